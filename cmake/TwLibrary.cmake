@@ -1,0 +1,36 @@
+# Layering: a library links only to libraries of its own layer or an earlier one.
+set(TW_LAYERS platform core model_defs engine_formula ui view_draw model engine server view
+    script output host)
+
+# tw_add_library(NAME LAYER layer SOURCES ... [DEPS tw_x ...] [LIBS system libs ...])
+function(tw_add_library name)
+  cmake_parse_arguments(A "" "LAYER" "SOURCES;DEPS;LIBS" ${ARGN})
+  list(FIND TW_LAYERS "${A_LAYER}" own)
+  if(own EQUAL -1)
+    message(FATAL_ERROR "${name}: unknown layer '${A_LAYER}'")
+  endif()
+  foreach(dep IN LISTS A_DEPS)
+    get_property(dep_layer GLOBAL PROPERTY TW_LAYER_${dep})
+    if(NOT dep_layer)
+      message(FATAL_ERROR "${name}: dependency ${dep} is not defined yet (define lower layers first)")
+    endif()
+    list(FIND TW_LAYERS "${dep_layer}" other)
+    if(other GREATER own)
+      message(FATAL_ERROR "${name} (${A_LAYER}) may not link to ${dep} (${dep_layer})")
+    endif()
+  endforeach()
+  add_library(${name} STATIC ${A_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${name} PUBLIC ${A_DEPS} ${A_LIBS})
+  set_property(GLOBAL PROPERTY TW_LAYER_${name} ${A_LAYER})
+endfunction()
+
+# tw_add_test(NAME SOURCES ... DEPS ...): one GoogleTest executable, discovered by ctest.
+function(tw_add_test name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_DEPS} tw_test_support GTest::gtest GTest::gtest_main)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "TW_FIXTURES=${PROJECT_SOURCE_DIR}/tests/fixtures")
+endfunction()

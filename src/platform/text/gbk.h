@@ -1,0 +1,37 @@
+#pragma once
+// GBK character helpers. A GBK text mixes single bytes (ASCII) with double-byte characters whose
+// lead byte is 0x81-0xFE and whose trail byte is 0x40-0xFE; a trail byte can look like ASCII
+// ('\\', '{', letters), so byte scans must step over whole characters.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace text {
+
+// True for a byte that starts a double-byte character (0x81-0xFE).
+inline bool IsLeadByte(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
+
+// Length in bytes of the character that starts at pos: 2 for a lead byte followed by another
+// byte, else 1. pos must be inside s.
+inline size_t CharLengthAt(std::string_view s, size_t pos) {
+  return IsLeadByte(static_cast<unsigned char>(s[pos])) && pos + 1 < s.size() ? 2 : 1;
+}
+
+// True when the byte at pos is the trail byte of a double-byte character (scans from the start).
+bool IsTrailByteAt(std::string_view s, size_t pos);
+
+// Upper or lower case of the ASCII letters of single-byte characters; double-byte characters
+// (whose trail bytes may be ASCII letters) are left as they are.
+std::string AnsiUpperCase(std::string_view s);
+std::string AnsiLowerCase(std::string_view s);
+
+// Case-insensitive comparison with the same folding; <0, 0, >0.
+int AnsiCompareText(std::string_view a, std::string_view b);
+inline bool AnsiSameText(std::string_view a, std::string_view b) {
+  return AnsiCompareText(a, b) == 0;
+}
+
+// Number of characters (a double-byte character counts once).
+size_t CharCount(std::string_view s);
+
+}  // namespace text

@@ -1,0 +1,168 @@
+#include "platform/text/win_path.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <mutex>
+#include <vector>
+
+#include "platform/text/encoding.h"
+#include "platform/text/gbk.h"
+
+namespace text {
+namespace {
+
+std::mutex g_rootMutex;
+std::string g_root;
+
+std::string DefaultRoot() {
+  if (const char* env = std::getenv("TALLYWEIR_ROOT"); env && *env) return env;
+  const char* home = std::getenv("HOME");
+  return std::string(home && *home ? home : "/tmp") + "/.tallyweir";
+}
+
+bool Exists(const std::string& p) {
+  struct stat st;
+  return lstat(p.c_str(), &st) == 0;
+}
+
+// Components of a GBK path, split at separators outside double-byte characters.
+std::vector<std::string> Components(std::string_view path) {
+  std::vector<std::string> parts;
+  std::string cur;
+  for (size_t i = 0; i < path.size();) {
+    size_t n = CharLengthAt(path, i);
+    if (n == 1 && IsPathDelimiter(path[i])) {
+      parts.push_back(cur);
+      cur.clear();
+    } else {
+      cur.append(path.substr(i, n));
+    }
+    i += n;
+  }
+  parts.push_back(cur);
+  return parts;
+}
+
+// Appends one component to a local directory, finding it without regard to case when the exact
+// name is absent.
+void AppendComponent(std::string& local, const std::string& gbkName) {
+  std::string name = GbkToUtf8(gbkName);
+  std::string exact = local.empty() ? name : (local.back() == '/' ? local + name : local + "/" + name);
+  if (!Exists(exact)) {
+    std::string dirPath = local.empty() ? "." : local;
+    if (DIR* d = opendir(dirPath.c_str())) {
+      std::string want = AnsiUpperCase(gbkName);
+      while (dirent* e = readdir(d)) {
+        if (AnsiUpperCase(Utf8ToGbk(e->d_name)) == want) {
+          exact = local.empty() ? std::string(e->d_name)
+                                : (local.back() == '/' ? local : local + "/") + e->d_name;
+          break;
+        }
+      }
+      closedir(d);
+    }
+  }
+  local = exact;
+}
+
+bool IsDrivePath(std::string_view p) {
+  return p.size() >= 2 && p[1] == ':' &&
+         ((p[0] >= 'a' && p[0] <= 'z') || (p[0] >= 'A' && p[0] <= 'Z'));
+}
+
+}  // namespace
+
+std::string RootFolder() {
+  std::lock_guard<std::mutex> lock(g_rootMutex);
+  if (g_root.empty()) g_root = DefaultRoot();
+  while (g_root.size() > 1 && g_root.back() == '/') g_root.pop_back();
+  return g_root;
+}
+
+void SetRootFolder(std::string_view utf8Path) {
+  std::lock_guard<std::mutex> lock(g_rootMutex);
+  g_root = utf8Path.empty() ? DefaultRoot() : std::string(utf8Path);
+}
+
+std::string LocalPath(std::string_view path) {
+  std::string local;
+  std::vector<std::string> parts;
+  if (IsDrivePath(path)) {
+    local = RootFolder() + "/" + static_cast<char>(path[0] | 0x20);
+    parts = Components(path.substr(2));
+  } else if (!path.empty() && path[0] == '/') {
+    local = "/";
+    parts = Components(path.substr(1));
+  } else if (!path.empty() && path[0] == '\\') {
+    // A path from the root of the current drive.
+    local = RootFolder() + "/c";
+    parts = Components(path.substr(1));
+  } else {
+    parts = Components(path);
+  }
+  for (size_t i = 0; i < parts.size(); ++i) {
+    const std::string& c = parts[i];
+    if (c.empty()) {
+      if (i + 1 == parts.size() && !local.empty() && local.back() != '/') local += '/';
+      continue;
+    }
+    AppendComponent(local, c);
+  }
+  return local;
+}
+
+std::string SystemPath(std::string_view utf8Path) {
+  std::string root = RootFolder() + "/";
+  std::string_view p = utf8Path;
+  bool underRoot = p.size() > root.size() && p.substr(0, root.size()) == root &&
+                   (p.size() == root.size() + 1 || p[root.size() + 1] == '/');
+  if (!underRoot) return Utf8ToGbk(utf8Path);
+  std::string rest = Utf8ToGbk(p.substr(root.size() + 1));
+  for (size_t i = 0; i < rest.size(); i += CharLengthAt(rest, i))
+    if (rest[i] == '/') rest[i] = '\\';
+  if (rest.empty()) rest = "\\";
+  return std::string(1, p[root.size()]) + ":" + rest;
+}
+
+std::string TempFolder() {
+  // "c:\temp\" under the root: the root is the user's own, and the folder is made private.
+  std::string drive = RootFolder() + "/c";
+  mkdir(RootFolder().c_str(), 0700);
+  mkdir(drive.c_str(), 0700);
+  mkdir((drive + "/temp").c_str(), 0700);
+  return "c:\\temp\\";
+}
+
+std::optional<std::string> ConfineName(std::string_view folder, std::string_view name) {
+  if (name.empty() || IsPathDelimiter(name[0]) || IsDrivePath(name)) return std::nullopt;
+  std::string joined;
+  for (const std::string& c : Components(name)) {
+    if (c == "." || c == "..") return std::nullopt;
+    if (c.empty()) continue;  // doubled or trailing separators
+    if (c.find(':') != std::string::npos) return std::nullopt;
+    if (!joined.empty()) joined += '\\';
+    joined += c;
+  }
+  if (joined.empty()) return std::nullopt;
+  std::string out(folder);
+  bool endsWithDelimiter = !out.empty() && IsPathDelimiter(out.back()) &&
+                           !IsTrailByteAt(out, out.size() - 1);
+  if (!out.empty() && !endsWithDelimiter) out += '\\';
+  return out + joined;
+}
+
+void SplitPath(std::string_view path, std::string* dir, std::string* name) {
+  size_t cut = 0;
+  for (size_t i = 0; i < path.size();) {
+    size_t n = CharLengthAt(path, i);
+    if (n == 1 && IsPathDelimiter(path[i])) cut = i + 1;
+    i += n;
+  }
+  if (dir) *dir = std::string(path.substr(0, cut));
+  if (name) *name = std::string(path.substr(cut));
+}
+
+}  // namespace text

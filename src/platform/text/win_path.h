@@ -1,0 +1,44 @@
+#pragma once
+// Windows-style paths of the system mapped onto the local file system.
+//
+// Inside, paths are GBK texts in the form the system writes them ("c:\plugin\log.txt",
+// "tasksCache\abc", "/tmp/x"), with "\" or "/" as separators. LocalPath turns one into the UTF-8
+// path of the local file system: a drive path goes under the root folder (TALLYWEIR_ROOT,
+// default ~/.tallyweir) as "<root>/<drive letter>/...", a path that begins with "/" is already
+// local, and a relative path stays relative. A component that does not exist as written is
+// looked up without regard to case ("_Resource" finds "_resource").
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace text {
+
+// The root folder (UTF-8, no trailing slash). Read once from TALLYWEIR_ROOT, else ~/.tallyweir.
+std::string RootFolder();
+// Tests point the root at a temporary folder; an empty text returns to the environment's choice.
+void SetRootFolder(std::string_view utf8Path);
+
+// The local UTF-8 path for a system path (GBK). Never fails; see the header comment.
+std::string LocalPath(std::string_view path);
+
+// The system form (GBK) of a local UTF-8 path: the inverse of LocalPath for paths under the
+// root ("<root>/c/x" gives "c:\x"); other paths are converted to GBK with "/" kept.
+std::string SystemPath(std::string_view utf8Path);
+
+// The user's temporary folder in system form, ending with a separator; created on demand,
+// private to the user (under the root folder).
+std::string TempFolder();
+
+// True for "\" or "/".
+inline bool IsPathDelimiter(char c) { return c == '\\' || c == '/'; }
+
+// Confines a name that came from outside (package, archive, server reply, page command) to a
+// folder: answers folder + "\" + name with separators made "\", or nothing when the name is
+// empty, absolute ("\x", "/x", "c:..."), or has a "." / ".." component that would leave the
+// folder. GBK-aware: a trail byte 0x5C is not a separator.
+std::optional<std::string> ConfineName(std::string_view folder, std::string_view name);
+
+// Splits a GBK path at its separators, stepping over double-byte characters.
+void SplitPath(std::string_view path, std::string* dir, std::string* name);
+
+}  // namespace text

@@ -1,0 +1,52 @@
+#include "platform/text/encoding.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/text/gbk.h"
+#include "support/gbk_print.h"
+
+namespace text {
+
+TEST(EncodingTest, LiteralsAreGbkBytes) {
+  EXPECT_GBK_EQ("乗", "\x81\x5C");
+  EXPECT_GBK_EQ("表", "\xB1\xED");
+}
+
+TEST(EncodingTest, RoundTripsChineseText) {
+  const std::string gbk = "数据已改变是否需要上报? 乗A";
+  std::string utf8 = GbkToUtf8(gbk);
+  const char8_t* expected = u8"数据已改变是否需要上报? 乗A";
+  EXPECT_EQ(utf8, reinterpret_cast<const char*>(expected));
+  EXPECT_GBK_EQ(Utf8ToGbk(utf8), gbk);
+  EXPECT_GBK_EQ(WideToGbk(GbkToWide(gbk)), gbk);
+}
+
+TEST(EncodingTest, BadBytesGetDefinedReplacements) {
+  // A lone lead byte at the end and an invalid pair.
+  EXPECT_EQ(GbkToUtf8("A\x81"), "A\xEF\xBF\xBD");
+  EXPECT_EQ(GbkToUtf8("\xFF" "B"), "\xEF\xBF\xBD" "B");
+  // A character GBK cannot hold (an emoji) and a broken UTF-8 byte become '?'.
+  EXPECT_EQ(Utf8ToGbk("a\xF0\x9F\x98\x80" "b"), "a?b");
+  EXPECT_EQ(Utf8ToGbk("a\xC3" "b"), "a?b");
+}
+
+TEST(GbkTest, CaseFoldingLeavesDoubleByteCharactersAlone) {
+  struct Case { const char* in; const char* upper; const char* lower; };
+  const Case cases[] = {
+      {"abcXYZ", "ABCXYZ", "abcxyz"},
+      {"\x81\x61" "a", "\x81\x61" "A", "\x81\x61" "a"},  // trail byte 'a' kept
+      {"\x81\x5C" "b", "\x81\x5C" "B", "\x81\x5C" "b"},  // 乗 then b
+      {"表q", "表Q", "表q"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_GBK_EQ(AnsiUpperCase(c.in), c.upper);
+    EXPECT_GBK_EQ(AnsiLowerCase(c.in), c.lower);
+  }
+  EXPECT_TRUE(AnsiSameText("task.TSK", "TASK.tsk"));
+  EXPECT_FALSE(AnsiSameText("\x81\x61", "\x81\x41"));
+  EXPECT_EQ(CharCount("乗a表"), 3u);
+  EXPECT_TRUE(IsTrailByteAt("乗\\", 1));
+  EXPECT_FALSE(IsTrailByteAt("乗\\", 2));
+}
+
+}  // namespace text

@@ -1,0 +1,77 @@
+#include "platform/text/win_path.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/text/encoding.h"
+#include "support/gbk_print.h"
+#include "support/temp_root.h"
+
+namespace text {
+
+using PathTest = tw::testing::TempRootTest;
+
+TEST_F(PathTest, DrivePathsGoUnderTheRoot) {
+  EXPECT_EQ(LocalPath("c:\\plugin\\pluginlog.txt"), root() + "/c/plugin/pluginlog.txt");
+  EXPECT_EQ(LocalPath("C:/plugin/"), root() + "/c/plugin/");
+  EXPECT_EQ(LocalPath("/usr/share"), "/usr/share");
+  EXPECT_EQ(LocalPath("a\\b"), "a/b");
+  EXPECT_GBK_EQ(SystemPath(root() + "/c/plugin/log.txt"), "c:\\plugin\\log.txt");
+  EXPECT_GBK_EQ(SystemPath(root() + "/c"), "c:\\");
+}
+
+TEST_F(PathTest, TrailByteBackslashIsNotASeparator) {
+  // 乗 is 0x81 0x5C: its second byte must stay inside the name.
+  std::string local = LocalPath("c:\\任务\\乗.txt");
+  EXPECT_EQ(local, root() + "/c/" + GbkToUtf8("任务") + "/" + GbkToUtf8("乗.txt"));
+  std::string dir, name;
+  SplitPath("c:\\a\\乗", &dir, &name);
+  EXPECT_GBK_EQ(dir, "c:\\a\\");
+  EXPECT_GBK_EQ(name, "乗");
+}
+
+TEST_F(PathTest, MissingNamesAreFoundWithoutRegardToCase) {
+  WriteLocal("c/task/_resource/Codes.COD", "x");
+  EXPECT_EQ(LocalPath("c:\\task\\_Resource\\codes.cod"), root() + "/c/task/_resource/Codes.COD");
+  // A name that exists nowhere keeps its spelling.
+  EXPECT_EQ(LocalPath("c:\\task\\New.txt"), root() + "/c/task/New.txt");
+}
+
+TEST_F(PathTest, TempFolderIsPrivateAndUnderTheRoot) {
+  std::string t = TempFolder();
+  EXPECT_EQ(t.substr(0, 3), "c:\\") << tw::testing::ShowGbk(t);
+  std::string local = LocalPath(t);
+  EXPECT_TRUE(std::filesystem::is_directory(local));
+  auto perms = std::filesystem::status(local).permissions();
+  EXPECT_EQ(perms & std::filesystem::perms::others_all, std::filesystem::perms::none);
+}
+
+TEST(ConfineNameTest, RefusesNamesThatLeaveTheFolder) {
+  struct Case { const char* name; const char* expected; };  // nullptr: refused
+  const Case cases[] = {
+      {"a.txt", "c:\\d\\a.txt"},
+      {"sub/b.txt", "c:\\d\\sub\\b.txt"},
+      {"乗\\x", "c:\\d\\乗\\x"},
+      {"..\\x", nullptr},
+      {"a\\..\\..\\x", nullptr},
+      {"\\etc\\passwd", nullptr},
+      {"/etc/passwd", nullptr},
+      {"c:\\x", nullptr},
+      {"a:b", nullptr},
+      {"", nullptr},
+      {".", nullptr},
+  };
+  for (const Case& c : cases) {
+    auto got = ConfineName("c:\\d", c.name);
+    if (c.expected == nullptr) {
+      EXPECT_FALSE(got.has_value()) << tw::testing::ShowGbk(c.name);
+    } else {
+      ASSERT_TRUE(got.has_value()) << tw::testing::ShowGbk(c.name);
+      EXPECT_GBK_EQ(*got, c.expected);
+    }
+  }
+  EXPECT_GBK_EQ(*ConfineName("c:\\d\\", "x"), "c:\\d\\x");
+}
+
+}  // namespace text
