@@ -9,7 +9,8 @@ namespace tw::core {
 class Exception : public std::runtime_error {
  public:
   explicit Exception(const std::string& message) : std::runtime_error(message) {}
-  const std::string message() const { return what(); }
+  ~Exception() override;
+  std::string message() const { return what(); }
 };
 
 inline constexpr const char* kCancelMessage = "cancel";
