@@ -7,13 +7,12 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/vcl/duplicates.h"
 #include "platform/vcl/object.h"
 
 namespace vcl {
 
 class TStream;
-
-enum class TDuplicates { dupIgnore, dupAccept, dupError };
 
 class TStringList : public TObject {
  public:
