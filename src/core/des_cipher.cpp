@@ -3,8 +3,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 #include "core/exception.h"
+#include "platform/vcl/stream.h"
 
 namespace tw::core {
 namespace {
@@ -143,6 +145,50 @@ int64_t TBlockCipher::CiphertextLength(int64_t plainLength) const {
 void TBlockCipher::CheckKeyLength(int keyLength) const {
   if (keyLength < MinKeyLength())
     throw Exception("Key must be at least " + std::to_string(MinKeyLength()) + " bytes long.");
+}
+
+void TBlockCipher::EncryptStream(vcl::TStream& source, vcl::TStream& target) {
+  const int block = BlockSize();
+  std::vector<unsigned char> buffer(static_cast<size_t>(block) * 512 + block);
+  const int piece = block * 512;
+  while (true) {
+    int got = static_cast<int>(source.ReadAll(buffer.data(), piece));
+    int whole = got / block * block;
+    for (int i = 0; i < whole; i += block) EncryptBlock(buffer.data() + i);
+    if (got == piece) {
+      target.WriteBuffer(buffer.data(), piece);
+      continue;
+    }
+    // The pad block: the piece's last bytes, zeros, and the pad count in the last byte.
+    int rest = got - whole;
+    unsigned char* pad = buffer.data() + whole;
+    std::memset(pad + rest, 0, static_cast<size_t>(block - rest));
+    pad[block - 1] = static_cast<unsigned char>(block - rest);
+    EncryptBlock(pad);
+    target.WriteBuffer(buffer.data(), whole + block);
+    return;
+  }
+}
+
+void TBlockCipher::DecryptStream(vcl::TStream& source, vcl::TStream& target) {
+  const int block = BlockSize();
+  int64_t rest = source.Size() - source.Position();
+  if (rest <= 0 || rest % block != 0)
+    throw Exception("Ciphertext length is not a multiple of " + std::to_string(block) + ".");
+  const int piece = block * 512;
+  std::vector<unsigned char> buffer(static_cast<size_t>(piece));
+  while (rest > 0) {
+    int n = static_cast<int>(rest < piece ? rest : piece);
+    source.ReadBuffer(buffer.data(), n);
+    for (int i = 0; i < n; i += block) DecryptBlock(buffer.data() + i);
+    rest -= n;
+    if (rest == 0) {
+      int pad = buffer[static_cast<size_t>(n - 1)];
+      if (pad < 1 || pad > block) throw Exception("Ciphertext padding is invalid.");
+      n -= pad;
+    }
+    target.WriteBuffer(buffer.data(), n);
+  }
 }
 
 std::string T64BitBlockCipher::EncryptString(std::string_view text) const {
