@@ -1,10 +1,14 @@
 #include "core/des_cipher.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 #include "core/exception.h"
+#include "core/number_text.h"
+#include "platform/vcl/stream.h"
 
 namespace tw::core {
 namespace {
@@ -113,23 +117,12 @@ std::string DefaultStoredKey() {
   return std::string(reinterpret_cast<char*>(k), 8);
 }
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// Each pair of hex digits, either case, is one byte; anything else raises.
-std::string HexToBytes(std::string_view hex) {
-  if (hex.size() % 2 != 0) throw Exception("Invalid hex text.");
-  std::string out(hex.size() / 2, '\0');
-  for (size_t i = 0; i < out.size(); ++i) {
-    int hi = HexValue(hex[2 * i]), lo = HexValue(hex[2 * i + 1]);
-    if (hi < 0 || lo < 0) throw Exception("Invalid hex text.");
-    out[i] = static_cast<char>(hi << 4 | lo);
-  }
-  return out;
+// True for a text of exactly 16 hex digits.
+bool IsKeyHex(std::string_view s) {
+  if (s.size() != 16) return false;
+  for (char c : s)
+    if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
+  return true;
 }
 
 }  // namespace
@@ -143,6 +136,50 @@ int64_t TBlockCipher::CiphertextLength(int64_t plainLength) const {
 void TBlockCipher::CheckKeyLength(int keyLength) const {
   if (keyLength < MinKeyLength())
     throw Exception("Key must be at least " + std::to_string(MinKeyLength()) + " bytes long.");
+}
+
+void TBlockCipher::EncryptStream(vcl::TStream& source, vcl::TStream& target) {
+  const int block = BlockSize();
+  std::vector<unsigned char> buffer(static_cast<size_t>(block) * 512 + block);
+  const int piece = block * 512;
+  while (true) {
+    int got = static_cast<int>(source.ReadAll(buffer.data(), piece));
+    int whole = got / block * block;
+    for (int i = 0; i < whole; i += block) EncryptBlock(buffer.data() + i);
+    if (got == piece) {
+      target.WriteBuffer(buffer.data(), piece);
+      continue;
+    }
+    // The pad block: the piece's last bytes, zeros, and the pad count in the last byte.
+    int rest = got - whole;
+    unsigned char* pad = buffer.data() + whole;
+    std::memset(pad + rest, 0, static_cast<size_t>(block - rest));
+    pad[block - 1] = static_cast<unsigned char>(block - rest);
+    EncryptBlock(pad);
+    target.WriteBuffer(buffer.data(), whole + block);
+    return;
+  }
+}
+
+void TBlockCipher::DecryptStream(vcl::TStream& source, vcl::TStream& target) {
+  const int block = BlockSize();
+  int64_t rest = source.Size() - source.Position();
+  if (rest <= 0 || rest % block != 0)
+    throw Exception("Ciphertext length is not a multiple of " + std::to_string(block) + ".");
+  const int piece = block * 512;
+  std::vector<unsigned char> buffer(static_cast<size_t>(piece));
+  while (rest > 0) {
+    int n = static_cast<int>(rest < piece ? rest : piece);
+    source.ReadBuffer(buffer.data(), n);
+    for (int i = 0; i < n; i += block) DecryptBlock(buffer.data() + i);
+    rest -= n;
+    if (rest == 0) {
+      int pad = buffer[static_cast<size_t>(n - 1)];
+      if (pad < 1 || pad > block) throw Exception("Ciphertext padding is invalid.");
+      n -= pad;
+    }
+    target.WriteBuffer(buffer.data(), n);
+  }
 }
 
 std::string T64BitBlockCipher::EncryptString(std::string_view text) const {
@@ -224,12 +261,8 @@ std::string StoredPasswordKey() {
   if (g_storedKey.empty()) {
     g_storedKey = DefaultStoredKey();
     if (const char* env = std::getenv("TALLYWEIR_PASSWORD_KEY"); env && *env) {
-      try {
-        std::string k = HexToBytes(env);
-        if (k.size() == 8) g_storedKey = k;
-      } catch (const Exception&) {
-        // A malformed setting keeps the default.
-      }
+      // A malformed setting keeps the default.
+      if (IsKeyHex(env)) g_storedKey = hexToStr(env);
     }
   }
   return g_storedKey;
@@ -244,20 +277,13 @@ void SetStoredPasswordKey(std::string_view key) {
 std::string DecryptStoredPassword(std::string_view hexText) {
   std::string key = StoredPasswordKey();
   TDESCipher cipher(key.data(), 8);
-  return cipher.DecryptString(HexToBytes(hexText));
+  return cipher.DecryptString(hexToStr(hexText));
 }
 
 std::string EncryptStoredPassword(std::string_view password) {
   std::string key = StoredPasswordKey();
   TDESCipher cipher(key.data(), 8);
-  std::string bytes = cipher.EncryptString(password);
-  static const char kDigits[] = "0123456789ABCDEF";
-  std::string hex;
-  for (unsigned char b : bytes) {
-    hex += kDigits[b >> 4];
-    hex += kDigits[b & 15];
-  }
-  return hex;
+  return strToHex(cipher.EncryptString(password));
 }
 
 }  // namespace tw::core

@@ -9,6 +9,10 @@
 #include <string>
 #include <string_view>
 
+namespace vcl {
+class TStream;
+}
+
 namespace tw::core {
 
 class TBlockCipher {
@@ -16,6 +20,12 @@ class TBlockCipher {
   virtual ~TBlockCipher();
   // Length after the pad: (plain length div BlockSize + 1) * BlockSize.
   int64_t CiphertextLength(int64_t plainLength) const;
+  // Enciphers the source from its position to its end into the target. The pad block's unused
+  // bytes are zeros; its last byte holds the pad count.
+  void EncryptStream(vcl::TStream& source, vcl::TStream& target);
+  // Deciphers the rest of the source into the target and drops the pad. Raises on an empty rest,
+  // a rest that is no multiple of the block size, or a pad count outside 1..BlockSize.
+  void DecryptStream(vcl::TStream& source, vcl::TStream& target);
   virtual void EncryptBlock(unsigned char* block) = 0;
   virtual void DecryptBlock(unsigned char* block) = 0;
   virtual int MinKeyLength() const = 0;
@@ -64,7 +74,7 @@ std::string StoredPasswordKey();
 // Sets the key (8 bytes); an empty text returns to the default.
 void SetStoredPasswordKey(std::string_view key);
 
-// The password of a stored connection from its hex text. Raises on bad hex digits or bad
+// The password of a stored connection from its hex text (hexToStr). Raises on bad
 // ciphertext; the caller then uses the stored text unchanged. Never logs the password.
 std::string DecryptStoredPassword(std::string_view hexText);
 // The inverse, for writing a connection: upper-case hex text of the DES ciphertext.

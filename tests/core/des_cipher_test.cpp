@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/exception.h"
+#include "platform/vcl/string_stream.h"
 
 namespace tw::core {
 namespace {
@@ -168,6 +169,70 @@ TEST_F(StoredPasswordTest, BadTextRaises) {
   EXPECT_THROW(DecryptStoredPassword("XYZ"), Exception);
   EXPECT_THROW(DecryptStoredPassword("0011"), Exception);
   EXPECT_THROW(DecryptStoredPassword(""), Exception);
+}
+
+}  // namespace
+}  // namespace tw::core
+
+namespace tw::core {
+namespace {
+
+TEST(DesStreamTest, RoundTripAcrossPieceSizes) {
+  TDESCipher des("streamky", 8);
+  for (size_t n : {0u, 1u, 7u, 8u, 4095u, 4096u, 4097u, 10000u}) {
+    std::string plain(n, '\0');
+    for (size_t i = 0; i < n; ++i) plain[i] = static_cast<char>(i * 13 + 5);
+    vcl::TStringStream src(plain), enc;
+    des.EncryptStream(src, enc);
+    EXPECT_EQ(static_cast<int64_t>(enc.DataString().size()),
+              des.CiphertextLength(static_cast<int64_t>(n)))
+        << n;
+    // The whole blocks agree with the text form; only the pad block's filler differs.
+    std::string text = des.EncryptString(plain);
+    EXPECT_EQ(enc.DataString().substr(0, n / 8 * 8), text.substr(0, n / 8 * 8)) << n;
+    enc.SetPosition(0);
+    vcl::TStringStream dec;
+    des.DecryptStream(enc, dec);
+    EXPECT_EQ(dec.DataString(), plain) << n;
+  }
+}
+
+TEST(DesStreamTest, PadBlockIsFilledWithZeros) {
+  TDESCipher des("streamky", 8);
+  vcl::TStringStream src("abc"), enc;
+  des.EncryptStream(src, enc);
+  std::string last = enc.DataString();
+  ASSERT_EQ(last.size(), 8u);
+  des.DecryptBlock(reinterpret_cast<unsigned char*>(last.data()));
+  EXPECT_EQ(last, std::string("abc\0\0\0\0\x05", 8));
+}
+
+TEST(DesStreamTest, EncryptsFromTheSourcePosition) {
+  TDESCipher des("streamky", 8);
+  vcl::TStringStream src("skipTHIS"), enc;
+  src.SetPosition(4);
+  des.EncryptStream(src, enc);
+  enc.SetPosition(0);
+  vcl::TStringStream dec;
+  des.DecryptStream(enc, dec);
+  EXPECT_EQ(dec.DataString(), "THIS");
+}
+
+TEST(DesStreamTest, BadLengthAndPadRaise) {
+  TDESCipher des("streamky", 8);
+  for (size_t n : {0u, 5u, 4099u}) {
+    vcl::TStringStream src(std::string(n, 'x')), dec;
+    try {
+      des.DecryptStream(src, dec);
+      FAIL() << n;
+    } catch (const Exception& e) {
+      EXPECT_STREQ(e.what(), "Ciphertext length is not a multiple of 8.");
+    }
+  }
+  std::string block("1234567\x00", 8);
+  des.EncryptBlock(reinterpret_cast<unsigned char*>(block.data()));
+  vcl::TStringStream src(block), dec;
+  EXPECT_THROW(des.DecryptStream(src, dec), Exception);
 }
 
 }  // namespace
