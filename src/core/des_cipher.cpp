@@ -1,11 +1,13 @@
 #include "core/des_cipher.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <vector>
 
 #include "core/exception.h"
+#include "core/number_text.h"
 #include "platform/vcl/stream.h"
 
 namespace tw::core {
@@ -115,23 +117,12 @@ std::string DefaultStoredKey() {
   return std::string(reinterpret_cast<char*>(k), 8);
 }
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// Each pair of hex digits, either case, is one byte; anything else raises.
-std::string HexToBytes(std::string_view hex) {
-  if (hex.size() % 2 != 0) throw Exception("Invalid hex text.");
-  std::string out(hex.size() / 2, '\0');
-  for (size_t i = 0; i < out.size(); ++i) {
-    int hi = HexValue(hex[2 * i]), lo = HexValue(hex[2 * i + 1]);
-    if (hi < 0 || lo < 0) throw Exception("Invalid hex text.");
-    out[i] = static_cast<char>(hi << 4 | lo);
-  }
-  return out;
+// True for a text of exactly 16 hex digits.
+bool IsKeyHex(std::string_view s) {
+  if (s.size() != 16) return false;
+  for (char c : s)
+    if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
+  return true;
 }
 
 }  // namespace
@@ -270,12 +261,8 @@ std::string StoredPasswordKey() {
   if (g_storedKey.empty()) {
     g_storedKey = DefaultStoredKey();
     if (const char* env = std::getenv("TALLYWEIR_PASSWORD_KEY"); env && *env) {
-      try {
-        std::string k = HexToBytes(env);
-        if (k.size() == 8) g_storedKey = k;
-      } catch (const Exception&) {
-        // A malformed setting keeps the default.
-      }
+      // A malformed setting keeps the default.
+      if (IsKeyHex(env)) g_storedKey = hexToStr(env);
     }
   }
   return g_storedKey;
@@ -290,20 +277,13 @@ void SetStoredPasswordKey(std::string_view key) {
 std::string DecryptStoredPassword(std::string_view hexText) {
   std::string key = StoredPasswordKey();
   TDESCipher cipher(key.data(), 8);
-  return cipher.DecryptString(HexToBytes(hexText));
+  return cipher.DecryptString(hexToStr(hexText));
 }
 
 std::string EncryptStoredPassword(std::string_view password) {
   std::string key = StoredPasswordKey();
   TDESCipher cipher(key.data(), 8);
-  std::string bytes = cipher.EncryptString(password);
-  static const char kDigits[] = "0123456789ABCDEF";
-  std::string hex;
-  for (unsigned char b : bytes) {
-    hex += kDigits[b >> 4];
-    hex += kDigits[b & 15];
-  }
-  return hex;
+  return strToHex(cipher.EncryptString(password));
 }
 
 }  // namespace tw::core

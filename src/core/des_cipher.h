@@ -74,7 +74,7 @@ std::string StoredPasswordKey();
 // Sets the key (8 bytes); an empty text returns to the default.
 void SetStoredPasswordKey(std::string_view key);
 
-// The password of a stored connection from its hex text. Raises on bad hex digits or bad
+// The password of a stored connection from its hex text (hexToStr). Raises on bad
 // ciphertext; the caller then uses the stored text unchanged. Never logs the password.
 std::string DecryptStoredPassword(std::string_view hexText);
 // The inverse, for writing a connection: upper-case hex text of the DES ciphertext.
