@@ -1,0 +1,133 @@
+#include "platform/vcl/file_io.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/text/win_path.h"
+#include "platform/vcl/errors.h"
+#include "platform/vcl/file_stream.h"
+#include "platform/vcl/file_utils.h"
+
+namespace vcl {
+namespace {
+
+bool ReadAllFd(int fd, std::string* out) {
+  char buffer[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n == 0) return true;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    out->append(buffer, static_cast<size_t>(n));
+  }
+}
+
+// A fresh suffix per attempt: time, process and a counter, hex-coded.
+std::string TempSuffix() {
+  static std::atomic<unsigned> counter{0};
+  // <chrono> does not compile with the GBK execution character set; the C clock does.
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  uint64_t v = (static_cast<uint64_t>(ts.tv_sec) * 1000000000u + static_cast<uint64_t>(ts.tv_nsec)) ^
+               (static_cast<uint64_t>(::getpid()) << 32) ^ (counter.fetch_add(1) * 0x9E3779B9u);
+  static const char* digits = "0123456789abcdef";
+  std::string s;
+  for (int i = 0; i < 8; ++i, v >>= 4) s += digits[v & 15];
+  return s;
+}
+
+}  // namespace
+
+bool TryReadFileBytes(std::string_view fileName, std::string* bytes) {
+  bytes->clear();
+  int fd = ::open(text::LocalPath(fileName).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  bool ok = fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
+  if (ok && st.st_size > 0) bytes->reserve(static_cast<size_t>(st.st_size));
+  ok = ok && ReadAllFd(fd, bytes);
+  int err = errno;
+  ::close(fd);
+  if (!ok) {
+    bytes->clear();
+    errno = err ? err : EIO;
+  }
+  return ok;
+}
+
+std::string ReadFileBytes(std::string_view fileName) {
+  std::string bytes;
+  errno = 0;
+  if (!TryReadFileBytes(fileName, &bytes))
+    throw EFOpenError("Cannot open file \"" + std::string(fileName) + "\". " +
+                      std::strerror(errno ? errno : EIO));
+  return bytes;
+}
+
+std::unique_ptr<TFileStream> CreateFileBeside(std::string_view fileName, std::string* tempName) {
+  std::string dir, base;
+  text::SplitPath(fileName, &dir, &base);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = dir + "." + base + "." + TempSuffix() + ".tmp";
+    if (auto stream = TFileStream::CreateNew(name)) {
+      *tempName = name;
+      return stream;
+    }
+  }
+  throw EFCreateError("Cannot create file \"" + std::string(fileName) + "\". " +
+                      std::strerror(EEXIST));
+}
+
+void CommitFileBeside(std::string_view tempName, std::string_view fileName) {
+  std::string from = text::LocalPath(tempName);
+  std::string to = text::LocalPath(fileName);
+  while (to.size() > 1 && to.back() == '/') to.pop_back();
+  struct stat old;
+  if (::stat(to.c_str(), &old) == 0) {
+    if (S_ISDIR(old.st_mode)) {
+      ::unlink(from.c_str());
+      throw EFCreateError("Cannot create file \"" + std::string(fileName) + "\". " +
+                          std::strerror(EISDIR));
+    }
+    ::chmod(from.c_str(), old.st_mode & 07777);
+  }
+  if (::rename(from.c_str(), to.c_str()) != 0) {
+    int err = errno;
+    ::unlink(from.c_str());
+    throw EFCreateError("Cannot create file \"" + std::string(fileName) + "\". " +
+                        std::strerror(err));
+  }
+}
+
+void DiscardFileBeside(std::string_view tempName) {
+  ::unlink(text::LocalPath(tempName).c_str());
+}
+
+void WriteFileBytes(std::string_view fileName, std::string_view bytes) {
+  if (DirectoryExistsPath(fileName))
+    throw EFCreateError("Cannot create file \"" + std::string(fileName) + "\". " +
+                        std::strerror(EISDIR));
+  std::string temp;
+  std::unique_ptr<TFileStream> out = CreateFileBeside(fileName, &temp);
+  try {
+    out->WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+    out->Flush();
+    out.reset();
+  } catch (const EStreamError&) {
+    out.reset();
+    DiscardFileBeside(temp);
+    throw EFCreateError("Cannot create file \"" + std::string(fileName) + "\". " +
+                        std::strerror(EIO));
+  }
+  CommitFileBeside(temp, fileName);
+}
+
+}  // namespace vcl
