@@ -78,7 +78,8 @@ TEST_F(ContextFunctionsTest, PeriodParts) {
   EXPECT_EQ(Value("BBQ(VT)").Kind, dkError);
   // a period that is not a text leaves the provider's answer alone
   SetDataRecInt(&provider.answers[106], 5);
-  EXPECT_EQ(DataRecToDisplayText(&TDataRec() = Value("BBQ(1)")), "5");
+  TDataRec answer = Value("BBQ(1)");
+  EXPECT_EQ(DataRecToDisplayText(&answer), "5");
 }
 
 TEST_F(ContextFunctionsTest, HistoryAndTaskReferences) {
