@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "core/file_utils.h"
+#include "core/file_funcs.h"
+#include "platform/vcl/file_utils.h"
 #include "core/key_value.h"
 #include "core/number_text.h"
 #include "core/string_map.h"
@@ -110,14 +111,14 @@ std::string UseInfoFile(std::string_view taskFolder) {
 
 std::unique_ptr<core::TStringMap> LoadTaskUseInfo(std::string_view taskFolder) {
   auto map = std::make_unique<core::TStringMap>("\r\n", "=");
-  std::string content;
-  if (core::TryLoadTextFile(UseInfoFile(taskFolder), &content)) map->mergeStr(content);
+  const std::string file = UseInfoFile(taskFolder);
+  if (vcl::FileExists(file)) map->mergeStr(core::file2str(file));
   return map;
 }
 
 bool SaveTaskUseInfo(std::string_view taskFolder, const core::TStringMap& map) {
   try {
-    core::SaveTextFile(UseInfoFile(taskFolder), map.tostring());
+    core::SaveTextFile(map.tostring(), UseInfoFile(taskFolder));
     return true;
   } catch (const std::exception&) {
     return false;
