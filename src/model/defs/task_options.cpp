@@ -8,7 +8,7 @@
 #include "core/number_text.h"
 #include "core/string_map.h"
 #include "core/strfunc.h"
-#include "core/tag_markup.h"
+#include "core/text_loader.h"
 #include "model/defs/civil_date.h"
 #include "model/defs/report_period.h"
 #include "platform/text/gbk.h"
@@ -103,9 +103,7 @@ bool ReadVisibleConditions(std::string* text, TTaskVisibleAndEditCondition& c, b
 
 namespace {
 std::string UseInfoFile(std::string_view taskFolder) {
-  std::string path(taskFolder);
-  if (!path.empty() && !text::IsPathDelimiter(path.back())) path += '\\';
-  return path + "taskuseinf.ini";
+  return vcl::IncludeTrailingPathDelimiter(taskFolder) + "taskuseinf.ini";
 }
 }  // namespace
 

@@ -126,7 +126,8 @@ TEST_F(SortDatasetTest, TotalRowsStayOutOfTheView) {
   Row("01", "b", 2);
   EXPECT_EQ(Names(), (std::vector<std::string>{"a", "b"}));
   EXPECT_EQ(ds_->RecordCount(), 3);
-  view_->MarkStale(true);  // a rebuild keeps them out too only through the row filter
+  // A rebuild takes every row the row filter (IncludeRow) accepts; the base accepts all.
+  view_->MarkStale(true);
   EXPECT_EQ(view_->Count(), 3);
 }
 
@@ -175,10 +176,10 @@ TEST_F(SortDatasetTest, RowNumbersFollowTheList) {
 
 TEST_F(SortDatasetTest, InactiveViewPassesThroughAndDeleteDropsTheEntry) {
   Row("01", "b", 0);
-  Row("01", "a", 0);
+  Row("02", "a", 0);
   std::vector<std::string> names;
   for (view_->First(); !view_->Eof(); view_->Next()) names.push_back(view_->GetStringByName("NAME"));
-  EXPECT_EQ(names, (std::vector<std::string>{"b", "a"}));  // record-set order (CODE+NAME)? no:
+  EXPECT_EQ(names, (std::vector<std::string>{"b", "a"}));  // the record set's own order
   Configure("NAME");
   EXPECT_EQ(Names(), (std::vector<std::string>{"a", "b"}));
   view_->First();
