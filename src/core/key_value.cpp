@@ -1,0 +1,435 @@
+#include "core/key_value.h"
+
+#include <algorithm>
+
+#include "core/number_text.h"
+#include "core/strfunc.h"
+#include "platform/text/gbk.h"
+
+namespace tw::core {
+
+namespace {
+
+constexpr char kQuote = '"';
+constexpr size_t npos = std::string_view::npos;
+
+char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+
+// Names agree ignoring the case of ASCII letters; double-byte characters compare exactly.
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size();) {
+    size_t n = text::CharLengthAt(a, i);
+    if (n == 1) {
+      if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
+    } else if (a[i] != b[i] || a[i + 1] != b[i + 1]) {
+      return false;
+    }
+    i += n;
+  }
+  return true;
+}
+
+bool SepAt(std::string_view s, size_t pos, std::string_view sep) {
+  return !sep.empty() && s.compare(pos, sep.size(), sep) == 0;
+}
+
+// End of the value that starts at start: behind its closing quote when quoted, else at the
+// next sep (or the end of s). The unquoted value is stored in *value when asked.
+size_t ValueEnd(std::string_view s, size_t start, std::string_view sep, std::string* value) {
+  std::string scratch;
+  if (IsQuotedAt(s, start, kQuote))
+    return ReadQuotedText(s, start, s.size(), kQuote, value ? value : &scratch);
+  size_t end = FindSubStr(s, sep, start);
+  if (end == npos) end = s.size();
+  if (value) value->assign(s.substr(start, end - start));
+  return end;
+}
+
+std::string StoredForm(std::string_view value, std::string_view sep, std::string_view equal) {
+  if (HasSubStr(value, sep) || HasSubStr(value, equal) || (!value.empty() && value[0] == kQuote))
+    return QuoteText(value, kQuote);
+  return std::string(value);
+}
+
+// The field reader behind NextQuotedField and NextField; searches stop at end.
+std::string ReadField(std::string_view s, size_t* cursor, char sep, char quote, size_t end) {
+  size_t c = *cursor;
+  if (c == npos) return std::string();
+  if (c >= end) {
+    *cursor = npos;
+    return std::string();
+  }
+  std::string field;
+  std::string_view bounded = s.substr(0, end);
+  if (IsQuotedAt(bounded, c, quote)) {
+    c = ReadQuotedText(bounded, c, end, quote, &field);
+    *cursor = c < end ? c + text::CharLengthAt(bounded, c) : npos;
+    return field;
+  }
+  size_t p = FindCharFrom(bounded, sep, c);
+  if (p == npos) {
+    *cursor = npos;
+    return std::string(bounded.substr(c));
+  }
+  *cursor = p + 1;
+  return std::string(bounded.substr(c, p - c));
+}
+
+}  // namespace
+
+size_t FindValueStart(std::string_view s, std::string_view name, std::string_view sep,
+                      std::string_view equal) {
+  size_t cur = 0;
+  while (cur < s.size()) {
+    while (cur < s.size() && SepAt(s, cur, sep)) cur += sep.size();
+    if (cur >= s.size()) break;
+    size_t eq = FindSubStr(s, equal, cur);
+    if (eq == npos) break;
+    if (SameName(s.substr(cur, eq - cur), name)) return eq + equal.size();
+    size_t value = eq + equal.size();
+    if (IsQuotedAt(s, value, kQuote)) {
+      std::string ignored;
+      cur = ReadQuotedText(s, value, s.size(), kQuote, &ignored);
+    } else {
+      cur = FindSubStr(s, sep, value);
+      if (cur == npos) break;
+    }
+  }
+  return npos;
+}
+
+bool loadValue(std::string_view s, std::string_view name, std::string* value,
+               std::string_view sep, std::string_view equal) {
+  size_t start = FindValueStart(s, name, sep, equal);
+  if (start == npos) return false;
+  ValueEnd(s, start, sep, value);
+  return true;
+}
+
+void setValue(std::string* s, std::string_view name, std::string_view value,
+              std::string_view sep, std::string_view equal) {
+  std::string stored = StoredForm(value, sep, equal);
+  size_t start = FindValueStart(*s, name, sep, equal);
+  if (start != npos) {
+    size_t end = ValueEnd(*s, start, sep, nullptr);
+    s->replace(start, end - start, stored);
+    return;
+  }
+  if (!s->empty() && !endWith(*s, sep)) s->append(sep);
+  s->append(name);
+  s->append(equal);
+  s->append(stored);
+}
+
+std::string ExtractValue(std::string* s, std::string_view name, std::string_view sep,
+                         std::string_view equal) {
+  size_t start = FindValueStart(*s, name, sep, equal);
+  if (start == npos) return std::string();
+  std::string value;
+  size_t end = ValueEnd(*s, start, sep, &value);
+  if (SepAt(*s, end, sep)) end += sep.size();
+  size_t itemStart = start - equal.size() - name.size();
+  s->erase(itemStart, end - itemStart);
+  return value;
+}
+
+void SplitSepSpec(std::string_view spec, std::string_view* sep, std::string_view* equal) {
+  if (spec.empty()) {
+    *sep = kItemSep;
+    *equal = kPairSep;
+    return;
+  }
+  size_t bar = FindCharFrom(spec, '|');
+  if (bar == npos) {
+    *sep = spec;
+    *equal = kPairSep;
+    return;
+  }
+  *sep = spec.substr(0, bar);
+  *equal = spec.substr(bar + 1);
+}
+
+std::string GetSepValue(std::string_view s, std::string_view name, std::string_view spec) {
+  std::string_view sep, equal;
+  SplitSepSpec(spec, &sep, &equal);
+  std::string value;
+  loadValue(s, name, &value, sep, equal);
+  return value;
+}
+
+void SetSepValue(std::string* s, std::string_view name, std::string_view value,
+                 std::string_view spec) {
+  std::string_view sep, equal;
+  SplitSepSpec(spec, &sep, &equal);
+  setValue(s, name, value, sep, equal);
+}
+
+bool LoadIntValue(std::string_view s, std::string_view name, int* value, std::string_view sep,
+                  std::string_view equal) {
+  std::string text;
+  return loadValue(s, name, &text, sep, equal) && TryParseInt(text, value);
+}
+
+void SetIntValue(std::string* s, std::string_view name, int value, std::string_view sep,
+                 std::string_view equal) {
+  setValue(s, name, std::to_string(value), sep, equal);
+}
+
+bool LoadFltValue(std::string_view s, std::string_view name, long double* value,
+                  std::string_view sep, std::string_view equal) {
+  std::string text;
+  return loadValue(s, name, &text, sep, equal) && TryParseFloat(text, value);
+}
+
+void SetFltValue(std::string* s, std::string_view name, long double value, std::string_view sep,
+                 std::string_view equal) {
+  setValue(s, name, FloatToPlainText(18, value), sep, equal);
+}
+
+bool LoadBoolValue(std::string_view s, std::string_view name, bool* value, std::string_view sep,
+                   std::string_view equal) {
+  std::string text;
+  if (!loadValue(s, name, &text, sep, equal)) return false;
+  *value = text == "true";
+  return true;
+}
+
+void SetBoolValue(std::string* s, std::string_view name, bool value, std::string_view sep,
+                  std::string_view equal) {
+  setValue(s, name, value ? "true" : "false", sep, equal);
+}
+
+bool LoadRectValue(std::string_view s, std::string_view name, IntRect* rect,
+                   std::string_view sep, std::string_view equal) {
+  std::string text;
+  if (!loadValue(s, name, &text, sep, equal)) return false;
+  size_t cursor = 0;
+  int* parts[4] = {&rect->left, &rect->top, &rect->right, &rect->bottom};
+  for (int* part : parts) *part = ParseIntDef(NextQuotedField(text, &cursor, '.', kQuote), 0);
+  return true;
+}
+
+bool LoadParam(std::string_view s, std::string_view name, std::string* value) {
+  return loadValue(s, name, value, kParamSep, kPairSep);
+}
+void SetParam(std::string* s, std::string_view name, std::string_view value) {
+  setValue(s, name, value, kParamSep, kPairSep);
+}
+bool LoadIntParam(std::string_view s, std::string_view name, int* value) {
+  return LoadIntValue(s, name, value, kParamSep, kPairSep);
+}
+void SetIntParam(std::string* s, std::string_view name, int value) {
+  SetIntValue(s, name, value, kParamSep, kPairSep);
+}
+bool LoadFltParam(std::string_view s, std::string_view name, long double* value) {
+  return LoadFltValue(s, name, value, kParamSep, kPairSep);
+}
+void SetFltParam(std::string* s, std::string_view name, long double value) {
+  SetFltValue(s, name, value, kParamSep, kPairSep);
+}
+bool LoadBoolParam(std::string_view s, std::string_view name, bool* value) {
+  return LoadBoolValue(s, name, value, kParamSep, kPairSep);
+}
+void SetBoolParam(std::string* s, std::string_view name, bool value) {
+  SetBoolValue(s, name, value, kParamSep, kPairSep);
+}
+std::string GetParam(std::string_view s, std::string_view name) {
+  std::string value;
+  LoadParam(s, name, &value);
+  return value;
+}
+void PutParam(std::string* s, std::string_view name, std::string_view value) {
+  SetParam(s, name, value);
+}
+
+std::string QuoteText(std::string_view s, char quote) {
+  std::string out(1, quote);
+  out += ReplaceCharWithStr(s, quote, std::string(2, quote));
+  out += quote;
+  return out;
+}
+
+std::string DequoteText(std::string_view s, char quote) {
+  std::string out;
+  if (!s.empty() && s[0] == quote) ReadQuotedText(s, 0, s.size(), quote, &out);
+  return out;
+}
+
+bool IsQuotedAt(std::string_view s, size_t pos, char quote) {
+  return pos < s.size() && s[pos] == quote && FindCharFrom(s, quote, pos + 1) != npos;
+}
+
+size_t ReadQuotedText(std::string_view s, size_t pos, size_t end, char quote, std::string* out) {
+  out->clear();
+  end = std::min(end, s.size());
+  size_t i = pos + 1;
+  while (i < end) {
+    if (s[i] == quote) {
+      if (i + 1 < end && s[i + 1] == quote) {
+        out->push_back(quote);
+        i += 2;
+        continue;
+      }
+      return i + 1;
+    }
+    size_t n = std::min(text::CharLengthAt(s, i), end - i);
+    out->append(s.substr(i, n));
+    i += n;
+  }
+  return end;
+}
+
+std::string NextQuotedField(std::string_view s, size_t* cursor, char sep, char quote) {
+  return ReadField(s, cursor, sep, quote, s.size());
+}
+
+std::string NextField(std::string_view s, size_t* cursor, char sep, size_t length) {
+  size_t end = *cursor == npos ? s.size() : std::min(s.size(), *cursor + std::min(length, s.size()));
+  return ReadField(s, cursor, sep, kQuote, end);
+}
+
+std::string NextRecordText(std::string_view s, size_t* cursor, char fieldSep, char recordEnd) {
+  size_t c = *cursor;
+  if (c == npos || c >= s.size()) {
+    *cursor = npos;
+    return std::string();
+  }
+  const size_t start = c;
+  std::string ignored;
+  for (;;) {
+    if (c >= s.size()) {
+      *cursor = npos;
+      return std::string(s.substr(start));
+    }
+    if (s[c] == recordEnd) {
+      *cursor = c + 1;
+      return std::string(s.substr(start, c - start));
+    }
+    if (IsQuotedAt(s, c, kQuote)) {
+      c = ReadQuotedText(s, c, s.size(), kQuote, &ignored);
+      if (c < s.size() && s[c] == fieldSep) ++c;
+      continue;
+    }
+    while (c < s.size() && s[c] != fieldSep && s[c] != recordEnd) c += text::CharLengthAt(s, c);
+    if (c < s.size() && s[c] == fieldSep) ++c;
+  }
+}
+
+std::pair<std::string, std::string> SplitAtChar(std::string_view s, char c) {
+  size_t p = FindCharFrom(s, c);
+  if (p == npos) return {std::string(s), std::string()};
+  return {std::string(s.substr(0, p)), std::string(s.substr(p + 1))};
+}
+
+std::string strCut(std::string* s, std::string_view sep) {
+  size_t p = FindSubStr(*s, sep);
+  std::string head;
+  if (p == npos) {
+    head.swap(*s);
+    return head;
+  }
+  head = s->substr(0, p);
+  s->erase(0, p + sep.size());
+  return head;
+}
+
+std::string TakeLastToken(std::string* s, char c) {
+  size_t last = npos;
+  for (size_t p = FindCharFrom(*s, c); p != npos; p = FindCharFrom(*s, c, p + 1)) last = p;
+  std::string tail;
+  if (last == npos) {
+    tail.swap(*s);
+    return tail;
+  }
+  tail = s->substr(last + 1);
+  s->resize(last);
+  return tail;
+}
+
+std::string TextBefore(std::string_view s, std::string_view sep) {
+  size_t p = FindSubStr(s, sep);
+  return p == npos ? std::string() : std::string(s.substr(0, p));
+}
+
+std::string TextAfter(std::string_view s, std::string_view sep) {
+  size_t p = FindSubStr(s, sep);
+  return p == npos ? std::string() : std::string(s.substr(p + sep.size()));
+}
+
+std::string TextBetween(std::string_view startMark, std::string_view endMark, std::string_view s) {
+  size_t p = FindSubStr(s, startMark);
+  if (p == npos) return std::string();
+  size_t from = p + startMark.size();
+  size_t q = FindSubStr(s, endMark, from);
+  return q == npos ? std::string() : std::string(s.substr(from, q - from));
+}
+
+void CutStrToList(std::string_view s, std::string_view sep, std::vector<std::string>* list) {
+  std::string rest(s);
+  while (!rest.empty()) list->push_back(strCut(&rest, sep));
+}
+
+void SplitToArray(std::vector<std::string>* arr, std::string_view s, std::string_view sep) {
+  if (s.empty()) {
+    arr->clear();
+    return;
+  }
+  s = s.substr(0, s.find('\0'));
+  if (sep.empty()) {
+    arr->emplace_back(s);
+    return;
+  }
+  size_t from = 0;
+  for (size_t p = FindSubStr(s, sep); p != npos; p = FindSubStr(s, sep, from)) {
+    arr->emplace_back(s.substr(from, p - from));
+    from = p + sep.size();
+  }
+  arr->emplace_back(s.substr(from));
+}
+
+void SplitToIntArray(std::vector<int>* arr, std::string_view s, std::string_view sep) {
+  std::vector<std::string> pieces;
+  SplitToArray(&pieces, s, sep);
+  arr->clear();
+  arr->reserve(pieces.size());
+  for (const std::string& piece : pieces) arr->push_back(ParseIntRoundDef(piece, 0));
+}
+
+std::string JoinFirstStrings(const std::vector<std::string>& list, std::string_view sep,
+                             int maxCount) {
+  size_t n = maxCount < 0 ? list.size() : std::min(list.size(), static_cast<size_t>(maxCount));
+  if (n == 0) return std::string();
+  size_t total = sep.size() * (n - 1);
+  for (size_t i = 0; i < n; ++i) total += list[i].size();
+  std::string out;
+  out.reserve(total);
+  for (size_t i = 0; i < n; ++i) {
+    if (i > 0) out += sep;
+    out += list[i];
+  }
+  return out;
+}
+
+std::string JoinArray(const std::vector<std::string>& arr, std::string_view sep) {
+  return JoinFirstStrings(arr, sep, -1);
+}
+std::string JoinStrings(const std::vector<std::string>& list, std::string_view sep) {
+  return JoinFirstStrings(list, sep, -1);
+}
+std::string strList2Str(const std::vector<std::string>& list, std::string_view sep) {
+  return JoinFirstStrings(list, sep, -1);
+}
+
+std::string JoinOpenArray(const std::vector<std::string>& arr, std::string_view sep,
+                          bool skipEmpty) {
+  std::string out;
+  for (size_t i = 0; i < arr.size(); ++i) {
+    if (skipEmpty && arr[i].empty()) continue;
+    if (i > 0) out += sep;
+    out += arr[i];
+  }
+  return out;
+}
+
+}  // namespace tw::core

@@ -1,0 +1,150 @@
+#pragma once
+// Key=value texts: items "name" Equal "value" separated by Sep, read and written in place.
+//
+// Runs of Sep count as one separator. A name runs from the item start to the first Equal and
+// is matched ignoring the case of ASCII letters (never of a double-byte character's trail
+// byte); blanks belong to names and values. A value that starts with a double quote and has a
+// later double quote is quoted: "" inside stands for one quote, the first single quote closes
+// it. Separators are searched only where a character starts, so a GBK trail byte never acts
+// as one. No function here raises on a malformed text.
+//
+// Also: quoting, field and record readers, split and join helpers. Positions are 0-based;
+// std::string::npos means "none".
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace tw::core {
+
+inline constexpr std::string_view kItemSep = "\r\n";
+inline constexpr std::string_view kPairSep = "=";
+
+// --- lookup, read, write, remove ---
+
+// Position of the first character of name's value in s; npos when the name is absent.
+size_t FindValueStart(std::string_view s, std::string_view name, std::string_view sep,
+                      std::string_view equal);
+// True and *value set when name is found; false and *value unchanged otherwise.
+bool loadValue(std::string_view s, std::string_view name, std::string* value,
+               std::string_view sep = kItemSep, std::string_view equal = kPairSep);
+// Sets name to value in s: replaced in place (the name keeps its spelling) or appended.
+// A value holding Sep or Equal, or starting with a quote, is stored quoted.
+void setValue(std::string* s, std::string_view name, std::string_view value,
+              std::string_view sep = kItemSep, std::string_view equal = kPairSep);
+// Removes name's item (and one Sep right after its value) and returns the value; '' and s
+// unchanged when absent.
+std::string ExtractValue(std::string* s, std::string_view name, std::string_view sep = kItemSep,
+                         std::string_view equal = kPairSep);
+
+// Separator spec: item separator, "|", pair separator (" |=", ";|="); '' means CR LF and "=".
+// A spec without "|" is taken as the item separator with "=".
+void SplitSepSpec(std::string_view spec, std::string_view* sep, std::string_view* equal);
+std::string GetSepValue(std::string_view s, std::string_view name, std::string_view spec);
+void SetSepValue(std::string* s, std::string_view name, std::string_view value,
+                 std::string_view spec);
+
+// --- typed members ---
+
+// True only when name is found and its value passes the whole-integer conversion.
+bool LoadIntValue(std::string_view s, std::string_view name, int* value,
+                  std::string_view sep = kItemSep, std::string_view equal = kPairSep);
+void SetIntValue(std::string* s, std::string_view name, int value,
+                 std::string_view sep = kItemSep, std::string_view equal = kPairSep);
+// True only when name is found and its value is a float text.
+bool LoadFltValue(std::string_view s, std::string_view name, long double* value,
+                  std::string_view sep = kItemSep, std::string_view equal = kPairSep);
+// Written with FloatToPlainText(18, value).
+void SetFltValue(std::string* s, std::string_view name, long double value,
+                 std::string_view sep = kItemSep, std::string_view equal = kPairSep);
+// True when name is found; *value becomes true exactly for "true" (case-sensitive).
+bool LoadBoolValue(std::string_view s, std::string_view name, bool* value,
+                   std::string_view sep = kItemSep, std::string_view equal = kPairSep);
+void SetBoolValue(std::string* s, std::string_view name, bool value,
+                  std::string_view sep = kItemSep, std::string_view equal = kPairSep);
+
+struct IntRect {
+  int left = 0, top = 0, right = 0, bottom = 0;
+};
+// True when name is found; its value "l.t.r.b" is cut with NextQuotedField ('.', '"'), each
+// field read as an integer with default 0.
+bool LoadRectValue(std::string_view s, std::string_view name, IntRect* rect,
+                   std::string_view sep = kItemSep, std::string_view equal = kPairSep);
+
+// --- parameter texts ("a=1;b=2") ---
+
+inline constexpr std::string_view kParamSep = ";";
+
+bool LoadParam(std::string_view s, std::string_view name, std::string* value);
+void SetParam(std::string* s, std::string_view name, std::string_view value);
+bool LoadIntParam(std::string_view s, std::string_view name, int* value);
+void SetIntParam(std::string* s, std::string_view name, int value);
+bool LoadFltParam(std::string_view s, std::string_view name, long double* value);
+void SetFltParam(std::string* s, std::string_view name, long double value);
+bool LoadBoolParam(std::string_view s, std::string_view name, bool* value);
+void SetBoolParam(std::string* s, std::string_view name, bool value);
+// The value of name in a parameter text, '' when absent.
+std::string GetParam(std::string_view s, std::string_view name);
+void PutParam(std::string* s, std::string_view name, std::string_view value);
+
+// --- quoting ---
+
+// quote + s with every quote doubled + quote.
+std::string QuoteText(std::string_view s, char quote);
+// The content of a quoted text starting at s[0]; '' when s does not start with quote.
+std::string DequoteText(std::string_view s, char quote);
+// True when a quoted text starts at pos: s[pos] is quote and a later quote exists.
+bool IsQuotedAt(std::string_view s, size_t pos, char quote);
+// Reads the quoted text whose opening quote is at pos, bounded by end: doubled quotes give
+// one, the first single quote closes it. Returns the position behind the closing quote (end
+// when there is none).
+size_t ReadQuotedText(std::string_view s, size_t pos, size_t end, char quote, std::string* out);
+
+// --- field and record readers (cursor npos = the text is used up) ---
+
+// Next field of a sep-separated text; a field that starts with quote (and has a later quote)
+// is unquoted, and one character after its closing quote is stepped over.
+std::string NextQuotedField(std::string_view s, size_t* cursor, char sep, char quote);
+// NextQuotedField with '"' as quote and every search bounded by length bytes from the cursor.
+std::string NextField(std::string_view s, size_t* cursor, char sep, size_t length);
+// Raw text of the next record (quotes kept) up to recordEnd outside quoted fields.
+std::string NextRecordText(std::string_view s, size_t* cursor, char fieldSep, char recordEnd);
+
+// --- splitting ---
+
+// (before, after) at the first c; (s, '') without it.
+std::pair<std::string, std::string> SplitAtChar(std::string_view s, char c);
+// Returns the head of *s before sep and leaves the rest in *s; without sep (or with an empty
+// sep) returns all of *s and empties it.
+std::string strCut(std::string* s, std::string_view sep);
+// Returns the tail after the last c and leaves the head in *s; without c returns all of *s
+// and empties it.
+std::string TakeLastToken(std::string* s, char c);
+// Text before / after the first sep; '' when sep is absent.
+std::string TextBefore(std::string_view s, std::string_view sep);
+std::string TextAfter(std::string_view s, std::string_view sep);
+// Text after the first startMark up to the next endMark; '' when either is absent.
+std::string TextBetween(std::string_view startMark, std::string_view endMark, std::string_view s);
+// Appends the pieces of s (cut with strCut until it is empty: a trailing sep adds no piece).
+void CutStrToList(std::string_view s, std::string_view sep, std::vector<std::string>* list);
+// An empty s empties *arr; otherwise appends every piece, the last one also when empty ("a;"
+// gives "a" and ""). The text ends at its first NUL. An empty sep gives s as one piece.
+void SplitToArray(std::vector<std::string>* arr, std::string_view s, std::string_view sep);
+// *arr becomes the pieces of s rounded to integers (ParseIntRoundDef, default 0).
+void SplitToIntArray(std::vector<int>* arr, std::string_view s, std::string_view sep);
+
+// --- joining ---
+
+std::string JoinArray(const std::vector<std::string>& arr, std::string_view sep);
+std::string JoinStrings(const std::vector<std::string>& list, std::string_view sep);
+std::string strList2Str(const std::vector<std::string>& list, std::string_view sep);
+// The first maxCount strings joined (all when maxCount is negative).
+std::string JoinFirstStrings(const std::vector<std::string>& list, std::string_view sep,
+                             int maxCount);
+// Elements joined; empty ones left out when skipEmpty. sep is written before every written
+// element except the array's first element, so a skipped first element leaves a leading sep.
+std::string JoinOpenArray(const std::vector<std::string>& arr, std::string_view sep,
+                          bool skipEmpty);
+
+}  // namespace tw::core

@@ -1,0 +1,129 @@
+#include "core/logger.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <time.h>
+#include <unistd.h>
+
+
+#include "core/exception.h"
+#include "core/plugin_folder.h"
+#include "platform/text/win_path.h"
+
+namespace tw::core {
+namespace {
+
+// The logger used when no log file can be opened: it takes every entry and writes nothing.
+class TNullLoger : public TMyInterfacedObject, public IRpLoger {
+ public:
+  TNullLoger() : TMyInterfacedObject(true) {}
+  ~TNullLoger() override;
+  int Write(std::string_view) override { return 0; }
+  int WriteLine(std::string_view) override { return 0; }
+  void WriteEntry(std::string_view) override {}
+  void WriteEntryOf(const std::exception&) override {}
+};
+TNullLoger::~TNullLoger() = default;
+
+std::mutex g_loggerMutex;
+Ref<IRpLoger> g_logger;
+
+std::string Timestamp() {
+  time_t now = ::time(nullptr);
+  tm local{};
+  ::localtime_r(&now, &local);
+  char text[32];
+  if (::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local) == 0) return std::string();
+  return text;
+}
+
+}  // namespace
+
+TFileLoger::TFileLoger(std::string_view fileName)
+    : TMyInterfacedObject(true), fileName_(fileName) {
+  std::string local = text::LocalPath(fileName);
+  fd_ = ::open(local.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  if (fd_ < 0) throw Exception("Cannot open log file " + fileName_);
+  // Writes are denied to others: an exclusive lock that a second writer cannot take.
+  if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd_);
+    fd_ = -1;
+    throw Exception("Log file in use: " + fileName_);
+  }
+}
+
+TFileLoger::~TFileLoger() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void TFileLoger::Append(std::string_view bytes) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) throw Exception("Cannot write log file " + fileName_);
+    done += static_cast<size_t>(n);
+  }
+}
+
+int TFileLoger::Write(std::string_view text) {
+  if (text.empty()) return 0;
+  Append(text);
+  return static_cast<int>(text.size());
+}
+
+int TFileLoger::WriteLine(std::string_view text) {
+  // One append, so that lines of different threads do not interleave.
+  std::string line(text);
+  line += "\r\n";
+  Append(line);
+  return static_cast<int>(line.size());
+}
+
+TRpLoger::~TRpLoger() = default;
+
+void TRpLoger::WriteEntry(std::string_view text) {
+  try {
+    WriteLine(Timestamp() + ":" + std::string(text));
+  } catch (...) {
+    // An entry never raises to the caller.
+  }
+}
+
+void TRpLoger::WriteEntryOf(const std::exception& e) { WriteEntry(e.what()); }
+
+Ref<IRpLoger> GetLogger() {
+  std::lock_guard<std::mutex> lock(g_loggerMutex);
+  if (g_logger) return g_logger;
+  std::string folder;
+  try {
+    folder = GetPluginFolder();
+  } catch (const std::exception&) {
+    folder.clear();
+  }
+  if (!folder.empty()) {
+    for (int i = -1; i < kMaxNumberedLogs && !g_logger; ++i) {
+      std::string name = folder + (i < 0 ? std::string("log.txt")
+                                         : "log" + std::to_string(i) + ".txt");
+      try {
+        g_logger = MakeRef<TRpLoger>(name);
+      } catch (const std::exception&) {
+        // Held by another writer or not writable: try the next name.
+      }
+    }
+  }
+  if (!g_logger) g_logger = MakeRef<TNullLoger>();
+  return g_logger;
+}
+
+void ReleaseLogger() {
+  Ref<IRpLoger> old;
+  {
+    std::lock_guard<std::mutex> lock(g_loggerMutex);
+    old.swap(g_logger);
+  }
+}
+
+}  // namespace tw::core

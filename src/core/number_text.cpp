@@ -1,0 +1,376 @@
+#include "core/number_text.h"
+
+#include <locale.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "core/exception.h"
+#include "platform/text/gbk.h"
+
+namespace tw::core {
+
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+int HexDigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+locale_t CLocale() {
+  static locale_t loc = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+  return loc;
+}
+
+// Rounds a digit string to keep digits, a decimal half going up; a carry out of the first
+// digit prepends "1" and raises *intDigits.
+void RoundDigits(std::string* digits, size_t keep, int* intDigits) {
+  if (keep >= digits->size()) return;
+  bool up = (*digits)[keep] >= '5';
+  digits->resize(keep);
+  if (!up) return;
+  size_t i = digits->size();
+  while (i > 0 && (*digits)[i - 1] == '9') (*digits)[--i] = '0';
+  if (i > 0) {
+    ++(*digits)[i - 1];
+  } else {
+    digits->insert(digits->begin(), '1');
+    if (digits->size() > keep && keep > 0) digits->pop_back();
+    ++*intDigits;
+  }
+}
+
+// Decimal digits of |v| rounded to precision significant digits: v = 0.digits * 10^intDigits.
+// Trailing zeros are kept. The value is first written with 18 digits and that text rounded,
+// so decimal halves go up as users expect (12345 to 4 digits is 1235). v must be finite and
+// not zero.
+void SignificantDigits(long double v, int precision, std::string* digits, int* intDigits) {
+  char buf[128];
+  std::snprintf(buf, sizeof buf, "%.*Le", std::max(precision, 18) - 1, std::fabs(v));
+  digits->clear();
+  const char* p = buf;
+  for (; *p && *p != 'e'; ++p)
+    if (IsDigit(*p)) digits->push_back(*p);
+  int exponent = *p == 'e' ? std::atoi(p + 1) : 0;
+  *intDigits = exponent + 1;
+  RoundDigits(digits, static_cast<size_t>(precision), intDigits);
+}
+
+}  // namespace
+
+bool TryParseInt(std::string_view text, int* value) {
+  size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  bool hex = false;
+  if (i < text.size() && (text[i] == '$' || text[i] == 'x' || text[i] == 'X')) {
+    hex = true;
+    ++i;
+  } else if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+    hex = true;
+    i += 2;
+  }
+  if (i >= text.size()) return false;
+  uint64_t acc = 0;
+  for (; i < text.size(); ++i) {
+    int d = hex ? HexDigitValue(text[i]) : (IsDigit(text[i]) ? text[i] - '0' : -1);
+    if (d < 0) return false;
+    acc = acc * (hex ? 16 : 10) + static_cast<uint64_t>(d);
+    if (acc > 0xFFFFFFFFull) return false;
+  }
+  int64_t result;
+  if (hex) {
+    result = static_cast<int32_t>(static_cast<uint32_t>(acc));
+    if (negative) result = -result;
+    if (result > INT32_MAX) return false;  // "-$80000000"
+  } else {
+    result = negative ? -static_cast<int64_t>(acc) : static_cast<int64_t>(acc);
+    if (result < INT32_MIN || result > INT32_MAX) return false;
+  }
+  *value = static_cast<int>(result);
+  return true;
+}
+
+int ParseIntDef(std::string_view text, int def) {
+  int v = def;
+  return TryParseInt(text, &v) ? v : def;
+}
+
+bool isIntStr(std::string_view text) {
+  int v;
+  return TryParseInt(text, &v);
+}
+
+bool TryParseFloat(std::string_view text, long double* value) {
+  size_t b = 0, e = text.size();
+  while (b < e && text[b] == ' ') ++b;
+  while (e > b && text[e - 1] == ' ') --e;
+  std::string_view s = text.substr(b, e - b);
+  size_t i = 0;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+  size_t digits = 0;
+  while (i < s.size() && IsDigit(s[i])) ++i, ++digits;
+  if (i < s.size() && s[i] == '.') {
+    ++i;
+    while (i < s.size() && IsDigit(s[i])) ++i, ++digits;
+  }
+  if (digits == 0) return false;
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    ++i;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    size_t expDigits = 0;
+    while (i < s.size() && IsDigit(s[i])) ++i, ++expDigits;
+    if (expDigits == 0) return false;
+  }
+  if (i != s.size()) return false;
+  std::string copy(s);
+  errno = 0;
+  long double v = strtold_l(copy.c_str(), nullptr, CLocale());
+  if (errno == ERANGE && std::isinf(v)) return false;
+  *value = v;
+  return true;
+}
+
+bool isFltStr(std::string_view text) {
+  long double v;
+  return TryParseFloat(text, &v);
+}
+
+long double ParseFloatDef(std::string_view text, long double def) {
+  long double v;
+  return TryParseFloat(text, &v) ? v : def;
+}
+
+double ParseFloatDefDouble(std::string_view text, double def) {
+  long double v;
+  return TryParseFloat(text, &v) ? static_cast<double>(v) : def;
+}
+
+bool TryRoundToInt(long double v, int* out) {
+  if (!std::isfinite(v)) return false;
+  long double r = std::nearbyintl(v);  // default rounding: halves to even
+  if (r < INT32_MIN || r > INT32_MAX) return false;
+  *out = static_cast<int>(r);
+  return true;
+}
+
+int ParseIntRoundDef(std::string_view text, int def) {
+  long double v;
+  int r;
+  if (!TryParseFloat(text, &v) || !TryRoundToInt(v, &r)) return def;
+  return r;
+}
+
+std::string FloatToGeneralText(long double value, int precision) {
+  if (std::isnan(value)) return "NAN";
+  if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
+  if (value == 0) return "0";
+  if (precision < 1) precision = 1;
+  if (precision > 19) precision = 19;
+  std::string digits;
+  int intDigits;
+  SignificantDigits(value, precision, &digits, &intDigits);
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+  std::string out = value < 0 ? "-" : "";
+  int exponent = intDigits - 1;
+  if (exponent < -4 || exponent >= precision) {
+    out += digits[0];
+    if (digits.size() > 1) out += "." + digits.substr(1);
+    out += "E" + std::to_string(exponent);
+  } else if (intDigits > 0) {
+    size_t n = static_cast<size_t>(intDigits);
+    if (digits.size() <= n) {
+      out += digits + std::string(n - digits.size(), '0');
+    } else {
+      out += digits.substr(0, n) + "." + digits.substr(n);
+    }
+  } else {
+    out += "0." + std::string(static_cast<size_t>(-intDigits), '0') + digits;
+  }
+  return out;
+}
+
+std::string FloatToFixedText(long double value, int decimals, int precision) {
+  if (std::isnan(value)) return "NAN";
+  if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
+  if (decimals < 0) decimals = 0;
+  if (precision < 1) precision = 1;
+  if (precision > 19) precision = 19;
+  std::string digits;
+  int intDigits = 0;
+  if (value != 0) SignificantDigits(value, precision, &digits, &intDigits);
+  // Round the decimal digits at the last place shown, halves away from zero.
+  long keep = static_cast<long>(intDigits) + decimals;
+  if (keep < 0) {
+    digits.clear();
+  } else {
+    RoundDigits(&digits, static_cast<size_t>(keep), &intDigits);
+  }
+  bool zero = digits.find_first_not_of('0') == std::string::npos;
+  std::string out = value < 0 && !zero ? "-" : "";
+  if (zero || intDigits <= 0) {
+    out += "0";
+  } else {
+    for (int i = 0; i < intDigits; ++i)
+      out += static_cast<size_t>(i) < digits.size() ? digits[static_cast<size_t>(i)] : '0';
+  }
+  if (decimals > 0) {
+    out += '.';
+    for (int i = 0; i < decimals; ++i) {
+      long idx = static_cast<long>(intDigits) + i;
+      out += !zero && idx >= 0 && static_cast<size_t>(idx) < digits.size()
+                 ? digits[static_cast<size_t>(idx)]
+                 : '0';
+    }
+  }
+  return out;
+}
+
+std::string FloatToPlainText(int precision, long double value) {
+  std::string general = FloatToGeneralText(value, precision);
+  if (general.find('E') == std::string::npos) return general;
+  if (!std::isfinite(value)) return general;
+  return FloatToFixedText(value, 18, precision);
+}
+
+std::string FormatDecimalText(std::string_view numberText, int decimals) {
+  long double v;
+  if (!TryParseFloat(numberText, &v)) return std::string();
+  if (decimals < 0) return std::string(numberText);
+  std::string out = FloatToFixedText(v, decimals, 18);
+  if (out.size() >= 18) out = FloatToGeneralText(v, 16);
+  return out;
+}
+
+std::string ExpToPlainNumber(std::string_view text) {
+  size_t e = text.find('e');
+  if (e == std::string_view::npos) e = text.find('E');
+  if (e == std::string_view::npos) return std::string(text);
+  std::string mantissa(text.substr(0, e));
+  int k = ParseIntRoundDef(text.substr(e + 1), 0);
+  bool negative = false;
+  if (!mantissa.empty() && (mantissa[0] == '-' || mantissa[0] == '+')) {
+    negative = mantissa[0] == '-';
+    mantissa.erase(0, 1);
+  }
+  std::string out;
+  size_t point = mantissa.find('.');
+  if (k == 0) {
+    out = mantissa;
+  } else if (k > 0) {
+    size_t uk = static_cast<size_t>(k);
+    if (point == std::string::npos) {
+      out = mantissa + std::string(uk, '0');
+    } else {
+      size_t after = mantissa.size() - point - 1;
+      std::string intPart = mantissa.substr(0, point), frac = mantissa.substr(point + 1);
+      if (after > uk)
+        out = intPart + frac.substr(0, uk) + "." + frac.substr(uk);
+      else
+        out = intPart + frac + std::string(uk - after, '0');
+    }
+  } else {
+    long shift = -static_cast<long>(k);
+    if (point == std::string::npos) point = mantissa.size();
+    std::string digits = mantissa.substr(0, point);
+    if (point < mantissa.size()) digits += mantissa.substr(point + 1);
+    long newPoint = static_cast<long>(point) - shift;
+    if (newPoint <= 0)
+      out = "0." + std::string(static_cast<size_t>(-newPoint), '0') + digits;
+    else
+      out = digits.substr(0, static_cast<size_t>(newPoint)) + "." +
+            digits.substr(static_cast<size_t>(newPoint));
+  }
+  return negative ? "-" + out : out;
+}
+
+bool IsPercentText(std::string_view text) {
+  if (text.empty() || text.back() != '%') return false;
+  int v;
+  return TryParseInt(text.substr(0, text.size() - 1), &v) && v >= 0 && v <= 100;
+}
+
+int PercentKind(std::string_view text) {
+  if (isIntStr(text)) return 0;
+  if (IsPercentText(text)) return 1;
+  return -1;
+}
+
+long double PercentToFloat(std::string_view text) {
+  if (!IsPercentText(text)) throw Exception("百分比转换异常");
+  return ParseIntDef(text.substr(0, text.size() - 1), 0) / 100.0L;
+}
+
+int IntOrPercentOf(int base, std::string_view text) {
+  int v;
+  if (TryParseInt(text, &v)) return v;
+  if (IsPercentText(text)) {
+    int r = 0;
+    TryRoundToInt(base * PercentToFloat(text), &r);  // at most |base|: always fits
+    return r;
+  }
+  throw Exception("既不是整数也不是百分比");
+}
+
+std::string strToHex(std::string_view text) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(text.size() * 2);
+  for (unsigned char c : text) {
+    out += kDigits[c >> 4];
+    out += kDigits[c & 15];
+  }
+  return out;
+}
+
+std::string hexToStr(std::string_view hex) {
+  std::string out;
+  out.reserve(hex.size() / 2);
+  for (size_t i = 0; i + 1 < hex.size(); i += 2) {
+    int hi = HexDigitValue(hex[i]), lo = HexDigitValue(hex[i + 1]);
+    out += static_cast<char>(((hi < 0 ? 0 : hi) << 4) | (lo < 0 ? 0 : lo));
+  }
+  return out;
+}
+
+int HexTextToInt(std::string_view hex) {
+  uint64_t acc = 0;
+  for (size_t i = 0; i < hex.size(); ++i) {
+    int d = HexDigitValue(hex[i]);
+    if (d < 0) throw Exception("不合法的字符:" + std::string(hex.substr(i, text::CharLengthAt(hex, i))));
+    acc = acc * 16 + static_cast<uint64_t>(d);
+    if (acc > 0xFFFFFFFFull) throw Exception("十六进制数超出范围:" + std::string(hex));
+  }
+  return static_cast<int32_t>(static_cast<uint32_t>(acc));
+}
+
+std::string IntToHexText(int value) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "$%08X", static_cast<unsigned>(value));
+  return buf;
+}
+
+int ParseColorText(std::string_view text, int def) {
+  if (text.empty()) return def;
+  if (text[0] == '#') {
+    if (text.size() != 7) return def;
+    int v[6];
+    for (int i = 0; i < 6; ++i)
+      if ((v[i] = HexDigitValue(text[static_cast<size_t>(i) + 1])) < 0) return def;
+    int r = v[0] * 16 + v[1], g = v[2] * 16 + v[3], b = v[4] * 16 + v[5];
+    return r + g * 256 + b * 65536;
+  }
+  return ParseIntDef(text, def);
+}
+
+}  // namespace tw::core

@@ -1,0 +1,52 @@
+#pragma once
+// zlib (RFC 1950) streams over another stream: a write-only compressor and a read-only
+// decompressor. Neither owns the stream it works over.
+#include <cstdint>
+#include <memory>
+
+#include "platform/vcl/stream.h"
+
+namespace tw::core {
+
+class TZCompressionStream : public vcl::TStream {
+ public:
+  // Writes compressed bytes to target from its position, at zlib's default level.
+  explicit TZCompressionStream(vcl::TStream& target);
+  // Completes the zlib stream when Finish was not called (errors are swallowed here; call
+  // Finish to see them).
+  ~TZCompressionStream() override;
+
+  // Raises EStreamError "Invalid stream operation".
+  int Read(void* buffer, int count) override;
+  // Compresses all count bytes; raises Exception on a zlib or target failure.
+  int Write(const void* buffer, int count) override;
+  // Only the position query (a zero move from the current position): the uncompressed count.
+  int64_t Seek(int64_t offset, vcl::TSeekOrigin origin) override;
+  // Flushes the rest and the Adler-32 trailer; later writes raise.
+  void Finish();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+class TZDecompressionStream : public vcl::TStream {
+ public:
+  // Reads compressed bytes from source's position on.
+  explicit TZDecompressionStream(vcl::TStream& source);
+  ~TZDecompressionStream() override;
+
+  // Up to count uncompressed bytes; 0 at the end of the zlib stream. Damaged data raises
+  // Exception; a source that ends early ends the data (callers needing a count raise then).
+  int Read(void* buffer, int count) override;
+  // Raises EStreamError "Invalid stream operation".
+  int Write(const void* buffer, int count) override;
+  // Only the position query: the uncompressed bytes read so far.
+  int64_t Seek(int64_t offset, vcl::TSeekOrigin origin) override;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace tw::core

@@ -1,0 +1,163 @@
+#include "model/defs/print_options.h"
+
+#include "core/exception.h"
+#include "core/key_value.h"
+#include "core/number_text.h"
+#include "platform/text/gbk.h"
+
+namespace tw::model {
+
+namespace {
+
+std::string Get(std::string_view text, std::string_view key) {
+  return core::GetSepValue(text, key, "");
+}
+
+bool Has(std::string_view text, std::string_view key) {
+  return core::FindValueStart(text, key, core::kItemSep, core::kPairSep) != std::string_view::npos;
+}
+
+void KeepInt(std::string_view text, std::string_view key, int& field) {
+  core::LoadIntValue(text, key, &field);
+}
+
+void KeepText(std::string_view text, std::string_view key, std::string& field) {
+  core::loadValue(text, key, &field);
+}
+
+// 1.0 when absent, not a number or not above 0.
+long double PositiveRate(std::string_view text, std::string_view key) {
+  const long double v = core::ParseFloatDef(Get(text, key), 1.0L);
+  return v > 0 ? v : 1.0L;
+}
+
+// True when absent, else true exactly for "true".
+bool TrueWhenAbsent(std::string_view text, std::string_view key) {
+  return !Has(text, key) || Get(text, key) == "true";
+}
+
+const char* const kPrintModeNames[] = {"proportional", "fillscreen", "autofit"};
+
+}  // namespace
+
+void ReadPrintOption(std::string_view text, bool variableLength, TrpfPrintOption& o) {
+  o.colorPrint = Get(text, "ColorPrint") == "true";
+  const std::string margin = Get(text, "Margin");
+  o.marginLeft = o.marginTop = o.marginRight = o.marginBottom = 10;
+  core::LoadIntParam(margin, "left", &o.marginLeft);
+  core::LoadIntParam(margin, "top", &o.marginTop);
+  core::LoadIntParam(margin, "right", &o.marginRight);
+  core::LoadIntParam(margin, "bottom", &o.marginBottom);
+  o.vCenter = Get(text, "VCenter") == "true";
+  o.hCenter = Get(text, "HCenter") == "true";
+  o.orient = Get(text, "Orient") == "poLandscape" ? 1 : 0;
+  const std::string mode = Has(text, "PrintMode") ? Get(text, "PrintMode") : "f";
+  o.printMode = mode.empty()       ? kPrintModeFillScreen
+                : mode[0] == 'a'   ? kPrintModeAutoFit
+                : mode[0] == 'p'   ? kPrintModeProportional
+                                   : kPrintModeFillScreen;
+  o.printRate = core::ParseFloatDef(Get(text, "PrintRate"), 1.0L);
+  o.previewRate = core::ParseFloatDef(Get(text, "PreViewRate"), 1.0L);
+  o.printZero = Get(text, "PrintZero") != "false";
+  KeepInt(text, "PageType", o.pageType);
+  KeepInt(text, "PageSizeWidth", o.pageWidth);
+  KeepInt(text, "PageSizeHeight", o.pageHeight);
+  KeepText(text, "PrinterName", o.printerName);
+  if (variableLength) {
+    o.rowsPerPage = core::ParseIntDef(Get(text, "RowsPerPage"), 20);
+    o.sumOnPerPage = core::ParseIntDef(Get(text, "SumOnPerPage"), 0);
+  }
+  o.alwaysHead = core::ParseIntDef(Get(text, "AlwaysHead"), 1);
+  const std::string multi = text::AnsiLowerCase(Get(text, "MultiPage"));
+  o.multiPage = multi == "true" ? 1 : multi == "false" ? 0 : core::ParseIntDef(multi, 0);
+  KeepInt(text, "MultiPage.FloatRowCount", o.floatRowCount);
+  KeepInt(text, "MultiPage.FloatColCount", o.floatColCount);
+  KeepInt(text, "MultiPage.FixRowCount", o.fixRowCount);
+  KeepInt(text, "MultiPage.FixColCount", o.fixColCount);
+  KeepInt(text, "MultiPage.inplacePlanarRowCount", o.inplacePlanarRowCount);
+  o.headerFontSizeRate = PositiveRate(text, "headerFontSizeRate");
+  o.zoomHeaderFontSizeByViewRate = TrueWhenAbsent(text, "zoomHeaderFontSizeByViewRate");
+  o.cellFontSizeRate = PositiveRate(text, "cellFontSizeRate");
+  o.zoomCellFontSizeByViewRate = TrueWhenAbsent(text, "zoomCellFontSizeByViewRate");
+  o.needPageNum = TrueWhenAbsent(text, "needPageNum");
+  KeepText(text, "noprintrow", o.noPrintRow);
+  KeepText(text, "noprintcol", o.noPrintCol);
+  KeepText(text, "pageheader", o.pageHeader);
+  KeepText(text, "pagetail", o.pageTail);
+  KeepInt(text, "PageAlignOption", o.pageAlignOption);
+}
+
+std::string WritePrintOption(const TrpfPrintOption& o, bool variableLength) {
+  std::string s;
+  core::SetFltValue(&s, "PreViewRate", o.previewRate);
+  core::setValue(&s, "Margin",
+                 "left=" + std::to_string(o.marginLeft) + ";top=" + std::to_string(o.marginTop) +
+                     ";right=" + std::to_string(o.marginRight) +
+                     ";bottom=" + std::to_string(o.marginBottom));
+  core::SetBoolValue(&s, "VCenter", o.vCenter);
+  core::SetBoolValue(&s, "HCenter", o.hCenter);
+  if (o.orient == 1) core::setValue(&s, "Orient", "poLandscape");
+  core::SetBoolValue(&s, "PrintZero", o.printZero);
+  core::SetBoolValue(&s, "ColorPrint", o.colorPrint);
+  core::setValue(&s, "PrintMode", o.printMode <= 2 ? kPrintModeNames[o.printMode] : "");
+  core::SetIntValue(&s, "PageType", o.pageType);
+  core::SetIntValue(&s, "PageSizeWidth", o.pageWidth);
+  core::SetIntValue(&s, "PageSizeHeight", o.pageHeight);
+  core::setValue(&s, "PrinterName", o.printerName);
+  core::SetFltValue(&s, "PrintRate", o.printRate);
+  core::SetIntValue(&s, "MultiPage", o.multiPage);
+  core::SetIntValue(&s, "MultiPage.FloatRowCount", o.floatRowCount);
+  core::SetIntValue(&s, "MultiPage.FloatColCount", o.floatColCount);
+  core::SetIntValue(&s, "MultiPage.FixRowCount", o.fixRowCount);
+  core::SetIntValue(&s, "MultiPage.FixColCount", o.fixColCount);
+  core::SetIntValue(&s, "MultiPage.inplacePlanarRowCount", o.inplacePlanarRowCount);
+  core::SetIntValue(&s, "AlwaysHead", o.alwaysHead);
+  if (variableLength) {
+    core::SetIntValue(&s, "RowsPerPage", o.rowsPerPage);
+    core::SetIntValue(&s, "SumOnPerPage", o.sumOnPerPage);
+  }
+  core::SetFltValue(&s, "headerFontSizeRate", o.headerFontSizeRate);
+  core::SetBoolValue(&s, "zoomHeaderFontSizeByViewRate", o.zoomHeaderFontSizeByViewRate);
+  core::SetFltValue(&s, "cellFontSizeRate", o.cellFontSizeRate);
+  core::SetBoolValue(&s, "zoomCellFontSizeByViewRate", o.zoomCellFontSizeByViewRate);
+  core::SetBoolValue(&s, "needPageNum", o.needPageNum);
+  core::setValue(&s, "noprintrow", o.noPrintRow);
+  core::setValue(&s, "noprintcol", o.noPrintCol);
+  core::setValue(&s, "pageheader", o.pageHeader);
+  core::setValue(&s, "pagetail", o.pageTail);
+  core::SetIntValue(&s, "PageAlignOption", o.pageAlignOption);
+  return s;
+}
+
+void InitInsertPrintOption(TrpfInsertPrintOption& o) { o = TrpfInsertPrintOption{}; }
+
+void ReadInsertPrintOption(std::string_view text, TrpfInsertPrintOption& o) {
+  core::LoadBoolValue(text, "notprintzero", &o.notPrintZero);
+  core::LoadBoolValue(text, "printbkpicture", &o.printBkPicture);
+  core::LoadBoolValue(text, "colorprint", &o.colorPrint);
+  core::LoadFltValue(text, "fontsizerate", &o.fontSizeRate);
+  const std::string margin = Get(text, "Margin");
+  for (auto [key, field] : {std::pair{"left", &o.marginLeft}, std::pair{"top", &o.marginTop}}) {
+    const std::string v = core::GetParam(margin, key);
+    if (!core::TryParseInt(v, field)) {
+      throw core::Exception("'" + v + "' is not a valid integer value");
+    }
+  }
+  o.previewRate = core::ParseFloatDef(Get(text, "PreViewRate"), 1.0L);
+  KeepText(text, "PrinterName", o.printerName);
+}
+
+std::string WriteInsertPrintOption(const TrpfInsertPrintOption& o) {
+  std::string s;
+  core::SetBoolValue(&s, "notprintzero", o.notPrintZero);
+  core::SetBoolValue(&s, "printbkpicture", o.printBkPicture);
+  core::SetBoolValue(&s, "colorprint", o.colorPrint);
+  core::SetFltValue(&s, "fontsizerate", o.fontSizeRate);
+  core::setValue(&s, "Margin",
+                 "left=" + std::to_string(o.marginLeft) + ";top=" + std::to_string(o.marginTop));
+  core::SetFltValue(&s, "PreViewRate", o.previewRate);
+  core::setValue(&s, "PrinterName", o.printerName);
+  return s;
+}
+
+}  // namespace tw::model

@@ -1,0 +1,83 @@
+#include "platform/vcl/file_stream.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/text/win_path.h"
+#include "platform/vcl/errors.h"
+
+namespace vcl {
+
+TFileStream::TFileStream(std::string_view fileName, uint16_t mode) : fileName_(fileName) {
+  std::string local = text::LocalPath(fileName);
+  if ((mode & fmCreate) == fmCreate) {
+    fd_ = ::open(local.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd_ < 0)
+      throw EFCreateError("Cannot create file \"" + fileName_ + "\". " + std::strerror(errno));
+    return;
+  }
+  int access = (mode & 3) == fmOpenWrite ? O_WRONLY
+               : (mode & 3) == fmOpenReadWrite ? O_RDWR
+                                               : O_RDONLY;
+  fd_ = ::open(local.c_str(), access | O_CLOEXEC);
+  if (fd_ >= 0) {
+    struct stat st;
+    if (fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
+      ::close(fd_);
+      fd_ = -1;
+      errno = EISDIR;
+    }
+  }
+  if (fd_ < 0)
+    throw EFOpenError("Cannot open file \"" + fileName_ + "\". " + std::strerror(errno));
+}
+
+TFileStream::~TFileStream() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+int TFileStream::Read(void* buffer, int count) {
+  if (count <= 0) return 0;
+  for (;;) {
+    ssize_t n = ::read(fd_, buffer, static_cast<size_t>(count));
+    if (n >= 0) return static_cast<int>(n);
+    if (errno != EINTR)
+      throw EReadError(std::string(kReadErrorMessage) + ": " + std::strerror(errno));
+  }
+}
+
+int TFileStream::Write(const void* buffer, int count) {
+  if (count <= 0) return 0;
+  for (;;) {
+    ssize_t n = ::write(fd_, buffer, static_cast<size_t>(count));
+    if (n >= 0) return static_cast<int>(n);
+    if (errno != EINTR) return 0;
+  }
+}
+
+int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {
+  int whence = origin == TSeekOrigin::soBeginning ? SEEK_SET
+               : origin == TSeekOrigin::soCurrent ? SEEK_CUR
+                                                  : SEEK_END;
+  off_t r = ::lseek(fd_, static_cast<off_t>(offset), whence);
+  if (r < 0) throw EStreamError("Stream seek error: " + std::string(std::strerror(errno)));
+  return static_cast<int64_t>(r);
+}
+
+int64_t TFileStream::Size() {
+  struct stat st;
+  if (fstat(fd_, &st) != 0) return TStream::Size();
+  return static_cast<int64_t>(st.st_size);
+}
+
+void TFileStream::SetSize(int64_t size) {
+  if (size < 0 || ::ftruncate(fd_, static_cast<off_t>(size)) != 0)
+    throw EStreamError("Stream size cannot be changed: " + std::string(std::strerror(errno)));
+  if (Position() > size) Seek(size, TSeekOrigin::soBeginning);
+}
+
+}  // namespace vcl

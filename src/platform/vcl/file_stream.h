@@ -1,0 +1,46 @@
+#pragma once
+// TFileStream: a stream over a file named by a system path (GBK, Windows form), opened through
+// the path mapping.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/vcl/stream.h"
+
+namespace vcl {
+
+// Open modes. Share flags are accepted and have no effect here.
+inline constexpr uint16_t fmOpenRead = 0x0000;
+inline constexpr uint16_t fmOpenWrite = 0x0001;
+inline constexpr uint16_t fmOpenReadWrite = 0x0002;
+inline constexpr uint16_t fmShareCompat = 0x0000;
+inline constexpr uint16_t fmShareExclusive = 0x0010;
+inline constexpr uint16_t fmShareDenyWrite = 0x0020;
+inline constexpr uint16_t fmShareDenyRead = 0x0030;
+inline constexpr uint16_t fmShareDenyNone = 0x0040;
+// Creates the file, or truncates an existing one, for reading and writing.
+inline constexpr uint16_t fmCreate = 0xFF00;
+
+class TFileStream : public TStream {
+ public:
+  // Raises EFOpenError "Cannot open file "name". reason" or EFCreateError for fmCreate.
+  TFileStream(std::string_view fileName, uint16_t mode);
+  ~TFileStream() override;
+  TFileStream(const TFileStream&) = delete;
+  TFileStream& operator=(const TFileStream&) = delete;
+
+  int Read(void* buffer, int count) override;
+  int Write(const void* buffer, int count) override;
+  int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+  int64_t Size() override;
+  void SetSize(int64_t size) override;
+
+  const std::string& FileName() const { return fileName_; }
+  int Handle() const { return fd_; }
+
+ private:
+  std::string fileName_;
+  int fd_ = -1;
+};
+
+}  // namespace vcl

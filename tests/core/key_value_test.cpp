@@ -1,0 +1,336 @@
+#include "core/key_value.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/gbk_print.h"
+
+namespace tw::core {
+namespace {
+
+using Strings = std::vector<std::string>;
+
+TEST(KeyValueTest, LoadValueFindsNamesIgnoringAsciiCase) {
+  struct Case {
+    const char* s;
+    const char* name;
+    const char* sep;
+    bool found;
+    const char* value;
+  } cases[] = {
+      {"A=1\r\nb=2", "a", "\r\n", true, "1"},
+      {"A=1\r\nb=2", "B", "\r\n", true, "2"},
+      {"a =1", "a", "\r\n", false, ""},          // blanks belong to the name
+      {"a= 1 ", "a", "\r\n", true, " 1 "},       // and to the value
+      {"\r\n\r\na=1", "a", "\r\n", true, "1"},   // leading separators are skipped
+      {"a=1;;;b=2", "b", ";", true, "2"},
+      {"abc;d=1", "d", ";", false, ""},          // an item without "=" joins the next one
+      {"abc;d=1", "abc;d", ";", true, "1"},
+      {"a=\"x;b=2\";b=3", "b", ";", true, "3"},  // a quoted value hides its separators
+      {"a=\"x;b=2\";b=3", "a", ";", true, "x;b=2"},
+      {"a=\"say \"\"hi\"\"\";b=1", "a", ";", true, "say \"hi\""},
+      {"a=\"open;b=2", "b", ";", true, "2"},     // no later quote: not quoted
+      {"a=\"x\"\"y;b=2", "a", ";", true, "x\"y;b=2"},  // only doubled quotes: to the end
+      {"a=\"x\"tail=5;b=2", "tail", ";", true, "5"},   // text after the closing quote
+      {"", "a", ";", false, ""},
+      {"a=", "a", ";", true, ""},
+      {"乤=1;丄=2", "乤", ";", true, "1"},       // trail bytes are never case-folded
+      {"乤=1;丄=2", "丄", ";", true, "2"},
+      {"乗=1\\2;b=3", "乗", ";", true, "1\\2"},
+      {"x=乗;y=2", "y", ";", true, "2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::ShowGbk(c.s) + " name " + testing::ShowGbk(c.name));
+    std::string v = "unchanged";
+    EXPECT_EQ(loadValue(c.s, c.name, &v, c.sep, "="), c.found);
+    if (c.found) {
+      EXPECT_GBK_EQ(v, c.value);
+    } else {
+      EXPECT_EQ(v, "unchanged");
+    }
+  }
+}
+
+TEST(KeyValueTest, SeparatorsAreNeverTrailBytes) {
+  // "亅" ends with the byte of "|": with "|" as item separator it must not cut the item.
+  std::string v;
+  EXPECT_TRUE(loadValue("a=亅x|b=2", "a", &v, "|", "="));
+  EXPECT_GBK_EQ(v, "亅x");
+  EXPECT_TRUE(loadValue("a=亅x|b=2", "b", &v, "|", "="));
+  EXPECT_EQ(v, "2");
+  // "\" as pair separator: the trail byte of 乗 does not end the name.
+  EXPECT_TRUE(loadValue("乗x\\1;y\\2", "乗x", &v, ";", "\\"));
+  EXPECT_EQ(v, "1");
+}
+
+TEST(KeyValueTest, SetValueReplacesInPlaceOrAppends) {
+  struct Case {
+    const char* before;
+    const char* name;
+    const char* value;
+    const char* after;
+  } cases[] = {
+      {"x=1;y=2", "Y", "a;b", "x=1;y=\"a;b\""},  // the name stays as written
+      {"", "n", "v", "n=v"},
+      {"a=1;", "n", "v", "a=1;n=v"},
+      {"a=1", "n", "v", "a=1;n=v"},
+      {"a=1;b=2", "a", "", "a=;b=2"},
+      {"a=\"x;y\";b=2", "a", "z", "a=z;b=2"},     // the whole quoted old value is replaced
+      {"a=1", "a", "p=q", "a=\"p=q\""},
+      {"a=1", "a", "\"q", "a=\"\"\"q\""},
+      {"a=1", "a", "x\"y", "a=x\"y"},
+      {"a=1;乗=2", "乗", "乗;", "a=1;乗=\"乗;\""},
+  };
+  for (const Case& c : cases) {
+    std::string s = c.before;
+    setValue(&s, c.name, c.value, ";", "=");
+    EXPECT_GBK_EQ(s, c.after) << "set " << c.name << " in " << c.before;
+  }
+}
+
+TEST(KeyValueTest, ValuesRoundTrip) {
+  const char* values[] = {"", "plain", "a;b", "a=b", "\"lead", "mid\"dle\"", "\"\"", "乗\\",
+                          "x\r\ny", " blank "};
+  for (const char* sep : {";", "\r\n", " "}) {
+    std::string s = "first=1";
+    for (const char* v : values) {
+      setValue(&s, "k", v, sep, "=");
+      setValue(&s, "last", "z", sep, "=");
+      std::string back;
+      ASSERT_TRUE(loadValue(s, "k", &back, sep, "=")) << s;
+      EXPECT_GBK_EQ(back, v);
+      ASSERT_TRUE(loadValue(s, "last", &back, sep, "="));
+      EXPECT_EQ(back, "z");
+      ASSERT_TRUE(loadValue(s, "first", &back, sep, "="));
+      EXPECT_EQ(back, "1");
+    }
+  }
+}
+
+TEST(KeyValueTest, ExtractValueRemovesTheItem) {
+  struct Case {
+    const char* before;
+    const char* name;
+    const char* value;
+    const char* after;
+  } cases[] = {
+      {"a=1;b=2;c=3", "b", "2", "a=1;c=3"},
+      {"a=1;b=2", "b", "2", "a=1;"},  // the separator before the item stays
+      {"a=1;b=2", "A", "1", "b=2"},
+      {"a=\"x;y\";b=2", "a", "x;y", "b=2"},
+      {"a=1", "z", "", "a=1"},
+  };
+  for (const Case& c : cases) {
+    std::string s = c.before;
+    EXPECT_EQ(ExtractValue(&s, c.name, ";", "="), c.value);
+    EXPECT_EQ(s, c.after);
+  }
+}
+
+TEST(KeyValueTest, SeparatorSpecs) {
+  EXPECT_EQ(GetSepValue("a=1 b=\"x y\"", "b", " |="), "x y");
+  EXPECT_EQ(GetSepValue("a:1;b:2", "b", ";|:"), "2");
+  EXPECT_EQ(GetSepValue("a=1\r\nb=2", "b", ""), "2");
+  EXPECT_EQ(GetSepValue("a=1", "z", " |="), "");
+  std::string s;
+  SetSepValue(&s, "caption", "two words", " |=");
+  SetSepValue(&s, "id", "7", " |=");
+  EXPECT_EQ(s, "caption=\"two words\" id=7");
+  EXPECT_EQ(GetSepValue(s, "caption", " |="), "two words");
+}
+
+TEST(KeyValueTest, TypedMembers) {
+  struct IntCase {
+    const char* value;
+    bool ok;
+    int expected;
+  } ints[] = {{" 12", true, 12},  {"-7", true, -7},   {"$1F", true, 31},     {"0x1F", true, 31},
+              {"X1f", true, 31},  {"12 ", false, 0},  {"1.5", false, 0},     {"", false, 0},
+              {"+5", true, 5},    {"2147483647", true, 2147483647},          {"2147483648", false, 0},
+              {"-2147483648", true, -2147483647 - 1}, {"$FFFFFFFF", true, -1}, {"$", false, 0}};
+  for (const IntCase& c : ints) {
+    std::string s = "n=";
+    s += c.value;
+    int v = 99;
+    EXPECT_EQ(LoadIntValue(s, "n", &v, ";", "="), c.ok) << c.value;
+    EXPECT_EQ(v, c.ok ? c.expected : 99) << c.value;
+  }
+  int v = 99;
+  EXPECT_FALSE(LoadIntValue("m=1", "n", &v));
+  EXPECT_EQ(v, 99);
+
+  std::string s;
+  SetIntValue(&s, "i", -42, ";", "=");
+  SetFltValue(&s, "f", 2.5L, ";", "=");
+  SetBoolValue(&s, "b", true, ";", "=");
+  EXPECT_EQ(s, "i=-42;f=2.5;b=true");
+  long double f = 0;
+  EXPECT_TRUE(LoadFltValue(s, "f", &f, ";", "="));
+  EXPECT_EQ(f, 2.5L);
+  f = 7;
+  EXPECT_FALSE(LoadFltValue("f=x", "f", &f, ";", "="));
+  EXPECT_EQ(f, 7);
+  bool b = false;
+  EXPECT_TRUE(LoadBoolValue(s, "b", &b, ";", "="));
+  EXPECT_TRUE(b);
+  b = true;
+  EXPECT_TRUE(LoadBoolValue("flag=True", "flag", &b, ";", "="));  // only "true" is true
+  EXPECT_FALSE(b);
+  b = true;
+  EXPECT_FALSE(LoadBoolValue("x=1", "flag", &b, ";", "="));
+  EXPECT_TRUE(b);
+
+  IntRect r;
+  EXPECT_TRUE(LoadRectValue("r=1.2.30.-4", "r", &r, ";", "="));
+  EXPECT_EQ(r.left, 1);
+  EXPECT_EQ(r.top, 2);
+  EXPECT_EQ(r.right, 30);
+  EXPECT_EQ(r.bottom, -4);
+  EXPECT_TRUE(LoadRectValue("r=5.x", "r", &r, ";", "="));
+  EXPECT_EQ(r.left, 5);
+  EXPECT_EQ(r.top, 0);
+  EXPECT_EQ(r.right, 0);
+  EXPECT_FALSE(LoadRectValue("q=1", "r", &r, ";", "="));
+}
+
+TEST(KeyValueTest, ParameterTexts) {
+  std::string p;
+  SetParam(&p, "a", "1");
+  PutParam(&p, "b", "x;y");
+  SetIntParam(&p, "c", 3);
+  SetBoolParam(&p, "d", false);
+  SetFltParam(&p, "e", 0.25L);
+  EXPECT_EQ(p, "a=1;b=\"x;y\";c=3;d=false;e=0.25");
+  EXPECT_EQ(GetParam(p, "B"), "x;y");
+  EXPECT_EQ(GetParam(p, "zz"), "");
+  std::string v;
+  EXPECT_TRUE(LoadParam(p, "a", &v));
+  EXPECT_EQ(v, "1");
+  int i = 0;
+  EXPECT_TRUE(LoadIntParam(p, "c", &i));
+  EXPECT_EQ(i, 3);
+  bool b = true;
+  EXPECT_TRUE(LoadBoolParam(p, "d", &b));
+  EXPECT_FALSE(b);
+  long double f = 0;
+  EXPECT_TRUE(LoadFltParam(p, "e", &f));
+  EXPECT_EQ(f, 0.25L);
+}
+
+TEST(KeyValueTest, Quoting) {
+  EXPECT_EQ(QuoteText("a\"b", '"'), "\"a\"\"b\"");
+  EXPECT_EQ(QuoteText("", '\''), "''");
+  EXPECT_EQ(DequoteText("\"a\"\"b\"rest", '"'), "a\"b");
+  EXPECT_EQ(DequoteText("\"\"", '"'), "");
+  EXPECT_EQ(DequoteText("\"open", '"'), "open");
+  EXPECT_EQ(DequoteText("plain", '"'), "");
+  EXPECT_GBK_EQ(DequoteText(QuoteText("乗\"", '"'), '"'), "乗\"");
+}
+
+TEST(KeyValueTest, QuotedFields) {
+  std::string_view csv = "a,\"b,c\",\"d\"\"e\",,f";
+  size_t cur = 0;
+  Strings got;
+  while (cur != std::string::npos) got.push_back(NextQuotedField(csv, &cur, ',', '"'));
+  EXPECT_EQ(got, (Strings{"a", "b,c", "d\"e", "", "f"}));
+
+  cur = 0;
+  got.clear();
+  std::string_view trailing = "\"x\",";
+  while (cur != std::string::npos) got.push_back(NextQuotedField(trailing, &cur, ',', '"'));
+  EXPECT_EQ(got, (Strings{"x", ""}));
+
+  cur = std::string::npos;
+  EXPECT_EQ(NextQuotedField("a,b", &cur, ',', '"'), "");
+
+  // NextField stops its searches at the length bound.
+  std::string_view tsv = "a\tb\tc";
+  cur = 0;
+  EXPECT_EQ(NextField(tsv, &cur, '\t', 3), "a");
+  EXPECT_EQ(cur, 2u);
+  EXPECT_EQ(NextField(tsv, &cur, '\t', 1), "b");
+  EXPECT_EQ(cur, std::string::npos);
+}
+
+TEST(KeyValueTest, RecordTexts) {
+  std::string_view data = "a\t\"x\ny\"\tb\nc\td\n\ne";
+  size_t cur = 0;
+  Strings got;
+  while (cur != std::string::npos) got.push_back(NextRecordText(data, &cur, '\t', '\n'));
+  EXPECT_EQ(got, (Strings{"a\t\"x\ny\"\tb", "c\td", "", "e"}));
+  cur = 0;
+  EXPECT_EQ(NextRecordText("", &cur, '\t', '\n'), "");
+  EXPECT_EQ(cur, std::string::npos);
+}
+
+TEST(KeyValueTest, Splitting) {
+  EXPECT_EQ(SplitAtChar("k=v=w", '='), std::make_pair(std::string("k"), std::string("v=w")));
+  EXPECT_EQ(SplitAtChar("kv", '='), std::make_pair(std::string("kv"), std::string()));
+
+  std::string s = "a::b::c";
+  EXPECT_EQ(strCut(&s, "::"), "a");
+  EXPECT_EQ(s, "b::c");
+  s = "abc";
+  EXPECT_EQ(strCut(&s, "::"), "abc");
+  EXPECT_EQ(s, "");
+
+  s = "c:\\dir\\乗";
+  EXPECT_GBK_EQ(TakeLastToken(&s, '\\'), "乗");
+  EXPECT_EQ(s, "c:\\dir");
+  s = "乗";  // its trail byte is not the separator
+  EXPECT_GBK_EQ(TakeLastToken(&s, '\\'), "乗");
+  EXPECT_EQ(s, "");
+
+  EXPECT_EQ(TextBefore("a=b", "="), "a");
+  EXPECT_EQ(TextAfter("a=b=c", "="), "b=c");
+  EXPECT_EQ(TextBefore("ab", "="), "");
+  EXPECT_EQ(TextAfter("ab", "="), "");
+  EXPECT_EQ(TextBetween("[", "]", "x[in]y]"), "in");
+  EXPECT_EQ(TextBetween("[", "]", "x[in"), "");
+  EXPECT_EQ(TextBetween("(", ")", "x[in]"), "");
+
+  Strings list = {"old"};
+  CutStrToList("a;;b;", ";", &list);
+  EXPECT_EQ(list, (Strings{"old", "a", "", "b"}));
+
+  Strings arr = {"old"};
+  SplitToArray(&arr, "a;", ";");
+  EXPECT_EQ(arr, (Strings{"old", "a", ""}));
+  SplitToArray(&arr, "", ";");
+  EXPECT_TRUE(arr.empty());
+  SplitToArray(&arr, "a", ";");
+  EXPECT_EQ(arr, (Strings{"a"}));
+  arr.clear();
+  SplitToArray(&arr, std::string_view("x,y\0,z", 6), ",");
+  EXPECT_EQ(arr, (Strings{"x", "y"}));
+  arr.clear();
+  SplitToArray(&arr, "a;b", "");
+  EXPECT_EQ(arr, (Strings{"a;b"}));
+  arr.clear();
+  SplitToArray(&arr, "乗\\x\\", "\\");
+  EXPECT_EQ(arr.size(), 3u);
+  EXPECT_GBK_EQ(arr[0], "乗");
+
+  std::vector<int> ints = {9};
+  SplitToIntArray(&ints, "1,2.6,x,-3,2.5", ",");
+  EXPECT_EQ(ints, (std::vector<int>{1, 3, 0, -3, 2}));
+}
+
+TEST(KeyValueTest, Joining) {
+  Strings list = {"a", "", "c"};
+  EXPECT_EQ(JoinArray(list, ","), "a,,c");
+  EXPECT_EQ(JoinStrings(list, "\r\n"), "a\r\n\r\nc");
+  EXPECT_EQ(strList2Str(list, ";"), "a;;c");
+  EXPECT_EQ(JoinFirstStrings(list, ",", 2), "a,");
+  EXPECT_EQ(JoinFirstStrings(list, ",", -1), "a,,c");
+  EXPECT_EQ(JoinFirstStrings(list, ",", 0), "");
+  EXPECT_EQ(JoinFirstStrings({}, ",", 5), "");
+  EXPECT_EQ(JoinOpenArray(list, ",", true), "a,c");
+  EXPECT_EQ(JoinOpenArray({"", "b", "c"}, ",", true), ",b,c");
+  EXPECT_EQ(JoinOpenArray({"", "b"}, ",", false), ",b");
+}
+
+}  // namespace
+}  // namespace tw::core

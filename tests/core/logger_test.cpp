@@ -1,0 +1,119 @@
+#include "core/logger.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/exception.h"
+#include "core/plugin_folder.h"
+#include "platform/text/win_path.h"
+#include "platform/vcl/file_io.h"
+#include "support/temp_root.h"
+
+namespace tw::core {
+namespace {
+
+class LoggerTest : public tw::testing::TempRootTest {
+ protected:
+  void SetUp() override {
+    TempRootTest::SetUp();
+    ReleaseLogger();
+  }
+  void TearDown() override {
+    ReleaseLogger();
+    chmod((root() + "/c/temp/brelkin/plugin").c_str(), 0700);
+    TempRootTest::TearDown();
+  }
+  std::string Read(const std::string& name) {
+    std::string bytes;
+    vcl::TryReadFileBytes(GetPluginFolder() + name, &bytes);
+    return bytes;
+  }
+};
+
+TEST_F(LoggerTest, PluginFolderUnderTheWorkingRoot) {
+  EXPECT_EQ(GetPluginFolder(), "c:\\temp\\brelkin\\plugin\\");
+  struct stat st;
+  EXPECT_EQ(stat((root() + "/c/temp/brelkin/plugin").c_str(), &st), 0);
+  EXPECT_NE(stat((root() + "/c/temp/brelkin/plugin/testcancreate").c_str(), &st), 0);
+}
+
+TEST_F(LoggerTest, EntriesGoToLogTxt) {
+  Ref<IRpLoger> log = GetLogger();
+  log->WriteEntry("打开任务");
+  log->WriteEntryOf(Exception("boom"));
+  EXPECT_EQ(GetLogger(), log) << "one process-wide logger";
+  std::string text = Read("log.txt");
+  // "yyyy-mm-dd hh:nn:ss:" + text + CR LF
+  ASSERT_GE(text.size(), 21u);
+  EXPECT_EQ(text[4], '-');
+  EXPECT_EQ(text[19], ':');
+  EXPECT_EQ(text.substr(20, text.find("\r\n") - 20), "打开任务");
+  EXPECT_NE(text.find(":boom\r\n"), std::string::npos);
+}
+
+TEST_F(LoggerTest, WriteAndWriteLine) {
+  Ref<TFileLoger> log = MakeRef<TFileLoger>(GetPluginFolder() + "raw.txt");
+  EXPECT_EQ(log->Write(""), 0);
+  struct stat st;
+  ASSERT_EQ(stat((root() + "/c/temp/brelkin/plugin/raw.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, 0) << "an empty write leaves the file untouched";
+  EXPECT_EQ(log->Write("ab"), 2);
+  EXPECT_EQ(log->WriteLine("cd"), 4);
+  log = nullptr;
+  // Reopening appends.
+  MakeRef<TFileLoger>(GetPluginFolder() + "raw.txt")->Write("e");
+  EXPECT_EQ(Read("raw.txt"), "abcd\r\ne");
+}
+
+TEST_F(LoggerTest, SecondWriterMovesToNumberedFile) {
+  Ref<TRpLoger> first = MakeRef<TRpLoger>(GetPluginFolder() + "log.txt");
+  EXPECT_THROW(MakeRef<TRpLoger>(GetPluginFolder() + "log.txt"), Exception);
+  GetLogger()->WriteEntry("second");
+  EXPECT_NE(Read("log0.txt").find(":second\r\n"), std::string::npos);
+  EXPECT_EQ(Read("log.txt"), "");
+}
+
+TEST_F(LoggerTest, UnwritableFolderStopsAfterBoundedTriesAndNeverRaises) {
+  std::string plugin = root() + "/c/temp/brelkin/plugin";
+  GetPluginFolder();
+  // Every name is held by a writer: the tries end at the bound.
+  std::vector<Ref<TRpLoger>> holders;
+  holders.push_back(MakeRef<TRpLoger>(GetPluginFolder() + "log.txt"));
+  for (int i = 0; i < kMaxNumberedLogs; ++i)
+    holders.push_back(MakeRef<TRpLoger>(GetPluginFolder() + "log" + std::to_string(i) + ".txt"));
+  Ref<IRpLoger> log = GetLogger();
+  ASSERT_TRUE(log);
+  log->WriteEntry("goes nowhere");
+  EXPECT_EQ(log->Write("x"), 0);
+  struct stat st;
+  EXPECT_NE(stat((plugin + "/log100.txt").c_str(), &st), 0);
+}
+
+TEST_F(LoggerTest, ThreadsWriteWholeLines) {
+  Ref<IRpLoger> log = GetLogger();
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([log, t] {
+      for (int i = 0; i < 200; ++i) log->WriteEntry("thread" + std::to_string(t) + "-line");
+    });
+  for (auto& th : threads) th.join();
+  std::string text = Read("log.txt");
+  int lines = 0;
+  for (size_t pos = 0; (pos = text.find("\r\n", pos)) != std::string::npos; pos += 2) ++lines;
+  EXPECT_EQ(lines, 800);
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find("\r\n", start);
+    std::string line = text.substr(start, end - start);
+    EXPECT_EQ(line.substr(line.size() - 5), "-line");
+    EXPECT_EQ(line.size(), 20u + 12u);
+    start = end + 2;
+  }
+}
+
+}  // namespace
+}  // namespace tw::core

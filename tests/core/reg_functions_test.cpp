@@ -1,0 +1,67 @@
+#include "core/reg_functions.h"
+
+#include <gtest/gtest.h>
+
+#include "support/gbk_print.h"
+#include "support/temp_root.h"
+
+namespace tw::core {
+namespace {
+
+class RegFunctionsTest : public tw::testing::TempRootTest {
+ protected:
+  void TearDown() override {
+    EXPECT_EQ(reg::OpenHandleCount(), 0) << "a handle was left open";
+    TempRootTest::TearDown();
+  }
+};
+
+constexpr const char* kKey = "SOFTWARE\\Brelkin\\Tallyweir\\TaskLists";
+
+TEST_F(RegFunctionsTest, StringsRoundTrip) {
+  RegWriteString(reg::HKEY_LOCAL_MACHINE, kKey, "任务一", "c:\\任务\\一");
+  EXPECT_GBK_EQ(RegReadString(reg::HKEY_LOCAL_MACHINE, kKey, "任务一", "d"), "c:\\任务\\一");
+  WriteStrToRegKey(reg::HKEY_LOCAL_MACHINE, kKey, "empty", "");
+  EXPECT_EQ(ReadStrFromRegKey(reg::HKEY_LOCAL_MACHINE, kKey, "empty", "d"), "");
+  EXPECT_EQ(RegReadString(reg::HKEY_LOCAL_MACHINE, kKey, "missing", "d"), "d");
+}
+
+TEST_F(RegFunctionsTest, ReadOfMissingKeyAnswersDefaultAndCreatesNothing) {
+  EXPECT_EQ(RegReadString(reg::HKEY_CURRENT_USER, "No\\Such", "v", "dflt"), "dflt");
+  EXPECT_EQ(RegReadInteger(reg::HKEY_CURRENT_USER, "No\\Such", "v", 42), 42);
+  RegWriteString(reg::HKEY_CURRENT_USER, "Yes", "v", "1");
+  EXPECT_EQ(RegReadString(reg::HKEY_CURRENT_USER, "No\\Such", "v", "dflt"), "dflt");
+  EXPECT_TRUE(RegGetKeyNames(reg::HKEY_CURRENT_USER, "") == std::vector<std::string>{"Yes"});
+}
+
+TEST_F(RegFunctionsTest, IntegersAndBools) {
+  RegWriteBool(reg::HKEY_LOCAL_MACHINE, kKey, "b", true);
+  EXPECT_TRUE(RegReadBool(reg::HKEY_LOCAL_MACHINE, kKey, "b"));
+  RegWriteBool(reg::HKEY_LOCAL_MACHINE, kKey, "b", false);
+  EXPECT_FALSE(RegReadBool(reg::HKEY_LOCAL_MACHINE, kKey, "b"));
+  RegWriteInteger(reg::HKEY_LOCAL_MACHINE, kKey, "i", -123456);
+  EXPECT_EQ(RegReadInteger(reg::HKEY_LOCAL_MACHINE, kKey, "i", 7), -123456);
+  EXPECT_EQ(RegReadInteger(reg::HKEY_LOCAL_MACHINE, kKey, "nope", 7), 7);
+  EXPECT_FALSE(RegReadBool(reg::HKEY_LOCAL_MACHINE, kKey, "nope"));
+  // A short value overwrites only the low bytes of the default.
+  RegWriteString(reg::HKEY_LOCAL_MACHINE, kKey, "s", "A");
+  EXPECT_EQ(RegReadInteger(reg::HKEY_LOCAL_MACHINE, kKey, "s", 0x7F7F7F7F), 0x7F7F0041);
+}
+
+TEST_F(RegFunctionsTest, NamesAndDelete) {
+  RegWriteString(reg::HKEY_LOCAL_MACHINE, "T\\b", "x", "1");
+  RegWriteString(reg::HKEY_LOCAL_MACHINE, "T\\a", "x", "1");
+  RegWriteInteger(reg::HKEY_LOCAL_MACHINE, "T", "v2", 1);
+  RegWriteInteger(reg::HKEY_LOCAL_MACHINE, "T", "v1", 1);
+  EXPECT_TRUE((RegGetKeyNames(reg::HKEY_LOCAL_MACHINE, "T") == std::vector<std::string>{"a", "b"}));
+  EXPECT_TRUE(
+      (RegGetValueNames(reg::HKEY_LOCAL_MACHINE, "T") == std::vector<std::string>{"v1", "v2"}));
+  EXPECT_TRUE(RegGetKeyNames(reg::HKEY_LOCAL_MACHINE, "Missing").empty());
+  EXPECT_FALSE(RegDeleteAKey(reg::HKEY_LOCAL_MACHINE, "T"));
+  EXPECT_TRUE(RegDeleteAKey(reg::HKEY_LOCAL_MACHINE, "T\\a"));
+  EXPECT_TRUE((RegGetKeyNames(reg::HKEY_LOCAL_MACHINE, "T") == std::vector<std::string>{"b"}));
+  EXPECT_FALSE(RegDeleteAKey(reg::HKEY_LOCAL_MACHINE, "T\\a"));
+}
+
+}  // namespace
+}  // namespace tw::core
