@@ -2,7 +2,6 @@
 
 #include "model/cell_factory.h"
 #include "model/cell_report.h"
-#include "model/cell_style.h"
 #include "model/core_shim.h"
 #include "model/value_kinds.h"
 #include "platform/text/gbk.h"
@@ -64,11 +63,11 @@ std::string TCell::GetPropValue(const std::string& name) const {
   return core::GetSepValue(GetPropText(), name, "");
 }
 
-void TCell::SetStyle(const TCellStyle* style) {
+void TCell::SetStyle(TResEntry* style) {
   if (style == Style_) return;
-  const TCellStyle* old = Style_;
-  Style_ = style ? AddStyleRef(style) : nullptr;
-  ReleaseStyle(old);
+  TResEntry* old = Style_;
+  Style_ = style ? StylePool().Intern(style->Record()) : nullptr;
+  StylePool().Release(old);
 }
 
 // ---- TDataCellImpl ----

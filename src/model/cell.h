@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "model/defs/style_pool.h"
 #include "view/draw/draw_types.h"
 
 namespace tw::core {
@@ -17,7 +18,6 @@ namespace tw::model {
 
 class ICellReport;
 class TDataCell;
-struct TCellStyle;
 
 // Set while the workspace takes query-by-example input: values are stored and shown as typed.
 extern bool QueryInputMode;
@@ -77,9 +77,9 @@ class TCell {
   virtual std::string GetDisplayText() const { return {}; }
 
   // Style reading: without style the defaults (white background, black 9-point "宋体").
-  view::TFontRec GetFontRec() const;
+  TFontRec GetFontRec() const;
   // Unpacks the style's text format over the record; without style the record stays.
-  void GetTextFormat(view::TTextFormat& format) const;
+  void GetTextFormat(TTextLayout& format) const;
   uint32_t GetColor() const;
   std::string GetDetailName() const;
   std::string GetNote() const;
@@ -88,11 +88,12 @@ class TCell {
   // Style changing: a changed style is interned as a new pool entry, the old one released.
   void EnsureStyle();
   void SetColor(uint32_t color);
-  void SetFontRec(const view::TFontRec& font);
-  void SetTextFormat(const view::TTextFormat& format);
-  const TCellStyle* GetStyle() const { return Style_; }
+  void SetFontRec(const TFontRec& font);
+  void SetTextFormat(const TTextLayout& format);
+  // The cell's entry in the style pool, or none.
+  TResEntry* GetStyle() const { return Style_; }
   // Takes one more reference to a pool entry (or none) and releases the old one.
-  void SetStyle(const TCellStyle* style);
+  void SetStyle(TResEntry* style);
 
   // Links and mouse style.
   std::string GetUrl() const;
@@ -107,8 +108,8 @@ class TCell {
   std::string GetMouseStyle() const;
   int GetLinkCursor();
   uint32_t GetLinkBkColor();
-  view::TFontRec GetLinkFontRec();
-  view::TTextFormat ApplyLinkLayout(view::TTextFormat format) const;
+  TFontRec GetLinkFontRec();
+  TTextLayout ApplyLinkLayout(TTextLayout format) const;
 
   uint32_t PrintColor() const { return PrintColor_; }
   int TabOrder() const { return TabOrder_; }
@@ -128,7 +129,7 @@ class TCell {
   std::string PropText_;
 
  private:
-  const TCellStyle* Style_ = nullptr;
+  TResEntry* Style_ = nullptr;
   uint32_t PrintColor_ = 0xFFFFFF;
   std::unique_ptr<core::TStringMap> AddProps_;
   int TabOrder_ = -1;

@@ -1,8 +1,4 @@
-#include "model/cell_style.h"
-
 #include <cstring>
-#include <map>
-#include <string>
 
 #include "model/cell.h"
 #include "model/core_shim.h"
@@ -11,150 +7,51 @@
 
 namespace tw::model {
 
-namespace {
-
-// Interim pool until the shared pool is on main.
-struct PoolEntry {
-  TCellStyle style;
-  int refs;
-};
-std::map<std::string, PoolEntry*>& Pool() {
-  static std::map<std::string, PoolEntry*> pool;
-  return pool;
-}
-std::string KeyOf(const TCellStyle& s) {
-  return std::string(reinterpret_cast<const char*>(&s), sizeof s);
-}
-PoolEntry* EntryOf(const TCellStyle* s) {
-  return reinterpret_cast<PoolEntry*>(const_cast<TCellStyle*>(s));
-}
-
-uint8_t PackAlign(uint8_t align) { return align <= 2 ? align + 1 : 0; }
-
-}  // namespace
-
-TCellStyle DefaultCellStyle() {
-  TCellStyle s{};
-  s.BkColor = 0xFF00000F;
-  s.TextFormat = 0x2F;
-  view::TFontRec font;
-  font.Name = "宋体";
-  PutFontRec(s, font);
-  return s;
-}
-
-void PutFontRec(TCellStyle& style, const view::TFontRec& font) {
-  style.FontColor = font.Color;
-  style.FontSize = font.Size;
-  style.FontStyle = font.Style;
-  std::memset(style.FontName, 0, sizeof style.FontName);
-  const size_t n = std::min<size_t>(font.Name.size(), sizeof style.FontName - 1);
-  style.FontName[0] = static_cast<char>(n);
-  std::memcpy(style.FontName + 1, font.Name.data(), n);
-}
-
-view::TFontRec GetStyleFontRec(const TCellStyle& style) {
-  view::TFontRec font;
-  font.Color = style.FontColor;
-  font.Size = style.FontSize;
-  font.Style = style.FontStyle;
-  font.Name.assign(style.FontName + 1, static_cast<unsigned char>(style.FontName[0]));
-  return font;
-}
-
-const TCellStyle* InternStyle(const TCellStyle& style) {
-  auto& pool = Pool();
-  const std::string key = KeyOf(style);
-  auto it = pool.find(key);
-  if (it == pool.end()) it = pool.emplace(key, new PoolEntry{style, 0}).first;
-  ++it->second->refs;
-  return &it->second->style;
-}
-
-const TCellStyle* AddStyleRef(const TCellStyle* entry) {
-  if (entry) ++EntryOf(entry)->refs;
-  return entry;
-}
-
-void ReleaseStyle(const TCellStyle* entry) {
-  if (!entry) return;
-  PoolEntry* e = EntryOf(entry);
-  if (--e->refs > 0) return;
-  Pool().erase(KeyOf(e->style));
-  delete e;
-}
-
-int StyleRefCount(const TCellStyle* entry) { return entry ? EntryOf(entry)->refs : 0; }
-
-void ByteToTextFormat(uint8_t packed, view::TTextFormat& format) {
-  const uint8_t horz = packed & 3, vert = (packed >> 2) & 3;
-  if (horz) format.HorzAlign = horz - 1;
-  if (vert) format.VertAlign = vert - 1;
-  format.Horizontal = (packed & 0x10) ? 0 : 1;
-  format.WordWrap = (packed & 0x40) ? 1 : 0;
-  format.NoWrap = format.WordWrap ? 0 : 1;
-}
-
-uint8_t TextFormatToByte(const view::TTextFormat& format) {
-  uint8_t b = PackAlign(format.HorzAlign) | (PackAlign(format.VertAlign) << 2);
-  if (format.Horizontal == 0) b |= 0x10;
-  if (format.NoWrap != 0) b |= 0x20;
-  if (format.WordWrap != 0) b |= 0x40;
-  return b;
-}
-
 // ---- style operations of TCell ----
 
-view::TFontRec TCell::GetFontRec() const {
-  if (Style_) return GetStyleFontRec(*Style_);
-  view::TFontRec font;
-  font.Name = "宋体";
-  return font;
+TFontRec TCell::GetFontRec() const { return Style_ ? StyleOf(Style_).Font() : TFontRec(); }
+
+void TCell::GetTextFormat(TTextLayout& format) const {
+  if (Style_) UnpackTextLayout(StyleOf(Style_).textFormat, format);
 }
 
-void TCell::GetTextFormat(view::TTextFormat& format) const {
-  if (Style_) ByteToTextFormat(Style_->TextFormat, format);
-}
-
-uint32_t TCell::GetColor() const { return Style_ ? Style_->BkColor : 0xFFFFFF; }
-
-void TCell::EnsureStyle() {
-  if (Style_) return;
-  const TCellStyle* entry = InternStyle(DefaultCellStyle());
-  SetStyle(entry);
-  ReleaseStyle(entry);
-}
+uint32_t TCell::GetColor() const { return Style_ ? StyleOf(Style_).bkColor : 0xFFFFFF; }
 
 namespace {
-// Interns a changed copy of a cell's style and makes it the cell's style.
-void Restyle(TCell& cell, const TCellStyle& changed) {
-  const TCellStyle* entry = InternStyle(changed);
+// Interns a style record and makes it the cell's style; the pool's own reference is handed
+// over, so the entry ends with the cell's one reference.
+void Restyle(TCell& cell, const TCellStyle& style) {
+  TResEntry* entry = InternStyle(style);
   cell.SetStyle(entry);
-  ReleaseStyle(entry);
+  StylePool().Release(entry);
 }
 }  // namespace
 
+void TCell::EnsureStyle() {
+  if (!Style_) Restyle(*this, DefaultCellStyle());
+}
+
 void TCell::SetColor(uint32_t color) {
-  if (!Style_ || Style_->BkColor == color) return;
-  TCellStyle s = *Style_;
-  s.BkColor = color;
+  if (!Style_ || StyleOf(Style_).bkColor == color) return;
+  TCellStyle s = StyleOf(Style_);
+  s.bkColor = color;
   Restyle(*this, s);
 }
 
-void TCell::SetFontRec(const view::TFontRec& font) {
+void TCell::SetFontRec(const TFontRec& font) {
   EnsureStyle();
-  TCellStyle s = *Style_;
-  PutFontRec(s, font);
-  if (std::memcmp(&s, Style_, sizeof s) == 0) return;
+  TCellStyle s = StyleOf(Style_);
+  s.SetFont(font);
+  if (std::memcmp(&s, &StyleOf(Style_), sizeof s) == 0) return;
   Restyle(*this, s);
 }
 
-void TCell::SetTextFormat(const view::TTextFormat& format) {
+void TCell::SetTextFormat(const TTextLayout& format) {
   EnsureStyle();
-  const uint8_t packed = TextFormatToByte(format);
-  if (packed == Style_->TextFormat) return;
-  TCellStyle s = *Style_;
-  s.TextFormat = packed;
+  const uint8_t packed = PackTextLayout(format);
+  if (packed == StyleOf(Style_).textFormat) return;
+  TCellStyle s = StyleOf(Style_);
+  s.textFormat = packed;
   Restyle(*this, s);
 }
 
@@ -205,20 +102,20 @@ uint32_t TCell::GetLinkBkColor() {
   return color;
 }
 
-view::TFontRec TCell::GetLinkFontRec() {
-  view::TFontRec font = GetFontRec();
+TFontRec TCell::GetLinkFontRec() {
+  TFontRec font = GetFontRec();
   if (IsLinkCell()) {
-    font.Color = 0xFF0000;
-    font.Style |= view::kFontUnderline;
+    font.color = 0xFF0000;
+    font.style |= kFontUnderline;
   }
   return font;
 }
 
-view::TTextFormat TCell::ApplyLinkLayout(view::TTextFormat format) const {
+TTextLayout TCell::ApplyLinkLayout(TTextLayout format) const {
   GetTextFormat(format);
   int packed = 0;
   if (core::TryParseInt(ReadOptionValue(GetMouseStyle(), "lo"), &packed))
-    ByteToTextFormat(static_cast<uint8_t>(packed), format);
+    UnpackTextLayout(static_cast<uint8_t>(packed), format);
   return format;
 }
 

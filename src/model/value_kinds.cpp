@@ -84,7 +84,7 @@ std::string TStrCell::CutToDataLen(const std::string& text) const {
   // A data length of 0 means no limit, as for memo values: a text cell whose definition gives
   // no length keeps what it is given instead of dropping every text.
   if (DataLen_ <= 0 || static_cast<int>(text.size()) <= DataLen_) return text;
-  return core::CopyWholeChars(text, 1, DataLen_);
+  return core::CopyWholeChars(text, 0, DataLen_);
 }
 
 ICodeGroup* TStrCell::FindCodeGroup() const {

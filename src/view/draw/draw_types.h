@@ -1,31 +1,10 @@
 #pragma once
-// Records that cell drawing reads: text layout, font, border lines and diagonal line items.
+// Records that cell drawing reads besides the style records of the model definitions: border
+// lines and diagonal line items.
+#include <cstddef>
 #include <cstdint>
-#include <string>
 
 namespace tw::view {
-
-// How a cell lays out its text: five one-byte fields.
-struct TTextFormat {
-  uint8_t WordWrap = 0;    // 1: break lines to the cell; 0: shrink the font to fit instead
-  uint8_t NoWrap = 0;      // the opposite of WordWrap; not read by the drawing
-  uint8_t Horizontal = 0;  // 1: horizontal lines; 0: characters stacked in columns
-  uint8_t VertAlign = 0;   // 0 top, 1 bottom, 2 centre
-  uint8_t HorzAlign = 0;   // 0 left, 1 right, 2 centre
-  bool operator==(const TTextFormat&) const = default;
-};
-
-// Font style bits.
-inline constexpr uint8_t kFontBold = 1, kFontItalic = 2, kFontUnderline = 4, kFontStrikeOut = 8;
-
-// A cell's font: colour, size in points, style bits, face name (GBK).
-struct TFontRec {
-  uint32_t Color = 0;
-  int32_t Size = 9;
-  uint8_t Style = 0;
-  std::string Name;
-  bool operator==(const TFontRec&) const = default;
-};
 
 // Pen styles of border lines.
 enum : uint8_t {
