@@ -38,3 +38,25 @@ struct TDiagonalLineItem {
 };
 
 }  // namespace tw::view
+
+namespace tw::view {
+
+// A rectangle of canvas pixels; width Right - Left, height Bottom - Top.
+struct TRect {
+  int Left = 0, Top = 0, Right = 0, Bottom = 0;
+  int Width() const { return Right - Left; }
+  int Height() const { return Bottom - Top; }
+  bool operator==(const TRect&) const = default;
+};
+
+struct TPoint {
+  int X = 0, Y = 0;
+  bool operator==(const TPoint&) const = default;
+};
+
+struct TSize {
+  int Width = 0, Height = 0;
+  bool operator==(const TSize&) const = default;
+};
+
+}  // namespace tw::view
