@@ -5,7 +5,7 @@
 
 namespace tw::core {
 
-// The working root + "plugin\" (system path, trailing backslash), after checking that a folder
+// GetBaseWorkFolder + "plugin\" (system path, trailing backslash), after checking that a folder
 // can be created in it; raises Exception "无法创建目录:<folder>" when it cannot.
 std::string GetPluginFolder();
 

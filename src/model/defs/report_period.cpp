@@ -6,6 +6,8 @@
 #include <utility>
 
 #include "core/exception.h"
+#include "core/number_text.h"
+#include "core/strfunc.h"
 #include "model/defs/civil_date.h"
 #include "platform/text/gbk.h"
 
@@ -38,62 +40,6 @@ int FirstWednesday(int y, int m) {
 
 // --- texts ------------------------------------------------------------------------------
 
-// The whole-integer conversion of key=value texts: leading blanks, an optional sign, decimal
-// digits or hexadecimal digits after "$", "x", "X", "0x", "0X"; nothing may follow; 32 bits.
-bool WholeInt(std::string_view s, int* out) {
-  size_t i = 0;
-  while (i < s.size() && s[i] == ' ') ++i;
-  bool negative = false;
-  if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
-  int base = 10;
-  if (i < s.size() && (s[i] == '$' || s[i] == 'x' || s[i] == 'X')) {
-    base = 16;
-    ++i;
-  } else if (i + 1 < s.size() && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
-    base = 16;
-    i += 2;
-  }
-  if (i >= s.size()) return false;
-  long long v = 0;
-  for (; i < s.size(); ++i) {
-    const char c = s[i];
-    int digit;
-    if (c >= '0' && c <= '9') {
-      digit = c - '0';
-    } else if (base == 16 && c >= 'a' && c <= 'f') {
-      digit = c - 'a' + 10;
-    } else if (base == 16 && c >= 'A' && c <= 'F') {
-      digit = c - 'A' + 10;
-    } else {
-      return false;
-    }
-    v = v * base + digit;
-    if (v > 0xFFFFFFFFLL) return false;
-  }
-  if (base == 10 && v > (negative ? 2147483648LL : 2147483647LL)) return false;
-  long long r = negative ? -v : v;
-  *out = static_cast<int>(static_cast<uint32_t>(r));
-  return true;
-}
-
-bool IsIntText(std::string_view s) {
-  int v = 0;
-  return WholeInt(s, &v);
-}
-
-// Exactly width characters: filled on the left, or the rightmost width characters kept.
-void PadLeft(std::string& s, int width, char fill) {
-  const size_t w = static_cast<size_t>(width);
-  if (s.size() < w) {
-    s.insert(0, w - s.size(), fill);
-  } else if (s.size() > w) {
-    s.erase(0, s.size() - w);
-  }
-}
-
-// Cut to the length or filled on the right.
-void FitLength(std::string& s, int length, char fill) { s.resize(static_cast<size_t>(length), fill); }
-
 // Every occurrence of an ASCII pattern replaced, ignoring the case of ASCII letters of
 // single-byte characters (the trail byte of a double-byte character never starts a match).
 std::string ReplaceIgnoreCase(const std::string& s, std::string_view pattern,
@@ -119,7 +65,7 @@ std::string Dec(long long v) { return std::to_string(v); }
 
 std::string Pad(long long v, int width) {
   std::string s = Dec(v);
-  PadLeft(s, width, '0');
+  core::PadLeftToWidth(&s, width, '0');
   return s;
 }
 
@@ -132,7 +78,7 @@ std::string TwoDigits(int v) {
 // The value of an integer part, or -1 when the part is not one.
 int PartValue(std::string_view part) {
   int v = 0;
-  return WholeInt(part, &v) ? v : -1;
+  return core::TryParseInt(part, &v) ? v : -1;
 }
 
 struct Parts {
@@ -145,7 +91,7 @@ Parts Split(std::string_view value) { return {value.substr(0, 4), value.substr(4
 
 bool InRange(std::string_view part, int lo, int hi) {
   int v = 0;
-  return WholeInt(part, &v) && v >= lo && v <= hi;
+  return core::TryParseInt(part, &v) && v >= lo && v <= hi;
 }
 
 // --- the clock --------------------------------------------------------------------------
@@ -358,7 +304,7 @@ bool IsValidBbqText(std::string_view value, int kind) {
   if (value.size() != 8) return false;
   const Parts p = Split(value);
   int yv = 0;
-  const bool yInt = WholeInt(p.y, &yv);
+  const bool yInt = core::TryParseInt(p.y, &yv);
   switch (kind) {
     case kBbqYear:
       return yInt && value.substr(4) == "----";
@@ -376,11 +322,11 @@ bool IsValidBbqText(std::string_view value, int kind) {
       return yInt && InRange(p.p2, 1, 12) && InRange(p.p3, 1, 5);
     case kBbqDay: {
       int m = 0, d = 0;
-      return yInt && WholeInt(p.p2, &m) && WholeInt(p.p3, &d) &&
+      return yInt && core::TryParseInt(p.p2, &m) && core::TryParseInt(p.p3, &d) &&
              IsCalendarDate(yv, m, d);
     }
     case kBbqAny:
-      return yInt && IsIntText(p.p2) && IsIntText(p.p3);
+      return yInt && core::isIntStr(p.p2) && core::isIntStr(p.p3);
     case kBbqYearWeek:
       return yInt && p.p3 == "--" && InRange(p.p2, 1, YearWeekCount(yv));
     default:
@@ -392,9 +338,9 @@ std::string BbqDisplayText(std::string_view value, int kind) {
   if (value.size() != 8) return "";
   const Parts p = Split(value);
   const std::string y(p.y), p2(p.p2), p3(p.p3);
-  const bool yInt = IsIntText(p.y);
-  const bool p2Int = IsIntText(p.p2);
-  const bool allInt = yInt && p2Int && IsIntText(p.p3);
+  const bool yInt = core::isIntStr(p.y);
+  const bool p2Int = core::isIntStr(p.p2);
+  const bool allInt = yInt && p2Int && core::isIntStr(p.p3);
   const std::string yearText = yInt ? y + "年" : "";
   const std::string monthDate = y + "年" + p2 + "月";
   switch (kind) {
@@ -427,7 +373,7 @@ std::string BbqDisplayText(std::string_view value, int kind) {
       return monthDate + p3 + "日";
     case kBbqAny: {
       int n = 0;
-      if (!WholeInt(value, &n)) return std::string(value);
+      if (!core::TryParseInt(value, &n)) return std::string(value);
       return "第" + Dec(n) + "期";
     }
     case kBbqFiveDays: {
@@ -592,7 +538,7 @@ std::string TRpBbq::EvaluateWithValue(const std::string& exp, std::string_view v
 
 namespace {
 std::string FitPeriod(std::string s) {
-  if (!s.empty()) FitLength(s, 8, '-');
+  if (!s.empty()) core::setStrLength(&s, 8, '-');
   return s;
 }
 }  // namespace

@@ -228,7 +228,7 @@ int64_t InterpolateRowSerial(int n, int k, int64_t p, int64_t q) {
 
 std::string CapacityText() {
   std::string s = std::to_string(kRowCapacity);
-  core::PadLeftToWidth(s, 16, '0');
+  core::PadLeftToWidth(&s, 16, '0');
   return s;
 }
 

@@ -155,7 +155,7 @@ std::string ReportTypeDisplayName(std::string_view typeWord) {
 
 std::string PadNumberText(std::string_view text, int width) {
   std::string s(text);
-  core::PadLeftToWidth(s, width, '0');
+  core::PadLeftToWidth(&s, width, '0');
   return s;
 }
 

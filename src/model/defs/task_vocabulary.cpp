@@ -66,7 +66,7 @@ std::string PeriodPartKeyword(std::string_view tName, int kind) {
 
 std::string FitToWidth(std::string_view text, int width, char fill) {
   std::string s(text);
-  core::setStrLength(s, width < 0 ? 0 : width, fill);
+  core::setStrLength(&s, width < 0 ? 0 : width, fill);
   return s;
 }
 

@@ -11,6 +11,8 @@
 
 #include "platform/text/win_path.h"
 #include "platform/vcl/errors.h"
+#include "platform/vcl/file_stream.h"
+#include "platform/vcl/file_utils.h"
 
 namespace vcl {
 namespace {
@@ -26,19 +28,6 @@ bool ReadAllFd(int fd, std::string* out) {
     }
     out->append(buffer, static_cast<size_t>(n));
   }
-}
-
-bool WriteAllFd(int fd, std::string_view bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return true;
 }
 
 // A fresh suffix per attempt: time, process and a counter, hex-coded.
@@ -83,38 +72,62 @@ std::string ReadFileBytes(std::string_view fileName) {
   return bytes;
 }
 
-void WriteFileBytes(std::string_view fileName, std::string_view bytes) {
-  std::string local = text::LocalPath(fileName);
-  while (local.size() > 1 && local.back() == '/') local.pop_back();
-  size_t slash = local.rfind('/');
-  std::string dir = slash == std::string::npos ? std::string() : local.substr(0, slash + 1);
-  std::string base = slash == std::string::npos ? local : local.substr(slash + 1);
-  auto fail = [&](int err) {
+std::unique_ptr<TFileStream> CreateFileBeside(std::string_view fileName, std::string* tempName) {
+  std::string dir, base;
+  text::SplitPath(fileName, &dir, &base);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = dir + "." + base + "." + TempSuffix() + ".tmp";
+    if (auto stream = TFileStream::CreateNew(name)) {
+      *tempName = name;
+      return stream;
+    }
+  }
+  throw EFCreateError("Cannot create file \"" + std::string(fileName) + "\". " +
+                      std::strerror(EEXIST));
+}
+
+void CommitFileBeside(std::string_view tempName, std::string_view fileName) {
+  std::string from = text::LocalPath(tempName);
+  std::string to = text::LocalPath(fileName);
+  while (to.size() > 1 && to.back() == '/') to.pop_back();
+  struct stat old;
+  if (::stat(to.c_str(), &old) == 0) {
+    if (S_ISDIR(old.st_mode)) {
+      ::unlink(from.c_str());
+      throw EFCreateError("Cannot create file \"" + std::string(fileName) + "\". " +
+                          std::strerror(EISDIR));
+    }
+    ::chmod(from.c_str(), old.st_mode & 07777);
+  }
+  if (::rename(from.c_str(), to.c_str()) != 0) {
+    int err = errno;
+    ::unlink(from.c_str());
     throw EFCreateError("Cannot create file \"" + std::string(fileName) + "\". " +
                         std::strerror(err));
-  };
-  struct stat old;
-  bool hadOld = ::stat(local.c_str(), &old) == 0;
-  if (hadOld && S_ISDIR(old.st_mode)) fail(EISDIR);
+  }
+}
 
+void DiscardFileBeside(std::string_view tempName) {
+  ::unlink(text::LocalPath(tempName).c_str());
+}
+
+void WriteFileBytes(std::string_view fileName, std::string_view bytes) {
+  if (DirectoryExistsPath(fileName))
+    throw EFCreateError("Cannot create file \"" + std::string(fileName) + "\". " +
+                        std::strerror(EISDIR));
   std::string temp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = dir + "." + base + "." + TempSuffix() + ".tmp";
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) fail(errno);
+  std::unique_ptr<TFileStream> out = CreateFileBeside(fileName, &temp);
+  try {
+    out->WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+    out->Flush();
+    out.reset();
+  } catch (const EStreamError&) {
+    out.reset();
+    DiscardFileBeside(temp);
+    throw EFCreateError("Cannot create file \"" + std::string(fileName) + "\". " +
+                        std::strerror(EIO));
   }
-  if (fd < 0) fail(EEXIST);
-  bool ok = WriteAllFd(fd, bytes);
-  int err = ok ? 0 : errno;
-  if (ok && hadOld) ::fchmod(fd, old.st_mode & 07777);
-  if (ok && ::fsync(fd) != 0 && errno != EINVAL) ok = false, err = errno;
-  if (::close(fd) != 0 && ok) ok = false, err = errno;
-  if (ok && ::rename(temp.c_str(), local.c_str()) != 0) ok = false, err = errno;
-  if (!ok) {
-    ::unlink(temp.c_str());
-    fail(err);
-  }
+  CommitFileBeside(temp, fileName);
 }
 
 }  // namespace vcl

@@ -1,18 +1,31 @@
 #pragma once
-// Whole-file reads and safe whole-file writes by system path (GBK, Windows form).
+// Whole-file reads and safe file writes by system path (GBK, Windows form).
+//
+// A file the system rewrites is written to a new file beside it (created exclusively under a
+// fresh hidden name) and renamed over the old one only once complete, so that a failure on the
+// way leaves the old file as it was.
+#include <memory>
 #include <string>
 #include <string_view>
 
 namespace vcl {
+
+class TFileStream;
 
 // The file's bytes; raises EFOpenError when it cannot be opened or read.
 std::string ReadFileBytes(std::string_view fileName);
 // The same without raising: false (and *bytes empty) when the file cannot be read.
 bool TryReadFileBytes(std::string_view fileName, std::string* bytes);
 
-// Writes the bytes to a new file beside the target (created exclusively) and renames it over
-// the target, so that a failure leaves the old file as it was. An existing target keeps its
-// permission bits. Raises EFCreateError "Cannot create file "name". reason" on failure.
+// Writes the bytes beside the target and renames the new file over it. An existing target keeps
+// its permission bits. Raises EFCreateError "Cannot create file "name". reason" on failure.
 void WriteFileBytes(std::string_view fileName, std::string_view bytes);
+
+// The two steps of a safe write for callers that stream the content: a new file beside
+// fileName (its system name in *tempName), then CommitFileBeside to rename it over fileName
+// (keeping an existing file's permission bits) or DiscardFileBeside to remove it.
+std::unique_ptr<TFileStream> CreateFileBeside(std::string_view fileName, std::string* tempName);
+void CommitFileBeside(std::string_view tempName, std::string_view fileName);
+void DiscardFileBeside(std::string_view tempName);
 
 }  // namespace vcl

@@ -36,6 +36,17 @@ TFileStream::TFileStream(std::string_view fileName, uint16_t mode) : fileName_(f
     throw EFOpenError("Cannot open file \"" + fileName_ + "\". " + std::strerror(errno));
 }
 
+std::unique_ptr<TFileStream> TFileStream::CreateNew(std::string_view fileName) {
+  std::string local = text::LocalPath(fileName);
+  int fd = ::open(local.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    if (errno == EEXIST) return nullptr;
+    throw EFCreateError("Cannot create file \"" + std::string(fileName) + "\". " +
+                        std::strerror(errno));
+  }
+  return std::unique_ptr<TFileStream>(new TFileStream(fileName, OpenFd{fd}));
+}
+
 TFileStream::~TFileStream() {
   if (fd_ >= 0) ::close(fd_);
 }
@@ -57,6 +68,11 @@ int TFileStream::Write(const void* buffer, int count) {
     if (n >= 0) return static_cast<int>(n);
     if (errno != EINTR) return 0;
   }
+}
+
+void TFileStream::Flush() {
+  if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS)
+    throw EWriteError(std::string(kWriteErrorMessage) + ": " + std::strerror(errno));
 }
 
 int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {

@@ -2,6 +2,7 @@
 // TFileStream: a stream over a file named by a system path (GBK, Windows form), opened through
 // the path mapping.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,9 @@ class TFileStream : public TStream {
   // Raises EFOpenError "Cannot open file "name". reason" or EFCreateError for fmCreate.
   TFileStream(std::string_view fileName, uint16_t mode);
   ~TFileStream() override;
+  // A new file opened for reading and writing, created exclusively: nullptr when the name is
+  // taken, EFCreateError for other failures.
+  static std::unique_ptr<TFileStream> CreateNew(std::string_view fileName);
   TFileStream(const TFileStream&) = delete;
   TFileStream& operator=(const TFileStream&) = delete;
 
@@ -35,10 +39,18 @@ class TFileStream : public TStream {
   int64_t Size() override;
   void SetSize(int64_t size) override;
 
+  // Pushes written bytes to the disk; EWriteError when the system reports a failure.
+  void Flush();
+
   const std::string& FileName() const { return fileName_; }
   int Handle() const { return fd_; }
 
  private:
+  struct OpenFd {
+    int fd;
+  };
+  TFileStream(std::string_view fileName, OpenFd open) : fileName_(fileName), fd_(open.fd) {}
+
   std::string fileName_;
   int fd_ = -1;
 };

@@ -1,0 +1,132 @@
+#include "core/cell_code.h"
+
+#include "core/exception.h"
+#include "core/number_text.h"
+
+namespace tw::core {
+
+namespace {
+
+bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// Weighted check of an organisation code: r = 11 - sum mod 11; 10 gives "X", 11 gives "0".
+char OrgCheckOfValues(const int values[8]) {
+  static const int kWeights[8] = {3, 7, 9, 10, 5, 8, 4, 2};
+  int sum = 0;
+  for (int i = 0; i < 8; ++i) sum += values[i] * kWeights[i];
+  int r = 11 - sum % 11;
+  if (r == 10) return 'X';
+  if (r == 11) return '0';
+  return static_cast<char>('0' + r);
+}
+
+}  // namespace
+
+std::string ColIndexToLetters(int col) {
+  if (col < 0) return "ERR";
+  std::string out;
+  long n = static_cast<long>(col) + 1;
+  while (n > 0) {
+    --n;
+    out.insert(out.begin(), static_cast<char>('A' + n % 26));
+    n /= 26;
+  }
+  return out;
+}
+
+std::string GetCellNameByRowCol(int row, int col) {
+  return ColIndexToLetters(col) + std::to_string(static_cast<long>(row) + 1);
+}
+
+int LettersToColIndex(std::string_view letters) {
+  if (letters.empty() || letters.size() > 3) return -1;
+  int n = 0;
+  for (char c : letters) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    if (c < 'A' || c > 'Z') return -1;
+    n = n * 26 + (c - 'A' + 1);
+  }
+  return n - 1;
+}
+
+void ListColumnLetters(std::string_view first, std::string_view last,
+                       std::vector<std::string>* list) {
+  list->clear();
+  int from = LettersToColIndex(first), to = LettersToColIndex(last);
+  if (from < 0 || to < 0) return;
+  for (int c = from; c <= to; ++c) list->push_back(ColIndexToLetters(c));
+}
+
+bool GetRowColByCellName(std::string_view name, int* row, int* col) {
+  size_t arrow = name.rfind('>');
+  if (arrow != std::string_view::npos) name.remove_prefix(arrow + 1);
+  size_t digit = name.find_first_of("0123456789");
+  if (digit == std::string_view::npos) return false;
+  std::string_view number = name.substr(digit);
+  if (number.find_first_not_of("0123456789") != std::string_view::npos) return false;
+  int r;
+  if (!TryParseInt(number, &r) || r <= 0) return false;
+  *row = r - 1;
+  *col = LettersToColIndex(name.substr(0, digit));
+  return true;
+}
+
+std::string LeadingLetters(std::string_view text) {
+  size_t n = 0;
+  while (n < text.size() && IsAsciiLetter(text[n])) ++n;
+  return std::string(text.substr(0, n));
+}
+
+char OrgCodeCheckChar(std::string_view code) {
+  if (code.size() < 8) return ' ';
+  int values[8];
+  for (int i = 0; i < 8; ++i) {
+    char c = code[static_cast<size_t>(i)];
+    if (c >= '0' && c <= '9')
+      values[i] = c - '0';
+    else if (c >= 'A' && c <= 'Z')
+      values[i] = c - 'A' + 10;
+    else
+      return ' ';
+  }
+  return OrgCheckOfValues(values);
+}
+
+char OrgCodeCheckCharEx(std::string_view code) {
+  if (code.size() != 8) return ' ';
+  int values[8];
+  for (int i = 0; i < 8; ++i) {
+    char c = code[static_cast<size_t>(i)];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    if (c >= '0' && c <= '9')
+      values[i] = c - '0';
+    else if (c >= 'A' && c <= 'Z')
+      values[i] = c - 'A' + 10;
+    else if (c == '#')
+      values[i] = 36;
+    else
+      return ' ';
+  }
+  return OrgCheckOfValues(values);
+}
+
+char IdCheckChar(std::string_view number) {
+  static const int kWeights[17] = {7, 9, 10, 5, 8, 4, 2, 1, 6, 3, 7, 9, 10, 5, 8, 4, 2};
+  static const char kChecks[] = "10X98765432";
+  if (number.size() < 17) return ' ';
+  int sum = 0;
+  for (int i = 0; i < 17; ++i) {
+    char c = number[static_cast<size_t>(i)];
+    if (c < '0' || c > '9') throw Exception("不合法的本体码，本体码为17位数字");
+    sum += (c - '0') * kWeights[i];
+  }
+  return kChecks[sum % 11];
+}
+
+std::string IdNumberWithCheck(std::string_view number) {
+  if (number.size() >= 17) return std::string(number.substr(0, 17)) + IdCheckChar(number);
+  if (number.size() == 15) return std::string(number);
+  return std::string();
+}
+
+}  // namespace tw::core

@@ -1,0 +1,120 @@
+#include "core/work_folders.h"
+
+#include <sys/random.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "core/exception.h"
+#include "core/folder_funcs.h"
+#include "core/local_files.h"
+#include "platform/text/win_path.h"
+#include "platform/vcl/file_stream.h"
+#include "platform/vcl/file_utils.h"
+
+namespace tw::core {
+namespace {
+
+constexpr int kMaxTempTries = 20000;
+
+uint32_t RandomNumber() {
+  uint32_t v = 0;
+  if (getrandom(&v, sizeof v, 0) != static_cast<ssize_t>(sizeof v)) {
+    // No entropy source: the exclusive create below still keeps names unshared.
+    v = static_cast<uint32_t>(::getpid()) * 2654435761u ^ static_cast<uint32_t>(clock());
+  }
+  return v;
+}
+
+// Creates the file only when the name is free; true when this call made it.
+bool CreateExclusive(const std::string& name) {
+  try {
+    return vcl::TFileStream::CreateNew(name) != nullptr;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+bool PathTaken(const std::string& name) {
+  return local::Exists(text::LocalPath(vcl::ExcludeTrailingPathDelimiter(name)));
+}
+
+}  // namespace
+
+std::string getTempPath() { return text::TempFolder(); }
+
+std::string GetWindowsFolder() { return "c:\\windows\\"; }
+
+std::string GetCurrentFolder() {
+  std::string buffer(4096, '\0');
+  if (!::getcwd(buffer.data(), buffer.size())) return vcl::IncludeTrailingPathDelimiter(".");
+  buffer.resize(buffer.find('\0'));
+  return vcl::IncludeTrailingPathDelimiter(text::SystemPath(buffer));
+}
+
+bool CanCreateInFolder(std::string_view folder) {
+  std::string test = vcl::IncludeTrailingPathDelimiter(folder) + "testcancreate";
+  std::string local = text::LocalPath(test);
+  bool answer;
+  if (vcl::FileExists(test)) {
+    answer = ::unlink(local.c_str()) == 0;
+  } else if (DirectoryExists(test)) {
+    answer = ::rmdir(local.c_str()) == 0;
+  } else {
+    answer = ForceDir(test);
+    if (!answer) {
+      std::string other = test + std::to_string(RandomNumber() % 1000);
+      answer = ForceDir(other);
+      if (answer) ::rmdir(text::LocalPath(other).c_str());
+    }
+  }
+  if (DirectoryExists(test)) ::rmdir(local.c_str());
+  return answer;
+}
+
+std::string GetBaseWorkFolder() {
+  try {
+    std::string folder = getTempPath() + "brelkin\\";
+    if (CanCreateInFolder(folder)) return folder;
+  } catch (const std::exception&) {
+  }
+  throw Exception("不能创建临时文件!");
+}
+
+std::string GetTempWorkFolder() {
+  try {
+    std::string folder = GetBaseWorkFolder() + "temp\\";
+    if (CanCreateInFolder(folder)) return folder;
+  } catch (const std::exception&) {
+  }
+  throw Exception("不能创建临时文件!");
+}
+
+std::string getTempFileName(std::string_view extension) {
+  std::string folder = getTempPath();
+  if (!DirectoryExists(folder)) ForceDir(folder);
+  // An unpredictable name first, then the numbered sequence; each made exclusively.
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "%08x", RandomNumber());
+  std::string name = folder + hex + std::string(extension);
+  if (CreateExclusive(name)) return name;
+  for (int n = 1; n <= kMaxTempTries; ++n) {
+    name = folder + std::to_string(n) + std::string(extension);
+    if (!PathTaken(name) && CreateExclusive(name)) return name;
+  }
+  throw Exception(folder + "下的临时文件过多！");
+}
+
+std::string NewTempFileName(std::string_view) { return getTempFileName(".tmp"); }
+
+std::string MakeUniqueFileName(std::string_view folder, std::string_view base,
+                               std::string_view extension) {
+  std::string dir = folder.empty() ? std::string() : vcl::IncludeTrailingPathDelimiter(folder);
+  std::string name = dir + std::string(base) + std::string(extension);
+  for (int n = 0; PathTaken(name); ++n)
+    name = dir + std::string(base) + "_" + std::to_string(n) + std::string(extension);
+  return name;
+}
+
+}  // namespace tw::core

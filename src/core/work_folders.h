@@ -1,0 +1,31 @@
+#pragma once
+// The working and temporary folders and new file names in them. The temporary folder is the
+// user's own (under the root of the path mapping, private to the user); temporary names are
+// created exclusively, so a name handed out is never shared with another process.
+#include <string>
+#include <string_view>
+
+namespace tw::core {
+
+// The temporary folder with a trailing backslash ("c:\temp\").
+std::string getTempPath();
+// The Windows folder has no Linux meaning: "c:\windows\" (under the path mapping).
+std::string GetWindowsFolder();
+// The current folder with a trailing backslash.
+std::string GetCurrentFolder();
+// getTempPath + "brelkin\" / that + "temp\", tested for writing; raise "不能创建临时文件!".
+std::string GetBaseWorkFolder();
+std::string GetTempWorkFolder();
+// Whether a folder can be created in folder (the probe is removed again).
+bool CanCreateInFolder(std::string_view folder);
+
+// A new file in getTempPath with the extension, created empty and exclusively so that the
+// name is reserved; raises "%s下的临时文件过多！" (the folder) after 20000 names in use.
+std::string getTempFileName(std::string_view extension = ".tmp");
+// getTempFileName(".tmp"); the text is not used.
+std::string NewTempFileName(std::string_view unused = {});
+// folder + base + extension, or the first free folder + base + "_" + n + extension, n = 0, 1...
+std::string MakeUniqueFileName(std::string_view folder, std::string_view base,
+                               std::string_view extension);
+
+}  // namespace tw::core

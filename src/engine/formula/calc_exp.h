@@ -1,0 +1,69 @@
+#pragma once
+// TCalcExp: evaluates compiled formulas against a provider. Failures never escape: they make
+// the result the error value. Re-entrant on one thread (a provider may evaluate other
+// formulas with the same evaluator while one is running).
+#include <array>
+#include <deque>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/formula/calc_provider.h"
+#include "engine/formula/data_rec.h"
+
+namespace tw::engine {
+
+class TCalcExp;
+// A function routine: writes the result r from the arguments (element 0 the last argument).
+using FunctionRoutine = void (*)(TCalcExp& calc, TDataRec* r, const TExpParams& args);
+
+class TCalcExp {
+ public:
+  TCalcExp();
+  ~TCalcExp();
+  TCalcExp(const TCalcExp&) = delete;
+  TCalcExp& operator=(const TCalcExp&) = delete;
+
+  // The display text of the result ("T"/"F", empty for empty, character 3 for the error).
+  std::string Evaluate(std::string_view compiled);
+  // Writes the result into *result (the error value on any failure).
+  void EvaluateValue(std::string_view compiled, TDataRec* result);
+
+  // A value owned by the evaluator, alive until the next top-level evaluation.
+  TDataRec* NewValue();
+
+  // Argument readers for providers; each answers false only for a missing value.
+  static bool ValueToIntArg(const TDataRec* v, int32_t* i, bool empty_allowed);
+  static bool ValueToFloatArg(const TDataRec* v, long double* x, bool empty_allowed);
+  static bool ValueToTextArg(const TDataRec* v, std::string* s, bool empty_allowed);
+  static bool ValueToBoolArg(const TDataRec* v, bool* b, bool empty_allowed);
+
+  int FunctionIndex = -1;
+  ICalcExp* Provider = nullptr;  // not owned; set by the owner
+  std::string DefaultReport;
+  bool CollectReferences = false;
+  std::set<std::string> References;
+
+ private:
+  using Tokens = std::vector<std::string>;
+  using Stack = std::vector<TDataRec*>;
+
+  static Tokens Tokenize(std::string_view body);
+  bool RunTokens(const Tokens& tokens, Stack& stack, TDataRec* result, bool aggregates);
+  void PushOperand(const std::string& token, Stack& stack);
+  void ApplyOperator(const std::string& token, Stack& stack);
+  void CallFunction(Stack& stack);
+  void CallAggregate(int index, const std::string& token, int parts, Stack& stack);
+  void EvaluateConditional(Tokens tokens, TDataRec* r);
+  void EvaluateIfCall(const Tokens& call, TDataRec* r);
+  void EvaluatePlain(const Tokens& tokens, TDataRec* r);
+  TDataRec* Pop(Stack& stack);
+  std::string BalanceDecimals();
+
+  int depth_ = 0;
+  std::deque<TDataRec> values_;
+  std::array<FunctionRoutine, 154> routines_{};
+};
+
+}  // namespace tw::engine

@@ -1,0 +1,106 @@
+#pragma once
+// TDataRec: the one value type of the formula engine (literals, cell values, intermediate
+// results, function arguments and results), with its conversions and operations.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace tw::engine {
+
+enum TDataKind : int32_t {
+  dkInteger = 0,
+  dkLogical = 1,
+  dkText = 2,
+  dkNumber = 3,
+  dkDate = 4,
+  dkEmpty = 6,
+  dkError = 7,
+  dkBracket = 8,
+};
+
+// A plain record: setting a kind writes only its payload and the kind; the other fields keep
+// what they held (operations read IntValue and BoolValue of values of other kinds, which are
+// zero in the fresh values the evaluator makes).
+struct TDataRec {
+  int32_t IntValue = 0;
+  uint8_t BoolValue = 0;
+  std::string TextValue;
+  long double FloatValue = 0;
+  int32_t Kind = dkEmpty;
+  bool IsLiteral = false;
+  std::string Decimals;  // decimal places of the supplying cell, as digits; empty when none
+};
+
+// The display text of the error value: the single character of code 3.
+inline constexpr const char* kErrorText = "\x03";
+inline constexpr const char* kTrueText = "T";
+inline constexpr const char* kFalseText = "F";
+
+// --- construction and access; a null value does nothing and answers false ---
+// A new empty value; freed by its owner (the unique_ptr).
+std::unique_ptr<TDataRec> NewDataRec();
+void CopyDataRec(const TDataRec* from, TDataRec* to);
+bool SetDataRecInt(TDataRec* v, int32_t i);
+bool SetDataRecBool(TDataRec* v, bool b);
+bool SetDataRecString(TDataRec* v, std::string_view s);
+bool SetDataRecDate(TDataRec* v, std::string_view s);
+bool SetDataRecFloat(TDataRec* v, long double x);  // Decimals untouched
+bool SetDataRecFloatDec(TDataRec* v, int decimals, long double x);
+bool SetDataRecNull(TDataRec* v);
+bool SetDataRecError(TDataRec* v);
+bool SetDataRecBracket(TDataRec* v, std::string_view s);
+int32_t GetDataRecKind(const TDataRec* v);
+// Integer: its value; number: RoundToInt of it (raises beyond 32 bits); else false.
+bool GetDataRecInt(const TDataRec* v, int32_t* i);
+bool GetDataRecBool(const TDataRec* v, bool* b);
+// Integer: decimal; text and date: the text; number: 18 significant digits; else false.
+bool GetDataRecText(const TDataRec* v, std::string* s);
+// Number: its value; every other kind: IntValue (never false for a value).
+bool GetDataRecFloat(const TDataRec* v, long double* x);
+bool GetDataRecDate(const TDataRec* v, std::string* s);
+bool GetDataRecBracket(const TDataRec* v, std::string* s);
+std::string DataRecToDisplayText(const TDataRec* v);
+
+inline bool IsEmptyRec(const TDataRec* v) { return v && v->Kind == dkEmpty; }
+inline bool IsIntRec(const TDataRec* v) { return v && v->Kind == dkInteger; }
+inline bool IsNumberRec(const TDataRec* v) { return v && v->Kind == dkNumber; }
+inline bool IsNumericRec(const TDataRec* v) { return IsIntRec(v) || IsNumberRec(v); }
+inline bool IsLogicalRec(const TDataRec* v) { return v && v->Kind == dkLogical; }
+inline bool IsTextRec(const TDataRec* v) { return v && v->Kind == dkText; }
+inline bool IsDateRec(const TDataRec* v) { return v && v->Kind == dkDate; }
+inline bool IsErrorRec(const TDataRec* v) { return v && v->Kind == dkError; }
+
+// --- operations: r receives the result; false when the kinds are not accepted. Integer
+// overflow raises (the evaluator turns it into the error value). ---
+bool DataRecAdd(const TDataRec& a, const TDataRec& b, TDataRec* r);
+bool DataRecSub(const TDataRec& a, const TDataRec& b, TDataRec* r);
+bool DataRecMul(const TDataRec& a, const TDataRec& b, TDataRec* r);
+bool DataRecDiv(const TDataRec& a, const TDataRec& b, TDataRec* r);
+bool DataRecNegate(const TDataRec& a, TDataRec* r);
+bool DataRecConcat(const TDataRec& a, const TDataRec& b, TDataRec* r);
+bool DataRecAnd(const TDataRec& a, const TDataRec& b, TDataRec* r);
+bool DataRecOr(const TDataRec& a, const TDataRec& b, TDataRec* r);
+bool DataRecNot(const TDataRec& a, TDataRec* r);
+
+// Comparisons give a logical. decimals: the balance decimals as text; "-1" lets every number
+// use its own Decimals. False for a pair that is not comparable.
+enum class CompareOp { Equal, NotEqual, Greater, Less, GreaterEqual, LessEqual };
+bool DataRecCompare(CompareOp op, const TDataRec& a, const TDataRec& b,
+                    std::string_view decimals, TDataRec* r);
+
+// --- number routines ---
+// Integer part of x through its 18-digit text; x above 2147483647 gives 0.
+int32_t TruncToInt(long double x);
+int64_t TruncToInt64(long double x);
+// Half away from zero with a tolerance of about 13 significant digits; a result outside the
+// integer range raises core::Exception (integer overflow).
+int32_t RoundToInt(long double x);
+int64_t RoundToInt64(long double x);
+// Compares two date texts with every "-" removed, byte by byte: <0, 0, >0.
+int CompareDateText(std::string_view a, std::string_view b);
+
+// Raised for integer overflow of formula arithmetic.
+[[noreturn]] void RaiseIntOverflow();
+
+}  // namespace tw::engine

@@ -1,0 +1,7 @@
+#include "engine/formula/function_routines.h"
+
+namespace tw::engine {
+
+void BindLogicalFunctions(RoutineTable&) {}
+
+}  // namespace tw::engine

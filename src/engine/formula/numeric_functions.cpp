@@ -1,0 +1,391 @@
+// Numeric and aggregate function routines. Arguments arrive last first: args[0] is the last
+// argument of the call.
+#include <cmath>
+#include <cstdint>
+#include <random>
+
+#include "core/exception.h"
+#include "core/number_text.h"
+#include "engine/formula/function_routines.h"
+#include "engine/formula/numeric_helpers.h"
+
+namespace tw::engine {
+namespace {
+
+constexpr long double kPi = 3.1415926L;  // the value formulas have always used
+
+const TDataRec* Arg(const TExpParams& args, size_t call_position) {
+  if (call_position >= args.size()) throw core::Exception("Missing argument");
+  return args[args.size() - 1 - call_position];
+}
+
+long double Float(const TDataRec* v) {
+  long double x = 0;
+  GetDataRecFloat(v, &x);
+  return x;
+}
+
+void SetDouble(TDataRec* r, long double x) {
+  double d = static_cast<double>(x);
+  if (!std::isfinite(d)) {
+    SetDataRecError(r);
+    return;
+  }
+  SetDataRecFloat(r, d);
+}
+
+void SetFinite(TDataRec* r, long double x) {
+  if (!std::isfinite(x)) {
+    SetDataRecError(r);
+    return;
+  }
+  SetDataRecFloat(r, x);
+}
+
+bool IntArg(const TDataRec* v, int32_t* i) { return GetDataRecInt(v, i); }
+
+void Sum(TCalcExp&, TDataRec* r, const TExpParams& args) {
+  TDataRec sum;
+  SetDataRecInt(&sum, 0);
+  for (size_t i = args.size(); i-- > 0;) {
+    const TDataRec* v = args[i];
+    TDataRec next;
+    if (v->Kind == dkError || !DataRecAdd(sum, *v, &next)) break;
+    sum = next;
+  }
+  CopyDataRec(&sum, r);
+}
+
+void Ave(TCalcExp&, TDataRec* r, const TExpParams& args) {
+  long double sum = 0;
+  bool all_empty = true;
+  for (const TDataRec* v : args) {
+    if (v->Kind == dkEmpty) continue;
+    if (!IsNumericRec(v)) {
+      SetDataRecError(r);
+      return;
+    }
+    all_empty = false;
+    sum += Float(v);
+  }
+  if (all_empty) {
+    SetDataRecNull(r);
+    return;
+  }
+  SetFinite(r, sum / static_cast<long double>(args.size()));
+}
+
+void Extreme(TDataRec* r, const TExpParams& args, bool largest) {
+  if (args.empty()) {
+    SetDataRecNull(r);
+    return;
+  }
+  long double best = 0;
+  bool first = true;
+  for (size_t i = args.size(); i-- > 0;) {
+    const TDataRec* v = args[i];
+    if (v->Kind != dkEmpty && !IsNumericRec(v)) {
+      SetDataRecError(r);
+      return;
+    }
+    long double x = v->Kind == dkEmpty ? 0 : Float(v);
+    if (first || (largest ? x > best : x < best)) best = x;
+    first = false;
+  }
+  SetDataRecFloat(r, best);
+}
+
+void Max(TCalcExp&, TDataRec* r, const TExpParams& args) { Extreme(r, args, true); }
+void Min(TCalcExp&, TDataRec* r, const TExpParams& args) { Extreme(r, args, false); }
+
+void Product(TCalcExp&, TDataRec* r, const TExpParams& args) {
+  long double product = 1;
+  for (size_t i = args.size(); i-- > 0 && product != 0;) product *= Float(args[i]);
+  SetFinite(r, product);
+}
+
+// Variance over every argument (empty counting as 0); false for fewer than two.
+bool Variance(const TExpParams& args, long double* var) {
+  long double n = static_cast<long double>(args.size());
+  if (args.size() < 2) return false;
+  long double sum = 0, squares = 0;
+  for (const TDataRec* v : args) {
+    long double x = Float(v);
+    sum += x;
+    squares += x * x;
+  }
+  *var = (n * squares - sum * sum) / (n * (n - 1));
+  return std::isfinite(*var);
+}
+
+void Var(TCalcExp&, TDataRec* r, const TExpParams& args) {
+  long double var;
+  if (!Variance(args, &var)) {
+    SetDataRecError(r);
+    return;
+  }
+  SetDataRecFloat(r, var);
+}
+
+void Stdev(TCalcExp&, TDataRec* r, const TExpParams& args) {
+  long double var;
+  if (!Variance(args, &var) || var < 0) {
+    SetDataRecError(r);
+    return;
+  }
+  SetDataRecFloat(r, std::sqrt(var));
+}
+
+void Power(TCalcExp&, TDataRec* r, const TExpParams& args) {
+  long double x = Float(Arg(args, 0));
+  long double y = Float(Arg(args, 1));
+  if (y == 0) {
+    SetDouble(r, 1);
+  } else if (x == 0 && y > 0) {
+    SetDouble(r, 0);
+  } else if (x < 0 && y != std::trunc(y)) {
+    SetDataRecError(r);
+  } else {
+    SetDouble(r, std::pow(x, y));
+  }
+}
+
+void Sqrt(TCalcExp&, TDataRec* r, const TExpParams& args) {
+  long double x = Float(Arg(args, 0));
+  if (x < 0) {
+    SetDataRecError(r);
+    return;
+  }
+  SetDataRecFloat(r, std::sqrt(x));
+}
+
+void Log(TCalcExp&, TDataRec* r, const TExpParams& args) {
+  const TDataRec* base = Arg(args, 0);
+  const TDataRec* x = Arg(args, 1);
+  if (!IsNumericRec(base) || !IsNumericRec(x) || Float(base) <= 0 || Float(x) <= 0) {
+    SetDataRecError(r);
+    return;
+  }
+  SetDouble(r, std::log(Float(x)) / std::log(Float(base)));
+}
+
+void Ln(TCalcExp&, TDataRec* r, const TExpParams& args) {
+  long double x = Float(Arg(args, 0));
+  if (x <= 0) {
+    SetDataRecError(r);
+    return;
+  }
+  SetDouble(r, std::log(x));
+}
+
+void Exp(TCalcExp&, TDataRec* r, const TExpParams& args) {
+  const TDataRec* v = Arg(args, 0);
+  if (v->Kind == dkEmpty) {
+    SetDataRecNull(r);
+  } else if (IsNumericRec(v)) {
+    SetFinite(r, std::exp(Float(v)));
+  } else {
+    SetDataRecError(r);
+  }
+}
+
+template <long double (*F)(long double)>
+void Unary(TCalcExp&, TDataRec* r, const TExpParams& args) {
+  SetDouble(r, F(Float(Arg(args, 0))));
+}
+
+long double SinL(long double x) { return std::sin(x); }
+long double CosL(long double x) { return std::cos(x); }
+long double TanL(long double x) { return std::tan(x); }
+long double AsinL(long double x) { return std::asin(x); }
+long double SinhL(long double x) { return std::sinh(x); }
+long double AsinhL(long double x) { return std::asinh(x); }
+long double DegreesL(long double x) { return x * 180 / kPi; }
+
+void Radians(TCalcExp&, TDataRec* r, const TExpParams& args) {
+  const TDataRec* v = Arg(args, 0);
+  if (v->Kind == dkEmpty) {
+    SetDataRecNull(r);
+    return;
+  }
+  SetDouble(r, Float(v) * kPi / 180);
+}
+
+void Pi(TCalcExp&, TDataRec* r, const TExpParams&) { SetDataRecFloat(r, kPi); }
+
+void Rand(TCalcExp&, TDataRec* r, const TExpParams&) {
+  static std::mt19937_64 generator{std::random_device{}()};
+  std::uniform_real_distribution<double> uniform(0.0, 1.0);
+  SetDataRecFloat(r, uniform(generator));
+}
+
+void Abs(TCalcExp&, TDataRec* r, const TExpParams& args) {
+  const TDataRec* v = Arg(args, 0);
+  if (v->Kind == dkEmpty) {
+    SetDataRecNull(r);
+  } else if (v->Kind == dkInteger && v->IntValue != INT32_MIN) {
+    SetDataRecInt(r, v->IntValue < 0 ? -v->IntValue : v->IntValue);
+  } else if (v->Kind == dkNumber) {
+    SetDouble(r, std::fabs(v->FloatValue));
+  } else {
+    SetDataRecError(r);
+  }
+}
+
+void Sign(TCalcExp&, TDataRec* r, const TExpParams& args) {
+  long double x = Float(Arg(args, 0));
+  SetDataRecInt(r, x > 0 ? 1 : (x < 0 ? -1 : 0));
+}
+
+void Int(TCalcExp&, TDataRec* r, const TExpParams& args) {
+  SetDataRecInt(r, TruncToIntText(Float(Arg(args, 0))));
+}
+
+void EvenOdd(TDataRec* r, const TExpParams& args, bool even) {
+  long double x = Float(Arg(args, 0));
+  long double magnitude = std::fabs(x);
+  long double whole = TruncValue(magnitude);
+  if (magnitude != whole) whole += 1;
+  bool is_odd = std::fmod(whole, 2) != 0;
+  if (even == is_odd) whole += 1;
+  if (whole > INT32_MAX) RaiseIntOverflow();
+  int32_t out = static_cast<int32_t>(whole);
+  SetDataRecInt(r, x < 0 ? -out : out);
+}
+
+void Even(TCalcExp&, TDataRec* r, const TExpParams& args) { EvenOdd(r, args, true); }
+void Odd(TCalcExp&, TDataRec* r, const TExpParams& args) { EvenOdd(r, args, false); }
+
+void Mod(TCalcExp&, TDataRec* r, const TExpParams& args) {
+  int32_t a, b;
+  if (!IntArg(Arg(args, 0), &a) || !IntArg(Arg(args, 1), &b) || b == 0) {
+    SetDataRecError(r);
+    return;
+  }
+  SetDataRecInt(r, b == -1 ? 0 : a % b);
+}
+
+void Combinations(TCalcExp&, TDataRec* r, const TExpParams& args) {
+  int32_t n, k;
+  if (!IntArg(Arg(args, 0), &n) || !IntArg(Arg(args, 1), &k)) {
+    SetDataRecError(r);
+    return;
+  }
+  // Multiply and divide in turn in 64 bits: only a result beyond 32 bits is an overflow.
+  int64_t result = 1;
+  for (int64_t i = 0; i < k; ++i) {
+    if (__builtin_mul_overflow(result, static_cast<int64_t>(n) - i, &result)) {
+      SetDataRecError(r);
+      return;
+    }
+    result /= i + 1;
+  }
+  if (result < INT32_MIN || result > INT32_MAX) {
+    SetDataRecError(r);
+    return;
+  }
+  SetDataRecInt(r, static_cast<int32_t>(result));
+}
+
+void Fact(TCalcExp&, TDataRec* r, const TExpParams& args) {
+  int32_t n;
+  if (!IntArg(Arg(args, 0), &n) || n > 12) {
+    SetDataRecError(r);
+    return;
+  }
+  int32_t result = 1;
+  for (int32_t i = 2; i <= n; ++i) result *= i;
+  SetDataRecInt(r, result);
+}
+
+void Round(TCalcExp&, TDataRec* r, const TExpParams& args) {
+  const TDataRec* xv = Arg(args, 0);
+  const TDataRec* nv = Arg(args, 1);
+  long double x = xv->Kind == dkEmpty ? 0 : Float(xv);
+  long double n = nv->Kind == dkEmpty ? 0 : Float(nv);
+  if (n != 0) {
+    long double c = std::pow(10.0L, RoundHalfAway(n));
+    SetDouble(r, RoundHalfAway(x * c) / c);
+    return;
+  }
+  long double whole = RoundHalfAway(x);
+  // Beyond 32 bits the rounded value stays a number instead of losing its high bits.
+  if (whole >= INT32_MIN && whole <= INT32_MAX) {
+    SetDataRecInt(r, static_cast<int32_t>(whole));
+  } else {
+    SetDouble(r, whole);
+  }
+}
+
+void Trunc(TCalcExp&, TDataRec* r, const TExpParams& args) {
+  const TDataRec* nv = Arg(args, 1);
+  long double n = nv->Kind == dkEmpty ? 0 : Float(nv);
+  long double c = std::pow(10.0L, RoundHalfAway(n));
+  SetDouble(r, TruncValue(Float(Arg(args, 0)) * c) / c);
+}
+
+}  // namespace
+
+long double TruncValue(long double x) {
+  if (!std::isfinite(x)) throw core::Exception("Invalid floating point operation");
+  std::string plain = core::FloatToPlainText(18, x);
+  size_t dot = plain.find('.');
+  if (dot != std::string::npos) plain.erase(dot);
+  long double whole = 0;
+  core::TryParseFloat(plain, &whole);
+  return whole;
+}
+
+long double RoundHalfAway(long double x) {
+  if (x == 0) return 0;
+  long double t = TruncValue(x);
+  long double e = std::pow(10.0L, std::nearbyint(std::log10(std::fabs(x)) + 0.5L) - 13);
+  if (e >= 1) e = 0.05L;
+  long double d = std::fabs(x - t) - 0.5L;
+  if (d >= 0 || std::fabs(d) < e) return x >= 0 ? t + 1 : t - 1;
+  return t;
+}
+
+int32_t TruncToIntText(long double x) {
+  if (x > 2147483647.0L || std::fabs(x) < 1) return 0;
+  long double whole = TruncValue(x);
+  if (whole < INT32_MIN) RaiseIntOverflow();
+  return static_cast<int32_t>(whole);
+}
+
+void BindNumericFunctions(RoutineTable& table) {
+  table[0] = Sum;
+  table[1] = Ave;
+  table[2] = Max;
+  table[3] = Min;
+  table[4] = Power;
+  table[5] = Sqrt;
+  table[6] = Log;
+  table[7] = Ln;
+  table[16] = Unary<SinL>;
+  table[17] = Unary<CosL>;
+  table[18] = Unary<TanL>;
+  table[19] = Unary<AsinL>;
+  table[20] = Unary<SinhL>;
+  table[21] = Unary<AsinhL>;
+  table[22] = Unary<DegreesL>;
+  table[23] = Radians;
+  table[24] = Combinations;
+  table[25] = Exp;
+  table[26] = Fact;
+  table[27] = Int;
+  table[28] = Even;
+  table[29] = Odd;
+  table[30] = Mod;
+  table[31] = Pi;
+  table[32] = Product;
+  table[33] = Rand;
+  table[34] = Sign;
+  table[35] = Round;
+  table[36] = Trunc;
+  table[50] = Stdev;
+  table[52] = Var;
+  table[93] = Abs;
+}
+
+}  // namespace tw::engine

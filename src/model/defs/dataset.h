@@ -1,0 +1,194 @@
+#pragma once
+// Record-set interfaces: reading and navigating rows (IDataBrowse), editing them with fields and
+// index tags (IDataset), their descriptions (IMetaData), the values of one report row as the
+// report engine sees them (IRpData, IRpData2), and the one registered data-set factory.
+//
+// Field values are texts; numeric access converts them. Field names compare without regard to
+// case. Interfaces pass as counted references (core::Ref); record sets returned by setters are
+// borrowed pointers to the same object.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "core/ref.h"
+
+namespace tw::model {
+
+class TSortDataset;
+
+// Description of one field.
+struct TFieldInfo {
+  int index = 0;
+  std::string name;
+  char type = 'C';  // C text, N number, I integer, L logical, D date, M memo ...
+  int size = 0;
+  uint8_t decimals = 0;
+  uint8_t flag = 0;
+};
+
+// Description of one index tag.
+struct TTagInfo {
+  std::string name;
+  std::string expression;
+  bool unique = false;
+  bool descending = false;
+};
+
+class IDataBrowse;
+
+// Row filter: may change accept (true on entry unless an earlier test rejected the row).
+using DatasetFilter = std::function<void(IDataBrowse& dataset, bool& accept)>;
+// Called before a row is deleted.
+using BeforeDeleteHandler = std::function<void()>;
+// A change listener; `change` names what happened.
+using DatasetListener = std::function<void(IDataBrowse& dataset, std::string_view change)>;
+
+class IMetaData : public virtual core::IInterface {
+ public:
+  virtual int getFieldCount() = 0;
+  // Raises tw::core::Exception "字段序号非法！" for an index outside the fields.
+  virtual TFieldInfo getFieldInfo(int index) = 0;
+  // False (info untouched) when no field has that name; info may be nullptr.
+  virtual bool getFieldInfoByName(std::string_view name, TFieldInfo* info) = 0;
+  virtual int getTagCount() = 0;
+  virtual bool getTagInfo(int index, TTagInfo* info) = 0;
+  virtual bool getTagInfoByName(std::string_view name, TTagInfo* info) = 0;
+};
+
+class IDataBrowse : public virtual core::IInterface {
+ public:
+  virtual void First() = 0;
+  virtual void Last() = 0;
+  // Moves n rows, stopping at either end; the rows passed, negative backwards.
+  virtual int MoveBy(int n) = 0;
+  virtual void Skip(int n) = 0;
+  virtual void Next() = 0;
+  virtual void Prior() = 0;
+  virtual bool Eof() = 0;
+  virtual bool Bof() = 0;
+  virtual IDataBrowse* setFilter(DatasetFilter filter) = 0;
+  virtual void SetScope(std::string_view low, std::string_view high) = 0;
+  virtual int GetRecNo() = 0;
+  virtual bool SetRecNo(int n) = 0;
+  virtual core::Ref<IMetaData> GetMetaData() = 0;
+  virtual int RecordCount() = 0;
+  virtual std::string GetStringByIndex(int index) = 0;
+  virtual std::string GetStringByName(std::string_view name) = 0;
+  virtual int GetIntegerByIndex(int index) = 0;
+  virtual int GetIntegerByName(std::string_view name) = 0;
+  virtual long double GetFloatByIndex(int index) = 0;
+  virtual long double GetFloatByName(std::string_view name) = 0;
+  virtual bool GetBooleanByIndex(int index) = 0;
+  virtual bool GetBooleanByName(std::string_view name) = 0;
+  // First row of the current index whose key begins with key.
+  virtual bool Seek(std::string_view key) = 0;
+  virtual bool SeekNext(std::string_view key) = 0;
+  virtual bool setTag(std::string_view name) = 0;
+  virtual std::string expValue(std::string_view exp) = 0;
+  // A listener is known by its owner; one listener per owner.
+  virtual void addListener(bool queued, DatasetListener listener, const void* owner) = 0;
+  virtual void delListener(const void* owner) = 0;
+  virtual IDataBrowse* SetOnBeforeDelete(BeforeDeleteHandler handler) = 0;
+  virtual IDataBrowse* SetOwnerData(int a, int b) = 0;
+};
+
+class IDataset : public virtual IDataBrowse {
+ public:
+  virtual void ReservedProc33() {}
+  virtual void ReservedProc34() {}
+  virtual void SetStringByIndex(int index, std::string_view value) = 0;
+  virtual void SetStringByName(std::string_view name, std::string_view value) = 0;
+  virtual void SetIntegerByIndex(int index, int value) = 0;
+  virtual void SetIntegerByName(std::string_view name, int value) = 0;
+  virtual void SetFloatByIndex(int index, double value) = 0;
+  virtual void SetFloatByName(std::string_view name, double value) = 0;
+  virtual void SetBooleanByIndex(int index, bool value) = 0;
+  virtual void SetBooleanByName(std::string_view name, bool value) = 0;
+  virtual void Delete() = 0;
+  virtual void Append() = 0;
+  virtual void Cancel() = 0;
+  virtual void Post(bool check) = 0;
+  virtual void ReservedProc47() {}
+  virtual void AddField(std::string_view name, char type, int size, uint8_t decimals,
+                        uint8_t flag) = 0;
+  virtual void AddIndexTag(std::string_view name, std::string_view expression, bool unique,
+                           bool descending) = 0;
+  virtual void ReservedProc50(std::string_view /*text*/) {}
+  // Raises "to do".
+  virtual void ReservedRaise51();
+  virtual void ReservedProc52() {}
+  virtual void ReservedProc53() {}
+  virtual void ReservedProc54() {}
+  // Removes every row; fields and index tags stay.
+  virtual void ClearAll() = 0;
+  virtual void ReservedProc56() {}
+};
+
+// The values of one report row as the report engine sees them. Indexes count data fields.
+class IRpData : public virtual core::IInterface {
+ public:
+  virtual std::string GetStringByName(std::string_view name) = 0;
+  virtual void SetStringByName(std::string_view name, std::string_view value) = 0;
+  virtual std::string GetStringByIndex(int index) = 0;
+  virtual void SetStringByIndex(int index, std::string_view value) = 0;
+  virtual long double GetFloatByName(std::string_view name) = 0;
+  virtual void SetFloatByName(std::string_view name, double value) = 0;
+  virtual long double GetFloatByIndex(int index) = 0;
+  virtual void SetFloatByIndex(int index, double value) = 0;
+  virtual int GetFieldCount() = 0;
+  // Sets every field (index 0 .. count - 1) to an empty text.
+  virtual void ClearValues() = 0;
+  // "SHTAG" other than "0".
+  virtual bool GetShTag() = 0;
+  virtual void SetShTag(bool value) = 0;
+  virtual std::string GetOption() = 0;
+  virtual void SetOption(std::string_view value) = 0;
+  // Installs the record set when it differs; returns the previous one.
+  virtual core::Ref<IDataset> SetDataset(core::Ref<IDataset> dataset) = 0;
+  virtual void ReservedProc18() {}
+};
+
+// The rows of a planar report for the current unit, over the sorted view.
+class IRpData2 : public virtual IRpData {
+ public:
+  virtual bool GetSorted() = 0;
+  virtual TSortDataset* SetSorted(bool value) = 0;
+  virtual int First() = 0;
+  virtual int Last() = 0;
+  virtual int MoveBy(int n) = 0;
+  virtual void Next() = 0;
+  virtual void Prior() = 0;
+  virtual bool Eof() = 0;
+  virtual bool Bof() = 0;
+  virtual int GetRecNo() = 0;
+  virtual bool SetRecNo(int bookmark) = 0;
+  virtual bool SeekHjRow(bool append) = 0;
+  virtual bool SeekRow(std::string_view key) = 0;
+  virtual bool IsOptionSet() = 0;
+  virtual bool HasChildCodeRows() = 0;
+  virtual bool SeekCode(std::string_view code, bool append) = 0;
+  virtual void Delete() = 0;
+  virtual void AppendRow() = 0;
+  virtual void InsertRow() = 0;
+  virtual void Cancel() = 0;
+  virtual void Post() = 0;
+  virtual void Resort() = 0;
+  virtual void ForwardOp33() = 0;
+  virtual void ForwardOp34() = 0;
+};
+
+class IDatasetFactory : public virtual core::IInterface {
+ public:
+  // A new empty record set.
+  virtual core::Ref<IDataset> CreateDataset() = 0;
+};
+
+// The one registered data-set factory (the in-memory table registers its own at start-up).
+void SetDatasetFactory(core::Ref<IDatasetFactory> factory);
+core::Ref<IDatasetFactory> GetDatasetFactory();
+
+// data->ClearValues(); nothing for nullptr.
+void ClearRpDataValues(IRpData* data);
+
+}  // namespace tw::model

@@ -1,0 +1,864 @@
+#include "model/defs/mem_table.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "core/exception.h"
+#include "core/number_text.h"
+#include "core/strfunc.h"
+#include "platform/text/gbk.h"
+
+namespace tw::model {
+
+namespace {
+
+constexpr int kBlockSize = 512;
+constexpr size_t kRecordDigits = 8;
+
+const char kMsgBadField[] = "字段序号非法！";
+const char kMsgNoRecord[] = "数据库中记录数为0！";
+const char kMsgKeyConflict[] = "关键字冲突！";
+const char kMsgReindexFailed[] = "修改数据后，重建索引失败！";
+const char kMsgBadTagName[] = "索引Tag名重复！";
+const char kMsgBadKeyField[] = "关键字字段名非法！";
+const char kMsgBadNumber[] = "非法的数值串！";
+
+// Leading and trailing characters up to the blank removed.
+std::string Trim(std::string_view s) {
+  size_t b = 0, e = s.size();
+  while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
+  while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
+  return std::string(s.substr(b, e - b));
+}
+
+std::string RecordText(int record) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%8d", record);
+  return buf;
+}
+
+// Ordinal comparison of the first n characters of an entry with a text of length n.
+int ComparePrefix(const std::string& entry, std::string_view text) {
+  return std::string_view(entry).substr(0, text.size()).compare(text);
+}
+
+}  // namespace
+
+// --- the entry list ----------------------------------------------------------------------
+
+std::pair<size_t, int> TEntryList::Find(int index) const {
+  // starts_ is ascending; the block is the last one starting at or before index.
+  auto it = std::upper_bound(starts_.begin(), starts_.end(), index);
+  const size_t b = static_cast<size_t>(it - starts_.begin()) - 1;
+  return {b, index - starts_[b]};
+}
+
+const std::string& TEntryList::At(int index) const {
+  const auto [b, off] = Find(index);
+  return blocks_[b][off];
+}
+
+void TEntryList::Restart(size_t fromBlock) {
+  starts_.resize(blocks_.size());
+  int start = fromBlock == 0 ? 0 : starts_[fromBlock - 1] + static_cast<int>(blocks_[fromBlock - 1].size());
+  for (size_t b = fromBlock; b < blocks_.size(); ++b) {
+    starts_[b] = start;
+    start += static_cast<int>(blocks_[b].size());
+  }
+}
+
+void TEntryList::Insert(int index, std::string text) {
+  if (blocks_.empty()) {
+    blocks_.emplace_back();
+    starts_.push_back(0);
+  }
+  size_t b;
+  int off;
+  if (index >= count_) {
+    b = blocks_.size() - 1;
+    off = static_cast<int>(blocks_[b].size());
+  } else {
+    std::tie(b, off) = Find(index);
+  }
+  auto& block = blocks_[b];
+  block.insert(block.begin() + off, std::move(text));
+  ++count_;
+  if (block.size() > 2 * kBlockSize) {
+    std::vector<std::string> tail(std::make_move_iterator(block.begin() + kBlockSize),
+                                  std::make_move_iterator(block.end()));
+    block.resize(kBlockSize);
+    blocks_.insert(blocks_.begin() + static_cast<long>(b) + 1, std::move(tail));
+  }
+  Restart(b);
+}
+
+void TEntryList::Erase(int index) {
+  auto [b, off] = Find(index);
+  auto& block = blocks_[b];
+  block.erase(block.begin() + off);
+  --count_;
+  if (block.empty() && blocks_.size() > 1) {
+    blocks_.erase(blocks_.begin() + static_cast<long>(b));
+    if (b > 0) --b;
+  }
+  Restart(b);
+}
+
+void TEntryList::Clear() {
+  blocks_.clear();
+  starts_.clear();
+  count_ = 0;
+}
+
+// --- metadata ----------------------------------------------------------------------------
+
+// Lives with its table; its references count on the table, so a metadata reference keeps the
+// table alive instead of pointing into a freed one.
+class TMemTabDataSet::MetaData : public IMetaData {
+ public:
+  explicit MetaData(TMemTabDataSet& table) : table_(table) {}
+  int AddRef() override { return table_.AddRef(); }
+  int Release() override { return table_.Release(); }
+
+  int getFieldCount() override { return table_.FieldCount(); }
+  TFieldInfo getFieldInfo(int index) override {
+    table_.CheckFieldIndex(index);
+    const TMemField& f = table_.Field(index);
+    return {index, f.name, f.type, f.size, f.decimals, f.flag};
+  }
+  bool getFieldInfoByName(std::string_view name, TFieldInfo* info) override {
+    const int index = table_.FieldIndex(name);
+    if (index < 0) return false;
+    if (info) {
+      const TMemField& f = table_.Field(index);
+      *info = {index, std::string(name), f.type, f.size, f.decimals, f.flag};
+    }
+    return true;
+  }
+  int getTagCount() override { return table_.TagCount(); }
+  bool getTagInfo(int index, TTagInfo* info) override {
+    if (index < 0 || index >= table_.TagCount()) return false;
+    if (info) Fill(table_.Tag(index), info);
+    return true;
+  }
+  bool getTagInfoByName(std::string_view name, TTagInfo* info) override {
+    for (int i = 0; i < table_.TagCount(); ++i) {
+      if (text::AnsiSameText(table_.Tag(i).name, name)) {
+        if (info) Fill(table_.Tag(i), info);
+        return true;
+      }
+    }
+    return false;
+  }
+
+ private:
+  static void Fill(const TTagDef& tag, TTagInfo* info) {
+    *info = {tag.name, tag.expression, tag.unique, !tag.ascending};
+  }
+  TMemTabDataSet& table_;
+};
+
+// --- the table ---------------------------------------------------------------------------
+
+TMemTabDataSet::TMemTabDataSet()
+    : TMyInterfacedObject(true), metaData_(std::make_unique<MetaData>(*this)) {}
+
+TMemTabDataSet::~TMemTabDataSet() = default;
+
+int TMemTabDataSet::FieldIndex(std::string_view name) const {
+  const std::string upper = text::AnsiUpperCase(name);
+  auto it = std::lower_bound(fieldNames_.begin(), fieldNames_.end(), upper,
+                             [](const auto& e, const std::string& n) { return e.first < n; });
+  return it != fieldNames_.end() && it->first == upper ? it->second : -1;
+}
+
+int TMemTabDataSet::CheckedFieldIndex(std::string_view name) const {
+  const int index = FieldIndex(name);
+  if (index < 0) throw core::Exception(kMsgBadField);
+  return index;
+}
+
+void TMemTabDataSet::CheckFieldIndex(int index) const {
+  if (index < 0 || index >= FieldCount()) throw core::Exception(kMsgBadField);
+}
+
+void TMemTabDataSet::RequireCurrentRecord() const {
+  if (curRec_ < 0) throw core::Exception(kMsgNoRecord);
+}
+
+// The stored text of a field of the current record; nullptr without one or when the field was
+// added after the record.
+const std::string* TMemTabDataSet::StoredValue(int field) const {
+  if (curRec_ < 0) return nullptr;
+  const auto& values = fields_[field].values;
+  return curRec_ < static_cast<int>(values.size()) ? &values[curRec_] : nullptr;
+}
+
+void TMemTabDataSet::StoreValue(int field, std::string value) {
+  auto& values = fields_[field].values;
+  // A field added after records existed grows to reach the record.
+  if (curRec_ >= static_cast<int>(values.size())) values.resize(curRec_ + 1);
+  values[curRec_] = std::move(value);
+}
+
+std::string TMemTabDataSet::BuildKey(const TTagDef& tag, int record) const {
+  std::string key;
+  for (int f : tag.keyFields) {
+    const TMemField& field = fields_[f];
+    std::string v = record < static_cast<int>(field.values.size()) ? field.values[record] : "";
+    if (field.type == 'I' || field.type == 'N') {
+      core::PadLeftToWidth(&v, field.size, ' ');
+    } else {
+      core::setStrLength(&v, field.size, ' ');
+    }
+    key += v;
+  }
+  return key;
+}
+
+std::string TMemTabDataSet::BuildEntry(const TTagDef& tag, int record) const {
+  return BuildKey(tag, record) + RecordText(record);
+}
+
+int TMemTabDataSet::EntryRecord(const std::string& entry) {
+  const std::string tail = entry.substr(entry.size() - kRecordDigits);
+  return std::atoi(tail.c_str());
+}
+
+void TMemTabDataSet::SetCurrentRecord(int record) {
+  curRec_ = record;
+  for (auto& tag : tags_) {
+    tag->currentEntry = record >= 0 ? BuildEntry(*tag, record) : std::string();
+  }
+}
+
+// Where a new entry goes: after every entry whose compared text is not greater (ascending) or
+// not smaller (descending). A unique tag compares the key part alone and, with check, refuses
+// an equal key.
+int TMemTabDataSet::FindInsertPosition(const TTagDef& tag, const std::string& entry,
+                                       bool check) const {
+  const int n = tag.entries.Count();
+  if (n == 0) return 0;
+  const std::string_view text =
+      tag.unique ? std::string_view(entry).substr(0, entry.size() - kRecordDigits)
+                 : std::string_view(entry);
+  auto before = [&](int pos) {  // true while the entry at pos sorts before the text
+    const int c = ComparePrefix(tag.entries.At(pos), text);
+    return tag.ascending ? c <= 0 : c >= 0;
+  };
+  // Cheap ends first: most appends land at the end.
+  if (before(n - 1)) {
+    if (tag.unique && check && ComparePrefix(tag.entries.At(n - 1), text) == 0) {
+      throw core::Exception(kMsgKeyConflict);
+    }
+    return n;
+  }
+  int lo = 0, hi = n;  // first position that does not sort before the text
+  while (lo < hi) {
+    const int mid = lo + (hi - lo) / 2;
+    if (before(mid)) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  if (tag.unique && check && lo > 0 && ComparePrefix(tag.entries.At(lo - 1), text) == 0) {
+    throw core::Exception(kMsgKeyConflict);
+  }
+  return lo;
+}
+
+// Position of the entry that carries record, searched by its entry text in the tag's order;
+// -1 when it is not there.
+int TMemTabDataSet::SearchEntry(const TTagDef& tag, const std::string& entry, int record) const {
+  const int n = tag.entries.Count();
+  if (!entry.empty()) {
+    int lo = 0, hi = n;
+    while (lo < hi) {
+      const int mid = lo + (hi - lo) / 2;
+      const int c = tag.entries.At(mid).compare(entry);
+      if (tag.ascending ? c < 0 : c > 0) {
+        lo = mid + 1;
+      } else {
+        hi = mid;
+      }
+    }
+    if (lo < n && tag.entries.At(lo) == entry) return lo;
+  }
+  // The entry text is unknown or stale: look for the record number.
+  const std::string rec = RecordText(record);
+  for (int i = 0; i < n; ++i) {
+    const std::string& e = tag.entries.At(i);
+    if (e.compare(e.size() - kRecordDigits, kRecordDigits, rec) == 0) return i;
+  }
+  return -1;
+}
+
+int TMemTabDataSet::LocateForChange(TTagDef& tag, int record, const std::string& knownEntry,
+                                    int hint) {
+  const int n = tag.entries.Count();
+  const std::string rec = RecordText(record);
+  auto carries = [&](int pos) {
+    if (pos < 0 || pos >= n) return false;
+    const std::string& e = tag.entries.At(pos);
+    return e.size() >= kRecordDigits &&
+           e.compare(e.size() - kRecordDigits, kRecordDigits, rec) == 0;
+  };
+  int found = -1;
+  for (int probe : {hint, record < n ? record : -1, record < n ? n - 1 : -1, tag.lastFoundPos}) {
+    if (carries(probe)) {
+      found = probe;
+      break;
+    }
+  }
+  if (found < 0) found = SearchEntry(tag, knownEntry, record);
+  if (found >= 0) tag.lastFoundPos = found;
+  return found;
+}
+
+int TMemTabDataSet::LocateForMove(TTagDef& tag, int record) {
+  return LocateForChange(tag, record, record >= 0 ? BuildEntry(tag, record) : std::string(), -1);
+}
+
+bool TMemTabDataSet::Accepted(int position) {
+  const std::string& entry = curTag_->entries.At(position);
+  const int record = EntryRecord(entry);
+  if (record < 0 || record >= PhysicalCount() || states_[record] == '0') return false;
+  bool accept = true;
+  if (!scopeA_.empty() || !scopeB_.empty()) {
+    const std::string_view key = std::string_view(entry).substr(0, entry.size() - kRecordDigits);
+    accept = key.substr(0, scopeA_.size()).compare(scopeA_) <= 0 &&
+             key.substr(0, scopeB_.size()).compare(scopeB_) >= 0;
+  }
+  // The filter reads the examined record, which the caller has made current.
+  if (filter_) filter_(*this, accept);
+  return accept;
+}
+
+// --- navigation --------------------------------------------------------------------------
+
+void TMemTabDataSet::First() {
+  if (appendPending_) Post(true);
+  if (curTag_ && curRec_ >= 0 && RecordCount() != 0) {
+    curPos_ = 0;
+    SetCurrentRecord(EntryRecord(curTag_->entries.At(0)));
+    eof_ = false;
+    while (!eof_ && !Accepted(curPos_)) Next();
+  } else {
+    eof_ = true;
+    curPos_ = -1;
+    SetCurrentRecord(-1);
+  }
+}
+
+void TMemTabDataSet::Last() {
+  if (!curTag_ || curRec_ < 0 || RecordCount() == 0) return;
+  if (appendPending_) Post(true);
+  if (curTag_->entries.Count() == 0) return;
+  curPos_ = curTag_->entries.Count() - 1;
+  SetCurrentRecord(EntryRecord(curTag_->entries.At(curPos_)));
+  bof_ = false;
+  eof_ = false;
+  while (!bof_ && !Accepted(curPos_)) Prior();
+}
+
+void TMemTabDataSet::Next() {
+  if (!curTag_ || curRec_ < 0) return;
+  if (appendPending_) Post(true);
+  bof_ = false;
+  const int oldPos = curPos_, oldRec = curRec_;
+  int pos = curPos_;
+  const int n = curTag_->entries.Count();
+  while (true) {
+    if (pos + 1 >= n) {
+      eof_ = true;
+      curPos_ = oldPos;
+      if (curRec_ != oldRec) SetCurrentRecord(oldRec);
+      return;
+    }
+    ++pos;
+    curPos_ = pos;
+    SetCurrentRecord(EntryRecord(curTag_->entries.At(pos)));
+    if (Accepted(pos)) return;
+  }
+}
+
+void TMemTabDataSet::Prior() {
+  if (!curTag_ || curRec_ < 0) return;
+  if (appendPending_) Post(true);
+  eof_ = false;
+  const int oldPos = curPos_, oldRec = curRec_;
+  int pos = std::min(curPos_, curTag_->entries.Count());
+  while (true) {
+    if (pos < 1) {
+      bof_ = true;
+      curPos_ = oldPos;
+      if (curRec_ != oldRec) SetCurrentRecord(oldRec);
+      return;
+    }
+    --pos;
+    curPos_ = pos;
+    SetCurrentRecord(EntryRecord(curTag_->entries.At(pos)));
+    if (Accepted(pos)) return;
+  }
+}
+
+int TMemTabDataSet::MoveBy(int n) {
+  if (curRec_ < 0 || n == 0) return 0;
+  int count = 0;
+  if (n > 0) {
+    bof_ = false;
+    for (int i = 0; i < n && !eof_; ++i) {
+      Next();
+      if (!eof_) ++count;
+    }
+    return count;
+  }
+  eof_ = false;
+  for (int i = 0; i < -n && !bof_; ++i) {
+    Prior();
+    if (!bof_) ++count;
+  }
+  return -count;
+}
+
+IDataBrowse* TMemTabDataSet::setFilter(DatasetFilter filter) {
+  filter_ = std::move(filter);
+  return this;
+}
+
+void TMemTabDataSet::SetScope(std::string_view a, std::string_view b) {
+  scopeA_ = std::string(a);
+  scopeB_ = std::string(b);
+}
+
+int TMemTabDataSet::GetRecNo() {
+  if (curRec_ < 0 || fields_.empty() || curRec_ >= static_cast<int>(fields_[0].values.size())) {
+    return -1;
+  }
+  return curRec_ + 1;
+}
+
+bool TMemTabDataSet::SetRecNo(int n) {
+  if (n == GetRecNo()) {
+    eof_ = bof_ = false;
+    return true;
+  }
+  if (n < 1) return false;
+  if (fields_.empty() || n - 1 >= static_cast<int>(fields_[0].values.size())) {
+    eof_ = bof_ = true;
+    return false;
+  }
+  if (appendPending_) Post(true);
+  SetCurrentRecord(n - 1);
+  curPos_ = curTag_ ? LocateForMove(*curTag_, curRec_) : -1;
+  eof_ = bof_ = false;
+  return true;
+}
+
+core::Ref<IMetaData> TMemTabDataSet::GetMetaData() { return core::Ref<IMetaData>(metaData_.get()); }
+
+int TMemTabDataSet::RecordCount() {
+  return (curTag_ ? curTag_->entries.Count() : 0) + (appendPending_ ? 1 : 0);
+}
+
+bool TMemTabDataSet::setTag(std::string_view name) {
+  for (auto& tag : tags_) {
+    if (text::AnsiSameText(tag->name, name)) {
+      curTag_ = tag.get();
+      return true;
+    }
+  }
+  return false;
+}
+
+// --- reading -----------------------------------------------------------------------------
+
+std::string TMemTabDataSet::GetStringByIndex(int index) {
+  if (curRec_ < 0) return "";
+  CheckFieldIndex(index);
+  const std::string* v = StoredValue(index);
+  if (!v) return "";
+  switch (fields_[index].type) {
+    case 'I':
+    case 'N':
+      return Trim(*v);
+    case 'L':
+      return v->empty() ? "" : *v == "1" ? "T" : "F";
+    default:
+      return *v;
+  }
+}
+
+std::string TMemTabDataSet::GetStringByName(std::string_view name) {
+  if (curRec_ < 0) return "";
+  return GetStringByIndex(CheckedFieldIndex(name));
+}
+
+int TMemTabDataSet::GetIntegerByIndex(int index) {
+  CheckFieldIndex(index);
+  const std::string* v = StoredValue(index);
+  return v ? core::ParseIntRoundDef(*v, 0) : 0;
+}
+
+int TMemTabDataSet::GetIntegerByName(std::string_view name) {
+  return GetIntegerByIndex(CheckedFieldIndex(name));
+}
+
+long double TMemTabDataSet::GetFloatByIndex(int index) {
+  CheckFieldIndex(index);
+  const std::string* v = StoredValue(index);
+  return v ? core::ParseFloatDef(*v, 0) : 0;
+}
+
+long double TMemTabDataSet::GetFloatByName(std::string_view name) {
+  return GetFloatByIndex(CheckedFieldIndex(name));
+}
+
+bool TMemTabDataSet::GetBooleanByIndex(int index) {
+  CheckFieldIndex(index);
+  const std::string* v = StoredValue(index);
+  return v && *v == "1";
+}
+
+bool TMemTabDataSet::GetBooleanByName(std::string_view name) {
+  return GetBooleanByIndex(CheckedFieldIndex(name));
+}
+
+// --- seeking -----------------------------------------------------------------------------
+
+bool TMemTabDataSet::DoSeek(std::string_view key, int start, bool clearBof) {
+  if (!curTag_) return false;
+  if (appendPending_) Post(true);
+  const TTagDef& tag = *curTag_;
+  const int n = tag.entries.Count();
+  if (start < 0) start = 0;
+  if (start >= n) return false;
+  // The first entry at or after start whose prefix is not before the key.
+  int lo = start, hi = n;
+  while (lo < hi) {
+    const int mid = lo + (hi - lo) / 2;
+    const int c = ComparePrefix(tag.entries.At(mid), key);
+    if (tag.ascending ? c < 0 : c > 0) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  if (lo >= n || ComparePrefix(tag.entries.At(lo), key) != 0) return false;
+  curTag_->lastSeekHit = lo;
+  curPos_ = lo;
+  SetCurrentRecord(EntryRecord(tag.entries.At(lo)));
+  eof_ = false;
+  if (clearBof) bof_ = false;
+  return true;
+}
+
+bool TMemTabDataSet::Seek(std::string_view key) { return DoSeek(key, 0, true); }
+
+bool TMemTabDataSet::SeekNext(std::string_view key) {
+  if (!curTag_) return false;
+  return DoSeek(key, curTag_->lastSeekHit + 1, false);
+}
+
+// --- writing -----------------------------------------------------------------------------
+
+void TMemTabDataSet::SetStringByIndex(int index, std::string_view value) {
+  CheckFieldIndex(index);
+  const char type = fields_[index].type;
+  if (!value.empty() && (type == 'I' || type == 'L' || type == 'N')) {
+    RequireCurrentRecord();
+    std::string stored;
+    if (type == 'I') {
+      stored = Trim(value);
+      if (stored == "-") stored.clear();
+    } else if (type == 'L') {
+      stored = value == "1" || value == "Y" || value == "T" ? "1" : "0";
+    } else {
+      stored = Trim(value);
+    }
+    StoreValue(index, std::move(stored));
+    return;
+  }
+  RequireCurrentRecord();
+  std::string stored(value);
+  if (type == 'D') {
+    stored.erase(std::remove_if(stored.begin(), stored.end(),
+                                [](char c) { return c < '0' || c > '9'; }),
+                 stored.end());
+  }
+  StoreValue(index, std::move(stored));
+  if (!appendPending_ && curTag_ && curTag_->HasKeyField(index)) Post(true);
+}
+
+void TMemTabDataSet::SetStringByName(std::string_view name, std::string_view value) {
+  SetStringByIndex(CheckedFieldIndex(name), value);
+}
+
+void TMemTabDataSet::SetIntegerByIndex(int index, int value) {
+  CheckFieldIndex(index);
+  RequireCurrentRecord();
+  StoreValue(index, std::to_string(value));
+}
+
+void TMemTabDataSet::SetIntegerByName(std::string_view name, int value) {
+  SetIntegerByIndex(CheckedFieldIndex(name), value);
+}
+
+void TMemTabDataSet::SetFloatByIndex(int index, double value) {
+  CheckFieldIndex(index);
+  if (!std::isfinite(value)) throw core::Exception(kMsgBadNumber);
+  RequireCurrentRecord();
+  char buf[512];
+  const int n = std::snprintf(buf, sizeof buf, "%.*f", static_cast<int>(fields_[index].decimals),
+                              value);
+  if (n < 0 || n >= static_cast<int>(sizeof buf)) throw core::Exception(kMsgBadNumber);
+  StoreValue(index, buf);
+}
+
+void TMemTabDataSet::SetFloatByName(std::string_view name, double value) {
+  SetFloatByIndex(CheckedFieldIndex(name), value);
+}
+
+void TMemTabDataSet::SetBooleanByIndex(int index, bool value) {
+  CheckFieldIndex(index);
+  RequireCurrentRecord();
+  StoreValue(index, value ? "1" : "0");
+}
+
+void TMemTabDataSet::SetBooleanByName(std::string_view name, bool value) {
+  SetBooleanByIndex(CheckedFieldIndex(name), value);
+}
+
+// --- changing records --------------------------------------------------------------------
+
+void TMemTabDataSet::Append() {
+  if (fields_.empty()) throw core::Exception(kMsgBadField);
+  // A second append first stores the pending one, which would otherwise never be indexed.
+  if (appendPending_) Post(true);
+  const int record = PhysicalCount();
+  for (auto& f : fields_) f.values.resize(record + 1);
+  states_.push_back('1');
+  SetCurrentRecord(record);
+  curPos_ = record;
+  appendPending_ = true;
+  bof_ = false;
+}
+
+void TMemTabDataSet::Cancel() {
+  if (curRec_ < 0 || !appendPending_) return;
+  states_[curRec_] = '0';
+  appendPending_ = false;
+  const int previous = curRec_ - 1;
+  SetCurrentRecord(previous);
+  curPos_ = curTag_ && previous >= 0 ? LocateForMove(*curTag_, previous) : -1;
+  if (curRec_ < 0) eof_ = bof_ = true;
+}
+
+void TMemTabDataSet::Post(bool check) {
+  if (curRec_ < 0) return;
+  if (appendPending_) {
+    // Every tag gets the record's entry, or none does.
+    std::vector<std::pair<TTagDef*, int>> done;
+    try {
+      for (auto& tag : tags_) {
+        std::string entry = BuildEntry(*tag, curRec_);
+        const int pos = FindInsertPosition(*tag, entry, check);
+        tag->entries.Insert(pos, entry);
+        done.emplace_back(tag.get(), pos);
+        tag->currentEntry = std::move(entry);
+        if (tag.get() == curTag_) curPos_ = pos;
+      }
+    } catch (...) {
+      for (auto it = done.rbegin(); it != done.rend(); ++it) it->first->entries.Erase(it->second);
+      curPos_ = curRec_;
+      throw;
+    }
+    appendPending_ = false;
+  } else {
+    // An edit moves the record's entry in every tag whose key changed; a failure puts every
+    // tag back as it was.
+    struct Moved {
+      TTagDef* tag;
+      int oldPos;
+      std::string oldEntry;
+      int newPos;
+    };
+    std::vector<Moved> moved;
+    const int savedPos = curPos_;
+    try {
+      for (auto& tag : tags_) {
+        std::string entry = BuildEntry(*tag, curRec_);
+        if (entry == tag->currentEntry) continue;
+        const int oldPos =
+            LocateForChange(*tag, curRec_, tag->currentEntry, tag.get() == curTag_ ? curPos_ : -1);
+        if (oldPos < 0) throw core::Exception(kMsgReindexFailed);
+        std::string oldEntry = tag->entries.At(oldPos);
+        tag->entries.Erase(oldPos);
+        int pos;
+        try {
+          pos = FindInsertPosition(*tag, entry, check);
+        } catch (...) {
+          tag->entries.Insert(oldPos, std::move(oldEntry));
+          throw;
+        }
+        tag->entries.Insert(pos, entry);
+        moved.push_back({tag.get(), oldPos, std::move(oldEntry), pos});
+        tag->currentEntry = std::move(entry);
+        if (tag.get() == curTag_) curPos_ = pos;
+      }
+    } catch (...) {
+      for (auto it = moved.rbegin(); it != moved.rend(); ++it) {
+        it->tag->entries.Erase(it->newPos);
+        it->tag->entries.Insert(it->oldPos, it->oldEntry);
+        it->tag->currentEntry = it->oldEntry;
+      }
+      curPos_ = savedPos;
+      throw;
+    }
+  }
+  eof_ = bof_ = false;
+  ChangeHook();
+}
+
+void TMemTabDataSet::Delete() {
+  if (curRec_ < 0) return;
+  if (appendPending_) {
+    Cancel();
+    return;
+  }
+  if (beforeDelete_) beforeDelete_();
+  if (curRec_ < 0) return;
+  const int record = curRec_;
+  int removedPos = -1;
+  for (auto& tag : tags_) {
+    const bool current = tag.get() == curTag_;
+    const int pos = LocateForChange(*tag, record, BuildEntry(*tag, record), current ? curPos_ : -1);
+    if (pos < 0) continue;
+    tag->entries.Erase(pos);
+    if (current) removedPos = pos;
+  }
+  states_[record] = '0';
+  if (curTag_ && curTag_->entries.Count() > 0) {
+    int pos = removedPos < 0 ? curPos_ : removedPos;
+    pos = std::clamp(pos, 0, curTag_->entries.Count() - 1);
+    curPos_ = pos;
+    SetCurrentRecord(EntryRecord(curTag_->entries.At(pos)));
+  } else {
+    curPos_ = -1;
+    SetCurrentRecord(-1);
+    eof_ = bof_ = true;
+  }
+  ChangeHook();
+}
+
+void TMemTabDataSet::ClearAll() {
+  for (auto& f : fields_) f.values.clear();
+  for (auto& tag : tags_) {
+    tag->entries.Clear();
+    tag->currentEntry.clear();
+    tag->lastSeekHit = -1;
+    tag->lastFoundPos = -1;
+  }
+  states_.clear();
+  curRec_ = -1;
+  curPos_ = -1;
+  appendPending_ = false;
+  eof_ = bof_ = true;
+  ChangeHook();
+}
+
+void TMemTabDataSet::AddField(std::string_view name, char type, int size, uint8_t decimals,
+                              uint8_t flag) {
+  TMemField f;
+  f.name = text::AnsiUpperCase(name);
+  f.type = type;
+  f.size = size;
+  f.decimals = decimals;
+  f.flag = flag;
+  const int index = FieldCount();
+  auto it = std::lower_bound(fieldNames_.begin(), fieldNames_.end(), f.name,
+                             [](const auto& e, const std::string& n) { return e.first < n; });
+  // When two fields share a name, the name finds the first.
+  if (it == fieldNames_.end() || it->first != f.name) fieldNames_.insert(it, {f.name, index});
+  fields_.push_back(std::move(f));
+  for (auto& tag : tags_) tag->keyFieldSet.resize(fields_.size());
+}
+
+void TMemTabDataSet::AddIndexTag(std::string_view name, std::string_view expression, bool unique,
+                                 bool descending) {
+  const std::string upper = text::AnsiUpperCase(name);
+  for (const auto& tag : tags_) {
+    if (tag->name == upper) throw core::Exception(kMsgBadTagName);
+  }
+  auto tag = std::make_unique<TTagDef>();
+  tag->name = upper;
+  tag->expression = std::string(expression);
+  tag->keyFieldSet.assign(fields_.size(), false);
+  auto addKey = [&](std::string_view fieldName) {
+    const int index = FieldIndex(fieldName);
+    if (index < 0) throw core::Exception(kMsgBadKeyField);
+    tag->keyFields.push_back(index);
+    tag->keyFieldSet[index] = true;
+  };
+  std::string_view rest = expression;
+  for (size_t plus = rest.find('+'); plus != std::string_view::npos; plus = rest.find('+')) {
+    addKey(rest.substr(0, plus));
+    rest = rest.substr(plus + 1);
+  }
+  if (rest > std::string_view(" ")) addKey(rest);
+  tag->unique = unique;
+  tag->ascending = !descending;
+  tags_.push_back(std::move(tag));
+}
+
+// --- callbacks ---------------------------------------------------------------------------
+
+void TMemTabDataSet::addListener(bool queued, DatasetListener listener, const void* owner) {
+  for (const auto& l : listeners_) {
+    if (!l->removed && l->owner == owner) return;
+  }
+  listeners_.push_back(std::make_shared<Listener>(Listener{owner, queued, std::move(listener)}));
+}
+
+void TMemTabDataSet::delListener(const void* owner) {
+  for (auto it = listeners_.begin(); it != listeners_.end(); ++it) {
+    if ((*it)->owner == owner && !(*it)->removed) {
+      (*it)->removed = true;
+      listeners_.erase(it);
+      return;
+    }
+  }
+}
+
+void TMemTabDataSet::NotifyListeners(std::string_view change) {
+  // A snapshot: listeners added during the delivery wait for the next one, removed ones are
+  // skipped through their flag.
+  const auto snapshot = listeners_;
+  for (const auto& l : snapshot) {
+    if (l->removed || !l->callback) continue;
+    try {
+      l->callback(*this, change);
+    } catch (...) {
+      // A listener's failure is its own; the others still hear of the change.
+    }
+  }
+}
+
+IDataBrowse* TMemTabDataSet::SetOnBeforeDelete(BeforeDeleteHandler handler) {
+  beforeDelete_ = std::move(handler);
+  return this;
+}
+
+IDataBrowse* TMemTabDataSet::SetOwnerData(int a, int b) {
+  ownerA_ = a;
+  ownerB_ = b;
+  return this;
+}
+
+core::Ref<IDataset> TMemTabDataFactory::CreateDataset() { return NewMemTable(); }
+
+core::Ref<IDataset> NewMemTable() { return core::Ref<IDataset>(new TMemTabDataSet()); }
+
+}  // namespace tw::model

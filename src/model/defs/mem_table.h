@@ -1,0 +1,198 @@
+#pragma once
+// The in-memory table: the system's implementation of IDataset. Values are texts held column by
+// column; a record is a physical row number across all value lists, never removed physically
+// (deleting marks it). Index tags keep sorted entry texts (fixed-width key + "%8d" record
+// number) that serve ordering, seeking and uniqueness. Navigation, counting and seeking work
+// through the current tag. Used on the UI thread only.
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/interfaced_object.h"
+#include "model/defs/dataset.h"
+
+namespace tw::model {
+
+// A list of texts kept in blocks, so that inserting into or removing from the middle of a long
+// list stays cheap while positions stay addressable.
+class TEntryList {
+ public:
+  int Count() const { return count_; }
+  const std::string& At(int index) const;
+  void Insert(int index, std::string text);
+  void Erase(int index);
+  void Clear();
+
+ private:
+  // Block holding index and the index's offset in it.
+  std::pair<size_t, int> Find(int index) const;
+  void Restart(size_t fromBlock);
+
+  std::vector<std::vector<std::string>> blocks_;
+  std::vector<int> starts_;
+  int count_ = 0;
+};
+
+struct TMemField {
+  std::string name;  // upper case
+  char type = 'C';
+  int size = 0;
+  uint8_t decimals = 0;
+  uint8_t flag = 0;
+  std::vector<std::string> values;
+};
+
+struct TTagDef {
+  std::string name;  // upper case
+  std::string currentEntry;
+  std::string expression;
+  std::vector<int> keyFields;
+  TEntryList entries;
+  bool unique = false;
+  bool ascending = true;
+  int lastSeekHit = -1;
+  std::vector<bool> keyFieldSet;  // by field index
+  int lastFoundPos = -1;
+
+  bool HasKeyField(int field) const {
+    return field >= 0 && field < static_cast<int>(keyFieldSet.size()) && keyFieldSet[field];
+  }
+};
+
+class TMemTabDataSet : public core::TMyInterfacedObject, public IDataset {
+ public:
+  TMemTabDataSet();
+  ~TMemTabDataSet() override;
+
+  int AddRef() override { return TMyInterfacedObject::AddRef(); }
+  int Release() override { return TMyInterfacedObject::Release(); }
+
+  // IDataBrowse
+  void First() override;
+  void Last() override;
+  int MoveBy(int n) override;
+  void Skip(int n) override { MoveBy(n); }
+  void Next() override;
+  void Prior() override;
+  bool Eof() override { return eof_; }
+  bool Bof() override { return bof_; }
+  IDataBrowse* setFilter(DatasetFilter filter) override;
+  void SetScope(std::string_view a, std::string_view b) override;
+  int GetRecNo() override;
+  bool SetRecNo(int n) override;
+  core::Ref<IMetaData> GetMetaData() override;
+  int RecordCount() override;
+  std::string GetStringByIndex(int index) override;
+  std::string GetStringByName(std::string_view name) override;
+  int GetIntegerByIndex(int index) override;
+  int GetIntegerByName(std::string_view name) override;
+  long double GetFloatByIndex(int index) override;
+  long double GetFloatByName(std::string_view name) override;
+  bool GetBooleanByIndex(int index) override;
+  bool GetBooleanByName(std::string_view name) override;
+  bool Seek(std::string_view key) override;
+  bool SeekNext(std::string_view key) override;
+  bool setTag(std::string_view name) override;
+  std::string expValue(std::string_view exp) override { return GetStringByName(exp); }
+  void addListener(bool queued, DatasetListener listener, const void* owner) override;
+  void delListener(const void* owner) override;
+  IDataBrowse* SetOnBeforeDelete(BeforeDeleteHandler handler) override;
+  IDataBrowse* SetOwnerData(int a, int b) override;
+
+  // IDataset
+  void SetStringByIndex(int index, std::string_view value) override;
+  void SetStringByName(std::string_view name, std::string_view value) override;
+  void SetIntegerByIndex(int index, int value) override;
+  void SetIntegerByName(std::string_view name, int value) override;
+  void SetFloatByIndex(int index, double value) override;
+  void SetFloatByName(std::string_view name, double value) override;
+  void SetBooleanByIndex(int index, bool value) override;
+  void SetBooleanByName(std::string_view name, bool value) override;
+  void Delete() override;
+  void Append() override;
+  void Cancel() override;
+  void Post(bool check) override;
+  void AddField(std::string_view name, char type, int size, uint8_t decimals,
+                uint8_t flag) override;
+  void AddIndexTag(std::string_view name, std::string_view expression, bool unique,
+                   bool descending) override;
+  void ClearAll() override;
+
+  // Delivers a change notice to every listener, queued or not, in registration order. A
+  // listener may remove itself or others while it runs; removed ones are not called again, and
+  // a listener's exception does not stop the delivery.
+  void NotifyListeners(std::string_view change);
+
+  // Index of a field by name (ignoring case); -1 when none.
+  int FieldIndex(std::string_view name) const;
+  int FieldCount() const { return static_cast<int>(fields_.size()); }
+  const TMemField& Field(int index) const { return fields_[index]; }
+  int TagCount() const { return static_cast<int>(tags_.size()); }
+  const TTagDef& Tag(int index) const { return *tags_[index]; }
+  const TTagDef* CurrentTag() const { return curTag_; }
+  int CurrentRecord() const { return curRec_; }
+  bool AppendPending() const { return appendPending_; }
+  // "1" live, "0" deleted or cancelled, per physical record.
+  char RecordState(int record) const { return states_[record]; }
+  int PhysicalCount() const { return static_cast<int>(states_.size()); }
+
+ private:
+  class MetaData;
+  struct Listener {
+    const void* owner;
+    bool queued;
+    DatasetListener callback;
+    bool removed = false;
+  };
+
+  int CheckedFieldIndex(std::string_view name) const;
+  void CheckFieldIndex(int index) const;
+  const std::string* StoredValue(int field) const;
+  void StoreValue(int field, std::string value);
+  void RequireCurrentRecord() const;
+
+  std::string BuildKey(const TTagDef& tag, int record) const;
+  std::string BuildEntry(const TTagDef& tag, int record) const;
+  static int EntryRecord(const std::string& entry);
+  void SetCurrentRecord(int record);
+  int FindInsertPosition(const TTagDef& tag, const std::string& entry, bool check) const;
+  int LocateForChange(TTagDef& tag, int record, const std::string& knownEntry, int hint);
+  int LocateForMove(TTagDef& tag, int record);
+  int SearchEntry(const TTagDef& tag, const std::string& entry, int record) const;
+  bool Accepted(int position);
+  bool DoSeek(std::string_view key, int start, bool clearBof);
+  void ChangeHook() {}
+
+  std::vector<TMemField> fields_;
+  std::vector<char> states_;
+  std::vector<std::pair<std::string, int>> fieldNames_;  // sorted, upper-cased
+  std::vector<std::unique_ptr<TTagDef>> tags_;
+  TTagDef* curTag_ = nullptr;
+  bool eof_ = true;
+  bool bof_ = true;
+  bool appendPending_ = false;
+  int curRec_ = -1;
+  int curPos_ = -1;
+  std::unique_ptr<MetaData> metaData_;
+  std::vector<std::shared_ptr<Listener>> listeners_;
+  DatasetFilter filter_;
+  std::string scopeA_;
+  std::string scopeB_;
+  BeforeDeleteHandler beforeDelete_;
+  int ownerA_ = 0;
+  int ownerB_ = 0;
+};
+
+class TMemTabDataFactory : public core::TMyInterfacedObject, public IDatasetFactory {
+ public:
+  TMemTabDataFactory() : TMyInterfacedObject(true) {}
+  int AddRef() override { return TMyInterfacedObject::AddRef(); }
+  int Release() override { return TMyInterfacedObject::Release(); }
+  core::Ref<IDataset> CreateDataset() override;
+};
+
+// A new in-memory table as IDataset.
+core::Ref<IDataset> NewMemTable();
+
+}  // namespace tw::model

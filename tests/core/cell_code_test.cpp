@@ -1,0 +1,99 @@
+#include "core/cell_code.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/exception.h"
+#include "support/gbk_print.h"
+
+namespace tw::core {
+namespace {
+
+TEST(CellCodeTest, ColumnLetters) {
+  struct Case {
+    int col;
+    const char* letters;
+  } cases[] = {{0, "A"}, {25, "Z"}, {26, "AA"}, {27, "AB"}, {701, "ZZ"}, {702, "AAA"}, {-1, "ERR"}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(ColIndexToLetters(c.col), c.letters);
+    if (c.col >= 0) {
+      EXPECT_EQ(LettersToColIndex(c.letters), c.col);
+    }
+  }
+  struct Back {
+    const char* letters;
+    int col;
+  } backs[] = {{"aa", 26}, {"ABCD", -1}, {"", -1}, {"A1", -1}, {"zzz", 18277}, {"乗", -1}};
+  for (const Back& b : backs) EXPECT_EQ(LettersToColIndex(b.letters), b.col) << b.letters;
+  EXPECT_EQ(GetCellNameByRowCol(2, 1), "B3");
+  EXPECT_EQ(GetCellNameByRowCol(0, 26), "AA1");
+}
+
+TEST(CellCodeTest, ListColumnLetters) {
+  std::vector<std::string> list = {"old"};
+  ListColumnLetters("Y", "AB", &list);
+  EXPECT_EQ(list, (std::vector<std::string>{"Y", "Z", "AA", "AB"}));
+  ListColumnLetters("C", "A", &list);
+  EXPECT_TRUE(list.empty());
+}
+
+TEST(CellCodeTest, CellNames) {
+  struct Case {
+    const char* name;
+    bool ok;
+    int row;
+    int col;
+  } cases[] = {
+      {"B3", true, 2, 1},       {"Sheet->C10", true, 9, 2}, {"aa1", true, 0, 26},
+      {"B0", false, 0, 0},      {"B", false, 0, 0},         {"1", true, 0, -1},
+      {"B3x", false, 0, 0},     {"ABCD5", true, 4, -1},     {"报表->D4", true, 3, 3},
+  };
+  for (const Case& c : cases) {
+    int row = -9, col = -9;
+    EXPECT_EQ(GetRowColByCellName(c.name, &row, &col), c.ok) << testing::ShowGbk(c.name);
+    if (c.ok) {
+      EXPECT_EQ(row, c.row) << c.name;
+      EXPECT_EQ(col, c.col) << c.name;
+    }
+  }
+  EXPECT_EQ(LeadingLetters("abC12d"), "abC");
+  EXPECT_EQ(LeadingLetters("1a"), "");
+}
+
+TEST(CellCodeTest, OrganisationCodeCheck) {
+  struct Case {
+    const char* code;
+    char check;
+    char checkEx;
+  } cases[] = {
+      {"D2143569", 'X', 'X'}, {"12345678", '8', '8'}, {"7A5B3C9D", 'X', 'X'},
+      {"1234567", ' ', ' '},  {"123456789", '8', ' '}, {"abcd#123", ' ', '3'},
+      {"1234-678", ' ', ' '},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(OrgCodeCheckChar(c.code), c.check) << c.code;
+    EXPECT_EQ(OrgCodeCheckCharEx(c.code), c.checkEx) << c.code;
+  }
+}
+
+TEST(CellCodeTest, IdentityNumberCheck) {
+  EXPECT_EQ(IdCheckChar("11010519491231002"), 'X');
+  EXPECT_EQ(IdCheckChar("440524188001010014"), '4');
+  EXPECT_EQ(IdCheckChar("51010419900307707"), '3');
+  EXPECT_EQ(IdCheckChar("1101051949123100"), ' ');
+  try {
+    IdCheckChar("1101051949123100A");
+    ADD_FAILURE() << "no exception";
+  } catch (const Exception& e) {
+    EXPECT_GBK_EQ(e.message(), "不合法的本体码，本体码为17位数字");
+  }
+  EXPECT_EQ(IdNumberWithCheck("110105194912310021"), "11010519491231002X");
+  EXPECT_EQ(IdNumberWithCheck("110105491231002"), "110105491231002");
+  EXPECT_EQ(IdNumberWithCheck("1234"), "");
+  EXPECT_THROW(IdNumberWithCheck("1101051949123100x"), Exception);
+}
+
+}  // namespace
+}  // namespace tw::core

@@ -1,0 +1,201 @@
+#include "core/file_funcs.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "core/exception.h"
+#include "core/folder_funcs.h"
+#include "core/work_folders.h"
+#include "platform/text/encoding.h"
+#include "platform/text/win_path.h"
+#include "platform/vcl/string_list.h"
+#include "support/gbk_print.h"
+#include "support/temp_root.h"
+
+namespace tw::core {
+namespace {
+
+using FileFuncsTest = tw::testing::TempRootTest;
+
+std::vector<std::string> Sorted(const vcl::TStringList& l) {
+  std::vector<std::string> v;
+  for (int i = 0; i < l.Count(); ++i) v.push_back(l[i]);
+  std::sort(v.begin(), v.end());
+  return v;
+}
+
+TEST_F(FileFuncsTest, WholeFileTextsAndSafeReplace) {
+  ForceDir("c:\\数据");
+  str2file("旧内容", "c:\\数据\\文本.txt");
+  EXPECT_GBK_EQ(file2str("c:\\数据\\文本.txt"), "旧内容");
+  SaveTextFile("new", "c:\\数据\\文本.txt");
+  EXPECT_EQ(LoadFileText("C:\\数据\\文本.TXT"), "new");
+  EXPECT_EQ(file2str("c:\\数据\\none.txt"), "");
+  // A failed write raises and leaves nothing behind.
+  try {
+    str2file("x", "c:\\missing\\a.txt");
+    FAIL();
+  } catch (const Exception& e) {
+    EXPECT_STREQ(e.what(), "can not create file :c:\\missing\\a.txt");
+  }
+  // A folder standing at the name is not deleted to make room.
+  ForceDir("c:\\数据\\sub");
+  EXPECT_THROW(SaveTextFile("x", "c:\\数据\\sub"), Exception);
+  EXPECT_TRUE(DirectoryExists("c:\\数据\\sub"));
+  vcl::TStringList names;
+  listFiles("c:\\数据", names, "", true, true, false);
+  EXPECT_EQ(names.Count(), 2);  // no temporary files left
+}
+
+TEST_F(FileFuncsTest, BackupWithTildeBak) {
+  ForceDir("c:\\t");
+  str2file("v1", "c:\\t\\Task.TSK");
+  EXPECT_EQ(BackupFileCopy("c:\\t\\Task.TSK"), "c:\\t\\Task.TSK~.bak");
+  EXPECT_EQ(file2str("c:\\t\\Task.TSK~.bak"), "v1");
+  str2file("v2", "c:\\t\\Task.TSK");
+  EXPECT_EQ(BackupFileCopy("c:\\t\\Task.TSK"), "c:\\t\\Task.TSK~.bak");
+  EXPECT_EQ(file2str("c:\\t\\Task.TSK~.bak"), "v2");
+  EXPECT_EQ(BackupFileCopy("c:\\t\\Task.TSK", "c:\\t\\other.bak"), "c:\\t\\other.bak");
+  EXPECT_EQ(file2str("c:\\t\\other.bak"), "v2");
+  EXPECT_EQ(BackupFileCopy("c:\\t\\none", "given"), "given");
+  EXPECT_EQ(BackupFileCopy("c:\\t\\none"), "");
+}
+
+TEST_F(FileFuncsTest, FolderTreeWithChineseNamesCopiesAndDeletes) {
+  ASSERT_TRUE(ForceDir("c:\\源目录\\子目录\\更深\\"));
+  str2file("甲", "c:\\源目录\\文件一.txt");
+  str2file("乙", "c:\\源目录\\子目录\\文件二.dat");
+  str2file("丙", "c:\\源目录\\子目录\\更深\\乗.txt");  // trail byte 0x5C in the name
+  // On disk the names are UTF-8.
+  EXPECT_TRUE(std::filesystem::exists(root() + "/c/" + text::GbkToUtf8("源目录/子目录/更深/乗.txt")));
+
+  copyDir("c:\\源目录", "c:\\目标\\副本", false);
+  EXPECT_GBK_EQ(file2str("c:\\目标\\副本\\子目录\\更深\\乗.txt"), "丙");
+  EXPECT_GBK_EQ(file2str("c:\\目标\\副本\\文件一.txt"), "甲");
+  // Without overwrite an existing target file stays; with it, it is replaced.
+  str2file("改", "c:\\目标\\副本\\文件一.txt");
+  copyDir("c:\\源目录", "c:\\目标\\副本", false);
+  EXPECT_GBK_EQ(file2str("c:\\目标\\副本\\文件一.txt"), "改");
+  copyDir("c:\\源目录", "c:\\目标\\副本", true);
+  EXPECT_GBK_EQ(file2str("c:\\目标\\副本\\文件一.txt"), "甲");
+
+  vcl::TStringList all;
+  listFiles("c:\\目标\\副本", all, "", true, true, true);
+  std::vector<std::string> expected{
+      "c:\\目标\\副本\\子目录", "c:\\目标\\副本\\子目录\\文件二.dat",
+      "c:\\目标\\副本\\子目录\\更深", "c:\\目标\\副本\\子目录\\更深\\乗.txt",
+      "c:\\目标\\副本\\文件一.txt"};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(Sorted(all), expected);
+  vcl::TStringList txt;
+  listFiles("c:\\目标\\副本\\", txt, "*.TXT", true, false, true);
+  EXPECT_EQ(txt.Count(), 2);
+  EXPECT_EQ(GetFolderSize("c:\\目标\\副本"), 6u);
+  EXPECT_EQ(GetPathSize("c:\\目标\\副本\\文件一.txt"), 2u);
+
+  EXPECT_TRUE(DeletePathChecked("c:\\目标\\副本\\"));
+  EXPECT_FALSE(DirectoryExists("c:\\目标\\副本"));
+  DeleteFolderTree("c:\\源目录\\");
+  EXPECT_FALSE(DirectoryExists("c:\\源目录"));
+  EXPECT_TRUE(DirectoryExists("c:\\目标"));
+}
+
+TEST_F(FileFuncsTest, FindFilesAndMasks) {
+  ForceDir("c:\\f\\Sub");
+  str2file("", "c:\\f\\a.TXT");
+  str2file("", "c:\\f\\b.dat");
+  vcl::TStringList found;
+  EXPECT_TRUE(FindFiles("c:\\f", "*.txt", found));
+  EXPECT_EQ(Sorted(found), std::vector<std::string>{"c:\\f\\a.TXT"});
+  vcl::TStringList every;
+  EXPECT_TRUE(FindFiles("c:\\f\\", "", every));
+  EXPECT_EQ(every.Count(), 3);
+  EXPECT_FALSE(FindFiles("c:\\nowhere", "", every));
+  EXPECT_TRUE(MatchFileMask("Report.Rpt", "*.RPT"));
+  EXPECT_TRUE(MatchFileMask("ab", "A?"));
+  EXPECT_FALSE(MatchFileMask("abc", "a?"));
+}
+
+TEST_F(FileFuncsTest, ShellCopyMoveAndDelete) {
+  ForceDir("c:\\s\\in");
+  str2file("1", "c:\\s\\in\\x.txt");
+  EXPECT_TRUE(ShellCopyOrMove("c:\\s\\in\\x.txt", "c:\\new\\deep\\y.txt", false));
+  EXPECT_EQ(file2str("c:\\new\\deep\\y.txt"), "1");
+  EXPECT_TRUE(ShellCopyOrMove("c:\\s\\in", "c:\\moved\\", true));
+  EXPECT_FALSE(DirectoryExists("c:\\s\\in"));
+  EXPECT_EQ(file2str("c:\\moved\\x.txt"), "1");
+  EXPECT_FALSE(ShellCopyOrMove("c:\\s\\none", "c:\\z", false));
+  EXPECT_FALSE(ShellDeletePath("c:\\"));  // a drive root is never deleted
+  EXPECT_FALSE(ShellDeletePath("c:"));
+  EXPECT_TRUE(DirectoryExists("c:\\moved"));
+  EXPECT_TRUE(RecycleFile("c:\\moved\\x.txt"));
+  EXPECT_FALSE(ShellDeletePath("c:\\moved\\x.txt"));
+}
+
+TEST_F(FileFuncsTest, ForceDirAndDrives) {
+  EXPECT_THROW(ForceDir(""), Exception);
+  EXPECT_TRUE(ForceDir("c:\\"));
+  EXPECT_TRUE(ForceDir("C:"));
+  EXPECT_FALSE(ForceDir("d:\\x"));  // only drive C exists
+  EXPECT_TRUE(ForceDir("c:\\a\\b\\c"));
+  EXPECT_TRUE(DirectoryExists("C:\\A\\B\\C\\"));
+  vcl::TStringList drives, volumes;
+  listDriver(drives, volumes);
+  EXPECT_EQ(drives.CommaText(), "C:");
+  EXPECT_EQ(volumes[0], "[]");
+  EXPECT_TRUE(DriveExists("c:"));
+  EXPECT_FALSE(DriveExists("D:"));
+  EXPECT_GT(GetDiskFreeBytes("c:\\a\\not-yet"), 0);
+}
+
+TEST_F(FileFuncsTest, NamesAndRelativePaths) {
+  EXPECT_EQ(ResolveRelativePath("c:\\x\\y\\z\\", "..\\..\\a.txt"), "c:\\x\\a.txt");
+  EXPECT_EQ(ResolveRelativePath("c:\\x", "\\b.txt"), "c:\\x\\b.txt");
+  EXPECT_EQ(ResolveRelativePath("c:\\x", "d:\\b.txt"), "d:\\b.txt");
+  EXPECT_EQ(ResolveRelativePath("", "q.txt"), GetCurrentFolder() + "q.txt");
+  EXPECT_TRUE(IsAbsolutePath("\\\\server\\share"));
+  EXPECT_FALSE(IsAbsolutePath("a\\b"));
+  EXPECT_TRUE(IsValidFileName("报表.rpt"));
+  EXPECT_TRUE(IsValidFileName("乗"));  // its trail byte is no backslash
+  for (const char* bad : {"", "a/b", "a:b", "a*", "a?", "a\"", "<", ">", "a|b", "a\\b"})
+    EXPECT_FALSE(IsValidFileName(bad)) << bad;
+  EXPECT_GBK_EQ(RemoveBadFileNameChars("a/b:c*乗?d"), "abc乗d");
+  EXPECT_TRUE(EndsWithNoCase("Report.RPT", ".rpt"));
+  EXPECT_FALSE(EndsWithNoCase("Report.RPT", ".rp"));
+}
+
+TEST_F(FileFuncsTest, TemporaryNamesAreCreatedExclusively) {
+  std::string a = getTempFileName(".dat");
+  std::string b = getTempFileName(".dat");
+  EXPECT_NE(a, b);
+  EXPECT_EQ(a.rfind("c:\\temp\\", 0), 0u);
+  EXPECT_EQ(a.substr(a.size() - 4), ".dat");
+  EXPECT_TRUE(std::filesystem::exists(text::LocalPath(a)));  // reserved, empty
+  EXPECT_EQ(file2str(a), "");
+  struct stat st;
+  ASSERT_EQ(stat((root() + "/c/temp").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 077, 0u);  // private to the user
+  EXPECT_EQ(NewTempFileName("ignored").substr(NewTempFileName().size() - 4), ".tmp");
+}
+
+TEST_F(FileFuncsTest, UniqueNamesAndWorkFolders) {
+  ForceDir("c:\\u");
+  str2file("", "c:\\u\\r.dat");
+  str2file("", "c:\\u\\r_0.dat");
+  EXPECT_EQ(MakeUniqueFileName("c:\\u\\", "r", ".dat"), "c:\\u\\r_1.dat");
+  EXPECT_EQ(MakeUniqueFileName("c:\\u", "s", ".dat"), "c:\\u\\s.dat");
+  EXPECT_EQ(GetBaseWorkFolder(), "c:\\temp\\brelkin\\");
+  EXPECT_EQ(GetTempWorkFolder(), "c:\\temp\\brelkin\\temp\\");
+  EXPECT_TRUE(DirectoryExists("c:\\temp\\brelkin\\temp"));
+  EXPECT_FALSE(DirectoryExists("c:\\temp\\brelkin\\testcancreate"));
+  EXPECT_TRUE(CanCreateInFolder("c:\\u"));
+  str2file("", "c:\\u\\testcancreate");  // a stale probe file is removed
+  EXPECT_TRUE(CanCreateInFolder("c:\\u"));
+  EXPECT_FALSE(std::filesystem::exists(root() + "/c/u/testcancreate"));
+}
+
+}  // namespace
+}  // namespace tw::core

@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+
+#include "engine/formula/calc_exp.h"
+#include "engine/formula/zz2hz.h"
+#include "formula_fixture.h"
+#include "support/gbk_print.h"
+
+namespace tw::engine {
+namespace {
+
+using testing::FormulaTest;
+
+// A compiled text from its result letter and items.
+std::string Compiled(char type, std::initializer_list<const char*> items) {
+  std::string s(1, type);
+  for (const char* item : items) s += std::string(1, kSep) + item;
+  return s;
+}
+
+class CalcExpTest : public FormulaTest {};
+
+TEST_F(CalcExpTest, ArithmeticAndLiterals) {
+  EXPECT_EQ(Eval("1+2*3"), "7");
+  EXPECT_EQ(Eval("7/2"), "3.5");
+  EXPECT_EQ(Eval("1-2-3"), "-4");
+  EXPECT_EQ(Eval("-(2+3)"), "-5");
+  EXPECT_EQ(Eval("\"ab\" ^ \"c\""), "abc");
+  EXPECT_EQ(Eval("(1 < 2) & (3 > 2)"), "T");
+  EXPECT_EQ(Eval("#2024-01-02# = #20240102#"), "T");
+  EXPECT_EQ(Eval("NULL = 0"), "F");
+  EXPECT_EQ(Eval("4/0"), "\x03");
+  // numeric literals are numbers, so an integer overflow cannot come from literals
+  EXPECT_EQ(Eval("2147483647+1"), "2147483648");
+}
+
+TEST_F(CalcExpTest, CellsPeriodsAndDefaultReport) {
+  provider.SetNumber("A1", 1.5, "1");
+  provider.SetInt("B1", 2);
+  provider.cells["E1"];  // an empty cell
+  EXPECT_EQ(Eval("A1+B1"), "3.5");
+  EXPECT_EQ(Eval("E1 = 0"), "T");
+  provider.SetInt("I1", 2147483647);
+  provider.SetInt("I2", 1);
+  EXPECT_EQ(Eval("I1+I2"), "\x03");  // integer overflow of two cells
+  SetDataRecInt(&provider.periods["1|R->A1"], 9);
+  calc.DefaultReport = "R";
+  EXPECT_EQ(calc.Evaluate(Compiled('N', {"@-1A1"})), "9");
+  EXPECT_EQ(provider.reads.back(), "@1|R->A1");
+  calc.Evaluate(Compiled('N', {"@-1X->A1"}));
+  EXPECT_EQ(provider.reads.back(), "@1|X->A1");
+  EXPECT_EQ(calc.Evaluate(Compiled('N', {"@-.1A1"})), "\x03");
+}
+
+TEST_F(CalcExpTest, AreasPushOneOperandPerCell) {
+  provider.SetInt("A1", 1);
+  provider.SetInt("A2", 2);
+  provider.SetNumber("A3", 0.5);
+  provider.areas["A1:A3"] = {"A1", "A2", "A3"};
+  provider.areas["B1:B2"] = {};
+  EXPECT_EQ(calc.Evaluate(Compiled('N', {"(", "A1:A3", "0", ")"})), "3.5");
+  TDataRec r;
+  calc.EvaluateValue(Compiled('N', {"(", "B1:B2", "0", ")"}), &r);
+  EXPECT_EQ(r.Kind, dkInteger);
+  EXPECT_EQ(r.IntValue, 0);
+}
+
+TEST_F(CalcExpTest, MalformedTextsGiveTheErrorValue) {
+  const std::string bad[] = {"", "N", "N\x01", Compiled('N', {"1", "+"}),
+                             Compiled('N', {"1", "2", "0", ")"}), Compiled('N', {"1.2.3"}),
+                             Compiled('N', {"?"}), Compiled('N', {"(", "1", "142", ")"}),
+                             Compiled('N', {"(", "1", "200", ")"})};
+  for (const std::string& text : bad) EXPECT_EQ(calc.Evaluate(text), "\x03") << text;
+}
+
+TEST_F(CalcExpTest, FixedResultsAndResultType) {
+  EXPECT_EQ(calc.Evaluate(Compiled('M', {"(", "\"a\"", "\"b\"", "123", ")"})), "");
+  TDataRec r;
+  calc.EvaluateValue(Compiled('C', {"1.5"}), &r);
+  EXPECT_EQ(r.Kind, dkText);
+  EXPECT_EQ(r.TextValue, "1.5");
+  calc.EvaluateValue(Compiled('C', {"TRUE"}), &r);
+  EXPECT_EQ(r.Kind, dkText);
+  EXPECT_EQ(r.TextValue, "");
+  calc.EvaluateValue(Compiled('N', {"-5"}), &r);
+  EXPECT_EQ(DataRecToDisplayText(&r), "-5");
+  calc.EvaluateValue(Compiled('N', {"1e3"}), &r);
+  EXPECT_EQ(DataRecToDisplayText(&r), "1000");
+}
+
+TEST_F(CalcExpTest, LazyIfEvaluatesOnlyTheChosenBranch) {
+  provider.SetInt("A1", 1);
+  provider.SetNumber("N1", 2);
+  provider.cells["E1"];
+  EXPECT_EQ(Eval("IF(false, 1/0, 2.0)"), "2");
+  EXPECT_EQ(Eval("IF(E1 = NULL, 1, 2)"), "1");
+  EXPECT_EQ(Eval("IF(true, IF(A1 > 0, 10, 20), 30) + IF(false, 1, 2)"), "12");
+  provider.reads.clear();
+  Eval("IF(A1 > 5, N1, 0.0)");
+  EXPECT_EQ(provider.reads, std::vector<std::string>{"A1"});
+  // a condition that is not logical gives the error value; an empty one takes the false branch
+  EXPECT_EQ(calc.Evaluate(Compiled('I', {"(", "1", "2", "3", "15", ")"})), "\x03");
+  EXPECT_EQ(calc.Evaluate(Compiled('I', {"(", "NULL", "2", "3", "15", ")"})), "3");
+  // an IF text result comes back as a literal text: a bracket inside it does not split the call
+  EXPECT_EQ(Eval("IF(A1 > 0, \"a)(b\", \"c\") ^ \"!\""), "a)(b!");
+  EXPECT_EQ(Eval("IF(A1 > 0, \"(\", \")\")"), "(");
+}
+
+TEST_F(CalcExpTest, IfResultsBecomeLiterals) {
+  provider.cells["E1"];
+  // an empty result becomes the literal NULL, which does not equal 0
+  EXPECT_EQ(Eval("IF(true, E1, E1) = 0"), "F");
+  EXPECT_EQ(Eval("E1 = 0"), "T");
+}
+
+TEST_F(CalcExpTest, ConditionalAggregatesReachTheProvider) {
+  provider.SetNumber("A1", 3);
+  provider.SetBool("X", true);
+  SetDataRecFloat(&provider.answers[48], 10);
+  SetDataRecInt(&provider.answers[49], 4);
+  EXPECT_EQ(Eval("SUMIF(\"r\", A1, X) + COUNTIF(\"s\", A1 > 0)"), "14");
+  ASSERT_EQ(provider.calls.size(), 2u);
+  EXPECT_EQ(provider.calls[0].index, 48);
+  ASSERT_EQ(provider.calls[0].args.size(), 3u);
+  EXPECT_EQ(provider.calls[0].args[0].TextValue, "R");
+  EXPECT_EQ(provider.calls[0].args[1].TextValue, std::string("N") + kSep + "A1");
+  EXPECT_EQ(provider.calls[0].args[2].TextValue, std::string("L") + kSep + "X");
+  EXPECT_EQ(provider.calls[1].index, 49);
+  EXPECT_EQ(provider.calls[1].args.size(), 2u);
+  // beside an aggregate IF is an ordinary function: both branches are evaluated
+  provider.calls.clear();
+  provider.reads.clear();
+  EXPECT_EQ(Eval("IF(X, 1.0, A1) + COUNTIF(\"s\", X)"), "5");
+  EXPECT_EQ(provider.reads, (std::vector<std::string>{"X", "A1"}));
+}
+
+TEST_F(CalcExpTest, SelfAndBalanceDecimals) {
+  provider.SetNumber("A1", 1.004);
+  provider.self = "A1";
+  EXPECT_EQ(calc.Evaluate(Compiled('*', {"(", "79", ")"})), "1.004");
+  provider.balance_decimals = 2;
+  EXPECT_EQ(Eval("A1 = 1"), "T");
+  provider.balance_decimals = -1;
+  EXPECT_EQ(Eval("A1 = 1"), "F");
+}
+
+// A provider that calculates a cell by evaluating another formula with the same evaluator.
+class ReentrantProvider : public testing::TestProvider {
+ public:
+  TCalcExp* calc = nullptr;
+  std::string inner;
+  void GetCellValue(const std::string& ref, TDataRec* value) override {
+    if (ref == "F1") {
+      calc->EvaluateValue(inner, value);
+      return;
+    }
+    TestProvider::GetCellValue(ref, value);
+  }
+};
+
+TEST(CalcExpReentryTest, AProviderMayEvaluateWhileAFormulaRuns) {
+  ReentrantProvider provider;
+  TCalcExp calc;
+  provider.calc = &calc;
+  calc.Provider = &provider;
+  provider.SetInt("A1", 40);
+  provider.inner = Compiled('I', {"A1", "2", "+"});
+  EXPECT_EQ(calc.Evaluate(Compiled('N', {"F1", "F1", "+", "1", "+"})), "85");
+}
+
+}  // namespace
+}  // namespace tw::engine

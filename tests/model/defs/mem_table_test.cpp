@@ -1,0 +1,401 @@
+#include "model/defs/mem_table.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/exception.h"
+#include "support/gbk_print.h"
+
+namespace tw::model {
+namespace {
+
+// Message of the exception fn raises; '' when it raises none.
+template <class Fn>
+std::string RaisedMessage(Fn fn) {
+  try {
+    fn();
+  } catch (const core::Exception& e) {
+    return e.what();
+  }
+  return "";
+}
+
+class MemTableTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    table_ = core::Ref<TMemTabDataSet>(new TMemTabDataSet());
+    ds_ = table_;
+    ds_->AddField("bbq", 'C', 8, 0, 0);
+    ds_->AddField("userid", 'C', 6, 0, 0);
+    ds_->AddField("btype", 'C', 1, 0, 0);
+    ds_->AddField("shtag", 'L', 1, 0, 0);
+    ds_->AddField("v1", 'N', 10, 2, 0);
+    ds_->AddField("cnt", 'I', 5, 0, 0);
+    ds_->AddIndexTag("byuser", "USERID", false, false);
+    ds_->AddIndexTag("MAININDEX", "BBQ+USERID+BTYPE", true, false);
+    ASSERT_TRUE(ds_->setTag("mainindex"));
+  }
+
+  void AddRow(const std::string& bbq, const std::string& user, const std::string& type,
+              int cnt = 0) {
+    ds_->Append();
+    ds_->SetStringByName("BBQ", bbq);
+    ds_->SetStringByName("USERID", user);
+    ds_->SetStringByName("BTYPE", type);
+    ds_->SetIntegerByName("CNT", cnt);
+    ds_->Post(true);
+  }
+
+  // The entries of every tag, to compare before and after an operation.
+  std::vector<std::vector<std::string>> Snapshot() const {
+    std::vector<std::vector<std::string>> all;
+    for (int t = 0; t < table_->TagCount(); ++t) {
+      std::vector<std::string> entries;
+      const auto& list = table_->Tag(t).entries;
+      for (int i = 0; i < list.Count(); ++i) entries.push_back(list.At(i));
+      all.push_back(entries);
+    }
+    return all;
+  }
+
+  // USERID values in navigation order.
+  std::vector<std::string> Walk() {
+    std::vector<std::string> users;
+    ds_->First();
+    while (!ds_->Eof()) {
+      users.push_back(ds_->GetStringByName("USERID"));
+      ds_->Next();
+    }
+    return users;
+  }
+
+  core::Ref<TMemTabDataSet> table_;
+  core::Ref<IDataset> ds_;
+};
+
+TEST_F(MemTableTest, DuplicateKeyOnAppendLeavesEveryTagUnchanged) {
+  AddRow("2023----", "A01", "0");
+  AddRow("2023----", "B02", "0");
+  const auto before = Snapshot();
+  ds_->Append();
+  ds_->SetStringByName("BBQ", "2023----");
+  ds_->SetStringByName("USERID", "A01");
+  ds_->SetStringByName("BTYPE", "0");
+  EXPECT_GBK_EQ(RaisedMessage([&] { ds_->Post(true); }), "关键字冲突！");
+  EXPECT_EQ(Snapshot(), before);  // BYUSER, handled first, was put back too
+  EXPECT_TRUE(table_->AppendPending());
+  EXPECT_EQ(ds_->RecordCount(), 3);
+  ds_->Cancel();
+  EXPECT_EQ(table_->RecordState(2), '0');
+  EXPECT_EQ(ds_->RecordCount(), 2);
+  EXPECT_EQ(Snapshot(), before);
+  EXPECT_EQ(Walk(), (std::vector<std::string>{"A01", "B02"}));
+}
+
+TEST_F(MemTableTest, DuplicateKeyOnEditRestoresTheTags) {
+  AddRow("2023----", "A01", "0");
+  AddRow("2023----", "B02", "0");
+  ASSERT_TRUE(ds_->Seek("2023----B02"));
+  const auto before = Snapshot();
+  // USERID is a key field of the current tag: the write posts at once and conflicts.
+  EXPECT_GBK_EQ(RaisedMessage([&] { ds_->SetStringByName("USERID", "A01"); }), "关键字冲突！");
+  EXPECT_EQ(Snapshot(), before);
+  // Putting the value back leaves nothing to move.
+  ds_->SetStringByName("USERID", "B02");
+  EXPECT_EQ(Snapshot(), before);
+  EXPECT_EQ(Walk(), (std::vector<std::string>{"A01", "B02"}));
+}
+
+TEST_F(MemTableTest, TextKeyFieldsResortAtOnceIntegerKeysWaitForPost) {
+  ds_->AddIndexTag("BYCNT", "CNT", false, false);
+  AddRow("2023----", "A01", "0", 5);
+  AddRow("2023----", "B02", "0", 7);
+  ASSERT_TRUE(ds_->Seek("2023----A01"));
+  ds_->SetStringByName("USERID", "C03");
+  EXPECT_EQ(Walk(), (std::vector<std::string>{"B02", "C03"}));
+
+  ASSERT_TRUE(ds_->setTag("BYCNT"));
+  ASSERT_TRUE(ds_->Seek("    7"));
+  const auto before = Snapshot();
+  ds_->SetStringByName("CNT", "3");
+  EXPECT_EQ(Snapshot(), before);  // still ordered 5, 7
+  ds_->Post(true);
+  EXPECT_NE(Snapshot(), before);
+  EXPECT_EQ(Walk(), (std::vector<std::string>{"B02", "C03"}));
+}
+
+TEST_F(MemTableTest, DeletedRecordsKeepTheirNumbers) {
+  AddRow("2023----", "A01", "0");
+  AddRow("2023----", "B02", "0");
+  AddRow("2023----", "C03", "0");
+  ASSERT_TRUE(ds_->Seek("2023----A01"));
+  ds_->Delete();
+  EXPECT_EQ(ds_->RecordCount(), 2);
+  EXPECT_EQ(ds_->GetStringByName("USERID"), "B02");  // the entry now at the removed place
+  ds_->Last();
+  EXPECT_EQ(ds_->GetRecNo(), 3);
+  EXPECT_GT(ds_->GetRecNo(), ds_->RecordCount());
+  EXPECT_TRUE(ds_->SetRecNo(1));  // a deleted record can be made current
+  EXPECT_EQ(ds_->GetStringByName("USERID"), "A01");
+  EXPECT_FALSE(ds_->SetRecNo(0));
+  EXPECT_FALSE(ds_->SetRecNo(9));
+  EXPECT_TRUE(ds_->Eof());
+  EXPECT_EQ(Walk(), (std::vector<std::string>{"B02", "C03"}));
+  // Deleting every row leaves no current record.
+  ds_->First();
+  ds_->Delete();
+  ds_->Delete();
+  EXPECT_EQ(ds_->RecordCount(), 0);
+  EXPECT_EQ(ds_->GetRecNo(), -1);
+  EXPECT_TRUE(ds_->Eof());
+  EXPECT_TRUE(ds_->Bof());
+}
+
+TEST_F(MemTableTest, BeforeDeleteRunsFirstAndAppendedRowsAreDroppedInstead) {
+  AddRow("2023----", "A01", "0");
+  int calls = 0;
+  std::string seen;
+  ds_->SetOnBeforeDelete([&] {
+    ++calls;
+    seen = ds_->GetStringByName("USERID");
+  });
+  ds_->Append();
+  ds_->Delete();  // only cancels
+  EXPECT_EQ(calls, 0);
+  EXPECT_EQ(ds_->RecordCount(), 1);
+  ds_->First();
+  ds_->Delete();
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(seen, "A01");
+}
+
+TEST_F(MemTableTest, PrefixSeekAndSeekNext) {
+  AddRow("2023----", "B02", "0");
+  AddRow("2022----", "A01", "0");
+  AddRow("2023----", "A01", "9");
+  AddRow("2023----", "A01", "0");
+  AddRow("2024----", "A01", "0");
+  ASSERT_TRUE(ds_->Seek("2023"));
+  EXPECT_EQ(ds_->GetStringByName("USERID"), "A01");
+  EXPECT_EQ(ds_->GetStringByName("BTYPE"), "0");
+  ASSERT_TRUE(ds_->SeekNext("2023"));
+  EXPECT_EQ(ds_->GetStringByName("BTYPE"), "9");
+  ASSERT_TRUE(ds_->SeekNext("2023"));
+  EXPECT_EQ(ds_->GetStringByName("USERID"), "B02");
+  EXPECT_FALSE(ds_->SeekNext("2023"));
+  EXPECT_EQ(ds_->GetStringByName("USERID"), "B02");
+  EXPECT_FALSE(ds_->Seek("2025"));
+  EXPECT_TRUE(ds_->Seek("2023----A01   0"));
+  EXPECT_FALSE(ds_->Seek("2023----A01   1"));
+}
+
+TEST_F(MemTableTest, DescendingTagOrdersAndSeeks) {
+  ds_->AddIndexTag("DOWN", "USERID", false, true);
+  for (const char* u : {"B", "D", "A", "C"}) AddRow("2023----", u, "0");
+  ASSERT_TRUE(ds_->setTag("down"));
+  EXPECT_EQ(Walk(), (std::vector<std::string>{"D", "C", "B", "A"}));
+  ASSERT_TRUE(ds_->Seek("B"));
+  EXPECT_EQ(ds_->GetStringByName("USERID"), "B");
+}
+
+TEST_F(MemTableTest, FilterAndScope) {
+  for (int i = 1; i <= 6; ++i) AddRow("2023----", "U0" + std::to_string(i), "0", i);
+  ds_->setFilter([](IDataBrowse& d, bool& accept) {
+    accept = accept && d.GetIntegerByName("CNT") % 2 == 0;
+  });
+  EXPECT_EQ(Walk(), (std::vector<std::string>{"U02", "U04", "U06"}));
+  ds_->Last();
+  EXPECT_EQ(ds_->GetStringByName("USERID"), "U06");
+  EXPECT_EQ(ds_->MoveBy(-5), -2);
+  EXPECT_EQ(ds_->GetStringByName("USERID"), "U02");
+  ds_->setFilter(nullptr);
+  // Keys compare by prefix: not above the first bound, not below the second.
+  ds_->SetScope("2023----U04", "2023----U02");
+  EXPECT_EQ(Walk(), (std::vector<std::string>{"U02", "U03", "U04"}));
+  ds_->SetScope("", "");
+  EXPECT_EQ(Walk().size(), 6u);
+}
+
+TEST_F(MemTableTest, FirstWithEveryRowRejected) {
+  AddRow("2023----", "A01", "0");
+  AddRow("2023----", "B02", "0");
+  ds_->setFilter([](IDataBrowse&, bool& accept) { accept = false; });
+  ds_->First();
+  EXPECT_TRUE(ds_->Eof());
+  EXPECT_EQ(ds_->MoveBy(1), 0);
+}
+
+TEST_F(MemTableTest, MoveByCountsTheRowsPassed) {
+  for (int i = 1; i <= 4; ++i) AddRow("2023----", "U0" + std::to_string(i), "0");
+  ds_->First();
+  EXPECT_EQ(ds_->MoveBy(2), 2);
+  EXPECT_EQ(ds_->MoveBy(5), 1);
+  EXPECT_TRUE(ds_->Eof());
+  EXPECT_EQ(ds_->GetStringByName("USERID"), "U04");
+  EXPECT_EQ(ds_->MoveBy(-9), -3);
+  EXPECT_TRUE(ds_->Bof());
+  EXPECT_EQ(ds_->GetStringByName("USERID"), "U01");
+}
+
+struct CoercionCase {
+  const char* field;
+  const char* written;
+  const char* stored;
+  const char* read;
+};
+
+TEST_F(MemTableTest, ValueCoercionByTypeLetter) {
+  ds_->AddField("day", 'D', 8, 0, 0);
+  AddRow("2023----", "A01", "0");
+  const CoercionCase cases[] = {
+      {"SHTAG", "1", "1", "T"},   {"SHTAG", "Y", "1", "T"},     {"SHTAG", "T", "1", "T"},
+      {"SHTAG", "no", "0", "F"},  {"SHTAG", "", "", ""},        {"CNT", " 42 ", "42", "42"},
+      {"CNT", "-", "", ""},       {"V1", " 1.50", "1.50", "1.50"}, {"DAY", "2023-01-02", "20230102", "20230102"},
+  };
+  for (const auto& c : cases) {
+    ds_->SetStringByName(c.field, c.written);
+    const int f = table_->FieldIndex(c.field);
+    EXPECT_EQ(table_->Field(f).values[table_->CurrentRecord()], c.stored) << c.field << c.written;
+    EXPECT_EQ(ds_->GetStringByName(c.field), c.read) << c.field << c.written;
+  }
+  ds_->SetStringByName("SHTAG", "");
+  EXPECT_FALSE(ds_->GetBooleanByName("SHTAG"));
+  ds_->SetStringByName("CNT", "2.6");
+  EXPECT_EQ(ds_->GetIntegerByName("CNT"), 3);
+  ds_->SetFloatByName("V1", 2.345);
+  EXPECT_EQ(ds_->GetStringByName("V1"), "2.35");
+  ds_->SetBooleanByName("SHTAG", true);
+  EXPECT_TRUE(ds_->GetBooleanByName("SHTAG"));
+}
+
+TEST_F(MemTableTest, NumericKeysAreRightAligned) {
+  ds_->AddIndexTag("BYCNT", "CNT", false, false);
+  AddRow("2023----", "A01", "0", 42);
+  const TTagDef& tag = table_->Tag(2);
+  ASSERT_EQ(tag.entries.Count(), 1);
+  EXPECT_EQ(tag.entries.At(0), "   42       0");
+}
+
+TEST_F(MemTableTest, GettersWithoutACurrentRecord) {
+  EXPECT_EQ(ds_->GetStringByName("NOSUCH"), "");
+  EXPECT_EQ(ds_->GetStringByIndex(99), "");
+  EXPECT_EQ(ds_->GetIntegerByName("CNT"), 0);
+  EXPECT_EQ(ds_->GetFloatByIndex(4), 0);
+  EXPECT_FALSE(ds_->GetBooleanByName("SHTAG"));
+  EXPECT_GBK_EQ(RaisedMessage([&] { ds_->GetIntegerByName("NOSUCH"); }), "字段序号非法！");
+  EXPECT_GBK_EQ(RaisedMessage([&] { ds_->SetStringByName("USERID", "x"); }),
+                "数据库中记录数为0！");
+  EXPECT_GBK_EQ(RaisedMessage([&] { ds_->SetIntegerByName("CNT", 1); }), "数据库中记录数为0！");
+  EXPECT_GBK_EQ(RaisedMessage([&] { ds_->ReservedRaise51(); }), "to do");
+  EXPECT_EQ(ds_->GetRecNo(), -1);
+  ds_->First();
+  EXPECT_TRUE(ds_->Eof());
+}
+
+TEST_F(MemTableTest, TagAndFieldDefinitionErrors) {
+  EXPECT_GBK_EQ(RaisedMessage([&] { ds_->AddIndexTag("mainindex", "BBQ", false, false); }),
+                "索引Tag名重复！");
+  EXPECT_GBK_EQ(RaisedMessage([&] { ds_->AddIndexTag("X", "BBQ+NOSUCH", false, false); }),
+                "关键字字段名非法！");
+  EXPECT_FALSE(ds_->setTag("nosuch"));
+  AddRow("2023----", "A01", "0");
+  EXPECT_GBK_EQ(RaisedMessage([&] { ds_->SetFloatByName("V1", 1.0 / 0.0); }), "非法的数值串！");
+}
+
+TEST_F(MemTableTest, ClearAllKeepsFieldsAndTags) {
+  AddRow("2023----", "A01", "0");
+  AddRow("2023----", "B02", "0");
+  ds_->ClearAll();
+  EXPECT_EQ(ds_->RecordCount(), 0);
+  EXPECT_TRUE(ds_->Eof());
+  AddRow("2024----", "C03", "0");
+  EXPECT_EQ(Walk(), (std::vector<std::string>{"C03"}));
+  EXPECT_EQ(ds_->GetRecNo(), 1);
+}
+
+TEST_F(MemTableTest, MetaDataDescribesFieldsAndTags) {
+  core::Ref<IMetaData> meta = ds_->GetMetaData();
+  EXPECT_EQ(meta->getFieldCount(), 6);
+  const TFieldInfo info = meta->getFieldInfo(4);
+  EXPECT_EQ(info.name, "V1");
+  EXPECT_EQ(info.type, 'N');
+  EXPECT_EQ(info.decimals, 2);
+  TFieldInfo byName;
+  EXPECT_TRUE(meta->getFieldInfoByName("userid", &byName));
+  EXPECT_EQ(byName.name, "userid");
+  EXPECT_EQ(byName.index, 1);
+  EXPECT_FALSE(meta->getFieldInfoByName("nosuch", &byName));
+  EXPECT_THROW(meta->getFieldInfo(6), core::Exception);
+  EXPECT_EQ(meta->getTagCount(), 2);
+  TTagInfo tag;
+  EXPECT_TRUE(meta->getTagInfoByName("mainindex", &tag));
+  EXPECT_EQ(tag.expression, "BBQ+USERID+BTYPE");
+  EXPECT_TRUE(tag.unique);
+}
+
+TEST_F(MemTableTest, MetaDataKeepsItsTableAlive) {
+  core::Ref<IMetaData> meta = ds_->GetMetaData();
+  ds_ = nullptr;
+  table_ = nullptr;
+  EXPECT_EQ(meta->getFieldCount(), 6);
+}
+
+TEST_F(MemTableTest, ListenersMayRemoveThemselvesDuringDelivery) {
+  std::vector<std::string> heard;
+  int a = 0, b = 0, c = 0;
+  ds_->addListener(false, [&](IDataBrowse& d, std::string_view change) {
+    heard.push_back("a:" + std::string(change));
+    d.delListener(&a);
+  }, &a);
+  ds_->addListener(true, [&](IDataBrowse&, std::string_view) {
+    heard.push_back("b");
+    throw core::Exception("listener failed");
+  }, &b);
+  ds_->addListener(false, [&](IDataBrowse&, std::string_view) { heard.push_back("c"); }, &c);
+  ds_->addListener(false, [&](IDataBrowse&, std::string_view) { heard.push_back("dup"); }, &c);
+  table_->NotifyListeners("post");
+  table_->NotifyListeners("delete");
+  EXPECT_EQ(heard, (std::vector<std::string>{"a:post", "b", "c", "b", "c"}));
+}
+
+TEST(MemTabFactoryTest, RegisteredFactoryMakesTables) {
+  core::Ref<IDatasetFactory> factory = GetDatasetFactory();
+  ASSERT_TRUE(factory);
+  core::Ref<IDataset> d = factory->CreateDataset();
+  d->AddField("A", 'C', 2, 0, 0);
+  d->AddIndexTag("T", "A", true, false);
+  d->setTag("T");
+  d->Append();
+  d->SetStringByIndex(0, "x");
+  d->Post(true);
+  EXPECT_EQ(d->RecordCount(), 1);
+  SetDatasetFactory(nullptr);
+  EXPECT_TRUE(GetDatasetFactory());
+}
+
+TEST(EntryListTest, MatchesAPlainVectorUnderRandomEdits) {
+  TEntryList list;
+  std::vector<std::string> plain;
+  std::mt19937 rng(7);
+  for (int step = 0; step < 5000; ++step) {
+    const bool erase = !plain.empty() && rng() % 3 == 0;
+    if (erase) {
+      const int at = static_cast<int>(rng() % plain.size());
+      list.Erase(at);
+      plain.erase(plain.begin() + at);
+    } else {
+      const int at = static_cast<int>(rng() % (plain.size() + 1));
+      const std::string v = std::to_string(step);
+      list.Insert(at, v);
+      plain.insert(plain.begin() + at, v);
+    }
+  }
+  ASSERT_EQ(list.Count(), static_cast<int>(plain.size()));
+  for (int i = 0; i < list.Count(); ++i) ASSERT_EQ(list.At(i), plain[i]) << i;
+}
+
+}  // namespace
+}  // namespace tw::model
