@@ -5,6 +5,9 @@
 #include "model/core_shim.h"
 #include "model/value_kinds.h"
 #include "platform/text/gbk.h"
+#include "view/draw/cell_canvas.h"
+#include "view/draw/cell_text.h"
+#include "view/draw/formatted_box.h"
 
 namespace tw::model {
 
@@ -36,6 +39,24 @@ std::unique_ptr<TCell> TCell::Clone() const {
   copy->Assign(*this);
   copy->SetPropText(PropText_);
   return copy;
+}
+
+void TCell::Draw(view::ICellCanvas& canvas, const view::TRect& rect, float zoom, uint32_t flags) {
+  DrawText(canvas, rect, zoom, flags, GetDisplayText());
+}
+
+void TCell::DrawText(view::ICellCanvas& canvas, const view::TRect& rect, float, uint32_t flags,
+                     const std::string& text) {
+  if (flags & (0x2 | 0x800)) return;
+  view::TRect inner = rect;
+  ++inner.Left;
+  --inner.Right;
+  // A cell without style lays out its text as the default style does.
+  TTextLayout format;
+  UnpackTextLayout(DefaultCellStyle().textFormat, format);
+  GetTextFormat(format);
+  if (flags & 0x2000) format = ApplyLinkLayout(format);
+  view::DrawCellText(canvas, inner, text, format);
 }
 
 std::string TCell::GetFullName() const {
@@ -99,7 +120,9 @@ ICellReport* TDataCellImpl::OwnerReport() const { return Owner_ ? Owner_->Report
 
 TDataCell::TDataCell() = default;
 
-TDataCell::~TDataCell() = default;
+TDataCell::~TDataCell() {
+  if (FormattedBox_) FormattedBox_->SetCell(nullptr);
+}
 
 std::unique_ptr<TCell> TDataCell::NewInstance() const { return std::make_unique<TDataCell>(); }
 
@@ -167,10 +190,53 @@ std::string TDataCell::GetDisplayText() const {
   return Holder_ ? Holder_->GetDisplayText() : std::string();
 }
 
+void TDataCell::DrawText(view::ICellCanvas& canvas, const view::TRect& rect, float zoom,
+                         uint32_t flags, const std::string& text) {
+  view::IFormatedBox* box = (flags & 0x400) ? nullptr : GetFormatedBox();
+  if (box && text.empty()) {
+    // An empty value still shows its choice boxes while the cell is current or edited.
+    const auto* str = dynamic_cast<const TStrCell*>(Holder_.get());
+    const uint8_t mode = str && str->EditInfo() ? str->EditInfo()->inputMode : 0;
+    if (!((flags & (0x20 | 0x80)) && GetDataType() == 'C' && (mode == 1 || mode == 2)))
+      box = nullptr;
+  }
+  if (!box) {
+    if ((flags & 0x8000) || CellPermissionEditMode || !Holder_ ||
+        !Holder_->Draw(canvas, rect, zoom, flags))
+      TCell::DrawText(canvas, rect, zoom, flags, text);
+    return;
+  }
+  box->SetText(ParseValueText(text));
+  box->SetColor(canvas.GetBrushColor());
+  TTextLayout format;
+  UnpackTextLayout(DefaultCellStyle().textFormat, format);
+  GetTextFormat(format);
+  box->SetTextFormat(format);
+  const TFontRec cellFont = GetFontRec();
+  TFontRec& font = box->GetFont();
+  font.name = cellFont.name;
+  font.size = cellFont.size;
+  font.color = ((flags & 0x20) && !(flags & 0x80)) ? 0 : cellFont.color;
+  font.style = cellFont.style;
+  box->DrawContent(canvas, rect, zoom, zoom, flags);
+}
+
+view::IFormatedBox* TDataCell::GetFormatedBox() {
+  if (FormattedBox_) return FormattedBox_.get();
+  if (FormattedBoxFailed_ || !Holder_) return nullptr;
+  if (const view::TFormatedBoxClass* boxClass = view::FormatedBoxClasses().FindClass(*Holder_))
+    FormattedBox_ = boxClass->Create();
+  if (FormattedBox_) FormattedBox_->SetCell(Holder_.get());
+  FormattedBoxFailed_ = !FormattedBox_;
+  return FormattedBox_.get();
+}
+
 std::string TDataCell::GetValue() const { return Holder_ ? Holder_->AsString() : std::string(); }
 
 void TDataCell::SetValue(const std::string& value) {
-  if (Holder_) Holder_->SetAsString(value);
+  if (!Holder_) return;
+  Holder_->SetAsString(value);
+  if (FormattedBox_) FormattedBox_->SetText(Holder_->AsString());
 }
 
 long double TDataCell::GetAsFloat() const { return Holder_ ? Holder_->AsFloat() : 0; }
@@ -198,6 +264,10 @@ char TDataCell::GetDataType() const {
 
 void TDataCell::SetDataType(char letter) {
   if (GetDataType() == letter) return;
+  // A box shows one holder; the new holder asks for its own.
+  if (FormattedBox_) FormattedBox_->SetCell(nullptr);
+  FormattedBox_ = nullptr;
+  FormattedBoxFailed_ = false;
   Holder_.reset();
   SetHolder(GetDataCellFactory().CreateHolder(letter, *this));
 }

@@ -7,12 +7,18 @@
 #include <memory>
 #include <string>
 
+#include "core/ref.h"
 #include "model/defs/style_pool.h"
 #include "view/draw/draw_types.h"
 
 namespace tw::core {
 class TStringMap;
 }
+
+namespace tw::view {
+class ICellCanvas;
+class IFormatedBox;
+}  // namespace tw::view
 
 namespace tw::model {
 
@@ -63,6 +69,14 @@ class TCell {
   virtual void Assign(const TCell& source);
   // A new cell of the same class in its initial state, assigned from this one.
   virtual std::unique_ptr<TCell> Clone() const;
+  // Draws the cell's display text into the rectangle; zoom is the drawing's vertical zoom,
+  // flags the drawing-state flags.
+  virtual void Draw(view::ICellCanvas& canvas, const view::TRect& rect, float zoom,
+                    uint32_t flags);
+  // Draws a text with the canvas's current font by the cell's text format; nothing when the
+  // flags hide the content (0x2, 0x800); flag 0x2000 applies the mouse style's layout.
+  virtual void DrawText(view::ICellCanvas& canvas, const view::TRect& rect, float zoom,
+                        uint32_t flags, const std::string& text);
   virtual std::string GetName() const { return {}; }
   // The owner report's name, "->", the cell's name.
   virtual std::string GetFullName() const;
@@ -169,6 +183,8 @@ class TDataCellImpl {
   virtual void SetPropText(std::string& text) { PropText_ = text; }
   virtual void GetPropText(std::string&) const {}
   virtual bool IsFileCell() const { return false; }
+  // Draws the value itself; false leaves the drawing to the cell's text.
+  virtual bool Draw(view::ICellCanvas&, const view::TRect&, float, uint32_t) { return false; }
 
   TDataCell* Owner() const { return Owner_; }
   void SetOwner(TDataCell* owner) { Owner_ = owner; }
@@ -200,6 +216,10 @@ class TDataCell : public TCell {
   std::string GetPropText() const override;
   std::string GetCellType() const override;
   std::string GetDisplayText() const override;
+  // The formatted box when one is made for the cell (unless flag 0x400), else the holder's own
+  // drawing, else the text.
+  void DrawText(view::ICellCanvas& canvas, const view::TRect& rect, float zoom, uint32_t flags,
+                const std::string& text) override;
 
   std::string GetValue() const;
   void SetValue(const std::string& value);
@@ -222,6 +242,9 @@ class TDataCell : public TCell {
   // The input without prefix and suffix, validated; empty when refused.
   std::string ParseValueText(const std::string& input) const;
   bool IsNullAllowed() const;
+  // The box of the first registered kind that accepts the holder, made on first use; none when
+  // no kind does (remembered, not searched again).
+  view::IFormatedBox* GetFormatedBox();
   std::string GetDbFieldName() const { return DbFieldName_.empty() ? FieldName_ : DbFieldName_; }
   std::string GetIdText() const { return std::to_string(Id_); }
 
@@ -252,6 +275,8 @@ class TDataCell : public TCell {
   std::string Name_, FieldName_, DbFieldName_;
   bool IsAutoSum_ = false;
   TExp AllowNullExp_;
+  core::Ref<view::IFormatedBox> FormattedBox_;
+  bool FormattedBoxFailed_ = false;
 };
 
 }  // namespace tw::model

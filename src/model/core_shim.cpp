@@ -41,37 +41,6 @@ std::string UnescapeAttrValue(std::string_view s) {
   }
   return out;
 }
-std::string GuessDate(std::string_view s) {
-  std::string d;
-  for (char c : s) if (c >= '0' && c <= '9') d += c;
-  if (d.size() != 8) return "";
-  return d;
-}
-std::string DateTextToYmd(std::string_view s) {
-  std::string d;
-  for (char c : s) if (c >= '0' && c <= '9') d += c;
-  if (d.empty()) return "";
-  d.resize(8, '0');
-  return d;
-}
-std::string FormatDate8(std::string_view date, std::string_view pattern) {
-  std::string d;
-  for (char c : date) if (c >= '0' && c <= '9') d += c;
-  std::string y = d.substr(0, std::min<size_t>(4, d.size()));
-  std::string m = d.size() > 4 ? d.substr(4, 2) : "";
-  std::string dd = d.size() > 6 ? d.substr(6, 2) : "";
-  std::string r(pattern);
-  auto rep = [&](const std::string& a, const std::string& b) {
-    for (size_t p = r.find(a); p != std::string::npos; p = r.find(a, p + b.size())) r.replace(p, a.size(), b);
-  };
-  rep("YYYY", y); rep("MM", m); rep("DD", dd);
-  return r;
-}
-std::string TimeToChineseText(std::string_view t) {
-  std::string h = "00", n = "00", s = "00";
-  if (t.size() == 8) { h = t.substr(0, 2); n = t.substr(3, 2); s = t.substr(6, 2); }
-  return h + "时" + n + "分" + s + "秒";
-}
 std::string Trim(std::string_view s) {
   size_t a = 0, b = s.size();
   while (a < b && (unsigned char)s[a] <= 32) ++a;

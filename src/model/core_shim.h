@@ -5,6 +5,9 @@
 #include <string_view>
 #include <vector>
 
+#include "core/date8_text.h"
+#include "core/date_guess.h"
+#include "core/date_text.h"
 #include "core/key_value.h"
 #include "core/number_text.h"
 #include "core/strfunc.h"
@@ -13,10 +16,6 @@
 namespace tw::core {
 std::string EscapeAttrValue(std::string_view s);
 std::string UnescapeAttrValue(std::string_view s);
-std::string GuessDate(std::string_view s);
-std::string DateTextToYmd(std::string_view s);
-std::string FormatDate8(std::string_view date, std::string_view pattern);
-std::string TimeToChineseText(std::string_view time);
 std::string Trim(std::string_view s);
 
 class TStringMap {

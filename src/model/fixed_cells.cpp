@@ -1,7 +1,12 @@
 #include "model/fixed_cells.h"
 
+#include <algorithm>
+
 #include "model/core_shim.h"
 #include "platform/text/gbk.h"
+#include "view/draw/border_draw.h"
+#include "view/draw/cell_canvas.h"
+#include "view/draw/cell_text.h"
 
 namespace tw::model {
 
@@ -98,7 +103,40 @@ void TBiasCell::SetPropText(const std::string& text) {
   }
 }
 
+void TBiasCell::DrawText(view::ICellCanvas& canvas, const view::TRect& rect, float, uint32_t,
+                         const std::string&) {
+  const view::TBrushStyle brush = canvas.GetBrushStyle();
+  canvas.SetBrushStyle(view::TBrushStyle::Clear);
+  for (const TBiasLabelInfo& label : Labels_) {
+    const int x = rect.Left + view::RoundEven(rect.Width() * label.HorzRate);
+    const int y = rect.Top + view::RoundEven(rect.Height() * label.VertRate);
+    canvas.TextRect(rect, x, y, label.Text);
+  }
+  canvas.SetBrushStyle(brush);
+  for (const auto& line : Lines_) view::DrawDiagonalLineItem(canvas, rect, line, 1);
+}
+
 // ---- TLineCell ----
+
+void TLineCell::DrawText(view::ICellCanvas& canvas, const view::TRect& rect, float zoom,
+                         uint32_t, const std::string&) {
+  const int L = rect.Left, T = rect.Top, R = rect.Right, B = rect.Bottom;
+  if (Line_.Double == 0) {
+    view::DrawStyledLine(canvas, {L, T}, {R, B}, Line_);
+    return;
+  }
+  if (Line_.Double != 1) return;
+  canvas.SetPenWidth(Line_.Width);
+  canvas.SetPenColor(Line_.Color);
+  const int c = std::max(view::RoundEven(zoom), 1);
+  if (L == R) {
+    view::DrawLine(canvas, {L - c, T}, {R - c, B});
+    view::DrawLine(canvas, {L + c, T}, {R + c, B});
+  } else {
+    view::DrawLine(canvas, {L, T - c}, {R, B - c});
+    view::DrawLine(canvas, {L, T + c}, {R, B + c});
+  }
+}
 
 std::unique_ptr<TCell> TLineCell::NewInstance() const { return std::make_unique<TLineCell>(); }
 

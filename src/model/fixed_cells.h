@@ -72,6 +72,9 @@ class TBiasCell : public TCell {
  public:
   void SetPropText(const std::string& text) override;
   std::string GetCellType() const override { return "bias"; }
+  // The labels (current font, clear background, clipped to the cell), then the lines.
+  void DrawText(view::ICellCanvas& canvas, const view::TRect& rect, float zoom, uint32_t flags,
+                const std::string& text) override;
   const std::vector<view::TDiagonalLineItem>& Lines() const { return Lines_; }
   const std::vector<TBiasLabelInfo>& Labels() const { return Labels_; }
 
@@ -88,6 +91,10 @@ class TLineCell : public TCell {
  public:
   void SetPropText(const std::string& text) override;
   std::string GetCellType() const override { return "line"; }
+  // One line from the top-left to the bottom-right corner, or a double line whose strokes lie
+  // max(round(zoom), 1) pixels on either side of it.
+  void DrawText(view::ICellCanvas& canvas, const view::TRect& rect, float zoom, uint32_t flags,
+                const std::string& text) override;
   // Colour, width, pen style and double flag (SpStyle) of the line; the gap is not used.
   const view::TBorderLine& Line() const { return Line_; }
 
