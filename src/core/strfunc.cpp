@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "platform/text/encoding.h"
 #include "platform/text/gbk.h"
+#include "platform/vcl/string_list.h"
 
 namespace tw::core {
 
@@ -237,6 +239,25 @@ std::string WideCopy(std::string_view text, size_t index, int count) {
 }
 
 std::string AnsiToUtf8(std::string_view text) { return text::GbkToUtf8(text); }
+
+vcl::TObject* ObjectByName(const vcl::TStringList& list, std::string_view name) {
+  int i = list.IndexOf(name);
+  return i < 0 ? nullptr : list.Objects(i);
+}
+
+void FreeListObjects(vcl::TStringList* list, bool clear) {
+  for (int i = 0; i < list->Count(); ++i) {
+    vcl::TObject* object = list->Objects(i);
+    if (!object) continue;
+    if (list->OwnsObjects()) {
+      list->PutObject(i, nullptr);  // an owning list frees the object it replaces
+    } else {
+      std::unique_ptr<vcl::TObject> owned(object);
+      list->PutObject(i, nullptr);
+    }
+  }
+  if (clear) list->Clear();
+}
 
 namespace {
 

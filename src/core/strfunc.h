@@ -9,6 +9,11 @@
 #include <string>
 #include <string_view>
 
+namespace vcl {
+class TObject;
+class TStringList;
+}  // namespace vcl
+
 namespace tw::core {
 
 // --- prefixes and suffixes (case-sensitive) ---
@@ -101,6 +106,13 @@ int WideLength(std::string_view text);
 std::string WideCopy(std::string_view text, size_t index, int count);
 // UTF-8 bytes of a GBK text.
 std::string AnsiToUtf8(std::string_view text);
+
+// --- string lists ---
+
+// The object of the entry whose text is name (IndexOf); nullptr when absent.
+vcl::TObject* ObjectByName(const vcl::TStringList& list, std::string_view name);
+// Frees every entry's object and sets it to nullptr; then clears the list when clear is set.
+void FreeListObjects(vcl::TStringList* list, bool clear);
 
 // --- wildcard matching ---
 

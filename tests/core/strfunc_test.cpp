@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/vcl/string_list.h"
 #include "support/gbk_print.h"
 
 namespace tw::core {
@@ -194,6 +195,42 @@ TEST(StrFuncTest, WildcardMatching) {
   for (const Case& c : cases) {
     EXPECT_EQ(strMatch(c.pattern, c.text), c.matches)
         << testing::ShowGbk(c.pattern) << " against " << testing::ShowGbk(c.text);
+  }
+}
+
+}  // namespace
+}  // namespace tw::core
+
+namespace tw::core {
+namespace {
+
+// Counts its own destruction, to see that the list helpers free each object once.
+class Counted : public vcl::TObject {
+ public:
+  explicit Counted(int* freed) : freed_(freed) {}
+  ~Counted() override { ++*freed_; }
+
+ private:
+  int* freed_;
+};
+
+TEST(StrFuncTest, ListObjects) {
+  for (bool owns : {false, true}) {
+    int freed = 0;
+    vcl::TStringList list(owns);
+    list.AddObject("a", new Counted(&freed));
+    list.Add("none");
+    list.AddObject("乗", new Counted(&freed));
+    EXPECT_EQ(ObjectByName(list, "乗"), list.Objects(2));
+    EXPECT_EQ(ObjectByName(list, "none"), nullptr);
+    EXPECT_EQ(ObjectByName(list, "zz"), nullptr);
+    FreeListObjects(&list, false);
+    EXPECT_EQ(freed, 2);
+    EXPECT_EQ(list.Count(), 3);
+    EXPECT_EQ(list.Objects(0), nullptr);
+    FreeListObjects(&list, true);
+    EXPECT_EQ(freed, 2);
+    EXPECT_EQ(list.Count(), 0);
   }
 }
 

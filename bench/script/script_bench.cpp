@@ -1,0 +1,52 @@
+// Calling a small compiled script function 100,000 times: from the host through the program
+// API (as events fire per painted cell) and from a loop inside the script.
+#include <benchmark/benchmark.h>
+
+#include "platform/scriptengine/program.h"
+
+namespace {
+
+constexpr int kCalls = 100000;
+
+const char* kScript =
+    "function Cell(row, col: Integer; var visible: Boolean): Integer;\n"
+    "begin\n"
+    "  visible := (row + col) mod 2 = 0;\n"
+    "  Result := row * 100 + col;\n"
+    "end;\n";
+
+void BM_HostCalls100k(benchmark::State& state) {
+  se::Engine engine;
+  auto prog = engine.Compile(kScript);
+  auto call = prog->FindFunction("Cell");
+  for (auto _ : state) {
+    int64_t sum = 0;
+    for (int i = 0; i < kCalls; ++i) {
+      call->SetParam("row", se::Value(i));
+      call->SetParam("col", se::Value(3));
+      sum += call->Call().AsInt();
+      sum += call->GetParam("visible").AsBool();
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(state.iterations() * kCalls);
+}
+BENCHMARK(BM_HostCalls100k)->Unit(benchmark::kMillisecond);
+
+void BM_ScriptLoopCalls100k(benchmark::State& state) {
+  se::Engine engine;
+  auto prog = engine.Compile(std::string(kScript) +
+                             "var i, sum: Integer; v: Boolean;\n"
+                             "for i := 1 to 100000 do sum := sum + Cell(i, 3, v);\n");
+  for (auto _ : state) benchmark::DoNotOptimize(prog->Execute());
+  state.SetItemsProcessed(state.iterations() * kCalls);
+}
+BENCHMARK(BM_ScriptLoopCalls100k)->Unit(benchmark::kMillisecond);
+
+void BM_CompileSmallScript(benchmark::State& state) {
+  se::Engine engine;
+  for (auto _ : state) benchmark::DoNotOptimize(engine.Compile(kScript));
+}
+BENCHMARK(BM_CompileSmallScript)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

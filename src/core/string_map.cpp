@@ -1,0 +1,293 @@
+#include "core/string_map.h"
+
+#include <algorithm>
+
+#include "core/critical_section.h"
+#include "core/key_value.h"
+#include "core/number_text.h"
+#include "core/strfunc.h"
+#include "platform/text/gbk.h"
+#include "platform/vcl/errors.h"
+#include "platform/vcl/file_io.h"
+#include "platform/vcl/file_stream.h"
+#include "platform/vcl/stream.h"
+
+namespace tw::core {
+
+namespace {
+
+unsigned char FoldAscii(unsigned char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 32) : c;
+}
+
+// The order of names: bytes compared with ASCII letters of single-byte characters folded to
+// upper case (the trail byte of a double-byte character is never folded). <0, 0, >0.
+int CompareNames(std::string_view a, std::string_view b) {
+  size_t i = 0;
+  const size_t n = std::min(a.size(), b.size());
+  bool inDoubleByte = false;
+  for (; i < n; ++i) {
+    unsigned char ca = static_cast<unsigned char>(a[i]), cb = static_cast<unsigned char>(b[i]);
+    if (!inDoubleByte) {
+      if (ca == cb && text::IsLeadByte(ca)) {
+        inDoubleByte = true;
+        continue;
+      }
+      ca = FoldAscii(ca);
+      cb = FoldAscii(cb);
+    } else {
+      inDoubleByte = false;
+    }
+    if (ca != cb) return ca < cb ? -1 : 1;
+  }
+  if (a.size() == b.size()) return 0;
+  return a.size() < b.size() ? -1 : 1;
+}
+
+}  // namespace
+
+// Holds the map's lock (when it has one) for a scope.
+class TStringMap::Guard {
+ public:
+  explicit Guard(const TStringMap& map) : lock_(map.lock_.get()) {
+    if (lock_) lock_->Enter();
+  }
+  ~Guard() {
+    if (lock_) lock_->Leave();
+  }
+  Guard(const Guard&) = delete;
+  Guard& operator=(const Guard&) = delete;
+
+ private:
+  TCriticalSection* lock_;
+};
+
+TStringMap::TStringMap(std::string_view ssep, std::string_view sequal, bool sync)
+    : ssep_(ssep), sequal_(sequal) {
+  if (sync) lock_ = std::make_unique<TCriticalSection>();
+}
+
+TStringMap::~TStringMap() = default;
+
+int TStringMap::Find(std::string_view name, size_t* insertAt) const {
+  if (sorted_) {
+    auto it = std::lower_bound(pairs_.begin(), pairs_.end(), name,
+                               [](const Pair& p, std::string_view n) {
+                                 return CompareNames(p.name, n) < 0;
+                               });
+    if (insertAt) *insertAt = static_cast<size_t>(it - pairs_.begin());
+    if (it != pairs_.end() && CompareNames(it->name, name) == 0)
+      return static_cast<int>(it - pairs_.begin());
+    return -1;
+  }
+  if (insertAt) *insertAt = pairs_.size();
+  for (size_t i = 0; i < pairs_.size(); ++i)
+    if (CompareNames(pairs_[i].name, name) == 0) return static_cast<int>(i);
+  return -1;
+}
+
+const TStringMap::Pair& TStringMap::At(int index) const {
+  if (index < 0 || static_cast<size_t>(index) >= pairs_.size())
+    throw vcl::EStringListError("List index out of bounds (" + std::to_string(index) + ")");
+  return pairs_[static_cast<size_t>(index)];
+}
+
+void TStringMap::clear() {
+  Guard g(*this);
+  pairs_.clear();
+}
+
+bool TStringMap::exists(std::string_view name) const {
+  Guard g(*this);
+  return Find(name, nullptr) >= 0;
+}
+
+int TStringMap::count() const {
+  Guard g(*this);
+  return static_cast<int>(pairs_.size());
+}
+
+std::string TStringMap::getValueName(int index) const {
+  Guard g(*this);
+  return At(index).name;
+}
+
+std::string TStringMap::getValue(int index) const {
+  Guard g(*this);
+  return At(index).value;
+}
+
+std::string TStringMap::getValueDef(std::string_view name, std::string_view def) const {
+  Guard g(*this);
+  int i = Find(name, nullptr);
+  return i >= 0 ? pairs_[static_cast<size_t>(i)].value : std::string(def);
+}
+
+int TStringMap::getInt(std::string_view name, int def) const {
+  Guard g(*this);
+  int i = Find(name, nullptr);
+  return i >= 0 ? ParseIntDef(pairs_[static_cast<size_t>(i)].value, def) : def;
+}
+
+long double TStringMap::getFlt(std::string_view name, long double def) const {
+  Guard g(*this);
+  int i = Find(name, nullptr);
+  return i >= 0 ? ParseFloatDef(pairs_[static_cast<size_t>(i)].value, def) : def;
+}
+
+bool TStringMap::getBool(std::string_view name, bool def) const {
+  Guard g(*this);
+  int i = Find(name, nullptr);
+  if (i < 0) return def;
+  std::string v = text::AnsiLowerCase(pairs_[static_cast<size_t>(i)].value);
+  if (v == "true") return true;
+  if (v == "false") return false;
+  return def;
+}
+
+std::string TStringMap::SetLocked(std::string_view name, std::string_view value) {
+  if (name.empty()) return std::string();
+  size_t insertAt = 0;
+  int i = Find(name, &insertAt);
+  modified_ = true;
+  if (i >= 0) {
+    std::string previous(value);
+    previous.swap(pairs_[static_cast<size_t>(i)].value);
+    return previous;
+  }
+  pairs_.insert(pairs_.begin() + static_cast<std::ptrdiff_t>(insertAt),
+                Pair{std::string(name), std::string(value)});
+  return std::string();
+}
+
+std::string TStringMap::setValue(std::string_view name, std::string_view value) {
+  Guard g(*this);
+  return SetLocked(name, value);
+}
+
+int TStringMap::setInt(std::string_view name, int value) {
+  Guard g(*this);
+  return ParseIntDef(SetLocked(name, std::to_string(value)), 0);
+}
+
+long double TStringMap::setFlt(std::string_view name, long double value) {
+  Guard g(*this);
+  return ParseFloatDef(SetLocked(name, FloatToPlainText(18, value)), 0);
+}
+
+bool TStringMap::setbool(std::string_view name, bool value) {
+  Guard g(*this);
+  return SetLocked(name, value ? "true" : "false") == "true";
+}
+
+std::string TStringMap::remove(std::string_view name) {
+  Guard g(*this);
+  int i = Find(name, nullptr);
+  if (i < 0) return std::string();
+  std::string value = std::move(pairs_[static_cast<size_t>(i)].value);
+  pairs_.erase(pairs_.begin() + i);
+  modified_ = true;
+  return value;
+}
+
+void TStringMap::mergeStr(std::string_view text) {
+  Guard g(*this);
+  const size_t n = text.size();
+  size_t cur = 0;
+  std::string value;
+  while (cur < n) {
+    while (cur < n && !ssep_.empty() && text.compare(cur, ssep_.size(), ssep_) == 0)
+      cur += ssep_.size();
+    if (cur >= n) break;
+    size_t eq = FindSubStr(text, sequal_, cur);
+    if (eq == std::string_view::npos) break;
+    std::string_view name = text.substr(cur, eq - cur);
+    size_t start = eq + sequal_.size();
+    if (IsQuotedAt(text, start, '"')) {
+      cur = ReadQuotedText(text, start, n, '"', &value);
+    } else {
+      size_t end = FindSubStr(text, ssep_, start);
+      if (end == std::string_view::npos) end = n;
+      value.assign(text.substr(start, end - start));
+      cur = end;
+    }
+    SetLocked(name, value);
+  }
+}
+
+void TStringMap::merge(const TStringMap& other) {
+  // The other map is copied under its own lock first, so two maps merged into each other from
+  // two threads cannot wait on each other's locks.
+  std::vector<Pair> pairs;
+  {
+    Guard g(other);
+    pairs = other.pairs_;
+  }
+  Guard g(*this);
+  for (const Pair& p : pairs) SetLocked(p.name, p.value);
+}
+
+std::string TStringMap::tostring() const {
+  Guard g(*this);
+  std::string out;
+  for (size_t i = 0; i < pairs_.size(); ++i) {
+    const Pair& p = pairs_[i];
+    if (i > 0) out += ssep_;
+    out += p.name;
+    out += sequal_;
+    if (HasSubStr(p.value, ssep_) || CharPos(p.value, '"') != std::string::npos)
+      out += QuoteText(p.value, '"');
+    else
+      out += p.value;
+  }
+  return out;
+}
+
+void TStringMap::loadFromStream(vcl::TStream& stream) {
+  int64_t left = stream.Size() - stream.Position();
+  std::string bytes(left > 0 ? static_cast<size_t>(left) : 0, '\0');
+  bytes.resize(static_cast<size_t>(stream.ReadAll(bytes.data(), static_cast<int64_t>(bytes.size()))));
+  Guard g(*this);
+  mergeStr(bytes);
+  modified_ = false;
+}
+
+void TStringMap::saveToStream(vcl::TStream& stream) const {
+  std::string text = tostring();
+  if (!text.empty()) stream.WriteBuffer(text.data(), static_cast<int64_t>(text.size()));
+}
+
+void TStringMap::loadFromFile(std::string_view fileName) {
+  vcl::TFileStream stream(fileName, vcl::fmOpenRead | vcl::fmShareDenyWrite);
+  loadFromStream(stream);
+}
+
+void TStringMap::saveToFile(std::string_view fileName) const {
+  vcl::WriteFileBytes(fileName, tostring());
+}
+
+void TStringMap::SetSorted(bool sorted) {
+  Guard g(*this);
+  if (sorted && !sorted_)
+    std::stable_sort(pairs_.begin(), pairs_.end(), [](const Pair& a, const Pair& b) {
+      return CompareNames(a.name, b.name) < 0;
+    });
+  sorted_ = sorted;
+}
+
+bool TStringMap::sorted() const {
+  Guard g(*this);
+  return sorted_;
+}
+
+bool TStringMap::modified() const {
+  Guard g(*this);
+  return modified_;
+}
+
+void TStringMap::setModified(bool modified) {
+  Guard g(*this);
+  modified_ = modified;
+}
+
+}  // namespace tw::core

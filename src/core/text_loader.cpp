@@ -1,0 +1,133 @@
+#include "core/text_loader.h"
+
+#include "core/key_value.h"
+#include "core/strfunc.h"
+#include "platform/text/gbk.h"
+
+namespace tw::core {
+
+namespace {
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// A double-byte character in the strict sense: lead byte and a valid trail byte. A lead byte
+// followed by a control character is not one, so that control character is still escaped.
+bool IsDoubleByteAt(std::string_view s, size_t i) {
+  if (i + 1 >= s.size() || !text::IsLeadByte(static_cast<unsigned char>(s[i]))) return false;
+  unsigned char t = static_cast<unsigned char>(s[i + 1]);
+  return t >= 0x40 && t <= 0xFE && t != 0x7F;
+}
+
+}  // namespace
+
+bool TTextLoader::IsStartTag(std::string_view line) {
+  return line.size() > 2 && line.front() == '<' && line.back() == '>' && line[1] != '/';
+}
+
+bool TTextLoader::IsEmptyTag(std::string_view line) {
+  return line.size() > 3 && line.front() == '<' && line.substr(line.size() - 2) == "/>";
+}
+
+bool TTextLoader::IsTag(std::string_view line, std::string_view tag) {
+  if (tag.empty() || line.size() < tag.size()) return false;
+  size_t stem = tag.size() - 1;
+  if (line.substr(0, stem) != tag.substr(0, stem)) return false;
+  return line[stem] == ' ' || line[stem] == '>';
+}
+
+std::string TTextLoader::GetTagBody(std::string_view line) {
+  size_t blank = CharPos(line, ' ');
+  if (blank == std::string_view::npos || line.size() < blank + 2) return std::string();
+  std::string body(line.substr(blank + 1, line.size() - 1 - (blank + 1)));
+  if (!body.empty() && body.back() == '/') body.pop_back();
+  return body;
+}
+
+std::string TTextLoader::MakeEndTag(std::string_view startTag) {
+  if (startTag.empty()) return "</>";
+  size_t blank = CharPos(startTag, ' ');
+  if (blank == std::string_view::npos) return "</" + std::string(startTag.substr(1));
+  return "</" + std::string(startTag.substr(1, blank - 1)) + ">";
+}
+
+std::string TTextLoader::GetAttr(std::string_view attrs, std::string_view name,
+                                 std::string_view def) {
+  std::string value = GetSepValue(attrs, name, kAttrSpec);
+  return value.empty() ? std::string(def) : value;
+}
+
+std::string EscapeAttrValue(std::string_view text) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(text.size() + 8);
+  for (size_t i = 0; i < text.size();) {
+    if (IsDoubleByteAt(text, i)) {
+      out.append(text.substr(i, 2));
+      i += 2;
+      continue;
+    }
+    unsigned char c = static_cast<unsigned char>(text[i++]);
+    switch (c) {
+      case '\t': out += "\\t"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\\': out += "\\\\"; break;
+      default:
+        if (c <= 32) {
+          out += "\\u";
+          out += kHex[c >> 4];
+          out += kHex[c & 15];
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+  return out;
+}
+
+std::string UnescapeAttrValue(std::string_view text) {
+  if (CharPos(text, '\\') == std::string_view::npos) return std::string(text);
+  std::string out;
+  out.reserve(text.size());
+  const size_t n = text.size();
+  for (size_t i = 0; i < n;) {
+    size_t len = text::CharLengthAt(text, i);
+    if (len == 2 || text[i] != '\\') {
+      out.append(text.substr(i, len));
+      i += len;
+      continue;
+    }
+    if (i + 1 >= n) {  // a backslash at the very end
+      out += '\\';
+      break;
+    }
+    char next = text[i + 1];
+    if (next == '\\' || next == 'n' || next == 'r' || next == 't') {
+      out += next == '\\' ? '\\' : next == 'n' ? '\n' : next == 'r' ? '\r' : '\t';
+      i += 2;
+      continue;
+    }
+    if (next == 'u') {
+      if (i + 4 > n) {  // fewer than two characters after the "u": kept as written
+        out.append(text.substr(i));
+        break;
+      }
+      int hi = HexValue(text[i + 2]), lo = HexValue(text[i + 3]);
+      if (hi >= 0 && lo >= 0) {
+        out += static_cast<char>(hi * 16 + lo);
+        i += 4;
+        continue;
+      }
+    }
+    out += '\\';  // not an escape: the next character is read as an ordinary one
+    i += 1;
+  }
+  return out;
+}
+
+}  // namespace tw::core

@@ -1,0 +1,308 @@
+#pragma once
+// The compiled tree. Every name is resolved by the compiler: variables are slots, routines are
+// FuncDecl pointers, members are indexes. Evaluation lives in evaluator.cpp.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/scriptengine/exec.h"
+#include "platform/scriptengine/types.h"
+
+namespace se {
+
+struct BuiltinFunc;
+
+struct Node {
+  int line = 0, col = 0, file = 0;
+  virtual ~Node();
+};
+
+enum class Flow : uint8_t { Normal, Break, Continue, Exit };
+
+struct Expr : Node {
+  const Type* type = nullptr;
+  virtual Value Eval(Exec& ex) const = 0;
+  // Storage of an assignable expression; nullptr for values that have none.
+  virtual Value* Ref(Exec&) const { return nullptr; }
+  virtual bool IsLvalue() const { return false; }
+  virtual bool IsConst() const { return false; }
+};
+
+struct Stmt : Node {
+  virtual Flow Run(Exec& ex) const = 0;
+};
+
+// ---- expressions -------------------------------------------------------------------------
+
+struct ConstExpr : Expr {
+  Value v;
+  Value Eval(Exec&) const override { return v; }
+  bool IsConst() const override { return true; }
+};
+
+struct GlobalVar : Expr {
+  int slot = 0;
+  Value Eval(Exec& ex) const override { return ex.globals[slot]; }
+  Value* Ref(Exec& ex) const override { return &ex.globals[slot]; }
+  bool IsLvalue() const override { return true; }
+};
+
+struct LocalVar : Expr {
+  int slot = 0;
+  bool by_ref = false;  // a var parameter: the slot holds a reference
+  Value Eval(Exec& ex) const override { return by_ref ? *ex.frame[slot].ref_target() : ex.frame[slot]; }
+  Value* Ref(Exec& ex) const override { return by_ref ? ex.frame[slot].ref_target() : &ex.frame[slot]; }
+  bool IsLvalue() const override { return true; }
+};
+
+struct FieldExpr : Expr {  // obj.Field
+  Expr* obj = nullptr;
+  int index = 0;
+  Value Eval(Exec& ex) const override;
+  Value* Ref(Exec& ex) const override;
+  bool IsLvalue() const override { return true; }
+};
+
+struct RecFieldExpr : Expr {  // rec.Field
+  Expr* base = nullptr;
+  int index = 0;
+  Value Eval(Exec& ex) const override;
+  Value* Ref(Exec& ex) const override;
+  bool IsLvalue() const override { return base->IsLvalue(); }
+};
+
+struct IndexExpr : Expr {  // array, string or variant array element
+  Expr* base = nullptr;
+  Expr* index = nullptr;
+  Value Eval(Exec& ex) const override;
+  Value* Ref(Exec& ex) const override;  // arrays only; string characters go through StrCharAssign
+  bool IsLvalue() const override { return base->type->kind != TK::String && base->IsLvalue(); }
+};
+
+struct BinaryExpr : Expr {
+  enum Op : uint8_t { Add, Sub, Mul, Div, IntDiv, Mod, And, Or, Xor, Shl, Shr,
+                      Eq, Ne, Lt, Gt, Le, Ge };
+  enum Mode : uint8_t { MInt, MFloat, MStr, MBool, MVar };
+  Op op = Add;
+  Mode mode = MVar;
+  Expr* l = nullptr;
+  Expr* r = nullptr;
+  Value Eval(Exec& ex) const override;
+  bool IsConst() const override { return l->IsConst() && r->IsConst(); }
+};
+
+struct UnaryExpr : Expr {
+  enum Op : uint8_t { Neg, Not };
+  Op op = Neg;
+  Expr* e = nullptr;
+  Value Eval(Exec& ex) const override;
+  bool IsConst() const override { return e->IsConst(); }
+};
+
+struct ConvertExpr : Expr {  // implicit conversion to type->kind
+  Expr* e = nullptr;
+  const ClassInfo* cls = nullptr;  // checked class for variants holding objects
+  Value Eval(Exec& ex) const override;
+  bool IsConst() const override { return e->IsConst(); }
+};
+
+struct BracketExpr : Expr {  // [a, b, c..d]: an array literal or a set for "in"
+  std::vector<Expr*> items;
+  std::vector<Expr*> range_hi;  // parallel: null or the upper bound of a range
+  bool dyn_array = true;
+  Value Eval(Exec& ex) const override;
+  bool IsConst() const override;
+};
+
+struct InExpr : Expr {
+  Expr* e = nullptr;
+  BracketExpr* set = nullptr;
+  Expr* array = nullptr;  // "in" over an array value
+  Value Eval(Exec& ex) const override;
+};
+
+struct ArrayConstExpr : Expr {  // typed array or record constant: built fresh on evaluation
+  std::vector<Expr*> items;
+  Value Eval(Exec& ex) const override;
+  bool IsConst() const override { return true; }
+};
+
+struct CallExpr : Expr {  // routine or method call
+  const FuncDecl* fn = nullptr;
+  Expr* self = nullptr;     // object or class reference; null for plain routines
+  bool implicit_self = false;  // Self of the running method
+  bool dispatch = false;    // virtual: look the routine up in the object's class
+  std::vector<Expr*> args;  // one per parameter; null for a default
+  Value Eval(Exec& ex) const override;
+};
+
+struct NewExpr : Expr {  // Class.Create(...)
+  const ClassInfo* cls = nullptr;
+  Expr* class_ref = nullptr;  // a class-reference value instead of a fixed class
+  const FuncDecl* ctor = nullptr;
+  std::vector<Expr*> args;
+  Value Eval(Exec& ex) const override;
+};
+
+struct BuiltinExpr : Expr {
+  const BuiltinFunc* fn = nullptr;
+  std::vector<Expr*> args;
+  Value Eval(Exec& ex) const override;
+  bool IsConst() const override;
+};
+
+struct PropGetExpr : Expr {
+  Expr* obj = nullptr;  // null: Self
+  const PropInfo* prop = nullptr;
+  std::vector<Expr*> index;
+  Value Eval(Exec& ex) const override;
+};
+
+struct ObjectOpExpr : Expr {  // built-in members of TObject and the type tests
+  enum Op : uint8_t { ClassName, ClassType, Is, As, InheritsFrom, ClassParentName, Assigned };
+  Op op = ClassName;
+  Expr* e = nullptr;
+  const ClassInfo* cls = nullptr;
+  Expr* arg = nullptr;
+  Value Eval(Exec& ex) const override;
+};
+
+struct SelfExpr : Expr {
+  Value Eval(Exec& ex) const override { return ex.frame[0]; }
+};
+
+// ---- statements --------------------------------------------------------------------------
+
+struct BlockStmt : Stmt {
+  std::vector<Stmt*> body;
+  Flow Run(Exec& ex) const override;
+};
+
+struct ExprStmt : Stmt {
+  Expr* e = nullptr;
+  Flow Run(Exec& ex) const override;
+};
+
+struct AssignStmt : Stmt {
+  Expr* target = nullptr;
+  Expr* value = nullptr;
+  bool clone = false;  // value types (records, static arrays) are copied
+  Flow Run(Exec& ex) const override;
+};
+
+struct CompoundAssignStmt : Stmt {  // x += y and friends
+  Expr* target = nullptr;
+  BinaryExpr* op = nullptr;  // op->l reads the target
+  Flow Run(Exec& ex) const override;
+};
+
+struct StrCharAssign : Stmt {  // s[i] := c
+  Expr* str = nullptr;
+  Expr* index = nullptr;
+  Expr* value = nullptr;
+  Flow Run(Exec& ex) const override;
+};
+
+struct PropSetStmt : Stmt {
+  Expr* obj = nullptr;  // null: Self
+  const PropInfo* prop = nullptr;
+  std::vector<Expr*> index;
+  Expr* value = nullptr;
+  Flow Run(Exec& ex) const override;
+};
+
+struct IfStmt : Stmt {
+  Expr* cond = nullptr;
+  Stmt* then_ = nullptr;
+  Stmt* else_ = nullptr;
+  Flow Run(Exec& ex) const override;
+};
+
+struct CaseStmt : Stmt {
+  struct Branch {
+    std::vector<std::pair<Value, Value>> labels;  // low, high (equal for a single value)
+    Stmt* body = nullptr;
+  };
+  Expr* e = nullptr;
+  std::vector<Branch> branches;
+  Stmt* else_ = nullptr;
+  Flow Run(Exec& ex) const override;
+};
+
+struct ForStmt : Stmt {
+  Expr* var = nullptr;
+  Expr* from = nullptr;
+  Expr* to = nullptr;
+  bool down = false;
+  Stmt* body = nullptr;
+  Flow Run(Exec& ex) const override;
+};
+
+struct ForInStmt : Stmt {
+  Expr* var = nullptr;
+  Expr* coll = nullptr;
+  Stmt* body = nullptr;
+  Flow Run(Exec& ex) const override;
+};
+
+struct WhileStmt : Stmt {
+  Expr* cond = nullptr;
+  Stmt* body = nullptr;
+  Flow Run(Exec& ex) const override;
+};
+
+struct RepeatStmt : Stmt {
+  std::vector<Stmt*> body;
+  Expr* cond = nullptr;
+  Flow Run(Exec& ex) const override;
+};
+
+struct TryExceptStmt : Stmt {
+  struct Handler {
+    const ClassInfo* cls = nullptr;
+    int slot = -1;        // the variable of "on E: T do"
+    bool global = false;
+    Stmt* body = nullptr;
+  };
+  Stmt* body = nullptr;
+  std::vector<Handler> handlers;
+  Stmt* else_ = nullptr;  // catch-all body ("except ... end" without on, or "else")
+  bool has_else = false;
+  Flow Run(Exec& ex) const override;
+};
+
+struct TryFinallyStmt : Stmt {
+  Stmt* body = nullptr;
+  Stmt* fin = nullptr;
+  Flow Run(Exec& ex) const override;
+};
+
+struct RaiseStmt : Stmt {
+  Expr* e = nullptr;  // null: re-raise
+  Flow Run(Exec& ex) const override;
+};
+
+struct FlowStmt : Stmt {  // break, continue, exit
+  Flow flow = Flow::Break;
+  Expr* value = nullptr;  // exit(value)
+  int result_slot = -1;
+  Flow Run(Exec& ex) const override;
+};
+
+struct FreeStmt : Stmt {  // obj.Free / obj.Destroy
+  Expr* obj = nullptr;
+  bool check_nil = true;
+  Flow Run(Exec& ex) const override;
+};
+
+// Calls a routine with its arguments already in values; the result is returned. Used by the
+// evaluator and the program API.
+Value CallRoutine(Exec& ex, const FuncDecl* fn, const Value& self, Value* args, int n);
+
+// Destroys an object: its virtual destructor runs once, then the external object is released.
+void DestroyObject(Exec& ex, const Value& obj);
+
+// The message of an exception object (its Message field) or its class name.
+std::string ExceptionMessage(const Value& obj);
+
+}  // namespace se

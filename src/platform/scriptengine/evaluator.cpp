@@ -1,0 +1,806 @@
+// Evaluation of the compiled tree.
+#include <cmath>
+#include <cstring>
+
+#include "platform/scriptengine/ast.h"
+#include "platform/scriptengine/errors.h"
+#include "platform/scriptengine/host_api.h"
+#include "platform/scriptengine/stdlib.h"
+
+namespace se {
+
+Node::~Node() = default;
+
+Value* FrameStack::Push(int n) {
+  if (n > kChunk) throw ScriptException("Routine frame too large");
+  if (chunks_.empty()) chunks_.push_back(std::make_unique<Value[]>(kChunk));
+  marks_.push_back({chunk_, top_});
+  if (top_ + n > kChunk) {
+    ++chunk_;
+    top_ = 0;
+    if (chunk_ == chunks_.size()) chunks_.push_back(std::make_unique<Value[]>(kChunk));
+  }
+  Value* p = chunks_[chunk_].get() + top_;
+  top_ += n;
+  return p;
+}
+
+void FrameStack::Pop(int n) {
+  Value* p = chunks_[chunk_].get() + top_ - n;
+  for (int i = 0; i < n; ++i) p[i] = Value();
+  chunk_ = marks_.back().chunk;
+  top_ = marks_.back().top;
+  marks_.pop_back();
+}
+
+namespace {
+
+inline int64_t I(const Value& v) { return v.kind() == VK::Int ? v.int_raw() : v.AsInt(); }
+inline double F(const Value& v) { return v.kind() == VK::Float ? v.float_raw() : v.AsFloat(); }
+inline bool B(const Value& v) { return v.kind() == VK::Bool ? v.bool_raw() : v.AsBool(); }
+
+ObjectData* CheckObj(const Value& v) {
+  ObjectData* d = v.object();
+  if (!d) {
+    if (v.kind() == VK::Ref) return CheckObj(*v.ref_target());
+    throw ScriptException("Object not instantiated");
+  }
+  if (d->destroyed) throw ScriptException("Object already destroyed");
+  return d;
+}
+
+[[noreturn]] void RangeError(int64_t i) {
+  throw ScriptException("Index " + std::to_string(i) + " out of range", "ERangeError");
+}
+
+[[noreturn]] void DivZero() { throw ScriptException("Division by zero", "EDivByZero"); }
+
+// Pushes a frame and pops it on every way out.
+struct FrameGuard {
+  Exec& ex;
+  int n;
+  Value* fr;
+  FrameGuard(Exec& e, int size) : ex(e), n(size), fr(e.stack.Push(size)) {}
+  ~FrameGuard() { ex.stack.Pop(n); }
+};
+
+// Runs fn on a filled frame (slot 0 Self, then the parameters).
+Value Invoke(Exec& ex, const FuncDecl* fn, Value* fr) {
+  for (int i = 1 + static_cast<int>(fn->params.size()); i < fn->frame_size(); ++i)
+    fr[i] = DefaultValue(fn->slot_types[i]);
+  if (ex.depth >= kMaxCallDepth) throw ScriptException("Maximum call depth exceeded");
+  struct Restore {
+    Exec& ex;
+    Value* frame;
+    const Node* pos;
+    ~Restore() {
+      ex.frame = frame;
+      ex.pos = pos;
+      --ex.depth;
+    }
+  } restore{ex, ex.frame, ex.pos};
+  ++ex.depth;
+  ex.frame = fr;
+  if (fn->native) {
+    CallContext ctx(ex, *fn, fr);
+    fn->native(ctx);
+  } else if (fn->body) {
+    fn->body->Run(ex);
+  } else if (fn->is_abstract) {
+    throw ScriptException("Abstract method " + (fn->owner ? fn->owner->name + "." : "") + fn->name);
+  } else if (!fn->defined) {
+    throw ScriptException("Routine " + fn->name + " has no implementation");
+  }
+  return fn->result_slot >= 0 ? std::move(fr[fn->result_slot]) : Value();
+}
+
+const FuncDecl* Dispatch(const FuncDecl* fn, const Value& self) {
+  if (fn->vindex < 0) return fn;
+  const ClassInfo* c = nullptr;
+  if (ObjectData* d = self.object()) c = d->cls;
+  else c = self.class_ref();
+  if (c && fn->vindex < static_cast<int>(c->vtable.size())) return c->vtable[fn->vindex];
+  return fn;
+}
+
+void FillArgs(Exec& ex, const FuncDecl* fn, const std::vector<Expr*>& args, Value* fr) {
+  for (size_t i = 0; i < fn->params.size(); ++i) {
+    const Param& p = fn->params[i];
+    Expr* a = i < args.size() ? args[i] : nullptr;
+    if (!a) fr[1 + i] = p.def;
+    else if (p.is_var) fr[1 + i] = Value::RefTo(a->Ref(ex));
+    else fr[1 + i] = a->Eval(ex).Clone();
+  }
+}
+
+Value StringChar(const std::string& s, int64_t i) {
+  if (i < 1 || i > static_cast<int64_t>(s.size())) RangeError(i);
+  return Value(std::string(1, s[i - 1]));
+}
+
+Value VarArith(BinaryExpr::Op op, const Value& a0, const Value& b0) {
+  const Value& a = a0.kind() == VK::Ref ? *a0.ref_target() : a0;
+  const Value& b = b0.kind() == VK::Ref ? *b0.ref_target() : b0;
+  if (a.IsNull() || b.IsNull()) return Value::Null();
+  bool as = a.kind() == VK::Str, bs = b.kind() == VK::Str;
+  if (op == BinaryExpr::Add && (as || bs) &&
+      (as || b.IsUnassigned()) && (bs || a.IsUnassigned()))
+    return Value(a.AsString() + b.AsString());
+  if (op == BinaryExpr::Add && as && bs) return Value(a.str_raw() + b.str_raw());
+  bool fl = a.kind() == VK::Float || b.kind() == VK::Float ||
+            (as && a.str_raw().find_first_of(".eE") != std::string::npos) ||
+            (bs && b.str_raw().find_first_of(".eE") != std::string::npos);
+  switch (op) {
+    case BinaryExpr::Add: return fl ? Value(F(a) + F(b)) : Value(I(a) + I(b));
+    case BinaryExpr::Sub: return fl ? Value(F(a) - F(b)) : Value(I(a) - I(b));
+    case BinaryExpr::Mul: return fl ? Value(F(a) * F(b)) : Value(I(a) * I(b));
+    case BinaryExpr::Div: {
+      double d = F(b);
+      if (d == 0) DivZero();
+      return Value(F(a) / d);
+    }
+    case BinaryExpr::IntDiv: {
+      int64_t d = I(b);
+      if (d == 0) DivZero();
+      return Value(I(a) / d);
+    }
+    case BinaryExpr::Mod: {
+      int64_t d = I(b);
+      if (d == 0) DivZero();
+      return Value(I(a) % d);
+    }
+    case BinaryExpr::And:
+      if (a.kind() == VK::Bool && b.kind() == VK::Bool) return Value(a.bool_raw() && b.bool_raw());
+      return Value(I(a) & I(b));
+    case BinaryExpr::Or:
+      if (a.kind() == VK::Bool && b.kind() == VK::Bool) return Value(a.bool_raw() || b.bool_raw());
+      return Value(I(a) | I(b));
+    case BinaryExpr::Xor:
+      if (a.kind() == VK::Bool && b.kind() == VK::Bool) return Value(a.bool_raw() != b.bool_raw());
+      return Value(I(a) ^ I(b));
+    case BinaryExpr::Shl: return Value(static_cast<int64_t>(static_cast<uint64_t>(I(a)) << (I(b) & 63)));
+    case BinaryExpr::Shr: return Value(static_cast<int64_t>(static_cast<uint64_t>(I(a)) >> (I(b) & 63)));
+    default: return Value();
+  }
+}
+
+}  // namespace
+
+std::string ExceptionMessage(const Value& obj) {
+  ObjectData* d = obj.object();
+  if (!d) return "";
+  if (d->cls->InheritsFrom(Roots().exception))
+    return d->fields[Roots().message_field.index].AsString();
+  return d->cls->name;
+}
+
+Value CallRoutine(Exec& ex, const FuncDecl* fn, const Value& self, Value* args, int n) {
+  fn = Dispatch(fn, self);
+  FrameGuard g(ex, fn->frame_size());
+  g.fr[0] = self;
+  for (size_t i = 0; i < fn->params.size(); ++i)
+    g.fr[1 + i] = static_cast<int>(i) < n ? args[i] : fn->params[i].def;
+  return Invoke(ex, fn, g.fr);
+}
+
+void DestroyObject(Exec& ex, const Value& obj) {
+  ObjectData* d = obj.object();
+  if (!d || d->destroyed) return;
+  const FuncDecl* dtor = nullptr;
+  for (const ClassInfo* c = d->cls; c && !dtor; c = c->parent)
+    for (auto* m : c->methods)
+      if (m->kind == FuncKind::Destructor) { dtor = m; break; }
+  Value keep = obj;
+  if (dtor) {
+    dtor = Dispatch(dtor, keep);
+    FrameGuard g(ex, dtor->frame_size());
+    g.fr[0] = keep;
+    Invoke(ex, dtor, g.fr);
+  }
+  d->destroyed = true;
+  d->ReleaseExternal();
+}
+
+// ---- expressions -------------------------------------------------------------------------
+
+Value FieldExpr::Eval(Exec& ex) const {
+  if (obj->IsLvalue()) return CheckObj(*obj->Ref(ex))->fields[index];
+  return CheckObj(obj->Eval(ex))->fields[index];
+}
+
+Value* FieldExpr::Ref(Exec& ex) const {
+  const Value* o = obj->IsLvalue() ? obj->Ref(ex) : ex.Hold(obj->Eval(ex));
+  return &CheckObj(*o)->fields[index];
+}
+
+Value RecFieldExpr::Eval(Exec& ex) const {
+  if (base->IsLvalue()) return base->Ref(ex)->record()->fields[index];
+  return base->Eval(ex).record()->fields[index];
+}
+
+Value* RecFieldExpr::Ref(Exec& ex) const {
+  Value* b = base->IsLvalue() ? base->Ref(ex) : ex.Hold(base->Eval(ex));
+  return &b->record()->fields[index];
+}
+
+Value IndexExpr::Eval(Exec& ex) const {
+  const Value* b = base->IsLvalue() ? base->Ref(ex) : ex.Hold(base->Eval(ex));
+  if (b->kind() == VK::Ref) b = b->ref_target();
+  int64_t i = I(index->Eval(ex));
+  if (b->kind() == VK::Str) return StringChar(b->str_raw(), i);
+  ArrayData* a = b->array();
+  if (!a) throw ScriptException("Array expected");
+  int64_t k = i - a->low;
+  if (k < 0 || k >= static_cast<int64_t>(a->items.size())) RangeError(i);
+  return a->items[k];
+}
+
+Value* IndexExpr::Ref(Exec& ex) const {
+  Value* b = base->IsLvalue() ? base->Ref(ex) : ex.Hold(base->Eval(ex));
+  if (b->kind() == VK::Ref) b = b->ref_target();
+  int64_t i = I(index->Eval(ex));
+  ArrayData* a = b->array();
+  if (!a) throw ScriptException("Array expected");
+  int64_t k = i - a->low;
+  if (k < 0 || k >= static_cast<int64_t>(a->items.size())) RangeError(i);
+  return &a->items[k];
+}
+
+Value BinaryExpr::Eval(Exec& ex) const {
+  switch (mode) {
+    case MInt: {
+      int64_t a = I(l->Eval(ex)), b = I(r->Eval(ex));
+      switch (op) {
+        case Add: return Value(static_cast<int64_t>(static_cast<uint64_t>(a) + static_cast<uint64_t>(b)));
+        case Sub: return Value(static_cast<int64_t>(static_cast<uint64_t>(a) - static_cast<uint64_t>(b)));
+        case Mul: return Value(static_cast<int64_t>(static_cast<uint64_t>(a) * static_cast<uint64_t>(b)));
+        case Div: if (b == 0) DivZero(); return Value(static_cast<double>(a) / static_cast<double>(b));
+        case IntDiv: if (b == 0) DivZero(); return Value(b == -1 ? -a : a / b);
+        case Mod: if (b == 0) DivZero(); return Value(b == -1 ? int64_t{0} : a % b);
+        case And: return Value(a & b);
+        case Or: return Value(a | b);
+        case Xor: return Value(a ^ b);
+        case Shl: return Value(static_cast<int64_t>(static_cast<uint64_t>(a) << (b & 63)));
+        case Shr: return Value(static_cast<int64_t>(static_cast<uint64_t>(a) >> (b & 63)));
+        case Eq: return Value(a == b);
+        case Ne: return Value(a != b);
+        case Lt: return Value(a < b);
+        case Gt: return Value(a > b);
+        case Le: return Value(a <= b);
+        case Ge: return Value(a >= b);
+      }
+      break;
+    }
+    case MFloat: {
+      double a = F(l->Eval(ex)), b = F(r->Eval(ex));
+      switch (op) {
+        case Add: return Value(a + b);
+        case Sub: return Value(a - b);
+        case Mul: return Value(a * b);
+        case Div: if (b == 0) DivZero(); return Value(a / b);
+        case Eq: return Value(a == b);
+        case Ne: return Value(a != b);
+        case Lt: return Value(a < b);
+        case Gt: return Value(a > b);
+        case Le: return Value(a <= b);
+        case Ge: return Value(a >= b);
+        default: break;
+      }
+      break;
+    }
+    case MStr: {
+      Value a = l->Eval(ex);
+      Value b = r->Eval(ex);
+      const std::string& x = a.kind() == VK::Str ? a.str_raw() : a.str_mut() = a.AsString();
+      const std::string& y = b.kind() == VK::Str ? b.str_raw() : b.str_mut() = b.AsString();
+      switch (op) {
+        case Add: {
+          if (a.kind() == VK::Str) {
+            a.str_mut() += y;
+            return a;
+          }
+          return Value(x + y);
+        }
+        case Eq: return Value(x == y);
+        case Ne: return Value(x != y);
+        default: {
+          int c = CompareValues(Value(x), Value(y));
+          switch (op) {
+            case Lt: return Value(c < 0);
+            case Gt: return Value(c > 0);
+            case Le: return Value(c <= 0);
+            case Ge: return Value(c >= 0);
+            default: break;
+          }
+        }
+      }
+      break;
+    }
+    case MBool: {
+      switch (op) {
+        case And: return Value(B(l->Eval(ex)) && B(r->Eval(ex)));
+        case Or: return Value(B(l->Eval(ex)) || B(r->Eval(ex)));
+        default: break;
+      }
+      bool a = B(l->Eval(ex)), b = B(r->Eval(ex));
+      switch (op) {
+        case Xor: case Ne: return Value(a != b);
+        case Eq: return Value(a == b);
+        case Lt: return Value(a < b);
+        case Gt: return Value(a > b);
+        case Le: return Value(a <= b);
+        case Ge: return Value(a >= b);
+        default: break;
+      }
+      break;
+    }
+    case MVar: {
+      Value a = l->Eval(ex);
+      if ((op == And || op == Or) && a.kind() == VK::Bool) {
+        // short-circuit only when the left side is a Boolean
+        if (op == And && !a.bool_raw()) return Value(false);
+        if (op == Or && a.bool_raw()) return Value(true);
+        Value b = r->Eval(ex);
+        if (b.kind() == VK::Bool) return b;
+        return Value(B(b));
+      }
+      Value b = r->Eval(ex);
+      switch (op) {
+        case Eq: return Value(ValuesEqual(a, b));
+        case Ne: return Value(!ValuesEqual(a, b));
+        case Lt: return Value(CompareValues(a, b) < 0);
+        case Gt: return Value(CompareValues(a, b) > 0);
+        case Le: return Value(CompareValues(a, b) <= 0);
+        case Ge: return Value(CompareValues(a, b) >= 0);
+        default: return VarArith(op, a, b);
+      }
+    }
+  }
+  throw ScriptException("Invalid operation");
+}
+
+Value UnaryExpr::Eval(Exec& ex) const {
+  Value v = e->Eval(ex);
+  if (v.kind() == VK::Ref) v = *v.ref_target();
+  if (op == Not) {
+    if (v.kind() == VK::Bool) return Value(!v.bool_raw());
+    if (v.kind() == VK::Int) return Value(~v.int_raw());
+    if (v.IsNull()) return v;
+    return Value(!v.AsBool());
+  }
+  if (v.kind() == VK::Int) return Value(static_cast<int64_t>(0 - static_cast<uint64_t>(v.int_raw())));
+  if (v.kind() == VK::Float) return Value(-v.float_raw());
+  if (v.IsNull()) return v;
+  return Value(-F(v));
+}
+
+Value ConvertExpr::Eval(Exec& ex) const {
+  Value v = e->Eval(ex);
+  if (v.kind() == VK::Ref) v = *v.ref_target();
+  switch (type->kind) {
+    case TK::Integer:
+    case TK::Enum: return v.kind() == VK::Int ? v : Value(v.AsInt());
+    case TK::Float: return v.kind() == VK::Float ? v : Value(v.AsFloat());
+    case TK::String: return v.kind() == VK::Str ? v : Value(v.AsString());
+    case TK::Boolean: return v.kind() == VK::Bool ? v : Value(v.AsBool());
+    case TK::Class: {
+      if (v.IsEmptyOrNull()) return Value::Object(nullptr);
+      ObjectData* d = v.object();
+      if (v.kind() != VK::Object) throw ScriptException("Object expected");
+      if (d && cls && !d->cls->InheritsFrom(cls))
+        throw ScriptException("Cannot cast instance of type \"" + d->cls->name + "\" to class \"" + cls->name + "\"");
+      return v;
+    }
+    case TK::DynArray:
+    case TK::StaticArray:
+      if (!v.array()) throw ScriptException("Array expected");
+      return v;
+    default: return v;
+  }
+}
+
+bool BracketExpr::IsConst() const {
+  for (auto* e : items)
+    if (!e->IsConst()) return false;
+  for (auto* e : range_hi)
+    if (e && !e->IsConst()) return false;
+  return true;
+}
+
+Value BracketExpr::Eval(Exec& ex) const {
+  auto a = std::make_shared<ArrayData>();
+  a->elem = type ? type->elem : nullptr;
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (range_hi[i]) {
+      int64_t lo = I(items[i]->Eval(ex)), hi = I(range_hi[i]->Eval(ex));
+      for (int64_t k = lo; k <= hi; ++k) a->items.push_back(Value(k));
+    } else {
+      a->items.push_back(items[i]->Eval(ex).Clone());
+    }
+  }
+  return Value::Array(std::move(a));
+}
+
+Value InExpr::Eval(Exec& ex) const {
+  Value v = e->Eval(ex);
+  if (array) {
+    Value arr = array->Eval(ex);
+    ArrayData* a = arr.array();
+    if (!a) return Value(false);
+    for (const auto& item : a->items)
+      if (ValuesEqual(item, v)) return Value(true);
+    return Value(false);
+  }
+  for (size_t i = 0; i < set->items.size(); ++i) {
+    Value lo = set->items[i]->Eval(ex);
+    if (set->range_hi[i]) {
+      Value hi = set->range_hi[i]->Eval(ex);
+      if (CompareValues(lo, v) <= 0 && CompareValues(v, hi) <= 0) return Value(true);
+    } else if (ValuesEqual(lo, v)) {
+      return Value(true);
+    }
+  }
+  return Value(false);
+}
+
+Value ArrayConstExpr::Eval(Exec& ex) const {
+  if (type->kind == TK::Record) {
+    auto r = std::make_shared<RecordData>();
+    r->type = type;
+    for (auto* e : items) r->fields.push_back(e->Eval(ex).Clone());
+    return Value::Record(std::move(r));
+  }
+  auto a = std::make_shared<ArrayData>();
+  a->elem = type->elem;
+  a->is_static = type->kind == TK::StaticArray;
+  a->low = a->is_static ? type->low : 0;
+  for (auto* e : items) a->items.push_back(e->Eval(ex).Clone());
+  return Value::Array(std::move(a));
+}
+
+Value CallExpr::Eval(Exec& ex) const {
+  Value selfv;
+  if (implicit_self) selfv = ex.frame[0];
+  else if (self) selfv = self->Eval(ex);
+  if (selfv.kind() == VK::Ref) selfv = *selfv.ref_target();
+  const FuncDecl* f = fn;
+  if (f->owner) {
+    if (f->is_class_method) {
+      if (ObjectData* d = selfv.object()) selfv = Value::ClassRef(CheckObj(selfv)->cls), (void)d;
+      else if (!selfv.class_ref()) throw ScriptException("Object not instantiated");
+    } else {
+      CheckObj(selfv);
+    }
+    if (dispatch) f = Dispatch(f, selfv);
+  }
+  FrameGuard g(ex, f->frame_size());
+  g.fr[0] = std::move(selfv);
+  FillArgs(ex, f, args, g.fr);
+  return Invoke(ex, f, g.fr);
+}
+
+Value NewExpr::Eval(Exec& ex) const {
+  const ClassInfo* c = cls;
+  if (class_ref) {
+    Value r = class_ref->Eval(ex);
+    c = r.class_ref();
+    if (!c) throw ScriptException("Class reference is nil");
+  }
+  Value obj = NewObject(c);
+  if (ctor) {
+    const FuncDecl* f = ctor->vindex >= 0 ? Dispatch(ctor, obj) : ctor;
+    FrameGuard g(ex, f->frame_size());
+    g.fr[0] = obj;
+    FillArgs(ex, f, args, g.fr);
+    Invoke(ex, f, g.fr);
+  }
+  return obj;
+}
+
+bool BuiltinExpr::IsConst() const {
+  if (!fn->pure) return false;
+  for (auto* a : args)
+    if (!a->IsConst()) return false;
+  return true;
+}
+
+Value BuiltinExpr::Eval(Exec& ex) const {
+  constexpr int kMax = 16;
+  Value tmp[kMax];
+  Value* ptr[kMax];
+  int n = static_cast<int>(args.size());
+  std::vector<Value> more;
+  std::vector<Value*> morep;
+  Value** argv = ptr;
+  Value* vals = tmp;
+  if (n > kMax) {
+    more.resize(n);
+    morep.resize(n);
+    argv = morep.data();
+    vals = more.data();
+  }
+  for (int i = 0; i < n; ++i) {
+    if (i < 32 && (fn->var_mask >> i) & 1) {
+      argv[i] = args[i]->Ref(ex);
+      if (!argv[i]) throw ScriptException("Variable expected");
+    } else {
+      vals[i] = args[i]->Eval(ex);
+      if (vals[i].kind() == VK::Ref) vals[i] = *vals[i].ref_target();
+      argv[i] = &vals[i];
+    }
+  }
+  return fn->fn(ex, argv, n);
+}
+
+Value PropGetExpr::Eval(Exec& ex) const {
+  Value o = obj ? obj->Eval(ex) : ex.frame[0];
+  if (o.kind() == VK::Ref) o = *o.ref_target();
+  if (prop->read_field >= 0) return CheckObj(o)->fields[prop->read_field];
+  if (!prop->getter) throw ScriptException("Property " + prop->name + " cannot be read");
+  if (!prop->getter->is_class_method) CheckObj(o);
+  Value args[8];
+  int n = static_cast<int>(index.size());
+  for (int i = 0; i < n && i < 8; ++i) args[i] = index[i]->Eval(ex);
+  return CallRoutine(ex, prop->getter, o, args, n);
+}
+
+Value ObjectOpExpr::Eval(Exec& ex) const {
+  Value v = e->Eval(ex);
+  if (v.kind() == VK::Ref) v = *v.ref_target();
+  switch (op) {
+    case ClassName: {
+      if (const ClassInfo* c = v.class_ref()) return Value(c->name);
+      return Value(CheckObj(v)->cls->name);
+    }
+    case ClassType: return Value::ClassRef(CheckObj(v)->cls);
+    case ClassParentName: {
+      const ClassInfo* c = v.class_ref() ? v.class_ref() : CheckObj(v)->cls;
+      return Value(c->parent ? c->parent->name : std::string());
+    }
+    case Is: {
+      ObjectData* d = v.object();
+      return Value(d != nullptr && d->cls->InheritsFrom(cls));
+    }
+    case As: {
+      ObjectData* d = v.object();
+      if (!d) return Value::Object(nullptr);
+      if (!d->cls->InheritsFrom(cls))
+        throw ScriptException("Cannot cast instance of type \"" + d->cls->name + "\" to class \"" + cls->name + "\"");
+      return v;
+    }
+    case InheritsFrom: {
+      const ClassInfo* c = v.class_ref() ? v.class_ref() : CheckObj(v)->cls;
+      Value a = arg->Eval(ex);
+      const ClassInfo* other = a.class_ref();
+      return Value(other != nullptr && c->InheritsFrom(other));
+    }
+    case Assigned: {
+      switch (v.kind()) {
+        case VK::Object: return Value(v.object() != nullptr);
+        case VK::ClassRef: return Value(v.class_ref() != nullptr);
+        case VK::Array: return Value(!v.array()->items.empty());
+        case VK::Unassigned: case VK::Null: return Value(false);
+        default: return Value(true);
+      }
+    }
+  }
+  return Value();
+}
+
+// ---- statements --------------------------------------------------------------------------
+
+Flow BlockStmt::Run(Exec& ex) const {
+  for (const Stmt* s : body) {
+    ex.pos = s;
+    Flow f = s->Run(ex);
+    if (f != Flow::Normal) return f;
+  }
+  return Flow::Normal;
+}
+
+Flow ExprStmt::Run(Exec& ex) const {
+  e->Eval(ex);
+  return Flow::Normal;
+}
+
+Flow AssignStmt::Run(Exec& ex) const {
+  Value v = value->Eval(ex);
+  if (v.kind() == VK::Ref) v = *v.ref_target();
+  Value* p = target->Ref(ex);
+  if (clone) *p = v.Clone();
+  else *p = std::move(v);
+  return Flow::Normal;
+}
+
+Flow CompoundAssignStmt::Run(Exec& ex) const {
+  Value v = op->Eval(ex);
+  *target->Ref(ex) = std::move(v);
+  return Flow::Normal;
+}
+
+Flow StrCharAssign::Run(Exec& ex) const {
+  Value v = value->Eval(ex);
+  std::string c = v.AsString();
+  int64_t i = I(index->Eval(ex));
+  Value* p = str->Ref(ex);
+  if (p->kind() == VK::Ref) p = p->ref_target();
+  if (p->kind() != VK::Str) *p = Value(p->AsString());
+  std::string& s = p->str_mut();
+  if (i < 1 || i > static_cast<int64_t>(s.size())) RangeError(i);
+  if (c.size() != 1) throw ScriptException("A single character expected");
+  s[i - 1] = c[0];
+  return Flow::Normal;
+}
+
+Flow PropSetStmt::Run(Exec& ex) const {
+  Value o = obj ? obj->Eval(ex) : ex.frame[0];
+  if (o.kind() == VK::Ref) o = *o.ref_target();
+  Value v = value->Eval(ex).Clone();
+  if (prop->write_field >= 0) {
+    CheckObj(o)->fields[prop->write_field] = std::move(v);
+    return Flow::Normal;
+  }
+  if (!prop->setter) throw ScriptException("Property " + prop->name + " is read-only");
+  if (!prop->setter->is_class_method) CheckObj(o);
+  Value args[9];
+  int n = static_cast<int>(index.size());
+  for (int i = 0; i < n && i < 8; ++i) args[i] = index[i]->Eval(ex);
+  args[n] = std::move(v);
+  CallRoutine(ex, prop->setter, o, args, n + 1);
+  return Flow::Normal;
+}
+
+Flow IfStmt::Run(Exec& ex) const {
+  if (B(cond->Eval(ex))) return then_ ? then_->Run(ex) : Flow::Normal;
+  return else_ ? else_->Run(ex) : Flow::Normal;
+}
+
+Flow CaseStmt::Run(Exec& ex) const {
+  Value v = e->Eval(ex);
+  if (v.kind() == VK::Ref) v = *v.ref_target();
+  for (const auto& b : branches) {
+    for (const auto& [lo, hi] : b.labels) {
+      bool hit;
+      if (v.kind() == VK::Int && lo.kind() == VK::Int && hi.kind() == VK::Int)
+        hit = lo.int_raw() <= v.int_raw() && v.int_raw() <= hi.int_raw();
+      else if (&lo == &hi || ValuesEqual(lo, hi))
+        hit = ValuesEqual(lo, v);
+      else
+        hit = CompareValues(lo, v) <= 0 && CompareValues(v, hi) <= 0;
+      if (hit) return b.body ? b.body->Run(ex) : Flow::Normal;
+    }
+  }
+  return else_ ? else_->Run(ex) : Flow::Normal;
+}
+
+Flow ForStmt::Run(Exec& ex) const {
+  int64_t a = I(from->Eval(ex)), b = I(to->Eval(ex));
+  Value* v = var->Ref(ex);
+  if (down ? a < b : a > b) return Flow::Normal;
+  for (int64_t i = a;; down ? --i : ++i) {
+    v->set_int(i);
+    Flow f = body ? body->Run(ex) : Flow::Normal;
+    if (f == Flow::Break) break;
+    if (f == Flow::Exit) return f;
+    if (i == b) break;
+  }
+  return Flow::Normal;
+}
+
+Flow ForInStmt::Run(Exec& ex) const {
+  Value c = coll->Eval(ex);
+  if (c.kind() == VK::Ref) c = *c.ref_target();
+  Value* v = var->Ref(ex);
+  if (c.kind() == VK::Str) {
+    std::string s = c.str_raw();
+    for (char ch : s) {
+      *v = Value(std::string(1, ch));
+      Flow f = body ? body->Run(ex) : Flow::Normal;
+      if (f == Flow::Break) break;
+      if (f == Flow::Exit) return f;
+    }
+    return Flow::Normal;
+  }
+  ArrayData* a = c.array();
+  if (!a) throw ScriptException("Array expected");
+  for (size_t i = 0; i < a->items.size(); ++i) {
+    *v = a->items[i].Clone();
+    Flow f = body ? body->Run(ex) : Flow::Normal;
+    if (f == Flow::Break) break;
+    if (f == Flow::Exit) return f;
+  }
+  return Flow::Normal;
+}
+
+Flow WhileStmt::Run(Exec& ex) const {
+  while (B(cond->Eval(ex))) {
+    Flow f = body ? body->Run(ex) : Flow::Normal;
+    if (f == Flow::Break) break;
+    if (f == Flow::Exit) return f;
+  }
+  return Flow::Normal;
+}
+
+Flow RepeatStmt::Run(Exec& ex) const {
+  for (;;) {
+    for (const Stmt* s : body) {
+      ex.pos = s;
+      Flow f = s->Run(ex);
+      if (f == Flow::Break) return Flow::Normal;
+      if (f == Flow::Exit) return f;
+      if (f == Flow::Continue) break;
+    }
+    if (B(cond->Eval(ex))) break;
+  }
+  return Flow::Normal;
+}
+
+Flow TryExceptStmt::Run(Exec& ex) const {
+  Value obj;
+  std::string cls;
+  try {
+    return body->Run(ex);
+  } catch (const ScriptException& e) {
+    obj = e.object().IsUnassigned() ? NewExceptionObject(e.class_name(), e.what()) : e.object();
+  } catch (const std::exception& e) {
+    obj = NewExceptionObject("Exception", e.what());
+  }
+  const ClassInfo* oc = obj.object() ? obj.object()->cls : Roots().exception;
+  ex.handling.push_back(obj);
+  struct Pop {
+    Exec& ex;
+    ~Pop() { ex.handling.pop_back(); }
+  } pop{ex};
+  for (const auto& h : handlers) {
+    if (!oc->InheritsFrom(h.cls)) continue;
+    if (h.slot >= 0) (h.global ? ex.globals[h.slot] : ex.frame[h.slot]) = obj;
+    return h.body ? h.body->Run(ex) : Flow::Normal;
+  }
+  if (has_else) return else_ ? else_->Run(ex) : Flow::Normal;
+  throw ScriptException(obj, ExceptionMessage(obj), oc->name);
+}
+
+Flow TryFinallyStmt::Run(Exec& ex) const {
+  Flow f;
+  try {
+    f = body->Run(ex);
+  } catch (...) {
+    if (fin) fin->Run(ex);
+    throw;
+  }
+  if (fin) {
+    Flow g = fin->Run(ex);
+    if (g != Flow::Normal) return g;
+  }
+  return f;
+}
+
+Flow RaiseStmt::Run(Exec& ex) const {
+  if (!e) {
+    if (ex.handling.empty()) throw ScriptException("Re-raise outside an exception handler");
+    Value obj = ex.handling.back();
+    throw ScriptException(obj, ExceptionMessage(obj), obj.object() ? obj.object()->cls->name : "Exception");
+  }
+  Value obj = e->Eval(ex);
+  ObjectData* d = CheckObj(obj);
+  throw ScriptException(obj, ExceptionMessage(obj), d->cls->name);
+}
+
+Flow FlowStmt::Run(Exec& ex) const {
+  if (value) ex.frame[result_slot] = value->Eval(ex).Clone();
+  return flow;
+}
+
+Flow FreeStmt::Run(Exec& ex) const {
+  Value v = obj->Eval(ex);
+  if (v.kind() == VK::Ref) v = *v.ref_target();
+  if (!v.object()) {
+    if (check_nil) return Flow::Normal;
+    throw ScriptException("Object not instantiated");
+  }
+  if (v.object()->destroyed) throw ScriptException("Object already destroyed");
+  DestroyObject(ex, v);
+  return Flow::Normal;
+}
+
+}  // namespace se

@@ -1,0 +1,142 @@
+#pragma once
+// What the host gives scripts: units of classes, routines, records, enumerations, constants and
+// synonyms, each routine bound to a native handler; and the context a handler is called with.
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/scriptengine/types.h"
+
+namespace se {
+
+struct Exec;
+class ProgramImpl;
+class Program;
+struct Symbol;
+
+// The call of a native handler: parameters by name, the result, Self and the program.
+class CallContext {
+ public:
+  CallContext(Exec& ex, const FuncDecl& fn, Value* frame) : ex_(ex), fn_(fn), frame_(frame) {}
+
+  const std::string& name() const { return fn_.name; }
+  // The value of a parameter (a var parameter's current value); raises when fn has none.
+  const Value& Param(const std::string& name) const;
+  int64_t ParamInt(const std::string& name) const { return Param(name).AsInt(); }
+  double ParamFloat(const std::string& name) const { return Param(name).AsFloat(); }
+  bool ParamBool(const std::string& name) const { return Param(name).AsBool(); }
+  std::string ParamStr(const std::string& name) const { return Param(name).AsString(); }
+  // The external object of an object parameter; nullptr for nil.
+  void* ParamObject(const std::string& name) const;
+  // Writes a var parameter (converted to its declared type).
+  void SetParam(const std::string& name, const Value& v);
+
+  // Record members of a parameter or of "Result".
+  Value GetMember(const std::string& var, const std::string& member) const;
+  void SetMember(const std::string& var, const std::string& member, const Value& v);
+
+  void SetResult(const Value& v);
+  const Value& Result() const;
+
+  // Self: the script object (nullptr in unit routines and class methods) and its external.
+  ObjectData* SelfObject() const;
+  void* External() const;
+  // Constructors: the new script object wraps obj; release, when given, frees it with the
+  // script object.
+  void SetExternal(void* obj, std::function<void(void*)> release = {});
+
+  void* UserObject() const;
+  Program& program() const;
+  // The class of the name (a synonym followed to its class); nullptr when unknown.
+  const ClassInfo* FindClass(const std::string& name) const;
+  // A new script object of cls over obj; release, when given, makes the script own obj.
+  Value NewExternalObject(void* obj, const ClassInfo* cls, std::function<void(void*)> release = {}) const;
+
+  Exec& exec() const { return ex_; }
+
+ private:
+  Value* Slot(const std::string& name) const;
+  Exec& ex_;
+  const FuncDecl& fn_;
+  Value* frame_;
+};
+
+struct ParamSpec {
+  std::string name;
+  std::string type;
+  bool is_var = false;
+  bool has_default = false;
+  Value def;
+};
+
+// Method attribute bits.
+enum MethodAttr { kVirtual = 1, kOverride = 2, kReintroduce = 4, kAbstract = 8 };
+
+struct MethodSpec {
+  std::string name;
+  FuncKind kind = FuncKind::Procedure;
+  int attributes = 0;
+  std::vector<ParamSpec> params;
+  std::string result;  // type name for functions
+  NativeHandler handler;
+  bool is_class_method = false;
+};
+
+struct PropertySpec {
+  std::string name;
+  std::string type;
+  std::string read, write;  // method or field names; empty: none
+  std::vector<ParamSpec> index;
+  bool is_default = false;
+};
+
+struct HostClassSpec {
+  std::string name;
+  std::string ancestor;  // empty: TObject
+  std::vector<std::pair<std::string, std::string>> fields;  // name, type
+  std::vector<MethodSpec> methods;
+  std::vector<PropertySpec> props;
+};
+
+// One unit of host declarations. Declarations are kept as written and resolved when the first
+// program uses the unit, so their order inside the unit does not matter (forward use is fine).
+class Unit {
+ public:
+  explicit Unit(std::string name);
+  ~Unit();
+  const std::string& name() const { return name_; }
+  const std::vector<std::string>& dependencies() const { return deps_; }
+  void AddDependency(const std::string& unit) { deps_.push_back(unit); }
+
+  // A class; the returned spec may be filled until the unit is first used.
+  HostClassSpec& AddClass(const std::string& name, const std::string& ancestor = "");
+  HostClassSpec* FindClassSpec(const std::string& name);
+  // A constructor "Create" of the class.
+  void AddConstructor(HostClassSpec& cls, std::vector<ParamSpec> params, NativeHandler handler);
+  void AddFunction(const std::string& name, std::vector<ParamSpec> params, const std::string& result,
+                   NativeHandler handler);
+  void AddRecord(const std::string& name, std::vector<std::pair<std::string, std::string>> members);
+  void AddEnumeration(const std::string& name, std::vector<std::string> elements);
+  void AddConstant(const std::string& name, const std::string& type, const Value& value);
+  void AddSynonym(const std::string& name, const std::string& type);
+
+  // Resolution (done once, by the engine). Returns "" or an error text.
+  std::string Resolve(const std::vector<Unit*>& deps);
+  bool resolved() const { return resolved_; }
+  const std::unordered_map<std::string, std::shared_ptr<Symbol>>& symbols() const { return symbols_; }
+
+ private:
+  struct Decl;
+  std::string name_;
+  std::vector<std::string> deps_;
+  std::vector<Decl> decls_;
+  std::vector<std::unique_ptr<HostClassSpec>> classes_;
+  bool resolved_ = false;
+  DeclArena arena_;
+  std::unordered_map<std::string, std::shared_ptr<Symbol>> symbols_;
+  friend class UnitResolver;
+};
+
+}  // namespace se

@@ -1,0 +1,30 @@
+#pragma once
+// Names the compiler resolves: variables, constants, types, routines and built-ins.
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "platform/scriptengine/types.h"
+
+namespace se {
+
+struct BuiltinFunc;
+
+struct Symbol {
+  enum Kind { Var, Const, TypeSym, Func, Builtin } kind = Var;
+  const Type* type = nullptr;  // of the variable or constant; the type itself for TypeSym
+  int slot = -1;
+  bool global = true;
+  bool by_ref = false;     // var parameter
+  bool read_only = false;  // typed constants and const parameters
+  Value value;             // constants
+  FuncDecl* fn = nullptr;
+  const BuiltinFunc* builtin = nullptr;
+};
+
+using SymbolMap = std::unordered_map<std::string, std::shared_ptr<Symbol>>;
+
+// Built-in type names, root classes and constants (True, False, Null, ...), upper-cased.
+const SymbolMap& SystemSymbols();
+
+}  // namespace se

@@ -1,0 +1,121 @@
+#pragma once
+// Run-time values of the script language. One Value type carries every typed value and every
+// variant: integers (64-bit), floats (also date-times), Booleans, GBK strings, objects,
+// arrays, records and class references. Records and static arrays are copied on assignment;
+// objects and dynamic arrays are shared.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace se {
+
+struct ClassInfo;
+struct Type;
+
+enum class VK : uint8_t { Unassigned, Null, Int, Float, Bool, Str, Object, Array, Record, ClassRef, Ref };
+
+struct ObjectData;
+struct ArrayData;
+struct RecordData;
+
+class Value {
+ public:
+  Value() : k_(VK::Unassigned), i_(0) {}
+  Value(int v) : k_(VK::Int), i_(v) {}
+  Value(int64_t v) : k_(VK::Int), i_(v) {}
+  Value(double v) : k_(VK::Float), f_(v) {}
+  Value(bool v) : k_(VK::Bool), b_(v) {}
+  Value(std::string v) : k_(VK::Str), i_(0), s_(std::move(v)) {}
+  Value(const char* v) : k_(VK::Str), i_(0), s_(v) {}
+  static Value Null() { Value r; r.k_ = VK::Null; return r; }
+  static Value Object(std::shared_ptr<ObjectData> o);
+  static Value Array(std::shared_ptr<ArrayData> a);
+  static Value Record(std::shared_ptr<RecordData> r);
+  static Value ClassRef(const ClassInfo* c);
+  static Value RefTo(Value* target);
+
+  VK kind() const { return k_; }
+  bool IsUnassigned() const { return k_ == VK::Unassigned; }
+  bool IsNull() const { return k_ == VK::Null; }
+  bool IsEmptyOrNull() const { return k_ == VK::Unassigned || k_ == VK::Null; }
+  bool IsNumber() const { return k_ == VK::Int || k_ == VK::Float; }
+
+  // Raw access; the caller checks kind().
+  int64_t int_raw() const { return i_; }
+  double float_raw() const { return f_; }
+  bool bool_raw() const { return b_; }
+  const std::string& str_raw() const { return s_; }
+  std::string& str_mut() { return s_; }
+  ObjectData* object() const;  // nullptr for nil or a non-object
+  const std::shared_ptr<void>& heap() const { return h_; }
+  ArrayData* array() const;
+  RecordData* record() const;
+  const ClassInfo* class_ref() const { return k_ == VK::ClassRef ? c_ : nullptr; }
+  Value* ref_target() const { return r_; }
+
+  void set_int(int64_t v) { Reset(); k_ = VK::Int; i_ = v; }
+  void set_float(double v) { Reset(); k_ = VK::Float; f_ = v; }
+  void set_bool(bool v) { Reset(); k_ = VK::Bool; b_ = v; }
+  void set_str(std::string v) { h_.reset(); k_ = VK::Str; s_ = std::move(v); }
+
+  // Conversions as variants convert; they raise a conversion error where no value fits.
+  int64_t AsInt() const;
+  double AsFloat() const;
+  bool AsBool() const;
+  std::string AsString() const;  // VarToStr: unassigned and null give ""
+
+  // Deep copy of records and static arrays (value types); everything else is shared.
+  Value Clone() const;
+
+ private:
+  void Reset() {
+    if (h_) h_.reset();
+    if (!s_.empty()) s_.clear();
+  }
+  VK k_;
+  union {
+    int64_t i_;
+    double f_;
+    bool b_;
+    const ClassInfo* c_;
+    Value* r_;
+  };
+  std::string s_;
+  std::shared_ptr<void> h_;
+};
+
+// A script object: instance of a script class or of a host class wrapping an external object.
+struct ObjectData {
+  const ClassInfo* cls = nullptr;
+  std::vector<Value> fields;
+  void* external = nullptr;
+  std::function<void(void*)> release;  // set when the script object owns the external one
+  bool destroyed = false;
+  ~ObjectData();
+  void ReleaseExternal();
+};
+
+struct ArrayData {
+  std::vector<Value> items;
+  int64_t low = 0;
+  bool is_static = false;
+  const Type* elem = nullptr;  // element type, for defaults of new items; null for variants
+};
+
+struct RecordData {
+  const Type* type = nullptr;
+  std::vector<Value> fields;
+};
+
+// Equality and ordering as the comparison operators see them (numbers by value, strings by
+// bytes, objects by identity). Raises on values that cannot be compared.
+bool ValuesEqual(const Value& a, const Value& b);
+int CompareValues(const Value& a, const Value& b);
+
+// Float and integer texts as the conversion functions write them.
+std::string FloatToText(double v);
+std::string IntToText(int64_t v);
+
+}  // namespace se

@@ -1,0 +1,220 @@
+#include "core/string_map.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+#include "platform/vcl/errors.h"
+#include "platform/vcl/string_stream.h"
+#include "support/gbk_print.h"
+#include "support/temp_root.h"
+
+namespace tw::core {
+namespace {
+
+TEST(StringMapTest, ParsesAndWritesItems) {
+  struct Case {
+    const char* text;
+    const char* written;
+  } cases[] = {
+      {"a=1;;b=\"x;y\";c=", "a=1;b=\"x;y\";c="},
+      {";;a=1", "a=1"},
+      {"b=2;a=1;B=3", "a=1;b=3"},            // sorted; the last occurrence wins
+      {"a=1;junk;c=3", "a=1;junk;c=3"},      // "junk;c" is one name
+      {"a=1;novalue", "a=1"},                // no "=": parsing ends
+      {"a=\"say \"\"hi\"\"\";b=2", "a=\"say \"\"hi\"\"\";b=2"},
+      {"a=p=q", "a=p=q"},                    // a value with "=" reads back unquoted
+      {"=5;a=1", "a=1"},                     // an empty name is ignored
+      {"a= x ", "a= x "},
+      {"乗=1\\2;丄=3;乤=4", "丄=3;乗=1\\2;乤=4"},
+  };
+  for (const Case& c : cases) {
+    TStringMap map(";", "=");
+    map.mergeStr(c.text);
+    EXPECT_GBK_EQ(map.tostring(), c.written);
+    TStringMap again(";", "=");
+    again.mergeStr(map.tostring());
+    EXPECT_GBK_EQ(again.tostring(), c.written) << "read back";
+  }
+  TStringMap map(";", "=");
+  map.mergeStr("a=1;;b=\"x;y\";c=");
+  EXPECT_EQ(map.count(), 3);
+  EXPECT_EQ(map.getValueDef("b", "?"), "x;y");
+  EXPECT_TRUE(map.exists("c"));
+  EXPECT_EQ(map.getValueDef("c", "?"), "");
+  EXPECT_EQ(map.getValueDef("d", "?"), "?");
+}
+
+TEST(StringMapTest, NamesIgnoreAsciiCaseOnly) {
+  TStringMap map("\r\n", "=");
+  EXPECT_EQ(map.setValue("Name", "1"), "");
+  EXPECT_EQ(map.setValue("NAME", "2"), "1");
+  EXPECT_EQ(map.count(), 1);
+  EXPECT_EQ(map.getValueName(0), "Name");  // the name as first added
+  map.setValue("乤", "lower trail");
+  map.setValue("丄", "upper trail");       // differs only in a trail byte: another name
+  EXPECT_EQ(map.count(), 3);
+  EXPECT_EQ(map.getValueDef("乤", ""), "lower trail");
+  EXPECT_EQ(map.setValue("", "x"), "");
+  EXPECT_EQ(map.count(), 3);
+}
+
+TEST(StringMapTest, TypedValues) {
+  TStringMap map(";", "=");
+  EXPECT_EQ(map.setInt("i", 42), 0);
+  EXPECT_EQ(map.setInt("i", 7), 42);
+  EXPECT_EQ(map.getInt("i", -1), 7);
+  map.setValue("hex", "$1F");
+  EXPECT_EQ(map.getInt("hex", -1), 31);
+  map.setValue("bad", "1.5");
+  EXPECT_EQ(map.getInt("bad", -1), -1);
+  EXPECT_EQ(map.getInt("absent", -1), -1);
+
+  EXPECT_EQ(map.setFlt("f", 2.5L), 0);
+  EXPECT_EQ(map.getValueDef("f", ""), "2.5");
+  EXPECT_EQ(map.setFlt("f", 1e20L), 2.5L);
+  EXPECT_EQ(map.getFlt("f", 0), 1e20L);
+  EXPECT_EQ(map.getFlt("bad", 9), 1.5L);
+  EXPECT_EQ(map.getFlt("hex", 9), 9);
+
+  EXPECT_FALSE(map.setbool("b", true));
+  EXPECT_TRUE(map.getBool("b", false));
+  EXPECT_TRUE(map.setbool("b", false));
+  EXPECT_FALSE(map.getBool("b", true));
+  map.setValue("B", "TRUE");
+  EXPECT_TRUE(map.getBool("b", false));     // read lower-cased
+  EXPECT_FALSE(map.setbool("b", true));      // but "TRUE" is not "true"
+  map.setValue("b", "yes");
+  EXPECT_TRUE(map.getBool("b", true));
+  EXPECT_FALSE(map.getBool("b", false));
+  EXPECT_TRUE(map.getBool("absent", true));
+}
+
+TEST(StringMapTest, RemoveAndModified) {
+  TStringMap map(";", "=");
+  EXPECT_FALSE(map.modified());
+  map.mergeStr("a=1;b=2");
+  EXPECT_TRUE(map.modified());
+  map.setModified(false);
+  EXPECT_EQ(map.remove("zz"), "");
+  EXPECT_FALSE(map.modified());
+  EXPECT_EQ(map.remove("A"), "1");
+  EXPECT_TRUE(map.modified());
+  EXPECT_EQ(map.tostring(), "b=2");
+  map.clear();
+  EXPECT_EQ(map.count(), 0);
+  EXPECT_EQ(map.tostring(), "");
+}
+
+TEST(StringMapTest, IndexErrors) {
+  TStringMap map(";", "=", true);
+  map.setValue("a", "1");
+  EXPECT_EQ(map.getValue(0), "1");
+  EXPECT_THROW(map.getValueName(1), vcl::EStringListError);
+  EXPECT_THROW(map.getValue(-1), vcl::EStringListError);
+  try {
+    map.getValueName(5);
+  } catch (const vcl::EStringListError& e) {
+    EXPECT_STREQ(e.what(), "List index out of bounds (5)");
+  }
+}
+
+TEST(StringMapTest, SortedAndUnsorted) {
+  TStringMap map(";", "=");
+  map.SetSorted(false);
+  map.mergeStr("c=3;a=1;b=2");
+  EXPECT_EQ(map.tostring(), "c=3;a=1;b=2");
+  EXPECT_EQ(map.getValueDef("A", ""), "1");
+  map.SetSorted(true);
+  EXPECT_EQ(map.tostring(), "a=1;b=2;c=3");
+  map.setValue("_x", "4");  // "_" sorts after the upper-case letters
+  EXPECT_EQ(map.getValueName(3), "_x");
+}
+
+TEST(StringMapTest, Merge) {
+  TStringMap a(";", "=", true), b("\r\n", "=", true);
+  a.mergeStr("x=1;y=2");
+  b.mergeStr("Y=20\r\nz=30");
+  a.merge(b);
+  EXPECT_EQ(a.tostring(), "x=1;y=20;z=30");
+  a.merge(a);  // a map merged into itself stays as it is
+  EXPECT_EQ(a.tostring(), "x=1;y=20;z=30");
+}
+
+TEST(StringMapTest, Streams) {
+  TStringMap map(";", "=");
+  vcl::TStringStream in("skip;a=1;b=\"p;q\"");
+  in.SetPosition(5);
+  map.loadFromStream(in);
+  EXPECT_FALSE(map.modified());
+  EXPECT_EQ(map.getValueDef("b", ""), "p;q");
+  map.setValue("c", "3");
+  EXPECT_TRUE(map.modified());
+  vcl::TStringStream atEnd("z=9");
+  atEnd.SetPosition(3);
+  map.loadFromStream(atEnd);  // nothing read, but the flag is cleared
+  EXPECT_FALSE(map.modified());
+  EXPECT_FALSE(map.exists("z"));
+
+  vcl::TStringStream out;
+  map.saveToStream(out);
+  EXPECT_EQ(out.DataString(), "a=1;b=\"p;q\";c=3");
+  TStringMap empty(";", "=");
+  vcl::TStringStream none;
+  empty.saveToStream(none);
+  EXPECT_EQ(none.Size(), 0);
+}
+
+class StringMapFileTest : public tw::testing::TempRootTest {};
+
+TEST_F(StringMapFileTest, SaveAndLoadFiles) {
+  WriteLocal("c/maps/other.txt", "");  // the folder exists; saving does not create folders
+  TStringMap map("\r\n", "=");
+  map.setValue("名称", "报表\\乗");
+  map.setValue("lines", "a\r\nb");
+  map.saveToFile("c:\\maps\\one.ini");
+  EXPECT_EQ(ReadLocal("c/maps/one.ini"), "lines=\"a\r\nb\"\r\n名称=报表\\乗");
+
+  TStringMap back("\r\n", "=");
+  back.loadFromFile("C:\\MAPS\\ONE.INI");  // names are looked up without regard to case
+  EXPECT_GBK_EQ(back.getValueDef("名称", ""), "报表\\乗");
+  EXPECT_EQ(back.getValueDef("lines", ""), "a\r\nb");
+
+  TStringMap empty("\r\n", "=");
+  empty.saveToFile("c:\\maps\\one.ini");
+  EXPECT_EQ(ReadLocal("c/maps/one.ini"), "");
+  EXPECT_THROW(back.loadFromFile("c:\\maps\\missing.ini"), vcl::EFOpenError);
+}
+
+TEST(StringMapTest, LockedMapIsSharedBetweenThreads) {
+  TStringMap map(";", "=", true);
+  std::atomic<bool> stop{false};
+  std::thread reader([&] {
+    while (!stop) {
+      int n = map.count();
+      for (int i = 0; i < n; ++i) {
+        try {
+          map.getValueName(i);
+          map.getValue(i);
+        } catch (const vcl::EStringListError&) {
+          // the writer removed entries in between: allowed, never a crash
+        }
+      }
+      map.tostring();
+    }
+  });
+  for (int round = 0; round < 200; ++round) {
+    for (int i = 0; i < 20; ++i) map.setInt("k" + std::to_string(i), round);
+    map.mergeStr("x=1;y=\"a;b\"");
+    for (int i = 0; i < 20; i += 2) map.remove("k" + std::to_string(i));
+  }
+  stop = true;
+  reader.join();
+  EXPECT_EQ(map.getInt("k1", -1), 199);
+  EXPECT_EQ(map.count(), 12);
+}
+
+}  // namespace
+}  // namespace tw::core
