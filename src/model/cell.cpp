@@ -2,7 +2,12 @@
 
 #include "model/cell_factory.h"
 #include "model/cell_report.h"
-#include "model/core_shim.h"
+#include "core/key_value.h"
+#include "core/number_text.h"
+#include "core/strfunc.h"
+#include "core/string_map.h"
+#include "core/text_loader.h"
+#include "model/defs/report_records.h"
 #include "model/value_kinds.h"
 #include "platform/text/gbk.h"
 #include "view/draw/cell_canvas.h"

@@ -1,7 +1,9 @@
 #include <cstring>
 
 #include "model/cell.h"
-#include "model/core_shim.h"
+#include "core/key_value.h"
+#include "core/number_text.h"
+#include "core/strfunc.h"
 #include "model/prop_text.h"
 #include "platform/text/gbk.h"
 
@@ -57,7 +59,7 @@ void TCell::SetTextFormat(const TTextLayout& format) {
 
 // ---- links and mouse style ----
 
-std::string TCell::GetUrl() const { return core::Trim(GetPropValue("url")); }
+std::string TCell::GetUrl() const { return TrimText(GetPropValue("url")); }
 
 std::string TCell::GetLinkCell() const { return GetPropValue("linkcell"); }
 
@@ -74,7 +76,7 @@ std::string TCell::GetLinkFormat() const {
 bool TCell::IsUwordLink() const { return HasLinkUrl() && GetLinkFormat() == "uword"; }
 
 bool TCell::IsLinkEnabled() {
-  const std::string exp = core::Trim(GetPropValue("linkurl.exp"));
+  const std::string exp = TrimText(GetPropValue("linkurl.exp"));
   if (exp.empty()) return true;
   const std::string result = text::AnsiUpperCase(CalcExp(exp));
   return result.empty() || static_cast<unsigned char>(result[0]) < ' ' || result[0] == 'T';
@@ -83,7 +85,7 @@ bool TCell::IsLinkEnabled() {
 bool TCell::IsLinkCell() { return (!GetUrl().empty() || IsUwordLink()) && IsLinkEnabled(); }
 
 std::string TCell::GetMouseStyle() const {
-  const std::string style = core::Trim(GetPropValue("mstl"));
+  const std::string style = TrimText(GetPropValue("mstl"));
   if (style.empty() && IsUwordLink()) return "stl=U;cr=1";
   return style;
 }

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 
-#include "model/core_shim.h"
+#include "core/key_value.h"
+#include "core/number_text.h"
+#include "core/strfunc.h"
+#include "core/text_loader.h"
 #include "platform/text/gbk.h"
 #include "view/draw/border_draw.h"
 #include "view/draw/cell_canvas.h"

@@ -2,10 +2,20 @@
 
 #include <cmath>
 
-#include "model/core_shim.h"
+#include "core/key_value.h"
+#include "core/number_text.h"
+#include "core/strfunc.h"
+#include "core/text_loader.h"
 #include "platform/text/gbk.h"
 
 namespace tw::model {
+
+std::string TrimText(std::string_view text) {
+  size_t a = 0, b = text.size();
+  while (a < b && static_cast<unsigned char>(text[a]) <= 32) ++a;
+  while (b > a && static_cast<unsigned char>(text[b - 1]) <= 32) --b;
+  return std::string(text.substr(a, b - a));
+}
 
 std::string ExtractPropText(std::string& text, const std::string& name, const std::string& def) {
   std::string value = core::UnescapeAttrValue(core::ExtractValue(&text, name));
@@ -66,7 +76,7 @@ std::string DisplayCodeText(const std::string& code, const std::string& name, in
   else if (format == 3) result = name + " " + code;
   else if (format == 4) result = code + "(" + name + ")";
   else result = name + "(" + code + ")";
-  return core::Trim(result).empty() ? code : result;
+  return TrimText(result).empty() ? code : result;
 }
 
 uint8_t ParseFontStyleLetters(const std::string& letters) {

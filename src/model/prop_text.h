@@ -5,8 +5,12 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace tw::model {
+
+// The text without the characters of code 32 and below at both ends.
+std::string TrimText(std::string_view text);
 
 // Takes the item out of the text and unescapes its value; the default when that is empty.
 std::string ExtractPropText(std::string& text, const std::string& name,

@@ -4,7 +4,15 @@
 #include <vector>
 
 #include "model/cell_report.h"
-#include "model/core_shim.h"
+#include "core/date8_text.h"
+#include "core/date_guess.h"
+#include "core/date_text.h"
+#include "core/key_value.h"
+#include "core/number_text.h"
+#include "core/strfunc.h"
+#include "core/text_loader.h"
+#include "model/defs/report_records.h"
+#include "model/prop_text.h"
 #include "platform/text/gbk.h"
 
 namespace tw::model {
@@ -61,7 +69,7 @@ bool ReadHavesprt(const std::string& text) {
 
 bool CheckNumberText(std::string& text, int decimals, int dataLen, std::string& message) {
   message.clear();
-  text = RemoveCommas(core::Trim(text), true);
+  text = RemoveCommas(TrimText(text), true);
   if (text.empty()) return true;
   if (!core::isFltStr(text)) {
     message = kInvalidNumber;
@@ -221,7 +229,7 @@ bool TFltCell::Validate(std::string& text, std::string& message, const std::stri
 }
 
 void TFltCell::SetAsString(const std::string& value) {
-  const std::string text = core::Trim(RemoveCommas(value, false));
+  const std::string text = TrimText(RemoveCommas(value, false));
   if (QueryInputMode || !core::isFltStr(text)) {
     Value_ = text;
     return;
@@ -274,7 +282,7 @@ bool TIntCell::Validate(std::string& text, std::string& message, const std::stri
 }
 
 void TIntCell::SetAsString(const std::string& value) {
-  const std::string text = core::Trim(RemoveCommas(value, false));
+  const std::string text = TrimText(RemoveCommas(value, false));
   int number = 0;
   if (QueryInputMode || !core::TryParseInt(text, &number)) {
     Value_ = text;

@@ -60,6 +60,8 @@ INSTANTIATE_TEST_SUITE_P(
         ValidateCase{'I', 5, 0, "", "123456", false, "123456", ""},
         ValidateCase{'I', 5, 0, "", "2.5", true, "3", ""},
         ValidateCase{'D', 0, 0, "", "20240315", true, "20240315", ""},
+        ValidateCase{'D', 0, 0, "", "2024年3月5日", true, "20240305", ""},
+        ValidateCase{'D', 0, 0, "", "no date here", true, "", ""},
         ValidateCase{'T', 0, 0, "", "08:30", true, "08:30", ""},
         ValidateCase{'M', 0, 0, "", "anything at all", true, "anything at all", ""},
         ValidateCase{'C', 4, 0, "", "abcdef", true, "abcd", ""},
@@ -119,6 +121,15 @@ INSTANTIATE_TEST_SUITE_P(
         DisplayCase{'L', 0, 0, "", "T", "是"},
         DisplayCase{'C', 4, 0, "", "abcdef", "abcd"},
         DisplayCase{'M', 0, 0, "", "a long memo text", "a long memo text"}));
+
+TEST(DateValue, StoresEightDigits) {
+  auto cell = MakeCell('D', 0);
+  cell->SetValue("2008年1月2日");
+  EXPECT_EQ(cell->GetValue(), "20080102");
+  EXPECT_EQ(cell->GetDataLen(), 8);
+  cell->SetValue("");
+  EXPECT_EQ(cell->GetValue(), "");
+}
 
 TEST(NumberValue, StoresWithShownDecimalsAndConverts) {
   FakeReport report;
