@@ -6,9 +6,11 @@
 
 #include "core/exception.h"
 #include "core/key_value.h"
+#include "core/cell_code.h"
 #include "core/number_text.h"
 #include "core/strfunc.h"
-#include "core/tag_markup.h"
+#include "core/text_loader.h"
+#include "platform/text/gbk.h"
 #include "platform/text/win_path.h"
 
 namespace tw::model {

@@ -2,12 +2,13 @@
 
 #include <algorithm>
 
-#include "core/file_utils.h"
+#include "core/file_funcs.h"
+#include "platform/vcl/file_utils.h"
 #include "core/key_value.h"
 #include "core/number_text.h"
 #include "core/string_map.h"
 #include "core/strfunc.h"
-#include "core/tag_markup.h"
+#include "core/text_loader.h"
 #include "model/defs/civil_date.h"
 #include "model/defs/report_period.h"
 #include "platform/text/gbk.h"
@@ -102,22 +103,20 @@ bool ReadVisibleConditions(std::string* text, TTaskVisibleAndEditCondition& c, b
 
 namespace {
 std::string UseInfoFile(std::string_view taskFolder) {
-  std::string path(taskFolder);
-  if (!path.empty() && !text::IsPathDelimiter(path.back())) path += '\\';
-  return path + "taskuseinf.ini";
+  return vcl::IncludeTrailingPathDelimiter(taskFolder) + "taskuseinf.ini";
 }
 }  // namespace
 
 std::unique_ptr<core::TStringMap> LoadTaskUseInfo(std::string_view taskFolder) {
   auto map = std::make_unique<core::TStringMap>("\r\n", "=");
-  std::string content;
-  if (core::TryLoadTextFile(UseInfoFile(taskFolder), &content)) map->mergeStr(content);
+  const std::string file = UseInfoFile(taskFolder);
+  if (vcl::FileExists(file)) map->mergeStr(core::file2str(file));
   return map;
 }
 
 bool SaveTaskUseInfo(std::string_view taskFolder, const core::TStringMap& map) {
   try {
-    core::SaveTextFile(UseInfoFile(taskFolder), map.tostring());
+    core::SaveTextFile(map.tostring(), UseInfoFile(taskFolder));
     return true;
   } catch (const std::exception&) {
     return false;

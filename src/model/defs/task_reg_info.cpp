@@ -1,6 +1,7 @@
 #include "model/defs/task_reg_info.h"
 
-#include "core/file_utils.h"
+#include "core/file_funcs.h"
+#include "platform/vcl/file_utils.h"
 #include "core/key_value.h"
 
 namespace tw::model {
@@ -9,11 +10,11 @@ TRpTaskRegInfo::~TRpTaskRegInfo() = default;
 
 void TRpTaskRegInfo::LoadRegFile(std::string_view fileName) {
   std::string text;
-  if (core::TryLoadTextFile(fileName, &text)) ParseRegText(text);
+  if (vcl::FileExists(fileName)) ParseRegText(core::file2str(fileName));
 }
 
 void TRpTaskRegInfo::SaveRegFile(std::string_view fileName) const {
-  core::SaveTextFile(fileName, BuildRegText());
+  core::SaveTextFile(BuildRegText(), fileName);
 }
 
 void TRpTaskRegInfo::ParseRegText(std::string_view text) {
@@ -32,8 +33,8 @@ std::string TRpTaskRegInfo::BuildRegText() const {
 }
 
 void TRpTaskRegInfo::LoadUserFile(std::string_view fileName) {
-  std::string text;
-  if (!core::TryLoadTextFile(fileName, &text)) return;
+  if (!vcl::FileExists(fileName)) return;
+  const std::string text = core::file2str(fileName);
   upId = core::GetSepValue(text, "upId", "");
   userId = core::GetSepValue(text, "userId", "");
   userName = core::GetSepValue(text, "userName", "");
@@ -63,8 +64,8 @@ void TRpTaskRegInfo::Assign(const TRpTaskRegInfo& other) {
 
 TUserInfo ReadUserInfoFile(std::string_view fileName) {
   TUserInfo info;
-  std::string text;
-  if (!core::TryLoadTextFile(fileName, &text)) return info;
+  if (!vcl::FileExists(fileName)) return info;
+  const std::string text = core::file2str(fileName);
   info.upId = core::GetSepValue(text, "upId", "");
   info.userId = core::GetSepValue(text, "userId", "");
   info.userName = core::GetSepValue(text, "userName", "");
@@ -77,7 +78,7 @@ void WriteUserInfoFile(std::string_view fileName, std::string_view upId, std::st
   core::setValue(&text, "upId", upId);
   core::setValue(&text, "userId", userId);
   core::setValue(&text, "userName", userName);
-  core::SaveTextFile(fileName, text);
+  core::SaveTextFile(text, fileName);
 }
 
 }  // namespace tw::model
