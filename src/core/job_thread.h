@@ -55,8 +55,8 @@ class TJobThread {
   void AddJob(TAbstractThreadJob* job);
   // Starts the worker the first time, later wakes it from its idle suspension.
   void Resume();
-  // Sets the stop flag and cancels the running job; no further job starts. A suspended worker
-  // stays suspended until Resume or destruction.
+  // Sets the stop flag and cancels the running job; no further job starts and the worker's
+  // loop ends (an idle worker ends at once; one never resumed is only joined on destruction).
   void Stop();
   // True once the worker's loop has ended.
   bool IsTerminated() const { return terminated_.load(); }

@@ -110,6 +110,8 @@ TEST_F(JobThreadTest, IdleThreadSuspendsItselfAtOnce) {
   thread.Resume();
   EXPECT_TRUE(WaitFor([&] { return thread.IsSuspended(); }));
   EXPECT_FALSE(thread.IsTerminated());
+  thread.Stop();
+  EXPECT_TRUE(WaitFor([&] { return thread.IsTerminated(); }));
 }
 
 TEST_F(JobThreadTest, ThrowingJobIsLoggedAndNextJobRuns) {

@@ -77,7 +77,7 @@ TEST_F(LoggerTest, SecondWriterMovesToNumberedFile) {
   EXPECT_EQ(Read("log.txt"), "");
 }
 
-TEST_F(LoggerTest, UnwritableFolderStopsAfterBoundedTriesAndNeverRaises) {
+TEST_F(LoggerTest, EveryNameHeldStopsAfterBoundedTriesAndNeverRaises) {
   std::string plugin = root() + "/c/temp/brelkin/plugin";
   GetPluginFolder();
   // Every name is held by a writer: the tries end at the bound.

@@ -8,22 +8,14 @@
 #include "core/number_text.h"
 #include "engine/formula/function_routines.h"
 #include "engine/formula/numeric_helpers.h"
+#include "engine/formula/routine_args.h"
 
 namespace tw::engine {
 namespace {
 
 constexpr long double kPi = 3.1415926L;  // the value formulas have always used
 
-const TDataRec* Arg(const TExpParams& args, size_t call_position) {
-  if (call_position >= args.size()) throw core::Exception("Missing argument");
-  return args[args.size() - 1 - call_position];
-}
-
-long double Float(const TDataRec* v) {
-  long double x = 0;
-  GetDataRecFloat(v, &x);
-  return x;
-}
+long double Float(const TDataRec* v) { return FloatOf(v); }
 
 void SetDouble(TDataRec* r, long double x) {
   double d = static_cast<double>(x);

@@ -14,7 +14,9 @@ namespace tw::engine::testing {
 class ProviderChecker : public Izz2hzCheck {
  public:
   explicit ProviderChecker(TestProvider* provider) : provider_(provider) {}
+  // Names beginning with "V" are of any type, so one test cell can reach any argument.
   char CheckCellRef(const std::string& cell, const std::string&) override {
+    if (!cell.empty() && cell[0] == 'V') return '*';
     auto it = provider_->cells.find(cell);
     if (it == provider_->cells.end()) return '*';
     switch (it->second.Kind) {
@@ -49,6 +51,14 @@ class FormulaTest : public ::testing::Test {
     return r;
   }
   bool IsError(const std::string& formula) { return Value(formula).Kind == dkError; }
+  // Cells of any type: VE empty, VT text "x", VB true, VN the number 2.5, VI the integer -3.
+  void AddAnyTypeCells() {
+    provider.cells["VE"];
+    provider.SetText("VT", "x");
+    provider.SetBool("VB", true);
+    provider.SetNumber("VN", 2.5);
+    provider.SetInt("VI", -3);
+  }
 
   TestProvider provider;
   ProviderChecker checker;

@@ -1,0 +1,36 @@
+#pragma once
+// Argument access shared by the function routines. Routines receive the arguments last first;
+// these helpers name them by their position in the call (0 = first argument).
+#include <string>
+
+#include "core/exception.h"
+#include "engine/formula/calc_provider.h"
+#include "engine/formula/data_rec.h"
+
+namespace tw::engine {
+
+// The argument at a call position; raises (giving the error value) when the call has fewer.
+inline const TDataRec* Arg(const TExpParams& args, size_t call_position) {
+  if (call_position >= args.size()) throw core::Exception("Missing argument");
+  return args[args.size() - 1 - call_position];
+}
+
+// GetDataRecFloat: a number's value, any other kind its integer field.
+inline long double FloatOf(const TDataRec* v) {
+  long double x = 0;
+  GetDataRecFloat(v, &x);
+  return x;
+}
+
+// The text of an argument: integers in decimal, numbers with 18 digits, texts and dates as
+// they are. An empty value gives the empty text when empty_ok; false otherwise and for a
+// logical or the error value.
+inline bool TextOf(const TDataRec* v, std::string* s, bool empty_ok = true) {
+  if (v->Kind == dkEmpty) {
+    s->clear();
+    return empty_ok;
+  }
+  return GetDataRecText(v, s);
+}
+
+}  // namespace tw::engine

@@ -1,0 +1,335 @@
+#include "model/cell.h"
+
+#include "model/cell_factory.h"
+#include "model/cell_report.h"
+#include "core/key_value.h"
+#include "core/number_text.h"
+#include "core/strfunc.h"
+#include "core/string_map.h"
+#include "core/text_loader.h"
+#include "model/defs/report_records.h"
+#include "model/value_kinds.h"
+#include "platform/text/gbk.h"
+#include "view/draw/cell_canvas.h"
+#include "view/draw/cell_text.h"
+#include "view/draw/formatted_box.h"
+
+namespace tw::model {
+
+bool QueryInputMode = false;
+bool CellPermissionEditMode = false;
+
+namespace {
+// The compiled form of the logical constant false: result type, code 1, the literal.
+const std::string kCompiledFalse = std::string("L") + '\x01' + "False";
+}  // namespace
+
+// ---- TCell ----
+
+TCell::TCell() { InitProps(); }
+
+TCell::~TCell() { SetStyle(nullptr); }
+
+void TCell::InitProps() { AddProps_ = std::make_unique<core::TStringMap>(";", "="); }
+
+void TCell::Assign(const TCell& source) {
+  PropText_ = source.PropText_;
+  SetStyle(source.Style_);
+  Report_ = source.Report_;
+  TCell::SetPropText(PropText_);
+}
+
+std::unique_ptr<TCell> TCell::Clone() const {
+  std::unique_ptr<TCell> copy = NewInstance();
+  copy->Assign(*this);
+  copy->SetPropText(PropText_);
+  return copy;
+}
+
+void TCell::Draw(view::ICellCanvas& canvas, const view::TRect& rect, float zoom, uint32_t flags) {
+  DrawText(canvas, rect, zoom, flags, GetDisplayText());
+}
+
+void TCell::DrawText(view::ICellCanvas& canvas, const view::TRect& rect, float, uint32_t flags,
+                     const std::string& text) {
+  if (flags & (0x2 | 0x800)) return;
+  view::TRect inner = rect;
+  ++inner.Left;
+  --inner.Right;
+  // A cell without style lays out its text as the default style does.
+  TTextLayout format;
+  UnpackTextLayout(DefaultCellStyle().textFormat, format);
+  GetTextFormat(format);
+  if (flags & 0x2000) format = ApplyLinkLayout(format);
+  view::DrawCellText(canvas, inner, text, format);
+}
+
+std::string TCell::GetFullName() const {
+  return (Report_ ? Report_->GetName() : std::string()) + "->" + GetName();
+}
+
+void TCell::SetPropText(const std::string& text) {
+  PropText_ = text;
+  AddProps_->mergeStr(core::GetSepValue(text, "addprops", ""));
+  int color = 0;
+  PrintColor_ = core::LoadIntValue(text, "printcolor", &color) ? static_cast<uint32_t>(color)
+                                                                : 0xFFFFFF;
+  TabOrder_ = core::ParseIntRoundDef(core::GetSepValue(text, "taborder", ""), -1);
+}
+
+std::string TCell::GetDetailName() const {
+  return core::UnescapeAttrValue(core::GetSepValue(GetPropText(), "DetailName", ""));
+}
+
+std::string TCell::GetNote() const {
+  return core::UnescapeAttrValue(core::GetSepValue(GetPropText(), "note", ""));
+}
+
+std::string TCell::GetPropValue(const std::string& name) const {
+  return core::GetSepValue(GetPropText(), name, "");
+}
+
+void TCell::SetStyle(TResEntry* style) {
+  if (style == Style_) return;
+  TResEntry* old = Style_;
+  Style_ = style ? StylePool().Intern(style->Record()) : nullptr;
+  StylePool().Release(old);
+}
+
+// ---- TDataCellImpl ----
+
+bool TDataCellImpl::Validate(std::string&, std::string& message, const std::string&) {
+  message.clear();
+  return true;
+}
+
+std::unique_ptr<TDataCellImpl> TDataCellImpl::Clone() const {
+  std::unique_ptr<TDataCellImpl> copy = NewInstance();
+  std::string text = PropText_;
+  copy->SetPropText(text);
+  copy->CopySettingsFrom(*this);
+  return copy;
+}
+
+void TDataCellImpl::CopySettingsFrom(const TDataCellImpl& source) {
+  DataLen_ = source.DataLen_;
+  SetDecLen(source.GetDecLen());
+  PropText_ = source.PropText_;
+  std::string text = PropText_;
+  SetPropText(text);
+}
+
+ICellReport* TDataCellImpl::OwnerReport() const { return Owner_ ? Owner_->Report() : nullptr; }
+
+// ---- TDataCell ----
+
+TDataCell::TDataCell() = default;
+
+TDataCell::~TDataCell() {
+  if (FormattedBox_) FormattedBox_->SetCell(nullptr);
+}
+
+std::unique_ptr<TCell> TDataCell::NewInstance() const { return std::make_unique<TDataCell>(); }
+
+void TDataCell::Assign(const TCell& source) {
+  TCell::Assign(source);
+  const auto* data = dynamic_cast<const TDataCell*>(&source);
+  if (!data || !data->Holder_) return;
+  if (!Holder_) SetHolder(data->Holder_->Clone());
+  Holder_->CopySettingsFrom(*data->Holder_);
+  Holder_->SetOwner(this);
+}
+
+void TDataCell::SetHolder(std::unique_ptr<TDataCellImpl> holder) {
+  Holder_ = std::move(holder);
+  if (Holder_) Holder_->SetOwner(this);
+}
+
+void TDataCell::SetPropText(const std::string& text) {
+  TCell::SetPropText(text);
+  std::string& rest = PropText_;
+  const std::string id = core::ExtractValue(&rest, "id");
+  if (!core::TryParseInt(id, &Id_)) Id_ = 0;
+  Prefix_ = core::ExtractValue(&rest, "Prefix");
+  Suffix_ = core::ExtractValue(&rest, "Suffix");
+  const std::string allowNull = core::ExtractValue(&rest, "AllowNull");
+  if (text::AnsiLowerCase(allowNull) != "false") {
+    AllowNullExp_.Zz = core::ExtractValue(&rest, "AllowNullExp.zz");
+    AllowNullExp_.Hz = core::UnescapeAttrValue(core::ExtractValue(&rest, "AllowNullExp.hz"));
+  } else {
+    AllowNullExp_.Zz = "False";
+    AllowNullExp_.Hz = kCompiledFalse;
+  }
+  DbFieldName_ = core::ExtractValue(&rest, "DBFieldName");
+  const std::string swOption = core::ExtractValue(&rest, "swoption");
+  const char type = GetDataType();
+  IsAutoSum_ = (type == 'I' || type == 'N') && core::GetSepValue(rest, "IsAutoSum", "") != "false";
+  SwOption_ = swOption != "false";
+  if (Holder_) {
+    std::string holderText = rest;
+    Holder_->SetPropText(holderText);
+  }
+}
+
+std::string TDataCell::GetPropText() const {
+  std::string text = PropText_;
+  core::SetSepValue(&text, "id", std::to_string(Id_), "");
+  if (!Prefix_.empty()) core::SetSepValue(&text, "Prefix", Prefix_, "");
+  if (!Suffix_.empty()) core::SetSepValue(&text, "Suffix", Suffix_, "");
+  if (!AllowNullExp_.Zz.empty()) {
+    core::SetSepValue(&text, "AllowNullExp.zz", AllowNullExp_.Zz, "");
+    // Read back unescaped, so written escaped: a compiled text may hold backslashes and controls.
+    core::SetSepValue(&text, "AllowNullExp.hz", core::EscapeAttrValue(AllowNullExp_.Hz), "");
+  }
+  if (!DbFieldName_.empty()) core::SetSepValue(&text, "DBFieldName", DbFieldName_, "");
+  if (Holder_) Holder_->GetPropText(text);
+  return text;
+}
+
+std::string TDataCell::GetCellType() const {
+  const char type = GetDataType();
+  return type == ' ' ? std::string() : std::string(1, type);
+}
+
+std::string TDataCell::GetDisplayText() const {
+  return Holder_ ? Holder_->GetDisplayText() : std::string();
+}
+
+void TDataCell::DrawText(view::ICellCanvas& canvas, const view::TRect& rect, float zoom,
+                         uint32_t flags, const std::string& text) {
+  view::IFormatedBox* box = (flags & 0x400) ? nullptr : GetFormatedBox();
+  if (box && text.empty()) {
+    // An empty value still shows its choice boxes while the cell is current or edited.
+    const auto* str = dynamic_cast<const TStrCell*>(Holder_.get());
+    const uint8_t mode = str && str->EditInfo() ? str->EditInfo()->inputMode : 0;
+    if (!((flags & (0x20 | 0x80)) && GetDataType() == 'C' && (mode == 1 || mode == 2)))
+      box = nullptr;
+  }
+  if (!box) {
+    if ((flags & 0x8000) || CellPermissionEditMode || !Holder_ ||
+        !Holder_->Draw(canvas, rect, zoom, flags))
+      TCell::DrawText(canvas, rect, zoom, flags, text);
+    return;
+  }
+  box->SetText(ParseValueText(text));
+  box->SetColor(canvas.GetBrushColor());
+  TTextLayout format;
+  UnpackTextLayout(DefaultCellStyle().textFormat, format);
+  GetTextFormat(format);
+  box->SetTextFormat(format);
+  const TFontRec cellFont = GetFontRec();
+  TFontRec& font = box->GetFont();
+  font.name = cellFont.name;
+  font.size = cellFont.size;
+  font.color = ((flags & 0x20) && !(flags & 0x80)) ? 0 : cellFont.color;
+  font.style = cellFont.style;
+  box->DrawContent(canvas, rect, zoom, zoom, flags);
+}
+
+view::IFormatedBox* TDataCell::GetFormatedBox() {
+  if (FormattedBox_) return FormattedBox_.get();
+  if (FormattedBoxFailed_ || !Holder_) return nullptr;
+  if (const view::TFormatedBoxClass* boxClass = view::FormatedBoxClasses().FindClass(*Holder_))
+    FormattedBox_ = boxClass->Create();
+  if (FormattedBox_) FormattedBox_->SetCell(Holder_.get());
+  FormattedBoxFailed_ = !FormattedBox_;
+  return FormattedBox_.get();
+}
+
+std::string TDataCell::GetValue() const { return Holder_ ? Holder_->AsString() : std::string(); }
+
+void TDataCell::SetValue(const std::string& value) {
+  if (!Holder_) return;
+  Holder_->SetAsString(value);
+  if (FormattedBox_) FormattedBox_->SetText(Holder_->AsString());
+}
+
+long double TDataCell::GetAsFloat() const { return Holder_ ? Holder_->AsFloat() : 0; }
+int TDataCell::GetDataLen() const { return Holder_ ? Holder_->GetDataLen() : 0; }
+int TDataCell::GetDecLen() const { return Holder_ ? Holder_->GetDecLen() : 0; }
+void TDataCell::SetDataLen(int len) {
+  if (Holder_) Holder_->SetDataLen(len);
+}
+void TDataCell::SetDecLen(int len) {
+  if (Holder_) Holder_->SetDecLen(len);
+}
+void TDataCell::GetInput(TCellInput& input) const {
+  if (Holder_) Holder_->GetInput(input);
+  else input = TCellInput();
+}
+
+char TDataCell::GetDataType() const {
+  if (!Holder_) return ' ';
+  try {
+    return Holder_->GetDataType();
+  } catch (...) {
+    return ' ';
+  }
+}
+
+void TDataCell::SetDataType(char letter) {
+  if (GetDataType() == letter) return;
+  // A box shows one holder; the new holder asks for its own.
+  if (FormattedBox_) FormattedBox_->SetCell(nullptr);
+  FormattedBox_ = nullptr;
+  FormattedBoxFailed_ = false;
+  Holder_.reset();
+  SetHolder(GetDataCellFactory().CreateHolder(letter, *this));
+}
+
+bool TDataCell::IsNumeric() const {
+  const char type = GetDataType();
+  return type == 'I' || type == 'N';
+}
+
+bool TDataCell::IsFileCell() const { return Holder_ && Holder_->IsFileCell(); }
+
+uint8_t TDataCell::GetInputMode() const {
+  const char type = GetDataType();
+  const TCellEditInfo* info = nullptr;
+  if (type == 'C') {
+    if (const auto* s = dynamic_cast<const TStrCell*>(Holder_.get())) info = s->EditInfo();
+  } else if (type == 'L') {
+    if (const auto* b = dynamic_cast<const TBoolCell*>(Holder_.get())) info = b->EditInfo();
+  }
+  return info ? info->inputMode : 0;
+}
+
+bool TDataCell::ValidateText(std::string& text, std::string& message,
+                             const std::string& context) const {
+  if (!Prefix_.empty() && text.compare(0, Prefix_.size(), Prefix_) == 0)
+    text = core::TextAfter(text, Prefix_);
+  if (!Suffix_.empty() && text.size() >= Suffix_.size() &&
+      text.compare(text.size() - Suffix_.size(), Suffix_.size(), Suffix_) == 0)
+    text = core::TextBefore(text, Suffix_);
+  message.clear();
+  if (!Holder_) return true;
+  return Holder_->Validate(text, message, context);
+}
+
+std::string TDataCell::ParseValueText(const std::string& input) const {
+  std::string text = input;
+  if (!Prefix_.empty() && text.compare(0, Prefix_.size(), Prefix_) == 0)
+    text.erase(0, Prefix_.size());
+  if (!Suffix_.empty() && text.size() >= Suffix_.size() &&
+      text.compare(text.size() - Suffix_.size(), Suffix_.size(), Suffix_) == 0)
+    text.erase(text.size() - Suffix_.size());
+  if (!Holder_) return text;
+  std::string message;
+  return Holder_->Validate(text, message, std::string()) ? text : std::string();
+}
+
+bool TDataCell::IsNullAllowed() const {
+  if (AllowNullExp_.Zz.empty()) return true;
+  // Without a report the condition cannot be evaluated: the cell counts as required.
+  if (!Report()) return false;
+  const std::string result = text::AnsiUpperCase(Report()->CalcExp(AllowNullExp_.Hz));
+  return result == "TRUE" || result == "T";
+}
+
+TCellExp& TDataCell::EnsureCellExp() {
+  if (!CellExp_) CellExp_ = std::make_unique<TCellExp>();
+  return *CellExp_;
+}
+
+}  // namespace tw::model

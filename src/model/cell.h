@@ -1,0 +1,282 @@
+#pragma once
+// Report cells: the common base TCell, the data cell TDataCell and the base of its value holders
+// TDataCellImpl. Every value is a text; the holder chosen by the data type letter converts,
+// validates and formats it. The concrete holders and the fixed, bias and line cells are in
+// value_kinds.h and fixed_cells.h.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "core/ref.h"
+#include "model/defs/style_pool.h"
+#include "view/draw/draw_types.h"
+
+namespace tw::core {
+class TStringMap;
+}
+
+namespace tw::view {
+class ICellCanvas;
+class IFormatedBox;
+}  // namespace tw::view
+
+namespace tw::model {
+
+class ICellReport;
+class TDataCell;
+
+// Set while the workspace takes query-by-example input: values are stored and shown as typed.
+extern bool QueryInputMode;
+// Set while cell permissions are edited: data cells draw as plain text.
+extern bool CellPermissionEditMode;
+
+// A formula: its infix text and its compiled text.
+struct TExp {
+  std::string Zz;
+  std::string Hz;
+};
+
+// A data cell's formula record: formula, calculation condition, default-value formula.
+struct TCellExp {
+  TExp Exp;
+  TExp Cond;
+  TExp Default;
+};
+
+// Input settings of text and memo values (keys "input.*").
+struct TCellInput {
+  std::string InputType;  // "code", "enum" or empty (free input)
+  std::string CodeName;
+  bool OnlyAcceptLeaf = false;
+  uint8_t CodeIndex = 0;
+  uint8_t CodeDisplayFormat = 0;
+  std::string SubTreeCode;
+  std::string Enums;
+  bool AllowKey = false;
+  bool AllowOffCode = false;
+  bool AllowHandInput = false;
+  int32_t CodeListBoxWidth = 0;
+};
+
+class TCell {
+ public:
+  TCell();
+  virtual ~TCell();
+  TCell(const TCell&) = delete;
+  TCell& operator=(const TCell&) = delete;
+
+  // Copies the source's stored property text, style entry and report (see cell.cpp).
+  virtual void Assign(const TCell& source);
+  // A new cell of the same class in its initial state, assigned from this one.
+  virtual std::unique_ptr<TCell> Clone() const;
+  // Draws the cell's display text into the rectangle; zoom is the drawing's vertical zoom,
+  // flags the drawing-state flags.
+  virtual void Draw(view::ICellCanvas& canvas, const view::TRect& rect, float zoom,
+                    uint32_t flags);
+  // Draws a text with the canvas's current font by the cell's text format; nothing when the
+  // flags hide the content (0x2, 0x800); flag 0x2000 applies the mouse style's layout.
+  virtual void DrawText(view::ICellCanvas& canvas, const view::TRect& rect, float zoom,
+                        uint32_t flags, const std::string& text);
+  virtual std::string GetName() const { return {}; }
+  // The owner report's name, "->", the cell's name.
+  virtual std::string GetFullName() const;
+  virtual std::string FormatDisplayText(const std::string& text) const { return text; }
+  virtual bool HasLink() const { return false; }
+  virtual std::string GetLinkUrl() const { return {}; }
+  virtual void SetPropText(const std::string& text);
+  virtual std::string CalcExp(const std::string& /*formula*/) { return {}; }
+  virtual std::string GetPropText() const { return PropText_; }
+  virtual std::string GetCellType() const = 0;
+  // The text a cell shows before FormatDisplayText.
+  virtual std::string GetDisplayText() const { return {}; }
+
+  // Style reading: without style the defaults (white background, black 9-point "宋体").
+  TFontRec GetFontRec() const;
+  // Unpacks the style's text format over the record; without style the record stays.
+  void GetTextFormat(TTextLayout& format) const;
+  uint32_t GetColor() const;
+  std::string GetDetailName() const;
+  std::string GetNote() const;
+  std::string GetPropValue(const std::string& name) const;
+
+  // Style changing: a changed style is interned as a new pool entry, the old one released.
+  void EnsureStyle();
+  void SetColor(uint32_t color);
+  void SetFontRec(const TFontRec& font);
+  void SetTextFormat(const TTextLayout& format);
+  // The cell's entry in the style pool, or none.
+  TResEntry* GetStyle() const { return Style_; }
+  // Takes one more reference to a pool entry (or none) and releases the old one.
+  void SetStyle(TResEntry* style);
+
+  // Links and mouse style.
+  std::string GetUrl() const;
+  std::string GetLinkCell() const;
+  bool HasLinkCell() const { return !GetLinkCell().empty(); }
+  std::string GetLinkUrlValue() const;
+  bool HasLinkUrl() const { return !GetLinkUrlValue().empty(); }
+  std::string GetLinkFormat() const;
+  bool IsUwordLink() const;
+  bool IsLinkEnabled();
+  bool IsLinkCell();
+  std::string GetMouseStyle() const;
+  int GetLinkCursor();
+  uint32_t GetLinkBkColor();
+  TFontRec GetLinkFontRec();
+  TTextLayout ApplyLinkLayout(TTextLayout format) const;
+
+  uint32_t PrintColor() const { return PrintColor_; }
+  int TabOrder() const { return TabOrder_; }
+  core::TStringMap& AddProps() { return *AddProps_; }
+  const core::TStringMap& AddProps() const { return *AddProps_; }
+  ICellReport* Report() const { return Report_; }
+  void SetReport(ICellReport* report) { Report_ = report; }
+  // The stored property text (less the keys a kind has taken out).
+  const std::string& StoredPropText() const { return PropText_; }
+
+ protected:
+  // A new cell of this class as its construction leaves it.
+  virtual std::unique_ptr<TCell> NewInstance() const = 0;
+  // Makes the AddProps map; every construction runs it.
+  void InitProps();
+
+  std::string PropText_;
+
+ private:
+  TResEntry* Style_ = nullptr;
+  uint32_t PrintColor_ = 0xFFFFFF;
+  std::unique_ptr<core::TStringMap> AddProps_;
+  int TabOrder_ = -1;
+  ICellReport* Report_ = nullptr;
+};
+
+// Base of the value holders. The defaults here are those of a holder that has no kind.
+class TDataCellImpl {
+ public:
+  TDataCellImpl() = default;
+  virtual ~TDataCellImpl() = default;
+  TDataCellImpl(const TDataCellImpl&) = delete;
+  TDataCellImpl& operator=(const TDataCellImpl&) = delete;
+
+  virtual char GetDataType() const { return ' '; }
+  virtual int GetDataLen() const { return DataLen_; }
+  virtual int GetDecLen() const { return 0; }
+  virtual std::string GetDisplayText() const { return FormatText(AsString()); }
+  virtual std::string FormatText(const std::string& value) const { return value; }
+  // Checks and normalises a typed text; message is empty on success. The context is handed
+  // through for callers and read by no kind.
+  virtual bool Validate(std::string& text, std::string& message, const std::string& context);
+  virtual void GetInput(TCellInput& input) const { input = TCellInput(); }
+  virtual void SetInput(const TCellInput&) {}
+  // A new holder of the same kind with this one's settings (not its value).
+  std::unique_ptr<TDataCellImpl> Clone() const;
+  virtual void SetDataLen(int len) { DataLen_ = len; }
+  virtual void SetDecLen(int) {}
+  virtual bool AsBoolean() const { return false; }
+  virtual long double AsFloat() const { return 0; }
+  virtual int AsInteger() const { return 0; }
+  virtual std::string AsString() const { return {}; }
+  virtual void SetAsBoolean(bool) {}
+  virtual void SetAsFloat(long double) {}
+  virtual void SetAsInteger(int) {}
+  virtual void SetAsString(const std::string&) {}
+  virtual void SetPropText(std::string& text) { PropText_ = text; }
+  virtual void GetPropText(std::string&) const {}
+  virtual bool IsFileCell() const { return false; }
+  // Draws the value itself; false leaves the drawing to the cell's text.
+  virtual bool Draw(view::ICellCanvas&, const view::TRect&, float, uint32_t) { return false; }
+
+  TDataCell* Owner() const { return Owner_; }
+  void SetOwner(TDataCell* owner) { Owner_ = owner; }
+  const std::string& StoredPropText() const { return PropText_; }
+  // Copies DataLen, decimals and PropText from another holder, then re-applies the text.
+  void CopySettingsFrom(const TDataCellImpl& source);
+
+ protected:
+  // A new holder of this kind as its construction leaves it.
+  virtual std::unique_ptr<TDataCellImpl> NewInstance() const = 0;
+  // The report of the owner cell, or none.
+  ICellReport* OwnerReport() const;
+
+  int DataLen_ = 0;
+  std::string PropText_;
+
+ private:
+  TDataCell* Owner_ = nullptr;
+};
+
+class TDataCell : public TCell {
+ public:
+  TDataCell();
+  ~TDataCell() override;
+
+  void Assign(const TCell& source) override;
+  std::string GetName() const override { return Name_; }
+  void SetPropText(const std::string& text) override;
+  std::string GetPropText() const override;
+  std::string GetCellType() const override;
+  std::string GetDisplayText() const override;
+  // The formatted box when one is made for the cell (unless flag 0x400), else the holder's own
+  // drawing, else the text.
+  void DrawText(view::ICellCanvas& canvas, const view::TRect& rect, float zoom, uint32_t flags,
+                const std::string& text) override;
+
+  std::string GetValue() const;
+  void SetValue(const std::string& value);
+  long double GetAsFloat() const;
+  int GetDataLen() const;
+  int GetDecLen() const;
+  void SetDataLen(int len);
+  void SetDecLen(int len);
+  void GetInput(TCellInput& input) const;
+  // The holder's type letter; a blank without holder or when the holder raises.
+  char GetDataType() const;
+  // Replaces the holder by a new one of that letter from the data-cell factory (which raises
+  // for an unknown letter, leaving the cell without holder). Nothing when the letter is current.
+  void SetDataType(char letter);
+  bool IsNumeric() const;
+  bool IsFileCell() const;
+  uint8_t GetInputMode() const;
+  // Strips Prefix and Suffix, then the holder validates and normalises the text.
+  bool ValidateText(std::string& text, std::string& message, const std::string& context) const;
+  // The input without prefix and suffix, validated; empty when refused.
+  std::string ParseValueText(const std::string& input) const;
+  bool IsNullAllowed() const;
+  // The box of the first registered kind that accepts the holder, made on first use; none when
+  // no kind does (remembered, not searched again).
+  view::IFormatedBox* GetFormatedBox();
+  std::string GetDbFieldName() const { return DbFieldName_.empty() ? FieldName_ : DbFieldName_; }
+  std::string GetIdText() const { return std::to_string(Id_); }
+
+  TDataCellImpl* Holder() const { return Holder_.get(); }
+  // Installs a holder (owned); its Owner becomes this cell.
+  void SetHolder(std::unique_ptr<TDataCellImpl> holder);
+  int Id() const { return Id_; }
+  const std::string& Prefix() const { return Prefix_; }
+  const std::string& Suffix() const { return Suffix_; }
+  bool SwOption() const { return SwOption_; }
+  bool IsAutoSum() const { return IsAutoSum_; }
+  const TExp& AllowNullExp() const { return AllowNullExp_; }
+  void SetName(const std::string& name) { Name_ = name; }
+  const std::string& FieldName() const { return FieldName_; }
+  void SetFieldName(const std::string& name) { FieldName_ = name; }
+  TCellExp* CellExp() const { return CellExp_.get(); }
+  TCellExp& EnsureCellExp();
+
+ protected:
+  std::unique_ptr<TCell> NewInstance() const override;
+
+ private:
+  std::unique_ptr<TDataCellImpl> Holder_;
+  std::string Prefix_, Suffix_;
+  bool SwOption_ = true;
+  int Id_ = 0;
+  std::unique_ptr<TCellExp> CellExp_;
+  std::string Name_, FieldName_, DbFieldName_;
+  bool IsAutoSum_ = false;
+  TExp AllowNullExp_;
+  core::Ref<view::IFormatedBox> FormattedBox_;
+  bool FormattedBoxFailed_ = false;
+};
+
+}  // namespace tw::model

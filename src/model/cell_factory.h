@@ -1,0 +1,55 @@
+#pragma once
+// The two cell factories: report cells from a type word (one per task) and value holders from a
+// data type letter (one per process). Registered creators are asked first, in registration
+// order; the built-in kinds are the fallback.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tw::model {
+
+class TCell;
+class TDataCell;
+class TDataCellImpl;
+
+// Makes cells of the kinds it knows; none for any other type word.
+class ICellCreator {
+ public:
+  virtual ~ICellCreator() = default;
+  virtual std::unique_ptr<TCell> CreateCell(const std::string& typeWord,
+                                            const std::string& second) = 0;
+};
+
+class TCellFactory {
+ public:
+  // Appends the creator (no check for duplicates); always true.
+  bool AddCreator(std::shared_ptr<ICellCreator> creator);
+  // The first creator's cell, else the built-in kind: empty word a fixed cell, one character a
+  // data cell without holder, "bias" and "line" (any case) their cells; none otherwise.
+  std::unique_ptr<TCell> CreateCell(const std::string& typeWord, const std::string& second) const;
+
+ private:
+  std::vector<std::shared_ptr<ICellCreator>> Creators_;
+};
+
+// A creator function: a new holder for the letter, or none.
+using TDataCellCreator = std::function<std::unique_ptr<TDataCellImpl>(char letter, TDataCell& cell)>;
+
+class TDataCellFactory {
+ public:
+  // Appends the function (no check for duplicates); always true.
+  bool AddCreator(TDataCellCreator creator);
+  // The first creator's holder, else the built-in holder of the letter (C, D, I, L, M, N, T;
+  // A and G once their module has registered). Raises "can not create data cell,type:" plus the
+  // letter for a letter nobody knows. The caller sets the holder's owner.
+  std::unique_ptr<TDataCellImpl> CreateHolder(char letter, TDataCell& cell) const;
+
+ private:
+  std::vector<TDataCellCreator> Creators_;
+};
+
+// The process-wide data-cell factory, made on first use.
+TDataCellFactory& GetDataCellFactory();
+
+}  // namespace tw::model

@@ -1,0 +1,123 @@
+#include "model/prop_text.h"
+
+#include <cmath>
+
+#include "core/key_value.h"
+#include "core/number_text.h"
+#include "core/strfunc.h"
+#include "core/text_loader.h"
+#include "platform/text/gbk.h"
+
+namespace tw::model {
+
+std::string TrimText(std::string_view text) {
+  size_t a = 0, b = text.size();
+  while (a < b && static_cast<unsigned char>(text[a]) <= 32) ++a;
+  while (b > a && static_cast<unsigned char>(text[b - 1]) <= 32) --b;
+  return std::string(text.substr(a, b - a));
+}
+
+std::string ExtractPropText(std::string& text, const std::string& name, const std::string& def) {
+  std::string value = core::UnescapeAttrValue(core::ExtractValue(&text, name));
+  return value.empty() ? def : value;
+}
+
+int ExtractPropInt(std::string& text, const std::string& name, int def) {
+  int value = def;
+  return core::TryParseInt(ExtractPropText(text, name), &value) ? value : def;
+}
+
+uint8_t ExtractPropByte(std::string& text, const std::string& name, uint8_t def) {
+  return static_cast<uint8_t>(ExtractPropInt(text, name, def));
+}
+
+bool ExtractPropBool(std::string& text, const std::string& name, bool def) {
+  const std::string value = ExtractPropText(text, name);
+  return value.empty() ? def : value == "true";
+}
+
+std::string ReadOptionValue(const std::string& option, const std::string& name) {
+  return core::GetSepValue(option, name, ";|=");
+}
+
+int ReadOptionIntDef(const std::string& option, const std::string& name, int def) {
+  return core::ParseIntRoundDef(ReadOptionValue(option, name), def);
+}
+
+int ReadOptionInt(const std::string& option, const std::string& name) {
+  return ReadOptionIntDef(option, name, 0);
+}
+
+uint8_t ReadOptionByte(const std::string& option, const std::string& name) {
+  return static_cast<uint8_t>(ReadOptionInt(option, name));
+}
+
+bool ReadOptionBool(const std::string& option, const std::string& name, bool def) {
+  const std::string value = ReadOptionValue(option, name);
+  return value.empty() ? def : value == "true";
+}
+
+void SplitCellReference(const std::string& reference, std::string& report, std::string& cell) {
+  const size_t gt = reference.find('>');
+  if (gt == std::string::npos) {
+    report.clear();
+    cell = reference;
+    return;
+  }
+  report = reference.substr(0, gt == 0 ? 0 : gt - 1);
+  cell = reference.substr(gt + 1);
+}
+
+std::string DisplayCodeText(const std::string& code, const std::string& name, int format) {
+  std::string result;
+  if (format == 0 || name.empty()) result = code;
+  else if (format == 1) result = name;
+  else if (format == 2) result = code + " " + name;
+  else if (format == 3) result = name + " " + code;
+  else if (format == 4) result = code + "(" + name + ")";
+  else result = name + "(" + code + ")";
+  return TrimText(result).empty() ? code : result;
+}
+
+uint8_t ParseFontStyleLetters(const std::string& letters) {
+  uint8_t style = 0;
+  for (size_t i = 0; i < letters.size(); i += text::CharLengthAt(letters, i)) {
+    switch (letters[i]) {
+      case 'B': style |= 1; break;
+      case 'I': style |= 2; break;
+      case 'U': style |= 4; break;
+      case 'S': style |= 8; break;
+      default: break;
+    }
+  }
+  return style;
+}
+
+std::optional<uint32_t> ParseColorText(const std::string& text) {
+  if (text.empty() || static_cast<unsigned char>(text[0]) < ' ') return std::nullopt;
+  if (text[0] == '#') {
+    int value = 0;
+    try {
+      value = core::HexTextToInt(text.substr(1));
+    } catch (...) {
+      value = 0;
+    }
+    return static_cast<uint32_t>(value);
+  }
+  int value = 0;
+  if (core::TryParseInt(text, &value)) return static_cast<uint32_t>(value);
+  static const struct {
+    const char* name;
+    uint32_t color;
+  } kNames[] = {{"clBlack", 0x000000},  {"clMaroon", 0x000080}, {"clGreen", 0x008000},
+                {"clOlive", 0x008080},  {"clNavy", 0x800000},   {"clPurple", 0x800080},
+                {"clTeal", 0x808000},   {"clGray", 0x808080},   {"clSilver", 0xC0C0C0},
+                {"clRed", 0x0000FF},    {"clLime", 0x00FF00},   {"clYellow", 0x00FFFF},
+                {"clBlue", 0xFF0000},   {"clFuchsia", 0xFF00FF}, {"clAqua", 0xFFFF00},
+                {"clLtGray", 0xC0C0C0}, {"clDkGray", 0x808080}, {"clWhite", 0xFFFFFF}};
+  for (const auto& entry : kNames)
+    if (text::AnsiSameText(text, entry.name)) return entry.color;
+  return std::nullopt;
+}
+
+}  // namespace tw::model

@@ -1,0 +1,446 @@
+#include "model/value_kinds.h"
+
+#include <cmath>
+#include <vector>
+
+#include "model/cell_report.h"
+#include "core/date8_text.h"
+#include "core/date_guess.h"
+#include "core/date_text.h"
+#include "core/key_value.h"
+#include "core/number_text.h"
+#include "core/strfunc.h"
+#include "core/text_loader.h"
+#include "model/defs/report_records.h"
+#include "model/prop_text.h"
+#include "platform/text/gbk.h"
+
+namespace tw::model {
+
+namespace {
+
+const char* const kInvalidNumber = "不合法的数字";
+const char* const kInvalidCode = "不合法的代码组的值:";
+
+// Removes every "," and every full-width comma "，", stepping over whole characters.
+std::string RemoveCommas(const std::string& text, bool fullWidth) {
+  static const std::string kFullComma = "，";
+  std::string out;
+  for (size_t i = 0; i < text.size();) {
+    const size_t n = text::CharLengthAt(text, i);
+    if (n == 1 && text[i] == ',') {
+      ++i;
+      continue;
+    }
+    if (fullWidth && n == 2 && text.compare(i, 2, kFullComma) == 0) {
+      i += 2;
+      continue;
+    }
+    out.append(text, i, n);
+    i += n;
+  }
+  return out;
+}
+
+// A fixed number text with its integer digits grouped by three with ",".
+std::string GroupThousands(const std::string& fixed) {
+  const size_t start = (!fixed.empty() && fixed[0] == '-') ? 1 : 0;
+  size_t end = fixed.find('.');
+  if (end == std::string::npos) end = fixed.size();
+  std::string out = fixed.substr(0, start);
+  for (size_t i = start; i < end; ++i) {
+    if (i > start && (end - i) % 3 == 0) out += ',';
+    out += fixed[i];
+  }
+  return out + fixed.substr(end);
+}
+
+bool NumberFitsDataLen(const std::string& text, int dataLen) {
+  const int len = static_cast<int>(text.size());
+  return len <= dataLen || (!text.empty() && text[0] == '-' && len <= dataLen + 1);
+}
+
+// True when the property key's value is not "false" (lower-cased); absent means true.
+bool ReadHavesprt(const std::string& text) {
+  return text::AnsiLowerCase(core::GetSepValue(text, "Havesprt", "")) != "false";
+}
+
+}  // namespace
+
+bool CheckNumberText(std::string& text, int decimals, int dataLen, std::string& message) {
+  message.clear();
+  text = RemoveCommas(TrimText(text), true);
+  if (text.empty()) return true;
+  if (!core::isFltStr(text)) {
+    message = kInvalidNumber;
+    return false;
+  }
+  text = core::FloatToFixedText(core::ParseFloatDef(text, 0), decimals);
+  return NumberFitsDataLen(text, dataLen);
+}
+
+// ---- C ----
+
+TStrCell::TStrCell() = default;
+TStrCell::~TStrCell() = default;
+
+std::unique_ptr<TDataCellImpl> TStrCell::NewInstance() const {
+  return std::make_unique<TStrCell>();
+}
+
+std::string TStrCell::CutToDataLen(const std::string& text) const {
+  // A data length of 0 means no limit, as for memo values: a text cell whose definition gives
+  // no length keeps what it is given instead of dropping every text.
+  if (DataLen_ <= 0 || static_cast<int>(text.size()) <= DataLen_) return text;
+  return core::CopyWholeChars(text, 0, DataLen_);
+}
+
+ICodeGroup* TStrCell::FindCodeGroup() const {
+  if (!Input_ || Input_->InputType != "code") return nullptr;
+  ICellReport* report = OwnerReport();
+  return report ? report->FindCodeGroup(Input_->CodeName) : nullptr;
+}
+
+bool TStrCell::IsMultiChoice() const {
+  return EditInfo_ && (EditInfo_->inputMode == 1 || EditInfo_->inputMode == 3);
+}
+
+bool TStrCell::CheckCode(ICodeGroup& group, const std::string& typed,
+                         const std::string& code) const {
+  // A typed text that names no code parses to empty; it must fail rather than be stored as an
+  // empty value without a word.
+  if (code.empty() && !typed.empty()) return false;
+  if (Input_->OnlyAcceptLeaf) return group.IsLeafNode(code);
+  return code.empty() || group.indexOf(code) != -1;
+}
+
+void TStrCell::SetAsString(const std::string& value) {
+  Value_ = QueryInputMode ? value : CutToDataLen(value);
+}
+
+std::string TStrCell::FormatText(const std::string& value) const {
+  if (QueryInputMode) return value;
+  ICodeGroup* group = FindCodeGroup();
+  if (!group) return value;
+  const int column = Input_->CodeIndex, mode = Input_->CodeDisplayFormat;
+  if (!IsMultiChoice()) return group->FormatCodeText(value, column, mode);
+  std::vector<std::string> pieces;
+  core::CutStrToList(value, ",", &pieces);
+  std::string out;
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    if (i) out += ",";
+    out += group->FormatCodeText(pieces[i], column, mode);
+  }
+  return out;
+}
+
+bool TStrCell::Validate(std::string& text, std::string& message, const std::string&) {
+  message.clear();
+  const std::string typed = text;
+  if (ICodeGroup* group = FindCodeGroup()) {
+    const int column = Input_->CodeIndex, mode = Input_->CodeDisplayFormat;
+    const bool allowOff = Input_->AllowOffCode;
+    if (!IsMultiChoice()) {
+      text = group->ParseCodeText(text, column, mode);
+      if (text.empty() && allowOff) text = typed;
+      if (!allowOff && !CheckCode(*group, typed, text)) message = kInvalidCode + (text.empty() ? typed : text);
+    } else {
+      std::vector<std::string> pieces;
+      core::CutStrToList(typed, ",", &pieces);
+      bool failed = false;
+      for (std::string& piece : pieces) {
+        if (failed) break;
+        std::string parsed = group->ParseCodeText(piece, column, mode);
+        if (parsed.empty() && allowOff) parsed = piece;
+        if (!allowOff && !CheckCode(*group, piece, parsed)) {
+          message = kInvalidCode + typed;
+          failed = true;
+        }
+        piece = parsed;
+      }
+      text.clear();
+      for (size_t i = 0; i < pieces.size(); ++i) {
+        if (i) text += ",";
+        text += pieces[i];
+      }
+    }
+  }
+  text = CutToDataLen(text);
+  return message.empty();
+}
+
+void TStrCell::GetInput(TCellInput& input) const { input = Input_ ? *Input_ : TCellInput(); }
+
+void TStrCell::SetInput(const TCellInput& input) {
+  if (!Input_) Input_ = std::make_unique<TCellInput>();
+  *Input_ = input;
+}
+
+void TStrCell::SetPropText(std::string& text) {
+  const std::string type = core::GetSepValue(text, "input.type", "");
+  if (type.empty()) return;
+  auto get = [&](const char* name) { return core::GetSepValue(text, name, ""); };
+  auto getInt = [&](const char* name, int def) {
+    int value = def;
+    return core::TryParseInt(get(name), &value) ? value : def;
+  };
+  TCellInput input;
+  input.InputType = type;
+  input.CodeName = core::UnescapeAttrValue(get("input.CodeName"));
+  input.OnlyAcceptLeaf = get("input.onlyAcceptLeaf") == "true";
+  input.CodeIndex = static_cast<uint8_t>(getInt("input.codeIndex", 0));
+  input.CodeDisplayFormat = static_cast<uint8_t>(getInt("input.codeDisplayFormat", 0));
+  input.SubTreeCode = get("input.SubTreeCode");
+  input.Enums = core::UnescapeAttrValue(get("input.enums"));
+  input.AllowKey = !input.CodeName.empty() || get("input.allowkey") == "true";
+  input.AllowOffCode = get("input.allowOffCode") == "true";
+  std::string handInput;
+  input.AllowHandInput =
+      !core::loadValue(text, "input.allowHandInput", &handInput) || handInput == "true";
+  input.CodeListBoxWidth = getInt("input.codeListBoxWidth", 0);
+  SetInput(input);
+  if (!input.CodeName.empty()) ReadCellEditInfo(&text, EditInfo_, false);
+}
+
+// ---- M ----
+
+std::unique_ptr<TDataCellImpl> TMemoCell::NewInstance() const {
+  return std::make_unique<TMemoCell>();
+}
+
+bool TMemoCell::Validate(std::string&, std::string& message, const std::string&) {
+  message.clear();
+  return true;
+}
+
+// ---- N ----
+
+std::unique_ptr<TDataCellImpl> TFltCell::NewInstance() const {
+  return std::make_unique<TFltCell>();
+}
+
+int TFltCell::ShownDecimals() const {
+  ICellReport* report = OwnerReport();
+  return report && Owner() ? report->GetCellDecimals(*Owner()) : DecLen_;
+}
+
+bool TFltCell::Validate(std::string& text, std::string& message, const std::string&) {
+  return CheckNumberText(text, ShownDecimals(), DataLen_, message);
+}
+
+void TFltCell::SetAsString(const std::string& value) {
+  const std::string text = TrimText(RemoveCommas(value, false));
+  if (QueryInputMode || !core::isFltStr(text)) {
+    Value_ = text;
+    return;
+  }
+  Value_ = core::FloatToFixedText(core::ParseFloatDef(text, 0), ShownDecimals());
+}
+
+long double TFltCell::AsFloat() const { return core::ParseFloatDef(Value_, 0); }
+
+int TFltCell::AsInteger() const { return static_cast<int>(nearbyintl(AsFloat())); }
+
+void TFltCell::SetAsFloat(long double value) { Value_ = core::FloatToPlainText(18, value); }
+
+void TFltCell::SetAsInteger(int value) { Value_ = std::to_string(value); }
+
+std::string TFltCell::FormatText(const std::string& value) const {
+  if (QueryInputMode || !core::isFltStr(value)) return value;
+  int decimals = ShownDecimals();
+  ICellReport* report = OwnerReport();
+  if (report && Owner() && report->NeedAdjust() && report->GetBalanceFlag() &&
+      report->GetUnitDecimals() != -1) {
+    // The cell takes part unless its "IsUnitAdjust" item says otherwise ("true" exactly).
+    std::string flag;
+    const bool adjust =
+        !core::loadValue(Owner()->GetPropText(), "IsUnitAdjust", &flag) || flag == "true";
+    if (adjust) decimals = report->GetUnitDecimals();
+  }
+  const int width = decimals < 1 ? DataLen_ : DataLen_ - decimals - 1;
+  if (width < 1) return {};
+  const long double number = core::ParseFloatDef(value, 0);
+  const std::string fixed = core::FloatToFixedText(number, decimals);
+  if (DataLen_ >= 18 && fixed.size() >= 18) return core::FloatToGeneralText(number, 16);
+  return Havesprt_ ? GroupThousands(fixed) : fixed;
+}
+
+void TFltCell::SetPropText(std::string& text) { Havesprt_ = ReadHavesprt(text); }
+
+void TFltCell::GetPropText(std::string& text) const {
+  core::SetSepValue(&text, "Havesprt", Havesprt_ ? "true" : "false", "");
+}
+
+// ---- I ----
+
+std::unique_ptr<TDataCellImpl> TIntCell::NewInstance() const {
+  return std::make_unique<TIntCell>();
+}
+
+bool TIntCell::Validate(std::string& text, std::string& message, const std::string&) {
+  return CheckNumberText(text, 0, DataLen_, message);
+}
+
+void TIntCell::SetAsString(const std::string& value) {
+  const std::string text = TrimText(RemoveCommas(value, false));
+  int number = 0;
+  if (QueryInputMode || !core::TryParseInt(text, &number)) {
+    Value_ = text;
+    return;
+  }
+  Value_ = std::to_string(number);
+}
+
+int TIntCell::AsInteger() const {
+  int number = 0;
+  return core::TryParseInt(Value_, &number) ? number : 0;
+}
+
+void TIntCell::SetAsFloat(long double value) {
+  // Kept whole beyond the 32-bit range: the text holds the rounded number.
+  Value_ = std::to_string(static_cast<long long>(nearbyintl(value)));
+}
+
+std::string TIntCell::FormatText(const std::string& value) const {
+  if (QueryInputMode || !core::isFltStr(value) || DataLen_ < 1) return value;
+  std::string fixed = core::FloatToFixedText(core::ParseFloatDef(value, 0), 0);
+  if (Havesprt_) fixed = GroupThousands(fixed);
+  core::PadLeftToWidth(&fixed, DataLen_);
+  return fixed;
+}
+
+void TIntCell::SetPropText(std::string& text) { Havesprt_ = ReadHavesprt(text); }
+
+void TIntCell::GetPropText(std::string& text) const {
+  if (!Havesprt_) core::SetSepValue(&text, "Havesprt", "false", "");
+}
+
+// ---- D ----
+
+namespace {
+const char* const kDatePatterns[] = {"YYYY年MM月DD日", "YYYY年MM月", "MM月DD日", "YYYY-MM-DD",
+                                     "YYYY.MM.DD",     "MM-DD-YYYY", "MM/DD/YYYY"};
+}
+
+std::unique_ptr<TDataCellImpl> TDateCell::NewInstance() const {
+  return std::make_unique<TDateCell>();
+}
+
+void TDateCell::SetAsString(const std::string& value) { Value_ = core::DateTextToYmd(value); }
+
+bool TDateCell::Validate(std::string& text, std::string& message, const std::string&) {
+  message.clear();
+  text = core::GuessDate(text);
+  return true;
+}
+
+std::string TDateCell::FormatText(const std::string& value) const {
+  if (QueryInputMode) return value;
+  if (value.empty()) return {};
+  return core::FormatDate8(value, kDatePatterns[DateFormat_]);
+}
+
+void TDateCell::SetPropText(std::string& text) {
+  int format = 0;
+  if (!core::TryParseInt(core::GetSepValue(text, "DateFormat", ""), &format) || format < 0 ||
+      format > 6)
+    format = 0;
+  DateFormat_ = format;
+}
+
+// ---- T ----
+
+std::unique_ptr<TDataCellImpl> TTimeCell::NewInstance() const {
+  return std::make_unique<TTimeCell>();
+}
+
+std::string TTimeCell::FormatText(const std::string& value) const {
+  if (QueryInputMode) return value;
+  if (value.empty()) return {};
+  return core::TimeToChineseText(value);
+}
+
+// ---- L ----
+
+namespace {
+const char* const kLogicPairs[] = {"是,否", "真,假", "正确,错误", "√,×", "yes,no"};
+
+// True when text is a beginning of format made of whole characters of it.
+bool IsWholeCharPrefix(const std::string& format, const std::string& text) {
+  if (text.size() > format.size() || format.compare(0, text.size(), text) != 0) return false;
+  return text.size() == format.size() || !text::IsTrailByteAt(format, text.size());
+}
+}  // namespace
+
+TBoolCell::TBoolCell() { DataLen_ = 1; }
+TBoolCell::~TBoolCell() = default;
+
+std::unique_ptr<TDataCellImpl> TBoolCell::NewInstance() const {
+  return std::make_unique<TBoolCell>();
+}
+
+std::string TBoolCell::NormaliseLogicFormat(const std::string& format) {
+  if (format.size() == 1 && format[0] >= '0' && format[0] <= '9') {
+    const int n = format[0] - '0';
+    return kLogicPairs[n <= 4 ? n : 0];
+  }
+  for (const char* pair : kLogicPairs)
+    if (format == pair) return format;
+  // Matched by the whole first character: two pairs may share a GBK lead byte.
+  if (!format.empty()) {
+    const std::string first = format.substr(0, text::CharLengthAt(format, 0));
+    for (const char* pair : kLogicPairs)
+      if (std::string(pair).compare(0, first.size(), first) == 0) return pair;
+  }
+  return kLogicPairs[0];
+}
+
+void TBoolCell::SetPropText(std::string& text) {
+  std::string format = core::GetSepValue(text, "LogicFormat", "");
+  if (format.empty()) format = kLogicPairs[0];
+  LogicFormat_ = NormaliseLogicFormat(format);
+  ReadCellEditInfo(&text, EditInfo_, false);
+}
+
+bool TBoolCell::Validate(std::string& text, std::string& message, const std::string&) {
+  message.clear();
+  if (text.empty()) return true;
+  if (LogicFormat_.empty()) {
+    text = text[0] == 'T' ? "T" : "F";
+  } else {
+    text = (text == "T" || IsWholeCharPrefix(LogicFormat_, text)) ? "T" : "F";
+  }
+  return true;
+}
+
+void TBoolCell::SetAsString(const std::string& value) {
+  std::string text = value;
+  if (!QueryInputMode) {
+    std::string message;
+    Validate(text, message, std::string());
+  }
+  Value_ = text;
+}
+
+std::string TBoolCell::FormatText(const std::string& value) const {
+  if (QueryInputMode || value.empty() || LogicFormat_.empty()) return value;
+  if (value == "T") return core::TextBefore(LogicFormat_ + ",", ",");
+  if (value == "F") return core::TextAfter(LogicFormat_, ",");
+  return value;
+}
+
+void TBoolCell::GetInput(TCellInput& input) const {
+  if ((EditInfo_ && EditInfo_->inputMode != 0) || LogicFormat_.empty()) {
+    input = TCellInput();
+    return;
+  }
+  input.InputType = "enum";
+  input.Enums.clear();
+  for (char c : LogicFormat_) {
+    if (c == ',') input.Enums += "\r\n";
+    else input.Enums += c;
+  }
+  input.AllowKey = false;
+}
+
+}  // namespace tw::model

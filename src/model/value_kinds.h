@@ -1,0 +1,179 @@
+#pragma once
+// The value holders of data cells for the type letters C, M, N, I, D, T and L.
+#include <memory>
+#include <string>
+
+#include "model/cell.h"
+
+namespace tw::model {
+
+struct TCellEditInfo;
+
+// C: a text, cut to the data length; may be chosen from a code group or an enumeration.
+class TStrCell : public TDataCellImpl {
+ public:
+  TStrCell();
+  ~TStrCell() override;
+  char GetDataType() const override { return 'C'; }
+  std::string FormatText(const std::string& value) const override;
+  bool Validate(std::string& text, std::string& message, const std::string& context) override;
+  void GetInput(TCellInput& input) const override;
+  void SetInput(const TCellInput& input) override;
+  std::string AsString() const override { return Value_; }
+  void SetAsString(const std::string& value) override;
+  void SetPropText(std::string& text) override;
+
+  const TCellEditInfo* EditInfo() const { return EditInfo_.get(); }
+  const TCellInput* Input() const { return Input_.get(); }
+
+ protected:
+  std::unique_ptr<TDataCellImpl> NewInstance() const override;
+  // The text cut to the data length (0 means no limit), never splitting a double-byte character.
+  std::string CutToDataLen(const std::string& text) const;
+  // The code group of the input settings when the owner report knows it.
+  class ICodeGroup* FindCodeGroup() const;
+  bool IsMultiChoice() const;
+  bool CheckCode(ICodeGroup& group, const std::string& typed, const std::string& code) const;
+
+  std::string Value_;
+  std::unique_ptr<TCellInput> Input_;
+  std::unique_ptr<TCellEditInfo> EditInfo_;
+};
+
+// M: a memo; no length limit, every text accepted.
+class TMemoCell : public TStrCell {
+ public:
+  char GetDataType() const override { return 'M'; }
+  int GetDataLen() const override { return 0; }
+  bool Validate(std::string& text, std::string& message, const std::string& context) override;
+  void SetAsString(const std::string& value) override { Value_ = value; }
+
+ protected:
+  std::unique_ptr<TDataCellImpl> NewInstance() const override;
+};
+
+// N: a number with decimals, optionally shown with thousands separators.
+class TFltCell : public TDataCellImpl {
+ public:
+  char GetDataType() const override { return 'N'; }
+  int GetDecLen() const override { return DecLen_; }
+  void SetDecLen(int len) override { DecLen_ = static_cast<uint8_t>(len); }
+  std::string FormatText(const std::string& value) const override;
+  bool Validate(std::string& text, std::string& message, const std::string& context) override;
+  std::string AsString() const override { return Value_; }
+  void SetAsString(const std::string& value) override;
+  long double AsFloat() const override;
+  int AsInteger() const override;
+  void SetAsFloat(long double value) override;
+  void SetAsInteger(int value) override;
+  void SetPropText(std::string& text) override;
+  void GetPropText(std::string& text) const override;
+  bool Havesprt() const { return Havesprt_; }
+
+ protected:
+  std::unique_ptr<TDataCellImpl> NewInstance() const override;
+
+ private:
+  // Decimals shown: the task's rule for the owner cell, else the holder's own.
+  int ShownDecimals() const;
+  std::string Value_;
+  uint8_t DecLen_ = 0;
+  bool Havesprt_ = false;
+};
+
+// I: an integer, shown right-aligned in the data length.
+class TIntCell : public TDataCellImpl {
+ public:
+  char GetDataType() const override { return 'I'; }
+  std::string FormatText(const std::string& value) const override;
+  bool Validate(std::string& text, std::string& message, const std::string& context) override;
+  std::string AsString() const override { return Value_; }
+  void SetAsString(const std::string& value) override;
+  long double AsFloat() const override { return AsInteger(); }
+  int AsInteger() const override;
+  void SetAsFloat(long double value) override;
+  void SetAsInteger(int value) override { Value_ = std::to_string(value); }
+  void SetPropText(std::string& text) override;
+  void GetPropText(std::string& text) const override;
+  bool Havesprt() const { return Havesprt_; }
+
+ protected:
+  std::unique_ptr<TDataCellImpl> NewInstance() const override;
+
+ private:
+  std::string Value_;
+  bool Havesprt_ = false;
+};
+
+// D: a date stored as yyyymmdd, shown by one of seven patterns.
+class TDateCell : public TDataCellImpl {
+ public:
+  char GetDataType() const override { return 'D'; }
+  int GetDataLen() const override { return 8; }
+  std::string FormatText(const std::string& value) const override;
+  bool Validate(std::string& text, std::string& message, const std::string& context) override;
+  std::string AsString() const override { return Value_; }
+  void SetAsString(const std::string& value) override;
+  void SetPropText(std::string& text) override;
+  int DateFormat() const { return DateFormat_; }
+
+ protected:
+  std::unique_ptr<TDataCellImpl> NewInstance() const override;
+
+ private:
+  std::string Value_;
+  int DateFormat_ = 0;
+};
+
+// T: a time hh:nn:ss, stored as given.
+class TTimeCell : public TDataCellImpl {
+ public:
+  char GetDataType() const override { return 'T'; }
+  int GetDataLen() const override { return 8; }
+  std::string FormatText(const std::string& value) const override;
+  std::string AsString() const override { return Value_; }
+  void SetAsString(const std::string& value) override { Value_ = value; }
+
+ protected:
+  std::unique_ptr<TDataCellImpl> NewInstance() const override;
+
+ private:
+  std::string Value_;
+};
+
+// L: a logical value "T", "F" or empty, shown by a pair of words.
+class TBoolCell : public TDataCellImpl {
+ public:
+  TBoolCell();
+  ~TBoolCell() override;
+  char GetDataType() const override { return 'L'; }
+  int GetDataLen() const override { return 1; }
+  std::string FormatText(const std::string& value) const override;
+  bool Validate(std::string& text, std::string& message, const std::string& context) override;
+  void GetInput(TCellInput& input) const override;
+  std::string AsString() const override { return Value_; }
+  void SetAsString(const std::string& value) override;
+  bool AsBoolean() const override { return Value_ == "T"; }
+  void SetAsBoolean(bool value) override { Value_ = value ? "T" : "F"; }
+  void SetPropText(std::string& text) override;
+
+  const std::string& LogicFormat() const { return LogicFormat_; }
+  const TCellEditInfo* EditInfo() const { return EditInfo_.get(); }
+  // A logic format made one of the built-in word pairs (see value_kinds.cpp).
+  static std::string NormaliseLogicFormat(const std::string& format);
+
+ protected:
+  std::unique_ptr<TDataCellImpl> NewInstance() const override;
+
+ private:
+  std::string Value_;
+  std::string LogicFormat_;
+  std::unique_ptr<TCellEditInfo> EditInfo_;
+};
+
+// The number check of N and I: commas removed, the number written with the decimals; false
+// with "不合法的数字" for a text that is no number, false with an empty message for a number
+// longer than the data length (a leading "-" not counted).
+bool CheckNumberText(std::string& text, int decimals, int dataLen, std::string& message);
+
+}  // namespace tw::model

@@ -1,0 +1,235 @@
+#include "model/cell.h"
+
+#include <gtest/gtest.h>
+
+#include "core/exception.h"
+#include "model/cell_factory.h"
+#include "model/fixed_cells.h"
+#include "model/value_kinds.h"
+#include "support/gbk_print.h"
+#include "test_report.h"
+
+namespace tw::model {
+namespace {
+
+using testing::FakeReport;
+
+std::unique_ptr<TDataCell> MakeData(char type, const std::string& props) {
+  auto cell = std::make_unique<TDataCell>();
+  cell->SetDataType(type);
+  cell->SetDataLen(10);
+  cell->SetPropText(props);
+  return cell;
+}
+
+const std::string kCompiledFalse = std::string("L") + '\x01' + "False";
+
+TEST(DataCellProps, TakesOutItsKeysAndWritesThemBack) {
+  auto cell = MakeData('C', "id=7\r\nPrefix=￥\r\nAllowNull=false\r\nDBFieldName=F1\r\nx=1");
+  EXPECT_EQ(cell->StoredPropText(), "x=1");
+  EXPECT_EQ(cell->Id(), 7);
+  EXPECT_GBK_EQ(cell->Prefix(), "￥");
+  EXPECT_EQ(cell->AllowNullExp().Zz, "False");
+  EXPECT_EQ(cell->AllowNullExp().Hz, kCompiledFalse);
+  EXPECT_EQ(cell->GetDbFieldName(), "F1");
+  EXPECT_GBK_EQ(cell->GetPropText(),
+                "x=1\r\nid=7\r\nPrefix=￥\r\nAllowNullExp.zz=False\r\n"
+                "AllowNullExp.hz=L\\u01False\r\nDBFieldName=F1");
+}
+
+TEST(DataCellProps, ReadsFlagsByTheirRules) {
+  auto cell = MakeData('N', "swoption=FALSE\r\nAllowNull=FALSE\r\ntaborder=2.6\r\nprintcolor=red");
+  EXPECT_TRUE(cell->SwOption());
+  EXPECT_EQ(cell->AllowNullExp().Zz, "False");
+  EXPECT_EQ(cell->TabOrder(), 3);
+  EXPECT_EQ(cell->PrintColor(), 0xFFFFFFu);
+  EXPECT_EQ(cell->Id(), 0);
+  EXPECT_TRUE(cell->IsAutoSum());
+  cell->SetPropText("swoption=false\r\nIsAutoSum=false\r\nprintcolor=255");
+  EXPECT_FALSE(cell->SwOption());
+  EXPECT_FALSE(cell->IsAutoSum());
+  EXPECT_EQ(cell->PrintColor(), 255u);
+  EXPECT_EQ(cell->TabOrder(), -1);
+  EXPECT_FALSE(MakeData('C', "")->IsAutoSum());
+}
+
+TEST(DataCellProps, AllowNullConditionKeepsItsItemsWhenRequired) {
+  auto cell = MakeData('C', "AllowNull=false\r\nAllowNullExp.zz=A1>0");
+  EXPECT_EQ(cell->StoredPropText(), "AllowNullExp.zz=A1>0");
+  auto conditional = MakeData('C', "AllowNullExp.zz=A1>0\r\nAllowNullExp.hz=L\\u01A1");
+  EXPECT_EQ(conditional->StoredPropText(), "");
+  EXPECT_EQ(conditional->AllowNullExp().Hz, std::string("L\x01") + "A1");
+}
+
+TEST(DataCellProps, PropTextsRoundTripByteForByte) {
+  const struct {
+    char type;
+    std::string props;
+  } cases[] = {
+      {'C', "input.type=code\r\ninput.CodeName=area\r\ninput.mode=多选框输入\r\nnote=a\\u20b"},
+      {'N', "IsAutoSum=false\r\nHavesprt=false"},
+      {'I', "x=1"},
+      {'D', "DateFormat=3"},
+      {'T', "url=http://h/p"},
+      {'L', "LogicFormat=yes,no"},
+      {'M', "Prefix=[\r\nSuffix=]\r\nid=12\r\nswoption=false"},
+      {'C', "AllowNullExp.zz=A1=\"x\"\r\nAllowNullExp.hz=C\\u01\\\\x\\r\\n"},
+  };
+  for (const auto& c : cases) {
+    auto first = MakeData(c.type, c.props);
+    const std::string written = first->GetPropText();
+    auto second = MakeData(c.type, written);
+    EXPECT_GBK_EQ(second->GetPropText(), written) << c.props;
+    EXPECT_EQ(second->AllowNullExp().Hz, first->AllowNullExp().Hz);
+  }
+}
+
+TEST(DataCell, ValidateStripsPrefixAndSuffix) {
+  auto cell = MakeData('N', "Prefix=￥\r\nSuffix=元");
+  cell->SetDecLen(0);
+  std::string text = "￥12元", message;
+  EXPECT_TRUE(cell->ValidateText(text, message, ""));
+  EXPECT_EQ(text, "12");
+  text = "1￥2";
+  EXPECT_FALSE(cell->ValidateText(text, message, ""));
+  EXPECT_GBK_EQ(message, "不合法的数字");
+  EXPECT_EQ(cell->ParseValueText("￥34元"), "34");
+  EXPECT_EQ(cell->ParseValueText("abc"), "");
+}
+
+TEST(DataCell, NamesAndTypes) {
+  FakeReport report;
+  auto cell = MakeData('N', "");
+  cell->SetReport(&report);
+  cell->SetName("B3");
+  EXPECT_EQ(cell->GetFullName(), "R1->B3");
+  EXPECT_EQ(cell->GetCellType(), "N");
+  EXPECT_TRUE(cell->IsNumeric());
+  cell->SetValue("5");
+  TDataCellImpl* holder = cell->Holder();
+  cell->SetDataType('N');
+  EXPECT_EQ(cell->Holder(), holder);
+  EXPECT_EQ(cell->GetValue(), "5");
+  TDataCell empty;
+  EXPECT_EQ(empty.GetDataType(), ' ');
+  EXPECT_EQ(empty.GetCellType(), "");
+  EXPECT_EQ(empty.GetValue(), "");
+}
+
+TEST(DataCell, UnknownTypeLetterRaisesAndLeavesNoHolder) {
+  auto cell = MakeData('C', "");
+  try {
+    cell->SetDataType('Z');
+    FAIL() << "no exception";
+  } catch (const core::Exception& e) {
+    EXPECT_EQ(e.message(), "can not create data cell,type:Z");
+  }
+  EXPECT_EQ(cell->Holder(), nullptr);
+  EXPECT_EQ(cell->GetDataType(), ' ');
+}
+
+TEST(DataCell, CloneCopiesSettingsNotKeysOrValue) {
+  auto cell = MakeData('N', "id=7\r\nPrefix=$\r\nHavesprt=false\r\nx=1");
+  cell->SetDecLen(2);
+  cell->SetValue("3.5");
+  cell->EnsureStyle();
+  auto copy = cell->Clone();
+  auto* data = dynamic_cast<TDataCell*>(copy.get());
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(data->Id(), 0);
+  EXPECT_EQ(data->Prefix(), "");
+  EXPECT_EQ(data->GetValue(), "");
+  EXPECT_EQ(data->GetDataLen(), 10);
+  EXPECT_EQ(data->GetDecLen(), 2);
+  EXPECT_FALSE(dynamic_cast<TFltCell*>(data->Holder())->Havesprt());
+  EXPECT_EQ(data->Holder()->Owner(), data);
+  EXPECT_EQ(data->GetStyle(), cell->GetStyle());
+  EXPECT_EQ(data->StoredPropText(), "Havesprt=false\r\nx=1");
+}
+
+TEST(DataCell, NullAllowedByCondition) {
+  FakeReport report;
+  auto free = MakeData('C', "");
+  EXPECT_TRUE(free->IsNullAllowed());
+  auto required = MakeData('C', "AllowNull=false");
+  required->SetReport(&report);
+  report.Results[kCompiledFalse] = "F";
+  EXPECT_FALSE(required->IsNullAllowed());
+  auto conditional = MakeData('C', "AllowNullExp.zz=A1>0\r\nAllowNullExp.hz=cond");
+  conditional->SetReport(&report);
+  report.Results["cond"] = "true";
+  EXPECT_TRUE(conditional->IsNullAllowed());
+  report.Results["cond"] = "TRUEISH";
+  EXPECT_FALSE(conditional->IsNullAllowed());
+}
+
+TEST(FixCell, CaptionIsTakenOutAndEscapedBack) {
+  TFixCell cell;
+  cell.SetPropText("Text=收入\\r\\n合计\\u20a\r\nx=1");
+  EXPECT_GBK_EQ(cell.GetText(), "收入\r\n合计 a");
+  EXPECT_EQ(cell.StoredPropText(), "x=1");
+  EXPECT_GBK_EQ(cell.GetPropText(), "x=1\r\nText=收入\\r\\n合计\\u20a");
+  EXPECT_GBK_EQ(cell.GetDisplayText(), "收入\r\n合计 a");
+  cell.SetDisplayText("shown");
+  EXPECT_EQ(cell.GetDisplayText(), "shown");
+  EXPECT_EQ(cell.GetCellType(), "");
+  auto copy = cell.Clone();
+  EXPECT_EQ(dynamic_cast<TFixCell&>(*copy).GetText(), "");  // the caption is not copied
+}
+
+TEST(FixCell, ButtonSettingsFollowThePropertyText) {
+  TFixCell cell;
+  EXPECT_TRUE(cell.GetButtonVisible());
+  EXPECT_TRUE(cell.GetButtonEnabled());
+  EXPECT_FALSE(cell.IsInputButton());
+  cell.SetPropText("input.type=button\r\ninput.button.Visible=false\r\ninput.button.Enabled=TRUE");
+  EXPECT_TRUE(cell.IsInputButton());
+  EXPECT_FALSE(cell.GetButtonVisible());
+  EXPECT_TRUE(cell.GetButtonEnabled());
+  EXPECT_EQ(cell.GetButtonLeft(), "0");
+  EXPECT_EQ(cell.GetButtonWidth(), "75");
+  EXPECT_EQ(cell.GetButtonHeight(), "25");
+  cell.SetPropText("input.button.width=90\r\ninput.button.top=4");
+  EXPECT_TRUE(cell.GetButtonVisible());
+  EXPECT_EQ(cell.GetButtonWidth(), "90");
+  EXPECT_EQ(cell.GetButtonTop(), "4");
+}
+
+TEST(BiasCell, ReadsLinesAndLabelsOnce) {
+  TBiasCell cell;
+  const std::string props =
+      "Bcount=2\r\nB0=Scrip=4656;cl=255;stl=0;w=1;spstl=0\r\n"
+      "B1=Scrip=4658;cl=0;stl=2;w=2;spstl=1;xdistance=4\r\n"
+      "Lcount=1\r\nL0=\"Text=项目\\u20a;HorzRate=0.25;VertRate=0.5\"";
+  cell.SetPropText(props);
+  cell.SetPropText(props);  // applying again must not repeat the items
+  ASSERT_EQ(cell.Lines().size(), 2u);
+  ASSERT_EQ(cell.Labels().size(), 1u);
+  EXPECT_EQ(cell.Lines()[0].Code, 4656);
+  EXPECT_EQ(cell.Lines()[0].Line.Color, 255u);
+  EXPECT_EQ(cell.Lines()[0].Line.Gap, 0);
+  EXPECT_EQ(cell.Lines()[1].Line.Double, 1);
+  EXPECT_EQ(cell.Lines()[1].Line.Gap, 4);
+  EXPECT_EQ(cell.Lines()[1].Line.PenStyle, 2);
+  EXPECT_GBK_EQ(cell.Labels()[0].Text, "项目 a");
+  EXPECT_DOUBLE_EQ(cell.Labels()[0].HorzRate, 0.25);
+  EXPECT_DOUBLE_EQ(cell.Labels()[0].VertRate, 0.5);
+  EXPECT_EQ(cell.GetPropText(), props);
+  EXPECT_EQ(cell.GetCellType(), "bias");
+  auto copy = cell.Clone();
+  EXPECT_EQ(dynamic_cast<TBiasCell&>(*copy).Lines().size(), 2u);
+}
+
+TEST(LineCell, DefaultsAppliedWithThePropertyText) {
+  TLineCell cell;
+  EXPECT_EQ(cell.Line().Width, 0);
+  cell.SetPropText("line.color=255\r\nline.style=x");
+  EXPECT_EQ(cell.Line().Color, 255u);
+  EXPECT_EQ(cell.Line().Width, 1);
+  EXPECT_EQ(cell.Line().PenStyle, 0);
+  EXPECT_EQ(cell.Line().Double, 0);
+  EXPECT_EQ(cell.GetCellType(), "line");
+}
+
+}  // namespace
+}  // namespace tw::model

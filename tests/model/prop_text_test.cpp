@@ -1,0 +1,71 @@
+#include "model/prop_text.h"
+
+#include <gtest/gtest.h>
+
+#include "support/gbk_print.h"
+
+namespace tw::model {
+namespace {
+
+TEST(PropText, ExtractReaders) {
+  std::string text = "a=x\\u20y\r\nn=12\r\nb=true\r\nbad=1.5\r\nB=TRUE";
+  EXPECT_EQ(ExtractPropText(text, "a"), "x y");
+  EXPECT_EQ(ExtractPropInt(text, "n", 5), 12);
+  EXPECT_EQ(ExtractPropInt(text, "bad", 5), 5);
+  EXPECT_TRUE(ExtractPropBool(text, "b", false));
+  EXPECT_FALSE(ExtractPropBool(text, "b", true));  // names ignore case: B=TRUE is not "true"
+  EXPECT_TRUE(ExtractPropBool(text, "b", true));   // none left: the default
+  EXPECT_EQ(ExtractPropText(text, "missing", "def"), "def");
+  EXPECT_EQ(ExtractPropByte(text, "none", 7), 7);
+  EXPECT_EQ(text, "");
+}
+
+TEST(PropText, OptionReaders) {
+  const std::string option = "a=2.6;b=TRUE;c=true;d=;e=x";
+  EXPECT_EQ(ReadOptionInt(option, "a"), 3);
+  EXPECT_EQ(ReadOptionIntDef(option, "e", -1), -1);
+  EXPECT_EQ(ReadOptionByte(option, "a"), 3);
+  EXPECT_FALSE(ReadOptionBool(option, "b", true));
+  EXPECT_TRUE(ReadOptionBool(option, "c", false));
+  EXPECT_TRUE(ReadOptionBool(option, "d", true));
+  EXPECT_TRUE(ReadOptionBool(option, "zz", true));
+  EXPECT_EQ(ReadOptionValue(option, "E"), "x");
+}
+
+TEST(PropText, SplitCellReference) {
+  std::string report, cell;
+  SplitCellReference("R1->B3", report, cell);
+  EXPECT_EQ(report, "R1");
+  EXPECT_EQ(cell, "B3");
+  SplitCellReference("B3", report, cell);
+  EXPECT_EQ(report, "");
+  EXPECT_EQ(cell, "B3");
+}
+
+TEST(PropText, DisplayCodeText) {
+  EXPECT_EQ(DisplayCodeText("01", "Beijing", 0), "01");
+  EXPECT_EQ(DisplayCodeText("01", "Beijing", 1), "Beijing");
+  EXPECT_EQ(DisplayCodeText("01", "Beijing", 2), "01 Beijing");
+  EXPECT_EQ(DisplayCodeText("01", "Beijing", 3), "Beijing 01");
+  EXPECT_EQ(DisplayCodeText("01", "Beijing", 4), "01(Beijing)");
+  EXPECT_EQ(DisplayCodeText("01", "Beijing", 9), "Beijing(01)");
+  EXPECT_EQ(DisplayCodeText("01", "", 4), "01");
+  EXPECT_EQ(DisplayCodeText("01", " ", 1), "01");
+}
+
+TEST(PropText, FontStyleLettersAndColours) {
+  EXPECT_EQ(ParseFontStyleLetters("BIUS"), 15);
+  EXPECT_EQ(ParseFontStyleLetters("U"), 4);
+  EXPECT_EQ(ParseFontStyleLetters("bx"), 0);
+  EXPECT_EQ(ParseColorText("#0000FF"), 0x0000FFu);
+  EXPECT_EQ(ParseColorText("255"), 255u);
+  EXPECT_EQ(ParseColorText("clred"), 0x0000FFu);
+  EXPECT_EQ(ParseColorText("clBlue"), 0xFF0000u);
+  EXPECT_EQ(ParseColorText("clWhite"), 0xFFFFFFu);
+  EXPECT_FALSE(ParseColorText(""));
+  EXPECT_FALSE(ParseColorText("\x01red"));
+  EXPECT_FALSE(ParseColorText("purple"));
+}
+
+}  // namespace
+}  // namespace tw::model
