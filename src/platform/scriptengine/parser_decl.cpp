@@ -86,6 +86,16 @@ void Compiler::ErrorAt(const std::string& msg, const Token& t) const {
   throw CompileStop{};
 }
 
+void Compiler::Note(CompileMessage::Kind kind, const std::string& msg, int line, int col, int file) {
+  CompileMessage m;
+  m.kind = kind;
+  m.text = msg;
+  m.line = line;
+  m.col = col;
+  if (file > 0 && file < static_cast<int>(files_.size())) m.file = files_[file];
+  prog_.messages.push_back(std::move(m));
+}
+
 bool Compiler::AcceptKw(const char* upper) {
   if (!IsKw(upper)) return false;
   ++p_;
@@ -140,6 +150,9 @@ void Compiler::Declare(const std::string& name, std::shared_ptr<Symbol> sym, con
   std::string u = text::AnsiUpperCase(name);
   SymbolMap& m = scopes_.empty() ? prog_.globals : scopes_.back();
   if (m.count(u)) ErrorAt("Name \"" + name + "\" already declared", at);
+  sym->line = at.line;
+  sym->name = name;
+  sym->col = at.col;
   m[u] = std::move(sym);
 }
 
@@ -668,6 +681,10 @@ void Compiler::ParseRoutineBody(FuncDecl* fn) {
     body = init;
   }
   fn->body = body;
+  for (const auto& [n, s] : scopes_.front())
+    if (s->kind == Symbol::Var && !s->global && !s->used && s->slot > static_cast<int>(fn->params.size()) &&
+        s->slot != fn->result_slot && n != "SELF")
+      Note(CompileMessage::kHint, "Variable \"" + s->name + "\" declared but never used", s->line, s->col, at.file);
 }
 
 void Compiler::CheckUnsatisfied() {

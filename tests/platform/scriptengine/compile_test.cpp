@@ -113,3 +113,25 @@ TEST(ProgramApi, ProgramWithErrorsGivesNoFunctionsAndDoesNotRun) {
 
 }  // namespace
 }  // namespace se::testing
+
+namespace se::testing {
+namespace {
+
+TEST(CompileNotes, HintsAndWarningsDoNotStopTheProgram) {
+  Engine e;
+  auto prog = e.Compile(
+      "type TA = class procedure P; virtual; abstract; end;\n"
+      "procedure Q;\nvar unused: Integer;\n  used: Integer;\nbegin used := 1; end;\n"
+      "var a: TA;\na := TA.Create;\n");
+  ASSERT_FALSE(prog->HasErrors());
+  std::string all;
+  for (const auto& m : prog->messages()) all += m.Info() + "\n";
+  EXPECT_NE(all.find("Hint: Variable \"unused\" declared but never used [line 3, column 5]"), std::string::npos) << all;
+  EXPECT_EQ(all.find("\"used\""), std::string::npos) << all;
+  EXPECT_NE(all.find("Warning: Creating an instance of \"TA\", which has the abstract method \"P\" [line 7, column 9]"),
+            std::string::npos) << all;
+  EXPECT_TRUE(prog->Execute());
+}
+
+}  // namespace
+}  // namespace se::testing
