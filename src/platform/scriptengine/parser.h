@@ -122,6 +122,7 @@ class Compiler {
   FuncDecl* cur_fn_ = nullptr;
   ClassInfo* cur_class_ = nullptr;  // class of the method being compiled
   int loop_depth_ = 0;
+  size_t fn_scope_base_ = 0;  // first scope of the routine being compiled
   std::vector<FuncDecl*> declared_;  // routines and methods that need a body
 };
 

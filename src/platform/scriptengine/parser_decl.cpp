@@ -34,7 +34,7 @@ const SymbolMap& SystemSymbols() {
       type(n, &b.integer);
     for (const char* n : {"FLOAT", "DOUBLE", "REAL", "EXTENDED", "SINGLE", "CURRENCY"})
       type(n, &b.float_);
-    for (const char* n : {"TDATETIME", "TDATE", "TTIME"}) type(n, &b.datetime);
+    for (const char* n : {"TDATETIME", "DATETIME", "TDATE", "TTIME"}) type(n, &b.datetime);
     for (const char* n : {"STRING", "ANSISTRING", "WIDESTRING", "UNICODESTRING", "CHAR",
                           "ANSICHAR", "WIDECHAR", "SHORTSTRING"})
       type(n, &b.string);
@@ -548,11 +548,14 @@ void Compiler::ParseRoutine() {
                   : IsKw("CONSTRUCTOR") ? FuncKind::Constructor
                   : IsKw("DESTRUCTOR") ? FuncKind::Destructor : FuncKind::Procedure;
   ++p_;
-  if (InRoutine()) ErrorAt("Nested routines are not supported", at);
+  bool nested = InRoutine();
+  if (nested && (kind == FuncKind::Constructor || kind == FuncKind::Destructor || is_class_method))
+    ErrorAt("Only procedures and functions can be nested", at);
   Token name_tok = Cur();
   std::string name = ExpectIdent();
   FuncDecl* fn = nullptr;
   ClassInfo* cls = nullptr;
+  if (nested && Cur().kind == Tok::Dot) ErrorAt("Method bodies cannot be nested", name_tok);
   if (Accept(Tok::Dot)) {
     // A method body: Class.Method
     auto s = Lookup(text::AnsiUpperCase(name));
@@ -581,14 +584,15 @@ void Compiler::ParseRoutine() {
     }
   } else {
     std::string u = text::AnsiUpperCase(name);
-    auto prev = prog_.globals.find(u);
+    SymbolMap& home = scopes_.empty() ? prog_.globals : scopes_.back();
+    auto prev = home.find(u);
     std::vector<Param> ps = ParseParams();
     const Type* rt = nullptr;
     if (kind == FuncKind::Function) {
       Expect(Tok::Colon, ":");
       rt = ParseTypeName();
     }
-    if (prev != prog_.globals.end() && prev->second->kind == Symbol::Func &&
+    if (prev != home.end() && prev->second->kind == Symbol::Func &&
         !prev->second->fn->defined) {
       fn = prev->second->fn;  // the body of a forward declaration
       if (fn->params.size() != ps.size() && !ps.empty())
@@ -622,21 +626,31 @@ void Compiler::ParseRoutine() {
     fn->forward = false;
     return;
   }
-  cur_class_ = cls;
+  ClassInfo* outer_class = cur_class_;
+  cur_class_ = cls;  // a nested routine has no Self of its own
   ParseRoutineBody(fn);
-  cur_class_ = nullptr;
+  cur_class_ = outer_class;
 }
 
 void Compiler::ParseRoutineBody(FuncDecl* fn) {
-  cur_fn_ = fn;
-  scopes_.emplace_back();
+  // A nested routine sees the names of the routines around it, but not their variables: it has
+  // no link to their frames.
   struct Reset {
     Compiler& c;
+    FuncDecl* fn;
+    size_t scopes, base;
+    int loops;
     ~Reset() {
-      c.cur_fn_ = nullptr;
-      c.scopes_.clear();
+      c.cur_fn_ = fn;
+      c.scopes_.resize(scopes);
+      c.fn_scope_base_ = base;
+      c.loop_depth_ = loops;
     }
-  } reset{*this};
+  } reset{*this, cur_fn_, scopes_.size(), fn_scope_base_, loop_depth_};
+  cur_fn_ = fn;
+  fn_scope_base_ = scopes_.size();
+  loop_depth_ = 0;
+  scopes_.emplace_back();
   Token at = Cur();
   if (cur_class_) {
     auto self = std::make_shared<Symbol>();
@@ -670,7 +684,7 @@ void Compiler::ParseRoutineBody(FuncDecl* fn) {
     if (AcceptKw("VAR")) ParseVarSection(init);
     else if (AcceptKw("CONST")) ParseConstSection();
     else if (AcceptKw("TYPE")) ParseTypeSection();
-    else if (IsKw("PROCEDURE") || IsKw("FUNCTION")) Error("Nested routines are not supported");
+    else if (IsKw("PROCEDURE") || IsKw("FUNCTION")) ParseRoutine();
     else break;
   }
   fn->defined = true;  // from here on the routine may call itself
@@ -681,7 +695,7 @@ void Compiler::ParseRoutineBody(FuncDecl* fn) {
     body = init;
   }
   fn->body = body;
-  for (const auto& [n, s] : scopes_.front())
+  for (const auto& [n, s] : scopes_[fn_scope_base_])
     if (s->kind == Symbol::Var && !s->global && !s->used && s->slot > static_cast<int>(fn->params.size()) &&
         s->slot != fn->result_slot && n != "SELF")
       Note(CompileMessage::kHint, "Variable \"" + s->name + "\" declared but never used", s->line, s->col, at.file);

@@ -396,8 +396,14 @@ Expr* Compiler::ParseIdentifier() {
   ++p_;
   // Names of the running method's class come after locals and before globals.
   std::shared_ptr<Symbol> local;
-  for (auto it = scopes_.rbegin(); it != scopes_.rend() && !local; ++it)
-    if (auto f = it->find(at.upper); f != it->end()) local = f->second;
+  for (size_t i = scopes_.size(); i-- > 0 && !local;) {
+    auto f = scopes_[i].find(at.upper);
+    if (f == scopes_[i].end()) continue;
+    local = f->second;
+    if (i < fn_scope_base_ && local->kind == Symbol::Var && !local->global)
+      ErrorAt("Nested routine \"" + cur_fn_->name + "\" cannot use \"" + name +
+                  "\" of the routine around it", at);
+  }
   if (!local && cur_class_) {
     if (cur_class_->FindField(name) || cur_class_->FindMethod(name) || cur_class_->FindProp(name) ||
         at.upper == "CLASSNAME")
