@@ -223,6 +223,15 @@ std::string BbqKindName(int kind) {
   return kind >= 0 && kind < kBbqKindCount ? kKindNames[kind] : "";
 }
 
+std::string BbqTypeMemberName(int kind) {
+  static const char* const kMembers[] = {
+      "Pro_Type_year",      "Pro_Type_month",  "Pro_Type_quarter", "Pro_Type_HalfYear",
+      "Pro_Type_HalfMonth", "Pro_Type_10Days", "Pro_Type_Week",    "Pro_Type_Day",
+      "Pro_Type_Anny",      "Pro_Type_5Days",  "Pro_Type_YWeek",
+  };
+  return kind >= 0 && kind <= kBbqYearWeek ? kMembers[kind] : "";
+}
+
 void SetPeriodClock(std::function<PeriodClockTime()> clock) { ClockSlot() = std::move(clock); }
 
 PeriodClockTime PeriodClockNow() {

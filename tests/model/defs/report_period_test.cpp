@@ -203,6 +203,9 @@ TEST(ReportPeriodTest, OffsetAndKindNames) {
   EXPECT_GBK_EQ(BbqKindName(12), "十三月报");
   EXPECT_EQ(BbqKindName(13), "");
   EXPECT_EQ(BbqKindName(-1), "");
+  EXPECT_EQ(BbqTypeMemberName(0), "Pro_Type_year");
+  EXPECT_EQ(BbqTypeMemberName(10), "Pro_Type_YWeek");
+  EXPECT_EQ(BbqTypeMemberName(11), "");
 }
 
 // A custom-kind task whose expression evaluation answers from a table and records its calls.
