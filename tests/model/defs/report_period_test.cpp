@@ -121,6 +121,20 @@ TEST(ReportPeriodTest, ShiftsAcrossYearEnds) {
   }
 }
 
+TEST(ReportPeriodTest, HugeWeekShiftsUseWholeCalendarCycles) {
+  // 400 years hold a whole number of month-weeks: a shift by that many keeps the week.
+  int weeks = 0;
+  for (int y = 2000; y < 2400; ++y) {
+    for (int m = 1; m <= 12; ++m) weeks += MonthWeekCount(y, m);
+  }
+  EXPECT_EQ(ShiftBbqText("20230203", 6, weeks), "24230203");
+  EXPECT_EQ(ShiftBbqText("24230203", 6, -weeks), "20230203");
+  EXPECT_EQ(ShiftBbqText("20230203", 6, weeks + 1), ShiftBbqText("24230203", 6, 1));
+  EXPECT_EQ(ShiftBbqText("20230203", 6, 2000000000).size(), 8u);
+  EXPECT_EQ(ShiftBbqText("202310--", 10, 53 * 400 + 1), "242311--");
+  EXPECT_EQ(ShiftBbqText("202310--", 10, -53 * 400 - 10), "162253--");
+}
+
 TEST(ReportPeriodTest, WeekHelpers) {
   EXPECT_EQ(YearWeekOf(2024, 1, 7), 1);
   EXPECT_EQ(YearWeekOf(2024, 1, 8), 2);
