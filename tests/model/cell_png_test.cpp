@@ -83,7 +83,7 @@ TEST_F(CellPngTest, EveryKindDrawsOnTheCanvas) {
     auto bias = std::make_unique<TBiasCell>();
     bias->SetPropText(
         "Bcount=2\r\nB0=Scrip=4144;cl=0;stl=0;w=1;spstl=0\r\n"
-        "B1=Scrip=4384;cl=255;stl=0;w=1;spstl=1;xdistance=4\r\n"
+        "B1=Scrip=4130;cl=255;stl=0;w=1;spstl=1;xdistance=4\r\n"
         "Lcount=2\r\nL0=\"Text=项目;HorzRate=0.62;VertRate=0.08\"\r\n"
         "L1=\"Text=年份;HorzRate=0.08;VertRate=0.6\"");
     cells[2][0] = std::move(bias);
