@@ -66,6 +66,8 @@ bool DirectoryExists(std::string_view path) { return vcl::DirectoryExistsPath(pa
 bool ForceDir(std::string_view folder) {
   if (folder.empty()) throw Exception("Unable to create null directory");
   std::string dir = vcl::ExcludeTrailingPathDelimiter(folder);
+  // "\" (the current drive's root) or "/" (the local root).
+  if (dir.empty()) return local::MakeDirs(LocalNoSlash(folder));
   if (DirectoryExists(dir)) return true;
   std::string parent = vcl::ExtractFilePath(dir);
   if (dir.size() < 3 || vcl::ExcludeTrailingPathDelimiter(parent) == dir || parent == dir) {

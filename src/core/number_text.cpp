@@ -354,6 +354,16 @@ int HexTextToInt(std::string_view hex) {
   return static_cast<int32_t>(static_cast<uint32_t>(acc));
 }
 
+int HexTextToIntDef(std::string_view hex, int def) {
+  if (hex.size() > 8) {
+    size_t first = hex.find_first_not_of('0');
+    if (first != std::string_view::npos && hex.size() - first > 8) return def;
+  }
+  for (char c : hex)
+    if (HexDigitValue(c) < 0) return def;
+  return HexTextToInt(hex);
+}
+
 std::string IntToHexText(int value) {
   char buf[16];
   std::snprintf(buf, sizeof buf, "$%08X", static_cast<unsigned>(value));

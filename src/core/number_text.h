@@ -70,6 +70,8 @@ std::string hexToStr(std::string_view hex);
 // Value of a hexadecimal text (at most 32 bits; '' gives 0). Raises Exception("不合法的字符:c")
 // for a character that is not a hexadecimal digit and a range error for a longer value.
 int HexTextToInt(std::string_view hex);
+// HexTextToInt that answers def instead of raising.
+int HexTextToIntDef(std::string_view hex, int def);
 // "$" and 8 upper-case hexadecimal digits.
 std::string IntToHexText(int value);
 // "#RRGGBB" gives R + G*256 + B*65536; another "#" text gives def; other texts are read as

@@ -139,6 +139,8 @@ TEST_F(FileFuncsTest, ForceDirAndDrives) {
   EXPECT_THROW(ForceDir(""), Exception);
   EXPECT_TRUE(ForceDir("c:\\"));
   EXPECT_TRUE(ForceDir("C:"));
+  EXPECT_TRUE(ForceDir("\\"));
+  EXPECT_TRUE(ForceDir("/"));
   EXPECT_FALSE(ForceDir("d:\\x"));  // only drive C exists
   EXPECT_TRUE(ForceDir("c:\\a\\b\\c"));
   EXPECT_TRUE(DirectoryExists("C:\\A\\B\\C\\"));

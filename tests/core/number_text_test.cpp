@@ -173,6 +173,10 @@ TEST(NumberTextTest, HexadecimalTexts) {
     EXPECT_GBK_EQ(e.message(), "不合法的字符:乗");
   }
   EXPECT_THROW(HexTextToInt("100000000"), Exception);  // more than 32 bits
+  EXPECT_EQ(HexTextToIntDef("0000FF", 0), 255);
+  EXPECT_EQ(HexTextToIntDef("00000000FF", 0), 255);
+  EXPECT_EQ(HexTextToIntDef("1G", -1), -1);
+  EXPECT_EQ(HexTextToIntDef("100000000", -1), -1);
   EXPECT_EQ(IntToHexText(255), "$000000FF");
   EXPECT_EQ(IntToHexText(-1), "$FFFFFFFF");
   EXPECT_EQ(ParseIntDef(IntToHexText(-123456), 0), -123456);

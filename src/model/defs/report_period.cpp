@@ -223,6 +223,15 @@ std::string BbqKindName(int kind) {
   return kind >= 0 && kind < kBbqKindCount ? kKindNames[kind] : "";
 }
 
+std::string BbqTypeMemberName(int kind) {
+  static const char* const kMembers[] = {
+      "Pro_Type_year",      "Pro_Type_month",  "Pro_Type_quarter", "Pro_Type_HalfYear",
+      "Pro_Type_HalfMonth", "Pro_Type_10Days", "Pro_Type_Week",    "Pro_Type_Day",
+      "Pro_Type_Anny",      "Pro_Type_5Days",  "Pro_Type_YWeek",
+  };
+  return kind >= 0 && kind <= kBbqYearWeek ? kMembers[kind] : "";
+}
+
 void SetPeriodClock(std::function<PeriodClockTime()> clock) { ClockSlot() = std::move(clock); }
 
 PeriodClockTime PeriodClockNow() {
@@ -254,6 +263,20 @@ void PrevMonthWeek(int& y, int& m, int& week) {
   week = MonthWeekCount(y, m);
 }
 
+namespace {
+// Month-weeks (kind 6 periods) in one 400-year cycle of the calendar.
+long long WeeksPer400Years() {
+  static const long long count = [] {
+    long long c = 0;
+    for (int y = 2000; y < 2400; ++y) {
+      for (int m = 1; m <= 12; ++m) c += MonthWeekCount(y, m);
+    }
+    return c;
+  }();
+  return count;
+}
+}  // namespace
+
 void NextMonthWeek(int& y, int& m, int& week) {
   if (week <= 3) {
     ++week;
@@ -273,6 +296,12 @@ void NextMonthWeek(int& y, int& m, int& week) {
 }
 
 void AddYearWeeks(int& y, int& week, int n) {
+  // Every year counts 53 weeks here; whole blocks of years move at once.
+  constexpr int kBlock = 53 * 400;
+  if (n >= kBlock || n <= -kBlock) {
+    y += 400 * (n / kBlock);
+    n %= kBlock;
+  }
   while (n != 0) {
     if (n > 0) {
       const int count = YearWeekCount(y);
@@ -442,8 +471,16 @@ std::string ShiftBbqText(std::string_view value, int kind, int n) {
     }
     case kBbqWeek: {
       int yy = static_cast<int>(y), mm = static_cast<int>(p2), ww = static_cast<int>(p3);
-      for (int i = 0; i < (n < 0 ? -static_cast<long long>(n) : n); ++i) {
-        if (n > 0) {
+      // Weeks of months repeat every 400 years; whole cycles move the year at once, so a huge
+      // shift does not step week by week.
+      long long steps = n;
+      const long long cycle = WeeksPer400Years();
+      if (steps >= cycle || steps <= -cycle) {
+        yy += static_cast<int>(400 * (steps / cycle));
+        steps %= cycle;
+      }
+      for (long long i = 0; i < (steps < 0 ? -steps : steps); ++i) {
+        if (steps > 0) {
           NextMonthWeek(yy, mm, ww);
         } else {
           PrevMonthWeek(yy, mm, ww);

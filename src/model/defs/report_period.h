@@ -31,6 +31,9 @@ inline constexpr int kBbqKindCount = 13;
 // The user text of a kind ("年报", "月报", ...); '' for a kind outside 0..12.
 std::string BbqKindName(int kind);
 
+// The script enumeration member of a kind 0..10 ("Pro_Type_year" ...); '' for other kinds.
+std::string BbqTypeMemberName(int kind);
+
 // A local date and hour, as the due-period rules read the clock.
 struct PeriodClockTime {
   int year = 0;

@@ -74,7 +74,7 @@ std::string FormatText(const std::string& fmt, const Value* args, int n) {
     };
     int num = 0;
     size_t save = i;
-    if (readNum(num) && i < fmt.size() && fmt[i] == ':') {
+    if (i < fmt.size() && fmt[i] != '*' && readNum(num) && i < fmt.size() && fmt[i] == ':') {
       next = num;
       ++i;
     } else {

@@ -189,11 +189,11 @@ std::string FloatToText(double v) {
     if (!mant.empty() && mant.back() == '.') mant.pop_back();
   }
   if (!exp.empty()) {
-    // E+05 -> E+5, as the conversion functions write exponents
+    // E+05 -> E5 and E-05 -> E-5, as the conversion functions write exponents
     char sign = exp[1];
     size_t p = 2;
     while (p + 1 < exp.size() && exp[p] == '0') ++p;
-    exp = std::string("E") + sign + exp.substr(p);
+    exp = std::string("E") + (sign == '-' ? "-" : "") + exp.substr(p);
   }
   return mant + exp;
 }

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -51,18 +52,54 @@ TFileStream::~TFileStream() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-int TFileStream::Read(void* buffer, int count) {
-  if (count <= 0) return 0;
+namespace {
+
+constexpr int kReadAheadSize = 8192;
+
+// One read, retried on EINTR; raises on a system error.
+int ReadFd(int fd, void* buffer, size_t count) {
   for (;;) {
-    ssize_t n = ::read(fd_, buffer, static_cast<size_t>(count));
+    ssize_t n = ::read(fd, buffer, count);
     if (n >= 0) return static_cast<int>(n);
     if (errno != EINTR)
       throw EReadError(std::string(kReadErrorMessage) + ": " + std::strerror(errno));
   }
 }
 
+}  // namespace
+
+void TFileStream::DropReadAhead() {
+  if (avail_ > 0) ::lseek(fd_, -static_cast<off_t>(avail_), SEEK_CUR);
+  next_ = avail_ = 0;
+}
+
+int TFileStream::Read(void* buffer, int count) {
+  if (count <= 0) return 0;
+  char* out = static_cast<char*>(buffer);
+  int done = 0;
+  if (avail_ > 0) {
+    done = std::min(count, avail_);
+    std::memcpy(out, readAhead_.data() + next_, static_cast<size_t>(done));
+    next_ += done;
+    avail_ -= done;
+    if (done == count) return done;
+  }
+  // Large reads go straight to the file; small ones refill the read-ahead first.
+  if (count - done >= kReadAheadSize) return done + ReadFd(fd_, out + done, static_cast<size_t>(count - done));
+  if (readAhead_.empty()) readAhead_.resize(kReadAheadSize);
+  int n = ReadFd(fd_, readAhead_.data(), readAhead_.size());
+  next_ = 0;
+  avail_ = n;
+  int take = std::min(count - done, avail_);
+  std::memcpy(out + done, readAhead_.data(), static_cast<size_t>(take));
+  next_ = take;
+  avail_ -= take;
+  return done + take;
+}
+
 int TFileStream::Write(const void* buffer, int count) {
   if (count <= 0) return 0;
+  DropReadAhead();
   for (;;) {
     ssize_t n = ::write(fd_, buffer, static_cast<size_t>(count));
     if (n >= 0) return static_cast<int>(n);
@@ -71,6 +108,7 @@ int TFileStream::Write(const void* buffer, int count) {
 }
 
 void TFileStream::Flush() {
+  DropReadAhead();
   if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS)
     throw EWriteError(std::string(kWriteErrorMessage) + ": " + std::strerror(errno));
 }
@@ -79,6 +117,12 @@ int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {
   int whence = origin == TSeekOrigin::soBeginning ? SEEK_SET
                : origin == TSeekOrigin::soCurrent ? SEEK_CUR
                                                   : SEEK_END;
+  if (offset == 0 && origin == TSeekOrigin::soCurrent) {
+    off_t at = ::lseek(fd_, 0, SEEK_CUR);
+    if (at < 0) throw EStreamError("Stream seek error: " + std::string(std::strerror(errno)));
+    return static_cast<int64_t>(at) - avail_;
+  }
+  DropReadAhead();
   off_t r = ::lseek(fd_, static_cast<off_t>(offset), whence);
   if (r < 0) throw EStreamError("Stream seek error: " + std::string(std::strerror(errno)));
   return static_cast<int64_t>(r);
@@ -91,6 +135,7 @@ int64_t TFileStream::Size() {
 }
 
 void TFileStream::SetSize(int64_t size) {
+  DropReadAhead();
   if (size < 0 || ::ftruncate(fd_, static_cast<off_t>(size)) != 0)
     throw EStreamError("Stream size cannot be changed: " + std::string(std::strerror(errno)));
   if (Position() > size) Seek(size, TSeekOrigin::soBeginning);

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/vcl/stream.h"
 
@@ -22,6 +23,9 @@ inline constexpr uint16_t fmShareDenyNone = 0x0040;
 // Creates the file, or truncates an existing one, for reading and writing.
 inline constexpr uint16_t fmCreate = 0xFF00;
 
+// Reads go through a small read-ahead buffer, so the byte-wise line and text readers cost a
+// copy per byte, not a system call; the position is always the logical one, and a write, a
+// move or a size change first gives back what was read ahead.
 class TFileStream : public TStream {
  public:
   // Raises EFOpenError "Cannot open file "name". reason" or EFCreateError for fmCreate.
@@ -43,7 +47,6 @@ class TFileStream : public TStream {
   void Flush();
 
   const std::string& FileName() const { return fileName_; }
-  int Handle() const { return fd_; }
 
  private:
   struct OpenFd {
@@ -51,8 +54,14 @@ class TFileStream : public TStream {
   };
   TFileStream(std::string_view fileName, OpenFd open) : fileName_(fileName), fd_(open.fd) {}
 
+  // Moves the descriptor back over the unread read-ahead and empties it.
+  void DropReadAhead();
+
   std::string fileName_;
   int fd_ = -1;
+  std::vector<char> readAhead_;
+  int next_ = 0;   // index of the next unread byte in readAhead_
+  int avail_ = 0;  // unread bytes in readAhead_
 };
 
 }  // namespace vcl

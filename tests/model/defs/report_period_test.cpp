@@ -121,6 +121,20 @@ TEST(ReportPeriodTest, ShiftsAcrossYearEnds) {
   }
 }
 
+TEST(ReportPeriodTest, HugeWeekShiftsUseWholeCalendarCycles) {
+  // 400 years hold a whole number of month-weeks: a shift by that many keeps the week.
+  int weeks = 0;
+  for (int y = 2000; y < 2400; ++y) {
+    for (int m = 1; m <= 12; ++m) weeks += MonthWeekCount(y, m);
+  }
+  EXPECT_EQ(ShiftBbqText("20230203", 6, weeks), "24230203");
+  EXPECT_EQ(ShiftBbqText("24230203", 6, -weeks), "20230203");
+  EXPECT_EQ(ShiftBbqText("20230203", 6, weeks + 1), ShiftBbqText("24230203", 6, 1));
+  EXPECT_EQ(ShiftBbqText("20230203", 6, 2000000000).size(), 8u);
+  EXPECT_EQ(ShiftBbqText("202310--", 10, 53 * 400 + 1), "242311--");
+  EXPECT_EQ(ShiftBbqText("202310--", 10, -53 * 400 - 10), "162253--");
+}
+
 TEST(ReportPeriodTest, WeekHelpers) {
   EXPECT_EQ(YearWeekOf(2024, 1, 7), 1);
   EXPECT_EQ(YearWeekOf(2024, 1, 8), 2);
@@ -203,6 +217,9 @@ TEST(ReportPeriodTest, OffsetAndKindNames) {
   EXPECT_GBK_EQ(BbqKindName(12), "十三月报");
   EXPECT_EQ(BbqKindName(13), "");
   EXPECT_EQ(BbqKindName(-1), "");
+  EXPECT_EQ(BbqTypeMemberName(0), "Pro_Type_year");
+  EXPECT_EQ(BbqTypeMemberName(10), "Pro_Type_YWeek");
+  EXPECT_EQ(BbqTypeMemberName(11), "");
 }
 
 // A custom-kind task whose expression evaluation answers from a table and records its calls.

@@ -90,6 +90,35 @@ TEST_F(FileStreamTest, CreateWriteReopenRead) {
   EXPECT_EQ(ReadFileBytes("c:\\dir\\文件.bin"), "012345");
 }
 
+TEST_F(FileStreamTest, ReadAheadKeepsPositionsAndWritesExact) {
+  WriteLocal("c/r/keep", "");
+  std::string data(20000, '\0');
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>('a' + i % 26);
+  WriteFileBytes("c:\\r\\f.bin", data);
+  TFileStream f("c:\\r\\f.bin", fmOpenReadWrite);
+  char buf[16] = {};
+  ASSERT_EQ(f.Read(buf, 3), 3);
+  EXPECT_EQ(f.Position(), 3);
+  f.WriteBuffer("XYZ", 3);  // lands right after the bytes handed out
+  EXPECT_EQ(f.Position(), 6);
+  ASSERT_EQ(f.Read(buf, 2), 2);
+  EXPECT_EQ(std::string(buf, 2), data.substr(6, 2));
+  f.Seek(-4, TSeekOrigin::soCurrent);
+  ASSERT_EQ(f.Read(buf, 4), 4);
+  EXPECT_EQ(std::string(buf, 4), "YZ" + data.substr(6, 2));
+  std::string big(12000, '\0');
+  EXPECT_EQ(f.Read(big.data(), 12000), 12000);  // across the read-ahead and a direct read
+  EXPECT_EQ(big, data.substr(8, 12000));
+  EXPECT_EQ(f.Position(), 12008);
+  f.SetSize(12010);
+  EXPECT_EQ(f.Read(buf, 16), 2);
+  EXPECT_EQ(f.Read(buf, 16), 0);
+  f.SetPosition(0);
+  std::string all(20000, '\0');
+  EXPECT_EQ(f.ReadAll(all.data(), 20000), 12010);
+  EXPECT_EQ(all.substr(0, 8), "abcXYZgh");
+}
+
 TEST_F(FileStreamTest, OpenErrorsNameTheFile) {
   try {
     TFileStream f("c:\\nowhere\\x.txt", fmOpenRead);

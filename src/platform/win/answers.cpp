@@ -1,0 +1,62 @@
+#include "platform/win/answers.h"
+
+#include <mutex>
+#include <utility>
+
+#include "platform/win/constants.h"
+
+namespace win {
+namespace {
+
+std::mutex& ProviderMutex() {
+  static std::mutex m;
+  return m;
+}
+AnswerProvider& Provider() {
+  static AnswerProvider p;
+  return p;
+}
+
+}  // namespace
+
+AnswerProvider SetAnswerProvider(AnswerProvider provider) {
+  std::lock_guard lock(ProviderMutex());
+  return std::exchange(Provider(), std::move(provider));
+}
+
+int Ask(Question& question) {
+  AnswerProvider provider;
+  {
+    std::lock_guard lock(ProviderMutex());
+    provider = Provider();
+  }
+  int answer = provider ? provider(question) : 0;
+  return answer ? answer : question.defaultAnswer;
+}
+
+int DefaultMessageBoxAnswer(UINT flags) {
+  int buttons[3] = {IDOK, 0, 0};
+  switch (flags & 0xF) {
+    case MB_OKCANCEL: buttons[0] = IDOK; buttons[1] = IDCANCEL; break;
+    case MB_ABORTRETRYIGNORE: buttons[0] = IDABORT; buttons[1] = IDRETRY; buttons[2] = IDIGNORE; break;
+    case MB_YESNOCANCEL: buttons[0] = IDYES; buttons[1] = IDNO; buttons[2] = IDCANCEL; break;
+    case MB_YESNO: buttons[0] = IDYES; buttons[1] = IDNO; break;
+    case MB_RETRYCANCEL: buttons[0] = IDRETRY; buttons[1] = IDCANCEL; break;
+    default: break;
+  }
+  int which = (flags & MB_DEFBUTTON3) ? 2 : (flags & MB_DEFBUTTON2) ? 1 : 0;
+  return buttons[which] ? buttons[which] : buttons[0];
+}
+
+int MessageBox(HWND owner, const char* text, const char* caption, UINT flags) {
+  Question q;
+  q.kind = "MessageBox";
+  q.owner = owner;
+  q.text = text ? text : "";
+  q.caption = caption ? caption : "";
+  q.flags = flags;
+  q.defaultAnswer = DefaultMessageBoxAnswer(flags);
+  return Ask(q);
+}
+
+}  // namespace win

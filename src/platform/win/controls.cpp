@@ -1,0 +1,450 @@
+#include "platform/win/controls.h"
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/win/constants.h"
+#include "platform/win/dc.h"
+#include "platform/win/draw.h"
+#include "platform/win/gdi.h"
+#include "platform/win/messages.h"
+#include "platform/win/region.h"
+#include "platform/win/system.h"
+#include "platform/win/text_draw.h"
+#include "platform/win/window.h"
+#include "platform/win/window_state.h"
+
+namespace win {
+
+using namespace detail;
+
+namespace {
+
+template <typename State>
+State* StateOf(HWND hwnd) {
+  Window* w = WindowOf(hwnd);
+  if (!w) return nullptr;
+  if (!w->control) w->control = std::make_shared<State>();
+  return static_cast<State*>(w->control.get());
+}
+
+HFONT FontOf(HWND hwnd) {
+  auto f = reinterpret_cast<HFONT>(SendMessage(hwnd, WM_GETFONT, 0, 0));
+  return f ? f : static_cast<HFONT>(GetStockObject(SYSTEM_FONT));
+}
+
+void NotifyParent(HWND hwnd, UINT code) {
+  HWND parent = GetParent(hwnd);
+  if (parent)
+    SendMessage(parent, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(hwnd), static_cast<int>(code)),
+                reinterpret_cast<LPARAM>(hwnd));
+}
+
+// Asks the parent for the colours and background brush of a control's painting.
+HBRUSH ControlColors(HWND hwnd, HDC dc, UINT message) {
+  HWND parent = GetParent(hwnd);
+  LRESULT r = parent ? SendMessage(parent, message, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(hwnd))
+                     : DefWindowProc(hwnd, message, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(hwnd));
+  if (!r) r = DefWindowProc(hwnd, message, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(hwnd));
+  return reinterpret_cast<HBRUSH>(r);
+}
+
+// ---- static ----
+
+struct StaticState {
+  HBITMAP bitmap = nullptr;
+};
+
+LRESULT StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  DWORD style = static_cast<DWORD>(GetWindowLongPtr(hwnd, GWL_STYLE));
+  switch (msg) {
+    case WM_NCHITTEST:
+      return (style & SS_NOTIFY) ? HTCLIENT : HTTRANSPARENT;
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(hwnd, &ps);
+      RECT r;
+      GetClientRect(hwnd, &r);
+      HBRUSH bg = ControlColors(hwnd, dc, WM_CTLCOLORSTATIC);
+      if (bg) FillRect(dc, &r, bg);
+      if ((style & SS_TYPEMASK) == SS_BITMAP) {
+        if (HBITMAP b = StateOf<StaticState>(hwnd)->bitmap) {
+          SIZE s;
+          GetBitmapDimensionEx(b, &s);
+          int x = 0, y = 0;
+          if (style & SS_CENTERIMAGE) {
+            x = (r.right - s.cx) / 2;
+            y = (r.bottom - s.cy) / 2;
+          }
+          HDC mem = CreateCompatibleDC(dc);
+          HGDIOBJ old = SelectObject(mem, b);
+          BitBlt(dc, x, y, s.cx, s.cy, mem, 0, 0, SRCCOPY);
+          SelectObject(mem, old);
+          DeleteDC(mem);
+        }
+      } else {
+        std::string text(GetWindowTextLength(hwnd) + 1, '\0');
+        text.resize(GetWindowText(hwnd, text.data(), static_cast<int>(text.size())));
+        HGDIOBJ oldFont = SelectObject(dc, FontOf(hwnd));
+        SetBkMode(dc, TRANSPARENT);
+        if (!IsWindowEnabled(hwnd)) SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
+        UINT format = DT_NOPREFIX;
+        DWORD kind = style & SS_TYPEMASK;
+        if (kind == SS_CENTER) format |= DT_CENTER;
+        else if (kind == SS_RIGHT) format |= DT_RIGHT;
+        format |= (style & SS_CENTERIMAGE) ? (DT_SINGLELINE | DT_VCENTER) : DT_WORDBREAK;
+        DrawText(dc, text.c_str(), -1, &r, format);
+        SelectObject(dc, oldFont);
+      }
+      if (style & SS_SUNKEN) DrawEdge(dc, &r, BDR_SUNKENOUTER, BF_RECT);
+      EndPaint(hwnd, &ps);
+      return 0;
+    }
+    case WM_LBUTTONDOWN:
+      if (style & SS_NOTIFY) NotifyParent(hwnd, STN_CLICKED);
+      return 0;
+    case WM_LBUTTONDBLCLK:
+      if (style & SS_NOTIFY) NotifyParent(hwnd, STN_DBLCLK);
+      return 0;
+    case STM_SETIMAGE: {
+      if (wParam != IMAGE_BITMAP) return 0;
+      auto* s = StateOf<StaticState>(hwnd);
+      HBITMAP old = s->bitmap;
+      s->bitmap = reinterpret_cast<HBITMAP>(lParam);
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return reinterpret_cast<LRESULT>(old);
+    }
+    case STM_GETIMAGE:
+      return reinterpret_cast<LRESULT>(StateOf<StaticState>(hwnd)->bitmap);
+    case WM_SETTEXT:
+    case WM_SETFONT:
+    case WM_ENABLE: {
+      LRESULT r = DefWindowProc(hwnd, msg, wParam, lParam);
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return r;
+    }
+    default:
+      return DefWindowProc(hwnd, msg, wParam, lParam);
+  }
+}
+
+// ---- button ----
+
+struct ButtonState {
+  bool pushed = false;     // the mouse or space bar holds it down
+  bool tracking = false;   // it has the capture from a press
+  UINT check = BST_UNCHECKED;
+  bool focus = false;
+};
+
+void ClickButton(HWND hwnd) {
+  DWORD style = static_cast<DWORD>(GetWindowLongPtr(hwnd, GWL_STYLE));
+  auto* s = StateOf<ButtonState>(hwnd);
+  DWORD kind = style & BS_TYPEMASK;
+  if (kind == BS_AUTOCHECKBOX) s->check = s->check == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED;
+  if (kind == BS_AUTORADIOBUTTON) s->check = BST_CHECKED;
+  InvalidateRect(hwnd, nullptr, TRUE);
+  NotifyParent(hwnd, BN_CLICKED);
+}
+
+void PaintButton(HWND hwnd, HDC dc) {
+  DWORD style = static_cast<DWORD>(GetWindowLongPtr(hwnd, GWL_STYLE));
+  auto* s = StateOf<ButtonState>(hwnd);
+  RECT r;
+  GetClientRect(hwnd, &r);
+  HBRUSH bg = ControlColors(hwnd, dc, WM_CTLCOLORBTN);
+  std::string text(GetWindowTextLength(hwnd) + 1, '\0');
+  text.resize(GetWindowText(hwnd, text.data(), static_cast<int>(text.size())));
+  HGDIOBJ oldFont = SelectObject(dc, FontOf(hwnd));
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, GetSysColor(IsWindowEnabled(hwnd) ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
+  DWORD kind = style & BS_TYPEMASK;
+  bool pushLike = kind == BS_PUSHBUTTON || kind == BS_DEFPUSHBUTTON || (style & BS_PUSHLIKE);
+  if (kind == BS_GROUPBOX) {
+    if (bg) FillRect(dc, &r, bg);
+    SIZE ts{};
+    GetTextExtentPoint32(dc, text.c_str(), -1, &ts);
+    RECT frame{r.left, r.top + ts.cy / 2, r.right, r.bottom};
+    DrawEdge(dc, &frame, EDGE_ETCHED, BF_RECT);
+    RECT label{r.left + 8, r.top, r.left + 10 + ts.cx, r.top + ts.cy};
+    if (bg) FillRect(dc, &label, bg);
+    DrawText(dc, text.c_str(), -1, &label, DT_SINGLELINE | DT_CENTER);
+  } else if (pushLike) {
+    UINT state = DFCS_BUTTONPUSH;
+    if (s->pushed || ((style & BS_PUSHLIKE) && s->check == BST_CHECKED)) state |= DFCS_PUSHED;
+    if (style & BS_FLAT) state |= DFCS_FLAT;
+    RECT face = r;
+    DrawFrameControl(dc, &face, DFC_BUTTON, state);
+    RECT textRect = r;
+    InflateRect(&textRect, -3, -3);
+    if (state & DFCS_PUSHED) OffsetRect(&textRect, 1, 1);
+    UINT format = DT_SINGLELINE;
+    DWORD h = style & BS_CENTER;
+    format |= h == BS_LEFT ? DT_LEFT : h == BS_RIGHT ? DT_RIGHT : DT_CENTER;
+    DWORD v = style & BS_VCENTER;
+    format |= v == BS_TOP ? DT_TOP : v == BS_BOTTOM ? DT_BOTTOM : DT_VCENTER;
+    DrawText(dc, text.c_str(), -1, &textRect, format);
+    if (s->focus) {
+      RECT f = r;
+      InflateRect(&f, -4, -4);
+      DrawFocusRect(dc, &f);
+    }
+  } else {
+    if (bg) FillRect(dc, &r, bg);
+    RECT box{r.left, r.top, r.left + 13, r.bottom};
+    UINT state = kind == BS_RADIOBUTTON || kind == BS_AUTORADIOBUTTON ? DFCS_BUTTONRADIO : DFCS_BUTTONCHECK;
+    if (s->check == BST_CHECKED) state |= DFCS_CHECKED;
+    if (!IsWindowEnabled(hwnd)) state |= DFCS_INACTIVE;
+    DrawFrameControl(dc, &box, DFC_BUTTON, state);
+    RECT textRect{r.left + 17, r.top, r.right, r.bottom};
+    DrawText(dc, text.c_str(), -1, &textRect, DT_SINGLELINE | DT_VCENTER);
+  }
+  SelectObject(dc, oldFont);
+}
+
+LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  auto* s = StateOf<ButtonState>(hwnd);
+  switch (msg) {
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(hwnd, &ps);
+      PaintButton(hwnd, dc);
+      EndPaint(hwnd, &ps);
+      return 0;
+    }
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+      SetCapture(hwnd);
+      s = StateOf<ButtonState>(hwnd);
+      s->tracking = true;
+      s->pushed = true;
+      SetFocus(hwnd);
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return 0;
+    case WM_MOUSEMOVE:
+      if (s->tracking) {
+        RECT r;
+        GetClientRect(hwnd, &r);
+        bool inside = PtInRect(&r, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+        if (inside != s->pushed) {
+          s->pushed = inside;
+          InvalidateRect(hwnd, nullptr, TRUE);
+        }
+      }
+      return 0;
+    case WM_LBUTTONUP: {
+      if (!s->tracking) return 0;
+      RECT r;
+      GetClientRect(hwnd, &r);
+      bool inside = PtInRect(&r, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+      s->tracking = false;
+      s->pushed = false;
+      ReleaseCapture();
+      InvalidateRect(hwnd, nullptr, TRUE);
+      if (inside) ClickButton(hwnd);
+      return 0;
+    }
+    case WM_CAPTURECHANGED:
+      if (s->tracking && reinterpret_cast<HWND>(lParam) != hwnd) {
+        s->tracking = false;
+        s->pushed = false;
+        InvalidateRect(hwnd, nullptr, TRUE);
+      }
+      return 0;
+    case WM_KEYDOWN:
+      if (wParam == VK_SPACE && !s->pushed) {
+        s->pushed = true;
+        InvalidateRect(hwnd, nullptr, TRUE);
+      }
+      return 0;
+    case WM_KEYUP:
+      if (wParam == VK_SPACE && s->pushed) {
+        s->pushed = false;
+        ClickButton(hwnd);
+      }
+      return 0;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+      s->focus = msg == WM_SETFOCUS;
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return 0;
+    case BM_CLICK:
+      ClickButton(hwnd);
+      return 0;
+    case BM_GETCHECK:
+      return s->check;
+    case BM_SETCHECK:
+      s->check = static_cast<UINT>(wParam);
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return 0;
+    case BM_GETSTATE:
+      return s->check | (s->pushed ? BST_PUSHED : 0) | (s->focus ? BST_FOCUS : 0);
+    case BM_SETSTATE:
+      s->pushed = wParam != 0;
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return 0;
+    case WM_SETTEXT:
+    case WM_SETFONT:
+    case WM_ENABLE: {
+      LRESULT r = DefWindowProc(hwnd, msg, wParam, lParam);
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return r;
+    }
+    default:
+      return DefWindowProc(hwnd, msg, wParam, lParam);
+  }
+}
+
+// ---- status bar ----
+
+struct StatusState {
+  std::vector<int> edges{-1};
+  std::vector<std::string> texts{""};
+};
+
+constexpr int kStatusHeight = 22;
+
+RECT PartRect(HWND hwnd, const StatusState& s, size_t i) {
+  RECT client;
+  GetClientRect(hwnd, &client);
+  int left = i == 0 ? 0 : (s.edges[i - 1] < 0 ? client.right : s.edges[i - 1] + 2);
+  int right = s.edges[i] < 0 ? client.right : s.edges[i];
+  return RECT{left, 2, std::max(left, right), client.bottom};
+}
+
+void PlaceStatusBar(HWND hwnd) {
+  DWORD style = static_cast<DWORD>(GetWindowLongPtr(hwnd, GWL_STYLE));
+  if (style & CCS_NORESIZE) return;
+  HWND parent = GetParent(hwnd);
+  RECT pr;
+  if (!parent || !GetClientRect(parent, &pr)) return;
+  SetWindowPos(hwnd, nullptr, 0, pr.bottom - kStatusHeight, pr.right, kStatusHeight,
+               SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+LRESULT StatusProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  auto* s = StateOf<StatusState>(hwnd);
+  switch (msg) {
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_SIZE: {
+      // The parent tells the bar its own size changed; the bar places itself again.
+      static thread_local bool placing = false;
+      if (!placing) {
+        placing = true;
+        PlaceStatusBar(hwnd);
+        placing = false;
+      }
+      return 0;
+    }
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(hwnd, &ps);
+      RECT r;
+      GetClientRect(hwnd, &r);
+      FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
+      HGDIOBJ oldFont = SelectObject(dc, FontOf(hwnd));
+      SetBkMode(dc, TRANSPARENT);
+      SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+      for (size_t i = 0; i < s->edges.size(); ++i) {
+        RECT part = PartRect(hwnd, *s, i);
+        if (part.right <= part.left) continue;
+        RECT edge = part;
+        DrawEdge(dc, &edge, BDR_SUNKENOUTER, BF_RECT | BF_ADJUST);
+        InflateRect(&edge, -2, 0);
+        DrawText(dc, s->texts[i].c_str(), -1, &edge, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+      }
+      SelectObject(dc, oldFont);
+      EndPaint(hwnd, &ps);
+      return 0;
+    }
+    case SB_SETPARTS: {
+      int n = static_cast<int>(wParam);
+      auto* edges = reinterpret_cast<const int*>(lParam);
+      if (n <= 0 || n > 256 || !edges) return FALSE;
+      s->edges.assign(edges, edges + n);
+      s->texts.resize(n);
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return TRUE;
+    }
+    case SB_GETPARTS: {
+      int n = static_cast<int>(wParam);
+      auto* edges = reinterpret_cast<int*>(lParam);
+      for (int i = 0; edges && i < n && i < static_cast<int>(s->edges.size()); ++i) edges[i] = s->edges[i];
+      return static_cast<LRESULT>(s->edges.size());
+    }
+    case SB_SETTEXT: {
+      size_t i = wParam & 0xFF;
+      if (i >= s->texts.size()) return FALSE;
+      s->texts[i] = lParam ? reinterpret_cast<const char*>(lParam) : "";
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return TRUE;
+    }
+    case SB_GETTEXT:
+    case SB_GETTEXTLENGTH: {
+      size_t i = wParam & 0xFF;
+      if (i >= s->texts.size()) return 0;
+      if (msg == SB_GETTEXT && lParam) {
+        auto* out = reinterpret_cast<char*>(lParam);
+        s->texts[i].copy(out, s->texts[i].size());
+        out[s->texts[i].size()] = 0;
+      }
+      return MAKELONG(static_cast<int>(s->texts[i].size()), 0);
+    }
+    case SB_GETRECT: {
+      size_t i = wParam;
+      auto* out = reinterpret_cast<RECT*>(lParam);
+      if (i >= s->edges.size() || !out) return FALSE;
+      *out = PartRect(hwnd, *s, i);
+      return TRUE;
+    }
+    case WM_SETTEXT:
+      s->texts[0] = lParam ? reinterpret_cast<const char*>(lParam) : "";
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return DefWindowProc(hwnd, msg, wParam, lParam);
+    default:
+      return DefWindowProc(hwnd, msg, wParam, lParam);
+  }
+}
+
+void RegisterBuiltin(const char* name, WNDPROC proc, UINT style, int cursor) {
+  WNDCLASS wc;
+  wc.style = style;
+  wc.lpfnWndProc = proc;
+  wc.hInstance = ModuleInstance();
+  wc.hCursor = LoadCursor(nullptr, cursor);
+  wc.lpszClassName = name;
+  RegisterClass(wc);
+}
+
+}  // namespace
+
+namespace detail {
+void EnsureBuiltinClasses() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    RegisterBuiltin(WC_STATIC, StaticProc, CS_DBLCLKS, IDC_ARROW);
+    RegisterBuiltin(WC_BUTTON, ButtonProc, CS_DBLCLKS, IDC_ARROW);
+    RegisterBuiltin(STATUSCLASSNAME, StatusProc, CS_DBLCLKS, IDC_ARROW);
+  });
+}
+}  // namespace detail
+
+HWND CreateStatusWindow(LONG style, const char* text, HWND parent, UINT id) {
+  HWND hwnd = CreateWindowEx(0, STATUSCLASSNAME, text, static_cast<DWORD>(style), 0, 0, 0, kStatusHeight,
+                             parent, reinterpret_cast<HMENU>(static_cast<uintptr_t>(id)), ModuleInstance(),
+                             nullptr);
+  if (hwnd) {
+    if (text) StateOf<StatusState>(hwnd)->texts[0] = text;
+    PlaceStatusBar(hwnd);
+  }
+  return hwnd;
+}
+
+}  // namespace win

@@ -1,0 +1,16 @@
+#pragma once
+// The built-in window classes the toolkit wraps: static text and pictures, buttons and the
+// status bar. They are registered on first use of CreateWindowEx or GetClassInfo.
+#include "platform/win/types.h"
+
+namespace win {
+
+inline constexpr const char* WC_STATIC = "STATIC";
+inline constexpr const char* WC_BUTTON = "BUTTON";
+inline constexpr const char* STATUSCLASSNAME = "msctls_statusbar32";
+
+// A status bar at the bottom of the parent, as wide as its client area (unless CCS_NORESIZE,
+// then the caller places it).
+HWND CreateStatusWindow(LONG style, const char* text, HWND parent, UINT id);
+
+}  // namespace win

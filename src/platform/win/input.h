@@ -1,0 +1,35 @@
+#pragma once
+// Input as the system would deliver it, for tests and hosts: the mouse at a screen point goes
+// to the window under it (or the capture window) with WM_NCHITTEST and WM_SETCURSOR first, then
+// a posted mouse message in client coordinates; keys go to the focus window. Pump the queue
+// (PumpMessages) to deliver what was posted.
+#include <string_view>
+
+#include "platform/win/types.h"
+
+namespace win {
+
+enum class MouseButton { Left, Right, Middle };
+
+void InjectMouseMove(int screenX, int screenY);
+// A press that follows one of the same button within the double-click time and distance on
+// a window whose class has CS_DBLCLKS comes as the double-click message.
+void InjectMouseDown(MouseButton button, int screenX, int screenY);
+void InjectMouseUp(MouseButton button, int screenX, int screenY);
+// Down and up at one point.
+void InjectClick(MouseButton button, int screenX, int screenY);
+// Clicks the centre of a window's client area (or the given client point).
+void InjectClickOnWindow(HWND hwnd);
+void InjectClickAt(HWND hwnd, int clientX, int clientY);
+void InjectWheel(int delta, int screenX, int screenY);
+void InjectKeyDown(int virtualKey);
+void InjectKeyUp(int virtualKey);
+void InjectKey(int virtualKey);  // down and up
+// GBK text as WM_CHAR messages (a double-byte character as its two bytes).
+void InjectText(std::string_view gbk);
+
+// Internal helpers shared with the queue and the system functions.
+int CharOfKey(int virtualKey);   // the character TranslateMessage makes, or -1
+int16_t KeyStateOf(int virtualKey);
+
+}  // namespace win

@@ -1,0 +1,85 @@
+#pragma once
+// Internal: pixel work on a DC's target — mix modes, brushes, masks and raster operations.
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "platform/win/gdi_state.h"
+
+namespace win::detail {
+
+// Result of a binary mix mode (R2_*) of pen and destination, on 24-bit pixels.
+uint32_t ApplyRop2(int rop2, uint32_t pen, uint32_t dest);
+// Result of a ternary raster operation of pattern, source and destination.
+uint32_t ApplyRop3(DWORD rop, uint32_t pattern, uint32_t source, uint32_t dest);
+bool RopUsesSource(DWORD rop);
+bool RopUsesPattern(DWORD rop);
+
+// The brush colour at a device pixel; false for a pixel the brush leaves alone (a clear brush,
+// or the background of a hatch with a transparent background mode).
+struct BrushSampler {
+  bool Load(HBRUSH brush, const DcAttributes& a, bool forceOpaque);
+  bool At(int x, int y, uint32_t* pixel) const;
+  bool IsNull() const { return null_; }
+
+ private:
+  bool null_ = true;
+  UINT style_ = 0;
+  uint32_t color_ = 0;
+  uint32_t background_ = 0;
+  bool opaque_ = true;
+  int hatch_ = 0;
+  int originX_ = 0, originY_ = 0;
+  std::vector<uint32_t> pattern_;
+  int patternW_ = 0, patternH_ = 0;
+};
+
+// A mask over a device rectangle: 0 nothing, 1 pen, 2 pen gap (background), 4 fill.
+struct ShapeMask {
+  RECT box;
+  int width = 0, height = 0;
+  std::vector<uint8_t> bits;
+  void Reset(const RECT& b);
+  void Set(int x, int y, uint8_t v) {
+    if (x >= box.left && y >= box.top && x < box.right && y < box.bottom)
+      bits[(y - box.top) * width + (x - box.left)] |= v;
+  }
+  // Renders a cairo path (device coordinates) into the mask with the given bit.
+  void Render(uint8_t v, const std::function<void(cairo_t*)>& path, bool stroke,
+              double lineWidth);
+};
+
+class Painter {
+ public:
+  bool Begin(HDC dc);
+  ~Painter();
+  const DcAttributes& Attr() const { return dc_->a; }
+  DeviceContext* Dc() const { return dc_; }
+  const DrawTarget& Target() const { return target_; }
+  int DevX(double x) const;
+  int DevY(double y) const;
+  uint32_t* PixelAt(int dx, int dy) const;  // device coordinates, inside the surface only
+  bool Visible(int dx, int dy) const;
+  uint32_t Pen() const { return MonoIfNeeded(penColor_); }
+  uint32_t MonoIfNeeded(uint32_t pixel) const;
+  void Write(int dx, int dy, uint32_t value);  // keeps an alpha surface opaque
+
+  // Pen lines on the mask (device points): one pixel wide with dash style, or wide strokes.
+  void LineToMask(ShapeMask& m, POINT a, POINT b, int* styleCounter) const;
+  int PenWidthDevice() const;
+  bool PenIsNull() const;
+  // Applies a mask: pen pixels with the mix mode, fill pixels with the brush and mix mode.
+  void Apply(const ShapeMask& m, const BrushSampler* brush);
+  void Done();
+
+ private:
+  DeviceContext* dc_ = nullptr;
+  DrawTarget target_;
+  uint32_t* data_ = nullptr;
+  int stride_ = 0, width_ = 0, height_ = 0;
+  uint32_t penColor_ = 0;
+  LOGPEN pen_;
+  bool dirty_ = false;
+};
+
+}  // namespace win::detail

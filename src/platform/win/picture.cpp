@@ -1,0 +1,444 @@
+#include "platform/win/picture.h"
+
+#include <png.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+// libjpeg's header needs FILE and size_t declared first.
+#include <jpeglib.h>
+
+#include "platform/win/constants.h"
+#include "platform/win/dc.h"
+#include "platform/win/draw.h"
+#include "platform/win/gdi.h"
+#include "platform/win/gdi_state.h"
+#include "platform/win/messages.h"
+#include "platform/win/window.h"
+#include "platform/win/window_state.h"
+
+namespace win {
+
+using namespace detail;
+
+namespace {
+
+constexpr int kMaxSide = 16384;
+
+uint32_t U32(std::string_view b, size_t at) {
+  return static_cast<uint8_t>(b[at]) | (static_cast<uint8_t>(b[at + 1]) << 8) |
+         (static_cast<uint8_t>(b[at + 2]) << 16) | (static_cast<uint32_t>(static_cast<uint8_t>(b[at + 3])) << 24);
+}
+uint16_t U16(std::string_view b, size_t at) {
+  return static_cast<uint16_t>(static_cast<uint8_t>(b[at]) | (static_cast<uint8_t>(b[at + 1]) << 8));
+}
+
+uint32_t Premultiply(uint32_t argb) {
+  uint32_t a = argb >> 24;
+  if (a == 255) return argb;
+  uint32_t r = ((argb >> 16) & 0xFF) * a / 255, g = ((argb >> 8) & 0xFF) * a / 255, b = (argb & 0xFF) * a / 255;
+  return (a << 24) | (r << 16) | (g << 8) | b;
+}
+
+// Makes a bitmap from 0xAARRGGBB pixels (straight alpha); alpha only when some pixel needs it.
+HBITMAP FromPixels(const std::vector<uint32_t>& px, int w, int h, bool* hasAlpha) {
+  bool alpha = false;
+  for (uint32_t p : px)
+    if ((p >> 24) != 255) {
+      alpha = true;
+      break;
+    }
+  HBITMAP bm = CreateImageBitmap(w, h, alpha);
+  if (!bm) return nullptr;
+  BitmapPixels d = GetBitmapPixels(bm);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      uint32_t p = px[static_cast<size_t>(y) * w + x];
+      d.data[y * d.stride + x] = alpha ? Premultiply(p) : (0xFF000000 | p);
+    }
+  MarkBitmapChanged(bm);
+  if (hasAlpha) *hasAlpha = alpha;
+  return bm;
+}
+
+// A device-independent bitmap body (header at 0). For icons the height counts both images
+// and an AND mask follows the colours.
+bool DecodeDib(std::string_view b, size_t pixelOffset, bool icon, std::vector<uint32_t>* out,
+               int* width, int* height) {
+  if (b.size() < 16) return false;
+  uint32_t headerSize = U32(b, 0);
+  int w, h, bpp, compression = 0, colorsUsed = 0;
+  size_t paletteAt;
+  int paletteEntry = 4;
+  if (headerSize == 12) {
+    w = U16(b, 4);
+    h = static_cast<int16_t>(U16(b, 6));
+    bpp = U16(b, 10);
+    paletteEntry = 3;
+  } else if (headerSize >= 40 && b.size() >= 40) {
+    w = static_cast<int32_t>(U32(b, 4));
+    h = static_cast<int32_t>(U32(b, 8));
+    bpp = U16(b, 14);
+    compression = static_cast<int>(U32(b, 16));
+    colorsUsed = static_cast<int>(U32(b, 32));
+  } else {
+    return false;
+  }
+  paletteAt = headerSize;
+  bool topDown = h < 0;
+  if (topDown) h = -h;
+  if (icon) h /= 2;
+  if (w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide) return false;
+  if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return false;
+  uint32_t masks[3] = {0x7C00, 0x03E0, 0x001F};
+  if (bpp == 32) {
+    masks[0] = 0xFF0000;
+    masks[1] = 0xFF00;
+    masks[2] = 0xFF;
+  }
+  if (compression == 3) {  // bit fields follow the header (or sit inside a larger one)
+    size_t at = headerSize == 40 ? 40 : 40;
+    if (b.size() < at + 12) return false;
+    for (int i = 0; i < 3; ++i) masks[i] = U32(b, at + 4 * i);
+    if (headerSize == 40) paletteAt += 12;
+  } else if (compression != 0) {
+    return false;  // run-length and embedded formats are not read
+  }
+  std::vector<uint32_t> palette;
+  if (bpp <= 8) {
+    int n = colorsUsed > 0 && colorsUsed <= (1 << bpp) ? colorsUsed : (1 << bpp);
+    if (paletteAt + static_cast<size_t>(n) * paletteEntry > b.size()) return false;
+    for (int i = 0; i < n; ++i) {
+      size_t at = paletteAt + static_cast<size_t>(i) * paletteEntry;
+      palette.push_back(0xFF000000 | (static_cast<uint8_t>(b[at + 2]) << 16) |
+                        (static_cast<uint8_t>(b[at + 1]) << 8) | static_cast<uint8_t>(b[at]));
+    }
+    if (!pixelOffset) pixelOffset = paletteAt + static_cast<size_t>(n) * paletteEntry;
+  } else if (!pixelOffset) {
+    pixelOffset = paletteAt;
+  }
+  size_t rowBytes = ((static_cast<size_t>(w) * bpp + 31) / 32) * 4;
+  if (pixelOffset + rowBytes * h > b.size()) return false;
+  auto channel = [](uint32_t v, uint32_t mask) -> uint32_t {
+    if (!mask) return 0;
+    int shift = 0;
+    while (!((mask >> shift) & 1)) ++shift;
+    uint32_t bits = mask >> shift;
+    uint32_t c = (v & mask) >> shift;
+    return bits == 0xFF ? c : c * 255 / bits;
+  };
+  out->assign(static_cast<size_t>(w) * h, 0);
+  bool anyAlpha = false;
+  for (int row = 0; row < h; ++row) {
+    int y = topDown ? row : h - 1 - row;
+    const auto* src = reinterpret_cast<const uint8_t*>(b.data() + pixelOffset + rowBytes * row);
+    for (int x = 0; x < w; ++x) {
+      uint32_t p = 0xFF000000;
+      switch (bpp) {
+        case 1: {
+          size_t i = (src[x / 8] >> (7 - x % 8)) & 1;
+          p = i < palette.size() ? palette[i] : 0xFF000000;
+          break;
+        }
+        case 4: {
+          size_t i = (src[x / 2] >> (x % 2 ? 0 : 4)) & 0xF;
+          p = i < palette.size() ? palette[i] : 0xFF000000;
+          break;
+        }
+        case 8: p = src[x] < palette.size() ? palette[src[x]] : 0xFF000000; break;
+        case 16: {
+          uint32_t v = src[2 * x] | (src[2 * x + 1] << 8);
+          p = 0xFF000000 | (channel(v, masks[0]) << 16) | (channel(v, masks[1]) << 8) | channel(v, masks[2]);
+          break;
+        }
+        case 24: p = 0xFF000000 | (src[3 * x + 2] << 16) | (src[3 * x + 1] << 8) | src[3 * x]; break;
+        case 32: {
+          uint32_t v = src[4 * x] | (src[4 * x + 1] << 8) | (src[4 * x + 2] << 16) | (static_cast<uint32_t>(src[4 * x + 3]) << 24);
+          uint32_t a = icon ? (v >> 24) : 255;
+          if (a) anyAlpha = true;
+          p = (a << 24) | (channel(v, masks[0]) << 16) | (channel(v, masks[1]) << 8) | channel(v, masks[2]);
+          break;
+        }
+      }
+      (*out)[static_cast<size_t>(y) * w + x] = p;
+    }
+  }
+  if (icon) {
+    // The AND mask marks transparent pixels; 32-bit icons with alpha already carry them.
+    size_t maskRow = ((static_cast<size_t>(w) + 31) / 32) * 4;
+    size_t maskAt = pixelOffset + rowBytes * h;
+    bool haveMask = maskAt + maskRow * h <= b.size();
+    for (int row = 0; row < h; ++row) {
+      int y = topDown ? row : h - 1 - row;
+      for (int x = 0; x < w; ++x) {
+        uint32_t& p = (*out)[static_cast<size_t>(y) * w + x];
+        if (bpp == 32 && anyAlpha) continue;
+        bool transparent = haveMask && ((static_cast<uint8_t>(b[maskAt + maskRow * row + x / 8]) >> (7 - x % 8)) & 1);
+        p = transparent ? 0 : (p | 0xFF000000);
+      }
+    }
+  }
+  *width = w;
+  *height = h;
+  return true;
+}
+
+bool DecodePng(std::string_view b, std::vector<uint32_t>* out, int* w, int* h) {
+  png_image image;
+  std::memset(&image, 0, sizeof(image));
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&image, b.data(), b.size())) return false;
+  if (image.width == 0 || image.height == 0 || image.width > kMaxSide || image.height > kMaxSide) {
+    png_image_free(&image);
+    return false;
+  }
+  image.format = PNG_FORMAT_BGRA;  // in memory: 0xAARRGGBB words on little-endian machines
+  out->assign(static_cast<size_t>(image.width) * image.height, 0);
+  if (!png_image_finish_read(&image, nullptr, out->data(), 0, nullptr)) {
+    png_image_free(&image);
+    return false;
+  }
+  *w = static_cast<int>(image.width);
+  *h = static_cast<int>(image.height);
+  return true;
+}
+
+struct JpegError {
+  jpeg_error_mgr mgr;
+  std::jmp_buf jump;
+};
+
+void JpegFail(j_common_ptr info) {
+  auto* e = reinterpret_cast<JpegError*>(info->err);
+  std::longjmp(e->jump, 1);
+}
+
+bool DecodeJpeg(std::string_view b, std::vector<uint32_t>* out, int* w, int* h) {
+  jpeg_decompress_struct info;
+  JpegError err;
+  info.err = jpeg_std_error(&err.mgr);
+  err.mgr.error_exit = JpegFail;
+  if (setjmp(err.jump)) {
+    jpeg_destroy_decompress(&info);
+    return false;
+  }
+  jpeg_create_decompress(&info);
+  jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(b.data()), b.size());
+  jpeg_read_header(&info, TRUE);
+  info.out_color_space = JCS_RGB;
+  jpeg_start_decompress(&info);
+  if (info.output_width == 0 || info.output_height == 0 || info.output_width > kMaxSide ||
+      info.output_height > kMaxSide || info.output_components != 3) {
+    jpeg_destroy_decompress(&info);
+    return false;
+  }
+  *w = static_cast<int>(info.output_width);
+  *h = static_cast<int>(info.output_height);
+  out->assign(static_cast<size_t>(*w) * *h, 0);
+  std::vector<unsigned char> row(static_cast<size_t>(*w) * 3);
+  while (info.output_scanline < info.output_height) {
+    unsigned char* rows[1] = {row.data()};
+    int y = static_cast<int>(info.output_scanline);
+    jpeg_read_scanlines(&info, rows, 1);
+    for (int x = 0; x < *w; ++x)
+      (*out)[static_cast<size_t>(y) * *w + x] =
+          0xFF000000 | (row[3 * x] << 16) | (row[3 * x + 1] << 8) | row[3 * x + 2];
+  }
+  jpeg_finish_decompress(&info);
+  jpeg_destroy_decompress(&info);
+  return true;
+}
+
+bool DecodeIco(std::string_view b, std::vector<uint32_t>* out, int* w, int* h) {
+  if (b.size() < 6 || U16(b, 0) != 0 || U16(b, 2) != 1) return false;
+  int count = U16(b, 4);
+  if (count <= 0 || b.size() < 6 + static_cast<size_t>(count) * 16) return false;
+  // The largest image, the deepest of equal sizes.
+  int best = -1, bestArea = -1, bestBpp = -1;
+  for (int i = 0; i < count; ++i) {
+    size_t e = 6 + static_cast<size_t>(i) * 16;
+    int ew = static_cast<uint8_t>(b[e]) ? static_cast<uint8_t>(b[e]) : 256;
+    int eh = static_cast<uint8_t>(b[e + 1]) ? static_cast<uint8_t>(b[e + 1]) : 256;
+    int bpp = U16(b, e + 6);
+    if (ew * eh > bestArea || (ew * eh == bestArea && bpp > bestBpp)) {
+      best = i;
+      bestArea = ew * eh;
+      bestBpp = bpp;
+    }
+  }
+  size_t e = 6 + static_cast<size_t>(best) * 16;
+  uint32_t size = U32(b, e + 8), offset = U32(b, e + 12);
+  if (offset >= b.size() || size > b.size() - offset) return false;
+  std::string_view body = b.substr(offset, size);
+  if (body.size() >= 8 && body.substr(0, 8) == "\x89PNG\r\n\x1a\n") return DecodePng(body, out, w, h);
+  return DecodeDib(body, 0, true, out, w, h);
+}
+
+}  // namespace
+
+Picture LoadPicture(std::string_view bytes) {
+  Picture pic;
+  std::vector<uint32_t> px;
+  int w = 0, h = 0;
+  PictureKind kind = PictureKind::None;
+  if (bytes.size() >= 8 && bytes.substr(0, 8) == "\x89PNG\r\n\x1a\n") {
+    if (DecodePng(bytes, &px, &w, &h)) kind = PictureKind::Png;
+  } else if (bytes.size() >= 3 && static_cast<uint8_t>(bytes[0]) == 0xFF &&
+             static_cast<uint8_t>(bytes[1]) == 0xD8 && static_cast<uint8_t>(bytes[2]) == 0xFF) {
+    if (DecodeJpeg(bytes, &px, &w, &h)) kind = PictureKind::Jpeg;
+  } else if (bytes.size() >= 14 && bytes[0] == 'B' && bytes[1] == 'M') {
+    size_t offset = U32(bytes, 10);
+    if (offset < bytes.size() && DecodeDib(bytes.substr(14), offset >= 14 ? offset - 14 : 0, false, &px, &w, &h))
+      kind = PictureKind::Bmp;
+  } else if (DecodeIco(bytes, &px, &w, &h)) {
+    kind = PictureKind::Icon;
+  }
+  if (kind == PictureKind::None) return pic;
+  pic.bitmap = FromPixels(px, w, h, &pic.alpha);
+  if (!pic.bitmap) return Picture{};
+  pic.kind = kind;
+  pic.width = w;
+  pic.height = h;
+  if (kind == PictureKind::Icon) {
+    ICONINFO info;
+    info.hbmColor = pic.bitmap;
+    pic.icon = CreateIconIndirect(&info);
+  }
+  return pic;
+}
+
+Picture LoadPictureFile(const std::string& localPath) {
+  std::ifstream in(localPath, std::ios::binary);
+  if (!in) return Picture{};
+  std::ostringstream s;
+  s << in.rdbuf();
+  return LoadPicture(s.str());
+}
+
+void FreePicture(Picture& picture) {
+  if (picture.bitmap) DeleteObject(picture.bitmap);
+  if (picture.icon) DestroyIcon(picture.icon);
+  picture = Picture{};
+}
+
+bool SaveBitmapPng(HBITMAP bitmap, const std::string& localPath) {
+  BitmapPixels px = GetBitmapPixels(bitmap);
+  if (!px.data) return false;
+  std::vector<uint32_t> straight(static_cast<size_t>(px.width) * px.height);
+  for (int y = 0; y < px.height; ++y)
+    for (int x = 0; x < px.width; ++x) {
+      uint32_t p = px.data[y * px.stride + x];
+      uint32_t a = px.alpha ? (p >> 24) : 255;
+      if (a && a != 255) {
+        uint32_t r = ((p >> 16) & 0xFF) * 255 / a, g = ((p >> 8) & 0xFF) * 255 / a, b = (p & 0xFF) * 255 / a;
+        p = (r << 16) | (g << 8) | b;
+      }
+      straight[static_cast<size_t>(y) * px.width + x] = (a << 24) | (p & 0xFFFFFF);
+    }
+  png_image image;
+  std::memset(&image, 0, sizeof(image));
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(px.width);
+  image.height = static_cast<png_uint_32>(px.height);
+  image.format = PNG_FORMAT_BGRA;
+  bool ok = png_image_write_to_file(&image, localPath.c_str(), 0, straight.data(), 0, nullptr);
+  return ok;
+}
+
+std::string EncodeBmp(HBITMAP bitmap) {
+  BitmapPixels px = GetBitmapPixels(bitmap);
+  if (!px.data) return {};
+  size_t rowBytes = ((static_cast<size_t>(px.width) * 3 + 3) / 4) * 4;
+  size_t dataSize = rowBytes * px.height;
+  std::string out(54 + dataSize, '\0');
+  auto put32 = [&](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+  };
+  out[0] = 'B';
+  out[1] = 'M';
+  put32(2, static_cast<uint32_t>(out.size()));
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, static_cast<uint32_t>(px.width));
+  put32(22, static_cast<uint32_t>(px.height));
+  out[26] = 1;
+  out[28] = 24;
+  put32(34, static_cast<uint32_t>(dataSize));
+  put32(38, 3780);  // 96 dpi
+  put32(42, 3780);
+  for (int row = 0; row < px.height; ++row) {
+    int y = px.height - 1 - row;
+    size_t at = 54 + rowBytes * row;
+    for (int x = 0; x < px.width; ++x) {
+      uint32_t p = px.data[y * px.stride + x];
+      out[at + 3 * x] = static_cast<char>(p & 0xFF);
+      out[at + 3 * x + 1] = static_cast<char>((p >> 8) & 0xFF);
+      out[at + 3 * x + 2] = static_cast<char>((p >> 16) & 0xFF);
+    }
+  }
+  return out;
+}
+
+bool SaveBitmapBmp(HBITMAP bitmap, const std::string& localPath) {
+  std::string bytes = EncodeBmp(bitmap);
+  if (bytes.empty()) return false;
+  std::ofstream out(localPath, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(out);
+}
+
+void PaintNow(HWND hwnd) {
+  Window* w = WindowOf(hwnd);
+  if (!w) return;
+  PaintFrameIfDirty(w);
+  UpdateWindow(hwnd);
+  if (Window* still = WindowOf(hwnd)) {
+    std::vector<HWND> kids(still->children.rbegin(), still->children.rend());  // bottom first
+    for (HWND c : kids)
+      if (WindowOf(c) && (WindowOf(c)->style & WS_VISIBLE)) PaintNow(c);
+  }
+}
+
+HBITMAP CaptureWindow(HWND hwnd) {
+  Window* w = WindowOf(hwnd);
+  if (!w) return nullptr;
+  PaintNow(hwnd);
+  RECT r;
+  GetWindowRect(hwnd, &r);
+  HBITMAP bm = CreateImageBitmap(std::max<LONG>(1, r.right - r.left), std::max<LONG>(1, r.bottom - r.top), false);
+  HDC from = GetWindowDC(hwnd);
+  HDC to = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(to, bm);
+  BitBlt(to, 0, 0, r.right - r.left, r.bottom - r.top, from, 0, 0, SRCCOPY);
+  SelectObject(to, old);
+  DeleteDC(to);
+  ReleaseDC(hwnd, from);
+  return bm;
+}
+
+bool WriteWindowPng(HWND hwnd, const std::string& localPath) {
+  HBITMAP bm = CaptureWindow(hwnd);
+  if (!bm) return false;
+  bool ok = SaveBitmapPng(bm, localPath);
+  DeleteObject(bm);
+  return ok;
+}
+
+HBITMAP CaptureScreen() {
+  int w = GetDeviceCaps(nullptr, HORZRES), h = GetDeviceCaps(nullptr, VERTRES);
+  HBITMAP bm = CreateImageBitmap(w, h, false);
+  HDC screen = GetDC(nullptr);
+  HDC to = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(to, bm);
+  BitBlt(to, 0, 0, w, h, screen, 0, 0, SRCCOPY);
+  SelectObject(to, old);
+  DeleteDC(to);
+  ReleaseDC(nullptr, screen);
+  return bm;
+}
+
+}  // namespace win

@@ -1,0 +1,483 @@
+#include "platform/win/text_draw.h"
+
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/text/encoding.h"
+#include "platform/win/constants.h"
+#include "platform/win/dc.h"
+#include "platform/win/gdi.h"
+#include "platform/win/gdi_state.h"
+#include "platform/win/draw.h"
+#include "platform/win/painter.h"
+
+namespace win {
+
+using namespace detail;
+
+namespace {
+
+std::atomic<bool> g_fixed{false};
+
+constexpr const char* kFamily = "WenQuanYi Zen Hei";
+constexpr const char* kMonoFamily = "WenQuanYi Zen Hei Mono";
+
+// What a LOGFONT resolves to on this system.
+struct FontSpec {
+  std::string family = kFamily;
+  double em = 12;  // pixels, logical units
+  bool bold = false;
+  bool italic = false;
+  bool underline = false;
+  bool strike = false;
+  int fixedHeight = 12;
+};
+
+struct Metrics {
+  int ascent = 0;
+  int descent = 0;
+  int height() const { return ascent + descent; }
+};
+
+std::mutex& PangoMutex() {
+  static std::mutex m;
+  return m;
+}
+
+PangoContext* SharedContext() {
+  static PangoContext* context = [] {
+    PangoFontMap* map = pango_cairo_font_map_get_default();
+    PangoContext* c = pango_font_map_create_context(map);
+    pango_cairo_context_set_resolution(c, 96);
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_ON);
+    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+    pango_cairo_context_set_font_options(c, options);
+    cairo_font_options_destroy(options);
+    return c;
+  }();
+  return context;
+}
+
+bool IsMonoFace(const std::string& face) {
+  static const char* mono[] = {"新宋体", "Courier", "Fixedsys", "Terminal", "Mono", "Consolas"};
+  for (const char* m : mono)
+    if (face.find(m) != std::string::npos) return true;
+  return false;
+}
+
+PangoFontDescription* Describe(const FontSpec& f) {
+  PangoFontDescription* d = pango_font_description_new();
+  pango_font_description_set_family(d, f.family.c_str());
+  pango_font_description_set_absolute_size(d, std::max(1.0, f.em) * PANGO_SCALE);
+  pango_font_description_set_weight(d, f.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+  pango_font_description_set_style(d, f.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+  return d;
+}
+
+Metrics RealMetrics(const FontSpec& f) {
+  static std::map<std::string, Metrics> cache;
+  std::string key = f.family + "|" + std::to_string(f.em) + (f.bold ? "b" : "") + (f.italic ? "i" : "");
+  std::lock_guard lock(PangoMutex());
+  auto it = cache.find(key);
+  if (it != cache.end()) return it->second;
+  PangoFontDescription* d = Describe(f);
+  PangoFontMetrics* m = pango_context_get_metrics(SharedContext(), d, nullptr);
+  Metrics out;
+  out.ascent = PANGO_PIXELS_CEIL(pango_font_metrics_get_ascent(m));
+  out.descent = PANGO_PIXELS_CEIL(pango_font_metrics_get_descent(m));
+  pango_font_metrics_unref(m);
+  pango_font_description_free(d);
+  cache[key] = out;
+  return out;
+}
+
+// Ratio of the font's line height to its em, to honour positive (cell) heights.
+double CellPerEm() {
+  static double ratio = [] {
+    FontSpec f;
+    f.em = 1000;
+    Metrics m = RealMetrics(f);
+    return m.height() > 0 ? m.height() / 1000.0 : 1.0;
+  }();
+  return ratio;
+}
+
+FontSpec SpecOf(HFONT font) {
+  FontSpec f;
+  GdiObject* o = FindGdi(font, GdiKind::Font);
+  if (!o) return f;
+  const LOGFONT& lf = o->font;
+  if (IsMonoFace(lf.lfFaceName)) f.family = kMonoFamily;
+  int h = lf.lfHeight;
+  if (h == 0) h = -12;
+  if (h < 0) {
+    f.em = -h;
+    f.fixedHeight = -h;
+  } else {
+    f.em = g_fixed ? h : std::max(1.0, std::round(h / CellPerEm()));
+    f.fixedHeight = h;
+  }
+  f.bold = lf.lfWeight >= 600;
+  f.italic = lf.lfItalic;
+  f.underline = lf.lfUnderline;
+  f.strike = lf.lfStrikeOut;
+  return f;
+}
+
+Metrics MetricsOf(const FontSpec& f) {
+  if (g_fixed) {
+    Metrics m;
+    m.ascent = f.fixedHeight - f.fixedHeight / 5;
+    m.descent = f.fixedHeight - m.ascent;
+    return m;
+  }
+  return RealMetrics(f);
+}
+
+int CharLen(const std::string& s, size_t i) {
+  unsigned char c = static_cast<unsigned char>(s[i]);
+  return (c >= 0x81 && c <= 0xFE && i + 1 < s.size()) ? 2 : 1;
+}
+
+PangoLayout* MakeLayout(const FontSpec& f, const std::string& utf8) {
+  PangoLayout* layout = pango_layout_new(SharedContext());
+  PangoFontDescription* d = Describe(f);
+  pango_layout_set_font_description(layout, d);
+  pango_font_description_free(d);
+  if (f.underline || f.strike) {
+    PangoAttrList* attrs = pango_attr_list_new();
+    if (f.underline) pango_attr_list_insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
+    if (f.strike) pango_attr_list_insert(attrs, pango_attr_strikethrough_new(TRUE));
+    pango_layout_set_attributes(layout, attrs);
+    pango_attr_list_unref(attrs);
+  }
+  pango_layout_set_text(layout, utf8.data(), static_cast<int>(utf8.size()));
+  return layout;
+}
+
+int Width(const FontSpec& f, const std::string& gbk) {
+  if (gbk.empty()) return 0;
+  if (g_fixed) {
+    int w = 0;
+    for (size_t i = 0; i < gbk.size(); i += CharLen(gbk, i))
+      w += CharLen(gbk, i) == 2 ? f.fixedHeight : f.fixedHeight / 2;
+    return w;
+  }
+  static std::map<std::string, int> cache;
+  std::string key = f.family + std::to_string(f.em) + (f.bold ? "b" : "") + (f.italic ? "i" : "") + '\x01' + gbk;
+  std::lock_guard lock(PangoMutex());
+  if (auto it = cache.find(key); it != cache.end()) return it->second;
+  PangoLayout* layout = MakeLayout(f, text::GbkToUtf8(gbk));
+  PangoRectangle logical;
+  pango_layout_get_extents(layout, nullptr, &logical);
+  g_object_unref(layout);
+  int w = PANGO_PIXELS(logical.width);
+  if (cache.size() > 20000) cache.clear();
+  cache[key] = w;
+  return w;
+}
+
+// Draws text with its top-left at a logical point: glyphs through pango, clipped to the
+// visible area and, when given, to a device rectangle.
+void DrawRun(HDC dc, double x, double y, const std::string& gbk, const RECT* deviceClip,
+             const int* advances) {
+  DrawTarget t;
+  DeviceContext* d = FindDc(dc);
+  if (!d || gbk.empty() || !ResolveTarget(dc, &t)) return;
+  RectSet area = t.visible;
+  if (deviceClip) area = area.Intersected(*deviceClip);
+  if (area.Empty()) return;
+  FontSpec f = SpecOf(d->a.font);
+  Metrics m = MetricsOf(f);
+  double sx = std::fabs(ScaleX(d->a, 1)), sy = std::fabs(ScaleY(d->a, 1));
+  cairo_t* cr = cairo_create(t.surface);
+  cairo_translate(cr, t.originX, t.originY);
+  for (const RECT& r : area.Rects()) cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
+  cairo_clip(cr);
+  COLORREF c = d->a.textColor;
+  cairo_set_source_rgb(cr, GetRValue(c) / 255.0, GetGValue(c) / 255.0, GetBValue(c) / 255.0);
+  std::lock_guard lock(PangoMutex());
+  auto show = [&](double lx, const std::string& piece, double cellWidth) {
+    std::string utf8 = text::GbkToUtf8(piece);
+    PangoLayout* layout = MakeLayout(f, utf8);
+    PangoRectangle logical;
+    pango_layout_get_extents(layout, nullptr, &logical);
+    int baseline = PANGO_PIXELS(pango_layout_get_baseline(layout));
+    cairo_save(cr);
+    cairo_translate(cr, MapX(d->a, lx), MapY(d->a, y));
+    cairo_scale(cr, sx, sy);
+    double shift = 0;
+    // In fixed metrics each glyph is centred in its cell and sits on the fixed baseline.
+    if (cellWidth > 0) shift = (cellWidth - PANGO_PIXELS(logical.width)) / 2.0;
+    cairo_move_to(cr, shift, m.ascent - baseline);
+    pango_cairo_update_layout(cr, layout);
+    pango_cairo_show_layout(cr, layout);
+    cairo_restore(cr);
+    g_object_unref(layout);
+  };
+  if (g_fixed || advances) {
+    double cx = x;
+    int index = 0;
+    for (size_t i = 0; i < gbk.size(); i += CharLen(gbk, i), ++index) {
+      std::string ch = gbk.substr(i, CharLen(gbk, i));
+      double cell = CharLen(gbk, i) == 2 ? f.fixedHeight : f.fixedHeight / 2;
+      show(cx, ch, g_fixed ? cell : 0);
+      cx += advances ? advances[index] : cell;
+    }
+  } else {
+    show(x, gbk, 0);
+  }
+  cairo_destroy(cr);
+}
+
+void FillDevice(HDC dc, const RECT& logical, COLORREF color) {
+  HBRUSH b = CreateSolidBrush(color);
+  FillRect(dc, &logical, b);
+  DeleteObject(b);
+}
+
+std::string StripPrefix(const std::string& s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '&' && i + 1 < s.size()) {
+      out += s[++i];
+      continue;
+    }
+    if (s[i] == '&') continue;
+    out += s[i];
+  }
+  return out;
+}
+
+std::vector<std::string> SplitLines(const std::string& s) {
+  std::vector<std::string> lines;
+  std::string cur;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '\r' || s[i] == '\n') {
+      lines.push_back(cur);
+      cur.clear();
+      if (s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n') ++i;
+      continue;
+    }
+    cur += s[i];
+    if (CharLen(s, i) == 2) cur += s[++i];
+  }
+  lines.push_back(cur);
+  return lines;
+}
+
+// Breaks one line to a width: at the last space when an ASCII word overflows, otherwise
+// before the character that overflows (double-byte characters stay whole).
+std::vector<std::string> WrapLine(const FontSpec& f, const std::string& line, int maxWidth) {
+  std::vector<std::string> out;
+  std::string cur;
+  size_t i = 0;
+  while (i < line.size()) {
+    int n = CharLen(line, i);
+    std::string next = cur + line.substr(i, n);
+    if (!cur.empty() && Width(f, next) > maxWidth) {
+      size_t space = cur.find_last_of(' ');
+      if (n == 1 && line[i] != ' ' && space != std::string::npos && space > 0 &&
+          static_cast<unsigned char>(line[i]) < 0x80) {
+        out.push_back(cur.substr(0, space));
+        cur = cur.substr(space + 1);
+        continue;
+      }
+      out.push_back(cur);
+      cur.clear();
+      if (line[i] == ' ') {
+        i += 1;
+        continue;
+      }
+      continue;
+    }
+    cur = next;
+    i += n;
+  }
+  out.push_back(cur);
+  return out;
+}
+
+}  // namespace
+
+void SetFixedFontMetrics(bool fixed) { g_fixed = fixed; }
+bool FixedFontMetrics() { return g_fixed; }
+
+BOOL GetTextExtentPoint32(HDC dc, const char* text, int length, SIZE* size) {
+  DeviceContext* d = FindDc(dc);
+  if (!d || !size) return FALSE;
+  FontSpec f = SpecOf(d->a.font);
+  std::string s(text ? text : "", TextLength(text, length));
+  size->cx = Width(f, s);
+  size->cy = MetricsOf(f).height();
+  return TRUE;
+}
+
+BOOL GetTextMetrics(HDC dc, TEXTMETRIC* tm) {
+  DeviceContext* d = FindDc(dc);
+  if (!d || !tm) return FALSE;
+  FontSpec f = SpecOf(d->a.font);
+  Metrics m = MetricsOf(f);
+  *tm = TEXTMETRIC{};
+  tm->tmHeight = m.height();
+  tm->tmAscent = m.ascent;
+  tm->tmDescent = m.descent;
+  tm->tmAveCharWidth = g_fixed ? f.fixedHeight / 2 : std::max(1, Width(f, "x"));
+  tm->tmMaxCharWidth = g_fixed ? f.fixedHeight : std::max(1, Width(f, "啊"));
+  tm->tmWeight = f.bold ? FW_BOLD : FW_NORMAL;
+  tm->tmItalic = f.italic;
+  tm->tmUnderlined = f.underline;
+  tm->tmStruckOut = f.strike;
+  tm->tmCharSet = GB2312_CHARSET;
+  return TRUE;
+}
+
+int GetTextFace(HDC dc, int size, char* face) {
+  DeviceContext* d = FindDc(dc);
+  GdiObject* o = d ? FindGdi(d->a.font, GdiKind::Font) : nullptr;
+  if (!o || !face || size <= 0) return 0;
+  int n = std::min<int>(size - 1, static_cast<int>(std::strlen(o->font.lfFaceName)));
+  std::memcpy(face, o->font.lfFaceName, n);
+  face[n] = 0;
+  return n;
+}
+
+BOOL ExtTextOut(HDC dc, int x, int y, UINT options, const RECT* rect, const char* text,
+                int length, const int* dx) {
+  DeviceContext* d = FindDc(dc);
+  if (!d) return FALSE;
+  std::string s(text ? text : "", text ? TextLength(text, length) : 0);
+  if ((options & ETO_OPAQUE) && rect) FillDevice(dc, *rect, d->a.bkColor);
+  FontSpec f = SpecOf(d->a.font);
+  Metrics m = MetricsOf(f);
+  int w = 0;
+  if (dx) {
+    int chars = 0;
+    for (size_t i = 0; i < s.size(); i += CharLen(s, i)) w += dx[chars++];
+  } else {
+    w = Width(f, s);
+  }
+  UINT align = d->a.textAlign;
+  if (align & TA_UPDATECP) {
+    x = d->a.position.x;
+    y = d->a.position.y;
+  }
+  int left = x;
+  if ((align & TA_CENTER) == TA_CENTER) left = x - w / 2;
+  else if (align & TA_RIGHT) left = x - w;
+  int top = y;
+  if ((align & TA_BASELINE) == TA_BASELINE) top = y - m.ascent;
+  else if (align & TA_BOTTOM) top = y - m.height();
+  if (align & TA_UPDATECP) {
+    if ((align & TA_CENTER) != TA_CENTER && !(align & TA_RIGHT)) d->a.position.x = x + w;
+    else if ((align & TA_CENTER) != TA_CENTER) d->a.position.x = x - w;
+  }
+  if (s.empty()) return TRUE;
+  RECT clip;
+  const RECT* clipPtr = nullptr;
+  if ((options & ETO_CLIPPED) && rect) {
+    int l = static_cast<int>(std::floor(MapX(d->a, rect->left) + 0.5));
+    int r = static_cast<int>(std::floor(MapX(d->a, rect->right) + 0.5));
+    int t = static_cast<int>(std::floor(MapY(d->a, rect->top) + 0.5));
+    int b = static_cast<int>(std::floor(MapY(d->a, rect->bottom) + 0.5));
+    clip = RECT{std::min(l, r), std::min(t, b), std::max(l, r), std::max(t, b)};
+    clipPtr = &clip;
+  }
+  if (d->a.bkMode == OPAQUE && !(options & ETO_OPAQUE)) {
+    RECT bg{left, top, left + w, top + m.height()};
+    if (clipPtr) {
+      // Keep the background inside the clip rectangle as well.
+      int saved = SaveDC(dc);
+      IntersectClipRect(dc, rect->left, rect->top, rect->right, rect->bottom);
+      FillDevice(dc, bg, d->a.bkColor);
+      RestoreDC(dc, saved);
+    } else {
+      FillDevice(dc, bg, d->a.bkColor);
+    }
+  }
+  DrawRun(dc, left, top, s, clipPtr, dx);
+  return TRUE;
+}
+
+BOOL TextOut(HDC dc, int x, int y, const char* text, int length) {
+  return ExtTextOut(dc, x, y, 0, nullptr, text, length, nullptr);
+}
+
+int DrawText(HDC dc, const char* text, int length, RECT* rect, UINT format) {
+  DeviceContext* d = FindDc(dc);
+  if (!d || !rect) return 0;
+  std::string s(text ? text : "", text ? TextLength(text, length) : 0);
+  FontSpec f = SpecOf(d->a.font);
+  Metrics m = MetricsOf(f);
+  if (!(format & DT_NOPREFIX)) s = StripPrefix(s);
+  if (format & DT_EXPANDTABS) {
+    std::string t;
+    for (char c : s) t += c == '\t' ? std::string(8, ' ') : std::string(1, c);
+    s = t;
+  }
+  std::vector<std::string> lines;
+  if (format & DT_SINGLELINE) {
+    std::string one;
+    for (char c : s)
+      if (c != '\r' && c != '\n') one += c;
+    lines.push_back(one);
+  } else {
+    for (const std::string& line : SplitLines(s)) {
+      if (format & DT_WORDBREAK) {
+        for (auto& piece : WrapLine(f, line, std::max<LONG>(1, rect->right - rect->left)))
+          lines.push_back(piece);
+      } else {
+        lines.push_back(line);
+      }
+    }
+  }
+  int lineHeight = m.height();
+  int total = lineHeight * static_cast<int>(lines.size());
+  int widest = 0;
+  for (const auto& line : lines) widest = std::max(widest, Width(f, line));
+  if (format & DT_CALCRECT) {
+    rect->right = rect->left + widest;
+    rect->bottom = rect->top + total;
+    return total;
+  }
+  int width = rect->right - rect->left;
+  int y = rect->top;
+  if (format & DT_SINGLELINE) {
+    if (format & DT_VCENTER) y = rect->top + (rect->bottom - rect->top - lineHeight) / 2;
+    else if (format & DT_BOTTOM) y = rect->bottom - lineHeight;
+  }
+  int saved = SaveDC(dc);
+  if (!(format & DT_NOCLIP)) IntersectClipRect(dc, rect->left, rect->top, rect->right, rect->bottom);
+  UINT oldAlign = SetTextAlign(dc, TA_LEFT | TA_TOP);
+  for (std::string line : lines) {
+    if ((format & DT_END_ELLIPSIS) && Width(f, line) > width) {
+      std::string cut;
+      for (size_t i = 0; i < line.size(); i += CharLen(line, i)) {
+        std::string next = cut + line.substr(i, CharLen(line, i));
+        if (Width(f, next + "...") > width) break;
+        cut = next;
+      }
+      line = cut + "...";
+    }
+    int w = Width(f, line);
+    int x = rect->left;
+    if (format & DT_CENTER) x = rect->left + (width - w) / 2;
+    else if (format & DT_RIGHT) x = rect->right - w;
+    ExtTextOut(dc, x, y, 0, nullptr, line.data(), static_cast<int>(line.size()), nullptr);
+    y += lineHeight;
+  }
+  SetTextAlign(dc, oldAlign);
+  RestoreDC(dc, saved);
+  return total;
+}
+
+}  // namespace win

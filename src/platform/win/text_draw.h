@@ -1,0 +1,29 @@
+#pragma once
+// Text on a DC with its selected font (GBK texts, drawn through pango as UTF-8).
+#include <string_view>
+
+#include "platform/win/types.h"
+
+namespace win {
+
+// Fixed metrics make layout arithmetic exact in tests: with h the font's pixel height, a
+// single-byte character is h/2 wide, a double-byte one h wide, and a line is h high. Glyphs are
+// still drawn with the real font, each in its fixed cell.
+void SetFixedFontMetrics(bool fixed);
+bool FixedFontMetrics();
+
+BOOL TextOut(HDC dc, int x, int y, const char* text, int length);
+BOOL ExtTextOut(HDC dc, int x, int y, UINT options, const RECT* rect, const char* text,
+                int length, const int* dx);
+// Answers the height of the text drawn (or measured with DT_CALCRECT, which sets the rect).
+int DrawText(HDC dc, const char* text, int length, RECT* rect, UINT format);
+BOOL GetTextExtentPoint32(HDC dc, const char* text, int length, SIZE* size);
+BOOL GetTextMetrics(HDC dc, TEXTMETRIC* metrics);
+int GetTextFace(HDC dc, int size, char* face);
+
+// Length -1 in the calls above means "up to the terminating zero".
+inline int TextLength(const char* text, int length) {
+  return length >= 0 ? length : static_cast<int>(std::string_view(text ? text : "").size());
+}
+
+}  // namespace win

@@ -1,0 +1,18 @@
+#pragma once
+// All of the window-system stand-in, for sources that use much of it.
+#include "platform/win/answers.h"
+#include "platform/win/constants.h"
+#include "platform/win/controls.h"
+#include "platform/win/dc.h"
+#include "platform/win/draw.h"
+#include "platform/win/gdi.h"
+#include "platform/win/input.h"
+#include "platform/win/messages.h"
+#include "platform/win/picture.h"
+#include "platform/win/region.h"
+#include "platform/win/scroll.h"
+#include "platform/win/system.h"
+#include "platform/win/text_draw.h"
+#include "platform/win/timers.h"
+#include "platform/win/types.h"
+#include "platform/win/window.h"

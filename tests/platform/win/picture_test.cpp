@@ -1,0 +1,204 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include "window_fixture.h"
+
+// After our headers: the JPEG header defines TRUE and FALSE as macros.
+#include <jpeglib.h>
+
+namespace tw::testing {
+namespace {
+
+using namespace win;
+
+HBITMAP Checker(int w, int h) {
+  HBITMAP bm = CreateImageBitmap(w, h, false);
+  BitmapPixels p = GetBitmapPixels(bm);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) p.data[y * p.stride + x] = ((x + y) % 2) ? 0xFFFF0000 : 0xFF0000FF;
+  MarkBitmapChanged(bm);
+  return bm;
+}
+
+uint32_t PixelOf(HBITMAP bm, int x, int y) {
+  BitmapPixels p = GetBitmapPixels(bm);
+  return p.data[y * p.stride + x];
+}
+
+std::string TempFile(const char* name) {
+  return (std::filesystem::path(::testing::TempDir()) / name).string();
+}
+
+TEST(Picture, BmpRoundTripsThroughOurOwnWriterAndReader) {
+  HBITMAP bm = Checker(5, 3);  // odd width: rows are padded
+  std::string bytes = EncodeBmp(bm);
+  Picture pic = LoadPicture(bytes);
+  ASSERT_EQ(pic.kind, PictureKind::Bmp);
+  EXPECT_EQ(pic.width, 5);
+  EXPECT_EQ(pic.height, 3);
+  EXPECT_FALSE(pic.alpha);
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 5; ++x) EXPECT_EQ(PixelOf(pic.bitmap, x, y) & 0xFFFFFF, PixelOf(bm, x, y) & 0xFFFFFF);
+  FreePicture(pic);
+  DeleteObject(bm);
+}
+
+TEST(Picture, PalettedBmpIsRead) {
+  // 2 x 2, 8 bits per pixel, two palette entries, bottom-up rows padded to 4 bytes.
+  std::string b = std::string("BM") + std::string(12, '\0');
+  std::string header(40, '\0');
+  header[0] = 40;
+  header[4] = 2;
+  header[8] = 2;
+  header[12] = 1;
+  header[14] = 8;
+  header[32] = 2;
+  std::string palette = std::string("\x00\x00\xFF\x00", 4) + std::string("\xFF\x00\x00\x00", 4);
+  std::string rows = std::string("\x00\x01\x00\x00", 4) + std::string("\x01\x00\x00\x00", 4);
+  b += header + palette + rows;
+  uint32_t offset = 14 + 40 + 8;
+  b[10] = static_cast<char>(offset);
+  Picture pic = LoadPicture(b);
+  ASSERT_EQ(pic.kind, PictureKind::Bmp);
+  EXPECT_EQ(PixelOf(pic.bitmap, 0, 1) & 0xFFFFFF, 0xFF0000u);  // bottom row first: red, blue
+  EXPECT_EQ(PixelOf(pic.bitmap, 1, 1) & 0xFFFFFF, 0x0000FFu);
+  EXPECT_EQ(PixelOf(pic.bitmap, 0, 0) & 0xFFFFFF, 0x0000FFu);
+  FreePicture(pic);
+}
+
+TEST(Picture, PngKeepsPixelsAndAlpha) {
+  HBITMAP bm = CreateImageBitmap(4, 4, true);
+  BitmapPixels p = GetBitmapPixels(bm);
+  for (int i = 0; i < 16; ++i) p.data[(i / 4) * p.stride + i % 4] = i < 8 ? 0xFF00FF00 : 0x00000000;
+  MarkBitmapChanged(bm);
+  std::string path = TempFile("tw_alpha.png");
+  ASSERT_TRUE(SaveBitmapPng(bm, path));
+  Picture pic = LoadPictureFile(path);
+  ASSERT_EQ(pic.kind, PictureKind::Png);
+  EXPECT_TRUE(pic.alpha);
+  EXPECT_EQ(PixelOf(pic.bitmap, 0, 0), 0xFF00FF00u);
+  EXPECT_EQ(PixelOf(pic.bitmap, 0, 3) >> 24, 0u);
+  // Drawn with alpha blending, the transparent half leaves the target alone.
+  HDC target = CreateCompatibleDC(nullptr);
+  HBITMAP canvas = CreateImageBitmap(4, 4, false);
+  SelectObject(target, canvas);
+  RECT all{0, 0, 4, 4};
+  FillRect(target, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  HDC source = CreateCompatibleDC(nullptr);
+  SelectObject(source, pic.bitmap);
+  AlphaBlend(target, 0, 0, 4, 4, source, 0, 0, 4, 4, BLENDFUNCTION{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA});
+  EXPECT_EQ(GetPixel(target, 0, 0), RGB(0, 255, 0));
+  EXPECT_EQ(GetPixel(target, 0, 3), RGB(255, 255, 255));
+  SelectObject(source, GetStockObject(-1));
+  SelectObject(target, GetStockObject(-1));
+  DeleteDC(source);
+  DeleteDC(target);
+  DeleteObject(canvas);
+  FreePicture(pic);
+  DeleteObject(bm);
+  std::remove(path.c_str());
+}
+
+std::string EncodeJpeg(int w, int h, uint8_t r, uint8_t g, uint8_t b) {
+  jpeg_compress_struct info;
+  jpeg_error_mgr err;
+  info.err = jpeg_std_error(&err);
+  jpeg_create_compress(&info);
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&info, &out, &size);
+  info.image_width = w;
+  info.image_height = h;
+  info.input_components = 3;
+  info.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, 95, TRUE);
+  jpeg_start_compress(&info, TRUE);
+  std::vector<unsigned char> row(w * 3);
+  for (int x = 0; x < w; ++x) {
+    row[3 * x] = r;
+    row[3 * x + 1] = g;
+    row[3 * x + 2] = b;
+  }
+  while (info.next_scanline < info.image_height) {
+    unsigned char* rows[1] = {row.data()};
+    jpeg_write_scanlines(&info, rows, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  std::string bytes(reinterpret_cast<char*>(out), size);
+  free(out);
+  return bytes;
+}
+
+TEST(Picture, JpegIsDecoded) {
+  Picture pic = LoadPicture(EncodeJpeg(16, 8, 200, 40, 40));
+  ASSERT_EQ(pic.kind, PictureKind::Jpeg);
+  EXPECT_EQ(pic.width, 16);
+  EXPECT_EQ(pic.height, 8);
+  uint32_t v = PixelOf(pic.bitmap, 8, 4);
+  EXPECT_NEAR(static_cast<int>((v >> 16) & 0xFF), 200, 6);
+  EXPECT_NEAR(static_cast<int>(v & 0xFF), 40, 6);
+  FreePicture(pic);
+}
+
+TEST(Picture, IconWithAlphaBecomesAnIconAndABitmap) {
+  // One 2 x 2 image, 32 bits per pixel with alpha, then its AND mask.
+  std::string dib(40, '\0');
+  dib[0] = 40;
+  dib[4] = 2;
+  dib[8] = 4;  // both images
+  dib[12] = 1;
+  dib[14] = 32;
+  std::string pixels;
+  for (int i = 0; i < 4; ++i) pixels += i < 2 ? std::string("\x00\x00\xFF\xFF", 4) : std::string("\x00\x00\x00\x00", 4);
+  std::string mask(8, '\0');
+  std::string body = dib + pixels + mask;
+  std::string ico("\x00\x00\x01\x00\x01\x00", 6);
+  std::string entry("\x02\x02\x00\x00\x01\x00\x20\x00", 8);
+  uint32_t size = static_cast<uint32_t>(body.size()), offset = 22;
+  for (int i = 0; i < 4; ++i) entry += static_cast<char>((size >> (8 * i)) & 0xFF);
+  for (int i = 0; i < 4; ++i) entry += static_cast<char>((offset >> (8 * i)) & 0xFF);
+  Picture pic = LoadPicture(ico + entry + body);
+  ASSERT_EQ(pic.kind, PictureKind::Icon);
+  ASSERT_NE(pic.icon, nullptr);
+  EXPECT_TRUE(pic.alpha);
+  EXPECT_EQ(PixelOf(pic.bitmap, 0, 1), 0xFFFF0000u);  // bottom-up: the red row is the last
+  EXPECT_EQ(PixelOf(pic.bitmap, 0, 0) >> 24, 0u);
+  ICONINFO info;
+  ASSERT_TRUE(GetIconInfo(pic.icon, &info));
+  EXPECT_NE(info.hbmColor, nullptr);
+  DeleteObject(info.hbmColor);
+  FreePicture(pic);
+}
+
+TEST(Picture, DamagedOrForeignDataGivesNoPicture) {
+  HBITMAP bm = Checker(8, 8);
+  std::string bmp = EncodeBmp(bm);
+  std::string png;
+  {
+    std::string path = TempFile("tw_checker.png");
+    SaveBitmapPng(bm, path);
+    Picture ok = LoadPictureFile(path);
+    EXPECT_EQ(ok.kind, PictureKind::Png);
+    FreePicture(ok);
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    char buf[4096];
+    size_t n = std::fread(buf, 1, sizeof buf, f);
+    std::fclose(f);
+    png.assign(buf, n);
+    std::remove(path.c_str());
+  }
+  for (const std::string& bad : {bmp.substr(0, 40), png.substr(0, 30), std::string("hello"), std::string(),
+                                 EncodeJpeg(4, 4, 1, 2, 3).substr(0, 20)}) {
+    Picture pic = LoadPicture(bad);
+    EXPECT_EQ(pic.kind, PictureKind::None);
+    EXPECT_EQ(pic.bitmap, nullptr);
+  }
+  EXPECT_EQ(LoadPictureFile("/no/such/file.bmp").kind, PictureKind::None);
+  DeleteObject(bm);
+}
+
+}  // namespace
+}  // namespace tw::testing

@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include "window_fixture.h"
+
+namespace tw::testing {
+namespace {
+
+using namespace win;
+
+class Text : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dc = CreateCompatibleDC(nullptr);
+    bitmap = CreateImageBitmap(200, 100, false);
+    SelectObject(dc, bitmap);
+    RECT all{0, 0, 200, 100};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    font = CreateFont(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, GB2312_CHARSET, 0, 0, 0, 0, "宋体");
+    SelectObject(dc, font);
+  }
+  void TearDown() override {
+    SelectObject(dc, GetStockObject(-1));
+    DeleteDC(dc);
+    DeleteObject(bitmap);
+    DeleteObject(font);
+    SetFixedFontMetrics(false);
+  }
+  int DarkPixels(RECT r) {
+    BitmapPixels p = GetBitmapPixels(bitmap);
+    int n = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x) {
+        uint32_t v = p.data[y * p.stride + x];
+        if (((v >> 16) & 0xFF) + ((v >> 8) & 0xFF) + (v & 0xFF) < 384) ++n;
+      }
+    return n;
+  }
+  HDC dc;
+  HBITMAP bitmap;
+  HFONT font;
+};
+
+TEST_F(Text, FixedMetricsMakeLayoutExact) {
+  SetFixedFontMetrics(true);
+  struct Case {
+    const char* text;
+    int width;
+  } cases[] = {{"", 0}, {"ab", 12}, {"啊", 12}, {"啊a", 18}, {"报表123", 42}};
+  for (const auto& c : cases) {
+    SIZE s;
+    GetTextExtentPoint32(dc, c.text, -1, &s);
+    EXPECT_EQ(s.cx, c.width) << c.text;
+    EXPECT_EQ(s.cy, 12) << c.text;
+  }
+  TEXTMETRIC tm;
+  GetTextMetrics(dc, &tm);
+  EXPECT_EQ(tm.tmHeight, 12);
+  EXPECT_EQ(tm.tmAscent + tm.tmDescent, 12);
+  EXPECT_EQ(tm.tmCharSet, GB2312_CHARSET);
+}
+
+TEST_F(Text, DrawTextMeasuresLinesAndBreaksWords) {
+  SetFixedFontMetrics(true);
+  RECT r{0, 0, 100, 0};
+  EXPECT_EQ(DrawText(dc, "ab\r\n啊啊啊", -1, &r, DT_CALCRECT), 24);
+  EXPECT_EQ(r, (RECT{0, 0, 36, 24}));
+  RECT narrow{0, 0, 30, 0};
+  // Five double-byte characters in a 30 pixel wide box: two per line.
+  EXPECT_EQ(DrawText(dc, "数据已改变", -1, &narrow, DT_CALCRECT | DT_WORDBREAK), 36);
+  RECT words{0, 0, 40, 0};
+  DrawText(dc, "abc def", -1, &words, DT_CALCRECT | DT_WORDBREAK);
+  EXPECT_EQ(words.bottom, 24);  // broken at the space
+  RECT prefix{0, 0, 100, 0};
+  DrawText(dc, "&Save", -1, &prefix, DT_CALCRECT | DT_SINGLELINE);
+  EXPECT_EQ(prefix.right, 24);
+  DrawText(dc, "&Save", -1, &prefix, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+  EXPECT_EQ(prefix.right, 30);
+}
+
+TEST_F(Text, TextIsDrawnInsideItsRectangleOnly) {
+  SetTextColor(dc, RGB(0, 0, 0));
+  SetBkMode(dc, TRANSPARENT);
+  RECT r{10, 10, 40, 30};
+  DrawText(dc, "报表数据汇总报表数据汇总", -1, &r, DT_SINGLELINE | DT_VCENTER);
+  EXPECT_GT(DarkPixels(r), 10);
+  EXPECT_EQ(DarkPixels(RECT{40, 0, 200, 100}), 0);
+  EXPECT_EQ(DarkPixels(RECT{0, 30, 200, 100}), 0);
+}
+
+TEST_F(Text, RealFontHasPlausibleMetricsAndOpaqueBackground) {
+  TEXTMETRIC tm;
+  GetTextMetrics(dc, &tm);
+  EXPECT_GE(tm.tmHeight, 12);
+  EXPECT_LE(tm.tmHeight, 18);
+  SIZE one, two;
+  GetTextExtentPoint32(dc, "啊", -1, &one);
+  GetTextExtentPoint32(dc, "啊啊", -1, &two);
+  EXPECT_GE(one.cx, 10);
+  EXPECT_EQ(two.cx, 2 * one.cx);
+  SetBkMode(dc, OPAQUE);
+  SetBkColor(dc, RGB(255, 0, 0));
+  TextOut(dc, 100, 50, "a", 1);
+  EXPECT_EQ(GetPixel(dc, 100, 50), RGB(255, 0, 0));
+  char face[32];
+  GetTextFace(dc, sizeof face, face);
+  EXPECT_EQ(std::string(face), "宋体");
+}
+
+TEST_F(Text, AlignmentMovesTheReferencePoint) {
+  SetFixedFontMetrics(true);
+  SetBkMode(dc, OPAQUE);
+  SetBkColor(dc, RGB(0, 255, 0));
+  SetTextAlign(dc, TA_RIGHT | TA_BOTTOM);
+  TextOut(dc, 100, 50, "ab", 2);  // the cell is 12 x 12 ending at 100, 50
+  EXPECT_EQ(GetPixel(dc, 99, 49), RGB(0, 255, 0));
+  EXPECT_EQ(GetPixel(dc, 88, 38), RGB(0, 255, 0));
+  EXPECT_EQ(GetPixel(dc, 100, 50), RGB(255, 255, 255));
+  EXPECT_EQ(GetPixel(dc, 87, 37), RGB(255, 255, 255));
+}
+
+}  // namespace
+}  // namespace tw::testing
