@@ -209,7 +209,8 @@ std::string TOdCalculator::Calc(std::string_view value, std::string_view offsets
   int part[3];
   for (int i = 0; i < 3; ++i) {
     std::string s = v.substr(i == 0 ? 0 : 2 + i * 2, i == 0 ? 4 : 2);
-    s.erase(0, s.find_first_not_of(' '));
+    s.erase(0, std::min(s.size(), s.find_first_not_of(' ')));
+    s.erase(std::min(s.size(), s.find_last_not_of(' ') + 1));
     if (!ReadPart(s, 0, s.size(), &part[i]) || part[i] < 0) return std::string();
   }
   core::TDateTime date;

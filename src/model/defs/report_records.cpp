@@ -1,8 +1,6 @@
 #include "model/defs/report_records.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
 
 #include "core/exception.h"
 #include "core/key_value.h"
@@ -12,6 +10,7 @@
 #include "core/text_loader.h"
 #include "platform/text/gbk.h"
 #include "platform/text/win_path.h"
+#include "platform/vcl/file_utils.h"
 
 namespace tw::model {
 
@@ -105,10 +104,8 @@ void TCellFileRec::ReadSettings(std::string_view text) {
 }
 
 void TComboFieldInfo::ClearInfo(bool deleteLocalCopy) {
-  if (deleteLocalCopy && !localCopyPath.empty()) {
-    std::error_code ec;
-    const std::filesystem::path local(text::LocalPath(localCopyPath));
-    if (std::filesystem::is_regular_file(local, ec)) std::filesystem::remove(local, ec);
+  if (deleteLocalCopy && !localCopyPath.empty() && vcl::FileExists(localCopyPath)) {
+    vcl::DeleteFile(localCopyPath);
   }
   filePath.clear();
   displayName.clear();

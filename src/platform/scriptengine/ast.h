@@ -133,6 +133,9 @@ struct CallExpr : Expr {  // routine or method call
   bool implicit_self = false;  // Self of the running method
   bool dispatch = false;    // virtual: look the routine up in the object's class
   std::vector<Expr*> args;  // one per parameter; null for a default
+  // Arguments of typed variables passed to var Variant parameters: they go in as a Variant
+  // copy and come back converted to the variable's type.
+  std::vector<int> copy_out;
   Value Eval(Exec& ex) const override;
 };
 

@@ -476,7 +476,20 @@ Value CallExpr::Eval(Exec& ex) const {
   FrameGuard g(ex, f->frame_size());
   g.fr[0] = std::move(selfv);
   FillArgs(ex, f, args, g.fr);
-  return Invoke(ex, f, g.fr);
+  if (copy_out.empty()) return Invoke(ex, f, g.fr);
+  std::vector<Value> temps(copy_out.size());
+  for (size_t k = 0; k < copy_out.size(); ++k) {
+    int i = copy_out[k];
+    temps[k] = *g.fr[1 + i].ref_target();
+    g.fr[1 + i] = Value::RefTo(&temps[k]);
+  }
+  Value r = Invoke(ex, f, g.fr);
+  for (size_t k = 0; k < copy_out.size(); ++k) {
+    Expr* a = args[copy_out[k]];
+    Value v = ConvertToType(temps[k], a->type);
+    *a->Ref(ex) = std::move(v);
+  }
+  return r;
 }
 
 Value NewExpr::Eval(Exec& ex) const {

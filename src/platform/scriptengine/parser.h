@@ -33,6 +33,7 @@ class Compiler {
   bool IsReserved(const std::string& upper) const;
   [[noreturn]] void Error(const std::string& msg) const { ErrorAt(msg, Cur()); }
   [[noreturn]] void ErrorAt(const std::string& msg, const Token& t) const;
+  void Note(CompileMessage::Kind kind, const std::string& msg, int line, int col, int file = 0);
   template <class T>
   T* New(const Token& at) {
     auto n = std::make_unique<T>();
@@ -89,7 +90,7 @@ class Compiler {
   Expr* ParseTypeUse(const Type* t, const Token& at);
   Expr* ParseInherited();
   Expr* MakeCall(const FuncDecl* fn, Expr* self, bool implicit_self, bool dispatch, const Token& at);
-  std::vector<Expr*> ParseArgs(const FuncDecl* fn, const Token& at);
+  std::vector<Expr*> ParseArgs(const FuncDecl* fn, const Token& at, std::vector<int>* copy_out = nullptr);
   Expr* MakeBuiltin(const BuiltinFunc* b, const Token& at);
   Expr* MakeBinary(BinaryExpr::Op op, Expr* l, Expr* r, const Token& at);
   Expr* Fold(Expr* e);
@@ -121,6 +122,7 @@ class Compiler {
   FuncDecl* cur_fn_ = nullptr;
   ClassInfo* cur_class_ = nullptr;  // class of the method being compiled
   int loop_depth_ = 0;
+  size_t fn_scope_base_ = 0;  // first scope of the routine being compiled
   std::vector<FuncDecl*> declared_;  // routines and methods that need a body
 };
 

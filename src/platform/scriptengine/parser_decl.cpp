@@ -34,7 +34,7 @@ const SymbolMap& SystemSymbols() {
       type(n, &b.integer);
     for (const char* n : {"FLOAT", "DOUBLE", "REAL", "EXTENDED", "SINGLE", "CURRENCY"})
       type(n, &b.float_);
-    for (const char* n : {"TDATETIME", "TDATE", "TTIME"}) type(n, &b.datetime);
+    for (const char* n : {"TDATETIME", "DATETIME", "TDATE", "TTIME"}) type(n, &b.datetime);
     for (const char* n : {"STRING", "ANSISTRING", "WIDESTRING", "UNICODESTRING", "CHAR",
                           "ANSICHAR", "WIDECHAR", "SHORTSTRING"})
       type(n, &b.string);
@@ -84,6 +84,16 @@ void Compiler::ErrorAt(const std::string& msg, const Token& t) const {
   if (t.file > 0 && t.file < static_cast<int>(files_.size())) m.file = files_[t.file];
   prog_.messages.push_back(std::move(m));
   throw CompileStop{};
+}
+
+void Compiler::Note(CompileMessage::Kind kind, const std::string& msg, int line, int col, int file) {
+  CompileMessage m;
+  m.kind = kind;
+  m.text = msg;
+  m.line = line;
+  m.col = col;
+  if (file > 0 && file < static_cast<int>(files_.size())) m.file = files_[file];
+  prog_.messages.push_back(std::move(m));
 }
 
 bool Compiler::AcceptKw(const char* upper) {
@@ -140,6 +150,9 @@ void Compiler::Declare(const std::string& name, std::shared_ptr<Symbol> sym, con
   std::string u = text::AnsiUpperCase(name);
   SymbolMap& m = scopes_.empty() ? prog_.globals : scopes_.back();
   if (m.count(u)) ErrorAt("Name \"" + name + "\" already declared", at);
+  sym->line = at.line;
+  sym->name = name;
+  sym->col = at.col;
   m[u] = std::move(sym);
 }
 
@@ -535,11 +548,14 @@ void Compiler::ParseRoutine() {
                   : IsKw("CONSTRUCTOR") ? FuncKind::Constructor
                   : IsKw("DESTRUCTOR") ? FuncKind::Destructor : FuncKind::Procedure;
   ++p_;
-  if (InRoutine()) ErrorAt("Nested routines are not supported", at);
+  bool nested = InRoutine();
+  if (nested && (kind == FuncKind::Constructor || kind == FuncKind::Destructor || is_class_method))
+    ErrorAt("Only procedures and functions can be nested", at);
   Token name_tok = Cur();
   std::string name = ExpectIdent();
   FuncDecl* fn = nullptr;
   ClassInfo* cls = nullptr;
+  if (nested && Cur().kind == Tok::Dot) ErrorAt("Method bodies cannot be nested", name_tok);
   if (Accept(Tok::Dot)) {
     // A method body: Class.Method
     auto s = Lookup(text::AnsiUpperCase(name));
@@ -568,14 +584,15 @@ void Compiler::ParseRoutine() {
     }
   } else {
     std::string u = text::AnsiUpperCase(name);
-    auto prev = prog_.globals.find(u);
+    SymbolMap& home = scopes_.empty() ? prog_.globals : scopes_.back();
+    auto prev = home.find(u);
     std::vector<Param> ps = ParseParams();
     const Type* rt = nullptr;
     if (kind == FuncKind::Function) {
       Expect(Tok::Colon, ":");
       rt = ParseTypeName();
     }
-    if (prev != prog_.globals.end() && prev->second->kind == Symbol::Func &&
+    if (prev != home.end() && prev->second->kind == Symbol::Func &&
         !prev->second->fn->defined) {
       fn = prev->second->fn;  // the body of a forward declaration
       if (fn->params.size() != ps.size() && !ps.empty())
@@ -609,21 +626,31 @@ void Compiler::ParseRoutine() {
     fn->forward = false;
     return;
   }
-  cur_class_ = cls;
+  ClassInfo* outer_class = cur_class_;
+  cur_class_ = cls;  // a nested routine has no Self of its own
   ParseRoutineBody(fn);
-  cur_class_ = nullptr;
+  cur_class_ = outer_class;
 }
 
 void Compiler::ParseRoutineBody(FuncDecl* fn) {
-  cur_fn_ = fn;
-  scopes_.emplace_back();
+  // A nested routine sees the names of the routines around it, but not their variables: it has
+  // no link to their frames.
   struct Reset {
     Compiler& c;
+    FuncDecl* fn;
+    size_t scopes, base;
+    int loops;
     ~Reset() {
-      c.cur_fn_ = nullptr;
-      c.scopes_.clear();
+      c.cur_fn_ = fn;
+      c.scopes_.resize(scopes);
+      c.fn_scope_base_ = base;
+      c.loop_depth_ = loops;
     }
-  } reset{*this};
+  } reset{*this, cur_fn_, scopes_.size(), fn_scope_base_, loop_depth_};
+  cur_fn_ = fn;
+  fn_scope_base_ = scopes_.size();
+  loop_depth_ = 0;
+  scopes_.emplace_back();
   Token at = Cur();
   if (cur_class_) {
     auto self = std::make_shared<Symbol>();
@@ -657,7 +684,7 @@ void Compiler::ParseRoutineBody(FuncDecl* fn) {
     if (AcceptKw("VAR")) ParseVarSection(init);
     else if (AcceptKw("CONST")) ParseConstSection();
     else if (AcceptKw("TYPE")) ParseTypeSection();
-    else if (IsKw("PROCEDURE") || IsKw("FUNCTION")) Error("Nested routines are not supported");
+    else if (IsKw("PROCEDURE") || IsKw("FUNCTION")) ParseRoutine();
     else break;
   }
   fn->defined = true;  // from here on the routine may call itself
@@ -668,6 +695,10 @@ void Compiler::ParseRoutineBody(FuncDecl* fn) {
     body = init;
   }
   fn->body = body;
+  for (const auto& [n, s] : scopes_[fn_scope_base_])
+    if (s->kind == Symbol::Var && !s->global && !s->used && s->slot > static_cast<int>(fn->params.size()) &&
+        s->slot != fn->result_slot && n != "SELF")
+      Note(CompileMessage::kHint, "Variable \"" + s->name + "\" declared but never used", s->line, s->col, at.file);
 }
 
 void Compiler::CheckUnsatisfied() {

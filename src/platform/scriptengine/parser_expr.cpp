@@ -396,8 +396,14 @@ Expr* Compiler::ParseIdentifier() {
   ++p_;
   // Names of the running method's class come after locals and before globals.
   std::shared_ptr<Symbol> local;
-  for (auto it = scopes_.rbegin(); it != scopes_.rend() && !local; ++it)
-    if (auto f = it->find(at.upper); f != it->end()) local = f->second;
+  for (size_t i = scopes_.size(); i-- > 0 && !local;) {
+    auto f = scopes_[i].find(at.upper);
+    if (f == scopes_[i].end()) continue;
+    local = f->second;
+    if (i < fn_scope_base_ && local->kind == Symbol::Var && !local->global)
+      ErrorAt("Nested routine \"" + cur_fn_->name + "\" cannot use \"" + name +
+                  "\" of the routine around it", at);
+  }
   if (!local && cur_class_) {
     if (cur_class_->FindField(name) || cur_class_->FindMethod(name) || cur_class_->FindProp(name) ||
         at.upper == "CLASSNAME")
@@ -405,6 +411,7 @@ Expr* Compiler::ParseIdentifier() {
   }
   std::shared_ptr<Symbol> s = local ? local : LookupGlobal(at.upper);
   if (!s) ErrorAt("Unknown name \"" + name + "\"", at);
+  if (local) local->used = true;
   switch (s->kind) {
     case Symbol::Var: {
       if (s->global) {
@@ -577,6 +584,14 @@ Expr* Compiler::ParseClassMember(const ClassInfo* c, Expr* obj, bool implicit_se
       n->ctor = m;
       n->args = ParseArgs(m, at);
       n->type = n->cls ? n->cls->type : c->type;
+      if (n->cls)
+        for (const FuncDecl* v : n->cls->vtable)
+          if (v->is_abstract && !v->body && !v->native) {
+            Note(CompileMessage::kWarning,
+                 "Creating an instance of \"" + n->cls->name + "\", which has the abstract method \"" + v->name + "\"",
+                 at.line, at.col, at.file);
+            break;
+          }
       return n;
     }
     if (is_class_ref && !m->is_class_method && !implicit_self)
@@ -663,7 +678,7 @@ Expr* Compiler::ParseInherited() {
   return call;
 }
 
-std::vector<Expr*> Compiler::ParseArgs(const FuncDecl* fn, const Token& at) {
+std::vector<Expr*> Compiler::ParseArgs(const FuncDecl* fn, const Token& at, std::vector<int>* copy_out) {
   std::vector<Expr*> args;
   if (Accept(Tok::LParen)) {
     if (Cur().kind != Tok::RParen) {
@@ -675,7 +690,9 @@ std::vector<Expr*> Compiler::ParseArgs(const FuncDecl* fn, const Token& at) {
         const Param& p = fn->params[i];
         if (p.is_var) {
           if (!e->IsLvalue()) ErrorAt("Variable expected for var parameter \"" + p.name + "\"", et);
-          if (e->type != p.type && !(IsVariant(p.type) && IsVariant(e->type)) &&
+          if (copy_out && IsVariant(p.type) && !IsVariant(e->type)) {
+            copy_out->push_back(static_cast<int>(i));
+          } else if (e->type != p.type && !(IsVariant(p.type) && IsVariant(e->type)) &&
               !(Assignable(e->type, p.type) && Assignable(p.type, e->type) && e->type->kind == p.type->kind))
             ErrorAt("Incompatible types for var parameter \"" + p.name + "\": \"" + TypeName(p.type) +
                         "\" and \"" + TypeName(e->type) + "\"", et);
@@ -701,7 +718,7 @@ Expr* Compiler::MakeCall(const FuncDecl* fn, Expr* self, bool implicit_self, boo
   c->self = self;
   c->implicit_self = implicit_self;
   c->dispatch = dispatch;
-  c->args = ParseArgs(fn, at);
+  c->args = ParseArgs(fn, at, &c->copy_out);
   c->type = fn->result ? fn->result : &Builtin().void_;
   return c;
 }

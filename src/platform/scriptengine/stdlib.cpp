@@ -259,7 +259,7 @@ Value FStringOfChar(Exec&, A a, int) {
 Value FDupeString(Exec&, A a, int) {
   std::string s = ArgStr(a, 0), r;
   int64_t n = ArgInt(a, 1);
-  if (n > 0 && s.size() * n > 100000000) throw ScriptException("Out of memory");
+  if (n > 0 && !s.empty() && n > static_cast<int64_t>(100000000 / s.size())) throw ScriptException("Out of memory");
   for (int64_t i = 0; i < n; ++i) r += s;
   return Value(r);
 }

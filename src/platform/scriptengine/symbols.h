@@ -20,6 +20,9 @@ struct Symbol {
   Value value;             // constants
   FuncDecl* fn = nullptr;
   const BuiltinFunc* builtin = nullptr;
+  bool used = false;  // referenced after its declaration (for the unused-variable hint)
+  int line = 0, col = 0;
+  std::string name;  // as declared
 };
 
 using SymbolMap = std::unordered_map<std::string, std::shared_ptr<Symbol>>;

@@ -172,7 +172,18 @@ Value ConvertToType(const Value& v, const Type* t) {
         return v;
       }
       if (v.kind() == VK::Object) return v;
-      throw ScriptException("Object expected for a parameter of type " + t->name);
+      throw ScriptException("Object expected for a value of type " + t->name);
+    case TK::Record:
+      if (!v.record() || v.record()->type != t) throw ScriptException("Record of type " + TypeName(t) + " expected");
+      return v.Clone();
+    case TK::DynArray:
+    case TK::StaticArray:
+      if (!v.array()) throw ScriptException("Array expected for a value of type " + TypeName(t));
+      return v.Clone();
+    case TK::ClassRef:
+      if (v.kind() == VK::ClassRef) return v;
+      if (v.IsEmptyOrNull()) return Value::ClassRef(nullptr);
+      throw ScriptException("Class reference expected");
     default: return v.Clone();
   }
 }

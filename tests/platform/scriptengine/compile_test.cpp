@@ -31,6 +31,9 @@ const ErrorCase kErrors[] = {
     {"assign_to_constant", "const C = 1;\nC := 2;", "Cannot assign to this expression [line 2, column 1]"},
     {"missing_include", "{$I 'nothere'}", "Include file \"nothere\" not found [line 1, column 1]"},
     {"bad_operator", "var b: Boolean;\nb := 1 + True;", "Operator not applicable to \"Integer\" and \"Boolean\" [line 2, column 8]"},
+    {"nested_uses_outer_local",
+     "procedure A(x: Integer);\n  procedure B; begin PrintLn(x); end;\nbegin B; end;",
+     "Nested routine \"B\" cannot use \"x\" of the routine around it [line 2, column 30]"},
     {"with_not_supported", "with x do;", "\"with\" statements are not supported"},
 };
 
@@ -109,6 +112,28 @@ TEST(ProgramApi, ProgramWithErrorsGivesNoFunctionsAndDoesNotRun) {
   EXPECT_TRUE(prog->HasErrors());
   EXPECT_EQ(prog->FindFunction("F"), nullptr);
   EXPECT_FALSE(prog->Execute());
+}
+
+}  // namespace
+}  // namespace se::testing
+
+namespace se::testing {
+namespace {
+
+TEST(CompileNotes, HintsAndWarningsDoNotStopTheProgram) {
+  Engine e;
+  auto prog = e.Compile(
+      "type TA = class procedure P; virtual; abstract; end;\n"
+      "procedure Q;\nvar unused: Integer;\n  used: Integer;\nbegin used := 1; end;\n"
+      "var a: TA;\na := TA.Create;\n");
+  ASSERT_FALSE(prog->HasErrors());
+  std::string all;
+  for (const auto& m : prog->messages()) all += m.Info() + "\n";
+  EXPECT_NE(all.find("Hint: Variable \"unused\" declared but never used [line 3, column 5]"), std::string::npos) << all;
+  EXPECT_EQ(all.find("\"used\""), std::string::npos) << all;
+  EXPECT_NE(all.find("Warning: Creating an instance of \"TA\", which has the abstract method \"P\" [line 7, column 9]"),
+            std::string::npos) << all;
+  EXPECT_TRUE(prog->Execute());
 }
 
 }  // namespace

@@ -300,3 +300,33 @@ TEST(ComConnector, NamesCompileAndRaiseNotSupported) {
 
 }  // namespace
 }  // namespace se::testing
+
+namespace se::testing {
+namespace {
+
+TEST(HostUnit, VarVariantParameterTakesTypedVariablesByCopy) {
+  // A unit routine with a var Variant parameter (as "high(v: variant)" is declared) accepts a
+  // typed variable; what the routine writes comes back converted to the variable's type.
+  auto u = std::make_shared<Unit>("Vars");
+  u->AddFunction("high", {P("v", "Variant", true)}, "Integer", [](CallContext& c) {
+    const Value& v = c.Param("v");
+    if (!v.array()) throw std::runtime_error("Variant is not an array");
+    c.SetResult(Value(v.array()->low + static_cast<int64_t>(v.array()->items.size()) - 1));
+  });
+  u->AddFunction("Bump", {P("v", "Variant", true)}, "", [](CallContext& c) {
+    c.SetParam("v", Value(c.Param("v").AsString() + "1"));
+  });
+  Engine e;
+  e.AddUnit(u);
+  RunResult r = RunScript(
+      "var a: array of Integer; s: array[3..6] of string; v: Variant; i: Integer; t: string;\n"
+      "begin SetLength(a, 4); v := VarArrayOf([1, 2]); PrintLn(high(a)); PrintLn(high(s)); PrintLn(high(v));\n"
+      "i := 4; Bump(i); t := 'x'; Bump(t); PrintLn(i); PrintLn(t);\n"
+      "try high(i); except on E: Exception do PrintLn(E.Message); end; end;",
+      &e);
+  ASSERT_TRUE(r.compiled) << r.messages;
+  EXPECT_EQ(r.output, "3\n6\n1\n41\nx1\nVariant is not an array\n");
+}
+
+}  // namespace
+}  // namespace se::testing

@@ -181,6 +181,15 @@ const Case kCases[] = {
      "ab5\n"},
     {"in_sets", "var c: string; begin c := 'k'; PrintLn(c in ['a'..'z']); PrintLn(5 in [1, 3, 7..9]); end;",
      "True\nFalse\n"},
+    {"nested_routines",
+     "function Outer(n: Integer): Integer;\n"
+     "const K = 10;\n"
+     "  function Sq(x: Integer): Integer; begin Result := x * x + K; end;\n"
+     "  function Fact(x: Integer): Integer; begin if x <= 1 then Result := 1 else Result := x * Fact(x - 1); end;\n"
+     "var i: Integer;\n"
+     "begin Result := 0; for i := 1 to n do Result := Result + Sq(i); Result := Result + Fact(4); end;\n"
+     "PrintLn(Outer(2));",
+     "49\n"},
     {"include_end_dot", "begin PrintLn('x'); end.", "x\n"},
     {"gbk_strings",
      "var s: string; begin s := '数据'; PrintLn(Length(s)); PrintLn(s + '表'); end;",
