@@ -209,24 +209,45 @@ Value FieldExpr::Eval(Exec& ex) const {
 }
 
 Value* FieldExpr::Ref(Exec& ex) const {
-  const Value* o = obj->IsLvalue() ? obj->Ref(ex) : ex.Hold(obj->Eval(ex));
+  // The object is held, so a reference into it stays valid even if the variable that named it
+  // changes while the reference is in use (a var argument).
+  const Value* o = ex.Hold(obj->IsLvalue() ? *obj->Ref(ex) : obj->Eval(ex));
   return &CheckObj(*o)->fields[index];
 }
 
 Value RecFieldExpr::Eval(Exec& ex) const {
-  if (base->IsLvalue()) return base->Ref(ex)->record()->fields[index];
-  return base->Eval(ex).record()->fields[index];
+  const Value* b;
+  Value tmp;
+  if (base->IsLvalue()) {
+    b = base->Ref(ex);
+  } else {
+    tmp = base->Eval(ex);
+    b = &tmp;
+  }
+  if (b->kind() == VK::Ref) b = b->ref_target();
+  if (!b->record()) throw ScriptException("Record expected");
+  return b->record()->fields[index];
 }
 
 Value* RecFieldExpr::Ref(Exec& ex) const {
   Value* b = base->IsLvalue() ? base->Ref(ex) : ex.Hold(base->Eval(ex));
+  if (b->kind() == VK::Ref) b = b->ref_target();
+  if (!b->record()) throw ScriptException("Record expected");
+  ex.Hold(*b);  // the record data stays alive while the reference is used
   return &b->record()->fields[index];
 }
 
 Value IndexExpr::Eval(Exec& ex) const {
-  const Value* b = base->IsLvalue() ? base->Ref(ex) : ex.Hold(base->Eval(ex));
+  int64_t i = I(index->Eval(ex));  // first, so that evaluating it cannot move the base
+  Value tmp;
+  const Value* b;
+  if (base->IsLvalue()) {
+    b = base->Ref(ex);
+  } else {
+    tmp = base->Eval(ex);
+    b = &tmp;
+  }
   if (b->kind() == VK::Ref) b = b->ref_target();
-  int64_t i = I(index->Eval(ex));
   if (b->kind() == VK::Str) return StringChar(b->str_raw(), i);
   ArrayData* a = b->array();
   if (!a) throw ScriptException("Array expected");
@@ -236,11 +257,12 @@ Value IndexExpr::Eval(Exec& ex) const {
 }
 
 Value* IndexExpr::Ref(Exec& ex) const {
+  int64_t i = I(index->Eval(ex));
   Value* b = base->IsLvalue() ? base->Ref(ex) : ex.Hold(base->Eval(ex));
   if (b->kind() == VK::Ref) b = b->ref_target();
-  int64_t i = I(index->Eval(ex));
   ArrayData* a = b->array();
   if (!a) throw ScriptException("Array expected");
+  ex.Hold(*b);  // the array data stays alive while the reference is used
   int64_t k = i - a->low;
   if (k < 0 || k >= static_cast<int64_t>(a->items.size())) RangeError(i);
   return &a->items[k];
@@ -603,9 +625,11 @@ Value ObjectOpExpr::Eval(Exec& ex) const {
 // ---- statements --------------------------------------------------------------------------
 
 Flow BlockStmt::Run(Exec& ex) const {
+  size_t mark = ex.holds.size();
   for (const Stmt* s : body) {
     ex.pos = s;
     Flow f = s->Run(ex);
+    ex.DropHolds(mark);
     if (f != Flow::Normal) return f;
   }
   return Flow::Normal;
@@ -735,10 +759,12 @@ Flow WhileStmt::Run(Exec& ex) const {
 }
 
 Flow RepeatStmt::Run(Exec& ex) const {
+  size_t mark = ex.holds.size();
   for (;;) {
     for (const Stmt* s : body) {
       ex.pos = s;
       Flow f = s->Run(ex);
+      ex.DropHolds(mark);
       if (f == Flow::Break) return Flow::Normal;
       if (f == Flow::Exit) return f;
       if (f == Flow::Continue) break;
