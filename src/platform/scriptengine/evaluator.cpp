@@ -103,10 +103,21 @@ const FuncDecl* Dispatch(const FuncDecl* fn, const Value& self) {
   return fn;
 }
 
-void FillArgs(Exec& ex, const FuncDecl* fn, const std::vector<Expr*>& args, Value* fr) {
+// Arguments in order; those listed in copy_out are evaluated into temps (sized by the caller)
+// and passed by reference to their copy.
+void FillArgs(Exec& ex, const FuncDecl* fn, const std::vector<Expr*>& args, Value* fr,
+              const std::vector<int>* copy_out = nullptr, std::vector<Value>* temps = nullptr) {
+  size_t k = 0;
   for (size_t i = 0; i < fn->params.size(); ++i) {
     const Param& p = fn->params[i];
     Expr* a = i < args.size() ? args[i] : nullptr;
+    if (copy_out && k < copy_out->size() && (*copy_out)[k] == static_cast<int>(i)) {
+      Value v = a->Eval(ex);
+      (*temps)[k] = v.kind() == VK::Ref ? *v.ref_target() : std::move(v);
+      fr[1 + i] = Value::RefTo(&(*temps)[k]);
+      ++k;
+      continue;
+    }
     if (!a) fr[1 + i] = p.def;
     else if (p.is_var) fr[1 + i] = Value::RefTo(a->Ref(ex));
     else fr[1 + i] = a->Eval(ex).Clone();
@@ -497,14 +508,12 @@ Value CallExpr::Eval(Exec& ex) const {
   }
   FrameGuard g(ex, f->frame_size());
   g.fr[0] = std::move(selfv);
-  FillArgs(ex, f, args, g.fr);
-  if (copy_out.empty()) return Invoke(ex, f, g.fr);
-  std::vector<Value> temps(copy_out.size());
-  for (size_t k = 0; k < copy_out.size(); ++k) {
-    int i = copy_out[k];
-    temps[k] = *g.fr[1 + i].ref_target();
-    g.fr[1 + i] = Value::RefTo(&temps[k]);
+  if (copy_out.empty()) {
+    FillArgs(ex, f, args, g.fr);
+    return Invoke(ex, f, g.fr);
   }
+  std::vector<Value> temps(copy_out.size());
+  FillArgs(ex, f, args, g.fr, &copy_out, &temps);
   Value r = Invoke(ex, f, g.fr);
   for (size_t k = 0; k < copy_out.size(); ++k) {
     Expr* a = args[copy_out[k]];
@@ -554,15 +563,17 @@ Value BuiltinExpr::Eval(Exec& ex) const {
     argv = morep.data();
     vals = more.data();
   }
+  // Values first, references last: evaluating a value cannot move a referenced variable.
   for (int i = 0; i < n; ++i) {
-    if (i < 32 && (fn->var_mask >> i) & 1) {
-      argv[i] = args[i]->Ref(ex);
-      if (!argv[i]) throw ScriptException("Variable expected");
-    } else {
-      vals[i] = args[i]->Eval(ex);
-      if (vals[i].kind() == VK::Ref) vals[i] = *vals[i].ref_target();
-      argv[i] = &vals[i];
-    }
+    if (i < 32 && (fn->var_mask >> i) & 1) continue;
+    vals[i] = args[i]->Eval(ex);
+    if (vals[i].kind() == VK::Ref) vals[i] = *vals[i].ref_target();
+    argv[i] = &vals[i];
+  }
+  for (int i = 0; i < n && i < 32; ++i) {
+    if (!((fn->var_mask >> i) & 1)) continue;
+    argv[i] = args[i]->Ref(ex);
+    if (!argv[i]) throw ScriptException("Variable expected");
   }
   return fn->fn(ex, argv, n);
 }
