@@ -100,6 +100,11 @@ void BM_EvaluateThousandFormulas(benchmark::State& state) {
   TCalcExp calc;
   calc.Provider = &provider;
   TDataRec result;
+  int errors = 0;
+  for (const std::string& text : compiled) {
+    calc.EvaluateValue(text, &result);
+    if (result.Kind == dkError) ++errors;
+  }
   for (auto _ : state) {
     for (const std::string& text : compiled) {
       calc.EvaluateValue(text, &result);
@@ -107,6 +112,7 @@ void BM_EvaluateThousandFormulas(benchmark::State& state) {
     }
   }
   state.SetItemsProcessed(state.iterations() * compiled.size());
+  state.counters["error_results"] = errors;
 }
 BENCHMARK(BM_EvaluateThousandFormulas);
 

@@ -30,6 +30,11 @@ class TCalcExp {
   // Writes the result into *result (the error value on any failure).
   void EvaluateValue(std::string_view compiled, TDataRec* result);
 
+  // True when a routine is bound to the function index (all but _N, _S and PLANAR).
+  bool HasRoutine(int index) const {
+    return index >= 0 && index < static_cast<int>(routines_.size()) && routines_[index];
+  }
+
   // A value owned by the evaluator, alive until the next top-level evaluation.
   TDataRec* NewValue();
 

@@ -9,6 +9,7 @@
 #include "engine/formula/function_routines.h"
 #include "engine/formula/numeric_helpers.h"
 #include "engine/formula/routine_args.h"
+#include "model/defs/task_options.h"
 
 namespace tw::engine {
 namespace {
@@ -164,6 +165,16 @@ void Jdy(TCalcExp&, TDataRec* r, const TExpParams& args) {
   SetDataRecString(r, std::to_string((static_cast<int>(month) - 1) / 3 + 1));
 }
 
+void Wofm(TCalcExp&, TDataRec* r, const TExpParams& args) {
+  const TDataRec* v = Arg(args, 0);
+  if (v->Kind == dkEmpty) return SetDataRecNull(r), void();
+  core::TDateTime n;
+  if (!DayNumberOf(v, &n)) return SetDataRecError(r), void();
+  int y, m, d;
+  core::DecodeDate(n, &y, &m, &d);
+  SetDataRecInt(r, model::WeekOfMonth(y, m, d));
+}
+
 }  // namespace
 
 std::string FormatDateText(int year, std::string_view sep, int month, int day) {
@@ -247,6 +258,7 @@ void BindDateFunctions(RoutineTable& table) {
   table[82] = Jidu;
   table[113] = Jsy;
   table[114] = Jdy;
+  table[129] = Wofm;
 }
 
 }  // namespace tw::engine

@@ -69,7 +69,10 @@ int ReadFd(int fd, void* buffer, size_t count) {
 }  // namespace
 
 void TFileStream::DropReadAhead() {
-  if (avail_ > 0) ::lseek(fd_, -static_cast<off_t>(avail_), SEEK_CUR);
+  if (avail_ > 0) {
+    off_t at = ::lseek(fd_, static_cast<off_t>(filePos_ - avail_), SEEK_SET);
+    if (at >= 0) filePos_ = at;
+  }
   next_ = avail_ = 0;
 }
 
@@ -85,9 +88,14 @@ int TFileStream::Read(void* buffer, int count) {
     if (done == count) return done;
   }
   // Large reads go straight to the file; small ones refill the read-ahead first.
-  if (count - done >= kReadAheadSize) return done + ReadFd(fd_, out + done, static_cast<size_t>(count - done));
+  if (count - done >= kReadAheadSize) {
+    int n = ReadFd(fd_, out + done, static_cast<size_t>(count - done));
+    filePos_ += n;
+    return done + n;
+  }
   if (readAhead_.empty()) readAhead_.resize(kReadAheadSize);
   int n = ReadFd(fd_, readAhead_.data(), readAhead_.size());
+  filePos_ += n;
   next_ = 0;
   avail_ = n;
   int take = std::min(count - done, avail_);
@@ -102,7 +110,10 @@ int TFileStream::Write(const void* buffer, int count) {
   DropReadAhead();
   for (;;) {
     ssize_t n = ::write(fd_, buffer, static_cast<size_t>(count));
-    if (n >= 0) return static_cast<int>(n);
+    if (n >= 0) {
+      filePos_ += n;
+      return static_cast<int>(n);
+    }
     if (errno != EINTR) return 0;
   }
 }
@@ -117,15 +128,12 @@ int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {
   int whence = origin == TSeekOrigin::soBeginning ? SEEK_SET
                : origin == TSeekOrigin::soCurrent ? SEEK_CUR
                                                   : SEEK_END;
-  if (offset == 0 && origin == TSeekOrigin::soCurrent) {
-    off_t at = ::lseek(fd_, 0, SEEK_CUR);
-    if (at < 0) throw EStreamError("Stream seek error: " + std::string(std::strerror(errno)));
-    return static_cast<int64_t>(at) - avail_;
-  }
+  if (offset == 0 && origin == TSeekOrigin::soCurrent) return filePos_ - avail_;
   DropReadAhead();
   off_t r = ::lseek(fd_, static_cast<off_t>(offset), whence);
   if (r < 0) throw EStreamError("Stream seek error: " + std::string(std::strerror(errno)));
-  return static_cast<int64_t>(r);
+  filePos_ = r;
+  return filePos_;
 }
 
 int64_t TFileStream::Size() {

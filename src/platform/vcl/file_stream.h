@@ -62,6 +62,7 @@ class TFileStream : public TStream {
   std::vector<char> readAhead_;
   int next_ = 0;   // index of the next unread byte in readAhead_
   int avail_ = 0;  // unread bytes in readAhead_
+  int64_t filePos_ = 0;  // the descriptor's offset, kept here so the position query is free
 };
 
 }  // namespace vcl

@@ -133,6 +133,15 @@ TEST_F(CalcExpTest, ConditionalAggregatesReachTheProvider) {
   EXPECT_EQ(provider.reads, (std::vector<std::string>{"X", "A1"}));
 }
 
+TEST(CalcExpRoutinesTest, EveryIndexButThreeHasARoutine) {
+  TCalcExp calc;
+  for (int i = 0; i < 154; ++i) {
+    bool unbound = i == 133 || i == 134 || i == 142;
+    EXPECT_EQ(calc.HasRoutine(i), !unbound) << i;
+  }
+  EXPECT_FALSE(calc.HasRoutine(154));
+}
+
 TEST_F(CalcExpTest, SelfAndBalanceDecimals) {
   provider.SetNumber("A1", 1.004);
   provider.self = "A1";

@@ -55,7 +55,13 @@ TEST_F(DateFunctionsTest, WordsQuartersAndKinds) {
          {"JDY(\"13\")", "", dkEmpty},
          {"YEAR(VE)", kError},
          {"DAY(VT)", "", dkEmpty},
-         {"YEAR(VT)", kError}});
+         {"YEAR(VT)", kError},
+         // Sunday-to-Saturday weeks; March 2024 starts on a Friday and ends on a Sunday
+         {"WOFM(#2024-03-05#)", "1", dkInteger},
+         {"WOFM(#2024-03-10#)", "2"},
+         {"WOFM(#2024-03-31#)", "4"},
+         {"WOFM(VD)", kError},
+         {"WOFM(VE)", "", dkEmpty}});
 }
 
 TEST_F(DateFunctionsTest, TodayAndNowReadTheClock) {
