@@ -26,7 +26,6 @@ SCROLLINFO* BarOf(HWND hwnd, int bar) {
 void Clamp(SCROLLINFO& s) {
   int top = s.nMax - std::max<int>(static_cast<int>(s.nPage) - 1, 0);
   s.nPos = std::max(s.nMin, std::min(s.nPos, std::max(s.nMin, top)));
-  s.nTrackPos = s.nPos;
 }
 
 void RedrawBars(HWND hwnd) {
@@ -48,6 +47,8 @@ int SetScrollInfo(HWND hwnd, int bar, const SCROLLINFO* info, BOOL redraw) {
   if (info->fMask & SIF_PAGE) s->nPage = info->nPage;
   if (info->fMask & SIF_POS) s->nPos = info->nPos;
   Clamp(*s);
+  // The track position follows the position; a host that drags the thumb sets it itself.
+  s->nTrackPos = (info->fMask & SIF_TRACKPOS) ? info->nTrackPos : s->nPos;
   if (redraw) RedrawBars(hwnd);
   return s->nPos;
 }

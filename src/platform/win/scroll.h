@@ -5,7 +5,8 @@
 
 namespace win {
 
-// Positions are kept inside min .. max - max(page - 1, 0). Answers the new position.
+// Positions are kept inside min .. max - max(page - 1, 0). Answers the new position. The track
+// position follows the position unless SIF_TRACKPOS sets it (a host dragging the thumb).
 int SetScrollInfo(HWND hwnd, int bar, const SCROLLINFO* info, BOOL redraw);
 BOOL GetScrollInfo(HWND hwnd, int bar, SCROLLINFO* info);
 int SetScrollPos(HWND hwnd, int bar, int pos, BOOL redraw);  // answers the old position

@@ -80,6 +80,15 @@ struct MSG {
   POINT pt;
 };
 
+// A message as one record (message, word parameter, long parameter, result), the form in which
+// the toolkit's window objects handle their messages.
+struct TMessage {
+  UINT Msg = 0;
+  WPARAM WParam = 0;
+  LPARAM LParam = 0;
+  LRESULT Result = 0;
+};
+
 struct WNDCLASS {
   UINT style = 0;
   WNDPROC lpfnWndProc = nullptr;

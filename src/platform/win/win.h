@@ -1,6 +1,7 @@
 #pragma once
 // All of the window-system stand-in, for sources that use much of it.
 #include "platform/win/answers.h"
+#include "platform/win/clipboard.h"
 #include "platform/win/constants.h"
 #include "platform/win/controls.h"
 #include "platform/win/dc.h"

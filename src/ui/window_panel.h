@@ -1,0 +1,13 @@
+#pragma once
+// TWindowPanel: a plain child container with a window class of its own.
+#include "ui/window.h"
+
+namespace tw::ui {
+
+class TWindowPanel : public TWindow {
+ public:
+  // WS_CHILD and WS_CLIPCHILDREN, with client and window edges.
+  explicit TWindowPanel(win::HWND parent);
+};
+
+}  // namespace tw::ui

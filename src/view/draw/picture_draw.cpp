@@ -1,0 +1,143 @@
+#include "view/draw/picture_draw.h"
+
+#include <algorithm>
+
+#include "core/exception.h"
+#include "platform/text/gbk.h"
+#include "platform/text/win_path.h"
+#include "platform/win/win.h"
+#include "view/draw/cell_text.h"
+#include "view/draw/dc_canvas.h"
+#include "view/draw/selection_draw.h"
+
+namespace tw::view {
+
+namespace {
+
+const char* const kOutOfResources =
+    "Some operation could not be performed because the system is out of resources. Close some "
+    "windows and try again.";
+
+// A memory context with the picture's bitmap selected, freed with the object.
+class SourceDc {
+ public:
+  SourceDc(win::HDC dest, win::HBITMAP bitmap) {
+    dc_ = win::CreateCompatibleDC(dest);
+    if (!dc_) throw core::Exception(kOutOfResources);
+    old_ = win::SelectObject(dc_, bitmap);
+  }
+  ~SourceDc() {
+    win::SelectObject(dc_, old_);
+    win::DeleteDC(dc_);
+  }
+  SourceDc(const SourceDc&) = delete;
+  SourceDc& operator=(const SourceDc&) = delete;
+  win::HDC get() const { return dc_; }
+
+ private:
+  win::HDC dc_ = nullptr;
+  win::HGDIOBJ old_ = nullptr;
+};
+
+bool HasExtension(const std::string& name, const char* ext) {
+  const size_t dot = name.rfind('.');
+  return dot != std::string::npos && text::AnsiSameText(name.substr(dot), ext);
+}
+
+void Blend(win::HDC dest, const TRect& to, win::HDC src, int sw, int sh) {
+  win::BLENDFUNCTION blend;
+  blend.AlphaFormat = win::AC_SRC_ALPHA;
+  win::AlphaBlend(dest, to.Left, to.Top, to.Width(), to.Height(), src, 0, 0, sw, sh, blend);
+}
+
+void Stretch(win::HDC dest, const TRect& to, win::HDC src, int sw, int sh, bool alpha) {
+  if (alpha) {
+    Blend(dest, to, src, sw, sh);
+  } else {
+    win::StretchBlt(dest, to.Left, to.Top, to.Width(), to.Height(), src, 0, 0, sw, sh,
+                    win::SRCCOPY);
+  }
+}
+
+}  // namespace
+
+TSize GetPictureSize(const win::Picture& picture) {
+  if (picture.kind == win::PictureKind::None || picture.kind == win::PictureKind::Icon ||
+      !picture.bitmap)
+    return {0, 0};
+  return {picture.width, picture.height};
+}
+
+bool IsPngFile(const std::string& fileName) {
+  return !fileName.empty() && HasExtension(fileName, ".png");
+}
+bool IsTiffFile(const std::string& fileName) {
+  return HasExtension(fileName, ".tif") || HasExtension(fileName, ".tiff");
+}
+bool IsIcoFile(const std::string& fileName) { return HasExtension(fileName, ".ico"); }
+
+void DrawPicture(TDcCanvas* canvas, const TRect& rect, const win::Picture* picture, int mode) {
+  if (!canvas || !picture || !picture->bitmap || picture->kind == win::PictureKind::None) return;
+  const win::HDC dc = canvas->Handle();
+  const int pw = picture->width, ph = picture->height;
+  SourceDc src(dc, picture->bitmap);
+  const bool png = picture->kind == win::PictureKind::Png;
+  if (mode == 0) {
+    // Own size at the top-left corner, cut to the rectangle.
+    const int w = std::min(rect.Width(), pw), h = std::min(rect.Height(), ph);
+    if (w <= 0 || h <= 0) return;
+    if (png) {
+      Blend(dc, {rect.Left, rect.Top, rect.Left + w, rect.Top + h}, src.get(), w, h);
+    } else {
+      // Icons and bitmaps: the colour of pixel (1, 1) is transparent.
+      const win::COLORREF transparent = win::GetPixel(src.get(), 1, 1);
+      win::TransparentBlt(dc, rect.Left, rect.Top, w, h, src.get(), 0, 0, w, h, transparent);
+    }
+    return;
+  }
+  const TRect to = mode == 1 ? FitPictureRect(rect, pw, ph) : rect;
+  Stretch(dc, to, src.get(), pw, ph, picture->alpha);
+}
+
+void DrawBackgroundPicture(TDcCanvas& canvas, const TRect& rect, int mode,
+                           const win::Picture& picture) {
+  if (!picture.bitmap) return;
+  const win::HDC dc = canvas.Handle();
+  SourceDc src(dc, picture.bitmap);
+  const int tw = std::max(picture.width, 1), th = std::max(picture.height, 1);
+  if (mode == 0) {
+    Stretch(dc, {rect.Left, rect.Top, rect.Left + tw, rect.Top + th}, src.get(), tw, th,
+            picture.alpha);
+  } else if (mode == 3) {
+    // Tiles start at the canvas origin, not at the rectangle.
+    for (int c = 0; c <= rect.Width() / tw; ++c)
+      for (int r = 0; r <= rect.Height() / th; ++r)
+        Stretch(dc, {c * tw, r * th, c * tw + tw, r * th + th}, src.get(), tw, th, picture.alpha);
+  } else {
+    Stretch(dc, rect, src.get(), tw, th, picture.alpha);
+  }
+}
+
+void DrawFileIcon(TDcCanvas& canvas, const TRect& rect, const std::string& fileName,
+                  bool useFile) {
+  const std::string shown = fileName.empty() ? "未命名文档" : fileName;
+  int iconHeight = 0;
+  if (useFile && IsIcoFile(fileName)) {
+    win::Picture icon = win::LoadPictureFile(text::LocalPath(fileName));
+    if (icon.bitmap) {
+      iconHeight = icon.height;
+      const win::HDC dc = canvas.Handle();
+      SourceDc src(dc, icon.bitmap);
+      const int w = std::min(rect.Width(), icon.width), h = std::min(rect.Height(), icon.height);
+      if (w > 0 && h > 0) {
+        TRect to{rect.Left, rect.Top, rect.Left + w, rect.Top + h};
+        Stretch(dc, to, src.get(), w, h, icon.alpha);
+      }
+    }
+    win::FreePicture(icon);
+  }
+  DrawWrappedCaption(canvas, {rect.Left, rect.Top + iconHeight + 2, rect.Right, rect.Bottom},
+                     shown);
+}
+
+}  // namespace tw::view

@@ -1,0 +1,32 @@
+#pragma once
+// Pictures of picture and attachment cells, report background pictures and file icons, drawn on
+// a device-context canvas.
+#include <string>
+
+#include "platform/win/picture.h"
+#include "view/draw/draw_types.h"
+
+namespace tw::view {
+
+class TDcCanvas;
+
+// Picture modes: 0 own size at the top-left corner, cut to the rectangle; 1 fitted (shrunk,
+// never enlarged, centred); any other value stretched to the rectangle.
+void DrawPicture(TDcCanvas* canvas, const TRect& rect, const win::Picture* picture, int mode);
+// Natural size of a bitmap or PNG picture; (0, 0) for any other or none.
+TSize GetPictureSize(const win::Picture& picture);
+// Extension tests, case ignored; IsPngFile is false for an empty name.
+bool IsPngFile(const std::string& fileName);
+bool IsTiffFile(const std::string& fileName);
+bool IsIcoFile(const std::string& fileName);
+// Background modes: 0 own size at the top-left corner, 3 tiled from the canvas origin, any
+// other value stretched to the rectangle.
+void DrawBackgroundPicture(TDcCanvas& canvas, const TRect& rect, int mode,
+                           const win::Picture& picture);
+// The icon of a file and its name below it ("未命名文档" for an empty name). With useFile the
+// icon stored in the file itself (an .ico file); the shell's icons of file types do not exist
+// here, so without it only the name is drawn.
+void DrawFileIcon(TDcCanvas& canvas, const TRect& rect, const std::string& fileName,
+                  bool useFile);
+
+}  // namespace tw::view

@@ -1,0 +1,117 @@
+#include "view/draw/picture_draw.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/win/win.h"
+#include "view/draw/dc_canvas.h"
+
+namespace tw::view {
+namespace {
+
+// A memory context with a white bitmap selected.
+class Surface {
+ public:
+  Surface(int w, int h) {
+    dc = win::CreateCompatibleDC(nullptr);
+    bitmap = win::CreateImageBitmap(w, h, false);
+    old = win::SelectObject(dc, bitmap);
+    Fill({0, 0, w, h}, 0xFFFFFF);
+  }
+  ~Surface() {
+    win::SelectObject(dc, old);
+    win::DeleteObject(bitmap);
+    win::DeleteDC(dc);
+  }
+  void Fill(const TRect& r, uint32_t color) {
+    TDcCanvas canvas(dc);
+    canvas.FillRect(r, color);
+  }
+  win::HDC dc;
+  win::HBITMAP bitmap;
+  win::HGDIOBJ old;
+};
+
+// A picture of w x h: white with a red square inside from (2, 2).
+win::Picture RedPicture(Surface& surface, int w, int h) {
+  surface.Fill({2, 2, w - 2, h - 2}, 0x0000FF);
+  win::Picture p;
+  p.kind = win::PictureKind::Bmp;
+  p.bitmap = surface.bitmap;
+  p.width = w;
+  p.height = h;
+  return p;
+}
+
+TEST(PictureDraw, FittedPictureIsCentredAndNotEnlarged) {
+  Surface source(10, 10);
+  const win::Picture picture = RedPicture(source, 10, 10);
+  win::SelectObject(source.dc, source.old);
+  Surface target(100, 50);
+  TDcCanvas canvas(target.dc);
+  DrawPicture(&canvas, {0, 0, 100, 50}, &picture, 1);
+  EXPECT_EQ(win::GetPixel(target.dc, 50, 25), 0x0000FFu);
+  EXPECT_EQ(win::GetPixel(target.dc, 44, 25), 0xFFFFFFu);
+  EXPECT_EQ(win::GetPixel(target.dc, 56, 25), 0xFFFFFFu);
+  win::SelectObject(source.dc, source.bitmap);
+}
+
+TEST(PictureDraw, OwnSizeLeavesThePixelColourTransparent) {
+  Surface source(10, 10);
+  const win::Picture picture = RedPicture(source, 10, 10);
+  win::SelectObject(source.dc, source.old);
+  Surface target(40, 40);
+  target.Fill({0, 0, 40, 40}, 0x00FF00);
+  TDcCanvas canvas(target.dc);
+  DrawPicture(&canvas, {5, 5, 40, 40}, &picture, 0);
+  EXPECT_EQ(win::GetPixel(target.dc, 6, 6), 0x00FF00u);  // white of (1, 1) left out
+  EXPECT_EQ(win::GetPixel(target.dc, 10, 10), 0x0000FFu);
+  EXPECT_EQ(win::GetPixel(target.dc, 20, 20), 0x00FF00u);
+  DrawPicture(&canvas, {0, 0, 40, 40}, nullptr, 0);  // nothing, no failure
+  DrawPicture(nullptr, {0, 0, 40, 40}, &picture, 0);
+  win::SelectObject(source.dc, source.bitmap);
+}
+
+TEST(PictureDraw, SizesAndExtensions) {
+  win::Picture none;
+  EXPECT_EQ(GetPictureSize(none), (TSize{0, 0}));
+  EXPECT_TRUE(IsPngFile("a.PNG"));
+  EXPECT_FALSE(IsPngFile(""));
+  EXPECT_TRUE(IsTiffFile("scan.Tiff"));
+  EXPECT_TRUE(IsTiffFile("scan.tif"));
+  EXPECT_TRUE(IsIcoFile("x.ico"));
+  EXPECT_FALSE(IsIcoFile("ico"));
+}
+
+TEST(PictureDraw, BackgroundTilesFromTheCanvasOrigin) {
+  Surface source(10, 10);
+  const win::Picture picture = RedPicture(source, 10, 10);
+  win::SelectObject(source.dc, source.old);
+  Surface target(40, 40);
+  TDcCanvas canvas(target.dc);
+  DrawBackgroundPicture(canvas, {15, 15, 40, 40}, 3, picture);
+  EXPECT_EQ(win::GetPixel(target.dc, 5, 5), 0x0000FFu);   // a tile at the origin
+  EXPECT_EQ(win::GetPixel(target.dc, 25, 25), 0x0000FFu);
+  EXPECT_EQ(win::GetPixel(target.dc, 35, 35), 0xFFFFFFu);  // beyond the last tile drawn
+  win::SelectObject(source.dc, source.bitmap);
+}
+
+TEST(DcCanvas, TextAndFontState) {
+  Surface target(100, 30);
+  TDcCanvas canvas(target.dc);
+  model::TFontRec font;
+  font.size = 9;
+  ApplyFontRecord(canvas, font);
+  EXPECT_EQ(canvas.GetFontHeight(), -12);
+  EXPECT_EQ(canvas.GetFont().size, 9);
+  EXPECT_GT(canvas.TextExtent("啊").Width, 0);
+  canvas.SetBrushStyle(TBrushStyle::Clear);
+  canvas.TextRect({0, 0, 100, 30}, 2, 2, "合计");
+  int ink = 0;
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 100; ++x)
+      if (win::GetPixel(target.dc, x, y) != 0xFFFFFFu) ++ink;
+  EXPECT_GT(ink, 10);
+}
+
+}  // namespace
+}  // namespace tw::view
