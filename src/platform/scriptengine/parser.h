@@ -14,6 +14,8 @@ namespace se {
 
 class ProgramImpl;
 
+constexpr int kMaxNesting = 256;
+
 class Compiler {
  public:
   Compiler(ProgramImpl& prog, IncludeHandler include) : prog_(prog), include_(std::move(include)) {}
@@ -122,6 +124,7 @@ class Compiler {
   FuncDecl* cur_fn_ = nullptr;
   ClassInfo* cur_class_ = nullptr;  // class of the method being compiled
   int loop_depth_ = 0;
+  int nesting_ = 0;  // expression and statement nesting, bounded to protect the stack
   size_t fn_scope_base_ = 0;  // first scope of the routine being compiled
   std::vector<FuncDecl*> declared_;  // routines and methods that need a body
 };

@@ -192,6 +192,11 @@ Expr* Compiler::MakeBinary(BinaryExpr::Op op, Expr* l, Expr* r, const Token& at)
 }
 
 Expr* Compiler::ParseExpr() {
+  struct Depth {
+    int& n;
+    ~Depth() { --n; }
+  } depth{++nesting_};
+  if (nesting_ > kMaxNesting) Error("Expression or statement nested too deeply");
   Expr* l = ParseSimple();
   for (;;) {
     Token at = Cur();
@@ -279,6 +284,11 @@ Expr* Compiler::ParseTerm() {
 }
 
 Expr* Compiler::ParseFactor() {
+  struct Depth {
+    int& n;
+    ~Depth() { --n; }
+  } depth{++nesting_};
+  if (nesting_ > kMaxNesting) Error("Expression or statement nested too deeply");
   Token at = Cur();
   if (AcceptKw("NOT")) {
     Expr* e = ParseFactor();
@@ -690,7 +700,11 @@ std::vector<Expr*> Compiler::ParseArgs(const FuncDecl* fn, const Token& at, std:
         const Param& p = fn->params[i];
         if (p.is_var) {
           if (!e->IsLvalue()) ErrorAt("Variable expected for var parameter \"" + p.name + "\"", et);
-          if (copy_out && IsVariant(p.type) && !IsVariant(e->type)) {
+          bool element = dynamic_cast<IndexExpr*>(e) != nullptr;
+          if (copy_out && ((IsVariant(p.type) && !IsVariant(e->type)) ||
+                           (element && (e->type == p.type || IsVariant(p.type))))) {
+            // Typed variables for Variant parameters, and array elements (the routine may
+            // resize the array), are passed as a copy that is written back after the call.
             copy_out->push_back(static_cast<int>(i));
           } else if (e->type != p.type && !(IsVariant(p.type) && IsVariant(e->type)) &&
               !(Assignable(e->type, p.type) && Assignable(p.type, e->type) && e->type->kind == p.type->kind))

@@ -186,7 +186,13 @@ Value FunctionCall::Call() {
   std::vector<Value> argv(args_.size());
   for (size_t i = 0; i < args_.size(); ++i)
     argv[i] = fn_.params[i].is_var ? Value::RefTo(&args_[i]) : args_[i].Clone();
-  return CallRoutine(*impl.exec, &fn_, Value(), argv.data(), static_cast<int>(argv.size()));
+  Exec& ex = *impl.exec;
+  struct Drop {
+    Exec& ex;
+    size_t mark;
+    ~Drop() { ex.DropHolds(mark); }
+  } drop{ex, ex.holds.size()};
+  return CallRoutine(ex, &fn_, Value(), argv.data(), static_cast<int>(argv.size()));
 }
 
 }  // namespace se

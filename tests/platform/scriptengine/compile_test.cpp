@@ -138,3 +138,24 @@ TEST(CompileNotes, HintsAndWarningsDoNotStopTheProgram) {
 
 }  // namespace
 }  // namespace se::testing
+
+namespace se::testing {
+namespace {
+
+TEST(CompileLimits, DeepNestingIsAnErrorNotACrash) {
+  std::string deep_expr = "var x: Integer; begin x := " + std::string(5000, '(') + "1" +
+                          std::string(5000, ')') + "; end;";
+  RunResult r = RunScript(deep_expr);
+  EXPECT_FALSE(r.compiled);
+  EXPECT_NE(r.messages.find("nested too deeply"), std::string::npos);
+  std::string deep_stmt;
+  for (int i = 0; i < 3000; ++i) deep_stmt += "if True then ";
+  RunResult s = RunScript(deep_stmt + "PrintLn(1);");
+  EXPECT_FALSE(s.compiled);
+  EXPECT_NE(s.messages.find("nested too deeply"), std::string::npos);
+  std::string ok_expr = "PrintLn(" + std::string(50, '(') + "2" + std::string(50, ')') + ");";
+  EXPECT_EQ(RunScript(ok_expr).output, "2\n");
+}
+
+}  // namespace
+}  // namespace se::testing
