@@ -91,6 +91,7 @@ Value CallContext::NewExternalObject(void* obj, const ClassInfo* cls,
   Value v = NewObject(cls);
   v.object()->external = obj;
   v.object()->release = std::move(release);
+  ex_.Track(v);
   return v;
 }
 

@@ -89,8 +89,11 @@ void Program::Begin() {
 
 void Program::End() {
   if (!impl_->exec) return;
-  // Objects may hold external objects whose release runs here; globals go first.
+  // Objects may hold external objects whose release runs here; globals go first, then the
+  // fields of objects still alive (cycles).
   impl_->exec->globals.clear();
+  impl_->exec->handling.clear();
+  impl_->exec->BreakCycles();
   impl_->exec.reset();
 }
 

@@ -354,3 +354,31 @@ TEST(HostUnit, ForwardClassMustBeDeclared) {
 
 }  // namespace
 }  // namespace se::testing
+
+namespace se::testing {
+namespace {
+
+TEST(HostUnit, ObjectsInAReferenceCycleAreReleasedWhenTheProgramEnds) {
+  Counter::alive = 0;
+  auto u = std::make_shared<Unit>("Cycle");
+  HostClassSpec& k = u->AddClass("THeld");
+  u->AddConstructor(k, {}, [](CallContext& c) {
+    c.SetExternal(new Counter, [](void* p) { delete static_cast<Counter*>(p); });
+  });
+  Engine e;
+  e.AddUnit(u);
+  auto prog = e.Compile(
+      "type TNode = class Other: TNode; Held: THeld; end;\n"
+      "procedure Make; var a, b: TNode; begin a := TNode.Create; b := TNode.Create;\n"
+      "  a.Other := b; b.Other := a; a.Held := THeld.Create; end;\n"
+      "var i: Integer; begin for i := 1 to 3 do Make; end;");
+  ASSERT_FALSE(prog->HasErrors());
+  prog->Begin();
+  ASSERT_TRUE(prog->RunMain());
+  EXPECT_EQ(Counter::alive, 3);  // unreachable, but held by the cycles
+  prog->End();
+  EXPECT_EQ(Counter::alive, 0);
+}
+
+}  // namespace
+}  // namespace se::testing
