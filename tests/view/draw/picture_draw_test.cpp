@@ -95,6 +95,26 @@ TEST(PictureDraw, BackgroundTilesFromTheCanvasOrigin) {
   win::SelectObject(source.dc, source.bitmap);
 }
 
+int InkIn(win::HDC dc, const TRect& r) {
+  int ink = 0;
+  for (int y = r.Top; y < r.Bottom; ++y)
+    for (int x = r.Left; x < r.Right; ++x)
+      if (win::GetPixel(dc, x, y) != 0xFFFFFFu) ++ink;
+  return ink;
+}
+
+TEST(FileIcon, NameBelowWhereTheIconWouldBe) {
+  Surface target(120, 60);
+  TDcCanvas canvas(target.dc);
+  DrawFileIcon(canvas, {0, 0, 120, 60}, "", false);  // "未命名文档"
+  EXPECT_EQ(InkIn(target.dc, {0, 0, 120, 2}), 0);     // starts 2 pixels down, no icon
+  EXPECT_GT(InkIn(target.dc, {0, 2, 120, 30}), 10);
+  Surface missing(120, 60);
+  TDcCanvas other(missing.dc);
+  DrawFileIcon(other, {0, 0, 120, 60}, "no-such-folder/x.ico", true);  // no icon: name only
+  EXPECT_GT(InkIn(missing.dc, {0, 2, 120, 30}), 10);
+}
+
 TEST(DcCanvas, TextAndFontState) {
   Surface target(100, 30);
   TDcCanvas canvas(target.dc);
