@@ -1,4 +1,5 @@
 // Evaluation of the compiled tree.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -23,6 +24,27 @@ Value* FrameStack::Push(int n) {
   Value* p = chunks_[chunk_].get() + top_;
   top_ += n;
   return p;
+}
+
+void Exec::Track(const Value& obj) {
+  if (obj.kind() != VK::Object || !obj.heap()) return;
+  objects.push_back(std::static_pointer_cast<ObjectData>(obj.heap()));
+  if (objects.size() >= prune_at) {
+    std::erase_if(objects, [](const std::weak_ptr<ObjectData>& w) { return w.expired(); });
+    prune_at = std::max<size_t>(1024, objects.size() * 2);
+  }
+}
+
+void Exec::BreakCycles() {
+  std::vector<std::shared_ptr<ObjectData>> alive;
+  for (auto& w : objects)
+    if (auto p = w.lock()) alive.push_back(std::move(p));
+  objects.clear();
+  for (auto& p : alive) {
+    p->destroyed = true;  // a value kept past the end raises instead of reading cleared fields
+    std::vector<Value> fields;
+    fields.swap(p->fields);  // released after the swap, so no object sees a half-cleared list
+  }
 }
 
 void FrameStack::Pop(int n) {
@@ -531,6 +553,7 @@ Value NewExpr::Eval(Exec& ex) const {
     if (!c) throw ScriptException("Class reference is nil");
   }
   Value obj = NewObject(c);
+  ex.Track(obj);
   if (ctor) {
     const FuncDecl* f = ctor->vindex >= 0 ? Dispatch(ctor, obj) : ctor;
     FrameGuard g(ex, f->frame_size());

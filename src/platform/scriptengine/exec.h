@@ -46,6 +46,12 @@ struct Exec {
   void DropHolds(size_t mark) {
     while (holds.size() > mark) holds.pop_back();
   }
+  // Objects the program made, so that ending the program can break reference cycles between
+  // them (which counting alone never frees).
+  std::vector<std::weak_ptr<ObjectData>> objects;
+  size_t prune_at = 1024;
+  void Track(const Value& obj);
+  void BreakCycles();
 };
 
 constexpr int kMaxCallDepth = 1500;
