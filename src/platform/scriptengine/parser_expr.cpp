@@ -402,6 +402,8 @@ Expr* Compiler::ParsePostfix(Expr* e) {
 
 Expr* Compiler::ParseIdentifier() {
   Token at = Cur();
+  if (!with_.empty())
+    if (Expr* m = ResolveWithMember(at)) return m;
   std::string name = at.text;
   ++p_;
   // Names of the running method's class come after locals and before globals.
