@@ -34,7 +34,7 @@ const ErrorCase kErrors[] = {
     {"nested_uses_outer_local",
      "procedure A(x: Integer);\n  procedure B; begin PrintLn(x); end;\nbegin B; end;",
      "Nested routine \"B\" cannot use \"x\" of the routine around it [line 2, column 30]"},
-    {"with_not_supported", "with x do;", "\"with\" statements are not supported"},
+    {"with_needs_object_or_record", "with 5 do;", "\"with\" needs an object or a record variable [line 1, column 6]"},
 };
 
 class CompileErrorTest : public ::testing::TestWithParam<ErrorCase> {};
