@@ -109,6 +109,24 @@ TEST(CellDraw, ChoiceCellsDrawThroughTheirBox) {
   EXPECT_EQ(number.GetFormatedBox(), nullptr);
 }
 
+TEST(CellDraw, BoxClassesAreAskedInRegistrationOrder) {
+  view::TFormatedBoxClassCollection classes;
+  int asked = 0;
+  auto count = [&](bool answer) {
+    return [&asked, answer](const TDataCellImpl&) { return ++asked, answer; };
+  };
+  classes.Register({"first", count(false), nullptr});
+  classes.Register({"second", count(true), nullptr});
+  classes.Register({"third", count(true), nullptr});
+  TStrCell holder;
+  const view::TFormatedBoxClass* found = classes.FindClass(holder);
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ(found->Name, "second");
+  EXPECT_EQ(asked, 2);
+  EXPECT_EQ(classes.Count(), 3);
+  EXPECT_EQ(classes.GetClass(2).Name, "third");
+}
+
 TEST(CellDraw, BiasCellLabelsThenLines) {
   TBiasCell cell;
   cell.SetPropText("Bcount=1\r\nB0=Scrip=4144;cl=0;stl=0;w=1;spstl=0\r\n"

@@ -10,7 +10,8 @@
 #include "platform/win/win.h"
 #include "support/temp_root.h"
 #include "view/draw/border_draw.h"
-#include "view/draw/dc_canvas.h"
+#include "ui/canvas.h"
+#include "view/draw/ui_canvas.h"
 
 namespace tw::model {
 namespace {
@@ -66,8 +67,15 @@ TEST_F(CellPngTest, EveryKindDrawsOnTheCanvas) {
   win::HBITMAP bitmap = win::CreateImageBitmap(width, height, false);
   win::HGDIOBJ old = win::SelectObject(dc, bitmap);
   {
-    view::TDcCanvas canvas(dc);
-    canvas.FillRect({0, 0, width, height}, 0xFFFFFF);
+    ui::TCanvas ucanvas;
+    ucanvas.SetHandle(dc);
+    view::TUiCanvas canvas(ucanvas);
+    auto fill = [&](const view::TRect& r, uint32_t color) {
+      ucanvas.Brush.Color = color;
+      ucanvas.Brush.Style = ui::TBrushStyle::bsSolid;
+      ucanvas.FillRect({r.Left, r.Top, r.Right, r.Bottom});
+    };
+    fill({0, 0, width, height}, 0xFFFFFF);
 
     std::unique_ptr<TCell> cells[kRows][kColumns];
     cells[0][0] = Fixed("项目", 0xFF00000F, 0x2F);
@@ -98,7 +106,7 @@ TEST_F(CellPngTest, EveryKindDrawsOnTheCanvas) {
       for (int c = 0; c < kColumns; ++c) {
         const view::TRect rect = CellRect(r, c);
         TCell& cell = *cells[r][c];
-        canvas.FillRect(rect, cell.GetColor());
+        fill(rect, cell.GetColor());
         view::ApplyFontRecord(canvas, cell.GetFontRec());
         canvas.SetBrushColor(cell.GetColor());
         view::TRect drawn = rect;

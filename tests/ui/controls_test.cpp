@@ -205,6 +205,16 @@ TEST_F(Controls, ASplitterStopsAtItsMarginsAndTellsItsParent) {
   InjectMouseUp(MouseButton::Left, q.x - 1000, q.y);
   PumpMessages();
   EXPECT_EQ(bar->Left(), 20);
+  // When both margins cannot be met, the near margin wins.
+  bar->NearMargin = width - 10;
+  POINT r{1, 10};
+  ClientToScreen(bar->Handle(), &r);
+  InjectMouseDown(MouseButton::Left, r.x, r.y);
+  PumpMessages();
+  InjectMouseMove(r.x + 1000, r.y);
+  InjectMouseUp(MouseButton::Left, r.x + 1000, r.y);
+  PumpMessages();
+  EXPECT_EQ(bar->Left(), width - 10);
 }
 
 }  // namespace

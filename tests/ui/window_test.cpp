@@ -7,6 +7,7 @@
 #include "core/exception.h"
 #include "platform/win/win.h"
 #include "ui/screen.h"
+#include "ui/window_panel.h"
 #include "ui/win_canvas.h"
 #include "ui_fixture.h"
 
@@ -56,6 +57,37 @@ TEST_F(Window, EachClassGetsItsOwnWindowClassOnce) {
   HWND h = a->Handle();
   a.reset();
   EXPECT_FALSE(IsWindow(h));
+}
+
+TEST_F(Window, TheFixedFormsHaveTheirStyles) {
+  auto top = TWindow::MakeTopLevel();
+  EXPECT_EQ(static_cast<DWORD>(GetWindowLongPtr(top->Handle(), GWL_STYLE)), WS_OVERLAPPEDWINDOW);
+  EXPECT_EQ(static_cast<DWORD>(GetWindowLongPtr(top->Handle(), GWL_EXSTYLE)), 0x300u);
+  auto panel = TWindow::Make<TWindowPanel>(top->Handle());
+  EXPECT_EQ(GetClassNameString(panel->Handle()), "TWindowPanel");
+  EXPECT_EQ(static_cast<DWORD>(GetWindowLongPtr(panel->Handle(), GWL_STYLE)), WS_CHILD | WS_CLIPCHILDREN);
+  EXPECT_EQ(panel->ParentHandle(), top->Handle());
+}
+
+TEST_F(Window, OtherErrorsAreNotTheWindowsToShow) {
+  class TThrows : public TWindow {
+   public:
+    using TWindow::TWindow;
+
+   protected:
+    void Dispatch(TMessage& m) override {
+      if (m.Msg == WM_USER + 2) throw std::logic_error("bug");
+      TWindow::Dispatch(m);
+    }
+  };
+  auto w = TWindow::Make<TThrows>(nullptr, 0, WS_POPUP);
+  bool asked = false;
+  SetAnswerProvider([&](Question&) {
+    asked = true;
+    return 0;
+  });
+  EXPECT_THROW(SendMessage(w->Handle(), WM_USER + 2, 0, 0), std::logic_error);
+  EXPECT_FALSE(asked);
 }
 
 TEST_F(Window, ChildNotificationsAreReflectedToTheControl) {

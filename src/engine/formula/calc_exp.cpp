@@ -174,7 +174,8 @@ void TCalcExp::EvaluateValue(std::string_view compiled, TDataRec* result) {
       ok = RunTokens(tokens, stack, result, true);
     }
     if (ok && result->Kind != dkError) {
-      if (stack.empty()) {
+      // A bracket marker only lives on the stack; as a result it means a malformed text.
+      if (stack.empty() || stack.back()->Kind == dkBracket) {
         SetDataRecError(result);
       } else {
         CopyDataRec(stack.back(), result);
@@ -432,6 +433,7 @@ void TCalcExp::EvaluatePlain(const Tokens& tokens, TDataRec* r) {
     stack.reserve(100);
     if (RunTokens(tokens, stack, r, false) && r->Kind != dkError) {
       CopyDataRec(Pop(stack), r);
+      if (r->Kind == dkBracket) SetDataRecError(r);
     }
   } catch (...) {
     SetDataRecError(r);

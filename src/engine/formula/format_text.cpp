@@ -14,7 +14,7 @@ namespace {
 constexpr int kMaxWidth = 100;
 constexpr int kMaxPrecision = 30;
 
-struct Spec {
+struct FormatItem {
   bool left = false;
   int width = -1;      // -1: none
   int precision = -1;  // -1: none
@@ -26,10 +26,10 @@ struct Spec {
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Reads "[-][digits][.digits]letter" at pos (just after "%"); advances past the letter.
-bool ReadSpec(std::string_view f, size_t* pos, Spec* spec) {
+bool ReadFormatItem(std::string_view f, size_t* pos, FormatItem* item) {
   size_t p = *pos;
   if (p < f.size() && f[p] == '-') {
-    spec->left = true;
+    item->left = true;
     ++p;
   }
   auto read_number = [&](int* n) {
@@ -42,23 +42,23 @@ bool ReadSpec(std::string_view f, size_t* pos, Spec* spec) {
     }
     if (p > start) {
       *n = static_cast<int>(value);
-      spec->has_digits = true;
+      item->has_digits = true;
     }
   };
-  read_number(&spec->width);
+  read_number(&item->width);
   if (p < f.size() && f[p] == '.') {
-    spec->has_dot = true;
+    item->has_dot = true;
     ++p;
-    spec->precision = 0;
-    read_number(&spec->precision);
+    item->precision = 0;
+    read_number(&item->precision);
   }
   if (p >= f.size()) return false;
   char c = f[p];
   if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   if (std::string_view("ODXUFNEG").find(c) == std::string_view::npos) return false;
-  spec->conversion = c;
+  item->conversion = c;
   *pos = p + 1;
-  return spec->width <= kMaxWidth && spec->precision <= kMaxPrecision;
+  return item->width <= kMaxWidth && item->precision <= kMaxPrecision;
 }
 
 std::string Pad(std::string body, int width, bool left) {
@@ -100,45 +100,45 @@ std::string GroupThousands(const std::string& fixed) {
   return out + fixed.substr(end);
 }
 
-bool Convert(const Spec& spec, long double value, std::string* body) {
+bool Convert(const FormatItem& item, long double value, std::string* body) {
   long double rounded = RoundHalfAway(value);
   if (std::fabs(rounded) >= 9.2e18L) return false;
   int64_t i = static_cast<int64_t>(rounded);
-  switch (spec.conversion) {
+  switch (item.conversion) {
     case 'O': {
-      int least = spec.has_dot ? spec.precision : std::max(spec.width, 0);
-      int width = spec.has_dot ? spec.width : -1;
-      *body = Pad(LeastDigits(BaseDigits(i, 8), least), width, spec.left);
+      int least = item.has_dot ? item.precision : std::max(item.width, 0);
+      int width = item.has_dot ? item.width : -1;
+      *body = Pad(LeastDigits(BaseDigits(i, 8), least), width, item.left);
       return true;
     }
     case 'D': {
-      std::string digits = LeastDigits(std::to_string(i < 0 ? -i : i), spec.precision);
-      *body = Pad(i < 0 ? "-" + digits : digits, spec.width, spec.left);
+      std::string digits = LeastDigits(std::to_string(i < 0 ? -i : i), item.precision);
+      *body = Pad(i < 0 ? "-" + digits : digits, item.width, item.left);
       return true;
     }
     case 'X':
-      *body = Pad(LeastDigits(BaseDigits(i, 16), spec.precision), spec.width, spec.left);
+      *body = Pad(LeastDigits(BaseDigits(i, 16), item.precision), item.width, item.left);
       return true;
     case 'U':
-      if (spec.has_digits || spec.has_dot || spec.left) return false;
+      if (item.has_digits || item.has_dot || item.left) return false;
       *body = core::IntToChineseDigits(i);
       return true;
     case 'F':
     case 'N': {
-      std::string fixed = core::FloatToFixedText(value, spec.precision < 0 ? 2 : spec.precision);
-      *body = Pad(spec.conversion == 'N' ? GroupThousands(fixed) : fixed, spec.width, spec.left);
+      std::string fixed = core::FloatToFixedText(value, item.precision < 0 ? 2 : item.precision);
+      *body = Pad(item.conversion == 'N' ? GroupThousands(fixed) : fixed, item.width, item.left);
       return true;
     }
     default: {  // 'E', 'G'
       char buf[256];
-      int precision = spec.precision < 0 ? 15 : std::max(spec.precision, 1);
+      int precision = item.precision < 0 ? 15 : std::max(item.precision, 1);
       // The format given to snprintf is built here from checked numbers, never from the task.
-      if (spec.conversion == 'E') {
+      if (item.conversion == 'E') {
         std::snprintf(buf, sizeof buf, "%.*LE", precision - 1, value);
       } else {
         std::snprintf(buf, sizeof buf, "%.*LG", precision, value);
       }
-      *body = Pad(buf, spec.width, spec.left);
+      *body = Pad(buf, item.width, item.left);
       return true;
     }
   }
@@ -164,9 +164,9 @@ bool FormatNumberText(std::string_view format, long double value, std::string* o
     }
     if (converted) return false;
     ++pos;
-    Spec spec;
+    FormatItem item;
     std::string body;
-    if (!ReadSpec(format, &pos, &spec) || !Convert(spec, value, &body)) return false;
+    if (!ReadFormatItem(format, &pos, &item) || !Convert(item, value, &body)) return false;
     result += body;
     converted = true;
   }

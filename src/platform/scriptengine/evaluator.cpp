@@ -1,4 +1,5 @@
 // Evaluation of the compiled tree.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -23,6 +24,27 @@ Value* FrameStack::Push(int n) {
   Value* p = chunks_[chunk_].get() + top_;
   top_ += n;
   return p;
+}
+
+void Exec::Track(const Value& obj) {
+  if (obj.kind() != VK::Object || !obj.heap()) return;
+  objects.push_back(std::static_pointer_cast<ObjectData>(obj.heap()));
+  if (objects.size() >= prune_at) {
+    std::erase_if(objects, [](const std::weak_ptr<ObjectData>& w) { return w.expired(); });
+    prune_at = std::max<size_t>(1024, objects.size() * 2);
+  }
+}
+
+void Exec::BreakCycles() {
+  std::vector<std::shared_ptr<ObjectData>> alive;
+  for (auto& w : objects)
+    if (auto p = w.lock()) alive.push_back(std::move(p));
+  objects.clear();
+  for (auto& p : alive) {
+    p->destroyed = true;  // a value kept past the end raises instead of reading cleared fields
+    std::vector<Value> fields;
+    fields.swap(p->fields);  // released after the swap, so no object sees a half-cleared list
+  }
 }
 
 void FrameStack::Pop(int n) {
@@ -103,10 +125,21 @@ const FuncDecl* Dispatch(const FuncDecl* fn, const Value& self) {
   return fn;
 }
 
-void FillArgs(Exec& ex, const FuncDecl* fn, const std::vector<Expr*>& args, Value* fr) {
+// Arguments in order; those listed in copy_out are evaluated into temps (sized by the caller)
+// and passed by reference to their copy.
+void FillArgs(Exec& ex, const FuncDecl* fn, const std::vector<Expr*>& args, Value* fr,
+              const std::vector<int>* copy_out = nullptr, std::vector<Value>* temps = nullptr) {
+  size_t k = 0;
   for (size_t i = 0; i < fn->params.size(); ++i) {
     const Param& p = fn->params[i];
     Expr* a = i < args.size() ? args[i] : nullptr;
+    if (copy_out && k < copy_out->size() && (*copy_out)[k] == static_cast<int>(i)) {
+      Value v = a->Eval(ex);
+      (*temps)[k] = v.kind() == VK::Ref ? *v.ref_target() : std::move(v);
+      fr[1 + i] = Value::RefTo(&(*temps)[k]);
+      ++k;
+      continue;
+    }
     if (!a) fr[1 + i] = p.def;
     else if (p.is_var) fr[1 + i] = Value::RefTo(a->Ref(ex));
     else fr[1 + i] = a->Eval(ex).Clone();
@@ -209,24 +242,45 @@ Value FieldExpr::Eval(Exec& ex) const {
 }
 
 Value* FieldExpr::Ref(Exec& ex) const {
-  const Value* o = obj->IsLvalue() ? obj->Ref(ex) : ex.Hold(obj->Eval(ex));
+  // The object is held, so a reference into it stays valid even if the variable that named it
+  // changes while the reference is in use (a var argument).
+  const Value* o = ex.Hold(obj->IsLvalue() ? *obj->Ref(ex) : obj->Eval(ex));
   return &CheckObj(*o)->fields[index];
 }
 
 Value RecFieldExpr::Eval(Exec& ex) const {
-  if (base->IsLvalue()) return base->Ref(ex)->record()->fields[index];
-  return base->Eval(ex).record()->fields[index];
+  const Value* b;
+  Value tmp;
+  if (base->IsLvalue()) {
+    b = base->Ref(ex);
+  } else {
+    tmp = base->Eval(ex);
+    b = &tmp;
+  }
+  if (b->kind() == VK::Ref) b = b->ref_target();
+  if (!b->record()) throw ScriptException("Record expected");
+  return b->record()->fields[index];
 }
 
 Value* RecFieldExpr::Ref(Exec& ex) const {
   Value* b = base->IsLvalue() ? base->Ref(ex) : ex.Hold(base->Eval(ex));
+  if (b->kind() == VK::Ref) b = b->ref_target();
+  if (!b->record()) throw ScriptException("Record expected");
+  ex.Hold(*b);  // the record data stays alive while the reference is used
   return &b->record()->fields[index];
 }
 
 Value IndexExpr::Eval(Exec& ex) const {
-  const Value* b = base->IsLvalue() ? base->Ref(ex) : ex.Hold(base->Eval(ex));
+  int64_t i = I(index->Eval(ex));  // first, so that evaluating it cannot move the base
+  Value tmp;
+  const Value* b;
+  if (base->IsLvalue()) {
+    b = base->Ref(ex);
+  } else {
+    tmp = base->Eval(ex);
+    b = &tmp;
+  }
   if (b->kind() == VK::Ref) b = b->ref_target();
-  int64_t i = I(index->Eval(ex));
   if (b->kind() == VK::Str) return StringChar(b->str_raw(), i);
   ArrayData* a = b->array();
   if (!a) throw ScriptException("Array expected");
@@ -236,11 +290,12 @@ Value IndexExpr::Eval(Exec& ex) const {
 }
 
 Value* IndexExpr::Ref(Exec& ex) const {
+  int64_t i = I(index->Eval(ex));
   Value* b = base->IsLvalue() ? base->Ref(ex) : ex.Hold(base->Eval(ex));
   if (b->kind() == VK::Ref) b = b->ref_target();
-  int64_t i = I(index->Eval(ex));
   ArrayData* a = b->array();
   if (!a) throw ScriptException("Array expected");
+  ex.Hold(*b);  // the array data stays alive while the reference is used
   int64_t k = i - a->low;
   if (k < 0 || k >= static_cast<int64_t>(a->items.size())) RangeError(i);
   return &a->items[k];
@@ -475,14 +530,12 @@ Value CallExpr::Eval(Exec& ex) const {
   }
   FrameGuard g(ex, f->frame_size());
   g.fr[0] = std::move(selfv);
-  FillArgs(ex, f, args, g.fr);
-  if (copy_out.empty()) return Invoke(ex, f, g.fr);
-  std::vector<Value> temps(copy_out.size());
-  for (size_t k = 0; k < copy_out.size(); ++k) {
-    int i = copy_out[k];
-    temps[k] = *g.fr[1 + i].ref_target();
-    g.fr[1 + i] = Value::RefTo(&temps[k]);
+  if (copy_out.empty()) {
+    FillArgs(ex, f, args, g.fr);
+    return Invoke(ex, f, g.fr);
   }
+  std::vector<Value> temps(copy_out.size());
+  FillArgs(ex, f, args, g.fr, &copy_out, &temps);
   Value r = Invoke(ex, f, g.fr);
   for (size_t k = 0; k < copy_out.size(); ++k) {
     Expr* a = args[copy_out[k]];
@@ -500,6 +553,7 @@ Value NewExpr::Eval(Exec& ex) const {
     if (!c) throw ScriptException("Class reference is nil");
   }
   Value obj = NewObject(c);
+  ex.Track(obj);
   if (ctor) {
     const FuncDecl* f = ctor->vindex >= 0 ? Dispatch(ctor, obj) : ctor;
     FrameGuard g(ex, f->frame_size());
@@ -532,15 +586,17 @@ Value BuiltinExpr::Eval(Exec& ex) const {
     argv = morep.data();
     vals = more.data();
   }
+  // Values first, references last: evaluating a value cannot move a referenced variable.
   for (int i = 0; i < n; ++i) {
-    if (i < 32 && (fn->var_mask >> i) & 1) {
-      argv[i] = args[i]->Ref(ex);
-      if (!argv[i]) throw ScriptException("Variable expected");
-    } else {
-      vals[i] = args[i]->Eval(ex);
-      if (vals[i].kind() == VK::Ref) vals[i] = *vals[i].ref_target();
-      argv[i] = &vals[i];
-    }
+    if (i < 32 && (fn->var_mask >> i) & 1) continue;
+    vals[i] = args[i]->Eval(ex);
+    if (vals[i].kind() == VK::Ref) vals[i] = *vals[i].ref_target();
+    argv[i] = &vals[i];
+  }
+  for (int i = 0; i < n && i < 32; ++i) {
+    if (!((fn->var_mask >> i) & 1)) continue;
+    argv[i] = args[i]->Ref(ex);
+    if (!argv[i]) throw ScriptException("Variable expected");
   }
   return fn->fn(ex, argv, n);
 }
@@ -603,9 +659,11 @@ Value ObjectOpExpr::Eval(Exec& ex) const {
 // ---- statements --------------------------------------------------------------------------
 
 Flow BlockStmt::Run(Exec& ex) const {
+  size_t mark = ex.holds.size();
   for (const Stmt* s : body) {
     ex.pos = s;
     Flow f = s->Run(ex);
+    ex.DropHolds(mark);
     if (f != Flow::Normal) return f;
   }
   return Flow::Normal;
@@ -735,10 +793,12 @@ Flow WhileStmt::Run(Exec& ex) const {
 }
 
 Flow RepeatStmt::Run(Exec& ex) const {
+  size_t mark = ex.holds.size();
   for (;;) {
     for (const Stmt* s : body) {
       ex.pos = s;
       Flow f = s->Run(ex);
+      ex.DropHolds(mark);
       if (f == Flow::Break) return Flow::Normal;
       if (f == Flow::Exit) return f;
       if (f == Flow::Continue) break;

@@ -1,5 +1,6 @@
 #pragma once
 // The run-time state of one begun program: globals, the frame stack and the current position.
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -35,14 +36,22 @@ struct Exec {
   int depth = 0;
   const Node* pos = nullptr;             // the statement running now, for error positions
   std::vector<Value> handling;           // exception objects of the running except blocks
-  Value hold[8];                         // keeps temporaries alive while a reference is used
-  int hold_next = 0;
+  // Keeps objects, records and arrays alive while a reference into them is in use; a statement
+  // drops what it held when it ends (a deque never moves its elements).
+  std::deque<Value> holds;
   Value* Hold(Value v) {
-    Value* p = &hold[hold_next];
-    *p = std::move(v);
-    hold_next = (hold_next + 1) & 7;
-    return p;
+    holds.push_back(std::move(v));
+    return &holds.back();
   }
+  void DropHolds(size_t mark) {
+    while (holds.size() > mark) holds.pop_back();
+  }
+  // Objects the program made, so that ending the program can break reference cycles between
+  // them (which counting alone never frees).
+  std::vector<std::weak_ptr<ObjectData>> objects;
+  size_t prune_at = 1024;
+  void Track(const Value& obj);
+  void BreakCycles();
 };
 
 constexpr int kMaxCallDepth = 1500;

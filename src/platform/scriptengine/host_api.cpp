@@ -91,6 +91,7 @@ Value CallContext::NewExternalObject(void* obj, const ClassInfo* cls,
   Value v = NewObject(cls);
   v.object()->external = obj;
   v.object()->release = std::move(release);
+  ex_.Track(v);
   return v;
 }
 
@@ -238,6 +239,8 @@ class UnitResolver {
 
   void Run() {
     using D = Unit::Decl;
+    for (const auto& f : u_.forwards_)
+      if (!u_.FindClassSpec(f)) throw std::runtime_error("forward class \"" + f + "\" is never declared");
     std::vector<std::pair<HostClassSpec*, ClassInfo*>> classes;
     for (auto& spec : u_.classes_) {
       ClassInfo* c = u_.arena_.NewClass(spec->name, nullptr);
@@ -371,8 +374,13 @@ class UnitResolver {
 };
 
 std::string Unit::Resolve(const std::vector<Unit*>& all) {
-  if (resolved_) return "";
+  if (resolved_) return error_;
   resolved_ = true;  // also guards against dependency cycles
+  error_ = ResolveOnce(all);
+  return error_;
+}
+
+std::string Unit::ResolveOnce(const std::vector<Unit*>& all) {
   std::vector<Unit*> deps;
   std::function<void(Unit*)> add = [&](Unit* u) {
     for (const auto& dn : u->deps_)

@@ -113,6 +113,9 @@ class Unit {
   // A class; the returned spec may be filled until the unit is first used.
   HostClassSpec& AddClass(const std::string& name, const std::string& ancestor = "");
   HostClassSpec* FindClassSpec(const std::string& name);
+  // A forward declaration: names may be used before their class is added anyway; resolution
+  // reports a forward class that is never added.
+  void AddForward(const std::string& name) { forwards_.push_back(name); }
   // A constructor "Create" of the class.
   void AddConstructor(HostClassSpec& cls, std::vector<ParamSpec> params, NativeHandler handler);
   void AddFunction(const std::string& name, std::vector<ParamSpec> params, const std::string& result,
@@ -124,6 +127,7 @@ class Unit {
 
   // Resolution (done once, by the engine). Returns "" or an error text.
   std::string Resolve(const std::vector<Unit*>& deps);
+  std::string ResolveOnce(const std::vector<Unit*>& deps);
   bool resolved() const { return resolved_; }
   const std::unordered_map<std::string, std::shared_ptr<Symbol>>& symbols() const { return symbols_; }
 
@@ -133,7 +137,9 @@ class Unit {
   std::vector<std::string> deps_;
   std::vector<Decl> decls_;
   std::vector<std::unique_ptr<HostClassSpec>> classes_;
+  std::vector<std::string> forwards_;
   bool resolved_ = false;
+  std::string error_;  // of the resolution, reported to every compile
   DeclArena arena_;
   std::unordered_map<std::string, std::shared_ptr<Symbol>> symbols_;
   friend class UnitResolver;

@@ -14,6 +14,8 @@ namespace se {
 
 class ProgramImpl;
 
+constexpr int kMaxNesting = 256;
+
 class Compiler {
  public:
   Compiler(ProgramImpl& prog, IncludeHandler include) : prog_(prog), include_(std::move(include)) {}
@@ -112,6 +114,7 @@ class Compiler {
   Stmt* ParseTry();
   Stmt* ParseRaise();
   Stmt* ParseInlineVar();
+  Stmt* ParseWith();
 
   ProgramImpl& prog_;
   IncludeHandler include_;
@@ -122,7 +125,15 @@ class Compiler {
   FuncDecl* cur_fn_ = nullptr;
   ClassInfo* cur_class_ = nullptr;  // class of the method being compiled
   int loop_depth_ = 0;
+  int nesting_ = 0;  // expression and statement nesting, bounded to protect the stack
   size_t fn_scope_base_ = 0;  // first scope of the routine being compiled
+  // "with" subjects, innermost last: the expression that names the object or record.
+  struct WithSubject {
+    Expr* subject;
+    size_t scope_count;  // names declared in scopes from here on hide the subject's members
+  };
+  std::vector<WithSubject> with_;
+  Expr* ResolveWithMember(const Token& at);
   std::vector<FuncDecl*> declared_;  // routines and methods that need a body
 };
 

@@ -192,6 +192,11 @@ Expr* Compiler::MakeBinary(BinaryExpr::Op op, Expr* l, Expr* r, const Token& at)
 }
 
 Expr* Compiler::ParseExpr() {
+  struct Depth {
+    int& n;
+    ~Depth() { --n; }
+  } depth{++nesting_};
+  if (nesting_ > kMaxNesting) Error("Expression or statement nested too deeply");
   Expr* l = ParseSimple();
   for (;;) {
     Token at = Cur();
@@ -279,6 +284,11 @@ Expr* Compiler::ParseTerm() {
 }
 
 Expr* Compiler::ParseFactor() {
+  struct Depth {
+    int& n;
+    ~Depth() { --n; }
+  } depth{++nesting_};
+  if (nesting_ > kMaxNesting) Error("Expression or statement nested too deeply");
   Token at = Cur();
   if (AcceptKw("NOT")) {
     Expr* e = ParseFactor();
@@ -392,6 +402,8 @@ Expr* Compiler::ParsePostfix(Expr* e) {
 
 Expr* Compiler::ParseIdentifier() {
   Token at = Cur();
+  if (!with_.empty())
+    if (Expr* m = ResolveWithMember(at)) return m;
   std::string name = at.text;
   ++p_;
   // Names of the running method's class come after locals and before globals.
@@ -435,7 +447,27 @@ Expr* Compiler::ParseIdentifier() {
     }
     case Symbol::TypeSym: return ParseTypeUse(s->type, at);
     case Symbol::Func: return MakeCall(s->fn, nullptr, false, false, at);
-    case Symbol::Builtin: return MakeBuiltin(s->builtin, at);
+    case Symbol::Builtin: {
+      // High(T) and Low(T) of an enumeration, a static array type or Integer are constants.
+      if ((at.upper == "HIGH" || at.upper == "LOW") && Cur().kind == Tok::LParen &&
+          Peek().kind == Tok::Ident && Peek(2).kind == Tok::RParen) {
+        auto ts = Lookup(Peek().upper);
+        if (ts && ts->kind == Symbol::TypeSym) {
+          const Type* t = ts->type;
+          bool high = at.upper == "HIGH";
+          p_ += 3;
+          switch (t->kind) {
+            case TK::Enum:
+              return ConstNode(Value(high ? static_cast<int64_t>(t->enum_names.size()) - 1 : int64_t{0}), t, at);
+            case TK::StaticArray: return ConstNode(Value(high ? t->high : t->low), &Builtin().integer, at);
+            case TK::Integer: return ConstNode(Value(high ? INT64_MAX : INT64_MIN), &Builtin().integer, at);
+            case TK::Boolean: return ConstNode(Value(high), t, at);
+            default: ErrorAt("High and Low need an ordinal or array type", at);
+          }
+        }
+      }
+      return MakeBuiltin(s->builtin, at);
+    }
   }
   Error("Unknown name");
 }
@@ -690,7 +722,11 @@ std::vector<Expr*> Compiler::ParseArgs(const FuncDecl* fn, const Token& at, std:
         const Param& p = fn->params[i];
         if (p.is_var) {
           if (!e->IsLvalue()) ErrorAt("Variable expected for var parameter \"" + p.name + "\"", et);
-          if (copy_out && IsVariant(p.type) && !IsVariant(e->type)) {
+          bool element = dynamic_cast<IndexExpr*>(e) != nullptr;
+          if (copy_out && ((IsVariant(p.type) && !IsVariant(e->type)) ||
+                           (element && (e->type == p.type || IsVariant(p.type))))) {
+            // Typed variables for Variant parameters, and array elements (the routine may
+            // resize the array), are passed as a copy that is written back after the call.
             copy_out->push_back(static_cast<int>(i));
           } else if (e->type != p.type && !(IsVariant(p.type) && IsVariant(e->type)) &&
               !(Assignable(e->type, p.type) && Assignable(p.type, e->type) && e->type->kind == p.type->kind))

@@ -30,6 +30,11 @@ void Compiler::ParseStatementList(std::vector<Stmt*>& out, std::initializer_list
 }
 
 Stmt* Compiler::ParseStatement() {
+  struct Depth {
+    int& n;
+    ~Depth() { --n; }
+  } depth{++nesting_};
+  if (nesting_ > kMaxNesting) Error("Expression or statement nested too deeply");
   Token at = Cur();
   if (at.kind == Tok::Ident) {
     const std::string& u = at.upper;
@@ -42,7 +47,7 @@ Stmt* Compiler::ParseStatement() {
     if (u == "TRY") return ParseTry();
     if (u == "RAISE") return ParseRaise();
     if (u == "VAR") return ParseInlineVar();
-    if (u == "WITH") Error("\"with\" statements are not supported");
+    if (u == "WITH") return ParseWith();
     if (u == "CONST" || u == "TYPE") Error("Declarations are not allowed inside statements");
     bool shadowed = Lookup(u) && Lookup(u)->kind != Symbol::Builtin;
     if (!shadowed && (u == "BREAK" || u == "CONTINUE")) {
@@ -96,7 +101,19 @@ Stmt* Compiler::ParseAssignOrCall() {
     a->value = Coerce(ParseExpr(), l->type, at);
     return a;
   }
-  // Free and Destroy are statements of their own.
+  // Free and Destroy are statements of their own, also inside "with".
+  if (!with_.empty() && at.kind == Tok::Ident && (at.upper == "FREE" || at.upper == "DESTROY") &&
+      !Lookup(at.upper)) {
+    for (size_t i = with_.size(); i-- > 0;) {
+      if (with_[i].subject->type->kind != TK::Class) continue;
+      ++p_;
+      if (Accept(Tok::LParen)) Expect(Tok::RParen, ")");
+      auto* f = New<FreeStmt>(at);
+      f->obj = with_[i].subject;
+      f->check_nil = at.upper == "FREE";
+      return f;
+    }
+  }
   Expr* e = ParseSimple();
   if (Cur().kind == Tok::Dot && Peek().kind == Tok::Ident &&
       (Peek().upper == "FREE" || Peek().upper == "DESTROY") && e->type->kind == TK::Class) {
@@ -209,6 +226,84 @@ Stmt* Compiler::ParseInlineVar() {
     b->body.push_back(a);
   }
   return b;
+}
+
+Stmt* Compiler::ParseWith() {
+  Token at = Cur();
+  ExpectKw("WITH");
+  auto* block = New<BlockStmt>(at);
+  size_t pushed = 0;
+  struct Pop {
+    std::vector<WithSubject>& w;
+    size_t& n;
+    ~Pop() { w.resize(w.size() - n); }
+  } pop{with_, pushed};
+  do {
+    Token et = Cur();
+    Expr* e = ParseExpr();
+    Expr* subject = e;
+    if (e->type->kind == TK::Class) {
+      // The object is evaluated once, into a hidden variable.
+      auto* a = New<AssignStmt>(et);
+      if (InRoutine()) {
+        auto* l = New<LocalVar>(et);
+        l->slot = NewLocalSlot(e->type);
+        l->type = e->type;
+        subject = l;
+      } else {
+        auto* g = New<GlobalVar>(et);
+        g->slot = NewGlobalSlot(e->type);
+        g->type = e->type;
+        subject = g;
+      }
+      a->target = subject;
+      a->value = e;
+      block->body.push_back(a);
+    } else if (e->type->kind == TK::Record) {
+      // A record is named again at each use, so that writes reach it; only plain variables and
+      // their fields can be named that way.
+      for (Expr* x = e; x;) {
+        if (dynamic_cast<LocalVar*>(x) || dynamic_cast<GlobalVar*>(x) || dynamic_cast<SelfExpr*>(x)) break;
+        if (auto* rf = dynamic_cast<RecFieldExpr*>(x)) x = rf->base;
+        else if (auto* fe = dynamic_cast<FieldExpr*>(x)) x = fe->obj;
+        else ErrorAt("\"with\" needs an object or a record variable", et);
+      }
+    } else {
+      ErrorAt("\"with\" needs an object or a record variable", et);
+    }
+    with_.push_back({subject, scopes_.size()});
+    ++pushed;
+  } while (Accept(Tok::Comma));
+  ExpectKw("DO");
+  if (Cur().kind != Tok::Semicolon && !IsKw("END")) block->body.push_back(ParseStatement());
+  return block;
+}
+
+Expr* Compiler::ResolveWithMember(const Token& at) {
+  for (size_t i = with_.size(); i-- > 0;) {
+    const WithSubject& w = with_[i];
+    // a name declared after the "with" (a handler variable, an inline var) comes first
+    for (size_t k = w.scope_count; k < scopes_.size(); ++k)
+      if (scopes_[k].count(at.upper)) return nullptr;
+    const Type* t = w.subject->type;
+    if (t->kind == TK::Record) {
+      int f = t->FieldIndex(at.text);
+      if (f < 0) continue;
+      ++p_;
+      auto* rf = New<RecFieldExpr>(at);
+      rf->base = w.subject;
+      rf->index = f;
+      rf->type = t->fields[f].second;
+      return ParsePostfix(rf);
+    }
+    const ClassInfo* c = t->cls;
+    if (c->FindField(at.text) || c->FindMethod(at.text) || c->FindProp(at.text) ||
+        at.upper == "CLASSNAME") {
+      ++p_;
+      return ParsePostfix(ParseClassMember(c, w.subject, false, false, at.text, at));
+    }
+  }
+  return nullptr;
 }
 
 Stmt* Compiler::ParseIf() {

@@ -40,7 +40,7 @@ std::unique_ptr<Program> Engine::Compile(const std::string& text) {
   for (auto& u : units_) all.push_back(u.get());
   bool ok = true;
   for (auto& u : units_) {
-    if (!u->resolved()) {
+    {
       std::string err = u->Resolve(all);
       if (!err.empty()) {
         CompileMessage m;
@@ -89,8 +89,11 @@ void Program::Begin() {
 
 void Program::End() {
   if (!impl_->exec) return;
-  // Objects may hold external objects whose release runs here; globals go first.
+  // Objects may hold external objects whose release runs here; globals go first, then the
+  // fields of objects still alive (cycles).
   impl_->exec->globals.clear();
+  impl_->exec->handling.clear();
+  impl_->exec->BreakCycles();
   impl_->exec.reset();
 }
 
@@ -179,6 +182,11 @@ void FunctionCall::SetObjectParam(const std::string& name, void* obj, const std:
 
 Value FunctionCall::GetParam(const std::string& name) const { return args_[Index(name)]; }
 
+void* FunctionCall::GetParamObject(const std::string& name) const {
+  ObjectData* d = args_[Index(name)].object();
+  return d && !d->destroyed ? d->external : nullptr;
+}
+
 Value FunctionCall::Call() {
   ProgramImpl& impl = prog_.impl();
   prog_.Begin();
@@ -186,7 +194,13 @@ Value FunctionCall::Call() {
   std::vector<Value> argv(args_.size());
   for (size_t i = 0; i < args_.size(); ++i)
     argv[i] = fn_.params[i].is_var ? Value::RefTo(&args_[i]) : args_[i].Clone();
-  return CallRoutine(*impl.exec, &fn_, Value(), argv.data(), static_cast<int>(argv.size()));
+  Exec& ex = *impl.exec;
+  struct Drop {
+    Exec& ex;
+    size_t mark;
+    ~Drop() { ex.DropHolds(mark); }
+  } drop{ex, ex.holds.size()};
+  return CallRoutine(ex, &fn_, Value(), argv.data(), static_cast<int>(argv.size()));
 }
 
 }  // namespace se

@@ -46,6 +46,9 @@ class FunctionCall {
   // A script object of class class_name over obj (not owned). Raises when the class is unknown.
   void SetObjectParam(const std::string& name, void* obj, const std::string& class_name);
   Value GetParam(const std::string& name) const;
+  // The external object of an object parameter (after the call: what the script left in a var
+  // parameter); nullptr for nil or a script-only object.
+  void* GetParamObject(const std::string& name) const;
   // Calls the function; a script exception that the script does not handle is raised as
   // ScriptException (native exceptions pass unchanged). Var parameters are read back after.
   Value Call();

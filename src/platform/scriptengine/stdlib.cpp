@@ -427,6 +427,11 @@ Value FPrintLn(Exec& ex, A a, int) {
   return Value();
 }
 Value FNotSupported(Exec&, A, int) { throw ScriptException("not supported"); }
+Value FAssert(Exec&, A a, int n) {
+  if (!a[0]->AsBool()) throw ScriptException(n > 1 ? a[1]->AsString() : std::string("Assertion failed"));
+  return Value();
+}
+Value FUpCase(Exec&, A a, int) { return Value(text::AnsiUpperCase(a[0]->AsString())); }
 
 const BuiltinFunc kTable[] = {
     // name, min, max, var mask, result, fn, result_arg, pure
@@ -512,6 +517,8 @@ const BuiltinFunc kTable[] = {
     {"VarArrayLowBound", 1, 2, 0, &T().integer, FVarArrayLow},
     {"Print", 1, 1, 0, nullptr, FPrint},
     {"PrintLn", 1, 1, 0, nullptr, FPrintLn},
+    {"Assert", 1, 2, 0, nullptr, FAssert},
+    {"UpCase", 1, 1, 0, &T().string, FUpCase, -1, true},
     {"CreateOleObject", 1, 1, 0, &T().variant, FNotSupported},
     {"GetActiveOleObject", 1, 1, 0, &T().variant, FNotSupported},
 };

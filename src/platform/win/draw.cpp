@@ -177,6 +177,15 @@ static void PatFill(Painter& p, const RECT& device, const BrushSampler& brush, D
   for (const RECT& r : p.Target().visible.Rects()) {
     int left = std::max(r.left, device.left), right = std::min(r.right, device.right);
     int top = std::max(r.top, device.top), bottom = std::min(r.bottom, device.bottom);
+    uint32_t solid = 0;
+    if (rop == PATCOPY && brush.IsSolid() && brush.At(0, 0, &solid)) {
+      // The common case, a plain fill, writes whole rows.
+      uint32_t value = 0xFF000000 | p.MonoIfNeeded(solid);
+      for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x)
+          p.Write(x, y, value);  // Write skips pixels off the surface
+      continue;
+    }
     for (int y = top; y < bottom; ++y)
       for (int x = left; x < right; ++x) {
         uint32_t* px = p.PixelAt(x, y);

@@ -235,6 +235,9 @@ static void InvalidateSet(Window* w, const RectSet& area, bool erase) {
   RectSet cut = area.Intersected(client);
   if (cut.Empty()) return;
   w->update = RectSet::Combine(w->update, cut, RGN_OR);
+  // A region of very many pieces is kept as its bounding box: painting a little more is always
+  // right, and it keeps a burst of small invalidations cheap.
+  if (w->update.Rects().size() > 64) w->update = RectSet(w->update.Box());
   if (erase) w->eraseNeeded = true;
   // Without WS_CLIPCHILDREN the parent paints over its children: they must paint again.
   if (!(w->style & WS_CLIPCHILDREN)) {

@@ -21,6 +21,7 @@ struct BrushSampler {
   bool Load(HBRUSH brush, const DcAttributes& a, bool forceOpaque);
   bool At(int x, int y, uint32_t* pixel) const;
   bool IsNull() const { return null_; }
+  bool IsSolid() const { return !null_ && style_ == 0; }
 
  private:
   bool null_ = true;

@@ -1,7 +1,9 @@
 #include "platform/win/picture.h"
 
 #include <png.h>
+#include <tiffio.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -253,6 +255,64 @@ bool DecodeJpeg(std::string_view b, std::vector<uint32_t>* out, int* w, int* h) 
   return true;
 }
 
+// libtiff reads through these from memory.
+struct TiffSource {
+  std::string_view bytes;
+  toff_t at = 0;
+};
+tmsize_t TiffRead(thandle_t h, void* buffer, tmsize_t size) {
+  auto* s = static_cast<TiffSource*>(h);
+  if (s->at >= s->bytes.size() || size <= 0) return 0;
+  size_t n = std::min<size_t>(static_cast<size_t>(size), s->bytes.size() - s->at);
+  std::memcpy(buffer, s->bytes.data() + s->at, n);
+  s->at += n;
+  return static_cast<tmsize_t>(n);
+}
+tmsize_t TiffWrite(thandle_t, void*, tmsize_t) { return 0; }
+toff_t TiffSeek(thandle_t h, toff_t offset, int whence) {
+  auto* s = static_cast<TiffSource*>(h);
+  toff_t base = whence == SEEK_CUR ? s->at : whence == SEEK_END ? s->bytes.size() : 0;
+  s->at = base + offset;
+  return s->at;
+}
+int TiffClose(thandle_t) { return 0; }
+toff_t TiffSize(thandle_t h) { return static_cast<TiffSource*>(h)->bytes.size(); }
+int TiffMap(thandle_t, void**, toff_t*) { return 0; }
+void TiffUnmap(thandle_t, void*, toff_t) {}
+
+bool DecodeTiff(std::string_view b, std::vector<uint32_t>* out, int* w, int* h) {
+  static const bool quiet = [] {
+    TIFFSetErrorHandler(nullptr);  // damaged files answer "no picture" without printing
+    TIFFSetWarningHandler(nullptr);
+    return true;
+  }();
+  (void)quiet;
+  TiffSource source{b, 0};
+  TIFF* tif = TIFFClientOpen("memory", "rm", &source, TiffRead, TiffWrite, TiffSeek, TiffClose, TiffSize, TiffMap,
+                             TiffUnmap);
+  if (!tif) return false;
+  uint32_t width = 0, height = 0;
+  TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
+  TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+  bool ok = width > 0 && height > 0 && width <= static_cast<uint32_t>(kMaxSide) &&
+            height <= static_cast<uint32_t>(kMaxSide);
+  std::vector<uint32_t> raster;
+  if (ok) {
+    raster.resize(static_cast<size_t>(width) * height);
+    ok = TIFFReadRGBAImageOriented(tif, width, height, raster.data(), ORIENTATION_TOPLEFT, 0) != 0;
+  }
+  TIFFClose(tif);
+  if (!ok) return false;
+  out->resize(raster.size());
+  for (size_t i = 0; i < raster.size(); ++i) {
+    uint32_t v = raster[i];
+    (*out)[i] = (static_cast<uint32_t>(TIFFGetA(v)) << 24) | (TIFFGetR(v) << 16) | (TIFFGetG(v) << 8) | TIFFGetB(v);
+  }
+  *w = static_cast<int>(width);
+  *h = static_cast<int>(height);
+  return true;
+}
+
 bool DecodeIco(std::string_view b, std::vector<uint32_t>* out, int* w, int* h) {
   if (b.size() < 6 || U16(b, 0) != 0 || U16(b, 2) != 1) return false;
   int count = U16(b, 4);
@@ -294,6 +354,9 @@ Picture LoadPicture(std::string_view bytes) {
     size_t offset = U32(bytes, 10);
     if (offset < bytes.size() && DecodeDib(bytes.substr(14), offset >= 14 ? offset - 14 : 0, false, &px, &w, &h))
       kind = PictureKind::Bmp;
+  } else if (bytes.size() >= 4 && (bytes.substr(0, 4) == std::string_view("II*\0", 4) ||
+                                    bytes.substr(0, 4) == std::string_view("MM\0*", 4))) {
+    if (DecodeTiff(bytes, &px, &w, &h)) kind = PictureKind::Tiff;
   } else if (DecodeIco(bytes, &px, &w, &h)) {
     kind = PictureKind::Icon;
   }

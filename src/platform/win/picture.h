@@ -1,5 +1,6 @@
 #pragma once
-// Pictures into bitmaps: BMP (own reader and writer), PNG (libpng), JPEG (libjpeg), ICO; and
+// Pictures into bitmaps: BMP (own reader and writer), PNG (libpng), JPEG (libjpeg), TIFF
+// (libtiff), ICO; and
 // pictures of windows. Paths are local (UTF-8) paths; map Windows paths with text::LocalPath.
 #include <string>
 #include <string_view>
@@ -8,7 +9,7 @@
 
 namespace win {
 
-enum class PictureKind { None, Bmp, Png, Jpeg, Icon };
+enum class PictureKind { None, Bmp, Png, Jpeg, Icon, Tiff };
 
 // A loaded picture. The bitmap has alpha when the picture has transparency (PNG with alpha,
 // icons); an icon also comes as an HICON. The caller owns both (DeleteObject, DestroyIcon).

@@ -1,6 +1,7 @@
 #include "platform/win/rect_set.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "platform/win/constants.h"
 
@@ -60,46 +61,69 @@ void RectSet::Add(const RECT& r) {
   if (r.left < r.right && r.top < r.bottom) rects_.push_back(r);
 }
 
-// Cuts the plane at every edge of both sets, decides each cell, then merges cells into runs per
-// band and equal neighbouring bands into one: the result is canonical, so sets compare by value.
+// Cuts the plane into bands at every top and bottom edge of both sets; in each band the
+// covered x intervals of both sets are swept once to decide the runs, and equal neighbouring bands
+// merge. The result is canonical, so sets compare by value.
 RectSet RectSet::Combine(const RectSet& a, const RectSet& b, int mode) {
-  std::vector<int> xs, ys;
+  if (mode == RGN_OR) {
+    // Adding a part of what is there already changes nothing (the common invalidation).
+    if (b.rects_.size() == 1)
+      for (const RECT& r : a.rects_)
+        if (r.left <= b.rects_[0].left && r.top <= b.rects_[0].top && r.right >= b.rects_[0].right &&
+            r.bottom >= b.rects_[0].bottom)
+          return a;
+  }
+  std::vector<int> ys;
   for (const auto* set : {&a, &b})
     for (const RECT& r : set->rects_) {
-      xs.push_back(r.left);
-      xs.push_back(r.right);
       ys.push_back(r.top);
       ys.push_back(r.bottom);
     }
-  std::sort(xs.begin(), xs.end());
-  xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
   std::sort(ys.begin(), ys.end());
   ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
 
   RectSet out;
   std::vector<std::pair<int, int>> previousRuns;
-  size_t previousStart = 0;  // index in out.rects_ where the previous band starts
+  size_t previousStart = 0;
+  struct Edge {
+    int x;
+    int which;  // 0: a, 1: b
+    int delta;
+  };
+  std::vector<Edge> edges;
   for (size_t i = 0; i + 1 < ys.size(); ++i) {
+    int y0 = ys[i], y1 = ys[i + 1];
+    edges.clear();
+    for (int which = 0; which < 2; ++which)
+      for (const RECT& r : (which ? b : a).rects_)
+        if (r.top <= y0 && r.bottom >= y1) {
+          edges.push_back(Edge{r.left, which, 1});
+          edges.push_back(Edge{r.right, which, -1});
+        }
+    std::sort(edges.begin(), edges.end(), [](const Edge& p, const Edge& q) { return p.x < q.x; });
     std::vector<std::pair<int, int>> runs;
-    for (size_t j = 0; j + 1 < xs.size(); ++j) {
-      bool in = Apply(Inside(a.rects_, xs[j], ys[i]), Inside(b.rects_, xs[j], ys[i]), mode);
-      if (!in) continue;
-      if (!runs.empty() && runs.back().second == xs[j])
-        runs.back().second = xs[j + 1];
-      else
-        runs.emplace_back(xs[j], xs[j + 1]);
+    int count[2] = {0, 0};
+    for (size_t k = 0; k < edges.size();) {
+      int x = edges[k].x;
+      while (k < edges.size() && edges[k].x == x) {
+        count[edges[k].which] += edges[k].delta;
+        ++k;
+      }
+      bool in = Apply(count[0] > 0, count[1] > 0, mode);
+      bool wasIn = !runs.empty() && runs.back().second == INT32_MAX;
+      if (in && !wasIn) runs.emplace_back(x, INT32_MAX);
+      if (!in && wasIn) runs.back().second = x;
     }
     if (runs.empty()) {
       previousRuns.clear();
       continue;
     }
-    bool extend = runs == previousRuns && previousStart < out.rects_.size() &&
-                  out.rects_.back().bottom == ys[i];
+    bool extend = runs == previousRuns && previousStart < out.rects_.size() && out.rects_.back().bottom == y0;
     if (extend) {
-      for (size_t k = previousStart; k < out.rects_.size(); ++k) out.rects_[k].bottom = ys[i + 1];
+      for (size_t k = previousStart; k < out.rects_.size(); ++k) out.rects_[k].bottom = y1;
     } else {
       previousStart = out.rects_.size();
-      for (auto [l, r] : runs) out.rects_.push_back(RECT{l, ys[i], r, ys[i + 1]});
+      for (auto [l, r] : runs) out.rects_.push_back(RECT{l, y0, r, y1});
       previousRuns = runs;
     }
   }

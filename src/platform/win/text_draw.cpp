@@ -164,6 +164,22 @@ PangoLayout* MakeLayout(const FontSpec& f, const std::string& utf8) {
   return layout;
 }
 
+// Laid-out texts are kept (a report repaints the same texts again and again); the caller holds
+// the pango lock.
+PangoLayout* CachedLayout(const FontSpec& f, const std::string& gbk) {
+  static std::map<std::string, PangoLayout*> cache;
+  std::string key = f.family + std::to_string(f.em) + (f.bold ? "b" : "") + (f.italic ? "i" : "") +
+                    (f.underline ? "u" : "") + (f.strike ? "s" : "") + '\x01' + gbk;
+  if (auto it = cache.find(key); it != cache.end()) return it->second;
+  if (cache.size() >= 4000) {
+    for (auto& [k, layout] : cache) g_object_unref(layout);
+    cache.clear();
+  }
+  PangoLayout* layout = MakeLayout(f, text::GbkToUtf8(gbk));
+  cache[key] = layout;
+  return layout;
+}
+
 int Width(const FontSpec& f, const std::string& gbk) {
   if (gbk.empty()) return 0;
   if (g_fixed) {
@@ -207,8 +223,7 @@ void DrawRun(HDC dc, double x, double y, const std::string& gbk, const RECT* dev
   cairo_set_source_rgb(cr, GetRValue(c) / 255.0, GetGValue(c) / 255.0, GetBValue(c) / 255.0);
   std::lock_guard lock(PangoMutex());
   auto show = [&](double lx, const std::string& piece, double cellWidth) {
-    std::string utf8 = text::GbkToUtf8(piece);
-    PangoLayout* layout = MakeLayout(f, utf8);
+    PangoLayout* layout = CachedLayout(f, piece);
     PangoRectangle logical;
     pango_layout_get_extents(layout, nullptr, &logical);
     int baseline = PANGO_PIXELS(pango_layout_get_baseline(layout));
@@ -219,10 +234,10 @@ void DrawRun(HDC dc, double x, double y, const std::string& gbk, const RECT* dev
     // In fixed metrics each glyph is centred in its cell and sits on the fixed baseline.
     if (cellWidth > 0) shift = (cellWidth - PANGO_PIXELS(logical.width)) / 2.0;
     cairo_move_to(cr, shift, m.ascent - baseline);
-    pango_cairo_update_layout(cr, layout);
+    // The shared layouts belong to an unscaled context; only a scaled mapping needs its own.
+    if (sx != 1 || sy != 1) pango_cairo_update_layout(cr, layout);
     pango_cairo_show_layout(cr, layout);
     cairo_restore(cr);
-    g_object_unref(layout);
   };
   if (g_fixed || advances) {
     double cx = x;
@@ -481,3 +496,9 @@ int DrawText(HDC dc, const char* text, int length, RECT* rect, UINT format) {
 }
 
 }  // namespace win
+
+#if defined(__SANITIZE_ADDRESS__)
+// Fontconfig keeps its caches for the life of the process; the leak checker is told so, since
+// every program that draws text loads it.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+#endif

@@ -4,10 +4,11 @@
 
 #include "core/exception.h"
 #include "platform/text/gbk.h"
-#include "platform/text/win_path.h"
 #include "platform/win/win.h"
 #include "view/draw/cell_text.h"
-#include "view/draw/dc_canvas.h"
+#include "ui/canvas.h"
+#include "ui/draw_helpers.h"
+#include "view/draw/ui_canvas.h"
 #include "view/draw/selection_draw.h"
 
 namespace tw::view {
@@ -76,7 +77,7 @@ bool IsTiffFile(const std::string& fileName) {
 }
 bool IsIcoFile(const std::string& fileName) { return HasExtension(fileName, ".ico"); }
 
-void DrawPicture(TDcCanvas* canvas, const TRect& rect, const win::Picture* picture, int mode) {
+void DrawPicture(ui::TCanvas* canvas, const TRect& rect, const win::Picture* picture, int mode) {
   if (!canvas || !picture || !picture->bitmap || picture->kind == win::PictureKind::None) return;
   const win::HDC dc = canvas->Handle();
   const int pw = picture->width, ph = picture->height;
@@ -99,7 +100,7 @@ void DrawPicture(TDcCanvas* canvas, const TRect& rect, const win::Picture* pictu
   Stretch(dc, to, src.get(), pw, ph, picture->alpha);
 }
 
-void DrawBackgroundPicture(TDcCanvas& canvas, const TRect& rect, int mode,
+void DrawBackgroundPicture(ui::TCanvas& canvas, const TRect& rect, int mode,
                            const win::Picture& picture) {
   if (!picture.bitmap) return;
   const win::HDC dc = canvas.Handle();
@@ -118,26 +119,36 @@ void DrawBackgroundPicture(TDcCanvas& canvas, const TRect& rect, int mode,
   }
 }
 
-void DrawFileIcon(TDcCanvas& canvas, const TRect& rect, const std::string& fileName,
+void DrawFileIcon(ui::TCanvas& canvas, const TRect& rect, const std::string& fileName,
                   bool useFile) {
   const std::string shown = fileName.empty() ? "未命名文档" : fileName;
+  // Only the file's own icon exists here: the shell's icons of file types are not available.
+  win::HICON icon = useFile ? ui::ExtractFileIcon(fileName, true, 0) : nullptr;
   int iconHeight = 0;
-  if (useFile && IsIcoFile(fileName)) {
-    win::Picture icon = win::LoadPictureFile(text::LocalPath(fileName));
-    if (icon.bitmap) {
-      iconHeight = icon.height;
-      const win::HDC dc = canvas.Handle();
-      SourceDc src(dc, icon.bitmap);
-      const int w = std::min(rect.Width(), icon.width), h = std::min(rect.Height(), icon.height);
-      if (w > 0 && h > 0) {
-        TRect to{rect.Left, rect.Top, rect.Left + w, rect.Top + h};
-        Stretch(dc, to, src.get(), w, h, icon.alpha);
-      }
+  if (icon) {
+    // Red marks the transparent pixels of the icon drawn on its bitmap.
+    win::HBITMAP bitmap = ui::IconToBitmap(icon, 0x0000FF);
+    if (bitmap) {
+      int w = 0, h = 0;
+      ui::GetBitmapSize(bitmap, &w, &h);
+      iconHeight = h;
+      ui::DrawTransparentBitmapRect(canvas.Handle(), bitmap, rect.Left, rect.Top,
+                                    std::min(w, rect.Width()), std::min(h, rect.Height()),
+                                    0x0000FF);
+      win::DeleteObject(bitmap);
     }
-    win::FreePicture(icon);
+    win::DestroyIcon(icon);
   }
-  DrawWrappedCaption(canvas, {rect.Left, rect.Top + iconHeight + 2, rect.Right, rect.Bottom},
+  TUiCanvas cells(canvas);
+  DrawWrappedCaption(cells, {rect.Left, rect.Top + iconHeight + 2, rect.Right, rect.Bottom},
                      shown);
+}
+
+void DrawSharedBitmap(ui::TCanvas& canvas, TPoint point, const std::string& name) {
+  const win::HBITMAP bitmap = ui::GetSharedBitmap(name);
+  if (!bitmap) return;
+  ui::DrawTransparentBitmap(canvas.Handle(), bitmap, point.X, point.Y,
+                            ui::GetBitmapPixel(bitmap, 1, 1));
 }
 
 }  // namespace tw::view

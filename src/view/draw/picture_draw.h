@@ -8,11 +8,17 @@
 
 namespace tw::view {
 
-class TDcCanvas;
+}  // namespace tw::view
+
+namespace tw::ui {
+class TCanvas;
+}
+
+namespace tw::view {
 
 // Picture modes: 0 own size at the top-left corner, cut to the rectangle; 1 fitted (shrunk,
 // never enlarged, centred); any other value stretched to the rectangle.
-void DrawPicture(TDcCanvas* canvas, const TRect& rect, const win::Picture* picture, int mode);
+void DrawPicture(ui::TCanvas* canvas, const TRect& rect, const win::Picture* picture, int mode);
 // Natural size of a bitmap or PNG picture; (0, 0) for any other or none.
 TSize GetPictureSize(const win::Picture& picture);
 // Extension tests, case ignored; IsPngFile is false for an empty name.
@@ -21,12 +27,15 @@ bool IsTiffFile(const std::string& fileName);
 bool IsIcoFile(const std::string& fileName);
 // Background modes: 0 own size at the top-left corner, 3 tiled from the canvas origin, any
 // other value stretched to the rectangle.
-void DrawBackgroundPicture(TDcCanvas& canvas, const TRect& rect, int mode,
+void DrawBackgroundPicture(ui::TCanvas& canvas, const TRect& rect, int mode,
                            const win::Picture& picture);
 // The icon of a file and its name below it ("未命名文档" for an empty name). With useFile the
 // icon stored in the file itself (an .ico file); the shell's icons of file types do not exist
 // here, so without it only the name is drawn.
-void DrawFileIcon(TDcCanvas& canvas, const TRect& rect, const std::string& fileName,
+void DrawFileIcon(ui::TCanvas& canvas, const TRect& rect, const std::string& fileName,
                   bool useFile);
+// One of the toolkit's shared bitmaps at the point, the colour of its pixel (1, 1)
+// transparent; nothing for an unknown name.
+void DrawSharedBitmap(ui::TCanvas& canvas, TPoint point, const std::string& name);
 
 }  // namespace tw::view

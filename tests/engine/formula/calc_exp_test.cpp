@@ -178,3 +178,38 @@ TEST(CalcExpReentryTest, AProviderMayEvaluateWhileAFormulaRuns) {
 
 }  // namespace
 }  // namespace tw::engine
+
+namespace tw::engine {
+namespace {
+
+// Compiled texts put together from random items never escape as exceptions or crash: every
+// malformed text ends as some value, most often the error value.
+TEST(CalcExpRobustnessTest, RandomCompiledTextsEndAsValues) {
+  const char* items[] = {"(", ")", "15", "0", "1", "2.5", "-3", "\"a(\"", "#2024-01-02#", "A1",
+                         "A1:A3", "@-1A1", "NULL", "T", "+", "-", "*", "/", "~", "!", "&", "|",
+                         "^", "=", "<>", "<=", "153", "48", "142", "999", "(SUMIF;", "%)%", ";"};
+  testing::TestProvider provider;
+  provider.SetInt("A1", 1);
+  provider.areas["A1:A3"] = {"A1", "A2", "A3"};
+  TCalcExp calc;
+  calc.Provider = &provider;
+  uint32_t seed = 12345;
+  auto next = [&seed]() {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) & 0x7fff;
+  };
+  for (int round = 0; round < 3000; ++round) {
+    std::string text = "N";
+    int count = static_cast<int>(next() % 12);
+    for (int i = 0; i < count; ++i) {
+      text += kSep;
+      text += items[next() % (sizeof items / sizeof items[0])];
+    }
+    TDataRec r;
+    EXPECT_NO_THROW(calc.EvaluateValue(text, &r));
+    EXPECT_NE(r.Kind, dkBracket);
+  }
+}
+
+}  // namespace
+}  // namespace tw::engine

@@ -231,3 +231,35 @@ TEST_F(ConverterTest, ConditionalAggregatesThatCannotBeRewrittenRaise) {
 
 }  // namespace
 }  // namespace tw::engine
+
+namespace tw::engine {
+namespace {
+
+// Random formula texts either convert or raise the converter's own exception; what converts
+// has a known result letter.
+TEST(ConverterRobustnessTest, RandomFormulasConvertOrRaise) {
+  const char* pieces[] = {"1", "2.5", "A1", "\"x\"", "#2024-01-02#", "true", "NULL", "+", "-",
+                          "*", "/", "^", "&", "|", "!", "=", "<>", "(", ")", ",", ":", "SUM(",
+                          "IF(", "SUMIF(\"r\",", "COUNTIF(\"r\",", "ABS(", "TODAY()", " ", "?"};
+  TZz2Hz zz;
+  uint32_t seed = 777;
+  auto next = [&seed]() {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) & 0x7fff;
+  };
+  for (int round = 0; round < 3000; ++round) {
+    std::string formula;
+    int count = static_cast<int>(next() % 10) + 1;
+    for (int i = 0; i < count; ++i) formula += pieces[next() % (sizeof pieces / sizeof pieces[0])];
+    try {
+      std::string compiled = zz.Convert(formula);
+      EXPECT_NE(std::string_view("*CDILNZ").find(FirstChar(compiled)), std::string_view::npos)
+          << formula;
+      EXPECT_EQ(compiled.find("4294967041"), std::string::npos) << formula;
+    } catch (const core::Exception&) {
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tw::engine

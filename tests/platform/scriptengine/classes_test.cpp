@@ -128,6 +128,14 @@ const Case kMore[] = {
      "var a, b: TA; begin a := TB.Create; b := a; PrintLn(a = b); b := TA.Create; PrintLn(a = b);"
      " PrintLn(a <> nil); PrintLn(a.InheritsFrom(TA)); PrintLn(b.InheritsFrom(TB)); PrintLn(a.ClassParent); end;",
      "True\nFalse\nTrue\nTrue\nFalse\nTA\n"},
+    {"with_objects_and_records",
+     "type TP = record x, y: Integer; end; TBox = class W: Integer; P: TP; function Area: Integer; end;\n"
+     "function TBox.Area: Integer; begin Result := W * W; end;\n"
+     "var b: TBox; p: TP; x: Integer; begin x := 100;\n"
+     "with TBox.Create do try W := 3; PrintLn(Area); PrintLn(ClassName); finally Free; end;\n"
+     "with p do begin x := 1; y := 2; end; PrintLn(p.x + p.y); PrintLn(x);\n"
+     "b := TBox.Create; with b, P do begin W := 2; y := 7; end; PrintLn(b.W + b.P.y); end;",
+     "9\nTBox\n3\n100\n9\n"},
     {"visibility_keywords_accepted",
      "type TV = class strict private a: Integer; private b: Integer; protected c: Integer;"
      " public d: Integer; published e: Integer; end;\n"

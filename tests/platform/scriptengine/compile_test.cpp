@@ -34,7 +34,7 @@ const ErrorCase kErrors[] = {
     {"nested_uses_outer_local",
      "procedure A(x: Integer);\n  procedure B; begin PrintLn(x); end;\nbegin B; end;",
      "Nested routine \"B\" cannot use \"x\" of the routine around it [line 2, column 30]"},
-    {"with_not_supported", "with x do;", "\"with\" statements are not supported"},
+    {"with_needs_object_or_record", "with 5 do;", "\"with\" needs an object or a record variable [line 1, column 6]"},
 };
 
 class CompileErrorTest : public ::testing::TestWithParam<ErrorCase> {};
@@ -134,6 +134,27 @@ TEST(CompileNotes, HintsAndWarningsDoNotStopTheProgram) {
   EXPECT_NE(all.find("Warning: Creating an instance of \"TA\", which has the abstract method \"P\" [line 7, column 9]"),
             std::string::npos) << all;
   EXPECT_TRUE(prog->Execute());
+}
+
+}  // namespace
+}  // namespace se::testing
+
+namespace se::testing {
+namespace {
+
+TEST(CompileLimits, DeepNestingIsAnErrorNotACrash) {
+  std::string deep_expr = "var x: Integer; begin x := " + std::string(5000, '(') + "1" +
+                          std::string(5000, ')') + "; end;";
+  RunResult r = RunScript(deep_expr);
+  EXPECT_FALSE(r.compiled);
+  EXPECT_NE(r.messages.find("nested too deeply"), std::string::npos);
+  std::string deep_stmt;
+  for (int i = 0; i < 3000; ++i) deep_stmt += "if True then ";
+  RunResult s = RunScript(deep_stmt + "PrintLn(1);");
+  EXPECT_FALSE(s.compiled);
+  EXPECT_NE(s.messages.find("nested too deeply"), std::string::npos);
+  std::string ok_expr = "PrintLn(" + std::string(50, '(') + "2" + std::string(50, ')') + ");";
+  EXPECT_EQ(RunScript(ok_expr).output, "2\n");
 }
 
 }  // namespace

@@ -212,6 +212,7 @@ TEST_F(HostApiTest, HostCallsScriptFunctionByNameAndReadsVarParameterBack) {
   EXPECT_FALSE(call->GetParam("valid").AsBool());
   EXPECT_EQ(native.value, 11);
   EXPECT_EQ(out, "");  // the main block never ran
+  EXPECT_EQ(call->GetParamObject("cl"), &native);
   EXPECT_THROW(call->SetParam("nothere", Value(1)), ScriptException);
   EXPECT_THROW(call->SetObjectParam("cl", &native, "TUnknown"), ScriptException);
 }
@@ -326,6 +327,57 @@ TEST(HostUnit, VarVariantParameterTakesTypedVariablesByCopy) {
       &e);
   ASSERT_TRUE(r.compiled) << r.messages;
   EXPECT_EQ(r.output, "3\n6\n1\n41\nx1\nVariant is not an array\n");
+}
+
+}  // namespace
+}  // namespace se::testing
+
+namespace se::testing {
+namespace {
+
+TEST(HostUnit, ForwardClassMustBeDeclared) {
+  auto good = std::make_shared<Unit>("Good");
+  good->AddForward("TLater");
+  good->AddFunction("Make", {}, "TLater", [](CallContext& c) { c.SetResult(Value::Object(nullptr)); });
+  good->AddClass("TLater");
+  auto bad = std::make_shared<Unit>("Bad");
+  bad->AddForward("TNever");
+  Engine e1, e2;
+  e1.AddUnit(good);
+  e2.AddUnit(bad);
+  EXPECT_EQ(RunScript("PrintLn(Assigned(Make));", &e1).output, "False\n");
+  RunResult r = RunScript("", &e2);
+  EXPECT_FALSE(r.compiled);
+  EXPECT_NE(r.messages.find("forward class \"TNever\" is never declared"), std::string::npos) << r.messages;
+  EXPECT_FALSE(RunScript("", &e2).compiled);  // reported again to every later compile
+}
+
+}  // namespace
+}  // namespace se::testing
+
+namespace se::testing {
+namespace {
+
+TEST(HostUnit, ObjectsInAReferenceCycleAreReleasedWhenTheProgramEnds) {
+  Counter::alive = 0;
+  auto u = std::make_shared<Unit>("Cycle");
+  HostClassSpec& k = u->AddClass("THeld");
+  u->AddConstructor(k, {}, [](CallContext& c) {
+    c.SetExternal(new Counter, [](void* p) { delete static_cast<Counter*>(p); });
+  });
+  Engine e;
+  e.AddUnit(u);
+  auto prog = e.Compile(
+      "type TNode = class Other: TNode; Held: THeld; end;\n"
+      "procedure Make; var a, b: TNode; begin a := TNode.Create; b := TNode.Create;\n"
+      "  a.Other := b; b.Other := a; a.Held := THeld.Create; end;\n"
+      "var i: Integer; begin for i := 1 to 3 do Make; end;");
+  ASSERT_FALSE(prog->HasErrors());
+  prog->Begin();
+  ASSERT_TRUE(prog->RunMain());
+  EXPECT_EQ(Counter::alive, 3);  // unreachable, but held by the cycles
+  prog->End();
+  EXPECT_EQ(Counter::alive, 0);
 }
 
 }  // namespace

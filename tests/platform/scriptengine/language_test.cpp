@@ -76,6 +76,11 @@ const Case kCases[] = {
      "PrintLn(Ord(c)); if c = TColor.clGreen then PrintLn('green'); c := Succ(c);"
      "PrintLn(Ord(c) = Ord(clBlue)); end;",
      "1\ngreen\nTrue\n"},
+    {"high_low_of_types",
+     "type TC = (a, b, c); TA = array[2..5] of Integer; var e: TC; s: string; begin"
+     " for e := Low(TC) to High(TC) do s := s + IntToStr(Ord(e)); PrintLn(s);"
+     " PrintLn(High(TA) - Low(TA)); PrintLn(High(Boolean)); end;",
+     "012\n3\nTrue\n"},
     {"static_arrays",
      "var a: array[1..3] of Integer; b: array[1..3] of Integer; i: Integer; begin"
      " for i := 1 to 3 do a[i] := i * i; b := a; b[1] := 100;"
@@ -241,6 +246,29 @@ TEST(LanguageRun, DeepRecursionRaisesInsteadOfCrashing) {
       "try F(0); except on E: Exception do PrintLn(E.Message); end;");
   ASSERT_TRUE(r.compiled) << r.messages;
   EXPECT_EQ(r.output, "Maximum call depth exceeded\n");
+}
+
+}  // namespace
+}  // namespace se::testing
+
+namespace se::testing {
+namespace {
+
+TEST(LanguageRefs, VarArgumentsStayValidWhenTheRoutineChangesTheirContainer) {
+  // The routine resizes the array, replaces the record and drops the object that hold its var
+  // argument; each write lands safely (array elements are written back after the call).
+  RunResult r = RunScript(
+      "type TR = record x: Integer; end; TObj = class F: Integer; end;\n"
+      "var a: array of Integer; rec: TR; o: TObj;\n"
+      "procedure Grow(var x: Integer); begin SetLength(a, 1000); x := 5; end;\n"
+      "procedure Swap(var x: Integer); var other: TR; begin other.x := 7; rec := other; x := 9; end;\n"
+      "procedure Drop(var x: Integer); begin o := nil; x := 3; end;\n"
+      "begin SetLength(a, 2); Grow(a[1]); PrintLn(IntToStr(a[1]) + ' ' + IntToStr(Length(a)));\n"
+      "Swap(rec.x); PrintLn(rec.x);\n"
+      "o := TObj.Create; Drop(o.F); PrintLn(Assigned(o)); end;");
+  ASSERT_TRUE(r.compiled) << r.messages;
+  EXPECT_TRUE(r.ran) << r.messages;
+  EXPECT_EQ(r.output, "5 1000\n7\nFalse\n");
 }
 
 }  // namespace

@@ -146,6 +146,14 @@ TEST(StdlibFormat, DirectFormatting) {
   EXPECT_THROW(FormatText("%d", args, 0), ScriptException);
 }
 
+TEST(StdlibMisc, AssertRaisesWithItsMessage) {
+  RunResult r = RunScript(
+      "Assert(1 < 2); try Assert(False, 'checked'); except on E: Exception do PrintLn(E.Message); end;"
+      "try Assert(False); except on E: Exception do PrintLn(E.Message); end; PrintLn(UpCase('a'));");
+  ASSERT_TRUE(r.compiled) << r.messages;
+  EXPECT_EQ(r.output, "checked\nAssertion failed\nA\n");
+}
+
 TEST(StdlibDates, NowIsTodayAndInvalidDatesRaise) {
   RunResult r = RunScript(
       "PrintLn(Trunc(Now) = Trunc(Date)); try EncodeDate(2023, 2, 29); except on E: EConvertError do PrintLn('bad'); end;"

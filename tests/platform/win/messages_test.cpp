@@ -60,6 +60,22 @@ TEST_F(Queue, InvalidationsCoalesceIntoOnePaint) {
   EXPECT_TRUE(Messages(h, {WM_PAINT}).empty());
 }
 
+TEST_F(Queue, ABurstOfSmallInvalidationsStillGivesOnePaintOfTheirArea) {
+  HWND h = Top(0, 0, 400, 400);
+  PumpMessages();
+  RecorderLog().clear();
+  for (int i = 0; i < 2000; ++i) {
+    RECT r{(i * 7) % 390, (i * 13) % 390, (i * 7) % 390 + 5, (i * 13) % 390 + 5};
+    InvalidateRect(h, &r, FALSE);
+  }
+  RECT update;
+  ASSERT_TRUE(GetUpdateRect(h, &update, FALSE));
+  EXPECT_LE(update.left, 0);
+  EXPECT_GE(update.right, 390);
+  PumpMessages();
+  EXPECT_EQ(Messages(h, {WM_PAINT}).size(), 1u);
+}
+
 TEST_F(Queue, HiddenWindowsGetNoPaint) {
   HWND h = Top(0, 0, 100, 100, WS_POPUP);
   InvalidateRect(h, nullptr, TRUE);

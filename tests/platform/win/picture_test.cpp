@@ -202,3 +202,36 @@ TEST(Picture, DamagedOrForeignDataGivesNoPicture) {
 
 }  // namespace
 }  // namespace tw::testing
+
+#include <tiffio.h>
+
+namespace tw::testing {
+namespace {
+
+TEST(Picture, TiffIsDecoded) {
+  std::string path = TempFile("tw_small.tif");
+  TIFF* t = TIFFOpen(path.c_str(), "w");
+  ASSERT_NE(t, nullptr);
+  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 3);
+  TIFFSetField(t, TIFFTAG_IMAGELENGTH, 2);
+  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
+  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+  TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 2);
+  unsigned char rows[2][9] = {{255, 0, 0, 0, 255, 0, 0, 0, 255}, {10, 20, 30, 40, 50, 60, 70, 80, 90}};
+  for (int y = 0; y < 2; ++y) TIFFWriteScanline(t, rows[y], y, 0);
+  TIFFClose(t);
+  win::Picture pic = win::LoadPictureFile(path);
+  ASSERT_EQ(pic.kind, win::PictureKind::Tiff);
+  EXPECT_EQ(pic.width, 3);
+  EXPECT_EQ(pic.height, 2);
+  EXPECT_EQ(PixelOf(pic.bitmap, 0, 0) & 0xFFFFFF, 0xFF0000u);
+  EXPECT_EQ(PixelOf(pic.bitmap, 2, 1) & 0xFFFFFF, 0x46505Au);
+  win::FreePicture(pic);
+  std::remove(path.c_str());
+  EXPECT_EQ(win::LoadPicture(std::string("II*\0\x08\0\0\0", 8)).kind, win::PictureKind::None);  // damaged
+}
+
+}  // namespace
+}  // namespace tw::testing

@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/win/win.h"
-#include "view/draw/dc_canvas.h"
+#include "ui/canvas.h"
+#include "view/draw/ui_canvas.h"
 
 namespace tw::view {
 namespace {
@@ -23,8 +24,11 @@ class Surface {
     win::DeleteDC(dc);
   }
   void Fill(const TRect& r, uint32_t color) {
-    TDcCanvas canvas(dc);
-    canvas.FillRect(r, color);
+    ui::TCanvas canvas;
+    canvas.SetHandle(dc);
+    canvas.Brush.Color = color;
+    canvas.FillRect({r.Left, r.Top, r.Right, r.Bottom});
+    canvas.SetHandle(nullptr);
   }
   win::HDC dc;
   win::HBITMAP bitmap;
@@ -47,7 +51,8 @@ TEST(PictureDraw, FittedPictureIsCentredAndNotEnlarged) {
   const win::Picture picture = RedPicture(source, 10, 10);
   win::SelectObject(source.dc, source.old);
   Surface target(100, 50);
-  TDcCanvas canvas(target.dc);
+  ui::TCanvas canvas;
+  canvas.SetHandle(target.dc);
   DrawPicture(&canvas, {0, 0, 100, 50}, &picture, 1);
   EXPECT_EQ(win::GetPixel(target.dc, 50, 25), 0x0000FFu);
   EXPECT_EQ(win::GetPixel(target.dc, 44, 25), 0xFFFFFFu);
@@ -61,7 +66,8 @@ TEST(PictureDraw, OwnSizeLeavesThePixelColourTransparent) {
   win::SelectObject(source.dc, source.old);
   Surface target(40, 40);
   target.Fill({0, 0, 40, 40}, 0x00FF00);
-  TDcCanvas canvas(target.dc);
+  ui::TCanvas canvas;
+  canvas.SetHandle(target.dc);
   DrawPicture(&canvas, {5, 5, 40, 40}, &picture, 0);
   EXPECT_EQ(win::GetPixel(target.dc, 6, 6), 0x00FF00u);  // white of (1, 1) left out
   EXPECT_EQ(win::GetPixel(target.dc, 10, 10), 0x0000FFu);
@@ -87,7 +93,8 @@ TEST(PictureDraw, BackgroundTilesFromTheCanvasOrigin) {
   const win::Picture picture = RedPicture(source, 10, 10);
   win::SelectObject(source.dc, source.old);
   Surface target(40, 40);
-  TDcCanvas canvas(target.dc);
+  ui::TCanvas canvas;
+  canvas.SetHandle(target.dc);
   DrawBackgroundPicture(canvas, {15, 15, 40, 40}, 3, picture);
   EXPECT_EQ(win::GetPixel(target.dc, 5, 5), 0x0000FFu);   // a tile at the origin
   EXPECT_EQ(win::GetPixel(target.dc, 25, 25), 0x0000FFu);
@@ -95,9 +102,33 @@ TEST(PictureDraw, BackgroundTilesFromTheCanvasOrigin) {
   win::SelectObject(source.dc, source.bitmap);
 }
 
-TEST(DcCanvas, TextAndFontState) {
+int InkIn(win::HDC dc, const TRect& r) {
+  int ink = 0;
+  for (int y = r.Top; y < r.Bottom; ++y)
+    for (int x = r.Left; x < r.Right; ++x)
+      if (win::GetPixel(dc, x, y) != 0xFFFFFFu) ++ink;
+  return ink;
+}
+
+TEST(FileIcon, NameBelowWhereTheIconWouldBe) {
+  Surface target(120, 60);
+  ui::TCanvas canvas;
+  canvas.SetHandle(target.dc);
+  DrawFileIcon(canvas, {0, 0, 120, 60}, "", false);  // "未命名文档"
+  EXPECT_EQ(InkIn(target.dc, {0, 0, 120, 2}), 0);     // starts 2 pixels down, no icon
+  EXPECT_GT(InkIn(target.dc, {0, 2, 120, 30}), 10);
+  Surface missing(120, 60);
+  ui::TCanvas other;
+  other.SetHandle(missing.dc);
+  DrawFileIcon(other, {0, 0, 120, 60}, "no-such-folder/x.ico", true);  // no icon: name only
+  EXPECT_GT(InkIn(missing.dc, {0, 2, 120, 30}), 10);
+}
+
+TEST(UiCanvas, TextAndFontState) {
   Surface target(100, 30);
-  TDcCanvas canvas(target.dc);
+  ui::TCanvas ui;
+  ui.SetHandle(target.dc);
+  TUiCanvas canvas(ui);
   model::TFontRec font;
   font.size = 9;
   ApplyFontRecord(canvas, font);
@@ -111,6 +142,20 @@ TEST(DcCanvas, TextAndFontState) {
     for (int x = 0; x < 100; ++x)
       if (win::GetPixel(target.dc, x, y) != 0xFFFFFFu) ++ink;
   EXPECT_GT(ink, 10);
+  canvas.SetPenMode(TPenMode::NotXor);
+  EXPECT_EQ(ui.Pen.Mode, ui::TPenMode::pmNotXor);
+  canvas.SetPenStyle(kPenDot);
+  EXPECT_EQ(canvas.GetPenStyle(), kPenDot);
+  canvas.SetFontStyle(model::kFontBold);
+  EXPECT_EQ(ui.Font.Style, model::kFontBold);
+}
+
+TEST(SharedBitmaps, UnknownNameDrawsNothing) {
+  Surface target(40, 40);
+  ui::TCanvas canvas;
+  canvas.SetHandle(target.dc);
+  DrawSharedBitmap(canvas, {2, 2}, "nosuch.bmp");
+  EXPECT_EQ(InkIn(target.dc, {0, 0, 40, 40}), 0);
 }
 
 }  // namespace
