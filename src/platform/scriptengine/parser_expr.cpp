@@ -447,7 +447,27 @@ Expr* Compiler::ParseIdentifier() {
     }
     case Symbol::TypeSym: return ParseTypeUse(s->type, at);
     case Symbol::Func: return MakeCall(s->fn, nullptr, false, false, at);
-    case Symbol::Builtin: return MakeBuiltin(s->builtin, at);
+    case Symbol::Builtin: {
+      // High(T) and Low(T) of an enumeration, a static array type or Integer are constants.
+      if ((at.upper == "HIGH" || at.upper == "LOW") && Cur().kind == Tok::LParen &&
+          Peek().kind == Tok::Ident && Peek(2).kind == Tok::RParen) {
+        auto ts = Lookup(Peek().upper);
+        if (ts && ts->kind == Symbol::TypeSym) {
+          const Type* t = ts->type;
+          bool high = at.upper == "HIGH";
+          p_ += 3;
+          switch (t->kind) {
+            case TK::Enum:
+              return ConstNode(Value(high ? static_cast<int64_t>(t->enum_names.size()) - 1 : int64_t{0}), t, at);
+            case TK::StaticArray: return ConstNode(Value(high ? t->high : t->low), &Builtin().integer, at);
+            case TK::Integer: return ConstNode(Value(high ? INT64_MAX : INT64_MIN), &Builtin().integer, at);
+            case TK::Boolean: return ConstNode(Value(high), t, at);
+            default: ErrorAt("High and Low need an ordinal or array type", at);
+          }
+        }
+      }
+      return MakeBuiltin(s->builtin, at);
+    }
   }
   Error("Unknown name");
 }

@@ -25,6 +25,9 @@ class Value {
   Value() : k_(VK::Unassigned), i_(0) {}
   Value(int v) : k_(VK::Int), i_(v) {}
   Value(int64_t v) : k_(VK::Int), i_(v) {}
+  Value(long long v) : k_(VK::Int), i_(static_cast<int64_t>(v)) {}
+  Value(unsigned v) : k_(VK::Int), i_(v) {}
+  Value(unsigned long v) : k_(VK::Int), i_(static_cast<int64_t>(v)) {}  // beyond int64: wraps
   Value(double v) : k_(VK::Float), f_(v) {}
   Value(bool v) : k_(VK::Bool), b_(v) {}
   Value(std::string v) : k_(VK::Str), i_(0), s_(std::move(v)) {}

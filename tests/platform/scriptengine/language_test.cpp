@@ -76,6 +76,11 @@ const Case kCases[] = {
      "PrintLn(Ord(c)); if c = TColor.clGreen then PrintLn('green'); c := Succ(c);"
      "PrintLn(Ord(c) = Ord(clBlue)); end;",
      "1\ngreen\nTrue\n"},
+    {"high_low_of_types",
+     "type TC = (a, b, c); TA = array[2..5] of Integer; var e: TC; s: string; begin"
+     " for e := Low(TC) to High(TC) do s := s + IntToStr(Ord(e)); PrintLn(s);"
+     " PrintLn(High(TA) - Low(TA)); PrintLn(High(Boolean)); end;",
+     "012\n3\nTrue\n"},
     {"static_arrays",
      "var a: array[1..3] of Integer; b: array[1..3] of Integer; i: Integer; begin"
      " for i := 1 to 3 do a[i] := i * i; b := a; b[1] := 100;"
