@@ -162,7 +162,7 @@ struct PropGetExpr : Expr {
 };
 
 struct ObjectOpExpr : Expr {  // built-in members of TObject and the type tests
-  enum Op : uint8_t { ClassName, ClassType, Is, As, InheritsFrom, ClassParentName, Assigned };
+  enum Op : uint8_t { ClassName, ClassType, Is, As, InheritsFrom, ClassParentName };
   Op op = ClassName;
   Expr* e = nullptr;
   const ClassInfo* cls = nullptr;

@@ -521,7 +521,7 @@ Value CallExpr::Eval(Exec& ex) const {
   const FuncDecl* f = fn;
   if (f->owner) {
     if (f->is_class_method) {
-      if (ObjectData* d = selfv.object()) selfv = Value::ClassRef(CheckObj(selfv)->cls), (void)d;
+      if (selfv.object()) selfv = Value::ClassRef(CheckObj(selfv)->cls);  // called through an object
       else if (!selfv.class_ref()) throw ScriptException("Object not instantiated");
     } else {
       CheckObj(selfv);
@@ -642,15 +642,6 @@ Value ObjectOpExpr::Eval(Exec& ex) const {
       Value a = arg->Eval(ex);
       const ClassInfo* other = a.class_ref();
       return Value(other != nullptr && c->InheritsFrom(other));
-    }
-    case Assigned: {
-      switch (v.kind()) {
-        case VK::Object: return Value(v.object() != nullptr);
-        case VK::ClassRef: return Value(v.class_ref() != nullptr);
-        case VK::Array: return Value(!v.array()->items.empty());
-        case VK::Unassigned: case VK::Null: return Value(false);
-        default: return Value(true);
-      }
     }
   }
   return Value();

@@ -85,7 +85,6 @@ void Compiler::ParseClassType(const std::string& name, const Token& at) {
 
 void Compiler::ParseClassBody(ClassInfo* c) {
   while (!AcceptKw("END")) {
-    Token at = Cur();
     if (Cur().kind == Tok::End) Error("\"end\" expected");
     if (AcceptKw("PRIVATE") || AcceptKw("PROTECTED") || AcceptKw("PUBLIC") ||
         AcceptKw("PUBLISHED"))
@@ -189,7 +188,6 @@ void Compiler::ParseClassBody(ClassInfo* c) {
       c->fields.push_back({n, t, 0});
     }
     Expect(Tok::Semicolon, ";");
-    (void)at;
   }
 }
 

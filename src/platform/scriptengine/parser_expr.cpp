@@ -119,10 +119,7 @@ Expr* Compiler::Coerce(Expr* e, const Type* t, const Token& at) {
     case TK::DynArray: case TK::StaticArray: need = IsVariant(f); break;
     default: break;
   }
-  if (!need) {
-    if (f->kind == TK::Nil || f->kind == TK::Variant || t->kind == TK::Variant) return e;
-    return e;
-  }
+  if (!need) return e;
   auto* c = New<ConvertExpr>(at);
   c->e = e;
   c->type = t;
