@@ -33,6 +33,25 @@ void BM_HostCalls100k(benchmark::State& state) {
 }
 BENCHMARK(BM_HostCalls100k)->Unit(benchmark::kMillisecond);
 
+void BM_HostCallsByIndex100k(benchmark::State& state) {
+  se::Engine engine;
+  auto prog = engine.Compile(kScript);
+  auto call = prog->FindFunction("Cell");
+  int row = call->ParamIndexOf("row"), col = call->ParamIndexOf("col"), vis = call->ParamIndexOf("visible");
+  for (auto _ : state) {
+    int64_t sum = 0;
+    for (int i = 0; i < kCalls; ++i) {
+      call->SetParamAt(row, se::Value(i));
+      call->SetParamAt(col, se::Value(3));
+      sum += call->Call().AsInt();
+      sum += call->GetParamAt(vis).AsBool();
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(state.iterations() * kCalls);
+}
+BENCHMARK(BM_HostCallsByIndex100k)->Unit(benchmark::kMillisecond);
+
 void BM_ScriptLoopCalls100k(benchmark::State& state) {
   se::Engine engine;
   auto prog = engine.Compile(std::string(kScript) +

@@ -182,6 +182,18 @@ void FunctionCall::SetObjectParam(const std::string& name, void* obj, const std:
 
 Value FunctionCall::GetParam(const std::string& name) const { return args_[Index(name)]; }
 
+int FunctionCall::ParamIndexOf(const std::string& name) const { return fn_.ParamIndex(name); }
+
+void FunctionCall::SetParamAt(int index, const Value& v) {
+  if (index < 0 || index >= static_cast<int>(args_.size())) throw ScriptException("Parameter index out of range");
+  args_[index] = ConvertToType(v, fn_.params[index].type);
+}
+
+const Value& FunctionCall::GetParamAt(int index) const {
+  if (index < 0 || index >= static_cast<int>(args_.size())) throw ScriptException("Parameter index out of range");
+  return args_[index];
+}
+
 void* FunctionCall::GetParamObject(const std::string& name) const {
   ObjectData* d = args_[Index(name)].object();
   return d && !d->destroyed ? d->external : nullptr;

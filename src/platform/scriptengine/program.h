@@ -46,6 +46,10 @@ class FunctionCall {
   // A script object of class class_name over obj (not owned). Raises when the class is unknown.
   void SetObjectParam(const std::string& name, void* obj, const std::string& class_name);
   Value GetParam(const std::string& name) const;
+  // The same by position, for callers that look a name up once (-1 when missing).
+  int ParamIndexOf(const std::string& name) const;
+  void SetParamAt(int index, const Value& v);
+  const Value& GetParamAt(int index) const;
   // The external object of an object parameter (after the call: what the script left in a var
   // parameter); nullptr for nil or a script-only object.
   void* GetParamObject(const std::string& name) const;

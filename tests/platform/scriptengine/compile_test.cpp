@@ -103,6 +103,13 @@ TEST(ProgramApi, GlobalsKeepValuesAcrossCallsOfOneBegunProgram) {
   EXPECT_EQ(call->Call().AsInt(), 2);
   EXPECT_EQ(call->Call().AsInt(), 4);
   EXPECT_EQ(prog->GetGlobal("count").AsInt(), 4);
+  int step = call->ParamIndexOf("STEP");
+  ASSERT_EQ(step, 0);
+  call->SetParamAt(step, Value("10"));  // converted to the parameter's type
+  EXPECT_EQ(call->GetParamAt(step).kind(), VK::Int);
+  EXPECT_EQ(call->Call().AsInt(), 14);
+  EXPECT_EQ(call->ParamIndexOf("nope"), -1);
+  EXPECT_THROW(call->SetParamAt(3, Value(1)), ScriptException);
   EXPECT_EQ(prog->FindFunction("missing"), nullptr);
 }
 
