@@ -426,12 +426,15 @@ void RegisterBuiltin(const char* name, WNDPROC proc, UINT style, int cursor) {
 }  // namespace
 
 namespace detail {
+void RegisterEditClass();  // edit_control.cpp
+
 void EnsureBuiltinClasses() {
   static std::once_flag once;
   std::call_once(once, [] {
     RegisterBuiltin(WC_STATIC, StaticProc, CS_DBLCLKS, IDC_ARROW);
     RegisterBuiltin(WC_BUTTON, ButtonProc, CS_DBLCLKS, IDC_ARROW);
     RegisterBuiltin(STATUSCLASSNAME, StatusProc, CS_DBLCLKS, IDC_ARROW);
+    RegisterEditClass();
   });
 }
 }  // namespace detail
