@@ -104,28 +104,28 @@ struct Unit::Decl {
   std::vector<std::string> elements;                         // enumerations
   std::string type;                                          // constants, synonyms, results
   Value value;
-  std::vector<ParamSpec> params;
+  std::vector<ParamDecl> params;
   NativeHandler handler;
 };
 
 Unit::Unit(std::string name) : name_(std::move(name)) {}
 Unit::~Unit() = default;
 
-HostClassSpec& Unit::AddClass(const std::string& name, const std::string& ancestor) {
-  classes_.push_back(std::make_unique<HostClassSpec>());
+HostClassDecl& Unit::AddClass(const std::string& name, const std::string& ancestor) {
+  classes_.push_back(std::make_unique<HostClassDecl>());
   classes_.back()->name = name;
   classes_.back()->ancestor = ancestor;
   return *classes_.back();
 }
 
-HostClassSpec* Unit::FindClassSpec(const std::string& name) {
+HostClassDecl* Unit::FindClassDecl(const std::string& name) {
   for (auto& c : classes_)
     if (text::AnsiSameText(c->name, name)) return c.get();
   return nullptr;
 }
 
-void Unit::AddConstructor(HostClassSpec& cls, std::vector<ParamSpec> params, NativeHandler handler) {
-  MethodSpec m;
+void Unit::AddConstructor(HostClassDecl& cls, std::vector<ParamDecl> params, NativeHandler handler) {
+  MethodDecl m;
   m.name = "Create";
   m.kind = FuncKind::Constructor;
   m.params = std::move(params);
@@ -133,7 +133,7 @@ void Unit::AddConstructor(HostClassSpec& cls, std::vector<ParamSpec> params, Nat
   cls.methods.push_back(std::move(m));
 }
 
-void Unit::AddFunction(const std::string& name, std::vector<ParamSpec> params,
+void Unit::AddFunction(const std::string& name, std::vector<ParamDecl> params,
                        const std::string& result, NativeHandler handler) {
   Decl d{Decl::Function, name, {}, {}, result, Value(), std::move(params), std::move(handler)};
   decls_.push_back(std::move(d));
@@ -208,7 +208,7 @@ class UnitResolver {
     return s;
   }
 
-  FuncDecl* MakeFunc(const std::string& name, FuncKind kind, const std::vector<ParamSpec>& params,
+  FuncDecl* MakeFunc(const std::string& name, FuncKind kind, const std::vector<ParamDecl>& params,
                      const std::string& result, NativeHandler handler, const std::string& where,
                      const Type* self_type) {
     FuncDecl* f = u_.arena_.NewFunc();
@@ -240,13 +240,13 @@ class UnitResolver {
   void Run() {
     using D = Unit::Decl;
     for (const auto& f : u_.forwards_)
-      if (!u_.FindClassSpec(f)) throw std::runtime_error("forward class \"" + f + "\" is never declared");
-    std::vector<std::pair<HostClassSpec*, ClassInfo*>> classes;
-    for (auto& spec : u_.classes_) {
-      ClassInfo* c = u_.arena_.NewClass(spec->name, nullptr);
+      if (!u_.FindClassDecl(f)) throw std::runtime_error("forward class \"" + f + "\" is never declared");
+    std::vector<std::pair<HostClassDecl*, ClassInfo*>> classes;
+    for (auto& cd : u_.classes_) {
+      ClassInfo* c = u_.arena_.NewClass(cd->name, nullptr);
       c->is_host = true;
-      Declare(spec->name, TypeSymbol(c->type));
-      classes.push_back({spec.get(), c});
+      Declare(cd->name, TypeSymbol(c->type));
+      classes.push_back({cd.get(), c});
     }
     for (auto& d : u_.decls_) {
       if (d.kind == D::Enum) {
@@ -283,17 +283,17 @@ class UnitResolver {
       Type* t = const_cast<Type*>(FindType(d.name));
       for (auto& [m, ty] : d.members) t->fields.push_back({m, Need(ty, "record " + d.name)});
     }
-    for (auto& [spec, c] : classes) {
-      if (spec->ancestor.empty()) {
+    for (auto& [cd, c] : classes) {
+      if (cd->ancestor.empty()) {
         c->parent = const_cast<ClassInfo*>(Roots().tobject);
       } else {
-        const Type* p = Need(spec->ancestor, "class " + spec->name);
-        if (p->kind != TK::Class) throw std::runtime_error("ancestor of " + spec->name + " is not a class");
+        const Type* p = Need(cd->ancestor, "class " + cd->name);
+        if (p->kind != TK::Class) throw std::runtime_error("ancestor of " + cd->name + " is not a class");
         c->parent = p->cls;
       }
-      for (auto& [fname, ftype] : spec->fields) c->fields.push_back({fname, Need(ftype, "class " + spec->name), 0});
-      for (auto& m : spec->methods) {
-        FuncDecl* f = MakeFunc(m.name, m.kind, m.params, m.result, m.handler, spec->name + "." + m.name,
+      for (auto& [fname, ftype] : cd->fields) c->fields.push_back({fname, Need(ftype, "class " + cd->name), 0});
+      for (auto& m : cd->methods) {
+        FuncDecl* f = MakeFunc(m.name, m.kind, m.params, m.result, m.handler, cd->name + "." + m.name,
                                m.is_class_method ? c->ref_type : c->type);
         f->owner = c;
         f->is_class_method = m.is_class_method;
@@ -309,7 +309,7 @@ class UnitResolver {
     std::vector<ClassInfo*> done;
     std::function<void(ClassInfo*)> finish = [&](ClassInfo* c) {
       if (std::find(done.begin(), done.end(), c) != done.end()) return;
-      for (auto& [spec, other] : classes)
+      for (auto& [cd, other] : classes)
         if (other == c->parent) finish(other);
       // An override of a method the ancestor does not declare virtual is taken as a new one.
       for (FuncDecl* f : c->methods)
@@ -324,27 +324,27 @@ class UnitResolver {
       if (!err.empty()) throw std::runtime_error(err);
       done.push_back(c);
     };
-    for (auto& [spec, c] : classes) finish(c);
+    for (auto& [cd, c] : classes) finish(c);
     // Properties are resolved when the whole unit is known.
-    for (auto& [spec, c] : classes) {
-      for (auto& ps : spec->props) {
+    for (auto& [cd, c] : classes) {
+      for (auto& ps : cd->props) {
         PropInfo p;
         p.name = ps.name;
-        p.type = Need(ps.type, "property " + spec->name + "." + ps.name);
+        p.type = Need(ps.type, "property " + cd->name + "." + ps.name);
         p.read_name = ps.read;
         p.write_name = ps.write;
         p.is_default = ps.is_default;
         for (auto& ip : ps.index) {
           Param q;
           q.name = ip.name;
-          q.type = Need(ip.type, "property " + spec->name + "." + ps.name);
+          q.type = Need(ip.type, "property " + cd->name + "." + ps.name);
           p.index_params.push_back(q);
         }
         auto resolve = [&](const std::string& acc, int& field, FuncDecl*& fn) {
           if (acc.empty()) return;
           if (const FieldInfo* f = c->FindField(acc)) { field = f->index; return; }
           fn = c->FindMethod(acc);
-          if (!fn) throw std::runtime_error("unknown accessor \"" + acc + "\" of property " + spec->name + "." + ps.name);
+          if (!fn) throw std::runtime_error("unknown accessor \"" + acc + "\" of property " + cd->name + "." + ps.name);
         };
         resolve(p.read_name, p.read_field, p.getter);
         resolve(p.write_name, p.write_field, p.setter);

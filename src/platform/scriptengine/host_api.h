@@ -63,7 +63,7 @@ class CallContext {
   Value* frame_;
 };
 
-struct ParamSpec {
+struct ParamDecl {
   std::string name;
   std::string type;
   bool is_var = false;
@@ -74,30 +74,30 @@ struct ParamSpec {
 // Method attribute bits.
 enum MethodAttr { kVirtual = 1, kOverride = 2, kReintroduce = 4, kAbstract = 8 };
 
-struct MethodSpec {
+struct MethodDecl {
   std::string name;
   FuncKind kind = FuncKind::Procedure;
   int attributes = 0;
-  std::vector<ParamSpec> params;
+  std::vector<ParamDecl> params;
   std::string result;  // type name for functions
   NativeHandler handler;
   bool is_class_method = false;
 };
 
-struct PropertySpec {
+struct PropertyDecl {
   std::string name;
   std::string type;
   std::string read, write;  // method or field names; empty: none
-  std::vector<ParamSpec> index;
+  std::vector<ParamDecl> index;
   bool is_default = false;
 };
 
-struct HostClassSpec {
+struct HostClassDecl {
   std::string name;
   std::string ancestor;  // empty: TObject
   std::vector<std::pair<std::string, std::string>> fields;  // name, type
-  std::vector<MethodSpec> methods;
-  std::vector<PropertySpec> props;
+  std::vector<MethodDecl> methods;
+  std::vector<PropertyDecl> props;
 };
 
 // One unit of host declarations. Declarations are kept as written and resolved when the first
@@ -110,15 +110,15 @@ class Unit {
   const std::vector<std::string>& dependencies() const { return deps_; }
   void AddDependency(const std::string& unit) { deps_.push_back(unit); }
 
-  // A class; the returned spec may be filled until the unit is first used.
-  HostClassSpec& AddClass(const std::string& name, const std::string& ancestor = "");
-  HostClassSpec* FindClassSpec(const std::string& name);
+  // A class; the returned declaration may be filled until the unit is first used.
+  HostClassDecl& AddClass(const std::string& name, const std::string& ancestor = "");
+  HostClassDecl* FindClassDecl(const std::string& name);
   // A forward declaration: names may be used before their class is added anyway; resolution
   // reports a forward class that is never added.
   void AddForward(const std::string& name) { forwards_.push_back(name); }
   // A constructor "Create" of the class.
-  void AddConstructor(HostClassSpec& cls, std::vector<ParamSpec> params, NativeHandler handler);
-  void AddFunction(const std::string& name, std::vector<ParamSpec> params, const std::string& result,
+  void AddConstructor(HostClassDecl& cls, std::vector<ParamDecl> params, NativeHandler handler);
+  void AddFunction(const std::string& name, std::vector<ParamDecl> params, const std::string& result,
                    NativeHandler handler);
   void AddRecord(const std::string& name, std::vector<std::pair<std::string, std::string>> members);
   void AddEnumeration(const std::string& name, std::vector<std::string> elements);
@@ -136,7 +136,7 @@ class Unit {
   std::string name_;
   std::vector<std::string> deps_;
   std::vector<Decl> decls_;
-  std::vector<std::unique_ptr<HostClassSpec>> classes_;
+  std::vector<std::unique_ptr<HostClassDecl>> classes_;
   std::vector<std::string> forwards_;
   bool resolved_ = false;
   std::string error_;  // of the resolution, reported to every compile

@@ -20,16 +20,16 @@ struct Counter {
 };
 int Counter::alive = 0;
 
-ParamSpec P(const std::string& name, const std::string& type, bool is_var = false) {
-  ParamSpec p;
+ParamDecl P(const std::string& name, const std::string& type, bool is_var = false) {
+  ParamDecl p;
   p.name = name;
   p.type = type;
   p.is_var = is_var;
   return p;
 }
 
-ParamSpec PD(const std::string& name, const std::string& type, Value def) {
-  ParamSpec p = P(name, type);
+ParamDecl PD(const std::string& name, const std::string& type, Value def) {
+  ParamDecl p = P(name, type);
   p.has_default = true;
   p.def = std::move(def);
   return p;
@@ -42,15 +42,15 @@ std::shared_ptr<Unit> MakeDemoUnit(Counter* shared) {
     c.SetMember("Result", "x", Value(1));
     c.SetMember("Result", "Y", Value(2));
   });
-  HostClassSpec& k = u->AddClass("TCounter");
+  HostClassDecl& k = u->AddClass("TCounter");
   u->AddConstructor(k, {PD("Start", "Integer", Value(0))}, [](CallContext& c) {
     auto* obj = new Counter;
     obj->value = c.ParamInt("start");
     c.SetExternal(obj, [](void* p) { delete static_cast<Counter*>(p); });
   });
-  auto method = [&](const std::string& name, FuncKind kind, std::vector<ParamSpec> ps,
+  auto method = [&](const std::string& name, FuncKind kind, std::vector<ParamDecl> ps,
                     const std::string& result, NativeHandler h, int attrs = 0) {
-    MethodSpec m;
+    MethodDecl m;
     m.name = name;
     m.kind = kind;
     m.params = std::move(ps);
@@ -74,12 +74,12 @@ std::shared_ptr<Unit> MakeDemoUnit(Counter* shared) {
          kVirtual);
   method("Fail", FuncKind::Procedure, {P("Msg", "String")}, "",
          [](CallContext& c) { throw std::runtime_error(c.ParamStr("Msg")); });
-  PropertySpec count;
+  PropertyDecl count;
   count.name = "Count";
   count.type = "Integer";
   count.read = "GetValue";
   k.props.push_back(count);
-  PropertySpec tags;
+  PropertyDecl tags;
   tags.name = "Tags";
   tags.type = "String";
   tags.read = "GetTag";
@@ -129,8 +129,8 @@ class HostApiTest : public ::testing::Test {
     engine_.AddUnit(unit_);
     auto extra = std::make_shared<Unit>("DemoExtra");
     extra->AddDependency("Demo");
-    HostClassSpec& big = extra->AddClass("TBigCounter", "TCounter");
-    MethodSpec twice;
+    HostClassDecl& big = extra->AddClass("TBigCounter", "TCounter");
+    MethodDecl twice;
     twice.name = "AddTwice";
     twice.params = {P("n", "Integer")};
     twice.handler = [](CallContext& c) { static_cast<Counter*>(c.External())->value += 2 * c.ParamInt("n"); };
@@ -361,7 +361,7 @@ namespace {
 TEST(HostUnit, ObjectsInAReferenceCycleAreReleasedWhenTheProgramEnds) {
   Counter::alive = 0;
   auto u = std::make_shared<Unit>("Cycle");
-  HostClassSpec& k = u->AddClass("THeld");
+  HostClassDecl& k = u->AddClass("THeld");
   u->AddConstructor(k, {}, [](CallContext& c) {
     c.SetExternal(new Counter, [](void* p) { delete static_cast<Counter*>(p); });
   });
