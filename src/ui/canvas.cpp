@@ -49,44 +49,54 @@ void Swap(HDC dc, H& mine, H fresh, HGDIOBJ& original) {
 }
 }  // namespace
 
+// Objects are made only when the state changed since the last one; the DC attributes that go
+// with them are set every time, as other code may have changed them on the same DC.
 void TCanvas::RealizePen() {
   if (!dc_) return;
-  int style = static_cast<int>(Pen.Style);
-  Swap(dc_, pen_, CreatePen(style, Pen.Width, ColorToRGB(Pen.Color)), oldPen_);
+  if (!pen_ || !(Pen == madePen_)) {
+    Swap(dc_, pen_, CreatePen(static_cast<int>(Pen.Style), Pen.Width, ColorToRGB(Pen.Color)), oldPen_);
+    madePen_ = Pen;
+  }
   static const int modes[] = {R2_COPYPEN, R2_NOT, R2_XORPEN, R2_NOTXORPEN, R2_MERGEPEN, R2_MASKPEN};
   SetROP2(dc_, modes[static_cast<int>(Pen.Mode)]);
 }
 
 void TCanvas::RealizeBrush() {
   if (!dc_) return;
-  HBRUSH b;
-  switch (Brush.Style) {
-    case TBrushStyle::bsSolid: b = CreateSolidBrush(ColorToRGB(Brush.Color)); break;
-    case TBrushStyle::bsClear: {
-      LOGBRUSH lb;
-      lb.lbStyle = BS_NULL;
-      b = CreateBrushIndirect(&lb);
-      break;
+  if (!brush_ || !(Brush == madeBrush_)) {
+    HBRUSH b;
+    switch (Brush.Style) {
+      case TBrushStyle::bsSolid: b = CreateSolidBrush(ColorToRGB(Brush.Color)); break;
+      case TBrushStyle::bsClear: {
+        LOGBRUSH lb;
+        lb.lbStyle = BS_NULL;
+        b = CreateBrushIndirect(&lb);
+        break;
+      }
+      default: b = CreateHatchBrush(static_cast<int>(Brush.Style) - 2, ColorToRGB(Brush.Color)); break;
     }
-    default: b = CreateHatchBrush(static_cast<int>(Brush.Style) - 2, ColorToRGB(Brush.Color)); break;
+    Swap(dc_, brush_, b, oldBrush_);
+    madeBrush_ = Brush;
   }
   // A solid brush is also the background of text; hatches leave their gaps alone.
   SetBkColor(dc_, ColorToRGB(Brush.Color));
   SetBkMode(dc_, Brush.Style == TBrushStyle::bsSolid ? OPAQUE : TRANSPARENT);
-  Swap(dc_, brush_, b, oldBrush_);
 }
 
 void TCanvas::RealizeFont() {
   if (!dc_) return;
-  LOGFONT lf;
-  lf.lfHeight = Font.Height;
-  lf.lfWeight = (Font.Style & fsBold) ? FW_BOLD : FW_NORMAL;
-  lf.lfItalic = (Font.Style & fsItalic) ? 1 : 0;
-  lf.lfUnderline = (Font.Style & fsUnderline) ? 1 : 0;
-  lf.lfStrikeOut = (Font.Style & fsStrikeOut) ? 1 : 0;
-  lf.lfCharSet = GB2312_CHARSET;
-  std::strncpy(lf.lfFaceName, Font.Name.c_str(), sizeof lf.lfFaceName - 1);
-  Swap(dc_, font_, CreateFontIndirect(&lf), oldFont_);
+  if (!font_ || !(Font == madeFont_)) {
+    LOGFONT lf;
+    lf.lfHeight = Font.Height;
+    lf.lfWeight = (Font.Style & fsBold) ? FW_BOLD : FW_NORMAL;
+    lf.lfItalic = (Font.Style & fsItalic) ? 1 : 0;
+    lf.lfUnderline = (Font.Style & fsUnderline) ? 1 : 0;
+    lf.lfStrikeOut = (Font.Style & fsStrikeOut) ? 1 : 0;
+    lf.lfCharSet = GB2312_CHARSET;
+    std::strncpy(lf.lfFaceName, Font.Name.c_str(), sizeof lf.lfFaceName - 1);
+    Swap(dc_, font_, CreateFontIndirect(&lf), oldFont_);
+    madeFont_ = Font;
+  }
   SetTextColor(dc_, ColorToRGB(Font.Color));
 }
 

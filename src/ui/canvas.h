@@ -34,16 +34,19 @@ struct TPenState {
   int Width = 1;
   TPenStyle Style = TPenStyle::psSolid;
   TPenMode Mode = TPenMode::pmCopy;
+  bool operator==(const TPenState&) const = default;
 };
 struct TBrushState {
   TColor Color = clWhite;
   TBrushStyle Style = TBrushStyle::bsSolid;
+  bool operator==(const TBrushState&) const = default;
 };
 struct TFontState {
   std::string Name = "宋体";  // GBK
   int Height = -12;           // pixels; negative: character height
   TColor Color = clBlack;
   uint8_t Style = 0;          // TFontStyle bits
+  bool operator==(const TFontState&) const = default;
   // Points at 96 pixels per inch.
   int Size() const;
   void SetSize(int points);
@@ -94,6 +97,10 @@ class TCanvas {
   win::HBRUSH brush_ = nullptr;
   win::HFONT font_ = nullptr;
   win::HGDIOBJ oldPen_ = nullptr, oldBrush_ = nullptr, oldFont_ = nullptr;
+  // What the selected objects were made from: unchanged state makes no new object.
+  TPenState madePen_;
+  TBrushState madeBrush_;
+  TFontState madeFont_;
 };
 
 }  // namespace tw::ui

@@ -243,6 +243,17 @@ TEST_F(Window, TheCanvasDrawsOnTheWindow) {
   c->FillRect(RECT{0, 0, 10, 10});
   EXPECT_EQ(c->Pixel(5, 5), RGB(255, 0, 0));
   EXPECT_EQ(w->Canvas(), c);
+  c->Brush.Color = RGB(0, 0, 255);  // a changed brush is made anew
+  c->FillRect(RECT{0, 0, 10, 10});
+  EXPECT_EQ(c->Pixel(5, 5), RGB(0, 0, 255));
+  c->Pen.Color = RGB(0, 128, 0);
+  c->MoveTo(0, 20);
+  c->LineTo(30, 20);
+  EXPECT_EQ(c->Pixel(10, 20), RGB(0, 128, 0));
+  c->Pen.Mode = TPenMode::pmNotXor;
+  c->MoveTo(0, 20);
+  c->LineTo(30, 20);  // the same line again in not-xor: green becomes ~(green ^ green) = white
+  EXPECT_EQ(c->Pixel(10, 20), RGB(255, 255, 255));
 }
 
 }  // namespace
