@@ -63,8 +63,7 @@ void TMemoryStream::SaveToStream(TStream& target) const {
 }
 
 void TMemoryStream::LoadFromFile(std::string_view fileName) {
-  std::string bytes = ReadFileBytes(fileName);
-  data_.assign(bytes.begin(), bytes.end());
+  data_ = ReadFileBytes(fileName);
   position_ = 0;
 }
 

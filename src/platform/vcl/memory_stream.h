@@ -1,7 +1,7 @@
 #pragma once
 // TMemoryStream: a stream over a growable block of memory.
+#include <string>
 #include <string_view>
-#include <vector>
 
 #include "platform/vcl/stream.h"
 
@@ -33,8 +33,8 @@ class TMemoryStream : public TStream {
   void LoadFromFile(std::string_view fileName);
   void SaveToFile(std::string_view fileName) const;
 
- private:
-  std::vector<char> data_;
+ protected:
+  std::string data_;
   int64_t position_ = 0;
 };
 

@@ -1,0 +1,5 @@
+// Leak-checker suppressions for sanitizer builds: the font configuration library keeps its
+// caches for the whole process by design.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig\nleak:libpango\nleak:libharfbuzz\n";
+}
