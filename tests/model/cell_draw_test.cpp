@@ -76,11 +76,14 @@ TEST(CellDraw, ChoiceCellsDrawThroughTheirBox) {
   view::FormatedBoxClasses().Register(
       {"choice",
        [](const TDataCellImpl& holder) {
+         // The registry is process-wide: accept only this test's cell.
          const auto* str = dynamic_cast<const TStrCell*>(&holder);
-         return str && str->EditInfo() && str->EditInfo()->inputMode == 1;
+         return str && str->EditInfo() && str->EditInfo()->inputMode == 1 && holder.Owner() &&
+                holder.Owner()->GetName() == "BoxTestCell";
        },
        [] { return core::Ref<view::IFormatedBox>(new RecordingBox); }});
   TDataCell cell;
+  cell.SetName("BoxTestCell");
   cell.SetDataType('C');
   cell.SetDataLen(20);
   cell.SetPropText("input.type=code\r\ninput.CodeName=g\r\ninput.mode=1\r\nPrefix=[");
