@@ -497,8 +497,3 @@ int DrawText(HDC dc, const char* text, int length, RECT* rect, UINT format) {
 
 }  // namespace win
 
-#if defined(__SANITIZE_ADDRESS__)
-// Fontconfig keeps its caches for the life of the process; the leak checker is told so, since
-// every program that draws text loads it.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-#endif
