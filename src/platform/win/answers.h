@@ -17,6 +17,7 @@ struct Question {
   UINT flags = 0;       // MB_ flags for message boxes
   int defaultAnswer = 0;
   std::string input;    // a text the dialog shows; the provider may set the answer text
+  HMENU menu = nullptr; // "PopupMenu": the menu shown; the answer is an item identifier or 0
 };
 
 // The provider answers with a button identifier (IDOK, IDYES...), or 0 to take the default.

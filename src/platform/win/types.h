@@ -161,6 +161,21 @@ struct DRAWITEMSTRUCT {
   uintptr_t itemData = 0;
 };
 
+struct MENUITEMINFO {
+  UINT cbSize = sizeof(MENUITEMINFO);
+  UINT fMask = 0;
+  UINT fType = 0;
+  UINT fState = 0;
+  UINT wID = 0;
+  HMENU hSubMenu = nullptr;
+  HBITMAP hbmpChecked = nullptr;
+  HBITMAP hbmpUnchecked = nullptr;
+  uintptr_t dwItemData = 0;
+  char* dwTypeData = nullptr;  // GBK caption
+  UINT cch = 0;                // buffer size when reading, caption length when written back
+  HBITMAP hbmpItem = nullptr;
+};
+
 struct LOGPEN {
   UINT lopnStyle = 0;
   POINT lopnWidth;

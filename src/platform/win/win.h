@@ -8,6 +8,7 @@
 #include "platform/win/draw.h"
 #include "platform/win/gdi.h"
 #include "platform/win/input.h"
+#include "platform/win/menus.h"
 #include "platform/win/messages.h"
 #include "platform/win/picture.h"
 #include "platform/win/region.h"
