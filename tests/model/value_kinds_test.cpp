@@ -4,6 +4,7 @@
 
 #include "model/cell.h"
 #include "model/cell_factory.h"
+#include "platform/text/encoding.h"
 #include "support/gbk_print.h"
 #include "test_report.h"
 
@@ -32,6 +33,11 @@ struct ValidateCase {
   bool ok;
   std::string text, message;
 };
+
+// Readable test names: the kind, its sizes and the input.
+void PrintTo(const ValidateCase& c, std::ostream* os) {
+  *os << c.type << c.dataLen << "." << c.decLen << " " << text::GbkToUtf8(c.input);
+}
 
 class ValidateTest : public ::testing::TestWithParam<ValidateCase> {};
 
@@ -79,6 +85,10 @@ struct DisplayCase {
   int dataLen, decLen;
   std::string props, value, display;
 };
+
+void PrintTo(const DisplayCase& c, std::ostream* os) {
+  *os << c.type << c.dataLen << "." << c.decLen << " " << text::GbkToUtf8(c.value);
+}
 
 class DisplayTest : public ::testing::TestWithParam<DisplayCase> {};
 
