@@ -5,8 +5,13 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include "core/exception.h"
 #include "platform/text/gbk.h"
 #include "platform/text/win_path.h"
+#include "platform/win/answers.h"
+#include "platform/win/constants.h"
+#include "platform/win/system.h"
+#include "platform/win/window.h"
 
 namespace tw::core {
 namespace {
@@ -15,6 +20,8 @@ std::string RealPath(const char* path) {
   char resolved[PATH_MAX];
   return ::realpath(path, resolved) ? std::string(resolved) : std::string();
 }
+
+void SetSystemCursor(int shape) { win::SetCursor(win::LoadCursor(nullptr, shape)); }
 
 }  // namespace
 
@@ -42,5 +49,22 @@ std::string GetFileVersionText(std::string_view fileName) {
   if (wanted.empty() || wanted != RealPath(text::LocalPath(own).c_str())) return std::string();
   return kVersionText;
 }
+
+void FreeObjectShowError(const std::function<void()>& freeObject) {
+  if (!freeObject) return;
+  try {
+    freeObject();
+  } catch (const Exception& e) {
+    if (IsCancel(e)) throw;
+    // A null caption is the box's default one.
+    win::MessageBox(win::GetActiveWindow(), e.what(), nullptr, win::MB_OK | win::MB_ICONERROR);
+  }
+}
+
+void SetWaitCursor() { SetSystemCursor(win::IDC_WAIT); }
+void SetAppStartingCursor() { SetSystemCursor(win::IDC_APPSTARTING); }
+void SetArrowCursor() { SetSystemCursor(win::IDC_ARROW); }
+
+bool IsKeyDown(int virtualKey) { return win::GetKeyState(virtualKey) < 0; }
 
 }  // namespace tw::core

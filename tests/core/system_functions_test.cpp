@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "core/exception.h"
 #include "platform/text/win_path.h"
+#include "platform/win/win.h"
 #include "support/gbk_print.h"
 
 namespace tw::core {
@@ -26,6 +28,97 @@ TEST(SystemFunctionsTest, ModuleAndExePaths) {
   EXPECT_EQ(GetFileVersionText(module), kVersionText);
   EXPECT_EQ(GetFileVersionText("/bin/sh"), "");
   EXPECT_EQ(GetFileVersionText("c:\\no\\such.dll"), "");
+}
+
+TEST(SystemFunctionsTest, CursorsAreTheSystemShapes) {
+  const win::HCURSOR before = win::GetCursor();
+  SetWaitCursor();
+  EXPECT_EQ(win::CursorShapeId(win::GetCursor()), win::IDC_WAIT);
+  SetAppStartingCursor();
+  EXPECT_EQ(win::CursorShapeId(win::GetCursor()), win::IDC_APPSTARTING);
+  SetArrowCursor();
+  EXPECT_EQ(win::CursorShapeId(win::GetCursor()), win::IDC_ARROW);
+  EXPECT_EQ(win::GetCursor(), win::LoadCursor(nullptr, win::IDC_ARROW));
+  win::SetCursor(before);
+}
+
+TEST(SystemFunctionsTest, IsKeyDownWhileHeld) {
+  EXPECT_FALSE(IsKeyDown(win::VK_SHIFT));
+  win::InjectKeyDown(win::VK_SHIFT);
+  EXPECT_TRUE(IsKeyDown(win::VK_SHIFT));
+  EXPECT_FALSE(IsKeyDown(win::VK_CONTROL));
+  win::InjectKeyUp(win::VK_SHIFT);
+  // Released: the toggle bit stays set, but the key is up.
+  EXPECT_EQ(win::GetKeyState(win::VK_SHIFT) & 1, 1);
+  EXPECT_FALSE(IsKeyDown(win::VK_SHIFT));
+  win::InjectKey(win::VK_SHIFT);  // second press toggles back
+}
+
+// Records the message boxes asked for while alive.
+class BoxRecorder {
+ public:
+  BoxRecorder() {
+    previous_ = win::SetAnswerProvider([this](win::Question& q) {
+      questions.push_back(q);
+      return win::IDOK;
+    });
+  }
+  ~BoxRecorder() { win::SetAnswerProvider(previous_); }
+  std::vector<win::Question> questions;
+
+ private:
+  win::AnswerProvider previous_;
+};
+
+win::HWND ActivePopup() {
+  win::WNDCLASS wc;
+  if (!win::GetClassInfo(win::ModuleInstance(), "TwCoreTest", &wc)) {
+    wc = win::WNDCLASS{};
+    wc.lpfnWndProc = win::DefWindowProc;
+    wc.lpszClassName = "TwCoreTest";
+    win::RegisterClass(wc);
+  }
+  win::HWND hwnd = win::CreateWindowEx(0, "TwCoreTest", "", win::WS_POPUP | win::WS_VISIBLE, 0, 0,
+                                       50, 50, nullptr, nullptr, nullptr, nullptr);
+  win::SetActiveWindow(hwnd);
+  return hwnd;
+}
+
+TEST(SystemFunctionsTest, FreeObjectShowErrorShowsTheMessage) {
+  win::HWND owner = ActivePopup();
+  ASSERT_NE(owner, nullptr);
+  ASSERT_EQ(win::GetActiveWindow(), owner);
+  BoxRecorder boxes;
+  bool freed = false;
+  FreeObjectShowError([&] {
+    freed = true;
+    throw Exception("无法写入文件");
+  });
+  EXPECT_TRUE(freed);
+  ASSERT_EQ(boxes.questions.size(), 1u);
+  const win::Question& q = boxes.questions[0];
+  EXPECT_EQ(q.kind, "MessageBox");
+  EXPECT_EQ(q.owner, owner);
+  EXPECT_GBK_EQ(q.text, "无法写入文件");
+  EXPECT_EQ(q.flags & win::MB_ICONERROR, win::MB_ICONERROR);
+  EXPECT_EQ(q.flags & 0xF, win::MB_OK);
+  win::DestroyWindow(owner);
+}
+
+TEST(SystemFunctionsTest, FreeObjectShowErrorPassesOtherFailuresOn) {
+  BoxRecorder boxes;
+  int runs = 0;
+  FreeObjectShowError([&] { ++runs; });  // no failure, no box
+  FreeObjectShowError(nullptr);          // nothing to free
+  EXPECT_EQ(runs, 1);
+  EXPECT_THROW(FreeObjectShowError([] { throw std::logic_error("internal"); }), std::logic_error);
+  try {
+    FreeObjectShowError([] { RaiseCancel(); });
+    ADD_FAILURE() << "the cancel was swallowed";
+  } catch (const Exception& e) {
+    EXPECT_TRUE(IsCancel(e));
+  }
+  EXPECT_TRUE(boxes.questions.empty());
 }
 
 TEST(NetFunctionsTest, ResolveNames) {

@@ -4,6 +4,7 @@
 
 #include "core/exception.h"
 #include "platform/text/gbk.h"
+#include "platform/text/win_path.h"
 #include "platform/win/win.h"
 #include "view/draw/cell_text.h"
 #include "ui/canvas.h"
@@ -77,6 +78,27 @@ bool IsTiffFile(const std::string& fileName) {
 }
 bool IsIcoFile(const std::string& fileName) { return HasExtension(fileName, ".ico"); }
 
+win::Picture LoadCellPicture(const std::string& fileName) {
+  if (fileName.empty()) return {};
+  win::Picture picture = win::LoadPictureFile(text::LocalPath(fileName));
+  const win::PictureKind kind = picture.kind;
+  bool wanted;
+  if (IsPngFile(fileName)) {
+    wanted = kind == win::PictureKind::Png;
+  } else if (IsTiffFile(fileName)) {
+    wanted = kind == win::PictureKind::Tiff;
+  } else if (IsIcoFile(fileName)) {
+    wanted = kind == win::PictureKind::Icon;
+  } else {
+    wanted = kind == win::PictureKind::Bmp || kind == win::PictureKind::Jpeg;
+  }
+  if (!wanted) {
+    win::FreePicture(picture);
+    return {};
+  }
+  return picture;
+}
+
 void DrawPicture(ui::TCanvas* canvas, const TRect& rect, const win::Picture* picture, int mode) {
   if (!canvas || !picture || !picture->bitmap || picture->kind == win::PictureKind::None) return;
   const win::HDC dc = canvas->Handle();
@@ -87,8 +109,12 @@ void DrawPicture(ui::TCanvas* canvas, const TRect& rect, const win::Picture* pic
     // Own size at the top-left corner, cut to the rectangle.
     const int w = std::min(rect.Width(), pw), h = std::min(rect.Height(), ph);
     if (w <= 0 || h <= 0) return;
+    const TRect to{rect.Left, rect.Top, rect.Left + w, rect.Top + h};
     if (png) {
-      Blend(dc, {rect.Left, rect.Top, rect.Left + w, rect.Top + h}, src.get(), w, h);
+      Blend(dc, to, src.get(), w, h);
+    } else if (picture->kind == win::PictureKind::Tiff) {
+      // A TIFF keeps every colour: only its own transparency counts.
+      Stretch(dc, to, src.get(), w, h, picture->alpha);
     } else {
       // Icons and bitmaps: the colour of pixel (1, 1) is transparent.
       const win::COLORREF transparent = win::GetPixel(src.get(), 1, 1);

@@ -16,8 +16,15 @@ class TCanvas;
 
 namespace tw::view {
 
+// Loads the picture of a picture or attachment cell from a file (system path) by its name's
+// ending: ".png" a PNG, ".tif"/".tiff" a TIFF, ".ico" an icon, any other a bitmap or JPEG. A
+// missing or damaged file, or one whose content is not of that kind, answers kind None. The
+// caller frees the picture (win::FreePicture).
+win::Picture LoadCellPicture(const std::string& fileName);
 // Picture modes: 0 own size at the top-left corner, cut to the rectangle; 1 fitted (shrunk,
-// never enlarged, centred); any other value stretched to the rectangle.
+// never enlarged, centred); any other value stretched to the rectangle. A TIFF at its own size is
+// copied as it is; a bitmap or icon at its own size has the colour of its pixel (1, 1)
+// transparent.
 void DrawPicture(ui::TCanvas* canvas, const TRect& rect, const win::Picture* picture, int mode);
 // Natural size of a bitmap or PNG picture; (0, 0) for any other or none.
 TSize GetPictureSize(const win::Picture& picture);

@@ -1,8 +1,13 @@
 #include "view/draw/picture_draw.h"
 
 #include <gtest/gtest.h>
+#include <tiffio.h>
 
+#include <filesystem>
+
+#include "platform/text/win_path.h"
 #include "platform/win/win.h"
+#include "support/temp_root.h"
 #include "ui/canvas.h"
 #include "view/draw/ui_canvas.h"
 
@@ -156,6 +161,85 @@ TEST(SharedBitmaps, UnknownNameDrawsNothing) {
   canvas.SetHandle(target.dc);
   DrawSharedBitmap(canvas, {2, 2}, "nosuch.bmp");
   EXPECT_EQ(InkIn(target.dc, {0, 0, 40, 40}), 0);
+}
+
+// Writes an 8 x 8 RGB TIFF under the root: white with red rows 2 to 5 and a blue last row.
+void WriteTiff(const std::string& localPath) {
+  std::filesystem::create_directories(std::filesystem::path(localPath).parent_path());
+  TIFF* t = TIFFOpen(localPath.c_str(), "w");
+  ASSERT_NE(t, nullptr);
+  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 8);
+  TIFFSetField(t, TIFFTAG_IMAGELENGTH, 8);
+  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
+  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+  TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 8);
+  for (int y = 0; y < 8; ++y) {
+    unsigned char row[24];
+    for (int x = 0; x < 8; ++x) {
+      const bool red = y >= 2 && y <= 5, blue = y == 7;
+      row[3 * x] = blue ? 0 : 255;
+      row[3 * x + 1] = red || blue ? 0 : 255;
+      row[3 * x + 2] = red ? 0 : 255;
+    }
+    TIFFWriteScanline(t, row, y, 0);
+  }
+  TIFFClose(t);
+}
+
+using TiffPicture = testing::TempRootTest;
+
+TEST_F(TiffPicture, LoadedAndDrawnInEveryMode) {
+  WriteTiff(text::LocalPath("c:\\pics\\scan.tif"));
+  win::Picture picture = LoadCellPicture("c:\\pics\\scan.tif");
+  ASSERT_EQ(picture.kind, win::PictureKind::Tiff);
+  EXPECT_EQ(GetPictureSize(picture), (TSize{8, 8}));
+
+  // Own size: copied as it is, its white (the colour of pixel (1, 1)) included, cut to the
+  // rectangle.
+  Surface own(40, 40);
+  own.Fill({0, 0, 40, 40}, 0x00FF00);
+  ui::TCanvas canvas;
+  canvas.SetHandle(own.dc);
+  DrawPicture(&canvas, {10, 10, 16, 40}, &picture, 0);
+  EXPECT_EQ(win::GetPixel(own.dc, 11, 11), 0xFFFFFFu);
+  EXPECT_EQ(win::GetPixel(own.dc, 12, 13), 0x0000FFu);  // a red row (COLORREF is BGR)
+  EXPECT_EQ(win::GetPixel(own.dc, 12, 17), 0xFF0000u);  // the blue last row
+  EXPECT_EQ(win::GetPixel(own.dc, 16, 12), 0x00FF00u);  // cut at the rectangle's right side
+  EXPECT_EQ(win::GetPixel(own.dc, 12, 18), 0x00FF00u);  // below the picture
+
+  // Fitted: not enlarged, centred at (46, 16, 54, 24).
+  Surface fit(100, 40);
+  canvas.SetHandle(fit.dc);
+  DrawPicture(&canvas, {0, 0, 100, 40}, &picture, 1);
+  EXPECT_EQ(win::GetPixel(fit.dc, 50, 19), 0x0000FFu);  // row 3: red
+  EXPECT_EQ(win::GetPixel(fit.dc, 50, 23), 0xFF0000u);
+  EXPECT_EQ(win::GetPixel(fit.dc, 50, 25), 0xFFFFFFu);  // below it the surface's white
+  EXPECT_EQ(win::GetPixel(fit.dc, 44, 19), 0xFFFFFFu);
+
+  // Stretched: 8 rows over 32 pixels, each source row four pixels high.
+  Surface stretched(32, 32);
+  canvas.SetHandle(stretched.dc);
+  DrawPicture(&canvas, {0, 0, 32, 32}, &picture, 2);
+  EXPECT_EQ(win::GetPixel(stretched.dc, 16, 2), 0xFFFFFFu);
+  EXPECT_EQ(win::GetPixel(stretched.dc, 16, 14), 0x0000FFu);
+  EXPECT_EQ(win::GetPixel(stretched.dc, 16, 30), 0xFF0000u);
+  canvas.SetHandle(nullptr);
+  win::FreePicture(picture);
+}
+
+TEST_F(TiffPicture, LoadingByTheNamesEnding) {
+  WriteTiff(text::LocalPath("c:\\pics\\scan.tif"));
+  WriteTiff(text::LocalPath("c:\\pics\\scan.png"));  // a TIFF under a PNG name
+  WriteLocal("c/pics/empty.tiff", "");
+  EXPECT_EQ(LoadCellPicture("c:\\pics\\scan.png").kind, win::PictureKind::None);
+  EXPECT_EQ(LoadCellPicture("c:\\pics\\empty.tiff").kind, win::PictureKind::None);
+  EXPECT_EQ(LoadCellPicture("c:\\pics\\missing.tif").kind, win::PictureKind::None);
+  EXPECT_EQ(LoadCellPicture("").kind, win::PictureKind::None);
+  win::Picture upper = LoadCellPicture("C:\\PICS\\SCAN.TIF");  // names compare without case
+  EXPECT_EQ(upper.kind, win::PictureKind::Tiff);
+  win::FreePicture(upper);
 }
 
 }  // namespace
