@@ -3,6 +3,8 @@
 // for the period and week rules of the model definitions.
 #include <cstdint>
 
+#include "core/datetime.h"
+
 namespace tw::model::civil {
 
 using DayNumber = int64_t;
@@ -15,8 +17,8 @@ struct Ymd {
 
 DayNumber ToDays(int64_t y, int m, int d);
 Ymd FromDays(DayNumber n);
-bool IsLeapYear(int y);
-int DaysInMonth(int y, int m);
+using core::DaysInMonth;
+using core::IsLeapYear;
 // Year 1..9999, month 1..12, day within the month.
 bool IsValidDate(int y, int m, int d);
 // 1 Sunday .. 7 Saturday.
