@@ -154,13 +154,18 @@ std::optional<std::string> ConfineName(std::string_view folder, std::string_view
   return out + joined;
 }
 
-void SplitPath(std::string_view path, std::string* dir, std::string* name) {
+size_t FileNameStart(std::string_view path) {
   size_t cut = 0;
   for (size_t i = 0; i < path.size();) {
     size_t n = CharLengthAt(path, i);
-    if (n == 1 && IsPathDelimiter(path[i])) cut = i + 1;
+    if (n == 1 && (IsPathDelimiter(path[i]) || (path[i] == ':' && i == 1))) cut = i + 1;
     i += n;
   }
+  return cut;
+}
+
+void SplitPath(std::string_view path, std::string* dir, std::string* name) {
+  size_t cut = FileNameStart(path);
   if (dir) *dir = std::string(path.substr(0, cut));
   if (name) *name = std::string(path.substr(cut));
 }

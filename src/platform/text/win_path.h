@@ -38,7 +38,11 @@ inline bool IsPathDelimiter(char c) { return c == '\\' || c == '/'; }
 // folder. GBK-aware: a trail byte 0x5C is not a separator.
 std::optional<std::string> ConfineName(std::string_view folder, std::string_view name);
 
-// Splits a GBK path at its separators, stepping over double-byte characters.
+// Byte position where the file name of a GBK path starts: just after the last separator (or
+// the colon of a drive "c:"), 0 when there is none. Steps over double-byte characters.
+size_t FileNameStart(std::string_view path);
+
+// Splits a GBK path at FileNameStart: the folder with its separator, and the name.
 void SplitPath(std::string_view path, std::string* dir, std::string* name);
 
 }  // namespace text

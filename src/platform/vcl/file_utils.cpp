@@ -11,20 +11,9 @@
 namespace vcl {
 namespace {
 
-// Byte position just after the last separator, 0 when none.
-size_t NameStart(std::string_view path) {
-  size_t cut = 0;
-  for (size_t i = 0; i < path.size();) {
-    size_t n = text::CharLengthAt(path, i);
-    if (n == 1 && (text::IsPathDelimiter(path[i]) || (path[i] == ':' && i == 1))) cut = i + 1;
-    i += n;
-  }
-  return cut;
-}
-
 // Position of the extension's dot in the name part, npos when none.
 size_t ExtStart(std::string_view path) {
-  size_t start = NameStart(path);
+  size_t start = text::FileNameStart(path);
   size_t dot = std::string_view::npos;
   for (size_t i = start; i < path.size(); i += text::CharLengthAt(path, i))
     if (path[i] == '.' && text::CharLengthAt(path, i) == 1) dot = i;
@@ -61,11 +50,11 @@ bool RenameFile(std::string_view oldName, std::string_view newName) {
 }
 
 std::string ExtractFilePath(std::string_view fileName) {
-  return std::string(fileName.substr(0, NameStart(fileName)));
+  return std::string(fileName.substr(0, text::FileNameStart(fileName)));
 }
 
 std::string ExtractFileName(std::string_view fileName) {
-  return std::string(fileName.substr(NameStart(fileName)));
+  return std::string(fileName.substr(text::FileNameStart(fileName)));
 }
 
 std::string ExtractFileExt(std::string_view fileName) {

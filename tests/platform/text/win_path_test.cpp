@@ -29,6 +29,11 @@ TEST_F(PathTest, TrailByteBackslashIsNotASeparator) {
   SplitPath("c:\\a\\乗", &dir, &name);
   EXPECT_GBK_EQ(dir, "c:\\a\\");
   EXPECT_GBK_EQ(name, "乗");
+  SplitPath("c:task.tsk", &dir, &name);
+  EXPECT_GBK_EQ(dir, "c:");
+  EXPECT_GBK_EQ(name, "task.tsk");
+  EXPECT_EQ(FileNameStart("a\乗"), 2u);
+  EXPECT_EQ(FileNameStart("plain"), 0u);
 }
 
 TEST_F(PathTest, MissingNamesAreFoundWithoutRegardToCase) {
