@@ -32,7 +32,7 @@ TEST_F(PathTest, TrailByteBackslashIsNotASeparator) {
   SplitPath("c:task.tsk", &dir, &name);
   EXPECT_GBK_EQ(dir, "c:");
   EXPECT_GBK_EQ(name, "task.tsk");
-  EXPECT_EQ(FileNameStart("a\乗"), 2u);
+  EXPECT_EQ(FileNameStart("a\\乗"), 2u);
   EXPECT_EQ(FileNameStart("plain"), 0u);
 }
 
