@@ -390,42 +390,45 @@ static void AdjustIsotropic(DcAttributes& a) {
   }
 }
 
-BOOL SetWindowOrgEx(HDC dc, int x, int y, POINT* old) {
+namespace {
+
+// Window and viewport origins share one rule, as do their extents.
+BOOL SetOrigin(HDC dc, POINT DcAttributes::*origin, int x, int y, POINT* old) {
   DeviceContext* d = FindDc(dc);
   if (!d) return FALSE;
-  if (old) *old = d->a.windowOrg;
-  d->a.windowOrg = POINT{x, y};
+  if (old) *old = d->a.*origin;
+  d->a.*origin = POINT{x, y};
   return TRUE;
+}
+
+// Extents change only in the isotropic and anisotropic modes; a zero extent is refused.
+BOOL SetExtent(HDC dc, SIZE DcAttributes::*extent, int x, int y, SIZE* old) {
+  DeviceContext* d = FindDc(dc);
+  if (!d) return FALSE;
+  if (old) *old = d->a.*extent;
+  if (d->a.mapMode != MM_ISOTROPIC && d->a.mapMode != MM_ANISOTROPIC) return TRUE;
+  if (x == 0 || y == 0) return FALSE;
+  d->a.*extent = SIZE{x, y};
+  AdjustIsotropic(d->a);
+  return TRUE;
+}
+
+}  // namespace
+
+BOOL SetWindowOrgEx(HDC dc, int x, int y, POINT* old) {
+  return SetOrigin(dc, &DcAttributes::windowOrg, x, y, old);
 }
 
 BOOL SetViewportOrgEx(HDC dc, int x, int y, POINT* old) {
-  DeviceContext* d = FindDc(dc);
-  if (!d) return FALSE;
-  if (old) *old = d->a.viewportOrg;
-  d->a.viewportOrg = POINT{x, y};
-  return TRUE;
+  return SetOrigin(dc, &DcAttributes::viewportOrg, x, y, old);
 }
 
 BOOL SetWindowExtEx(HDC dc, int x, int y, SIZE* old) {
-  DeviceContext* d = FindDc(dc);
-  if (!d) return FALSE;
-  if (old) *old = d->a.windowExt;
-  if (d->a.mapMode != MM_ISOTROPIC && d->a.mapMode != MM_ANISOTROPIC) return TRUE;
-  if (x == 0 || y == 0) return FALSE;
-  d->a.windowExt = SIZE{x, y};
-  AdjustIsotropic(d->a);
-  return TRUE;
+  return SetExtent(dc, &DcAttributes::windowExt, x, y, old);
 }
 
 BOOL SetViewportExtEx(HDC dc, int x, int y, SIZE* old) {
-  DeviceContext* d = FindDc(dc);
-  if (!d) return FALSE;
-  if (old) *old = d->a.viewportExt;
-  if (d->a.mapMode != MM_ISOTROPIC && d->a.mapMode != MM_ANISOTROPIC) return TRUE;
-  if (x == 0 || y == 0) return FALSE;
-  d->a.viewportExt = SIZE{x, y};
-  AdjustIsotropic(d->a);
-  return TRUE;
+  return SetExtent(dc, &DcAttributes::viewportExt, x, y, old);
 }
 
 BOOL OffsetWindowOrgEx(HDC dc, int dx, int dy, POINT* old) {
