@@ -115,6 +115,10 @@ void UseSharedCookies(CURL* easy);
 std::string AcceptedCertificate(const std::string& host, INTERNET_PORT port);
 void AcceptCertificate(const std::string& host, INTERNET_PORT port, const std::string& pem);
 
+// A URL with blanks and bytes outside ASCII %-encoded (ICU_ENCODE_SPACES_ONLY: blanks only,
+// ICU_NO_ENCODE: nothing).
+std::string EncodeUrl(const std::string& url, DWORD flags);
+
 // Thread-local extended error text for InternetGetLastResponseInfoA.
 void SetLastResponseInfo(const std::string& text);
 // Fails with the error: sets it and answers FALSE.

@@ -134,22 +134,6 @@ BOOL Drive(Request& r, const std::function<bool()>& satisfied) {
   }
 }
 
-// Bytes that curl does not take raw in a URL are sent %-encoded.
-std::string EncodeUrlBytes(const std::string& s) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char ch : s) {
-    if (ch <= 0x20 || ch >= 0x7F) {
-      out += '%';
-      out += kHex[ch >> 4];
-      out += kHex[ch & 15];
-    } else {
-      out += static_cast<char>(ch);
-    }
-  }
-  return out;
-}
-
 void ResetReply(Request& r) {
   if (r.status == 401) r.FindHeader("WWW-Authenticate", &r.challenge);
   r.status = 0;
@@ -213,7 +197,7 @@ std::string RequestUrl(const Request& r) {
   url += ipv6 ? "[" + host + "]" : host;
   url += ":" + std::to_string(r.connection->port);
   if (r.object.empty() || r.object[0] != '/') url += '/';
-  return url + EncodeUrlBytes(r.object);
+  return url + EncodeUrl(r.object, 0);
 }
 
 // Sets the transfer up from the handle's state and runs it until the reply headers are in.

@@ -90,7 +90,11 @@ std::string Join(const Parts& p) {
   return s;
 }
 
-std::string Encode(const std::string& s, DWORD flags) {
+}  // namespace
+
+namespace detail {
+
+std::string EncodeUrl(const std::string& s, DWORD flags) {
   if (flags & ICU_NO_ENCODE) return s;
   static const char kHex[] = "0123456789ABCDEF";
   std::string out;
@@ -107,7 +111,7 @@ std::string Encode(const std::string& s, DWORD flags) {
   return out;
 }
 
-}  // namespace
+}  // namespace detail
 
 BOOL InternetCrackUrlA(const char* url, DWORD urlLength, DWORD /*flags*/,
                        URL_COMPONENTSA* c) {
@@ -205,7 +209,7 @@ BOOL InternetCombineUrlA(const char* baseUrl, const char* relativeUrl, char* buf
     target.hasFragment = rel.hasFragment;
     target.fragment = rel.fragment;
   }
-  std::string result = Encode(Join(target), flags);
+  std::string result = detail::EncodeUrl(Join(target), flags);
   if (!buffer || *length <= result.size()) {
     *length = static_cast<DWORD>(result.size() + 1);
     return detail::Fail(ERROR_INSUFFICIENT_BUFFER);
