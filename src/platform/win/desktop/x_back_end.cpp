@@ -18,12 +18,14 @@
 #include "platform/win/answers.h"
 #include "platform/win/constants.h"
 #include "platform/win/desktop/message_box_window.h"
+#include "platform/win/dialogs/dialogs.h"
 #include "platform/win/desktop/text_exchange.h"
 #include "platform/win/desktop/x_input_method.h"
 #include "platform/win/desktop/x_keys.h"
 #include "platform/win/desktop/x_selection.h"
 #include "platform/win/input.h"
 #include "platform/win/messages.h"
+#include "platform/win/modal_loop.h"
 #include "platform/win/system.h"
 #include "platform/win/window.h"
 #include "platform/win/window_state.h"
@@ -551,6 +553,15 @@ void XBackEnd::ClipboardWanted() {
 
 int XBackEnd::Ask(Question& question) {
   if (question.kind == "MessageBox") return RunMessageBoxWindow(question);
+  if (question.dialog && IsWindow(question.dialog)) {
+    // A dialog already shows: the user works it until it ends (it hides then, or goes).
+    HWND dialog = question.dialog;
+    RunModalLoop([dialog] { return !IsWindow(dialog) || !IsWindowVisible(dialog); },
+                 [dialog](const MSG& msg) {
+                   MSG copy = msg;
+                   return IsWindow(dialog) && IsDialogMessage(dialog, &copy);
+                 });
+  }
   return 0;
 }
 

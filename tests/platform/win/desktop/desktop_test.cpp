@@ -12,6 +12,8 @@
 
 #include "platform/text/encoding.h"
 #include "platform/win/desktop/desktop.h"
+#include "platform/win/dialogs/dialog_templates.h"
+#include "platform/win/dialogs/dialogs.h"
 #include "platform/win/desktop/x_session.h"
 #include "platform/win/win.h"
 
@@ -290,24 +292,24 @@ TEST_F(DesktopTest, ClipboardIsSharedWithAnotherProgram) {
       << text::GbkToUtf8(got);
 }
 
-// A timer that clicks a button of the message box once it shows.
-struct BoxClick {
-  int answer = 0;
-  bool ownerWasDisabled = false;
-  bool clicked = false;
-  std::unique_ptr<XProgram> click;
-  std::string display;
+// A timer that clicks a control of a modal window once the window shows on the display.
+struct PendingClick {
+  std::string windowClass;
+  int control = 0;
   HWND owner = nullptr;
+  std::string display;
+  bool ownerWasDisabled = false;
+  std::unique_ptr<XProgram> click;
 };
-BoxClick* g_boxClick = nullptr;
+PendingClick* g_pending = nullptr;
 
-void ClickBoxButton(HWND, UINT, UINT_PTR, DWORD) {
-  BoxClick& c = *g_boxClick;
-  if (c.clicked) return;
+void ClickWhenShown(HWND, UINT, UINT_PTR, DWORD) {
+  PendingClick& c = *g_pending;
+  if (c.click) return;
   ForEachThreadWindow(0, [&](HWND h) {
-    if (GetClassNameString(h) != "TwMessageBox" || !IsWindowVisible(h)) return true;
-    HWND button = GetDlgItem(h, c.answer);
-    if (!button || !DesktopWindowId(h)) return true;
+    if (GetClassNameString(h) != c.windowClass || !IsWindowVisible(h) || !DesktopWindowId(h)) return true;
+    HWND button = GetDlgItem(h, c.control);
+    if (!button) return true;
     c.ownerWasDisabled = !IsWindowEnabled(c.owner);
     RECT r;
     GetClientRect(button, &r);
@@ -317,25 +319,58 @@ void ClickBoxButton(HWND, UINT, UINT_PTR, DWORD) {
         std::vector<std::string>{"xdotool", "mousemove", std::to_string(p.x), std::to_string(p.y),
                                  "click", "1"},
         c.display);
-    c.clicked = true;
     return false;
   });
+}
+
+// Runs a modal window while the timer clicks the control; answers what the run answered.
+template <typename Run>
+auto RunWhileClicking(PendingClick& pending, Run run) {
+  g_pending = &pending;
+  UINT_PTR timer = SetTimer(nullptr, 0, 50, ClickWhenShown);
+  auto answer = run();
+  KillTimer(nullptr, timer);
+  g_pending = nullptr;
+  return answer;
 }
 
 TEST_F(DesktopTest, MessageBoxIsARealModalWindow) {
   Sample s = Make();
   ASSERT_TRUE(PumpUntil([&] { return ScreenMatches(s.top); }));
-  BoxClick click;
-  click.answer = IDNO;
-  click.display = server_.Display();
-  click.owner = s.top;
-  g_boxClick = &click;
-  UINT_PTR timer = SetTimer(nullptr, 0, 50, ClickBoxButton);
-  int answer = MessageBox(s.edit, "数据已改变是否需要上报?", "提示", MB_YESNOCANCEL);
-  KillTimer(nullptr, timer);
-  g_boxClick = nullptr;
+  PendingClick pending{"TwMessageBox", IDNO, s.top, server_.Display()};
+  int answer = RunWhileClicking(pending, [&] {
+    return MessageBox(s.edit, "数据已改变是否需要上报?", "提示", MB_YESNOCANCEL);
+  });
   EXPECT_EQ(answer, IDNO);
-  EXPECT_TRUE(click.ownerWasDisabled);
+  EXPECT_TRUE(pending.ownerWasDisabled);
+  EXPECT_TRUE(IsWindowEnabled(s.top));
+}
+
+INT_PTR EndsWithSeven(HWND dialog, UINT msg, WPARAM wParam, LPARAM) {
+  if (msg == WM_COMMAND && LOWORD(wParam) == IDOK) {
+    EndDialog(dialog, 7);
+    return TRUE;
+  }
+  return msg == WM_INITDIALOG;
+}
+
+TEST_F(DesktopTest, ModalDialogsWaitForTheUser) {
+  Sample s = Make();
+  ASSERT_TRUE(PumpUntil([&] { return Viewable(s.top); }));
+  DialogTemplate t;
+  t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
+  t.cx = 160;
+  t.cy = 60;
+  t.caption = "选择";
+  t.items = {{"STATIC", "继续吗?", IDC_STATIC, WS_VISIBLE, 0, 8, 8, 140, 10},
+             {"BUTTON", "确定", IDOK, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 20, 36, 50, 14},
+             {"BUTTON", "取消", IDCANCEL, WS_VISIBLE | WS_TABSTOP, 0, 90, 36, 50, 14}};
+  PendingClick pending{WC_DIALOG, IDOK, s.top, server_.Display()};
+  INT_PTR result = RunWhileClicking(pending, [&] {
+    return DialogBoxIndirectParam(ModuleInstance(), &t, s.top, EndsWithSeven, 0);
+  });
+  EXPECT_EQ(result, 7);
+  EXPECT_TRUE(pending.ownerWasDisabled);
   EXPECT_TRUE(IsWindowEnabled(s.top));
 }
 
