@@ -130,7 +130,7 @@ void Lexer::Scan(const std::string& s, int file, int depth, std::vector<Token>& 
       size_t p = i;
       while (p < n) {
         unsigned char d = s[p];
-        if (text::IsLeadByte(d) && p + 1 < n) p += 2;
+        if (text::IsLeadByte(d)) p += text::CharLengthAt(s, p);
         else if (IsIdentChar(d)) ++p;
         else break;
       }
