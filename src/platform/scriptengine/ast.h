@@ -36,10 +36,18 @@ class ElementPins {
 struct Expr : Node {
   const Type* type = nullptr;
   virtual Value Eval(Exec& ex) const = 0;
+  // The value converted as an Integer, Float or Boolean variable would take it; typed nodes
+  // answer without making a Value.
+  virtual int64_t EvalInt(Exec& ex) const;
+  virtual double EvalFloat(Exec& ex) const;
+  virtual bool EvalBool(Exec& ex) const;
   // Storage of an assignable expression; nullptr for values that have none.
   virtual Value* Ref(Exec&) const { return nullptr; }
   // Storage bound to a var parameter for the time of a call.
   virtual Value* RefArg(Exec& ex, ElementPins&) const { return Ref(ex); }
+  // Storage written at once, before any other script code runs (the target of an assignment):
+  // nothing needs to be held alive beyond the write.
+  virtual Value* Target(Exec& ex) const { return Ref(ex); }
   virtual bool IsLvalue() const { return false; }
   virtual bool IsConst() const { return false; }
 };
@@ -50,15 +58,27 @@ struct Stmt : Node {
 
 // ---- expressions -------------------------------------------------------------------------
 
+inline int64_t IntOf(const Value& v) { return v.kind() == VK::Int ? v.int_raw() : v.AsInt(); }
+inline double FloatOf(const Value& v) {
+  return v.kind() == VK::Float ? v.float_raw() : v.kind() == VK::Int ? static_cast<double>(v.int_raw()) : v.AsFloat();
+}
+inline bool BoolOf(const Value& v) { return v.kind() == VK::Bool ? v.bool_raw() : v.AsBool(); }
+
 struct ConstExpr : Expr {
   Value v;
   Value Eval(Exec&) const override { return v; }
+  int64_t EvalInt(Exec&) const override { return IntOf(v); }
+  double EvalFloat(Exec&) const override { return FloatOf(v); }
+  bool EvalBool(Exec&) const override { return BoolOf(v); }
   bool IsConst() const override { return true; }
 };
 
 struct GlobalVar : Expr {
   int slot = 0;
   Value Eval(Exec& ex) const override { return ex.globals[slot]; }
+  int64_t EvalInt(Exec& ex) const override { return IntOf(ex.globals[slot]); }
+  double EvalFloat(Exec& ex) const override { return FloatOf(ex.globals[slot]); }
+  bool EvalBool(Exec& ex) const override { return BoolOf(ex.globals[slot]); }
   Value* Ref(Exec& ex) const override { return &ex.globals[slot]; }
   bool IsLvalue() const override { return true; }
 };
@@ -68,6 +88,9 @@ struct LocalVar : Expr {
   bool by_ref = false;  // a var parameter: the slot holds a reference
   Value Eval(Exec& ex) const override { return by_ref ? *ex.frame[slot].ref_target() : ex.frame[slot]; }
   Value* Ref(Exec& ex) const override { return by_ref ? ex.frame[slot].ref_target() : &ex.frame[slot]; }
+  int64_t EvalInt(Exec& ex) const override { return IntOf(*Ref(ex)); }
+  double EvalFloat(Exec& ex) const override { return FloatOf(*Ref(ex)); }
+  bool EvalBool(Exec& ex) const override { return BoolOf(*Ref(ex)); }
   bool IsLvalue() const override { return true; }
 };
 
@@ -84,6 +107,9 @@ struct OuterVar : Expr {
   }
   Value Eval(Exec& ex) const override { return *Storage(ex); }
   Value* Ref(Exec& ex) const override { return Storage(ex); }
+  int64_t EvalInt(Exec& ex) const override { return IntOf(*Storage(ex)); }
+  double EvalFloat(Exec& ex) const override { return FloatOf(*Storage(ex)); }
+  bool EvalBool(Exec& ex) const override { return BoolOf(*Storage(ex)); }
   bool IsLvalue() const override { return true; }
 };
 
@@ -92,6 +118,7 @@ struct FieldExpr : Expr {  // obj.Field
   int index = 0;
   Value Eval(Exec& ex) const override;
   Value* Ref(Exec& ex) const override;
+  Value* Target(Exec& ex) const override;
   bool IsLvalue() const override { return true; }
 };
 
@@ -100,6 +127,7 @@ struct RecFieldExpr : Expr {  // rec.Field
   int index = 0;
   Value Eval(Exec& ex) const override;
   Value* Ref(Exec& ex) const override;
+  Value* Target(Exec& ex) const override;
   bool IsLvalue() const override { return base->IsLvalue(); }
 };
 
@@ -107,12 +135,17 @@ struct IndexExpr : Expr {  // array, string or variant array element
   Expr* base = nullptr;
   Expr* index = nullptr;
   Value Eval(Exec& ex) const override;
+  int64_t EvalInt(Exec& ex) const override;
+  double EvalFloat(Exec& ex) const override;
   Value* Ref(Exec& ex) const override;  // arrays only; string characters go through StrCharAssign
   Value* RefArg(Exec& ex, ElementPins& pins) const override;
+  Value* Target(Exec& ex) const override;
   bool IsLvalue() const override { return base->type->kind != TK::String && base->IsLvalue(); }
 
  private:
   Value* ElementRef(Exec& ex, const Value** array) const;
+  // The element read in place when the base is an array variable; nullptr otherwise.
+  const Value* Peek(Exec& ex) const;
 };
 
 struct BinaryExpr : Expr {
@@ -124,6 +157,9 @@ struct BinaryExpr : Expr {
   Expr* l = nullptr;
   Expr* r = nullptr;
   Value Eval(Exec& ex) const override;
+  int64_t EvalInt(Exec& ex) const override;
+  double EvalFloat(Exec& ex) const override;
+  bool EvalBool(Exec& ex) const override;
   bool IsConst() const override { return l->IsConst() && r->IsConst(); }
 };
 
@@ -132,6 +168,9 @@ struct UnaryExpr : Expr {
   Op op = Neg;
   Expr* e = nullptr;
   Value Eval(Exec& ex) const override;
+  int64_t EvalInt(Exec& ex) const override;
+  double EvalFloat(Exec& ex) const override;
+  bool EvalBool(Exec& ex) const override;
   bool IsConst() const override { return e->IsConst(); }
 };
 
@@ -139,6 +178,9 @@ struct ConvertExpr : Expr {  // implicit conversion to type->kind
   Expr* e = nullptr;
   const ClassInfo* cls = nullptr;  // checked class for variants holding objects
   Value Eval(Exec& ex) const override;
+  int64_t EvalInt(Exec& ex) const override;
+  double EvalFloat(Exec& ex) const override;
+  bool EvalBool(Exec& ex) const override;
   bool IsConst() const override { return e->IsConst(); }
 };
 
@@ -224,9 +266,11 @@ struct ExprStmt : Stmt {
 };
 
 struct AssignStmt : Stmt {
+  enum Mode : uint8_t { Any, Int, Float, Bool };
   Expr* target = nullptr;
   Expr* value = nullptr;
   bool clone = false;  // value types (records, static arrays) are copied
+  Mode mode = Any;     // a typed target takes the value without a Value in between
   Flow Run(Exec& ex) const override;
 };
 

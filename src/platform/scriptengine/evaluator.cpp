@@ -12,6 +12,10 @@ namespace se {
 
 Node::~Node() = default;
 
+int64_t Expr::EvalInt(Exec& ex) const { return IntOf(Eval(ex)); }
+double Expr::EvalFloat(Exec& ex) const { return FloatOf(Eval(ex)); }
+bool Expr::EvalBool(Exec& ex) const { return BoolOf(Eval(ex)); }
+
 Value* FrameStack::Push(int n) {
   if (n > kChunk) throw ScriptException("Routine frame too large");
   if (chunks_.empty()) chunks_.push_back(std::make_unique<Value[]>(kChunk));
@@ -49,7 +53,7 @@ void Exec::BreakCycles() {
 
 void FrameStack::Pop(int n) {
   Value* p = chunks_[chunk_].get() + top_ - n;
-  for (int i = 0; i < n; ++i) p[i] = Value();
+  for (int i = 0; i < n; ++i) p[i].Clear();
   chunk_ = marks_.back().chunk;
   top_ = marks_.back().top;
   marks_.pop_back();
@@ -86,10 +90,36 @@ struct FrameGuard {
   ~FrameGuard() { ex.stack.Pop(n); }
 };
 
+// A fresh variable of type t, made in place (frame slots are cleared when popped).
+void SetDefault(Value& v, const Type* t) {
+  switch (t ? t->kind : TK::Void) {
+    case TK::Integer: case TK::Enum: case TK::Set: v.set_int(0); break;
+    case TK::Float: v.set_float(0); break;
+    case TK::Boolean: v.set_bool(false); break;
+    case TK::String: v.set_str(std::string()); break;
+    default: v = DefaultValue(t);
+  }
+}
+
+// A value parameter takes its argument: typed ones without a Value in between, records and
+// static arrays as a copy.
+void SetValueParam(Exec& ex, Value& slot, const Expr* a, const Type* t) {
+  switch (t->kind) {
+    case TK::Integer: case TK::Enum: slot.set_int(a->EvalInt(ex)); return;
+    case TK::Float: slot.set_float(a->EvalFloat(ex)); return;
+    case TK::Boolean: slot.set_bool(a->EvalBool(ex)); return;
+    default: {
+      Value v = a->Eval(ex);
+      if (v.kind() == VK::Record || v.kind() == VK::Array) slot = v.Clone();
+      else slot = std::move(v);
+    }
+  }
+}
+
 // Runs fn on a filled frame (slot 0 Self, then the parameters).
 Value Invoke(Exec& ex, const FuncDecl* fn, Value* fr) {
   for (int i = 1 + static_cast<int>(fn->params.size()); i < fn->frame_size(); ++i)
-    fr[i] = DefaultValue(fn->slot_types[i]);
+    SetDefault(fr[i], fn->slot_types[i]);
   if (ex.depth >= kMaxCallDepth) throw ScriptException("Maximum call depth exceeded");
   struct Restore {
     Exec& ex;
@@ -142,7 +172,7 @@ void FillArgs(Exec& ex, const FuncDecl* fn, const std::vector<Expr*>& args, Valu
     }
     if (!a) fr[1 + i] = p.def;
     else if (p.is_var) fr[1 + i] = Value::RefTo(a->RefArg(ex, pins));
-    else fr[1 + i] = a->Eval(ex).Clone();
+    else SetValueParam(ex, fr[1 + i], a, p.type);
   }
 }
 
@@ -248,6 +278,18 @@ Value* FieldExpr::Ref(Exec& ex) const {
   return &CheckObj(*o)->fields[index];
 }
 
+Value* FieldExpr::Target(Exec& ex) const {
+  const Value* o = obj->IsLvalue() ? obj->Target(ex) : ex.Hold(obj->Eval(ex));
+  return &CheckObj(*o)->fields[index];
+}
+
+Value* RecFieldExpr::Target(Exec& ex) const {
+  Value* b = base->IsLvalue() ? base->Target(ex) : ex.Hold(base->Eval(ex));
+  if (b->kind() == VK::Ref) b = b->ref_target();
+  if (!b->record()) throw ScriptException("Record expected");
+  return &b->record()->fields[index];
+}
+
 Value RecFieldExpr::Eval(Exec& ex) const {
   const Value* b;
   Value tmp;
@@ -271,7 +313,7 @@ Value* RecFieldExpr::Ref(Exec& ex) const {
 }
 
 Value IndexExpr::Eval(Exec& ex) const {
-  int64_t i = I(index->Eval(ex));  // first, so that evaluating it cannot move the base
+  int64_t i = index->EvalInt(ex);  // first, so that evaluating it cannot move the base
   Value tmp;
   const Value* b;
   if (base->IsLvalue()) {
@@ -306,6 +348,33 @@ Value* IndexExpr::Ref(Exec& ex) const {
   return ElementRef(ex, &array);
 }
 
+Value* IndexExpr::Target(Exec& ex) const {
+  int64_t i = index->EvalInt(ex);
+  Value* b = base->IsLvalue() ? base->Target(ex) : ex.Hold(base->Eval(ex));
+  if (b->kind() == VK::Ref) b = b->ref_target();
+  ArrayData* a = b->array();
+  if (!a) throw ScriptException("Array expected");
+  int64_t k = i - a->low;
+  if (k < 0 || k >= static_cast<int64_t>(a->items.size())) RangeError(i);
+  return &a->items[k];
+}
+
+const Value* IndexExpr::Peek(Exec& ex) const {
+  TK bk = base->type->kind;
+  if ((bk != TK::DynArray && bk != TK::StaticArray) || !base->IsLvalue()) return nullptr;
+  return Target(ex);
+}
+
+int64_t IndexExpr::EvalInt(Exec& ex) const {
+  if (const Value* p = Peek(ex)) return IntOf(*p);
+  return IntOf(Eval(ex));
+}
+
+double IndexExpr::EvalFloat(Exec& ex) const {
+  if (const Value* p = Peek(ex)) return FloatOf(*p);
+  return FloatOf(Eval(ex));
+}
+
 Value* IndexExpr::RefArg(Exec& ex, ElementPins& pins) const {
   const Value* array;
   Value* p = ElementRef(ex, &array);
@@ -322,48 +391,101 @@ ElementPins::~ElementPins() {
   for (const Value& a : held_) --a.array()->pins;
 }
 
+int64_t BinaryExpr::EvalInt(Exec& ex) const {
+  if (mode != MInt || op == Div || op >= Eq) return Expr::EvalInt(ex);
+  int64_t a = l->EvalInt(ex), b = r->EvalInt(ex);
+  switch (op) {
+    case Add: return static_cast<int64_t>(static_cast<uint64_t>(a) + static_cast<uint64_t>(b));
+    case Sub: return static_cast<int64_t>(static_cast<uint64_t>(a) - static_cast<uint64_t>(b));
+    case Mul: return static_cast<int64_t>(static_cast<uint64_t>(a) * static_cast<uint64_t>(b));
+    case IntDiv: if (b == 0) DivZero(); return b == -1 ? -a : a / b;
+    case Mod: if (b == 0) DivZero(); return b == -1 ? int64_t{0} : a % b;
+    case And: return a & b;
+    case Or: return a | b;
+    case Xor: return a ^ b;
+    case Shl: return static_cast<int64_t>(static_cast<uint64_t>(a) << (b & 63));
+    case Shr: return static_cast<int64_t>(static_cast<uint64_t>(a) >> (b & 63));
+    default: throw ScriptException("Invalid operation");
+  }
+}
+
+double BinaryExpr::EvalFloat(Exec& ex) const {
+  if (mode == MFloat && op < Eq) {
+    double a = l->EvalFloat(ex), b = r->EvalFloat(ex);
+    switch (op) {
+      case Add: return a + b;
+      case Sub: return a - b;
+      case Mul: return a * b;
+      case Div: if (b == 0) DivZero(); return a / b;
+      default: throw ScriptException("Invalid operation");
+    }
+  }
+  if (mode == MInt && op == Div) {
+    int64_t a = l->EvalInt(ex), b = r->EvalInt(ex);
+    if (b == 0) DivZero();
+    return static_cast<double>(a) / static_cast<double>(b);
+  }
+  if (mode == MInt && op < Eq) return static_cast<double>(EvalInt(ex));
+  return Expr::EvalFloat(ex);
+}
+
+bool BinaryExpr::EvalBool(Exec& ex) const {
+  switch (mode) {
+    case MInt:
+      if (op >= Eq) {
+        int64_t a = l->EvalInt(ex), b = r->EvalInt(ex);
+        switch (op) {
+          case Eq: return a == b;
+          case Ne: return a != b;
+          case Lt: return a < b;
+          case Gt: return a > b;
+          case Le: return a <= b;
+          default: return a >= b;
+        }
+      }
+      break;
+    case MFloat:
+      if (op >= Eq) {
+        double a = l->EvalFloat(ex), b = r->EvalFloat(ex);
+        switch (op) {
+          case Eq: return a == b;
+          case Ne: return a != b;
+          case Lt: return a < b;
+          case Gt: return a > b;
+          case Le: return a <= b;
+          default: return a >= b;
+        }
+      }
+      break;
+    case MBool: {
+      if (op == And) return l->EvalBool(ex) && r->EvalBool(ex);
+      if (op == Or) return l->EvalBool(ex) || r->EvalBool(ex);
+      bool a = l->EvalBool(ex), b = r->EvalBool(ex);
+      switch (op) {
+        case Xor: case Ne: return a != b;
+        case Eq: return a == b;
+        case Lt: return a < b;
+        case Gt: return a > b;
+        case Le: return a <= b;
+        case Ge: return a >= b;
+        default: throw ScriptException("Invalid operation");
+      }
+    }
+    default: break;
+  }
+  return Expr::EvalBool(ex);
+}
+
 Value BinaryExpr::Eval(Exec& ex) const {
   switch (mode) {
-    case MInt: {
-      int64_t a = I(l->Eval(ex)), b = I(r->Eval(ex));
-      switch (op) {
-        case Add: return Value(static_cast<int64_t>(static_cast<uint64_t>(a) + static_cast<uint64_t>(b)));
-        case Sub: return Value(static_cast<int64_t>(static_cast<uint64_t>(a) - static_cast<uint64_t>(b)));
-        case Mul: return Value(static_cast<int64_t>(static_cast<uint64_t>(a) * static_cast<uint64_t>(b)));
-        case Div: if (b == 0) DivZero(); return Value(static_cast<double>(a) / static_cast<double>(b));
-        case IntDiv: if (b == 0) DivZero(); return Value(b == -1 ? -a : a / b);
-        case Mod: if (b == 0) DivZero(); return Value(b == -1 ? int64_t{0} : a % b);
-        case And: return Value(a & b);
-        case Or: return Value(a | b);
-        case Xor: return Value(a ^ b);
-        case Shl: return Value(static_cast<int64_t>(static_cast<uint64_t>(a) << (b & 63)));
-        case Shr: return Value(static_cast<int64_t>(static_cast<uint64_t>(a) >> (b & 63)));
-        case Eq: return Value(a == b);
-        case Ne: return Value(a != b);
-        case Lt: return Value(a < b);
-        case Gt: return Value(a > b);
-        case Le: return Value(a <= b);
-        case Ge: return Value(a >= b);
-      }
-      break;
-    }
-    case MFloat: {
-      double a = F(l->Eval(ex)), b = F(r->Eval(ex));
-      switch (op) {
-        case Add: return Value(a + b);
-        case Sub: return Value(a - b);
-        case Mul: return Value(a * b);
-        case Div: if (b == 0) DivZero(); return Value(a / b);
-        case Eq: return Value(a == b);
-        case Ne: return Value(a != b);
-        case Lt: return Value(a < b);
-        case Gt: return Value(a > b);
-        case Le: return Value(a <= b);
-        case Ge: return Value(a >= b);
-        default: break;
-      }
-      break;
-    }
+    case MInt:
+      if (op >= Eq) return Value(EvalBool(ex));
+      if (op == Div) return Value(EvalFloat(ex));
+      return Value(EvalInt(ex));
+    case MFloat:
+      if (op >= Eq) return Value(EvalBool(ex));
+      return Value(EvalFloat(ex));
+    case MBool: return Value(EvalBool(ex));
     case MStr: {
       Value a = l->Eval(ex);
       Value b = r->Eval(ex);
@@ -392,24 +514,6 @@ Value BinaryExpr::Eval(Exec& ex) const {
       }
       break;
     }
-    case MBool: {
-      switch (op) {
-        case And: return Value(B(l->Eval(ex)) && B(r->Eval(ex)));
-        case Or: return Value(B(l->Eval(ex)) || B(r->Eval(ex)));
-        default: break;
-      }
-      bool a = B(l->Eval(ex)), b = B(r->Eval(ex));
-      switch (op) {
-        case Xor: case Ne: return Value(a != b);
-        case Eq: return Value(a == b);
-        case Lt: return Value(a < b);
-        case Gt: return Value(a > b);
-        case Le: return Value(a <= b);
-        case Ge: return Value(a >= b);
-        default: break;
-      }
-      break;
-    }
     case MVar: {
       Value a = l->Eval(ex);
       if ((op == And || op == Or) && a.kind() == VK::Bool) {
@@ -435,6 +539,23 @@ Value BinaryExpr::Eval(Exec& ex) const {
   throw ScriptException("Invalid operation");
 }
 
+int64_t UnaryExpr::EvalInt(Exec& ex) const {
+  TK k = e->type->kind;
+  if (k != TK::Integer && k != TK::Enum) return Expr::EvalInt(ex);
+  int64_t v = e->EvalInt(ex);
+  return op == Not ? ~v : static_cast<int64_t>(0 - static_cast<uint64_t>(v));
+}
+
+double UnaryExpr::EvalFloat(Exec& ex) const {
+  if (op == Neg && e->type->kind == TK::Float) return -e->EvalFloat(ex);
+  return Expr::EvalFloat(ex);
+}
+
+bool UnaryExpr::EvalBool(Exec& ex) const {
+  if (op == Not && e->type->kind == TK::Boolean) return !e->EvalBool(ex);
+  return Expr::EvalBool(ex);
+}
+
 Value UnaryExpr::Eval(Exec& ex) const {
   Value v = e->Eval(ex);
   if (v.kind() == VK::Ref) v = *v.ref_target();
@@ -448,6 +569,21 @@ Value UnaryExpr::Eval(Exec& ex) const {
   if (v.kind() == VK::Float) return Value(-v.float_raw());
   if (v.IsNull()) return v;
   return Value(-F(v));
+}
+
+int64_t ConvertExpr::EvalInt(Exec& ex) const {
+  if (type->kind == TK::Integer || type->kind == TK::Enum) return e->EvalInt(ex);
+  return Expr::EvalInt(ex);
+}
+
+double ConvertExpr::EvalFloat(Exec& ex) const {
+  if (type->kind == TK::Float) return e->EvalFloat(ex);
+  return Expr::EvalFloat(ex);
+}
+
+bool ConvertExpr::EvalBool(Exec& ex) const {
+  if (type->kind == TK::Boolean) return e->EvalBool(ex);
+  return Expr::EvalBool(ex);
 }
 
 Value ConvertExpr::Eval(Exec& ex) const {
@@ -712,9 +848,27 @@ Flow ExprStmt::Run(Exec& ex) const {
 }
 
 Flow AssignStmt::Run(Exec& ex) const {
+  switch (mode) {
+    case Int: {
+      int64_t v = value->EvalInt(ex);
+      target->Target(ex)->set_int(v);
+      return Flow::Normal;
+    }
+    case Float: {
+      double v = value->EvalFloat(ex);
+      target->Target(ex)->set_float(v);
+      return Flow::Normal;
+    }
+    case Bool: {
+      bool v = value->EvalBool(ex);
+      target->Target(ex)->set_bool(v);
+      return Flow::Normal;
+    }
+    case Any: break;
+  }
   Value v = value->Eval(ex);
   if (v.kind() == VK::Ref) v = *v.ref_target();
-  Value* p = target->Ref(ex);
+  Value* p = target->Target(ex);
   if (clone) AssignValue(*p, v);
   else *p = std::move(v);
   return Flow::Normal;
@@ -722,7 +876,7 @@ Flow AssignStmt::Run(Exec& ex) const {
 
 Flow CompoundAssignStmt::Run(Exec& ex) const {
   Value v = op->Eval(ex);
-  *target->Ref(ex) = std::move(v);
+  *target->Target(ex) = std::move(v);
   return Flow::Normal;
 }
 
@@ -735,7 +889,7 @@ Flow AppendStmt::Run(Exec& ex) const {
     more[i] = parts[1 + i]->Eval(ex);
     if (more[i].kind() == VK::Ref) more[i] = *more[i].ref_target();
   }
-  Value* p = target->Ref(ex);
+  Value* p = target->Target(ex);
   if (p->kind() == VK::Ref) p = p->ref_target();
   if (p->kind() != VK::Str) *p = Value(p->AsString());
   std::string& s = p->str_mut();
@@ -747,8 +901,8 @@ Flow AppendStmt::Run(Exec& ex) const {
 Flow StrCharAssign::Run(Exec& ex) const {
   Value v = value->Eval(ex);
   std::string c = v.AsString();
-  int64_t i = I(index->Eval(ex));
-  Value* p = str->Ref(ex);
+  int64_t i = index->EvalInt(ex);
+  Value* p = str->Target(ex);
   if (p->kind() == VK::Ref) p = p->ref_target();
   if (p->kind() != VK::Str) *p = Value(p->AsString());
   std::string& s = p->str_mut();
@@ -778,7 +932,7 @@ Flow PropSetStmt::Run(Exec& ex) const {
 }
 
 Flow IfStmt::Run(Exec& ex) const {
-  if (B(cond->Eval(ex))) return then_ ? then_->Run(ex) : Flow::Normal;
+  if (cond->EvalBool(ex)) return then_ ? then_->Run(ex) : Flow::Normal;
   return else_ ? else_->Run(ex) : Flow::Normal;
 }
 
@@ -801,7 +955,7 @@ Flow CaseStmt::Run(Exec& ex) const {
 }
 
 Flow ForStmt::Run(Exec& ex) const {
-  int64_t a = I(from->Eval(ex)), b = I(to->Eval(ex));
+  int64_t a = from->EvalInt(ex), b = to->EvalInt(ex);
   Value* v = var->Ref(ex);
   if (down ? a < b : a > b) return Flow::Normal;
   for (int64_t i = a;; down ? --i : ++i) {
@@ -840,7 +994,7 @@ Flow ForInStmt::Run(Exec& ex) const {
 }
 
 Flow WhileStmt::Run(Exec& ex) const {
-  while (B(cond->Eval(ex))) {
+  while (cond->EvalBool(ex)) {
     Flow f = body ? body->Run(ex) : Flow::Normal;
     if (f == Flow::Break) break;
     if (f == Flow::Exit) return f;
@@ -859,7 +1013,7 @@ Flow RepeatStmt::Run(Exec& ex) const {
       if (f == Flow::Exit) return f;
       if (f == Flow::Continue) break;
     }
-    if (B(cond->Eval(ex))) break;
+    if (cond->EvalBool(ex)) break;
   }
   return Flow::Normal;
 }

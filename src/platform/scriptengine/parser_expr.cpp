@@ -429,19 +429,7 @@ Expr* Compiler::ParseIdentifier() {
   if (!s) ErrorAt("Unknown name \"" + name + "\"", at);
   if (local) local->used = true;
   switch (s->kind) {
-    case Symbol::Var: {
-      if (s->global) {
-        auto* g = New<GlobalVar>(at);
-        g->slot = s->slot;
-        g->type = s->type;
-        return g;
-      }
-      auto* l = New<LocalVar>(at);
-      l->slot = s->slot;
-      l->by_ref = s->by_ref;
-      l->type = s->type;
-      return l;
-    }
+    case Symbol::Var: return VariableExpr(*s, at);
     case Symbol::Const: {
       if (s->value.kind() == VK::Record || s->value.kind() == VK::Array) {
         // structured constants are copied so that a change to a copy never reaches the constant
