@@ -16,11 +16,11 @@ int64_t Expr::EvalInt(Exec& ex) const { return IntOf(Eval(ex)); }
 double Expr::EvalFloat(Exec& ex) const { return FloatOf(Eval(ex)); }
 bool Expr::EvalBool(Exec& ex) const { return BoolOf(Eval(ex)); }
 
-Value* FrameStack::Push(int n) {
+Value* FrameStack::PushChunk(int n) {
   if (n > kChunk) throw ScriptException("Routine frame too large");
-  if (chunks_.empty()) chunks_.push_back(std::make_unique<Value[]>(kChunk));
-  marks_.push_back({chunk_, top_});
-  if (top_ + n > kChunk) {
+  if (chunks_.empty()) {
+    chunks_.push_back(std::make_unique<Value[]>(kChunk));
+  } else {
     ++chunk_;
     top_ = 0;
     if (chunk_ == chunks_.size()) chunks_.push_back(std::make_unique<Value[]>(kChunk));
@@ -51,14 +51,6 @@ void Exec::BreakCycles() {
   }
 }
 
-void FrameStack::Pop(int n) {
-  Value* p = chunks_[chunk_].get() + top_ - n;
-  for (int i = 0; i < n; ++i) p[i].Clear();
-  chunk_ = marks_.back().chunk;
-  top_ = marks_.back().top;
-  marks_.pop_back();
-}
-
 namespace {
 
 inline int64_t I(const Value& v) { return v.kind() == VK::Int ? v.int_raw() : v.AsInt(); }
@@ -85,9 +77,10 @@ ObjectData* CheckObj(const Value& v) {
 struct FrameGuard {
   Exec& ex;
   int n;
+  FrameStack::Mark mark;
   Value* fr;
-  FrameGuard(Exec& e, int size) : ex(e), n(size), fr(e.stack.Push(size)) {}
-  ~FrameGuard() { ex.stack.Pop(n); }
+  FrameGuard(Exec& e, int size) : ex(e), n(size), fr(e.stack.Push(size, mark)) {}
+  ~FrameGuard() { ex.stack.Pop(n, mark); }
 };
 
 // A fresh variable of type t, made in place (frame slots are cleared when popped).
@@ -116,8 +109,8 @@ void SetValueParam(Exec& ex, Value& slot, const Expr* a, const Type* t) {
   }
 }
 
-// Runs fn on a filled frame (slot 0 Self, then the parameters).
-Value Invoke(Exec& ex, const FuncDecl* fn, Value* fr) {
+// Runs fn on a filled frame (slot 0 Self, then the parameters); the result stays in its slot.
+void Execute(Exec& ex, const FuncDecl* fn, Value* fr) {
   for (int i = 1 + static_cast<int>(fn->params.size()); i < fn->frame_size(); ++i)
     SetDefault(fr[i], fn->slot_types[i]);
   if (ex.depth >= kMaxCallDepth) throw ScriptException("Maximum call depth exceeded");
@@ -143,6 +136,10 @@ Value Invoke(Exec& ex, const FuncDecl* fn, Value* fr) {
   } else if (!fn->defined) {
     throw ScriptException("Routine " + fn->name + " has no implementation");
   }
+}
+
+Value Invoke(Exec& ex, const FuncDecl* fn, Value* fr) {
+  Execute(ex, fn, fr);
   return fn->result_slot >= 0 ? std::move(fr[fn->result_slot]) : Value();
 }
 
@@ -157,13 +154,29 @@ const FuncDecl* Dispatch(const FuncDecl* fn, const Value& self) {
 
 // Arguments in order; those listed in copy_out are evaluated into temps (sized by the caller)
 // and passed by reference to their copy.
-void FillArgs(Exec& ex, const FuncDecl* fn, const std::vector<Expr*>& args, Value* fr, ElementPins& pins,
-              const std::vector<int>* copy_out = nullptr, std::vector<Value>* temps = nullptr) {
+// Arguments in order into the frame (no copies written back). Var arguments that are array
+// elements pin their array when pins are given (the call knows whether it has any).
+void FillArgs(Exec& ex, const FuncDecl* fn, const std::vector<Expr*>& args, Value* fr, ElementPins* pins) {
+  size_t n = fn->params.size();
+  for (size_t i = 0; i < n; ++i) {
+    const Param& p = fn->params[i];
+    Expr* a = args[i];
+    if (!a) fr[1 + i] = p.def;
+    else if (p.is_var) fr[1 + i] = Value::RefTo(pins ? a->RefArg(ex, *pins) : a->Ref(ex));
+    else if (p.type->kind == TK::Integer) fr[1 + i].set_int(a->EvalInt(ex));  // the common case, inline
+    else SetValueParam(ex, fr[1 + i], a, p.type);
+  }
+}
+
+// The same with copy_out: those arguments are evaluated into temps and passed by reference to
+// their copy.
+void FillArgsCopyOut(Exec& ex, const FuncDecl* fn, const std::vector<Expr*>& args, Value* fr,
+                     ElementPins& pins, const std::vector<int>* copy_out, std::vector<Value>* temps) {
   size_t k = 0;
   for (size_t i = 0; i < fn->params.size(); ++i) {
     const Param& p = fn->params[i];
     Expr* a = i < args.size() ? args[i] : nullptr;
-    if (copy_out && k < copy_out->size() && (*copy_out)[k] == static_cast<int>(i)) {
+    if (k < copy_out->size() && (*copy_out)[k] == static_cast<int>(i)) {
       Value v = a->Eval(ex);
       (*temps)[k] = v.kind() == VK::Ref ? *v.ref_target() : std::move(v);
       fr[1 + i] = Value::RefTo(&(*temps)[k]);
@@ -349,8 +362,8 @@ Value* IndexExpr::Ref(Exec& ex) const {
 }
 
 Value* IndexExpr::Target(Exec& ex) const {
-  int64_t i = index->EvalInt(ex);
-  Value* b = base->IsLvalue() ? base->Target(ex) : ex.Hold(base->Eval(ex));
+  int64_t i = Index(ex);
+  Value* b = base_var ? base_var.Get(ex) : base->IsLvalue() ? base->Target(ex) : ex.Hold(base->Eval(ex));
   if (b->kind() == VK::Ref) b = b->ref_target();
   ArrayData* a = b->array();
   if (!a) throw ScriptException("Array expected");
@@ -361,7 +374,8 @@ Value* IndexExpr::Target(Exec& ex) const {
 
 const Value* IndexExpr::Peek(Exec& ex) const {
   TK bk = base->type->kind;
-  if ((bk != TK::DynArray && bk != TK::StaticArray) || !base->IsLvalue()) return nullptr;
+  if (bk != TK::DynArray && bk != TK::StaticArray) return nullptr;
+  if (!base_var && !base->IsLvalue()) return nullptr;
   return Target(ex);
 }
 
@@ -387,13 +401,53 @@ void ElementPins::Pin(const Value& array) {
   held_.push_back(array);
 }
 
-ElementPins::~ElementPins() {
+void ElementPins::Release() {
   for (const Value& a : held_) --a.array()->pins;
+}
+
+void VarSlot::Bind(const Expr* e) {
+  if (auto* g = dynamic_cast<const GlobalVar*>(e)) {
+    kind = kGlobal;
+    slot = g->slot;
+  } else if (auto* l = dynamic_cast<const LocalVar*>(e)) {
+    kind = l->by_ref ? kLocalRef : kLocal;
+    slot = l->slot;
+  }
+}
+
+void IndexExpr::Bind() {
+  base_var.Bind(base);
+  const Expr* ix = index;
+  if (auto* b = dynamic_cast<const BinaryExpr*>(ix);
+      b && b->mode == BinaryExpr::MInt && b->r_const && (b->op == BinaryExpr::Add || b->op == BinaryExpr::Sub)) {
+    index_offset = b->op == BinaryExpr::Add ? b->r_int : -b->r_int;
+    ix = b->l;
+  }
+  if (ix->type && (ix->type->kind == TK::Integer || ix->type->kind == TK::Enum)) index_var.Bind(ix);
+  if (!index_var) index_offset = 0;
+}
+
+void CallExpr::Bind() {
+  for (size_t i = 0; i < args.size() && i < fn->params.size(); ++i)
+    if (fn->params[i].is_var && dynamic_cast<const IndexExpr*>(args[i])) pins_elements = true;
+}
+
+void BinaryExpr::Bind() {
+  if ((mode == MInt || mode == MFloat) && l->type &&
+      (l->type->kind == TK::Integer || l->type->kind == TK::Enum || l->type->kind == TK::Float))
+    l_var.Bind(l);
+  auto* c = dynamic_cast<const ConstExpr*>(r);
+  if (!c || (mode != MInt && mode != MFloat)) return;
+  if (mode == MInt && c->v.kind() != VK::Int) return;
+  if (mode == MFloat && !c->v.IsNumber()) return;
+  r_const = true;
+  r_int = c->v.kind() == VK::Int ? c->v.int_raw() : 0;
+  r_float = FloatOf(c->v);
 }
 
 int64_t BinaryExpr::EvalInt(Exec& ex) const {
   if (mode != MInt || op == Div || op >= Eq) return Expr::EvalInt(ex);
-  int64_t a = l->EvalInt(ex), b = r->EvalInt(ex);
+  int64_t a = LeftInt(ex), b = RightInt(ex);
   switch (op) {
     case Add: return static_cast<int64_t>(static_cast<uint64_t>(a) + static_cast<uint64_t>(b));
     case Sub: return static_cast<int64_t>(static_cast<uint64_t>(a) - static_cast<uint64_t>(b));
@@ -411,7 +465,7 @@ int64_t BinaryExpr::EvalInt(Exec& ex) const {
 
 double BinaryExpr::EvalFloat(Exec& ex) const {
   if (mode == MFloat && op < Eq) {
-    double a = l->EvalFloat(ex), b = r->EvalFloat(ex);
+    double a = LeftFloat(ex), b = RightFloat(ex);
     switch (op) {
       case Add: return a + b;
       case Sub: return a - b;
@@ -421,7 +475,7 @@ double BinaryExpr::EvalFloat(Exec& ex) const {
     }
   }
   if (mode == MInt && op == Div) {
-    int64_t a = l->EvalInt(ex), b = r->EvalInt(ex);
+    int64_t a = LeftInt(ex), b = RightInt(ex);
     if (b == 0) DivZero();
     return static_cast<double>(a) / static_cast<double>(b);
   }
@@ -433,7 +487,7 @@ bool BinaryExpr::EvalBool(Exec& ex) const {
   switch (mode) {
     case MInt:
       if (op >= Eq) {
-        int64_t a = l->EvalInt(ex), b = r->EvalInt(ex);
+        int64_t a = LeftInt(ex), b = RightInt(ex);
         switch (op) {
           case Eq: return a == b;
           case Ne: return a != b;
@@ -446,7 +500,7 @@ bool BinaryExpr::EvalBool(Exec& ex) const {
       break;
     case MFloat:
       if (op >= Eq) {
-        double a = l->EvalFloat(ex), b = r->EvalFloat(ex);
+        double a = LeftFloat(ex), b = RightFloat(ex);
         switch (op) {
           case Eq: return a == b;
           case Ne: return a != b;
@@ -676,7 +730,32 @@ Value ArrayConstExpr::Eval(Exec& ex) const {
   return Value::Array(std::move(a));
 }
 
-Value CallExpr::Eval(Exec& ex) const {
+template <class Use>
+auto CallExpr::RunCopyOut(Exec& ex, const FuncDecl* f, Value* fr, ElementPins& pins, Use use) const {
+  std::vector<Value> temps(copy_out.size());
+  FillArgsCopyOut(ex, f, args, fr, pins, &copy_out, &temps);
+  Execute(ex, f, fr);
+  for (size_t k = 0; k < copy_out.size(); ++k) {
+    Expr* a = args[copy_out[k]];
+    Value v = ConvertToType(temps[k], a->type);
+    *a->Ref(ex) = std::move(v);
+  }
+  return use(f->result_slot >= 0 ? &fr[f->result_slot] : nullptr);
+}
+
+template <class Use>
+auto CallExpr::Run(Exec& ex, Use use) const {
+  if (!fn->owner && link_up < 0) {
+    // a plain routine: no Self, no frame link
+    FrameGuard g(ex, fn->frame_size());
+    if (copy_out.empty() && !pins_elements) {
+      FillArgs(ex, fn, args, g.fr, nullptr);
+      Execute(ex, fn, g.fr);
+      return use(fn->result_slot >= 0 ? &g.fr[fn->result_slot] : nullptr);
+    }
+    ElementPins pins;
+    return RunCopyOut(ex, fn, g.fr, pins, use);
+  }
   Value selfv;
   if (implicit_self) selfv = ex.frame[0];
   else if (self) selfv = self->Eval(ex);
@@ -701,18 +780,27 @@ Value CallExpr::Eval(Exec& ex) const {
   g.fr[0] = std::move(selfv);
   ElementPins pins;
   if (copy_out.empty()) {
-    FillArgs(ex, f, args, g.fr, pins);
-    return Invoke(ex, f, g.fr);
+    FillArgs(ex, f, args, g.fr, &pins);
+    Execute(ex, f, g.fr);
+    return use(f->result_slot >= 0 ? &g.fr[f->result_slot] : nullptr);
   }
-  std::vector<Value> temps(copy_out.size());
-  FillArgs(ex, f, args, g.fr, pins, &copy_out, &temps);
-  Value r = Invoke(ex, f, g.fr);
-  for (size_t k = 0; k < copy_out.size(); ++k) {
-    Expr* a = args[copy_out[k]];
-    Value v = ConvertToType(temps[k], a->type);
-    *a->Ref(ex) = std::move(v);
-  }
-  return r;
+  return RunCopyOut(ex, f, g.fr, pins, use);
+}
+
+Value CallExpr::Eval(Exec& ex) const {
+  return Run(ex, [](Value* r) { return r ? std::move(*r) : Value(); });
+}
+
+int64_t CallExpr::EvalInt(Exec& ex) const {
+  return Run(ex, [](Value* r) { return r ? IntOf(*r) : IntOf(Value()); });
+}
+
+double CallExpr::EvalFloat(Exec& ex) const {
+  return Run(ex, [](Value* r) { return r ? FloatOf(*r) : FloatOf(Value()); });
+}
+
+bool CallExpr::EvalBool(Exec& ex) const {
+  return Run(ex, [](Value* r) { return r ? BoolOf(*r) : BoolOf(Value()); });
 }
 
 Value NewExpr::Eval(Exec& ex) const {
@@ -729,7 +817,7 @@ Value NewExpr::Eval(Exec& ex) const {
     FrameGuard g(ex, f->frame_size());
     g.fr[0] = obj;
     ElementPins pins;
-    FillArgs(ex, f, args, g.fr, pins);
+    FillArgs(ex, f, args, g.fr, &pins);
     try {
       Invoke(ex, f, g.fr);
     } catch (...) {
@@ -832,7 +920,7 @@ Value ObjectOpExpr::Eval(Exec& ex) const {
 // ---- statements --------------------------------------------------------------------------
 
 Flow BlockStmt::Run(Exec& ex) const {
-  size_t mark = ex.holds.size();
+  size_t mark = ex.hold_count;
   for (const Stmt* s : body) {
     ex.pos = s;
     Flow f = s->Run(ex);
@@ -1003,7 +1091,7 @@ Flow WhileStmt::Run(Exec& ex) const {
 }
 
 Flow RepeatStmt::Run(Exec& ex) const {
-  size_t mark = ex.holds.size();
+  size_t mark = ex.hold_count;
   for (;;) {
     for (const Stmt* s : body) {
       ex.pos = s;

@@ -32,7 +32,10 @@ const std::shared_ptr<void>& Value::EmptyHeap() {
 
 Value& Value::operator=(const Value& o) {
   if (this == &o) return *this;
-  if (k_ == o.k_ && k_ == VK::Str) {
+  if (IsPlain(k_) && IsPlain(o.k_)) {
+    k_ = o.k_;
+    i_ = o.i_;
+  } else if (k_ == o.k_ && k_ == VK::Str) {
     s_ = o.s_;
   } else if (k_ == o.k_ && IsHeap(k_)) {
     h_ = o.h_;
@@ -47,7 +50,10 @@ Value& Value::operator=(const Value& o) {
 
 Value& Value::operator=(Value&& o) noexcept {
   if (this == &o) return *this;
-  if (k_ == o.k_ && k_ == VK::Str) {
+  if (IsPlain(k_) && IsPlain(o.k_)) {
+    k_ = o.k_;
+    i_ = o.i_;
+  } else if (k_ == o.k_ && k_ == VK::Str) {
     s_ = std::move(o.s_);
   } else if (k_ == o.k_ && IsHeap(k_)) {
     h_ = std::move(o.h_);

@@ -82,9 +82,8 @@ class Value {
   }
   // Back to Unassigned, letting go of what the value held.
   void Clear() {
-    Destroy();
+    if (!IsPlain(k_)) Destroy();
     k_ = VK::Unassigned;
-    i_ = 0;
   }
 
   // Conversions as variants convert; they raise a conversion error where no value fits.
@@ -98,6 +97,7 @@ class Value {
 
  private:
   static bool IsHeap(VK k) { return k == VK::Object || k == VK::Array || k == VK::Record; }
+  static bool IsPlain(VK k) { return k != VK::Str && !IsHeap(k); }  // nothing to copy but bits
   static const std::string& EmptyString();
   static const std::shared_ptr<void>& EmptyHeap();
   static Value Heap(VK k, std::shared_ptr<void> h) {
