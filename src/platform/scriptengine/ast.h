@@ -161,6 +161,7 @@ struct IndexExpr final : Expr {  // array, string or variant array element
   VarSlot base_var;
   VarSlot index_var;
   int64_t index_offset = 0;
+  bool peekable = false;  // an array variable or element: read in place
   void Bind();
   int64_t Index(Exec& ex) const { return index_var ? IntOf(*index_var.Get(ex)) + index_offset : index->EvalInt(ex); }
   Value Eval(Exec& ex) const override;
@@ -322,6 +323,9 @@ struct AssignStmt final : Stmt {
   Expr* value = nullptr;
   bool clone = false;  // value types (records, static arrays) are copied
   Mode mode = Any;     // a typed target takes the value without a Value in between
+  VarSlot target_var;  // a plain variable target (Bind)
+  void Bind() { target_var.Bind(target); }
+  Value* TargetOf(Exec& ex) const { return target_var ? target_var.Get(ex) : target->Target(ex); }
   Flow Run(Exec& ex) const override;
 };
 

@@ -372,12 +372,7 @@ Value* IndexExpr::Target(Exec& ex) const {
   return &a->items[k];
 }
 
-const Value* IndexExpr::Peek(Exec& ex) const {
-  TK bk = base->type->kind;
-  if (bk != TK::DynArray && bk != TK::StaticArray) return nullptr;
-  if (!base_var && !base->IsLvalue()) return nullptr;
-  return Target(ex);
-}
+const Value* IndexExpr::Peek(Exec& ex) const { return peekable ? Target(ex) : nullptr; }
 
 int64_t IndexExpr::EvalInt(Exec& ex) const {
   if (const Value* p = Peek(ex)) return IntOf(*p);
@@ -425,6 +420,8 @@ void IndexExpr::Bind() {
   }
   if (ix->type && (ix->type->kind == TK::Integer || ix->type->kind == TK::Enum)) index_var.Bind(ix);
   if (!index_var) index_offset = 0;
+  TK bk = base->type->kind;
+  peekable = (bk == TK::DynArray || bk == TK::StaticArray) && (base_var || base->IsLvalue());
 }
 
 void CallExpr::Bind() {
@@ -939,17 +936,17 @@ Flow AssignStmt::Run(Exec& ex) const {
   switch (mode) {
     case Int: {
       int64_t v = value->EvalInt(ex);
-      target->Target(ex)->set_int(v);
+      TargetOf(ex)->set_int(v);
       return Flow::Normal;
     }
     case Float: {
       double v = value->EvalFloat(ex);
-      target->Target(ex)->set_float(v);
+      TargetOf(ex)->set_float(v);
       return Flow::Normal;
     }
     case Bool: {
       bool v = value->EvalBool(ex);
-      target->Target(ex)->set_bool(v);
+      TargetOf(ex)->set_bool(v);
       return Flow::Normal;
     }
     case Any: break;

@@ -148,6 +148,7 @@ AssignStmt* Compiler::NewAssign(Expr* target, Expr* value, const Token& at) {
     case TK::Boolean: a->mode = AssignStmt::Bool; break;
     default: break;
   }
+  a->Bind();
   return a;
 }
 
