@@ -442,6 +442,22 @@ void BinaryExpr::Bind() {
   r_float = FloatOf(c->v);
 }
 
+namespace {
+
+template <class T>
+bool Compare(BinaryExpr::Op op, T a, T b) {
+  switch (op) {
+    case BinaryExpr::Eq: return a == b;
+    case BinaryExpr::Ne: return a != b;
+    case BinaryExpr::Lt: return a < b;
+    case BinaryExpr::Gt: return a > b;
+    case BinaryExpr::Le: return a <= b;
+    default: return a >= b;
+  }
+}
+
+}  // namespace
+
 int64_t BinaryExpr::EvalInt(Exec& ex) const {
   if (mode != MInt || op == Div || op >= Eq) return Expr::EvalInt(ex);
   int64_t a = LeftInt(ex), b = RightInt(ex);
@@ -483,30 +499,10 @@ double BinaryExpr::EvalFloat(Exec& ex) const {
 bool BinaryExpr::EvalBool(Exec& ex) const {
   switch (mode) {
     case MInt:
-      if (op >= Eq) {
-        int64_t a = LeftInt(ex), b = RightInt(ex);
-        switch (op) {
-          case Eq: return a == b;
-          case Ne: return a != b;
-          case Lt: return a < b;
-          case Gt: return a > b;
-          case Le: return a <= b;
-          default: return a >= b;
-        }
-      }
+      if (op >= Eq) return Compare(op, LeftInt(ex), RightInt(ex));
       break;
     case MFloat:
-      if (op >= Eq) {
-        double a = LeftFloat(ex), b = RightFloat(ex);
-        switch (op) {
-          case Eq: return a == b;
-          case Ne: return a != b;
-          case Lt: return a < b;
-          case Gt: return a > b;
-          case Le: return a <= b;
-          default: return a >= b;
-        }
-      }
+      if (op >= Eq) return Compare(op, LeftFloat(ex), RightFloat(ex));
       break;
     case MBool: {
       if (op == And) return l->EvalBool(ex) && r->EvalBool(ex);
