@@ -36,7 +36,8 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT CallWindowProc(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
 // Window longs: GWL_WNDPROC (subclassing), GWL_USERDATA, GWL_STYLE, GWL_EXSTYLE, GWL_ID,
-// GWL_HINSTANCE. Answer the previous value; 0 for an unknown window or index.
+// GWL_HINSTANCE, and window words at indices from 0 on (the DWLP_ slots of dialogs). Answer
+// the previous value; 0 for an unknown window or index.
 LPARAM GetWindowLongPtr(HWND hwnd, int index);
 LPARAM SetWindowLongPtr(HWND hwnd, int index, LPARAM value);
 inline LONG GetWindowLong(HWND hwnd, int index) {
@@ -51,7 +52,9 @@ void* GetProp(HWND hwnd, const char* name);
 void* RemoveProp(HWND hwnd, const char* name);
 
 // Procedures bound to a callable: a distinct procedure value per binding, so that it can be
-// installed with GWL_WNDPROC and compared. Raises when every entry is in use.
+// installed with GWL_WNDPROC and compared. The value is a handle, not code: call a procedure
+// read from a window only through CallWindowProc (as Win32 asks). There is no fixed limit;
+// only running out of memory makes MakeBoundProc raise.
 using BoundProc = std::function<LRESULT(HWND, UINT, WPARAM, LPARAM)>;
 WNDPROC MakeBoundProc(BoundProc target);
 void FreeBoundProc(WNDPROC proc);
