@@ -344,16 +344,26 @@ Value IndexExpr::Eval(Exec& ex) const {
   return a->items[k];
 }
 
-Value* IndexExpr::ElementRef(Exec& ex, const Value** array) const {
-  int64_t i = I(index->Eval(ex));
-  Value* b = base->IsLvalue() ? base->Ref(ex) : ex.Hold(base->Eval(ex));
+namespace {
+
+// Element i of the array that b holds (or refers to); raises for a non-array or a bad index.
+Value* ElementOf(Value* b, int64_t i) {
   if (b->kind() == VK::Ref) b = b->ref_target();
   ArrayData* a = b->array();
   if (!a) throw ScriptException("Array expected");
-  *array = ex.Hold(*b);  // the array data stays alive while the reference is used
   int64_t k = i - a->low;
   if (k < 0 || k >= static_cast<int64_t>(a->items.size())) RangeError(i);
   return &a->items[k];
+}
+
+}  // namespace
+
+Value* IndexExpr::ElementRef(Exec& ex, const Value** array) const {
+  int64_t i = index->EvalInt(ex);
+  Value* b = base->IsLvalue() ? base->Ref(ex) : ex.Hold(base->Eval(ex));
+  Value* e = ElementOf(b, i);
+  *array = ex.Hold(b->kind() == VK::Ref ? *b->ref_target() : *b);  // alive while the reference is used
+  return e;
 }
 
 Value* IndexExpr::Ref(Exec& ex) const {
@@ -363,13 +373,7 @@ Value* IndexExpr::Ref(Exec& ex) const {
 
 Value* IndexExpr::Target(Exec& ex) const {
   int64_t i = Index(ex);
-  Value* b = base_var ? base_var.Get(ex) : base->IsLvalue() ? base->Target(ex) : ex.Hold(base->Eval(ex));
-  if (b->kind() == VK::Ref) b = b->ref_target();
-  ArrayData* a = b->array();
-  if (!a) throw ScriptException("Array expected");
-  int64_t k = i - a->low;
-  if (k < 0 || k >= static_cast<int64_t>(a->items.size())) RangeError(i);
-  return &a->items[k];
+  return ElementOf(base_var ? base_var.Get(ex) : base->IsLvalue() ? base->Target(ex) : ex.Hold(base->Eval(ex)), i);
 }
 
 const Value* IndexExpr::Peek(Exec& ex) const { return peekable ? Target(ex) : nullptr; }
