@@ -88,6 +88,17 @@ ReportServer::ReportServer(const Options& options)
     http_ = std::make_unique<httplib::SSLServer>(options.certFile.c_str(), options.keyFile.c_str());
   else
     http_ = std::make_unique<httplib::Server>();
+  // The client writes "; charset=GBK" after the multipart boundary; the form parser would take
+  // it for part of the boundary, so the parameter is dropped before the body is read.
+  http_->set_pre_routing_handler([](const httplib::Request& req, httplib::Response&) {
+    auto it = const_cast<httplib::Request&>(req).headers.find("Content-Type");
+    if (it != req.headers.end() && it->second.rfind("multipart/form-data", 0) == 0) {
+      size_t boundary = it->second.find("boundary=");
+      size_t end = boundary == std::string::npos ? boundary : it->second.find(';', boundary);
+      if (end != std::string::npos) it->second.resize(end);
+    }
+    return httplib::Server::HandlerResponse::Unhandled;
+  });
   Route("client/logintask.jsp", &ReportServer::LoginTask);
   Route("client/getlogininfo.jsp", &ReportServer::GetLoginInfo);
   Route("client/needrelogin.jsp", &ReportServer::NeedRelogin);
