@@ -6,6 +6,8 @@
 
 #include <unistd.h>
 
+#include <vector>
+
 namespace report_server {
 namespace {
 
@@ -52,7 +54,10 @@ std::string NewSessionId() {
   return s;
 }
 
-std::string CookieValue(const httplib::Request& req, const std::string& name) {
+// Every value of the cookie: a client may hold several of one name (other paths, older
+// servers on the same host).
+std::vector<std::string> CookieValues(const httplib::Request& req, const std::string& name) {
+  std::vector<std::string> values;
   std::string cookies = req.get_header_value("Cookie");
   size_t pos = 0;
   while (pos < cookies.size()) {
@@ -60,10 +65,10 @@ std::string CookieValue(const httplib::Request& req, const std::string& name) {
     if (end == std::string::npos) end = cookies.size();
     std::string item = cookies.substr(pos, end - pos);
     while (!item.empty() && item[0] == ' ') item.erase(0, 1);
-    if (item.compare(0, name.size() + 1, name + "=") == 0) return item.substr(name.size() + 1);
+    if (item.compare(0, name.size() + 1, name + "=") == 0) values.push_back(item.substr(name.size() + 1));
     pos = end + 1;
   }
-  return {};
+  return values;
 }
 
 bool Authorized(const httplib::Request& req, const std::string& userPassword) {
@@ -181,11 +186,13 @@ void ReportServer::ApplyAfter(const Switch& s, httplib::Response& res) {
   }
 }
 
-const ReportServer::Session* ReportServer::FindSession(const httplib::Request& req) {
-  std::string id = CookieValue(req, kCookie);
+std::optional<ReportServer::Session> ReportServer::FindSession(const httplib::Request& req) {
   std::lock_guard<std::mutex> lock(sessionsMutex_);
-  auto it = sessions_.find(id);
-  return it == sessions_.end() ? nullptr : &it->second;
+  for (const std::string& id : CookieValues(req, kCookie)) {
+    auto it = sessions_.find(id);
+    if (it != sessions_.end()) return it->second;
+  }
+  return std::nullopt;
 }
 
 void ReportServer::LoginTask(const httplib::Request& req, httplib::Response& res) {
@@ -204,7 +211,7 @@ void ReportServer::LoginTask(const httplib::Request& req, httplib::Response& res
 }
 
 void ReportServer::GetLoginInfo(const httplib::Request& req, httplib::Response& res) {
-  const Session* session = FindSession(req);
+  std::optional<Session> session = FindSession(req);
   if (!session) {
     Answer(res, Reply("FAIL", "未登录或登录已超时!"));
     return;
@@ -228,10 +235,9 @@ void ReportServer::NeedRelogin(const httplib::Request& req, httplib::Response& r
 }
 
 void ReportServer::LoginOut(const httplib::Request& req, httplib::Response& res) {
-  std::string id = CookieValue(req, kCookie);
   {
     std::lock_guard<std::mutex> lock(sessionsMutex_);
-    sessions_.erase(id);
+    for (const std::string& id : CookieValues(req, kCookie)) sessions_.erase(id);
   }
   Answer(res, Reply("OK"));
 }
@@ -292,7 +298,7 @@ void ReportServer::ListCodes(const httplib::Request& req, httplib::Response& res
 }
 
 void ReportServer::UploadData(const httplib::Request& req, httplib::Response& res) {
-  const Session* session = FindSession(req);
+  std::optional<Session> session = FindSession(req);
   if (!session) {
     Answer(res, Reply("FAIL", "未登录或登录已超时!"));
     return;
