@@ -9,6 +9,10 @@
 #include "model/defs/style_pool.h"
 #include "view/draw/draw_types.h"
 
+namespace win {
+struct Picture;
+}
+
 namespace tw::view {
 
 // Pen mixing: copy, or not-xor (drawing twice restores the pixels).
@@ -57,6 +61,11 @@ class ICellCanvas {
   virtual void Rectangle(const TRect& rect) = 0;
   // The system's scroll-bar down-arrow button in the rectangle.
   virtual void DrawScrollDownButton(const TRect& rect) = 0;
+  // The picture stretched over the rectangle; a canvas that shows no pictures draws nothing.
+  virtual void StretchPicture(const TRect& rect, const win::Picture& picture) {
+    (void)rect;
+    (void)picture;
+  }
 };
 
 // Sets the font's name, size, colour and style, in that order.
