@@ -42,6 +42,32 @@ std::string Deflate(const std::string& bytes) {
   return out;
 }
 
+// The group text with only the codes under topCode in its content (topCode itself only when
+// includeSelf); the text unchanged without a top code.
+std::string NarrowCodeGroup(const std::string& group, const std::string& topCode,
+                            bool includeSelf) {
+  if (topCode.empty()) return group;
+  std::string out;
+  bool inContent = false;
+  size_t pos = 0;
+  while (pos < group.size()) {
+    size_t eol = group.find('\n', pos);
+    if (eol == std::string::npos) eol = group.size() - 1;
+    std::string line = group.substr(pos, eol + 1 - pos);
+    pos = eol + 1;
+    std::string bare = line.substr(0, line.find_last_not_of("\r\n") + 1);
+    if (bare == "<content>") inContent = true;
+    else if (bare == "</content>") inContent = false;
+    else if (inContent) {
+      std::string code = bare.substr(0, bare.find('\t'));
+      if (code.compare(0, topCode.size(), topCode) != 0) continue;
+      if (code == topCode && !includeSelf) continue;
+    }
+    out += line;
+  }
+  return out;
+}
+
 std::string NewSessionId() {
   unsigned char b[16];
   RAND_bytes(b, sizeof b);
@@ -291,7 +317,7 @@ void ReportServer::ListCodes(const httplib::Request& req, httplib::Response& res
       Answer(res, Reply("FAIL", "找不到代码组:" + Field(req, "code")));
       return;
     }
-    payload = *group;
+    payload = NarrowCodeGroup(*group, Field(req, "topcode"), Field(req, "includeself") == "true");
   }
   if (Field(req, "zip") == "true") Answer(res, Reply("OK", {}, Deflate(payload), "format=zip"));
   else Answer(res, Reply("OK", {}, payload));
