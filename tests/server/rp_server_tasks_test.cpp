@@ -126,3 +126,33 @@ TEST_F(ServerTest, RequestToFileReportsInsteadOfFailing) {
 
 }  // namespace
 }  // namespace tw::server
+
+namespace tw::server {
+namespace {
+
+TEST_F(ServerTest, TheOldDownloadPadsAFourCharacterPeriod) {
+  client->SetDownloadSourcePath("_test/echo");
+  TDownLoadDataParam param;
+  param.taskid = "t1";
+  param.bbq = "2026";
+  param.fn = "c:\\dl\\data.NDT";
+  client->DownloadData(param);
+  std::string sent = ReadLocal("c/dl/data.NDT");
+  EXPECT_NE(sent.find("bbq=2026----\r\n"), std::string::npos) << sent;
+  EXPECT_NE(sent.find("clienttype=brelkin\r\n"), std::string::npos);
+  EXPECT_EQ(sent.find("fromreports="), std::string::npos);
+}
+
+TEST_F(ServerTest, TheCatalogueRequestSendsOnlyItsFourFields) {
+  client->ListCodes("_test/echo", "u1", "secret", "listall", "ignored", true, "01", true, true,
+                    false, "c:\\dl\\fields.txt");
+  std::string sent = ReadLocal("c/dl/fields.txt");
+  EXPECT_NE(sent.find("method=POST\r\n"), std::string::npos);
+  for (const char* field : {"id=u1\r\n", "pwd=secret\r\n", "op=listall\r\n", "zip=false\r\n"})
+    EXPECT_NE(sent.find(field), std::string::npos) << field;
+  for (const char* field : {"code=", "topcode=", "listdata=", "includeself=", "recursive="})
+    EXPECT_EQ(sent.find(field), std::string::npos) << field;
+}
+
+}  // namespace
+}  // namespace tw::server

@@ -115,24 +115,44 @@ void THttpSession::StatusCallback(Handle, uintptr_t context, uint32_t status, vo
 }
 
 void THttpSession::requestPageStm(std::string_view url, vcl::TStream& target) {
-  auto wrap = [&](const std::string& message) {
+  auto wrap = [&](const std::string& message, const std::string& host, int port) {
     char tail[600];
-    std::snprintf(tail, sizeof tail, "\r\nHOST:%s;PORT:%d;URL:", host_.c_str(), port_);
+    std::snprintf(tail, sizeof tail, "\r\nHOST:%s;PORT:%d;URL:", host.c_str(), port);
     return message + tail + std::string(url);
   };
-  if (busy_.exchange(true)) throw Exception(wrap("net busy!" + runningUrl_));
-  runningUrl_ = url;
-  cancelled_ = false;
+  std::string running;
+  bool refused = false;
   {
+    // Busy flag and running URL change together, so a refused request names the running one.
     std::lock_guard<core::TCriticalSection> guard(*lock_);
-    statusList_.clear();
-    asyncError_ = 0;
+    refused = busy_;
+    if (refused) {
+      running = runningUrl_;
+    } else {
+      busy_ = true;
+      runningUrl_ = url;
+      statusList_.clear();
+      asyncError_ = 0;
+    }
   }
+  if (refused) {
+    // The running request owns the session's URL state: name the refused URL's own host.
+    char host[256] = {};
+    URL_COMPONENTSA c;
+    c.lpszHostName = host;
+    c.dwHostNameLength = sizeof host;
+    std::string full(url);
+    if (full.find("://") == std::string::npos) full = "http://" + full;
+    InternetCrackUrlA(full.c_str(), 0, 0, &c);
+    throw Exception(wrap("net busy!" + running, host, c.nPort));
+  }
+  cancelled_ = false;
   struct Idle {
     THttpSession* s;
     ~Idle() {
-      s->runningUrl_.clear();
       s->request_->Clear();
+      std::lock_guard<core::TCriticalSection> guard(*s->lock_);
+      s->runningUrl_.clear();
       s->busy_ = false;
     }
   } idle{this};
@@ -142,7 +162,7 @@ void THttpSession::requestPageStm(std::string_view url, vcl::TStream& target) {
     // Whatever call a cancel interrupted, the caller sees the user's cancel.
     std::string message = cancelled_ ? std::string(core::kCancelMessage) : e.message();
     if (message.empty() || message == core::kCancelMessage) throw Exception(message);
-    throw Exception(wrap(message));
+    throw Exception(wrap(message, host_, port_));
   }
 }
 
