@@ -6,6 +6,7 @@
 #include "core/system_functions.h"
 #include "platform/vcl/memory_stream.h"
 #include "server/http/http_session.h"
+#include "server/payload_lines.h"
 #include "server/rp_server.h"
 #include "server/server_result.h"
 
@@ -13,12 +14,6 @@ namespace tw::server {
 namespace {
 
 const char* Bool(bool value) { return value ? "true" : "false"; }
-
-std::string Trim(const std::string& s) {
-  size_t b = s.find_first_not_of(" \t\r\n");
-  size_t e = s.find_last_not_of(" \t\r\n");
-  return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
-}
 
 // The report period of the old download protocol: padded with "-" or cut to 8 characters.
 std::string Bbq8(std::string bbq) {
@@ -111,21 +106,15 @@ std::string TRpServer::ListPermissionForBbh(std::string_view taskId, std::string
   if (!result_->IsOK()) throw core::Exception(result_->Message());
   std::string payload = PayloadText(*reply_);
   std::string table;
-  bool inside = false;
-  size_t pos = 0;
-  while (pos < payload.size()) {
-    size_t eol = payload.find('\n', pos);
-    if (eol == std::string::npos) eol = payload.size();
-    std::string line = payload.substr(pos, eol - pos);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    pos = eol + 1;
-    if (!inside) {
-      inside = Trim(line) == "<permissionTable>";
-      continue;
+  enum { kBefore, kInside, kAfter } state = kBefore;
+  ForEachLine(payload, [&](const std::string& line) {
+    if (state == kBefore) {
+      if (TrimBlanks(line) == "<permissionTable>") state = kInside;
+    } else if (state == kInside) {
+      if (line == "</permissionTable>") state = kAfter;
+      else table += line + "\r\n";
     }
-    if (line == "</permissionTable>") break;
-    table += line + "\r\n";
-  }
+  });
   if (table.size() >= 2) table.resize(table.size() - 2);
   return table;
 }
@@ -269,14 +258,9 @@ void TRpServer::ListBbhOfUser(std::string_view group, std::string_view taskId,
   r.AddField("onlycurbbh", "true");
   Send("client/listbbhofuser.jsp");
   units->clear();
-  std::string payload = PayloadText(*reply_);
-  size_t pos = 0;
-  while (pos < payload.size()) {
-    size_t eol = payload.find('\n', pos);
-    if (eol == std::string::npos) eol = payload.size();
-    std::string item = Trim(payload.substr(pos, eol - pos));
-    pos = eol + 1;
-    if (item.empty()) continue;
+  ForEachLine(PayloadText(*reply_), [&](const std::string& line) {
+    std::string item = TrimBlanks(line);
+    if (item.empty()) return;
     TAccessBbhInfo info;
     size_t start = 0;
     for (int i = 0; start <= item.size(); ++i) {
@@ -288,7 +272,7 @@ void TRpServer::ListBbhOfUser(std::string_view group, std::string_view taskId,
       start = tab + 1;
     }
     units->push_back(std::move(info));
-  }
+  });
 }
 
 }  // namespace tw::server

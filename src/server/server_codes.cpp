@@ -10,6 +10,7 @@
 #include "core/string_map.h"
 #include "core/work_folders.h"
 #include "platform/vcl/file_stream.h"
+#include "platform/text/gbk.h"
 #include "platform/vcl/file_utils.h"
 #include "platform/vcl/string_list.h"
 #include "server/rp_server.h"
@@ -21,17 +22,6 @@ namespace {
 constexpr const char* kCodesPath = "client/listcodes.do";
 
 std::atomic<bool> quietDownload{false};
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
 
 // Hides the progress display again however the download ends.
 struct ProgressShown {
@@ -164,7 +154,7 @@ void TServerCodeMgr::EnsureLoaded() {
   std::vector<Entry> kept;
   for (const std::string& name : fresh) {
     auto old = std::find_if(names_.begin(), names_.end(),
-                            [&](const Entry& e) { return EqualNoCase(e.name, name); });
+                            [&](const Entry& e) { return text::AnsiSameText(e.name, name); });
     if (old != names_.end()) kept.push_back(std::move(*old));
     else kept.push_back(Entry{name, nullptr});
   }
@@ -175,7 +165,7 @@ void TServerCodeMgr::EnsureLoaded() {
 
 int TServerCodeMgr::IndexOf(std::string_view name) const {
   for (size_t i = 0; i < names_.size(); ++i)
-    if (EqualNoCase(names_[i].name, name)) return static_cast<int>(i);
+    if (text::AnsiSameText(names_[i].name, name)) return static_cast<int>(i);
   return -1;
 }
 
@@ -225,7 +215,7 @@ bool TServerCodeMgr::IsNewStyle(std::string_view groupName) {
 
 void TServerCodeMgr::ClearCache(std::string_view groupName) {
   for (Entry& entry : names_)
-    if (entry.info && (groupName.empty() || EqualNoCase(entry.name, groupName)))
+    if (entry.info && (groupName.empty() || text::AnsiSameText(entry.name, groupName)))
       entry.info->Clear();
 }
 

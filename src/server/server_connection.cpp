@@ -6,22 +6,12 @@
 #include "core/des_cipher.h"
 #include "core/key_value.h"
 #include "core/system_functions.h"
+#include "platform/text/gbk.h"
 #include "platform/vcl/file_utils.h"
 #include "platform/vcl/string_list.h"
 
 namespace tw::server {
 namespace {
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
 
 std::mutex viewMutex;
 TConnectingProgressView& View() {
@@ -58,8 +48,8 @@ void TServerConnection::LoadFromText(std::string_view text) {
 }
 
 bool TServerConnection::SameAs(const TServerConnection* other) const {
-  return other && EqualNoCase(Url, other->Url) && EqualNoCase(UserId, other->UserId) &&
-         EqualNoCase(Password, other->Password);
+  return other && text::AnsiSameText(Url, other->Url) && text::AnsiSameText(UserId, other->UserId) &&
+         text::AnsiSameText(Password, other->Password);
 }
 
 void TServerConnectionMgr::LoadFromFile(std::string_view fileName) {

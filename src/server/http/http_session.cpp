@@ -8,6 +8,7 @@
 #include "core/net_functions.h"
 #include "core/zlib_stream.h"
 #include "platform/inet/wininet.h"
+#include "platform/text/gbk.h"
 #include "platform/vcl/file_stream.h"
 #include "platform/vcl/memory_stream.h"
 #include "platform/vcl/string_stream.h"
@@ -27,12 +28,6 @@ constexpr DWORD kBlockSize = 65536;
 constexpr DWORD kDialogFlags = FLAGS_ERROR_UI_FILTER_FOR_ERRORS |
                                FLAGS_ERROR_UI_FLAGS_CHANGE_OPTIONS |
                                FLAGS_ERROR_UI_FLAGS_GENERATE_DATA;
-
-std::string Upper(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return s;
-}
 
 // The text of a network error code: empty for a cancel, the server's extended information for
 // an extended error.
@@ -63,8 +58,8 @@ bool QueryText(HINTERNET request, DWORD level, DWORD size, std::string* out) {
 
 // The value of a header in a raw header text (name without regard to case, ": " after it).
 bool RawHeaderValue(const std::string& raw, const std::string& name, std::string* value) {
-  std::string upperRaw = Upper(raw);
-  std::string key = Upper(name) + ": ";
+  std::string upperRaw = text::AnsiUpperCase(raw);
+  std::string key = text::AnsiUpperCase(name) + ": ";
   size_t pos = 0;
   while ((pos = upperRaw.find(key, pos)) != std::string::npos) {
     if (pos == 0 || raw[pos - 1] == '\n') {
@@ -385,7 +380,7 @@ void THttpSession::ReadReply(vcl::TStream& target) {
   }
   std::string encoding;
   QueryText(request, HTTP_QUERY_CONTENT_ENCODING, 256, &encoding);
-  encoding = Upper(encoding);
+  encoding = text::AnsiUpperCase(encoding);
   if (encoding == "GZIP") throw Exception("不支持gzip类容");
   if (encoding == "DEFLATE") {
     vcl::TMemoryStream deflated;
@@ -424,7 +419,7 @@ void THttpSession::ReadBody(vcl::TStream& target) {
 
 void THttpSession::Authenticate(vcl::TStream& target) {
   bool proxy = statusCode_ == 407;
-  std::string upper = Upper(rawHeaders_);
+  std::string upper = text::AnsiUpperCase(rawHeaders_);
   authScheme_.clear();
   if (upper.find(proxy ? "PROXY-AUTHENTICATE" : "WWW-AUTHENTICATE") != std::string::npos)
     authScheme_ = upper.find("NTLM") != std::string::npos    ? "NTLM"
