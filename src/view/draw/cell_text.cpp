@@ -3,7 +3,9 @@
 #include <cmath>
 
 #include "core/strfunc.h"
+#include "ui/draw_helpers.h"
 #include "view/draw/cell_canvas.h"
+#include "view/draw/selection_draw.h"
 
 namespace tw::view {
 
@@ -37,12 +39,6 @@ std::vector<std::string> SplitLines(const std::string& text) {
 // after it forms a double-byte character.
 size_t LayoutCharLength(const std::string& s, size_t i) {
   return static_cast<unsigned char>(s[i]) >= 0x80 && i + 1 < s.size() ? 2 : 1;
-}
-
-// Length by the counting rule: a byte of 0x81 or above begins a double-byte character and takes
-// the next byte whatever it is.
-size_t CountCharLength(const std::string& s, size_t i) {
-  return static_cast<unsigned char>(s[i]) >= 0x81 && i + 1 < s.size() ? 2 : 1;
 }
 
 // The form a line is measured in while shrinking: a line beginning with "~" loses that
@@ -164,7 +160,7 @@ void WalkColumns(ICellCanvas& canvas, const TRect& rect, const model::TTextLayou
     const int c = c0 + k * cw;
     if (c + cw <= 0 || c >= rect.Width()) continue;
     const std::string& column = columns[k];
-    const int y0 = ColumnTop(rect, format, CountChars(column), ch);
+    const int y0 = ColumnTop(rect, format, ui::DisplayCharCount(column), ch);
     int j = 0;
     for (size_t i = 0; i < column.size(); ++j) {
       const size_t len = LayoutCharLength(column, i);
@@ -176,17 +172,7 @@ void WalkColumns(ICellCanvas& canvas, const TRect& rect, const model::TTextLayou
   }
 }
 
-bool IntersectNonEmpty(TRect& out, const TRect& a, const TRect& b) {
-  out.Left = std::max(a.Left, b.Left);
-  out.Top = std::max(a.Top, b.Top);
-  out.Right = std::min(a.Right, b.Right);
-  out.Bottom = std::min(a.Bottom, b.Bottom);
-  return out.Right - out.Left > 0 && out.Bottom - out.Top > 0;
-}
-
 }  // namespace
-
-int RoundEven(double value) { return static_cast<int>(std::nearbyint(value)); }
 
 void ApplyFontRecord(ICellCanvas& canvas, const model::TFontRec& font) {
   canvas.SetFontName(font.name);
@@ -227,7 +213,7 @@ void GetCellTextRects(ICellCanvas& canvas, const TRect& rect, const std::string&
   const TRect inner{rect.Left + 1, rect.Top + 1, rect.Right - 1, rect.Bottom - 1};
   auto keep = [&](const TRect& r) {
     TRect cut;
-    if (IntersectNonEmpty(cut, r, inner)) rects.push_back(cut);
+    if (IntersectRectNonEmpty(cut, r, inner)) rects.push_back(cut);
   };
   const std::vector<std::string>& lines = layout.lines;
   if (!layout.horizontal) {
@@ -303,7 +289,7 @@ void SplitByCharCount(std::vector<std::string>& lines, const std::string& text, 
   std::string piece;
   int chars = 0;
   for (size_t i = 0; i < text.size();) {
-    const size_t len = CountCharLength(text, i);
+    const size_t len = ui::DisplayCharLength(text, i);
     piece.append(text, i, len);
     i += len;
     if (++chars == count) {
@@ -313,12 +299,6 @@ void SplitByCharCount(std::vector<std::string>& lines, const std::string& text, 
     }
   }
   if (!piece.empty()) lines.push_back(piece);
-}
-
-int CountChars(const std::string& text) {
-  int count = 0;
-  for (size_t i = 0; i < text.size(); i += CountCharLength(text, i)) ++count;
-  return count;
 }
 
 void DrawWrappedCaption(ICellCanvas& canvas, const TRect& rect, const std::string& text) {
