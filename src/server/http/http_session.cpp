@@ -125,6 +125,7 @@ void THttpSession::requestPageStm(std::string_view url, vcl::TStream& target) {
       running = runningUrl_;
     } else {
       busy_ = true;
+      cancelled_ = false;
       runningUrl_ = url;
       statusList_.clear();
       asyncError_ = 0;
@@ -141,7 +142,6 @@ void THttpSession::requestPageStm(std::string_view url, vcl::TStream& target) {
     InternetCrackUrlA(full.c_str(), 0, 0, &c);
     throw Exception(wrap("net busy!" + running, host, c.nPort));
   }
-  cancelled_ = false;
   struct Idle {
     THttpSession* s;
     ~Idle() {
@@ -183,9 +183,7 @@ void THttpSession::RunRequest(std::string_view url, vcl::TStream& target) {
     Send();
     ReadReply(target);
   } catch (...) {
-    bool wasCancelled = cancelled_;
     CloseRequestHandles();
-    cancelled_ = wasCancelled;
     throw;
   }
   target.SetPosition(start);
@@ -244,8 +242,10 @@ void THttpSession::Connect() {
                               "", INTERNET_SERVICE_HTTP, 0, reinterpret_cast<DWORD_PTR>(this));
   if (!c) RaiseLastError();
   {
+    // A cancel that came before the handle existed could not close it: honour it now.
     std::lock_guard<core::TCriticalSection> guard(*lock_);
     connection_ = c;
+    if (cancelled_) core::RaiseCancel();
   }
   for (DWORD option : {INTERNET_OPTION_CONNECT_TIMEOUT, INTERNET_OPTION_SEND_TIMEOUT,
                        INTERNET_OPTION_RECEIVE_TIMEOUT, INTERNET_OPTION_DATA_SEND_TIMEOUT,
@@ -293,6 +293,7 @@ bool THttpSession::SendOnce() {
     if (!request) RaiseLastError();
     std::lock_guard<core::TCriticalSection> guard(*lock_);
     requestHandle_ = request;
+    if (cancelled_) core::RaiseCancel();
   } else {
     std::lock_guard<core::TCriticalSection> guard(*lock_);
     statusList_.clear();
@@ -475,7 +476,6 @@ void THttpSession::CloseRequestHandles() {
   if (requestHandle_) InternetCloseHandle(requestHandle_);
   if (connection_) InternetCloseHandle(connection_);
   requestHandle_ = connection_ = nullptr;
-  cancelled_ = false;
 }
 
 void THttpSession::CloseInternet() {
