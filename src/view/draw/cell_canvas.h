@@ -9,6 +9,10 @@
 #include "model/defs/style_pool.h"
 #include "view/draw/draw_types.h"
 
+namespace tw::ui {
+class TCanvas;
+}
+
 namespace tw::view {
 
 // Pen mixing: copy, or not-xor (drawing twice restores the pixels).
@@ -57,6 +61,9 @@ class ICellCanvas {
   virtual void Rectangle(const TRect& rect) = 0;
   // The system's scroll-bar down-arrow button in the rectangle.
   virtual void DrawScrollDownButton(const TRect& rect) = 0;
+  // The toolkit canvas behind this one, for drawing that needs the device itself (formatted
+  // boxes); none for canvases that only record or measure.
+  virtual ui::TCanvas* ToolkitCanvas() { return nullptr; }
 };
 
 // Sets the font's name, size, colour and style, in that order.

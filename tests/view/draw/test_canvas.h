@@ -84,6 +84,9 @@ class TestCanvas : public ICellCanvas {
   }
   void Rectangle(const TRect& rect) override { rectangles.push_back(rect); }
   void DrawScrollDownButton(const TRect& rect) override { buttons.push_back(rect); }
+  // A toolkit canvas a test lends for formatted boxes; none by default.
+  ui::TCanvas* toolkit = nullptr;
+  ui::TCanvas* ToolkitCanvas() override { return toolkit; }
 
  private:
   static int SizeOfHeight(int height) {
