@@ -202,8 +202,10 @@ void CutByCount(std::vector<std::string>& lines, const std::string& text, int co
   if (!piece.empty()) lines.push_back(piece);
 }
 
-void DrawLinesHorizontal(ICaptionCanvas& canvas, const std::vector<std::string>& lines,
-                         const win::RECT& rect, const model::TTextLayout& options) {
+void WalkHorizontalLines(
+    ICaptionCanvas& canvas, const std::vector<std::string>& lines, const win::RECT& rect,
+    const model::TTextLayout& options,
+    const std::function<void(const std::string& line, int x, int y, bool markup)>& visit) {
   if (lines.empty()) return;
   const int lineHeight = canvas.TextExtent(kLineProbe).cy;
   const int count = static_cast<int>(lines.size());
@@ -218,9 +220,17 @@ void DrawLinesHorizontal(ICaptionCanvas& canvas, const std::vector<std::string>&
     int x = rect.left + 1;
     if (options.horzAlign == kAlignFar) x = rect.right - width - 1;
     else if (options.horzAlign == kAlignCentre) x = rect.left + Nearest(Width(rect) / 2.0 - width / 2.0);
-    if (markup) DrawMarkupLine(canvas, rect, x, options.horzAlign, line, y);
-    else canvas.TextRect(rect, x, y, line);
+    visit(line, x, y, markup);
   }
+}
+
+void DrawLinesHorizontal(ICaptionCanvas& canvas, const std::vector<std::string>& lines,
+                         const win::RECT& rect, const model::TTextLayout& options) {
+  WalkHorizontalLines(canvas, lines, rect, options,
+                      [&](const std::string& line, int x, int y, bool markup) {
+                        if (markup) DrawMarkupLine(canvas, rect, x, options.horzAlign, line, y);
+                        else canvas.TextRect(rect, x, y, line);
+                      });
 }
 
 void WalkVerticalColumns(

@@ -91,6 +91,12 @@ void CutByCount(std::vector<std::string>& lines, const std::string& text, int co
 // "~" are drawn as markup lines too. Every line is clipped to the rectangle.
 void DrawLinesHorizontal(ICaptionCanvas& canvas, const std::vector<std::string>& lines,
                          const win::RECT& rect, const model::TTextLayout& options);
+// Calls visit(line, x, y, markup) for each line DrawLinesHorizontal draws, in drawing order, with
+// the line as drawn (with the "~" that later lines of a markup text take on).
+void WalkHorizontalLines(
+    ICaptionCanvas& canvas, const std::vector<std::string>& lines, const win::RECT& rect,
+    const model::TTextLayout& options,
+    const std::function<void(const std::string& line, int x, int y, bool markup)>& visit);
 // One column per line, each as wide as "啊a"; columns outside the rectangle are skipped.
 void DrawLinesVertical(ICaptionCanvas& canvas, const std::vector<std::string>& lines,
                        const win::RECT& rect, const model::TTextLayout& options);

@@ -1,7 +1,8 @@
 #pragma once
-// Cell text layout: word wrap or shrink-to-fit, horizontal lines or vertical columns, and the
-// sub- and superscripts of lines that begin with "~" ("^" raises, "_" lowers the next byte).
-// Layout measures use fixed probe texts, above all "啊".
+// Cell text layout: word wrap or shrink-to-fit, then the lines placed by the toolkit's caption
+// layout (horizontal lines or vertical columns, and the sub- and superscripts of lines that begin
+// with "~": "^" raises, "_" lowers the next character). Measures use fixed probe texts, above
+// all "啊".
 #include <string>
 #include <vector>
 
@@ -28,8 +29,6 @@ bool ShrinkFontStep(ICellCanvas& canvas);
 // Appends the pieces of one line that fit the rectangle's width.
 void WrapLineToWidth(std::vector<std::string>& lines, ICellCanvas& canvas, const TRect& rect,
                      const std::string& line);
-// Appends pieces of count characters each; nothing for an empty text or a count below 1.
-void SplitByCharCount(std::vector<std::string>& lines, const std::string& text, int count);
 // Number of characters; a byte of 0x81 or above that is no second byte begins a double-byte
 // character, and a first byte standing last counts as one.
 int CountChars(const std::string& text);

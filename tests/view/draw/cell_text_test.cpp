@@ -151,13 +151,6 @@ TEST(CellText, TextRectanglesFollowTheLayout) {
 TEST(CellText, CharacterCounting) {
   EXPECT_EQ(CountChars("ab啊c"), 4);
   EXPECT_EQ(CountChars("a\x81"), 2);
-  std::vector<std::string> pieces;
-  SplitByCharCount(pieces, "啊a啊b啊", 2);
-  ASSERT_EQ(pieces.size(), 3u);
-  EXPECT_GBK_EQ(pieces[0], "啊a");
-  EXPECT_GBK_EQ(pieces[2], "啊");
-  SplitByCharCount(pieces, "x", 0);
-  EXPECT_EQ(pieces.size(), 3u);
 }
 
 TEST(CellText, WrappedCaptionCutsWithDots) {
