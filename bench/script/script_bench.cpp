@@ -1,7 +1,9 @@
 // Calling a small compiled script function 100,000 times: from the host through the program
-// API (as events fire per painted cell) and from a loop inside the script.
+// API (as events fire per painted cell) and from a loop inside the script; and four kinds of
+// whole-program work (calls, arrays, floats, string appends) to set beside other interpreters.
 #include <benchmark/benchmark.h>
 
+#include "kinds.h"
 #include "platform/scriptengine/program.h"
 
 namespace {
@@ -61,6 +63,26 @@ void BM_ScriptLoopCalls100k(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kCalls);
 }
 BENCHMARK(BM_ScriptLoopCalls100k)->Unit(benchmark::kMillisecond);
+
+// The four kinds of work, each a whole program run (compiled once, outside the timing).
+void RunKind(benchmark::State& state, const char* text) {
+  se::Engine engine;
+  auto prog = engine.Compile(text);
+  if (prog->HasErrors()) {
+    state.SkipWithError("the program does not compile");
+    return;
+  }
+  for (auto _ : state)
+    if (!prog->Execute()) state.SkipWithError(prog->last_error().c_str());
+}
+void BM_KindCallsFib27(benchmark::State& state) { RunKind(state, script_bench::kCalls); }
+void BM_KindArraysBubbleSort3000(benchmark::State& state) { RunKind(state, script_bench::kArrays); }
+void BM_KindFloats1M(benchmark::State& state) { RunKind(state, script_bench::kFloats); }
+void BM_KindStringAppends200k(benchmark::State& state) { RunKind(state, script_bench::kStrings); }
+BENCHMARK(BM_KindCallsFib27)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KindArraysBubbleSort3000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KindFloats1M)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KindStringAppends200k)->Unit(benchmark::kMillisecond);
 
 void BM_CompileSmallScript(benchmark::State& state) {
   se::Engine engine;

@@ -19,11 +19,27 @@ struct Node {
 
 enum class Flow : uint8_t { Normal, Break, Continue, Exit };
 
+// Arrays whose elements are bound to var parameters of a running call: while pinned, an array
+// cannot be resized (its elements would move under the reference).
+class ElementPins {
+ public:
+  ElementPins() = default;
+  ElementPins(const ElementPins&) = delete;
+  ElementPins& operator=(const ElementPins&) = delete;
+  ~ElementPins();
+  void Pin(const Value& array);
+
+ private:
+  std::vector<Value> held_;
+};
+
 struct Expr : Node {
   const Type* type = nullptr;
   virtual Value Eval(Exec& ex) const = 0;
   // Storage of an assignable expression; nullptr for values that have none.
   virtual Value* Ref(Exec&) const { return nullptr; }
+  // Storage bound to a var parameter for the time of a call.
+  virtual Value* RefArg(Exec& ex, ElementPins&) const { return Ref(ex); }
   virtual bool IsLvalue() const { return false; }
   virtual bool IsConst() const { return false; }
 };
@@ -55,6 +71,22 @@ struct LocalVar : Expr {
   bool IsLvalue() const override { return true; }
 };
 
+// A variable of a routine around a nested one: up frame links, then the slot.
+struct OuterVar : Expr {
+  int up = 1;
+  int slot = 0;
+  bool by_ref = false;
+  bool read_only = false;
+  Value* Storage(Exec& ex) const {
+    Value* f = ex.frame;
+    for (int i = 0; i < up; ++i) f = f[0].ref_target();
+    return by_ref ? f[slot].ref_target() : &f[slot];
+  }
+  Value Eval(Exec& ex) const override { return *Storage(ex); }
+  Value* Ref(Exec& ex) const override { return Storage(ex); }
+  bool IsLvalue() const override { return true; }
+};
+
 struct FieldExpr : Expr {  // obj.Field
   Expr* obj = nullptr;
   int index = 0;
@@ -76,7 +108,11 @@ struct IndexExpr : Expr {  // array, string or variant array element
   Expr* index = nullptr;
   Value Eval(Exec& ex) const override;
   Value* Ref(Exec& ex) const override;  // arrays only; string characters go through StrCharAssign
+  Value* RefArg(Exec& ex, ElementPins& pins) const override;
   bool IsLvalue() const override { return base->type->kind != TK::String && base->IsLvalue(); }
+
+ private:
+  Value* ElementRef(Exec& ex, const Value** array) const;
 };
 
 struct BinaryExpr : Expr {
@@ -132,6 +168,7 @@ struct CallExpr : Expr {  // routine or method call
   Expr* self = nullptr;     // object or class reference; null for plain routines
   bool implicit_self = false;  // Self of the running method
   bool dispatch = false;    // virtual: look the routine up in the object's class
+  int link_up = -1;         // a nested routine: frame links from the caller to its parent
   std::vector<Expr*> args;  // one per parameter; null for a default
   // Arguments of typed variables passed to var Variant parameters: they go in as a Variant
   // copy and come back converted to the variable's type.
@@ -162,7 +199,7 @@ struct PropGetExpr : Expr {
 };
 
 struct ObjectOpExpr : Expr {  // built-in members of TObject and the type tests
-  enum Op : uint8_t { ClassName, ClassType, Is, As, InheritsFrom, ClassParentName };
+  enum Op : uint8_t { ClassName, ClassType, Is, As, InheritsFrom, ClassParent };
   Op op = ClassName;
   Expr* e = nullptr;
   const ClassInfo* cls = nullptr;
@@ -196,6 +233,14 @@ struct AssignStmt : Stmt {
 struct CompoundAssignStmt : Stmt {  // x += y and friends
   Expr* target = nullptr;
   BinaryExpr* op = nullptr;  // op->l reads the target
+  Flow Run(Exec& ex) const override;
+};
+
+// s := s + a + b and s += a: the pieces are appended to the string where it lies, so that a
+// loop of appends grows it in place instead of copying it each time.
+struct AppendStmt : Stmt {
+  Expr* target = nullptr;
+  std::vector<Expr*> parts;
   Flow Run(Exec& ex) const override;
 };
 

@@ -127,7 +127,7 @@ const FuncDecl* Dispatch(const FuncDecl* fn, const Value& self) {
 
 // Arguments in order; those listed in copy_out are evaluated into temps (sized by the caller)
 // and passed by reference to their copy.
-void FillArgs(Exec& ex, const FuncDecl* fn, const std::vector<Expr*>& args, Value* fr,
+void FillArgs(Exec& ex, const FuncDecl* fn, const std::vector<Expr*>& args, Value* fr, ElementPins& pins,
               const std::vector<int>* copy_out = nullptr, std::vector<Value>* temps = nullptr) {
   size_t k = 0;
   for (size_t i = 0; i < fn->params.size(); ++i) {
@@ -141,7 +141,7 @@ void FillArgs(Exec& ex, const FuncDecl* fn, const std::vector<Expr*>& args, Valu
       continue;
     }
     if (!a) fr[1 + i] = p.def;
-    else if (p.is_var) fr[1 + i] = Value::RefTo(a->Ref(ex));
+    else if (p.is_var) fr[1 + i] = Value::RefTo(a->RefArg(ex, pins));
     else fr[1 + i] = a->Eval(ex).Clone();
   }
 }
@@ -289,16 +289,37 @@ Value IndexExpr::Eval(Exec& ex) const {
   return a->items[k];
 }
 
-Value* IndexExpr::Ref(Exec& ex) const {
+Value* IndexExpr::ElementRef(Exec& ex, const Value** array) const {
   int64_t i = I(index->Eval(ex));
   Value* b = base->IsLvalue() ? base->Ref(ex) : ex.Hold(base->Eval(ex));
   if (b->kind() == VK::Ref) b = b->ref_target();
   ArrayData* a = b->array();
   if (!a) throw ScriptException("Array expected");
-  ex.Hold(*b);  // the array data stays alive while the reference is used
+  *array = ex.Hold(*b);  // the array data stays alive while the reference is used
   int64_t k = i - a->low;
   if (k < 0 || k >= static_cast<int64_t>(a->items.size())) RangeError(i);
   return &a->items[k];
+}
+
+Value* IndexExpr::Ref(Exec& ex) const {
+  const Value* array;
+  return ElementRef(ex, &array);
+}
+
+Value* IndexExpr::RefArg(Exec& ex, ElementPins& pins) const {
+  const Value* array;
+  Value* p = ElementRef(ex, &array);
+  pins.Pin(*array);
+  return p;
+}
+
+void ElementPins::Pin(const Value& array) {
+  ++array.array()->pins;
+  held_.push_back(array);
+}
+
+ElementPins::~ElementPins() {
+  for (const Value& a : held_) --a.array()->pins;
 }
 
 Value BinaryExpr::Eval(Exec& ex) const {
@@ -448,6 +469,12 @@ Value ConvertExpr::Eval(Exec& ex) const {
     }
     case TK::DynArray:
     case TK::StaticArray:
+      if (type->kind == TK::DynArray && v.kind() == VK::Object && !v.heap()) {
+        // nil: an empty array (shared by every use of this nil; resizing copies it first)
+        auto a = std::make_shared<ArrayData>();
+        a->elem = type->elem;
+        return Value::Array(std::move(a));
+      }
       if (!v.array()) throw ScriptException("Array expected");
       return v;
     default: return v;
@@ -518,6 +545,12 @@ Value CallExpr::Eval(Exec& ex) const {
   if (implicit_self) selfv = ex.frame[0];
   else if (self) selfv = self->Eval(ex);
   if (selfv.kind() == VK::Ref) selfv = *selfv.ref_target();
+  if (link_up >= 0) {
+    // slot 0 of a nested routine links to the frame of the routine around it
+    Value* f = ex.frame;
+    for (int i = 0; i < link_up; ++i) f = f[0].ref_target();
+    selfv = Value::RefTo(f);
+  }
   const FuncDecl* f = fn;
   if (f->owner) {
     if (f->is_class_method) {
@@ -530,12 +563,13 @@ Value CallExpr::Eval(Exec& ex) const {
   }
   FrameGuard g(ex, f->frame_size());
   g.fr[0] = std::move(selfv);
+  ElementPins pins;
   if (copy_out.empty()) {
-    FillArgs(ex, f, args, g.fr);
+    FillArgs(ex, f, args, g.fr, pins);
     return Invoke(ex, f, g.fr);
   }
   std::vector<Value> temps(copy_out.size());
-  FillArgs(ex, f, args, g.fr, &copy_out, &temps);
+  FillArgs(ex, f, args, g.fr, pins, &copy_out, &temps);
   Value r = Invoke(ex, f, g.fr);
   for (size_t k = 0; k < copy_out.size(); ++k) {
     Expr* a = args[copy_out[k]];
@@ -558,8 +592,19 @@ Value NewExpr::Eval(Exec& ex) const {
     const FuncDecl* f = ctor->vindex >= 0 ? Dispatch(ctor, obj) : ctor;
     FrameGuard g(ex, f->frame_size());
     g.fr[0] = obj;
-    FillArgs(ex, f, args, g.fr);
-    Invoke(ex, f, g.fr);
+    ElementPins pins;
+    FillArgs(ex, f, args, g.fr, pins);
+    try {
+      Invoke(ex, f, g.fr);
+    } catch (...) {
+      // A constructor that raises leaves no half-made object: the destructor runs first. An
+      // exception of the destructor itself is dropped in favour of the constructor's.
+      try {
+        DestroyObject(ex, obj);
+      } catch (...) {
+      }
+      throw;
+    }
   }
   return obj;
 }
@@ -607,9 +652,10 @@ Value PropGetExpr::Eval(Exec& ex) const {
   if (prop->read_field >= 0) return CheckObj(o)->fields[prop->read_field];
   if (!prop->getter) throw ScriptException("Property " + prop->name + " cannot be read");
   if (!prop->getter->is_class_method) CheckObj(o);
-  Value args[8];
-  int n = static_cast<int>(index.size());
-  for (int i = 0; i < n && i < 8; ++i) args[i] = index[i]->Eval(ex);
+  Value args[9];
+  int n = std::min(static_cast<int>(index.size()), 8);
+  for (int i = 0; i < n; ++i) args[i] = index[i]->Eval(ex);
+  if (prop->has_index) args[n++] = Value(prop->index_value);
   return CallRoutine(ex, prop->getter, o, args, n);
 }
 
@@ -622,9 +668,9 @@ Value ObjectOpExpr::Eval(Exec& ex) const {
       return Value(CheckObj(v)->cls->name);
     }
     case ClassType: return Value::ClassRef(CheckObj(v)->cls);
-    case ClassParentName: {
+    case ClassParent: {
       const ClassInfo* c = v.class_ref() ? v.class_ref() : CheckObj(v)->cls;
-      return Value(c->parent ? c->parent->name : std::string());
+      return Value::ClassRef(c->parent);
     }
     case Is: {
       ObjectData* d = v.object();
@@ -669,7 +715,7 @@ Flow AssignStmt::Run(Exec& ex) const {
   Value v = value->Eval(ex);
   if (v.kind() == VK::Ref) v = *v.ref_target();
   Value* p = target->Ref(ex);
-  if (clone) *p = v.Clone();
+  if (clone) AssignValue(*p, v);
   else *p = std::move(v);
   return Flow::Normal;
 }
@@ -677,6 +723,24 @@ Flow AssignStmt::Run(Exec& ex) const {
 Flow CompoundAssignStmt::Run(Exec& ex) const {
   Value v = op->Eval(ex);
   *target->Ref(ex) = std::move(v);
+  return Flow::Normal;
+}
+
+Flow AppendStmt::Run(Exec& ex) const {
+  Value first = parts[0]->Eval(ex);
+  if (first.kind() == VK::Ref) first = *first.ref_target();
+  Value more[4];
+  size_t n = std::min<size_t>(parts.size() - 1, 4);
+  for (size_t i = 0; i < n; ++i) {
+    more[i] = parts[1 + i]->Eval(ex);
+    if (more[i].kind() == VK::Ref) more[i] = *more[i].ref_target();
+  }
+  Value* p = target->Ref(ex);
+  if (p->kind() == VK::Ref) p = p->ref_target();
+  if (p->kind() != VK::Str) *p = Value(p->AsString());
+  std::string& s = p->str_mut();
+  s += first.kind() == VK::Str ? first.str_raw() : first.AsString();
+  for (size_t i = 0; i < n; ++i) s += more[i].kind() == VK::Str ? more[i].str_raw() : more[i].AsString();
   return Flow::Normal;
 }
 
@@ -704,9 +768,10 @@ Flow PropSetStmt::Run(Exec& ex) const {
   }
   if (!prop->setter) throw ScriptException("Property " + prop->name + " is read-only");
   if (!prop->setter->is_class_method) CheckObj(o);
-  Value args[9];
-  int n = static_cast<int>(index.size());
-  for (int i = 0; i < n && i < 8; ++i) args[i] = index[i]->Eval(ex);
+  Value args[10];
+  int n = std::min(static_cast<int>(index.size()), 8);
+  for (int i = 0; i < n; ++i) args[i] = index[i]->Eval(ex);
+  if (prop->has_index) args[n++] = Value(prop->index_value);
   args[n] = std::move(v);
   CallRoutine(ex, prop->setter, o, args, n + 1);
   return Flow::Normal;

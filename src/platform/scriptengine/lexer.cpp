@@ -11,9 +11,17 @@ namespace se {
 namespace {
 
 constexpr int kMaxIncludeDepth = 16;
+// Bounds on everything included into one compile, so that a text including itself several
+// times per level fails at once instead of growing exponentially.
+constexpr int kMaxIncludes = 1000;
+constexpr size_t kMaxIncludedBytes = 16u << 20;
 
 bool IsIdentStart(unsigned char c) { return std::isalpha(c) || c == '_' || text::IsLeadByte(c); }
 bool IsIdentChar(unsigned char c) { return std::isalnum(c) || c == '_'; }
+bool IsTrailByte(char ch) {
+  auto c = static_cast<unsigned char>(ch);
+  return c >= 0x40 && c <= 0xFE && c != 0x7F;
+}
 
 }  // namespace
 
@@ -112,13 +120,27 @@ void Lexer::Scan(const std::string& s, int file, int depth, std::vector<Token>& 
           Error("Includes nested too deeply: \"" + arg + "\"", tl, tc, file);
           continue;
         }
+        if (++includes_ > kMaxIncludes) {
+          Error("Too many includes (more than " + std::to_string(kMaxIncludes) + "): \"" + arg + "\"",
+                tl, tc, file);
+          aborted_ = true;
+          return;
+        }
         std::string included;
         if (!include_ || !include_(arg, included)) {
           Error("Include file \"" + arg + "\" not found", tl, tc, file);
           continue;
         }
+        included_bytes_ += included.size();
+        if (included_bytes_ > kMaxIncludedBytes) {
+          Error("Too many includes (included texts exceed " + std::to_string(kMaxIncludedBytes >> 20) +
+                    " MB): \"" + arg + "\"", tl, tc, file);
+          aborted_ = true;
+          return;
+        }
         files_.push_back(arg);
         Scan(included, static_cast<int>(files_.size()) - 1, depth + 1, out);
+        if (aborted_) return;
       }
       continue;
     }
@@ -130,9 +152,15 @@ void Lexer::Scan(const std::string& s, int file, int depth, std::vector<Token>& 
       size_t p = i;
       while (p < n) {
         unsigned char d = s[p];
-        if (text::IsLeadByte(d) && p + 1 < n) p += 2;
+        if (text::IsLeadByte(d) && p + 1 < n && IsTrailByte(s[p + 1])) p += 2;
         else if (IsIdentChar(d)) ++p;
         else break;
+      }
+      if (p == i) {
+        // a lead byte with no trail byte after it (at the end of the text, say) starts nothing
+        Error("Unexpected character \"" + s.substr(i, 1) + "\"", tl, tc, file);
+        ++i;
+        continue;
       }
       t.kind = Tok::Ident;
       t.text = s.substr(i, p - i);

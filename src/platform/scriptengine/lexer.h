@@ -45,6 +45,9 @@ class Lexer {
   IncludeHandler include_;
   std::vector<CompileMessage>& messages_;
   std::vector<std::string> files_{""};
+  int includes_ = 0;
+  size_t included_bytes_ = 0;
+  bool aborted_ = false;  // a bound was exceeded: the scan stops everywhere
 };
 
 }  // namespace se

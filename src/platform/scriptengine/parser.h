@@ -106,6 +106,7 @@ class Compiler {
   BlockStmt* ParseCompound();
   void ParseStatementList(std::vector<Stmt*>& out, std::initializer_list<const char*> ends);
   Stmt* ParseAssignOrCall();
+  Stmt* MakeAppend(Expr* target, Expr* sum, const Token& at);
   Stmt* ParseIf();
   Stmt* ParseCase();
   Stmt* ParseFor();

@@ -65,7 +65,7 @@ void Compiler::ParseClassType(const std::string& name, const Token& at) {
   for (auto& p : c->props) {
     auto resolve = [&](const std::string& acc, bool write, int& field, FuncDecl*& fn) {
       if (acc.empty()) return;
-      if (const FieldInfo* f = c->FindField(acc)) {
+      if (const FieldInfo* f = c->FindField(acc); f && !p.has_index) {
         if (f->type != p.type && !Assignable(f->type, p.type))
           ErrorAt("Field \"" + acc + "\" does not match the property type", at);
         field = f->index;
@@ -73,7 +73,7 @@ void Compiler::ParseClassType(const std::string& name, const Token& at) {
       }
       FuncDecl* m = c->FindMethod(acc);
       if (!m) ErrorAt("Unknown accessor \"" + acc + "\" of property " + p.name, at);
-      size_t want = p.index_params.size() + (write ? 1 : 0);
+      size_t want = p.index_params.size() + (p.has_index ? 1 : 0) + (write ? 1 : 0);
       if (m->params.size() != want || (!write && !m->result))
         ErrorAt("Accessor \"" + acc + "\" does not match property " + p.name, at);
       fn = m;
@@ -161,6 +161,11 @@ void Compiler::ParseClassBody(ClassInfo* c) {
       }
       Expect(Tok::Colon, ":");
       p.type = ParseTypeName();
+      if (AcceptKw("INDEX")) {
+        Token it = Cur();
+        p.has_index = true;
+        p.index_value = EvalConst(Coerce(ParseExpr(), &Builtin().integer, it), it).AsInt();
+      }
       if (AcceptKw("READ")) p.read_name = ExpectIdent();
       if (AcceptKw("WRITE")) p.write_name = ExpectIdent();
       if (p.read_name.empty() && p.write_name.empty())

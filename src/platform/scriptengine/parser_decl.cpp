@@ -172,6 +172,7 @@ std::shared_ptr<Symbol> Compiler::NewVariable(const std::string& name, const Typ
   s->type = t;
   if (InRoutine()) {
     s->global = false;
+    s->level = cur_fn_->level;
     s->slot = NewLocalSlot(t);
   } else {
     s->slot = NewGlobalSlot(t);
@@ -603,6 +604,7 @@ void Compiler::ParseRoutine() {
       fn = prog_.arena.NewFunc();
       fn->name = name;
       fn->kind = kind;
+      fn->level = nested ? cur_fn_->level + 1 : 0;
       fn->params = std::move(ps);
       fn->result = rt;
       fn->line = name_tok.line;
@@ -633,8 +635,8 @@ void Compiler::ParseRoutine() {
 }
 
 void Compiler::ParseRoutineBody(FuncDecl* fn) {
-  // A nested routine sees the names of the routines around it, but not their variables: it has
-  // no link to their frames.
+  // A nested routine sees the names of the routines around it and reaches their variables
+  // through the frame link in its slot 0.
   struct Reset {
     Compiler& c;
     FuncDecl* fn;
@@ -656,6 +658,7 @@ void Compiler::ParseRoutineBody(FuncDecl* fn) {
     auto self = std::make_shared<Symbol>();
     self->kind = Symbol::Var;
     self->global = false;
+    self->level = fn->level;
     self->slot = 0;
     self->type = fn->is_class_method ? cur_class_->ref_type : cur_class_->type;
     scopes_.back()["SELF"] = self;
@@ -665,6 +668,7 @@ void Compiler::ParseRoutineBody(FuncDecl* fn) {
     auto s = std::make_shared<Symbol>();
     s->kind = Symbol::Var;
     s->global = false;
+    s->level = fn->level;
     s->slot = 1 + static_cast<int>(i);
     s->type = fn->params[i].type;
     s->by_ref = fn->params[i].is_var;
@@ -675,6 +679,7 @@ void Compiler::ParseRoutineBody(FuncDecl* fn) {
     auto s = std::make_shared<Symbol>();
     s->kind = Symbol::Var;
     s->global = false;
+    s->level = fn->level;
     s->slot = fn->result_slot;
     s->type = fn->result;
     scopes_.back()["RESULT"] = s;

@@ -69,9 +69,9 @@ bool Compiler::Assignable(const Type* from, const Type* to) const {
     case TK::ClassRef:
       return from->kind == TK::Nil || (from->kind == TK::ClassRef && from->cls->InheritsFrom(to->cls));
     case TK::DynArray:
-      return (from->kind == TK::DynArray || from->kind == TK::StaticArray) &&
+      return from->kind == TK::Nil || ((from->kind == TK::DynArray || from->kind == TK::StaticArray) &&
              (from->elem == to->elem || (from->elem && to->elem && from->elem->kind == to->elem->kind &&
-                                          from->elem->kind != TK::Record && from->elem->kind != TK::Class));
+                                          from->elem->kind != TK::Record && from->elem->kind != TK::Class)));
     case TK::StaticArray:
       return from->kind == TK::StaticArray && from->high - from->low == to->high - to->low &&
              Assignable(from->elem, to->elem) && Assignable(to->elem, from->elem);
@@ -116,7 +116,7 @@ Expr* Compiler::Coerce(Expr* e, const Type* t, const Token& at) {
     case TK::String: need = f->kind != TK::String; break;
     case TK::Boolean: need = f->kind != TK::Boolean; break;
     case TK::Class: need = IsVariant(f); break;
-    case TK::DynArray: case TK::StaticArray: need = IsVariant(f); break;
+    case TK::DynArray: case TK::StaticArray: need = IsVariant(f) || f->kind == TK::Nil; break;
     default: break;
   }
   if (!need) return e;
@@ -407,11 +407,18 @@ Expr* Compiler::ParseIdentifier() {
   std::shared_ptr<Symbol> local;
   for (size_t i = scopes_.size(); i-- > 0 && !local;) {
     auto f = scopes_[i].find(at.upper);
-    if (f == scopes_[i].end()) continue;
-    local = f->second;
-    if (i < fn_scope_base_ && local->kind == Symbol::Var && !local->global)
-      ErrorAt("Nested routine \"" + cur_fn_->name + "\" cannot use \"" + name +
-                  "\" of the routine around it", at);
+    if (f != scopes_[i].end()) local = f->second;
+  }
+  if (local && local->kind == Symbol::Var && !local->global && local->level < cur_fn_->level) {
+    // a variable of a routine around this nested one
+    local->used = true;
+    auto* o = New<OuterVar>(at);
+    o->up = cur_fn_->level - local->level;
+    o->slot = local->slot;
+    o->by_ref = local->by_ref;
+    o->read_only = local->read_only;
+    o->type = local->type;
+    return o;
   }
   if (!local && cur_class_) {
     if (cur_class_->FindField(name) || cur_class_->FindMethod(name) || cur_class_->FindProp(name) ||
@@ -643,7 +650,12 @@ Expr* Compiler::ParseClassMember(const ClassInfo* c, Expr* obj, bool implicit_se
     auto* o = New<ObjectOpExpr>(at);
     o->e = selfExpr();
     if (u == "CLASSNAME") { o->op = ObjectOpExpr::ClassName; o->type = &bt.string; }
-    else if (u == "CLASSPARENT") { o->op = ObjectOpExpr::ClassParentName; o->type = &bt.string; }
+    else if (u == "CLASSPARENT") {
+      // statically the parent of the class named here; at run time the parent of the real class,
+      // which descends from it
+      o->op = ObjectOpExpr::ClassParent;
+      o->type = (c->parent ? c->parent : Roots().tobject)->ref_type;
+    }
     else if (u == "CLASSTYPE") {
       if (is_class_ref) ErrorAt("Object expected", at);
       o->op = ObjectOpExpr::ClassType;
@@ -719,11 +731,9 @@ std::vector<Expr*> Compiler::ParseArgs(const FuncDecl* fn, const Token& at, std:
         const Param& p = fn->params[i];
         if (p.is_var) {
           if (!e->IsLvalue()) ErrorAt("Variable expected for var parameter \"" + p.name + "\"", et);
-          bool element = dynamic_cast<IndexExpr*>(e) != nullptr;
-          if (copy_out && ((IsVariant(p.type) && !IsVariant(e->type)) ||
-                           (element && (e->type == p.type || IsVariant(p.type))))) {
-            // Typed variables for Variant parameters, and array elements (the routine may
-            // resize the array), are passed as a copy that is written back after the call.
+          if (copy_out && IsVariant(p.type) && !IsVariant(e->type)) {
+            // Typed variables for Variant parameters are passed as a Variant copy that is
+            // converted back after the call.
             copy_out->push_back(static_cast<int>(i));
           } else if (e->type != p.type && !(IsVariant(p.type) && IsVariant(e->type)) &&
               !(Assignable(e->type, p.type) && Assignable(p.type, e->type) && e->type->kind == p.type->kind))
@@ -753,6 +763,7 @@ Expr* Compiler::MakeCall(const FuncDecl* fn, Expr* self, bool implicit_self, boo
   c->dispatch = dispatch;
   c->args = ParseArgs(fn, at, &c->copy_out);
   c->type = fn->result ? fn->result : &Builtin().void_;
+  if (fn->level > 0) c->link_up = cur_fn_->level - fn->level + 1;
   return c;
 }
 

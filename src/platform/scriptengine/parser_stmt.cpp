@@ -75,6 +75,54 @@ Stmt* Compiler::ParseStatement() {
   return ParseAssignOrCall();
 }
 
+namespace {
+
+// Whether two expressions name the same storage without side effects on the way.
+bool SameVariable(const Expr* a, const Expr* b) {
+  if (auto* x = dynamic_cast<const LocalVar*>(a)) {
+    auto* y = dynamic_cast<const LocalVar*>(b);
+    return y && x->slot == y->slot && x->by_ref == y->by_ref;
+  }
+  if (auto* x = dynamic_cast<const GlobalVar*>(a)) {
+    auto* y = dynamic_cast<const GlobalVar*>(b);
+    return y && x->slot == y->slot;
+  }
+  if (auto* x = dynamic_cast<const OuterVar*>(a)) {
+    auto* y = dynamic_cast<const OuterVar*>(b);
+    return y && x->up == y->up && x->slot == y->slot;
+  }
+  if (auto* x = dynamic_cast<const FieldExpr*>(a)) {
+    auto* y = dynamic_cast<const FieldExpr*>(b);
+    return y && x->index == y->index && SameVariable(x->obj, y->obj);
+  }
+  if (auto* x = dynamic_cast<const RecFieldExpr*>(a)) {
+    auto* y = dynamic_cast<const RecFieldExpr*>(b);
+    return y && x->index == y->index && SameVariable(x->base, y->base);
+  }
+  return dynamic_cast<const SelfExpr*>(a) && dynamic_cast<const SelfExpr*>(b);
+}
+
+// The pieces of "target + p1 + p2 ..." (a chain of string additions that starts with the target),
+// or false.
+bool AppendPieces(const Expr* target, const Expr* sum, std::vector<Expr*>& pieces) {
+  auto* b = dynamic_cast<const BinaryExpr*>(sum);
+  if (!b || b->op != BinaryExpr::Add || b->mode != BinaryExpr::MStr) return false;
+  if (!SameVariable(target, b->l) && !AppendPieces(target, b->l, pieces)) return false;
+  pieces.push_back(b->r);
+  return pieces.size() <= 5;
+}
+
+}  // namespace
+
+Stmt* Compiler::MakeAppend(Expr* target, Expr* sum, const Token& at) {
+  std::vector<Expr*> pieces;
+  if (target->type->kind != TK::String || !AppendPieces(target, sum, pieces)) return nullptr;
+  auto* a = New<AppendStmt>(at);
+  a->target = target;
+  a->parts = std::move(pieces);
+  return a;
+}
+
 Stmt* Compiler::ParseAssignOrCall() {
   Token at = Cur();
   // Assigning to the function's own name sets its result.
@@ -138,12 +186,13 @@ Stmt* Compiler::ParseAssignOrCall() {
       Expr* sum = MakeBinary(bop, e, v, op);
       auto* b = dynamic_cast<BinaryExpr*>(sum);
       if (!b) ErrorAt("Cannot assign to this expression", op);
-      auto* c = New<CompoundAssignStmt>(at);
-      c->target = e;
-      c->op = b;
       Coerce(b, e->type, op);
       if (b->type != e->type && !(b->type->kind == e->type->kind))
         ErrorAt("Incompatible types: \"" + TypeName(e->type) + "\" and \"" + TypeName(b->type) + "\"", op);
+      if (Stmt* app = MakeAppend(e, b, at)) return app;
+      auto* c = New<CompoundAssignStmt>(at);
+      c->target = e;
+      c->op = b;
       return c;
     }
     if (auto* g = dynamic_cast<PropGetExpr*>(e)) {
@@ -169,15 +218,19 @@ Stmt* Compiler::ParseAssignOrCall() {
         if (s->kind == Symbol::Var && s->global && s->slot == g->slot && s->read_only)
           ErrorAt("Cannot assign to a constant", at);
     }
+    if (auto* o = dynamic_cast<OuterVar*>(e); o && o->read_only)
+      ErrorAt("Cannot assign to a const parameter", at);
     if (auto* l = dynamic_cast<LocalVar*>(e)) {
       for (auto& sc : scopes_)
         for (auto& [n, s] : sc)
           if (s->kind == Symbol::Var && !s->global && s->slot == l->slot && s->read_only)
             ErrorAt("Cannot assign to a const parameter", at);
     }
+    Expr* value = Coerce(v, e->type, op);
+    if (Stmt* app = MakeAppend(e, value, at)) return app;
     auto* a = New<AssignStmt>(at);
     a->target = e;
-    a->value = Coerce(v, e->type, op);
+    a->value = value;
     a->clone = e->type->kind == TK::Record || e->type->kind == TK::StaticArray || e->type->kind == TK::Variant;
     return a;
   }

@@ -90,6 +90,18 @@ Value FSetLength(Exec&, A a, int) {
   }
   ArrayData* d = v->array();
   if (!d || d->is_static) throw ScriptException("SetLength needs a dynamic array or a string");
+  if (d->pins > 0) throw ScriptException("Array resized while a var parameter refers to one of its elements");
+  if (v->heap().use_count() > 1) {
+    // Another holder shares the array: the resized one is this variable's own copy.
+    auto copy = std::make_shared<ArrayData>();
+    copy->elem = d->elem;
+    copy->low = d->low;
+    size_t keep = std::min(d->items.size(), static_cast<size_t>(n));
+    copy->items.reserve(static_cast<size_t>(n));
+    for (size_t i = 0; i < keep; ++i) copy->items.push_back(d->items[i].Clone());
+    *v = Value::Array(std::move(copy));
+    d = v->array();
+  }
   while (static_cast<int64_t>(d->items.size()) < n) d->items.push_back(DefaultValue(d->elem));
   d->items.resize(static_cast<size_t>(n));
   return Value();
@@ -167,16 +179,9 @@ Value FStringReplace(Exec&, A a, int n) {
 Value FIntToStr(Exec&, A a, int) { return Value(IntToText(ArgInt(a, 0))); }
 
 Value FStrToInt(Exec&, A a, int) {
-  const Value& v = *a[0];
-  std::string s = v.AsString();
+  std::string s = a[0]->AsString();
   int64_t r;
-  try {
-    Value sv(s);
-    if (s.find_first_of(".eE") != std::string::npos) throw 0;
-    r = sv.AsInt();
-  } catch (...) {
-    RaiseConvertError("'" + s + "' is not a valid integer value");
-  }
+  if (!ParseIntegerText(s, r)) RaiseConvertError("'" + s + "' is not a valid integer value");
   return Value(r);
 }
 
@@ -355,8 +360,17 @@ Value FDec(Exec&, A a, int n) {
   else v->set_int(v->AsInt() - d);
   return Value();
 }
-Value FSucc(Exec&, A a, int) { return Value(ArgInt(a, 0) + 1); }
-Value FPred(Exec&, A a, int) { return Value(ArgInt(a, 0) - 1); }
+// Ordinals step by one: integers and enumerations by their ordinal, a character by its code.
+Value StepOrdinal(const Value& v, int delta) {
+  if (v.kind() == VK::Str) {
+    if (v.str_raw().size() != 1) throw ScriptException("Succ and Pred need an ordinal value");
+    return Value(std::string(1, static_cast<char>(static_cast<unsigned char>(v.str_raw()[0]) + delta)));
+  }
+  if (v.kind() == VK::Bool) return Value(static_cast<int64_t>(v.bool_raw()) + delta != 0);
+  return Value(v.AsInt() + delta);
+}
+Value FSucc(Exec&, A a, int) { return StepOrdinal(*a[0], 1); }
+Value FPred(Exec&, A a, int) { return StepOrdinal(*a[0], -1); }
 
 // objects and variants
 Value FAssigned(Exec&, A a, int) {

@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "platform/scriptengine/errors.h"
+#include "platform/scriptengine/float_text.h"
 #include "platform/scriptengine/stdlib.h"
 #include "platform/scriptengine/stdlib_dates.h"
 #include "platform/text/gbk.h"
@@ -22,16 +23,6 @@ std::string Pad(std::string s, int width, bool left) {
     else s.insert(0, width - s.size(), ' ');
   }
   return s;
-}
-
-std::string Grouped(const std::string& digits) {
-  std::string out;
-  int n = static_cast<int>(digits.size());
-  for (int i = 0; i < n; ++i) {
-    out += digits[i];
-    if ((n - i - 1) % 3 == 0 && i != n - 1) out += ',';
-  }
-  return out;
 }
 
 }  // namespace
@@ -117,21 +108,19 @@ std::string FormatText(const std::string& fmt, const Value* args, int n) {
       case 'f': case 'e': case 'g': case 'n': case 'm': {
         if (!v.IsNumber()) FormatError(fmt);
         double x = v.AsFloat();
-        int p = prec < 0 ? (t == 'g' ? 15 : 2) : std::min(prec, 60);
-        if (t == 'f' || t == 'm') {
-          std::snprintf(buf, sizeof buf, "%.*f", p, x);
-          piece = buf;
-        } else if (t == 'e') {
-          std::snprintf(buf, sizeof buf, "%.*E", p, x);
-          piece = buf;
-        } else if (t == 'g') {
+        if (!std::isfinite(x)) {
           piece = FloatToText(x);
+          break;
+        }
+        std::string sign = std::signbit(x) && x != 0 ? "-" : "";
+        if (t == 'g') {
+          piece = FloatToText(x);
+        } else if (t == 'e') {
+          piece = sign + ExponentText(x, prec < 0 ? 15 : std::min(prec, 17));
         } else {
-          std::snprintf(buf, sizeof buf, "%.*f", p, std::fabs(x));
-          std::string s = buf;
-          size_t dot = s.find('.');
-          std::string ip = dot == std::string::npos ? s : s.substr(0, dot);
-          piece = (x < 0 ? "-" : "") + Grouped(ip) + (dot == std::string::npos ? "" : s.substr(dot));
+          std::string digits = FixedText(x, prec < 0 ? 2 : std::min(prec, 60), t == 'n' || t == 'm');
+          if (digits.find_first_not_of("0.,") == std::string::npos) sign.clear();  // no "-0.00"
+          piece = sign + digits;
         }
         break;
       }
@@ -361,34 +350,7 @@ Value FDayOfWeek(Exec&, A a, int) {
 Value FDaysBetween(Exec&, A a, int) {
   return Value(static_cast<int64_t>(std::trunc(std::fabs(a[0]->AsFloat() - a[1]->AsFloat()) + 1e-9)));
 }
-Value FFormatFloat(Exec&, A a, int) {
-  // Patterns of '0', '#', ',' and one '.', as used for amounts ("0.00", "#,##0.00").
-  std::string f = a[0]->AsString();
-  double x = a[1]->AsFloat();
-  size_t dot = f.find('.');
-  std::string ip = dot == std::string::npos ? f : f.substr(0, dot);
-  std::string fp = dot == std::string::npos ? "" : f.substr(dot + 1);
-  int decimals = 0, min_dec = 0;
-  for (char c : fp) {
-    if (c == '0') { ++decimals; ++min_dec; }
-    else if (c == '#') ++decimals;
-  }
-  bool group = ip.find(',') != std::string::npos;
-  char buf[512];
-  std::snprintf(buf, sizeof buf, "%.*f", decimals, std::fabs(x));
-  std::string s = buf;
-  size_t d2 = s.find('.');
-  std::string i2 = d2 == std::string::npos ? s : s.substr(0, d2);
-  std::string f2 = d2 == std::string::npos ? "" : s.substr(d2 + 1);
-  while (static_cast<int>(f2.size()) > min_dec && !f2.empty() && f2.back() == '0') f2.pop_back();
-  int min_int = 0;
-  for (char c : ip) if (c == '0') ++min_int;
-  if (i2 == "0" && min_int == 0) i2.clear();
-  while (static_cast<int>(i2.size()) < min_int) i2.insert(0, "0");
-  if (group && !i2.empty()) i2 = Grouped(i2);
-  bool neg = x < 0 && (i2.find_first_not_of("0,") != std::string::npos || f2.find_first_not_of('0') != std::string::npos);
-  return Value((neg ? "-" : "") + i2 + (f2.empty() ? "" : "." + f2));
-}
+Value FFormatFloat(Exec&, A a, int) { return Value(FormatFloatText(a[0]->AsString(), a[1]->AsFloat())); }
 
 const BuiltinFunc kDates[] = {
     {"Now", 0, 0, 0, &T().datetime, FNow},

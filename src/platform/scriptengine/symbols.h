@@ -15,6 +15,7 @@ struct Symbol {
   const Type* type = nullptr;  // of the variable or constant; the type itself for TypeSym
   int slot = -1;
   bool global = true;
+  int level = 0;           // locals: the nesting level of the routine that owns the slot
   bool by_ref = false;     // var parameter
   bool read_only = false;  // typed constants and const parameters
   Value value;             // constants

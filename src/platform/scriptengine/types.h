@@ -66,6 +66,9 @@ struct FuncDecl {
   bool is_class_method = false;
   bool is_virtual = false, is_override = false, is_abstract = false, is_reintroduce = false;
   int vindex = -1;
+  // 0 for routines and methods; a routine nested in a routine of level n has level n + 1, and
+  // its slot 0 holds the frame of the routine around it instead of Self.
+  int level = 0;
   // Script routines: slot 0 is Self, then the parameters, then Result, then locals.
   Stmt* body = nullptr;
   bool defined = false;
@@ -94,6 +97,9 @@ struct PropInfo {
   FuncDecl* setter = nullptr;
   std::vector<Param> index_params;
   bool is_default = false;
+  // "index N": the accessors take N after the array indexes (before the value for writes)
+  bool has_index = false;
+  int64_t index_value = 0;
 };
 
 struct ClassInfo {

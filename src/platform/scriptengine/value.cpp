@@ -68,28 +68,46 @@ void ObjectData::ReleaseExternal() {
   external = nullptr;
 }
 
+bool ParseIntegerText(std::string_view s, int64_t& out) {
+  size_t i = 0;
+  while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
+  bool neg = false;
+  if (i < s.size() && (s[i] == '-' || s[i] == '+')) neg = s[i++] == '-';
+  int base = 10;
+  if (i < s.size() && s[i] == '$') {
+    base = 16;
+    ++i;
+  } else if (i + 1 < s.size() && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
+    base = 16;
+    i += 2;
+  }
+  if (i == s.size()) return false;
+  uint64_t v = 0;
+  const uint64_t limit = neg ? uint64_t{1} << 63 : (uint64_t{1} << 63) - 1;
+  for (; i < s.size(); ++i) {
+    int d;
+    char c = s[i];
+    if (c >= '0' && c <= '9') d = c - '0';
+    else if (base == 16 && c >= 'a' && c <= 'f') d = c - 'a' + 10;
+    else if (base == 16 && c >= 'A' && c <= 'F') d = c - 'A' + 10;
+    else return false;
+    if (v > (limit - d) / base) {
+      // hexadecimal texts may name the full 64-bit pattern ($FFFFFFFFFFFFFFFF = -1)
+      if (base != 16 || neg || v > (UINT64_MAX - d) / 16) return false;
+    }
+    v = v * base + d;
+  }
+  out = neg ? static_cast<int64_t>(0 - v) : static_cast<int64_t>(v);
+  return true;
+}
+
 namespace {
 
 bool ParseInt(const std::string& s, int64_t& out) {
-  size_t b = 0, e = s.size();
-  while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
-  while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t')) --e;
-  if (b == e) return false;
-  std::string t = s.substr(b, e - b);
-  errno = 0;
-  char* end = nullptr;
-  long long v;
-  if (t[0] == '$') {
-    if (t.size() == 1) return false;
-    v = std::strtoll(t.c_str() + 1, &end, 16);
-  } else if (t.size() > 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X')) {
-    v = std::strtoll(t.c_str() + 2, &end, 16);
-  } else {
-    v = std::strtoll(t.c_str(), &end, 10);
-  }
-  if (errno != 0 || *end != 0) return false;
-  out = v;
-  return true;
+  // Variants are lenient about blanks on both sides; StrToInt is not.
+  size_t e = s.size();
+  while (e > 0 && (s[e - 1] == ' ' || s[e - 1] == '\t')) --e;
+  return ParseIntegerText(std::string_view(s).substr(0, e), out);
 }
 
 bool ParseFloat(const std::string& s, double& out) {
@@ -174,30 +192,6 @@ bool Value::AsBool() const {
 
 std::string IntToText(int64_t v) { return std::to_string(v); }
 
-std::string FloatToText(double v) {
-  if (std::isnan(v)) return "NAN";
-  if (std::isinf(v)) return v > 0 ? "INF" : "-INF";
-  // Fifteen significant digits, the shortest form that reads back as written.
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.15G", v);
-  std::string s = buf;
-  size_t e = s.find('E');
-  std::string mant = e == std::string::npos ? s : s.substr(0, e);
-  std::string exp = e == std::string::npos ? "" : s.substr(e);
-  if (mant.find('.') != std::string::npos) {
-    while (!mant.empty() && mant.back() == '0') mant.pop_back();
-    if (!mant.empty() && mant.back() == '.') mant.pop_back();
-  }
-  if (!exp.empty()) {
-    // E+05 -> E5 and E-05 -> E-5, as the conversion functions write exponents
-    char sign = exp[1];
-    size_t p = 2;
-    while (p + 1 < exp.size() && exp[p] == '0') ++p;
-    exp = std::string("E") + (sign == '-' ? "-" : "") + exp.substr(p);
-  }
-  return mant + exp;
-}
-
 std::string Value::AsString() const {
   switch (k_) {
     case VK::Str: return s_;
@@ -237,6 +231,23 @@ Value Value::Clone() const {
   return *this;
 }
 
+void AssignValue(Value& dst, const Value& src) {
+  if (RecordData* d = dst.record(); d && src.record() && src.record()->type == d->type) {
+    RecordData* s = src.record();
+    if (s == d) return;
+    for (size_t i = 0; i < d->fields.size(); ++i) AssignValue(d->fields[i], s->fields[i]);
+    return;
+  }
+  ArrayData* d = dst.array();
+  ArrayData* s = src.array();
+  if (d && s && d->is_static && s->is_static && d->items.size() == s->items.size()) {
+    if (s == d) return;
+    for (size_t i = 0; i < d->items.size(); ++i) AssignValue(d->items[i], s->items[i]);
+    return;
+  }
+  dst = src.Clone();
+}
+
 bool ValuesEqual(const Value& a, const Value& b) {
   if (a.kind() == VK::Ref) return ValuesEqual(*a.ref_target(), b);
   if (b.kind() == VK::Ref) return ValuesEqual(a, *b.ref_target());
@@ -245,7 +256,16 @@ bool ValuesEqual(const Value& a, const Value& b) {
   if (x == VK::Str && y == VK::Str) return a.str_raw() == b.str_raw();
   if (a.IsNumber() && b.IsNumber()) return a.AsFloat() == b.AsFloat();
   if (x == VK::Bool && y == VK::Bool) return a.bool_raw() == b.bool_raw();
-  if (x == VK::Object || y == VK::Object || x == VK::Array || y == VK::Array) {
+  if (x == VK::Array || y == VK::Array) {
+    // An empty dynamic array is nil: it equals nil and every other empty one.
+    auto empty = [](const Value& v) {
+      if (ArrayData* d = v.array()) return !d->is_static && d->items.empty();
+      return v.IsEmptyOrNull() || (v.kind() == VK::Object && !v.heap());
+    };
+    if (a.heap() == b.heap() && x == y) return true;
+    return empty(a) && empty(b);
+  }
+  if (x == VK::Object || y == VK::Object) {
     auto ha = (x == VK::Object || x == VK::Array) ? a.heap().get() : nullptr;
     auto hb = (y == VK::Object || y == VK::Array) ? b.heap().get() : nullptr;
     bool na = x == VK::Object || x == VK::Array || a.IsEmptyOrNull();

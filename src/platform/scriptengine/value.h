@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace se {
@@ -103,6 +104,7 @@ struct ObjectData {
 struct ArrayData {
   std::vector<Value> items;
   int64_t low = 0;
+  int pins = 0;  // var parameters bound to elements right now (see ElementPins)
   bool is_static = false;
   const Type* elem = nullptr;  // element type, for defaults of new items; null for variants
 };
@@ -112,10 +114,19 @@ struct RecordData {
   std::vector<Value> fields;
 };
 
+// Assignment of src to the variable dst: a record or static array is copied into dst's own
+// storage when dst holds one of the same shape, so that references into dst (var parameters
+// bound to a field or an element) keep referring to the variable; other values as Clone.
+void AssignValue(Value& dst, const Value& src);
+
 // Equality and ordering as the comparison operators see them (numbers by value, strings by
 // bytes, objects by identity). Raises on values that cannot be compared.
 bool ValuesEqual(const Value& a, const Value& b);
 int CompareValues(const Value& a, const Value& b);
+
+// An integer text as StrToInt reads it: blanks before it, a sign, decimal digits or "$" (or "0x")
+// and hexadecimal digits, and nothing after. False when the text is not one or does not fit.
+bool ParseIntegerText(std::string_view s, int64_t& out);
 
 // Float and integer texts as the conversion functions write them.
 std::string FloatToText(double v);

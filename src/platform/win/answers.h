@@ -4,6 +4,7 @@
 // button of the box (the first button unless MB_DEFBUTTON2/3 says otherwise).
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/win/types.h"
 
@@ -18,6 +19,9 @@ struct Question {
   int defaultAnswer = 0;
   std::string input;    // a text the dialog shows; the provider may set the answer text
   HMENU menu = nullptr; // "PopupMenu": the menu shown; the answer is an item identifier or 0
+  HWND dialog = nullptr; // "Dialog" and "PropertySheet": the window shown; the provider may
+                         // set its controls before it answers with the control to press
+  std::vector<std::string> filters;  // file dialogs: description and pattern, in pairs
 };
 
 // The provider answers with a button identifier (IDOK, IDYES...), or 0 to take the default.

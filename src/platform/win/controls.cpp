@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/win/constants.h"
+#include "platform/win/controls/control_support.h"
 #include "platform/win/dc.h"
 #include "platform/win/draw.h"
 #include "platform/win/gdi.h"
@@ -21,35 +22,6 @@ namespace win {
 using namespace detail;
 
 namespace {
-
-template <typename State>
-State* StateOf(HWND hwnd) {
-  Window* w = WindowOf(hwnd);
-  if (!w) return nullptr;
-  if (!w->control) w->control = std::make_shared<State>();
-  return static_cast<State*>(w->control.get());
-}
-
-HFONT FontOf(HWND hwnd) {
-  auto f = reinterpret_cast<HFONT>(SendMessage(hwnd, WM_GETFONT, 0, 0));
-  return f ? f : static_cast<HFONT>(GetStockObject(SYSTEM_FONT));
-}
-
-void NotifyParent(HWND hwnd, UINT code) {
-  HWND parent = GetParent(hwnd);
-  if (parent)
-    SendMessage(parent, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(hwnd), static_cast<int>(code)),
-                reinterpret_cast<LPARAM>(hwnd));
-}
-
-// Asks the parent for the colours and background brush of a control's painting.
-HBRUSH ControlColors(HWND hwnd, HDC dc, UINT message) {
-  HWND parent = GetParent(hwnd);
-  LRESULT r = parent ? SendMessage(parent, message, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(hwnd))
-                     : DefWindowProc(hwnd, message, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(hwnd));
-  if (!r) r = DefWindowProc(hwnd, message, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(hwnd));
-  return reinterpret_cast<HBRUSH>(r);
-}
 
 // ---- static ----
 
@@ -69,9 +41,19 @@ LRESULT StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       HDC dc = BeginPaint(hwnd, &ps);
       RECT r;
       GetClientRect(hwnd, &r);
+      DWORD kind = style & SS_TYPEMASK;
+      if (kind >= SS_BLACKRECT && kind <= SS_WHITERECT) {
+        // Plain rectangles in the colours of the window frame, the desktop and the window.
+        int colour = kind == SS_BLACKRECT ? COLOR_WINDOWFRAME : kind == SS_GRAYRECT ? COLOR_BACKGROUND : COLOR_WINDOW;
+        FillRect(dc, &r, GetSysColorBrush(colour));
+        EndPaint(hwnd, &ps);
+        return 0;
+      }
       HBRUSH bg = ControlColors(hwnd, dc, WM_CTLCOLORSTATIC);
-      if (bg) FillRect(dc, &r, bg);
-      if ((style & SS_TYPEMASK) == SS_BITMAP) {
+      if (bg && !(GetWindowLongPtr(hwnd, GWL_EXSTYLE) & WS_EX_TRANSPARENT)) FillRect(dc, &r, bg);
+      if (kind == SS_ICON) {
+        // Icons of a module do not exist here; the place stays empty.
+      } else if (kind == SS_BITMAP) {
         if (HBITMAP b = StateOf<StaticState>(hwnd)->bitmap) {
           SIZE s;
           GetBitmapDimensionEx(b, &s);
@@ -93,7 +75,6 @@ LRESULT StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         SetBkMode(dc, TRANSPARENT);
         if (!IsWindowEnabled(hwnd)) SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
         UINT format = DT_NOPREFIX;
-        DWORD kind = style & SS_TYPEMASK;
         if (kind == SS_CENTER) format |= DT_CENTER;
         else if (kind == SS_RIGHT) format |= DT_RIGHT;
         format |= (style & SS_CENTERIMAGE) ? (DT_SINGLELINE | DT_VCENTER) : DT_WORDBREAK;
@@ -105,10 +86,10 @@ LRESULT StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case WM_LBUTTONDOWN:
-      if (style & SS_NOTIFY) NotifyParent(hwnd, STN_CLICKED);
+      if (style & SS_NOTIFY) NotifyCommand(hwnd, STN_CLICKED);
       return 0;
     case WM_LBUTTONDBLCLK:
-      if (style & SS_NOTIFY) NotifyParent(hwnd, STN_DBLCLK);
+      if (style & SS_NOTIFY) NotifyCommand(hwnd, STN_DBLCLK);
       return 0;
     case STM_SETIMAGE: {
       if (wParam != IMAGE_BITMAP) return 0;
@@ -148,7 +129,7 @@ void ClickButton(HWND hwnd) {
   if (kind == BS_AUTOCHECKBOX) s->check = s->check == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED;
   if (kind == BS_AUTORADIOBUTTON) s->check = BST_CHECKED;
   InvalidateRect(hwnd, nullptr, TRUE);
-  NotifyParent(hwnd, BN_CLICKED);
+  NotifyCommand(hwnd, BN_CLICKED);
 }
 
 void PaintButton(HWND hwnd, HDC dc) {
@@ -413,28 +394,20 @@ LRESULT StatusProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   }
 }
 
-void RegisterBuiltin(const char* name, WNDPROC proc, UINT style, int cursor) {
-  WNDCLASS wc;
-  wc.style = style;
-  wc.lpfnWndProc = proc;
-  wc.hInstance = ModuleInstance();
-  wc.hCursor = LoadCursor(nullptr, cursor);
-  wc.lpszClassName = name;
-  RegisterClass(wc);
-}
-
 }  // namespace
 
 namespace detail {
 void RegisterEditClass();  // edit_control.cpp
+void RegisterCommonControlClasses();  // controls/common_classes.cpp
 
 void EnsureBuiltinClasses() {
   static std::once_flag once;
   std::call_once(once, [] {
-    RegisterBuiltin(WC_STATIC, StaticProc, CS_DBLCLKS, IDC_ARROW);
-    RegisterBuiltin(WC_BUTTON, ButtonProc, CS_DBLCLKS, IDC_ARROW);
-    RegisterBuiltin(STATUSCLASSNAME, StatusProc, CS_DBLCLKS, IDC_ARROW);
+    RegisterControlClass(WC_STATIC, StaticProc, CS_DBLCLKS, IDC_ARROW);
+    RegisterControlClass(WC_BUTTON, ButtonProc, CS_DBLCLKS, IDC_ARROW);
+    RegisterControlClass(STATUSCLASSNAME, StatusProc, CS_DBLCLKS, IDC_ARROW);
     RegisterEditClass();
+    RegisterCommonControlClasses();
   });
 }
 }  // namespace detail

@@ -395,7 +395,10 @@ LPARAM GetWindowLongPtr(HWND hwnd, int index) {
     case GWL_STYLE: return static_cast<LPARAM>(w->style);
     case GWL_EXSTYLE: return static_cast<LPARAM>(w->exStyle);
     case GWL_USERDATA: return w->userData;
-    default: return 0;
+    default: {
+      auto it = w->extra.find(index);
+      return index >= 0 && it != w->extra.end() ? it->second : 0;
+    }
   }
 }
 
@@ -422,7 +425,10 @@ LPARAM SetWindowLongPtr(HWND hwnd, int index, LPARAM value) {
       w->frameDirty = true;
       break;
     case GWL_USERDATA: w->userData = value; break;
-    default: return 0;
+    default:
+      if (index < 0) return 0;
+      w->extra[index] = value;
+      break;
   }
   return old;
 }

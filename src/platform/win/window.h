@@ -36,7 +36,8 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT CallWindowProc(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
 // Window longs: GWL_WNDPROC (subclassing), GWL_USERDATA, GWL_STYLE, GWL_EXSTYLE, GWL_ID,
-// GWL_HINSTANCE. Answer the previous value; 0 for an unknown window or index.
+// GWL_HINSTANCE, and window words at indices from 0 on (the DWLP_ slots of dialogs). Answer
+// the previous value; 0 for an unknown window or index.
 LPARAM GetWindowLongPtr(HWND hwnd, int index);
 LPARAM SetWindowLongPtr(HWND hwnd, int index, LPARAM value);
 inline LONG GetWindowLong(HWND hwnd, int index) {

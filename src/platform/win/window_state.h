@@ -40,6 +40,7 @@ struct Window {
   bool destroying = false;
   SCROLLINFO scroll[2];
   std::map<std::string, void*> props;
+  std::map<int, LPARAM> extra;         // window words at non-negative indices (dialogs)
   HDC ownDc = nullptr;
   cairo_surface_t* surface = nullptr;  // top-level windows: the whole window's pixels
   std::shared_ptr<void> control;       // state of a built-in control

@@ -13,6 +13,10 @@ namespace tw::ui {
 class TCanvas;
 }
 
+namespace win {
+struct Picture;
+}
+
 namespace tw::view {
 
 // Pen mixing: copy, or not-xor (drawing twice restores the pixels).
@@ -61,6 +65,11 @@ class ICellCanvas {
   virtual void Rectangle(const TRect& rect) = 0;
   // The system's scroll-bar down-arrow button in the rectangle.
   virtual void DrawScrollDownButton(const TRect& rect) = 0;
+  // The picture stretched over the rectangle; a canvas that shows no pictures draws nothing.
+  virtual void StretchPicture(const TRect& rect, const win::Picture& picture) {
+    (void)rect;
+    (void)picture;
+  }
   // The toolkit canvas behind this one, for drawing that needs the device itself (formatted
   // boxes); none for canvases that only record or measure.
   virtual ui::TCanvas* ToolkitCanvas() { return nullptr; }

@@ -1,6 +1,7 @@
 #include "view/draw/ui_canvas.h"
 
 #include "platform/win/win.h"
+#include "view/draw/picture_draw.h"
 #include "ui/canvas.h"
 
 namespace tw::view {
@@ -69,6 +70,11 @@ void TUiCanvas::Rectangle(const TRect& rect) { Canvas_.Rectangle(ToRect(rect)); 
 void TUiCanvas::DrawScrollDownButton(const TRect& rect) {
   win::RECT r = ToRect(rect);
   win::DrawFrameControl(Canvas_.Handle(), &r, win::DFC_SCROLL, win::DFCS_SCROLLDOWN);
+}
+
+void TUiCanvas::StretchPicture(const TRect& rect, const win::Picture& picture) {
+  constexpr int kStretched = 2;
+  DrawPicture(&Canvas_, rect, &picture, kStretched);
 }
 
 }  // namespace tw::view

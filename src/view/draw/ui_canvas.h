@@ -48,6 +48,7 @@ class TUiCanvas : public ICellCanvas {
   void LineTo(int x, int y) override;
   void Rectangle(const TRect& rect) override;
   void DrawScrollDownButton(const TRect& rect) override;
+  void StretchPicture(const TRect& rect, const win::Picture& picture) override;
   ui::TCanvas* ToolkitCanvas() override { return &Canvas_; }
 
  private:

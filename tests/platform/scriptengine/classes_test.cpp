@@ -7,11 +7,7 @@
 namespace se::testing {
 namespace {
 
-struct Case {
-  const char* name;
-  const char* script;
-  const char* expected;
-};
+using Case = Snippet;
 
 const char* kShapes =
     "type\n"

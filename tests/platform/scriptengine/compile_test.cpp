@@ -31,9 +31,9 @@ const ErrorCase kErrors[] = {
     {"assign_to_constant", "const C = 1;\nC := 2;", "Cannot assign to this expression [line 2, column 1]"},
     {"missing_include", "{$I 'nothere'}", "Include file \"nothere\" not found [line 1, column 1]"},
     {"bad_operator", "var b: Boolean;\nb := 1 + True;", "Operator not applicable to \"Integer\" and \"Boolean\" [line 2, column 8]"},
-    {"nested_uses_outer_local",
-     "procedure A(x: Integer);\n  procedure B; begin PrintLn(x); end;\nbegin B; end;",
-     "Nested routine \"B\" cannot use \"x\" of the routine around it [line 2, column 30]"},
+    {"nested_assigns_outer_const_param",
+     "procedure A(const x: Integer);\n  procedure B; begin x := 1; end;\nbegin B; end;",
+     "Cannot assign to a const parameter [line 2, column 22]"},
     {"with_needs_object_or_record", "with 5 do;", "\"with\" needs an object or a record variable [line 1, column 6]"},
 };
 

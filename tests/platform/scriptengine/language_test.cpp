@@ -7,11 +7,7 @@
 namespace se::testing {
 namespace {
 
-struct Case {
-  const char* name;
-  const char* script;
-  const char* expected;
-};
+using Case = Snippet;
 
 const Case kCases[] = {
     {"comments", "// line\n{ brace } (* paren *) PrintLn('a'); { PrintLn('no') }", "a\n"},
@@ -256,19 +252,20 @@ namespace {
 
 TEST(LanguageRefs, VarArgumentsStayValidWhenTheRoutineChangesTheirContainer) {
   // The routine resizes the array, replaces the record and drops the object that hold its var
-  // argument; each write lands safely (array elements are written back after the call).
+  // argument: the resize is refused, the record keeps the write, the dropped object is safe.
   RunResult r = RunScript(
       "type TR = record x: Integer; end; TObj = class F: Integer; end;\n"
       "var a: array of Integer; rec: TR; o: TObj;\n"
       "procedure Grow(var x: Integer); begin SetLength(a, 1000); x := 5; end;\n"
       "procedure Swap(var x: Integer); var other: TR; begin other.x := 7; rec := other; x := 9; end;\n"
       "procedure Drop(var x: Integer); begin o := nil; x := 3; end;\n"
-      "begin SetLength(a, 2); Grow(a[1]); PrintLn(IntToStr(a[1]) + ' ' + IntToStr(Length(a)));\n"
+      "begin SetLength(a, 2); try Grow(a[1]); except on E: Exception do PrintLn(E.Message); end;\n"
+      "PrintLn(IntToStr(a[1]) + ' ' + IntToStr(Length(a)));\n"
       "Swap(rec.x); PrintLn(rec.x);\n"
       "o := TObj.Create; Drop(o.F); PrintLn(Assigned(o)); end;");
   ASSERT_TRUE(r.compiled) << r.messages;
   EXPECT_TRUE(r.ran) << r.messages;
-  EXPECT_EQ(r.output, "5 1000\n7\nFalse\n");
+  EXPECT_EQ(r.output, "Array resized while a var parameter refers to one of its elements\n0 2\n9\nFalse\n");
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "script_runner.h"
 
+#include "support/gbk_print.h"
+
 namespace se::testing {
 
 RunResult RunScript(const std::string& text, se::Engine* engine) {
@@ -16,5 +18,14 @@ RunResult RunScript(const std::string& text, se::Engine* engine) {
   for (const auto& m : prog->messages()) r.messages += m.Info() + "\n";
   return r;
 }
+
+void ExpectPrints(const Snippet& s) {
+  RunResult r = RunScript(s.script);
+  ASSERT_TRUE(r.compiled) << r.messages;
+  EXPECT_TRUE(r.ran) << r.messages;
+  EXPECT_GBK_EQ(r.output, s.expected);
+}
+
+std::string SnippetName(const ::testing::TestParamInfo<Snippet>& info) { return info.param.name; }
 
 }  // namespace se::testing

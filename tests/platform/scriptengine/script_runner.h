@@ -1,5 +1,7 @@
 #pragma once
 // Compiles and runs a script text, collecting what it prints.
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <string>
 
@@ -15,5 +17,16 @@ struct RunResult {
 };
 
 RunResult RunScript(const std::string& text, se::Engine* engine = nullptr);
+
+// A script snippet and what it prints, for tables of cases.
+struct Snippet {
+  const char* name;
+  const char* script;
+  const char* expected;
+};
+
+// Expects the snippet to compile, run to its end and print exactly what it should.
+void ExpectPrints(const Snippet& s);
+std::string SnippetName(const ::testing::TestParamInfo<Snippet>& info);
 
 }  // namespace se::testing

@@ -44,7 +44,7 @@ const Case kCases[] = {
     {"Ord('a')", "97"},
     // conversions
     {"IntToStr(-12)", "-12"},
-    {"StrToInt(' 42 ')", "42"},
+    {"StrToInt(' 42')", "42"},
     {"StrToIntDef('x', -1)", "-1"},
     {"StrToIntDef('$1F', 0)", "31"},
     {"FloatToStr(1.5)", "1.5"},

@@ -3,6 +3,7 @@
 // font's pixel height wide, a double-byte character as wide as the height; every text is that
 // height high. Size 9 points is 12 pixels.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "view/draw/cell_canvas.h"
@@ -31,6 +32,7 @@ class TestCanvas : public ICellCanvas {
   std::vector<DrawnLine> lines;
   std::vector<TRect> rectangles;
   std::vector<TRect> buttons;
+  std::vector<std::pair<TRect, const win::Picture*>> pictures;
 
   model::TFontRec GetFont() const override {
     model::TFontRec f = font_;
@@ -84,6 +86,9 @@ class TestCanvas : public ICellCanvas {
   }
   void Rectangle(const TRect& rect) override { rectangles.push_back(rect); }
   void DrawScrollDownButton(const TRect& rect) override { buttons.push_back(rect); }
+  void StretchPicture(const TRect& rect, const win::Picture& picture) override {
+    pictures.emplace_back(rect, &picture);
+  }
   // A toolkit canvas a test lends for formatted boxes; none by default.
   ui::TCanvas* toolkit = nullptr;
   ui::TCanvas* ToolkitCanvas() override { return toolkit; }

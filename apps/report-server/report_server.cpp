@@ -1,0 +1,325 @@
+#include "report_server.h"
+
+#include <httplib.h>
+#include <openssl/rand.h>
+#include <zlib.h>
+
+#include <unistd.h>
+
+namespace report_server {
+namespace {
+
+constexpr const char* kCookie = "TWSESSIONID";
+constexpr const char* kReplyType = "text/plain; charset=GBK";
+
+std::string Field(const httplib::Request& req, const std::string& name) {
+  if (req.has_param(name.c_str())) return req.get_param_value(name.c_str());
+  if (req.has_file(name.c_str())) return req.get_file_value(name.c_str()).content;
+  return {};
+}
+
+std::string Block(const std::string& tag, const std::string& text) {
+  return text.empty() ? "" : "<" + tag + ">\r\n" + text + "\r\n</" + tag + ">\r\n";
+}
+
+// The reply format every client path answers in.
+std::string Reply(const std::string& result, const std::string& message = {},
+                  const std::string& payload = {}, const std::string& option = {}) {
+  return "<result>\r\n" + result + "\r\n</result>\r\n" + Block("message", message) +
+         Block("option", option) + "<detail>\r\n" + payload;
+}
+
+void Answer(httplib::Response& res, const std::string& body) { res.set_content(body, kReplyType); }
+
+std::string Deflate(const std::string& bytes) {
+  uLongf size = compressBound(bytes.size());
+  std::string out(size, '\0');
+  compress2(reinterpret_cast<Bytef*>(out.data()), &size,
+            reinterpret_cast<const Bytef*>(bytes.data()), bytes.size(), Z_DEFAULT_COMPRESSION);
+  out.resize(size);
+  return out;
+}
+
+std::string NewSessionId() {
+  unsigned char b[16];
+  RAND_bytes(b, sizeof b);
+  static const char kHex[] = "0123456789abcdef";
+  std::string s;
+  for (unsigned char c : b) {
+    s += kHex[c >> 4];
+    s += kHex[c & 15];
+  }
+  return s;
+}
+
+std::string CookieValue(const httplib::Request& req, const std::string& name) {
+  std::string cookies = req.get_header_value("Cookie");
+  size_t pos = 0;
+  while (pos < cookies.size()) {
+    size_t end = cookies.find(';', pos);
+    if (end == std::string::npos) end = cookies.size();
+    std::string item = cookies.substr(pos, end - pos);
+    while (!item.empty() && item[0] == ' ') item.erase(0, 1);
+    if (item.compare(0, name.size() + 1, name + "=") == 0) return item.substr(name.size() + 1);
+    pos = end + 1;
+  }
+  return {};
+}
+
+bool Authorized(const httplib::Request& req, const std::string& userPassword) {
+  std::string header = req.get_header_value("Authorization");
+  if (header.compare(0, 6, "Basic ") != 0) return false;
+  std::string encoded = header.substr(6);
+  std::string decoded(encoded.size(), '\0');
+  int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(decoded.data()),
+                          reinterpret_cast<const unsigned char*>(encoded.data()),
+                          static_cast<int>(encoded.size()));
+  if (n < 0) return false;
+  decoded.resize(n);
+  while (!decoded.empty() && decoded.back() == '\0') decoded.pop_back();
+  return decoded == userPassword;
+}
+
+}  // namespace
+
+ReportServer::ReportServer(const Options& options)
+    : options_(options), store_(std::make_unique<Store>(options.root)) {
+  if (!options.certFile.empty() && !options.keyFile.empty())
+    http_ = std::make_unique<httplib::SSLServer>(options.certFile.c_str(), options.keyFile.c_str());
+  else
+    http_ = std::make_unique<httplib::Server>();
+  Route("client/logintask.jsp", &ReportServer::LoginTask);
+  Route("client/getlogininfo.jsp", &ReportServer::GetLoginInfo);
+  Route("client/needrelogin.jsp", &ReportServer::NeedRelogin);
+  Route("client/loginout.jsp", &ReportServer::LoginOut);
+  Route("client/listtask.jsp", &ReportServer::ListTask);
+  Route("client/downloadtask.jsp", &ReportServer::DownloadTask);
+  Route("client/listcodes.do", &ReportServer::ListCodes);
+  Route("client/uploaddata.jsp", &ReportServer::UploadData);
+  Route("client/downloaddata.do", &ReportServer::HasBbhData);
+  if (options.testSwitches) {
+    Route("_test/echo", &ReportServer::Echo);
+    http_->Post("/_test/switch", [this](const httplib::Request& q, httplib::Response& r) {
+      SetSwitch(q, r);
+    });
+  }
+}
+
+ReportServer::~ReportServer() = default;
+
+int ReportServer::Bind() {
+  if (options_.port == 0) return http_->bind_to_any_port("127.0.0.1");
+  return http_->bind_to_port("127.0.0.1", options_.port) ? options_.port : -1;
+}
+
+void ReportServer::Run() { http_->listen_after_bind(); }
+
+void ReportServer::Stop() {
+  stopping_ = true;
+  http_->stop();
+}
+
+void ReportServer::Route(const std::string& path, Handler handler) {
+  auto wrapped = [this, path, handler](const httplib::Request& req, httplib::Response& res) {
+    Switch s = switches_.For(path);
+    for (int waited = 0; waited < s.slowMs && !stopping_; waited += 10)
+      usleep(10000);
+    if (!s.auth.empty() && !Authorized(req, s.auth)) {
+      res.status = 401;
+      res.set_header("WWW-Authenticate", "Basic realm=\"tallyweir\"");
+      res.set_content("authorization required", "text/plain");
+      return;
+    }
+    if (s.status) {
+      res.status = s.status;
+      res.set_content("status " + std::to_string(s.status), "text/plain");
+      return;
+    }
+    if (s.html) {
+      res.set_content("<html><body><h1>500 Internal Server Error</h1></body></html>",
+                      "text/html");
+      return;
+    }
+    if (s.busy) {
+      Answer(res, Reply("FAIL", "net busy!"));
+      return;
+    }
+    (this->*handler)(req, res);
+    ApplyAfter(s, res);
+  };
+  http_->Get("/" + path, wrapped);
+  http_->Post("/" + path, wrapped);
+}
+
+void ReportServer::ApplyAfter(const Switch& s, httplib::Response& res) {
+  if (s.malformed == "noresult") res.body = "<message>\r\nno result block\r\n</message>\r\n";
+  if (s.malformed == "unterminated") res.body = "<result>\r\nOK\r\n";
+  if (s.deflate) {
+    res.body = Deflate(res.body);
+    res.set_header("Content-Encoding", "deflate");
+  }
+  if (s.malformed == "cut") {
+    // Announces more than it sends, then drops the connection.
+    std::string body = res.body;
+    res.body.clear();
+    res.set_content_provider(body.size() + 100, kReplyType,
+                             [body](size_t offset, size_t, httplib::DataSink& sink) {
+                               if (offset == 0) sink.write(body.data(), body.size());
+                               return offset == 0;
+                             });
+  }
+}
+
+const ReportServer::Session* ReportServer::FindSession(const httplib::Request& req) {
+  std::string id = CookieValue(req, kCookie);
+  std::lock_guard<std::mutex> lock(sessionsMutex_);
+  auto it = sessions_.find(id);
+  return it == sessions_.end() ? nullptr : &it->second;
+}
+
+void ReportServer::LoginTask(const httplib::Request& req, httplib::Response& res) {
+  auto account = store_->CheckPassword(Field(req, "id"), Field(req, "pw"));
+  if (!account) {
+    Answer(res, Reply("FAIL", "用户名或密码错误!"));
+    return;
+  }
+  std::string id = NewSessionId();
+  {
+    std::lock_guard<std::mutex> lock(sessionsMutex_);
+    sessions_[id] = Session{account->id, Field(req, "taskid"), Field(req, "group")};
+  }
+  res.set_header("Set-Cookie", std::string(kCookie) + "=" + id + "; Path=/; HttpOnly");
+  Answer(res, Reply("OK"));
+}
+
+void ReportServer::GetLoginInfo(const httplib::Request& req, httplib::Response& res) {
+  const Session* session = FindSession(req);
+  if (!session) {
+    Answer(res, Reply("FAIL", "未登录或登录已超时!"));
+    return;
+  }
+  auto account = store_->FindAccount(session->userId);
+  if (!account) {
+    Answer(res, Reply("FAIL", "用户不存在!"));
+    return;
+  }
+  // Every field of the user but the password.
+  std::string info = "taskid=" + session->taskId + "\r\ngroupname=" + session->group +
+                     "\r\nid=" + account->id + "\r\ntp=" + account->tp +
+                     "\r\ncurbbhid=" + Field(req, "bbhid") + "\r\ncurbbhtype=" +
+                     Field(req, "btype") + "\r\ntitle=" + account->title + "\r\nname=" +
+                     account->name + "\r\ndepartment=" + account->department + "\r\n";
+  Answer(res, Reply("OK", {}, info));
+}
+
+void ReportServer::NeedRelogin(const httplib::Request& req, httplib::Response& res) {
+  res.set_content(FindSession(req) ? "ok" : "need", "text/plain");
+}
+
+void ReportServer::LoginOut(const httplib::Request& req, httplib::Response& res) {
+  std::string id = CookieValue(req, kCookie);
+  {
+    std::lock_guard<std::mutex> lock(sessionsMutex_);
+    sessions_.erase(id);
+  }
+  Answer(res, Reply("OK"));
+}
+
+void ReportServer::ListTask(const httplib::Request& req, httplib::Response& res) {
+  if (!FindSession(req) && !store_->CheckPassword(Field(req, "id"), Field(req, "pw"))) {
+    Answer(res, Reply("FAIL", "用户名或密码错误!"));
+    return;
+  }
+  std::string guid = Field(req, "guid"), major = Field(req, "majorVersion");
+  std::string payload;
+  for (const TaskEntry& task : store_->Tasks()) {
+    auto value = [&](const char* key) {
+      auto it = task.fields.find(key);
+      return it == task.fields.end() ? std::string() : it->second;
+    };
+    if (!guid.empty() && value("guid") != guid) continue;
+    if (!major.empty() && value("majorVersion") != major) continue;
+    payload += "<task>\r\nid=" + task.id + "\r\n";
+    for (const auto& [key, v] : task.fields)
+      if (key != "id") payload += key + "=" + v + "\r\n";
+    payload += "</task>\r\n";
+  }
+  Answer(res, Reply("OK", {}, payload));
+}
+
+void ReportServer::DownloadTask(const httplib::Request& req, httplib::Response& res) {
+  if (!FindSession(req)) {
+    Answer(res, Reply("FAIL", "未登录或登录已超时!"));
+    return;
+  }
+  auto package = store_->TaskPackage(Field(req, "taskid"));
+  if (!package) {
+    Answer(res, Reply("FAIL", "找不到任务:" + Field(req, "taskid")));
+    return;
+  }
+  Answer(res, Reply("OK", {}, *package));
+}
+
+void ReportServer::ListCodes(const httplib::Request& req, httplib::Response& res) {
+  if (!FindSession(req) && !store_->CheckPassword(Field(req, "id"), Field(req, "pwd"))) {
+    Answer(res, Reply("FAIL", "用户名或密码错误!"));
+    return;
+  }
+  std::string payload;
+  if (Field(req, "op") == "listall") {
+    for (const std::string& name : store_->CodeGroups()) payload += name + "\r\n";
+  } else {
+    auto group = store_->CodeGroup(Field(req, "code"));
+    if (!group) {
+      Answer(res, Reply("FAIL", "找不到代码组:" + Field(req, "code")));
+      return;
+    }
+    payload = *group;
+  }
+  if (Field(req, "zip") == "true") Answer(res, Reply("OK", {}, Deflate(payload), "format=zip"));
+  else Answer(res, Reply("OK", {}, payload));
+}
+
+void ReportServer::UploadData(const httplib::Request& req, httplib::Response& res) {
+  const Session* session = FindSession(req);
+  if (!session) {
+    Answer(res, Reply("FAIL", "未登录或登录已超时!"));
+    return;
+  }
+  if (!req.has_file("pkg") || req.get_file_value("pkg").filename.empty()) {
+    Answer(res, Reply("FAIL", "没有上报数据包!"));
+    return;
+  }
+  const auto& file = req.get_file_value("pkg");
+  store_->Receive("data", Field(req, "taskid"), session->userId, file.filename, file.content);
+  Answer(res, Reply("OK", "上报成功!"));
+}
+
+void ReportServer::HasBbhData(const httplib::Request& req, httplib::Response& res) {
+  if (Field(req, "act") != "hasbbhdata" || !FindSession(req)) {
+    Answer(res, Reply("FAIL", "不支持的请求!"));
+    return;
+  }
+  Answer(res, Reply("FAIL", "没有数据!"));
+}
+
+void ReportServer::Echo(const httplib::Request& req, httplib::Response& res) {
+  std::string payload = "method=" + req.method + "\r\n";
+  for (const auto& [name, value] : req.params) payload += name + "=" + value + "\r\n";
+  for (const auto& [name, file] : req.files) {
+    if (file.filename.empty()) payload += name + "=" + file.content + "\r\n";
+    else payload += "file:" + name + "=" + file.filename + ":" + std::to_string(file.content.size()) + "\r\n";
+  }
+  payload += "cookie=" + req.get_header_value("Cookie") + "\r\n";
+  Answer(res, Reply("OK", {}, payload));
+}
+
+void ReportServer::SetSwitch(const httplib::Request& req, httplib::Response& res) {
+  std::map<std::string, std::string> fields;
+  for (const auto& [name, value] : req.params)
+    if (name != "path") fields[name] = value;
+  switches_.Set(req.get_param_value("path"), fields);
+  res.set_content("ok", "text/plain");
+}
+
+}  // namespace report_server

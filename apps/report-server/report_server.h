@@ -1,0 +1,69 @@
+#pragma once
+// The report server: the client's paths on a loopback HTTP (or HTTPS) server.
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "store.h"
+#include "switches.h"
+
+namespace httplib {
+class Server;
+struct Request;
+struct Response;
+}
+
+namespace report_server {
+
+struct Options {
+  std::string root;
+  int port = 0;
+  std::string certFile, keyFile;  // both set: HTTPS
+  bool testSwitches = false;
+};
+
+class ReportServer {
+ public:
+  explicit ReportServer(const Options& options);
+  ~ReportServer();
+  // Binds 127.0.0.1 (port 0: a free one) and answers the port; -1 when binding fails.
+  int Bind();
+  // Serves until Stop.
+  void Run();
+  void Stop();
+
+ private:
+  struct Session {
+    std::string userId, taskId, group;
+  };
+  using Handler = void (ReportServer::*)(const httplib::Request&, httplib::Response&);
+
+  void Route(const std::string& path, Handler handler);
+  void ApplyAfter(const Switch& s, httplib::Response& res);
+  // The session of the request's cookie, or nullptr.
+  const Session* FindSession(const httplib::Request& req);
+
+  void LoginTask(const httplib::Request&, httplib::Response&);
+  void GetLoginInfo(const httplib::Request&, httplib::Response&);
+  void NeedRelogin(const httplib::Request&, httplib::Response&);
+  void LoginOut(const httplib::Request&, httplib::Response&);
+  void ListTask(const httplib::Request&, httplib::Response&);
+  void DownloadTask(const httplib::Request&, httplib::Response&);
+  void ListCodes(const httplib::Request&, httplib::Response&);
+  void UploadData(const httplib::Request&, httplib::Response&);
+  void HasBbhData(const httplib::Request&, httplib::Response&);
+  void Echo(const httplib::Request&, httplib::Response&);
+  void SetSwitch(const httplib::Request&, httplib::Response&);
+
+  Options options_;
+  std::unique_ptr<Store> store_;
+  std::unique_ptr<httplib::Server> http_;
+  Switches switches_;
+  std::mutex sessionsMutex_;
+  std::map<std::string, Session> sessions_;
+  std::atomic<bool> stopping_{false};
+};
+
+}  // namespace report_server

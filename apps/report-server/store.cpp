@@ -1,0 +1,265 @@
+#include "store.h"
+
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+#include <sqlite3.h>
+
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace report_server {
+namespace fs = std::filesystem;
+namespace {
+
+std::string ReadFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteFileAtomic(const fs::path& p, const std::string& bytes) {
+  fs::path tmp = p;
+  tmp += ".tmp";
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    out << bytes;
+    if (!out) throw std::runtime_error("cannot write " + tmp.string());
+  }
+  fs::rename(tmp, p);
+}
+
+std::map<std::string, std::string> ParseLines(const std::string& text) {
+  std::map<std::string, std::string> m;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    size_t eq = line.find('=');
+    if (eq != std::string::npos) m[line.substr(0, eq)] = line.substr(eq + 1);
+  }
+  return m;
+}
+
+std::string JoinLines(const std::map<std::string, std::string>& m) {
+  std::string s;
+  for (const auto& [k, v] : m) s += k + "=" + v + "\r\n";
+  return s;
+}
+
+std::string Hex(const unsigned char* p, size_t n) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string s;
+  for (size_t i = 0; i < n; ++i) {
+    s += kHex[p[i] >> 4];
+    s += kHex[p[i] & 15];
+  }
+  return s;
+}
+
+std::string HashPassword(const std::string& password, const std::string& salt) {
+  unsigned char out[32];
+  PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()),
+                    reinterpret_cast<const unsigned char*>(salt.data()),
+                    static_cast<int>(salt.size()), 10000, EVP_sha256(), sizeof out, out);
+  return Hex(out, sizeof out);
+}
+
+std::string NewSalt() {
+  unsigned char b[16];
+  RAND_bytes(b, sizeof b);
+  return Hex(b, sizeof b);
+}
+
+// Replaces a clear password by salt and hash.
+void HashClearPassword(std::map<std::string, std::string>* m) {
+  auto it = m->find("password");
+  if (it == m->end()) return;
+  std::string salt = NewSalt();
+  (*m)["salt"] = salt;
+  (*m)["hash"] = HashPassword(it->second, salt);
+  m->erase("password");
+}
+
+struct Statement {
+  sqlite3_stmt* s = nullptr;
+  Statement(sqlite3* db, const char* sql) {
+    if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) != SQLITE_OK)
+      throw std::runtime_error(sqlite3_errmsg(db));
+  }
+  ~Statement() { sqlite3_finalize(s); }
+  Statement& Bind(int i, const std::string& v) {
+    sqlite3_bind_text(s, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+    return *this;
+  }
+  bool Step() { return sqlite3_step(s) == SQLITE_ROW; }
+  std::string Text(int col) {
+    const unsigned char* t = sqlite3_column_text(s, col);
+    return t ? std::string(reinterpret_cast<const char*>(t), sqlite3_column_bytes(s, col)) : "";
+  }
+};
+
+}  // namespace
+
+bool IsSafeName(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." &&
+         name.find_first_of("/\\:") == std::string::npos && name.find('\0') == std::string::npos;
+}
+
+Store::Store(const std::string& root) : root_(root) {
+  for (const char* sub : {"accounts", "tasks", "codes", "received"})
+    fs::create_directories(fs::path(root_) / sub);
+  if (sqlite3_open((fs::path(root_) / "index.db").c_str(), &db_) != SQLITE_OK)
+    throw std::runtime_error("cannot open the index");
+  Reindex();
+}
+
+Store::~Store() { sqlite3_close(db_); }
+
+void Store::Exec(const char* sql) {
+  char* error = nullptr;
+  if (sqlite3_exec(db_, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+    std::string text = error ? error : "sqlite error";
+    sqlite3_free(error);
+    throw std::runtime_error(text);
+  }
+}
+
+void Store::AddAccount(const std::string& root, const std::string& id,
+                       const std::string& password, const std::string& name) {
+  if (!IsSafeName(id)) throw std::runtime_error("bad account id");
+  fs::create_directories(fs::path(root) / "accounts");
+  std::map<std::string, std::string> m{{"name", name}, {"password", password}};
+  HashClearPassword(&m);
+  WriteFileAtomic(fs::path(root) / "accounts" / (id + ".txt"), JoinLines(m));
+}
+
+void Store::Reindex() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  Exec("DROP TABLE IF EXISTS accounts; DROP TABLE IF EXISTS tasks;"
+       "DROP TABLE IF EXISTS codegroups;"
+       "CREATE TABLE accounts(id TEXT PRIMARY KEY, name TEXT, title TEXT, department TEXT,"
+       " tp TEXT, salt TEXT, hash TEXT);"
+       "CREATE TABLE tasks(id TEXT PRIMARY KEY, fields TEXT);"
+       "CREATE TABLE codegroups(name TEXT PRIMARY KEY, file TEXT);"
+       "CREATE TABLE IF NOT EXISTS received(seq INTEGER PRIMARY KEY, kind TEXT, taskid TEXT,"
+       " userid TEXT, name TEXT, file TEXT, time INTEGER);");
+  for (const auto& entry : fs::directory_iterator(fs::path(root_) / "accounts")) {
+    if (entry.path().extension() != ".txt") continue;
+    auto m = ParseLines(ReadFile(entry.path()));
+    if (m.count("password")) {
+      HashClearPassword(&m);
+      WriteFileAtomic(entry.path(), JoinLines(m));
+    }
+    Statement s(db_, "INSERT OR REPLACE INTO accounts VALUES(?,?,?,?,?,?,?)");
+    s.Bind(1, entry.path().stem().string()).Bind(2, m["name"]).Bind(3, m["title"])
+        .Bind(4, m["department"]).Bind(5, m["tp"]).Bind(6, m["salt"]).Bind(7, m["hash"]);
+    s.Step();
+  }
+  for (const auto& entry : fs::directory_iterator(fs::path(root_) / "tasks")) {
+    fs::path file = entry.path() / "task.txt";
+    if (!entry.is_directory() || !fs::exists(file)) continue;
+    Statement s(db_, "INSERT OR REPLACE INTO tasks VALUES(?,?)");
+    s.Bind(1, entry.path().filename().string()).Bind(2, ReadFile(file));
+    s.Step();
+  }
+  for (const auto& entry : fs::directory_iterator(fs::path(root_) / "codes")) {
+    if (entry.path().extension() != ".txt") continue;
+    Statement s(db_, "INSERT OR REPLACE INTO codegroups VALUES(?,?)");
+    s.Bind(1, entry.path().stem().string()).Bind(2, entry.path().string());
+    s.Step();
+  }
+}
+
+std::optional<Account> Store::FindAccount(const std::string& id) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  Statement s(db_, "SELECT id, name, title, department, tp FROM accounts WHERE id = ?");
+  s.Bind(1, id);
+  if (!s.Step()) return std::nullopt;
+  return Account{s.Text(0), s.Text(1), s.Text(2), s.Text(3), s.Text(4)};
+}
+
+std::optional<Account> Store::CheckPassword(const std::string& id, const std::string& password) {
+  std::string salt, hash;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Statement s(db_, "SELECT salt, hash FROM accounts WHERE id = ?");
+    s.Bind(1, id);
+    if (!s.Step()) return std::nullopt;
+    salt = s.Text(0);
+    hash = s.Text(1);
+  }
+  if (hash.empty() || HashPassword(password, salt) != hash) return std::nullopt;
+  return FindAccount(id);
+}
+
+std::vector<TaskEntry> Store::Tasks() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::vector<TaskEntry> tasks;
+  Statement s(db_, "SELECT id, fields FROM tasks ORDER BY id");
+  while (s.Step()) tasks.push_back({s.Text(0), ParseLines(s.Text(1))});
+  return tasks;
+}
+
+std::optional<std::string> Store::TaskPackage(const std::string& taskId) {
+  if (!IsSafeName(taskId)) return std::nullopt;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Statement s(db_, "SELECT id FROM tasks WHERE id = ?");
+    s.Bind(1, taskId);
+    if (!s.Step()) return std::nullopt;
+  }
+  fs::path p = fs::path(root_) / "tasks" / taskId / "package";
+  if (!fs::exists(p)) return std::nullopt;
+  return ReadFile(p);
+}
+
+std::vector<std::string> Store::CodeGroups() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::vector<std::string> names;
+  Statement s(db_, "SELECT name FROM codegroups ORDER BY name");
+  while (s.Step()) names.push_back(s.Text(0));
+  return names;
+}
+
+std::optional<std::string> Store::CodeGroup(const std::string& name) {
+  std::string file;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Statement s(db_, "SELECT file FROM codegroups WHERE name = ?");
+    s.Bind(1, name);
+    if (!s.Step()) return std::nullopt;
+    file = s.Text(0);
+  }
+  return ReadFile(file);
+}
+
+std::string Store::Receive(const std::string& kind, const std::string& taskId,
+                           const std::string& userId, const std::string& fileName,
+                           const std::string& bytes) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  Statement count(db_, "SELECT COALESCE(MAX(seq), 0) + 1 FROM received");
+  count.Step();
+  std::string seq = count.Text(0);
+  std::string safe = IsSafeName(fileName) ? fileName : "upload";
+  std::string relative = "received/" + seq + "-" + safe;
+  WriteFileAtomic(fs::path(root_) / relative, bytes);
+  Statement s(db_, "INSERT INTO received(seq, kind, taskid, userid, name, file, time)"
+                   " VALUES(?,?,?,?,?,?,?)");
+  s.Bind(1, seq).Bind(2, kind).Bind(3, taskId).Bind(4, userId).Bind(5, fileName)
+      .Bind(6, relative).Bind(7, std::to_string(std::time(nullptr)));
+  s.Step();
+  return relative;
+}
+
+int Store::ReceivedCount() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  Statement s(db_, "SELECT COUNT(*) FROM received");
+  s.Step();
+  return std::stoi(s.Text(0));
+}
+
+}  // namespace report_server

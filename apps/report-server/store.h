@@ -1,0 +1,65 @@
+#pragma once
+// The report server's files under its root folder, with an SQLite index beside them:
+//   accounts/<id>.txt   key=value lines: name, title, department, tp, salt, hash (a line
+//                       "password=..." is replaced by salt and hash when the server starts)
+//   tasks/<id>/task.txt key=value lines of the task list, tasks/<id>/package the task package
+//   codes/<name>.txt    one code group as the client downloads it
+//   received/           files that clients uploaded
+//   index.db            the index, rebuilt from the files at every start
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+
+namespace report_server {
+
+struct Account {
+  std::string id, name, title, department, tp;
+};
+
+struct TaskEntry {
+  std::string id;
+  std::map<std::string, std::string> fields;  // the key=value lines of task.txt
+};
+
+class Store {
+ public:
+  // Opens the root (creating its folders) and rebuilds the index; throws std::runtime_error.
+  explicit Store(const std::string& root);
+  ~Store();
+  Store(const Store&) = delete;
+  Store& operator=(const Store&) = delete;
+
+  // Writes an account file with a salted hash of the password.
+  static void AddAccount(const std::string& root, const std::string& id,
+                         const std::string& password, const std::string& name);
+
+  std::optional<Account> CheckPassword(const std::string& id, const std::string& password);
+  std::optional<Account> FindAccount(const std::string& id);
+  std::vector<TaskEntry> Tasks();
+  // The task package's bytes; nothing when the task or its package is missing.
+  std::optional<std::string> TaskPackage(const std::string& taskId);
+  std::vector<std::string> CodeGroups();
+  std::optional<std::string> CodeGroup(const std::string& name);
+  // Stores an uploaded file and indexes it; answers its path under the root.
+  std::string Receive(const std::string& kind, const std::string& taskId,
+                      const std::string& userId, const std::string& fileName,
+                      const std::string& bytes);
+  int ReceivedCount();
+
+ private:
+  void Reindex();
+  void Exec(const char* sql);
+
+  std::string root_;
+  sqlite3* db_ = nullptr;
+  std::mutex mutex_;
+};
+
+// True for a name that may become one path component (no separators, no "." or "..").
+bool IsSafeName(const std::string& name);
+
+}  // namespace report_server

@@ -1,0 +1,29 @@
+#include "switches.h"
+
+namespace report_server {
+
+void Switches::Set(const std::string& path, const std::map<std::string, std::string>& fields) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (fields.count("clear")) {
+    byPath_.erase(path);
+    return;
+  }
+  Switch& s = byPath_[path];
+  for (const auto& [key, value] : fields) {
+    if (key == "status") s.status = std::stoi(value);
+    else if (key == "html") s.html = value == "true";
+    else if (key == "malformed") s.malformed = value;
+    else if (key == "slow") s.slowMs = std::stoi(value);
+    else if (key == "busy") s.busy = value == "true";
+    else if (key == "deflate") s.deflate = value == "on" || value == "true";
+    else if (key == "auth") s.auth = value;
+  }
+}
+
+Switch Switches::For(const std::string& path) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = byPath_.find(path);
+  return it == byPath_.end() ? Switch{} : it->second;
+}
+
+}  // namespace report_server

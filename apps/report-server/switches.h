@@ -1,0 +1,32 @@
+#pragma once
+// Test behaviours of the report server, per path: a status code, an HTML error page instead
+// of the reply format, a malformed reply, a slow reply, "net busy!", deflate, or Basic
+// authentication. Set through "/_test/switch" when the server runs with --test-switches.
+#include <map>
+#include <mutex>
+#include <string>
+
+namespace report_server {
+
+struct Switch {
+  int status = 0;          // answer with this status instead
+  bool html = false;       // an HTML error page
+  std::string malformed;   // "noresult", "unterminated" or "cut" (a body shorter than announced)
+  int slowMs = 0;          // wait before answering
+  bool busy = false;       // a failed reply whose message is "net busy!"
+  bool deflate = false;    // Content-Encoding: deflate
+  std::string auth;        // "user:password": Basic authentication required
+};
+
+class Switches {
+ public:
+  // Sets the fields given (as the form sends them) for a path; "clear" removes the path's.
+  void Set(const std::string& path, const std::map<std::string, std::string>& fields);
+  Switch For(const std::string& path) const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::map<std::string, Switch> byPath_;
+};
+
+}  // namespace report_server

@@ -1,0 +1,192 @@
+#include "model/file/report_file_format.h"
+
+#include <cstdio>
+
+#include "core/key_value.h"
+#include "core/number_text.h"
+#include "core/string_map.h"
+#include "core/strfunc.h"
+#include "core/text_loader.h"
+#include "model/report/audit_item.h"
+#include "platform/text/gbk.h"
+
+namespace tw::model {
+
+namespace {
+
+constexpr uint8_t kDefaultLayoutByte = 79;
+constexpr uint32_t kWhite = 0x00FFFFFF;
+constexpr uint8_t kNoLineStyle = 5;
+constexpr const char* kDefaultFontName = "宋体";
+// The only further attributes an audit item keeps.
+constexpr const char* kAuditNoteNames[] = {"AUDITNOTE", "AUDITNOTE1", "AUDITNOTE2", "AUDITNOTE3",
+                                           "AUDITNOTE4"};
+
+std::string Esc(std::string_view s) { return core::EscapeAttrValue(s); }
+std::string Unesc(std::string_view s) { return core::UnescapeAttrValue(s); }
+
+void SetAttr(std::string* attrs, std::string_view name, std::string_view value) {
+  core::SetSepValue(attrs, name, value, core::kAttrSpec);
+}
+std::string Attr(std::string_view attrs, std::string_view name) {
+  return core::TTextLoader::GetAttr(attrs, name, "");
+}
+const char* BoolText(bool b) { return b ? "true" : "false"; }
+
+}  // namespace
+
+bool TypeHasLength(std::string_view t) {
+  return t.size() == 1 && std::string_view("ACDGILMNST").find(t[0]) != std::string_view::npos;
+}
+
+std::string FontStyleLetters(uint8_t style) {
+  std::string s;
+  if (style & kFontBold) s += 'B';
+  if (style & kFontItalic) s += 'I';
+  if (style & kFontUnderline) s += 'U';
+  if (style & kFontStrikeOut) s += 'S';
+  return s;
+}
+
+uint32_t ParseDecimalColor(std::string_view text, uint32_t def) {
+  int v = 0;
+  if (!core::TryParseInt(text, &v)) return def;
+  return static_cast<uint32_t>(v);
+}
+
+std::string StyleLine(const TCellStyle& style) {
+  return "fn=" + style.FontName() + ";sz=" + std::to_string(style.fontSize) +
+         ";stl=" + FontStyleLetters(style.fontStyle) +
+         ";cl=" + std::to_string(static_cast<int32_t>(style.fontColor)) +
+         ";lo=" + std::to_string(style.textFormat) +
+         ";bkcl=" + std::to_string(static_cast<int32_t>(style.bkColor));
+}
+
+TCellStyle ParseStyleLine(std::string_view line, const TColorParser& parseColor) {
+  TCellStyle style{};
+  std::string name = core::GetParam(line, "fn");
+  if (name.empty()) name = kDefaultFontName;
+  style.SetFontName(core::CopyWholeChars(name, 0, static_cast<int>(kStyleFontNameBytes)));
+  style.fontSize = core::ParseIntDef(core::GetParam(line, "sz"), 9);
+  std::string letters = core::GetParam(line, "stl");
+  uint8_t bits = 0;
+  if (letters.find('B') != std::string::npos) bits |= kFontBold;
+  if (letters.find('I') != std::string::npos) bits |= kFontItalic;
+  if (letters.find('U') != std::string::npos) bits |= kFontUnderline;
+  if (letters.find('S') != std::string::npos) bits |= kFontStrikeOut;
+  style.fontStyle = bits;
+  style.fontColor = parseColor(core::GetParam(line, "cl"), 0);
+  style.textFormat =
+      static_cast<uint8_t>(core::ParseIntDef(core::GetParam(line, "lo"), kDefaultLayoutByte));
+  style.bkColor = parseColor(core::GetParam(line, "bkcl"), kWhite);
+  return style;
+}
+
+std::string BorderLine(const view::TBorderLine& side) {
+  return "cl=" + std::to_string(static_cast<int32_t>(side.Color)) +
+         ";stl=" + std::to_string(side.PenStyle) + ";w=" + std::to_string(side.Width) +
+         ";spstl=" + std::to_string(side.Double);
+}
+
+view::TBorderLine ParseBorderLine(std::string_view line, const TColorParser& parseColor) {
+  view::TBorderLine side;
+  side.Color = parseColor(core::GetParam(line, "cl"), 0);
+  side.PenStyle = static_cast<uint8_t>(core::ParseIntDef(core::GetParam(line, "stl"), 0));
+  side.Width = side.PenStyle == kNoLineStyle
+                   ? 0
+                   : static_cast<uint8_t>(core::ParseIntDef(core::GetParam(line, "w"), 1));
+  side.Double = static_cast<uint8_t>(core::ParseIntDef(core::GetParam(line, "spstl"), 0));
+  return side;
+}
+
+view::TBorderLine DefaultBorderSide() {
+  view::TBorderLine side;
+  side.Width = 1;
+  return side;
+}
+
+std::string AuditItemAttributes(const TAuditItem& item) {
+  std::string a;
+  SetAttr(&a, "zz", item.zz);
+  SetAttr(&a, "hz", Esc(item.hz));
+  SetAttr(&a, "note", Esc(item.note));
+  SetAttr(&a, "kind", std::to_string(item.kind));
+  SetAttr(&a, "level", std::to_string(item.level));
+  SetAttr(&a, "inform", BoolText(item.inform));
+  SetAttr(&a, "interrow", BoolText(item.interrow));
+  SetAttr(&a, "lzz", item.lzz);
+  SetAttr(&a, "rzz", item.rzz);
+  SetAttr(&a, "lhz", Esc(item.lhz));
+  SetAttr(&a, "rhz", Esc(item.rhz));
+  SetAttr(&a, "refcells", Esc(item.refcells));
+  SetAttr(&a, "audittag", Esc(item.AuditTag()));
+  SetAttr(&a, "canEditAuditNote", Esc(BoolText(item.canEditAuditNote)));
+  SetAttr(&a, "infodetail", Esc(item.InfoDetail().tostring()));
+  SetAttr(&a, "lastupdate", Esc(item.lastupdate));
+  const core::TStringMap& extras = item.Extras();
+  for (int i = 0; i < extras.count(); ++i)
+    SetAttr(&a, text::AnsiUpperCase(extras.getValueName(i)), extras.getValue(i));
+  return a;
+}
+
+std::unique_ptr<TAuditItem> ParseAuditItem(std::string_view attrs) {
+  auto item = std::make_unique<TAuditItem>();
+  item->zz = Attr(attrs, "zz");
+  item->hz = Unesc(Attr(attrs, "hz"));
+  item->note = Unesc(Attr(attrs, "note"));
+  item->kind = static_cast<uint8_t>(core::ParseIntDef(Attr(attrs, "kind"), 0));
+  item->level = core::ParseIntDef(Attr(attrs, "level"), item->kind == 0 ? 1 : 0);
+  item->inform = Attr(attrs, "inform") == "true";
+  item->interrow = Attr(attrs, "interrow") == "true";
+  item->lzz = Attr(attrs, "lzz");
+  item->rzz = Attr(attrs, "rzz");
+  item->lhz = Unesc(Attr(attrs, "lhz"));
+  item->rhz = Unesc(Attr(attrs, "rhz"));
+  item->refcells = Unesc(Attr(attrs, "refcells"));
+  item->SetAuditTag(Unesc(Attr(attrs, "audittag")));
+  item->canEditAuditNote = text::AnsiUpperCase(Unesc(Attr(attrs, "canEditAuditNote"))) == "TRUE";
+  item->InfoDetail().mergeStr(Unesc(Attr(attrs, "infodetail")));
+  item->lastupdate = Unesc(Attr(attrs, "lastupdate"));
+  for (const char* name : kAuditNoteNames) {
+    std::string value = Attr(attrs, name);
+    if (!value.empty()) item->Extras().setValue(name, value);
+  }
+  return item;
+}
+
+std::string AuditSubItemLine(const TAuditItem& sub) {
+  std::string s;
+  core::PutParam(&s, "zz", sub.zz);
+  core::PutParam(&s, "hz", Esc(sub.hz));
+  core::PutParam(&s, "lzz", sub.lzz);
+  core::PutParam(&s, "rzz", sub.rzz);
+  core::PutParam(&s, "lhz", Esc(sub.lhz));
+  core::PutParam(&s, "rhz", Esc(sub.rhz));
+  core::PutParam(&s, "exphash", sub.exphash);
+  return s;
+}
+
+std::unique_ptr<TAuditItem> ParseAuditSubItem(std::string_view line) {
+  auto sub = std::make_unique<TAuditItem>();
+  sub->zz = core::GetParam(line, "zz");
+  sub->hz = Unesc(core::GetParam(line, "hz"));
+  sub->lzz = core::GetParam(line, "lzz");
+  sub->rzz = core::GetParam(line, "rzz");
+  sub->lhz = Unesc(core::GetParam(line, "lhz"));
+  sub->rhz = Unesc(core::GetParam(line, "rhz"));
+  sub->exphash = core::GetParam(line, "exphash");
+  return sub;
+}
+
+void AppendRetainedBlock(std::string* retained, std::string_view startLine,
+                         std::string_view content) {
+  retained->append("\r\n");
+  retained->append(startLine);
+  if (core::TTextLoader::IsEmptyTag(startLine)) return;  // complete in itself
+  retained->append("\r\n");
+  retained->append(content);
+  if (!core::endWith(content, "\r\n")) retained->append("\r\n");
+  retained->append(core::TTextLoader::MakeEndTag(startLine));
+}
+
+}  // namespace tw::model

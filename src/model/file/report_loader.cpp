@@ -1,0 +1,326 @@
+#include "model/file/report_loader.h"
+
+#include "core/exception.h"
+#include "core/key_value.h"
+#include "core/number_text.h"
+#include "core/stream_funcs.h"
+#include "core/text_loader.h"
+#include "model/cell.h"
+#include "model/file/report_file_format.h"
+#include "model/prop_text.h"
+#include "platform/text/gbk.h"
+#include "platform/vcl/file_io.h"
+#include "platform/vcl/memory_stream.h"
+
+namespace tw::model {
+
+namespace {
+
+using core::TTextLoader;
+
+constexpr int kDefaultRowHeight = 30;
+constexpr int kDefaultColWidth = 50;
+
+// A decimal that must be there, raising the conversion's message otherwise.
+int RequiredInt(const std::string& text) {
+  int v = 0;
+  if (!core::TryParseInt(text, &v)) throw core::Exception("'" + text + "' is not a valid integer value");
+  return v;
+}
+
+// Values of a ";"-ended list, one per grid row or column; pieces that are missing, no number or
+// beyond 16 bits take the default.
+std::vector<int> ReadSizes(const std::string& list, int count, int def) {
+  std::vector<std::string> pieces;
+  core::SplitToArray(&pieces, list, ";");
+  std::vector<int> sizes(static_cast<size_t>(count), def);
+  for (size_t i = 0; i < sizes.size() && i < pieces.size(); ++i) {
+    int v = core::ParseIntDef(pieces[i], def);
+    sizes[i] = (v < -32768 || v > 32767) ? def : v;
+  }
+  return sizes;
+}
+
+// A length text "length[.decimals]": the decimals must be a number when a "." is there; the
+// length must be one only when lengthRequired, else it defaults to 0.
+void ReadLengthText(const std::string& text, bool lengthRequired, int* length, int* decimals) {
+  auto [len, dec] = core::SplitAtChar(text, '.');
+  *length = lengthRequired ? RequiredInt(len) : core::ParseIntDef(len, 0);
+  *decimals = text.find('.') == std::string::npos ? 0 : RequiredInt(dec);
+}
+
+bool AtEnd(vcl::TStream& stream) { return stream.Position() >= stream.Size(); }
+
+}  // namespace
+
+TAbstractReportLoader::TAbstractReportLoader() = default;
+TAbstractReportLoader::~TAbstractReportLoader() = default;
+
+void TAbstractReportLoader::LoadFromFile(const std::string& fileName) {
+  vcl::TMemoryStream stream;
+  stream.LoadFromFile(fileName);
+  stream.SetPosition(0);
+  LoadFromStream(stream);
+}
+
+void TAbstractReportLoader::LoadFromStream(vcl::TStream& stream) {
+  Stream_ = &stream;
+  RowCount_ = ColCount_ = 0;
+  ForgetReport();
+  try {
+    try {
+      ReadHead();
+    } catch (const std::exception& e) {
+      throw core::Exception(std::string(e.what()) + kBadReportFormat);
+    }
+    while (!AtEnd(stream)) {
+      std::string line = TrimText(core::readLine(stream));
+      if (line.empty() || !TTextLoader::IsStartTag(line)) continue;
+      HandleSection(line);
+    }
+    EndLoad();
+  } catch (...) {
+    ForgetReport();
+    Stream_ = nullptr;
+    throw;
+  }
+  Stream_ = nullptr;
+}
+
+void TAbstractReportLoader::ReadHead() {
+  // The head's own refusals carry no message: the format suffix says it all.
+  if (core::readLine(Stream()) != "<head>") throw core::Exception("");
+  std::string head = core::readLineUtil(Stream(), "</head>", false);
+  if (core::GetSepValue(head, "ID", "") != kReportFileId) throw core::Exception("");
+  std::string type = core::GetSepValue(head, "type", "");
+  if (!CreateReport(type)) throw core::Exception(kUnknownReportType + type);
+  SetHead(core::GetSepValue(head, "name", ""), core::GetSepValue(head, "caption", ""), head,
+          core::GetSepValue(head, "hash", ""), core::GetSepValue(head, "grp", ""),
+          core::GetSepValue(head, "alias", ""));
+}
+
+void TAbstractReportLoader::HandleSection(const std::string& line) {
+  std::string attrs = TTextLoader::GetTagBody(line);
+  if (TTextLoader::IsTag(line, "<style>")) {
+    ReadStyles(attrs);
+  } else if (TTextLoader::IsTag(line, "<option>")) {
+    ReadOption(attrs);
+  } else if (TTextLoader::IsTag(line, "<audit>")) {
+    ReadAuditSection();
+  } else if (TTextLoader::IsTag(line, "<exp>")) {
+    ReadExpSection();
+  } else if (TTextLoader::IsTag(line, "<border>")) {
+    ReadBorders(attrs);
+  } else if (TTextLoader::IsTag(line, "<body>")) {
+    ReadBody(line);
+  } else if (TTextLoader::IsTag(line, "<tarnwells>")) {
+    ReadCharts();
+  } else if (!ClaimSection(line, attrs)) {
+    // A self-closing tag is complete in itself and opens no block.
+    KeepSection(line, TTextLoader::IsEmptyTag(line) ? std::string()
+                                                    : ReadBlock(TTextLoader::MakeEndTag(line)));
+  }
+}
+
+void TAbstractReportLoader::ForEachLine(std::string_view endTag,
+                                        const std::function<void(const std::string&)>& fn) {
+  for (;;) {
+    if (AtEnd(Stream())) throw core::Exception("Eof");
+    std::string line = core::readLine(Stream());
+    if (TrimText(line) == endTag) return;
+    fn(line);
+  }
+}
+
+std::string TAbstractReportLoader::ReadBlock(std::string_view endTag) {
+  std::string out;
+  bool first = true;
+  ForEachLine(endTag, [&](const std::string& line) {
+    if (!first) out += "\r\n";
+    out += line;
+    first = false;
+  });
+  return out;
+}
+
+void TAbstractReportLoader::ReadCharts() { AddCharts(ReadBlock("</tarnwells>")); }
+
+uint32_t TAbstractReportLoader::ParseColor(std::string_view text, uint32_t def) {
+  return ParseDecimalColor(text, def);
+}
+
+void TAbstractReportLoader::ReadStyles(const std::string& /*attrs*/) {
+  Styles_.clear();
+  auto parse = [this](std::string_view t, uint32_t d) { return ParseColor(t, d); };
+  ForEachLine("</style>", [&](const std::string& line) {
+    Styles_.push_back(ParseStyleLine(line, parse));
+  });
+}
+
+void TAbstractReportLoader::ReadBorders(const std::string& /*attrs*/) {
+  Borders_.clear();
+  auto parse = [this](std::string_view t, uint32_t d) { return ParseColor(t, d); };
+  ForEachLine("</border>", [&](const std::string& line) {
+    Borders_.push_back(ParseBorderLine(line, parse));
+  });
+  BordersRead();
+}
+
+void TAbstractReportLoader::ReadOption(const std::string& /*attrs*/) {
+  SetOption(ReadBlock("</option>"));
+}
+
+std::unique_ptr<TAuditItem> TAbstractReportLoader::ReadAuditItem(const std::string& attrs,
+                                                                 bool selfClosing) {
+  std::unique_ptr<TAuditItem> item = ParseAuditItem(attrs);
+  if (selfClosing) return item;
+  // Every line up to the end tag first, then the sub-items in that order.
+  std::vector<std::string> lines;
+  ForEachLine("</item>", [&](const std::string& line) { lines.push_back(line); });
+  for (const std::string& line : lines) item->SubItems().Add(ParseAuditSubItem(line));
+  return item;
+}
+
+void TAbstractReportLoader::ReadAuditSection() {
+  for (;;) {
+    if (AtEnd(Stream())) throw core::Exception("Eof");
+    std::string line = TrimText(core::readLine(Stream()));
+    if (line == "</audit>") return;
+    if (!TTextLoader::IsTag(line, "<item>")) continue;
+    AddAuditItem(ReadAuditItem(TTextLoader::GetTagBody(line), TTextLoader::IsEmptyTag(line)));
+  }
+}
+
+void TAbstractReportLoader::ReadExpSection() {
+  ForEachLine("</exp>", [this](const std::string& line) {
+    TCellExp exp;
+    exp.Exp.Zz = core::GetParam(line, "zz");
+    exp.Exp.Hz = core::UnescapeAttrValue(core::GetParam(line, "hz"));
+    exp.Cond.Zz = core::GetParam(line, "cc_zz");
+    exp.Cond.Hz = core::UnescapeAttrValue(core::GetParam(line, "cc_hz"));
+    exp.Default.Zz = core::GetParam(line, "dv_zz");
+    exp.Default.Hz = core::UnescapeAttrValue(core::GetParam(line, "dv_hz"));
+    AddCellExp(core::GetParam(line, "cl"), core::GetParam(line, "tp"), exp);
+  });
+}
+
+void TAbstractReportLoader::CheckGridSize(const std::string& line, int rows, int cols) const {
+  // A writer puts at least two bytes per row height and column width into the file.
+  int64_t limit = Stream_->Size() / 2;
+  bool bad = rows < 0 || cols < 0 || rows > kMaxGridRows || cols > kMaxGridCols ||
+             rows > limit || cols > limit ||
+             (int64_t{rows} + 1) * (int64_t{cols} + 1) > kMaxGridPositions;
+  if (bad) throw core::Exception(kCellOutsideGrid + line);
+}
+
+void TAbstractReportLoader::ReadBody(const std::string& line) {
+  std::string attrs = TTextLoader::GetTagBody(line);
+  int rows = RequiredInt(TTextLoader::GetAttr(attrs, "rowCount", ""));
+  int cols = RequiredInt(TTextLoader::GetAttr(attrs, "colCount", ""));
+  CheckGridSize(attrs, rows, cols);
+  RowCount_ = rows;
+  ColCount_ = cols;
+  SetSize(rows, cols);
+  for (;;) {
+    std::string item = TrimText(core::readLine(Stream()));
+    if (text::AnsiSameText(item, "</body>")) return;
+    if (TTextLoader::IsTag(item, "<cl>")) {
+      ReadCellLine(item);
+    } else if (TTextLoader::IsTag(item, "<hd>")) {
+      ReadHeaderLine(item);
+    } else if (TTextLoader::IsTag(item, "<layout>")) {
+      ReadLayout(item);
+    } else if (TTextLoader::IsTag(item, "<row>") || TTextLoader::IsTag(item, "<col>")) {
+      std::string endTag = TTextLoader::MakeEndTag(item);
+      AddRowColBlock(item + "\r\n" + ReadBlock(endTag) + "\r\n" + endTag);
+    } else {
+      KeepSection(item, TTextLoader::IsEmptyTag(item)
+                            ? std::string()
+                            : ReadBlock(TTextLoader::MakeEndTag(item)));
+    }
+  }
+}
+
+void TAbstractReportLoader::ReadLayout(const std::string& line) {
+  std::string attrs = TTextLoader::GetTagBody(line);
+  TReportLayout layout;
+  layout.left = core::ParseIntDef(TTextLoader::GetAttr(attrs, "left", "50"), 50);
+  layout.top = core::ParseIntDef(TTextLoader::GetAttr(attrs, "top", "50"), 50);
+  std::string block = ReadBlock("</layout>");
+  layout.rowHeights =
+      ReadSizes(core::GetSepValue(block, "rowheights", ""), RowCount_, kDefaultRowHeight);
+  layout.colWidths =
+      ReadSizes(core::GetSepValue(block, "colwidths", ""), ColCount_, kDefaultColWidth);
+  SetLayout(layout);
+}
+
+int TAbstractReportLoader::StyleIndexOrZero(int index) const {
+  return index >= 0 && static_cast<size_t>(index) < Styles_.size() ? index : 0;
+}
+
+void TAbstractReportLoader::ReadCellLine(const std::string& line) {
+  std::string attrs = TTextLoader::GetTagBody(line);
+  int r = RequiredInt(TTextLoader::GetAttr(attrs, "r", ""));
+  int c = RequiredInt(TTextLoader::GetAttr(attrs, "c", ""));
+  int w = core::ParseIntDef(TTextLoader::GetAttr(attrs, "w", "1"), 1);
+  int h = core::ParseIntDef(TTextLoader::GetAttr(attrs, "h", "1"), 1);
+  if (r < 0 || c < 0 || w < 1 || h < 1 || int64_t{r} + h > RowCount_ ||
+      int64_t{c} + w > ColCount_)
+    throw core::Exception(kCellOutsideGrid + attrs);
+  std::string type = TTextLoader::GetAttr(attrs, "t", "");
+  int length = 0, decimals = 0;
+  if (TypeHasLength(type))
+    ReadLengthText(TTextLoader::GetAttr(attrs, "l", ""), false, &length, &decimals);
+  std::string border = TTextLoader::GetAttr(attrs, "b", "0,0");
+  int style = StyleIndexOrZero(core::ParseIntDef(TTextLoader::GetAttr(attrs, "stl", "0"), 0));
+  std::string prop = ReadBlock("</cl>");
+  AddCell(r, c, h, w, type, length, decimals, style, border, prop);
+}
+
+void TAbstractReportLoader::ReadHeaderLine(const std::string& line) {
+  std::string attrs = TTextLoader::GetTagBody(line);
+  int x = core::ParseIntDef(TTextLoader::GetAttr(attrs, "x", "0"), 0);
+  int y = core::ParseIntDef(TTextLoader::GetAttr(attrs, "y", "0"), 0);
+  int w = core::ParseIntDef(TTextLoader::GetAttr(attrs, "w", "100"), 100);
+  int h = core::ParseIntDef(TTextLoader::GetAttr(attrs, "h", "40"), 40);
+  int style = StyleIndexOrZero(core::ParseIntDef(TTextLoader::GetAttr(attrs, "stl", "0"), 0));
+  std::string name = TTextLoader::GetAttr(attrs, "nm", "");
+  std::string type = TTextLoader::GetAttr(attrs, "t", "");
+  int length = 0, decimals = 0;
+  if (TypeHasLength(type))
+    ReadLengthText(TTextLoader::GetAttr(attrs, "l", ""), true, &length, &decimals);
+  std::string prop = ReadBlock("</hd>");
+  AddHeader({x, y, x + w, y + h}, style, type, length, decimals, prop, name);
+}
+
+view::TBorderLine TAbstractReportLoader::GetBorder(int index) const {
+  if (index < 0 || static_cast<size_t>(index) >= Borders_.size()) return DefaultBorderSide();
+  return Borders_[static_cast<size_t>(index)];
+}
+
+std::array<view::TBorderLine, 4> TAbstractReportLoader::ParseBorderText(
+    std::string_view text) const {
+  size_t cursor = 0;
+  std::array<view::TBorderLine, 4> sides;
+  for (int i = 0; i < 3; ++i)
+    sides[static_cast<size_t>(i)] =
+        GetBorder(core::ParseIntDef(core::NextQuotedField(text, &cursor, ',', '"'), 0));
+  sides[3] = cursor == std::string_view::npos
+                 ? sides[2]
+                 : GetBorder(core::ParseIntDef(core::NextQuotedField(text, &cursor, ',', '"'), 0));
+  return sides;
+}
+
+void TAbstractReportLoader::ForEachMaxBorder(
+    std::string_view text,
+    const std::function<void(int side, const view::TBorderLine&)>& callback) const {
+  std::vector<std::string> fields;
+  size_t cursor = 0;
+  while (cursor != std::string_view::npos && fields.size() <= 4)
+    fields.push_back(core::NextQuotedField(text, &cursor, ',', '"'));
+  if (fields.size() != 4) return;
+  for (int side = 0; side < 4; ++side)
+    callback(side, GetBorder(core::ParseIntDef(fields[static_cast<size_t>(side)], 0)));
+}
+
+}  // namespace tw::model

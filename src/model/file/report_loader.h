@@ -1,0 +1,159 @@
+#pragma once
+// TAbstractReportLoader reads a report file and turns it into calls of overridable operations;
+// the report model supplies the report and what becomes of each value. The file is a
+// line-per-tag text in GBK: head, styles, borders, option text, audit items, body (layout,
+// cells, headers), formulas, and further blocks that are claimed, kept or retained.
+//
+// A load either returns with the report complete or raises; on a failure the loader has
+// forgotten the report under construction (ForgetReport) and the caller gets none. Every count,
+// position and length read is checked against the grid and the data, so a damaged or crafted
+// file cannot make the loader read past its end or size a grid beyond what the file can hold.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/defs/style_pool.h"
+#include "model/report/audit_item.h"
+#include "view/draw/draw_types.h"
+
+namespace vcl {
+class TStream;
+}
+
+namespace tw::model {
+
+struct TCellExp;
+
+// The origin of the grid and one row height and column width per grid row and column.
+struct TReportLayout {
+  int left = 50;
+  int top = 50;
+  std::vector<int> rowHeights;
+  std::vector<int> colWidths;
+};
+
+// A header's rectangle in pixels of the drawn report.
+struct THeaderRect {
+  int left = 0, top = 0, right = 0, bottom = 0;
+};
+
+class TAbstractReportLoader {
+ public:
+  // Grids beyond these sizes are refused as damaged.
+  static constexpr int kMaxGridRows = 1000000;
+  static constexpr int kMaxGridCols = 16384;
+  static constexpr int64_t kMaxGridPositions = int64_t{1} << 22;
+
+  TAbstractReportLoader();
+  virtual ~TAbstractReportLoader();
+  TAbstractReportLoader(const TAbstractReportLoader&) = delete;
+  TAbstractReportLoader& operator=(const TAbstractReportLoader&) = delete;
+
+  // Reads the whole file into memory, then LoadFromStream.
+  void LoadFromFile(const std::string& fileName);
+  // Reads one report from the stream's position. Head failures raise their message followed by
+  // CR LF and "非法报表格式！"; later failures pass on unchanged.
+  void LoadFromStream(vcl::TStream& stream);
+
+  // The border record of an index; the default side outside the border section.
+  view::TBorderLine GetBorder(int index) const;
+  // The four side records of a border text: fields separated by "," (may be quoted), the first
+  // three always, the fourth only when text is left (else it repeats the third).
+  std::array<view::TBorderLine, 4> ParseBorderText(std::string_view text) const;
+  // Calls back with side 0..3 and the record of each index; nothing unless the text holds
+  // exactly four fields.
+  void ForEachMaxBorder(std::string_view text,
+                        const std::function<void(int side, const view::TBorderLine&)>& callback)
+      const;
+
+  const std::vector<TCellStyle>& Styles() const { return Styles_; }
+  const std::vector<view::TBorderLine>& Borders() const { return Borders_; }
+  int RowCount() const { return RowCount_; }
+  int ColCount() const { return ColCount_; }
+
+ protected:
+  // Dispatches one trimmed top-level start-tag line.
+  virtual void HandleSection(const std::string& line);
+  virtual void SetHead(const std::string& name, const std::string& caption,
+                       const std::string& headText, const std::string& hash,
+                       const std::string& group, const std::string& alias) = 0;
+  virtual void SetOption(const std::string& optionText) = 0;
+  virtual void AddHeader(const THeaderRect& rect, int styleIndex, const std::string& typeLetter,
+                         int length, int decimals, const std::string& propText,
+                         const std::string& name) = 0;
+  virtual void AddCell(int row, int col, int rowSpan, int colSpan, const std::string& typeLetter,
+                       int length, int decimals, int styleIndex, const std::string& borderText,
+                       const std::string& propText) = 0;
+  virtual void AddAuditItem(std::unique_ptr<TAuditItem> item) = 0;
+  // Called after the border section.
+  virtual void BordersRead() {}
+  // One formula line: the cell name, its type (unused by the model) and the three formulas.
+  virtual void AddCellExp(const std::string& cellName, const std::string& type,
+                          const TCellExp& exp) = 0;
+  // A "<row>" or "<col>" block of the body: start line, CR LF, content, CR LF, end tag.
+  virtual void AddRowColBlock(const std::string& block) { (void)block; }
+
+  // The stream stands after the "<tarnwells>" line: reads the block up to "</tarnwells>" and
+  // hands its text to AddCharts.
+  virtual void ReadCharts();
+  virtual void AddCharts(const std::string& text) { (void)text; }
+  // A decimal integer, or def when the text is none.
+  virtual uint32_t ParseColor(std::string_view text, uint32_t def);
+  virtual void ReadStyles(const std::string& attrs);
+  virtual void ReadBorders(const std::string& attrs);
+  // An item from its attribute text; without selfClosing its sub-item lines follow up to
+  // "</item>".
+  virtual std::unique_ptr<TAuditItem> ReadAuditItem(const std::string& attrs, bool selfClosing);
+  // Reads up to "</option>" and calls SetOption.
+  virtual void ReadOption(const std::string& attrs);
+  // True when the overriding reader has read the section itself.
+  virtual bool ClaimSection(const std::string& line, const std::string& attrs) {
+    (void)line;
+    (void)attrs;
+    return false;
+  }
+  // A block that nobody claimed: its start line and content (lines joined by CR LF).
+  virtual void KeepSection(const std::string& line, const std::string& content) {
+    (void)line;
+    (void)content;
+  }
+  virtual void SetSize(int rowCount, int colCount) = 0;
+  virtual void SetLayout(const TReportLayout& layout) = 0;
+  // Makes and keeps the report for a type word; false for a word it does not take.
+  virtual bool CreateReport(const std::string& typeWord) = 0;
+  // Drops the report under construction (before a load and after a failed one).
+  virtual void ForgetReport() = 0;
+  virtual void EndLoad() {}
+
+  vcl::TStream& Stream() const { return *Stream_; }
+  // The lines up to one that equals endTag after trimming; the lines themselves are kept as
+  // they stand. Raises "Eof" when the stream ends first.
+  std::string ReadBlock(std::string_view endTag);
+  // Calls fn with every line (as it stands) up to the one that equals endTag after trimming.
+  void ForEachLine(std::string_view endTag, const std::function<void(const std::string&)>& fn);
+
+ private:
+  void ReadHead();
+  void ReadAuditSection();
+  void ReadExpSection();
+  void ReadBody(const std::string& line);
+  void ReadLayout(const std::string& line);
+  void ReadCellLine(const std::string& line);
+  void ReadHeaderLine(const std::string& line);
+  // Rejects a grid of that size as damaged.
+  void CheckGridSize(const std::string& line, int rows, int cols) const;
+  // The given index when it names a style, else 0.
+  int StyleIndexOrZero(int index) const;
+
+  vcl::TStream* Stream_ = nullptr;
+  int RowCount_ = 0;
+  int ColCount_ = 0;
+  std::vector<TCellStyle> Styles_;
+  std::vector<view::TBorderLine> Borders_;
+};
+
+}  // namespace tw::model

@@ -1,0 +1,256 @@
+// Handle registry, the internet and connection handles, options and errors.
+#include "platform/inet/handles.h"
+
+#include <curl/curl.h>
+
+#include <cstring>
+#include <unordered_map>
+
+namespace inet {
+namespace detail {
+namespace {
+
+std::mutex& RegistryMutex() {
+  static std::mutex m;
+  return m;
+}
+std::unordered_map<Handle*, std::shared_ptr<Handle>>& Registry() {
+  static std::unordered_map<Handle*, std::shared_ptr<Handle>> map;
+  return map;
+}
+
+thread_local DWORD lastError = 0;
+thread_local std::string lastResponseInfo;
+
+void InitCurlOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+}  // namespace
+
+Handle::~Handle() = default;
+
+bool Handle::IsClosed() const {
+  for (const Handle* h = this; h; h = h->parent.get())
+    if (h->closed.load()) return true;
+  return false;
+}
+
+Session* Handle::Root() {
+  Handle* h = this;
+  while (h->parent) h = h->parent.get();
+  return h->kind == Kind::kInternet ? static_cast<Session*>(h) : nullptr;
+}
+
+Connection::~Connection() {
+  if (multi) curl_multi_cleanup(multi);
+}
+
+void Notify(Handle& handle, DWORD status, void* info, DWORD infoLength) {
+  Session* root = handle.Root();
+  INTERNET_STATUS_CALLBACK cb = root ? root->callback.load() : nullptr;
+  if (cb) cb(handle.AsHandle(), handle.context, status, info, infoLength);
+}
+
+HINTERNET Register(std::shared_ptr<Handle> handle) {
+  Handle* raw = handle.get();
+  if (handle->parent) {
+    std::lock_guard<std::mutex> lock(handle->parent->childrenMutex);
+    handle->parent->children.push_back(handle);
+  }
+  std::lock_guard<std::mutex> lock(RegistryMutex());
+  Registry()[raw] = std::move(handle);
+  return raw->AsHandle();
+}
+
+std::shared_ptr<Handle> Lookup(HINTERNET handle) {
+  std::lock_guard<std::mutex> lock(RegistryMutex());
+  auto it = Registry().find(reinterpret_cast<Handle*>(handle));
+  if (it == Registry().end() || it->second->closed.load()) {
+    lastError = ERROR_INVALID_HANDLE;
+    return nullptr;
+  }
+  return it->second;
+}
+
+std::string EffectiveOption(Handle& handle, std::string Handle::*member) {
+  for (Handle* h = &handle; h; h = h->parent.get())
+    if (!(h->*member).empty()) return h->*member;
+  return {};
+}
+
+DWORD EffectiveTimeout(Handle& handle, DWORD Handle::*member, DWORD fallback) {
+  for (Handle* h = &handle; h; h = h->parent.get())
+    if (h->*member != 0) return h->*member;
+  return fallback;
+}
+
+void SetLastResponseInfo(const std::string& text) { lastResponseInfo = text; }
+
+}  // namespace detail
+
+using namespace detail;
+
+DWORD GetLastError() { return detail::lastError; }
+void SetLastError(DWORD error) { detail::lastError = error; }
+
+HINTERNET InternetOpenA(const char* agent, DWORD accessType, const char* proxy,
+                        const char* /*proxyBypass*/, DWORD /*flags*/) {
+  InitCurlOnce();
+  auto session = std::make_shared<Session>();
+  session->agent = agent ? agent : "";
+  session->accessType = accessType;
+  session->proxy = proxy ? proxy : "";
+  if (accessType == INTERNET_OPEN_TYPE_PROXY && session->proxy.empty()) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  return Register(std::move(session));
+}
+
+INTERNET_STATUS_CALLBACK InternetSetStatusCallback(HINTERNET handle,
+                                                   INTERNET_STATUS_CALLBACK callback) {
+  auto session = LookupAs<Session>(handle, Handle::Kind::kInternet);
+  if (!session) return nullptr;
+  return session->callback.exchange(callback);
+}
+
+HINTERNET InternetConnectA(HINTERNET internet, const char* serverName, INTERNET_PORT port,
+                           const char* userName, const char* password, DWORD service,
+                           DWORD /*flags*/, DWORD_PTR context) {
+  auto session = LookupAs<Session>(internet, Handle::Kind::kInternet);
+  if (!session) return nullptr;
+  if (service != INTERNET_SERVICE_HTTP || !serverName || !*serverName) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  auto connection = std::make_shared<Connection>();
+  connection->parent = session;
+  connection->context = context;
+  connection->host = serverName;
+  connection->port = port ? port : INTERNET_DEFAULT_HTTP_PORT;
+  connection->userName = userName ? userName : "";
+  connection->password = password ? password : "";
+  connection->multi = curl_multi_init();
+  if (!connection->multi) {
+    SetLastError(ERROR_INTERNET_INTERNAL_ERROR);
+    return nullptr;
+  }
+  return Register(std::move(connection));
+}
+
+namespace {
+
+void CloseTree(const std::shared_ptr<Handle>& handle) {
+  std::vector<std::weak_ptr<Handle>> children;
+  {
+    std::lock_guard<std::mutex> lock(handle->childrenMutex);
+    children.swap(handle->children);
+  }
+  for (auto& weak : children)
+    if (auto child = weak.lock()) CloseTree(child);
+  if (handle->closed.exchange(true)) return;
+  Notify(*handle, INTERNET_STATUS_HANDLE_CLOSING);
+  std::lock_guard<std::mutex> lock(RegistryMutex());
+  Registry().erase(handle.get());
+}
+
+}  // namespace
+
+BOOL InternetCloseHandle(HINTERNET handle) {
+  std::shared_ptr<Handle> h = Lookup(handle);
+  if (!h) return 0;
+  CloseTree(h);
+  return 1;
+}
+
+BOOL InternetSetOptionA(HINTERNET handle, DWORD option, const void* buffer, DWORD /*length*/) {
+  std::shared_ptr<Handle> h = Lookup(handle);
+  if (!h) return 0;
+  if (!buffer) return Fail(ERROR_INVALID_PARAMETER);
+  auto dword = [&] { DWORD v; std::memcpy(&v, buffer, sizeof v); return v; };
+  auto text = [&] { return std::string(static_cast<const char*>(buffer)); };
+  switch (option) {
+    case INTERNET_OPTION_CONNECT_TIMEOUT: h->connectTimeout = dword(); return 1;
+    case INTERNET_OPTION_SEND_TIMEOUT:
+    case INTERNET_OPTION_RECEIVE_TIMEOUT:
+    case INTERNET_OPTION_DATA_SEND_TIMEOUT:
+    case INTERNET_OPTION_DATA_RECEIVE_TIMEOUT:
+    case INTERNET_OPTION_TIMEOUT_49: h->receiveTimeout = dword(); return 1;
+    case INTERNET_OPTION_USERNAME: h->userName = text(); return 1;
+    case INTERNET_OPTION_PASSWORD: h->password = text(); return 1;
+    case INTERNET_OPTION_PROXY_USERNAME: h->proxyUserName = text(); return 1;
+    case INTERNET_OPTION_PROXY_PASSWORD: h->proxyPassword = text(); return 1;
+    // Kept so that a query answers it; it never loosens a certificate check.
+    case INTERNET_OPTION_SECURITY_FLAGS: h->securityFlags = dword(); return 1;
+    default: return Fail(ERROR_INTERNET_INVALID_OPTION);
+  }
+}
+
+BOOL InternetQueryOptionA(HINTERNET handle, DWORD option, void* buffer, DWORD* length) {
+  std::shared_ptr<Handle> h = Lookup(handle);
+  if (!h) return 0;
+  if (!length) return Fail(ERROR_INVALID_PARAMETER);
+  DWORD value = 0;
+  switch (option) {
+    case INTERNET_OPTION_SECURITY_FLAGS: value = h->securityFlags; break;
+    case INTERNET_OPTION_CONNECT_TIMEOUT: value = h->connectTimeout; break;
+    case INTERNET_OPTION_RECEIVE_TIMEOUT: value = h->receiveTimeout; break;
+    default: return Fail(ERROR_INTERNET_INVALID_OPTION);
+  }
+  if (!buffer || *length < sizeof value) {
+    *length = sizeof value;
+    return Fail(ERROR_INSUFFICIENT_BUFFER);
+  }
+  std::memcpy(buffer, &value, sizeof value);
+  *length = sizeof value;
+  return 1;
+}
+
+BOOL InternetGetLastResponseInfoA(DWORD* error, char* buffer, DWORD* length) {
+  if (!length) return Fail(ERROR_INVALID_PARAMETER);
+  if (error) *error = 0;
+  const std::string& info = detail::lastResponseInfo;
+  if (!buffer || *length <= info.size()) {
+    *length = static_cast<DWORD>(info.size() + 1);
+    return Fail(ERROR_INSUFFICIENT_BUFFER);
+  }
+  std::memcpy(buffer, info.c_str(), info.size() + 1);
+  *length = static_cast<DWORD>(info.size());
+  return 1;
+}
+
+const char* InternetErrorMessage(DWORD error) {
+  switch (error) {
+    case ERROR_INVALID_HANDLE: return "The handle is invalid.";
+    case ERROR_INVALID_PARAMETER: return "The parameter is incorrect.";
+    case ERROR_INSUFFICIENT_BUFFER: return "The data area passed to a system call is too small.";
+    case ERROR_CANCELLED: return "The operation was canceled by the user.";
+    case ERROR_INTERNET_TIMEOUT: return "The operation timed out";
+    case ERROR_INTERNET_EXTENDED_ERROR: return "An extended error was returned from the server.";
+    case ERROR_INTERNET_INTERNAL_ERROR: return "An internal error occurred.";
+    case ERROR_INTERNET_INVALID_URL: return "The URL is invalid.";
+    case ERROR_INTERNET_UNRECOGNIZED_SCHEME: return "The URL does not use a recognized protocol";
+    case ERROR_INTERNET_NAME_NOT_RESOLVED: return "The server name or address could not be resolved";
+    case ERROR_INTERNET_INVALID_OPTION: return "The option is invalid.";
+    case ERROR_INTERNET_INCORRECT_PASSWORD: return "The password is incorrect.";
+    case ERROR_INTERNET_OPERATION_CANCELLED: return "The operation was canceled";
+    case ERROR_INTERNET_INCORRECT_HANDLE_STATE:
+      return "The operation is not valid for the state of the handle.";
+    case ERROR_INTERNET_CANNOT_CONNECT: return "A connection with the server could not be established";
+    case ERROR_INTERNET_CONNECTION_ABORTED: return "The connection with the server was terminated abnormally";
+    case ERROR_INTERNET_CONNECTION_RESET: return "The connection with the server was reset";
+    case ERROR_INTERNET_FORCE_RETRY: return "The request must be sent again.";
+    case ERROR_INTERNET_SEC_CERT_DATE_INVALID: return "The certificate is expired or not yet valid.";
+    case ERROR_INTERNET_SEC_CERT_CN_INVALID: return "The certificate's name does not match the server.";
+    case ERROR_INTERNET_INVALID_CA: return "The certificate authority is invalid or incorrect";
+    case ERROR_INTERNET_SEC_CERT_ERRORS: return "The certificate has errors.";
+    case ERROR_INTERNET_SECURITY_CHANNEL_ERROR: return "A security channel error occurred.";
+    case ERROR_HTTP_HEADER_NOT_FOUND: return "The requested header could not be located";
+    case ERROR_HTTP_INVALID_SERVER_RESPONSE: return "The server response could not be parsed";
+    default: return "";
+  }
+}
+
+}  // namespace inet

@@ -1,0 +1,512 @@
+#include "server/http/http_session.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "core/critical_section.h"
+#include "core/exception.h"
+#include "core/net_functions.h"
+#include "core/zlib_stream.h"
+#include "platform/inet/wininet.h"
+#include "platform/vcl/file_stream.h"
+#include "platform/vcl/memory_stream.h"
+#include "platform/vcl/string_stream.h"
+#include "platform/win/messages.h"
+#include "platform/win/window.h"
+
+namespace tw::server {
+namespace {
+
+using core::Exception;
+using namespace inet;
+
+constexpr const char* kAgent =
+    "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0; Assistant 1.0.2.4; Vostrel client)";
+constexpr DWORD kChunkSize = 6144;
+constexpr DWORD kBlockSize = 65536;
+constexpr DWORD kDialogFlags = FLAGS_ERROR_UI_FILTER_FOR_ERRORS |
+                               FLAGS_ERROR_UI_FLAGS_CHANGE_OPTIONS |
+                               FLAGS_ERROR_UI_FLAGS_GENERATE_DATA;
+
+std::string Upper(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return s;
+}
+
+// The text of a network error code: empty for a cancel, the server's extended information for
+// an extended error.
+std::string ErrorText(DWORD code) {
+  if (code == ERROR_INTERNET_OPERATION_CANCELLED) return {};
+  std::string text = InternetErrorMessage(code);
+  if (code == ERROR_INTERNET_EXTENDED_ERROR) {
+    char info[4096] = {};
+    DWORD length = sizeof info;
+    DWORD extended = 0;
+    InternetGetLastResponseInfoA(&extended, info, &length);
+    char head[64];
+    std::snprintf(head, sizeof head, "\r\nExtended error:%u - ", extended);
+    text += head + std::string(info) + "\r\n";
+  }
+  if (text.empty()) text = "System error " + std::to_string(code);
+  return text;
+}
+
+bool QueryText(HINTERNET request, DWORD level, DWORD size, std::string* out) {
+  std::string buffer(size, '\0');
+  DWORD length = size;
+  if (!HttpQueryInfoA(request, level, buffer.data(), &length, nullptr)) return false;
+  buffer.resize(length);
+  *out = buffer;
+  return true;
+}
+
+// The value of a header in a raw header text (name without regard to case, ": " after it).
+bool RawHeaderValue(const std::string& raw, const std::string& name, std::string* value) {
+  std::string upperRaw = Upper(raw);
+  std::string key = Upper(name) + ": ";
+  size_t pos = 0;
+  while ((pos = upperRaw.find(key, pos)) != std::string::npos) {
+    if (pos == 0 || raw[pos - 1] == '\n') {
+      size_t start = pos + key.size();
+      size_t end = raw.find("\r\n", start);
+      *value = raw.substr(start, end == std::string::npos ? std::string::npos : end - start);
+      return true;
+    }
+    pos += key.size();
+  }
+  return false;
+}
+
+bool ParseInt64(const std::string& text, int64_t* value) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  long long v = std::strtoll(text.c_str(), &end, 10);
+  if (*end || v < 0) return false;
+  *value = v;
+  return true;
+}
+
+}  // namespace
+
+THttpSession::THttpSession()
+    : request_(std::make_unique<THttpRequest>(this)),
+      lock_(std::make_unique<core::TCriticalSection>()) {}
+
+THttpSession::~THttpSession() {
+  cancelled_ = true;
+  CloseInternet();
+}
+
+void THttpSession::StatusCallback(Handle, uintptr_t context, uint32_t status, void* info,
+                                  uint32_t) {
+  auto* self = reinterpret_cast<THttpSession*>(context);
+  if (!self) return;
+  if (status == INTERNET_STATUS_WAITING) {
+    if (self->pumpMessages_) win::PumpMessages();
+    return;
+  }
+  std::lock_guard<core::TCriticalSection> guard(*self->lock_);
+  self->statusList_.push_back(status);
+  if (status == INTERNET_STATUS_REQUEST_COMPLETE && info) {
+    auto* result = static_cast<INTERNET_ASYNC_RESULT*>(info);
+    if (result->dwResult == 0) self->asyncError_ = result->dwError;
+  }
+}
+
+void THttpSession::requestPageStm(std::string_view url, vcl::TStream& target) {
+  auto wrap = [&](const std::string& message) {
+    char tail[600];
+    std::snprintf(tail, sizeof tail, "\r\nHOST:%s;PORT:%d;URL:", host_.c_str(), port_);
+    return message + tail + std::string(url);
+  };
+  if (busy_.exchange(true)) throw Exception(wrap("net busy!" + runningUrl_));
+  runningUrl_ = url;
+  cancelled_ = false;
+  {
+    std::lock_guard<core::TCriticalSection> guard(*lock_);
+    statusList_.clear();
+    asyncError_ = 0;
+  }
+  struct Idle {
+    THttpSession* s;
+    ~Idle() {
+      s->runningUrl_.clear();
+      s->request_->Clear();
+      s->busy_ = false;
+    }
+  } idle{this};
+  try {
+    RunRequest(url, target);
+  } catch (const Exception& e) {
+    // Whatever call a cancel interrupted, the caller sees the user's cancel.
+    std::string message = cancelled_ ? std::string(core::kCancelMessage) : e.message();
+    if (message.empty() || message == core::kCancelMessage) throw Exception(message);
+    throw Exception(wrap(message));
+  }
+}
+
+std::string THttpSession::requestPageStr(std::string_view url) {
+  vcl::TStringStream stream;
+  requestPageStm(url, stream);
+  return stream.DataString();
+}
+
+void THttpSession::requestPageFile(std::string_view url, std::string_view fileName) {
+  vcl::TFileStream file(fileName, vcl::fmCreate);
+  requestPageStm(url, file);
+}
+
+void THttpSession::RunRequest(std::string_view url, vcl::TStream& target) {
+  CrackUrl(url);
+  ConnectionKey key{host_, port_, https_, useBrowserProxy_, noProxyForLocal_};
+  if (!(key == lastKey_)) CloseRequestHandles();
+  lastKey_ = key;
+  int64_t start = target.Position();
+  try {
+    Connect();
+    Send();
+    ReadReply(target);
+  } catch (...) {
+    bool wasCancelled = cancelled_;
+    CloseRequestHandles();
+    cancelled_ = wasCancelled;
+    throw;
+  }
+  target.SetPosition(start);
+  if (statusCode_ != 200) {
+    char text[512];
+    std::snprintf(text, sizeof text, "HTTP ERROR:%d  %s", statusCode_, statusText_.c_str());
+    throw Exception(text);
+  }
+  if (cancelled_) core::RaiseCancel();
+}
+
+void THttpSession::CrackUrl(std::string_view url) {
+  std::string full(url);
+  if (full.find("://") == std::string::npos) full = (https_ ? "https://" : "http://") + full;
+  char host[256] = {}, path[2048] = {}, extra[2048] = {};
+  URL_COMPONENTSA c;
+  c.lpszHostName = host;
+  c.dwHostNameLength = sizeof host;
+  c.lpszUrlPath = path;
+  c.dwUrlPathLength = sizeof path;
+  c.lpszExtraInfo = extra;
+  c.dwExtraInfoLength = sizeof extra;
+  if (!InternetCrackUrlA(full.c_str(), 0, 0, &c)) {
+    if (GetLastError() == ERROR_INTERNET_UNRECOGNIZED_SCHEME) throw Exception("Invalid protocol");
+    RaiseLastError();
+  }
+  if (c.nScheme != INTERNET_SCHEME_HTTP && c.nScheme != INTERNET_SCHEME_HTTPS)
+    throw Exception("Invalid protocol");
+  https_ = c.nScheme == INTERNET_SCHEME_HTTPS;
+  host_ = host;
+  port_ = c.nPort;
+  path_ = path;
+  extra_ = extra;
+}
+
+void THttpSession::OpenInternet() {
+  if (internet_) return;
+  DWORD access = INTERNET_OPEN_TYPE_PRECONFIG;
+  std::string proxy;
+  if (!useBrowserProxy_) {
+    if (!proxyHost_.empty() && proxyPort_ != 0) proxy = proxyHost_ + ":" + std::to_string(proxyPort_);
+    if (noProxyForLocal_ && core::IsLocalHost(host_)) proxy.clear();
+    access = proxy.empty() ? INTERNET_OPEN_TYPE_DIRECT : INTERNET_OPEN_TYPE_PROXY;
+  }
+  internet_ = InternetOpenA(kAgent, access, proxy.empty() ? nullptr : proxy.c_str(), nullptr,
+                            INTERNET_FLAG_ASYNC);
+  if (!internet_) RaiseLastError();
+  previousCallback_ = reinterpret_cast<void*>(InternetSetStatusCallback(
+      internet_, reinterpret_cast<INTERNET_STATUS_CALLBACK>(&THttpSession::StatusCallback)));
+}
+
+void THttpSession::Connect() {
+  OpenInternet();
+  if (connection_) return;
+  Handle c = InternetConnectA(internet_, host_.c_str(), static_cast<INTERNET_PORT>(port_), "",
+                              "", INTERNET_SERVICE_HTTP, 0, reinterpret_cast<DWORD_PTR>(this));
+  if (!c) RaiseLastError();
+  {
+    std::lock_guard<core::TCriticalSection> guard(*lock_);
+    connection_ = c;
+  }
+  for (DWORD option : {INTERNET_OPTION_CONNECT_TIMEOUT, INTERNET_OPTION_SEND_TIMEOUT,
+                       INTERNET_OPTION_RECEIVE_TIMEOUT, INTERNET_OPTION_DATA_SEND_TIMEOUT,
+                       INTERNET_OPTION_DATA_RECEIVE_TIMEOUT, INTERNET_OPTION_TIMEOUT_49})
+    InternetSetOptionA(c, option, &timeout_, sizeof timeout_);
+  reuseRequest_ = false;
+}
+
+THttpSession::Handle THttpSession::RequestHandle() {
+  std::lock_guard<core::TCriticalSection> guard(*lock_);
+  return requestHandle_;
+}
+
+void THttpSession::Send() {
+  while (!SendOnce()) {
+    DWORD error = GetLastError();
+    if (error != ERROR_INTERNET_INVALID_CA) RaiseLastError();
+    // The user may trust the server's certificate (for this host only); then send again.
+    if (InternetErrorDlg(win::GetActiveWindow(), RequestHandle(), error, kDialogFlags,
+                         nullptr) != ERROR_SUCCESS)
+      throw Exception("证书验证失败!");
+    reuseRequest_ = false;
+  }
+}
+
+bool THttpSession::SendOnce() {
+  if (OnBeforeSend) OnBeforeSend(this);
+  std::string method = request_->GetMethod();
+  bool post = method == "POST";
+  std::string extra = extra_;
+  std::string fields = request_->Form().EncodeFields();
+  if (!post && !fields.empty()) extra += (extra.find('?') != std::string::npos ? "&" : "?") + fields;
+  Handle request = RequestHandle();
+  if (!reuseRequest_ && request) {
+    InternetCloseHandle(request);
+    std::lock_guard<core::TCriticalSection> guard(*lock_);
+    requestHandle_ = request = nullptr;
+  }
+  if (!request) {
+    const char* accept[] = {"*/*", nullptr};
+    std::string object = path_ + extra;
+    request = HttpOpenRequestA(connection_, post ? "POST" : "GET", object.c_str(), nullptr,
+                               nullptr, accept, requestFlags_ | (https_ ? INTERNET_FLAG_SECURE : 0),
+                               reinterpret_cast<DWORD_PTR>(this));
+    if (!request) RaiseLastError();
+    std::lock_guard<core::TCriticalSection> guard(*lock_);
+    requestHandle_ = request;
+  } else {
+    std::lock_guard<core::TCriticalSection> guard(*lock_);
+    statusList_.clear();
+  }
+  SetSessionCookieForUrl();
+  if (!post) return HttpSendRequestA(request, nullptr, 0, nullptr, 0) != 0;
+  return SendPost(request);
+}
+
+bool THttpSession::SendPost(Handle request) {
+  vcl::TMemoryStream body;
+  std::string header;
+  if (!request_->Form().ContentType().empty()) {
+    header = request_->Form().WriteMultipart(body, charset_);
+  } else {
+    std::string fields = request_->Form().EncodeFields();
+    body.WriteBuffer(fields.data(), fields.size());
+    header = "Content-Type: application/x-www-form-urlencoded; charset=GBK\r\n";
+  }
+  DWORD total = static_cast<DWORD>(body.Size());
+  std::string length = "Content-Length: " + std::to_string(total) + "\r\n";
+  HttpAddRequestHeadersA(request, header.c_str(), static_cast<DWORD>(header.size()),
+                         HTTP_ADDREQ_FLAG_ADD | HTTP_ADDREQ_FLAG_REPLACE);
+  HttpAddRequestHeadersA(request, length.c_str(), static_cast<DWORD>(length.size()),
+                         HTTP_ADDREQ_FLAG_ADD | HTTP_ADDREQ_FLAG_REPLACE);
+  INTERNET_BUFFERSA in;
+  in.dwBufferTotal = total;
+  if (!HttpSendRequestExA(request, &in, nullptr, 0, 0)) return false;
+  DWORD sent = 0;
+  while (sent < total) {
+    if (cancelled_) return true;  // ends the sending at once, without ending the request
+    DWORD chunk = std::min(kChunkSize, total - sent);
+    DWORD written = 0;
+    if (!InternetWriteFile(request, body.Memory() + sent, chunk, &written)) return false;
+    sent += written;
+    if (OnProgress) OnProgress(this, sent, total);
+  }
+  if (!HttpEndRequestA(request, nullptr, 0, 0) && GetLastError() != ERROR_INTERNET_FORCE_RETRY)
+    return false;
+  return true;
+}
+
+void THttpSession::SetSessionCookieForUrl() {
+  if (cookieName_.empty()) return;
+  std::string name = cookieName_, value = cookieValue_;
+  cookieName_.clear();
+  cookieValue_.clear();
+  if (value.empty()) return;
+  std::string url = (https_ ? "https://" : "http://") + host_;
+  if (port_ != 80) url += ":" + std::to_string(port_);
+  url += path_ + extra_;
+  char combined[4096];
+  DWORD length = sizeof combined;
+  if (!InternetCombineUrlA(url.c_str(), "", combined, &length, ICU_ENCODE_SPACES_ONLY)) return;
+  std::string base(combined, length);
+  base = base.substr(0, base.rfind('/') + 1);
+  InternetSetCookieA(base.c_str(), name.c_str(), value.c_str());
+}
+
+void THttpSession::ReadReply(vcl::TStream& target) {
+  if (OnBeforeReceive) OnBeforeReceive(this);
+  Handle request = RequestHandle();
+  DWORD status = 0, length = sizeof status;
+  if (!HttpQueryInfoA(request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &length,
+                      nullptr))
+    RaiseLastError();
+  statusCode_ = static_cast<int>(status);
+  statusText_.clear();
+  QueryText(request, HTTP_QUERY_STATUS_TEXT, 200, &statusText_);
+  rawHeaders_.clear();
+  if (QueryText(request, HTTP_QUERY_RAW_HEADERS_CRLF, 8192, &rawHeaders_)) {
+    size_t eol = rawHeaders_.find("\r\n");
+    rawHeaders_ = eol == std::string::npos ? std::string() : rawHeaders_.substr(eol + 2);
+  }
+  if (statusCode_ == 401 || statusCode_ == 407) {
+    Authenticate(target);
+    return;
+  }
+  contentLength_ = -1;
+  std::string text;
+  if (QueryText(request, HTTP_QUERY_CONTENT_LENGTH, 32, &text)) {
+    if (!ParseInt64(text, &contentLength_)) contentLength_ = -1;
+  } else if (RawHeaderValue(rawHeaders_, "BRELKIN-DATA-LENGTH", &text)) {
+    if (!ParseInt64(text, &contentLength_)) contentLength_ = -1;
+  }
+  std::string encoding;
+  QueryText(request, HTTP_QUERY_CONTENT_ENCODING, 256, &encoding);
+  encoding = Upper(encoding);
+  if (encoding == "GZIP") throw Exception("不支持gzip类容");
+  if (encoding == "DEFLATE") {
+    vcl::TMemoryStream deflated;
+    ReadBody(deflated);
+    deflated.SetPosition(0);
+    core::TZDecompressionStream inflater(deflated);
+    char block[kBlockSize];
+    int n;
+    while ((n = inflater.Read(block, sizeof block)) > 0) target.WriteBuffer(block, n);
+  } else {
+    ReadBody(target);
+  }
+  reuseRequest_ = false;
+  authTries_ = 0;
+}
+
+void THttpSession::ReadBody(vcl::TStream& target) {
+  static thread_local std::vector<char> block(kBlockSize);
+  int64_t total = 0;
+  for (;;) {
+    Handle request = RequestHandle();
+    if (!request || cancelled_) break;
+    INTERNET_BUFFERSA out;
+    out.lpvBuffer = block.data();
+    out.dwBufferLength = kBlockSize;
+    if (!InternetReadFileExA(request, &out, 0, 0)) RaiseLastError();
+    if (out.dwBufferLength == 0) break;
+    total += out.dwBufferLength;
+    if (OnProgress) OnProgress(this, total, contentLength_);
+    target.WriteBuffer(block.data(), out.dwBufferLength);
+  }
+  // A body shorter than announced is never taken as the whole reply.
+  if (!cancelled_ && contentLength_ >= 0 && total < contentLength_)
+    throw Exception(InternetErrorMessage(ERROR_HTTP_INVALID_SERVER_RESPONSE));
+}
+
+void THttpSession::Authenticate(vcl::TStream& target) {
+  bool proxy = statusCode_ == 407;
+  std::string upper = Upper(rawHeaders_);
+  authScheme_.clear();
+  if (upper.find(proxy ? "PROXY-AUTHENTICATE" : "WWW-AUTHENTICATE") != std::string::npos)
+    authScheme_ = upper.find("NTLM") != std::string::npos    ? "NTLM"
+                  : upper.find("BASIC") != std::string::npos ? "BASIC"
+                                                             : "";
+  int maxTries = proxy && authScheme_ == "BASIC" ? 5 : proxy && authScheme_ == "NTLM" ? 7 : 3;
+  auto dialog = [&] {
+    DWORD answer = InternetErrorDlg(win::GetActiveWindow(), RequestHandle(), GetLastError(),
+                                    kDialogFlags, nullptr);
+    return answer == ERROR_SUCCESS || answer == ERROR_INTERNET_FORCE_RETRY;
+  };
+  auto proxyCredentials = [&] {
+    Handle c = connection_;
+    InternetSetOptionA(c, INTERNET_OPTION_PROXY_USERNAME, proxyUser_.c_str(),
+                       static_cast<DWORD>(proxyUser_.size()));
+    InternetSetOptionA(c, INTERNET_OPTION_PROXY_PASSWORD, proxyPassword_.c_str(),
+                       static_cast<DWORD>(proxyPassword_.size()));
+    return !proxyUser_.empty();
+  };
+  bool resend = false;
+  if (authTries_ < maxTries) {
+    if (!proxy) {
+      resend = authTries_ < 2 ? true : dialog();
+    } else if (authScheme_ == "BASIC") {
+      resend = authTries_ == 0 ? true : authTries_ == 1 ? proxyCredentials() : dialog();
+    } else if (authScheme_ == "NTLM") {
+      resend = authTries_ <= 3 ? proxyCredentials() : dialog();
+    } else {
+      throw Exception("无法识别的代理验证类型:" + authScheme_);
+    }
+  }
+  ++authTries_;
+  if (!resend) {
+    throw Exception(proxy ? "http代理验证失败！验证类型为:" + authScheme_
+                          : "http服务器验证失败！" + authScheme_);
+  }
+  reuseRequest_ = true;
+  Send();
+  ReadReply(target);
+}
+
+void THttpSession::Cancel() {
+  std::lock_guard<core::TCriticalSection> guard(*lock_);
+  if (!busy_) return;
+  if (requestHandle_) InternetCloseHandle(requestHandle_);
+  if (connection_) InternetCloseHandle(connection_);
+  requestHandle_ = connection_ = nullptr;
+  cancelled_ = true;
+}
+
+void THttpSession::CloseRequestHandles() {
+  std::lock_guard<core::TCriticalSection> guard(*lock_);
+  if (requestHandle_) InternetCloseHandle(requestHandle_);
+  if (connection_) InternetCloseHandle(connection_);
+  requestHandle_ = connection_ = nullptr;
+  cancelled_ = false;
+}
+
+void THttpSession::CloseInternet() {
+  CloseRequestHandles();
+  if (!internet_) return;
+  InternetSetStatusCallback(internet_,
+                            reinterpret_cast<INTERNET_STATUS_CALLBACK>(previousCallback_));
+  InternetCloseHandle(internet_);
+  internet_ = nullptr;
+}
+
+void THttpSession::Disconnect() { CloseInternet(); }
+
+void THttpSession::SetSessionCookie(std::string_view name, std::string_view value) {
+  cookieName_ = name;
+  cookieValue_ = value;
+}
+
+void THttpSession::SetExtraHeaders(std::string_view headers) {
+  if (extraHeaders_ != headers) extraHeaders_ = headers;
+}
+
+void THttpSession::SetProxyHost(std::string_view host) {
+  if (proxyHost_ == host) return;
+  proxyHost_ = host;
+  CloseInternet();
+}
+
+void THttpSession::SetProxyPort(int port) {
+  if (proxyPort_ == port) return;
+  proxyPort_ = port;
+  CloseInternet();
+}
+
+void THttpSession::SetUseBrowserProxy(bool use) {
+  if (useBrowserProxy_ == use) return;
+  useBrowserProxy_ = use;
+  CloseInternet();
+}
+
+void THttpSession::SetNoProxyForLocal(bool noProxy) {
+  if (noProxyForLocal_ == noProxy) return;
+  noProxyForLocal_ = noProxy;
+  CloseInternet();
+}
+
+void THttpSession::RaiseLastError() { throw Exception(ErrorText(GetLastError())); }
+
+}  // namespace tw::server

@@ -1,0 +1,155 @@
+#pragma once
+// THttpSession: the one HTTP and HTTPS client of the system. One request at a time: the fields
+// and files of its request object go out as a GET query, a url-encoded POST body or a
+// multipart POST body; proxy and server authentication are retried, certificate errors asked
+// about, progress reported, and the reply body (inflated when deflated) copied into a stream,
+// a text or a file. Every failure raises core::Exception; a user cancel raises "cancel".
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "server/http/html_form.h"
+
+namespace vcl {
+class TStream;
+}
+namespace tw::core {
+class TCriticalSection;
+}
+namespace inet {
+struct InternetHandleTag;
+}
+
+namespace tw::server {
+
+class THttpSession {
+ public:
+  using TNotifyEvent = std::function<void(THttpSession* sender)>;
+  using TProgressEvent = std::function<void(THttpSession* sender, int64_t position, int64_t total)>;
+
+  THttpSession();
+  // Cancels and closes every handle.
+  ~THttpSession();
+  THttpSession(const THttpSession&) = delete;
+  THttpSession& operator=(const THttpSession&) = delete;
+
+  THttpRequest& Request() { return *request_; }
+
+  // Runs one request and writes the reply body into the stream, whose position is left where
+  // it was. Fails with "net busy!" + the running URL while another request runs, "Invalid
+  // protocol" for a scheme other than http or https, "HTTP ERROR:%d  %s" for a final status
+  // other than 200; every message but "cancel" is followed by "\r\nHOST:%s;PORT:%d;URL:%s".
+  // The request object is empty again afterwards, whatever happened.
+  void requestPageStm(std::string_view url, vcl::TStream& target);
+  // The whole body as a text.
+  std::string requestPageStr(std::string_view url);
+  // Creates (overwrites) the file and writes the body into it.
+  void requestPageFile(std::string_view url, std::string_view fileName);
+
+  // While a request runs (from an event, the message pump or another thread): closes its
+  // handles, so the running call ends, and marks the request cancelled.
+  void Cancel();
+  void Disconnect();
+
+  // A cookie for the next request only.
+  void SetSessionCookie(std::string_view name, std::string_view value);
+  // Stored; no request sends it.
+  void SetExtraHeaders(std::string_view headers);
+  const std::string& ExtraHeaders() const { return extraHeaders_; }
+
+  // A changed host or port closes the internet handle.
+  void SetProxyHost(std::string_view host);
+  void SetProxyPort(int port);
+  void SetProxyUser(std::string_view user) { proxyUser_ = user; }
+  void SetProxyPassword(std::string_view password) { proxyPassword_ = password; }
+  const std::string& ProxyHost() const { return proxyHost_; }
+  int ProxyPort() const { return proxyPort_; }
+  const std::string& ProxyUser() const { return proxyUser_; }
+  const std::string& ProxyPassword() const { return proxyPassword_; }
+  void SetUseBrowserProxy(bool use);
+  void SetNoProxyForLocal(bool noProxy);
+  void SetPumpMessages(bool pump) { pumpMessages_ = pump; }
+  void SetTimeout(uint32_t milliseconds) { timeout_ = milliseconds; }
+
+  int StatusCode() const { return statusCode_; }
+  const std::string& StatusText() const { return statusText_; }
+  const std::string& RawHeaders() const { return rawHeaders_; }
+  int64_t ContentLength() const { return contentLength_; }
+  bool Busy() const { return busy_.load(); }
+
+  TNotifyEvent OnBeforeSend;
+  TNotifyEvent OnBeforeReceive;
+  TProgressEvent OnProgress;
+
+ private:
+  using Handle = inet::InternetHandleTag*;
+  struct UrlParts;
+
+  void RunRequest(std::string_view url, vcl::TStream& target);
+  void CrackUrl(std::string_view url);
+  void OpenInternet();
+  void Connect();
+  void Send();
+  bool SendOnce();
+  bool SendPost(Handle request);
+  void ReadReply(vcl::TStream& target);
+  void ReadBody(vcl::TStream& target);
+  void Authenticate(vcl::TStream& target);
+  void SetSessionCookieForUrl();
+  void CloseRequestHandles();
+  void CloseInternet();
+  Handle RequestHandle();
+  [[noreturn]] void RaiseLastError();
+  static void StatusCallback(Handle handle, uintptr_t context, uint32_t status, void* info,
+                             uint32_t infoLength);
+
+  std::unique_ptr<THttpRequest> request_;
+  std::unique_ptr<core::TCriticalSection> lock_;
+  std::vector<uint32_t> statusList_;
+  uint32_t asyncError_ = 0;
+
+  // Settings.
+  std::string proxyHost_, proxyUser_, proxyPassword_;
+  int proxyPort_ = 0;
+  bool useBrowserProxy_ = true;
+  bool noProxyForLocal_ = true;
+  bool pumpMessages_ = true;
+  uint32_t timeout_ = 300000;
+  uint32_t requestFlags_ = 0x8440F200;
+  std::string charset_ = "GBK";
+  std::string cookieName_, cookieValue_;
+  std::string extraHeaders_;
+
+  // The URL of the running request.
+  bool https_ = false;
+  std::string host_, path_, extra_;
+  int port_ = 0;
+  struct ConnectionKey {
+    std::string host;
+    int port = 0;
+    bool https = false, browserProxy = false, localBypass = false;
+    bool operator==(const ConnectionKey&) const = default;
+  } lastKey_;
+
+  Handle internet_ = nullptr;
+  Handle connection_ = nullptr;
+  Handle requestHandle_ = nullptr;
+  void* previousCallback_ = nullptr;
+
+  std::atomic<bool> busy_{false};
+  std::atomic<bool> cancelled_{false};
+  std::string runningUrl_;
+  bool reuseRequest_ = false;
+  int authTries_ = 0;
+  std::string authScheme_;
+
+  int statusCode_ = 0;
+  std::string statusText_, rawHeaders_;
+  int64_t contentLength_ = -1;
+};
+
+}  // namespace tw::server

@@ -1,0 +1,190 @@
+#pragma once
+// TRpServer: the client of one report server. It keeps the address, the login state and the
+// user's identity, owns one HTTP session and one reply parser, and offers one operation per
+// server path. Every operation clears the request, adds its fields, sends to the normalised
+// address plus the path, parses the reply header, fails with the message unless the result is
+// "OK", and then uses the payload.
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/ref.h"
+#include "server/server_records.h"
+
+namespace vcl {
+class TStream;
+class TMemoryStream;
+class TStringList;
+}
+namespace tw::core {
+class IProgress;
+class TStringMap;
+}
+
+namespace tw::server {
+
+class THttpSession;
+class TServerResult;
+
+class TRpServer {
+ public:
+  TRpServer();
+  // Logs out when logged in.
+  ~TRpServer();
+  TRpServer(const TRpServer&) = delete;
+  TRpServer& operator=(const TRpServer&) = delete;
+
+  // --- address, proxy, state ---
+  // A different address or secure flag first resets the state.
+  void SetServerUrl(std::string_view url);
+  void SetSecure(bool secure);
+  const std::string& ServerUrl() const { return url_; }
+  bool Secure() const { return secure_; }
+  // The address with a trailing "/", a scheme ("https://" when secure and none is given) and,
+  // when secure and the host has no port, ":443".
+  std::string GetBaseUrl() const;
+  static std::string NormalizeUrl(std::string_view url, bool secure);
+  void SetProxyHost(std::string_view host);
+  void SetProxyPort(int port);
+  void SetProxyUser(std::string_view user);
+  void SetProxyPassword(std::string_view password);
+  std::string ProxyHost() const;
+  int ProxyPort() const;
+  std::string ProxyUser() const;
+  std::string ProxyPassword() const;
+  void SetExtraHeaders(std::string_view headers);
+  bool IsBusy() const;
+  void Cancel();
+  // A separate session with default settings for the caller.
+  std::unique_ptr<THttpSession> NewSession() const;
+  // Clears login, task list, progress, identity and dataset, and disconnects.
+  void ResetState();
+  THttpSession& Session() { return *session_; }
+
+  // The progress display of the running command or job (may be empty).
+  void SetProgress(core::Ref<core::IProgress> progress);
+
+  // --- login ---
+  // Task login (taskOrGroup true: id is a task id) or group login; then reads the login
+  // information and marks the server logged in.
+  void Login(std::string_view id, std::string_view userId, std::string_view password,
+             bool taskLogin, std::string_view userType);
+  void LoginTask(std::string_view taskId, std::string_view userId, std::string_view password,
+                 std::string_view userType);
+  // Reads the current user's login information; a cookie name sets the session cookie first.
+  void GetLoginInfo(std::string_view cookieName, std::string_view cookieValue,
+                    std::string_view unitId, std::string_view unitType, bool takePassword);
+  bool NeedRelogin();
+  void Relogin();
+  void LoginOut();
+  bool LoggedIn() const { return loggedIn_; }
+
+  // --- tasks ---
+  // Lists the tasks of the user (all, or the one of guid and major version); copies the first
+  // into *first when given; true when the list is not empty.
+  bool ListTask(std::string_view userId, std::string_view password, std::string_view guid,
+                std::string_view majorVersion, bool noTaskLevel, std::string_view clientType,
+                TServerTaskInfo* first);
+  bool FindTask(std::string_view taskId, TServerTaskInfo* info) const;
+  bool GetTaskInfo(std::string_view taskKey, std::string_view clientType, std::string_view userId,
+                   std::string_view password, TServerTaskInfo* info);
+  // Writes the task package to the file and answers the reply's option text.
+  std::string DownloadTask(std::string_view taskId, std::string_view clientType,
+                           std::string_view file, std::string_view targetFile);
+  const TServerTasks& Tasks() const { return tasks_; }
+
+  // --- data ---
+  void DownloadData(const TDownLoadDataParam& param);
+  void UploadData(std::string_view taskId, std::string_view datasetName,
+                  std::string_view clientType, std::string_view submitTag,
+                  std::string_view packageFile, std::string_view path = {});
+  void LockData(std::string_view taskId, std::string_view bbq, std::string_view bbhs, bool lock,
+                bool lockChildren, bool rec);
+  std::string ListPermissionForBbh(std::string_view taskId, std::string_view bbq,
+                                   std::string_view bbhId, std::string_view btype,
+                                   std::string_view upId, bool hasCellPermission);
+  std::string ListPermissionForCurrentTask(std::string_view bbq, std::string_view bbhId,
+                                           std::string_view btype, std::string_view upId);
+  // Writes the payload (inflated when zipped) to the file; nothing when it is empty.
+  void ListCodes(std::string_view path, std::string_view userId, std::string_view password,
+                 std::string_view op, std::string_view code, bool listData,
+                 std::string_view topCode, bool includeSelf, bool recursive, bool zip,
+                 std::string_view targetFile);
+  std::string QuerySumChild(std::string_view params);
+  std::string QueryXxb(std::string_view taskId, std::string_view bbq, std::string_view userId,
+                       std::string_view btype, std::string_view action,
+                       const core::TStringMap* extra);
+  std::string Balance(std::string_view act, std::string_view taskId, std::string_view bbq,
+                      std::string_view processGuid, bool cancel, std::string_view bbh,
+                      std::string_view btype, std::string_view adjustToUnit,
+                      std::string_view clientType, std::string_view packageFile,
+                      std::string_view targetFile);
+  void QsData(std::string_view type, std::string_view taskId, std::string_view bbq,
+              std::string_view userId, std::string_view btype, std::string_view params,
+              std::string_view targetFile);
+  bool HasBbhData(std::string_view taskId, std::string_view bbq, std::string_view bbh,
+                  std::string_view btype, std::string_view datasetName);
+  void ListBbhOfUser(std::string_view group, std::string_view taskId, TAccessBbhInfos* units);
+
+  // --- generic requests ---
+  // POSTs the query's pairs (escapes undone) to the path; with parse the payload, otherwise
+  // the whole body. A non-OK reply whose message begins with "找不到任务" gives "".
+  std::string Query(std::string_view pathWithQuery, bool parse);
+  // Never fails: *status begins with "OK", "FAIL" or "EXCEPTION".
+  void RequestToFile(std::string_view path, const core::TStringMap& request,
+                     std::string_view sessionId, std::string_view targetFile,
+                     std::string* status, std::string* message);
+  void RequestToText(std::string_view path, const core::TStringMap& request,
+                     std::string* status, std::string* payload, std::string* message);
+  void QueryServerObject(std::string_view pathWithQuery, std::string_view targetFile,
+                         std::string_view sessionId);
+
+  // --- identity ---
+  const std::string& GroupName() const { return groupName_; }
+  const std::string& TaskId() const { return taskId_; }
+  const std::string& UserId() const { return userId_; }
+  const std::string& UserType() const { return userType_; }
+  const std::string& UserName() const { return userName_; }
+  const std::string& UserTitle() const { return userTitle_; }
+  const std::string& Department() const { return department_; }
+  const core::TStringMap& LoginMap() const { return *loginMap_; }
+  const std::string& DatasetName() const { return datasetName_; }
+  void SetDatasetName(std::string_view name) { datasetName_ = name; }
+  const std::string& CurrentUnitId() const { return curBbhId_; }
+  const std::string& CurrentUnitType() const { return curBbhType_; }
+  void SetCurrentUnit(std::string_view id, std::string_view type, std::string_view name,
+                      std::string_view parent);
+  void SetDownloadSourcePath(std::string_view path) { downloadSourcePath_ = path; }
+
+ private:
+  friend struct RpOperation;
+  // Sends the request that the session holds to base + path and parses the reply into the
+  // main reply stream; fails with the message (and the exception text when asked) unless OK.
+  void Send(std::string_view path, bool withException = false);
+  // Sends and parses on the given session, stream and parser.
+  void SendOn(THttpSession& session, vcl::TMemoryStream& reply, TServerResult& result,
+              std::string_view url);
+  // The payload (from the parse position) into a file, inflated when zipped.
+  void SavePayload(vcl::TMemoryStream& reply, const TServerResult& result,
+                   std::string_view targetFile) const;
+  std::string PayloadText(vcl::TMemoryStream& reply) const;
+  void BindSessionEvents(THttpSession& session);
+
+  std::string url_;
+  bool secure_ = false;
+  std::unique_ptr<THttpSession> session_;
+  std::unique_ptr<TServerResult> result_;
+  std::unique_ptr<vcl::TMemoryStream> reply_;
+  core::Ref<core::IProgress> progress_;
+  bool loggedIn_ = false;
+  TServerTasks tasks_;
+  std::string groupName_, taskId_, userId_, userType_, password_;
+  std::string userName_, userTitle_, department_;
+  std::unique_ptr<core::TStringMap> loginMap_;
+  std::string datasetName_;
+  std::string curBbhId_, curBbhType_, curBbhName_, curBbhParent_;
+  std::string downloadSourcePath_;
+};
+
+}  // namespace tw::server

@@ -1,0 +1,201 @@
+// TRpServer: login, login information and the task list.
+#include "core/exception.h"
+#include "core/key_value.h"
+#include "core/net_functions.h"
+#include "core/string_map.h"
+#include "platform/vcl/memory_stream.h"
+#include "server/http/http_session.h"
+#include "server/rp_server.h"
+#include "server/server_result.h"
+
+namespace tw::server {
+namespace {
+
+std::string Trim(std::string s) {
+  size_t b = s.find_first_not_of(" \t\r\n");
+  size_t e = s.find_last_not_of(" \t\r\n");
+  return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
+}
+
+// "<task>" blocks of key=value lines.
+TServerTasks ParseTasks(const std::string& payload) {
+  TServerTasks tasks;
+  std::string block;
+  bool inside = false;
+  size_t pos = 0;
+  while (pos < payload.size()) {
+    size_t eol = payload.find('\n', pos);
+    if (eol == std::string::npos) eol = payload.size();
+    std::string line = payload.substr(pos, eol - pos);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    pos = eol + 1;
+    if (line == "<task>") {
+      inside = true;
+      block.clear();
+      continue;
+    }
+    if (line == "</task>" && inside) {
+      inside = false;
+      core::TStringMap map("\r\n", "=");
+      map.mergeStr(block);
+      TServerTaskInfo t;
+      t.id = map.getValueDef("id", "");
+      t.caption = map.getValueDef("caption", "");
+      t.group = map.getValueDef("group", "");
+      t.guid = map.getValueDef("guid", "");
+      t.majorVersion = Trim(map.getValueDef("majorVersion", ""));
+      t.minorVersion = Trim(map.getValueDef("minorVersion", ""));
+      t.publishDate = map.getValueDef("publishDate", "");
+      t.publisher = map.getValueDef("publisher", "");
+      t.BbqType = static_cast<unsigned char>(map.getInt("BbqType", 0));
+      auto flag = [&](const char* key) { return map.getValueDef(key, "") == "true"; };
+      t.outofdate = flag("outofdate");
+      t.canUploadSub = flag("canUploadSub");
+      t.hzhcanviewDoc = flag("hzhcanviewDoc");
+      t.jchcanviewDoc = flag("jchcanviewDoc");
+      t.hzhcanPublishDoc = flag("hzhcanPublishDoc");
+      t.jchcanPublishDoc = flag("jchcanPublishDoc");
+      tasks.push_back(std::move(t));
+      continue;
+    }
+    if (inside) block += line + "\r\n";
+  }
+  return tasks;
+}
+
+}  // namespace
+
+void TRpServer::Login(std::string_view id, std::string_view userId, std::string_view password,
+                      bool taskLogin, std::string_view userType) {
+  THttpRequest& r = session_->Request();
+  r.Clear();
+  r.AddField(taskLogin ? "taskid" : "group", id);
+  r.AddField("id", userId);
+  if (!userType.empty()) r.AddField("tp", userType);
+  r.AddField("pw", password);
+  // The password goes in the body, never in a URL.
+  r.SetMethod("POST");
+  Send("client/logintask.jsp");
+  taskId_ = taskLogin ? std::string(id) : std::string();
+  groupName_ = taskLogin ? std::string() : std::string(id);
+  GetLoginInfo("", "", "", "", false);
+  password_ = password;
+  loggedIn_ = true;
+}
+
+void TRpServer::LoginTask(std::string_view taskId, std::string_view userId,
+                          std::string_view password, std::string_view userType) {
+  Login(taskId, userId, password, true, userType);
+}
+
+void TRpServer::GetLoginInfo(std::string_view cookieName, std::string_view cookieValue,
+                             std::string_view unitId, std::string_view unitType,
+                             bool takePassword) {
+  if (!cookieName.empty()) session_->SetSessionCookie(cookieName, cookieValue);
+  THttpRequest& r = session_->Request();
+  r.Clear();
+  r.AddField("taskid", taskId_);
+  r.AddField("groupname", groupName_);
+  r.AddField("bbhid", unitId);
+  r.AddField("btype", unitType);
+  Send("client/getlogininfo.jsp");
+  std::string payload = PayloadText(*reply_);
+  // The pairs come CR LF separated, or LF separated when the payload holds no CR LF.
+  std::string sep = payload.find("\r\n") != std::string::npos ? "\r\n" : "\n";
+  core::TStringMap info(sep, "=");
+  info.mergeStr(payload);
+  auto take = [&](const char* key, std::string* field) {
+    if (info.exists(key)) *field = info.getValueDef(key, "");
+  };
+  take("taskid", &taskId_);
+  take("groupname", &groupName_);
+  take("id", &userId_);
+  take("tp", &userType_);
+  take("curbbhid", &curBbhId_);
+  take("curbbhtype", &curBbhType_);
+  if (takePassword) take("pw", &password_);
+  take("title", &userTitle_);
+  take("name", &userName_);
+  take("department", &department_);
+  for (int i = 0; i < info.count(); ++i) loginMap_->setValue(info.getValueName(i), info.getValue(i));
+  if (info.getValueDef("id", "").empty()) {
+    throw core::Exception("登陆失败！无法获得用户登陆信息\r\nSESSIONNAME:" + std::string(cookieName) +
+                          "\r\nSESSIONVALUE:" + std::string(cookieValue) + "\r\n" + "可能是超时!");
+  }
+}
+
+bool TRpServer::NeedRelogin() {
+  try {
+    session_->Request().Clear();
+    std::string text = session_->requestPageStr(core::CombineUrl(GetBaseUrl(), "client/needrelogin.jsp"));
+    return text.find("need") != std::string::npos;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+void TRpServer::Relogin() { LoginTask(taskId_, userId_, password_, userType_); }
+
+void TRpServer::LoginOut() {
+  if (!loggedIn_) return;
+  loggedIn_ = false;
+  try {
+    session_->Request().Clear();
+    Send("client/loginout.jsp");
+  } catch (const std::exception&) {
+  }
+}
+
+bool TRpServer::ListTask(std::string_view userId, std::string_view password,
+                         std::string_view guid, std::string_view majorVersion, bool noTaskLevel,
+                         std::string_view clientType, TServerTaskInfo* first) {
+  THttpRequest& r = session_->Request();
+  r.Clear();
+  // User id and password go in the body, not in the URL's query.
+  r.AddField("id", userId);
+  r.AddField("pw", password);
+  r.AddField("guid", guid);
+  r.AddField("majorVersion", majorVersion);
+  if (noTaskLevel) r.AddField("notasklevel", "true");
+  if (!clientType.empty()) r.AddField("clientType", clientType);
+  r.SetMethod("POST");
+  Send("client/listtask.jsp");
+  tasks_ = ParseTasks(PayloadText(*reply_));
+  if (!tasks_.empty() && first) *first = tasks_.front();
+  return !tasks_.empty();
+}
+
+bool TRpServer::FindTask(std::string_view taskId, TServerTaskInfo* info) const {
+  for (const TServerTaskInfo& t : tasks_) {
+    if (t.id != taskId) continue;
+    if (info) *info = t;
+    return true;
+  }
+  return false;
+}
+
+bool TRpServer::GetTaskInfo(std::string_view taskKey, std::string_view clientType,
+                            std::string_view userId, std::string_view password,
+                            TServerTaskInfo* info) {
+  if (FindTask(taskKey, info)) return true;
+  size_t dot = taskKey.find('.');
+  std::string_view guid = taskKey.substr(0, dot);
+  std::string_view major = dot == std::string_view::npos ? std::string_view() : taskKey.substr(dot + 1);
+  return ListTask(userId, password, guid, major, false, clientType, info);
+}
+
+std::string TRpServer::DownloadTask(std::string_view taskId, std::string_view clientType,
+                                    std::string_view file, std::string_view targetFile) {
+  THttpRequest& r = session_->Request();
+  r.Clear();
+  r.AddField("taskid", taskId);
+  r.AddField("clienttype", "brelkin");
+  r.AddField("clientType", clientType);
+  if (!file.empty()) r.AddField("file", file);
+  Send("client/downloadtask.jsp");
+  if (reply_->Size() <= reply_->Position()) throw core::Exception("failed to download task!");
+  SavePayload(*reply_, *result_, targetFile);
+  return result_->Option();
+}
+
+}  // namespace tw::server

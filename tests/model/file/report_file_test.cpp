@@ -1,0 +1,494 @@
+// The report file: a report built in code is written, read back and written again byte for
+// byte; damaged files are refused with their messages; the writer's choices of style and border
+// indices.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "core/exception.h"
+#include "core/string_map.h"
+#include "model/file/record_report.h"
+#include "platform/vcl/string_stream.h"
+#include "support/temp_root.h"
+
+namespace tw::model {
+namespace {
+
+using testing::RecordedCell;
+using testing::RecordedHeader;
+using testing::RecordLoader;
+using testing::RecordReport;
+using testing::RecordSaver;
+
+TCellStyle MakeStyle(const char* font, int size, uint8_t bits, uint32_t bk) {
+  TCellStyle s{};
+  s.SetFontName(font);
+  s.fontSize = size;
+  s.fontStyle = bits;
+  s.textFormat = 79;
+  s.bkColor = bk;
+  return s;
+}
+
+view::TBorderLine Side(uint32_t color, uint8_t width, uint8_t style, uint8_t sp = 0) {
+  view::TBorderLine l;
+  l.Color = color;
+  l.Width = width;
+  l.PenStyle = style;
+  l.Double = sp;
+  return l;
+}
+
+void AddCell(RecordReport& r, int row, int col, int rowSpan, int colSpan, const char* type,
+             int length, int decimals, const TCellStyle& style, const char* prop) {
+  RecordedCell c;
+  c.row = row;
+  c.col = col;
+  c.rowSpan = rowSpan;
+  c.colSpan = colSpan;
+  c.type = type;
+  c.length = length;
+  c.decimals = decimals;
+  c.style = style;
+  c.hasStyle = true;
+  c.prop = prop;
+  r.cells.push_back(std::move(c));
+}
+
+// A 3 x 3 report with merged, data, link and picture cells, two headers, audit items with
+// sub-items, formulas, retained blocks, an analysis-area block and a chart block.
+std::unique_ptr<RecordReport> BuildReport() {
+  auto r = std::make_unique<RecordReport>();
+  r->head = {"R1", "资产负债表", "zcfz", "月报", "A1B2", "basic"};
+  r->option = "isVisible=true\r\nviewRate=100%\r\nColorPlan=\"a=1;b=2\"";
+  r->SetSize(3, 3);
+  r->layout = {20, 30, {25, 30, 40}, {80, 60, 100}};
+  TCellStyle plain = MakeStyle("宋体", 9, 0, 0xFFFFFF);
+  TCellStyle bold = MakeStyle("黑体", 12, kFontBold | kFontUnderline, 0x80000005);
+  AddCell(*r, 0, 0, 1, 2, "", 0, 0, bold, "text=标题\r\nDetailName=总计");
+  AddCell(*r, 0, 2, 1, 1, "", 0, 0, plain, "text=单位：元");
+  AddCell(*r, 1, 0, 1, 1, "N", 12, 2, plain, "DBFieldName=F1");
+  AddCell(*r, 1, 1, 1, 1, "C", 20, 0, plain, "");
+  AddCell(*r, 1, 2, 1, 1, "linkrpt", 0, 0, plain, "linkedrpt.name=*R2\r\nCopyParColWidth=true");
+  AddCell(*r, 2, 0, 1, 2, "image", 0, 0, plain, "imageid=logo.bmp");
+  AddCell(*r, 2, 2, 1, 1, "I", 5, 0, bold, "  lead=blank  \r\n\r\n");
+  view::TBorderLine thin = Side(0, 1, 0), none = Side(0, 0, 5), red = Side(0xFF, 2, 2, 1);
+  for (auto& row : r->borders)
+    for (auto& p : row) p = {thin, thin};
+  // Points inside merged cells are no cell's origin: the file holds nothing for them.
+  r->borders[0][1] = {};
+  r->borders[2][1] = {};
+  r->SetSide(r->cells[1], 2, red);   // right side at the last column
+  r->SetSide(r->cells[5], 1, none);  // top of a last-row cell, also the bottom of the one above
+  r->SetSide(r->cells[6], 3, red);   // bottom-right corner
+
+  RecordedHeader h1;
+  h1.rect = {10, 5, 210, 25};
+  h1.name = "title";
+  h1.style = bold;
+  h1.hasStyle = true;
+  h1.prop = "HoriAlignOption=alignCenter";
+  RecordedHeader h2;
+  h2.rect = {10, 200, 110, 220};
+  h2.name = "maker";
+  h2.type = "C";
+  h2.length = 10;
+  h2.style = plain;
+  h2.hasStyle = true;
+  h2.prop = "text=制表人";
+  r->headers.push_back(std::move(h1));
+  r->headers.push_back(std::move(h2));
+
+  auto item = std::make_unique<TAuditItem>();
+  item->zz = "A2 >= 0 and B2 <> \"x\"";
+  item->hz = "L\x01 A2 0 >= \x1f end";
+  item->note = "金额不能为负\r\n请检查/";
+  item->kind = 0;
+  item->level = 1;
+  item->lzz = "A2";
+  item->rzz = "0";
+  item->lhz = "N\x01" "A2";
+  item->rhz = "I\x01" "0";
+  item->refcells = "A2,B2";
+  item->SetAuditTag("SH001");
+  item->canEditAuditNote = true;
+  item->InfoDetail().setValue("单位", "%A1%");
+  item->lastupdate = "2026-12-01 10:00:00";
+  item->Extras().setValue("AUDITNOTE", "已说明 原因");
+  for (int i = 0; i < 2; ++i) {
+    auto sub = std::make_unique<TAuditItem>();
+    sub->zz = "A" + std::to_string(i + 2) + ">0";
+    sub->hz = "L\x01 A" + std::to_string(i + 2) + " 0 >";
+    sub->exphash = "h" + std::to_string(i);
+    item->SubItems().Add(std::move(sub));
+  }
+  r->audits.Add(std::move(item));
+  auto second = std::make_unique<TAuditItem>();
+  second->zz = "C3=1";
+  second->kind = 1;
+  second->inform = false;
+  second->interrow = true;
+  second->SetAuditTag("HL2");
+  r->audits.Add(std::move(second));
+
+  TCellExp exp;
+  exp.Exp = {"B2+1", "N\x01 B2 1 +"};
+  exp.Default = {"0", "I\x01 0"};
+  r->exps.emplace_back("A2", "", exp);
+  TCellExp cond;
+  cond.Cond = {"A2>0", "L\x01 A2 0 >"};
+  r->exps.emplace_back("C3", "", cond);
+
+  AppendRetainedBlock(&r->retained, "<fxqs>",
+                      "<fxq rowIsCondition=true rect=1.2.2.3 expRpf=P1>\r\n"
+                      "<calcConditions>\r\nzz=A>0;hz=L\\u01A\r\n</calcConditions>\r\n"
+                      "<zbs>\r\nzz=B;hz=N\\u01B;method=0\r\n</zbs>\r\n</fxq>");
+  AppendRetainedBlock(&r->retained, "<initdata kind=1>", "plan=1\r\n");
+  AppendRetainedBlock(&r->retained, "<zzz>", "");
+  auto chart = std::make_unique<TTarnwellInfo>(&r->charts);
+  chart->SetName("图一");
+  chart->linkToCell = "C1";
+  TChartserieinfo& serie = chart->series.Add("s1");
+  serie.hasOptions = true;
+  serie.dataSource.AddPoint().zb = "A2";
+  chart->axes.Axis(TAxisInfo::kLeft).visible = false;
+  r->charts.Add(std::move(chart));
+  return r;
+}
+
+std::string Save(RecordReport& r) {
+  vcl::TStringStream out;
+  RecordSaver(r).SaveToStream(out);
+  return out.DataString();
+}
+
+std::unique_ptr<RecordReport> Load(const std::string& bytes, RecordLoader* loader = nullptr) {
+  RecordLoader own;
+  RecordLoader& l = loader ? *loader : own;
+  vcl::TStringStream in(bytes);
+  l.LoadFromStream(in);
+  return std::move(l.report);
+}
+
+std::string LoadError(const std::string& bytes) {
+  RecordLoader loader;
+  try {
+    Load(bytes, &loader);
+  } catch (const std::exception& e) {
+    EXPECT_EQ(loader.report, nullptr);
+    return e.what();
+  }
+  return "(loaded)";
+}
+
+TEST(ReportFile, SavesLoadsAndSavesBackByteForByte) {
+  auto built = BuildReport();
+  std::string first = Save(*built);
+  auto loaded = Load(first);
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(Save(*loaded), first);
+  // GBK text with CR LF line ends only.
+  EXPECT_NE(first.find("caption=资产负债表\r\n"), std::string::npos);
+  for (size_t i = 0; i < first.size(); ++i) {
+    if (first[i] == '\n') {
+      ASSERT_EQ(first[i - 1], '\r') << "at " << i;
+    }
+  }
+}
+
+TEST(ReportFile, ReadsBackEveryValue) {
+  auto built = BuildReport();
+  auto r = Load(Save(*built));
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->head.caption, "资产负债表");
+  EXPECT_EQ(r->head.group, "月报");
+  EXPECT_EQ(r->head.hash, "A1B2");
+  EXPECT_EQ(r->option, built->option);
+  ASSERT_EQ(r->cells.size(), 7u);
+  EXPECT_EQ(r->cells[2].type, "N");
+  EXPECT_EQ(r->cells[2].length, 12);
+  EXPECT_EQ(r->cells[2].decimals, 2);
+  EXPECT_EQ(r->cells[4].type, "linkrpt");
+  EXPECT_EQ(r->cells[5].type, "image");
+  EXPECT_EQ(r->cells[5].colSpan, 2);
+  EXPECT_EQ(r->cells[6].prop, "  lead=blank  \r\n\r\n");
+  EXPECT_EQ(r->cells[0].style.FontName(), "黑体");
+  EXPECT_EQ(r->cells[0].style.fontStyle, kFontBold | kFontUnderline);
+  EXPECT_EQ(r->cells[0].style.bkColor, 0x80000005u);
+  EXPECT_EQ(r->Side(r->cells[1], 2), built->Side(built->cells[1], 2));
+  EXPECT_EQ(r->Side(r->cells[6], 3).Double, 1);
+  EXPECT_EQ(r->layout.rowHeights, (std::vector<int>{25, 30, 40}));
+  EXPECT_EQ(r->layout.left, 20);
+  ASSERT_EQ(r->headers.size(), 2u);
+  EXPECT_EQ(r->headers[1].rect.bottom, 220);
+  EXPECT_EQ(r->headers[1].length, 10);
+
+  ASSERT_EQ(r->audits.Count(), 2);
+  const TAuditItem& a = *r->audits.GetItem(0);
+  const TAuditItem& b = *built->audits.GetItem(0);
+  EXPECT_EQ(a.zz, b.zz);
+  EXPECT_EQ(a.hz, b.hz);
+  EXPECT_EQ(a.note, b.note);
+  EXPECT_EQ(a.lhz, b.lhz);
+  EXPECT_EQ(a.AuditTag(), "SH001");
+  EXPECT_EQ(a.TagGroup(), "SH");
+  EXPECT_TRUE(a.canEditAuditNote);
+  EXPECT_EQ(a.InfoDetail().getValueDef("单位", ""), "%A1%");
+  EXPECT_EQ(a.Extras().getValueDef("AUDITNOTE", ""), "已说明 原因");
+  ASSERT_EQ(a.SubItems().Count(), 2);
+  EXPECT_EQ(a.SubItems().GetItem(1)->exphash, "h1");
+  EXPECT_EQ(a.SubItems().GetItem(1)->hz, "L\x01 A3 0 >");
+  const TAuditItem& c = *r->audits.GetItem(1);
+  EXPECT_EQ(c.kind, 1);
+  EXPECT_FALSE(c.inform);
+  EXPECT_TRUE(c.interrow);
+
+  ASSERT_EQ(r->exps.size(), 2u);
+  EXPECT_EQ(std::get<2>(r->exps[0]).Exp.Hz, "N\x01 B2 1 +");
+  EXPECT_EQ(std::get<2>(r->exps[0]).Default.Zz, "0");
+  EXPECT_EQ(std::get<2>(r->exps[1]).Cond.Hz, "L\x01 A2 0 >");
+  EXPECT_EQ(r->retained, built->retained);
+  ASSERT_EQ(r->charts.Count(), 1);
+  EXPECT_EQ(r->charts.Items(0)->Name(), "图一");
+  EXPECT_EQ(r->charts.Items(0)->linkToCell, "C1");
+  EXPECT_FALSE(r->charts.Items(0)->axes.Axis(TAxisInfo::kLeft).visible);
+  EXPECT_EQ(r->charts.Items(0)->series.Items(0).dataSource.Items(0).point->zb, "A2");
+  // The analysis areas were read from the block that is kept as it was.
+  ASSERT_EQ(r->fxqs.Count(), 1);
+  EXPECT_EQ(r->fxqs.Items(0).ExpRpf, "P1");
+  EXPECT_EQ(r->fxqs.Items(0).Conditions[0].hz, "L\x01" "A");
+}
+
+TEST(ReportFile, StylesAndBordersAreCountedAndOrdered) {
+  auto built = BuildReport();
+  std::string text = Save(*built);
+  // Five plain cells and one plain header against two bold cells and one bold header: the plain
+  // style is the default, the bold style index 1.
+  TCellStyle plain = MakeStyle("宋体", 9, 0, 0xFFFFFF);
+  TCellStyle bold = MakeStyle("黑体", 12, kFontBold | kFontUnderline, 0x80000005);
+  EXPECT_NE(text.find("<style>\r\n" + StyleLine(plain) + "\r\n" + StyleLine(bold) +
+                      "\r\n</style>"),
+            std::string::npos);
+  EXPECT_EQ(StyleLine(bold), "fn=黑体;sz=12;stl=BU;cl=0;lo=79;bkcl=-2147483643");
+  EXPECT_NE(text.find("<cl r=0 c=0 w=2 stl=1>"), std::string::npos);
+  EXPECT_NE(text.find("<cl r=1 c=0 t=N l=12.2>"), std::string::npos);
+  EXPECT_NE(text.find("<cl r=1 c=1 t=C l=20>"), std::string::npos);
+  EXPECT_NE(text.find("<hd nm=maker x=10 y=200 w=100 h=20 t=C l=10>"), std::string::npos);
+  EXPECT_NE(text.find("<border>\r\ncl=0;stl=0;w=1;spstl=0\r\n"), std::string::npos);
+}
+
+TEST(ReportFile, BorderIndicesAtTheGridEdges) {
+  auto built = BuildReport();
+  std::string text = Save(*built);
+  // Borders sorted case-blind after the default thin line: "cl=0;stl=0;w=0;spstl=0" (1),
+  // "cl=0;stl=5;w=0;spstl=0" (2), "cl=255;stl=2;w=2;spstl=1" (3).
+  EXPECT_NE(text.find("<border>\r\ncl=0;stl=0;w=1;spstl=0\r\ncl=0;stl=0;w=0;spstl=0\r\n"
+                      "cl=0;stl=5;w=0;spstl=0\r\ncl=255;stl=2;w=2;spstl=1\r\n</border>"),
+            std::string::npos);
+  // Last column, right side different: three indices.
+  EXPECT_NE(text.find("<cl r=0 c=2 b=0,0,3>"), std::string::npos) << text;
+  // Last row but not the last column: the third index is the bottom side.
+  EXPECT_NE(text.find("<cl r=2 c=0 w=2 t=image b=0,2,0>"), std::string::npos);
+  // Bottom-right corner: four.
+  EXPECT_NE(text.find("<cl r=2 c=2 stl=1 t=I l=5 b=0,0,0,3>"), std::string::npos);
+  // Default sides inside the grid: no "b".
+  EXPECT_NE(text.find("<cl r=1 c=1 t=C l=20>"), std::string::npos);
+}
+
+TEST(ReportFile, WritesAuditItemsWithAndWithoutSubItems) {
+  auto built = BuildReport();
+  std::string text = Save(*built);
+  EXPECT_NE(text.find("<item zz=\"A2 >= 0 and B2 <> \"\"x\"\"\" hz=\"L\\u01\\u20A2"),
+            std::string::npos) << text;
+  EXPECT_NE(text.find("\r\nzz=A2>0;hz=L\\u01\\u20A2\\u200\\u20>;lzz=;rzz=;lhz=;rhz=;exphash=h0\r\n"),
+            std::string::npos);
+  EXPECT_NE(text.find("audittag=HL2 canEditAuditNote=false infodetail= lastupdate=/>"),
+            std::string::npos);
+}
+
+class ReportFileOnDisk : public tw::testing::TempRootTest {};
+
+TEST_F(ReportFileOnDisk, SaveToFileBacksUpAndLoadFromFileReadsIt) {
+  auto built = BuildReport();
+  WriteLocal("c/task/R1.rpf", "old");
+  RecordSaver(*built).SaveToFile("c:\\task\\R1.rpf");
+  EXPECT_EQ(ReadLocal("c/task/R1.rpf~.bak"), "old");
+  EXPECT_EQ(ReadLocal("c/task/R1.rpf"), Save(*built));
+  RecordLoader loader;
+  loader.LoadFromFile("c:\\task\\R1.rpf");
+  ASSERT_NE(loader.report, nullptr);
+  EXPECT_EQ(loader.report->cells.size(), 7u);
+}
+
+// A saver that fails half-way through the text.
+class FailingSaver : public RecordSaver {
+ public:
+  using RecordSaver::RecordSaver;
+
+ protected:
+  std::string GetOptionText() override { throw core::Exception("boom"); }
+};
+
+TEST_F(ReportFileOnDisk, AFailedSaveLeavesTheFile) {
+  auto built = BuildReport();
+  WriteLocal("c/task/R1.rpf", "old content");
+  EXPECT_THROW(FailingSaver(*built).SaveToFile("c:\\task\\R1.rpf"), core::Exception);
+  EXPECT_EQ(ReadLocal("c/task/R1.rpf"), "old content");
+  size_t files = 0;
+  for (auto& e : std::filesystem::directory_iterator(root() + "/c/task")) {
+    (void)e;
+    ++files;
+  }
+  EXPECT_EQ(files, 2u);  // the file and its backup, no half-written file
+}
+
+TEST_F(ReportFileOnDisk, ADamagedFileIsRefusedAndLeftAsItIs) {
+  WriteLocal("c/task/bad.rpf", "<head>\r\nID=x\r\n</head>\r\n");
+  RecordLoader loader;
+  EXPECT_THROW(loader.LoadFromFile("c:\\task\\bad.rpf"), core::Exception);
+  EXPECT_EQ(loader.report, nullptr);
+  EXPECT_EQ(ReadLocal("c/task/bad.rpf"), "<head>\r\nID=x\r\n</head>\r\n");
+}
+
+std::string Replace(std::string s, const std::string& from, const std::string& to) {
+  size_t p = s.find(from);
+  EXPECT_NE(p, std::string::npos) << from;
+  if (p != std::string::npos) s.replace(p, from.size(), to);
+  return s;
+}
+
+TEST(ReportFile, DamagedFilesGiveTheirMessages) {
+  auto built = BuildReport();
+  const std::string good = Save(*built);
+  const std::string suffix = "\r\n非法报表格式！";
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"empty", "", "Eof!" + suffix},
+      {"wrong first line", Replace(good, "<head>", "<HEAD>"), suffix},
+      {"indented first line", " " + good, suffix},
+      {"wrong ID", Replace(good, "{118718B4", "{118718B5"), suffix},
+      {"unknown type", Replace(good, "type=basic", "type=RPType_Cal"),
+       "未知的报表类型：RPType_Cal" + suffix},
+      {"cut in the head", good.substr(0, 30), "Eof" + suffix},
+      {"cut in the styles", good.substr(0, good.find("</style>")), "Eof"},
+      {"cut in the body", good.substr(0, good.find("<cl r=1 c=1")), "Eof!"},
+      {"cut in a property text", good.substr(0, good.find("</cl>")), "Eof"},
+      {"cut in a retained block", good.substr(0, good.find("</initdata>")), "Eof"},
+      {"rows not a number", Replace(good, "rowCount=3", "rowCount=x"),
+       "'x' is not a valid integer value"},
+      {"rows missing", Replace(good, "rowCount=3 ", ""), "'' is not a valid integer value"},
+      {"rows too many", Replace(good, "rowCount=3", "rowCount=2000000000"),
+       "表元坐标超过数组范围:rowCount=2000000000 colCount=3"},
+      {"negative columns", Replace(good, "colCount=3", "colCount=-1"),
+       "表元坐标超过数组范围:rowCount=3 colCount=-1"},
+      {"more rows than the file could hold", Replace(good, "rowCount=3", "rowCount=900000"),
+       "表元坐标超过数组范围:rowCount=900000 colCount=3"},
+      {"cell past the grid", Replace(good, "<cl r=2 c=2 ", "<cl r=3 c=2 "),
+       "表元坐标超过数组范围:r=3 c=2 stl=1 t=I l=5 b=0,0,0,3"},
+      {"span past the grid", Replace(good, "<cl r=0 c=0 w=2", "<cl r=0 c=0 w=4"),
+       "表元坐标超过数组范围:r=0 c=0 w=4 stl=1"},
+      {"zero span", Replace(good, "<cl r=0 c=0 w=2", "<cl r=0 c=0 w=0"),
+       "表元坐标超过数组范围:r=0 c=0 w=0 stl=1"},
+      {"decimals not a number", Replace(good, "l=12.2", "l=12.x"),
+       "'x' is not a valid integer value"},
+      {"header length not a number", Replace(good, "t=C l=10>", "t=C l=zz>"),
+       "'zz' is not a valid integer value"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(LoadError(c.bytes), c.message) << c.what;
+}
+
+TEST(ReportFile, LfOnlyFilesReadLikeCrLf) {
+  auto built = BuildReport();
+  std::string crlf = Save(*built);
+  std::string lf;
+  for (char ch : crlf)
+    if (ch != '\r') lf += ch;
+  auto r = Load(lf);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->cells.size(), 7u);
+  EXPECT_EQ(r->head.caption, "资产负债表");
+}
+
+TEST(ReportFile, ReaderDefaultsAndEdgeCases) {
+  const std::string head =
+      "<head>\r\nID={118718B4-3B72-4490-929C-AA72F78729E5}\r\ntype=basic\r\n</head>\r\n";
+  std::string text = head +
+                     "stray text between sections\r\n\r\n"
+                     "<style>\r\nfn=;sz=12\r\n</style>\r\n"
+                     "<border>\r\ncl=7;stl=5;w=3;spstl=0\r\n</border>\r\n"
+                     "<audit>\r\n<item kind=2 zz=a/>\r\n<item zz=b/>\r\n</audit>\r\n"
+                     "<body rowCount=2 colCount=1>\r\n"
+                     "<layout>\r\nrowheights=20;25;\r\n</layout>\r\n"
+                     "<initdata>\r\nx=1\r\n</initdata>\r\n"
+                     "<row>\r\nr\r\n</row>\r\n"
+                     "<cl r=0 c=0 b=0,\"9\">\r\n</cl>\r\n"
+                     "</body>\r\n"
+                     "<exp>\r\n\r\n</exp>\r\n"
+                     "<single/>\r\n";
+  auto r = Load(text);
+  ASSERT_NE(r, nullptr);
+  const TCellStyle& s = r->cells[0].style;
+  EXPECT_EQ(s.FontName(), "宋体");
+  EXPECT_EQ(s.fontSize, 12);
+  EXPECT_EQ(s.fontColor, 0u);
+  EXPECT_EQ(s.fontStyle, 0);
+  EXPECT_EQ(s.textFormat, 79);
+  EXPECT_EQ(s.bkColor, 0xFFFFFFu);
+  // Style 5 reads as width 0; index 9 names no border line: the default side.
+  EXPECT_EQ(r->Side(r->cells[0], 0), Side(7, 0, 5));
+  EXPECT_EQ(r->Side(r->cells[0], 1), Side(0, 1, 0));
+  EXPECT_EQ(r->layout.rowHeights, (std::vector<int>{20, 25}));
+  EXPECT_EQ(r->layout.colWidths, (std::vector<int>{50}));
+  EXPECT_EQ(r->layout.left, 50);
+  EXPECT_EQ(r->audits.GetItem(0)->level, 0);
+  EXPECT_EQ(r->audits.GetItem(1)->level, 1);
+  EXPECT_EQ(r->audits.GetItem(0)->zz, "a");
+  // A body block that is not a known tag is retained like a top-level block, as is a
+  // self-closing tag on its own.
+  EXPECT_EQ(r->retained, "\r\n<initdata>\r\nx=1\r\n</initdata>\r\n<single/>");
+  EXPECT_EQ(r->rowColBlocks, (std::vector<std::string>{"<row>\r\nr\r\n</row>"}));
+  // An empty formula line is handed on (it names no cell; the report model refuses it).
+  ASSERT_EQ(r->exps.size(), 1u);
+  EXPECT_EQ(std::get<0>(r->exps[0]), "");
+}
+
+TEST(ReportFile, EmptyRetainedBlockRoundTrips) {
+  std::string retained;
+  AppendRetainedBlock(&retained, "<fxqs>", "");
+  EXPECT_EQ(retained, "\r\n<fxqs>\r\n\r\n</fxqs>");
+  auto built = BuildReport();
+  built->retained = retained;
+  std::string first = Save(*built);
+  auto r = Load(first);
+  EXPECT_EQ(r->retained, retained);
+  EXPECT_EQ(Save(*r), first);
+}
+
+TEST(ReportFile, BorderTextsAndMaxBorders) {
+  RecordLoader loader;
+  std::string text =
+      "<head>\r\nID={118718B4-3B72-4490-929C-AA72F78729E5}\r\ntype=basic\r\n</head>\r\n"
+      "<border>\r\ncl=1\r\ncl=2\r\ncl=3\r\n</border>\r\n";
+  Load(text, &loader);
+  auto three = loader.ParseBorderText("0,1,2");
+  EXPECT_EQ(three[2].Color, 3u);
+  EXPECT_EQ(three[3].Color, 3u);  // no fourth field: repeats the third
+  auto two = loader.ParseBorderText("2");
+  EXPECT_EQ(two[0].Color, 3u);
+  EXPECT_EQ(two[1].Color, 1u);  // missing field: index 0
+  std::vector<uint32_t> seen;
+  loader.ForEachMaxBorder("2,1,0,\"1\"", [&](int, const view::TBorderLine& l) {
+    seen.push_back(l.Color);
+  });
+  EXPECT_EQ(seen, (std::vector<uint32_t>{3, 2, 1, 2}));
+  seen.clear();
+  loader.ForEachMaxBorder("1,2,3", [&](int, const view::TBorderLine& l) { seen.push_back(l.Color); });
+  EXPECT_TRUE(seen.empty());
+}
+
+}  // namespace
+}  // namespace tw::model

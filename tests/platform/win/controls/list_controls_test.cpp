@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "sink.h"
+
+namespace tw::testing {
+namespace {
+
+using namespace win;
+
+class ListControls : public ControlTest {
+ protected:
+  static std::string ItemText(HWND list, int i, UINT msg = LB_GETTEXT) {
+    char buffer[64] = {};
+    SendMessage(list, msg, i, reinterpret_cast<LPARAM>(buffer));
+    return buffer;
+  }
+};
+
+TEST_F(ListControls, ListBoxKeepsItemsSortedAndFindsThemByPrefixOrWholeText) {
+  HWND list = Make(WC_LISTBOX, LBS_SORT | LBS_NOTIFY | WS_VSCROLL, 10, 10, 120, 100);
+  for (const char* s : {"beta", "Alpha", "报表", "gamma"}) SendMessage(list, LB_ADDSTRING, 0, Text(s));
+  ASSERT_EQ(SendMessage(list, LB_GETCOUNT, 0, 0), 4);
+  EXPECT_EQ(ItemText(list, 0), "Alpha");
+  EXPECT_EQ(ItemText(list, 3), "报表");
+  struct Case {
+    UINT msg;
+    int start;
+    const char* text;
+    LRESULT want;
+  } cases[] = {
+      {LB_FINDSTRING, -1, "GA", 2},       {LB_FINDSTRING, -1, "报", 3},
+      {LB_FINDSTRING, 2, "a", 0},         {LB_FINDSTRINGEXACT, -1, "BETA", 1},
+      {LB_FINDSTRINGEXACT, -1, "bet", LB_ERR}, {LB_FINDSTRING, -1, "zz", LB_ERR},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SendMessage(list, c.msg, static_cast<WPARAM>(c.start), Text(c.text)), c.want) << c.text;
+  SendMessage(list, LB_SETITEMDATA, 1, 42);
+  EXPECT_EQ(SendMessage(list, LB_GETITEMDATA, 1, 0), 42);
+  EXPECT_EQ(SendMessage(list, LB_SETCURSEL, 2, 0), 2);
+  EXPECT_EQ(SendMessage(list, LB_DELETESTRING, 0, 0), 3);
+  EXPECT_EQ(SendMessage(list, LB_GETCURSEL, 0, 0), 1);  // the selection moved with its item
+  EXPECT_EQ(SendMessage(list, LB_GETTEXT, 9, Text("")), LB_ERR);
+  EXPECT_TRUE(SinkLog().empty());  // programmatic changes notify nothing
+}
+
+TEST_F(ListControls, ListBoxSelectsByMouseAndKeysAndTellsItsParent) {
+  HWND list = Make(WC_LISTBOX, LBS_NOTIFY, 10, 10, 120, 100);
+  for (const char* s : {"one", "two", "three"}) SendMessage(list, LB_ADDSTRING, 0, Text(s));
+  int h = static_cast<int>(SendMessage(list, LB_GETITEMHEIGHT, 0, 0));
+  InjectClickAt(list, 5, h + h / 2);
+  PumpMessages();
+  EXPECT_EQ(SendMessage(list, LB_GETCURSEL, 0, 0), 1);
+  EXPECT_EQ(GetFocus(), list);
+  InjectKey(VK_DOWN);
+  PumpMessages();
+  EXPECT_EQ(SendMessage(list, LB_GETCURSEL, 0, 0), 2);
+  InjectText("o");
+  PumpMessages();
+  EXPECT_EQ(SendMessage(list, LB_GETCURSEL, 0, 0), 0);
+  std::vector<UINT> changes;
+  for (UINT c : SinkCodes(WM_COMMAND))
+    if (c == LBN_SELCHANGE) changes.push_back(c);
+  EXPECT_EQ(changes.size(), 3u);
+}
+
+TEST_F(ListControls, MultipleSelectionListKeepsEachItemsState) {
+  HWND list = Make(WC_LISTBOX, LBS_MULTIPLESEL, 10, 10, 120, 100);
+  for (const char* s : {"a", "b", "c"}) SendMessage(list, LB_ADDSTRING, 0, Text(s));
+  SendMessage(list, LB_SETSEL, TRUE, 0);
+  SendMessage(list, LB_SETSEL, TRUE, 2);
+  EXPECT_EQ(SendMessage(list, LB_GETSELCOUNT, 0, 0), 2);
+  int items[3] = {};
+  EXPECT_EQ(SendMessage(list, LB_GETSELITEMS, 3, reinterpret_cast<LPARAM>(items)), 2);
+  EXPECT_EQ(items[1], 2);
+  SendMessage(list, LB_SETSEL, FALSE, -1);
+  EXPECT_EQ(SendMessage(list, LB_GETSELCOUNT, 0, 0), 0);
+}
+
+TEST_F(ListControls, ComboBoxKeepsTheFieldHeightAndRemembersTheDroppedHeight) {
+  HWND combo = Make(WC_COMBOBOX, CBS_DROPDOWN | CBS_HASSTRINGS | CBS_AUTOHSCROLL, 10, 10, 150, 200);
+  RECT r;
+  GetWindowRect(combo, &r);
+  int field = static_cast<int>(SendMessage(combo, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0));
+  EXPECT_EQ(r.bottom - r.top, field);
+  SendMessage(combo, CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<LPARAM>(&r));
+  EXPECT_EQ(r.bottom - r.top, 200);
+  HWND edit = GetWindow(combo, GW_CHILD);
+  ASSERT_NE(edit, nullptr);
+  EXPECT_EQ(GetClassNameString(edit), "EDIT");
+  HWND list = Make(WC_COMBOBOX, CBS_DROPDOWNLIST, 10, 40, 150, 200, 8);
+  EXPECT_EQ(GetWindow(list, GW_CHILD), nullptr);  // a drop-down list has no edit field
+}
+
+TEST_F(ListControls, ComboBoxSelectionShowsInTheFieldAndTheListPicksWithTheMouse) {
+  HWND combo = Make(WC_COMBOBOX, CBS_DROPDOWN | CBS_HASSTRINGS, 10, 10, 150, 120);
+  for (const char* s : {"01 北京", "02 天津", "03 河北"}) SendMessage(combo, CB_ADDSTRING, 0, Text(s));
+  EXPECT_EQ(SendMessage(combo, CB_SETCURSEL, 1, 0), 1);
+  char text[32];
+  GetWindowText(combo, text, sizeof text);
+  EXPECT_STREQ(text, "02 天津");
+  EXPECT_EQ(ItemText(combo, 2, CB_GETLBTEXT), "03 河北");
+  EXPECT_EQ(SendMessage(combo, CB_GETLBTEXTLEN, 0, 0), 7);
+  EXPECT_EQ(SendMessage(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), Text("01 北京")), 0);
+
+  InjectClickAt(combo, 145, 5);  // the arrow
+  PumpMessages();
+  ASSERT_EQ(SendMessage(combo, CB_GETDROPPEDSTATE, 0, 0), 1);
+  RECT dropped;
+  SendMessage(combo, CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<LPARAM>(&dropped));
+  int h = static_cast<int>(SendMessage(combo, CB_GETITEMHEIGHT, 0, 0));
+  InjectClick(MouseButton::Left, dropped.left + 5, dropped.top + 1 + 2 * h + h / 2);
+  PumpMessages();
+  EXPECT_EQ(SendMessage(combo, CB_GETDROPPEDSTATE, 0, 0), 0);
+  EXPECT_EQ(SendMessage(combo, CB_GETCURSEL, 0, 0), 2);
+  GetWindowText(combo, text, sizeof text);
+  EXPECT_STREQ(text, "03 河北");
+  std::vector<UINT> want = {CBN_SETFOCUS, CBN_DROPDOWN, CBN_SELCHANGE, CBN_SELENDOK, CBN_CLOSEUP};
+  EXPECT_EQ(SinkCodes(WM_COMMAND), want);
+}
+
+TEST_F(ListControls, ComboBoxTypingReportsEditChangesAndKeysMoveTheSelection) {
+  HWND combo = Make(WC_COMBOBOX, CBS_DROPDOWN, 10, 10, 150, 120);
+  for (const char* s : {"a", "b"}) SendMessage(combo, CB_ADDSTRING, 0, Text(s));
+  SetFocus(combo);
+  InjectText("x");
+  PumpMessages();
+  EXPECT_EQ(SinkCodes(WM_COMMAND).back(), CBN_EDITCHANGE);
+  InjectKey(VK_DOWN);
+  PumpMessages();
+  EXPECT_EQ(SendMessage(combo, CB_GETCURSEL, 0, 0), 0);
+  EXPECT_EQ(SinkCodes(WM_COMMAND).back(), CBN_SELCHANGE);
+  // Escape with the list open closes it without taking a choice.
+  SendMessage(combo, CB_SHOWDROPDOWN, TRUE, 0);
+  InjectKey(VK_ESCAPE);
+  PumpMessages();
+  EXPECT_EQ(SendMessage(combo, CB_GETDROPPEDSTATE, 0, 0), 0);
+  auto codes = SinkCodes(WM_COMMAND);
+  EXPECT_EQ(codes[codes.size() - 2], CBN_SELENDCANCEL);
+  EXPECT_EQ(codes.back(), CBN_CLOSEUP);
+}
+
+TEST_F(ListControls, ComboBoxDropsAsHighAsItsParentSizesItOnDropDown) {
+  HWND combo = Make(WC_COMBOBOX, CBS_DROPDOWNLIST, 10, 10, 150, 300);
+  for (int i = 0; i < 3; ++i) SendMessage(combo, CB_ADDSTRING, 0, Text("item"));
+  int h = static_cast<int>(SendMessage(combo, CB_GETITEMHEIGHT, 0, 0));
+  // What the toolkit does on CBN_DROPDOWN: outer height + rows * item height + 2.
+  RECT r;
+  GetWindowRect(combo, &r);
+  SetWindowPos(combo, nullptr, 0, 0, r.right - r.left, (r.bottom - r.top) + 3 * h + 2, SWP_NOMOVE | SWP_NOZORDER);
+  SendMessage(combo, CB_SHOWDROPDOWN, TRUE, 0);
+  SendMessage(combo, CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<LPARAM>(&r));
+  EXPECT_EQ(r.bottom - r.top, 3 * h + 2);
+}
+
+}  // namespace
+}  // namespace tw::testing

@@ -1,0 +1,182 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "../window_fixture.h"
+
+namespace tw::testing {
+namespace {
+
+using namespace win;
+
+// What the test's dialog procedure saw and should do.
+struct Script {
+  std::string entered;
+  int refuseOk = 0;  // OK presses to refuse before taking one
+  std::vector<UINT> commands;
+};
+Script* g_script = nullptr;
+
+INT_PTR InputProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_INITDIALOG:
+      g_script = reinterpret_cast<Script*>(lParam);
+      SetWindowText(dialog, "输入");
+      SetDlgItemText(dialog, 1000, "单位代码：");
+      SetDlgItemText(dialog, 100, "0001");
+      return TRUE;
+    case WM_COMMAND:
+      if (HIWORD(wParam) != BN_CLICKED) return FALSE;  // the edits' change notices
+      g_script->commands.push_back(LOWORD(wParam));
+      if (LOWORD(wParam) == IDOK) {
+        if (g_script->refuseOk > 0) {
+          --g_script->refuseOk;
+          return TRUE;
+        }
+        char text[64];
+        GetDlgItemText(dialog, 100, text, sizeof text);
+        g_script->entered = text;
+        EndDialog(dialog, IDOK);
+      } else if (LOWORD(wParam) == IDCANCEL) {
+        EndDialog(dialog, IDCANCEL);
+      }
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+using Dialogs = WindowTest;
+
+TEST_F(Dialogs, ModalDialogReturnsWhatTheProviderPressesAfterItTyped) {
+  SetFixedFontMetrics(true);
+  std::vector<std::string> asked;
+  SetAnswerProvider([&](Question& q) {
+    asked.push_back(q.kind + " " + q.text + " " + q.caption);
+    EXPECT_TRUE(IsWindowVisible(q.dialog));
+    SetDlgItemText(q.dialog, 100, "3301");
+    return IDOK;
+  });
+  Script script;
+  EXPECT_EQ(DialogBoxParam(nullptr, MAKEINTRESOURCE(8810), nullptr, InputProc, reinterpret_cast<LPARAM>(&script)), IDOK);
+  EXPECT_EQ(script.entered, "3301");
+  EXPECT_EQ(asked, std::vector<std::string>{"Dialog 8810 输入"});
+}
+
+TEST_F(Dialogs, WithoutProviderTheDefaultButtonIsPressedThenTheCloseBox) {
+  struct Case {
+    int refuseOk;
+    INT_PTR result;
+    std::vector<UINT> commands;
+  } cases[] = {
+      {0, IDOK, {IDOK}},
+      {1, IDCANCEL, {IDOK, IDCANCEL}},  // OK refused: the close box is the next answer
+  };
+  for (const Case& c : cases) {
+    Script script;
+    script.refuseOk = c.refuseOk;
+    EXPECT_EQ(DialogBoxParam(nullptr, MAKEINTRESOURCE(8810), nullptr, InputProc, reinterpret_cast<LPARAM>(&script)),
+              c.result);
+    EXPECT_EQ(script.commands, c.commands);
+    if (c.result == IDOK) {
+      EXPECT_EQ(script.entered, "0001");
+    }
+  }
+}
+
+TEST_F(Dialogs, ADialogThatNeverClosesEndsAfterTheLastRound) {
+  int asked = 0;
+  SetAnswerProvider([&](Question&) {
+    ++asked;
+    return 4711;  // no such control: a command the dialog ignores
+  });
+  auto ignore = [](HWND, UINT msg, WPARAM, LPARAM) -> INT_PTR { return msg == WM_INITDIALOG; };
+  EXPECT_EQ(DialogBoxParam(nullptr, MAKEINTRESOURCE(8809), nullptr, ignore, 0), IDCANCEL);
+  EXPECT_EQ(asked, kMaxDialogRounds);
+}
+
+TEST_F(Dialogs, UnknownTemplatesMakeNoDialog) {
+  EXPECT_EQ(DialogBoxParam(nullptr, MAKEINTRESOURCE(4242), nullptr, InputProc, 0), -1);
+  EXPECT_EQ(CreateDialogParam(nullptr, "NOSUCHDIALOG", nullptr, InputProc, 0), nullptr);
+}
+
+TEST_F(Dialogs, TemplatesPlaceTheirControlsInDialogUnitsOfTheDialogFont) {
+  SetFixedFontMetrics(true);
+  HWND dialog = Keep(CreateDialogParam(nullptr, MAKEINTRESOURCE(8800), nullptr, nullptr, 0));
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_FALSE(IsWindowVisible(dialog));  // the progress window shows itself when it wants
+  RECT units{9, 40, 9 + 224, 40 + 13};
+  MapDialogRect(dialog, &units);
+  // 9 points are 12 pixels; with fixed metrics a character is 6 wide: 1.5 pixels per unit.
+  EXPECT_EQ(units.left, 13);
+  EXPECT_EQ(units.bottom, 79);
+  HWND bar = GetDlgItem(dialog, 102);
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(GetClassNameString(bar), PROGRESS_CLASS);
+  RECT r;
+  GetWindowRect(bar, &r);
+  POINT origin{0, 0};
+  ClientToScreen(dialog, &origin);
+  EXPECT_EQ(r.left - origin.x, units.left);
+  EXPECT_EQ(r.bottom - r.top, units.bottom - units.top);
+  RECT client;
+  GetClientRect(dialog, &client);
+  EXPECT_EQ(client.right, 239 * 6 / 4);
+  EXPECT_EQ(GetWindowLongPtr(GetDlgItem(dialog, 101), GWL_STYLE) & ES_MULTILINE, static_cast<LPARAM>(ES_MULTILINE));
+}
+
+TEST_F(Dialogs, KeysMoveBetweenControlsAndPressTheDefaultAndCancelButtons) {
+  Script script;
+  HWND dialog = Keep(CreateDialogParam(nullptr, MAKEINTRESOURCE(8810), nullptr, InputProc, reinterpret_cast<LPARAM>(&script)));
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(GetFocus(), GetDlgItem(dialog, 100));  // WM_INITDIALOG answered TRUE
+  auto key = [&](int vk) {
+    MSG m;
+    m.hwnd = GetFocus();
+    m.message = WM_KEYDOWN;
+    m.wParam = static_cast<WPARAM>(vk);
+    EXPECT_TRUE(IsDialogMessage(dialog, &m));
+  };
+  key(VK_TAB);
+  EXPECT_EQ(GetFocus(), GetDlgItem(dialog, 101));
+  InjectKeyDown(VK_SHIFT);
+  key(VK_TAB);
+  InjectKeyUp(VK_SHIFT);
+  EXPECT_EQ(GetFocus(), GetDlgItem(dialog, 100));
+  ShowWindow(GetDlgItem(dialog, 101), SW_HIDE);  // a hidden field is passed over
+  key(VK_TAB);
+  EXPECT_EQ(GetFocus(), GetDlgItem(dialog, 102));
+  key(VK_RETURN);
+  key(VK_ESCAPE);
+  EXPECT_EQ(script.commands, (std::vector<UINT>{IDOK, IDCANCEL}));
+  EXPECT_EQ(SendMessage(dialog, DM_GETDEFID, 0, 0), MAKELONG(IDOK, DC_HASDEFID));
+  MSG other;
+  other.hwnd = Top(0, 0, 10, 10);
+  other.message = WM_KEYDOWN;
+  EXPECT_FALSE(IsDialogMessage(dialog, &other));
+}
+
+TEST_F(Dialogs, NotificationAnswersGoThroughTheMessageResultWord) {
+  auto proc = [](HWND dialog, UINT msg, WPARAM, LPARAM) -> INT_PTR {
+    if (msg != WM_NOTIFY) return FALSE;
+    SetWindowLongPtr(dialog, DWLP_MSGRESULT, 77);
+    return TRUE;
+  };
+  HWND dialog = Keep(CreateDialogParam(nullptr, MAKEINTRESOURCE(8809), nullptr, proc, 0));
+  NMHDR h;
+  EXPECT_EQ(SendMessage(dialog, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&h)), 77);
+  // The procedure can be replaced through its window word, as toolkit dialogs do.
+  auto other = [](HWND, UINT msg, WPARAM, LPARAM) -> INT_PTR { return msg == WM_NOTIFY ? 5 : 0; };
+  SetWindowLongPtr(dialog, DWLP_DLGPROC, reinterpret_cast<LPARAM>(static_cast<DLGPROC>(other)));
+  EXPECT_EQ(SendMessage(dialog, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&h)), 0);  // the result word was reset
+  EXPECT_EQ(SetDlgItemInt(dialog, 1008, static_cast<UINT>(-12), TRUE), TRUE);
+  BOOL ok = FALSE;
+  EXPECT_EQ(static_cast<int>(GetDlgItemInt(dialog, 1008, &ok, TRUE)), -12);
+  EXPECT_TRUE(ok);
+  GetDlgItemInt(dialog, 1008, &ok, FALSE);
+  EXPECT_FALSE(ok);
+}
+
+}  // namespace
+}  // namespace tw::testing

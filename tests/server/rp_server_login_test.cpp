@@ -1,0 +1,58 @@
+#include <gtest/gtest.h>
+
+#include "core/exception.h"
+#include "core/string_map.h"
+#include "server/http/http_session.h"
+#include "server/server_fixture.h"
+
+namespace tw::server {
+namespace {
+
+using testing::ServerTest;
+
+TEST_F(ServerTest, LoginReadsTheUserAndLogoutEndsTheSession) {
+  LoginU1();
+  EXPECT_TRUE(client->LoggedIn());
+  EXPECT_EQ(client->UserId(), "u1");
+  EXPECT_EQ(client->UserName(), "Alice");
+  EXPECT_EQ(client->TaskId(), "t1");
+  EXPECT_EQ(client->LoginMap().getValueDef("name", ""), "Alice");
+  EXPECT_FALSE(client->LoginMap().exists("pw"));
+  EXPECT_FALSE(client->NeedRelogin());
+
+  client->LoginOut();
+  EXPECT_FALSE(client->LoggedIn());
+  EXPECT_TRUE(client->NeedRelogin());
+}
+
+TEST_F(ServerTest, WrongPasswordFailsWithTheServersMessage) {
+  try {
+    client->LoginTask("t1", "u1", "wrong", "");
+    FAIL() << "login succeeded";
+  } catch (const core::Exception& e) {
+    EXPECT_EQ(e.message(), "用户名或密码错误!");
+  }
+  EXPECT_FALSE(client->LoggedIn());
+}
+
+TEST_F(ServerTest, PasswordTravelsInTheBodyNotInTheUrl) {
+  server->SetSwitch("_test/echo", "clear=1");
+  THttpSession& session = client->Session();
+  session.Request().AddField("pw", "secret");
+  session.Request().SetMethod("POST");
+  std::string reply = session.requestPageStr(server->url() + "_test/echo");
+  EXPECT_NE(reply.find("method=POST"), std::string::npos);
+  EXPECT_NE(reply.find("pw=secret"), std::string::npos);
+}
+
+TEST_F(ServerTest, LoginInformationWithoutSessionNamesTheCookie) {
+  try {
+    client->GetLoginInfo("TWSESSIONID", "stale", "", "", false);
+    FAIL() << "login information without a session";
+  } catch (const core::Exception& e) {
+    EXPECT_EQ(e.message(), "未登录或登录已超时!");
+  }
+}
+
+}  // namespace
+}  // namespace tw::server

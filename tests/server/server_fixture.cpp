@@ -1,0 +1,33 @@
+#include "server/server_fixture.h"
+
+namespace tw::server::testing {
+
+void ServerTest::SetUp() {
+  TempRootTest::SetUp();
+  tw::testing::ReportServerProcess::AddUser(serverRoot(), "u1", "secret", "Alice");
+  WriteLocal("server/tasks/t1/task.txt",
+             "caption=Monthly\r\ngroup=g1\r\nguid=G-1\r\nmajorVersion=2\r\nminorVersion=5\r\n"
+             "publishDate=2026-01-02\r\npublisher=hq\r\nBbqType=1\r\noutofdate=false\r\n"
+             "canUploadSub=true\r\n");
+  WriteLocal("server/tasks/t1/package", std::string("PKG\0\x01\x02task-one", 15));
+  WriteLocal("server/tasks/t2/task.txt", "caption=Yearly\r\nguid=G-2\r\nmajorVersion=1\r\n");
+  WriteLocal("server/codes/regions.txt",
+             "<code>\r\n<struct>\r\nstructDef=2-2\r\n</struct>\r\n<content>\r\n"
+             "01\tNorth\r\n0101\tNorth city\r\n02\tSouth\r\n</content>\r\n</code>\r\n");
+  WriteLocal("server/codes/kinds.txt",
+             "<code>\r\n<struct>\r\nstyle=new\r\n</struct>\r\n<content>\r\nA\tFirst\r\n"
+             "</content>\r\n</code>\r\n");
+  server = std::make_unique<tw::testing::ReportServerProcess>(serverRoot());
+  client = std::make_unique<TRpServer>();
+  client->SetServerUrl(server->url());
+}
+
+void ServerTest::TearDown() {
+  client.reset();
+  server.reset();
+  TempRootTest::TearDown();
+}
+
+void ServerTest::LoginU1() { client->LoginTask("t1", "u1", "secret", ""); }
+
+}  // namespace tw::server::testing
