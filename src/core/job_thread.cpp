@@ -36,11 +36,9 @@ TJobThread::~TJobThread() {
   ClearJobs();
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    stop_ = true;
     suspended_ = false;
-    if (current_) current_->Cancel();
   }
-  wake_.notify_all();
+  Stop();
   if (thread_.joinable()) thread_.join();
 }
 
@@ -68,11 +66,23 @@ void TJobThread::Resume() {
 }
 
 void TJobThread::Stop() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  stop_ = true;
-  // Cancelling only sets flags and texts of the job, so it is safe while the job runs.
-  if (current_) current_->Cancel();
+  TAbstractThreadJob* job = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stop_ = true;
+    job = current_;
+    if (job) ++cancelling_;
+  }
   wake_.notify_all();
+  if (!job) return;
+  // Cancel runs outside the queue lock, so an override may add jobs or ask the thread; the
+  // worker keeps the job alive until the count of running cancels is back to 0.
+  job->Cancel();
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    --cancelling_;
+  }
+  cancelDone_.notify_all();
 }
 
 bool TJobThread::IsSuspended() const {
@@ -114,6 +124,7 @@ void TJobThread::Run() {
       GetLogger()->WriteEntry("job failed: unknown error");
     }
     lock.lock();
+    cancelDone_.wait(lock, [this] { return cancelling_ == 0; });
     current_ = nullptr;
     lock.unlock();
     Discard(job);

@@ -22,6 +22,8 @@ class TAbstractThreadJob {
   // The job's work, on the worker thread. Long work reads Cancelled() and stops.
   virtual void Execute() = 0;
   // Sets the cancelled flag, then the state 3 with the message "取消操作". Safe from any thread.
+  // TJobThread calls it outside its queue lock, so an override may add jobs or ask the thread;
+  // it must not wait for its own job to be freed (that happens only after Cancel returns).
   virtual void Cancel();
 
   // State and message are written by the worker and read by the interface thread.
@@ -73,6 +75,8 @@ class TJobThread {
   const int idleWait_;
   mutable std::mutex mutex_;
   std::condition_variable wake_;
+  std::condition_variable cancelDone_;
+  int cancelling_ = 0;  // Cancel calls running on current_; it is not freed before they end
   std::deque<TAbstractThreadJob*> queue_;
   TAbstractThreadJob* current_ = nullptr;
   bool stop_ = false;

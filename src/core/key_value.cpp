@@ -47,7 +47,8 @@ size_t ValueEnd(std::string_view s, size_t start, std::string_view sep, std::str
 }
 
 std::string StoredForm(std::string_view value, std::string_view sep, std::string_view equal) {
-  if (HasSubStr(value, sep) || HasSubStr(value, equal) || (!value.empty() && value[0] == kQuote))
+  if (HasSubStr(value, sep) || HasSubStr(value, equal) || (!value.empty() && value[0] == kQuote) ||
+      EndsInLoneLeadByte(value))
     return QuoteText(value, kQuote);
   return std::string(value);
 }
@@ -241,6 +242,11 @@ std::string GetParam(std::string_view s, std::string_view name) {
 }
 void PutParam(std::string* s, std::string_view name, std::string_view value) {
   SetParam(s, name, value);
+}
+
+bool EndsInLoneLeadByte(std::string_view value) {
+  return !value.empty() && text::IsLeadByte(static_cast<unsigned char>(value.back())) &&
+         IsCharStart(value, value.size() - 1);
 }
 
 std::string QuoteText(std::string_view s, char quote) {

@@ -30,7 +30,8 @@ size_t FindValueStart(std::string_view s, std::string_view name, std::string_vie
 bool loadValue(std::string_view s, std::string_view name, std::string* value,
                std::string_view sep = kItemSep, std::string_view equal = kPairSep);
 // Sets name to value in s: replaced in place (the name keeps its spelling) or appended.
-// A value holding Sep or Equal, or starting with a quote, is stored quoted.
+// A value holding Sep or Equal, starting with a quote or ending in a lead byte with no trail
+// byte is stored quoted.
 void setValue(std::string* s, std::string_view name, std::string_view value,
               std::string_view sep = kItemSep, std::string_view equal = kPairSep);
 // Removes name's item (and one Sep right after its value) and returns the value; '' and s
@@ -90,6 +91,9 @@ void PutParam(std::string* s, std::string_view name, std::string_view value);
 
 // --- quoting ---
 
+// True when value ends in a lead byte with no trail byte: a separator that can be a trail byte
+// ("|", "\\") written right after it would be read as its second half, so writers quote it.
+bool EndsInLoneLeadByte(std::string_view value);
 // quote + s with every quote doubled + quote.
 std::string QuoteText(std::string_view s, char quote);
 // The content of a quoted text starting at s[0]; '' when s does not start with quote.

@@ -3,10 +3,9 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <time.h>
 #include <unistd.h>
 
-
+#include "core/date_text.h"
 #include "core/exception.h"
 #include "core/plugin_folder.h"
 #include "platform/text/win_path.h"
@@ -28,15 +27,6 @@ TNullLoger::~TNullLoger() = default;
 
 std::mutex g_loggerMutex;
 Ref<IRpLoger> g_logger;
-
-std::string Timestamp() {
-  time_t now = ::time(nullptr);
-  tm local{};
-  ::localtime_r(&now, &local);
-  char text[32];
-  if (::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local) == 0) return std::string();
-  return text;
-}
 
 }  // namespace
 
@@ -86,7 +76,7 @@ TRpLoger::~TRpLoger() = default;
 
 void TRpLoger::WriteEntry(std::string_view text) {
   try {
-    WriteLine(Timestamp() + ":" + std::string(text));
+    WriteLine(NowText() + ":" + std::string(text));
   } catch (...) {
     // An entry never raises to the caller.
   }

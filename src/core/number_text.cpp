@@ -164,6 +164,14 @@ bool TryRoundToInt(long double v, int* out) {
   return true;
 }
 
+int RoundEven(double value) {
+  if (!std::isfinite(value)) return 0;
+  const double r = std::nearbyint(value);  // default rounding: halves to even
+  if (r <= INT32_MIN) return INT32_MIN;
+  if (r >= INT32_MAX) return INT32_MAX;
+  return static_cast<int>(r);
+}
+
 int ParseIntRoundDef(std::string_view text, int def) {
   long double v;
   int r;

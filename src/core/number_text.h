@@ -29,6 +29,9 @@ double ParseFloatDefDouble(std::string_view text, double def);
 int ParseIntRoundDef(std::string_view text, int def);
 // v rounded to the nearest integer, halves to even; false when outside 32 bits or not finite.
 bool TryRoundToInt(long double v, int* out);
+// The layout rounding of drawing code: nearest integer, halves to even (2.5 gives 2), held to
+// the int range (not finite gives 0).
+int RoundEven(double value);
 
 // --- number texts ---
 

@@ -26,10 +26,11 @@ bool SameAsciiText(std::string_view a, std::string_view b) {
 bool IsCharStart(std::string_view s, size_t pos) {
   if (pos == 0 || pos >= s.size()) return true;
   // The run of lead-range bytes before pos starts on a character start (the byte before it can
-  // end no double-byte character half-way), and inside the run bytes pair up.
+  // end no double-byte character half-way), and inside the run bytes pair up. An odd run leaves
+  // a lead byte right before pos, which takes s[pos] only when that is a trail byte.
   size_t j = pos;
   while (j > 0 && text::IsLeadByte(static_cast<unsigned char>(s[j - 1]))) --j;
-  return (pos - j) % 2 == 0;
+  return (pos - j) % 2 == 0 || !text::IsTrailByte(static_cast<unsigned char>(s[pos]));
 }
 
 bool startWith(std::string_view text, std::string_view prefix) {

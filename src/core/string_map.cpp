@@ -235,7 +235,8 @@ std::string TStringMap::tostring() const {
     if (i > 0) out += ssep_;
     out += p.name;
     out += sequal_;
-    if (HasSubStr(p.value, ssep_) || CharPos(p.value, '"') != std::string::npos)
+    if (HasSubStr(p.value, ssep_) || CharPos(p.value, '"') != std::string::npos ||
+        EndsInLoneLeadByte(p.value))
       out += QuoteText(p.value, '"');
     else
       out += p.value;

@@ -15,12 +15,12 @@ int HexValue(char c) {
   return -1;
 }
 
-// A double-byte character in the strict sense: lead byte and a valid trail byte. A lead byte
-// followed by a control character is not one, so that control character is still escaped.
-bool IsDoubleByteAt(std::string_view s, size_t i) {
-  if (i + 1 >= s.size() || !text::IsLeadByte(static_cast<unsigned char>(s[i]))) return false;
-  unsigned char t = static_cast<unsigned char>(s[i + 1]);
-  return t >= 0x40 && t <= 0xFE && t != 0x7F;
+// Backslash, "u" and two upper-case hexadecimal digits of c.
+void AppendHexEscape(std::string* out, unsigned char c) {
+  static const char kHex[] = "0123456789ABCDEF";
+  *out += "\\u";
+  *out += kHex[c >> 4];
+  *out += kHex[c & 15];
 }
 
 }  // namespace
@@ -62,16 +62,21 @@ std::string TTextLoader::GetAttr(std::string_view attrs, std::string_view name,
 }
 
 std::string EscapeAttrValue(std::string_view text) {
-  static const char kHex[] = "0123456789ABCDEF";
   std::string out;
   out.reserve(text.size() + 8);
   for (size_t i = 0; i < text.size();) {
-    if (IsDoubleByteAt(text, i)) {
+    if (text::CharLengthAt(text, i) == 2) {
       out.append(text.substr(i, 2));
       i += 2;
       continue;
     }
     unsigned char c = static_cast<unsigned char>(text[i++]);
+    // A lead byte with no trail byte after it is escaped too: copied bare it would pair with
+    // the backslash of the next escape when read back.
+    if (text::IsLeadByte(c)) {
+      AppendHexEscape(&out, c);
+      continue;
+    }
     switch (c) {
       case '\t': out += "\\t"; break;
       case '\n': out += "\\n"; break;
@@ -79,9 +84,7 @@ std::string EscapeAttrValue(std::string_view text) {
       case '\\': out += "\\\\"; break;
       default:
         if (c <= 32) {
-          out += "\\u";
-          out += kHex[c >> 4];
-          out += kHex[c & 15];
+          AppendHexEscape(&out, c);
         } else {
           out += static_cast<char>(c);
         }

@@ -37,7 +37,8 @@ class TTextLoader {
 
 // TAB, LF, CR and "\" as "\t", "\n", "\r", "\\"; other codes 0-32 (the blank too) as "\u" and
 // two upper-case hexadecimal digits. Double-byte characters are kept whole, so a trail byte
-// that looks like "\" is never escaped.
+// that looks like "\" is never escaped; a lead byte with no trail byte after it is written as
+// "\u" and its digits, so every byte string comes back whole from UnescapeAttrValue.
 std::string EscapeAttrValue(std::string_view text);
 // Undoes EscapeAttrValue; a malformed escape stays in the text. Never raises.
 std::string UnescapeAttrValue(std::string_view text);

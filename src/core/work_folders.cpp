@@ -44,7 +44,8 @@ bool PathTaken(const std::string& name) {
 
 std::string getTempPath() { return text::TempFolder(); }
 
-std::string GetWindowsFolder() { return "c:\\windows\\"; }
+// The folder the system would name, drive upper-case like every path the system forms.
+std::string GetWindowsFolder() { return "C:\\windows\\"; }
 
 std::string GetCurrentFolder() {
   std::string buffer(4096, '\0');

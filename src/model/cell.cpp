@@ -8,6 +8,7 @@
 #include "core/string_map.h"
 #include "core/text_loader.h"
 #include "model/defs/report_records.h"
+#include "model/prop_text.h"
 #include "model/value_kinds.h"
 #include "platform/text/gbk.h"
 #include "platform/win/window.h"
@@ -71,12 +72,16 @@ std::string TCell::GetFullName() const {
 }
 
 void TCell::SetPropText(const std::string& text) {
-  PropText_ = text;
-  AddProps_->mergeStr(core::GetSepValue(text, "addprops", ""));
+  // Lines without "=" go behind every item, where they join nothing, and stay there: writers
+  // add their keys in front of them (GetPropText), so a text survives any number of cycles.
+  std::string items, bare;
+  SplitBareLines(text, &items, &bare);
+  PropText_ = JoinBareLines(std::move(items), bare);
+  AddProps_->mergeStr(core::GetSepValue(PropText_, "addprops", ""));
   int color = 0;
-  PrintColor_ = core::LoadIntValue(text, "printcolor", &color) ? static_cast<uint32_t>(color)
-                                                                : 0xFFFFFF;
-  TabOrder_ = core::ParseIntRoundDef(core::GetSepValue(text, "taborder", ""), -1);
+  PrintColor_ = core::LoadIntValue(PropText_, "printcolor", &color) ? static_cast<uint32_t>(color)
+                                                                     : 0xFFFFFF;
+  TabOrder_ = core::ParseIntRoundDef(core::GetSepValue(PropText_, "taborder", ""), -1);
 }
 
 std::string TCell::GetDetailName() const {
@@ -174,7 +179,8 @@ void TDataCell::SetPropText(const std::string& text) {
 }
 
 std::string TDataCell::GetPropText() const {
-  std::string text = PropText_;
+  std::string text, bare;
+  SplitBareLines(PropText_, &text, &bare);
   core::SetSepValue(&text, "id", std::to_string(Id_), "");
   if (!Prefix_.empty()) core::SetSepValue(&text, "Prefix", Prefix_, "");
   if (!Suffix_.empty()) core::SetSepValue(&text, "Suffix", Suffix_, "");
@@ -185,7 +191,7 @@ std::string TDataCell::GetPropText() const {
   }
   if (!DbFieldName_.empty()) core::SetSepValue(&text, "DBFieldName", DbFieldName_, "");
   if (Holder_) Holder_->GetPropText(text);
-  return text;
+  return JoinBareLines(std::move(text), bare);
 }
 
 std::string TDataCell::GetCellType() const {

@@ -6,6 +6,7 @@
 #include "core/number_text.h"
 #include "core/strfunc.h"
 #include "core/text_loader.h"
+#include "model/prop_text.h"
 #include "platform/text/gbk.h"
 #include "view/draw/border_draw.h"
 #include "view/draw/cell_canvas.h"
@@ -40,9 +41,10 @@ void TFixCell::SetPropText(const std::string& text) {
 }
 
 std::string TFixCell::GetPropText() const {
-  std::string text = PropText_;
+  std::string text, bare;
+  SplitBareLines(PropText_, &text, &bare);
   if (!Text_.empty()) core::SetSepValue(&text, "Text", core::EscapeAttrValue(Text_), "");
-  return text;
+  return JoinBareLines(std::move(text), bare);
 }
 
 std::string TFixCell::GetDisplayText() const {

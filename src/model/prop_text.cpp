@@ -1,5 +1,6 @@
 #include "model/prop_text.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/key_value.h"
@@ -15,6 +16,43 @@ std::string TrimText(std::string_view text) {
   while (a < b && static_cast<unsigned char>(text[a]) <= 32) ++a;
   while (b > a && static_cast<unsigned char>(text[b - 1]) <= 32) --b;
   return std::string(text.substr(a, b - a));
+}
+
+void SplitBareLines(const std::string& text, std::string* items, std::string* bare) {
+  static constexpr std::string_view kLineEnd = "\r\n";
+  items->clear();
+  bare->clear();
+  size_t cur = 0;
+  while (cur < text.size()) {
+    if (text.compare(cur, kLineEnd.size(), kLineEnd) == 0) {
+      items->append(kLineEnd);
+      cur += kLineEnd.size();
+      continue;
+    }
+    size_t lineEnd = core::FindSubStr(text, kLineEnd, cur);
+    if (lineEnd == std::string::npos) lineEnd = text.size();
+    const size_t equal = core::FindSubStr(text, "=", cur);
+    if (equal == std::string::npos || equal > lineEnd) {
+      if (!bare->empty()) bare->append(kLineEnd);
+      bare->append(text, cur, lineEnd - cur);
+      cur = std::min(text.size(), lineEnd + kLineEnd.size());
+      continue;
+    }
+    // An item; a quoted value may hold line breaks of its own.
+    size_t end = lineEnd;
+    std::string ignored;
+    if (core::IsQuotedAt(text, equal + 1, '"'))
+      end = core::ReadQuotedText(text, equal + 1, text.size(), '"', &ignored);
+    items->append(text, cur, end - cur);
+    cur = end;
+  }
+  if (bare->empty()) *items = text;
+}
+
+std::string JoinBareLines(std::string items, const std::string& bare) {
+  if (bare.empty()) return items;
+  if (!items.empty() && !core::endWith(items, "\r\n")) items += "\r\n";
+  return items + bare;
 }
 
 std::string ExtractPropText(std::string& text, const std::string& name, const std::string& def) {

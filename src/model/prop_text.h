@@ -12,6 +12,13 @@ namespace tw::model {
 // The text without the characters of code 32 and below at both ends.
 std::string TrimText(std::string_view text);
 
+// A line without "=" in a property text would join the item after it (its name runs to the
+// next "="). SplitBareLines parts a text into its items, in order and with their separators,
+// and those bare lines joined by CR LF; JoinBareLines puts the bare lines back behind the
+// items. A text without bare lines comes back unchanged from the pair.
+void SplitBareLines(const std::string& text, std::string* items, std::string* bare);
+std::string JoinBareLines(std::string items, const std::string& bare);
+
 // Takes the item out of the text and unescapes its value; the default when that is empty.
 std::string ExtractPropText(std::string& text, const std::string& name,
                             const std::string& def = std::string());

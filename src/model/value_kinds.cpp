@@ -305,7 +305,8 @@ std::string TIntCell::FormatText(const std::string& value) const {
   if (QueryInputMode || !core::isFltStr(value) || DataLen_ < 1) return value;
   std::string fixed = core::FloatToFixedText(core::ParseFloatDef(value, 0), 0);
   if (Havesprt_) fixed = GroupThousands(fixed);
-  core::PadLeftToWidth(&fixed, DataLen_);
+  // The data length is a minimum width: shorter numbers are padded, longer ones keep every digit.
+  if (fixed.size() < static_cast<size_t>(DataLen_)) fixed.insert(0, DataLen_ - fixed.size(), ' ');
   return fixed;
 }
 
@@ -386,11 +387,11 @@ std::string TBoolCell::NormaliseLogicFormat(const std::string& format) {
   }
   for (const char* pair : kLogicPairs)
     if (format == pair) return format;
-  // Matched by the whole first character: two pairs may share a GBK lead byte.
+  // Matched by the first byte only, so "正,反" becomes "真,假" (both begin with byte D5):
+  // stored task definitions have always been shown this way.
   if (!format.empty()) {
-    const std::string first = format.substr(0, text::CharLengthAt(format, 0));
     for (const char* pair : kLogicPairs)
-      if (std::string(pair).compare(0, first.size(), first) == 0) return pair;
+      if (pair[0] == format[0]) return pair;
   }
   return kLogicPairs[0];
 }

@@ -1,10 +1,12 @@
 #include "ui/draw_helpers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <mutex>
 #include <vector>
 
+#include "core/number_text.h"
 #include "core/system_functions.h"
 #include "platform/text/encoding.h"
 #include "platform/text/win_path.h"
@@ -17,7 +19,7 @@ using namespace win;
 
 namespace {
 
-int RoundEven(double v) { return static_cast<int>(std::nearbyint(v)); }  // default mode: to even
+using core::RoundEven;
 
 std::vector<std::string> SplitCrLf(const std::string& text) {
   std::vector<std::string> lines;
@@ -33,16 +35,17 @@ std::vector<std::string> SplitCrLf(const std::string& text) {
   }
 }
 
-size_t CharCount(const std::string& s) {
-  size_t n = 0;
-  for (size_t i = 0; i < s.size(); ++n) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    i += (c >= 0x81 && c <= 0xFE && i + 1 < s.size()) ? 2 : 1;
-  }
-  return n;
+}  // namespace
+
+size_t DisplayCharLength(std::string_view s, size_t i) {
+  return static_cast<unsigned char>(s[i]) >= 0x81 && i + 1 < s.size() ? 2 : 1;
 }
 
-}  // namespace
+int DisplayCharCount(std::string_view s) {
+  int n = 0;
+  for (size_t i = 0; i < s.size(); i += DisplayCharLength(s, i)) ++n;
+  return n;
+}
 
 HFONT DefaultGuiFont() { return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)); }
 
@@ -127,7 +130,7 @@ SIZE MeasureMultilineText(HDC dc, const std::string& text, HFONT font) {
   std::vector<std::string> lines = SplitCrLf(text);
   size_t widest = 0;
   for (size_t i = 1; i < lines.size(); ++i)
-    if (CharCount(lines[i]) > CharCount(lines[widest])) widest = i;
+    if (DisplayCharCount(lines[i]) > DisplayCharCount(lines[widest])) widest = i;
   SIZE s{};
   GetTextExtentPoint32(target, lines[widest].c_str(), static_cast<int>(lines[widest].size()), &s);
   if (lines[widest].empty()) {
@@ -187,13 +190,16 @@ void DrawTransparentBitmapRect(HDC dc, HBITMAP bitmap, int x, int y, int width, 
   POINT size{bm.bmWidth, bm.bmHeight};
   DPtoLP(src, &size, 1);
   int w = size.x, h = size.y;
-  HDC mask = CreateCompatibleDC(dc), inverse = CreateCompatibleDC(dc);
-  HDC work = CreateCompatibleDC(dc), save = CreateCompatibleDC(dc);
+  HDC mask = CreateCompatibleDC(dc), inverse = CreateCompatibleDC(dc), work = CreateCompatibleDC(dc);
   HBITMAP maskBm = CreateBitmap(w, h, 1, 1, nullptr), inverseBm = CreateBitmap(w, h, 1, 1, nullptr);
-  HBITMAP workBm = CreateImageBitmap(w, h, false), saveBm = CreateImageBitmap(w, h, false);
+  HBITMAP workBm = CreateImageBitmap(w, h, false);
   HGDIOBJ o1 = SelectObject(mask, maskBm), o2 = SelectObject(inverse, inverseBm);
-  HGDIOBJ o3 = SelectObject(work, workBm), o4 = SelectObject(save, saveBm);
-  BitBlt(save, 0, 0, w, h, src, 0, 0, SRCCOPY);
+  HGDIOBJ o3 = SelectObject(work, workBm);
+  // The source is masked in place below; its own pixels (alpha included) are kept aside and
+  // put back exactly afterwards, which a copy through an opaque bitmap would not do.
+  const BitmapPixels pixels = GetBitmapPixels(bitmap);
+  const size_t pixelCount = static_cast<size_t>(pixels.stride) * pixels.height;
+  std::vector<uint32_t> saved(pixels.data, pixels.data + (pixels.data ? pixelCount : 0));
   COLORREF oldBk = SetBkColor(src, transparent);
   BitBlt(mask, 0, 0, w, h, src, 0, 0, SRCCOPY);
   SetBkColor(src, oldBk);
@@ -203,14 +209,16 @@ void DrawTransparentBitmapRect(HDC dc, HBITMAP bitmap, int x, int y, int width, 
   BitBlt(src, 0, 0, w, h, inverse, 0, 0, SRCAND);
   BitBlt(work, 0, 0, w, h, src, 0, 0, SRCPAINT);
   BitBlt(dc, x, y, width, height, work, 0, 0, SRCCOPY);
-  BitBlt(src, 0, 0, w, h, save, 0, 0, SRCCOPY);
   SelectObject(mask, o1);
   SelectObject(inverse, o2);
   SelectObject(work, o3);
-  SelectObject(save, o4);
   SelectObject(src, oldSrc);
-  for (HBITMAP b : {maskBm, inverseBm, workBm, saveBm}) DeleteObject(b);
-  for (HDC d : {mask, inverse, work, save, src}) DeleteDC(d);
+  if (!saved.empty()) {
+    std::copy(saved.begin(), saved.end(), pixels.data);
+    MarkBitmapChanged(bitmap);
+  }
+  for (HBITMAP b : {maskBm, inverseBm, workBm}) DeleteObject(b);
+  for (HDC d : {mask, inverse, work, src}) DeleteDC(d);
 }
 
 void DrawTransparentBitmap(HDC dc, HBITMAP bitmap, int x, int y, COLORREF transparent) {

@@ -2,12 +2,17 @@
 // Device-context and GDI helpers: unit conversions, rectangles, text measuring, pictures,
 // transparent bitmaps and icons.
 #include <string>
+#include <string_view>
 
 #include "platform/win/types.h"
 #include "ui/canvas.h"
 
 namespace tw::ui {
 
+// Characters as layouts count them: a byte from 0x81 on takes the next byte with it whatever
+// that is; a lead byte at the end stands alone. DisplayCharLength is the length at i (inside s).
+size_t DisplayCharLength(std::string_view s, size_t i);
+int DisplayCharCount(std::string_view s);
 
 win::HFONT DefaultGuiFont();
 // One memory DC compatible with the screen, made on first use and kept.

@@ -1,8 +1,10 @@
 #include "ui/window_utils.h"
 
 #include <algorithm>
+#include <new>
 #include <vector>
 
+#include "core/exception.h"
 #include "platform/win/win.h"
 
 namespace tw::ui {
@@ -40,11 +42,16 @@ void ProcessPendingMessages() {
 }
 
 WNDPROC MakeWindowThunk(MessageMethod method) {
-  return MakeBoundProc([method = std::move(method)](HWND, UINT msg, WPARAM w, LPARAM l) -> LRESULT {
-    TMessage m{msg, w, l, 0};
-    method(m);
-    return m.Result;
-  });
+  try {
+    return MakeBoundProc([method = std::move(method)](HWND, UINT msg, WPARAM w, LPARAM l) -> LRESULT {
+      TMessage m{msg, w, l, 0};
+      method(m);
+      return m.Result;
+    });
+  } catch (const std::bad_alloc&) {
+    // Out of memory: the window cannot be made; the framework shows the message.
+    throw core::Exception("can not create window.");
+  }
 }
 
 void FreeWindowThunk(WNDPROC proc) { FreeBoundProc(proc); }

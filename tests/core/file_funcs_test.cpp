@@ -153,6 +153,18 @@ TEST_F(FileFuncsTest, ForceDirAndDrives) {
   EXPECT_GT(GetDiskFreeBytes("c:\\a\\not-yet"), 0);
 }
 
+// Folders the system forms name the drive as the drive list does.
+TEST_F(FileFuncsTest, FormedPathsWriteTheDriveUpperCase) {
+  ASSERT_TRUE(ForceDir("c:\\work"));
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(text::LocalPath("c:\\work"));
+  const std::string current = GetCurrentFolder();
+  std::filesystem::current_path(before);
+  EXPECT_EQ(current, "C:\\work\\");
+  EXPECT_EQ(getTempPath().substr(0, 3), "C:\\");
+  EXPECT_EQ(GetWindowsFolder().substr(0, 3), "C:\\");
+}
+
 TEST_F(FileFuncsTest, NamesAndRelativePaths) {
   EXPECT_EQ(ResolveRelativePath("c:\\x\\y\\z\\", "..\\..\\a.txt"), "c:\\x\\a.txt");
   EXPECT_EQ(ResolveRelativePath("c:\\x", "\\b.txt"), "c:\\x\\b.txt");
@@ -173,7 +185,7 @@ TEST_F(FileFuncsTest, TemporaryNamesAreCreatedExclusively) {
   std::string a = getTempFileName(".dat");
   std::string b = getTempFileName(".dat");
   EXPECT_NE(a, b);
-  EXPECT_EQ(a.rfind("c:\\temp\\", 0), 0u);
+  EXPECT_EQ(a.rfind("C:\\temp\\", 0), 0u);
   EXPECT_EQ(a.substr(a.size() - 4), ".dat");
   EXPECT_TRUE(std::filesystem::exists(text::LocalPath(a)));  // reserved, empty
   EXPECT_EQ(file2str(a), "");
@@ -189,8 +201,8 @@ TEST_F(FileFuncsTest, UniqueNamesAndWorkFolders) {
   str2file("", "c:\\u\\r_0.dat");
   EXPECT_EQ(MakeUniqueFileName("c:\\u\\", "r", ".dat"), "c:\\u\\r_1.dat");
   EXPECT_EQ(MakeUniqueFileName("c:\\u", "s", ".dat"), "c:\\u\\s.dat");
-  EXPECT_EQ(GetBaseWorkFolder(), "c:\\temp\\brelkin\\");
-  EXPECT_EQ(GetTempWorkFolder(), "c:\\temp\\brelkin\\temp\\");
+  EXPECT_EQ(GetBaseWorkFolder(), "C:\\temp\\brelkin\\");
+  EXPECT_EQ(GetTempWorkFolder(), "C:\\temp\\brelkin\\temp\\");
   EXPECT_TRUE(DirectoryExists("c:\\temp\\brelkin\\temp"));
   EXPECT_FALSE(DirectoryExists("c:\\temp\\brelkin\\testcancreate"));
   EXPECT_TRUE(CanCreateInFolder("c:\\u"));

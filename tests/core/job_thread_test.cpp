@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -140,6 +141,51 @@ TEST_F(JobThreadTest, StopDuringAJobCancelsItAndStartsNoOther) {
   EXPECT_EQ(blocking.State(), TAbstractThreadJob::kStateCancelled);
   EXPECT_EQ(blocking.Message(), "取消操作");
   EXPECT_TRUE(journal.Get().empty());
+}
+
+// A job whose Cancel asks its thread something and waits for the worker to leave Execute:
+// Cancel runs outside the queue lock, and the job is freed only after Cancel has returned.
+struct CancelWitness {
+  TJobThread* thread = nullptr;
+  std::atomic<int> alive{0};
+  std::atomic<bool> started{false}, stopped{false};
+  std::atomic<int> suspendedAsked{-1}, aliveAtCancelEnd{-1};
+};
+
+class AskingJob : public TAbstractThreadJob {
+ public:
+  explicit AskingJob(CancelWitness* w) : w_(w) { ++w_->alive; }
+  ~AskingJob() override { --w_->alive; }
+  void Execute() override {
+    w_->started = true;
+    while (!Cancelled()) usleep(1000);
+    w_->stopped = true;
+  }
+  void Cancel() override {
+    TAbstractThreadJob::Cancel();
+    w_->suspendedAsked = w_->thread->IsSuspended() ? 1 : 0;
+    w_->thread->ClearJobs();
+    WaitFor([this] { return w_->stopped.load(); });
+    usleep(20000);  // room for a worker that would free the job too early
+    w_->aliveAtCancelEnd = w_->alive.load();
+  }
+
+ private:
+  CancelWitness* w_;
+};
+
+TEST_F(JobThreadTest, CancelRunsOutsideTheQueueLock) {
+  CancelWitness w;
+  auto thread = std::make_unique<TJobThread>(true, -1);
+  w.thread = thread.get();
+  thread->AddJob(new AskingJob(&w));
+  thread->Resume();
+  ASSERT_TRUE(WaitFor([&] { return w.started.load(); }));
+  thread->Stop();
+  EXPECT_EQ(w.suspendedAsked.load(), 0);
+  EXPECT_EQ(w.aliveAtCancelEnd.load(), 1);
+  ASSERT_TRUE(WaitFor([&] { return thread->IsTerminated(); }));
+  EXPECT_EQ(w.alive.load(), 0);
 }
 
 TEST_F(JobThreadTest, DestroyingWhileAJobRunsIsSafe) {

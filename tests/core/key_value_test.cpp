@@ -227,6 +227,42 @@ TEST(KeyValueTest, Quoting) {
   EXPECT_EQ(DequoteText("\"open", '"'), "open");
   EXPECT_EQ(DequoteText("plain", '"'), "");
   EXPECT_GBK_EQ(DequoteText(QuoteText("乗\"", '"'), '"'), "乗\"");
+  // A value ending in a broken character keeps its closing quote.
+  for (const char* v : {"\xBF", "ab\xBF", "\xB1\xED\xBF", "\xBF\"", "\xBF\"\xBF"}) {
+    std::string quoted = QuoteText(v, '"');
+    EXPECT_GBK_EQ(DequoteText(quoted + "tail", '"'), v);
+    std::string back;
+    EXPECT_EQ(ReadQuotedText(quoted + ";x", 0, quoted.size() + 2, '"', &back), quoted.size());
+    EXPECT_GBK_EQ(back, v);
+  }
+}
+
+// Every writer's output reads back whole, also for values that end in a lead byte whose trail
+// byte is missing, whatever the separators (some of which can be trail bytes themselves).
+TEST(KeyValueTest, ValuesEndingInALoneLeadByteRoundTrip) {
+  const char* values[] = {"\xBF", "ab\xBF", "\xB1\xED\xBF", "\xBF\xBF\xBF", "x\xBF\t"};
+  const char* specs[][2] = {{";", "="}, {"\r\n", "="}, {" ", "="}, {"|", "="}, {"\\", "@"}};
+  for (const auto& spec : specs) {
+    for (const char* v : values) {
+      SCOPED_TRACE(testing::ShowGbk(v) + " sep " + testing::ShowGbk(spec[0]));
+      std::string s;
+      setValue(&s, "k", v, spec[0], spec[1]);
+      setValue(&s, "next", "z", spec[0], spec[1]);
+      std::string back;
+      ASSERT_TRUE(loadValue(s, "k", &back, spec[0], spec[1]));
+      EXPECT_GBK_EQ(back, v);
+      ASSERT_TRUE(loadValue(s, "next", &back, spec[0], spec[1]));
+      EXPECT_EQ(back, "z");
+      setValue(&s, "k", "new", spec[0], spec[1]);
+      ASSERT_TRUE(loadValue(s, "next", &back, spec[0], spec[1]));
+      EXPECT_EQ(back, "z");
+    }
+  }
+  std::string p;
+  PutParam(&p, "a", "\xBF");
+  PutParam(&p, "b", "2");
+  EXPECT_GBK_EQ(GetParam(p, "a"), "\xBF");
+  EXPECT_EQ(GetParam(p, "b"), "2");
 }
 
 TEST(KeyValueTest, QuotedFields) {

@@ -7,10 +7,12 @@
 #include <thread>
 #include <vector>
 
+#include "core/datetime.h"
 #include "core/exception.h"
 #include "core/plugin_folder.h"
 #include "platform/text/win_path.h"
 #include "platform/vcl/file_io.h"
+#include "support/gbk_print.h"
 #include "support/temp_root.h"
 
 namespace tw::core {
@@ -35,24 +37,21 @@ class LoggerTest : public tw::testing::TempRootTest {
 };
 
 TEST_F(LoggerTest, PluginFolderUnderTheWorkingRoot) {
-  EXPECT_EQ(GetPluginFolder(), "c:\\temp\\brelkin\\plugin\\");
+  EXPECT_EQ(GetPluginFolder(), "C:\\temp\\brelkin\\plugin\\");
   struct stat st;
   EXPECT_EQ(stat((root() + "/c/temp/brelkin/plugin").c_str(), &st), 0);
   EXPECT_NE(stat((root() + "/c/temp/brelkin/plugin/testcancreate").c_str(), &st), 0);
 }
 
 TEST_F(LoggerTest, EntriesGoToLogTxt) {
+  // The entry time comes from the core's clock, so a pinned clock gives exact lines.
+  FixedClock clock(EncodeDate(2024, 3, 15) + EncodeTime(8, 5, 9, 250));
+  ScopedClock pinned(clock);
   Ref<IRpLoger> log = GetLogger();
   log->WriteEntry("打开任务");
   log->WriteEntryOf(Exception("boom"));
   EXPECT_EQ(GetLogger(), log) << "one process-wide logger";
-  std::string text = Read("log.txt");
-  // "yyyy-mm-dd hh:nn:ss:" + text + CR LF
-  ASSERT_GE(text.size(), 21u);
-  EXPECT_EQ(text[4], '-');
-  EXPECT_EQ(text[19], ':');
-  EXPECT_EQ(text.substr(20, text.find("\r\n") - 20), "打开任务");
-  EXPECT_NE(text.find(":boom\r\n"), std::string::npos);
+  EXPECT_GBK_EQ(Read("log.txt"), "2024-03-15 08:05:09:打开任务\r\n2024-03-15 08:05:09:boom\r\n");
 }
 
 TEST_F(LoggerTest, WriteAndWriteLine) {

@@ -73,6 +73,13 @@ TEST(StrFuncTest, SearchingStepsOverDoubleByteCharacters) {
   EXPECT_FALSE(IsCharStart("乗a", 1));
   EXPECT_FALSE(IsCharStart("数据表", 5));
   EXPECT_TRUE(IsCharStart("数据表", 4));
+  // A lone lead byte before a control byte or separator leaves it a character of its own.
+  EXPECT_TRUE(IsCharStart("a\xBF\r\n", 2));
+  EXPECT_TRUE(IsCharStart("\xB1\xED\xBF;", 3));
+  EXPECT_FALSE(IsCharStart("\xB1\xED\xBF\x40", 3));
+  EXPECT_EQ(FindSubStr("\xBF\tx", "\t"), 1u);
+  EXPECT_EQ(CharPos("a\xBF;b", ';'), 2u);
+  EXPECT_TRUE(endWith("x\xBF\r\n", "\r\n"));
 }
 
 TEST(StrFuncTest, RawBufferSearch) {

@@ -47,6 +47,21 @@ TEST(StringMapTest, ParsesAndWritesItems) {
   EXPECT_EQ(map.getValueDef("d", "?"), "?");
 }
 
+TEST(StringMapTest, ValuesEndingInALoneLeadByteRoundTrip) {
+  for (const char* sep : {";", "\r\n", "|"}) {
+    TStringMap map(sep, "=");
+    map.setValue("a", "x\xBF");
+    map.setValue("b", "\xBF");
+    map.setValue("c", "3");
+    TStringMap again(sep, "=");
+    again.mergeStr(map.tostring());
+    EXPECT_EQ(again.count(), 3) << testing::ShowGbk(map.tostring());
+    EXPECT_GBK_EQ(again.getValueDef("a", "?"), "x\xBF");
+    EXPECT_GBK_EQ(again.getValueDef("b", "?"), "\xBF");
+    EXPECT_EQ(again.getValueDef("c", "?"), "3");
+  }
+}
+
 TEST(StringMapTest, NamesIgnoreAsciiCaseOnly) {
   TStringMap map("\r\n", "=");
   EXPECT_EQ(map.setValue("Name", "1"), "");

@@ -106,6 +106,31 @@ TEST(TextLoaderTest, EveryTextRoundTrips) {
   EXPECT_GBK_EQ(UnescapeAttrValue(TTextLoader::GetAttr(attrs, "formula", "")), all);
 }
 
+// Escaping and unescaping agree on what a character is, so every byte string comes back, valid
+// GBK or not: all two-byte strings, and lead bytes before escaped bytes and at the end.
+TEST(TextLoaderTest, EveryByteStringRoundTrips) {
+  std::string s(2, '\0');
+  for (int a = 0; a < 256; ++a) {
+    for (int b = 0; b < 256; ++b) {
+      s[0] = static_cast<char>(a);
+      s[1] = static_cast<char>(b);
+      std::string back = UnescapeAttrValue(EscapeAttrValue(s));
+      if (back != s) {
+        ADD_FAILURE() << testing::ShowGbk(s) << " came back as " << testing::ShowGbk(back);
+        return;
+      }
+    }
+  }
+  const char* texts[] = {"\xBF\x20", "\xBF\\", "\xBF\t\xBF\n", "a\xBF", "\xBF\xBF\xBF",
+                         "\xB1\xED\xBF \xB1\xED", "\x81\\\x81"};
+  for (const char* t : texts) {
+    std::string escaped = EscapeAttrValue(t);
+    EXPECT_EQ(escaped.find(' '), std::string::npos);
+    EXPECT_GBK_EQ(UnescapeAttrValue(escaped), t);
+  }
+  EXPECT_EQ(EscapeAttrValue("\xBF\x20"), "\\uBF\\u20");
+}
+
 TEST(TextLoaderTest, MalformedEscapesStay) {
   struct Case {
     const char* escaped;

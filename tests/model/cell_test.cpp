@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/exception.h"
+#include "core/key_value.h"
 #include "model/cell_factory.h"
 #include "model/fixed_cells.h"
 #include "model/value_kinds.h"
@@ -82,6 +83,45 @@ TEST(DataCellProps, PropTextsRoundTripByteForByte) {
     EXPECT_GBK_EQ(second->GetPropText(), written) << c.props;
     EXPECT_EQ(second->AllowNullExp().Hz, first->AllowNullExp().Hz);
   }
+}
+
+// Every cycle of writing and reading gives the same text and the same values, also for lines
+// without "=" (wherever they stand) and values that end in a broken double-byte character.
+TEST(DataCellProps, PropTextsSurviveAnyNumberOfCycles) {
+  const struct {
+    std::string props;
+    int id;
+    std::string prefix;
+  } cases[] = {
+      {"id=7\r\na=1\r\njunk", 7, ""},
+      {"junk\r\nid=7\r\nPrefix=p", 7, "p"},
+      {"a=1\r\nplain line\r\nid=7\r\nsecond bare\r\nb=2", 7, ""},
+      {"Prefix=ab\xBF\r\nid=7\r\nx=1", 7, "ab\xBF"},
+      {"id=7\r\nPrefix=\xBF", 7, "\xBF"},
+      {"note=\"two\r\nlines\"\r\nid=7\r\nbare", 7, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::tw::testing::ShowGbk(c.props));
+    auto cell = MakeData('C', c.props);
+    std::string previous;
+    for (int cycle = 0; cycle < 4; ++cycle) {
+      EXPECT_EQ(cell->Id(), c.id) << "cycle " << cycle;
+      EXPECT_GBK_EQ(cell->Prefix(), c.prefix);
+      const std::string written = cell->GetPropText();
+      if (cycle > 0) {
+        EXPECT_GBK_EQ(written, previous) << "cycle " << cycle;
+      }
+      previous = written;
+      cell = MakeData('C', written);
+    }
+  }
+  auto fixed = std::make_unique<TFixCell>();
+  fixed->SetPropText("Text=a\xBF\r\nbare\r\nx=1");
+  const std::string once = fixed->GetPropText();
+  fixed->SetPropText(once);
+  EXPECT_GBK_EQ(fixed->GetText(), "a\xBF");
+  EXPECT_GBK_EQ(fixed->GetPropText(), once);
+  EXPECT_EQ(core::GetSepValue(once, "x", ""), "1");
 }
 
 TEST(DataCell, ValidateStripsPrefixAndSuffix) {

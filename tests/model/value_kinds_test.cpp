@@ -113,6 +113,9 @@ INSTANTIATE_TEST_SUITE_P(
         DisplayCase{'I', 7, 0, "", "12,345", " 12,345"},
         DisplayCase{'I', 7, 0, "Havesprt=false", "12345", "  12345"},
         DisplayCase{'I', 0, 0, "", "42", "42"},
+        DisplayCase{'I', 3, 0, "", "12345", "12,345"},  // the data length never cuts digits
+        DisplayCase{'I', 3, 0, "Havesprt=false", "12345", "12345"},
+        DisplayCase{'I', 2, 0, "", "-123", "-123"},
         DisplayCase{'D', 0, 0, "DateFormat=0", "20240315", "2024年03月15日"},
         DisplayCase{'D', 0, 0, "DateFormat=1", "20240315", "2024年03月"},
         DisplayCase{'D', 0, 0, "DateFormat=2", "20240315", "03月15日"},
@@ -212,8 +215,9 @@ TEST(LogicValue, NormalisesFormats) {
   struct {
     std::string given, pair;
   } cases[] = {{"3", "√,×"},         {"0", "是,否"},         {"9", "是,否"},
-               {"yes,no", "yes,no"},   {"Yes,No", "是,否"},     {"正,反", "正确,错误"},
-               {"真,伪", "真,假"},     {"√,x", "√,×"},         {"", "是,否"}};
+               {"yes,no", "yes,no"},   {"Yes,No", "是,否"},     {"正,反", "真,假"},
+               {"真,伪", "真,假"},     {"√,x", "√,×"},         {"×,√", "√,×"},
+               {"", "是,否"}};
   for (const auto& c : cases)
     EXPECT_GBK_EQ(TBoolCell::NormaliseLogicFormat(c.given.empty() ? "是,否" : c.given), c.pair);
 }

@@ -196,25 +196,32 @@ TEST_F(Controls, ASplitterStopsAtItsMarginsAndTellsItsParent) {
   EXPECT_EQ(differ, 0);
   DeleteObject(before);
   DeleteObject(after);
-  // Dragged the other way past the near margin it stops there.
-  POINT q{1, 10};
-  ClientToScreen(bar->Handle(), &q);
-  InjectMouseDown(MouseButton::Left, q.x, q.y);
-  PumpMessages();
-  InjectMouseMove(q.x - 1000, q.y);
-  InjectMouseUp(MouseButton::Left, q.x - 1000, q.y);
-  PumpMessages();
+  // Dragged the other way past the near margin it stops there, while dragging and after.
+  auto drag = [&](int dx, int* offset) {
+    POINT q{1, 10};
+    ClientToScreen(bar->Handle(), &q);
+    InjectMouseDown(MouseButton::Left, q.x, q.y);
+    PumpMessages();
+    InjectMouseMove(q.x + dx, q.y);
+    PumpMessages();
+    EXPECT_TRUE(bar->Dragging());
+    *offset = bar->Offset();
+    InjectMouseUp(MouseButton::Left, q.x + dx, q.y);
+    PumpMessages();
+    EXPECT_FALSE(bar->Dragging());
+    EXPECT_EQ(GetCapture(), nullptr);
+  };
+  int offset = 0;
+  drag(-1000, &offset);
+  EXPECT_EQ(offset, 20 - (width - 4 - 30));
   EXPECT_EQ(bar->Left(), 20);
+  EXPECT_EQ(moved, 2);
   // When both margins cannot be met, the near margin wins.
   bar->NearMargin = width - 10;
-  POINT r{1, 10};
-  ClientToScreen(bar->Handle(), &r);
-  InjectMouseDown(MouseButton::Left, r.x, r.y);
-  PumpMessages();
-  InjectMouseMove(r.x + 1000, r.y);
-  InjectMouseUp(MouseButton::Left, r.x + 1000, r.y);
-  PumpMessages();
+  drag(1000, &offset);
+  EXPECT_EQ(offset, width - 10 - 20);
   EXPECT_EQ(bar->Left(), width - 10);
+  EXPECT_EQ(moved, 3);
 }
 
 }  // namespace

@@ -39,6 +39,25 @@ TEST(DrawHelpers, MeasuringText) {
   SetFixedFontMetrics(false);
 }
 
+TEST(DrawHelpers, TransparentDrawingLeavesAnAlphaSourceExactlyAsItWas) {
+  HBITMAP source = CreateImageBitmap(3, 2, true);
+  BitmapPixels p = GetBitmapPixels(source);
+  const uint32_t values[] = {0x80400000, 0xFF00FF00, 0x00000000, 0x40102030, 0xFFFFFFFF, 0x80400000};
+  for (int i = 0; i < 6; ++i) p.data[(i / 3) * p.stride + i % 3] = values[i];
+  MarkBitmapChanged(source);
+  HDC target = CreateCompatibleDC(nullptr);
+  HBITMAP canvas = CreateImageBitmap(6, 6, false);
+  HGDIOBJ old = SelectObject(target, canvas);
+  DrawTransparentBitmapRect(target, source, 1, 1, 3, 2, RGB(0, 255, 0));
+  BitmapPixels after = GetBitmapPixels(source);
+  for (int i = 0; i < 6; ++i)
+    EXPECT_EQ(after.data[(i / 3) * after.stride + i % 3], values[i]) << i;
+  SelectObject(target, old);
+  DeleteDC(target);
+  DeleteObject(canvas);
+  DeleteObject(source);
+}
+
 TEST(DrawHelpers, TransparentBitmapsLeaveTheKeyColourOut) {
   HBITMAP source = CreateImageBitmap(4, 4, false);
   HDC s = CreateCompatibleDC(nullptr);

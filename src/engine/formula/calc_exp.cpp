@@ -360,7 +360,11 @@ void TCalcExp::CallFunction(Stack& stack) {
     args.push_back(v);
   }
   TDataRec* r = NewValue();
-  if (index < 0 || index >= kFunctionCount || !routines_[index]) {
+  // An entry without a routine fails the whole formula; an error value pushed here could be
+  // absorbed by a later "|", which reads it as false.
+  if (index >= 0 && index < kFunctionCount && !routines_[index])
+    throw Exception("No routine for function " + std::to_string(index));
+  if (index < 0 || index >= kFunctionCount) {
     SetDataRecError(r);
   } else {
     FunctionIndex = index;
@@ -442,7 +446,8 @@ void TCalcExp::EvaluatePlain(const Tokens& tokens, TDataRec* r) {
 
 bool TCalcExp::ValueToIntArg(const TDataRec* v, int32_t* i, bool empty_allowed) {
   if (!v) return false;
-  if (v->Kind == dkEmpty && empty_allowed) {
+  if (v->Kind == dkEmpty) {
+    if (!empty_allowed) return false;
     *i = 0;
   } else if (v->Kind == dkInteger) {
     *i = v->IntValue;
@@ -456,7 +461,8 @@ bool TCalcExp::ValueToIntArg(const TDataRec* v, int32_t* i, bool empty_allowed) 
 
 bool TCalcExp::ValueToFloatArg(const TDataRec* v, long double* x, bool empty_allowed) {
   if (!v) return false;
-  if (v->Kind == dkEmpty && empty_allowed) {
+  if (v->Kind == dkEmpty) {
+    if (!empty_allowed) return false;
     *x = 0;
     return true;
   }

@@ -38,7 +38,9 @@ class TCalcExp {
   // A value owned by the evaluator, alive until the next top-level evaluation.
   TDataRec* NewValue();
 
-  // Argument readers for providers; each answers false only for a missing value.
+  // Argument readers for providers. Each answers false for a missing value and for an empty
+  // one when empty is not allowed (an allowed empty reads as 0, 0, '' or true); the text and
+  // logical readers also refuse the kinds they cannot read.
   static bool ValueToIntArg(const TDataRec* v, int32_t* i, bool empty_allowed);
   static bool ValueToFloatArg(const TDataRec* v, long double* x, bool empty_allowed);
   static bool ValueToTextArg(const TDataRec* v, std::string* s, bool empty_allowed);

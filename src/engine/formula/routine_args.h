@@ -9,6 +9,10 @@
 
 namespace tw::engine {
 
+// Longest text a function routine builds. A routine whose result would be longer gives the
+// error value before it allocates, so a formula cannot take gigabytes (REPT("ab", 10^8)).
+inline constexpr size_t kMaxBuiltText = size_t{1} << 20;
+
 // The argument at a call position; raises (giving the error value) when the call has fewer.
 inline const TDataRec* Arg(const TExpParams& args, size_t call_position) {
   if (call_position >= args.size()) throw core::Exception("Missing argument");

@@ -156,6 +156,15 @@ void Substitute(TCalcExp&, TDataRec* r, const TExpParams& args) {
   if (!Text(args, 0, &s) || !Text(args, 1, &old_text) || !Text(args, 2, &new_text)) {
     return SetDataRecError(r), void();
   }
+  if (new_text.size() > old_text.size() && !old_text.empty()) {
+    const size_t grows = new_text.size() - old_text.size();
+    size_t found = 0;
+    for (size_t at = core::FindSubStr(s, old_text); at != std::string::npos;
+         at = core::FindSubStr(s, old_text, at + old_text.size()))
+      ++found;
+    if (found > (kMaxBuiltText - std::min(s.size(), kMaxBuiltText)) / grows)
+      return SetDataRecError(r), void();
+  }
   SetDataRecString(r, core::ReplaceAllStr(s, old_text, new_text));
 }
 
@@ -164,6 +173,8 @@ void Rept(TCalcExp&, TDataRec* r, const TExpParams& args) {
   std::string s;
   int32_t n;
   if (!Text(args, 0, &s) || !Count(args, 1, &n)) return SetDataRecError(r), void();
+  if (n > 0 && !s.empty() && static_cast<size_t>(n) > kMaxBuiltText / s.size())
+    return SetDataRecError(r), void();
   SetDataRecString(r, core::RepeatText(s, n));
 }
 

@@ -1,5 +1,7 @@
 #include "model/chart/chart_series.h"
 
+#include <span>
+
 #include "core/key_value.h"
 #include "core/number_text.h"
 #include "core/string_map.h"
@@ -18,6 +20,32 @@ const char* BoolText(bool b) { return b ? "true" : "false"; }
 
 bool IsType(const std::string& type, const char* a, const char* b = nullptr) {
   return text::AnsiSameText(type, a) || (b && text::AnsiSameText(type, b));
+}
+
+// A setting that a series type adds: an integer or a true/false key.
+struct TypeKey {
+  const char* key;
+  int TChartserieinfo::*number;
+  bool TChartserieinfo::*flag;
+};
+using S = TChartserieinfo;
+constexpr TypeKey kLineKeys[] = {{"height3d", &S::height3d, nullptr},
+                                 {"stairs", nullptr, &S::stairs}};
+constexpr TypeKey kBarKeys[] = {{"barstyle", &S::barStyle, nullptr},
+                                {"barwidthpercent", &S::barWidthPercent, nullptr}};
+constexpr TypeKey kPieKeys[] = {{"horzRadius", &S::horzRadius, nullptr},
+                                {"vertRadius", &S::vertRadius, nullptr},
+                                {"totalangle", &S::totalAngle, nullptr},
+                                {"ratation", &S::rotation, nullptr},
+                                {"usePattern", nullptr, &S::usePattern},
+                                {"explodeBiggest", &S::explodeBiggest, nullptr},
+                                {"explode", &S::explode, nullptr}};
+
+std::span<const TypeKey> TypeKeys(const std::string& type) {
+  if (IsType(type, "line", "horzline")) return kLineKeys;
+  if (IsType(type, "bar", "horzbar")) return kBarKeys;
+  if (IsType(type, "pie")) return kPieKeys;
+  return {};
 }
 
 }  // namespace
@@ -150,26 +178,14 @@ void TChartserieinfo::ReadOptions(std::string_view body, const std::string& char
   if (m.exists("gradient")) gradient.ReadText(m.getValueDef("gradient", ""));
   if (m.exists("brush")) brush.ReadText(m.getValueDef("brush", ""), images);
   if (m.exists("pen")) pen.ReadText(m.getValueDef("pen", ""));
+  // The type-specific keys follow the series' own type, else the chart's.
   const std::string& type = serieType.empty() ? chartType : serieType;
-  if (IsType(type, "line", "horzline")) {
-    ReadChartInt(m, "height3d", &height3d);
-    ReadChartBool(m, "stairs", &stairs);
+  for (const TypeKey& k : TypeKeys(type)) {
+    if (k.number) ReadChartInt(m, k.key, &(this->*k.number));
+    if (k.flag) ReadChartBool(m, k.key, &(this->*k.flag));
   }
   if (IsType(type, "line", "horzline") || IsType(type, "point")) {
     if (m.exists("point")) ReadPoint(m.getValueDef("point", ""));
-  }
-  if (IsType(type, "bar", "horzbar")) {
-    ReadChartInt(m, "barstyle", &barStyle);
-    ReadChartInt(m, "barwidthpercent", &barWidthPercent);
-  }
-  if (IsType(type, "pie")) {
-    ReadChartInt(m, "horzRadius", &horzRadius);
-    ReadChartInt(m, "vertRadius", &vertRadius);
-    ReadChartInt(m, "totalangle", &totalAngle);
-    ReadChartInt(m, "ratation", &rotation);
-    ReadChartBool(m, "usePattern", &usePattern);
-    ReadChartInt(m, "explodeBiggest", &explodeBiggest);
-    ReadChartInt(m, "explode", &explode);
   }
 }
 
@@ -200,22 +216,12 @@ void TChartserieinfo::WriteOptions(const std::string& chartType, TImageinfos& im
   m.setValue("gradient", gradient.WriteText());
   m.setValue("brush", brush.WriteText(images));
   m.setValue("pen", pen.WriteText());
-  if (IsType(chartType, "line", "horzline")) {
-    m.setInt("height3d", height3d);
-    m.setValue("stairs", BoolText(stairs));
-    if (pointShown) m.setValue("point", PointText());
-  } else if (IsType(chartType, "bar", "horzbar")) {
-    m.setInt("barstyle", barStyle);
-    m.setInt("barwidthpercent", barWidthPercent);
-  } else if (IsType(chartType, "pie")) {
-    m.setInt("horzRadius", horzRadius);
-    m.setInt("vertRadius", vertRadius);
-    m.setInt("totalangle", totalAngle);
-    m.setInt("ratation", rotation);
-    m.setValue("usePattern", BoolText(usePattern));
-    m.setInt("explodeBiggest", explodeBiggest);
-    m.setInt("explode", explode);
+  // Written by the chart's type.
+  for (const TypeKey& k : TypeKeys(chartType)) {
+    if (k.number) m.setInt(k.key, this->*k.number);
+    if (k.flag) m.setValue(k.key, BoolText(this->*k.flag));
   }
+  if (IsType(chartType, "line", "horzline") && pointShown) m.setValue("point", PointText());
 }
 
 std::string TChartserieinfo::WriteText(const std::string& chartType, TImageinfos& images) {

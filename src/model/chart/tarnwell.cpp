@@ -137,9 +137,11 @@ std::string TTarnwellInfo::WriteTrimmedText() {
 
 void TTarnwellInfo::Assign(TTarnwellInfo& other) {
   if (&other == this) return;
-  std::string name = Name_;
-  ReadText(other.WriteText());
-  Name_ = name.empty() ? Name_ : name;
+  // The description is copied, the name stays: two charts of a list never share one.
+  std::string body;
+  for (const TChartBlock& block : ReadChartBlocks(other.WriteText()))
+    if (block.Is("<tarnwell>")) body = block.body;
+  ReadText(body);
 }
 
 TTarnwellList::TTarnwellList() = default;

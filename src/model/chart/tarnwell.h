@@ -37,7 +37,7 @@ class TTarnwellInfo {
   std::string WriteText();
   // The same with every line trimmed, as the chart control takes it.
   std::string WriteTrimmedText();
-  // Reads the other chart's text.
+  // Reads the other chart's description; the name stays.
   void Assign(TTarnwellInfo& other);
 
   const std::string& Name() const { return Name_; }

@@ -120,7 +120,9 @@ class IDataset : public virtual IDataBrowse {
   virtual void ReservedProc52() {}
   virtual void ReservedProc53() {}
   virtual void ReservedProc54() {}
-  // Removes every row; fields and index tags stay.
+  // Removes every row: current record and position -1, Eof and Bof true. Fields, index tags
+  // and the current tag deliberately stay (not a reset to a blank record set), so rows can be
+  // appended again at once: clearing a report's data and emptying the balance copy rely on it.
   virtual void ClearAll() = 0;
   virtual void ReservedProc56() {}
 };

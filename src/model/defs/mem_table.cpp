@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "core/exception.h"
+#include "core/listeners.h"
 #include "core/number_text.h"
 #include "core/strfunc.h"
 #include "platform/text/gbk.h"
@@ -162,7 +163,9 @@ class TMemTabDataSet::MetaData : public IMetaData {
 // --- the table ---------------------------------------------------------------------------
 
 TMemTabDataSet::TMemTabDataSet()
-    : TMyInterfacedObject(true), metaData_(std::make_unique<MetaData>(*this)) {}
+    : TMyInterfacedObject(true),
+      metaData_(std::make_unique<MetaData>(*this)),
+      listeners_(std::make_unique<core::TListenerMgr>()) {}
 
 TMemTabDataSet::~TMemTabDataSet() = default;
 
@@ -815,35 +818,35 @@ void TMemTabDataSet::AddIndexTag(std::string_view name, std::string_view express
 
 // --- callbacks ---------------------------------------------------------------------------
 
-void TMemTabDataSet::addListener(bool queued, DatasetListener listener, const void* owner) {
-  for (const auto& l : listeners_) {
-    if (!l->removed && l->owner == owner) return;
-  }
-  listeners_.push_back(std::make_shared<Listener>(Listener{owner, queued, std::move(listener)}));
+namespace {
+
+// The notice the table's listeners receive: the text that names the change.
+class TDatasetChange : public core::TMyInterfacedObject, public core::INotifyInfo {
+ public:
+  explicit TDatasetChange(std::string_view change) : TMyInterfacedObject(true), change(change) {}
+  int AddRef() override { return TMyInterfacedObject::AddRef(); }
+  int Release() override { return TMyInterfacedObject::Release(); }
+  const std::string change;
+};
+
+}  // namespace
+
+// Queued and immediate listeners are told alike, at once.
+void TMemTabDataSet::addListener(bool, DatasetListener listener, const void* owner) {
+  if (!listener) return;
+  listeners_->AddListener(0, core::MakeListener(owner, [this, listener = std::move(listener)](
+                                                           core::INotifyInfo* notice) {
+    listener(*this, static_cast<TDatasetChange*>(notice)->change);
+  }));
 }
 
 void TMemTabDataSet::delListener(const void* owner) {
-  for (auto it = listeners_.begin(); it != listeners_.end(); ++it) {
-    if ((*it)->owner == owner && !(*it)->removed) {
-      (*it)->removed = true;
-      listeners_.erase(it);
-      return;
-    }
-  }
+  listeners_->RemoveListener(0, core::MakeListener(owner, nullptr));
 }
 
 void TMemTabDataSet::NotifyListeners(std::string_view change) {
-  // A snapshot: listeners added during the delivery wait for the next one, removed ones are
-  // skipped through their flag.
-  const auto snapshot = listeners_;
-  for (const auto& l : snapshot) {
-    if (l->removed || !l->callback) continue;
-    try {
-      l->callback(*this, change);
-    } catch (...) {
-      // A listener's failure is its own; the others still hear of the change.
-    }
-  }
+  if (listeners_->Count() == 0) return;
+  listeners_->Notify(0, core::Ref<core::INotifyInfo>(new TDatasetChange(change)));
 }
 
 IDataBrowse* TMemTabDataSet::SetOnBeforeDelete(BeforeDeleteHandler handler) {

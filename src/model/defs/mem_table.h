@@ -12,6 +12,10 @@
 #include "core/interfaced_object.h"
 #include "model/defs/dataset.h"
 
+namespace tw::core {
+class TListenerMgr;
+}  // namespace tw::core
+
 namespace tw::model {
 
 // A list of texts kept in blocks, so that inserting into or removing from the middle of a long
@@ -139,13 +143,6 @@ class TMemTabDataSet : public core::TMyInterfacedObject, public IDataset {
 
  private:
   class MetaData;
-  struct Listener {
-    const void* owner;
-    bool queued;
-    DatasetListener callback;
-    bool removed = false;
-  };
-
   int CheckedFieldIndex(std::string_view name) const;
   void CheckFieldIndex(int index) const;
   const std::string* StoredValue(int field) const;
@@ -175,7 +172,7 @@ class TMemTabDataSet : public core::TMyInterfacedObject, public IDataset {
   int curRec_ = -1;
   int curPos_ = -1;
   std::unique_ptr<MetaData> metaData_;
-  std::vector<std::shared_ptr<Listener>> listeners_;
+  std::unique_ptr<core::TListenerMgr> listeners_;  // one listener per owner
   DatasetFilter filter_;
   std::string scopeA_;
   std::string scopeB_;

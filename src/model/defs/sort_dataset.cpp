@@ -52,9 +52,11 @@ std::string FloatSortKey(long double x, bool descending) {
   char letter;
   const bool negativeOrder = descending ? x > 0 : x < 0;
   if (negativeOrder) {
+    // The negated fixed-point value, borrowing from the whole part when there is a fraction:
+    // -2.5 becomes (-3, 50000), which sorts before -2 as (-2, 0).
     letter = ip == 0 ? 'b' : 'a';
-    ip = -ip;
-    f = -f;
+    ip = -ip - (f > 0 ? 1 : 0);
+    f = f > 0 ? 100000 - f : 0;
   } else if (x == 0) {
     letter = 'c';
   } else {
@@ -248,8 +250,11 @@ void TSortDataset::AddEntry(std::string key, int bookmark, bool appended) {
 
 void TSortDataset::Post() {
   dataset_->Post(true);
-  if (active_) {
-    const int bookmark = dataset_->GetRecNo();
+  const int bookmark = dataset_->GetRecNo();
+  if (active_ && bookmark < 0) {
+    // No current row: nothing was written, so nothing enters the list.
+    appending_ = false;
+  } else if (active_) {
     // Total rows ("ISHJ" = "1") never enter the list.
     const core::Ref<IMetaData> meta = dataset_->GetMetaData();
     const bool totalRow = meta && meta->getFieldInfoByName("ISHJ", nullptr) &&
@@ -279,6 +284,10 @@ void TSortDataset::Cancel() {
 void TSortDataset::Delete() {
   const int bookmark = Bookmark();
   dataset_->Delete();
+  // The deleted row takes its pending append and changes with it; posting them later would
+  // enter whichever row is current then a second time.
+  appending_ = false;
+  modified_ = false;
   if (!active_) return;
   RebuildIfStale();
   const int index = IndexOfBookmark(bookmark);

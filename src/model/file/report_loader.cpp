@@ -7,6 +7,7 @@
 #include "core/text_loader.h"
 #include "model/cell.h"
 #include "model/file/report_file_format.h"
+#include "model/report/audit_item.h"
 #include "model/prop_text.h"
 #include "platform/text/gbk.h"
 #include "platform/vcl/file_io.h"

@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "model/defs/style_pool.h"
-#include "model/report/audit_item.h"
 #include "view/draw/draw_types.h"
 
 namespace vcl {
@@ -27,6 +26,7 @@ class TStream;
 namespace tw::model {
 
 struct TCellExp;
+class TAuditItem;
 
 // The origin of the grid and one row height and column width per grid row and column.
 struct TReportLayout {
@@ -46,7 +46,7 @@ class TAbstractReportLoader {
   // Grids beyond these sizes are refused as damaged.
   static constexpr int kMaxGridRows = 1000000;
   static constexpr int kMaxGridCols = 16384;
-  static constexpr int64_t kMaxGridPositions = int64_t{1} << 22;
+  static constexpr int64_t kMaxGridPositions = int64_t{1} << 20;
 
   TAbstractReportLoader();
   virtual ~TAbstractReportLoader();

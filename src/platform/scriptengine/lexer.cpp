@@ -18,10 +18,6 @@ constexpr size_t kMaxIncludedBytes = 16u << 20;
 
 bool IsIdentStart(unsigned char c) { return std::isalpha(c) || c == '_' || text::IsLeadByte(c); }
 bool IsIdentChar(unsigned char c) { return std::isalnum(c) || c == '_'; }
-bool IsTrailByte(char ch) {
-  auto c = static_cast<unsigned char>(ch);
-  return c >= 0x40 && c <= 0xFE && c != 0x7F;
-}
 
 }  // namespace
 
@@ -152,7 +148,7 @@ void Lexer::Scan(const std::string& s, int file, int depth, std::vector<Token>& 
       size_t p = i;
       while (p < n) {
         unsigned char d = s[p];
-        if (text::IsLeadByte(d) && p + 1 < n && IsTrailByte(s[p + 1])) p += 2;
+        if (text::CharLengthAt(s, p) == 2) p += 2;
         else if (IsIdentChar(d)) ++p;
         else break;
       }

@@ -11,10 +11,18 @@ namespace text {
 // True for a byte that starts a double-byte character (0x81-0xFE).
 inline bool IsLeadByte(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
 
-// Length in bytes of the character that starts at pos: 2 for a lead byte followed by another
-// byte, else 1. pos must be inside s.
+// True for a byte that can end a double-byte character (0x40-0xFE except 0x7F). Bytes below
+// 0x40 (control bytes, blank, digits, '"', ';', '=') never are, so a lone lead byte before
+// them stands alone instead of swallowing them.
+inline bool IsTrailByte(unsigned char c) { return c >= 0x40 && c <= 0xFE && c != 0x7F; }
+
+// Length in bytes of the character that starts at pos: 2 for a lead byte followed by a trail
+// byte, else 1. pos must be inside s. Every scan for separators steps with this.
 inline size_t CharLengthAt(std::string_view s, size_t pos) {
-  return IsLeadByte(static_cast<unsigned char>(s[pos])) && pos + 1 < s.size() ? 2 : 1;
+  return pos + 1 < s.size() && IsLeadByte(static_cast<unsigned char>(s[pos])) &&
+                 IsTrailByte(static_cast<unsigned char>(s[pos + 1]))
+             ? 2
+             : 1;
 }
 
 // True when the byte at pos is the trail byte of a double-byte character (scans from the start).

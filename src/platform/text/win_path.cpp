@@ -124,16 +124,19 @@ std::string SystemPath(std::string_view utf8Path) {
   for (size_t i = 0; i < rest.size(); i += CharLengthAt(rest, i))
     if (rest[i] == '/') rest[i] = '\\';
   if (rest.empty()) rest = "\\";
-  return std::string(1, p[root.size()]) + ":" + rest;
+  // Drive letters are written upper-case, as the drive list names them ("C:").
+  const char drive = p[root.size()];
+  return std::string(1, drive >= 'a' && drive <= 'z' ? static_cast<char>(drive - 32) : drive) +
+         ":" + rest;
 }
 
 std::string TempFolder() {
-  // "c:\temp\" under the root: the root is the user's own, and the folder is made private.
+  // "C:\temp\" under the root: the root is the user's own, and the folder is made private.
   std::string drive = RootFolder() + "/c";
   mkdir(RootFolder().c_str(), 0700);
   mkdir(drive.c_str(), 0700);
   mkdir((drive + "/temp").c_str(), 0700);
-  return "c:\\temp\\";
+  return "C:\\temp\\";
 }
 
 std::optional<std::string> ConfineName(std::string_view folder, std::string_view name) {

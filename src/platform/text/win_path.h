@@ -22,7 +22,8 @@ void SetRootFolder(std::string_view utf8Path);
 std::string LocalPath(std::string_view path);
 
 // The system form (GBK) of a local UTF-8 path: the inverse of LocalPath for paths under the
-// root ("<root>/c/x" gives "c:\x"); other paths are converted to GBK with "/" kept.
+// root ("<root>/c/x" gives "C:\x", the drive upper-case); other paths are converted to GBK
+// with "/" kept.
 std::string SystemPath(std::string_view utf8Path);
 
 // The user's temporary folder in system form, ending with a separator; created on demand,

@@ -1,77 +1,61 @@
-#include <array>
+#include <cstdint>
+#include <memory>
 #include <mutex>
-#include <stdexcept>
+#include <unordered_map>
 #include <utility>
-#include <vector>
 
 #include "platform/win/window.h"
 
 namespace win {
 namespace {
 
-// A fixed pool of distinct entry functions; each forwards to the callable bound to its slot.
-// Distinct addresses let a bound procedure be installed, compared and chained like any other.
-constexpr size_t kSlots = 2048;
-
-struct Slot {
+// A bound procedure is a handle, not code: the address of its own heap record, which never
+// equals the address of a real procedure. CallWindowProc (and so every message delivery) looks
+// a procedure up here before calling it as code; the table grows with the windows made.
+struct Binding {
   BoundProc target;
-  bool used = false;
 };
 
-std::mutex& PoolMutex() {
+std::mutex& BindingMutex() {
   static std::mutex m;
   return m;
 }
-Slot* Slots() {
-  static Slot slots[kSlots];
-  return slots;
-}
 
-template <size_t N>
-LRESULT Entry(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  BoundProc target;
-  {
-    std::lock_guard lock(PoolMutex());
-    target = Slots()[N].target;
-  }
-  return target ? target(hwnd, msg, wParam, lParam) : DefWindowProc(hwnd, msg, wParam, lParam);
-}
-
-template <size_t... I>
-constexpr std::array<WNDPROC, sizeof...(I)> MakeEntries(std::index_sequence<I...>) {
-  return {&Entry<I>...};
-}
-
-const std::array<WNDPROC, kSlots>& Entries() {
-  static const auto entries = MakeEntries(std::make_index_sequence<kSlots>());
-  return entries;
+std::unordered_map<WNDPROC, std::shared_ptr<const Binding>>& Bindings() {
+  // Never destroyed: windows may still free their procedures while the process ends.
+  static auto* bindings = new std::unordered_map<WNDPROC, std::shared_ptr<const Binding>>;
+  return *bindings;
 }
 
 }  // namespace
 
 WNDPROC MakeBoundProc(BoundProc target) {
-  std::lock_guard lock(PoolMutex());
-  for (size_t i = 0; i < kSlots; ++i) {
-    if (!Slots()[i].used) {
-      Slots()[i].used = true;
-      Slots()[i].target = std::move(target);
-      return Entries()[i];
-    }
-  }
-  throw std::runtime_error("no free window procedure entry");
+  auto binding = std::make_shared<const Binding>(Binding{std::move(target)});
+  auto handle = reinterpret_cast<WNDPROC>(reinterpret_cast<uintptr_t>(binding.get()));
+  std::lock_guard lock(BindingMutex());
+  Bindings().emplace(handle, std::move(binding));
+  return handle;
 }
 
 void FreeBoundProc(WNDPROC proc) {
   if (!proc) return;
-  const auto& entries = Entries();
-  std::lock_guard lock(PoolMutex());
-  for (size_t i = 0; i < kSlots; ++i) {
-    if (entries[i] == proc) {
-      Slots()[i].used = false;
-      Slots()[i].target = nullptr;
-      return;
-    }
+  std::lock_guard lock(BindingMutex());
+  Bindings().erase(proc);
+}
+
+LRESULT CallWindowProc(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (!proc) return 0;
+  std::shared_ptr<const Binding> binding;
+  {
+    std::lock_guard lock(BindingMutex());
+    auto it = Bindings().find(proc);
+    if (it != Bindings().end()) binding = it->second;
   }
+  // The binding is held for the call, so a procedure freed while it runs stays whole.
+  if (binding)
+    return binding->target ? binding->target(hwnd, msg, wParam, lParam)
+                           : DefWindowProc(hwnd, msg, wParam, lParam);
+  return proc(hwnd, msg, wParam, lParam);
 }
 
 }  // namespace win

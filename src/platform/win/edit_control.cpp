@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/text/gbk.h"
 #include "platform/win/clipboard.h"
 #include "platform/win/constants.h"
 #include "platform/win/controls.h"
@@ -48,15 +49,13 @@ DWORD StyleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLongPtr(hwnd, GWL_
 
 const std::string& TextOf(HWND hwnd) { return WindowOf(hwnd)->text; }
 
-bool IsLead(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
-
 // The start of the character that holds byte position pos (never the middle of a pair).
 size_t CharStart(const std::string& s, size_t pos) {
   size_t i = 0, last = 0;
   while (i < s.size() && i <= pos) {
     last = i;
     if (s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n') i += 2;
-    else i += (IsLead(static_cast<unsigned char>(s[i])) && i + 1 < s.size()) ? 2 : 1;
+    else i += text::CharLengthAt(s, i);
   }
   return pos >= s.size() ? s.size() : last;
 }
@@ -64,7 +63,7 @@ size_t CharStart(const std::string& s, size_t pos) {
 size_t NextChar(const std::string& s, size_t pos) {
   if (pos >= s.size()) return s.size();
   if (s[pos] == '\r' && pos + 1 < s.size() && s[pos + 1] == '\n') return pos + 2;
-  return pos + ((IsLead(static_cast<unsigned char>(s[pos])) && pos + 1 < s.size()) ? 2 : 1);
+  return pos + text::CharLengthAt(s, pos);
 }
 
 size_t PrevChar(const std::string& s, size_t pos) {
@@ -421,7 +420,7 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
           break;
       }
       if (c < 32 || readOnly) return 0;
-      if (IsLead(c)) {
+      if (text::IsLeadByte(c)) {
         e->pendingLead = c;
         return 0;
       }

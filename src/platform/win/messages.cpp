@@ -80,7 +80,7 @@ using namespace detail;
 LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   Window* w = WindowOf(hwnd);
   if (!w || !w->proc) return 0;
-  return w->proc(hwnd, msg, wParam, lParam);
+  return CallWindowProc(w->proc, hwnd, msg, wParam, lParam);
 }
 
 BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <csetjmp>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -91,6 +92,7 @@ bool DecodeDib(std::string_view b, size_t pixelOffset, bool icon, std::vector<ui
     return false;
   }
   paletteAt = headerSize;
+  if (h == INT32_MIN) return false;  // its negation would overflow
   bool topDown = h < 0;
   if (topDown) h = -h;
   if (icon) h /= 2;
@@ -241,9 +243,12 @@ bool DecodeJpeg(std::string_view b, std::vector<uint32_t>* out, int* w, int* h) 
   *w = static_cast<int>(info.output_width);
   *h = static_cast<int>(info.output_height);
   out->assign(static_cast<size_t>(*w) * *h, 0);
-  std::vector<unsigned char> row(static_cast<size_t>(*w) * 3);
+  // Nothing with a destructor may live across libjpeg's error jump: the row buffer comes from
+  // libjpeg's own pool, freed by jpeg_destroy_decompress, and *out belongs to the caller.
+  JSAMPARRAY rows = (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE,
+                                              info.output_width * 3, 1);
   while (info.output_scanline < info.output_height) {
-    unsigned char* rows[1] = {row.data()};
+    const unsigned char* row = rows[0];
     int y = static_cast<int>(info.output_scanline);
     jpeg_read_scanlines(&info, rows, 1);
     for (int x = 0; x < *w; ++x)
@@ -280,6 +285,44 @@ toff_t TiffSize(thandle_t h) { return static_cast<TiffSource*>(h)->bytes.size();
 int TiffMap(thandle_t, void**, toff_t*) { return 0; }
 void TiffUnmap(thandle_t, void*, toff_t) {}
 
+// Highest ratio of pixel bytes to stored bytes that a TIFF compression can reach.
+uint64_t MaxTiffRatio(uint16_t compression) {
+  switch (compression) {
+    case COMPRESSION_NONE: return 1;
+    case COMPRESSION_PACKBITS: return 64;
+    case COMPRESSION_CCITTRLE:
+    case COMPRESSION_CCITTFAX3:
+    case COMPRESSION_CCITTFAX4:
+    case COMPRESSION_CCITTRLEW: return 16384;  // a blank fax row can take a single bit
+    default: return 4096;
+  }
+}
+
+// True when every strip or tile lies inside the file and together they hold enough bytes for
+// the picture the header declares: a small file cannot make us allocate a huge raster.
+bool TiffDataCoversImage(TIFF* tif, uint64_t fileSize) {
+  uint32_t width = 0, height = 0;
+  uint16_t samples = 1, bits = 1, compression = COMPRESSION_NONE;
+  TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
+  TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+  const uint32_t count = TIFFIsTiled(tif) ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+  if (count == 0) return false;
+  uint64_t stored = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    int err = 0;
+    const uint64_t at = TIFFGetStrileOffsetWithErr(tif, i, &err);
+    const uint64_t n = TIFFGetStrileByteCountWithErr(tif, i, &err);
+    if (err || at > fileSize || n > fileSize - at) return false;
+    stored += n;
+  }
+  const uint64_t rowBytes = (static_cast<uint64_t>(width) * samples * bits + 7) / 8;
+  const uint64_t ratio = MaxTiffRatio(compression);
+  return stored >= (rowBytes * height + ratio - 1) / ratio;
+}
+
 bool DecodeTiff(std::string_view b, std::vector<uint32_t>* out, int* w, int* h) {
   static const bool quiet = [] {
     TIFFSetErrorHandler(nullptr);  // damaged files answer "no picture" without printing
@@ -295,19 +338,20 @@ bool DecodeTiff(std::string_view b, std::vector<uint32_t>* out, int* w, int* h) 
   TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
   TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
   bool ok = width > 0 && height > 0 && width <= static_cast<uint32_t>(kMaxSide) &&
-            height <= static_cast<uint32_t>(kMaxSide);
-  std::vector<uint32_t> raster;
+            height <= static_cast<uint32_t>(kMaxSide) && TiffDataCoversImage(tif, b.size());
   if (ok) {
-    raster.resize(static_cast<size_t>(width) * height);
-    ok = TIFFReadRGBAImageOriented(tif, width, height, raster.data(), ORIENTATION_TOPLEFT, 0) != 0;
+    // libtiff's ABGR words are decoded into *out and turned into ARGB in place; a decoding
+    // error stops the read.
+    out->assign(static_cast<size_t>(width) * height, 0);
+    ok = TIFFReadRGBAImageOriented(tif, width, height, out->data(), ORIENTATION_TOPLEFT, 1) != 0;
   }
   TIFFClose(tif);
-  if (!ok) return false;
-  out->resize(raster.size());
-  for (size_t i = 0; i < raster.size(); ++i) {
-    uint32_t v = raster[i];
-    (*out)[i] = (static_cast<uint32_t>(TIFFGetA(v)) << 24) | (TIFFGetR(v) << 16) | (TIFFGetG(v) << 8) | TIFFGetB(v);
+  if (!ok) {
+    out->clear();
+    return false;
   }
+  for (uint32_t& v : *out)
+    v = (static_cast<uint32_t>(TIFFGetA(v)) << 24) | (TIFFGetR(v) << 16) | (TIFFGetG(v) << 8) | TIFFGetB(v);
   *w = static_cast<int>(width);
   *h = static_cast<int>(height);
   return true;

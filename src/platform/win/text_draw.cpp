@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/text/encoding.h"
+#include "platform/text/gbk.h"
 #include "platform/win/constants.h"
 #include "platform/win/dc.h"
 #include "platform/win/gdi.h"
@@ -143,10 +144,7 @@ Metrics MetricsOf(const FontSpec& f) {
   return RealMetrics(f);
 }
 
-int CharLen(const std::string& s, size_t i) {
-  unsigned char c = static_cast<unsigned char>(s[i]);
-  return (c >= 0x81 && c <= 0xFE && i + 1 < s.size()) ? 2 : 1;
-}
+int CharLen(const std::string& s, size_t i) { return static_cast<int>(text::CharLengthAt(s, i)); }
 
 PangoLayout* MakeLayout(const FontSpec& f, const std::string& utf8) {
   PangoLayout* layout = pango_layout_new(SharedContext());

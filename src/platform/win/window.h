@@ -52,7 +52,9 @@ void* GetProp(HWND hwnd, const char* name);
 void* RemoveProp(HWND hwnd, const char* name);
 
 // Procedures bound to a callable: a distinct procedure value per binding, so that it can be
-// installed with GWL_WNDPROC and compared. Raises when every entry is in use.
+// installed with GWL_WNDPROC and compared. The value is a handle, not code: call a procedure
+// read from a window only through CallWindowProc (as Win32 asks). There is no fixed limit;
+// only running out of memory makes MakeBoundProc raise.
 using BoundProc = std::function<LRESULT(HWND, UINT, WPARAM, LPARAM)>;
 WNDPROC MakeBoundProc(BoundProc target);
 void FreeBoundProc(WNDPROC proc);

@@ -1,11 +1,12 @@
 #include "ui/controls/caption_layout.h"
 
 #include <algorithm>
-#include <cmath>
 
+#include "core/number_text.h"
 #include "model/defs/style_pool.h"
 #include "model/defs/text_layout.h"
 #include "ui/canvas.h"
+#include "ui/draw_helpers.h"
 
 namespace tw::ui {
 
@@ -18,9 +19,6 @@ const char* const kMarkWidthProbe = "啊123abc^^__";
 const char* const kMarkOffsetProbe = "1jML啊";
 
 enum : uint8_t { kAlignNear = 0, kAlignFar = 1, kAlignCentre = 2 };
-
-// Layout arithmetic rounds to the nearest integer, halves to the even neighbour.
-int Nearest(double value) { return static_cast<int>(std::nearbyint(value)); }
 
 int Width(const win::RECT& r) { return r.right - r.left; }
 int Height(const win::RECT& r) { return r.bottom - r.top; }
@@ -41,16 +39,11 @@ size_t WrapUnitLength(const std::string& line, size_t i, bool& word) {
   return end - i;
 }
 
-// Length of the character at i: a byte from 0x81 on with a byte after it starts a pair.
-size_t CharLength(const std::string& s, size_t i) {
-  return static_cast<unsigned char>(s[i]) >= 0x81 && i + 1 < s.size() ? 2 : 1;
-}
-
 bool IsMark(char c) { return c == '^' || c == '_'; }
 
 int CountMarks(const std::string& line) {
   int marks = 0;
-  for (size_t i = 0; i < line.size(); i += CharLength(line, i))
+  for (size_t i = 0; i < line.size(); i += DisplayCharLength(line, i))
     if (IsMark(line[i])) ++marks;
   return marks;
 }
@@ -69,12 +62,6 @@ void ApplyFontRec(const model::TFontRec& record, TFontState& font) {
   font.Color = record.color;
   font.Name = record.name;
   font.Style = record.style;
-}
-
-int DisplayCharCount(const std::string& text) {
-  int count = 0;
-  for (size_t i = 0; i < text.size(); ++count) i += CharLength(text, i);
-  return count;
 }
 
 void MoveRect(win::RECT& rect, win::POINT point) {
@@ -149,7 +136,7 @@ void SplitCaptionLines(std::vector<std::string>& lines, ICaptionCanvas& canvas,
     return;
   }
   const int probe = canvas.TextExtent(kProbe).cy;
-  const int count = probe > 0 ? Nearest(static_cast<double>(Height(rect)) / probe) : 0;
+  const int count = probe > 0 ? core::RoundEven(static_cast<double>(Height(rect)) / probe) : 0;
   for (const auto& line : split) CutByCount(lines, line, count);
 }
 
@@ -157,7 +144,7 @@ void WrapLine(std::vector<std::string>& lines, ICaptionCanvas& canvas, const win
               const std::string& line) {
   const int usable = Width(rect) - 1;
   const int letter = canvas.TextExtent("A").cx;
-  const int perLine = letter > 0 ? Nearest(static_cast<double>(usable) / letter) : 0;
+  const int perLine = letter > 0 ? core::RoundEven(static_cast<double>(usable) / letter) : 0;
   if (perLine <= 0) {
     lines.push_back(line);
     return;
@@ -190,7 +177,7 @@ void CutByCount(std::vector<std::string>& lines, const std::string& text, int co
   std::string piece;
   int chars = 0;
   for (size_t i = 0; i < text.size();) {
-    const size_t length = CharLength(text, i);
+    const size_t length = DisplayCharLength(text, i);
     piece.append(text, i, length);
     i += length;
     if (++chars == count) {
@@ -219,7 +206,7 @@ void WalkHorizontalLines(
     const int width = canvas.TextExtent(line).cx;
     int x = rect.left + 1;
     if (options.horzAlign == kAlignFar) x = rect.right - width - 1;
-    else if (options.horzAlign == kAlignCentre) x = rect.left + Nearest(Width(rect) / 2.0 - width / 2.0);
+    else if (options.horzAlign == kAlignCentre) x = rect.left + core::RoundEven(Width(rect) / 2.0 - width / 2.0);
     visit(line, x, y, markup);
   }
 }
@@ -242,7 +229,7 @@ void WalkVerticalColumns(
   const int count = static_cast<int>(lines.size());
   int start = 0;
   if (options.horzAlign == kAlignFar) start = Width(rect) - count * column;
-  else if (options.horzAlign == kAlignCentre) start = Nearest(Width(rect) / 2.0 - count * column / 2.0);
+  else if (options.horzAlign == kAlignCentre) start = core::RoundEven(Width(rect) / 2.0 - count * column / 2.0);
   for (int j = 0; j < count; ++j) {
     const int left = start + j * column;
     if (left + column <= 0 || left >= Width(rect)) continue;
@@ -250,14 +237,14 @@ void WalkVerticalColumns(
     const int chars = DisplayCharCount(line);
     int offset = 0;
     if (options.vertAlign == kAlignFar) offset = Height(rect) - chars * charHeight;
-    else if (options.vertAlign == kAlignCentre) offset = Nearest(Height(rect) / 2.0 - chars * charHeight / 2.0);
+    else if (options.vertAlign == kAlignCentre) offset = core::RoundEven(Height(rect) / 2.0 - chars * charHeight / 2.0);
     int y = rect.top + offset;
     for (size_t i = 0; i < line.size(); y += charHeight) {
-      const size_t length = CharLength(line, i);
+      const size_t length = DisplayCharLength(line, i);
       const std::string character = line.substr(i, length);
       i += length;
       const int width = canvas.TextExtent(character).cx;
-      visit(character, rect.left + left + Nearest(column / 2.0 - width / 2.0), y);
+      visit(character, rect.left + left + core::RoundEven(column / 2.0 - width / 2.0), y);
     }
   }
 }
@@ -272,12 +259,12 @@ void DrawLinesVertical(ICaptionCanvas& canvas, const std::vector<std::string>& l
 
 TMarkupPiece SplitAtMarker(const std::string& text) {
   TMarkupPiece piece;
-  for (size_t i = 0; i < text.size(); i += CharLength(text, i)) {
+  for (size_t i = 0; i < text.size(); i += DisplayCharLength(text, i)) {
     if (!IsMark(text[i])) continue;
     piece.Before = text.substr(0, i);
     piece.Mark = text[i];
     const size_t at = i + 1;
-    const size_t length = at < text.size() ? CharLength(text, at) : 0;
+    const size_t length = at < text.size() ? DisplayCharLength(text, at) : 0;
     piece.Marked = text.substr(at, length);
     piece.Rest = text.substr(at + length);
     return piece;
@@ -296,7 +283,7 @@ void DrawMarkupLine(ICaptionCanvas& canvas, const win::RECT& rect, int x, uint8_
     else x += (unit + marks * unit + marks * (unit / 4)) / 2;
   }
   const int shift = canvas.TextExtent(kMarkOffsetProbe).cx / 10;
-  std::string rest = line.empty() ? std::string() : line.substr(CharLength(line, 0));
+  std::string rest = line.empty() ? std::string() : line.substr(DisplayCharLength(line, 0));
   while (!rest.empty()) {
     TMarkupPiece piece = SplitAtMarker(rest);
     if (!piece.Before.empty()) {

@@ -6,7 +6,8 @@
 // character always counts and moves as one. Measures use fixed probe texts, above all "啊".
 //
 // The routines draw on ICaptionCanvas, the few canvas operations they need, so that the toolkit
-// canvas and the report's cell canvas share one implementation.
+// canvas and the report's cell canvas share one implementation. Characters are counted by
+// DisplayCharCount (draw_helpers.h).
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -53,9 +54,6 @@ class TCanvasCaption : public ICaptionCanvas {
 // size 9, no style, "宋体").
 void ApplyFontRec(const model::TFontRec& record, TFontState& font);
 
-// Characters of a text: a byte from 0x81 on starts a pair that counts one; a lead byte standing
-// last counts one.
-int DisplayCharCount(const std::string& text);
 // Moves the rectangle so that its top left corner is the point, keeping its size.
 void MoveRect(win::RECT& rect, win::POINT point);
 // The text cut at line breaks (CR LF, CR or LF); a text ending with a break has one more, empty,

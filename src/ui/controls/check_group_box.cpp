@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "core/number_text.h"
 #include "platform/win/win.h"
 #include "ui/win_canvas.h"
 
@@ -26,7 +27,7 @@ int RectHeight(const RECT& r) { return r.bottom - r.top; }
 // One step smaller, unless the font is already at the smallest height.
 bool ShrinkFont(TCanvas& canvas) {
   if (std::abs(canvas.Font.Height) <= kSmallestFont) return false;
-  canvas.Font.Height = static_cast<int>(std::nearbyint(canvas.Font.Height / kShrinkFactor));
+  canvas.Font.Height = core::RoundEven(canvas.Font.Height / kShrinkFactor);
   return true;
 }
 
@@ -355,7 +356,7 @@ void TCheckGroupBox::DrawButton(TCanvas& canvas, const TGroupButton& button, con
   r.right = std::min(r.right, area.right);
   r.bottom = std::min(r.bottom, area.bottom);
   const int savedHeight = canvas.Font.Height;
-  const int fontHeight = static_cast<int>(std::nearbyint(canvas.TextHeight("啊") * scaleY));
+  const int fontHeight = core::RoundEven(canvas.TextHeight("啊") * scaleY);
   if (fontHeight < RectHeight(r)) {
     r.top += (RectHeight(r) - fontHeight) / 2;
     r.bottom = r.top + fontHeight;

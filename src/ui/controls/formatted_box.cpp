@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/number_text.h"
 #include "platform/win/win.h"
 #include "ui/draw_helpers.h"
 #include "ui/win_canvas.h"
@@ -166,7 +167,7 @@ void TFormatedBox::Paint(TCanvas& canvas) {
     canvas.Pen.Color = Border_.Color;
     canvas.Pen.Width = Border_.Width;
     canvas.Pen.Style = TPenStyle::psSolid;
-    const int middle = static_cast<int>(std::nearbyint((client.top + client.bottom) / 2.0));
+    const int middle = core::RoundEven((client.top + client.bottom) / 2.0);
     canvas.MoveTo(client.left, middle);
     canvas.LineTo(client.right, middle);
   }

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "model/defs/text_layout.h"
+#include "core/number_text.h"
 #include "platform/win/win.h"
 #include "ui/canvas.h"
 #include "ui/controls/caption_layout.h"
@@ -103,8 +104,8 @@ void TPicButton::DrawPart(TCanvas& canvas, const RECT& part, HBITMAP bitmap) {
   }
   int width = 0, height = 0;
   GetBitmapSize(bitmap, &width, &height);
-  const int x = part.left + static_cast<int>(std::nearbyint((part.right - part.left - width) / 2.0));
-  const int y = part.top + static_cast<int>(std::nearbyint((part.bottom - part.top - height) / 2.0));
+  const int x = part.left + core::RoundEven((part.right - part.left - width) / 2.0);
+  const int y = part.top + core::RoundEven((part.bottom - part.top - height) / 2.0);
   canvas.Draw(x, y, bitmap);
 }
 

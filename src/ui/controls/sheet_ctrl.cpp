@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "core/number_text.h"
 #include "platform/win/win.h"
 #include "ui/win_canvas.h"
 
@@ -124,7 +125,7 @@ void TSheetCtrl::SetButtonTop(int top) {
 }
 
 int TSheetCtrl::Slant() const {
-  return static_cast<int>(std::nearbyint(std::tan(Radians(90 - tabAngle_)) * Height()));
+  return core::RoundEven(std::tan(Radians(90 - tabAngle_)) * Height());
 }
 
 int TSheetCtrl::TabsLeft() { return 4 * ButtonWidth(); }

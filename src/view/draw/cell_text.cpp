@@ -7,6 +7,7 @@
 #include "platform/win/types.h"
 #include "ui/controls/caption_layout.h"
 #include "view/draw/cell_canvas.h"
+#include "view/draw/selection_draw.h"
 
 namespace tw::view {
 
@@ -38,12 +39,6 @@ win::RECT ToRect(const TRect& r) { return {r.Left, r.Top, r.Right, r.Bottom}; }
 // after it forms a double-byte character.
 size_t LayoutCharLength(const std::string& s, size_t i) {
   return static_cast<unsigned char>(s[i]) >= 0x80 && i + 1 < s.size() ? 2 : 1;
-}
-
-// Length by the counting rule: a byte of 0x81 or above begins a double-byte character and takes
-// the next byte whatever it is.
-size_t CountCharLength(const std::string& s, size_t i) {
-  return static_cast<unsigned char>(s[i]) >= 0x81 && i + 1 < s.size() ? 2 : 1;
 }
 
 // The form a line is measured in while shrinking: a line beginning with "~" loses that
@@ -81,17 +76,7 @@ bool PrepareLayout(ICellCanvas& canvas, const TRect& rect, const std::string& te
   return !lines.empty();
 }
 
-bool IntersectNonEmpty(TRect& out, const TRect& a, const TRect& b) {
-  out.Left = std::max(a.Left, b.Left);
-  out.Top = std::max(a.Top, b.Top);
-  out.Right = std::min(a.Right, b.Right);
-  out.Bottom = std::min(a.Bottom, b.Bottom);
-  return out.Right - out.Left > 0 && out.Bottom - out.Top > 0;
-}
-
 }  // namespace
-
-int RoundEven(double value) { return static_cast<int>(std::nearbyint(value)); }
 
 void ApplyFontRecord(ICellCanvas& canvas, const model::TFontRec& font) {
   canvas.SetFontName(font.name);
@@ -118,7 +103,7 @@ void GetCellTextRects(ICellCanvas& canvas, const TRect& rect, const std::string&
   auto keep = [&](int x, int y, const std::string& shown) {
     const TSize size = canvas.TextExtent(shown);
     TRect cut;
-    if (IntersectNonEmpty(cut, TRect{x, y, x + size.Width, y + size.Height}, inner))
+    if (IntersectRectNonEmpty(cut, TRect{x, y, x + size.Width, y + size.Height}, inner))
       rects.push_back(cut);
   };
   CellCaption caption(canvas);
@@ -180,12 +165,6 @@ void WrapLineToWidth(std::vector<std::string>& lines, ICellCanvas& canvas, const
     }
   }
   lines.push_back(current);
-}
-
-int CountChars(const std::string& text) {
-  int count = 0;
-  for (size_t i = 0; i < text.size(); i += CountCharLength(text, i)) ++count;
-  return count;
 }
 
 void DrawWrappedCaption(ICellCanvas& canvas, const TRect& rect, const std::string& text) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/number_text.h"
 #include "model/defs/text_layout.h"
 #include "view/draw/draw_types.h"
 
@@ -29,16 +30,13 @@ bool ShrinkFontStep(ICellCanvas& canvas);
 // Appends the pieces of one line that fit the rectangle's width.
 void WrapLineToWidth(std::vector<std::string>& lines, ICellCanvas& canvas, const TRect& rect,
                      const std::string& line);
-// Number of characters; a byte of 0x81 or above that is no second byte begins a double-byte
-// character, and a first byte standing last counts as one.
-int CountChars(const std::string& text);
 
 // The text wrapped, shrunk down to 7 points and cut with "..." when it still does not fit.
 void DrawWrappedCaption(ICellCanvas& canvas, const TRect& rect, const std::string& text);
 // Font colour 0x808080, then DrawWrappedCaption.
 void DrawGreyCaption(ICellCanvas& canvas, const TRect& rect, const std::string& text);
 
-// Banker's rounding of the layout arithmetic: halves go to the even neighbour.
-int RoundEven(double value);
+// Banker's rounding of the layout arithmetic (halves go to the even neighbour) is the core's.
+using core::RoundEven;
 
 }  // namespace tw::view

@@ -133,6 +133,45 @@ TEST_F(CalcExpTest, ConditionalAggregatesReachTheProvider) {
   EXPECT_EQ(provider.reads, (std::vector<std::string>{"X", "A1"}));
 }
 
+// An entry without a routine fails the whole formula, also where an operator would otherwise
+// read the failed call as false.
+TEST_F(CalcExpTest, CallWithoutRoutineFailsTheWholeFormula) {
+  for (const char* index : {"133", "134", "142"}) {
+    EXPECT_EQ(calc.Evaluate(Compiled('L', {"(", "1", index, ")", "TRUE", "|"})), "\x03") << index;
+    EXPECT_EQ(calc.Evaluate(Compiled('L', {"TRUE", "(", "1", index, ")", "|"})), "\x03") << index;
+  }
+  EXPECT_EQ(calc.Evaluate(Compiled('L', {"(", "FALSE", "77", ")", "TRUE", "|"})), "T");
+}
+
+TEST(CalcExpArgsTest, EmptyIsReadOnlyWhereAllowed) {
+  TDataRec empty, number, text;
+  SetDataRecFloat(&number, 2.5L);
+  SetDataRecString(&text, "x");
+  int32_t i = -1;
+  long double x = -1;
+  std::string s = "?";
+  bool b = false;
+  EXPECT_FALSE(TCalcExp::ValueToIntArg(&empty, &i, false));
+  EXPECT_FALSE(TCalcExp::ValueToFloatArg(&empty, &x, false));
+  EXPECT_FALSE(TCalcExp::ValueToTextArg(&empty, &s, false));
+  EXPECT_FALSE(TCalcExp::ValueToBoolArg(&empty, &b, false));
+  EXPECT_FALSE(TCalcExp::ValueToIntArg(nullptr, &i, true));
+  EXPECT_FALSE(TCalcExp::ValueToFloatArg(nullptr, &x, true));
+  ASSERT_TRUE(TCalcExp::ValueToIntArg(&empty, &i, true));
+  EXPECT_EQ(i, 0);
+  ASSERT_TRUE(TCalcExp::ValueToFloatArg(&empty, &x, true));
+  EXPECT_EQ(x, 0);
+  ASSERT_TRUE(TCalcExp::ValueToTextArg(&empty, &s, true));
+  EXPECT_EQ(s, "");
+  ASSERT_TRUE(TCalcExp::ValueToBoolArg(&empty, &b, true));
+  EXPECT_TRUE(b);
+  ASSERT_TRUE(TCalcExp::ValueToIntArg(&number, &i, false));
+  EXPECT_EQ(i, 3);  // half away from zero
+  ASSERT_TRUE(TCalcExp::ValueToFloatArg(&number, &x, false));
+  EXPECT_EQ(x, 2.5L);
+  EXPECT_FALSE(TCalcExp::ValueToBoolArg(&text, &b, true));
+}
+
 TEST(CalcExpRoutinesTest, EveryIndexButThreeHasARoutine) {
   TCalcExp calc;
   for (int i = 0; i < 154; ++i) {

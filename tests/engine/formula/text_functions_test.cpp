@@ -41,6 +41,17 @@ TEST_F(TextFunctionsTest, CuttingAndSearching) {
          {"STRCAT(\"a\", VB)", kError}});
 }
 
+// A result beyond the length limit is refused before it is built.
+TEST_F(TextFunctionsTest, HugeResultsGiveTheErrorValue) {
+  Check({{"REPT(\"ab\", 100000000)", kError},
+         {"REPT(\"ab\", 2147483647)", kError},
+         {"LEN(REPT(\"a\", 1048576))", "1048576"},
+         {"REPT(\"a\", 1048577)", kError},
+         {"REPT(\"\", 2147483647)", ""},
+         {"SUBSTITUTE(REPT(\"a\", 100000), \"a\", REPT(\"b\", 100000))", kError},
+         {"LEN(SUBSTITUTE(REPT(\"a\", 1000), \"a\", \"bc\"))", "2000"}});
+}
+
 TEST_F(TextFunctionsTest, CodesAndTests) {
   Check({{"CHAR(65)", "A"},
          {"CHAR(9)", " "},

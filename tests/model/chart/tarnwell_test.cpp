@@ -205,10 +205,14 @@ TEST(Charts, TrimmedTextAndAssign) {
   list.Add(BuildChart(&list));
   std::string trimmed = list.Items(0)->WriteTrimmedText();
   EXPECT_EQ(trimmed.find('\t'), std::string::npos);
-  TTarnwellInfo copy;
-  copy.Assign(*list.Items(0));
-  EXPECT_EQ(copy.Name(), "销售图");
-  EXPECT_EQ(copy.series.Count(), 2);
+  auto copy = std::make_unique<TTarnwellInfo>(&list);
+  copy->SetName(list.NewName());
+  copy->Assign(*list.Items(0));
+  EXPECT_EQ(copy->Name(), "tarnwell1");
+  EXPECT_EQ(copy->series.Count(), 2);
+  EXPECT_EQ(copy->linkToCell, "B2");
+  list.Add(std::move(copy));
+  EXPECT_EQ(list.Count(), 2);
 }
 
 }  // namespace

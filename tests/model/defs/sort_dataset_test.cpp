@@ -16,9 +16,13 @@ TEST(SortKeyTest, KeyParts) {
   EXPECT_EQ(IntSortKey(255, false), "c000000FF");
   EXPECT_EQ(IntSortKey(255, true), "aFFFFFF01");
   EXPECT_EQ(FloatSortKey(2.5L, false), "d0000000000000002" "0000C350");
+  EXPECT_EQ(FloatSortKey(-2.5L, false), "aFFFFFFFFFFFFFFFD" "0000C350");
+  EXPECT_EQ(FloatSortKey(-2, false), "aFFFFFFFFFFFFFFFE" "00000000");
   EXPECT_EQ(TextKeyDesc("A"), "lo");
-  // Keys order like their numbers, both ways.
-  const long double values[] = {-30000.75L, -2.5L, -2.25L, -0.5L, 0, 0.25L, 1, 2.5L, 1e6L};
+  // Keys order like their numbers, both ways, whole numbers next to fractions of either sign.
+  const long double values[] = {-30000.75L, -30000, -3,    -2.5L, -2.25L, -2, -1.5L, -1,
+                                -0.75L,     -0.5L,  0,     0.25L, 1,      2,  2.5L,  3,
+                                3.00001L,   1e6L};
   for (size_t i = 0; i + 1 < std::size(values); ++i) {
     EXPECT_LT(FloatSortKey(values[i], false), FloatSortKey(values[i + 1], false)) << i;
     EXPECT_GT(FloatSortKey(values[i], true), FloatSortKey(values[i + 1], true)) << i;
@@ -172,6 +176,33 @@ TEST_F(SortDatasetTest, RowNumbersFollowTheList) {
   Configure("NAME", "ROWNO", "x");
   view_->First();
   EXPECT_EQ(view_->GetStringByName("ROWNO"), "1");
+}
+
+TEST_F(SortDatasetTest, DeletingAPendingAppendLeavesNothingToPost) {
+  Row("01", "b", 0);
+  Row("02", "a", 0);
+  Configure("NAME");
+  ASSERT_EQ(Names(), (std::vector<std::string>{"a", "b"}));
+  view_->Append();
+  view_->SetStringByName("NAME", "c");
+  view_->Delete();
+  EXPECT_EQ(Names(), (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(view_->Count(), 2);
+  view_->Last();
+  view_->Next();
+  EXPECT_EQ(view_->Count(), 2);
+}
+
+TEST_F(SortDatasetTest, PostWithoutACurrentRowAddsNothing) {
+  Configure("NAME");
+  view_->First();
+  view_->Post();
+  EXPECT_EQ(view_->Count(), 0);
+  view_->Append();
+  view_->Cancel();
+  view_->Post();
+  EXPECT_EQ(view_->Count(), 0);
+  EXPECT_TRUE(Names().empty());
 }
 
 TEST_F(SortDatasetTest, InactiveViewPassesThroughAndDeleteDropsTheEntry) {

@@ -34,6 +34,20 @@ TEST(TxtDatasetTest, LinesFieldsAndValues) {
   EXPECT_EQ(d->GetRecNo(), 1);
 }
 
+// A row or field that ends in a broken double-byte character keeps its separator.
+TEST(TxtDatasetTest, BrokenCharacterBeforeASeparator) {
+  auto d = Make("a\xBF\tb\r\nc\td\xBF\r\n\xB1\xED\te");
+  EXPECT_EQ(d->RecordCount(), 3);
+  EXPECT_EQ(d->getFieldCount(), 2);
+  EXPECT_EQ(d->GetStringByIndex(0), "a\xBF");
+  EXPECT_EQ(d->GetStringByIndex(1), "b");
+  d->Next();
+  EXPECT_EQ(d->GetStringByIndex(1), "d\xBF");
+  d->Next();
+  EXPECT_EQ(d->GetStringByIndex(0), "\xB1\xED");
+  EXPECT_EQ(d->GetStringByIndex(1), "e");
+}
+
 TEST(TxtDatasetTest, EmptyAndSingleLineTexts) {
   auto empty = Make("");
   EXPECT_EQ(empty->RecordCount(), 0);

@@ -49,4 +49,22 @@ TEST(GbkTest, CaseFoldingLeavesDoubleByteCharactersAlone) {
   EXPECT_FALSE(IsTrailByteAt("乗\\", 2));
 }
 
+// A lead byte pairs only with a byte of 0x40-0xFE other than 0x7F; before anything else it is a
+// character of its own, so control bytes and separators after a broken character survive.
+TEST(GbkTest, LeadBytePairsOnlyWithATrailByte) {
+  struct Case { const char* s; size_t length; };
+  const Case cases[] = {
+      {"\xB1\xED", 2},  {"\x81\x40", 2}, {"\x81\x5C", 2}, {"\xFE\xFE", 2},
+      {"\x81\x80", 2},  {"\xBF\t", 1},   {"\xBF\r", 1},   {"\xBF\n", 1},
+      {"\xBF;", 1},      {"\xBF=", 1},     {"\xBF\"", 1},   {"\xBF ", 1},
+      {"\xBF" "0", 1},   {"\xBF\x7F", 1}, {"\xBF\xFF", 1}, {"\xBF\x3F", 1},
+      {"\xBF", 1},       {"\x80\x41", 1}, {"\xFF\x41", 1}, {"a\xB1", 1},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(CharLengthAt(c.s, 0), c.length) << ::tw::testing::ShowGbk(c.s);
+  EXPECT_EQ(CharCount("\xBF\r\n\xB1\xED"), 4u);
+  EXPECT_FALSE(IsTrailByteAt("\xBF\t", 1));
+  EXPECT_TRUE(IsTrailByteAt("\xBF\x40", 1));
+}
+
 }  // namespace text

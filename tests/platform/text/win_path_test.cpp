@@ -17,8 +17,10 @@ TEST_F(PathTest, DrivePathsGoUnderTheRoot) {
   EXPECT_EQ(LocalPath("C:/plugin/"), root() + "/c/plugin/");
   EXPECT_EQ(LocalPath("/usr/share"), "/usr/share");
   EXPECT_EQ(LocalPath("a\\b"), "a/b");
-  EXPECT_GBK_EQ(SystemPath(root() + "/c/plugin/log.txt"), "c:\\plugin\\log.txt");
-  EXPECT_GBK_EQ(SystemPath(root() + "/c"), "c:\\");
+  // Paths the system forms name the drive as the drive list does.
+  EXPECT_GBK_EQ(SystemPath(root() + "/c/plugin/log.txt"), "C:\\plugin\\log.txt");
+  EXPECT_GBK_EQ(SystemPath(root() + "/c"), "C:\\");
+  EXPECT_GBK_EQ(SystemPath(root() + "/d/x"), "D:\\x");
 }
 
 TEST_F(PathTest, TrailByteBackslashIsNotASeparator) {
@@ -45,7 +47,7 @@ TEST_F(PathTest, MissingNamesAreFoundWithoutRegardToCase) {
 
 TEST_F(PathTest, TempFolderIsPrivateAndUnderTheRoot) {
   std::string t = TempFolder();
-  EXPECT_EQ(t.substr(0, 3), "c:\\") << tw::testing::ShowGbk(t);
+  EXPECT_EQ(t.substr(0, 3), "C:\\") << tw::testing::ShowGbk(t);
   std::string local = LocalPath(t);
   EXPECT_TRUE(std::filesystem::is_directory(local));
   auto perms = std::filesystem::status(local).permissions();

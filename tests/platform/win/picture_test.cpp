@@ -233,5 +233,88 @@ TEST(Picture, TiffIsDecoded) {
   EXPECT_EQ(win::LoadPicture(std::string("II*\0\x08\0\0\0", 8)).kind, win::PictureKind::None);  // damaged
 }
 
+// A little-endian TIFF of one strip, written field by field: width x height, 8-bit grey, the
+// given compression, and a strip of stripBytes at stripAt (the file carries dataBytes bytes
+// after its directory).
+std::string HandMadeTiff(uint32_t width, uint32_t height, uint16_t compression, uint32_t stripAt,
+                         uint32_t stripBytes, size_t dataBytes) {
+  std::string b("II*\0", 4);
+  auto u16 = [&b](uint16_t v) { b.append({static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)}); };
+  auto u32 = [&](uint32_t v) {
+    u16(static_cast<uint16_t>(v & 0xFFFF));
+    u16(static_cast<uint16_t>(v >> 16));
+  };
+  u32(8);
+  const uint16_t tags[][2] = {{256, 4}, {257, 4}, {258, 3}, {259, 3}, {262, 3},
+                              {273, 4}, {277, 3}, {278, 4}, {279, 4}};
+  const uint32_t values[] = {width, height, 8, compression, 1, stripAt, 1, height, stripBytes};
+  u16(9);
+  for (int i = 0; i < 9; ++i) {
+    u16(tags[i][0]);
+    u16(tags[i][1]);
+    u32(1);
+    if (tags[i][1] == 3) {
+      u16(static_cast<uint16_t>(values[i]));
+      u16(0);
+    } else {
+      u32(values[i]);
+    }
+  }
+  u32(0);
+  b.append(dataBytes, '\x7F');
+  return b;
+}
+
+TEST(Picture, TiffDeclaringMoreThanItCarriesIsRefused) {
+  const uint32_t dataAt = 8 + 2 + 9 * 12 + 4;
+  // A well-formed 4 x 2 picture reads; the same header claiming 16384 x 16384 does not.
+  win::Picture small = win::LoadPicture(HandMadeTiff(4, 2, 1, dataAt, 8, 8));
+  ASSERT_EQ(small.kind, win::PictureKind::Tiff);
+  EXPECT_EQ(small.width, 4);
+  EXPECT_EQ(PixelOf(small.bitmap, 3, 1) & 0xFFFFFF, 0x7F7F7Fu);
+  win::FreePicture(small);
+  struct Case {
+    uint32_t width, height;
+    uint16_t compression;
+    uint32_t stripAt, stripBytes;
+    size_t dataBytes;
+  } cases[] = {
+      {16384, 16384, 1, dataAt, 56, 56},      // 178 bytes for a gigabyte of pixels
+      {16384, 16384, 8, dataAt, 56, 56},      // compressed, still far too little
+      {16384, 16384, 32773, dataAt, 56, 56},  // run-length coded
+      {4, 2, 1, dataAt, 8, 4},                // the strip runs past the end of the file
+      {4, 2, 1, 5000, 8, 8},                  // the strip starts outside the file
+  };
+  for (const Case& c : cases) {
+    std::string bytes = HandMadeTiff(c.width, c.height, c.compression, c.stripAt, c.stripBytes,
+                                     c.dataBytes);
+    win::Picture pic = win::LoadPicture(bytes);
+    EXPECT_EQ(pic.kind, win::PictureKind::None) << c.width << " x " << c.height << " " << bytes.size();
+    EXPECT_EQ(pic.bitmap, nullptr);
+  }
+}
+
+TEST(Picture, BmpWithTheSmallestHeightIsRefused) {
+  std::string b = std::string("BM") + std::string(12, '\0');
+  std::string header(40, '\0');
+  header[0] = 40;
+  header[4] = 2;
+  header[11] = static_cast<char>(0x80);  // height 0x80000000
+  header[12] = 1;
+  header[14] = 24;
+  b += header + std::string(64, '\0');
+  b[10] = 54;
+  EXPECT_EQ(win::LoadPicture(b).kind, win::PictureKind::None);
+}
+
+// A JPEG whose error comes only after its rows were read (an unknown marker in place of its
+// end): the load fails and, under the leak checker, leaves nothing behind.
+TEST(Picture, JpegFailingAfterItsRowsIsRefused) {
+  std::string jpeg = EncodeJpeg(16, 16, 9, 99, 199);
+  ASSERT_EQ(jpeg.substr(jpeg.size() - 2), "\xFF\xD9");
+  jpeg[jpeg.size() - 1] = '\x4F';
+  EXPECT_EQ(win::LoadPicture(jpeg).kind, win::PictureKind::None);
+}
+
 }  // namespace
 }  // namespace tw::testing

@@ -121,6 +121,26 @@ TEST_F(Win, SubclassingRoutesMessagesThroughTheNewProcedure) {
   FreeBoundProc(other);
 }
 
+// A report view may hold thousands of windows: bound procedures have no fixed limit, stay
+// distinct, and reach their own callables through message delivery.
+TEST_F(Win, BoundProceduresGrowWithTheWindows) {
+  HWND h = Top(0, 0, 10, 10);
+  const WNDPROC original = reinterpret_cast<WNDPROC>(GetWindowLongPtr(h, GWL_WNDPROC));
+  std::vector<WNDPROC> procs;
+  for (int i = 0; i < 5000; ++i)
+    procs.push_back(MakeBoundProc([i](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return i; }));
+  std::vector<WNDPROC> sorted = procs;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(std::unique(sorted.begin(), sorted.end()), sorted.end());
+  for (int i : {0, 2047, 2048, 4999}) {
+    SetWindowLongPtr(h, GWL_WNDPROC, reinterpret_cast<LPARAM>(procs[static_cast<size_t>(i)]));
+    EXPECT_EQ(SendMessage(h, WM_USER, 0, 0), i);
+    EXPECT_EQ(CallWindowProc(procs[static_cast<size_t>(i)], h, WM_USER, 0, 0), i);
+  }
+  SetWindowLongPtr(h, GWL_WNDPROC, reinterpret_cast<LPARAM>(original));
+  for (WNDPROC p : procs) FreeBoundProc(p);
+}
+
 TEST_F(Win, UserDataAndProperties) {
   HWND h = Top(0, 0, 10, 10);
   EXPECT_EQ(SetWindowLongPtr(h, GWL_USERDATA, 1234), 0);

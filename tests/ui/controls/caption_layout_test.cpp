@@ -56,12 +56,6 @@ model::TTextLayout Options(uint8_t wrap, uint8_t horizontal, uint8_t vert, uint8
   return o;
 }
 
-TEST(CaptionLayout, DisplayCharCountCountsPairsOnce) {
-  const std::pair<std::string, int> cases[] = {
-      {"", 0}, {"abc", 3}, {"啊b", 2}, {"ab\xB0", 3}, {"\xFF\x41", 1}, {"\x81\x5E^", 2}};
-  for (const auto& [text, count] : cases) EXPECT_EQ(DisplayCharCount(text), count) << text;
-}
-
 TEST(CaptionLayout, MoveRectKeepsTheSize) {
   RECT r{10, 20, 40, 35};
   MoveRect(r, {3, 4});

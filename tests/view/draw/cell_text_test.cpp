@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/gbk_print.h"
+#include "ui/draw_helpers.h"
 #include "view/draw/test_canvas.h"
 
 namespace tw::view {
@@ -149,8 +150,9 @@ TEST(CellText, TextRectanglesFollowTheLayout) {
 }
 
 TEST(CellText, CharacterCounting) {
-  EXPECT_EQ(CountChars("ab啊c"), 4);
-  EXPECT_EQ(CountChars("a\x81"), 2);
+  EXPECT_EQ(ui::DisplayCharCount("ab啊c"), 4);
+  EXPECT_EQ(ui::DisplayCharCount("a\x81"), 2);
+  EXPECT_EQ(ui::DisplayCharCount("\xFF\x01z"), 2);  // any byte from 0x81 on takes the next one
 }
 
 TEST(CellText, WrappedCaptionCutsWithDots) {

@@ -129,6 +129,21 @@ TEST(FileIcon, NameBelowWhereTheIconWouldBe) {
   EXPECT_GT(InkIn(missing.dc, {0, 2, 120, 30}), 10);
 }
 
+TEST(UiCanvas, StretchesAPictureOverTheRectangle) {
+  Surface source(10, 10);
+  const win::Picture picture = RedPicture(source, 10, 10);
+  win::SelectObject(source.dc, source.old);
+  Surface target(100, 50);
+  ui::TCanvas ui;
+  ui.SetHandle(target.dc);
+  TUiCanvas canvas(ui);
+  canvas.StretchPicture({0, 0, 100, 50}, picture);
+  EXPECT_EQ(win::GetPixel(target.dc, 50, 25), 0x0000FFu);
+  EXPECT_EQ(win::GetPixel(target.dc, 25, 12), 0x0000FFu);  // beyond the picture's own size
+  EXPECT_EQ(win::GetPixel(target.dc, 2, 2), 0xFFFFFFu);     // its white border, stretched
+  win::SelectObject(source.dc, source.bitmap);
+}
+
 TEST(UiCanvas, TextAndFontState) {
   Surface target(100, 30);
   ui::TCanvas ui;
