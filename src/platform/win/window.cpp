@@ -252,7 +252,10 @@ HWND CreateWindowEx(DWORD exStyle, const char* className, const char* windowName
   EnsureBuiltinClasses();
   auto cls = FindClass(className);
   if (!cls) return nullptr;
-  if ((style & WS_CHILD) && !WindowOf(parent)) return nullptr;
+  // A child of the desktop is kept as a top-level window, as SetParent(hwnd, 0) leaves one.
+  const bool onDesktop = parent && parent == GetDesktopWindow();
+  if ((style & WS_CHILD) && !onDesktop && !WindowOf(parent)) return nullptr;
+  if (onDesktop) parent = nullptr;
   HWND owner = nullptr;
   if (!(style & WS_CHILD) && parent) {
     owner = WindowOf(parent) ? parent : nullptr;
