@@ -92,18 +92,17 @@ void* THeaderIteratorInRect::ItemAt(size_t position) {
   return Draw_->getContextHeader(Indexes_[position]);
 }
 
-bool TDataCellIterator::HasNext() { return Position_ < Report_->getDataCellCount(); }
-
-void* TDataCellIterator::Next() {
-  if (!HasNext()) return nullptr;
-  return Report_->getDataICell(Position_++);
+bool TReportListIterator::HasNext() {
+  const int count =
+      List_ == TList::DataCells ? Report_->getDataCellCount() : Report_->GetHeaderCount();
+  return Position_ < count;
 }
 
-bool THeaderIterator::HasNext() { return Position_ < Report_->GetHeaderCount(); }
-
-void* THeaderIterator::Next() {
+void* TReportListIterator::Next() {
   if (!HasNext()) return nullptr;
-  return Report_->GetHeader(Position_++);
+  const int at = Position_++;
+  if (List_ == TList::DataCells) return Report_->getDataICell(at);
+  return Report_->GetHeader(at);
 }
 
 }  // namespace tw::model

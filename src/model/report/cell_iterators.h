@@ -83,26 +83,17 @@ class THeaderIteratorInRect : public TCellIterator {
   std::vector<int> Indexes_;
 };
 
-class TDataCellIterator : public TCountedIterator {
+// The report's data cells (TDataCell*) or its header cells (TCell*), in list order.
+class TReportListIterator : public TCountedIterator {
  public:
-  explicit TDataCellIterator(TReport& report) : Report_(&report) {}
+  enum class TList { DataCells, Headers };
+  TReportListIterator(TReport& report, TList list) : Report_(&report), List_(list) {}
   bool HasNext() override;
   void* Next() override;
 
  private:
   TReport* Report_;
-  int Position_ = 0;
-};
-
-// The report's header cells in list order.
-class THeaderIterator : public TCountedIterator {
- public:
-  explicit THeaderIterator(TReport& report) : Report_(&report) {}
-  bool HasNext() override;
-  void* Next() override;
-
- private:
-  TReport* Report_;
+  TList List_;
   int Position_ = 0;
 };
 

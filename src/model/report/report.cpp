@@ -12,6 +12,7 @@
 #include "model/chart/tarnwell.h"
 #include "model/defs/style_sequence.h"
 #include "model/prop_text.h"
+#include "model/report/cell_iterators.h"
 #include "model/report/report_draw.h"
 #include "model/report/report_host.h"
 #include "model/report/report_managers.h"
@@ -239,6 +240,16 @@ TCell& TReport::AddHeaderCell(const view::TRect& rect) {
   if (const TCellFactory* factory = Host_->CellFactory()) cell = factory->CreateCell({}, {});
   if (!cell) cell = TCellFactory().CreateCell({}, {});
   return AddHeader(name, std::move(cell), rect, 0);
+}
+
+core::Ref<core::IIterator> TReport::GetHeaderIterator() {
+  return core::Ref<core::IIterator>(
+      new TReportListIterator(*this, TReportListIterator::TList::Headers));
+}
+
+core::Ref<core::IIterator> TReport::GetDataCellIterator() {
+  return core::Ref<core::IIterator>(
+      new TReportListIterator(*this, TReportListIterator::TList::DataCells));
 }
 
 // ---- cells

@@ -9,11 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "core/ref.h"
 #include "model/cell_report.h"
 #include "model/defs/print_options.h"
 #include "view/draw/draw_types.h"
 
 namespace tw::core {
+class IIterator;
 class TStringMap;
 class TAsynListenerMgr;
 class TIntList;
@@ -123,6 +125,9 @@ class TReport : public ICellReport {
   // A fixed header cell at the rectangle, not virtual.
   TCell& AddHeaderCell(const view::TRect& rect);
   TCell& AddDefaultHeaderCell() { return AddHeaderCell({100, 100, 300, 300}); }
+  // Iterators over the header cells (TCell*) and the data cells (TDataCell*).
+  core::Ref<core::IIterator> GetHeaderIterator();
+  core::Ref<core::IIterator> GetDataCellIterator();
 
   // ---- cells
   // "report->cell", a header name (before a grid name), or an A1 name inside the grid.

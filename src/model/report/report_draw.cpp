@@ -114,31 +114,26 @@ void TReportDraw::SetTopLeftPt(view::TPoint zoomed) {
   }
 }
 
-int TReportDraw::GetColLeft(int n) {
-  n = std::min(n, static_cast<int>(ColWidths_.size()));
+int TReportDraw::EdgeAt(int n, bool columns) {
+  const auto& sizes = columns ? ColWidths_ : RowHeights_;
+  n = std::min(n, static_cast<int>(sizes.size()));
+  const int origin = columns ? OriginX_ : OriginY_;
+  const float zoom = columns ? ZoomH_ : ZoomV_;
+  auto visible = [&](int i) { return columns ? IsColVisible(i, false) : IsRowVisible(i, false); };
   if (WholeZoom_) {
-    int64_t sum = OriginX_;
+    int64_t sum = origin;
     for (int i = 0; i < n; ++i)
-      if (IsColVisible(i, false)) sum += ColWidths_[i];
-    return core::RoundEven(sum * static_cast<double>(ZoomH_));
+      if (visible(i)) sum += sizes[i];
+    return core::RoundEven(sum * static_cast<double>(zoom));
   }
-  int x = ZoomX(OriginX_);
-  for (int i = 0; i < n; ++i) x += GetColWidth(i);
-  return x;
+  int edge = Scale(origin, zoom);
+  for (int i = 0; i < n; ++i)
+    if (visible(i)) edge += Scale(sizes[i], zoom);
+  return edge;
 }
 
-int TReportDraw::GetRowTop(int n) {
-  n = std::min(n, static_cast<int>(RowHeights_.size()));
-  if (WholeZoom_) {
-    int64_t sum = OriginY_;
-    for (int i = 0; i < n; ++i)
-      if (IsRowVisible(i, false)) sum += RowHeights_[i];
-    return core::RoundEven(sum * static_cast<double>(ZoomV_));
-  }
-  int y = ZoomY(OriginY_);
-  for (int i = 0; i < n; ++i) y += GetRowHeight(i);
-  return y;
-}
+int TReportDraw::GetColLeft(int n) { return EdgeAt(n, true); }
+int TReportDraw::GetRowTop(int n) { return EdgeAt(n, false); }
 
 view::TRect TReportDraw::AreaToRect(int col, int row, int colSpan, int rowSpan) {
   const int left = GetColLeft(col), top = GetRowTop(row);

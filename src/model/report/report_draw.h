@@ -197,6 +197,8 @@ class TReportDraw {
   int UnzoomX(int v) const;
   int UnzoomY(int v) const;
   int AxisAt(int pos, bool whole, bool columns);
+  // The zoomed left edge of column n or top edge of row n.
+  int EdgeAt(int n, bool columns);
   bool AskVisibility(int kind, int index);
   // The data row of a planar report; -1 for other reports.
   int PlanarDataRow() const;
