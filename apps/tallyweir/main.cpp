@@ -1,11 +1,15 @@
 // The host program. Until the control exists it shows what the built layers do: the path
 // mapping of the system's folders, formulas compiled and calculated, report periods and a task
-// script run by the script engine. Texts are GBK inside and UTF-8 on the terminal.
+// script run by the script engine. Texts are GBK inside and UTF-8 on the terminal. With
+// --desktop it then opens its window on the display (headless when there is none).
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/exception.h"
 #include "demo_cells.h"
+#include "desktop_window.h"
 #include "engine/formula/calc_exp.h"
 #include "engine/formula/zz2hz.h"
 #include "model/defs/report_period.h"
@@ -13,6 +17,7 @@
 #include "platform/scriptengine/program.h"
 #include "platform/text/encoding.h"
 #include "platform/text/win_path.h"
+#include "platform/win/desktop/desktop.h"
 
 namespace {
 
@@ -83,10 +88,25 @@ void ShowScript() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  bool desktop = false;
+  std::vector<char*> args;
+  for (int i = 0; i < argc; ++i) {
+    if (i > 0 && std::strcmp(argv[i], "--desktop") == 0)
+      desktop = true;
+    else
+      args.push_back(argv[i]);
+  }
   Say("Tallyweir 报表采集客户端 (host program)");
-  ShowPaths(argc, argv);
+  ShowPaths(static_cast<int>(args.size()), args.data());
   ShowFormulas();
   ShowPeriods();
   ShowScript();
-  return 0;
+  if (!desktop) return 0;
+  if (!win::StartDesktop()) {
+    Say("no display can be opened: staying headless");
+    return 0;
+  }
+  int code = tallyweir::RunDesktopWindow();
+  win::StopDesktop();
+  return code;
 }

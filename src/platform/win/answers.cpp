@@ -3,6 +3,7 @@
 #include <mutex>
 #include <utility>
 
+#include "platform/win/back_end.h"
 #include "platform/win/constants.h"
 
 namespace win {
@@ -30,12 +31,17 @@ int Ask(Question& question) {
     std::lock_guard lock(ProviderMutex());
     provider = Provider();
   }
-  int answer = provider ? provider(question) : 0;
+  int answer = 0;
+  if (provider)
+    answer = provider(question);
+  else if (detail::BackEnd* backEnd = detail::ActiveBackEnd())
+    answer = backEnd->Ask(question);  // on the desktop the question gets a real window
   return answer ? answer : question.defaultAnswer;
 }
 
-int DefaultMessageBoxAnswer(UINT flags) {
-  int buttons[3] = {IDOK, 0, 0};
+void MessageBoxButtons(UINT flags, int buttons[3]) {
+  buttons[0] = IDOK;
+  buttons[1] = buttons[2] = 0;
   switch (flags & 0xF) {
     case MB_OKCANCEL: buttons[0] = IDOK; buttons[1] = IDCANCEL; break;
     case MB_ABORTRETRYIGNORE: buttons[0] = IDABORT; buttons[1] = IDRETRY; buttons[2] = IDIGNORE; break;
@@ -44,6 +50,11 @@ int DefaultMessageBoxAnswer(UINT flags) {
     case MB_RETRYCANCEL: buttons[0] = IDRETRY; buttons[1] = IDCANCEL; break;
     default: break;
   }
+}
+
+int DefaultMessageBoxAnswer(UINT flags) {
+  int buttons[3];
+  MessageBoxButtons(flags, buttons);
   int which = (flags & MB_DEFBUTTON3) ? 2 : (flags & MB_DEFBUTTON2) ? 1 : 0;
   return buttons[which] ? buttons[which] : buttons[0];
 }

@@ -36,6 +36,8 @@ int Ask(Question& question);
 
 // The default answer for a message box of the given flags.
 int DefaultMessageBoxAnswer(UINT flags);
+// The buttons of a message box of the given flags, left to right; 0 fills the rest.
+void MessageBoxButtons(UINT flags, int buttons[3]);
 int MessageBox(HWND owner, const char* text, const char* caption, UINT flags);
 
 }  // namespace win

@@ -4,12 +4,16 @@
 #include <utility>
 #include <vector>
 
+#include "platform/win/back_end.h"
+#include "platform/win/constants.h"
+
 namespace win {
 namespace {
 
 struct Board {
   std::mutex mutex;
   bool open = false;
+  bool changed = false;  // since it was opened
   HWND owner = nullptr;
   std::vector<std::pair<UINT, std::string>> items;
 };
@@ -19,7 +23,34 @@ Board& TheBoard() {
   return b;
 }
 
+// On the desktop the system clipboard may hold another program's text: take it over first.
+void SyncWithSystem() {
+  if (detail::BackEnd* backEnd = detail::ActiveBackEnd()) backEnd->ClipboardWanted();
+}
+
 }  // namespace
+
+namespace detail {
+
+bool ClipboardBoardText(std::string* gbk) {
+  Board& b = TheBoard();
+  std::lock_guard lock(b.mutex);
+  for (auto& item : b.items)
+    if (item.first == CF_TEXT) {
+      *gbk = item.second;
+      return true;
+    }
+  return false;
+}
+
+void ReplaceClipboardBoard(const std::string* gbk) {
+  Board& b = TheBoard();
+  std::lock_guard lock(b.mutex);
+  b.items.clear();
+  if (gbk) b.items.emplace_back(CF_TEXT, *gbk);
+}
+
+}  // namespace detail
 
 BOOL OpenClipboard(HWND owner) {
   Board& b = TheBoard();
@@ -32,10 +63,16 @@ BOOL OpenClipboard(HWND owner) {
 
 BOOL CloseClipboard() {
   Board& b = TheBoard();
-  std::lock_guard lock(b.mutex);
-  if (!b.open) return FALSE;
-  b.open = false;
-  b.owner = nullptr;
+  bool changed = false;
+  {
+    std::lock_guard lock(b.mutex);
+    if (!b.open) return FALSE;
+    b.open = false;
+    b.owner = nullptr;
+    changed = std::exchange(b.changed, false);
+  }
+  if (changed)
+    if (detail::BackEnd* backEnd = detail::ActiveBackEnd()) backEnd->ClipboardChanged();
   return TRUE;
 }
 
@@ -44,6 +81,7 @@ BOOL EmptyClipboard() {
   std::lock_guard lock(b.mutex);
   if (!b.open) return FALSE;
   b.items.clear();
+  b.changed = true;
   return TRUE;
 }
 
@@ -51,6 +89,7 @@ BOOL SetClipboardData(UINT format, const std::string& bytes) {
   Board& b = TheBoard();
   std::lock_guard lock(b.mutex);
   if (!b.open || format == 0) return FALSE;
+  b.changed = true;
   for (auto& item : b.items)
     if (item.first == format) {
       item.second = bytes;
@@ -61,6 +100,7 @@ BOOL SetClipboardData(UINT format, const std::string& bytes) {
 }
 
 BOOL GetClipboardData(UINT format, std::string* bytes) {
+  SyncWithSystem();
   Board& b = TheBoard();
   std::lock_guard lock(b.mutex);
   for (auto& item : b.items)
@@ -74,6 +114,7 @@ BOOL GetClipboardData(UINT format, std::string* bytes) {
 BOOL IsClipboardFormatAvailable(UINT format) { return GetClipboardData(format, nullptr); }
 
 UINT EnumClipboardFormats(UINT format) {
+  if (format == 0) SyncWithSystem();
   Board& b = TheBoard();
   std::lock_guard lock(b.mutex);
   if (format == 0) return b.items.empty() ? 0 : b.items.front().first;

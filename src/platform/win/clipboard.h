@@ -1,6 +1,8 @@
 #pragma once
-// The clipboard of the process (in-process until the desktop back end exists). One window at a
-// time has it open; data is kept as bytes per format, in the order it was put.
+// The clipboard: the process's own when headless; on the desktop its text is the system's (what
+// another program offers is taken over when the clipboard is read, and what is put here is
+// offered to the others when it is closed). One window at a time has it open; data is kept as
+// bytes per format, in the order it was put.
 #include <string>
 
 #include "platform/win/types.h"

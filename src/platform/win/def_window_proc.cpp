@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "platform/text/encoding.h"
+#include "platform/win/back_end.h"
 #include "platform/win/constants.h"
 #include "platform/win/dc.h"
 #include "platform/win/draw.h"
@@ -188,6 +189,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         w->frameDirty = true;
         if (IsWindowVisible(hwnd)) PaintFrameIfDirty(w);
       }
+      if (!w->parent) NoteTopLevelChanged(hwnd);  // the desktop shows the title
       return TRUE;
     case WM_GETTEXT: {
       auto* buffer = reinterpret_cast<char*>(lParam);

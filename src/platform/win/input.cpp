@@ -164,9 +164,9 @@ void InjectWheel(int delta, int screenX, int screenY) {
               MAKELPARAM(screenX, screenY));
 }
 
-void InjectKeyDown(int virtualKey) {
+void InjectKeyDown(int virtualKey, LPARAM flags) {
   SetKey(virtualKey, true);
-  if (HWND target = KeyTarget()) PostMessage(target, WM_KEYDOWN, virtualKey, 1);
+  if (HWND target = KeyTarget()) PostMessage(target, WM_KEYDOWN, virtualKey, 1 | flags);
 }
 
 void InjectKeyUp(int virtualKey) {

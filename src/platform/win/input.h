@@ -22,7 +22,8 @@ void InjectClick(MouseButton button, int screenX, int screenY);
 void InjectClickOnWindow(HWND hwnd);
 void InjectClickAt(HWND hwnd, int clientX, int clientY);
 void InjectWheel(int delta, int screenX, int screenY);
-void InjectKeyDown(int virtualKey);
+// flags: extra bits of the message's lParam.
+void InjectKeyDown(int virtualKey, LPARAM flags = 0);
 void InjectKeyUp(int virtualKey);
 void InjectKey(int virtualKey);  // down and up
 // GBK text as WM_CHAR messages (a double-byte character as its two bytes).

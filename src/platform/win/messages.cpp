@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/win/back_end.h"
 #include "platform/win/constants.h"
 #include "platform/win/dc.h"
 #include "platform/win/gdi_state.h"
@@ -60,6 +61,7 @@ void Post(DWORD thread, const MSG& msg, bool front = false) {
       q->posted.push_back(msg);
   }
   q->wake.notify_all();
+  if (ThreadHasBackEnd(thread)) WakeBackEnd();
 }
 
 }  // namespace
@@ -120,6 +122,8 @@ void PostQuitMessage(int exitCode) {
 
 BOOL PeekMessage(MSG* msg, HWND hwnd, UINT minFilter, UINT maxFilter, UINT remove) {
   if (!msg) return FALSE;
+  BackEnd* backEnd = ActiveBackEnd();
+  if (backEnd) backEnd->Poll();
   auto q = QueueOf(CurrentThread());
   {
     std::lock_guard lock(q->mutex);
@@ -152,6 +156,7 @@ BOOL PeekMessage(MSG* msg, HWND hwnd, UINT minFilter, UINT maxFilter, UINT remov
     t_messageTime = msg->time;
     return TRUE;
   }
+  if (backEnd) backEnd->Present(false);
   return FALSE;
 }
 
@@ -162,6 +167,11 @@ BOOL GetMessage(MSG* msg, HWND hwnd, UINT minFilter, UINT maxFilter) {
       return msg->message == WM_QUIT ? FALSE : TRUE;
     long long wait = MsUntilNextTimer();
     if (IsTestClock()) return -1;  // nothing can arrive by itself: do not block a test
+    if (BackEnd* backEnd = ActiveBackEnd()) {
+      backEnd->Present(true);
+      backEnd->Wait(wait);
+      continue;
+    }
     std::unique_lock lock(q->mutex);
     auto pending = [&] { return !q->posted.empty() || q->quit; };
     if (wait < 0)
@@ -173,6 +183,7 @@ BOOL GetMessage(MSG* msg, HWND hwnd, UINT minFilter, UINT maxFilter) {
 
 BOOL TranslateMessage(const MSG* msg) {
   if (!msg || msg->message != WM_KEYDOWN) return FALSE;
+  if (msg->lParam & kKeyCharsSent) return FALSE;  // the desktop sent the key's text itself
   int ch = CharOfKey(static_cast<int>(msg->wParam));
   if (ch < 0) return FALSE;
   // The character comes before input that is still waiting (the key going up).
@@ -244,6 +255,7 @@ static void InvalidateSet(Window* w, const RectSet& area, bool erase) {
     for (HWND c : w->children) {
       Window* child = WindowOf(c);
       if (!child || !(child->style & WS_VISIBLE) || !cut.Overlaps(child->rect)) continue;
+      child->frameDirty = true;  // the parent's painting covers the child's frame too
       RectSet inChild = cut;
       inChild.Offset(-child->rect.left - child->client.left, -child->rect.top - child->client.top);
       InvalidateSet(child, inChild, erase);

@@ -3,6 +3,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/win/back_end.h"
 #include "platform/win/constants.h"
 #include "platform/win/gdi.h"
 #include "platform/win/gdi_state.h"
@@ -124,6 +125,7 @@ int CursorShapeId(HCURSOR cursor) {
 HCURSOR SetCursor(HCURSOR cursor) {
   HCURSOR old = t_cursor;
   t_cursor = cursor;
+  if (detail::BackEnd* backEnd = detail::ActiveBackEnd()) backEnd->CursorChanged(cursor);
   return old;
 }
 

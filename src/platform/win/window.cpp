@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "platform/text/gbk.h"
+#include "platform/win/back_end.h"
 #include "platform/win/constants.h"
 #include "platform/win/gdi.h"
 #include "platform/win/messages.h"
@@ -251,7 +252,10 @@ HWND CreateWindowEx(DWORD exStyle, const char* className, const char* windowName
   EnsureBuiltinClasses();
   auto cls = FindClass(className);
   if (!cls) return nullptr;
-  if ((style & WS_CHILD) && !WindowOf(parent)) return nullptr;
+  // A child of the desktop is kept as a top-level window, as SetParent(hwnd, 0) leaves one.
+  const bool onDesktop = parent && parent == GetDesktopWindow();
+  if ((style & WS_CHILD) && !onDesktop && !WindowOf(parent)) return nullptr;
+  if (onDesktop) parent = nullptr;
   HWND owner = nullptr;
   if (!(style & WS_CHILD) && parent) {
     owner = WindowOf(parent) ? parent : nullptr;
@@ -344,6 +348,7 @@ static void SendNcDestroyAndFree(HWND hwnd) {
   if (t_input.focus == hwnd) t_input.focus = nullptr;
   if (t_input.capture == hwnd) t_input.capture = nullptr;
   if (t_input.active == hwnd) t_input.active = nullptr;
+  if (BackEnd* backEnd = ActiveBackEnd(); backEnd && !w->parent) backEnd->TopLevelDestroyed(hwnd);
   std::lock_guard lock(TableMutex());
   if (w->parent) {
     if (Window* p = WindowOf(w->parent)) std::erase(p->children, hwnd);
@@ -363,10 +368,10 @@ BOOL DestroyWindow(HWND hwnd) {
   Window* w = WindowOf(hwnd);
   if (!w || w->destroying) return FALSE;
   w->destroying = true;
-  // Owned popups go first, as their owner dies.
+  // Owned popups go first, as their owner dies (also those owned by a child that dies with it).
   for (HWND h : AllWindowsOfThread(w->thread)) {
     Window* o = WindowOf(h);
-    if (o && o->owner == hwnd) DestroyWindow(h);
+    if (o && o->owner && IsSelfOrDescendant(hwnd, o->owner)) DestroyWindow(h);
   }
   if (t_input.capture && IsSelfOrDescendant(hwnd, t_input.capture)) ReleaseCapture();
   if (t_input.focus && IsSelfOrDescendant(hwnd, t_input.focus)) {
@@ -483,6 +488,7 @@ HWND SetParent(HWND hwnd, HWND newParent) {
     }
   }
   if (visible) InvalidateRect(hwnd, nullptr, TRUE);
+  NoteTopLevelChanged(hwnd);
   return old ? old : GetDesktopWindow();
 }
 
@@ -700,6 +706,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
   }
   SendMessage(hwnd, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&wp));
+  if (Window* still = WindowOf(hwnd); still && !still->parent) NoteTopLevelChanged(hwnd);
   return TRUE;
 }
 
@@ -831,6 +838,8 @@ HWND SetActiveWindow(HWND hwnd) {
 HWND SetCapture(HWND hwnd) {
   HWND old = t_input.capture;
   t_input.capture = WindowOf(hwnd) ? hwnd : nullptr;
+  if (BackEnd* backEnd = ActiveBackEnd(); backEnd && old != t_input.capture)
+    backEnd->CaptureChanged(t_input.capture);
   if (old && old != t_input.capture && IsWindow(old))
     SendMessage(old, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(t_input.capture));
   return old;
@@ -841,6 +850,7 @@ HWND GetCapture() { return t_input.capture; }
 BOOL ReleaseCapture() {
   HWND old = t_input.capture;
   t_input.capture = nullptr;
+  if (BackEnd* backEnd = ActiveBackEnd(); backEnd && old) backEnd->CaptureChanged(nullptr);
   if (old && IsWindow(old)) SendMessage(old, WM_CAPTURECHANGED, 0, 0);
   return TRUE;
 }

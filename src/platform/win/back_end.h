@@ -1,0 +1,65 @@
+#pragma once
+// Internal: where top-level windows show. Without a back end (the default) they live in images
+// only; a desktop back end puts each visible top-level window on the screen and turns the
+// screen's input into the layer's input. The hooks below are called by the window, queue,
+// cursor, capture, clipboard and answer code; all of them but Wake run on the thread that
+// installed the back end, and windows of other threads stay in their images.
+#include <memory>
+#include <string>
+
+#include "platform/win/types.h"
+
+namespace win {
+struct Question;
+}
+
+namespace win::detail {
+
+class BackEnd {
+ public:
+  virtual ~BackEnd() = default;
+  // A top-level window was shown, hidden, moved, resized, retitled or made a child (then the
+  // back end lets it go); the back end reads the window's state.
+  virtual void TopLevelChanged(HWND top) = 0;
+  virtual void TopLevelDestroyed(HWND top) = 0;
+  // Turns the events that are waiting into posted input; never blocks.
+  virtual void Poll() = 0;
+  // Puts what changed on the windows' pixels on the screen. force: even if it was done a
+  // moment ago (the queue is about to wait).
+  virtual void Present(bool force) = 0;
+  // Waits for an event or a wake-up, at most ms milliseconds (-1: until one comes).
+  virtual void Wait(long long ms) = 0;
+  // Ends a Wait early; any thread may call it.
+  virtual void Wake() = 0;
+  virtual void CursorChanged(HCURSOR cursor) = 0;
+  virtual void CaptureChanged(HWND capture) = 0;
+  // Our clipboard was closed after a change: offer its text to the other programs.
+  virtual void ClipboardChanged() = 0;
+  // Before the clipboard is read: take over what another program offers, if one does.
+  virtual void ClipboardWanted() = 0;
+  // A question nobody installed an answer provider for; 0 when the back end has no window
+  // for that kind of question (the default answer is taken then).
+  virtual int Ask(Question& question) = 0;
+};
+
+// Installs a back end for the calling thread (0 removes it); answers the previous one.
+std::unique_ptr<BackEnd> InstallBackEnd(std::unique_ptr<BackEnd> backEnd);
+// The back end when called from the thread that installed it, 0 otherwise.
+BackEnd* ActiveBackEnd();
+// Whether windows of the given thread are shown by a back end.
+bool ThreadHasBackEnd(DWORD thread);
+// Wakes the back end's thread when it waits (from any thread).
+void WakeBackEnd();
+// Calls TopLevelChanged when the window is a top-level window of the back end's thread.
+void NoteTopLevelChanged(HWND hwnd);
+
+// The clipboard's text (GBK) without asking the back end; false when it holds none.
+bool ClipboardBoardText(std::string* gbk);
+// Replaces the clipboard's content with another program's text (0: with nothing).
+void ReplaceClipboardBoard(const std::string* gbk);
+
+// Key messages the back end posts with their characters already sent carry this bit in lParam
+// (a bit the system leaves unused), so that TranslateMessage makes none of its own.
+constexpr LPARAM kKeyCharsSent = LPARAM{1} << 25;
+
+}  // namespace win::detail

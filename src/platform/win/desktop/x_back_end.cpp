@@ -1,0 +1,568 @@
+#include "platform/win/desktop/x_back_end.h"
+
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <X11/cursorfont.h>
+#include <cairo-xlib.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+#include "platform/text/encoding.h"
+#include "platform/win/answers.h"
+#include "platform/win/constants.h"
+#include "platform/win/desktop/message_box_window.h"
+#include "platform/win/dialogs/dialogs.h"
+#include "platform/win/desktop/text_exchange.h"
+#include "platform/win/desktop/x_input_method.h"
+#include "platform/win/desktop/x_keys.h"
+#include "platform/win/desktop/x_selection.h"
+#include "platform/win/input.h"
+#include "platform/win/messages.h"
+#include "platform/win/modal_loop.h"
+#include "platform/win/system.h"
+#include "platform/win/window.h"
+#include "platform/win/window_state.h"
+
+namespace win::detail {
+namespace {
+
+// Putting pixels on the screen is skipped when it was done this recently, unless the queue is
+// about to wait: a loop that peeks at the queue all the time must not spend it on copying.
+constexpr unsigned long long kPresentIntervalMs = 15;
+// How long one wait lasts at most when no timer is due: a safety net, wake-ups end it sooner.
+constexpr long long kLongestWaitMs = 250;
+
+unsigned long long MonotonicMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<unsigned long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+// Errors of single requests (a window of another program that went away while we answered
+// it) are expected on a desktop; the default handler would end the program.
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+
+bool Captioned(const Window* w) { return (w->style & WS_CAPTION) == WS_CAPTION; }
+
+// Windows with a caption get the desktop's frame: their X window shows what lies inside our
+// own frame (client area and scroll bars). Others show whole.
+RECT ViewOf(const Window* w) {
+  int width = w->rect.right - w->rect.left;
+  int height = w->rect.bottom - w->rect.top;
+  if (!Captioned(w)) return RECT{0, 0, std::max(width, 1), std::max(height, 1)};
+  int border = std::max<LONG>(w->client.left, 0);
+  int top = std::max<LONG>(w->client.top, 0);
+  return RECT{border, top, std::max(width - border, border + 1), std::max(height - border, top + 1)};
+}
+
+// Drop-downs, menus and tips: popups with an owner and no caption. The window manager leaves
+// them alone.
+bool Unmanaged(const Window* w) { return !Captioned(w) && (w->style & WS_POPUP) && w->owner; }
+
+int Width(const RECT& r) { return r.right - r.left; }
+int Height(const RECT& r) { return r.bottom - r.top; }
+
+MouseButton ButtonOf(unsigned int x) {
+  return x == Button1 ? MouseButton::Left : x == Button3 ? MouseButton::Right : MouseButton::Middle;
+}
+
+}  // namespace
+
+XBackEnd::XBackEnd(Display* display) : display_(display) {
+  XSetErrorHandler(IgnoreXError);
+  screen_ = DefaultScreen(display_);
+  root_ = RootWindow(display_, screen_);
+  wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  Bool supported = False;
+  XkbSetDetectableAutoRepeat(display_, True, &supported);  // a held key repeats its press only
+  wmProtocols_ = XInternAtom(display_, "WM_PROTOCOLS", False);
+  wmDelete_ = XInternAtom(display_, "WM_DELETE_WINDOW", False);
+  netPing_ = XInternAtom(display_, "_NET_WM_PING", False);
+  netName_ = XInternAtom(display_, "_NET_WM_NAME", False);
+  utf8_ = XInternAtom(display_, "UTF8_STRING", False);
+  motifHints_ = XInternAtom(display_, "_MOTIF_WM_HINTS", False);
+  netPid_ = XInternAtom(display_, "_NET_WM_PID", False);
+  XSetWindowAttributes a{};
+  a.event_mask = PropertyChangeMask;
+  helper_ = XCreateWindow(display_, root_, -10, -10, 1, 1, 0, CopyFromParent, InputOnly,
+                          CopyFromParent, CWEventMask, &a);
+  im_ = std::make_unique<XInputMethod>(display_);
+  selection_ = std::make_unique<XSelection>(display_, helper_);
+}
+
+XBackEnd::~XBackEnd() {
+  while (!shown_.empty()) Drop(shown_.begin()->first);
+  selection_->Withdraw();
+  selection_.reset();
+  im_.reset();
+  for (auto& [id, cursor] : cursors_) XFreeCursor(display_, cursor);
+  XDestroyWindow(display_, helper_);
+  XCloseDisplay(display_);
+  if (wakeFd_ >= 0) close(wakeFd_);
+}
+
+::Window XBackEnd::XidOf(HWND top) const {
+  auto it = shown_.find(top);
+  return it == shown_.end() ? 0 : it->second.xid;
+}
+
+int XBackEnd::ScreenWidth() const { return DisplayWidth(display_, screen_); }
+int XBackEnd::ScreenHeight() const { return DisplayHeight(display_, screen_); }
+
+XBackEnd::Shown* XBackEnd::Find(HWND hwnd) {
+  auto it = shown_.find(hwnd);
+  return it == shown_.end() ? nullptr : &it->second;
+}
+
+XBackEnd::Shown* XBackEnd::FindX(::Window xid) {
+  for (auto& [h, s] : shown_)
+    if (s.xid == xid) return &s;
+  return nullptr;
+}
+
+XBackEnd::Shown& XBackEnd::Create(Window* w) {
+  Shown& s = shown_[w->handle];
+  s.hwnd = w->handle;
+  s.view = ViewOf(w);
+  s.screen = RECT{w->rect.left + s.view.left, w->rect.top + s.view.top,
+                  w->rect.left + s.view.right, w->rect.top + s.view.bottom};
+  XSetWindowAttributes a{};
+  a.background_pixel = WhitePixel(display_, screen_);
+  a.bit_gravity = NorthWestGravity;
+  a.override_redirect = Unmanaged(w) ? True : False;
+  a.event_mask = ExposureMask | StructureNotifyMask | KeyPressMask | KeyReleaseMask |
+                 ButtonPressMask | ButtonReleaseMask | PointerMotionMask | FocusChangeMask |
+                 EnterWindowMask | LeaveWindowMask;
+  s.xid = XCreateWindow(display_, root_, s.screen.left, s.screen.top, Width(s.screen),
+                        Height(s.screen), 0, CopyFromParent, InputOutput, CopyFromParent,
+                        CWBackPixel | CWBitGravity | CWOverrideRedirect | CWEventMask, &a);
+  long mask = a.event_mask;
+  s.ic = im_->CreateContext(s.xid, &mask);
+  if (mask != a.event_mask) XSelectInput(display_, s.xid, mask);
+  s.target = cairo_xlib_surface_create(display_, s.xid, DefaultVisual(display_, screen_),
+                                       Width(s.screen), Height(s.screen));
+  Atom protocols[] = {wmDelete_, netPing_};
+  XSetWMProtocols(display_, s.xid, protocols, 2);
+  XClassHint cls{const_cast<char*>("tallyweir"), const_cast<char*>("Tallyweir")};
+  XSetClassHint(display_, s.xid, &cls);
+  long pid = getpid();
+  XChangeProperty(display_, s.xid, netPid_, XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(&pid), 1);
+  XWMHints hints{};
+  hints.flags = InputHint;
+  hints.input = True;
+  XSetWMHints(display_, s.xid, &hints);
+  if (!Captioned(w) && !Unmanaged(w)) {
+    // Our own frame is drawn: the window manager adds none.
+    long motif[5] = {2, 0, 0, 0, 0};
+    XChangeProperty(display_, s.xid, motifHints_, motifHints_, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(motif), 5);
+  }
+  if (w->owner)
+    if (Shown* owner = Find(TopLevelOf(WindowOf(w->owner))->handle))
+      XSetTransientForHint(display_, s.xid, owner->xid);
+  SetHints(s, w);
+  return s;
+}
+
+void XBackEnd::SetHints(Shown& s, Window* w) {
+  XSizeHints* size = XAllocSizeHints();
+  size->flags = PPosition | PSize;
+  size->x = s.screen.left;
+  size->y = s.screen.top;
+  size->width = Width(s.screen);
+  size->height = Height(s.screen);
+  if (!(w->style & WS_THICKFRAME)) {
+    // Without a sizing frame the window keeps the size the program gives it.
+    size->flags |= PMinSize | PMaxSize;
+    size->min_width = size->max_width = Width(s.screen);
+    size->min_height = size->max_height = Height(s.screen);
+  }
+  XSetWMNormalHints(display_, s.xid, size);
+  XFree(size);
+}
+
+void XBackEnd::Drop(HWND hwnd) {
+  auto it = shown_.find(hwnd);
+  if (it == shown_.end()) return;
+  Shown& s = it->second;
+  im_->DestroyContext(s.ic);
+  cairo_surface_destroy(s.target);
+  if (pointerIn_ == s.xid) pointerIn_ = 0;
+  XDestroyWindow(display_, s.xid);
+  shown_.erase(it);
+  XFlush(display_);
+}
+
+void XBackEnd::TopLevelChanged(HWND hwnd) {
+  Window* w = WindowOf(hwnd);
+  if (!w || w->parent || w->destroying) {
+    Drop(hwnd);
+    return;
+  }
+  Shown* s = Find(hwnd);
+  if (!(w->style & WS_VISIBLE)) {
+    if (s && s->mapped) {
+      XUnmapWindow(display_, s->xid);
+      s->mapped = false;
+      XFlush(display_);
+    }
+    return;
+  }
+  if (!s) s = &Create(w);
+  RECT view = ViewOf(w);
+  RECT screen{w->rect.left + view.left, w->rect.top + view.top, w->rect.left + view.right,
+              w->rect.top + view.bottom};
+  if (!(view == s->view) || !(screen == s->screen)) {
+    bool resized = Width(screen) != Width(s->screen) || Height(screen) != Height(s->screen);
+    s->view = view;
+    s->screen = screen;
+    if (!applying_) {
+      SetHints(*s, w);
+      XMoveResizeWindow(display_, s->xid, screen.left, screen.top, Width(screen), Height(screen));
+    }
+    if (resized) {
+      cairo_xlib_surface_set_size(s->target, Width(screen), Height(screen));
+      s->shadow.clear();
+    }
+  }
+  if (w->text != s->title) {
+    s->title = w->text;
+    std::string utf8 = text::GbkToUtf8(w->text);
+    for (Atom name : {XA_WM_NAME, netName_})
+      XChangeProperty(display_, s->xid, name, utf8_, 8, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(utf8.data()),
+                      static_cast<int>(utf8.size()));
+  }
+  if (!s->mapped) {
+    XMapRaised(display_, s->xid);
+    s->mapped = true;
+    s->wantsFocus = !Unmanaged(w);
+    s->shadow.clear();
+  }
+  XFlush(display_);
+}
+
+void XBackEnd::TopLevelDestroyed(HWND hwnd) { Drop(hwnd); }
+
+void XBackEnd::Poll() {
+  uint64_t ignored;
+  while (read(wakeFd_, &ignored, sizeof ignored) > 0) {
+  }
+  while (XPending(display_)) {
+    XEvent event;
+    XNextEvent(display_, &event);
+    if (XFilterEvent(&event, None)) continue;  // the input method took it
+    Handle(event);
+  }
+}
+
+void XBackEnd::Handle(XEvent& event) {
+  if (selection_->Handle(event)) return;
+  if (event.type == MappingNotify) {
+    XRefreshKeyboardMapping(&event.xmapping);
+    return;
+  }
+  Shown* s = FindX(event.xany.window);
+  if (!s) return;
+  switch (event.type) {
+    case Expose:
+      s->shadow.clear();  // the next presentation puts the whole window
+      break;
+    case ConfigureNotify: OnConfigure(*s, event.xconfigure); break;
+    case MapNotify:
+      if (s->wantsFocus) XSetInputFocus(display_, s->xid, RevertToParent, CurrentTime);
+      s->wantsFocus = false;
+      break;
+    case ButtonPress: OnButton(*s, event.xbutton, true); break;
+    case ButtonRelease: OnButton(*s, event.xbutton, false); break;
+    case MotionNotify: OnMotion(*s, event); break;
+    case KeyPress: OnKey(*s, event.xkey, true); break;
+    case KeyRelease: OnKey(*s, event.xkey, false); break;
+    case FocusIn:
+    case FocusOut:
+      if (event.xfocus.detail != NotifyPointer && event.xfocus.detail != NotifyInferior)
+        OnFocus(*s, event.type == FocusIn);
+      break;
+    case EnterNotify:
+      pointerIn_ = s->xid;
+      XDefineCursor(display_, s->xid, XCursorOf(cursor_));
+      break;
+    case LeaveNotify:
+      if (pointerIn_ == s->xid) pointerIn_ = 0;
+      break;
+    case ClientMessage: OnClientMessage(*s, event.xclient); break;
+    default: break;
+  }
+}
+
+POINT XBackEnd::ScreenPoint(const Shown& s, int x, int y) const {
+  RECT r;
+  GetWindowRect(s.hwnd, &r);
+  return POINT{r.left + s.view.left + x, r.top + s.view.top + y};
+}
+
+void XBackEnd::OnButton(Shown& s, XButtonEvent& event, bool press) {
+  lastTime_ = event.time;
+  if (!IsWindowEnabled(s.hwnd)) return;  // a modal window runs above it
+  Window* w = WindowOf(s.hwnd);
+  if (press && w && !Unmanaged(w)) XSetInputFocus(display_, s.xid, RevertToParent, event.time);
+  POINT p = ScreenPoint(s, event.x, event.y);
+  if (event.button == Button4 || event.button == Button5) {
+    if (press) InjectWheel(event.button == Button4 ? WHEEL_DELTA : -WHEEL_DELTA, p.x, p.y);
+    return;
+  }
+  if (event.button > Button3) return;
+  if (press)
+    InjectMouseDown(ButtonOf(event.button), p.x, p.y);
+  else
+    InjectMouseUp(ButtonOf(event.button), p.x, p.y);
+}
+
+void XBackEnd::OnMotion(Shown& s, XEvent& event) {
+  // Only the latest of a burst of moves matters.
+  while (XCheckTypedWindowEvent(display_, s.xid, MotionNotify, &event)) {
+  }
+  if (!IsWindowEnabled(s.hwnd)) return;
+  POINT p = ScreenPoint(s, event.xmotion.x, event.xmotion.y);
+  InjectMouseMove(p.x, p.y);
+}
+
+void XBackEnd::OnKey(Shown& s, XKeyEvent& event, bool press) {
+  lastTime_ = event.time;
+  if (!IsWindowEnabled(s.hwnd)) return;
+  KeySym keysym = 0;
+  std::string utf8;
+  if (press) {
+    utf8 = im_->Lookup(s.ic, &event, &keysym);
+  } else {
+    char ignored[16];
+    XLookupString(&event, ignored, sizeof ignored, &keysym, nullptr);
+  }
+  int vk = VirtualKeyOfKeysym(keysym);
+  if (!press) {
+    if (vk) InjectKeyUp(vk);
+    return;
+  }
+  if (vk) InjectKeyDown(vk, kKeyCharsSent);
+  std::erase(utf8, '\x7f');  // Delete gives no character
+  if (!utf8.empty()) InjectText(text::Utf8ToGbk(utf8));
+}
+
+void XBackEnd::OnConfigure(Shown& s, const XConfigureEvent& event) {
+  int x = event.x, y = event.y;
+  if (!event.send_event) {
+    // A real event counts from the parent, which is the manager's frame when one runs.
+    ::Window child;
+    XTranslateCoordinates(display_, s.xid, root_, 0, 0, &x, &y, &child);
+  }
+  RECT screen{x, y, x + event.width, y + event.height};
+  if (screen == s.screen) return;
+  Window* w = WindowOf(s.hwnd);
+  if (!w) return;
+  int frameWidth = (w->rect.right - w->rect.left) - Width(s.view);
+  int frameHeight = (w->rect.bottom - w->rect.top) - Height(s.view);
+  applying_ = true;
+  SetWindowPos(s.hwnd, nullptr, x - s.view.left, y - s.view.top, event.width + frameWidth,
+               event.height + frameHeight, SWP_NOZORDER | SWP_NOACTIVATE);
+  applying_ = false;
+  if (Shown* still = Find(s.hwnd)) still->screen = screen;
+}
+
+void XBackEnd::OnFocus(Shown& s, bool in) {
+  im_->Focus(s.ic, in);
+  HWND hwnd = s.hwnd;
+  if (!in) {
+    HWND focus = GetFocus();
+    if (focus && (focus == hwnd || IsChild(hwnd, focus))) s.lastFocus = focus;
+    SendMessage(hwnd, WM_ACTIVATE, WA_INACTIVE, 0);
+    return;
+  }
+  HWND previous = SetActiveWindow(hwnd);
+  SendMessage(hwnd, WM_ACTIVATE, WA_ACTIVE, reinterpret_cast<LPARAM>(previous));
+  Shown* again = Find(hwnd);
+  if (!again || !IsWindow(hwnd)) return;
+  HWND focus = GetFocus();
+  if (focus && (focus == hwnd || IsChild(hwnd, focus))) return;
+  HWND restore = again->lastFocus;
+  SetFocus(restore && IsWindow(restore) && IsChild(hwnd, restore) ? restore : hwnd);
+}
+
+void XBackEnd::OnClientMessage(Shown& s, const XClientMessageEvent& event) {
+  if (event.message_type != wmProtocols_) return;
+  Atom what = static_cast<Atom>(event.data.l[0]);
+  if (what == wmDelete_) {
+    if (IsWindowEnabled(s.hwnd)) PostMessage(s.hwnd, WM_CLOSE, 0, 0);
+  } else if (what == netPing_) {
+    XEvent reply{};
+    reply.xclient = event;
+    reply.xclient.window = root_;
+    XSendEvent(display_, root_, False, SubstructureNotifyMask | SubstructureRedirectMask, &reply);
+  }
+}
+
+void XBackEnd::Present(bool force) {
+  unsigned long long now = MonotonicMs();
+  if (!force && now - lastPresent_ < kPresentIntervalMs) return;
+  lastPresent_ = now;
+  for (auto& [hwnd, s] : shown_)
+    if (s.mapped) PutChanged(s);
+  XFlush(display_);
+}
+
+// Compares the window's pixels with what the screen shows and puts the box around the
+// difference.
+void XBackEnd::PutChanged(Shown& s) {
+  Window* w = WindowOf(s.hwnd);
+  if (!w || !w->surface) return;
+  cairo_surface_t* image = w->surface;
+  cairo_surface_flush(image);
+  int imageWidth = cairo_image_surface_get_width(image);
+  int imageHeight = cairo_image_surface_get_height(image);
+  RECT v{std::max<LONG>(s.view.left, 0), std::max<LONG>(s.view.top, 0),
+         std::min<LONG>(s.view.right, imageWidth), std::min<LONG>(s.view.bottom, imageHeight)};
+  int width = Width(v), height = Height(v);
+  if (width <= 0 || height <= 0) return;
+  bool all = false;
+  if (s.shadowWidth != width || s.shadowHeight != height || s.shadow.empty()) {
+    s.shadow.assign(static_cast<size_t>(width) * height, 0);
+    s.shadowWidth = width;
+    s.shadowHeight = height;
+    all = true;
+  }
+  const unsigned char* data = cairo_image_surface_get_data(image);
+  int stride = cairo_image_surface_get_stride(image);
+  int top = -1, bottom = -1, left = width, right = 0;
+  for (int y = 0; y < height; ++y) {
+    auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(v.top + y) * stride) + v.left;
+    uint32_t* seen = &s.shadow[static_cast<size_t>(y) * width];
+    int l = 0, r = width;
+    if (!all) {
+      if (std::memcmp(row, seen, static_cast<size_t>(width) * 4) == 0) continue;
+      while (row[l] == seen[l]) ++l;
+      while (row[r - 1] == seen[r - 1]) --r;
+    }
+    std::memcpy(seen + l, row + l, static_cast<size_t>(r - l) * 4);
+    if (top < 0) top = y;
+    bottom = y + 1;
+    left = std::min(left, l);
+    right = std::max(right, r);
+  }
+  if (top < 0) return;
+  cairo_t* cr = cairo_create(s.target);
+  cairo_rectangle(cr, left + v.left - s.view.left, top + v.top - s.view.top, right - left, bottom - top);
+  cairo_clip(cr);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_set_source_surface(cr, image, -s.view.left, -s.view.top);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  cairo_surface_flush(s.target);
+}
+
+void XBackEnd::Wait(long long ms) {
+  XFlush(display_);
+  if (XPending(display_)) return;
+  pollfd fds[2] = {{ConnectionNumber(display_), POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+  long long limit = ms < 0 ? kLongestWaitMs : std::min(ms, kLongestWaitMs);
+  poll(fds, 2, static_cast<int>(limit));
+}
+
+void XBackEnd::Wake() {
+  uint64_t one = 1;
+  [[maybe_unused]] ssize_t n = write(wakeFd_, &one, sizeof one);
+}
+
+Cursor XBackEnd::XCursorOf(HCURSOR cursor) {
+  int id = cursor ? CursorShapeId(cursor) : 0;
+  if (!cursor) return None;
+  if (!id) id = IDC_ARROW;  // pictures of our own are shown as the arrow
+  Cursor& c = cursors_[id];
+  if (c) return c;
+  unsigned int shape = XC_left_ptr;
+  switch (id) {
+    case IDC_IBEAM: shape = XC_xterm; break;
+    case IDC_WAIT:
+    case IDC_APPSTARTING: shape = XC_watch; break;
+    case IDC_CROSS: shape = XC_crosshair; break;
+    case IDC_UPARROW: shape = XC_sb_up_arrow; break;
+    case IDC_SIZENWSE: shape = XC_bottom_right_corner; break;
+    case IDC_SIZENESW: shape = XC_bottom_left_corner; break;
+    case IDC_SIZEWE: shape = XC_sb_h_double_arrow; break;
+    case IDC_SIZENS: shape = XC_sb_v_double_arrow; break;
+    case IDC_SIZEALL: shape = XC_fleur; break;
+    case IDC_NO: shape = XC_X_cursor; break;
+    case IDC_HAND: shape = XC_hand2; break;
+    default: break;
+  }
+  c = XCreateFontCursor(display_, shape);
+  return c;
+}
+
+void XBackEnd::CursorChanged(HCURSOR cursor) {
+  if (cursor == cursor_) return;
+  cursor_ = cursor;
+  if (pointerIn_) {
+    XDefineCursor(display_, pointerIn_, XCursorOf(cursor));
+    XFlush(display_);
+  }
+}
+
+void XBackEnd::CaptureChanged(HWND capture) {
+  Window* w = capture ? TopLevelOf(WindowOf(capture)) : nullptr;
+  Shown* s = w ? Find(w->handle) : nullptr;
+  if (s && s->mapped) {
+    // Captured mouse input keeps coming while the pointer is outside our windows.
+    XGrabPointer(display_, s->xid, True, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
+                 GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
+  } else {
+    XUngrabPointer(display_, CurrentTime);
+  }
+  XFlush(display_);
+}
+
+void XBackEnd::ClipboardChanged() {
+  std::string gbk;
+  if (!ClipboardBoardText(&gbk)) {
+    selection_->Withdraw();
+    return;
+  }
+  selection_->Offer(lastTime_, [] {
+    std::string now;
+    ClipboardBoardText(&now);
+    return text::GbkToUtf8(ToOutsideLineEnds(now));
+  });
+}
+
+void XBackEnd::ClipboardWanted() {
+  if (selection_->Owns()) return;
+  std::optional<std::string> utf8 = selection_->Fetch(lastTime_);
+  if (!utf8) {
+    ReplaceClipboardBoard(nullptr);
+    return;
+  }
+  std::string gbk = text::Utf8ToGbk(ToInsideLineEnds(*utf8));
+  ReplaceClipboardBoard(&gbk);
+}
+
+int XBackEnd::Ask(Question& question) {
+  if (question.kind == "MessageBox") return RunMessageBoxWindow(question);
+  if (question.dialog && IsWindow(question.dialog)) {
+    // A dialog already shows: the user works it until it ends (it hides then, or goes).
+    HWND dialog = question.dialog;
+    RunModalLoop([dialog] { return !IsWindow(dialog) || !IsWindowVisible(dialog); },
+                 [dialog](const MSG& msg) {
+                   MSG copy = msg;
+                   return IsWindow(dialog) && IsDialogMessage(dialog, &copy);
+                 });
+  }
+  return 0;
+}
+
+}  // namespace win::detail

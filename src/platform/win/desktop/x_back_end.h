@@ -1,0 +1,93 @@
+#pragma once
+// Internal: the X11 back end behind the desktop functions.
+#include <X11/Xlib.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/win/back_end.h"
+
+typedef struct _cairo_surface cairo_surface_t;
+
+namespace win::detail {
+
+class XInputMethod;
+class XSelection;
+struct Window;
+
+class XBackEnd final : public BackEnd {
+ public:
+  // Takes over the open display (and closes it when done).
+  explicit XBackEnd(Display* display);
+  ~XBackEnd() override;
+
+  void TopLevelChanged(HWND top) override;
+  void TopLevelDestroyed(HWND top) override;
+  void Poll() override;
+  void Present(bool force) override;
+  void Wait(long long ms) override;
+  void Wake() override;
+  void CursorChanged(HCURSOR cursor) override;
+  void CaptureChanged(HWND capture) override;
+  void ClipboardChanged() override;
+  void ClipboardWanted() override;
+  int Ask(Question& question) override;
+
+  ::Window XidOf(HWND top) const;
+  int ScreenWidth() const;
+  int ScreenHeight() const;
+
+ private:
+  // A top-level window on the display.
+  struct Shown {
+    HWND hwnd = nullptr;
+    ::Window xid = 0;
+    cairo_surface_t* target = nullptr;
+    XIC ic = nullptr;
+    RECT view;    // the part of the window rectangle the X window shows (window coordinates)
+    RECT screen;  // where the X window is, in screen coordinates
+    bool mapped = false;
+    bool wantsFocus = false;  // mapped by ShowWindow: takes the keyboard once it shows
+    std::string title;
+    std::vector<uint32_t> shadow;  // what the X window shows now
+    int shadowWidth = 0, shadowHeight = 0;
+    HWND lastFocus = nullptr;
+  };
+
+  Shown* Find(HWND hwnd);
+  Shown* FindX(::Window xid);
+  Shown& Create(Window* w);
+  void Drop(HWND hwnd);
+  void SetHints(Shown& s, Window* w);
+  void PutChanged(Shown& s);
+
+  void Handle(XEvent& event);
+  void OnButton(Shown& s, XButtonEvent& event, bool press);
+  void OnMotion(Shown& s, XEvent& event);
+  void OnKey(Shown& s, XKeyEvent& event, bool press);
+  void OnConfigure(Shown& s, const XConfigureEvent& event);
+  void OnFocus(Shown& s, bool in);
+  void OnClientMessage(Shown& s, const XClientMessageEvent& event);
+  POINT ScreenPoint(const Shown& s, int x, int y) const;
+  Cursor XCursorOf(HCURSOR cursor);
+
+  Display* display_;
+  int screen_;
+  ::Window root_;
+  ::Window helper_;  // unmapped: owns the clipboard, receives its replies
+  int wakeFd_ = -1;
+  std::map<HWND, Shown> shown_;
+  Atom wmProtocols_, wmDelete_, netPing_, netName_, utf8_, motifHints_, netPid_;
+  Time lastTime_ = CurrentTime;
+  bool applying_ = false;  // our geometry follows the display's: do not send it back
+  unsigned long long lastPresent_ = 0;
+  std::unique_ptr<XInputMethod> im_;
+  std::unique_ptr<XSelection> selection_;
+  std::map<int, Cursor> cursors_;
+  ::Window pointerIn_ = 0;
+  HCURSOR cursor_ = nullptr;
+};
+
+}  // namespace win::detail

@@ -1,0 +1,378 @@
+// The desktop back end on a private X server: windows appear painted, the display's mouse and
+// keyboard reach the controls, outside resizes lay the window out again, the clipboard is
+// shared with another program and message boxes are real modal windows.
+#include <cairo.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/text/encoding.h"
+#include "platform/win/desktop/desktop.h"
+#include "platform/win/dialogs/dialog_templates.h"
+#include "platform/win/dialogs/dialogs.h"
+#include "platform/win/desktop/x_session.h"
+#include "platform/win/win.h"
+
+// Last: Xlib's macros (None, Bool, Status) would break the headers above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace tw::testing {
+namespace {
+
+using namespace win;
+
+// Waiting for the display is bounded so that a broken back end fails instead of hanging.
+constexpr int kPatienceMs = 15000;
+
+// Texts for other programs are UTF-8 whatever the execution character set.
+std::string Utf8(const char8_t* text) { return reinterpret_cast<const char*>(text); }
+
+constexpr int kEditId = 101;
+constexpr int kButtonId = 102;
+constexpr int kStatusId = 103;
+
+struct SampleCounts {
+  int clicks = 0;
+};
+SampleCounts g_counts;
+
+LRESULT SampleProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_COMMAND:
+      if (LOWORD(wParam) == kButtonId && HIWORD(wParam) == BN_CLICKED) ++g_counts.clicks;
+      return 0;
+    case WM_SIZE:
+      // The status bar follows the bottom edge when told of the new size.
+      SendMessage(GetDlgItem(hwnd, kStatusId), WM_SIZE, wParam, lParam);
+      return 0;
+    default:
+      return DefWindowProc(hwnd, msg, wParam, lParam);
+  }
+}
+
+struct Sample {
+  HWND top = nullptr, label = nullptr, edit = nullptr, button = nullptr, status = nullptr;
+};
+
+Sample MakeSample() {
+  WNDCLASS wc{};
+  if (!GetClassInfo(ModuleInstance(), "TwDesktopSample", &wc)) {
+    wc.lpfnWndProc = SampleProc;
+    wc.hInstance = ModuleInstance();
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<uintptr_t>(COLOR_BTNFACE + 1));
+    wc.lpszClassName = "TwDesktopSample";
+    RegisterClass(wc);
+  }
+  Sample s;
+  s.top = CreateWindowEx(0, "TwDesktopSample", "报表采集", WS_OVERLAPPEDWINDOW, 40, 30, 420, 240,
+                         nullptr, nullptr, ModuleInstance(), nullptr);
+  auto font = reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT));
+  s.label = CreateWindowEx(0, "STATIC", "单位名称:", WS_CHILD | WS_VISIBLE, 16, 20, 80, 20, s.top,
+                           nullptr, ModuleInstance(), nullptr);
+  s.edit = CreateWindowEx(WS_EX_CLIENTEDGE, "EDIT", "", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 100,
+                          16, 240, 24, s.top, reinterpret_cast<HMENU>(kEditId), ModuleInstance(), nullptr);
+  s.button = CreateWindowEx(0, "BUTTON", "上报", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 100, 60, 90,
+                            28, s.top, reinterpret_cast<HMENU>(kButtonId), ModuleInstance(), nullptr);
+  s.status = CreateStatusWindow(WS_CHILD | WS_VISIBLE, "就绪", s.top, kStatusId);
+  for (HWND h : {s.label, s.edit, s.button, s.status}) SendMessage(h, WM_SETFONT, font, 0);
+  ShowWindow(s.top, SW_SHOW);
+  return s;
+}
+
+class DesktopTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string reason;
+    if (!server_.Start(&reason)) GTEST_SKIP() << "no X server for the desktop tests: " << reason;
+    ASSERT_TRUE(StartDesktop(server_.Display().c_str()));
+    probe_ = XOpenDisplay(server_.Display().c_str());
+    ASSERT_NE(probe_, nullptr);
+    g_counts = SampleCounts{};
+  }
+  void TearDown() override {
+    for (HWND h : made_)
+      if (IsWindow(h)) DestroyWindow(h);
+    StopDesktop();
+    if (probe_) XCloseDisplay(probe_);
+  }
+
+  Sample Make() {
+    Sample s = MakeSample();
+    made_.push_back(s.top);
+    return s;
+  }
+
+  // Runs the queue until done() holds (or the patience runs out); answers done().
+  static bool PumpUntil(const std::function<bool()>& done) {
+    for (int waited = 0; waited < kPatienceMs; waited += 5) {
+      PumpMessages();
+      if (done()) return true;
+      usleep(5000);
+    }
+    return done();
+  }
+
+  // Runs another program against the display while the queue keeps running.
+  std::string RunProgram(const std::vector<std::string>& argv, const std::string& input = "") {
+    XProgram program(argv, server_.Display(), input);
+    EXPECT_TRUE(program.Started()) << argv[0];
+    EXPECT_TRUE(PumpUntil([&] { return program.Finished(); })) << argv[0];
+    EXPECT_EQ(program.ExitCode(), 0) << argv[0];
+    return program.Output();
+  }
+
+  bool Viewable(HWND top) {
+    ::Window xid = DesktopWindowId(top);
+    XWindowAttributes a;
+    return xid && XGetWindowAttributes(probe_, xid, &a) && a.map_state == IsViewable;
+  }
+
+  // Whether the display shows exactly the window's client area as the layer painted it.
+  bool ScreenMatches(HWND top) {
+    ::Window xid = DesktopWindowId(top);
+    RECT client;
+    GetClientRect(top, &client);
+    XWindowAttributes a;
+    if (!xid || !XGetWindowAttributes(probe_, xid, &a) || a.map_state != IsViewable) return false;
+    if (a.width != client.right || a.height != client.bottom) return false;
+    XImage* image = XGetImage(probe_, xid, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
+    if (!image) return false;
+    // The layer's pixels of the client area, copied out through a bitmap.
+    HDC dc = GetDC(top);
+    HDC copy = CreateCompatibleDC(dc);
+    HBITMAP bitmap = CreateCompatibleBitmap(dc, a.width, a.height);
+    HGDIOBJ old = SelectObject(copy, bitmap);
+    BitBlt(copy, 0, 0, a.width, a.height, dc, 0, 0, SRCCOPY);
+    BitmapPixels ours = GetBitmapPixels(bitmap);
+    bool same = true;
+    for (int y = 0; y < a.height && same; ++y)
+      for (int x = 0; x < a.width && same; ++x)
+        same = (XGetPixel(image, x, y) & 0xFFFFFF) == (ours.data[y * ours.stride + x] & 0xFFFFFF);
+    SelectObject(copy, old);
+    DeleteObject(bitmap);
+    DeleteDC(copy);
+    ReleaseDC(top, dc);
+    XDestroyImage(image);
+    return same;
+  }
+
+  // A picture of the whole display, to look at, when TW_DESKTOP_SHOTS names a folder.
+  void SaveScreenshot(const std::string& name) {
+    const char* folder = std::getenv("TW_DESKTOP_SHOTS");
+    if (!folder) return;
+    int width = DisplayWidth(probe_, 0), height = DisplayHeight(probe_, 0);
+    XImage* image = XGetImage(probe_, DefaultRootWindow(probe_), 0, 0, width, height, AllPlanes, ZPixmap);
+    ASSERT_NE(image, nullptr);
+    cairo_surface_t* png = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    auto* data = cairo_image_surface_get_data(png);
+    int stride = cairo_image_surface_get_stride(png);
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x)
+        reinterpret_cast<uint32_t*>(data + y * stride)[x] = static_cast<uint32_t>(XGetPixel(image, x, y));
+    cairo_surface_mark_dirty(png);
+    cairo_surface_write_to_png(png, (std::string(folder) + "/" + name + ".png").c_str());
+    cairo_surface_destroy(png);
+    XDestroyImage(image);
+  }
+
+  // Gives the characters spare key codes, so that typing them needs no mapping of the
+  // moment (which a client reading its events later could miss).
+  void MapCharacters(const std::u32string& characters) {
+    int low = 0, high = 0;
+    XDisplayKeycodes(probe_, &low, &high);
+    int perCode = 0;
+    KeySym* map = XGetKeyboardMapping(probe_, static_cast<KeyCode>(low), high - low + 1, &perCode);
+    size_t next = 0;
+    for (int code = high; code >= low && next < characters.size(); --code) {
+      KeySym* syms = map + (code - low) * perCode;
+      bool unused = true;
+      for (int i = 0; i < perCode; ++i) unused = unused && syms[i] == NoSymbol;
+      if (!unused) continue;
+      KeySym sym = 0x01000000 + characters[next++];
+      XChangeKeyboardMapping(probe_, code, 1, &sym, 1);
+    }
+    XFree(map);
+    XSync(probe_, False);
+    ASSERT_EQ(next, characters.size());
+  }
+
+  static POINT CentreOnScreen(HWND hwnd) {
+    RECT r;
+    GetClientRect(hwnd, &r);
+    POINT p{r.right / 2, r.bottom / 2};
+    ClientToScreen(hwnd, &p);
+    return p;
+  }
+
+  std::vector<std::string> ClickAt(POINT p) {
+    return {"xdotool", "mousemove", std::to_string(p.x), std::to_string(p.y), "click", "1"};
+  }
+
+  XvfbServer server_;
+  Display* probe_ = nullptr;
+  std::vector<HWND> made_;
+};
+
+std::string TextOf(HWND hwnd) {
+  std::string text(static_cast<size_t>(GetWindowTextLength(hwnd)) + 1, '\0');
+  text.resize(static_cast<size_t>(GetWindowText(hwnd, text.data(), static_cast<int>(text.size()))));
+  return text;
+}
+
+TEST_F(DesktopTest, WindowAppearsAsPainted) {
+  Sample s = Make();
+  ASSERT_TRUE(PumpUntil([&] { return Viewable(s.top); }));
+  EXPECT_TRUE(PumpUntil([&] { return ScreenMatches(s.top); }));
+  // The desktop has no window manager here: the window sits where the layer put its client area.
+  XWindowAttributes a;
+  XGetWindowAttributes(probe_, DesktopWindowId(s.top), &a);
+  POINT origin{0, 0};
+  ClientToScreen(s.top, &origin);
+  EXPECT_EQ(a.x, origin.x);
+  EXPECT_EQ(a.y, origin.y);
+  SaveScreenshot("window");
+}
+
+TEST_F(DesktopTest, ClicksAndTypingReachTheControls) {
+  Sample s = Make();
+  ASSERT_TRUE(PumpUntil([&] { return ScreenMatches(s.top); }));
+  RunProgram(ClickAt(CentreOnScreen(s.button)));
+  EXPECT_TRUE(PumpUntil([] { return g_counts.clicks == 1; }));
+
+  MapCharacters(U"中文");
+  RunProgram(ClickAt(CentreOnScreen(s.edit)));
+  EXPECT_TRUE(PumpUntil([&] { return GetFocus() == s.edit; }));
+  RunProgram({"xdotool", "type", Utf8(u8"中文 Ab1")});
+  EXPECT_TRUE(PumpUntil([&] { return TextOf(s.edit) == "中文 Ab1"; })) << text::GbkToUtf8(TextOf(s.edit));
+  RunProgram({"xdotool", "key", "BackSpace", "BackSpace"});
+  EXPECT_TRUE(PumpUntil([&] { return TextOf(s.edit) == "中文 A"; })) << text::GbkToUtf8(TextOf(s.edit));
+  EXPECT_TRUE(PumpUntil([&] { return ScreenMatches(s.top); }));
+  SaveScreenshot("typed");
+}
+
+TEST_F(DesktopTest, ResizeFromOutsideLaysTheWindowOut) {
+  Sample s = Make();
+  ASSERT_TRUE(PumpUntil([&] { return Viewable(s.top); }));
+  RunProgram({"xdotool", "windowsize", std::to_string(DesktopWindowId(s.top)), "520", "330"});
+  RECT client{};
+  EXPECT_TRUE(PumpUntil([&] {
+    GetClientRect(s.top, &client);
+    return client.right == 520 && client.bottom == 330;
+  }));
+  RECT bar;
+  GetWindowRect(s.status, &bar);
+  POINT bottom{client.right, client.bottom};
+  ClientToScreen(s.top, &bottom);
+  EXPECT_EQ(bar.right, bottom.x);
+  EXPECT_EQ(bar.bottom, bottom.y);
+  EXPECT_TRUE(PumpUntil([&] { return ScreenMatches(s.top); }));
+  SaveScreenshot("resized");
+}
+
+TEST_F(DesktopTest, ClipboardIsSharedWithAnotherProgram) {
+  Sample s = Make();
+  ASSERT_TRUE(PumpUntil([&] { return Viewable(s.top); }));
+  ASSERT_TRUE(OpenClipboard(s.top));
+  EmptyClipboard();
+  SetClipboardData(CF_TEXT, "报表数据\r\n第二行");
+  CloseClipboard();
+  EXPECT_EQ(RunProgram({"xclip", "-selection", "clipboard", "-o"}), Utf8(u8"报表数据\n第二行"));
+
+  // Another program offers text: reading the clipboard takes it over.
+  XProgram offer({"xclip", "-quiet", "-selection", "clipboard", "-i"}, server_.Display(),
+                 Utf8(u8"外部文本\n下一行"));
+  ASSERT_TRUE(offer.Started());
+  std::string got;
+  EXPECT_TRUE(PumpUntil([&] { return GetClipboardData(CF_TEXT, &got) && got == "外部文本\r\n下一行"; }))
+      << text::GbkToUtf8(got);
+}
+
+// A timer that clicks a control of a modal window once the window shows on the display.
+struct PendingClick {
+  std::string windowClass;
+  int control = 0;
+  HWND owner = nullptr;
+  std::string display;
+  bool ownerWasDisabled = false;
+  std::unique_ptr<XProgram> click;
+};
+PendingClick* g_pending = nullptr;
+
+void ClickWhenShown(HWND, UINT, UINT_PTR, DWORD) {
+  PendingClick& c = *g_pending;
+  if (c.click) return;
+  ForEachThreadWindow(0, [&](HWND h) {
+    if (GetClassNameString(h) != c.windowClass || !IsWindowVisible(h) || !DesktopWindowId(h)) return true;
+    HWND button = GetDlgItem(h, c.control);
+    if (!button) return true;
+    c.ownerWasDisabled = !IsWindowEnabled(c.owner);
+    RECT r;
+    GetClientRect(button, &r);
+    POINT p{r.right / 2, r.bottom / 2};
+    ClientToScreen(button, &p);
+    c.click = std::make_unique<XProgram>(
+        std::vector<std::string>{"xdotool", "mousemove", std::to_string(p.x), std::to_string(p.y),
+                                 "click", "1"},
+        c.display);
+    return false;
+  });
+}
+
+// Runs a modal window while the timer clicks the control; answers what the run answered.
+template <typename Run>
+auto RunWhileClicking(PendingClick& pending, Run run) {
+  g_pending = &pending;
+  UINT_PTR timer = SetTimer(nullptr, 0, 50, ClickWhenShown);
+  auto answer = run();
+  KillTimer(nullptr, timer);
+  g_pending = nullptr;
+  return answer;
+}
+
+TEST_F(DesktopTest, MessageBoxIsARealModalWindow) {
+  Sample s = Make();
+  ASSERT_TRUE(PumpUntil([&] { return ScreenMatches(s.top); }));
+  PendingClick pending{"TwMessageBox", IDNO, s.top, server_.Display()};
+  int answer = RunWhileClicking(pending, [&] {
+    return MessageBox(s.edit, "数据已改变是否需要上报?", "提示", MB_YESNOCANCEL);
+  });
+  EXPECT_EQ(answer, IDNO);
+  EXPECT_TRUE(pending.ownerWasDisabled);
+  EXPECT_TRUE(IsWindowEnabled(s.top));
+}
+
+INT_PTR EndsWithSeven(HWND dialog, UINT msg, WPARAM wParam, LPARAM) {
+  if (msg == WM_COMMAND && LOWORD(wParam) == IDOK) {
+    EndDialog(dialog, 7);
+    return TRUE;
+  }
+  return msg == WM_INITDIALOG;
+}
+
+TEST_F(DesktopTest, ModalDialogsWaitForTheUser) {
+  Sample s = Make();
+  ASSERT_TRUE(PumpUntil([&] { return Viewable(s.top); }));
+  DialogTemplate t;
+  t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
+  t.cx = 160;
+  t.cy = 60;
+  t.caption = "选择";
+  t.items = {{"STATIC", "继续吗?", IDC_STATIC, WS_VISIBLE, 0, 8, 8, 140, 10},
+             {"BUTTON", "确定", IDOK, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 20, 36, 50, 14},
+             {"BUTTON", "取消", IDCANCEL, WS_VISIBLE | WS_TABSTOP, 0, 90, 36, 50, 14}};
+  PendingClick pending{WC_DIALOG, IDOK, s.top, server_.Display()};
+  INT_PTR result = RunWhileClicking(pending, [&] {
+    return DialogBoxIndirectParam(ModuleInstance(), &t, s.top, EndsWithSeven, 0);
+  });
+  EXPECT_EQ(result, 7);
+  EXPECT_TRUE(pending.ownerWasDisabled);
+  EXPECT_TRUE(IsWindowEnabled(s.top));
+}
+
+}  // namespace
+}  // namespace tw::testing

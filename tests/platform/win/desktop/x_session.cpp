@@ -1,0 +1,144 @@
+#include "platform/win/desktop/x_session.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+
+extern char** environ;
+
+namespace tw::testing {
+namespace {
+
+// How long a server may take to come up before the tests give up on it.
+constexpr int kServerStartMs = 20000;
+
+std::vector<char*> Pointers(std::vector<std::string>& strings) {
+  std::vector<char*> out;
+  for (auto& s : strings) out.push_back(s.data());
+  out.push_back(nullptr);
+  return out;
+}
+
+std::vector<std::string> EnvironmentWithDisplay(const std::string& display) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e)
+    if (std::strncmp(*e, "DISPLAY=", 8) != 0) env.emplace_back(*e);
+  env.push_back("DISPLAY=" + display);
+  return env;
+}
+
+void Stop(pid_t pid) {
+  if (pid <= 0) return;
+  kill(pid, SIGTERM);
+  int status = 0;
+  waitpid(pid, &status, 0);
+}
+
+}  // namespace
+
+XvfbServer::~XvfbServer() { Stop(pid_); }
+
+bool XvfbServer::Start(std::string* reason) {
+  int fds[2];
+  if (pipe(fds) != 0) {
+    *reason = "no pipe for the X server";
+    return false;
+  }
+  std::vector<std::string> args{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                                "1024x768x24", "-nolisten", "tcp", "-noreset"};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addclose(&actions, fds[0]);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  auto argv = Pointers(args);
+  int rc = posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  if (rc != 0) {
+    close(fds[0]);
+    pid_ = -1;
+    *reason = "Xvfb cannot be run: " + std::string(std::strerror(rc));
+    return false;
+  }
+  // The server writes its display number once it takes connections.
+  std::string number;
+  for (;;) {
+    pollfd p{fds[0], POLLIN, 0};
+    if (poll(&p, 1, kServerStartMs) <= 0) break;
+    char c;
+    if (read(fds[0], &c, 1) != 1 || c == '\n') break;
+    number += c;
+  }
+  close(fds[0]);
+  if (number.empty()) {
+    Stop(pid_);
+    pid_ = -1;
+    *reason = "Xvfb did not start";
+    return false;
+  }
+  display_ = ":" + number;
+  return true;
+}
+
+XProgram::XProgram(const std::vector<std::string>& argv, const std::string& display,
+                   const std::string& input) {
+  int in[2], out[2];
+  if (pipe(in) != 0) return;
+  if (pipe(out) != 0) {
+    close(in[0]);
+    close(in[1]);
+    return;
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_addclose(&actions, in[1]);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  std::vector<std::string> args = argv;
+  auto argp = Pointers(args);
+  auto env = EnvironmentWithDisplay(display);
+  auto envp = Pointers(env);
+  if (posix_spawnp(&pid_, args[0].c_str(), &actions, nullptr, argp.data(), envp.data()) != 0)
+    pid_ = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  close(in[0]);
+  close(out[1]);
+  if (pid_ > 0 && !input.empty()) {
+    [[maybe_unused]] ssize_t n = write(in[1], input.data(), input.size());
+  }
+  close(in[1]);
+  out_ = out[0];
+  fcntl(out_, F_SETFL, O_NONBLOCK);
+}
+
+XProgram::~XProgram() {
+  if (pid_ > 0 && !Finished()) Stop(pid_);
+  if (out_ >= 0) close(out_);
+}
+
+void XProgram::Drain() {
+  char buffer[4096];
+  ssize_t n;
+  while ((n = read(out_, buffer, sizeof buffer)) > 0) output_.append(buffer, static_cast<size_t>(n));
+}
+
+bool XProgram::Finished() {
+  if (pid_ <= 0) return true;
+  if (exitCode_ >= 0) return true;
+  Drain();
+  int status = 0;
+  if (waitpid(pid_, &status, WNOHANG) != pid_) return false;
+  Drain();
+  exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+  pid_ = -1;
+  return true;
+}
+
+}  // namespace tw::testing

@@ -1,0 +1,51 @@
+#pragma once
+// A private X server for the desktop tests, and other X programs run against it.
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace tw::testing {
+
+// Xvfb on a display number it picks itself; stopped when this goes away.
+class XvfbServer {
+ public:
+  XvfbServer() = default;
+  ~XvfbServer();
+  XvfbServer(const XvfbServer&) = delete;
+  XvfbServer& operator=(const XvfbServer&) = delete;
+
+  // False, with the reason, when no server could be started (Xvfb missing, or it failed).
+  bool Start(std::string* reason);
+  const std::string& Display() const { return display_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+// Another program on the test display (no shell): its standard input is written and closed at
+// the start, its standard output is collected.
+class XProgram {
+ public:
+  XProgram(const std::vector<std::string>& argv, const std::string& display,
+           const std::string& input = "");
+  ~XProgram();  // stops it when it still runs
+  XProgram(const XProgram&) = delete;
+  XProgram& operator=(const XProgram&) = delete;
+
+  bool Started() const { return pid_ > 0; }
+  // True once it ended (then ExitCode and Output are final); never blocks.
+  bool Finished();
+  int ExitCode() const { return exitCode_; }
+  const std::string& Output() const { return output_; }
+
+ private:
+  void Drain();
+  pid_t pid_ = -1;
+  int out_ = -1;
+  int exitCode_ = -1;
+  std::string output_;
+};
+
+}  // namespace tw::testing
