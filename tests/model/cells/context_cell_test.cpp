@@ -203,5 +203,63 @@ TEST_F(ContextCellTest, BorderRulesAndBottomWidth) {
   EXPECT_EQ(At("C3").GetBottomBorderWidth(), 0);
 }
 
+TEST_F(ContextCellTest, WideHeaderTextWidensTheRectangleByItsAlignment) {
+  auto header = std::make_unique<TFixCell>();
+  header->SetPropText("Text=一段比表头矩形宽得多的说明文字，一段比表头矩形宽得多的说明文字");
+  report->AddHeader("WIDE", std::move(header), {200, 300, 240, 320}, 3);
+  TContextCell& cell = At("WIDE");
+  const view::TRect r = cell.GetRect();
+  EXPECT_EQ(200 - r.Left, r.Right - 240);  // centred: the same on both sides
+  EXPECT_GT(r.Right, 240);
+  report->GetDraw().SetHeaderAlign(report->IndexOfHeader("WIDE"), 2);
+  const view::TRect right = At("WIDE").GetRect();
+  EXPECT_EQ(right.Right, 240);
+  EXPECT_LT(right.Left, r.Left);
+}
+
+class RefillEvent : public IScriptEvent {
+ public:
+  explicit RefillEvent(TReportDraw& draw) : Draw(draw) {}
+  void Run() override { Draw.getContextCellByName("E5"); }
+  TReportDraw& Draw;
+};
+
+TEST_F(ContextCellTest, CellEventsPutTheSharedCellBack) {
+  TContextCell& cell = At("C3");
+  RefillEvent event(report->GetDraw());
+  ExecuteCellEvent(&event, &cell);
+  EXPECT_EQ(cell.GetName(), "C3");
+  ExecuteCellEvent(nullptr, &cell);
+}
+
+TEST_F(ContextCellTest, IndicatorCodeHeaders) {
+  EXPECT_FALSE(report->HasIndicatorCodeHeader());
+  static_cast<TFixCell*>(report->FindCell("A2"))->SetText("指标代码");
+  EXPECT_TRUE(report->HasIndicatorCodeHeader());
+}
+
+TEST_F(ContextCellTest, RepeatedDataRowsGetALineUnderThem) {
+  TReport2 planar;
+  planar.Name = "P";
+  planar.SetRowCount(3);
+  planar.SetColCount(2);
+  Caption(planar, 0, 0, "h");
+  Caption(planar, 0, 1, "h");
+  Data(planar, 1, 0, 'C', "A2");
+  Data(planar, 1, 1, 'N', "B2");
+  Caption(planar, 2, 0, "合计", 1, 2);
+  TReportDraw& draw = planar.GetDraw();
+  view::TBorderLine top;
+  top.Width = 2;
+  top.Color = 0x00FF00;
+  draw.Borders().SetBorderLine(2, 0, 1, top);
+  const view::TBorderBlock block = draw.GetCellBorders(1, 1);
+  // The cell below in this column is covered by the merged total: it begins at column 0.
+  EXPECT_EQ(block.Bottom.PenStyle, view::kPenSolid);
+  EXPECT_EQ(block.Bottom.Width, 2);
+  EXPECT_EQ(block.Bottom.Color, 0x00FF00u);
+  EXPECT_EQ(draw.GetCellBorders(1, 0).Bottom, top);  // its own line stays as it is
+}
+
 }  // namespace
 }  // namespace tw::model

@@ -92,5 +92,30 @@ TEST_F(ReportPngTest, PaintsFixedAndDataCellsLocksHatchesAndBorders) {
   report->SetHost(nullptr);
 }
 
+TEST_F(ReportPngTest, MonochromePrintingDrawsNoBackgroundAndBlackLines) {
+  auto report = model::testing::MakeBalanceSheet();
+  TReportDraw& draw = report->GetDraw();
+  TContextCell* cell = draw.getContextCellByName("A2");  // a green caption
+  const view::TRect r = cell->GetRect();
+  win::HDC dc = win::CreateCompatibleDC(nullptr);
+  win::HBITMAP bitmap = win::CreateImageBitmap(600, 400, false);
+  win::HGDIOBJ old = win::SelectObject(dc, bitmap);
+  {
+    ui::TCanvas canvas;
+    canvas.SetHandle(dc);
+    canvas.Brush.Color = 0xFFFFFF;
+    canvas.FillRect({0, 0, 600, 400});
+    cell->advDraw(canvas, kStatePrinting, r, cell->GetDisplayText(), {}, -1);
+    EXPECT_EQ(win::GetPixel(dc, r.Left + 3, r.Top + 3), 0xFFFFFFu);
+    EXPECT_EQ(win::GetPixel(dc, r.Left, r.Top + 10), 0u);
+    cell->advDraw(canvas, kStatePrinting | kStateColorPrint, r, "", {}, -1);
+    EXPECT_EQ(win::GetPixel(dc, r.Left + 3, r.Top + 3), win::COLORREF{0xE4FFBF});
+    canvas.SetHandle(nullptr);
+  }
+  win::SelectObject(dc, old);
+  win::DeleteObject(bitmap);
+  win::DeleteDC(dc);
+}
+
 }  // namespace
 }  // namespace tw::model
