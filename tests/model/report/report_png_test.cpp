@@ -9,6 +9,7 @@
 #include "model/report/data_report.h"
 #include "model/report/report_draw.h"
 #include "model/report/sample_report.h"
+#include "model/pixel_ink.h"
 #include "platform/win/win.h"
 #include "support/temp_root.h"
 #include "ui/canvas.h"
@@ -18,13 +19,7 @@ namespace {
 
 class ReportPngTest : public tw::testing::TempRootTest {};
 
-int InkIn(win::HDC dc, const view::TRect& r, win::COLORREF background) {
-  int ink = 0;
-  for (int y = r.Top; y < r.Bottom; ++y)
-    for (int x = r.Left; x < r.Right; ++x)
-      if (win::GetPixel(dc, x, y) != background) ++ink;
-  return ink;
-}
+using testing::InkIn;
 
 TEST_F(ReportPngTest, PaintsFixedAndDataCellsLocksHatchesAndBorders) {
   model::testing::FakeHost host;
