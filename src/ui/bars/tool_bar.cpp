@@ -252,22 +252,32 @@ void TToolBar2::DropMenuOfButton(int index) {
   TrackPopupMenu(b->menu, 0, p.x, p.y, 0, b->menuOwner ? b->menuOwner : Handle(), nullptr);
 }
 
-void TToolBar2::HandleButtonPress(TMessage& m) {
+int TToolBar2::NoteMenuPress(const TMessage& m) {
   int index = ButtonAtPoint(GET_X_LPARAM(m.LParam), GET_Y_LPARAM(m.LParam));
   const Button* b = ButtonAt(index);
-  if (!b || b->separator || !b->visible || !b->enabled) return;
+  if (!b || b->separator || !b->visible || !b->enabled) return -1;
   // A second press on the button whose menu was just shown closes that menu and does not
   // open it again; a third press does.
   toggle_ = !toggle_ && index == openMenu_;
   if (openMenu_ == -1) toggle_ = false;
   openMenu_ = index;
-  if (toggle_ || !b->menu || b->dropDown) return;
-  DropMenuOfButton(index);
+  return index;
+}
+
+void TToolBar2::EndMenuPress(const TMessage& m, int index) {
   SendMessage(Handle(), WM_LBUTTONUP, m.WParam, m.LParam);
   POINT p;
   GetCursorPos(&p);
   ScreenToClient(Handle(), &p);
   if (ButtonAtPoint(p.x, p.y) != index) openMenu_ = -1;
+}
+
+void TToolBar2::HandleButtonPress(TMessage& m) {
+  int index = NoteMenuPress(m);
+  const Button* b = ButtonAt(index);
+  if (!b || toggle_ || !b->menu || b->dropDown) return;
+  DropMenuOfButton(index);
+  EndMenuPress(m, index);
 }
 
 void TToolBar2::DoButtonClick(int index) {
@@ -338,26 +348,18 @@ constexpr UINT_PTR kHoverTimer = 1;
 }
 
 void TMenuToolBar::HandleButtonPress(TMessage& m) {
-  int index = ButtonAtPoint(GET_X_LPARAM(m.LParam), GET_Y_LPARAM(m.LParam));
+  int index = NoteMenuPress(m);
   const Button* b = ButtonAt(index);
-  if (!b || b->separator || !b->visible || !b->enabled) return;
-  toggle_ = !toggle_ && index == openMenu_;
-  if (openMenu_ == -1) toggle_ = false;
-  openMenu_ = index;
+  if (!b) return;
   if (toggle_) {  // unlike a tool bar, a menu bar goes on and opens the menu again
     KillTimer(Handle(), kHoverTimer);
     toggle_ = false;
   }
+  // While the menu is open, the timer watches for the cursor moving to another button.
   SetTimer(Handle(), kHoverTimer, 10, nullptr);
-  timer_ = true;
   if (b->menu) DropMenuOfButton(index);
-  if (timer_) KillTimer(Handle(), kHoverTimer);
-  timer_ = false;
-  SendMessage(Handle(), WM_LBUTTONUP, m.WParam, m.LParam);
-  POINT p;
-  GetCursorPos(&p);
-  ScreenToClient(Handle(), &p);
-  if (ButtonAtPoint(p.x, p.y) != index) openMenu_ = -1;
+  KillTimer(Handle(), kHoverTimer);
+  EndMenuPress(m, index);
 }
 
 void TMenuToolBar::HoverCheck() {

@@ -91,6 +91,11 @@ class TToolBar2 : public TWindow {
   virtual void DoButtonClick(int index);
   // Mouse presses: opens the menu of a menu button (not of a drop-down one).
   virtual void HandleButtonPress(TMessage& message);
+  // The usable button under a press (-1 for none), with the toggle flag set for a press on the
+  // button whose menu was just shown.
+  int NoteMenuPress(const TMessage& message);
+  // After a button's menu: the press ends as a click; a cursor that left the button forgets it.
+  void EndMenuPress(const TMessage& message, int index);
   // Shows a button's menu below its lower-left corner.
   void DropMenuOfButton(int index);
   const Button* ButtonAt(int index) const;
@@ -124,7 +129,6 @@ class TMenuToolBar : public TToolBar2 {
 
  private:
   void HoverCheck();
-  bool timer_ = false;
 };
 
 }  // namespace tw::ui
