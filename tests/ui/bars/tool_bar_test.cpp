@@ -40,6 +40,14 @@ struct Bars {
   }
 };
 
+// Counts the popup menus shown (only those of one menu when given); none is chosen.
+void CountPopups(int* shown, HMENU only = nullptr) {
+  SetAnswerProvider([shown, only](Question& q) {
+    if (q.kind == "PopupMenu" && (!only || q.menu == only)) ++*shown;
+    return 0;
+  });
+}
+
 std::string ButtonText(TToolBar2* bar, int index) {
   char text[64] = {};
   SendMessage(bar->Handle(), TB_GETBUTTONTEXT, static_cast<WPARAM>(index + 1), reinterpret_cast<LPARAM>(text));
@@ -80,10 +88,7 @@ TEST_F(ToolBars, ADropDownButtonOpensItsMenuOnlyFromTheArrow) {
   b.bar->SetButtonMenu(0, menu.GetHandle(), nullptr);
   b.Insert();
   int shown = 0;
-  SetAnswerProvider([&](Question& q) {
-    if (q.kind == "PopupMenu" && q.menu == menu.GetHandle()) ++shown;
-    return 0;
-  });
+  CountPopups(&shown, menu.GetHandle());
   b.Click(0, 4);
   EXPECT_EQ(shown, 1);
   EXPECT_TRUE(b.clicks.empty());
@@ -100,10 +105,7 @@ TEST_F(ToolBars, PressingAMenuButtonAgainClosesItsMenuAndAThirdPressOpensIt) {
   b.bar->SetButtonMenu(0, menu.GetHandle(), nullptr);
   b.Insert();
   int shown = 0;
-  SetAnswerProvider([&](Question& q) {
-    if (q.kind == "PopupMenu") ++shown;
-    return 0;
-  });
+  CountPopups(&shown);
   RECT r{};
   SendMessage(b.bar->Handle(), TB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&r));
   POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
