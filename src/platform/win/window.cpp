@@ -368,10 +368,10 @@ BOOL DestroyWindow(HWND hwnd) {
   Window* w = WindowOf(hwnd);
   if (!w || w->destroying) return FALSE;
   w->destroying = true;
-  // Owned popups go first, as their owner dies.
+  // Owned popups go first, as their owner dies (also those owned by a child that dies with it).
   for (HWND h : AllWindowsOfThread(w->thread)) {
     Window* o = WindowOf(h);
-    if (o && o->owner == hwnd) DestroyWindow(h);
+    if (o && o->owner && IsSelfOrDescendant(hwnd, o->owner)) DestroyWindow(h);
   }
   if (t_input.capture && IsSelfOrDescendant(hwnd, t_input.capture)) ReleaseCapture();
   if (t_input.focus && IsSelfOrDescendant(hwnd, t_input.focus)) {
