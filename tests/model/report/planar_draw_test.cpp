@@ -19,8 +19,6 @@
 namespace tw::model {
 namespace {
 
-using testing::Caption;
-using testing::Data;
 
 // Rows of one unit in memory; the last row is the total row.
 class FakeRows : public IRpData2 {
@@ -88,18 +86,7 @@ class FakeRows : public IRpData2 {
 };
 
 std::unique_ptr<TReport2> MakeList() {
-  auto report = std::make_unique<TReport2>();
-  report->Name = "P1";
-  report->SetRowCount(3);
-  report->SetColCount(3);
-  Caption(*report, 0, 0, "代码");
-  Caption(*report, 0, 1, "名称");
-  Caption(*report, 0, 2, "金额");
-  Data(*report, 1, 0, 'C', "A2");
-  Data(*report, 1, 1, 'C', "B2");
-  Data(*report, 1, 2, 'N', "C2");
-  Caption(*report, 2, 0, "合计", 1, 2);
-  Caption(*report, 2, 2, "");
+  auto report = testing::MakePlanarList(3);
   TReportDraw& draw = report->GetDraw();
   draw.SetOrigin(10, 10);
   for (int c = 0; c < 3; ++c) draw.SetStoredColWidth(c, 100);
