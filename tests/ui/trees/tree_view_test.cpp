@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "ui/controls/control_fixture.h"
+#include "ui/trees/tree_fixture.h"
 #include "platform/win/controls/view_controls.h"
 
 namespace tw::ui {
@@ -25,23 +26,8 @@ struct Tree {
     b = tree->AddItem(nullptr, "02 存款");
     tree->Expand(a);
   }
-  // A point on the item's check box, found by the control's own hit test.
-  LPARAM StateIconPoint(HTreeItem item) {
-    RECT r{};
-    std::memcpy(static_cast<void*>(&r), &item, sizeof item);
-    SendMessage(tree->Handle(), TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&r));
-    int y = (r.top + r.bottom) / 2;
-    for (int x = 0; x < r.left; ++x) {
-      TVHITTESTINFO h;
-      h.pt = POINT{x, y};
-      SendMessage(tree->Handle(), TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&h));
-      if (h.flags & TVHT_ONITEMSTATEICON) return MAKELPARAM(x, y);
-    }
-    ADD_FAILURE() << "no check box found";
-    return 0;
-  }
   void ClickCheck(HTreeItem item) {
-    LPARAM p = StateIconPoint(item);
+    LPARAM p = testing::StateIconPoint(tree->Handle(), item);
     SendMessage(tree->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, p);
     SendMessage(tree->Handle(), WM_LBUTTONUP, 0, p);
   }
