@@ -13,6 +13,9 @@ using namespace win;
 namespace tw::ui {
 namespace {
 
+// A control's place in the dialog's client area.
+RECT ItemBounds(HWND dialog, int id) { return GetWindowBoundsRect(GetDlgItem(dialog, id)); }
+
 constexpr int kTemplate = 8809;
 constexpr int kText = 1008;
 constexpr int kCheck1 = 1000;
@@ -37,16 +40,6 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-RECT ItemRect(HWND dialog, int id) {
-  RECT r{};
-  HWND item = GetDlgItem(dialog, id);
-  GetWindowRect(item, &r);
-  POINT a{r.left, r.top}, b{r.right, r.bottom};
-  ScreenToClient(dialog, &a);
-  ScreenToClient(dialog, &b);
-  return RECT{a.x, a.y, b.x, b.y};
-}
-
 void ReadChecks(HWND dialog, ChoiceRecord* rec) {
   rec->flags = 0;
   if (IsDlgButtonChecked(dialog, kCheck1) == BST_CHECKED) rec->flags |= kChoiceCheck1;
@@ -64,7 +57,7 @@ void LayOut(HWND dialog) {
   ReleaseDC(text, dc);
   if (size.cy < 50) size.cy = 50;
   if (size.cx < 150) size.cx = 240;
-  RECT tr = ItemRect(dialog, kText);
+  RECT tr = ItemBounds(dialog, kText);
   SetWindowPos(text, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER);
   SetWindowBounds(dialog, -1, -1, size.cx + 100, -1);
 
@@ -72,18 +65,18 @@ void LayOut(HWND dialog) {
   for (int id : {kCheck1, kCheck2}) {
     HWND box = GetDlgItem(dialog, id);
     if (!HasWindowStyle(box, WS_VISIBLE)) continue;  // the dialog itself shows later
-    RECT br = ItemRect(dialog, id);
+    RECT br = ItemBounds(dialog, id);
     SetWindowPos(box, nullptr, br.left, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
     y += (br.bottom - br.top) + 5;
   }
 
-  RECT b4 = ItemRect(dialog, 4);
+  RECT b4 = ItemBounds(dialog, 4);
   const int width = b4.right - b4.left;
   int right = GetWindowClientWidth(dialog) - 10;
   for (int i = 3; i >= 0; --i) {
     HWND button = GetDlgItem(dialog, kButtons[i]);
     if (!HasWindowStyle(button, WS_VISIBLE)) continue;
-    RECT br = ItemRect(dialog, kButtons[i]);
+    RECT br = ItemBounds(dialog, kButtons[i]);
     SetWindowPos(button, nullptr, right - width, y, width, br.bottom - br.top, SWP_NOZORDER);
     right -= width + 5;
   }

@@ -35,6 +35,20 @@ int BrowseInit(HWND hwnd, UINT msg, LPARAM, LPARAM data) {
   return 0;
 }
 
+// The dialog's structure over buffer, with the flags every dialog here shares.
+OPENFILENAME FileDialogParams(HWND owner, const std::string& initialFolder, const std::string& filter,
+                              const std::string& title, std::string& buffer, DWORD flags) {
+  OPENFILENAME ofn;
+  ofn.hwndOwner = DialogOwner(owner);
+  ofn.lpstrFilter = filter.empty() ? nullptr : filter.c_str();
+  ofn.lpstrFile = buffer.data();
+  ofn.nMaxFile = static_cast<DWORD>(buffer.size());
+  ofn.lpstrInitialDir = initialFolder.c_str();
+  ofn.lpstrTitle = title.empty() ? nullptr : title.c_str();
+  ofn.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | flags;
+  return ofn;
+}
+
 }  // namespace
 
 std::string MakeFileFilter(const std::string& description, const std::string& pattern) {
@@ -72,15 +86,8 @@ void PromptSaveFileName(HWND owner, const std::string& initialFolder, const std:
                         std::string* fileName) {
   std::string buffer = core::RemoveBadFileNameChars(proposed).substr(0, kNameBuffer);
   buffer.resize(kNameBuffer + 1, '\0');
-  OPENFILENAME ofn;
-  ofn.hwndOwner = DialogOwner(owner);
-  ofn.lpstrFilter = filter.empty() ? nullptr : filter.c_str();
-  ofn.lpstrFile = buffer.data();
-  ofn.nMaxFile = static_cast<DWORD>(buffer.size());
-  ofn.lpstrInitialDir = initialFolder.c_str();
-  ofn.lpstrTitle = title.empty() ? nullptr : title.c_str();
+  OPENFILENAME ofn = FileDialogParams(owner, initialFolder, filter, title, buffer, OFN_OVERWRITEPROMPT);
   ofn.lpstrDefExt = defaultExt.empty() ? nullptr : defaultExt.c_str();
-  ofn.Flags = OFN_EXPLORER | OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY;
   fileName->clear();
   if (GetSaveFileName(&ofn)) {
     *fileName = buffer.c_str();
@@ -93,14 +100,7 @@ void PromptSaveFileName(HWND owner, const std::string& initialFolder, const std:
 void PromptOpenFileName(HWND owner, const std::string& initialFolder, const std::string& filter,
                         std::string* fileName, const std::string& title) {
   std::string buffer(kNameBuffer + 1, '\0');
-  OPENFILENAME ofn;
-  ofn.hwndOwner = DialogOwner(owner);
-  ofn.lpstrFilter = filter.empty() ? nullptr : filter.c_str();
-  ofn.lpstrFile = buffer.data();
-  ofn.nMaxFile = static_cast<DWORD>(buffer.size());
-  ofn.lpstrInitialDir = initialFolder.c_str();
-  ofn.lpstrTitle = title.empty() ? nullptr : title.c_str();
-  ofn.Flags = OFN_EXPLORER | OFN_HIDEREADONLY;
+  OPENFILENAME ofn = FileDialogParams(owner, initialFolder, filter, title, buffer, 0);
   fileName->clear();
   if (GetOpenFileName(&ofn)) *fileName = buffer.c_str();
 }
@@ -110,13 +110,8 @@ void PromptOpenFiles(const std::string& initialFolder, const std::string& filter
   if (files) files->clear();
   first->clear();
   std::string buffer(kMultiBuffer, '\0');
-  OPENFILENAME ofn;
-  ofn.hwndOwner = DialogOwner(nullptr);
-  ofn.lpstrFilter = filter.empty() ? nullptr : filter.c_str();
-  ofn.lpstrFile = buffer.data();
-  ofn.nMaxFile = static_cast<DWORD>(buffer.size());
-  ofn.lpstrInitialDir = initialFolder.c_str();
-  ofn.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_ALLOWMULTISELECT | OFN_FILEMUSTEXIST;
+  OPENFILENAME ofn =
+      FileDialogParams(nullptr, initialFolder, filter, "", buffer, OFN_ALLOWMULTISELECT | OFN_FILEMUSTEXIST);
   if (!GetOpenFileName(&ofn)) return;
   std::vector<std::string> chosen = ChosenFiles(buffer.c_str());
   if (chosen.empty()) return;

@@ -9,6 +9,9 @@ using namespace win;
 namespace tw::ui {
 namespace {
 
+// A control's place in the dialog's client area.
+RECT ItemBounds(HWND dialog, int id) { return GetWindowBoundsRect(GetDlgItem(dialog, id)); }
+
 constexpr int kTemplate = 8810;
 constexpr int kFirstLabel = 1000;
 constexpr int kFirstEdit = 100;
@@ -27,15 +30,6 @@ struct InputRecord {
   int fieldCount = 0;
   bool initialized = false;
 };
-
-RECT ItemRect(HWND dialog, int id) {
-  RECT r{};
-  GetWindowRect(GetDlgItem(dialog, id), &r);
-  POINT a{r.left, r.top}, b{r.right, r.bottom};
-  ScreenToClient(dialog, &a);
-  ScreenToClient(dialog, &b);
-  return RECT{a.x, a.y, b.x, b.y};
-}
 
 void ReadValues(HWND dialog, InputRecord* rec) {
   for (int i = 0; i < rec->fieldCount; ++i)
@@ -64,11 +58,11 @@ void InitInput(HWND dialog, InputRecord* rec) {
   rec->values.resize(rec->fieldCount);
 
   if (rec->fieldCount >= 1 && rec->fieldCount <= 3) {
-    RECT last = ItemRect(dialog, kFirstEdit + rec->fieldCount - 1);
-    RECT ok = ItemRect(dialog, IDOK);
+    RECT last = ItemBounds(dialog, kFirstEdit + rec->fieldCount - 1);
+    RECT ok = ItemBounds(dialog, IDOK);
     const int up = ok.top - (last.bottom + 8);
     for (int id : {IDOK, IDCANCEL}) {
-      RECT r = ItemRect(dialog, id);
+      RECT r = ItemBounds(dialog, id);
       SetWindowPos(GetDlgItem(dialog, id), nullptr, r.left, r.top - up, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
     }
     SetWindowBounds(dialog, -1, -1, -1, GetWindowBoundsRect(dialog).bottom - GetWindowBoundsRect(dialog).top - up);
