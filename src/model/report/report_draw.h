@@ -123,6 +123,8 @@ class TReportDraw {
   view::TPoint GetFixScrollPos() const;
   void SetFixScrollPos(view::TPoint zoomed);
   // The stored scroll offset, as the reader sets it.
+  int FixScrollX() const { return FixScrollX_; }
+  int FixScrollY() const { return FixScrollY_; }
   void SetStoredFixScroll(int x, int y) {
     FixScrollX_ = x;
     FixScrollY_ = y;

@@ -19,7 +19,7 @@ class FakeHost : public IReportHost {
   std::map<std::string, TReport*> Reports;
   std::map<std::string, std::string> Options;
   std::map<std::string, std::string> Results;  // compiled text -> result
-  std::set<std::string> HiddenCells, LockedCells;
+  std::set<std::string> HiddenCells, LockedCells, LockInfoCells;
   bool InitDone = true;
   bool LockProcessor = false;
   std::string Mode;
@@ -47,12 +47,17 @@ class FakeHost : public IReportHost {
   bool IsCellLockedByProcessor(const std::string&, const std::string& id) override {
     return LockedCells.count(id) > 0;
   }
+  bool HasLockInfo() override { return !LockInfoCells.empty(); }
+  bool IsCellLockedByLockInfo(const std::string&, const std::string& cell) override {
+    return LockInfoCells.count(cell) > 0;
+  }
 };
 
 inline TFixCell& Caption(TReport& report, int row, int col, const std::string& text,
                          int rowSpan = 1, int colSpan = 1, uint32_t color = 0xE4FFBF) {
   auto& cell = static_cast<TFixCell&>(report.PlaceNewCell("", row, col, rowSpan, colSpan));
   cell.SetPropText("Text=" + text);
+  cell.EnsureStyle();
   cell.SetColor(color);
   return cell;
 }
@@ -66,6 +71,7 @@ inline TDataCell& Data(TReport& report, int row, int col, char type, const std::
   if (type == 'N') cell.SetDecLen(2);
   cell.SetName(name);
   cell.SetFieldName(name);
+  cell.EnsureStyle();
   cell.SetColor(0xFFFFFF);
   return cell;
 }
