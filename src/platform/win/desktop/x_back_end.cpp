@@ -18,6 +18,7 @@
 #include "platform/win/answers.h"
 #include "platform/win/constants.h"
 #include "platform/win/desktop/message_box_window.h"
+#include "platform/win/desktop/popup_menu_window.h"
 #include "platform/win/dialogs/dialogs.h"
 #include "platform/win/desktop/text_exchange.h"
 #include "platform/win/desktop/x_input_method.h"
@@ -553,6 +554,8 @@ void XBackEnd::ClipboardWanted() {
 
 int XBackEnd::Ask(Question& question) {
   if (question.kind == "MessageBox") return RunMessageBoxWindow(question);
+  if (question.kind == "PopupMenu" && question.menu)
+    return static_cast<int>(RunPopupMenuWindow(question.menu, question.at, question.owner));
   if (question.dialog && IsWindow(question.dialog)) {
     // A dialog already shows: the user works it until it ends (it hides then, or goes).
     HWND dialog = question.dialog;

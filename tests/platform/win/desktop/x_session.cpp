@@ -50,7 +50,7 @@ bool XvfbServer::Start(std::string* reason) {
     return false;
   }
   std::vector<std::string> args{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                                "1024x768x24", "-nolisten", "tcp", "-noreset"};
+                                "1024x768x24", "-nolisten", "tcp", "-terminate"};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addclose(&actions, fds[0]);
