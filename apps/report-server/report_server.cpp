@@ -6,6 +6,8 @@
 
 #include <unistd.h>
 
+#include <vector>
+
 namespace report_server {
 namespace {
 
@@ -40,6 +42,32 @@ std::string Deflate(const std::string& bytes) {
   return out;
 }
 
+// The group text with only the codes under topCode in its content (topCode itself only when
+// includeSelf); the text unchanged without a top code.
+std::string NarrowCodeGroup(const std::string& group, const std::string& topCode,
+                            bool includeSelf) {
+  if (topCode.empty()) return group;
+  std::string out;
+  bool inContent = false;
+  size_t pos = 0;
+  while (pos < group.size()) {
+    size_t eol = group.find('\n', pos);
+    if (eol == std::string::npos) eol = group.size() - 1;
+    std::string line = group.substr(pos, eol + 1 - pos);
+    pos = eol + 1;
+    std::string bare = line.substr(0, line.find_last_not_of("\r\n") + 1);
+    if (bare == "<content>") inContent = true;
+    else if (bare == "</content>") inContent = false;
+    else if (inContent) {
+      std::string code = bare.substr(0, bare.find('\t'));
+      if (code.compare(0, topCode.size(), topCode) != 0) continue;
+      if (code == topCode && !includeSelf) continue;
+    }
+    out += line;
+  }
+  return out;
+}
+
 std::string NewSessionId() {
   unsigned char b[16];
   RAND_bytes(b, sizeof b);
@@ -52,7 +80,10 @@ std::string NewSessionId() {
   return s;
 }
 
-std::string CookieValue(const httplib::Request& req, const std::string& name) {
+// Every value of the cookie: a client may hold several of one name (other paths, older
+// servers on the same host).
+std::vector<std::string> CookieValues(const httplib::Request& req, const std::string& name) {
+  std::vector<std::string> values;
   std::string cookies = req.get_header_value("Cookie");
   size_t pos = 0;
   while (pos < cookies.size()) {
@@ -60,10 +91,10 @@ std::string CookieValue(const httplib::Request& req, const std::string& name) {
     if (end == std::string::npos) end = cookies.size();
     std::string item = cookies.substr(pos, end - pos);
     while (!item.empty() && item[0] == ' ') item.erase(0, 1);
-    if (item.compare(0, name.size() + 1, name + "=") == 0) return item.substr(name.size() + 1);
+    if (item.compare(0, name.size() + 1, name + "=") == 0) values.push_back(item.substr(name.size() + 1));
     pos = end + 1;
   }
-  return {};
+  return values;
 }
 
 bool Authorized(const httplib::Request& req, const std::string& userPassword) {
@@ -88,6 +119,17 @@ ReportServer::ReportServer(const Options& options)
     http_ = std::make_unique<httplib::SSLServer>(options.certFile.c_str(), options.keyFile.c_str());
   else
     http_ = std::make_unique<httplib::Server>();
+  // The client writes "; charset=GBK" after the multipart boundary; the form parser would take
+  // it for part of the boundary, so the parameter is dropped before the body is read.
+  http_->set_pre_routing_handler([](const httplib::Request& req, httplib::Response&) {
+    auto it = const_cast<httplib::Request&>(req).headers.find("Content-Type");
+    if (it != req.headers.end() && it->second.rfind("multipart/form-data", 0) == 0) {
+      size_t boundary = it->second.find("boundary=");
+      size_t end = boundary == std::string::npos ? boundary : it->second.find(';', boundary);
+      if (end != std::string::npos) it->second.resize(end);
+    }
+    return httplib::Server::HandlerResponse::Unhandled;
+  });
   Route("client/logintask.jsp", &ReportServer::LoginTask);
   Route("client/getlogininfo.jsp", &ReportServer::GetLoginInfo);
   Route("client/needrelogin.jsp", &ReportServer::NeedRelogin);
@@ -170,11 +212,13 @@ void ReportServer::ApplyAfter(const Switch& s, httplib::Response& res) {
   }
 }
 
-const ReportServer::Session* ReportServer::FindSession(const httplib::Request& req) {
-  std::string id = CookieValue(req, kCookie);
+std::optional<ReportServer::Session> ReportServer::FindSession(const httplib::Request& req) {
   std::lock_guard<std::mutex> lock(sessionsMutex_);
-  auto it = sessions_.find(id);
-  return it == sessions_.end() ? nullptr : &it->second;
+  for (const std::string& id : CookieValues(req, kCookie)) {
+    auto it = sessions_.find(id);
+    if (it != sessions_.end()) return it->second;
+  }
+  return std::nullopt;
 }
 
 void ReportServer::LoginTask(const httplib::Request& req, httplib::Response& res) {
@@ -193,7 +237,7 @@ void ReportServer::LoginTask(const httplib::Request& req, httplib::Response& res
 }
 
 void ReportServer::GetLoginInfo(const httplib::Request& req, httplib::Response& res) {
-  const Session* session = FindSession(req);
+  std::optional<Session> session = FindSession(req);
   if (!session) {
     Answer(res, Reply("FAIL", "未登录或登录已超时!"));
     return;
@@ -217,10 +261,9 @@ void ReportServer::NeedRelogin(const httplib::Request& req, httplib::Response& r
 }
 
 void ReportServer::LoginOut(const httplib::Request& req, httplib::Response& res) {
-  std::string id = CookieValue(req, kCookie);
   {
     std::lock_guard<std::mutex> lock(sessionsMutex_);
-    sessions_.erase(id);
+    for (const std::string& id : CookieValues(req, kCookie)) sessions_.erase(id);
   }
   Answer(res, Reply("OK"));
 }
@@ -274,14 +317,14 @@ void ReportServer::ListCodes(const httplib::Request& req, httplib::Response& res
       Answer(res, Reply("FAIL", "找不到代码组:" + Field(req, "code")));
       return;
     }
-    payload = *group;
+    payload = NarrowCodeGroup(*group, Field(req, "topcode"), Field(req, "includeself") == "true");
   }
   if (Field(req, "zip") == "true") Answer(res, Reply("OK", {}, Deflate(payload), "format=zip"));
   else Answer(res, Reply("OK", {}, payload));
 }
 
 void ReportServer::UploadData(const httplib::Request& req, httplib::Response& res) {
-  const Session* session = FindSession(req);
+  std::optional<Session> session = FindSession(req);
   if (!session) {
     Answer(res, Reply("FAIL", "未登录或登录已超时!"));
     return;

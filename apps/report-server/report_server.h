@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "store.h"
@@ -42,8 +43,8 @@ class ReportServer {
 
   void Route(const std::string& path, Handler handler);
   void ApplyAfter(const Switch& s, httplib::Response& res);
-  // The session of the request's cookie, or nullptr.
-  const Session* FindSession(const httplib::Request& req);
+  // The session of the request's cookie, if any.
+  std::optional<Session> FindSession(const httplib::Request& req);
 
   void LoginTask(const httplib::Request&, httplib::Response&);
   void GetLoginInfo(const httplib::Request&, httplib::Response&);

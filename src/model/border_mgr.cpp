@@ -2,7 +2,9 @@
 
 namespace tw::model {
 
-void TBorderMgr::SetTableSize(uint16_t rows, uint16_t columns) {
+void TBorderMgr::SetTableSize(int rows, int columns) {
+  if (rows < 0) rows = 0;
+  if (columns < 0) columns = 0;
   Rows_.resize(static_cast<size_t>(rows) + 1);
   for (auto& row : Rows_) row.resize(static_cast<size_t>(columns) + 1);
 }
@@ -13,15 +15,15 @@ bool TBorderMgr::Inside(int row, int column) const {
   return row >= 0 && row < TableRows() && column >= 0 && column < TableColumns();
 }
 
-TBorderEntry TBorderMgr::GetBorder(uint16_t row, uint16_t column) const {
+TBorderEntry TBorderMgr::GetBorder(int row, int column) const {
   return Inside(row, column) ? Rows_[row][column] : TBorderEntry();
 }
 
-void TBorderMgr::SetBorder(uint16_t row, uint16_t column, const TBorderEntry& entry) {
+void TBorderMgr::SetBorder(int row, int column, const TBorderEntry& entry) {
   if (Inside(row, column)) Rows_[row][column] = entry;
 }
 
-void TBorderMgr::SetBorderLine(uint16_t row, uint16_t column, int side,
+void TBorderMgr::SetBorderLine(int row, int column, int side,
                                const view::TBorderLine& line) {
   int r = row, c = column;
   switch (side) {
@@ -36,8 +38,8 @@ void TBorderMgr::SetBorderLine(uint16_t row, uint16_t column, int side,
   else Rows_[r][c].Top = line;
 }
 
-view::TBorderBlock TBorderMgr::GetCellBorders(uint16_t row, uint16_t column, uint16_t rowSpan,
-                                              uint16_t columnSpan) const {
+view::TBorderBlock TBorderMgr::GetCellBorders(int row, int column, int rowSpan,
+                                              int columnSpan) const {
   view::TBorderBlock block;
   const TBorderEntry here = GetBorder(row, column);
   block.Left = here.Left;

@@ -20,16 +20,16 @@ class TBorderMgr {
  public:
   // The table becomes (rows + 1) x (columns + 1); entries inside keep their lines, new ones are
   // zero.
-  void SetTableSize(uint16_t rows, uint16_t columns);
+  void SetTableSize(int rows, int columns);
   void Clear();
-  TBorderEntry GetBorder(uint16_t row, uint16_t column) const;
-  void SetBorder(uint16_t row, uint16_t column, const TBorderEntry& entry);
+  TBorderEntry GetBorder(int row, int column) const;
+  void SetBorder(int row, int column, const TBorderEntry& entry);
   // Side 0 left, 1 top, 2 right (left line of the next column), 3 bottom (top line of the next
   // row); other sides nothing.
-  void SetBorderLine(uint16_t row, uint16_t column, int side, const view::TBorderLine& line);
+  void SetBorderLine(int row, int column, int side, const view::TBorderLine& line);
   // The four lines of a cell spanning rowSpan x columnSpan positions.
-  view::TBorderBlock GetCellBorders(uint16_t row, uint16_t column, uint16_t rowSpan,
-                                    uint16_t columnSpan) const;
+  view::TBorderBlock GetCellBorders(int row, int column, int rowSpan,
+                                    int columnSpan) const;
   // Copies the other manager's table. The copy is independent: an editor's copy changes
   // nothing in the original.
   void Assign(const TBorderMgr& other);

@@ -11,9 +11,11 @@
 #include "model/prop_text.h"
 #include "model/value_kinds.h"
 #include "platform/text/gbk.h"
+#include "platform/win/window.h"
+#include "ui/controls/caption_layout.h"
+#include "ui/controls/formatted_box.h"
 #include "view/draw/cell_canvas.h"
 #include "view/draw/cell_text.h"
-#include "view/draw/formatted_box.h"
 
 namespace tw::model {
 
@@ -203,7 +205,8 @@ std::string TDataCell::GetDisplayText() const {
 
 void TDataCell::DrawText(view::ICellCanvas& canvas, const view::TRect& rect, float zoom,
                          uint32_t flags, const std::string& text) {
-  view::IFormatedBox* box = (flags & 0x400) ? nullptr : GetFormatedBox();
+  ui::TCanvas* toolkit = canvas.ToolkitCanvas();
+  ui::IFormatedBox* box = (flags & 0x400) || !toolkit ? nullptr : GetFormatedBox();
   if (box && text.empty()) {
     // An empty value still shows its choice boxes while the cell is current or edited.
     const auto* str = dynamic_cast<const TStrCell*>(Holder_.get());
@@ -223,20 +226,19 @@ void TDataCell::DrawText(view::ICellCanvas& canvas, const view::TRect& rect, flo
   UnpackTextLayout(DefaultCellStyle().textFormat, format);
   GetTextFormat(format);
   box->SetTextFormat(format);
-  const TFontRec cellFont = GetFontRec();
-  TFontRec& font = box->GetFont();
-  font.name = cellFont.name;
-  font.size = cellFont.size;
-  font.color = ((flags & 0x20) && !(flags & 0x80)) ? 0 : cellFont.color;
-  font.style = cellFont.style;
-  box->DrawContent(canvas, rect, zoom, zoom, flags);
+  ui::TFontState font = box->GetFont();
+  ui::ApplyFontRec(GetFontRec(), font);
+  if ((flags & 0x20) && !(flags & 0x80)) font.Color = 0;
+  box->SetFont(font);
+  box->DrawContent(*toolkit, win::RECT{rect.Left, rect.Top, rect.Right, rect.Bottom}, zoom, zoom,
+                   flags);
 }
 
-view::IFormatedBox* TDataCell::GetFormatedBox() {
+ui::IFormatedBox* TDataCell::GetFormatedBox() {
   if (FormattedBox_) return FormattedBox_.get();
   if (FormattedBoxFailed_ || !Holder_) return nullptr;
-  if (const view::TFormatedBoxClass* boxClass = view::FormatedBoxClasses().FindClass(*Holder_))
-    FormattedBox_ = boxClass->Create();
+  if (const ui::TFormatedBoxClass* boxClass = ui::FormatedBoxClasses().FindClass(*Holder_))
+    FormattedBox_ = boxClass->Create(win::GetDesktopWindow());
   if (FormattedBox_) FormattedBox_->SetCell(Holder_.get());
   FormattedBoxFailed_ = !FormattedBox_;
   return FormattedBox_.get();

@@ -17,8 +17,11 @@ class TStringMap;
 
 namespace tw::view {
 class ICellCanvas;
-class IFormatedBox;
 }  // namespace tw::view
+
+namespace tw::ui {
+class IFormatedBox;
+}  // namespace tw::ui
 
 namespace tw::model {
 
@@ -216,8 +219,8 @@ class TDataCell : public TCell {
   std::string GetPropText() const override;
   std::string GetCellType() const override;
   std::string GetDisplayText() const override;
-  // The formatted box when one is made for the cell (unless flag 0x400), else the holder's own
-  // drawing, else the text.
+  // The formatted box when one is made for the cell (unless flag 0x400) and the canvas is the
+  // toolkit's, else the holder's own drawing, else the text.
   void DrawText(view::ICellCanvas& canvas, const view::TRect& rect, float zoom, uint32_t flags,
                 const std::string& text) override;
 
@@ -242,9 +245,9 @@ class TDataCell : public TCell {
   // The input without prefix and suffix, validated; empty when refused.
   std::string ParseValueText(const std::string& input) const;
   bool IsNullAllowed() const;
-  // The box of the first registered kind that accepts the holder, made on first use; none when
-  // no kind does (remembered, not searched again).
-  view::IFormatedBox* GetFormatedBox();
+  // The box of the first registered kind that accepts the holder, made on first use on the
+  // desktop window; none when no kind does (remembered, not searched again).
+  ui::IFormatedBox* GetFormatedBox();
   std::string GetDbFieldName() const { return DbFieldName_.empty() ? FieldName_ : DbFieldName_; }
   std::string GetIdText() const { return std::to_string(Id_); }
 
@@ -275,7 +278,7 @@ class TDataCell : public TCell {
   std::string Name_, FieldName_, DbFieldName_;
   bool IsAutoSum_ = false;
   TExp AllowNullExp_;
-  core::Ref<view::IFormatedBox> FormattedBox_;
+  core::Ref<ui::IFormatedBox> FormattedBox_;
   bool FormattedBoxFailed_ = false;
 };
 

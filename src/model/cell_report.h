@@ -19,6 +19,12 @@ class ICodeGroup {
   virtual bool IsLeafNode(const std::string& code) const = 0;
   // Index of the code, -1 when absent.
   virtual int indexOf(const std::string& code) const = 0;
+  // Parent steps from the code to its top level; 0 for a group of fewer than two levels, -1
+  // for a code the group does not hold.
+  virtual int GetCodeDepth(const std::string& code) const {
+    (void)code;
+    return 0;
+  }
 };
 
 // The owning report's services used by cells.

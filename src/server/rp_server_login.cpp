@@ -5,16 +5,34 @@
 #include "core/string_map.h"
 #include "platform/vcl/memory_stream.h"
 #include "server/http/http_session.h"
+#include "server/payload_lines.h"
 #include "server/rp_server.h"
 #include "server/server_result.h"
 
 namespace tw::server {
 namespace {
 
-std::string Trim(std::string s) {
-  size_t b = s.find_first_not_of(" \t\r\n");
-  size_t e = s.find_last_not_of(" \t\r\n");
-  return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
+TServerTaskInfo ReadTask(const std::string& block) {
+  core::TStringMap map("\r\n", "=");
+  map.mergeStr(block);
+  TServerTaskInfo t;
+  t.id = map.getValueDef("id", "");
+  t.caption = map.getValueDef("caption", "");
+  t.group = map.getValueDef("group", "");
+  t.guid = map.getValueDef("guid", "");
+  t.majorVersion = TrimBlanks(map.getValueDef("majorVersion", ""));
+  t.minorVersion = TrimBlanks(map.getValueDef("minorVersion", ""));
+  t.publishDate = map.getValueDef("publishDate", "");
+  t.publisher = map.getValueDef("publisher", "");
+  t.BbqType = static_cast<unsigned char>(map.getInt("BbqType", 0));
+  auto flag = [&](const char* key) { return map.getValueDef(key, "") == "true"; };
+  t.outofdate = flag("outofdate");
+  t.canUploadSub = flag("canUploadSub");
+  t.hzhcanviewDoc = flag("hzhcanviewDoc");
+  t.jchcanviewDoc = flag("jchcanviewDoc");
+  t.hzhcanPublishDoc = flag("hzhcanPublishDoc");
+  t.jchcanPublishDoc = flag("jchcanPublishDoc");
+  return t;
 }
 
 // "<task>" blocks of key=value lines.
@@ -22,44 +40,17 @@ TServerTasks ParseTasks(const std::string& payload) {
   TServerTasks tasks;
   std::string block;
   bool inside = false;
-  size_t pos = 0;
-  while (pos < payload.size()) {
-    size_t eol = payload.find('\n', pos);
-    if (eol == std::string::npos) eol = payload.size();
-    std::string line = payload.substr(pos, eol - pos);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    pos = eol + 1;
+  ForEachLine(payload, [&](const std::string& line) {
     if (line == "<task>") {
       inside = true;
       block.clear();
-      continue;
-    }
-    if (line == "</task>" && inside) {
+    } else if (line == "</task>" && inside) {
       inside = false;
-      core::TStringMap map("\r\n", "=");
-      map.mergeStr(block);
-      TServerTaskInfo t;
-      t.id = map.getValueDef("id", "");
-      t.caption = map.getValueDef("caption", "");
-      t.group = map.getValueDef("group", "");
-      t.guid = map.getValueDef("guid", "");
-      t.majorVersion = Trim(map.getValueDef("majorVersion", ""));
-      t.minorVersion = Trim(map.getValueDef("minorVersion", ""));
-      t.publishDate = map.getValueDef("publishDate", "");
-      t.publisher = map.getValueDef("publisher", "");
-      t.BbqType = static_cast<unsigned char>(map.getInt("BbqType", 0));
-      auto flag = [&](const char* key) { return map.getValueDef(key, "") == "true"; };
-      t.outofdate = flag("outofdate");
-      t.canUploadSub = flag("canUploadSub");
-      t.hzhcanviewDoc = flag("hzhcanviewDoc");
-      t.jchcanviewDoc = flag("jchcanviewDoc");
-      t.hzhcanPublishDoc = flag("hzhcanPublishDoc");
-      t.jchcanPublishDoc = flag("jchcanPublishDoc");
-      tasks.push_back(std::move(t));
-      continue;
+      tasks.push_back(ReadTask(block));
+    } else if (inside) {
+      block += line + "\r\n";
     }
-    if (inside) block += line + "\r\n";
-  }
+  });
   return tasks;
 }
 

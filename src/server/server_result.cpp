@@ -4,7 +4,9 @@
 #include <utility>
 
 #include "core/exception.h"
+#include "core/folder_funcs.h"
 #include "core/key_value.h"
+#include "platform/vcl/file_utils.h"
 #include "platform/vcl/file_stream.h"
 #include "platform/vcl/stream.h"
 
@@ -49,6 +51,7 @@ std::string ReadBlock(vcl::TStream& s, const std::string& closing) {
 
 void ShowErrorPage(vcl::TStream& reply) {
   {
+    core::ForceDir(vcl::ExtractFilePath(kErrorPageFile));
     vcl::TFileStream page(kErrorPageFile, vcl::fmCreate);
     page.CopyFrom(reply, reply.Size() - reply.Position());
   }

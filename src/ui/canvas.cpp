@@ -83,18 +83,22 @@ void TCanvas::RealizeBrush() {
   SetBkMode(dc_, Brush.Style == TBrushStyle::bsSolid ? OPAQUE : TRANSPARENT);
 }
 
+HFONT CreateFontOf(const TFontState& font) {
+  LOGFONT lf;
+  lf.lfHeight = font.Height;
+  lf.lfWeight = (font.Style & fsBold) ? FW_BOLD : FW_NORMAL;
+  lf.lfItalic = (font.Style & fsItalic) ? 1 : 0;
+  lf.lfUnderline = (font.Style & fsUnderline) ? 1 : 0;
+  lf.lfStrikeOut = (font.Style & fsStrikeOut) ? 1 : 0;
+  lf.lfCharSet = GB2312_CHARSET;
+  std::strncpy(lf.lfFaceName, font.Name.c_str(), sizeof lf.lfFaceName - 1);
+  return CreateFontIndirect(&lf);
+}
+
 void TCanvas::RealizeFont() {
   if (!dc_) return;
   if (!font_ || !(Font == madeFont_)) {
-    LOGFONT lf;
-    lf.lfHeight = Font.Height;
-    lf.lfWeight = (Font.Style & fsBold) ? FW_BOLD : FW_NORMAL;
-    lf.lfItalic = (Font.Style & fsItalic) ? 1 : 0;
-    lf.lfUnderline = (Font.Style & fsUnderline) ? 1 : 0;
-    lf.lfStrikeOut = (Font.Style & fsStrikeOut) ? 1 : 0;
-    lf.lfCharSet = GB2312_CHARSET;
-    std::strncpy(lf.lfFaceName, Font.Name.c_str(), sizeof lf.lfFaceName - 1);
-    Swap(dc_, font_, CreateFontIndirect(&lf), oldFont_);
+    Swap(dc_, font_, CreateFontOf(Font), oldFont_);
     madeFont_ = Font;
   }
   SetTextColor(dc_, ColorToRGB(Font.Color));

@@ -52,6 +52,9 @@ struct TFontState {
   void SetSize(int points);
 };
 
+// A GDI font (character set GB2312) made from the state; the caller deletes it.
+win::HFONT CreateFontOf(const TFontState& font);
+
 class TCanvas {
  public:
   TCanvas() = default;

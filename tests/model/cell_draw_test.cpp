@@ -5,7 +5,9 @@
 #include "model/defs/report_records.h"
 #include "model/value_kinds.h"
 #include "support/gbk_print.h"
-#include "view/draw/formatted_box.h"
+#include "platform/win/win.h"
+#include "ui/canvas.h"
+#include "ui/controls/formatted_box.h"
 #include "view/draw/test_canvas.h"
 
 namespace tw::model {
@@ -60,20 +62,23 @@ TEST(CellDraw, DataCellShowsItsFormattedValue) {
 }
 
 // A box kind for choice cells that records what it was asked to draw.
-class RecordingBox : public view::TFormatedBox {
+class RecordingBox : public ui::TFormatedBox {
  public:
+  using ui::TFormatedBox::TFormatedBox;
   static inline int draws = 0;
   static inline std::string lastText;
   static inline uint32_t lastColor = 0;
-  void DrawContent(view::ICellCanvas&, const view::TRect&, float, float, uint32_t) override {
+  static inline win::RECT lastRect{};
+  void DrawContent(ui::TCanvas&, const win::RECT& rect, float, float, uint32_t) override {
     ++draws;
     lastText = GetText();
-    lastColor = GetFont().color;
+    lastColor = GetFont().Color;
+    lastRect = rect;
   }
 };
 
 TEST(CellDraw, ChoiceCellsDrawThroughTheirBox) {
-  view::FormatedBoxClasses().Register(
+  ui::FormatedBoxClasses().Register(
       {"choice",
        [](const TDataCellImpl& holder) {
          // The registry is process-wide: accept only this test's cell.
@@ -81,7 +86,7 @@ TEST(CellDraw, ChoiceCellsDrawThroughTheirBox) {
          return str && str->EditInfo() && str->EditInfo()->inputMode == 1 && holder.Owner() &&
                 holder.Owner()->GetName() == "BoxTestCell";
        },
-       [] { return core::Ref<view::IFormatedBox>(new RecordingBox); }});
+       [](win::HWND parent) { return core::Ref<ui::IFormatedBox>(ui::TFormatedBox::New<RecordingBox>(parent)); }});
   TDataCell cell;
   cell.SetName("BoxTestCell");
   cell.SetDataType('C');
@@ -90,8 +95,14 @@ TEST(CellDraw, ChoiceCellsDrawThroughTheirBox) {
   TFontRec font;
   font.color = 0xFF;
   cell.SetFontRec(font);
+  ui::TCanvas device;
+  device.SetHandle(win::CreateCompatibleDC(nullptr));
   TestCanvas canvas;
   RecordingBox::draws = 0;
+  cell.Draw(canvas, {0, 0, 80, 20}, 1.0f, 0x20);  // a canvas without a device: plain text
+  EXPECT_EQ(RecordingBox::draws, 0);
+  canvas.texts.clear();
+  canvas.toolkit = &device;
   cell.Draw(canvas, {0, 0, 80, 20}, 1.0f, 0);  // empty and not current: plain text
   EXPECT_EQ(RecordingBox::draws, 0);
   cell.Draw(canvas, {0, 0, 80, 20}, 1.0f, 0x20);  // current: the boxes show
@@ -102,6 +113,7 @@ TEST(CellDraw, ChoiceCellsDrawThroughTheirBox) {
   EXPECT_EQ(RecordingBox::draws, 2);
   EXPECT_EQ(RecordingBox::lastText, "01,02");
   EXPECT_EQ(RecordingBox::lastColor, 0xFFu);
+  EXPECT_EQ(RecordingBox::lastRect, (win::RECT{0, 0, 80, 20}));
   cell.Draw(canvas, {0, 0, 80, 20}, 1.0f, 0x400);  // boxes off: the text
   EXPECT_EQ(RecordingBox::draws, 2);
   EXPECT_EQ(canvas.texts.size(), 1u);
@@ -110,10 +122,13 @@ TEST(CellDraw, ChoiceCellsDrawThroughTheirBox) {
   number.SetDataType('N');
   EXPECT_EQ(number.GetFormatedBox(), nullptr);
   EXPECT_EQ(number.GetFormatedBox(), nullptr);
+  win::HDC dc = device.Handle();
+  device.SetHandle(nullptr);
+  win::DeleteDC(dc);
 }
 
 TEST(CellDraw, BoxClassesAreAskedInRegistrationOrder) {
-  view::TFormatedBoxClassCollection classes;
+  ui::TFormatedBoxClassCollection classes;
   int asked = 0;
   auto count = [&](bool answer) {
     return [&asked, answer](const TDataCellImpl&) { return ++asked, answer; };
@@ -122,7 +137,7 @@ TEST(CellDraw, BoxClassesAreAskedInRegistrationOrder) {
   classes.Register({"second", count(true), nullptr});
   classes.Register({"third", count(true), nullptr});
   TStrCell holder;
-  const view::TFormatedBoxClass* found = classes.FindClass(holder);
+  const ui::TFormatedBoxClass* found = classes.FindClass(holder);
   ASSERT_NE(found, nullptr);
   EXPECT_EQ(found->Name, "second");
   EXPECT_EQ(asked, 2);

@@ -1,3 +1,5 @@
+import time
+t0 = time.perf_counter()
 def main():
     n, seed = 3000, 42
     a = [0] * n
@@ -9,3 +11,4 @@ def main():
             if a[j] > a[j + 1]:
                 t = a[j]; a[j] = a[j + 1]; a[j + 1] = t
 main()
+print("%.4f" % (time.perf_counter() - t0))

@@ -13,6 +13,7 @@ inline constexpr int kFunctionCount = 154;
 inline constexpr int kFnIf = 15;
 inline constexpr int kFnSumIf = 48;
 inline constexpr int kFnCountIf = 49;
+inline constexpr int kFnQs = 132;
 
 // The whole entry text of an index; empty outside 0..153.
 std::string_view FunctionEntry(int index);

@@ -72,6 +72,21 @@ size_t TopLevelComma(std::string_view s) {
 
 char FirstChar(std::string_view compiled) { return compiled.empty() ? ' ' : compiled[0]; }
 
+bool CompiledCallsFunction(std::string_view compiled, int index) {
+  const std::string wanted = std::to_string(index);
+  std::string_view previous;
+  size_t pos = 0;
+  while (pos <= compiled.size()) {
+    size_t end = compiled.find(kSep, pos);
+    if (end == std::string_view::npos) end = compiled.size();
+    const std::string_view item = compiled.substr(pos, end - pos);
+    if (item == ")" && previous == wanted) return true;
+    previous = item;
+    pos = end + 1;
+  }
+  return false;
+}
+
 TZz2Hz::TZz2Hz() : parser_(std::make_unique<TRpParser>()) {}
 TZz2Hz::~TZz2Hz() = default;
 

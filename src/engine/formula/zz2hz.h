@@ -66,5 +66,8 @@ class TZz2Hz {
 
 // The result letter of a compiled text; a blank for an empty text.
 char FirstChar(std::string_view compiled);
+// True when the compiled text calls the function of that index: an item holding exactly the
+// index directly before a ")" item. Literals that merely contain the digits do not count.
+bool CompiledCallsFunction(std::string_view compiled, int index);
 
 }  // namespace tw::engine

@@ -26,20 +26,31 @@ class ElementPins {
   ElementPins() = default;
   ElementPins(const ElementPins&) = delete;
   ElementPins& operator=(const ElementPins&) = delete;
-  ~ElementPins();
+  ~ElementPins() {
+    if (!held_.empty()) Release();
+  }
   void Pin(const Value& array);
 
  private:
+  void Release();
   std::vector<Value> held_;
 };
 
 struct Expr : Node {
   const Type* type = nullptr;
   virtual Value Eval(Exec& ex) const = 0;
+  // The value converted as an Integer, Float or Boolean variable would take it; typed nodes
+  // answer without making a Value.
+  virtual int64_t EvalInt(Exec& ex) const;
+  virtual double EvalFloat(Exec& ex) const;
+  virtual bool EvalBool(Exec& ex) const;
   // Storage of an assignable expression; nullptr for values that have none.
   virtual Value* Ref(Exec&) const { return nullptr; }
   // Storage bound to a var parameter for the time of a call.
   virtual Value* RefArg(Exec& ex, ElementPins&) const { return Ref(ex); }
+  // Storage written at once, before any other script code runs (the target of an assignment):
+  // nothing needs to be held alive beyond the write.
+  virtual Value* Target(Exec& ex) const { return Ref(ex); }
   virtual bool IsLvalue() const { return false; }
   virtual bool IsConst() const { return false; }
 };
@@ -50,29 +61,62 @@ struct Stmt : Node {
 
 // ---- expressions -------------------------------------------------------------------------
 
-struct ConstExpr : Expr {
+inline int64_t IntOf(const Value& v) { return v.kind() == VK::Int ? v.int_raw() : v.AsInt(); }
+inline double FloatOf(const Value& v) {
+  return v.kind() == VK::Float ? v.float_raw() : v.kind() == VK::Int ? static_cast<double>(v.int_raw()) : v.AsFloat();
+}
+inline bool BoolOf(const Value& v) { return v.kind() == VK::Bool ? v.bool_raw() : v.AsBool(); }
+
+// A plain variable operand resolved once, so that hot nodes read it without a call.
+struct VarSlot {
+  enum Kind : uint8_t { kNone, kGlobal, kLocal, kLocalRef };
+  Kind kind = kNone;
+  int slot = 0;
+  void Bind(const Expr* e);  // stays kNone unless e is a global or local variable
+  explicit operator bool() const { return kind != kNone; }
+  Value* Get(Exec& ex) const {
+    switch (kind) {
+      case kGlobal: return &ex.globals[slot];
+      case kLocal: return &ex.frame[slot];
+      default: return ex.frame[slot].ref_target();
+    }
+  }
+};
+
+struct ConstExpr final : Expr {
   Value v;
   Value Eval(Exec&) const override { return v; }
+  int64_t EvalInt(Exec&) const override { return IntOf(v); }
+  double EvalFloat(Exec&) const override { return FloatOf(v); }
+  bool EvalBool(Exec&) const override { return BoolOf(v); }
   bool IsConst() const override { return true; }
 };
 
-struct GlobalVar : Expr {
+struct GlobalVar final : Expr {
   int slot = 0;
   Value Eval(Exec& ex) const override { return ex.globals[slot]; }
+  int64_t EvalInt(Exec& ex) const override { return IntOf(ex.globals[slot]); }
+  double EvalFloat(Exec& ex) const override { return FloatOf(ex.globals[slot]); }
+  bool EvalBool(Exec& ex) const override { return BoolOf(ex.globals[slot]); }
   Value* Ref(Exec& ex) const override { return &ex.globals[slot]; }
+  Value* Target(Exec& ex) const override { return &ex.globals[slot]; }
   bool IsLvalue() const override { return true; }
 };
 
-struct LocalVar : Expr {
+struct LocalVar final : Expr {
   int slot = 0;
   bool by_ref = false;  // a var parameter: the slot holds a reference
   Value Eval(Exec& ex) const override { return by_ref ? *ex.frame[slot].ref_target() : ex.frame[slot]; }
   Value* Ref(Exec& ex) const override { return by_ref ? ex.frame[slot].ref_target() : &ex.frame[slot]; }
+  Value* Target(Exec& ex) const override { return by_ref ? ex.frame[slot].ref_target() : &ex.frame[slot]; }
+  int64_t EvalInt(Exec& ex) const override { return IntOf(*Ref(ex)); }
+  double EvalFloat(Exec& ex) const override { return FloatOf(*Ref(ex)); }
+  bool EvalBool(Exec& ex) const override { return BoolOf(*Ref(ex)); }
   bool IsLvalue() const override { return true; }
 };
 
 // A variable of a routine around a nested one: up frame links, then the slot.
-struct OuterVar : Expr {
+struct OuterVar final : Expr {
   int up = 1;
   int slot = 0;
   bool by_ref = false;
@@ -84,38 +128,57 @@ struct OuterVar : Expr {
   }
   Value Eval(Exec& ex) const override { return *Storage(ex); }
   Value* Ref(Exec& ex) const override { return Storage(ex); }
+  Value* Target(Exec& ex) const override { return Storage(ex); }
+  int64_t EvalInt(Exec& ex) const override { return IntOf(*Storage(ex)); }
+  double EvalFloat(Exec& ex) const override { return FloatOf(*Storage(ex)); }
+  bool EvalBool(Exec& ex) const override { return BoolOf(*Storage(ex)); }
   bool IsLvalue() const override { return true; }
 };
 
-struct FieldExpr : Expr {  // obj.Field
+struct FieldExpr final : Expr {  // obj.Field
   Expr* obj = nullptr;
   int index = 0;
   Value Eval(Exec& ex) const override;
   Value* Ref(Exec& ex) const override;
+  Value* Target(Exec& ex) const override;
   bool IsLvalue() const override { return true; }
 };
 
-struct RecFieldExpr : Expr {  // rec.Field
+struct RecFieldExpr final : Expr {  // rec.Field
   Expr* base = nullptr;
   int index = 0;
   Value Eval(Exec& ex) const override;
   Value* Ref(Exec& ex) const override;
+  Value* Target(Exec& ex) const override;
   bool IsLvalue() const override { return base->IsLvalue(); }
 };
 
-struct IndexExpr : Expr {  // array, string or variant array element
+struct IndexExpr final : Expr {  // array, string or variant array element
   Expr* base = nullptr;
   Expr* index = nullptr;
+  // Resolved once (Bind): the base as a plain array variable, and an index that is a plain
+  // Integer variable plus a constant offset, so that reading an element takes no further calls.
+  VarSlot base_var;
+  VarSlot index_var;
+  int64_t index_offset = 0;
+  bool peekable = false;  // an array variable or element: read in place
+  void Bind();
+  int64_t Index(Exec& ex) const { return index_var ? IntOf(*index_var.Get(ex)) + index_offset : index->EvalInt(ex); }
   Value Eval(Exec& ex) const override;
+  int64_t EvalInt(Exec& ex) const override;
+  double EvalFloat(Exec& ex) const override;
   Value* Ref(Exec& ex) const override;  // arrays only; string characters go through StrCharAssign
   Value* RefArg(Exec& ex, ElementPins& pins) const override;
+  Value* Target(Exec& ex) const override;
   bool IsLvalue() const override { return base->type->kind != TK::String && base->IsLvalue(); }
 
  private:
   Value* ElementRef(Exec& ex, const Value** array) const;
+  // The element read in place when the base is an array variable; nullptr otherwise.
+  const Value* Peek(Exec& ex) const;
 };
 
-struct BinaryExpr : Expr {
+struct BinaryExpr final : Expr {
   enum Op : uint8_t { Add, Sub, Mul, Div, IntDiv, Mod, And, Or, Xor, Shl, Shr,
                       Eq, Ne, Lt, Gt, Le, Ge };
   enum Mode : uint8_t { MInt, MFloat, MStr, MBool, MVar };
@@ -123,22 +186,41 @@ struct BinaryExpr : Expr {
   Mode mode = MVar;
   Expr* l = nullptr;
   Expr* r = nullptr;
+  // A constant right operand of an Integer or Float operation, read without a call (Bind).
+  bool r_const = false;
+  int64_t r_int = 0;
+  double r_float = 0;
+  VarSlot l_var;  // a plain variable left operand (Bind)
+  void Bind();
+  int64_t LeftInt(Exec& ex) const { return l_var ? IntOf(*l_var.Get(ex)) : l->EvalInt(ex); }
+  double LeftFloat(Exec& ex) const { return l_var ? FloatOf(*l_var.Get(ex)) : l->EvalFloat(ex); }
+  int64_t RightInt(Exec& ex) const { return r_const ? r_int : r->EvalInt(ex); }
+  double RightFloat(Exec& ex) const { return r_const ? r_float : r->EvalFloat(ex); }
   Value Eval(Exec& ex) const override;
+  int64_t EvalInt(Exec& ex) const override;
+  double EvalFloat(Exec& ex) const override;
+  bool EvalBool(Exec& ex) const override;
   bool IsConst() const override { return l->IsConst() && r->IsConst(); }
 };
 
-struct UnaryExpr : Expr {
+struct UnaryExpr final : Expr {
   enum Op : uint8_t { Neg, Not };
   Op op = Neg;
   Expr* e = nullptr;
   Value Eval(Exec& ex) const override;
+  int64_t EvalInt(Exec& ex) const override;
+  double EvalFloat(Exec& ex) const override;
+  bool EvalBool(Exec& ex) const override;
   bool IsConst() const override { return e->IsConst(); }
 };
 
-struct ConvertExpr : Expr {  // implicit conversion to type->kind
+struct ConvertExpr final : Expr {  // implicit conversion to type->kind
   Expr* e = nullptr;
   const ClassInfo* cls = nullptr;  // checked class for variants holding objects
   Value Eval(Exec& ex) const override;
+  int64_t EvalInt(Exec& ex) const override;
+  double EvalFloat(Exec& ex) const override;
+  bool EvalBool(Exec& ex) const override;
   bool IsConst() const override { return e->IsConst(); }
 };
 
@@ -163,17 +245,29 @@ struct ArrayConstExpr : Expr {  // typed array or record constant: built fresh o
   bool IsConst() const override { return true; }
 };
 
-struct CallExpr : Expr {  // routine or method call
+struct CallExpr final : Expr {  // routine or method call
   const FuncDecl* fn = nullptr;
   Expr* self = nullptr;     // object or class reference; null for plain routines
   bool implicit_self = false;  // Self of the running method
   bool dispatch = false;    // virtual: look the routine up in the object's class
   int link_up = -1;         // a nested routine: frame links from the caller to its parent
+  bool pins_elements = false;  // some var argument is an array element (Bind)
+  void Bind();
   std::vector<Expr*> args;  // one per parameter; null for a default
   // Arguments of typed variables passed to var Variant parameters: they go in as a Variant
   // copy and come back converted to the variable's type.
   std::vector<int> copy_out;
   Value Eval(Exec& ex) const override;
+  int64_t EvalInt(Exec& ex) const override;
+  double EvalFloat(Exec& ex) const override;
+  bool EvalBool(Exec& ex) const override;
+
+ private:
+  // Runs the call; the result is read from the callee's frame by use before it is popped.
+  template <class Use>
+  auto Run(Exec& ex, Use use) const;
+  template <class Use>
+  auto RunCopyOut(Exec& ex, const FuncDecl* f, Value* fr, ElementPins& pins, Use use) const;
 };
 
 struct NewExpr : Expr {  // Class.Create(...)
@@ -213,20 +307,25 @@ struct SelfExpr : Expr {
 
 // ---- statements --------------------------------------------------------------------------
 
-struct BlockStmt : Stmt {
+struct BlockStmt final : Stmt {
   std::vector<Stmt*> body;
   Flow Run(Exec& ex) const override;
 };
 
-struct ExprStmt : Stmt {
+struct ExprStmt final : Stmt {
   Expr* e = nullptr;
   Flow Run(Exec& ex) const override;
 };
 
-struct AssignStmt : Stmt {
+struct AssignStmt final : Stmt {
+  enum Mode : uint8_t { Any, Int, Float, Bool };
   Expr* target = nullptr;
   Expr* value = nullptr;
   bool clone = false;  // value types (records, static arrays) are copied
+  Mode mode = Any;     // a typed target takes the value without a Value in between
+  VarSlot target_var;  // a plain variable target (Bind)
+  void Bind() { target_var.Bind(target); }
+  Value* TargetOf(Exec& ex) const { return target_var ? target_var.Get(ex) : target->Target(ex); }
   Flow Run(Exec& ex) const override;
 };
 
@@ -259,7 +358,7 @@ struct PropSetStmt : Stmt {
   Flow Run(Exec& ex) const override;
 };
 
-struct IfStmt : Stmt {
+struct IfStmt final : Stmt {
   Expr* cond = nullptr;
   Stmt* then_ = nullptr;
   Stmt* else_ = nullptr;
@@ -277,7 +376,7 @@ struct CaseStmt : Stmt {
   Flow Run(Exec& ex) const override;
 };
 
-struct ForStmt : Stmt {
+struct ForStmt final : Stmt {
   Expr* var = nullptr;
   Expr* from = nullptr;
   Expr* to = nullptr;
@@ -293,7 +392,7 @@ struct ForInStmt : Stmt {
   Flow Run(Exec& ex) const override;
 };
 
-struct WhileStmt : Stmt {
+struct WhileStmt final : Stmt {
   Expr* cond = nullptr;
   Stmt* body = nullptr;
   Flow Run(Exec& ex) const override;

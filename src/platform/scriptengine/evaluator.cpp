@@ -12,11 +12,15 @@ namespace se {
 
 Node::~Node() = default;
 
-Value* FrameStack::Push(int n) {
+int64_t Expr::EvalInt(Exec& ex) const { return IntOf(Eval(ex)); }
+double Expr::EvalFloat(Exec& ex) const { return FloatOf(Eval(ex)); }
+bool Expr::EvalBool(Exec& ex) const { return BoolOf(Eval(ex)); }
+
+Value* FrameStack::PushChunk(int n) {
   if (n > kChunk) throw ScriptException("Routine frame too large");
-  if (chunks_.empty()) chunks_.push_back(std::make_unique<Value[]>(kChunk));
-  marks_.push_back({chunk_, top_});
-  if (top_ + n > kChunk) {
+  if (chunks_.empty()) {
+    chunks_.push_back(std::make_unique<Value[]>(kChunk));
+  } else {
     ++chunk_;
     top_ = 0;
     if (chunk_ == chunks_.size()) chunks_.push_back(std::make_unique<Value[]>(kChunk));
@@ -47,14 +51,6 @@ void Exec::BreakCycles() {
   }
 }
 
-void FrameStack::Pop(int n) {
-  Value* p = chunks_[chunk_].get() + top_ - n;
-  for (int i = 0; i < n; ++i) p[i] = Value();
-  chunk_ = marks_.back().chunk;
-  top_ = marks_.back().top;
-  marks_.pop_back();
-}
-
 namespace {
 
 inline int64_t I(const Value& v) { return v.kind() == VK::Int ? v.int_raw() : v.AsInt(); }
@@ -81,15 +77,42 @@ ObjectData* CheckObj(const Value& v) {
 struct FrameGuard {
   Exec& ex;
   int n;
+  FrameStack::Mark mark;
   Value* fr;
-  FrameGuard(Exec& e, int size) : ex(e), n(size), fr(e.stack.Push(size)) {}
-  ~FrameGuard() { ex.stack.Pop(n); }
+  FrameGuard(Exec& e, int size) : ex(e), n(size), fr(e.stack.Push(size, mark)) {}
+  ~FrameGuard() { ex.stack.Pop(n, mark); }
 };
 
-// Runs fn on a filled frame (slot 0 Self, then the parameters).
-Value Invoke(Exec& ex, const FuncDecl* fn, Value* fr) {
+// A fresh variable of type t, made in place (frame slots are cleared when popped).
+void SetDefault(Value& v, const Type* t) {
+  switch (t ? t->kind : TK::Void) {
+    case TK::Integer: case TK::Enum: case TK::Set: v.set_int(0); break;
+    case TK::Float: v.set_float(0); break;
+    case TK::Boolean: v.set_bool(false); break;
+    case TK::String: v.set_str(std::string()); break;
+    default: v = DefaultValue(t);
+  }
+}
+
+// A value parameter takes its argument: typed ones without a Value in between, records and
+// static arrays as a copy.
+void SetValueParam(Exec& ex, Value& slot, const Expr* a, const Type* t) {
+  switch (t->kind) {
+    case TK::Integer: case TK::Enum: slot.set_int(a->EvalInt(ex)); return;
+    case TK::Float: slot.set_float(a->EvalFloat(ex)); return;
+    case TK::Boolean: slot.set_bool(a->EvalBool(ex)); return;
+    default: {
+      Value v = a->Eval(ex);
+      if (v.kind() == VK::Record || v.kind() == VK::Array) slot = v.Clone();
+      else slot = std::move(v);
+    }
+  }
+}
+
+// Runs fn on a filled frame (slot 0 Self, then the parameters); the result stays in its slot.
+void Execute(Exec& ex, const FuncDecl* fn, Value* fr) {
   for (int i = 1 + static_cast<int>(fn->params.size()); i < fn->frame_size(); ++i)
-    fr[i] = DefaultValue(fn->slot_types[i]);
+    SetDefault(fr[i], fn->slot_types[i]);
   if (ex.depth >= kMaxCallDepth) throw ScriptException("Maximum call depth exceeded");
   struct Restore {
     Exec& ex;
@@ -113,6 +136,10 @@ Value Invoke(Exec& ex, const FuncDecl* fn, Value* fr) {
   } else if (!fn->defined) {
     throw ScriptException("Routine " + fn->name + " has no implementation");
   }
+}
+
+Value Invoke(Exec& ex, const FuncDecl* fn, Value* fr) {
+  Execute(ex, fn, fr);
   return fn->result_slot >= 0 ? std::move(fr[fn->result_slot]) : Value();
 }
 
@@ -127,13 +154,29 @@ const FuncDecl* Dispatch(const FuncDecl* fn, const Value& self) {
 
 // Arguments in order; those listed in copy_out are evaluated into temps (sized by the caller)
 // and passed by reference to their copy.
-void FillArgs(Exec& ex, const FuncDecl* fn, const std::vector<Expr*>& args, Value* fr, ElementPins& pins,
-              const std::vector<int>* copy_out = nullptr, std::vector<Value>* temps = nullptr) {
+// Arguments in order into the frame (no copies written back). Var arguments that are array
+// elements pin their array when pins are given (the call knows whether it has any).
+void FillArgs(Exec& ex, const FuncDecl* fn, const std::vector<Expr*>& args, Value* fr, ElementPins* pins) {
+  size_t n = fn->params.size();
+  for (size_t i = 0; i < n; ++i) {
+    const Param& p = fn->params[i];
+    Expr* a = args[i];
+    if (!a) fr[1 + i] = p.def;
+    else if (p.is_var) fr[1 + i] = Value::RefTo(pins ? a->RefArg(ex, *pins) : a->Ref(ex));
+    else if (p.type->kind == TK::Integer) fr[1 + i].set_int(a->EvalInt(ex));  // the common case, inline
+    else SetValueParam(ex, fr[1 + i], a, p.type);
+  }
+}
+
+// The same with copy_out: those arguments are evaluated into temps and passed by reference to
+// their copy.
+void FillArgsCopyOut(Exec& ex, const FuncDecl* fn, const std::vector<Expr*>& args, Value* fr,
+                     ElementPins& pins, const std::vector<int>* copy_out, std::vector<Value>* temps) {
   size_t k = 0;
   for (size_t i = 0; i < fn->params.size(); ++i) {
     const Param& p = fn->params[i];
     Expr* a = i < args.size() ? args[i] : nullptr;
-    if (copy_out && k < copy_out->size() && (*copy_out)[k] == static_cast<int>(i)) {
+    if (k < copy_out->size() && (*copy_out)[k] == static_cast<int>(i)) {
       Value v = a->Eval(ex);
       (*temps)[k] = v.kind() == VK::Ref ? *v.ref_target() : std::move(v);
       fr[1 + i] = Value::RefTo(&(*temps)[k]);
@@ -142,7 +185,7 @@ void FillArgs(Exec& ex, const FuncDecl* fn, const std::vector<Expr*>& args, Valu
     }
     if (!a) fr[1 + i] = p.def;
     else if (p.is_var) fr[1 + i] = Value::RefTo(a->RefArg(ex, pins));
-    else fr[1 + i] = a->Eval(ex).Clone();
+    else SetValueParam(ex, fr[1 + i], a, p.type);
   }
 }
 
@@ -248,6 +291,18 @@ Value* FieldExpr::Ref(Exec& ex) const {
   return &CheckObj(*o)->fields[index];
 }
 
+Value* FieldExpr::Target(Exec& ex) const {
+  const Value* o = obj->IsLvalue() ? obj->Target(ex) : ex.Hold(obj->Eval(ex));
+  return &CheckObj(*o)->fields[index];
+}
+
+Value* RecFieldExpr::Target(Exec& ex) const {
+  Value* b = base->IsLvalue() ? base->Target(ex) : ex.Hold(base->Eval(ex));
+  if (b->kind() == VK::Ref) b = b->ref_target();
+  if (!b->record()) throw ScriptException("Record expected");
+  return &b->record()->fields[index];
+}
+
 Value RecFieldExpr::Eval(Exec& ex) const {
   const Value* b;
   Value tmp;
@@ -271,7 +326,7 @@ Value* RecFieldExpr::Ref(Exec& ex) const {
 }
 
 Value IndexExpr::Eval(Exec& ex) const {
-  int64_t i = I(index->Eval(ex));  // first, so that evaluating it cannot move the base
+  int64_t i = index->EvalInt(ex);  // first, so that evaluating it cannot move the base
   Value tmp;
   const Value* b;
   if (base->IsLvalue()) {
@@ -289,21 +344,48 @@ Value IndexExpr::Eval(Exec& ex) const {
   return a->items[k];
 }
 
-Value* IndexExpr::ElementRef(Exec& ex, const Value** array) const {
-  int64_t i = I(index->Eval(ex));
-  Value* b = base->IsLvalue() ? base->Ref(ex) : ex.Hold(base->Eval(ex));
+namespace {
+
+// Element i of the array that b holds (or refers to); raises for a non-array or a bad index.
+Value* ElementOf(Value* b, int64_t i) {
   if (b->kind() == VK::Ref) b = b->ref_target();
   ArrayData* a = b->array();
   if (!a) throw ScriptException("Array expected");
-  *array = ex.Hold(*b);  // the array data stays alive while the reference is used
   int64_t k = i - a->low;
   if (k < 0 || k >= static_cast<int64_t>(a->items.size())) RangeError(i);
   return &a->items[k];
 }
 
+}  // namespace
+
+Value* IndexExpr::ElementRef(Exec& ex, const Value** array) const {
+  int64_t i = index->EvalInt(ex);
+  Value* b = base->IsLvalue() ? base->Ref(ex) : ex.Hold(base->Eval(ex));
+  Value* e = ElementOf(b, i);
+  *array = ex.Hold(b->kind() == VK::Ref ? *b->ref_target() : *b);  // alive while the reference is used
+  return e;
+}
+
 Value* IndexExpr::Ref(Exec& ex) const {
   const Value* array;
   return ElementRef(ex, &array);
+}
+
+Value* IndexExpr::Target(Exec& ex) const {
+  int64_t i = Index(ex);
+  return ElementOf(base_var ? base_var.Get(ex) : base->IsLvalue() ? base->Target(ex) : ex.Hold(base->Eval(ex)), i);
+}
+
+const Value* IndexExpr::Peek(Exec& ex) const { return peekable ? Target(ex) : nullptr; }
+
+int64_t IndexExpr::EvalInt(Exec& ex) const {
+  if (const Value* p = Peek(ex)) return IntOf(*p);
+  return IntOf(Eval(ex));
+}
+
+double IndexExpr::EvalFloat(Exec& ex) const {
+  if (const Value* p = Peek(ex)) return FloatOf(*p);
+  return FloatOf(Eval(ex));
 }
 
 Value* IndexExpr::RefArg(Exec& ex, ElementPins& pins) const {
@@ -318,52 +400,143 @@ void ElementPins::Pin(const Value& array) {
   held_.push_back(array);
 }
 
-ElementPins::~ElementPins() {
+void ElementPins::Release() {
   for (const Value& a : held_) --a.array()->pins;
+}
+
+void VarSlot::Bind(const Expr* e) {
+  if (auto* g = dynamic_cast<const GlobalVar*>(e)) {
+    kind = kGlobal;
+    slot = g->slot;
+  } else if (auto* l = dynamic_cast<const LocalVar*>(e)) {
+    kind = l->by_ref ? kLocalRef : kLocal;
+    slot = l->slot;
+  }
+}
+
+void IndexExpr::Bind() {
+  base_var.Bind(base);
+  const Expr* ix = index;
+  if (auto* b = dynamic_cast<const BinaryExpr*>(ix);
+      b && b->mode == BinaryExpr::MInt && b->r_const && (b->op == BinaryExpr::Add || b->op == BinaryExpr::Sub)) {
+    index_offset = b->op == BinaryExpr::Add ? b->r_int : -b->r_int;
+    ix = b->l;
+  }
+  if (ix->type && (ix->type->kind == TK::Integer || ix->type->kind == TK::Enum)) index_var.Bind(ix);
+  if (!index_var) index_offset = 0;
+  TK bk = base->type->kind;
+  peekable = (bk == TK::DynArray || bk == TK::StaticArray) && (base_var || base->IsLvalue());
+}
+
+void CallExpr::Bind() {
+  for (size_t i = 0; i < args.size() && i < fn->params.size(); ++i)
+    if (fn->params[i].is_var && dynamic_cast<const IndexExpr*>(args[i])) pins_elements = true;
+}
+
+void BinaryExpr::Bind() {
+  if ((mode == MInt || mode == MFloat) && l->type &&
+      (l->type->kind == TK::Integer || l->type->kind == TK::Enum || l->type->kind == TK::Float))
+    l_var.Bind(l);
+  auto* c = dynamic_cast<const ConstExpr*>(r);
+  if (!c || (mode != MInt && mode != MFloat)) return;
+  if (mode == MInt && c->v.kind() != VK::Int) return;
+  if (mode == MFloat && !c->v.IsNumber()) return;
+  r_const = true;
+  r_int = c->v.kind() == VK::Int ? c->v.int_raw() : 0;
+  r_float = FloatOf(c->v);
+}
+
+namespace {
+
+template <class T>
+bool Compare(BinaryExpr::Op op, T a, T b) {
+  switch (op) {
+    case BinaryExpr::Eq: return a == b;
+    case BinaryExpr::Ne: return a != b;
+    case BinaryExpr::Lt: return a < b;
+    case BinaryExpr::Gt: return a > b;
+    case BinaryExpr::Le: return a <= b;
+    default: return a >= b;
+  }
+}
+
+}  // namespace
+
+int64_t BinaryExpr::EvalInt(Exec& ex) const {
+  if (mode != MInt || op == Div || op >= Eq) return Expr::EvalInt(ex);
+  int64_t a = LeftInt(ex), b = RightInt(ex);
+  switch (op) {
+    case Add: return static_cast<int64_t>(static_cast<uint64_t>(a) + static_cast<uint64_t>(b));
+    case Sub: return static_cast<int64_t>(static_cast<uint64_t>(a) - static_cast<uint64_t>(b));
+    case Mul: return static_cast<int64_t>(static_cast<uint64_t>(a) * static_cast<uint64_t>(b));
+    case IntDiv: if (b == 0) DivZero(); return b == -1 ? -a : a / b;
+    case Mod: if (b == 0) DivZero(); return b == -1 ? int64_t{0} : a % b;
+    case And: return a & b;
+    case Or: return a | b;
+    case Xor: return a ^ b;
+    case Shl: return static_cast<int64_t>(static_cast<uint64_t>(a) << (b & 63));
+    case Shr: return static_cast<int64_t>(static_cast<uint64_t>(a) >> (b & 63));
+    default: throw ScriptException("Invalid operation");
+  }
+}
+
+double BinaryExpr::EvalFloat(Exec& ex) const {
+  if (mode == MFloat && op < Eq) {
+    double a = LeftFloat(ex), b = RightFloat(ex);
+    switch (op) {
+      case Add: return a + b;
+      case Sub: return a - b;
+      case Mul: return a * b;
+      case Div: if (b == 0) DivZero(); return a / b;
+      default: throw ScriptException("Invalid operation");
+    }
+  }
+  if (mode == MInt && op == Div) {
+    int64_t a = LeftInt(ex), b = RightInt(ex);
+    if (b == 0) DivZero();
+    return static_cast<double>(a) / static_cast<double>(b);
+  }
+  if (mode == MInt && op < Eq) return static_cast<double>(EvalInt(ex));
+  return Expr::EvalFloat(ex);
+}
+
+bool BinaryExpr::EvalBool(Exec& ex) const {
+  switch (mode) {
+    case MInt:
+      if (op >= Eq) return Compare(op, LeftInt(ex), RightInt(ex));
+      break;
+    case MFloat:
+      if (op >= Eq) return Compare(op, LeftFloat(ex), RightFloat(ex));
+      break;
+    case MBool: {
+      if (op == And) return l->EvalBool(ex) && r->EvalBool(ex);
+      if (op == Or) return l->EvalBool(ex) || r->EvalBool(ex);
+      bool a = l->EvalBool(ex), b = r->EvalBool(ex);
+      switch (op) {
+        case Xor: case Ne: return a != b;
+        case Eq: return a == b;
+        case Lt: return a < b;
+        case Gt: return a > b;
+        case Le: return a <= b;
+        case Ge: return a >= b;
+        default: throw ScriptException("Invalid operation");
+      }
+    }
+    default: break;
+  }
+  return Expr::EvalBool(ex);
 }
 
 Value BinaryExpr::Eval(Exec& ex) const {
   switch (mode) {
-    case MInt: {
-      int64_t a = I(l->Eval(ex)), b = I(r->Eval(ex));
-      switch (op) {
-        case Add: return Value(static_cast<int64_t>(static_cast<uint64_t>(a) + static_cast<uint64_t>(b)));
-        case Sub: return Value(static_cast<int64_t>(static_cast<uint64_t>(a) - static_cast<uint64_t>(b)));
-        case Mul: return Value(static_cast<int64_t>(static_cast<uint64_t>(a) * static_cast<uint64_t>(b)));
-        case Div: if (b == 0) DivZero(); return Value(static_cast<double>(a) / static_cast<double>(b));
-        case IntDiv: if (b == 0) DivZero(); return Value(b == -1 ? -a : a / b);
-        case Mod: if (b == 0) DivZero(); return Value(b == -1 ? int64_t{0} : a % b);
-        case And: return Value(a & b);
-        case Or: return Value(a | b);
-        case Xor: return Value(a ^ b);
-        case Shl: return Value(static_cast<int64_t>(static_cast<uint64_t>(a) << (b & 63)));
-        case Shr: return Value(static_cast<int64_t>(static_cast<uint64_t>(a) >> (b & 63)));
-        case Eq: return Value(a == b);
-        case Ne: return Value(a != b);
-        case Lt: return Value(a < b);
-        case Gt: return Value(a > b);
-        case Le: return Value(a <= b);
-        case Ge: return Value(a >= b);
-      }
-      break;
-    }
-    case MFloat: {
-      double a = F(l->Eval(ex)), b = F(r->Eval(ex));
-      switch (op) {
-        case Add: return Value(a + b);
-        case Sub: return Value(a - b);
-        case Mul: return Value(a * b);
-        case Div: if (b == 0) DivZero(); return Value(a / b);
-        case Eq: return Value(a == b);
-        case Ne: return Value(a != b);
-        case Lt: return Value(a < b);
-        case Gt: return Value(a > b);
-        case Le: return Value(a <= b);
-        case Ge: return Value(a >= b);
-        default: break;
-      }
-      break;
-    }
+    case MInt:
+      if (op >= Eq) return Value(EvalBool(ex));
+      if (op == Div) return Value(EvalFloat(ex));
+      return Value(EvalInt(ex));
+    case MFloat:
+      if (op >= Eq) return Value(EvalBool(ex));
+      return Value(EvalFloat(ex));
+    case MBool: return Value(EvalBool(ex));
     case MStr: {
       Value a = l->Eval(ex);
       Value b = r->Eval(ex);
@@ -392,24 +565,6 @@ Value BinaryExpr::Eval(Exec& ex) const {
       }
       break;
     }
-    case MBool: {
-      switch (op) {
-        case And: return Value(B(l->Eval(ex)) && B(r->Eval(ex)));
-        case Or: return Value(B(l->Eval(ex)) || B(r->Eval(ex)));
-        default: break;
-      }
-      bool a = B(l->Eval(ex)), b = B(r->Eval(ex));
-      switch (op) {
-        case Xor: case Ne: return Value(a != b);
-        case Eq: return Value(a == b);
-        case Lt: return Value(a < b);
-        case Gt: return Value(a > b);
-        case Le: return Value(a <= b);
-        case Ge: return Value(a >= b);
-        default: break;
-      }
-      break;
-    }
     case MVar: {
       Value a = l->Eval(ex);
       if ((op == And || op == Or) && a.kind() == VK::Bool) {
@@ -435,6 +590,23 @@ Value BinaryExpr::Eval(Exec& ex) const {
   throw ScriptException("Invalid operation");
 }
 
+int64_t UnaryExpr::EvalInt(Exec& ex) const {
+  TK k = e->type->kind;
+  if (k != TK::Integer && k != TK::Enum) return Expr::EvalInt(ex);
+  int64_t v = e->EvalInt(ex);
+  return op == Not ? ~v : static_cast<int64_t>(0 - static_cast<uint64_t>(v));
+}
+
+double UnaryExpr::EvalFloat(Exec& ex) const {
+  if (op == Neg && e->type->kind == TK::Float) return -e->EvalFloat(ex);
+  return Expr::EvalFloat(ex);
+}
+
+bool UnaryExpr::EvalBool(Exec& ex) const {
+  if (op == Not && e->type->kind == TK::Boolean) return !e->EvalBool(ex);
+  return Expr::EvalBool(ex);
+}
+
 Value UnaryExpr::Eval(Exec& ex) const {
   Value v = e->Eval(ex);
   if (v.kind() == VK::Ref) v = *v.ref_target();
@@ -448,6 +620,21 @@ Value UnaryExpr::Eval(Exec& ex) const {
   if (v.kind() == VK::Float) return Value(-v.float_raw());
   if (v.IsNull()) return v;
   return Value(-F(v));
+}
+
+int64_t ConvertExpr::EvalInt(Exec& ex) const {
+  if (type->kind == TK::Integer || type->kind == TK::Enum) return e->EvalInt(ex);
+  return Expr::EvalInt(ex);
+}
+
+double ConvertExpr::EvalFloat(Exec& ex) const {
+  if (type->kind == TK::Float) return e->EvalFloat(ex);
+  return Expr::EvalFloat(ex);
+}
+
+bool ConvertExpr::EvalBool(Exec& ex) const {
+  if (type->kind == TK::Boolean) return e->EvalBool(ex);
+  return Expr::EvalBool(ex);
 }
 
 Value ConvertExpr::Eval(Exec& ex) const {
@@ -540,7 +727,32 @@ Value ArrayConstExpr::Eval(Exec& ex) const {
   return Value::Array(std::move(a));
 }
 
-Value CallExpr::Eval(Exec& ex) const {
+template <class Use>
+auto CallExpr::RunCopyOut(Exec& ex, const FuncDecl* f, Value* fr, ElementPins& pins, Use use) const {
+  std::vector<Value> temps(copy_out.size());
+  FillArgsCopyOut(ex, f, args, fr, pins, &copy_out, &temps);
+  Execute(ex, f, fr);
+  for (size_t k = 0; k < copy_out.size(); ++k) {
+    Expr* a = args[copy_out[k]];
+    Value v = ConvertToType(temps[k], a->type);
+    *a->Ref(ex) = std::move(v);
+  }
+  return use(f->result_slot >= 0 ? &fr[f->result_slot] : nullptr);
+}
+
+template <class Use>
+auto CallExpr::Run(Exec& ex, Use use) const {
+  if (!fn->owner && link_up < 0) {
+    // a plain routine: no Self, no frame link
+    FrameGuard g(ex, fn->frame_size());
+    if (copy_out.empty() && !pins_elements) {
+      FillArgs(ex, fn, args, g.fr, nullptr);
+      Execute(ex, fn, g.fr);
+      return use(fn->result_slot >= 0 ? &g.fr[fn->result_slot] : nullptr);
+    }
+    ElementPins pins;
+    return RunCopyOut(ex, fn, g.fr, pins, use);
+  }
   Value selfv;
   if (implicit_self) selfv = ex.frame[0];
   else if (self) selfv = self->Eval(ex);
@@ -565,18 +777,27 @@ Value CallExpr::Eval(Exec& ex) const {
   g.fr[0] = std::move(selfv);
   ElementPins pins;
   if (copy_out.empty()) {
-    FillArgs(ex, f, args, g.fr, pins);
-    return Invoke(ex, f, g.fr);
+    FillArgs(ex, f, args, g.fr, &pins);
+    Execute(ex, f, g.fr);
+    return use(f->result_slot >= 0 ? &g.fr[f->result_slot] : nullptr);
   }
-  std::vector<Value> temps(copy_out.size());
-  FillArgs(ex, f, args, g.fr, pins, &copy_out, &temps);
-  Value r = Invoke(ex, f, g.fr);
-  for (size_t k = 0; k < copy_out.size(); ++k) {
-    Expr* a = args[copy_out[k]];
-    Value v = ConvertToType(temps[k], a->type);
-    *a->Ref(ex) = std::move(v);
-  }
-  return r;
+  return RunCopyOut(ex, f, g.fr, pins, use);
+}
+
+Value CallExpr::Eval(Exec& ex) const {
+  return Run(ex, [](Value* r) { return r ? std::move(*r) : Value(); });
+}
+
+int64_t CallExpr::EvalInt(Exec& ex) const {
+  return Run(ex, [](Value* r) { return r ? IntOf(*r) : IntOf(Value()); });
+}
+
+double CallExpr::EvalFloat(Exec& ex) const {
+  return Run(ex, [](Value* r) { return r ? FloatOf(*r) : FloatOf(Value()); });
+}
+
+bool CallExpr::EvalBool(Exec& ex) const {
+  return Run(ex, [](Value* r) { return r ? BoolOf(*r) : BoolOf(Value()); });
 }
 
 Value NewExpr::Eval(Exec& ex) const {
@@ -593,7 +814,7 @@ Value NewExpr::Eval(Exec& ex) const {
     FrameGuard g(ex, f->frame_size());
     g.fr[0] = obj;
     ElementPins pins;
-    FillArgs(ex, f, args, g.fr, pins);
+    FillArgs(ex, f, args, g.fr, &pins);
     try {
       Invoke(ex, f, g.fr);
     } catch (...) {
@@ -696,7 +917,7 @@ Value ObjectOpExpr::Eval(Exec& ex) const {
 // ---- statements --------------------------------------------------------------------------
 
 Flow BlockStmt::Run(Exec& ex) const {
-  size_t mark = ex.holds.size();
+  size_t mark = ex.hold_count;
   for (const Stmt* s : body) {
     ex.pos = s;
     Flow f = s->Run(ex);
@@ -712,9 +933,27 @@ Flow ExprStmt::Run(Exec& ex) const {
 }
 
 Flow AssignStmt::Run(Exec& ex) const {
+  switch (mode) {
+    case Int: {
+      int64_t v = value->EvalInt(ex);
+      TargetOf(ex)->set_int(v);
+      return Flow::Normal;
+    }
+    case Float: {
+      double v = value->EvalFloat(ex);
+      TargetOf(ex)->set_float(v);
+      return Flow::Normal;
+    }
+    case Bool: {
+      bool v = value->EvalBool(ex);
+      TargetOf(ex)->set_bool(v);
+      return Flow::Normal;
+    }
+    case Any: break;
+  }
   Value v = value->Eval(ex);
   if (v.kind() == VK::Ref) v = *v.ref_target();
-  Value* p = target->Ref(ex);
+  Value* p = target->Target(ex);
   if (clone) AssignValue(*p, v);
   else *p = std::move(v);
   return Flow::Normal;
@@ -722,7 +961,7 @@ Flow AssignStmt::Run(Exec& ex) const {
 
 Flow CompoundAssignStmt::Run(Exec& ex) const {
   Value v = op->Eval(ex);
-  *target->Ref(ex) = std::move(v);
+  *target->Target(ex) = std::move(v);
   return Flow::Normal;
 }
 
@@ -735,7 +974,7 @@ Flow AppendStmt::Run(Exec& ex) const {
     more[i] = parts[1 + i]->Eval(ex);
     if (more[i].kind() == VK::Ref) more[i] = *more[i].ref_target();
   }
-  Value* p = target->Ref(ex);
+  Value* p = target->Target(ex);
   if (p->kind() == VK::Ref) p = p->ref_target();
   if (p->kind() != VK::Str) *p = Value(p->AsString());
   std::string& s = p->str_mut();
@@ -747,8 +986,8 @@ Flow AppendStmt::Run(Exec& ex) const {
 Flow StrCharAssign::Run(Exec& ex) const {
   Value v = value->Eval(ex);
   std::string c = v.AsString();
-  int64_t i = I(index->Eval(ex));
-  Value* p = str->Ref(ex);
+  int64_t i = index->EvalInt(ex);
+  Value* p = str->Target(ex);
   if (p->kind() == VK::Ref) p = p->ref_target();
   if (p->kind() != VK::Str) *p = Value(p->AsString());
   std::string& s = p->str_mut();
@@ -778,7 +1017,7 @@ Flow PropSetStmt::Run(Exec& ex) const {
 }
 
 Flow IfStmt::Run(Exec& ex) const {
-  if (B(cond->Eval(ex))) return then_ ? then_->Run(ex) : Flow::Normal;
+  if (cond->EvalBool(ex)) return then_ ? then_->Run(ex) : Flow::Normal;
   return else_ ? else_->Run(ex) : Flow::Normal;
 }
 
@@ -801,7 +1040,7 @@ Flow CaseStmt::Run(Exec& ex) const {
 }
 
 Flow ForStmt::Run(Exec& ex) const {
-  int64_t a = I(from->Eval(ex)), b = I(to->Eval(ex));
+  int64_t a = from->EvalInt(ex), b = to->EvalInt(ex);
   Value* v = var->Ref(ex);
   if (down ? a < b : a > b) return Flow::Normal;
   for (int64_t i = a;; down ? --i : ++i) {
@@ -840,7 +1079,7 @@ Flow ForInStmt::Run(Exec& ex) const {
 }
 
 Flow WhileStmt::Run(Exec& ex) const {
-  while (B(cond->Eval(ex))) {
+  while (cond->EvalBool(ex)) {
     Flow f = body ? body->Run(ex) : Flow::Normal;
     if (f == Flow::Break) break;
     if (f == Flow::Exit) return f;
@@ -849,7 +1088,7 @@ Flow WhileStmt::Run(Exec& ex) const {
 }
 
 Flow RepeatStmt::Run(Exec& ex) const {
-  size_t mark = ex.holds.size();
+  size_t mark = ex.hold_count;
   for (;;) {
     for (const Stmt* s : body) {
       ex.pos = s;
@@ -859,7 +1098,7 @@ Flow RepeatStmt::Run(Exec& ex) const {
       if (f == Flow::Exit) return f;
       if (f == Flow::Continue) break;
     }
-    if (B(cond->Eval(ex))) break;
+    if (cond->EvalBool(ex)) break;
   }
   return Flow::Normal;
 }

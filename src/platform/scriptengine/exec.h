@@ -16,14 +16,32 @@ class ProgramImpl;
 // Frames live in fixed chunks, so a var parameter may point into its caller's frame safely.
 class FrameStack {
  public:
-  Value* Push(int n);
-  void Pop(int n);
+  // Where the stack stood before a push; handed back to Pop.
+  struct Mark {
+    size_t chunk;
+    int top;
+  };
+  Value* Push(int n, Mark& mark) {
+    mark = {chunk_, top_};
+    if (!chunks_.empty() && top_ + n <= kChunk) {
+      Value* p = chunks_[chunk_].get() + top_;
+      top_ += n;
+      return p;
+    }
+    return PushChunk(n);
+  }
+  // Clears the n slots of the frame and returns to mark.
+  void Pop(int n, const Mark& mark) {
+    Value* p = chunks_[chunk_].get() + top_ - n;
+    for (int i = 0; i < n; ++i) p[i].Clear();
+    chunk_ = mark.chunk;
+    top_ = mark.top;
+  }
 
  private:
+  Value* PushChunk(int n);  // the frame starts a new chunk
   static constexpr int kChunk = 8192;
   std::vector<std::unique_ptr<Value[]>> chunks_;
-  struct Mark { size_t chunk; int top; };
-  std::vector<Mark> marks_;
   size_t chunk_ = 0;
   int top_ = 0;
 };
@@ -39,12 +57,17 @@ struct Exec {
   // Keeps objects, records and arrays alive while a reference into them is in use; a statement
   // drops what it held when it ends (a deque never moves its elements).
   std::deque<Value> holds;
+  size_t hold_count = 0;  // holds.size(), kept at hand for the per-statement check
   Value* Hold(Value v) {
     holds.push_back(std::move(v));
+    ++hold_count;
     return &holds.back();
   }
   void DropHolds(size_t mark) {
-    while (holds.size() > mark) holds.pop_back();
+    while (hold_count > mark) {
+      holds.pop_back();
+      --hold_count;
+    }
   }
   // Objects the program made, so that ending the program can break reference cycles between
   // them (which counting alone never frees).

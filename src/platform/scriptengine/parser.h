@@ -107,6 +107,8 @@ class Compiler {
   void ParseStatementList(std::vector<Stmt*>& out, std::initializer_list<const char*> ends);
   Stmt* ParseAssignOrCall();
   Stmt* MakeAppend(Expr* target, Expr* sum, const Token& at);
+  AssignStmt* NewAssign(Expr* target, Expr* value, const Token& at);
+  Expr* VariableExpr(const Symbol& s, const Token& at);
   Stmt* ParseIf();
   Stmt* ParseCase();
   Stmt* ParseFor();

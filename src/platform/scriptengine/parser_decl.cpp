@@ -457,21 +457,7 @@ void Compiler::ParseVarSection(BlockStmt* init) {
       auto s = NewVariable(n, t, tok);
       if (value) {
         if (!init) ErrorAt("Initialized variables are not supported here", tok);
-        auto* a = New<AssignStmt>(tok);
-        if (s->global) {
-          auto* g = New<GlobalVar>(tok);
-          g->slot = s->slot;
-          g->type = t;
-          a->target = g;
-        } else {
-          auto* l = New<LocalVar>(tok);
-          l->slot = s->slot;
-          l->type = t;
-          a->target = l;
-        }
-        a->value = value;
-        a->clone = t->kind == TK::Record || t->kind == TK::StaticArray;
-        init->body.push_back(a);
+        init->body.push_back(NewAssign(VariableExpr(*s, tok), value, tok));
       }
     }
     Expect(Tok::Semicolon, ";");

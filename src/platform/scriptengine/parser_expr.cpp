@@ -142,6 +142,10 @@ Expr* Compiler::MakeBinary(BinaryExpr::Op op, Expr* l, Expr* r, const Token& at)
     ErrorAt("Operator not applicable to \"" + TypeName(lt) + "\" and \"" + TypeName(rt) + "\"", at);
   };
   const BuiltinTypes& bt = Builtin();
+  struct Bound {
+    BinaryExpr* b;
+    ~Bound() { b->Bind(); }  // once the mode is known, on every way out
+  } bound{b};
   if (var) {
     b->mode = B::MVar;
     if (lt->kind == TK::Record || rt->kind == TK::Record) bad();
@@ -388,6 +392,7 @@ Expr* Compiler::ParsePostfix(Expr* e) {
         ix->index = Coerce(ParseExpr(), &Builtin().integer, it);
         ix->type = cur->kind == TK::String ? &Builtin().string
                    : IsVariant(cur) ? &Builtin().variant : cur->elem;
+        ix->Bind();
         e = ix;
       } while (Accept(Tok::Comma));
       Expect(Tok::RBracket, "]");
@@ -429,19 +434,7 @@ Expr* Compiler::ParseIdentifier() {
   if (!s) ErrorAt("Unknown name \"" + name + "\"", at);
   if (local) local->used = true;
   switch (s->kind) {
-    case Symbol::Var: {
-      if (s->global) {
-        auto* g = New<GlobalVar>(at);
-        g->slot = s->slot;
-        g->type = s->type;
-        return g;
-      }
-      auto* l = New<LocalVar>(at);
-      l->slot = s->slot;
-      l->by_ref = s->by_ref;
-      l->type = s->type;
-      return l;
-    }
+    case Symbol::Var: return VariableExpr(*s, at);
     case Symbol::Const: {
       if (s->value.kind() == VK::Record || s->value.kind() == VK::Array) {
         // structured constants are copied so that a change to a copy never reaches the constant
@@ -713,9 +706,11 @@ Expr* Compiler::ParseInherited() {
       l->type = cur_fn_->params[i].type;
       call->args.push_back(m->params[i].is_var ? static_cast<Expr*>(l) : Coerce(l, m->params[i].type, at));
     }
+    call->Bind();
     return call;
   }
   call->args = ParseArgs(m, at);
+  call->Bind();
   return call;
 }
 
@@ -764,6 +759,7 @@ Expr* Compiler::MakeCall(const FuncDecl* fn, Expr* self, bool implicit_self, boo
   c->args = ParseArgs(fn, at, &c->copy_out);
   c->type = fn->result ? fn->result : &Builtin().void_;
   if (fn->level > 0) c->link_up = cur_fn_->level - fn->level + 1;
+  c->Bind();
   return c;
 }
 

@@ -123,31 +123,45 @@ Stmt* Compiler::MakeAppend(Expr* target, Expr* sum, const Token& at) {
   return a;
 }
 
+Expr* Compiler::VariableExpr(const Symbol& s, const Token& at) {
+  if (s.global) {
+    auto* g = New<GlobalVar>(at);
+    g->slot = s.slot;
+    g->type = s.type;
+    return g;
+  }
+  auto* l = New<LocalVar>(at);
+  l->slot = s.slot;
+  l->by_ref = s.by_ref;
+  l->type = s.type;
+  return l;
+}
+
+AssignStmt* Compiler::NewAssign(Expr* target, Expr* value, const Token& at) {
+  auto* a = New<AssignStmt>(at);
+  a->target = target;
+  a->value = value;
+  switch (target->type->kind) {
+    case TK::Record: case TK::StaticArray: case TK::Variant: a->clone = true; break;
+    case TK::Integer: case TK::Enum: a->mode = AssignStmt::Int; break;
+    case TK::Float: a->mode = AssignStmt::Float; break;
+    case TK::Boolean: a->mode = AssignStmt::Bool; break;
+    default: break;
+  }
+  a->Bind();
+  return a;
+}
+
 Stmt* Compiler::ParseAssignOrCall() {
   Token at = Cur();
   // Assigning to the function's own name sets its result.
   if (cur_fn_ && cur_fn_->result && at.kind == Tok::Ident && at.upper == text::AnsiUpperCase(cur_fn_->name) &&
-      Peek().kind == Tok::Assign && !cur_fn_->owner) {
+      Peek().kind == Tok::Assign) {
     p_ += 2;
     auto* l = New<LocalVar>(at);
     l->slot = cur_fn_->result_slot;
     l->type = cur_fn_->result;
-    auto* a = New<AssignStmt>(at);
-    a->target = l;
-    a->value = Coerce(ParseExpr(), l->type, at);
-    a->clone = l->type->kind == TK::Record || l->type->kind == TK::StaticArray;
-    return a;
-  }
-  if (cur_fn_ && cur_fn_->result && cur_fn_->owner && at.kind == Tok::Ident &&
-      at.upper == text::AnsiUpperCase(cur_fn_->name) && Peek().kind == Tok::Assign) {
-    p_ += 2;
-    auto* l = New<LocalVar>(at);
-    l->slot = cur_fn_->result_slot;
-    l->type = cur_fn_->result;
-    auto* a = New<AssignStmt>(at);
-    a->target = l;
-    a->value = Coerce(ParseExpr(), l->type, at);
-    return a;
+    return NewAssign(l, Coerce(ParseExpr(), l->type, at), at);
   }
   // Free and Destroy are statements of their own, also inside "with".
   if (!with_.empty() && at.kind == Tok::Ident && (at.upper == "FREE" || at.upper == "DESTROY") &&
@@ -228,11 +242,7 @@ Stmt* Compiler::ParseAssignOrCall() {
     }
     Expr* value = Coerce(v, e->type, op);
     if (Stmt* app = MakeAppend(e, value, at)) return app;
-    auto* a = New<AssignStmt>(at);
-    a->target = e;
-    a->value = value;
-    a->clone = e->type->kind == TK::Record || e->type->kind == TK::StaticArray || e->type->kind == TK::Variant;
-    return a;
+    return NewAssign(e, value, at);
   }
   if (!dynamic_cast<CallExpr*>(e) && !dynamic_cast<NewExpr*>(e) && !dynamic_cast<BuiltinExpr*>(e) &&
       !(dynamic_cast<ConstExpr*>(e) && e->type->kind == TK::Void)) {
@@ -261,23 +271,7 @@ Stmt* Compiler::ParseInlineVar() {
   }
   if (!t) Error("\":\" expected");
   auto s = NewVariable(name, t, nt);
-  if (v) {
-    auto* a = New<AssignStmt>(nt);
-    if (s->global) {
-      auto* g = New<GlobalVar>(nt);
-      g->slot = s->slot;
-      g->type = t;
-      a->target = g;
-    } else {
-      auto* l = New<LocalVar>(nt);
-      l->slot = s->slot;
-      l->type = t;
-      a->target = l;
-    }
-    a->value = v;
-    a->clone = t->kind == TK::Record || t->kind == TK::StaticArray;
-    b->body.push_back(a);
-  }
+  if (v) b->body.push_back(NewAssign(VariableExpr(*s, nt), v, nt));
   return b;
 }
 

@@ -82,7 +82,8 @@ void Program::Begin() {
   ex->program = impl_.get();
   ex->globals.reserve(impl_->global_types.size());
   for (const Type* t : impl_->global_types) ex->globals.push_back(DefaultValue(t));
-  ex->frame = ex->stack.Push(1);
+  FrameStack::Mark base;
+  ex->frame = ex->stack.Push(1, base);
   for (auto& [slot, init] : impl_->global_inits) ex->globals[slot] = init->Eval(*ex);
   impl_->exec = std::move(ex);
 }
@@ -211,7 +212,7 @@ Value FunctionCall::Call() {
     Exec& ex;
     size_t mark;
     ~Drop() { ex.DropHolds(mark); }
-  } drop{ex, ex.holds.size()};
+  } drop{ex, ex.hold_count};
   return CallRoutine(ex, &fn_, Value(), argv.data(), static_cast<int>(argv.size()));
 }
 

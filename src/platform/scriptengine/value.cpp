@@ -16,24 +16,56 @@ ScriptException::~ScriptException() = default;
 
 void RaiseConvertError(const std::string& message) { throw ScriptException(message, "EConvertError"); }
 
-Value Value::Object(std::shared_ptr<ObjectData> o) {
-  Value r;
-  r.k_ = VK::Object;
-  r.h_ = std::move(o);
-  return r;
+Value Value::Object(std::shared_ptr<ObjectData> o) { return Heap(VK::Object, std::move(o)); }
+Value Value::Array(std::shared_ptr<ArrayData> a) { return Heap(VK::Array, std::move(a)); }
+Value Value::Record(std::shared_ptr<RecordData> rec) { return Heap(VK::Record, std::move(rec)); }
+
+const std::string& Value::EmptyString() {
+  static const std::string empty;
+  return empty;
 }
-Value Value::Array(std::shared_ptr<ArrayData> a) {
-  Value r;
-  r.k_ = VK::Array;
-  r.h_ = std::move(a);
-  return r;
+
+const std::shared_ptr<void>& Value::EmptyHeap() {
+  static const std::shared_ptr<void> empty;
+  return empty;
 }
-Value Value::Record(std::shared_ptr<RecordData> rec) {
-  Value r;
-  r.k_ = VK::Record;
-  r.h_ = std::move(rec);
-  return r;
+
+Value& Value::operator=(const Value& o) {
+  if (this == &o) return *this;
+  if (IsPlain(k_) && IsPlain(o.k_)) {
+    k_ = o.k_;
+    i_ = o.i_;
+  } else if (k_ == o.k_ && k_ == VK::Str) {
+    s_ = o.s_;
+  } else if (k_ == o.k_ && IsHeap(k_)) {
+    h_ = o.h_;
+  } else {
+    Value tmp(o);  // o may live inside what this value holds
+    Destroy();
+    k_ = tmp.k_;
+    MoveFrom(std::move(tmp));
+  }
+  return *this;
 }
+
+Value& Value::operator=(Value&& o) noexcept {
+  if (this == &o) return *this;
+  if (IsPlain(k_) && IsPlain(o.k_)) {
+    k_ = o.k_;
+    i_ = o.i_;
+  } else if (k_ == o.k_ && k_ == VK::Str) {
+    s_ = std::move(o.s_);
+  } else if (k_ == o.k_ && IsHeap(k_)) {
+    h_ = std::move(o.h_);
+  } else {
+    Value tmp(std::move(o));
+    Destroy();
+    k_ = tmp.k_;
+    MoveFrom(std::move(tmp));
+  }
+  return *this;
+}
+
 Value Value::ClassRef(const ClassInfo* c) {
   Value r;
   r.k_ = VK::ClassRef;

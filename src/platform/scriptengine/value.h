@@ -30,9 +30,14 @@ class Value {
   Value(unsigned v) : k_(VK::Int), i_(v) {}
   Value(unsigned long v) : k_(VK::Int), i_(static_cast<int64_t>(v)) {}  // beyond int64: wraps
   Value(double v) : k_(VK::Float), f_(v) {}
-  Value(bool v) : k_(VK::Bool), b_(v) {}
-  Value(std::string v) : k_(VK::Str), i_(0), s_(std::move(v)) {}
-  Value(const char* v) : k_(VK::Str), i_(0), s_(v) {}
+  Value(bool v) : k_(VK::Bool), i_(0) { b_ = v; }
+  Value(std::string v) : k_(VK::Str) { new (&s_) std::string(std::move(v)); }
+  Value(const char* v) : k_(VK::Str) { new (&s_) std::string(v); }
+  Value(const Value& o) : k_(o.k_) { CopyFrom(o); }
+  Value(Value&& o) noexcept : k_(o.k_) { MoveFrom(std::move(o)); }
+  Value& operator=(const Value& o);
+  Value& operator=(Value&& o) noexcept;
+  ~Value() { Destroy(); }
   static Value Null() { Value r; r.k_ = VK::Null; return r; }
   static Value Object(std::shared_ptr<ObjectData> o);
   static Value Array(std::shared_ptr<ArrayData> a);
@@ -46,23 +51,40 @@ class Value {
   bool IsEmptyOrNull() const { return k_ == VK::Unassigned || k_ == VK::Null; }
   bool IsNumber() const { return k_ == VK::Int || k_ == VK::Float; }
 
-  // Raw access; the caller checks kind().
+  // Raw access; the caller checks kind() (str_raw and heap answer empty for other kinds).
   int64_t int_raw() const { return i_; }
   double float_raw() const { return f_; }
   bool bool_raw() const { return b_; }
-  const std::string& str_raw() const { return s_; }
-  std::string& str_mut() { return s_; }
+  const std::string& str_raw() const { return k_ == VK::Str ? s_ : EmptyString(); }
+  // The string to change in place; a value of another kind becomes the empty string first.
+  std::string& str_mut() {
+    if (k_ != VK::Str) set_str(std::string());
+    return s_;
+  }
   ObjectData* object() const;  // nullptr for nil or a non-object
-  const std::shared_ptr<void>& heap() const { return h_; }
+  const std::shared_ptr<void>& heap() const { return IsHeap(k_) ? h_ : EmptyHeap(); }
   ArrayData* array() const;
   RecordData* record() const;
   const ClassInfo* class_ref() const { return k_ == VK::ClassRef ? c_ : nullptr; }
   Value* ref_target() const { return r_; }
 
-  void set_int(int64_t v) { Reset(); k_ = VK::Int; i_ = v; }
-  void set_float(double v) { Reset(); k_ = VK::Float; f_ = v; }
-  void set_bool(bool v) { Reset(); k_ = VK::Bool; b_ = v; }
-  void set_str(std::string v) { h_.reset(); k_ = VK::Str; s_ = std::move(v); }
+  void set_int(int64_t v) { Destroy(); k_ = VK::Int; i_ = v; }
+  void set_float(double v) { Destroy(); k_ = VK::Float; f_ = v; }
+  void set_bool(bool v) { Destroy(); k_ = VK::Bool; i_ = 0; b_ = v; }
+  void set_str(std::string v) {
+    if (k_ == VK::Str) {
+      s_ = std::move(v);
+      return;
+    }
+    Destroy();
+    new (&s_) std::string(std::move(v));
+    k_ = VK::Str;
+  }
+  // Back to Unassigned, letting go of what the value held.
+  void Clear() {
+    if (!IsPlain(k_)) Destroy();
+    k_ = VK::Unassigned;
+  }
 
   // Conversions as variants convert; they raise a conversion error where no value fits.
   int64_t AsInt() const;
@@ -74,9 +96,30 @@ class Value {
   Value Clone() const;
 
  private:
-  void Reset() {
-    if (h_) h_.reset();
-    if (!s_.empty()) s_.clear();
+  static bool IsHeap(VK k) { return k == VK::Object || k == VK::Array || k == VK::Record; }
+  static bool IsPlain(VK k) { return k != VK::Str && !IsHeap(k); }  // nothing to copy but bits
+  static const std::string& EmptyString();
+  static const std::shared_ptr<void>& EmptyHeap();
+  static Value Heap(VK k, std::shared_ptr<void> h) {
+    Value r;
+    r.k_ = k;
+    new (&r.h_) std::shared_ptr<void>(std::move(h));
+    return r;
+  }
+  // Ends the lifetime of the string or heap member; the kind is the caller's to set.
+  void Destroy() {
+    if (k_ == VK::Str) s_.~basic_string();
+    else if (IsHeap(k_)) h_.~shared_ptr();
+  }
+  void CopyFrom(const Value& o) {  // k_ already o.k_
+    if (k_ == VK::Str) new (&s_) std::string(o.s_);
+    else if (IsHeap(k_)) new (&h_) std::shared_ptr<void>(o.h_);
+    else i_ = o.i_;
+  }
+  void MoveFrom(Value&& o) {
+    if (k_ == VK::Str) new (&s_) std::string(std::move(o.s_));
+    else if (IsHeap(k_)) new (&h_) std::shared_ptr<void>(std::move(o.h_));
+    else i_ = o.i_;
   }
   VK k_;
   union {
@@ -85,9 +128,9 @@ class Value {
     bool b_;
     const ClassInfo* c_;
     Value* r_;
+    std::string s_;              // VK::Str
+    std::shared_ptr<void> h_;    // VK::Object (empty for nil), VK::Array, VK::Record
   };
-  std::string s_;
-  std::shared_ptr<void> h_;
 };
 
 // A script object: instance of a script class or of a host class wrapping an external object.

@@ -252,7 +252,10 @@ HWND CreateWindowEx(DWORD exStyle, const char* className, const char* windowName
   EnsureBuiltinClasses();
   auto cls = FindClass(className);
   if (!cls) return nullptr;
-  if ((style & WS_CHILD) && !WindowOf(parent)) return nullptr;
+  // A child of the desktop is kept as a top-level window, as SetParent(hwnd, 0) leaves one.
+  const bool onDesktop = parent && parent == GetDesktopWindow();
+  if ((style & WS_CHILD) && !onDesktop && !WindowOf(parent)) return nullptr;
+  if (onDesktop) parent = nullptr;
   HWND owner = nullptr;
   if (!(style & WS_CHILD) && parent) {
     owner = WindowOf(parent) ? parent : nullptr;
@@ -365,10 +368,10 @@ BOOL DestroyWindow(HWND hwnd) {
   Window* w = WindowOf(hwnd);
   if (!w || w->destroying) return FALSE;
   w->destroying = true;
-  // Owned popups go first, as their owner dies.
+  // Owned popups go first, as their owner dies (also those owned by a child that dies with it).
   for (HWND h : AllWindowsOfThread(w->thread)) {
     Window* o = WindowOf(h);
-    if (o && o->owner == hwnd) DestroyWindow(h);
+    if (o && o->owner && IsSelfOrDescendant(hwnd, o->owner)) DestroyWindow(h);
   }
   if (t_input.capture && IsSelfOrDescendant(hwnd, t_input.capture)) ReleaseCapture();
   if (t_input.focus && IsSelfOrDescendant(hwnd, t_input.focus)) {

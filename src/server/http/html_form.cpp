@@ -3,6 +3,7 @@
 #include <random>
 
 #include "core/net_functions.h"
+#include "platform/text/gbk.h"
 #include "platform/text/win_path.h"
 #include "platform/vcl/file_stream.h"
 #include "platform/vcl/stream.h"
@@ -13,12 +14,6 @@ namespace {
 constexpr size_t kLongestQuery = 300;
 constexpr char kBoundaryChars[] =
     "/-abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-
-std::string Upper(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return s;
-}
 
 std::string NewBoundary() {
   static thread_local std::mt19937 random{std::random_device{}()};
@@ -87,7 +82,7 @@ void THttpRequest::Clear() {
 }
 
 std::string THttpRequest::GetMethod() const {
-  return Upper(method_.empty() ? form_.GetMethod() : method_);
+  return text::AnsiUpperCase(method_.empty() ? form_.GetMethod() : method_);
 }
 
 }  // namespace tw::server

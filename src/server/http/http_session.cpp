@@ -8,6 +8,7 @@
 #include "core/net_functions.h"
 #include "core/zlib_stream.h"
 #include "platform/inet/wininet.h"
+#include "platform/text/gbk.h"
 #include "platform/vcl/file_stream.h"
 #include "platform/vcl/memory_stream.h"
 #include "platform/vcl/string_stream.h"
@@ -27,12 +28,6 @@ constexpr DWORD kBlockSize = 65536;
 constexpr DWORD kDialogFlags = FLAGS_ERROR_UI_FILTER_FOR_ERRORS |
                                FLAGS_ERROR_UI_FLAGS_CHANGE_OPTIONS |
                                FLAGS_ERROR_UI_FLAGS_GENERATE_DATA;
-
-std::string Upper(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return s;
-}
 
 // The text of a network error code: empty for a cancel, the server's extended information for
 // an extended error.
@@ -63,8 +58,8 @@ bool QueryText(HINTERNET request, DWORD level, DWORD size, std::string* out) {
 
 // The value of a header in a raw header text (name without regard to case, ": " after it).
 bool RawHeaderValue(const std::string& raw, const std::string& name, std::string* value) {
-  std::string upperRaw = Upper(raw);
-  std::string key = Upper(name) + ": ";
+  std::string upperRaw = text::AnsiUpperCase(raw);
+  std::string key = text::AnsiUpperCase(name) + ": ";
   size_t pos = 0;
   while ((pos = upperRaw.find(key, pos)) != std::string::npos) {
     if (pos == 0 || raw[pos - 1] == '\n') {
@@ -115,24 +110,44 @@ void THttpSession::StatusCallback(Handle, uintptr_t context, uint32_t status, vo
 }
 
 void THttpSession::requestPageStm(std::string_view url, vcl::TStream& target) {
-  auto wrap = [&](const std::string& message) {
+  auto wrap = [&](const std::string& message, const std::string& host, int port) {
     char tail[600];
-    std::snprintf(tail, sizeof tail, "\r\nHOST:%s;PORT:%d;URL:", host_.c_str(), port_);
+    std::snprintf(tail, sizeof tail, "\r\nHOST:%s;PORT:%d;URL:", host.c_str(), port);
     return message + tail + std::string(url);
   };
-  if (busy_.exchange(true)) throw Exception(wrap("net busy!" + runningUrl_));
-  runningUrl_ = url;
-  cancelled_ = false;
+  std::string running;
+  bool refused = false;
   {
+    // Busy flag and running URL change together, so a refused request names the running one.
     std::lock_guard<core::TCriticalSection> guard(*lock_);
-    statusList_.clear();
-    asyncError_ = 0;
+    refused = busy_;
+    if (refused) {
+      running = runningUrl_;
+    } else {
+      busy_ = true;
+      cancelled_ = false;
+      runningUrl_ = url;
+      statusList_.clear();
+      asyncError_ = 0;
+    }
+  }
+  if (refused) {
+    // The running request owns the session's URL state: name the refused URL's own host.
+    char host[256] = {};
+    URL_COMPONENTSA c;
+    c.lpszHostName = host;
+    c.dwHostNameLength = sizeof host;
+    std::string full(url);
+    if (full.find("://") == std::string::npos) full = "http://" + full;
+    InternetCrackUrlA(full.c_str(), 0, 0, &c);
+    throw Exception(wrap("net busy!" + running, host, c.nPort));
   }
   struct Idle {
     THttpSession* s;
     ~Idle() {
-      s->runningUrl_.clear();
       s->request_->Clear();
+      std::lock_guard<core::TCriticalSection> guard(*s->lock_);
+      s->runningUrl_.clear();
       s->busy_ = false;
     }
   } idle{this};
@@ -142,7 +157,7 @@ void THttpSession::requestPageStm(std::string_view url, vcl::TStream& target) {
     // Whatever call a cancel interrupted, the caller sees the user's cancel.
     std::string message = cancelled_ ? std::string(core::kCancelMessage) : e.message();
     if (message.empty() || message == core::kCancelMessage) throw Exception(message);
-    throw Exception(wrap(message));
+    throw Exception(wrap(message, host_, port_));
   }
 }
 
@@ -168,9 +183,7 @@ void THttpSession::RunRequest(std::string_view url, vcl::TStream& target) {
     Send();
     ReadReply(target);
   } catch (...) {
-    bool wasCancelled = cancelled_;
     CloseRequestHandles();
-    cancelled_ = wasCancelled;
     throw;
   }
   target.SetPosition(start);
@@ -229,8 +242,10 @@ void THttpSession::Connect() {
                               "", INTERNET_SERVICE_HTTP, 0, reinterpret_cast<DWORD_PTR>(this));
   if (!c) RaiseLastError();
   {
+    // A cancel that came before the handle existed could not close it: honour it now.
     std::lock_guard<core::TCriticalSection> guard(*lock_);
     connection_ = c;
+    if (cancelled_) core::RaiseCancel();
   }
   for (DWORD option : {INTERNET_OPTION_CONNECT_TIMEOUT, INTERNET_OPTION_SEND_TIMEOUT,
                        INTERNET_OPTION_RECEIVE_TIMEOUT, INTERNET_OPTION_DATA_SEND_TIMEOUT,
@@ -278,6 +293,7 @@ bool THttpSession::SendOnce() {
     if (!request) RaiseLastError();
     std::lock_guard<core::TCriticalSection> guard(*lock_);
     requestHandle_ = request;
+    if (cancelled_) core::RaiseCancel();
   } else {
     std::lock_guard<core::TCriticalSection> guard(*lock_);
     statusList_.clear();
@@ -365,7 +381,7 @@ void THttpSession::ReadReply(vcl::TStream& target) {
   }
   std::string encoding;
   QueryText(request, HTTP_QUERY_CONTENT_ENCODING, 256, &encoding);
-  encoding = Upper(encoding);
+  encoding = text::AnsiUpperCase(encoding);
   if (encoding == "GZIP") throw Exception("不支持gzip类容");
   if (encoding == "DEFLATE") {
     vcl::TMemoryStream deflated;
@@ -404,7 +420,7 @@ void THttpSession::ReadBody(vcl::TStream& target) {
 
 void THttpSession::Authenticate(vcl::TStream& target) {
   bool proxy = statusCode_ == 407;
-  std::string upper = Upper(rawHeaders_);
+  std::string upper = text::AnsiUpperCase(rawHeaders_);
   authScheme_.clear();
   if (upper.find(proxy ? "PROXY-AUTHENTICATE" : "WWW-AUTHENTICATE") != std::string::npos)
     authScheme_ = upper.find("NTLM") != std::string::npos    ? "NTLM"
@@ -460,7 +476,6 @@ void THttpSession::CloseRequestHandles() {
   if (requestHandle_) InternetCloseHandle(requestHandle_);
   if (connection_) InternetCloseHandle(connection_);
   requestHandle_ = connection_ = nullptr;
-  cancelled_ = false;
 }
 
 void THttpSession::CloseInternet() {

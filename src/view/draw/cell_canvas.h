@@ -9,6 +9,10 @@
 #include "model/defs/style_pool.h"
 #include "view/draw/draw_types.h"
 
+namespace tw::ui {
+class TCanvas;
+}
+
 namespace win {
 struct Picture;
 }
@@ -66,6 +70,9 @@ class ICellCanvas {
     (void)rect;
     (void)picture;
   }
+  // The toolkit canvas behind this one, for drawing that needs the device itself (formatted
+  // boxes); none for canvases that only record or measure.
+  virtual ui::TCanvas* ToolkitCanvas() { return nullptr; }
 };
 
 // Sets the font's name, size, colour and style, in that order.

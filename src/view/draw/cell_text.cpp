@@ -1,9 +1,11 @@
 #include "view/draw/cell_text.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/strfunc.h"
-#include "ui/draw_helpers.h"
+#include "platform/win/types.h"
+#include "ui/controls/caption_layout.h"
 #include "view/draw/cell_canvas.h"
 #include "view/draw/selection_draw.h"
 
@@ -12,28 +14,26 @@ namespace tw::view {
 namespace {
 
 const char* const kProbe = "啊";
-const char* const kColumnProbe = "啊a";
-const char* const kLineProbe = "Ag啊";
-const char* const kScriptWidthProbe = "啊123abc^^__";
-const char* const kScriptOffsetProbe = "1jML啊";
 
-// Splits at CR, LF or CR LF.
-std::vector<std::string> SplitLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::string current;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '\r' || c == '\n') {
-      lines.push_back(current);
-      current.clear();
-      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    } else {
-      current += c;
-    }
+// The cell canvas as the caption layout sees it.
+class CellCaption : public ui::ICaptionCanvas {
+ public:
+  explicit CellCaption(ICellCanvas& canvas) : Canvas_(canvas) {}
+  win::SIZE TextExtent(const std::string& text) override {
+    const TSize size = Canvas_.TextExtent(text);
+    return {size.Width, size.Height};
   }
-  lines.push_back(current);
-  return lines;
-}
+  void TextRect(const win::RECT& clip, int x, int y, const std::string& text) override {
+    Canvas_.TextRect(TRect{clip.left, clip.top, clip.right, clip.bottom}, x, y, text);
+  }
+  int FontHeight() override { return Canvas_.GetFontHeight(); }
+  void SetFontHeight(int height) override { Canvas_.SetFontHeight(height); }
+
+ private:
+  ICellCanvas& Canvas_;
+};
+
+win::RECT ToRect(const TRect& r) { return {r.Left, r.Top, r.Right, r.Bottom}; }
 
 // Length of the character at i by the cell text rule: a byte of 0x80 or above with a byte
 // after it forms a double-byte character.
@@ -51,125 +51,29 @@ std::string MeasuredForm(const std::string& line) {
   return out;
 }
 
-struct Layout {
-  std::vector<std::string> lines;
-  bool horizontal = true;
-};
-
-// Steps 1 to 4 shared by drawing and measuring: shrinking, clear brush, line breaking.
+// Shrinking, clear brush and line breaking, shared by drawing and measuring; the lines are
+// then placed by the caption layout.
 bool PrepareLayout(ICellCanvas& canvas, const TRect& rect, const std::string& text,
-                   const model::TTextLayout& format, Layout& layout) {
+                   const model::TTextLayout& format, std::vector<std::string>& lines) {
   if (text.empty()) return false;
   if (!format.wrap) {
     ShrinkFontToFit(canvas, rect.Width(), rect.Height(), text);
     if (canvas.GetFont().size <= 0) canvas.SetFontSize(1);
   }
   canvas.SetBrushStyle(TBrushStyle::Clear);
-  layout.horizontal = format.horizontal != 0;
-  const std::vector<std::string> lines = SplitLines(text);
+  const std::vector<std::string> split = ui::SplitCaptionText(text);
   if (format.wrap && rect.Bottom >= 0) {
-    if (layout.horizontal) {
-      for (const auto& line : lines) WrapLineToWidth(layout.lines, canvas, rect, line);
+    if (format.horizontal) {
+      for (const auto& line : split) WrapLineToWidth(lines, canvas, rect, line);
     } else {
       const int count = RoundEven(static_cast<double>(rect.Height()) /
                                   canvas.TextExtent(kProbe).Height);
-      for (const auto& line : lines) SplitByCharCount(layout.lines, line, count);
+      for (const auto& line : split) ui::CutByCount(lines, line, count);
     }
   } else {
-    layout.lines = lines;
+    lines = split;
   }
-  return !layout.lines.empty();
-}
-
-int LineTop(const TRect& rect, const model::TTextLayout& format, int n, int k, int lh) {
-  switch (format.vertAlign) {
-    case 0: return rect.Top + 2 + k * lh;
-    case 1: return rect.Bottom - (n - k) * lh;
-    default: return rect.Top + (rect.Height() - n * lh) / 2 + k * lh;
-  }
-}
-
-int LineLeft(const TRect& rect, const model::TTextLayout& format, int w) {
-  switch (format.horzAlign) {
-    case 0: return rect.Left + 1;
-    case 1: return rect.Right - w - 1;
-    default: return rect.Left + RoundEven(rect.Width() / 2.0 - w / 2.0);
-  }
-}
-
-// Draws a line that begins with "~" from (x, y): markers raise or lower the byte after them.
-void DrawScriptedLine(ICellCanvas& canvas, const TRect& rect, const model::TTextLayout& format,
-                      int x, int y, const std::string& line) {
-  std::string rest = line.substr(1);
-  if (format.horzAlign == 1 || format.horzAlign == 2) {
-    int e = 0;
-    for (char c : line)
-      if (c == '^' || c == '_') ++e;
-    const int f = canvas.TextExtent(kScriptWidthProbe).Width / 12;
-    const int shift = f + e * f + e * (f / 4);
-    x += format.horzAlign == 1 ? shift : shift / 2;
-  }
-  const int offset = canvas.TextExtent(kScriptOffsetProbe).Width / 10;
-  while (!rest.empty()) {
-    const size_t marker = rest.find_first_of("^_");
-    const std::string before = rest.substr(0, marker);
-    if (!before.empty()) {
-      canvas.TextRect(rect, x, y, before);
-      x += canvas.TextExtent(before).Width;
-    }
-    if (marker == std::string::npos) break;
-    const bool raise = rest[marker] == '^';
-    rest.erase(0, marker + 1);
-    if (rest.empty()) break;
-    const std::string one = rest.substr(0, 1);
-    rest.erase(0, 1);
-    const int h = canvas.GetFontHeight();
-    canvas.SetFontHeight(h - h / 4);
-    canvas.TextRect(rect, x, raise ? y - offset : y + offset, one);
-    x += canvas.TextExtent(one).Width;
-    canvas.SetFontHeight(h);
-  }
-}
-
-// Column offset of the first vertical column and the top offset of a column of m characters.
-int FirstColumn(const TRect& rect, const model::TTextLayout& format, int n, int cw) {
-  switch (format.horzAlign) {
-    case 0: return 0;
-    case 1: return rect.Width() - n * cw;
-    default: return RoundEven(rect.Width() / 2.0 - n * cw / 2.0);
-  }
-}
-
-int ColumnTop(const TRect& rect, const model::TTextLayout& format, int m, int ch) {
-  switch (format.vertAlign) {
-    case 0: return 0;
-    case 1: return rect.Height() - m * ch;
-    default: return RoundEven(rect.Height() / 2.0 - m * ch / 2.0);
-  }
-}
-
-// Walks the vertical layout: calls visit(character, x, y) for every character drawn.
-template <typename Visit>
-void WalkColumns(ICellCanvas& canvas, const TRect& rect, const model::TTextLayout& format,
-                 const std::vector<std::string>& columns, Visit visit) {
-  const int cw = canvas.TextExtent(kColumnProbe).Width;
-  const int ch = canvas.TextExtent(kProbe).Height;
-  const int n = static_cast<int>(columns.size());
-  const int c0 = FirstColumn(rect, format, n, cw);
-  for (int k = 0; k < n; ++k) {
-    const int c = c0 + k * cw;
-    if (c + cw <= 0 || c >= rect.Width()) continue;
-    const std::string& column = columns[k];
-    const int y0 = ColumnTop(rect, format, ui::DisplayCharCount(column), ch);
-    int j = 0;
-    for (size_t i = 0; i < column.size(); ++j) {
-      const size_t len = LayoutCharLength(column, i);
-      const std::string one = column.substr(i, len);
-      i += len;
-      const int w = canvas.TextExtent(one).Width;
-      visit(one, rect.Left + c + RoundEven(cw / 2.0 - w / 2.0), rect.Top + y0 + j * ch);
-    }
-  }
+  return !lines.empty();
 }
 
 }  // namespace
@@ -183,53 +87,32 @@ void ApplyFontRecord(ICellCanvas& canvas, const model::TFontRec& font) {
 
 void DrawCellText(ICellCanvas& canvas, const TRect& rect, const std::string& text,
                   const model::TTextLayout& format) {
-  Layout layout;
-  if (!PrepareLayout(canvas, rect, text, format, layout)) return;
-  const std::vector<std::string>& lines = layout.lines;
-  if (!layout.horizontal) {
-    WalkColumns(canvas, rect, format, lines, [&](const std::string& one, int x, int y) {
-      canvas.TextRect(rect, x, y, one);
-    });
-    return;
-  }
-  const int lh = canvas.TextExtent(kLineProbe).Height;
-  const int n = static_cast<int>(lines.size());
-  const bool script = !lines[0].empty() && lines[0][0] == '~';
-  for (int k = 0; k < n; ++k) {
-    if (lines[k].empty()) continue;
-    const int y = LineTop(rect, format, n, k, lh);
-    const std::string line = (script && k > 0) ? "~" + lines[k] : lines[k];
-    const int x = LineLeft(rect, format, canvas.TextExtent(line).Width);
-    if (script) DrawScriptedLine(canvas, rect, format, x, y, line);
-    else canvas.TextRect(rect, x, y, line);
-  }
+  std::vector<std::string> lines;
+  if (!PrepareLayout(canvas, rect, text, format, lines)) return;
+  CellCaption caption(canvas);
+  if (format.horizontal) ui::DrawLinesHorizontal(caption, lines, ToRect(rect), format);
+  else ui::DrawLinesVertical(caption, lines, ToRect(rect), format);
 }
 
 void GetCellTextRects(ICellCanvas& canvas, const TRect& rect, const std::string& text,
                       std::vector<TRect>& rects, const model::TTextLayout& format) {
   rects.clear();
-  Layout layout;
-  if (!PrepareLayout(canvas, rect, text, format, layout)) return;
+  std::vector<std::string> lines;
+  if (!PrepareLayout(canvas, rect, text, format, lines)) return;
   const TRect inner{rect.Left + 1, rect.Top + 1, rect.Right - 1, rect.Bottom - 1};
-  auto keep = [&](const TRect& r) {
+  auto keep = [&](int x, int y, const std::string& shown) {
+    const TSize size = canvas.TextExtent(shown);
     TRect cut;
-    if (IntersectRectNonEmpty(cut, r, inner)) rects.push_back(cut);
+    if (IntersectRectNonEmpty(cut, TRect{x, y, x + size.Width, y + size.Height}, inner))
+      rects.push_back(cut);
   };
-  const std::vector<std::string>& lines = layout.lines;
-  if (!layout.horizontal) {
-    WalkColumns(canvas, rect, format, lines, [&](const std::string& one, int x, int y) {
-      const TSize size = canvas.TextExtent(one);
-      keep(TRect{x, y, x + size.Width, y + size.Height});
-    });
-    return;
-  }
-  const int lh = canvas.TextExtent(kLineProbe).Height;
-  const int n = static_cast<int>(lines.size());
-  for (int k = 0; k < n; ++k) {
-    if (lines[k].empty()) continue;
-    const int w = canvas.TextExtent(lines[k]).Width;
-    const int x = LineLeft(rect, format, w), y = LineTop(rect, format, n, k, lh);
-    keep(TRect{x, y, x + w, y + lh});
+  CellCaption caption(canvas);
+  if (format.horizontal) {
+    ui::WalkHorizontalLines(caption, lines, ToRect(rect), format,
+                            [&](const std::string& line, int x, int y, bool) { keep(x, y, line); });
+  } else {
+    ui::WalkVerticalColumns(caption, lines, ToRect(rect), format,
+                            [&](const std::string& one, int x, int y) { keep(x, y, one); });
   }
 }
 
@@ -244,7 +127,7 @@ bool ShrinkFontStep(ICellCanvas& canvas) {
 }
 
 void ShrinkFontToFit(ICellCanvas& canvas, int boxWidth, int boxHeight, const std::string& text) {
-  const std::vector<std::string> lines = SplitLines(text);
+  const std::vector<std::string> lines = ui::SplitCaptionText(text);
   auto measure = [&](int& widest, int& total) {
     widest = 0;
     for (const auto& line : lines) {
@@ -282,23 +165,6 @@ void WrapLineToWidth(std::vector<std::string>& lines, ICellCanvas& canvas, const
     }
   }
   lines.push_back(current);
-}
-
-void SplitByCharCount(std::vector<std::string>& lines, const std::string& text, int count) {
-  if (text.empty() || count < 1) return;
-  std::string piece;
-  int chars = 0;
-  for (size_t i = 0; i < text.size();) {
-    const size_t len = ui::DisplayCharLength(text, i);
-    piece.append(text, i, len);
-    i += len;
-    if (++chars == count) {
-      lines.push_back(piece);
-      piece.clear();
-      chars = 0;
-    }
-  }
-  if (!piece.empty()) lines.push_back(piece);
 }
 
 void DrawWrappedCaption(ICellCanvas& canvas, const TRect& rect, const std::string& text) {

@@ -1,7 +1,8 @@
 #pragma once
-// Cell text layout: word wrap or shrink-to-fit, horizontal lines or vertical columns, and the
-// sub- and superscripts of lines that begin with "~" ("^" raises, "_" lowers the next byte).
-// Layout measures use fixed probe texts, above all "啊".
+// Cell text layout: word wrap or shrink-to-fit, then the lines placed by the toolkit's caption
+// layout (horizontal lines or vertical columns, and the sub- and superscripts of lines that begin
+// with "~": "^" raises, "_" lowers the next character). Measures use fixed probe texts, above
+// all "啊".
 #include <string>
 #include <vector>
 
@@ -29,8 +30,6 @@ bool ShrinkFontStep(ICellCanvas& canvas);
 // Appends the pieces of one line that fit the rectangle's width.
 void WrapLineToWidth(std::vector<std::string>& lines, ICellCanvas& canvas, const TRect& rect,
                      const std::string& line);
-// Appends pieces of count characters each; nothing for an empty text or a count below 1.
-void SplitByCharCount(std::vector<std::string>& lines, const std::string& text, int count);
 
 // The text wrapped, shrunk down to 7 points and cut with "..." when it still does not fit.
 void DrawWrappedCaption(ICellCanvas& canvas, const TRect& rect, const std::string& text);

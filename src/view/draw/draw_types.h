@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "model/defs/border_line.h"
+
 namespace tw::view {
 
 // Pen styles of border lines.
@@ -12,16 +14,7 @@ enum : uint8_t {
   kPenInsideFrame = 6
 };
 
-// One border line: colour, width in pixels, pen style, double flag and the gap between the two
-// strokes of a double diagonal line (below 1 means 6).
-struct TBorderLine {
-  uint32_t Color = 0;
-  uint8_t Width = 0;
-  uint8_t PenStyle = 0;
-  uint8_t Double = 0;
-  int32_t Gap = 0;
-  bool operator==(const TBorderLine&) const = default;
-};
+using TBorderLine = model::TBorderLine;
 
 // A cell's four border lines.
 struct TBorderBlock {

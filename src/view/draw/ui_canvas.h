@@ -49,6 +49,7 @@ class TUiCanvas : public ICellCanvas {
   void Rectangle(const TRect& rect) override;
   void DrawScrollDownButton(const TRect& rect) override;
   void StretchPicture(const TRect& rect, const win::Picture& picture) override;
+  ui::TCanvas* ToolkitCanvas() override { return &Canvas_; }
 
  private:
   ui::TCanvas& Canvas_;

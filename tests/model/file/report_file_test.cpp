@@ -3,7 +3,10 @@
 // indices.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "core/exception.h"
 #include "core/string_map.h"
@@ -194,6 +197,26 @@ TEST(ReportFile, SavesLoadsAndSavesBackByteForByte) {
       ASSERT_EQ(first[i - 1], '\r') << "at " << i;
     }
   }
+}
+
+// The fixture in tests/fixtures is what the writer makes of BuildReport (TW_REGEN_FIXTURES=1
+// writes it again after a deliberate change of the format).
+TEST(ReportFile, FixtureLoadsAndSavesBackByteForByte) {
+  const std::string path = std::string(TW_FIXTURES_DIR) + "/reports/r1.rpf";
+  auto built = BuildReport();
+  if (std::getenv("TW_REGEN_FIXTURES")) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << Save(*built);
+  }
+  std::ifstream in(path, std::ios::binary);
+  ASSERT_TRUE(in) << path;
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  const std::string fixture = bytes.str();
+  EXPECT_EQ(fixture, Save(*built));
+  auto loaded = Load(fixture);
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(Save(*loaded), fixture);
 }
 
 TEST(ReportFile, ReadsBackEveryValue) {

@@ -153,13 +153,6 @@ TEST(CellText, CharacterCounting) {
   EXPECT_EQ(ui::DisplayCharCount("ab啊c"), 4);
   EXPECT_EQ(ui::DisplayCharCount("a\x81"), 2);
   EXPECT_EQ(ui::DisplayCharCount("\xFF\x01z"), 2);  // any byte from 0x81 on takes the next one
-  std::vector<std::string> pieces;
-  SplitByCharCount(pieces, "啊a啊b啊", 2);
-  ASSERT_EQ(pieces.size(), 3u);
-  EXPECT_GBK_EQ(pieces[0], "啊a");
-  EXPECT_GBK_EQ(pieces[2], "啊");
-  SplitByCharCount(pieces, "x", 0);
-  EXPECT_EQ(pieces.size(), 3u);
 }
 
 TEST(CellText, WrappedCaptionCutsWithDots) {

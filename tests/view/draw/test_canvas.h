@@ -89,6 +89,9 @@ class TestCanvas : public ICellCanvas {
   void StretchPicture(const TRect& rect, const win::Picture& picture) override {
     pictures.emplace_back(rect, &picture);
   }
+  // A toolkit canvas a test lends for formatted boxes; none by default.
+  ui::TCanvas* toolkit = nullptr;
+  ui::TCanvas* ToolkitCanvas() override { return toolkit; }
 
  private:
   static int SizeOfHeight(int height) {

@@ -278,6 +278,11 @@ LRESULT ComboProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       InvalidateRect(hwnd, nullptr, TRUE);
       return 0;
     }
+    case WM_DESTROY:
+      // The dropped list is a popup of its own: it goes with the combo box.
+      if (IsWindow(s->list)) DestroyWindow(s->list);
+      s->list = nullptr;
+      return 0;
     case WM_ERASEBKGND:
       return 1;
     case WM_PAINT:

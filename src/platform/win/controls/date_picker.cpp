@@ -441,6 +441,10 @@ LRESULT PickerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       s->st.wMilliseconds = 0;
       ApplyFormat(hwnd);
       return 0;
+    case WM_DESTROY:
+      if (IsWindow(s->calendar)) DestroyWindow(s->calendar);
+      s->calendar = nullptr;
+      return 0;
     case WM_ERASEBKGND:
       return 1;
     case WM_PAINT:

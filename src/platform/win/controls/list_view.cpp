@@ -159,11 +159,11 @@ Shown Display(HWND hwnd, int i, int sub) {
 }
 
 // Changes the state bits of one item, asking the parent first (normal lists) and telling it
-// after. Answers whether the state changed.
+// after. Answers false when the parent refused the change.
 bool ChangeState(HWND hwnd, int i, UINT state, UINT mask) {
   UINT old = StateOfItem(hwnd, i);
   UINT now = (old & ~mask) | (state & mask);
-  if (now == old) return false;
+  if (now == old) return true;
   NMLISTVIEW nm;
   nm.iItem = i;
   nm.uNewState = now;
@@ -187,10 +187,12 @@ void ClearOthers(HWND hwnd, int keep, UINT bit) {
     if (i != keep && (StateOfItem(hwnd, i) & bit)) ChangeState(hwnd, i, 0, bit);
 }
 
-void SetStateOf(HWND hwnd, int i, UINT state, UINT mask) {
-  if ((state & mask & LVIS_FOCUSED)) ClearOthers(hwnd, i, LVIS_FOCUSED);
+// The item takes the state first, so that a refusal leaves the other items as they were.
+bool SetStateOf(HWND hwnd, int i, UINT state, UINT mask) {
+  if (!ChangeState(hwnd, i, state, mask)) return false;
+  if (state & mask & LVIS_FOCUSED) ClearOthers(hwnd, i, LVIS_FOCUSED);
   if ((state & mask & LVIS_SELECTED) && (StyleOf(hwnd) & LVS_SINGLESEL)) ClearOthers(hwnd, i, LVIS_SELECTED);
-  ChangeState(hwnd, i, state, mask);
+  return true;
 }
 
 int Find(HWND hwnd, int start, UINT flags) {
@@ -269,9 +271,9 @@ void EnsureVisible(HWND hwnd, int i) {
 
 // The user chose an item: it gets the selection and the focus.
 void Choose(HWND hwnd, int i, bool extend) {
-  if (!extend || (StyleOf(hwnd) & LVS_SINGLESEL)) ClearOthers(hwnd, i, LVIS_SELECTED);
   UINT want = (extend && (StateOfItem(hwnd, i) & LVIS_SELECTED)) ? LVIS_FOCUSED : LVIS_SELECTED | LVIS_FOCUSED;
-  SetStateOf(hwnd, i, want, LVIS_SELECTED | LVIS_FOCUSED);
+  if (!SetStateOf(hwnd, i, want, LVIS_SELECTED | LVIS_FOCUSED)) return;
+  if (!extend || (StyleOf(hwnd) & LVS_SINGLESEL)) ClearOthers(hwnd, i, LVIS_SELECTED);
   EnsureVisible(hwnd, i);
 }
 

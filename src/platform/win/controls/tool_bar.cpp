@@ -43,6 +43,7 @@ struct BarState {
   int pressed = -1;  // the button held down by the mouse
   HWND tooltip = nullptr;
   std::vector<UINT_PTR> tools;  // the tooltip's tools of this bar
+  bool ownsTooltip = false;
 };
 
 BarState* S(HWND hwnd) { return StateOf<BarState>(hwnd); }
@@ -362,9 +363,16 @@ LRESULT ToolbarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_CREATE:
       SendMessage(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), 0);
-      if (StyleOf(hwnd) & TBSTYLE_TOOLTIPS)
+      if (StyleOf(hwnd) & TBSTYLE_TOOLTIPS) {
         s->tooltip = CreateWindowEx(WS_EX_TOPMOST, TOOLTIPS_CLASS, nullptr, WS_POPUP, 0, 0, 0, 0, hwnd, nullptr, nullptr,
                                     nullptr);
+        s->ownsTooltip = s->tooltip != nullptr;
+      }
+      return 0;
+    case WM_DESTROY:
+      // The bar's own tooltip is a popup: it goes with the bar.
+      if (s->ownsTooltip && IsWindow(s->tooltip)) DestroyWindow(s->tooltip);
+      s->tooltip = nullptr;
       return 0;
     case WM_ERASEBKGND:
       return 1;
@@ -576,6 +584,8 @@ LRESULT ToolbarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case TB_GETTOOLTIPS:
       return reinterpret_cast<LRESULT>(s->tooltip);
     case TB_SETTOOLTIPS:
+      if (s->ownsTooltip && IsWindow(s->tooltip) && s->tooltip != reinterpret_cast<HWND>(wParam)) DestroyWindow(s->tooltip);
+      s->ownsTooltip = false;
       s->tooltip = reinterpret_cast<HWND>(wParam);
       SyncTools(hwnd);
       return 0;

@@ -3,6 +3,7 @@
 // programmatic expansion), selection with TVN_SELCHANGING / TVN_SELCHANGED, hit tests, keys,
 // mouse, scrolling and custom drawing.
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -652,7 +653,9 @@ LRESULT TreeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case TVM_GETITEMRECT: {
       auto* r = reinterpret_cast<RECT*>(lParam);
       if (!r) return FALSE;
-      Node* n = NodeOf(s, *reinterpret_cast<HTREEITEM*>(r));
+      HTREEITEM asked = nullptr;
+      std::memcpy(&asked, r, sizeof asked);  // the item comes in the rectangle's first bytes
+      Node* n = NodeOf(s, asked);
       int row = n ? RowOf(s, n) : -1;
       if (row < 0) return FALSE;
       RowBoxes b = Boxes(hwnd, n, row);

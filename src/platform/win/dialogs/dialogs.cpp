@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "platform/win/controls/control_support.h"
 #include "platform/win/dc.h"
 #include "platform/win/dialogs/dialog_templates.h"
+#include "platform/win/dialogs/modal_run.h"
 #include "platform/win/draw.h"
 #include "platform/win/gdi.h"
 #include "platform/win/input.h"
@@ -183,15 +185,22 @@ HWND Create(HINSTANCE instance, const DialogTemplate& t, HWND parent, DLGPROC pr
   return dialog;
 }
 
-INT_PTR RunModal(HINSTANCE instance, const DialogTemplate& t, const std::string& name, HWND owner, DLGPROC proc,
-                 LPARAM param) {
+bool WantsKey(HWND control, MSG* msg, UINT flag) {
+  auto code = static_cast<UINT>(SendMessage(control, WM_GETDLGCODE, msg->wParam, reinterpret_cast<LPARAM>(msg)));
+  return code & (flag | DLGC_WANTMESSAGE);
+}
+
+}  // namespace
+
+namespace detail {
+
+INT_PTR RunModalDialog(HWND dialog, HWND owner, const char* kind, const std::string& name,
+                       const std::function<int(int round)>& defaultAnswer) {
   bool ownerWasEnabled = owner && IsWindowEnabled(owner);
   if (ownerWasEnabled) EnableWindow(owner, FALSE);
-  DialogTemplate shown = t;
-  shown.style |= WS_VISIBLE;
-  HWND dialog = Create(instance, shown, owner, proc, param, true);
   INT_PTR result = -1;
-  if (dialog) {
+  if (IsWindow(dialog)) {
+    if (!S(dialog)->ended) ShowWindow(dialog, SW_SHOW);
     PumpMessages();
     for (int round = 0; IsWindow(dialog) && !S(dialog)->ended; ++round) {
       if (round >= kMaxDialogRounds) {
@@ -199,12 +208,12 @@ INT_PTR RunModal(HINSTANCE instance, const DialogTemplate& t, const std::string&
         break;
       }
       Question q;
-      q.kind = "Dialog";
+      q.kind = kind;
       q.owner = owner;
       q.dialog = dialog;
       q.text = name;
       q.caption = TextOf(dialog);
-      q.defaultAnswer = round == 0 ? DefaultAnswer(dialog) : kAnswerCloseBox;
+      q.defaultAnswer = defaultAnswer(round);
       int answer = Ask(q);
       if (!IsWindow(dialog) || S(dialog)->ended) break;
       Press(dialog, answer);
@@ -222,9 +231,18 @@ INT_PTR RunModal(HINSTANCE instance, const DialogTemplate& t, const std::string&
   return result;
 }
 
-bool WantsKey(HWND control, MSG* msg, UINT flag) {
-  auto code = static_cast<UINT>(SendMessage(control, WM_GETDLGCODE, msg->wParam, reinterpret_cast<LPARAM>(msg)));
-  return code & (flag | DLGC_WANTMESSAGE);
+}  // namespace detail
+
+namespace {
+
+INT_PTR RunModal(HINSTANCE instance, const DialogTemplate& t, const std::string& name, HWND owner, DLGPROC proc,
+                 LPARAM param) {
+  DialogTemplate shown = t;
+  shown.style &= ~WS_VISIBLE;
+  HWND dialog = Create(instance, shown, owner, proc, param, false);
+  if (!dialog) return -1;
+  return detail::RunModalDialog(dialog, owner, "Dialog", name,
+                                [dialog](int round) { return round == 0 ? DefaultAnswer(dialog) : kAnswerCloseBox; });
 }
 
 }  // namespace

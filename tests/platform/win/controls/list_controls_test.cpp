@@ -151,6 +151,11 @@ TEST_F(ListControls, ComboBoxDropsAsHighAsItsParentSizesItOnDropDown) {
   SendMessage(combo, CB_SHOWDROPDOWN, TRUE, 0);
   SendMessage(combo, CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<LPARAM>(&r));
   EXPECT_EQ(r.bottom - r.top, 3 * h + 2);
+  // The dropped list is a popup; it goes when the window holding the combo box goes.
+  HWND list = WindowFromPoint(POINT{r.left + 5, r.top + 5});
+  ASSERT_EQ(GetClassNameString(list), WC_LISTBOX);
+  DestroyWindow(parent_);
+  EXPECT_FALSE(IsWindow(list));
 }
 
 }  // namespace

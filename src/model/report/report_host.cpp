@@ -1,0 +1,35 @@
+#include "model/report/report_host.h"
+
+#include "model/report/report_managers.h"
+
+namespace tw::model {
+
+IReportHost& DefaultReportHost() {
+  static IReportHost host;
+  return host;
+}
+
+namespace {
+
+struct TManagerCreators {
+  TReportExpMgrCreator Exp;
+  TReportAuditMgrCreator Audit;
+};
+
+TManagerCreators& Creators() {
+  static TManagerCreators creators;
+  return creators;
+}
+
+}  // namespace
+
+void SetReportManagerCreators(TReportExpMgrCreator expCreator,
+                              TReportAuditMgrCreator auditCreator) {
+  Creators().Exp = std::move(expCreator);
+  Creators().Audit = std::move(auditCreator);
+}
+
+const TReportExpMgrCreator& ReportExpMgrCreator() { return Creators().Exp; }
+const TReportAuditMgrCreator& ReportAuditMgrCreator() { return Creators().Audit; }
+
+}  // namespace tw::model

@@ -1,0 +1,24 @@
+#include "server/payload_lines.h"
+
+namespace tw::server {
+
+void ForEachLine(std::string_view text, const std::function<void(const std::string&)>& take) {
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t eol = text.find('\n', pos);
+    if (eol == std::string_view::npos) eol = text.size();
+    std::string line(text.substr(pos, eol - pos));
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    take(line);
+    pos = eol + 1;
+  }
+}
+
+std::string TrimBlanks(std::string_view text) {
+  size_t b = text.find_first_not_of(" \t\r\n");
+  if (b == std::string_view::npos) return {};
+  size_t e = text.find_last_not_of(" \t\r\n");
+  return std::string(text.substr(b, e - b + 1));
+}
+
+}  // namespace tw::server

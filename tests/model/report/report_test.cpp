@@ -1,0 +1,214 @@
+// Reports built in code: grid, merges, headers, lookups, notices, values and the total row of
+// a variable-length report.
+#include "model/report/report.h"
+
+#include <gtest/gtest.h>
+
+#include "core/exception.h"
+#include "core/listeners.h"
+#include "core/string_map.h"
+#include "model/report/data_report.h"
+#include "model/report/sample_report.h"
+
+namespace tw::model {
+namespace {
+
+using testing::Caption;
+using testing::Data;
+using testing::FakeHost;
+using testing::MakeBalanceSheet;
+
+TEST(ReportTest, MergedAreasResolveToOneCell) {
+  auto report = MakeBalanceSheet();
+  TCell* merged = report->FindCell("A5");
+  ASSERT_NE(merged, nullptr);
+  EXPECT_EQ(merged, report->FindCell("A4"));
+  EXPECT_EQ(report->GetOriginCell(3, 0), merged);
+  EXPECT_EQ(report->GetOriginCell(4, 0), nullptr);
+  EXPECT_TRUE(report->IsCellOrigin(4, 2));
+  EXPECT_FALSE(report->IsCellOrigin(4, 3));
+  EXPECT_EQ(report->FindCell("D5"), report->FindCell("C5"));
+  EXPECT_EQ(report->FindCell("E1"), report->FindCell("A1"));
+  EXPECT_EQ(report->FindCell("F1"), nullptr);
+  EXPECT_EQ(report->FindCell("A7"), nullptr);
+  EXPECT_EQ(report->FindCell("1A"), nullptr);
+}
+
+TEST(ReportTest, HeadersComeBeforeGridNamesAndOtherReportsGoThroughTheHost) {
+  auto report = MakeBalanceSheet();
+  auto shadow = std::make_unique<TFixCell>();
+  TFixCell* header = shadow.get();
+  report->AddHeader("B3", std::move(shadow), {0, 0, 10, 10});
+  EXPECT_EQ(report->FindCell("b3"), header);
+  EXPECT_EQ(report->FindHeaderOrGridCell("B3", false), report->SlotCell(2, 1));
+  EXPECT_EQ(report->FindHeaderOrGridCell("B3", true), header);
+
+  FakeHost host;
+  auto other = MakeBalanceSheet();
+  other->Name = "R2";
+  host.Reports["R2"] = other.get();
+  report->SetHost(&host);
+  EXPECT_EQ(report->FindCell("R2->C3"), other->FindCell("C3"));
+  EXPECT_EQ(report->FindCell("R9->C3"), nullptr);
+  EXPECT_EQ(report->FindCell("R1->C3"), report->FindCell("C3"));
+  report->SetHost(nullptr);
+}
+
+TEST(ReportTest, DataCellsAndFieldIndex) {
+  auto report = MakeBalanceSheet();
+  ASSERT_EQ(report->getDataCellCount(), 10);
+  EXPECT_EQ(report->getDataICell(0)->GetName(), "C3");
+  EXPECT_EQ(report->FindCellByDbFieldName("c5"), report->FindCell("D5"));
+  EXPECT_EQ(report->IndexOfDataCell(report->FindCell("D3")), 1);
+  EXPECT_EQ(report->getDataICell(10), nullptr);
+  EXPECT_EQ(report->GetCellCount(), 24);
+}
+
+TEST(ReportTest, CuttingRowsFreesCellsBeginningThereButKeepsMergesFromAbove) {
+  auto report = MakeBalanceSheet();
+  TCell* merged = report->FindCell("A4");
+  report->SetRowCount(4);
+  EXPECT_EQ(report->RowCount(), 4);
+  EXPECT_EQ(report->FindCell("A4"), merged);
+  EXPECT_EQ(report->FindCell("C5"), nullptr);
+  EXPECT_EQ(report->FindCellByDbFieldName("C5"), nullptr);
+  EXPECT_EQ(report->getDataCellCount(), 6);
+  report->SetColCount(2);
+  EXPECT_EQ(report->getDataCellCount(), 0);
+  EXPECT_EQ(report->FindCell("A1")->GetDisplayText(), "资产负债表");
+  report->SetRowCount(8);
+  EXPECT_EQ(report->FindCell("A8"), nullptr);
+  EXPECT_EQ(report->GetDraw().getRowCount(), 8);
+}
+
+TEST(ReportTest, PlacingOverCellsReplacesThemAndOutsideRaises) {
+  auto report = MakeBalanceSheet();
+  Data(*report, 3, 2, 'I', "X", 1, 2);
+  EXPECT_EQ(report->FindCell("D4"), report->FindCell("C4"));
+  EXPECT_EQ(report->FindCellByDbFieldName("D4"), nullptr);
+  EXPECT_THROW(Data(*report, 5, 4, 'N', "Y", 2, 1), core::Exception);
+  EXPECT_THROW(Data(*report, -1, 0, 'N', "Y"), core::Exception);
+}
+
+TEST(ReportTest, NewHeaderNamesSkipTakenNames) {
+  TReport report;
+  EXPECT_EQ(report.NewHeaderName(), "HHH0");
+  TCell& first = report.AddDefaultHeaderCell();
+  EXPECT_EQ(report.GetHeaderName(0), "HHH0");
+  EXPECT_EQ(first.GetCellType(), "");
+  EXPECT_EQ(report.GetDraw().GetHeaderRect(0), (view::TRect{100, 100, 300, 300}));
+  report.AddHeader("HHH2", std::make_unique<TFixCell>(), {0, 0, 5, 5});
+  EXPECT_EQ(report.NewHeaderName(), "HHH3");
+}
+
+TEST(ReportTest, LinkedCellsShowAndTakeTheirTarget) {
+  auto report = MakeBalanceSheet();
+  TFixCell& link = Caption(*report, 5, 4, "");
+  link.SetPropText("Text=\r\nlinkcell=C3");
+  EXPECT_EQ(report->GetLinkedCell(link), report->FindCell("C3"));
+  EXPECT_EQ(report->GetLinkedReport(link), report.get());
+  EXPECT_EQ(report->GetLinkedCell(*report->FindCell("C3")), nullptr);
+  report->SetStringByName("E6", "12.5");
+  EXPECT_EQ(report->GetStringByName("C3"), "12.50");
+  EXPECT_EQ(report->GetStringByName("E6"), "12.50");
+}
+
+TEST(ReportTest, DataReportValuesAndModifiedFlag) {
+  auto report = MakeBalanceSheet();
+  report->SetStringByName("C3", "100");
+  EXPECT_TRUE(report->Modified());
+  report->SetModified(false);
+  report->SetStringByName("C3", "100.00");
+  EXPECT_FALSE(report->Modified());
+  EXPECT_DOUBLE_EQ(static_cast<double>(report->GetFloatByName("C3")), 100.0);
+  report->SetFloatByIndex(1, 2.5);
+  EXPECT_EQ(report->GetStringByIndex(1), "2.50");
+  EXPECT_EQ(report->GetStringByName("NOCELL"), "");
+  report->SetModified(false);
+  report->SetShTag(false);
+  EXPECT_FALSE(report->Modified());
+  report->SetShTag(true);
+  EXPECT_TRUE(report->Modified());
+  report->SetModified(false);
+  report->SetOption("1");
+  EXPECT_TRUE(report->Modified());
+  report->ClearValues();
+  EXPECT_EQ(report->GetStringByName("C3"), "");
+}
+
+TEST(ReportTest, DisplayNameColorAndAuditDetail) {
+  TReport2 planar;
+  planar.Name = "P";
+  EXPECT_EQ(planar.GetDisplayName(true), "P");
+  EXPECT_EQ(planar.GetDisplayName(false), "");
+  planar.Caption = "明细";
+  planar.Alias = "审核";
+  EXPECT_EQ(planar.GetDisplayName(false), "审核");
+  EXPECT_TRUE(planar.IsAuditDetailReport());
+  planar.Alias = "";
+  planar.Caption = "审核明细";
+  EXPECT_FALSE(planar.IsAuditDetailReport());
+  EXPECT_EQ(planar.ReadColor(), 0xFFFFFFu);
+  planar.Properties().setValue("Color", "255");
+  EXPECT_EQ(planar.ReadColor(), 255u);
+  planar.Properties().setValue("Color", "red");
+  EXPECT_EQ(planar.ReadColor(), 0xFFFFFFu);
+}
+
+std::unique_ptr<TReport2> MakePlanar(int rows) {
+  auto report = std::make_unique<TReport2>();
+  report->Name = "P1";
+  report->SetRowCount(rows);
+  report->SetColCount(3);
+  Caption(*report, 0, 0, "代码");
+  Caption(*report, 0, 1, "名称");
+  Caption(*report, 0, 2, "金额");
+  Data(*report, 1, 0, 'C', "A2");
+  Data(*report, 1, 1, 'C', "B2");
+  Data(*report, 1, 2, 'N', "C2");
+  for (int r = 2; r < rows; ++r)
+    for (int c = 0; c < 3; ++c) Caption(*report, r, c, c == 0 ? "合计" : "");
+  return report;
+}
+
+TEST(ReportTest, TotalRowOfAVariableLengthReport) {
+  struct Case {
+    int rows;
+    int option;  // as read: 0 means absent
+    int total;
+  } cases[] = {{3, 0, 2}, {2, 0, -1}, {3, 1, 0}, {3, 3, 2}, {3, 4, -1}, {3, -2, -1}};
+  for (const Case& c : cases) {
+    auto report = MakePlanar(c.rows);
+    if (c.option != 0) report->SetHjRowOption(c.option);
+    EXPECT_EQ(report->GetHjRow(), c.total) << c.rows << " rows, option " << c.option;
+    EXPECT_EQ(report->GetDataRow(), 1);
+  }
+  auto report = MakePlanar(3);
+  EXPECT_EQ(report->GetDataRowCellCount(), 3);
+  report->CodeCellName = "A2";
+  EXPECT_EQ(report->GetCodeCellIndex(), 0);
+  report->KeyCells = {"A2", "B2"};
+  EXPECT_TRUE(report->IsKeyCell("b2"));
+  EXPECT_EQ(report->GetKeyCellsText(), "A2,B2");
+  report->GetDraw().SetFixPoint(2, 3);
+  EXPECT_EQ(report->GetDraw().GetFixPoint(), (view::TPoint{2, -1}));
+}
+
+TEST(ReportTest, NoticesReachImmediateListeners) {
+  auto report = MakeBalanceSheet();
+  std::vector<std::string> heard;
+  auto listener = core::MakeListener(&heard, [&heard](core::INotifyInfo* notice) {
+    heard.push_back(dynamic_cast<core::IAsynNotifyInfo*>(notice)->GetText());
+  });
+  report->AddListener(false, kNoticeDataChanged, listener);
+  report->NotifyCellDataChanged("C3");
+  report->NotifyCellNeedPaint("C3");
+  ASSERT_EQ(heard.size(), 1u);
+  EXPECT_EQ(heard[0], "C3");
+  report->RemoveListener(listener);
+  report->NotifyCellDataChanged("C4");
+  EXPECT_EQ(heard.size(), 1u);
+}
+
+}  // namespace
+}  // namespace tw::model

@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/inet/wininet.h"
+#include "support/report_server_process.h"
+#include "support/temp_root.h"
+
+namespace inet {
+namespace {
+
+class InetRequestTest : public tw::testing::TempRootTest {
+ protected:
+  void SetUp() override {
+    TempRootTest::SetUp();
+    server = std::make_unique<tw::testing::ReportServerProcess>(root() + "/server");
+    internet = InternetOpenA("test agent", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0);
+    connection = InternetConnectA(internet, "127.0.0.1", static_cast<INTERNET_PORT>(server->port()),
+                                  nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0);
+  }
+  void TearDown() override {
+    InternetCloseHandle(internet);
+    server.reset();
+    TempRootTest::TearDown();
+  }
+  std::string ReadAll(HINTERNET request) {
+    std::string body;
+    char block[7];
+    DWORD read = 0;
+    while (InternetReadFile(request, block, sizeof block, &read) && read > 0) body.append(block, read);
+    return body;
+  }
+
+  std::unique_ptr<tw::testing::ReportServerProcess> server;
+  HINTERNET internet = nullptr;
+  HINTERNET connection = nullptr;
+};
+
+TEST_F(InetRequestTest, ABodyWrittenInPiecesIsPostedAndTheReplyRead) {
+  HINTERNET request = HttpOpenRequestA(connection, "POST", "/_test/echo?q=1", nullptr, nullptr,
+                                       nullptr, 0, 0);
+  std::string header = "Content-Type: application/x-www-form-urlencoded\r\n";
+  ASSERT_TRUE(HttpAddRequestHeadersA(request, header.c_str(), static_cast<DWORD>(header.size()),
+                                     HTTP_ADDREQ_FLAG_ADD | HTTP_ADDREQ_FLAG_REPLACE));
+  INTERNET_BUFFERSA in;
+  in.dwBufferTotal = 7;
+  ASSERT_TRUE(HttpSendRequestExA(request, &in, nullptr, 0, 0));
+  DWORD written = 0;
+  ASSERT_TRUE(InternetWriteFile(request, "a=1", 3, &written));
+  ASSERT_TRUE(InternetWriteFile(request, "&b=2", 4, &written));
+  ASSERT_TRUE(HttpEndRequestA(request, nullptr, 0, 0));
+
+  DWORD status = 0, length = sizeof status;
+  ASSERT_TRUE(HttpQueryInfoA(request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status,
+                             &length, nullptr));
+  EXPECT_EQ(status, 200u);
+  char text[8];
+  length = 2;
+  EXPECT_FALSE(HttpQueryInfoA(request, HTTP_QUERY_STATUS_TEXT, text, &length, nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+  EXPECT_EQ(length, 3u);
+  length = sizeof text;
+  ASSERT_TRUE(HttpQueryInfoA(request, HTTP_QUERY_STATUS_TEXT, text, &length, nullptr));
+  EXPECT_EQ(std::string(text, length), "OK");
+  char custom[64] = "content-type";
+  length = sizeof custom;
+  ASSERT_TRUE(HttpQueryInfoA(request, HTTP_QUERY_CUSTOM, custom, &length, nullptr));
+  EXPECT_EQ(std::string(custom, length), "text/plain; charset=GBK");
+  length = sizeof text;
+  EXPECT_FALSE(HttpQueryInfoA(request, HTTP_QUERY_CONTENT_ENCODING, text, &length, nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_HTTP_HEADER_NOT_FOUND);
+
+  std::string body = ReadAll(request);
+  EXPECT_NE(body.find("method=POST\r\n"), std::string::npos);
+  EXPECT_NE(body.find("q=1\r\n"), std::string::npos);
+  EXPECT_NE(body.find("a=1\r\nb=2\r\n"), std::string::npos);
+}
+
+// Closes the request from the waiting ticks of a slow reply.
+void CloseOnWait(HINTERNET handle, DWORD_PTR, DWORD status, void*, DWORD) {
+  if (status == INTERNET_STATUS_WAITING) InternetCloseHandle(handle);
+}
+
+TEST_F(InetRequestTest, ClosingTheRequestWhileItWaitsCancelsIt) {
+  server->SetSwitch("_test/echo", "slow=3000");
+  InternetSetStatusCallback(internet, CloseOnWait);
+  HINTERNET request =
+      HttpOpenRequestA(connection, "GET", "/_test/echo", nullptr, nullptr, nullptr, 0, 0);
+  EXPECT_FALSE(HttpSendRequestA(request, nullptr, 0, nullptr, 0));
+  EXPECT_EQ(GetLastError(), ERROR_INTERNET_OPERATION_CANCELLED);
+  InternetSetStatusCallback(internet, nullptr);
+}
+
+TEST_F(InetRequestTest, CredentialsSetOnTheRequestAnswerA401) {
+  server->SetSwitch("_test/echo", "auth=a:b");
+  HINTERNET request =
+      HttpOpenRequestA(connection, "GET", "/_test/echo", nullptr, nullptr, nullptr, 0, 0);
+  ASSERT_TRUE(HttpSendRequestA(request, nullptr, 0, nullptr, 0));
+  DWORD status = 0, length = sizeof status;
+  HttpQueryInfoA(request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &length, nullptr);
+  EXPECT_EQ(status, 401u);
+  char challenge[64];
+  length = sizeof challenge;
+  ASSERT_TRUE(HttpQueryInfoA(request, HTTP_QUERY_WWW_AUTHENTICATE, challenge, &length, nullptr));
+  EXPECT_EQ(std::string(challenge, length), "Basic realm=\"tallyweir\"");
+  InternetSetOptionA(request, INTERNET_OPTION_USERNAME, "a", 1);
+  InternetSetOptionA(request, INTERNET_OPTION_PASSWORD, "b", 1);
+  ASSERT_TRUE(HttpSendRequestA(request, nullptr, 0, nullptr, 0));  // sent again on the handle
+  length = sizeof status;
+  HttpQueryInfoA(request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &length, nullptr);
+  EXPECT_EQ(status, 200u);
+  EXPECT_NE(ReadAll(request).find("<result>"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace inet

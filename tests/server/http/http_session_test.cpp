@@ -1,0 +1,188 @@
+#include "server/http/http_session.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+#include "core/exception.h"
+#include "platform/inet/wininet.h"
+#include "platform/vcl/file_utils.h"
+#include "platform/win/answers.h"
+#include "platform/win/constants.h"
+#include "server/http/test_certificate.h"
+#include "server/server_fixture.h"
+#include "server/server_result.h"
+
+namespace tw::server {
+namespace {
+
+using testing::ServerTest;
+
+// Runs a request and answers the exception's message ("" when none was raised).
+template <class F>
+std::string FailureOf(F f) {
+  try {
+    f();
+  } catch (const core::Exception& e) {
+    return e.message();
+  }
+  return {};
+}
+
+// Installs an answer provider for the test's length and counts the questions of one kind.
+class Answers {
+ public:
+  Answers(std::string kind, int answer, std::string input = {})
+      : kind_(std::move(kind)), answer_(answer), input_(std::move(input)) {
+    previous_ = win::SetAnswerProvider([this](win::Question& q) {
+      if (q.kind != kind_) return 0;
+      ++asked;
+      q.input = input_;
+      return answer_;
+    });
+  }
+  ~Answers() { win::SetAnswerProvider(previous_); }
+  std::atomic<int> asked{0};
+
+ private:
+  std::string kind_;
+  int answer_;
+  std::string input_;
+  win::AnswerProvider previous_;
+};
+
+class HttpSessionTest : public ServerTest {
+ protected:
+  // The server stops at once only when no connection is kept open.
+  void TearDown() override {
+    session.Disconnect();
+    ServerTest::TearDown();
+  }
+  std::string Echo() { return server->url() + "_test/echo"; }
+  THttpSession session;
+};
+
+TEST_F(HttpSessionTest, FieldsGoInTheQueryUpTo300CharactersAndArePostedAbove) {
+  struct Case {
+    size_t valueLength;
+    const char* method;
+  } cases[] = {{298, "method=GET"}, {299, "method=POST"}};
+  for (const Case& c : cases) {
+    std::string value(c.valueLength, 'a');  // "v=" + value: 300 and 301 characters
+    session.Request().AddField("v", value);
+    std::string reply = session.requestPageStr(Echo());
+    EXPECT_NE(reply.find(c.method), std::string::npos) << c.valueLength;
+    EXPECT_NE(reply.find("v=" + value + "\r\n"), std::string::npos) << c.valueLength;
+    EXPECT_TRUE(session.Request().Form().Elements().empty());
+  }
+}
+
+TEST_F(HttpSessionTest, GbkValuesAndBlanksTravelEncoded) {
+  session.Request().AddField("name", "数据 a&b=c");
+  std::string reply = session.requestPageStr(Echo());
+  EXPECT_NE(reply.find("name=数据 a&b=c\r\n"), std::string::npos);
+}
+
+TEST_F(HttpSessionTest, AFileFieldIsPostedAsMultipart) {
+  WriteLocal("c/up/data.bin", std::string("\x00\x01zz\r\n--x", 9));
+  session.Request().AddField("taskid", "t1");
+  session.Request().AddFile("pkg", "c:\\up\\data.bin");
+  EXPECT_EQ(session.Request().GetMethod(), "POST");
+  std::string reply = session.requestPageStr(Echo());
+  EXPECT_NE(reply.find("method=POST"), std::string::npos);
+  EXPECT_NE(reply.find("taskid=t1\r\n"), std::string::npos);
+  EXPECT_NE(reply.find("file:pkg=data.bin:9\r\n"), std::string::npos);
+}
+
+TEST_F(HttpSessionTest, ADeflatedReplyIsInflated) {
+  server->SetSwitch("_test/echo", "deflate=on");
+  session.Request().AddField("k", std::string(5000, 'z'));
+  std::string reply = session.requestPageStr(Echo());
+  EXPECT_EQ(reply.rfind("<result>", 0), 0u);
+  EXPECT_NE(reply.find("k=" + std::string(5000, 'z')), std::string::npos);
+}
+
+TEST_F(HttpSessionTest, AnotherStatusThan200IsAnErrorNamingHostPortAndUrl) {
+  server->SetSwitch("_test/echo", "status=500");
+  std::string expected = "HTTP ERROR:500  Internal Server Error\r\nHOST:127.0.0.1;PORT:" +
+                         std::to_string(server->port()) + ";URL:" + Echo();
+  EXPECT_EQ(FailureOf([&] { session.requestPageStr(Echo()); }), expected);
+  EXPECT_FALSE(session.Busy());
+}
+
+TEST_F(HttpSessionTest, AServerAsking401IsAnsweredWithTheUsersCredentials) {
+  server->SetSwitch("_test/echo", "auth=clerk:pa55");
+  {
+    Answers answers("InternetErrorDlg.Login", win::IDOK, "clerk\npa55");
+    std::string reply = session.requestPageStr(Echo());
+    EXPECT_NE(reply.find("<result>\r\nOK"), std::string::npos);
+    EXPECT_EQ(answers.asked, 1);  // two silent re-sends, then the dialog
+  }
+  THttpSession other;
+  std::string failure = FailureOf([&] { other.requestPageStr(Echo()); });
+  EXPECT_EQ(failure.rfind("http服务器验证失败！BASIC\r\nHOST:127.0.0.1", 0), 0u) << failure;
+}
+
+TEST_F(HttpSessionTest, CancelDuringASlowReplyEndsTheRequestAsCancelled) {
+  server->SetSwitch("_test/echo", "slow=3000");
+  std::thread canceller([&] {
+    while (!session.Busy()) usleep(1000);
+    usleep(50000);
+    session.Cancel();
+  });
+  std::string failure = FailureOf([&] { session.requestPageStr(Echo()); });
+  canceller.join();
+  EXPECT_EQ(failure, "cancel");
+  EXPECT_FALSE(session.Busy());
+  server->SetSwitch("_test/echo", "clear=1");
+  EXPECT_NE(session.requestPageStr(Echo()).find("<result>"), std::string::npos);
+}
+
+TEST_F(HttpSessionTest, ASecondRequestWhileOneRunsFailsNetBusy) {
+  server->SetSwitch("_test/echo", "slow=3000");
+  std::string first = Echo() + "?first=1";
+  std::string firstFailure;
+  std::thread running([&] { firstFailure = FailureOf([&] { session.requestPageStr(first); }); });
+  while (!session.Busy()) usleep(1000);
+  std::string failure = FailureOf([&] { session.requestPageStr(Echo()); });
+  session.Cancel();
+  running.join();
+  EXPECT_EQ(failure.rfind("net busy!" + first + "\r\nHOST:127.0.0.1;PORT:", 0), 0u) << failure;
+  EXPECT_EQ(firstFailure, "cancel");
+}
+
+TEST_F(HttpSessionTest, ABodyCutShortIsAnError) {
+  server->SetSwitch("_test/echo", "malformed=cut");
+  std::string failure = FailureOf([&] { session.requestPageStr(Echo()); });
+  EXPECT_EQ(failure.rfind("The server response could not be parsed", 0), 0u) << failure;
+}
+
+TEST_F(HttpSessionTest, AnUntrustedCertificateIsRefusedUntilTheUserTrustsItForThatHost) {
+  std::string cert = root() + "/cert.pem", key = root() + "/key.pem";
+  testing::WriteSelfSignedCertificate(cert, key);
+  tw::testing::ReportServerProcess tls(serverRoot(),
+                                       {"--cert", cert, "--key", key, "--test-switches"});
+  std::string url = tls.url(true) + "_test/echo";
+  inet::InternetForgetAcceptedCertificates();
+
+  EXPECT_EQ(FailureOf([&] { session.requestPageStr(url); }).rfind("证书验证失败!", 0), 0u);
+  {
+    Answers trust("InternetErrorDlg.Certificate", win::IDOK);
+    EXPECT_NE(session.requestPageStr(url).find("<result>"), std::string::npos);
+    EXPECT_EQ(trust.asked, 1);
+    THttpSession other;  // the trust holds for the host, in any session
+    EXPECT_NE(other.requestPageStr(url).find("<result>"), std::string::npos);
+    EXPECT_EQ(trust.asked, 1);
+  }
+  // Another name for the same server is another host: it is not trusted, and the
+  // certificate does not name it anyway.
+  std::string byName = "https://localhost:" + std::to_string(tls.port()) + "/_test/echo";
+  EXPECT_EQ(FailureOf([&] { session.requestPageStr(byName); }).rfind("证书验证失败!", 0), 0u);
+  inet::InternetForgetAcceptedCertificates();
+}
+
+}  // namespace
+}  // namespace tw::server
