@@ -98,7 +98,7 @@ class DesktopTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string reason;
-    if (!server_.Start(&reason)) GTEST_SKIP() << "no X server for the desktop tests: " << reason;
+    if (!server_.Start(&reason, Depth())) GTEST_SKIP() << "no X server for the desktop tests: " << reason;
     ASSERT_TRUE(StartDesktop(server_.Display().c_str()));
     probe_ = XOpenDisplay(server_.Display().c_str());
     ASSERT_NE(probe_, nullptr);
@@ -110,6 +110,8 @@ class DesktopTest : public ::testing::Test {
     StopDesktop();
     if (probe_) XCloseDisplay(probe_);
   }
+
+  virtual int Depth() const { return 24; }
 
   Sample Make() {
     Sample s = MakeSample();
@@ -149,10 +151,23 @@ class DesktopTest : public ::testing::Test {
     HGDIOBJ old = SelectObject(copy, bitmap);
     BitBlt(copy, 0, 0, a.width, a.height, dc, 0, 0, SRCCOPY);
     BitmapPixels ours = GetBitmapPixels(bitmap);
+    // Each colour to the precision the screen keeps of it.
+    Visual* visual = DefaultVisual(probe_, 0);
+    struct Channel {
+      unsigned long mask;
+      int from;  // where the component sits in our 0x00RRGGBB pixels
+    } channels[] = {{visual->red_mask, 16}, {visual->green_mask, 8}, {visual->blue_mask, 0}};
     bool same = true;
     for (int y = 0; y < a.height && same; ++y)
-      for (int x = 0; x < a.width && same; ++x)
-        same = (XGetPixel(image, x, y) & 0xFFFFFF) == (ours.data[y * ours.stride + x] & 0xFFFFFF);
+      for (int x = 0; x < a.width && same; ++x) {
+        unsigned long theirs = XGetPixel(image, x, y);
+        uint32_t mine = ours.data[y * ours.stride + x];
+        for (const Channel& c : channels) {
+          int bits = __builtin_popcountl(c.mask);
+          unsigned long shown = (theirs & c.mask) >> __builtin_ctzl(c.mask);
+          same = same && shown == (((mine >> c.from) & 0xFF) >> (8 - bits));
+        }
+      }
     SelectObject(copy, old);
     DeleteObject(bitmap);
     DeleteDC(copy);
@@ -236,6 +251,17 @@ TEST_F(DesktopTest, WindowAppearsAsPainted) {
   EXPECT_EQ(a.x, origin.x);
   EXPECT_EQ(a.y, origin.y);
   SaveScreenshot("window");
+}
+
+// A screen of fewer bits per pixel gets the pixels in its own layout.
+class ShallowDesktopTest : public DesktopTest {
+ protected:
+  int Depth() const override { return 16; }
+};
+
+TEST_F(ShallowDesktopTest, WindowAppearsAsPainted) {
+  Sample s = Make();
+  EXPECT_TRUE(PumpUntil([&] { return ScreenMatches(s.top); }));
 }
 
 TEST_F(DesktopTest, ClicksAndTypingReachTheControls) {
