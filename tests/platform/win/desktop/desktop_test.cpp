@@ -300,6 +300,31 @@ TEST_F(DesktopTest, ResizeFromOutsideLaysTheWindowOut) {
   SaveScreenshot("resized");
 }
 
+TEST_F(DesktopTest, MovesAndCloseRequestsFromTheDesktop) {
+  Sample s = Make();
+  ASSERT_TRUE(PumpUntil([&] { return Viewable(s.top); }));
+  ::Window xid = DesktopWindowId(s.top);
+  RunProgram({"xdotool", "windowmove", std::to_string(xid), "200", "150"});
+  EXPECT_TRUE(PumpUntil([&] {
+    POINT origin{0, 0};
+    ClientToScreen(s.top, &origin);
+    return origin.x == 200 && origin.y == 150;
+  }));
+  // The close box of a window manager asks the program to close the window.
+  XEvent close{};
+  close.xclient.type = ClientMessage;
+  close.xclient.window = xid;
+  close.xclient.message_type = XInternAtom(probe_, "WM_PROTOCOLS", False);
+  close.xclient.format = 32;
+  close.xclient.data.l[0] = static_cast<long>(XInternAtom(probe_, "WM_DELETE_WINDOW", False));
+  close.xclient.data.l[1] = CurrentTime;
+  XSendEvent(probe_, xid, False, NoEventMask, &close);
+  XFlush(probe_);
+  EXPECT_TRUE(PumpUntil([&] { return !IsWindow(s.top); }));
+  XWindowAttributes a;
+  EXPECT_FALSE(XGetWindowAttributes(probe_, xid, &a));  // the X window went with it
+}
+
 TEST_F(DesktopTest, ClipboardIsSharedWithAnotherProgram) {
   Sample s = Make();
   ASSERT_TRUE(PumpUntil([&] { return Viewable(s.top); }));
