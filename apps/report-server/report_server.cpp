@@ -13,6 +13,48 @@ namespace {
 
 constexpr const char* kCookie = "TWSESSIONID";
 constexpr const char* kReplyType = "text/plain; charset=GBK";
+// Url-encoded bodies are read under this type, because the form parser refuses bodies over
+// 8 KiB and clients post longer forms; the wrapper of every path parses them itself.
+constexpr const char* kLargeFormType = "application/x-tallyweir-form";
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::string FormDecode(const std::string& s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '+') {
+      out += ' ';
+    } else if (s[i] == '%' && i + 2 < s.size() && HexValue(s[i + 1]) >= 0 && HexValue(s[i + 2]) >= 0) {
+      out += static_cast<char>(HexValue(s[i + 1]) * 16 + HexValue(s[i + 2]));
+      i += 2;
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+
+// Adds the pairs of a url-encoded body (read under kLargeFormType) to the request's fields.
+void TakeFormBody(const httplib::Request& request) {
+  if (request.get_header_value("Content-Type") != kLargeFormType) return;
+  auto& req = const_cast<httplib::Request&>(request);
+  size_t pos = 0;
+  while (pos < req.body.size()) {
+    size_t amp = req.body.find('&', pos);
+    if (amp == std::string::npos) amp = req.body.size();
+    std::string pair = req.body.substr(pos, amp - pos);
+    size_t eq = pair.find('=');
+    if (!pair.empty())
+      req.params.emplace(FormDecode(pair.substr(0, eq)),
+                         eq == std::string::npos ? "" : FormDecode(pair.substr(eq + 1)));
+    pos = amp + 1;
+  }
+}
 
 std::string Field(const httplib::Request& req, const std::string& name) {
   if (req.has_param(name.c_str())) return req.get_param_value(name.c_str());
@@ -120,9 +162,12 @@ ReportServer::ReportServer(const Options& options)
   else
     http_ = std::make_unique<httplib::Server>();
   // The client writes "; charset=GBK" after the multipart boundary; the form parser would take
-  // it for part of the boundary, so the parameter is dropped before the body is read.
+  // it for part of the boundary, so the parameter is dropped before the body is read. Url-encoded
+  // bodies are renamed so that they arrive whole (see kLargeFormType).
   http_->set_pre_routing_handler([](const httplib::Request& req, httplib::Response&) {
     auto it = const_cast<httplib::Request&>(req).headers.find("Content-Type");
+    if (it != req.headers.end() && it->second.rfind("application/x-www-form-urlencoded", 0) == 0)
+      it->second = kLargeFormType;
     if (it != req.headers.end() && it->second.rfind("multipart/form-data", 0) == 0) {
       size_t boundary = it->second.find("boundary=");
       size_t end = boundary == std::string::npos ? boundary : it->second.find(';', boundary);
@@ -142,6 +187,7 @@ ReportServer::ReportServer(const Options& options)
   if (options.testSwitches) {
     Route("_test/echo", &ReportServer::Echo);
     http_->Post("/_test/switch", [this](const httplib::Request& q, httplib::Response& r) {
+      TakeFormBody(q);
       SetSwitch(q, r);
     });
   }
@@ -163,6 +209,7 @@ void ReportServer::Stop() {
 
 void ReportServer::Route(const std::string& path, Handler handler) {
   auto wrapped = [this, path, handler](const httplib::Request& req, httplib::Response& res) {
+    TakeFormBody(req);
     Switch s = switches_.For(path);
     for (int waited = 0; waited < s.slowMs && !stopping_; waited += 10)
       usleep(10000);
@@ -199,6 +246,16 @@ void ReportServer::ApplyAfter(const Switch& s, httplib::Response& res) {
   if (s.deflate) {
     res.body = Deflate(res.body);
     res.set_header("Content-Encoding", "deflate");
+  }
+  if (s.noLength) {
+    std::string body = res.body;
+    res.body.clear();
+    res.set_header("BRELKIN-DATA-LENGTH", std::to_string(body.size()));
+    res.set_chunked_content_provider(kReplyType, [body](size_t, httplib::DataSink& sink) {
+      sink.write(body.data(), body.size());
+      sink.done();
+      return true;
+    });
   }
   if (s.malformed == "cut") {
     // Announces more than it sends, then drops the connection.

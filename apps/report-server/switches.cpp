@@ -17,6 +17,7 @@ void Switches::Set(const std::string& path, const std::map<std::string, std::str
     else if (key == "busy") s.busy = value == "true";
     else if (key == "deflate") s.deflate = value == "on" || value == "true";
     else if (key == "auth") s.auth = value;
+    else if (key == "nolength") s.noLength = value == "true";
   }
 }
 

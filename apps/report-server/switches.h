@@ -1,7 +1,7 @@
 #pragma once
 // Test behaviours of the report server, per path: a status code, an HTML error page instead
 // of the reply format, a malformed reply, a slow reply, "net busy!", deflate, or Basic
-// authentication. Set through "/_test/switch" when the server runs with --test-switches.
+// authentication, or a reply without Content-Length. Set through "/_test/switch" when the server runs with --test-switches.
 #include <map>
 #include <mutex>
 #include <string>
@@ -16,6 +16,7 @@ struct Switch {
   bool busy = false;       // a failed reply whose message is "net busy!"
   bool deflate = false;    // Content-Encoding: deflate
   std::string auth;        // "user:password": Basic authentication required
+  bool noLength = false;   // chunked, the length only in "BRELKIN-DATA-LENGTH"
 };
 
 class Switches {

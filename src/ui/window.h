@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/vcl/object.h"
 #include "platform/win/types.h"
 #include "ui/message.h"
 
@@ -22,7 +23,8 @@ using TKillFocusEvent = std::function<void(TWindow* sender, win::HWND focused)>;
 using TKeyDownEvent = std::function<void(win::WPARAM key, bool& allow)>;
 using TMouseEvent = std::function<void(TWindow* sender, win::WPARAM keys, int x, int y)>;
 
-class TWindow {
+// A window is an object like any other, so that it can be the sender of a command.
+class TWindow : public vcl::TObject {
  public:
   // Records the creation parameters; Make creates the window.
   TWindow(win::HWND parent, win::DWORD exStyle, win::DWORD style);

@@ -7,6 +7,7 @@
 #include "model/cell.h"
 #include "model/fixed_cells.h"
 #include "platform/text/encoding.h"
+#include "model/pixel_ink.h"
 #include "platform/win/win.h"
 #include "support/temp_root.h"
 #include "view/draw/border_draw.h"
@@ -50,14 +51,7 @@ std::unique_ptr<TCell> Data(char type, int len, int dec, const std::string& prop
   return cell;
 }
 
-// Counts the pixels of a rectangle that are not the background colour.
-int InkIn(win::HDC dc, const view::TRect& r, win::COLORREF background) {
-  int ink = 0;
-  for (int y = r.Top; y < r.Bottom; ++y)
-    for (int x = r.Left; x < r.Right; ++x)
-      if (win::GetPixel(dc, x, y) != background) ++ink;
-  return ink;
-}
+using testing::InkIn;
 
 class CellPngTest : public tw::testing::TempRootTest {};
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/exception.h"
+#include "core/fake_progress.h"
 #include "core/string_map.h"
 #include "server/http/http_session.h"
 #include "server/server_fixture.h"
@@ -23,6 +24,17 @@ TEST_F(ServerTest, LoginReadsTheUserAndLogoutEndsTheSession) {
   client->LoginOut();
   EXPECT_FALSE(client->LoggedIn());
   EXPECT_TRUE(client->NeedRelogin());
+}
+
+TEST_F(ServerTest, AProgressDisplayFollowsSendingAndReceiving) {
+  core::Ref<core::testing::FakeProgress> progress(new core::testing::FakeProgress());
+  client->SetProgress(progress);
+  LoginU1();
+  client->SetProgress(nullptr);
+  ASSERT_EQ(progress->logs.size(), 4u);  // login, then the login information
+  EXPECT_EQ(progress->logs[0], "正在发送请求...");
+  EXPECT_EQ(progress->logs[1], "正在接收请求结果...");
+  EXPECT_EQ(progress->max[0], 100);
 }
 
 TEST_F(ServerTest, WrongPasswordFailsWithTheServersMessage) {

@@ -22,7 +22,13 @@ constexpr const char* kDefaultFontName = "宋体";
 constexpr const char* kAuditNoteNames[] = {"AUDITNOTE", "AUDITNOTE1", "AUDITNOTE2", "AUDITNOTE3",
                                            "AUDITNOTE4"};
 
-std::string Esc(std::string_view s) { return core::EscapeAttrValue(s); }
+// Escaped for a tag line; a "/" at the end is written as its code, so that a value ending an
+// item line can never make the line look self-closing.
+std::string Esc(std::string_view s) {
+  std::string e = core::EscapeAttrValue(s);
+  if (!e.empty() && e.back() == '/') e.replace(e.size() - 1, 1, "\\u2F");
+  return e;
+}
 std::string Unesc(std::string_view s) { return core::UnescapeAttrValue(s); }
 
 void SetAttr(std::string* attrs, std::string_view name, std::string_view value) {
@@ -124,8 +130,9 @@ std::string AuditItemAttributes(const TAuditItem& item) {
   SetAttr(&a, "infodetail", Esc(item.InfoDetail().tostring()));
   SetAttr(&a, "lastupdate", Esc(item.lastupdate));
   const core::TStringMap& extras = item.Extras();
+  // Audit notes are the user's own texts: escaped like every other free text.
   for (int i = 0; i < extras.count(); ++i)
-    SetAttr(&a, text::AnsiUpperCase(extras.getValueName(i)), extras.getValue(i));
+    SetAttr(&a, text::AnsiUpperCase(extras.getValueName(i)), Esc(extras.getValue(i)));
   return a;
 }
 
@@ -148,7 +155,7 @@ std::unique_ptr<TAuditItem> ParseAuditItem(std::string_view attrs) {
   item->InfoDetail().mergeStr(Unesc(Attr(attrs, "infodetail")));
   item->lastupdate = Unesc(Attr(attrs, "lastupdate"));
   for (const char* name : kAuditNoteNames) {
-    std::string value = Attr(attrs, name);
+    std::string value = Unesc(Attr(attrs, name));
     if (!value.empty()) item->Extras().setValue(name, value);
   }
   return item;

@@ -204,12 +204,13 @@ std::string RequestUrl(const Request& r) {
 BOOL Start(Request& r) {
   Connection& c = *r.connection;
   Session* session = r.Root();
-  if (r.inMulti) {
-    curl_multi_remove_handle(c.multi, r.easy);
+  // A fresh transfer each time: the connection's multi handle keeps the connections alive.
+  if (r.easy) {
+    if (r.inMulti) curl_multi_remove_handle(c.multi, r.easy);
+    curl_easy_cleanup(r.easy);
     r.inMulti = false;
   }
-  if (!r.easy) r.easy = curl_easy_init();
-  else curl_easy_reset(r.easy);
+  r.easy = curl_easy_init();
   if (!r.easy || !session) return Fail(ERROR_INTERNET_INTERNAL_ERROR);
   ResetReply(r);
   CURL* e = r.easy;

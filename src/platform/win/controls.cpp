@@ -1,5 +1,6 @@
 #include "platform/win/controls.h"
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -122,12 +123,35 @@ struct ButtonState {
   bool focus = false;
 };
 
+// The other automatic radio buttons of the button's group lose their check: the group runs from
+// the last sibling with WS_GROUP before it (in creation order) up to the next one.
+void UncheckGroup(HWND hwnd) {
+  HWND parent = GetParent(hwnd);
+  if (!parent || !(StyleOf(hwnd) & WS_CHILD)) return;
+  std::vector<HWND> order;
+  for (HWND c = GetWindow(parent, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) order.push_back(c);
+  std::reverse(order.begin(), order.end());
+  size_t at = static_cast<size_t>(std::find(order.begin(), order.end(), hwnd) - order.begin());
+  size_t first = at, last = at;
+  while (first > 0 && !(StyleOf(order[first]) & WS_GROUP)) --first;
+  while (last + 1 < order.size() && !(StyleOf(order[last + 1]) & WS_GROUP)) ++last;
+  for (size_t i = first; i <= last && i < order.size(); ++i) {
+    HWND other = order[i];
+    if (other != hwnd && SameText(GetClassNameString(other), WC_BUTTON) && (StyleOf(other) & BS_TYPEMASK) == BS_AUTORADIOBUTTON &&
+        SendMessage(other, BM_GETCHECK, 0, 0) == BST_CHECKED)
+      SendMessage(other, BM_SETCHECK, BST_UNCHECKED, 0);
+  }
+}
+
 void ClickButton(HWND hwnd) {
   DWORD style = static_cast<DWORD>(GetWindowLongPtr(hwnd, GWL_STYLE));
   auto* s = StateOf<ButtonState>(hwnd);
   DWORD kind = style & BS_TYPEMASK;
   if (kind == BS_AUTOCHECKBOX) s->check = s->check == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED;
-  if (kind == BS_AUTORADIOBUTTON) s->check = BST_CHECKED;
+  if (kind == BS_AUTORADIOBUTTON) {
+    s->check = BST_CHECKED;
+    UncheckGroup(hwnd);
+  }
   InvalidateRect(hwnd, nullptr, TRUE);
   NotifyCommand(hwnd, BN_CLICKED);
 }

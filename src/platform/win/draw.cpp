@@ -320,19 +320,40 @@ BOOL DrawFrameControl(HDC dc, RECT* rect, UINT type, UINT state) {
   bool inactive = state & DFCS_INACTIVE;
   COLORREF ink = inactive ? GetSysColor(COLOR_GRAYTEXT) : GetSysColor(COLOR_BTNTEXT);
   if (type == DFC_BUTTON && (state & 0x1F) != DFCS_BUTTONPUSH) {
-    // Check boxes and radio buttons: a sunken white square, a mark when checked.
+    // Check boxes: a sunken white square with a tick when checked. Radio buttons: a white
+    // circle with a dot when checked.
     int size = std::min<int>(13, std::min(r.right - r.left, r.bottom - r.top));
     RECT box{r.left, r.top + (r.bottom - r.top - size) / 2, r.left + size, 0};
     box.bottom = box.top + size;
-    DrawEdge(dc, &box, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
-    FillRect(dc, &box, GetSysColorBrush(inactive ? COLOR_BTNFACE : COLOR_WINDOW));
-    if (state & DFCS_CHECKED) {
-      RECT mark = box;
-      InflateRect(&mark, -2, -2);
-      HBRUSH b = CreateSolidBrush(ink);
-      FillRect(dc, &mark, b);
-      DeleteObject(b);
+    HPEN inkPen = CreatePen(PS_SOLID, 1, ink);
+    HBRUSH inkBrush = CreateSolidBrush(ink);
+    if ((state & 0x1F) == DFCS_BUTTONRADIO) {
+      HPEN rim = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNSHADOW));
+      HGDIOBJ oldPen = SelectObject(dc, rim);
+      HGDIOBJ oldBrush = SelectObject(dc, GetSysColorBrush(inactive ? COLOR_BTNFACE : COLOR_WINDOW));
+      Ellipse(dc, box.left, box.top, box.right, box.bottom);
+      if (state & DFCS_CHECKED) {
+        SelectObject(dc, inkPen);
+        SelectObject(dc, inkBrush);
+        Ellipse(dc, box.left + 4, box.top + 4, box.right - 4, box.bottom - 4);
+      }
+      SelectObject(dc, oldBrush);
+      SelectObject(dc, oldPen);
+      DeleteObject(rim);
+    } else {
+      DrawEdge(dc, &box, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
+      FillRect(dc, &box, GetSysColorBrush(inactive ? COLOR_BTNFACE : COLOR_WINDOW));
+      if (state & DFCS_CHECKED) {
+        HGDIOBJ oldPen = SelectObject(dc, inkPen);
+        for (int k = 0; k < 3; ++k) {  // a tick three pixels thick
+          POINT tick[3] = {{box.left + 1, box.top + 3 + k}, {box.left + 3, box.top + 5 + k}, {box.left + 8, box.top + k}};
+          Polyline(dc, tick, 3);
+        }
+        SelectObject(dc, oldPen);
+      }
     }
+    DeleteObject(inkBrush);
+    DeleteObject(inkPen);
     return TRUE;
   }
   if (pushed && !(state & DFCS_FLAT)) {

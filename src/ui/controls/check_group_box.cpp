@@ -1,7 +1,6 @@
 #include "ui/controls/check_group_box.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
 
 #include "core/number_text.h"

@@ -1,7 +1,5 @@
 #include "ui/controls/formatted_box.h"
 
-#include <cmath>
-
 #include "core/number_text.h"
 #include "platform/win/win.h"
 #include "ui/draw_helpers.h"

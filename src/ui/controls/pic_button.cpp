@@ -1,9 +1,7 @@
 #include "ui/controls/pic_button.h"
 
-#include <cmath>
-
-#include "model/defs/text_layout.h"
 #include "core/number_text.h"
+#include "model/defs/text_layout.h"
 #include "platform/win/win.h"
 #include "ui/canvas.h"
 #include "ui/controls/caption_layout.h"

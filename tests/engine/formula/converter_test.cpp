@@ -261,5 +261,15 @@ TEST(ConverterRobustnessTest, RandomFormulasConvertOrRaise) {
   }
 }
 
+TEST(CompiledCallsTest, FindsCallsByTheirIndexItem) {
+  TZz2Hz converter;
+  const std::string qs = converter.Convert("QS(\"a\",\"b\",\"c\",\"d\",\"e\")");
+  EXPECT_TRUE(CompiledCallsFunction(qs, kFnQs));
+  EXPECT_FALSE(CompiledCallsFunction(converter.Convert("1320+132"), kFnQs));
+  EXPECT_FALSE(CompiledCallsFunction(converter.Convert("\"132\""), kFnQs));
+  EXPECT_FALSE(CompiledCallsFunction(converter.Convert("ABS(132)"), kFnQs));
+  EXPECT_FALSE(CompiledCallsFunction("", kFnQs));
+}
+
 }  // namespace
 }  // namespace tw::engine

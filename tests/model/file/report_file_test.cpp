@@ -118,6 +118,7 @@ std::unique_ptr<RecordReport> BuildReport() {
   item->InfoDetail().setValue("单位", "%A1%");
   item->lastupdate = "2026-12-01 10:00:00";
   item->Extras().setValue("AUDITNOTE", "已说明 原因");
+  item->Extras().setValue("AUDITNOTE2", "第二行\r\n结尾/");
   for (int i = 0; i < 2; ++i) {
     auto sub = std::make_unique<TAuditItem>();
     sub->zz = "A" + std::to_string(i + 2) + ">0";
@@ -258,6 +259,8 @@ TEST(ReportFile, ReadsBackEveryValue) {
   EXPECT_TRUE(a.canEditAuditNote);
   EXPECT_EQ(a.InfoDetail().getValueDef("单位", ""), "%A1%");
   EXPECT_EQ(a.Extras().getValueDef("AUDITNOTE", ""), "已说明 原因");
+  // A note with a line break and a "/" at the end of an item line that has sub-items.
+  EXPECT_EQ(a.Extras().getValueDef("AUDITNOTE2", ""), "第二行\r\n结尾/");
   ASSERT_EQ(a.SubItems().Count(), 2);
   EXPECT_EQ(a.SubItems().GetItem(1)->exphash, "h1");
   EXPECT_EQ(a.SubItems().GetItem(1)->hz, "L\x01 A3 0 >");
@@ -422,6 +425,35 @@ TEST(ReportFile, DamagedFilesGiveTheirMessages) {
        "'zz' is not a valid integer value"},
   };
   for (const Case& c : cases) EXPECT_EQ(LoadError(c.bytes), c.message) << c.what;
+}
+
+// Every cut of the file and a run of damaged bytes either load or raise an exception; none
+// reads past the data or leaves a report behind.
+TEST(ReportFile, AnyCutOrDamageLoadsOrRaises) {
+  auto built = BuildReport();
+  const std::string good = Save(*built);
+  auto tryLoad = [](const std::string& bytes) {
+    RecordLoader loader;
+    vcl::TStringStream in(bytes);
+    try {
+      loader.LoadFromStream(in);
+      EXPECT_NE(loader.report, nullptr);
+    } catch (const std::exception&) {
+      EXPECT_EQ(loader.report, nullptr);
+    }
+  };
+  for (size_t n = 0; n < good.size(); ++n) tryLoad(good.substr(0, n));
+  uint32_t seed = 12345;
+  const char kBytes[] = "<>=/\";\r\n 0-9Zz\xB1\xED";
+  for (int round = 0; round < 2000; ++round) {
+    std::string bad = good;
+    for (int k = 0; k < 4; ++k) {
+      seed = seed * 1103515245u + 12345u;
+      size_t at = (seed >> 8) % bad.size();
+      bad[at] = kBytes[(seed >> 4) % (sizeof kBytes - 1)];
+    }
+    tryLoad(bad);
+  }
 }
 
 TEST(ReportFile, LfOnlyFilesReadLikeCrLf) {

@@ -14,6 +14,7 @@ namespace {
 // its value is not 0.
 class FakeCalc : public core::TMyInterfacedObject, public IPlanarFxqCalc {
  public:
+  FakeCalc() : core::TMyInterfacedObject(true) {}
   std::map<std::string, std::vector<std::map<std::string, long double>>> reports;
   std::string current;
   size_t row = 0;

@@ -19,7 +19,7 @@ class FakeHost : public IReportHost {
   std::map<std::string, TReport*> Reports;
   std::map<std::string, std::string> Options;
   std::map<std::string, std::string> Results;  // compiled text -> result
-  std::set<std::string> HiddenCells, LockedCells;
+  std::set<std::string> HiddenCells, LockedCells, LockInfoCells;
   bool InitDone = true;
   bool LockProcessor = false;
   std::string Mode;
@@ -47,12 +47,17 @@ class FakeHost : public IReportHost {
   bool IsCellLockedByProcessor(const std::string&, const std::string& id) override {
     return LockedCells.count(id) > 0;
   }
+  bool HasLockInfo() override { return !LockInfoCells.empty(); }
+  bool IsCellLockedByLockInfo(const std::string&, const std::string& cell) override {
+    return LockInfoCells.count(cell) > 0;
+  }
 };
 
 inline TFixCell& Caption(TReport& report, int row, int col, const std::string& text,
                          int rowSpan = 1, int colSpan = 1, uint32_t color = 0xE4FFBF) {
   auto& cell = static_cast<TFixCell&>(report.PlaceNewCell("", row, col, rowSpan, colSpan));
   cell.SetPropText("Text=" + text);
+  cell.EnsureStyle();
   cell.SetColor(color);
   return cell;
 }
@@ -66,6 +71,7 @@ inline TDataCell& Data(TReport& report, int row, int col, char type, const std::
   if (type == 'N') cell.SetDecLen(2);
   cell.SetName(name);
   cell.SetFieldName(name);
+  cell.EnsureStyle();
   cell.SetColor(0xFFFFFF);
   return cell;
 }
@@ -130,6 +136,24 @@ inline std::unique_ptr<TDataReport> MakeBalanceSheet() {
   auto foot = std::make_unique<TFixCell>();
   foot->SetPropText("Text=单位负责人：");
   report->AddHeader("FOOT", std::move(foot), {50, 260, 250, 290}, 0);
+  return report;
+}
+
+// A variable-length report of three columns: captions, the data row (A2 C, B2 C, C2 N), and
+// fixed rows after it (合计 in the first column, empty captions in the others).
+inline std::unique_ptr<TReport2> MakePlanarList(int rows) {
+  auto report = std::make_unique<TReport2>();
+  report->Name = "P1";
+  report->SetRowCount(rows);
+  report->SetColCount(3);
+  Caption(*report, 0, 0, "代码");
+  Caption(*report, 0, 1, "名称");
+  Caption(*report, 0, 2, "金额");
+  Data(*report, 1, 0, 'C', "A2");
+  Data(*report, 1, 1, 'C', "B2");
+  Data(*report, 1, 2, 'N', "C2");
+  for (int r = 2; r < rows; ++r)
+    for (int c = 0; c < 3; ++c) Caption(*report, r, c, c == 0 ? "合计" : "");
   return report;
 }
 

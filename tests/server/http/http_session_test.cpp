@@ -6,6 +6,8 @@
 #include <atomic>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "core/exception.h"
 #include "platform/inet/wininet.h"
@@ -103,6 +105,24 @@ TEST_F(HttpSessionTest, ADeflatedReplyIsInflated) {
   std::string reply = session.requestPageStr(Echo());
   EXPECT_EQ(reply.rfind("<result>", 0), 0u);
   EXPECT_NE(reply.find("k=" + std::string(5000, 'z')), std::string::npos);
+}
+
+TEST_F(HttpSessionTest, ProgressCountsChunksSentAndBlocksReadAgainstTheAnnouncedLength) {
+  server->SetSwitch("_test/echo", "nolength=true");
+  std::vector<std::pair<int64_t, int64_t>> events;
+  session.OnProgress = [&](THttpSession*, int64_t position, int64_t total) {
+    events.emplace_back(position, total);
+  };
+  session.Request().AddField("k", std::string(13000, 'q'));  // posted: 13002 bytes
+  std::string reply = session.requestPageStr(Echo());
+  ASSERT_GE(events.size(), 4u);
+  EXPECT_EQ(events[0], std::make_pair(int64_t{6144}, int64_t{13002}));
+  EXPECT_EQ(events[1], std::make_pair(int64_t{12288}, int64_t{13002}));
+  EXPECT_EQ(events[2], std::make_pair(int64_t{13002}, int64_t{13002}));
+  // No Content-Length: the server's own length header gives the total.
+  EXPECT_EQ(session.ContentLength(), static_cast<int64_t>(reply.size()));
+  EXPECT_EQ(events.back(), std::make_pair(static_cast<int64_t>(reply.size()),
+                                          static_cast<int64_t>(reply.size())));
 }
 
 TEST_F(HttpSessionTest, AnotherStatusThan200IsAnErrorNamingHostPortAndUrl) {

@@ -117,5 +117,18 @@ TEST_F(SmallControls, ImageListCutsAStripAndLeavesTheMaskColourOut) {
   DeleteObject(target);
 }
 
+TEST_F(SmallControls, AutomaticRadioButtonsOfAGroupCheckOneAtATime) {
+  // Two groups, each started by WS_GROUP: {1, 2, 3} and {4, 5}.
+  HWND radios[5];
+  for (int i = 0; i < 5; ++i)
+    radios[i] = Make(WC_BUTTON, BS_AUTORADIOBUTTON | (i == 0 || i == 3 ? WS_GROUP : 0), 10, 10 + 20 * i, 80, 16, i + 1);
+  SendMessage(radios[0], BM_SETCHECK, BST_CHECKED, 0);
+  SendMessage(radios[3], BM_SETCHECK, BST_CHECKED, 0);
+  SendMessage(radios[2], BM_CLICK, 0, 0);
+  SendMessage(radios[4], BM_CLICK, 0, 0);
+  UINT want[5] = {BST_UNCHECKED, BST_UNCHECKED, BST_CHECKED, BST_UNCHECKED, BST_CHECKED};
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(SendMessage(radios[i], BM_GETCHECK, 0, 0), static_cast<LRESULT>(want[i])) << i;
+}
+
 }  // namespace
 }  // namespace tw::testing
