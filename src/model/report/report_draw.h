@@ -17,6 +17,7 @@
 
 namespace tw::core {
 class IIterator;
+struct TListener;
 }
 namespace tw::ui {
 class TCanvas;
@@ -56,6 +57,10 @@ class TReportDraw {
   TReportDraw& operator=(const TReportDraw&) = delete;
 
   TReport& Report() const { return *Report_; }
+  // The report's own operations, offered again on the drawing.
+  TCell* GetOriginCell(int row, int col) const;
+  void AddNeedPaintListener(const core::TListener& listener);
+  void RemoveListener(const core::TListener& listener);
 
   // ---- sizes and zoom. Zoomed lengths are stored lengths times the factor, halves to even.
   int GetColWidth(int index);   // zoomed; 0 outside or not visible

@@ -314,5 +314,39 @@ TEST_F(CoolBar, TheCoolBarRendersToAPng) {
   DeleteObject(shot);
 }
 
+TEST_F(CoolBar, AContextMenuFileReplacesTheBandSwitchMenu) {
+  WriteLocal("c/skin/context.txt", "<item caption=刷新 command=refresh/>\n");
+  WriteLocal("c/skin/with_menu.cfg",
+             "<? contextmenu=context.txt autocontextmenu=false>\n<band name=tools type=toolbar fn=tools.txt>\n");
+  Host host("c:\\skin\\with_menu.cfg");
+  ASSERT_NE(host.bar->ContextMenu(), nullptr);
+  EXPECT_FALSE(host.bar->AutoContextMenu);
+  ChooseCommandIn(host.bar->ContextMenu(), "refresh");
+  SendMessage(host.bar->Handle(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(host.bar->Handle()), 0);
+  PumpMessages();
+  EXPECT_EQ(host.commander.Commands(), std::vector<std::string>{"refresh"});
+}
+
+TEST_F(CoolBar, TooltipsShowTheButtonHints) {
+  Host host(CoolBarFile());
+  NMTTDISPINFO info;
+  info.hdr.code = TTN_NEEDTEXT;
+  info.hdr.idFrom = 3;  // the button of index 2
+  SendMessage(host.Tools()->Handle(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&info));
+  ASSERT_NE(info.lpszText, nullptr);
+  EXPECT_STREQ(info.lpszText, "全部计算");
+}
+
+TEST_F(CoolBar, ASeparatorLineWithAMenuTakesTheMenu) {
+  WriteLocal("c/skin/sep.txt", "<button command=a caption=甲>\n<button type=sep menu=print.txt>\n");
+  std::unique_ptr<TWindow> form = TWindow::MakeTopLevel();
+  auto bar = TWindow::Make<TRpToolBar>(form->Handle());
+  bar->LoadFromFile("c:\\skin\\sep.txt");
+  ASSERT_EQ(bar->ButtonCount(), 2);
+  ASSERT_EQ(bar->Menus().size(), 1u);
+  EXPECT_EQ(bar->GetButtonMenu(1), bar->Menus()[0]->GetHandle());
+  EXPECT_EQ(bar->GetButtonMenu(0), nullptr);
+}
+
 }  // namespace
 }  // namespace tw::ui
