@@ -6,6 +6,29 @@
 using namespace win;
 
 namespace tw::ui {
+namespace {
+
+std::unique_ptr<TResProgress>& Shared() {
+  static std::unique_ptr<TResProgress> shared;
+  return shared;
+}
+
+}  // namespace
+
+TResProgress* SharedProgress() { return Shared().get(); }
+
+void ShowSharedProgress(bool visible, const std::string& caption, const std::string& state) {
+  if (!visible) {
+    if (Shared()) Shared()->Hide();
+    return;
+  }
+  if (!Shared()) Shared() = TWindow::Make<TResProgress>();
+  TResProgress& p = *Shared();
+  p.SetCancelHandler(false, nullptr);
+  p.Show();
+  p.SetCaption(caption);
+  p.ShowState(state);
+}
 
 TResProgress::TResProgress() : TDlgRes(nullptr, kTemplate, WS_EX_TOOLWINDOW) {}
 

@@ -71,4 +71,11 @@ class TResProgress : public TDlgRes, public core::IProgress {
   Bar bars_[2];
 };
 
+// The program's shared progress window, made on first use and kept for the next: shown with a
+// caption and a state line and no cancel button, or hidden. Fits the server layer's
+// connecting-progress view, which the host installs with it.
+void ShowSharedProgress(bool visible, const std::string& caption, const std::string& state);
+// The shared window, or nullptr before its first use.
+TResProgress* SharedProgress();
+
 }  // namespace tw::ui

@@ -141,6 +141,19 @@ TEST_F(ResProgressCopyTest, ScriptedCancelStopsTheCopyAndKeepsTheTarget) {
   window->Hide();
 }
 
+TEST_F(ResProgressTest, SharedWindowShowsWithoutCancelAndStays) {
+  ShowSharedProgress(true, "请稍等...", "正在下载代码组:行业......");
+  TResProgress* shared = SharedProgress();
+  ASSERT_NE(shared, nullptr);
+  EXPECT_TRUE(IsWindowVisible(shared->Handle()));
+  EXPECT_FALSE(IsWindowVisible(GetDlgItem(shared->Handle(), TResProgress::kCancelButton)));
+  EXPECT_EQ(shared->GetText(), "请稍等...");
+  EXPECT_EQ(GetDlgItemTextString(shared->Handle(), TResProgress::kStateText, 100), "正在下载代码组:行业......");
+  ShowSharedProgress(false, "", "");
+  EXPECT_FALSE(IsWindowVisible(shared->Handle()));
+  EXPECT_EQ(SharedProgress(), shared);
+}
+
 TEST_F(ResProgressTest, Picture) {
   SetFixedFontMetrics(true);
   p->Show();
