@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "core/exception.h"
 #include "platform/vcl/memory_stream.h"
 #include "platform/vcl/object.h"
+#include "support/raised_message.h"
 #include "support/temp_root.h"
 
 namespace tw::model {
@@ -69,15 +69,7 @@ const std::string kHead = Lines({"<head>", "ID={8442AED7-6E28-45F1-92BD-803EA6CB
                                  "majorVersion=1", "minorVersion=5", "name=月报",
                                  "caption=\"A=B\"", "</head>"});
 
-template <class Fn>
-std::string RaisedMessage(Fn fn) {
-  try {
-    fn();
-  } catch (const core::Exception& e) {
-    return e.what();
-  }
-  return "";
-}
+using tw::testing::RaisedMessage;
 
 TEST(TaskLoaderTest, EveryBlockReachesItsHookInFileOrder) {
   RecordingLoader loader;

@@ -5,26 +5,18 @@
 #include <string>
 #include <vector>
 
-#include "core/exception.h"
 #include "core/interfaced_object.h"
 #include "model/cell.h"
 #include "model/defs/mem_table.h"
 #include "model/defs/task_options.h"
 #include "model/report/sample_report.h"
 #include "model/task/bbh_browser.h"
+#include "support/raised_message.h"
 
 namespace tw::model {
 namespace {
 
-template <class Fn>
-std::string RaisedMessage(Fn fn) {
-  try {
-    fn();
-  } catch (const core::Exception& e) {
-    return e.what();
-  }
-  return "";
-}
+using tw::testing::RaisedMessage;
 
 class FakeXxbTask : public IXxbTask {
  public:
