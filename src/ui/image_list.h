@@ -1,9 +1,13 @@
 #pragma once
-// TImageList: images of one size kept with their transparency (a mask colour), drawn by index.
+// TImageList: one system image list (images of one size kept with their transparency), drawn
+// by index; tool bars and views take its handle.
 #include <string>
-#include <vector>
 
 #include "platform/win/types.h"
+
+namespace win {
+struct ImageListTag;
+}
 
 namespace tw::ui {
 
@@ -21,15 +25,15 @@ class TImageList {
   // Resources of a module do not exist here: a bitmap file of that name in the program's
   // folder stands in; nothing when there is none.
   void AddResourceBitmap(const std::string& name, win::COLORREF maskColor);
-  int Count() const { return static_cast<int>(images_.size()); }
+  int Count() const;
   int Width() const { return width_; }
   int Height() const { return height_; }
   void Draw(win::HDC dc, int index, int x, int y) const;
+  win::ImageListTag* Handle() const { return list_; }
 
  private:
   int width_, height_;
-  bool masked_;
-  std::vector<win::HBITMAP> images_;  // alpha bitmaps
+  win::ImageListTag* list_ = nullptr;
 };
 
 }  // namespace tw::ui

@@ -12,6 +12,7 @@
 #include "model/chart/tarnwell.h"
 #include "model/defs/style_sequence.h"
 #include "model/prop_text.h"
+#include "model/report/audit_item.h"
 #include "model/report/cell_iterators.h"
 #include "model/report/report_draw.h"
 #include "model/report/report_host.h"
@@ -55,6 +56,7 @@ TReport::TReport(std::string type)
       AddProps_(std::make_unique<core::TStringMap>(";", "=")),
       Properties_(std::make_unique<core::TStringMap>("\r\n", "=")),
       Charts_(std::make_unique<TTarnwellList>()),
+      AuditItems_(std::make_unique<TAuditItemList>()),
       Host_(&DefaultReportHost()) {
   for (auto& sequence : Sequences_) sequence = std::make_unique<TStyleExpSequence>();
   MaxWidthBorder = DefaultMaxWidthBorder();

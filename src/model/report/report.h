@@ -26,6 +26,7 @@ namespace tw::model {
 
 class IReportAuditMgr;
 class IReportExpMgr;
+class TAuditItemList;
 class IReportHost;
 class TCell;
 class TDataCell;
@@ -82,6 +83,8 @@ class TReport : public ICellReport {
   TStyleExpSequence& EnabledSequence() { return *Sequences_[2]; }
   TStyleExpSequence& FontColorSequence() { return *Sequences_[3]; }
   TTarnwellList& Charts() { return *Charts_; }
+  // The report's audit items as its definition holds them.
+  TAuditItemList& AuditItems() { return *AuditItems_; }
 
   // The task's services; the default host until one is installed. The host must outlive the
   // report or be replaced first.
@@ -204,6 +207,7 @@ class TReport : public ICellReport {
   std::unique_ptr<core::TStringMap> Properties_;
   std::unique_ptr<TStyleExpSequence> Sequences_[4];
   std::unique_ptr<TTarnwellList> Charts_;
+  std::unique_ptr<TAuditItemList> AuditItems_;
   std::unique_ptr<core::TAsynListenerMgr> Listeners_;
   std::unique_ptr<IReportExpMgr> ExpMgr_;
   std::unique_ptr<IReportAuditMgr> AuditMgr_;

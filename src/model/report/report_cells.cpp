@@ -12,6 +12,18 @@
 
 namespace tw::model {
 
+TCell* TReportDraw::GetOriginCell(int row, int col) const {
+  return Report_->GetOriginCell(row, col);
+}
+
+void TReportDraw::AddNeedPaintListener(const core::TListener& listener) {
+  Report_->AddNeedPaintListener(listener);
+}
+
+void TReportDraw::RemoveListener(const core::TListener& listener) {
+  Report_->RemoveListener(listener);
+}
+
 TContextCell& TReportDraw::SharedCell() {
   if (!ContextCell_) ContextCell_ = std::make_unique<TContextCell>();
   return *ContextCell_;

@@ -17,6 +17,7 @@
 
 namespace tw::core {
 class IIterator;
+struct TListener;
 }
 namespace tw::ui {
 class TCanvas;
@@ -56,6 +57,10 @@ class TReportDraw {
   TReportDraw& operator=(const TReportDraw&) = delete;
 
   TReport& Report() const { return *Report_; }
+  // The report's own operations, offered again on the drawing.
+  TCell* GetOriginCell(int row, int col) const;
+  void AddNeedPaintListener(const core::TListener& listener);
+  void RemoveListener(const core::TListener& listener);
 
   // ---- sizes and zoom. Zoomed lengths are stored lengths times the factor, halves to even.
   int GetColWidth(int index);   // zoomed; 0 outside or not visible
@@ -123,6 +128,8 @@ class TReportDraw {
   view::TPoint GetFixScrollPos() const;
   void SetFixScrollPos(view::TPoint zoomed);
   // The stored scroll offset, as the reader sets it.
+  int FixScrollX() const { return FixScrollX_; }
+  int FixScrollY() const { return FixScrollY_; }
   void SetStoredFixScroll(int x, int y) {
     FixScrollX_ = x;
     FixScrollY_ = y;

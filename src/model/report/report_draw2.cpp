@@ -64,8 +64,8 @@ void TReportDraw2::PaintCells(ui::TCanvas& canvas, core::IIterator& cells, uint3
     if (totalRow && cell.getRow() + cell.RowSpan() - 1 == lastRow) mask &= ~0x10;
     return mask;
   };
+  // The samples start at the current row; the position is put back afterwards.
   const int recNo = rows->GetRecNo();
-  rows->First();
   for (int sample = 0; sample < SampleRows && !rows->Eof(); ++sample) {
     core::Ref<core::IIterator> all = GetAllCellsIterator();
     while (all->HasNext()) {

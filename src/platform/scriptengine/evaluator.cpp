@@ -84,7 +84,7 @@ struct FrameGuard {
 };
 
 // A fresh variable of type t, made in place (frame slots are cleared when popped).
-void SetDefault(Value& v, const Type* t) {
+inline void SetDefault(Value& v, const Type* t) {
   switch (t ? t->kind : TK::Void) {
     case TK::Integer: case TK::Enum: case TK::Set: v.set_int(0); break;
     case TK::Float: v.set_float(0); break;
@@ -110,7 +110,7 @@ void SetValueParam(Exec& ex, Value& slot, const Expr* a, const Type* t) {
 }
 
 // Runs fn on a filled frame (slot 0 Self, then the parameters); the result stays in its slot.
-void Execute(Exec& ex, const FuncDecl* fn, Value* fr) {
+[[gnu::always_inline]] inline void Execute(Exec& ex, const FuncDecl* fn, Value* fr) {
   for (int i = 1 + static_cast<int>(fn->params.size()); i < fn->frame_size(); ++i)
     SetDefault(fr[i], fn->slot_types[i]);
   if (ex.depth >= kMaxCallDepth) throw ScriptException("Maximum call depth exceeded");
@@ -156,7 +156,8 @@ const FuncDecl* Dispatch(const FuncDecl* fn, const Value& self) {
 // and passed by reference to their copy.
 // Arguments in order into the frame (no copies written back). Var arguments that are array
 // elements pin their array when pins are given (the call knows whether it has any).
-void FillArgs(Exec& ex, const FuncDecl* fn, const std::vector<Expr*>& args, Value* fr, ElementPins* pins) {
+[[gnu::always_inline]] inline void FillArgs(Exec& ex, const FuncDecl* fn, const std::vector<Expr*>& args, Value* fr,
+                                            ElementPins* pins) {
   size_t n = fn->params.size();
   for (size_t i = 0; i < n; ++i) {
     const Param& p = fn->params[i];
@@ -347,7 +348,7 @@ Value IndexExpr::Eval(Exec& ex) const {
 namespace {
 
 // Element i of the array that b holds (or refers to); raises for a non-array or a bad index.
-Value* ElementOf(Value* b, int64_t i) {
+[[gnu::always_inline]] inline Value* ElementOf(Value* b, int64_t i) {
   if (b->kind() == VK::Ref) b = b->ref_target();
   ArrayData* a = b->array();
   if (!a) throw ScriptException("Array expected");

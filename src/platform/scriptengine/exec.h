@@ -21,7 +21,7 @@ class FrameStack {
     size_t chunk;
     int top;
   };
-  Value* Push(int n, Mark& mark) {
+  [[gnu::always_inline]] Value* Push(int n, Mark& mark) {
     mark = {chunk_, top_};
     if (!chunks_.empty() && top_ + n <= kChunk) {
       Value* p = chunks_[chunk_].get() + top_;
@@ -31,7 +31,7 @@ class FrameStack {
     return PushChunk(n);
   }
   // Clears the n slots of the frame and returns to mark.
-  void Pop(int n, const Mark& mark) {
+  [[gnu::always_inline]] void Pop(int n, const Mark& mark) {
     Value* p = chunks_[chunk_].get() + top_ - n;
     for (int i = 0; i < n; ++i) p[i].Clear();
     chunk_ = mark.chunk;

@@ -79,16 +79,6 @@ Value Value::RefTo(Value* target) {
   return r;
 }
 
-ObjectData* Value::object() const {
-  return k_ == VK::Object ? static_cast<ObjectData*>(h_.get()) : nullptr;
-}
-ArrayData* Value::array() const {
-  return k_ == VK::Array ? static_cast<ArrayData*>(h_.get()) : nullptr;
-}
-RecordData* Value::record() const {
-  return k_ == VK::Record ? static_cast<RecordData*>(h_.get()) : nullptr;
-}
-
 ObjectData::~ObjectData() { ReleaseExternal(); }
 
 void ObjectData::ReleaseExternal() {

@@ -107,7 +107,7 @@ class Value {
     return r;
   }
   // Ends the lifetime of the string or heap member; the kind is the caller's to set.
-  void Destroy() {
+  [[gnu::always_inline]] void Destroy() {
     if (k_ == VK::Str) s_.~basic_string();
     else if (IsHeap(k_)) h_.~shared_ptr();
   }
@@ -156,6 +156,14 @@ struct RecordData {
   const Type* type = nullptr;
   std::vector<Value> fields;
 };
+
+inline ObjectData* Value::object() const {
+  return k_ == VK::Object ? static_cast<ObjectData*>(h_.get()) : nullptr;
+}
+inline ArrayData* Value::array() const { return k_ == VK::Array ? static_cast<ArrayData*>(h_.get()) : nullptr; }
+inline RecordData* Value::record() const {
+  return k_ == VK::Record ? static_cast<RecordData*>(h_.get()) : nullptr;
+}
 
 // Assignment of src to the variable dst: a record or static array is copied into dst's own
 // storage when dst holds one of the same shape, so that references into dst (var parameters

@@ -155,22 +155,6 @@ TEST(ReportTest, DisplayNameColorAndAuditDetail) {
   EXPECT_EQ(planar.ReadColor(), 0xFFFFFFu);
 }
 
-std::unique_ptr<TReport2> MakePlanar(int rows) {
-  auto report = std::make_unique<TReport2>();
-  report->Name = "P1";
-  report->SetRowCount(rows);
-  report->SetColCount(3);
-  Caption(*report, 0, 0, "代码");
-  Caption(*report, 0, 1, "名称");
-  Caption(*report, 0, 2, "金额");
-  Data(*report, 1, 0, 'C', "A2");
-  Data(*report, 1, 1, 'C', "B2");
-  Data(*report, 1, 2, 'N', "C2");
-  for (int r = 2; r < rows; ++r)
-    for (int c = 0; c < 3; ++c) Caption(*report, r, c, c == 0 ? "合计" : "");
-  return report;
-}
-
 TEST(ReportTest, TotalRowOfAVariableLengthReport) {
   struct Case {
     int rows;
@@ -178,12 +162,12 @@ TEST(ReportTest, TotalRowOfAVariableLengthReport) {
     int total;
   } cases[] = {{3, 0, 2}, {2, 0, -1}, {3, 1, 0}, {3, 3, 2}, {3, 4, -1}, {3, -2, -1}};
   for (const Case& c : cases) {
-    auto report = MakePlanar(c.rows);
+    auto report = testing::MakePlanarList(c.rows);
     if (c.option != 0) report->SetHjRowOption(c.option);
     EXPECT_EQ(report->GetHjRow(), c.total) << c.rows << " rows, option " << c.option;
     EXPECT_EQ(report->GetDataRow(), 1);
   }
-  auto report = MakePlanar(3);
+  auto report = testing::MakePlanarList(3);
   EXPECT_EQ(report->GetDataRowCellCount(), 3);
   report->CodeCellName = "A2";
   EXPECT_EQ(report->GetCodeCellIndex(), 0);

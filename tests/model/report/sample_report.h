@@ -139,4 +139,22 @@ inline std::unique_ptr<TDataReport> MakeBalanceSheet() {
   return report;
 }
 
+// A variable-length report of three columns: captions, the data row (A2 C, B2 C, C2 N), and
+// fixed rows after it (合计 in the first column, empty captions in the others).
+inline std::unique_ptr<TReport2> MakePlanarList(int rows) {
+  auto report = std::make_unique<TReport2>();
+  report->Name = "P1";
+  report->SetRowCount(rows);
+  report->SetColCount(3);
+  Caption(*report, 0, 0, "代码");
+  Caption(*report, 0, 1, "名称");
+  Caption(*report, 0, 2, "金额");
+  Data(*report, 1, 0, 'C', "A2");
+  Data(*report, 1, 1, 'C', "B2");
+  Data(*report, 1, 2, 'N', "C2");
+  for (int r = 2; r < rows; ++r)
+    for (int c = 0; c < 3; ++c) Caption(*report, r, c, c == 0 ? "合计" : "");
+  return report;
+}
+
 }  // namespace tw::model::testing

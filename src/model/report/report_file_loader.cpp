@@ -1,0 +1,343 @@
+#include "model/report/report_file_loader.h"
+
+#include <algorithm>
+
+#include "core/cell_code.h"
+#include "core/exception.h"
+#include "core/key_value.h"
+#include "core/number_text.h"
+#include "core/string_map.h"
+#include "core/text_loader.h"
+#include "model/cell.h"
+#include "model/cell_factory.h"
+#include "model/chart/tarnwell.h"
+#include "model/file/report_file_format.h"
+#include "model/defs/style_sequence.h"
+#include "model/fixed_cells.h"
+#include "model/report/audit_item.h"
+#include "model/report/data_report.h"
+#include "model/report/report_draw.h"
+#include "model/report/report_draw2.h"
+#include "model/report/report_host.h"
+
+namespace tw::model {
+
+namespace {
+
+TInitDataReader& InitDataReader() {
+  static TInitDataReader reader;
+  return reader;
+}
+
+// Header alignment words, in index order; any other word is 0.
+constexpr const char* kHeaderAlignWords[] = {"alignmaManual", "alignleft", "alignright",
+                                            "alignCenter"};
+
+uint8_t HeaderAlignIndex(const std::string& word) {
+  for (uint8_t i = 0; i < 4; ++i)
+    if (word == kHeaderAlignWords[i]) return i;
+  return 0;
+}
+
+// "x=..;y=.." items of an option value; 0 for a missing or bad number.
+void ReadPoint(const std::string& text, int* x, int* y) {
+  *x = core::ParseIntDef(core::GetSepValue(text, "x", ";|="), 0);
+  *y = core::ParseIntDef(core::GetSepValue(text, "y", ";|="), 0);
+}
+
+bool IsTrue(const core::TStringMap& map, const char* name, bool def) {
+  return map.exists(name) ? map.getValueDef(name, "") == "true" : def;
+}
+
+}  // namespace
+
+void SetInitDataReader(TInitDataReader reader) { InitDataReader() = std::move(reader); }
+
+std::unique_ptr<TCell> CreateReportCell(TReport& report, const std::string& typeWord,
+                                        const std::string& propText) {
+  std::unique_ptr<TCell> cell;
+  if (const TCellFactory* factory = report.Host().CellFactory()) {
+    cell = factory->CreateCell(typeWord, propText);
+  } else {
+    static const TCellFactory builtIn;
+    cell = builtIn.CreateCell(typeWord, propText);
+  }
+  if (!cell) throw core::Exception("未知的表元类型:" + typeWord);
+  cell->SetReport(&report);
+  return cell;
+}
+
+TReportLoader::TReportLoader(IReportHost* host) : Host_(host) {}
+
+TReportLoader::~TReportLoader() { ReleaseStyles(); }
+
+std::unique_ptr<TReport> TReportLoader::Load(const std::string& fileName) {
+  LoadFromFile(fileName);
+  return TakeReport();
+}
+
+std::unique_ptr<TReport> TReportLoader::TakeReport() { return std::move(Report_); }
+
+std::unique_ptr<TReport> TReportLoader::MakeReport(const std::string& typeWord) {
+  std::unique_ptr<TReport> report;
+  if (typeWord == "xxb" || typeWord == "basic") {
+    report = std::make_unique<TDataReport>();
+  } else if (typeWord == "planar") {
+    report = std::make_unique<TReport2>();
+  }
+  return report;
+}
+
+bool TReportLoader::CreateReport(const std::string& typeWord) {
+  Report_ = MakeReport(typeWord);
+  if (!Report_) return false;
+  Report_->Type = typeWord;
+  if (Host_) Report_->SetHost(Host_);
+  return true;
+}
+
+void TReportLoader::ForgetReport() { Report_.reset(); }
+
+void TReportLoader::SetHead(const std::string& name, const std::string& caption,
+                            const std::string& /*headText*/, const std::string& hash,
+                            const std::string& group, const std::string& alias) {
+  Report_->Name = name;
+  Report_->Caption = caption;
+  Report_->Alias = alias;
+  Report_->Group = group;
+  Report_->Hash = hash;
+}
+
+void TReportLoader::ReleaseStyles() {
+  for (TResEntry* entry : Interned_) StylePool().Release(entry);
+  Interned_.clear();
+}
+
+void TReportLoader::ReadStyles(const std::string& attrs) {
+  TAbstractReportLoader::ReadStyles(attrs);
+  ReleaseStyles();
+  Interned_.reserve(Styles().size());
+  for (const TCellStyle& style : Styles()) Interned_.push_back(InternStyle(style));
+}
+
+void TReportLoader::SetSize(int rowCount, int colCount) {
+  TReportDraw& draw = Report_->GetDraw();
+  Report_->SetRowCount(rowCount);
+  Report_->SetColCount(colCount);
+  draw.SetRowCount(rowCount);
+  draw.SetColCount(colCount);
+  draw.Borders().SetTableSize(rowCount, colCount);
+}
+
+void TReportLoader::SetLayout(const TReportLayout& layout) {
+  TReportDraw& draw = Report_->GetDraw();
+  draw.SetOrigin(layout.left, layout.top);
+  // The reader gives one value per row and column; a shorter list leaves the rest as they are.
+  const int rows = std::min<int>(Report_->RowCount(), static_cast<int>(layout.rowHeights.size()));
+  const int cols = std::min<int>(Report_->ColCount(), static_cast<int>(layout.colWidths.size()));
+  for (int i = 0; i < rows; ++i) draw.SetStoredRowHeight(i, layout.rowHeights[i]);
+  for (int i = 0; i < cols; ++i) draw.SetStoredColWidth(i, layout.colWidths[i]);
+}
+
+std::unique_ptr<TCell> TReportLoader::MakeCell(const std::string& typeLetter,
+                                               const std::string& name, int length,
+                                               int decimals, int styleIndex,
+                                               const std::string& propText) {
+  std::unique_ptr<TCell> cell = CreateReportCell(*Report_, typeLetter, propText);
+  if (auto* data = dynamic_cast<TDataCell*>(cell.get())) {
+    // The value kind first: the property text is then applied to it as well.
+    if (!typeLetter.empty()) data->SetDataType(typeLetter[0]);
+    data->SetName(name);
+    data->SetFieldName(name);
+    data->SetDataLen(length);
+    data->SetDecLen(decimals);
+  }
+  cell->SetPropText(propText);
+  if (styleIndex >= 0 && styleIndex < static_cast<int>(Interned_.size()))
+    cell->SetStyle(Interned_[static_cast<size_t>(styleIndex)]);
+  return cell;
+}
+
+void TReportLoader::AddCell(int row, int col, int rowSpan, int colSpan,
+                            const std::string& typeLetter, int length, int decimals,
+                            int styleIndex, const std::string& borderText,
+                            const std::string& propText) {
+  std::unique_ptr<TCell> cell = MakeCell(typeLetter, core::GetCellNameByRowCol(row, col),
+                                         length, decimals, styleIndex, propText);
+  TBorderMgr& borders = Report_->GetDraw().Borders();
+  const auto sides = ParseBorderText(borderText);
+  borders.SetBorderLine(row, col, 0, sides[0]);
+  borders.SetBorderLine(row, col, 1, sides[1]);
+  // Right and bottom sides are in the file only at the grid's last column and row; the right
+  // side comes first, so a cell that ends only in the last row has its bottom third.
+  size_t next = 2;
+  if (col + colSpan == Report_->ColCount())
+    borders.SetBorderLine(row, col + colSpan - 1, 2, sides[next++]);
+  if (row + rowSpan == Report_->RowCount())
+    borders.SetBorderLine(row + rowSpan - 1, col, 3, sides[next]);
+  Report_->PlaceCell(std::move(cell), row, col, rowSpan, colSpan);
+}
+
+void TReportLoader::AddHeader(const THeaderRect& rect, int styleIndex,
+                              const std::string& typeLetter, int length, int decimals,
+                              const std::string& propText, const std::string& name) {
+  std::unique_ptr<TCell> cell =
+      MakeCell(typeLetter, name, length, decimals, styleIndex, propText);
+  const uint8_t align =
+      HeaderAlignIndex(core::GetSepValue(propText, "HoriAlignOption", ""));
+  const bool isVirtual = core::GetSepValue(propText, "IsVirtual", "") == "true";
+  Report_->AddHeader(name, std::move(cell), {rect.left, rect.top, rect.right, rect.bottom},
+                     align);
+  Report_->GetDraw().SetHeaderVirtual(Report_->GetHeaderCount() - 1, isVirtual);
+}
+
+void TReportLoader::AddAuditItem(std::unique_ptr<TAuditItem> item) {
+  Report_->AuditItems().Add(std::move(item));
+}
+
+void TReportLoader::AddCellExp(const std::string& cellName, const std::string& /*type*/,
+                               const TCellExp& exp) {
+  auto* cell = dynamic_cast<TDataCell*>(Report_->FindCell(cellName));
+  if (!cell) throw core::Exception("cl is not TDataCell");
+  cell->EnsureCellExp() = exp;
+  Report_->HasExpressions = true;
+}
+
+void TReportLoader::ReadPlanarOptions(const std::string& optionText) {
+  auto* planar = dynamic_cast<TReport2*>(Report_.get());
+  if (!planar) return;
+  // The "sort." keys stay in the option map, where the sorted view of the rows reads them.
+  core::TStringMap map("\r\n", "=");
+  map.mergeStr(optionText);
+  planar->SetHjRowOption(map.exists("hjrow") ? map.getInt("hjrow", -1) : -1);
+  planar->ShowFocusRow = IsTrue(map, "needShowFocusRow", false);
+  auto& draw = static_cast<TReportDraw2&>(planar->GetDraw());
+  draw.CodeCellIndentStr = core::UnescapeAttrValue(map.getValueDef("CodeCellIndentStr", ""));
+  draw.OtherIndentCells = core::UnescapeAttrValue(map.getValueDef("otherIndentCells", ""));
+  const std::string order = map.getValueDef("orderCondition", "");
+  planar->OrderConditionZz = core::GetSepValue(order, "zzexp", "");
+  planar->OrderConditionHz = core::UnescapeAttrValue(core::GetSepValue(order, "hzexp", ""));
+  if (map.exists("allowManualAddorDelData"))
+    planar->AllowManualAddOrDelete = map.getValueDef("allowManualAddorDelData", "") == "true";
+}
+
+void TReportLoader::ReadColorPlan(const std::string& text) {
+  std::string items = text;
+  std::replace(items.begin(), items.end(), '|', ';');
+  auto number = [&](const char* name) {
+    return core::ParseIntRoundDef(core::GetSepValue(items, name, ";|="), 0);
+  };
+  auto flag = [&](const char* name, bool def) {
+    std::string value;
+    return core::loadValue(items, name, &value, ";", "=") ? value == "true" : def;
+  };
+  static constexpr std::pair<TColorPlanSlot, const char*> kColors[] = {
+      {kPlanNumColor, "NumColor"},        {kPlanLogicCell, "LogicCell"},
+      {kPlanCharCell, "CharCell"},        {kPlanDateCell, "DateCell"},
+      {kPlanFixCell, "FixCell"},          {kPlanInFormExp, "inFormExp.Color"},
+      {kPlanOutFormExp, "outFormExp.Color"}, {kPlanQsExp, "QsExp.Color"}};
+  TColorPlan& plan = Report_->GetDraw().ColorPlan;
+  for (const auto& [slot, name] : kColors) plan.Colors[slot] = static_cast<uint32_t>(number(name));
+  plan.DataCellMode = static_cast<uint8_t>(number("DataCellmode"));
+  plan.FixCellMode = static_cast<uint8_t>(number("FixCellMode"));
+  plan.InFormExpCustom = flag("inFormExp.customColor", false);
+  plan.OutFormExpCustom = flag("outFormExp.customColor", false);
+  plan.QsExpCustom = flag("QsExp.customColor", false);
+  plan.NeedFormulaBg = flag("needFomularBg", true);
+}
+
+void TReportLoader::SetOption(const std::string& optionText) {
+  TReport& report = *Report_;
+  ReadPlanarOptions(optionText);
+  core::TStringMap map("\r\n", "=");
+  map.mergeStr(optionText);
+  report.IsVisible = IsTrue(map, "isVisible", true);
+  if (map.exists("ViewAsBasic")) report.ViewAsBasic = IsTrue(map, "ViewAsBasic", false);
+  report.AddProps().mergeStr(map.getValueDef("addprops", ""));
+  report.Properties().mergeStr(optionText);
+  TReportDraw& draw = report.GetDraw();
+  draw.ViewRate = report.Properties().getValueDef("viewRate", "100%");
+  ReadColorPlan(core::UnescapeAttrValue(map.getValueDef("ColorPlan", "")));
+  ForEachMaxBorder(core::UnescapeAttrValue(map.getValueDef("MaxWidthBorder", "")),
+                   [&report](int side, const view::TBorderLine& line) {
+                     view::TBorderLine* sides[] = {
+                         &report.MaxWidthBorder.Left, &report.MaxWidthBorder.Top,
+                         &report.MaxWidthBorder.Right, &report.MaxWidthBorder.Bottom};
+                     *sides[side] = line;
+                   });
+  report.BackgroundPicture.Name = core::UnescapeAttrValue(map.getValueDef("bkpicture.name", ""));
+  report.BackgroundPicture.DispStyle = core::ParseIntDef(
+      core::UnescapeAttrValue(map.getValueDef("bkpicture.dispstyle", "")), 0);
+  report.InsertPrint = IsTrue(map, "insertprint", false);
+}
+
+void TReportLoader::KeepSection(const std::string& line, const std::string& content) {
+  TReport& report = *Report_;
+  AppendRetainedBlock(&report.KeptSections, line, content);
+  if (line == "<initdata>" || line.rfind("<initdata ", 0) == 0) {
+    if (const TInitDataReader& reader = InitDataReader()) reader(report, content);
+  } else if (line == "<styleExpSequence>") {
+    report.StyleSequence().SetText(content);
+  } else if (line == "<fontColorExpSequence>") {
+    report.FontColorSequence().SetText(content);
+  } else if (line == "<nonVisibleExpSequence>") {
+    report.NonVisibleSequence().SetText(content);
+  } else if (line == "<enabledExpSequence>") {
+    report.EnabledSequence().SetText(content);
+  }
+}
+
+void TReportLoader::AddCharts(const std::string& text) { Report_->Charts().ReadText(text); }
+
+void TReportLoader::ShowCharts() {
+  TReport& report = *Report_;
+  TTarnwellList& charts = report.Charts();
+  for (int i = 0; i < charts.Count(); ++i) {
+    TTarnwellInfo* chart = charts.Items(i);
+    TCell* cell = report.FindCell(chart->linkToCell);
+    if (!cell) {
+      try {
+        cell = &report.AddDefaultHeaderCell();
+      } catch (const std::exception&) {
+        throw core::Exception("创建新的表头不成功!");
+      }
+      chart->linkToCell = report.GetHeaderName(report.GetHeaderCount() - 1);
+    }
+    if (auto* fixed = dynamic_cast<TFixCell*>(cell)) {
+      fixed->SetChart(chart);
+      fixed->SetText("");
+    }
+  }
+}
+
+void TReportLoader::EndLoad() {
+  TReport& report = *Report_;
+  const core::TStringMap& props = report.Properties();
+  TReportDraw& draw = report.GetDraw();
+  int x = 0, y = 0;
+  ReadPoint(props.getValueDef("FixRowCol", ""), &x, &y);
+  draw.SetFixPoint(x - 1, y - 1);
+  ReadPoint(props.getValueDef("FixPoint", ""), &x, &y);
+  draw.SetStoredFixScroll(x, y);
+  if (auto* planar = dynamic_cast<TReport2*>(&report)) {
+    planar->CodeCellName = props.getValueDef("D2HZCodeCellName", "");
+    planar->SubTotals = props.getValueDef("D2SubHJ", "") == "true";
+    std::string keys = props.getValueDef("D2KeyCells", "");
+    std::replace(keys.begin(), keys.end(), ';', ',');
+    if (keys.empty()) {
+      keys = planar->CodeCellName;
+    } else if (!planar->CodeCellName.empty()) {
+      keys = planar->CodeCellName + "," + keys;
+    }
+    if (!keys.empty()) {
+      std::vector<std::string> names;
+      core::SplitToArray(&names, keys, ",");
+      planar->KeyCells.insert(planar->KeyCells.end(), names.begin(), names.end());
+    }
+  }
+  ShowCharts();
+  report.RebuildIndexes();
+  draw.Changed = false;
+}
+
+}  // namespace tw::model

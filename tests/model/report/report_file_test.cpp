@@ -1,0 +1,277 @@
+// Reading a report definition into the report model and writing it back.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "core/exception.h"
+#include "core/string_map.h"
+#include "model/cell_factory.h"
+#include "model/cells/special_cells.h"
+#include "model/chart/tarnwell.h"
+#include "model/defs/style_sequence.h"
+#include "model/fixed_cells.h"
+#include "model/report/audit_item.h"
+#include "model/report/data_report.h"
+#include "model/report/report_draw.h"
+#include "model/report/report_draw2.h"
+#include "model/report/report_file_loader.h"
+#include "model/report/report_file_saver.h"
+#include "model/report/report_host.h"
+#include "platform/vcl/memory_stream.h"
+#include "platform/vcl/string_stream.h"
+
+namespace tw::model {
+namespace {
+
+// A task stand-in whose cell factory also makes the special cells.
+class CellTask : public IReportHost, public ISpecialCellTask {
+ public:
+  CellTask() { Factory.AddCreator(std::make_shared<TCellCreator>(this)); }
+  const TCellFactory* CellFactory() override { return &Factory; }
+  const win::Picture* GetImage(const std::string&) override { return nullptr; }
+  TCellFactory Factory;
+};
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::unique_ptr<TReport> LoadText(const std::string& text, IReportHost* host = nullptr) {
+  vcl::TMemoryStream stream;
+  stream.Write(text.data(), static_cast<int64_t>(text.size()));
+  stream.SetPosition(0);
+  TReportLoader loader(host);
+  loader.LoadFromStream(stream);
+  return loader.TakeReport();
+}
+
+std::string SaveText(TReport& report) {
+  vcl::TStringStream out;
+  TReportSaver saver(report);
+  saver.SaveToStream(out);
+  return out.DataString();
+}
+
+const std::string kFixture = std::string(TW_FIXTURES_DIR) + "/reports/model_r1.rpf";
+
+// A small definition: head of the type word, four border lines, the option text (when not
+// empty) and the body lines of a grid.
+std::string Definition(const std::string& type, const std::string& option, int rows, int cols,
+                       const std::string& body, const std::string& tail = "") {
+  std::string text = "<head>\r\nID={118718B4-3B72-4490-929C-AA72F78729E5}\r\nversion=3.0\r\n"
+                     "name=T\r\ntype=" + type + "\r\n</head>\r\n"
+                     "<border>\r\ncl=0;stl=0;w=1;spstl=0\r\ncl=1;stl=0;w=1;spstl=0\r\n"
+                     "cl=2;stl=0;w=1;spstl=0\r\ncl=3;stl=0;w=1;spstl=0\r\ncl=4;stl=0;w=1;spstl=0\r\n"
+                     "</border>\r\n";
+  if (!option.empty()) text += "<option>\r\n" + option + "\r\n</option>\r\n";
+  text += "<body rowCount=" + std::to_string(rows) + " colCount=" + std::to_string(cols) +
+          ">\r\n" + body + "</body>\r\n" + tail;
+  return text;
+}
+
+TEST(ReportDefinition, FixtureLoadsAndSavesBackByteIdentical) {
+  CellTask task;
+  const std::string original = ReadFile(kFixture);
+  ASSERT_FALSE(original.empty());
+  auto report = LoadText(original, &task);
+  EXPECT_EQ(SaveText(*report), original);
+}
+
+TEST(ReportDefinition, FixtureFillsTheReport) {
+  CellTask task;
+  auto report = LoadText(ReadFile(kFixture), &task);
+  ASSERT_NE(dynamic_cast<TDataReport*>(report.get()), nullptr);
+  EXPECT_EQ(report->Type, "basic");
+  EXPECT_EQ(report->Name, "R1");
+  EXPECT_EQ(report->Caption, "资产负债表");
+  EXPECT_EQ(report->Alias, "zcfz");
+  EXPECT_EQ(report->Group, "月报");
+  EXPECT_EQ(report->Hash, "A1B2");
+  EXPECT_EQ(report->GetCellCount(), 7);
+  EXPECT_EQ(report->SlotCell(0, 1), report->SlotCell(0, 0));  // A1:B1 merged
+  auto* a2 = report->FindDataCell("A2");
+  ASSERT_NE(a2, nullptr);
+  EXPECT_EQ(a2->GetDataType(), 'N');
+  EXPECT_EQ(a2->GetDataLen(), 12);
+  EXPECT_EQ(a2->GetDecLen(), 2);
+  EXPECT_EQ(a2->GetDbFieldName(), "F1");
+  ASSERT_NE(a2->CellExp(), nullptr);
+  EXPECT_EQ(a2->CellExp()->Exp.Zz, "B2+1");
+  EXPECT_TRUE(report->HasExpressions);
+  EXPECT_EQ(report->FindCellByDbFieldName("f1"), a2);
+  EXPECT_NE(dynamic_cast<TLinkRptCell*>(report->SlotCell(1, 2)), nullptr);
+  EXPECT_EQ(report->AuditItems().Count(), 2);
+  ASSERT_EQ(report->GetHeaderCount(), 2);
+  EXPECT_EQ(report->GetDraw().GetHeaderAlign(0), 3);  // alignCenter
+  EXPECT_EQ(report->GetDraw().GetHeaderRect(1), (view::TRect{10, 200, 110, 220}));
+  EXPECT_EQ(report->FindDataCell("maker")->GetDataType(), 'C');
+  TReportDraw& draw = report->GetDraw();
+  EXPECT_EQ(draw.GetFixPoint().X, 2);
+  EXPECT_EQ(draw.GetFixPoint().Y, 1);
+  EXPECT_EQ(draw.FixScrollX(), 5);
+  EXPECT_EQ(draw.OriginX(), 20);
+  EXPECT_EQ(draw.StoredRowHeight(2), 40);
+  EXPECT_EQ(draw.StoredColWidth(2), 100);
+  // C1 ends in the last column: its right side is border line 3.
+  EXPECT_EQ(draw.Borders().GetCellBorders(0, 2, 1, 1).Right.Color, 255u);
+  EXPECT_EQ(report->StyleSequence().NameCount(), 1);
+  // The chart names C1, a fixed cell: it shows the chart instead of its caption.
+  auto* c1 = dynamic_cast<TFixCell*>(report->SlotCell(0, 2));
+  ASSERT_NE(c1, nullptr);
+  EXPECT_TRUE(c1->ShowsChart());
+  EXPECT_EQ(c1->GetText(), "");
+  EXPECT_NE(report->KeptSections.find("<fxqs>"), std::string::npos);
+}
+
+TEST(ReportDefinition, StylesAreOrderedByUse) {
+  CellTask task;
+  auto report = LoadText(ReadFile(kFixture), &task);
+  // Every cell and header takes the second style: it becomes line 0 and cells name none.
+  TCellStyle bold{};
+  bold.SetFontName("黑体");
+  bold.fontSize = 14;
+  for (int i = 0; i < report->GetCellCount(); ++i) {
+    TResEntry* entry = InternStyle(bold);
+    report->GetCell(i)->SetStyle(entry);
+    StylePool().Release(entry);
+  }
+  const std::string text = SaveText(*report);
+  EXPECT_NE(text.find("<style>\r\nfn=黑体;sz=14;"), std::string::npos);
+  EXPECT_EQ(text.find("<cl r=0 c=0 w=2 stl="), std::string::npos);
+  auto again = LoadText(text, &task);
+  EXPECT_EQ(SaveText(*again), text);
+}
+
+TEST(ReportDefinition, UnknownWordsFailWithTheirMessages) {
+  struct Case {
+    std::string text;
+    std::string message;
+  } cases[] = {
+      {Definition("RPType_Cal", "", 1, 1, ""), "未知的报表类型：RPType_Cal\r\n非法报表格式！"},
+      {Definition("basic", "", 1, 1, "<cl r=0 c=0 t=zz>\r\n</cl>\r\n"), "未知的表元类型:zz"},
+      {Definition("basic", "", 1, 1, "<cl r=0 c=0>\r\n</cl>\r\n", "<exp>\r\ncl=A1;zz=1\r\n</exp>\r\n"),
+       "cl is not TDataCell"},
+      {Definition("basic", "", 1, 1, "", "<exp>\r\ncl=B7;zz=1\r\n</exp>\r\n"), "cl is not TDataCell"},
+  };
+  for (const Case& c : cases) {
+    try {
+      LoadText(c.text);
+      ADD_FAILURE() << c.message;
+    } catch (const core::Exception& e) {
+      EXPECT_EQ(std::string(e.what()), c.message);
+    }
+  }
+}
+
+TEST(ReportDefinition, TotalRowOption) {
+  struct Case {
+    std::string option;
+    int setting;
+  } cases[] = {{"hjrow=5", 4}, {"hjrow=1", 0}, {"hjrow=0", 0}, {"isVisible=true", -1}};
+  for (const Case& c : cases) {
+    auto report = LoadText(Definition("planar", c.option, 1, 1, ""));
+    auto* planar = dynamic_cast<TReport2*>(report.get());
+    ASSERT_NE(planar, nullptr);
+    EXPECT_EQ(planar->HjRowSetting(), c.setting) << c.option;
+  }
+}
+
+TEST(ReportDefinition, OptionsReachTheReport) {
+  auto report = LoadText(Definition(
+      "planar",
+      "isVisible=false\r\nViewAsBasic=true\r\naddprops=k=v;m=n\r\nviewRate=80%\r\n"
+      "ColorPlan=NumColor=255;FixCell=12.6;DataCellmode=1;QsExp.customColor=true\r\n"
+      "MaxWidthBorder=1,2,3,4\r\nbkpicture.name=bg.bmp\r\nbkpicture.dispstyle=2\r\n"
+      "insertprint=true\r\nneedShowFocusRow=true\r\nallowManualAddorDelData=false\r\n"
+      "orderCondition=zzexp=A1>0\r\nD2HZCodeCellName=A1\r\nD2KeyCells=B1;C1\r\nD2SubHJ=true",
+      1, 3, ""));
+  auto& planar = dynamic_cast<TReport2&>(*report);
+  EXPECT_FALSE(planar.IsVisible);
+  EXPECT_TRUE(planar.ViewAsBasic);
+  EXPECT_EQ(planar.AddProps().getValueDef("m", ""), "n");
+  EXPECT_EQ(planar.GetDraw().ViewRate, "80%");
+  const TColorPlan& plan = planar.GetDraw().ColorPlan;
+  EXPECT_EQ(plan.Colors[kPlanNumColor], 255u);
+  EXPECT_EQ(plan.Colors[kPlanFixCell], 13u);
+  EXPECT_EQ(plan.Colors[kPlanCharCell], 0u);
+  EXPECT_EQ(plan.DataCellMode, 1);
+  EXPECT_TRUE(plan.QsExpCustom);
+  EXPECT_TRUE(plan.NeedFormulaBg);
+  EXPECT_EQ(planar.MaxWidthBorder.Bottom.Color, 4u);
+  EXPECT_EQ(planar.BackgroundPicture.Name, "bg.bmp");
+  EXPECT_EQ(planar.BackgroundPicture.DispStyle, 2);
+  EXPECT_TRUE(planar.InsertPrint);
+  EXPECT_TRUE(planar.ShowFocusRow);
+  EXPECT_FALSE(planar.AllowManualAddOrDelete);
+  EXPECT_EQ(planar.OrderConditionZz, "A1>0");
+  EXPECT_TRUE(planar.SubTotals);
+  EXPECT_EQ(planar.KeyCells, (std::vector<std::string>{"A1", "B1", "C1"}));
+}
+
+TEST(ReportDefinition, ColorPlanWithoutItsKeyIsZero) {
+  auto report = LoadText(Definition("basic", "isVisible=true", 1, 1, ""));
+  const TColorPlan& plan = report->GetDraw().ColorPlan;
+  for (uint32_t color : {plan.Colors[kPlanNumColor], plan.Colors[kPlanFixCell],
+                         plan.Colors[kPlanQsExp]})
+    EXPECT_EQ(color, 0u);
+  EXPECT_TRUE(plan.NeedFormulaBg);
+  // Without an option section the defaults stay.
+  EXPECT_EQ(LoadText(Definition("basic", "", 1, 1, ""))->GetDraw().ColorPlan, TColorPlan());
+}
+
+TEST(ReportDefinition, HeaderAlignmentWordsCompareExactly) {
+  struct Case {
+    const char* word;
+    uint8_t align;
+  } cases[] = {{"alignmaManual", 0}, {"alignleft", 1}, {"alignright", 2}, {"alignCenter", 3},
+               {"alignRight", 0},    {"", 0}};
+  for (const Case& c : cases) {
+    auto report = LoadText(Definition(
+        "basic", "", 1, 1,
+        std::string("<hd nm=h1 x=1 y=2 w=3 h=4>\r\nHoriAlignOption=") + c.word +
+            "\r\nIsVirtual=true\r\n</hd>\r\n"));
+    EXPECT_EQ(report->GetDraw().GetHeaderAlign(0), c.align) << c.word;
+    EXPECT_TRUE(report->GetDraw().IsHeaderVirtual(0));
+  }
+}
+
+TEST(ReportDefinition, BorderIndexesOfTheLastRowAndColumn) {
+  // A2:B2 grid row 1 of 2, column 1 of 2: last row and column.
+  auto report = LoadText(Definition("basic", "", 2, 2,
+                                    "<cl r=1 c=1 b=1,2,3,4>\r\n</cl>\r\n"
+                                    "<cl r=1 c=0 b=1,2,3>\r\n</cl>\r\n"));
+  TBorderMgr& b = report->GetDraw().Borders();
+  EXPECT_EQ(b.GetBorder(1, 1).Left.Color, 1u);
+  EXPECT_EQ(b.GetBorder(1, 1).Top.Color, 2u);
+  EXPECT_EQ(b.GetBorder(1, 2).Left.Color, 3u);   // right side
+  EXPECT_EQ(b.GetBorder(2, 1).Top.Color, 4u);    // bottom side
+  EXPECT_EQ(b.GetBorder(2, 0).Top.Color, 3u);    // not the last column: bottom is the third
+}
+
+TEST(ReportDefinition, ShortLayoutListsKeepTheDefaults) {
+  auto report = LoadText(Definition("basic", "", 3, 3,
+                                    "<layout left=1 top=2>\r\ncolwidths=70;\r\n"
+                                    "rowheights=20;21;\r\n</layout>\r\n"));
+  TReportDraw& draw = report->GetDraw();
+  EXPECT_EQ(draw.StoredRowHeight(1), 21);
+  EXPECT_EQ(draw.StoredRowHeight(2), 30);
+  EXPECT_EQ(draw.StoredColWidth(0), 70);
+  EXPECT_EQ(draw.StoredColWidth(2), 50);
+}
+
+TEST(ReportDefinition, NoFrozenPaneWritesZeroAndReadsBackNone) {
+  auto report = LoadText(Definition("basic", "", 1, 1, "<cl r=0 c=0>\r\n</cl>\r\n"));
+  EXPECT_EQ(report->GetDraw().GetFixPoint().X, -1);
+  const std::string text = SaveText(*report);
+  EXPECT_NE(text.find("FixRowCol=x=0;y=0\r\n"), std::string::npos);
+  auto again = LoadText(text);
+  EXPECT_EQ(again->GetDraw().GetFixPoint().X, -1);
+  EXPECT_EQ(again->GetDraw().GetFixPoint().Y, -1);
+}
+
+}  // namespace
+}  // namespace tw::model
