@@ -19,6 +19,7 @@ struct Question {
   int defaultAnswer = 0;
   std::string input;    // a text the dialog shows; the provider may set the answer text
   HMENU menu = nullptr; // "PopupMenu": the menu shown; the answer is an item identifier or 0
+  POINT at;             // "PopupMenu": where it shows, in screen coordinates
   HWND dialog = nullptr; // "Dialog" and "PropertySheet": the window shown; the provider may
                          // set its controls before it answers with the control to press
   std::vector<std::string> filters;  // file dialogs: description and pattern, in pairs

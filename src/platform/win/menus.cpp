@@ -236,7 +236,7 @@ BOOL SetMenuItemBitmaps(HMENU menu, UINT item, UINT flags, HBITMAP unchecked, HB
   return TRUE;
 }
 
-BOOL TrackPopupMenu(HMENU menu, UINT flags, int, int, int, HWND owner, const RECT*) {
+BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const RECT*) {
   if (!Find(menu)) return FALSE;
   if (owner) {
     SendMessage(owner, WM_ENTERMENULOOP, TRUE, 0);
@@ -246,6 +246,7 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int, int, int, HWND owner, const REC
   q.kind = "PopupMenu";
   q.owner = owner;
   q.menu = menu;
+  q.at = POINT{x, y};
   q.defaultAnswer = 0;
   int chosen = Ask(q);
   Item* it = chosen ? Locate(menu, static_cast<UINT>(chosen), false) : nullptr;

@@ -1,7 +1,8 @@
 #pragma once
 // Menus: item lists with captions (GBK), identifiers, states, sub-menus and item data. A popup
 // menu is modal on the system: here TrackPopupMenu asks the answer provider (kind "PopupMenu",
-// the menu in question.menu) which item to choose; with none installed nothing is chosen.
+// the menu in question.menu) which item to choose; with none installed nothing is chosen, or
+// on the desktop the menu shows and the user chooses.
 #include "platform/win/types.h"
 
 namespace win {

@@ -8,20 +8,12 @@
 
 #include "core/exception.h"
 #include "support/gbk_print.h"
+#include "support/raised_message.h"
 
 namespace tw::model {
 namespace {
 
-// Message of the exception fn raises; '' when it raises none.
-template <class Fn>
-std::string RaisedMessage(Fn fn) {
-  try {
-    fn();
-  } catch (const core::Exception& e) {
-    return e.what();
-  }
-  return "";
-}
+using tw::testing::RaisedMessage;
 
 class MemTableTest : public ::testing::Test {
  protected:

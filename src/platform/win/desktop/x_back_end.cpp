@@ -4,20 +4,23 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/cursorfont.h>
-#include <cairo-xlib.h>
+#include <cairo.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/text/encoding.h"
 #include "platform/win/answers.h"
 #include "platform/win/constants.h"
 #include "platform/win/desktop/message_box_window.h"
+#include "platform/win/desktop/popup_menu_window.h"
 #include "platform/win/dialogs/dialogs.h"
 #include "platform/win/desktop/text_exchange.h"
 #include "platform/win/desktop/x_input_method.h"
@@ -93,6 +96,12 @@ XBackEnd::XBackEnd(Display* display) : display_(display) {
   a.event_mask = PropertyChangeMask;
   helper_ = XCreateWindow(display_, root_, -10, -10, 1, 1, 0, CopyFromParent, InputOnly,
                           CopyFromParent, CWEventMask, &a);
+  gc_ = XCreateGC(display_, root_, 0, nullptr);
+  Visual* visual = DefaultVisual(display_, screen_);
+  bool hostLittle = std::endian::native == std::endian::little;
+  directPixels_ = DefaultDepth(display_, screen_) == 24 && visual->red_mask == 0xFF0000 &&
+                  visual->green_mask == 0xFF00 && visual->blue_mask == 0xFF &&
+                  (ImageByteOrder(display_) == LSBFirst) == hostLittle;
   im_ = std::make_unique<XInputMethod>(display_);
   selection_ = std::make_unique<XSelection>(display_, helper_);
 }
@@ -104,6 +113,7 @@ XBackEnd::~XBackEnd() {
   im_.reset();
   for (auto& [id, cursor] : cursors_) XFreeCursor(display_, cursor);
   XDestroyWindow(display_, helper_);
+  XFreeGC(display_, gc_);
   XCloseDisplay(display_);
   if (wakeFd_ >= 0) close(wakeFd_);
 }
@@ -146,8 +156,6 @@ XBackEnd::Shown& XBackEnd::Create(Window* w) {
   long mask = a.event_mask;
   s.ic = im_->CreateContext(s.xid, &mask);
   if (mask != a.event_mask) XSelectInput(display_, s.xid, mask);
-  s.target = cairo_xlib_surface_create(display_, s.xid, DefaultVisual(display_, screen_),
-                                       Width(s.screen), Height(s.screen));
   Atom protocols[] = {wmDelete_, netPing_};
   XSetWMProtocols(display_, s.xid, protocols, 2);
   XClassHint cls{const_cast<char*>("tallyweir"), const_cast<char*>("Tallyweir")};
@@ -194,7 +202,6 @@ void XBackEnd::Drop(HWND hwnd) {
   if (it == shown_.end()) return;
   Shown& s = it->second;
   im_->DestroyContext(s.ic);
-  cairo_surface_destroy(s.target);
   if (pointerIn_ == s.xid) pointerIn_ = 0;
   XDestroyWindow(display_, s.xid);
   shown_.erase(it);
@@ -228,10 +235,7 @@ void XBackEnd::TopLevelChanged(HWND hwnd) {
       SetHints(*s, w);
       XMoveResizeWindow(display_, s->xid, screen.left, screen.top, Width(screen), Height(screen));
     }
-    if (resized) {
-      cairo_xlib_surface_set_size(s->target, Width(screen), Height(screen));
-      s->shadow.clear();
-    }
+    if (resized) s->shadow.clear();
   }
   if (w->text != s->title) {
     s->title = w->text;
@@ -456,14 +460,57 @@ void XBackEnd::PutChanged(Shown& s) {
     right = std::max(right, r);
   }
   if (top < 0) return;
-  cairo_t* cr = cairo_create(s.target);
-  cairo_rectangle(cr, left + v.left - s.view.left, top + v.top - s.view.top, right - left, bottom - top);
-  cairo_clip(cr);
-  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-  cairo_set_source_surface(cr, image, -s.view.left, -s.view.top);
-  cairo_paint(cr);
-  cairo_destroy(cr);
-  cairo_surface_flush(s.target);
+  auto* first = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(v.top + top) * stride) + v.left + left;
+  PutPixels(s.xid, first, stride / 4, left + v.left - s.view.left, top + v.top - s.view.top, right - left,
+            bottom - top);
+}
+
+namespace {
+
+// A colour component (0-255) placed under a visual's mask.
+unsigned long Component(uint32_t value, unsigned long mask) {
+  if (!mask) return 0;
+  int shift = std::countr_zero(mask);
+  int bits = std::popcount(mask);
+  unsigned long scaled = bits >= 8 ? value << (bits - 8) : value >> (8 - bits);
+  return (scaled << shift) & mask;
+}
+
+}  // namespace
+
+void XBackEnd::PutPixels(::Window xid, const uint32_t* pixels, int stride, int x, int y, int width,
+                         int height) {
+  Visual* visual = DefaultVisual(display_, screen_);
+  int depth = DefaultDepth(display_, screen_);
+  if (directPixels_) {
+    // The rows go out as they lie in memory.
+    XImage* image = XCreateImage(display_, visual, static_cast<unsigned>(depth), ZPixmap, 0,
+                                 reinterpret_cast<char*>(const_cast<uint32_t*>(pixels)),
+                                 static_cast<unsigned>(width), static_cast<unsigned>(height), 32, stride * 4);
+    if (!image) return;
+    XPutImage(display_, xid, gc_, image, 0, 0, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    image->data = nullptr;  // ours, not the image's
+    XDestroyImage(image);
+    return;
+  }
+  // Other screens get each pixel in their own layout.
+  XImage* image = XCreateImage(display_, visual, static_cast<unsigned>(depth), ZPixmap, 0, nullptr,
+                               static_cast<unsigned>(width), static_cast<unsigned>(height), 32, 0);
+  if (!image) return;
+  image->data = static_cast<char*>(std::malloc(static_cast<size_t>(image->bytes_per_line) * height));
+  if (!image->data) {
+    XDestroyImage(image);
+    return;
+  }
+  for (int row = 0; row < height; ++row)
+    for (int col = 0; col < width; ++col) {
+      uint32_t p = pixels[static_cast<size_t>(row) * stride + col];
+      XPutPixel(image, col, row,
+                Component((p >> 16) & 0xFF, visual->red_mask) | Component((p >> 8) & 0xFF, visual->green_mask) |
+                    Component(p & 0xFF, visual->blue_mask));
+    }
+  XPutImage(display_, xid, gc_, image, 0, 0, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height));
+  XDestroyImage(image);  // frees the pixels too
 }
 
 void XBackEnd::Wait(long long ms) {
@@ -553,6 +600,8 @@ void XBackEnd::ClipboardWanted() {
 
 int XBackEnd::Ask(Question& question) {
   if (question.kind == "MessageBox") return RunMessageBoxWindow(question);
+  if (question.kind == "PopupMenu" && question.menu)
+    return static_cast<int>(RunPopupMenuWindow(question.menu, question.at, question.owner));
   if (question.dialog && IsWindow(question.dialog)) {
     // A dialog already shows: the user works it until it ends (it hides then, or goes).
     HWND dialog = question.dialog;

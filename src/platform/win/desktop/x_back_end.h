@@ -9,8 +9,6 @@
 
 #include "platform/win/back_end.h"
 
-typedef struct _cairo_surface cairo_surface_t;
-
 namespace win::detail {
 
 class XInputMethod;
@@ -44,7 +42,6 @@ class XBackEnd final : public BackEnd {
   struct Shown {
     HWND hwnd = nullptr;
     ::Window xid = 0;
-    cairo_surface_t* target = nullptr;
     XIC ic = nullptr;
     RECT view;    // the part of the window rectangle the X window shows (window coordinates)
     RECT screen;  // where the X window is, in screen coordinates
@@ -62,6 +59,8 @@ class XBackEnd final : public BackEnd {
   void Drop(HWND hwnd);
   void SetHints(Shown& s, Window* w);
   void PutChanged(Shown& s);
+  // Puts a rectangle of 0x00RRGGBB pixels (rows stride pixels apart) at x, y of the X window.
+  void PutPixels(::Window xid, const uint32_t* pixels, int stride, int x, int y, int width, int height);
 
   void Handle(XEvent& event);
   void OnButton(Shown& s, XButtonEvent& event, bool press);
@@ -77,6 +76,8 @@ class XBackEnd final : public BackEnd {
   int screen_;
   ::Window root_;
   ::Window helper_;  // unmapped: owns the clipboard, receives its replies
+  GC gc_;
+  bool directPixels_ = false;  // the screen takes our pixel layout as it is
   int wakeFd_ = -1;
   std::map<HWND, Shown> shown_;
   Atom wmProtocols_, wmDelete_, netPing_, netName_, utf8_, motifHints_, netPid_;

@@ -55,6 +55,16 @@ LRESULT SampleProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   }
 }
 
+// Runs the queue until done() holds (or the patience runs out); answers done().
+bool PumpUntil(const std::function<bool()>& done) {
+  for (int waited = 0; waited < kPatienceMs; waited += 5) {
+    PumpMessages();
+    if (done()) return true;
+    usleep(5000);
+  }
+  return done();
+}
+
 struct Sample {
   HWND top = nullptr, label = nullptr, edit = nullptr, button = nullptr, status = nullptr;
 };
@@ -88,7 +98,7 @@ class DesktopTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string reason;
-    if (!server_.Start(&reason)) GTEST_SKIP() << "no X server for the desktop tests: " << reason;
+    if (!server_.Start(&reason, Depth())) GTEST_SKIP() << "no X server for the desktop tests: " << reason;
     ASSERT_TRUE(StartDesktop(server_.Display().c_str()));
     probe_ = XOpenDisplay(server_.Display().c_str());
     ASSERT_NE(probe_, nullptr);
@@ -101,20 +111,12 @@ class DesktopTest : public ::testing::Test {
     if (probe_) XCloseDisplay(probe_);
   }
 
+  virtual int Depth() const { return 24; }
+
   Sample Make() {
     Sample s = MakeSample();
     made_.push_back(s.top);
     return s;
-  }
-
-  // Runs the queue until done() holds (or the patience runs out); answers done().
-  static bool PumpUntil(const std::function<bool()>& done) {
-    for (int waited = 0; waited < kPatienceMs; waited += 5) {
-      PumpMessages();
-      if (done()) return true;
-      usleep(5000);
-    }
-    return done();
   }
 
   // Runs another program against the display while the queue keeps running.
@@ -149,10 +151,23 @@ class DesktopTest : public ::testing::Test {
     HGDIOBJ old = SelectObject(copy, bitmap);
     BitBlt(copy, 0, 0, a.width, a.height, dc, 0, 0, SRCCOPY);
     BitmapPixels ours = GetBitmapPixels(bitmap);
+    // Each colour to the precision the screen keeps of it.
+    Visual* visual = DefaultVisual(probe_, 0);
+    struct Channel {
+      unsigned long mask;
+      int from;  // where the component sits in our 0x00RRGGBB pixels
+    } channels[] = {{visual->red_mask, 16}, {visual->green_mask, 8}, {visual->blue_mask, 0}};
     bool same = true;
     for (int y = 0; y < a.height && same; ++y)
-      for (int x = 0; x < a.width && same; ++x)
-        same = (XGetPixel(image, x, y) & 0xFFFFFF) == (ours.data[y * ours.stride + x] & 0xFFFFFF);
+      for (int x = 0; x < a.width && same; ++x) {
+        unsigned long theirs = XGetPixel(image, x, y);
+        uint32_t mine = ours.data[y * ours.stride + x];
+        for (const Channel& c : channels) {
+          int bits = __builtin_popcountl(c.mask);
+          unsigned long shown = (theirs & c.mask) >> __builtin_ctzl(c.mask);
+          same = same && shown == (((mine >> c.from) & 0xFF) >> (8 - bits));
+        }
+      }
     SelectObject(copy, old);
     DeleteObject(bitmap);
     DeleteDC(copy);
@@ -238,6 +253,17 @@ TEST_F(DesktopTest, WindowAppearsAsPainted) {
   SaveScreenshot("window");
 }
 
+// A screen of fewer bits per pixel gets the pixels in its own layout.
+class ShallowDesktopTest : public DesktopTest {
+ protected:
+  int Depth() const override { return 16; }
+};
+
+TEST_F(ShallowDesktopTest, WindowAppearsAsPainted) {
+  Sample s = Make();
+  EXPECT_TRUE(PumpUntil([&] { return ScreenMatches(s.top); }));
+}
+
 TEST_F(DesktopTest, ClicksAndTypingReachTheControls) {
   Sample s = Make();
   ASSERT_TRUE(PumpUntil([&] { return ScreenMatches(s.top); }));
@@ -274,6 +300,31 @@ TEST_F(DesktopTest, ResizeFromOutsideLaysTheWindowOut) {
   SaveScreenshot("resized");
 }
 
+TEST_F(DesktopTest, MovesAndCloseRequestsFromTheDesktop) {
+  Sample s = Make();
+  ASSERT_TRUE(PumpUntil([&] { return Viewable(s.top); }));
+  ::Window xid = DesktopWindowId(s.top);
+  RunProgram({"xdotool", "windowmove", std::to_string(xid), "200", "150"});
+  EXPECT_TRUE(PumpUntil([&] {
+    POINT origin{0, 0};
+    ClientToScreen(s.top, &origin);
+    return origin.x == 200 && origin.y == 150;
+  }));
+  // The close box of a window manager asks the program to close the window.
+  XEvent close{};
+  close.xclient.type = ClientMessage;
+  close.xclient.window = xid;
+  close.xclient.message_type = XInternAtom(probe_, "WM_PROTOCOLS", False);
+  close.xclient.format = 32;
+  close.xclient.data.l[0] = static_cast<long>(XInternAtom(probe_, "WM_DELETE_WINDOW", False));
+  close.xclient.data.l[1] = CurrentTime;
+  XSendEvent(probe_, xid, False, NoEventMask, &close);
+  XFlush(probe_);
+  EXPECT_TRUE(PumpUntil([&] { return !IsWindow(s.top); }));
+  XWindowAttributes a;
+  EXPECT_FALSE(XGetWindowAttributes(probe_, xid, &a));  // the X window went with it
+}
+
 TEST_F(DesktopTest, ClipboardIsSharedWithAnotherProgram) {
   Sample s = Make();
   ASSERT_TRUE(PumpUntil([&] { return Viewable(s.top); }));
@@ -292,14 +343,16 @@ TEST_F(DesktopTest, ClipboardIsSharedWithAnotherProgram) {
       << text::GbkToUtf8(got);
 }
 
-// A timer that clicks a control of a modal window once the window shows on the display.
+// A timer that clicks a control of a modal window (or types keys) once the window shows on
+// the display.
 struct PendingClick {
   std::string windowClass;
   int control = 0;
   HWND owner = nullptr;
   std::string display;
+  std::vector<std::string> keys;  // typed instead of the click when given
   bool ownerWasDisabled = false;
-  std::unique_ptr<XProgram> click;
+  std::unique_ptr<XProgram> click = nullptr;
 };
 PendingClick* g_pending = nullptr;
 
@@ -308,9 +361,15 @@ void ClickWhenShown(HWND, UINT, UINT_PTR, DWORD) {
   if (c.click) return;
   ForEachThreadWindow(0, [&](HWND h) {
     if (GetClassNameString(h) != c.windowClass || !IsWindowVisible(h) || !DesktopWindowId(h)) return true;
+    c.ownerWasDisabled = !IsWindowEnabled(c.owner);
+    if (!c.keys.empty()) {
+      std::vector<std::string> command{"xdotool", "key"};
+      command.insert(command.end(), c.keys.begin(), c.keys.end());
+      c.click = std::make_unique<XProgram>(command, c.display);
+      return false;
+    }
     HWND button = GetDlgItem(h, c.control);
     if (!button) return true;
-    c.ownerWasDisabled = !IsWindowEnabled(c.owner);
     RECT r;
     GetClientRect(button, &r);
     POINT p{r.right / 2, r.bottom / 2};
@@ -331,13 +390,17 @@ auto RunWhileClicking(PendingClick& pending, Run run) {
   auto answer = run();
   KillTimer(nullptr, timer);
   g_pending = nullptr;
+  // The program ends its input (a key goes up) before the next step begins.
+  if (pending.click) {
+    EXPECT_TRUE(PumpUntil([&] { return pending.click->Finished(); }));
+  }
   return answer;
 }
 
 TEST_F(DesktopTest, MessageBoxIsARealModalWindow) {
   Sample s = Make();
   ASSERT_TRUE(PumpUntil([&] { return ScreenMatches(s.top); }));
-  PendingClick pending{"TwMessageBox", IDNO, s.top, server_.Display()};
+  PendingClick pending{"TwMessageBox", IDNO, s.top, server_.Display(), {}};
   int answer = RunWhileClicking(pending, [&] {
     return MessageBox(s.edit, "数据已改变是否需要上报?", "提示", MB_YESNOCANCEL);
   });
@@ -365,13 +428,45 @@ TEST_F(DesktopTest, ModalDialogsWaitForTheUser) {
   t.items = {{"STATIC", "继续吗?", IDC_STATIC, WS_VISIBLE, 0, 8, 8, 140, 10},
              {"BUTTON", "确定", IDOK, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 20, 36, 50, 14},
              {"BUTTON", "取消", IDCANCEL, WS_VISIBLE | WS_TABSTOP, 0, 90, 36, 50, 14}};
-  PendingClick pending{WC_DIALOG, IDOK, s.top, server_.Display()};
+  PendingClick pending{WC_DIALOG, IDOK, s.top, server_.Display(), {}};
   INT_PTR result = RunWhileClicking(pending, [&] {
     return DialogBoxIndirectParam(ModuleInstance(), &t, s.top, EndsWithSeven, 0);
   });
   EXPECT_EQ(result, 7);
   EXPECT_TRUE(pending.ownerWasDisabled);
   EXPECT_TRUE(IsWindowEnabled(s.top));
+}
+
+TEST_F(DesktopTest, PopupMenusAreChosenWithTheKeyboard) {
+  Sample s = Make();
+  ASSERT_TRUE(PumpUntil([&] { return ScreenMatches(s.top); }));
+  SetFocus(s.edit);
+  HMENU menu = CreatePopupMenu();
+  AppendMenu(menu, 0, 201, "复制\tCtrl+C");
+  AppendMenu(menu, MF_SEPARATOR, 0, nullptr);
+  AppendMenu(menu, MF_GRAYED, 202, "粘贴");
+  AppendMenu(menu, 0, 203, "删除");
+  HMENU sub = CreatePopupMenu();
+  AppendMenu(sub, MF_CHECKED, 301, "按行");
+  AppendMenu(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(sub), "排序");
+  struct Case {
+    std::vector<std::string> keys;
+    UINT chosen;
+  } cases[] = {{{"Down", "Down", "Return"}, 203},  // over the separator and the grey item
+               {{"Down", "Escape"}, 0},
+               {{"Up", "Up", "Return"}, 203},
+               {{"Up", "Return", "Return"}, 301},  // into the sub-menu
+               {{"Up", "Right", "Left", "Escape"}, 0}};
+  for (const Case& c : cases) {
+    PendingClick pending{"TwPopupMenu", 0, s.top, server_.Display(), c.keys};
+    POINT at{60, 80};
+    ClientToScreen(s.top, &at);
+    UINT chosen = RunWhileClicking(pending, [&] {
+      return static_cast<UINT>(TrackPopupMenu(menu, TPM_RETURNCMD, at.x, at.y, 0, s.top, nullptr));
+    });
+    EXPECT_EQ(chosen, c.chosen) << c.keys.front();
+  }
+  DestroyMenu(menu);
 }
 
 }  // namespace

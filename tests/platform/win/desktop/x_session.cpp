@@ -43,14 +43,14 @@ void Stop(pid_t pid) {
 
 XvfbServer::~XvfbServer() { Stop(pid_); }
 
-bool XvfbServer::Start(std::string* reason) {
+bool XvfbServer::Start(std::string* reason, int depth) {
   int fds[2];
   if (pipe(fds) != 0) {
     *reason = "no pipe for the X server";
     return false;
   }
   std::vector<std::string> args{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                                "1024x768x24", "-nolisten", "tcp", "-noreset"};
+                                "1024x768x" + std::to_string(depth), "-nolisten", "tcp", "-terminate"};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addclose(&actions, fds[0]);

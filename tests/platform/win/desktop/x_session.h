@@ -16,7 +16,8 @@ class XvfbServer {
   XvfbServer& operator=(const XvfbServer&) = delete;
 
   // False, with the reason, when no server could be started (Xvfb missing, or it failed).
-  bool Start(std::string* reason);
+  // depth: bits per pixel of the screen.
+  bool Start(std::string* reason, int depth = 24);
   const std::string& Display() const { return display_; }
 
  private:

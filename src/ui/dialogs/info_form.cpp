@@ -1,0 +1,90 @@
+#include "ui/dialogs/info_form.h"
+
+#include "platform/win/win.h"
+#include "ui/dialogs/message_boxes.h"
+#include "ui/window_utils.h"
+
+using namespace win;
+
+namespace tw::ui {
+namespace {
+
+constexpr const char* kTemplateName = "TInfoForm";
+constexpr int kMemo = 100;
+constexpr int kStrip = 101;
+constexpr int kWidth = 738;
+constexpr int kHeight = 351;
+constexpr int kStripHeight = 57;
+
+// The form's pieces; the sizes are set in pixels when the window opens.
+void RegisterInfoTemplate() {
+  static bool registered = false;
+  if (registered) return;
+  DialogTemplate t;
+  t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
+  t.exStyle = WS_EX_TOPMOST;
+  t.cx = 480;
+  t.cy = 220;
+  t.caption = "信息";
+  t.items = {
+      DialogItem{WC_STATIC, "", kStrip, WS_VISIBLE | SS_WHITERECT, 0, 0, 0, 0, 0},
+      DialogItem{WC_EDIT, "", kMemo,
+                 WS_VISIBLE | WS_TABSTOP | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | WS_VSCROLL | ES_WANTRETURN,
+                 0, 0, 0, 0, 0},
+      DialogItem{WC_BUTTON, "确定", IDOK, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 0, 50, 14, 0},
+  };
+  RegisterDialogTemplate(kTemplateName, std::move(t));
+  registered = true;
+}
+
+struct InfoRecord {
+  std::string text;
+  std::string caption;
+};
+
+// The memo fills the space above the button, which sits 5 pixels below it, centred.
+void LayOut(HWND dialog) {
+  SetWindowBounds(dialog, -1, -1, kWidth, kHeight);
+  const int width = GetWindowClientWidth(dialog);
+  const int height = GetWindowClientHeight(dialog);
+  RECT button = GetWindowBoundsRect(GetDlgItem(dialog, IDOK));
+  const int bw = button.right - button.left, bh = button.bottom - button.top;
+  const int panel = height - bh - 10;
+  SetWindowBounds(GetDlgItem(dialog, kStrip), 0, 0, width, kStripHeight);
+  SetWindowBounds(GetDlgItem(dialog, kMemo), 0, kStripHeight, width, panel - kStripHeight);
+  SetWindowBounds(GetDlgItem(dialog, IDOK), (width - bw) / 2, panel + 5, bw, bh);
+}
+
+INT_PTR InfoProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_INITDIALOG: {
+      auto* rec = reinterpret_cast<InfoRecord*>(lParam);
+      SetWindowTextString(dialog, rec->caption);
+      SetDlgItemText(dialog, kMemo, rec->text.c_str());
+      LayOut(dialog);
+      CenterWindowOn(dialog, nullptr, 0);
+      return TRUE;
+    }
+    case WM_COMMAND:
+      if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
+        EndDialog(dialog, LOWORD(wParam));
+        return TRUE;
+      }
+      return FALSE;
+    case WM_CLOSE:
+      EndDialog(dialog, IDCANCEL);
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+}  // namespace
+
+void ShowInfoForm(const std::string& text, const std::string& caption) {
+  RegisterInfoTemplate();
+  InfoRecord rec{text, caption};
+  DialogBoxParam(nullptr, kTemplateName, DialogOwner(nullptr), InfoProc, reinterpret_cast<LPARAM>(&rec));
+}
+
+}  // namespace tw::ui

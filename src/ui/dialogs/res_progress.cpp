@@ -1,0 +1,168 @@
+#include "ui/dialogs/res_progress.h"
+
+#include "platform/win/win.h"
+#include "ui/window_utils.h"
+
+using namespace win;
+
+namespace tw::ui {
+namespace {
+
+std::unique_ptr<TResProgress>& Shared() {
+  static std::unique_ptr<TResProgress> shared;
+  return shared;
+}
+
+}  // namespace
+
+TResProgress* SharedProgress() { return Shared().get(); }
+
+void ShowSharedProgress(bool visible, const std::string& caption, const std::string& state) {
+  if (!visible) {
+    if (Shared()) Shared()->Hide();
+    return;
+  }
+  if (!Shared()) Shared() = TWindow::Make<TResProgress>();
+  TResProgress& p = *Shared();
+  p.SetCancelHandler(false, nullptr);
+  p.Show();
+  p.SetCaption(caption);
+  p.ShowState(state);
+}
+
+TResProgress::TResProgress() : TDlgRes(nullptr, kTemplate, WS_EX_TOOLWINDOW) {}
+
+TResProgress::~TResProgress() {
+  try {
+    Hide();
+  } catch (...) {
+    // A destructor never throws; the base destroys the window.
+  }
+}
+
+HWND TResProgress::BarWindow(int bar) const { return GetDlgItem(Handle(), bar == 1 ? kBar1 : kBar0); }
+
+void TResProgress::SetCaption(const std::string& caption) { SetText(caption); }
+
+void TResProgress::ShowState(const std::string& state) {
+  if (!state.empty()) SetDlgItemText(Handle(), kStateText, state.c_str());
+  UpdateWindow(Handle());
+}
+
+void TResProgress::AddLog(const std::string& line) {
+  HWND edit = GetDlgItem(Handle(), kLogEdit);
+  if (!edit) return;
+  if (SendMessage(edit, EM_GETLINECOUNT, 0, 0) > kMaxLogLines) SetWindowTextString(edit, "");
+  const auto end = static_cast<WPARAM>(GetWindowTextLength(edit));
+  SendMessage(edit, EM_SETSEL, end, static_cast<LPARAM>(end));
+  std::string text = "\r\n" + line;
+  SendMessage(edit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+void TResProgress::SetProgress(int min, int max, int step, int bar) {
+  Bar& b = BarAt(bar);
+  b.min = min;
+  b.max = max;
+  b.step = step;
+  b.scale = 1;
+  b.position = 0;
+  int shown = max;
+  while (shown > 65535) {
+    b.scale *= 10;
+    shown /= 10;
+  }
+  if (HWND w = BarWindow(bar)) {
+    SendMessage(w, PBM_SETRANGE, 0, MAKELPARAM(min, shown));
+    if (step != -1) SendMessage(w, PBM_SETSTEP, static_cast<WPARAM>(step), 0);
+    SendMessage(w, PBM_SETPOS, 0, 0);
+  }
+  ProcessPendingMessages();
+}
+
+void TResProgress::ShowPosition(int bar) {
+  const Bar& b = BarAt(bar);
+  if (HWND w = BarWindow(bar)) SendMessage(w, PBM_SETPOS, static_cast<WPARAM>(b.position / b.scale), 0);
+}
+
+void TResProgress::Step(int delta, int bar) {
+  Bar& b = BarAt(bar);
+  b.position = static_cast<int>(std::min<int64_t>(static_cast<int64_t>(b.position) + delta, b.max));
+  ShowPosition(bar);
+  ProcessPendingMessages();
+}
+
+void TResProgress::StepIt(int bar) { Step(BarAt(bar).step, bar); }
+
+void TResProgress::SetPosition(int position, int bar) {
+  Bar& b = BarAt(bar);
+  b.position = position < 0 ? 0 : std::min(position, b.max);
+  ShowPosition(bar);
+}
+
+int TResProgress::GetMax(int bar) { return BarAt(bar).max; }
+int TResProgress::GetPosition(int bar) { return BarAt(bar).position; }
+int TResProgress::BarScale(int bar) const { return bars_[bar == 1 ? 1 : 0].scale; }
+
+void TResProgress::CheckCancel() {
+  if (cancelled_) throw core::ECancelException();
+}
+
+void TResProgress::SetCancelHandler(bool show, CancelHandler handler) {
+  cancelHandler_ = std::move(handler);
+  ShowWindow(GetDlgItem(Handle(), kCancelButton), show ? SW_SHOW : SW_HIDE);
+}
+
+void TResProgress::ProcessMessages() { ProcessPendingMessages(); }
+
+uintptr_t TResProgress::GetHandle() { return reinterpret_cast<uintptr_t>(Handle()); }
+
+void TResProgress::Show() {
+  if (showCount_ == 0) {
+    if (disabled_) EnableThreadWindows(std::move(disabled_));
+    disabled_ = DisableThreadWindows(Handle());
+    CenterWindowOn(Handle(), nullptr, 0);
+    SetVisible(true);
+    // Topmost brings it to the top as well.
+    SetWindowTopmost(Handle(), true);
+  }
+  ++showCount_;
+  cancelled_ = false;
+}
+
+void TResProgress::Hide() {
+  if (showCount_ == 0) return;  // an unmatched hide keeps the count at 0
+  if (--showCount_ > 0) return;
+  if (disabled_) EnableThreadWindows(std::move(disabled_));
+  SetVisible(false);
+  SetDlgItemText(Handle(), kLogEdit, "");
+}
+
+void TResProgress::Cancel() {
+  cancelled_ = true;
+  if (cancelHandler_) cancelHandler_();
+}
+
+void TResProgress::Dispatch(TMessage& m) {
+  switch (m.Msg) {
+    case WM_COMMAND:
+      if (LOWORD(m.WParam) == kCancelButton && HIWORD(m.WParam) == BN_CLICKED) {
+        Cancel();
+        return;
+      }
+      break;
+    case WM_CTLCOLORSTATIC:
+      // The state text sits on the white strip: draw it on the window colour.
+      if (reinterpret_cast<HWND>(m.LParam) == GetDlgItem(Handle(), kStateText)) {
+        auto dc = reinterpret_cast<HDC>(m.WParam);
+        SetBkColor(dc, GetSysColor(COLOR_WINDOW));
+        m.Result = reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
+        return;
+      }
+      break;
+    default:
+      break;
+  }
+  TDlgRes::Dispatch(m);
+}
+
+}  // namespace tw::ui

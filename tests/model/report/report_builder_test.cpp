@@ -1,0 +1,181 @@
+// The report builder: grid records, merges, row and column edits, and the report it makes.
+#include "model/report/report_builder.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "core/exception.h"
+#include "model/fixed_cells.h"
+#include "model/report/data_report.h"
+#include "model/report/report_draw.h"
+#include "model/report/report_file_loader.h"
+#include "model/report/report_file_saver.h"
+#include "model/report/report_host.h"
+#include "platform/vcl/memory_stream.h"
+#include "platform/vcl/string_stream.h"
+
+namespace tw::model {
+namespace {
+
+class BuilderTask : public IBuilderTask, public IReportHost {
+ public:
+  bool HasReport(const std::string& name) override { return Names.count(name) > 0; }
+  IReportHost* ReportHost() override { return this; }
+  void AddRuntimeReport(std::unique_ptr<TReport> report) override {
+    Names.insert(report->Name);
+    Reports.push_back(std::move(report));
+  }
+  std::set<std::string> Names;
+  std::vector<std::unique_ptr<TReport>> Reports;
+};
+
+std::string SaveText(TReport& report) {
+  vcl::TStringStream out;
+  TReportSaver saver(report);
+  saver.SaveToStream(out);
+  return out.DataString();
+}
+
+const std::string kFixture = std::string(TW_FIXTURES_DIR) + "/reports/built.rpf";
+
+// A script's way to make a small form: a title over three columns, captions, data cells, a
+// diagonal corner.
+TReport* BuildSample(TReportBuilder& b) {
+  b.setGridPos(10, 90);
+  b.setName("test");
+  b.setType("basic");
+  b.setCaption("样表");
+  b.addRow(0, 3);
+  b.addCol(0, 3);
+  b.merge(0, 0, 0, 2);
+  b.setFixCell(0, 0, "合并", "center");
+  b.setFont(0, 0, "黑体", 15, "B");
+  b.setToBiasCell(1, 0);
+  b.setFixCell(1, 1, "期初", "left");
+  b.setFixCell(1, 2, "期末", "right");
+  b.setFixCell(2, 0, "现金", "left");
+  b.setDataCell(2, 1, 'C', 8, 0);
+  b.setDataCell(2, 2, 'C', 20, 0);
+  b.setColWidth(0, 120);
+  b.setRowHeight(0, 40);
+  return b.createReport();
+}
+
+TEST(ReportBuilder, ScriptSequenceGivesTheFixtureReport) {
+  BuilderTask task;
+  TReportBuilder builder(&task);
+  TReport* report = BuildSample(builder);
+  ASSERT_NE(report, nullptr);
+  const std::string built = SaveText(*report);
+  std::ifstream in(kFixture, std::ios::binary);
+  std::stringstream fixture;
+  fixture << in.rdbuf();
+  EXPECT_EQ(built, fixture.str());
+  // The fixture reads back into the same report.
+  vcl::TMemoryStream stream;
+  stream.Write(built.data(), static_cast<int>(built.size()));
+  stream.SetPosition(0);
+  TReportLoader loader(&task);
+  loader.LoadFromStream(stream);
+  EXPECT_EQ(SaveText(*loader.TakeReport()), built);
+}
+
+TEST(ReportBuilder, CreatedReportHoldsTheRecords) {
+  BuilderTask task;
+  TReportBuilder builder(&task);
+  TReport* report = BuildSample(builder);
+  ASSERT_EQ(task.Reports.size(), 1u);
+  EXPECT_EQ(report->Name, "test");
+  EXPECT_EQ(report->Alias, "样表");
+  EXPECT_EQ(report->SlotCell(0, 2), report->SlotCell(0, 0));
+  EXPECT_EQ(report->SlotCell(1, 0)->GetCellType(), "bias");
+  EXPECT_EQ(dynamic_cast<TFixCell*>(report->SlotCell(1, 1))->GetText(), "期初");
+  auto* data = report->FindDataCell("C3");
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(data->GetDataType(), 'C');
+  EXPECT_EQ(data->GetDataLen(), 20);
+  EXPECT_EQ(report->FindDataCell("B3")->GetDataLen(), 8);
+  EXPECT_EQ(builder.getCellType(1, 1), 0);
+  EXPECT_EQ(builder.getCellType(0, 1), 'N');  // records start as number cells
+  EXPECT_EQ(report->SlotCell(0, 0)->GetFontRec().name, "黑体");
+  EXPECT_EQ(report->GetDraw().StoredColWidth(0), 120);
+  EXPECT_EQ(report->GetDraw().StoredColWidth(1), 72);
+  EXPECT_EQ(report->GetDraw().OriginY(), 90);
+  // A second report of the same name gets a counter.
+  TReportBuilder second(&task);
+  second.setName("test");
+  EXPECT_EQ(second.getName(), "test1");
+  EXPECT_EQ(TReportBuilder().createReport(), nullptr);
+}
+
+TEST(ReportBuilder, SizeAccessorsCheckTheirIndex) {
+  TReportBuilder b;
+  b.addRow(0, 2);
+  b.addCol(0, 2);
+  EXPECT_EQ(b.getRowHeight(1), 24);
+  EXPECT_EQ(b.getColWidth(1), 72);
+  for (int index : {-1, 2, 1000}) {
+    EXPECT_THROW(b.getRowHeight(index), core::Exception);
+    EXPECT_THROW(b.setRowHeight(index, 5), core::Exception);
+    EXPECT_THROW(b.getColWidth(index), core::Exception);
+    EXPECT_THROW(b.setColWidth(index, 5), core::Exception);
+  }
+  // Positions outside the grid are ignored.
+  b.setFixCell(5, 5, "x", "left");
+  EXPECT_EQ(b.getCellType(5, 5), 0);
+  EXPECT_EQ(b.getCellProperty(-1, 0, "a"), "");
+}
+
+TEST(ReportBuilder, RowAndColumnEdits) {
+  TReportBuilder b;
+  b.addRow(0, 1);
+  b.addCol(0, 3);
+  const char* texts[] = {"a", "b", "c"};
+  for (int c = 0; c < 3; ++c) b.setFixCell(0, c, texts[c], "left");
+  EXPECT_TRUE(b.addCol(0, 1));
+  EXPECT_FALSE(b.addCol(0, 0));
+  EXPECT_EQ(b.getCellType(0, 0), 'N');
+  EXPECT_EQ(b.Cell(0, 1)->Text, "a");
+  EXPECT_EQ(b.Cell(0, 3)->Text, "c");
+
+  TReportBuilder rows;
+  rows.addCol(0, 1);
+  rows.addRow(0, 4);
+  rows.setRowHeight(0, 10);
+  rows.deleteRow(1, 5);
+  EXPECT_EQ(rows.getRowCount(), 1);
+  EXPECT_EQ(rows.getRowHeight(0), 10);
+
+  TReportBuilder cols;
+  cols.addRow(0, 1);
+  cols.addCol(0, 5);
+  cols.deleteCol(3, 10);
+  EXPECT_EQ(cols.getColCount(), 3);
+}
+
+TEST(ReportBuilder, MergesFollowEdits) {
+  TReportBuilder b;
+  b.addRow(0, 6);
+  b.addCol(0, 4);
+  EXPECT_TRUE(b.merge(0, 0, 0, 2));
+  EXPECT_TRUE(b.unMerge(0, 2));
+  EXPECT_FALSE(b.unMerge(0, 2));
+  EXPECT_TRUE(b.merge(1, 2, 1, 2));
+  EXPECT_FALSE(b.merge(2, 3, 2, 3));  // shares the corner (2, 2)
+  EXPECT_FALSE(b.merge(0, 6, 0, 0));  // beyond the rows
+  b.addRow(2, 2);                     // inside the merge: it grows
+  EXPECT_EQ(b.Merges()[0].LastRow, 4);
+  b.addRow(0, 1);                     // above: it moves
+  EXPECT_EQ(b.Merges()[0].FirstRow, 2);
+  b.deleteRow(2, 1);                  // its first row goes: it begins at the cut
+  EXPECT_EQ(b.Merges()[0].FirstRow, 2);
+  EXPECT_EQ(b.Merges()[0].LastRow, 4);
+  b.deleteRow(1, 10);                 // wholly removed
+  EXPECT_TRUE(b.Merges().empty());
+}
+
+}  // namespace
+}  // namespace tw::model
