@@ -16,7 +16,7 @@ constexpr DWORD kCoolBarStyle = 0x46002648;  // child, clip siblings and childre
 
 DWORD GetComCtlVersion() {
   // The common controls are part of this program, not a library file with a version
-  // resource: as the specification of an unreadable version says, 0.
+  // resource, so the version reads as unknown: 0.
   return 0;
 }
 
