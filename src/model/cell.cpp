@@ -20,6 +20,7 @@
 namespace tw::model {
 
 bool QueryInputMode = false;
+std::string QbeReportName;
 bool CellPermissionEditMode = false;
 
 namespace {

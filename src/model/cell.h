@@ -30,6 +30,9 @@ class TDataCell;
 
 // Set while the workspace takes query-by-example input: values are stored and shown as typed.
 extern bool QueryInputMode;
+// The report on which query-by-example input was started; '' when none. Set and cleared by
+// the query commands.
+extern std::string QbeReportName;
 // Set while cell permissions are edited: data cells draw as plain text.
 extern bool CellPermissionEditMode;
 

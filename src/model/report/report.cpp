@@ -259,9 +259,11 @@ core::Ref<core::IIterator> TReport::GetDataCellIterator() {
 TCell* TReport::FindCell(const std::string& reference) {
   std::string report, name;
   SplitCellReference(reference, report, name);
-  if (!report.empty() && report != Name) {
+  if (!report.empty()) {
+    // Report names compare without regard to case: "r1->A1" in R1 is a cell of R1.
     TReport* other = FindReport(report);
-    return other && other != this ? other->FindCell(name) : nullptr;
+    if (!other) return nullptr;
+    if (other != this) return other->FindCell(name);
   }
   if (int header = IndexOfHeader(name); header >= 0) return Headers_[header].Cell.get();
   int row = -1, col = -1;
@@ -276,9 +278,10 @@ TDataCell* TReport::FindDataCell(const std::string& reference) {
 TCell* TReport::FindHeaderOrGridCell(const std::string& reference, bool headers) {
   std::string report, name;
   SplitCellReference(reference, report, name);
-  if (!report.empty() && report != Name) {
+  if (!report.empty()) {
     TReport* other = FindReport(report);
-    return other && other != this ? other->FindHeaderOrGridCell(name, headers) : nullptr;
+    if (!other) return nullptr;
+    if (other != this) return other->FindHeaderOrGridCell(name, headers);
   }
   if (headers) {
     const int header = IndexOfHeader(name);

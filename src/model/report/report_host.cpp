@@ -1,5 +1,6 @@
 #include "model/report/report_host.h"
 
+#include "model/report/report.h"
 #include "model/report/report_managers.h"
 
 namespace tw::model {
@@ -8,6 +9,8 @@ IReportHost& DefaultReportHost() {
   static IReportHost host;
   return host;
 }
+
+bool IReportHost::IsReportVisible(TReport& report) { return report.IsVisible; }
 
 namespace {
 

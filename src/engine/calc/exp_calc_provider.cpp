@@ -1,0 +1,154 @@
+#include "engine/calc/exp_calc_provider.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/number_text.h"
+#include "engine/calc/cell_array_iterator.h"
+#include "engine/formula/data_rec.h"
+#include "model/cell.h"
+#include "model/defs/dataset.h"
+#include "model/prop_text.h"
+#include "model/report/report.h"
+#include "model/report/report_host.h"
+#include "platform/text/gbk.h"
+
+namespace tw::engine {
+
+void CellTextToValue(char type, int decimals, const std::string& text, long double number,
+                     TDataRec* value) {
+  if (text.empty()) {
+    SetDataRecNull(value);
+    return;
+  }
+  switch (type) {
+    case 'A':
+    case 'C':
+    case 'G':
+    case 'M':
+    case 'T':
+      SetDataRecString(value, text);
+      break;
+    case 'D':
+      SetDataRecDate(value, text);
+      break;
+    case 'I':
+      SetDataRecInt(value, core::ParseIntDef(text, 0));
+      break;
+    case 'L': {
+      const std::string upper = text::AnsiUpperCase(text);
+      SetDataRecBool(value, upper == "T" || upper == "TRUE");
+      break;
+    }
+    case 'N': {
+      // The number carried with the cell's decimals, as the cell shows it.
+      const int places = std::clamp(decimals, 0, 18);
+      char buffer[128];
+      std::snprintf(buffer, sizeof buffer, "%.*Lf", places, number);
+      SetDataRecFloatDec(value, places, std::strtold(buffer, nullptr));
+      break;
+    }
+    default:
+      SetDataRecError(value);
+      break;
+  }
+}
+
+ICalcExp* TExpCalcProvider::Parent() const { return Report_.Host().TaskCalcExp(); }
+
+void TExpCalcProvider::SetRecording(bool on) {
+  Recording_ = on;
+  Recorded_.clear();
+}
+
+std::string TExpCalcProvider::GetRecordedName(int index) const {
+  return index >= 0 && index < GetRecordedCount() ? Recorded_[index] : std::string();
+}
+
+void TExpCalcProvider::Record(const std::string& name) {
+  const auto listed = [this](const std::string& candidate) {
+    return std::any_of(Recorded_.begin(), Recorded_.end(), [&](const std::string& known) {
+      return text::AnsiSameText(known, candidate);
+    });
+  };
+  if (listed(name)) return;
+  std::string report, cell;
+  model::SplitCellReference(name, report, cell);
+  if (!report.empty() && text::AnsiSameText(report, Report_.Name) && listed(cell)) return;
+  Recorded_.push_back(name);
+}
+
+void TExpCalcProvider::GetPeriodCellValue(int offset, const std::string& ref, TDataRec* value) {
+  if (ICalcExp* parent = Parent()) parent->GetPeriodCellValue(offset, ref, value);
+  else SetDataRecNull(value);
+}
+
+void TExpCalcProvider::GetCellValue(const std::string& ref, TDataRec* value) {
+  if (Recording_) Record(ref);
+  std::string report, cellName;
+  model::SplitCellReference(ref, report, cellName);
+  if (ref.find('>') != std::string::npos && !text::AnsiSameText(report, Report_.Name)) {
+    if (ICalcExp* parent = Parent()) parent->GetCellValue(ref, value);
+    return;
+  }
+  model::TDataCell* cell = Report_.FindDataCell(cellName);
+  // A report that holds no data of its own (a view report) keeps its values in its cells.
+  model::IRpData* data = Data_;
+  const std::string text =
+      data ? data->GetStringByName(cellName) : (cell ? cell->GetValue() : std::string());
+  if (text.empty()) {
+    SetDataRecNull(value);
+    return;
+  }
+  if (!cell) {
+    SetDataRecError(value);
+    return;
+  }
+  const char type = cell->GetDataType();
+  long double number = 0;
+  if (type == 'N') number = data ? data->GetFloatByName(cellName) : cell->GetAsFloat();
+  CellTextToValue(type, type == 'N' ? Report_.GetCellDecimals(*cell) : 0, text, number, value);
+}
+
+bool TExpCalcProvider::GetCellIterator(const std::string& area, std::vector<std::string>* names) {
+  std::vector<std::string> found = CellArrayNames(Report_, area);
+  names->insert(names->end(), found.begin(), found.end());
+  return true;
+}
+
+bool TExpCalcProvider::GetSelfCellName(std::string* name) {
+  *name = CurrentCell_;
+  return true;
+}
+
+void TExpCalcProvider::GetCellText(const std::string& a, const std::string& b,
+                                   const std::string& c, std::string* text) {
+  if (ICalcExp* parent = Parent()) parent->GetCellText(a, b, c, text);
+  else *text = "NULL";
+}
+
+void TExpCalcProvider::CallFunction(int index, const TExpParams& args, TDataRec* result) {
+  if (ICalcExp* parent = Parent()) parent->CallFunction(index, args, result);
+}
+
+bool TExpCalcProvider::HasCell(const std::string& name) {
+  return Report_.FindCell(name) != nullptr;
+}
+
+void TExpCalcProvider::SetDefaultReportName(const std::string& report) {
+  if (ICalcExp* parent = Parent()) parent->SetDefaultReportName(report);
+}
+
+int TExpCalcProvider::GetBalanceDecimals() {
+  ICalcExp* parent = Parent();
+  return parent ? parent->GetBalanceDecimals() : -1;
+}
+
+bool TExpCalcProvider::TranslateExp(const std::string& infix, std::string* compiled) {
+  if (ICalcExp* parent = Parent()) return parent->TranslateExp(infix, compiled);
+  compiled->clear();
+  return false;
+}
+
+}  // namespace tw::engine

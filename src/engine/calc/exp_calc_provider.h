@@ -1,0 +1,62 @@
+#pragma once
+// TExpCalcProvider: the formula context of one report. It answers the evaluator's reads of the
+// report's own cells from the report data it is pointed at and forwards every other question
+// to the task's context (the report host's TaskCalcExp); without a task those answer empty.
+#include <string>
+#include <vector>
+
+#include "engine/formula/calc_provider.h"
+
+namespace tw::model {
+class IRpData;
+class TReport;
+}  // namespace tw::model
+
+namespace tw::engine {
+
+class TExpCalcProvider : public ICalcExp {
+ public:
+  explicit TExpCalcProvider(model::TReport& report) : Report_(report) {}
+
+  model::TReport& Report() const { return Report_; }
+  // The rows the formulas read and write: the report's own data until pointed elsewhere.
+  void SetReportData(model::IRpData* data) { Data_ = data; }
+  model::IRpData* ReportData() const { return Data_; }
+  // The data cell whose formula is being evaluated.
+  void SetCurrentCell(const std::string& name) { CurrentCell_ = name; }
+  const std::string& CurrentCell() const { return CurrentCell_; }
+  // While recording, every name read is listed once (cleared when switched).
+  void SetRecording(bool on);
+  bool IsRecording() const { return Recording_; }
+  int GetRecordedCount() const { return static_cast<int>(Recorded_.size()); }
+  std::string GetRecordedName(int index) const;
+
+  void GetPeriodCellValue(int offset, const std::string& ref, TDataRec* value) override;
+  void GetCellValue(const std::string& ref, TDataRec* value) override;
+  bool GetCellIterator(const std::string& area, std::vector<std::string>* names) override;
+  bool GetSelfCellName(std::string* name) override;
+  void GetCellText(const std::string& a, const std::string& b, const std::string& c,
+                   std::string* text) override;
+  void CallFunction(int index, const TExpParams& args, TDataRec* result) override;
+  bool HasCell(const std::string& name) override;
+  void SetDefaultReportName(const std::string& report) override;
+  int GetBalanceDecimals() override;
+  bool TranslateExp(const std::string& infix, std::string* compiled) override;
+
+ private:
+  ICalcExp* Parent() const;
+  void Record(const std::string& name);
+
+  model::TReport& Report_;
+  model::IRpData* Data_ = nullptr;
+  std::string CurrentCell_;
+  bool Recording_ = false;
+  std::vector<std::string> Recorded_;
+};
+
+// A cell text made into a formula value by the cell's type letter and decimals (numbers from
+// their number reading): empty text gives the empty value, an unknown letter the error value.
+void CellTextToValue(char type, int decimals, const std::string& text, long double number,
+                     TDataRec* value);
+
+}  // namespace tw::engine

@@ -1,0 +1,382 @@
+#include "engine/calc/report_exp_mgr.h"
+
+#include <algorithm>
+
+#include "core/exception.h"
+#include "core/progress.h"
+#include "engine/calc/exp_calc_provider.h"
+#include "engine/formula/calc_exp.h"
+#include "engine/formula/zz2hz.h"
+#include "model/cell.h"
+#include "model/defs/dataset.h"
+#include "model/prop_text.h"
+#include "model/report/report.h"
+#include "model/report/report_host.h"
+#include "model/task/calc_sequence.h"
+#include "model/task/calc_sequence_builder.h"
+#include "platform/text/gbk.h"
+
+namespace tw::engine {
+
+namespace {
+
+bool OptionIsTrue(model::TReport& report, const char* name) {
+  return text::AnsiSameText(report.Host().GetOption(name), "true");
+}
+
+// A report's formulas run when all are calculated: shown, or hidden ones are calculated too,
+// or it goes with a shown linked report. A failing test counts as no.
+bool MayCalcReport(model::TReport& report) {
+  try {
+    return report.Host().IsReportVisible(report) || OptionIsTrue(report, "needCalcHideRpt") ||
+           report.Host().CalcWithLinkedReports(report);
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+void SetProgressRange(core::IProgress* progress, int count) {
+  if (progress) progress->SetProgress(0, count, 1, 0);
+}
+
+void ShowProgressState(core::IProgress* progress, const std::string& state) {
+  if (progress) progress->ShowState(state);
+}
+
+}  // namespace
+
+TReportExpMgr::TReportExpMgr(model::TReport& report)
+    : Report_(report),
+      Provider_(std::make_unique<TExpCalcProvider>(report)),
+      Evaluator_(std::make_unique<TCalcExp>()) {
+  Evaluator_->Provider = Provider_.get();
+}
+
+TReportExpMgr::~TReportExpMgr() = default;
+
+void TReportExpMgr::SetReportData(model::IRpData* data) { Provider_->SetReportData(data); }
+
+bool TReportExpMgr::IsDataReport() const {
+  const std::string& type = Report_.Type;
+  return type == "xxb" || type == "basic" || type == "planar";
+}
+
+// ---- evaluating
+
+std::string TReportExpMgr::CalcExp(const std::string& compiled) {
+  if (Evaluator_->DefaultReport.empty()) Evaluator_->DefaultReport = Report_.Name;
+  if (Provider_->IsRecording()) Provider_->SetRecording(true);
+  Provider_->SetDefaultReportName(Report_.Name);
+  if (OnBeforeCalc) OnBeforeCalc(*this, compiled);
+  return Evaluator_->Evaluate(compiled);
+}
+
+bool TReportExpMgr::IsCellExpEnabled(const model::TDataCell& cell) {
+  Provider_->SetCurrentCell(cell.GetName());
+  if (model::QueryInputMode || OptionIsTrue(Report_, "TaskOption.CloseExp")) return false;
+  if (!Report_.Host().CanCalcCell(Report_, cell)) return false;
+  if (Report_.BalanceFlag) return false;
+  const model::TCellExp* exp = cell.CellExp();
+  if (!exp || exp->Exp.Zz.empty()) return false;
+  if (!exp->Cond.Zz.empty() && CalcExp(exp->Cond.Hz) != "T") return false;
+  return true;
+}
+
+std::string TReportExpMgr::FormatResultText(char type, const std::string& result) {
+  if (result == kErrorText) return {};
+  std::string text = result;
+  if (text == "NULL" && (type == 'C' || type == 'D')) text.clear();
+  switch (type) {
+    case 'C':
+      if (!text.empty() && text[0] == '"')
+        text = text.size() >= 2 ? text.substr(1, text.size() - 2) : std::string();
+      return text;
+    case 'D':
+      if (!text.empty() && text[0] == '#') {
+        text = text.size() >= 2 ? text.substr(1, text.size() - 2) : std::string();
+        text.erase(std::remove(text.begin(), text.end(), '-'), text.end());
+      }
+      return text;
+    case 'I':
+      return text.substr(0, text.find('.'));
+    case 'L':
+      return text == "T" ? "T" : "F";
+    default:
+      return text;
+  }
+}
+
+void TReportExpMgr::WriteResult(model::TDataCell& cell, const std::string& result) {
+  const char type = cell.GetDataType();
+  std::string text = FormatResultText(type, result);
+  if (type == 'I' || type == 'N') text = cell.ParseValueText(text);
+  std::string field = cell.GetName();
+  const std::string xxb = Report_.Host().XxbName();
+  if (!xxb.empty() && text::AnsiSameText(xxb, Report_.Name) &&
+      text::AnsiSameText(field, Report_.Host().UserNameCell()))
+    field = "USERNAME";
+  if (model::IRpData* data = Provider_->ReportData()) data->SetStringByName(field, text);
+  else cell.SetValue(text);
+}
+
+void TReportExpMgr::CalcCell(model::TDataCell& cell) {
+  try {
+    Provider_->SetCurrentCell(cell.GetName());
+    if (!IsCellExpEnabled(cell)) return;
+    const model::TCellExp& exp = *cell.CellExp();
+    if (text::AnsiLowerCase(exp.Exp.Zz) == "self()") return;
+    std::string compiled = exp.Exp.Hz;
+    if (Report_.IsPlanar() && (compiled.find("(SUMIF;") != std::string::npos ||
+                               compiled.find("(COUNTIF;") != std::string::npos))
+      compiled = ExpandConditionalAggregates(compiled);
+    WriteResult(cell, CalcExp(compiled));
+  } catch (const core::Exception& e) {
+    if (core::IsCancel(e)) throw;
+    throw core::Exception("计算报表" + Report_.Name + "的表元" + cell.GetName() + "出现异常:" +
+                          e.message());
+  }
+}
+
+void TReportExpMgr::CalcCellByName(const std::string& reference) {
+  if (model::TDataCell* cell = Report_.FindDataCell(reference)) CalcCell(*cell);
+}
+
+// ---- calculating all
+
+bool TReportExpMgr::CanCalcReport() { return MayCalcReport(Report_); }
+
+void TReportExpMgr::CalcAll(core::IProgress* progress) {
+  if (IsDataReport()) CalcCellsByTaskSequence(progress);
+  else CalcCellsByOwnSequence(progress);
+}
+
+void TReportExpMgr::CalcCellsByTaskSequence(core::IProgress* progress) {
+  model::TExpCalcSequence* sequence = Report_.Host().CalcSequence();
+  if (!sequence) {
+    CalcCellsByOwnSequence(progress);
+    return;
+  }
+  SetProgressRange(progress, sequence->Count());
+  int allowed = -1;  // asked on the first entry of this report
+  for (int i = 0; i < sequence->Count(); ++i) {
+    model::TExpCell* entry = sequence->Get(i);
+    if (!entry->Cell) {
+      core::StepProgress(progress);
+      continue;
+    }
+    if (entry->Cell->Report() != static_cast<model::ICellReport*>(&Report_)) continue;
+    if (allowed < 0) allowed = CanCalcReport() ? 1 : 0;
+    if (!allowed) continue;
+    ShowProgressState(progress, "正在计算公式表元:" + entry->Name);
+    CalcCell(*entry->Cell);
+    core::StepProgress(progress);
+  }
+}
+
+void TReportExpMgr::CalcCellsByOwnSequence(core::IProgress* progress) {
+  SetProgressRange(progress, Report_.getDataCellCount());
+  if (!model::QbeReportName.empty() && text::AnsiSameText(model::QbeReportName, Report_.Name))
+    return;
+  model::TExpCalcSequence& sequence = OwnSequence();
+  if (!CanCalcReport()) return;
+  for (int i = 0; i < sequence.Count(); ++i) {
+    model::TExpCell* entry = sequence.Get(i);
+    model::TDataCell* cell = Report_.FindDataCell(entry->Name);
+    if (!cell) {
+      core::StepProgress(progress);
+      continue;
+    }
+    ShowProgressState(progress, "正在计算公式表元:" + entry->Name);
+    CalcCell(*cell);
+    core::StepProgress(progress);
+  }
+}
+
+model::TExpCalcSequence& TReportExpMgr::OwnSequence() {
+  if (!OwnSequence_) {
+    auto sequence = std::make_unique<model::TExpCalcSequence>();
+    model::TExpSequenceCalclator calculator({&Report_});
+    calculator.SetReport(&Report_);
+    calculator.Build(*sequence);
+    OwnSequence_ = std::move(sequence);
+  }
+  return *OwnSequence_;
+}
+
+model::TExpCalcSequence* TReportExpMgr::DependencyOrder() {
+  if (Report_.IsViewReport()) return &OwnSequence();
+  model::TExpCalcSequence* sequence = Report_.Host().CalcSequence();
+  return sequence ? sequence : &OwnSequence();
+}
+
+// ---- dependents
+
+std::vector<std::string> TReportExpMgr::SortedDependents(const std::string& cellName) {
+  model::TExpCalcSequence* order = DependencyOrder();
+  std::string name = cellName;
+  if (name.find("->") == std::string::npos) name = Report_.Name + "->" + name;
+  name = text::AnsiUpperCase(name);
+  std::vector<std::string> dependents;
+  order->CollectDependents(name, &dependents);
+  order->SortByPosition(dependents);
+  return dependents;
+}
+
+void TReportExpMgr::RecalcDependents(const std::string& cellName) {
+  for (const std::string& dependent : SortedDependents(cellName)) {
+    model::TDataCell* cell = Report_.FindDataCell(dependent);
+    if (!cell) continue;
+    std::string reportName, name;
+    model::SplitCellReference(dependent, reportName, name);
+    model::TReport* owner = reportName.empty() ? &Report_ : Report_.FindReport(reportName);
+    if (!owner) continue;
+    if (owner->IsPlanar() && !Report_.IsPlanar()) continue;
+    if (!MayCalcReport(*owner)) continue;
+    auto* mgr = dynamic_cast<TReportExpMgr*>(owner->GetExpMgr());
+    if (!mgr) continue;
+    mgr->CalcCell(*cell);
+    owner->NotifyCellNeedPaint(cell->GetName());
+  }
+}
+
+std::string TReportExpMgr::GetDependentCellNames(const std::string& cellName, bool qualify) {
+  std::string joined;
+  for (std::string dependent : SortedDependents(cellName)) {
+    if (!Report_.FindDataCell(dependent)) continue;
+    std::string reportName, name;
+    model::SplitCellReference(dependent, reportName, name);
+    model::TReport* owner = reportName.empty() ? &Report_ : Report_.FindReport(reportName);
+    if (owner && owner->IsPlanar() && !Report_.IsPlanar()) continue;
+    if (qualify && dependent.find("->") == std::string::npos)
+      dependent = Report_.Name + "->" + dependent;
+    if (!joined.empty()) joined += ',';
+    joined += dependent;
+  }
+  return joined;
+}
+
+// ---- default values
+
+void TReportExpMgr::WriteDefaultValue(model::TDataCell& cell) {
+  Provider_->SetCurrentCell(cell.GetName());
+  const model::TCellExp* exp = cell.CellExp();
+  if (exp && !exp->Default.Zz.empty()) WriteResult(cell, CalcExp(exp->Default.Hz));
+}
+
+void TReportExpMgr::CalcDefaultValues(core::IProgress* progress) {
+  const int count = Report_.getDataCellCount();
+  SetProgressRange(progress, count);
+  for (int i = 0; i < count; ++i) {
+    model::TDataCell* cell = Report_.getDataICell(i);
+    if (progress) progress->SetPosition(0, 0);
+    ShowProgressState(progress, "正在计算默认值表元:" + cell->GetName());
+    WriteDefaultValue(*cell);
+    core::StepProgress(progress);
+  }
+}
+
+void TReportExpMgr::CalcDefaultValuesInto(std::vector<std::string>& values) {
+  if (!CanCalcReport()) return;
+  const int count = std::min<int>(Report_.getDataCellCount(), static_cast<int>(values.size()));
+  for (int i = 0; i < count; ++i) {
+    model::TDataCell* cell = Report_.getDataICell(i);
+    const model::TCellExp* exp = cell->CellExp();
+    if (!exp || exp->Default.Zz.empty()) continue;
+    Provider_->SetCurrentCell(cell->GetName());
+    values[i] = FormatResultText(cell->GetDataType(), CalcExp(exp->Default.Hz));
+  }
+}
+
+// ---- visiting
+
+void TReportExpMgr::ForEachCellExp(const TCellExpVisitor& visitor, bool templates) {
+  for (int i = 0; i < Report_.getDataCellCount(); ++i) {
+    model::TDataCell* cell = Report_.getDataICell(i);
+    model::TCellExp* exp = cell->CellExp();
+    if (!exp) continue;
+    if (templates) {
+      const std::string note = cell->GetNote();
+      if (note.find("<#=") != std::string::npos && note.find("#>") != std::string::npos)
+        if (model::IReportAuditMgr* audit = Report_.GetAuditMgr()) audit->ExpandExpText(note);
+    }
+    if (visitor) visitor(Report_, *cell, *exp);
+  }
+}
+
+// ---- conditional aggregates of planar reports
+
+std::string TReportExpMgr::CellLiteral(const std::string& reference) {
+  model::TDataCell* cell = Report_.FindDataCell(reference);
+  if (!cell) return reference;
+  model::IRpData* data = Provider_->ReportData();
+  std::string value = data ? data->GetStringByName(cell->GetName()) : cell->GetValue();
+  // A value is a literal of the condition: it can never add items or close one.
+  value.erase(std::remove(value.begin(), value.end(), kSep), value.end());
+  switch (cell->GetDataType()) {
+    case 'B':
+    case 'I':
+    case 'N':
+      return value.empty() ? "0" : value;
+    case 'C':
+      value.erase(std::remove(value.begin(), value.end(), '"'), value.end());
+      return "\"" + value + "\"";
+    case 'D':
+      return "#" + value + "#";
+    case 'L': {
+      const std::string upper = text::AnsiUpperCase(value);
+      return upper == "T" || upper == "TRUE" ? "T" : "F";
+    }
+    default:
+      return value;
+  }
+}
+
+std::string TReportExpMgr::ExpandConditionalAggregates(const std::string& compiled) {
+  static const std::string kConditionSplit = std::string(1, kSep) + ";" + kSep;
+  const std::string prefix = text::AnsiUpperCase(Report_.Name) + "->";
+  std::string out;
+  size_t pos = 0;
+  while (pos < compiled.size()) {
+    const size_t sum = compiled.find("(SUMIF;", pos);
+    const size_t count = compiled.find("(COUNTIF;", pos);
+    const size_t at = std::min(sum, count);
+    if (at == std::string::npos) break;
+    const size_t end = compiled.find("%)%", at);
+    if (end == std::string::npos) break;
+    const std::string item = compiled.substr(at, end - at);
+    out.append(compiled, pos, at - pos);
+    const size_t split = item.rfind(kConditionSplit);
+    if (split == std::string::npos) {
+      out += item;
+    } else {
+      out.append(item, 0, split + kConditionSplit.size());
+      const std::string condition = item.substr(split + kConditionSplit.size());
+      size_t start = 0;
+      while (true) {
+        size_t next = condition.find(kSep, start);
+        const std::string piece =
+            condition.substr(start, next == std::string::npos ? std::string::npos : next - start);
+        out += text::AnsiUpperCase(piece).starts_with(prefix) ? CellLiteral(piece) : piece;
+        if (next == std::string::npos) break;
+        out += kSep;
+        start = next + 1;
+      }
+    }
+    out += "%)%";
+    pos = end + 3;
+  }
+  out.append(compiled, pos, std::string::npos);
+  return out;
+}
+
+// ---- registration
+
+void RegisterReportManagers() {
+  model::SetReportManagerCreators(
+      [](model::TReport& report, bool /*planar*/) -> std::unique_ptr<model::IReportExpMgr> {
+        return std::make_unique<TReportExpMgr>(report);
+      },
+      model::ReportAuditMgrCreator());
+}
+
+}  // namespace tw::engine

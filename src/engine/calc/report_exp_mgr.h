@@ -1,0 +1,96 @@
+#pragma once
+// TReportExpMgr: the formula manager of one report. It evaluates compiled formulas in the
+// report's context, calculates the report's formula cells in calculation order, writes default
+// values, recalculates the cells that depend on a changed cell and turns results into cell
+// texts. Planar reports use a subclass that walks their rows.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "model/report/report_managers.h"
+
+namespace tw::model {
+class TExpCalcSequence;
+struct TCellExp;
+}  // namespace tw::model
+
+namespace tw::engine {
+
+class TCalcExp;
+class TExpCalcProvider;
+
+class TReportExpMgr : public model::IReportExpMgr {
+ public:
+  using TCellExpVisitor =
+      std::function<void(model::TReport& report, model::TDataCell& cell, model::TCellExp& exp)>;
+
+  explicit TReportExpMgr(model::TReport& report);
+  ~TReportExpMgr() override;
+  TReportExpMgr(const TReportExpMgr&) = delete;
+  TReportExpMgr& operator=(const TReportExpMgr&) = delete;
+
+  model::TReport& Report() const { return Report_; }
+  TExpCalcProvider& Provider() const { return *Provider_; }
+  TCalcExp& Evaluator() const { return *Evaluator_; }
+
+  // ---- IReportExpMgr
+  bool IsCellExpEnabled(const model::TDataCell& cell) override;
+  void SetReportData(model::IRpData* data) override;
+  std::string CalcExp(const std::string& compiled) override;
+  std::string FormatResult(char type, const std::string& result) override {
+    return FormatResultText(type, result);
+  }
+  void CalcAll(core::IProgress* progress) override;
+  void RecalcDependents(const std::string& cellName) override;
+  void CalcDefaultValues(core::IProgress* progress) override;
+  void CalcDefaultValuesInto(std::vector<std::string>& values) override;
+  void CalcCellByName(const std::string& reference) override;
+  std::string GetDependentCellNames(const std::string& cellName, bool qualify) override;
+
+  // Formula cells of this report in the task's order (own order without a task).
+  void CalcCellsByTaskSequence(core::IProgress* progress);
+  // Evaluates and writes one cell when its formula runs. A failure raises "计算报表" + report
+  // + "的表元" + cell + "出现异常:" + message; a cancel passes unchanged.
+  void CalcCell(model::TDataCell& cell);
+  // Formats a result for the cell's type and stores it in the report data.
+  void WriteResult(model::TDataCell& cell, const std::string& result);
+  // Visits every data cell with a formula record; templates: expands the cells' note
+  // templates first (results dropped).
+  void ForEachCellExp(const TCellExpVisitor& visitor, bool templates);
+
+  // The cell text of a result for a type letter: the error text gives '', "NULL" gives '' or
+  // "NULL"/"F", quotes and date marks are taken off, integers cut at ".", logicals "T"/"F".
+  static std::string FormatResultText(char type, const std::string& result);
+
+  // Called before each evaluation with the compiled text.
+  std::function<void(TReportExpMgr& mgr, const std::string& compiled)> OnBeforeCalc;
+
+ protected:
+  // The report may be calculated as a whole (shown, or calculated though hidden).
+  bool CanCalcReport();
+  // The order used for dependents: the report's own for a view report, else the task's.
+  model::TExpCalcSequence* DependencyOrder();
+  // The report's own order, built on first need.
+  model::TExpCalcSequence& OwnSequence();
+  // Conditional-aggregate items of a compiled formula with this report's cells in their
+  // conditions replaced by the current row's values as literals.
+  std::string ExpandConditionalAggregates(const std::string& compiled);
+  bool IsDataReport() const;
+
+ private:
+  void CalcCellsByOwnSequence(core::IProgress* progress);
+  void WriteDefaultValue(model::TDataCell& cell);
+  std::vector<std::string> SortedDependents(const std::string& cellName);
+  std::string CellLiteral(const std::string& reference);
+
+  model::TReport& Report_;
+  std::unique_ptr<TExpCalcProvider> Provider_;
+  std::unique_ptr<TCalcExp> Evaluator_;
+  std::unique_ptr<model::TExpCalcSequence> OwnSequence_;
+};
+
+// Makes the engine's managers the ones every report made from now on gets.
+void RegisterReportManagers();
+
+}  // namespace tw::engine

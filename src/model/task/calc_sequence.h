@@ -1,0 +1,68 @@
+#pragma once
+// The calculation order of a task's formula cells: every entry comes after the entries it reads.
+// The order is kept as text in the task file (one "name=read,read" line per entry), searched by
+// name without regard to case, and answers which entries depend on a changed cell.
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace tw::model {
+
+class TDataCell;
+
+// One formula cell of the order.
+class TExpCell {
+ public:
+  std::string Name;                    // "report->cell"
+  std::vector<std::string> ReadNames;  // direct reads, sorted without regard to case, unique
+  int Position = 0;
+  TDataCell* Cell = nullptr;           // bound by the task; none when not found
+
+  // True when the name (any case) is among the direct reads.
+  bool Reads(const std::string& name) const;
+};
+
+class TExpCalcSequence {
+ public:
+  TExpCalcSequence();
+  ~TExpCalcSequence();
+  TExpCalcSequence(const TExpCalcSequence&) = delete;
+  TExpCalcSequence& operator=(const TExpCalcSequence&) = delete;
+
+  int Count() const { return static_cast<int>(Entries_.size()); }
+  // The entry at an index of the order; none outside.
+  TExpCell* Get(int index) const;
+  // The entry of a name (any case); none.
+  TExpCell* Find(const std::string& name) const;
+  // Index of a name in the order, -1 when absent.
+  int IndexOfName(const std::string& name) const;
+  // Appends an entry at the end; its position is its index. Reads are sorted and made unique.
+  TExpCell& AddEntry(const std::string& name, std::vector<std::string> reads);
+  void Clear();
+
+  // Every entry that reads the name directly or through other entries, each once, in the
+  // order of the walk (a cycle in the stored reads ends the walk).
+  void CollectDependents(const std::string& name, std::vector<std::string>* out) const;
+  // Orders names by their entries' positions (names without an entry first, as given).
+  void SortByPosition(std::vector<std::string>& names) const;
+  // Reorders the entries by their positions (the builder sets them); indexes follow.
+  void SortEntriesByPosition();
+
+  // One line per entry: name, "=", reads joined by ","; lines joined by CR LF.
+  std::string SaveToText() const;
+  // Replaces all entries by the lines of a text; positions follow the line order.
+  void LoadFromText(const std::string& text);
+
+ private:
+  const std::vector<TExpCell*>& ReadersOf(const std::string& key) const;
+  void Reindex();
+
+  std::vector<std::unique_ptr<TExpCell>> Entries_;
+  std::unordered_map<std::string, int> Index_;  // upper-case name -> index
+  // Upper-case read name -> entries that read it directly, in order; made on first need.
+  mutable std::unordered_map<std::string, std::vector<TExpCell*>> Readers_;
+  mutable bool ReadersValid_ = false;
+};
+
+}  // namespace tw::model
