@@ -1,9 +1,11 @@
 #include "model/wrappers/userid_format.h"
 
-#include <array>
+#include <algorithm>
+#include <vector>
 
 #include "core/exception.h"
 #include "core/key_value.h"
+#include "model/defs/codes/code_text.h"
 #include "model/defs/task_vocabulary.h"
 #include "model/report/report.h"
 #include "model/report/report_host.h"
@@ -23,33 +25,6 @@ std::string LiteralSafe(const std::string& value) {
   return out;
 }
 
-struct TPlaceholder {
-  std::string_view name;
-  const std::string* value;
-};
-
-// Replaces the placeholders in one scan over whole characters.
-std::string ReplaceInside(std::string_view text, const std::array<TPlaceholder, 3>& names) {
-  std::string out;
-  for (size_t i = 0; i < text.size();) {
-    bool replaced = false;
-    for (const TPlaceholder& p : names) {
-      if (text.size() - i >= p.name.size() &&
-          text::AnsiSameText(text.substr(i, p.name.size()), p.name)) {
-        out += LiteralSafe(*p.value);
-        i += p.name.size();
-        replaced = true;
-        break;
-      }
-    }
-    if (replaced) continue;
-    const size_t n = text::CharLengthAt(text, i);
-    out.append(text.substr(i, n));
-    i += n;
-  }
-  return out;
-}
-
 bool IsTextLiteral(std::string_view item) {
   return item.size() >= 2 && item.front() == '"' && item.back() == '"';
 }
@@ -58,8 +33,10 @@ bool IsTextLiteral(std::string_view item) {
 
 std::string SubstituteUnitValues(const std::string& compiled, const std::string& id,
                                  const std::string& upid, const std::string& btype) {
-  const std::array<TPlaceholder, 3> names{
-      {{"@Id", &id}, {"@UpId", &upid}, {"@Btype", &btype}}};
+  const std::string safeId = LiteralSafe(id), safeUpid = LiteralSafe(upid),
+                    safeBtype = LiteralSafe(btype);
+  const std::vector<std::pair<std::string_view, std::string_view>> values{
+      {"@Id", safeId}, {"@UpId", safeUpid}, {"@Btype", safeBtype}};
   std::string out;
   size_t start = 0;
   while (true) {
@@ -67,16 +44,16 @@ std::string SubstituteUnitValues(const std::string& compiled, const std::string&
     const std::string_view item =
         std::string_view(compiled).substr(start, end == std::string::npos ? end : end - start);
     if (IsTextLiteral(item)) {
-      out += ReplaceInside(item, names);
+      out += FillPlaceholders(item, values, true);
     } else {
-      bool whole = false;
-      for (const TPlaceholder& p : names)
-        if (text::AnsiSameText(item, p.name)) {
-          out += '"' + LiteralSafe(*p.value) + '"';
-          whole = true;
-          break;
-        }
-      if (!whole) out.append(item);
+      const auto whole = std::find_if(values.begin(), values.end(), [&](const auto& v) {
+        return text::AnsiSameText(item, v.first);
+      });
+      if (whole != values.end()) {
+        out += '"' + std::string(whole->second) + '"';
+      } else {
+        out.append(item);
+      }
     }
     if (end == std::string::npos) break;
     out += kItemSep;
