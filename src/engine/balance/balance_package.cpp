@@ -48,6 +48,19 @@ std::string Attr(const std::string& line, const char* name) {
   return TTextLoader::GetAttr(TTextLoader::GetTagBody(line), name, "");
 }
 
+// Every block of the tag in the text, parsed into a new T, in file order.
+template <class T>
+void ParseBlocks(const std::string& text, const char* tag, std::vector<std::unique_ptr<T>>& into) {
+  BlockReader reader(text);
+  std::string line;
+  while (reader.NextLine(line)) {
+    if (!TTextLoader::IsTag(line, tag)) continue;
+    auto block = std::make_unique<T>();
+    block->Parse(reader.ReadBlock(line));
+    into.push_back(std::move(block));
+  }
+}
+
 std::string WithoutTrailingCrlf(std::string text) {
   if (text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0) text.resize(text.size() - 2);
   return text;
@@ -74,16 +87,7 @@ const TBalaceReportInfo* TBalaceTaskInfo::Find(const std::string& name) const {
   return nullptr;
 }
 
-void TBalaceTaskInfo::Parse(const std::string& text) {
-  BlockReader reader(text);
-  std::string line;
-  while (reader.NextLine(line)) {
-    if (!TTextLoader::IsTag(line, "<rpt>")) continue;
-    auto report = std::make_unique<TBalaceReportInfo>();
-    report->Parse(reader.ReadBlock(line));
-    reports_.push_back(std::move(report));
-  }
-}
+void TBalaceTaskInfo::Parse(const std::string& text) { ParseBlocks(text, "<rpt>", reports_); }
 
 void TUserBalaceDataMeta::Parse(const std::string& text) {
   BlockReader reader(text);
@@ -121,16 +125,7 @@ void TUserBalanceDataS::LoadFromFile(const std::string& fileName) {
   if (vcl::FileExists(fileName)) Parse(core::file2str(fileName));
 }
 
-void TUserBalanceDataS::Parse(const std::string& text) {
-  BlockReader reader(text);
-  std::string line;
-  while (reader.NextLine(line)) {
-    if (!TTextLoader::IsTag(line, "<dbcItem>")) continue;
-    auto item = std::make_unique<TUserBalanceData>();
-    item->Parse(reader.ReadBlock(line));
-    items_.push_back(std::move(item));
-  }
-}
+void TUserBalanceDataS::Parse(const std::string& text) { ParseBlocks(text, "<dbcItem>", items_); }
 
 int TUserBalanceDataS::IndexOf(const std::string& bbq, const std::string& bbh,
                                const std::string& btype) const {

@@ -13,9 +13,7 @@ constexpr const char* kTemplateName = "TFRMBALANCEWAY";
 constexpr int kGroup = 100;
 
 // Sizes are set in pixels when the window opens: a client area of 358 by 123.
-void RegisterBalanceWayTemplate() {
-  static bool registered = false;
-  if (registered) return;
+DialogTemplate BalanceWayTemplate() {
   DialogTemplate t;
   t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
   t.exStyle = WS_EX_TOPMOST;
@@ -31,8 +29,15 @@ void RegisterBalanceWayTemplate() {
       DialogItem{WC_BUTTON, "确定", IDOK, WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON, 0, 270, 20, 75, 25},
       DialogItem{WC_BUTTON, "取消", IDCANCEL, WS_VISIBLE | WS_TABSTOP, 0, 270, 56, 75, 25},
   };
-  RegisterDialogTemplate(kTemplateName, std::move(t));
-  registered = true;
+  return t;
+}
+
+void RegisterBalanceWayTemplate() {
+  static const bool registered = [] {
+    RegisterDialogTemplate(kTemplateName, BalanceWayTemplate());
+    return true;
+  }();
+  (void)registered;
 }
 
 void MoveUp(HWND dialog, int id, int pixels) {
@@ -58,6 +63,12 @@ void LayOut(HWND dialog, bool hasUnitData) {
   ui::CenterWindowOn(dialog, nullptr, 0);
 }
 
+std::string CheckedWay(HWND dialog) {
+  if (IsDlgButtonChecked(dialog, kBalanceWayLoad) == BST_CHECKED) return "LOAD";
+  if (IsDlgButtonChecked(dialog, kBalanceWayGet) == BST_CHECKED) return "ROUNDBALANCE";
+  return "ROUND";
+}
+
 struct WayRecord {
   bool hasUnitData = false;
   std::string result;
@@ -70,22 +81,13 @@ INT_PTR WayProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
       SetWindowLongPtr(dialog, DWLP_USER, lParam);
       LayOut(dialog, reinterpret_cast<WayRecord*>(lParam)->hasUnitData);
       return TRUE;
-    case WM_COMMAND:
-      if (LOWORD(wParam) == IDOK && rec) {
-        if (IsDlgButtonChecked(dialog, kBalanceWayLoad) == BST_CHECKED)
-          rec->result = "LOAD";
-        else if (IsDlgButtonChecked(dialog, kBalanceWayGet) == BST_CHECKED)
-          rec->result = "ROUNDBALANCE";
-        else
-          rec->result = "ROUND";
-        EndDialog(dialog, IDOK);
-        return TRUE;
-      }
-      if (LOWORD(wParam) == IDCANCEL) {
-        EndDialog(dialog, IDCANCEL);
-        return TRUE;
-      }
-      return FALSE;
+    case WM_COMMAND: {
+      const int id = LOWORD(wParam);
+      if (id != IDOK && id != IDCANCEL) return FALSE;
+      if (id == IDOK && rec) rec->result = CheckedWay(dialog);
+      EndDialog(dialog, id);
+      return TRUE;
+    }
     case WM_CLOSE:
       EndDialog(dialog, IDCANCEL);
       return TRUE;

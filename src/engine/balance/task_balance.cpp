@@ -198,18 +198,26 @@ void TAbstractTaskBalance::InitBalanceState() {
   std::vector<std::string> names =
       task_ ? CollectBalanceReports(*task_, kBalanceFixedReports | kBalancePlanarReports)
             : std::vector<std::string>();
+  PrepareReports(names, "正在初始化舍位平衡状态...", false);
+  if (progress_) progress_->SetCaption("舍位平衡完成!");
+}
+
+void TAbstractTaskBalance::PrepareReports(const std::vector<std::string>& names,
+                                          const std::string& caption, bool swapIn) {
   balancing_ = true;
-  StartProgress("正在初始化舍位平衡状态...", static_cast<int>(names.size()));
+  StartProgress(caption, static_cast<int>(names.size()));
   for (const std::string& name : names) {
     if (core::Ref<IRptBalance> balance = GetRptBalanceByName(name)) {
       balance->SetOption(&option_);
       balance->PrepareBalanceData();
-      balance->NotifyStart(progress_.get());
+      if (swapIn)
+        balance->SwapInBalanceData(progress_.get());
+      else
+        balance->NotifyStart(progress_.get());
       balance->LoadAdjustSettings();
     }
     core::StepProgress(progress_);
   }
-  if (progress_) progress_->SetCaption("舍位平衡完成!");
 }
 
 bool TAbstractTaskBalance::HasUnitBalanceData(const std::string& params) {
@@ -272,17 +280,7 @@ void TAbstractTaskBalance::SwitchToObtainedData(const std::string& params) {
 
   std::vector<std::string> names =
       task_ ? CollectBalanceReports(*task_, kBalanceFixedReports) : std::vector<std::string>();
-  balancing_ = true;
-  StartProgress("正在更新数据...", static_cast<int>(names.size()));
-  for (const std::string& name : names) {
-    if (core::Ref<IRptBalance> balance = GetRptBalanceByName(name)) {
-      balance->SetOption(&option_);
-      balance->PrepareBalanceData();
-      balance->SwapInBalanceData(progress_.get());
-      balance->LoadAdjustSettings();
-    }
-    core::StepProgress(progress_);
-  }
+  PrepareReports(names, "正在更新数据...", true);
   Request("cleartaskstate", stateText_);
   std::string written = params;
   Request("write", written);

@@ -139,6 +139,9 @@ class TAbstractTaskBalance : public core::TMyInterfacedObject, public virtual IT
   std::vector<std::string> AllReportNames();
   void RequireUsableRate() const;
   void StartProgress(const std::string& caption, int count);
+  // Each named report gets the settings and an empty balance copy, shown (swapIn) or only
+  // announced, and its unit settings; the progress steps after every name.
+  void PrepareReports(const std::vector<std::string>& names, const std::string& caption, bool swapIn);
   void SwitchToObtainedData(const std::string& params);
 
   std::vector<std::string> names_;
