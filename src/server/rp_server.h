@@ -176,6 +176,8 @@ class TRpServer {
                    std::string_view targetFile) const;
   std::string PayloadText(vcl::TMemoryStream& reply) const;
   void BindSessionEvents(THttpSession& session);
+  // The main session when it is idle, else a fresh one kept in *fresh.
+  THttpSession* FreeSession(std::unique_ptr<THttpSession>* fresh);
 
   std::string url_;
   bool secure_ = false;

@@ -308,11 +308,7 @@ bool TRpServer::ListCellValue(std::string_view taskId, std::string_view bbq,
     throw core::Exception("期初数据压缩异常");
   }
   std::unique_ptr<THttpSession> fresh;
-  THttpSession* session = session_.get();
-  if (session->Busy()) {
-    fresh = NewSession();
-    session = fresh.get();
-  }
+  THttpSession* session = FreeSession(&fresh);
   THttpRequest& r = session->Request();
   r.Clear();
   if (!datasetName_.empty()) r.AddField("datasetname", datasetName_);
