@@ -43,25 +43,6 @@ std::string ReplaceWholeToken(const std::string& text, const std::string& token,
   return out;
 }
 
-std::string FillPlaceholders(const std::string& text,
-                             const std::vector<std::pair<std::string, std::string>>& values) {
-  std::string out;
-  size_t pos = 0;
-  while (pos < text.size()) {
-    bool replaced = false;
-    for (const auto& [name, value] : values) {
-      if (!name.empty() && text.compare(pos, name.size(), name) == 0) {
-        out += value;
-        pos += name.size();
-        replaced = true;
-        break;
-      }
-    }
-    if (!replaced) out += text[pos++];
-  }
-  return out;
-}
-
 std::string CompileCondition(engine::TZz2Hz& converter, const std::string& text,
                              const std::string& description, const std::string& intPlaceholder,
                              const std::string& textPlaceholder,

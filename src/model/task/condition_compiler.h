@@ -1,11 +1,10 @@
 #pragma once
 // Row, column and cell conditions of a task: formulas with placeholders for the report ("@rpt"),
 // the cell ("@cell") and the row or column ("@row", "@col") that is being tested. They compile
-// once with the placeholders standing in as literals and are filled in before each evaluation.
+// once with the placeholders standing in as literals and are filled in before each evaluation
+// (FillPlaceholders of model/defs/codes/code_text.h, exact case).
 #include <functional>
 #include <string>
-#include <utility>
-#include <vector>
 
 namespace tw::engine {
 class TZz2Hz;
@@ -27,11 +26,6 @@ std::string CompileCondition(engine::TZz2Hz& converter, const std::string& text,
                              const std::string& textPlaceholder,
                              const std::string& reportPlaceholder,
                              const std::function<std::string(const std::string&)>& expand);
-
-// Replaces every occurrence of each name (exact case) by its value in one pass: a value is
-// never searched again, so a value holding another placeholder stays as it is.
-std::string FillPlaceholders(const std::string& text,
-                             const std::vector<std::pair<std::string, std::string>>& values);
 
 // Replaces a whole token (not touching a letter, digit, "_" or "." on either side) everywhere.
 std::string ReplaceWholeToken(const std::string& text, const std::string& token,
