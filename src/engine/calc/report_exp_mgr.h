@@ -52,7 +52,7 @@ class TReportExpMgr : public model::IReportExpMgr {
   void CalcCellsByTaskSequence(core::IProgress* progress);
   // Evaluates and writes one cell when its formula runs. A failure raises "计算报表" + report
   // + "的表元" + cell + "出现异常:" + message; a cancel passes unchanged.
-  void CalcCell(model::TDataCell& cell);
+  void CalcCell(model::TDataCell& cell) override;
   // Formats a result for the cell's type and stores it in the report data.
   void WriteResult(model::TDataCell& cell, const std::string& result);
   // Visits every data cell with a formula record; templates: expands the cells' note

@@ -31,6 +31,8 @@ class IReportExpMgr {
   virtual std::string CalcExp(const std::string& compiled) = 0;
   // A result text made into a cell text for a type letter.
   virtual std::string FormatResult(char type, const std::string& result) = 0;
+  // Evaluates and writes one of the report's cells when its formula runs now.
+  virtual void CalcCell(TDataCell& cell) = 0;
   // Calculates every formula cell in calculation order; a cancel passes out.
   virtual void CalcAll(core::IProgress* progress) = 0;
   // Recalculates the cells that depend on the named cell ("cell" or "report->cell").

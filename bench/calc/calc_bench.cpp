@@ -1,0 +1,70 @@
+// Calculation of a generated task of 10,000 formula cells over 5 reports: building the order, a
+// full calculation, and recalculating after one changed input.
+//   calc_bench [--write-formulas=FILE] [benchmark options]
+// writes the formulas (report, cell, formula text; tab-separated) for a run in a spreadsheet
+// program before running the benchmarks.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <vector>
+
+#include "calc_task.h"
+
+namespace {
+
+constexpr int kReports = 5;
+constexpr int kRows = 500;  // 4 formulas a row: 5 x 500 x 4 = 10,000
+
+void BM_BuildOrder(benchmark::State& state) {
+  tw::bench::TCalcTask task(kReports, kRows);
+  for (auto _ : state) task.BuildOrder();
+  state.counters["formulas"] = task.FormulaCount();
+}
+BENCHMARK(BM_BuildOrder)->Unit(benchmark::kMillisecond);
+
+void BM_CalcAll(benchmark::State& state) {
+  tw::bench::TCalcTask task(kReports, kRows);
+  task.BuildOrder();
+  for (auto _ : state) task.CalcAll();
+  state.counters["formulas"] = task.FormulaCount();
+  // R1->E1 = 0+13+26+39; R5->E1 = 4+17+30+43, a third of it reaches R1->G1.
+  if (task.Value(0, "E1") != "78.00" || task.Value(0, "G1") != "31.33")
+    state.SkipWithError("wrong results");
+}
+BENCHMARK(BM_CalcAll)->Unit(benchmark::kMillisecond);
+
+void BM_RecalcAfterOneInput(benchmark::State& state) {
+  tw::bench::TCalcTask task(kReports, kRows);
+  task.BuildOrder();
+  task.CalcAll();
+  int round = 0;
+  for (auto _ : state) task.ChangeOneInput(++round);
+}
+BENCHMARK(BM_RecalcAfterOneInput)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const char* kOption = "--write-formulas=";
+  std::vector<char*> rest;
+  for (int i = 0; i < argc; ++i) {
+    if (std::strncmp(argv[i], kOption, std::strlen(kOption)) != 0) {
+      rest.push_back(argv[i]);
+      continue;
+    }
+    std::ofstream out(argv[i] + std::strlen(kOption));
+    tw::bench::TCalcTask(kReports, kRows).WriteFormulas(out);
+    if (!out) {
+      std::cerr << "cannot write " << (argv[i] + std::strlen(kOption)) << "\n";
+      return 1;
+    }
+  }
+  int count = static_cast<int>(rest.size());
+  benchmark::Initialize(&count, rest.data());
+  if (benchmark::ReportUnrecognizedArguments(count, rest.data())) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,32 @@
+#pragma once
+// A generated task for the calculation benchmark: reports of input cells and formula cells
+// (sums over ranges, IF, ROUND, running totals and references into the previous report).
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace tw::bench {
+
+class TCalcTask {
+ public:
+  // reports x rows, four inputs and four formulas per row.
+  TCalcTask(int reports, int rows);
+  ~TCalcTask();
+
+  int FormulaCount() const;
+  void BuildOrder();
+  void CalcAll();
+  // Changes one input of the first report and recalculates what depends on it.
+  void ChangeOneInput(int round);
+  // One line per formula: report, cell and the formula text as a user writes it, by tabs.
+  void WriteFormulas(std::ostream& out) const;
+  // A calculated value, for checking the run.
+  std::string Value(int report, const std::string& cell) const;
+
+ private:
+  struct TImpl;
+  std::unique_ptr<TImpl> Impl_;
+};
+
+}  // namespace tw::bench
