@@ -29,6 +29,46 @@ void AddPackageAttr(std::string* attrs, std::string_view name, std::string_view 
   *attrs += item;
 }
 
+std::string StoredValueToAttrs(std::string_view stored) {
+  std::vector<std::string> items;
+  core::SplitToArray(&items, stored, ";");
+  std::string attrs;
+  for (const std::string& item : items) {
+    if (item.empty()) continue;
+    size_t eq = item.find('=');
+    if (eq == std::string::npos) attrs += " " + item;
+    else AddPackageAttr(&attrs, std::string_view(item).substr(0, eq), std::string_view(item).substr(eq + 1));
+  }
+  return attrs;
+}
+
+std::string AttrsToStoredValue(std::string_view attrs) {
+  std::string stored;
+  size_t pos = 0;
+  while (pos < attrs.size()) {
+    if (attrs[pos] == ' ') {
+      ++pos;
+      continue;
+    }
+    size_t end = attrs.find(' ', pos);
+    size_t eq = attrs.find('=', pos);
+    std::string item;
+    if (eq != std::string_view::npos && (end == std::string_view::npos || eq < end) &&
+        core::IsQuotedAt(attrs, eq + 1, '"')) {
+      std::string value;
+      end = core::ReadQuotedText(attrs, eq + 1, attrs.size(), '"', &value);
+      item = std::string(attrs.substr(pos, eq - pos)) + "=" + value;
+    } else {
+      if (end == std::string_view::npos) end = attrs.size();
+      item = std::string(attrs.substr(pos, end - pos));
+    }
+    if (!stored.empty()) stored += ';';
+    stored += item;
+    pos = end;
+  }
+  return stored;
+}
+
 void AppendPackageValue(std::string* line, std::string_view value) {
   std::string escaped = core::EscapeAttrValue(value);
   if (escaped.find_first_of("\",") == std::string::npos) *line += escaped;

@@ -22,6 +22,12 @@ std::string PackageKeyLine(std::string_view key, std::string_view value);
 // Appends " name=value" to a tag's attribute text (quoted when it holds a blank or "=").
 void AddPackageAttr(std::string* attrs, std::string_view name, std::string_view value);
 
+// A file cell's stored value ("key=value" items separated by ";") as tag attributes, each
+// with its blank in front, and back: the attribute text's items joined by ";" again. Values
+// holding blanks are quoted on the way out and unquoted on the way in.
+std::string StoredValueToAttrs(std::string_view stored);
+std::string AttrsToStoredValue(std::string_view attrs);
+
 // One value of a values line: escaped, then quoted when it holds a double quote or ",".
 void AppendPackageValue(std::string* line, std::string_view value);
 // The fields of a values line (quotes honoured, escapes undone); a trailing "," gives no

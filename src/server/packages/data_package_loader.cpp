@@ -495,12 +495,7 @@ void TRpLoadDataPackage::ApplyCellElement(ReportElement& element, CellElement& c
   std::string attrs = cell.attrs;
   for (const char* key : {"name", "length", "hascontent"})
     core::ExtractValue(&attrs, key, " ", "=");
-  std::string stored = attrs;
-  size_t first = stored.find_first_not_of(' ');
-  size_t last = stored.find_last_not_of(' ');
-  stored = first == std::string::npos ? "" : stored.substr(first, last - first + 1);
-  for (char& c : stored)
-    if (c == ' ') c = ';';
+  std::string stored = AttrsToStoredValue(attrs);
   data.setStringByName(cell.name, stored);
   if (stored.empty()) return;
   core::Ref<model::IReportDraw> draw = report.getDraw();

@@ -32,12 +32,6 @@ bool IsErrText(const std::string& value) {
          (value[2] | 0x20) == 'r';
 }
 
-std::string Replaced(std::string text, char from, char to) {
-  for (char& c : text)
-    if (c == from) c = to;
-  return text;
-}
-
 // The largest file kept in the package, in megabytes: the cell's "maxinpkgsize", else by kind.
 double MaxInPackageMb(model::ICell& cell, char type) {
   std::string text = cell.getProperty("maxinpkgsize");
@@ -356,7 +350,7 @@ void TRpMakeDataPackage::WriteFileCell(std::string* out, ReportLayout& layout, i
   if (!cell) return;
   std::string detailField = cell->getProperty("detailfield");
   if (detailField.empty() || IsHidden(*layout.report, info.name)) return;
-  std::string stored = Replaced(data.getStringByIndex(index), ';', ' ');
+  std::string stored = StoredValueToAttrs(data.getStringByIndex(index));
   std::string fileName = data.getStringByName(detailField);
   std::string fullName = vcl::IncludeTrailingPathDelimiter(Task->getTaskdir()) + fileName;
   std::string archive;
@@ -388,7 +382,7 @@ void TRpMakeDataPackage::WriteFileCell(std::string* out, ReportLayout& layout, i
     length = std::llround(std::strtod(recorded.c_str(), nullptr));
   }
   *out += "<cell name=" + info.name + " length=" + std::to_string(length) +
-          (stored.empty() ? "" : " " + stored) + " hascontent=" + (hasContent ? "true" : "false") +
+          stored + " hascontent=" + (hasContent ? "true" : "false") +
           ">\r\n";
   if (hasContent) {
     *out += bytes;

@@ -33,12 +33,12 @@ class DataPackageTest : public tw::testing::TempRootTest {
     TempRootTest::SetUp();
     source = MakeFixtureTask("c:\\src", true);
     target = MakeFixtureTask("c:\\dst", false);
-    WriteLocal("c/src/files/plan.doc", kAttachment);
+    WriteLocal("c/src/files/my plan.doc", kAttachment);
     core::ForceDir("c:\\pk");
     testing::FakeData& a = source->Report("A").data;
     ASSERT_TRUE(a.seekBbh(source->bbq, "0101", "0"));
-    a.setStringByName("ATT", "filename=plan.doc;kind=doc");
-    a.setStringByName("FILE1", "files\\plan.doc");
+    a.setStringByName("ATT", "filename=my plan.doc;kind=doc");
+    a.setStringByName("FILE1", "files\\my plan.doc");
   }
   void TearDown() override {
     win::SetAnswerProvider(nullptr);
@@ -95,10 +95,11 @@ TEST_F(DataPackageTest, APackageLoadsIntoAFreshTaskWithTheSameValues) {
     EXPECT_EQ(Values(*target), Values(*source)) << file;
     testing::FakeData& a = target->Report("A").data;
     ASSERT_TRUE(a.seekBbh(target->bbq, "0101", "0"));
-    EXPECT_EQ(a.getStringByName("FILE1"), "data\\temp\\plan.doc") << file;
-    EXPECT_EQ(ReadLocal("c/dst/data/temp/plan.doc"), kAttachment) << file;
+    EXPECT_EQ(a.getStringByName("FILE1"), "data\\temp\\my plan.doc") << file;
+    EXPECT_EQ(a.getStringByName("ATT"), "filename=my plan.doc;kind=doc") << file;
+    EXPECT_EQ(ReadLocal("c/dst/data/temp/my plan.doc"), kAttachment) << file;
     EXPECT_EQ(target->Report("A").contextCells["ATT"]->getProperty("cellfilelength"), "36");
-    vcl::DeleteFile("c:\\dst\\data\\temp\\plan.doc");
+    vcl::DeleteFile("c:\\dst\\data\\temp\\my plan.doc");
   }
 }
 
@@ -114,7 +115,7 @@ TEST_F(DataPackageTest, ThePlainTextCarriesTheHeadStructureAndEscapedValues) {
            "<user id=0101 name=\"第一 分厂\" bbq=202601 type=0 upid=01 shtag=1 shtag2=1>\r\n",
            "<report name=A type=basic shtag=1>\r\n1234.5678,-7,行一\\r\\n行二\\t制表\\\\斜,20260131,,,,\r\n",
            "<report name=XXB type=xxb shtag=1>\r\n\"名称,\"\"0101\"\"\",12.5,\r\n",
-           "<cell name=ATT length=36 filename=plan.doc kind=doc hascontent=true>\r\n",
+           "<cell name=ATT length=36 filename=\"my plan.doc\" kind=doc hascontent=true>\r\n",
            "<report name=P type=planar>\r\n\"项目\\u200,x\",1.25,0,0,o0\r\n",
        })
     EXPECT_NE(text.find(expected), std::string::npos) << expected;
@@ -155,7 +156,7 @@ TEST_F(DataPackageTest, RefusedPackagesChangeNothingAndSayWhy) {
       {"wrong version", std::string(whole).replace(whole.find("version=3.0"), 11, "version=2.0"), "数据包版本不正确!"},
       {"bad report type", std::string(whole).replace(whole.find("<report name=P type=planar>"), 27, "<report name=P type=basic>"), "report type not match!"},
       {"unit without id", std::string(whole).replace(whole.find("<user id=0102"), 13, "<user id="), "数据包中有单位代码为空或者报表期为空的数据"},
-      {"file outside its folder", std::string(whole).replace(whole.find("filename=plan.doc"), 17, "filename=..\\x.doc"), kBadPackageMessage},
+      {"file outside its folder", std::string(whole).replace(whole.find("filename=\"my plan.doc\""), 22, "filename=..\\x.doc"), kBadPackageMessage},
   };
   for (const Case& c : cases) {
     WriteLocal("c/pk/bad.NDT", c.bytes);
@@ -251,8 +252,9 @@ TEST_F(DataPackageTest, TheMakerChecksTextLengthsAndCleansValues) {
     a.setStringByName("V3", c.v3);
     a.setStringByName("V1", c.v1);
     EXPECT_EQ(Message([&] { Make("c:\\pk\\t.NDT", {kUnit1}, false); }), c.message) << c.v3;
-    if (*c.written)
+    if (*c.written) {
       EXPECT_NE(ReadLocal("c/pk/t.NDT").find(c.written), std::string::npos) << c.v3;
+    }
   }
   EXPECT_EQ(Message([&] { Make("c:\\pk\\none.NDT", {{"0999", "", "0", "", 0}}); }),
             "没有数据被打包!");
@@ -260,7 +262,7 @@ TEST_F(DataPackageTest, TheMakerChecksTextLengthsAndCleansValues) {
 }
 
 TEST_F(DataPackageTest, LargeAttachmentsTravelSeparatelyWhenAsked) {
-  WriteLocal("c/src/files/plan.doc", std::string(1024 * 1024 + 1, 'a'));
+  WriteLocal("c/src/files/my plan.doc", std::string(1024 * 1024 + 1, 'a'));
   for (bool keepAll : {true, false}) {
     TRpMakeDataPackage maker;
     maker.Task = core::Ref<model::ITask>(source.get());
@@ -273,10 +275,10 @@ TEST_F(DataPackageTest, LargeAttachmentsTravelSeparatelyWhenAsked) {
     std::string text = ReadLocal("c/pk/big.NDT");
     if (keepAll) {
       EXPECT_TRUE(separate.empty());
-      EXPECT_NE(text.find("length=1048577 filename=plan.doc kind=doc hascontent=true"), std::string::npos);
+      EXPECT_NE(text.find("length=1048577 filename=\"my plan.doc\" kind=doc hascontent=true"), std::string::npos);
     } else {
       ASSERT_EQ(separate.size(), 1u);
-      EXPECT_NE(separate[0].find("to_fn=plan.doc"), std::string::npos) << separate[0];
+      EXPECT_NE(separate[0].find("to_fn=my plan.doc"), std::string::npos) << separate[0];
       EXPECT_NE(separate[0].find("taskid=G-5.2"), std::string::npos) << separate[0];
       EXPECT_NE(text.find("hascontent=false>\r\n</cell>"), std::string::npos);
     }

@@ -30,31 +30,31 @@ class ITaskStub : public virtual model::ITask {
   model::TTaskRegType getRegType() override { Unused("getRegType"); }
   bool isPasswordProtected() override { Unused("isPasswordProtected"); }
   std::string getTaskAdmin() override { Unused("getTaskAdmin"); }
-  void setRegUpid(const std::string& value) override { Unused("setRegUpid"); }
-  void setRegId(const std::string& value) override { Unused("setRegId"); }
-  void setRegName(const std::string& value) override { Unused("setRegName"); }
-  void setRegType(model::TTaskRegType value) override { Unused("setRegType"); }
-  void setPasswordProtected(bool isprotected) override { Unused("setPasswordProtected"); }
-  void setTaskAdmin(const std::string& value) override { Unused("setTaskAdmin"); }
-  bool isTaskAdmin(const std::string& id, const std::string& pw) override { Unused("isTaskAdmin"); }
+  void setRegUpid(const std::string&) override { Unused("setRegUpid"); }
+  void setRegId(const std::string&) override { Unused("setRegId"); }
+  void setRegName(const std::string&) override { Unused("setRegName"); }
+  void setRegType(model::TTaskRegType) override { Unused("setRegType"); }
+  void setPasswordProtected(bool) override { Unused("setPasswordProtected"); }
+  void setTaskAdmin(const std::string&) override { Unused("setTaskAdmin"); }
+  bool isTaskAdmin(const std::string&, const std::string&) override { Unused("isTaskAdmin"); }
   model::TBbh getBbh() override { Unused("getBbh"); }
-  void addBbh(const std::string& abbq, const std::string& id, const std::string& type_, const std::string& name, const std::string& aupid) override { Unused("addBbh"); }
-  bool seekBbh(const std::string& abbq, const std::string& id, const std::string& type_) override { Unused("seekBbh"); }
+  void addBbh(const std::string&, const std::string&, const std::string&, const std::string&, const std::string&) override { Unused("addBbh"); }
+  bool seekBbh(const std::string&, const std::string&, const std::string&) override { Unused("seekBbh"); }
   bool firstBbh() override { Unused("firstBbh"); }
   bool nextBbh() override { Unused("nextBbh"); }
-  std::string MakeBbhKey(const std::string& bbq, const std::string& id, const std::string& type_) override { Unused("MakeBbhKey"); }
+  std::string MakeBbhKey(const std::string&, const std::string&, const std::string&) override { Unused("MakeBbhKey"); }
   std::string getCurrentBbq() override { Unused("getCurrentBbq"); }
   int getBbqCount() override { Unused("getBbqCount"); }
-  std::string getBbq(int index) override { Unused("getBbq"); }
-  void setCurrentBbq(const std::string& bbq) override { Unused("setCurrentBbq"); }
-  std::string getBbqDisplayText(const std::string& bbq) override { Unused("getBbqDisplayText"); }
+  std::string getBbq(int) override { Unused("getBbq"); }
+  void setCurrentBbq(const std::string&) override { Unused("setCurrentBbq"); }
+  std::string getBbqDisplayText(const std::string&) override { Unused("getBbqDisplayText"); }
   int getReportCount() override { Unused("getReportCount"); }
   int getAnalysisReportCount() override { Unused("getAnalysisReportCount"); }
   core::Ref<model::IReport> getXxb() override { Unused("getXxb"); }
-  core::Ref<model::IReport> getAnalysisReportbyIndex(int i) override { Unused("getAnalysisReportbyIndex"); }
-  std::string GetAnalysisReportName(int i) override { Unused("GetAnalysisReportName"); }
-  core::Ref<model::IReport> getReportbyIndex(int i) override { Unused("getReportbyIndex"); }
-  core::Ref<model::IReport> getReportByName(const std::string& nm) override { Unused("getReportByName"); }
+  core::Ref<model::IReport> getAnalysisReportbyIndex(int) override { Unused("getAnalysisReportbyIndex"); }
+  std::string GetAnalysisReportName(int) override { Unused("GetAnalysisReportName"); }
+  core::Ref<model::IReport> getReportbyIndex(int) override { Unused("getReportbyIndex"); }
+  core::Ref<model::IReport> getReportByName(const std::string&) override { Unused("getReportByName"); }
   core::Ref<core::IInterface> ReservedIntf41() override { Unused("ReservedIntf41"); }
   core::Ref<model::IUseridFormat> getUseridFormat() override { Unused("getUseridFormat"); }
   core::Ref<core::IInterface> ReservedIntf43() override { Unused("ReservedIntf43"); }
@@ -66,17 +66,17 @@ class ITaskStub : public virtual model::ITask {
   vcl::TObject* GetScriptMgr() override { Unused("GetScriptMgr"); }
   model::TRpBbq* GetBbqObject() override { Unused("GetBbqObject"); }
   bool getReport2UseView() override { Unused("getReport2UseView"); }
-  void setReport2UseView(bool value) override { Unused("setReport2UseView"); }
-  std::string getProperty(const std::string& nm) override { Unused("getProperty"); }
-  int getPropertyint(const std::string& nm) override { Unused("getPropertyint"); }
-  bool getPropertyBool(const std::string& nm) override { Unused("getPropertyBool"); }
-  model::TReport* FindReportObject(const std::string& nm) override { Unused("FindReportObject"); }
-  std::string getRptParamValue(const std::string& nm) override { Unused("getRptParamValue"); }
-  void setRptParamValue(const std::string& nm, const std::string& value) override { Unused("setRptParamValue"); }
+  void setReport2UseView(bool) override { Unused("setReport2UseView"); }
+  std::string getProperty(const std::string&) override { Unused("getProperty"); }
+  int getPropertyint(const std::string&) override { Unused("getPropertyint"); }
+  bool getPropertyBool(const std::string&) override { Unused("getPropertyBool"); }
+  model::TReport* FindReportObject(const std::string&) override { Unused("FindReportObject"); }
+  std::string getRptParamValue(const std::string&) override { Unused("getRptParamValue"); }
+  void setRptParamValue(const std::string&, const std::string&) override { Unused("setRptParamValue"); }
   int ReservedInt60() override { Unused("ReservedInt60"); }
   bool HasRelationTask() override { Unused("HasRelationTask"); }
-  bool GetRelationTaskBbqType(const std::string& alias, model::TBbqType* kind) override { Unused("GetRelationTaskBbqType"); }
-  bool SetBbhOptionFlag(const std::string& bbq, const std::string& id, const std::string& type_, bool flag) override { Unused("SetBbhOptionFlag"); }
+  bool GetRelationTaskBbqType(const std::string&, model::TBbqType*) override { Unused("GetRelationTaskBbqType"); }
+  bool SetBbhOptionFlag(const std::string&, const std::string&, const std::string&, bool) override { Unused("SetBbhOptionFlag"); }
   std::string GetUserNameCell() override { Unused("GetUserNameCell"); }
   std::string ReservedText65() override { Unused("ReservedText65"); }
 };
@@ -91,33 +91,33 @@ class IReportStub : public virtual model::IReport {
   bool isReport2() override { Unused("isReport2"); }
   bool isXxb() override { Unused("isXxb"); }
   bool isDataReport() override { Unused("isDataReport"); }
-  core::Ref<model::IDataset> SwapData(const core::Ref<model::IDataset>& dataset) override { Unused("SwapData"); }
+  core::Ref<model::IDataset> SwapData(const core::Ref<model::IDataset>&) override { Unused("SwapData"); }
   core::Ref<model::IReportData> getData() override { Unused("getData"); }
   core::Ref<model::IReportData2> getData2() override { Unused("getData2"); }
-  core::Ref<core::IInterface> ReservedIntf14(const std::string& name) override { Unused("ReservedIntf14"); }
-  core::Ref<core::IInterface> ReservedIntf15(const std::string& name) override { Unused("ReservedIntf15"); }
+  core::Ref<core::IInterface> ReservedIntf14(const std::string&) override { Unused("ReservedIntf14"); }
+  core::Ref<core::IInterface> ReservedIntf15(const std::string&) override { Unused("ReservedIntf15"); }
   core::Ref<model::IReportDraw> getDraw() override { Unused("getDraw"); }
   core::Ref<model::IReportDraw2> getDraw2() override { Unused("getDraw2"); }
   std::string getStructureHash() override { Unused("getStructureHash"); }
   int getDataCellCount() override { Unused("getDataCellCount"); }
-  model::TRpDataCellInfo getDataCellInfoByIndex(int i) override { Unused("getDataCellInfoByIndex"); }
-  bool getDataCellInfoByName(const std::string& nm, model::TRpDataCellInfo* info) override { Unused("getDataCellInfoByName"); }
-  bool IsBlobDataCell(int i) override { Unused("IsBlobDataCell"); }
+  model::TRpDataCellInfo getDataCellInfoByIndex(int) override { Unused("getDataCellInfoByIndex"); }
+  bool getDataCellInfoByName(const std::string&, model::TRpDataCellInfo*) override { Unused("getDataCellInfoByName"); }
+  bool IsBlobDataCell(int) override { Unused("IsBlobDataCell"); }
   int getCellCount() override { Unused("getCellCount"); }
-  core::Ref<model::IContextCell> getICellByIndex(int i) override { Unused("getICellByIndex"); }
-  core::Ref<model::IContextCell> getICellByName(const std::string& nm) override { Unused("getICellByName"); }
-  core::Ref<model::IContextCell> getICellByRowCol(int row, int col) override { Unused("getICellByRowCol"); }
-  core::Ref<model::IContextCell> getDataICell(int i) override { Unused("getDataICell"); }
+  core::Ref<model::IContextCell> getICellByIndex(int) override { Unused("getICellByIndex"); }
+  core::Ref<model::IContextCell> getICellByName(const std::string&) override { Unused("getICellByName"); }
+  core::Ref<model::IContextCell> getICellByRowCol(int, int) override { Unused("getICellByRowCol"); }
+  core::Ref<model::IContextCell> getDataICell(int) override { Unused("getDataICell"); }
   model::TReportProxy* GetReportProxy() override { Unused("GetReportProxy"); }
   model::TrpfPrintOption getPrintOption() override { Unused("getPrintOption"); }
-  void setPrintOption(const model::TrpfPrintOption& value) override { Unused("setPrintOption"); }
+  void setPrintOption(const model::TrpfPrintOption&) override { Unused("setPrintOption"); }
   model::TrpfInsertPrintOption GetInsertPrintOption() override { Unused("GetInsertPrintOption"); }
-  void SetInsertPrintOption(const model::TrpfInsertPrintOption& value) override { Unused("SetInsertPrintOption"); }
-  std::string getProperty(const std::string& nm) override { Unused("getProperty"); }
-  int getPropertyInt(const std::string& nm) override { Unused("getPropertyInt"); }
-  bool getPropertyBool(const std::string& nm) override { Unused("getPropertyBool"); }
-  std::string calcHzExp(const std::string& hzexp) override { Unused("calcHzExp"); }
-  std::string ZzToHz(const std::string& exp) override { Unused("ZzToHz"); }
+  void SetInsertPrintOption(const model::TrpfInsertPrintOption&) override { Unused("SetInsertPrintOption"); }
+  std::string getProperty(const std::string&) override { Unused("getProperty"); }
+  int getPropertyInt(const std::string&) override { Unused("getPropertyInt"); }
+  bool getPropertyBool(const std::string&) override { Unused("getPropertyBool"); }
+  std::string calcHzExp(const std::string&) override { Unused("calcHzExp"); }
+  std::string ZzToHz(const std::string&) override { Unused("ZzToHz"); }
   core::Ref<model::ITask> getTask() override { Unused("getTask"); }
   bool HasHjRow() override { Unused("HasHjRow"); }
   int GetHjRow() override { Unused("GetHjRow"); }
@@ -125,67 +125,67 @@ class IReportStub : public virtual model::IReport {
   int ReservedInt43() override { Unused("ReservedInt43"); }
   void HidePrintRowsCols() override { Unused("HidePrintRowsCols"); }
   void RestoreHiddenRowsCols() override { Unused("RestoreHiddenRowsCols"); }
-  void setPlanarDataDisplayCondition(const std::string& zzexp) override { Unused("setPlanarDataDisplayCondition"); }
+  void setPlanarDataDisplayCondition(const std::string&) override { Unused("setPlanarDataDisplayCondition"); }
   bool IsVisible() override { Unused("IsVisible"); }
   int GetFirstDataRow() override { Unused("GetFirstDataRow"); }
   bool NeedAdjust() override { Unused("NeedAdjust"); }
-  std::string GetRowKeyText(const std::string& keys) override { Unused("GetRowKeyText"); }
+  std::string GetRowKeyText(const std::string&) override { Unused("GetRowKeyText"); }
   int GetD2GatherType() override { Unused("GetD2GatherType"); }
   bool IsGatherReport2() override { Unused("IsGatherReport2"); }
-  std::string exeCommand(const std::string& cmd, const std::string& param) override { Unused("exeCommand"); }
+  std::string exeCommand(const std::string&, const std::string&) override { Unused("exeCommand"); }
 };
 
 class IReportDataStub : public virtual model::IReportData {
  public:
-  void assignFields(const core::Ref<model::IReportData>& source) override { Unused("assignFields"); }
-  std::string getStringByName(const std::string& cl) override { Unused("getStringByName"); }
-  void setStringByName(const std::string& cl, const std::string& value) override { Unused("setStringByName"); }
-  std::string getStringByIndex(int idx) override { Unused("getStringByIndex"); }
-  void setStringByIndex(int idx, const std::string& value) override { Unused("setStringByIndex"); }
-  std::string getCellValueByIndex(int idx) override { Unused("getCellValueByIndex"); }
-  std::string getCellValueByName(const std::string& cl) override { Unused("getCellValueByName"); }
-  int GetIntegerByName(const std::string& name) override { Unused("GetIntegerByName"); }
-  double GetFloatByName(const std::string& name) override { Unused("GetFloatByName"); }
-  int GetIntegerByIndex(int i) override { Unused("GetIntegerByIndex"); }
-  double GetFloatByIndex(int i) override { Unused("GetFloatByIndex"); }
-  void SetIntegerByIndex(int i, int value) override { Unused("SetIntegerByIndex"); }
-  void SetIntegerByName(const std::string& name, int value) override { Unused("SetIntegerByName"); }
-  void SetFloatByIndex(int i, double value) override { Unused("SetFloatByIndex"); }
-  void SetFloatByName(const std::string& name, double value) override { Unused("SetFloatByName"); }
-  char GetDataCellType(int i) override { Unused("GetDataCellType"); }
+  void assignFields(const core::Ref<model::IReportData>&) override { Unused("assignFields"); }
+  std::string getStringByName(const std::string&) override { Unused("getStringByName"); }
+  void setStringByName(const std::string&, const std::string&) override { Unused("setStringByName"); }
+  std::string getStringByIndex(int) override { Unused("getStringByIndex"); }
+  void setStringByIndex(int, const std::string&) override { Unused("setStringByIndex"); }
+  std::string getCellValueByIndex(int) override { Unused("getCellValueByIndex"); }
+  std::string getCellValueByName(const std::string&) override { Unused("getCellValueByName"); }
+  int GetIntegerByName(const std::string&) override { Unused("GetIntegerByName"); }
+  double GetFloatByName(const std::string&) override { Unused("GetFloatByName"); }
+  int GetIntegerByIndex(int) override { Unused("GetIntegerByIndex"); }
+  double GetFloatByIndex(int) override { Unused("GetFloatByIndex"); }
+  void SetIntegerByIndex(int, int) override { Unused("SetIntegerByIndex"); }
+  void SetIntegerByName(const std::string&, int) override { Unused("SetIntegerByName"); }
+  void SetFloatByIndex(int, double) override { Unused("SetFloatByIndex"); }
+  void SetFloatByName(const std::string&, double) override { Unused("SetFloatByName"); }
+  char GetDataCellType(int) override { Unused("GetDataCellType"); }
   int getFieldCount() override { Unused("getFieldCount"); }
   std::string getOption() override { Unused("getOption"); }
   std::string getShTag() override { Unused("getShTag"); }
-  void setOption(const std::string& value) override { Unused("setOption"); }
-  void setShTag(const std::string& value) override { Unused("setShTag"); }
-  void setUpid(const std::string& aupid) override { Unused("setUpid"); }
+  void setOption(const std::string&) override { Unused("setOption"); }
+  void setShTag(const std::string&) override { Unused("setShTag"); }
+  void setUpid(const std::string&) override { Unused("setUpid"); }
   std::string getUpid() override { Unused("getUpid"); }
-  void setUsername(const std::string& aUsername) override { Unused("setUsername"); }
+  void setUsername(const std::string&) override { Unused("setUsername"); }
   std::string getUsername() override { Unused("getUsername"); }
   std::string getAllReportShTag() override { Unused("getAllReportShTag"); }
-  void setAllReportShTag(const std::string& value) override { Unused("setAllReportShTag"); }
-  void setUserid(const std::string& auserid) override { Unused("setUserid"); }
+  void setAllReportShTag(const std::string&) override { Unused("setAllReportShTag"); }
+  void setUserid(const std::string&) override { Unused("setUserid"); }
   std::string getUserid() override { Unused("getUserid"); }
-  void setBtype(const std::string& abtype) override { Unused("setBtype"); }
+  void setBtype(const std::string&) override { Unused("setBtype"); }
   std::string getBtype() override { Unused("getBtype"); }
-  void setBbq(const std::string& bbq) override { Unused("setBbq"); }
+  void setBbq(const std::string&) override { Unused("setBbq"); }
   std::string getBbq() override { Unused("getBbq"); }
   int GetBookMark() override { Unused("GetBookMark"); }
-  bool gotoBookmark(int bm) override { Unused("gotoBookmark"); }
-  bool addBbh(const std::string& bbq, const std::string& id, const std::string& type_, const std::string& name) override { Unused("addBbh"); }
-  bool seekBbh(const std::string& bbq, const std::string& id, const std::string& type_) override { Unused("seekBbh"); }
-  void post(bool flag) override { Unused("post"); }
+  bool gotoBookmark(int) override { Unused("gotoBookmark"); }
+  bool addBbh(const std::string&, const std::string&, const std::string&, const std::string&) override { Unused("addBbh"); }
+  bool seekBbh(const std::string&, const std::string&, const std::string&) override { Unused("seekBbh"); }
+  void post(bool) override { Unused("post"); }
   void delete_() override { Unused("delete_"); }
-  bool firstBbh(const std::string& abbq) override { Unused("firstBbh"); }
-  bool nextBbh(const std::string& abbq) override { Unused("nextBbh"); }
-  bool Seek(const std::string& Key) override { Unused("Seek"); }
-  bool SeekNext(const std::string& Key) override { Unused("SeekNext"); }
+  bool firstBbh(const std::string&) override { Unused("firstBbh"); }
+  bool nextBbh(const std::string&) override { Unused("nextBbh"); }
+  bool Seek(const std::string&) override { Unused("Seek"); }
+  bool SeekNext(const std::string&) override { Unused("SeekNext"); }
   bool rawFirst() override { Unused("rawFirst"); }
   bool rawNext() override { Unused("rawNext"); }
-  int MoveBy(int n) override { Unused("MoveBy"); }
+  int MoveBy(int) override { Unused("MoveBy"); }
   int RecordCount() override { Unused("RecordCount"); }
-  bool seekChild(const std::string& bbq, const std::string& aupid) override { Unused("seekChild"); }
-  bool seekChildNext(const std::string& bbq, const std::string& aupid) override { Unused("seekChildNext"); }
+  bool seekChild(const std::string&, const std::string&) override { Unused("seekChild"); }
+  bool seekChildNext(const std::string&, const std::string&) override { Unused("seekChildNext"); }
   bool useTreeTag() override { Unused("useTreeTag"); }
   bool useMainTag() override { Unused("useMainTag"); }
   void ReservedProc54() override { Unused("ReservedProc54"); }
@@ -202,11 +202,11 @@ class IReportData2Stub : public virtual model::IReportData2, public IReportDataS
   using IReportDataStub::seekBbh;
   bool First() override { Unused("First"); }
   bool next() override { Unused("next"); }
-  bool AppendRow(const std::string& bbq, const std::string& id, const std::string& type_) override { Unused("AppendRow"); }
-  bool seekBbh(const std::string& bbq, const std::string& id, const std::string& type_, bool withHj) override { Unused("seekBbh"); }
-  bool SeekHjRow(const std::string& bbq, const std::string& id, const std::string& type_, bool append) override { Unused("SeekHjRow"); }
+  bool AppendRow(const std::string&, const std::string&, const std::string&) override { Unused("AppendRow"); }
+  bool seekBbh(const std::string&, const std::string&, const std::string&, bool) override { Unused("seekBbh"); }
+  bool SeekHjRow(const std::string&, const std::string&, const std::string&, bool) override { Unused("SeekHjRow"); }
   std::string getHjTag() override { Unused("getHjTag"); }
-  void setHjTag(const std::string& value) override { Unused("setHjTag"); }
+  void setHjTag(const std::string&) override { Unused("setHjTag"); }
   void clear() override { Unused("clear"); }
 };
 
@@ -230,10 +230,10 @@ class ICellStub : public virtual model::ICell {
   std::string getFieldName() override { Unused("getFieldName"); }
   std::string getDbFieldName() override { Unused("getDbFieldName"); }
   model::TCell* GetBaseCell() override { Unused("GetBaseCell"); }
-  std::string getProperty(const std::string& nm) override { Unused("getProperty"); }
-  void setProperty(const std::string& nm, const std::string& value) override { Unused("setProperty"); }
-  int getPropertyInt(const std::string& nm) override { Unused("getPropertyInt"); }
-  bool getPropertyBool(const std::string& nm) override { Unused("getPropertyBool"); }
+  std::string getProperty(const std::string&) override { Unused("getProperty"); }
+  void setProperty(const std::string&, const std::string&) override { Unused("setProperty"); }
+  int getPropertyInt(const std::string&) override { Unused("getPropertyInt"); }
+  bool getPropertyBool(const std::string&) override { Unused("getPropertyBool"); }
 };
 
 class IContextCellStub : public virtual model::IContextCell, public ICellStub {
@@ -244,10 +244,10 @@ class IContextCellStub : public virtual model::IContextCell, public ICellStub {
   int GetColEnd() override { Unused("GetColEnd"); }
   int getRowSpan() override { Unused("getRowSpan"); }
   int getColSpan() override { Unused("getColSpan"); }
-  void draw(ui::TCanvas& canvas) override { Unused("draw"); }
-  void advDraw(ui::TCanvas& canvas, int state, const view::TRect& arect, const std::string& atext, int bdrflag) override { Unused("advDraw"); }
-  void DrawWithBorders(ui::TCanvas& canvas, int state, const view::TRect& arect, const std::string& atext, const view::TBorderBlock& borders) override { Unused("DrawWithBorders"); }
-  std::string FormatValueText(const std::string& value) override { Unused("FormatValueText"); }
+  void draw(ui::TCanvas&) override { Unused("draw"); }
+  void advDraw(ui::TCanvas&, int, const view::TRect&, const std::string&, int) override { Unused("advDraw"); }
+  void DrawWithBorders(ui::TCanvas&, int, const view::TRect&, const std::string&, const view::TBorderBlock&) override { Unused("DrawWithBorders"); }
+  std::string FormatValueText(const std::string&) override { Unused("FormatValueText"); }
   std::string getDisplayText() override { Unused("getDisplayText"); }
   bool canEdit() override { Unused("canEdit"); }
   bool IsHiddenByExp() override { Unused("IsHiddenByExp"); }
@@ -262,16 +262,16 @@ class IContextCellStub : public virtual model::IContextCell, public ICellStub {
   bool isCodeInput() override { Unused("isCodeInput"); }
   bool isEnumInput() override { Unused("isEnumInput"); }
   view::TRect GetRect() override { Unused("GetRect"); }
-  void SetRect(const view::TRect& rect) override { Unused("SetRect"); }
+  void SetRect(const view::TRect&) override { Unused("SetRect"); }
   model::TFontRec GetFont() override { Unused("GetFont"); }
-  view::TBorderLine GetBorderLine(int side) override { Unused("GetBorderLine"); }
-  view::TBorderLine FetchBorderLine(int side) override { Unused("FetchBorderLine"); }
+  view::TBorderLine GetBorderLine(int) override { Unused("GetBorderLine"); }
+  view::TBorderLine FetchBorderLine(int) override { Unused("FetchBorderLine"); }
   view::TBorderBlock GetBorders() override { Unused("GetBorders"); }
   core::Ref<model::IReport> getReport() override { Unused("getReport"); }
   core::Ref<model::IReportDraw> getReportDraw() override { Unused("getReportDraw"); }
   core::Ref<model::ICellLinkObj> GetCellLinkObj() override { Unused("GetCellLinkObj"); }
   model::TTextLayout GetTextLayout() override { Unused("GetTextLayout"); }
-  void SetTextLayout(const model::TTextLayout& layout) override { Unused("SetTextLayout"); }
+  void SetTextLayout(const model::TTextLayout&) override { Unused("SetTextLayout"); }
   model::THoriAlignOption getHeaderHoriAlign() override { Unused("getHeaderHoriAlign"); }
   bool IsHeaderCell() override { Unused("IsHeaderCell"); }
   bool IsBiasCell() override { Unused("IsBiasCell"); }
@@ -279,7 +279,7 @@ class IContextCellStub : public virtual model::IContextCell, public ICellStub {
   void ReservedProc64() override { Unused("ReservedProc64"); }
   void ReservedProc65() override { Unused("ReservedProc65"); }
   void ReservedProc66() override { Unused("ReservedProc66"); }
-  void setDetailName(const std::string& nm) override { Unused("setDetailName"); }
+  void setDetailName(const std::string&) override { Unused("setDetailName"); }
   std::string getDetailName() override { Unused("getDetailName"); }
   bool IsCopyParColWidth() override { Unused("IsCopyParColWidth"); }
   bool IsKeepSelfRowHeight() override { Unused("IsKeepSelfRowHeight"); }
@@ -287,15 +287,15 @@ class IContextCellStub : public virtual model::IContextCell, public ICellStub {
 
 class IReportDrawStub : public virtual model::IReportDraw {
  public:
-  int GetColWidth(int index) override { Unused("GetColWidth"); }
-  void SetColWidth(int index, int Value) override { Unused("SetColWidth"); }
-  int GetRowHeight(int index) override { Unused("GetRowHeight"); }
-  void SetRowHeight(int index, int Value) override { Unused("SetRowHeight"); }
+  int GetColWidth(int) override { Unused("GetColWidth"); }
+  void SetColWidth(int, int) override { Unused("SetColWidth"); }
+  int GetRowHeight(int) override { Unused("GetRowHeight"); }
+  void SetRowHeight(int, int) override { Unused("SetRowHeight"); }
   view::TPoint GetTopLeftPt() override { Unused("GetTopLeftPt"); }
-  void SetTopLeftPt(const view::TPoint& Value) override { Unused("SetTopLeftPt"); }
-  void setZoomh(float Value) override { Unused("setZoomh"); }
+  void SetTopLeftPt(const view::TPoint&) override { Unused("SetTopLeftPt"); }
+  void setZoomh(float) override { Unused("setZoomh"); }
   float getZoomh() override { Unused("getZoomh"); }
-  void setZoomv(float Value) override { Unused("setZoomv"); }
+  void setZoomv(float) override { Unused("setZoomv"); }
   float getZoomv() override { Unused("getZoomv"); }
   int GetVisibleRowsHeight() override { Unused("GetVisibleRowsHeight"); }
   int GetVisibleColsWidth() override { Unused("GetVisibleColsWidth"); }
@@ -303,20 +303,20 @@ class IReportDrawStub : public virtual model::IReportDraw {
   int GetHeight() override { Unused("GetHeight"); }
   int getColCount() override { Unused("getColCount"); }
   int getRowCount() override { Unused("getRowCount"); }
-  void SetFixRowCol(int row, int col) override { Unused("SetFixRowCol"); }
+  void SetFixRowCol(int, int) override { Unused("SetFixRowCol"); }
   int GetFixRow() override { Unused("GetFixRow"); }
   int GetFixCol() override { Unused("GetFixCol"); }
-  core::Ref<model::IContextCell> getContextCell(int arow, int acol) override { Unused("getContextCell"); }
-  core::Ref<model::IContextCell> getContextCellByPos(int x, int y) override { Unused("getContextCellByPos"); }
+  core::Ref<model::IContextCell> getContextCell(int, int) override { Unused("getContextCell"); }
+  core::Ref<model::IContextCell> getContextCellByPos(int, int) override { Unused("getContextCellByPos"); }
   int getHeaderCount() override { Unused("getHeaderCount"); }
-  core::Ref<model::IContextCell> getContextHeader(int index) override { Unused("getContextHeader"); }
-  core::Ref<model::IContextCell> getContextHeaderByPos(int x, int y) override { Unused("getContextHeaderByPos"); }
-  core::Ref<model::IContextCell> getContextCellByName(const std::string& clname) override { Unused("getContextCellByName"); }
-  core::Ref<model::IContextCell> getContextCellByDbFieldName(const std::string& name) override { Unused("getContextCellByDbFieldName"); }
-  view::TRect getHeadRect(int index) override { Unused("getHeadRect"); }
-  void setHeadRect(int index, const view::TRect& rect) override { Unused("setHeadRect"); }
-  model::THoriAlignOption GetHeadAlign(int index) override { Unused("GetHeadAlign"); }
-  int getHeadAlignWithInt(int index) override { Unused("getHeadAlignWithInt"); }
+  core::Ref<model::IContextCell> getContextHeader(int) override { Unused("getContextHeader"); }
+  core::Ref<model::IContextCell> getContextHeaderByPos(int, int) override { Unused("getContextHeaderByPos"); }
+  core::Ref<model::IContextCell> getContextCellByName(const std::string&) override { Unused("getContextCellByName"); }
+  core::Ref<model::IContextCell> getContextCellByDbFieldName(const std::string&) override { Unused("getContextCellByDbFieldName"); }
+  view::TRect getHeadRect(int) override { Unused("getHeadRect"); }
+  void setHeadRect(int, const view::TRect&) override { Unused("setHeadRect"); }
+  model::THoriAlignOption GetHeadAlign(int) override { Unused("GetHeadAlign"); }
+  int getHeadAlignWithInt(int) override { Unused("getHeadAlignWithInt"); }
   core::Ref<model::IReport> GetReport() override { Unused("GetReport"); }
   void RefreshVisibility() override { Unused("RefreshVisibility"); }
   void ReservedProc36() override { Unused("ReservedProc36"); }
