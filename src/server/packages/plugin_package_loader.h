@@ -7,18 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "core/ref.h"
 #include "model/defs/task_vocabulary.h"
 #include "platform/win/types.h"
 #include "server/packages/data_package_loader.h"
-
-namespace tw::core {
-class IProgress;
-class TStringMap;
-}
-namespace tw::model {
-class ITask;
-}
 
 namespace tw::server {
 

@@ -13,6 +13,7 @@
 #include "server/packages/data_package_maker.h"
 #include "server/packages/fake_task.h"
 #include "server/packages/plugin_package_loader.h"
+#include "support/raised_message.h"
 #include "support/temp_root.h"
 
 namespace tw::server {
@@ -57,14 +58,6 @@ class DataPackageTest : public tw::testing::TempRootTest {
     TRpLoadDataPackage loader;
     loader.Task = core::Ref<model::ITask>(target.get());
     loader.LoadFromFile(file);
-  }
-  std::string Message(const std::function<void()>& f) {
-    try {
-      f();
-    } catch (const core::Exception& e) {
-      return e.message();
-    }
-    return "(no error)";
   }
   // Cell values and row tags of every report, the detail field left out.
   static std::vector<std::string> Values(FakeTask& task) {
@@ -162,7 +155,7 @@ TEST_F(DataPackageTest, RefusedPackagesChangeNothingAndSayWhy) {
     WriteLocal("c/pk/bad.NDT", c.bytes);
     TRpLoadDataPackage loader;
     loader.Task = core::Ref<model::ITask>(target.get());
-    EXPECT_EQ(Message([&] { loader.LoadFromFile("c:\\pk\\bad.NDT"); }), c.message) << c.name;
+    EXPECT_EQ(tw::testing::RaisedMessage([&] { loader.LoadFromFile("c:\\pk\\bad.NDT"); }), c.message) << c.name;
     EXPECT_EQ(target->Snapshot(), before) << c.name;
     EXPECT_FALSE(vcl::FileExists("c:\\x.doc"));
   }
@@ -172,7 +165,7 @@ TEST_F(DataPackageTest, RefusedPackagesChangeNothingAndSayWhy) {
   TRpLoadDataPackage loader;
   loader.Task = core::Ref<model::ITask>(target.get());
   loader.OnStructureQuestion = [](const std::string&, const std::string&, int* answer) { *answer = 0; };
-  EXPECT_EQ(Message([&] { loader.LoadFromFile("c:\\pk\\d.NDT"); }), "信息表必须导入!");
+  EXPECT_EQ(tw::testing::RaisedMessage([&] { loader.LoadFromFile("c:\\pk\\d.NDT"); }), "信息表必须导入!");
   EXPECT_EQ(target->Snapshot(), before);
 }
 
@@ -199,7 +192,7 @@ TEST_F(DataPackageTest, ThePlugInLoaderTakesOnlyTheCurrentUnitOfTheRightTask) {
   auto before = target->Snapshot();
   {
     TRpPlugInDataPackageLoader loader(core::Ref<model::ITask>(target.get()), nullptr);
-    EXPECT_EQ(Message([&] { loader.LoadFromFile("c:\\pk\\d.NDT", nullptr); }), "");
+    EXPECT_THROW(loader.LoadFromFile("c:\\pk\\d.NDT", nullptr), core::Exception);
   }
   EXPECT_EQ(target->Snapshot(), before);
   ASSERT_EQ(asked.size(), 1u);
@@ -244,19 +237,19 @@ TEST_F(DataPackageTest, TheMakerChecksTextLengthsAndCleansValues) {
     const char* message;
     const char* written;
   } cases[] = {
-      {std::string(20, 'x'), "ErR", "(no error)", "<report name=A type=basic shtag=1>\r\n,-7,xxxxxxxxxxxxxxxxxxxx,"},
-      {std::string(19, 'x') + "\xb1", "1", "(no error)", ",-7,xxxxxxxxxxxxxxxxxxx,"},
+      {std::string(20, 'x'), "ErR", "", "<report name=A type=basic shtag=1>\r\n,-7,xxxxxxxxxxxxxxxxxxxx,"},
+      {std::string(19, 'x') + "\xb1", "1", "", ",-7,xxxxxxxxxxxxxxxxxxx,"},
       {std::string(21, 'x'), "1", "在读取0101户的A表的V3表元的数据时，发现它的长度大于20个字符", ""},
   };
   for (const Case& c : cases) {
     a.setStringByName("V3", c.v3);
     a.setStringByName("V1", c.v1);
-    EXPECT_EQ(Message([&] { Make("c:\\pk\\t.NDT", {kUnit1}, false); }), c.message) << c.v3;
+    EXPECT_EQ(tw::testing::RaisedMessage([&] { Make("c:\\pk\\t.NDT", {kUnit1}, false); }), c.message) << c.v3;
     if (*c.written) {
       EXPECT_NE(ReadLocal("c/pk/t.NDT").find(c.written), std::string::npos) << c.v3;
     }
   }
-  EXPECT_EQ(Message([&] { Make("c:\\pk\\none.NDT", {{"0999", "", "0", "", 0}}); }),
+  EXPECT_EQ(tw::testing::RaisedMessage([&] { Make("c:\\pk\\none.NDT", {{"0999", "", "0", "", 0}}); }),
             "没有数据被打包!");
   EXPECT_FALSE(vcl::FileExists("c:\\pk\\none.NDT"));
 }
@@ -304,7 +297,7 @@ TEST_F(DataPackageTest, TheHeadReadsIntoAMap) {
   EXPECT_EQ(map.getValueDef("UserName", ""), "第一 分厂");
   EXPECT_EQ(map.getValueDef("Bbq", ""), "202601");
   WriteLocal("c/pk/nohead.NDT", "<data>\r\n<data>\r\n");
-  EXPECT_EQ(Message([&] { TRpLoadDataPackage::ReadHeadToMap("c:\\pk\\nohead.NDT", &map); }),
+  EXPECT_EQ(tw::testing::RaisedMessage([&] { TRpLoadDataPackage::ReadHeadToMap("c:\\pk\\nohead.NDT", &map); }),
             kBadPackageMessage);
 }
 
