@@ -39,6 +39,12 @@ std::vector<std::string> SplitLines(const std::string& text) {
 
 int Sign(int v) { return (v > 0) - (v < 0); }
 
+// The shared instance until it is freed at exit.
+TCustomHintWindow*& SharedHintPointer() {
+  static TCustomHintWindow* shared = nullptr;
+  return shared;
+}
+
 }  // namespace
 
 TCustomHintWindow::TCustomHintWindow(HWND parent)
@@ -48,6 +54,10 @@ TCustomHintWindow::TCustomHintWindow(HWND parent)
   HintFont.Name = "宋体";
   HintFont.SetSize(10);
   HintFont.Color = clBlack;
+}
+
+TCustomHintWindow::~TCustomHintWindow() {
+  if (SharedHintPointer() == this) SharedHintPointer() = nullptr;
 }
 
 void TCustomHintWindow::AfterCreate() { Canvas()->Brush.Style = TBrushStyle::bsClear; }
@@ -349,21 +359,19 @@ void TCustomHintWindow::Dispatch(TMessage& m) {
   }
 }
 
-namespace {
-std::unique_ptr<TCustomHintWindow>& SharedHint() {
-  static std::unique_ptr<TCustomHintWindow> hint;
-  return hint;
-}
-}  // namespace
-
 TCustomHintWindow& GetSharedHintWindow() {
-  auto& hint = SharedHint();
-  if (!hint) hint = TWindow::Make<TCustomHintWindow>(nullptr);
-  return *hint;
+  // The holder is built only after the window exists, so that at exit it is freed before the
+  // window system's own tables are.
+  static std::unique_ptr<TCustomHintWindow> holder = [] {
+    auto made = TWindow::Make<TCustomHintWindow>(nullptr);
+    SharedHintPointer() = made.get();
+    return made;
+  }();
+  return *holder;
 }
 
 void HideSharedHint() {
-  if (auto& hint = SharedHint()) hint->Hide();
+  if (TCustomHintWindow* hint = SharedHintPointer()) hint->Hide();
 }
 
 }  // namespace tw::ui

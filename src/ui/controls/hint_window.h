@@ -13,6 +13,7 @@ class TCustomHintWindow : public TWindow {
  public:
   // Corners of the pointer: 0 top-left, 1 top-right, 2 bottom-right, 3 bottom-left, 4 none.
   explicit TCustomHintWindow(win::HWND parent);
+  ~TCustomHintWindow() override;
 
   // Nothing for an empty text, nor for the same text shown again within 2 pixels while visible.
   void ShowHintAt(int x, int y, const std::string& text);
