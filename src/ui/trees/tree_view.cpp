@@ -33,41 +33,7 @@ bool Contains(const std::vector<std::string>& list, const std::string& key) {
   return std::find(list.begin(), list.end(), key) != list.end();
 }
 
-std::string ReadItemText(HWND tree, HTREEITEM item) {
-  if (!item) return {};
-  char buffer[kItemTextMax + 1] = {};
-  TVITEM it;
-  it.mask = TVIF_TEXT | TVIF_HANDLE;
-  it.hItem = item;
-  it.pszText = buffer;
-  it.cchTextMax = kItemTextMax;
-  if (!SendMessage(tree, TVM_GETITEM, 0, reinterpret_cast<LPARAM>(&it))) return {};
-  return it.pszText && it.pszText != LPSTR_TEXTCALLBACK ? std::string(it.pszText) : std::string();
-}
-
-HTREEITEM FindFrom(HWND tree, HTREEITEM item, const std::string& prefix) {
-  for (; item; item = NextOf(tree, item, TVGN_NEXT)) {
-    if (ReadItemText(tree, item).compare(0, prefix.size(), prefix) == 0) return item;
-    if (HTREEITEM found = FindFrom(tree, NextOf(tree, item, TVGN_CHILD), prefix)) return found;
-  }
-  return nullptr;
-}
-
 }  // namespace
-
-HTreeItem InsertTreeItem(HWND tree, HTreeItem parent, const std::string& text, HTreeItem after) {
-  std::string copy = text;
-  TVINSERTSTRUCT ins;
-  ins.hParent = parent ? parent : TVI_ROOT;
-  ins.hInsertAfter = after ? after : TVI_LAST;
-  ins.item.mask = TVIF_TEXT;
-  ins.item.pszText = copy.data();
-  return reinterpret_cast<HTREEITEM>(SendMessage(tree, TVM_INSERTITEM, 0, reinterpret_cast<LPARAM>(&ins)));
-}
-
-HTreeItem FindTreeItemByPrefix(HWND tree, const std::string& prefix) {
-  return FindFrom(tree, NextOf(tree, nullptr, TVGN_ROOT), prefix);
-}
 
 std::string TreeItemKey(const std::string& text) { return text.substr(0, text.find(' ')); }
 
@@ -110,16 +76,9 @@ void TTreeview::Expand(HTreeItem item) {
   if (item) SendMessage(Handle(), TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(item));
 }
 
-std::string TTreeview::GetItemText(HTreeItem item) const { return ReadItemText(Handle(), item); }
+std::string TTreeview::GetItemText(HTreeItem item) const { return GetTreeItemText(Handle(), item); }
 
-void TTreeview::SetItemText(HTreeItem item, const std::string& text) {
-  std::string copy = text;
-  TVITEM it;
-  it.mask = TVIF_TEXT | TVIF_HANDLE;
-  it.hItem = item;
-  it.pszText = copy.data();
-  SendMessage(Handle(), TVM_SETITEM, 0, reinterpret_cast<LPARAM>(&it));
-}
+void TTreeview::SetItemText(HTreeItem item, const std::string& text) { SetTreeItemText(Handle(), item, text); }
 
 bool TTreeview::GetItem(HTreeItem item, UINT mask, TVITEM& out, std::string* text) const {
   char buffer[kItemTextMax + 1] = {};
@@ -146,10 +105,7 @@ void TTreeview::SetItemImage(HTreeItem item, int image, bool selectedImage) {
   SendMessage(Handle(), TVM_SETITEM, 0, reinterpret_cast<LPARAM>(&it));
 }
 
-bool TTreeview::ItemHasChildren(HTreeItem item) const {
-  TVITEM it;
-  return GetItem(item, TVIF_CHILDREN, it) && it.cChildren == 1;
-}
+bool TTreeview::ItemHasChildren(HTreeItem item) const { return TreeItemHasChildren(Handle(), item); }
 
 bool TTreeview::HasCheckBoxes() const { return (GetWindowLong(Handle(), GWL_STYLE) & TVS_CHECKBOXES) != 0; }
 
