@@ -8,12 +8,6 @@ namespace tw::ui {
 
 namespace {
 
-constexpr int kItemTextMax = 512;
-
-HTREEITEM NextOf(HWND tree, HTREEITEM item, WPARAM how) {
-  return reinterpret_cast<HTREEITEM>(SendMessage(tree, TVM_GETNEXTITEM, how, reinterpret_cast<LPARAM>(item)));
-}
-
 bool ReadItem(HWND tree, HTREEITEM item, UINT mask, TVITEM& out) {
   out.mask = mask | TVIF_HANDLE;
   out.hItem = item;
@@ -29,6 +23,10 @@ void WriteItem(HWND tree, TVITEM& item) {
 bool Begins(const std::string& text, const std::string& prefix) { return text.compare(0, prefix.size(), prefix) == 0; }
 
 }  // namespace
+
+HTreeItem GetNextTreeItem(HWND tree, HTreeItem item, WPARAM how) {
+  return reinterpret_cast<HTREEITEM>(SendMessage(tree, TVM_GETNEXTITEM, how, reinterpret_cast<LPARAM>(item)));
+}
 
 bool TreeItemExpandedOnce(HWND tree, HTreeItem item) {
   TVITEM it;
@@ -73,13 +71,13 @@ void SetTreeItemStateImage(HWND tree, HTreeItem item, int index) {
 HTreeItem FindTreeItemByPrefix(HWND tree, HTreeItem item, const std::string& prefix) {
   if (!item) return nullptr;
   if (Begins(GetTreeItemText(tree, item), prefix)) return item;
-  for (HTREEITEM child = NextOf(tree, item, TVGN_CHILD); child; child = NextOf(tree, child, TVGN_NEXT))
+  for (HTREEITEM child = GetNextTreeItem(tree, item, TVGN_CHILD); child; child = GetNextTreeItem(tree, child, TVGN_NEXT))
     if (HTreeItem found = FindTreeItemByPrefix(tree, child, prefix)) return found;
   return nullptr;
 }
 
 HTreeItem FindTreeItemByPrefix(HWND tree, const std::string& prefix) {
-  for (HTREEITEM top = NextOf(tree, nullptr, TVGN_ROOT); top; top = NextOf(tree, top, TVGN_NEXT))
+  for (HTREEITEM top = GetNextTreeItem(tree, nullptr, TVGN_ROOT); top; top = GetNextTreeItem(tree, top, TVGN_NEXT))
     if (HTreeItem found = FindTreeItemByPrefix(tree, top, prefix)) return found;
   return nullptr;
 }
@@ -117,16 +115,16 @@ void SetTreeItemText(HWND tree, HTreeItem item, const std::string& text) {
 }
 
 std::string GetTreeItemText(HWND tree, HTreeItem item) {
-  char buffer[kItemTextMax + 1] = {};
+  char buffer[kTreeItemTextMax + 1] = {};
   TVITEM it;
   it.pszText = buffer;
-  it.cchTextMax = kItemTextMax;
+  it.cchTextMax = kTreeItemTextMax;
   if (!ReadItem(tree, item, TVIF_TEXT, it)) return {};
   return it.pszText && it.pszText != LPSTR_TEXTCALLBACK ? std::string(it.pszText) : std::string();
 }
 
 void DeleteTreeItemChildren(HWND tree, HTreeItem item) {
-  while (HTREEITEM child = NextOf(tree, item, TVGN_CHILD))
+  while (HTREEITEM child = GetNextTreeItem(tree, item, TVGN_CHILD))
     SendMessage(tree, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(child));
 }
 

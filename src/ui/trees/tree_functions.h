@@ -12,6 +12,12 @@ namespace tw::ui {
 
 using HTreeItem = win::TreeItemTag*;
 
+// Longest item text read back, in bytes.
+inline constexpr int kTreeItemTextMax = 512;
+
+// TVM_GETNEXTITEM: the item related to the given one by the TVGN_ code (none when none).
+HTreeItem GetNextTreeItem(win::HWND tree, HTreeItem item, win::WPARAM how);
+
 // Whether the item has been expanded at least once.
 bool TreeItemExpandedOnce(win::HWND tree, HTreeItem item);
 // The children indicator: true only when it is 1 (not for "ask me").

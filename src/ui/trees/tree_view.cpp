@@ -11,12 +11,6 @@ namespace tw::ui {
 
 namespace {
 
-constexpr int kItemTextMax = 512;
-
-HTREEITEM NextOf(HWND tree, HTREEITEM item, WPARAM how) {
-  return reinterpret_cast<HTREEITEM>(SendMessage(tree, TVM_GETNEXTITEM, how, reinterpret_cast<LPARAM>(item)));
-}
-
 std::vector<std::string> SplitKeys(const std::string& keys) {
   std::vector<std::string> out;
   size_t start = 0;
@@ -63,14 +57,14 @@ HTreeItem TTreeview::AddItem(HTreeItem parent, const std::string& text, HTreeIte
   return InsertTreeItem(Handle(), parent, text, after);
 }
 
-HTreeItem TTreeview::Selected() const { return NextOf(Handle(), nullptr, TVGN_CARET); }
+HTreeItem TTreeview::Selected() const { return GetNextTreeItem(Handle(), nullptr, TVGN_CARET); }
 void TTreeview::SelectItem(HTreeItem item) {
   SendMessage(Handle(), TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item));
 }
-HTreeItem TTreeview::Root() const { return NextOf(Handle(), nullptr, TVGN_ROOT); }
-HTreeItem TTreeview::FirstChild(HTreeItem item) const { return NextOf(Handle(), item, TVGN_CHILD); }
-HTreeItem TTreeview::NextSibling(HTreeItem item) const { return item ? NextOf(Handle(), item, TVGN_NEXT) : nullptr; }
-HTreeItem TTreeview::ParentItem(HTreeItem item) const { return item ? NextOf(Handle(), item, TVGN_PARENT) : nullptr; }
+HTreeItem TTreeview::Root() const { return GetNextTreeItem(Handle(), nullptr, TVGN_ROOT); }
+HTreeItem TTreeview::FirstChild(HTreeItem item) const { return GetNextTreeItem(Handle(), item, TVGN_CHILD); }
+HTreeItem TTreeview::NextSibling(HTreeItem item) const { return item ? GetNextTreeItem(Handle(), item, TVGN_NEXT) : nullptr; }
+HTreeItem TTreeview::ParentItem(HTreeItem item) const { return item ? GetNextTreeItem(Handle(), item, TVGN_PARENT) : nullptr; }
 
 void TTreeview::Expand(HTreeItem item) {
   if (item) SendMessage(Handle(), TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(item));
@@ -81,14 +75,14 @@ std::string TTreeview::GetItemText(HTreeItem item) const { return GetTreeItemTex
 void TTreeview::SetItemText(HTreeItem item, const std::string& text) { SetTreeItemText(Handle(), item, text); }
 
 bool TTreeview::GetItem(HTreeItem item, UINT mask, TVITEM& out, std::string* text) const {
-  char buffer[kItemTextMax + 1] = {};
+  char buffer[kTreeItemTextMax + 1] = {};
   out = TVITEM{};
   out.mask = mask | TVIF_HANDLE;
   out.hItem = item;
   out.stateMask = 0xFFFFFFFFu;
   if (mask & TVIF_TEXT) {
     out.pszText = buffer;
-    out.cchTextMax = kItemTextMax;
+    out.cchTextMax = kTreeItemTextMax;
   }
   bool ok = SendMessage(Handle(), TVM_GETITEM, 0, reinterpret_cast<LPARAM>(&out)) != 0;
   if ((mask & TVIF_TEXT) && text) *text = ok && out.pszText && out.pszText != LPSTR_TEXTCALLBACK ? out.pszText : "";
