@@ -111,6 +111,7 @@ constexpr UINT CS_VREDRAW = 0x0001;
 constexpr UINT CS_HREDRAW = 0x0002;
 constexpr UINT CS_DBLCLKS = 0x0008;
 constexpr UINT CS_OWNDC = 0x0020;
+constexpr UINT CS_IME = 0x00010000;
 
 // Window long indices.
 constexpr int GWL_WNDPROC = -4;
