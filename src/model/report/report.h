@@ -11,6 +11,7 @@
 
 #include "core/ref.h"
 #include "model/cell_report.h"
+#include "model/defs/report_records.h"
 #include "model/defs/print_options.h"
 #include "view/draw/draw_types.h"
 
@@ -38,12 +39,6 @@ class TTarnwellList;
 struct TInitDataPlanRange {
   std::string Kind;
   std::string Rect;
-};
-
-// The background picture option of a report.
-struct TRpBkPicInfo {
-  std::string Name;
-  int DispStyle = 0;
 };
 
 // Notice kinds of a report's listeners.

@@ -109,6 +109,7 @@ class Compiler {
   Stmt* MakeAppend(Expr* target, Expr* sum, const Token& at);
   AssignStmt* NewAssign(Expr* target, Expr* value, const Token& at);
   Expr* VariableExpr(const Symbol& s, const Token& at);
+  Expr* OuterVarExpr(const Symbol& s, const Token& at);  // a variable of an enclosing routine
   Stmt* ParseIf();
   Stmt* ParseCase();
   Stmt* ParseFor();

@@ -417,18 +417,26 @@ Expr* Compiler::ParseIdentifier() {
   if (local && local->kind == Symbol::Var && !local->global && local->level < cur_fn_->level) {
     // a variable of a routine around this nested one
     local->used = true;
-    auto* o = New<OuterVar>(at);
-    o->up = cur_fn_->level - local->level;
-    o->slot = local->slot;
-    o->by_ref = local->by_ref;
-    o->read_only = local->read_only;
-    o->type = local->type;
-    return o;
+    return OuterVarExpr(*local, at);
   }
+  auto is_member = [&](const ClassInfo* c) {
+    return c->FindField(name) || c->FindMethod(name) || c->FindProp(name) || at.upper == "CLASSNAME";
+  };
   if (!local && cur_class_) {
-    if (cur_class_->FindField(name) || cur_class_->FindMethod(name) || cur_class_->FindProp(name) ||
-        at.upper == "CLASSNAME")
+    if (is_member(cur_class_))
       return ParseClassMember(cur_class_, nullptr, true, cur_fn_->is_class_method, name, at);
+  } else if (!local && cur_fn_ && cur_fn_->level > 0) {
+    // A routine nested in a method reaches the members of the method's object through the
+    // method's Self, up the frame links.
+    std::shared_ptr<Symbol> self;
+    for (size_t i = scopes_.size(); i-- > 0 && !self;) {
+      auto f = scopes_[i].find("SELF");
+      if (f != scopes_[i].end()) self = f->second;
+    }
+    if (self && self->kind == Symbol::Var && !self->global && self->level < cur_fn_->level && self->type->cls &&
+        is_member(self->type->cls))
+      return ParseClassMember(self->type->cls, OuterVarExpr(*self, at), true, self->type->kind == TK::ClassRef,
+                              name, at);
   }
   std::shared_ptr<Symbol> s = local ? local : LookupGlobal(at.upper);
   if (!s) ErrorAt("Unknown name \"" + name + "\"", at);
@@ -467,6 +475,16 @@ Expr* Compiler::ParseIdentifier() {
     }
   }
   Error("Unknown name");
+}
+
+Expr* Compiler::OuterVarExpr(const Symbol& s, const Token& at) {
+  auto* o = New<OuterVar>(at);
+  o->up = cur_fn_->level - s.level;
+  o->slot = s.slot;
+  o->by_ref = s.by_ref;
+  o->read_only = s.read_only;
+  o->type = s.type;
+  return o;
 }
 
 Expr* Compiler::ParseTypeUse(const Type* t, const Token& at) {

@@ -119,6 +119,38 @@ const Case kNested[] = {
      "function Outer: Integer;\n  procedure Put; begin Result := 8; end;\nbegin Put; end;\n"
      "PrintLn(Outer);",
      "8\n"},
+    {"in_method_reads_and_writes_fields",
+     "type TC = class FCount: Integer; FName: string; procedure Run(k: Integer); end;\n"
+     "procedure TC.Run(k: Integer);\n"
+     "  procedure Bump; begin FCount := FCount + k; FName := FName + 'x'; end;\n"
+     "begin Bump; Bump; end;\n"
+     "var c: TC; begin c := TC.Create; c.FCount := 1; c.Run(5); PrintLn(c.FCount); PrintLn(c.FName); end;",
+     "11\nxx\n"},
+    {"in_method_two_levels_methods_and_properties",
+     "type TC = class FV: Integer; function Twice(x: Integer): Integer; procedure SetV(v: Integer);\n"
+     "  property V: Integer read FV write SetV; function Go: Integer; end;\n"
+     "function TC.Twice(x: Integer): Integer; begin Result := 2 * x; end;\n"
+     "procedure TC.SetV(v: Integer); begin FV := v + 1; end;\n"
+     "function TC.Go: Integer;\n"
+     "  function Mid: Integer;\n"
+     "    procedure Inner; begin V := Twice(V); end;\n"
+     "  begin Inner; Result := V + Self.FV; end;\n"
+     "begin Result := Mid; end;\n"
+     "var c: TC; begin c := TC.Create; c.V := 3; PrintLn(c.Go); PrintLn(c.V); end;",
+     "18\n9\n"},
+    {"in_method_local_shadows_field",
+     "type TC = class FV: Integer; procedure Run; end;\n"
+     "procedure TC.Run;\n  procedure Inner; var FV: Integer; begin FV := 7; PrintLn(FV); end;\n"
+     "begin FV := 1; Inner; PrintLn(FV); end;\n"
+     "var c: TC; begin c := TC.Create; c.Run; end;",
+     "7\n1\n"},
+    {"in_class_method_calls_class_method",
+     "type TC = class class function Base: Integer; class function Run: Integer; end;\n"
+     "class function TC.Base: Integer; begin Result := 40; end;\n"
+     "class function TC.Run: Integer;\n  function Inner: Integer; begin Result := Base + 2; end;\n"
+     "begin Result := Inner; end;\n"
+     "PrintLn(TC.Run);",
+     "42\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Nested, PascalTest, ::testing::ValuesIn(kNested), SnippetName);
