@@ -102,6 +102,12 @@ struct TComboFieldInfo {
   bool IsEmpty() const { return displayName.empty(); }
 };
 
+// Background picture of a report (the picture itself belongs to the drawing layer).
+struct TRpBkPicInfo {
+  std::string fileName;
+  uint8_t dispStyle = 0;
+};
+
 // One side of a cell frame.
 struct TFrameSide {
   uint32_t color = 0;

@@ -15,6 +15,8 @@
 #include "model/report/report_draw.h"
 #include "model/report/report_managers.h"
 #include "model/task/bbh_browser.h"
+#include "model/task/report_data_factory.h"
+#include "model/task/report_dataset_def.h"
 #include "model/task/task.h"
 #include "model/task/task_engine.h"
 #include "platform/text/gbk.h"
@@ -33,10 +35,6 @@ void ForEachDataCell(TReport& report, Fn fn) {
 }
 
 }  // namespace
-
-int FieldOffsetOfType(const std::string& type) {
-  return type == kXxbType || type == kPlanarType ? 6 : 5;
-}
 
 bool IsDataReportType(const std::string& type) {
   return type == kXxbType || type == kBasicType || type == kPlanarType;
@@ -61,6 +59,8 @@ TReportProxy::TReportProxy(TTask& task, std::string name, std::string type, std:
 TReportProxy::~TReportProxy() {
   if (Dataset_) Dataset_->SetOnBeforeDelete(nullptr);
 }
+
+int TReportProxy::GetFieldOffset() const { return ReportFieldOffset(RptType); }
 
 bool TReportProxy::IsXxb() const { return RptType == kXxbType; }
 bool TReportProxy::IsPlanar() { return RptType == kPlanarType; }
@@ -182,7 +182,27 @@ core::Ref<IReport> TReportProxy::GetIReport() {
 void TReportProxy::SetDataset(const core::Ref<IDataset>& dataset) {
   if (dataset.get() == Dataset_.get()) return;
   Dataset_ = dataset;
-  if (IRpData* data = GetFixedData(); data && data != ReportOwnData()) data->SetDataset(dataset);
+  if (IRpData* data = GetFixedData()) data->SetDataset(dataset);
+}
+
+void TReportProxy::DefineDataset(const TDefineRpDataset& definer) {
+  if (!Report_ || Dataset_) return;
+  core::Ref<IDataset> dataset = TDefineRpDataset::CreateDataset();
+  dataset->SetOnBeforeDelete([this] { OnBeforeDeleteRow(); });
+  const std::string fileName = GetDataFileName();
+  std::string folder, name;
+  text::SplitPath(fileName, &folder, &name);
+  core::ForceDir(folder);
+  definer.DefineFields(Report_.get(), dataset.get(), true, fileName);
+  dataset->setTag("MAININDEX");
+  Dataset_ = dataset;
+}
+
+core::Ref<IDataset> TReportProxy::DefineFreshDataset(const TDefineRpDataset& definer) {
+  core::Ref<IDataset> dataset = TDefineRpDataset::CreateDataset();
+  definer.DefineFields(GetReport(), dataset.get(), false, std::string());
+  dataset->setTag("MAININDEX");
+  return dataset;
 }
 
 std::string TReportProxy::GetDataFileName() const {
@@ -256,17 +276,16 @@ bool TReportProxy::CountUnitRows(IDataset& dataset, const std::string& key, int 
 
 // ---- values
 
-IRpData* TReportProxy::ReportOwnData() const {
-  return dynamic_cast<TDataReport*>(Report_.get());
-}
-
 IRpData* TReportProxy::ReportData() const {
   auto* report = dynamic_cast<TDataReport*>(Report_.get());
   if (!report) return nullptr;
   return report->BoundData() ? report->BoundData() : report;
 }
 
-IRpData* TReportProxy::GetFixedData() const { return ReportData(); }
+IRpData* TReportProxy::GetFixedData() const {
+  TReportDataFactory* factory = Task_->ActiveDataFactory();
+  return factory ? factory->FindData(RptName) : nullptr;
+}
 
 IRpData2* TReportProxy::GetPlanarData() const {
   TReport2* planar = GetPlanarReport();
@@ -336,6 +355,22 @@ void TReportProxy::CopyRowToData(const TBbh& bbh, const std::string& bbq) {
     ForEachDataCell(*report, [&](TDataCell& cell) { own.SetStringByName(cell.GetName(), ""); });
   }
   report->SetModified(false);
+}
+
+void TReportProxy::OnBeforeDeleteRow() {
+  if (!Report_ || !Dataset_) return;
+  ForEachDataCell(*Report_, [&](TDataCell& cell) {
+    if (!cell.IsFileCell()) return;
+    const std::string field = std::string(1, cell.GetDataType()) + "_" + cell.GetIdText();
+    TFieldInfo info;
+    if (!Dataset_->GetMetaData()->getFieldInfoByName(field, &info)) return;
+    const std::string relative = Dataset_->GetStringByName(field);
+    if (relative.empty()) return;
+    Task_->RemovePendingFile(relative);
+    // A stored path that would leave the task folder is never touched.
+    if (std::optional<std::string> path = text::ConfineName(Task_->TaskDir, relative))
+      core::RecycleFile(*path);
+  });
 }
 
 void TReportProxy::ReloadData() {

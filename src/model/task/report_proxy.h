@@ -24,6 +24,7 @@ class IRpData;
 class IRpData2;
 class TCell;
 class TContextCell;
+class TDefineRpDataset;
 class TDataCell;
 class TFxqs;
 class TReport;
@@ -32,9 +33,6 @@ class TReportDraw;
 class TTask;
 struct TBbh;
 
-// Number of key fields before the first cell field, by report type word: 6 for "xxb" and
-// "planar", else 5.
-int FieldOffsetOfType(const std::string& type);
 // True for the data report types "xxb", "basic", "planar".
 bool IsDataReportType(const std::string& type);
 // True for the analysis types that are never found by name.
@@ -70,7 +68,7 @@ class TReportProxy : public IReportEntry {
   bool IsNotDataReport() const { return !IsDataReport(); }
   bool IsPlanar() override;
   bool IsView() const;
-  int GetFieldOffset() const { return FieldOffsetOfType(RptType); }
+  int GetFieldOffset() const;
 
   // ---- report object
   // The report, loaded on first use (a failure raises the reader's message).
@@ -104,6 +102,12 @@ class TReportProxy : public IReportEntry {
   void ReadAnalysisAreas(const std::string& content) override;
 
   // ---- record set
+  // A record set from the definer with the report's fields and index tags, file name
+  // TaskDir\data\main\NAME.dbf (its folder made); nothing before the report is loaded or
+  // when the entry has one. Rows deleted from it take their files to the trash.
+  void DefineDataset(const TDefineRpDataset& definer);
+  // A second, file-less record set defined the same way, for batch work.
+  core::Ref<IDataset> DefineFreshDataset(const TDefineRpDataset& definer);
   const core::Ref<IDataset>& Dataset() const { return Dataset_; }
   void SetDataset(const core::Ref<IDataset>& dataset);
   // TaskDir\data\main\NAME.dbf; the name confined to the task folder.
@@ -167,9 +171,11 @@ class TReportProxy : public IReportEntry {
   // The report's data interface the values move through (the bound data, else the report).
   IRpData* ReportData() const;
 
+  // Installed on the record set: the files a row holds go to the trash before the row goes.
+  void OnBeforeDeleteRow();
+
  private:
   void WireReport();
-  IRpData* ReportOwnData() const;
   void FireCalcEvent(const char* event);
 
   TTask* Task_;

@@ -18,7 +18,9 @@
 #include "model/task/bbh_browser.h"
 #include "model/task/bbh_permission.h"
 #include "model/task/calc_items.h"
+#include "model/task/define_task_dataset.h"
 #include "model/task/lock_processor.h"
+#include "model/task/report_data_factory.h"
 #include "model/task/report_info_iterator.h"
 #include "model/task/report_proxy.h"
 #include "model/task/task_code_group.h"
@@ -74,6 +76,9 @@ TTask::TTask()
 TTask::~TTask() {
   try {
     ITaskRef_ = core::Ref<ITask>();
+    ActiveDataFactory_ = nullptr;
+    DbDataFactory_.reset();
+    DefaultDataFactory_.reset();
     AddedReports_.clear();
     ClearReports();
     for (auto& [name, picture] : Images_)
@@ -193,6 +198,10 @@ void TTask::LoadReports(core::IProgress* progress) {
 void TTask::AfterReportsLoaded() {
   ShowLockState_ = Options_->getBool("TaskOption.ShowLockState", true);
   for (auto& [name, proxy] : DataReportList_) proxy->GetReport();
+}
+
+void TTask::DefineDatasets(core::IProgress* progress) {
+  TDefineTaskDataset::DefineTaskDatasets(*this, progress);
 }
 
 void TTask::PrepareCalcSequence() { Engine().PrepareCalcSequence(); }
@@ -330,6 +339,21 @@ void TTask::AddRuntimeReport(std::unique_ptr<TReport> report) {
 
 // ---- host services
 
+void TTask::AddPendingFile(const std::string& path) {
+  if (path.empty()) return;
+  RemovePendingFile(path);
+  PendingFiles_.push_back(path);
+}
+
+bool TTask::RemovePendingFile(const std::string& path) {
+  if (path.empty()) return false;
+  auto it = std::find_if(PendingFiles_.begin(), PendingFiles_.end(),
+                         [&](const std::string& p) { return text::AnsiSameText(p, path); });
+  if (it == PendingFiles_.end()) return false;
+  PendingFiles_.erase(it);
+  return true;
+}
+
 TCodeDictionary& TTask::GetCodeMgr() {
   if (!CodeMgr_) {
     CodeMgr_ = std::make_unique<TCodeDictionary>();
@@ -417,8 +441,3 @@ const win::Picture* TTask::GetImage(const std::string& name) {
 }
 
 }  // namespace tw::model
-// TEMP-BEGIN
-namespace tw::model {
-void TTask::DefineDatasets(core::IProgress*) {}
-}
-// TEMP-END

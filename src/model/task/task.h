@@ -19,6 +19,7 @@
 #include "model/defs/task_vocabulary.h"
 #include "model/report/report_builder.h"
 #include "model/report/report_host.h"
+#include "model/task/report_data_task.h"
 #include "model/task/task_reports.h"
 #include "model/task/xxb.h"
 #include "platform/vcl/object.h"
@@ -55,6 +56,7 @@ class TRpBbq;
 class TRpLockProcessor;
 class TRpTaskRegInfo;
 class TRptParamList;
+class TReportDataFactory;
 class TTaskCodeGroup;
 class TTaskReportLoader;
 
@@ -81,7 +83,8 @@ class TTask : public vcl::TObject,
               public IXxbTask,
               public ITaskReports,
               public IBuilderTask,
-              public ISpecialCellTask {
+              public ISpecialCellTask,
+              public IReportDataTask {
  public:
   TTask();
   ~TTask() override;
@@ -147,8 +150,6 @@ class TTask : public vcl::TObject,
   // The calculation order bound to the loaded cells (the engine builds it when missing).
   void PrepareCalcSequence();
   void AfterReportsLoaded();
-  // Writes folder\Task.TSK (empty folder: TaskDir); the old file goes to its "~.bak" first.
-  void SaveTaskFile(const std::string& folder = {});
   void SaveRegFiles();
 
   // ---- report entries
@@ -200,7 +201,7 @@ class TTask : public vcl::TObject,
   bool IsBbhEmpty() const { return CurrentBbh.id.empty(); }
   // The record-set key of a unit row.
   std::string MakeBbhKey(const std::string& bbq, const std::string& id,
-                         const std::string& type_);
+                         const std::string& type_) override;
   // Position the information table on the unit's row; true when found.
   bool LocateBbh(const std::string& bbq, const std::string& id, const std::string& type_);
   bool FindBbh(const std::string& bbq, const std::string& id, const std::string& type_) {
@@ -229,11 +230,22 @@ class TTask : public vcl::TObject,
   int GetUseridLen() override;
 
   // ---- data source
+  // Makes the factory on first use; when it is not the active one it becomes active and binds
+  // its data objects to every data report, then the current unit.
   void UseDefaultDataFactory();
   void UseDbDataFactory();
-  bool DbDataFactoryActive() const { return DbFactoryActive_; }
-  // The active source binds the unit's rows of every data report.
+  bool DbDataFactoryActive() const;
+  // none before the first Use...DataFactory.
+  TReportDataFactory* ActiveDataFactory() const { return ActiveDataFactory_; }
+  // The active factory binds the current unit's rows of every data report.
   void BindCurrentUnit();
+
+  // ---- IReportDataTask
+  TDataReport* GetDataReport(int index) override;
+  core::Ref<IDataset> GetDataReportDataset(int index) override;
+  TBbh GetCurrentBbh() override { return CurrentBbh; }
+  void ReportFilter(TReport& report) override;
+  void CopyRowToData(int index, const std::string& bbq, const TBbh& bbh) override;
 
   // ---- calculation
   ITaskEngine& Engine();
@@ -272,6 +284,12 @@ class TTask : public vcl::TObject,
   void SetScripts(ITaskScripts* scripts) { Scripts_ = scripts; }
   ITaskScripts* Scripts() const { return Scripts_; }
 
+  // ---- files waiting to be sent (relative to TaskDir)
+  void AddPendingFile(const std::string& path);
+  // False when the path is empty or not listed.
+  bool RemovePendingFile(const std::string& path);
+  const std::vector<std::string>& PendingFiles() const { return PendingFiles_; }
+
   // ---- host link and services
   void SetCommandHost(ITaskCommandHost* host) { CommandHost_ = host; }
   bool IsInitDone();
@@ -287,7 +305,7 @@ class TTask : public vcl::TObject,
   core::Ref<ITask> GetITask(bool useView);
   bool Report2UseView() const { return Report2UseView_; }
   // Hook called with a report before report lookups through ITask and before data writes.
-  std::function<TReport*(TReport*)> ReportFilter;
+  std::function<TReport*(TReport*)> ReportFilterHook;
 
   // ---- IReportHost
   ICodeGroup* FindCodeGroup(const std::string& name) override;
@@ -345,15 +363,17 @@ class TTask : public vcl::TObject,
   std::vector<std::pair<std::string, TReportProxy*>> DataReportList_;
   std::vector<std::pair<std::string, std::unique_ptr<TReportProxy>>> AddedReports_;
   std::vector<TReportProxy*> DataReports_;
+  std::unique_ptr<TReportDataFactory> DefaultDataFactory_, DbDataFactory_;
+  TReportDataFactory* ActiveDataFactory_ = nullptr;
   int DataReportCount_ = -1;
   TReportProxy* XxbProxy_ = nullptr;
 
   std::map<std::string, std::unique_ptr<win::Picture>> Images_;
+  std::vector<std::string> PendingFiles_;
   ITaskCommandHost* CommandHost_ = nullptr;
   ITaskScripts* Scripts_ = nullptr;
   core::Ref<ITask> ITaskRef_;
   bool Report2UseView_ = false;
-  bool DbFactoryActive_ = false;
   bool ShowLockState_ = true;
   bool Resolving_ = false;
   bool Evaluating_ = false;

@@ -10,6 +10,7 @@
 #include "model/report/data_report.h"
 #include "model/report/report_managers.h"
 #include "model/task/calc_items.h"
+#include "model/task/report_data_factory.h"
 #include "model/task/report_proxy.h"
 #include "model/task/task.h"
 #include "model/task/task_engine.h"
@@ -159,23 +160,42 @@ bool TTask::SummaryCalcGuard(TReport& report, TDataCell& cell) {
 // ---- data sources
 
 void TTask::UseDefaultDataFactory() {
-  if (!DbFactoryActive_) return;
-  DbFactoryActive_ = false;
-  BindCurrentUnit();
+  if (!DefaultDataFactory_) DefaultDataFactory_ = std::make_unique<TReportDataFactory_default>(*this);
+  if (ActiveDataFactory_ == DefaultDataFactory_.get()) return;
+  ActiveDataFactory_ = DefaultDataFactory_.get();
+  ActiveDataFactory_->Install();
 }
 
 void TTask::UseDbDataFactory() {
-  if (DbFactoryActive_) return;
-  DbFactoryActive_ = true;
-  BindCurrentUnit();
+  if (!DbDataFactory_) DbDataFactory_ = std::make_unique<TReportDataFactory_db>(*this);
+  if (ActiveDataFactory_ == DbDataFactory_.get()) return;
+  ActiveDataFactory_ = DbDataFactory_.get();
+  ActiveDataFactory_->Install();
+}
+
+bool TTask::DbDataFactoryActive() const {
+  return ActiveDataFactory_ && ActiveDataFactory_ == DbDataFactory_.get();
 }
 
 void TTask::BindCurrentUnit() {
-  if (CurrentBbh.id.empty()) return;
-  for (int i = 0; i < GetDataReportCount(); ++i) {
-    TReportProxy* proxy = GetDataReportProxy(i);
-    if (!proxy->IsPlanar() && proxy->IsLoaded()) proxy->CopyRowToData(CurrentBbh, CurrentBbq);
-  }
+  if (ActiveDataFactory_) ActiveDataFactory_->BindUnit(CurrentBbq, CurrentBbh, false);
+}
+
+TDataReport* TTask::GetDataReport(int index) {
+  return dynamic_cast<TDataReport*>(GetDataReportAt(index));
+}
+
+core::Ref<IDataset> TTask::GetDataReportDataset(int index) {
+  TReportProxy* proxy = GetDataReportProxy(index);
+  return proxy ? proxy->Dataset() : core::Ref<IDataset>();
+}
+
+void TTask::ReportFilter(TReport& report) {
+  if (ReportFilterHook) ReportFilterHook(&report);
+}
+
+void TTask::CopyRowToData(int index, const std::string& bbq, const TBbh& bbh) {
+  if (TReportProxy* proxy = GetDataReportProxy(index)) proxy->CopyRowToData(bbh, bbq);
 }
 
 }  // namespace tw::model

@@ -20,6 +20,12 @@ int TTaskCodeGroup::GetCodeDepth(const std::string& code) const {
   return Code_->GetCodeDepth(code);
 }
 
+std::string TTaskCodeGroup::getCode(int index) const { return Code_->getCode(index); }
+
+std::string TTaskCodeGroup::getCodeParent(const std::string& code) const {
+  return Code_->getCodeParent(code);
+}
+
 int TTaskCodeGroup::IndexOfCode(std::string_view code) const { return Code_->indexOf(code); }
 
 bool TTaskCodeGroup::HasChildAfter(int index) const { return Code_->getFirstChild(index) >= 0; }

@@ -24,6 +24,8 @@ class TTaskCodeGroup : public ICodeGroup, public SortCodeDictionary {
   bool IsLeafNode(const std::string& code) const override;
   int indexOf(const std::string& code) const override;
   int GetCodeDepth(const std::string& code) const override;
+  std::string getCode(int index) const override;
+  std::string getCodeParent(const std::string& code) const override;
 
   // SortCodeDictionary
   int IndexOfCode(std::string_view code) const override;

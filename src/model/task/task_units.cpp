@@ -4,6 +4,7 @@
 #include "model/defs/dataset.h"
 #include "model/report/report_managers.h"
 #include "model/task/bbh_browser.h"
+#include "model/task/report_dataset_def.h"
 #include "model/task/report_proxy.h"
 #include "model/task/task.h"
 #include "model/task/task_engine.h"
@@ -151,14 +152,7 @@ std::string TTask::GetCurrentBbqText(bool) {
 
 void TTask::AppendBbhRow(IDataset& dataset, const std::string& bbq, const std::string& id,
                          const std::string& type_, bool isTotalRow, bool post) {
-  dataset.Append();
-  dataset.SetStringByName("BBQ", bbq);
-  dataset.SetStringByName("USERID", id);
-  dataset.SetStringByName("BTYPE", type_);
-  dataset.SetStringByName("SHTAG", std::string(10, ' '));
-  dataset.SetStringByName("OPTION", std::string(10, ' '));
-  SetFieldIfAny(dataset, "ISHJ", isTotalRow ? "1" : "0");
-  if (post) dataset.Post(true);
+  model::AppendBbhRow(dataset, bbq, id, type_, isTotalRow, post);
 }
 
 bool TTask::SetBbhOptionFlag(const std::string& bbq, const std::string& id, bool passed,

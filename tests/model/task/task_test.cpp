@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/int_list.h"
 #include "core/string_map.h"
 #include "model/defs/mem_table.h"
 #include "model/defs/rpt_params.h"
@@ -24,29 +25,6 @@ namespace {
 using tw::testing::RaisedMessage;
 using namespace tw::model::testing;
 
-// Record sets with the unit key fields and the cell fields of each loaded data report.
-void GiveDatasets(TTask& task) {
-  for (int i = 0; i < task.GetDataReportCount(); ++i) {
-    TReportProxy& proxy = *task.GetDataReportProxy(i);
-    core::Ref<IDataset> table = NewMemTable();
-    table->AddField("BBQ", 'C', 8, 0, 1);
-    table->AddField("USERID", 'C', task.GetUseridLen(), 0, 1);
-    table->AddField("BTYPE", 'C', 1, 0, 1);
-    table->AddField("OPTION", 'C', 12, 0, 1);
-    table->AddField("SHTAG", 'C', 1, 0, 1);
-    if (proxy.IsPlanar()) table->AddField("ISHJ", 'C', 1, 0, 1);
-    if (proxy.IsXxb()) table->AddField("UPID", 'C', task.GetUseridLen(), 0, 1);
-    TReport& report = *proxy.GetReport();
-    for (int c = 0; c < report.getDataCellCount(); ++c)
-      table->AddField(report.getDataICell(c)->GetDbFieldName(), 'C', 20, 0, 1);
-    table->AddIndexTag("MAININDEX", proxy.IsPlanar() ? "BBQ+USERID+BTYPE+ISHJ" : "BBQ+USERID+BTYPE",
-                       !proxy.IsPlanar(), false);
-    if (proxy.IsXxb()) table->AddIndexTag("TREEINDEX", "BBQ+UPID+USERID", false, false);
-    table->setTag("MAININDEX");
-    proxy.SetDataset(table);
-  }
-}
-
 class TaskTest : public tw::testing::TempRootTest {
  protected:
   void SetUp() override {
@@ -54,8 +32,7 @@ class TaskTest : public tw::testing::TempRootTest {
     WriteTaskFolder();
   }
   void Open(TTask& task) {
-    task.LoadFromFolder(kTaskDir, nullptr, true, false);
-    GiveDatasets(task);
+    task.LoadFromFolder(kTaskDir, nullptr, true, true);
   }
 };
 
@@ -278,6 +255,58 @@ TEST(ReportProxy, RowNamesGiveTheirNumber) {
   EXPECT_EQ(TReportProxy::GetRowIndex("col3"), -1);
   EXPECT_EQ(TReportProxy::GetRowIndex("ROW"), -1);
   EXPECT_EQ(TReportProxy::GetRowIndex("ROW1x"), -1);
+}
+
+}  // namespace
+}  // namespace tw::model
+
+namespace tw::model {
+namespace {
+
+using namespace tw::model::testing;
+
+class TaskUnitsTest : public tw::testing::TempRootTest {
+ protected:
+  void SetUp() override {
+    TempRootTest::SetUp();
+    WriteTaskFolder();
+    task_.LoadFromFolder(kTaskDir, nullptr, true, true);
+  }
+  TTask task_;
+};
+
+TEST_F(TaskUnitsTest, AddingWithSelectRestoresThePreviousUnitAndSource) {
+  task_.AddBbhFields("202401--", "U1", "0", "一号单位", "");
+  task_.SelectBbh("202401--", "U1", "0");
+  TBbh added{"U2", "二号单位", "0", "U1", 0};
+  task_.AddBbh(added, "202401--", true);
+  EXPECT_GT(added.bm, 0);
+  EXPECT_EQ(task_.CurrentBbh.id, "U1");
+  EXPECT_FALSE(task_.DbDataFactoryActive());
+  EXPECT_TRUE(task_.LocateBbh("202401--", "U2", "0"));
+  // The period list is kept by the information table; the text of the period by its kind.
+  EXPECT_EQ(task_.GetCurrentBbqText(false).empty(), false);
+}
+
+TEST_F(TaskUnitsTest, TheOptionFlagMarksAnAudit) {
+  task_.AddBbhFields("202401--", "U1", "0", "一号单位", "");
+  EXPECT_TRUE(task_.SetBbhOptionFlag("202401--", "U1", true, "0"));
+  EXPECT_FALSE(task_.SetBbhOptionFlag("202401--", "U1", true, "0"));
+  task_.LocateBbh("202401--", "U1", "0");
+  EXPECT_EQ(task_.XxbProxy()->Dataset()->GetStringByName("OPTION").substr(0, 1), "1");
+  EXPECT_FALSE(task_.SetBbhOptionFlag("202401--", "NONE", true, "0"));
+}
+
+TEST_F(TaskUnitsTest, CalculatingUnitsComesBackToTheCurrentUnit) {
+  task_.AddBbhFields("202401--", "U1", "0", "一号单位", "");
+  task_.AddBbhFields("202401--", "U2", "0", "二号单位", "");
+  task_.SelectBbh("202401--", "U1", "0");
+  core::TIntList rows;
+  rows.Add(1);
+  rows.Add(2);
+  task_.CalcUnits(rows, nullptr, true);
+  EXPECT_EQ(task_.CurrentBbh.id, "U1");
+  EXPECT_FALSE(task_.DbDataFactoryActive());
 }
 
 }  // namespace
