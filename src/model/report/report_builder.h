@@ -9,23 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "model/report/builder_task.h"
 #include "view/draw/draw_types.h"
 
 namespace tw::model {
 
 class IReportHost;
 class TReport;
-
-// What the builder asks of its task.
-class IBuilderTask {
- public:
-  virtual ~IBuilderTask() = default;
-  virtual bool HasReport(const std::string& name) = 0;
-  // The host new reports get (its cell factory makes the cells).
-  virtual IReportHost* ReportHost() = 0;
-  // Takes the report as one made at run time.
-  virtual void AddRuntimeReport(std::unique_ptr<TReport> report) = 0;
-};
 
 struct TBuilderCell {
   bool IsHeader = false;

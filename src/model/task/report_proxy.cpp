@@ -18,6 +18,7 @@
 #include "model/task/report_data_factory.h"
 #include "model/task/report_dataset_def.h"
 #include "model/task/task.h"
+#include "model/task/xxb.h"
 #include "model/task/task_engine.h"
 #include "platform/text/gbk.h"
 #include "platform/text/win_path.h"

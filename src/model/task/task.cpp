@@ -1,4 +1,5 @@
 #include "model/task/task.h"
+#include "model/task/xxb.h"
 
 #include <algorithm>
 
@@ -8,6 +9,8 @@
 #include "core/string_map.h"
 #include "model/api/task_interfaces.h"
 #include "model/cell.h"
+#include "model/cell_factory.h"
+#include "model/cells/special_cells.h"
 #include "model/defs/codes/code_dictionary.h"
 #include "model/defs/dataset.h"
 #include "model/defs/lock_info.h"

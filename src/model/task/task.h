@@ -15,13 +15,13 @@
 #include <vector>
 
 #include "core/ref.h"
-#include "model/cells/special_cells.h"
+#include "model/cells/special_cell_task.h"
 #include "model/defs/task_vocabulary.h"
-#include "model/report/report_builder.h"
+#include "model/report/builder_task.h"
 #include "model/report/report_host.h"
 #include "model/task/report_data_task.h"
 #include "model/task/task_reports.h"
-#include "model/task/xxb.h"
+#include "model/task/xxb_task.h"
 #include "platform/vcl/object.h"
 
 namespace tw::ui {
@@ -46,6 +46,8 @@ class ITaskEngine;
 class TBbhLockInfo;
 class TBbhPermission;
 class TCalcItemMgr;
+class TCellCreator;
+class TCellFactory;
 class TCodeDictionary;
 class TDataCell;
 class TContextCell;
@@ -56,6 +58,7 @@ class TRpBbq;
 class TRpLockProcessor;
 class TRpTaskRegInfo;
 class TRptParamList;
+class TXXb;
 class TReportDataFactory;
 class TTaskCodeGroup;
 class TTaskReportLoader;

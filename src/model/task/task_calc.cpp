@@ -13,6 +13,7 @@
 #include "model/task/report_data_factory.h"
 #include "model/task/report_proxy.h"
 #include "model/task/task.h"
+#include "model/task/xxb.h"
 #include "model/task/task_engine.h"
 
 namespace tw::model {

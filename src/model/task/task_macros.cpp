@@ -12,6 +12,7 @@
 #include "model/task/calc_items.h"
 #include "model/task/report_proxy.h"
 #include "model/task/task.h"
+#include "model/task/xxb.h"
 #include "model/task/task_code_group.h"
 #include "platform/text/gbk.h"
 

@@ -7,6 +7,7 @@
 #include "model/task/report_dataset_def.h"
 #include "model/task/report_proxy.h"
 #include "model/task/task.h"
+#include "model/task/xxb.h"
 #include "model/task/task_engine.h"
 #include "model/task/task_scripts.h"
 #include "model/defs/report_period.h"
