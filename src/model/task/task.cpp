@@ -333,11 +333,13 @@ bool TTask::HasReport(const std::string& name) {
          FindInList(AddedReports_, key) != AddedReports_.end();
 }
 
-void TTask::AddRuntimeReport(std::unique_ptr<TReport> report) {
+core::Ref<IReport> TTask::AddRuntimeReport(std::unique_ptr<TReport> report) {
   auto entry = std::make_unique<TReportProxy>(*this, report->Name, report->Type, report->Caption,
                                               report->Alias, report->Group, std::string());
   entry->AdoptReport(std::move(report));
+  TReportProxy& added = *entry;
   AddConvertedReport(std::move(entry));
+  return added.GetIReport();
 }
 
 // ---- host services

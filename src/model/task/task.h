@@ -41,6 +41,7 @@ class TStringMap;
 
 namespace tw::model {
 
+class IReport;
 class ITask;
 class ITaskEngine;
 class TBbhLockInfo;
@@ -335,7 +336,7 @@ class TTask : public vcl::TObject,
   // ---- IBuilderTask
   bool HasReport(const std::string& name) override;
   IReportHost* ReportHost() override { return this; }
-  void AddRuntimeReport(std::unique_ptr<TReport> report) override;
+  core::Ref<IReport> AddRuntimeReport(std::unique_ptr<TReport> report) override;
 
   // ---- ISpecialCellTask
   const win::Picture* GetImage(const std::string& name) override;

@@ -9,6 +9,7 @@
 
 #include "core/int_list.h"
 #include "core/string_map.h"
+#include "model/api/task_interfaces.h"
 #include "model/defs/mem_table.h"
 #include "model/defs/rpt_params.h"
 #include "model/task/bbh_permission.h"
