@@ -162,6 +162,7 @@ struct IndexExpr final : Expr {  // array, string or variant array element
   VarSlot index_var;
   int64_t index_offset = 0;
   bool peekable = false;  // an array variable or element: read in place
+  bool direct = false;    // both resolved: an element of an array variable at a variable index
   void Bind();
   int64_t Index(Exec& ex) const { return index_var ? IntOf(*index_var.Get(ex)) + index_offset : index->EvalInt(ex); }
   Value Eval(Exec& ex) const override;
@@ -174,6 +175,7 @@ struct IndexExpr final : Expr {  // array, string or variant array element
 
  private:
   Value* ElementRef(Exec& ex, const Value** array) const;
+  Value* DirectElement(Exec& ex) const;
   // The element read in place when the base is an array variable; nullptr otherwise.
   const Value* Peek(Exec& ex) const;
 };
@@ -245,6 +247,11 @@ struct ArrayConstExpr : Expr {  // typed array or record constant: built fresh o
   bool IsConst() const override { return true; }
 };
 
+// How an argument reaches its parameter: the parameter's default, by reference, or as a value
+// of the parameter's type (typed ones without a Value in between).
+enum class ArgMode : uint8_t { Default, Var, Int, Float, Bool, Other };
+ArgMode ArgModeOf(const Param& p, const Expr* a);
+
 struct CallExpr final : Expr {  // routine or method call
   const FuncDecl* fn = nullptr;
   Expr* self = nullptr;     // object or class reference; null for plain routines
@@ -254,6 +261,7 @@ struct CallExpr final : Expr {  // routine or method call
   bool pins_elements = false;  // some var argument is an array element (Bind)
   void Bind();
   std::vector<Expr*> args;  // one per parameter; null for a default
+  std::vector<ArgMode> modes;  // per argument (Bind)
   // Arguments of typed variables passed to var Variant parameters: they go in as a Variant
   // copy and come back converted to the variable's type.
   std::vector<int> copy_out;

@@ -68,9 +68,9 @@ class Value {
   const ClassInfo* class_ref() const { return k_ == VK::ClassRef ? c_ : nullptr; }
   Value* ref_target() const { return r_; }
 
-  void set_int(int64_t v) { Destroy(); k_ = VK::Int; i_ = v; }
-  void set_float(double v) { Destroy(); k_ = VK::Float; f_ = v; }
-  void set_bool(bool v) { Destroy(); k_ = VK::Bool; i_ = 0; b_ = v; }
+  [[gnu::always_inline]] void set_int(int64_t v) { Destroy(); k_ = VK::Int; i_ = v; }
+  [[gnu::always_inline]] void set_float(double v) { Destroy(); k_ = VK::Float; f_ = v; }
+  [[gnu::always_inline]] void set_bool(bool v) { Destroy(); k_ = VK::Bool; i_ = 0; b_ = v; }
   void set_str(std::string v) {
     if (k_ == VK::Str) {
       s_ = std::move(v);
@@ -80,8 +80,14 @@ class Value {
     new (&s_) std::string(std::move(v));
     k_ = VK::Str;
   }
+  // Zero of a plain kind (Int 0, Float 0.0 and False share the all-zero payload).
+  [[gnu::always_inline]] void set_zero(VK k) {
+    if (!IsPlain(k_)) Destroy();
+    k_ = k;
+    i_ = 0;
+  }
   // Back to Unassigned, letting go of what the value held.
-  void Clear() {
+  [[gnu::always_inline]] void Clear() {
     if (!IsPlain(k_)) Destroy();
     k_ = VK::Unassigned;
   }
