@@ -192,7 +192,12 @@ struct BinaryExpr final : Expr {
   bool r_const = false;
   int64_t r_int = 0;
   double r_float = 0;
-  VarSlot l_var;  // a plain variable left operand (Bind)
+  VarSlot l_var, r_var;  // plain variable operands (Bind)
+  // The operation specialised to its operator and operands (Bind); null where the general
+  // path below decides at each evaluation.
+  int64_t (*int_fn)(const BinaryExpr&, Exec&) = nullptr;
+  double (*float_fn)(const BinaryExpr&, Exec&) = nullptr;
+  bool (*bool_fn)(const BinaryExpr&, Exec&) = nullptr;
   void Bind();
   int64_t LeftInt(Exec& ex) const { return l_var ? IntOf(*l_var.Get(ex)) : l->EvalInt(ex); }
   double LeftFloat(Exec& ex) const { return l_var ? FloatOf(*l_var.Get(ex)) : l->EvalFloat(ex); }

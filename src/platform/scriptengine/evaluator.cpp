@@ -467,19 +467,6 @@ ArgMode ArgModeOf(const Param& p, const Expr* a) {
   }
 }
 
-void BinaryExpr::Bind() {
-  if ((mode == MInt || mode == MFloat) && l->type &&
-      (l->type->kind == TK::Integer || l->type->kind == TK::Enum || l->type->kind == TK::Float))
-    l_var.Bind(l);
-  auto* c = dynamic_cast<const ConstExpr*>(r);
-  if (!c || (mode != MInt && mode != MFloat)) return;
-  if (mode == MInt && c->v.kind() != VK::Int) return;
-  if (mode == MFloat && !c->v.IsNumber()) return;
-  r_const = true;
-  r_int = c->v.kind() == VK::Int ? c->v.int_raw() : 0;
-  r_float = FloatOf(c->v);
-}
-
 namespace {
 
 template <class T>
@@ -497,6 +484,7 @@ bool Compare(BinaryExpr::Op op, T a, T b) {
 }  // namespace
 
 int64_t BinaryExpr::EvalInt(Exec& ex) const {
+  if (int_fn) return int_fn(*this, ex);
   if (mode != MInt || op == Div || op >= Eq) return Expr::EvalInt(ex);
   int64_t a = LeftInt(ex), b = RightInt(ex);
   switch (op) {
@@ -515,6 +503,7 @@ int64_t BinaryExpr::EvalInt(Exec& ex) const {
 }
 
 double BinaryExpr::EvalFloat(Exec& ex) const {
+  if (float_fn) return float_fn(*this, ex);
   if (mode == MFloat && op < Eq) {
     double a = LeftFloat(ex), b = RightFloat(ex);
     switch (op) {
@@ -535,6 +524,7 @@ double BinaryExpr::EvalFloat(Exec& ex) const {
 }
 
 bool BinaryExpr::EvalBool(Exec& ex) const {
+  if (bool_fn) return bool_fn(*this, ex);
   switch (mode) {
     case MInt:
       if (op >= Eq) return Compare(op, LeftInt(ex), RightInt(ex));
