@@ -176,6 +176,8 @@ struct IndexExpr final : Expr {  // array, string or variant array element
  private:
   Value* ElementRef(Exec& ex, const Value** array) const;
   Value* DirectElement(Exec& ex) const;
+  int64_t IndirectInt(Exec& ex) const;
+  double IndirectFloat(Exec& ex) const;
   // The element read in place when the base is an array variable; nullptr otherwise.
   const Value* Peek(Exec& ex) const;
 };
@@ -279,6 +281,8 @@ struct CallExpr final : Expr {  // routine or method call
   // Runs the call; the result is read from the callee's frame by use before it is popped.
   template <class Use>
   auto Run(Exec& ex, Use use) const;
+  template <class Use>
+  auto RunOther(Exec& ex, Use use) const;
   template <class Use>
   auto RunCopyOut(Exec& ex, const FuncDecl* f, Value* fr, ElementPins& pins, Use use) const;
 };

@@ -67,7 +67,7 @@ ObjectData* CheckObj(const Value& v) {
   return d;
 }
 
-[[noreturn]] void RangeError(int64_t i) {
+[[noreturn, gnu::noinline, gnu::cold]] void RangeError(int64_t i) {
   throw ScriptException("Index " + std::to_string(i) + " out of range", "ERangeError");
 }
 
@@ -336,10 +336,12 @@ Value* RecFieldExpr::Ref(Exec& ex) const {
 namespace {
 
 // Element i of the array that b holds (or refers to); raises for a non-array or a bad index.
+[[noreturn, gnu::noinline, gnu::cold]] void NotAnArray() { throw ScriptException("Array expected"); }
+
 [[gnu::always_inline]] inline Value* ElementOf(Value* b, int64_t i) {
   if (b->kind() == VK::Ref) [[unlikely]] b = b->ref_target();
   ArrayData* a = b->array();
-  if (!a) [[unlikely]] throw ScriptException("Array expected");
+  if (!a) [[unlikely]] NotAnArray();
   // one unsigned comparison covers both ends
   uint64_t k = static_cast<uint64_t>(i) - static_cast<uint64_t>(a->low);
   Value* items = a->items.data();
@@ -395,16 +397,26 @@ Value* IndexExpr::Target(Exec& ex) const {
 
 const Value* IndexExpr::Peek(Exec& ex) const { return peekable ? Target(ex) : nullptr; }
 
-int64_t IndexExpr::EvalInt(Exec& ex) const {
-  if (direct) return IntOf(*DirectElement(ex));
+// The paths other than DirectElement stay out of line, so that the direct one needs no frame.
+[[gnu::noinline]] int64_t IndexExpr::IndirectInt(Exec& ex) const {
   if (const Value* p = Peek(ex)) return IntOf(*p);
   return IntOf(Eval(ex));
 }
 
-double IndexExpr::EvalFloat(Exec& ex) const {
-  if (direct) return FloatOf(*DirectElement(ex));
+[[gnu::noinline]] double IndexExpr::IndirectFloat(Exec& ex) const {
   if (const Value* p = Peek(ex)) return FloatOf(*p);
   return FloatOf(Eval(ex));
+}
+
+int64_t IndexExpr::EvalInt(Exec& ex) const {
+  if (!direct) return IndirectInt(ex);
+  const Value* p = DirectElement(ex);
+  return p->kind() == VK::Int ? p->int_raw() : p->AsInt();
+}
+
+double IndexExpr::EvalFloat(Exec& ex) const {
+  if (!direct) return IndirectFloat(ex);
+  return FloatOf(*DirectElement(ex));
 }
 
 Value* IndexExpr::RefArg(Exec& ex, ElementPins& pins) const {
@@ -765,15 +777,21 @@ auto CallExpr::RunCopyOut(Exec& ex, const FuncDecl* f, Value* fr, ElementPins& p
 }
 
 template <class Use>
-auto CallExpr::Run(Exec& ex, Use use) const {
-  if (!fn->owner && link_up < 0) {
-    // a plain routine: no Self, no frame link
+[[gnu::always_inline]] inline auto CallExpr::Run(Exec& ex, Use use) const {
+  if (!fn->owner && link_up < 0 && copy_out.empty() && !pins_elements) {
+    // a plain routine (no Self, no frame link) with plain arguments: the common case, inline
     FrameGuard g(ex, fn->frame_size());
-    if (copy_out.empty() && !pins_elements) {
-      FillArgs(ex, fn, args, modes.data(), g.fr, nullptr);
-      Execute(ex, fn, g.fr);
-      return use(fn->result_slot >= 0 ? &g.fr[fn->result_slot] : nullptr);
-    }
+    FillArgs(ex, fn, args, modes.data(), g.fr, nullptr);
+    Execute(ex, fn, g.fr);
+    return use(fn->result_slot >= 0 ? &g.fr[fn->result_slot] : nullptr);
+  }
+  return RunOther(ex, use);
+}
+
+template <class Use>
+[[gnu::noinline]] auto CallExpr::RunOther(Exec& ex, Use use) const {
+  if (!fn->owner && link_up < 0) {
+    FrameGuard g(ex, fn->frame_size());
     ElementPins pins;
     return RunCopyOut(ex, fn, g.fr, pins, use);
   }
