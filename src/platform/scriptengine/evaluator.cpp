@@ -311,16 +311,25 @@ Value* RecFieldExpr::Target(Exec& ex) const {
   return &b->record()->fields[index];
 }
 
-Value RecFieldExpr::Eval(Exec& ex) const {
+namespace {
+
+// The value of base for reading a part of it: in place when it has storage, else in tmp.
+const Value* ReadBase(Exec& ex, const Expr* base, Value& tmp) {
   const Value* b;
-  Value tmp;
   if (base->IsLvalue()) {
     b = base->Ref(ex);
   } else {
     tmp = base->Eval(ex);
     b = &tmp;
   }
-  if (b->kind() == VK::Ref) b = b->ref_target();
+  return b->kind() == VK::Ref ? b->ref_target() : b;
+}
+
+}  // namespace
+
+Value RecFieldExpr::Eval(Exec& ex) const {
+  Value tmp;
+  const Value* b = ReadBase(ex, base, tmp);
   if (!b->record()) throw ScriptException("Record expected");
   return b->record()->fields[index];
 }
@@ -373,14 +382,7 @@ Value IndexExpr::Eval(Exec& ex) const {
   if (direct) return *DirectElement(ex);
   int64_t i = index->EvalInt(ex);  // first, so that evaluating it cannot move the base
   Value tmp;
-  const Value* b;
-  if (base->IsLvalue()) {
-    b = base->Ref(ex);
-  } else {
-    tmp = base->Eval(ex);
-    b = &tmp;
-  }
-  if (b->kind() == VK::Ref) b = b->ref_target();
+  const Value* b = ReadBase(ex, base, tmp);
   if (b->kind() == VK::Str) return StringChar(b->str_raw(), i);
   ArrayData* a = b->array();
   if (!a) throw ScriptException("Array expected");
