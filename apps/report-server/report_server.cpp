@@ -8,6 +8,8 @@
 
 #include <vector>
 
+#include "platform/zip/zip_archive.h"
+
 namespace report_server {
 namespace {
 
@@ -184,6 +186,7 @@ ReportServer::ReportServer(const Options& options)
   Route("client/listcodes.do", &ReportServer::ListCodes);
   Route("client/uploaddata.jsp", &ReportServer::UploadData);
   Route("client/downloaddata.do", &ReportServer::HasBbhData);
+  Route("client/listcellvalue.jsp", &ReportServer::ListCellValue);
   if (options.testSwitches) {
     Route("_test/echo", &ReportServer::Echo);
     http_->Post("/_test/switch", [this](const httplib::Request& q, httplib::Response& r) {
@@ -401,6 +404,36 @@ void ReportServer::HasBbhData(const httplib::Request& req, httplib::Response& re
     return;
   }
   Answer(res, Reply("FAIL", "没有数据!"));
+}
+
+// The request lines travel as the one text file of a zip archive; the reply has one line per
+// request line, its stored value or an empty line.
+void ReportServer::ListCellValue(const httplib::Request& req, httplib::Response& res) {
+  if (!FindSession(req)) {
+    Answer(res, Reply("FAIL", "未登录或登录已超时!"));
+    return;
+  }
+  std::string lines;
+  try {
+    zipfile::ZipReader archive(zipfile::ZipReader::FromBytes{}, Field(req, "package"), "package");
+    if (archive.Count() != 1) throw zipfile::ZipError("one request file expected");
+    lines = archive.Read(0, 16 << 20);
+  } catch (const std::exception&) {
+    Answer(res, Reply("FAIL", "请求包格式错误!"));
+    return;
+  }
+  std::string taskId = Field(req, "defaulttaskid");
+  std::string payload;
+  size_t pos = 0;
+  while (pos < lines.size()) {
+    size_t eol = lines.find('\n', pos);
+    if (eol == std::string::npos) eol = lines.size();
+    std::string line = lines.substr(pos, eol - pos);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    payload += store_->CellValue(taskId, line) + "\r\n";
+    pos = eol + 1;
+  }
+  Answer(res, Reply("OK", {}, payload));
 }
 
 void ReportServer::Echo(const httplib::Request& req, httplib::Response& res) {

@@ -55,6 +55,7 @@ class ReportServer {
   void ListCodes(const httplib::Request&, httplib::Response&);
   void UploadData(const httplib::Request&, httplib::Response&);
   void HasBbhData(const httplib::Request&, httplib::Response&);
+  void ListCellValue(const httplib::Request&, httplib::Response&);
   void Echo(const httplib::Request&, httplib::Response&);
   void SetSwitch(const httplib::Request&, httplib::Response&);
 

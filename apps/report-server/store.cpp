@@ -237,6 +237,20 @@ std::optional<std::string> Store::CodeGroup(const std::string& name) {
   return ReadFile(file);
 }
 
+std::string Store::CellValue(const std::string& taskId, const std::string& requestLine) {
+  if (!IsSafeName(taskId)) return {};
+  std::istringstream in(ReadFile(fs::path(root_) / "cellvalues" / (taskId + ".txt")));
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    size_t tab = line.find('\t');
+    if (tab != std::string::npos && line.compare(0, tab, requestLine) == 0 &&
+        tab == requestLine.size())
+      return line.substr(tab + 1);
+  }
+  return {};
+}
+
 std::string Store::Receive(const std::string& kind, const std::string& taskId,
                            const std::string& userId, const std::string& fileName,
                            const std::string& bytes) {

@@ -4,6 +4,7 @@
 //                       "password=..." is replaced by salt and hash when the server starts)
 //   tasks/<id>/task.txt key=value lines of the task list, tasks/<id>/package the task package
 //   codes/<name>.txt    one code group as the client downloads it
+//   cellvalues/<task>.txt  values for cell-value requests: lines "request line" TAB "value"
 //   received/           files that clients uploaded
 //   index.db            the index, rebuilt from the files at every start
 #include <map>
@@ -44,6 +45,8 @@ class Store {
   std::optional<std::string> TaskPackage(const std::string& taskId);
   std::vector<std::string> CodeGroups();
   std::optional<std::string> CodeGroup(const std::string& name);
+  // The value stored for a cell-value request line of a task; empty when there is none.
+  std::string CellValue(const std::string& taskId, const std::string& requestLine);
   // Stores an uploaded file and indexes it; answers its path under the root.
   std::string Receive(const std::string& kind, const std::string& taskId,
                       const std::string& userId, const std::string& fileName,

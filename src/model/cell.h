@@ -136,6 +136,9 @@ class TCell {
   void SetReport(ICellReport* report) { Report_ = report; }
   // The stored property text (less the keys a kind has taken out).
   const std::string& StoredPropText() const { return PropText_; }
+  // The interface wrapper handed out for this cell as it is drawn; the cell keeps it so that
+  // every lookup of the cell answers the same one. Copies of a cell do not share it.
+  core::Ref<core::IInterface>& WrapperSlot() { return WrapperSlot_; }
 
  protected:
   // A new cell of this class as its construction leaves it.
@@ -151,6 +154,7 @@ class TCell {
   std::unique_ptr<core::TStringMap> AddProps_;
   int TabOrder_ = -1;
   ICellReport* Report_ = nullptr;
+  core::Ref<core::IInterface> WrapperSlot_;
 };
 
 // Base of the value holders. The defaults here are those of a holder that has no kind.
@@ -214,6 +218,8 @@ class TDataCell : public TCell {
   ~TDataCell() override;
 
   void Assign(const TCell& source) override;
+  // Also copies the holder's settings (which its stored text does not hold).
+  std::unique_ptr<TCell> Clone() const override;
   std::string GetName() const override { return Name_; }
   void SetPropText(const std::string& text) override;
   std::string GetPropText() const override;

@@ -25,6 +25,16 @@ class ICodeGroup {
     (void)code;
     return 0;
   }
+  // The code at an index; '' outside the group.
+  virtual std::string getCode(int index) const {
+    (void)index;
+    return {};
+  }
+  // The parent of a code; '' for a top-level code and for a code the group does not hold.
+  virtual std::string getCodeParent(const std::string& code) const {
+    (void)code;
+    return {};
+  }
 };
 
 // The owning report's services used by cells.

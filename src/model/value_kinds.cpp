@@ -60,9 +60,10 @@ bool NumberFitsDataLen(const std::string& text, int dataLen) {
   return len <= dataLen || (!text.empty() && text[0] == '-' && len <= dataLen + 1);
 }
 
-// True when the property key's value is not "false" (lower-cased); absent means true.
-bool ReadHavesprt(const std::string& text) {
-  return text::AnsiLowerCase(core::GetSepValue(text, "Havesprt", "")) != "false";
+// Takes the key out of the stored text (the holder writes it back itself, so a second save
+// puts it where the first did); true when its value is not "false" (lower-cased), also when absent.
+bool TakeHavesprt(std::string& text) {
+  return text::AnsiLowerCase(core::ExtractValue(&text, "Havesprt")) != "false";
 }
 
 }  // namespace
@@ -265,7 +266,7 @@ std::string TFltCell::FormatText(const std::string& value) const {
   return Havesprt_ ? GroupThousands(fixed) : fixed;
 }
 
-void TFltCell::SetPropText(std::string& text) { Havesprt_ = ReadHavesprt(text); }
+void TFltCell::SetPropText(std::string& text) { Havesprt_ = TakeHavesprt(text); }
 
 void TFltCell::GetPropText(std::string& text) const {
   core::SetSepValue(&text, "Havesprt", Havesprt_ ? "true" : "false", "");
@@ -310,7 +311,7 @@ std::string TIntCell::FormatText(const std::string& value) const {
   return fixed;
 }
 
-void TIntCell::SetPropText(std::string& text) { Havesprt_ = ReadHavesprt(text); }
+void TIntCell::SetPropText(std::string& text) { Havesprt_ = TakeHavesprt(text); }
 
 void TIntCell::GetPropText(std::string& text) const {
   if (!Havesprt_) core::SetSepValue(&text, "Havesprt", "false", "");

@@ -164,16 +164,18 @@ void TRpServer::SavePayload(vcl::TMemoryStream& reply, const TServerResult& resu
   }
 }
 
+THttpSession* TRpServer::FreeSession(std::unique_ptr<THttpSession>* fresh) {
+  if (!session_->Busy()) return session_.get();
+  *fresh = NewSession();
+  return fresh->get();
+}
+
 std::string TRpServer::Query(std::string_view pathWithQuery, bool parse) {
   std::string url = core::CombineUrl(GetBaseUrl(), pathWithQuery);
   size_t q = url.find('?');
   std::string target = url.substr(0, q);
   std::unique_ptr<THttpSession> fresh;
-  THttpSession* session = session_.get();
-  if (session->Busy()) {
-    fresh = NewSession();
-    session = fresh.get();
-  }
+  THttpSession* session = FreeSession(&fresh);
   THttpRequest& request = session->Request();
   request.Clear();
   if (q != std::string::npos) {

@@ -126,6 +126,12 @@ class TRpServer {
   bool HasBbhData(std::string_view taskId, std::string_view bbq, std::string_view bbh,
                   std::string_view btype, std::string_view datasetName);
   void ListBbhOfUser(std::string_view group, std::string_view taskId, TAccessBbhInfos* units);
+  // Asks the server for the values of the request lines in one request (the lines travel in a
+  // zip archive); *values becomes the reply lines, line i answering request i. An empty list
+  // sends nothing and answers false. Runs on a fresh session when the main one is busy.
+  bool ListCellValue(std::string_view taskId, std::string_view bbq,
+                     const std::vector<std::string>& requests, std::string_view userId,
+                     std::string_view btype, std::vector<std::string>* values);
 
   // --- generic requests ---
   // POSTs the query's pairs (escapes undone) to the path; with parse the payload, otherwise
@@ -170,6 +176,8 @@ class TRpServer {
                    std::string_view targetFile) const;
   std::string PayloadText(vcl::TMemoryStream& reply) const;
   void BindSessionEvents(THttpSession& session);
+  // The main session when it is idle, else a fresh one kept in *fresh.
+  THttpSession* FreeSession(std::unique_ptr<THttpSession>* fresh);
 
   std::string url_;
   bool secure_ = false;

@@ -1,9 +1,13 @@
 // TRpServer: the data, permission, lock, code and query operations of the server paths.
 #include "core/exception.h"
+#include "core/file_funcs.h"
 #include "core/key_value.h"
 #include "core/net_functions.h"
 #include "core/string_map.h"
 #include "core/system_functions.h"
+#include "core/work_folders.h"
+#include "platform/vcl/file_utils.h"
+#include "platform/zip/zip_archive.h"
 #include "platform/vcl/memory_stream.h"
 #include "server/http/http_session.h"
 #include "server/payload_lines.h"
@@ -22,6 +26,14 @@ std::string Bbq8(std::string bbq) {
 }
 
 std::string ClientVersion() { return core::GetFileVersionText(core::GetModuleFilePath()); }
+
+// Deletes the temporary files of a request whatever happens.
+struct TempFiles {
+  std::vector<std::string> names;
+  ~TempFiles() {
+    for (const std::string& name : names) vcl::DeleteFile(name);
+  }
+};
 
 }  // namespace
 
@@ -273,6 +285,48 @@ void TRpServer::ListBbhOfUser(std::string_view group, std::string_view taskId,
     }
     units->push_back(std::move(info));
   });
+}
+
+bool TRpServer::ListCellValue(std::string_view taskId, std::string_view bbq,
+                              const std::vector<std::string>& requests, std::string_view userId,
+                              std::string_view btype, std::vector<std::string>* values) {
+  values->clear();
+  if (requests.empty()) return false;
+  TempFiles temp;
+  std::string archive;
+  try {
+    std::string lines;
+    for (const std::string& line : requests) lines += line + "\r\n";
+    temp.names.push_back(core::getTempFileName(".txt"));
+    core::str2file(lines, temp.names.back());
+    archive = core::getTempFileName(".zip");
+    temp.names.push_back(archive);
+    zipfile::ZipWriter writer(archive);
+    writer.AddFile(vcl::ExtractFileName(temp.names.front()), temp.names.front());
+    writer.Close();
+  } catch (const std::exception&) {
+    throw core::Exception("期初数据压缩异常");
+  }
+  std::unique_ptr<THttpSession> fresh;
+  THttpSession* session = FreeSession(&fresh);
+  THttpRequest& r = session->Request();
+  r.Clear();
+  if (!datasetName_.empty()) r.AddField("datasetname", datasetName_);
+  r.AddField("defaulttaskid", taskId);
+  r.AddField("defaultbbq", bbq);
+  r.AddField("defaultuserid", userId);
+  r.AddField("defaultbtype", btype);
+  r.AddFile("package", archive);
+  vcl::TMemoryStream reply;
+  TServerResult result;
+  try {
+    SendOn(*session, reply, result, core::CombineUrl(GetBaseUrl(), "client/listcellvalue.jsp"));
+  } catch (const core::Exception& e) {
+    throw core::Exception("下载数据出错原因:" + e.message());
+  }
+  if (!result.IsOK()) throw core::Exception(result.Message());
+  ForEachLine(PayloadText(reply), [&](const std::string& line) { values->push_back(line); });
+  return true;
 }
 
 }  // namespace tw::server

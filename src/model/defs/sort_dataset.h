@@ -49,6 +49,8 @@ class TSortDataset {
   void Delete();
   void SetScope(std::string_view low, std::string_view high, bool force);
   void MarkStale(bool rebuildNow);
+  // A value of the current row was written to the record set directly: the next move posts it.
+  void MarkModified() { modified_ = true; }
   TSortDataset* SetSorted(bool value);
   bool Sorted() const { return sorted_; }
   void SetActive(bool value) { active_ = value; }

@@ -192,6 +192,20 @@ bool TReport2::IsFocusRowShown() const {
   return ShowFocusRow || !Properties().getValueDef("masterdetail", "").empty();
 }
 
+const TReport2SortInfo& TReport2::SortInfo() {
+  if (!SortInfoRead_) {
+    std::string options = Properties().tostring();
+    ReadSortInfo(&options, SortInfo_, false);
+    SortInfoRead_ = true;
+  }
+  return SortInfo_;
+}
+
+void TReport2::SetSortInfo(const TReport2SortInfo& info) {
+  SortInfo_ = info;
+  SortInfoRead_ = true;
+}
+
 void TReport2::SetPlanarData(IRpData2* data) {
   PlanarData_ = data;
   BindData(data);

@@ -84,6 +84,13 @@ class TReport2 : public TDataReport {
   bool HasPTagField() const { return FindCellByDbFieldName("PTAG") != nullptr; }
   bool IsFocusRowShown() const;
   void SetAllowManualAddOrDelete(bool allow) { AllowManualAddOrDelete = allow; }
+  // Sort and filter settings of the rows, read from the "sort." options on first use. Of its two
+  // texts the option text does not set, text1 is the filter formula and text2 its compiled form.
+  const TReport2SortInfo& SortInfo();
+  void SetSortInfo(const TReport2SortInfo& info);
+  // The two switch formulas of the condition text (as written and compiled): while both are
+  // set, the condition applies only when the compiled one gives "T".
+  std::string ConditionSwitchZz, ConditionSwitchHz;
   // PlanarData and the bound data become the rows.
   void SetPlanarData(IRpData2* data);
   IRpData2* PlanarData() const { return PlanarData_; }
@@ -110,6 +117,8 @@ class TReport2 : public TDataReport {
   TDataCell* CodeCell_ = nullptr;
   int HjRowSetting_ = -1;
   IRpData2* PlanarData_ = nullptr;
+  TReport2SortInfo SortInfo_;
+  bool SortInfoRead_ = false;
 };
 
 }  // namespace tw::model

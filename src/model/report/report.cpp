@@ -66,6 +66,7 @@ TReport::TReport(std::string type)
 }
 
 TReport::~TReport() {
+  Life_.End();
   // The drawing's shared context cell points into the cells: it goes first.
   Draw_.reset();
   ExpMgr_.reset();

@@ -11,7 +11,9 @@
 
 #include "core/ref.h"
 #include "model/cell_report.h"
+#include "model/defs/report_records.h"
 #include "model/defs/print_options.h"
+#include "model/wrappers/wrapper_life.h"
 #include "view/draw/draw_types.h"
 
 namespace tw::core {
@@ -38,12 +40,6 @@ class TTarnwellList;
 struct TInitDataPlanRange {
   std::string Kind;
   std::string Rect;
-};
-
-// The background picture option of a report.
-struct TRpBkPicInfo {
-  std::string Name;
-  int DispStyle = 0;
 };
 
 // Notice kinds of a report's listeners.
@@ -178,6 +174,10 @@ class TReport : public ICellReport {
   void NotifyCellDataChanged(const std::string& reference);
   core::TAsynListenerMgr* Listeners() const { return Listeners_.get(); }
 
+  // The interface wrappers over the report and its cells watch this; it ends when the
+  // report goes.
+  TLifeWatch LifeWatch() const { return Life_.Watch(); }
+
   // ---- ICellReport
   std::string GetName() const override { return Name; }
   ICodeGroup* FindCodeGroup(const std::string& name) override;
@@ -221,6 +221,7 @@ class TReport : public ICellReport {
   std::vector<std::unique_ptr<TCell>> Owned_;  // grid cells
   std::vector<std::pair<std::string, TCell*>> LinkCellTargets_;
 
+  TLifeToken Life_;
   int RowCount_ = 0, ColCount_ = 0;
   std::vector<TCell*> Grid_;  // RowCount_ x ColCount_, row by row
   uint32_t Color_ = 0xFFFFFF;

@@ -2,14 +2,23 @@
 
 #include <algorithm>
 
+#include <cmath>
+
 #include "core/cell_code.h"
 #include "core/exception.h"
 #include "core/key_value.h"
+#include "core/number_text.h"
+#include "model/api/cell_interfaces.h"
+#include "model/api/task_interfaces.h"
 #include "model/cell.h"
 #include "model/fixed_cells.h"
 #include "model/report/data_report.h"
 #include "model/report/report_draw.h"
 #include "model/report/report_file_loader.h"
+#include "model/task/xxb.h"
+#include "platform/text/gbk.h"
+#include "ui/canvas.h"
+#include "ui/draw_helpers.h"
 
 namespace tw::model {
 
@@ -268,15 +277,20 @@ void TReportBuilder::setFont(int row, int col, const std::string& name, int size
   if (!cell) return;
   cell->FontName = name;
   cell->FontSize = size;
-  cell->FontStyle = 0;
-  static constexpr std::pair<char, uint8_t> kLetters[] = {
-      {'B', kFontBold}, {'I', kFontItalic}, {'U', kFontUnderline}, {'S', kFontStrikeOut}};
-  for (const auto& [letter, bit] : kLetters)
-    if (style.find(letter) != std::string::npos) cell->FontStyle |= bit;
+  cell->FontStyle = FontStyleOfLetters(style);
 }
 
-void TReportBuilder::MakeCell(TReport& report, const TBuilderCell& record, int row, int col,
-                              int rowSpan, int colSpan) {
+uint8_t FontStyleOfLetters(const std::string& style) {
+  static constexpr std::pair<char, uint8_t> kLetters[] = {
+      {'B', kFontBold}, {'I', kFontItalic}, {'U', kFontUnderline}, {'S', kFontStrikeOut}};
+  uint8_t bits = 0;
+  for (const auto& [letter, bit] : kLetters)
+    if (style.find(letter) != std::string::npos) bits |= bit;
+  return bits;
+}
+
+std::unique_ptr<TCell> TReportBuilder::MakeCell(TReport& report, const TBuilderCell& record,
+                                                const std::string& dataName) {
   // A diagonal header cell has no value kind: it is made by its kind word.
   const std::string type = record.TypeLetter == 0     ? std::string()
                            : record.TypeLetter == 'B' ? std::string("bias")
@@ -301,20 +315,21 @@ void TReportBuilder::MakeCell(TReport& report, const TBuilderCell& record, int r
     data->SetDataType(record.TypeLetter);
     data->SetDataLen(record.DataLen);
     data->SetDecLen(record.DecLen);
-    const std::string name = core::GetCellNameByRowCol(row, col);
-    data->SetName(name);
-    data->SetFieldName(name);
+    data->SetName(dataName);
+    data->SetFieldName(dataName);
   } else if (auto* fixed = dynamic_cast<TFixCell*>(cell.get())) {
     fixed->SetText(record.Text);
   }
-  report.PlaceCell(std::move(cell), row, col, rowSpan, colSpan);
+  return cell;
 }
 
-TReport* TReportBuilder::createReport() {
-  if (!Task_) return nullptr;
+core::Ref<IReport> TReportBuilder::createReport() {
+  if (!Task_) return {};
   std::unique_ptr<TReport> report;
   if (Type_ == "planar") {
     report = std::make_unique<TReport2>();
+  } else if (Type_ == "xxb") {
+    report = std::make_unique<TXXb>();
   } else {
     report = std::make_unique<TDataReport>();
   }
@@ -336,11 +351,12 @@ TReport* TReportBuilder::createReport() {
       const TBuilderMerge* area = nullptr;
       for (const TBuilderMerge& m : Merges_)
         if (m.Holds(row, col)) area = &m;
+      const std::string name = core::GetCellNameByRowCol(row, col);
       if (!area) {
-        MakeCell(*report, Grid_[row][col], row, col, 1, 1);
+        report->PlaceCell(MakeCell(*report, Grid_[row][col], name), row, col);
       } else if (area->FirstRow == row && area->FirstCol == col) {
-        MakeCell(*report, Grid_[row][col], row, col, area->LastRow - row + 1,
-                 area->LastCol - col + 1);
+        report->PlaceCell(MakeCell(*report, Grid_[row][col], name), row, col,
+                          area->LastRow - row + 1, area->LastCol - col + 1);
       }
       borders.SetBorder(row, col, {col == 0 ? kThick : kThin, row == 0 ? kThick : kThin});
       if (row == rows - 1) borders.SetBorder(row + 1, col, {kNoLine, kThick});
@@ -348,10 +364,195 @@ TReport* TReportBuilder::createReport() {
     }
   for (int i = 0; i < rows; ++i) draw.SetStoredRowHeight(i, RowHeights_[i]);
   for (int i = 0; i < cols; ++i) draw.SetStoredColWidth(i, ColWidths_[i]);
+  for (const TBuilderCell& header : Headers_)
+    report->AddHeader(header.Name, MakeCell(*report, header, header.Name), header.Rect,
+                      header.HeaderAlign);
+  draw.setZoomv(static_cast<float>(ZoomV_));
+  draw.setZoomh(static_cast<float>(ZoomH_));
   report->RebuildIndexes();
-  TReport* made = report.get();
-  Task_->AddRuntimeReport(std::move(report));
-  return made;
+  LastReport_ = report.get();
+  return Task_->AddRuntimeReport(std::move(report));
+}
+
+// ---- headers
+
+namespace {
+
+// The text's size on the screen in the face and size given (the style is not used).
+view::TSize MeasureOnScreen(const std::string& text, const std::string& fontName, int fontSize) {
+  ui::TCanvas canvas;
+  canvas.SetHandle(ui::SharedMemoryDC());
+  canvas.Font.Name = fontName;
+  canvas.Font.SetSize(fontSize);
+  const win::SIZE size = canvas.TextExtent(text);
+  canvas.SetHandle(nullptr);
+  return {size.cx, size.cy};
+}
+
+// The number written from a header name's third character on, rounded, without sign; 0 when
+// there is none.
+int HeaderNumber(const std::string& name) {
+  long double value = 0;
+  if (name.size() <= 2 || !core::TryParseFloat(std::string_view(name).substr(2), &value))
+    return 0;
+  value = std::fabs(std::round(value));
+  return value > 1e9L ? 1000000000 : static_cast<int>(value);
+}
+
+}  // namespace
+
+TBuilderCell* TReportBuilder::FindHeader(const std::string& name) {
+  for (TBuilderCell& header : Headers_)
+    if (text::AnsiSameText(header.Name, name)) return &header;
+  return nullptr;
+}
+
+const TBuilderCell* TReportBuilder::Header(const std::string& name) const {
+  return const_cast<TReportBuilder*>(this)->FindHeader(name);
+}
+
+std::string TReportBuilder::getHeader(int i) const {
+  if (i < 0 || i >= getHeaderCount()) return {};
+  return Headers_[static_cast<size_t>(i)].Name;
+}
+
+TBuilderCell& TReportBuilder::NewHeaderRecord() {
+  int largest = 0;
+  for (const TBuilderCell& header : Headers_) largest = std::max(largest, HeaderNumber(header.Name));
+  TBuilderCell record;
+  record.IsHeader = true;
+  record.TypeLetter = 0;
+  record.Name = "HH" + std::to_string(std::max(largest + 1, 1));
+  Headers_.push_back(record);
+  return Headers_.back();
+}
+
+std::string TReportBuilder::addHead(const std::string& text, const std::string& align,
+                                    const std::string& fontName, int fontSize,
+                                    const std::string& fontStyle) {
+  TBuilderCell& header = NewHeaderRecord();
+  header.Text = text;
+  const bool left = text::AnsiSameText(align, "left");
+  const bool right = text::AnsiSameText(align, "right");
+  header.HeaderAlign = left ? 1 : right ? 2 : text::AnsiSameText(align, "center") ? 3 : 0;
+  header.HorzAlign = left ? 0 : right ? 1 : 2;
+  header.VertAlign = 2;
+  header.FontName = fontName;
+  header.FontSize = fontSize;
+  header.FontStyle = FontStyleOfLetters(fontStyle);
+  const view::TSize size = MeasureOnScreen(text, fontName, fontSize);
+  int gridWidth = 0;
+  for (int w : ColWidths_) gridWidth += w;
+  int leftEdge;
+  if (header.HeaderAlign == 1) {
+    leftEdge = GridX_;
+  } else if (header.HeaderAlign == 2) {
+    leftEdge = GridX_ + gridWidth - size.Width;
+  } else {
+    leftEdge = (GridX_ + gridWidth - size.Width) / 2;
+  }
+  header.Rect = {leftEdge, 5, leftEdge + size.Width, 5 + size.Height};
+  return header.Name;
+}
+
+void TReportBuilder::setHeaderPos(const std::string& name, int x, int y) {
+  TBuilderCell* header = FindHeader(name);
+  if (!header) return;
+  view::TRect& r = header->Rect;
+  r = {x, y, x + r.Width(), y + r.Height()};
+}
+
+void TReportBuilder::moveHeader(const std::string& name, int offsetX, int offsetY) {
+  TBuilderCell* header = FindHeader(name);
+  if (!header) return;
+  view::TRect& r = header->Rect;
+  r = {r.Left + offsetX, r.Top + offsetY, r.Right + offsetX, r.Bottom + offsetY};
+}
+
+void TReportBuilder::moveHeaderTo(const std::string& name, int x, int y) {
+  TBuilderCell* header = FindHeader(name);
+  if (!header) return;
+  setHeaderPos(name, x < -1000 ? header->Rect.Left : x, y < -1000 ? header->Rect.Top : y);
+}
+
+void TReportBuilder::deleteDataHead(const std::string& name) {
+  for (auto it = Headers_.begin(); it != Headers_.end(); ++it)
+    if (text::AnsiSameText(it->Name, name)) {
+      Headers_.erase(it);
+      return;
+    }
+}
+
+// ---- copies from a drawn report
+
+namespace {
+
+// Everything a record takes from a drawn cell except its name and place in the lists.
+void FillFromCell(TBuilderCell& record, IContextCell& src) {
+  record.IsHeader = src.IsHeaderCell();
+  record.Name = src.getname();
+  record.Rect = src.GetRect();
+  record.TypeLetter = src.isFixCell() ? 0 : src.getDataType();
+  record.Text = src.getDisplayText();
+  if (!src.isFixCell()) {
+    record.DataLen = static_cast<uint8_t>(src.getDataLen());
+    record.DecLen = static_cast<uint8_t>(src.getDecLen());
+  }
+  const TTextLayout layout = src.GetTextLayout();
+  record.WordWrap = layout.wrap;
+  record.NoWrap = layout.noWrap;
+  record.HorizontalText = layout.horizontal;
+  record.VertAlign = layout.vertAlign;
+  record.HorzAlign = layout.horzAlign;
+  if (record.IsHeader) record.HeaderAlign = static_cast<uint8_t>(src.getHeaderHoriAlign());
+  const TFontRec font = src.GetFont();
+  record.FontName = font.name;
+  record.FontSize = font.size;
+  record.FontStyle = font.style;
+}
+
+}  // namespace
+
+void TReportBuilder::copyCell(const core::Ref<IContextCell>& srcCell, int row, int col) {
+  TBuilderCell* record = At(row, col);
+  if (!record || !srcCell) return;
+  if (!srcCell->IsHeaderCell() && (srcCell->getRowSpan() > 1 || srcCell->getColSpan() > 1))
+    merge(srcCell->getRow(), srcCell->GetRowEnd() - 1, srcCell->getCol(),
+          srcCell->GetColEnd() - 1);
+  FillFromCell(*record, *srcCell);
+  // A header copied into the grid is listed with the headers too.
+  if (record->IsHeader && !FindHeader(record->Name)) Headers_.push_back(*record);
+}
+
+void TReportBuilder::copyHeader(const core::Ref<IContextCell>& srcCell) {
+  if (!srcCell) return;
+  TBuilderCell& record = NewHeaderRecord();
+  FillFromCell(record, *srcCell);
+}
+
+void TReportBuilder::cloneReport(const core::Ref<IReport>& src) {
+  if (!src) return;
+  const core::Ref<IReportDraw> draw = src->getDraw();
+  if (!draw) return;
+  ZoomH_ = draw->getZoomh();
+  ZoomV_ = draw->getZoomv();
+  const view::TPoint origin = draw->GetTopLeftPt();
+  GridX_ = origin.X;
+  GridY_ = origin.Y;
+  const int rows = std::max(draw->getRowCount(), 0), cols = std::max(draw->getColCount(), 0);
+  ColCount_ = cols;
+  Grid_.assign(static_cast<size_t>(rows), std::vector<TBuilderCell>(static_cast<size_t>(cols)));
+  Merges_.clear();
+  Headers_.clear();
+  RowHeights_.resize(static_cast<size_t>(rows));
+  ColWidths_.resize(static_cast<size_t>(cols));
+  for (int i = 0; i < rows; ++i) RowHeights_[static_cast<size_t>(i)] = draw->GetRowHeight(i);
+  for (int j = 0; j < cols; ++j) ColWidths_[static_cast<size_t>(j)] = draw->GetColWidth(j);
+  for (int row = 0; row < rows; ++row)
+    for (int col = 0; col < cols; ++col)
+      if (core::Ref<IContextCell> cell = draw->getContextCell(row, col)) copyCell(cell, row, col);
+  for (int i = 0; i < draw->getHeaderCount(); ++i) copyHeader(draw->getContextHeader(i));
+  Caption_ = src->getAlias();
 }
 
 }  // namespace tw::model

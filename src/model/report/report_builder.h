@@ -4,16 +4,21 @@
 // the report with its drawing and hands it to the task as a report made at run time.
 // Positions outside the grid are ignored (getters answer empty); the row-height and
 // column-width accessors raise for an index outside the counts, since scripts pass them.
+// Header records are found by name without regard to case; an unknown name changes nothing.
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "core/ref.h"
 #include "view/draw/draw_types.h"
 
 namespace tw::model {
 
+class IContextCell;
+class IReport;
 class IReportHost;
+class TCell;
 class TReport;
 
 // What the builder asks of its task.
@@ -23,8 +28,8 @@ class IBuilderTask {
   virtual bool HasReport(const std::string& name) = 0;
   // The host new reports get (its cell factory makes the cells).
   virtual IReportHost* ReportHost() = 0;
-  // Takes the report as one made at run time.
-  virtual void AddRuntimeReport(std::unique_ptr<TReport> report) = 0;
+  // Takes the report as one made at run time; answers the IReport of its new entry.
+  virtual core::Ref<IReport> AddRuntimeReport(std::unique_ptr<TReport> report) = 0;
 };
 
 struct TBuilderCell {
@@ -103,17 +108,54 @@ class TReportBuilder {
   void setFont(int row, int col, const std::string& name, int size, const std::string& style);
   const TBuilderCell* Cell(int row, int col) const;
 
-  // The report of the records: none without a task. The task owns it.
-  TReport* createReport();
+  // ---- headers
+  // A new header "HH" + n (n one above the numbers of the existing names) with the text
+  // measured on the screen and placed at the top of the grid: align "left", "right", "center"
+  // (any case; anything else centres it with manual alignment). Answers its name.
+  std::string addHead(const std::string& text, const std::string& align,
+                      const std::string& fontName, int fontSize, const std::string& fontStyle);
+  // Moves a header to left x, top y, keeping its size.
+  void setHeaderPos(const std::string& name, int x, int y);
+  void moveHeader(const std::string& name, int offsetX, int offsetY);
+  // Like setHeaderPos; x below -1000 keeps the left edge, y below -1000 the top edge.
+  void moveHeaderTo(const std::string& name, int x, int y);
+  void deleteDataHead(const std::string& name);
+  int getHeaderCount() const { return static_cast<int>(Headers_.size()); }
+  // Name of header record i; '' outside the list.
+  std::string getHeader(int i) const;
+  const TBuilderCell* Header(const std::string& name) const;
+
+  // ---- copies from a drawn report
+  // The source's grid, sizes, origin, zoom, merges and headers replace the records; Name and
+  // Type stay, Caption becomes the source's alias.
+  void cloneReport(const core::Ref<IReport>& src);
+  // The drawn cell into the record at (row, col) (nothing outside the grid); a merged source
+  // merges its own area.
+  void copyCell(const core::Ref<IContextCell>& srcCell, int row, int col);
+  // A new header record filled from the drawn cell, under the source's name.
+  void copyHeader(const core::Ref<IContextCell>& srcCell);
+
+  // The report of the records, handed to the task: its entry's IReport; none without a task.
+  core::Ref<IReport> createReport();
+  // The report the last createReport made (owned by the task).
+  TReport* LastReport() const { return LastReport_; }
+  double ZoomH() const { return ZoomH_; }
+  double ZoomV() const { return ZoomV_; }
 
  private:
   TBuilderCell* At(int row, int col);
-  void MakeCell(TReport& report, const TBuilderCell& record, int row, int col, int rowSpan,
-                int colSpan);
+  TBuilderCell* FindHeader(const std::string& name);
+  // A header record named "HH" + the next number, appended.
+  TBuilderCell& NewHeaderRecord();
+  std::unique_ptr<TCell> MakeCell(TReport& report, const TBuilderCell& record,
+                                  const std::string& dataName);
 
   IBuilderTask* Task_;
   std::string Name_, Type_, Caption_;
+  std::vector<TBuilderCell> Headers_;
   std::vector<TBuilderMerge> Merges_;
+  TReport* LastReport_ = nullptr;
+  double ZoomH_ = 1.0, ZoomV_ = 1.0;
   std::vector<std::vector<TBuilderCell>> Grid_;
   int ColCount_ = 0;
   int RateIndex_ = 0;
@@ -123,5 +165,7 @@ class TReportBuilder {
 
 // The record every new grid position gets.
 TBuilderCell DefaultBuilderCell();
+// The font style bits of the letters B, I, U, S anywhere in a text.
+uint8_t FontStyleOfLetters(const std::string& style);
 
 }  // namespace tw::model

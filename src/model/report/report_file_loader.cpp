@@ -265,9 +265,10 @@ void TReportLoader::SetOption(const std::string& optionText) {
                          &report.MaxWidthBorder.Right, &report.MaxWidthBorder.Bottom};
                      *sides[side] = line;
                    });
-  report.BackgroundPicture.Name = core::UnescapeAttrValue(map.getValueDef("bkpicture.name", ""));
-  report.BackgroundPicture.DispStyle = core::ParseIntDef(
-      core::UnescapeAttrValue(map.getValueDef("bkpicture.dispstyle", "")), 0);
+  report.BackgroundPicture.fileName =
+      core::UnescapeAttrValue(map.getValueDef("bkpicture.name", ""));
+  report.BackgroundPicture.dispStyle = static_cast<uint8_t>(core::ParseIntDef(
+      core::UnescapeAttrValue(map.getValueDef("bkpicture.dispstyle", "")), 0));
   report.InsertPrint = IsTrue(map, "insertprint", false);
 }
 

@@ -146,9 +146,9 @@ std::string TReportSaver::GetOptionText() {
   const view::TPoint fix = draw.GetFixPoint();
   props.setValue("FixRowCol", PointText(fix.X + 1, fix.Y + 1));
   props.setValue("FixPoint", PointText(draw.FixScrollX(), draw.FixScrollY()));
-  if (!Report_->BackgroundPicture.Name.empty()) {
-    props.setValue("bkpicture.dispstyle", std::to_string(Report_->BackgroundPicture.DispStyle));
-    props.setValue("bkpicture.name", core::EscapeAttrValue(Report_->BackgroundPicture.Name));
+  if (!Report_->BackgroundPicture.fileName.empty()) {
+    props.setValue("bkpicture.dispstyle", std::to_string(Report_->BackgroundPicture.dispStyle));
+    props.setValue("bkpicture.name", core::EscapeAttrValue(Report_->BackgroundPicture.fileName));
   }
   if (Report_->InsertPrint) props.setValue("insertprint", "true");
   return props.tostring();

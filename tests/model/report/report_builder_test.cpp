@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "core/exception.h"
+#include "model/api/task_interfaces.h"
 #include "model/fixed_cells.h"
 #include "model/report/data_report.h"
 #include "model/report/report_draw.h"
@@ -24,9 +25,10 @@ class BuilderTask : public IBuilderTask, public IReportHost {
  public:
   bool HasReport(const std::string& name) override { return Names.count(name) > 0; }
   IReportHost* ReportHost() override { return this; }
-  void AddRuntimeReport(std::unique_ptr<TReport> report) override {
+  core::Ref<IReport> AddRuntimeReport(std::unique_ptr<TReport> report) override {
     Names.insert(report->Name);
     Reports.push_back(std::move(report));
+    return {};
   }
   std::set<std::string> Names;
   std::vector<std::unique_ptr<TReport>> Reports;
@@ -61,7 +63,8 @@ TReport* BuildSample(TReportBuilder& b) {
   b.setDataCell(2, 2, 'C', 20, 0);
   b.setColWidth(0, 120);
   b.setRowHeight(0, 40);
-  return b.createReport();
+  b.createReport();
+  return b.LastReport();
 }
 
 TEST(ReportBuilder, ScriptSequenceGivesTheFixtureReport) {
@@ -108,7 +111,9 @@ TEST(ReportBuilder, CreatedReportHoldsTheRecords) {
   TReportBuilder second(&task);
   second.setName("test");
   EXPECT_EQ(second.getName(), "test1");
-  EXPECT_EQ(TReportBuilder().createReport(), nullptr);
+  TReportBuilder noTask;
+  EXPECT_EQ(noTask.createReport(), nullptr);
+  EXPECT_EQ(noTask.LastReport(), nullptr);
 }
 
 TEST(ReportBuilder, SizeAccessorsCheckTheirIndex) {
@@ -175,6 +180,59 @@ TEST(ReportBuilder, MergesFollowEdits) {
   EXPECT_EQ(b.Merges()[0].LastRow, 4);
   b.deleteRow(1, 10);                 // wholly removed
   EXPECT_TRUE(b.Merges().empty());
+}
+
+TEST(ReportBuilder, HeadersAreNamedPlacedAndMoved) {
+  BuilderTask task;
+  TReportBuilder b(&task);
+  b.setGridPos(10, 90);
+  b.addRow(0, 2);
+  b.addCol(0, 3);  // 216 pixels of columns
+  const std::string first = b.addHead("标题", "CENTER", "宋体", 12, "B");
+  EXPECT_EQ(first, "HH1");
+  const TBuilderCell* h = b.Header("hh1");
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(h->HeaderAlign, 3);
+  EXPECT_EQ(h->FontStyle, kFontBold);
+  const int width = h->Rect.Width(), height = h->Rect.Height();
+  EXPECT_GT(width, 0);
+  EXPECT_EQ(h->Rect.Left, (10 + 216 - width) / 2);
+  EXPECT_EQ(h->Rect.Top, 5);
+  // An unknown align word centres the header but keeps manual alignment.
+  EXPECT_EQ(b.addHead("x", "middle", "宋体", 9, ""), "HH2");
+  EXPECT_EQ(b.Header("HH2")->HeaderAlign, 0);
+  EXPECT_EQ(b.addHead("右", "right", "宋体", 9, "")[2], '3');
+  const TBuilderCell* right = b.Header("HH3");
+  EXPECT_EQ(right->Rect.Right, 10 + 216);
+  EXPECT_EQ(right->HorzAlign, 1);
+  const std::string left = b.addHead("左", "Left", "宋体", 9, "");
+  EXPECT_EQ(b.Header(left)->Rect.Left, 10);
+
+  b.setHeaderPos("HH1", 100, 200);
+  EXPECT_EQ(b.Header("HH1")->Rect, (view::TRect{100, 200, 100 + width, 200 + height}));
+  b.moveHeader("hh1", -5, 7);
+  EXPECT_EQ(b.Header("HH1")->Rect.Left, 95);
+  EXPECT_EQ(b.Header("HH1")->Rect.Top, 207);
+  b.moveHeaderTo("HH1", -1001, 20);  // keeps the left edge
+  EXPECT_EQ(b.Header("HH1")->Rect.Left, 95);
+  EXPECT_EQ(b.Header("HH1")->Rect.Top, 20);
+  b.moveHeader("nope", 1, 1);  // unknown names change nothing
+
+  b.deleteDataHead("HH2");
+  EXPECT_EQ(b.getHeaderCount(), 3);
+  EXPECT_EQ(b.getHeader(1), "HH3");
+  EXPECT_EQ(b.getHeader(3), "");
+  EXPECT_EQ(b.addHead("n", "left", "宋体", 9, ""), "HH5");  // one above the largest number
+
+  b.createReport();
+  TReport* report = b.LastReport();
+  ASSERT_NE(report, nullptr);
+  ASSERT_EQ(report->GetHeaderCount(), 4);
+  EXPECT_EQ(report->GetHeaderName(0), "HH1");
+  EXPECT_EQ(report->GetDraw().GetHeaderRect(0), b.Header("HH1")->Rect);
+  EXPECT_EQ(report->GetDraw().GetHeaderAlign(0), 3);
+  EXPECT_FALSE(report->GetDraw().IsHeaderVirtual(0));
+  EXPECT_EQ(static_cast<TFixCell*>(report->GetHeader(0))->GetText(), "标题");
 }
 
 }  // namespace

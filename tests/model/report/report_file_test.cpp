@@ -202,8 +202,8 @@ TEST(ReportDefinition, OptionsReachTheReport) {
   EXPECT_TRUE(plan.QsExpCustom);
   EXPECT_TRUE(plan.NeedFormulaBg);
   EXPECT_EQ(planar.MaxWidthBorder.Bottom.Color, 4u);
-  EXPECT_EQ(planar.BackgroundPicture.Name, "bg.bmp");
-  EXPECT_EQ(planar.BackgroundPicture.DispStyle, 2);
+  EXPECT_EQ(planar.BackgroundPicture.fileName, "bg.bmp");
+  EXPECT_EQ(planar.BackgroundPicture.dispStyle, 2);
   EXPECT_TRUE(planar.InsertPrint);
   EXPECT_TRUE(planar.ShowFocusRow);
   EXPECT_FALSE(planar.AllowManualAddOrDelete);

@@ -1,0 +1,135 @@
+#pragma once
+// TRpCellWraper: a drawn cell (a grid area or a header) as IContextCell and ICell, over its own
+// copy of the drawing's context cell (the drawing refills one shared cell at every lookup).
+// Every report cell keeps the wrapper last handed out for it, so a lookup of the same cell
+// answers the same interface, rebound to the fresh context cell. TCellLinkReport2 is what a
+// link-report cell refers to. Calls check that the report still exists.
+#include <memory>
+#include <string>
+
+#include "core/interfaced_object.h"
+#include "model/api/cell_interfaces.h"
+#include "model/wrappers/wrapper_life.h"
+
+namespace tw::model {
+
+class ITask;
+class TContextCell;
+class TDataCell;
+class TLinkRptCell;
+class TRpReportDrawWraper;
+
+class TRpCellWraper : public core::TMyInterfacedObject, public IContextCell {
+ public:
+  // Keeps a copy of cell; holds the drawing wrapper.
+  TRpCellWraper(TRpReportDrawWraper& draw, const TContextCell& cell);
+  ~TRpCellWraper() override;
+
+  // Keeps a copy of cell unless it is the copy held already.
+  void Rebind(const TContextCell& cell);
+  // The held copy, after the liveness check.
+  TContextCell& Cell();
+
+  // ---- ICell
+  std::string getname() override;
+  std::string getCaption() override;
+  bool isHeader() override;
+  bool isVirtual() override;
+  bool isDataCell() override;
+  bool isFixCell() override;
+  bool IsBiasKind() override;
+  bool IsImageCell() override;
+  bool IsLineCell() override;
+  bool ReservedTrue12() override { return true; }
+  bool isCanNull() override;
+  int getDataLen() override;
+  int getDecLen() override;
+  char getDataType() override;
+  int getUniqueId() override;
+  std::string getFieldName() override;
+  std::string getDbFieldName() override;
+  TCell* GetBaseCell() override;
+  core::TMyInterfacedObject* GetImplementingObject() override { return this; }
+  std::string getProperty(const std::string& nm) override;
+  void setProperty(const std::string& nm, const std::string& value) override;
+  int getPropertyInt(const std::string& nm) override;
+  bool getPropertyBool(const std::string& nm) override;
+
+  // ---- IContextCell
+  int getRow() override;
+  int getCol() override;
+  int GetRowEnd() override;
+  int GetColEnd() override;
+  int getRowSpan() override;
+  int getColSpan() override;
+  void draw(ui::TCanvas& canvas) override;
+  void advDraw(ui::TCanvas& canvas, int state, const view::TRect& arect,
+               const std::string& atext, int bdrflag = -1) override;
+  void DrawWithBorders(ui::TCanvas& canvas, int state, const view::TRect& arect,
+                       const std::string& atext, const view::TBorderBlock& borders) override;
+  std::string FormatValueText(const std::string& value) override;
+  std::string getDisplayText() override;
+  bool canEdit() override;
+  bool IsHiddenByExp() override;
+  bool isRightMost() override;
+  bool isLeftMost() override;
+  bool IsTopMost() override;
+  bool IsBottomMost() override;
+  bool isTopHeader() override;
+  bool isBottomHeader() override;
+  bool isHjCell() override;
+  core::Ref<IContextCell> GetDataRowCell() override;
+  bool isCodeInput() override;
+  bool isEnumInput() override;
+  view::TRect GetRect() override;
+  void SetRect(const view::TRect& rect) override;
+  TFontRec GetFont() override;
+  view::TBorderLine GetBorderLine(int side) override;
+  view::TBorderLine FetchBorderLine(int side) override;
+  view::TBorderBlock GetBorders() override;
+  core::Ref<IReport> getReport() override;
+  core::Ref<IReportDraw> getReportDraw() override;
+  core::Ref<ICellLinkObj> GetCellLinkObj() override;
+  TTextLayout GetTextLayout() override;
+  void SetTextLayout(const TTextLayout& layout) override;
+  THoriAlignOption getHeaderHoriAlign() override;
+  bool IsHeaderCell() override;
+  bool IsBiasCell() override;
+  void ReservedProc63() override {}
+  void ReservedProc64() override {}
+  void ReservedProc65() override {}
+  void ReservedProc66() override {}
+  void setDetailName(const std::string& nm) override;
+  std::string getDetailName() override;
+  bool IsCopyParColWidth() override;
+  bool IsKeepSelfRowHeight() override;
+
+ private:
+  TDataCell* Data();
+  // A value of the context cell's own property text ('' when absent).
+  std::string ContextProp(const std::string& name);
+
+  core::Ref<IReportDraw> DrawRef_;  // keeps the drawing wrapper
+  TRpReportDrawWraper* Draw_;
+  std::unique_ptr<TContextCell> Cell_;
+};
+
+// The wrapper of a context cell for a drawing wrapper: the one the position's cell keeps,
+// rebound to the cell, or a new one stored there. Empty for no cell.
+core::Ref<IContextCell> HandOutCellWraper(TRpReportDrawWraper& draw, TContextCell* cell);
+
+class TCellLinkReport2 : public core::TMyInterfacedObject, public ICellLinkReport {
+ public:
+  TCellLinkReport2(core::Ref<ITask> task, TLinkRptCell& cell, TLifeWatch life);
+  ~TCellLinkReport2() override;
+
+  bool IsReportLink() override { return true; }
+  core::Ref<IReport> GetLinkedReport() override;
+
+ private:
+  core::Ref<ITask> Task_;
+  TLinkRptCell* Cell_;
+  TLifeWatch Life_;
+};
+
+}  // namespace tw::model

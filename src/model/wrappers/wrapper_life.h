@@ -1,0 +1,46 @@
+#pragma once
+// The wrappers that views and scripts hold keep only borrowed pointers to model objects, yet a
+// script may keep a wrapper after its task was closed or its report unloaded. The owner of a
+// model object keeps a TLifeToken and ends it when the object goes; every wrapper over the
+// object keeps a TLifeWatch and checks it before it touches the object, so a late call raises
+// a clear error instead of reading freed memory.
+#include <memory>
+#include <string>
+
+namespace tw::model {
+
+class TLifeWatch {
+ public:
+  // A watch of no token: never alive.
+  TLifeWatch() = default;
+  bool Alive() const { return flag_ && *flag_; }
+  // Raises what + "已关闭，接口不能再使用" once the object is gone.
+  void Check(const char* what) const;
+
+ private:
+  friend class TLifeToken;
+  explicit TLifeWatch(std::shared_ptr<const bool> flag) : flag_(std::move(flag)) {}
+  std::shared_ptr<const bool> flag_;
+};
+
+class TLifeToken {
+ public:
+  TLifeToken() : flag_(std::make_shared<bool>(true)) {}
+  ~TLifeToken() { End(); }
+  TLifeToken(const TLifeToken&) = delete;
+  TLifeToken& operator=(const TLifeToken&) = delete;
+
+  TLifeWatch Watch() const { return TLifeWatch(flag_); }
+  // Every watch taken so far reads gone from now on; later watches too.
+  void End() { *flag_ = false; }
+  bool Alive() const { return *flag_; }
+
+ private:
+  std::shared_ptr<bool> flag_;
+};
+
+// The names the checks give in their message.
+inline constexpr const char* kLifeTask = "任务";
+inline constexpr const char* kLifeReport = "报表";
+
+}  // namespace tw::model

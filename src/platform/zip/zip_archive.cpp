@@ -1,0 +1,199 @@
+#include "platform/zip/zip_archive.h"
+
+#include <zip.h>
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
+#include "platform/text/win_path.h"
+
+namespace zipfile {
+namespace fs = std::filesystem;
+
+ZipError::~ZipError() = default;
+
+namespace {
+
+[[noreturn]] void Fail(std::string_view archive, std::string_view what, std::string_view reason) {
+  throw ZipError(std::string(what) + " " + std::string(archive) + ": " + std::string(reason));
+}
+
+std::string ArchiveReason(zip* archive) { return zip_strerror(archive); }
+
+std::string OpenReason(int code) {
+  zip_error_t error;
+  zip_error_init_with_code(&error, code);
+  std::string reason = zip_error_strerror(&error);
+  zip_error_fini(&error);
+  return reason;
+}
+
+// Inside an archive "/" separates; a "\" written by other tools means the same.
+std::string StoredName(std::string_view name) {
+  std::string s(name);
+  for (char& c : s)
+    if (c == '\\') c = '/';
+  return s;
+}
+
+}  // namespace
+
+ZipWriter::ZipWriter(std::string_view archivePath) : path_(text::LocalPath(archivePath)) {}
+
+ZipWriter::~ZipWriter() = default;
+
+void ZipWriter::AddFile(std::string_view entryName, std::string_view sourcePath) {
+  std::string local = text::LocalPath(sourcePath);
+  struct stat st;
+  if (::stat(local.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    Fail(sourcePath, "cannot read", "no such file");
+  entries_.push_back({StoredName(entryName), local, {}});
+}
+
+void ZipWriter::AddBytes(std::string_view entryName, std::string bytes) {
+  entries_.push_back({StoredName(entryName), {}, std::move(bytes)});
+}
+
+void ZipWriter::Close() {
+  std::error_code ec;
+  fs::path target(path_);
+  if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
+  std::string temp = path_ + ".part";
+  std::remove(temp.c_str());
+  int code = 0;
+  zip* archive = zip_open(temp.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+  if (!archive) Fail(path_, "cannot create", OpenReason(code));
+  for (const Entry& e : entries_) {
+    zip_source_t* source =
+        e.source.empty() ? zip_source_buffer(archive, e.bytes.data(), e.bytes.size(), 0)
+                         : zip_source_file(archive, e.source.c_str(), 0, -1);
+    if (!source || zip_file_add(archive, e.name.c_str(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_RAW) < 0) {
+      if (source) zip_source_free(source);
+      std::string reason = ArchiveReason(archive);
+      zip_discard(archive);
+      std::remove(temp.c_str());
+      Fail(path_, "cannot add to", reason);
+    }
+  }
+  if (zip_close(archive) != 0) {
+    std::string reason = ArchiveReason(archive);
+    zip_discard(archive);
+    std::remove(temp.c_str());
+    Fail(path_, "cannot write", reason);
+  }
+  if (entries_.empty()) {
+    // libzip writes no file for an archive without entries: an empty archive is its end record.
+    static const char kEmpty[22] = {'P', 'K', 5, 6};
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    out.write(kEmpty, sizeof kEmpty);
+    if (!out) Fail(path_, "cannot write", "disk error");
+  }
+  if (std::rename(temp.c_str(), path_.c_str()) != 0) {
+    std::remove(temp.c_str());
+    Fail(path_, "cannot write", "rename failed");
+  }
+  entries_.clear();
+}
+
+ZipReader::ZipReader(std::string_view archivePath) : path_(archivePath) {
+  int code = 0;
+  archive_ = zip_open(text::LocalPath(archivePath).c_str(), ZIP_RDONLY, &code);
+  if (!archive_) Fail(path_, "cannot open", OpenReason(code));
+}
+
+ZipReader::ZipReader(FromBytes, std::string bytes, std::string_view label)
+    : path_(label), bytes_(std::move(bytes)) {
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* source = zip_source_buffer_create(bytes_.data(), bytes_.size(), 0, &error);
+  if (source) archive_ = zip_open_from_source(source, ZIP_RDONLY, &error);
+  if (!archive_) {
+    std::string reason = zip_error_strerror(&error);
+    if (source) zip_source_free(source);
+    zip_error_fini(&error);
+    Fail(path_, "cannot open", reason);
+  }
+  zip_error_fini(&error);
+}
+
+ZipReader::~ZipReader() {
+  if (archive_) zip_discard(archive_);
+}
+
+int ZipReader::Count() const {
+  zip_int64_t n = zip_get_num_entries(archive_, 0);
+  return n < 0 ? 0 : static_cast<int>(n);
+}
+
+std::string ZipReader::Name(int index) const {
+  const char* name = zip_get_name(archive_, static_cast<zip_uint64_t>(index), ZIP_FL_ENC_RAW);
+  if (!name) Fail(path_, "cannot read", ArchiveReason(archive_));
+  return StoredName(name);
+}
+
+bool ZipReader::IsFolder(int index) const {
+  std::string name = Name(index);
+  return !name.empty() && name.back() == '/';
+}
+
+std::string ZipReader::Read(int index, size_t maxBytes) const {
+  zip_stat_t st;
+  zip_stat_init(&st);
+  if (zip_stat_index(archive_, static_cast<zip_uint64_t>(index), 0, &st) != 0)
+    Fail(path_, "cannot read", ArchiveReason(archive_));
+  if ((st.valid & ZIP_STAT_SIZE) && st.size > maxBytes) Fail(path_, "cannot read", "entry too large");
+  zip_file_t* file = zip_fopen_index(archive_, static_cast<zip_uint64_t>(index), 0);
+  if (!file) Fail(path_, "cannot read", ArchiveReason(archive_));
+  std::string bytes;
+  char block[65536];
+  zip_int64_t n;
+  while ((n = zip_fread(file, block, sizeof block)) > 0) {
+    bytes.append(block, static_cast<size_t>(n));
+    if (bytes.size() > maxBytes) break;
+  }
+  std::string reason = n < 0 ? zip_file_strerror(file) : "";
+  zip_fclose(file);
+  if (n < 0) Fail(path_, "cannot read", reason);
+  if (bytes.size() > maxBytes) Fail(path_, "cannot read", "entry too large");
+  return bytes;
+}
+
+std::vector<std::string> ZipReader::ExtractAll(std::string_view folder) const {
+  struct Target {
+    int index;
+    std::string name, local;
+    bool folder;
+  };
+  std::vector<Target> targets;
+  for (int i = 0; i < Count(); ++i) {
+    std::string name = Name(i);
+    bool isFolder = !name.empty() && name.back() == '/';
+    std::string bare = isFolder ? name.substr(0, name.size() - 1) : name;
+    std::optional<std::string> confined = text::ConfineName(folder, bare);
+    if (!confined) Fail(path_, "unsafe entry name in", name);
+    targets.push_back({i, name, text::LocalPath(*confined), isFolder});
+  }
+  std::error_code ec;
+  fs::create_directories(text::LocalPath(folder), ec);
+  std::vector<std::string> written;
+  for (const Target& t : targets) {
+    fs::path local(t.local);
+    if (t.folder) {
+      fs::create_directories(local, ec);
+      continue;
+    }
+    fs::create_directories(local.parent_path(), ec);
+    std::string bytes = Read(t.index);
+    std::ofstream out(local, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) Fail(path_, "cannot extract", t.name);
+    written.push_back(t.name);
+  }
+  return written;
+}
+
+}  // namespace zipfile

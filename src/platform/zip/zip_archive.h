@@ -1,0 +1,79 @@
+#pragma once
+// Zip archives over libzip: writing a new archive from files or bytes, and reading one (entry
+// names, entry bytes, extraction into a folder). Paths are system paths (GBK, "\" or "/"),
+// mapped like every other path; entry names are stored and read as raw bytes (GBK), with "/"
+// inside the archive and "\" accepted on reading.
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct zip;
+
+namespace zipfile {
+
+// Every failure of this layer: the message names the archive and libzip's reason.
+class ZipError : public std::runtime_error {
+ public:
+  explicit ZipError(const std::string& message) : std::runtime_error(message) {}
+  ~ZipError() override;
+};
+
+// A new archive. Entries are gathered first and written by Close into a temporary file beside
+// the archive, which then replaces it: a failure leaves no archive and keeps an older one.
+class ZipWriter {
+ public:
+  explicit ZipWriter(std::string_view archivePath);
+  // Discards an archive that was not closed.
+  ~ZipWriter();
+  ZipWriter(const ZipWriter&) = delete;
+  ZipWriter& operator=(const ZipWriter&) = delete;
+
+  // The file's bytes under entryName (read when Close runs); a missing file raises ZipError.
+  void AddFile(std::string_view entryName, std::string_view sourcePath);
+  void AddBytes(std::string_view entryName, std::string bytes);
+  // Writes and renames; raises ZipError (and leaves nothing) on failure.
+  void Close();
+
+ private:
+  struct Entry {
+    std::string name;
+    std::string source;  // local path, or empty for bytes
+    std::string bytes;
+  };
+  std::string path_;  // local path
+  std::vector<Entry> entries_;
+};
+
+class ZipReader {
+ public:
+  // Opens an existing archive; raises ZipError when it is missing or not a zip archive.
+  explicit ZipReader(std::string_view archivePath);
+  // Opens an archive held in memory; label names it in messages.
+  struct FromBytes {};
+  ZipReader(FromBytes, std::string bytes, std::string_view label);
+  ~ZipReader();
+  ZipReader(const ZipReader&) = delete;
+  ZipReader& operator=(const ZipReader&) = delete;
+
+  int Count() const;
+  // The stored name (raw bytes, "\" made "/").
+  std::string Name(int index) const;
+  bool IsFolder(int index) const;
+  // The entry's bytes; raises ZipError for a damaged entry or one over maxBytes.
+  std::string Read(int index, size_t maxBytes = kMaxEntryBytes) const;
+  // Writes every entry below the folder (created) and answers the names written. Every name is
+  // checked first: an absolute name or one that climbs out of the folder raises ZipError
+  // before anything is written.
+  std::vector<std::string> ExtractAll(std::string_view folder) const;
+
+  static constexpr size_t kMaxEntryBytes = size_t(1) << 30;
+
+ private:
+  std::string path_;  // as given, for messages
+  std::string bytes_;  // the archive itself when read from memory
+  zip* archive_ = nullptr;
+};
+
+}  // namespace zipfile

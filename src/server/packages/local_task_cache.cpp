@@ -1,0 +1,128 @@
+#include "server/packages/local_task_cache.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "core/exception.h"
+#include "core/file_funcs.h"
+#include "core/folder_funcs.h"
+#include "core/progress.h"
+#include "core/work_folders.h"
+#include "platform/text/win_path.h"
+#include "platform/vcl/file_utils.h"
+#include "server/packages/task_package.h"
+
+namespace tw::server {
+namespace {
+
+// Task ids always hold a ".", so this folder can never be a task's own.
+constexpr const char* kStagingFolder = "~install";
+
+std::string WithoutTrailingDelimiter(const std::string& path) {
+  return vcl::ExcludeTrailingPathDelimiter(path);
+}
+
+}  // namespace
+
+TLocalTaskCache::TLocalTaskCache() : root_(core::GetBaseWorkFolder() + "tasksCache\\") {
+  core::ForceDir(WithoutTrailingDelimiter(root_));
+  if (!core::CanCreateInFolder(root_))
+    throw core::Exception("不能创建任务目录:" + root_ + "!");
+}
+
+std::string TLocalTaskCache::TaskFolder(std::string_view taskId) const {
+  // One plain folder name: no separator, no drive, not made of dots only (Windows reads
+  // "..." as "..").
+  if (taskId.find_first_not_of('.') == std::string_view::npos ||
+      text::FileNameStart(taskId) != 0)
+    return {};
+  std::optional<std::string> folder = text::ConfineName(WithoutTrailingDelimiter(root_), taskId);
+  return folder ? *folder : std::string();
+}
+
+void TLocalTaskCache::InstallTaskPackage(std::string_view packageFile,
+                                         std::string_view publishDate, std::string* taskFolder) {
+  TUnzipTaskPackage package(packageFile);
+  std::string id = package.GetGuid() + "." + package.GetMajorVersion();
+  std::string folder = TaskFolder(id);
+  if (folder.empty()) throw core::Exception("非法任务包！");
+  std::string stagingRoot = root_ + kStagingFolder;
+  std::string staging = stagingRoot + "\\" + id;
+  std::string retired = staging + ".old";
+  core::DeleteFolderTree(staging);
+  core::DeleteFolderTree(retired);
+  try {
+    package.ExtractTo(staging, nullptr);
+    core::str2file(publishDate, staging + "\\" + kPublishMarkFile);
+    if (core::DirectoryExists(folder) && !vcl::RenameFile(folder, retired))
+      throw core::Exception("无法删除目录:" + folder);
+    if (!vcl::RenameFile(staging, folder)) {
+      vcl::RenameFile(retired, folder);
+      throw core::Exception("无法创建目录:" + folder);
+    }
+  } catch (...) {
+    core::DeleteFolderTree(staging);
+    throw;
+  }
+  core::DeleteFolderTree(retired);
+  if (taskFolder) *taskFolder = folder;
+}
+
+bool TLocalTaskCache::HasTask(std::string_view taskId, std::string_view publishDate,
+                              std::string* taskFolder) {
+  std::string folder = TaskFolder(taskId);
+  if (taskFolder) *taskFolder = folder;
+  if (folder.empty() || !core::DirectoryExists(folder)) return false;
+  std::string mark = folder + "\\" + kPublishMarkFile;
+  if (!vcl::FileExists(mark)) return false;
+  std::string date;
+  try {
+    date = core::file2str(mark);
+  } catch (const std::exception&) {
+    return false;
+  }
+  return date == publishDate;
+}
+
+bool TLocalTaskCache::LockTask(std::string_view taskId) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (std::find(inUse_.begin(), inUse_.end(), taskId) != inUse_.end()) return false;
+  inUse_.emplace_back(taskId);
+  return true;
+}
+
+void TLocalTaskCache::UnlockTask(std::string_view taskId) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = std::find(inUse_.begin(), inUse_.end(), taskId);
+  if (it != inUse_.end()) inUse_.erase(it);
+}
+
+TTaskReservation::TTaskReservation(TLocalTaskCache& cache, std::string_view taskId,
+                                   core::IProgress* progress, int maxWaitMs)
+    : cache_(cache), taskId_(taskId) {
+  constexpr int kRetryMs = 500;
+  constexpr int kSliceMs = 20;
+  for (int waited = 0;; ) {
+    if (cache_.LockTask(taskId_)) {
+      held_ = true;
+      return;
+    }
+    if (maxWaitMs >= 0 && waited >= maxWaitMs) return;
+    // Wait in slices so the display stays live and a cancel is seen soon.
+    for (int slept = 0; slept < kRetryMs; slept += kSliceMs) {
+      if (progress) {
+        progress->ProcessMessages();
+        progress->CheckCancel();
+      }
+      usleep(kSliceMs * 1000);
+    }
+    waited += kRetryMs;
+  }
+}
+
+TTaskReservation::~TTaskReservation() {
+  if (held_) cache_.UnlockTask(taskId_);
+}
+
+}  // namespace tw::server

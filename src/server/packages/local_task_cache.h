@@ -1,0 +1,73 @@
+#pragma once
+// TLocalTaskCache: unpacked tasks kept in "tasksCache\" under the working folder, one folder
+// per task id ("<guid>.<majorVersion>"), each marked by "PUBLISHDATE.INI" with the publish date
+// of the package it came from, so that a task is downloaded again only when the server
+// publishes a new one. A locked list of task ids reserves a task while it is installed or
+// opened; TTaskReservation holds such a reservation for a scope.
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tw::core {
+class IProgress;
+}
+
+namespace tw::server {
+
+inline constexpr const char* kPublishMarkFile = "PUBLISHDATE.INI";
+
+class TLocalTaskCache {
+ public:
+  // The cache root under the working folder; raises "不能创建任务目录:%s!" (the root) when a
+  // folder cannot be created there.
+  TLocalTaskCache();
+  TLocalTaskCache(const TLocalTaskCache&) = delete;
+  TLocalTaskCache& operator=(const TLocalTaskCache&) = delete;
+
+  // With a trailing backslash.
+  const std::string& Root() const { return root_; }
+  // The folder of a task id; "" for an id that is not one plain folder name.
+  std::string TaskFolder(std::string_view taskId) const;
+
+  // Unpacks the package into the folder of its "<guid>.<majorVersion>" and marks it with the
+  // publish date. The new folder is built beside the cache's folders and replaces the old one
+  // only when complete: a failure leaves the old folder as it was. A package whose guid and
+  // major version make no plain folder name raises "非法任务包！".
+  void InstallTaskPackage(std::string_view packageFile, std::string_view publishDate,
+                          std::string* taskFolder);
+  // True when the task's folder exists and its mark holds exactly the publish date; a folder
+  // without mark counts as absent. *taskFolder is the task's folder either way.
+  bool HasTask(std::string_view taskId, std::string_view publishDate, std::string* taskFolder);
+
+  // Reserves the id: true when nobody holds it, false otherwise.
+  bool LockTask(std::string_view taskId);
+  void UnlockTask(std::string_view taskId);
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::string> inUse_;
+  std::string root_;
+};
+
+// A task id reserved for the life of this object: waits for the id, retrying every 500 ms
+// (the progress, when given, processes messages and tests for cancel between tries; a cancel
+// raises "cancel"), and releases it whatever way the scope ends.
+class TTaskReservation {
+ public:
+  // maxWaitMs < 0 waits until the id is free; otherwise Held() tells whether it was got.
+  TTaskReservation(TLocalTaskCache& cache, std::string_view taskId, core::IProgress* progress,
+                   int maxWaitMs = -1);
+  ~TTaskReservation();
+  TTaskReservation(const TTaskReservation&) = delete;
+  TTaskReservation& operator=(const TTaskReservation&) = delete;
+
+  bool Held() const { return held_; }
+
+ private:
+  TLocalTaskCache& cache_;
+  std::string taskId_;
+  bool held_ = false;
+};
+
+}  // namespace tw::server

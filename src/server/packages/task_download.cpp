@@ -1,0 +1,41 @@
+#include "server/packages/task_download.h"
+
+#include "core/progress.h"
+#include "core/work_folders.h"
+#include "platform/vcl/file_utils.h"
+#include "server/packages/local_task_cache.h"
+#include "server/rp_server.h"
+
+namespace tw::server {
+namespace {
+
+// Removes the downloaded package and the cancel hook on every way out.
+struct DownloadScope {
+  core::IProgress* progress;
+  std::string file;
+  ~DownloadScope() {
+    if (!file.empty()) vcl::DeleteFile(file);
+    if (progress) progress->SetCancelHandler(false, nullptr);
+  }
+};
+
+}  // namespace
+
+std::string FetchTaskIntoCache(TRpServer& server, TLocalTaskCache& cache,
+                               std::string_view taskKey, std::string_view publishDate,
+                               core::IProgress* progress) {
+  TTaskReservation reservation(cache, taskKey, progress);
+  std::string folder;
+  if (cache.HasTask(taskKey, publishDate, &folder)) return folder;
+  DownloadScope scope{progress, {}};
+  if (progress) {
+    progress->SetCancelHandler(true, [&server] { server.Cancel(); });
+    progress->ShowState("下载任务");
+  }
+  scope.file = core::getTempFileName(".tmp");
+  server.DownloadTask(taskKey, "plugin", "", scope.file);
+  cache.InstallTaskPackage(scope.file, publishDate, &folder);
+  return folder;
+}
+
+}  // namespace tw::server

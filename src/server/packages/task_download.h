@@ -1,0 +1,24 @@
+#pragma once
+// Bringing a task into the local cache from the report server: reserve the task id, download
+// the task package only when the cache has no folder for it with the server's publish date,
+// install it, and release the reservation whatever happens.
+#include <string>
+#include <string_view>
+
+namespace tw::core {
+class IProgress;
+}
+
+namespace tw::server {
+
+class TLocalTaskCache;
+class TRpServer;
+
+// Answers the cache folder of the task. taskKey is the server's task id ("<guid>.<major>"),
+// publishDate the date of the server's task list. The progress (may be null) shows
+// "下载任务" while downloading and its cancel button cancels the server request.
+std::string FetchTaskIntoCache(TRpServer& server, TLocalTaskCache& cache,
+                               std::string_view taskKey, std::string_view publishDate,
+                               core::IProgress* progress);
+
+}  // namespace tw::server

@@ -1,0 +1,85 @@
+#include "platform/zip/zip_archive.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "support/temp_root.h"
+
+namespace zipfile {
+namespace {
+
+class ZipTest : public tw::testing::TempRootTest {
+ protected:
+  bool ExistsLocal(const std::string& relative) const {
+    return std::filesystem::exists(root() + "/" + relative);
+  }
+};
+
+TEST_F(ZipTest, FilesAndBytesComeBackUnderTheirNames) {
+  std::string binary("a\0b\xff\r\n", 6);
+  WriteLocal("c/src/data.bin", binary);
+  ZipWriter writer("c:\\out\\pack.zip");
+  writer.AddFile("dir\\data.bin", "c:\\src\\data.bin");
+  writer.AddBytes("请求.txt", "line1\r\nline2\r\n");
+  writer.Close();
+  EXPECT_FALSE(ExistsLocal("c/out/pack.zip.part"));
+
+  ZipReader reader("c:\\out\\pack.zip");
+  ASSERT_EQ(reader.Count(), 2);
+  EXPECT_EQ(reader.Name(0), "dir/data.bin");
+  EXPECT_EQ(reader.Name(1), "请求.txt");
+  EXPECT_EQ(reader.Read(0), binary);
+  EXPECT_EQ(reader.Read(1), "line1\r\nline2\r\n");
+
+  ZipReader inMemory(ZipReader::FromBytes{}, ReadLocal("c/out/pack.zip"), "memory");
+  ASSERT_EQ(inMemory.Count(), 2);
+  EXPECT_EQ(inMemory.Read(0), binary);
+  EXPECT_THROW(ZipReader(ZipReader::FromBytes{}, "not a zip", "memory"), ZipError);
+
+  std::vector<std::string> written = reader.ExtractAll("c:\\unpacked");
+  EXPECT_EQ(written.size(), 2u);
+  EXPECT_EQ(ReadLocal("c/unpacked/dir/data.bin"), binary);
+  // Local paths are UTF-8, the stored name GBK.
+  EXPECT_EQ(ReadLocal(reinterpret_cast<const char*>(u8"c/unpacked/请求.txt")), "line1\r\nline2\r\n");
+}
+
+TEST_F(ZipTest, AnArchiveWithoutEntriesIsStillAnArchive) {
+  ZipWriter writer("c:\\out\\empty.zip");
+  writer.Close();
+  EXPECT_EQ(ZipReader("c:\\out\\empty.zip").Count(), 0);
+}
+
+TEST_F(ZipTest, AFailedWriteKeepsTheOlderArchive) {
+  WriteLocal("c/out/pack.zip", "older");
+  ZipWriter writer("c:\\out\\pack.zip");
+  EXPECT_THROW(writer.AddFile("x", "c:\\missing.bin"), ZipError);
+  writer.AddBytes("a", "b");
+  // A folder where the temporary file must go makes the write fail.
+  std::filesystem::create_directories(root() + "/c/out/pack.zip.part/x");
+  EXPECT_THROW(writer.Close(), ZipError);
+  EXPECT_EQ(ReadLocal("c/out/pack.zip"), "older");
+}
+
+TEST_F(ZipTest, NoArchiveAndDamagedArchivesAreRefused) {
+  EXPECT_THROW(ZipReader("c:\\nothing.zip"), ZipError);
+  WriteLocal("c/text.zip", "this is not a zip archive at all");
+  EXPECT_THROW(ZipReader("c:\\text.zip"), ZipError);
+}
+
+TEST_F(ZipTest, NamesThatLeaveTheFolderWriteNothing) {
+  for (const char* bad : {"../escape.txt", "/etc/escape.txt", "a/../../escape.txt", "c:\\x.txt"}) {
+    ZipWriter writer("c:\\bad.zip");
+    writer.AddBytes("good.txt", "fine");
+    writer.AddBytes(bad, "evil");
+    writer.Close();
+    ZipReader reader("c:\\bad.zip");
+    EXPECT_THROW(reader.ExtractAll("c:\\target"), ZipError) << bad;
+    EXPECT_FALSE(ExistsLocal("c/target/good.txt")) << bad;
+    EXPECT_FALSE(ExistsLocal("c/escape.txt")) << bad;
+    EXPECT_FALSE(ExistsLocal("escape.txt")) << bad;
+  }
+}
+
+}  // namespace
+}  // namespace zipfile
