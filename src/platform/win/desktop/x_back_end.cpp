@@ -21,6 +21,8 @@
 #include "platform/win/constants.h"
 #include "platform/win/desktop/message_box_window.h"
 #include "platform/win/desktop/popup_menu_window.h"
+#include "platform/win/dialogs/common_dialogs.h"
+#include "platform/win/dialogs/dialog_windows.h"
 #include "platform/win/dialogs/dialogs.h"
 #include "platform/win/desktop/text_exchange.h"
 #include "platform/win/desktop/x_input_method.h"
@@ -600,6 +602,10 @@ void XBackEnd::ClipboardWanted() {
 
 int XBackEnd::Ask(Question& question) {
   if (question.kind == "MessageBox") return RunMessageBoxWindow(question);
+  if (question.kind == "OpenFile" || question.kind == "SaveFile") return RunFileDialogWindow(question);
+  if (question.kind == "BrowseFolder") return RunFolderDialogWindow(question);
+  // Asked for the default printer only: nothing to show.
+  if (question.kind == "PrintSetup") return (question.flags & PD_RETURNDEFAULT) ? 0 : RunPrintDialogWindow(question);
   if (question.kind == "PopupMenu" && question.menu)
     return static_cast<int>(RunPopupMenuWindow(question.menu, question.at, question.owner));
   if (question.dialog && IsWindow(question.dialog)) {
