@@ -437,6 +437,24 @@ TEST_F(DesktopTest, ModalDialogsWaitForTheUser) {
   EXPECT_TRUE(IsWindowEnabled(s.top));
 }
 
+TEST_F(DesktopTest, FileDialogsAreRealWindows) {
+  Sample s = Make();
+  ASSERT_TRUE(PumpUntil([&] { return Viewable(s.top); }));
+  const std::string folder = ::testing::TempDir() + "tw_file_dialog";
+  ASSERT_EQ(std::system(("mkdir -p '" + folder + "'").c_str()), 0);
+  char file[260] = "报表.txt";
+  OPENFILENAME ofn;
+  ofn.hwndOwner = s.top;
+  ofn.lpstrFile = file;
+  ofn.nMaxFile = sizeof file;
+  ofn.lpstrInitialDir = folder.c_str();
+  PendingClick pending{WC_DIALOG, IDOK, s.top, server_.Display(), {}};
+  BOOL chosen = RunWhileClicking(pending, [&] { return GetSaveFileName(&ofn); });
+  EXPECT_TRUE(chosen);
+  EXPECT_EQ(std::string(file), folder + "/报表.txt");
+  EXPECT_TRUE(pending.ownerWasDisabled);
+}
+
 TEST_F(DesktopTest, PopupMenusAreChosenWithTheKeyboard) {
   Sample s = Make();
   ASSERT_TRUE(PumpUntil([&] { return ScreenMatches(s.top); }));
