@@ -31,27 +31,23 @@ struct FileDialogState {
   std::vector<FolderEntry> entries;
 };
 
-DialogItem Item(const char* cls, const char* text, int id, DWORD style, int x, int y, int cx, int cy, DWORD exStyle = 0) {
-  return DialogItem{cls, text, id, WS_VISIBLE | style, exStyle, x, y, cx, cy};
-}
-
 DialogTemplate FileTemplate(bool save, bool multiple) {
   DialogTemplate t;
-  t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT | DS_CENTER;
+  t.style = kDialogWindowStyle;
   t.cx = 300;
   t.cy = 178;
   t.items = {
-      Item(WC_STATIC, "查找范围:", IDC_STATIC, SS_LEFT, 7, 8, 40, 8),
-      Item(WC_EDIT, "", kFolderEdit, WS_TABSTOP | ES_AUTOHSCROLL, 50, 6, 190, 12, WS_EX_CLIENTEDGE),
-      Item(WC_BUTTON, "上一级", kUpButton, WS_TABSTOP | BS_PUSHBUTTON, 245, 5, 48, 14),
-      Item(WC_LISTVIEW, "", kFileList,
+      VisibleItem(WC_STATIC, "查找范围:", IDC_STATIC, SS_LEFT, 7, 8, 40, 8),
+      VisibleItem(WC_EDIT, "", kFolderEdit, WS_TABSTOP | ES_AUTOHSCROLL, 50, 6, 190, 12, WS_EX_CLIENTEDGE),
+      VisibleItem(WC_BUTTON, "上一级", kUpButton, WS_TABSTOP | BS_PUSHBUTTON, 245, 5, 48, 14),
+      VisibleItem(WC_LISTVIEW, "", kFileList,
            WS_TABSTOP | WS_BORDER | LVS_REPORT | LVS_SHOWSELALWAYS | (multiple ? 0 : LVS_SINGLESEL), 7, 24, 286, 108),
-      Item(WC_STATIC, "文件名:", IDC_STATIC, SS_LEFT, 7, 141, 40, 8),
-      Item(WC_EDIT, "", kNameEdit, WS_TABSTOP | ES_AUTOHSCROLL, 50, 139, 190, 12, WS_EX_CLIENTEDGE),
-      Item(WC_STATIC, "文件类型:", IDC_STATIC, SS_LEFT, 7, 159, 40, 8),
-      Item(WC_COMBOBOX, "", kTypeCombo, WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 50, 157, 190, 80),
-      Item(WC_BUTTON, save ? "保存" : "打开", IDOK, WS_TABSTOP | BS_DEFPUSHBUTTON, 245, 138, 48, 14),
-      Item(WC_BUTTON, "取消", IDCANCEL, WS_TABSTOP | BS_PUSHBUTTON, 245, 156, 48, 14),
+      VisibleItem(WC_STATIC, "文件名:", IDC_STATIC, SS_LEFT, 7, 141, 40, 8),
+      VisibleItem(WC_EDIT, "", kNameEdit, WS_TABSTOP | ES_AUTOHSCROLL, 50, 139, 190, 12, WS_EX_CLIENTEDGE),
+      VisibleItem(WC_STATIC, "文件类型:", IDC_STATIC, SS_LEFT, 7, 159, 40, 8),
+      VisibleItem(WC_COMBOBOX, "", kTypeCombo, WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 50, 157, 190, 80),
+      VisibleItem(WC_BUTTON, save ? "保存" : "打开", IDOK, WS_TABSTOP | BS_DEFPUSHBUTTON, 245, 138, 48, 14),
+      VisibleItem(WC_BUTTON, "取消", IDCANCEL, WS_TABSTOP | BS_PUSHBUTTON, 245, 156, 48, 14),
   };
   return t;
 }
@@ -233,9 +229,7 @@ int RunFileDialogWindow(Question& question) {
   state.save = question.kind == "SaveFile";
   state.filters = question.filters;
   const DialogTemplate tmpl = FileTemplate(state.save, (question.flags & OFN_ALLOWMULTISELECT) != 0);
-  const INT_PTR result = DialogBoxIndirectParam(ModuleInstance(), &tmpl, question.owner, &FileDialogProc,
-                                                reinterpret_cast<LPARAM>(&state));
-  return result == IDOK ? IDOK : IDCANCEL;
+  return RunDialogWindow(tmpl, question.owner, &FileDialogProc, reinterpret_cast<LPARAM>(&state));
 }
 
 }  // namespace win::detail

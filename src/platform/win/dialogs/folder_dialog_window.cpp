@@ -29,21 +29,18 @@ struct FolderDialogState {
 FolderDialogState* StateOf(HWND dialog) { return reinterpret_cast<FolderDialogState*>(GetWindowLongPtr(dialog, DWLP_USER)); }
 
 DialogTemplate FolderTemplate() {
-  auto item = [](const char* cls, const char* text, int id, DWORD style, int x, int y, int cx, int cy, DWORD ex = 0) {
-    return DialogItem{cls, text, id, WS_VISIBLE | style, ex, x, y, cx, cy};
-  };
   DialogTemplate t;
-  t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT | DS_CENTER;
+  t.style = kDialogWindowStyle;
   t.cx = 250;
   t.cy = 200;
   t.items = {
-      item(WC_STATIC, "", kTitle, SS_LEFT, 7, 6, 236, 16),
-      item(WC_TREEVIEW, "", kFolderTree,
+      VisibleItem(WC_STATIC, "", kTitle, SS_LEFT, 7, 6, 236, 16),
+      VisibleItem(WC_TREEVIEW, "", kFolderTree,
            WS_TABSTOP | WS_BORDER | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT | TVS_SHOWSELALWAYS, 7, 24, 236, 130),
-      item(WC_STATIC, "文件夹:", IDC_STATIC, SS_LEFT, 7, 161, 34, 8),
-      item(WC_EDIT, "", kPathEdit, ES_AUTOHSCROLL | ES_READONLY, 42, 159, 201, 12, WS_EX_CLIENTEDGE),
-      item(WC_BUTTON, "确定", IDOK, WS_TABSTOP | BS_DEFPUSHBUTTON, 139, 180, 50, 14),
-      item(WC_BUTTON, "取消", IDCANCEL, WS_TABSTOP | BS_PUSHBUTTON, 193, 180, 50, 14),
+      VisibleItem(WC_STATIC, "文件夹:", IDC_STATIC, SS_LEFT, 7, 161, 34, 8),
+      VisibleItem(WC_EDIT, "", kPathEdit, ES_AUTOHSCROLL | ES_READONLY, 42, 159, 201, 12, WS_EX_CLIENTEDGE),
+      VisibleItem(WC_BUTTON, "确定", IDOK, WS_TABSTOP | BS_DEFPUSHBUTTON, 139, 180, 50, 14),
+      VisibleItem(WC_BUTTON, "取消", IDCANCEL, WS_TABSTOP | BS_PUSHBUTTON, 193, 180, 50, 14),
   };
   return t;
 }
@@ -164,9 +161,7 @@ int RunFolderDialogWindow(Question& question) {
   FolderDialogState state;
   state.question = &question;
   const DialogTemplate tmpl = FolderTemplate();
-  const INT_PTR result = DialogBoxIndirectParam(ModuleInstance(), &tmpl, question.owner, &FolderDialogProc,
-                                                reinterpret_cast<LPARAM>(&state));
-  return result == IDOK ? IDOK : IDCANCEL;
+  return RunDialogWindow(tmpl, question.owner, &FolderDialogProc, reinterpret_cast<LPARAM>(&state));
 }
 
 }  // namespace win::detail

@@ -17,19 +17,16 @@ namespace {
 enum : int { kPrinterCombo = 1001 };
 
 DialogTemplate PrintTemplate() {
-  auto item = [](const char* cls, const char* text, int id, DWORD style, int x, int y, int cx, int cy) {
-    return DialogItem{cls, text, id, WS_VISIBLE | style, 0, x, y, cx, cy};
-  };
   DialogTemplate t;
-  t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT | DS_CENTER;
+  t.style = kDialogWindowStyle;
   t.cx = 230;
   t.cy = 62;
   t.caption = "打印设置";
   t.items = {
-      item(WC_STATIC, "打印机:", IDC_STATIC, SS_LEFT, 7, 12, 34, 8),
-      item(WC_COMBOBOX, "", kPrinterCombo, WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL, 44, 10, 179, 60),
-      item(WC_BUTTON, "确定", IDOK, WS_TABSTOP | BS_DEFPUSHBUTTON, 119, 41, 50, 14),
-      item(WC_BUTTON, "取消", IDCANCEL, WS_TABSTOP | BS_PUSHBUTTON, 173, 41, 50, 14),
+      VisibleItem(WC_STATIC, "打印机:", IDC_STATIC, SS_LEFT, 7, 12, 34, 8),
+      VisibleItem(WC_COMBOBOX, "", kPrinterCombo, WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL, 44, 10, 179, 60),
+      VisibleItem(WC_BUTTON, "确定", IDOK, WS_TABSTOP | BS_DEFPUSHBUTTON, 119, 41, 50, 14),
+      VisibleItem(WC_BUTTON, "取消", IDCANCEL, WS_TABSTOP | BS_PUSHBUTTON, 173, 41, 50, 14),
   };
   return t;
 }
@@ -71,9 +68,7 @@ INT_PTR PrintDialogProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 int RunPrintDialogWindow(Question& question) {
   const DialogTemplate tmpl = PrintTemplate();
-  const INT_PTR result = DialogBoxIndirectParam(ModuleInstance(), &tmpl, question.owner, &PrintDialogProc,
-                                                reinterpret_cast<LPARAM>(&question));
-  return result == IDOK ? IDOK : IDCANCEL;
+  return RunDialogWindow(tmpl, question.owner, &PrintDialogProc, reinterpret_cast<LPARAM>(&question));
 }
 
 }  // namespace win::detail
