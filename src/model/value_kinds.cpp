@@ -13,6 +13,7 @@
 #include "core/text_loader.h"
 #include "model/defs/report_records.h"
 #include "model/prop_text.h"
+#include "model/report/unit_adjust.h"
 #include "platform/text/gbk.h"
 
 namespace tw::model {
@@ -252,11 +253,7 @@ std::string TFltCell::FormatText(const std::string& value) const {
   ICellReport* report = OwnerReport();
   if (report && Owner() && report->NeedAdjust() && report->GetBalanceFlag() &&
       report->GetUnitDecimals() != -1) {
-    // The cell takes part unless its "IsUnitAdjust" item says otherwise ("true" exactly).
-    std::string flag;
-    const bool adjust =
-        !core::loadValue(Owner()->GetPropText(), "IsUnitAdjust", &flag) || flag == "true";
-    if (adjust) decimals = report->GetUnitDecimals();
+    if (CellHasUnitAdjust(*Owner())) decimals = report->GetUnitDecimals();
   }
   const int width = decimals < 1 ? DataLen_ : DataLen_ - decimals - 1;
   if (width < 1) return {};
