@@ -31,8 +31,6 @@ class TBenchHost : public model::IReportHost, public engine::ICalcExp {
       if (text::AnsiSameText(report->Name, name)) return report.get();
     return nullptr;
   }
-  engine::ICalcExp* TaskCalcExp() override { return this; }
-  model::TExpCalcSequence* CalcSequence() override { return &Sequence; }
 
   void GetPeriodCellValue(int, const std::string&, engine::TDataRec*) override {}
   void GetCellValue(const std::string& ref, engine::TDataRec* value) override {
@@ -76,6 +74,8 @@ TCalcTask::TCalcTask(int reports, int rows) : Impl_(std::make_unique<TImpl>()) {
     report->SetRowCount(rows);
     report->SetColCount(8);
     report->SetHost(&host);
+    static_cast<engine::TReportExpMgr*>(report->GetExpMgr())->SetTaskContext(&host,
+                                                                             &host.Sequence);
     for (int row = 0; row < rows; ++row) {
       for (int col = 0; col < 8; ++col) {
         auto& cell = static_cast<model::TDataCell&>(report->PlaceNewCell("N", row, col));

@@ -11,7 +11,6 @@
 #include "model/defs/dataset.h"
 #include "model/prop_text.h"
 #include "model/report/report.h"
-#include "model/report/report_host.h"
 #include "platform/text/gbk.h"
 
 namespace tw::engine {
@@ -54,8 +53,6 @@ void CellTextToValue(char type, int decimals, const std::string& text, long doub
       break;
   }
 }
-
-ICalcExp* TExpCalcProvider::Parent() const { return Report_.Host().TaskCalcExp(); }
 
 void TExpCalcProvider::SetRecording(bool on) {
   Recording_ = on;

@@ -1,7 +1,7 @@
 #pragma once
 // TExpCalcProvider: the formula context of one report. It answers the evaluator's reads of the
 // report's own cells from the report data it is pointed at and forwards every other question
-// to the task's context (the report host's TaskCalcExp); without a task those answer empty.
+// to the task's context (its parent); without a task those answer empty.
 #include <string>
 #include <vector>
 
@@ -19,6 +19,8 @@ class TExpCalcProvider : public ICalcExp {
   explicit TExpCalcProvider(model::TReport& report) : Report_(report) {}
 
   model::TReport& Report() const { return Report_; }
+  // The task's formula context; none before the task takes the report.
+  void SetParent(ICalcExp* parent) { Parent_ = parent; }
   // The rows the formulas read and write: the report's own data until pointed elsewhere.
   void SetReportData(model::IRpData* data) { Data_ = data; }
   model::IRpData* ReportData() const { return Data_; }
@@ -44,10 +46,11 @@ class TExpCalcProvider : public ICalcExp {
   bool TranslateExp(const std::string& infix, std::string* compiled) override;
 
  private:
-  ICalcExp* Parent() const;
+  ICalcExp* Parent() const { return Parent_; }
   void Record(const std::string& name);
 
   model::TReport& Report_;
+  ICalcExp* Parent_ = nullptr;
   model::IRpData* Data_ = nullptr;
   std::string CurrentCell_;
   bool Recording_ = false;

@@ -74,7 +74,11 @@ std::string TReportExpMgr::CalcExp(const std::string& compiled) {
 bool TReportExpMgr::IsCellExpEnabled(const model::TDataCell& cell) {
   Provider_->SetCurrentCell(cell.GetName());
   if (model::QueryInputMode || OptionIsTrue(Report_, "TaskOption.CloseExp")) return false;
-  if (!Report_.Host().CanCalcCell(Report_, cell)) return false;
+  if (OnCanCalcCell) {
+    bool allow = true;
+    OnCanCalcCell(*this, const_cast<model::TDataCell&>(cell), allow);
+    if (!allow) return false;
+  }
   if (Report_.BalanceFlag) return false;
   const model::TCellExp* exp = cell.CellExp();
   if (!exp || exp->Exp.Zz.empty()) return false;
@@ -137,6 +141,23 @@ void TReportExpMgr::CalcCell(model::TDataCell& cell) {
   }
 }
 
+std::string TReportExpMgr::CalcPostfix(const std::string& postfix) {
+  if (postfix.empty()) return {};
+  return FormatResultText(FirstChar(postfix), CalcExp(postfix));
+}
+
+void TReportExpMgr::SetTaskContext(ICalcExp* context, model::TExpCalcSequence* sequence) {
+  Provider_->SetParent(context);
+  TaskSequence_ = sequence;
+}
+
+void TReportExpMgr::Recalc(bool /*flag*/) { CalcAll(nullptr); }
+
+void TReportExpMgr::RecalcCleared() {
+  CalcDefaultValues(nullptr);
+  CalcAll(nullptr);
+}
+
 void TReportExpMgr::CalcCellByName(const std::string& reference) {
   if (model::TDataCell* cell = Report_.FindDataCell(reference)) CalcCell(*cell);
 }
@@ -151,7 +172,7 @@ void TReportExpMgr::CalcAll(core::IProgress* progress) {
 }
 
 void TReportExpMgr::CalcCellsByTaskSequence(core::IProgress* progress) {
-  model::TExpCalcSequence* sequence = Report_.Host().CalcSequence();
+  model::TExpCalcSequence* sequence = TaskSequence_;
   if (!sequence) {
     CalcCellsByOwnSequence(progress);
     return;
@@ -205,8 +226,7 @@ model::TExpCalcSequence& TReportExpMgr::OwnSequence() {
 
 model::TExpCalcSequence* TReportExpMgr::DependencyOrder() {
   if (Report_.IsViewReport()) return &OwnSequence();
-  model::TExpCalcSequence* sequence = Report_.Host().CalcSequence();
-  return sequence ? sequence : &OwnSequence();
+  return TaskSequence_ ? TaskSequence_ : &OwnSequence();
 }
 
 // ---- dependents

@@ -17,6 +17,7 @@ struct TCellExp;
 
 namespace tw::engine {
 
+class ICalcExp;
 class TCalcExp;
 class TExpCalcProvider;
 
@@ -41,7 +42,10 @@ class TReportExpMgr : public model::IReportExpMgr {
   std::string FormatResult(char type, const std::string& result) override {
     return FormatResultText(type, result);
   }
+  std::string CalcPostfix(const std::string& postfix) override;
   void CalcAll(core::IProgress* progress) override;
+  void Recalc(bool flag) override;
+  void RecalcCleared() override;
   void RecalcDependents(const std::string& cellName) override;
   void CalcDefaultValues(core::IProgress* progress) override;
   void CalcDefaultValuesInto(std::vector<std::string>& values) override;
@@ -63,8 +67,16 @@ class TReportExpMgr : public model::IReportExpMgr {
   // "NULL"/"F", quotes and date marks are taken off, integers cut at ".", logicals "T"/"F".
   static std::string FormatResultText(char type, const std::string& result);
 
+  // The task's side, wired when the task takes the report: its formula context (which answers
+  // what the report's own data cannot) and its calculation order. Without them the report
+  // reads only its own cells and calculates in an order of its own.
+  void SetTaskContext(ICalcExp* context, model::TExpCalcSequence* sequence);
+  model::TExpCalcSequence* TaskSequence() const { return TaskSequence_; }
+
   // Called before each evaluation with the compiled text.
   std::function<void(TReportExpMgr& mgr, const std::string& compiled)> OnBeforeCalc;
+  // The task's last word on whether a cell's formula runs now (allow starts true).
+  std::function<void(TReportExpMgr& mgr, model::TDataCell& cell, bool& allow)> OnCanCalcCell;
 
  protected:
   // The report may be calculated as a whole (shown, or calculated though hidden).
@@ -88,6 +100,7 @@ class TReportExpMgr : public model::IReportExpMgr {
   std::unique_ptr<TExpCalcProvider> Provider_;
   std::unique_ptr<TCalcExp> Evaluator_;
   std::unique_ptr<model::TExpCalcSequence> OwnSequence_;
+  model::TExpCalcSequence* TaskSequence_ = nullptr;
 };
 
 // Makes the engine's managers the ones every report made from now on gets.

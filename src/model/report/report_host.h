@@ -7,15 +7,9 @@
 #include <cstdint>
 #include <string>
 
-namespace tw::engine {
-class ICalcExp;
-}
-
 namespace tw::model {
 
 class ICodeGroup;
-class TDataCell;
-class TExpCalcSequence;
 class IDataset;
 class TCellFactory;
 class TContextCell;
@@ -88,24 +82,12 @@ class IReportHost {
     return cellDecimals;
   }
 
-  // Calculation. The task's formula context, which answers what a report's own data cannot
-  // (other reports, periods, units, context functions); none without a task.
-  virtual engine::ICalcExp* TaskCalcExp() { return nullptr; }
-  // The task's calculation order, built when needed and bound to its cells; none makes a
-  // report calculate in an order of its own.
-  virtual TExpCalcSequence* CalcSequence() { return nullptr; }
-  // Whether a report's formulas run when all are calculated: it is shown, or the task also
-  // calculates hidden reports, or it is calculated with a shown linked report.
+  // Whether a report's formulas run when all are calculated: it is shown, or it is calculated
+  // with a shown linked report (the option "needCalcHideRpt" calculates hidden ones too).
   virtual bool IsReportVisible(TReport& report);
   virtual bool CalcWithLinkedReports(TReport& report) {
     (void)report;
     return false;
-  }
-  // The task's last word on whether a cell's formula runs now.
-  virtual bool CanCalcCell(TReport& report, const TDataCell& cell) {
-    (void)report;
-    (void)cell;
-    return true;
   }
 
   // Cells as the task judges them. Visible: the cell-invisible condition does not give "F".

@@ -31,10 +31,18 @@ class IReportExpMgr {
   virtual std::string CalcExp(const std::string& compiled) = 0;
   // A result text made into a cell text for a type letter.
   virtual std::string FormatResult(char type, const std::string& result) = 0;
+  // A compiled formula evaluated for the report and formatted for its result type letter;
+  // '' for an empty text, a null text value or a failure.
+  virtual std::string CalcPostfix(const std::string& postfix) = 0;
   // Evaluates and writes one of the report's cells when its formula runs now.
   virtual void CalcCell(TDataCell& cell) = 0;
-  // Calculates every formula cell in calculation order; a cancel passes out.
+  // Calculates every formula cell in calculation order (progress may be none); a cancel
+  // passes out.
   virtual void CalcAll(core::IProgress* progress) = 0;
+  // The recalculation of the whole report (flag as the caller gives it), and the one after
+  // the report's values were cleared (default values, then formulas).
+  virtual void Recalc(bool flag) = 0;
+  virtual void RecalcCleared() = 0;
   // Recalculates the cells that depend on the named cell ("cell" or "report->cell").
   virtual void RecalcDependents(const std::string& cellName) = 0;
   // Writes every data cell's default value.

@@ -1,7 +1,7 @@
 #pragma once
 // Reports of a small task for the calculation tests: a host that finds the reports by name
-// (any case), keeps the task's calculation order and options, and formulas compiled with the
-// report's own checker.
+// (any case) and keeps the options, a calculation order every report is wired to, and
+// formulas compiled with the report's own checker.
 #include <memory>
 #include <set>
 #include <string>
@@ -40,8 +40,6 @@ class CalcHost : public model::IReportHost {
     auto it = Options.find(name);
     return it == Options.end() ? std::string() : it->second;
   }
-  ICalcExp* TaskCalcExp() override { return TaskContext; }
-  model::TExpCalcSequence* CalcSequence() override { return UseSequence ? &Sequence : nullptr; }
   bool IsReportVisible(model::TReport& report) override { return !Hidden.count(report.Name); }
   int GetCellDecimals(model::TReport&, int cellDecimals) override { return cellDecimals; }
   std::string EvaluateCompiled(model::TReport& report, const std::string& compiled) override {
@@ -63,6 +61,7 @@ class CalcTest : public ::testing::Test {
     report->SetRowCount(10);
     report->SetColCount(6);
     report->SetHost(&Host);
+    Mgr(*report).SetTaskContext(Host.TaskContext, Host.UseSequence ? &Host.Sequence : nullptr);
     Host.Reports.push_back(std::move(report));
     return *Host.Reports.back();
   }

@@ -189,8 +189,8 @@ TEST_F(CalcTest, ProviderReadsTypedValuesAndRecordsNames) {
 }
 
 TEST_F(CalcTest, ReportsWithoutATaskOrderUseTheirOwn) {
-  auto& r = AddReport("V1", "RpType_View");
   Host.UseSequence = false;
+  auto& r = AddReport("V1", "RpType_View");
   Cell(r, "A1").SetValue("3");
   Cell(r, "B1");
   Formula(r, "C1", "B1+A1");
