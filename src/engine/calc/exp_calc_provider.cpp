@@ -15,8 +15,7 @@
 
 namespace tw::engine {
 
-void CellTextToValue(char type, int decimals, const std::string& text, long double number,
-                     TDataRec* value) {
+void CellTextToValue(char type, const std::string& text, int decimals, TDataRec* value) {
   if (text.empty()) {
     SetDataRecNull(value);
     return;
@@ -41,11 +40,9 @@ void CellTextToValue(char type, int decimals, const std::string& text, long doub
       break;
     }
     case 'N': {
-      // The number carried with the cell's decimals, as the cell shows it.
-      const int places = std::clamp(decimals, 0, 18);
-      char buffer[128];
-      std::snprintf(buffer, sizeof buffer, "%.*Lf", places, number);
-      SetDataRecFloatDec(value, places, std::strtold(buffer, nullptr));
+      const long double number = std::strtold(text.c_str(), nullptr);
+      if (decimals >= 0) SetDataRecFloatDec(value, decimals, number);
+      else SetDataRecFloat(value, number);
       break;
     }
     default:
@@ -103,9 +100,16 @@ void TExpCalcProvider::GetCellValue(const std::string& ref, TDataRec* value) {
     return;
   }
   const char type = cell->GetDataType();
-  long double number = 0;
-  if (type == 'N') number = data ? data->GetFloatByName(cellName) : cell->GetAsFloat();
-  CellTextToValue(type, type == 'N' ? Report_.GetCellDecimals(*cell) : 0, text, number, value);
+  if (type != 'N') {
+    CellTextToValue(type, text, -1, value);
+    return;
+  }
+  // The number as the cell shows it: read as a number, cut to the cell's decimals.
+  const int places = std::clamp(Report_.GetCellDecimals(*cell), 0, 18);
+  const long double number = data ? data->GetFloatByName(cellName) : cell->GetAsFloat();
+  char buffer[128];
+  std::snprintf(buffer, sizeof buffer, "%.*Lf", places, number);
+  CellTextToValue('N', buffer, places, value);
 }
 
 bool TExpCalcProvider::GetCellIterator(const std::string& area, std::vector<std::string>* names) {

@@ -57,9 +57,9 @@ class TExpCalcProvider : public ICalcExp {
   std::vector<std::string> Recorded_;
 };
 
-// A cell text made into a formula value by the cell's type letter and decimals (numbers from
-// their number reading): empty text gives the empty value, an unknown letter the error value.
-void CellTextToValue(char type, int decimals, const std::string& text, long double number,
-                     TDataRec* value);
+// A cell text made into a formula value by a type letter: '' gives the empty value; A, C, G, M
+// and T a text; D a date; I an integer (0 for no number); L true for "T"/"TRUE"; N the number
+// carried with the decimals (its own when decimals < 0); any other letter the error value.
+void CellTextToValue(char type, const std::string& text, int decimals, TDataRec* value);
 
 }  // namespace tw::engine

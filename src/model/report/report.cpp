@@ -438,7 +438,7 @@ ICodeGroup* TReport::FindCodeGroup(const std::string& name) {
 }
 
 int TReport::GetCellDecimals(const TDataCell& cell) {
-  return Host_->GetCellDecimals(*this, cell.GetDecLen());
+  return Host_->GetCellDecimals(*this, cell);
 }
 
 std::string TReport::CalcExp(const std::string& compiled) {

@@ -1,5 +1,6 @@
 #include "model/report/report_host.h"
 
+#include "model/cell.h"
 #include "model/report/report.h"
 #include "model/report/report_managers.h"
 
@@ -8,6 +9,11 @@ namespace tw::model {
 IReportHost& DefaultReportHost() {
   static IReportHost host;
   return host;
+}
+
+int IReportHost::GetCellDecimals(TReport& report, const TDataCell& cell) {
+  (void)report;
+  return cell.GetDecLen();
 }
 
 bool IReportHost::IsReportVisible(TReport& report) { return report.IsVisible; }

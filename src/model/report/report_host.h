@@ -10,6 +10,7 @@
 namespace tw::model {
 
 class ICodeGroup;
+class TDataCell;
 class IDataset;
 class TCellFactory;
 class TContextCell;
@@ -77,10 +78,7 @@ class IReportHost {
     return text;
   }
   // Decimals a number cell shows.
-  virtual int GetCellDecimals(TReport& report, int cellDecimals) {
-    (void)report;
-    return cellDecimals;
-  }
+  virtual int GetCellDecimals(TReport& report, const TDataCell& cell);
 
   // Whether a report's formulas run when all are calculated: it is shown, or it is calculated
   // with a shown linked report (the option "needCalcHideRpt" calculates hidden ones too).

@@ -416,7 +416,6 @@ std::string TTask::ReportKind(const std::string& reportName) {
   return {};
 }
 
-int TTask::GetCellDecimals(TReport&, int cellDecimals) { return cellDecimals; }
 
 bool TTask::IsCellHiddenByPermission(const std::string& reportName,
                                      const std::string& cellName) {

@@ -62,6 +62,8 @@ class TRptParamList;
 class TXXb;
 class TReportDataFactory;
 class TTaskCodeGroup;
+class TTaskOptionReader;
+class TMeasurementUnits;
 class TTaskReportLoader;
 
 // One related task of the task file.
@@ -298,6 +300,9 @@ class TTask : public vcl::TObject,
   void SetCommandHost(ITaskCommandHost* host) { CommandHost_ = host; }
   bool IsInitDone();
   TCodeDictionary& GetCodeMgr();
+  // Typed option reads and the measurement units (over the options and the code dictionary).
+  TTaskOptionReader OptionReader();
+  TMeasurementUnits Units();
   // A group of the dictionary by name (any case) as cells and sorted views use it; none.
   TTaskCodeGroup* FindTaskCodeGroup(const std::string& name);
   TRpBbq& GetRpBbq();
@@ -324,7 +329,11 @@ class TTask : public vcl::TObject,
   std::string EvaluateCompiled(TReport& report, const std::string& compiled) override;
   bool SetEvaluating(bool on) override;
   std::string ExpandMacros(TReport& report, const std::string& text, bool quote) override;
-  int GetCellDecimals(TReport& report, int cellDecimals) override;
+  // The decimals of a number cell in the measurement unit in use.
+  int GetCellDecimals(TReport& report, const TDataCell& cell) override;
+  // The entry's visibility, and its calculation with shown linked reports.
+  bool IsReportVisible(TReport& report) override;
+  bool CalcWithLinkedReports(TReport& report) override;
   bool IsCellHiddenByPermission(const std::string& reportName,
                                 const std::string& cellName) override;
   bool ShowLockState() override { return ShowLockState_; }

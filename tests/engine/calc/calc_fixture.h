@@ -41,7 +41,6 @@ class CalcHost : public model::IReportHost {
     return it == Options.end() ? std::string() : it->second;
   }
   bool IsReportVisible(model::TReport& report) override { return !Hidden.count(report.Name); }
-  int GetCellDecimals(model::TReport&, int cellDecimals) override { return cellDecimals; }
   std::string EvaluateCompiled(model::TReport& report, const std::string& compiled) override {
     return report.GetExpMgr()->CalcExp(compiled);
   }

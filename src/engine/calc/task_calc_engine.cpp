@@ -1,0 +1,78 @@
+#include "engine/calc/task_calc_engine.h"
+
+#include <vector>
+
+#include "engine/calc/report_exp_mgr.h"
+#include "engine/calc/task_exp_provider.h"
+#include "model/cell.h"
+#include "model/prop_text.h"
+#include "model/report/report.h"
+#include "model/task/calc_sequence.h"
+#include "model/task/calc_sequence_builder.h"
+#include "model/task/task.h"
+
+namespace tw::engine {
+
+TTaskCalcEngine::TTaskCalcEngine(model::TTask& task)
+    : Task_(task),
+      Sequence_(std::make_unique<model::TExpCalcSequence>()),
+      Provider_(std::make_unique<TTaskExpProvider>(task)) {}
+
+TTaskCalcEngine::~TTaskCalcEngine() = default;
+
+void TTaskCalcEngine::LoadCalcSequence(const std::string& text) { Sequence_->LoadFromText(text); }
+
+std::string TTaskCalcEngine::CalcSequenceText() { return Sequence_->SaveToText(); }
+
+void TTaskCalcEngine::BuildCalcSequence() {
+  std::vector<model::TReport*> reports;
+  for (int i = 0; i < Task_.GetReportProxyCount(); ++i)
+    if (model::TReport* report = Task_.GetReportAt(i)) reports.push_back(report);
+  auto sequence = std::make_unique<model::TExpCalcSequence>();
+  model::TExpSequenceCalclator(reports).Build(*sequence);
+  Sequence_->LoadFromText(sequence->SaveToText());
+}
+
+void TTaskCalcEngine::PrepareCalcSequence() {
+  if (Sequence_->Count() == 0) BuildCalcSequence();
+  BindCells();
+}
+
+void TTaskCalcEngine::BindCells() {
+  for (int i = 0; i < Sequence_->Count(); ++i) {
+    model::TExpCell* entry = Sequence_->Get(i);
+    std::string reportName, cellName;
+    model::SplitCellReference(entry->Name, reportName, cellName);
+    model::TReport* report = Task_.FindReport(reportName);
+    entry->Cell = report ? report->FindDataCell(cellName) : nullptr;
+  }
+}
+
+int TTaskCalcEngine::CalcEntryCount() { return Sequence_->Count(); }
+
+model::TCalcEntry TTaskCalcEngine::GetCalcEntry(int index) {
+  model::TExpCell* entry = Sequence_->Get(index);
+  if (!entry || !entry->Cell) return {};
+  return {static_cast<model::TReport*>(entry->Cell->Report()), entry->Cell};
+}
+
+void TTaskCalcEngine::WireReport(model::TReport& report) {
+  auto* mgr = dynamic_cast<TReportExpMgr*>(report.GetExpMgr());
+  if (!mgr) return;
+  mgr->SetTaskContext(Provider_.get(), Sequence_.get());
+  model::TTask* task = &Task_;
+  mgr->OnCanCalcCell = [task](TReportExpMgr& owner, model::TDataCell& cell, bool& allow) {
+    allow = allow && task->SummaryCalcGuard(owner.Report(), cell);
+  };
+}
+
+void TTaskCalcEngine::CopyXxbFromPrevPeriod(bool /*onlyEmpty*/) {}
+
+void RegisterCalcEngine() {
+  RegisterReportManagers();
+  model::SetTaskEngineCreator([](model::TTask& task) -> std::unique_ptr<model::ITaskEngine> {
+    return std::make_unique<TTaskCalcEngine>(task);
+  });
+}
+
+}  // namespace tw::engine

@@ -1,0 +1,377 @@
+#include "engine/calc/task_exp_provider.h"
+
+#include <string_view>
+#include <vector>
+
+#include "engine/calc/cell_array_iterator.h"
+#include "engine/calc/exp_calc_provider.h"
+#include "engine/calc/task_functions.h"
+#include "engine/formula/calc_exp.h"
+#include "engine/formula/data_rec.h"
+#include "engine/formula/od_calculator.h"
+#include "model/cell.h"
+#include "model/defs/codes/code_dictionary.h"
+#include "model/defs/dataset.h"
+#include "model/defs/report_period.h"
+#include "model/defs/rpt_params.h"
+#include "model/defs/task_reg_info.h"
+#include "model/prop_text.h"
+#include "model/report/data_report.h"
+#include "model/task/report_proxy.h"
+#include "model/task/task.h"
+#include "platform/text/gbk.h"
+
+namespace tw::engine {
+
+namespace {
+
+const TDataRec* Arg(const TExpParams& args, size_t i) {
+  static const TDataRec kEmpty;
+  return i < args.size() && args[i] ? args[i] : &kEmpty;
+}
+
+bool TextArg(const TExpParams& args, size_t i, std::string* text) {
+  return TCalcExp::ValueToTextArg(Arg(args, i), text, true);
+}
+
+bool IntArg(const TExpParams& args, size_t i, int32_t* n) {
+  return TCalcExp::ValueToIntArg(Arg(args, i), n, true);
+}
+
+}  // namespace
+
+void TypedTextToValue(char type, const std::string& text, int decimals, TDataRec* value) {
+  if (text::AnsiSameText(text, "NULL") || std::string_view("CMDILN").find(type) == std::string::npos)
+    SetDataRecNull(value);
+  else
+    CellTextToValue(type, text, decimals, value);
+}
+
+// ---- cells of other reports and periods
+
+void TTaskExpProvider::GetCellValue(const std::string& ref, TDataRec* value) {
+  std::string reportName, cellName;
+  model::SplitCellReference(ref, reportName, cellName);
+  if (reportName.empty()) reportName = DefaultReport_;
+  model::TReport* report = Task_.FindReport(reportName);
+  auto* data = dynamic_cast<model::TDataReport*>(report);
+  model::TDataCell* cell = report ? report->FindDataCell(cellName) : nullptr;
+  if (!data || !cell || !data->BoundData()) {
+    SetDataRecNull(value);
+    return;
+  }
+  const std::string text = data->BoundData()->GetStringByName(cell->GetName());
+  const char type = cell->GetDataType();
+  TypedTextToValue(type, text, type == 'N' ? report->GetCellDecimals(*cell) : -1, value);
+}
+
+std::string TTaskExpProvider::ShiftedPeriod(int n) {
+  return model::ShiftBbqText(Task_.CurrentBbq, Task_.BbqType, n);
+}
+
+std::string TTaskExpProvider::PeriodText(const std::string& period,
+                                         const std::string& reportName,
+                                         const std::string& cellName, char* type,
+                                         int* decimals) {
+  *type = ' ';
+  *decimals = -1;
+  model::TReport* report = Task_.FindReport(reportName);
+  const bool isXxb = report && text::AnsiSameText(report->Name, Task_.XxbName());
+  std::string field;
+  if (isXxb && text::AnsiSameText(cellName, "USERNAME")) {
+    field = "USERNAME";
+    *type = 'C';
+  } else if (model::TDataCell* cell = report ? report->FindDataCell(cellName) : nullptr) {
+    field = cell->GetDbFieldName();
+    *type = cell->GetDataType();
+    if (*type == 'N') *decimals = report->GetCellDecimals(*cell);
+  }
+  if (OnPeriodCellValue) {
+    bool handled = false;
+    std::string text;
+    try {
+      OnPeriodCellValue(period, reportName, handled, text, cellName);
+    } catch (const std::exception&) {
+      *type = ' ';
+      return {};
+    }
+    if (handled) return text;
+  }
+  model::TReportProxy* entry = Task_.FindReportProxy(reportName, false);
+  if (!entry || !entry->Dataset() || field.empty()) return {};
+  entry->SaveRecNo();
+  std::string text;
+  try {
+    // Only the key is sought: a report's rows carry no unit name or parent to read.
+    model::IDataset& rows = *entry->Dataset();
+    if (rows.Seek(Task_.MakeBbhKey(period, Task_.CurrentBbh.id, Task_.CurrentBbh.type_)))
+      text = rows.GetStringByName(field);
+  } catch (const std::exception&) {
+    text.clear();  // a field the record set lacks reads as nothing
+  }
+  entry->RestoreRecNo();
+  return text;
+}
+
+void TTaskExpProvider::GetPeriodCellValue(int offset, const std::string& ref, TDataRec* value) {
+  std::string reportName, cellName;
+  model::SplitCellReference(ref, reportName, cellName);
+  if (reportName.empty()) reportName = DefaultReport_;
+  char type = ' ';
+  int decimals = -1;
+  const std::string text = PeriodText(ShiftedPeriod(-offset), reportName, cellName, &type,
+                                      &decimals);
+  TypedTextToValue(type, text, decimals, value);
+}
+
+bool TTaskExpProvider::GetCellIterator(const std::string&, std::vector<std::string>*) {
+  return false;
+}
+
+bool TTaskExpProvider::GetSelfCellName(std::string* name) {
+  *name = "NULL";
+  return true;
+}
+
+void TTaskExpProvider::GetCellText(const std::string&, const std::string&, const std::string&,
+                                   std::string*) {}
+
+bool TTaskExpProvider::HasCell(const std::string&) { return true; }
+
+int TTaskExpProvider::GetBalanceDecimals() { return -1; }
+
+bool TTaskExpProvider::TranslateExp(const std::string& infix, std::string* compiled) {
+  compiled->clear();
+  model::TReportProxy* entry = Task_.FindReportProxy(DefaultReport_, false);
+  if (!entry) return false;
+  try {
+    *compiled = entry->CompileExp(infix, false);
+  } catch (const std::exception&) {
+    compiled->clear();
+  }
+  return !compiled->empty();
+}
+
+// ---- context functions
+
+void TTaskExpProvider::CallCodeFunction(int index, const TExpParams& args, TDataRec* result) {
+  std::string group, code;
+  if (!TextArg(args, 0, &group) || !TextArg(args, 1, &code)) return;
+  model::TCodeDictionary& codes = Task_.GetCodeMgr();
+  switch (index) {
+    case 83:  // CODESTR
+      SetDataRecString(result, codes.GetCodeField(group, code, 0));
+      break;
+    case 89: {  // CODESTRN
+      int32_t n = 0;
+      if (IntArg(args, 2, &n) && n >= 0) SetDataRecString(result, codes.GetCodeField(group, code, n));
+      break;
+    }
+    case 126: {  // FINDCODE
+      if (model::TCode* found = codes.CodeByName(group))
+        SetDataRecString(result, found->GetCodeByText(code, 0));
+      break;
+    }
+    case 130: {  // OFFSETCODESTR
+      int32_t field = 0, offset = 0;
+      model::TCode* found = codes.CodeByName(group);
+      std::string text;
+      if (found && IntArg(args, 2, &field) && IntArg(args, 3, &offset) &&
+          OffsetCodeText(*found, code, field, offset, &text))
+        SetDataRecString(result, text);
+      break;
+    }
+    case 144:    // CODEISPARENT
+    case 145: {  // CODEISCHILD
+      std::string other;
+      bool deep = false;
+      if (!TextArg(args, 2, &other)) return;
+      TCalcExp::ValueToBoolArg(Arg(args, 3), &deep, true);
+      model::TCode* found = codes.CodeByName(group);
+      if (!found) SetDataRecBool(result, false);
+      else if (index == 144) SetDataRecBool(result, found->IsParentCode(code, other, deep));
+      else SetDataRecBool(result, found->IsParentCode(other, code, deep));
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void TTaskExpProvider::CallParamFunction(const TExpParams& args, TDataRec* result) {
+  std::string name;
+  if (!TextArg(args, 0, &name) || !Task_.HasRptParams()) return;
+  model::TRptParam* param = Task_.GetRptParams().Find(name);
+  if (!param) return;
+  // "key.name" reads the value kept for the key; the value is typed by the parameter's letter.
+  const size_t dot = name.find('.');
+  const std::string value =
+      dot == std::string::npos ? param->GetValue() : param->GetValueFor(name.substr(0, dot));
+  const std::string type = param->GetParamType();
+  TypedTextToValue(type.empty() ? 'C' : type[0], value, -1, result);
+}
+
+void TTaskExpProvider::CallFunction(int index, const TExpParams& args, TDataRec* result) {
+  const model::TBbh& unit = Task_.CurrentBbh;
+  switch (index) {
+    case 83:
+    case 89:
+    case 126:
+    case 130:
+    case 144:
+    case 145:
+      CallCodeFunction(index, args, result);
+      break;
+    case 84:  // UPID
+      SetDataRecString(result, unit.upid);
+      break;
+    case 85:  // USERID
+      SetDataRecString(result, unit.id);
+      break;
+    case 86:  // USERNAME
+      SetDataRecString(result, unit.name);
+      break;
+    case 87:  // ISHZ
+      SetDataRecBool(result, unit.type_ == "9");
+      break;
+    case 98: {  // L_ID
+      int32_t n = 0;
+      if (!IntArg(args, 0, &n)) return;
+      model::TRpTaskRegInfo& reg = Task_.RegInfo();
+      if (n == 0) {
+        SetDataRecString(result, reg.upId);
+      } else if (n == 1) {
+        if (reg.userId.empty() && OnLoginInfo) {
+          std::string kind;
+          OnLoginInfo(2, kind);
+          std::string id;
+          OnLoginInfo(kind == "user" ? 10 : 0, id);
+          if (kind == "user") reg.userId = id;
+          else SetDataRecString(result, id);
+        }
+        if (!reg.userId.empty()) SetDataRecString(result, reg.userId);
+      } else {
+        SetDataRecString(result, "NULL");
+      }
+      break;
+    }
+    case 104: {  // UPIDEXIST
+      std::string answer;
+      if (OnFindValue) OnFindValue(Task_.Guid, Task_.CurrentBbq, answer, 0, "idexist", "9", unit.upid);
+      SetDataRecBool(result, text::AnsiSameText(answer, "TRUE"));
+      break;
+    }
+    case 106:  // BBQ
+      SetDataRecString(result, Task_.CurrentBbq);
+      break;
+    case 107: {  // RANK
+      long double number = 0;
+      std::string list;
+      int32_t order = 0;
+      if (!TCalcExp::ValueToFloatArg(Arg(args, 0), &number, true) || !TextArg(args, 1, &list) ||
+          !IntArg(args, 2, &order))
+        return;
+      std::vector<long double> values;
+      size_t start = 0;
+      while (start <= list.size()) {
+        size_t comma = list.find(',', start);
+        if (comma == std::string::npos) comma = list.size();
+        std::string piece = list.substr(start, comma - start);
+        start = comma + 1;
+        if (piece.empty()) continue;
+        std::vector<std::string> names;
+        if (piece.find(':') != std::string::npos) {
+          std::string reportName, first;
+          model::SplitCellReference(piece, reportName, first);
+          if (model::TReport* report = Task_.FindReport(reportName.empty() ? DefaultReport_
+                                                                           : reportName)) {
+            for (const std::string& name : CellArrayNames(*report, piece))
+              names.push_back(name.find("->") == std::string::npos
+                                  ? report->Name + "->" + name
+                                  : name);
+          }
+        } else {
+          names.push_back(piece);
+        }
+        for (const std::string& name : names) {
+          TDataRec cellValue;
+          GetCellValue(name, &cellValue);
+          long double x = 0;
+          if (cellValue.Kind == dkNumber) x = cellValue.FloatValue;
+          else if (cellValue.Kind == dkInteger) x = cellValue.IntValue;
+          values.push_back(x);
+        }
+      }
+      SetDataRecInt(result, RankOf(number, values, order));
+      break;
+    }
+    case 117: {  // PC: a fixed report of the period shifted by n
+      std::string ref;
+      int32_t n = 0;
+      if (!TextArg(args, 0, &ref) || !IntArg(args, 1, &n)) return;
+      GetPeriodCellValue(-n, ref, result);
+      break;
+    }
+    case 120: {  // DATASET
+      std::string answer;
+      if (OnServerRequest) OnServerRequest("getdataset", answer);
+      SetDataRecString(result, answer.empty() ? "MAIN" : answer);
+      break;
+    }
+    case 121:  // LNAME
+      SetDataRecString(result, Task_.RegInfo().userName);
+      break;
+    case 124:  // THISRPT
+      SetDataRecString(result, DefaultReport_);
+      break;
+    case 125: {  // LOGININF
+      int32_t n = 0;
+      std::string text;
+      if (IntArg(args, 0, &n) && OnLoginInfo) OnLoginInfo(n, text);
+      SetDataRecString(result, text);
+      break;
+    }
+    case 131: {  // ISUPID
+      std::string code;
+      if (TextArg(args, 0, &code)) SetDataRecBool(result, code == unit.upid);
+      break;
+    }
+    case 135:
+    case 136:
+    case 137:
+    case 138:
+    case 139:
+      CallParamFunction(args, result);
+      break;
+    case 143: {  // SUMCHILD
+      std::string a, b, c;
+      if (OnSumChild && TextArg(args, 0, &a) && TextArg(args, 1, &b) && TextArg(args, 2, &c))
+        OnSumChild(a, b, result, c);
+      break;
+    }
+    case 149: {  // UINF
+      std::string name, text;
+      if (TextArg(args, 0, &name) && OnUnitInfo) OnUnitInfo(name, text);
+      SetDataRecString(result, text);
+      break;
+    }
+    case 153: {  // OD
+      std::string value, offsets;
+      const TDataRec* first = Arg(args, 0);
+      if (first->Kind == dkDate) value = "#" + first->TextValue + "#";
+      else if (!TextArg(args, 0, &value)) return;
+      if (!TextArg(args, 1, &offsets)) return;
+      SetDataRecString(result, GetOdCalculator().Calc(value, offsets));
+      break;
+    }
+    case kPeriodPartFunction: {
+      int32_t n = 0;
+      if (IntArg(args, 0, &n)) SetDataRecString(result, ShiftedPeriod(n));
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+}  // namespace tw::engine

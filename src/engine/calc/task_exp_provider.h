@@ -1,0 +1,78 @@
+#pragma once
+// TTaskExpProvider: the task's formula context. Every report's context forwards to it what does
+// not concern a plain cell of its own: cells of other reports and of other periods, and the
+// task-level context functions (unit, period, code groups, report parameters, ranks). What only
+// the host knows (server values, other tasks, login and unit information) it asks through
+// events; an unset event gives the empty value.
+#include <functional>
+#include <string>
+
+#include "engine/formula/calc_provider.h"
+
+namespace tw::model {
+class TReport;
+class TTask;
+}  // namespace tw::model
+
+namespace tw::engine {
+
+class TTaskExpProvider : public ICalcExp {
+ public:
+  explicit TTaskExpProvider(model::TTask& task) : Task_(task) {}
+
+  // Events the host sets (all empty after construction).
+  // Request text (";"-separated pairs) -> result text.
+  std::function<void(const std::string& request, std::string& result)> OnServerRequest;
+  // Period, report, handled, value text, cell.
+  std::function<void(const std::string& period, const std::string& report, bool& handled,
+                     std::string& value, const std::string& cell)>
+      OnPeriodCellValue;
+  // First part, second part, flag, result, c, b, rest.
+  std::function<void(const std::string& first, const std::string& second, bool& flag,
+                     TDataRec* result, const std::string& c, const std::string& b,
+                     const std::string& rest)>
+      OnTaskCell;
+  // Three texts and the result.
+  std::function<void(const std::string& a, const std::string& b, TDataRec* result,
+                     const std::string& c)>
+      OnSumChild;
+  std::function<void(int n, std::string& text)> OnLoginInfo;
+  std::function<void(const std::string& name, std::string& text)> OnUnitInfo;
+  // Task id, period, answer, 0, kind, unit type, unit code.
+  std::function<void(const std::string& taskId, const std::string& period, std::string& text,
+                     int reserved, const std::string& kind, const std::string& unitType,
+                     const std::string& unitCode)>
+      OnFindValue;
+
+  const std::string& DefaultReportName() const { return DefaultReport_; }
+
+  void GetPeriodCellValue(int offset, const std::string& ref, TDataRec* value) override;
+  void GetCellValue(const std::string& ref, TDataRec* value) override;
+  bool GetCellIterator(const std::string& area, std::vector<std::string>* names) override;
+  bool GetSelfCellName(std::string* name) override;
+  void GetCellText(const std::string& a, const std::string& b, const std::string& c,
+                   std::string* text) override;
+  void CallFunction(int index, const TExpParams& args, TDataRec* result) override;
+  bool HasCell(const std::string& name) override;
+  void SetDefaultReportName(const std::string& report) override { DefaultReport_ = report; }
+  int GetBalanceDecimals() override;
+  bool TranslateExp(const std::string& infix, std::string* compiled) override;
+
+ private:
+  // The text of a cell of the report in a period for the current unit ('' without a row), with
+  // the cell's type letter (a blank when there is no such cell) and decimals.
+  std::string PeriodText(const std::string& period, const std::string& reportName,
+                         const std::string& cellName, char* type, int* decimals);
+  void CallCodeFunction(int index, const TExpParams& args, TDataRec* result);
+  void CallParamFunction(const TExpParams& args, TDataRec* result);
+  std::string ShiftedPeriod(int n);
+
+  model::TTask& Task_;
+  std::string DefaultReport_ = "THISRPT";
+};
+
+// A value text typed by a letter: "NULL" or '' empty; C and M text; D date; I integer (0 for
+// no number); L true for "T"/"TRUE"; N number (with decimals when >= 0); others empty.
+void TypedTextToValue(char type, const std::string& text, int decimals, TDataRec* value);
+
+}  // namespace tw::engine

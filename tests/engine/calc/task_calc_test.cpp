@@ -1,0 +1,202 @@
+#include "engine/calc/task_calc_engine.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/calc/report_exp_mgr.h"
+#include "engine/calc/task_exp_provider.h"
+#include "engine/formula/data_rec.h"
+#include "engine/formula/zz2hz.h"
+#include "model/report/exp_compile_helper.h"
+#include "model/report/report_managers.h"
+#include "model/task/task_folder.h"
+#include "model/task/task_engine.h"
+#include "support/temp_root.h"
+
+namespace tw::engine {
+namespace {
+
+using namespace model::testing;
+
+// The fixed report of the fixture task with formulas: C1 reads this report and the
+// information table, D1 the previous period, E1 another formula.
+std::unique_ptr<model::TReport> MakeCalcBasic() {
+  auto report = std::make_unique<model::TDataReport>();
+  report->Name = "JB";
+  report->SetRowCount(1);
+  report->SetColCount(5);
+  PlaceData(*report, 0, 0, 'N', "A1", 3);
+  PlaceData(*report, 0, 1, 'C', "B1", 4);
+  PlaceData(*report, 0, 2, 'N', "C1", 7);
+  PlaceData(*report, 0, 3, 'N', "D1", 8);
+  PlaceData(*report, 0, 4, 'N', "E1", 9);
+  report->RebuildIndexes();
+  return report;
+}
+
+void SetFormula(model::TReport& report, const std::string& cell, const std::string& zz) {
+  model::TZZ2HzCheck check(report);
+  TZz2Hz converter;
+  converter.Checker = &check;
+  report.FindDataCell(cell)->EnsureCellExp().Exp = {zz, converter.Convert(zz)};
+  report.HasExpressions = true;
+}
+
+class TaskCalcTest : public tw::testing::TempRootTest {
+ protected:
+  void SetUp() override {
+    TempRootTest::SetUp();
+    RegisterCalcEngine();
+    core::ForceDir(kTaskDir);
+    core::str2file(kTaskFileText, std::string(kTaskDir) + "\\Task.TSK");
+    model::TTask writer;
+    writer.TaskDir = kTaskDir;
+    std::pair<const char*, std::unique_ptr<model::TReport>> made[] = {
+        {"xxb", MakeXxb()}, {"basic", MakeCalcBasic()}, {"planar", MakePlanar()}};
+    std::vector<model::TReportProxy*> entries;
+    for (auto& [type, report] : made) {
+      const std::string name = report->Name;
+      model::TReportProxy& entry =
+          writer.AddReportEntry(name, type, "", "", "", "_Reports\\" + name + ".rpf");
+      entry.AdoptReport(std::move(report));
+      entries.push_back(&entry);
+    }
+    model::TReport& jb = *entries[1]->GetReport();
+    SetFormula(jb, "C1", "A1*2+XXB->B1");
+    SetFormula(jb, "D1", "@-1A1");
+    SetFormula(jb, "E1", "C1+1");
+    for (model::TReportProxy* entry : entries) entry->SaveReport(nullptr, nullptr);
+  }
+  void TearDown() override {
+    model::SetReportManagerCreators(nullptr, nullptr);
+    model::SetTaskEngineCreator(nullptr);
+    TempRootTest::TearDown();
+  }
+  static std::string Value(model::TReport& report, const std::string& cell) {
+    return report.FindDataCell(cell)->GetValue();
+  }
+};
+
+TEST_F(TaskCalcTest, CalculatesAcrossReportsAndPeriodsAndRecalculatesDependents) {
+  model::TTask task;
+  task.LoadFromFolder(kTaskDir, nullptr, true, true);
+  task.PrepareCalcSequence();
+  auto& engine = dynamic_cast<TTaskCalcEngine&>(task.Engine());
+  EXPECT_EQ(engine.CalcSequenceText(), "JB->C1=JB->A1,XXB->B1\r\nJB->D1=\r\nJB->E1=JB->C1");
+
+  model::TReportProxy& jb = *task.FindReportProxy("JB");
+  model::TReport& report = *jb.GetReport();
+  model::TReport& xxb = *task.FindReport("XXB");
+  task.AddBbhFields("202401--", "U1", "0", "一号单位", "");
+  task.SelectBbh("202401--", "U1", "0");
+  report.FindDataCell("A1")->SetValue("5");
+  jb.SaveCurrentData();
+
+  task.AddBbhFields("202402--", "U1", "0", "一号单位", "");
+  task.SelectBbh("202402--", "U1", "0");
+  report.FindDataCell("A1")->SetValue("7");
+  xxb.FindDataCell("B1")->SetValue("100");
+  task.CalcAll(nullptr, false);
+  EXPECT_EQ(Value(report, "C1"), "114");
+  EXPECT_EQ(Value(report, "D1"), "5");  // the previous period's A1
+  EXPECT_EQ(Value(report, "E1"), "115");
+
+  // A change recalculates its dependents only.
+  report.FindDataCell("D1")->SetValue("77");
+  report.FindDataCell("A1")->SetValue("8");
+  report.GetExpMgr()->RecalcDependents("A1");
+  EXPECT_EQ(Value(report, "C1"), "116");
+  EXPECT_EQ(Value(report, "E1"), "117");
+  EXPECT_EQ(Value(report, "D1"), "77");
+  EXPECT_EQ(report.GetExpMgr()->GetDependentCellNames("A1", false), "JB->C1,JB->E1");
+}
+
+TEST_F(TaskCalcTest, TheOrderTextReadsBackEqual) {
+  model::TTask task;
+  task.LoadFromFolder(kTaskDir, nullptr, true, true);
+  task.PrepareCalcSequence();
+  const std::string text = task.Engine().CalcSequenceText();
+  model::TTask other;
+  other.LoadFromFolder(kTaskDir, nullptr, true, true);
+  other.Engine().LoadCalcSequence(text);
+  other.PrepareCalcSequence();
+  EXPECT_EQ(other.Engine().CalcSequenceText(), text);
+  EXPECT_EQ(other.Engine().CalcEntryCount(), 3);
+  EXPECT_EQ(other.Engine().GetCalcEntry(0).cell, other.FindReport("JB")->FindDataCell("C1"));
+}
+
+TEST_F(TaskCalcTest, ContextFunctionsOfTheTask) {
+  model::TTask task;
+  task.LoadFromFolder(kTaskDir, nullptr, true, true);
+  task.AddBbhFields("202402--", "U1", "9", "汇总单位", "P0");
+  task.SelectBbh("202402--", "U1", "9");
+  TTaskExpProvider& provider = dynamic_cast<TTaskCalcEngine&>(task.Engine()).Provider();
+  const auto call = [&](int index, std::vector<TDataRec> args = {}) {
+    TExpParams params;
+    for (TDataRec& arg : args) params.push_back(&arg);
+    TDataRec result;
+    provider.CallFunction(index, params, &result);
+    return DataRecToDisplayText(&result);
+  };
+  const auto text = [](const std::string& s) {
+    TDataRec value;
+    SetDataRecString(&value, s);
+    return value;
+  };
+  const auto integer = [](int n) {
+    TDataRec value;
+    SetDataRecInt(&value, n);
+    return value;
+  };
+  EXPECT_EQ(call(85), "U1");
+  EXPECT_EQ(call(86), "汇总单位");
+  EXPECT_EQ(call(84), "P0");
+  EXPECT_EQ(call(87), "T");
+  EXPECT_EQ(call(106), "202402--");
+  EXPECT_EQ(call(kPeriodPartFunction, {integer(-1)}), "202401--");
+  EXPECT_EQ(call(131, {text("P0")}), "T");
+  EXPECT_EQ(call(120), "MAIN");
+  provider.OnServerRequest = [](const std::string& request, std::string& result) {
+    result = request == "getdataset" ? "LG_WY" : "";
+  };
+  EXPECT_EQ(call(120), "LG_WY");
+  provider.SetDefaultReportName("JB");
+  EXPECT_EQ(call(124), "JB");
+  EXPECT_EQ(call(125, {integer(3)}), "");
+  provider.OnLoginInfo = [](int n, std::string& text) { text = "login" + std::to_string(n); };
+  EXPECT_EQ(call(125, {integer(3)}), "login3");
+  EXPECT_EQ(provider.GetBalanceDecimals(), -1);
+  std::string compiled;
+  EXPECT_TRUE(provider.TranslateExp("A1+1", &compiled));
+  EXPECT_EQ(FirstChar(compiled), 'N');
+  EXPECT_FALSE(provider.TranslateExp("NOSUCH(", &compiled));
+  TDataRec missing;
+  provider.GetCellValue("NOREPORT->A1", &missing);
+  EXPECT_EQ(missing.Kind, dkEmpty);
+}
+
+TEST(TypedTextToValue, LettersGiveKinds) {
+  struct Case {
+    char type;
+    const char* text;
+    int kind;
+    const char* shown;
+  };
+  const Case cases[] = {{'C', "abc", dkText, "abc"},   {'M', "m", dkText, "m"},
+                        {'I', "12", dkInteger, "12"},  {'I', "x", dkInteger, "0"},
+                        {'L', "true", dkLogical, "T"}, {'L', "F", dkLogical, "F"},
+                        {'C', "null", dkEmpty, ""},    {'N', "", dkEmpty, ""},
+                        {'X', "1", dkEmpty, ""}};
+  for (const Case& c : cases) {
+    TDataRec value;
+    TypedTextToValue(c.type, c.text, -1, &value);
+    EXPECT_EQ(value.Kind, c.kind) << c.type << c.text;
+    EXPECT_EQ(DataRecToDisplayText(&value), c.shown) << c.type << c.text;
+  }
+  TDataRec number;
+  TypedTextToValue('N', "1.5", 2, &number);
+  EXPECT_EQ(number.Kind, dkNumber);
+  EXPECT_EQ(number.Decimals, "2");
+}
+
+}  // namespace
+}  // namespace tw::engine
