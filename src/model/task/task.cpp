@@ -30,6 +30,7 @@
 #include "model/task/task_engine.h"
 #include "model/task/task_file_options.h"
 #include "model/task/task_file_reader.h"
+#include "model/task/task_file_writer.h"
 #include "model/task/task_period_adapter.h"
 #include "platform/text/gbk.h"
 #include "platform/text/win_path.h"
@@ -208,6 +209,11 @@ void TTask::DefineDatasets(core::IProgress* progress) {
 }
 
 void TTask::PrepareCalcSequence() { Engine().PrepareCalcSequence(); }
+
+void TTask::SaveTaskFile(const std::string& folder) {
+  TTaskSaver saver;
+  saver.SaveToFile((folder.empty() ? TaskDir : folder) + "\\" + kTaskFileName, this);
+}
 
 void TTask::SaveRegFiles() {
   RegInfo_->SaveRegFile(TaskDir + "\\task.reginfo");

@@ -154,6 +154,9 @@ class TTask : public vcl::TObject,
   // The calculation order bound to the loaded cells (the engine builds it when missing).
   void PrepareCalcSequence();
   void AfterReportsLoaded();
+  // Writes folder\Task.TSK (empty folder: TaskDir) beside the old file and renames it into
+  // place; the old file is kept as "Task.TSK~.bak". A failure keeps the old file and raises.
+  void SaveTaskFile(const std::string& folder = {});
   void SaveRegFiles();
 
   // ---- report entries
