@@ -9,10 +9,13 @@
 #include "core/folder_funcs.h"
 #include "model/cell.h"
 #include "model/fixed_cells.h"
-#include "model/report/report.h"
+#include "model/defs/dataset.h"
+#include "model/defs/report_records.h"
+#include "model/report/data_report.h"
 #include "model/task/report_proxy.h"
 #include "model/task/task.h"
 #include "model/task/task_folder.h"
+#include "support/raised_message.h"
 #include "support/temp_root.h"
 
 namespace tw::model {
@@ -77,6 +80,70 @@ TEST_F(TaskFolderTest, TaskAndReportFilesSaveBackByteForByte) {
   task.SaveRegFiles();
   EXPECT_EQ(Copied("task.reginfo"), Original("task.reginfo"));
   EXPECT_EQ(Copied("task.userinfo"), Original("task.userinfo"));
+}
+
+}  // namespace
+}  // namespace tw::model
+
+namespace tw::model {
+namespace {
+
+using tw::testing::RaisedMessage;
+
+class PlanarEntryTest : public TaskFolderTest {
+ protected:
+  void SetUp() override {
+    TaskFolderTest::SetUp();
+    task_.LoadFromFolder(kCopy, nullptr, true, true);
+    task_.AddBbhFields("202405--", "U1", "0", "一号单位", "");
+    task_.SelectBbh("202405--", "U1", "0");
+  }
+  void AddRows(const std::vector<std::pair<std::string, std::string>>& rows) {
+    IRpData2& data = *task_.FindReportProxy("BB")->GetPlanarData();
+    for (const auto& [code, amount] : rows) {
+      data.AppendRow();
+      data.SetStringByName("A2", code);
+      data.SetStringByName("B2", amount);
+      data.Post();
+    }
+  }
+  TTask task_;
+};
+
+TEST_F(PlanarEntryTest, SortAndFilterBelongToVariableLengthReports) {
+  TReportProxy& jb = *task_.FindReportProxy("JB");
+  EXPECT_EQ(RaisedMessage([&] { jb.SetSortFields("+A1"); }), "对变长表才能设置数据过滤条件");
+  EXPECT_EQ(RaisedMessage([&] { jb.SetDataFilter("A1>1"); }), "对变长表才能设置数据过滤条件");
+  jb.AddSortFields("A1=true");  // ignored
+  TReportProxy& bb = *task_.FindReportProxy("BB");
+  bb.AddSortFields("b2=true");
+  bb.AddSortFields("B2=!;A2=false");
+  bb.AddSortFields("B2=!");
+  const TReport2SortInfo& info = bb.GetPlanarReport()->SortInfo();
+  ASSERT_EQ(info.fields.size(), 2u);
+  EXPECT_EQ(info.fields[0].fieldName, "B2");
+  EXPECT_FALSE(info.fields[0].descending);
+  EXPECT_TRUE(info.fields[1].descending);
+  EXPECT_EQ(RaisedMessage([&] { bb.SetDataFilter("NOSUCH>"); }), "表达式错误:NOSUCH>");
+  bb.SetDataFilterQuiet("NOSUCH>");
+  EXPECT_EQ(bb.GetPlanarReport()->SortInfo().text2, "");
+}
+
+TEST_F(PlanarEntryTest, ConversionRepeatsTheDataRowForEveryRow) {
+  AddRows({{"01", "10"}, {"02", "20"}, {"03", "30"}});
+  TReportProxy& copy = task_.FindReportProxy("BB")->ConvertPlanarToFixed();
+  EXPECT_EQ(copy.RptName, "COPYBB");
+  EXPECT_EQ(copy.RptType, "basic");
+  EXPECT_EQ(copy.ConvertedFrom, "BB");
+  EXPECT_EQ(task_.FindReportProxy("copybb"), &copy);
+  TReport& report = *copy.Report();
+  ASSERT_EQ(report.RowCount(), 4);
+  EXPECT_EQ(report.FindDataCell("A2")->GetValue(), "01");
+  EXPECT_EQ(report.FindDataCell("A4")->GetValue(), "03");
+  EXPECT_EQ(report.FindDataCell("B3")->GetValue(), "20");
+  // Converting again replaces the earlier copy.
+  task_.FindReportProxy("BB")->ConvertPlanarToFixed();
+  EXPECT_EQ(task_.GetAddedReportCount(), 1);
 }
 
 }  // namespace
