@@ -9,6 +9,7 @@
 #include "core/work_folders.h"
 #include "model/border_mgr.h"
 #include "model/cell.h"
+#include "model/prop_text.h"
 #include "model/defs/dataset.h"
 #include "model/defs/report_records.h"
 #include "model/defs/task_vocabulary.h"
@@ -23,12 +24,6 @@ namespace tw::model {
 namespace {
 
 constexpr const char* kOnlyPlanar = "对变长表才能设置数据过滤条件";
-
-std::string TrimBlanks(const std::string& s) {
-  const size_t first = s.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  return s.substr(first, s.find_last_not_of(' ') - first + 1);
-}
 
 }  // namespace
 
@@ -61,7 +56,7 @@ void TReportProxy::AddSortFields(const std::string& text) {
   core::SplitToArray(&pairs, text, ";");
   for (const std::string& pair : pairs) {
     const auto [rawName, value] = core::SplitAtChar(pair, '=');
-    const std::string name = TrimBlanks(text::AnsiUpperCase(rawName));
+    const std::string name = TrimText(text::AnsiUpperCase(rawName));
     if (name.empty()) continue;
     TSortFieldInfo* field = nullptr;
     for (TSortFieldInfo& f : info.fields)
