@@ -11,7 +11,7 @@
 #include "core/key_value.h"
 #include "core/work_folders.h"
 #include "engine/balance/balance_fixture.h"
-#include "engine/balance/balance_package.h"
+#include "model/task/balance_package.h"
 #include "model/fixed_cells.h"
 #include "model/prop_text.h"
 #include "model/report/report_host.h"
@@ -22,6 +22,8 @@ namespace tw::engine {
 namespace {
 
 using namespace testing;
+using model::LoadUnitBalanceData;
+using model::TUserBalanceDataS;
 
 // Answers the task's options to its reports.
 class OptionHost : public IReportHost {
