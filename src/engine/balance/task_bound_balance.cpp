@@ -105,6 +105,10 @@ void TTaskBalance::LoadOption(TRoundBalanceOption& option) {
   ReadRoundBalanceOption([report](const std::string& name) { return report->Host().GetOption(name); }, option);
 }
 
+core::Ref<ITaskBalance> NewTaskBalance(core::Ref<model::ITask> task) {
+  return core::Ref<ITaskBalance>(new TTaskBalance(std::move(task)));
+}
+
 // ---- TRptBalanceDataFactoryImpl
 
 core::Ref<model::IDataset> TRptBalanceDataFactoryImpl::CreateBalanceData(model::IReport* report) {

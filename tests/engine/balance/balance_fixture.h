@@ -23,8 +23,8 @@
 namespace tw::engine::testing {
 
 // One cell of a test report: name, type letter and whether it is rounded ("IsUnitAdjust").
-struct CellSpec {
-  CellSpec(std::string n, char t = 'N', bool adjust = true, std::string f = {})
+struct CellDef {
+  CellDef(std::string n, char t = 'N', bool adjust = true, std::string f = {})
       : name(std::move(n)), type(t), unitAdjust(adjust), field(std::move(f)) {}
   std::string name;
   char type;
@@ -34,7 +34,7 @@ struct CellSpec {
 
 class FakeReport : public ReportDouble {
  public:
-  FakeReport(std::string name, std::string type, bool needAdjust, const std::vector<CellSpec>& cells)
+  FakeReport(std::string name, std::string type, bool needAdjust, const std::vector<CellDef>& cells)
       : name_(std::move(name)), type_(std::move(type)) {
     model_.Name = name_;
     if (needAdjust) model_.Properties().setValue("NeedAdjust", "true");
@@ -111,7 +111,7 @@ class FakeReport : public ReportDouble {
 class FakeTask : public TaskDouble {
  public:
   FakeReport& Add(const std::string& name, const std::string& type, bool needAdjust,
-                  const std::vector<CellSpec>& cells = {{"A1"}}) {
+                  const std::vector<CellDef>& cells = {{"A1"}}) {
     reports.push_back(core::Ref<FakeReport>(new FakeReport(name, type, needAdjust, cells)));
     reports.back()->task = this;
     return *reports.back();

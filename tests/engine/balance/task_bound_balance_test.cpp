@@ -50,7 +50,7 @@ class TaskBoundBalanceTest : public tw::testing::TempRootTest {
     Fill("B1", "002", {{"A1", "-98765.4"}, {"F_C1", "-15000"}});
     Fill("B2", "001", {{"A1", "55555"}});
     Fill("P1", "001", {{"A1", "77777"}});
-    tb = core::Ref<TTaskBalance>(new TTaskBalance(core::Ref<model::ITask>(&task)));
+    tb = NewTaskBalance(core::Ref<model::ITask>(&task));
   }
   void TearDown() override {
     tb = nullptr;
@@ -59,7 +59,7 @@ class TaskBoundBalanceTest : public tw::testing::TempRootTest {
   }
 
   FakeReport& Add(const std::string& name, const std::string& type, bool needAdjust,
-                  const std::vector<CellSpec>& cells, const std::string& unitHead) {
+                  const std::vector<CellDef>& cells, const std::string& unitHead) {
     FakeReport& report = task.Add(name, type, needAdjust, cells);
     report.Model().SetHost(&host);
     if (!unitHead.empty()) {
@@ -89,7 +89,7 @@ class TaskBoundBalanceTest : public tw::testing::TempRootTest {
 
   OptionHost host;
   FakeTask task;
-  core::Ref<TTaskBalance> tb;
+  core::Ref<ITaskBalance> tb;
 };
 
 TEST_F(TaskBoundBalanceTest, SettingsComeFromTheTaskOptions) {
