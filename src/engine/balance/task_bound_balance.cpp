@@ -67,7 +67,7 @@ double TRptBalance::GetUnitRate() {
 
 bool TRptBalance::NeedBalance() {
   model::TReport* report = ReportObject();
-  return report && GetReport()->IsVisible() && model::ReportNeedsUnitAdjust(*report);
+  return report && GetReport()->IsVisible() && report->NeedAdjust();
 }
 
 model::TCell* TRptBalance::FieldCell(const std::string& fieldName) {

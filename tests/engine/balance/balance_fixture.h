@@ -70,7 +70,7 @@ class FakeReport : public ReportDouble {
   bool isReport2() override { return type_ == "planar"; }
   bool isXxb() override { return type_ == "xxb"; }
   bool isDataReport() override { return type_ == "xxb" || type_ == "basic" || type_ == "planar"; }
-  bool NeedAdjust() override { return ReportNeedsUnitAdjust(model_); }
+  bool NeedAdjust() override { return model_.NeedAdjust(); }
   core::Ref<ITask> getTask() override { return core::Ref<ITask>(task); }
   bool IsVisible() override { return visible; }
   core::Ref<IDataset> SwapData(const core::Ref<IDataset>& dataset) override {
