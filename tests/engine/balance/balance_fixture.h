@@ -15,6 +15,7 @@
 #include "core/string_map.h"
 #include "model/cell.h"
 #include "model/defs/mem_table.h"
+#include "model/prop_text.h"
 #include "model/report/data_report.h"
 #include "model/report/unit_adjust.h"
 #include "model/task/report_dataset_def.h"
@@ -203,6 +204,13 @@ inline std::vector<std::vector<std::string>> Rows(IDataset& data) {
     for (int i = 0; i < fields; ++i) rows.back().push_back(data.GetStringByIndex(i));
   }
   return rows;
+}
+
+// A field of the unit's record ("?" when the unit has none).
+inline std::string UnitValue(IDataset& data, const std::string& unit, const std::string& field) {
+  for (data.First(); !data.Eof(); data.Next())
+    if (TrimText(data.GetStringByName("USERID")) == unit) return data.GetStringByName(field);
+  return "?";
 }
 
 }  // namespace tw::engine::testing

@@ -52,10 +52,7 @@ class FixtureTaskBalanceTest : public tw::testing::TempRootTest {
     data.Post(true);
   }
   std::string Value(const std::string& report, const std::string& unit, const std::string& field) {
-    IDataset& data = *task.FindReportProxy(report)->Dataset();
-    for (data.First(); !data.Eof(); data.Next())
-      if (model::TrimText(data.GetStringByName("USERID")) == unit) return data.GetStringByName(field);
-    return "?";
+    return UnitValue(*task.FindReportProxy(report)->Dataset(), unit, field);
   }
 
   TTask task;

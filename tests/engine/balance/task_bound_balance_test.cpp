@@ -81,10 +81,7 @@ class TaskBoundBalanceTest : public tw::testing::TempRootTest {
     return static_cast<TFixCell&>(*model.GetHeader(model.IndexOfHeader("UNIT")));
   }
   std::string Value(const std::string& name, const std::string& unit, const std::string& field) {
-    IDataset& data = *task.Find(name)->Data();
-    for (data.First(); !data.Eof(); data.Next())
-      if (model::TrimText(data.GetStringByName("USERID")) == unit) return data.GetStringByName(field);
-    return "?";
+    return UnitValue(*task.Find(name)->Data(), unit, field);
   }
 
   OptionHost host;
