@@ -984,6 +984,18 @@ Flow ExprStmt::Run(Exec& ex) const {
   return Flow::Normal;
 }
 
+void AssignStmt::Bind() {
+  target_var.Bind(target);
+  auto* ix = dynamic_cast<const IndexExpr*>(target);
+  target_element = ix && ix->direct ? ix : nullptr;
+}
+
+[[gnu::always_inline]] inline Value* AssignStmt::TargetOf(Exec& ex) const {
+  if (target_var) return target_var.Get(ex);
+  if (target_element) return target_element->DirectElement(ex);
+  return target->Target(ex);
+}
+
 Flow AssignStmt::Run(Exec& ex) const {
   switch (mode) {
     case Int: {
@@ -1069,7 +1081,7 @@ Flow PropSetStmt::Run(Exec& ex) const {
 }
 
 Flow IfStmt::Run(Exec& ex) const {
-  if (cond->EvalBool(ex)) return then_ ? then_->Run(ex) : Flow::Normal;
+  if (test.Eval(ex)) return then_ ? then_->Run(ex) : Flow::Normal;
   return else_ ? else_->Run(ex) : Flow::Normal;
 }
 
@@ -1131,7 +1143,7 @@ Flow ForInStmt::Run(Exec& ex) const {
 }
 
 Flow WhileStmt::Run(Exec& ex) const {
-  while (cond->EvalBool(ex)) {
+  while (test.Eval(ex)) {
     Flow f = body ? body->Run(ex) : Flow::Normal;
     if (f == Flow::Break) break;
     if (f == Flow::Exit) return f;

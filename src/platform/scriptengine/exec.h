@@ -24,7 +24,8 @@ class FrameStack {
   };
   [[gnu::always_inline]] Value* Push(int n, Mark& mark) {
     mark = {chunk_, top_, end_};
-    if (end_ - top_ >= n) [[likely]] {
+    // compared in bytes: a count of slots would take a division by the slot size
+    if (reinterpret_cast<uintptr_t>(end_) - reinterpret_cast<uintptr_t>(top_) >= n * sizeof(Value)) [[likely]] {
       Value* p = top_;
       top_ += n;
       return p;
