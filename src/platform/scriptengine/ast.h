@@ -354,6 +354,10 @@ struct AssignStmt final : Stmt {
   Mode mode = Any;     // a typed target takes the value without a Value in between
   VarSlot target_var;  // a plain variable target (Bind)
   const IndexExpr* target_element = nullptr;  // an element of an array variable (Bind)
+  // value, when an operation: its specialised form is called directly (Bind)
+  const BinaryExpr* value_op = nullptr;
+  int64_t (*value_int)(const BinaryExpr&, Exec&) = nullptr;
+  double (*value_float)(const BinaryExpr&, Exec&) = nullptr;
   void Bind();
   Value* TargetOf(Exec& ex) const;
   Flow Run(Exec& ex) const override;

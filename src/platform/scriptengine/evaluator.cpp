@@ -986,6 +986,9 @@ Flow ExprStmt::Run(Exec& ex) const {
 
 void AssignStmt::Bind() {
   target_var.Bind(target);
+  value_op = dynamic_cast<const BinaryExpr*>(value);
+  value_int = value_op ? value_op->int_fn : nullptr;
+  value_float = value_op ? value_op->float_fn : nullptr;
   auto* ix = dynamic_cast<const IndexExpr*>(target);
   target_element = ix && ix->direct ? ix : nullptr;
 }
@@ -999,12 +1002,12 @@ void AssignStmt::Bind() {
 Flow AssignStmt::Run(Exec& ex) const {
   switch (mode) {
     case Int: {
-      int64_t v = value->EvalInt(ex);
+      int64_t v = value_int ? value_int(*value_op, ex) : value->EvalInt(ex);
       TargetOf(ex)->set_int(v);
       return Flow::Normal;
     }
     case Float: {
-      double v = value->EvalFloat(ex);
+      double v = value_float ? value_float(*value_op, ex) : value->EvalFloat(ex);
       TargetOf(ex)->set_float(v);
       return Flow::Normal;
     }
