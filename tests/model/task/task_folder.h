@@ -93,7 +93,7 @@ inline void BuildTask(TTask& task, const std::string& dir) {
 
 // Writes the fixture task folder into dir with our own writers: Task.TSK, the registration
 // files and the three report files.
-inline void WriteTaskFolder(const std::string& dir = kTaskDir) {
+inline void WriteTaskFolderTo(const std::string& dir) {
   core::ForceDir(dir);
   TTask task;
   BuildTask(task, dir);
@@ -109,6 +109,57 @@ inline void WriteTaskFolder(const std::string& dir = kTaskDir) {
   for (const char* name : {"XXB", "JB", "BB"}) reread.FindReportProxy(name)->SaveReport(nullptr, nullptr);
   for (const char* name : {"Task.TSK", "_Reports\\XXB.rpf", "_Reports\\JB.rpf", "_Reports\\BB.rpf"})
     core::DeletePathChecked(dir + "\\" + name + "~.bak");
+}
+
+// A task file of the same task written by hand (other tests edit its text).
+inline const char* kTaskFileText =
+    "<head>\r\n"
+    "ID={8442AED7-6E28-45F1-92BD-803EA6CBD3E0}\r\n"
+    "version=3.0\r\n"
+    "valid=true\r\n"
+    "bbqType=1\r\n"
+    "guid={5D1F0B7A-0000-4000-8000-000000000029}\r\n"
+    "majorVersion=2\r\n"
+    "minorVersion=7\r\n"
+    "name=T29\r\n"
+    "caption=测试任务\r\n"
+    "</head>\r\n"
+    "\r\n"
+    "<calcItem>\r\n"
+    "nm=ZJ;zz=XXB->B1+1;hz=;md=1;grp=g\r\n"
+    "</calcItem>\r\n"
+    "\r\n"
+    "<relationTask>\r\n"
+    "guid={R};alias=last;majorVersion=1;caption=上年;bbqtype=0\r\n"
+    "</relationTask>\r\n"
+    "\r\n"
+    "<option>\r\n"
+    "useridLen=10\r\n"
+    "UserNameCell=A1\r\n"
+    "updateTime=2024-05-06\r\n"
+    "DefaultDec=2\r\n"
+    "</option>\r\n"
+    "\r\n"
+    "<reports>\r\n"
+    "<report>\r\nname=xxb\r\ntype=xxb\r\ncaption=基本情况\r\nalias=\r\ngrp=\r\n"
+    "fn=_Reports\\XXB.rpf\r\n</report>\r\n"
+    "<report>\r\nname=JB\r\ntype=basic\r\ncaption=基本表\r\nalias=jb\r\ngrp=年报\r\n"
+    "fn=_Reports\\JB.rpf\r\n</report>\r\n"
+    "<report>\r\nname=BB\r\ntype=planar\r\ncaption=变长表\r\nalias=\r\ngrp=\r\n"
+    "fn=_Reports\\BB.rpf\r\n</report>\r\n"
+    "<report>\r\nname=CAL\r\ntype=RPType_Cal\r\ncaption=计算\r\nalias=\r\ngrp=\r\n"
+    "fn=_Reports\\CAL.rpf\r\n</report>\r\n"
+    "</reports>\r\n"
+    "\r\n"
+    "<custom>\r\n"
+    "kept=1\r\n"
+    "</custom>\r\n"
+    "\r\n";
+
+// The fixture folder in kTaskDir with the given task file text.
+inline void WriteTaskFolder(const std::string& taskFileText = kTaskFileText) {
+  WriteTaskFolderTo(kTaskDir);
+  core::str2file(taskFileText, std::string(kTaskDir) + "\\Task.TSK");
 }
 
 // Replaces the first occurrence of from in the folder's task file.

@@ -27,7 +27,7 @@ const std::string kFixture = std::string(TW_FIXTURES_DIR) + "/task29";
 constexpr const char* kCopy = "C:\\tasks\\fx";
 
 // Run by hand to write the fixture folder again after a change of the writers.
-TEST(TaskFixture, DISABLED_WriteFixtureFolder) { WriteTaskFolder(kFixture); }
+TEST(TaskFixture, DISABLED_WriteFixtureFolder) { WriteTaskFolderTo(kFixture); }
 
 class TaskFolderTest : public tw::testing::TempRootTest {
  protected:
