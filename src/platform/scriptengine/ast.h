@@ -74,7 +74,7 @@ struct VarSlot {
   int slot = 0;
   void Bind(const Expr* e);  // stays kNone unless e is a global or local variable
   explicit operator bool() const { return kind != kNone; }
-  Value* Get(Exec& ex) const {
+  [[gnu::always_inline]] Value* Get(Exec& ex) const {
     switch (kind) {
       case kGlobal: return &ex.globals[slot];
       case kLocal: return &ex.frame[slot];
@@ -162,6 +162,7 @@ struct IndexExpr final : Expr {  // array, string or variant array element
   VarSlot index_var;
   int64_t index_offset = 0;
   bool peekable = false;  // an array variable or element: read in place
+  bool direct = false;    // both resolved: an element of an array variable at a variable index
   void Bind();
   int64_t Index(Exec& ex) const { return index_var ? IntOf(*index_var.Get(ex)) + index_offset : index->EvalInt(ex); }
   Value Eval(Exec& ex) const override;
@@ -171,9 +172,12 @@ struct IndexExpr final : Expr {  // array, string or variant array element
   Value* RefArg(Exec& ex, ElementPins& pins) const override;
   Value* Target(Exec& ex) const override;
   bool IsLvalue() const override { return base->type->kind != TK::String && base->IsLvalue(); }
+  Value* DirectElement(Exec& ex) const;  // when direct
 
  private:
   Value* ElementRef(Exec& ex, const Value** array) const;
+  int64_t IndirectInt(Exec& ex) const;
+  double IndirectFloat(Exec& ex) const;
   // The element read in place when the base is an array variable; nullptr otherwise.
   const Value* Peek(Exec& ex) const;
 };
@@ -190,7 +194,12 @@ struct BinaryExpr final : Expr {
   bool r_const = false;
   int64_t r_int = 0;
   double r_float = 0;
-  VarSlot l_var;  // a plain variable left operand (Bind)
+  VarSlot l_var, r_var;  // plain variable operands (Bind)
+  // The operation specialised to its operator and operands (Bind); null where the general
+  // path below decides at each evaluation.
+  int64_t (*int_fn)(const BinaryExpr&, Exec&) = nullptr;
+  double (*float_fn)(const BinaryExpr&, Exec&) = nullptr;
+  bool (*bool_fn)(const BinaryExpr&, Exec&) = nullptr;
   void Bind();
   int64_t LeftInt(Exec& ex) const { return l_var ? IntOf(*l_var.Get(ex)) : l->EvalInt(ex); }
   double LeftFloat(Exec& ex) const { return l_var ? FloatOf(*l_var.Get(ex)) : l->EvalFloat(ex); }
@@ -201,6 +210,18 @@ struct BinaryExpr final : Expr {
   double EvalFloat(Exec& ex) const override;
   bool EvalBool(Exec& ex) const override;
   bool IsConst() const override { return l->IsConst() && r->IsConst(); }
+};
+
+// A Boolean condition: a specialised comparison is called without going through its node.
+struct Condition {
+  const Expr* e = nullptr;
+  const BinaryExpr* cmp = nullptr;  // e when it has a specialised form
+  void Bind(const Expr* cond) {
+    e = cond;
+    auto* b = dynamic_cast<const BinaryExpr*>(cond);
+    cmp = b && b->bool_fn ? b : nullptr;
+  }
+  bool Eval(Exec& ex) const { return cmp ? cmp->bool_fn(*cmp, ex) : e->EvalBool(ex); }
 };
 
 struct UnaryExpr final : Expr {
@@ -245,6 +266,11 @@ struct ArrayConstExpr : Expr {  // typed array or record constant: built fresh o
   bool IsConst() const override { return true; }
 };
 
+// How an argument reaches its parameter: the parameter's default, by reference, or as a value
+// of the parameter's type (typed ones without a Value in between).
+enum class ArgMode : uint8_t { Default, Var, Int, Float, Bool, Other };
+ArgMode ArgModeOf(const Param& p, const Expr* a);
+
 struct CallExpr final : Expr {  // routine or method call
   const FuncDecl* fn = nullptr;
   Expr* self = nullptr;     // object or class reference; null for plain routines
@@ -254,6 +280,7 @@ struct CallExpr final : Expr {  // routine or method call
   bool pins_elements = false;  // some var argument is an array element (Bind)
   void Bind();
   std::vector<Expr*> args;  // one per parameter; null for a default
+  std::vector<ArgMode> modes;  // per argument (Bind)
   // Arguments of typed variables passed to var Variant parameters: they go in as a Variant
   // copy and come back converted to the variable's type.
   std::vector<int> copy_out;
@@ -266,6 +293,8 @@ struct CallExpr final : Expr {  // routine or method call
   // Runs the call; the result is read from the callee's frame by use before it is popped.
   template <class Use>
   auto Run(Exec& ex, Use use) const;
+  template <class Use>
+  auto RunOther(Exec& ex, Use use) const;
   template <class Use>
   auto RunCopyOut(Exec& ex, const FuncDecl* f, Value* fr, ElementPins& pins, Use use) const;
 };
@@ -324,8 +353,13 @@ struct AssignStmt final : Stmt {
   bool clone = false;  // value types (records, static arrays) are copied
   Mode mode = Any;     // a typed target takes the value without a Value in between
   VarSlot target_var;  // a plain variable target (Bind)
-  void Bind() { target_var.Bind(target); }
-  Value* TargetOf(Exec& ex) const { return target_var ? target_var.Get(ex) : target->Target(ex); }
+  const IndexExpr* target_element = nullptr;  // an element of an array variable (Bind)
+  // value, when an operation: its specialised form is called directly (Bind)
+  const BinaryExpr* value_op = nullptr;
+  int64_t (*value_int)(const BinaryExpr&, Exec&) = nullptr;
+  double (*value_float)(const BinaryExpr&, Exec&) = nullptr;
+  void Bind();
+  Value* TargetOf(Exec& ex) const;
   Flow Run(Exec& ex) const override;
 };
 
@@ -362,6 +396,8 @@ struct IfStmt final : Stmt {
   Expr* cond = nullptr;
   Stmt* then_ = nullptr;
   Stmt* else_ = nullptr;
+  Condition test;  // cond (Bind)
+  void Bind() { test.Bind(cond); }
   Flow Run(Exec& ex) const override;
 };
 
@@ -395,6 +431,8 @@ struct ForInStmt : Stmt {
 struct WhileStmt final : Stmt {
   Expr* cond = nullptr;
   Stmt* body = nullptr;
+  Condition test;  // cond (Bind)
+  void Bind() { test.Bind(cond); }
   Flow Run(Exec& ex) const override;
 };
 

@@ -14,6 +14,7 @@ namespace se {
 
 class CallContext;
 struct Stmt;
+struct BlockStmt;
 struct FuncDecl;
 
 enum class TK : uint8_t {
@@ -70,7 +71,7 @@ struct FuncDecl {
   // its slot 0 holds the frame of the routine around it instead of Self.
   int level = 0;
   // Script routines: slot 0 is Self, then the parameters, then Result, then locals.
-  Stmt* body = nullptr;
+  BlockStmt* body = nullptr;
   bool defined = false;
   bool forward = false;
   int result_slot = -1;
@@ -78,8 +79,15 @@ struct FuncDecl {
   NativeHandler native;
   int line = 0, col = 0;
 
+  // Set by Seal once the body is compiled: when every slot after the parameters is an Integer,
+  // Float or Boolean, calls start them as zeros of these kinds without a look at their types.
+  bool plain_locals = false;
+  int first_local = 0;
+  std::vector<VK> local_kinds;
+
   int ParamIndex(const std::string& pname) const;  // -1 when missing (case-insensitive)
   int frame_size() const { return static_cast<int>(slot_types.size()); }
+  void Seal();
 };
 
 struct FieldInfo {
