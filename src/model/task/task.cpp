@@ -30,7 +30,7 @@
 #include "model/task/task_engine.h"
 #include "model/task/task_file_options.h"
 #include "model/task/task_file_reader.h"
-#include "model/task/task_file_writer.h"
+#include "model/task/task_file_saver.h"
 #include "model/task/task_period_adapter.h"
 #include "platform/text/gbk.h"
 #include "platform/text/win_path.h"

@@ -36,13 +36,13 @@ void TTaskLoader::OnCalcItem(const std::string& nm, const std::string& zz, const
 void TTaskLoader::OnHead(const std::string& guid, const std::string& majorVersion,
                          const std::string& minorVersion, const std::string& name,
                          const std::string& caption, const std::string& headText) {
-  const int bbqType = CheckTaskHead(headText);
+  CheckTaskHeadValid(headText);
   Task_->Guid = guid;
   Task_->MajorVersion = majorVersion;
   Task_->MinorVersion = minorVersion;
   Task_->Name = name;
   Task_->Caption = caption;
-  Task_->BbqType = static_cast<uint8_t>(bbqType);
+  Task_->BbqType = static_cast<uint8_t>(ReadTaskHeadBbqType(headText));
 }
 
 void TTaskLoader::OnRelationTask(const std::string& guid, const std::string& majorVersion,
@@ -66,8 +66,7 @@ void TTaskLoader::OnExtraBlock(const std::string& startLine, const std::string& 
   } else if (TTextLoader::IsTag(startLine, "<rptparams>")) {
     Task_->GetRptParams().LoadFromText(body);
   } else {
-    Task_->ExtraSections += startLine + "\r\n" + body + "\r\n" +
-                            TTextLoader::MakeEndTag(startLine) + "\r\n";
+    Task_->ExtraSections += KeptBlockText(startLine, body);
   }
 }
 
