@@ -104,8 +104,7 @@ void TTask::ApplyOptionText(const std::string& optionText) {
   TaskOptions = options.TaskOptions;
   VisibilityFormulas = options.VisibilityFormulas;
   Engine().LoadCalcSequence(options.CalcSequenceText);
-  RowVisibleMap_->mergeStr(VisibilityFormulas.rowVisibleHz);
-  ColVisibleMap_->mergeStr(VisibilityFormulas.colVisibleHz);
+  LoadRowColExps();
   DefaultDec = options.DefaultDec;
   UnitCodeValue = options.UnitCodeValue;
   UnitCodeInUse = options.UnitCodeValue;
