@@ -211,6 +211,68 @@ void TTaskExpProvider::CallParamFunction(const TExpParams& args, TDataRec* resul
   TypedTextToValue(type.empty() ? 'C' : type[0], value, -1, result);
 }
 
+std::string TTaskExpProvider::CurrentRowField(const std::string& reportName,
+                                              const std::string& field) {
+  model::TReportProxy* entry = Task_.FindReportProxy(reportName, false);
+  if (!entry || !entry->Dataset()) return {};
+  model::TFieldInfo info;
+  if (!entry->Dataset()->GetMetaData()->getFieldInfoByName(field, &info)) return {};
+  return entry->Dataset()->GetStringByName(field);
+}
+
+bool TTaskExpProvider::IsFilled(const std::string& reportName) {
+  model::TReportProxy* entry = Task_.FindReportProxy(reportName, false);
+  if (!entry || !entry->Dataset() || !entry->IsDataReport()) return false;
+  model::IDataset& rows = *entry->Dataset();
+  const bool planar = entry->IsPlanar();
+  std::string key = Task_.MakeBbhKey(Task_.CurrentBbq, Task_.CurrentBbh.id,
+                                     Task_.CurrentBbh.type_);
+  if (planar) key += "0";
+  entry->SaveRecNo();
+  bool filled = false;
+  try {
+    if (rows.Seek(key)) {
+      filled = planar;
+      model::TReport* report = planar ? nullptr : entry->GetReport();
+      for (int i = 0; report && !filled && i < report->getDataCellCount(); ++i) {
+        const std::string field = report->getDataICell(i)->GetDbFieldName();
+        model::TFieldInfo info;
+        filled = rows.GetMetaData()->getFieldInfoByName(field, &info) &&
+                 !rows.GetStringByName(field).empty();
+      }
+    }
+  } catch (const std::exception&) {
+    filled = false;
+  }
+  entry->RestoreRecNo();
+  return filled;
+}
+
+void TTaskExpProvider::CallTc(const TExpParams& args, TDataRec* result) {
+  std::string reference, b, c;
+  if (!TextArg(args, 0, &reference)) return;
+  TextArg(args, 1, &b);
+  TextArg(args, 2, &c);
+  const size_t first = reference.find(':');
+  const size_t second = first == std::string::npos ? first : reference.find(':', first + 1);
+  const std::string head = reference.substr(0, first);
+  std::string middle = first == std::string::npos
+                           ? std::string()
+                           : reference.substr(first + 1, second == std::string::npos
+                                                             ? std::string::npos
+                                                             : second - first - 1);
+  const std::string rest = second == std::string::npos ? std::string() : reference.substr(second + 1);
+  if (middle.empty() || middle.back() == '@') middle += DefaultReport_;
+  if (result->Kind == dkText) SetDataRecString(result, "");
+  else SetDataRecNull(result);
+  // On the total row of the default report the other task's total row is meant.
+  const size_t at = middle.find('@');
+  if (at != std::string::npos && CurrentRowField(DefaultReport_, "ISHJ") == "1")
+    middle = "HJH@" + middle.substr(at + 1);
+  bool flag = false;
+  if (OnTaskCell) OnTaskCell(head, middle, flag, result, c, b, rest);
+}
+
 void TTaskExpProvider::CallFunction(int index, const TExpParams& args, TDataRec* result) {
   const model::TBbh& unit = Task_.CurrentBbh;
   switch (index) {
@@ -234,6 +296,44 @@ void TTaskExpProvider::CallFunction(int index, const TExpParams& args, TDataRec*
     case 87:  // ISHZ
       SetDataRecBool(result, unit.type_ == "9");
       break;
+    case 91: {  // ISFILLED
+      std::string report;
+      if (TextArg(args, 0, &report)) SetDataRecBool(result, IsFilled(report));
+      break;
+    }
+    case 108:  // TC
+      CallTc(args, result);
+      break;
+    case 122: {  // SCRIPTEXP
+      std::string name, value = "NULL";
+      std::vector<std::string> texts;
+      if (!TextArg(args, 0, &name)) return;
+      for (size_t i = 1; i < args.size(); ++i) {
+        std::string text;
+        TextArg(args, i, &text);
+        texts.push_back(text);
+      }
+      model::TReportProxy* entry = Task_.FindReportProxy(DefaultReport_, false);
+      if (entry) entry->SaveRecNo();
+      if (!OnCustomExp || !OnCustomExp(name, texts, value)) value = "NULL";
+      if (entry) entry->RestoreRecNo();
+      SetDataRecString(result, value);
+      break;
+    }
+    case 141:  // ISPLANARXJ
+      if (model::TReportProxy* entry = Task_.FindReportProxy(DefaultReport_, false);
+          entry && entry->IsPlanar())
+        SetDataRecBool(result, CurrentRowField(DefaultReport_, "OPTION").starts_with("1"));
+      break;
+    case 150: {  // VFIELD
+      std::string name;
+      if (!TextArg(args, 0, &name)) return;
+      const size_t dot = name.find('.');
+      const std::string report = dot == std::string::npos ? DefaultReport_ : name.substr(0, dot);
+      SetDataRecString(result,
+                       CurrentRowField(report, dot == std::string::npos ? name : name.substr(dot + 1)));
+      break;
+    }
     case 98: {  // L_ID
       int32_t n = 0;
       if (!IntArg(args, 0, &n)) return;

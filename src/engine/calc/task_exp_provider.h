@@ -6,6 +6,7 @@
 // events; an unset event gives the empty value.
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/formula/calc_provider.h"
 
@@ -37,6 +38,11 @@ class TTaskExpProvider : public ICalcExp {
                      const std::string& c)>
       OnSumChild;
   std::function<void(int n, std::string& text)> OnLoginInfo;
+  // SCRIPTEXP: the task script's handler of the name runs with the argument texts (its "p1",
+  // "p2", ...) and answers its "value"; false when there is no such handler.
+  std::function<bool(const std::string& name, const std::vector<std::string>& args,
+                     std::string& value)>
+      OnCustomExp;
   std::function<void(const std::string& name, std::string& text)> OnUnitInfo;
   // Task id, period, answer, 0, kind, unit type, unit code.
   std::function<void(const std::string& taskId, const std::string& period, std::string& text,
@@ -65,6 +71,11 @@ class TTaskExpProvider : public ICalcExp {
                          const std::string& cellName, char* type, int* decimals);
   void CallCodeFunction(int index, const TExpParams& args, TDataRec* result);
   void CallParamFunction(const TExpParams& args, TDataRec* result);
+  void CallTc(const TExpParams& args, TDataRec* result);
+  // ISFILLED: the report has the current unit's row (a fixed one with a value in it).
+  bool IsFilled(const std::string& reportName);
+  // A field of the named report's current row ('' when the row has no such field).
+  std::string CurrentRowField(const std::string& reportName, const std::string& field);
   std::string ShiftedPeriod(int n);
 
   model::TTask& Task_;

@@ -26,33 +26,35 @@ class IReportExpMgr {
   // The values the formulas read and write.
   virtual void SetReportData(IRpData* data) = 0;
 
+  // The answers below are those of a report without formulas; the engine's managers give the
+  // real ones.
   // Evaluates a compiled formula in the report's context: its result text (the error value's
   // character 3 on failure, never an exception).
-  virtual std::string CalcExp(const std::string& compiled) = 0;
+  virtual std::string CalcExp(const std::string&) { return {}; }
   // A result text made into a cell text for a type letter.
-  virtual std::string FormatResult(char type, const std::string& result) = 0;
+  virtual std::string FormatResult(char, const std::string& result) { return result; }
   // A compiled formula evaluated for the report and formatted for its result type letter;
   // '' for an empty text, a null text value or a failure.
-  virtual std::string CalcPostfix(const std::string& postfix) = 0;
+  virtual std::string CalcPostfix(const std::string&) { return {}; }
   // Evaluates and writes one of the report's cells when its formula runs now.
-  virtual void CalcCell(TDataCell& cell) = 0;
+  virtual void CalcCell(TDataCell&) {}
   // Calculates every formula cell in calculation order (progress may be none); a cancel
   // passes out.
-  virtual void CalcAll(core::IProgress* progress) = 0;
+  virtual void CalcAll(core::IProgress*) {}
   // The recalculation of the whole report (flag as the caller gives it), and the one after
   // the report's values were cleared (default values, then formulas).
-  virtual void Recalc(bool flag) = 0;
-  virtual void RecalcCleared() = 0;
+  virtual void Recalc(bool) {}
+  virtual void RecalcCleared() {}
   // Recalculates the cells that depend on the named cell ("cell" or "report->cell").
-  virtual void RecalcDependents(const std::string& cellName) = 0;
+  virtual void RecalcDependents(const std::string&) {}
   // Writes every data cell's default value.
-  virtual void CalcDefaultValues(core::IProgress* progress) = 0;
+  virtual void CalcDefaultValues(core::IProgress*) {}
   // The default values as texts, one per data cell index; other elements stay.
-  virtual void CalcDefaultValuesInto(std::vector<std::string>& values) = 0;
+  virtual void CalcDefaultValuesInto(std::vector<std::string>&) {}
   // Calculates one named data cell when its formula runs; nothing for other cells.
-  virtual void CalcCellByName(const std::string& reference) = 0;
+  virtual void CalcCellByName(const std::string&) {}
   // Names of the cells that depend on a cell, joined by ","; qualify: "report->" in front.
-  virtual std::string GetDependentCellNames(const std::string& cellName, bool qualify) = 0;
+  virtual std::string GetDependentCellNames(const std::string&, bool) { return {}; }
 };
 
 class IReportAuditMgr {

@@ -5,6 +5,7 @@
 #include "model/cells/context_cell.h"
 #include "model/defs/dataset.h"
 #include "model/report/data_report.h"
+#include "model/report/exp_compile_helper.h"
 #include "model/report/report_draw.h"
 #include "model/report/report_managers.h"
 #include "model/task/report_proxy.h"
@@ -13,49 +14,12 @@
 #include "platform/text/gbk.h"
 
 namespace tw::model {
-namespace {
-
-// The type letter of a cell name met in a formula of the report: "~" for a name that is no
-// cell of the report (or of the report named before "->").
-class TReportCellCheck : public engine::Izz2hzCheck {
- public:
-  TReportCellCheck(TTask& task, std::string report) : Task_(&task), Default_(std::move(report)) {}
-
-  char CheckCellRef(const std::string& cell, const std::string& report) override {
-    std::string reportName = report.empty() ? Default_ : report;
-    std::string cellName = cell;
-    if (const size_t arrow = cell.find("->"); arrow != std::string::npos) {
-      reportName = cell.substr(0, arrow);
-      cellName = cell.substr(arrow + 2);
-    }
-    TReport* target = Task_->FindReport(reportName);
-    TCell* found = target ? target->FindCell(cellName) : nullptr;
-    if (!found) return '~';
-    auto* data = dynamic_cast<TDataCell*>(found);
-    if (!data) return 'C';
-    switch (const char letter = data->GetDataType()) {
-      case 'N':
-      case 'I':
-      case 'L':
-      case 'D':
-        return letter;
-      default:
-        return 'C';
-    }
-  }
-  void SetDefaultReport(const std::string& report) override { Default_ = report; }
-  std::string GetDefaultReport() override { return Default_; }
-
- private:
-  TTask* Task_;
-  std::string Default_;
-};
-
-}  // namespace
-
 std::string TReportProxy::CompileExp(const std::string& formula, bool raiseOnError) {
-  if (formula.empty()) return {};
-  TReportCellCheck check(*Task_, RptName);
+  if (formula.empty() || !GetReport()) {
+    if (raiseOnError && !formula.empty()) throw core::Exception("表达式错误:" + formula);
+    return {};
+  }
+  TZZ2HzCheck check(*Report_);
   engine::TZz2Hz converter;
   converter.Checker = &check;
   std::string compiled;

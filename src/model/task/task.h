@@ -350,6 +350,17 @@ class TTask : public vcl::TObject,
   // Typed option reads and the measurement units (over the options and the code dictionary).
   TTaskOptionReader OptionReader();
   TMeasurementUnits Units();
+  // Decimals of amounts in the unit in use (the option "DefaultDec" without units).
+  int GetDefaultDecimals();
+  // Every report with a unit head shows the unit in use.
+  void ApplyUnitToReports();
+  // The names of all report entries joined by the separator.
+  std::string GetReportNames(const std::string& separator);
+  // Some loaded report has a picture or attachment cell.
+  bool HasFileCells();
+  // Every entry's formula manager writes its default values: planar reports only with
+  // planar, and with nonDataOnly only reports that are no data reports.
+  void CalcReportsDefaultValues(core::IProgress* progress, bool planar, bool nonDataOnly);
   // A group of the dictionary by name (any case) as cells and sorted views use it; none.
   TTaskCodeGroup* FindTaskCodeGroup(const std::string& name);
   TRpBbq& GetRpBbq();

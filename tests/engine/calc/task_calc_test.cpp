@@ -169,6 +169,29 @@ TEST_F(TaskCalcTest, ContextFunctionsOfTheTask) {
   EXPECT_TRUE(provider.TranslateExp("A1+1", &compiled));
   EXPECT_EQ(FirstChar(compiled), 'N');
   EXPECT_FALSE(provider.TranslateExp("NOSUCH(", &compiled));
+  // TC asks the host for another task's cell.
+  std::string asked;
+  provider.OnTaskCell = [&asked](const std::string& first, const std::string& second, bool&,
+                                 TDataRec* result, const std::string&, const std::string&,
+                                 const std::string& rest) {
+    asked = first + "|" + second + "|" + rest;
+    SetDataRecInt(result, 42);
+  };
+  EXPECT_EQ(call(108, {text("T2::A1"), text(""), text("")}), "42");
+  EXPECT_EQ(asked, "T2|JB|A1");
+  EXPECT_EQ(call(91, {text("JB")}), "F");  // no row of the unit yet
+  EXPECT_EQ(call(150, {text("XXB.USERID")}).substr(0, 2), "U1");
+  EXPECT_EQ(call(122, {text("twice"), integer(4)}), "NULL");
+  provider.OnCustomExp = [](const std::string& name, const std::vector<std::string>& args,
+                            std::string& value) {
+    if (name != "twice") return false;
+    value = args.at(0) + args.at(0);
+    return true;
+  };
+  EXPECT_EQ(call(122, {text("twice"), integer(4)}), "44");
+  EXPECT_EQ(task.GetReportNames(","), "XXB,JB,BB,CAL");
+  EXPECT_FALSE(task.HasFileCells());
+  EXPECT_EQ(task.GetDefaultDecimals(), 2);
   TDataRec missing;
   provider.GetCellValue("NOREPORT->A1", &missing);
   EXPECT_EQ(missing.Kind, dkEmpty);
