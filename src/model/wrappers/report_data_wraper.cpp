@@ -48,6 +48,15 @@ void TRpReportWraperData::assignFields(const core::Ref<IReportData>& /*source*/)
 
 namespace {
 
+// The key fields of a new row for a unit (on a record set or a row view).
+template <class Rows>
+void SetUnitFields(Rows& rows, const std::string& bbq, const std::string& id,
+                   const std::string& type_) {
+  rows.SetStringByName("BBQ", bbq);
+  rows.SetStringByName("USERID", id);
+  rows.SetStringByName("BTYPE", type_);
+}
+
 // Only the information table maps its unit-name cell onto "USERNAME".
 std::string MapName(IDataWraperOwner& owner, bool xxb, const std::string& name) {
   return xxb && text::AnsiSameText(name, owner.UserNameCell()) ? std::string("USERNAME") : name;
@@ -158,9 +167,7 @@ bool TRpReportWraperData::addBbh(const std::string& bbq, const std::string& id,
   IDataset& data = Data();
   const bool xxb = IsXxb(), planar = IsPlanar();
   data.Append();
-  data.SetStringByName("BBQ", bbq);
-  data.SetStringByName("USERID", id);
-  data.SetStringByName("BTYPE", type_);
+  SetUnitFields(data, bbq, id, type_);
   if (xxb) data.SetStringByName("USERNAME", name);
   if (planar) data.SetStringByName("ISHJ", "0");
   data.Post(true);
@@ -279,9 +286,7 @@ bool TRpReportWraperData2::AppendRow(const std::string& bbq, const std::string& 
                                      const std::string& type_) {
   IDataset& data = Data();
   data.Append();
-  data.SetStringByName("BBQ", bbq);
-  data.SetStringByName("USERID", id);
-  data.SetStringByName("BTYPE", type_);
+  SetUnitFields(data, bbq, id, type_);
   data.SetStringByName("ISHJ", "0");
   Owner().NotifyChange();
   return true;
@@ -295,9 +300,7 @@ bool TRpReportWraperData2::SeekHjRow(const std::string& bbq, const std::string& 
   if (!found && append) {
     const std::string blanks(10, ' ');
     data.Append();
-    data.SetStringByName("BBQ", bbq);
-    data.SetStringByName("USERID", id);
-    data.SetStringByName("BTYPE", type_);
+    SetUnitFields(data, bbq, id, type_);
     data.SetStringByName("SHTAG", blanks);
     data.SetStringByName("OPTION", blanks);
     data.SetStringByName("ISHJ", "1");
@@ -372,9 +375,7 @@ bool TRpReportData2ViewImpl::addBbh(const std::string& bbq, const std::string& i
   if (!IsCurrentUnit(bbq, id, type_)) throw core::Exception("");
   IRpData2& view = View();
   view.AppendRow();
-  view.SetStringByName("BBQ", bbq);
-  view.SetStringByName("USERID", id);
-  view.SetStringByName("BTYPE", type_);
+  SetUnitFields(view, bbq, id, type_);
   view.SetStringByName("OPTION", "1");
   view.Post();
   return true;
