@@ -18,6 +18,9 @@
 #include "platform/text/encoding.h"
 #include "platform/text/win_path.h"
 #include "platform/win/desktop/desktop.h"
+#include "server/server_codes.h"
+#include "server/server_connection.h"
+#include "ui/dialogs/res_progress.h"
 
 namespace {
 
@@ -85,6 +88,13 @@ void ShowScript() {
   if (!program->Execute()) Say(program->last_error());
 }
 
+// The server layer reaches the toolkit through hooks: its connecting progress shows in the
+// shared progress window, and code groups it serves feed the code dictionaries.
+void InstallServerHooks() {
+  tw::server::SetConnectingProgressView(tw::ui::ShowSharedProgress);
+  tw::server::RegisterServerCodeMgr();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -96,6 +106,7 @@ int main(int argc, char** argv) {
     else
       args.push_back(argv[i]);
   }
+  InstallServerHooks();
   Say("Tallyweir 报表采集客户端 (host program)");
   ShowPaths(static_cast<int>(args.size()), args.data());
   ShowFormulas();

@@ -10,6 +10,7 @@
 
 #include "core/exception.h"
 #include "core/local_files.h"
+#include "core/plugin_folder.h"
 #include "core/strfunc.h"
 #include "platform/text/encoding.h"
 #include "platform/text/gbk.h"
@@ -152,7 +153,17 @@ bool DeletePathChecked(std::string_view path) {
   return ShellDeletePath(vcl::ExcludeTrailingPathDelimiter(path));
 }
 
-bool RecycleFile(std::string_view path) { return ShellDeletePath(path); }
+bool RecycleFile(std::string_view path) {
+  if (!local::Exists(LocalNoSlash(path))) return false;
+  const std::string trash = GetPluginFolder() + "trash\\";
+  std::string folder, name;
+  text::SplitPath(vcl::ExcludeTrailingPathDelimiter(path), &folder, &name);
+  // An older item of the same name stays: the newcomer gets a number.
+  std::string target = trash + name;
+  for (int n = 1; local::Exists(LocalNoSlash(target)); ++n)
+    target = trash + std::to_string(n) + "_" + name;
+  return ShellCopyOrMove(path, target, true);
+}
 
 uint64_t GetFolderSize(std::string_view folder) { return local::TreeSize(LocalNoSlash(folder)); }
 

@@ -46,7 +46,8 @@ bool ShellDeletePath(std::string_view path);
 // ShellDeletePath after dropping one trailing backslash.
 void DeleteFolderTree(std::string_view path);
 bool DeletePathChecked(std::string_view path);
-// There is no recycle bin here: the file or folder is deleted. True on success.
+// Moves a file or folder into the trash folder under the plug-in folder (a name already in
+// the trash gets a number in front). True on success; false when the path does not exist.
 bool RecycleFile(std::string_view path);
 
 // Sum of the sizes of all files below the folder.

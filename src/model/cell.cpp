@@ -123,6 +123,7 @@ void TDataCellImpl::CopySettingsFrom(const TDataCellImpl& source) {
   SetDecLen(source.GetDecLen());
   PropText_ = source.PropText_;
   std::string text = PropText_;
+  source.GetPropText(text);  // with the keys the source holder took out of its text
   SetPropText(text);
 }
 
@@ -145,6 +146,14 @@ void TDataCell::Assign(const TCell& source) {
   if (!Holder_) SetHolder(data->Holder_->Clone());
   Holder_->CopySettingsFrom(*data->Holder_);
   Holder_->SetOwner(this);
+}
+
+std::unique_ptr<TCell> TDataCell::Clone() const {
+  std::unique_ptr<TCell> copy = TCell::Clone();
+  // The stored text lacks the keys the holder keeps itself; take them from this holder.
+  auto* data = static_cast<TDataCell*>(copy.get());
+  if (Holder_ && data->Holder_) data->Holder_->CopySettingsFrom(*Holder_);
+  return copy;
 }
 
 void TDataCell::SetHolder(std::unique_ptr<TDataCellImpl> holder) {
@@ -172,10 +181,8 @@ void TDataCell::SetPropText(const std::string& text) {
   const char type = GetDataType();
   IsAutoSum_ = (type == 'I' || type == 'N') && core::GetSepValue(rest, "IsAutoSum", "") != "false";
   SwOption_ = swOption != "false";
-  if (Holder_) {
-    std::string holderText = rest;
-    Holder_->SetPropText(holderText);
-  }
+  // The holder takes the keys it writes back itself out of the stored text.
+  if (Holder_) Holder_->SetPropText(rest);
 }
 
 std::string TDataCell::GetPropText() const {

@@ -218,6 +218,8 @@ class TDataCell : public TCell {
   ~TDataCell() override;
 
   void Assign(const TCell& source) override;
+  // Also copies the holder's settings (which its stored text does not hold).
+  std::unique_ptr<TCell> Clone() const override;
   std::string GetName() const override { return Name_; }
   void SetPropText(const std::string& text) override;
   std::string GetPropText() const override;

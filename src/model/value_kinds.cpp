@@ -13,6 +13,7 @@
 #include "core/text_loader.h"
 #include "model/defs/report_records.h"
 #include "model/prop_text.h"
+#include "model/report/unit_adjust.h"
 #include "platform/text/gbk.h"
 
 namespace tw::model {
@@ -60,9 +61,10 @@ bool NumberFitsDataLen(const std::string& text, int dataLen) {
   return len <= dataLen || (!text.empty() && text[0] == '-' && len <= dataLen + 1);
 }
 
-// True when the property key's value is not "false" (lower-cased); absent means true.
-bool ReadHavesprt(const std::string& text) {
-  return text::AnsiLowerCase(core::GetSepValue(text, "Havesprt", "")) != "false";
+// Takes the key out of the stored text (the holder writes it back itself, so a second save
+// puts it where the first did); true when its value is not "false" (lower-cased), also when absent.
+bool TakeHavesprt(std::string& text) {
+  return text::AnsiLowerCase(core::ExtractValue(&text, "Havesprt")) != "false";
 }
 
 }  // namespace
@@ -251,11 +253,7 @@ std::string TFltCell::FormatText(const std::string& value) const {
   ICellReport* report = OwnerReport();
   if (report && Owner() && report->NeedAdjust() && report->GetBalanceFlag() &&
       report->GetUnitDecimals() != -1) {
-    // The cell takes part unless its "IsUnitAdjust" item says otherwise ("true" exactly).
-    std::string flag;
-    const bool adjust =
-        !core::loadValue(Owner()->GetPropText(), "IsUnitAdjust", &flag) || flag == "true";
-    if (adjust) decimals = report->GetUnitDecimals();
+    if (CellHasUnitAdjust(*Owner())) decimals = report->GetUnitDecimals();
   }
   const int width = decimals < 1 ? DataLen_ : DataLen_ - decimals - 1;
   if (width < 1) return {};
@@ -265,7 +263,7 @@ std::string TFltCell::FormatText(const std::string& value) const {
   return Havesprt_ ? GroupThousands(fixed) : fixed;
 }
 
-void TFltCell::SetPropText(std::string& text) { Havesprt_ = ReadHavesprt(text); }
+void TFltCell::SetPropText(std::string& text) { Havesprt_ = TakeHavesprt(text); }
 
 void TFltCell::GetPropText(std::string& text) const {
   core::SetSepValue(&text, "Havesprt", Havesprt_ ? "true" : "false", "");
@@ -310,7 +308,7 @@ std::string TIntCell::FormatText(const std::string& value) const {
   return fixed;
 }
 
-void TIntCell::SetPropText(std::string& text) { Havesprt_ = ReadHavesprt(text); }
+void TIntCell::SetPropText(std::string& text) { Havesprt_ = TakeHavesprt(text); }
 
 void TIntCell::GetPropText(std::string& text) const {
   if (!Havesprt_) core::SetSepValue(&text, "Havesprt", "false", "");

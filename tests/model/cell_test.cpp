@@ -69,6 +69,8 @@ TEST(DataCellProps, PropTextsRoundTripByteForByte) {
   } cases[] = {
       {'C', "input.type=code\r\ninput.CodeName=area\r\ninput.mode=多选框输入\r\nnote=a\\u20b"},
       {'N', "IsAutoSum=false\r\nHavesprt=false"},
+      {'N', "x=1"},  // the separator key is written after the cell's own keys every time
+      {'I', "Havesprt=false\r\nx=1"},
       {'I', "x=1"},
       {'D', "DateFormat=3"},
       {'T', "url=http://h/p"},
@@ -184,7 +186,8 @@ TEST(DataCell, CloneCopiesSettingsNotKeysOrValue) {
   EXPECT_FALSE(dynamic_cast<TFltCell*>(data->Holder())->Havesprt());
   EXPECT_EQ(data->Holder()->Owner(), data);
   EXPECT_EQ(data->GetStyle(), cell->GetStyle());
-  EXPECT_EQ(data->StoredPropText(), "Havesprt=false\r\nx=1");
+  // The holder keeps the separator setting itself; the stored text no longer holds it.
+  EXPECT_EQ(data->StoredPropText(), "x=1");
 }
 
 TEST(DataCell, NullAllowedByCondition) {

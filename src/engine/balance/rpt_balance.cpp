@@ -68,6 +68,11 @@ void TAbstractRptBalance::Notify(TRptBalanceStep step) {
   if (callback_) callback_(report_.get(), step);
 }
 
+model::TCell* TAbstractRptBalance::FieldCell(const std::string& fieldName) {
+  model::TRpDataCellInfo info;
+  return report_ && report_->getDataCellInfoByName(fieldName, &info) ? info.cell : nullptr;
+}
+
 std::string TAbstractRptBalance::ReportName() { return report_ ? report_->getName() : std::string(); }
 
 void TAbstractRptBalance::SetOption(const TRoundBalanceOption* option) {
@@ -161,10 +166,8 @@ void TAbstractRptBalance::RoundReport(core::IProgress* progress) {
     std::vector<bool> rounded;
     for (int i = 0; i < fieldCount; ++i) {
       fields.push_back(meta->getFieldInfo(i));
-      model::TRpDataCellInfo cell;
-      rounded.push_back(IsFigureType(fields.back().type) &&
-                        report_->getDataCellInfoByName(fields.back().name, &cell) &&
-                        CellNeedBalance(cell.cell));
+      model::TCell* cell = IsFigureType(fields.back().type) ? FieldCell(fields.back().name) : nullptr;
+      rounded.push_back(cell && CellNeedBalance(cell));
     }
     // The own data's position is the report's current record: it is kept, and the copy is
     // placed on the record made from it.

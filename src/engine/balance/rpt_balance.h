@@ -113,6 +113,8 @@ class TAbstractRptBalance : public core::TMyInterfacedObject, public virtual IRp
  protected:
   // The head text the report shows while balanced.
   virtual std::string HeadTextOf(const TRoundBalanceOption& option);
+  // The report's cell of a record-set field: by default the data cell of that name.
+  virtual model::TCell* FieldCell(const std::string& fieldName);
   void Notify(TRptBalanceStep step);
   std::string ReportName();
 

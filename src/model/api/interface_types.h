@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/guid.h"
+#include "model/defs/task_reg_info.h"
 
 namespace vcl {
 class TObject;
@@ -27,9 +28,6 @@ class TRpBbq;
 
 // Report-period kind of a task (0..12, the kinds of the report periods).
 using TBbqType = uint8_t;
-
-// Registration kind of a task: a summary unit or a base unit.
-enum class TTaskRegType : uint8_t { stHz = 0, rtBase = 1 };
 
 // Horizontal alignment of a header.
 enum class THoriAlignOption : uint8_t { alignmaManual = 0, alignleft, alignright, alignCenter };

@@ -7,21 +7,13 @@
 
 #include "model/cell.h"
 #include "model/cell_factory.h"
+#include "model/cells/special_cell_task.h"
 
 namespace win {
 struct Picture;
 }
 
 namespace tw::model {
-
-// What the special cells ask of their task.
-class ISpecialCellTask {
- public:
-  virtual ~ISpecialCellTask() = default;
-  // The task's image of that name (from "_Resource\image\" of the task folder, loaded once);
-  // none when there is no such image. The task keeps it.
-  virtual const win::Picture* GetImage(const std::string& name) = 0;
-};
 
 class TLinkRptCell : public TCell {
  public:

@@ -1,12 +1,14 @@
 #pragma once
 // For whom a task folder was registered on this computer: "task.reginfo" (registration kind
 // and registered user) and "task.userinfo" (parent code, code and name of the registered unit).
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace tw::model {
 
-enum class TTaskRegType { stHz = 0, rtBase = 1 };
+// Registration kind of a task: a summary unit or a base unit.
+enum class TTaskRegType : uint8_t { stHz = 0, rtBase = 1 };
 
 // The unit of "task.userinfo".
 struct TUserInfo {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/ref.h"
+#include "model/report/builder_task.h"
 #include "view/draw/draw_types.h"
 
 namespace tw::model {
@@ -20,17 +21,6 @@ class IReport;
 class IReportHost;
 class TCell;
 class TReport;
-
-// What the builder asks of its task.
-class IBuilderTask {
- public:
-  virtual ~IBuilderTask() = default;
-  virtual bool HasReport(const std::string& name) = 0;
-  // The host new reports get (its cell factory makes the cells).
-  virtual IReportHost* ReportHost() = 0;
-  // Takes the report as one made at run time; answers the IReport of its new entry.
-  virtual core::Ref<IReport> AddRuntimeReport(std::unique_ptr<TReport> report) = 0;
-};
 
 struct TBuilderCell {
   bool IsHeader = false;

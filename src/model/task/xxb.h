@@ -9,6 +9,7 @@
 
 #include "core/ref.h"
 #include "model/report/data_report.h"
+#include "model/task/xxb_task.h"
 
 namespace tw::core {
 class IIterator;
@@ -18,19 +19,6 @@ namespace tw::model {
 
 class IBbhBrowser;
 class IDataset;
-
-// What the information table asks of its task. The task implements it and sets TXXb::Task when
-// it loads the table.
-class IXxbTask {
- public:
-  virtual ~IXxbTask() = default;
-  // The record set the task keeps for a report name; empty when there is none.
-  virtual core::Ref<IDataset> GetReportDataset(const std::string& name) = 0;
-  // The current report period ('' when none is selected).
-  virtual std::string GetCurrentBbq() = 0;
-  // Task option "useridLen" (default 18).
-  virtual int GetUseridLen() = 0;
-};
 
 // The period fitted to the key width: cut or right-filled with "-" to 8 characters.
 std::string MakeBbqKey(const std::string& bbq);

@@ -162,6 +162,7 @@ struct IndexExpr final : Expr {  // array, string or variant array element
   VarSlot index_var;
   int64_t index_offset = 0;
   bool peekable = false;  // an array variable or element: read in place
+  bool direct = false;    // both resolved: an element of an array variable at a variable index
   void Bind();
   int64_t Index(Exec& ex) const { return index_var ? IntOf(*index_var.Get(ex)) + index_offset : index->EvalInt(ex); }
   Value Eval(Exec& ex) const override;
@@ -174,6 +175,9 @@ struct IndexExpr final : Expr {  // array, string or variant array element
 
  private:
   Value* ElementRef(Exec& ex, const Value** array) const;
+  Value* DirectElement(Exec& ex) const;
+  int64_t IndirectInt(Exec& ex) const;
+  double IndirectFloat(Exec& ex) const;
   // The element read in place when the base is an array variable; nullptr otherwise.
   const Value* Peek(Exec& ex) const;
 };
@@ -190,7 +194,12 @@ struct BinaryExpr final : Expr {
   bool r_const = false;
   int64_t r_int = 0;
   double r_float = 0;
-  VarSlot l_var;  // a plain variable left operand (Bind)
+  VarSlot l_var, r_var;  // plain variable operands (Bind)
+  // The operation specialised to its operator and operands (Bind); null where the general
+  // path below decides at each evaluation.
+  int64_t (*int_fn)(const BinaryExpr&, Exec&) = nullptr;
+  double (*float_fn)(const BinaryExpr&, Exec&) = nullptr;
+  bool (*bool_fn)(const BinaryExpr&, Exec&) = nullptr;
   void Bind();
   int64_t LeftInt(Exec& ex) const { return l_var ? IntOf(*l_var.Get(ex)) : l->EvalInt(ex); }
   double LeftFloat(Exec& ex) const { return l_var ? FloatOf(*l_var.Get(ex)) : l->EvalFloat(ex); }
@@ -245,6 +254,11 @@ struct ArrayConstExpr : Expr {  // typed array or record constant: built fresh o
   bool IsConst() const override { return true; }
 };
 
+// How an argument reaches its parameter: the parameter's default, by reference, or as a value
+// of the parameter's type (typed ones without a Value in between).
+enum class ArgMode : uint8_t { Default, Var, Int, Float, Bool, Other };
+ArgMode ArgModeOf(const Param& p, const Expr* a);
+
 struct CallExpr final : Expr {  // routine or method call
   const FuncDecl* fn = nullptr;
   Expr* self = nullptr;     // object or class reference; null for plain routines
@@ -254,6 +268,7 @@ struct CallExpr final : Expr {  // routine or method call
   bool pins_elements = false;  // some var argument is an array element (Bind)
   void Bind();
   std::vector<Expr*> args;  // one per parameter; null for a default
+  std::vector<ArgMode> modes;  // per argument (Bind)
   // Arguments of typed variables passed to var Variant parameters: they go in as a Variant
   // copy and come back converted to the variable's type.
   std::vector<int> copy_out;
@@ -266,6 +281,8 @@ struct CallExpr final : Expr {  // routine or method call
   // Runs the call; the result is read from the callee's frame by use before it is popped.
   template <class Use>
   auto Run(Exec& ex, Use use) const;
+  template <class Use>
+  auto RunOther(Exec& ex, Use use) const;
   template <class Use>
   auto RunCopyOut(Exec& ex, const FuncDecl* f, Value* fr, ElementPins& pins, Use use) const;
 };

@@ -67,7 +67,7 @@ ObjectData* CheckObj(const Value& v) {
   return d;
 }
 
-[[noreturn]] void RangeError(int64_t i) {
+[[noreturn, gnu::noinline, gnu::cold]] void RangeError(int64_t i) {
   throw ScriptException("Index " + std::to_string(i) + " out of range", "ERangeError");
 }
 
@@ -79,8 +79,8 @@ struct FrameGuard {
   int n;
   FrameStack::Mark mark;
   Value* fr;
-  FrameGuard(Exec& e, int size) : ex(e), n(size), fr(e.stack.Push(size, mark)) {}
-  ~FrameGuard() { ex.stack.Pop(n, mark); }
+  [[gnu::always_inline]] FrameGuard(Exec& e, int size) : ex(e), n(size), fr(e.stack.Push(size, mark)) {}
+  [[gnu::always_inline]] ~FrameGuard() { ex.stack.Pop(n, mark); }
 };
 
 // A fresh variable of type t, made in place (frame slots are cleared when popped).
@@ -111,8 +111,13 @@ void SetValueParam(Exec& ex, Value& slot, const Expr* a, const Type* t) {
 
 // Runs fn on a filled frame (slot 0 Self, then the parameters); the result stays in its slot.
 [[gnu::always_inline]] inline void Execute(Exec& ex, const FuncDecl* fn, Value* fr) {
-  for (int i = 1 + static_cast<int>(fn->params.size()); i < fn->frame_size(); ++i)
-    SetDefault(fr[i], fn->slot_types[i]);
+  if (fn->plain_locals) {
+    Value* p = fr + fn->first_local;
+    for (VK k : fn->local_kinds) (p++)->set_zero(k);
+  } else {
+    for (int i = 1 + static_cast<int>(fn->params.size()); i < fn->frame_size(); ++i)
+      SetDefault(fr[i], fn->slot_types[i]);
+  }
   if (ex.depth >= kMaxCallDepth) throw ScriptException("Maximum call depth exceeded");
   struct Restore {
     Exec& ex;
@@ -152,20 +157,22 @@ const FuncDecl* Dispatch(const FuncDecl* fn, const Value& self) {
   return fn;
 }
 
-// Arguments in order; those listed in copy_out are evaluated into temps (sized by the caller)
-// and passed by reference to their copy.
 // Arguments in order into the frame (no copies written back). Var arguments that are array
-// elements pin their array when pins are given (the call knows whether it has any).
-[[gnu::always_inline]] inline void FillArgs(Exec& ex, const FuncDecl* fn, const std::vector<Expr*>& args, Value* fr,
-                                            ElementPins* pins) {
-  size_t n = fn->params.size();
+// elements pin their array when pins are given (the call knows whether it has any). modes are
+// the arguments' ArgModeOf, worked out once by the call; null to work them out here.
+[[gnu::always_inline]] inline void FillArgs(Exec& ex, const FuncDecl* fn, const std::vector<Expr*>& args,
+                                            const ArgMode* modes, Value* fr, ElementPins* pins) {
+  size_t n = modes ? args.size() : std::min(args.size(), fn->params.size());
   for (size_t i = 0; i < n; ++i) {
-    const Param& p = fn->params[i];
     Expr* a = args[i];
-    if (!a) fr[1 + i] = p.def;
-    else if (p.is_var) fr[1 + i] = Value::RefTo(pins ? a->RefArg(ex, *pins) : a->Ref(ex));
-    else if (p.type->kind == TK::Integer) fr[1 + i].set_int(a->EvalInt(ex));  // the common case, inline
-    else SetValueParam(ex, fr[1 + i], a, p.type);
+    switch (modes ? modes[i] : ArgModeOf(fn->params[i], a)) {
+      case ArgMode::Default: fr[1 + i] = fn->params[i].def; break;
+      case ArgMode::Var: fr[1 + i] = Value::RefTo(pins ? a->RefArg(ex, *pins) : a->Ref(ex)); break;
+      case ArgMode::Int: fr[1 + i].set_int(a->EvalInt(ex)); break;
+      case ArgMode::Float: fr[1 + i].set_float(a->EvalFloat(ex)); break;
+      case ArgMode::Bool: fr[1 + i].set_bool(a->EvalBool(ex)); break;
+      case ArgMode::Other: SetValueParam(ex, fr[1 + i], a, fn->params[i].type); break;
+    }
   }
 }
 
@@ -304,16 +311,25 @@ Value* RecFieldExpr::Target(Exec& ex) const {
   return &b->record()->fields[index];
 }
 
-Value RecFieldExpr::Eval(Exec& ex) const {
+namespace {
+
+// The value of base for reading a part of it: in place when it has storage, else in tmp.
+const Value* ReadBase(Exec& ex, const Expr* base, Value& tmp) {
   const Value* b;
-  Value tmp;
   if (base->IsLvalue()) {
     b = base->Ref(ex);
   } else {
     tmp = base->Eval(ex);
     b = &tmp;
   }
-  if (b->kind() == VK::Ref) b = b->ref_target();
+  return b->kind() == VK::Ref ? b->ref_target() : b;
+}
+
+}  // namespace
+
+Value RecFieldExpr::Eval(Exec& ex) const {
+  Value tmp;
+  const Value* b = ReadBase(ex, base, tmp);
   if (!b->record()) throw ScriptException("Record expected");
   return b->record()->fields[index];
 }
@@ -326,35 +342,20 @@ Value* RecFieldExpr::Ref(Exec& ex) const {
   return &b->record()->fields[index];
 }
 
-Value IndexExpr::Eval(Exec& ex) const {
-  int64_t i = index->EvalInt(ex);  // first, so that evaluating it cannot move the base
-  Value tmp;
-  const Value* b;
-  if (base->IsLvalue()) {
-    b = base->Ref(ex);
-  } else {
-    tmp = base->Eval(ex);
-    b = &tmp;
-  }
-  if (b->kind() == VK::Ref) b = b->ref_target();
-  if (b->kind() == VK::Str) return StringChar(b->str_raw(), i);
-  ArrayData* a = b->array();
-  if (!a) throw ScriptException("Array expected");
-  int64_t k = i - a->low;
-  if (k < 0 || k >= static_cast<int64_t>(a->items.size())) RangeError(i);
-  return a->items[k];
-}
-
 namespace {
 
 // Element i of the array that b holds (or refers to); raises for a non-array or a bad index.
+[[noreturn, gnu::noinline, gnu::cold]] void NotAnArray() { throw ScriptException("Array expected"); }
+
 [[gnu::always_inline]] inline Value* ElementOf(Value* b, int64_t i) {
-  if (b->kind() == VK::Ref) b = b->ref_target();
+  if (b->kind() == VK::Ref) [[unlikely]] b = b->ref_target();
   ArrayData* a = b->array();
-  if (!a) throw ScriptException("Array expected");
-  int64_t k = i - a->low;
-  if (k < 0 || k >= static_cast<int64_t>(a->items.size())) RangeError(i);
-  return &a->items[k];
+  if (!a) [[unlikely]] NotAnArray();
+  // one unsigned comparison covers both ends
+  uint64_t k = static_cast<uint64_t>(i) - static_cast<uint64_t>(a->low);
+  Value* items = a->items.data();
+  if (k >= static_cast<uint64_t>(a->items.end() - a->items.begin())) [[unlikely]] RangeError(i);
+  return items + k;
 }
 
 }  // namespace
@@ -372,21 +373,52 @@ Value* IndexExpr::Ref(Exec& ex) const {
   return ElementRef(ex, &array);
 }
 
+[[gnu::always_inline]] inline Value* IndexExpr::DirectElement(Exec& ex) const {
+  int64_t i = IntOf(*index_var.Get(ex)) + index_offset;
+  return ElementOf(base_var.Get(ex), i);
+}
+
+Value IndexExpr::Eval(Exec& ex) const {
+  if (direct) return *DirectElement(ex);
+  int64_t i = index->EvalInt(ex);  // first, so that evaluating it cannot move the base
+  Value tmp;
+  const Value* b = ReadBase(ex, base, tmp);
+  if (b->kind() == VK::Str) return StringChar(b->str_raw(), i);
+  ArrayData* a = b->array();
+  if (!a) throw ScriptException("Array expected");
+  int64_t k = i - a->low;
+  if (k < 0 || k >= static_cast<int64_t>(a->items.size())) RangeError(i);
+  return a->items[k];
+}
+
 Value* IndexExpr::Target(Exec& ex) const {
+  if (direct) return DirectElement(ex);
   int64_t i = Index(ex);
   return ElementOf(base_var ? base_var.Get(ex) : base->IsLvalue() ? base->Target(ex) : ex.Hold(base->Eval(ex)), i);
 }
 
 const Value* IndexExpr::Peek(Exec& ex) const { return peekable ? Target(ex) : nullptr; }
 
-int64_t IndexExpr::EvalInt(Exec& ex) const {
+// The paths other than DirectElement stay out of line, so that the direct one needs no frame.
+[[gnu::noinline]] int64_t IndexExpr::IndirectInt(Exec& ex) const {
   if (const Value* p = Peek(ex)) return IntOf(*p);
   return IntOf(Eval(ex));
 }
 
-double IndexExpr::EvalFloat(Exec& ex) const {
+[[gnu::noinline]] double IndexExpr::IndirectFloat(Exec& ex) const {
   if (const Value* p = Peek(ex)) return FloatOf(*p);
   return FloatOf(Eval(ex));
+}
+
+int64_t IndexExpr::EvalInt(Exec& ex) const {
+  if (!direct) return IndirectInt(ex);
+  const Value* p = DirectElement(ex);
+  return p->kind() == VK::Int ? p->int_raw() : p->AsInt();
+}
+
+double IndexExpr::EvalFloat(Exec& ex) const {
+  if (!direct) return IndirectFloat(ex);
+  return FloatOf(*DirectElement(ex));
 }
 
 Value* IndexExpr::RefArg(Exec& ex, ElementPins& pins) const {
@@ -427,24 +459,26 @@ void IndexExpr::Bind() {
   if (!index_var) index_offset = 0;
   TK bk = base->type->kind;
   peekable = (bk == TK::DynArray || bk == TK::StaticArray) && (base_var || base->IsLvalue());
+  direct = peekable && base_var && index_var;
 }
 
 void CallExpr::Bind() {
-  for (size_t i = 0; i < args.size() && i < fn->params.size(); ++i)
+  modes.clear();
+  for (size_t i = 0; i < args.size() && i < fn->params.size(); ++i) {
     if (fn->params[i].is_var && dynamic_cast<const IndexExpr*>(args[i])) pins_elements = true;
+    modes.push_back(ArgModeOf(fn->params[i], args[i]));
+  }
 }
 
-void BinaryExpr::Bind() {
-  if ((mode == MInt || mode == MFloat) && l->type &&
-      (l->type->kind == TK::Integer || l->type->kind == TK::Enum || l->type->kind == TK::Float))
-    l_var.Bind(l);
-  auto* c = dynamic_cast<const ConstExpr*>(r);
-  if (!c || (mode != MInt && mode != MFloat)) return;
-  if (mode == MInt && c->v.kind() != VK::Int) return;
-  if (mode == MFloat && !c->v.IsNumber()) return;
-  r_const = true;
-  r_int = c->v.kind() == VK::Int ? c->v.int_raw() : 0;
-  r_float = FloatOf(c->v);
+ArgMode ArgModeOf(const Param& p, const Expr* a) {
+  if (!a) return ArgMode::Default;
+  if (p.is_var) return ArgMode::Var;
+  switch (p.type->kind) {
+    case TK::Integer: case TK::Enum: return ArgMode::Int;
+    case TK::Float: return ArgMode::Float;
+    case TK::Boolean: return ArgMode::Bool;
+    default: return ArgMode::Other;
+  }
 }
 
 namespace {
@@ -464,6 +498,7 @@ bool Compare(BinaryExpr::Op op, T a, T b) {
 }  // namespace
 
 int64_t BinaryExpr::EvalInt(Exec& ex) const {
+  if (int_fn) return int_fn(*this, ex);
   if (mode != MInt || op == Div || op >= Eq) return Expr::EvalInt(ex);
   int64_t a = LeftInt(ex), b = RightInt(ex);
   switch (op) {
@@ -482,6 +517,7 @@ int64_t BinaryExpr::EvalInt(Exec& ex) const {
 }
 
 double BinaryExpr::EvalFloat(Exec& ex) const {
+  if (float_fn) return float_fn(*this, ex);
   if (mode == MFloat && op < Eq) {
     double a = LeftFloat(ex), b = RightFloat(ex);
     switch (op) {
@@ -502,6 +538,7 @@ double BinaryExpr::EvalFloat(Exec& ex) const {
 }
 
 bool BinaryExpr::EvalBool(Exec& ex) const {
+  if (bool_fn) return bool_fn(*this, ex);
   switch (mode) {
     case MInt:
       if (op >= Eq) return Compare(op, LeftInt(ex), RightInt(ex));
@@ -742,15 +779,21 @@ auto CallExpr::RunCopyOut(Exec& ex, const FuncDecl* f, Value* fr, ElementPins& p
 }
 
 template <class Use>
-auto CallExpr::Run(Exec& ex, Use use) const {
-  if (!fn->owner && link_up < 0) {
-    // a plain routine: no Self, no frame link
+[[gnu::always_inline]] inline auto CallExpr::Run(Exec& ex, Use use) const {
+  if (!fn->owner && link_up < 0 && copy_out.empty() && !pins_elements) {
+    // a plain routine (no Self, no frame link) with plain arguments: the common case, inline
     FrameGuard g(ex, fn->frame_size());
-    if (copy_out.empty() && !pins_elements) {
-      FillArgs(ex, fn, args, g.fr, nullptr);
-      Execute(ex, fn, g.fr);
-      return use(fn->result_slot >= 0 ? &g.fr[fn->result_slot] : nullptr);
-    }
+    FillArgs(ex, fn, args, modes.data(), g.fr, nullptr);
+    Execute(ex, fn, g.fr);
+    return use(fn->result_slot >= 0 ? &g.fr[fn->result_slot] : nullptr);
+  }
+  return RunOther(ex, use);
+}
+
+template <class Use>
+[[gnu::noinline]] auto CallExpr::RunOther(Exec& ex, Use use) const {
+  if (!fn->owner && link_up < 0) {
+    FrameGuard g(ex, fn->frame_size());
     ElementPins pins;
     return RunCopyOut(ex, fn, g.fr, pins, use);
   }
@@ -778,7 +821,7 @@ auto CallExpr::Run(Exec& ex, Use use) const {
   g.fr[0] = std::move(selfv);
   ElementPins pins;
   if (copy_out.empty()) {
-    FillArgs(ex, f, args, g.fr, &pins);
+    FillArgs(ex, f, args, f == fn ? modes.data() : nullptr, g.fr, &pins);
     Execute(ex, f, g.fr);
     return use(f->result_slot >= 0 ? &g.fr[f->result_slot] : nullptr);
   }
@@ -815,7 +858,7 @@ Value NewExpr::Eval(Exec& ex) const {
     FrameGuard g(ex, f->frame_size());
     g.fr[0] = obj;
     ElementPins pins;
-    FillArgs(ex, f, args, g.fr, &pins);
+    FillArgs(ex, f, args, nullptr, g.fr, &pins);
     try {
       Invoke(ex, f, g.fr);
     } catch (...) {

@@ -686,6 +686,7 @@ void Compiler::ParseRoutineBody(FuncDecl* fn) {
     body = init;
   }
   fn->body = body;
+  fn->Seal();
   for (const auto& [n, s] : scopes_[fn_scope_base_])
     if (s->kind == Symbol::Var && !s->global && !s->used && s->slot > static_cast<int>(fn->params.size()) &&
         s->slot != fn->result_slot && n != "SELF")

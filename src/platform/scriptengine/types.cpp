@@ -85,6 +85,21 @@ const FieldInfo* ClassInfo::FindField(const std::string& n) const {
   return nullptr;
 }
 
+void FuncDecl::Seal() {
+  local_kinds.clear();
+  plain_locals = true;
+  first_local = 1 + static_cast<int>(params.size());
+  for (size_t i = 1 + params.size(); i < slot_types.size(); ++i) {
+    switch (slot_types[i]->kind) {
+      case TK::Integer: case TK::Enum: case TK::Set: local_kinds.push_back(VK::Int); break;
+      case TK::Float: local_kinds.push_back(VK::Float); break;
+      case TK::Boolean: local_kinds.push_back(VK::Bool); break;
+      default: plain_locals = false;
+    }
+  }
+  if (!plain_locals) local_kinds.clear();
+}
+
 FuncDecl* ClassInfo::FindMethod(const std::string& n) const {
   for (const ClassInfo* c = this; c; c = c->parent)
     for (auto* m : c->methods)

@@ -78,8 +78,15 @@ struct FuncDecl {
   NativeHandler native;
   int line = 0, col = 0;
 
+  // Set by Seal once the body is compiled: when every slot after the parameters is an Integer,
+  // Float or Boolean, calls start them as zeros of these kinds without a look at their types.
+  bool plain_locals = false;
+  int first_local = 0;
+  std::vector<VK> local_kinds;
+
   int ParamIndex(const std::string& pname) const;  // -1 when missing (case-insensitive)
   int frame_size() const { return static_cast<int>(slot_types.size()); }
+  void Seal();
 };
 
 struct FieldInfo {

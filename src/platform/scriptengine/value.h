@@ -15,7 +15,8 @@ namespace se {
 struct ClassInfo;
 struct Type;
 
-enum class VK : uint8_t { Unassigned, Null, Int, Float, Bool, Str, Object, Array, Record, ClassRef, Ref };
+// Kinds that hold nothing but bits come first, so that one comparison tells them apart.
+enum class VK : uint8_t { Unassigned, Null, Int, Float, Bool, ClassRef, Ref, Str, Object, Array, Record };
 
 struct ObjectData;
 struct ArrayData;
@@ -68,9 +69,9 @@ class Value {
   const ClassInfo* class_ref() const { return k_ == VK::ClassRef ? c_ : nullptr; }
   Value* ref_target() const { return r_; }
 
-  void set_int(int64_t v) { Destroy(); k_ = VK::Int; i_ = v; }
-  void set_float(double v) { Destroy(); k_ = VK::Float; f_ = v; }
-  void set_bool(bool v) { Destroy(); k_ = VK::Bool; i_ = 0; b_ = v; }
+  [[gnu::always_inline]] void set_int(int64_t v) { Destroy(); k_ = VK::Int; i_ = v; }
+  [[gnu::always_inline]] void set_float(double v) { Destroy(); k_ = VK::Float; f_ = v; }
+  [[gnu::always_inline]] void set_bool(bool v) { Destroy(); k_ = VK::Bool; i_ = 0; b_ = v; }
   void set_str(std::string v) {
     if (k_ == VK::Str) {
       s_ = std::move(v);
@@ -80,8 +81,14 @@ class Value {
     new (&s_) std::string(std::move(v));
     k_ = VK::Str;
   }
+  // Zero of a plain kind (Int 0, Float 0.0 and False share the all-zero payload).
+  [[gnu::always_inline]] void set_zero(VK k) {
+    if (!IsPlain(k_)) Destroy();
+    k_ = k;
+    i_ = 0;
+  }
   // Back to Unassigned, letting go of what the value held.
-  void Clear() {
+  [[gnu::always_inline]] void Clear() {
     if (!IsPlain(k_)) Destroy();
     k_ = VK::Unassigned;
   }
@@ -96,8 +103,8 @@ class Value {
   Value Clone() const;
 
  private:
-  static bool IsHeap(VK k) { return k == VK::Object || k == VK::Array || k == VK::Record; }
-  static bool IsPlain(VK k) { return k != VK::Str && !IsHeap(k); }  // nothing to copy but bits
+  static bool IsHeap(VK k) { return k > VK::Str; }
+  static bool IsPlain(VK k) { return k < VK::Str; }  // nothing to copy but bits
   static const std::string& EmptyString();
   static const std::shared_ptr<void>& EmptyHeap();
   static Value Heap(VK k, std::shared_ptr<void> h) {
@@ -108,18 +115,19 @@ class Value {
   }
   // Ends the lifetime of the string or heap member; the kind is the caller's to set.
   [[gnu::always_inline]] void Destroy() {
+    if (IsPlain(k_)) return;
     if (k_ == VK::Str) s_.~basic_string();
-    else if (IsHeap(k_)) h_.~shared_ptr();
+    else h_.~shared_ptr();
   }
   void CopyFrom(const Value& o) {  // k_ already o.k_
-    if (k_ == VK::Str) new (&s_) std::string(o.s_);
-    else if (IsHeap(k_)) new (&h_) std::shared_ptr<void>(o.h_);
-    else i_ = o.i_;
+    if (IsPlain(k_)) i_ = o.i_;
+    else if (k_ == VK::Str) new (&s_) std::string(o.s_);
+    else new (&h_) std::shared_ptr<void>(o.h_);
   }
   void MoveFrom(Value&& o) {
-    if (k_ == VK::Str) new (&s_) std::string(std::move(o.s_));
-    else if (IsHeap(k_)) new (&h_) std::shared_ptr<void>(std::move(o.h_));
-    else i_ = o.i_;
+    if (IsPlain(k_)) i_ = o.i_;
+    else if (k_ == VK::Str) new (&s_) std::string(std::move(o.s_));
+    else new (&h_) std::shared_ptr<void>(std::move(o.h_));
   }
   VK k_;
   union {

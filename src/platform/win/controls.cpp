@@ -1,6 +1,7 @@
 #include "platform/win/controls.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -11,6 +12,7 @@
 #include "platform/win/dc.h"
 #include "platform/win/draw.h"
 #include "platform/win/gdi.h"
+#include "platform/win/icon_resources.h"
 #include "platform/win/messages.h"
 #include "platform/win/region.h"
 #include "platform/win/system.h"
@@ -28,7 +30,16 @@ namespace {
 
 struct StaticState {
   HBITMAP bitmap = nullptr;
+  HICON icon = nullptr;
 };
+
+HICON SetStaticIcon(HWND hwnd, HICON icon) {
+  auto* s = StateOf<StaticState>(hwnd);
+  HICON old = s->icon;
+  s->icon = icon;
+  InvalidateRect(hwnd, nullptr, TRUE);
+  return old;
+}
 
 LRESULT StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   DWORD style = static_cast<DWORD>(GetWindowLongPtr(hwnd, GWL_STYLE));
@@ -37,6 +48,13 @@ LRESULT StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return (style & SS_NOTIFY) ? HTCLIENT : HTTRANSPARENT;
     case WM_ERASEBKGND:
       return 1;
+    case WM_CREATE: {
+      // An icon static of a dialog template names its icon as "#" and the icon's number.
+      const std::string& name = WindowOf(hwnd)->text;
+      if ((style & SS_TYPEMASK) == SS_ICON && name.size() > 1 && name[0] == '#')
+        StateOf<StaticState>(hwnd)->icon = LoadIcon(ModuleInstance(), std::atoi(name.c_str() + 1));
+      return 0;
+    }
     case WM_PAINT: {
       PAINTSTRUCT ps;
       HDC dc = BeginPaint(hwnd, &ps);
@@ -53,7 +71,7 @@ LRESULT StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       HBRUSH bg = ControlColors(hwnd, dc, WM_CTLCOLORSTATIC);
       if (bg && !(GetWindowLongPtr(hwnd, GWL_EXSTYLE) & WS_EX_TRANSPARENT)) FillRect(dc, &r, bg);
       if (kind == SS_ICON) {
-        // Icons of a module do not exist here; the place stays empty.
+        if (HICON icon = StateOf<StaticState>(hwnd)->icon) DrawIcon(dc, 0, 0, icon);
       } else if (kind == SS_BITMAP) {
         if (HBITMAP b = StateOf<StaticState>(hwnd)->bitmap) {
           SIZE s;
@@ -92,7 +110,12 @@ LRESULT StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_LBUTTONDBLCLK:
       if (style & SS_NOTIFY) NotifyCommand(hwnd, STN_DBLCLK);
       return 0;
+    case STM_SETICON:
+      return reinterpret_cast<LRESULT>(SetStaticIcon(hwnd, reinterpret_cast<HICON>(wParam)));
+    case STM_GETICON:
+      return reinterpret_cast<LRESULT>(StateOf<StaticState>(hwnd)->icon);
     case STM_SETIMAGE: {
+      if (wParam == IMAGE_ICON) return reinterpret_cast<LRESULT>(SetStaticIcon(hwnd, reinterpret_cast<HICON>(lParam)));
       if (wParam != IMAGE_BITMAP) return 0;
       auto* s = StateOf<StaticState>(hwnd);
       HBITMAP old = s->bitmap;

@@ -119,6 +119,9 @@ struct IconObject : IconTag {
   HBITMAP mask = nullptr;
   int width = 0;
   int height = 0;
+  bool isIcon = true;
+  int hotX = 0;  // the point of a cursor (an icon points at its centre)
+  int hotY = 0;
 };
 IconObject* FindIcon(HICON icon);
 }  // namespace win::detail

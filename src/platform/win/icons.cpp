@@ -51,6 +51,11 @@ HICON CreateIconIndirect(const ICONINFO* info) {
   if (!GetBitmapDimensionEx(info->hbmColor ? info->hbmColor : info->hbmMask, &size)) return nullptr;
   icon->width = size.cx;
   icon->height = size.cy;
+  icon->isIcon = info->fIcon != 0;
+  // A monochrome picture without colour holds its mask over its image: half the height shows.
+  const int shownHeight = info->hbmColor ? size.cy : size.cy / 2;
+  icon->hotX = icon->isIcon ? size.cx / 2 : static_cast<int>(info->xHotspot);
+  icon->hotY = icon->isIcon ? shownHeight / 2 : static_cast<int>(info->yHotspot);
   if (info->hbmColor) icon->color = CopyBitmap(info->hbmColor);
   if (info->hbmMask) icon->mask = CopyBitmap(info->hbmMask);
   IconObject* raw = icon.get();
@@ -76,7 +81,9 @@ BOOL DestroyIcon(HICON icon) {
 BOOL GetIconInfo(HICON icon, ICONINFO* info) {
   IconObject* o = FindIcon(icon);
   if (!o || !info) return FALSE;
-  info->fIcon = TRUE;
+  info->fIcon = o->isIcon ? TRUE : FALSE;
+  info->xHotspot = static_cast<DWORD>(o->hotX);
+  info->yHotspot = static_cast<DWORD>(o->hotY);
   info->hbmColor = o->color ? CopyBitmap(o->color) : nullptr;
   info->hbmMask = o->mask ? CopyBitmap(o->mask) : nullptr;
   return TRUE;

@@ -1,6 +1,9 @@
 #include "platform/win/region.h"
 
 #include <algorithm>
+#include <cmath>
+#include <utility>
+#include <vector>
 
 #include "platform/win/constants.h"
 #include "platform/win/gdi_state.h"
@@ -33,6 +36,44 @@ HRGN CreateRectRgn(int left, int top, int right, int bottom) {
 
 HRGN CreateRectRgnIndirect(const RECT* rect) {
   return rect ? CreateRectRgn(rect->left, rect->top, rect->right, rect->bottom) : nullptr;
+}
+
+HRGN CreatePolygonRgn(const POINT* points, int count, int fillMode) {
+  HRGN region = CreateRectRgn(0, 0, 0, 0);
+  RectSet* set = SetOf(region);
+  if (!points || count < 3) return region;
+  int top = points[0].y, bottom = points[0].y;
+  for (int i = 1; i < count; ++i) {
+    top = std::min(top, points[i].y);
+    bottom = std::max(bottom, points[i].y);
+  }
+  // One scan line per pixel row, sampled at the row's centre.
+  std::vector<std::pair<double, int>> crossings;  // x, direction
+  for (int y = top; y < bottom; ++y) {
+    const double cy = y + 0.5;
+    crossings.clear();
+    for (int i = 0; i < count; ++i) {
+      const POINT& a = points[i];
+      const POINT& b = points[(i + 1) % count];
+      if (a.y == b.y) continue;
+      const bool down = a.y < b.y;
+      const double y0 = down ? a.y : b.y, y1 = down ? b.y : a.y;
+      if (cy < y0 || cy >= y1) continue;
+      const double x = a.x + (cy - a.y) * (b.x - a.x) / static_cast<double>(b.y - a.y);
+      crossings.emplace_back(x, down ? 1 : -1);
+    }
+    std::sort(crossings.begin(), crossings.end());
+    int winding = 0;
+    for (size_t i = 0; i + 1 < crossings.size(); ++i) {
+      winding += fillMode == WINDING ? crossings[i].second : 1;
+      const bool inside = fillMode == WINDING ? winding != 0 : (winding % 2) != 0;
+      if (!inside) continue;
+      const int x0 = static_cast<int>(std::ceil(crossings[i].first - 0.5));
+      const int x1 = static_cast<int>(std::ceil(crossings[i + 1].first - 0.5));
+      if (x1 > x0) set->Unite(RECT{x0, y, x1, y + 1});
+    }
+  }
+  return region;
 }
 
 int CombineRgn(HRGN dest, HRGN a, HRGN b, int mode) {

@@ -6,6 +6,9 @@ namespace win {
 
 HRGN CreateRectRgn(int left, int top, int right, int bottom);
 HRGN CreateRectRgnIndirect(const RECT* rect);
+// The pixels whose centres lie inside the closed polygon, by the fill mode (ALTERNATE: odd
+// crossings, WINDING: non-zero winding). Fewer than three points make an empty region.
+HRGN CreatePolygonRgn(const POINT* points, int count, int fillMode);
 // Combines a and b into dest (dest may be a or b). Answers NULLREGION, SIMPLEREGION,
 // COMPLEXREGION, or ERROR for an unknown handle.
 int CombineRgn(HRGN dest, HRGN a, HRGN b, int mode);

@@ -16,6 +16,7 @@
 #include "platform/win/dialogs/property_sheet.h"
 #include "platform/win/draw.h"
 #include "platform/win/gdi.h"
+#include "platform/win/icon_resources.h"
 #include "platform/win/input.h"
 #include "platform/win/menus.h"
 #include "platform/win/messages.h"

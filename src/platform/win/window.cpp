@@ -54,6 +54,7 @@ thread_local InputState t_input;
 
 Window::~Window() {
   if (surface) cairo_surface_destroy(surface);
+  if (shape) DeleteObject(shape);
 }
 
 Window* WindowOf(HWND hwnd) {
@@ -741,9 +742,26 @@ HWND WindowFromPoint(POINT screenPoint) {
     if (!w || !(w->style & WS_VISIBLE)) continue;
     RECT r;
     GetWindowRect(h, &r);
-    if (PtInRect(&r, screenPoint)) return DeepestChildAt(w, screenPoint);
+    if (!PtInRect(&r, screenPoint)) continue;
+    if (w->shape && !PtInRegion(w->shape, screenPoint.x - r.left, screenPoint.y - r.top)) continue;
+    return DeepestChildAt(w, screenPoint);
   }
   return nullptr;
+}
+
+int SetWindowRgn(HWND hwnd, HRGN region, BOOL redraw) {
+  Window* w = WindowOf(hwnd);
+  if (!w) return 0;
+  if (w->shape && w->shape != region) DeleteObject(w->shape);
+  w->shape = region;
+  if (redraw) RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
+  return 1;
+}
+
+int GetWindowRgn(HWND hwnd, HRGN region) {
+  Window* w = WindowOf(hwnd);
+  if (!w || !w->shape) return ERROR;
+  return CombineRgn(region, w->shape, nullptr, RGN_COPY);
 }
 
 HWND ChildWindowFromPoint(HWND parent, POINT clientPoint) {

@@ -84,6 +84,11 @@ int MapWindowPoints(HWND from, HWND to, POINT* points, UINT count);
 BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
 BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint);
 HWND WindowFromPoint(POINT screenPoint);
+// The window's shape in window coordinates: the system owns the region from then on (0 takes
+// the shape away). Points outside the shape do not hit the window. GetWindowRgn copies the
+// shape into the region and answers its complexity, ERROR when the window has none.
+int SetWindowRgn(HWND hwnd, HRGN region, BOOL redraw);
+int GetWindowRgn(HWND hwnd, HRGN region);
 HWND ChildWindowFromPoint(HWND parent, POINT clientPoint);
 
 // State.

@@ -45,6 +45,7 @@ struct Window {
   cairo_surface_t* surface = nullptr;  // top-level windows: the whole window's pixels
   std::shared_ptr<void> control;       // state of a built-in control
   HFONT font = nullptr;                // built-in controls
+  HRGN shape = nullptr;                // window region, owned
   ~Window();
 };
 

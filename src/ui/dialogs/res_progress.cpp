@@ -8,22 +8,33 @@ using namespace win;
 namespace tw::ui {
 namespace {
 
-std::unique_ptr<TResProgress>& Shared() {
-  static std::unique_ptr<TResProgress> shared;
+// The shared window until it is freed at exit.
+TResProgress*& SharedPointer() {
+  static TResProgress* shared = nullptr;
   return shared;
+}
+
+// Made on first use. The holder is built only after the window exists, so that at exit it is
+// freed before the window system's own tables are.
+TResProgress& MakeShared() {
+  static std::unique_ptr<TResProgress> holder = [] {
+    auto made = TWindow::Make<TResProgress>();
+    SharedPointer() = made.get();
+    return made;
+  }();
+  return *holder;
 }
 
 }  // namespace
 
-TResProgress* SharedProgress() { return Shared().get(); }
+TResProgress* SharedProgress() { return SharedPointer(); }
 
 void ShowSharedProgress(bool visible, const std::string& caption, const std::string& state) {
   if (!visible) {
-    if (Shared()) Shared()->Hide();
+    if (SharedPointer()) SharedPointer()->Hide();
     return;
   }
-  if (!Shared()) Shared() = TWindow::Make<TResProgress>();
-  TResProgress& p = *Shared();
+  TResProgress& p = MakeShared();
   p.SetCancelHandler(false, nullptr);
   p.Show();
   p.SetCaption(caption);
@@ -33,6 +44,7 @@ void ShowSharedProgress(bool visible, const std::string& caption, const std::str
 TResProgress::TResProgress() : TDlgRes(nullptr, kTemplate, WS_EX_TOOLWINDOW) {}
 
 TResProgress::~TResProgress() {
+  if (SharedPointer() == this) SharedPointer() = nullptr;
   try {
     Hide();
   } catch (...) {

@@ -11,12 +11,6 @@ namespace tw::ui {
 
 namespace {
 
-constexpr int kItemTextMax = 512;
-
-HTREEITEM NextOf(HWND tree, HTREEITEM item, WPARAM how) {
-  return reinterpret_cast<HTREEITEM>(SendMessage(tree, TVM_GETNEXTITEM, how, reinterpret_cast<LPARAM>(item)));
-}
-
 std::vector<std::string> SplitKeys(const std::string& keys) {
   std::vector<std::string> out;
   size_t start = 0;
@@ -33,41 +27,7 @@ bool Contains(const std::vector<std::string>& list, const std::string& key) {
   return std::find(list.begin(), list.end(), key) != list.end();
 }
 
-std::string ReadItemText(HWND tree, HTREEITEM item) {
-  if (!item) return {};
-  char buffer[kItemTextMax + 1] = {};
-  TVITEM it;
-  it.mask = TVIF_TEXT | TVIF_HANDLE;
-  it.hItem = item;
-  it.pszText = buffer;
-  it.cchTextMax = kItemTextMax;
-  if (!SendMessage(tree, TVM_GETITEM, 0, reinterpret_cast<LPARAM>(&it))) return {};
-  return it.pszText && it.pszText != LPSTR_TEXTCALLBACK ? std::string(it.pszText) : std::string();
-}
-
-HTREEITEM FindFrom(HWND tree, HTREEITEM item, const std::string& prefix) {
-  for (; item; item = NextOf(tree, item, TVGN_NEXT)) {
-    if (ReadItemText(tree, item).compare(0, prefix.size(), prefix) == 0) return item;
-    if (HTREEITEM found = FindFrom(tree, NextOf(tree, item, TVGN_CHILD), prefix)) return found;
-  }
-  return nullptr;
-}
-
 }  // namespace
-
-HTreeItem InsertTreeItem(HWND tree, HTreeItem parent, const std::string& text, HTreeItem after) {
-  std::string copy = text;
-  TVINSERTSTRUCT ins;
-  ins.hParent = parent ? parent : TVI_ROOT;
-  ins.hInsertAfter = after ? after : TVI_LAST;
-  ins.item.mask = TVIF_TEXT;
-  ins.item.pszText = copy.data();
-  return reinterpret_cast<HTREEITEM>(SendMessage(tree, TVM_INSERTITEM, 0, reinterpret_cast<LPARAM>(&ins)));
-}
-
-HTreeItem FindTreeItemByPrefix(HWND tree, const std::string& prefix) {
-  return FindFrom(tree, NextOf(tree, nullptr, TVGN_ROOT), prefix);
-}
 
 std::string TreeItemKey(const std::string& text) { return text.substr(0, text.find(' ')); }
 
@@ -97,39 +57,32 @@ HTreeItem TTreeview::AddItem(HTreeItem parent, const std::string& text, HTreeIte
   return InsertTreeItem(Handle(), parent, text, after);
 }
 
-HTreeItem TTreeview::Selected() const { return NextOf(Handle(), nullptr, TVGN_CARET); }
+HTreeItem TTreeview::Selected() const { return GetNextTreeItem(Handle(), nullptr, TVGN_CARET); }
 void TTreeview::SelectItem(HTreeItem item) {
   SendMessage(Handle(), TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item));
 }
-HTreeItem TTreeview::Root() const { return NextOf(Handle(), nullptr, TVGN_ROOT); }
-HTreeItem TTreeview::FirstChild(HTreeItem item) const { return NextOf(Handle(), item, TVGN_CHILD); }
-HTreeItem TTreeview::NextSibling(HTreeItem item) const { return item ? NextOf(Handle(), item, TVGN_NEXT) : nullptr; }
-HTreeItem TTreeview::ParentItem(HTreeItem item) const { return item ? NextOf(Handle(), item, TVGN_PARENT) : nullptr; }
+HTreeItem TTreeview::Root() const { return GetNextTreeItem(Handle(), nullptr, TVGN_ROOT); }
+HTreeItem TTreeview::FirstChild(HTreeItem item) const { return GetNextTreeItem(Handle(), item, TVGN_CHILD); }
+HTreeItem TTreeview::NextSibling(HTreeItem item) const { return item ? GetNextTreeItem(Handle(), item, TVGN_NEXT) : nullptr; }
+HTreeItem TTreeview::ParentItem(HTreeItem item) const { return item ? GetNextTreeItem(Handle(), item, TVGN_PARENT) : nullptr; }
 
 void TTreeview::Expand(HTreeItem item) {
   if (item) SendMessage(Handle(), TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(item));
 }
 
-std::string TTreeview::GetItemText(HTreeItem item) const { return ReadItemText(Handle(), item); }
+std::string TTreeview::GetItemText(HTreeItem item) const { return GetTreeItemText(Handle(), item); }
 
-void TTreeview::SetItemText(HTreeItem item, const std::string& text) {
-  std::string copy = text;
-  TVITEM it;
-  it.mask = TVIF_TEXT | TVIF_HANDLE;
-  it.hItem = item;
-  it.pszText = copy.data();
-  SendMessage(Handle(), TVM_SETITEM, 0, reinterpret_cast<LPARAM>(&it));
-}
+void TTreeview::SetItemText(HTreeItem item, const std::string& text) { SetTreeItemText(Handle(), item, text); }
 
 bool TTreeview::GetItem(HTreeItem item, UINT mask, TVITEM& out, std::string* text) const {
-  char buffer[kItemTextMax + 1] = {};
+  char buffer[kTreeItemTextMax + 1] = {};
   out = TVITEM{};
   out.mask = mask | TVIF_HANDLE;
   out.hItem = item;
   out.stateMask = 0xFFFFFFFFu;
   if (mask & TVIF_TEXT) {
     out.pszText = buffer;
-    out.cchTextMax = kItemTextMax;
+    out.cchTextMax = kTreeItemTextMax;
   }
   bool ok = SendMessage(Handle(), TVM_GETITEM, 0, reinterpret_cast<LPARAM>(&out)) != 0;
   if ((mask & TVIF_TEXT) && text) *text = ok && out.pszText && out.pszText != LPSTR_TEXTCALLBACK ? out.pszText : "";
@@ -146,10 +99,7 @@ void TTreeview::SetItemImage(HTreeItem item, int image, bool selectedImage) {
   SendMessage(Handle(), TVM_SETITEM, 0, reinterpret_cast<LPARAM>(&it));
 }
 
-bool TTreeview::ItemHasChildren(HTreeItem item) const {
-  TVITEM it;
-  return GetItem(item, TVIF_CHILDREN, it) && it.cChildren == 1;
-}
+bool TTreeview::ItemHasChildren(HTreeItem item) const { return TreeItemHasChildren(Handle(), item); }
 
 bool TTreeview::HasCheckBoxes() const { return (GetWindowLong(Handle(), GWL_STYLE) & TVS_CHECKBOXES) != 0; }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/trees/tree_functions.h"
 #include "ui/window.h"
 
 namespace win {
@@ -17,14 +18,6 @@ struct NMTVCUSTOMDRAW;
 
 namespace tw::ui {
 
-using HTreeItem = win::TreeItemTag*;
-
-// Inserts an item with the text under the parent (none: top level) after the given item (none:
-// at the end); answers the new item, none when the control refused.
-HTreeItem InsertTreeItem(win::HWND tree, HTreeItem parent, const std::string& text, HTreeItem after = nullptr);
-// The first item, depth first from the first top-level item, whose text begins with the prefix;
-// none when no item matches.
-HTreeItem FindTreeItemByPrefix(win::HWND tree, const std::string& prefix);
 // The key of an item text: the text up to its first blank.
 std::string TreeItemKey(const std::string& text);
 

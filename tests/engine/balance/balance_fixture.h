@@ -12,25 +12,32 @@
 #include "engine/balance/rpt_balance.h"
 #include "engine/balance/task_balance.h"
 #include "engine/balance/model_doubles.h"
+#include "core/string_map.h"
 #include "model/cell.h"
 #include "model/defs/mem_table.h"
 #include "model/report/data_report.h"
+#include "model/report/unit_adjust.h"
+#include "model/task/report_dataset_def.h"
 #include "platform/text/gbk.h"
 
 namespace tw::engine::testing {
 
 // One cell of a test report: name, type letter and whether it is rounded ("IsUnitAdjust").
 struct CellSpec {
+  CellSpec(std::string n, char t = 'N', bool adjust = true, std::string f = {})
+      : name(std::move(n)), type(t), unitAdjust(adjust), field(std::move(f)) {}
   std::string name;
-  char type = 'N';
-  bool unitAdjust = true;
+  char type;
+  bool unitAdjust;
+  std::string field;  // the record-set field; the cell name when empty
 };
 
 class FakeReport : public ReportDouble {
  public:
   FakeReport(std::string name, std::string type, bool needAdjust, const std::vector<CellSpec>& cells)
-      : name_(std::move(name)), type_(std::move(type)), needAdjust_(needAdjust) {
+      : name_(std::move(name)), type_(std::move(type)) {
     model_.Name = name_;
+    if (needAdjust) model_.Properties().setValue("NeedAdjust", "true");
     model_.SetRowCount(1);
     model_.SetColCount(static_cast<int>(cells.size()) + 1);
     data_ = NewMemTable();
@@ -40,8 +47,10 @@ class FakeReport : public ReportDouble {
       auto& cell = static_cast<TDataCell&>(model_.PlaceNewCell(std::string(1, cells[i].type), 0, static_cast<int>(i)));
       cell.SetDataType(cells[i].type);
       cell.SetName(cells[i].name);
+      cell.SetFieldName(cells[i].field.empty() ? cells[i].name : cells[i].field);
       if (!cells[i].unitAdjust) cell.SetPropText("IsUnitAdjust=false");
-      data_->AddField(cells[i].name, cells[i].type, 16, cells[i].type == 'N' ? 2 : 0, 0);
+      cell.SetDataLen(16);
+      data_->AddField(cell.GetDbFieldName(), cells[i].type, 16, cells[i].type == 'N' ? 2 : 0, 0);
     }
     data_->AddIndexTag("MAININDEX", "BBQ+USERID", true, false);
     data_->setTag("MAININDEX");
@@ -61,7 +70,8 @@ class FakeReport : public ReportDouble {
   bool isReport2() override { return type_ == "planar"; }
   bool isXxb() override { return type_ == "xxb"; }
   bool isDataReport() override { return type_ == "xxb" || type_ == "basic" || type_ == "planar"; }
-  bool NeedAdjust() override { return needAdjust_; }
+  bool NeedAdjust() override { return ReportNeedsUnitAdjust(model_); }
+  core::Ref<ITask> getTask() override { return core::Ref<ITask>(task); }
   bool IsVisible() override { return visible; }
   core::Ref<IDataset> SwapData(const core::Ref<IDataset>& dataset) override {
     if (dataset == data_) return {};
@@ -82,11 +92,18 @@ class FakeReport : public ReportDouble {
   // The record set the report shows now.
   const core::Ref<IDataset>& Data() const { return data_; }
   TDataReport& Model() { return model_; }
+  // Lays the record set out as the task lays out a report's (unit key and tag fields first).
+  void UseTaskLayout() {
+    data_ = TDefineRpDataset::CreateDataset();
+    model_.RebuildIndexes();
+    TDefineRpDataset().DefineFields(&model_, data_.get(), false, "");
+    data_->setTag("MAININDEX");
+  }
   bool visible = true;
+  ITask* task = nullptr;
 
  private:
   std::string name_, type_;
-  bool needAdjust_;
   TDataReport model_;
   core::Ref<IDataset> data_;
 };
@@ -96,6 +113,7 @@ class FakeTask : public TaskDouble {
   FakeReport& Add(const std::string& name, const std::string& type, bool needAdjust,
                   const std::vector<CellSpec>& cells = {{"A1"}}) {
     reports.push_back(core::Ref<FakeReport>(new FakeReport(name, type, needAdjust, cells)));
+    reports.back()->task = this;
     return *reports.back();
   }
   int getReportCount() override { return static_cast<int>(reports.size()); }
@@ -106,6 +124,10 @@ class FakeTask : public TaskDouble {
     for (auto& r : reports)
       if (text::AnsiSameText(r->getName(), nm)) return core::Ref<IReport>(r);
     return nullptr;
+  }
+  TReport* FindReportObject(const std::string& nm) override {
+    FakeReport* report = Find(nm);
+    return report ? &report->Model() : nullptr;
   }
   FakeReport* Find(const std::string& nm) {
     for (auto& r : reports)

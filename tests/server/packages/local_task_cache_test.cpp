@@ -17,6 +17,7 @@
 #include "platform/vcl/file_utils.h"
 #include "server/packages/task_package.h"
 #include "server/packages/task_package_maker.h"
+#include "support/raised_message.h"
 #include "support/temp_root.h"
 
 namespace tw::server {
@@ -26,14 +27,6 @@ using testing::MakeTaskPackage;
 
 class TaskCacheTest : public tw::testing::TempRootTest {
  protected:
-  std::string Message(const std::function<void()>& f) {
-    try {
-      f();
-    } catch (const core::Exception& e) {
-      return e.message();
-    }
-    return "(no error)";
-  }
   // Every file below the root, as local paths relative to it.
   std::set<std::string> AllFiles() {
     std::set<std::string> files;
@@ -53,9 +46,9 @@ TEST_F(TaskCacheTest, APackageNamesItsTaskAndUnpacksItsFiles) {
   EXPECT_EQ(ReadLocal("c/out/rpt/A.rpt"), "report");
 
   MakeTaskPackage("c:\\q.pkg", "G-1", "2", {{"\\Task.TSK", "task"}}, "{00000000-0000-0000-0000-000000000000}");
-  EXPECT_EQ(Message([] { TUnzipTaskPackage("c:\\q.pkg"); }), "非法任务包！");
+  EXPECT_EQ(tw::testing::RaisedMessage([] { TUnzipTaskPackage("c:\\q.pkg"); }), "非法任务包！");
   WriteLocal("c/r.pkg", "not an archive at all, just text");
-  EXPECT_EQ(Message([] { TUnzipTaskPackage("c:\\r.pkg"); }), "此文件不是一个压缩文件");
+  EXPECT_EQ(tw::testing::RaisedMessage([] { TUnzipTaskPackage("c:\\r.pkg"); }), "此文件不是一个压缩文件");
 }
 
 TEST_F(TaskCacheTest, InstalledTasksCountOnlyWithTheirExactPublishDate) {
@@ -117,7 +110,7 @@ TEST_F(TaskCacheTest, ACraftedPackageChangesNothing) {
   for (const Case& c : cases) {
     MakeTaskPackage("c:\\bad.pkg", c.guid, c.major, {{"\\Task.TSK", "bad"}, {c.entry, "evil"}});
     before.insert("c/bad.pkg");
-    EXPECT_EQ(Message([&] { cache.InstallTaskPackage("c:\\bad.pkg", "d2", &folder); }), c.message)
+    EXPECT_EQ(tw::testing::RaisedMessage([&] { cache.InstallTaskPackage("c:\\bad.pkg", "d2", &folder); }), c.message)
         << c.guid << " " << c.entry;
     EXPECT_EQ(AllFiles(), before) << c.guid << " " << c.entry;
     EXPECT_TRUE(cache.HasTask("G-1.2", "d1", &folder));

@@ -81,6 +81,10 @@ TEST_F(ChoiceBoxTest, Picture) {
   std::string path;
   SetAnswerProvider([&](Question& q) {
     path = SaveWindowPicture(q.dialog, "tw_choice_box.png");
+    // The question icon stands left of the text.
+    EXPECT_EQ(SendMessage(GetDlgItem(q.dialog, 8802), STM_GETICON, 0, 0),
+              reinterpret_cast<LRESULT>(LoadIcon(ModuleInstance(), 8802)));
+    EXPECT_NE(LoadIcon(ModuleInstance(), 8802), nullptr);
     return 1;
   });
   EXPECT_EQ(ShowChoiceBoxEx("数据已改变，是否需要上报？\r\n上报后不能再修改。", "请选择", "以后不再提示\r\n应用到全部报表",

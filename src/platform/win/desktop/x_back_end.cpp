@@ -21,8 +21,11 @@
 #include "platform/win/constants.h"
 #include "platform/win/desktop/message_box_window.h"
 #include "platform/win/desktop/popup_menu_window.h"
+#include "platform/win/dialogs/common_dialogs.h"
+#include "platform/win/dialogs/dialog_windows.h"
 #include "platform/win/dialogs/dialogs.h"
 #include "platform/win/desktop/text_exchange.h"
+#include "platform/win/desktop/x_cursor.h"
 #include "platform/win/desktop/x_input_method.h"
 #include "platform/win/desktop/x_keys.h"
 #include "platform/win/desktop/x_selection.h"
@@ -112,6 +115,7 @@ XBackEnd::~XBackEnd() {
   selection_.reset();
   im_.reset();
   for (auto& [id, cursor] : cursors_) XFreeCursor(display_, cursor);
+  if (custom_) XFreeCursor(display_, custom_);
   XDestroyWindow(display_, helper_);
   XFreeGC(display_, gc_);
   XCloseDisplay(display_);
@@ -529,7 +533,17 @@ void XBackEnd::Wake() {
 Cursor XBackEnd::XCursorOf(HCURSOR cursor) {
   int id = cursor ? CursorShapeId(cursor) : 0;
   if (!cursor) return None;
-  if (!id) id = IDC_ARROW;  // pictures of our own are shown as the arrow
+  if (!id) {
+    // A picture of our own: made once while it is the one in use.
+    if (cursor == customFor_ && custom_) return custom_;
+    if (Cursor made = MakeXCursor(display_, cursor)) {
+      if (custom_) XFreeCursor(display_, custom_);
+      custom_ = made;
+      customFor_ = cursor;
+      return custom_;
+    }
+    id = IDC_ARROW;  // no picture in the handle
+  }
   Cursor& c = cursors_[id];
   if (c) return c;
   unsigned int shape = XC_left_ptr;
@@ -600,6 +614,10 @@ void XBackEnd::ClipboardWanted() {
 
 int XBackEnd::Ask(Question& question) {
   if (question.kind == "MessageBox") return RunMessageBoxWindow(question);
+  if (question.kind == "OpenFile" || question.kind == "SaveFile") return RunFileDialogWindow(question);
+  if (question.kind == "BrowseFolder") return RunFolderDialogWindow(question);
+  // Asked for the default printer only: nothing to show.
+  if (question.kind == "PrintSetup") return (question.flags & PD_RETURNDEFAULT) ? 0 : RunPrintDialogWindow(question);
   if (question.kind == "PopupMenu" && question.menu)
     return static_cast<int>(RunPopupMenuWindow(question.menu, question.at, question.owner));
   if (question.dialog && IsWindow(question.dialog)) {

@@ -87,6 +87,8 @@ class XBackEnd final : public BackEnd {
   std::unique_ptr<XInputMethod> im_;
   std::unique_ptr<XSelection> selection_;
   std::map<int, Cursor> cursors_;
+  HCURSOR customFor_ = nullptr;  // the program's own picture shown as custom_
+  Cursor custom_ = 0;
   ::Window pointerIn_ = 0;
   HCURSOR cursor_ = nullptr;
 };

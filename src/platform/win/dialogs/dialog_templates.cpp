@@ -31,7 +31,7 @@ DialogTemplate ProgressTemplate() {
   t.items = {
       Item(WC_STATIC, "", 8888, kVisible | SS_WHITERECT, 0, 0, 239, 20),
       Item(WC_STATIC, "", 100, kVisible | SS_LEFT, 3, 5, 184, 8, WS_EX_TRANSPARENT),
-      Item(WC_STATIC, "", 8803, kVisible | SS_ICON, 216, 3, 20, 20),
+      Item(WC_STATIC, "#8803", 8803, kVisible | SS_ICON, 216, 3, 20, 20),
       Item(WC_EDIT, "", 101, kVisible | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL, 9, 25, 224, 12, WS_EX_CLIENTEDGE),
       Item(PROGRESS_CLASS, "", 102, kVisible, 9, 40, 224, 13),
       Item(WC_BUTTON, "取消", 104, kVisible | WS_TABSTOP | BS_PUSHBUTTON, 183, 59, 50, 14),
@@ -48,7 +48,7 @@ DialogTemplate ChoiceTemplate() {
   t.cx = 226;
   t.cy = 100;
   t.items = {
-      Item(WC_STATIC, "", 8802, kVisible | SS_ICON, 8, 10, 21, 20),
+      Item(WC_STATIC, "#8802", 8802, kVisible | SS_ICON, 8, 10, 21, 20),
       Item(WC_STATIC, "", 1008, kVisible | SS_LEFT, 34, 5, 184, 42),
       Item(WC_BUTTON, "", 1000, WS_TABSTOP | BS_AUTOCHECKBOX, 34, 51, 184, 10),
       Item(WC_BUTTON, "", 1001, WS_TABSTOP | BS_AUTOCHECKBOX, 34, 63, 184, 10),

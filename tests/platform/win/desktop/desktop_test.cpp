@@ -20,6 +20,7 @@
 // Last: Xlib's macros (None, Bool, Status) would break the headers above.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xfixes.h>
 
 namespace tw::testing {
 namespace {
@@ -435,6 +436,77 @@ TEST_F(DesktopTest, ModalDialogsWaitForTheUser) {
   EXPECT_EQ(result, 7);
   EXPECT_TRUE(pending.ownerWasDisabled);
   EXPECT_TRUE(IsWindowEnabled(s.top));
+}
+
+// A cursor of our own picture: a red square with its point at 3, 4.
+HCURSOR MakeRedCursor() {
+  HBITMAP color = CreateImageBitmap(16, 16, true);
+  BitmapPixels px = GetBitmapPixels(color);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) px.data[y * px.stride + x] = 0xFFFF0000u;
+  MarkBitmapChanged(color);
+  HBITMAP mask = CreateBitmap(16, 16, 1, 1, nullptr);
+  ICONINFO info;
+  info.fIcon = FALSE;
+  info.xHotspot = 3;
+  info.yHotspot = 4;
+  info.hbmColor = color;
+  info.hbmMask = mask;
+  HCURSOR cursor = CreateIconIndirect(&info);
+  DeleteObject(color);
+  DeleteObject(mask);
+  return cursor;
+}
+
+TEST_F(DesktopTest, CursorsOfOurOwnPicturesShowOnTheDisplay) {
+  Sample s = Make();
+  ASSERT_TRUE(PumpUntil([&] { return Viewable(s.top); }));
+  POINT p{40, 40};
+  ClientToScreen(s.top, &p);
+  RunProgram({"xdotool", "mousemove", std::to_string(p.x), std::to_string(p.y)});
+  HCURSOR cursor = MakeRedCursor();
+  ICONINFO info;
+  ASSERT_TRUE(GetIconInfo(cursor, &info));
+  EXPECT_FALSE(info.fIcon);
+  EXPECT_EQ(info.xHotspot, 3u);
+  DeleteObject(info.hbmColor);
+  DeleteObject(info.hbmMask);
+  unsigned long centre = 0;
+  int width = 0, hotX = -1, hotY = -1;
+  EXPECT_TRUE(PumpUntil([&] {
+    SetCursor(cursor);
+    XFixesCursorImage* image = XFixesGetCursorImage(probe_);
+    if (!image) return false;
+    width = image->width;
+    hotX = image->xhot;
+    hotY = image->yhot;
+    centre = image->pixels[8 * image->width + 8];
+    XFree(image);
+    return width == 16;
+  }));
+  EXPECT_EQ(hotX, 3);
+  EXPECT_EQ(hotY, 4);
+  EXPECT_EQ(centre & 0xFFFFFFFFul, 0xFFFF0000ul);
+  SetCursor(LoadCursor(nullptr, IDC_ARROW));
+  DestroyIcon(cursor);
+}
+
+TEST_F(DesktopTest, FileDialogsAreRealWindows) {
+  Sample s = Make();
+  ASSERT_TRUE(PumpUntil([&] { return Viewable(s.top); }));
+  const std::string folder = ::testing::TempDir() + "tw_file_dialog";
+  ASSERT_EQ(std::system(("mkdir -p '" + folder + "'").c_str()), 0);
+  char file[260] = "报表.txt";
+  OPENFILENAME ofn;
+  ofn.hwndOwner = s.top;
+  ofn.lpstrFile = file;
+  ofn.nMaxFile = sizeof file;
+  ofn.lpstrInitialDir = folder.c_str();
+  PendingClick pending{WC_DIALOG, IDOK, s.top, server_.Display(), {}};
+  BOOL chosen = RunWhileClicking(pending, [&] { return GetSaveFileName(&ofn); });
+  EXPECT_TRUE(chosen);
+  EXPECT_EQ(std::string(file), folder + "/报表.txt");
+  EXPECT_TRUE(pending.ownerWasDisabled);
 }
 
 TEST_F(DesktopTest, PopupMenusAreChosenWithTheKeyboard) {

@@ -1,0 +1,188 @@
+#pragma once
+// TReportProxy: one report entry of a task, loaded or not. It carries the entry's identity
+// from the task file, loads the report on first use and wires it to the task, holds the
+// report's record set, moves a unit's values between the report and the record set, answers
+// the user's rights and the report's visibility, compiles and evaluates formulas in the
+// report's context, keeps the sort and filter settings of a variable-length report and turns
+// one into a fixed report. UI thread only.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "core/ref.h"
+#include "model/task/task_report_file.h"
+
+namespace tw::core {
+class IProgress;
+}
+
+namespace tw::model {
+
+class IDataset;
+class IReport;
+class IRpData;
+class IRpData2;
+class TCell;
+class TContextCell;
+class TDefineRpDataset;
+class TDataCell;
+class TFxqs;
+class TReport;
+class TReport2;
+class TReportDraw;
+class TTask;
+struct TBbh;
+
+// True for the data report types "xxb", "basic", "planar".
+bool IsDataReportType(const std::string& type);
+// True for the analysis types that are never found by name.
+bool IsHiddenAnalysisType(const std::string& type);
+
+class TReportProxy : public IReportEntry {
+ public:
+  TReportProxy(TTask& task, std::string name, std::string type, std::string caption,
+               std::string alias, std::string grp, std::string fileName);
+  ~TReportProxy() override;
+  TReportProxy(const TReportProxy&) = delete;
+  TReportProxy& operator=(const TReportProxy&) = delete;
+
+  // ---- identity
+  std::string Grp, RptType, Alias, RptName, Caption, FileName;
+  std::string DispConditionZz, DispConditionHz;
+  bool IsAutoSum = true;
+  bool VisibleState = true;
+  int SavedRecNo = -1;
+  // The variable-length report this fixed one was converted from ('' for others); its macros
+  // use that name.
+  std::string ConvertedFrom;
+
+  TTask& Task() const { return *Task_; }
+  std::string GetRptName() override { return RptName; }
+  std::string GetRptType() override { return RptType; }
+  std::string GetCaption() override { return Caption; }
+  std::string GetAlias() override { return Alias; }
+  std::string GetGrp() const { return Grp; }
+  std::string GetGroup() override { return Grp; }
+  bool IsXxb() const;
+  bool IsDataReport() const { return IsDataReportType(RptType); }
+  bool IsNotDataReport() const { return !IsDataReport(); }
+  bool IsPlanar() override;
+  bool IsView() const;
+  int GetFieldOffset() const;
+
+  // ---- report object
+  // The report, loaded on first use (a failure raises the reader's message).
+  TReport* GetReport();
+  // The report when loaded, none before.
+  TReport* Report() const { return Report_.get(); }
+  bool IsLoaded() const { return Report_ != nullptr; }
+  // Loads with the given loader (none: a new one) from fileName (empty: the entry's file);
+  // nothing when loaded.
+  void LoadReport(TTaskReportLoader* loader, const std::string& fileName = {});
+  // Takes a report made elsewhere (a run-time report) as this entry's report.
+  void AdoptReport(std::unique_ptr<TReport> report);
+  TReport2* GetPlanarReport() const;
+  bool IsDefinitionModified() const;
+  bool HasChangedData() const;
+  // Writes the report file (beside, then renamed; the old file kept as "~.bak"); a failure
+  // keeps the old file and raises. Nothing without a loaded report or a file name.
+  void SaveReport(TReportDraw* drawing, TTaskReportSaver* saver);
+  // The report's IReport wrapper, made on first use by the maker the interface layer
+  // registers (none without one).
+  core::Ref<IReport> GetIReport();
+  using TReportWrapperMaker = core::Ref<IReport> (*)(TReportProxy& entry);
+  static void SetReportWrapperMaker(TReportWrapperMaker maker);
+  TFxqs& Fxqs() { return *Fxqs_; }
+  // The report's file as a local-folder path; "报表文件名不合法:" + name when "fn" leaves
+  // the task folder.
+  std::string ReportFilePath() const;
+
+  // ---- IReportEntry
+  std::unique_ptr<TReport> MakeTaskReport(const std::string& typeWord) override;
+  void ReadAnalysisAreas(const std::string& content) override;
+
+  // ---- record set
+  // A record set from the definer with the report's fields and index tags, file name
+  // TaskDir\data\main\NAME.dbf (its folder made); nothing before the report is loaded or
+  // when the entry has one. Rows deleted from it take their files to the trash.
+  void DefineDataset(const TDefineRpDataset& definer);
+  // A second, file-less record set defined the same way, for batch work.
+  core::Ref<IDataset> DefineFreshDataset(const TDefineRpDataset& definer);
+  const core::Ref<IDataset>& Dataset() const { return Dataset_; }
+  void SetDataset(const core::Ref<IDataset>& dataset);
+  // TaskDir\data\main\NAME.dbf; the name confined to the task folder.
+  std::string GetDataFileName() const;
+  bool LocateBbh(const std::string& bbq, const std::string& id, const std::string& type_,
+                 TBbh* bbh);
+  static void ReadBbhFromRow(IDataset& dataset, TBbh* bbh);
+  std::string GetRowBbq();
+  std::string GetRowUserName();
+  std::string GetRowUpid();
+  void SaveRecNo();
+  void RestoreRecNo();
+  void ClearData();
+  void DeleteBbhRows(const std::string& bbq, const std::string& id, const std::string& type_);
+  bool IsRowComplete();
+  static bool CountUnitRows(IDataset& dataset, const std::string& key, int n);
+
+  // ---- values
+  void LoadData(const std::string& bbq, const std::string& id, const std::string& type_);
+  void LoadCurrentData();
+  void SaveData(const std::string& bbq, const std::string& id, const std::string& type_);
+  void SaveCurrentData();
+  // The unit's row copied into the report's own data (emptied when absent).
+  void CopyRowToData(const TBbh& bbh, const std::string& bbq);
+  void ReloadData();
+
+  // ---- variable-length rows
+  IRpData2* GetPlanarData() const;
+  IRpData* GetFixedData() const;
+  // "ROW" and a number (any case) gives the number; anything else -1.
+  static int GetRowIndex(const std::string& name);
+
+  // ---- rights and visibility
+  bool IsVisible();
+  bool CanRead();
+  bool HasReadRight();
+  bool CanWrite();
+  bool PermitRead();
+  bool PermitWrite();
+  bool PermitCellRead(const std::string& cell);
+  int GetCellRight(const std::string& cell);
+  bool NeedsAdjust();
+  bool IsCellUnitAdjust(const std::string& cellName);
+  bool AnyLinkedReportVisible();
+  bool CalcWithLinkedReports();
+  void SetIsAutoSum(bool value);
+
+  // ---- formulas and calculation
+  std::string CompileExp(const std::string& formula, bool raiseOnError);
+  std::string EvaluateExp(const std::string& formula);
+  std::string CalcPostfix(const std::string& postfix);
+  // Before-event, the expression manager's pass (then the rows re-sorted), after-event.
+  void CalcReport(core::IProgress* progress);
+  void Recalc(bool flag);
+  void FireBeforeCalc();
+  void FireAfterCalc();
+  using TContextCellCallback =
+      std::function<void(TReport& report, TContextCell& cell, void* data)>;
+  void ForEachContextCell(const TContextCellCallback& callback, void* data);
+
+  // The report's data interface the values move through (the bound data, else the report).
+  IRpData* ReportData() const;
+
+  // Installed on the record set: the files a row holds go to the trash before the row goes.
+  void OnBeforeDeleteRow();
+
+ private:
+  void WireReport();
+  void FireCalcEvent(const char* event);
+
+  TTask* Task_;
+  std::unique_ptr<TReport> Report_;
+  std::unique_ptr<TFxqs> Fxqs_;
+  core::Ref<IDataset> Dataset_;
+  core::Ref<IReport> ReportIntf_;
+};
+
+}  // namespace tw::model

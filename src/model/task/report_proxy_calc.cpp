@@ -1,0 +1,136 @@
+// Formulas and calculation of a report entry.
+#include "core/exception.h"
+#include "engine/formula/zz2hz.h"
+#include "model/cell.h"
+#include "model/cells/context_cell.h"
+#include "model/defs/dataset.h"
+#include "model/report/data_report.h"
+#include "model/report/report_draw.h"
+#include "model/report/report_managers.h"
+#include "model/task/report_proxy.h"
+#include "model/task/task.h"
+#include "model/task/task_scripts.h"
+#include "platform/text/gbk.h"
+
+namespace tw::model {
+namespace {
+
+// The type letter of a cell name met in a formula of the report: "~" for a name that is no
+// cell of the report (or of the report named before "->").
+class TReportCellCheck : public engine::Izz2hzCheck {
+ public:
+  TReportCellCheck(TTask& task, std::string report) : Task_(&task), Default_(std::move(report)) {}
+
+  char CheckCellRef(const std::string& cell, const std::string& report) override {
+    std::string reportName = report.empty() ? Default_ : report;
+    std::string cellName = cell;
+    if (const size_t arrow = cell.find("->"); arrow != std::string::npos) {
+      reportName = cell.substr(0, arrow);
+      cellName = cell.substr(arrow + 2);
+    }
+    TReport* target = Task_->FindReport(reportName);
+    TCell* found = target ? target->FindCell(cellName) : nullptr;
+    if (!found) return '~';
+    auto* data = dynamic_cast<TDataCell*>(found);
+    if (!data) return 'C';
+    switch (const char letter = data->GetDataType()) {
+      case 'N':
+      case 'I':
+      case 'L':
+      case 'D':
+        return letter;
+      default:
+        return 'C';
+    }
+  }
+  void SetDefaultReport(const std::string& report) override { Default_ = report; }
+  std::string GetDefaultReport() override { return Default_; }
+
+ private:
+  TTask* Task_;
+  std::string Default_;
+};
+
+}  // namespace
+
+std::string TReportProxy::CompileExp(const std::string& formula, bool raiseOnError) {
+  if (formula.empty()) return {};
+  TReportCellCheck check(*Task_, RptName);
+  engine::TZz2Hz converter;
+  converter.Checker = &check;
+  std::string compiled;
+  try {
+    const std::string text =
+        Task_->ReplaceCalcItemNames(Task_->ExpandRptParams(formula, RptName));
+    compiled = converter.Convert(text);
+  } catch (const std::exception&) {
+    compiled.clear();
+  }
+  if (compiled.empty() && raiseOnError) throw core::Exception("表达式错误:" + formula);
+  return compiled;
+}
+
+std::string TReportProxy::CalcPostfix(const std::string& postfix) {
+  if (postfix.empty() || !GetReport()) return {};
+  return Task_->EvaluateCompiled(*Report_, postfix);
+}
+
+std::string TReportProxy::EvaluateExp(const std::string& formula) {
+  const std::string compiled = CompileExp(formula, false);
+  return compiled.empty() ? std::string() : CalcPostfix(compiled);
+}
+
+void TReportProxy::CalcReport(core::IProgress* progress) {
+  if (!GetReport()) return;
+  FireBeforeCalc();
+  if (IReportExpMgr* mgr = Report_->GetExpMgr()) mgr->CalcAll(progress);
+  if (IRpData2* rows = GetPlanarData()) rows->Resort();
+  FireAfterCalc();
+}
+
+void TReportProxy::Recalc(bool flag) {
+  if (!Report_) return;
+  if (IReportExpMgr* mgr = Report_->GetExpMgr()) mgr->Recalc(flag);
+  if (IRpData2* rows = GetPlanarData()) rows->Resort();
+}
+
+void TReportProxy::FireCalcEvent(const char* event) {
+  ITaskScripts* scripts = Task_->Scripts();
+  if (!scripts || !Report_ || !scripts->HasEvent("onCalcReport", event)) return;
+  TScriptEventArgs args;
+  args.Report = Report_.get();
+  args.Flag("valueFromDB") = Task_->DbDataFactoryActive();
+  scripts->Run("onCalcReport", event, args);
+}
+
+void TReportProxy::FireBeforeCalc() { FireCalcEvent("onBeforeCalc"); }
+void TReportProxy::FireAfterCalc() { FireCalcEvent("onAfterCalc"); }
+
+void TReportProxy::ForEachContextCell(const TContextCellCallback& callback, void* data) {
+  if (!callback || !GetReport()) return;
+  TReportDraw& draw = Report_->GetDraw();
+  IReportAuditMgr* audit = Report_->GetAuditMgr();
+  for (int i = 0; i < Report_->GetCellCount(); ++i) {
+    TCell* cell = Report_->GetCell(i);
+    TContextCell* context = cell ? draw.FindContextCell(cell) : nullptr;
+    if (!context) continue;
+    callback(*Report_, *context, data);
+    const std::string note = cell->GetNote();
+    // Only the evaluation's effect on data requests matters here, not the text.
+    if (audit && note.find("<#=") != std::string::npos && note.find("#>") != std::string::npos)
+      audit->ExpandExpText(note);
+  }
+}
+
+int TReportProxy::GetRowIndex(const std::string& name) {
+  const std::string upper = text::AnsiUpperCase(name);
+  if (upper.rfind("ROW", 0) != 0 || upper.size() == 3) return -1;
+  int value = 0;
+  for (size_t i = 3; i < upper.size(); ++i) {
+    if (upper[i] < '0' || upper[i] > '9' || value > 100000000) return -1;
+    value = value * 10 + (upper[i] - '0');
+  }
+  return value;
+}
+
+}  // namespace tw::model

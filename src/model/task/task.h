@@ -1,0 +1,386 @@
+#pragma once
+// TTask: a task loaded from its folder — the root of the model. It owns the entries of its
+// reports (TReportProxy, report_proxy.h), the options, the current period and unit, the
+// calculation items, permissions, locks and the cell factory; it switches the data source of
+// the reports when the current unit changes, calculates formula cells in calculation order
+// through the engine (task_engine.h) and expands "%NAME%" macros in texts. It serves the
+// seams the lower layers declared (the report host, the information table, the permission
+// sets, the report builder, the special cells). UI thread only.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/ref.h"
+#include "model/cells/special_cell_task.h"
+#include "model/defs/task_vocabulary.h"
+#include "model/report/builder_task.h"
+#include "model/report/report_host.h"
+#include "model/task/report_data_task.h"
+#include "model/task/task_reports.h"
+#include "model/task/xxb_task.h"
+#include "platform/vcl/object.h"
+
+namespace tw::ui {
+class TCanvas;
+}
+
+namespace tw::view {
+struct TRect;
+}
+
+namespace tw::core {
+class IIterator;
+class IProgress;
+class TIntList;
+class TStringMap;
+}  // namespace tw::core
+
+namespace tw::model {
+
+class IReport;
+class ITask;
+class ITaskEngine;
+class TBbhLockInfo;
+class TBbhPermission;
+class TCalcItemMgr;
+class TCellCreator;
+class TCellFactory;
+class TCodeDictionary;
+class TDataCell;
+class TContextCell;
+class TReportDraw;
+class TReportProxy;
+class ITaskScripts;
+class TRpBbq;
+class TRpLockProcessor;
+class TRpTaskRegInfo;
+class TRptParamList;
+class TXXb;
+class TReportDataFactory;
+class TTaskCodeGroup;
+class TTaskReportLoader;
+
+// One related task of the task file.
+struct TRelTaskInfo {
+  std::string guid, majorVersion, caption, alias, bbqtype;
+};
+
+// What the task asks of its host (the command interface): "GetStates initdone".
+class ITaskCommandHost {
+ public:
+  virtual ~ITaskCommandHost() = default;
+  virtual std::string Execute(const std::string& command) = 0;
+};
+
+// The report types the task names.
+inline constexpr const char* kXxbType = "xxb";
+inline constexpr const char* kBasicType = "basic";
+inline constexpr const char* kPlanarType = "planar";
+inline constexpr const char* kViewType = "RpType_View";
+
+class TTask : public vcl::TObject,
+              public IReportHost,
+              public IXxbTask,
+              public ITaskReports,
+              public IBuilderTask,
+              public ISpecialCellTask,
+              public IReportDataTask {
+ public:
+  TTask();
+  ~TTask() override;
+  TTask(const TTask&) = delete;
+  TTask& operator=(const TTask&) = delete;
+
+  // ---- identity (task file head)
+  std::string Guid, MajorVersion, MinorVersion, Name, Caption;
+  uint8_t BbqType = 0;
+  std::string TaskDir;  // no trailing separator
+
+  // ---- options
+  core::TStringMap& Options() { return *Options_; }
+  core::TStringMap& AddProps() { return *AddProps_; }
+  core::TStringMap& RowVisibleMap() { return *RowVisibleMap_; }
+  core::TStringMap& ColVisibleMap() { return *ColVisibleMap_; }
+  TIDFormat TaskOptions;
+  TTaskVisibleAndEditCondition VisibilityFormulas;
+  uint8_t DefaultDec = 0;
+  std::string UnitCodeValue, UnitCodeName, UnitCodeInUse;
+  std::string UpdateTime;
+  std::array<bool, 6> InfoShowFlags{false, false, false, true, false, false};
+  // Task file blocks the task does not interpret, kept verbatim and written back.
+  std::string ExtraSections;
+  // Takes an option block of the task file: every pair into Options, the interpreted ones
+  // into their members (and the stored calculation order into the engine).
+  void ApplyOptionText(const std::string& optionText);
+
+  // ---- related tasks (by alias), calculation items, report parameters
+  void AddRelationTask(const TRelTaskInfo& info);
+  int GetRelationTaskCount() const { return static_cast<int>(RelationTasks_.size()); }
+  // none outside the list.
+  const TRelTaskInfo* GetRelationTask(int index) const;
+  TCalcItemMgr& CalcItems() { return *CalcItems_; }
+  TRptParamList& GetRptParams();
+  bool HasRptParams() const { return RptParams_ != nullptr; }
+
+  // ---- registration, permissions, locks
+  TRpTaskRegInfo& RegInfo() { return *RegInfo_; }
+  TBbhPermission& Permission() { return *Permission_; }
+  TBbhPermission& UnitPermission() { return *UnitPermission_; }
+  TBbhLockInfo& LockInfo() { return *LockInfo_; }
+  TRpLockProcessor& LockProcessor() { return *LockProcessor_; }
+  TCellFactory& GetCellFactory() { return *CellFactory_; }
+
+  // ---- rights and modes
+  std::string ReportRights = "*";
+  bool OnlineReadMode = false;
+  std::string AlwaysListed;
+  // The program-wide switch that grants every right (set by the host).
+  static void SetAllRights(bool on);
+  static bool AllRights();
+
+  // ---- folder
+  // Reads folder\Task.TSK and the registration files; with loadReports the reports and the
+  // calculation order follow, with defineDatasets as well the record sets and the period
+  // list. A task file that cannot be read raises its reader's message.
+  void LoadFromFolder(const std::string& folder, core::IProgress* progress, bool loadReports,
+                      bool defineDatasets);
+  void LoadReports(core::IProgress* progress);
+  // Every data report gets its record set (the definer may be replaced for batch work).
+  void DefineDatasets(core::IProgress* progress);
+  // The calculation order bound to the loaded cells (the engine builds it when missing).
+  void PrepareCalcSequence();
+  void AfterReportsLoaded();
+  void SaveRegFiles();
+
+  // ---- report entries
+  TReportProxy& AddReportEntry(const std::string& name, const std::string& type,
+                               const std::string& caption, const std::string& alias,
+                               const std::string& grp, const std::string& fileName);
+  // By name, any case: data reports and views, then added reports; analysis kinds are never
+  // found. Raises "报表不存在:" + name with raiseIfMissing, else none.
+  TReportProxy* FindReportProxy(const std::string& name, bool raiseIfMissing = false);
+  // ITaskReports / IReportHost: the report object, loaded on demand; none.
+  TReport* FindReport(const std::string& name) override;
+  // IXxbTask: the entry's record set; empty when no report has that name.
+  core::Ref<IDataset> GetReportDataset(const std::string& name) override;
+  // Over the data reports and views.
+  int GetReportProxyCount() const;
+  TReportProxy* GetReportProxy(int index) const;
+  TReport* GetReportAt(int index) const;
+  // Over the data reports ("xxb", "basic", "planar"), counted once per folder load.
+  int GetDataReportCount() override;
+  TReportProxy* GetDataReportProxy(int index);
+  TReport* GetDataReportAt(int index);
+  std::string GetDataReportName(int index) override;
+  // Every entry of the task file in file order.
+  int GetEntryCount() const { return static_cast<int>(ReportList_.size()); }
+  TReportProxy* GetEntry(int index) const;
+  // Entries added at run time.
+  int GetAddedReportCount() const { return static_cast<int>(AddedReports_.size()); }
+  TReportProxy* GetAddedReport(int index) const;
+  // Takes an entry made at run time, replacing one of the same name; its index.
+  int AddConvertedReport(std::unique_ptr<TReportProxy> entry);
+  void ClearReports();
+  TReportProxy* XxbProxy() const { return XxbProxy_; }
+  // The information table once loaded; none before.
+  TXXb* Xxb() const;
+
+  // Iterators over the entries (items are TReportProxy*).
+  core::Ref<core::IIterator> CreateReportIterator(bool forward,
+                                                  const std::vector<std::string>& types);
+  core::Ref<core::IIterator> GetDataReportsIterator(bool forward);
+  core::Ref<core::IIterator> GetAllReportsIterator(bool forward);
+  core::Ref<core::IIterator> GetAnalysisReportsIterator(bool forward);
+  core::Ref<core::IIterator> GetCurrentBbhIterator();
+
+  // ---- current period and unit
+  std::string CurrentBbq;
+  TBbh CurrentBbh;
+  void SetCurrentBbq(const std::string& bbq) { CurrentBbq = bbq; }
+  void SetCurrentBbh(const TBbh& bbh) { CurrentBbh = bbh; }
+  bool IsBbhEmpty() const { return CurrentBbh.id.empty(); }
+  // The record-set key of a unit row.
+  std::string MakeBbhKey(const std::string& bbq, const std::string& id,
+                         const std::string& type_) override;
+  // Position the information table on the unit's row; true when found.
+  bool LocateBbh(const std::string& bbq, const std::string& id, const std::string& type_);
+  bool FindBbh(const std::string& bbq, const std::string& id, const std::string& type_) {
+    return LocateBbh(bbq, id, type_);
+  }
+  // Makes a unit current (only with period and id): "报表户不存在!" + id without its row.
+  void SelectBbh(const std::string& bbq, const std::string& id, const std::string& type_);
+  void ClearCurrentBbh();
+  // Appends the unit's row to the information table ("报表户已存在!" when present); with
+  // select it is filled from the previous period and calculated meanwhile.
+  void AddBbh(TBbh& bbh, const std::string& bbq, bool select);
+  void AddBbhFields(const std::string& bbq, const std::string& id, const std::string& type_,
+                    const std::string& name, const std::string& upid);
+  void DeleteBbhData(const std::string& bbq, const std::string& id, const std::string& type_);
+  int GetBbhCountEstimate(const std::string& bbq);
+  std::string GetCurrentBbqText(bool flag);
+  // Appends a unit row to a report record set; posts it when asked.
+  void AppendBbhRow(IDataset& dataset, const std::string& bbq, const std::string& id,
+                    const std::string& type_, bool isTotalRow, bool post);
+  // Sets the first character of the unit's "OPTION" in the information table; true when it
+  // changed.
+  bool SetBbhOptionFlag(const std::string& bbq, const std::string& id, bool passed,
+                        const std::string& type_);
+  // IXxbTask
+  std::string GetCurrentBbq() override { return CurrentBbq; }
+  int GetUseridLen() override;
+
+  // ---- data source
+  // Makes the factory on first use; when it is not the active one it becomes active and binds
+  // its data objects to every data report, then the current unit.
+  void UseDefaultDataFactory();
+  void UseDbDataFactory();
+  bool DbDataFactoryActive() const;
+  // none before the first Use...DataFactory.
+  TReportDataFactory* ActiveDataFactory() const { return ActiveDataFactory_; }
+  // The active factory binds the current unit's rows of every data report.
+  void BindCurrentUnit();
+
+  // ---- IReportDataTask
+  TDataReport* GetDataReport(int index) override;
+  core::Ref<IDataset> GetDataReportDataset(int index) override;
+  TBbh GetCurrentBbh() override { return CurrentBbh; }
+  void ReportFilter(TReport& report) override;
+  void CopyRowToData(int index, const std::string& bbq, const TBbh& bbh) override;
+
+  // ---- calculation
+  ITaskEngine& Engine();
+  void CalcAll(core::IProgress* progress, bool alsoPlanar);
+  void CalcUnits(const core::TIntList& bookmarks, core::IProgress* progress, bool alsoPlanar);
+  // A compiled formula evaluated in the information table's context ("T" is true).
+  std::string EvaluateXxbExp(const std::string& postfix);
+  bool GetNeedCalcHideRpt();
+  std::string ExpandRptParams(const std::string& formula, const std::string& reportName);
+  std::string ReplaceCalcItemNames(const std::string& formula);
+  // The summary-edit switch that lets formulas write into summary units.
+  bool SummaryEdit = false;
+  bool SummaryCalcGuard(TReport& report, TDataCell& cell);
+
+  // ---- texts and macros
+  std::string ExpandMacros(const std::string& text, bool blankKnown,
+                           const std::string& reportName);
+  // Sets *value and answers true when a rule knows the name.
+  bool ResolveMacro(const std::string& name, const std::string& reportName, std::string* value);
+  // Sets *value and answers true for a system name (period parts, unit, update time).
+  bool GetSysVarText(const std::string& name, std::string* value);
+  bool Resolving() const { return Resolving_; }
+
+  // ---- report hooks (installed by the entries on every loaded report's drawing)
+  // Texts of cells that are no data cells get their macros; then the scripts may change it.
+  void OnFormatDisplayText(TContextCell& cell, std::string& text);
+  // Stage 0 background, 1 borders, 2 content; defaultDraw false skips the system's drawing.
+  void OnPaintCell(ui::TCanvas& canvas, TContextCell& cell, bool& defaultDraw, uint32_t state,
+                   int stage);
+  // Row (kind 1) or column (kind 0) index of a drawing: the task's visibility formula decides.
+  void RowColVisibleCallback(TReportDraw& draw, int kind, bool& visible, int index);
+  // The program-wide switch that shows every row and column (set by the host).
+  static void SetAllVisible(bool on);
+
+  // ---- task scripts (none: no event exists)
+  void SetScripts(ITaskScripts* scripts) { Scripts_ = scripts; }
+  ITaskScripts* Scripts() const { return Scripts_; }
+
+  // ---- files waiting to be sent (relative to TaskDir)
+  void AddPendingFile(const std::string& path);
+  // False when the path is empty or not listed.
+  bool RemovePendingFile(const std::string& path);
+  const std::vector<std::string>& PendingFiles() const { return PendingFiles_; }
+
+  // ---- host link and services
+  void SetCommandHost(ITaskCommandHost* host) { CommandHost_ = host; }
+  bool IsInitDone();
+  TCodeDictionary& GetCodeMgr();
+  // A group of the dictionary by name (any case) as cells and sorted views use it; none.
+  TTaskCodeGroup* FindTaskCodeGroup(const std::string& name);
+  TRpBbq& GetRpBbq();
+  std::string GetMajorVersion() const { return MajorVersion; }
+  std::string GetMinorVersion() const { return MinorVersion; }
+  // The task's ITask wrapper is made by the interface layer; it registers its maker here.
+  using TTaskWrapperMaker = core::Ref<ITask> (*)(TTask& task);
+  static void SetTaskWrapperMaker(TTaskWrapperMaker maker);
+  core::Ref<ITask> GetITask(bool useView);
+  bool Report2UseView() const { return Report2UseView_; }
+  // Hook called with a report before report lookups through ITask and before data writes.
+  std::function<TReport*(TReport*)> ReportFilterHook;
+
+  // ---- IReportHost
+  ICodeGroup* FindCodeGroup(const std::string& name) override;
+  const TCellFactory* CellFactory() override { return CellFactory_.get(); }
+  IDataset* ReportDataset(const std::string& reportName) override;
+  std::string XxbName() override;
+  std::string UserNameCell() override;
+  std::string ReportKind(const std::string& reportName) override;
+  std::string GetOption(const std::string& name) override;
+  bool IsHostInitDone() override { return IsInitDone(); }
+  std::string CompileExp(TReport& report, const std::string& infix) override;
+  std::string EvaluateCompiled(TReport& report, const std::string& compiled) override;
+  bool SetEvaluating(bool on) override;
+  std::string ExpandMacros(TReport& report, const std::string& text, bool quote) override;
+  int GetCellDecimals(TReport& report, int cellDecimals) override;
+  bool IsCellHiddenByPermission(const std::string& reportName,
+                                const std::string& cellName) override;
+  bool ShowLockState() override { return ShowLockState_; }
+  bool HasLockProcessor() override;
+  std::string LockModeOperatorId() override;
+  std::string LockMode() override;
+  bool IsCellLockedByProcessor(const std::string& reportName, const std::string& idText) override;
+
+  // ---- IBuilderTask
+  bool HasReport(const std::string& name) override;
+  IReportHost* ReportHost() override { return this; }
+  core::Ref<IReport> AddRuntimeReport(std::unique_ptr<TReport> report) override;
+
+  // ---- ISpecialCellTask
+  const win::Picture* GetImage(const std::string& name) override;
+
+ private:
+  void ResetDataReports() { DataReportCount_ = -1; }
+  void CountDataReports();
+  void RestoreUnit(const std::string& bbq, const TBbh& bbh);
+  std::string ResolveCellMacro(const std::string& name, bool* found);
+
+  std::unique_ptr<core::TStringMap> Options_, AddProps_, RowVisibleMap_, ColVisibleMap_;
+  std::vector<std::unique_ptr<TRelTaskInfo>> RelationTasks_;
+  std::unique_ptr<TCalcItemMgr> CalcItems_;
+  std::unique_ptr<TRptParamList> RptParams_;
+  std::unique_ptr<TRpTaskRegInfo> RegInfo_, RegInfoCopy_;
+  std::unique_ptr<TBbhPermission> UnitPermission_, Permission_;
+  std::unique_ptr<TBbhLockInfo> LockInfo_;
+  std::unique_ptr<TRpLockProcessor> LockProcessor_;
+  std::unique_ptr<TCellFactory> CellFactory_;
+  std::shared_ptr<TCellCreator> CellCreator_;
+  std::unique_ptr<TCodeDictionary> CodeMgr_;
+  std::map<std::string, std::unique_ptr<TTaskCodeGroup>> CodeGroups_;
+  std::unique_ptr<TRpBbq> RpBbq_;
+  std::unique_ptr<ITaskEngine> Engine_;
+  std::string CalcSequenceText_;
+
+  std::vector<std::pair<std::string, std::unique_ptr<TReportProxy>>> ReportList_;
+  std::vector<std::pair<std::string, TReportProxy*>> DataReportList_;
+  std::vector<std::pair<std::string, std::unique_ptr<TReportProxy>>> AddedReports_;
+  std::vector<TReportProxy*> DataReports_;
+  std::unique_ptr<TReportDataFactory> DefaultDataFactory_, DbDataFactory_;
+  TReportDataFactory* ActiveDataFactory_ = nullptr;
+  int DataReportCount_ = -1;
+  TReportProxy* XxbProxy_ = nullptr;
+
+  std::map<std::string, std::unique_ptr<win::Picture>> Images_;
+  std::vector<std::string> PendingFiles_;
+  ITaskCommandHost* CommandHost_ = nullptr;
+  ITaskScripts* Scripts_ = nullptr;
+  core::Ref<ITask> ITaskRef_;
+  bool Report2UseView_ = false;
+  bool ShowLockState_ = true;
+  bool Resolving_ = false;
+  bool Evaluating_ = false;
+};
+
+}  // namespace tw::model

@@ -1,0 +1,80 @@
+#include "model/task/task_file_reader.h"
+
+#include "core/exception.h"
+#include "core/key_value.h"
+#include "core/number_text.h"
+#include "core/string_map.h"
+#include "core/text_loader.h"
+#include "model/defs/rpt_params.h"
+#include "model/task/calc_items.h"
+#include "model/task/task.h"
+
+namespace tw::model {
+
+TTaskLoader::TTaskLoader(TTask* task) : Task_(task) {
+  if (Task_) Task_->ExtraSections.clear();
+}
+
+TTaskLoader::~TTaskLoader() = default;
+
+std::unique_ptr<TTask> TTaskLoader::TakeTask() { return std::move(Owned_); }
+
+vcl::TObject* TTaskLoader::MakeTask() {
+  if (!Task_) {
+    Owned_ = std::make_unique<TTask>();
+    Task_ = Owned_.get();
+  }
+  return Task_;
+}
+
+void TTaskLoader::OnCalcItem(const std::string& nm, const std::string& zz, const std::string& hz,
+                             const std::string& md, const std::string& grp) {
+  Task_->CalcItems().Add(nm, zz, hz, md, grp);
+}
+
+void TTaskLoader::OnHead(const std::string& guid, const std::string& majorVersion,
+                         const std::string& minorVersion, const std::string& name,
+                         const std::string& caption, const std::string& headText) {
+  std::string valid;
+  core::loadValue(headText, "valid", &valid);
+  if (valid != "true") throw core::Exception("任务不合法,请重新编辑任务!");
+  Task_->Guid = guid;
+  Task_->MajorVersion = majorVersion;
+  Task_->MinorVersion = minorVersion;
+  Task_->Name = name;
+  Task_->Caption = caption;
+  std::string kind;
+  core::loadValue(headText, "bbqType", &kind);
+  int value = 0;
+  if (!core::TryParseInt(kind, &value))
+    throw core::Exception("'" + kind + "' is not a valid integer value");
+  Task_->BbqType = static_cast<uint8_t>(value);
+}
+
+void TTaskLoader::OnRelationTask(const std::string& guid, const std::string& majorVersion,
+                                 const std::string& alias, const std::string& caption,
+                                 const std::string& bbqtype) {
+  Task_->AddRelationTask({guid, majorVersion, caption, alias, bbqtype});
+}
+
+void TTaskLoader::OnReport(const std::string& name, const std::string& type,
+                           const std::string& caption, const std::string& alias,
+                           const std::string& grp, const std::string& fn) {
+  Task_->AddReportEntry(name, type, caption, alias, grp, fn);
+}
+
+void TTaskLoader::OnOption(const std::string& optionText) { Task_->ApplyOptionText(optionText); }
+
+void TTaskLoader::OnExtraBlock(const std::string& startLine, const std::string& body) {
+  using core::TTextLoader;
+  if (TTextLoader::IsTag(startLine, "<TaskOption>")) {
+    Task_->Options().mergeStr(body);
+  } else if (TTextLoader::IsTag(startLine, "<rptparams>")) {
+    Task_->GetRptParams().LoadFromText(body);
+  } else {
+    Task_->ExtraSections += startLine + "\r\n" + body + "\r\n" +
+                            TTextLoader::MakeEndTag(startLine) + "\r\n";
+  }
+}
+
+}  // namespace tw::model

@@ -1,0 +1,107 @@
+// The hooks a task installs on the drawings of its reports: display texts with macros, the
+// scripts' painting events and the row and column visibility formulas.
+#include "core/string_map.h"
+#include "engine/formula/cell_ranges.h"
+#include "model/cell.h"
+#include "model/cells/context_cell.h"
+#include "model/report/data_report.h"
+#include "model/report/report_draw.h"
+#include "platform/text/gbk.h"
+#include "model/task/report_proxy.h"
+#include "model/task/task.h"
+#include "model/task/task_scripts.h"
+
+namespace tw::model {
+namespace {
+
+bool g_allVisible = false;
+
+constexpr uint32_t kPrintStateBit = 1u << 5;
+
+}  // namespace
+
+void TTask::SetAllVisible(bool on) { g_allVisible = on; }
+
+void TTask::OnFormatDisplayText(TContextCell& cell, std::string& text) {
+  TReport* report = cell.DrawReport();
+  if (!report) return;
+  if (!cell.IsDataCell()) {
+    // A report converted from a variable-length one speaks with its source's name.
+    TReportProxy* proxy = FindReportProxy(report->Name);
+    const std::string reportName =
+        proxy && !proxy->ConvertedFrom.empty() ? proxy->ConvertedFrom : report->Name;
+    text = ExpandMacros(text, IsBbhEmpty(), reportName);
+  }
+  if (!Scripts_ || !Scripts_->HasEvent("onPaintReport", "onFormatDisplayText")) return;
+  TScriptEventArgs args;
+  args.Report = report;
+  args.Cell = cell.GetCell();
+  args.Text("diaplaytext") = text;
+  Scripts_->Run("onPaintReport", "onFormatDisplayText", args);
+  text = args.Text("diaplaytext");
+}
+
+void TTask::OnPaintCell(ui::TCanvas& canvas, TContextCell& cell, bool& defaultDraw,
+                        uint32_t state, int stage) {
+  if (!Scripts_) return;
+  TReport* report = cell.DrawReport();
+  const char* event = stage == 0 ? "onPaintCellBkGrd"
+                      : stage == 1 ? "onPaintCellBorder"
+                                   : "onPaintCellContent";
+  TScriptEventArgs args;
+  if (stage == 0 && report && report->IsPlanar() && cell.getRow() >= 0 &&
+      cell.getRow() == static_cast<TReport2*>(report)->GetDataRow()) {
+    event = "onPaintGridCellBkGrd";
+    args.Numbers.emplace_back("ARow", cell.getRow());
+    args.Numbers.emplace_back("ACol", cell.getCol());
+  }
+  if (!Scripts_->HasEvent("onPaintReport", event)) return;
+  args.Report = report;
+  args.Cell = cell.GetCell();
+  args.Canvas = &canvas;
+  args.Flag("defaultDraw") = defaultDraw;
+  args.Flag("isprint") = (state & kPrintStateBit) != 0;
+  try {
+    Scripts_->Run("onPaintReport", event, args);
+    defaultDraw = args.Flag("defaultDraw");
+  } catch (const std::exception&) {
+    defaultDraw = true;
+  }
+}
+
+// A report's formula for a row (kind 1) or column (kind 0): its own entry, else "all", else
+// the whole text when it names both "@rpt" and the placeholder.
+static std::string RowColExp(core::TStringMap& map, const std::string& whole,
+                             const std::string& reportName, int index, const char* placeholder) {
+  std::string exp = map.getValueDef(reportName + ".exp" + std::to_string(index + 1), "");
+  if (exp.empty()) exp = map.getValueDef("all", "");
+  if (exp.empty()) {
+    const std::string lower = text::AnsiLowerCase(whole);
+    if (lower.find("@rpt") != std::string::npos && lower.find(placeholder) != std::string::npos)
+      exp = whole;
+  }
+  return exp;
+}
+
+void TTask::RowColVisibleCallback(TReportDraw& draw, int kind, bool& visible, int index) {
+  if (g_allVisible) {
+    visible = true;
+    return;
+  }
+  if (!visible) return;
+  const bool isRow = kind == 1;
+  const char* placeholder = isRow ? "@row" : "@col";
+  const std::string& reportName = draw.Report().Name;
+  const std::string exp =
+      isRow ? RowColExp(*RowVisibleMap_, VisibilityFormulas.rowVisibleHz, reportName, index,
+                        placeholder)
+            : RowColExp(*ColVisibleMap_, VisibilityFormulas.colVisibleHz, reportName, index,
+                        placeholder);
+  if (exp.empty()) return;
+  std::string formula = engine::ReplaceNameIgnoreCase(exp, "@rpt", reportName);
+  formula = engine::ReplaceNameIgnoreCase(formula, placeholder, std::to_string(index + 1));
+  const std::string result = EvaluateXxbExp(formula);
+  visible = result.empty() || result[0] < ' ' || result == "F";
+}
+
+}  // namespace tw::model

@@ -1,0 +1,42 @@
+#pragma once
+// The task scripts as the model fires their events. The scripting layer installs its
+// implementation on the task (TTask::SetScripts); without one no event exists and nothing
+// runs. Each event gets named values; the texts and flags a handler changed come back in the
+// same record.
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tw::ui {
+class TCanvas;
+}
+
+namespace tw::model {
+
+class TCell;
+class TReport;
+
+struct TScriptEventArgs {
+  std::vector<std::pair<std::string, std::string>> Texts;
+  std::vector<std::pair<std::string, bool>> Flags;
+  std::vector<std::pair<std::string, int>> Numbers;
+  TReport* Report = nullptr;    // "rpt": the report's script object
+  TCell* Cell = nullptr;        // "cl": the cell's script object
+  ui::TCanvas* Canvas = nullptr;  // "canvas"
+
+  // The value of a name, added empty (false) when absent.
+  std::string& Text(const std::string& name);
+  bool& Flag(const std::string& name);
+};
+
+class ITaskScripts {
+ public:
+  virtual ~ITaskScripts() = default;
+  // The scripts define the object with the event.
+  virtual bool HasEvent(const std::string& object, const std::string& event) = 0;
+  // Runs the event; a handler's exception passes to the caller.
+  virtual void Run(const std::string& object, const std::string& event,
+                   TScriptEventArgs& args) = 0;
+};
+
+}  // namespace tw::model

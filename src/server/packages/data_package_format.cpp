@@ -1,0 +1,190 @@
+#include "server/packages/data_package_format.h"
+
+#include <zlib.h>
+
+#include "core/exception.h"
+#include "core/key_value.h"
+#include "core/text_loader.h"
+
+namespace tw::server {
+
+bool IsStructureFileName(std::string_view fileName) {
+  if (fileName.size() < 4) return false;
+  std::string_view ext = fileName.substr(fileName.size() - 4);
+  return ext[0] == '.' && (ext[1] == 'S' || ext[1] == 's') && (ext[2] == 'D' || ext[2] == 'd') &&
+         (ext[3] == 'T' || ext[3] == 't');
+}
+
+std::string PackageKeyLine(std::string_view key, std::string_view value) {
+  std::string line;
+  core::setValue(&line, key, value);
+  line += "\r\n";
+  return line;
+}
+
+void AddPackageAttr(std::string* attrs, std::string_view name, std::string_view value) {
+  std::string item;
+  core::SetSepValue(&item, name, value, core::kAttrSpec);
+  *attrs += ' ';
+  *attrs += item;
+}
+
+std::string StoredValueToAttrs(std::string_view stored) {
+  std::vector<std::string> items;
+  core::SplitToArray(&items, stored, ";");
+  std::string attrs;
+  for (const std::string& item : items) {
+    if (item.empty()) continue;
+    size_t eq = item.find('=');
+    if (eq == std::string::npos) attrs += " " + item;
+    else AddPackageAttr(&attrs, std::string_view(item).substr(0, eq), std::string_view(item).substr(eq + 1));
+  }
+  return attrs;
+}
+
+std::string AttrsToStoredValue(std::string_view attrs) {
+  std::string stored;
+  size_t pos = 0;
+  while (pos < attrs.size()) {
+    if (attrs[pos] == ' ') {
+      ++pos;
+      continue;
+    }
+    size_t end = attrs.find(' ', pos);
+    size_t eq = attrs.find('=', pos);
+    std::string item;
+    if (eq != std::string_view::npos && (end == std::string_view::npos || eq < end) &&
+        core::IsQuotedAt(attrs, eq + 1, '"')) {
+      std::string value;
+      end = core::ReadQuotedText(attrs, eq + 1, attrs.size(), '"', &value);
+      item = std::string(attrs.substr(pos, eq - pos)) + "=" + value;
+    } else {
+      if (end == std::string_view::npos) end = attrs.size();
+      item = std::string(attrs.substr(pos, end - pos));
+    }
+    if (!stored.empty()) stored += ';';
+    stored += item;
+    pos = end;
+  }
+  return stored;
+}
+
+void AppendPackageValue(std::string* line, std::string_view value) {
+  std::string escaped = core::EscapeAttrValue(value);
+  if (escaped.find_first_of("\",") == std::string::npos) *line += escaped;
+  else *line += core::QuoteText(escaped, '"');
+  *line += ',';
+}
+
+void SplitPackageValues(std::string_view line, std::vector<std::string>* fields) {
+  fields->clear();
+  size_t cursor = 0;
+  while (cursor != std::string::npos && cursor < line.size())
+    fields->push_back(core::UnescapeAttrValue(core::NextQuotedField(line, &cursor, ',', '"')));
+}
+
+std::string DeflatePackageBytes(std::string_view bytes) {
+  uLongf size = compressBound(static_cast<uLong>(bytes.size()));
+  std::string out(size, '\0');
+  if (compress2(reinterpret_cast<Bytef*>(out.data()), &size,
+                reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uLong>(bytes.size()),
+                Z_DEFAULT_COMPRESSION) != Z_OK)
+    throw core::Exception("zlib: compression failed");
+  out.resize(size);
+  return out;
+}
+
+std::string InflatePackageBytes(std::string_view bytes) {
+  z_stream z{};
+  if (inflateInit(&z) != Z_OK) throw core::Exception("zlib: cannot start inflating");
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+  z.avail_in = static_cast<uInt>(bytes.size());
+  std::string out;
+  char block[1 << 16];
+  int rc = Z_OK;
+  while (rc == Z_OK) {
+    z.next_out = reinterpret_cast<Bytef*>(block);
+    z.avail_out = sizeof block;
+    rc = inflate(&z, Z_NO_FLUSH);
+    out.append(block, sizeof block - z.avail_out);
+    if (rc == Z_BUF_ERROR && z.avail_in == 0) break;  // the data ended early
+  }
+  inflateEnd(&z);
+  if (rc != Z_STREAM_END && rc != Z_BUF_ERROR) throw core::Exception(kBadPackageMessage);
+  return out;
+}
+
+bool TPackageText::ReadLine(std::string* line) {
+  if (AtEnd()) return false;
+  size_t eol = text_.find('\n', pos_);
+  size_t end = eol == std::string_view::npos ? text_.size() : eol;
+  size_t cut = end > pos_ && text_[end - 1] == '\r' ? end - 1 : end;
+  line->assign(text_.data() + pos_, cut - pos_);
+  pos_ = eol == std::string_view::npos ? text_.size() : eol + 1;
+  return true;
+}
+
+bool TPackageText::ReadLineCrLf(std::string* line) {
+  if (AtEnd()) return false;
+  size_t eol = text_.find("\r\n", pos_);
+  size_t end = eol == std::string_view::npos ? text_.size() : eol;
+  line->assign(text_.data() + pos_, end - pos_);
+  pos_ = eol == std::string_view::npos ? text_.size() : eol + 2;
+  return true;
+}
+
+bool TPackageText::ReadBytes(size_t count, std::string* bytes) {
+  if (text_.size() - pos_ < count) return false;
+  bytes->assign(text_.data() + pos_, count);
+  pos_ += count;
+  return true;
+}
+
+bool TPackageText::SkipTo(std::string_view endLine) {
+  std::string line;
+  while (ReadLine(&line))
+    if (line == endLine) return true;
+  return false;
+}
+
+void ReadPackageHead(TPackageText& text, TDataPackageHead* head) {
+  *head = TDataPackageHead();
+  size_t start = text.Position();
+  std::string line;
+  bool read = text.ReadLine(&line);
+  if (read && line == "<head>") {
+    std::string keys;
+    bool closed = false;
+    while (text.ReadLine(&line)) {
+      if (line == "</head>") {
+        closed = true;
+        break;
+      }
+      keys += line + "\r\n";
+    }
+    std::string id;
+    core::loadValue(keys, "ID", &id);
+    if (closed && id == kDataPackageId) {
+      std::string version, format;
+      core::loadValue(keys, "version", &version);
+      if (version != kDataPackageVersion) throw core::Exception("数据包版本不正确!");
+      core::loadValue(keys, "format", &format);
+      head->valid = true;
+      head->zip = format == "zip";
+      core::loadValue(keys, "guid", &head->guid);
+      core::loadValue(keys, "majorVersion", &head->majorVersion);
+      core::loadValue(keys, "caption", &head->caption);
+      core::loadValue(keys, "userid", &head->userid);
+      core::loadValue(keys, "username", &head->username);
+      core::loadValue(keys, "upid", &head->upid);
+      core::loadValue(keys, "bbq", &head->bbq);
+      head->text = keys;
+      return;
+    }
+  }
+  // No valid head: the data block must follow the lines read.
+  if (!text.ReadLine(&line) || line != "<data>") throw core::Exception(kBadPackageMessage);
+  text.SetPosition(start);
+}
+
+}  // namespace tw::server

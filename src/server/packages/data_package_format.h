@@ -1,0 +1,78 @@
+#pragma once
+// The data package text (".NDT"; ".SDT" is the same text wholly compressed): the head block
+// with the task's identity, the structure block with each report's hash and cells, and the
+// data block with one element per unit. Lines end with CR LF; tag lines carry blank-separated
+// attributes; values in a values line are escaped and quoted so that each line stays one line.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tw::server {
+
+inline constexpr std::string_view kDataPackageId = "{8289FDC7-3AA6-4EF6-85FE-5B94A234BA0A}";
+inline constexpr std::string_view kDataPackageVersion = "3.0";
+inline constexpr const char* kBadPackageMessage = "非法数据包格式!";
+
+// True when the upper-cased name ends in ".SDT".
+bool IsStructureFileName(std::string_view fileName);
+
+// "key=value" + CR LF; a value holding CR LF or "=" or beginning with a double quote is quoted.
+std::string PackageKeyLine(std::string_view key, std::string_view value);
+// Appends " name=value" to a tag's attribute text (quoted when it holds a blank or "=").
+void AddPackageAttr(std::string* attrs, std::string_view name, std::string_view value);
+
+// A file cell's stored value ("key=value" items separated by ";") as tag attributes, each
+// with its blank in front, and back: the attribute text's items joined by ";" again. Values
+// holding blanks are quoted on the way out and unquoted on the way in.
+std::string StoredValueToAttrs(std::string_view stored);
+std::string AttrsToStoredValue(std::string_view attrs);
+
+// One value of a values line: escaped, then quoted when it holds a double quote or ",".
+void AppendPackageValue(std::string* line, std::string_view value);
+// The fields of a values line (quotes honoured, escapes undone); a trailing "," gives no
+// further field.
+void SplitPackageValues(std::string_view line, std::vector<std::string>* fields);
+
+// zlib (RFC 1950) at the default level, and back. Inflating damaged data raises
+// kBadPackageMessage; data that ends early inflates to what was there.
+std::string DeflatePackageBytes(std::string_view bytes);
+std::string InflatePackageBytes(std::string_view bytes);
+
+// The head values a reader keeps.
+struct TDataPackageHead {
+  bool valid = false;  // a head block with the format identifier was read
+  bool zip = false;
+  std::string guid, majorVersion, caption, userid, username, upid, bbq;
+  std::string text;  // the head's key lines as read
+};
+
+// A read cursor over package text held in memory.
+class TPackageText {
+ public:
+  explicit TPackageText(std::string_view text) : text_(text) {}
+  bool AtEnd() const { return pos_ >= text_.size(); }
+  size_t Position() const { return pos_; }
+  void SetPosition(size_t pos) { pos_ = pos; }
+  size_t Size() const { return text_.size(); }
+  // A line up to LF, a CR before it dropped; false at the end of the text.
+  bool ReadLine(std::string* line);
+  // A line up to CR LF (a lone LF stays in the line); false at the end of the text.
+  bool ReadLineCrLf(std::string* line);
+  // Exactly count bytes; false (nothing taken) when fewer remain.
+  bool ReadBytes(size_t count, std::string* bytes);
+  // Skips lines up to and including the line equal to endLine; false when there is none.
+  bool SkipTo(std::string_view endLine);
+  std::string_view Rest() const { return text_.substr(pos_); }
+
+ private:
+  std::string_view text_;
+  size_t pos_ = 0;
+};
+
+// Reads the head at the cursor. A head block with the identifier fills *head (version other
+// than 3.0 raises "数据包版本不正确!"). Without one the next line must be "<data>" (else
+// kBadPackageMessage) and the cursor goes back to where it started, head->valid false.
+void ReadPackageHead(TPackageText& text, TDataPackageHead* head);
+
+}  // namespace tw::server

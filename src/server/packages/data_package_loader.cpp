@@ -1,0 +1,603 @@
+#include "server/packages/data_package_loader.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "core/datetime.h"
+#include "core/exception.h"
+#include "core/file_zip.h"
+#include "core/folder_funcs.h"
+#include "core/key_value.h"
+#include "core/progress.h"
+#include "core/string_map.h"
+#include "core/work_folders.h"
+#include "model/api/cell_interfaces.h"
+#include "model/api/report_data_interfaces.h"
+#include "model/api/task_interfaces.h"
+#include "platform/text/win_path.h"
+#include "platform/vcl/file_io.h"
+#include "platform/vcl/file_stream.h"
+#include "platform/vcl/file_utils.h"
+#include "server/packages/data_package_format.h"
+
+namespace tw::server {
+
+struct TRpLoadDataPackage::Structure {
+  struct Cell {
+    std::string name;
+    char type = ' ';
+    int length = 0, decimals = 0, id = 0;
+    int mapped = -1;  // index of the task's data cell, -1 for none
+  };
+  std::string name, type, hash;
+  bool matched = false;
+  bool hasCells = false;
+  bool dropped = false;   // left out by the structure check
+  int filtered = -1;      // report filter answer, asked once: 1 skip, 0 load
+  core::Ref<model::IReport> report;
+  std::vector<Cell> cells;
+};
+
+struct TRpLoadDataPackage::CellElement {
+  std::string name;
+  std::string attrs;    // the tag's attribute text
+  bool fileCell = false;
+  bool hasContent = false;
+  int64_t length = -1;
+  std::string bytes;    // memo value or file content
+};
+
+struct TRpLoadDataPackage::ReportElement {
+  Structure* structure = nullptr;  // null: skipped (no structure, or filtered)
+  std::string shtag, option;
+  std::string values;              // fixed reports
+  std::vector<std::string> rows;   // variable-length reports
+  std::vector<CellElement> cells;
+};
+
+struct TRpLoadDataPackage::Unit {
+  std::string id, name, bbq, type, upid, shtag, date;
+  std::vector<ReportElement> reports;
+};
+
+namespace {
+
+[[noreturn]] void Malformed() { throw core::Exception(kBadPackageMessage); }
+
+std::string Attr(std::string_view line, std::string_view name) {
+  return core::TTextLoader::GetAttr(core::TTextLoader::GetTagBody(line), name, "");
+}
+
+bool IsFileCellType(char type) { return type == 'A' || type == 'G'; }
+
+// "yyyy-mm-dd" with an optional " hh:nn[:ss]"; 0 when unreadable.
+double ParseSubmitDate(const std::string& text) {
+  int y, m, d, h = 0, n = 0, s = 0;
+  if (std::sscanf(text.c_str(), "%d-%d-%d %d:%d:%d", &y, &m, &d, &h, &n, &s) < 3) return 0;
+  core::TDateTime date = 0, time = 0;
+  if (!core::TryEncodeDate(y, m, d, &date) || !core::TryEncodeTime(h, n, s, 0, &time)) return 0;
+  return date + time;
+}
+
+// The cell elements' file names become files of the task's "data\temp": one plain name only.
+bool IsPlainFileName(std::string_view name) {
+  return !name.empty() && name.find_first_not_of('.') != std::string_view::npos &&
+         text::FileNameStart(name) == 0;
+}
+
+std::string UpperAscii(std::string text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return text;
+}
+
+}  // namespace
+
+TRpLoadDataPackage::TRpLoadDataPackage()
+    : head_(std::make_unique<TDataPackageHead>()), counter_("已经处理%d户数据") {}
+
+TRpLoadDataPackage::~TRpLoadDataPackage() = default;
+
+void TRpLoadDataPackage::ReadHeadToMap(const std::string& fileName, core::TStringMap* map) {
+  std::string bytes;
+  if (!vcl::TryReadFileBytes(fileName, &bytes)) throw core::Exception(kBadPackageMessage);
+  if (IsStructureFileName(fileName)) bytes = InflatePackageBytes(bytes);
+  TPackageText text(bytes);
+  TDataPackageHead head;
+  ReadPackageHead(text, &head);
+  if (!head.valid) throw core::Exception(kBadPackageMessage);
+  map->setValue("Guid", head.guid);
+  map->setValue("MajorVersion", head.majorVersion);
+  map->setValue("Caption", head.caption);
+  map->setValue("Userid", head.userid);
+  map->setValue("UserName", head.username);
+  map->setValue("Bbq", head.bbq);
+  map->setValue("Upid", head.upid);
+}
+
+void TRpLoadDataPackage::LoadFromFile(const std::string& fileName) {
+  if (!Task) throw core::Exception("task is nil!");
+  std::string bytes;
+  if (!vcl::TryReadFileBytes(fileName, &bytes))
+    throw core::Exception("无法打开文件:" + fileName);
+  bool structureOnly = IsStructureFileName(fileName);
+  if (structureOnly) bytes = InflatePackageBytes(bytes);
+  Load(bytes, structureOnly);
+}
+
+void TRpLoadDataPackage::Load(const std::string& bytes, bool structureOnly) {
+  structures_.clear();
+  hasStructureBlock_ = false;
+  Stop = false;
+  counter_.SetProgress(Progress);
+  counter_.Reset();
+  struct ClearStructures {
+    std::vector<std::unique_ptr<Structure>>& list;
+    ~ClearStructures() { list.clear(); }
+  } clear{structures_};
+
+  TPackageText head(bytes);
+  ReadPackageHead(head, head_.get());
+  // The structure file was inflated whole: its head's format key says nothing more.
+  if (structureOnly) head_->zip = false;
+  bool cancel = false;
+  if (OnHeadCheck) OnHeadCheck(*this, &cancel);
+  if (cancel) return;
+  std::string inflated;
+  if (head_->valid && head_->zip) inflated = InflatePackageBytes(head.Rest());
+  TPackageText text(head_->valid && head_->zip ? std::string_view(inflated)
+                                               : std::string_view(bytes).substr(head.Position()));
+  if (Progress) Progress->SetProgress(0, static_cast<int>(std::min<size_t>(text.Size(), 0x7fffffff)), 1, 0);
+
+  // Everything is read and checked before anything is written.
+  std::string line;
+  bool inData = false;
+  while (text.ReadLine(&line)) {
+    if (line == "<data>") {
+      inData = true;
+      break;
+    }
+    if (line == "<structure>") ReadStructureBlock(text);
+    else if (IsStartTag(line) && !IsEmptyTag(line) && !text.SkipTo(MakeEndTag(line))) Malformed();
+  }
+  if (!inData) Malformed();
+  if (Progress) Progress->AddLog("正在校验数据包...");
+  CheckStructures();
+  if (Progress) Progress->AddLog("数据包校验完成!");
+  std::vector<Unit> units;
+  ReadDataBlock(text, &units);
+
+  for (Unit& unit : units) {
+    if (Stop) {
+      StopId = unit.id;
+      StopName = unit.name;
+      StopType = unit.type;
+      StopUpid = unit.upid;
+      break;
+    }
+    ApplyUnit(unit);
+  }
+}
+
+void TRpLoadDataPackage::ReadStructureBlock(TPackageText& text) {
+  hasStructureBlock_ = true;
+  std::string line;
+  while (true) {
+    if (!text.ReadLine(&line)) Malformed();
+    if (line == "</structure>") return;
+    if (!IsTag(line, "<report>")) continue;
+    auto s = std::make_unique<Structure>();
+    s->name = Attr(line, "name");
+    s->type = Attr(line, "type");
+    std::string keys;
+    while (true) {
+      if (!text.ReadLine(&line)) Malformed();
+      if (line == "</report>") break;
+      keys += line + "\r\n";
+    }
+    core::loadValue(keys, "hash", &s->hash);
+    std::string cells;
+    core::loadValue(keys, "cells", &cells);
+    s->report = Task->getReportByName(s->name);
+    bool readable = true;
+    std::vector<Structure::Cell> entries;
+    std::vector<std::string> parts;
+    if (!cells.empty()) core::SplitToArray(&parts, cells, ",");
+    for (const std::string& entry : parts) {
+      std::vector<std::string> p;
+      core::SplitToArray(&p, entry, "/");
+      if (p.size() < 4 || p[1].empty()) {
+        readable = false;
+        break;
+      }
+      Structure::Cell c;
+      c.name = p[0];
+      c.type = p[1][0];
+      std::string length = p[2], decimals;
+      size_t dot = length.find('.');
+      if (dot != std::string::npos) {
+        decimals = length.substr(dot + 1);
+        length.resize(dot);
+      }
+      try {
+        c.length = std::stoi(length);
+        c.decimals = decimals.empty() ? 0 : std::stoi(decimals);
+        c.id = std::stoi(p[3]);
+      } catch (const std::exception&) {
+        readable = false;
+        break;
+      }
+      entries.push_back(std::move(c));
+    }
+    if (readable) {
+      s->cells = std::move(entries);
+      s->hasCells = !s->cells.empty();
+    }
+    if (Progress) Progress->SetPosition(static_cast<int>(text.Position()), 0);
+    structures_.push_back(std::move(s));
+  }
+}
+
+void TRpLoadDataPackage::CheckStructures() {
+  if (!hasStructureBlock_) {
+    for (int i = 0; i < Task->getReportCount(); ++i) {
+      auto s = std::make_unique<Structure>();
+      s->report = Task->getReportbyIndex(i);
+      if (!s->report) continue;
+      s->name = s->report->getName();
+      s->type = s->report->getType();
+      s->hash = s->report->getStructureHash();
+      s->matched = true;
+      structures_.push_back(std::move(s));
+    }
+    return;
+  }
+  for (size_t i = structures_.size(); i-- > 0;) {
+    Structure& s = *structures_[i];
+    int answer = 1;
+    if (!s.report) {
+      if (OnStructureQuestion) OnStructureQuestion(s.name, "", &answer);
+      answer = 0;
+    } else if (s.hash != s.report->getStructureHash()) {
+      if (OnStructureQuestion) OnStructureQuestion(s.name, s.report->getName(), &answer);
+    } else {
+      s.matched = true;
+    }
+    if (!s.matched && answer == 2) core::RaiseCancel();
+    if (!s.matched && answer == 0) {
+      if (s.type == "xxb") throw core::Exception("信息表必须导入!");
+      s.dropped = true;
+      continue;
+    }
+    if (!s.hasCells) continue;
+    for (Structure::Cell& c : s.cells) {
+      c.mapped = -1;
+      int count = s.report->getDataCellCount();
+      for (int k = 0; k < count; ++k)
+        if (s.report->getDataCellInfoByIndex(k).id == c.id) {
+          c.mapped = k;
+          break;
+        }
+    }
+  }
+}
+
+TRpLoadDataPackage::Structure* TRpLoadDataPackage::UsableStructure(const std::string& name) {
+  for (auto& s : structures_) {
+    if (s->dropped || !s->report) continue;
+    if (s->name.size() != name.size() || UpperAscii(s->name) != UpperAscii(name)) continue;
+    if (s->filtered < 0) {
+      bool skip = false;
+      if (OnReportFilter) OnReportFilter(*s->report, &skip);
+      s->filtered = skip ? 1 : 0;
+    }
+    return s->filtered ? nullptr : s.get();
+  }
+  return nullptr;
+}
+
+void TRpLoadDataPackage::ReadDataBlock(TPackageText& text, std::vector<Unit>* units) {
+  std::string line;
+  while (true) {
+    if (!text.ReadLine(&line)) Malformed();
+    if (line == "</data>") return;
+    if (!IsTag(line, "<user>")) continue;
+    Unit unit;
+    std::string attrs = GetTagBody(line);
+    unit.id = GetAttr(attrs, "id", "");
+    unit.name = GetAttr(attrs, "name", "");
+    unit.bbq = GetAttr(attrs, "bbq", "");
+    unit.type = GetAttr(attrs, "type", "");
+    unit.upid = GetAttr(attrs, "upid", "");
+    unit.shtag = GetAttr(attrs, "shtag", "");
+    unit.date = GetAttr(attrs, "date", "");
+    if (unit.type == "9" && unit.upid == unit.id) unit.upid.clear();
+    if (unit.bbq.empty() || unit.bbq == "--------") unit.bbq = head_->bbq;
+    if (unit.type.empty()) unit.type = "0";
+    while (true) {
+      if (!text.ReadLine(&line)) Malformed();
+      if (line == "</user>") break;
+      if (IsTag(line, "<report>")) ReadReportElement(text, line, &unit);
+    }
+    if (unit.id.empty() || unit.bbq.empty())
+      throw core::Exception("数据包中有单位代码为空或者报表期为空的数据");
+    if (Progress) Progress->SetPosition(static_cast<int>(text.Position()), 0);
+    units->push_back(std::move(unit));
+  }
+}
+
+void TRpLoadDataPackage::ReadReportElement(TPackageText& text, const std::string& line,
+                                           Unit* unit) {
+  std::string attrs = GetTagBody(line);
+  std::string name = GetAttr(attrs, "name", "");
+  std::string type = GetAttr(attrs, "type", "");
+  ReportElement element;
+  element.structure = UsableStructure(name);
+  if (!element.structure) {
+    if (type == "xxb") throw core::Exception("信息表必须导入!");
+    if (!text.SkipTo("</report>")) Malformed();
+    return;
+  }
+  if (type != element.structure->type) throw core::Exception("report type not match!");
+  element.shtag = GetAttr(attrs, "shtag", "");
+  element.option = GetAttr(attrs, "option", "");
+  if (type == "xxb" || type == "basic") {
+    if (!text.ReadLineCrLf(&element.values)) Malformed();
+    ReadCellElements(text, &element);
+  } else if (type == "planar") {
+    std::string row;
+    while (true) {
+      if (!text.ReadLineCrLf(&row)) Malformed();
+      if (row == "</report>") break;
+      element.rows.push_back(std::move(row));
+    }
+  } else {
+    throw core::Exception("unknown report type :" + type);
+  }
+  unit->reports.push_back(std::move(element));
+}
+
+void TRpLoadDataPackage::ReadCellElements(TPackageText& text, ReportElement* element) {
+  std::string line;
+  while (true) {
+    if (!text.ReadLine(&line)) Malformed();
+    if (line == "</report>") return;
+    if (!IsTag(line, "<cell>")) continue;
+    CellElement cell;
+    cell.attrs = GetTagBody(line);
+    cell.name = GetAttr(cell.attrs, "name", "");
+    if (cell.name.empty()) {
+      if (!text.SkipTo("</cell>")) Malformed();
+      continue;
+    }
+    std::string length = GetAttr(cell.attrs, "length", "");
+    try {
+      size_t used = 0;
+      long long n = length.empty() ? -1 : std::stoll(length, &used);
+      cell.length = used == length.size() && n >= 0 ? n : -1;
+    } catch (const std::exception&) {
+      cell.length = -1;
+    }
+    model::TRpDataCellInfo info;
+    char type = ' ';
+    if (element->structure->report->getDataCellInfoByName(cell.name, &info)) type = info.dataType;
+    cell.fileCell = IsFileCellType(type);
+    if (cell.fileCell) {
+      std::string hasContent = UpperAscii(GetAttr(cell.attrs, "hascontent", ""));
+      cell.hasContent = hasContent == "TRUE";
+      std::string fileName = GetAttr(cell.attrs, "filename", "");
+      if (!fileName.empty() && !IsPlainFileName(fileName)) Malformed();
+      if (cell.hasContent && (cell.length < 0 ||
+                              !text.ReadBytes(static_cast<size_t>(cell.length), &cell.bytes)))
+        Malformed();
+    } else if (cell.length < 0) {
+      std::string joined;
+      bool first = true;
+      while (true) {
+        if (!text.ReadLine(&line)) Malformed();
+        if (line == "</cell>") break;
+        if (!first) joined += "\r\n";
+        joined += line;
+        first = false;
+      }
+      cell.bytes = std::move(joined);
+      element->cells.push_back(std::move(cell));
+      continue;
+    } else if (!text.ReadBytes(static_cast<size_t>(cell.length), &cell.bytes)) {
+      Malformed();
+    }
+    if (!text.SkipTo("</cell>")) Malformed();
+    element->cells.push_back(std::move(cell));
+  }
+}
+
+void TRpLoadDataPackage::ApplyUnit(Unit& unit) {
+  std::string upid = unit.upid;
+  bool skip = false;
+  if (OnUnit) OnUnit(&unit.id, unit.name, upid, &unit.type, &unit.bbq, &skip);
+  submitDate_ = unit.date;
+  submitDateValue_ = unit.date.empty() ? 0 : ParseSubmitDate(unit.date);
+  for (ReportElement& element : unit.reports) {
+    if (Progress) {
+      Progress->ProcessMessages();
+      Progress->CheckCancel();
+    }
+    if (element.structure->type == "planar") ApplyPlanar(unit, element, skip);
+    else ApplyFixed(unit, element, &skip);
+  }
+  if (!skip) Task->SetBbhOptionFlag(unit.bbq, unit.id, unit.type, unit.shtag == "1");
+  if (OnUnitLoaded) OnUnitLoaded(unit.bbq, unit.id, unit.name, upid, unit.type);
+  counter_.Increment(false);
+}
+
+bool TRpLoadDataPackage::PassValue(Unit& unit, ReportElement& element, const std::string& cell,
+                                   std::string* value) {
+  bool skip = false;
+  if (OnValue) OnValue(unit.bbq, &skip, value, -1, cell, element.structure->name, unit.type, unit.id);
+  return !skip;
+}
+
+void TRpLoadDataPackage::ApplyFixed(Unit& unit, ReportElement& element, bool* skipUnit) {
+  Structure& s = *element.structure;
+  model::IReport& report = *s.report;
+  core::Ref<model::IReportData> data = report.getData();
+  if (!data) return;
+  bool exists = data->seekBbh(unit.bbq, unit.id, unit.type);
+  bool xxb = s.type == "xxb";
+  if (xxb && exists && !*skipUnit) {
+    if (AskInfoRowAgain && OnInfoRowQuestion) {
+      InfoRowAnswer = true;
+      OnInfoRowQuestion(unit.id, unit.name, &InfoRowAnswer, &AskInfoRowAgain);
+    }
+    *skipUnit = !InfoRowAnswer;
+  }
+  if (*skipUnit) return;
+  if (!exists) data->addBbh(unit.bbq, unit.id, unit.type, unit.name);
+  if (xxb) data->setUpid(unit.upid);
+  std::vector<std::string> fields;
+  SplitPackageValues(element.values, &fields);
+  size_t next = 0;
+  auto field = [&]() { return next < fields.size() ? fields[next++] : std::string(); };
+  if (s.hasCells) {
+    for (const Structure::Cell& c : s.cells) {
+      std::string value = field();
+      if (c.mapped < 0) continue;
+      if (PassValue(unit, element, c.name, &value)) data->setStringByIndex(c.mapped, value);
+    }
+  } else {
+    int count = report.getDataCellCount();
+    for (int k = 0; k < count; ++k) {
+      std::string value = field();
+      if (report.IsBlobDataCell(k)) continue;
+      std::string name = report.getDataCellInfoByIndex(k).name;
+      if (PassValue(unit, element, name, &value)) data->setStringByIndex(k, value);
+    }
+  }
+  data->setOption(element.option);
+  data->setShTag(element.shtag);
+  if (xxb) {
+    data->setStringByName("SUBMITDATE", unit.date);
+    if (data->getUsername().empty()) data->setUsername(unit.name);
+  }
+  for (CellElement& cell : element.cells) ApplyCellElement(element, cell, *data);
+  if (OnReportLoaded) OnReportLoaded(report);
+  if (!exists) data->post(true);
+}
+
+void TRpLoadDataPackage::ApplyCellElement(ReportElement& element, CellElement& cell,
+                                          model::IReportData& data) {
+  model::IReport& report = *element.structure->report;
+  if (!report.getDataCellInfoByName(cell.name, nullptr)) return;
+  if (!cell.fileCell) {
+    data.setStringByName(cell.name, cell.bytes);
+    return;
+  }
+  std::string attrs = cell.attrs;
+  for (const char* key : {"name", "length", "hascontent"})
+    core::ExtractValue(&attrs, key, " ", "=");
+  std::string stored = AttrsToStoredValue(attrs);
+  data.setStringByName(cell.name, stored);
+  if (stored.empty()) return;
+  core::Ref<model::IReportDraw> draw = report.getDraw();
+  core::Ref<model::IContextCell> context = draw ? draw->getContextCellByName(cell.name) : nullptr;
+  if (!context) return;
+  if (cell.length >= 0) context->setProperty("cellfilelength", std::to_string(cell.length));
+  std::string detailField = context->getProperty("detailfield");
+  std::string fileName = GetAttr(cell.attrs, "filename", "");
+  if (detailField.empty() || fileName.empty() || !cell.hasContent || cell.bytes.empty()) return;
+  std::string folder = vcl::IncludeTrailingPathDelimiter(Task->getTaskdir()) + "data\\temp\\";
+  core::ForceDir(vcl::ExcludeTrailingPathDelimiter(folder));
+  std::string ext = vcl::ExtractFileExt(fileName);
+  std::string target =
+      core::MakeUniqueFileName(folder, fileName.substr(0, fileName.size() - ext.size()), ext);
+  if (context->getPropertyBool("zip")) {
+    // The content is the program's own archive of the file: unpack it beside the target.
+    std::string archive = core::MakeUniqueFileName(folder, "cell", ".zftmp");
+    vcl::WriteFileBytes(archive, cell.bytes);
+    std::string unpacked;
+    try {
+      core::UnzipFileTo(archive, vcl::ExcludeTrailingPathDelimiter(folder), &unpacked);
+    } catch (...) {
+      vcl::DeleteFile(archive);
+      throw;
+    }
+    vcl::DeleteFile(archive);
+    std::string unpackedName = folder + vcl::ExtractFileName(unpacked);
+    if (!unpacked.empty() && unpackedName != target) vcl::RenameFile(unpackedName, target);
+  } else {
+    vcl::WriteFileBytes(target, cell.bytes);
+  }
+  data.setStringByName(detailField, "data\\temp\\" + vcl::ExtractFileName(target));
+}
+
+void TRpLoadDataPackage::StoreRowValues(Unit& unit, ReportElement& element,
+                                        model::IReportData& data,
+                                        const std::vector<std::string>& fields, bool byName) {
+  Structure& s = *element.structure;
+  model::IReport& report = *s.report;
+  size_t next = 0;
+  auto field = [&]() { return next < fields.size() ? fields[next++] : std::string(); };
+  if (!s.hasCells) {
+    int count = report.getDataCellCount();
+    for (int k = 0; k < count; ++k) {
+      std::string value = field();
+      if (PassValue(unit, element, report.getDataCellInfoByIndex(k).name, &value))
+        data.setStringByIndex(k, value);
+    }
+  } else {
+    for (const Structure::Cell& c : s.cells) {
+      std::string value = field();
+      if (byName) {
+        if (!report.getDataCellInfoByName(c.name, nullptr)) continue;
+        if (PassValue(unit, element, c.name, &value)) data.setStringByName(c.name, value);
+      } else if (c.mapped >= 0 && PassValue(unit, element, c.name, &value)) {
+        data.setStringByIndex(c.mapped, value);
+      }
+    }
+  }
+}
+
+void TRpLoadDataPackage::ApplyPlanar(Unit& unit, ReportElement& element, bool skipUnit) {
+  if (skipUnit) return;
+  Structure& s = *element.structure;
+  model::IReport& report = *s.report;
+  core::Ref<model::IReportData2> data = report.getData2();
+  if (!data) return;
+  bool summary = unit.type == "9";
+  int gatherType = report.GetD2GatherType();
+  bool exists = data->seekBbh(unit.bbq, unit.id, unit.type);
+  if (summary && (gatherType == 1 || gatherType == 2)) exists = false;
+  if (exists) {
+    int mode = ExistingRowsMode;
+    if (AskExistingRows && OnExistingRows) OnExistingRows(unit.bbq, &AskExistingRows, &mode, report, *data);
+    if (mode == 2) return;
+    if (mode == 1) data->clear();
+  }
+  bool keyUnique = UpperAscii(report.getProperty("D2KeyUnique")) == "TRUE";
+  size_t cellCount = s.hasCells ? s.cells.size() : static_cast<size_t>(report.getDataCellCount());
+  std::vector<std::string> fields;
+  for (const std::string& row : element.rows) {
+    bool appended = false;
+    try {
+      appended = data->AppendRow(unit.bbq, unit.id, unit.type);
+    } catch (const core::Exception&) {
+      appended = false;
+    }
+    if (!appended) continue;
+    try {
+      SplitPackageValues(row, &fields);
+      StoreRowValues(unit, element, *data, fields, s.matched);
+      auto tail = [&](size_t i) { return cellCount + i < fields.size() ? fields[cellCount + i] : std::string(); };
+      data->setShTag(tail(0));
+      std::string total = tail(1);
+      data->setHjTag(total.empty() ? "0" : total);
+      data->setOption(tail(2));
+      if (OnReportLoaded) OnReportLoaded(report);
+      data->post(!(summary && keyUnique && gatherType == 1));
+    } catch (const core::Exception&) {
+      data->delete_();
+    }
+  }
+}
+
+}  // namespace tw::server

@@ -1,0 +1,305 @@
+#include <gtest/gtest.h>
+
+#include "core/exception.h"
+#include "core/fake_progress.h"
+#include "core/file_funcs.h"
+#include "core/folder_funcs.h"
+#include "core/string_map.h"
+#include "platform/vcl/file_utils.h"
+#include "platform/win/answers.h"
+#include "platform/win/constants.h"
+#include "server/packages/data_package_format.h"
+#include "server/packages/data_package_loader.h"
+#include "server/packages/data_package_maker.h"
+#include "server/packages/fake_task.h"
+#include "server/packages/plugin_package_loader.h"
+#include "support/raised_message.h"
+#include "support/temp_root.h"
+
+namespace tw::server {
+namespace {
+
+using testing::FakeRow;
+using testing::FakeTask;
+using testing::FakeUnits;
+using testing::MakeFixtureTask;
+
+const model::TBbh kUnit1{"0101", "第一 分厂", "0", "01", 0};
+const model::TBbh kUnit2{"0102", "第二=分厂", "0", "01", 0};
+const std::string kAttachment = std::string("PK\x03\x04 attachment \r\n</cell>\r\n bytes", 36);
+
+class DataPackageTest : public tw::testing::TempRootTest {
+ protected:
+  void SetUp() override {
+    TempRootTest::SetUp();
+    source = MakeFixtureTask("c:\\src", true);
+    target = MakeFixtureTask("c:\\dst", false);
+    WriteLocal("c/src/files/my plan.doc", kAttachment);
+    core::ForceDir("c:\\pk");
+    testing::FakeData& a = source->Report("A").data;
+    ASSERT_TRUE(a.seekBbh(source->bbq, "0101", "0"));
+    a.setStringByName("ATT", "filename=my plan.doc;kind=doc");
+    a.setStringByName("FILE1", "files\\my plan.doc");
+  }
+  void TearDown() override {
+    win::SetAnswerProvider(nullptr);
+    TempRootTest::TearDown();
+  }
+
+  // Makes a package of the given units from the source task.
+  void Make(const std::string& file, std::vector<model::TBbh> units, bool zip = true) {
+    TRpMakeDataPackage maker;
+    maker.Task = core::Ref<model::ITask>(source.get());
+    maker.Units = core::Ref<core::IIterator>(new FakeUnits(std::move(units)));
+    maker.Zip = zip;
+    maker.SaveToFile(file);
+  }
+  void Load(const std::string& file) {
+    TRpLoadDataPackage loader;
+    loader.Task = core::Ref<model::ITask>(target.get());
+    loader.LoadFromFile(file);
+  }
+  // Cell values and row tags of every report, the detail field left out.
+  static std::vector<std::string> Values(FakeTask& task) {
+    std::vector<std::string> out;
+    for (auto& r : task.reports)
+      for (const FakeRow& row : r->data.rows) {
+        std::string text = r->name + "|" + row.bbq + "|" + row.id + "|" + row.type;
+        for (const std::string& v : row.values) text += "|" + v;
+        for (const char* f : {"SHTAG", "ISHJ", "USERNAME", "UPID"}) {
+          auto it = row.fields.find(f);
+          text += std::string("|") + f + "=" + (it == row.fields.end() ? "" : it->second);
+        }
+        auto option = row.fields.find("OPTION");
+        text += "|OPTION1=" + (option == row.fields.end() ? "" : option->second.substr(0, 1));
+        out.push_back(text);
+      }
+    return out;
+  }
+
+  std::unique_ptr<FakeTask> source, target;
+};
+
+TEST_F(DataPackageTest, APackageLoadsIntoAFreshTaskWithTheSameValues) {
+  for (const char* file : {"c:\\pk\\d.NDT", "c:\\pk\\d.SDT", "c:\\pk\\plain.NDT"}) {
+    target = MakeFixtureTask("c:\\dst", false);
+    Make(file, {kUnit1, kUnit2}, std::string(file).find("plain") == std::string::npos);
+    Load(file);
+    EXPECT_EQ(Values(*target), Values(*source)) << file;
+    testing::FakeData& a = target->Report("A").data;
+    ASSERT_TRUE(a.seekBbh(target->bbq, "0101", "0"));
+    EXPECT_EQ(a.getStringByName("FILE1"), "data\\temp\\my plan.doc") << file;
+    EXPECT_EQ(a.getStringByName("ATT"), "filename=my plan.doc;kind=doc") << file;
+    EXPECT_EQ(ReadLocal("c/dst/data/temp/my plan.doc"), kAttachment) << file;
+    EXPECT_EQ(target->Report("A").contextCells["ATT"]->getProperty("cellfilelength"), "36");
+    vcl::DeleteFile("c:\\dst\\data\\temp\\my plan.doc");
+  }
+}
+
+TEST_F(DataPackageTest, ThePlainTextCarriesTheHeadStructureAndEscapedValues) {
+  Make("c:\\pk\\plain.NDT", {kUnit1}, false);
+  std::string text = ReadLocal("c/pk/plain.NDT");
+  for (const char* expected : {
+           "<head>\r\nID={8289FDC7-3AA6-4EF6-85FE-5B94A234BA0A}\r\nversion=3.0\r\nformat=txt\r\n"
+           "guid=G-5\r\nmajorVersion=2\r\nuserid=0101\r\nusername=第一 分厂\r\nupid=01\r\n"
+           "caption=月报\r\nbbq=202601\r\nbbhcount=0\r\n</head>\r\n<structure>\r\n",
+           "<report name=A type=basic>\r\nhash=h1\r\ncells=V1/N/12/1,V2/I/6/2,V3/C/20/3,V4/D/8/4,"
+           "MEMO/M/0/5,ATT/A/0/6,V5/N/12/7\r\n</report>\r\n",
+           "<user id=0101 name=\"第一 分厂\" bbq=202601 type=0 upid=01 shtag=1 shtag2=1>\r\n",
+           "<report name=A type=basic shtag=1>\r\n1234.5678,-7,行一\\r\\n行二\\t制表\\\\斜,20260131,,,,\r\n",
+           "<report name=XXB type=xxb shtag=1>\r\n\"名称,\"\"0101\"\"\",12.5,\r\n",
+           "<cell name=ATT length=36 filename=\"my plan.doc\" kind=doc hascontent=true>\r\n",
+           "<report name=P type=planar>\r\n\"项目\\u200,x\",1.25,0,0,o0\r\n",
+       })
+    EXPECT_NE(text.find(expected), std::string::npos) << expected;
+}
+
+TEST_F(DataPackageTest, AMismatchedStructureLoadsByCellId) {
+  Make("c:\\pk\\d.NDT", {kUnit1});
+  testing::FakeReport& a = target->Report("A");
+  a.hash = "h2";
+  a.cells.erase(a.cells.begin() + 1);             // V2 removed
+  a.AddCell("NEW", 'N', 10, 99);                  // a cell the package lacks
+  Load("c:\\pk\\d.NDT");
+  ASSERT_TRUE(a.data.seekBbh(target->bbq, "0101", "0"));
+  EXPECT_EQ(a.data.getStringByName("V1"), "1234.5678");
+  EXPECT_EQ(a.data.getStringByName("V3"), "行一\r\n行二\t制表\\斜");  // did not shift
+  EXPECT_EQ(a.data.getStringByName("NEW"), "");
+}
+
+TEST_F(DataPackageTest, RefusedPackagesChangeNothingAndSayWhy) {
+  Make("c:\\pk\\d.NDT", {kUnit1, kUnit2}, false);
+  std::string whole = ReadLocal("c/pk/d.NDT");
+  Make("c:\\pk\\z.NDT", {kUnit1, kUnit2}, true);
+  std::string zipped = ReadLocal("c/pk/z.NDT");
+  // A target that already holds other data, so that a change would show.
+  target = MakeFixtureTask("c:\\dst", true);
+  auto before = target->Snapshot();
+
+  struct Case {
+    std::string name, bytes;
+    const char* message;
+  } cases[] = {
+      {"cut in a row", whole.substr(0, whole.find("项目\\u201")), kBadPackageMessage},
+      {"cut in a file cell", whole.substr(0, whole.find("attachment")), kBadPackageMessage},
+      {"cut before the end", whole.substr(0, whole.size() - 9), kBadPackageMessage},
+      {"cut compressed", zipped.substr(0, zipped.size() - 40), kBadPackageMessage},
+      {"damaged compressed", zipped.substr(0, zipped.size() - 60) + std::string(60, 'x'), kBadPackageMessage},
+      {"data without head", "<data>\r\n</data>\r\n", kBadPackageMessage},
+      {"wrong version", std::string(whole).replace(whole.find("version=3.0"), 11, "version=2.0"), "数据包版本不正确!"},
+      {"bad report type", std::string(whole).replace(whole.find("<report name=P type=planar>"), 27, "<report name=P type=basic>"), "report type not match!"},
+      {"unit without id", std::string(whole).replace(whole.find("<user id=0102"), 13, "<user id="), "数据包中有单位代码为空或者报表期为空的数据"},
+      {"file outside its folder", std::string(whole).replace(whole.find("filename=\"my plan.doc\""), 22, "filename=..\\x.doc"), kBadPackageMessage},
+  };
+  for (const Case& c : cases) {
+    WriteLocal("c/pk/bad.NDT", c.bytes);
+    TRpLoadDataPackage loader;
+    loader.Task = core::Ref<model::ITask>(target.get());
+    EXPECT_EQ(tw::testing::RaisedMessage([&] { loader.LoadFromFile("c:\\pk\\bad.NDT"); }), c.message) << c.name;
+    EXPECT_EQ(target->Snapshot(), before) << c.name;
+    EXPECT_FALSE(vcl::FileExists("c:\\x.doc"));
+  }
+
+  // The information table cannot be left out.
+  target->Report("XXB").hash = "h9";
+  TRpLoadDataPackage loader;
+  loader.Task = core::Ref<model::ITask>(target.get());
+  loader.OnStructureQuestion = [](const std::string&, const std::string&, int* answer) { *answer = 0; };
+  EXPECT_EQ(tw::testing::RaisedMessage([&] { loader.LoadFromFile("c:\\pk\\d.NDT"); }), "信息表必须导入!");
+  EXPECT_EQ(target->Snapshot(), before);
+}
+
+TEST_F(DataPackageTest, AForeignHeadBeforeTheDataIsSkipped) {
+  Make("c:\\pk\\d.NDT", {kUnit1}, false);
+  std::string whole = ReadLocal("c/pk/d.NDT");
+  std::string data = whole.substr(whole.find("<data>"));
+  WriteLocal("c/pk/foreign.NDT", "<head>\r\nID={00000000-0000-0000-0000-000000000000}\r\n</head>\r\n" + data);
+  Load("c:\\pk\\foreign.NDT");
+  testing::FakeData& a = target->Report("A").data;
+  ASSERT_TRUE(a.seekBbh(target->bbq, "0101", "0"));
+  EXPECT_EQ(a.getStringByName("V1"), "1234.5678");
+}
+
+TEST_F(DataPackageTest, ThePlugInLoaderTakesOnlyTheCurrentUnitOfTheRightTask) {
+  Make("c:\\pk\\d.NDT", {kUnit1, kUnit2});
+  std::vector<std::string> asked;
+  int answer = win::IDNO;
+  win::SetAnswerProvider([&](win::Question& q) {
+    asked.push_back(q.text);
+    return answer;
+  });
+  target->guid = "G-OTHER";
+  auto before = target->Snapshot();
+  {
+    TRpPlugInDataPackageLoader loader(core::Ref<model::ITask>(target.get()), nullptr);
+    EXPECT_THROW(loader.LoadFromFile("c:\\pk\\d.NDT", nullptr), core::Exception);
+  }
+  EXPECT_EQ(target->Snapshot(), before);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0], "读入的数据包与当前的报表任务不匹配！您需要强行导入吗？");
+
+  answer = win::IDYES;
+  asked.clear();
+  TRpPlugInDataPackageLoader loader(core::Ref<model::ITask>(target.get()), nullptr);
+  loader.LoadFromFile("c:\\pk\\d.NDT", nullptr);
+  EXPECT_EQ(asked.size(), 2u);  // the task, then "not the current unit" once
+  EXPECT_EQ(asked.back(), "数据无法读入:数据包不是当前报表户！");
+  EXPECT_TRUE(target->Report("A").data.seekBbh(target->bbq, "0101", "0"));
+  EXPECT_FALSE(target->Report("A").data.seekBbh(target->bbq, "0102", "0"));
+  EXPECT_EQ(loader.LoadedReportNames(), (std::vector<std::string>{"XXB", "A", "P"}));
+}
+
+TEST_F(DataPackageTest, MatchByIdOnlyLoadsAnotherTypeIntoTheCurrentUnit) {
+  source->Report("XXB").data.rows[0].type = "9";
+  source->Report("A").data.rows[0].type = "9";
+  Make("c:\\pk\\d.NDT", {{"0101", "", "9", "", 0}});
+  target->bbq = "202602";  // another period: the loader asks
+  std::vector<std::string> asked;
+  win::SetAnswerProvider([&](win::Question& q) {
+    asked.push_back(q.text);
+    return win::IDYES;
+  });
+  TRpPlugInDataPackageLoader loader(core::Ref<model::ITask>(target.get()), nullptr);
+  loader.MatchByIdOnly = true;
+  loader.LoadFromFile("c:\\pk\\d.NDT", nullptr);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0], "数据包中的数据是202601期的，不是当前期202602期的数据，您确定要将数据装入到202602期吗?");
+  testing::FakeData& a = target->Report("A").data;
+  ASSERT_TRUE(a.seekBbh("202602", "0101", "0"));
+  EXPECT_EQ(a.getStringByName("V1"), "1234.5678");
+}
+
+TEST_F(DataPackageTest, TheMakerChecksTextLengthsAndCleansValues) {
+  testing::FakeData& a = source->Report("A").data;
+  ASSERT_TRUE(a.seekBbh(source->bbq, "0101", "0"));
+  struct Case {
+    std::string v3, v1;
+    const char* message;
+    const char* written;
+  } cases[] = {
+      {std::string(20, 'x'), "ErR", "", "<report name=A type=basic shtag=1>\r\n,-7,xxxxxxxxxxxxxxxxxxxx,"},
+      {std::string(19, 'x') + "\xb1", "1", "", ",-7,xxxxxxxxxxxxxxxxxxx,"},
+      {std::string(21, 'x'), "1", "在读取0101户的A表的V3表元的数据时，发现它的长度大于20个字符", ""},
+  };
+  for (const Case& c : cases) {
+    a.setStringByName("V3", c.v3);
+    a.setStringByName("V1", c.v1);
+    EXPECT_EQ(tw::testing::RaisedMessage([&] { Make("c:\\pk\\t.NDT", {kUnit1}, false); }), c.message) << c.v3;
+    if (*c.written) {
+      EXPECT_NE(ReadLocal("c/pk/t.NDT").find(c.written), std::string::npos) << c.v3;
+    }
+  }
+  EXPECT_EQ(tw::testing::RaisedMessage([&] { Make("c:\\pk\\none.NDT", {{"0999", "", "0", "", 0}}); }),
+            "没有数据被打包!");
+  EXPECT_FALSE(vcl::FileExists("c:\\pk\\none.NDT"));
+}
+
+TEST_F(DataPackageTest, LargeAttachmentsTravelSeparatelyWhenAsked) {
+  WriteLocal("c/src/files/my plan.doc", std::string(1024 * 1024 + 1, 'a'));
+  for (bool keepAll : {true, false}) {
+    TRpMakeDataPackage maker;
+    maker.Task = core::Ref<model::ITask>(source.get());
+    maker.Units = core::Ref<core::IIterator>(new FakeUnits({kUnit1}));
+    maker.Zip = false;
+    maker.KeepAllFilesInPackage = keepAll;
+    maker.SaveToFile("c:\\pk\\big.NDT");
+    std::vector<std::string> separate;
+    maker.GetSeparateCellFiles(&separate);
+    std::string text = ReadLocal("c/pk/big.NDT");
+    if (keepAll) {
+      EXPECT_TRUE(separate.empty());
+      EXPECT_NE(text.find("length=1048577 filename=\"my plan.doc\" kind=doc hascontent=true"), std::string::npos);
+    } else {
+      ASSERT_EQ(separate.size(), 1u);
+      EXPECT_NE(separate[0].find("to_fn=my plan.doc"), std::string::npos) << separate[0];
+      EXPECT_NE(separate[0].find("taskid=G-5.2"), std::string::npos) << separate[0];
+      EXPECT_NE(text.find("hascontent=false>\r\n</cell>"), std::string::npos);
+    }
+  }
+}
+
+TEST_F(DataPackageTest, TheCounterShowsEveryUnitUpToAHundredThenEveryEleventh) {
+  auto progress = core::Ref<core::testing::FakeProgress>(new core::testing::FakeProgress);
+  TBbhCounter counter("已经导出%d户");
+  counter.SetProgress(core::Ref<core::IProgress>(progress));
+  for (int i = 0; i < 130; ++i) counter.Increment(true);
+  ASSERT_EQ(progress->states.size(), 102u);
+  EXPECT_EQ(progress->states[99], "已经导出100户");
+  EXPECT_EQ(progress->states[100], "已经导出111户");
+  EXPECT_EQ(progress->states[101], "已经导出122户");
+}
+
+TEST_F(DataPackageTest, TheHeadReadsIntoAMap) {
+  Make("c:\\pk\\d.SDT", {kUnit1});
+  core::TStringMap map("\r\n", "=");
+  TRpLoadDataPackage::ReadHeadToMap("c:\\pk\\d.SDT", &map);
+  EXPECT_EQ(map.getValueDef("Guid", ""), "G-5");
+  EXPECT_EQ(map.getValueDef("UserName", ""), "第一 分厂");
+  EXPECT_EQ(map.getValueDef("Bbq", ""), "202601");
+  WriteLocal("c/pk/nohead.NDT", "<data>\r\n<data>\r\n");
+  EXPECT_EQ(tw::testing::RaisedMessage([&] { TRpLoadDataPackage::ReadHeadToMap("c:\\pk\\nohead.NDT", &map); }),
+            kBadPackageMessage);
+}
+
+}  // namespace
+}  // namespace tw::server
