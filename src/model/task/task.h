@@ -22,6 +22,7 @@
 #include "model/task/report_data_task.h"
 #include "model/task/task_reports.h"
 #include "model/task/xxb_task.h"
+#include "model/wrappers/wrapper_life.h"
 #include "platform/vcl/object.h"
 
 namespace tw::ui {
@@ -303,10 +304,11 @@ class TTask : public vcl::TObject,
   TRpBbq& GetRpBbq();
   std::string GetMajorVersion() const { return MajorVersion; }
   std::string GetMinorVersion() const { return MinorVersion; }
-  // The task's ITask wrapper is made by the interface layer; it registers its maker here.
-  using TTaskWrapperMaker = core::Ref<ITask> (*)(TTask& task);
-  static void SetTaskWrapperMaker(TTaskWrapperMaker maker);
+  // The task's wrapper (made on first use and kept); useView is stored as the flag that makes
+  // variable-length data interfaces read the rows as the view shows them.
   core::Ref<ITask> GetITask(bool useView);
+  // The interface wrappers over the task watch this; it ends when the task goes.
+  TLifeWatch LifeWatch() const { return Life_.Watch(); }
   bool Report2UseView() const { return Report2UseView_; }
   // Hook called with a report before report lookups through ITask and before data writes.
   std::function<TReport*(TReport*)> ReportFilterHook;
@@ -376,6 +378,7 @@ class TTask : public vcl::TObject,
   std::vector<std::string> PendingFiles_;
   ITaskCommandHost* CommandHost_ = nullptr;
   ITaskScripts* Scripts_ = nullptr;
+  TLifeToken Life_;
   core::Ref<ITask> ITaskRef_;
   bool Report2UseView_ = false;
   bool ShowLockState_ = true;
