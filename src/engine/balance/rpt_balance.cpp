@@ -7,6 +7,7 @@
 
 #include "core/exception.h"
 #include "core/key_value.h"
+#include "core/logger.h"
 #include "core/number_text.h"
 #include "core/progress.h"
 #include "model/api/task_interfaces.h"
@@ -53,7 +54,14 @@ int BalanceDecimals(const model::TFieldInfo& field, const TRoundBalanceOption* o
 TAbstractRptBalance::TAbstractRptBalance(core::Ref<model::IReport> report)
     : TMyInterfacedObject(true), report_(std::move(report)) {}
 
-TAbstractRptBalance::~TAbstractRptBalance() = default;
+TAbstractRptBalance::~TAbstractRptBalance() {
+  if (!ownData_ || !report_) return;
+  try {
+    report_->SwapData(ownData_);
+  } catch (const std::exception& e) {
+    core::GetLogger()->WriteEntryOf(e);
+  }
+}
 
 IRptBalance* TAbstractRptBalance::SetOnProgress(TRptBalanceCallback callback) {
   callback_ = std::move(callback);
@@ -77,7 +85,7 @@ std::string TAbstractRptBalance::ReportName() { return report_ ? report_->getNam
 
 void TAbstractRptBalance::SetOption(const TRoundBalanceOption* option) {
   if (option && !IsUsableAdjustRate(option->AdjustRate)) throw core::Exception(kMsgBadAdjustRate);
-  option_ = option;
+  option_ = option ? std::optional<TRoundBalanceOption>(*option) : std::nullopt;
   headText_ = option ? HeadTextOf(*option) : std::string();
   scale_ = option ? 1.0L / option->AdjustRate : 1.0L;
 }
@@ -171,6 +179,7 @@ void TAbstractRptBalance::RoundReport(core::IProgress* progress) {
     }
     // The own data's position is the report's current record: it is kept, and the copy is
     // placed on the record made from it.
+    const TRoundBalanceOption* option = option_ ? &*option_ : nullptr;
     const int ownRecord = own.GetRecNo();
     int copyRecord = -1;
     for (own.First(); !own.Eof(); own.Next()) {
@@ -181,8 +190,8 @@ void TAbstractRptBalance::RoundReport(core::IProgress* progress) {
         // The rounded figure is stored as written with its kept decimals, which the copy's
         // field layout (made for the own figures) might otherwise cut.
         if (rounded[i] && !text.empty() && core::TryParseFloat(text, &value))
-          text = core::FloatToFixedText(RoundBalanceValue(value, fields[i], option_, scale_),
-                                        BalanceDecimals(fields[i], option_));
+          text = core::FloatToFixedText(RoundBalanceValue(value, fields[i], option, scale_),
+                                        BalanceDecimals(fields[i], option));
         copy.SetStringByIndex(i, text);
       }
       copy.Post(false);

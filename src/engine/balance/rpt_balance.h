@@ -6,6 +6,7 @@
 //
 // The own data is set aside exactly when the copy is swapped in and is given back exactly once:
 // whatever order the operations come in, a report's own record set is never lost or replaced.
+#include <optional>
 #include <string>
 
 #include "core/interfaced_object.h"
@@ -72,8 +73,8 @@ class IRptBalance : public virtual core::IInterface {
   virtual void LoadAdjustSettings() = 0;
   // Gives the own data back (when it is set aside), clears the mark and the unit settings.
   virtual void EndBalance() = 0;
-  // Keeps a reference to the settings (they must outlive this object or be set again); raises
-  // kMsgBadAdjustRate, changing nothing, for a rate that gives no scale.
+  // Keeps a copy of the settings (nullptr: none); raises kMsgBadAdjustRate, changing nothing,
+  // for a rate that gives no scale.
   virtual void SetOption(const TRoundBalanceOption* option) = 0;
   virtual void ReservedProc24() = 0;
 };
@@ -82,6 +83,7 @@ class TAbstractRptBalance : public core::TMyInterfacedObject, public virtual IRp
  public:
   // Counted: the last reference frees it.
   explicit TAbstractRptBalance(core::Ref<model::IReport> report);
+  // Own data still set aside goes back into the report; never raises.
   ~TAbstractRptBalance() override;
 
   int AddRef() override { return TMyInterfacedObject::AddRef(); }
@@ -122,7 +124,7 @@ class TAbstractRptBalance : public core::TMyInterfacedObject, public virtual IRp
   void SwapCopyIn();
 
   core::Ref<model::IReport> report_;
-  const TRoundBalanceOption* option_ = nullptr;
+  std::optional<TRoundBalanceOption> option_;
   core::Ref<model::IDataset> ownData_;
   core::Ref<model::IDataset> balanceCopy_;
   TRptBalanceCallback callback_;

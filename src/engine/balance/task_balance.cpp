@@ -140,6 +140,8 @@ void TAbstractTaskBalance::DeleteByName(const std::string& name) { Delete(IndexO
 
 void TAbstractTaskBalance::Delete(int index) {
   if (index < 0 || index >= Count()) return;
+  // A report leaves the registrations with its own data back in place.
+  balances_[index]->EndBalance();
   balances_.erase(balances_.begin() + index);
   names_.erase(names_.begin() + index);
 }

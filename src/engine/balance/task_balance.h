@@ -53,7 +53,8 @@ class ITaskBalance : public virtual core::IInterface {
   virtual int Clear() = 0;  // answers 0
   virtual void Remove(IRptBalance* balance) = 0;
   virtual void DeleteByName(const std::string& name) = 0;
-  virtual void Delete(int index) = 0;  // an index outside the list is ignored
+  // Ends the report's balance and forgets it; an index outside the list is ignored.
+  virtual void Delete(int index) = 0;
   virtual int Count() = 0;
   virtual core::Ref<model::ITask> GetTask() = 0;
   // Fills the settings from the task's options (AdjustToUnit is left as the caller set it).

@@ -67,7 +67,7 @@ double TRptBalance::GetUnitRate() {
 
 bool TRptBalance::NeedBalance() {
   model::TReport* report = ReportObject();
-  return report && GetReport()->IsVisible() && model::ReportNeedsUnitAdjust(*report);
+  return report && GetReport()->IsVisible() && report->NeedAdjust();
 }
 
 model::TCell* TRptBalance::FieldCell(const std::string& fieldName) {
@@ -103,6 +103,10 @@ void TTaskBalance::LoadOption(TRoundBalanceOption& option) {
       report = ReportObjectOf(task.get(), entry->getName());
   if (!report) return;
   ReadRoundBalanceOption([report](const std::string& name) { return report->Host().GetOption(name); }, option);
+}
+
+core::Ref<ITaskBalance> NewTaskBalance(core::Ref<model::ITask> task) {
+  return core::Ref<ITaskBalance>(new TTaskBalance(std::move(task)));
 }
 
 // ---- TRptBalanceDataFactoryImpl

@@ -59,6 +59,9 @@ class TTaskBalance : public TAbstractTaskBalance {
   void LoadOption(TRoundBalanceOption& option) override;
 };
 
+// The balance a task makes on first use and owns.
+core::Ref<ITaskBalance> NewTaskBalance(core::Ref<model::ITask> task);
+
 class TRptBalanceDataFactoryImpl : public core::TMyInterfacedObject, public IRptBalanceDataFactory {
  public:
   TRptBalanceDataFactoryImpl() : TMyInterfacedObject(true) {}

@@ -182,7 +182,8 @@ class TReport : public ICellReport {
   std::string GetName() const override { return Name; }
   ICodeGroup* FindCodeGroup(const std::string& name) override;
   int GetCellDecimals(const TDataCell& cell) override;
-  bool NeedAdjust() const override { return UnitDecimals >= 0; }
+  // The setting "NeedAdjust" ("true" in any case; false when absent).
+  bool NeedAdjust() const override;
   bool GetBalanceFlag() const override { return BalanceFlag; }
   int GetUnitDecimals() const override { return UnitDecimals; }
   std::string CalcExp(const std::string& compiled) override;

@@ -10,7 +10,7 @@
 
 namespace tw::model {
 
-bool ReportNeedsUnitAdjust(const TReport& report) { return report.Properties().getBool("NeedAdjust", false); }
+bool TReport::NeedAdjust() const { return Properties().getBool("NeedAdjust", false); }
 
 bool CellHasUnitAdjust(const TCell& cell) {
   bool flag = true;

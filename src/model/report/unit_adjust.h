@@ -1,7 +1,7 @@
 #pragma once
-// A report shown in another measurement unit: whether it and its cells take part (the report
-// setting "NeedAdjust", the cell setting "IsUnitAdjust"), the head cell that names its unit, and
-// switching that head's text and the decimals its figures show.
+// A report shown in another measurement unit: whether its cells take part (the report's setting
+// "NeedAdjust", TReport::NeedAdjust, and the cell setting "IsUnitAdjust"), the head cell that
+// names its unit, and switching that head's text and the decimals its figures show.
 #include <string>
 
 namespace tw::model {
@@ -9,8 +9,6 @@ namespace tw::model {
 class TCell;
 class TReport;
 
-// The report setting "NeedAdjust" ("true" in any case; false when absent).
-bool ReportNeedsUnitAdjust(const TReport& report);
 // The cell's "IsUnitAdjust" item: only "true" exactly counts, an absent item counts as true.
 bool CellHasUnitAdjust(const TCell& cell);
 // The cell named by the setting "AdjustDatahead"; without it the first header that is a fixed

@@ -14,10 +14,13 @@ void AppendTaskHeadPairs(std::string* headText, int bbqType) {
   core::SetIntValue(headText, "bbqType", bbqType);
 }
 
-int CheckTaskHead(const std::string& headText) {
+void CheckTaskHeadValid(const std::string& headText) {
   std::string valid;
   core::loadValue(headText, "valid", &valid);
   if (valid != "true") throw core::Exception("任务不合法,请重新编辑任务!");
+}
+
+int ReadTaskHeadBbqType(const std::string& headText) {
   std::string kind;
   core::loadValue(headText, "bbqType", &kind);
   int value = 0;
@@ -49,8 +52,9 @@ void TTaskContentLoader::OnCalcItem(const std::string& nm, const std::string& zz
 void TTaskContentLoader::OnHead(const std::string& guid, const std::string& majorVersion,
                                 const std::string& minorVersion, const std::string& name,
                                 const std::string& caption, const std::string& headText) {
-  Content_->BbqType = CheckTaskHead(headText);
+  CheckTaskHeadValid(headText);
   Content_->Head = {guid, majorVersion, minorVersion, name, caption};
+  Content_->BbqType = ReadTaskHeadBbqType(headText);
 }
 
 void TTaskContentLoader::OnRelationTask(const std::string& guid, const std::string& majorVersion,

@@ -86,9 +86,10 @@ void AppendTaskTail(std::string* out, const std::string& extraSections,
                     const std::string& rptParamsText);
 // The head pairs a task adds after "ID" and "version".
 void AppendTaskHeadPairs(std::string* headText, int bbqType);
-// "valid" must be "true" (raises "任务不合法,请重新编辑任务!"); answers "bbqType" as an
-// integer (raises the conversion error for none).
-int CheckTaskHead(const std::string& headText);
+// Raises "任务不合法,请重新编辑任务!" unless the head's "valid" is exactly "true".
+void CheckTaskHeadValid(const std::string& headText);
+// The head's "bbqType" as an integer; raises the conversion error when it is none.
+int ReadTaskHeadBbqType(const std::string& headText);
 // How a task keeps an extra block it does not interpret.
 std::string KeptBlockText(const std::string& startLine, const std::string& body);
 

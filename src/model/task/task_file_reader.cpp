@@ -8,6 +8,7 @@
 #include "model/defs/rpt_params.h"
 #include "model/task/calc_items.h"
 #include "model/task/task.h"
+#include "model/task/task_file_content.h"
 
 namespace tw::model {
 
@@ -35,20 +36,13 @@ void TTaskLoader::OnCalcItem(const std::string& nm, const std::string& zz, const
 void TTaskLoader::OnHead(const std::string& guid, const std::string& majorVersion,
                          const std::string& minorVersion, const std::string& name,
                          const std::string& caption, const std::string& headText) {
-  std::string valid;
-  core::loadValue(headText, "valid", &valid);
-  if (valid != "true") throw core::Exception("任务不合法,请重新编辑任务!");
+  CheckTaskHeadValid(headText);
   Task_->Guid = guid;
   Task_->MajorVersion = majorVersion;
   Task_->MinorVersion = minorVersion;
   Task_->Name = name;
   Task_->Caption = caption;
-  std::string kind;
-  core::loadValue(headText, "bbqType", &kind);
-  int value = 0;
-  if (!core::TryParseInt(kind, &value))
-    throw core::Exception("'" + kind + "' is not a valid integer value");
-  Task_->BbqType = static_cast<uint8_t>(value);
+  Task_->BbqType = static_cast<uint8_t>(ReadTaskHeadBbqType(headText));
 }
 
 void TTaskLoader::OnRelationTask(const std::string& guid, const std::string& majorVersion,
@@ -72,8 +66,7 @@ void TTaskLoader::OnExtraBlock(const std::string& startLine, const std::string& 
   } else if (TTextLoader::IsTag(startLine, "<rptparams>")) {
     Task_->GetRptParams().LoadFromText(body);
   } else {
-    Task_->ExtraSections += startLine + "\r\n" + body + "\r\n" +
-                            TTextLoader::MakeEndTag(startLine) + "\r\n";
+    Task_->ExtraSections += KeptBlockText(startLine, body);
   }
 }
 

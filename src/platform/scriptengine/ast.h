@@ -172,10 +172,10 @@ struct IndexExpr final : Expr {  // array, string or variant array element
   Value* RefArg(Exec& ex, ElementPins& pins) const override;
   Value* Target(Exec& ex) const override;
   bool IsLvalue() const override { return base->type->kind != TK::String && base->IsLvalue(); }
+  Value* DirectElement(Exec& ex) const;  // when direct
 
  private:
   Value* ElementRef(Exec& ex, const Value** array) const;
-  Value* DirectElement(Exec& ex) const;
   int64_t IndirectInt(Exec& ex) const;
   double IndirectFloat(Exec& ex) const;
   // The element read in place when the base is an array variable; nullptr otherwise.
@@ -210,6 +210,18 @@ struct BinaryExpr final : Expr {
   double EvalFloat(Exec& ex) const override;
   bool EvalBool(Exec& ex) const override;
   bool IsConst() const override { return l->IsConst() && r->IsConst(); }
+};
+
+// A Boolean condition: a specialised comparison is called without going through its node.
+struct Condition {
+  const Expr* e = nullptr;
+  const BinaryExpr* cmp = nullptr;  // e when it has a specialised form
+  void Bind(const Expr* cond) {
+    e = cond;
+    auto* b = dynamic_cast<const BinaryExpr*>(cond);
+    cmp = b && b->bool_fn ? b : nullptr;
+  }
+  bool Eval(Exec& ex) const { return cmp ? cmp->bool_fn(*cmp, ex) : e->EvalBool(ex); }
 };
 
 struct UnaryExpr final : Expr {
@@ -341,8 +353,13 @@ struct AssignStmt final : Stmt {
   bool clone = false;  // value types (records, static arrays) are copied
   Mode mode = Any;     // a typed target takes the value without a Value in between
   VarSlot target_var;  // a plain variable target (Bind)
-  void Bind() { target_var.Bind(target); }
-  Value* TargetOf(Exec& ex) const { return target_var ? target_var.Get(ex) : target->Target(ex); }
+  const IndexExpr* target_element = nullptr;  // an element of an array variable (Bind)
+  // value, when an operation: its specialised form is called directly (Bind)
+  const BinaryExpr* value_op = nullptr;
+  int64_t (*value_int)(const BinaryExpr&, Exec&) = nullptr;
+  double (*value_float)(const BinaryExpr&, Exec&) = nullptr;
+  void Bind();
+  Value* TargetOf(Exec& ex) const;
   Flow Run(Exec& ex) const override;
 };
 
@@ -379,6 +396,8 @@ struct IfStmt final : Stmt {
   Expr* cond = nullptr;
   Stmt* then_ = nullptr;
   Stmt* else_ = nullptr;
+  Condition test;  // cond (Bind)
+  void Bind() { test.Bind(cond); }
   Flow Run(Exec& ex) const override;
 };
 
@@ -412,6 +431,8 @@ struct ForInStmt : Stmt {
 struct WhileStmt final : Stmt {
   Expr* cond = nullptr;
   Stmt* body = nullptr;
+  Condition test;  // cond (Bind)
+  void Bind() { test.Bind(cond); }
   Flow Run(Exec& ex) const override;
 };
 

@@ -18,15 +18,11 @@ bool Expr::EvalBool(Exec& ex) const { return BoolOf(Eval(ex)); }
 
 Value* FrameStack::PushChunk(int n) {
   if (n > kChunk) throw ScriptException("Routine frame too large");
-  if (chunks_.empty()) {
-    chunks_.push_back(std::make_unique<Value[]>(kChunk));
-  } else {
-    ++chunk_;
-    top_ = 0;
-    if (chunk_ == chunks_.size()) chunks_.push_back(std::make_unique<Value[]>(kChunk));
-  }
-  Value* p = chunks_[chunk_].get() + top_;
-  top_ += n;
+  if (!chunks_.empty()) ++chunk_;
+  if (chunk_ == chunks_.size()) chunks_.push_back(std::make_unique<Value[]>(kChunk));
+  Value* p = chunks_[chunk_].get();
+  top_ = p + n;
+  end_ = p + kChunk;
   return p;
 }
 
@@ -157,23 +153,34 @@ const FuncDecl* Dispatch(const FuncDecl* fn, const Value& self) {
   return fn;
 }
 
-// Arguments in order into the frame (no copies written back). Var arguments that are array
-// elements pin their array when pins are given (the call knows whether it has any). modes are
-// the arguments' ArgModeOf, worked out once by the call; null to work them out here.
-[[gnu::always_inline]] inline void FillArgs(Exec& ex, const FuncDecl* fn, const std::vector<Expr*>& args,
-                                            const ArgMode* modes, Value* fr, ElementPins* pins) {
-  size_t n = modes ? args.size() : std::min(args.size(), fn->params.size());
-  for (size_t i = 0; i < n; ++i) {
-    Expr* a = args[i];
-    switch (modes ? modes[i] : ArgModeOf(fn->params[i], a)) {
-      case ArgMode::Default: fr[1 + i] = fn->params[i].def; break;
-      case ArgMode::Var: fr[1 + i] = Value::RefTo(pins ? a->RefArg(ex, *pins) : a->Ref(ex)); break;
-      case ArgMode::Int: fr[1 + i].set_int(a->EvalInt(ex)); break;
-      case ArgMode::Float: fr[1 + i].set_float(a->EvalFloat(ex)); break;
-      case ArgMode::Bool: fr[1 + i].set_bool(a->EvalBool(ex)); break;
-      case ArgMode::Other: SetValueParam(ex, fr[1 + i], a, fn->params[i].type); break;
-    }
+// Argument i into its parameter's slot.
+[[gnu::always_inline]] inline void FillArg(Exec& ex, const FuncDecl* fn, size_t i, const Expr* a, ArgMode mode,
+                                           Value* fr, ElementPins* pins) {
+  switch (mode) {
+    case ArgMode::Default: fr[1 + i] = fn->params[i].def; break;
+    case ArgMode::Var: fr[1 + i] = Value::RefTo(pins ? a->RefArg(ex, *pins) : a->Ref(ex)); break;
+    case ArgMode::Int: fr[1 + i].set_int(a->EvalInt(ex)); break;
+    case ArgMode::Float: fr[1 + i].set_float(a->EvalFloat(ex)); break;
+    case ArgMode::Bool: fr[1 + i].set_bool(a->EvalBool(ex)); break;
+    case ArgMode::Other: SetValueParam(ex, fr[1 + i], a, fn->params[i].type); break;
   }
+}
+
+// Arguments in order into the frame, in the modes the call worked out once (no copies written
+// back). Var arguments that are array elements pin their array when pins are given (the call
+// knows whether it has any).
+[[gnu::always_inline]] inline void FillArgs(Exec& ex, const FuncDecl* fn, const std::vector<Expr*>& args,
+                                            const std::vector<ArgMode>& modes, Value* fr, ElementPins* pins) {
+  const ArgMode* m = modes.data();
+  Expr* const* a = args.data();
+  size_t n = modes.size();
+  for (size_t i = 0; i < n; ++i) FillArg(ex, fn, i, a[i], m[i], fr, pins);
+}
+
+// The same for a routine found at run time (an override, a constructor).
+void FillArgsFor(Exec& ex, const FuncDecl* fn, const std::vector<Expr*>& args, Value* fr, ElementPins* pins) {
+  size_t n = std::min(args.size(), fn->params.size());
+  for (size_t i = 0; i < n; ++i) FillArg(ex, fn, i, args[i], ArgModeOf(fn->params[i], args[i]), fr, pins);
 }
 
 // The same with copy_out: those arguments are evaluated into temps and passed by reference to
@@ -783,7 +790,7 @@ template <class Use>
   if (!fn->owner && link_up < 0 && copy_out.empty() && !pins_elements) {
     // a plain routine (no Self, no frame link) with plain arguments: the common case, inline
     FrameGuard g(ex, fn->frame_size());
-    FillArgs(ex, fn, args, modes.data(), g.fr, nullptr);
+    FillArgs(ex, fn, args, modes, g.fr, nullptr);
     Execute(ex, fn, g.fr);
     return use(fn->result_slot >= 0 ? &g.fr[fn->result_slot] : nullptr);
   }
@@ -821,7 +828,8 @@ template <class Use>
   g.fr[0] = std::move(selfv);
   ElementPins pins;
   if (copy_out.empty()) {
-    FillArgs(ex, f, args, f == fn ? modes.data() : nullptr, g.fr, &pins);
+    if (f == fn) FillArgs(ex, f, args, modes, g.fr, &pins);
+    else FillArgsFor(ex, f, args, g.fr, &pins);
     Execute(ex, f, g.fr);
     return use(f->result_slot >= 0 ? &g.fr[f->result_slot] : nullptr);
   }
@@ -858,7 +866,7 @@ Value NewExpr::Eval(Exec& ex) const {
     FrameGuard g(ex, f->frame_size());
     g.fr[0] = obj;
     ElementPins pins;
-    FillArgs(ex, f, args, nullptr, g.fr, &pins);
+    FillArgsFor(ex, f, args, g.fr, &pins);
     try {
       Invoke(ex, f, g.fr);
     } catch (...) {
@@ -976,15 +984,30 @@ Flow ExprStmt::Run(Exec& ex) const {
   return Flow::Normal;
 }
 
+void AssignStmt::Bind() {
+  target_var.Bind(target);
+  value_op = dynamic_cast<const BinaryExpr*>(value);
+  value_int = value_op ? value_op->int_fn : nullptr;
+  value_float = value_op ? value_op->float_fn : nullptr;
+  auto* ix = dynamic_cast<const IndexExpr*>(target);
+  target_element = ix && ix->direct ? ix : nullptr;
+}
+
+[[gnu::always_inline]] inline Value* AssignStmt::TargetOf(Exec& ex) const {
+  if (target_var) return target_var.Get(ex);
+  if (target_element) return target_element->DirectElement(ex);
+  return target->Target(ex);
+}
+
 Flow AssignStmt::Run(Exec& ex) const {
   switch (mode) {
     case Int: {
-      int64_t v = value->EvalInt(ex);
+      int64_t v = value_int ? value_int(*value_op, ex) : value->EvalInt(ex);
       TargetOf(ex)->set_int(v);
       return Flow::Normal;
     }
     case Float: {
-      double v = value->EvalFloat(ex);
+      double v = value_float ? value_float(*value_op, ex) : value->EvalFloat(ex);
       TargetOf(ex)->set_float(v);
       return Flow::Normal;
     }
@@ -1061,7 +1084,7 @@ Flow PropSetStmt::Run(Exec& ex) const {
 }
 
 Flow IfStmt::Run(Exec& ex) const {
-  if (cond->EvalBool(ex)) return then_ ? then_->Run(ex) : Flow::Normal;
+  if (test.Eval(ex)) return then_ ? then_->Run(ex) : Flow::Normal;
   return else_ ? else_->Run(ex) : Flow::Normal;
 }
 
@@ -1123,7 +1146,7 @@ Flow ForInStmt::Run(Exec& ex) const {
 }
 
 Flow WhileStmt::Run(Exec& ex) const {
-  while (cond->EvalBool(ex)) {
+  while (test.Eval(ex)) {
     Flow f = body ? body->Run(ex) : Flow::Normal;
     if (f == Flow::Break) break;
     if (f == Flow::Exit) return f;

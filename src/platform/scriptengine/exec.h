@@ -19,23 +19,27 @@ class FrameStack {
   // Where the stack stood before a push; handed back to Pop.
   struct Mark {
     size_t chunk;
-    int top;
+    Value* top;
+    Value* end;
   };
   [[gnu::always_inline]] Value* Push(int n, Mark& mark) {
-    mark = {chunk_, top_};
-    if (!chunks_.empty() && top_ + n <= kChunk) {
-      Value* p = chunks_[chunk_].get() + top_;
+    mark = {chunk_, top_, end_};
+    // compared in bytes: a count of slots would take a division by the slot size
+    if (reinterpret_cast<uintptr_t>(end_) - reinterpret_cast<uintptr_t>(top_) >= n * sizeof(Value)) [[likely]] {
+      Value* p = top_;
       top_ += n;
       return p;
     }
     return PushChunk(n);
   }
-  // Clears the n slots of the frame and returns to mark.
+  // Lets go of what the n slots of the frame hold and returns to mark. Slots of plain kinds keep
+  // their bits: every push writes the slots a routine reads before it reads them.
   [[gnu::always_inline]] void Pop(int n, const Mark& mark) {
-    Value* p = chunks_[chunk_].get() + top_ - n;
-    for (int i = 0; i < n; ++i) p[i].Clear();
+    for (Value* p = top_ - n; p != top_; ++p)
+      if (!p->IsPlain()) p->Clear();
     chunk_ = mark.chunk;
     top_ = mark.top;
+    end_ = mark.end;
   }
 
  private:
@@ -43,7 +47,8 @@ class FrameStack {
   static constexpr int kChunk = 8192;
   std::vector<std::unique_ptr<Value[]>> chunks_;
   size_t chunk_ = 0;
-  int top_ = 0;
+  Value* top_ = nullptr;  // the first free slot of the current chunk
+  Value* end_ = nullptr;
 };
 
 struct Exec {

@@ -363,6 +363,7 @@ Stmt* Compiler::ParseIf() {
   if (AcceptKw("ELSE")) {
     if (Cur().kind != Tok::Semicolon && !IsKw("END")) s->else_ = ParseStatement();
   }
+  s->Bind();
   return s;
 }
 
@@ -440,6 +441,7 @@ Stmt* Compiler::ParseWhile() {
   ExpectKw("WHILE");
   auto* s = New<WhileStmt>(at);
   s->cond = Coerce(ParseExpr(), &Builtin().boolean, at);
+  s->Bind();
   ExpectKw("DO");
   ++loop_depth_;
   if (Cur().kind != Tok::Semicolon) s->body = ParseStatement();

@@ -14,6 +14,7 @@ namespace se {
 
 class CallContext;
 struct Stmt;
+struct BlockStmt;
 struct FuncDecl;
 
 enum class TK : uint8_t {
@@ -70,7 +71,7 @@ struct FuncDecl {
   // its slot 0 holds the frame of the routine around it instead of Self.
   int level = 0;
   // Script routines: slot 0 is Self, then the parameters, then Result, then locals.
-  Stmt* body = nullptr;
+  BlockStmt* body = nullptr;
   bool defined = false;
   bool forward = false;
   int result_slot = -1;

@@ -51,6 +51,7 @@ class Value {
   bool IsNull() const { return k_ == VK::Null; }
   bool IsEmptyOrNull() const { return k_ == VK::Unassigned || k_ == VK::Null; }
   bool IsNumber() const { return k_ == VK::Int || k_ == VK::Float; }
+  bool IsPlain() const { return IsPlain(k_); }  // nothing but bits: no string, object, array or record
 
   // Raw access; the caller checks kind() (str_raw and heap answer empty for other kinds).
   int64_t int_raw() const { return i_; }

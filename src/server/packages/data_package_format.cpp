@@ -2,6 +2,8 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+
 #include "core/exception.h"
 #include "core/key_value.h"
 #include "core/text_loader.h"
@@ -69,7 +71,27 @@ std::string AttrsToStoredValue(std::string_view attrs) {
   return stored;
 }
 
+namespace {
+
+// Bytes that the attribute escaping rewrites (codes 0-32 and "\"), or that force quoting.
+bool IsPlainValue(std::string_view value) {
+  for (char c : value) {
+    auto b = static_cast<unsigned char>(c);
+    if (b <= 32 || c == '\\' || c == '"' || c == ',') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 void AppendPackageValue(std::string* line, std::string_view value) {
+  // Most values are numbers and plain words: they go as they are. A lone lead byte at the end
+  // is escaped by the attribute escaping, so such a value takes the long way.
+  if (IsPlainValue(value) && !core::EndsInLoneLeadByte(value)) {
+    *line += value;
+    *line += ',';
+    return;
+  }
   std::string escaped = core::EscapeAttrValue(value);
   if (escaped.find_first_of("\",") == std::string::npos) *line += escaped;
   else *line += core::QuoteText(escaped, '"');
@@ -79,8 +101,17 @@ void AppendPackageValue(std::string* line, std::string_view value) {
 void SplitPackageValues(std::string_view line, std::vector<std::string>* fields) {
   fields->clear();
   size_t cursor = 0;
-  while (cursor != std::string::npos && cursor < line.size())
+  while (cursor != std::string::npos && cursor < line.size()) {
+    size_t comma = line.find(',', cursor);
+    std::string_view plain = line.substr(cursor, comma == std::string_view::npos ? std::string_view::npos : comma - cursor);
+    if (plain.find_first_of("\\\"") == std::string_view::npos) {
+      // Nothing quoted or escaped: the field is the text up to the comma.
+      fields->emplace_back(plain);
+      cursor = comma == std::string_view::npos ? std::string::npos : comma + 1;
+      continue;
+    }
     fields->push_back(core::UnescapeAttrValue(core::NextQuotedField(line, &cursor, ',', '"')));
+  }
 }
 
 std::string DeflatePackageBytes(std::string_view bytes) {
@@ -99,16 +130,19 @@ std::string InflatePackageBytes(std::string_view bytes) {
   if (inflateInit(&z) != Z_OK) throw core::Exception("zlib: cannot start inflating");
   z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
   z.avail_in = static_cast<uInt>(bytes.size());
-  std::string out;
-  char block[1 << 16];
+  std::string out(std::max<size_t>(bytes.size() * 4, 1 << 16), '\0');
+  size_t used = 0;
   int rc = Z_OK;
   while (rc == Z_OK) {
-    z.next_out = reinterpret_cast<Bytef*>(block);
-    z.avail_out = sizeof block;
+    if (used == out.size()) out.resize(out.size() * 2);
+    z.next_out = reinterpret_cast<Bytef*>(out.data() + used);
+    z.avail_out = static_cast<uInt>(std::min<size_t>(out.size() - used, 1u << 30));
+    uInt before = z.avail_out;
     rc = inflate(&z, Z_NO_FLUSH);
-    out.append(block, sizeof block - z.avail_out);
+    used += before - z.avail_out;
     if (rc == Z_BUF_ERROR && z.avail_in == 0) break;  // the data ended early
   }
+  out.resize(used);
   inflateEnd(&z);
   if (rc != Z_STREAM_END && rc != Z_BUF_ERROR) throw core::Exception(kBadPackageMessage);
   return out;

@@ -28,6 +28,7 @@ struct TRpLoadDataPackage::Structure {
     char type = ' ';
     int length = 0, decimals = 0, id = 0;
     int mapped = -1;  // index of the task's data cell, -1 for none
+    bool named = false;  // the task's report has a data cell of this name
   };
   std::string name, type, hash;
   bool matched = false;
@@ -271,6 +272,7 @@ void TRpLoadDataPackage::CheckStructures() {
     }
     if (!s.hasCells) continue;
     for (Structure::Cell& c : s.cells) {
+      c.named = s.report->getDataCellInfoByName(c.name, nullptr);
       c.mapped = -1;
       int count = s.report->getDataCellCount();
       for (int k = 0; k < count; ++k)
@@ -548,7 +550,7 @@ void TRpLoadDataPackage::StoreRowValues(Unit& unit, ReportElement& element,
     for (const Structure::Cell& c : s.cells) {
       std::string value = field();
       if (byName) {
-        if (!report.getDataCellInfoByName(c.name, nullptr)) continue;
+        if (!c.named) continue;
         if (PassValue(unit, element, c.name, &value)) data.setStringByName(c.name, value);
       } else if (c.mapped >= 0 && PassValue(unit, element, c.name, &value)) {
         data.setStringByIndex(c.mapped, value);

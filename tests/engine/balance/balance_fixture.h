@@ -15,6 +15,7 @@
 #include "core/string_map.h"
 #include "model/cell.h"
 #include "model/defs/mem_table.h"
+#include "model/prop_text.h"
 #include "model/report/data_report.h"
 #include "model/report/unit_adjust.h"
 #include "model/task/report_dataset_def.h"
@@ -23,8 +24,8 @@
 namespace tw::engine::testing {
 
 // One cell of a test report: name, type letter and whether it is rounded ("IsUnitAdjust").
-struct CellSpec {
-  CellSpec(std::string n, char t = 'N', bool adjust = true, std::string f = {})
+struct CellDef {
+  CellDef(std::string n, char t = 'N', bool adjust = true, std::string f = {})
       : name(std::move(n)), type(t), unitAdjust(adjust), field(std::move(f)) {}
   std::string name;
   char type;
@@ -34,7 +35,7 @@ struct CellSpec {
 
 class FakeReport : public ReportDouble {
  public:
-  FakeReport(std::string name, std::string type, bool needAdjust, const std::vector<CellSpec>& cells)
+  FakeReport(std::string name, std::string type, bool needAdjust, const std::vector<CellDef>& cells)
       : name_(std::move(name)), type_(std::move(type)) {
     model_.Name = name_;
     if (needAdjust) model_.Properties().setValue("NeedAdjust", "true");
@@ -70,7 +71,7 @@ class FakeReport : public ReportDouble {
   bool isReport2() override { return type_ == "planar"; }
   bool isXxb() override { return type_ == "xxb"; }
   bool isDataReport() override { return type_ == "xxb" || type_ == "basic" || type_ == "planar"; }
-  bool NeedAdjust() override { return ReportNeedsUnitAdjust(model_); }
+  bool NeedAdjust() override { return model_.NeedAdjust(); }
   core::Ref<ITask> getTask() override { return core::Ref<ITask>(task); }
   bool IsVisible() override { return visible; }
   core::Ref<IDataset> SwapData(const core::Ref<IDataset>& dataset) override {
@@ -111,7 +112,7 @@ class FakeReport : public ReportDouble {
 class FakeTask : public TaskDouble {
  public:
   FakeReport& Add(const std::string& name, const std::string& type, bool needAdjust,
-                  const std::vector<CellSpec>& cells = {{"A1"}}) {
+                  const std::vector<CellDef>& cells = {{"A1"}}) {
     reports.push_back(core::Ref<FakeReport>(new FakeReport(name, type, needAdjust, cells)));
     reports.back()->task = this;
     return *reports.back();
@@ -203,6 +204,13 @@ inline std::vector<std::vector<std::string>> Rows(IDataset& data) {
     for (int i = 0; i < fields; ++i) rows.back().push_back(data.GetStringByIndex(i));
   }
   return rows;
+}
+
+// A field of the unit's record ("?" when the unit has none).
+inline std::string UnitValue(IDataset& data, const std::string& unit, const std::string& field) {
+  for (data.First(); !data.Eof(); data.Next())
+    if (TrimText(data.GetStringByName("USERID")) == unit) return data.GetStringByName(field);
+  return "?";
 }
 
 }  // namespace tw::engine::testing

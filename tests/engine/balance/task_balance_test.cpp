@@ -136,6 +136,31 @@ TEST_F(TaskBalanceTest, ReleasingTheTaskBalanceEndsEveryBalance) {
   EXPECT_EQ(task.Find("B1")->Data(), own);
 }
 
+TEST_F(TaskBalanceTest, ClearingTheRegistrationsGivesTheOwnDataBack) {
+  const core::Ref<model::IDataset> own = task.Find("B1")->Data();
+  tb->BalanceByNames("B1,P1");
+  EXPECT_EQ(Switched(), (std::vector<std::string>{"B1", "P1"}));
+  tb->DeleteByName("P1");
+  EXPECT_EQ(Switched(), (std::vector<std::string>{"B1"}));
+  EXPECT_EQ(tb->Clear(), 0);
+  EXPECT_TRUE(Switched().empty());
+  EXPECT_EQ(task.Find("B1")->Data(), own);
+}
+
+TEST_F(TaskBalanceTest, AReportBalanceLetGoWhileBalancedGivesTheOwnDataBack) {
+  const core::Ref<model::IDataset> own = task.Find("B1")->Data();
+  {
+    core::Ref<TestRptBalance> rb(new TestRptBalance(*task.Find("B1")));
+    TRoundBalanceOption option;
+    option.AdjustRate = 100;
+    rb->SetOption(&option);
+    rb->PrepareBalanceData();
+    rb->RoundAndBalance(nullptr);
+    EXPECT_NE(task.Find("B1")->Data(), own);
+  }
+  EXPECT_EQ(task.Find("B1")->Data(), own);
+}
+
 TEST_F(TaskBalanceTest, ARateOfZeroIsRefusedBeforeAnythingIsAskedOrSwitched) {
   TRoundBalanceOption option;  // no rate
   tb->SetOption(option);

@@ -11,7 +11,7 @@
 #include "core/key_value.h"
 #include "core/work_folders.h"
 #include "engine/balance/balance_fixture.h"
-#include "engine/balance/balance_package.h"
+#include "model/task/balance_package.h"
 #include "model/fixed_cells.h"
 #include "model/prop_text.h"
 #include "model/report/report_host.h"
@@ -22,6 +22,8 @@ namespace tw::engine {
 namespace {
 
 using namespace testing;
+using model::LoadUnitBalanceData;
+using model::TUserBalanceDataS;
 
 // Answers the task's options to its reports.
 class OptionHost : public IReportHost {
@@ -48,7 +50,7 @@ class TaskBoundBalanceTest : public tw::testing::TempRootTest {
     Fill("B1", "002", {{"A1", "-98765.4"}, {"F_C1", "-15000"}});
     Fill("B2", "001", {{"A1", "55555"}});
     Fill("P1", "001", {{"A1", "77777"}});
-    tb = core::Ref<TTaskBalance>(new TTaskBalance(core::Ref<model::ITask>(&task)));
+    tb = NewTaskBalance(core::Ref<model::ITask>(&task));
   }
   void TearDown() override {
     tb = nullptr;
@@ -57,7 +59,7 @@ class TaskBoundBalanceTest : public tw::testing::TempRootTest {
   }
 
   FakeReport& Add(const std::string& name, const std::string& type, bool needAdjust,
-                  const std::vector<CellSpec>& cells, const std::string& unitHead) {
+                  const std::vector<CellDef>& cells, const std::string& unitHead) {
     FakeReport& report = task.Add(name, type, needAdjust, cells);
     report.Model().SetHost(&host);
     if (!unitHead.empty()) {
@@ -79,15 +81,12 @@ class TaskBoundBalanceTest : public tw::testing::TempRootTest {
     return static_cast<TFixCell&>(*model.GetHeader(model.IndexOfHeader("UNIT")));
   }
   std::string Value(const std::string& name, const std::string& unit, const std::string& field) {
-    IDataset& data = *task.Find(name)->Data();
-    for (data.First(); !data.Eof(); data.Next())
-      if (model::TrimText(data.GetStringByName("USERID")) == unit) return data.GetStringByName(field);
-    return "?";
+    return UnitValue(*task.Find(name)->Data(), unit, field);
   }
 
   OptionHost host;
   FakeTask task;
-  core::Ref<TTaskBalance> tb;
+  core::Ref<ITaskBalance> tb;
 };
 
 TEST_F(TaskBoundBalanceTest, SettingsComeFromTheTaskOptions) {

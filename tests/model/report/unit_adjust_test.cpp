@@ -78,9 +78,9 @@ TEST(UnitAdjustTest, SetUnitAdjustShowsTheHeadAndTheDecimals) {
 
 TEST(UnitAdjustTest, WhoTakesPart) {
   auto report = MakeReport();
-  EXPECT_FALSE(ReportNeedsUnitAdjust(*report));
+  EXPECT_FALSE(report->NeedAdjust());
   report->Properties().setValue("NeedAdjust", "TRUE");
-  EXPECT_TRUE(ReportNeedsUnitAdjust(*report));
+  EXPECT_TRUE(report->NeedAdjust());
   TCell& cell = *report->FindCell("A1");
   EXPECT_TRUE(CellHasUnitAdjust(cell));
   for (const char* value : {"false", "TRUE", "1"}) {

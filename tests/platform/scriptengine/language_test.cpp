@@ -191,6 +191,27 @@ const Case kCases[] = {
      "begin Result := 0; for i := 1 to n do Result := Result + Sq(i); Result := Result + Fact(4); end;\n"
      "PrintLn(Outer(2));",
      "49\n"},
+    {"locals_start_fresh_on_every_call",
+     "function F(n: Integer): Integer; var k: Integer; x: Float; b: Boolean; v: Variant;\n"
+     "begin Result := k; if x <> 0 then Result := -1; if b then Result := -2;"
+     " if not VarIsEmpty(v) then Result := -3; k := n; x := n; b := True; v := n; end;\n"
+     "procedure S; var t: string; begin t := 'left'; end;\n"
+     "PrintLn(F(5)); S; PrintLn(F(6));",
+     "0\n0\n"},
+    {"typed_operands_of_every_kind",
+     "var g: Integer; h: Float;\n"
+     "procedure P(var x: Integer; var y: Float; k: Integer);\nvar m: Integer;\n"
+     "begin m := 3; x := x * k - m; y := y * 2.5 + h; PrintLn(x > m); PrintLn(k <= x); PrintLn(y >= h);"
+     " PrintLn(m - x); end;\n"
+     "begin g := 4; h := 1.5; P(g, h, 7); PrintLn(g); PrintLn(h); end;",
+     "True\nTrue\nTrue\n-22\n25\n5.25\n"},
+    {"array_elements_at_variable_indexes",
+     "var a: array of Integer; s: array[1..3] of Integer; i: Integer;\n"
+     "begin SetLength(a, 3); for i := 0 to 2 do a[i] := i * 10; i := 1; a[i + 1] := a[i - 1] + a[i];"
+     " PrintLn(a[2]);\n"
+     "  for i := 1 to 3 do s[i] := i; i := 3; PrintLn(s[i] + s[i - 2]);\n"
+     "  try PrintLn(a[i]); except on E: Exception do PrintLn(E.Message); end; end;",
+     "10\n4\nIndex 3 out of range\n"},
     {"include_end_dot", "begin PrintLn('x'); end.", "x\n"},
     {"gbk_strings",
      "var s: string; begin s := '数据'; PrintLn(Length(s)); PrintLn(s + '表'); end;",

@@ -67,11 +67,9 @@ class DataPackageTest : public tw::testing::TempRootTest {
         std::string text = r->name + "|" + row.bbq + "|" + row.id + "|" + row.type;
         for (const std::string& v : row.values) text += "|" + v;
         for (const char* f : {"SHTAG", "ISHJ", "USERNAME", "UPID"}) {
-          auto it = row.fields.find(f);
-          text += std::string("|") + f + "=" + (it == row.fields.end() ? "" : it->second);
+          text += std::string("|") + f + "=" + row.Get(f);
         }
-        auto option = row.fields.find("OPTION");
-        text += "|OPTION1=" + (option == row.fields.end() ? "" : option->second.substr(0, 1));
+        text += "|OPTION1=" + row.Get("OPTION").substr(0, 1);
         out.push_back(text);
       }
     return out;

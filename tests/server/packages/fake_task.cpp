@@ -2,6 +2,21 @@
 
 namespace tw::server::testing {
 
+std::string FakeRow::Get(const std::string& name) const {
+  for (const auto& [key, value] : fields)
+    if (key == name) return value;
+  return {};
+}
+
+void FakeRow::Set(const std::string& name, const std::string& value) {
+  for (auto& [key, old] : fields)
+    if (key == name) {
+      old = value;
+      return;
+    }
+  fields.emplace_back(name, value);
+}
+
 std::string FakeCell::getProperty(const std::string& nm) {
   auto it = properties.find(nm);
   return it == properties.end() ? "" : it->second;
@@ -18,13 +33,11 @@ FakeRow& FakeData::Row() {
 }
 
 std::string FakeData::Field(const std::string& name) {
-  auto& fields = Row().fields;
-  auto it = fields.find(name);
-  return it == fields.end() ? "" : it->second;
+  return Row().Get(name);
 }
 
 void FakeData::SetField(const std::string& name, const std::string& value) {
-  Row().fields[name] = value;
+  Row().Set(name, value);
 }
 
 std::string FakeData::getStringByName(const std::string& cl) {
@@ -54,7 +67,7 @@ bool FakeData::addBbh(const std::string& bbq, const std::string& id, const std::
                       const std::string& name) {
   rows.push_back({bbq, id, type_, std::vector<std::string>(report_->cells.size()), {}});
   current = static_cast<int>(rows.size()) - 1;
-  if (report_->type == "xxb") rows.back().fields["USERNAME"] = name;
+  if (report_->type == "xxb") rows.back().Set("USERNAME", name);
   return true;
 }
 
@@ -99,7 +112,7 @@ bool FakeData::seekBbh(const std::string& bbq, const std::string& id, const std:
 }
 
 void FakeData::clear() {
-  std::vector<FakeRow> kept;
+  std::deque<FakeRow> kept;
   for (const FakeRow& row : rows)
     if (report_->task->MakeBbhKey(row.bbq, row.id, row.type) != unitKey_) kept.push_back(row);
   rows = std::move(kept);
@@ -192,7 +205,7 @@ FakeReport& FakeTask::Report(const std::string& name) {
 
 std::map<std::string, std::vector<FakeRow>> FakeTask::Snapshot() const {
   std::map<std::string, std::vector<FakeRow>> all;
-  for (const auto& r : reports) all[r->name] = r->data.rows;
+  for (const auto& r : reports) all[r->name].assign(r->data.rows.begin(), r->data.rows.end());
   return all;
 }
 

@@ -3,6 +3,7 @@
 // reader: reports with typed data cells, fixed rows and variable-length rows per unit, cell
 // properties, and the task's identity and current unit. Two fakes made by MakeFixtureTask are
 // alike, so a package made from one can be loaded into the other and compared.
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -19,8 +20,11 @@ class FakeReport;
 
 struct FakeRow {
   std::string bbq, id, type;
-  std::vector<std::string> values;             // by data-cell index
-  std::map<std::string, std::string> fields;   // OPTION, SHTAG, ISHJ, USERNAME, UPID, ...
+  std::vector<std::string> values;  // by data-cell index
+  // The row's other fields (OPTION, SHTAG, ISHJ, USERNAME, UPID, ...), in the order first set.
+  std::vector<std::pair<std::string, std::string>> fields;
+  std::string Get(const std::string& name) const;
+  void Set(const std::string& name, const std::string& value);
   bool operator==(const FakeRow&) const = default;
 };
 
@@ -75,7 +79,7 @@ class FakeData : public core::TMyInterfacedObject, public IReportData2Stub {
   void setHjTag(const std::string& value) override { SetField("ISHJ", value); }
   void clear() override;
 
-  std::vector<FakeRow> rows;
+  std::deque<FakeRow> rows;  // no relocation while rows are appended
   int current = -1;
   int posts = 0;
   int failAppendAfter = -1;  // AppendRow fails once this many rows exist

@@ -1,4 +1,4 @@
-#include "engine/balance/balance_package.h"
+#include "model/task/balance_package.h"
 
 #include <utility>
 
@@ -13,7 +13,7 @@
 #include "platform/vcl/file_utils.h"
 #include "platform/vcl/string_stream.h"
 
-namespace tw::engine {
+namespace tw::model {
 namespace {
 
 using core::TTextLoader;
@@ -25,7 +25,7 @@ class BlockReader {
   // The next line that is not blank, trimmed; false at the end.
   bool NextLine(std::string& line) {
     while (stream_.Position() < stream_.Size()) {
-      line = model::TrimText(core::readLine(stream_));
+      line = TrimText(core::readLine(stream_));
       if (!line.empty()) return true;
     }
     return false;
@@ -155,7 +155,7 @@ void LoadUnitBalanceData(TUserBalanceDataS& package, const std::string& fileName
   core::str2file(item->PackageData, dataFile);
   std::string result;
   host.Execute(nullptr, "LoadDataPackage fn=" + dataFile + ";lockload=false", result);
-  if (result.rfind("EXCEPTION", 0) == 0) throw core::Exception(model::TrimText(result.substr(9)));
+  if (result.rfind("EXCEPTION", 0) == 0) throw core::Exception(TrimText(result.substr(9)));
 }
 
-}  // namespace tw::engine
+}  // namespace tw::model

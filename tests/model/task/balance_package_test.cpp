@@ -1,4 +1,4 @@
-#include "engine/balance/balance_package.h"
+#include "model/task/balance_package.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include "support/raised_message.h"
 #include "support/temp_root.h"
 
-namespace tw::engine {
+namespace tw::model {
 namespace {
 
 const char* const kPackage =
@@ -164,4 +164,4 @@ TEST_F(UnitBalanceDataTest, AMissingUnitOrADamagedPackageLoadsNothing) {
 }
 
 }  // namespace
-}  // namespace tw::engine
+}  // namespace tw::model

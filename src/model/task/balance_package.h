@@ -12,7 +12,7 @@ namespace tw::core {
 class ICommander;
 }
 
-namespace tw::engine {
+namespace tw::model {
 
 inline constexpr const char* kMsgBadBalancePackage = "舍位平衡数据包不合法!";
 
@@ -91,4 +91,4 @@ void LoadUnitBalanceData(TUserBalanceDataS& package, const std::string& fileName
                          const std::string& bbq, const std::string& bbh, const std::string& btype,
                          core::ICommander& host);
 
-}  // namespace tw::engine
+}  // namespace tw::model
