@@ -74,7 +74,7 @@ struct VarSlot {
   int slot = 0;
   void Bind(const Expr* e);  // stays kNone unless e is a global or local variable
   explicit operator bool() const { return kind != kNone; }
-  Value* Get(Exec& ex) const {
+  [[gnu::always_inline]] Value* Get(Exec& ex) const {
     switch (kind) {
       case kGlobal: return &ex.globals[slot];
       case kLocal: return &ex.frame[slot];
