@@ -12,6 +12,7 @@
 #include "model/report/report_host.h"
 #include "model/report/unit_adjust.h"
 #include "model/task/report_dataset_def.h"
+#include "model/task/task.h"
 #include "platform/text/gbk.h"
 
 namespace tw::engine {
@@ -95,14 +96,15 @@ core::Ref<IRptBalance> TTaskBalance::CreateRptBalance(const std::string& name) {
 }
 
 void TTaskBalance::LoadOption(TRoundBalanceOption& option) {
-  // The task answers its options to its reports; any loaded report reaches them.
   core::Ref<model::ITask> task = GetTask();
-  model::TReport* report = nullptr;
-  for (int i = 0; task && !report && i < task->getReportCount(); ++i)
+  if (!task) return;
+  model::IReportHost* options = task->GetTaskObject();
+  // Without the task object, its reports' host answers the task's options.
+  for (int i = 0; !options && i < task->getReportCount(); ++i)
     if (core::Ref<model::IReport> entry = task->getReportbyIndex(i))
-      report = ReportObjectOf(task.get(), entry->getName());
-  if (!report) return;
-  ReadRoundBalanceOption([report](const std::string& name) { return report->Host().GetOption(name); }, option);
+      if (model::TReport* report = ReportObjectOf(task.get(), entry->getName())) options = &report->Host();
+  if (!options) return;
+  ReadRoundBalanceOption([options](const std::string& name) { return options->GetOption(name); }, option);
 }
 
 core::Ref<ITaskBalance> NewTaskBalance(core::Ref<model::ITask> task) {

@@ -30,6 +30,7 @@
 #include "model/task/task_engine.h"
 #include "model/task/task_file_options.h"
 #include "model/task/task_file_reader.h"
+#include "model/task/task_file_saver.h"
 #include "model/task/task_period_adapter.h"
 #include "platform/text/gbk.h"
 #include "platform/text/win_path.h"
@@ -103,8 +104,7 @@ void TTask::ApplyOptionText(const std::string& optionText) {
   TaskOptions = options.TaskOptions;
   VisibilityFormulas = options.VisibilityFormulas;
   Engine().LoadCalcSequence(options.CalcSequenceText);
-  RowVisibleMap_->mergeStr(VisibilityFormulas.rowVisibleHz);
-  ColVisibleMap_->mergeStr(VisibilityFormulas.colVisibleHz);
+  LoadRowColExps();
   DefaultDec = options.DefaultDec;
   UnitCodeValue = options.UnitCodeValue;
   UnitCodeInUse = options.UnitCodeValue;
@@ -208,6 +208,11 @@ void TTask::DefineDatasets(core::IProgress* progress) {
 }
 
 void TTask::PrepareCalcSequence() { Engine().PrepareCalcSequence(); }
+
+void TTask::SaveTaskFile(const std::string& folder) {
+  TTaskSaver saver;
+  saver.SaveToFile((folder.empty() ? TaskDir : folder) + "\\" + kTaskFileName, this);
+}
 
 void TTask::SaveRegFiles() {
   RegInfo_->SaveRegFile(TaskDir + "\\task.reginfo");

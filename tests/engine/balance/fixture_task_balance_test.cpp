@@ -21,7 +21,7 @@ using namespace model::testing;
 std::string BalanceTaskFileText() {
   std::string text = kTaskFileText;
   const std::string options = "<option>\r\n";
-  text.insert(text.find(options) + options.size(), "AdjustRate=1000\r\nReserveredDec=1\r\nAdjuststr=单位:千元\r\n");
+  text.insert(text.find(options) + options.size(), "AdjustRate=1000\r\nReserveredDec=1\r\nAdjuststr=单\\u20\\u20位:千元\r\n");
   return text;
 }
 
@@ -70,7 +70,7 @@ TEST_F(FixtureTaskBalanceTest, SwitchesToTheBalanceCopyAndBackWithItsOwnDataUnch
   TRoundBalanceOption option;
   balance->LoadOption(option);
   EXPECT_EQ(option.AdjustRate, 1000);
-  EXPECT_EQ(option.Adjuststr, "单位:千元");
+  EXPECT_EQ(option.Adjuststr, "单  位:千元");
   balance->SetOption(option);
   balance->BalanceByNames("*");
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "core/exception.h"
 #include "core/fake_progress.h"
 #include "core/file_funcs.h"
@@ -26,7 +28,7 @@ using testing::MakeFixtureTask;
 
 const model::TBbh kUnit1{"0101", "第一 分厂", "0", "01", 0};
 const model::TBbh kUnit2{"0102", "第二=分厂", "0", "01", 0};
-const std::string kAttachment = std::string("PK\x03\x04 attachment \r\n</cell>\r\n bytes", 36);
+const std::string kAttachment = "PK\x03\x04 attachment \r\n</cell>\r\n bytes";
 
 class DataPackageTest : public tw::testing::TempRootTest {
  protected:
@@ -89,7 +91,8 @@ TEST_F(DataPackageTest, APackageLoadsIntoAFreshTaskWithTheSameValues) {
     EXPECT_EQ(a.getStringByName("FILE1"), "data\\temp\\my plan.doc") << file;
     EXPECT_EQ(a.getStringByName("ATT"), "filename=my plan.doc;kind=doc") << file;
     EXPECT_EQ(ReadLocal("c/dst/data/temp/my plan.doc"), kAttachment) << file;
-    EXPECT_EQ(target->Report("A").contextCells["ATT"]->getProperty("cellfilelength"), "36");
+    EXPECT_EQ(target->Report("A").contextCells["ATT"]->getProperty("cellfilelength"),
+              std::to_string(kAttachment.size()));
     vcl::DeleteFile("c:\\dst\\data\\temp\\my plan.doc");
   }
 }
@@ -106,7 +109,7 @@ TEST_F(DataPackageTest, ThePlainTextCarriesTheHeadStructureAndEscapedValues) {
            "<user id=0101 name=\"第一 分厂\" bbq=202601 type=0 upid=01 shtag=1 shtag2=1>\r\n",
            "<report name=A type=basic shtag=1>\r\n1234.5678,-7,行一\\r\\n行二\\t制表\\\\斜,20260131,,,,\r\n",
            "<report name=XXB type=xxb shtag=1>\r\n\"名称,\"\"0101\"\"\",12.5,\r\n",
-           "<cell name=ATT length=36 filename=\"my plan.doc\" kind=doc hascontent=true>\r\n",
+           "<cell name=ATT length=33 filename=\"my plan.doc\" kind=doc hascontent=true>\r\n",
            "<report name=P type=planar>\r\n\"项目\\u200,x\",1.25,0,0,o0\r\n",
        })
     EXPECT_NE(text.find(expected), std::string::npos) << expected;
@@ -250,6 +253,28 @@ TEST_F(DataPackageTest, TheMakerChecksTextLengthsAndCleansValues) {
   EXPECT_EQ(tw::testing::RaisedMessage([&] { Make("c:\\pk\\none.NDT", {{"0999", "", "0", "", 0}}); }),
             "没有数据被打包!");
   EXPECT_FALSE(vcl::FileExists("c:\\pk\\none.NDT"));
+}
+
+TEST_F(DataPackageTest, ACancelledOrRefusedSaveKeepsTheOlderPackage) {
+  WriteLocal("c/pk/keep.NDT", "older");
+  auto progress = core::Ref<core::testing::FakeProgress>(new core::testing::FakeProgress);
+  progress->cancelAtCheck = 2;
+  TRpMakeDataPackage maker;
+  maker.Task = core::Ref<model::ITask>(source.get());
+  maker.Units = core::Ref<core::IIterator>(new FakeUnits({kUnit1, kUnit2}));
+  maker.Progress = core::Ref<core::IProgress>(progress);
+  EXPECT_EQ(tw::testing::RaisedMessage([&] { maker.SaveToFile("c:\\pk\\keep.NDT"); }), "cancel");
+
+  TRpMakeDataPackage audited;
+  audited.Task = core::Ref<model::ITask>(source.get());
+  audited.Units = core::Ref<core::IIterator>(new FakeUnits({kUnit1, kUnit2}));
+  audited.AuditMode = 0;  // unit 0102's information row is not marked audited
+  EXPECT_EQ(tw::testing::RaisedMessage([&] { audited.SaveToFile("c:\\pk\\keep.NDT"); }),
+            "用户：0102(第二=分厂)的数据没有通过审核，上报中止！");
+  EXPECT_EQ(ReadLocal("c/pk/keep.NDT"), "older");
+  size_t files = 0;
+  for (const auto& e : std::filesystem::directory_iterator(root() + "/c/pk")) files += e.is_regular_file();
+  EXPECT_EQ(files, 1u);  // no half-written package beside it
 }
 
 TEST_F(DataPackageTest, LargeAttachmentsTravelSeparatelyWhenAsked) {

@@ -7,6 +7,7 @@
 #include "platform/win/constants.h"
 #include "platform/win/dc.h"
 #include "platform/win/gdi.h"
+#include "platform/win/icon_resources.h"
 #include "platform/win/messages.h"
 #include "platform/win/modal_loop.h"
 #include "platform/win/system.h"
@@ -22,6 +23,7 @@ constexpr int kButtonWidth = 75;
 constexpr int kButtonHeight = 23;
 constexpr int kButtonGap = 8;
 constexpr int kTextWidthLimit = 420;
+constexpr int kIconSize = 32;
 
 struct BoxState {
   int answer = 0;
@@ -38,6 +40,17 @@ const char* ButtonText(int id) {
     case IDYES: return "是";
     case IDNO: return "否";
     default: return "";
+  }
+}
+
+// The message icon the flags ask for; 0 for none.
+HICON BoxIcon(UINT flags) {
+  switch (flags & 0xF0) {
+    case MB_ICONERROR: return LoadIcon(nullptr, IDI_ERROR);
+    case MB_ICONQUESTION: return LoadIcon(nullptr, IDI_QUESTION);
+    case MB_ICONWARNING: return LoadIcon(nullptr, IDI_WARNING);
+    case MB_ICONINFORMATION: return LoadIcon(nullptr, IDI_INFORMATION);
+    default: return nullptr;
   }
 }
 
@@ -127,9 +140,12 @@ int RunMessageBoxWindow(const Question& question) {
 
   auto font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
   SIZE text = MeasureText(question.text, font);
+  HICON icon = BoxIcon(question.flags);
+  const int textLeft = icon ? kMargin + kIconSize + kMargin : kMargin;
+  const int bodyHeight = icon ? std::max<int>(text.cy, kIconSize) : text.cy;
   int buttonsWidth = count * kButtonWidth + (count - 1) * kButtonGap;
-  int clientWidth = std::max<int>({text.cx, buttonsWidth, 180}) + 2 * kMargin;
-  int clientHeight = kMargin + text.cy + kMargin + kButtonHeight + kMargin;
+  int clientWidth = std::max<int>({textLeft - kMargin + text.cx, buttonsWidth, 180}) + 2 * kMargin;
+  int clientHeight = kMargin + bodyHeight + kMargin + kButtonHeight + kMargin;
 
   HWND owner = TopLevelOwner(question.owner);
   HWND box = CreateWindowEx(WS_EX_DLGMODALFRAME, kClassName, question.caption.c_str(),
@@ -149,8 +165,14 @@ int RunMessageBoxWindow(const Question& question) {
   int y = std::max<int>(0, area.top + (area.bottom - area.top - height) / 2);
   SetWindowPos(box, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
 
+  if (icon) {
+    HWND picture = CreateWindowEx(0, "STATIC", "", WS_CHILD | WS_VISIBLE | SS_ICON, kMargin, kMargin, kIconSize,
+                                  kIconSize, box, nullptr, ModuleInstance(), nullptr);
+    SendMessage(picture, STM_SETICON, reinterpret_cast<WPARAM>(icon), 0);
+  }
   HWND label = CreateWindowEx(0, "STATIC", question.text.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT,
-                              kMargin, kMargin, text.cx, text.cy, box, nullptr, ModuleInstance(), nullptr);
+                              textLeft, kMargin + (bodyHeight - text.cy) / 2, text.cx, text.cy, box, nullptr,
+                              ModuleInstance(), nullptr);
   SendMessage(label, WM_SETFONT, reinterpret_cast<WPARAM>(font), 0);
   std::vector<HWND> buttons;
   HWND defaultButton = nullptr;

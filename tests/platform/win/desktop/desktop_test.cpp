@@ -354,6 +354,7 @@ struct PendingClick {
   std::vector<std::string> keys;  // typed instead of the click when given
   bool ownerWasDisabled = false;
   std::unique_ptr<XProgram> click = nullptr;
+  std::function<void(HWND)> seen = nullptr;  // looks at the window before it is clicked
 };
 PendingClick* g_pending = nullptr;
 
@@ -363,6 +364,7 @@ void ClickWhenShown(HWND, UINT, UINT_PTR, DWORD) {
   ForEachThreadWindow(0, [&](HWND h) {
     if (GetClassNameString(h) != c.windowClass || !IsWindowVisible(h) || !DesktopWindowId(h)) return true;
     c.ownerWasDisabled = !IsWindowEnabled(c.owner);
+    if (c.seen) c.seen(h);
     if (!c.keys.empty()) {
       std::vector<std::string> command{"xdotool", "key"};
       command.insert(command.end(), c.keys.begin(), c.keys.end());
@@ -402,10 +404,22 @@ TEST_F(DesktopTest, MessageBoxIsARealModalWindow) {
   Sample s = Make();
   ASSERT_TRUE(PumpUntil([&] { return ScreenMatches(s.top); }));
   PendingClick pending{"TwMessageBox", IDNO, s.top, server_.Display(), {}};
+  HICON shownIcon = nullptr;
+  pending.seen = [&](HWND box) {
+    if (const char* dir = std::getenv("TW_PICTURE_DIR")) {
+      UpdateWindow(box);
+      HBITMAP shot = CaptureWindow(box);
+      SaveBitmapPng(shot, std::string(dir) + "/tw_desktop_message_box.png");
+      DeleteObject(shot);
+    }
+    for (HWND c = GetWindow(box, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+      if (HICON icon = reinterpret_cast<HICON>(SendMessage(c, STM_GETICON, 0, 0))) shownIcon = icon;
+  };
   int answer = RunWhileClicking(pending, [&] {
-    return MessageBox(s.edit, "数据已改变是否需要上报?", "提示", MB_YESNOCANCEL);
+    return MessageBox(s.edit, "数据已改变是否需要上报?", "提示", MB_YESNOCANCEL | MB_ICONQUESTION);
   });
   EXPECT_EQ(answer, IDNO);
+  EXPECT_EQ(shownIcon, LoadIcon(nullptr, IDI_QUESTION));
   EXPECT_TRUE(pending.ownerWasDisabled);
   EXPECT_TRUE(IsWindowEnabled(s.top));
 }
