@@ -1,7 +1,5 @@
 #include "model/task/define_task_dataset.h"
 
-#include <algorithm>
-
 #include "core/progress.h"
 #include "model/defs/dataset.h"
 #include "model/task/report_dataset_def.h"
@@ -11,22 +9,33 @@
 
 namespace tw::model {
 
-void TTaskDataSet::AddDataset(const std::string& reportName, core::Ref<IDataset> dataset) {
-  const std::string key = text::AnsiUpperCase(reportName);
-  auto it = std::find_if(Datasets_.begin(), Datasets_.end(),
-                         [&](const auto& entry) { return entry.first == key; });
-  if (it != Datasets_.end()) {
-    it->second = std::move(dataset);
-    return;
-  }
-  Datasets_.emplace_back(key, std::move(dataset));
+TTaskDataSet::TTaskDataSet(TTask& task, bool fill) : Task_(&task) {
+  if (fill) LoadDefinitions();
 }
 
-core::Ref<IDataset> TTaskDataSet::GetDataset(const std::string& reportName) const {
-  const std::string key = text::AnsiUpperCase(reportName);
-  for (const auto& [name, dataset] : Datasets_)
-    if (name == key) return dataset;
+TTaskDataSet::~TTaskDataSet() { Clear(); }
+
+void TTaskDataSet::LoadDefinitions() { TDefineTaskDataset::DefineForTaskDataSet(*this, nullptr); }
+
+void TTaskDataSet::Add(const std::string& name, core::Ref<IDataset> dataset) {
+  Names_.push_back(name);
+  Datasets_.push_back(std::move(dataset));
+}
+
+core::Ref<IDataset> TTaskDataSet::FindDataset(const std::string& name) const {
+  for (size_t i = 0; i < Names_.size(); ++i)
+    if (text::AnsiSameText(Names_[i], name)) return Datasets_[i];
   return {};
+}
+
+core::Ref<IDataset> TTaskDataSet::GetDataset(int index) const {
+  if (index < 0 || index >= Count()) return {};
+  return Datasets_[index];
+}
+
+void TTaskDataSet::Clear() {
+  Names_.clear();
+  Datasets_.clear();
 }
 
 namespace {
@@ -60,7 +69,7 @@ void TDefineTaskDataset::DefineForTaskDataSet(TTaskDataSet& taskDataSet,
                                               core::IProgress* progress) {
   ForEachDataReport(taskDataSet.Task(), progress,
                     [&](TReportProxy& proxy, const TDefineRpDataset& definer) {
-                      taskDataSet.AddDataset(proxy.RptName, proxy.DefineFreshDataset(definer));
+                      taskDataSet.Add(proxy.RptName, proxy.DefineFreshDataset(definer));
                     });
 }
 

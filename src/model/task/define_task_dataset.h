@@ -3,7 +3,6 @@
 // record set and makes the default data source active; TTaskDataSet holds a second, file-less
 // record set per report for batch work over many units.
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "core/ref.h"
@@ -19,17 +18,27 @@ class TTask;
 
 class TTaskDataSet {
  public:
-  explicit TTaskDataSet(TTask& task) : Task_(&task) {}
+  // With fill the definitions are loaded at once (LoadDefinitions).
+  explicit TTaskDataSet(TTask& task, bool fill = false);
+  ~TTaskDataSet();
+  TTaskDataSet(const TTaskDataSet&) = delete;
+  TTaskDataSet& operator=(const TTaskDataSet&) = delete;
   TTask& Task() const { return *Task_; }
-  // Keeps the record set under the report's name (upper case), replacing an earlier one.
-  void AddDataset(const std::string& reportName, core::Ref<IDataset> dataset);
-  // none when the report has none here.
-  core::Ref<IDataset> GetDataset(const std::string& reportName) const;
+  // Every data report of the task gets a fresh, file-less record set under its name.
+  void LoadDefinitions();
+  void Add(const std::string& name, core::Ref<IDataset> dataset);
+  // By name, any case; none when absent.
+  core::Ref<IDataset> FindDataset(const std::string& name) const;
+  // By position; none outside the list.
+  core::Ref<IDataset> GetDataset(int index) const;
+  const std::string& GetName(int index) const { return Names_.at(index); }
   int Count() const { return static_cast<int>(Datasets_.size()); }
+  void Clear();
 
  private:
   TTask* Task_;
-  std::vector<std::pair<std::string, core::Ref<IDataset>>> Datasets_;
+  std::vector<std::string> Names_;
+  std::vector<core::Ref<IDataset>> Datasets_;
 };
 
 class TDefineTaskDataset {

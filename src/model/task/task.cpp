@@ -30,6 +30,7 @@
 #include "model/task/task_engine.h"
 #include "model/task/task_file_options.h"
 #include "model/task/task_file_reader.h"
+#include "model/task/task_file_saver.h"
 #include "model/task/task_period_adapter.h"
 #include "model/wrappers/task_wraper.h"
 #include "platform/text/gbk.h"
@@ -105,8 +106,7 @@ void TTask::ApplyOptionText(const std::string& optionText) {
   TaskOptions = options.TaskOptions;
   VisibilityFormulas = options.VisibilityFormulas;
   Engine().LoadCalcSequence(options.CalcSequenceText);
-  RowVisibleMap_->mergeStr(VisibilityFormulas.rowVisibleHz);
-  ColVisibleMap_->mergeStr(VisibilityFormulas.colVisibleHz);
+  LoadRowColExps();
   DefaultDec = options.DefaultDec;
   UnitCodeValue = options.UnitCodeValue;
   UnitCodeInUse = options.UnitCodeValue;
@@ -210,6 +210,11 @@ void TTask::DefineDatasets(core::IProgress* progress) {
 }
 
 void TTask::PrepareCalcSequence() { Engine().PrepareCalcSequence(); }
+
+void TTask::SaveTaskFile(const std::string& folder) {
+  TTaskSaver saver;
+  saver.SaveToFile((folder.empty() ? TaskDir : folder) + "\\" + kTaskFileName, this);
+}
 
 void TTask::SaveRegFiles() {
   RegInfo_->SaveRegFile(TaskDir + "\\task.reginfo");

@@ -155,6 +155,9 @@ class TTask : public vcl::TObject,
   // The calculation order bound to the loaded cells (the engine builds it when missing).
   void PrepareCalcSequence();
   void AfterReportsLoaded();
+  // Writes folder\Task.TSK (empty folder: TaskDir) beside the old file and renames it into
+  // place; the old file is kept as "Task.TSK~.bak". A failure keeps the old file and raises.
+  void SaveTaskFile(const std::string& folder = {});
   void SaveRegFiles();
 
   // ---- report entries
@@ -230,6 +233,32 @@ class TTask : public vcl::TObject,
   // changed.
   bool SetBbhOptionFlag(const std::string& bbq, const std::string& id, bool passed,
                         const std::string& type_);
+  // The second character of "OPTION": the first stays, later ones are dropped; true when it
+  // changed (the information table is then marked modified).
+  bool SetBbhOptionFlag2(const std::string& bbq, const std::string& id, const std::string& type_,
+                         bool flag);
+  // '' when the row is missing or "OPTION" is shorter.
+  std::string GetBbhOptionFlag2(const std::string& bbq, const std::string& id,
+                                const std::string& type_);
+  std::string GetCurrentBbhOptionFlag2();
+  std::string GetBbhSubmitDate(const std::string& bbq, const std::string& id,
+                               const std::string& type_);
+  void SetBbhSubmitDate(const std::string& bbq, const std::string& id, const std::string& type_,
+                        const std::string& value);
+  // Every data report's cells and record set emptied, then the current unit forgotten.
+  void ClearAllData();
+  // Option "autoUserid": new units get a made-up id (MakeNewUserId).
+  bool IsAutoUserid();
+  // The guid and the major version joined by ".".
+  std::string GetTaskId() const;
+  // "@taskid", "@bbq", "@userid", "@id", "@bbh", "@btype" and "@dataset" replaced (any case,
+  // whole names); with quote each value stands in double quotes.
+  std::string ExpandQueryParams(const std::string& query, bool quote);
+  // The host answers named values ("dataset"); '' without an answerer.
+  void SetHostValueGetter(std::function<std::string(const std::string&)> getter) {
+    HostValueGetter_ = std::move(getter);
+  }
+  std::string GetHostValue(const std::string& name);
   // IXxbTask
   std::string GetCurrentBbq() override { return CurrentBbq; }
   int GetUseridLen() override;
@@ -273,6 +302,24 @@ class TTask : public vcl::TObject,
   // Sets *value and answers true for a system name (period parts, unit, update time).
   bool GetSysVarText(const std::string& name, std::string* value);
   bool Resolving() const { return Resolving_; }
+
+  // ---- row, column and cell conditions, query-by-example
+  // Rebuilds the row and column maps from the row- and column-hiding texts.
+  void LoadRowColExps();
+  bool HasRowColExps() const;
+  // The hiding formula of a row or column (index from 0) of a report; '' for none.
+  std::string GetRowExp(const std::string& reportName, int row);
+  std::string GetColExp(const std::string& reportName, int col);
+  // The visibility handler of every report drawing.
+  void IsRowColVisible(TReportDraw& draw, bool isRow, bool& visible, int index);
+  // "@rpt" and the placeholder filled in and evaluated: shown when the result is empty or "F".
+  bool EvalRowColExp(const std::string& reportName, const std::string& formula,
+                     const std::string& placeholder, int number);
+  // The cell-invisible condition holds for the cell and its content is not hidden.
+  bool IsCellVisible(const TContextCell& cell);
+  // The values typed into the report's data cells as conditions by field name.
+  void CollectQbeConditions(const std::string& reportName, core::TStringMap& conditions);
+  void ClearReportCells(const std::string& reportName);
 
   // ---- report hooks (installed by the entries on every loaded report's drawing)
   // Texts of cells that are no data cells get their macros; then the scripts may change it.
@@ -329,6 +376,7 @@ class TTask : public vcl::TObject,
   int GetCellDecimals(TReport& report, int cellDecimals) override;
   bool IsCellHiddenByPermission(const std::string& reportName,
                                 const std::string& cellName) override;
+  bool IsCellVisible(TReport& report, const std::string& cellName) override;
   bool ShowLockState() override { return ShowLockState_; }
   bool HasLockProcessor() override;
   std::string LockModeOperatorId() override;
@@ -348,6 +396,11 @@ class TTask : public vcl::TObject,
   void CountDataReports();
   void RestoreUnit(const std::string& bbq, const TBbh& bbh);
   std::string ResolveCellMacro(const std::string& name, bool* found);
+  bool CellConditionHolds(const std::string& reportName, const std::string& cellName);
+  // fn gets the information table on the unit's row (none without it); the table's record
+  // number is put back afterwards, also when fn raises.
+  template <typename Fn>
+  auto WithBbhRow(const std::string& bbq, const std::string& id, const std::string& type_, Fn fn);
 
   std::unique_ptr<core::TStringMap> Options_, AddProps_, RowVisibleMap_, ColVisibleMap_;
   std::vector<std::unique_ptr<TRelTaskInfo>> RelationTasks_;
@@ -378,6 +431,7 @@ class TTask : public vcl::TObject,
   std::vector<std::string> PendingFiles_;
   ITaskCommandHost* CommandHost_ = nullptr;
   ITaskScripts* Scripts_ = nullptr;
+  std::function<std::string(const std::string&)> HostValueGetter_;
   TLifeToken Life_;
   core::Ref<ITask> ITaskRef_;
   bool Report2UseView_ = false;
@@ -385,5 +439,17 @@ class TTask : public vcl::TObject,
   bool Resolving_ = false;
   bool Evaluating_ = false;
 };
+
+// A new unit id: the MD5 digest (32 lower-case hex digits) of a fresh GUID's 32 capital hex
+// digits.
+std::string MakeNewUserId();
+
+// The value in double quotes as formula text. The formula language has no escape for a quote
+// inside a text, so quotes in the value are dropped: a value can never end the text early.
+std::string QuoteFormulaText(const std::string& value);
+
+// The leading ">", "=", "<", "!" and "," of a typed condition form the operator, the rest is
+// the value.
+void SplitConditionOperator(const std::string& text, std::string& op, std::string& value);
 
 }  // namespace tw::model

@@ -1,7 +1,5 @@
 // The hooks a task installs on the drawings of its reports: display texts with macros, the
-// scripts' painting events and the row and column visibility formulas.
-#include "core/string_map.h"
-#include "engine/formula/cell_ranges.h"
+// scripts' painting events and the row and column visibility switch.
 #include "model/cell.h"
 #include "model/cells/context_cell.h"
 #include "model/report/data_report.h"
@@ -69,39 +67,12 @@ void TTask::OnPaintCell(ui::TCanvas& canvas, TContextCell& cell, bool& defaultDr
   }
 }
 
-// A report's formula for a row (kind 1) or column (kind 0): its own entry, else "all", else
-// the whole text when it names both "@rpt" and the placeholder.
-static std::string RowColExp(core::TStringMap& map, const std::string& whole,
-                             const std::string& reportName, int index, const char* placeholder) {
-  std::string exp = map.getValueDef(reportName + ".exp" + std::to_string(index + 1), "");
-  if (exp.empty()) exp = map.getValueDef("all", "");
-  if (exp.empty()) {
-    const std::string lower = text::AnsiLowerCase(whole);
-    if (lower.find("@rpt") != std::string::npos && lower.find(placeholder) != std::string::npos)
-      exp = whole;
-  }
-  return exp;
-}
-
 void TTask::RowColVisibleCallback(TReportDraw& draw, int kind, bool& visible, int index) {
   if (g_allVisible) {
     visible = true;
     return;
   }
-  if (!visible) return;
-  const bool isRow = kind == 1;
-  const char* placeholder = isRow ? "@row" : "@col";
-  const std::string& reportName = draw.Report().Name;
-  const std::string exp =
-      isRow ? RowColExp(*RowVisibleMap_, VisibilityFormulas.rowVisibleHz, reportName, index,
-                        placeholder)
-            : RowColExp(*ColVisibleMap_, VisibilityFormulas.colVisibleHz, reportName, index,
-                        placeholder);
-  if (exp.empty()) return;
-  std::string formula = engine::ReplaceNameIgnoreCase(exp, "@rpt", reportName);
-  formula = engine::ReplaceNameIgnoreCase(formula, placeholder, std::to_string(index + 1));
-  const std::string result = EvaluateXxbExp(formula);
-  visible = result.empty() || result[0] < ' ' || result == "F";
+  IsRowColVisible(draw, kind == 1, visible, index);
 }
 
 }  // namespace tw::model

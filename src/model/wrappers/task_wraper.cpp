@@ -24,6 +24,10 @@ bool SameRegistration(const TRpTaskRegInfo& a, const TRpTaskRegInfo& b) {
          a.registerType == b.registerType && a.regUser == b.regUser;
 }
 
+bool SameProtection(const TRpTaskRegInfo& a, const TRpTaskRegInfo& b) {
+  return a.PasswordProtected == b.PasswordProtected && a.AdminPassword == b.AdminPassword;
+}
+
 }  // namespace
 
 TRpTaskWraper::TRpTaskWraper(TTask& task)
@@ -46,13 +50,15 @@ TRpTaskWraper::~TRpTaskWraper() {
 
 void TRpTaskWraper::SaveChanges() {
   TTask& task = Task();
-  if (SameRegistration(task.RegInfo(), *RegCopy_)) return;
-  task.SaveRegFiles();
-  RegCopy_->Assign(task.RegInfo());
+  const TRpTaskRegInfo& reg = task.RegInfo();
+  if (!SameRegistration(reg, *RegCopy_)) task.SaveRegFiles();
+  if (!SameProtection(reg, *RegCopy_)) task.SaveTaskFile();
+  RegCopy_->Assign(reg);
 }
 
 bool TRpTaskWraper::RegistrationChanged() {
-  return !SameRegistration(Task().RegInfo(), *RegCopy_);
+  const TRpTaskRegInfo& reg = Task().RegInfo();
+  return !SameRegistration(reg, *RegCopy_) || !SameProtection(reg, *RegCopy_);
 }
 
 TTask& TRpTaskWraper::Task() {

@@ -3,9 +3,9 @@
 // wrappers are reached. The task makes it on first request and keeps it. Besides forwarding to
 // the task it keeps the walk over the units of the current period (firstBbh / nextBbh, made
 // again when the period changes) and a copy of the registration record taken when it was made:
-// SaveChanges writes back what changed since (the registration files), and the last release
-// does the same without raising (a failure is logged). Calls after the task is gone raise
-// "任务已关闭...".
+// SaveChanges writes back what changed since (the registration files, and the task file for
+// the protection settings), and the last release does the same without raising (a failure is
+// logged). Calls after the task is gone raise "任务已关闭...".
 #include <memory>
 #include <string>
 
@@ -23,11 +23,11 @@ class TRpTaskWraper : public core::TMyInterfacedObject, public ITask {
   explicit TRpTaskWraper(TTask& task);
   ~TRpTaskWraper() override;
 
-  // Writes the registration files when a registration field differs from the copy, then takes
-  // a new copy; raises the writer's message on failure (the copy stays, so a later save tries
-  // again). The protection flag and administrator password live in memory only.
+  // Writes the registration files when a registration field differs from the copy and the
+  // task file when the protection flag or administrator password does, then takes a new copy;
+  // raises the writer's message on failure (the copy stays, so a later save tries again).
   void SaveChanges();
-  // True when a registration field differs from the copy.
+  // True when a field that SaveChanges writes differs from the copy.
   bool RegistrationChanged();
 
   std::string getGuid() override;

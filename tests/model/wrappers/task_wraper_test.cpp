@@ -162,8 +162,9 @@ TEST_F(TaskWraperTest, RegistrationIsSavedWhenChanged) {
   auto* wraper = static_cast<TRpTaskWraper*>(intf->GetImplementingObject());
   wraper->SaveChanges();  // nothing changed: nothing written
   EXPECT_FALSE(vcl::FileExists(regFile));
+  const std::string first = task->RegInfo().userName;
   intf->setRegName("甲");
-  intf->setRegName("");
+  intf->setRegName(first);
   EXPECT_FALSE(wraper->RegistrationChanged());  // back to its first value
   intf->setRegType(TTaskRegType::stHz);
   EXPECT_EQ(task->RegInfo().GetRegTypeCode(), "9");
@@ -173,6 +174,13 @@ TEST_F(TaskWraperTest, RegistrationIsSavedWhenChanged) {
   wraper->SaveChanges();
   EXPECT_TRUE(vcl::FileExists(regFile));
   EXPECT_FALSE(wraper->RegistrationChanged());
+  // The protection flag goes into the task file only (its old copy becomes the backup).
+  const std::string backup = std::string(kTaskDir) + "\\Task.TSK~.bak";
+  vcl::DeleteFile(regFile);
+  intf->setPasswordProtected(true);
+  wraper->SaveChanges();
+  EXPECT_TRUE(vcl::FileExists(backup));
+  EXPECT_FALSE(vcl::FileExists(regFile));
 }
 
 TEST_F(TaskWraperTest, AdministratorNeedsAPassword) {
