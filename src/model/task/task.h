@@ -427,6 +427,9 @@ class TTask : public vcl::TObject,
   void CountDataReports();
   void RestoreUnit(const std::string& bbq, const TBbh& bbh);
   std::string ResolveCellMacro(const std::string& name, bool* found);
+  // A cell condition with "@rpt" and "@cell" filled in gives "F" (true for an empty one).
+  bool CellConditionGivesFalse(const std::string& condition, const std::string& reportName,
+                               const std::string& cellName);
   bool CellConditionHolds(const std::string& reportName, const std::string& cellName);
   bool IsSummaryUnit() const;
   // Summary units may change summed data ("canUpdateHzUserData" or the summary-edit switch).

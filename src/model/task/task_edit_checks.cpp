@@ -13,17 +13,6 @@
 #include "model/task/task_scripts.h"
 
 namespace tw::model {
-namespace {
-
-std::string ReplaceAll(std::string text, const std::string& what, const std::string& with) {
-  for (size_t at = text.find(what); at != std::string::npos;
-       at = text.find(what, at + with.size()))
-    text.replace(at, what.size(), with);
-  return text;
-}
-
-}  // namespace
-
 bool TTask::IsSummaryUnit() const { return CurrentBbh.type_ == "9"; }
 
 bool TTask::CanUpdateSummaryData() {
@@ -44,12 +33,7 @@ void TTask::IsCellFormulaEnabled(const TReport& report, const TDataCell& cell, b
 }
 
 bool TTask::EvalCellEditCondition(const std::string& reportName, const std::string& cellName) {
-  const std::string& condition = VisibilityFormulas.cellEditHz;
-  if (condition.empty()) return true;
-  const std::string text =
-      ReplaceAll(ReplaceAll(condition, "@rpt", reportName), "@cell", cellName);
-  if (text.find_first_not_of(" \t\r\n") == std::string::npos) return true;
-  return EvaluateXxbExp(text) == "F";
+  return CellConditionGivesFalse(VisibilityFormulas.cellEditHz, reportName, cellName);
 }
 
 bool TTask::IsCellLockedByLockInfo(const std::string& reportName, const std::string& cellName) {

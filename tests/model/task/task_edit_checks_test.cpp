@@ -15,16 +15,13 @@
 #include "model/task/bbh_permission.h"
 #include "model/task/report_proxy.h"
 #include "model/task/task.h"
-#include "model/task/task_folder.h"
+#include "model/task/loaded_task.h"
 #include "model/task/task_scripts.h"
-#include "support/temp_root.h"
 
 namespace tw::model {
 namespace {
 
 using namespace tw::model::testing;
-
-constexpr const char* kBbq = "202401--";
 
 class CanEditScripts : public ITaskScripts {
  public:
@@ -41,20 +38,17 @@ class CanEditScripts : public ITaskScripts {
   int Runs = 0;
 };
 
-class TaskEditChecksTest : public tw::testing::TempRootTest {
+class TaskEditChecksTest : public LoadedTaskTest {
  protected:
   void SetUp() override {
-    TempRootTest::SetUp();
-    WriteTaskFolder();
-    task_.LoadFromFolder(kTaskDir, nullptr, true, true);
-    task_.AddBbhFields(kBbq, "U1", "0", "一号单位", "");
+    LoadedTaskTest::SetUp();
     task_.AddBbhFields(kBbq, "S9", "9", "汇总单位", "");
     task_.SelectBbh(kBbq, "U1", "0");
     report_ = task_.FindReport("JB");
   }
   void TearDown() override {
     QueryInputMode = false;
-    TempRootTest::TearDown();
+    LoadedTaskTest::TearDown();
   }
   bool CanEdit(const char* cell, std::string* reason = nullptr) {
     TContextCell* shown = report_->GetDraw().FindContextCell(report_->FindDataCell(cell));
@@ -64,7 +58,6 @@ class TaskEditChecksTest : public tw::testing::TempRootTest {
     if (reason) *reason = text;
     return ok;
   }
-  TTask task_;
   TReport* report_ = nullptr;
 };
 
