@@ -11,6 +11,7 @@
 
 #include "core/ref.h"
 #include "model/task/task_report_file.h"
+#include "model/wrappers/wrapper_life.h"
 
 namespace tw::core {
 class IProgress;
@@ -58,7 +59,8 @@ class TReportProxy : public IReportEntry {
 
   TTask& Task() const { return *Task_; }
   std::string GetRptName() override { return RptName; }
-  std::string GetRptType() override { return RptType; }
+  // "basic" while the report is written as a fixed one for a conversion.
+  std::string GetRptType() override;
   std::string GetCaption() override { return Caption; }
   std::string GetAlias() override { return Alias; }
   std::string GetGrp() const { return Grp; }
@@ -87,11 +89,10 @@ class TReportProxy : public IReportEntry {
   // Writes the report file (beside, then renamed; the old file kept as "~.bak"); a failure
   // keeps the old file and raises. Nothing without a loaded report or a file name.
   void SaveReport(TReportDraw* drawing, TTaskReportSaver* saver);
-  // The report's IReport wrapper, made on first use by the maker the interface layer
-  // registers (none without one).
+  // The report's IReport wrapper, made on first use and kept.
   core::Ref<IReport> GetIReport();
-  using TReportWrapperMaker = core::Ref<IReport> (*)(TReportProxy& entry);
-  static void SetReportWrapperMaker(TReportWrapperMaker maker);
+  // The wrappers over the entry watch this; it ends when the entry goes.
+  TLifeWatch LifeWatch() const { return Life_.Watch(); }
   TFxqs& Fxqs() { return *Fxqs_; }
   // The report's file as a local-folder path; "报表文件名不合法:" + name when "fn" leaves
   // the task folder.
@@ -137,8 +138,34 @@ class TReportProxy : public IReportEntry {
   // ---- variable-length rows
   IRpData2* GetPlanarData() const;
   IRpData* GetFixedData() const;
+  // The code cell's value and the other key cells' values of the record set's current row,
+  // each fitted to its cell's data length; '' for other reports.
+  std::string GetPlanarKey();
+  // The "PTAG" / "PDATE" fields of a row (record number); nothing when the report has none.
+  std::string GetRowPTag(int row);
+  bool IsRowPTagSet(int row);
+  void SetRowPTag(int row, const std::string& value);
+  void SetRowPDate(int row, const std::string& value);
+  // Set tags of the unit's ordinary rows go back to "0".
+  void ResetPTags(const std::string& bbq, const std::string& id, const std::string& type_);
   // "ROW" and a number (any case) gives the number; anything else -1.
   static int GetRowIndex(const std::string& name);
+  // Sort and filter settings of a variable-length report ("对变长表才能设置数据过滤条件" for
+  // another report; the Add and Quiet forms ignore other reports). The rows follow at once.
+  void SetSortFields(const std::string& text);
+  // ";" and "=" pairs: a field's value "!" toggles its direction, "true" ascending, anything
+  // else descending; a field not yet listed is appended.
+  void AddSortFields(const std::string& text);
+  // Raises "表达式错误:" + formula for a formula that does not compile.
+  void SetDataFilter(const std::string& formula);
+  // A formula that does not compile or is no condition filters nothing.
+  void SetDataFilterQuiet(const std::string& formula);
+  // A new fixed entry ("COPY" + name) whose data row is repeated for each of the current
+  // unit's rows and holds their values; added to the task's run-time reports. Raises
+  // "转换变长表:" + name + "失败!" when the copy cannot be written or read.
+  TReportProxy& ConvertPlanarToFixed();
+  // Writes the report as a "basic" report file.
+  void SaveAsBasicFile(const std::string& fileName);
 
   // ---- rights and visibility
   bool IsVisible();
@@ -176,13 +203,20 @@ class TReportProxy : public IReportEntry {
 
  private:
   void WireReport();
+  TReport2& RequirePlanar();
+  void ApplyRowSettings();
+  void WriteRowField(int row, const char* field, const std::string& value);
+  void FillConvertedRows(TReport2& source, TReport& target);
+  static void CopyGridRow(TReport& report, int from, int to);
   void FireCalcEvent(const char* event);
 
   TTask* Task_;
   std::unique_ptr<TReport> Report_;
   std::unique_ptr<TFxqs> Fxqs_;
   core::Ref<IDataset> Dataset_;
+  TLifeToken Life_;
   core::Ref<IReport> ReportIntf_;
+  bool ConvertingToBasic_ = false;
 };
 
 }  // namespace tw::model

@@ -4,6 +4,7 @@
 #include "core/key_value.h"
 #include "core/string_map.h"
 #include "model/cell.h"
+#include "model/prop_text.h"
 #include "model/cells/special_cells.h"
 #include "model/report/report.h"
 #include "model/task/bbh_permission.h"
@@ -13,12 +14,6 @@
 
 namespace tw::model {
 namespace {
-
-std::string TrimBlanks(const std::string& s) {
-  const size_t first = s.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  return s.substr(first, s.find_last_not_of(' ') - first + 1);
-}
 
 // The value of "R" or "W" in the rights text (names and values upper-cased).
 std::string RightsList(const std::string& rights, const char* name) {
@@ -33,7 +28,7 @@ bool ListHoldsName(const std::string& list, const std::string& upperName) {
   std::vector<std::string> names;
   core::SplitToArray(&names, list, ",");
   for (const std::string& name : names)
-    if (text::AnsiUpperCase(TrimBlanks(name)) == upperName) return true;
+    if (text::AnsiUpperCase(TrimText(name)) == upperName) return true;
   return false;
 }
 

@@ -30,7 +30,9 @@
 #include "model/task/task_engine.h"
 #include "model/task/task_file_options.h"
 #include "model/task/task_file_reader.h"
+#include "model/task/task_file_saver.h"
 #include "model/task/task_period_adapter.h"
+#include "model/wrappers/task_wraper.h"
 #include "platform/text/gbk.h"
 #include "platform/text/win_path.h"
 #include "platform/win/picture.h"
@@ -39,7 +41,6 @@ namespace tw::model {
 namespace {
 
 bool g_allRights = false;
-TTask::TTaskWrapperMaker g_wrapperMaker = nullptr;
 
 template <typename List>
 auto FindInList(List& list, const std::string& upperName) -> decltype(list.begin()) {
@@ -73,7 +74,9 @@ TTask::TTask()
 // report outlives the services it was wired to.
 TTask::~TTask() {
   try {
+    // The wrapper writes back what changed through it while the task still stands.
     ITaskRef_ = core::Ref<ITask>();
+    Life_.End();
     ActiveDataFactory_ = nullptr;
     DbDataFactory_.reset();
     DefaultDataFactory_.reset();
@@ -203,6 +206,11 @@ void TTask::DefineDatasets(core::IProgress* progress) {
 }
 
 void TTask::PrepareCalcSequence() { Engine().PrepareCalcSequence(); }
+
+void TTask::SaveTaskFile(const std::string& folder) {
+  TTaskSaver saver;
+  saver.SaveToFile((folder.empty() ? TaskDir : folder) + "\\" + kTaskFileName, this);
+}
 
 void TTask::SaveRegFiles() {
   RegInfo_->SaveRegFile(TaskDir + "\\task.reginfo");
@@ -391,11 +399,9 @@ bool TTask::IsInitDone() {
   return text::AnsiLowerCase(CommandHost_->Execute("GetStates initdone")) == "true";
 }
 
-void TTask::SetTaskWrapperMaker(TTaskWrapperMaker maker) { g_wrapperMaker = maker; }
-
 core::Ref<ITask> TTask::GetITask(bool useView) {
   Report2UseView_ = useView;
-  if (!ITaskRef_ && g_wrapperMaker) ITaskRef_ = g_wrapperMaker(*this);
+  if (!ITaskRef_) ITaskRef_ = core::Ref<ITask>(new TRpTaskWraper(*this));
   return ITaskRef_;
 }
 

@@ -22,6 +22,7 @@
 #include "model/task/report_data_task.h"
 #include "model/task/task_reports.h"
 #include "model/task/xxb_task.h"
+#include "model/wrappers/wrapper_life.h"
 #include "platform/vcl/object.h"
 
 namespace tw::ui {
@@ -154,6 +155,9 @@ class TTask : public vcl::TObject,
   // The calculation order bound to the loaded cells (the engine builds it when missing).
   void PrepareCalcSequence();
   void AfterReportsLoaded();
+  // Writes folder\Task.TSK (empty folder: TaskDir) beside the old file and renames it into
+  // place; the old file is kept as "Task.TSK~.bak". A failure keeps the old file and raises.
+  void SaveTaskFile(const std::string& folder = {});
   void SaveRegFiles();
 
   // ---- report entries
@@ -379,10 +383,11 @@ class TTask : public vcl::TObject,
   TRpBbq& GetRpBbq();
   std::string GetMajorVersion() const { return MajorVersion; }
   std::string GetMinorVersion() const { return MinorVersion; }
-  // The task's ITask wrapper is made by the interface layer; it registers its maker here.
-  using TTaskWrapperMaker = core::Ref<ITask> (*)(TTask& task);
-  static void SetTaskWrapperMaker(TTaskWrapperMaker maker);
+  // The task's wrapper (made on first use and kept); useView is stored as the flag that makes
+  // variable-length data interfaces read the rows as the view shows them.
   core::Ref<ITask> GetITask(bool useView);
+  // The interface wrappers over the task watch this; it ends when the task goes.
+  TLifeWatch LifeWatch() const { return Life_.Watch(); }
   bool Report2UseView() const { return Report2UseView_; }
   // Hook called with a report before report lookups through ITask and before data writes.
   std::function<TReport*(TReport*)> ReportFilterHook;
@@ -473,6 +478,7 @@ class TTask : public vcl::TObject,
   ITaskCommandHost* CommandHost_ = nullptr;
   ITaskScripts* Scripts_ = nullptr;
   std::function<std::string(const std::string&)> HostValueGetter_;
+  TLifeToken Life_;
   core::Ref<ITask> ITaskRef_;
   bool Report2UseView_ = false;
   bool ShowLockState_ = true;

@@ -26,10 +26,4 @@ std::string TTaskCodeGroup::getCodeParent(const std::string& code) const {
   return Code_->getCodeParent(code);
 }
 
-int TTaskCodeGroup::IndexOfCode(std::string_view code) const { return Code_->indexOf(code); }
-
-bool TTaskCodeGroup::HasChildAfter(int index) const { return Code_->getFirstChild(index) >= 0; }
-
-int TTaskCodeGroup::ParentIndex(int index) const { return Code_->getParent(index); }
-
 }  // namespace tw::model

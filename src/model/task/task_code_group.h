@@ -1,18 +1,15 @@
 #pragma once
-// A code group of the task's dictionary as the cells (ICodeGroup) and the sorted view of a
-// variable-length report (SortCodeDictionary) see it. It borrows the group, which the task's
-// dictionary keeps loaded.
+// A code group of the task's dictionary as the cells and the rows of variable-length reports
+// (ICodeGroup) see it. It borrows the group, which the task's dictionary keeps loaded.
 #include <string>
-#include <string_view>
 
 #include "model/cell_report.h"
-#include "model/defs/sort_dataset.h"
 
 namespace tw::model {
 
 class TCode;
 
-class TTaskCodeGroup : public ICodeGroup, public SortCodeDictionary {
+class TTaskCodeGroup : public ICodeGroup {
  public:
   explicit TTaskCodeGroup(TCode& code) : Code_(&code) {}
 
@@ -26,11 +23,6 @@ class TTaskCodeGroup : public ICodeGroup, public SortCodeDictionary {
   int GetCodeDepth(const std::string& code) const override;
   std::string getCode(int index) const override;
   std::string getCodeParent(const std::string& code) const override;
-
-  // SortCodeDictionary
-  int IndexOfCode(std::string_view code) const override;
-  bool HasChildAfter(int index) const override;
-  int ParentIndex(int index) const override;
 
  private:
   TCode* Code_;

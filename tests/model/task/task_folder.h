@@ -8,8 +8,10 @@
 #include "core/file_funcs.h"
 #include "core/folder_funcs.h"
 #include "model/cell.h"
+#include "model/defs/task_reg_info.h"
 #include "model/fixed_cells.h"
 #include "model/report/data_report.h"
+#include "model/task/calc_items.h"
 #include "model/task/report_proxy.h"
 #include "model/task/task.h"
 #include "model/task/xxb.h"
@@ -67,6 +69,49 @@ inline std::unique_ptr<TReport> MakePlanar() {
   return report;
 }
 
+// The task of the fixture folder, built in code over the folder dir (entries without reports).
+inline void BuildTask(TTask& task, const std::string& dir) {
+  task.TaskDir = dir;
+  task.Guid = "{5D1F0B7A-0000-4000-8000-000000000029}";
+  task.MajorVersion = "2";
+  task.MinorVersion = "7";
+  task.Name = "T29";
+  task.Caption = "测试任务";
+  task.BbqType = 1;
+  task.CalcItems().Add("ZJ", "XXB->B1+1", "", "1", "g");
+  task.AddRelationTask({"{R}", "1", "上年", "last", "0"});
+  task.ApplyOptionText("useridLen=10\r\nUserNameCell=A1\r\nupdateTime=2024-05-06\r\nDefaultDec=2");
+  task.AddReportEntry("XXB", "xxb", "基本情况", "", "", "_Reports\\XXB.rpf");
+  task.AddReportEntry("JB", "basic", "基本表", "jb", "年报", "_Reports\\JB.rpf");
+  task.AddReportEntry("BB", "planar", "变长表", "", "", "_Reports\\BB.rpf");
+  task.AddReportEntry("CAL", "RPType_Cal", "计算", "", "", "_Reports\\CAL.rpf");
+  task.ExtraSections = "<custom>\r\nkept=1\r\n</custom>\r\n";
+  task.RegInfo().regUser = "管理员";
+  task.RegInfo().userId = "U0";
+  task.RegInfo().userName = "总单位";
+}
+
+// Writes the fixture task folder into dir with our own writers: Task.TSK, the registration
+// files and the three report files.
+inline void WriteTaskFolderTo(const std::string& dir) {
+  core::ForceDir(dir);
+  TTask task;
+  BuildTask(task, dir);
+  task.FindReportProxy("XXB")->AdoptReport(MakeXxb());
+  task.FindReportProxy("JB")->AdoptReport(MakeBasic());
+  task.FindReportProxy("BB")->AdoptReport(MakePlanar());
+  for (const char* name : {"XXB", "JB", "BB"}) task.FindReportProxy(name)->SaveReport(nullptr, nullptr);
+  task.SaveTaskFile();
+  task.SaveRegFiles();
+  // Read back once and written again, the reports hold the styles a loaded report has.
+  TTask reread;
+  reread.LoadFromFolder(dir, nullptr, true, false);
+  for (const char* name : {"XXB", "JB", "BB"}) reread.FindReportProxy(name)->SaveReport(nullptr, nullptr);
+  for (const char* name : {"Task.TSK", "_Reports\\XXB.rpf", "_Reports\\JB.rpf", "_Reports\\BB.rpf"})
+    core::DeletePathChecked(dir + "\\" + name + "~.bak");
+}
+
+// A task file of the same task written by hand (other tests edit its text).
 inline const char* kTaskFileText =
     "<head>\r\n"
     "ID={8442AED7-6E28-45F1-92BD-803EA6CBD3E0}\r\n"
@@ -111,24 +156,19 @@ inline const char* kTaskFileText =
     "</custom>\r\n"
     "\r\n";
 
-// Writes Task.TSK and the three report files into kTaskDir under the current root.
+// The fixture folder in kTaskDir with the given task file text.
 inline void WriteTaskFolder(const std::string& taskFileText = kTaskFileText) {
-  core::ForceDir(kTaskDir);
+  WriteTaskFolderTo(kTaskDir);
   core::str2file(taskFileText, std::string(kTaskDir) + "\\Task.TSK");
-  TTask writer;
-  writer.TaskDir = kTaskDir;
-  struct Made {
-    const char* name;
-    const char* type;
-    std::unique_ptr<TReport> report;
-  } made[] = {{"XXB", "xxb", MakeXxb()}, {"JB", "basic", MakeBasic()},
-              {"BB", "planar", MakePlanar()}};
-  for (Made& m : made) {
-    TReportProxy& entry = writer.AddReportEntry(m.name, m.type, "", "", "",
-                                                std::string("_Reports\\") + m.name + ".rpf");
-    entry.AdoptReport(std::move(m.report));
-    entry.SaveReport(nullptr, nullptr);
-  }
+}
+
+// Replaces the first occurrence of from in the folder's task file.
+inline void EditTaskFile(const std::string& from, const std::string& to,
+                         const std::string& dir = kTaskDir) {
+  const std::string fileName = dir + "\\Task.TSK";
+  std::string text = core::file2str(fileName);
+  text.replace(text.find(from), from.size(), to);
+  core::str2file(text, fileName);
 }
 
 }  // namespace tw::model::testing

@@ -78,30 +78,23 @@ TEST_F(TaskTest, ReportLookupIgnoresCaseAndSkipsAnalysisKinds) {
 }
 
 TEST_F(TaskTest, TheLaterInformationTableWins) {
-  std::string text = kTaskFileText;
-  const std::string extra =
-      "<report>\r\nname=XXB2\r\ntype=xxb\r\ncaption=\r\nalias=\r\ngrp=\r\n"
-      "fn=_Reports\\XXB.rpf\r\n</report>\r\n</reports>";
-  text.replace(text.find("</reports>"), 10, extra);
-  WriteTaskFolder(text);
+  EditTaskFile("</reports>",
+               "<report>\r\nname=XXB2\r\ntype=xxb\r\ncaption=\r\nalias=\r\ngrp=\r\n"
+               "fn=_Reports\\XXB.rpf\r\n</report>\r\n</reports>");
   TTask task;
   task.LoadFromFolder(kTaskDir, nullptr, false, false);
   EXPECT_EQ(task.XxbProxy()->RptName, "XXB2");
 }
 
 TEST_F(TaskTest, AnInvalidTaskFileIsRefused) {
-  std::string text = kTaskFileText;
-  text.replace(text.find("valid=true"), 10, "valid=TRUE");
-  WriteTaskFolder(text);
+  EditTaskFile("valid=true", "valid=TRUE");
   TTask task;
   EXPECT_EQ(RaisedMessage([&] { task.LoadFromFolder(kTaskDir, nullptr, false, false); }),
             "任务不合法,请重新编辑任务!\r\n非法任务格式！");
 }
 
 TEST_F(TaskTest, AReportFileOutsideTheTaskFolderIsRefused) {
-  std::string text = kTaskFileText;
-  text.replace(text.find("_Reports\\JB.rpf"), 15, "..\\..\\JB.rpf");
-  WriteTaskFolder(text);
+  EditTaskFile("_Reports\\JB.rpf", "..\\..\\JB.rpf");
   TTask task;
   task.LoadFromFolder(kTaskDir, nullptr, false, false);
   EXPECT_EQ(RaisedMessage([&] { task.FindReportProxy("JB")->GetReport(); }),

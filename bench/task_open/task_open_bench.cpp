@@ -1,0 +1,106 @@
+// Opening a generated task of 50 reports (task file, report files, record sets) against
+// reading the same files' bytes.
+#include <benchmark/benchmark.h>
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/file_funcs.h"
+#include "core/folder_funcs.h"
+#include "model/cell.h"
+#include "model/report/data_report.h"
+#include "model/task/report_proxy.h"
+#include "model/task/task.h"
+#include "platform/text/win_path.h"
+
+namespace {
+
+using namespace tw::model;
+
+constexpr int kReports = 50;
+constexpr int kRows = 20;
+constexpr int kCols = 6;
+constexpr const char* kDir = "C:\\bench\\task50";
+
+std::unique_ptr<TReport> MakeReport(int index) {
+  auto report = std::make_unique<TDataReport>();
+  report->SetRowCount(kRows);
+  report->SetColCount(kCols);
+  int id = index * 1000;
+  for (int r = 0; r < kRows; ++r)
+    for (int c = 0; c < kCols; ++c) {
+      auto& cell = static_cast<TDataCell&>(report->PlaceNewCell("N", r, c));
+      cell.SetDataType('N');
+      const std::string name = std::string(1, static_cast<char>('A' + c)) + std::to_string(r + 1);
+      cell.SetName(name);
+      cell.SetFieldName(name);
+      cell.SetPropText("id=" + std::to_string(++id));
+      cell.SetDataLen(14);
+    }
+  report->RebuildIndexes();
+  return report;
+}
+
+// A private root folder for the process, removed at exit.
+struct BenchRoot {
+  BenchRoot() {
+    std::string tmpl = std::filesystem::temp_directory_path().string() + "/tw_bench_XXXXXX";
+    path = mkdtemp(tmpl.data());
+    text::SetRootFolder(path);
+  }
+  ~BenchRoot() {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+  }
+  std::string path;
+};
+
+// Writes the task folder once per process.
+void WriteTask() {
+  static BenchRoot root;
+  static bool written = false;
+  if (written) return;
+  tw::core::ForceDir(kDir);
+  TTask task;
+  task.TaskDir = kDir;
+  task.Guid = "{BENCH}";
+  task.Name = "BENCH";
+  task.BbqType = 1;
+  for (int i = 0; i < kReports; ++i) {
+    const std::string name = "R" + std::to_string(i);
+    TReportProxy& entry = task.AddReportEntry(name, i == 0 ? "xxb" : "basic", name, "", "",
+                                              "_Reports\\" + name + ".rpf");
+    entry.AdoptReport(MakeReport(i));
+    entry.SaveReport(nullptr, nullptr);
+  }
+  task.SaveTaskFile();
+  written = true;
+}
+
+void BM_OpenTaskWithReports(benchmark::State& state) {
+  WriteTask();
+  for (auto _ : state) {
+    TTask task;
+    task.LoadFromFolder(kDir, nullptr, true, true);
+    benchmark::DoNotOptimize(task.GetDataReportCount());
+  }
+}
+BENCHMARK(BM_OpenTaskWithReports)->Unit(benchmark::kMillisecond);
+
+void BM_ReadTheSameBytes(benchmark::State& state) {
+  WriteTask();
+  std::vector<std::string> files = {std::string(kDir) + "\\Task.TSK"};
+  for (int i = 0; i < kReports; ++i)
+    files.push_back(std::string(kDir) + "\\_Reports\\R" + std::to_string(i) + ".rpf");
+  for (auto _ : state) {
+    size_t bytes = 0;
+    for (const std::string& file : files) bytes += tw::core::file2str(file).size();
+    benchmark::DoNotOptimize(bytes);
+  }
+}
+BENCHMARK(BM_ReadTheSameBytes)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,150 @@
+// A whole task folder made by our own writers (tests/fixtures/task29): it opens, a unit's
+// values are edited, saved and read back, macros expand, and the task and report files save
+// back byte for byte.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/file_funcs.h"
+#include "core/folder_funcs.h"
+#include "model/cell.h"
+#include "model/fixed_cells.h"
+#include "model/defs/dataset.h"
+#include "model/defs/report_records.h"
+#include "model/report/data_report.h"
+#include "model/task/report_proxy.h"
+#include "model/task/task.h"
+#include "model/task/task_folder.h"
+#include "support/raised_message.h"
+#include "support/temp_root.h"
+
+namespace tw::model {
+namespace {
+
+using namespace tw::model::testing;
+
+const std::string kFixture = std::string(TW_FIXTURES_DIR) + "/task29";
+constexpr const char* kCopy = "C:\\tasks\\fx";
+
+// Run by hand to write the fixture folder again after a change of the writers.
+TEST(TaskFixture, DISABLED_WriteFixtureFolder) { WriteTaskFolderTo(kFixture); }
+
+class TaskFolderTest : public tw::testing::TempRootTest {
+ protected:
+  void SetUp() override {
+    TempRootTest::SetUp();
+    ASSERT_TRUE(core::ShellCopyOrMove(kFixture, kCopy, false));
+  }
+  std::string Copied(const std::string& name) const {
+    return core::file2str(std::string(kCopy) + "\\" + name);
+  }
+  std::string Original(const std::string& name) const {
+    return core::file2str(kFixture + "/" + name);
+  }
+};
+
+TEST_F(TaskFolderTest, AUnitsValuesSaveAndReadBack) {
+  TTask task;
+  task.LoadFromFolder(kCopy, nullptr, true, true);
+  EXPECT_EQ(task.RegInfo().userName, "总单位");
+  task.AddBbhFields("202405--", "U1", "0", "一号单位", "");
+  task.AddBbhFields("202405--", "U2", "0", "二号单位", "");
+  task.SelectBbh("202405--", "U1", "0");
+  TReportProxy& jb = *task.FindReportProxy("JB");
+  jb.GetReport()->FindDataCell("A1")->SetValue("42");
+  jb.GetReport()->FindDataCell("B1")->SetValue("北京");
+  jb.SaveCurrentData();
+
+  task.SelectBbh("202405--", "U2", "0");
+  EXPECT_EQ(jb.GetReport()->FindDataCell("A1")->GetValue(), "");
+  task.SelectBbh("202405--", "U1", "0");
+  EXPECT_EQ(jb.GetReport()->FindDataCell("A1")->GetValue(), "42");
+  EXPECT_EQ(jb.GetReport()->FindDataCell("B1")->GetValue(), "北京");
+
+  auto* caption = dynamic_cast<TFixCell*>(jb.GetReport()->GetOriginCell(0, 2));
+  ASSERT_NE(caption, nullptr);
+  EXPECT_EQ(task.ExpandMacros(caption->GetText(), false, "JB"), "一号单位的二〇二四年");
+}
+
+TEST_F(TaskFolderTest, TaskAndReportFilesSaveBackByteForByte) {
+  TTask task;
+  task.LoadFromFolder(kCopy, nullptr, true, true);
+  task.SaveTaskFile();
+  EXPECT_EQ(Copied("Task.TSK"), Original("Task.TSK"));
+  EXPECT_EQ(Copied("Task.TSK~.bak"), Original("Task.TSK"));
+  for (const char* name : {"XXB", "JB", "BB"}) {
+    task.FindReportProxy(name)->SaveReport(nullptr, nullptr);
+    const std::string file = std::string("_Reports\\") + name + ".rpf";
+    EXPECT_EQ(Copied(file), Original(std::string("_Reports/") + name + ".rpf")) << name;
+  }
+  task.SaveRegFiles();
+  EXPECT_EQ(Copied("task.reginfo"), Original("task.reginfo"));
+  EXPECT_EQ(Copied("task.userinfo"), Original("task.userinfo"));
+}
+
+}  // namespace
+}  // namespace tw::model
+
+namespace tw::model {
+namespace {
+
+using tw::testing::RaisedMessage;
+
+class PlanarEntryTest : public TaskFolderTest {
+ protected:
+  void SetUp() override {
+    TaskFolderTest::SetUp();
+    task_.LoadFromFolder(kCopy, nullptr, true, true);
+    task_.AddBbhFields("202405--", "U1", "0", "一号单位", "");
+    task_.SelectBbh("202405--", "U1", "0");
+  }
+  void AddRows(const std::vector<std::pair<std::string, std::string>>& rows) {
+    IRpData2& data = *task_.FindReportProxy("BB")->GetPlanarData();
+    for (const auto& [code, amount] : rows) {
+      data.AppendRow();
+      data.SetStringByName("A2", code);
+      data.SetStringByName("B2", amount);
+      data.Post();
+    }
+  }
+  TTask task_;
+};
+
+TEST_F(PlanarEntryTest, SortAndFilterBelongToVariableLengthReports) {
+  TReportProxy& jb = *task_.FindReportProxy("JB");
+  EXPECT_EQ(RaisedMessage([&] { jb.SetSortFields("+A1"); }), "对变长表才能设置数据过滤条件");
+  EXPECT_EQ(RaisedMessage([&] { jb.SetDataFilter("A1>1"); }), "对变长表才能设置数据过滤条件");
+  jb.AddSortFields("A1=true");  // ignored
+  TReportProxy& bb = *task_.FindReportProxy("BB");
+  bb.AddSortFields("b2=true");
+  bb.AddSortFields("B2=!;A2=false");
+  bb.AddSortFields("B2=!");
+  const TReport2SortInfo& info = bb.GetPlanarReport()->SortInfo();
+  ASSERT_EQ(info.fields.size(), 2u);
+  EXPECT_EQ(info.fields[0].fieldName, "B2");
+  EXPECT_FALSE(info.fields[0].descending);
+  EXPECT_TRUE(info.fields[1].descending);
+  EXPECT_EQ(RaisedMessage([&] { bb.SetDataFilter("NOSUCH>"); }), "表达式错误:NOSUCH>");
+  bb.SetDataFilterQuiet("NOSUCH>");
+  EXPECT_EQ(bb.GetPlanarReport()->SortInfo().text2, "");
+}
+
+TEST_F(PlanarEntryTest, ConversionRepeatsTheDataRowForEveryRow) {
+  AddRows({{"01", "10"}, {"02", "20"}, {"03", "30"}});
+  TReportProxy& copy = task_.FindReportProxy("BB")->ConvertPlanarToFixed();
+  EXPECT_EQ(copy.RptName, "COPYBB");
+  EXPECT_EQ(copy.RptType, "basic");
+  EXPECT_EQ(copy.ConvertedFrom, "BB");
+  EXPECT_EQ(task_.FindReportProxy("copybb"), &copy);
+  TReport& report = *copy.Report();
+  ASSERT_EQ(report.RowCount(), 4);
+  EXPECT_EQ(report.FindDataCell("A2")->GetValue(), "01");
+  EXPECT_EQ(report.FindDataCell("A4")->GetValue(), "03");
+  EXPECT_EQ(report.FindDataCell("B3")->GetValue(), "20");
+  // Converting again replaces the earlier copy.
+  task_.FindReportProxy("BB")->ConvertPlanarToFixed();
+  EXPECT_EQ(task_.GetAddedReportCount(), 1);
+}
+
+}  // namespace
+}  // namespace tw::model
