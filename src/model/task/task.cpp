@@ -65,13 +65,8 @@ TTask::TTask()
       CellFactory_(std::make_unique<TCellFactory>()) {
   Permission_->SetLimit(UnitPermission_.get());
   LockProcessor_->SetTask(this);
-  LockInfo_->SetAllCellsCallback([this](const std::string& reportName) {
-    std::string names;
-    if (TReport* report = FindReport(reportName))
-      for (int i = 0; i < report->getDataCellCount(); ++i)
-        names += (i ? "," : "") + report->getDataICell(i)->GetName();
-    return names;
-  });
+  LockInfo_->SetAllCellsCallback(
+      [this](const std::string& reportName) { return ListReportDataCellNames(reportName); });
   Engine_ = CreateTaskEngine(*this);
 }
 
@@ -89,6 +84,7 @@ TTask::~TTask() {
     ClearReports();
     for (auto& [name, picture] : Images_)
       if (picture) win::FreePicture(*picture);
+    FreePictureCache();
   } catch (...) {
     // Destruction goes on whatever a member raises.
   }
