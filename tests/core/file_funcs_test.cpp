@@ -8,6 +8,7 @@
 
 #include "core/exception.h"
 #include "core/folder_funcs.h"
+#include "core/plugin_folder.h"
 #include "core/work_folders.h"
 #include "platform/text/encoding.h"
 #include "platform/text/win_path.h"
@@ -133,6 +134,19 @@ TEST_F(FileFuncsTest, ShellCopyMoveAndDelete) {
   EXPECT_TRUE(DirectoryExists("c:\\moved"));
   EXPECT_TRUE(RecycleFile("c:\\moved\\x.txt"));
   EXPECT_FALSE(ShellDeletePath("c:\\moved\\x.txt"));
+}
+
+TEST_F(FileFuncsTest, RecycledFilesGoToTheTrashUnderThePluginFolder) {
+  ForceDir("c:\\bin");
+  ForceDir("c:\\other");
+  str2file("1", "c:\\bin\\a.txt");
+  str2file("2", "c:\\other\\a.txt");
+  EXPECT_TRUE(RecycleFile("c:\\bin\\a.txt"));
+  EXPECT_TRUE(RecycleFile("c:\\other\\a.txt"));
+  EXPECT_EQ(file2str("c:\\bin\\a.txt"), "");
+  EXPECT_EQ(file2str(GetPluginFolder() + "trash\\a.txt"), "1");
+  EXPECT_EQ(file2str(GetPluginFolder() + "trash\\1_a.txt"), "2");
+  EXPECT_FALSE(RecycleFile("c:\\bin\\none.txt"));
 }
 
 TEST_F(FileFuncsTest, ForceDirAndDrives) {

@@ -11,9 +11,18 @@
 
 #include "core/interfaced_object.h"
 #include "core/iterator.h"
-#include "server/packages/model_interface_stubs.h"
+#include "support/model_interface_stubs.h"
 
 namespace tw::server::testing {
+
+using tw::testing::ICellStub;
+using tw::testing::IContextCellStub;
+using tw::testing::IReportData2Stub;
+using tw::testing::IReportDataStub;
+using tw::testing::IReportDrawStub;
+using tw::testing::IReportStub;
+using tw::testing::ITaskStub;
+using tw::testing::Unused;
 
 class FakeTask;
 class FakeReport;

@@ -9,7 +9,7 @@
 #include "model/api/report_data_interfaces.h"
 #include "model/api/task_interfaces.h"
 
-namespace tw::server::testing {
+namespace tw::testing {
 
 [[noreturn]] inline void Unused(const char* name) {
   throw core::Exception(std::string("not expected in this test: ") + name);
@@ -322,4 +322,4 @@ class IReportDrawStub : public virtual model::IReportDraw {
   void ReservedProc36() override { Unused("ReservedProc36"); }
 };
 
-}  // namespace tw::server::testing
+}  // namespace tw::testing
