@@ -460,6 +460,8 @@ class TTask : public vcl::TObject,
   bool CellConditionGivesFalse(const std::string& condition, const std::string& reportName,
                                const std::string& cellName);
   bool CellConditionHolds(const std::string& reportName, const std::string& cellName);
+  // "@taskid" (as given), "@bbq", "@userid", "@id", "@bbh" and "@btype" of the current unit.
+  std::string ExpandUnitParams(const std::string& text, bool quote, const std::string& taskId);
   bool IsSummaryUnit() const;
   // Summary units may change summed data ("canUpdateHzUserData" or the summary-edit switch).
   bool CanUpdateSummaryData();
