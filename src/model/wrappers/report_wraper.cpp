@@ -298,10 +298,9 @@ std::string TRpReportWraper::GetRowKeyText(const std::string& keys) {
   return result;
 }
 
-std::string TRpReportWraper::exeCommand(const std::string& cmd, const std::string& /*param*/) {
-  (void)Entry();
-  (void)cmd;
-  // The linked master and detail planar reports are not part of this model yet.
+std::string TRpReportWraper::exeCommand(const std::string& cmd, const std::string& param) {
+  if (text::AnsiSameText(cmd, "linkedmasterplanar")) return Report().GetLinkedMasterPlanar();
+  if (text::AnsiSameText(cmd, "copyDataToDetailReport")) Report().CopyDataToDetailReport(param);
   return {};
 }
 

@@ -10,6 +10,7 @@
 #include "core/exception.h"
 #include "core/string_map.h"
 #include "model/defs/mem_table.h"
+#include "model/cells/special_cells.h"
 #include "model/fixed_cells.h"
 #include "model/report/data_report.h"
 #include "model/report/report_builder.h"
@@ -134,6 +135,31 @@ TEST_F(ReportWraperTest, BuilderClonesAReportAndHandsTheNewOneToTheTask) {
   EXPECT_EQ(made->getName(), "JB1");
   EXPECT_EQ(task.GetITask(false)->getReportByName("JB1"), made);
   EXPECT_EQ(made->getDataCellCount(), 2);
+}
+
+TEST_F(ReportWraperTest, MasterAndDetailCommands) {
+  core::Ref<IReport> xxb = task.GetITask(false)->getXxb();
+  Report(jb).Properties().setValue("masterdetail", "src=XXB;dest=P9");
+  core::Ref<IReportData> data = jb->getData();
+  data->addBbh("20240100", "U1", "0", "");
+  ASSERT_TRUE(data->seekBbh("20240100", "U1", "0"));
+  data->setStringByName("B1", "乙方");
+  data->post(true);
+  const std::string recNo = std::to_string(data->GetBookMark());
+  EXPECT_EQ(xxb->exeCommand("copyDataToDetailReport", "planarrpf=JB;recno=" + recNo), "");
+  EXPECT_EQ(Report(xxb).FindDataCell("B1")->GetValue(), "乙方");
+  // Without a record number nothing is copied.
+  Report(xxb).FindDataCell("B1")->SetValue("");
+  xxb->exeCommand("COPYDATATODETAILREPORT", "planarrpf=JB");
+  EXPECT_EQ(Report(xxb).FindDataCell("B1")->GetValue(), "");
+
+  TReport& shown = Report(xxb);
+  shown.SetColCount(3);
+  auto* link = dynamic_cast<TLinkRptCell*>(&shown.PlaceNewCell("linkrpt", 0, 2));
+  ASSERT_NE(link, nullptr);
+  EXPECT_EQ(xxb->exeCommand("linkedmasterplanar", ""), "");
+  link->SetLinkedReportName("JB");
+  EXPECT_EQ(xxb->exeCommand("LinkedMasterPlanar", ""), "P9");
 }
 
 }  // namespace
