@@ -145,6 +145,20 @@ class TReport : public ICellReport {
   // The cell named by "linkcell" of a cell that is no data cell; none otherwise.
   TCell* GetLinkedCell(const TCell& cell);
   TReport* GetLinkedReport(const TCell& cell);
+  // Master and detail reports (report_master_detail.cpp). The "src" and "dest" values of the
+  // "masterdetail" property (";" and "="; '' when absent).
+  std::string GetMasterDetailSource() const;
+  std::string GetMasterDetailDest() const;
+  // The first non-empty master-detail destination of the reports the link-report cells show
+  // (in placing order; unknown reports skipped); '' when none.
+  std::string GetLinkedMasterPlanar();
+  // "planarrpf" and "recno" of the parameter text (";" and "="), both needed: the record of
+  // that report's record set copied into its detail report (recno -1 when it is no number).
+  void CopyDataToDetailReport(const std::string& param);
+  // The fields of record recNo of report name's record set go into the data cells of the report
+  // its master-detail source names, matched by database field name; nothing when a report or
+  // the record is missing.
+  void CopyRecordToDetail(const std::string& name, int recNo);
   // Cells whose "linkcell" is set, keyed by that text (in placing order).
   const std::vector<std::pair<std::string, TCell*>>& LinkCellTargets() const {
     return LinkCellTargets_;

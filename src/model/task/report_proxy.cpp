@@ -20,13 +20,12 @@
 #include "model/task/task.h"
 #include "model/task/xxb.h"
 #include "model/task/task_engine.h"
+#include "model/wrappers/report_wraper.h"
 #include "platform/text/gbk.h"
 #include "platform/text/win_path.h"
 
 namespace tw::model {
 namespace {
-
-TReportProxy::TReportWrapperMaker g_reportWrapperMaker = nullptr;
 
 // The report's data cells in order.
 template <typename Fn>
@@ -169,12 +168,8 @@ void TReportProxy::SaveReport(TReportDraw* drawing, TTaskReportSaver* saver) {
   if (auto* data = dynamic_cast<TDataReport*>(Report_.get())) data->SetDefinitionChanged(false);
 }
 
-void TReportProxy::SetReportWrapperMaker(TReportWrapperMaker maker) {
-  g_reportWrapperMaker = maker;
-}
-
 core::Ref<IReport> TReportProxy::GetIReport() {
-  if (!ReportIntf_ && g_reportWrapperMaker) ReportIntf_ = g_reportWrapperMaker(*this);
+  if (!ReportIntf_) ReportIntf_ = core::Ref<IReport>(new TRpReportWraper(*this));
   return ReportIntf_;
 }
 

@@ -11,6 +11,7 @@
 
 #include "core/ref.h"
 #include "model/task/task_report_file.h"
+#include "model/wrappers/wrapper_life.h"
 
 namespace tw::core {
 class IProgress;
@@ -88,11 +89,10 @@ class TReportProxy : public IReportEntry {
   // Writes the report file (beside, then renamed; the old file kept as "~.bak"); a failure
   // keeps the old file and raises. Nothing without a loaded report or a file name.
   void SaveReport(TReportDraw* drawing, TTaskReportSaver* saver);
-  // The report's IReport wrapper, made on first use by the maker the interface layer
-  // registers (none without one).
+  // The report's IReport wrapper, made on first use and kept.
   core::Ref<IReport> GetIReport();
-  using TReportWrapperMaker = core::Ref<IReport> (*)(TReportProxy& entry);
-  static void SetReportWrapperMaker(TReportWrapperMaker maker);
+  // The wrappers over the entry watch this; it ends when the entry goes.
+  TLifeWatch LifeWatch() const { return Life_.Watch(); }
   TFxqs& Fxqs() { return *Fxqs_; }
   // The report's file as a local-folder path; "报表文件名不合法:" + name when "fn" leaves
   // the task folder.
@@ -214,6 +214,7 @@ class TReportProxy : public IReportEntry {
   std::unique_ptr<TReport> Report_;
   std::unique_ptr<TFxqs> Fxqs_;
   core::Ref<IDataset> Dataset_;
+  TLifeToken Life_;
   core::Ref<IReport> ReportIntf_;
   bool ConvertingToBasic_ = false;
 };

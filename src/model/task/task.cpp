@@ -32,6 +32,7 @@
 #include "model/task/task_file_reader.h"
 #include "model/task/task_file_saver.h"
 #include "model/task/task_period_adapter.h"
+#include "model/wrappers/task_wraper.h"
 #include "platform/text/gbk.h"
 #include "platform/text/win_path.h"
 #include "platform/win/picture.h"
@@ -40,7 +41,6 @@ namespace tw::model {
 namespace {
 
 bool g_allRights = false;
-TTask::TTaskWrapperMaker g_wrapperMaker = nullptr;
 
 template <typename List>
 auto FindInList(List& list, const std::string& upperName) -> decltype(list.begin()) {
@@ -65,13 +65,8 @@ TTask::TTask()
       CellFactory_(std::make_unique<TCellFactory>()) {
   Permission_->SetLimit(UnitPermission_.get());
   LockProcessor_->SetTask(this);
-  LockInfo_->SetAllCellsCallback([this](const std::string& reportName) {
-    std::string names;
-    if (TReport* report = FindReport(reportName))
-      for (int i = 0; i < report->getDataCellCount(); ++i)
-        names += (i ? "," : "") + report->getDataICell(i)->GetName();
-    return names;
-  });
+  LockInfo_->SetAllCellsCallback(
+      [this](const std::string& reportName) { return ListReportDataCellNames(reportName); });
   Engine_ = CreateTaskEngine(*this);
 }
 
@@ -79,7 +74,9 @@ TTask::TTask()
 // report outlives the services it was wired to.
 TTask::~TTask() {
   try {
+    // The wrapper writes back what changed through it while the task still stands.
     ITaskRef_ = core::Ref<ITask>();
+    Life_.End();
     ActiveDataFactory_ = nullptr;
     DbDataFactory_.reset();
     DefaultDataFactory_.reset();
@@ -87,6 +84,7 @@ TTask::~TTask() {
     ClearReports();
     for (auto& [name, picture] : Images_)
       if (picture) win::FreePicture(*picture);
+    FreePictureCache();
   } catch (...) {
     // Destruction goes on whatever a member raises.
   }
@@ -401,11 +399,9 @@ bool TTask::IsInitDone() {
   return text::AnsiLowerCase(CommandHost_->Execute("GetStates initdone")) == "true";
 }
 
-void TTask::SetTaskWrapperMaker(TTaskWrapperMaker maker) { g_wrapperMaker = maker; }
-
 core::Ref<ITask> TTask::GetITask(bool useView) {
   Report2UseView_ = useView;
-  if (!ITaskRef_ && g_wrapperMaker) ITaskRef_ = g_wrapperMaker(*this);
+  if (!ITaskRef_) ITaskRef_ = core::Ref<ITask>(new TRpTaskWraper(*this));
   return ITaskRef_;
 }
 

@@ -22,6 +22,7 @@
 #include "model/task/report_data_task.h"
 #include "model/task/task_reports.h"
 #include "model/task/xxb_task.h"
+#include "model/wrappers/wrapper_life.h"
 #include "platform/vcl/object.h"
 
 namespace tw::ui {
@@ -60,6 +61,7 @@ class TRpLockProcessor;
 class TRpTaskRegInfo;
 class TRptParamList;
 class TXXb;
+struct TAuditLineInfo;
 class TReportDataFactory;
 class TTaskCodeGroup;
 class TTaskReportLoader;
@@ -320,6 +322,61 @@ class TTask : public vcl::TObject,
   void CollectQbeConditions(const std::string& reportName, core::TStringMap& conditions);
   void ClearReportCells(const std::string& reportName);
 
+  // ---- edit checks
+  // Whether the cell may be edited; a lock that refuses it sets reason to
+  // "锁定状态不能编辑！". Raises "rptproxy is null" when the task has no entry for its report.
+  bool CanEditCell(const TContextCell& cell, std::string& reason);
+  // The current unit is a summary unit ("9") and both the report and the cell are summed.
+  bool IsSummedCellOfSummaryUnit(const TReport& report, const TDataCell& cell);
+  // The formula-enabled handler: a summary unit computes a summed cell only when summary data
+  // may be updated.
+  void IsCellFormulaEnabled(const TReport& report, const TDataCell& cell, bool& enabled);
+  // The cell-edit-forbidding condition does not give "F" for the cell.
+  bool EvalCellEditCondition(const std::string& reportName, const std::string& cellName);
+  // The names of the report's data cells joined by ",".
+  std::string ListReportDataCellNames(const std::string& reportName);
+  void SetShowLockState(bool on);
+
+  // ---- filling notes and pictures
+  // The first "填报说明.*" of the task's "_resource\Note" folder (made when missing); ''.
+  std::string GetFillingNoteFile();
+  // Loads the picture at the path into the cache; nothing for a missing or empty file or one
+  // that does not load.
+  void CachePicture(const std::string& path);
+  bool IsPictureCached(const std::string& path) const;
+  // none for a path or index outside the cache; the count is -1 before the first picture.
+  const win::Picture* GetCachedPicture(const std::string& path) const;
+  const win::Picture* GetCachedPictureAt(int index) const;
+  int GetCachedPictureCount() const;
+  bool RemoveCachedPicture(const std::string& path);
+  void FreePictureCache();
+  // "addimage.jpg" (G) or "addattach.jpg" (A) beside the program's module; '' for others.
+  std::string GetEmptyCellPictureFile(char type);
+  const win::Picture* GetEmptyCellPicture(char type);
+
+  // ---- audit set-up
+  std::string GetAuditDetailRpt();
+  bool GetNeedAuditNote();
+  std::string GetNeedAuditNoteExp();
+  bool GetIgnoreAuditNoteExp();
+  void SetIgnoreAuditNoteExp(bool on);
+  bool GetAutoAudit();
+  // 0 formula in detail, 1 formula in list, 2 report detail, 3 related cells; true otherwise.
+  bool GetShowAuditOption(int index);
+  // The report named by "AuditDetailRpt"; none.
+  TReport* GetAuditDetailReport();
+  bool HasAuditDetail();
+  bool NeedAuditNoteForUnit();
+  // The "NeedAuditNoteExp" condition holds for the unit (an empty one does; one that does not
+  // compile or is not logical never does). Compiled once.
+  bool NeedAuditNoteExpHolds();
+  // "closeAuditExp" gives "T" for the unit (its compiled form is made once and kept).
+  bool IsAuditClosed();
+  // The information text of a result line as the display switches choose.
+  std::string FormatAuditInfo(const TAuditLineInfo& line);
+  // The first other visible report with a link cell that shows the report; none.
+  TReportProxy* FindLinkingReport(const std::string& reportName);
+
   // ---- report hooks (installed by the entries on every loaded report's drawing)
   // Texts of cells that are no data cells get their macros; then the scripts may change it.
   void OnFormatDisplayText(TContextCell& cell, std::string& text);
@@ -350,10 +407,11 @@ class TTask : public vcl::TObject,
   TRpBbq& GetRpBbq();
   std::string GetMajorVersion() const { return MajorVersion; }
   std::string GetMinorVersion() const { return MinorVersion; }
-  // The task's ITask wrapper is made by the interface layer; it registers its maker here.
-  using TTaskWrapperMaker = core::Ref<ITask> (*)(TTask& task);
-  static void SetTaskWrapperMaker(TTaskWrapperMaker maker);
+  // The task's wrapper (made on first use and kept); useView is stored as the flag that makes
+  // variable-length data interfaces read the rows as the view shows them.
   core::Ref<ITask> GetITask(bool useView);
+  // The interface wrappers over the task watch this; it ends when the task goes.
+  TLifeWatch LifeWatch() const { return Life_.Watch(); }
   bool Report2UseView() const { return Report2UseView_; }
   // Hook called with a report before report lookups through ITask and before data writes.
   std::function<TReport*(TReport*)> ReportFilterHook;
@@ -375,6 +433,10 @@ class TTask : public vcl::TObject,
   bool IsCellHiddenByPermission(const std::string& reportName,
                                 const std::string& cellName) override;
   bool IsCellVisible(TReport& report, const std::string& cellName) override;
+  bool CanEditCell(TReport& report, const std::string& cellName) override;
+  bool HasLockInfo() override;
+  bool IsCellLockedByLockInfo(const std::string& reportName,
+                              const std::string& cellName) override;
   bool ShowLockState() override { return ShowLockState_; }
   bool HasLockProcessor() override;
   std::string LockModeOperatorId() override;
@@ -394,7 +456,15 @@ class TTask : public vcl::TObject,
   void CountDataReports();
   void RestoreUnit(const std::string& bbq, const TBbh& bbh);
   std::string ResolveCellMacro(const std::string& name, bool* found);
+  // A cell condition with "@rpt" and "@cell" filled in gives "F" (true for an empty one).
+  bool CellConditionGivesFalse(const std::string& condition, const std::string& reportName,
+                               const std::string& cellName);
   bool CellConditionHolds(const std::string& reportName, const std::string& cellName);
+  bool IsSummaryUnit() const;
+  // Summary units may change summed data ("canUpdateHzUserData" or the summary-edit switch).
+  bool CanUpdateSummaryData();
+  bool CanEditCellOf(TReport& report, const TDataCell& data, const std::string& cellName,
+                     const TContextCell* cell, std::string& reason);
   // fn gets the information table on the unit's row (none without it); the table's record
   // number is put back afterwards, also when fn raises.
   template <typename Fn>
@@ -426,11 +496,15 @@ class TTask : public vcl::TObject,
   TReportProxy* XxbProxy_ = nullptr;
 
   std::map<std::string, std::unique_ptr<win::Picture>> Images_;
+  using TPictureCache = std::map<std::string, std::unique_ptr<win::Picture>>;
+  std::unique_ptr<TPictureCache> PictureCache_;
   std::vector<std::string> PendingFiles_;
   ITaskCommandHost* CommandHost_ = nullptr;
   ITaskScripts* Scripts_ = nullptr;
   std::function<std::string(const std::string&)> HostValueGetter_;
+  TLifeToken Life_;
   core::Ref<ITask> ITaskRef_;
+  std::string NeedAuditNoteCompiled_;
   bool Report2UseView_ = false;
   bool ShowLockState_ = true;
   bool Resolving_ = false;

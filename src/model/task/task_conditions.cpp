@@ -92,12 +92,17 @@ bool TTask::EvalRowColExp(const std::string& reportName, const std::string& form
   return result.empty() || static_cast<unsigned char>(result[0]) < ' ' || result == "F";
 }
 
-bool TTask::CellConditionHolds(const std::string& reportName, const std::string& cellName) {
-  const std::string& condition = VisibilityFormulas.cellVisibleHz;
+bool TTask::CellConditionGivesFalse(const std::string& condition, const std::string& reportName,
+                                    const std::string& cellName) {
   if (condition.empty()) return true;
   const std::string text =
       ReplaceAll(ReplaceAll(condition, "@rpt", reportName), "@cell", cellName);
+  if (text.find_first_not_of(" \t\r\n") == std::string::npos) return true;
   return EvaluateXxbExp(text) == "F";
+}
+
+bool TTask::CellConditionHolds(const std::string& reportName, const std::string& cellName) {
+  return CellConditionGivesFalse(VisibilityFormulas.cellVisibleHz, reportName, cellName);
 }
 
 bool TTask::IsCellVisible(TReport& report, const std::string& cellName) {

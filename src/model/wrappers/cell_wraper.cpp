@@ -284,10 +284,8 @@ std::string TRpCellWraper::getDisplayText() {
       } else {
         field = cell.ShownData()->FieldName();
       }
-      IRpData* rows = planar->PlanarData();
-      if (!rows) rows = planar->BoundData();
-      const std::string value = rows && !field.empty() ? rows->GetStringByName(field) : "";
-      return cell.FormatDisplayText(value);
+      return cell.FormatDisplayText(field.empty() ? std::string()
+                                                  : owner->CurrentRowValue(field));
     }
   }
   return cell.GetDisplayText();

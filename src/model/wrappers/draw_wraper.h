@@ -24,6 +24,8 @@ class IDrawWraperOwner {
   virtual core::Ref<IReport> OwnerReport() = 0;
   // A row of the planar data is current (set by the planar data wrappers' row walks).
   virtual bool IsDataRowCurrent() = 0;
+  // A field of that current row, as the data wrapper in use walks the rows.
+  virtual std::string CurrentRowValue(const std::string& field) = 0;
 };
 
 class TRpReportDrawWraper : public core::TMyInterfacedObject, public virtual IReportDraw {

@@ -15,6 +15,9 @@
 #include "model/report/report_file_loader.h"
 #include "model/report/report_file_saver.h"
 #include "model/report/report_host.h"
+#include "model/report/sample_report.h"
+#include "model/wrappers/draw_wraper.h"
+#include "model/api/cell_interfaces.h"
 #include "platform/vcl/memory_stream.h"
 #include "platform/vcl/string_stream.h"
 
@@ -233,6 +236,36 @@ TEST(ReportBuilder, HeadersAreNamedPlacedAndMoved) {
   EXPECT_EQ(report->GetDraw().GetHeaderAlign(0), 3);
   EXPECT_FALSE(report->GetDraw().IsHeaderVirtual(0));
   EXPECT_EQ(static_cast<TFixCell*>(report->GetHeader(0))->GetText(), "标题");
+}
+
+TEST(ReportBuilder, CellsAndHeadersCopiedFromADrawnReport) {
+  auto source = testing::MakeBalanceSheet();
+  core::Ref<IReportDraw> draw = MakeDrawWraper(nullptr, source->GetDraw());
+  TReportBuilder b;
+  b.addRow(0, 6);
+  b.addCol(0, 5);
+  // A merged source merges its own area, whatever position it is copied to.
+  b.copyCell(draw->getContextCell(3, 0), 0, 0);
+  ASSERT_EQ(b.Merges().size(), 1u);
+  EXPECT_EQ(b.Merges()[0].FirstRow, 3);
+  EXPECT_EQ(b.Merges()[0].LastRow, 4);
+  const TBuilderCell* caption = b.Cell(0, 0);
+  EXPECT_EQ(caption->TypeLetter, 0);
+  EXPECT_EQ(caption->Text, "应收账款");
+  EXPECT_EQ(caption->Name, "A4");
+  b.copyCell(draw->getContextCell(2, 2), 1, 1);
+  EXPECT_EQ(b.Cell(1, 1)->TypeLetter, 'N');
+  EXPECT_EQ(b.Cell(1, 1)->DataLen, 12);
+  EXPECT_EQ(b.Cell(1, 1)->DecLen, 2);
+  b.copyCell(draw->getContextCell(2, 2), 9, 9);  // outside the grid: nothing
+  b.copyHeader(draw->getContextHeader(0));
+  ASSERT_EQ(b.getHeaderCount(), 1);
+  const TBuilderCell* top = b.Header("TOP");
+  ASSERT_NE(top, nullptr);
+  EXPECT_TRUE(top->IsHeader);
+  EXPECT_EQ(top->HeaderAlign, 1);
+  EXPECT_EQ(top->Text, "编制单位：示例公司");
+  EXPECT_EQ(top->Rect, (view::TRect{50, 10, 250, 40}));
 }
 
 }  // namespace

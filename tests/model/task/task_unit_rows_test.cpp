@@ -12,24 +12,18 @@
 #include "model/task/define_task_dataset.h"
 #include "model/task/report_proxy.h"
 #include "model/task/task.h"
-#include "model/task/task_folder.h"
+#include "model/task/loaded_task.h"
 #include "model/task/xxb.h"
-#include "support/temp_root.h"
 
 namespace tw::model {
 namespace {
 
 using namespace tw::model::testing;
 
-constexpr const char* kBbq = "202401--";
-
-class TaskUnitRowsTest : public tw::testing::TempRootTest {
+class TaskUnitRowsTest : public LoadedTaskTest {
  protected:
   void SetUp() override {
-    TempRootTest::SetUp();
-    WriteTaskFolder();
-    task_.LoadFromFolder(kTaskDir, nullptr, true, true);
-    task_.AddBbhFields(kBbq, "U1", "0", "一号单位", "");
+    LoadedTaskTest::SetUp();
     task_.AddBbhFields(kBbq, "U2", "0", "二号单位", "");
   }
   std::string Option(const char* id) {
@@ -42,7 +36,6 @@ class TaskUnitRowsTest : public tw::testing::TempRootTest {
     dataset.SetStringByName("OPTION", value);
     dataset.Post(true);
   }
-  TTask task_;
 };
 
 TEST_F(TaskUnitRowsTest, UnitKeyPadsAndCutsEachPart) {

@@ -1,0 +1,240 @@
+#include "engine/audit/report_audit_mgr.h"
+
+#include "core/date_text.h"
+#include "core/exception.h"
+#include "core/number_text.h"
+#include "core/progress.h"
+#include "core/string_map.h"
+#include "engine/audit/audit_detail.h"
+#include "engine/audit/exp_text_expansion.h"
+#include "model/cell.h"
+#include "model/report/audit_item.h"
+#include "model/report/data_report.h"
+#include "model/report/report_host.h"
+#include "platform/text/gbk.h"
+
+namespace tw::engine {
+namespace {
+
+bool IsBlank(const std::string& text) {
+  return text.find_first_not_of(" \t\r\n") == std::string::npos;
+}
+
+// A compiled side whose last step is the call of ROUND keeps its own decimals.
+bool EndsWithRound(const std::string& compiled) {
+  std::string trimmed = compiled;
+  while (!trimmed.empty() && static_cast<unsigned char>(trimmed.back()) <= ' ' &&
+         trimmed.back() != '\x01')
+    trimmed.pop_back();
+  return trimmed.ends_with("\x01" "35\x01");
+}
+
+}  // namespace
+
+TReportAuditMgr::TReportAuditMgr(model::TDataReport& report, IAuditTaskServices* services)
+    : Report_(report), Services_(services), Expander_(std::make_unique<TCalcExpStrInfo>()) {
+  Expander_->OnEvaluate = [this](const std::string& expression) {
+    return EvaluateExpText(expression);
+  };
+}
+
+TReportAuditMgr::~TReportAuditMgr() = default;
+
+int TReportAuditMgr::DefaultDecimals() {
+  int decimals = 2;
+  core::TryParseInt(Report_.Host().GetOption("DefaultDec"), &decimals);
+  return decimals;
+}
+
+std::string TReportAuditMgr::EvaluateExpText(const std::string& expression) {
+  if (IsBlank(expression)) return expression;
+  std::string compiled = Services_ ? Services_->CalcItemCompiled(expression) : std::string();
+  if (compiled.empty()) compiled = Report_.Host().CompileExp(Report_, expression);
+  if (IsBlank(compiled)) return expression;
+  std::string value = Report_.Host().EvaluateCompiled(Report_, compiled);
+  if (compiled[0] == 'N' && !text::AnsiUpperCase(expression).starts_with("ROUND")) {
+    std::string formatted = core::FormatDecimalText(value, DefaultDecimals());
+    if (!formatted.empty()) value = formatted;
+  }
+  return value;
+}
+
+std::string TReportAuditMgr::ExpandExpText(const std::string& text) {
+  return text.empty() ? std::string() : Expander_->ExpandText(text);
+}
+
+void TReportAuditMgr::ForEachItem(
+    const std::function<void(model::TReport&, model::TAuditItem&)>& callback) {
+  model::TAuditItemList& items = Report_.AuditItems();
+  for (int i = 0; i < items.Count(); ++i) callback(Report_, *items.GetItem(i));
+}
+
+model::TAuditItem* TReportAuditMgr::FindItem(const std::string& tag) {
+  return Report_.AuditItems().FindByTag(tag);
+}
+
+core::TStringMap& TReportAuditMgr::GetInfoMap() {
+  if (!InfoMap_) InfoMap_ = std::make_unique<core::TStringMap>("\r\n", "=");
+  InfoMap_->clear();
+  InfoMap_->setValue("rptdetail", Report_.Caption.empty() ? Report_.Alias : Report_.Caption);
+  return *InfoMap_;
+}
+
+bool TReportAuditMgr::CheckNotNull(IOutputAuditInfo* receiver) {
+  if (Services_ && Services_->IsAuditClosed()) return true;
+  std::vector<std::string> empty;
+  for (int i = 0; i < Report_.getDataCellCount(); ++i) {
+    model::TDataCell* cell = Report_.getDataICell(i);
+    if (!cell || cell->GetName().empty() || cell->IsNullAllowed()) continue;
+    if (cell->GetPropValue("IsVirtual") == "true") continue;
+    if (Report_.GetStringByIndex(i).empty()) empty.push_back(cell->GetName());
+  }
+  if (!empty.empty() && receiver) receiver->AddNotNullResult(Report_.Name, empty, GetInfoMap());
+  return empty.empty();
+}
+
+bool TReportAuditMgr::AuditItems(TAuditKindSet* kinds, IOutputAuditInfo* receiver,
+                                 core::IProgress* progress) {
+  if (progress) {
+    progress->SetProgress(0, 1, 1, 0);
+    progress->ShowState("正在审核非空表元");
+  }
+  bool result = kinds && !AuditKindInSet(*kinds, 0) ? true : CheckNotNull(receiver);
+  if (progress) {
+    progress->StepIt(0);
+    progress->CheckCancel();
+  }
+  model::TAuditItemList& items = Report_.AuditItems();
+  if (progress) {
+    progress->SetProgress(0, items.Count(), 1, 0);
+    progress->ShowState("正在对数据进行逐条审核...");
+  }
+  for (int i = 0; i < items.Count(); ++i) {
+    model::TAuditItem& item = *items.GetItem(i);
+    if (!kinds || AuditKindInSet(*kinds, item.kind)) {
+      if (!AuditItem(item, receiver)) result = false;
+    }
+    if (progress) {
+      progress->StepIt(0);
+      progress->CheckCancel();
+    }
+  }
+  return result;
+}
+
+bool TReportAuditMgr::Audit(IOutputAuditInfo* receiver, core::IProgress* progress) {
+  return AuditItems(nullptr, receiver, progress);
+}
+
+model::IRpData& TReportAuditMgr::TagData() { return Report_; }
+
+bool TReportAuditMgr::SetShTagFrom(bool passed) {
+  model::IRpData& data = TagData();
+  if (data.GetShTag() != passed) Report_.SetModified(true);
+  data.SetShTag(passed);
+  return passed;
+}
+
+bool TReportAuditMgr::AuditByKinds(TAuditKindSet kinds, IOutputAuditInfo* receiver,
+                                   core::IProgress* progress) {
+  return SetShTagFrom(AuditItems(&kinds, receiver, progress));
+}
+
+bool TReportAuditMgr::AuditOne(model::TAuditItem& item, model::TAuditItem& formulas,
+                               int subIndex, const std::string& tag,
+                               IOutputAuditInfo* receiver) {
+  bool passed = AuditFormula(formulas.hz, formulas.lhz, receiver, item, subIndex, formulas.rhz);
+  TAuditDetail* detail = Services_ ? Services_->GetAuditDetail() : nullptr;
+  if (item.AuditTag().empty() || !detail) return passed;
+  const bool ignoreNoted = Report_.Host().GetOption("ignoreAuditNoteExp") == "true";
+  // A failing sub-item touches its row only when noted failures are accepted.
+  if (!passed && subIndex >= 0 && !ignoreNoted) return false;
+  std::string bbq, id, type;
+  Services_->CurrentUnit(&bbq, &id, &type);
+  if (!detail->Locate(bbq, id, type, Report_.Name, tag, formulas.zz, PlanarKey(item))) {
+    return passed;
+  }
+  if (passed) {
+    if (!detail->HasAuditOk()) {
+      detail->DeleteRow();
+    } else if (detail->GetAuditOk() == "0") {
+      detail->SetAuditOk("1");
+      if (detail->HasAuditTime()) detail->SetAuditTime(core::NowText());
+    }
+    return true;
+  }
+  if (detail->HasAuditOk() && detail->GetAuditOk() == "1") {
+    detail->SetAuditOk("0");
+    if (detail->HasAuditTime()) detail->SetAuditTime("");
+  }
+  // A failure the user noted counts as passed when the task says so.
+  return ignoreNoted;
+}
+
+bool TReportAuditMgr::AuditItem(model::TAuditItem& item, IOutputAuditInfo* receiver) {
+  bool passed = true;
+  model::TAuditItemList& subs = item.SubItems();
+  if (subs.Count() > 0) {
+    for (int i = 0; i < subs.Count(); ++i) {
+      model::TAuditItem& sub = *subs.GetItem(i);
+      if (!AuditOne(item, sub, i, item.AuditTag() + "." + sub.exphash, receiver)) passed = false;
+    }
+  } else {
+    passed = AuditOne(item, item, -1, item.AuditTag(), receiver);
+  }
+  if (!passed && RaiseOnFailure) throw core::Exception(item.zz + "审核不通过");
+  return passed;
+}
+
+std::string TReportAuditMgr::SideValue(const std::string& compiled, const std::string& formula) {
+  std::string value = Report_.Host().EvaluateCompiled(Report_, compiled);
+  if (compiled.empty() || compiled[0] == 'C' || EndsWithRound(compiled)) return value;
+  long double number = 0;
+  if (!core::TryParseFloat(value, &number)) return value;
+  model::TDataCell* cell = Report_.FindDataCell(formula);
+  int decimals = cell ? Report_.GetCellDecimals(*cell) : DefaultDecimals();
+  std::string formatted = core::FormatDecimalText(value, decimals);
+  return formatted.empty() ? value : formatted;
+}
+
+bool TReportAuditMgr::AuditFormula(const std::string& condition, const std::string& left,
+                                   IOutputAuditInfo* receiver, model::TAuditItem& item,
+                                   int subIndex, const std::string& right) {
+  if (Services_ && Services_->IsAuditClosed()) return true;
+  if (item.interrow && Report_.IsPlanar()) return true;
+  std::string planarKey = PlanarKey(item);
+  if (IsBlank(condition)) throw core::Exception("审核公式:" + item.zz + "没有后缀形式");
+  if (Report_.Host().EvaluateCompiled(Report_, condition) == "T") return true;
+  if (!receiver) return false;
+  Left_.clear();
+  Right_.clear();
+  Difference_.clear();
+  if (!IsBlank(left)) {
+    Left_ = SideValue(left, item.lzz);
+    Right_ = SideValue(right, item.rzz);
+    if (left[0] == 'I' || left[0] == 'N') {
+      long double diff = core::ParseFloatDef(Left_, 0) - core::ParseFloatDef(Right_, 0);
+      Difference_ = core::FormatDecimalText(core::FloatToPlainText(18, diff), DefaultDecimals());
+    }
+  }
+  RelatedCells_.clear();
+  model::TAuditItem* sub = subIndex >= 0 ? item.SubItems().GetItem(subIndex) : nullptr;
+  const model::TAuditItem& texts = sub ? *sub : item;
+  std::string tag = sub ? item.AuditTag() + "." + sub->exphash : item.AuditTag();
+  core::TStringMap& info = GetInfoMap();
+  info.setValue("infostr", Expander_->ExpandText(texts.note));
+  info.setValue("infodetail", Expander_->ExpandMap(&texts.InfoDetail(), "\r\n"));
+  std::string recNo = RecordNumber();
+  if (!recNo.empty()) info.setValue("bk", recNo);
+  TAuditDetail* detail = Services_ ? Services_->GetAuditDetail() : nullptr;
+  if (detail && Report_.Host().GetOption("ignoreAuditNoteExp") == "true") {
+    std::string bbq, id, type;
+    Services_->CurrentUnit(&bbq, &id, &type);
+    if (detail->Locate(bbq, id, type, Report_.Name, tag, item.zz, planarKey)) return false;
+  }
+  receiver->AddExpResult(&item, subIndex, Report_.Name, Left_, Right_, Difference_,
+                         RelatedCells_, info);
+  return false;
+}
+
+}  // namespace tw::engine
