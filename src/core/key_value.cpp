@@ -31,7 +31,10 @@ bool SameName(std::string_view a, std::string_view b) {
 }
 
 bool SepAt(std::string_view s, size_t pos, std::string_view sep) {
-  return !sep.empty() && s.compare(pos, sep.size(), sep) == 0;
+  if (sep.empty() || pos > s.size() || s.size() - pos < sep.size()) return false;
+  for (size_t k = 0; k < sep.size(); ++k)
+    if (s[pos + k] != sep[k]) return false;
+  return true;
 }
 
 // End of the value that starts at start: behind its closing quote when quoted, else at the
@@ -77,17 +80,18 @@ std::string ReadField(std::string_view s, size_t* cursor, char sep, char quote, 
   return std::string(bounded.substr(c, p - c));
 }
 
-}  // namespace
-
-size_t FindValueStart(std::string_view s, std::string_view name, std::string_view sep,
-                      std::string_view equal) {
+// Walks the items of s in order, handing each one's name start and Equal position to item
+// until it answers true; returns that item's value start, npos when none did. Every lookup
+// goes through this one walk, so the index below sees exactly the items FindValueStart does.
+template <typename F>
+size_t WalkItems(std::string_view s, std::string_view sep, std::string_view equal, F item) {
   size_t cur = 0;
   while (cur < s.size()) {
     while (cur < s.size() && SepAt(s, cur, sep)) cur += sep.size();
     if (cur >= s.size()) break;
     size_t eq = FindSubStr(s, equal, cur);
     if (eq == npos) break;
-    if (SameName(s.substr(cur, eq - cur), name)) return eq + equal.size();
+    if (item(cur, eq)) return eq + equal.size();
     size_t value = eq + equal.size();
     if (IsQuotedAt(s, value, kQuote)) {
       std::string ignored;
@@ -98,6 +102,37 @@ size_t FindValueStart(std::string_view s, std::string_view name, std::string_vie
     }
   }
   return npos;
+}
+
+}  // namespace
+
+size_t FindValueStart(std::string_view s, std::string_view name, std::string_view sep,
+                      std::string_view equal) {
+  return WalkItems(s, sep, equal, [&](size_t start, size_t eq) {
+    return SameName(s.substr(start, eq - start), name);
+  });
+}
+
+KeyValueIndex::KeyValueIndex(std::string_view s, std::string_view sep, std::string_view equal)
+    : s_(s), sep_(sep), equal_(equal) {
+  WalkItems(s, sep, equal, [&](size_t start, size_t eq) {
+    items_.push_back({start, eq - start});
+    return false;
+  });
+}
+
+size_t KeyValueIndex::FindValueStart(std::string_view name) const {
+  for (const Item& item : items_)
+    if (SameName(s_.substr(item.nameStart, item.nameLength), name))
+      return item.nameStart + item.nameLength + equal_.size();
+  return npos;
+}
+
+bool KeyValueIndex::Load(std::string_view name, std::string* value) const {
+  size_t start = FindValueStart(name);
+  if (start == npos) return false;
+  ValueEnd(s_, start, sep_, value);
+  return true;
 }
 
 bool loadValue(std::string_view s, std::string_view name, std::string* value,

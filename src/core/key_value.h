@@ -29,6 +29,24 @@ size_t FindValueStart(std::string_view s, std::string_view name, std::string_vie
 // True and *value set when name is found; false and *value unchanged otherwise.
 bool loadValue(std::string_view s, std::string_view name, std::string* value,
                std::string_view sep = kItemSep, std::string_view equal = kPairSep);
+// The items of one text walked once, for readers that look up many names in the same text:
+// FindValueStart and Load answer exactly as the free functions would. The text (and the
+// separators) must outlive the index.
+class KeyValueIndex {
+ public:
+  explicit KeyValueIndex(std::string_view s, std::string_view sep = kItemSep,
+                         std::string_view equal = kPairSep);
+  size_t FindValueStart(std::string_view name) const;
+  bool Load(std::string_view name, std::string* value) const;
+
+ private:
+  struct Item {
+    size_t nameStart, nameLength;
+  };
+  std::string_view s_, sep_, equal_;
+  std::vector<Item> items_;
+};
+
 // Sets name to value in s: replaced in place (the name keeps its spelling) or appended.
 // A value holding Sep or Equal, starting with a quote or ending in a lead byte with no trail
 // byte is stored quoted.

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/exception.h"
+#include "platform/vcl/memory_stream.h"
 #include "platform/vcl/stream.h"
 
 namespace tw::core {
@@ -63,7 +64,31 @@ int writeFix(vcl::TStream& stream, std::string_view text, int fix) {
   return static_cast<int>(n);
 }
 
+namespace {
+
+// StreamReadLineEof straight over a memory stream's bytes: the same line, without a virtual
+// call per byte.
+std::string MemoryReadLineEof(vcl::TMemoryStream& stream, bool* ended) {
+  const int64_t size = stream.Size();
+  const int64_t pos = stream.Position();
+  if (pos < 0 || pos >= size) throw Exception("Eof!");
+  const char* begin = stream.Memory() + pos;
+  const char* end = stream.Memory() + size;
+  const char* p = begin;
+  while (p < end && *p != '\n' && *p != '\0') ++p;
+  std::string line(begin, p);
+  line.erase(std::remove(line.begin(), line.end(), '\r'), line.end());
+  const bool atEnd = p == end;
+  stream.SetPosition(size - (end - p) + (atEnd ? 0 : 1));
+  if (ended) *ended = atEnd;
+  return line;
+}
+
+}  // namespace
+
 std::string StreamReadLineEof(vcl::TStream& stream, bool* ended) {
+  if (auto* memory = dynamic_cast<vcl::TMemoryStream*>(&stream))
+    return MemoryReadLineEof(*memory, ended);
   std::string line;
   char c;
   bool any = false;

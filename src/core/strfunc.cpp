@@ -21,6 +21,24 @@ bool SameAsciiText(std::string_view a, std::string_view b) {
   return true;
 }
 
+// A byte below 0x40 is never the second half of a double-byte character, so wherever it
+// occurs a character starts: a plain byte search finds the same place as a character walk.
+bool NeverTrailByte(char c) { return static_cast<unsigned char>(c) < 0x40; }
+
+// Byte search for the short separators texts are cut with; the items between them are mostly
+// a few bytes long, where a plain loop beats memchr and memcmp calls.
+size_t FindBytes(std::string_view text, std::string_view part, size_t from) {
+  const size_t last = text.size() - part.size();
+  const char first = part[0];
+  for (size_t i = from; i <= last; ++i) {
+    if (text[i] != first) continue;
+    size_t k = 1;
+    while (k < part.size() && text[i + k] == part[k]) ++k;
+    if (k == part.size()) return i;
+  }
+  return std::string_view::npos;
+}
+
 }  // namespace
 
 bool IsCharStart(std::string_view s, size_t pos) {
@@ -72,6 +90,7 @@ std::string ensureNotEndWith(std::string_view text, std::string_view suffix) {
 
 size_t FindSubStr(std::string_view text, std::string_view part, size_t from) {
   if (part.empty() || part.size() > text.size()) return std::string_view::npos;
+  if (NeverTrailByte(part[0])) return FindBytes(text, part, from);
   const size_t last = text.size() - part.size();
   const char first = part[0];
   for (size_t i = from; i <= last;) {
@@ -83,6 +102,7 @@ size_t FindSubStr(std::string_view text, std::string_view part, size_t from) {
 }
 
 size_t FindCharFrom(std::string_view text, char c, size_t from) {
+  if (NeverTrailByte(c)) return text.find(c, from);
   for (size_t i = from; i < text.size(); i += text::CharLengthAt(text, i))
     if (text[i] == c) return i;
   return std::string_view::npos;

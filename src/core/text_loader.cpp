@@ -57,7 +57,19 @@ std::string TTextLoader::MakeEndTag(std::string_view startTag) {
 
 std::string TTextLoader::GetAttr(std::string_view attrs, std::string_view name,
                                  std::string_view def) {
-  std::string value = GetSepValue(attrs, name, kAttrSpec);
+  return GetAttr(IndexAttrs(attrs), name, def);
+}
+
+KeyValueIndex TTextLoader::IndexAttrs(std::string_view attrs) {
+  std::string_view sep, equal;
+  SplitSepSpec(kAttrSpec, &sep, &equal);
+  return KeyValueIndex(attrs, sep, equal);
+}
+
+std::string TTextLoader::GetAttr(const KeyValueIndex& attrs, std::string_view name,
+                                 std::string_view def) {
+  std::string value;
+  attrs.Load(name, &value);
   return value.empty() ? std::string(def) : value;
 }
 

@@ -10,6 +10,8 @@
 
 namespace tw::core {
 
+class KeyValueIndex;
+
 // Separator spec of tag attributes for GetSepValue / SetSepValue: blank and "=".
 inline constexpr std::string_view kAttrSpec = " |=";
 
@@ -32,6 +34,11 @@ class TTextLoader {
   // The value of name in an attribute text (from GetTagBody, never a whole line); def when the
   // name is absent or its value empty.
   static std::string GetAttr(std::string_view attrs, std::string_view name,
+                             std::string_view def);
+  // The attribute text indexed once, for readers that take several attributes of one tag;
+  // attrs must outlive the index. GetAttr on it answers as GetAttr on the text.
+  static KeyValueIndex IndexAttrs(std::string_view attrs);
+  static std::string GetAttr(const KeyValueIndex& attrs, std::string_view name,
                              std::string_view def);
 };
 

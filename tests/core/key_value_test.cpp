@@ -53,6 +53,40 @@ TEST(KeyValueTest, LoadValueFindsNamesIgnoringAsciiCase) {
   }
 }
 
+TEST(KeyValueTest, IndexAnswersAsTheLookups) {
+  struct Case {
+    const char* s;
+    const char* sep;
+    const char* name;
+    bool found;
+    const char* value;
+  } cases[] = {
+      {"a=1;A=2", ";", "a", true, "1"},            // the first of duplicate names
+      {"a=;b=2", ";", "a", true, ""},              // an empty value is still found
+      {"a=;b=2", ";", "b", true, "2"},
+      {"ab=1;a=2", ";", "a", true, "2"},           // a name is never matched by its prefix
+      {"a=1;ab=2", ";", "ab", true, "2"},
+      {"a=1;ab=2", ";", "abc", false, ""},
+      {";;a=1;;", ";", "a", true, "1"},            // runs of separators
+      {"abc;d=1", ";", "abc;d", true, "1"},        // an item without "=" joins the next one
+      {"a=\"x;b=2\";b=3", ";", "b", true, "3"},   // a quoted value hides its separators
+      {"a=\"x;b=2\";b=3", ";", "a", true, "x;b=2"},
+      {"a=1;tail", ";", "tail", false, ""},        // no "=" after the last item
+      {"r=0 c=1 t=N l=14", " ", "L", true, "14"},
+      {"r=0 c=1 t=N l=14", " ", "w", false, ""},
+      {"乤=1;丄=2", ";", "丄", true, "2"},
+      {"", ";", "a", false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::ShowGbk(c.s) + " name " + testing::ShowGbk(c.name));
+    const KeyValueIndex index(c.s, c.sep, "=");
+    EXPECT_EQ(index.FindValueStart(c.name), FindValueStart(c.s, c.name, c.sep, "="));
+    std::string v = "unchanged";
+    EXPECT_EQ(index.Load(c.name, &v), c.found);
+    EXPECT_GBK_EQ(v, c.found ? c.value : "unchanged");
+  }
+}
+
 TEST(KeyValueTest, SeparatorsAreNeverTrailBytes) {
   // "亅" ends with the byte of "|": with "|" as item separator it must not cut the item.
   std::string v;

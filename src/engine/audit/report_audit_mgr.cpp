@@ -126,9 +126,12 @@ bool TReportAuditMgr::Audit(IOutputAuditInfo* receiver, core::IProgress* progres
   return AuditItems(nullptr, receiver, progress);
 }
 
+model::IRpData& TReportAuditMgr::TagData() { return Report_; }
+
 bool TReportAuditMgr::SetShTagFrom(bool passed) {
-  if (Report_.GetShTag() != passed) Report_.SetModified(true);
-  Report_.SetShTag(passed);
+  model::IRpData& data = TagData();
+  if (data.GetShTag() != passed) Report_.SetModified(true);
+  data.SetShTag(passed);
   return passed;
 }
 

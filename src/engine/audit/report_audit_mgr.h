@@ -15,6 +15,7 @@ class IProgress;
 class TStringMap;
 }  // namespace tw::core
 namespace tw::model {
+class IRpData;
 class TAuditItem;
 class TDataReport;
 class TReport;
@@ -37,6 +38,9 @@ class IAuditTaskServices {
   virtual void CurrentUnit(std::string* bbq, std::string* id, std::string* type) = 0;
   // The compiled formula of the task's calculation item of that name ('' when none).
   virtual std::string CalcItemCompiled(const std::string& name) = 0;
+  // While a list is given, every formula that reads a planar row by key adds the report name in
+  // capitals, "->" and the key to it, once each; none switches recording off.
+  virtual void SetRowRecording(std::vector<std::string>* list) = 0;
 };
 
 class TReportAuditMgr : public model::IReportAuditMgr {
@@ -78,13 +82,21 @@ class TReportAuditMgr : public model::IReportAuditMgr {
                     IOutputAuditInfo* receiver, model::TAuditItem& item, int subIndex,
                     const std::string& right);
   bool SetShTagFrom(bool passed);
+  // The data whose "SHTAG" holds the result: the report, or the current row of a planar one.
+  virtual model::IRpData& TagData();
+  IAuditTaskServices* Services() { return Services_; }
   model::TDataReport& Report() { return Report_; }
 
  private:
   bool AuditOne(model::TAuditItem& item, model::TAuditItem& formulas, int subIndex,
                 const std::string& tag, IOutputAuditInfo* receiver);
   bool AuditItems(TAuditKindSet* kinds, IOutputAuditInfo* receiver, core::IProgress* progress);
+
+ protected:
   std::string SideValue(const std::string& compiled, const std::string& formula);
+  TCalcExpStrInfo& Expander() { return *Expander_; }
+
+ private:
   int DefaultDecimals();
 
   model::TDataReport& Report_;

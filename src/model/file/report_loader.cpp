@@ -260,36 +260,38 @@ int TAbstractReportLoader::StyleIndexOrZero(int index) const {
 }
 
 void TAbstractReportLoader::ReadCellLine(const std::string& line) {
-  std::string attrs = TTextLoader::GetTagBody(line);
-  int r = RequiredInt(TTextLoader::GetAttr(attrs, "r", ""));
-  int c = RequiredInt(TTextLoader::GetAttr(attrs, "c", ""));
-  int w = core::ParseIntDef(TTextLoader::GetAttr(attrs, "w", "1"), 1);
-  int h = core::ParseIntDef(TTextLoader::GetAttr(attrs, "h", "1"), 1);
+  const std::string attrs = TTextLoader::GetTagBody(line);
+  const core::KeyValueIndex index = TTextLoader::IndexAttrs(attrs);
+  int r = RequiredInt(TTextLoader::GetAttr(index, "r", ""));
+  int c = RequiredInt(TTextLoader::GetAttr(index, "c", ""));
+  int w = core::ParseIntDef(TTextLoader::GetAttr(index, "w", "1"), 1);
+  int h = core::ParseIntDef(TTextLoader::GetAttr(index, "h", "1"), 1);
   if (r < 0 || c < 0 || w < 1 || h < 1 || int64_t{r} + h > RowCount_ ||
       int64_t{c} + w > ColCount_)
     throw core::Exception(kCellOutsideGrid + attrs);
-  std::string type = TTextLoader::GetAttr(attrs, "t", "");
+  std::string type = TTextLoader::GetAttr(index, "t", "");
   int length = 0, decimals = 0;
   if (TypeHasLength(type))
-    ReadLengthText(TTextLoader::GetAttr(attrs, "l", ""), false, &length, &decimals);
-  std::string border = TTextLoader::GetAttr(attrs, "b", "0,0");
-  int style = StyleIndexOrZero(core::ParseIntDef(TTextLoader::GetAttr(attrs, "stl", "0"), 0));
+    ReadLengthText(TTextLoader::GetAttr(index, "l", ""), false, &length, &decimals);
+  std::string border = TTextLoader::GetAttr(index, "b", "0,0");
+  int style = StyleIndexOrZero(core::ParseIntDef(TTextLoader::GetAttr(index, "stl", "0"), 0));
   std::string prop = ReadBlock("</cl>");
   AddCell(r, c, h, w, type, length, decimals, style, border, prop);
 }
 
 void TAbstractReportLoader::ReadHeaderLine(const std::string& line) {
-  std::string attrs = TTextLoader::GetTagBody(line);
-  int x = core::ParseIntDef(TTextLoader::GetAttr(attrs, "x", "0"), 0);
-  int y = core::ParseIntDef(TTextLoader::GetAttr(attrs, "y", "0"), 0);
-  int w = core::ParseIntDef(TTextLoader::GetAttr(attrs, "w", "100"), 100);
-  int h = core::ParseIntDef(TTextLoader::GetAttr(attrs, "h", "40"), 40);
-  int style = StyleIndexOrZero(core::ParseIntDef(TTextLoader::GetAttr(attrs, "stl", "0"), 0));
-  std::string name = TTextLoader::GetAttr(attrs, "nm", "");
-  std::string type = TTextLoader::GetAttr(attrs, "t", "");
+  const std::string attrs = TTextLoader::GetTagBody(line);
+  const core::KeyValueIndex index = TTextLoader::IndexAttrs(attrs);
+  int x = core::ParseIntDef(TTextLoader::GetAttr(index, "x", "0"), 0);
+  int y = core::ParseIntDef(TTextLoader::GetAttr(index, "y", "0"), 0);
+  int w = core::ParseIntDef(TTextLoader::GetAttr(index, "w", "100"), 100);
+  int h = core::ParseIntDef(TTextLoader::GetAttr(index, "h", "40"), 40);
+  int style = StyleIndexOrZero(core::ParseIntDef(TTextLoader::GetAttr(index, "stl", "0"), 0));
+  std::string name = TTextLoader::GetAttr(index, "nm", "");
+  std::string type = TTextLoader::GetAttr(index, "t", "");
   int length = 0, decimals = 0;
   if (TypeHasLength(type))
-    ReadLengthText(TTextLoader::GetAttr(attrs, "l", ""), true, &length, &decimals);
+    ReadLengthText(TTextLoader::GetAttr(index, "l", ""), true, &length, &decimals);
   std::string prop = ReadBlock("</hd>");
   AddHeader({x, y, x + w, y + h}, style, type, length, decimals, prop, name);
 }

@@ -61,6 +61,7 @@ class TRpLockProcessor;
 class TRpTaskRegInfo;
 class TRptParamList;
 class TXXb;
+struct TAuditLineInfo;
 class TReportDataFactory;
 class TTaskCodeGroup;
 class TTaskOptionReader;
@@ -355,6 +356,29 @@ class TTask : public vcl::TObject,
   std::string GetEmptyCellPictureFile(char type);
   const win::Picture* GetEmptyCellPicture(char type);
 
+  // ---- audit set-up
+  std::string GetAuditDetailRpt();
+  bool GetNeedAuditNote();
+  std::string GetNeedAuditNoteExp();
+  bool GetIgnoreAuditNoteExp();
+  void SetIgnoreAuditNoteExp(bool on);
+  bool GetAutoAudit();
+  // 0 formula in detail, 1 formula in list, 2 report detail, 3 related cells; true otherwise.
+  bool GetShowAuditOption(int index);
+  // The report named by "AuditDetailRpt"; none.
+  TReport* GetAuditDetailReport();
+  bool HasAuditDetail();
+  bool NeedAuditNoteForUnit();
+  // The "NeedAuditNoteExp" condition holds for the unit (an empty one does; one that does not
+  // compile or is not logical never does). Compiled once.
+  bool NeedAuditNoteExpHolds();
+  // "closeAuditExp" gives "T" for the unit (its compiled form is made once and kept).
+  bool IsAuditClosed();
+  // The information text of a result line as the display switches choose.
+  std::string FormatAuditInfo(const TAuditLineInfo& line);
+  // The first other visible report with a link cell that shows the report; none.
+  TReportProxy* FindLinkingReport(const std::string& reportName);
+
   // ---- report hooks (installed by the entries on every loaded report's drawing)
   // Texts of cells that are no data cells get their macros; then the scripts may change it.
   void OnFormatDisplayText(TContextCell& cell, std::string& text);
@@ -456,6 +480,8 @@ class TTask : public vcl::TObject,
   bool CellConditionGivesFalse(const std::string& condition, const std::string& reportName,
                                const std::string& cellName);
   bool CellConditionHolds(const std::string& reportName, const std::string& cellName);
+  // "@taskid" (as given), "@bbq", "@userid", "@id", "@bbh" and "@btype" of the current unit.
+  std::string ExpandUnitParams(const std::string& text, bool quote, const std::string& taskId);
   bool IsSummaryUnit() const;
   // Summary units may change summed data ("canUpdateHzUserData" or the summary-edit switch).
   bool CanUpdateSummaryData();
@@ -500,6 +526,7 @@ class TTask : public vcl::TObject,
   std::function<std::string(const std::string&)> HostValueGetter_;
   TLifeToken Life_;
   core::Ref<ITask> ITaskRef_;
+  std::string NeedAuditNoteCompiled_;
   bool Report2UseView_ = false;
   bool ShowLockState_ = true;
   bool Resolving_ = false;

@@ -175,15 +175,9 @@ bool TTask::GetSysVarText(const std::string& rawName, std::string* value) {
 
 // Placeholders of link and condition texts: the task's values, then the report's name.
 std::string TTask::ExpandMacros(TReport& report, const std::string& text, bool quote) {
-  auto quoted = [quote](const std::string& v) { return quote ? "\"" + v + "\"" : v; };
-  std::string out = text;
-  out = engine::ReplaceNameIgnoreCase(out, "@taskid", quoted(Guid));
-  out = engine::ReplaceNameIgnoreCase(out, "@bbq", quoted(CurrentBbq));
-  out = engine::ReplaceNameIgnoreCase(out, "@userid", quoted(CurrentBbh.id));
-  out = engine::ReplaceNameIgnoreCase(out, "@id", quoted(CurrentBbh.id));
-  out = engine::ReplaceNameIgnoreCase(out, "@bbh", quoted(CurrentBbh.id));
-  out = engine::ReplaceNameIgnoreCase(out, "@btype", quoted(CurrentBbh.type_));
-  return engine::ReplaceNameIgnoreCase(out, "@rpt", quoted(report.Name));
+  const std::string out = ExpandUnitParams(text, quote, Guid);
+  return engine::ReplaceNameIgnoreCase(out, "@rpt",
+                                       quote ? QuoteFormulaText(report.Name) : report.Name);
 }
 
 }  // namespace tw::model

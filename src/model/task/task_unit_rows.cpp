@@ -90,16 +90,22 @@ std::string TTask::GetHostValue(const std::string& name) {
   return HostValueGetter_ ? HostValueGetter_(name) : std::string();
 }
 
-std::string TTask::ExpandQueryParams(const std::string& query, bool quote) {
-  const std::pair<const char*, std::string> names[] = {
-      {"@taskid", GetTaskId()},        {"@bbq", CurrentBbq},
-      {"@userid", CurrentBbh.id},      {"@id", CurrentBbh.id},
-      {"@bbh", CurrentBbh.id},         {"@btype", CurrentBbh.type_},
-      {"@dataset", GetHostValue("dataset")}};
-  std::string text = query;
+std::string TTask::ExpandUnitParams(const std::string& text, bool quote,
+                                    const std::string& taskId) {
+  const std::pair<const char*, const std::string&> names[] = {
+      {"@taskid", taskId},        {"@bbq", CurrentBbq},  {"@userid", CurrentBbh.id},
+      {"@id", CurrentBbh.id},     {"@bbh", CurrentBbh.id}, {"@btype", CurrentBbh.type_}};
+  std::string out = text;
   for (const auto& [name, value] : names)
-    text = engine::ReplaceNameIgnoreCase(text, name, quote ? QuoteFormulaText(value) : value);
-  return text;
+    out = engine::ReplaceNameIgnoreCase(out, name, quote ? QuoteFormulaText(value) : value);
+  return out;
+}
+
+std::string TTask::ExpandQueryParams(const std::string& query, bool quote) {
+  const std::string out = ExpandUnitParams(query, quote, GetTaskId());
+  const std::string dataset = GetHostValue("dataset");
+  return engine::ReplaceNameIgnoreCase(out, "@dataset",
+                                       quote ? QuoteFormulaText(dataset) : dataset);
 }
 
 std::string MakeNewUserId() {

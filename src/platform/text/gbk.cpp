@@ -28,10 +28,38 @@ bool IsTrailByteAt(std::string_view s, size_t pos) {
 std::string AnsiUpperCase(std::string_view s) { return MapSingleBytes(s, Upper); }
 std::string AnsiLowerCase(std::string_view s) { return MapSingleBytes(s, Lower); }
 
+namespace {
+
+// Walks one text byte by byte, giving each byte as AnsiUpperCase would have it.
+class UpperBytes {
+ public:
+  explicit UpperBytes(std::string_view s) : s_(s) {}
+  unsigned char At(size_t i) {
+    bool single = false;
+    if (i == next_) {
+      size_t n = CharLengthAt(s_, i);
+      single = n == 1;
+      next_ = i + n;
+    }
+    return static_cast<unsigned char>(single ? Upper(s_[i]) : s_[i]);
+  }
+
+ private:
+  std::string_view s_;
+  size_t next_ = 0;
+};
+
+}  // namespace
+
+// Compares the folded bytes as they come, without building the upper-cased copies.
 int AnsiCompareText(std::string_view a, std::string_view b) {
-  std::string ua = AnsiUpperCase(a), ub = AnsiUpperCase(b);
-  int c = ua.compare(ub);
-  return c < 0 ? -1 : c > 0 ? 1 : 0;
+  UpperBytes ua(a), ub(b);
+  const size_t n = a.size() < b.size() ? a.size() : b.size();
+  for (size_t i = 0; i < n; ++i) {
+    unsigned char ca = ua.At(i), cb = ub.At(i);
+    if (ca != cb) return ca < cb ? -1 : 1;
+  }
+  return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
 }
 
 size_t CharCount(std::string_view s) {

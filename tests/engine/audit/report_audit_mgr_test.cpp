@@ -54,6 +54,8 @@ class Services : public IAuditTaskServices {
     *id = "U1";
     *type = "0";
   }
+  void SetRowRecording(std::vector<std::string>* list) override { recording = list; }
+  std::vector<std::string>* recording = nullptr;
   std::string CalcItemCompiled(const std::string& name) override {
     return name == "ZJ" ? kRight : std::string();
   }

@@ -1,0 +1,233 @@
+#include "engine/audit/planar_audit_mgr.h"
+
+#include <cstdio>
+
+#include "core/exception.h"
+#include "core/number_text.h"
+#include "core/progress.h"
+#include "core/string_map.h"
+#include "engine/audit/exp_text_expansion.h"
+#include "model/cell.h"
+#include "model/defs/dataset.h"
+#include "model/report/audit_item.h"
+#include "model/report/data_report.h"
+#include "model/report/report_host.h"
+#include "platform/text/gbk.h"
+
+namespace tw::engine {
+namespace {
+
+std::vector<std::string> KeyFields(model::TReport2& report) {
+  std::vector<std::string> fields;
+  if (model::TDataCell* code = report.GetCodeCell()) fields.push_back(code->GetDbFieldName());
+  for (const std::string& name : report.KeyCells) {
+    model::TDataCell* cell = report.FindDataCell(name);
+    if (cell && cell != report.GetCodeCell()) fields.push_back(cell->GetDbFieldName());
+  }
+  return fields;
+}
+
+model::IRpData2& Rows(model::TReport2& report) {
+  model::IRpData2* rows = report.PlanarData();
+  if (!rows) throw core::Exception("变长表没有数据:" + report.Name);
+  return *rows;
+}
+
+std::string TrimBlanks(const std::string& text) {
+  size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// Restores the remembered row of a planar report, also when an exception passes.
+class RowKeeper {
+ public:
+  explicit RowKeeper(model::IRpData2& rows) : Rows_(rows), RecNo_(rows.GetRecNo()) {}
+  ~RowKeeper() { Rows_.SetRecNo(RecNo_); }
+  RowKeeper(const RowKeeper&) = delete;
+  RowKeeper& operator=(const RowKeeper&) = delete;
+
+ private:
+  model::IRpData2& Rows_;
+  int RecNo_;
+};
+
+// Recording of row references is on for one inter-row pass only.
+class RecordingScope {
+ public:
+  RecordingScope(IAuditTaskServices* services, std::vector<std::string>* list)
+      : Services_(services) {
+    if (Services_) Services_->SetRowRecording(list);
+  }
+  ~RecordingScope() {
+    if (Services_) Services_->SetRowRecording(nullptr);
+  }
+  RecordingScope(const RecordingScope&) = delete;
+  RecordingScope& operator=(const RecordingScope&) = delete;
+
+ private:
+  IAuditTaskServices* Services_;
+};
+
+}  // namespace
+
+std::string PlanarRowKey(model::TReport2& report) {
+  std::string key;
+  model::IRpData2& rows = Rows(report);
+  for (const std::string& field : KeyFields(report)) key += rows.GetStringByName(field);
+  return key;
+}
+
+TReportAuditMgr2::TReportAuditMgr2(model::TReport2& report, IAuditTaskServices* services)
+    : TReportAuditMgr(report, services), Planar_(report) {}
+
+model::IRpData& TReportAuditMgr2::TagData() { return Rows(Planar_); }
+
+std::string TReportAuditMgr2::PlanarKey(const model::TAuditItem& item) {
+  return item.AuditTag().empty() ? std::string() : RowKey();
+}
+
+std::string TReportAuditMgr2::RecordNumber() { return std::to_string(Rows(Planar_).GetRecNo()); }
+
+std::string TReportAuditMgr2::RowKey() { return PlanarRowKey(Planar_); }
+
+std::string TReportAuditMgr2::RowKeyText(bool withSeparator, const std::string& separator) {
+  if (!withSeparator) return RowKey();
+  model::IRpData2& rows = Rows(Planar_);
+  model::TDataCell* code = Planar_.GetCodeCell();
+  std::string text;
+  for (const std::string& field : KeyFields(Planar_)) {
+    std::string value = rows.GetStringByName(field);
+    if (code && field == code->GetDbFieldName()) value = TrimBlanks(value);
+    text += value + separator;
+  }
+  if (!text.empty()) text.resize(text.size() - separator.size());
+  return text;
+}
+
+bool TReportAuditMgr2::AuditByKinds(TAuditKindSet kinds, IOutputAuditInfo* receiver,
+                                    core::IProgress* progress) {
+  return RowAudit(false, kinds, progress, receiver);
+}
+
+bool TReportAuditMgr2::RowAuditAll(IOutputAuditInfo* receiver) {
+  return RowAudit(true, kAllAuditKinds, nullptr, receiver);
+}
+
+bool TReportAuditMgr2::RowAudit(bool rowMode, TAuditKindSet kinds, core::IProgress* progress,
+                                IOutputAuditInfo* receiver) {
+  model::IRpData2& rows = Rows(Planar_);
+  int failed = 0, counter = 0;
+  bool result = true;
+  TPlanarAuditAllResultList list;
+  for (rows.First(); !rows.Eof(); rows.Next()) {
+    if (rows.IsOptionSet()) continue;
+    ++counter;
+    if (progress) {
+      progress->AddLog("正在审核变长表:" + Planar_.Name + "第" + std::to_string(counter) +
+                       "条记录!");
+    }
+    bool passed = rowMode ? AuditCurrentRowAll(nullptr) : AuditCurrentRowByKinds(kinds, nullptr);
+    SetShTagFrom(passed);
+    if (!passed) {
+      result = false;
+      ++failed;
+      list.Add(rows.GetRecNo(), RowKeyText(true, ","));
+    }
+    if (progress) {
+      progress->StepIt(0);
+      progress->CheckCancel();
+    }
+  }
+  if (failed > 0 && receiver) {
+    receiver->AddRowResult(Planar_.Name, failed, kinds, list, GetInfoMap());
+  }
+  InterRowAudit(kinds, receiver, false, "");
+  return result;
+}
+
+bool TReportAuditMgr2::AuditCurrentRowByKinds(TAuditKindSet kinds, IOutputAuditInfo* receiver) {
+  return TReportAuditMgr::AuditByKinds(kinds, receiver, nullptr);
+}
+
+bool TReportAuditMgr2::AuditCurrentRowAll(IOutputAuditInfo* receiver) {
+  std::string key = RowKey();
+  bool passed = Audit(receiver, nullptr);
+  int failures = InterRowAudit(kAllAuditKinds, receiver, true, key);
+  TagData().SetShTag(passed && failures == 0);
+  return passed && failures == 0;
+}
+
+void TReportAuditMgr2::AuditCurrentRow(TAuditKindSet kinds, IOutputAuditInfo* receiver) {
+  bool passed = AuditCurrentRowByKinds(kinds, receiver);
+  int failures = InterRowAudit(kAllAuditKinds, receiver, true, RowKey());
+  TagData().SetShTag(passed && failures == 0);
+}
+
+int TReportAuditMgr2::InterRowAudit(TAuditKindSet kinds, IOutputAuditInfo* receiver,
+                                    bool onlyCurrentRow, const std::string& rowKey) {
+  RecordingScope recording(Services(), &Recorded_);
+  int count = 0;
+  model::TAuditItemList& items = Planar_.AuditItems();
+  for (int i = 0; i < items.Count(); ++i) {
+    model::TAuditItem& item = *items.GetItem(i);
+    if (!item.interrow || !AuditKindInSet(kinds, item.kind)) continue;
+    int subs = item.SubItems().Count();
+    for (int s = subs > 0 ? 0 : -1; s < subs; ++s) {
+      const model::TAuditItem& f = s >= 0 ? *item.SubItems().GetItem(s) : item;
+      Recorded_.clear();
+      if (InterRowFormula(f.hz, f.lhz, onlyCurrentRow, rowKey, receiver, item, s, f.rhz)) continue;
+      count += onlyCurrentRow ? 1 : MarkReferencedRows();
+    }
+  }
+  return count;
+}
+
+bool TReportAuditMgr2::InterRowFormula(const std::string& condition, const std::string& left,
+                                       bool onlyCurrentRow, const std::string& rowKey,
+                                       IOutputAuditInfo* receiver, model::TAuditItem& item,
+                                       int subIndex, const std::string& right) {
+  if (Services() && Services()->IsAuditClosed()) return true;
+  if (Planar_.Host().EvaluateCompiled(Planar_, condition) == "T") return true;
+  if (onlyCurrentRow) {
+    std::string mine = text::AnsiUpperCase(Planar_.Name) + "->" + rowKey;
+    bool read = false;
+    for (const std::string& ref : Recorded_) read = read || ref == mine;
+    if (!read) return true;
+  }
+  if (!receiver) return false;
+  std::string l, r, diff;
+  if (!left.empty()) {
+    l = Planar_.Host().EvaluateCompiled(Planar_, left);
+    r = Planar_.Host().EvaluateCompiled(Planar_, right);
+    char fixed[64];
+    std::snprintf(fixed, sizeof fixed, "%.5Lf",
+                  core::ParseFloatDef(l, 0) - core::ParseFloatDef(r, 0));
+    diff = core::FloatToGeneralText(core::ParseFloatDef(fixed, 0), 18);
+  }
+  core::TStringMap& info = GetInfoMap();
+  info.setValue("bk", RecordNumber());
+  info.setValue("infodetail", Expander().ExpandMap(&item.InfoDetail(), "\r\n"));
+  receiver->AddExpResult(&item, subIndex, Planar_.Name, l, r, diff, {}, info);
+  return false;
+}
+
+int TReportAuditMgr2::MarkReferencedRows() {
+  int count = 0;
+  for (const std::string& ref : Recorded_) {
+    size_t arrow = ref.find("->");
+    if (arrow == std::string::npos) continue;
+    auto* report = dynamic_cast<model::TReport2*>(Planar_.Host().FindReport(ref.substr(0, arrow)));
+    if (!report || !report->PlanarData()) continue;
+    model::IRpData2& rows = *report->PlanarData();
+    RowKeeper keep(rows);
+    std::string key = ref.substr(arrow + 2);
+    if (rows.SeekRow(key) && PlanarRowKey(*report) == key && rows.GetShTag()) {
+      rows.SetShTag(false);
+      ++count;
+    }
+  }
+  return count;
+}
+
+}  // namespace tw::engine
