@@ -10,6 +10,7 @@
 #include "core/exception.h"
 #include "demo_cells.h"
 #include "desktop_window.h"
+#include "engine/calc/task_calc_engine.h"
 #include "engine/formula/calc_exp.h"
 #include "engine/formula/zz2hz.h"
 #include "model/defs/report_period.h"
@@ -95,6 +96,9 @@ void InstallServerHooks() {
   tw::server::RegisterServerCodeMgr();
 }
 
+// A task opened by this program calculates through the engine's formula managers.
+void InstallEngine() { tw::engine::RegisterCalcEngine(); }
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -107,6 +111,7 @@ int main(int argc, char** argv) {
       args.push_back(argv[i]);
   }
   InstallServerHooks();
+  InstallEngine();
   Say("Tallyweir 报表采集客户端 (host program)");
   ShowPaths(static_cast<int>(args.size()), args.data());
   ShowFormulas();
