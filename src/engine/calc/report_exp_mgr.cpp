@@ -5,6 +5,7 @@
 #include "core/exception.h"
 #include "core/progress.h"
 #include "engine/calc/exp_calc_provider.h"
+#include "engine/calc/report_exp_mgr2.h"
 #include "engine/formula/calc_exp.h"
 #include "engine/formula/zz2hz.h"
 #include "model/cell.h"
@@ -168,17 +169,36 @@ bool TReportExpMgr::CanCalcReport() { return MayCalcReport(Report_); }
 
 void TReportExpMgr::CalcAll(core::IProgress* progress) {
   if (IsDataReport()) CalcCellsByTaskSequence(progress);
-  else CalcCellsByOwnSequence(progress);
+  else CalcCellsByOwnSequence(progress, false);
 }
 
 void TReportExpMgr::CalcCellsByTaskSequence(core::IProgress* progress) {
+  CalcCellsInOrder(progress, false);
+}
+
+namespace {
+
+// One entry of an order walk: summed cells of a summary row only step the progress.
+void CalcOrderEntry(TReportExpMgr& mgr, core::IProgress* progress, model::TDataCell& cell,
+                    const std::string& name, bool summaryRow) {
+  if (summaryRow && progress) progress->SetPosition(0, 0);
+  if (!(summaryRow && cell.IsAutoSum())) {
+    ShowProgressState(progress, "正在计算公式表元:" + name);
+    mgr.CalcCell(cell);
+  }
+  core::StepProgress(progress);
+}
+
+}  // namespace
+
+void TReportExpMgr::CalcCellsInOrder(core::IProgress* progress, bool summaryRow) {
   model::TExpCalcSequence* sequence = TaskSequence_;
   if (!sequence) {
-    CalcCellsByOwnSequence(progress);
+    CalcCellsByOwnSequence(progress, summaryRow);
     return;
   }
   SetProgressRange(progress, sequence->Count());
-  int allowed = -1;  // asked on the first entry of this report
+  int allowed = summaryRow ? 1 : -1;  // asked on the first entry of this report
   for (int i = 0; i < sequence->Count(); ++i) {
     model::TExpCell* entry = sequence->Get(i);
     if (!entry->Cell) {
@@ -188,18 +208,16 @@ void TReportExpMgr::CalcCellsByTaskSequence(core::IProgress* progress) {
     if (entry->Cell->Report() != static_cast<model::ICellReport*>(&Report_)) continue;
     if (allowed < 0) allowed = CanCalcReport() ? 1 : 0;
     if (!allowed) continue;
-    ShowProgressState(progress, "正在计算公式表元:" + entry->Name);
-    CalcCell(*entry->Cell);
-    core::StepProgress(progress);
+    CalcOrderEntry(*this, progress, *entry->Cell, entry->Name, summaryRow);
   }
 }
 
-void TReportExpMgr::CalcCellsByOwnSequence(core::IProgress* progress) {
+void TReportExpMgr::CalcCellsByOwnSequence(core::IProgress* progress, bool summaryRow) {
   SetProgressRange(progress, Report_.getDataCellCount());
   if (!model::QbeReportName.empty() && text::AnsiSameText(model::QbeReportName, Report_.Name))
     return;
   model::TExpCalcSequence& sequence = OwnSequence();
-  if (!CanCalcReport()) return;
+  if (!summaryRow && !CanCalcReport()) return;
   for (int i = 0; i < sequence.Count(); ++i) {
     model::TExpCell* entry = sequence.Get(i);
     model::TDataCell* cell = Report_.FindDataCell(entry->Name);
@@ -207,9 +225,7 @@ void TReportExpMgr::CalcCellsByOwnSequence(core::IProgress* progress) {
       core::StepProgress(progress);
       continue;
     }
-    ShowProgressState(progress, "正在计算公式表元:" + entry->Name);
-    CalcCell(*cell);
-    core::StepProgress(progress);
+    CalcOrderEntry(*this, progress, *cell, entry->Name, summaryRow);
   }
 }
 
@@ -393,7 +409,8 @@ std::string TReportExpMgr::ExpandConditionalAggregates(const std::string& compil
 
 void RegisterReportManagers() {
   model::SetReportManagerCreators(
-      [](model::TReport& report, bool /*planar*/) -> std::unique_ptr<model::IReportExpMgr> {
+      [](model::TReport& report, bool planar) -> std::unique_ptr<model::IReportExpMgr> {
+        if (planar) return std::make_unique<TReportExpMgr2>(report);
         return std::make_unique<TReportExpMgr>(report);
       },
       model::ReportAuditMgrCreator());

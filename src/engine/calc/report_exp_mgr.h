@@ -89,9 +89,12 @@ class TReportExpMgr : public model::IReportExpMgr {
   // conditions replaced by the current row's values as literals.
   std::string ExpandConditionalAggregates(const std::string& compiled);
   bool IsDataReport() const;
+  // The calculation order walk. For summary rows the visibility test is left out, the progress
+  // position returns to 0 before each cell and summed cells keep the sums written into them.
+  void CalcCellsInOrder(core::IProgress* progress, bool summaryRow);
 
  private:
-  void CalcCellsByOwnSequence(core::IProgress* progress);
+  void CalcCellsByOwnSequence(core::IProgress* progress, bool summaryRow);
   void WriteDefaultValue(model::TDataCell& cell);
   std::vector<std::string> SortedDependents(const std::string& cellName);
   std::string CellLiteral(const std::string& reference);
