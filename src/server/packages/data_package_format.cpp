@@ -125,16 +125,21 @@ std::string DeflatePackageBytes(std::string_view bytes) {
   return out;
 }
 
-std::string InflatePackageBytes(std::string_view bytes) {
+std::string InflatePackageBytes(std::string_view bytes, size_t maxBytes) {
   z_stream z{};
   if (inflateInit(&z) != Z_OK) throw core::Exception("zlib: cannot start inflating");
   z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
   z.avail_in = static_cast<uInt>(bytes.size());
-  std::string out(std::max<size_t>(bytes.size() * 4, 1 << 16), '\0');
+  // One byte over the limit is room enough to see that the data goes past it.
+  size_t room = maxBytes + 1;
+  std::string out(std::min(std::max<size_t>(bytes.size() * 4, 1 << 16), room), '\0');
   size_t used = 0;
   int rc = Z_OK;
   while (rc == Z_OK) {
-    if (used == out.size()) out.resize(out.size() * 2);
+    if (used == out.size()) {
+      if (out.size() >= room) break;
+      out.resize(std::min(out.size() * 2, room));
+    }
     z.next_out = reinterpret_cast<Bytef*>(out.data() + used);
     z.avail_out = static_cast<uInt>(std::min<size_t>(out.size() - used, 1u << 30));
     uInt before = z.avail_out;
@@ -144,7 +149,8 @@ std::string InflatePackageBytes(std::string_view bytes) {
   }
   out.resize(used);
   inflateEnd(&z);
-  if (rc != Z_STREAM_END && rc != Z_BUF_ERROR) throw core::Exception(kBadPackageMessage);
+  if (used > maxBytes || (rc != Z_STREAM_END && rc != Z_BUF_ERROR))
+    throw core::Exception(kBadPackageMessage);
   return out;
 }
 

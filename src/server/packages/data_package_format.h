@@ -35,9 +35,12 @@ void AppendPackageValue(std::string* line, std::string_view value);
 void SplitPackageValues(std::string_view line, std::vector<std::string>* fields);
 
 // zlib (RFC 1950) at the default level, and back. Inflating damaged data raises
-// kBadPackageMessage; data that ends early inflates to what was there.
+// kBadPackageMessage; data that ends early inflates to what was there. Data that would
+// inflate to more than maxBytes raises kBadPackageMessage too.
+inline constexpr size_t kMaxInflatedPackageBytes = 0x7fffffff;
 std::string DeflatePackageBytes(std::string_view bytes);
-std::string InflatePackageBytes(std::string_view bytes);
+std::string InflatePackageBytes(std::string_view bytes,
+                                size_t maxBytes = kMaxInflatedPackageBytes);
 
 // The head values a reader keeps.
 struct TDataPackageHead {

@@ -324,5 +324,12 @@ TEST_F(DataPackageTest, TheHeadReadsIntoAMap) {
             kBadPackageMessage);
 }
 
+TEST(DataPackageInflateTest, DataThatInflatesPastTheLimitIsRefused) {
+  std::string packed = DeflatePackageBytes(std::string(1 << 20, 'a'));
+  EXPECT_EQ(InflatePackageBytes(packed, 1 << 20).size(), size_t(1) << 20);
+  EXPECT_THROW(InflatePackageBytes(packed, (1 << 20) - 1), core::Exception);
+  EXPECT_THROW(InflatePackageBytes(packed, 1000), core::Exception);
+}
+
 }  // namespace
 }  // namespace tw::server
