@@ -66,6 +66,9 @@ void TTaskCalcEngine::WireReport(model::TReport& report) {
   };
 }
 
+// Not yet available: copying the information row from the previous period is not implemented,
+// so the row is left as it is. It deliberately does not raise, because adding a unit with
+// selection (TTask::AddBbh) calls it on every add and must keep working.
 void TTaskCalcEngine::CopyXxbFromPrevPeriod(bool /*onlyEmpty*/) {}
 
 void RegisterCalcEngine() {

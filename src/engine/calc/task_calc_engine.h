@@ -28,7 +28,7 @@ class TTaskCalcEngine : public model::ITaskEngine {
   int CalcEntryCount() override;
   model::TCalcEntry GetCalcEntry(int index) override;
   void WireReport(model::TReport& report) override;
-  // Copying the unit row from the previous period belongs to the task formula services.
+  // Not yet available: does nothing (see the definition).
   void CopyXxbFromPrevPeriod(bool onlyEmpty) override;
 
   // Rebuilds the order from the loaded reports (a cycle raises, leaving the stored text).

@@ -29,6 +29,14 @@ std::string Unescaped(std::string* text, std::string_view key, bool remove) {
   return core::UnescapeAttrValue(ReadKey(text, key, remove));
 }
 
+// Each section takes at least one character of a unit code; a count in a file past this bound
+// is damage, and would only build a huge section list.
+constexpr int kMaxIdSections = 255;
+
+int SectionCount(std::string* text, std::string_view key, bool remove) {
+  return std::min(core::ParseIntDef(ReadKey(text, key, remove), 0), kMaxIdSections);
+}
+
 void ReadSections(std::string_view sectionsText, int count, TIDSectionFormatArray& sections) {
   sections.assign(static_cast<size_t>(std::max(count, 0)), TIDSectionFormat{});
   for (int i = 0; i < static_cast<int>(sections.size()); ++i) {
@@ -72,9 +80,9 @@ bool ReadIDFormat(std::string* text, TIDFormat& f, bool remove) {
   f.useridAuditNote = Unescaped(text, "useridAudit.note", remove);
   f.baseConditionHz = Unescaped(text, "useridAudit.conditionOfBase.hz", remove);
   f.baseConditionZz = Unescaped(text, "useridAudit.conditionOfBase.zz", remove);
-  f.count = core::ParseIntDef(ReadKey(text, "useridFormat.count", remove), 0);
+  f.count = SectionCount(text, "useridFormat.count", remove);
   ReadSections(Unescaped(text, "useridFormat.sections", remove), f.count, f.sections);
-  f.basicCount = core::ParseIntDef(ReadKey(text, "useridFormat.basiccount", remove), 0);
+  f.basicCount = SectionCount(text, "useridFormat.basiccount", remove);
   f.basicFormatAsUserid =
       text::AnsiLowerCase(ReadKey(text, "useridFormat.basicformatAsuserid", remove)) != "false";
   ReadSections(Unescaped(text, "useridFormat.basicsections", remove), f.basicCount,

@@ -45,6 +45,19 @@ TEST(TaskOptionsTest, UnitCodeFormatAndSegmentKinds) {
   EXPECT_TRUE(d.sections.empty());
 }
 
+TEST(TaskOptionsTest, AHugeSectionCountIsCapped) {
+  std::string text =
+      "useridFormat.count=2000000000\r\nuseridFormat.basiccount=2147483647\r\n"
+      "useridFormat.sections=\"1.len=4\"";
+  TIDFormat f;
+  ReadIDFormat(&text, f, false);
+  EXPECT_EQ(f.count, 255);
+  ASSERT_EQ(f.sections.size(), 255u);
+  EXPECT_EQ(f.sections[0].len, 4);
+  EXPECT_EQ(f.basicCount, 255);
+  EXPECT_EQ(f.basicSections.size(), 255u);
+}
+
 TEST(TaskOptionsTest, VisibleConditionsWithAnItemSeparator) {
   std::string text = "rowvisible.zz=A>1;rowvisible.hz=x;cellvisible.hz=y;z=1";
   TTaskVisibleAndEditCondition c;
