@@ -4,6 +4,7 @@
 
 #include "core/exception.h"
 #include "core/progress.h"
+#include "engine/audit/planar_audit_mgr.h"
 #include "engine/calc/exp_calc_provider.h"
 #include "engine/calc/report_exp_mgr2.h"
 #include "engine/formula/calc_exp.h"
@@ -423,7 +424,10 @@ void RegisterReportManagers() {
         if (planar) return std::make_unique<TReportExpMgr2>(report);
         return std::make_unique<TReportExpMgr>(report);
       },
-      model::ReportAuditMgrCreator());
+      [](model::TReport& report, bool planar) -> std::unique_ptr<model::IReportAuditMgr> {
+        if (planar) return std::make_unique<TReportAuditMgr2>(report);
+        return std::make_unique<TReportAuditMgr>(report);
+      });
 }
 
 }  // namespace tw::engine

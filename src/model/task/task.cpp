@@ -18,6 +18,7 @@
 #include "model/defs/rpt_params.h"
 #include "model/defs/task_reg_info.h"
 #include "model/report/data_report.h"
+#include "model/task/audit_detail.h"
 #include "model/task/bbh_browser.h"
 #include "model/task/bbh_permission.h"
 #include "model/task/calc_items.h"
@@ -75,6 +76,8 @@ TTask::TTask()
 // report outlives the services it was wired to.
 TTask::~TTask() {
   try {
+    // The audit-detail table holds a report wrapper: it goes before the wrappers' task.
+    AuditDetail_.reset();
     // The wrapper writes back what changed through it while the task still stands.
     ITaskRef_ = core::Ref<ITask>();
     Life_.End();
