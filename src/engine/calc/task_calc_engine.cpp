@@ -58,14 +58,15 @@ model::TCalcEntry TTaskCalcEngine::GetCalcEntry(int index) {
   return {static_cast<model::TReport*>(entry->Cell->Report()), entry->Cell};
 }
 
+int TTaskCalcEngine::CalcEntryPosition(const std::string& name) {
+  const model::TExpCell* entry = Sequence_->Find(name);
+  return entry ? entry->Position : -1;
+}
+
 void TTaskCalcEngine::WireReport(model::TReport& report) {
   auto* mgr = dynamic_cast<TReportExpMgr*>(report.GetExpMgr());
   if (!mgr) return;
   mgr->SetTaskContext(Provider_.get(), Sequence_.get());
-  model::TTask* task = &Task_;
-  mgr->OnCanCalcCell = [task](TReportExpMgr& owner, model::TDataCell& cell, bool& allow) {
-    allow = allow && task->SummaryCalcGuard(owner.Report(), cell);
-  };
 }
 
 void TTaskCalcEngine::CopyXxbFromPrevPeriod(bool onlyEmpty) {
