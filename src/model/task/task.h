@@ -362,6 +362,13 @@ class TTask : public vcl::TObject,
   // "addimage.jpg" (G) or "addattach.jpg" (A) beside the program's module; '' for others.
   std::string GetEmptyCellPictureFile(char type);
   const win::Picture* GetEmptyCellPicture(char type);
+  // The host's handler of cell-file requests (request values, file key, report name), set
+  // when a task is opened; RequestCellFile hands it a request and does nothing without one.
+  using TCellFileRequestHandler = std::function<void(
+      const std::string& requestValues, const std::string& fileKey, const std::string& reportName)>;
+  TCellFileRequestHandler OnRequestCellFile;
+  void RequestCellFile(const std::string& requestValues, const std::string& fileKey,
+                       const std::string& reportName);
 
   // ---- audit set-up
   std::string GetAuditDetailRpt();

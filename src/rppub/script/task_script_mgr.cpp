@@ -32,6 +32,7 @@ void TScriptTaskMgr::Run(const std::string& object, const std::string& event,
   TScriptEvent* script = GetScriptEvent(object);
   TScriptMethod* handler = script ? script->RunEvent(event) : nullptr;
   if (!handler) return;
+  LogScriptRun(skEvent, object, event);
   if (args.Report) handler->SetObjectParam("rpt", args.Report, "TReport");
   if (args.Cell) handler->SetObjectParam("cl", args.Cell, CellClassName(args.Cell));
   if (args.Canvas) handler->SetObjectParam("canvas", args.Canvas, "TCanvas");

@@ -73,5 +73,14 @@ TEST_F(TaskPicturesTest, FillingNotesComeFromTheNoteFolder) {
   EXPECT_EQ(vcl::ExtractFileName(task_.GetFillingNoteFile()), "填报说明.txt");
 }
 
+TEST_F(TaskPicturesTest, CellFileRequestsGoToTheHostsHandler) {
+  task_.RequestCellFile("taskid=t", "k1", "JB");  // no handler: nothing
+  std::string seen;
+  task_.OnRequestCellFile = [&](const std::string& values, const std::string& key,
+                                const std::string& report) { seen = values + "|" + key + "|" + report; };
+  task_.RequestCellFile("taskid=t", "k1", "JB");
+  EXPECT_EQ(seen, "taskid=t|k1|JB");
+}
+
 }  // namespace
 }  // namespace tw::model

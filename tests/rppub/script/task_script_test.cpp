@@ -126,6 +126,13 @@ TEST_F(TaskScriptTest, TheEditCheckAsksTheScriptLast) {
     EXPECT_EQ(reason, std::string(c.lock).empty() || c.query ? "" : "锁定状态不能编辑！");
     EXPECT_EQ(CallOf("onEditReport", "CallCount").AsInt(), c.calls) << c.cell;
   }
+  // Which script ran is logged once, not at every firing.
+  core::ReleaseLogger();
+  const std::string log = core::file2str(core::GetPluginFolder() + "log.txt");
+  const std::string entry = "运行脚本:C:\\tasks\\t1\\_script\\event\\onEditReport.spt onCanEditCell";
+  const size_t at = log.find(entry);
+  ASSERT_NE(at, std::string::npos) << log;
+  EXPECT_EQ(log.find(entry, at + 1), std::string::npos);
 }
 
 TEST_F(TaskScriptTest, UnitAndDisplayEventsGetTheirValues) {
