@@ -3,6 +3,7 @@
 #include "model/cells/context_cell.h"
 #include "model/task/task.h"
 #include "model/task/task_scripts.h"
+#include "model/wrappers/cell_wraper.h"
 #include "rppub/script/script_engine.h"
 #include "rppub/script/script_events.h"
 #include "rppub/script/support_events.h"
@@ -10,16 +11,23 @@
 namespace tw::script {
 namespace {
 
-// The script class of a cell handed to a handler: the drawn cell's class when it is one.
-const char* CellClassName(model::TCell* cell) {
-  return dynamic_cast<model::TContextCell*>(cell) ? "TContextCell" : "TCell";
-}
-
 }  // namespace
 
 TScriptTaskMgr::TScriptTaskMgr(std::string folder, model::TTask* task)
-    : TScriptMgr(std::move(folder)) {
+    : TScriptMgr(std::move(folder)), Task_(task) {
   SetContext(task);
+}
+
+void TScriptTaskMgr::SetCellParam(TScriptMethod& handler, model::TCell& cell,
+                                  core::Ref<model::IContextCell>& keep) {
+  auto* shown = dynamic_cast<model::TContextCell*>(&cell);
+  if (!shown || !Task_) {
+    handler.SetObjectParam("cl", &cell, "TCell");
+    return;
+  }
+  keep = Task_->GetContextCellObject(*shown);
+  handler.SetObjectParam("cl", dynamic_cast<model::TRpCellWraper*>(keep->GetImplementingObject()),
+                         "TContextCell");
 }
 
 bool TScriptTaskMgr::HasEvent(const std::string& object, const std::string& event) {
@@ -34,7 +42,8 @@ void TScriptTaskMgr::Run(const std::string& object, const std::string& event,
   if (!handler) return;
   LogScriptRun(skEvent, object, event);
   if (args.Report) handler->SetObjectParam("rpt", args.Report, "TReport");
-  if (args.Cell) handler->SetObjectParam("cl", args.Cell, CellClassName(args.Cell));
+  core::Ref<model::IContextCell> cellObject;  // the cell's wrapper lives through the call
+  if (args.Cell) SetCellParam(*handler, *args.Cell, cellObject);
   if (args.Canvas) handler->SetObjectParam("canvas", args.Canvas, "TCanvas");
   for (const auto& [name, value] : args.Texts) handler->SetParam(name, value);
   for (const auto& [name, value] : args.Flags) handler->SetParam(name, value);
