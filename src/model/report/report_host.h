@@ -50,6 +50,13 @@ class IReportHost {
     (void)name;
     return {};
   }
+  // The task folder, no trailing separator ('' without a task).
+  virtual std::string TaskFolder() { return {}; }
+  // Position of a "report->cell" name in the task's calculation order; -1 when absent.
+  virtual int CalcOrderPosition(const std::string& name) {
+    (void)name;
+    return -1;
+  }
   // The host answered "true" to "GetStates initdone".
   virtual bool IsHostInitDone() { return false; }
 

@@ -492,6 +492,9 @@ class TTask : public vcl::TObject,
   std::string EvaluateCompiled(TReport& report, const std::string& compiled) override;
   bool SetEvaluating(bool on) override;
   std::string ExpandMacros(TReport& report, const std::string& text, bool quote) override;
+  // ---- what the report helpers ask: the folder and the calculation order (task_calc.cpp)
+  std::string TaskFolder() override { return TaskDir; }
+  int CalcOrderPosition(const std::string& name) override;
   // The decimals of a number cell in the measurement unit in use.
   int GetCellDecimals(TReport& report, const TDataCell& cell) override;
   // The entry's visibility, and its calculation with shown linked reports.
@@ -587,10 +590,6 @@ class TTask : public vcl::TObject,
 // A new unit id: the MD5 digest (32 lower-case hex digits) of a fresh GUID's 32 capital hex
 // digits.
 std::string MakeNewUserId();
-
-// The value in double quotes as formula text. The formula language has no escape for a quote
-// inside a text, so quotes in the value are dropped: a value can never end the text early.
-std::string QuoteFormulaText(const std::string& value);
 
 // The leading ">", "=", "<", "!" and "," of a typed condition form the operator, the rest is
 // the value.

@@ -32,6 +32,11 @@ class ITaskEngine {
   virtual int CalcEntryCount() = 0;
   // The cell of an entry and its report; both none when the entry has no loaded cell.
   virtual TCalcEntry GetCalcEntry(int index) = 0;
+  // Position in the order of a "report->cell" name (any case); -1 when it has no entry.
+  virtual int CalcEntryPosition(const std::string& name) {
+    (void)name;
+    return -1;
+  }
   // A loaded report is handed over once: its expression manager gets the task's provider and
   // the summary-unit guard.
   virtual void WireReport(TReport& report) = 0;
