@@ -1,17 +1,18 @@
 #include "rppub/script/task_script_mgr.h"
 
 #include "model/cells/context_cell.h"
+#include "model/api/task_interfaces.h"
+#include "model/report/report.h"
+#include "model/task/report_proxy.h"
 #include "model/task/task.h"
 #include "model/task/task_scripts.h"
 #include "model/wrappers/cell_wraper.h"
+#include "model/wrappers/report_wraper.h"
 #include "rppub/script/script_engine.h"
 #include "rppub/script/script_events.h"
 #include "rppub/script/support_events.h"
 
 namespace tw::script {
-namespace {
-
-}  // namespace
 
 TScriptTaskMgr::TScriptTaskMgr(std::string folder, model::TTask* task)
     : TScriptMgr(std::move(folder)), Task_(task) {
@@ -30,6 +31,15 @@ void TScriptTaskMgr::SetCellParam(TScriptMethod& handler, model::TCell& cell,
                          "TContextCell");
 }
 
+void TScriptTaskMgr::SetReportParam(TScriptMethod& handler, model::TReport& report,
+                                    core::Ref<model::IReport>& keep) {
+  model::TReportProxy* entry = Task_ ? Task_->FindReportProxy(report.Name) : nullptr;
+  if (entry) keep = entry->GetIReport();
+  if (keep)
+    handler.SetObjectParam(
+        "rpt", dynamic_cast<model::TRpReportWraper*>(keep->GetImplementingObject()), "TReport");
+}
+
 bool TScriptTaskMgr::HasEvent(const std::string& object, const std::string& event) {
   TScriptEvent* script = GetScriptEvent(object);
   return script && script->RunEvent(event);
@@ -41,8 +51,10 @@ void TScriptTaskMgr::Run(const std::string& object, const std::string& event,
   TScriptMethod* handler = script ? script->RunEvent(event) : nullptr;
   if (!handler) return;
   LogScriptRun(skEvent, object, event);
-  if (args.Report) handler->SetObjectParam("rpt", args.Report, "TReport");
-  core::Ref<model::IContextCell> cellObject;  // the cell's wrapper lives through the call
+  // The wrappers handed to the script live through the call.
+  core::Ref<model::IReport> reportObject;
+  core::Ref<model::IContextCell> cellObject;
+  if (args.Report) SetReportParam(*handler, *args.Report, reportObject);
   if (args.Cell) SetCellParam(*handler, *args.Cell, cellObject);
   if (args.Canvas) handler->SetObjectParam("canvas", args.Canvas, "TCanvas");
   for (const auto& [name, value] : args.Texts) handler->SetParam(name, value);

@@ -11,7 +11,9 @@
 
 namespace tw::model {
 class IContextCell;
+class IReport;
 class TCell;
+class TReport;
 class TTask;
 }  // namespace tw::model
 
@@ -26,8 +28,8 @@ class TScriptTaskMgr : public TScriptMgr, public model::ITaskScripts, public vcl
 
   // ITaskScripts: the event script exists and has the handler.
   bool HasEvent(const std::string& object, const std::string& event) override;
-  // Sets "rpt", "cl" (a drawn cell as its cell wrapper, class TContextCell) and "canvas" (when
-  // given), the texts, flags and numbers by name, runs the
+  // Sets "rpt" (the report entry's wrapper, class TReport), "cl" (a drawn cell as its cell
+  // wrapper, class TContextCell) and "canvas" (when given), the texts, flags and numbers by name, runs the
   // handler and reads the texts, flags and numbers back.
   void Run(const std::string& object, const std::string& event,
            model::TScriptEventArgs& args) override;
@@ -40,6 +42,8 @@ class TScriptTaskMgr : public TScriptMgr, public model::ITaskScripts, public vcl
   const TScriptEventInfo& EventAt(int index) const override;
 
  private:
+  void SetReportParam(TScriptMethod& handler, model::TReport& report,
+                      core::Ref<model::IReport>& keep);
   void SetCellParam(TScriptMethod& handler, model::TCell& cell,
                     core::Ref<model::IContextCell>& keep);
   model::TTask* Task_;

@@ -1,12 +1,13 @@
 #pragma once
-// A small script unit for the script tests: the class TContextCell (over the cell wrapper) with
-// CellName, the routine Note that records texts for the test to read, and TaskCaption that
+// A small script unit for the script tests: the classes TContextCell (over the cell wrapper)
+// with CellName and TReport (over the report wrapper) with ReportName, the routine Note that records texts for the test to read, and TaskCaption that
 // reads the scripts' context (the task). Registered once per process.
 #include <string>
 #include <vector>
 
 #include "model/task/task.h"
 #include "model/wrappers/cell_wraper.h"
+#include "model/wrappers/report_wraper.h"
 #include "platform/scriptengine/host_api.h"
 #include "rppub/script/script_units.h"
 
@@ -32,6 +33,12 @@ inline void RegisterTestKit() {
       c.SetResult(static_cast<model::TRpCellWraper*>(c.External())->getname());
     };
     cell.methods.push_back(name);
+    se::HostClassDecl& report = unit->AddClass("TReport");
+    name.name = "ReportName";
+    name.handler = [](se::CallContext& c) {
+      c.SetResult(static_cast<model::TRpReportWraper*>(c.External())->getName());
+    };
+    report.methods.push_back(name);
     se::ParamDecl text;
     text.name = "s";
     text.type = "String";

@@ -135,6 +135,16 @@ TEST_F(TaskScriptTest, TheEditCheckAsksTheScriptLast) {
   EXPECT_EQ(log.find(entry, at + 1), std::string::npos);
 }
 
+TEST_F(TaskScriptTest, CalculationEventsGetTheReport) {
+  WriteEvent("onCalcReport",
+             "procedure onBeforeCalc(rpt: TReport; valueFromDB: boolean);\n"
+             "begin Note('before ' + rpt.ReportName); end;\n"
+             "procedure onAfterCalc(rpt: TReport; valueFromDB: boolean);\n"
+             "begin if not valueFromDB then Note('after ' + rpt.ReportName); end;\n");
+  task_.FindReportProxy("JB")->CalcReport(nullptr);
+  EXPECT_EQ(Notes(), (std::vector<std::string>{"before JB", "after JB"}));
+}
+
 TEST_F(TaskScriptTest, UnitAndDisplayEventsGetTheirValues) {
   WriteEvent("onInitPCellsPool",
              "procedure OnInitTC(bbq, userid, btype, username, upid: string);\n"
