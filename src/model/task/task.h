@@ -300,9 +300,9 @@ class TTask : public vcl::TObject,
   bool GetNeedCalcHideRpt();
   std::string ExpandRptParams(const std::string& formula, const std::string& reportName);
   std::string ReplaceCalcItemNames(const std::string& formula);
-  // The summary-edit switch that lets formulas write into summary units.
+  // The summary-edit switch (ignore the need to sum) that lets formulas and edits change
+  // summed values of summary units.
   bool SummaryEdit = false;
-  bool SummaryCalcGuard(TReport& report, TDataCell& cell);
 
   // ---- texts and macros
   std::string ExpandMacros(const std::string& text, bool blankKnown,
@@ -410,9 +410,22 @@ class TTask : public vcl::TObject,
   // The program-wide switch that shows every row and column (set by the host).
   static void SetAllVisible(bool on);
 
-  // ---- task scripts (none: no event exists)
+  // ---- task scripts, preparation after load, images
+  // The task's script manager, made on first use by the registered maker over the folder
+  // "_script" and freed with the task; none without a maker. One set here (not owned) takes
+  // its place.
+  ITaskScripts* GetScriptMgr();
+  ITaskScripts* Scripts() { return GetScriptMgr(); }
   void SetScripts(ITaskScripts* scripts) { Scripts_ = scripts; }
-  ITaskScripts* Scripts() const { return Scripts_; }
+  // Calls "event.function" of the task's scripts without arguments.
+  void RunScriptProc(const std::string& eventAndFunction);
+  // After the reports are loaded: the show-lock-state flag from "TaskOption.ShowLockState"
+  // (default true) and the relations of linked reports.
+  void PrepareReportsAfterLoad();
+  // Every report's link cells give the linked report's entry this report's entry (once).
+  void LinkReportRelations();
+  // Frees every cached image of "_Resource\image" and the cache.
+  void FreeImages();
 
   // ---- files waiting to be sent (relative to TaskDir)
   void AddPendingFile(const std::string& path);
@@ -543,6 +556,8 @@ class TTask : public vcl::TObject,
   std::vector<std::string> PendingFiles_;
   ITaskCommandHost* CommandHost_ = nullptr;
   ITaskScripts* Scripts_ = nullptr;
+  std::unique_ptr<ITaskScripts> ScriptMgr_;
+  bool ScriptMgrMade_ = false;
   std::function<std::string(const std::string&)> HostValueGetter_;
   TLifeToken Life_;
   core::Ref<ITask> ITaskRef_;
