@@ -38,7 +38,8 @@ std::optional<std::string> CellFileParts::Part(const std::string& guid, int inde
   p.asked = true;
   if (*splitting) return std::string();
   size_t begin = static_cast<size_t>(index) * p.partSize;
-  return PartFile(guid, index, p.total, p.bytes, begin, std::min(p.partSize, p.bytes.size() - begin));
+  return PartFile(guid, index, p.total, p.bytes, begin,
+                  std::min(p.partSize, p.bytes.size() - begin));
 }
 
 }  // namespace report_server

@@ -159,7 +159,8 @@ bool TFilePakagePorcess::DownloadParts(core::IProgress* progress) {
         const TSplitPackageHead head = ReadPartFile(temp, nullptr);
         if (head.index != index || !text::AnsiSameText(head.guid, package_.Guid()))
           throw core::Exception(kNoIndex);
-        if (!core::local::CopyFile(text::LocalPath(temp), text::LocalPath(package_.PartFileName(index)), false))
+        const std::string target = package_.PartFileName(index);
+        if (!core::local::CopyFile(text::LocalPath(temp), text::LocalPath(target), false))
           throw core::Exception("移动数据包文件失败!");
         vcl::DeleteFile(temp);
         if (progress) progress->StepIt(0);
@@ -183,6 +184,8 @@ bool TFilePakagePorcess::Merge(core::IProgress* progress) {
     progress->ShowState("正在合并数据包信息!");
     progress->SetProgress(0, package_.Total(), 1, 0);
   }
+  const std::string folder = vcl::ExtractFilePath(package_.File());
+  if (!folder.empty()) core::ForceDir(folder);
   try {
     vcl::TFileStream file(package_.File(), vcl::fmCreate);
     int64_t joined = 0;
