@@ -29,8 +29,8 @@ class TTaskCalcEngine : public model::ITaskEngine {
   model::TCalcEntry GetCalcEntry(int index) override;
   int CalcEntryPosition(const std::string& name) override;
   void WireReport(model::TReport& report) override;
-  // Not yet available: does nothing (see the definition).
   void CopyXxbFromPrevPeriod(bool onlyEmpty) override;
+  void PrefetchQsData() override;
 
   // Rebuilds the order from the loaded reports (a cycle raises, leaving the stored text).
   void BuildCalcSequence();

@@ -14,6 +14,7 @@ class TDataCell;
 class IDataset;
 class TCellFactory;
 class TContextCell;
+class TQsCache;
 class TReport;
 
 class IReportHost {
@@ -134,6 +135,11 @@ class IReportHost {
     (void)cell;
     (void)code;
   }
+
+  // The task's data-fetch cache (none without a task), and the task's one-time prefetch of the
+  // data fetches of its formulas, which runs before the first fetch.
+  virtual TQsCache* QsCache() { return nullptr; }
+  virtual void PrefetchQsData() {}
 
   // Colours and display switches of the task.
   virtual uint32_t AuditErrColor() { return 255; }

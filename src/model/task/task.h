@@ -39,6 +39,7 @@ struct TRect;
 }
 
 namespace tw::core {
+class ICommander;
 class IIterator;
 class IProgress;
 class TIntList;
@@ -62,6 +63,7 @@ class IContextCell;
 class TReportDraw;
 class TReportProxy;
 class ITaskScripts;
+class TQsCache;
 class TRpBbq;
 class TRpLockProcessor;
 class TRpTaskRegInfo;
@@ -363,8 +365,9 @@ class TTask : public vcl::TObject,
   // "addimage.jpg" (G) or "addattach.jpg" (A) beside the program's module; '' for others.
   std::string GetEmptyCellPictureFile(char type);
   const win::Picture* GetEmptyCellPicture(char type);
-  // The host's handler of cell-file requests (request values, file key, report name), set
-  // when a task is opened; RequestCellFile hands it a request and does nothing without one.
+  // The host's handler of cell-file requests (the task's request values, the file key, the
+  // report name); it fetches the file from the server. RequestCellFile hands a request to it
+  // and does nothing while none is set.
   using TCellFileRequestHandler = std::function<void(
       const std::string& requestValues, const std::string& fileKey, const std::string& reportName)>;
   TCellFileRequestHandler OnRequestCellFile;
@@ -434,7 +437,8 @@ class TTask : public vcl::TObject,
   core::Ref<IContextCell> GetContextCellIntf(TContextCell& cell);
   core::Ref<IContextCell> GetContextCellObject(TContextCell& cell);
   // After the reports are loaded: the show-lock-state flag from "TaskOption.ShowLockState"
-  // (default true) and the relations of linked reports.
+  // (default true), every loaded report's preparation (batch audit items, background picture)
+  // and the relations of linked reports.
   void PrepareReportsAfterLoad();
   // Every report's link cells give the linked report's entry this report's entry (once).
   void LinkReportRelations();
@@ -513,6 +517,34 @@ class TTask : public vcl::TObject,
   std::string LockMode() override;
   bool IsCellLockedByProcessor(const std::string& reportName, const std::string& idText) override;
 
+  // ---- formula services: data fetches (QS), the previous period's unit row, audit marks
+  TQsCache& GetQsCache();
+  TQsCache* QsCache() override { return &GetQsCache(); }
+  // The data-fetch cache sends its requests through the host's command interface (not owned;
+  // none: fetches answer empty values).
+  void PassHostToQsCache(core::ICommander* host);
+  // Once per task (again after ClearExpCache): queues the data fetches of every formula of the
+  // reports that are not variable-length and sends them in one request.
+  void PrefetchQsData() override;
+  bool QsPrefetched() const { return QsPrefetched_; }
+  // The prefetch runs again on next use and the fetched values are forgotten.
+  void ClearExpCache();
+  // Fills the current unit's information row from the previous period (only empty cells with
+  // onlyEmpty).
+  void CopyXxbFromPrevPeriod(bool onlyEmpty);
+  // Options "AuditErrColor" (255) and "AuditInfColor" (65535).
+  uint32_t GetAuditErrColor();
+  uint32_t GetAuditInfColor();
+  uint32_t AuditErrColor() override { return GetAuditErrColor(); }
+  uint32_t AuditInfColor() override { return GetAuditInfColor(); }
+
+  // A report object built at run time gets an entry without a file, listed under the
+  // upper-case name among the added reports (FindReportProxy finds it after the task's own);
+  // one of the same name is replaced.
+  TReportProxy& AddRuntimeReport(const std::string& name, const std::string& type,
+                                 const std::string& caption, const std::string& alias,
+                                 const std::string& grp, std::unique_ptr<TReport> report);
+
   // ---- IBuilderTask
   bool HasReport(const std::string& name) override;
   IReportHost* ReportHost() override { return this; }
@@ -555,6 +587,8 @@ class TTask : public vcl::TObject,
   std::unique_ptr<TCodeDictionary> CodeMgr_;
   std::map<std::string, std::unique_ptr<TTaskCodeGroup>> CodeGroups_;
   std::unique_ptr<TRpBbq> RpBbq_;
+  std::unique_ptr<TQsCache> QsCache_;
+  bool QsPrefetched_ = false;
   std::unique_ptr<ITaskEngine> Engine_;
   std::string CalcSequenceText_;
 

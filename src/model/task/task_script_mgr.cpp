@@ -1,6 +1,6 @@
 // The task's script manager and the cell objects its events get; what follows the loading of
-// the reports (the relations of linked reports, the show-lock-state flag); the image cache's
-// release.
+// the reports (the relations of linked reports, the show-lock-state flag and each report's own
+// preparation); the image cache's release.
 #include "core/exception.h"
 #include "core/string_map.h"
 #include "model/api/cell_interfaces.h"
@@ -8,6 +8,7 @@
 #include "model/cells/context_cell.h"
 #include "model/cells/special_cells.h"
 #include "model/report/report.h"
+#include "model/report/report_after_load.h"
 #include "model/task/report_proxy.h"
 #include "model/task/task.h"
 #include "model/task/task_scripts.h"
@@ -55,6 +56,8 @@ core::Ref<IContextCell> TTask::GetContextCellObject(TContextCell& cell) {
 
 void TTask::PrepareReportsAfterLoad() {
   ShowLockState_ = Options_->getBool("TaskOption.ShowLockState", true);
+  for (auto& [name, proxy] : DataReportList_)
+    if (TReport* report = proxy->Report()) PrepareReportAfterLoad(*report);
   LinkReportRelations();
 }
 
