@@ -25,6 +25,8 @@ class IReportExpMgr {
   virtual bool IsCellExpEnabled(const TDataCell& cell) = 0;
   // The values the formulas read and write.
   virtual void SetReportData(IRpData* data) = 0;
+  // The values set last (none before).
+  virtual IRpData* GetReportData() { return nullptr; }
 
   // The answers below are those of a report without formulas; the engine's managers give the
   // real ones.
