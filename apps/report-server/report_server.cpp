@@ -6,9 +6,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/zip/zip_archive.h"
+#include "qset.h"
 
 namespace report_server {
 namespace {
@@ -187,6 +189,7 @@ ReportServer::ReportServer(const Options& options)
   Route("client/uploaddata.jsp", &ReportServer::UploadData);
   Route("client/downloaddata.do", &ReportServer::HasBbhData);
   Route("client/listcellvalue.jsp", &ReportServer::ListCellValue);
+  Route("client/qset.do", &ReportServer::Qset);
   if (options.testSwitches) {
     Route("_test/echo", &ReportServer::Echo);
     http_->Post("/_test/switch", [this](const httplib::Request& q, httplib::Response& r) {
@@ -434,6 +437,35 @@ void ReportServer::ListCellValue(const httplib::Request& req, httplib::Response&
     pos = eol + 1;
   }
   Answer(res, Reply("OK", {}, payload));
+}
+
+// A data source's rows for one unit and period, columns in the order of "zbs". A source the
+// task does not have answers OK with an "EXCEPTION" text, as the query service does.
+void ReportServer::Qset(const httplib::Request& req, httplib::Response& res) {
+  if (!FindSession(req)) {
+    Answer(res, Reply("FAIL", "未登录或登录已超时!"));
+    return;
+  }
+  const std::string cls = Field(req, "cls");
+  const std::string source = QsetSourceName(cls, Field(req, "option"));
+  std::optional<std::string> table =
+      source.empty() ? std::nullopt : store_->QueryTable(Field(req, "taskid"), source);
+  std::string payload;
+  if (!table) {
+    payload = "EXCEPTION 找不到数据源:" + cls;
+  } else {
+    QsetRequest request{Field(req, "bbq"), Field(req, "bbhid"), Field(req, "btype"), {}};
+    std::string zbs = Field(req, "zbs");
+    for (size_t pos = 0; !zbs.empty() && pos <= zbs.size();) {
+      size_t comma = std::min(zbs.find(',', pos), zbs.size());
+      request.indicators.push_back(zbs.substr(pos, comma - pos));
+      pos = comma + 1;
+    }
+    std::string sep = Field(req, "sep");
+    payload = SelectQsetRows(*table, request, sep.empty() ? "\r\n" : sep);
+  }
+  if (Field(req, "zip") == "true") Answer(res, Reply("OK", {}, Deflate(payload), "format=zip"));
+  else Answer(res, Reply("OK", {}, payload));
 }
 
 void ReportServer::Echo(const httplib::Request& req, httplib::Response& res) {

@@ -56,6 +56,7 @@ class ReportServer {
   void UploadData(const httplib::Request&, httplib::Response&);
   void HasBbhData(const httplib::Request&, httplib::Response&);
   void ListCellValue(const httplib::Request&, httplib::Response&);
+  void Qset(const httplib::Request&, httplib::Response&);
   void Echo(const httplib::Request&, httplib::Response&);
   void SetSwitch(const httplib::Request&, httplib::Response&);
 

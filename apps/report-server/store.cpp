@@ -251,6 +251,14 @@ std::string Store::CellValue(const std::string& taskId, const std::string& reque
   return {};
 }
 
+std::optional<std::string> Store::QueryTable(const std::string& taskId,
+                                             const std::string& source) {
+  if (!IsSafeName(taskId) || !IsSafeName(source)) return std::nullopt;
+  fs::path p = fs::path(root_) / "qset" / taskId / (source + ".txt");
+  if (!fs::is_regular_file(p)) return std::nullopt;
+  return ReadFile(p);
+}
+
 std::string Store::Receive(const std::string& kind, const std::string& taskId,
                            const std::string& userId, const std::string& fileName,
                            const std::string& bytes) {

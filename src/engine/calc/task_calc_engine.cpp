@@ -60,10 +60,6 @@ void TTaskCalcEngine::WireReport(model::TReport& report) {
   auto* mgr = dynamic_cast<TReportExpMgr*>(report.GetExpMgr());
   if (!mgr) return;
   mgr->SetTaskContext(Provider_.get(), Sequence_.get());
-  model::TTask* task = &Task_;
-  mgr->OnCanCalcCell = [task](TReportExpMgr& owner, model::TDataCell& cell, bool& allow) {
-    allow = allow && task->SummaryCalcGuard(owner.Report(), cell);
-  };
 }
 
 // Not yet available: copying the information row from the previous period is not implemented,

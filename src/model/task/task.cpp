@@ -18,6 +18,7 @@
 #include "model/defs/rpt_params.h"
 #include "model/defs/task_reg_info.h"
 #include "model/report/data_report.h"
+#include "model/task/audit_detail.h"
 #include "model/task/bbh_browser.h"
 #include "model/task/bbh_permission.h"
 #include "model/task/calc_items.h"
@@ -32,6 +33,7 @@
 #include "model/task/task_file_reader.h"
 #include "model/task/task_file_saver.h"
 #include "model/task/task_period_adapter.h"
+#include "model/task/task_scripts.h"
 #include "model/wrappers/task_wraper.h"
 #include "platform/text/gbk.h"
 #include "platform/text/win_path.h"
@@ -74,16 +76,19 @@ TTask::TTask()
 // report outlives the services it was wired to.
 TTask::~TTask() {
   try {
+    // The audit-detail table holds a report wrapper: it goes before the wrappers' task.
+    AuditDetail_.reset();
     // The wrapper writes back what changed through it while the task still stands.
     ITaskRef_ = core::Ref<ITask>();
     Life_.End();
+    // Compiled task scripts may hold objects of the reports: they go first.
+    ScriptMgr_.reset();
     ActiveDataFactory_ = nullptr;
     DbDataFactory_.reset();
     DefaultDataFactory_.reset();
     AddedReports_.clear();
     ClearReports();
-    for (auto& [name, picture] : Images_)
-      if (picture) win::FreePicture(*picture);
+    FreeImages();
     FreePictureCache();
   } catch (...) {
     // Destruction goes on whatever a member raises.
@@ -197,8 +202,8 @@ void TTask::LoadReports(core::IProgress* progress) {
 }
 
 void TTask::AfterReportsLoaded() {
-  ShowLockState_ = Options_->getBool("TaskOption.ShowLockState", true);
   for (auto& [name, proxy] : DataReportList_) proxy->GetReport();
+  PrepareReportsAfterLoad();
 }
 
 void TTask::DefineDatasets(core::IProgress* progress) {

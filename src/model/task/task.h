@@ -19,6 +19,7 @@
 #include "model/defs/task_vocabulary.h"
 #include "model/report/builder_task.h"
 #include "model/report/report_host.h"
+#include "model/task/audit_task_services.h"
 #include "model/task/report_data_task.h"
 #include "model/task/task_reports.h"
 #include "model/task/xxb_task.h"
@@ -27,6 +28,10 @@
 
 namespace tw::ui {
 class TCanvas;
+}
+
+namespace vcl {
+class TStringList;
 }
 
 namespace tw::view {
@@ -62,6 +67,7 @@ class TRpTaskRegInfo;
 class TRptParamList;
 class TXXb;
 struct TAuditLineInfo;
+class TAuditDetail;
 class TReportDataFactory;
 class TTaskCodeGroup;
 class TTaskOptionReader;
@@ -92,7 +98,8 @@ class TTask : public vcl::TObject,
               public ITaskReports,
               public IBuilderTask,
               public ISpecialCellTask,
-              public IReportDataTask {
+              public IReportDataTask,
+              public IAuditTaskServices {
  public:
   TTask();
   ~TTask() override;
@@ -293,9 +300,9 @@ class TTask : public vcl::TObject,
   bool GetNeedCalcHideRpt();
   std::string ExpandRptParams(const std::string& formula, const std::string& reportName);
   std::string ReplaceCalcItemNames(const std::string& formula);
-  // The summary-edit switch that lets formulas write into summary units.
+  // The summary-edit switch (ignore the need to sum) that lets formulas and edits change
+  // summed values of summary units.
   bool SummaryEdit = false;
-  bool SummaryCalcGuard(TReport& report, TDataCell& cell);
 
   // ---- texts and macros
   std::string ExpandMacros(const std::string& text, bool blankKnown,
@@ -397,11 +404,24 @@ class TTask : public vcl::TObject,
   // compile or is not logical never does). Compiled once.
   bool NeedAuditNoteExpHolds();
   // "closeAuditExp" gives "T" for the unit (its compiled form is made once and kept).
-  bool IsAuditClosed();
+  bool IsAuditClosed() override;
   // The information text of a result line as the display switches choose.
   std::string FormatAuditInfo(const TAuditLineInfo& line);
   // The first other visible report with a link cell that shows the report; none.
   TReportProxy* FindLinkingReport(const std::string& reportName);
+
+  // ---- audit services of the engine's audit managers, and the user's audit notes
+  // The access object over the audit-detail report, made on first use and kept; none without
+  // that report.
+  TAuditDetail* GetAuditDetail() override;
+  void CurrentUnit(std::string* bbq, std::string* id, std::string* type) override;
+  std::string CalcItemCompiled(const std::string& name) override;
+  // The notes of one failure of the current unit (the report's current row for a planar
+  // report): save false fills the list with the stored notes (empty markers when there are
+  // none); save true stores a non-empty list and marks the row failing, or deletes the row for
+  // an empty list. Nothing without an audit-detail report.
+  void SaveAuditNote(bool save, vcl::TStringList& notes, const TAuditLineInfo& line,
+                     const std::string& reportName);
 
   // ---- report hooks (installed by the entries on every loaded report's drawing)
   // Texts of cells that are no data cells get their macros; then the scripts may change it.
@@ -414,9 +434,22 @@ class TTask : public vcl::TObject,
   // The program-wide switch that shows every row and column (set by the host).
   static void SetAllVisible(bool on);
 
-  // ---- task scripts (none: no event exists)
+  // ---- task scripts, preparation after load, images
+  // The task's script manager, made on first use by the registered maker over the folder
+  // "_script" and freed with the task; none without a maker. One set here (not owned) takes
+  // its place.
+  ITaskScripts* GetScriptMgr();
+  ITaskScripts* Scripts() { return GetScriptMgr(); }
   void SetScripts(ITaskScripts* scripts) { Scripts_ = scripts; }
-  ITaskScripts* Scripts() const { return Scripts_; }
+  // Calls "event.function" of the task's scripts without arguments.
+  void RunScriptProc(const std::string& eventAndFunction);
+  // After the reports are loaded: the show-lock-state flag from "TaskOption.ShowLockState"
+  // (default true) and the relations of linked reports.
+  void PrepareReportsAfterLoad();
+  // Every report's link cells give the linked report's entry this report's entry (once).
+  void LinkReportRelations();
+  // Frees every cached image of "_Resource\image" and the cache.
+  void FreeImages();
 
   // ---- files waiting to be sent (relative to TaskDir)
   void AddPendingFile(const std::string& path);
@@ -547,10 +580,14 @@ class TTask : public vcl::TObject,
   std::vector<std::string> PendingFiles_;
   ITaskCommandHost* CommandHost_ = nullptr;
   ITaskScripts* Scripts_ = nullptr;
+  std::unique_ptr<ITaskScripts> ScriptMgr_;
+  bool ScriptMgrMade_ = false;
   std::function<std::string(const std::string&)> HostValueGetter_;
   TLifeToken Life_;
   core::Ref<ITask> ITaskRef_;
   std::string NeedAuditNoteCompiled_;
+  std::unique_ptr<TAuditDetail> AuditDetail_;
+  TReport* AuditDetailReport_ = nullptr;  // the report AuditDetail_ was made over
   bool Report2UseView_ = false;
   bool ShowLockState_ = true;
   bool Resolving_ = false;

@@ -150,14 +150,6 @@ std::string TTask::ReplaceCalcItemNames(const std::string& formula) {
   return out;
 }
 
-bool TTask::SummaryCalcGuard(TReport& report, TDataCell& cell) {
-  if (CurrentBbh.type_ != "9") return true;
-  if (SummaryEdit || Options_->getBool("canUpdateHzUserData", false)) return true;
-  TReportProxy* proxy = FindReportProxy(report.Name);
-  if (proxy && !proxy->IsAutoSum) return true;
-  return cell.CellExp() == nullptr;
-}
-
 // ---- data sources
 
 void TTask::UseDefaultDataFactory() {
