@@ -24,6 +24,7 @@
 #include "model/task/calc_items.h"
 #include "model/task/define_task_dataset.h"
 #include "model/task/lock_processor.h"
+#include "model/task/qs_cache.h"
 #include "model/task/report_data_factory.h"
 #include "model/task/report_info_iterator.h"
 #include "model/task/report_proxy.h"
@@ -146,6 +147,7 @@ TRptParamList& TTask::GetRptParams() {
 void TTask::LoadFromFolder(const std::string& folder, core::IProgress* progress,
                            bool loadReports, bool defineDatasets) {
   TaskDir = folder;
+  QsPrefetched_ = false;
   while (!TaskDir.empty() && (TaskDir.back() == '\\' || TaskDir.back() == '/'))
     TaskDir.pop_back();
   ResetDataReports();
@@ -341,13 +343,21 @@ bool TTask::HasReport(const std::string& name) {
          FindInList(AddedReports_, key) != AddedReports_.end();
 }
 
-core::Ref<IReport> TTask::AddRuntimeReport(std::unique_ptr<TReport> report) {
-  auto entry = std::make_unique<TReportProxy>(*this, report->Name, report->Type, report->Caption,
-                                              report->Alias, report->Group, std::string());
+TReportProxy& TTask::AddRuntimeReport(const std::string& name, const std::string& type,
+                                      const std::string& caption, const std::string& alias,
+                                      const std::string& grp, std::unique_ptr<TReport> report) {
+  auto entry = std::make_unique<TReportProxy>(*this, name, type, caption, alias, grp, std::string());
   entry->AdoptReport(std::move(report));
   TReportProxy& added = *entry;
   AddConvertedReport(std::move(entry));
-  return added.GetIReport();
+  return added;
+}
+
+core::Ref<IReport> TTask::AddRuntimeReport(std::unique_ptr<TReport> report) {
+  const TReport& made = *report;
+  return AddRuntimeReport(made.Name, made.Type, made.Caption, made.Alias, made.Group,
+                          std::move(report))
+      .GetIReport();
 }
 
 // ---- host services

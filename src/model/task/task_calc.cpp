@@ -108,6 +108,8 @@ std::string TTask::CompileExp(TReport& report, const std::string& infix) {
   return proxy ? proxy->CompileExp(infix, false) : std::string();
 }
 
+int TTask::CalcOrderPosition(const std::string& name) { return Engine().CalcEntryPosition(name); }
+
 std::string TTask::EvaluateCompiled(TReport& report, const std::string& compiled) {
   IReportExpMgr* mgr = report.GetExpMgr();
   if (compiled.empty() || !mgr) return {};

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "core/file_funcs.h"
 #include "core/folder_funcs.h"
@@ -71,6 +72,17 @@ TEST_F(TaskPicturesTest, FillingNotesComeFromTheNoteFolder) {
   EXPECT_TRUE(core::DirectoryExists("C:\\tasks\\t1\\_resource\\Note"));
   core::str2file("notes", "C:\\tasks\\t1\\_resource\\Note\\填报说明.txt");
   EXPECT_EQ(vcl::ExtractFileName(task_.GetFillingNoteFile()), "填报说明.txt");
+}
+
+TEST_F(TaskPicturesTest, CellFileRequestsGoToTheHostsHandler) {
+  task_.RequestCellFile("bbq=202401--", "F1", "JB");  // no handler: nothing happens
+  std::vector<std::string> asked;
+  task_.OnRequestCellFile = [&](const std::string& values, const std::string& key,
+                               const std::string& report) {
+    asked = {values, key, report};
+  };
+  task_.RequestCellFile("bbq=202401--", "F1", "JB");
+  EXPECT_EQ(asked, (std::vector<std::string>{"bbq=202401--", "F1", "JB"}));
 }
 
 }  // namespace
