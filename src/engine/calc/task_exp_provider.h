@@ -57,17 +57,6 @@ class TTaskExpProvider : public ICalcExp {
                      const std::string& unitCode)>
       OnFindValue;
 
-  // ---- rows of planar reports (task_exp_rows.cpp)
-  // Report entry, period, unit type, unit code: before a report's rows of another period or
-  // unit are read, the host may fetch them.
-  std::function<void(model::TReportProxy& entry, const std::string& period,
-                     const std::string& unitType, const std::string& unitCode)>
-      OnNeedReportData;
-  // Fires OnNeedReportData; the entry's record position and its report's formula data are
-  // put back afterwards.
-  void RequestReportData(model::TReportProxy& entry, const std::string& period,
-                         const std::string& unitType, const std::string& unitCode);
-
   const std::string& DefaultReportName() const { return DefaultReport_; }
 
   // Fires OnNeedReportData; the entry's row position and its report's formula data are put

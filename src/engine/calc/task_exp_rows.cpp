@@ -101,14 +101,6 @@ std::string TabsToLineBreaks(const std::string& text) {
 
 }  // namespace
 
-void TTaskExpProvider::RequestReportData(model::TReportProxy& entry, const std::string& period,
-                                         const std::string& unitType,
-                                         const std::string& unitCode) {
-  if (!OnNeedReportData) return;
-  TKeepRowState keep(DefaultReport_, &entry);
-  OnNeedReportData(entry, period, unitType, unitCode);
-}
-
 // ---- SUMIF and COUNTIF
 
 void TTaskExpProvider::CallSumIf(const TExpParams& args, TDataRec* result) {

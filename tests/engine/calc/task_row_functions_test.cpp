@@ -161,7 +161,8 @@ TEST_F(TaskRowFunctionsTest, AnErrorValueEndsTheSum) {
 TEST_F(TaskRowFunctionsTest, TotalRowValuesOfUnitsAndPeriods) {
   std::vector<std::string> asked;
   provider_->OnNeedReportData = [&asked](model::TReportProxy& entry, const std::string& period,
-                                         const std::string& type, const std::string& unit) {
+                                         void*, const std::string& type,
+                                         const std::string& unit) {
     asked.push_back(entry.RptName + "|" + period + "|" + type + "|" + unit);
   };
   struct Case {
