@@ -10,6 +10,7 @@
 #include "core/exception.h"
 #include "demo_cells.h"
 #include "desktop_window.h"
+#include "engine/balance/task_balance_link.h"
 #include "engine/calc/task_calc_engine.h"
 #include "engine/formula/calc_exp.h"
 #include "engine/formula/zz2hz.h"
@@ -96,8 +97,12 @@ void InstallServerHooks() {
   tw::server::RegisterServerCodeMgr();
 }
 
-// A task opened by this program calculates through the engine's formula managers.
-void InstallEngine() { tw::engine::RegisterCalcEngine(); }
+// A task opened by this program calculates through the engine's formula managers and makes
+// its rounding balance through the engine.
+void InstallEngine() {
+  tw::engine::RegisterCalcEngine();
+  tw::engine::RegisterTaskBalance();
+}
 
 }  // namespace
 

@@ -18,6 +18,9 @@
 #include "model/defs/rpt_params.h"
 #include "model/defs/task_reg_info.h"
 #include "model/report/data_report.h"
+#include "model/task/balance_package.h"
+#include "model/task/cell_code_mru.h"
+#include "model/task/task_balance_link.h"
 #include "model/task/bbh_browser.h"
 #include "model/task/bbh_permission.h"
 #include "model/task/calc_items.h"
@@ -74,6 +77,8 @@ TTask::TTask()
 // report outlives the services it was wired to.
 TTask::~TTask() {
   try {
+    // The balance ends its reports' balance through the task's wrapper: it goes first.
+    Balance_.reset();
     // The wrapper writes back what changed through it while the task still stands.
     ITaskRef_ = core::Ref<ITask>();
     Life_.End();
