@@ -25,6 +25,11 @@ class IReportExpMgr {
   virtual bool IsCellExpEnabled(const TDataCell& cell) = 0;
   // The values the formulas read and write.
   virtual void SetReportData(IRpData* data) = 0;
+  // The task's say on whether a cell's formula runs now: the handler may clear enabled. It
+  // replaces an earlier one; a report without formulas has nothing to ask it.
+  virtual void SetFormulaEnabledHandler(std::function<void(const TDataCell&, bool&)> handler) {
+    (void)handler;
+  }
 
   // The answers below are those of a report without formulas; the engine's managers give the
   // real ones.
