@@ -430,7 +430,8 @@ class TTask : public vcl::TObject,
   // Calls "event.function" of the task's scripts without arguments.
   void RunScriptProc(const std::string& eventAndFunction);
   // After the reports are loaded: the show-lock-state flag from "TaskOption.ShowLockState"
-  // (default true) and the relations of linked reports.
+  // (default true), every loaded report's preparation (batch audit items, background picture)
+  // and the relations of linked reports.
   void PrepareReportsAfterLoad();
   // Every report's link cells give the linked report's entry this report's entry (once).
   void LinkReportRelations();
