@@ -367,6 +367,14 @@ class TTask : public vcl::TObject,
   // "addimage.jpg" (G) or "addattach.jpg" (A) beside the program's module; '' for others.
   std::string GetEmptyCellPictureFile(char type);
   const win::Picture* GetEmptyCellPicture(char type);
+  // The host's handler of cell-file requests (the task's request values, the file key, the
+  // report name); it fetches the file from the server. RequestCellFile hands a request to it
+  // and does nothing while none is set.
+  using TCellFileRequestHandler = std::function<void(
+      const std::string& requestValues, const std::string& fileKey, const std::string& reportName)>;
+  TCellFileRequestHandler OnRequestCellFile;
+  void RequestCellFile(const std::string& requestValues, const std::string& fileKey,
+                       const std::string& reportName);
 
   // ---- audit set-up
   std::string GetAuditDetailRpt();
@@ -425,7 +433,8 @@ class TTask : public vcl::TObject,
   // Calls "event.function" of the task's scripts without arguments.
   void RunScriptProc(const std::string& eventAndFunction);
   // After the reports are loaded: the show-lock-state flag from "TaskOption.ShowLockState"
-  // (default true) and the relations of linked reports.
+  // (default true), every loaded report's preparation (batch audit items, background picture)
+  // and the relations of linked reports.
   void PrepareReportsAfterLoad();
   // Every report's link cells give the linked report's entry this report's entry (once).
   void LinkReportRelations();
