@@ -54,6 +54,9 @@ class ITaskEngine;
 class TBbhLockInfo;
 class TBbhPermission;
 class TCalcItemMgr;
+class TCellCodeMRUMgr;
+class ITaskBalanceLink;
+class TUserBalanceDataS;
 class TCellCreator;
 class TCellFactory;
 class TCodeDictionary;
@@ -454,7 +457,8 @@ class TTask : public vcl::TObject,
   // Calls "event.function" of the task's scripts without arguments.
   void RunScriptProc(const std::string& eventAndFunction);
   // After the reports are loaded: the show-lock-state flag from "TaskOption.ShowLockState"
-  // (default true) and the relations of linked reports.
+  // (default true), every loaded report's preparation (batch audit items, background picture)
+  // and the relations of linked reports.
   void PrepareReportsAfterLoad();
   // Every report's link cells give the linked report's entry this report's entry (once).
   void LinkReportRelations();
@@ -498,6 +502,36 @@ class TTask : public vcl::TObject,
   bool Report2UseView() const { return Report2UseView_; }
   // Hook called with a report before report lookups through ITask and before data writes.
   std::function<TReport*(TReport*)> ReportFilterHook;
+
+  // ---- services made on first use, the relation list, report parameters by name
+  // The rounding-balance engine's object (engine::TaskBalanceOf gives it typed); empty when
+  // no engine registered a balance. ClearTaskBalance lets it go.
+  core::Ref<core::IInterface> GetTaskBalance();
+  void ClearTaskBalance();
+  // The balance is in its balance state, or the current data set is "SWPH" (any case).
+  bool IsRoundBalanceMode();
+  // The unit code the rounding-balance command balances to while it runs.
+  std::string BalanceUnitCode;
+  // The balanced data packages of the task's units.
+  TUserBalanceDataS& GetUserBalanceData();
+  // The folder's "taskuseinf.ini" as a map, read once.
+  core::TStringMap& getPropertys();
+  // The recently used codes of the task's code cells, opened in the task folder.
+  TCellCodeMRUMgr& GetCodeMRUMgr();
+  std::string GetCellCodeMRU(TContextCell& cell) override;
+  void AddCellCodeMRU(TContextCell& cell, const std::string& code) override;
+  // By alias (exact); none.
+  const TRelTaskInfo* FindRelationTask(const std::string& alias) const;
+  void FreeRelationTasks() { RelationTasks_.clear(); }
+  // The parameter's value; '' when the list has no such parameter.
+  std::string GetRptParamValue(const std::string& name);
+  // "field.param" reads or writes the value kept for the field, a plain name the main value;
+  // reading gives '' and writing does nothing when the list has no such parameter.
+  std::string GetRptParamField(const std::string& name);
+  void SetRptParamField(const std::string& name, const std::string& value);
+  // The decimals of "report->cell" (or a cell of fallbackReport) when that data cell exists,
+  // else the default decimals.
+  int GetDecimalsOfCellRef(const std::string& reference, const std::string& fallbackReport);
 
   // ---- IReportHost
   ICodeGroup* FindCodeGroup(const std::string& name) override;
@@ -635,6 +669,13 @@ class TTask : public vcl::TObject,
   bool ShowLockState_ = true;
   bool Resolving_ = false;
   bool Evaluating_ = false;
+  // The decimals of the balance options (the balance made when missing); -1 without one.
+  int BalanceDecimals();
+  // Services made on first use; the balance goes first when the task ends.
+  std::unique_ptr<ITaskBalanceLink> Balance_;
+  std::unique_ptr<TUserBalanceDataS> UserBalanceData_;
+  std::unique_ptr<core::TStringMap> Propertys_;
+  std::unique_ptr<TCellCodeMRUMgr> CodeMRU_;
 };
 
 // A new unit id: the MD5 digest (32 lower-case hex digits) of a fresh GUID's 32 capital hex

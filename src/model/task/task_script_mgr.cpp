@@ -1,8 +1,10 @@
 // The task's script manager and what follows the loading of the reports: the relations of
-// linked reports and the show-lock-state flag; and the image cache's release.
+// linked reports, the show-lock-state flag and each report's own preparation; and the image
+// cache's release.
 #include "core/string_map.h"
 #include "model/cells/special_cells.h"
 #include "model/report/report.h"
+#include "model/report/report_after_load.h"
 #include "model/task/report_proxy.h"
 #include "model/task/task.h"
 #include "model/task/task_scripts.h"
@@ -27,6 +29,8 @@ void TTask::RunScriptProc(const std::string& eventAndFunction) {
 
 void TTask::PrepareReportsAfterLoad() {
   ShowLockState_ = Options_->getBool("TaskOption.ShowLockState", true);
+  for (auto& [name, proxy] : DataReportList_)
+    if (TReport* report = proxy->Report()) PrepareReportAfterLoad(*report);
   LinkReportRelations();
 }
 

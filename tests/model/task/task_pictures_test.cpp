@@ -11,18 +11,12 @@
 #include "platform/vcl/file_utils.h"
 #include "platform/win/picture.h"
 #include "support/temp_root.h"
+#include "support/tiny_bitmap.h"
 
 namespace tw::model {
 namespace {
 
-// A 1x1 24-bit bitmap file.
-std::string TinyBitmap() {
-  const unsigned char bytes[] = {'B', 'M', 58, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0,
-                                 1,   0,   0,  0, 1, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 4, 0,
-                                 0,   0,   0,  0, 0, 0, 0, 0, 0, 0, 0,  0, 0, 0, 0, 0, 0, 0,
-                                 0,   0,   255, 0};
-  return std::string(reinterpret_cast<const char*>(bytes), sizeof(bytes));
-}
+using tw::testing::TinyBitmap;
 
 class TaskPicturesTest : public tw::testing::TempRootTest {
  protected:
