@@ -1,6 +1,7 @@
 #include "core/stream_funcs.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "core/exception.h"
@@ -74,10 +75,12 @@ std::string MemoryReadLineEof(vcl::TMemoryStream& stream, bool* ended) {
   if (pos < 0 || pos >= size) throw Exception("Eof!");
   const char* begin = stream.Memory() + pos;
   const char* end = stream.Memory() + size;
-  const char* p = begin;
-  while (p < end && *p != '\n' && *p != '\0') ++p;
+  const char* p = static_cast<const char*>(std::memchr(begin, '\n', end - begin));
+  if (!p) p = end;
+  if (const void* nul = std::memchr(begin, '\0', p - begin)) p = static_cast<const char*>(nul);
   std::string line(begin, p);
-  line.erase(std::remove(line.begin(), line.end(), '\r'), line.end());
+  if (std::memchr(line.data(), '\r', line.size()))
+    line.erase(std::remove(line.begin(), line.end(), '\r'), line.end());
   const bool atEnd = p == end;
   stream.SetPosition(size - (end - p) + (atEnd ? 0 : 1));
   if (ended) *ended = atEnd;

@@ -12,6 +12,7 @@
 #include "view/draw/draw_types.h"
 
 namespace tw::core {
+class KeyValueIndex;
 class TStringMap;
 }
 
@@ -148,6 +149,10 @@ class TCell {
   virtual std::unique_ptr<TCell> NewInstance() const = 0;
   // Makes the AddProps map; every construction runs it.
   void InitProps();
+  // SetPropText in two steps, so that a kind reads its own keys from the same index: the text
+  // stored (bare lines behind the items), then the keys every cell reads.
+  void StorePropText(const std::string& text);
+  void ReadCellProps(const core::KeyValueIndex& props);
 
   std::string PropText_;
 

@@ -64,7 +64,7 @@ bool NumberFitsDataLen(const std::string& text, int dataLen) {
 // Takes the key out of the stored text (the holder writes it back itself, so a second save
 // puts it where the first did); true when its value is not "false" (lower-cased), also when absent.
 bool TakeHavesprt(std::string& text) {
-  return text::AnsiLowerCase(core::ExtractValue(&text, "Havesprt")) != "false";
+  return !text::AnsiSameText(core::ExtractValue(&text, "Havesprt"), "false");
 }
 
 }  // namespace

@@ -128,20 +128,24 @@ void TAbstractReportLoader::ForEachLine(std::string_view endTag,
   for (;;) {
     if (AtEnd(Stream())) throw core::Exception("Eof");
     std::string line = core::readLine(Stream());
-    if (TrimText(line) == endTag) return;
+    if (TrimTextView(line) == endTag) return;
     fn(line);
   }
 }
 
 std::string TAbstractReportLoader::ReadBlock(std::string_view endTag) {
   std::string out;
-  bool first = true;
-  ForEachLine(endTag, [&](const std::string& line) {
-    if (!first) out += "\r\n";
-    out += line;
-    first = false;
-  });
-  return out;
+  for (bool first = true;; first = false) {
+    if (AtEnd(Stream())) throw core::Exception("Eof");
+    std::string line = core::readLine(Stream());
+    if (TrimTextView(line) == endTag) return out;
+    if (first) {
+      out = std::move(line);
+    } else {
+      out += "\r\n";
+      out += line;
+    }
+  }
 }
 
 void TAbstractReportLoader::ReadCharts() { AddCharts(ReadBlock("</tarnwells>")); }

@@ -159,10 +159,9 @@ class TReport : public ICellReport {
   // its master-detail source names, matched by database field name; nothing when a report or
   // the record is missing.
   void CopyRecordToDetail(const std::string& name, int recNo);
-  // Cells whose "linkcell" is set, keyed by that text (in placing order).
-  const std::vector<std::pair<std::string, TCell*>>& LinkCellTargets() const {
-    return LinkCellTargets_;
-  }
+  // Cells whose "linkcell" is set, keyed by that text (in placing order of grid cells and
+  // headers). Read when asked: placing a cell never parses its text for it.
+  std::vector<std::pair<std::string, TCell*>> LinkCellTargets() const;
 
   std::string GetDisplayName(bool nameFallback) const;
   // Color := property "Color", 0xFFFFFF when absent or no number.
@@ -234,7 +233,8 @@ class TReport : public ICellReport {
   std::vector<TDataCell*> DataCells_;
   std::vector<TCell*> Cells_;
   std::vector<std::unique_ptr<TCell>> Owned_;  // grid cells
-  std::vector<std::pair<std::string, TCell*>> LinkCellTargets_;
+  // Grid cells and headers in placing order.
+  std::vector<TCell*> Placed_;
 
   TLifeToken Life_;
   int RowCount_ = 0, ColCount_ = 0;
