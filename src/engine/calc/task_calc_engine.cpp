@@ -56,6 +56,11 @@ model::TCalcEntry TTaskCalcEngine::GetCalcEntry(int index) {
   return {static_cast<model::TReport*>(entry->Cell->Report()), entry->Cell};
 }
 
+int TTaskCalcEngine::CalcOrderPosition(const std::string& reference) {
+  const model::TExpCell* entry = Sequence_->Find(reference);
+  return entry ? entry->Position : -1;
+}
+
 void TTaskCalcEngine::WireReport(model::TReport& report) {
   auto* mgr = dynamic_cast<TReportExpMgr*>(report.GetExpMgr());
   if (!mgr) return;

@@ -27,6 +27,7 @@ class TTaskCalcEngine : public model::ITaskEngine {
   void PrepareCalcSequence() override;
   int CalcEntryCount() override;
   model::TCalcEntry GetCalcEntry(int index) override;
+  int CalcOrderPosition(const std::string& reference) override;
   void WireReport(model::TReport& report) override;
   // Not yet available: does nothing (see the definition).
   void CopyXxbFromPrevPeriod(bool onlyEmpty) override;

@@ -4,6 +4,7 @@
 
 #include "core/cell_code.h"
 #include "core/exception.h"
+#include "core/key_value.h"
 #include "core/listeners.h"
 #include "core/string_map.h"
 #include "model/cell.h"
@@ -153,7 +154,7 @@ TCell& TReport::PlaceCell(std::unique_ptr<TCell> cell, int row, int col, int row
     std::fill_n(Grid_.begin() + static_cast<size_t>(r) * ColCount_ + col, colSpan, placed);
   Cells_.push_back(placed);
   if (auto* data = dynamic_cast<TDataCell*>(placed)) DataCells_.push_back(data);
-  Placed_.push_back(placed);
+  NoteLinkCellTarget(placed);
   return *placed;
 }
 
@@ -179,7 +180,8 @@ void TReport::RemoveCell(TCell* cell) {
 void TReport::ForgetCell(TCell* cell) {
   std::erase(Cells_, cell);
   std::erase(DataCells_, static_cast<TDataCell*>(dynamic_cast<TDataCell*>(cell)));
-  std::erase(Placed_, cell);
+  if (std::erase_if(LinkCellTargets_, [cell](const auto& entry) { return entry.second == cell; }))
+    LinkCellOrderBuilt_ = false;
   std::erase_if(DbFieldIndex_, [cell](const auto& entry) { return entry.second == cell; });
   // Slots beyond a cut may still name a merged cell that began before it; those keep it.
   for (TCell* slot : Grid_)
@@ -187,12 +189,18 @@ void TReport::ForgetCell(TCell* cell) {
   std::erase_if(Owned_, [cell](const auto& owned) { return owned.get() == cell; });
 }
 
-std::vector<std::pair<std::string, TCell*>> TReport::LinkCellTargets() const {
-  std::vector<std::pair<std::string, TCell*>> targets;
-  for (TCell* cell : Placed_)
-    if (std::string link = cell->GetLinkCell(); !link.empty())
-      targets.emplace_back(std::move(link), cell);
-  return targets;
+void TReport::NoteLinkCellTarget(TCell* cell) {
+  // No kind takes "linkcell" out of its stored text, so the stored text answers as the full
+  // property text would, without a data cell rebuilding that text for every placed cell.
+  std::string link = core::GetSepValue(cell->StoredPropText(), "linkcell", "");
+  if (link.empty()) return;
+  LinkCellTargets_.emplace_back(std::move(link), cell);
+  LinkCellOrderBuilt_ = false;
+}
+
+void TReport::SetLinkCellOrder(std::vector<int> order) {
+  LinkCellOrder_ = std::move(order);
+  LinkCellOrderBuilt_ = true;
 }
 
 void TReport::RebuildIndexes() {
@@ -236,7 +244,7 @@ TCell& TReport::AddHeader(const std::string& name, std::unique_ptr<TCell> cell,
   added->SetReport(this);
   Headers_.push_back({name, std::move(cell)});
   if (auto* data = dynamic_cast<TDataCell*>(added)) DataCells_.push_back(data);
-  Placed_.push_back(added);
+  NoteLinkCellTarget(added);
   const int index = GetHeaderCount() - 1;
   TReportDraw& draw = GetDraw();
   draw.SetHeaderRect(index, rect);

@@ -159,9 +159,16 @@ class TReport : public ICellReport {
   // its master-detail source names, matched by database field name; nothing when a report or
   // the record is missing.
   void CopyRecordToDetail(const std::string& name, int recNo);
-  // Cells whose "linkcell" is set, keyed by that text (in placing order of grid cells and
-  // headers). Read when asked: placing a cell never parses its text for it.
-  std::vector<std::pair<std::string, TCell*>> LinkCellTargets() const;
+  // Cells whose "linkcell" is set, keyed by that text (in placing order).
+  const std::vector<std::pair<std::string, TCell*>>& LinkCellTargets() const {
+    return LinkCellTargets_;
+  }
+  // Positions in LinkCellTargets in the task's calculation order (report_links.h builds it);
+  // none until built. Placing or removing a cell forgets it, so positions stay valid.
+  const std::vector<int>* LinkCellOrder() const {
+    return LinkCellOrderBuilt_ ? &LinkCellOrder_ : nullptr;
+  }
+  void SetLinkCellOrder(std::vector<int> order);
 
   std::string GetDisplayName(bool nameFallback) const;
   // Color := property "Color", 0xFFFFFF when absent or no number.
@@ -210,6 +217,8 @@ class TReport : public ICellReport {
   // Removes a cell from the slots and lists and frees it.
   void RemoveCell(TCell* cell);
   void ForgetCell(TCell* cell);
+  // Adds a placed cell whose "linkcell" is set to LinkCellTargets.
+  void NoteLinkCellTarget(TCell* cell);
   void PostNotice(int kind, const std::string& text);
 
   struct THeaderEntry {
@@ -233,8 +242,9 @@ class TReport : public ICellReport {
   std::vector<TDataCell*> DataCells_;
   std::vector<TCell*> Cells_;
   std::vector<std::unique_ptr<TCell>> Owned_;  // grid cells
-  // Grid cells and headers in placing order.
-  std::vector<TCell*> Placed_;
+  std::vector<std::pair<std::string, TCell*>> LinkCellTargets_;
+  std::vector<int> LinkCellOrder_;
+  bool LinkCellOrderBuilt_ = false;
 
   TLifeToken Life_;
   int RowCount_ = 0, ColCount_ = 0;

@@ -1,5 +1,8 @@
 #include "model/report/report_links.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "core/key_value.h"
 #include "core/string_map.h"
 #include "model/cells/special_cells.h"
@@ -68,6 +71,23 @@ TCell* FindLinkCellTarget(const TReport& report, const std::string& linkCell) {
   for (const auto& [key, cell] : report.LinkCellTargets())
     if (text::AnsiSameText(key, linkCell)) return cell;
   return nullptr;
+}
+
+const std::vector<int>* BuildLinkCellOrder(
+    TReport& report, const std::function<int(const std::string&)>& positionOf) {
+  const auto& targets = report.LinkCellTargets();
+  if (report.LinkCellOrder() || targets.empty()) return report.LinkCellOrder();
+  std::vector<std::pair<int, int>> found;  // calculation position, target index
+  for (size_t i = 0; i < targets.size(); ++i)
+    if (const int position = positionOf(targets[i].first); position >= 0)
+      found.emplace_back(position, static_cast<int>(i));
+  std::stable_sort(found.begin(), found.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<int> order;
+  order.reserve(found.size());
+  for (const auto& entry : found) order.push_back(entry.second);
+  report.SetLinkCellOrder(std::move(order));
+  return report.LinkCellOrder();
 }
 
 }  // namespace tw::model

@@ -2,7 +2,9 @@
 // The link cells of a report (cells that show another report), the cells that other cells point
 // to with "linkcell", and the master/detail setting between a variable-length report and the
 // fixed form that shows one of its records.
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace tw::model {
 
@@ -27,5 +29,11 @@ TLinkRptCell* FindLinkCellByReport(const TReport& report, const std::string& rep
 std::string GetLinkedMasterPlanar(TReport& report);
 // The cell stored under a "linkcell" text (any case); none.
 TCell* FindLinkCellTarget(const TReport& report, const std::string& linkCell);
+// The report's link-cell order, built once when the report has link targets: the positions in
+// LinkCellTargets ordered by the calculation-order position of their "linkcell" text
+// (positionOf answers -1 for a text that is not in the order; such targets are left out).
+// None while the report has no link targets.
+const std::vector<int>* BuildLinkCellOrder(
+    TReport& report, const std::function<int(const std::string&)>& positionOf);
 
 }  // namespace tw::model

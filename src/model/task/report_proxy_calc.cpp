@@ -7,9 +7,11 @@
 #include "model/report/data_report.h"
 #include "model/report/exp_compile_helper.h"
 #include "model/report/report_draw.h"
+#include "model/report/report_links.h"
 #include "model/report/report_managers.h"
 #include "model/task/report_proxy.h"
 #include "model/task/task.h"
+#include "model/task/task_engine.h"
 #include "model/task/task_scripts.h"
 #include "platform/text/gbk.h"
 
@@ -49,7 +51,33 @@ void TReportProxy::CalcReport(core::IProgress* progress) {
   FireBeforeCalc();
   if (IReportExpMgr* mgr = Report_->GetExpMgr()) mgr->CalcAll(progress);
   if (IRpData2* rows = GetPlanarData()) rows->Resort();
+  RecalcLinkedTargets();
   FireAfterCalc();
+}
+
+void TReportProxy::RecalcLinkedTargets() {
+  if (!Report_) return;
+  ITaskEngine& engine = Task_->Engine();
+  const std::vector<int>* order = BuildLinkCellOrder(
+      *Report_, [&engine](const std::string& reference) {
+        return engine.CalcOrderPosition(reference);
+      });
+  if (!order) return;
+  // Copied: a target's calculation may place cells into this report.
+  const std::vector<int> positions = *order;
+  for (const int index : positions) {
+    const auto& targets = Report_->LinkCellTargets();
+    if (index < 0 || index >= static_cast<int>(targets.size()) || !targets[index].second)
+      continue;
+    const std::string key = targets[index].first;
+    const size_t arrow = key.find("->");
+    if (arrow == std::string::npos) continue;
+    TReportProxy* target = Task_->FindReportProxy(key.substr(0, arrow));
+    if (!target || !target->IsLoaded()) continue;
+    if (IReportExpMgr* mgr = target->Report()->GetExpMgr())
+      mgr->CalcCellByName(key.substr(arrow + 2));
+    target->SaveCurrentData();
+  }
 }
 
 void TReportProxy::Recalc(bool flag) {

@@ -32,6 +32,11 @@ class ITaskEngine {
   virtual int CalcEntryCount() = 0;
   // The cell of an entry and its report; both none when the entry has no loaded cell.
   virtual TCalcEntry GetCalcEntry(int index) = 0;
+  // Position of a cell reference ("report->cell", any case) in the order; -1 when absent.
+  virtual int CalcOrderPosition(const std::string& reference) {
+    (void)reference;
+    return -1;
+  }
   // A loaded report is handed over once: its expression manager gets the task's provider and
   // the summary-unit guard.
   virtual void WireReport(TReport& report) = 0;
