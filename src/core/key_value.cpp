@@ -162,6 +162,28 @@ bool KeyValueIndex::Load(std::string_view name, std::string* value) const {
   return true;
 }
 
+void KeyValueIndex::LoadEach(std::initializer_list<std::string_view> names,
+                             std::string* values) const {
+  const size_t count = std::min<size_t>(names.size(), 32);
+  for (size_t k = 0; k < count; ++k) values[k].clear();
+  uint32_t open = count == 32 ? ~0u : (1u << count) - 1;
+  for (const Item& item : items_) {
+    if (item.taken) continue;
+    const std::string_view itemName = s_.substr(item.nameStart, item.nameLength);
+    for (size_t k = 0; k < count && open; ++k) {
+      const std::string_view name = names.begin()[k];
+      // The first item of a name answers it, as Find does.
+      if (!(open & (1u << k)) || name.size() != itemName.size() ||
+          (!name.empty() && UpperAscii(name[0]) != UpperAscii(itemName[0])) ||
+          !SameName(itemName, name))
+        continue;
+      ReadValue(item, &values[k]);
+      open &= ~(1u << k);
+    }
+    if (!open) break;
+  }
+}
+
 std::string KeyValueIndex::Value(std::string_view name) const {
   std::string value;
   if (const Item* item = Find(name)) ReadValue(*item, &value);

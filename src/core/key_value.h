@@ -11,6 +11,7 @@
 // Also: quoting, field and record readers, split and join helpers. Positions are 0-based;
 // std::string::npos means "none".
 #include <cstddef>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -42,6 +43,9 @@ class KeyValueIndex {
   // The value of name, '' when absent.
   std::string Value(std::string_view name) const;
   bool Has(std::string_view name) const { return Find(name) != nullptr; }
+  // values[k] := the value of names[k] ('' when absent), each as Load finds it, in one pass over
+  // the items; at most 32 names.
+  void LoadEach(std::initializer_list<std::string_view> names, std::string* values) const;
   // The value of name ('' when absent), its item taken out.
   std::string Take(std::string_view name);
   std::string Rest() const;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <typeinfo>
 #include <vector>
 
 #include "core/exception.h"
@@ -90,8 +91,11 @@ std::string MemoryReadLineEof(vcl::TMemoryStream& stream, bool* ended) {
 }  // namespace
 
 std::string StreamReadLineEof(vcl::TStream& stream, bool* ended) {
-  if (auto* memory = dynamic_cast<vcl::TMemoryStream*>(&stream))
-    return MemoryReadLineEof(*memory, ended);
+  // The exact class is checked first: far cheaper than the cast, which still finds subclasses.
+  auto* memory = typeid(stream) == typeid(vcl::TMemoryStream)
+                     ? static_cast<vcl::TMemoryStream*>(&stream)
+                     : dynamic_cast<vcl::TMemoryStream*>(&stream);
+  if (memory) return MemoryReadLineEof(*memory, ended);
   std::string line;
   char c;
   bool any = false;

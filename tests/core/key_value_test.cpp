@@ -84,6 +84,12 @@ TEST(KeyValueTest, IndexAnswersAsTheLookups) {
     std::string v = "unchanged";
     EXPECT_EQ(index.Load(c.name, &v), c.found);
     EXPECT_GBK_EQ(v, c.found ? c.value : "unchanged");
+    // Several names at once: each as its own lookup, an absent one empty.
+    std::string each[3] = {"x", "x", "x"};
+    index.LoadEach({"zz", c.name, c.name}, each);
+    EXPECT_EQ(each[0], "");
+    EXPECT_GBK_EQ(each[1], c.found ? c.value : "");
+    EXPECT_GBK_EQ(each[2], c.found ? c.value : "");
   }
 }
 
