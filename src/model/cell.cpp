@@ -193,9 +193,10 @@ void TDataCell::SetPropText(const std::string& text) {
   const char type = GetDataType();
   IsAutoSum_ = (type == 'I' || type == 'N') && props.Value("IsAutoSum") != "false";
   SwOption_ = swOption != "false";
-  PropText_ = props.Rest();
   // The holder takes the keys it writes back itself out of the stored text.
-  if (Holder_) Holder_->SetPropText(PropText_);
+  const bool taken = Holder_ && Holder_->TakeProps(props);
+  PropText_ = props.Rest();
+  if (Holder_ && !taken) Holder_->SetPropText(PropText_);
 }
 
 std::string TDataCell::GetPropText() const {

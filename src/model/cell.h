@@ -196,6 +196,10 @@ class TDataCellImpl {
   virtual void SetAsInteger(int) {}
   virtual void SetAsString(const std::string&) {}
   virtual void SetPropText(std::string& text) { PropText_ = text; }
+  // The owner cell's property items, as its own keys left them: a kind that reads (and takes
+  // out) its keys there answers true; for the others the cell hands the remaining text to
+  // SetPropText.
+  virtual bool TakeProps(core::KeyValueIndex&) { return false; }
   virtual void GetPropText(std::string&) const {}
   virtual bool IsFileCell() const { return false; }
   // Draws the value itself; false leaves the drawing to the cell's text.
