@@ -10,6 +10,7 @@
 #include "core/exception.h"
 #include "demo_cells.h"
 #include "desktop_window.h"
+#include "engine/balance/task_balance_link.h"
 #include "engine/calc/task_calc_engine.h"
 #include "engine/formula/calc_exp.h"
 #include "engine/formula/zz2hz.h"
@@ -19,6 +20,7 @@
 #include "platform/text/encoding.h"
 #include "platform/text/win_path.h"
 #include "platform/win/desktop/desktop.h"
+#include "rppub/script/task_script_mgr.h"
 #include "server/server_codes.h"
 #include "server/server_connection.h"
 #include "ui/dialogs/res_progress.h"
@@ -96,8 +98,13 @@ void InstallServerHooks() {
   tw::server::RegisterServerCodeMgr();
 }
 
-// A task opened by this program calculates through the engine's formula managers.
-void InstallEngine() { tw::engine::RegisterCalcEngine(); }
+// A task opened by this program calculates through the engine's formula managers, makes its
+// rounding balance through the engine and fires its events into its scripts.
+void InstallEngine() {
+  tw::engine::RegisterCalcEngine();
+  tw::engine::RegisterTaskBalance();
+  tw::script::RegisterTaskScripts();
+}
 
 }  // namespace
 

@@ -8,9 +8,11 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <random>
 #include <vector>
 
 #include "calc_task.h"
+#include "model/task/calc_sequence_order.h"
 
 namespace {
 
@@ -43,6 +45,29 @@ void BM_RecalcAfterOneInput(benchmark::State& state) {
   for (auto _ : state) task.ChangeOneInput(++round);
 }
 BENCHMARK(BM_RecalcAfterOneInput)->Unit(benchmark::kMillisecond);
+
+// The ordering step alone over 10,000 cells of a few shapes (the reads are made here):
+// 0 sparse random reads, 1 one total reading every other cell collected first, 2 a chain
+// where each cell reads the next one (read against the collection order: the worst case,
+// every place walks the rest of the chain).
+void BM_OrderShapes(benchmark::State& state) {
+  const int n = 10000;
+  std::vector<std::vector<int>> reads(n);
+  std::mt19937 random(1);
+  switch (state.range(0)) {
+    case 0:
+      for (int i = 1; i < n; ++i)
+        for (int k = 0; k < 3; ++k) reads[i].push_back(static_cast<int>(random() % i));
+      break;
+    case 1:
+      for (int i = 1; i < n; ++i) reads[0].push_back(i);
+      break;
+    default:
+      for (int i = 0; i + 1 < n; ++i) reads[i].push_back(i + 1);
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(tw::model::ExchangeSortedOrder(reads));
+}
+BENCHMARK(BM_OrderShapes)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,14 +1,19 @@
 #include "engine/audit/planar_audit_mgr.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 
 #include "core/exception.h"
 #include "core/number_text.h"
 #include "core/progress.h"
 #include "core/string_map.h"
 #include "engine/audit/exp_text_expansion.h"
+#include "engine/calc/report_exp_mgr.h"
+#include "engine/formula/calc_exp.h"
 #include "model/cell.h"
 #include "model/defs/dataset.h"
+#include "model/defs/task_vocabulary.h"
 #include "model/report/audit_item.h"
 #include "model/report/data_report.h"
 #include "model/report/report_host.h"
@@ -17,13 +22,21 @@
 namespace tw::engine {
 namespace {
 
-std::vector<std::string> KeyFields(model::TReport2& report) {
-  std::vector<std::string> fields;
-  if (model::TDataCell* code = report.GetCodeCell()) fields.push_back(code->GetDbFieldName());
+// The code cell first, then the other key cells.
+std::vector<model::TDataCell*> KeyCells(model::TReport2& report) {
+  std::vector<model::TDataCell*> cells;
+  model::TDataCell* code = report.GetCodeCell();
+  if (code) cells.push_back(code);
   for (const std::string& name : report.KeyCells) {
     model::TDataCell* cell = report.FindDataCell(name);
-    if (cell && cell != report.GetCodeCell()) fields.push_back(cell->GetDbFieldName());
+    if (cell && cell != code) cells.push_back(cell);
   }
+  return cells;
+}
+
+std::vector<std::string> KeyFields(model::TReport2& report) {
+  std::vector<std::string> fields;
+  for (model::TDataCell* cell : KeyCells(report)) fields.push_back(cell->GetDbFieldName());
   return fields;
 }
 
@@ -52,21 +65,35 @@ class RowKeeper {
   int RecNo_;
 };
 
-// Recording of row references is on for one inter-row pass only.
-class RecordingScope {
+// The evaluator of the planar report records the rows its formulas read by key while an
+// inter-row pass runs (none for a report without the engine's formula manager); recording
+// ends with the pass, also when an exception passes.
+class RowRecording {
  public:
-  RecordingScope(IAuditTaskServices* services, std::vector<std::string>* list)
-      : Services_(services) {
-    if (Services_) Services_->SetRowRecording(list);
+  explicit RowRecording(model::TReport& report) {
+    if (auto* mgr = dynamic_cast<TReportExpMgr*>(report.GetExpMgr())) Evaluator_ = &mgr->Evaluator();
+    if (Evaluator_) {
+      Evaluator_->References.clear();
+      Evaluator_->CollectReferences = true;
+    }
   }
-  ~RecordingScope() {
-    if (Services_) Services_->SetRowRecording(nullptr);
+  ~RowRecording() {
+    if (!Evaluator_) return;
+    Evaluator_->CollectReferences = false;
+    Evaluator_->References.clear();
   }
-  RecordingScope(const RecordingScope&) = delete;
-  RecordingScope& operator=(const RecordingScope&) = delete;
+  RowRecording(const RowRecording&) = delete;
+  RowRecording& operator=(const RowRecording&) = delete;
+  void Clear() {
+    if (Evaluator_) Evaluator_->References.clear();
+  }
+  std::vector<std::string> Recorded() const {
+    if (!Evaluator_) return {};
+    return {Evaluator_->References.begin(), Evaluator_->References.end()};
+  }
 
  private:
-  IAuditTaskServices* Services_;
+  TCalcExp* Evaluator_ = nullptr;
 };
 
 }  // namespace
@@ -78,25 +105,38 @@ std::string PlanarRowKey(model::TReport2& report) {
   return key;
 }
 
-TReportAuditMgr2::TReportAuditMgr2(model::TReport2& report, IAuditTaskServices* services)
-    : TReportAuditMgr(report, services), Planar_(report) {}
+TReportAuditMgr2::TReportAuditMgr2(model::TReport& report,
+                                   model::IAuditTaskServices* services)
+    : TReportAuditMgr(report, services) {}
 
-model::IRpData& TReportAuditMgr2::TagData() { return Rows(Planar_); }
-
-std::string TReportAuditMgr2::PlanarKey(const model::TAuditItem& item) {
-  return item.AuditTag().empty() ? std::string() : RowKey();
+model::TReport2& TReportAuditMgr2::Planar() {
+  auto* planar = dynamic_cast<model::TReport2*>(&Report());
+  if (!planar) throw core::Exception("报表不是变长表:" + Report().Name);
+  return *planar;
 }
 
-std::string TReportAuditMgr2::RecordNumber() { return std::to_string(Rows(Planar_).GetRecNo()); }
+model::IRpData& TReportAuditMgr2::TagData() { return Rows(Planar()); }
 
-std::string TReportAuditMgr2::RowKey() { return PlanarRowKey(Planar_); }
+std::string TReportAuditMgr2::PlanarKey(const model::TAuditItem& item) {
+  if (item.AuditTag().empty()) return {};
+  // Keyed as the task keys the row for its audit notes: each value as wide as its cell.
+  model::IRpData2& rows = Rows(Planar());
+  std::string key;
+  for (model::TDataCell* cell : KeyCells(Planar()))
+    key += model::FitToWidth(rows.GetStringByName(cell->GetDbFieldName()), cell->GetDataLen(), ' ');
+  return key;
+}
+
+std::string TReportAuditMgr2::RecordNumber() { return std::to_string(Rows(Planar()).GetRecNo()); }
+
+std::string TReportAuditMgr2::RowKey() { return PlanarRowKey(Planar()); }
 
 std::string TReportAuditMgr2::RowKeyText(bool withSeparator, const std::string& separator) {
   if (!withSeparator) return RowKey();
-  model::IRpData2& rows = Rows(Planar_);
-  model::TDataCell* code = Planar_.GetCodeCell();
+  model::IRpData2& rows = Rows(Planar());
+  model::TDataCell* code = Planar().GetCodeCell();
   std::string text;
-  for (const std::string& field : KeyFields(Planar_)) {
+  for (const std::string& field : KeyFields(Planar())) {
     std::string value = rows.GetStringByName(field);
     if (code && field == code->GetDbFieldName()) value = TrimBlanks(value);
     text += value + separator;
@@ -116,7 +156,7 @@ bool TReportAuditMgr2::RowAuditAll(IOutputAuditInfo* receiver) {
 
 bool TReportAuditMgr2::RowAudit(bool rowMode, TAuditKindSet kinds, core::IProgress* progress,
                                 IOutputAuditInfo* receiver) {
-  model::IRpData2& rows = Rows(Planar_);
+  model::IRpData2& rows = Rows(Planar());
   int failed = 0, counter = 0;
   bool result = true;
   TPlanarAuditAllResultList list;
@@ -124,7 +164,7 @@ bool TReportAuditMgr2::RowAudit(bool rowMode, TAuditKindSet kinds, core::IProgre
     if (rows.IsOptionSet()) continue;
     ++counter;
     if (progress) {
-      progress->AddLog("正在审核变长表:" + Planar_.Name + "第" + std::to_string(counter) +
+      progress->AddLog("正在审核变长表:" + Planar().Name + "第" + std::to_string(counter) +
                        "条记录!");
     }
     bool passed = rowMode ? AuditCurrentRowAll(nullptr) : AuditCurrentRowByKinds(kinds, nullptr);
@@ -140,7 +180,7 @@ bool TReportAuditMgr2::RowAudit(bool rowMode, TAuditKindSet kinds, core::IProgre
     }
   }
   if (failed > 0 && receiver) {
-    receiver->AddRowResult(Planar_.Name, failed, kinds, list, GetInfoMap());
+    receiver->AddRowResult(Planar().Name, failed, kinds, list, GetInfoMap());
   }
   InterRowAudit(kinds, receiver, false, "");
   return result;
@@ -166,18 +206,19 @@ void TReportAuditMgr2::AuditCurrentRow(TAuditKindSet kinds, IOutputAuditInfo* re
 
 int TReportAuditMgr2::InterRowAudit(TAuditKindSet kinds, IOutputAuditInfo* receiver,
                                     bool onlyCurrentRow, const std::string& rowKey) {
-  RecordingScope recording(Services(), &Recorded_);
+  RowRecording recording(Planar());
   int count = 0;
-  model::TAuditItemList& items = Planar_.AuditItems();
+  model::TAuditItemList& items = Planar().AuditItems();
   for (int i = 0; i < items.Count(); ++i) {
     model::TAuditItem& item = *items.GetItem(i);
     if (!item.interrow || !AuditKindInSet(kinds, item.kind)) continue;
     int subs = item.SubItems().Count();
     for (int s = subs > 0 ? 0 : -1; s < subs; ++s) {
       const model::TAuditItem& f = s >= 0 ? *item.SubItems().GetItem(s) : item;
-      Recorded_.clear();
-      if (InterRowFormula(f.hz, f.lhz, onlyCurrentRow, rowKey, receiver, item, s, f.rhz)) continue;
-      count += onlyCurrentRow ? 1 : MarkReferencedRows();
+      recording.Clear();
+      const bool passed = InterRowFormula(f.hz, f.lhz, onlyCurrentRow, rowKey, receiver, item,
+                                          s, f.rhz, [&recording] { return recording.Recorded(); });
+      if (!passed) count += onlyCurrentRow ? 1 : MarkReferencedRows(recording.Recorded());
     }
   }
   return count;
@@ -186,20 +227,20 @@ int TReportAuditMgr2::InterRowAudit(TAuditKindSet kinds, IOutputAuditInfo* recei
 bool TReportAuditMgr2::InterRowFormula(const std::string& condition, const std::string& left,
                                        bool onlyCurrentRow, const std::string& rowKey,
                                        IOutputAuditInfo* receiver, model::TAuditItem& item,
-                                       int subIndex, const std::string& right) {
-  if (Services() && Services()->IsAuditClosed()) return true;
-  if (Planar_.Host().EvaluateCompiled(Planar_, condition) == "T") return true;
+                                       int subIndex, const std::string& right,
+                                       const std::function<std::vector<std::string>()>& read) {
+  if (AuditClosed()) return true;
+  if (Planar().Host().EvaluateCompiled(Planar(), condition) == "T") return true;
   if (onlyCurrentRow) {
-    std::string mine = text::AnsiUpperCase(Planar_.Name) + "->" + rowKey;
-    bool read = false;
-    for (const std::string& ref : Recorded_) read = read || ref == mine;
-    if (!read) return true;
+    const std::string mine = text::AnsiUpperCase(Planar().Name) + "->" + rowKey;
+    const std::vector<std::string> refs = read();
+    if (std::find(refs.begin(), refs.end(), mine) == refs.end()) return true;
   }
   if (!receiver) return false;
   std::string l, r, diff;
   if (!left.empty()) {
-    l = Planar_.Host().EvaluateCompiled(Planar_, left);
-    r = Planar_.Host().EvaluateCompiled(Planar_, right);
+    l = Planar().Host().EvaluateCompiled(Planar(), left);
+    r = Planar().Host().EvaluateCompiled(Planar(), right);
     char fixed[64];
     std::snprintf(fixed, sizeof fixed, "%.5Lf",
                   core::ParseFloatDef(l, 0) - core::ParseFloatDef(r, 0));
@@ -208,16 +249,16 @@ bool TReportAuditMgr2::InterRowFormula(const std::string& condition, const std::
   core::TStringMap& info = GetInfoMap();
   info.setValue("bk", RecordNumber());
   info.setValue("infodetail", Expander().ExpandMap(&item.InfoDetail(), "\r\n"));
-  receiver->AddExpResult(&item, subIndex, Planar_.Name, l, r, diff, {}, info);
+  receiver->AddExpResult(&item, subIndex, Planar().Name, l, r, diff, {}, info);
   return false;
 }
 
-int TReportAuditMgr2::MarkReferencedRows() {
+int TReportAuditMgr2::MarkReferencedRows(const std::vector<std::string>& recorded) {
   int count = 0;
-  for (const std::string& ref : Recorded_) {
+  for (const std::string& ref : recorded) {
     size_t arrow = ref.find("->");
     if (arrow == std::string::npos) continue;
-    auto* report = dynamic_cast<model::TReport2*>(Planar_.Host().FindReport(ref.substr(0, arrow)));
+    auto* report = dynamic_cast<model::TReport2*>(Planar().Host().FindReport(ref.substr(0, arrow)));
     if (!report || !report->PlanarData()) continue;
     model::IRpData2& rows = *report->PlanarData();
     RowKeeper keep(rows);

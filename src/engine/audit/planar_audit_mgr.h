@@ -1,6 +1,7 @@
 #pragma once
 // The audit manager of a variable-length report: every row of the unit is audited on its own,
 // failed rows are reported together, and inter-row items compare rows with each other.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,9 @@ std::string PlanarRowKey(model::TReport2& report);
 
 class TReportAuditMgr2 : public TReportAuditMgr {
  public:
-  explicit TReportAuditMgr2(model::TReport2& report, IAuditTaskServices* services = nullptr);
+  // The report may still be under construction: it is only stored here.
+  explicit TReportAuditMgr2(model::TReport& report,
+                            model::IAuditTaskServices* services = nullptr);
 
   // Every row, its "SHTAG" set from its own result.
   bool AuditByKinds(TAuditKindSet kinds, IOutputAuditInfo* receiver,
@@ -47,11 +50,12 @@ class TReportAuditMgr2 : public TReportAuditMgr {
   bool InterRowFormula(const std::string& condition, const std::string& left,
                        bool onlyCurrentRow, const std::string& rowKey,
                        IOutputAuditInfo* receiver, model::TAuditItem& item, int subIndex,
-                       const std::string& right);
-  int MarkReferencedRows();
+                       const std::string& right,
+                       const std::function<std::vector<std::string>()>& recorded);
+  // Every row the failing formula read whose "SHTAG" is true turns false; their number.
+  int MarkReferencedRows(const std::vector<std::string>& recorded);
 
-  model::TReport2& Planar_;
-  std::vector<std::string> Recorded_;
+  model::TReport2& Planar();
 };
 
 }  // namespace tw::engine

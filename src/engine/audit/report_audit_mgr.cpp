@@ -1,16 +1,21 @@
 #include "engine/audit/report_audit_mgr.h"
 
+#include <unordered_set>
+
 #include "core/date_text.h"
 #include "core/exception.h"
 #include "core/number_text.h"
 #include "core/progress.h"
 #include "core/string_map.h"
-#include "engine/audit/audit_detail.h"
 #include "engine/audit/exp_text_expansion.h"
+#include "engine/calc/exp_calc_provider.h"
+#include "engine/calc/report_exp_mgr.h"
 #include "model/cell.h"
 #include "model/report/audit_item.h"
 #include "model/report/data_report.h"
 #include "model/report/report_host.h"
+#include "model/task/audit_detail.h"
+#include "model/task/audit_task_services.h"
 #include "platform/text/gbk.h"
 
 namespace tw::engine {
@@ -29,9 +34,44 @@ bool EndsWithRound(const std::string& compiled) {
   return trimmed.ends_with("\x01" "35\x01");
 }
 
+// The cells placed in the report's grid or among its headers: the drawing shows them.
+std::unordered_set<const model::TCell*> ShownCells(model::TReport& report) {
+  std::unordered_set<const model::TCell*> shown;
+  for (int row = 0; row < report.RowCount(); ++row)
+    for (int col = 0; col < report.ColCount(); ++col)
+      if (const model::TCell* cell = report.SlotCell(row, col)) shown.insert(cell);
+  for (int i = 0; i < report.GetHeaderCount(); ++i) shown.insert(report.GetHeader(i));
+  return shown;
+}
+
+// Names of the cells one evaluation reads, through the recording of the report's own
+// formula context; none for a report without the engine's formula manager.
+class CellRecording {
+ public:
+  explicit CellRecording(model::TReport& report) {
+    if (auto* mgr = dynamic_cast<TReportExpMgr*>(report.GetExpMgr())) Provider_ = &mgr->Provider();
+    if (Provider_) Provider_->SetRecording(true);
+  }
+  ~CellRecording() {
+    if (Provider_) Provider_->SetRecording(false);
+  }
+  CellRecording(const CellRecording&) = delete;
+  CellRecording& operator=(const CellRecording&) = delete;
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (int i = 0; Provider_ && i < Provider_->GetRecordedCount(); ++i)
+      names.push_back(Provider_->GetRecordedName(i));
+    return names;
+  }
+
+ private:
+  TExpCalcProvider* Provider_ = nullptr;
+};
+
 }  // namespace
 
-TReportAuditMgr::TReportAuditMgr(model::TDataReport& report, IAuditTaskServices* services)
+TReportAuditMgr::TReportAuditMgr(model::TReport& report,
+                                 model::IAuditTaskServices* services)
     : Report_(report), Services_(services), Expander_(std::make_unique<TCalcExpStrInfo>()) {
   Expander_->OnEvaluate = [this](const std::string& expression) {
     return EvaluateExpText(expression);
@@ -39,6 +79,22 @@ TReportAuditMgr::TReportAuditMgr(model::TDataReport& report, IAuditTaskServices*
 }
 
 TReportAuditMgr::~TReportAuditMgr() = default;
+
+model::TDataReport& TReportAuditMgr::Data() {
+  auto* data = dynamic_cast<model::TDataReport*>(&Report_);
+  if (!data) throw core::Exception("报表不能审核:" + Report_.Name);
+  return *data;
+}
+
+model::IAuditTaskServices* TReportAuditMgr::Services() {
+  // The host is asked each time: a report changes hosts when a task takes it.
+  return Services_ ? Services_ : dynamic_cast<model::IAuditTaskServices*>(&Report_.Host());
+}
+
+bool TReportAuditMgr::AuditClosed() {
+  model::IAuditTaskServices* services = Services();
+  return services && services->IsAuditClosed();
+}
 
 int TReportAuditMgr::DefaultDecimals() {
   int decimals = 2;
@@ -48,7 +104,8 @@ int TReportAuditMgr::DefaultDecimals() {
 
 std::string TReportAuditMgr::EvaluateExpText(const std::string& expression) {
   if (IsBlank(expression)) return expression;
-  std::string compiled = Services_ ? Services_->CalcItemCompiled(expression) : std::string();
+  model::IAuditTaskServices* services = Services();
+  std::string compiled = services ? services->CalcItemCompiled(expression) : std::string();
   if (compiled.empty()) compiled = Report_.Host().CompileExp(Report_, expression);
   if (IsBlank(compiled)) return expression;
   std::string value = Report_.Host().EvaluateCompiled(Report_, compiled);
@@ -69,6 +126,12 @@ void TReportAuditMgr::ForEachItem(
   for (int i = 0; i < items.Count(); ++i) callback(Report_, *items.GetItem(i));
 }
 
+void TReportAuditMgr::ExpandBatchItems(const TArrayValues& arrayValues) {
+  model::TAuditItemList& items = Report_.AuditItems();
+  for (int i = 0; i < items.Count(); ++i)
+    if (items.GetItem(i)->SubItems().Count() > 0) ExpandBatchItem(*items.GetItem(i), arrayValues);
+}
+
 model::TAuditItem* TReportAuditMgr::FindItem(const std::string& tag) {
   return Report_.AuditItems().FindByTag(tag);
 }
@@ -81,13 +144,15 @@ core::TStringMap& TReportAuditMgr::GetInfoMap() {
 }
 
 bool TReportAuditMgr::CheckNotNull(IOutputAuditInfo* receiver) {
-  if (Services_ && Services_->IsAuditClosed()) return true;
+  if (AuditClosed()) return true;
   std::vector<std::string> empty;
+  const std::unordered_set<const model::TCell*> shown = ShownCells(Report_);
   for (int i = 0; i < Report_.getDataCellCount(); ++i) {
     model::TDataCell* cell = Report_.getDataICell(i);
-    if (!cell || cell->GetName().empty() || cell->IsNullAllowed()) continue;
+    if (!cell || !shown.contains(cell) || cell->GetName().empty()) continue;
+    if (cell->IsNullAllowed()) continue;
     if (cell->GetPropValue("IsVirtual") == "true") continue;
-    if (Report_.GetStringByIndex(i).empty()) empty.push_back(cell->GetName());
+    if (Data().GetStringByIndex(i).empty()) empty.push_back(cell->GetName());
   }
   if (!empty.empty() && receiver) receiver->AddNotNullResult(Report_.Name, empty, GetInfoMap());
   return empty.empty();
@@ -126,11 +191,11 @@ bool TReportAuditMgr::Audit(IOutputAuditInfo* receiver, core::IProgress* progres
   return AuditItems(nullptr, receiver, progress);
 }
 
-model::IRpData& TReportAuditMgr::TagData() { return Report_; }
+model::IRpData& TReportAuditMgr::TagData() { return Data(); }
 
 bool TReportAuditMgr::SetShTagFrom(bool passed) {
   model::IRpData& data = TagData();
-  if (data.GetShTag() != passed) Report_.SetModified(true);
+  if (data.GetShTag() != passed) Data().SetModified(true);
   data.SetShTag(passed);
   return passed;
 }
@@ -144,13 +209,14 @@ bool TReportAuditMgr::AuditOne(model::TAuditItem& item, model::TAuditItem& formu
                                int subIndex, const std::string& tag,
                                IOutputAuditInfo* receiver) {
   bool passed = AuditFormula(formulas.hz, formulas.lhz, receiver, item, subIndex, formulas.rhz);
-  TAuditDetail* detail = Services_ ? Services_->GetAuditDetail() : nullptr;
+  model::IAuditTaskServices* services = Services();
+  model::TAuditDetail* detail = services ? services->GetAuditDetail() : nullptr;
   if (item.AuditTag().empty() || !detail) return passed;
   const bool ignoreNoted = Report_.Host().GetOption("ignoreAuditNoteExp") == "true";
   // A failing sub-item touches its row only when noted failures are accepted.
   if (!passed && subIndex >= 0 && !ignoreNoted) return false;
   std::string bbq, id, type;
-  Services_->CurrentUnit(&bbq, &id, &type);
+  services->CurrentUnit(&bbq, &id, &type);
   if (!detail->Locate(bbq, id, type, Report_.Name, tag, formulas.zz, PlanarKey(item))) {
     return passed;
   }
@@ -200,7 +266,7 @@ std::string TReportAuditMgr::SideValue(const std::string& compiled, const std::s
 bool TReportAuditMgr::AuditFormula(const std::string& condition, const std::string& left,
                                    IOutputAuditInfo* receiver, model::TAuditItem& item,
                                    int subIndex, const std::string& right) {
-  if (Services_ && Services_->IsAuditClosed()) return true;
+  if (AuditClosed()) return true;
   if (item.interrow && Report_.IsPlanar()) return true;
   std::string planarKey = PlanarKey(item);
   if (IsBlank(condition)) throw core::Exception("审核公式:" + item.zz + "没有后缀形式");
@@ -217,7 +283,11 @@ bool TReportAuditMgr::AuditFormula(const std::string& condition, const std::stri
       Difference_ = core::FormatDecimalText(core::FloatToPlainText(18, diff), DefaultDecimals());
     }
   }
-  RelatedCells_.clear();
+  {
+    CellRecording recording(Report_);
+    Report_.Host().EvaluateCompiled(Report_, condition);
+    RelatedCells_ = recording.Names();
+  }
   model::TAuditItem* sub = subIndex >= 0 ? item.SubItems().GetItem(subIndex) : nullptr;
   const model::TAuditItem& texts = sub ? *sub : item;
   std::string tag = sub ? item.AuditTag() + "." + sub->exphash : item.AuditTag();
@@ -226,10 +296,11 @@ bool TReportAuditMgr::AuditFormula(const std::string& condition, const std::stri
   info.setValue("infodetail", Expander_->ExpandMap(&texts.InfoDetail(), "\r\n"));
   std::string recNo = RecordNumber();
   if (!recNo.empty()) info.setValue("bk", recNo);
-  TAuditDetail* detail = Services_ ? Services_->GetAuditDetail() : nullptr;
+  model::IAuditTaskServices* services = Services();
+  model::TAuditDetail* detail = services ? services->GetAuditDetail() : nullptr;
   if (detail && Report_.Host().GetOption("ignoreAuditNoteExp") == "true") {
     std::string bbq, id, type;
-    Services_->CurrentUnit(&bbq, &id, &type);
+    services->CurrentUnit(&bbq, &id, &type);
     if (detail->Locate(bbq, id, type, Report_.Name, tag, item.zz, planarKey)) return false;
   }
   receiver->AddExpResult(&item, subIndex, Report_.Name, Left_, Right_, Difference_,

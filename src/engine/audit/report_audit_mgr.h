@@ -15,7 +15,9 @@ class IProgress;
 class TStringMap;
 }  // namespace tw::core
 namespace tw::model {
+class IAuditTaskServices;
 class IRpData;
+class TAuditDetail;
 class TAuditItem;
 class TDataReport;
 class TReport;
@@ -23,30 +25,15 @@ class TReport;
 
 namespace tw::engine {
 
-class TAuditDetail;
 class TCalcExpStrInfo;
-
-// What an audit asks of the task beyond the report's host.
-class IAuditTaskServices {
- public:
-  virtual ~IAuditTaskServices() = default;
-  // The task's close-audit condition holds: every check passes unevaluated.
-  virtual bool IsAuditClosed() = 0;
-  // The task's audit-detail table, or none.
-  virtual TAuditDetail* GetAuditDetail() = 0;
-  // The current unit: report period, unit code, unit type.
-  virtual void CurrentUnit(std::string* bbq, std::string* id, std::string* type) = 0;
-  // The compiled formula of the task's calculation item of that name ('' when none).
-  virtual std::string CalcItemCompiled(const std::string& name) = 0;
-  // While a list is given, every formula that reads a planar row by key adds the report name in
-  // capitals, "->" and the key to it, once each; none switches recording off.
-  virtual void SetRowRecording(std::vector<std::string>* list) = 0;
-};
 
 class TReportAuditMgr : public model::IReportAuditMgr {
  public:
-  // services may be none (no close condition, no audit-detail table).
-  explicit TReportAuditMgr(model::TDataReport& report, IAuditTaskServices* services = nullptr);
+  // Without services the report's host serves when it is a task; a report of no task has no
+  // close condition and no audit-detail table.
+  // The report may still be under construction: it is only stored here.
+  explicit TReportAuditMgr(model::TReport& report,
+                           model::IAuditTaskServices* services = nullptr);
   ~TReportAuditMgr() override;
 
   // A failing item raises formula + "审核不通过"; off on creation.
@@ -64,6 +51,7 @@ class TReportAuditMgr : public model::IReportAuditMgr {
   virtual bool AuditItem(model::TAuditItem& item, IOutputAuditInfo* receiver);
 
   std::string ExpandExpText(const std::string& text) override;
+  void ExpandBatchItems(const TArrayValues& arrayValues) override;
   void ForEachItem(const std::function<void(model::TReport&, model::TAuditItem&)>& callback);
   model::TAuditItem* FindItem(const std::string& tag);
   // Cleared, holding "rptdetail" (caption, or alias without one).
@@ -84,8 +72,12 @@ class TReportAuditMgr : public model::IReportAuditMgr {
   bool SetShTagFrom(bool passed);
   // The data whose "SHTAG" holds the result: the report, or the current row of a planar one.
   virtual model::IRpData& TagData();
-  IAuditTaskServices* Services() { return Services_; }
-  model::TDataReport& Report() { return Report_; }
+  model::IAuditTaskServices* Services();
+  // The task's close-audit condition holds.
+  bool AuditClosed();
+  model::TReport& Report() { return Report_; }
+  // The audited report as the report that holds values ("SHTAG", changed flag).
+  model::TDataReport& Data();
 
  private:
   bool AuditOne(model::TAuditItem& item, model::TAuditItem& formulas, int subIndex,
@@ -99,8 +91,8 @@ class TReportAuditMgr : public model::IReportAuditMgr {
  private:
   int DefaultDecimals();
 
-  model::TDataReport& Report_;
-  IAuditTaskServices* Services_;
+  model::TReport& Report_;
+  model::IAuditTaskServices* Services_;
   std::string Left_, Right_, Difference_;
   std::vector<std::string> RelatedCells_;
   std::unique_ptr<TCalcExpStrInfo> Expander_;

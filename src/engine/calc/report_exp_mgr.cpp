@@ -4,6 +4,7 @@
 
 #include "core/exception.h"
 #include "core/progress.h"
+#include "engine/audit/planar_audit_mgr.h"
 #include "engine/calc/exp_calc_provider.h"
 #include "engine/calc/report_exp_mgr2.h"
 #include "engine/formula/calc_exp.h"
@@ -70,6 +71,16 @@ std::string TReportExpMgr::CalcExp(const std::string& compiled) {
   Provider_->SetDefaultReportName(Report_.Name);
   if (OnBeforeCalc) OnBeforeCalc(*this, compiled);
   return Evaluator_->Evaluate(compiled);
+}
+
+void TReportExpMgr::SetFormulaEnabledHandler(
+    std::function<void(const model::TDataCell&, bool&)> handler) {
+  if (!handler) {
+    OnCanCalcCell = nullptr;
+    return;
+  }
+  OnCanCalcCell = [handler = std::move(handler)](TReportExpMgr&, model::TDataCell& cell,
+                                                 bool& allow) { handler(cell, allow); };
 }
 
 bool TReportExpMgr::IsCellExpEnabled(const model::TDataCell& cell) {
@@ -413,7 +424,10 @@ void RegisterReportManagers() {
         if (planar) return std::make_unique<TReportExpMgr2>(report);
         return std::make_unique<TReportExpMgr>(report);
       },
-      model::ReportAuditMgrCreator());
+      [](model::TReport& report, bool planar) -> std::unique_ptr<model::IReportAuditMgr> {
+        if (planar) return std::make_unique<TReportAuditMgr2>(report);
+        return std::make_unique<TReportAuditMgr>(report);
+      });
 }
 
 }  // namespace tw::engine

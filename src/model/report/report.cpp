@@ -181,7 +181,7 @@ void TReport::ForgetCell(TCell* cell) {
   std::erase(Cells_, cell);
   std::erase(DataCells_, static_cast<TDataCell*>(dynamic_cast<TDataCell*>(cell)));
   if (std::erase_if(LinkCellTargets_, [cell](const auto& entry) { return entry.second == cell; }))
-    LinkCellOrderBuilt_ = false;
+    LinkCellOrder_.reset();
   std::erase_if(DbFieldIndex_, [cell](const auto& entry) { return entry.second == cell; });
   // Slots beyond a cut may still name a merged cell that began before it; those keep it.
   for (TCell* slot : Grid_)
@@ -195,12 +195,7 @@ void TReport::NoteLinkCellTarget(TCell* cell) {
   std::string link = core::GetSepValue(cell->StoredPropText(), "linkcell", "");
   if (link.empty()) return;
   LinkCellTargets_.emplace_back(std::move(link), cell);
-  LinkCellOrderBuilt_ = false;
-}
-
-void TReport::SetLinkCellOrder(std::vector<int> order) {
-  LinkCellOrder_ = std::move(order);
-  LinkCellOrderBuilt_ = true;
+  LinkCellOrder_.reset();
 }
 
 void TReport::RebuildIndexes() {

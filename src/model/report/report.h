@@ -163,12 +163,12 @@ class TReport : public ICellReport {
   const std::vector<std::pair<std::string, TCell*>>& LinkCellTargets() const {
     return LinkCellTargets_;
   }
-  // Positions in LinkCellTargets in the task's calculation order (report_links.h builds it);
-  // none until built. Placing or removing a cell forgets it, so positions stay valid.
-  const std::vector<int>* LinkCellOrder() const {
-    return LinkCellOrderBuilt_ ? &LinkCellOrder_ : nullptr;
-  }
-  void SetLinkCellOrder(std::vector<int> order);
+  // Indexes into LinkCellTargets of the targets in the task's calculation order (report_links.cpp).
+  // Built once, on the first call with targets present; targets the order does not hold are
+  // left out. None before that, and again once a target is added or removed (so that the
+  // indexes stay right).
+  void BuildLinkCellOrder();
+  const std::vector<int>* LinkCellOrder() const { return LinkCellOrder_.get(); }
 
   std::string GetDisplayName(bool nameFallback) const;
   // Color := property "Color", 0xFFFFFF when absent or no number.
@@ -243,8 +243,7 @@ class TReport : public ICellReport {
   std::vector<TCell*> Cells_;
   std::vector<std::unique_ptr<TCell>> Owned_;  // grid cells
   std::vector<std::pair<std::string, TCell*>> LinkCellTargets_;
-  std::vector<int> LinkCellOrder_;
-  bool LinkCellOrderBuilt_ = false;
+  std::unique_ptr<std::vector<int>> LinkCellOrder_;
 
   TLifeToken Life_;
   int RowCount_ = 0, ColCount_ = 0;

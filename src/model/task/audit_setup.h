@@ -11,6 +11,8 @@ struct TAuditLineInfo {
   std::string Message;
   // The balance text, a carriage return and line feed, then the related cells.
   std::string Summary;
+  // The item's audit tag; for a sub-item the parent's tag, "." and its expression hash.
+  std::string Tag;
 };
 
 // "逻辑性审核" (0), "合理性审核" (1); '' for other numbers.

@@ -10,6 +10,7 @@
 #include "model/cell.h"
 #include "model/report/report.h"
 #include "model/task/calc_sequence.h"
+#include "model/task/calc_sequence_order.h"
 #include "platform/text/gbk.h"
 
 namespace tw::model {
@@ -92,16 +93,15 @@ void TExpSequenceCalclator::Build(TExpCalcSequence& target) {
     }
   }
 
-  // Depth-first walk over the formula cells in collection order. A cell's reads are visited
-  // before it finishes, so the finishing order puts every cell after the cells it reads. A
+  // Depth-first walk over the formula cells in collection order, looking for cycles only. A
   // cycle shows as a cell whose own name reaches its read list while it is open: an open cell
-  // contributes its direct reads, a finished one the open cells its reads reached.
+  // contributes its direct reads, a finished one the open cells its reads reached. The walk
+  // meets the cells in the order the closure of every cell would, so it names the same cell
+  // and path.
   const int n = static_cast<int>(items.size());
   enum : char { kNew, kOpen, kDone };
   std::vector<char> state(n, kNew);
   std::vector<std::vector<int>> openReached(n);  // open cells in a cell's read list
-  std::vector<int> finishOrder;
-  finishOrder.reserve(n);
   std::vector<int> path;
   struct Frame {
     int item;
@@ -148,13 +148,14 @@ void TExpSequenceCalclator::Build(TExpCalcSequence& target) {
         throw core::Exception(message);
       }
       state[current] = kDone;
-      finishOrder.push_back(current);
       stack.pop_back();
     }
   }
 
-  for (int position = 0; position < n; ++position)
-    target.Get(finishOrder[position])->Position = position;
+  std::vector<std::vector<int>> workReads(n);
+  for (int i = 0; i < n; ++i) workReads[i] = std::move(items[i].WorkReads);
+  const std::vector<int> order = ExchangeSortedOrder(workReads);
+  for (int position = 0; position < n; ++position) target.Get(order[position])->Position = position;
   target.SortEntriesByPosition();
 }
 

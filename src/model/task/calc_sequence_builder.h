@@ -1,8 +1,8 @@
 #pragma once
 // TExpSequenceCalclator: builds a calculation order from the formula texts of a task's reports
 // (or of one report). It reads each formula's names, finds reference cycles and orders the
-// cells so that every cell comes after the cells it reads, in time linear in the number of
-// formula cells and references.
+// cells so that every cell comes after the cells it reads (see calc_sequence_order.h), in time
+// close to linear in the number of formula cells and references.
 #include <string>
 #include <vector>
 

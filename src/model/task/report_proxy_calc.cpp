@@ -7,11 +7,9 @@
 #include "model/report/data_report.h"
 #include "model/report/exp_compile_helper.h"
 #include "model/report/report_draw.h"
-#include "model/report/report_links.h"
 #include "model/report/report_managers.h"
 #include "model/task/report_proxy.h"
 #include "model/task/task.h"
-#include "model/task/task_engine.h"
 #include "model/task/task_scripts.h"
 #include "platform/text/gbk.h"
 
@@ -57,11 +55,8 @@ void TReportProxy::CalcReport(core::IProgress* progress) {
 
 void TReportProxy::RecalcLinkedTargets() {
   if (!Report_) return;
-  ITaskEngine& engine = Task_->Engine();
-  const std::vector<int>* order = BuildLinkCellOrder(
-      *Report_, [&engine](const std::string& reference) {
-        return engine.CalcOrderPosition(reference);
-      });
+  Report_->BuildLinkCellOrder();
+  const std::vector<int>* order = Report_->LinkCellOrder();
   if (!order) return;
   // Copied: a target's calculation may place cells into this report.
   const std::vector<int> positions = *order;

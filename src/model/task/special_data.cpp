@@ -9,6 +9,7 @@
 #include "model/cell.h"
 #include "model/defs/dataset.h"
 #include "model/defs/txt_dataset.h"
+#include "model/prop_text.h"
 #include "model/report/data_report.h"
 #include "model/task/report_proxy.h"
 #include "model/task/task.h"
@@ -65,12 +66,24 @@ bool TSpecialDataLoader::QsetRequest(const std::string& bbq, const std::string& 
                                      const std::string& cells, std::string& reply) {
   reply.clear();
   try {
-    if (!Source_->Get(QsetPath(bbq, id, type_, reportName, cells), reply)) return false;
-  } catch (const std::exception&) {
+    if (!Source_->Get(QsetPath(bbq, id, type_, reportName, cells), reply)) {
+      reply.clear();
+      NoteFailure("failed to queryServerObject!");
+      return false;
+    }
+  } catch (const std::exception& e) {
     reply.clear();
+    NoteFailure(e.what());
     return false;
   }
-  return reply.rfind("EXCEPTION", 0) != 0;
+  if (reply.rfind("EXCEPTION", 0) != 0) return true;
+  // The server's reason follows the word: "EXCEPTION <message>".
+  NoteFailure(TrimText(reply.substr(9)));
+  return false;
+}
+
+void TSpecialDataLoader::NoteFailure(const std::string& reason) {
+  if (Failure_.empty()) Failure_ = reason.empty() ? "EXCEPTION" : reason;
 }
 
 void TSpecialDataLoader::ApplyQsetRows(const std::string& bbq, const std::string& id,

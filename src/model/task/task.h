@@ -19,6 +19,7 @@
 #include "model/defs/task_vocabulary.h"
 #include "model/report/builder_task.h"
 #include "model/report/report_host.h"
+#include "model/task/audit_task_services.h"
 #include "model/task/report_data_task.h"
 #include "model/task/task_reports.h"
 #include "model/task/xxb_task.h"
@@ -29,11 +30,16 @@ namespace tw::ui {
 class TCanvas;
 }
 
+namespace vcl {
+class TStringList;
+}
+
 namespace tw::view {
 struct TRect;
 }
 
 namespace tw::core {
+class ICommander;
 class IIterator;
 class IProgress;
 class TIntList;
@@ -48,6 +54,9 @@ class ITaskEngine;
 class TBbhLockInfo;
 class TBbhPermission;
 class TCalcItemMgr;
+class TCellCodeMRUMgr;
+class ITaskBalanceLink;
+class TUserBalanceDataS;
 class TCellCreator;
 class TCellFactory;
 class TCodeDictionary;
@@ -56,12 +65,14 @@ class TContextCell;
 class TReportDraw;
 class TReportProxy;
 class ITaskScripts;
+class TQsCache;
 class TRpBbq;
 class TRpLockProcessor;
 class TRpTaskRegInfo;
 class TRptParamList;
 class TXXb;
 struct TAuditLineInfo;
+class TAuditDetail;
 class TReportDataFactory;
 class TTaskCodeGroup;
 class TTaskOptionReader;
@@ -92,7 +103,8 @@ class TTask : public vcl::TObject,
               public ITaskReports,
               public IBuilderTask,
               public ISpecialCellTask,
-              public IReportDataTask {
+              public IReportDataTask,
+              public IAuditTaskServices {
  public:
   TTask();
   ~TTask() override;
@@ -293,9 +305,9 @@ class TTask : public vcl::TObject,
   bool GetNeedCalcHideRpt();
   std::string ExpandRptParams(const std::string& formula, const std::string& reportName);
   std::string ReplaceCalcItemNames(const std::string& formula);
-  // The summary-edit switch that lets formulas write into summary units.
+  // The summary-edit switch (ignore the need to sum) that lets formulas and edits change
+  // summed values of summary units.
   bool SummaryEdit = false;
-  bool SummaryCalcGuard(TReport& report, TDataCell& cell);
 
   // ---- texts and macros
   std::string ExpandMacros(const std::string& text, bool blankKnown,
@@ -355,6 +367,14 @@ class TTask : public vcl::TObject,
   // "addimage.jpg" (G) or "addattach.jpg" (A) beside the program's module; '' for others.
   std::string GetEmptyCellPictureFile(char type);
   const win::Picture* GetEmptyCellPicture(char type);
+  // The host's handler of cell-file requests (the task's request values, the file key, the
+  // report name); it fetches the file from the server. RequestCellFile hands a request to it
+  // and does nothing while none is set.
+  using TCellFileRequestHandler = std::function<void(
+      const std::string& requestValues, const std::string& fileKey, const std::string& reportName)>;
+  TCellFileRequestHandler OnRequestCellFile;
+  void RequestCellFile(const std::string& requestValues, const std::string& fileKey,
+                       const std::string& reportName);
 
   // ---- audit set-up
   std::string GetAuditDetailRpt();
@@ -373,11 +393,24 @@ class TTask : public vcl::TObject,
   // compile or is not logical never does). Compiled once.
   bool NeedAuditNoteExpHolds();
   // "closeAuditExp" gives "T" for the unit (its compiled form is made once and kept).
-  bool IsAuditClosed();
+  bool IsAuditClosed() override;
   // The information text of a result line as the display switches choose.
   std::string FormatAuditInfo(const TAuditLineInfo& line);
   // The first other visible report with a link cell that shows the report; none.
   TReportProxy* FindLinkingReport(const std::string& reportName);
+
+  // ---- audit services of the engine's audit managers, and the user's audit notes
+  // The access object over the audit-detail report, made on first use and kept; none without
+  // that report.
+  TAuditDetail* GetAuditDetail() override;
+  void CurrentUnit(std::string* bbq, std::string* id, std::string* type) override;
+  std::string CalcItemCompiled(const std::string& name) override;
+  // The notes of one failure of the current unit (the report's current row for a planar
+  // report): save false fills the list with the stored notes (empty markers when there are
+  // none); save true stores a non-empty list and marks the row failing, or deletes the row for
+  // an empty list. Nothing without an audit-detail report.
+  void SaveAuditNote(bool save, vcl::TStringList& notes, const TAuditLineInfo& line,
+                     const std::string& reportName);
 
   // ---- report hooks (installed by the entries on every loaded report's drawing)
   // Texts of cells that are no data cells get their macros; then the scripts may change it.
@@ -390,9 +423,23 @@ class TTask : public vcl::TObject,
   // The program-wide switch that shows every row and column (set by the host).
   static void SetAllVisible(bool on);
 
-  // ---- task scripts (none: no event exists)
+  // ---- task scripts, preparation after load, images
+  // The task's script manager, made on first use by the registered maker over the folder
+  // "_script" and freed with the task; none without a maker. One set here (not owned) takes
+  // its place.
+  ITaskScripts* GetScriptMgr();
+  ITaskScripts* Scripts() { return GetScriptMgr(); }
   void SetScripts(ITaskScripts* scripts) { Scripts_ = scripts; }
-  ITaskScripts* Scripts() const { return Scripts_; }
+  // Calls "event.function" of the task's scripts without arguments.
+  void RunScriptProc(const std::string& eventAndFunction);
+  // After the reports are loaded: the show-lock-state flag from "TaskOption.ShowLockState"
+  // (default true), every loaded report's preparation (batch audit items, background picture)
+  // and the relations of linked reports.
+  void PrepareReportsAfterLoad();
+  // Every report's link cells give the linked report's entry this report's entry (once).
+  void LinkReportRelations();
+  // Frees every cached image of "_Resource\image" and the cache.
+  void FreeImages();
 
   // ---- files waiting to be sent (relative to TaskDir)
   void AddPendingFile(const std::string& path);
@@ -432,6 +479,36 @@ class TTask : public vcl::TObject,
   // Hook called with a report before report lookups through ITask and before data writes.
   std::function<TReport*(TReport*)> ReportFilterHook;
 
+  // ---- services made on first use, the relation list, report parameters by name
+  // The rounding-balance engine's object (engine::TaskBalanceOf gives it typed); empty when
+  // no engine registered a balance. ClearTaskBalance lets it go.
+  core::Ref<core::IInterface> GetTaskBalance();
+  void ClearTaskBalance();
+  // The balance is in its balance state, or the current data set is "SWPH" (any case).
+  bool IsRoundBalanceMode();
+  // The unit code the rounding-balance command balances to while it runs.
+  std::string BalanceUnitCode;
+  // The balanced data packages of the task's units.
+  TUserBalanceDataS& GetUserBalanceData();
+  // The folder's "taskuseinf.ini" as a map, read once.
+  core::TStringMap& getPropertys();
+  // The recently used codes of the task's code cells, opened in the task folder.
+  TCellCodeMRUMgr& GetCodeMRUMgr();
+  std::string GetCellCodeMRU(TContextCell& cell) override;
+  void AddCellCodeMRU(TContextCell& cell, const std::string& code) override;
+  // By alias (exact); none.
+  const TRelTaskInfo* FindRelationTask(const std::string& alias) const;
+  void FreeRelationTasks() { RelationTasks_.clear(); }
+  // The parameter's value; '' when the list has no such parameter.
+  std::string GetRptParamValue(const std::string& name);
+  // "field.param" reads or writes the value kept for the field, a plain name the main value;
+  // reading gives '' and writing does nothing when the list has no such parameter.
+  std::string GetRptParamField(const std::string& name);
+  void SetRptParamField(const std::string& name, const std::string& value);
+  // The decimals of "report->cell" (or a cell of fallbackReport) when that data cell exists,
+  // else the default decimals.
+  int GetDecimalsOfCellRef(const std::string& reference, const std::string& fallbackReport);
+
   // ---- IReportHost
   ICodeGroup* FindCodeGroup(const std::string& name) override;
   const TCellFactory* CellFactory() override { return CellFactory_.get(); }
@@ -445,6 +522,9 @@ class TTask : public vcl::TObject,
   std::string EvaluateCompiled(TReport& report, const std::string& compiled) override;
   bool SetEvaluating(bool on) override;
   std::string ExpandMacros(TReport& report, const std::string& text, bool quote) override;
+  // ---- what the report helpers ask: the folder and the calculation order (task_calc.cpp)
+  std::string TaskFolder() override { return TaskDir; }
+  int CalcOrderPosition(const std::string& name) override;
   // The decimals of a number cell in the measurement unit in use.
   int GetCellDecimals(TReport& report, const TDataCell& cell) override;
   // The entry's visibility, and its calculation with shown linked reports.
@@ -462,6 +542,34 @@ class TTask : public vcl::TObject,
   std::string LockModeOperatorId() override;
   std::string LockMode() override;
   bool IsCellLockedByProcessor(const std::string& reportName, const std::string& idText) override;
+
+  // ---- formula services: data fetches (QS), the previous period's unit row, audit marks
+  TQsCache& GetQsCache();
+  TQsCache* QsCache() override { return &GetQsCache(); }
+  // The data-fetch cache sends its requests through the host's command interface (not owned;
+  // none: fetches answer empty values).
+  void PassHostToQsCache(core::ICommander* host);
+  // Once per task (again after ClearExpCache): queues the data fetches of every formula of the
+  // reports that are not variable-length and sends them in one request.
+  void PrefetchQsData() override;
+  bool QsPrefetched() const { return QsPrefetched_; }
+  // The prefetch runs again on next use and the fetched values are forgotten.
+  void ClearExpCache();
+  // Fills the current unit's information row from the previous period (only empty cells with
+  // onlyEmpty).
+  void CopyXxbFromPrevPeriod(bool onlyEmpty);
+  // Options "AuditErrColor" (255) and "AuditInfColor" (65535).
+  uint32_t GetAuditErrColor();
+  uint32_t GetAuditInfColor();
+  uint32_t AuditErrColor() override { return GetAuditErrColor(); }
+  uint32_t AuditInfColor() override { return GetAuditInfColor(); }
+
+  // A report object built at run time gets an entry without a file, listed under the
+  // upper-case name among the added reports (FindReportProxy finds it after the task's own);
+  // one of the same name is replaced.
+  TReportProxy& AddRuntimeReport(const std::string& name, const std::string& type,
+                                 const std::string& caption, const std::string& alias,
+                                 const std::string& grp, std::unique_ptr<TReport> report);
 
   // ---- IBuilderTask
   bool HasReport(const std::string& name) override;
@@ -505,6 +613,8 @@ class TTask : public vcl::TObject,
   std::unique_ptr<TCodeDictionary> CodeMgr_;
   std::map<std::string, std::unique_ptr<TTaskCodeGroup>> CodeGroups_;
   std::unique_ptr<TRpBbq> RpBbq_;
+  std::unique_ptr<TQsCache> QsCache_;
+  bool QsPrefetched_ = false;
   std::unique_ptr<ITaskEngine> Engine_;
   std::string CalcSequenceText_;
 
@@ -523,23 +633,30 @@ class TTask : public vcl::TObject,
   std::vector<std::string> PendingFiles_;
   ITaskCommandHost* CommandHost_ = nullptr;
   ITaskScripts* Scripts_ = nullptr;
+  std::unique_ptr<ITaskScripts> ScriptMgr_;
+  bool ScriptMgrMade_ = false;
   std::function<std::string(const std::string&)> HostValueGetter_;
   TLifeToken Life_;
   core::Ref<ITask> ITaskRef_;
   std::string NeedAuditNoteCompiled_;
+  std::unique_ptr<TAuditDetail> AuditDetail_;
+  TReport* AuditDetailReport_ = nullptr;  // the report AuditDetail_ was made over
   bool Report2UseView_ = false;
   bool ShowLockState_ = true;
   bool Resolving_ = false;
   bool Evaluating_ = false;
+  // The decimals of the balance options (the balance made when missing); -1 without one.
+  int BalanceDecimals();
+  // Services made on first use; the balance goes first when the task ends.
+  std::unique_ptr<ITaskBalanceLink> Balance_;
+  std::unique_ptr<TUserBalanceDataS> UserBalanceData_;
+  std::unique_ptr<core::TStringMap> Propertys_;
+  std::unique_ptr<TCellCodeMRUMgr> CodeMRU_;
 };
 
 // A new unit id: the MD5 digest (32 lower-case hex digits) of a fresh GUID's 32 capital hex
 // digits.
 std::string MakeNewUserId();
-
-// The value in double quotes as formula text. The formula language has no escape for a quote
-// inside a text, so quotes in the value are dropped: a value can never end the text early.
-std::string QuoteFormulaText(const std::string& value);
 
 // The leading ">", "=", "<", "!" and "," of a typed condition form the operator, the rest is
 // the value.

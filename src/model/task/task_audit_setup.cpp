@@ -1,14 +1,21 @@
 // The task's decisions around auditing: its audit options, whether auditing is closed for the
-// unit, whether failures need notes, the information text of a result line and the report
-// that links to a report.
+// unit, whether failures need notes, the information text of a result line, the report that
+// links to a report, the audit-detail table with the user's notes, and what the engine's audit
+// managers ask of the task.
 #include "core/string_map.h"
 #include "core/text_loader.h"
+#include "model/api/task_interfaces.h"
+#include "model/report/data_report.h"
 #include "model/report/report.h"
 #include "model/report/report_links.h"
+#include "model/report/report_managers.h"
+#include "model/task/audit_detail.h"
 #include "model/task/audit_setup.h"
+#include "model/task/calc_items.h"
 #include "model/task/report_proxy.h"
 #include "model/task/task.h"
 #include "platform/text/gbk.h"
+#include "platform/vcl/string_list.h"
 
 namespace tw::model {
 namespace {
@@ -117,6 +124,64 @@ TReportProxy* TTask::FindLinkingReport(const std::string& reportName) {
       return proxy;
   }
   return nullptr;
+}
+
+TAuditDetail* TTask::GetAuditDetail() {
+  TReport* report = GetAuditDetailReport();
+  TReportProxy* proxy = report ? FindReportProxy(report->Name) : nullptr;
+  if (!proxy) {
+    AuditDetail_.reset();
+    AuditDetailReport_ = nullptr;
+    return nullptr;
+  }
+  // Made again when the report behind it was reloaded.
+  if (!AuditDetail_ || AuditDetailReport_ != report) {
+    AuditDetail_ = std::make_unique<TAuditDetail>(proxy->GetIReport());
+    AuditDetailReport_ = report;
+    AuditDetail_->OnChanged = [report] {
+      if (auto* data = dynamic_cast<TDataReport*>(report)) data->SetModified(true);
+    };
+  }
+  return AuditDetail_.get();
+}
+
+void TTask::CurrentUnit(std::string* bbq, std::string* id, std::string* type) {
+  *bbq = CurrentBbq;
+  *id = CurrentBbh.id;
+  *type = CurrentBbh.type_;
+}
+
+std::string TTask::CalcItemCompiled(const std::string& name) {
+  const TCalcItem* item = CalcItems_->Find(name);
+  return item ? item->hz : std::string();
+}
+
+void TTask::SaveAuditNote(bool save, vcl::TStringList& notes, const TAuditLineInfo& line,
+                          const std::string& reportName) {
+  TAuditDetail* detail = GetAuditDetail();
+  if (!detail) return;
+  TReportProxy* audited = FindReportProxy(reportName);
+  const std::string planarKey = audited ? audited->GetPlanarKey() : std::string();
+  const std::string& id = CurrentBbh.id;
+  const std::string& type = CurrentBbh.type_;
+  if (!save) {
+    notes.Clear();
+    const bool found =
+        detail->Locate(CurrentBbq, id, type, reportName, line.Tag, line.Formula, planarKey);
+    detail->GetNotes(&notes, found);
+    return;
+  }
+  if (notes.Count() == 0) {
+    if (detail->Locate(CurrentBbq, id, type, reportName, line.Tag, line.Formula, planarKey))
+      detail->DeleteRow();
+    return;
+  }
+  detail->AddDetail(CurrentBbq, id, type, reportName, line.Tag, line.Formula, planarKey, notes);
+  detail->SetAuditOk("0");
+  detail->SetAuditTime("");
+  detail->SetAuditInfo(FormatAuditInfo(line));
+  if (TReport* report = GetAuditDetailReport(); report && report->GetExpMgr())
+    report->GetExpMgr()->CalcAll(nullptr);
 }
 
 }  // namespace tw::model

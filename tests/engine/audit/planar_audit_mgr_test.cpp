@@ -5,85 +5,32 @@
 #include <map>
 
 #include "core/string_map.h"
+#include "engine/calc/report_exp_mgr.h"
+#include "engine/formula/calc_exp.h"
 #include "model/cell.h"
 #include "model/defs/dataset.h"
 #include "model/report/audit_item.h"
 #include "model/report/data_report.h"
 #include "model/report/report_host.h"
+#include "model/report/report_managers.h"
+#include "model/task/audit_task_services.h"
+#include "support/memory_rows.h"
 
 namespace tw::engine {
 namespace {
 
-// The rows of one unit in memory; SHTAG and OPTION kept per row.
-class Rows : public model::IRpData2 {
- public:
-  struct Row {
-    std::map<std::string, std::string> fields;
-    bool option = false;
-    bool shtag = true;
-  };
-  int AddRef() override { return 1; }
-  int Release() override { return 1; }
-  std::string GetStringByName(std::string_view name) override {
-    return rows[at].fields[std::string(name)];
-  }
-  void SetStringByName(std::string_view name, std::string_view value) override {
-    rows[at].fields[std::string(name)] = value;
-  }
-  std::string GetStringByIndex(int) override { return {}; }
-  void SetStringByIndex(int, std::string_view) override {}
-  long double GetFloatByName(std::string_view) override { return 0; }
-  void SetFloatByName(std::string_view, double) override {}
-  long double GetFloatByIndex(int) override { return 0; }
-  void SetFloatByIndex(int, double) override {}
-  int GetFieldCount() override { return 0; }
-  void ClearValues() override {}
-  bool GetShTag() override { return rows[at].shtag; }
-  void SetShTag(bool value) override { rows[at].shtag = value; }
-  std::string GetOption() override { return {}; }
-  void SetOption(std::string_view) override {}
-  core::Ref<model::IDataset> SetDataset(core::Ref<model::IDataset>) override { return {}; }
-  bool GetSorted() override { return false; }
-  model::TSortDataset* SetSorted(bool) override { return nullptr; }
-  int First() override { return at = 0; }
-  int Last() override { return at = static_cast<int>(rows.size()) - 1; }
-  int MoveBy(int n) override { at += n; return n; }
-  void Next() override { ++at; }
-  void Prior() override { --at; }
-  bool Eof() override { return at >= static_cast<int>(rows.size()); }
-  bool Bof() override { return at <= 0; }
-  int GetRecNo() override { return at + 1; }
-  bool SetRecNo(int recNo) override { at = recNo - 1; return true; }
-  bool SeekHjRow(bool) override { return false; }
-  bool SeekRow(std::string_view key) override {
-    for (size_t i = 0; i < rows.size(); ++i) {
-      if (rows[i].fields["A2"] == key) {
-        at = static_cast<int>(i);
-        return true;
-      }
-    }
-    return false;
-  }
-  bool IsOptionSet() override { return rows[at].option; }
-  bool HasChildCodeRows() override { return false; }
-  bool SeekCode(std::string_view, bool) override { return false; }
-  void Delete() override {}
-  void AppendRow() override {}
-  void InsertRow() override {}
-  void Cancel() override {}
-  void Post() override {}
-  void Resort() override {}
-  void ForwardOp33() override {}
-  void ForwardOp34() override {}
-
-  std::vector<Row> rows;
-  int at = 0;
-};
+using Rows = tw::testing::MemoryRows;
 
 const std::string kRowCheck = "L\x01" "rowcheck";
 const std::string kInterRow = "L\x01" "interrow";
 
-class RowHost : public model::IReportHost, public IAuditTaskServices {
+// The evaluator of the report's formula manager, which records the rows formulas read.
+TCalcExp* Evaluator(model::TReport* report) {
+  auto* mgr = dynamic_cast<TReportExpMgr*>(report->GetExpMgr());
+  return mgr ? &mgr->Evaluator() : nullptr;
+}
+
+class RowHost : public model::IReportHost, public model::IAuditTaskServices {
  public:
   explicit RowHost(Rows* rows) : rows_(rows) {}
   model::TReport* FindReport(const std::string& name) override {
@@ -93,19 +40,18 @@ class RowHost : public model::IReportHost, public IAuditTaskServices {
   std::string EvaluateCompiled(model::TReport&, const std::string& compiled) override {
     if (compiled == kRowCheck) return rows_->GetStringByName("B2").empty() ? "F" : "T";
     if (compiled == kInterRow) {
-      if (recording) recording->push_back("BB->K1");
+      if (TCalcExp* evaluator = Evaluator(report); evaluator && evaluator->CollectReferences)
+        evaluator->References.insert("BB->K1");
       return "F";
     }
     return {};
   }
   bool IsAuditClosed() override { return false; }
-  TAuditDetail* GetAuditDetail() override { return nullptr; }
+  model::TAuditDetail* GetAuditDetail() override { return nullptr; }
   void CurrentUnit(std::string*, std::string*, std::string*) override {}
   std::string CalcItemCompiled(const std::string&) override { return {}; }
-  void SetRowRecording(std::vector<std::string>* list) override { recording = list; }
 
   model::TReport* report = nullptr;
-  std::vector<std::string>* recording = nullptr;
 
  private:
   Rows* rows_;
@@ -163,6 +109,11 @@ class PlanarAuditTest : public ::testing::Test {
     report_.AuditItems().Add(std::move(item));
   }
 
+  // Reports made while it stands get the engine's managers (the evaluator records rows).
+  struct EngineManagers {
+    EngineManagers() { RegisterReportManagers(); }
+    ~EngineManagers() { model::SetReportManagerCreators(nullptr, nullptr); }
+  } managers_;
   Rows rows_;
   RowHost host_{&rows_};
   model::TReport2 report_;
@@ -196,7 +147,7 @@ TEST_F(PlanarAuditTest, InterRowFailuresConcernTheRowsTheyRead) {
   rows_.at = 1;
   EXPECT_EQ(mgr.InterRowAudit(kAllAuditKinds, nullptr, true, "K2"), 0);  // K1 was read
   EXPECT_EQ(mgr.InterRowAudit(kAllAuditKinds, nullptr, true, "K1"), 1);
-  EXPECT_EQ(host_.recording, nullptr);  // recording is off again
+  EXPECT_FALSE(Evaluator(&report_)->CollectReferences);  // recording is off again
   rows_.rows[0].shtag = true;
   EXPECT_EQ(mgr.InterRowAudit(kAllAuditKinds, &receiver_, false, ""), 1);
   EXPECT_FALSE(rows_.rows[0].shtag);

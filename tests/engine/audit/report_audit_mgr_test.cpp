@@ -6,17 +6,18 @@
 
 #include "core/exception.h"
 #include "core/string_map.h"
-#include "engine/audit/audit_detail.h"
-#include "engine/audit/detail_report_double.h"
 #include "model/cell.h"
 #include "model/report/audit_item.h"
 #include "model/report/data_report.h"
 #include "model/report/report_host.h"
+#include "model/task/audit_detail.h"
+#include "model/task/audit_task_services.h"
+#include "support/audit_detail_double.h"
 
 namespace tw::engine {
 namespace {
 
-using namespace tw::engine::testing;
+using namespace tw::testing;
 
 const std::string kFail = "L\x01" "cond1";
 const std::string kPass = "L\x01" "cond2";
@@ -43,19 +44,17 @@ class TableHost : public model::IReportHost {
   }
 };
 
-class Services : public IAuditTaskServices {
+class Services : public model::IAuditTaskServices {
  public:
   bool closed = false;
-  TAuditDetail* detail = nullptr;
+  model::TAuditDetail* detail = nullptr;
   bool IsAuditClosed() override { return closed; }
-  TAuditDetail* GetAuditDetail() override { return detail; }
+  model::TAuditDetail* GetAuditDetail() override { return detail; }
   void CurrentUnit(std::string* bbq, std::string* id, std::string* type) override {
     *bbq = "20240101";
     *id = "U1";
     *type = "0";
   }
-  void SetRowRecording(std::vector<std::string>* list) override { recording = list; }
-  std::vector<std::string>* recording = nullptr;
   std::string CalcItemCompiled(const std::string& name) override {
     return name == "ZJ" ? kRight : std::string();
   }
@@ -220,7 +219,7 @@ TEST_F(ReportAuditTest, SubItemsReportUnderTheirIndex) {
 
 TEST_F(ReportAuditTest, NotedFailuresAreAcceptedAndPassesMarkTheRow) {
   DetailReport detailReport(FullFields());
-  TAuditDetail detail{core::Ref<model::IReport>(&detailReport)};
+  model::TAuditDetail detail{core::Ref<model::IReport>(&detailReport)};
   services_.detail = &detail;
   host_.options["ignoreAuditNoteExp"] = "true";
   detail.AddDetail("20240101", "U1", "0", "JB", "LJ01", "LJ01式", "", *Notes({"AUDITNOTE=ok"}));

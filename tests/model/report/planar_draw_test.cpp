@@ -14,6 +14,7 @@
 #include "model/report/sample_report.h"
 #include "model/test_report.h"
 #include "platform/win/win.h"
+#include "support/memory_rows.h"
 #include "ui/canvas.h"
 
 namespace tw::model {
@@ -21,68 +22,8 @@ namespace {
 
 
 // Rows of one unit in memory; the last row is the total row.
-class FakeRows : public IRpData2 {
- public:
-  std::vector<std::map<std::string, std::string>> Rows;
-  int At = 0;
-
-  int AddRef() override { return 1; }
-  int Release() override { return 1; }
-  std::string GetStringByName(std::string_view name) override {
-    if (At < 0 || At >= static_cast<int>(Rows.size())) return {};
-    auto it = Rows[At].find(std::string(name));
-    return it == Rows[At].end() ? std::string() : it->second;
-  }
-  void SetStringByName(std::string_view name, std::string_view value) override {
-    Rows[At][std::string(name)] = std::string(value);
-  }
-  std::string GetStringByIndex(int) override { return {}; }
-  void SetStringByIndex(int, std::string_view) override {}
-  long double GetFloatByName(std::string_view) override { return 0; }
-  void SetFloatByName(std::string_view, double) override {}
-  long double GetFloatByIndex(int) override { return 0; }
-  void SetFloatByIndex(int, double) override {}
-  int GetFieldCount() override { return 0; }
-  void ClearValues() override {}
-  bool GetShTag() override { return false; }
-  void SetShTag(bool) override {}
-  std::string GetOption() override { return {}; }
-  void SetOption(std::string_view) override {}
-  core::Ref<IDataset> SetDataset(core::Ref<IDataset>) override { return {}; }
-  bool GetSorted() override { return false; }
-  TSortDataset* SetSorted(bool) override { return nullptr; }
-  int First() override { return At = 0; }
-  int Last() override { return At = static_cast<int>(Rows.size()) - 1; }
-  int MoveBy(int n) override {
-    At += n;
-    return n;
-  }
-  // The total row is not one of the unit's rows.
-  void Next() override { ++At; }
-  void Prior() override { --At; }
-  bool Eof() override { return At >= static_cast<int>(Rows.size()) - 1; }
-  bool Bof() override { return At <= 0; }
-  int GetRecNo() override { return At; }
-  bool SetRecNo(int n) override {
-    At = n;
-    return true;
-  }
-  bool SeekHjRow(bool) override {
-    At = static_cast<int>(Rows.size()) - 1;
-    return true;
-  }
-  bool SeekRow(std::string_view) override { return false; }
-  bool IsOptionSet() override { return false; }
-  bool HasChildCodeRows() override { return false; }
-  bool SeekCode(std::string_view, bool) override { return false; }
-  void Delete() override {}
-  void AppendRow() override {}
-  void InsertRow() override {}
-  void Cancel() override {}
-  void Post() override {}
-  void Resort() override {}
-  void ForwardOp33() override {}
-  void ForwardOp34() override {}
+struct FakeRows : tw::testing::MemoryRows {
+  FakeRows() { LastIsTotal = true; }
 };
 
 std::unique_ptr<TReport2> MakeList() {
@@ -115,9 +56,9 @@ TEST(PlanarDrawTest, DataRowPlaceAndHeight) {
 TEST(PlanarDrawTest, SampleRowsAndTheTotalRowArePainted) {
   auto report = MakeList();
   FakeRows rows;
-  rows.Rows = {{{"A2", "01"}, {"B2", "甲"}, {"C2", "10"}},
-               {{"A2", "02"}, {"B2", "乙"}, {"C2", "20"}},
-               {{"C2", "30"}}};
+  rows.AddRow({{"A2", "01"}, {"B2", "甲"}, {"C2", "10"}});
+  rows.AddRow({{"A2", "02"}, {"B2", "乙"}, {"C2", "20"}});
+  rows.AddRow({{"C2", "30"}});
   report->SetPlanarData(&rows);
   auto& draw = static_cast<TReportDraw2&>(report->GetDraw());
   draw.SampleRows = 4;
@@ -139,7 +80,7 @@ TEST(PlanarDrawTest, SampleRowsAndTheTotalRowArePainted) {
   EXPECT_EQ(testing::InkIn(dc, {215, 95, 305, 135}, 0xFFFFFF), 0);
   // The total row shows the total of the column above it.
   EXPECT_GT(testing::InkIn(dc, {215, 143, 305, 168}, 0xFFFFFF), 10);
-  EXPECT_EQ(rows.At, 0);  // the painting moved on to the total row and came back
+  EXPECT_EQ(rows.at, 0);  // the painting moved on to the total row and came back
   win::SelectObject(dc, old);
   win::DeleteObject(bitmap);
   win::DeleteDC(dc);
@@ -172,7 +113,8 @@ TEST(PlanarDrawTest, CodeCellsAreIndentedByTheirDepth) {
   code.SetValue("0101");
   EXPECT_EQ(draw.getContextCellByName("A2")->GetDisplayText(), "  0101 现金");
   FakeRows rows;
-  rows.Rows = {{{"A2", "0101"}}, {}};
+  rows.AddRow({{"A2", "0101"}});
+  rows.AddRow({});
   report->SetPlanarData(&rows);
   report->FindDataCell("B2")->SetValue("~现金");
   EXPECT_EQ(draw.getContextCellByName("B2")->GetDisplayText(), "~  现金");

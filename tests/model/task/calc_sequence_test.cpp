@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <functional>
 #include <map>
 #include <random>
@@ -15,6 +16,7 @@
 #include "model/report/report_host.h"
 #include "model/report/sample_report.h"
 #include "model/task/calc_sequence_builder.h"
+#include "model/task/calc_sequence_order.h"
 #include "support/raised_message.h"
 
 namespace tw::model {
@@ -140,92 +142,219 @@ TEST(CalcSequenceBuilder, CycleNamesTheCellAndThePathWalked) {
   EXPECT_EQ(tw::testing::RaisedMessage([&] { self.Order(); }), "S->A1公式出现循环引用:S->A1 S->A1");
 }
 
-// The closure of every formula cell by repeated visits, as a plain reference: the first cell
-// whose closure holds itself, and the visits made on the way.
-std::string ReferenceCycle(const std::vector<std::vector<int>>& reads) {
-  const int n = static_cast<int>(reads.size());
-  std::vector<std::set<int>> list(n);
-  for (int i = 0; i < n; ++i) list[i] = std::set<int>(reads[i].begin(), reads[i].end());
+// The plain algorithm the order must agree with: the closure of every formula cell by
+// repeated visits (a cell whose closure holds itself fails), then an exchange sort that swaps
+// the cells at i and j (i < j) when the cell at i reads the one at j in its closure.
+struct ReferenceResult {
+  std::vector<std::string> Order;
+  std::string Failure;
+};
+
+std::string Upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+ReferenceResult ReferenceOrder(const std::vector<TReport*>& reports) {
+  std::vector<std::string> names;
+  std::vector<std::set<std::string>> lists;  // upper-case names, sorted
+  std::map<std::string, int> item;
+  for (TReport* report : reports)
+    for (int i = 0; i < report->getDataCellCount(); ++i) {
+      TDataCell* cell = report->getDataICell(i);
+      if (!cell->CellExp() || cell->CellExp()->Exp.Zz.empty()) continue;
+      item[Upper(cell->GetFullName())] = static_cast<int>(names.size());
+      names.push_back(cell->GetFullName());
+      std::set<std::string> reads;
+      for (const std::string& read :
+           TExpSequenceCalclator::ReadNamesOf(*report, cell->CellExp()->Exp.Zz))
+        reads.insert(Upper(read));
+      lists.push_back(reads);
+    }
+  const int n = static_cast<int>(names.size());
+  ReferenceResult result;
   std::vector<bool> visited(n);
   std::vector<int> path;
-  std::string failure;
-  std::function<void(int)> visit = [&](int item) {
-    path.push_back(item);
-    if (visited[item] || !failure.empty()) return;
-    visited[item] = true;
-    std::set<int> next;
-    for (int read : reads[item]) {
+  std::function<void(int)> visit = [&](int at) {
+    path.push_back(at);
+    if (visited[at]) return;
+    visited[at] = true;
+    std::set<std::string> next;
+    for (const std::string& read : std::set<std::string>(lists[at])) {
       next.insert(read);
-      visit(read);
-      if (!failure.empty()) return;
-      next.insert(list[read].begin(), list[read].end());
+      auto found = item.find(read);
+      if (found == item.end()) continue;
+      visit(found->second);
+      if (!result.Failure.empty()) return;
+      next.insert(lists[found->second].begin(), lists[found->second].end());
     }
-    if (next.count(item)) {
-      failure = std::to_string(item) + ":";
-      for (int p : path) failure += " " + std::to_string(p);
+    if (next.count(Upper(names[at]))) {
+      result.Failure = names[at] + "公式出现循环引用:";
+      for (size_t p = 0; p < path.size(); ++p) result.Failure += (p ? " " : "") + names[path[p]];
       return;
     }
-    list[item] = next;
+    lists[at] = next;
   };
-  for (int i = 0; i < n && failure.empty(); ++i) {
+  for (int i = 0; i < n && result.Failure.empty(); ++i) {
     path.clear();
     visit(i);
   }
-  return failure;
+  if (!result.Failure.empty()) return result;
+  std::vector<int> work(n);
+  for (int i = 0; i < n; ++i) work[i] = i;
+  for (int i = 0; i < n; ++i)
+    for (int j = i + 1; j < n; ++j)
+      if (lists[work[i]].count(Upper(names[work[j]]))) std::swap(work[i], work[j]);
+  for (int at : work) result.Order.push_back(names[at]);
+  return result;
 }
 
-TEST(CalcSequenceBuilder, AgreesWithClosureOnRandomTasks) {
-  std::mt19937 random(7);
-  for (int round = 0; round < 150; ++round) {
-    const int n = 2 + static_cast<int>(random() % 9);
-    const bool allowCycles = round % 3 == 0;
-    std::vector<std::vector<int>> reads(n);
-    SequenceTask task;
-    TDataReport& r = task.Add("R", n, 1);
-    for (int i = 0; i < n; ++i) {
-      std::string zz = "0";
-      for (int j = 0; j < n; ++j) {
-        if (random() % 4 != 0 || (!allowCycles && j <= i)) continue;
-        reads[i].push_back(j);
-        zz += "+A" + std::to_string(j + 1);
+// A random task: cells of a few reports, formulas reading cells of the same report, of other
+// reports, ranges, earlier periods and names of no cell. Without cycles a cell reads only cells
+// of a lower rank; a chain column makes each cell read the one below it.
+struct RandomTaskCase {
+  unsigned Seed;
+  int Reports;
+  int Rows;
+  int Terms;     // terms per formula at most
+  bool Cycles;   // any cell may be read
+  bool Chain;    // column A reads downwards
+};
+
+void FillRandomTask(SequenceTask& task, const RandomTaskCase& c) {
+  std::mt19937 random(c.Seed);
+  const int cols = 4;
+  std::vector<TDataReport*> reports;
+  for (int r = 0; r < c.Reports; ++r)
+    reports.push_back(&task.Add("R" + std::to_string(r + 1), c.Rows, cols));
+  struct Slot {
+    int Report, Row, Col, Rank;
+  };
+  std::vector<Slot> slots;
+  for (int r = 0; r < c.Reports; ++r)
+    for (int row = 1; row <= c.Rows; ++row)
+      for (int col = 1; col <= cols; ++col)
+        slots.push_back({r, row, col, static_cast<int>(random() % 1000)});
+  const auto cellName = [](int row, int col) {
+    return std::string(1, static_cast<char>('A' + col - 1)) + std::to_string(row);
+  };
+  for (const Slot& s : slots) task.Cell(*reports[s.Report], cellName(s.Row, s.Col));
+  for (const Slot& s : slots) {
+    std::string zz;
+    if (c.Chain && s.Col == 1) {
+      zz = s.Row < c.Rows ? cellName(s.Row + 1, 1) + "+1" : "1";
+    } else if (random() % 3 != 0) {
+      zz = "0";
+      const int terms = 1 + static_cast<int>(random() % c.Terms);
+      for (int t = 0; t < terms; ++t) {
+        const Slot& target = slots[random() % slots.size()];
+        if (!c.Cycles && target.Rank >= s.Rank) continue;
+        const std::string prefix =
+            target.Report == s.Report && random() % 2 ? "" : "R" + std::to_string(target.Report + 1) + "->";
+        switch (random() % 6) {
+          case 0: {  // two cells of a column; below the last row the range finds nothing
+            const bool inside = target.Row < c.Rows;
+            if (c.Cycles || (inside && slots[&target - &slots[0] + cols].Rank < s.Rank))
+              zz += "+SUM(" + prefix + cellName(target.Row, target.Col) + ":" +
+                    cellName(target.Row + 1, target.Col) + ")";
+            break;
+          }
+          case 1:
+            zz += "+@-1" + cellName(target.Row, target.Col);
+            break;
+          case 2:
+            zz += "+NULL+Q99";
+            break;
+          default:
+            zz += "+" + prefix + cellName(target.Row, target.Col);
+        }
       }
-      task.Cell(r, "A" + std::to_string(i + 1), zz);
     }
-    // Names sort as texts: A10 before A2. The reference visits reads in the same order.
-    for (auto& list : reads)
-      std::sort(list.begin(), list.end(), [](int a, int b) {
-        return "R->A" + std::to_string(a + 1) < "R->A" + std::to_string(b + 1);
-      });
-    std::string expected = ReferenceCycle(reads);
-    std::string message;
-    std::vector<std::string> order;
-    try {
-      order = task.Order();
-    } catch (const core::Exception& e) {
-      message = e.message();
-    }
-    if (expected.empty()) {
-      ASSERT_EQ(message, "") << round;
-      std::map<std::string, int> position;
-      for (size_t i = 0; i < order.size(); ++i) position[order[i]] = static_cast<int>(i);
-      for (int i = 0; i < n; ++i)
-        for (int j : reads[i])
-          EXPECT_LT(position["R->A" + std::to_string(j + 1)],
-                    position["R->A" + std::to_string(i + 1)]);
-    } else {
-      std::string got = message.substr(0, message.find("公式"));
-      std::string path = message.substr(message.find(':') + 1);
-      std::string translated = std::to_string(std::stoi(got.substr(4)) - 1) + ":";
-      size_t start = 0;
-      while (start < path.size()) {
-        size_t end = path.find(' ', start);
-        if (end == std::string::npos) end = path.size();
-        translated += " " + std::to_string(std::stoi(path.substr(start + 4, end - start - 4)) - 1);
-        start = end + 1;
-      }
-      EXPECT_EQ(translated, expected) << round;
-    }
+    if (!zz.empty()) task.Cell(*reports[s.Report], cellName(s.Row, s.Col), zz);
   }
+}
+
+TEST(CalcSequenceBuilder, AgreesWithThePlainAlgorithmOnRandomTasks) {
+  const RandomTaskCase cases[] = {
+      {1, 1, 3, 2, false, false},  {2, 1, 5, 3, false, false},  {3, 2, 3, 2, false, false},
+      {4, 2, 4, 4, false, false},  {5, 3, 3, 3, false, false},  {6, 3, 4, 2, false, true},
+      {7, 1, 8, 2, false, true},   {8, 2, 6, 3, false, true},   {9, 1, 3, 1, true, false},
+      {10, 2, 3, 2, true, false},  {11, 3, 2, 2, true, false},  {12, 1, 6, 1, true, true},
+      {13, 2, 5, 1, false, false}, {14, 3, 5, 4, false, false}, {15, 2, 8, 2, false, true},
+      {16, 1, 4, 1, true, false},
+  };
+  int orders = 0, failures = 0;
+  for (const RandomTaskCase& c : cases)
+    for (unsigned round = 0; round < 12; ++round) {
+      RandomTaskCase one = c;
+      one.Seed = c.Seed * 1000 + round;
+      SequenceTask task;
+      FillRandomTask(task, one);
+      const ReferenceResult expected = ReferenceOrder(task.All());
+      std::string message;
+      std::vector<std::string> order;
+      try {
+        order = task.Order();
+      } catch (const core::Exception& e) {
+        message = e.message();
+      }
+      ASSERT_EQ(message, expected.Failure) << "seed " << one.Seed;
+      ASSERT_EQ(order, expected.Order) << "seed " << one.Seed;
+      (expected.Failure.empty() ? orders : failures)++;
+    }
+  // The table gives both outcomes plenty of times.
+  EXPECT_GT(orders, 100);
+  EXPECT_GT(failures, 20);
+}
+
+// The exchange sort over transitive reads, on item numbers.
+std::vector<int> PlainExchangeSort(const std::vector<std::vector<int>>& reads) {
+  const int n = static_cast<int>(reads.size());
+  std::vector<std::vector<bool>> reaches(n, std::vector<bool>(n));
+  std::function<void(int, int)> mark = [&](int from, int at) {
+    for (int read : reads[at])
+      if (!reaches[from][read]) {
+        reaches[from][read] = true;
+        mark(from, read);
+      }
+  };
+  for (int i = 0; i < n; ++i) mark(i, i);
+  std::vector<int> work(n);
+  for (int i = 0; i < n; ++i) work[i] = i;
+  for (int i = 0; i < n; ++i)
+    for (int j = i + 1; j < n; ++j)
+      if (reaches[work[i]][work[j]]) std::swap(work[i], work[j]);
+  return work;
+}
+
+TEST(CalcSequenceOrder, MatchesTheExchangeSortOnLargerGraphs) {
+  // Shapes: sparse and dense random graphs, long chains read against the collection order,
+  // one cell reading many, wide diamonds.
+  for (unsigned seed = 1; seed <= 60; ++seed) {
+    std::mt19937 random(seed);
+    const int n = 20 + static_cast<int>(random() % 180);
+    std::vector<int> rank(n);
+    for (int i = 0; i < n; ++i) rank[i] = i;
+    std::shuffle(rank.begin(), rank.end(), random);
+    std::vector<std::vector<int>> reads(n);
+    const int shape = static_cast<int>(seed % 4);
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j < n; ++j) {
+        if (rank[j] >= rank[i]) continue;
+        bool edge = false;
+        switch (shape) {
+          case 0: edge = random() % (n / 4 + 1) == 0; break;
+          case 1: edge = random() % 3 == 0; break;
+          case 2: edge = rank[j] == rank[i] - 1 || random() % (4 * n) == 0; break;
+          default: edge = rank[i] % 7 == 0 ? random() % 2 == 0 : random() % n == 0;
+        }
+        if (edge) reads[i].push_back(j);
+      }
+    ASSERT_EQ(ExchangeSortedOrder(reads), PlainExchangeSort(reads)) << "seed " << seed;
+  }
+  EXPECT_EQ(ExchangeSortedOrder({}), std::vector<int>{});
+  // A reads B, collected A, C, B: B takes A's place, A the one B left.
+  EXPECT_EQ(ExchangeSortedOrder({{2}, {}, {}}), (std::vector<int>{2, 1, 0}));
 }
 
 }  // namespace

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "model/fixed_cells.h"
-#include "model/report/report_links.h"
 #include "model/report/report_managers.h"
 #include "model/task/report_proxy.h"
 #include "model/task/task.h"
@@ -51,7 +50,7 @@ class TOrderOnlyEngine : public ITaskEngine {
   void PrepareCalcSequence() override {}
   int CalcEntryCount() override { return 0; }
   TCalcEntry GetCalcEntry(int) override { return {}; }
-  int CalcOrderPosition(const std::string& reference) override {
+  int CalcEntryPosition(const std::string& reference) override {
     static const std::map<std::string, int> positions = {
         {"JB->A1", 7}, {"JB->B1", 3}, {"NOPE->A1", 1}, {"A1", 2}};
     auto it = positions.find(reference);
@@ -59,6 +58,7 @@ class TOrderOnlyEngine : public ITaskEngine {
   }
   void WireReport(TReport&) override {}
   void CopyXxbFromPrevPeriod(bool) override {}
+  void PrefetchQsData() override {}
 };
 
 class LinkedTargetsTest : public tw::testing::TempRootTest {
@@ -121,7 +121,8 @@ TEST_F(LinkedTargetsTest, AReportWithoutLinkCellsHasNoOrder) {
   TTask task;
   task.LoadFromFolder(kTaskDir, nullptr, true, true);
   TReport& report = *task.FindReportProxy("JB")->GetReport();
-  EXPECT_EQ(BuildLinkCellOrder(report, [](const std::string&) { return 0; }), nullptr);
+  report.BuildLinkCellOrder();
+  EXPECT_EQ(report.LinkCellOrder(), nullptr);
   task.FindReportProxy("JB")->RecalcLinkedTargets();
   EXPECT_TRUE(CalcLog().empty());
 }

@@ -91,11 +91,14 @@ TEST_F(SpecialDataTest, FailuresAreReported) {
   TSpecialDataLoader loader(task_, source_);
   source_.Ok = false;
   EXPECT_FALSE(loader.LoadSubmitData(kBbq, "U1", "0"));
+  EXPECT_EQ(loader.FailureMessage(), "failed to queryServerObject!");
   source_.Ok = true;
-  source_.Reply = "EXCEPTION: no";
+  source_.Reply = "EXCEPTION 无权限";
+  TSpecialDataLoader second(task_, source_);
   std::string reply;
-  EXPECT_FALSE(loader.QsetRequest(kBbq, "U1", "0", "BB", "A2,B2", reply));
-  EXPECT_FALSE(loader.LoadSubmitData(kBbq, "U1", "0"));
+  EXPECT_FALSE(second.QsetRequest(kBbq, "U1", "0", "BB", "A2,B2", reply));
+  EXPECT_FALSE(second.LoadSubmitData(kBbq, "U1", "0"));
+  EXPECT_EQ(second.FailureMessage(), "无权限");  // the first failure's reason
   EXPECT_EQ(ValueOf("K1"), "");
 }
 

@@ -45,7 +45,7 @@ TEST_F(TaskAuditSetupTest, ClosingConditionIsCompiledOnce) {
 }
 
 TEST_F(TaskAuditSetupTest, InformationTextFollowsTheSwitches) {
-  const TAuditLineInfo line{"JB", 1, "A1>0", "太小", "差额 5\r\nA1,B1"};
+  const TAuditLineInfo line{"JB", 1, "A1>0", "太小", "差额 5\r\nA1,B1", ""};
   EXPECT_EQ(task_.FormatAuditInfo(line), "太小");
   task_.InfoShowFlags = {true, true, true, true, true, true};
   EXPECT_EQ(task_.FormatAuditInfo(line), "JB 合理性审核 A1>0 太小\r\n差额 5\r\nA1,B1");

@@ -1,4 +1,4 @@
-#include "engine/audit/audit_detail.h"
+#include "model/task/audit_detail.h"
 
 #include <algorithm>
 
@@ -9,7 +9,7 @@
 #include "model/api/task_interfaces.h"
 #include "platform/vcl/string_list.h"
 
-namespace tw::engine {
+namespace tw::model {
 
 const std::string AuditNoteEmptyMarker(1, '\0');
 
@@ -41,32 +41,32 @@ std::string HeadingCellName(const std::string& name) {
 
 }  // namespace
 
-TAuditDetail::TAuditDetail(core::Ref<model::IReport> report) : Report_(std::move(report)) {}
+TAuditDetail::TAuditDetail(core::Ref<IReport> report) : Report_(std::move(report)) {}
 
 TAuditDetail::~TAuditDetail() = default;
 
-model::IReport* TAuditDetail::GetReport() const { return Report_.get(); }
+IReport* TAuditDetail::GetReport() const { return Report_.get(); }
 
-model::IReportData2& TAuditDetail::Data() {
-  core::Ref<model::IReportData2> data = Report_->getData2();
+IReportData2& TAuditDetail::Data() {
+  core::Ref<IReportData2> data = Report_->getData2();
   if (!data) throw core::Exception("审核明细表不是变长表:" + Report_->getName());
   // The report keeps its data wrapper alive; the reference only borrows it.
   return *data;
 }
 
-core::Ref<model::IContextCell> TAuditDetail::FieldCell(const std::string& field) {
-  core::Ref<model::IReportDraw> draw = Report_->getDraw();
+core::Ref<IContextCell> TAuditDetail::FieldCell(const std::string& field) {
+  core::Ref<IReportDraw> draw = Report_->getDraw();
   if (!draw) return {};
   return draw->getContextCellByDbFieldName(field);
 }
 
 std::string TAuditDetail::FieldCellName(const std::string& field) {
-  core::Ref<model::IContextCell> cell = FieldCell(field);
+  core::Ref<IContextCell> cell = FieldCell(field);
   return cell ? cell->getname() : std::string();
 }
 
 std::string TAuditDetail::FitToField(const std::string& field, const std::string& text) {
-  core::Ref<model::IContextCell> cell = FieldCell(field);
+  core::Ref<IContextCell> cell = FieldCell(field);
   return cell ? CutToLength(text, cell->getDataLen()) : text;
 }
 
@@ -74,7 +74,7 @@ std::string TAuditDetail::MakeKey(const std::string& bbq, const std::string& id,
                                   const std::string& type, const std::string& rpName,
                                   const std::string& tag, const std::string& planarKey) {
   auto fitted = [this](const char* field, const std::string& value) {
-    core::Ref<model::IContextCell> cell = FieldCell(field);
+    core::Ref<IContextCell> cell = FieldCell(field);
     if (!cell) throw core::Exception(std::string("审核明细表,缺少字段:") + field);
     std::string text = CutToLength(value, cell->getDataLen());
     core::setStrLength(&text, std::max(cell->getDataLen(), static_cast<int>(text.size())));
@@ -99,7 +99,7 @@ void TAuditDetail::AddDetail(const std::string& bbq, const std::string& id,
                              const std::string& type, const std::string& rpName,
                              const std::string& tag, const std::string& formula,
                              const std::string& planarKey, const vcl::TStringList& notes) {
-  model::IReportData2& data = Data();
+  IReportData2& data = Data();
   if (!Locate(bbq, id, type, rpName, tag, formula, planarKey)) {
     data.addBbh(bbq, id, type, "");
     SetRpName(rpName);
@@ -115,7 +115,10 @@ void TAuditDetail::AddDetail(const std::string& bbq, const std::string& id,
   data.post(true);
 }
 
-void TAuditDetail::DeleteRow() { Data().delete_(); }
+void TAuditDetail::DeleteRow() {
+  Data().delete_();
+  if (OnChanged) OnChanged();
+}
 
 bool TAuditDetail::HasAuditOk() { return static_cast<bool>(FieldCell("AUDITOK")); }
 
@@ -141,9 +144,10 @@ void TAuditDetail::SetAuditTag(const std::string& text) { SetFieldValue("AUDITTA
 void TAuditDetail::SetPlanarKey(const std::string& text) { SetFieldValue("PLANARKEY", text); }
 
 void TAuditDetail::SetFieldValue(const std::string& field, const std::string& text) {
-  core::Ref<model::IContextCell> cell = FieldCell(field);
+  core::Ref<IContextCell> cell = FieldCell(field);
   if (!cell) return;
   Data().setStringByName(field, CutToLength(text, cell->getDataLen()));
+  if (OnChanged) OnChanged();
 }
 
 void TAuditDetail::GetNotes(vcl::TStringList* list, bool withValues) {
@@ -157,20 +161,20 @@ void TAuditDetail::GetNotes(vcl::TStringList* list, bool withValues) {
 
 void TAuditDetail::GetNoteLengths(vcl::TStringList* list) {
   for (const char* field : kNoteFields) {
-    core::Ref<model::IContextCell> cell = FieldCell(field);
+    core::Ref<IContextCell> cell = FieldCell(field);
     if (cell) list->Add(std::string(field) + "=" + std::to_string(cell->getDataLen()));
   }
 }
 
 std::string TAuditDetail::GetFieldCaption(const std::string& field) {
-  core::Ref<model::IContextCell> cell = FieldCell(field);
+  core::Ref<IContextCell> cell = FieldCell(field);
   if (!cell) return {};
   std::string detail = cell->getDetailName();
   if (!detail.empty()) return detail;
   std::string heading = HeadingCellName(cell->getname());
   if (heading.empty()) return {};
-  core::Ref<model::IContextCell> head = Report_->getDraw()->getContextCellByName(heading);
+  core::Ref<IContextCell> head = Report_->getDraw()->getContextCellByName(heading);
   return head ? head->getDisplayText() : std::string();
 }
 
-}  // namespace tw::engine
+}  // namespace tw::model

@@ -3,6 +3,7 @@
 // user wrote for one audit failure of one reporting unit. TAuditDetail builds the row key,
 // seeks, adds, fills and deletes rows; the audit managers use it to accept noted failures and
 // to keep the rows' pass state in step.
+#include <functional>
 #include <string>
 
 #include "core/ref.h"
@@ -11,24 +12,24 @@ namespace vcl {
 class TStringList;
 }
 namespace tw::model {
+
 class IContextCell;
 class IReport;
 class IReportData2;
-}  // namespace tw::model
-
-namespace tw::engine {
 
 // An empty note as it travels in note lists: one character of code 0.
 extern const std::string AuditNoteEmptyMarker;
 
 class TAuditDetail {
  public:
-  explicit TAuditDetail(core::Ref<model::IReport> report);
+  explicit TAuditDetail(core::Ref<IReport> report);
   ~TAuditDetail();
   TAuditDetail(const TAuditDetail&) = delete;
   TAuditDetail& operator=(const TAuditDetail&) = delete;
 
-  model::IReport* GetReport() const;
+  IReport* GetReport() const;
+  // Called after every write and deletion: the owner marks the report's data changed.
+  std::function<void()> OnChanged;
 
   // Unit key, "0" (not a total row), then RPNAME, PLANARKEY ("NULL" when empty) and AUDITTAG,
   // each fitted with blanks to its field. Raises "审核明细表,缺少字段:" + field when the report
@@ -73,10 +74,10 @@ class TAuditDetail {
   std::string FitToField(const std::string& field, const std::string& text);
 
  private:
-  core::Ref<model::IContextCell> FieldCell(const std::string& field);
-  model::IReportData2& Data();
+  core::Ref<IContextCell> FieldCell(const std::string& field);
+  IReportData2& Data();
 
-  core::Ref<model::IReport> Report_;
+  core::Ref<IReport> Report_;
 };
 
-}  // namespace tw::engine
+}  // namespace tw::model

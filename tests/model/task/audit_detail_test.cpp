@@ -1,14 +1,14 @@
-#include "engine/audit/audit_detail.h"
+#include "model/task/audit_detail.h"
 
 #include <gtest/gtest.h>
 
 #include "core/exception.h"
-#include "engine/audit/detail_report_double.h"
+#include "support/audit_detail_double.h"
 
-namespace tw::engine {
+namespace tw::model {
 namespace {
 
-using namespace tw::engine::testing;
+using namespace tw::testing;
 
 TEST(TAuditDetail, FixedReportFailureStoredAsNullAndFoundWithEmptyKey) {
   DetailReport report(FullFields());
@@ -16,7 +16,7 @@ TEST(TAuditDetail, FixedReportFailureStoredAsNullAndFoundWithEmptyKey) {
   EXPECT_FALSE(detail.Locate("20240101", "U1", "0", "JB", "LJ01", "A1>0", ""));
   detail.AddDetail("20240101", "U1", "0", "JB", "LJ01", "A1>0", "  ", *Notes({"AUDITNOTE=ok"}));
   ASSERT_EQ(report.Data().rows.size(), 1u);
-  Row& row = report.Data().rows[0];
+  DetailRow& row = report.Data().rows[0];
   EXPECT_EQ(row["PLANARKEY"], "NULL");
   EXPECT_EQ(row["AUDITEXP"], "A1>0");
   EXPECT_EQ(row["AUDITNOTE"], "ok");
@@ -40,7 +40,7 @@ TEST(TAuditDetail, NotesAreCutOnWholeCharacters) {
   TAuditDetail detail{core::Ref<model::IReport>(&report)};
   detail.AddDetail("20240101", "U1", "0", "BB", "HL.ab12", "B2<9", "K1 ",
                    *Notes({"AUDITNOTE=a审核说明"}));
-  Row& row = report.Data().rows[0];
+  DetailRow& row = report.Data().rows[0];
   EXPECT_EQ(row["AUDITNOTE"], "a审核");  // five bytes allowed: the third character would split
   EXPECT_EQ(row["PLANARKEY"], "K1");
   EXPECT_EQ(detail.FitToField("AUDITNOTE", "说明说明"), "说明");
@@ -103,4 +103,4 @@ TEST(TAuditDetail, KeyFieldsAreRequired) {
 }
 
 }  // namespace
-}  // namespace tw::engine
+}  // namespace tw::model

@@ -10,9 +10,7 @@
 #include "platform/vcl/string_list.h"
 #include "support/model_interface_stubs.h"
 
-namespace tw::engine::testing {
-
-using namespace tw::testing;
+namespace tw::testing {
 
 class Counted : public core::TMyInterfacedObject {
  public:
@@ -49,7 +47,7 @@ class DetailTask : public Counted, public ITaskStub {
   }
 };
 
-using Row = std::map<std::string, std::string>;
+using DetailRow = std::map<std::string, std::string>;
 
 class DetailData : public Counted, public IReportData2Stub {
  public:
@@ -82,13 +80,13 @@ class DetailData : public Counted, public IReportData2Stub {
     return false;
   }
 
-  std::vector<Row> rows;
+  std::vector<DetailRow> rows;
   int current = -1;
   int posts = 0;
 
  private:
-  Row& Current() { return rows.at(current); }
-  std::string KeyOf(Row& row) {
+  DetailRow& Current() { return rows.at(current); }
+  std::string KeyOf(DetailRow& row) {
     std::string key = task_->MakeBbhKey(row["BBQ"], row["USERID"], row["BTYPE"]) + row["ISHJ"];
     for (const char* field : {"RPNAME", "PLANARKEY", "AUDITTAG"}) {
       std::string value = row[field];
@@ -147,4 +145,4 @@ inline std::unique_ptr<vcl::TStringList> Notes(std::initializer_list<std::string
   return list;
 }
 
-}  // namespace tw::engine::testing
+}  // namespace tw::testing

@@ -1,0 +1,15 @@
+#pragma once
+// The order of the formula cells of a calculation sequence. The cells are taken as collected;
+// position after position, the first cell still to place is exchanged with the earliest cell
+// it reads (directly or through others) until it reads none of the cells left, and is placed.
+// This is what a plain exchange sort over the cells' transitive reads gives; it is found here
+// by following, for each place, the earliest cell read, so the transitive reads are never made.
+#include <vector>
+
+namespace tw::model {
+
+// reads[i]: the items item i reads directly (indexes into reads; no cycles). Gives the items
+// in calculation order.
+std::vector<int> ExchangeSortedOrder(const std::vector<std::vector<int>>& reads);
+
+}  // namespace tw::model
