@@ -5,11 +5,10 @@
 #include "engine/calc/report_exp_mgr.h"
 #include "engine/calc/task_exp_provider.h"
 #include "engine/formula/data_rec.h"
-#include "engine/formula/zz2hz.h"
-#include "model/report/exp_compile_helper.h"
 #include "model/report/report_managers.h"
 #include "model/task/task_folder.h"
 #include "model/task/task_engine.h"
+#include "support/compiled_formula.h"
 #include "support/temp_root.h"
 
 namespace tw::engine {
@@ -33,14 +32,6 @@ std::unique_ptr<model::TReport> MakeCalcBasic() {
   return report;
 }
 
-void SetFormula(model::TReport& report, const std::string& cell, const std::string& zz) {
-  model::TZZ2HzCheck check(report);
-  TZz2Hz converter;
-  converter.Checker = &check;
-  report.FindDataCell(cell)->EnsureCellExp().Exp = {zz, converter.Convert(zz)};
-  report.HasExpressions = true;
-}
-
 class TaskCalcTest : public tw::testing::TempRootTest {
  protected:
   void SetUp() override {
@@ -61,9 +52,9 @@ class TaskCalcTest : public tw::testing::TempRootTest {
       entries.push_back(&entry);
     }
     model::TReport& jb = *entries[1]->GetReport();
-    SetFormula(jb, "C1", "A1*2+XXB->B1");
-    SetFormula(jb, "D1", "@-1A1");
-    SetFormula(jb, "E1", "C1+1");
+    tw::testing::SetCellFormula(jb, "C1", "A1*2+XXB->B1");
+    tw::testing::SetCellFormula(jb, "D1", "@-1A1");
+    tw::testing::SetCellFormula(jb, "E1", "C1+1");
     for (model::TReportProxy* entry : entries) entry->SaveReport(nullptr, nullptr);
   }
   void TearDown() override {
