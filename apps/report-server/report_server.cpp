@@ -190,6 +190,8 @@ ReportServer::ReportServer(const Options& options)
   Route("client/downloaddata.do", &ReportServer::HasBbhData);
   Route("client/listcellvalue.jsp", &ReportServer::ListCellValue);
   Route("client/qset.do", &ReportServer::Qset);
+  Route("client/readstreamdata.do", &ReportServer::ReadStreamData);
+  Route("client/downloadfile.do", &ReportServer::DownloadFile);
   if (options.testSwitches) {
     Route("_test/echo", &ReportServer::Echo);
     http_->Post("/_test/switch", [this](const httplib::Request& q, httplib::Response& r) {
@@ -466,6 +468,55 @@ void ReportServer::Qset(const httplib::Request& req, httplib::Response& res) {
   }
   if (Field(req, "zip") == "true") Answer(res, Reply("OK", {}, Deflate(payload), "format=zip"));
   else Answer(res, Reply("OK", {}, payload));
+}
+
+// Reads a large cell file "out of the database" and announces its parts in the message.
+void ReportServer::ReadStreamData(const httplib::Request& req, httplib::Response& res) {
+  if (!FindSession(req)) {
+    Answer(res, Reply("FAIL", "未登录或登录已超时!"));
+    return;
+  }
+  std::optional<std::string> bytes =
+      store_->CellFile(Field(req, "taskid"), Field(req, "rpt"), Field(req, "fieldname"),
+                       Field(req, "bbq"), Field(req, "userid"), Field(req, "btype"));
+  if (!bytes) {
+    Answer(res, Reply("FAIL", "没有找到大字段数据!"));
+    return;
+  }
+  long long partSize = std::atoll(Field(req, "subpkgsize").c_str());
+  CellFileParts::Announcement a =
+      cellFileParts_.Offer(*bytes, partSize > 0 ? static_cast<size_t>(partSize) : 5242880);
+  Answer(res, Reply("OK", "pkgguid=" + a.guid + ";total=" + std::to_string(a.total) +
+                              ";totalsize=" + std::to_string(a.totalSize) + ";"));
+}
+
+// One part of an announced package, the index asked as "lackpkgindexs".
+void ReportServer::DownloadFile(const httplib::Request& req, httplib::Response& res) {
+  if (Field(req, "act") != "download" || !FindSession(req)) {
+    Answer(res, Reply("FAIL", "不支持的请求!"));
+    return;
+  }
+  if (Field(req, "cancel") == "true") {
+    Answer(res, Reply("OK", "status=CANCEL;"));
+    return;
+  }
+  const std::string index = Field(req, "lackpkgindexs");
+  bool splitting = false;
+  std::optional<std::string> part;
+  if (!index.empty() && index.size() < 10 &&
+      index.find_first_not_of("0123456789") == std::string::npos)
+    part = cellFileParts_.Part(Field(req, "guid"), std::atoi(index.c_str()), &splitting);
+  if (!part) {
+    Answer(res, Reply("FAIL", "找不到分包:" + index));
+    return;
+  }
+  if (splitting) {
+    Answer(res, Reply("OK", "status=SPLITING;"));
+    return;
+  }
+  const std::string message = "status=SPLITED;index=" + index + ";";
+  if (Field(req, "zip") == "true") Answer(res, Reply("OK", message, Deflate(*part), "format=zip"));
+  else Answer(res, Reply("OK", message, *part));
 }
 
 void ReportServer::Echo(const httplib::Request& req, httplib::Response& res) {

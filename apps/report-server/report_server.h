@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "cell_files.h"
 #include "store.h"
 #include "switches.h"
 
@@ -57,6 +58,8 @@ class ReportServer {
   void HasBbhData(const httplib::Request&, httplib::Response&);
   void ListCellValue(const httplib::Request&, httplib::Response&);
   void Qset(const httplib::Request&, httplib::Response&);
+  void ReadStreamData(const httplib::Request&, httplib::Response&);
+  void DownloadFile(const httplib::Request&, httplib::Response&);
   void Echo(const httplib::Request&, httplib::Response&);
   void SetSwitch(const httplib::Request&, httplib::Response&);
 
@@ -64,6 +67,7 @@ class ReportServer {
   std::unique_ptr<Store> store_;
   std::unique_ptr<httplib::Server> http_;
   Switches switches_;
+  CellFileParts cellFileParts_;
   std::mutex sessionsMutex_;
   std::map<std::string, Session> sessions_;
   std::atomic<bool> stopping_{false};

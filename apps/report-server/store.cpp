@@ -259,6 +259,18 @@ std::optional<std::string> Store::QueryTable(const std::string& taskId,
   return ReadFile(p);
 }
 
+std::optional<std::string> Store::CellFile(const std::string& taskId, const std::string& report,
+                                           const std::string& field, const std::string& bbq,
+                                           const std::string& unitId,
+                                           const std::string& unitType) {
+  const std::string record = bbq + "_" + unitId + "_" + unitType;
+  for (const std::string* name : {&taskId, &report, &field, &record})
+    if (!IsSafeName(*name)) return std::nullopt;
+  fs::path p = fs::path(root_) / "cellfiles" / taskId / report / field / record;
+  if (!fs::is_regular_file(p)) return std::nullopt;
+  return ReadFile(p);
+}
+
 std::string Store::Receive(const std::string& kind, const std::string& taskId,
                            const std::string& userId, const std::string& fileName,
                            const std::string& bytes) {

@@ -6,6 +6,7 @@
 //   codes/<name>.txt    one code group as the client downloads it
 //   cellvalues/<task>.txt  values for cell-value requests: lines "request line" TAB "value"
 //   qset/<task>/<source>.txt  the table of one data source of the query service (qset.h)
+//   cellfiles/<task>/<report>/<field>/<bbq>_<unit id>_<unit type>  a large cell file
 //   received/           files that clients uploaded
 //   index.db            the index, rebuilt from the files at every start
 #include <map>
@@ -50,6 +51,10 @@ class Store {
   std::string CellValue(const std::string& taskId, const std::string& requestLine);
   // The table of a query-service data source of a task; nothing when there is none.
   std::optional<std::string> QueryTable(const std::string& taskId, const std::string& source);
+  // The large file of a cell field of a unit's record; nothing when there is none.
+  std::optional<std::string> CellFile(const std::string& taskId, const std::string& report,
+                                      const std::string& field, const std::string& bbq,
+                                      const std::string& unitId, const std::string& unitType);
   // Stores an uploaded file and indexes it; answers its path under the root.
   std::string Receive(const std::string& kind, const std::string& taskId,
                       const std::string& userId, const std::string& fileName,

@@ -19,6 +19,7 @@
 #include "platform/text/encoding.h"
 #include "platform/text/win_path.h"
 #include "platform/win/desktop/desktop.h"
+#include "rppub/script/task_script_mgr.h"
 #include "server/server_codes.h"
 #include "server/server_connection.h"
 #include "ui/dialogs/res_progress.h"
@@ -96,8 +97,12 @@ void InstallServerHooks() {
   tw::server::RegisterServerCodeMgr();
 }
 
-// A task opened by this program calculates through the engine's formula managers.
-void InstallEngine() { tw::engine::RegisterCalcEngine(); }
+// A task opened by this program calculates through the engine's formula managers and fires
+// its events into its scripts.
+void InstallEngine() {
+  tw::engine::RegisterCalcEngine();
+  tw::script::RegisterTaskScripts();
+}
 
 }  // namespace
 

@@ -143,23 +143,25 @@ void TFileZip::Save() {
 
 // ---- reader ----
 
-TFileUnZip::TFileUnZip(std::string_view fileName)
+TFileUnZip::TFileUnZip(std::string_view fileName, int64_t maxBytes)
     : ownedFile_(std::make_unique<vcl::TFileStream>(fileName,
                                                     vcl::fmOpenRead | vcl::fmShareDenyWrite)),
       source_(ownedFile_.get()) {
-  Start();
+  Start(maxBytes);
 }
 
-TFileUnZip::TFileUnZip(vcl::TStream& stream) : source_(&stream) { Start(); }
+TFileUnZip::TFileUnZip(vcl::TStream& stream, int64_t maxBytes) : source_(&stream) {
+  Start(maxBytes);
+}
 
 TFileUnZip::~TFileUnZip() = default;
 
-void TFileUnZip::Start() {
+void TFileUnZip::Start(int64_t maxBytes) {
   char id[kIdLength];
   if (source_->ReadAll(id, kIdLength) != static_cast<int64_t>(kIdLength) ||
       std::memcmp(id, kFileZipId, kIdLength) != 0)
     throw Exception("此文件不是一个压缩文件");
-  unzip_ = std::make_unique<TZDecompressionStream>(*source_);
+  unzip_ = std::make_unique<TZDecompressionStream>(*source_, maxBytes);
   header_ = ReadText();
   info_ = ReadText();
 }
@@ -171,6 +173,7 @@ std::string TFileUnZip::ReadText() {
   while (true) {
     if (unzip_->Read(buffer, 1) != 1) throw vcl::EReadError(vcl::kReadErrorMessage);
     if (buffer[0] == '\0') return out;
+    if (out.size() == kMaxUnzipTextBytes) throw Exception(kInflateLimitMessage);
     out += buffer[0];
   }
 }
@@ -202,8 +205,13 @@ void TFileUnZip::ExtractNext(std::string_view targetFolder, std::string* outName
       SetFileAttrText(*target, "");
       if (!vcl::DeleteFile(*target)) throw Exception("无法删除文件：" + *target);
     }
-    vcl::TFileStream file(*target, vcl::fmCreate);
-    if (size != 0) file.CopyFrom(*unzip_, size);
+    try {
+      vcl::TFileStream file(*target, vcl::fmCreate);
+      if (size != 0) file.CopyFrom(*unzip_, size);
+    } catch (...) {
+      vcl::DeleteFile(*target);  // a cut entry is no file of the archive
+      throw;
+    }
   }
   SetFileAttrText(*target, attributes);
   if (Progress) {

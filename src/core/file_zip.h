@@ -72,12 +72,19 @@ class TFileZip {
   std::string info_;
 };
 
+// What a reader inflates at most by default: the writer's 32-bit total of file bytes and room
+// for the texts beside them.
+inline constexpr int64_t kMaxUnzipBytes = (int64_t{1} << 32) + (int64_t{1} << 26);
+// The longest NUL-terminated text (header, info, entry parameters) a reader takes.
+inline constexpr size_t kMaxUnzipTextBytes = 1 << 20;
+
 class TFileUnZip {
  public:
   // Opens the file for reading (owned). Raises "此文件不是一个压缩文件" when it does not start
-  // with the identity text.
-  explicit TFileUnZip(std::string_view fileName);
-  explicit TFileUnZip(vcl::TStream& stream);
+  // with the identity text. Everything read inflates to at most maxBytes; past it, or past
+  // kMaxUnzipTextBytes in one text, the reader raises kInflateLimitMessage (zlib_stream.h).
+  explicit TFileUnZip(std::string_view fileName, int64_t maxBytes = kMaxUnzipBytes);
+  explicit TFileUnZip(vcl::TStream& stream, int64_t maxBytes = kMaxUnzipBytes);
   ~TFileUnZip();
   TFileUnZip(const TFileUnZip&) = delete;
   TFileUnZip& operator=(const TFileUnZip&) = delete;
@@ -97,7 +104,7 @@ class TFileUnZip {
   Ref<IProgress> Progress;
 
  private:
-  void Start();
+  void Start(int64_t maxBytes);
   std::string ReadText();
 
   std::unique_ptr<vcl::TStream> ownedFile_;

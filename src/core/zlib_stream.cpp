@@ -79,16 +79,17 @@ void TZCompressionStream::Finish() {
 }
 
 struct TZDecompressionStream::State {
-  explicit State(vcl::TStream& s) : source(s), in(kBufferSize) {}
+  State(vcl::TStream& s, int64_t limit) : source(s), in(kBufferSize), limit(limit) {}
   vcl::TStream& source;
   z_stream z{};
   std::vector<unsigned char> in;
   int64_t total = 0;
+  int64_t limit;
   bool ended = false;
 };
 
-TZDecompressionStream::TZDecompressionStream(vcl::TStream& source)
-    : state_(std::make_unique<State>(source)) {
+TZDecompressionStream::TZDecompressionStream(vcl::TStream& source, int64_t maxBytes)
+    : state_(std::make_unique<State>(source, maxBytes < 0 ? 0 : maxBytes)) {
   if (inflateInit(&state_->z) != Z_OK) throw Exception("Decompression error");
 }
 
@@ -97,6 +98,8 @@ TZDecompressionStream::~TZDecompressionStream() { inflateEnd(&state_->z); }
 int TZDecompressionStream::Read(void* buffer, int count) {
   State& s = *state_;
   if (count <= 0 || s.ended) return 0;
+  // Room for one byte past the limit is enough to see that the data goes beyond it.
+  if (count > s.limit - s.total) count = static_cast<int>(s.limit - s.total + 1);
   s.z.next_out = static_cast<Bytef*>(buffer);
   s.z.avail_out = static_cast<uInt>(count);
   while (s.z.avail_out > 0) {
@@ -115,6 +118,7 @@ int TZDecompressionStream::Read(void* buffer, int count) {
   }
   int produced = count - static_cast<int>(s.z.avail_out);
   s.total += produced;
+  if (s.total > s.limit) throw Exception(kInflateLimitMessage);
   return produced;
 }
 

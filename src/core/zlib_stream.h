@@ -30,14 +30,19 @@ class TZCompressionStream : public vcl::TStream {
   std::unique_ptr<State> state_;
 };
 
+// The message of data that inflates past the decompressor's limit.
+inline constexpr const char* kInflateLimitMessage = "Decompressed data exceeds its limit";
+
 class TZDecompressionStream : public vcl::TStream {
  public:
-  // Reads compressed bytes from source's position on.
-  explicit TZDecompressionStream(vcl::TStream& source);
+  // Reads compressed bytes from source's position on; at most maxBytes uncompressed bytes come
+  // out (a crafted stream of a few bytes can inflate to gigabytes).
+  explicit TZDecompressionStream(vcl::TStream& source, int64_t maxBytes = INT64_MAX);
   ~TZDecompressionStream() override;
 
   // Up to count uncompressed bytes; 0 at the end of the zlib stream. Damaged data raises
   // Exception; a source that ends early ends the data (callers needing a count raise then).
+  // Data going past the limit raises Exception kInflateLimitMessage.
   int Read(void* buffer, int count) override;
   // Raises EStreamError "Invalid stream operation".
   int Write(const void* buffer, int count) override;

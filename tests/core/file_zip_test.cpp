@@ -240,6 +240,38 @@ TEST_F(FileZipTest, NotAnArchiveAndTruncatedArchive) {
   EXPECT_THROW(badUnzip.ExtractAll("c:\\t2", nullptr), Exception);
 }
 
+TEST_F(FileZipTest, InflatingStopsAtTheLimit) {
+  // Four MiB of zeros pack into a few KiB.
+  const std::string zeros(4 << 20, '\0');
+  const std::string packed =
+      Craft(std::string("\0size=4194304;count=1\0", 22) + "fn=\\z.bin;ab=;sz=4194304;dir=false" +
+            '\0' + zeros);
+  ASSERT_LT(packed.size(), 64u << 10);
+  {
+    vcl::TStringStream archive(packed);
+    TFileUnZip unzip(archive, 1 << 20);
+    try {
+      unzip.ExtractAll("c:\\small", nullptr);
+      ADD_FAILURE() << "inflated past the limit";
+    } catch (const Exception& e) {
+      EXPECT_STREQ(e.what(), kInflateLimitMessage);
+    }
+    EXPECT_FALSE(LocalExists("c/small/z.bin")) << "the cut file is removed";
+  }
+  vcl::TStringStream archive(packed);
+  TFileUnZip unzip(archive);
+  unzip.ExtractAll("c:\\whole", nullptr);
+  EXPECT_EQ(fs::file_size(root() + "/c/whole/z.bin"), zeros.size());
+  // A text that never ends stops at its own limit.
+  vcl::TStringStream endless(Craft(std::string(kMaxUnzipTextBytes + 1, 'h')));
+  try {
+    TFileUnZip never(endless);
+    ADD_FAILURE() << "endless header taken";
+  } catch (const Exception& e) {
+    EXPECT_STREQ(e.what(), kInflateLimitMessage);
+  }
+}
+
 TEST_F(FileZipTest, SizeBeyond32BitsRaises) {
   fs::create_directories(root() + "/c/big");
   std::string big = root() + "/c/big/huge.bin";

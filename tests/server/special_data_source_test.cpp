@@ -125,6 +125,17 @@ TEST_F(SpecialDataSourceTest, FailuresRaiseAndChangeNothing) {
   }
 }
 
+TEST_F(SpecialDataSourceTest, TheQueryServiceJoinsRowsWithTheGivenSeparator) {
+  LoginU1();
+  const std::string path = std::string("client/qset.do?cls=$rpt&taskid=") +
+                           "{5D1F0B7A-0000-4000-8000-000000000029}.2&bbqtype=1&bbq=202405--" +
+                           "&bbhid=U1&btype=0&option=rpt=BB&zbs=A2,NOPE,B2";
+  EXPECT_EQ(client->Query(path, true), "0101\t\t11\r\n0109\t\t99\r\n0102\t\t-3.5");
+  EXPECT_EQ(client->Query(path + "&sep=ZORV_QS_LINES_SEPERATOR_20150824120000", true),
+            "0101\t\t11ZORV_QS_LINES_SEPERATOR_201508241200000109\t\t99"
+            "ZORV_QS_LINES_SEPERATOR_201508241200000102\t\t-3.5");
+}
+
 TEST_F(SpecialDataSourceTest, WithoutTheListNothingIsAsked) {
   vcl::DeleteFile(std::string(kTaskDir) + "\\_Resource\\submitloaddata.txt");
   // Not logged in: any request would raise.

@@ -1,12 +1,14 @@
 #pragma once
-// A commander for tests: keeps every command it runs (with its sender) and answers state
-// questions from sets the test fills; counts the questions.
+// A commander for tests: keeps every command it runs (with its sender), answers it with the
+// reply text (or raises the failure message when one is set), and answers state questions from
+// sets the test fills; counts the questions.
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "core/commander.h"
+#include "core/exception.h"
 
 namespace tw::testing {
 
@@ -18,7 +20,8 @@ class TRecordingCommander : public core::ICommander {
 
   void Execute(vcl::TObject* sender, const std::string& command, std::string& result) override {
     executed.emplace_back(sender, command);
-    result = "OK";
+    if (!failure.empty()) throw core::Exception(failure);
+    result = reply;
   }
   bool GetCommandState(vcl::TObject*, const std::string& command) override {
     ++stateQueries;
@@ -41,6 +44,7 @@ class TRecordingCommander : public core::ICommander {
   }
 
   std::vector<std::pair<vcl::TObject*, std::string>> executed;
+  std::string reply = "OK", failure;
   std::set<std::string> disabled, hidden, checked;
   int stateQueries = 0, visibleQueries = 0, checkedQueries = 0;
 };

@@ -3,6 +3,7 @@
 #include "core/string_map.h"
 #include "core/strfunc.h"
 #include "engine/formula/cell_ranges.h"
+#include "model/report/audit_item.h"
 #include "platform/text/gbk.h"
 
 namespace tw::engine {
@@ -125,6 +126,31 @@ std::string TExpandBatchObject::GetValue(const std::string& name, int row) const
   }
   std::string item;
   return element(name, &item) ? item : value;
+}
+
+void ExpandBatchItem(
+    model::TAuditItem& item,
+    const std::function<void(const std::string&, std::vector<std::string>*)>& arrayValues) {
+  TExpandBatchObject batch;
+  batch.OnArrayValues = arrayValues;
+  batch.SetBatchValue("infostr", item.note);
+  const core::TStringMap& details = item.InfoDetail();
+  const int count = details.count();
+  for (int n = 0; n < count; ++n) {
+    batch.SetBatchValue("infodetail" + std::to_string(n), details.getValueName(n));
+    batch.SetValue("infodetailexp" + std::to_string(n), details.getValue(n));
+  }
+  batch.Prepare();
+  model::TAuditItemList& subs = item.SubItems();
+  for (int row = 0; row < subs.Count(); ++row) {
+    model::TAuditItem& sub = *subs.GetItem(row);
+    sub.note = batch.GetValue("infostr", row);
+    sub.InfoDetail().clear();
+    for (int n = 0; n < count; ++n) {
+      sub.InfoDetail().setValue(batch.GetValue("infodetail" + std::to_string(n), row),
+                                batch.GetValue("infodetailexp" + std::to_string(n), row));
+    }
+  }
 }
 
 }  // namespace tw::engine

@@ -11,6 +11,9 @@
 namespace tw::core {
 class TStringMap;
 }
+namespace tw::model {
+class TAuditItem;
+}
 
 namespace tw::engine {
 
@@ -62,5 +65,12 @@ class TExpandBatchObject {
   std::unique_ptr<core::TStringMap> Expressions_;
   std::map<std::string, std::vector<std::string>> Arrays_;
 };
+
+// Gives every sub-item of a batch item its note ("infostr") and information details
+// ("infodetail" + n names, "infodetailexp" + n values) for its row: the item's texts with
+// element i of every array expression for sub-item i.
+void ExpandBatchItem(
+    model::TAuditItem& item,
+    const std::function<void(const std::string&, std::vector<std::string>*)>& arrayValues);
 
 }  // namespace tw::engine

@@ -126,6 +126,12 @@ void TReportAuditMgr::ForEachItem(
   for (int i = 0; i < items.Count(); ++i) callback(Report_, *items.GetItem(i));
 }
 
+void TReportAuditMgr::ExpandBatchItems(const TArrayValues& arrayValues) {
+  model::TAuditItemList& items = Report_.AuditItems();
+  for (int i = 0; i < items.Count(); ++i)
+    if (items.GetItem(i)->SubItems().Count() > 0) ExpandBatchItem(*items.GetItem(i), arrayValues);
+}
+
 model::TAuditItem* TReportAuditMgr::FindItem(const std::string& tag) {
   return Report_.AuditItems().FindByTag(tag);
 }

@@ -54,6 +54,7 @@ class TReportAuditMgr : public model::IReportAuditMgr {
   virtual bool AuditItem(model::TAuditItem& item, IOutputAuditInfo* receiver);
 
   std::string ExpandExpText(const std::string& text) override;
+  void ExpandBatchItems(const TArrayValues& arrayValues) override;
   void ForEachItem(const std::function<void(model::TReport&, model::TAuditItem&)>& callback);
   model::TAuditItem* FindItem(const std::string& tag);
   // Cleared, holding "rptdetail" (caption, or alias without one).

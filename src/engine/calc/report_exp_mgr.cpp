@@ -73,6 +73,16 @@ std::string TReportExpMgr::CalcExp(const std::string& compiled) {
   return Evaluator_->Evaluate(compiled);
 }
 
+void TReportExpMgr::SetFormulaEnabledHandler(
+    std::function<void(const model::TDataCell&, bool&)> handler) {
+  if (!handler) {
+    OnCanCalcCell = nullptr;
+    return;
+  }
+  OnCanCalcCell = [handler = std::move(handler)](TReportExpMgr&, model::TDataCell& cell,
+                                                 bool& allow) { handler(cell, allow); };
+}
+
 bool TReportExpMgr::IsCellExpEnabled(const model::TDataCell& cell) {
   Provider_->SetCurrentCell(cell.GetName());
   if (model::QueryInputMode || OptionIsTrue(Report_, "TaskOption.CloseExp")) return false;

@@ -77,6 +77,9 @@ class TReportExpMgr : public model::IReportExpMgr {
   std::function<void(TReportExpMgr& mgr, const std::string& compiled)> OnBeforeCalc;
   // The task's last word on whether a cell's formula runs now (allow starts true).
   std::function<void(TReportExpMgr& mgr, model::TDataCell& cell, bool& allow)> OnCanCalcCell;
+  // Installs the handler as OnCanCalcCell.
+  void SetFormulaEnabledHandler(
+      std::function<void(const model::TDataCell&, bool&)> handler) override;
 
  protected:
   // The report may be calculated as a whole (shown, or calculated though hidden).

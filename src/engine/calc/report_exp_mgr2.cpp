@@ -1,6 +1,7 @@
 #include "engine/calc/report_exp_mgr2.h"
 
 #include <algorithm>
+#include <charconv>
 #include <functional>
 #include <vector>
 
@@ -8,9 +9,12 @@
 #include "core/float_planar.h"
 #include "core/number_text.h"
 #include "core/progress.h"
+#include "core/string_map.h"
+#include "engine/calc/task_qs.h"
 #include "model/cell.h"
 #include "model/defs/codes/code.h"
 #include "model/defs/dataset.h"
+#include "model/defs/report_records.h"
 #include "model/report/data_report.h"
 #include "model/task/task_code_group.h"
 
@@ -75,6 +79,16 @@ class TCodeRules {
 std::string Trimmed(std::string text) {
   while (!text.empty() && text.back() == ' ') text.pop_back();
   return text;
+}
+
+// A stored row serial as a 64-bit number; 0 when it is no whole number.
+int64_t SerialValue(const std::string& text) {
+  const size_t start = text.find_first_not_of(' ');
+  if (start == std::string::npos) return 0;
+  const std::string digits = Trimmed(text.substr(start));
+  int64_t value = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  return error == std::errc() && end == digits.data() + digits.size() ? value : 0;
 }
 
 // One calculation of the rows: the summed cells, the code sums and the totals.
@@ -234,7 +248,42 @@ void TReportExpMgr2::CalcAll(core::IProgress* progress) {
     TReportExpMgr::CalcAll(progress);
     return;
   }
+  TQsBatch fetches(Report().Host());
   TPlanarCalc(*this, *rows, progress).Run();
+  if (fetches.Send()) RecalcQsCells(*rows);
+}
+
+void TReportExpMgr2::RecalcQsCells(model::IRpData2& rows) {
+  auto saved = OnCanCalcCell;
+  TRestore restoreHandler([&] { OnCanCalcCell = saved; });
+  OnCanCalcCell = [&saved](TReportExpMgr& mgr, model::TDataCell& cell, bool& allow) {
+    if (saved) saved(mgr, cell, allow);
+    const model::TCellExp* exp = cell.CellExp();
+    allow = allow && exp && HasQsCall(exp->Exp.Hz);
+  };
+  for (rows.First(); !rows.Eof(); rows.Next()) {
+    const int bookmark = rows.GetRecNo();
+    TReportExpMgr::CalcAll(nullptr);
+    rows.Post();
+    rows.SetRecNo(bookmark);
+  }
+}
+
+std::string TReportExpMgr2::MakeRowSerial(int before, int after, int count, int position) {
+  const std::string field = Report().Properties().getValueDef("serialCell", "");
+  model::IRpData2* rows = Rows();
+  if (field.empty() || !rows) return {};
+  const int current = rows->GetRecNo();
+  TRestore restore([&] { rows->SetRecNo(current); });
+  const auto serialOf = [&](int recNo) -> int64_t {
+    if (recNo < 0 || !rows->SetRecNo(recNo)) return -1;
+    return SerialValue(rows->GetStringByName(field));
+  };
+  const int64_t previous = serialOf(before);
+  const int64_t next = serialOf(after);
+  std::string text = std::to_string(model::InterpolateRowSerial(count, position, previous, next));
+  if (text.size() < 16) text.insert(0, 16 - text.size(), '0');
+  return text;
 }
 
 void TReportExpMgr2::RecalcDependents(const std::string& /*cellName*/) {

@@ -29,9 +29,16 @@ class TReportExpMgr2 : public TReportExpMgr {
   void CalcDefaultValues(core::IProgress* progress) override;
   // The current row's formula cells in calculation order; summed cells keep their sums.
   void CalcCellsByTaskSequence(core::IProgress* progress);
+  // The serial (16 digits, zero-padded) of the position-th of count rows put between the rows
+  // with the record numbers before and after (-1 for none), in the field the report property
+  // "serialCell" names; '' without that property. The current row stays current. Raises "Too
+  // many data, please extend the capacity!" for 200000 rows or more.
+  std::string MakeRowSerial(int before, int after, int count, int position);
 
  private:
   model::IRpData2* Rows() const;
+  // Every row once more, only the cells whose formula fetches data (QS).
+  void RecalcQsCells(model::IRpData2& rows);
 };
 
 }  // namespace tw::engine

@@ -4,6 +4,8 @@
 
 #include "engine/calc/report_exp_mgr.h"
 #include "engine/calc/task_exp_provider.h"
+#include "engine/calc/task_qs.h"
+#include "engine/calc/xxb_period_copy.h"
 #include "model/cell.h"
 #include "model/prop_text.h"
 #include "model/report/report.h"
@@ -56,20 +58,22 @@ model::TCalcEntry TTaskCalcEngine::GetCalcEntry(int index) {
   return {static_cast<model::TReport*>(entry->Cell->Report()), entry->Cell};
 }
 
+int TTaskCalcEngine::CalcEntryPosition(const std::string& name) {
+  const model::TExpCell* entry = Sequence_->Find(name);
+  return entry ? entry->Position : -1;
+}
+
 void TTaskCalcEngine::WireReport(model::TReport& report) {
   auto* mgr = dynamic_cast<TReportExpMgr*>(report.GetExpMgr());
   if (!mgr) return;
   mgr->SetTaskContext(Provider_.get(), Sequence_.get());
-  model::TTask* task = &Task_;
-  mgr->OnCanCalcCell = [task](TReportExpMgr& owner, model::TDataCell& cell, bool& allow) {
-    allow = allow && task->SummaryCalcGuard(owner.Report(), cell);
-  };
 }
 
-// Not yet available: copying the information row from the previous period is not implemented,
-// so the row is left as it is. It deliberately does not raise, because adding a unit with
-// selection (TTask::AddBbh) calls it on every add and must keep working.
-void TTaskCalcEngine::CopyXxbFromPrevPeriod(bool /*onlyEmpty*/) {}
+void TTaskCalcEngine::CopyXxbFromPrevPeriod(bool onlyEmpty) {
+  CopyXxbRowFromPrevPeriod(Task_, *Provider_, onlyEmpty);
+}
+
+void TTaskCalcEngine::PrefetchQsData() { PrefetchTaskQsData(Task_); }
 
 void RegisterCalcEngine() {
   RegisterReportManagers();

@@ -27,9 +27,10 @@ class TTaskCalcEngine : public model::ITaskEngine {
   void PrepareCalcSequence() override;
   int CalcEntryCount() override;
   model::TCalcEntry GetCalcEntry(int index) override;
+  int CalcEntryPosition(const std::string& name) override;
   void WireReport(model::TReport& report) override;
-  // Not yet available: does nothing (see the definition).
   void CopyXxbFromPrevPeriod(bool onlyEmpty) override;
+  void PrefetchQsData() override;
 
   // Rebuilds the order from the loaded reports (a cycle raises, leaving the stored text).
   void BuildCalcSequence();

@@ -5,7 +5,9 @@
 
 #include "engine/calc/cell_array_iterator.h"
 #include "engine/calc/exp_calc_provider.h"
+#include "engine/calc/report_exp_mgr.h"
 #include "engine/calc/task_functions.h"
+#include "engine/calc/task_qs.h"
 #include "engine/formula/calc_exp.h"
 #include "engine/formula/data_rec.h"
 #include "engine/formula/od_calculator.h"
@@ -45,6 +47,26 @@ void TypedTextToValue(char type, const std::string& text, int decimals, TDataRec
     SetDataRecNull(value);
   else
     CellTextToValue(type, text, decimals, value);
+}
+
+void TTaskExpProvider::RequestReportData(model::TReportProxy& entry, const std::string& period,
+                                         const std::string& unitType,
+                                         const std::string& unitCode) {
+  if (!OnNeedReportData) return;
+  auto* mgr = entry.Report() ? dynamic_cast<TReportExpMgr*>(entry.Report()->GetExpMgr()) : nullptr;
+  model::IRpData* data = mgr ? mgr->Provider().ReportData() : nullptr;
+  const int recNo = entry.Dataset() ? entry.Dataset()->GetRecNo() : -1;
+  struct Restore {
+    model::TReportProxy& entry;
+    TReportExpMgr* mgr;
+    model::IRpData* data;
+    int recNo;
+    ~Restore() {
+      if (mgr) mgr->Provider().SetReportData(data);
+      if (recNo > 0 && entry.Dataset()) entry.Dataset()->SetRecNo(recNo);
+    }
+  } restore{entry, mgr, data, recNo};
+  OnNeedReportData(entry, period, nullptr, unitType, unitCode);
 }
 
 // ---- cells of other reports and periods
@@ -357,7 +379,7 @@ void TTaskExpProvider::CallFunction(int index, const TExpParams& args, TDataRec*
     }
     case 104: {  // UPIDEXIST
       std::string answer;
-      if (OnFindValue) OnFindValue(Task_.Guid, Task_.CurrentBbq, answer, 0, "idexist", "9", unit.upid);
+      if (OnFindValue) OnFindValue(Task_.GetTaskId(), Task_.CurrentBbq, answer, 0, "idexist", "9", unit.upid);
       SetDataRecBool(result, text::AnsiSameText(answer, "TRUE"));
       break;
     }
@@ -436,6 +458,9 @@ void TTaskExpProvider::CallFunction(int index, const TExpParams& args, TDataRec*
       if (TextArg(args, 0, &code)) SetDataRecBool(result, code == unit.upid);
       break;
     }
+    case kQsFunction:
+      CallQs(Task_, args, result);
+      break;
     case 135:
     case 136:
     case 137:

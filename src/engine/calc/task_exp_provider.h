@@ -12,6 +12,7 @@
 
 namespace tw::model {
 class TReport;
+class TReportProxy;
 class TTask;
 }  // namespace tw::model
 
@@ -44,6 +45,11 @@ class TTaskExpProvider : public ICalcExp {
                      std::string& value)>
       OnCustomExp;
   std::function<void(const std::string& name, std::string& text)> OnUnitInfo;
+  // Report entry, period, reserved (none), unit type, unit code: the host loads the rows of
+  // that period and unit before they are read.
+  std::function<void(model::TReportProxy& entry, const std::string& period, void* reserved,
+                     const std::string& unitType, const std::string& unitCode)>
+      OnNeedReportData;
   // Task id, period, answer, 0, kind, unit type, unit code.
   std::function<void(const std::string& taskId, const std::string& period, std::string& text,
                      int reserved, const std::string& kind, const std::string& unitType,
@@ -51,6 +57,11 @@ class TTaskExpProvider : public ICalcExp {
       OnFindValue;
 
   const std::string& DefaultReportName() const { return DefaultReport_; }
+
+  // Fires OnNeedReportData; the entry's row position and its report's formula data are put
+  // back afterwards.
+  void RequestReportData(model::TReportProxy& entry, const std::string& period,
+                         const std::string& unitType, const std::string& unitCode);
 
   void GetPeriodCellValue(int offset, const std::string& ref, TDataRec* value) override;
   void GetCellValue(const std::string& ref, TDataRec* value) override;

@@ -99,6 +99,34 @@ void ExtractEnclosedTexts(std::string_view open, std::string_view close, std::st
   }
 }
 
+std::string FillEnclosedPlaceholders(std::string_view text,
+                                     const std::vector<std::string>& values) {
+  std::string out;
+  size_t from = 0;
+  for (size_t at = text.find("<@"); at != std::string_view::npos; at = text.find("<@", at + 1)) {
+    const size_t close = text.find("@>", at + 2);
+    if (close == std::string_view::npos) break;
+    const std::string_view digits = text.substr(at + 2, close - at - 2);
+    int n = 0;
+    if (digits.empty() || digits.size() > 9 ||
+        digits.find_first_not_of("0123456789") != std::string_view::npos)
+      continue;
+    for (char c : digits) n = n * 10 + (c - '0');
+    if (static_cast<size_t>(n) >= values.size()) continue;
+    out.append(text.substr(from, at - from)).append(values[static_cast<size_t>(n)]);
+    from = close + 2;
+    at = close + 1;
+  }
+  return out.append(text.substr(from));
+}
+
+std::string QuoteFormulaText(std::string_view value) {
+  std::string out = "\"";
+  for (char c : value)
+    if (c != '"') out += c;
+  return out + "\"";
+}
+
 size_t FindClosingDelimiter(std::string_view open, std::string_view close, size_t start,
                             std::string_view text) {
   if (text::AnsiSameText(open, close)) return PosIgnoreCase(start, close, text);

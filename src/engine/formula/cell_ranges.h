@@ -38,6 +38,14 @@ void ExpandBracketTemplate(std::string_view tmpl, std::vector<std::string>* list
 void ExtractEnclosedTexts(std::string_view open, std::string_view close, std::string_view text,
                           std::string* result, core::TStringMap* map);
 
+// The placeholders "<@n@>" of ExtractEnclosedTexts replaced in one pass by element n of values
+// (placeholders beyond the values stay), so a value never has its own text replaced again.
+std::string FillEnclosedPlaceholders(std::string_view text, const std::vector<std::string>& values);
+
+// The value in double quotes as formula text. The formula language has no escape for a quote
+// inside a text, so quotes in the value are dropped: a value can never end the text early.
+std::string QuoteFormulaText(std::string_view value);
+
 // Position of the close that matches an open already passed, searching from start (ASCII
 // case ignored); npos when there is none. Equal delimiters: the next close.
 size_t FindClosingDelimiter(std::string_view open, std::string_view close, size_t start,

@@ -10,6 +10,7 @@
 #include "model/cells/context_cell.h"
 #include "model/fixed_cells.h"
 #include "model/prop_text.h"
+#include "model/report/init_data_plans.h"
 #include "model/report/report.h"
 #include "model/report/report_draw.h"
 #include "model/report/report_host.h"
@@ -35,21 +36,6 @@ std::string RowKeyOf(const std::string& rowText) {
   int row = -1;
   if (!core::TryParseInt(value, &row) || row < 0) return {};
   return "AROW=" + value;
-}
-
-// One corner of a plan range: text up to ">" skipped, letters the column, digits the row.
-bool ParseRangeCorner(std::string corner, int& row, int& col) {
-  if (const size_t arrow = corner.rfind('>'); arrow != std::string::npos)
-    corner.erase(0, arrow + 1);
-  return core::GetRowColByCellName(TrimText(corner), &row, &col) && col >= 0;
-}
-
-bool RangesOverlap(int r1a, int r1b, int c1a, int c1b, int r2a, int r2b, int c2a, int c2b) {
-  if (r1a > r1b) std::swap(r1a, r1b);
-  if (c1a > c1b) std::swap(c1a, c1b);
-  if (r2a > r2b) std::swap(r2a, r2b);
-  if (c2a > c2b) std::swap(c2a, c2b);
-  return r1a <= r2b && r2a <= r1b && c1a <= c2b && c2a <= c1b;
 }
 
 win::RECT ToRect(const view::TRect& r) { return {r.Left, r.Top, r.Right, r.Bottom}; }
@@ -90,21 +76,9 @@ uint32_t TContextCell::GetBackColor(uint32_t flags, bool withState) const {
     else if (flags & kStateSystemBack) color = 0xFF000018;
     if (flags & kStateAuditInfo) color = report ? report->Host().AuditInfColor() : 0xFFFF;
   }
-  if (report && !IsHeader_ && report->Host().ShowInitReportColor()) {
-    for (const TInitDataPlanRange& plan : report->InitDataPlans) {
-      if (plan.Kind != "basicurl") continue;
-      int r1 = 0, c1 = 0, r2 = report->RowCount() - 1, c2 = report->ColCount() - 1;
-      if (!TrimText(plan.Rect).empty()) {
-        const size_t colon = plan.Rect.find(':');
-        const std::string first = plan.Rect.substr(0, colon);
-        const std::string second =
-            colon == std::string::npos ? first : plan.Rect.substr(colon + 1);
-        if (!ParseRangeCorner(first, r1, c1) || !ParseRangeCorner(second, r2, c2)) continue;
-      }
-      if (RangesOverlap(Row_, Row_ + RowSpan_ - 1, Col_, Col_ + ColSpan_ - 1, r1, r2, c1, c2))
-        return 0xFFFF;
-    }
-  }
+  if (report && !IsHeader_ && report->Host().ShowInitReportColor() &&
+      IsInBasicUrlPlanArea(*report, *this))
+    return 0xFFFF;
   return color;
 }
 

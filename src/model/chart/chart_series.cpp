@@ -86,6 +86,11 @@ TPointInfo& TDataSource::AddPoint() {
   return *Items_.back().point;
 }
 
+TPointInfo& TDataSource::InsertPoint(int index) {
+  auto at = Items_.insert(Items_.begin() + index, {std::make_unique<TPointInfo>(), nullptr});
+  return *at->point;
+}
+
 TDynamicPointInfo& TDataSource::AddDynamicPoint() {
   Items_.push_back({nullptr, std::make_unique<TDynamicPointInfo>()});
   return *Items_.back().dynamic;

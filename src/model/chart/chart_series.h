@@ -48,6 +48,9 @@ class TDataSource {
   void Clear() { Items_.clear(); }
   TPointInfo& AddPoint();
   TDynamicPointInfo& AddDynamicPoint();
+  // A new point before the item at index (at the end for the count).
+  TPointInfo& InsertPoint(int index);
+  void Delete(int index) { Items_.erase(Items_.begin() + index); }
   // Replaces the items by the "<point>" and "<dynamicpoint>" blocks with a body.
   void ReadText(std::string_view body);
   std::string WriteText();

@@ -10,6 +10,10 @@
 #include <string_view>
 #include <vector>
 
+namespace win {
+struct Picture;
+}
+
 namespace tw::model {
 
 struct TSortFieldInfo {
@@ -106,6 +110,8 @@ struct TComboFieldInfo {
 struct TRpBkPicInfo {
   std::string fileName;
   uint8_t dispStyle = 0;
+  // Loaded from the task's "_Resource" folder after the report is loaded; none until then.
+  std::shared_ptr<const win::Picture> picture;
 };
 
 // One side of a cell frame.

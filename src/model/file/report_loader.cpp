@@ -43,11 +43,15 @@ std::vector<int> ReadSizes(const std::string& list, int count, int def) {
 }
 
 // A length text "length[.decimals]": the decimals must be a number when a "." is there; the
-// length must be one only when lengthRequired, else it defaults to 0.
+// length must be one only when lengthRequired, else it defaults to 0. Numbers out of range
+// mark a damaged file.
 void ReadLengthText(const std::string& text, bool lengthRequired, int* length, int* decimals) {
   auto [len, dec] = core::SplitAtChar(text, '.');
   *length = lengthRequired ? RequiredInt(len) : core::ParseIntDef(len, 0);
   *decimals = text.find('.') == std::string::npos ? 0 : RequiredInt(dec);
+  if (*length < 0 || *length > TAbstractReportLoader::kMaxDataLength || *decimals < 0 ||
+      *decimals > TAbstractReportLoader::kMaxDecimals)
+    throw core::Exception("l=" + text + kBadReportFormat);
 }
 
 bool AtEnd(vcl::TStream& stream) { return stream.Position() >= stream.Size(); }

@@ -47,6 +47,10 @@ class TAbstractReportLoader {
   static constexpr int kMaxGridRows = 1000000;
   static constexpr int kMaxGridCols = 16384;
   static constexpr int64_t kMaxGridPositions = int64_t{1} << 20;
+  // Data lengths and decimals ("l=") beyond these are refused as damaged: values are padded to
+  // the length, and the decimals are kept in a byte.
+  static constexpr int kMaxDataLength = 65535;
+  static constexpr int kMaxDecimals = 255;
 
   TAbstractReportLoader();
   virtual ~TAbstractReportLoader();
@@ -56,7 +60,8 @@ class TAbstractReportLoader {
   // Reads the whole file into memory, then LoadFromStream.
   void LoadFromFile(const std::string& fileName);
   // Reads one report from the stream's position. Head failures raise their message followed by
-  // CR LF and "非法报表格式！"; later failures pass on unchanged.
+  // CR LF and "非法报表格式！"; so does a data length or decimals out of range ("l=" and the
+  // text); later failures pass on unchanged.
   void LoadFromStream(vcl::TStream& stream);
 
   // The border record of an index; the default side outside the border section.

@@ -163,6 +163,11 @@ class TReport : public ICellReport {
   const std::vector<std::pair<std::string, TCell*>>& LinkCellTargets() const {
     return LinkCellTargets_;
   }
+  // Indexes into LinkCellTargets of the targets in the task's calculation order (report_links.cpp).
+  // Built once, on the first call with targets present; targets the order does not hold are
+  // left out. None before that.
+  void BuildLinkCellOrder();
+  const std::vector<int>* LinkCellOrder() const { return LinkCellOrder_.get(); }
 
   std::string GetDisplayName(bool nameFallback) const;
   // Color := property "Color", 0xFFFFFF when absent or no number.
@@ -235,6 +240,7 @@ class TReport : public ICellReport {
   std::vector<TCell*> Cells_;
   std::vector<std::unique_ptr<TCell>> Owned_;  // grid cells
   std::vector<std::pair<std::string, TCell*>> LinkCellTargets_;
+  std::unique_ptr<std::vector<int>> LinkCellOrder_;
 
   TLifeToken Life_;
   int RowCount_ = 0, ColCount_ = 0;

@@ -14,6 +14,7 @@ class TDataCell;
 class IDataset;
 class TCellFactory;
 class TContextCell;
+class TQsCache;
 class TReport;
 
 class IReportHost {
@@ -49,6 +50,13 @@ class IReportHost {
   virtual std::string GetOption(const std::string& name) {
     (void)name;
     return {};
+  }
+  // The task folder, no trailing separator ('' without a task).
+  virtual std::string TaskFolder() { return {}; }
+  // Position of a "report->cell" name in the task's calculation order; -1 when absent.
+  virtual int CalcOrderPosition(const std::string& name) {
+    (void)name;
+    return -1;
   }
   // The host answered "true" to "GetStates initdone".
   virtual bool IsHostInitDone() { return false; }
@@ -127,6 +135,11 @@ class IReportHost {
     (void)cell;
     (void)code;
   }
+
+  // The task's data-fetch cache (none without a task), and the task's one-time prefetch of the
+  // data fetches of its formulas, which runs before the first fetch.
+  virtual TQsCache* QsCache() { return nullptr; }
+  virtual void PrefetchQsData() {}
 
   // Colours and display switches of the task.
   virtual uint32_t AuditErrColor() { return 255; }

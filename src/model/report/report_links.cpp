@@ -1,29 +1,18 @@
 #include "model/report/report_links.h"
 
-#include "core/key_value.h"
+#include <algorithm>
+
 #include "core/string_map.h"
 #include "model/cells/special_cells.h"
 #include "model/report/report.h"
+#include "model/report/report_host.h"
 #include "platform/text/gbk.h"
 
 namespace tw::model {
-namespace {
-
-std::string MasterDetailItem(const TReport& report, const char* name) {
-  std::string value;
-  core::LoadParam(GetMasterDetail(report), name, &value);
-  return value;
-}
-
-}  // namespace
 
 std::string GetMasterDetail(const TReport& report) {
   return report.Properties().getValueDef("masterdetail", "");
 }
-
-std::string GetMasterDetailSource(const TReport& report) { return MasterDetailItem(report, "src"); }
-
-std::string GetMasterDetailDest(const TReport& report) { return MasterDetailItem(report, "dest"); }
 
 int GetLinkCellCount(const TReport& report) {
   int count = 0;
@@ -52,22 +41,22 @@ bool HasLinkTo(const TReport& report, const std::string& reportName) {
   return FindLinkCellByReport(report, reportName) != nullptr;
 }
 
-std::string GetLinkedMasterPlanar(TReport& report) {
-  for (int i = 0; i < report.GetCellCount(); ++i) {
-    auto* link = dynamic_cast<TLinkRptCell*>(report.GetCell(i));
-    if (!link) continue;
-    TReport* linked = report.FindReport(link->LinkedReportName());
-    if (!linked) continue;
-    const std::string dest = GetMasterDetailDest(*linked);
-    if (!dest.empty()) return dest;
-  }
-  return {};
-}
-
 TCell* FindLinkCellTarget(const TReport& report, const std::string& linkCell) {
   for (const auto& [key, cell] : report.LinkCellTargets())
     if (text::AnsiSameText(key, linkCell)) return cell;
   return nullptr;
+}
+
+void TReport::BuildLinkCellOrder() {
+  if (LinkCellTargets_.empty() || LinkCellOrder_) return;
+  std::vector<std::pair<int, int>> found;  // position in the calculation order, target index
+  for (size_t i = 0; i < LinkCellTargets_.size(); ++i)
+    if (const int position = Host().CalcOrderPosition(LinkCellTargets_[i].first); position >= 0)
+      found.emplace_back(position, static_cast<int>(i));
+  std::stable_sort(found.begin(), found.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  LinkCellOrder_ = std::make_unique<std::vector<int>>();
+  for (const auto& [position, index] : found) LinkCellOrder_->push_back(index);
 }
 
 }  // namespace tw::model

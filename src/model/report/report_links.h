@@ -1,7 +1,8 @@
 #pragma once
 // The link cells of a report (cells that show another report), the cells that other cells point
-// to with "linkcell", and the master/detail setting between a variable-length report and the
-// fixed form that shows one of its records.
+// to with "linkcell" (their calculation order is TReport::BuildLinkCellOrder, defined here), and
+// the master/detail setting between a variable-length report and the fixed form that shows one
+// of its records (the copying is in report_master_detail.cpp).
 #include <string>
 
 namespace tw::model {
@@ -10,11 +11,9 @@ class TCell;
 class TLinkRptCell;
 class TReport;
 
-// The setting "masterdetail" and its "src" (the fixed form) and "dest" (the variable-length
-// report) items; '' when absent.
+// The setting "masterdetail" ('' when absent); its "src" (the fixed form) and "dest" (the
+// variable-length report) items are TReport::GetMasterDetailSource and GetMasterDetailDest.
 std::string GetMasterDetail(const TReport& report);
-std::string GetMasterDetailSource(const TReport& report);
-std::string GetMasterDetailDest(const TReport& report);
 
 // The link cells in placing order; none outside the count.
 int GetLinkCellCount(const TReport& report);
@@ -22,9 +21,6 @@ TLinkRptCell* GetLinkCell(const TReport& report, int index);
 // Some link cell shows the report (any case).
 bool HasLinkTo(const TReport& report, const std::string& reportName);
 TLinkRptCell* FindLinkCellByReport(const TReport& report, const std::string& reportName);
-// The first "dest" of a report that a link cell shows (reports the task does not know are
-// skipped); ''.
-std::string GetLinkedMasterPlanar(TReport& report);
 // The cell stored under a "linkcell" text (any case); none.
 TCell* FindLinkCellTarget(const TReport& report, const std::string& linkCell);
 

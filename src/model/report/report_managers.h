@@ -25,6 +25,11 @@ class IReportExpMgr {
   virtual bool IsCellExpEnabled(const TDataCell& cell) = 0;
   // The values the formulas read and write.
   virtual void SetReportData(IRpData* data) = 0;
+  // The task's say on whether a cell's formula runs now: the handler may clear enabled. It
+  // replaces an earlier one; a report without formulas has nothing to ask it.
+  virtual void SetFormulaEnabledHandler(std::function<void(const TDataCell&, bool&)> handler) {
+    (void)handler;
+  }
 
   // The answers below are those of a report without formulas; the engine's managers give the
   // real ones.
@@ -59,9 +64,16 @@ class IReportExpMgr {
 
 class IReportAuditMgr {
  public:
+  // Fills the list with one value per sub-item for an array expression ("[A1:A3]>0").
+  using TArrayValues =
+      std::function<void(const std::string& expression, std::vector<std::string>* values)>;
+
   virtual ~IReportAuditMgr() = default;
   // A note's "<#=" ... "#>" templates expanded with the report's values.
   virtual std::string ExpandExpText(const std::string& text) { return text; }
+  // Once after loading: every item with sub-items gives each sub-item its own note and
+  // information details, the array expressions in them taking one row per sub-item.
+  virtual void ExpandBatchItems(const TArrayValues& arrayValues) { (void)arrayValues; }
 };
 
 // planar: the report is a variable-length one (the engine makes its second kind of manager).

@@ -1,10 +1,12 @@
+// Master and detail reports: a variable-length report and the fixed form that shows one of its
+// records.
 #include "core/key_value.h"
 #include "core/number_text.h"
-#include "core/string_map.h"
 #include "model/cell.h"
 #include "model/cells/special_cells.h"
 #include "model/defs/dataset.h"
 #include "model/report/report.h"
+#include "model/report/report_links.h"
 #include "model/report/report_host.h"
 
 namespace tw::model {
@@ -12,9 +14,8 @@ namespace tw::model {
 namespace {
 
 std::string MasterDetailValue(const TReport& report, const char* name) {
-  const std::string setting = report.Properties().getValueDef("masterdetail", "");
   std::string value;
-  core::LoadParam(setting, name, &value);
+  core::LoadParam(GetMasterDetail(report), name, &value);
   return value;
 }
 
@@ -52,10 +53,12 @@ void TReport::CopyRecordToDetail(const std::string& name, int recNo) {
   TReport* detail = source.empty() ? nullptr : Host().FindReport(source);
   IDataset* rows = Host().ReportDataset(master->Name);
   if (!detail || !rows || !rows->SetRecNo(recNo)) return;
+  // The record set's fields carry the master cells' DB field names (not their cell names).
   for (int i = 0; i < detail->getDataCellCount(); ++i) {
     TDataCell* cell = detail->getDataICell(i);
-    TDataCell* field = master->FindCellByDbFieldName(cell->GetDbFieldName());
-    if (field) cell->SetValue(rows->GetStringByName(field->GetName()));
+    const std::string field = cell->GetDbFieldName();
+    TDataCell* source = field.empty() ? nullptr : master->FindCellByDbFieldName(field);
+    if (source) cell->SetValue(rows->GetStringByName(source->GetDbFieldName()));
   }
 }
 

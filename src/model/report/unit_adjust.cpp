@@ -28,6 +28,8 @@ TCell* FindUnitHeadCell(TReport& report) {
   return nullptr;
 }
 
+bool HasUnitHeadCell(TReport& report) { return FindUnitHeadCell(report) != nullptr; }
+
 std::string GetUnitHeadText(TReport& report) {
   auto* caption = dynamic_cast<TFixCell*>(FindUnitHeadCell(report));
   return caption ? caption->GetText() : std::string();

@@ -14,6 +14,7 @@ bool CellHasUnitAdjust(const TCell& cell);
 // The cell named by the setting "AdjustDatahead"; without it the first header that is a fixed
 // caption naming a unit in yuan, jiao or fen ("单位:元"); none otherwise.
 TCell* FindUnitHeadCell(TReport& report);
+bool HasUnitHeadCell(TReport& report);
 // The caption of the unit head cell when it is a fixed caption; '' otherwise.
 std::string GetUnitHeadText(TReport& report);
 // The factor of the unit the head caption names (not the text shown instead); 1 without one.

@@ -63,7 +63,7 @@ void TMeasurementUnits::ApplyToReports(const std::vector<TReport*>& reports,
   const std::string text = AdjustText(unitCode);
   if (text.empty()) return;
   for (TReport* report : reports)
-    if (report && FindUnitHeadCell(*report)) SetUnitAdjust(*report, text);
+    if (report && HasUnitHeadCell(*report)) SetUnitAdjust(*report, text);
 }
 
 int TMeasurementUnits::DefaultDecimals(const std::string& unitCode, int balanceDecimals,

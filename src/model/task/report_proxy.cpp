@@ -128,6 +128,10 @@ void TReportProxy::WireReport() {
   };
   if (auto* data = dynamic_cast<TDataReport*>(&report)) data->BindData(data);
   task->Engine().WireReport(report);
+  if (IReportExpMgr* mgr = report.GetExpMgr())
+    mgr->SetFormulaEnabledHandler([task, &report](const TDataCell& cell, bool& enabled) {
+      task->IsCellFormulaEnabled(report, cell, enabled);
+    });
 }
 
 std::unique_ptr<TReport> TReportProxy::MakeTaskReport(const std::string& typeWord) {

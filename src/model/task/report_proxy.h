@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/ref.h"
 #include "model/task/task_report_file.h"
@@ -56,6 +57,8 @@ class TReportProxy : public IReportEntry {
   // The variable-length report this fixed one was converted from ('' for others); its macros
   // use that name.
   std::string ConvertedFrom;
+  // The entries of the reports whose link cells show this one (TTask::LinkReportRelations).
+  std::vector<TReportProxy*> Relations;
 
   TTask& Task() const { return *Task_; }
   std::string GetRptName() override { return RptName; }

@@ -24,6 +24,7 @@
 #include "model/task/calc_items.h"
 #include "model/task/define_task_dataset.h"
 #include "model/task/lock_processor.h"
+#include "model/task/qs_cache.h"
 #include "model/task/report_data_factory.h"
 #include "model/task/report_info_iterator.h"
 #include "model/task/report_proxy.h"
@@ -33,6 +34,7 @@
 #include "model/task/task_file_reader.h"
 #include "model/task/task_file_saver.h"
 #include "model/task/task_period_adapter.h"
+#include "model/task/task_scripts.h"
 #include "model/wrappers/task_wraper.h"
 #include "platform/text/gbk.h"
 #include "platform/text/win_path.h"
@@ -80,13 +82,14 @@ TTask::~TTask() {
     // The wrapper writes back what changed through it while the task still stands.
     ITaskRef_ = core::Ref<ITask>();
     Life_.End();
+    // Compiled task scripts may hold objects of the reports: they go first.
+    ScriptMgr_.reset();
     ActiveDataFactory_ = nullptr;
     DbDataFactory_.reset();
     DefaultDataFactory_.reset();
     AddedReports_.clear();
     ClearReports();
-    for (auto& [name, picture] : Images_)
-      if (picture) win::FreePicture(*picture);
+    FreeImages();
     FreePictureCache();
   } catch (...) {
     // Destruction goes on whatever a member raises.
@@ -144,6 +147,7 @@ TRptParamList& TTask::GetRptParams() {
 void TTask::LoadFromFolder(const std::string& folder, core::IProgress* progress,
                            bool loadReports, bool defineDatasets) {
   TaskDir = folder;
+  QsPrefetched_ = false;
   while (!TaskDir.empty() && (TaskDir.back() == '\\' || TaskDir.back() == '/'))
     TaskDir.pop_back();
   ResetDataReports();
@@ -200,8 +204,8 @@ void TTask::LoadReports(core::IProgress* progress) {
 }
 
 void TTask::AfterReportsLoaded() {
-  ShowLockState_ = Options_->getBool("TaskOption.ShowLockState", true);
   for (auto& [name, proxy] : DataReportList_) proxy->GetReport();
+  PrepareReportsAfterLoad();
 }
 
 void TTask::DefineDatasets(core::IProgress* progress) {
@@ -339,13 +343,21 @@ bool TTask::HasReport(const std::string& name) {
          FindInList(AddedReports_, key) != AddedReports_.end();
 }
 
-core::Ref<IReport> TTask::AddRuntimeReport(std::unique_ptr<TReport> report) {
-  auto entry = std::make_unique<TReportProxy>(*this, report->Name, report->Type, report->Caption,
-                                              report->Alias, report->Group, std::string());
+TReportProxy& TTask::AddRuntimeReport(const std::string& name, const std::string& type,
+                                      const std::string& caption, const std::string& alias,
+                                      const std::string& grp, std::unique_ptr<TReport> report) {
+  auto entry = std::make_unique<TReportProxy>(*this, name, type, caption, alias, grp, std::string());
   entry->AdoptReport(std::move(report));
   TReportProxy& added = *entry;
   AddConvertedReport(std::move(entry));
-  return added.GetIReport();
+  return added;
+}
+
+core::Ref<IReport> TTask::AddRuntimeReport(std::unique_ptr<TReport> report) {
+  const TReport& made = *report;
+  return AddRuntimeReport(made.Name, made.Type, made.Caption, made.Alias, made.Group,
+                          std::move(report))
+      .GetIReport();
 }
 
 // ---- host services

@@ -39,6 +39,7 @@ struct TRect;
 }
 
 namespace tw::core {
+class ICommander;
 class IIterator;
 class IProgress;
 class TIntList;
@@ -61,6 +62,7 @@ class TContextCell;
 class TReportDraw;
 class TReportProxy;
 class ITaskScripts;
+class TQsCache;
 class TRpBbq;
 class TRpLockProcessor;
 class TRpTaskRegInfo;
@@ -300,9 +302,9 @@ class TTask : public vcl::TObject,
   bool GetNeedCalcHideRpt();
   std::string ExpandRptParams(const std::string& formula, const std::string& reportName);
   std::string ReplaceCalcItemNames(const std::string& formula);
-  // The summary-edit switch that lets formulas write into summary units.
+  // The summary-edit switch (ignore the need to sum) that lets formulas and edits change
+  // summed values of summary units.
   bool SummaryEdit = false;
-  bool SummaryCalcGuard(TReport& report, TDataCell& cell);
 
   // ---- texts and macros
   std::string ExpandMacros(const std::string& text, bool blankKnown,
@@ -362,6 +364,14 @@ class TTask : public vcl::TObject,
   // "addimage.jpg" (G) or "addattach.jpg" (A) beside the program's module; '' for others.
   std::string GetEmptyCellPictureFile(char type);
   const win::Picture* GetEmptyCellPicture(char type);
+  // The host's handler of cell-file requests (the task's request values, the file key, the
+  // report name); it fetches the file from the server. RequestCellFile hands a request to it
+  // and does nothing while none is set.
+  using TCellFileRequestHandler = std::function<void(
+      const std::string& requestValues, const std::string& fileKey, const std::string& reportName)>;
+  TCellFileRequestHandler OnRequestCellFile;
+  void RequestCellFile(const std::string& requestValues, const std::string& fileKey,
+                       const std::string& reportName);
 
   // ---- audit set-up
   std::string GetAuditDetailRpt();
@@ -410,9 +420,23 @@ class TTask : public vcl::TObject,
   // The program-wide switch that shows every row and column (set by the host).
   static void SetAllVisible(bool on);
 
-  // ---- task scripts (none: no event exists)
+  // ---- task scripts, preparation after load, images
+  // The task's script manager, made on first use by the registered maker over the folder
+  // "_script" and freed with the task; none without a maker. One set here (not owned) takes
+  // its place.
+  ITaskScripts* GetScriptMgr();
+  ITaskScripts* Scripts() { return GetScriptMgr(); }
   void SetScripts(ITaskScripts* scripts) { Scripts_ = scripts; }
-  ITaskScripts* Scripts() const { return Scripts_; }
+  // Calls "event.function" of the task's scripts without arguments.
+  void RunScriptProc(const std::string& eventAndFunction);
+  // After the reports are loaded: the show-lock-state flag from "TaskOption.ShowLockState"
+  // (default true), every loaded report's preparation (batch audit items, background picture)
+  // and the relations of linked reports.
+  void PrepareReportsAfterLoad();
+  // Every report's link cells give the linked report's entry this report's entry (once).
+  void LinkReportRelations();
+  // Frees every cached image of "_Resource\image" and the cache.
+  void FreeImages();
 
   // ---- files waiting to be sent (relative to TaskDir)
   void AddPendingFile(const std::string& path);
@@ -465,6 +489,9 @@ class TTask : public vcl::TObject,
   std::string EvaluateCompiled(TReport& report, const std::string& compiled) override;
   bool SetEvaluating(bool on) override;
   std::string ExpandMacros(TReport& report, const std::string& text, bool quote) override;
+  // ---- what the report helpers ask: the folder and the calculation order (task_calc.cpp)
+  std::string TaskFolder() override { return TaskDir; }
+  int CalcOrderPosition(const std::string& name) override;
   // The decimals of a number cell in the measurement unit in use.
   int GetCellDecimals(TReport& report, const TDataCell& cell) override;
   // The entry's visibility, and its calculation with shown linked reports.
@@ -482,6 +509,34 @@ class TTask : public vcl::TObject,
   std::string LockModeOperatorId() override;
   std::string LockMode() override;
   bool IsCellLockedByProcessor(const std::string& reportName, const std::string& idText) override;
+
+  // ---- formula services: data fetches (QS), the previous period's unit row, audit marks
+  TQsCache& GetQsCache();
+  TQsCache* QsCache() override { return &GetQsCache(); }
+  // The data-fetch cache sends its requests through the host's command interface (not owned;
+  // none: fetches answer empty values).
+  void PassHostToQsCache(core::ICommander* host);
+  // Once per task (again after ClearExpCache): queues the data fetches of every formula of the
+  // reports that are not variable-length and sends them in one request.
+  void PrefetchQsData() override;
+  bool QsPrefetched() const { return QsPrefetched_; }
+  // The prefetch runs again on next use and the fetched values are forgotten.
+  void ClearExpCache();
+  // Fills the current unit's information row from the previous period (only empty cells with
+  // onlyEmpty).
+  void CopyXxbFromPrevPeriod(bool onlyEmpty);
+  // Options "AuditErrColor" (255) and "AuditInfColor" (65535).
+  uint32_t GetAuditErrColor();
+  uint32_t GetAuditInfColor();
+  uint32_t AuditErrColor() override { return GetAuditErrColor(); }
+  uint32_t AuditInfColor() override { return GetAuditInfColor(); }
+
+  // A report object built at run time gets an entry without a file, listed under the
+  // upper-case name among the added reports (FindReportProxy finds it after the task's own);
+  // one of the same name is replaced.
+  TReportProxy& AddRuntimeReport(const std::string& name, const std::string& type,
+                                 const std::string& caption, const std::string& alias,
+                                 const std::string& grp, std::unique_ptr<TReport> report);
 
   // ---- IBuilderTask
   bool HasReport(const std::string& name) override;
@@ -525,6 +580,8 @@ class TTask : public vcl::TObject,
   std::unique_ptr<TCodeDictionary> CodeMgr_;
   std::map<std::string, std::unique_ptr<TTaskCodeGroup>> CodeGroups_;
   std::unique_ptr<TRpBbq> RpBbq_;
+  std::unique_ptr<TQsCache> QsCache_;
+  bool QsPrefetched_ = false;
   std::unique_ptr<ITaskEngine> Engine_;
   std::string CalcSequenceText_;
 
@@ -543,6 +600,8 @@ class TTask : public vcl::TObject,
   std::vector<std::string> PendingFiles_;
   ITaskCommandHost* CommandHost_ = nullptr;
   ITaskScripts* Scripts_ = nullptr;
+  std::unique_ptr<ITaskScripts> ScriptMgr_;
+  bool ScriptMgrMade_ = false;
   std::function<std::string(const std::string&)> HostValueGetter_;
   TLifeToken Life_;
   core::Ref<ITask> ITaskRef_;
@@ -558,10 +617,6 @@ class TTask : public vcl::TObject,
 // A new unit id: the MD5 digest (32 lower-case hex digits) of a fresh GUID's 32 capital hex
 // digits.
 std::string MakeNewUserId();
-
-// The value in double quotes as formula text. The formula language has no escape for a quote
-// inside a text, so quotes in the value are dropped: a value can never end the text early.
-std::string QuoteFormulaText(const std::string& value);
 
 // The leading ">", "=", "<", "!" and "," of a typed condition form the operator, the rest is
 // the value.

@@ -108,6 +108,8 @@ std::string TTask::CompileExp(TReport& report, const std::string& infix) {
   return proxy ? proxy->CompileExp(infix, false) : std::string();
 }
 
+int TTask::CalcOrderPosition(const std::string& name) { return Engine().CalcEntryPosition(name); }
+
 std::string TTask::EvaluateCompiled(TReport& report, const std::string& compiled) {
   IReportExpMgr* mgr = report.GetExpMgr();
   if (compiled.empty() || !mgr) return {};
@@ -148,14 +150,6 @@ std::string TTask::ReplaceCalcItemNames(const std::string& formula) {
   }
   out.append(formula, pos, std::string::npos);
   return out;
-}
-
-bool TTask::SummaryCalcGuard(TReport& report, TDataCell& cell) {
-  if (CurrentBbh.type_ != "9") return true;
-  if (SummaryEdit || Options_->getBool("canUpdateHzUserData", false)) return true;
-  TReportProxy* proxy = FindReportProxy(report.Name);
-  if (proxy && !proxy->IsAutoSum) return true;
-  return cell.CellExp() == nullptr;
 }
 
 // ---- data sources

@@ -46,13 +46,6 @@ bool IsNumberText(const std::string& text) {
 
 }  // namespace
 
-std::string QuoteFormulaText(const std::string& value) {
-  std::string out = "\"";
-  for (char c : value)
-    if (c != '"') out += c;
-  return out + "\"";
-}
-
 void TTask::LoadRowColExps() {
   RowVisibleMap_->clear();
   ColVisibleMap_->clear();
@@ -137,7 +130,7 @@ void TTask::CollectQbeConditions(const std::string& reportName, core::TStringMap
     std::string field = cell->GetDbFieldName();
     switch (cell->GetDataType()) {
       case 'C': {
-        value = QuoteFormulaText(value);
+        value = engine::QuoteFormulaText(value);
         TCellInput input;
         cell->GetInput(input);
         if (input.CodeName.empty()) {
@@ -147,11 +140,11 @@ void TTask::CollectQbeConditions(const std::string& reportName, core::TStringMap
         break;
       }
       case 'D':
-        value = "asdate(" + QuoteFormulaText(value) + ")";
+        value = "asdate(" + engine::QuoteFormulaText(value) + ")";
         break;
       default:
         // Anything but a number would be read as formula text of its own.
-        if (!IsNumberText(value)) value = QuoteFormulaText(value);
+        if (!IsNumberText(value)) value = engine::QuoteFormulaText(value);
         break;
     }
     conditions.setValue(field, field[0] == '@' ? value : op + value);

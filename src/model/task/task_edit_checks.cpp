@@ -13,6 +13,25 @@
 #include "model/task/task_scripts.h"
 
 namespace tw::model {
+namespace {
+
+// A handler of the task scripts run for a drawn cell.
+class TCellScriptEvent : public IScriptEvent {
+ public:
+  TCellScriptEvent(ITaskScripts& scripts, const char* object, const char* event,
+                   TScriptEventArgs& args)
+      : Scripts_(scripts), Object_(object), Event_(event), Args_(args) {}
+  void Run() override { Scripts_.Run(Object_, Event_, Args_); }
+
+ private:
+  ITaskScripts& Scripts_;
+  const char* Object_;
+  const char* Event_;
+  TScriptEventArgs& Args_;
+};
+
+}  // namespace
+
 bool TTask::IsSummaryUnit() const { return CurrentBbh.type_ == "9"; }
 
 bool TTask::CanUpdateSummaryData() {
@@ -88,12 +107,14 @@ bool TTask::CanEditCellOf(TReport& report, const TDataCell& data, const std::str
     if (HasLockProcessor()) ok = ok && !LockProcessor_->IsCellLocked(report.Name, data.GetIdText());
     if (!ok) reason = "锁定状态不能编辑！";
   }
-  if (Scripts_ && cell && Scripts_->HasEvent("onEditReport", "onCanEditCell")) {
+  ITaskScripts* scripts = cell ? Scripts() : nullptr;
+  if (scripts && scripts->HasEvent("onEditReport", "onCanEditCell")) {
+    auto* shown = const_cast<TContextCell*>(cell);
     TScriptEventArgs args;
-    args.Report = &report;
-    args.Cell = const_cast<TContextCell*>(cell);
+    args.Cell = shown;
     args.Flag("canedit") = ok;
-    Scripts_->Run("onEditReport", "onCanEditCell", args);
+    TCellScriptEvent event(*scripts, "onEditReport", "onCanEditCell", args);
+    ExecuteCellEvent(&event, shown);
     ok = args.Flag("canedit");
   }
   return ok;

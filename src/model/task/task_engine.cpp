@@ -14,6 +14,7 @@ class TPlainTaskEngine : public ITaskEngine {
   TCalcEntry GetCalcEntry(int) override { return {}; }
   void WireReport(TReport&) override {}
   void CopyXxbFromPrevPeriod(bool) override {}
+  void PrefetchQsData() override {}
 
  private:
   std::string Text_;

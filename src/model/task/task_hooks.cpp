@@ -30,18 +30,19 @@ void TTask::OnFormatDisplayText(TContextCell& cell, std::string& text) {
         proxy && !proxy->ConvertedFrom.empty() ? proxy->ConvertedFrom : report->Name;
     text = ExpandMacros(text, IsBbhEmpty(), reportName);
   }
-  if (!Scripts_ || !Scripts_->HasEvent("onPaintReport", "onFormatDisplayText")) return;
+  ITaskScripts* scripts = Scripts();
+  if (!scripts || !scripts->HasEvent("onPaintReport", "onFormatDisplayText")) return;
   TScriptEventArgs args;
-  args.Report = report;
-  args.Cell = cell.GetCell();
+  args.Cell = &cell;
   args.Text("diaplaytext") = text;
-  Scripts_->Run("onPaintReport", "onFormatDisplayText", args);
+  scripts->Run("onPaintReport", "onFormatDisplayText", args);
   text = args.Text("diaplaytext");
 }
 
 void TTask::OnPaintCell(ui::TCanvas& canvas, TContextCell& cell, bool& defaultDraw,
                         uint32_t state, int stage) {
-  if (!Scripts_) return;
+  ITaskScripts* scripts = Scripts();
+  if (!scripts) return;
   TReport* report = cell.DrawReport();
   const char* event = stage == 0 ? "onPaintCellBkGrd"
                       : stage == 1 ? "onPaintCellBorder"
@@ -53,14 +54,13 @@ void TTask::OnPaintCell(ui::TCanvas& canvas, TContextCell& cell, bool& defaultDr
     args.Numbers.emplace_back("ARow", cell.getRow());
     args.Numbers.emplace_back("ACol", cell.getCol());
   }
-  if (!Scripts_->HasEvent("onPaintReport", event)) return;
-  args.Report = report;
-  args.Cell = cell.GetCell();
+  if (!scripts->HasEvent("onPaintReport", event)) return;
+  args.Cell = &cell;
   args.Canvas = &canvas;
   args.Flag("defaultDraw") = defaultDraw;
   args.Flag("isprint") = (state & kPrintStateBit) != 0;
   try {
-    Scripts_->Run("onPaintReport", event, args);
+    scripts->Run("onPaintReport", event, args);
     defaultDraw = args.Flag("defaultDraw");
   } catch (const std::exception&) {
     defaultDraw = true;

@@ -5,10 +5,10 @@
 
 #include "core/chinese_number.h"
 #include "core/number_text.h"
-#include "engine/formula/cell_ranges.h"
 #include "model/cell.h"
 #include "model/defs/codes/code.h"
 #include "model/defs/rpt_params.h"
+#include "model/report/report_macros.h"
 #include "model/task/calc_items.h"
 #include "model/task/report_proxy.h"
 #include "model/task/task.h"
@@ -173,11 +173,9 @@ bool TTask::GetSysVarText(const std::string& rawName, std::string* value) {
   return true;
 }
 
-// Placeholders of link and condition texts: the task's values, then the report's name.
+// Placeholders of link and condition texts: the task's values, then the report's macros.
 std::string TTask::ExpandMacros(TReport& report, const std::string& text, bool quote) {
-  const std::string out = ExpandUnitParams(text, quote, Guid);
-  return engine::ReplaceNameIgnoreCase(out, "@rpt",
-                                       quote ? QuoteFormulaText(report.Name) : report.Name);
+  return ExpandReportMacros(report, ExpandUnitParams(text, quote, Guid), quote);
 }
 
 }  // namespace tw::model

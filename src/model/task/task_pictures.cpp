@@ -81,4 +81,9 @@ const win::Picture* TTask::GetEmptyCellPicture(char type) {
   return GetCachedPicture(path);
 }
 
+void TTask::RequestCellFile(const std::string& requestValues, const std::string& fileKey,
+                            const std::string& reportName) {
+  if (OnRequestCellFile) OnRequestCellFile(requestValues, fileKey, reportName);
+}
+
 }  // namespace tw::model

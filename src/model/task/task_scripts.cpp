@@ -3,6 +3,11 @@
 namespace tw::model {
 namespace {
 
+TTaskScriptsCreator& Creator() {
+  static TTaskScriptsCreator creator;
+  return creator;
+}
+
 template <typename T>
 T& ValueOf(std::vector<std::pair<std::string, T>>& list, const std::string& name) {
   for (auto& [key, value] : list)
@@ -14,5 +19,8 @@ T& ValueOf(std::vector<std::pair<std::string, T>>& list, const std::string& name
 
 std::string& TScriptEventArgs::Text(const std::string& name) { return ValueOf(Texts, name); }
 bool& TScriptEventArgs::Flag(const std::string& name) { return ValueOf(Flags, name); }
+
+void SetTaskScriptsCreator(TTaskScriptsCreator creator) { Creator() = std::move(creator); }
+const TTaskScriptsCreator& TaskScriptsCreator() { return Creator(); }
 
 }  // namespace tw::model

@@ -1,8 +1,10 @@
 #pragma once
-// The task scripts as the model fires their events. The scripting layer installs its
-// implementation on the task (TTask::SetScripts); without one no event exists and nothing
-// runs. Each event gets named values; the texts and flags a handler changed come back in the
+// The task scripts as the model fires their events. The scripting layer registers the maker of
+// a task's script manager (SetTaskScriptsCreator); a task makes its manager on first use and
+// frees it with itself. Without a maker no event exists and nothing runs. Each event gets named values; the texts and flags a handler changed come back in the
 // same record.
+#include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,6 +17,7 @@ namespace tw::model {
 
 class TCell;
 class TReport;
+class TTask;
 
 struct TScriptEventArgs {
   std::vector<std::pair<std::string, std::string>> Texts;
@@ -37,6 +40,14 @@ class ITaskScripts {
   // Runs the event; a handler's exception passes to the caller.
   virtual void Run(const std::string& object, const std::string& event,
                    TScriptEventArgs& args) = 0;
+  // Calls "event.function" of the scripts without arguments, as the supported-event list
+  // declares it; nothing when the list or the scripts lack it.
+  virtual void CallEvent(const std::string& eventAndFunction) { (void)eventAndFunction; }
 };
+
+using TTaskScriptsCreator = std::function<std::unique_ptr<ITaskScripts>(TTask& task)>;
+// Installs the maker of task script managers (an empty one: tasks have no scripts).
+void SetTaskScriptsCreator(TTaskScriptsCreator creator);
+const TTaskScriptsCreator& TaskScriptsCreator();
 
 }  // namespace tw::model

@@ -96,8 +96,10 @@ std::string TTask::ExpandUnitParams(const std::string& text, bool quote,
       {"@taskid", taskId},        {"@bbq", CurrentBbq},  {"@userid", CurrentBbh.id},
       {"@id", CurrentBbh.id},     {"@bbh", CurrentBbh.id}, {"@btype", CurrentBbh.type_}};
   std::string out = text;
-  for (const auto& [name, value] : names)
-    out = engine::ReplaceNameIgnoreCase(out, name, quote ? QuoteFormulaText(value) : value);
+  for (const auto& [name, value] : names) {
+    out = engine::ReplaceNameIgnoreCase(out, name,
+                                        quote ? engine::QuoteFormulaText(value) : value);
+  }
   return out;
 }
 
@@ -105,7 +107,7 @@ std::string TTask::ExpandQueryParams(const std::string& query, bool quote) {
   const std::string out = ExpandUnitParams(query, quote, GetTaskId());
   const std::string dataset = GetHostValue("dataset");
   return engine::ReplaceNameIgnoreCase(out, "@dataset",
-                                       quote ? QuoteFormulaText(dataset) : dataset);
+                                       quote ? engine::QuoteFormulaText(dataset) : dataset);
 }
 
 std::string MakeNewUserId() {

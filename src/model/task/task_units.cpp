@@ -51,14 +51,15 @@ void TTask::SelectBbh(const std::string& bbq, const std::string& id, const std::
   CurrentBbh.type_ = type_;
   CurrentBbh.name = FieldIfAny(dataset, "USERNAME");
   CurrentBbh.upid = FieldIfAny(dataset, "UPID");
-  if (Scripts_ && Scripts_->HasEvent("onInitPCellsPool", "OnInitTC")) {
+  ITaskScripts* scripts = Scripts();
+  if (scripts && scripts->HasEvent("onInitPCellsPool", "OnInitTC")) {
     TScriptEventArgs args;
     args.Text("bbq") = CurrentBbq;
     args.Text("userid") = CurrentBbh.id;
     args.Text("btype") = CurrentBbh.type_;
     args.Text("username") = CurrentBbh.name;
     args.Text("upid") = CurrentBbh.upid;
-    Scripts_->Run("onInitPCellsPool", "OnInitTC", args);
+    scripts->Run("onInitPCellsPool", "OnInitTC", args);
   }
   BindCurrentUnit();
 }

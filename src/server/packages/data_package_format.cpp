@@ -7,6 +7,8 @@
 #include "core/exception.h"
 #include "core/key_value.h"
 #include "core/text_loader.h"
+#include "core/zlib_stream.h"
+#include "platform/vcl/string_stream.h"
 
 namespace tw::server {
 
@@ -126,31 +128,22 @@ std::string DeflatePackageBytes(std::string_view bytes) {
 }
 
 std::string InflatePackageBytes(std::string_view bytes, size_t maxBytes) {
-  z_stream z{};
-  if (inflateInit(&z) != Z_OK) throw core::Exception("zlib: cannot start inflating");
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
-  z.avail_in = static_cast<uInt>(bytes.size());
-  // One byte over the limit is room enough to see that the data goes past it.
-  size_t room = maxBytes + 1;
-  std::string out(std::min(std::max<size_t>(bytes.size() * 4, 1 << 16), room), '\0');
+  vcl::TStringStream source(bytes);
+  std::string out(std::min(std::max<size_t>(bytes.size() * 4, 1 << 16), maxBytes) + 1, '\0');
   size_t used = 0;
-  int rc = Z_OK;
-  while (rc == Z_OK) {
-    if (used == out.size()) {
-      if (out.size() >= room) break;
-      out.resize(std::min(out.size() * 2, room));
+  try {
+    core::TZDecompressionStream inflater(source, static_cast<int64_t>(maxBytes));
+    while (true) {
+      if (used == out.size()) out.resize(out.size() * 2);
+      int n = inflater.Read(out.data() + used,
+                            static_cast<int>(std::min<size_t>(out.size() - used, 1u << 30)));
+      if (n <= 0) break;
+      used += static_cast<size_t>(n);
     }
-    z.next_out = reinterpret_cast<Bytef*>(out.data() + used);
-    z.avail_out = static_cast<uInt>(std::min<size_t>(out.size() - used, 1u << 30));
-    uInt before = z.avail_out;
-    rc = inflate(&z, Z_NO_FLUSH);
-    used += before - z.avail_out;
-    if (rc == Z_BUF_ERROR && z.avail_in == 0) break;  // the data ended early
+  } catch (const core::Exception&) {
+    throw core::Exception(kBadPackageMessage);
   }
   out.resize(used);
-  inflateEnd(&z);
-  if (used > maxBytes || (rc != Z_STREAM_END && rc != Z_BUF_ERROR))
-    throw core::Exception(kBadPackageMessage);
   return out;
 }
 

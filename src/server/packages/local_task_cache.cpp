@@ -9,6 +9,7 @@
 #include "core/folder_funcs.h"
 #include "core/progress.h"
 #include "core/work_folders.h"
+#include "platform/text/gbk.h"
 #include "platform/text/win_path.h"
 #include "platform/vcl/file_utils.h"
 #include "server/packages/task_package.h"
@@ -21,6 +22,15 @@ constexpr const char* kStagingFolder = "~install";
 
 std::string WithoutTrailingDelimiter(const std::string& path) {
   return vcl::ExcludeTrailingPathDelimiter(path);
+}
+
+// The package's guid equals the id's part before its first "." without regard to case, its
+// major version the part after it exactly.
+bool IsPackageOf(const TUnzipTaskPackage& package, std::string_view taskId) {
+  size_t dot = taskId.find('.');
+  if (dot == std::string_view::npos) return false;
+  return text::AnsiSameText(package.GetGuid(), taskId.substr(0, dot)) &&
+         package.GetMajorVersion() == taskId.substr(dot + 1);
 }
 
 }  // namespace
@@ -42,9 +52,16 @@ std::string TLocalTaskCache::TaskFolder(std::string_view taskId) const {
 }
 
 void TLocalTaskCache::InstallTaskPackage(std::string_view packageFile,
-                                         std::string_view publishDate, std::string* taskFolder) {
+                                         std::string_view publishDate, std::string* taskFolder,
+                                         std::string_view taskId) {
   TUnzipTaskPackage package(packageFile);
   std::string id = package.GetGuid() + "." + package.GetMajorVersion();
+  if (!taskId.empty()) {
+    // The server answers for the id that was asked: a package of any other task would land
+    // in that task's folder under a reservation it does not hold.
+    if (!IsPackageOf(package, taskId)) throw core::Exception("非法任务包！");
+    id = taskId;
+  }
   std::string folder = TaskFolder(id);
   if (folder.empty()) throw core::Exception("非法任务包！");
   std::string stagingRoot = root_ + kStagingFolder;

@@ -33,9 +33,11 @@ class TLocalTaskCache {
   // Unpacks the package into the folder of its "<guid>.<majorVersion>" and marks it with the
   // publish date. The new folder is built beside the cache's folders and replaces the old one
   // only when complete: a failure leaves the old folder as it was. A package whose guid and
-  // major version make no plain folder name raises "非法任务包！".
+  // major version make no plain folder name raises "非法任务包！". With a task id the package
+  // must be that task (guid without regard to case, major version exactly) and goes into that
+  // id's folder; a package of another task raises "非法任务包！" and installs nothing.
   void InstallTaskPackage(std::string_view packageFile, std::string_view publishDate,
-                          std::string* taskFolder);
+                          std::string* taskFolder, std::string_view taskId = {});
   // True when the task's folder exists and its mark holds exactly the publish date; a folder
   // without mark counts as absent. *taskFolder is the task's folder either way.
   bool HasTask(std::string_view taskId, std::string_view publishDate, std::string* taskFolder);

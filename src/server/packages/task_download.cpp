@@ -34,7 +34,7 @@ std::string FetchTaskIntoCache(TRpServer& server, TLocalTaskCache& cache,
   }
   scope.file = core::getTempFileName(".tmp");
   server.DownloadTask(taskKey, "plugin", "", scope.file);
-  cache.InstallTaskPackage(scope.file, publishDate, &folder);
+  cache.InstallTaskPackage(scope.file, publishDate, &folder, taskKey);
   return folder;
 }
 

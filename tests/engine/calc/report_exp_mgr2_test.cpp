@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/string_map.h"
 #include "engine/formula/zz2hz.h"
 #include "model/defs/mem_table.h"
 #include "model/report/exp_compile_helper.h"
@@ -13,6 +14,7 @@
 #include "model/task/report_data2.h"
 #include "model/task/report_data_factory.h"
 #include "model/task/report_data_fixture.h"
+#include "support/raised_message.h"
 
 namespace tw::engine {
 namespace {
@@ -163,6 +165,33 @@ TEST_F(PlanarCalcTest, AOneLevelGroupDropsTheSummaryRows) {
   Calc();
   EXPECT_EQ(Rows(), (std::vector<std::string>{"02:4:8.00"}));
   EXPECT_EQ(Total(), "4.00:8.00");
+}
+
+TEST_F(PlanarCalcTest, RowSerialsLieBetweenTheNeighboursSerials) {
+  auto& mgr = dynamic_cast<TReportExpMgr2&>(*task_->Plan().GetExpMgr());
+  AddRow("01", "100");
+  const int first = rows_->GetRecNo();
+  AddRow("02", "300");
+  const int second = rows_->GetRecNo();
+  EXPECT_EQ(mgr.MakeRowSerial(first, second, 1, 1), "");  // no "serialCell"
+  task_->Plan().Properties().setValue("serialCell", "B1");
+  struct Case {
+    int before, after, count, position;
+    const char* serial;
+  } cases[] = {
+      {first, second, 1, 1, "0000000000000200"},
+      {-1, -1, 1, 1, "0000000000200000"},
+      {first, -1, 1, 1, "0000050000000099"},
+      {first, second, 3, 2, "0000000000000200"},
+  };
+  for (const Case& c : cases) {
+    rows_->SetRecNo(second);
+    EXPECT_EQ(mgr.MakeRowSerial(c.before, c.after, c.count, c.position), c.serial);
+    EXPECT_EQ(rows_->GetRecNo(), second);  // the current row stays
+  }
+  EXPECT_EQ(tw::testing::RaisedMessage([&] { mgr.MakeRowSerial(first, second, 200000, 1); }),
+            "Too many data, please extend the capacity!");
+  EXPECT_EQ(rows_->GetRecNo(), second);
 }
 
 }  // namespace

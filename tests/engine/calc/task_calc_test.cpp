@@ -5,6 +5,7 @@
 #include "engine/calc/report_exp_mgr.h"
 #include "engine/calc/task_exp_provider.h"
 #include "engine/formula/data_rec.h"
+#include "model/fixed_cells.h"
 #include "model/report/report_managers.h"
 #include "model/task/task_folder.h"
 #include "model/task/task_engine.h"
@@ -113,6 +114,24 @@ TEST_F(TaskCalcTest, TheOrderTextReadsBackEqual) {
   EXPECT_EQ(other.Engine().CalcSequenceText(), text);
   EXPECT_EQ(other.Engine().CalcEntryCount(), 3);
   EXPECT_EQ(other.Engine().GetCalcEntry(0).cell, other.FindReport("JB")->FindDataCell("C1"));
+}
+
+TEST_F(TaskCalcTest, LinkTargetsAreOrderedByTheTaskCalculationOrder) {
+  model::TTask task;
+  task.LoadFromFolder(kTaskDir, nullptr, true, true);
+  task.PrepareCalcSequence();  // JB->C1, JB->D1, JB->E1
+  model::TReport& xxb = *task.FindReport("XXB");
+  xxb.SetColCount(5);
+  const char* targets[] = {"JB->E1", "jb->c1", "JB->A1"};
+  for (int i = 0; i < 3; ++i) {
+    auto cell = std::make_unique<model::TFixCell>();
+    cell->SetPropText(std::string("linkcell=") + targets[i]);
+    xxb.PlaceCell(std::move(cell), 0, 2 + i);
+  }
+  EXPECT_EQ(task.CalcOrderPosition("jb->e1"), 2);
+  xxb.BuildLinkCellOrder();
+  ASSERT_NE(xxb.LinkCellOrder(), nullptr);
+  EXPECT_EQ(*xxb.LinkCellOrder(), (std::vector<int>{1, 0})) << "A1 has no formula";
 }
 
 TEST_F(TaskCalcTest, ContextFunctionsOfTheTask) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "core/string_map.h"
 #include "engine/formula/cell_ranges.h"
 
@@ -57,6 +60,22 @@ TEST(CellRangesTest, NamesAndQuotes) {
   EXPECT_EQ(QuotePairsToDouble("f('a','b')"), "f(\"a\",\"b\")");
   EXPECT_EQ(QuotePairsToDouble("'it's'"), "'it\"s\"");
   EXPECT_EQ(QuotePairsToDouble("'ab'"), "\"ab\"");
+  EXPECT_EQ(QuoteFormulaText("甲\"乙"), "\"甲乙\"");
+  EXPECT_EQ(QuoteFormulaText(""), "\"\"");
+}
+
+TEST(CellRangesTest, FillEnclosedPlaceholdersInOnePass) {
+  struct Case {
+    const char* text;
+    std::vector<std::string> values;
+    const char* filled;
+  } cases[] = {
+      {"a<@0@>b<@1@>", {"x", "y"}, "axby"},
+      {"<@1@><@0@>", {"<@1@>", "z"}, "z<@1@>"},  // a value is not scanned again
+      {"<@2@>+<@x@>+<@0", {"v"}, "<@2@>+<@x@>+<@0"},
+      {"no blocks", {}, "no blocks"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FillEnclosedPlaceholders(c.text, c.values), c.filled);
 }
 
 }  // namespace

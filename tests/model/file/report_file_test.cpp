@@ -423,8 +423,22 @@ TEST(ReportFile, DamagedFilesGiveTheirMessages) {
        "'x' is not a valid integer value"},
       {"header length not a number", Replace(good, "t=C l=10>", "t=C l=zz>"),
        "'zz' is not a valid integer value"},
+      {"length too long", Replace(good, "l=12.2", "l=2000000000.2"), "l=2000000000.2" + suffix},
+      {"length past the limit", Replace(good, "l=12.2", "l=65536"), "l=65536" + suffix},
+      {"negative length", Replace(good, "l=12.2", "l=-1"), "l=-1" + suffix},
+      {"decimals too many", Replace(good, "l=12.2", "l=12.256"), "l=12.256" + suffix},
+      {"negative decimals", Replace(good, "l=12.2", "l=12.-1"), "l=12.-1" + suffix},
+      {"header length too long", Replace(good, "t=C l=10>", "t=C l=1000000000>"),
+       "l=1000000000" + suffix},
   };
   for (const Case& c : cases) EXPECT_EQ(LoadError(c.bytes), c.message) << c.what;
+  // The largest length and decimals still load.
+  auto widest = Load(Replace(good, "l=12.2", "l=65535.255"));
+  ASSERT_NE(widest, nullptr);
+  bool found = false;
+  for (const auto& cell : widest->cells)
+    found |= cell.length == 65535 && cell.decimals == 255;
+  EXPECT_TRUE(found);
 }
 
 // Every cut of the file and a run of damaged bytes either load or raise an exception; none

@@ -12,8 +12,10 @@
 #include "core/string_map.h"
 #include "model/cell.h"
 #include "model/cells/special_cells.h"
+#include "model/fixed_cells.h"
 #include "model/report/data_report.h"
 #include "model/report/report_links.h"
+#include "model/report/sample_report.h"
 #include "support/raised_message.h"
 
 namespace tw::model {
@@ -105,13 +107,37 @@ TEST(ReportLinks, LinkCellsAndMasterDetail) {
   EXPECT_TRUE(HasLinkTo(report, "DETAIL"));
   EXPECT_EQ(FindLinkCellByReport(report, "other"), nullptr);
   EXPECT_EQ(FindLinkCellTarget(report, "X->A1"), nullptr);
-  EXPECT_EQ(GetMasterDetailSource(report), "");
+  EXPECT_EQ(report.GetMasterDetailSource(), "");
   report.Properties().setValue("masterdetail", "src=FORM;dest=LIST");
   EXPECT_EQ(GetMasterDetail(report), "src=FORM;dest=LIST");
-  EXPECT_EQ(GetMasterDetailSource(report), "FORM");
-  EXPECT_EQ(GetMasterDetailDest(report), "LIST");
+  EXPECT_EQ(report.GetMasterDetailSource(), "FORM");
+  EXPECT_EQ(report.GetMasterDetailDest(), "LIST");
   // The linked report is unknown to the default host: nothing is found.
-  EXPECT_EQ(GetLinkedMasterPlanar(report), "");
+  EXPECT_EQ(report.GetLinkedMasterPlanar(), "");
+}
+
+TEST(ReportLinks, LinkTargetsFollowTheCalculationOrder) {
+  testing::FakeHost host;
+  TDataReport report;
+  report.Name = "M";
+  report.SetHost(&host);
+  report.SetRowCount(1);
+  report.SetColCount(4);
+  report.BuildLinkCellOrder();
+  EXPECT_EQ(report.LinkCellOrder(), nullptr) << "no targets: nothing is built";
+  const char* targets[] = {"D->A1", "D->B1", "D->C1", "X->A1"};
+  for (int col = 0; col < 4; ++col) {
+    auto cell = std::make_unique<TFixCell>();
+    cell->SetPropText(std::string("linkcell=") + targets[col]);
+    report.PlaceCell(std::move(cell), 0, col);
+  }
+  host.CalcPositions = {{"D->A1", 7}, {"D->C1", 2}, {"X->A1", 12}};
+  report.BuildLinkCellOrder();
+  ASSERT_NE(report.LinkCellOrder(), nullptr);
+  EXPECT_EQ(*report.LinkCellOrder(), (std::vector<int>{2, 0, 3})) << "D->B1 is in no order";
+  host.CalcPositions = {{"D->B1", 0}};
+  report.BuildLinkCellOrder();
+  EXPECT_EQ(*report.LinkCellOrder(), (std::vector<int>{2, 0, 3})) << "built once";
 }
 
 }  // namespace

@@ -20,6 +20,8 @@ class FakeHost : public IReportHost {
   std::map<std::string, std::string> Options;
   std::map<std::string, std::string> Results;  // compiled text -> result
   std::set<std::string> HiddenCells, LockedCells, LockInfoCells;
+  std::map<std::string, int> CalcPositions;  // "report->cell" -> position in the order
+  std::string Folder;
   bool InitDone = true;
   bool LockProcessor = false;
   std::string Mode;
@@ -33,6 +35,11 @@ class FakeHost : public IReportHost {
     return it == Options.end() ? std::string() : it->second;
   }
   bool IsHostInitDone() override { return InitDone; }
+  std::string TaskFolder() override { return Folder; }
+  int CalcOrderPosition(const std::string& name) override {
+    auto it = CalcPositions.find(name);
+    return it == CalcPositions.end() ? -1 : it->second;
+  }
   std::string CompileExp(TReport&, const std::string& infix) override { return infix; }
   std::string EvaluateCompiled(TReport&, const std::string& compiled) override {
     auto it = Results.find(compiled);

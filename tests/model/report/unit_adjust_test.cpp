@@ -36,6 +36,7 @@ TFixCell& Header(TReport& report, const char* name) {
 TEST(UnitAdjustTest, TheUnitHeadIsFoundByCaptionOrByName) {
   auto report = MakeReport();
   EXPECT_EQ(FindUnitHeadCell(*report), report->GetHeader(1));
+  EXPECT_TRUE(HasUnitHeadCell(*report));
   EXPECT_EQ(GetUnitHeadText(*report), "单  位:元");
   EXPECT_EQ(GetUnitScale(*report), 1);
   Header(*report, "UNIT").SetText("单位:万元");
@@ -47,6 +48,7 @@ TEST(UnitAdjustTest, TheUnitHeadIsFoundByCaptionOrByName) {
 
   TDataReport plain;
   EXPECT_EQ(FindUnitHeadCell(plain), nullptr);
+  EXPECT_FALSE(HasUnitHeadCell(plain));
   EXPECT_EQ(GetUnitScale(plain), 1);
 }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "core/file_funcs.h"
 #include "core/folder_funcs.h"
@@ -10,18 +11,12 @@
 #include "platform/vcl/file_utils.h"
 #include "platform/win/picture.h"
 #include "support/temp_root.h"
+#include "support/tiny_bitmap.h"
 
 namespace tw::model {
 namespace {
 
-// A 1x1 24-bit bitmap file.
-std::string TinyBitmap() {
-  const unsigned char bytes[] = {'B', 'M', 58, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0,
-                                 1,   0,   0,  0, 1, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 4, 0,
-                                 0,   0,   0,  0, 0, 0, 0, 0, 0, 0, 0,  0, 0, 0, 0, 0, 0, 0,
-                                 0,   0,   255, 0};
-  return std::string(reinterpret_cast<const char*>(bytes), sizeof(bytes));
-}
+using tw::testing::TinyBitmap;
 
 class TaskPicturesTest : public tw::testing::TempRootTest {
  protected:
@@ -71,6 +66,17 @@ TEST_F(TaskPicturesTest, FillingNotesComeFromTheNoteFolder) {
   EXPECT_TRUE(core::DirectoryExists("C:\\tasks\\t1\\_resource\\Note"));
   core::str2file("notes", "C:\\tasks\\t1\\_resource\\Note\\填报说明.txt");
   EXPECT_EQ(vcl::ExtractFileName(task_.GetFillingNoteFile()), "填报说明.txt");
+}
+
+TEST_F(TaskPicturesTest, CellFileRequestsGoToTheHostsHandler) {
+  task_.RequestCellFile("bbq=202401--", "F1", "JB");  // no handler: nothing happens
+  std::vector<std::string> asked;
+  task_.OnRequestCellFile = [&](const std::string& values, const std::string& key,
+                               const std::string& report) {
+    asked = {values, key, report};
+  };
+  task_.RequestCellFile("bbq=202401--", "F1", "JB");
+  EXPECT_EQ(asked, (std::vector<std::string>{"bbq=202401--", "F1", "JB"}));
 }
 
 }  // namespace

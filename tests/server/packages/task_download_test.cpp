@@ -20,10 +20,12 @@ using testing::ServerTest;
 
 class TaskDownloadTest : public ServerTest {
  protected:
-  // Puts a package of task G-7.3 whose Task.TSK holds content on the server.
-  void PutPackage(const std::string& content) {
+  // Puts a package of task G-7.3 (or of the guid and major version given) whose Task.TSK holds
+  // content on the server under the id G-7.3.
+  void PutPackage(const std::string& content, const std::string& guid = "G-7",
+                  const std::string& major = "3") {
     std::filesystem::create_directories(serverRoot() + "/tasks/G-7.3");
-    MakeTaskPackage(text::SystemPath(serverRoot() + "/tasks/G-7.3/package"), "G-7", "3",
+    MakeTaskPackage(text::SystemPath(serverRoot() + "/tasks/G-7.3/package"), guid, major,
                     {{"\\Task.TSK", content}});
   }
   // Publishes the task with a date: the server reads its task list when it starts.
@@ -67,6 +69,36 @@ TEST_F(TaskDownloadTest, ATaskIsDownloadedAgainOnlyWhenTheServerPublishesANewOne
 
   Publish("second", "2026-03-02 09:00");
   EXPECT_EQ(core::file2str(Fetch() + "\\Task.TSK"), "second");
+}
+
+TEST_F(TaskDownloadTest, APackageOfAnotherTaskIsRefused) {
+  Publish("first", "2026-03-01 09:00");
+  ASSERT_EQ(core::file2str(Fetch() + "\\Task.TSK"), "first");
+  struct Case {
+    const char* guid;
+    const char* major;
+  } others[] = {{"G-8", "3"}, {"G-7", "4"}, {"G-7.3", "3"}};
+  for (const Case& c : others) {
+    SCOPED_TRACE(std::string(c.guid) + "." + c.major);
+    PutPackage("other", c.guid, c.major);
+    TServerTaskInfo info;
+    ASSERT_TRUE(client->GetTaskInfo("G-7.3", "plugin", "u1", "secret", &info));
+    try {
+      FetchTaskIntoCache(*client, cache, "G-7.3", "2026-03-09", nullptr);
+      ADD_FAILURE() << "installed";
+    } catch (const core::Exception& e) {
+      EXPECT_EQ(e.message(), "非法任务包！");
+    }
+    std::string folder;
+    EXPECT_TRUE(cache.HasTask("G-7.3", "2026-03-01 09:00", &folder));
+    EXPECT_EQ(core::file2str(folder + "\\Task.TSK"), "first");
+    EXPECT_FALSE(std::filesystem::exists(text::LocalPath(cache.Root() + c.guid + "." + c.major)));
+  }
+  // A guid differs in case only: the same task, kept under the id that was asked for.
+  PutPackage("lower", "g-7", "3");
+  EXPECT_EQ(FetchTaskIntoCache(*client, cache, "G-7.3", "2026-03-09", nullptr),
+            cache.Root() + "G-7.3");
+  EXPECT_EQ(core::file2str(cache.Root() + "G-7.3\\Task.TSK"), "lower");
 }
 
 TEST_F(TaskDownloadTest, AFailedDownloadReleasesTheReservationAndKeepsNothing) {

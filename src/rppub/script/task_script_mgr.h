@@ -1,0 +1,42 @@
+#pragma once
+// TScriptTaskMgr: the script manager of one task, over the task folder's "_script" folder with
+// the task as its context. It answers the task events of the supported-event list and is the
+// implementation of the task model's script seam: the model fires its events through it.
+#include <string>
+
+#include "model/task/task_scripts.h"
+#include "platform/vcl/object.h"
+#include "rppub/script/script_mgr.h"
+
+namespace tw::model {
+class TTask;
+}
+
+namespace tw::script {
+
+class TScriptTaskMgr : public TScriptMgr, public model::ITaskScripts, public vcl::TObject {
+ public:
+  // folder: the task folder followed by "\_script".
+  TScriptTaskMgr(std::string folder, model::TTask* task);
+
+  // ITaskScripts: the event script exists and has the handler.
+  bool HasEvent(const std::string& object, const std::string& event) override;
+  // Sets "rpt", "cl" and "canvas" (when given), the texts, flags and numbers by name, runs the
+  // handler and reads the texts, flags and numbers back.
+  void Run(const std::string& object, const std::string& event,
+           model::TScriptEventArgs& args) override;
+  using TScriptMgr::CallEvent;
+  void CallEvent(const std::string& eventAndFunction) override;
+
+ protected:
+  const TScriptEventInfo* FindEvent(const std::string& name) const override;
+  int EventCount() const override;
+  const TScriptEventInfo& EventAt(int index) const override;
+};
+
+// The task folder's script folder.
+std::string TaskScriptFolder(const std::string& taskDir);
+// Installs the task scripts on every task made afterwards: a task makes its manager on first use.
+void RegisterTaskScripts();
+
+}  // namespace tw::script

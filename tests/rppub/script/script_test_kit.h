@@ -1,0 +1,49 @@
+#pragma once
+// A small script unit for the script tests: the class TContextCell with CellName, the routine
+// Note that records texts for the test to read, and TaskCaption that reads the scripts' context
+// (the task). Registered once per process.
+#include <string>
+#include <vector>
+
+#include "model/cells/context_cell.h"
+#include "model/task/task.h"
+#include "platform/scriptengine/host_api.h"
+#include "rppub/script/script_units.h"
+
+namespace tw::script::testing {
+
+inline std::vector<std::string>& Notes() {
+  static std::vector<std::string> notes;
+  return notes;
+}
+
+inline void RegisterTestKit() {
+  static bool registered = false;
+  if (registered) return;
+  registered = true;
+  GetScriptUnitMgr().RegisterFactory([] {
+    auto unit = std::make_shared<se::Unit>("TestKit");
+    se::HostClassDecl& cell = unit->AddClass("TContextCell");
+    se::MethodDecl name;
+    name.name = "CellName";
+    name.kind = se::FuncKind::Function;
+    name.result = "String";
+    name.handler = [](se::CallContext& c) {
+      c.SetResult(static_cast<model::TContextCell*>(c.External())->GetName());
+    };
+    cell.methods.push_back(name);
+    se::ParamDecl text;
+    text.name = "s";
+    text.type = "String";
+    unit->AddFunction("Note", {text}, "", [](se::CallContext& c) {
+      Notes().push_back(c.ParamStr("s"));
+    });
+    unit->AddFunction("TaskCaption", {}, "String", [](se::CallContext& c) {
+      auto* task = static_cast<model::TTask*>(c.UserObject());
+      c.SetResult(task ? task->Caption : std::string("none"));
+    });
+    return unit;
+  });
+}
+
+}  // namespace tw::script::testing

@@ -1,0 +1,211 @@
+// The task's script manager over the fixture task: made on first use over "_script", events
+// compiled once with their globals kept, the edit check's "onCanEditCell", unit and display
+// events, RunScriptProc through the supported-event list, and failures.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/exception.h"
+#include "core/file_funcs.h"
+#include "core/folder_funcs.h"
+#include "core/logger.h"
+#include "core/plugin_folder.h"
+#include "model/cells/context_cell.h"
+#include "model/defs/lock_info.h"
+#include "model/report/report.h"
+#include "model/report/report_draw.h"
+#include "model/task/loaded_task.h"
+#include "rppub/script/script_engine.h"
+#include "rppub/script/script_events.h"
+#include "rppub/script/support_events.h"
+#include "rppub/script/task_script_mgr.h"
+#include "script_test_kit.h"
+
+namespace tw::script {
+namespace {
+
+using namespace tw::model::testing;
+using testing::Notes;
+
+constexpr const char* kEventFolder = "C:\\tasks\\t1\\_script\\event\\";
+constexpr const char* kSupportEvents = "C:\\Program Files\\brelkin\\plugin\\_script\\SUPPORTEVENT";
+
+void WriteEvent(const std::string& name, const std::string& text) {
+  core::ForceDir(kEventFolder);
+  core::str2file(text, std::string(kEventFolder) + name + ".spt");
+}
+
+class TaskScriptTest : public LoadedTaskTest {
+ protected:
+  void SetUp() override {
+    testing::RegisterTestKit();
+    RegisterTaskScripts();
+    LoadedTaskTest::SetUp();
+    ReleaseSupportEvents();
+    core::ReleaseLogger();
+    Notes().clear();
+    report_ = task_.FindReport("JB");
+  }
+  void TearDown() override {
+    model::QueryInputMode = false;
+    model::SetTaskScriptsCreator({});
+    ReleaseSupportEvents();
+    core::ReleaseLogger();
+    LoadedTaskTest::TearDown();
+  }
+  model::TContextCell& Shown(const char* name) {
+    return *report_->GetDraw().FindContextCell(report_->FindDataCell(name));
+  }
+  bool CanEdit(const char* name, std::string* reason = nullptr) {
+    std::string text;
+    const bool ok = task_.CanEditCell(Shown(name), text);
+    if (reason) *reason = text;
+    return ok;
+  }
+  // Event scripts are read when first fired (a miss is remembered): tests write theirs first.
+  // A function of a compiled event script called without parameters.
+  se::Value CallOf(const char* event, const char* function) {
+    auto* scripts = dynamic_cast<TScriptTaskMgr*>(task_.GetScriptMgr());
+    TScriptEvent* script = scripts ? scripts->GetScriptEvent(event) : nullptr;
+    TScriptMethod* handler = script ? script->RunEvent(function) : nullptr;
+    return handler ? handler->RunScriptEvent() : se::Value();
+  }
+  model::TReport* report_ = nullptr;
+};
+
+constexpr const char* kEditScript =
+    "var calls: integer;\n"
+    "procedure onCanEditCell(cl: TContextCell; var canedit: boolean);\n"
+    "begin\n"
+    "  calls := calls + 1;\n"
+    "  if cl.CellName = 'A1' then canedit := true;\n"
+    "  if cl.CellName = 'B1' then canedit := false;\n"
+    "end;\n"
+    "function CallCount: integer;\n"
+    "begin\n"
+    "  Result := calls;\n"
+    "end;\n";
+
+TEST_F(TaskScriptTest, ManagerIsMadeOnceOverTheScriptFolderWithTheTask) {
+  model::ITaskScripts* first = task_.GetScriptMgr();
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(task_.GetScriptMgr(), first);
+  auto* manager = dynamic_cast<TScriptTaskMgr*>(first);
+  ASSERT_NE(manager, nullptr);
+  EXPECT_EQ(manager->Folder(), "C:\\tasks\\t1\\_script");
+  EXPECT_EQ(manager->Context(), &task_);
+  EXPECT_FALSE(manager->HasEvent("onEditReport", "onCanEditCell"));  // no script yet
+  WriteEvent("onEditReport", "procedure f; begin Note(TaskCaption); end;\n");
+  EXPECT_FALSE(manager->HasEvent("onEditReport", "f"));  // a miss is remembered
+
+  model::SetTaskScriptsCreator({});
+  model::TTask bare;
+  EXPECT_EQ(bare.GetScriptMgr(), nullptr);
+  bare.RunScriptProc("onOpenTask.onAfterOpen");  // nothing to call
+}
+
+TEST_F(TaskScriptTest, TheEditCheckAsksTheScriptLast) {
+  WriteEvent("onEditReport", kEditScript);
+  struct Case {
+    const char* lock;
+    bool query;
+    const char* cell;
+    bool editable;
+    int calls;
+  } cases[] = {
+      {"", false, "A1", true, 1},
+      {"lockbbh=0", false, "A1", true, 2},  // locked, but the script allows it
+      {"", false, "B1", false, 3},          // open, but the script refuses it
+      {"lockbbh=0", true, "B1", true, 3},   // query-by-example: the script is not asked
+  };
+  for (const Case& c : cases) {
+    task_.LockInfo().SetText(c.lock);
+    model::QueryInputMode = c.query;
+    std::string reason;
+    EXPECT_EQ(CanEdit(c.cell, &reason), c.editable) << c.cell << " " << c.lock;
+    EXPECT_EQ(reason, std::string(c.lock).empty() || c.query ? "" : "锁定状态不能编辑！");
+    EXPECT_EQ(CallOf("onEditReport", "CallCount").AsInt(), c.calls) << c.cell;
+  }
+}
+
+TEST_F(TaskScriptTest, UnitAndDisplayEventsGetTheirValues) {
+  WriteEvent("onInitPCellsPool",
+             "procedure OnInitTC(bbq, userid, btype, username, upid: string);\n"
+             "begin Note(bbq + '/' + userid + '/' + btype + '/' + username); end;\n");
+  WriteEvent("onPaintReport",
+             "procedure onFormatDisplayText(cl: TContextCell; var diaplaytext: string);\n"
+             "begin diaplaytext := cl.CellName + ':' + diaplaytext; end;\n");
+  task_.SelectBbh(kBbq, "U1", "0");
+  ASSERT_EQ(Notes().size(), 1u);
+  EXPECT_EQ(Notes()[0], std::string(kBbq) + "/U1/0/一号单位");
+  std::string text = "12";
+  task_.OnFormatDisplayText(Shown("A1"), text);
+  EXPECT_EQ(text, "A1:12");
+}
+
+TEST_F(TaskScriptTest, RunScriptProcCallsListedFunctionsOnly) {
+  core::ForceDir("C:\\Program Files\\brelkin\\plugin\\_script");
+  core::str2file(
+      "taskevent\r\n"
+      "1\tonOpenTask\r\n"
+      "\t打开任务后\r\n"
+      "\ta)\tprocedure onAfterOpen();\r\n"
+      "\t\t打开任务后执行\r\n",
+      kSupportEvents);
+  WriteEvent("onOpenTask",
+             "procedure onAfterOpen; begin Note('opened ' + TaskCaption); end;\n"
+             "procedure notListed; begin Note('unlisted'); end;\n");
+  task_.RunScriptProc("onOpenTask.onAfterOpen");
+  task_.RunScriptProc("onOpenTask.notListed");
+  task_.RunScriptProc("onOpenTask");
+  ASSERT_EQ(Notes().size(), 1u);
+  EXPECT_EQ(Notes()[0], "opened 测试任务");
+}
+
+TEST_F(TaskScriptTest, HandlerFailuresReachTheCallerUnlessCancelled) {
+  WriteEvent("onEditReport",
+             "procedure onCanEditCell(cl: TContextCell; var canedit: boolean);\n"
+             "begin\n"
+             "  if cl.CellName = 'A1' then raise Exception.Create('cancel');\n"
+             "  raise Exception.Create('boom');\n"
+             "end;\n");
+  EXPECT_TRUE(CanEdit("A1"));  // "cancel" ends quietly; the verdict stays
+  try {
+    CanEdit("B1");
+    ADD_FAILURE() << "no exception";
+  } catch (const core::Exception& e) {
+    EXPECT_EQ(std::string(e.what()), "运行脚本事件(onCanEditCell)出现异常：\r\nboom");
+  }
+}
+
+TEST_F(TaskScriptTest, ScriptThatDoesNotCompileIsLoggedOnce) {
+  WriteEvent("onEditReport", "procedure onCanEditCell(cl: TContextCell; var canedit: boolean);\n"
+                             "begin canedit := ; end;\n");
+  EXPECT_TRUE(CanEdit("A1"));
+  EXPECT_TRUE(CanEdit("A1"));
+  core::ReleaseLogger();
+  const std::string log = core::file2str(core::GetPluginFolder() + "log.txt");
+  EXPECT_NE(log.find("开始编译..."), std::string::npos);
+  EXPECT_NE(log.find("编译完成，耗时："), std::string::npos);
+  const std::string entry = "生成事件onEditReport出错：编译错误!";
+  const size_t at = log.find(entry);
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_EQ(log.find(entry, at + 1), std::string::npos);
+}
+
+TEST_F(TaskScriptTest, ScriptsAreFreedWithTheTask) {
+  WriteEvent("onEditReport", kEditScript);
+  {
+    model::TTask other;
+    other.TaskDir = kTaskDir;
+    auto* manager = dynamic_cast<TScriptTaskMgr*>(other.GetScriptMgr());
+    ASSERT_NE(manager, nullptr);
+    EXPECT_TRUE(manager->HasEvent("onEditReport", "onCanEditCell"));
+  }
+  // The first task's manager is its own: it compiles the script for itself.
+  EXPECT_TRUE(CanEdit("A1"));
+  EXPECT_EQ(CallOf("onEditReport", "CallCount").AsInt(), 1);
+}
+
+}  // namespace
+}  // namespace tw::script
