@@ -10,6 +10,7 @@
 #include "core/exception.h"
 #include "demo_cells.h"
 #include "desktop_window.h"
+#include "engine/balance/task_balance_link.h"
 #include "engine/calc/task_calc_engine.h"
 #include "engine/formula/calc_exp.h"
 #include "engine/formula/zz2hz.h"
@@ -97,10 +98,11 @@ void InstallServerHooks() {
   tw::server::RegisterServerCodeMgr();
 }
 
-// A task opened by this program calculates through the engine's formula managers and fires
-// its events into its scripts.
+// A task opened by this program calculates through the engine's formula managers, makes its
+// rounding balance through the engine and fires its events into its scripts.
 void InstallEngine() {
   tw::engine::RegisterCalcEngine();
+  tw::engine::RegisterTaskBalance();
   tw::script::RegisterTaskScripts();
 }
 

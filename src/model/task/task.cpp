@@ -19,15 +19,18 @@
 #include "model/defs/task_reg_info.h"
 #include "model/report/data_report.h"
 #include "model/task/audit_detail.h"
+#include "model/task/balance_package.h"
 #include "model/task/bbh_browser.h"
 #include "model/task/bbh_permission.h"
 #include "model/task/calc_items.h"
+#include "model/task/cell_code_mru.h"
 #include "model/task/define_task_dataset.h"
 #include "model/task/lock_processor.h"
 #include "model/task/qs_cache.h"
 #include "model/task/report_data_factory.h"
 #include "model/task/report_info_iterator.h"
 #include "model/task/report_proxy.h"
+#include "model/task/task_balance_link.h"
 #include "model/task/task_code_group.h"
 #include "model/task/task_engine.h"
 #include "model/task/task_file_options.h"
@@ -79,6 +82,8 @@ TTask::~TTask() {
   try {
     // The audit-detail table holds a report wrapper: it goes before the wrappers' task.
     AuditDetail_.reset();
+    // The balance ends its reports' balance through the task's wrapper: it goes before it.
+    Balance_.reset();
     // The wrapper writes back what changed through it while the task still stands.
     ITaskRef_ = core::Ref<ITask>();
     Life_.End();

@@ -54,11 +54,15 @@ class ITaskEngine;
 class TBbhLockInfo;
 class TBbhPermission;
 class TCalcItemMgr;
+class TCellCodeMRUMgr;
+class ITaskBalanceLink;
+class TUserBalanceDataS;
 class TCellCreator;
 class TCellFactory;
 class TCodeDictionary;
 class TDataCell;
 class TContextCell;
+class IContextCell;
 class TReportDraw;
 class TReportProxy;
 class ITaskScripts;
@@ -315,6 +319,30 @@ class TTask : public vcl::TObject,
   bool GetSysVarText(const std::string& name, std::string* value);
   bool Resolving() const { return Resolving_; }
 
+  // ---- row searches behind WEXIST and WSAME (task_row_search.cpp)
+  // Both search the current unit's other ordinary rows of a planar report: summary rows, the
+  // total row and the row being calculated are skipped. options is a ";" and "=" text whose
+  // "bbq", "bbh" and "btype" default to the current period, unit and unit type; a search runs
+  // only when each is "*" or the current one. The report's data position and formula data
+  // source are put back afterwards, also when a formula raises.
+  // WEXIST: the caption of the first row whose expression gives value ("TRUE" for an empty
+  // caption); '' when no row does or the expression does not compile.
+  std::string FindSameValueRow(TReportProxy& entry, const std::string& expression,
+                               const std::string& options, const std::string& caption,
+                               const std::string& value);
+  // WSAME: values holds the current row's value of each name (EvaluateRowCells), kept apart
+  // from the names so that no value can change the search. A row matches when every name
+  // beginning with "*" gives the same value there and some other name a different one; the
+  // captions of the matches ("FALSE" for an empty one), at most ten, joined by CR LF.
+  std::string FindSameKeyRows(TReportProxy& entry, const std::vector<std::string>& names,
+                              const std::vector<std::string>& values,
+                              const std::string& caption, const std::string& options);
+  // The names (a leading "*" dropped; empty and " " skipped, their value '') evaluated as
+  // formulas of the report for its current row, in order; false at the first name that does
+  // not compile (the values so far stay).
+  bool EvaluateRowCells(TReportProxy& entry, const std::vector<std::string>& names,
+                        std::vector<std::string>& values);
+
   // ---- row, column and cell conditions, query-by-example
   // Rebuilds the row and column maps from the row- and column-hiding texts.
   void LoadRowColExps();
@@ -429,6 +457,12 @@ class TTask : public vcl::TObject,
   void SetScripts(ITaskScripts* scripts) { Scripts_ = scripts; }
   // Calls "event.function" of the task's scripts without arguments.
   void RunScriptProc(const std::string& eventAndFunction);
+  // A drawn cell as scripts get it: the cell wrapper (TRpCellWraper) that the drawing wrapper
+  // of the cell's report hands out; none when the task has no entry for the report. The object
+  // form raises "无法获得表元" + report + "->" + cell + "的IContextCell接口" instead; hold the
+  // reference while the object is in use (a header's wrapper lives only as long).
+  core::Ref<IContextCell> GetContextCellIntf(TContextCell& cell);
+  core::Ref<IContextCell> GetContextCellObject(TContextCell& cell);
   // After the reports are loaded: the show-lock-state flag from "TaskOption.ShowLockState"
   // (default true), every loaded report's preparation (batch audit items, background picture)
   // and the relations of linked reports.
@@ -475,6 +509,36 @@ class TTask : public vcl::TObject,
   bool Report2UseView() const { return Report2UseView_; }
   // Hook called with a report before report lookups through ITask and before data writes.
   std::function<TReport*(TReport*)> ReportFilterHook;
+
+  // ---- services made on first use, the relation list, report parameters by name
+  // The rounding-balance engine's object (engine::TaskBalanceOf gives it typed); empty when
+  // no engine registered a balance. ClearTaskBalance lets it go.
+  core::Ref<core::IInterface> GetTaskBalance();
+  void ClearTaskBalance();
+  // The balance is in its balance state, or the current data set is "SWPH" (any case).
+  bool IsRoundBalanceMode();
+  // The unit code the rounding-balance command balances to while it runs.
+  std::string BalanceUnitCode;
+  // The balanced data packages of the task's units.
+  TUserBalanceDataS& GetUserBalanceData();
+  // The folder's "taskuseinf.ini" as a map, read once.
+  core::TStringMap& getPropertys();
+  // The recently used codes of the task's code cells, opened in the task folder.
+  TCellCodeMRUMgr& GetCodeMRUMgr();
+  std::string GetCellCodeMRU(TContextCell& cell) override;
+  void AddCellCodeMRU(TContextCell& cell, const std::string& code) override;
+  // By alias (exact); none.
+  const TRelTaskInfo* FindRelationTask(const std::string& alias) const;
+  void FreeRelationTasks() { RelationTasks_.clear(); }
+  // The parameter's value; '' when the list has no such parameter.
+  std::string GetRptParamValue(const std::string& name);
+  // "field.param" reads or writes the value kept for the field, a plain name the main value;
+  // reading gives '' and writing does nothing when the list has no such parameter.
+  std::string GetRptParamField(const std::string& name);
+  void SetRptParamField(const std::string& name, const std::string& value);
+  // The decimals of "report->cell" (or a cell of fallbackReport) when that data cell exists,
+  // else the default decimals.
+  int GetDecimalsOfCellRef(const std::string& reference, const std::string& fallbackReport);
 
   // ---- IReportHost
   ICodeGroup* FindCodeGroup(const std::string& name) override;
@@ -612,6 +676,13 @@ class TTask : public vcl::TObject,
   bool ShowLockState_ = true;
   bool Resolving_ = false;
   bool Evaluating_ = false;
+  // The decimals of the balance options (the balance made when missing); -1 without one.
+  int BalanceDecimals();
+  // Services made on first use; the balance goes first when the task ends.
+  std::unique_ptr<ITaskBalanceLink> Balance_;
+  std::unique_ptr<TUserBalanceDataS> UserBalanceData_;
+  std::unique_ptr<core::TStringMap> Propertys_;
+  std::unique_ptr<TCellCodeMRUMgr> CodeMRU_;
 };
 
 // A new unit id: the MD5 digest (32 lower-case hex digits) of a fresh GUID's 32 capital hex

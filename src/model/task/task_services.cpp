@@ -1,6 +1,14 @@
 // What the task offers its reports' calculation: the decimals a cell shows in the measurement
-// unit in use, and whether a report is calculated when all are.
+// unit in use (or the rounding balance's), whether a report is calculated when all are, and the
+// services the task makes on first use.
 #include <vector>
+
+#include "core/string_map.h"
+#include "model/defs/rpt_params.h"
+#include "model/defs/task_options.h"
+#include "model/task/balance_package.h"
+#include "model/task/cell_code_mru.h"
+#include "model/task/task_balance_link.h"
 
 #include "model/cell.h"
 #include "model/report/report_managers.h"
@@ -10,6 +18,7 @@
 #include "model/task/report_proxy.h"
 #include "model/task/task.h"
 #include "model/task/task_option_reader.h"
+#include "platform/text/gbk.h"
 
 namespace tw::model {
 
@@ -18,12 +27,118 @@ TMeasurementUnits TTask::Units() { return TMeasurementUnits(*Options_, &GetCodeM
 TTaskOptionReader TTask::OptionReader() { return TTaskOptionReader(*Options_); }
 
 int TTask::GetCellDecimals(TReport& report, const TDataCell& cell) {
-  // Without a unit group the cell's own decimals hold: no dictionary needs to be read.
-  if (cell.GetDataType() != 'N' || UnitCodeName.empty()) return cell.GetDecLen();
-  return Units().CellDecimals(cell, report.NeedAdjust(), UnitCodeInUse, -1);
+  if (cell.GetDataType() != 'N') return cell.GetDecLen();
+  const bool roundBalance = IsRoundBalanceMode();
+  // Without a unit group or a balance the cell's own decimals hold: no dictionary is read.
+  if (UnitCodeName.empty() && !roundBalance) return cell.GetDecLen();
+  const bool balancing = Balance_ && Balance_->IsBalancing();
+  return Units().CellDecimals(cell, report.NeedAdjust(),
+                              balancing ? BalanceUnitCode : UnitCodeInUse,
+                              roundBalance ? BalanceDecimals() : -1);
 }
 
-int TTask::GetDefaultDecimals() { return Units().DefaultDecimals(UnitCodeInUse, -1, DefaultDec); }
+int TTask::GetDefaultDecimals() {
+  return Units().DefaultDecimals(UnitCodeInUse, IsRoundBalanceMode() ? BalanceDecimals() : -1,
+                                 DefaultDec);
+}
+
+int TTask::GetDecimalsOfCellRef(const std::string& reference, const std::string& fallbackReport) {
+  const size_t arrow = reference.find("->");
+  const std::string reportName = arrow == std::string::npos ? fallbackReport
+                                                            : reference.substr(0, arrow);
+  const std::string cellName = arrow == std::string::npos ? reference : reference.substr(arrow + 2);
+  TReport* report = reportName.empty() ? nullptr : FindReport(reportName);
+  TDataCell* cell = report ? report->FindDataCell(cellName) : nullptr;
+  return cell ? GetCellDecimals(*report, *cell) : GetDefaultDecimals();
+}
+
+// ---- rounding balance
+
+core::Ref<core::IInterface> TTask::GetTaskBalance() {
+  if (!Balance_) Balance_ = CreateTaskBalanceLink(*this);
+  return Balance_ ? Balance_->Balance() : core::Ref<core::IInterface>();
+}
+
+void TTask::ClearTaskBalance() { Balance_.reset(); }
+
+bool TTask::IsRoundBalanceMode() {
+  if (Balance_ && Balance_->IsBalancing()) return true;
+  return text::AnsiSameText(GetHostValue("dataset"), "SWPH");
+}
+
+int TTask::BalanceDecimals() {
+  GetTaskBalance();
+  return Balance_ ? Balance_->Decimals() : -1;
+}
+
+TUserBalanceDataS& TTask::GetUserBalanceData() {
+  if (!UserBalanceData_) UserBalanceData_ = std::make_unique<TUserBalanceDataS>();
+  return *UserBalanceData_;
+}
+
+// ---- use information and recently used codes
+
+core::TStringMap& TTask::getPropertys() {
+  if (!Propertys_) Propertys_ = LoadTaskUseInfo(TaskDir);
+  return *Propertys_;
+}
+
+TCellCodeMRUMgr& TTask::GetCodeMRUMgr() {
+  if (!CodeMRU_) {
+    CodeMRU_ = std::make_unique<TCellCodeMRUMgr>();
+    CodeMRU_->OpenInFolder(TaskDir);
+  }
+  return *CodeMRU_;
+}
+
+std::string TTask::GetCellCodeMRU(TContextCell& cell) { return GetCodeMRUMgr().GetCodes(cell); }
+
+void TTask::AddCellCodeMRU(TContextCell& cell, const std::string& code) {
+  GetCodeMRUMgr().AddCode(cell, code);
+}
+
+// ---- relation list and report parameters
+
+const TRelTaskInfo* TTask::FindRelationTask(const std::string& alias) const {
+  for (const auto& task : RelationTasks_)
+    if (task->alias == alias) return task.get();
+  return nullptr;
+}
+
+namespace {
+
+// "field.param" or "param".
+void SplitParamField(const std::string& name, std::string* field, std::string* param) {
+  const size_t dot = name.find('.');
+  if (dot == std::string::npos) {
+    field->clear();
+    *param = name;
+  } else {
+    *field = name.substr(0, dot);
+    *param = name.substr(dot + 1);
+  }
+}
+
+}  // namespace
+
+std::string TTask::GetRptParamValue(const std::string& name) {
+  TRptParam* param = GetRptParams().Find(name);
+  return param ? param->GetValue() : std::string();
+}
+
+std::string TTask::GetRptParamField(const std::string& name) {
+  std::string field, paramName;
+  SplitParamField(name, &field, &paramName);
+  TRptParam* param = GetRptParams().Find(paramName);
+  if (!param) return {};
+  return field.empty() ? param->GetValue() : param->GetValueFor(field);
+}
+
+void TTask::SetRptParamField(const std::string& name, const std::string& value) {
+  std::string field, paramName;
+  SplitParamField(name, &field, &paramName);
+  if (TRptParam* param = GetRptParams().Find(paramName)) param->SetValueFor(field, value);
+}
 
 void TTask::ApplyUnitToReports() {
   std::vector<TReport*> reports;

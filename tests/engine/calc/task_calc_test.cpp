@@ -2,14 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/calc/calc_task_folder.h"
 #include "engine/calc/report_exp_mgr.h"
 #include "engine/calc/task_exp_provider.h"
 #include "engine/formula/data_rec.h"
+#include "engine/formula/zz2hz.h"
 #include "model/fixed_cells.h"
+#include "model/report/exp_compile_helper.h"
 #include "model/report/report_managers.h"
 #include "model/task/task_folder.h"
 #include "model/task/task_engine.h"
-#include "support/compiled_formula.h"
 #include "support/temp_root.h"
 
 namespace tw::engine {
@@ -33,35 +35,23 @@ std::unique_ptr<model::TReport> MakeCalcBasic() {
   return report;
 }
 
-class TaskCalcTest : public tw::testing::TempRootTest {
+void SetFormula(model::TReport& report, const std::string& cell, const std::string& zz) {
+  model::TZZ2HzCheck check(report);
+  TZz2Hz converter;
+  converter.Checker = &check;
+  report.FindDataCell(cell)->EnsureCellExp().Exp = {zz, converter.Convert(zz)};
+  report.HasExpressions = true;
+}
+
+class TaskCalcTest : public testing::CalcTaskFolderTest {
  protected:
   void SetUp() override {
-    TempRootTest::SetUp();
-    RegisterCalcEngine();
-    core::ForceDir(kTaskDir);
-    core::str2file(kTaskFileText, std::string(kTaskDir) + "\\Task.TSK");
-    model::TTask writer;
-    writer.TaskDir = kTaskDir;
-    std::pair<const char*, std::unique_ptr<model::TReport>> made[] = {
-        {"xxb", MakeXxb()}, {"basic", MakeCalcBasic()}, {"planar", MakePlanar()}};
-    std::vector<model::TReportProxy*> entries;
-    for (auto& [type, report] : made) {
-      const std::string name = report->Name;
-      model::TReportProxy& entry =
-          writer.AddReportEntry(name, type, "", "", "", "_Reports\\" + name + ".rpf");
-      entry.AdoptReport(std::move(report));
-      entries.push_back(&entry);
-    }
-    model::TReport& jb = *entries[1]->GetReport();
-    tw::testing::SetCellFormula(jb, "C1", "A1*2+XXB->B1");
-    tw::testing::SetCellFormula(jb, "D1", "@-1A1");
-    tw::testing::SetCellFormula(jb, "E1", "C1+1");
-    for (model::TReportProxy* entry : entries) entry->SaveReport(nullptr, nullptr);
-  }
-  void TearDown() override {
-    model::SetReportManagerCreators(nullptr, nullptr);
-    model::SetTaskEngineCreator(nullptr);
-    TempRootTest::TearDown();
+    CalcTaskFolderTest::SetUp();
+    WriteFolder(MakeCalcBasic(), MakePlanar(), [](model::TReport& jb) {
+      SetFormula(jb, "C1", "A1*2+XXB->B1");
+      SetFormula(jb, "D1", "@-1A1");
+      SetFormula(jb, "E1", "C1+1");
+    });
   }
   static std::string Value(model::TReport& report, const std::string& cell) {
     return report.FindDataCell(cell)->GetValue();

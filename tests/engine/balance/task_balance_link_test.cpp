@@ -1,0 +1,104 @@
+#include "engine/balance/task_balance_link.h"
+
+#include <gtest/gtest.h>
+
+#include "core/string_map.h"
+#include "engine/balance/task_balance.h"
+#include "engine/balance/task_bound_balance.h"
+#include "model/api/task_interfaces.h"
+#include "model/cell.h"
+#include "model/defs/dataset.h"
+#include "model/report/report.h"
+#include "model/task/task.h"
+#include "model/task/task_balance_link.h"
+#include "model/task/task_folder.h"
+#include "support/temp_root.h"
+
+namespace tw::engine {
+namespace {
+
+using namespace model::testing;
+
+// The model tests' task folder with balance settings keeping one decimal; JB's A1 keeps 3.
+class TaskBalanceLinkTest : public tw::testing::TempRootTest {
+ protected:
+  void SetUp() override {
+    TempRootTest::SetUp();
+    std::string text = kTaskFileText;
+    const std::string options = "<option>\r\n";
+    text.insert(text.find(options) + options.size(), "AdjustRate=1000\r\nReserveredDec=1\r\n");
+    WriteTaskFolder(text);
+    task = std::make_unique<model::TTask>();
+    task->LoadFromFolder(kTaskDir, nullptr, true, true);
+    task->FindReport("JB")->Properties().setValue("NeedAdjust", "true");
+    task->FindReport("JB")->FindDataCell("A1")->SetDecLen(3);
+    task->SetHostValueGetter([this](const std::string& name) {
+      return name == "dataset" ? dataset : std::string();
+    });
+  }
+  void TearDown() override {
+    task.reset();
+    model::SetTaskBalanceCreator(nullptr);
+    SetBalanceDataFactory(nullptr);
+    TempRootTest::TearDown();
+  }
+  int JbA1Decimals() {
+    model::TReport& jb = *task->FindReport("JB");
+    return task->GetCellDecimals(jb, *jb.FindDataCell("A1"));
+  }
+
+  std::string dataset = "main";
+  std::unique_ptr<model::TTask> task;
+};
+
+TEST_F(TaskBalanceLinkTest, WithoutAnEngineTheTaskHasNoBalance) {
+  EXPECT_FALSE(task->GetTaskBalance());
+  EXPECT_FALSE(task->IsRoundBalanceMode());
+  dataset = "swph";
+  EXPECT_TRUE(task->IsRoundBalanceMode());
+  // No balance options to read: the task's and the cell's own decimals.
+  EXPECT_EQ(task->GetDefaultDecimals(), 2);
+  EXPECT_EQ(JbA1Decimals(), 3);
+}
+
+TEST_F(TaskBalanceLinkTest, TheRegisteredBalanceIsMadeOnceAndGivesItsDecimals) {
+  RegisterTaskBalance();
+  SetBalanceDataFactory(core::Ref<IRptBalanceDataFactory>(new TRptBalanceDataFactoryImpl));
+  core::Ref<ITaskBalance> balance = TaskBalanceOf(*task);
+  ASSERT_TRUE(balance);
+  EXPECT_EQ(TaskBalanceOf(*task), balance);
+  TRoundBalanceOption option;
+  balance->GetOption(option);
+  EXPECT_EQ(option.ReserveredDec, 1);
+
+  // Outside the balance state only the balanced data set counts.
+  EXPECT_FALSE(task->IsRoundBalanceMode());
+  EXPECT_EQ(JbA1Decimals(), 3);
+  dataset = "SWPH";
+  EXPECT_TRUE(task->IsRoundBalanceMode());
+  EXPECT_EQ(task->GetDefaultDecimals(), 1);
+  EXPECT_EQ(JbA1Decimals(), 1);
+  EXPECT_EQ(task->GetDecimalsOfCellRef("jb->A1", ""), 1);
+  EXPECT_EQ(task->GetDecimalsOfCellRef("A1", "JB"), 1);
+  EXPECT_EQ(task->GetDecimalsOfCellRef("JB->Z9", ""), 1);  // no such cell: the default
+
+  dataset = "main";
+  balance->BalanceByNames("*");
+  EXPECT_TRUE(task->IsRoundBalanceMode());
+  EXPECT_EQ(JbA1Decimals(), 1);
+  balance->EndBalanceByNames("*");
+  EXPECT_FALSE(task->IsRoundBalanceMode());
+  EXPECT_EQ(JbA1Decimals(), 3);
+
+  // Let go: the next request makes a new one. A task that ends while balancing ends cleanly.
+  balance = nullptr;
+  task->ClearTaskBalance();
+  balance = TaskBalanceOf(*task);
+  ASSERT_TRUE(balance);
+  balance->BalanceByNames("*");
+  balance = nullptr;
+  task.reset();
+}
+
+}  // namespace
+}  // namespace tw::engine
