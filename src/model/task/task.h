@@ -62,6 +62,7 @@ class TCellFactory;
 class TCodeDictionary;
 class TDataCell;
 class TContextCell;
+class IContextCell;
 class TReportDraw;
 class TReportProxy;
 class ITaskScripts;
@@ -456,6 +457,12 @@ class TTask : public vcl::TObject,
   void SetScripts(ITaskScripts* scripts) { Scripts_ = scripts; }
   // Calls "event.function" of the task's scripts without arguments.
   void RunScriptProc(const std::string& eventAndFunction);
+  // A drawn cell as scripts get it: the cell wrapper (TRpCellWraper) that the drawing wrapper
+  // of the cell's report hands out; none when the task has no entry for the report. The object
+  // form raises "无法获得表元" + report + "->" + cell + "的IContextCell接口" instead; hold the
+  // reference while the object is in use (a header's wrapper lives only as long).
+  core::Ref<IContextCell> GetContextCellIntf(TContextCell& cell);
+  core::Ref<IContextCell> GetContextCellObject(TContextCell& cell);
   // After the reports are loaded: the show-lock-state flag from "TaskOption.ShowLockState"
   // (default true), every loaded report's preparation (batch audit items, background picture)
   // and the relations of linked reports.
