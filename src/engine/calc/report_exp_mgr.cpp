@@ -57,6 +57,7 @@ TReportExpMgr::TReportExpMgr(model::TReport& report)
 TReportExpMgr::~TReportExpMgr() = default;
 
 void TReportExpMgr::SetReportData(model::IRpData* data) { Provider_->SetReportData(data); }
+model::IRpData* TReportExpMgr::GetReportData() { return Provider_->ReportData(); }
 
 bool TReportExpMgr::IsDataReport() const {
   const std::string& type = Report_.Type;

@@ -38,6 +38,7 @@ class TReportExpMgr : public model::IReportExpMgr {
   // ---- IReportExpMgr
   bool IsCellExpEnabled(const model::TDataCell& cell) override;
   void SetReportData(model::IRpData* data) override;
+  model::IRpData* GetReportData() override;
   std::string CalcExp(const std::string& compiled) override;
   std::string FormatResult(char type, const std::string& result) override {
     return FormatResultText(type, result);

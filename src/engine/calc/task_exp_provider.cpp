@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/calc/cell_array_iterator.h"
+#include "engine/calc/context_args.h"
 #include "engine/calc/exp_calc_provider.h"
 #include "engine/calc/report_exp_mgr.h"
 #include "engine/calc/task_functions.h"
@@ -21,26 +22,12 @@
 #include "model/report/data_report.h"
 #include "model/task/report_proxy.h"
 #include "model/task/task.h"
+#include "model/task/xxb.h"
+#include "model/api/cell_interfaces.h"
+#include "model/api/task_interfaces.h"
 #include "platform/text/gbk.h"
 
 namespace tw::engine {
-
-namespace {
-
-const TDataRec* Arg(const TExpParams& args, size_t i) {
-  static const TDataRec kEmpty;
-  return i < args.size() && args[i] ? args[i] : &kEmpty;
-}
-
-bool TextArg(const TExpParams& args, size_t i, std::string* text) {
-  return TCalcExp::ValueToTextArg(Arg(args, i), text, true);
-}
-
-bool IntArg(const TExpParams& args, size_t i, int32_t* n) {
-  return TCalcExp::ValueToIntArg(Arg(args, i), n, true);
-}
-
-}  // namespace
 
 void TypedTextToValue(char type, const std::string& text, int decimals, TDataRec* value) {
   if (text::AnsiSameText(text, "NULL") || std::string_view("CMDILN").find(type) == std::string::npos)
@@ -295,6 +282,30 @@ void TTaskExpProvider::CallTc(const TExpParams& args, TDataRec* result) {
   if (OnTaskCell) OnTaskCell(head, middle, flag, result, c, b, rest);
 }
 
+std::string TTaskExpProvider::CustomPropertyValue(const std::string& scope,
+                                                  const std::string& object,
+                                                  const std::string& key) {
+  try {
+    core::Ref<model::ITask> task = Task_.GetITask(false);
+    if (text::AnsiSameText(scope, "task")) return task->getProperty(key);
+    if (text::AnsiSameText(scope, "report")) {
+      core::Ref<model::IReport> report = task->getReportByName(object);
+      return report ? report->getProperty(key) : std::string();
+    }
+    if (text::AnsiSameText(scope, "cell")) {
+      std::string reportName, cellName;
+      model::SplitCellReference(object, reportName, cellName);
+      core::Ref<model::IReport> report =
+          task->getReportByName(reportName.empty() ? DefaultReport_ : reportName);
+      core::Ref<model::IContextCell> cell = report ? report->getICellByName(cellName) : nullptr;
+      return cell ? cell->getProperty(key) : std::string();
+    }
+  } catch (const std::exception&) {
+    // A report or cell that cannot be read has no properties.
+  }
+  return {};
+}
+
 void TTaskExpProvider::CallFunction(int index, const TExpParams& args, TDataRec* result) {
   const model::TBbh& unit = Task_.CurrentBbh;
   switch (index) {
@@ -427,11 +438,51 @@ void TTaskExpProvider::CallFunction(int index, const TExpParams& args, TDataRec*
       SetDataRecInt(result, RankOf(number, values, order));
       break;
     }
-    case 117: {  // PC: a fixed report of the period shifted by n
+    case 117: {  // PC (reference, n)
       std::string ref;
       int32_t n = 0;
-      if (!TextArg(args, 0, &ref) || !IntArg(args, 1, &n)) return;
-      GetPeriodCellValue(-n, ref, result);
+      if (TextArg(args, 0, &ref) && IntArg(args, 1, &n)) CallShiftedPeriodCell(ref, n, result);
+      break;
+    }
+    case 101: {  // D2EX_CELL (reference, a, b): PC with offset b
+      std::string ref;
+      int32_t b = 0;
+      if (TextArg(args, 0, &ref) && IntArg(args, 2, &b)) CallShiftedPeriodCell(ref, b, result);
+      break;
+    }
+    case 48:  // SUMIF
+      CallSumIf(args, result);
+      break;
+    case 49:  // COUNTIF
+      CallCountIf(args, result);
+      break;
+    case 90:  // GETHJH
+      CallTotalRowValue(args, result);
+      break;
+    case 103: {  // CHECKTAG: the audit flag the information table keeps for the unit
+      model::TXXb* xxb = Task_.Xxb();
+      model::IRpData* data = xxb ? xxb->BoundData() : nullptr;
+      SetDataRecBool(result, data && data->GetOption().starts_with("1"));
+      break;
+    }
+    case 148: {  // CUSTOMPV
+      std::string scope, object, key;
+      if (TextArg(args, 0, &scope) && TextArg(args, 1, &object) && TextArg(args, 2, &key))
+        SetDataRecString(result, CustomPropertyValue(scope, object, key));
+      break;
+    }
+    case 152: {  // W (kind, ...)
+      std::string kind;
+      if (!TextArg(args, 0, &kind)) return;
+      std::vector<std::string> texts;
+      for (size_t i = 1; i < args.size(); ++i) {
+        std::string text;
+        TextArg(args, i, &text);
+        texts.push_back(text);
+      }
+      if (text::AnsiSameText(kind, "WEXIST")) SetDataRecString(result, FindSameValue(texts));
+      else if (text::AnsiSameText(kind, "WSAME")) SetDataRecString(result, FindSameKeys(texts));
+      else SetDataRecString(result, "");
       break;
     }
     case 120: {  // DATASET

@@ -11,6 +11,7 @@
 #include "engine/formula/calc_provider.h"
 
 namespace tw::model {
+class TDataCell;
 class TReport;
 class TReportProxy;
 class TTask;
@@ -83,11 +84,30 @@ class TTaskExpProvider : public ICalcExp {
   void CallCodeFunction(int index, const TExpParams& args, TDataRec* result);
   void CallParamFunction(const TExpParams& args, TDataRec* result);
   void CallTc(const TExpParams& args, TDataRec* result);
+  // CUSTOMPV: a property of the task, a report or a cell; '' when missing.
+  std::string CustomPropertyValue(const std::string& scope, const std::string& object,
+                                  const std::string& key);
   // ISFILLED: the report has the current unit's row (a fixed one with a value in it).
   bool IsFilled(const std::string& reportName);
   // A field of the named report's current row ('' when the row has no such field).
   std::string CurrentRowField(const std::string& reportName, const std::string& field);
   std::string ShiftedPeriod(int n);
+
+  // ---- rows of planar reports (task_exp_rows.cpp)
+  void CallSumIf(const TExpParams& args, TDataRec* result);
+  void CallCountIf(const TExpParams& args, TDataRec* result);
+  // GETHJH: a cell of a unit's total row.
+  void CallTotalRowValue(const TExpParams& args, TDataRec* result);
+  // PC and D2EX_CELL: a cell of a data report in the period shifted by n.
+  void CallShiftedPeriodCell(const std::string& reference, int n, TDataRec* result);
+  // The text of the cell in the row of the period shifted by n that matches the planar
+  // report's current row ("NULL" without one).
+  std::string PlanarPeriodText(model::TReportProxy& entry, const model::TDataCell& cell, int n);
+  // WEXIST and WSAME: W's arguments after the kind.
+  std::string FindSameValue(const std::vector<std::string>& args);
+  std::string FindSameKeys(const std::vector<std::string>& args);
+  // The default report's entry, else the information table's; none.
+  model::TReportProxy* DefaultEntry();
 
   model::TTask& Task_;
   std::string DefaultReport_ = "THISRPT";

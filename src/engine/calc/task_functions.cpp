@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "core/number_text.h"
+#include "core/string_map.h"
 #include "engine/formula/number_compare.h"
 #include "model/defs/codes/code.h"
 
@@ -30,6 +32,59 @@ bool OffsetCodeText(const model::TCode& group, const std::string& code, int fiel
   if (index < 0) return false;
   *text = field == -1 ? group.getCode(index) : group.GetCodeTextByindex(index, field);
   return true;
+}
+
+namespace {
+
+bool IsLetter(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || u >= 0x80;
+}
+
+}  // namespace
+
+void ParseTotalRowRef(const std::string& reference, TTotalRowRef* ref) {
+  if (reference.find(':') == std::string::npos) {
+    size_t first = 0;
+    while (first < reference.size() && !IsLetter(reference[first])) ++first;
+    const std::string prefix = reference.substr(0, first);
+    ref->cell = reference.substr(first);
+    if (const size_t at = prefix.find('@'); at != std::string::npos) {
+      ref->shifted = true;
+      ref->shift = core::ParseIntDef(prefix.substr(at + 1), 0);
+    }
+    return;
+  }
+  const size_t last = reference.rfind(':');
+  ref->cell = reference.substr(last + 1);
+  const std::string head = reference.substr(0, last);
+  const size_t colon = head.find(':');
+  const std::string period = head.substr(0, colon);
+  std::string unit = colon == std::string::npos ? std::string() : head.substr(colon + 1);
+  if (!period.empty()) ref->period = period;
+  if (!unit.empty() && unit[0] == '*') {
+    ref->unitType = "9";
+    unit.erase(0, 1);
+  }
+  if (!unit.empty()) ref->unitCode = unit;
+}
+
+bool OptionsNameOtherUnit(const std::string& options, const std::string& period,
+                          const std::string& unitCode, const std::string& unitType) {
+  core::TStringMap map(";", "=");
+  map.mergeStr(options);
+  const auto other = [&map](const char* name, const std::string& current) {
+    const std::string value = map.getValueDef(name, "");
+    return !value.empty() && value != current;
+  };
+  return other("bbq", period) || other("bbh", unitCode) || other("btype", unitType);
+}
+
+std::string PairsText(const std::vector<std::pair<std::string, std::string>>& pairs) {
+  core::TStringMap map(";", "=");
+  map.SetSorted(false);
+  for (const auto& [name, value] : pairs) map.setValue(name, value);
+  return map.tostring();
 }
 
 }  // namespace tw::engine

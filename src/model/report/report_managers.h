@@ -25,6 +25,8 @@ class IReportExpMgr {
   virtual bool IsCellExpEnabled(const TDataCell& cell) = 0;
   // The values the formulas read and write.
   virtual void SetReportData(IRpData* data) = 0;
+  // The values set last (none before).
+  virtual IRpData* GetReportData() { return nullptr; }
   // The task's say on whether a cell's formula runs now: the handler may clear enabled. It
   // replaces an earlier one; a report without formulas has nothing to ask it.
   virtual void SetFormulaEnabledHandler(std::function<void(const TDataCell&, bool&)> handler) {

@@ -62,6 +62,7 @@ class TCellFactory;
 class TCodeDictionary;
 class TDataCell;
 class TContextCell;
+class IContextCell;
 class TReportDraw;
 class TReportProxy;
 class ITaskScripts;
@@ -318,6 +319,30 @@ class TTask : public vcl::TObject,
   bool GetSysVarText(const std::string& name, std::string* value);
   bool Resolving() const { return Resolving_; }
 
+  // ---- row searches behind WEXIST and WSAME (task_row_search.cpp)
+  // Both search the current unit's other ordinary rows of a planar report: summary rows, the
+  // total row and the row being calculated are skipped. options is a ";" and "=" text whose
+  // "bbq", "bbh" and "btype" default to the current period, unit and unit type; a search runs
+  // only when each is "*" or the current one. The report's data position and formula data
+  // source are put back afterwards, also when a formula raises.
+  // WEXIST: the caption of the first row whose expression gives value ("TRUE" for an empty
+  // caption); '' when no row does or the expression does not compile.
+  std::string FindSameValueRow(TReportProxy& entry, const std::string& expression,
+                               const std::string& options, const std::string& caption,
+                               const std::string& value);
+  // WSAME: values holds the current row's value of each name (EvaluateRowCells), kept apart
+  // from the names so that no value can change the search. A row matches when every name
+  // beginning with "*" gives the same value there and some other name a different one; the
+  // captions of the matches ("FALSE" for an empty one), at most ten, joined by CR LF.
+  std::string FindSameKeyRows(TReportProxy& entry, const std::vector<std::string>& names,
+                              const std::vector<std::string>& values,
+                              const std::string& caption, const std::string& options);
+  // The names (a leading "*" dropped; empty and " " skipped, their value '') evaluated as
+  // formulas of the report for its current row, in order; false at the first name that does
+  // not compile (the values so far stay).
+  bool EvaluateRowCells(TReportProxy& entry, const std::vector<std::string>& names,
+                        std::vector<std::string>& values);
+
   // ---- row, column and cell conditions, query-by-example
   // Rebuilds the row and column maps from the row- and column-hiding texts.
   void LoadRowColExps();
@@ -432,6 +457,12 @@ class TTask : public vcl::TObject,
   void SetScripts(ITaskScripts* scripts) { Scripts_ = scripts; }
   // Calls "event.function" of the task's scripts without arguments.
   void RunScriptProc(const std::string& eventAndFunction);
+  // A drawn cell as scripts get it: the cell wrapper (TRpCellWraper) that the drawing wrapper
+  // of the cell's report hands out; none when the task has no entry for the report. The object
+  // form raises "无法获得表元" + report + "->" + cell + "的IContextCell接口" instead; hold the
+  // reference while the object is in use (a header's wrapper lives only as long).
+  core::Ref<IContextCell> GetContextCellIntf(TContextCell& cell);
+  core::Ref<IContextCell> GetContextCellObject(TContextCell& cell);
   // After the reports are loaded: the show-lock-state flag from "TaskOption.ShowLockState"
   // (default true), every loaded report's preparation (batch audit items, background picture)
   // and the relations of linked reports.

@@ -1,13 +1,19 @@
-// The task's script manager and what follows the loading of the reports: the relations of
-// linked reports, the show-lock-state flag and each report's own preparation; and the image
-// cache's release.
+// The task's script manager and the cell objects its events get; what follows the loading of
+// the reports (the relations of linked reports, the show-lock-state flag and each report's own
+// preparation); the image cache's release.
+#include "core/exception.h"
 #include "core/string_map.h"
+#include "model/api/cell_interfaces.h"
+#include "model/api/task_interfaces.h"
+#include "model/cells/context_cell.h"
 #include "model/cells/special_cells.h"
 #include "model/report/report.h"
 #include "model/report/report_after_load.h"
 #include "model/task/report_proxy.h"
 #include "model/task/task.h"
 #include "model/task/task_scripts.h"
+#include "model/wrappers/cell_wraper.h"
+#include "model/wrappers/draw_wraper.h"
 #include "platform/text/gbk.h"
 #include "platform/win/picture.h"
 
@@ -25,6 +31,27 @@ ITaskScripts* TTask::GetScriptMgr() {
 
 void TTask::RunScriptProc(const std::string& eventAndFunction) {
   if (ITaskScripts* scripts = GetScriptMgr()) scripts->CallEvent(eventAndFunction);
+}
+
+core::Ref<IContextCell> TTask::GetContextCellIntf(TContextCell& cell) {
+  TReport* report = cell.DrawReport();
+  TReportProxy* entry = report ? FindReportProxy(report->Name) : nullptr;
+  if (!entry) return {};
+  core::Ref<IReport> reportIntf = entry->GetIReport();
+  core::Ref<IReportDraw> draw = reportIntf ? reportIntf->getDraw() : core::Ref<IReportDraw>();
+  auto* wrapper =
+      draw ? dynamic_cast<TRpReportDrawWraper*>(draw->GetImplementingObject()) : nullptr;
+  return wrapper ? wrapper->HandOut(&cell) : core::Ref<IContextCell>();
+}
+
+core::Ref<IContextCell> TTask::GetContextCellObject(TContextCell& cell) {
+  core::Ref<IContextCell> intf = GetContextCellIntf(cell);
+  if (!intf || !dynamic_cast<TRpCellWraper*>(intf->GetImplementingObject())) {
+    TReport* report = cell.DrawReport();
+    throw core::Exception("无法获得表元" + (report ? report->Name : std::string()) + "->" +
+                          cell.GetName() + "的IContextCell接口");
+  }
+  return intf;
 }
 
 void TTask::PrepareReportsAfterLoad() {

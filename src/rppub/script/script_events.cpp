@@ -97,6 +97,7 @@ void TScriptMgr::CallEvent(const std::string& data, std::vector<TEventArg>& args
     if (!params) return;
     TScriptMethod* handler = event->RunEvent(function);
     if (!handler) return;
+    LogScriptRun(skEvent, eventName, function);
     // A caller may pass fewer arguments than declared: the rest keep their defaults.
     const size_t count = std::min(params->size(), args.size());
     for (size_t i = 0; i < count; ++i) {

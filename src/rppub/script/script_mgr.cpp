@@ -1,6 +1,7 @@
 #include "rppub/script/script_mgr.h"
 
 #include "core/file_funcs.h"
+#include "core/logger.h"
 #include "core/system_functions.h"
 #include "model/prop_text.h"
 #include "platform/text/gbk.h"
@@ -24,6 +25,13 @@ TScriptMgr::TScriptMgr(std::string folder) : Folder_(std::move(folder)) {}
 TScriptMgr::~TScriptMgr() { ClearEventCache(); }
 
 void TScriptMgr::ClearEventCache() { EventCache_.clear(); }
+
+void TScriptMgr::LogScriptRun(int kind, const std::string& name, const std::string& function) {
+  std::string entry = "运行脚本:" + GetScriptFileName(kind, name);
+  if (!function.empty()) entry += " " + function;
+  if (kind == skEvent && !LoggedRuns_.insert(text::AnsiUpperCase(entry)).second) return;
+  core::GetLogger()->WriteEntry(entry);
+}
 
 std::string TScriptMgr::GetKindFolder(int kind) const {
   std::string folder = Folder_;
@@ -141,6 +149,7 @@ void RunScriptCommand(const std::string& param, TScriptMgr* taskMgr) {
   if (!manager) return;
   std::string text;
   if (!manager->ReadScript(name, text)) return;
+  manager->LogScriptRun(skCommand, name, {});
   TScriptCmd(text, *manager).Execute();
 }
 

@@ -5,6 +5,7 @@
 // fires events; TScriptCmd runs a command script once. UI thread only.
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,9 @@ class TScriptMgr {
   // failure ends the call quietly; see the failure handling of the script events.
   void CallEvent(const std::string& data, std::vector<TEventArg>& args, se::Value& result);
   void ClearEventCache();
+  // Writes to the process log which script file and function runs: a command at every run, an
+  // event handler at its first run in this manager (painting fires handlers per cell).
+  void LogScriptRun(int kind, const std::string& name, const std::string& function);
 
  protected:
   virtual bool IsSystemMgr() const { return false; }
@@ -85,6 +89,7 @@ class TScriptMgr {
 
  private:
   std::map<std::string, std::unique_ptr<TScriptEvent>> EventCache_;
+  std::set<std::string> LoggedRuns_;
   void* Context_ = nullptr;
   std::string Folder_;
 };

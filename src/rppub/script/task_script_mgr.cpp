@@ -1,25 +1,43 @@
 #include "rppub/script/task_script_mgr.h"
 
 #include "model/cells/context_cell.h"
+#include "model/api/task_interfaces.h"
+#include "model/report/report.h"
+#include "model/task/report_proxy.h"
 #include "model/task/task.h"
 #include "model/task/task_scripts.h"
+#include "model/wrappers/cell_wraper.h"
+#include "model/wrappers/report_wraper.h"
 #include "rppub/script/script_engine.h"
 #include "rppub/script/script_events.h"
 #include "rppub/script/support_events.h"
 
 namespace tw::script {
-namespace {
-
-// The script class of a cell handed to a handler: the drawn cell's class when it is one.
-const char* CellClassName(model::TCell* cell) {
-  return dynamic_cast<model::TContextCell*>(cell) ? "TContextCell" : "TCell";
-}
-
-}  // namespace
 
 TScriptTaskMgr::TScriptTaskMgr(std::string folder, model::TTask* task)
-    : TScriptMgr(std::move(folder)) {
+    : TScriptMgr(std::move(folder)), Task_(task) {
   SetContext(task);
+}
+
+void TScriptTaskMgr::SetCellParam(TScriptMethod& handler, model::TCell& cell,
+                                  core::Ref<model::IContextCell>& keep) {
+  auto* shown = dynamic_cast<model::TContextCell*>(&cell);
+  if (!shown || !Task_) {
+    handler.SetObjectParam("cl", &cell, "TCell");
+    return;
+  }
+  keep = Task_->GetContextCellObject(*shown);
+  handler.SetObjectParam("cl", dynamic_cast<model::TRpCellWraper*>(keep->GetImplementingObject()),
+                         "TContextCell");
+}
+
+void TScriptTaskMgr::SetReportParam(TScriptMethod& handler, model::TReport& report,
+                                    core::Ref<model::IReport>& keep) {
+  model::TReportProxy* entry = Task_ ? Task_->FindReportProxy(report.Name) : nullptr;
+  if (entry) keep = entry->GetIReport();
+  if (keep)
+    handler.SetObjectParam(
+        "rpt", dynamic_cast<model::TRpReportWraper*>(keep->GetImplementingObject()), "TReport");
 }
 
 bool TScriptTaskMgr::HasEvent(const std::string& object, const std::string& event) {
@@ -32,8 +50,12 @@ void TScriptTaskMgr::Run(const std::string& object, const std::string& event,
   TScriptEvent* script = GetScriptEvent(object);
   TScriptMethod* handler = script ? script->RunEvent(event) : nullptr;
   if (!handler) return;
-  if (args.Report) handler->SetObjectParam("rpt", args.Report, "TReport");
-  if (args.Cell) handler->SetObjectParam("cl", args.Cell, CellClassName(args.Cell));
+  LogScriptRun(skEvent, object, event);
+  // The wrappers handed to the script live through the call.
+  core::Ref<model::IReport> reportObject;
+  core::Ref<model::IContextCell> cellObject;
+  if (args.Report) SetReportParam(*handler, *args.Report, reportObject);
+  if (args.Cell) SetCellParam(*handler, *args.Cell, cellObject);
   if (args.Canvas) handler->SetObjectParam("canvas", args.Canvas, "TCanvas");
   for (const auto& [name, value] : args.Texts) handler->SetParam(name, value);
   for (const auto& [name, value] : args.Flags) handler->SetParam(name, value);

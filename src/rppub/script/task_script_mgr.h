@@ -4,15 +4,22 @@
 // implementation of the task model's script seam: the model fires its events through it.
 #include <string>
 
+#include "core/ref.h"
 #include "model/task/task_scripts.h"
 #include "platform/vcl/object.h"
 #include "rppub/script/script_mgr.h"
 
 namespace tw::model {
+class IContextCell;
+class IReport;
+class TCell;
+class TReport;
 class TTask;
-}
+}  // namespace tw::model
 
 namespace tw::script {
+
+class TScriptMethod;
 
 class TScriptTaskMgr : public TScriptMgr, public model::ITaskScripts, public vcl::TObject {
  public:
@@ -21,7 +28,8 @@ class TScriptTaskMgr : public TScriptMgr, public model::ITaskScripts, public vcl
 
   // ITaskScripts: the event script exists and has the handler.
   bool HasEvent(const std::string& object, const std::string& event) override;
-  // Sets "rpt", "cl" and "canvas" (when given), the texts, flags and numbers by name, runs the
+  // Sets "rpt" (the report entry's wrapper, class TReport), "cl" (a drawn cell as its cell
+  // wrapper, class TContextCell) and "canvas" (when given), the texts, flags and numbers by name, runs the
   // handler and reads the texts, flags and numbers back.
   void Run(const std::string& object, const std::string& event,
            model::TScriptEventArgs& args) override;
@@ -32,6 +40,13 @@ class TScriptTaskMgr : public TScriptMgr, public model::ITaskScripts, public vcl
   const TScriptEventInfo* FindEvent(const std::string& name) const override;
   int EventCount() const override;
   const TScriptEventInfo& EventAt(int index) const override;
+
+ private:
+  void SetReportParam(TScriptMethod& handler, model::TReport& report,
+                      core::Ref<model::IReport>& keep);
+  void SetCellParam(TScriptMethod& handler, model::TCell& cell,
+                    core::Ref<model::IContextCell>& keep);
+  model::TTask* Task_;
 };
 
 // The task folder's script folder.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/calc/calc_task_folder.h"
 #include "engine/calc/report_exp_mgr.h"
 #include "engine/calc/task_exp_provider.h"
 #include "engine/formula/data_rec.h"
@@ -42,35 +43,15 @@ void SetFormula(model::TReport& report, const std::string& cell, const std::stri
   report.HasExpressions = true;
 }
 
-class TaskCalcTest : public tw::testing::TempRootTest {
+class TaskCalcTest : public testing::CalcTaskFolderTest {
  protected:
   void SetUp() override {
-    TempRootTest::SetUp();
-    RegisterCalcEngine();
-    core::ForceDir(kTaskDir);
-    core::str2file(kTaskFileText, std::string(kTaskDir) + "\\Task.TSK");
-    model::TTask writer;
-    writer.TaskDir = kTaskDir;
-    std::pair<const char*, std::unique_ptr<model::TReport>> made[] = {
-        {"xxb", MakeXxb()}, {"basic", MakeCalcBasic()}, {"planar", MakePlanar()}};
-    std::vector<model::TReportProxy*> entries;
-    for (auto& [type, report] : made) {
-      const std::string name = report->Name;
-      model::TReportProxy& entry =
-          writer.AddReportEntry(name, type, "", "", "", "_Reports\\" + name + ".rpf");
-      entry.AdoptReport(std::move(report));
-      entries.push_back(&entry);
-    }
-    model::TReport& jb = *entries[1]->GetReport();
-    SetFormula(jb, "C1", "A1*2+XXB->B1");
-    SetFormula(jb, "D1", "@-1A1");
-    SetFormula(jb, "E1", "C1+1");
-    for (model::TReportProxy* entry : entries) entry->SaveReport(nullptr, nullptr);
-  }
-  void TearDown() override {
-    model::SetReportManagerCreators(nullptr, nullptr);
-    model::SetTaskEngineCreator(nullptr);
-    TempRootTest::TearDown();
+    CalcTaskFolderTest::SetUp();
+    WriteFolder(MakeCalcBasic(), MakePlanar(), [](model::TReport& jb) {
+      SetFormula(jb, "C1", "A1*2+XXB->B1");
+      SetFormula(jb, "D1", "@-1A1");
+      SetFormula(jb, "E1", "C1+1");
+    });
   }
   static std::string Value(model::TReport& report, const std::string& cell) {
     return report.FindDataCell(cell)->GetValue();

@@ -6,16 +6,21 @@
 #include <functional>
 #include <string>
 
+#include "core/exception.h"
 #include "core/file_funcs.h"
 #include "core/folder_funcs.h"
 #include "core/string_map.h"
+#include "model/api/cell_interfaces.h"
+#include "model/cells/context_cell.h"
 #include "model/cells/special_cells.h"
 #include "model/report/report.h"
+#include "model/report/report_draw.h"
 #include "model/report/report_managers.h"
 #include "model/task/loaded_task.h"
 #include "model/task/report_proxy.h"
 #include "model/task/task.h"
 #include "model/task/task_scripts.h"
+#include "model/wrappers/cell_wraper.h"
 
 namespace tw::model {
 namespace {
@@ -70,6 +75,29 @@ TEST_F(TaskScriptMgrTest, ManagerMadeOnFirstUseAndFreedWithTheTask) {
     EXPECT_EQ(alive, 2);
   }
   EXPECT_EQ(alive, 0);
+}
+
+TEST_F(TaskScriptMgrTest, DrawnCellsReachScriptsAsTheirWrappers) {
+  TReport* basic = task_.FindReport("JB");
+  TContextCell* shown = basic->GetDraw().FindContextCell(basic->FindDataCell("A1"));
+  ASSERT_NE(shown, nullptr);
+  core::Ref<IContextCell> cell = task_.GetContextCellObject(*shown);
+  ASSERT_TRUE(cell);
+  EXPECT_NE(dynamic_cast<TRpCellWraper*>(cell->GetImplementingObject()), nullptr);
+  EXPECT_EQ(cell->getname(), "A1");
+  EXPECT_EQ(task_.GetContextCellIntf(*shown).get(), cell.get());  // one wrapper per cell
+
+  std::unique_ptr<TReport> loose = MakeBasic();
+  loose->Name = "LOOSE";
+  TContextCell* other = loose->GetDraw().FindContextCell(loose->FindDataCell("B1"));
+  ASSERT_NE(other, nullptr);
+  EXPECT_FALSE(task_.GetContextCellIntf(*other));
+  try {
+    task_.GetContextCellObject(*other);
+    ADD_FAILURE() << "no exception";
+  } catch (const core::Exception& e) {
+    EXPECT_EQ(std::string(e.what()), "无法获得表元LOOSE->B1的IContextCell接口");
+  }
 }
 
 TEST_F(TaskScriptMgrTest, LinkedReportsKnowWhoShowsThem) {

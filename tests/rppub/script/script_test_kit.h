@@ -1,12 +1,13 @@
 #pragma once
-// A small script unit for the script tests: the class TContextCell with CellName, the routine
-// Note that records texts for the test to read, and TaskCaption that reads the scripts' context
-// (the task). Registered once per process.
+// A small script unit for the script tests: the classes TContextCell (over the cell wrapper)
+// with CellName and TReport (over the report wrapper) with ReportName, the routine Note that records texts for the test to read, and TaskCaption that
+// reads the scripts' context (the task). Registered once per process.
 #include <string>
 #include <vector>
 
-#include "model/cells/context_cell.h"
 #include "model/task/task.h"
+#include "model/wrappers/cell_wraper.h"
+#include "model/wrappers/report_wraper.h"
 #include "platform/scriptengine/host_api.h"
 #include "rppub/script/script_units.h"
 
@@ -29,9 +30,15 @@ inline void RegisterTestKit() {
     name.kind = se::FuncKind::Function;
     name.result = "String";
     name.handler = [](se::CallContext& c) {
-      c.SetResult(static_cast<model::TContextCell*>(c.External())->GetName());
+      c.SetResult(static_cast<model::TRpCellWraper*>(c.External())->getname());
     };
     cell.methods.push_back(name);
+    se::HostClassDecl& report = unit->AddClass("TReport");
+    name.name = "ReportName";
+    name.handler = [](se::CallContext& c) {
+      c.SetResult(static_cast<model::TRpReportWraper*>(c.External())->getName());
+    };
+    report.methods.push_back(name);
     se::ParamDecl text;
     text.name = "s";
     text.type = "String";

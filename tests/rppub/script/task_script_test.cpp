@@ -126,6 +126,23 @@ TEST_F(TaskScriptTest, TheEditCheckAsksTheScriptLast) {
     EXPECT_EQ(reason, std::string(c.lock).empty() || c.query ? "" : "锁定状态不能编辑！");
     EXPECT_EQ(CallOf("onEditReport", "CallCount").AsInt(), c.calls) << c.cell;
   }
+  // Which script ran is logged once, not at every firing.
+  core::ReleaseLogger();
+  const std::string log = core::file2str(core::GetPluginFolder() + "log.txt");
+  const std::string entry = "运行脚本:C:\\tasks\\t1\\_script\\event\\onEditReport.spt onCanEditCell";
+  const size_t at = log.find(entry);
+  ASSERT_NE(at, std::string::npos) << log;
+  EXPECT_EQ(log.find(entry, at + 1), std::string::npos);
+}
+
+TEST_F(TaskScriptTest, CalculationEventsGetTheReport) {
+  WriteEvent("onCalcReport",
+             "procedure onBeforeCalc(rpt: TReport; valueFromDB: boolean);\n"
+             "begin Note('before ' + rpt.ReportName); end;\n"
+             "procedure onAfterCalc(rpt: TReport; valueFromDB: boolean);\n"
+             "begin if not valueFromDB then Note('after ' + rpt.ReportName); end;\n");
+  task_.FindReportProxy("JB")->CalcReport(nullptr);
+  EXPECT_EQ(Notes(), (std::vector<std::string>{"before JB", "after JB"}));
 }
 
 TEST_F(TaskScriptTest, UnitAndDisplayEventsGetTheirValues) {
