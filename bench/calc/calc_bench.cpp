@@ -48,8 +48,12 @@ BENCHMARK(BM_RecalcAfterOneInput)->Unit(benchmark::kMillisecond);
 
 // The ordering step alone over 10,000 cells of a few shapes (the reads are made here):
 // 0 sparse random reads, 1 one total reading every other cell collected first, 2 a chain
-// where each cell reads the next one (read against the collection order: the worst case,
-// every place walks the rest of the chain).
+// where each cell reads the next one (against the collection order), 3 the same chain over the
+// first half whose last cell reads the last cell of all (the chain keeps a link across the
+// unrelated second half), 4 two chains interleaved (each cell reads the one two further on;
+// the chains share no cell, so each is sorted alone), 5 the same two chains both reading one
+// last cell: one group whose chains take turns at the places, so each place walks a chain
+// again (the slow case that remains, about n * n / 4 steps).
 void BM_OrderShapes(benchmark::State& state) {
   const int n = 10000;
   std::vector<std::vector<int>> reads(n);
@@ -62,12 +66,24 @@ void BM_OrderShapes(benchmark::State& state) {
     case 1:
       for (int i = 1; i < n; ++i) reads[0].push_back(i);
       break;
-    default:
+    case 2:
       for (int i = 0; i + 1 < n; ++i) reads[i].push_back(i + 1);
+      break;
+    case 3:
+      for (int i = 0; i + 1 < n / 2; ++i) reads[i].push_back(i + 1);
+      reads[n / 2 - 1].push_back(n - 1);
+      break;
+    case 4:
+      for (int i = 0; i + 2 < n; ++i) reads[i].push_back(i + 2);
+      break;
+    default:
+      for (int i = 0; i + 3 < n; ++i) reads[i].push_back(i + 2);
+      reads[n - 3].push_back(n - 1);
+      reads[n - 2].push_back(n - 1);
   }
   for (auto _ : state) benchmark::DoNotOptimize(tw::model::ExchangeSortedOrder(reads));
 }
-BENCHMARK(BM_OrderShapes)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OrderShapes)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -231,6 +231,8 @@ TEST_F(TaskRowFunctionsTest, WExistFindsAnotherRowWithTheSameValue) {
   for (const Case& c : cases)
     EXPECT_EQ(Call(152, c.args), c.shown) << c.args[0] << " " << c.args[1];
   EXPECT_EQ(model::TrimText(Rows().GetStringByName("A2")), "02");
+  // As a formula of the report.
+  EXPECT_EQ(Eval("BB", "W(\"WEXIST\", \"B2\", \"\", \"'第'^A2^'行'\")"), "第04行");
   GoToCode("01");
   EXPECT_EQ(Call(152, {"WEXIST", "B2"}), "");  // only its own row has 10
 

@@ -329,15 +329,17 @@ std::vector<int> PlainExchangeSort(const std::vector<std::vector<int>>& reads) {
 
 TEST(CalcSequenceOrder, MatchesTheExchangeSortOnLargerGraphs) {
   // Shapes: sparse and dense random graphs, long chains read against the collection order,
-  // one cell reading many, wide diamonds.
-  for (unsigned seed = 1; seed <= 60; ++seed) {
+  // one cell reading many, wide diamonds, chains whose cells also read cells far away.
+  for (unsigned seed = 1; seed <= 90; ++seed) {
     std::mt19937 random(seed);
     const int n = 20 + static_cast<int>(random() % 180);
     std::vector<int> rank(n);
     for (int i = 0; i < n; ++i) rank[i] = i;
-    std::shuffle(rank.begin(), rank.end(), random);
+    const int shape = static_cast<int>(seed % 6);
+    // Shapes 4 and 5 keep chains against the collection order: cell i reads i + 1 (or i + 2).
+    if (shape < 4) std::shuffle(rank.begin(), rank.end(), random);
+    else std::reverse(rank.begin(), rank.end());
     std::vector<std::vector<int>> reads(n);
-    const int shape = static_cast<int>(seed % 4);
     for (int i = 0; i < n; ++i)
       for (int j = 0; j < n; ++j) {
         if (rank[j] >= rank[i]) continue;
@@ -346,7 +348,9 @@ TEST(CalcSequenceOrder, MatchesTheExchangeSortOnLargerGraphs) {
           case 0: edge = random() % (n / 4 + 1) == 0; break;
           case 1: edge = random() % 3 == 0; break;
           case 2: edge = rank[j] == rank[i] - 1 || random() % (4 * n) == 0; break;
-          default: edge = rank[i] % 7 == 0 ? random() % 2 == 0 : random() % n == 0;
+          case 3: edge = rank[i] % 7 == 0 ? random() % 2 == 0 : random() % n == 0; break;
+          case 4: edge = j == i + 1 || random() % (2 * n) == 0; break;
+          default: edge = (j == i + 2 && random() % 9 != 0) || random() % (4 * n) == 0;
         }
         if (edge) reads[i].push_back(j);
       }
