@@ -9,7 +9,10 @@
 namespace tw::model {
 
 TCalcPlanarFxq::TCalcPlanarFxq(TTask& task, const TBbh& bbh, const std::string& bbq)
-    : TMyInterfacedObject(true), Task_(&task), Key_(task.MakeBbhKey(bbq, bbh.id, bbh.type_)) {}
+    // Ordinary rows only: the total row holds the sum of the others and would count them twice.
+    : TMyInterfacedObject(true),
+      Task_(&task),
+      Key_(task.MakeBbhKey(bbq, bbh.id, bbh.type_) + "0") {}
 
 TCalcPlanarFxq::~TCalcPlanarFxq() = default;
 

@@ -1,6 +1,6 @@
 #pragma once
 // TCalcPlanarFxq: walks the rows one unit holds in a variable-length report (every kind of row
-// that carries the unit key, total rows too) for an analysis area, and evaluates compiled
+// that carries the unit key, never the total row) for an analysis area, and evaluates compiled
 // formulas on the current row with the report's formula manager.
 #include <string>
 

@@ -198,6 +198,8 @@ class TReportProxy : public IReportEntry {
   void Recalc(bool flag);
   // The cells this report's link cells show from other loaded reports are calculated there, in
   // calculation order, and those reports' values saved for the current unit.
+  // Sums the rows of the current unit and period into the report's analysis areas.
+  void CalcPlanarFxqs();
   void RecalcLinkedTargets();
   void FireBeforeCalc();
   void FireAfterCalc();

@@ -1,13 +1,16 @@
 // Formulas and calculation of a report entry.
 #include "core/exception.h"
+#include "core/number_text.h"
 #include "engine/formula/zz2hz.h"
 #include "model/cell.h"
 #include "model/cells/context_cell.h"
 #include "model/defs/dataset.h"
+#include "model/report/analysis_areas.h"
 #include "model/report/data_report.h"
 #include "model/report/exp_compile_helper.h"
 #include "model/report/report_draw.h"
 #include "model/report/report_managers.h"
+#include "model/task/calc_planar_fxq.h"
 #include "model/task/report_proxy.h"
 #include "model/task/task.h"
 #include "model/task/task_scripts.h"
@@ -47,10 +50,21 @@ std::string TReportProxy::EvaluateExp(const std::string& formula) {
 void TReportProxy::CalcReport(core::IProgress* progress) {
   if (!GetReport()) return;
   FireBeforeCalc();
+  CalcPlanarFxqs();
   if (IReportExpMgr* mgr = Report_->GetExpMgr()) mgr->CalcAll(progress);
   if (IRpData2* rows = GetPlanarData()) rows->Resort();
   RecalcLinkedTargets();
   FireAfterCalc();
+}
+
+void TReportProxy::CalcPlanarFxqs() {
+  if (!Report_ || Fxqs_->Count() == 0) return;
+  core::Ref<TCalcPlanarFxq> calc(new TCalcPlanarFxq(*Task_, Task_->CurrentBbh, Task_->CurrentBbq));
+  Fxqs_->Calculate(*calc);
+  Fxqs_->WriteToReport([this](int row, int col, long double value) {
+    if (auto* cell = dynamic_cast<TDataCell*>(Report_->GetOriginCell(row, col)))
+      cell->SetValue(core::FloatToPlainText(18, value));
+  });
 }
 
 void TReportProxy::RecalcLinkedTargets() {

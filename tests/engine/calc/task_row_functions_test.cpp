@@ -19,7 +19,9 @@
 #include "model/prop_text.h"
 #include "model/report/report_managers.h"
 #include "model/task/task_engine.h"
+#include "model/report/analysis_areas.h"
 #include "model/task/task_folder.h"
+#include "support/compiled_formula.h"
 #include "support/raised_message.h"
 #include "support/temp_root.h"
 
@@ -333,6 +335,42 @@ TEST_F(TaskRowFunctionsTest, CheckTagAndCustomProperties) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(Call(148, {c.scope, c.object, c.key}), c.shown) << c.scope << c.object;
+}
+
+}  // namespace
+}  // namespace tw::engine
+
+namespace tw::engine {
+namespace {
+
+TEST_F(TaskRowFunctionsTest, AnalysisAreasSumTheUnitsOrdinaryRowsIntoTheReport) {
+  task_->SelectBbh(kBbq, "U1", "0");
+  model::TReport& bb = *task_->FindReportProxy("BB")->GetReport();
+  const auto exp = [&bb](const char* zz) {
+    return model::TFxqExp{zz, zz[0] ? tw::testing::CompileFor(bb, zz) : std::string()};
+  };
+  struct Case {
+    const char* condition;
+    const char* indicator;
+    const char* indicatorCondition;
+    const char* shown;
+  } cases[] = {
+      {"B2 > 15", "B2", "", "50"},  // 20 + 30: the total row (60) is never added
+      {"", "C2", "", "6"},          // an empty condition holds on every row
+      {"", "B2", "A2 = \"01\"", "10"},
+      {"B2 > 100", "B2", "", "0"},
+  };
+  model::TReportProxy& jb = *task_->FindReportProxy("JB");
+  for (const Case& c : cases) {
+    jb.Fxqs().Clear();
+    model::TFxq& area = jb.Fxqs().Add(1, 1, 1, 1, true);  // over JB's A1
+    area.ExpRpf = "BB";
+    area.Conditions[0] = exp(c.condition);
+    area.Indicators[0].exp = exp(c.indicator);
+    area.Indicators[0].condition = exp(c.indicatorCondition);
+    jb.CalcReport(nullptr);
+    EXPECT_EQ(jb.GetReport()->FindDataCell("A1")->GetValue(), c.shown) << c.condition;
+  }
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ TEST_F(CalcPlanarFxqTest, WalksTheUnitsRowsOnly) {
   ASSERT_TRUE(Prepare("bb", "U1"));
   int count = 1;
   while (calc_->Next()) ++count;
-  EXPECT_EQ(count, 2);  // the total row too
+  EXPECT_EQ(count, 1);  // not the total row: it would count the others twice
   // Without a formula manager nothing evaluates: not true, and the number 0.
   EXPECT_FALSE(calc_->IsTrue("x"));
   EXPECT_EQ(calc_->GetNumber("x"), 0);
