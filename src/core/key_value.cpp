@@ -37,12 +37,25 @@ bool SepAt(std::string_view s, size_t pos, std::string_view sep) {
   return true;
 }
 
+// Where ReadQuotedText would stop, without building the text.
+size_t QuotedEnd(std::string_view s, size_t pos) {
+  for (size_t i = pos + 1; i < s.size();) {
+    if (s[i] != kQuote) {
+      i += text::CharLengthAt(s, i);
+    } else if (i + 1 < s.size() && s[i + 1] == kQuote) {
+      i += 2;
+    } else {
+      return i + 1;
+    }
+  }
+  return s.size();
+}
+
 // End of the value that starts at start: behind its closing quote when quoted, else at the
 // next sep (or the end of s). The unquoted value is stored in *value when asked.
 size_t ValueEnd(std::string_view s, size_t start, std::string_view sep, std::string* value) {
-  std::string scratch;
   if (IsQuotedAt(s, start, kQuote))
-    return ReadQuotedText(s, start, s.size(), kQuote, value ? value : &scratch);
+    return value ? ReadQuotedText(s, start, s.size(), kQuote, value) : QuotedEnd(s, start);
   size_t end = FindSubStr(s, sep, start);
   if (end == npos) end = s.size();
   if (value) value->assign(s.substr(start, end - start));
@@ -81,10 +94,12 @@ std::string ReadField(std::string_view s, size_t* cursor, char sep, char quote, 
 }
 
 // Walks the items of s in order, handing each one's name start and Equal position to item
-// until it answers true; returns that item's value start, npos when none did. Every lookup
-// goes through this one walk, so the index below sees exactly the items FindValueStart does.
-template <typename F>
-size_t WalkItems(std::string_view s, std::string_view sep, std::string_view equal, F item) {
+// until it answers true; returns that item's value start, npos when none did. The end of each
+// value the walk passed goes to valueEnd. Every lookup goes through this one walk, so the index
+// below sees exactly the items FindValueStart does.
+template <typename F, typename E>
+size_t WalkItems(std::string_view s, std::string_view sep, std::string_view equal, F item,
+                 E valueEnd) {
   size_t cur = 0;
   while (cur < s.size()) {
     while (cur < s.size() && SepAt(s, cur, sep)) cur += sep.size();
@@ -94,12 +109,12 @@ size_t WalkItems(std::string_view s, std::string_view sep, std::string_view equa
     if (item(cur, eq)) return eq + equal.size();
     size_t value = eq + equal.size();
     if (IsQuotedAt(s, value, kQuote)) {
-      std::string ignored;
-      cur = ReadQuotedText(s, value, s.size(), kQuote, &ignored);
+      cur = QuotedEnd(s, value);
     } else {
       cur = FindSubStr(s, sep, value);
-      if (cur == npos) break;
     }
+    valueEnd(cur == npos ? s.size() : cur);
+    if (cur == npos) break;
   }
   return npos;
 }
@@ -108,31 +123,107 @@ size_t WalkItems(std::string_view s, std::string_view sep, std::string_view equa
 
 size_t FindValueStart(std::string_view s, std::string_view name, std::string_view sep,
                       std::string_view equal) {
-  return WalkItems(s, sep, equal, [&](size_t start, size_t eq) {
-    return SameName(s.substr(start, eq - start), name);
-  });
+  return WalkItems(
+      s, sep, equal,
+      [&](size_t start, size_t eq) { return SameName(s.substr(start, eq - start), name); },
+      [](size_t) {});
 }
 
 KeyValueIndex::KeyValueIndex(std::string_view s, std::string_view sep, std::string_view equal)
     : s_(s), sep_(sep), equal_(equal) {
-  WalkItems(s, sep, equal, [&](size_t start, size_t eq) {
-    items_.push_back({start, eq - start});
-    return false;
-  });
+  items_.reserve(8);
+  WalkItems(
+      s, sep, equal,
+      [&](size_t start, size_t eq) {
+        items_.push_back({start, eq - start, s.size(), false});
+        return false;
+      },
+      [&](size_t end) { items_.back().valueEnd = end; });
+}
+
+const KeyValueIndex::Item* KeyValueIndex::Find(std::string_view name) const {
+  for (const Item& item : items_)
+    if (!item.taken && item.nameLength == name.size() &&
+        (name.empty() || UpperAscii(s_[item.nameStart]) == UpperAscii(name[0])) &&
+        SameName(s_.substr(item.nameStart, item.nameLength), name))
+      return &item;
+  return nullptr;
 }
 
 size_t KeyValueIndex::FindValueStart(std::string_view name) const {
-  for (const Item& item : items_)
-    if (SameName(s_.substr(item.nameStart, item.nameLength), name))
-      return item.nameStart + item.nameLength + equal_.size();
-  return npos;
+  const Item* item = Find(name);
+  return item ? ValueStart(*item) : npos;
 }
 
 bool KeyValueIndex::Load(std::string_view name, std::string* value) const {
-  size_t start = FindValueStart(name);
-  if (start == npos) return false;
-  ValueEnd(s_, start, sep_, value);
+  const Item* item = Find(name);
+  if (!item) return false;
+  ReadValue(*item, value);
   return true;
+}
+
+void KeyValueIndex::LoadEach(std::initializer_list<std::string_view> names,
+                             std::string* values) const {
+  const size_t count = std::min<size_t>(names.size(), 32);
+  for (size_t k = 0; k < count; ++k) values[k].clear();
+  uint32_t open = count == 32 ? ~0u : (1u << count) - 1;
+  for (const Item& item : items_) {
+    if (item.taken) continue;
+    const std::string_view itemName = s_.substr(item.nameStart, item.nameLength);
+    for (size_t k = 0; k < count && open; ++k) {
+      const std::string_view name = names.begin()[k];
+      // The first item of a name answers it, as Find does.
+      if (!(open & (1u << k)) || name.size() != itemName.size() ||
+          (!name.empty() && UpperAscii(name[0]) != UpperAscii(itemName[0])) ||
+          !SameName(itemName, name))
+        continue;
+      ReadValue(item, &values[k]);
+      open &= ~(1u << k);
+    }
+    if (!open) break;
+  }
+}
+
+std::string KeyValueIndex::Value(std::string_view name) const {
+  std::string value;
+  if (const Item* item = Find(name)) ReadValue(*item, &value);
+  return value;
+}
+
+std::string KeyValueIndex::Take(std::string_view name) {
+  std::string value;
+  if (const Item* item = Find(name)) {
+    ReadValue(*item, &value);
+    const_cast<Item*>(item)->taken = true;
+    ++taken_;
+  }
+  return value;
+}
+
+std::string KeyValueIndex::Rest() const {
+  if (taken_ == 0) return std::string(s_);
+  std::string rest;
+  rest.reserve(s_.size());
+  size_t kept = 0;
+  for (const Item& item : items_) {
+    if (!item.taken) continue;
+    rest.append(s_.substr(kept, item.nameStart - kept));
+    kept = SepAt(s_, item.valueEnd, sep_) ? item.valueEnd + sep_.size() : item.valueEnd;
+  }
+  rest.append(s_.substr(kept));
+  return rest;
+}
+
+size_t KeyValueIndex::ValueStart(const Item& item) const {
+  return item.nameStart + item.nameLength + equal_.size();
+}
+
+void KeyValueIndex::ReadValue(const Item& item, std::string* value) const {
+  const size_t start = ValueStart(item);
+  if (IsQuotedAt(s_, start, kQuote))
+    ReadQuotedText(s_, start, s_.size(), kQuote, value);
+  else
+    value->assign(s_.substr(start, item.valueEnd - start));
 }
 
 bool loadValue(std::string_view s, std::string_view name, std::string* value,

@@ -11,6 +11,7 @@
 // Also: quoting, field and record readers, split and join helpers. Positions are 0-based;
 // std::string::npos means "none".
 #include <cstddef>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -30,21 +31,37 @@ size_t FindValueStart(std::string_view s, std::string_view name, std::string_vie
 bool loadValue(std::string_view s, std::string_view name, std::string* value,
                std::string_view sep = kItemSep, std::string_view equal = kPairSep);
 // The items of one text walked once, for readers that look up many names in the same text:
-// FindValueStart and Load answer exactly as the free functions would. The text (and the
-// separators) must outlive the index.
+// FindValueStart and Load answer exactly as the free functions would. Take cuts an item out
+// as ExtractValue would on the text with the earlier takes applied, and Rest gives that text;
+// lookups no longer see taken items. The text (and the separators) must outlive the index.
 class KeyValueIndex {
  public:
   explicit KeyValueIndex(std::string_view s, std::string_view sep = kItemSep,
                          std::string_view equal = kPairSep);
   size_t FindValueStart(std::string_view name) const;
   bool Load(std::string_view name, std::string* value) const;
+  // The value of name, '' when absent.
+  std::string Value(std::string_view name) const;
+  bool Has(std::string_view name) const { return Find(name) != nullptr; }
+  // values[k] := the value of names[k] ('' when absent), each as Load finds it, in one pass over
+  // the items; at most 32 names.
+  void LoadEach(std::initializer_list<std::string_view> names, std::string* values) const;
+  // The value of name ('' when absent), its item taken out.
+  std::string Take(std::string_view name);
+  std::string Rest() const;
 
  private:
   struct Item {
-    size_t nameStart, nameLength;
+    size_t nameStart, nameLength, valueEnd;
+    bool taken;
   };
+  const Item* Find(std::string_view name) const;
+  size_t ValueStart(const Item& item) const;
+  void ReadValue(const Item& item, std::string* value) const;
+
   std::string_view s_, sep_, equal_;
   std::vector<Item> items_;
+  int taken_ = 0;
 };
 
 // Sets name to value in s: replaced in place (the name keeps its spelling) or appended.

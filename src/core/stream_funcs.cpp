@@ -1,6 +1,8 @@
 #include "core/stream_funcs.h"
 
 #include <algorithm>
+#include <cstring>
+#include <typeinfo>
 #include <vector>
 
 #include "core/exception.h"
@@ -74,10 +76,12 @@ std::string MemoryReadLineEof(vcl::TMemoryStream& stream, bool* ended) {
   if (pos < 0 || pos >= size) throw Exception("Eof!");
   const char* begin = stream.Memory() + pos;
   const char* end = stream.Memory() + size;
-  const char* p = begin;
-  while (p < end && *p != '\n' && *p != '\0') ++p;
+  const char* p = static_cast<const char*>(std::memchr(begin, '\n', end - begin));
+  if (!p) p = end;
+  if (const void* nul = std::memchr(begin, '\0', p - begin)) p = static_cast<const char*>(nul);
   std::string line(begin, p);
-  line.erase(std::remove(line.begin(), line.end(), '\r'), line.end());
+  if (std::memchr(line.data(), '\r', line.size()))
+    line.erase(std::remove(line.begin(), line.end(), '\r'), line.end());
   const bool atEnd = p == end;
   stream.SetPosition(size - (end - p) + (atEnd ? 0 : 1));
   if (ended) *ended = atEnd;
@@ -87,8 +91,11 @@ std::string MemoryReadLineEof(vcl::TMemoryStream& stream, bool* ended) {
 }  // namespace
 
 std::string StreamReadLineEof(vcl::TStream& stream, bool* ended) {
-  if (auto* memory = dynamic_cast<vcl::TMemoryStream*>(&stream))
-    return MemoryReadLineEof(*memory, ended);
+  // The exact class is checked first: far cheaper than the cast, which still finds subclasses.
+  auto* memory = typeid(stream) == typeid(vcl::TMemoryStream)
+                     ? static_cast<vcl::TMemoryStream*>(&stream)
+                     : dynamic_cast<vcl::TMemoryStream*>(&stream);
+  if (memory) return MemoryReadLineEof(*memory, ended);
   std::string line;
   char c;
   bool any = false;

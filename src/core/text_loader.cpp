@@ -41,10 +41,14 @@ bool TTextLoader::IsTag(std::string_view line, std::string_view tag) {
 }
 
 std::string TTextLoader::GetTagBody(std::string_view line) {
+  return std::string(TagBodyView(line));
+}
+
+std::string_view TTextLoader::TagBodyView(std::string_view line) {
   size_t blank = CharPos(line, ' ');
-  if (blank == std::string_view::npos || line.size() < blank + 2) return std::string();
-  std::string body(line.substr(blank + 1, line.size() - 1 - (blank + 1)));
-  if (!body.empty() && body.back() == '/') body.pop_back();
+  if (blank == std::string_view::npos || line.size() < blank + 2) return {};
+  std::string_view body = line.substr(blank + 1, line.size() - 1 - (blank + 1));
+  if (!body.empty() && body.back() == '/') body.remove_suffix(1);
   return body;
 }
 

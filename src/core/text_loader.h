@@ -29,6 +29,7 @@ class TTextLoader {
   // The attribute text: after the first blank up to the line's last character (excluded),
   // without one trailing "/"; '' when the line has no blank.
   static std::string GetTagBody(std::string_view line);
+  static std::string_view TagBodyView(std::string_view line);
   // "</name>" for a start-tag line; a line without a blank keeps its own ">" ("<a>" -> "</a>").
   static std::string MakeEndTag(std::string_view startTag);
   // The value of name in an attribute text (from GetTagBody, never a whole line); def when the

@@ -73,16 +73,26 @@ std::string TCell::GetFullName() const {
 }
 
 void TCell::SetPropText(const std::string& text) {
+  StorePropText(text);
+  ReadCellProps(core::KeyValueIndex(PropText_));
+}
+
+void TCell::StorePropText(const std::string& text) {
   // Lines without "=" go behind every item, where they join nothing, and stay there: writers
   // add their keys in front of them (GetPropText), so a text survives any number of cycles.
   std::string items, bare;
   SplitBareLines(text, &items, &bare);
   PropText_ = JoinBareLines(std::move(items), bare);
-  AddProps_->mergeStr(core::GetSepValue(PropText_, "addprops", ""));
+}
+
+void TCell::ReadCellProps(const core::KeyValueIndex& props) {
+  std::string value;
+  if (props.Load("addprops", &value)) AddProps_->mergeStr(value);
   int color = 0;
-  PrintColor_ = core::LoadIntValue(PropText_, "printcolor", &color) ? static_cast<uint32_t>(color)
-                                                                     : 0xFFFFFF;
-  TabOrder_ = core::ParseIntRoundDef(core::GetSepValue(PropText_, "taborder", ""), -1);
+  PrintColor_ = props.Load("printcolor", &value) && core::TryParseInt(value, &color)
+                    ? static_cast<uint32_t>(color)
+                    : 0xFFFFFF;
+  TabOrder_ = core::ParseIntRoundDef(props.Value("taborder"), -1);
 }
 
 std::string TCell::GetDetailName() const {
@@ -163,27 +173,30 @@ void TDataCell::SetHolder(std::unique_ptr<TDataCellImpl> holder) {
 }
 
 void TDataCell::SetPropText(const std::string& text) {
-  TCell::SetPropText(text);
-  std::string& rest = PropText_;
-  const std::string id = core::ExtractValue(&rest, "id");
-  if (!core::TryParseInt(id, &Id_)) Id_ = 0;
-  Prefix_ = core::ExtractValue(&rest, "Prefix");
-  Suffix_ = core::ExtractValue(&rest, "Suffix");
-  const std::string allowNull = core::ExtractValue(&rest, "AllowNull");
+  StorePropText(text);
+  // One walk over the text: the common keys are read and this kind's own keys taken out.
+  core::KeyValueIndex props(PropText_);
+  ReadCellProps(props);
+  if (!core::TryParseInt(props.Take("id"), &Id_)) Id_ = 0;
+  Prefix_ = props.Take("Prefix");
+  Suffix_ = props.Take("Suffix");
+  const std::string allowNull = props.Take("AllowNull");
   if (text::AnsiLowerCase(allowNull) != "false") {
-    AllowNullExp_.Zz = core::ExtractValue(&rest, "AllowNullExp.zz");
-    AllowNullExp_.Hz = core::UnescapeAttrValue(core::ExtractValue(&rest, "AllowNullExp.hz"));
+    AllowNullExp_.Zz = props.Take("AllowNullExp.zz");
+    AllowNullExp_.Hz = core::UnescapeAttrValue(props.Take("AllowNullExp.hz"));
   } else {
     AllowNullExp_.Zz = "False";
     AllowNullExp_.Hz = kCompiledFalse;
   }
-  DbFieldName_ = core::ExtractValue(&rest, "DBFieldName");
-  const std::string swOption = core::ExtractValue(&rest, "swoption");
+  DbFieldName_ = props.Take("DBFieldName");
+  const std::string swOption = props.Take("swoption");
   const char type = GetDataType();
-  IsAutoSum_ = (type == 'I' || type == 'N') && core::GetSepValue(rest, "IsAutoSum", "") != "false";
+  IsAutoSum_ = (type == 'I' || type == 'N') && props.Value("IsAutoSum") != "false";
   SwOption_ = swOption != "false";
   // The holder takes the keys it writes back itself out of the stored text.
-  if (Holder_) Holder_->SetPropText(rest);
+  const bool taken = Holder_ && Holder_->TakeProps(props);
+  PropText_ = props.Rest();
+  if (Holder_ && !taken) Holder_->SetPropText(PropText_);
 }
 
 std::string TDataCell::GetPropText() const {

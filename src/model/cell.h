@@ -12,6 +12,7 @@
 #include "view/draw/draw_types.h"
 
 namespace tw::core {
+class KeyValueIndex;
 class TStringMap;
 }
 
@@ -148,6 +149,10 @@ class TCell {
   virtual std::unique_ptr<TCell> NewInstance() const = 0;
   // Makes the AddProps map; every construction runs it.
   void InitProps();
+  // SetPropText in two steps, so that a kind reads its own keys from the same index: the text
+  // stored (bare lines behind the items), then the keys every cell reads.
+  void StorePropText(const std::string& text);
+  void ReadCellProps(const core::KeyValueIndex& props);
 
   std::string PropText_;
 
@@ -191,6 +196,10 @@ class TDataCellImpl {
   virtual void SetAsInteger(int) {}
   virtual void SetAsString(const std::string&) {}
   virtual void SetPropText(std::string& text) { PropText_ = text; }
+  // The owner cell's property items, as its own keys left them: a kind that reads (and takes
+  // out) its keys there answers true; for the others the cell hands the remaining text to
+  // SetPropText.
+  virtual bool TakeProps(core::KeyValueIndex&) { return false; }
   virtual void GetPropText(std::string&) const {}
   virtual bool IsFileCell() const { return false; }
   // Draws the value itself; false leaves the drawing to the cell's text.

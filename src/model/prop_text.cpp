@@ -11,39 +11,46 @@
 
 namespace tw::model {
 
-std::string TrimText(std::string_view text) {
+std::string TrimText(std::string_view text) { return std::string(TrimTextView(text)); }
+
+std::string_view TrimTextView(std::string_view text) {
   size_t a = 0, b = text.size();
   while (a < b && static_cast<unsigned char>(text[a]) <= 32) ++a;
   while (b > a && static_cast<unsigned char>(text[b - 1]) <= 32) --b;
-  return std::string(text.substr(a, b - a));
+  return text.substr(a, b - a);
 }
 
 void SplitBareLines(const std::string& text, std::string* items, std::string* bare) {
   static constexpr std::string_view kLineEnd = "\r\n";
+  const std::string_view all = text;
   items->clear();
   bare->clear();
+  // Items are copied only once a bare line shows up; until then they are the text's head.
+  bool split = false;
   size_t cur = 0;
-  while (cur < text.size()) {
-    if (text.compare(cur, kLineEnd.size(), kLineEnd) == 0) {
-      items->append(kLineEnd);
+  while (cur < all.size()) {
+    if (all.compare(cur, kLineEnd.size(), kLineEnd) == 0) {
+      if (split) items->append(kLineEnd);
       cur += kLineEnd.size();
       continue;
     }
-    size_t lineEnd = core::FindSubStr(text, kLineEnd, cur);
-    if (lineEnd == std::string::npos) lineEnd = text.size();
-    const size_t equal = core::FindSubStr(text, "=", cur);
-    if (equal == std::string::npos || equal > lineEnd) {
+    size_t lineEnd = core::FindSubStr(all, kLineEnd, cur);
+    if (lineEnd == std::string::npos) lineEnd = all.size();
+    const size_t equal = core::FindSubStr(all.substr(0, lineEnd), "=", cur);
+    if (equal == std::string::npos) {
+      if (!split) items->assign(all.substr(0, cur));
+      split = true;
       if (!bare->empty()) bare->append(kLineEnd);
-      bare->append(text, cur, lineEnd - cur);
-      cur = std::min(text.size(), lineEnd + kLineEnd.size());
+      bare->append(all.substr(cur, lineEnd - cur));
+      cur = std::min(all.size(), lineEnd + kLineEnd.size());
       continue;
     }
     // An item; a quoted value may hold line breaks of its own.
     size_t end = lineEnd;
     std::string ignored;
-    if (core::IsQuotedAt(text, equal + 1, '"'))
-      end = core::ReadQuotedText(text, equal + 1, text.size(), '"', &ignored);
-    items->append(text, cur, end - cur);
+    if (core::IsQuotedAt(all, equal + 1, '"'))
+      end = core::ReadQuotedText(all, equal + 1, all.size(), '"', &ignored);
+    if (split) items->append(all.substr(cur, end - cur));
     cur = end;
   }
   if (bare->empty()) *items = text;

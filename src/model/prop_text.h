@@ -11,6 +11,7 @@ namespace tw::model {
 
 // The text without the characters of code 32 and below at both ends.
 std::string TrimText(std::string_view text);
+std::string_view TrimTextView(std::string_view text);
 
 // A line without "=" in a property text would join the item after it (its name runs to the
 // next "="). SplitBareLines parts a text into its items, in order and with their separators,

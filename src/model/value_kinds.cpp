@@ -62,9 +62,17 @@ bool NumberFitsDataLen(const std::string& text, int dataLen) {
 }
 
 // Takes the key out of the stored text (the holder writes it back itself, so a second save
-// puts it where the first did); true when its value is not "false" (lower-cased), also when absent.
-bool TakeHavesprt(std::string& text) {
-  return text::AnsiLowerCase(core::ExtractValue(&text, "Havesprt")) != "false";
+// puts it where the first did); true when its value is not "false" (any case), also when absent.
+bool TakeHavesprt(core::KeyValueIndex& props) {
+  return !text::AnsiSameText(props.Take("Havesprt"), "false");
+}
+
+// A holder's SetPropText over its TakeProps.
+template <typename Holder>
+void TakePropsFromText(Holder& holder, std::string& text) {
+  core::KeyValueIndex props(text);
+  holder.TakeProps(props);
+  text = props.Rest();
 }
 
 }  // namespace
@@ -263,7 +271,12 @@ std::string TFltCell::FormatText(const std::string& value) const {
   return Havesprt_ ? GroupThousands(fixed) : fixed;
 }
 
-void TFltCell::SetPropText(std::string& text) { Havesprt_ = TakeHavesprt(text); }
+void TFltCell::SetPropText(std::string& text) { TakePropsFromText(*this, text); }
+
+bool TFltCell::TakeProps(core::KeyValueIndex& props) {
+  Havesprt_ = TakeHavesprt(props);
+  return true;
+}
 
 void TFltCell::GetPropText(std::string& text) const {
   core::SetSepValue(&text, "Havesprt", Havesprt_ ? "true" : "false", "");
@@ -308,7 +321,12 @@ std::string TIntCell::FormatText(const std::string& value) const {
   return fixed;
 }
 
-void TIntCell::SetPropText(std::string& text) { Havesprt_ = TakeHavesprt(text); }
+void TIntCell::SetPropText(std::string& text) { TakePropsFromText(*this, text); }
+
+bool TIntCell::TakeProps(core::KeyValueIndex& props) {
+  Havesprt_ = TakeHavesprt(props);
+  return true;
+}
 
 void TIntCell::GetPropText(std::string& text) const {
   if (!Havesprt_) core::SetSepValue(&text, "Havesprt", "false", "");

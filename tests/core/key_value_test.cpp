@@ -84,6 +84,44 @@ TEST(KeyValueTest, IndexAnswersAsTheLookups) {
     std::string v = "unchanged";
     EXPECT_EQ(index.Load(c.name, &v), c.found);
     EXPECT_GBK_EQ(v, c.found ? c.value : "unchanged");
+    // Several names at once: each as its own lookup, an absent one empty.
+    std::string each[3] = {"x", "x", "x"};
+    index.LoadEach({"zz", c.name, c.name}, each);
+    EXPECT_EQ(each[0], "");
+    EXPECT_GBK_EQ(each[1], c.found ? c.value : "");
+    EXPECT_GBK_EQ(each[2], c.found ? c.value : "");
+  }
+}
+
+TEST(KeyValueTest, IndexTakesAsExtractValueDoes) {
+  // Each text has its names taken in order, through the index and through ExtractValue on a
+  // copy: values, later lookups and the rest agree.
+  struct Case {
+    const char* s;
+    Strings names;
+  } cases[] = {
+      {"id=1\r\nHavesprt=true", {"id", "Prefix", "Havesprt"}},
+      {"a=1\r\nb=2\r\na=3", {"a", "a", "b"}},                   // duplicates: first, then next
+      {"\r\n\r\nx=1\r\n\r\ny=2\r\n", {"y", "x"}},             // runs of separators
+      {"q=\"v\r\nw=1\"\r\nw=2", {"w", "q"}},                      // a quoted value hides an item
+      {"q=\"v\"junk\r\nw=2\r\nz=3", {"q", "w"}},                  // text behind a closing quote
+      {"乤=1\r\nK=\"a\"\"b\"\r\nk=3", {"k", "乤"}},
+      {"tail without equal", {"tail without equal"}},
+      {"", {"a"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::ShowGbk(c.s));
+    KeyValueIndex index(c.s);
+    std::string copy = c.s;
+    for (const std::string& name : c.names) {
+      EXPECT_EQ(index.Take(name), ExtractValue(&copy, name));
+      for (const std::string& other : c.names) {
+        std::string expected = "none", got = "none";
+        EXPECT_EQ(index.Load(other, &got), loadValue(copy, other, &expected));
+        EXPECT_EQ(got, expected);
+      }
+    }
+    EXPECT_EQ(index.Rest(), copy);
   }
 }
 

@@ -195,8 +195,9 @@ model::IRpData& TReportAuditMgr::TagData() { return Data(); }
 
 bool TReportAuditMgr::SetShTagFrom(bool passed) {
   model::IRpData& data = TagData();
-  if (data.GetShTag() != passed) Data().SetModified(true);
-  data.SetShTag(passed);
+  const bool tag = passed && (!KeepFailedTags || data.GetShTag());
+  if (data.GetShTag() != tag) Data().SetModified(true);
+  data.SetShTag(tag);
   return passed;
 }
 

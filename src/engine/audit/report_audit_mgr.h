@@ -38,6 +38,9 @@ class TReportAuditMgr : public model::IReportAuditMgr {
 
   // A failing item raises formula + "审核不通过"; off on creation.
   bool RaiseOnFailure = false;
+  // While set, a passing audit leaves a failed "SHTAG" failed: the second kind of an audit of
+  // both kinds keeps what the first one found marked. Off on creation.
+  bool KeepFailedTags = false;
 
   // The expression evaluated for the report (a task calculation item of that name first);
   // numbers not rounded by the expression itself get the task's default decimals.

@@ -170,10 +170,8 @@ TMemTabDataSet::TMemTabDataSet()
 TMemTabDataSet::~TMemTabDataSet() = default;
 
 int TMemTabDataSet::FieldIndex(std::string_view name) const {
-  const std::string upper = text::AnsiUpperCase(name);
-  auto it = std::lower_bound(fieldNames_.begin(), fieldNames_.end(), upper,
-                             [](const auto& e, const std::string& n) { return e.first < n; });
-  return it != fieldNames_.end() && it->first == upper ? it->second : -1;
+  auto it = fieldNames_.find(text::AnsiUpperCase(name));
+  return it != fieldNames_.end() ? it->second : -1;
 }
 
 int TMemTabDataSet::CheckedFieldIndex(std::string_view name) const {
@@ -781,10 +779,8 @@ void TMemTabDataSet::AddField(std::string_view name, char type, int size, uint8_
   f.decimals = decimals;
   f.flag = flag;
   const int index = FieldCount();
-  auto it = std::lower_bound(fieldNames_.begin(), fieldNames_.end(), f.name,
-                             [](const auto& e, const std::string& n) { return e.first < n; });
   // When two fields share a name, the name finds the first.
-  if (it == fieldNames_.end() || it->first != f.name) fieldNames_.insert(it, {f.name, index});
+  fieldNames_.emplace(f.name, index);
   fields_.push_back(std::move(f));
   for (auto& tag : tags_) tag->keyFieldSet.resize(fields_.size());
 }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/interfaced_object.h"
@@ -163,7 +164,7 @@ class TMemTabDataSet : public core::TMyInterfacedObject, public IDataset {
 
   std::vector<TMemField> fields_;
   std::vector<char> states_;
-  std::vector<std::pair<std::string, int>> fieldNames_;  // sorted, upper-cased
+  std::unordered_map<std::string, int> fieldNames_;  // upper-cased name -> first such field
   std::vector<std::unique_ptr<TTagDef>> tags_;
   TTagDef* curTag_ = nullptr;
   bool eof_ = true;

@@ -9,30 +9,30 @@ namespace tw::model {
 
 namespace {
 
-std::string Get(std::string_view text, std::string_view key) {
-  return core::GetSepValue(text, key, "");
+// The items of a print option text, walked once for its many keys.
+using TItems = core::KeyValueIndex;
+
+std::string Get(const TItems& text, std::string_view key) { return text.Value(key); }
+
+bool Has(const TItems& text, std::string_view key) { return text.Has(key); }
+
+void KeepInt(const TItems& text, std::string_view key, int& field) {
+  std::string value;
+  if (text.Load(key, &value)) core::TryParseInt(value, &field);
 }
 
-bool Has(std::string_view text, std::string_view key) {
-  return core::FindValueStart(text, key, core::kItemSep, core::kPairSep) != std::string_view::npos;
-}
-
-void KeepInt(std::string_view text, std::string_view key, int& field) {
-  core::LoadIntValue(text, key, &field);
-}
-
-void KeepText(std::string_view text, std::string_view key, std::string& field) {
-  core::loadValue(text, key, &field);
+void KeepText(const TItems& text, std::string_view key, std::string& field) {
+  text.Load(key, &field);
 }
 
 // 1.0 when absent, not a number or not above 0.
-long double PositiveRate(std::string_view text, std::string_view key) {
+long double PositiveRate(const TItems& text, std::string_view key) {
   const long double v = core::ParseFloatDef(Get(text, key), 1.0L);
   return v > 0 ? v : 1.0L;
 }
 
 // True when absent, else true exactly for "true".
-bool TrueWhenAbsent(std::string_view text, std::string_view key) {
+bool TrueWhenAbsent(const TItems& text, std::string_view key) {
   return !Has(text, key) || Get(text, key) == "true";
 }
 
@@ -40,7 +40,8 @@ const char* const kPrintModeNames[] = {"proportional", "fillscreen", "autofit"};
 
 }  // namespace
 
-void ReadPrintOption(std::string_view text, bool variableLength, TrpfPrintOption& o) {
+void ReadPrintOption(std::string_view optionText, bool variableLength, TrpfPrintOption& o) {
+  const TItems text(optionText);
   o.colorPrint = Get(text, "ColorPrint") == "true";
   const std::string margin = Get(text, "Margin");
   o.marginLeft = o.marginTop = o.marginRight = o.marginBottom = 10;
@@ -136,15 +137,15 @@ void ReadInsertPrintOption(std::string_view text, TrpfInsertPrintOption& o) {
   core::LoadBoolValue(text, "printbkpicture", &o.printBkPicture);
   core::LoadBoolValue(text, "colorprint", &o.colorPrint);
   core::LoadFltValue(text, "fontsizerate", &o.fontSizeRate);
-  const std::string margin = Get(text, "Margin");
+  const std::string margin = core::GetSepValue(text, "Margin", "");
   for (auto [key, field] : {std::pair{"left", &o.marginLeft}, std::pair{"top", &o.marginTop}}) {
     const std::string v = core::GetParam(margin, key);
     if (!core::TryParseInt(v, field)) {
       throw core::Exception("'" + v + "' is not a valid integer value");
     }
   }
-  o.previewRate = core::ParseFloatDef(Get(text, "PreViewRate"), 1.0L);
-  KeepText(text, "PrinterName", o.printerName);
+  o.previewRate = core::ParseFloatDef(core::GetSepValue(text, "PreViewRate", ""), 1.0L);
+  core::loadValue(text, "PrinterName", &o.printerName);
 }
 
 std::string WriteInsertPrintOption(const TrpfInsertPrintOption& o) {

@@ -1,5 +1,8 @@
 #include "model/file/report_loader.h"
 
+#include <cstring>
+#include <typeinfo>
+
 #include "core/exception.h"
 #include "core/key_value.h"
 #include "core/number_text.h"
@@ -55,6 +58,33 @@ void ReadLengthText(const std::string& text, bool lengthRequired, int* length, i
 }
 
 bool AtEnd(vcl::TStream& stream) { return stream.Position() >= stream.Size(); }
+
+// ReadBlock straight over a memory stream's bytes, for the usual case of lines that end in
+// CR LF and hold no other CR and no NUL: the lines joined by CR LF are then the bytes as they
+// stand. False (nothing read) for anything else, which the line-by-line reading handles.
+bool ReadMemoryBlock(vcl::TStream& stream, std::string_view endTag, std::string* out) {
+  if (typeid(stream) != typeid(vcl::TMemoryStream)) return false;
+  auto& memory = static_cast<vcl::TMemoryStream&>(stream);
+  const int64_t pos = memory.Position();
+  if (pos < 0 || pos >= memory.Size()) return false;
+  const char* begin = memory.Memory() + pos;
+  const char* end = memory.Memory() + memory.Size();
+  for (const char* line = begin; line < end;) {
+    const char* lf = static_cast<const char*>(std::memchr(line, '\n', end - line));
+    if (!lf || lf == line || lf[-1] != '\r') return false;
+    const std::string_view content(line, lf - 1 - line);
+    if (content.find('\r') != std::string_view::npos ||
+        content.find('\0') != std::string_view::npos)
+      return false;
+    if (TrimTextView(content) == endTag) {
+      out->assign(begin, line == begin ? begin : line - 2);
+      memory.SetPosition(pos + (lf + 1 - begin));
+      return true;
+    }
+    line = lf + 1;
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -132,20 +162,25 @@ void TAbstractReportLoader::ForEachLine(std::string_view endTag,
   for (;;) {
     if (AtEnd(Stream())) throw core::Exception("Eof");
     std::string line = core::readLine(Stream());
-    if (TrimText(line) == endTag) return;
+    if (TrimTextView(line) == endTag) return;
     fn(line);
   }
 }
 
 std::string TAbstractReportLoader::ReadBlock(std::string_view endTag) {
   std::string out;
-  bool first = true;
-  ForEachLine(endTag, [&](const std::string& line) {
-    if (!first) out += "\r\n";
-    out += line;
-    first = false;
-  });
-  return out;
+  if (ReadMemoryBlock(Stream(), endTag, &out)) return out;
+  for (bool first = true;; first = false) {
+    if (AtEnd(Stream())) throw core::Exception("Eof");
+    std::string line = core::readLine(Stream());
+    if (TrimTextView(line) == endTag) return out;
+    if (first) {
+      out = std::move(line);
+    } else {
+      out += "\r\n";
+      out += line;
+    }
+  }
 }
 
 void TAbstractReportLoader::ReadCharts() { AddCharts(ReadBlock("</tarnwells>")); }
@@ -227,7 +262,8 @@ void TAbstractReportLoader::ReadBody(const std::string& line) {
   ColCount_ = cols;
   SetSize(rows, cols);
   for (;;) {
-    std::string item = TrimText(core::readLine(Stream()));
+    const std::string line = core::readLine(Stream());
+    const std::string_view item = TrimTextView(line);
     if (text::AnsiSameText(item, "</body>")) return;
     if (TTextLoader::IsTag(item, "<cl>")) {
       ReadCellLine(item);
@@ -237,16 +273,16 @@ void TAbstractReportLoader::ReadBody(const std::string& line) {
       ReadLayout(item);
     } else if (TTextLoader::IsTag(item, "<row>") || TTextLoader::IsTag(item, "<col>")) {
       std::string endTag = TTextLoader::MakeEndTag(item);
-      AddRowColBlock(item + "\r\n" + ReadBlock(endTag) + "\r\n" + endTag);
+      AddRowColBlock(std::string(item) + "\r\n" + ReadBlock(endTag) + "\r\n" + endTag);
     } else {
-      KeepSection(item, TTextLoader::IsEmptyTag(item)
+      KeepSection(std::string(item), TTextLoader::IsEmptyTag(item)
                             ? std::string()
                             : ReadBlock(TTextLoader::MakeEndTag(item)));
     }
   }
 }
 
-void TAbstractReportLoader::ReadLayout(const std::string& line) {
+void TAbstractReportLoader::ReadLayout(std::string_view line) {
   std::string attrs = TTextLoader::GetTagBody(line);
   TReportLayout layout;
   layout.left = core::ParseIntDef(TTextLoader::GetAttr(attrs, "left", "50"), 50);
@@ -263,27 +299,28 @@ int TAbstractReportLoader::StyleIndexOrZero(int index) const {
   return index >= 0 && static_cast<size_t>(index) < Styles_.size() ? index : 0;
 }
 
-void TAbstractReportLoader::ReadCellLine(const std::string& line) {
-  const std::string attrs = TTextLoader::GetTagBody(line);
-  const core::KeyValueIndex index = TTextLoader::IndexAttrs(attrs);
-  int r = RequiredInt(TTextLoader::GetAttr(index, "r", ""));
-  int c = RequiredInt(TTextLoader::GetAttr(index, "c", ""));
-  int w = core::ParseIntDef(TTextLoader::GetAttr(index, "w", "1"), 1);
-  int h = core::ParseIntDef(TTextLoader::GetAttr(index, "h", "1"), 1);
+void TAbstractReportLoader::ReadCellLine(std::string_view line) {
+  const std::string_view attrs = TTextLoader::TagBodyView(line);
+  // Every attribute in one pass; an empty value counts as absent (the default), as GetAttr has it.
+  std::string v[8];
+  TTextLoader::IndexAttrs(attrs).LoadEach({"r", "c", "w", "h", "t", "l", "b", "stl"}, v);
+  int r = RequiredInt(v[0]);
+  int c = RequiredInt(v[1]);
+  int w = core::ParseIntDef(v[2], 1);
+  int h = core::ParseIntDef(v[3], 1);
   if (r < 0 || c < 0 || w < 1 || h < 1 || int64_t{r} + h > RowCount_ ||
       int64_t{c} + w > ColCount_)
-    throw core::Exception(kCellOutsideGrid + attrs);
-  std::string type = TTextLoader::GetAttr(index, "t", "");
+    throw core::Exception(kCellOutsideGrid + std::string(attrs));
+  const std::string& type = v[4];
   int length = 0, decimals = 0;
-  if (TypeHasLength(type))
-    ReadLengthText(TTextLoader::GetAttr(index, "l", ""), false, &length, &decimals);
-  std::string border = TTextLoader::GetAttr(index, "b", "0,0");
-  int style = StyleIndexOrZero(core::ParseIntDef(TTextLoader::GetAttr(index, "stl", "0"), 0));
+  if (TypeHasLength(type)) ReadLengthText(v[5], false, &length, &decimals);
+  if (v[6].empty()) v[6] = "0,0";
+  int style = StyleIndexOrZero(core::ParseIntDef(v[7], 0));
   std::string prop = ReadBlock("</cl>");
-  AddCell(r, c, h, w, type, length, decimals, style, border, prop);
+  AddCell(r, c, h, w, type, length, decimals, style, v[6], prop);
 }
 
-void TAbstractReportLoader::ReadHeaderLine(const std::string& line) {
+void TAbstractReportLoader::ReadHeaderLine(std::string_view line) {
   const std::string attrs = TTextLoader::GetTagBody(line);
   const core::KeyValueIndex index = TTextLoader::IndexAttrs(attrs);
   int x = core::ParseIntDef(TTextLoader::GetAttr(index, "x", "0"), 0);

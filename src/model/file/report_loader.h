@@ -146,9 +146,9 @@ class TAbstractReportLoader {
   void ReadAuditSection();
   void ReadExpSection();
   void ReadBody(const std::string& line);
-  void ReadLayout(const std::string& line);
-  void ReadCellLine(const std::string& line);
-  void ReadHeaderLine(const std::string& line);
+  void ReadLayout(std::string_view line);
+  void ReadCellLine(std::string_view line);
+  void ReadHeaderLine(std::string_view line);
   // Rejects a grid of that size as damaged.
   void CheckGridSize(const std::string& line, int rows, int cols) const;
   // The given index when it names a style, else 0.

@@ -4,6 +4,7 @@
 
 #include "core/cell_code.h"
 #include "core/exception.h"
+#include "core/key_value.h"
 #include "core/listeners.h"
 #include "core/string_map.h"
 #include "model/cell.h"
@@ -153,7 +154,7 @@ TCell& TReport::PlaceCell(std::unique_ptr<TCell> cell, int row, int col, int row
     std::fill_n(Grid_.begin() + static_cast<size_t>(r) * ColCount_ + col, colSpan, placed);
   Cells_.push_back(placed);
   if (auto* data = dynamic_cast<TDataCell*>(placed)) DataCells_.push_back(data);
-  if (placed->HasLinkCell()) LinkCellTargets_.emplace_back(placed->GetLinkCell(), placed);
+  NoteLinkCellTarget(placed);
   return *placed;
 }
 
@@ -179,7 +180,8 @@ void TReport::RemoveCell(TCell* cell) {
 void TReport::ForgetCell(TCell* cell) {
   std::erase(Cells_, cell);
   std::erase(DataCells_, static_cast<TDataCell*>(dynamic_cast<TDataCell*>(cell)));
-  std::erase_if(LinkCellTargets_, [cell](const auto& entry) { return entry.second == cell; });
+  if (std::erase_if(LinkCellTargets_, [cell](const auto& entry) { return entry.second == cell; }))
+    LinkCellOrder_.reset();
   std::erase_if(DbFieldIndex_, [cell](const auto& entry) { return entry.second == cell; });
   // Slots beyond a cut may still name a merged cell that began before it; those keep it.
   for (TCell* slot : Grid_)
@@ -187,12 +189,29 @@ void TReport::ForgetCell(TCell* cell) {
   std::erase_if(Owned_, [cell](const auto& owned) { return owned.get() == cell; });
 }
 
+void TReport::NoteLinkCellTarget(TCell* cell) {
+  // No kind takes "linkcell" out of its stored text, so the stored text answers as the full
+  // property text would, without a data cell rebuilding that text for every placed cell.
+  std::string link = core::GetSepValue(cell->StoredPropText(), "linkcell", "");
+  if (link.empty()) return;
+  LinkCellTargets_.emplace_back(std::move(link), cell);
+  LinkCellOrder_.reset();
+}
+
 void TReport::RebuildIndexes() {
+  std::vector<std::string> keys;
+  keys.reserve(DataCells_.size());
+  for (TDataCell* cell : DataCells_) keys.push_back(text::AnsiUpperCase(cell->GetDbFieldName()));
+  // Positions sorted, not the pairs: equal names keep the data-cell order.
+  std::vector<uint32_t> order(keys.size());
+  for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+    const int c = keys[a].compare(keys[b]);
+    return c < 0 || (c == 0 && a < b);
+  });
   DbFieldIndex_.clear();
-  for (TDataCell* cell : DataCells_)
-    DbFieldIndex_.emplace_back(text::AnsiUpperCase(cell->GetDbFieldName()), cell);
-  std::stable_sort(DbFieldIndex_.begin(), DbFieldIndex_.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  DbFieldIndex_.reserve(order.size());
+  for (uint32_t i : order) DbFieldIndex_.emplace_back(std::move(keys[i]), DataCells_[i]);
 }
 
 // ---- headers
@@ -220,7 +239,7 @@ TCell& TReport::AddHeader(const std::string& name, std::unique_ptr<TCell> cell,
   added->SetReport(this);
   Headers_.push_back({name, std::move(cell)});
   if (auto* data = dynamic_cast<TDataCell*>(added)) DataCells_.push_back(data);
-  if (added->HasLinkCell()) LinkCellTargets_.emplace_back(added->GetLinkCell(), added);
+  NoteLinkCellTarget(added);
   const int index = GetHeaderCount() - 1;
   TReportDraw& draw = GetDraw();
   draw.SetHeaderRect(index, rect);

@@ -165,7 +165,8 @@ class TReport : public ICellReport {
   }
   // Indexes into LinkCellTargets of the targets in the task's calculation order (report_links.cpp).
   // Built once, on the first call with targets present; targets the order does not hold are
-  // left out. None before that.
+  // left out. None before that, and again once a target is added or removed (so that the
+  // indexes stay right).
   void BuildLinkCellOrder();
   const std::vector<int>* LinkCellOrder() const { return LinkCellOrder_.get(); }
 
@@ -216,6 +217,8 @@ class TReport : public ICellReport {
   // Removes a cell from the slots and lists and frees it.
   void RemoveCell(TCell* cell);
   void ForgetCell(TCell* cell);
+  // Adds a placed cell whose "linkcell" is set to LinkCellTargets.
+  void NoteLinkCellTarget(TCell* cell);
   void PostNotice(int kind, const std::string& text);
 
   struct THeaderEntry {

@@ -3,15 +3,16 @@
 #include <cstdlib>
 
 #include "model/defs/dataset.h"
+#include "model/task/report_dataset_def.h"
 #include "model/task/xxb.h"
 
 namespace tw::model {
 
 void ReadBbhRow(IDataset& dataset, TBbh* bbh) {
   bbh->id = dataset.GetStringByName("USERID");
-  bbh->name = dataset.GetStringByName("USERNAME");
+  bbh->name = FieldIfAny(dataset, "USERNAME");
   bbh->type_ = dataset.GetStringByName("BTYPE");
-  bbh->upid = dataset.GetStringByName("UPID");
+  bbh->upid = FieldIfAny(dataset, "UPID");
   bbh->bm = dataset.GetRecNo();
 }
 

@@ -39,7 +39,8 @@ class IBbhBrowser : public virtual core::IInterface {
   virtual const TBbh& GetBbh() = 0;
 };
 
-// Reads the unit of the record set's current row.
+// Reads the unit of the record set's current row; name and parent stay empty in a report's
+// record set, which has no such fields.
 void ReadBbhRow(IDataset& dataset, TBbh* bbh);
 
 class TBBhBrowser : public core::TMyInterfacedObject, public IBbhBrowser {

@@ -123,6 +123,17 @@ void FillBbhRow(IDataset& dataset, const std::string& bbq, const std::string& id
     dataset.SetStringByName("ISHJ", totalRow ? "1" : "0");
 }
 
+std::string FieldIfAny(IDataset& dataset, const char* name) {
+  TFieldInfo info;
+  return dataset.GetMetaData()->getFieldInfoByName(name, &info) ? dataset.GetStringByName(name)
+                                                                : std::string();
+}
+
+void SetFieldIfAny(IDataset& dataset, const char* name, const std::string& value) {
+  TFieldInfo info;
+  if (dataset.GetMetaData()->getFieldInfoByName(name, &info)) dataset.SetStringByName(name, value);
+}
+
 void AppendBbhRow(IDataset& dataset, const std::string& bbq, const std::string& id,
                   const std::string& type, bool totalRow, bool post) {
   dataset.Append();

@@ -46,5 +46,9 @@ void FillBbhRow(IDataset& dataset, const std::string& bbq, const std::string& id
 // Appends a row for a unit filled as above; posts it when asked.
 void AppendBbhRow(IDataset& dataset, const std::string& bbq, const std::string& id,
                   const std::string& type, bool totalRow, bool post);
+// A field that only some record sets have ("USERNAME" and "UPID" are the information table's;
+// a table without a unit-name cell has no "USERNAME"): read as '' and not written when absent.
+std::string FieldIfAny(IDataset& dataset, const char* name);
+void SetFieldIfAny(IDataset& dataset, const char* name, const std::string& value);
 
 }  // namespace tw::model

@@ -215,7 +215,7 @@ std::string TReportProxy::GetDataFileName() const {
 bool TReportProxy::LocateBbh(const std::string& bbq, const std::string& id,
                              const std::string& type_, TBbh* bbh) {
   if (!Dataset_ || !Dataset_->Seek(Task_->MakeBbhKey(bbq, id, type_))) return false;
-  ReadBbhFromRow(*Dataset_, bbh);
+  if (bbh) ReadBbhFromRow(*Dataset_, bbh);
   return true;
 }
 
@@ -226,11 +226,11 @@ std::string TReportProxy::GetRowBbq() {
 }
 
 std::string TReportProxy::GetRowUserName() {
-  return Dataset_ ? Dataset_->GetStringByName("USERNAME") : std::string();
+  return Dataset_ ? FieldIfAny(*Dataset_, "USERNAME") : std::string();
 }
 
 std::string TReportProxy::GetRowUpid() {
-  return Dataset_ ? Dataset_->GetStringByName("UPID") : std::string();
+  return Dataset_ ? FieldIfAny(*Dataset_, "UPID") : std::string();
 }
 
 void TReportProxy::SaveRecNo() { SavedRecNo = Dataset_ ? Dataset_->GetRecNo() : -1; }

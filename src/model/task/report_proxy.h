@@ -116,10 +116,14 @@ class TReportProxy : public IReportEntry {
   void SetDataset(const core::Ref<IDataset>& dataset);
   // TaskDir\data\main\NAME.dbf; the name confined to the task folder.
   std::string GetDataFileName() const;
+  // Puts the record set on the unit's (first) row of the period, for every data report kind;
+  // true when there is one. The unit of that row goes to bbh when given (name and parent only
+  // from the information table).
   bool LocateBbh(const std::string& bbq, const std::string& id, const std::string& type_,
-                 TBbh* bbh);
+                 TBbh* bbh = nullptr);
   static void ReadBbhFromRow(IDataset& dataset, TBbh* bbh);
   std::string GetRowBbq();
+  // "USERNAME" and "UPID" of the current row; '' for reports other than the information table.
   std::string GetRowUserName();
   std::string GetRowUpid();
   void SaveRecNo();
@@ -192,6 +196,9 @@ class TReportProxy : public IReportEntry {
   // Before-event, the expression manager's pass (then the rows re-sorted), after-event.
   void CalcReport(core::IProgress* progress);
   void Recalc(bool flag);
+  // The cells this report's link cells show from other loaded reports are calculated there, in
+  // calculation order, and those reports' values saved for the current unit.
+  void RecalcLinkedTargets();
   void FireBeforeCalc();
   void FireAfterCalc();
   using TContextCellCallback =

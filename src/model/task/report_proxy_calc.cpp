@@ -49,7 +49,30 @@ void TReportProxy::CalcReport(core::IProgress* progress) {
   FireBeforeCalc();
   if (IReportExpMgr* mgr = Report_->GetExpMgr()) mgr->CalcAll(progress);
   if (IRpData2* rows = GetPlanarData()) rows->Resort();
+  RecalcLinkedTargets();
   FireAfterCalc();
+}
+
+void TReportProxy::RecalcLinkedTargets() {
+  if (!Report_) return;
+  Report_->BuildLinkCellOrder();
+  const std::vector<int>* order = Report_->LinkCellOrder();
+  if (!order) return;
+  // Copied: a target's calculation may place cells into this report.
+  const std::vector<int> positions = *order;
+  for (const int index : positions) {
+    const auto& targets = Report_->LinkCellTargets();
+    if (index < 0 || index >= static_cast<int>(targets.size()) || !targets[index].second)
+      continue;
+    const std::string key = targets[index].first;
+    const size_t arrow = key.find("->");
+    if (arrow == std::string::npos) continue;
+    TReportProxy* target = Task_->FindReportProxy(key.substr(0, arrow));
+    if (!target || !target->IsLoaded()) continue;
+    if (IReportExpMgr* mgr = target->Report()->GetExpMgr())
+      mgr->CalcCellByName(key.substr(arrow + 2));
+    target->SaveCurrentData();
+  }
 }
 
 void TReportProxy::Recalc(bool flag) {

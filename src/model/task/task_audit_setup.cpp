@@ -5,6 +5,7 @@
 #include "core/string_map.h"
 #include "core/text_loader.h"
 #include "model/api/task_interfaces.h"
+#include "model/defs/dataset.h"
 #include "model/report/data_report.h"
 #include "model/report/report.h"
 #include "model/report/report_links.h"
@@ -138,8 +139,10 @@ TAuditDetail* TTask::GetAuditDetail() {
   if (!AuditDetail_ || AuditDetailReport_ != report) {
     AuditDetail_ = std::make_unique<TAuditDetail>(proxy->GetIReport());
     AuditDetailReport_ = report;
-    AuditDetail_->OnChanged = [report] {
+    // Rows change in the record set behind the report's view of the unit's rows.
+    AuditDetail_->OnChanged = [report, proxy] {
       if (auto* data = dynamic_cast<TDataReport*>(report)) data->SetModified(true);
+      if (IRpData2* rows = proxy->GetPlanarData()) rows->Resort();
     };
   }
   return AuditDetail_.get();

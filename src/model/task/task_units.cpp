@@ -13,22 +13,6 @@
 #include "model/defs/report_period.h"
 
 namespace tw::model {
-namespace {
-
-// A unit row field that the table may lack (a table without a user-name cell has no
-// "USERNAME").
-void SetFieldIfAny(IDataset& dataset, const char* name, const std::string& value) {
-  TFieldInfo info;
-  if (dataset.GetMetaData()->getFieldInfoByName(name, &info)) dataset.SetStringByName(name, value);
-}
-
-std::string FieldIfAny(IDataset& dataset, const char* name) {
-  TFieldInfo info;
-  return dataset.GetMetaData()->getFieldInfoByName(name, &info) ? dataset.GetStringByName(name)
-                                                                : std::string();
-}
-
-}  // namespace
 
 std::string TTask::MakeBbhKey(const std::string& bbq, const std::string& id,
                               const std::string& type_) {

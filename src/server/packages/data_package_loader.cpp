@@ -14,6 +14,7 @@
 #include "model/api/cell_interfaces.h"
 #include "model/api/report_data_interfaces.h"
 #include "model/api/task_interfaces.h"
+#include "model/cell.h"
 #include "platform/text/win_path.h"
 #include "platform/vcl/file_io.h"
 #include "platform/vcl/file_stream.h"
@@ -29,6 +30,7 @@ struct TRpLoadDataPackage::Structure {
     int length = 0, decimals = 0, id = 0;
     int mapped = -1;  // index of the task's data cell, -1 for none
     bool named = false;  // the task's report has a data cell of this name
+    std::string field;   // the record-set field of that cell (its own name or DBFieldName)
   };
   std::string name, type, hash;
   bool matched = false;
@@ -272,7 +274,9 @@ void TRpLoadDataPackage::CheckStructures() {
     }
     if (!s.hasCells) continue;
     for (Structure::Cell& c : s.cells) {
-      c.named = s.report->getDataCellInfoByName(c.name, nullptr);
+      model::TRpDataCellInfo info;
+      c.named = s.report->getDataCellInfoByName(c.name, &info);
+      c.field = c.named && info.cell ? info.cell->GetDbFieldName() : c.name;
       c.mapped = -1;
       int count = s.report->getDataCellCount();
       for (int k = 0; k < count; ++k)
@@ -551,7 +555,7 @@ void TRpLoadDataPackage::StoreRowValues(Unit& unit, ReportElement& element,
       std::string value = field();
       if (byName) {
         if (!c.named) continue;
-        if (PassValue(unit, element, c.name, &value)) data.setStringByName(c.name, value);
+        if (PassValue(unit, element, c.name, &value)) data.setStringByName(c.field, value);
       } else if (c.mapped >= 0 && PassValue(unit, element, c.name, &value)) {
         data.setStringByIndex(c.mapped, value);
       }

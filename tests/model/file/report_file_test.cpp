@@ -11,6 +11,7 @@
 #include "core/exception.h"
 #include "core/string_map.h"
 #include "model/file/record_report.h"
+#include "platform/vcl/memory_stream.h"
 #include "platform/vcl/string_stream.h"
 #include "support/temp_root.h"
 
@@ -446,14 +447,21 @@ TEST(ReportFile, DamagedFilesGiveTheirMessages) {
 TEST(ReportFile, AnyCutOrDamageLoadsOrRaises) {
   auto built = BuildReport();
   const std::string good = Save(*built);
+  // Through a plain memory stream (read straight from its bytes) and a string stream alike.
   auto tryLoad = [](const std::string& bytes) {
-    RecordLoader loader;
-    vcl::TStringStream in(bytes);
-    try {
-      loader.LoadFromStream(in);
-      EXPECT_NE(loader.report, nullptr);
-    } catch (const std::exception&) {
-      EXPECT_EQ(loader.report, nullptr);
+    vcl::TMemoryStream memory;
+    memory.Write(bytes.data(), static_cast<int>(bytes.size()));
+    memory.SetPosition(0);
+    vcl::TStringStream text(bytes);
+    vcl::TStream* streams[] = {&memory, &text};
+    for (vcl::TStream* in : streams) {
+      RecordLoader loader;
+      try {
+        loader.LoadFromStream(*in);
+        EXPECT_NE(loader.report, nullptr);
+      } catch (const std::exception&) {
+        EXPECT_EQ(loader.report, nullptr);
+      }
     }
   };
   for (size_t n = 0; n < good.size(); ++n) tryLoad(good.substr(0, n));
@@ -480,6 +488,25 @@ TEST(ReportFile, LfOnlyFilesReadLikeCrLf) {
   ASSERT_NE(r, nullptr);
   EXPECT_EQ(r->cells.size(), 7u);
   EXPECT_EQ(r->head.caption, "资产负债表");
+}
+
+// A memory stream is read block by block straight from its bytes; any other stream line by
+// line. Both give the same report, also where a line ends in LF only or holds a stray CR.
+TEST(ReportFile, MemoryAndOtherStreamsReadAlike) {
+  const std::string crlf = Save(*BuildReport());
+  std::string mixed = crlf;
+  mixed.replace(mixed.find("\r\n</cl>"), 2, "\n");
+  mixed.replace(mixed.find("DBFieldName=F1"), 14, "DBFieldName=F\r1");
+  for (const std::string& bytes : {crlf, mixed}) {
+    vcl::TMemoryStream memory;
+    memory.Write(bytes.data(), static_cast<int>(bytes.size()));
+    memory.SetPosition(0);
+    RecordLoader fromMemory;
+    fromMemory.LoadFromStream(memory);
+    ASSERT_NE(fromMemory.report, nullptr);
+    EXPECT_EQ(Save(*fromMemory.report), Save(*Load(bytes)));
+  }
+  EXPECT_EQ(Load(mixed)->cells[2].prop, "DBFieldName=F1");
 }
 
 TEST(ReportFile, ReaderDefaultsAndEdgeCases) {

@@ -14,6 +14,7 @@
 #include "model/defs/rpt_params.h"
 #include "model/task/bbh_permission.h"
 #include "model/task/calc_items.h"
+#include "model/task/report_dataset_def.h"
 #include "model/task/report_info_iterator.h"
 #include "model/task/report_proxy.h"
 #include "model/task/task_folder.h"
@@ -143,6 +144,40 @@ TEST_F(TaskTest, EditedValuesSaveAndReadBack) {
   task.DeleteBbhData("202401--", "U1", "0");
   EXPECT_TRUE(task.IsBbhEmpty());
   EXPECT_FALSE(task.LocateBbh("202401--", "U1", "0"));
+}
+
+// Every data report kind finds a unit's row; only the information table has name and parent.
+TEST_F(TaskTest, EveryReportKindLocatesAUnitRow) {
+  TTask task;
+  Open(task);
+  task.AddBbhFields("202401--", "U1", "0", "一号单位", "P");
+  task.SelectBbh("202401--", "U1", "0");
+  TReportProxy& jb = *task.FindReportProxy("JB");
+  jb.GetReport()->FindDataCell("A1")->SetValue("1");
+  jb.SaveCurrentData();
+  TReportProxy& bb = *task.FindReportProxy("BB");
+  AppendBbhRow(*bb.Dataset(), "202401--", "U1", "0", false, true);
+  const struct {
+    const char* report;
+    const char* name;
+    const char* upid;
+  } cases[] = {{"XXB", "一号单位", "P"}, {"JB", "", ""}, {"BB", "", ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.report);
+    TReportProxy& entry = *task.FindReportProxy(c.report);
+    TBbh bbh{"x", "x", "x", "x", -1};
+    ASSERT_TRUE(entry.LocateBbh("202401--", "U1", "0", &bbh));
+    EXPECT_EQ(bbh.id, "U1");
+    EXPECT_EQ(bbh.type_, "0");
+    EXPECT_EQ(bbh.name, c.name);
+    EXPECT_EQ(bbh.upid, c.upid);
+    EXPECT_EQ(bbh.bm, entry.Dataset()->GetRecNo());
+    EXPECT_EQ(entry.GetRowUserName(), c.name);
+    EXPECT_EQ(entry.GetRowUpid(), c.upid);
+    EXPECT_TRUE(entry.LocateBbh("202401--", "U1", "0"));  // without a record to fill
+    EXPECT_FALSE(entry.LocateBbh("202401--", "U9", "0", &bbh));
+    EXPECT_FALSE(entry.LocateBbh("202402--", "U1", "0"));
+  }
 }
 
 struct MacroCase {
