@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/zip/zip_archive.h"
+#include "qs.h"
 #include "qset.h"
 
 namespace report_server {
@@ -190,6 +191,7 @@ ReportServer::ReportServer(const Options& options)
   Route("client/downloaddata.do", &ReportServer::HasBbhData);
   Route("client/listcellvalue.jsp", &ReportServer::ListCellValue);
   Route("client/qset.do", &ReportServer::Qset);
+  Route("client/qs.do", &ReportServer::Qs);
   Route("client/readstreamdata.do", &ReportServer::ReadStreamData);
   Route("client/downloadfile.do", &ReportServer::DownloadFile);
   if (options.testSwitches) {
@@ -468,6 +470,16 @@ void ReportServer::Qset(const httplib::Request& req, httplib::Response& res) {
   }
   if (Field(req, "zip") == "true") Answer(res, Reply("OK", {}, Deflate(payload), "format=zip"));
   else Answer(res, Reply("OK", {}, payload));
+}
+
+void ReportServer::Qs(const httplib::Request& req, httplib::Response& res) {
+  if (!FindSession(req)) {
+    Answer(res, Reply("FAIL", "未登录或登录已超时!"));
+    return;
+  }
+  // The task's values: qset/<taskid>/$qs.txt.
+  std::optional<std::string> table = store_->QueryTable(Field(req, "taskid"), "$qs");
+  Answer(res, Reply("OK", {}, AnswerQsKeys(table ? *table : std::string(), Field(req, "params"))));
 }
 
 // Reads a large cell file "out of the database" and announces its parts in the message.

@@ -58,6 +58,7 @@ class ReportServer {
   void HasBbhData(const httplib::Request&, httplib::Response&);
   void ListCellValue(const httplib::Request&, httplib::Response&);
   void Qset(const httplib::Request&, httplib::Response&);
+  void Qs(const httplib::Request&, httplib::Response&);
   void ReadStreamData(const httplib::Request&, httplib::Response&);
   void DownloadFile(const httplib::Request&, httplib::Response&);
   void Echo(const httplib::Request&, httplib::Response&);

@@ -3,7 +3,6 @@
 #include <exception>
 
 #include "core/commander.h"
-#include "core/net_functions.h"
 #include "core/text_loader.h"
 #include "ui/dialogs/message_boxes.h"
 
@@ -32,6 +31,17 @@ std::vector<std::string> SplitLines(const std::string& text) {
     start = end + 2;
   }
   return lines;
+}
+
+// A value of the command's query on one line, as the request's pairs are read back (escapes
+// undone): "&" is escaped too, so no value can end its pair early or add another.
+std::string QueryValue(const std::string& text) {
+  std::string out;
+  for (char c : core::EscapeAttrValue(text)) {
+    if (c == '&') out += "\\u26";
+    else out += c;
+  }
+  return out;
 }
 
 }  // namespace
@@ -63,12 +73,9 @@ std::string TQsCache::GetValue(const std::string& a, const std::string& b, const
 std::string TQsCache::PendingCommand() const { return CommandFor(Pending_); }
 
 std::string TQsCache::CommandFor(const std::vector<std::string>& keys) const {
-  using core::UrlParamsEncode;
-  // Every value is encoded for the query: a key text can never add or change a parameter.
-  return "QS client/qs.do?taskid=" + UrlParamsEncode(TaskId_) +
-         "&bbqtype=" + UrlParamsEncode(BbqType_) + "&bbq=" + UrlParamsEncode(Bbq_) +
-         "&bbhid=" + UrlParamsEncode(BbhId_) + "&btype=" + UrlParamsEncode(Btype_) +
-         "&option=&params=" + UrlParamsEncode(core::EscapeAttrValue(JoinLines(keys)));
+  return "QS client/qs.do?taskid=" + QueryValue(TaskId_) + "&bbqtype=" + QueryValue(BbqType_) +
+         "&bbq=" + QueryValue(Bbq_) + "&bbhid=" + QueryValue(BbhId_) +
+         "&btype=" + QueryValue(Btype_) + "&option=&params=" + QueryValue(JoinLines(keys));
 }
 
 bool TQsCache::FetchPending() {

@@ -2,7 +2,8 @@
 // TQsCache: the task's cache of data-fetch (QS) values. Values are keyed by the five texts of
 // a QS call joined by TAB. In collect-only mode a key not fetched yet is queued and answered
 // with the placeholder "\x03"; FetchPending then asks the server for every queued key in one
-// "QS client/qs.do" command run through the requester (the task's host command interface).
+// "QS client/qs.do" command run through the requester (the task's host command interface);
+// the command's query values are escaped for one line (EscapeAttrValue, "&" as "\u26").
 #include <map>
 #include <string>
 #include <vector>

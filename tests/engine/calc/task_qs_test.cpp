@@ -22,10 +22,11 @@ class TaskQsTest : public testing::LoadedCalcTaskTest {
     model::TReport& target = *task_->FindReport(report);
     return target.GetExpMgr()->CalcExp(Compiled(target, zz));
   }
+  // The keys one command asks for (joined by an escaped CR LF).
   static int Lines(const std::string& command) {
     int lines = 1;
-    for (size_t at = command.find("%5Cr%5Cn"); at != std::string::npos;
-         at = command.find("%5Cr%5Cn", at + 1))
+    for (size_t at = command.find("\\r\\n"); at != std::string::npos;
+         at = command.find("\\r\\n", at + 1))
       ++lines;
     return lines;
   }

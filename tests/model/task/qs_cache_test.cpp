@@ -34,19 +34,20 @@ TEST_F(QsCacheTest, CollectsKeysAndFetchesThemInOneRequest) {
   EXPECT_TRUE(cache.Collecting());
   EXPECT_EQ(cache.GetValue("a", "202401--", "x", "d", "U1"), kQsPending);
   EXPECT_EQ(cache.GetValue("a", "202401--", "x", "d", "U1"), kQsPending);  // queued twice
-  EXPECT_EQ(cache.GetValue("b", "", "", "", ""), kQsPending);
+  EXPECT_EQ(cache.GetValue("b&c", "", "", "", ""), kQsPending);
   EXPECT_TRUE(server.executed.empty());
   server.reply = "12\r\n13\r\nline\\tone";
   EXPECT_TRUE(cache.FetchPending());
   ASSERT_EQ(server.executed.size(), 1u);
   EXPECT_EQ(server.executed[0].first, &cache);
+  // Values are escaped for one line; "&" too, so no value can add a pair to the query.
   EXPECT_EQ(server.Commands()[0],
-            "QS client/qs.do?taskid=%7BT%7D%2E1&bbqtype=1&bbq=202401%2D%2D&bbhid=U1&btype=0"
-            "&option=&params=a%5Ct202401%2D%2D%5Ctx%5Ctd%5CtU1%5Cr%5Cn"
-            "a%5Ct202401%2D%2D%5Ctx%5Ctd%5CtU1%5Cr%5Cnb%5Ct%5Ct%5Ct%5Ct");
+            "QS client/qs.do?taskid={T}.1&bbqtype=1&bbq=202401--&bbhid=U1&btype=0&option="
+            "&params=a\\t202401--\\tx\\td\\tU1\\r\\na\\t202401--\\tx\\td\\tU1\\r\\n"
+            "b\\u26c\\t\\t\\t\\t");
   // The first of two reply lines of one key holds; lines are unescaped.
   EXPECT_EQ(cache.GetValue("a", "202401--", "x", "d", "U1"), "12");
-  EXPECT_EQ(cache.GetValue("b", "", "", "", ""), "line\tone");
+  EXPECT_EQ(cache.GetValue("b&c", "", "", "", ""), "line\tone");
   EXPECT_FALSE(cache.FetchPending());  // nothing pending any more
   EXPECT_EQ(server.executed.size(), 1u);
 }
@@ -88,7 +89,9 @@ TEST_F(QsCacheTest, AFailedRequestGivesEmptyValuesAndShowsItsMessageOnce) {
     fresh.GetValue("b", "", "", "", "");
     EXPECT_TRUE(fresh.FetchPending());
     EXPECT_EQ(shown.size(), c.shown) << c.raise << c.reply;
-    if (c.shown) EXPECT_EQ(shown[0], "连接失败");
+    if (c.shown) {
+      EXPECT_EQ(shown[0], "连接失败");
+    }
     EXPECT_EQ(fresh.GetValue("a", "", "", "", ""), "");
     EXPECT_EQ(fresh.PendingCount(), 0);
   }
