@@ -92,6 +92,7 @@ TTask::~TTask() {
     ActiveDataFactory_ = nullptr;
     DbDataFactory_.reset();
     DefaultDataFactory_.reset();
+    ClearReportDataObjects();
     AddedReports_.clear();
     ClearReports();
     FreeImages();
@@ -385,7 +386,7 @@ bool TTask::RemovePendingFile(const std::string& path) {
 TCodeDictionary& TTask::GetCodeMgr() {
   if (!CodeMgr_) {
     CodeMgr_ = std::make_unique<TCodeDictionary>();
-    CodeMgr_->LoadFolder(TaskDir + "\\_Resource");
+    LoadCodeDictionary();
   }
   return *CodeMgr_;
 }

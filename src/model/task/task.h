@@ -59,6 +59,7 @@ class ITaskBalanceLink;
 class TUserBalanceDataS;
 class TCellCreator;
 class TCellFactory;
+class TCode;
 class TCodeDictionary;
 class TDataCell;
 class TContextCell;
@@ -540,6 +541,39 @@ class TTask : public vcl::TObject,
   // else the default decimals.
   int GetDecimalsOfCellRef(const std::string& reference, const std::string& fallbackReport);
 
+  // ---- code dictionary services, view entries, registered report entries, set-up state
+  // A compiled formula evaluated in the named report (the information table for an empty
+  // name) and formatted for its type; '' for an empty or blank formula or an unknown report.
+  // The code dictionary evaluates its formulas through this.
+  std::string EvaluateCodeExp(const std::string& reportName, const std::string& compiled);
+  // Once the dictionary is made: the server groups are fetched anew on next use and the
+  // dictionary reads "_Resource" again (the group wrappers handed out before are let go).
+  void ReloadCodeDictionary();
+  // The dictionary's group of that name (any case); none. A group that fails to load raises.
+  TCode* FindCode(const std::string& name);
+  // A view entry (type "RpType_View", any case) of that name leaves the report lists and is
+  // freed; false when the task has none.
+  bool RemoveViewReport(const std::string& name);
+  // Entries kept by report name (any case): registering frees an older one of the same name.
+  void RegisterReportDataObject(std::unique_ptr<TReportProxy> entry);
+  TReportProxy* FindReportDataObject(const std::string& name) const;
+  void ClearReportDataObjects();
+  // The index of the first data report that is planar or has a data cell with a field name
+  // empty in its record set's current row (no current row: all empty); 0 when all are filled.
+  int FirstIncompleteDataReport();
+  void SetCurrentBbhName(const std::string& name) { CurrentBbh.name = name; }
+  // Kept in the options as "updateTime"; a different time marks the options changed.
+  void SetUpdateTime(const std::string& time);
+  // While lock information is edited, views show no lock state.
+  bool IsEditingLockInfo() const { return EditingLockInfo_; }
+  void SetEditingLockInfo(bool on) { EditingLockInfo_ = on; }
+  // The options changed (to be saved), and the report list changed (a view entry removed).
+  bool OptionsChanged = false;
+  bool ReportListChanged = false;
+  void ResetChangeFlags() { OptionsChanged = ReportListChanged = false; }
+  // The active data factory is made again and binds fresh data objects to every data report.
+  void RefreshDataFactory();
+
   // ---- IReportHost
   ICodeGroup* FindCodeGroup(const std::string& name) override;
   const TCellFactory* CellFactory() override { return CellFactory_.get(); }
@@ -683,6 +717,10 @@ class TTask : public vcl::TObject,
   std::unique_ptr<TUserBalanceDataS> UserBalanceData_;
   std::unique_ptr<core::TStringMap> Propertys_;
   std::unique_ptr<TCellCodeMRUMgr> CodeMRU_;
+  std::vector<std::pair<std::string, std::unique_ptr<TReportProxy>>> ReportDataObjects_;
+  bool EditingLockInfo_ = false;
+  // The dictionary reads "_Resource" and evaluates its formulas through the task.
+  void LoadCodeDictionary();
 };
 
 // A new unit id: the MD5 digest (32 lower-case hex digits) of a fresh GUID's 32 capital hex

@@ -1,6 +1,7 @@
 // What the task offers its reports' calculation: the decimals a cell shows in the measurement
 // unit in use (or the rounding balance's), whether a report is calculated when all are, and the
 // services the task makes on first use.
+#include <algorithm>
 #include <vector>
 
 #include "core/string_map.h"
@@ -11,6 +12,12 @@
 #include "model/task/task_balance_link.h"
 
 #include "model/cell.h"
+#include "model/defs/codes/code_dictionary.h"
+#include "model/defs/codes/server_code_mgr.h"
+#include "model/defs/dataset.h"
+#include "model/task/audit_detail.h"
+#include "model/task/report_data_factory.h"
+#include "model/task/task_code_group.h"
 #include "model/report/report_managers.h"
 #include "model/report/report.h"
 #include "model/report/unit_adjust.h"
@@ -186,6 +193,122 @@ bool TTask::IsReportVisible(TReport& report) {
 bool TTask::CalcWithLinkedReports(TReport& report) {
   TReportProxy* entry = FindReportProxy(report.Name);
   return entry && entry->CalcWithLinkedReports();
+}
+
+// ---- code dictionary
+
+void TTask::LoadCodeDictionary() {
+  CodeMgr_->LoadFolder(TaskDir + "\\_Resource");
+  CodeMgr_->SetEvaluator(
+      [this](const std::string& reportName, const std::string& exp, std::string& result) {
+        result = EvaluateCodeExp(reportName, exp);
+      });
+}
+
+std::string TTask::EvaluateCodeExp(const std::string& reportName, const std::string& compiled) {
+  if (compiled.empty() || compiled == " ") return {};
+  if (reportName.empty()) return EvaluateXxbExp(compiled);
+  TReport* report = FindReport(reportName);
+  return report ? EvaluateCompiled(*report, compiled) : std::string();
+}
+
+void TTask::ReloadCodeDictionary() {
+  if (!CodeMgr_) return;
+  if (auto server = GetRegisteredServerCodeMgr()) server->ClearCache("");
+  // The wrappers point into the groups the reload frees.
+  CodeGroups_.clear();
+  LoadCodeDictionary();
+}
+
+TCode* TTask::FindCode(const std::string& name) { return GetCodeMgr().CodeByName(name); }
+
+// ---- view entries and registered report entries
+
+namespace {
+
+template <typename List>
+auto FindByKey(List& list, const std::string& name) -> decltype(list.begin()) {
+  const std::string key = text::AnsiUpperCase(name);
+  return std::find_if(list.begin(), list.end(),
+                      [&](const auto& entry) { return entry.first == key; });
+}
+
+}  // namespace
+
+bool TTask::RemoveViewReport(const std::string& name) {
+  auto own = FindByKey(ReportList_, name);
+  auto added = FindByKey(AddedReports_, name);
+  const bool isOwn = own != ReportList_.end() && text::AnsiSameText(own->second->RptType, kViewType);
+  const bool isAdded =
+      !isOwn && added != AddedReports_.end() && text::AnsiSameText(added->second->RptType, kViewType);
+  if (!isOwn && !isAdded) return false;
+  TReportProxy* entry = isOwn ? own->second.get() : added->second.get();
+  if (AuditDetailReport_ && AuditDetailReport_ == entry->Report()) {
+    AuditDetail_.reset();
+    AuditDetailReport_ = nullptr;
+  }
+  std::erase_if(DataReportList_, [&](const auto& item) { return item.second == entry; });
+  ResetDataReports();
+  if (isOwn)
+    ReportList_.erase(own);
+  else
+    AddedReports_.erase(added);
+  ReportListChanged = true;
+  return true;
+}
+
+void TTask::RegisterReportDataObject(std::unique_ptr<TReportProxy> entry) {
+  if (!entry) return;
+  if (auto it = FindByKey(ReportDataObjects_, entry->RptName); it != ReportDataObjects_.end()) {
+    it->second = std::move(entry);
+    return;
+  }
+  const std::string key = text::AnsiUpperCase(entry->RptName);
+  ReportDataObjects_.emplace_back(key, std::move(entry));
+}
+
+TReportProxy* TTask::FindReportDataObject(const std::string& name) const {
+  auto it = FindByKey(ReportDataObjects_, name);
+  return it == ReportDataObjects_.end() ? nullptr : it->second.get();
+}
+
+void TTask::ClearReportDataObjects() { ReportDataObjects_.clear(); }
+
+// ---- set-up state
+
+int TTask::FirstIncompleteDataReport() {
+  for (int i = 0; i < GetDataReportCount(); ++i) {
+    TReportProxy* entry = GetDataReportProxy(i);
+    if (entry->IsPlanar()) return i;
+    TReport* report = entry->GetReport();
+    IDataset* rows = entry->Dataset().get();
+    const bool hasRow = rows && rows->RecordCount() > 0 && !rows->Eof();
+    for (int c = 0; report && c < report->getDataCellCount(); ++c) {
+      const std::string& field = report->getDataICell(c)->FieldName();
+      if (!field.empty() && (!hasRow || rows->GetStringByName(field).empty())) return i;
+    }
+  }
+  return 0;
+}
+
+void TTask::SetUpdateTime(const std::string& time) {
+  if (time == UpdateTime) return;
+  UpdateTime = time;
+  Options_->setValue("updateTime", time);
+  OptionsChanged = true;
+}
+
+void TTask::RefreshDataFactory() {
+  if (!ActiveDataFactory_) return;
+  const bool db = DbDataFactoryActive();
+  ActiveDataFactory_ = nullptr;
+  // Both go: the idle one would hand out objects bound to reports that were replaced.
+  DbDataFactory_.reset();
+  DefaultDataFactory_.reset();
+  if (db)
+    UseDbDataFactory();
+  else
+    UseDefaultDataFactory();
 }
 
 }  // namespace tw::model
