@@ -286,7 +286,8 @@ std::string TTaskExpProvider::CustomPropertyValue(const std::string& scope,
                                                   const std::string& object,
                                                   const std::string& key) {
   try {
-    core::Ref<model::ITask> task = Task_.GetITask(false);
+    // Asking for the interface sets the task's planar-view choice: pass the current one on.
+    core::Ref<model::ITask> task = Task_.GetITask(Task_.Report2UseView());
     if (text::AnsiSameText(scope, "task")) return task->getProperty(key);
     if (text::AnsiSameText(scope, "report")) {
       core::Ref<model::IReport> report = task->getReportByName(object);

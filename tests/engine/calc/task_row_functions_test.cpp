@@ -14,6 +14,7 @@
 #include "engine/calc/task_exp_provider.h"
 #include "engine/formula/data_rec.h"
 #include "engine/formula/zz2hz.h"
+#include "model/api/task_interfaces.h"
 #include "model/defs/dataset.h"
 #include "model/fixed_cells.h"
 #include "model/prop_text.h"
@@ -335,6 +336,10 @@ TEST_F(TaskRowFunctionsTest, CheckTagAndCustomProperties) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(Call(148, {c.scope, c.object, c.key}), c.shown) << c.scope << c.object;
+  // Reading a property leaves the task's choice of planar report views as it was.
+  task_->GetITask(true);
+  EXPECT_EQ(Call(148, {"report", "BB", "D2KeyCells"}), "A2");
+  EXPECT_TRUE(task_->Report2UseView());
 }
 
 }  // namespace
