@@ -90,6 +90,9 @@ TTaskAuditOutcome AuditAllReports(model::TTask& task, IOutputAuditInfo* receiver
     }
   } catch (const std::exception&) {
     // A cancel or a failure ends the audit; the results found so far stay in the receiver.
+    // Reports left unaudited are no pass: the unit's flags must not say the data passed.
+    if (err) outcome.errPassed = false;
+    if (inf) outcome.infPassed = false;
   }
   const std::string& id = task.CurrentBbh.id;
   const std::string& type = task.CurrentBbh.type_;

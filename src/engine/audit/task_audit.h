@@ -29,7 +29,8 @@ struct TTaskAuditOutcome {
 // variable-length report with a master-detail link, or every one when the task calculates
 // hidden reports: err the logical kind, inf the reasonableness kind. With stopOnError an item
 // failing raises, which ends the audits of that kind for the remaining reports. An exception
-// (a cancel too) ends the loop; what was found stays in the receiver. Afterwards the unit's
+// (a cancel too) ends the loop; what was found stays in the receiver and the kinds asked count
+// as failed, since reports went unaudited. Afterwards the unit's
 // logical flag (first character of "OPTION") follows errPassed when err was asked, its
 // reasonableness flag (second character) infPassed when inf was asked.
 TTaskAuditOutcome AuditAllReports(model::TTask& task, IOutputAuditInfo* receiver,

@@ -248,6 +248,9 @@ bool TTask::RemoveViewReport(const std::string& name) {
     AuditDetailReport_ = nullptr;
   }
   std::erase_if(DataReportList_, [&](const auto& item) { return item.second == entry; });
+  // The reports it showed must not keep pointing at the freed entry.
+  for (auto* list : {&ReportList_, &AddedReports_})
+    for (auto& [key, other] : *list) std::erase(other->Relations, entry);
   ResetDataReports();
   if (isOwn)
     ReportList_.erase(own);

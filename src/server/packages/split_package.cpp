@@ -144,6 +144,7 @@ bool TFilePakagePorcess::DownloadParts(core::IProgress* progress) {
       reply.mergeStr(message);
       const std::string state = reply.getValueDef("status", "");
       if (state == "SPLITING") {
+        vcl::DeleteFile(temp);  // whatever came with "still cutting" is no part
         if (progress) progress->StepIt(0);
         Log(progress, "服务器正在进行大数据包拆分!");
         usleep(kSplittingPauseUs);

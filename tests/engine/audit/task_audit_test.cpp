@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/fake_progress.h"
 #include "engine/calc/task_calc_engine.h"
 #include "model/report/data_report.h"
 #include "model/report/report_managers.h"
@@ -88,6 +89,18 @@ TEST_F(TaskAuditTest, AClosedAuditPassesEverything) {
   EXPECT_TRUE(outcome.errPassed);
   EXPECT_TRUE(outcome.infPassed);
   EXPECT_TRUE(results_.lines.empty());
+}
+
+TEST_F(TaskAuditTest, ACancelledAuditDoesNotPass) {
+  // Every item passes, but the cancel after the first report leaves the others unaudited.
+  task().Options().setValue("closeAuditExp.zz", "1=1");
+  core::Ref<core::testing::FakeProgress> progress(new core::testing::FakeProgress);
+  progress->cancelAtCheck = 1;
+  const TTaskAuditOutcome outcome =
+      AuditAllReports(task(), &results_, progress.get(), true, true, false);
+  EXPECT_FALSE(outcome.errPassed);
+  EXPECT_FALSE(outcome.infPassed);
+  EXPECT_EQ(task().GetBbhOptionFlag2(kBbq, "U1", "0"), "0");
 }
 
 TEST_F(TaskAuditTest, NotesAreStoredReadAndDeleted) {

@@ -9,6 +9,7 @@
 #include "core/interfaced_object.h"
 #include "core/string_map.h"
 #include "model/cell.h"
+#include "model/cells/special_cells.h"
 #include "model/defs/codes/code.h"
 #include "model/defs/codes/server_code_mgr.h"
 #include "model/defs/dataset.h"
@@ -140,6 +141,27 @@ TEST_F(TaskServicesMoreTest, OnlyViewEntriesAreRemoved) {
   EXPECT_TRUE(task_.RemoveViewReport("Rv"));  // one added at run time, type in any case
   EXPECT_EQ(task_.FindReportProxy("RV"), nullptr);
   EXPECT_EQ(task_.GetAddedReportCount(), 0);
+}
+
+TEST_F(TaskServicesMoreTest, RemovedViewLeavesTheRelationsOfTheReportsItShowed) {
+  TReportProxy& view = task_.AddReportEntry("VW", kViewType, "", "", "", "");
+  view.AdoptReport(std::make_unique<TDataReport>());
+  TReport* shown = view.GetReport();
+  ASSERT_NE(shown, nullptr);
+  shown->SetRowCount(2);
+  shown->SetColCount(1);
+  auto* link = dynamic_cast<TLinkRptCell*>(&shown->PlaceNewCell("linkrpt", 1, 0));
+  ASSERT_NE(link, nullptr);
+  link->SetLinkedReportName("BB");
+  task_.LinkReportRelations();
+  TReportProxy* planar = task_.FindReportProxy("BB");
+  ASSERT_EQ(planar->Relations.size(), 1u);
+  EXPECT_EQ(planar->Relations[0], &view);
+
+  ASSERT_TRUE(task_.RemoveViewReport("VW"));
+  EXPECT_TRUE(planar->Relations.empty());
+  task_.LinkReportRelations();  // reads every listed entry again
+  EXPECT_TRUE(planar->Relations.empty());
 }
 
 TEST_F(TaskServicesMoreTest, RegisteredEntriesReplaceTheirNamesakes) {

@@ -136,6 +136,24 @@ TEST_F(SplitPackageTest, OnlyThePartAskedForIsTaken) {
   }
 }
 
+TEST_F(SplitPackageTest, AServerStillCuttingIsAskedAgainAndLeavesNoTemporaryFile) {
+  TFilePakagePorcess transfer("{G}", 1, 2, 2, "C:\\whole.bin", "C:\\parts");
+  std::vector<std::string> files;
+  transfer.OnDownloadPart = [&](core::TStringMap& request, const std::string& file,
+                                std::string* status, std::string* message) {
+    EXPECT_EQ(request.getValueDef("lackpkgindexs", ""), "0");
+    files.push_back(file);
+    const bool cutting = files.size() == 1;
+    core::str2file(cutting ? std::string("not yet") : Part("{G}", 0, 1, "ab", 2), file);
+    *status = "OK";
+    *message = cutting ? "status=SPLITING" : "status=SPLITED;index=0";
+  };
+  EXPECT_TRUE(transfer.DownloadParts(nullptr));
+  ASSERT_EQ(files.size(), 2u);
+  for (const std::string& file : files) EXPECT_FALSE(vcl::FileExists(file)) << file;
+  EXPECT_EQ(transfer.Package().FirstMissingPart(), "");
+}
+
 TEST_F(SplitPackageTest, AGuidThatLeavesThePartsFolderIsRefused) {
   for (const char* guid : {"..", "..\\up", "a\\b", "c:x", ""}) {
     TFilePakagePorcess transfer(guid, 1, 1, 1, "C:\\whole.bin", "C:\\parts");
