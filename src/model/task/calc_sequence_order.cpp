@@ -19,11 +19,13 @@ namespace {
 // above the true one and the reads of an item sit in a heap by that value; only the top is
 // checked, a stale top goes back with its new value. Answers are remembered for one place.
 //
-// The chain is kept from place to place: after a placing, its items sit in the slots of their
-// successors, so the chain that remains starts at the next place. The slots of the chain's
-// items live in a list of which the front is dropped at each placing (no item is moved). A
-// link of the chain stays right when no item lies between its two slots; the other links are
-// checked again, deepest first, and the chain is cut at a link that no longer holds.
+// Chains are kept from place to place: after a placing, the items of a chain sit in the slots
+// of their successors, so the chain starts at a later place. The slots of a chain's items live
+// in a list of which the front is dropped at each placing (no item is moved). Only the chain
+// being placed moves, so the links of the other chains keep holding (their ends do not move)
+// and they wait until their first slot comes up. In the chain that moved, a link holds when no
+// item lies between its two slots, or when its item reads only the next one; the other links
+// are checked again, deepest first, and the chain is cut at a link that no longer holds.
 class TExchangeOrder {
  public:
   explicit TExchangeOrder(const std::vector<std::vector<int>>& reads) {
@@ -36,7 +38,9 @@ class TExchangeOrder {
     Heaps_.resize(n);
     Stamp_.assign(n, -1);
     Best_.assign(n, -1);
+    ChainOf_.assign(n, -1);
     ChainIndex_.assign(n, -1);
+    HeadAt_.assign(n, -1);
     for (size_t item = 0; item < n; ++item) {
       std::vector<int> unique = reads[item];
       std::sort(unique.begin(), unique.end());
@@ -50,12 +54,16 @@ class TExchangeOrder {
     std::vector<int> order(n);
     for (int place = 0; place < n; ++place) {
       ++Round_;
-      if (!Chain_.empty() && ChainSlots_[Base_] != place) CutChain(0);
-      if (Chain_.empty()) Push(Occupant_[place]);
-      CheckLinks();
-      for (int next = Earliest(Chain_.back()); next >= 0; next = Earliest(Chain_.back()))
-        Push(next);
+      Active_ = HeadAt_[place];
+      if (Active_ < 0) {
+        Active_ = NewChain();
+        Push(Active_, Occupant_[place]);
+      }
+      for (int next = Earliest(Back(Active_)); next >= 0; next = Earliest(Back(Active_)))
+        Push(Active_, next);
       order[place] = PlaceLast(place);
+      ++Round_;
+      CheckLinks(Active_);
     }
     return order;
   }
@@ -63,66 +71,138 @@ class TExchangeOrder {
  private:
   using TEntry = std::pair<int, int>;  // remembered earliest slot, read
 
+  struct TChain {
+    std::vector<int> Items;    // from the first slot on
+    std::vector<int> Slots;    // from Base: the slots of the items in order
+    int Base = 0;
+    std::vector<int> Gaps;     // indexes g of Slots with items between g and g + 1
+    size_t GapsBegin = 0;
+    std::vector<int> Checked;  // links to check when moved: indexes of their first items
+  };
+
   int SlotOf(int item) const {
-    const int at = ChainIndex_[item];
-    return at < 0 ? Slot_[item] : ChainSlots_[Base_ + at];
+    const int c = ChainOf_[item];
+    return c < 0 ? Slot_[item] : Chains_[c].Slots[Chains_[c].Base + ChainIndex_[item]];
   }
 
-  // Appends an item that is not on the chain.
-  void Push(int item) {
+  int Back(int c) const { return Chains_[c].Items.back(); }
+
+  int NewChain() {
+    if (FreeChains_.empty()) {
+      Chains_.emplace_back();
+      return static_cast<int>(Chains_.size()) - 1;
+    }
+    const int c = FreeChains_.back();
+    FreeChains_.pop_back();
+    return c;
+  }
+
+  // Appends an item; one on another chain takes the rest of that chain off it.
+  void Push(int c, int item) {
+    if (ChainOf_[item] >= 0) CutChain(ChainOf_[item], ChainIndex_[item]);
+    TChain& chain = Chains_[c];
     const int slot = Slot_[item];
-    if (!Chain_.empty() && slot > ChainSlots_.back() + 1)
-      Gaps_.push_back(static_cast<int>(ChainSlots_.size()) - 1);
-    ChainIndex_[item] = static_cast<int>(Chain_.size());
-    Chain_.push_back(item);
-    ChainSlots_.push_back(slot);
+    const int at = static_cast<int>(chain.Items.size());
+    if (at == 0) HeadAt_[slot] = c;
+    if (at > 0 && slot > chain.Slots.back() + 1)
+      chain.Gaps.push_back(static_cast<int>(chain.Slots.size()) - 1);
+    if (at > 0 && !ReadsOnly(chain.Items.back(), item)) chain.Checked.push_back(at - 1);
+    ChainOf_[item] = c;
+    ChainIndex_[item] = at;
+    chain.Items.push_back(item);
+    chain.Slots.push_back(slot);
+  }
+
+  // Reading only the next item, an item reads it first wherever the chain moves.
+  bool ReadsOnly(int item, int read) const {
+    return Heaps_[item].size() == 1 && Heaps_[item].front().second == read;
+  }
+
+  // Links from index on are gone.
+  static void DropLinks(TChain& chain, int index) {
+    while (!chain.Checked.empty() && chain.Checked.back() >= index) chain.Checked.pop_back();
+    while (chain.Gaps.size() > chain.GapsBegin && chain.Gaps.back() >= chain.Base + index)
+      chain.Gaps.pop_back();
   }
 
   // The chain's items from index on leave it and keep their slots.
-  void CutChain(int index) {
-    for (size_t at = index; at < Chain_.size(); ++at) {
-      const int item = Chain_[at];
-      Slot_[item] = ChainSlots_[Base_ + at];
+  void CutChain(int c, int index) {
+    TChain& chain = Chains_[c];
+    for (size_t at = index; at < chain.Items.size(); ++at) {
+      const int item = chain.Items[at];
+      Slot_[item] = chain.Slots[chain.Base + at];
       Occupant_[Slot_[item]] = item;
-      ChainIndex_[item] = -1;
+      ChainOf_[item] = -1;
     }
-    Chain_.resize(index);
-    ChainSlots_.resize(Base_ + index);
-    while (!Gaps_.empty() && Gaps_.back() >= Base_ + index - 1) Gaps_.pop_back();
-    if (Chain_.empty()) {
-      ChainSlots_.clear();
-      Gaps_.clear();
-      Base_ = 0;
-      GapsBegin_ = 0;
+    if (index == 0 && !chain.Items.empty()) HeadAt_[chain.Slots[chain.Base]] = -1;
+    chain.Items.resize(index);
+    chain.Slots.resize(chain.Base + index);
+    DropLinks(chain, index - 1);
+    if (chain.Items.empty()) Release(c);
+  }
+
+  void Release(int c) {
+    TChain& chain = Chains_[c];
+    chain.Slots.clear();
+    chain.Base = 0;
+    chain.Gaps.clear();
+    chain.GapsBegin = 0;
+    chain.Checked.clear();
+    FreeChains_.push_back(c);
+  }
+
+  // Links of the chain that just moved with items between their slots and not reading only
+  // the next item, deepest first, walking the shorter of the two lists that hold them.
+  void CheckLinks(int c) {
+    const TChain& chain = Chains_[c];
+    if (chain.Gaps.size() - chain.GapsBegin < chain.Checked.size()) {
+      for (size_t k = chain.Gaps.size(); k-- > chain.GapsBegin;) {
+        if (k >= chain.Gaps.size()) continue;
+        const int link = chain.Gaps[k] - chain.Base;
+        if (link + 1 < static_cast<int>(chain.Items.size()) &&
+            !ReadsOnly(chain.Items[link], chain.Items[link + 1]))
+          CheckLink(c, link);
+      }
+    } else {
+      for (size_t k = chain.Checked.size(); k-- > 0;) {
+        if (k >= chain.Checked.size()) continue;
+        const int link = chain.Checked[k];
+        const int g = chain.Base + link;
+        if (link + 1 < static_cast<int>(chain.Items.size()) &&
+            chain.Slots[g + 1] > chain.Slots[g] + 1)
+          CheckLink(c, link);
+      }
     }
   }
 
-  // Links with items between their slots, deepest first: one that no longer leads to the
-  // earliest read cuts the chain there and continues it with the earliest read.
-  void CheckLinks() {
-    for (size_t g = Gaps_.size(); g-- > GapsBegin_;) {
-      const int link = Gaps_[g] - Base_;
-      if (link + 1 >= static_cast<int>(Chain_.size())) continue;
-      TrustedFrom_ = link + 1;
-      const int next = Earliest(Chain_[link]);
-      if (next == Chain_[link + 1]) continue;
-      CutChain(link + 1);
-      if (next >= 0) Push(next);
-    }
+  // A link that no longer leads to the earliest read cuts the chain there and continues it
+  // with the earliest read.
+  void CheckLink(int c, int link) {
+    TrustedFrom_ = link + 1;
+    const int next = Earliest(Chains_[c].Items[link]);
     TrustedFrom_ = 0;
+    if (next == Chains_[c].Items[link + 1]) return;
+    CutChain(c, link + 1);
+    if (next >= 0) Push(c, next);
   }
 
   // Places the chain's last item; the others take the slots of their successors.
   int PlaceLast(int place) {
-    const int last = Chain_.back();
-    Chain_.pop_back();
-    ChainIndex_[last] = -1;
+    TChain& chain = Chains_[Active_];
+    const int last = chain.Items.back();
+    chain.Items.pop_back();
+    ChainOf_[last] = -1;
     Slot_[last] = place;
     Occupant_[place] = last;
     Placed_[last] = 1;
-    if (GapsBegin_ < Gaps_.size() && Gaps_[GapsBegin_] == Base_) ++GapsBegin_;
-    ++Base_;
-    if (Chain_.empty()) CutChain(0);
+    HeadAt_[place] = -1;
+    if (chain.GapsBegin < chain.Gaps.size() && chain.Gaps[chain.GapsBegin] == chain.Base)
+      ++chain.GapsBegin;
+    ++chain.Base;
+    const int size = static_cast<int>(chain.Items.size());
+    DropLinks(chain, size - 1);
+    if (size == 0) Release(Active_);
+    else HeadAt_[chain.Slots[chain.Base]] = Active_;
     return last;
   }
 
@@ -132,12 +212,13 @@ class TExchangeOrder {
       *best = Best_[item];
       return true;
     }
+    const int c = ChainOf_[item];
+    if (c < 0) return false;
     const int at = ChainIndex_[item];
-    if (at >= TrustedFrom_ && at + 1 < static_cast<int>(Chain_.size())) {
-      *best = Chain_[at + 1];
-      return true;
-    }
-    return false;
+    if (c == Active_ && at < TrustedFrom_) return false;
+    if (at + 1 >= static_cast<int>(Chains_[c].Items.size())) return false;
+    *best = Chains_[c].Items[at + 1];
+    return true;
   }
 
   // The earliest unplaced item the item reads transitively, -1 when none.
@@ -184,19 +265,18 @@ class TExchangeOrder {
     Best_[item] = earliest;
   }
 
-  std::vector<int> Slot_, Occupant_;  // of the items off the chain
+  std::vector<int> Slot_, Occupant_;  // of the items off the chains
   std::vector<char> Placed_;
   std::vector<std::vector<TEntry>> Heaps_;
   std::vector<int> Stamp_, Best_, Stack_;
   int Round_ = 0;
 
-  std::vector<int> Chain_;       // from the item at the place on
-  std::vector<int> ChainIndex_;  // -1 off the chain
-  std::vector<int> ChainSlots_;  // from Base_: the slots of the chain's items in order
-  int Base_ = 0;
-  std::vector<int> Gaps_;  // indexes g of ChainSlots_ with items between g and g + 1
-  size_t GapsBegin_ = 0;
-  int TrustedFrom_ = 0;  // chain links from this index on hold
+  std::vector<TChain> Chains_;
+  std::vector<int> FreeChains_;
+  std::vector<int> ChainOf_, ChainIndex_;  // -1 off the chains
+  std::vector<int> HeadAt_;                // the chain whose first item is at a slot, or -1
+  int Active_ = -1;                        // the chain being placed
+  int TrustedFrom_ = 0;  // links of the active chain from this index on hold
 };
 
 }  // namespace

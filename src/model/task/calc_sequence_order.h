@@ -4,10 +4,10 @@
 // it reads (directly or through others) until it reads none of the cells left, and is placed.
 // This is what a plain exchange sort over the cells' transitive reads gives; it is found here
 // by following, for each place, the earliest cell read, so the transitive reads are never made.
-// Cells that share no reads are ordered apart. The chain of earliest reads is kept from place
+// Cells that share no reads are ordered apart. Chains of earliest reads are kept from place
 // to place, so the time stays close to linear in cells and reads; what remains slow is a long
-// chain whose links span cells of its own group that it does not read (each place checks those
-// links again).
+// chain whose links span cells of its own group that it does not read while its cells read more
+// than the next one (each place checks those links again).
 #include <vector>
 
 namespace tw::model {

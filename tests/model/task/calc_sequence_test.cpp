@@ -329,14 +329,15 @@ std::vector<int> PlainExchangeSort(const std::vector<std::vector<int>>& reads) {
 
 TEST(CalcSequenceOrder, MatchesTheExchangeSortOnLargerGraphs) {
   // Shapes: sparse and dense random graphs, long chains read against the collection order,
-  // one cell reading many, wide diamonds, chains whose cells also read cells far away.
-  for (unsigned seed = 1; seed <= 90; ++seed) {
+  // one cell reading many, wide diamonds, chains whose cells also read cells far away, two
+  // interleaved chains ending in one common cell.
+  for (unsigned seed = 1; seed <= 105; ++seed) {
     std::mt19937 random(seed);
     const int n = 20 + static_cast<int>(random() % 180);
     std::vector<int> rank(n);
     for (int i = 0; i < n; ++i) rank[i] = i;
-    const int shape = static_cast<int>(seed % 6);
-    // Shapes 4 and 5 keep chains against the collection order: cell i reads i + 1 (or i + 2).
+    const int shape = static_cast<int>(seed % 7);
+    // Shapes 4 to 6 keep chains against the collection order: cell i reads i + 1 (or i + 2).
     if (shape < 4) std::shuffle(rank.begin(), rank.end(), random);
     else std::reverse(rank.begin(), rank.end());
     std::vector<std::vector<int>> reads(n);
@@ -350,7 +351,8 @@ TEST(CalcSequenceOrder, MatchesTheExchangeSortOnLargerGraphs) {
           case 2: edge = rank[j] == rank[i] - 1 || random() % (4 * n) == 0; break;
           case 3: edge = rank[i] % 7 == 0 ? random() % 2 == 0 : random() % n == 0; break;
           case 4: edge = j == i + 1 || random() % (2 * n) == 0; break;
-          default: edge = (j == i + 2 && random() % 9 != 0) || random() % (4 * n) == 0;
+          case 5: edge = (j == i + 2 && random() % 9 != 0) || random() % (4 * n) == 0; break;
+          default: edge = (j == i + 2 && i + 3 < n) || (j == n - 1 && i >= n - 3);
         }
         if (edge) reads[i].push_back(j);
       }
