@@ -32,6 +32,9 @@ class TZCompressionStream : public vcl::TStream {
 
 // The message of data that inflates past the decompressor's limit.
 inline constexpr const char* kInflateLimitMessage = "Decompressed data exceeds its limit";
+// The default ceiling for what a package or a server reply may inflate to: the largest size a
+// 32-bit stream position can hold.
+inline constexpr int64_t kMaxInflatedBytes = 0x7fffffff;
 
 class TZDecompressionStream : public vcl::TStream {
  public:

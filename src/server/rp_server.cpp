@@ -24,7 +24,8 @@ TRpServer::TRpServer()
     : session_(std::make_unique<THttpSession>()),
       result_(std::make_unique<TServerResult>()),
       reply_(std::make_unique<vcl::TMemoryStream>()),
-      loginMap_(std::make_unique<core::TStringMap>("\r\n", "=")) {
+      loginMap_(std::make_unique<core::TStringMap>("\r\n", "=")),
+      maxInflatedBytes_(core::kMaxInflatedBytes) {
   BindSessionEvents(*session_);
 }
 
@@ -151,7 +152,7 @@ void TRpServer::SavePayload(vcl::TMemoryStream& reply, const TServerResult& resu
   try {
     vcl::TFileStream file(targetFile, vcl::fmCreate);
     if (result.IsZip()) {
-      core::TZDecompressionStream inflater(reply);
+      core::TZDecompressionStream inflater(reply, maxInflatedBytes_);
       char block[65536];
       int n;
       while ((n = inflater.Read(block, sizeof block)) > 0) file.WriteBuffer(block, n);

@@ -4,6 +4,7 @@
 // server path. Every operation clears the request, adds its fields, sends to the normalised
 // address plus the path, parses the reply header, fails with the message unless the result is
 // "OK", and then uses the payload.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -162,6 +163,10 @@ class TRpServer {
   void SetCurrentUnit(std::string_view id, std::string_view type, std::string_view name,
                       std::string_view parent);
   void SetDownloadSourcePath(std::string_view path) { downloadSourcePath_ = path; }
+  // The most a zipped payload may inflate to when saved (core::kMaxInflatedBytes by default);
+  // past it the save fails with core::kInflateLimitMessage and leaves no file.
+  void SetMaxInflatedBytes(int64_t bytes) { maxInflatedBytes_ = bytes; }
+  int64_t MaxInflatedBytes() const { return maxInflatedBytes_; }
 
  private:
   friend struct RpOperation;
@@ -193,6 +198,7 @@ class TRpServer {
   std::string datasetName_;
   std::string curBbhId_, curBbhType_, curBbhName_, curBbhParent_;
   std::string downloadSourcePath_;
+  int64_t maxInflatedBytes_;
 };
 
 }  // namespace tw::server

@@ -2,6 +2,7 @@
 
 #include "core/exception.h"
 #include "core/string_map.h"
+#include "core/zlib_stream.h"
 #include "platform/vcl/file_utils.h"
 #include "server/http/http_session.h"
 #include "server/server_fixture.h"
@@ -79,6 +80,37 @@ TEST_F(ServerTest, EveryBrokenReplyIsAnErrorWithItsMessage) {
       ADD_FAILURE() << c.switchFields << " taken as success";
     } catch (const core::Exception& e) {
       EXPECT_EQ(e.message().rfind(c.message, 0), 0u) << c.switchFields << ": " << e.message();
+    }
+  }
+}
+
+TEST_F(ServerTest, AZippedPayloadSavesWholeUpToTheInflateLimitAndFailsPastIt) {
+  EXPECT_EQ(client->MaxInflatedBytes(), core::kMaxInflatedBytes);
+  client->ListCodes("client/listcodes.do", "u1", "secret", "list", "regions", true, "", true,
+                    true, false, "c:\\dl\\plain.txt");
+  const std::string plain = ReadLocal("c/dl/plain.txt");
+  ASSERT_GT(plain.size(), 20u);
+  struct Case {
+    int64_t limit;
+    bool saved;
+  } cases[] = {{static_cast<int64_t>(plain.size()), true},
+               {static_cast<int64_t>(plain.size()) - 1, false},
+               {8, false}};
+  for (const Case& c : cases) {
+    client->SetMaxInflatedBytes(c.limit);
+    std::string failure;
+    try {
+      client->ListCodes("client/listcodes.do", "u1", "secret", "list", "regions", true, "", true,
+                        true, true, "c:\\dl\\zipped.txt");
+    } catch (const core::Exception& e) {
+      failure = e.message();
+    }
+    if (c.saved) {
+      EXPECT_EQ(failure, "") << c.limit;
+      EXPECT_EQ(ReadLocal("c/dl/zipped.txt"), plain) << c.limit;
+    } else {
+      EXPECT_EQ(failure, core::kInflateLimitMessage) << c.limit;
+      EXPECT_FALSE(vcl::FileExists("c:\\dl\\zipped.txt")) << c.limit;
     }
   }
 }

@@ -86,7 +86,8 @@ bool ParseInt64(const std::string& text, int64_t* value) {
 
 THttpSession::THttpSession()
     : request_(std::make_unique<THttpRequest>(this)),
-      lock_(std::make_unique<core::TCriticalSection>()) {}
+      lock_(std::make_unique<core::TCriticalSection>()),
+      maxInflatedBytes_(core::kMaxInflatedBytes) {}
 
 THttpSession::~THttpSession() {
   cancelled_ = true;
@@ -387,7 +388,7 @@ void THttpSession::ReadReply(vcl::TStream& target) {
     vcl::TMemoryStream deflated;
     ReadBody(deflated);
     deflated.SetPosition(0);
-    core::TZDecompressionStream inflater(deflated);
+    core::TZDecompressionStream inflater(deflated, maxInflatedBytes_);
     char block[kBlockSize];
     int n;
     while ((n = inflater.Read(block, sizeof block)) > 0) target.WriteBuffer(block, n);

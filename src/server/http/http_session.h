@@ -74,6 +74,10 @@ class THttpSession {
   void SetNoProxyForLocal(bool noProxy);
   void SetPumpMessages(bool pump) { pumpMessages_ = pump; }
   void SetTimeout(uint32_t milliseconds) { timeout_ = milliseconds; }
+  // The most a deflated body may inflate to (core::kMaxInflatedBytes by default); past it the
+  // request fails with core::kInflateLimitMessage.
+  void SetMaxInflatedBytes(int64_t bytes) { maxInflatedBytes_ = bytes; }
+  int64_t MaxInflatedBytes() const { return maxInflatedBytes_; }
 
   int StatusCode() const { return statusCode_; }
   const std::string& StatusText() const { return statusText_; }
@@ -119,6 +123,7 @@ class THttpSession {
   bool noProxyForLocal_ = true;
   bool pumpMessages_ = true;
   uint32_t timeout_ = 300000;
+  int64_t maxInflatedBytes_;
   uint32_t requestFlags_ = 0x8440F200;
   std::string charset_ = "GBK";
   std::string cookieName_, cookieValue_;

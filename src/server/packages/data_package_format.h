@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/zlib_stream.h"
+
 namespace tw::server {
 
 inline constexpr std::string_view kDataPackageId = "{8289FDC7-3AA6-4EF6-85FE-5B94A234BA0A}";
@@ -37,10 +39,9 @@ void SplitPackageValues(std::string_view line, std::vector<std::string>* fields)
 // zlib (RFC 1950) at the default level, and back. Inflating damaged data raises
 // kBadPackageMessage; data that ends early inflates to what was there. Data that would
 // inflate to more than maxBytes raises kBadPackageMessage too.
-inline constexpr size_t kMaxInflatedPackageBytes = 0x7fffffff;
 std::string DeflatePackageBytes(std::string_view bytes);
 std::string InflatePackageBytes(std::string_view bytes,
-                                size_t maxBytes = kMaxInflatedPackageBytes);
+                                size_t maxBytes = core::kMaxInflatedBytes);
 
 // The head values a reader keeps.
 struct TDataPackageHead {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/exception.h"
+#include "core/zlib_stream.h"
 #include "platform/inet/wininet.h"
 #include "platform/vcl/file_utils.h"
 #include "platform/win/answers.h"
@@ -105,6 +106,22 @@ TEST_F(HttpSessionTest, ADeflatedReplyIsInflated) {
   std::string reply = session.requestPageStr(Echo());
   EXPECT_EQ(reply.rfind("<result>", 0), 0u);
   EXPECT_NE(reply.find("k=" + std::string(5000, 'z')), std::string::npos);
+}
+
+TEST_F(HttpSessionTest, ADeflatedReplyInflatesUpToTheLimitAndFailsPastIt) {
+  server->SetSwitch("_test/echo", "deflate=on");
+  EXPECT_EQ(session.MaxInflatedBytes(), core::kMaxInflatedBytes);
+  session.Request().AddField("k", std::string(5000, 'z'));
+  const std::string whole = session.requestPageStr(Echo());
+  session.SetMaxInflatedBytes(static_cast<int64_t>(whole.size()));
+  session.Request().AddField("k", std::string(5000, 'z'));
+  EXPECT_EQ(session.requestPageStr(Echo()), whole);
+  session.SetMaxInflatedBytes(static_cast<int64_t>(whole.size()) - 1);
+  session.Request().AddField("k", std::string(5000, 'z'));
+  std::string expected = std::string(core::kInflateLimitMessage) + "\r\nHOST:127.0.0.1;PORT:" +
+                         std::to_string(server->port()) + ";URL:" + Echo();
+  EXPECT_EQ(FailureOf([&] { session.requestPageStr(Echo()); }), expected);
+  EXPECT_FALSE(session.Busy());
 }
 
 TEST_F(HttpSessionTest, ProgressCountsChunksSentAndBlocksReadAgainstTheAnnouncedLength) {
