@@ -52,8 +52,8 @@ BENCHMARK(BM_RecalcAfterOneInput)->Unit(benchmark::kMillisecond);
 // first half whose last cell reads the last cell of all (the chain keeps a link across the
 // unrelated second half), 4 two chains interleaved (each cell reads the one two further on;
 // the chains share no cell, so each is sorted alone), 5 the same two chains both reading one
-// last cell: one group whose chains take turns at the places, so each place walks a chain
-// again (the slow case that remains, about n * n / 4 steps).
+// last cell: one group whose chains take turns at the places (each chain is kept while it
+// waits, so this stays about linear).
 void BM_OrderShapes(benchmark::State& state) {
   const int n = 10000;
   std::vector<std::vector<int>> reads(n);
