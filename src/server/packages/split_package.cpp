@@ -129,6 +129,7 @@ bool TFilePakagePorcess::DownloadParts(core::IProgress* progress) {
     progress->ShowState("正在下载数据包......");
     progress->SetProgress(0, package_.Total(), 1, 0);
   }
+  int splittingWaits = 0;
   for (std::string missing; !(missing = package_.FirstMissingPart()).empty();) {
     std::string temp;
     try {
@@ -145,6 +146,7 @@ bool TFilePakagePorcess::DownloadParts(core::IProgress* progress) {
       const std::string state = reply.getValueDef("status", "");
       if (state == "SPLITING") {
         vcl::DeleteFile(temp);  // whatever came with "still cutting" is no part
+        if (++splittingWaits > MaxSplittingWaits) throw core::Exception("服务器拆分数据包超时!");
         if (progress) progress->StepIt(0);
         Log(progress, "服务器正在进行大数据包拆分!");
         usleep(kSplittingPauseUs);
@@ -153,6 +155,7 @@ bool TFilePakagePorcess::DownloadParts(core::IProgress* progress) {
         // the same part forever.
         throw core::Exception(state.empty() ? message : state);
       } else {
+        splittingWaits = 0;
         if (!vcl::FileExists(temp)) throw core::Exception("没有成功下载数据包");
         // A part must be the one asked for: its place decides where its bytes go.
         const int index = reply.getInt("index", -1);

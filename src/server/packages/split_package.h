@@ -75,6 +75,9 @@ class TFilePakagePorcess {
   const TTotalPackage& Package() const { return package_; }
 
   TPartDownload OnDownloadPart;
+  // "Still cutting" answers in a row (200 ms apart) before the download gives up: a server that
+  // never finishes must not hold the client forever. About ten minutes by default.
+  int MaxSplittingWaits = 3000;
 
   // Fetches every missing part. A server still cutting ("SPLITING") is asked again for the same
   // part. False (with the reason logged to the progress) on any failure: no callback

@@ -154,6 +154,21 @@ TEST_F(SplitPackageTest, AServerStillCuttingIsAskedAgainAndLeavesNoTemporaryFile
   EXPECT_EQ(transfer.Package().FirstMissingPart(), "");
 }
 
+TEST_F(SplitPackageTest, AServerThatNeverFinishesCuttingEndsTheDownload) {
+  TFilePakagePorcess transfer("{G}", 1, 2, 2, "C:\\whole.bin", "C:\\parts");
+  transfer.MaxSplittingWaits = 2;
+  int asked = 0;
+  transfer.OnDownloadPart = [&](core::TStringMap&, const std::string&, std::string* status,
+                                std::string* message) {
+    ++asked;
+    *status = "OK";
+    *message = "status=SPLITING";
+  };
+  EXPECT_FALSE(transfer.DownloadParts(nullptr));
+  EXPECT_EQ(asked, 3);
+  EXPECT_EQ(transfer.Package().FirstMissingPart(), "0");
+}
+
 TEST_F(SplitPackageTest, AGuidThatLeavesThePartsFolderIsRefused) {
   for (const char* guid : {"..", "..\\up", "a\\b", "c:x", ""}) {
     TFilePakagePorcess transfer(guid, 1, 1, 1, "C:\\whole.bin", "C:\\parts");
