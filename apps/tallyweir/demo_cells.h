@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/formula/calc_provider.h"
-#include "engine/formula/data_rec.h"
-#include "engine/formula/zz2hz.h"
+#include "formula/calc_provider.h"
+#include "formula/data_rec.h"
+#include "formula/zz2hz.h"
 
 namespace tallyweir {
 

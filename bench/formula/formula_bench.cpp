@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/formula/calc_exp.h"
-#include "engine/formula/data_rec.h"
-#include "engine/formula/zz2hz.h"
+#include "formula/calc_exp.h"
+#include "formula/data_rec.h"
+#include "formula/zz2hz.h"
 
 namespace {
 

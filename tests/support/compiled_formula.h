@@ -2,7 +2,7 @@
 // Formulas for reports built in tests: compiled as the report reader would have them.
 #include <string>
 
-#include "engine/formula/zz2hz.h"
+#include "formula/zz2hz.h"
 #include "model/cell.h"
 #include "model/report/exp_compile_helper.h"
 #include "model/report/report.h"

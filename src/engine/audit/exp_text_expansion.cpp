@@ -2,7 +2,7 @@
 
 #include "core/string_map.h"
 #include "core/strfunc.h"
-#include "engine/formula/cell_ranges.h"
+#include "formula/cell_ranges.h"
 #include "model/report/audit_item.h"
 #include "platform/text/gbk.h"
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/formula/calc_exp.h"
-#include "engine/formula/data_rec.h"
+#include "formula/calc_exp.h"
+#include "formula/data_rec.h"
 
 namespace tw::engine {
 

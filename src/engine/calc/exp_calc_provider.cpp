@@ -6,7 +6,7 @@
 
 #include "core/number_text.h"
 #include "engine/calc/cell_array_iterator.h"
-#include "engine/formula/data_rec.h"
+#include "formula/data_rec.h"
 #include "model/cell.h"
 #include "model/defs/dataset.h"
 #include "model/prop_text.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/formula/calc_provider.h"
+#include "formula/calc_provider.h"
 
 namespace tw::model {
 class IRpData;

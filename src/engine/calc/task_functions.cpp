@@ -5,7 +5,7 @@
 
 #include "core/number_text.h"
 #include "core/string_map.h"
-#include "engine/formula/number_compare.h"
+#include "formula/number_compare.h"
 #include "model/defs/codes/code.h"
 
 namespace tw::engine {

@@ -4,8 +4,8 @@
 
 #include "core/exception.h"
 #include "engine/calc/report_exp_mgr.h"
-#include "engine/formula/calc_exp.h"
-#include "engine/formula/data_rec.h"
+#include "formula/calc_exp.h"
+#include "formula/data_rec.h"
 #include "model/cell.h"
 #include "model/report/audit_item.h"
 #include "model/report/report.h"

@@ -5,7 +5,7 @@
 // report batches the fetches of its rows the same way during its calculation.
 #include <string>
 
-#include "engine/formula/calc_provider.h"
+#include "formula/calc_provider.h"
 
 namespace tw::model {
 class IReportHost;

@@ -4,7 +4,7 @@
 #include "core/number_text.h"
 #include "core/string_map.h"
 #include "core/text_loader.h"
-#include "engine/formula/cell_ranges.h"
+#include "formula/cell_ranges.h"
 #include "model/cell_report.h"
 #include "model/fixed_cells.h"
 #include "model/prop_text.h"

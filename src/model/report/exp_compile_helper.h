@@ -3,7 +3,7 @@
 // of every name a formula reads and refuses names that are no computable data cell.
 #include <string>
 
-#include "engine/formula/zz2hz.h"
+#include "formula/zz2hz.h"
 
 namespace tw::model {
 

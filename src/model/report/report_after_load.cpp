@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/formula/cell_ranges.h"
+#include "formula/cell_ranges.h"
 #include "model/report/report.h"
 #include "model/report/report_host.h"
 #include "model/report/report_managers.h"

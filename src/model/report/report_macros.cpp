@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "core/string_map.h"
-#include "engine/formula/cell_ranges.h"
+#include "formula/cell_ranges.h"
 #include "model/prop_text.h"
 #include "model/report/report.h"
 #include "model/report/report_host.h"

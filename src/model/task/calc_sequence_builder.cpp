@@ -5,8 +5,8 @@
 #include <unordered_set>
 
 #include "core/exception.h"
-#include "engine/formula/cell_ranges.h"
-#include "engine/formula/rp_parser.h"
+#include "formula/cell_ranges.h"
+#include "formula/rp_parser.h"
 #include "model/cell.h"
 #include "model/report/report.h"
 #include "model/task/calc_sequence.h"

@@ -2,8 +2,8 @@
 
 #include "core/exception.h"
 #include "core/strfunc.h"
-#include "engine/formula/cell_ranges.h"
-#include "engine/formula/zz2hz.h"
+#include "formula/cell_ranges.h"
+#include "formula/zz2hz.h"
 #include "platform/text/gbk.h"
 
 namespace tw::model {

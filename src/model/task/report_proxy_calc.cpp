@@ -1,7 +1,7 @@
 // Formulas and calculation of a report entry.
 #include "core/exception.h"
 #include "core/number_text.h"
-#include "engine/formula/zz2hz.h"
+#include "formula/zz2hz.h"
 #include "model/cell.h"
 #include "model/cells/context_cell.h"
 #include "model/defs/dataset.h"

@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "core/string_map.h"
-#include "engine/formula/cell_ranges.h"
+#include "formula/cell_ranges.h"
 #include "model/cell.h"
 #include "model/cells/context_cell.h"
 #include "model/report/report.h"

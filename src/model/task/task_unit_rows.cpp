@@ -5,7 +5,7 @@
 
 #include "core/md5.h"
 #include "core/string_map.h"
-#include "engine/formula/cell_ranges.h"
+#include "formula/cell_ranges.h"
 #include "model/defs/dataset.h"
 #include "model/task/report_proxy.h"
 #include "model/task/task.h"

@@ -6,7 +6,7 @@
 
 #include "core/string_map.h"
 #include "engine/calc/report_exp_mgr.h"
-#include "engine/formula/calc_exp.h"
+#include "formula/calc_exp.h"
 #include "model/cell.h"
 #include "model/defs/dataset.h"
 #include "model/report/audit_item.h"

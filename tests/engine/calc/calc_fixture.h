@@ -11,7 +11,7 @@
 
 #include "core/cell_code.h"
 #include "engine/calc/report_exp_mgr.h"
-#include "engine/formula/zz2hz.h"
+#include "formula/zz2hz.h"
 #include "model/cell.h"
 #include "model/report/data_report.h"
 #include "model/report/exp_compile_helper.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "engine/calc/task_calc_engine.h"
-#include "engine/formula/zz2hz.h"
+#include "formula/zz2hz.h"
 #include "model/report/exp_compile_helper.h"
 #include "model/report/report_managers.h"
 #include "model/task/task_engine.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/string_map.h"
-#include "engine/formula/zz2hz.h"
+#include "formula/zz2hz.h"
 #include "model/defs/mem_table.h"
 #include "model/report/exp_compile_helper.h"
 #include "model/report/report_managers.h"

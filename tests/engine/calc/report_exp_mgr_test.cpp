@@ -5,7 +5,7 @@
 #include "engine/calc/calc_fixture.h"
 #include "engine/calc/cell_array_iterator.h"
 #include "engine/calc/exp_calc_provider.h"
-#include "engine/formula/data_rec.h"
+#include "formula/data_rec.h"
 #include "support/raised_message.h"
 
 namespace tw::engine {

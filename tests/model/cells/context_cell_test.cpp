@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "core/listeners.h"
-#include "engine/formula/zz2hz.h"
+#include "formula/zz2hz.h"
 #include "model/report/data_report.h"
 #include "model/report/report_draw.h"
 #include "model/report/sample_report.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/formula/zz2hz.h"
+#include "formula/zz2hz.h"
 #include "model/defs/codes/code_text.h"
 #include "model/fixed_cells.h"
 #include "model/report/sample_report.h"

@@ -6,8 +6,8 @@
 
 #include "core/exception.h"
 #include "core/key_value.h"
-#include "engine/formula/calc_exp.h"
-#include "engine/formula/zz2hz.h"
+#include "formula/calc_exp.h"
+#include "formula/zz2hz.h"
 #include "model/defs/task_vocabulary.h"
 #include "model/report/data_report.h"
 #include "model/report/report_host.h"

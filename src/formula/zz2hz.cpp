@@ -1,8 +1,8 @@
-#include "engine/formula/zz2hz.h"
+#include "formula/zz2hz.h"
 
 #include "core/exception.h"
-#include "engine/formula/function_table.h"
-#include "engine/formula/rp_parser.h"
+#include "formula/function_table.h"
+#include "formula/rp_parser.h"
 #include "platform/text/gbk.h"
 
 namespace tw::engine {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/exception.h"
-#include "engine/formula/od_calculator.h"
+#include "formula/od_calculator.h"
 
 namespace tw::engine {
 namespace {

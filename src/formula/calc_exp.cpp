@@ -1,12 +1,12 @@
-#include "engine/formula/calc_exp.h"
+#include "formula/calc_exp.h"
 
 #include <cctype>
 
 #include "core/exception.h"
 #include "core/number_text.h"
-#include "engine/formula/function_routines.h"
-#include "engine/formula/function_table.h"
-#include "engine/formula/zz2hz.h"
+#include "formula/function_routines.h"
+#include "formula/function_table.h"
+#include "formula/zz2hz.h"
 #include "platform/text/gbk.h"
 
 namespace tw::engine {

@@ -1,4 +1,4 @@
-#include "engine/formula/cell_ranges.h"
+#include "formula/cell_ranges.h"
 
 #include <algorithm>
 

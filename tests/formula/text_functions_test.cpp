@@ -1,5 +1,5 @@
-#include "engine/formula/format_text.h"
-#include "engine/formula/money_words.h"
+#include "formula/format_text.h"
+#include "formula/money_words.h"
 #include "function_cases.h"
 
 namespace tw::engine {

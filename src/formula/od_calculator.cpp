@@ -1,4 +1,4 @@
-#include "engine/formula/od_calculator.h"
+#include "formula/od_calculator.h"
 
 #include <algorithm>
 #include <cstdint>

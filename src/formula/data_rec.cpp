@@ -1,4 +1,4 @@
-#include "engine/formula/data_rec.h"
+#include "formula/data_rec.h"
 
 #include <charconv>
 #include <climits>
@@ -6,7 +6,7 @@
 
 #include "core/exception.h"
 #include "core/number_text.h"
-#include "engine/formula/number_compare.h"
+#include "formula/number_compare.h"
 
 namespace tw::engine {
 namespace {

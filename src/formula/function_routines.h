@@ -2,7 +2,7 @@
 // The families of function routines the evaluator binds to the table's indexes.
 #include <array>
 
-#include "engine/formula/calc_exp.h"
+#include "formula/calc_exp.h"
 
 namespace tw::engine {
 

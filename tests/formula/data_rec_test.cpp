@@ -3,8 +3,8 @@
 #include <climits>
 
 #include "core/exception.h"
-#include "engine/formula/data_rec.h"
-#include "engine/formula/number_compare.h"
+#include "formula/data_rec.h"
+#include "formula/number_compare.h"
 
 namespace tw::engine {
 namespace {

@@ -6,9 +6,9 @@
 
 #include "core/exception.h"
 #include "core/number_text.h"
-#include "engine/formula/function_routines.h"
-#include "engine/formula/numeric_helpers.h"
-#include "engine/formula/routine_args.h"
+#include "formula/function_routines.h"
+#include "formula/numeric_helpers.h"
+#include "formula/routine_args.h"
 
 namespace tw::engine {
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/formula/calc_provider.h"
-#include "engine/formula/data_rec.h"
+#include "formula/calc_provider.h"
+#include "formula/data_rec.h"
 
 namespace tw::engine::testing {
 

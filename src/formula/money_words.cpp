@@ -1,10 +1,10 @@
-#include "engine/formula/money_words.h"
+#include "formula/money_words.h"
 
 #include <cmath>
 #include <cstdint>
 
 #include "core/strfunc.h"
-#include "engine/formula/numeric_helpers.h"
+#include "formula/numeric_helpers.h"
 
 namespace tw::engine {
 namespace {

@@ -3,8 +3,8 @@
 #include <utility>
 
 #include "core/number_text.h"
-#include "engine/formula/function_routines.h"
-#include "engine/formula/routine_args.h"
+#include "formula/function_routines.h"
+#include "formula/routine_args.h"
 #include "platform/text/gbk.h"
 
 namespace tw::engine {

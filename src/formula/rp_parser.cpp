@@ -1,4 +1,4 @@
-#include "engine/formula/rp_parser.h"
+#include "formula/rp_parser.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "engine/formula/function_table.h"
+#include "formula/function_table.h"
 
 #include "platform/text/gbk.h"
 

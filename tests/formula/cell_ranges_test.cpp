@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/string_map.h"
-#include "engine/formula/cell_ranges.h"
+#include "formula/cell_ranges.h"
 
 namespace tw::engine {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "engine/formula/calc_exp.h"
-#include "engine/formula/zz2hz.h"
+#include "formula/calc_exp.h"
+#include "formula/zz2hz.h"
 #include "formula_fixture.h"
 #include "support/gbk_print.h"
 

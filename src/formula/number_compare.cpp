@@ -1,4 +1,4 @@
-#include "engine/formula/number_compare.h"
+#include "formula/number_compare.h"
 
 #include <algorithm>
 #include <cmath>

@@ -8,11 +8,11 @@
 #include "core/key_value.h"
 #include "core/number_text.h"
 #include "core/strfunc.h"
-#include "engine/formula/format_text.h"
-#include "engine/formula/function_routines.h"
-#include "engine/formula/money_words.h"
-#include "engine/formula/numeric_helpers.h"
-#include "engine/formula/routine_args.h"
+#include "formula/format_text.h"
+#include "formula/function_routines.h"
+#include "formula/money_words.h"
+#include "formula/numeric_helpers.h"
+#include "formula/routine_args.h"
 #include "platform/text/gbk.h"
 
 namespace tw::engine {

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "core/exception.h"
-#include "engine/formula/function_table.h"
-#include "engine/formula/rp_parser.h"
-#include "engine/formula/zz2hz.h"
+#include "formula/function_table.h"
+#include "formula/rp_parser.h"
+#include "formula/zz2hz.h"
 #include "support/gbk_print.h"
 
 namespace tw::engine {

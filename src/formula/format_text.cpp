@@ -1,4 +1,4 @@
-#include "engine/formula/format_text.h"
+#include "formula/format_text.h"
 
 #include <cmath>
 #include <cstdint>
@@ -6,7 +6,7 @@
 
 #include "core/chinese_number.h"
 #include "core/number_text.h"
-#include "engine/formula/numeric_helpers.h"
+#include "formula/numeric_helpers.h"
 
 namespace tw::engine {
 namespace {

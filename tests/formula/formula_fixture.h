@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "engine/formula/calc_exp.h"
-#include "engine/formula/zz2hz.h"
+#include "formula/calc_exp.h"
+#include "formula/zz2hz.h"
 #include "test_provider.h"
 
 namespace tw::engine::testing {

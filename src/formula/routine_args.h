@@ -4,8 +4,8 @@
 #include <string>
 
 #include "core/exception.h"
-#include "engine/formula/calc_provider.h"
-#include "engine/formula/data_rec.h"
+#include "formula/calc_provider.h"
+#include "formula/data_rec.h"
 
 namespace tw::engine {
 

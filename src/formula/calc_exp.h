@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/formula/calc_provider.h"
-#include "engine/formula/data_rec.h"
+#include "formula/calc_provider.h"
+#include "formula/data_rec.h"
 
 namespace tw::engine {
 

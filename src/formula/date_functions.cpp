@@ -5,10 +5,10 @@
 #include "core/chinese_number.h"
 #include "core/datetime.h"
 #include "core/number_text.h"
-#include "engine/formula/date_texts.h"
-#include "engine/formula/function_routines.h"
-#include "engine/formula/numeric_helpers.h"
-#include "engine/formula/routine_args.h"
+#include "formula/date_texts.h"
+#include "formula/function_routines.h"
+#include "formula/numeric_helpers.h"
+#include "formula/routine_args.h"
 #include "model/defs/task_options.h"
 
 namespace tw::engine {

@@ -1,7 +1,7 @@
 // The routines the evaluator completes itself without a function family: fixed results,
 // the eager IF and SELF.
 #include "core/exception.h"
-#include "engine/formula/function_routines.h"
+#include "formula/function_routines.h"
 
 namespace tw::engine {
 namespace {
