@@ -1,5 +1,5 @@
 # Layering: a library links only to libraries of its own layer or an earlier one.
-set(TW_LAYERS platform core model_defs formula ui view_draw model engine server view
+set(TW_LAYERS platform core model_defs formula ui model engine server view
     script output host)
 
 # tw_add_library(NAME LAYER layer SOURCES ... [DEPS tw_x ...] [LIBS system libs ...])

@@ -9,7 +9,7 @@
 #include "model/fixed_cells.h"
 #include "platform/win/win.h"
 #include "ui/canvas.h"
-#include "view/draw/ui_canvas.h"
+#include "ui/draw/ui_canvas.h"
 
 namespace {
 

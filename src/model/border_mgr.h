@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "view/draw/draw_types.h"
+#include "ui/draw/draw_types.h"
 
 namespace tw::model {
 

@@ -14,8 +14,8 @@
 #include "platform/win/window.h"
 #include "ui/controls/caption_layout.h"
 #include "ui/controls/formatted_box.h"
-#include "view/draw/cell_canvas.h"
-#include "view/draw/cell_text.h"
+#include "ui/draw/cell_canvas.h"
+#include "ui/draw/cell_text.h"
 
 namespace tw::model {
 

@@ -9,7 +9,7 @@
 
 #include "core/ref.h"
 #include "model/defs/style_pool.h"
-#include "view/draw/draw_types.h"
+#include "ui/draw/draw_types.h"
 
 namespace tw::core {
 class KeyValueIndex;

@@ -8,9 +8,9 @@
 #include "core/text_loader.h"
 #include "model/prop_text.h"
 #include "platform/text/gbk.h"
-#include "view/draw/border_draw.h"
-#include "view/draw/cell_canvas.h"
-#include "view/draw/cell_text.h"
+#include "ui/draw/border_draw.h"
+#include "ui/draw/cell_canvas.h"
+#include "ui/draw/cell_text.h"
 
 namespace tw::model {
 

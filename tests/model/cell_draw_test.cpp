@@ -8,7 +8,7 @@
 #include "platform/win/win.h"
 #include "ui/canvas.h"
 #include "ui/controls/formatted_box.h"
-#include "view/draw/test_canvas.h"
+#include "ui/draw/test_canvas.h"
 
 namespace tw::model {
 namespace {

@@ -10,9 +10,9 @@
 #include "model/pixel_ink.h"
 #include "platform/win/win.h"
 #include "support/temp_root.h"
-#include "view/draw/border_draw.h"
+#include "ui/draw/border_draw.h"
 #include "ui/canvas.h"
-#include "view/draw/ui_canvas.h"
+#include "ui/draw/ui_canvas.h"
 
 namespace tw::model {
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 // Counting painted pixels for the drawing tests.
 #include "platform/win/win.h"
-#include "view/draw/draw_types.h"
+#include "ui/draw/draw_types.h"
 
 namespace tw::model::testing {
 

@@ -12,7 +12,7 @@
 #include "model/api/interface_types.h"
 #include "model/defs/style_pool.h"
 #include "model/defs/text_layout.h"
-#include "view/draw/draw_types.h"
+#include "ui/draw/draw_types.h"
 
 namespace tw::ui {
 class TCanvas;

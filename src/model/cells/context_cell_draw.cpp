@@ -18,10 +18,10 @@
 #include "platform/win/dc.h"
 #include "ui/canvas.h"
 #include "ui/draw_helpers.h"
-#include "view/draw/border_draw.h"
-#include "view/draw/cell_text.h"
-#include "view/draw/picture_draw.h"
-#include "view/draw/ui_canvas.h"
+#include "ui/draw/border_draw.h"
+#include "ui/draw/cell_text.h"
+#include "ui/draw/picture_draw.h"
+#include "ui/draw/ui_canvas.h"
 
 namespace tw::model {
 

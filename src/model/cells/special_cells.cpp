@@ -2,7 +2,7 @@
 
 #include "core/key_value.h"
 #include "platform/text/gbk.h"
-#include "view/draw/cell_canvas.h"
+#include "ui/draw/cell_canvas.h"
 
 namespace tw::model {
 

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "model/defs/style_pool.h"
-#include "view/draw/draw_types.h"
+#include "ui/draw/draw_types.h"
 
 namespace tw::model {
 

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "model/defs/style_pool.h"
-#include "view/draw/draw_types.h"
+#include "ui/draw/draw_types.h"
 
 namespace vcl {
 class TStream;

@@ -6,7 +6,7 @@
 #include "model/cells/context_cell.h"
 #include "model/report/report.h"
 #include "model/report/report_draw.h"
-#include "view/draw/selection_draw.h"
+#include "ui/draw/selection_draw.h"
 
 namespace tw::model {
 

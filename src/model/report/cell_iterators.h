@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/iterator.h"
-#include "view/draw/draw_types.h"
+#include "ui/draw/draw_types.h"
 
 namespace tw::model {
 

@@ -4,7 +4,7 @@
 #include "model/cells/context_cell.h"
 #include "model/prop_text.h"
 #include "model/report/report.h"
-#include "view/draw/selection_draw.h"
+#include "ui/draw/selection_draw.h"
 
 namespace tw::model {
 

@@ -14,7 +14,7 @@
 #include "model/defs/report_records.h"
 #include "model/defs/print_options.h"
 #include "model/wrappers/wrapper_life.h"
-#include "view/draw/draw_types.h"
+#include "ui/draw/draw_types.h"
 
 namespace tw::core {
 class IIterator;

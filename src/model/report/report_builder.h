@@ -12,7 +12,7 @@
 
 #include "core/ref.h"
 #include "model/report/builder_task.h"
-#include "view/draw/draw_types.h"
+#include "ui/draw/draw_types.h"
 
 namespace tw::model {
 

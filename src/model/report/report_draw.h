@@ -13,7 +13,7 @@
 #include "core/ref.h"
 #include "model/border_mgr.h"
 #include "model/report/color_plan.h"
-#include "view/draw/draw_types.h"
+#include "ui/draw/draw_types.h"
 
 namespace tw::core {
 class IIterator;

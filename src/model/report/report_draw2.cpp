@@ -6,8 +6,8 @@
 #include "model/cells/context_cell.h"
 #include "model/report/data_report.h"
 #include "ui/canvas.h"
-#include "view/draw/border_draw.h"
-#include "view/draw/ui_canvas.h"
+#include "ui/draw/border_draw.h"
+#include "ui/draw/ui_canvas.h"
 
 namespace tw::model {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "model/file/report_saver.h"
-#include "view/draw/draw_types.h"
+#include "ui/draw/draw_types.h"
 
 namespace tw::model {
 

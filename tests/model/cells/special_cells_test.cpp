@@ -5,7 +5,7 @@
 #include <map>
 
 #include "platform/win/picture.h"
-#include "view/draw/test_canvas.h"
+#include "ui/draw/test_canvas.h"
 
 namespace tw::model {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "model/defs/style_pool.h"
-#include "view/draw/draw_types.h"
+#include "ui/draw/draw_types.h"
 
 namespace tw::ui {
 class TCanvas;

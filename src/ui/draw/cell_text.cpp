@@ -1,4 +1,4 @@
-#include "view/draw/cell_text.h"
+#include "ui/draw/cell_text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,8 +6,8 @@
 #include "core/strfunc.h"
 #include "platform/win/types.h"
 #include "ui/controls/caption_layout.h"
-#include "view/draw/cell_canvas.h"
-#include "view/draw/selection_draw.h"
+#include "ui/draw/cell_canvas.h"
+#include "ui/draw/selection_draw.h"
 
 namespace tw::view {
 

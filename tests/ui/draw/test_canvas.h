@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "view/draw/cell_canvas.h"
+#include "ui/draw/cell_canvas.h"
 
 namespace tw::view::testing {
 

@@ -1,10 +1,10 @@
-#include "view/draw/cell_text.h"
+#include "ui/draw/cell_text.h"
 
 #include <gtest/gtest.h>
 
 #include "support/gbk_print.h"
 #include "ui/draw_helpers.h"
-#include "view/draw/test_canvas.h"
+#include "ui/draw/test_canvas.h"
 
 namespace tw::view {
 namespace {

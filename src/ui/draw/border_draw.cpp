@@ -1,7 +1,7 @@
-#include "view/draw/border_draw.h"
+#include "ui/draw/border_draw.h"
 
-#include "view/draw/cell_canvas.h"
-#include "view/draw/cell_text.h"
+#include "ui/draw/cell_canvas.h"
+#include "ui/draw/cell_text.h"
 
 namespace tw::view {
 

@@ -1,9 +1,9 @@
-#include "view/draw/selection_draw.h"
+#include "ui/draw/selection_draw.h"
 
 #include <algorithm>
 
-#include "view/draw/cell_canvas.h"
-#include "view/draw/cell_text.h"
+#include "ui/draw/cell_canvas.h"
+#include "ui/draw/cell_text.h"
 
 namespace tw::view {
 

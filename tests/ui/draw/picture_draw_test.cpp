@@ -1,4 +1,4 @@
-#include "view/draw/picture_draw.h"
+#include "ui/draw/picture_draw.h"
 
 #include <gtest/gtest.h>
 #include <tiffio.h>
@@ -9,7 +9,7 @@
 #include "platform/win/win.h"
 #include "support/temp_root.h"
 #include "ui/canvas.h"
-#include "view/draw/ui_canvas.h"
+#include "ui/draw/ui_canvas.h"
 
 namespace tw::view {
 namespace {

@@ -1,4 +1,4 @@
-#include "view/draw/picture_draw.h"
+#include "ui/draw/picture_draw.h"
 
 #include <algorithm>
 
@@ -6,11 +6,11 @@
 #include "platform/text/gbk.h"
 #include "platform/text/win_path.h"
 #include "platform/win/win.h"
-#include "view/draw/cell_text.h"
+#include "ui/draw/cell_text.h"
 #include "ui/canvas.h"
 #include "ui/draw_helpers.h"
-#include "view/draw/ui_canvas.h"
-#include "view/draw/selection_draw.h"
+#include "ui/draw/ui_canvas.h"
+#include "ui/draw/selection_draw.h"
 
 namespace tw::view {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/win/types.h"
-#include "view/draw/cell_canvas.h"
+#include "ui/draw/cell_canvas.h"
 
 namespace tw::ui {
 class TCanvas;

@@ -1,7 +1,7 @@
-#include "view/draw/ui_canvas.h"
+#include "ui/draw/ui_canvas.h"
 
 #include "platform/win/win.h"
-#include "view/draw/picture_draw.h"
+#include "ui/draw/picture_draw.h"
 #include "ui/canvas.h"
 
 namespace tw::view {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "view/draw/draw_types.h"
+#include "ui/draw/draw_types.h"
 
 namespace tw::view {
 

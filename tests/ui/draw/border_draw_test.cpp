@@ -1,9 +1,9 @@
-#include "view/draw/border_draw.h"
+#include "ui/draw/border_draw.h"
 
 #include <gtest/gtest.h>
 
-#include "view/draw/selection_draw.h"
-#include "view/draw/test_canvas.h"
+#include "ui/draw/selection_draw.h"
+#include "ui/draw/test_canvas.h"
 
 namespace tw::view {
 namespace {

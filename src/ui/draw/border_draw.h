@@ -2,7 +2,7 @@
 // Border lines of cells, diagonal lines of header cells and their edge points.
 #include <cstdint>
 
-#include "view/draw/draw_types.h"
+#include "ui/draw/draw_types.h"
 
 namespace tw::view {
 

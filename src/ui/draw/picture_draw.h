@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/win/picture.h"
-#include "view/draw/draw_types.h"
+#include "ui/draw/draw_types.h"
 
 namespace tw::view {
 

@@ -8,7 +8,7 @@
 
 #include "core/number_text.h"
 #include "model/defs/text_layout.h"
-#include "view/draw/draw_types.h"
+#include "ui/draw/draw_types.h"
 
 namespace tw::view {
 
