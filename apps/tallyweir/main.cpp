@@ -20,7 +20,7 @@
 #include "platform/text/encoding.h"
 #include "platform/text/win_path.h"
 #include "platform/win/desktop/desktop.h"
-#include "rppub/script/task_script_mgr.h"
+#include "script/task_script_mgr.h"
 #include "server/server_codes.h"
 #include "server/server_connection.h"
 #include "ui/dialogs/res_progress.h"

@@ -1,5 +1,5 @@
 // The supported-event list: sections, events, functions with their parameters, stubs.
-#include "rppub/script/support_events.h"
+#include "script/support_events.h"
 
 #include <gtest/gtest.h>
 

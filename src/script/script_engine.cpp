@@ -1,4 +1,4 @@
-#include "rppub/script/script_engine.h"
+#include "script/script_engine.h"
 
 #include <time.h>
 
@@ -9,7 +9,7 @@
 #include "platform/scriptengine/errors.h"
 #include "platform/scriptengine/program.h"
 #include "platform/text/gbk.h"
-#include "rppub/script/script_units.h"
+#include "script/script_units.h"
 
 namespace tw::script {
 namespace {

@@ -1,4 +1,4 @@
-#include "rppub/script/decl_text.h"
+#include "script/decl_text.h"
 
 #include "core/exception.h"
 #include "core/key_value.h"

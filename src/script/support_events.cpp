@@ -1,4 +1,4 @@
-#include "rppub/script/support_events.h"
+#include "script/support_events.h"
 
 #include <memory>
 
@@ -7,7 +7,7 @@
 #include "model/prop_text.h"
 #include "platform/text/gbk.h"
 #include "platform/vcl/file_utils.h"
-#include "rppub/script/decl_text.h"
+#include "script/decl_text.h"
 
 namespace tw::script {
 namespace {

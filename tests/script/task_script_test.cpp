@@ -15,10 +15,10 @@
 #include "model/report/report.h"
 #include "model/report/report_draw.h"
 #include "model/task/loaded_task.h"
-#include "rppub/script/script_engine.h"
-#include "rppub/script/script_events.h"
-#include "rppub/script/support_events.h"
-#include "rppub/script/task_script_mgr.h"
+#include "script/script_engine.h"
+#include "script/script_events.h"
+#include "script/support_events.h"
+#include "script/task_script_mgr.h"
 #include "script_test_kit.h"
 
 namespace tw::script {

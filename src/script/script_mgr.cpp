@@ -1,4 +1,4 @@
-#include "rppub/script/script_mgr.h"
+#include "script/script_mgr.h"
 
 #include "core/file_funcs.h"
 #include "core/logger.h"
@@ -7,9 +7,9 @@
 #include "platform/text/gbk.h"
 #include "platform/text/win_path.h"
 #include "platform/vcl/file_utils.h"
-#include "rppub/script/script_engine.h"
-#include "rppub/script/script_events.h"
-#include "rppub/script/support_events.h"
+#include "script/script_engine.h"
+#include "script/script_events.h"
+#include "script/support_events.h"
 
 namespace tw::script {
 namespace {

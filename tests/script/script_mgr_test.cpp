@@ -1,16 +1,16 @@
 // Script managers: kind folders and file names, confined names, include units, command scripts
 // and firing by position with var parameters; the engine's handler cache and parameters.
-#include "rppub/script/script_mgr.h"
+#include "script/script_mgr.h"
 
 #include <gtest/gtest.h>
 
 #include "core/exception.h"
 #include "core/file_funcs.h"
 #include "core/folder_funcs.h"
-#include "rppub/script/script_engine.h"
-#include "rppub/script/script_events.h"
-#include "rppub/script/support_events.h"
-#include "rppub/script/task_script_mgr.h"
+#include "script/script_engine.h"
+#include "script/script_events.h"
+#include "script/support_events.h"
+#include "script/task_script_mgr.h"
 #include "script_test_kit.h"
 #include "support/temp_root.h"
 

@@ -9,7 +9,7 @@
 #include "model/wrappers/cell_wraper.h"
 #include "model/wrappers/report_wraper.h"
 #include "platform/scriptengine/host_api.h"
-#include "rppub/script/script_units.h"
+#include "script/script_units.h"
 
 namespace tw::script::testing {
 

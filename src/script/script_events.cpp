@@ -1,11 +1,11 @@
-#include "rppub/script/script_events.h"
+#include "script/script_events.h"
 
 #include "core/exception.h"
 #include "core/logger.h"
 #include "platform/text/gbk.h"
-#include "rppub/script/script_engine.h"
-#include "rppub/script/script_mgr.h"
-#include "rppub/script/support_events.h"
+#include "script/script_engine.h"
+#include "script/script_mgr.h"
+#include "script/support_events.h"
 
 namespace tw::script {
 namespace {

@@ -1,4 +1,4 @@
-#include "rppub/script/script_units.h"
+#include "script/script_units.h"
 
 #include "platform/scriptengine/host_api.h"
 #include "platform/scriptengine/program.h"

@@ -1,5 +1,5 @@
 // Declaration texts: names, parameter lists and their normalized parameter lines.
-#include "rppub/script/decl_text.h"
+#include "script/decl_text.h"
 
 #include <gtest/gtest.h>
 

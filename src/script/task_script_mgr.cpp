@@ -1,4 +1,4 @@
-#include "rppub/script/task_script_mgr.h"
+#include "script/task_script_mgr.h"
 
 #include "model/cells/context_cell.h"
 #include "model/api/task_interfaces.h"
@@ -8,9 +8,9 @@
 #include "model/task/task_scripts.h"
 #include "model/wrappers/cell_wraper.h"
 #include "model/wrappers/report_wraper.h"
-#include "rppub/script/script_engine.h"
-#include "rppub/script/script_events.h"
-#include "rppub/script/support_events.h"
+#include "script/script_engine.h"
+#include "script/script_events.h"
+#include "script/support_events.h"
 
 namespace tw::script {
 

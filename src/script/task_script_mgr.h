@@ -7,7 +7,7 @@
 #include "core/ref.h"
 #include "model/task/task_scripts.h"
 #include "platform/vcl/object.h"
-#include "rppub/script/script_mgr.h"
+#include "script/script_mgr.h"
 
 namespace tw::model {
 class IContextCell;
