@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "calc_task.h"
-#include "model/task/calc_sequence_order.h"
+#include "model/task/calc/calc_sequence_order.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "model/report/report.h"
 #include "model/task/report_proxy.h"
 #include "model/task/task.h"
-#include "model/task/task_scripts.h"
+#include "model/task/task_scripts_seam.h"
 #include "model/wrappers/cell_wraper.h"
 #include "model/wrappers/report_wraper.h"
 #include "script/script_engine.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/ref.h"
-#include "model/task/task_scripts.h"
+#include "model/task/task_scripts_seam.h"
 #include "platform/vcl/object.h"
 #include "script/script_mgr.h"
 

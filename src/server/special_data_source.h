@@ -3,7 +3,7 @@
 // asked through TRpServer, and the task operation that loads the special data of a unit.
 #include <string>
 
-#include "model/task/special_data.h"
+#include "model/task/data/special_data.h"
 
 namespace tw::model {
 class TTask;

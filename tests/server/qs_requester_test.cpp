@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "model/task/qs_cache.h"
+#include "model/task/calc/qs_cache.h"
 #include "platform/win/answers.h"
 #include "server/server_fixture.h"
 

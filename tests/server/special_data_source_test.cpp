@@ -14,7 +14,7 @@
 #include "core/string_map.h"
 #include "model/defs/dataset.h"
 #include "model/report/data_report.h"
-#include "model/task/report_dataset_def.h"
+#include "model/task/data/report_dataset_def.h"
 #include "model/task/report_proxy.h"
 #include "model/task/task.h"
 #include "platform/vcl/file_utils.h"

@@ -14,8 +14,8 @@
 #include "model/report/audit_item.h"
 #include "model/report/data_report.h"
 #include "model/report/report_host.h"
-#include "model/task/audit_detail.h"
-#include "model/task/audit_task_services.h"
+#include "model/task/audit/audit_detail.h"
+#include "model/task/audit/audit_task_services.h"
 #include "platform/text/gbk.h"
 
 namespace tw::engine {

@@ -2,7 +2,7 @@
 
 #include "engine/balance/task_bound_balance.h"
 #include "model/task/task.h"
-#include "model/task/task_balance_link.h"
+#include "model/task/task_balance_seam.h"
 #include "model/api/task_interfaces.h"
 #include "model/defs/dataset.h"
 

@@ -11,7 +11,7 @@
 #include "model/report/report.h"
 #include "model/report/report_host.h"
 #include "model/report/unit_adjust.h"
-#include "model/task/report_dataset_def.h"
+#include "model/task/data/report_dataset_def.h"
 #include "model/task/task.h"
 #include "platform/text/gbk.h"
 

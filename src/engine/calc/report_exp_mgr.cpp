@@ -14,8 +14,8 @@
 #include "model/prop_text.h"
 #include "model/report/report.h"
 #include "model/report/report_host.h"
-#include "model/task/calc_sequence.h"
-#include "model/task/calc_sequence_builder.h"
+#include "model/task/calc/calc_sequence.h"
+#include "model/task/calc/calc_sequence_builder.h"
 #include "platform/text/gbk.h"
 
 namespace tw::engine {

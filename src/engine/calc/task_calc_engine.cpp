@@ -9,8 +9,8 @@
 #include "model/cell.h"
 #include "model/prop_text.h"
 #include "model/report/report.h"
-#include "model/task/calc_sequence.h"
-#include "model/task/calc_sequence_builder.h"
+#include "model/task/calc/calc_sequence.h"
+#include "model/task/calc/calc_sequence_builder.h"
 #include "model/task/task.h"
 
 namespace tw::engine {

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "model/task/task_engine.h"
+#include "model/task/calc/task_engine.h"
 
 namespace tw::model {
 class TExpCalcSequence;

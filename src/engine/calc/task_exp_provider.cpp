@@ -22,7 +22,7 @@
 #include "model/report/data_report.h"
 #include "model/task/report_proxy.h"
 #include "model/task/task.h"
-#include "model/task/xxb.h"
+#include "model/task/data/xxb.h"
 #include "model/api/cell_interfaces.h"
 #include "model/api/task_interfaces.h"
 #include "platform/text/gbk.h"

@@ -19,7 +19,7 @@
 #include "model/report/report_managers.h"
 #include "model/task/report_proxy.h"
 #include "model/task/task.h"
-#include "model/task/task_row_search.h"
+#include "model/task/calc/task_row_search.h"
 #include "platform/text/gbk.h"
 
 namespace tw::engine {

@@ -9,7 +9,7 @@
 #include "model/cell.h"
 #include "model/report/audit_item.h"
 #include "model/report/report.h"
-#include "model/task/qs_cache.h"
+#include "model/task/calc/qs_cache.h"
 #include "model/task/report_proxy.h"
 #include "model/task/task.h"
 #include "ui/dialogs/message_boxes.h"

@@ -10,7 +10,7 @@
 #include "model/defs/report_period.h"
 #include "model/task/report_proxy.h"
 #include "model/task/task.h"
-#include "model/task/xxb.h"
+#include "model/task/data/xxb.h"
 #include "platform/text/gbk.h"
 
 namespace tw::engine {

@@ -15,7 +15,7 @@
 #include "model/report/data_report.h"
 #include "model/report/report_draw.h"
 #include "model/report/report_file_loader.h"
-#include "model/task/xxb.h"
+#include "model/task/data/xxb.h"
 #include "platform/text/gbk.h"
 #include "ui/canvas.h"
 #include "ui/draw_helpers.h"

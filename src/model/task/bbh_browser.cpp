@@ -3,8 +3,8 @@
 #include <cstdlib>
 
 #include "model/defs/dataset.h"
-#include "model/task/report_dataset_def.h"
-#include "model/task/xxb.h"
+#include "model/task/data/report_dataset_def.h"
+#include "model/task/data/xxb.h"
 
 namespace tw::model {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/ref.h"
-#include "model/task/task_report_file.h"
+#include "model/task/file/task_report_file.h"
 #include "model/wrappers/wrapper_life.h"
 
 namespace tw::core {

@@ -10,10 +10,10 @@
 #include "model/report/exp_compile_helper.h"
 #include "model/report/report_draw.h"
 #include "model/report/report_managers.h"
-#include "model/task/calc_planar_fxq.h"
+#include "model/task/calc/calc_planar_fxq.h"
 #include "model/task/report_proxy.h"
 #include "model/task/task.h"
-#include "model/task/task_scripts.h"
+#include "model/task/task_scripts_seam.h"
 #include "platform/text/gbk.h"
 
 namespace tw::model {

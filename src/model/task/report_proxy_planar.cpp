@@ -15,7 +15,7 @@
 #include "model/defs/task_vocabulary.h"
 #include "model/report/data_report.h"
 #include "model/report/report_draw.h"
-#include "model/task/report_data2.h"
+#include "model/task/data/report_data2.h"
 #include "model/task/report_proxy.h"
 #include "model/task/task.h"
 #include "platform/text/gbk.h"

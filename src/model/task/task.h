@@ -19,10 +19,10 @@
 #include "model/defs/task_vocabulary.h"
 #include "model/report/builder_task.h"
 #include "model/report/report_host.h"
-#include "model/task/audit_task_services.h"
-#include "model/task/report_data_task.h"
+#include "model/task/audit/audit_task_services.h"
+#include "model/task/data/report_data_task.h"
 #include "model/task/task_reports.h"
-#include "model/task/xxb_task.h"
+#include "model/task/data/xxb_task.h"
 #include "model/wrappers/wrapper_life.h"
 #include "platform/vcl/object.h"
 

@@ -7,7 +7,7 @@
 #include "platform/text/gbk.h"
 #include "model/task/report_proxy.h"
 #include "model/task/task.h"
-#include "model/task/task_scripts.h"
+#include "model/task/task_scripts_seam.h"
 
 namespace tw::model {
 namespace {

@@ -9,10 +9,10 @@
 #include "model/defs/codes/code.h"
 #include "model/defs/rpt_params.h"
 #include "model/report/report_macros.h"
-#include "model/task/calc_items.h"
+#include "model/task/calc/calc_items.h"
 #include "model/task/report_proxy.h"
 #include "model/task/task.h"
-#include "model/task/xxb.h"
+#include "model/task/data/xxb.h"
 #include "model/task/task_code_group.h"
 #include "platform/text/gbk.h"
 

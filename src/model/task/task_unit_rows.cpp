@@ -9,7 +9,7 @@
 #include "model/defs/dataset.h"
 #include "model/task/report_proxy.h"
 #include "model/task/task.h"
-#include "model/task/xxb.h"
+#include "model/task/data/xxb.h"
 
 namespace tw::model {
 

@@ -4,12 +4,12 @@
 #include "model/defs/dataset.h"
 #include "model/report/report_managers.h"
 #include "model/task/bbh_browser.h"
-#include "model/task/report_dataset_def.h"
+#include "model/task/data/report_dataset_def.h"
 #include "model/task/report_proxy.h"
 #include "model/task/task.h"
-#include "model/task/xxb.h"
-#include "model/task/task_engine.h"
-#include "model/task/task_scripts.h"
+#include "model/task/data/xxb.h"
+#include "model/task/calc/task_engine.h"
+#include "model/task/task_scripts_seam.h"
 #include "model/defs/report_period.h"
 
 namespace tw::model {

@@ -5,7 +5,7 @@
 #include "model/defs/dataset.h"
 #include "model/prop_text.h"
 #include "model/report/report.h"
-#include "model/task/xxb.h"
+#include "model/task/data/xxb.h"
 #include "platform/text/gbk.h"
 
 namespace tw::model {

@@ -10,8 +10,8 @@
 #include "model/task/bbh_browser.h"
 #include "model/task/report_proxy.h"
 #include "model/task/task.h"
-#include "model/task/task_scripts.h"
-#include "model/task/xxb.h"
+#include "model/task/task_scripts_seam.h"
+#include "model/task/data/xxb.h"
 #include "model/wrappers/userid_format.h"
 #include "platform/text/gbk.h"
 

@@ -13,7 +13,7 @@
 #include "model/report/data_report.h"
 #include "model/report/report_host.h"
 #include "model/report/report_managers.h"
-#include "model/task/audit_task_services.h"
+#include "model/task/audit/audit_task_services.h"
 #include "support/memory_rows.h"
 
 namespace tw::engine {

@@ -18,7 +18,7 @@
 #include "model/prop_text.h"
 #include "model/report/data_report.h"
 #include "model/report/unit_adjust.h"
-#include "model/task/report_dataset_def.h"
+#include "model/task/data/report_dataset_def.h"
 #include "platform/text/gbk.h"
 
 namespace tw::engine::testing {

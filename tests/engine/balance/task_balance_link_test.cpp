@@ -10,7 +10,7 @@
 #include "model/defs/dataset.h"
 #include "model/report/report.h"
 #include "model/task/task.h"
-#include "model/task/task_balance_link.h"
+#include "model/task/task_balance_seam.h"
 #include "model/task/task_folder.h"
 #include "support/temp_root.h"
 

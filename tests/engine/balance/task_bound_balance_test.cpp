@@ -11,11 +11,11 @@
 #include "core/key_value.h"
 #include "core/work_folders.h"
 #include "engine/balance/balance_fixture.h"
-#include "model/task/balance_package.h"
+#include "model/task/data/balance_package.h"
 #include "model/fixed_cells.h"
 #include "model/prop_text.h"
 #include "model/report/report_host.h"
-#include "model/task/report_dataset_def.h"
+#include "model/task/data/report_dataset_def.h"
 #include "support/temp_root.h"
 
 namespace tw::engine {

@@ -16,8 +16,8 @@
 #include "model/report/data_report.h"
 #include "model/report/exp_compile_helper.h"
 #include "model/report/report_host.h"
-#include "model/task/calc_sequence.h"
-#include "model/task/calc_sequence_builder.h"
+#include "model/task/calc/calc_sequence.h"
+#include "model/task/calc/calc_sequence_builder.h"
 #include "platform/text/gbk.h"
 
 namespace tw::engine::testing {

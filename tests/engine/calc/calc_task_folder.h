@@ -9,7 +9,7 @@
 
 #include "engine/calc/task_calc_engine.h"
 #include "model/report/report_managers.h"
-#include "model/task/task_engine.h"
+#include "model/task/calc/task_engine.h"
 #include "model/task/task_folder.h"
 #include "support/temp_root.h"
 

@@ -10,7 +10,7 @@
 #include "formula/zz2hz.h"
 #include "model/report/exp_compile_helper.h"
 #include "model/report/report_managers.h"
-#include "model/task/task_engine.h"
+#include "model/task/calc/task_engine.h"
 #include "model/task/task_folder.h"
 #include "support/recording_commander.h"
 #include "support/temp_root.h"

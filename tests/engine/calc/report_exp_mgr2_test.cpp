@@ -11,8 +11,8 @@
 #include "model/defs/mem_table.h"
 #include "model/report/exp_compile_helper.h"
 #include "model/report/report_managers.h"
-#include "model/task/report_data2.h"
-#include "model/task/report_data_factory.h"
+#include "model/task/data/report_data2.h"
+#include "model/task/data/report_data_factory.h"
 #include "model/task/report_data_fixture.h"
 #include "support/raised_message.h"
 

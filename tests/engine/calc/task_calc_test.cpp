@@ -11,7 +11,7 @@
 #include "model/report/exp_compile_helper.h"
 #include "model/report/report_managers.h"
 #include "model/task/task_folder.h"
-#include "model/task/task_engine.h"
+#include "model/task/calc/task_engine.h"
 #include "support/temp_root.h"
 
 namespace tw::engine {

@@ -9,7 +9,7 @@
 #include "model/defs/dataset.h"
 #include "model/report/audit_item.h"
 #include "model/report/data_report.h"
-#include "model/task/qs_cache.h"
+#include "model/task/calc/qs_cache.h"
 
 namespace tw::engine {
 namespace {

@@ -19,7 +19,7 @@
 #include "model/fixed_cells.h"
 #include "model/prop_text.h"
 #include "model/report/report_managers.h"
-#include "model/task/task_engine.h"
+#include "model/task/calc/task_engine.h"
 #include "model/report/analysis_areas.h"
 #include "model/task/task_folder.h"
 #include "support/compiled_formula.h"

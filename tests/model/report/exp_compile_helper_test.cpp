@@ -6,7 +6,7 @@
 #include "model/defs/codes/code_text.h"
 #include "model/fixed_cells.h"
 #include "model/report/sample_report.h"
-#include "model/task/condition_compiler.h"
+#include "model/task/calc/condition_compiler.h"
 #include "support/raised_message.h"
 
 namespace tw::model {

@@ -11,7 +11,7 @@
 #include "model/report/report_managers.h"
 #include "model/task/report_proxy.h"
 #include "model/task/task.h"
-#include "model/task/task_engine.h"
+#include "model/task/calc/task_engine.h"
 #include "support/temp_root.h"
 #include "task_folder.h"
 

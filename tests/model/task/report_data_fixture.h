@@ -14,9 +14,9 @@
 #include "model/defs/task_vocabulary.h"
 #include "model/report/data_report.h"
 #include "model/report/sample_report.h"
-#include "model/task/report_data_task.h"
-#include "model/task/report_dataset_def.h"
-#include "model/task/xxb.h"
+#include "model/task/data/report_data_task.h"
+#include "model/task/data/report_dataset_def.h"
+#include "model/task/data/xxb.h"
 #include "model/test_report.h"
 
 namespace tw::model::testing {

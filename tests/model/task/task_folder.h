@@ -11,10 +11,10 @@
 #include "model/defs/task_reg_info.h"
 #include "model/fixed_cells.h"
 #include "model/report/data_report.h"
-#include "model/task/calc_items.h"
+#include "model/task/calc/calc_items.h"
 #include "model/task/report_proxy.h"
 #include "model/task/task.h"
-#include "model/task/xxb.h"
+#include "model/task/data/xxb.h"
 #include "platform/text/win_path.h"
 
 namespace tw::model::testing {

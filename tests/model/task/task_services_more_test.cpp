@@ -16,7 +16,7 @@
 #include "model/report/data_report.h"
 #include "model/report/report_managers.h"
 #include "model/task/loaded_task.h"
-#include "model/task/report_data_factory.h"
+#include "model/task/data/report_data_factory.h"
 #include "model/task/report_proxy.h"
 
 namespace tw::model {

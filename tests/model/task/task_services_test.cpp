@@ -6,7 +6,7 @@
 #include "model/report/data_report.h"
 #include "model/report/report_draw.h"
 #include "model/report/sample_report.h"
-#include "model/task/balance_package.h"
+#include "model/task/data/balance_package.h"
 #include "model/task/cell_code_mru.h"
 #include "model/task/task.h"
 #include "model/task/task_folder.h"

@@ -9,11 +9,11 @@
 #include "core/iterator.h"
 #include "core/string_map.h"
 #include "model/defs/dataset.h"
-#include "model/task/define_task_dataset.h"
+#include "model/task/data/define_task_dataset.h"
 #include "model/task/report_proxy.h"
 #include "model/task/task.h"
 #include "model/task/loaded_task.h"
-#include "model/task/xxb.h"
+#include "model/task/data/xxb.h"
 
 namespace tw::model {
 namespace {

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "core/exception.h"
-#include "model/task/report_data2.h"
+#include "model/task/data/report_data2.h"
 #include "model/task/report_data_fixture.h"
 
 namespace tw::model {

@@ -1,0 +1,165 @@
+#include "model/task/calc/calc_sequence.h"
+
+#include <algorithm>
+
+#include "platform/text/gbk.h"
+
+namespace tw::model {
+
+namespace {
+
+std::string Key(const std::string& name) { return text::AnsiUpperCase(name); }
+
+bool LessNoCase(const std::string& a, const std::string& b) {
+  return text::AnsiCompareText(a, b) < 0;
+}
+
+}  // namespace
+
+bool TExpCell::Reads(const std::string& name) const {
+  auto it = std::lower_bound(ReadNames.begin(), ReadNames.end(), name, LessNoCase);
+  return it != ReadNames.end() && text::AnsiSameText(*it, name);
+}
+
+TExpCalcSequence::TExpCalcSequence() = default;
+TExpCalcSequence::~TExpCalcSequence() = default;
+
+TExpCell* TExpCalcSequence::Get(int index) const {
+  return index >= 0 && index < Count() ? Entries_[index].get() : nullptr;
+}
+
+TExpCell* TExpCalcSequence::Find(const std::string& name) const {
+  return Get(IndexOfName(name));
+}
+
+int TExpCalcSequence::IndexOfName(const std::string& name) const {
+  auto it = Index_.find(Key(name));
+  return it == Index_.end() ? -1 : it->second;
+}
+
+TExpCell& TExpCalcSequence::AddEntry(const std::string& name, std::vector<std::string> reads) {
+  std::stable_sort(reads.begin(), reads.end(), LessNoCase);
+  reads.erase(std::unique(reads.begin(), reads.end(),
+                          [](const std::string& a, const std::string& b) {
+                            return text::AnsiSameText(a, b);
+                          }),
+              reads.end());
+  auto entry = std::make_unique<TExpCell>();
+  entry->Name = name;
+  entry->ReadNames = std::move(reads);
+  entry->Position = Count();
+  Index_.emplace(Key(name), Count());
+  Entries_.push_back(std::move(entry));
+  ReadersValid_ = false;
+  return *Entries_.back();
+}
+
+void TExpCalcSequence::Clear() {
+  Entries_.clear();
+  Index_.clear();
+  Readers_.clear();
+  ReadersValid_ = false;
+}
+
+const std::vector<TExpCell*>& TExpCalcSequence::ReadersOf(const std::string& key) const {
+  static const std::vector<TExpCell*> kNone;
+  if (!ReadersValid_) {
+    Readers_.clear();
+    for (const auto& entry : Entries_)
+      for (const std::string& read : entry->ReadNames) Readers_[Key(read)].push_back(entry.get());
+    ReadersValid_ = true;
+  }
+  auto it = Readers_.find(key);
+  return it == Readers_.end() ? kNone : it->second;
+}
+
+void TExpCalcSequence::CollectDependents(const std::string& name,
+                                         std::vector<std::string>* out) const {
+  // Depth first over the readers, as a walk of the whole order would meet them.
+  std::unordered_map<std::string, bool> taken;
+  for (const std::string& known : *out) taken[Key(known)] = true;
+  struct Frame {
+    const std::vector<TExpCell*>* readers;
+    size_t next;
+  };
+  std::vector<Frame> stack{{&ReadersOf(Key(name)), 0}};
+  while (!stack.empty()) {
+    Frame& top = stack.back();
+    if (top.next >= top.readers->size()) {
+      stack.pop_back();
+      continue;
+    }
+    TExpCell* reader = (*top.readers)[top.next++];
+    const std::string key = Key(reader->Name);
+    if (taken[key]) continue;
+    taken[key] = true;
+    out->push_back(reader->Name);
+    stack.push_back({&ReadersOf(key), 0});
+  }
+}
+
+void TExpCalcSequence::SortByPosition(std::vector<std::string>& names) const {
+  std::vector<std::pair<int, std::string>> keyed;
+  keyed.reserve(names.size());
+  for (std::string& name : names) {
+    const TExpCell* entry = Find(name);
+    keyed.emplace_back(entry ? entry->Position : -1, std::move(name));
+  }
+  std::stable_sort(keyed.begin(), keyed.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  names.clear();
+  for (auto& [position, name] : keyed) names.push_back(std::move(name));
+}
+
+void TExpCalcSequence::SortEntriesByPosition() {
+  std::stable_sort(Entries_.begin(), Entries_.end(),
+                   [](const auto& a, const auto& b) { return a->Position < b->Position; });
+  Reindex();
+}
+
+void TExpCalcSequence::Reindex() {
+  Index_.clear();
+  for (int i = 0; i < Count(); ++i) Index_.emplace(Key(Entries_[i]->Name), i);
+  ReadersValid_ = false;
+}
+
+std::string TExpCalcSequence::SaveToText() const {
+  std::string text;
+  for (int i = 0; i < Count(); ++i) {
+    if (i > 0) text += "\r\n";
+    text += Entries_[i]->Name;
+    text += '=';
+    for (size_t r = 0; r < Entries_[i]->ReadNames.size(); ++r) {
+      if (r > 0) text += ',';
+      text += Entries_[i]->ReadNames[r];
+    }
+  }
+  return text;
+}
+
+void TExpCalcSequence::LoadFromText(const std::string& text) {
+  Clear();
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(pos, end - pos);
+    pos = end + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty()) continue;
+    const size_t eq = line.find('=');
+    std::vector<std::string> reads;
+    if (eq != std::string::npos) {
+      size_t start = eq + 1;
+      while (start < line.size()) {
+        size_t comma = line.find(',', start);
+        if (comma == std::string::npos) comma = line.size();
+        if (comma > start) reads.push_back(line.substr(start, comma - start));
+        start = comma + 1;
+      }
+    }
+    AddEntry(line.substr(0, eq), std::move(reads));
+  }
+}
+
+}  // namespace tw::model

@@ -1,0 +1,324 @@
+#include "model/task/calc/calc_sequence_order.h"
+
+#include <algorithm>
+#include <functional>
+#include <numeric>
+#include <utility>
+
+namespace tw::model {
+
+namespace {
+
+// The exchange sort, place by place. The item at the place gives way to the earliest item it
+// reads (directly or through others), that one to the earliest it reads, and so on: this chain
+// ends with an item that reads nothing left; it is placed, and every other item of the chain
+// takes the slot of the next one.
+//
+// Earliest reads: slots only grow and placed items never come back, so the earliest slot an
+// item reaches through one of its reads only grows. Each read keeps a remembered value never
+// above the true one and the reads of an item sit in a heap by that value; only the top is
+// checked, a stale top goes back with its new value. Answers are remembered for one place.
+//
+// Chains are kept from place to place: after a placing, the items of a chain sit in the slots
+// of their successors, so the chain starts at a later place. The slots of a chain's items live
+// in a list of which the front is dropped at each placing (no item is moved). Only the chain
+// being placed moves, so the links of the other chains keep holding (their ends do not move)
+// and they wait until their first slot comes up. In the chain that moved, a link holds when no
+// item lies between its two slots, or when its item reads only the next one; the other links
+// are checked again, deepest first, and the chain is cut at a link that no longer holds.
+class TExchangeOrder {
+ public:
+  explicit TExchangeOrder(const std::vector<std::vector<int>>& reads) {
+    const size_t n = reads.size();
+    Slot_.resize(n);
+    Occupant_.resize(n);
+    std::iota(Slot_.begin(), Slot_.end(), 0);
+    std::iota(Occupant_.begin(), Occupant_.end(), 0);
+    Placed_.assign(n, 0);
+    Heaps_.resize(n);
+    Stamp_.assign(n, -1);
+    Best_.assign(n, -1);
+    ChainOf_.assign(n, -1);
+    ChainIndex_.assign(n, -1);
+    HeadAt_.assign(n, -1);
+    for (size_t item = 0; item < n; ++item) {
+      std::vector<int> unique = reads[item];
+      std::sort(unique.begin(), unique.end());
+      unique.erase(std::unique(unique.begin(), unique.end()), unique.end());
+      for (int read : unique) Heaps_[item].emplace_back(-1, read);
+    }
+  }
+
+  std::vector<int> Run() {
+    const int n = static_cast<int>(Slot_.size());
+    std::vector<int> order(n);
+    for (int place = 0; place < n; ++place) {
+      ++Round_;
+      Active_ = HeadAt_[place];
+      if (Active_ < 0) {
+        Active_ = NewChain();
+        Push(Active_, Occupant_[place]);
+      }
+      for (int next = Earliest(Back(Active_)); next >= 0; next = Earliest(Back(Active_)))
+        Push(Active_, next);
+      order[place] = PlaceLast(place);
+      ++Round_;
+      CheckLinks(Active_);
+    }
+    return order;
+  }
+
+ private:
+  using TEntry = std::pair<int, int>;  // remembered earliest slot, read
+
+  struct TChain {
+    std::vector<int> Items;    // from the first slot on
+    std::vector<int> Slots;    // from Base: the slots of the items in order
+    int Base = 0;
+    std::vector<int> Gaps;     // indexes g of Slots with items between g and g + 1
+    size_t GapsBegin = 0;
+    std::vector<int> Checked;  // links to check when moved: indexes of their first items
+  };
+
+  int SlotOf(int item) const {
+    const int c = ChainOf_[item];
+    return c < 0 ? Slot_[item] : Chains_[c].Slots[Chains_[c].Base + ChainIndex_[item]];
+  }
+
+  int Back(int c) const { return Chains_[c].Items.back(); }
+
+  int NewChain() {
+    if (FreeChains_.empty()) {
+      Chains_.emplace_back();
+      return static_cast<int>(Chains_.size()) - 1;
+    }
+    const int c = FreeChains_.back();
+    FreeChains_.pop_back();
+    return c;
+  }
+
+  // Appends an item; one on another chain takes the rest of that chain off it.
+  void Push(int c, int item) {
+    if (ChainOf_[item] >= 0) CutChain(ChainOf_[item], ChainIndex_[item]);
+    TChain& chain = Chains_[c];
+    const int slot = Slot_[item];
+    const int at = static_cast<int>(chain.Items.size());
+    if (at == 0) HeadAt_[slot] = c;
+    if (at > 0 && slot > chain.Slots.back() + 1)
+      chain.Gaps.push_back(static_cast<int>(chain.Slots.size()) - 1);
+    if (at > 0 && !ReadsOnly(chain.Items.back(), item)) chain.Checked.push_back(at - 1);
+    ChainOf_[item] = c;
+    ChainIndex_[item] = at;
+    chain.Items.push_back(item);
+    chain.Slots.push_back(slot);
+  }
+
+  // Reading only the next item, an item reads it first wherever the chain moves.
+  bool ReadsOnly(int item, int read) const {
+    return Heaps_[item].size() == 1 && Heaps_[item].front().second == read;
+  }
+
+  // Links from index on are gone.
+  static void DropLinks(TChain& chain, int index) {
+    while (!chain.Checked.empty() && chain.Checked.back() >= index) chain.Checked.pop_back();
+    while (chain.Gaps.size() > chain.GapsBegin && chain.Gaps.back() >= chain.Base + index)
+      chain.Gaps.pop_back();
+  }
+
+  // The chain's items from index on leave it and keep their slots.
+  void CutChain(int c, int index) {
+    TChain& chain = Chains_[c];
+    for (size_t at = index; at < chain.Items.size(); ++at) {
+      const int item = chain.Items[at];
+      Slot_[item] = chain.Slots[chain.Base + at];
+      Occupant_[Slot_[item]] = item;
+      ChainOf_[item] = -1;
+    }
+    if (index == 0 && !chain.Items.empty()) HeadAt_[chain.Slots[chain.Base]] = -1;
+    chain.Items.resize(index);
+    chain.Slots.resize(chain.Base + index);
+    DropLinks(chain, index - 1);
+    if (chain.Items.empty()) Release(c);
+  }
+
+  void Release(int c) {
+    TChain& chain = Chains_[c];
+    chain.Slots.clear();
+    chain.Base = 0;
+    chain.Gaps.clear();
+    chain.GapsBegin = 0;
+    chain.Checked.clear();
+    FreeChains_.push_back(c);
+  }
+
+  // Links of the chain that just moved with items between their slots and not reading only
+  // the next item, deepest first, walking the shorter of the two lists that hold them.
+  void CheckLinks(int c) {
+    const TChain& chain = Chains_[c];
+    if (chain.Gaps.size() - chain.GapsBegin < chain.Checked.size()) {
+      for (size_t k = chain.Gaps.size(); k-- > chain.GapsBegin;) {
+        if (k >= chain.Gaps.size()) continue;
+        const int link = chain.Gaps[k] - chain.Base;
+        if (link + 1 < static_cast<int>(chain.Items.size()) &&
+            !ReadsOnly(chain.Items[link], chain.Items[link + 1]))
+          CheckLink(c, link);
+      }
+    } else {
+      for (size_t k = chain.Checked.size(); k-- > 0;) {
+        if (k >= chain.Checked.size()) continue;
+        const int link = chain.Checked[k];
+        const int g = chain.Base + link;
+        if (link + 1 < static_cast<int>(chain.Items.size()) &&
+            chain.Slots[g + 1] > chain.Slots[g] + 1)
+          CheckLink(c, link);
+      }
+    }
+  }
+
+  // A link that no longer leads to the earliest read cuts the chain there and continues it
+  // with the earliest read.
+  void CheckLink(int c, int link) {
+    TrustedFrom_ = link + 1;
+    const int next = Earliest(Chains_[c].Items[link]);
+    TrustedFrom_ = 0;
+    if (next == Chains_[c].Items[link + 1]) return;
+    CutChain(c, link + 1);
+    if (next >= 0) Push(c, next);
+  }
+
+  // Places the chain's last item; the others take the slots of their successors.
+  int PlaceLast(int place) {
+    TChain& chain = Chains_[Active_];
+    const int last = chain.Items.back();
+    chain.Items.pop_back();
+    ChainOf_[last] = -1;
+    Slot_[last] = place;
+    Occupant_[place] = last;
+    Placed_[last] = 1;
+    HeadAt_[place] = -1;
+    if (chain.GapsBegin < chain.Gaps.size() && chain.Gaps[chain.GapsBegin] == chain.Base)
+      ++chain.GapsBegin;
+    ++chain.Base;
+    const int size = static_cast<int>(chain.Items.size());
+    DropLinks(chain, size - 1);
+    if (size == 0) Release(Active_);
+    else HeadAt_[chain.Slots[chain.Base]] = Active_;
+    return last;
+  }
+
+  // An answer known in this place: one worked out, or a chain link that holds.
+  bool Known(int item, int* best) const {
+    if (Stamp_[item] == Round_) {
+      *best = Best_[item];
+      return true;
+    }
+    const int c = ChainOf_[item];
+    if (c < 0) return false;
+    const int at = ChainIndex_[item];
+    if (c == Active_ && at < TrustedFrom_) return false;
+    if (at + 1 >= static_cast<int>(Chains_[c].Items.size())) return false;
+    *best = Chains_[c].Items[at + 1];
+    return true;
+  }
+
+  // The earliest unplaced item the item reads transitively, -1 when none.
+  int Earliest(int item) {
+    Stack_.assign(1, item);
+    while (!Stack_.empty()) {
+      const int current = Stack_.back();
+      if (Stamp_[current] == Round_ || Resolve(current)) Stack_.pop_back();
+    }
+    return Best_[item];
+  }
+
+  // Settles an item's answer from its heap, or pushes the read that must be settled first.
+  bool Resolve(int item) {
+    std::vector<TEntry>& heap = Heaps_[item];
+    const auto later = std::greater<TEntry>();
+    while (!heap.empty()) {
+      const auto [remembered, read] = heap.front();
+      if (Placed_[read]) {  // everything it reads is placed too
+        std::pop_heap(heap.begin(), heap.end(), later);
+        heap.pop_back();
+        continue;
+      }
+      int best = -1;
+      if (!Known(read, &best)) {
+        Stack_.push_back(read);
+        return false;
+      }
+      const int earliest = best >= 0 && SlotOf(best) < SlotOf(read) ? best : read;
+      if (SlotOf(earliest) == remembered) {
+        Settle(item, earliest);
+        return true;
+      }
+      std::pop_heap(heap.begin(), heap.end(), later);
+      heap.back().first = SlotOf(earliest);
+      std::push_heap(heap.begin(), heap.end(), later);
+    }
+    Settle(item, -1);
+    return true;
+  }
+
+  void Settle(int item, int earliest) {
+    Stamp_[item] = Round_;
+    Best_[item] = earliest;
+  }
+
+  std::vector<int> Slot_, Occupant_;  // of the items off the chains
+  std::vector<char> Placed_;
+  std::vector<std::vector<TEntry>> Heaps_;
+  std::vector<int> Stamp_, Best_, Stack_;
+  int Round_ = 0;
+
+  std::vector<TChain> Chains_;
+  std::vector<int> FreeChains_;
+  std::vector<int> ChainOf_, ChainIndex_;  // -1 off the chains
+  std::vector<int> HeadAt_;                // the chain whose first item is at a slot, or -1
+  int Active_ = -1;                        // the chain being placed
+  int TrustedFrom_ = 0;  // links of the active chain from this index on hold
+};
+
+}  // namespace
+
+std::vector<int> ExchangeSortedOrder(const std::vector<std::vector<int>>& reads) {
+  // Items connected by no reads never meet in the sort: each group of connected items is
+  // sorted alone and its items fill the places the group's items were collected at.
+  const int n = static_cast<int>(reads.size());
+  std::vector<int> root(n);
+  std::iota(root.begin(), root.end(), 0);
+  const auto find = [&root](int item) {
+    while (root[item] != item) item = root[item] = root[root[item]];
+    return item;
+  };
+  for (int item = 0; item < n; ++item)
+    for (int read : reads[item]) root[find(item)] = find(read);
+
+  std::vector<int> group(n, -1), local(n), groupOf(n);
+  std::vector<std::vector<int>> members;
+  for (int item = 0; item < n; ++item) {
+    int& g = group[find(item)];
+    if (g < 0) {
+      g = static_cast<int>(members.size());
+      members.emplace_back();
+    }
+    groupOf[item] = g;
+    local[item] = static_cast<int>(members[g].size());
+    members[g].push_back(item);
+  }
+  std::vector<std::vector<int>> sorted(members.size());
+  for (size_t g = 0; g < members.size(); ++g) {
+    std::vector<std::vector<int>> localReads(members[g].size());
+    for (size_t at = 0; at < members[g].size(); ++at)
+      for (int read : reads[members[g][at]]) localReads[at].push_back(local[read]);
+    sorted[g] = TExchangeOrder(localReads).Run();
+  }
+  std::vector<int> order(n), taken(members.size(), 0);
+  for (int place = 0; place < n; ++place) {
+    const int g = groupOf[place];
+    order[place] = members[g][sorted[g][taken[g]++]];
+  }
+  return order;
+}
+
+}  // namespace tw::model

@@ -1,0 +1,144 @@
+#include "model/task/data/report_dataset_def.h"
+
+#include <vector>
+
+#include "core/exception.h"
+#include "core/key_value.h"
+#include "core/string_map.h"
+#include "model/cell.h"
+#include "model/defs/dataset.h"
+#include "model/report/data_report.h"
+#include "model/task/data/xxb.h"
+#include "platform/text/gbk.h"
+
+namespace tw::model {
+
+namespace {
+
+constexpr const char* kTenBlanks = "          ";
+
+bool IsXxb(const TReport& report) { return dynamic_cast<const TXXb*>(&report) != nullptr; }
+bool IsPlanar(const TReport& report) { return dynamic_cast<const TReport2*>(&report) != nullptr; }
+
+void AddField(IDataset& dataset, const char* name, char type, int size) {
+  dataset.AddField(name, type, size, 0, 1);
+}
+
+}  // namespace
+
+int ReportFieldOffset(const std::string& reportType) {
+  return reportType == "xxb" || reportType == "planar" ? 6 : 5;
+}
+
+core::Ref<IDataset> TDefineRpDataset::CreateDataset() {
+  core::Ref<IDatasetFactory> factory = GetDatasetFactory();
+  if (!factory) throw core::Exception("no data set factory");
+  return factory->CreateDataset();
+}
+
+char TDefineRpDataset::MapDataType(char letter) {
+  switch (letter) {
+    case 'A':
+    case 'G':
+      return 'M';
+    case 'T':
+      return 'C';
+    default:
+      return letter;
+  }
+}
+
+void TDefineRpDataset::DefineFields(TReport* report, IDataset* dataset, bool passFile,
+                                    const std::string& fileName) const {
+  if (!report) throw core::Exception("rpt is nil");
+  if (!dataset) throw core::Exception("iset is nil");
+  dataset->ReservedProc47();
+  const bool xxb = IsXxb(*report);
+  AddField(*dataset, "BBQ", 'C', 8);
+  AddField(*dataset, "USERID", 'C', UseridLen_);
+  AddField(*dataset, "BTYPE", 'C', 1);
+  AddField(*dataset, "OPTION", 'C', 12);
+  AddField(*dataset, "SHTAG", 'C', 1);
+  if (IsPlanar(*report)) AddField(*dataset, "ISHJ", 'C', 1);
+  if (xxb) AddField(*dataset, "UPID", 'C', UseridLen_);
+  const int count = report->getDataCellCount();
+  for (int i = 0; i < count; ++i) {
+    TDataCell& cell = *report->getDataICell(i);
+    const int decimals = cell.IsNumeric() ? report->GetCellDecimals(cell) : 0;
+    dataset->AddField(cell.GetDbFieldName(), MapDataType(cell.GetDataType()), cell.GetDataLen(),
+                      static_cast<uint8_t>(decimals < 0 ? 0 : decimals), 1);
+  }
+  if (xxb) AddField(*dataset, "SUBMITDATE", 'C', 30);
+  for (int i = 0; i < count; ++i) {
+    TDataCell& cell = *report->getDataICell(i);
+    const char type = cell.GetDataType();
+    if (type != 'G' && type != 'A') continue;
+    const std::string detail = cell.GetPropValue("detailfield");
+    if (!detail.empty()) dataset->AddField(detail, 'M', 0, 0, 1);
+  }
+  DefineIndexes(*report, *dataset);
+  if (passFile) dataset->ReservedProc50(fileName);
+}
+
+void TDefineRpDataset::DefineIndexes(TReport& report, IDataset& dataset) const {
+  std::string main = "BBQ+USERID+BTYPE";
+  bool unique = true;
+  if (auto* planar = dynamic_cast<TReport2*>(&report)) {
+    main += "+ISHJ";
+    TDataCell* code = planar->GetCodeCell();
+    if (code) main += "+" + text::AnsiUpperCase(code->GetDbFieldName());
+    const std::string keys =
+        KeyCellFields(report, report.Properties().getValueDef("D2KeyCells", ""));
+    if (!keys.empty()) main += "+" + keys;
+    unique = (code || !keys.empty()) && planar->IsKeyUnique();
+  }
+  dataset.AddIndexTag("MAININDEX", main, unique, false);
+  if (IsXxb(report)) dataset.AddIndexTag("TREEINDEX", "BBQ+UPID+USERID", false, false);
+}
+
+std::string TDefineRpDataset::KeyCellFields(TReport& report, const std::string& cellNames) {
+  const char* sep = cellNames.find(',') != std::string::npos ? "," : ";";
+  std::vector<std::string> names;
+  core::SplitToArray(&names, cellNames, sep);
+  std::string fields;
+  for (const std::string& name : names) {
+    if (name.empty()) continue;
+    TDataCell* cell = report.FindDataCell(name);
+    if (!cell) continue;
+    if (!fields.empty()) fields += "+";
+    fields += cell->GetDbFieldName();
+  }
+  return fields;
+}
+
+void FillBbhRow(IDataset& dataset, const std::string& bbq, const std::string& id,
+                const std::string& type, bool totalRow) {
+  dataset.SetStringByName("BBQ", bbq);
+  dataset.SetStringByName("USERID", id);
+  dataset.SetStringByName("BTYPE", type);
+  dataset.SetStringByName("SHTAG", kTenBlanks);
+  dataset.SetStringByName("OPTION", kTenBlanks);
+  core::Ref<IMetaData> meta = dataset.GetMetaData();
+  if (meta && meta->getFieldInfoByName("ISHJ", nullptr))
+    dataset.SetStringByName("ISHJ", totalRow ? "1" : "0");
+}
+
+std::string FieldIfAny(IDataset& dataset, const char* name) {
+  TFieldInfo info;
+  return dataset.GetMetaData()->getFieldInfoByName(name, &info) ? dataset.GetStringByName(name)
+                                                                : std::string();
+}
+
+void SetFieldIfAny(IDataset& dataset, const char* name, const std::string& value) {
+  TFieldInfo info;
+  if (dataset.GetMetaData()->getFieldInfoByName(name, &info)) dataset.SetStringByName(name, value);
+}
+
+void AppendBbhRow(IDataset& dataset, const std::string& bbq, const std::string& id,
+                  const std::string& type, bool totalRow, bool post) {
+  dataset.Append();
+  FillBbhRow(dataset, bbq, id, type, totalRow);
+  if (post) dataset.Post(true);
+}
+
+}  // namespace tw::model

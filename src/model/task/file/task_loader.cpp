@@ -1,0 +1,129 @@
+#include "model/task/file/task_loader.h"
+
+#include <exception>
+
+#include "core/exception.h"
+#include "core/key_value.h"
+#include "core/stream_funcs.h"
+#include "core/text_loader.h"
+#include "platform/text/gbk.h"
+#include "platform/vcl/memory_stream.h"
+
+namespace tw::model {
+namespace {
+
+constexpr const char* kBadTaskFormat = "非法任务格式！";
+
+// One line of a block; "Eof" (as the block reader says it) when the stream has ended.
+std::string NextBlockLine(vcl::TStream& stream) {
+  if (stream.Position() >= stream.Size()) throw core::Exception("Eof");
+  return core::readLine(stream);
+}
+
+std::string ValueOf(const std::string& text, const char* name) {
+  std::string value;
+  core::loadValue(text, name, &value);
+  return value;
+}
+
+}  // namespace
+
+TAbstractTaskLoader::TAbstractTaskLoader() = default;
+TAbstractTaskLoader::~TAbstractTaskLoader() = default;
+
+void TAbstractTaskLoader::OnCalcItem(const std::string&, const std::string&, const std::string&,
+                                     const std::string&, const std::string&) {}
+void TAbstractTaskLoader::OnHead(const std::string&, const std::string&, const std::string&,
+                                 const std::string&, const std::string&, const std::string&) {}
+void TAbstractTaskLoader::OnRelationTask(const std::string&, const std::string&,
+                                         const std::string&, const std::string&,
+                                         const std::string&) {}
+void TAbstractTaskLoader::OnReport(const std::string&, const std::string&, const std::string&,
+                                   const std::string&, const std::string&, const std::string&) {}
+void TAbstractTaskLoader::OnOption(const std::string&) {}
+void TAbstractTaskLoader::OnLoaded() {}
+void TAbstractTaskLoader::OnExtraBlock(const std::string&, const std::string&) {}
+
+vcl::TObject* TAbstractTaskLoader::LoadFromFile(const std::string& fileName) {
+  vcl::TMemoryStream stream;
+  stream.LoadFromFile(fileName);
+  stream.SetPosition(0);
+  return LoadFromStream(stream);
+}
+
+vcl::TObject* TAbstractTaskLoader::LoadFromStream(vcl::TStream& stream) {
+  vcl::TObject* task = ReadHead(stream);
+  while (stream.Position() < stream.Size()) {
+    const std::string line = core::readLine(stream);
+    if (!line.empty()) DispatchLine(stream, line);
+  }
+  OnLoaded();
+  return task;
+}
+
+vcl::TObject* TAbstractTaskLoader::ReadHead(vcl::TStream& stream) {
+  try {
+    if (core::readLine(stream) != "<head>")
+      throw core::Exception(std::string("\r\n") + kBadTaskFormat);
+    const std::string head = core::readLineUtil(stream, "</head>", false);
+    if (ValueOf(head, "ID") != kTaskFileId)
+      throw core::Exception(std::string("\r\n") + kBadTaskFormat);
+    vcl::TObject* task = MakeTask();
+    if (!task) throw core::Exception("不能创建任务对象！");
+    OnHead(ValueOf(head, "guid"), ValueOf(head, "majorVersion"), ValueOf(head, "minorVersion"),
+           ValueOf(head, "name"), ValueOf(head, "caption"), head);
+    return task;
+  } catch (const std::exception& e) {
+    throw core::Exception(std::string(e.what()) + "\r\n" + kBadTaskFormat);
+  }
+}
+
+void TAbstractTaskLoader::DispatchLine(vcl::TStream& stream, const std::string& line) {
+  using core::TTextLoader;
+  if (TTextLoader::IsTag(line, "<calcItem>")) {
+    ReadCalcItems(stream);
+  } else if (TTextLoader::IsTag(line, "<relationTask>")) {
+    ReadRelationTasks(stream);
+  } else if (TTextLoader::IsTag(line, "<option>")) {
+    OnOption(core::readLineUtil(stream, "</option>", false));
+  } else if (TTextLoader::IsTag(line, "<reports>")) {
+    ReadReports(stream);
+  } else {
+    const std::string body = core::readLineUtil(stream, TTextLoader::MakeEndTag(line), false);
+    OnExtraBlock(line, body);
+  }
+}
+
+// Blank lines inside the item blocks carry nothing and are passed over.
+void TAbstractTaskLoader::ReadCalcItems(vcl::TStream& stream) {
+  for (std::string line = NextBlockLine(stream); line != "</calcItem>";
+       line = NextBlockLine(stream)) {
+    if (line.empty()) continue;
+    OnCalcItem(core::GetParam(line, "nm"), core::GetParam(line, "zz"),
+               core::UnescapeAttrValue(core::GetParam(line, "hz")), core::GetParam(line, "md"),
+               core::GetParam(line, "grp"));
+  }
+}
+
+void TAbstractTaskLoader::ReadRelationTasks(vcl::TStream& stream) {
+  for (std::string line = NextBlockLine(stream); line != "</relationTask>";
+       line = NextBlockLine(stream)) {
+    if (line.empty()) continue;
+    OnRelationTask(core::GetParam(line, "guid"), core::GetParam(line, "majorVersion"),
+                   core::GetParam(line, "alias"), core::GetParam(line, "caption"),
+                   core::GetParam(line, "bbqtype"));
+  }
+}
+
+void TAbstractTaskLoader::ReadReports(vcl::TStream& stream) {
+  for (std::string line = NextBlockLine(stream); line != "</reports>";
+       line = NextBlockLine(stream)) {
+    if (!core::TTextLoader::IsTag(line, "<report>")) continue;
+    const std::string report = core::readLineUtil(stream, "</report>", false);
+    OnReport(text::AnsiUpperCase(ValueOf(report, "name")), ValueOf(report, "type"),
+             ValueOf(report, "caption"), ValueOf(report, "alias"), ValueOf(report, "grp"),
+             ValueOf(report, "fn"));
+  }
+}
+
+}  // namespace tw::model

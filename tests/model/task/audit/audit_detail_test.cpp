@@ -1,0 +1,106 @@
+#include "model/task/audit/audit_detail.h"
+
+#include <gtest/gtest.h>
+
+#include "core/exception.h"
+#include "support/audit_detail_double.h"
+
+namespace tw::model {
+namespace {
+
+using namespace tw::testing;
+
+TEST(TAuditDetail, FixedReportFailureStoredAsNullAndFoundWithEmptyKey) {
+  DetailReport report(FullFields());
+  TAuditDetail detail{core::Ref<model::IReport>(&report)};
+  EXPECT_FALSE(detail.Locate("20240101", "U1", "0", "JB", "LJ01", "A1>0", ""));
+  detail.AddDetail("20240101", "U1", "0", "JB", "LJ01", "A1>0", "  ", *Notes({"AUDITNOTE=ok"}));
+  ASSERT_EQ(report.Data().rows.size(), 1u);
+  DetailRow& row = report.Data().rows[0];
+  EXPECT_EQ(row["PLANARKEY"], "NULL");
+  EXPECT_EQ(row["AUDITEXP"], "A1>0");
+  EXPECT_EQ(row["AUDITNOTE"], "ok");
+  EXPECT_EQ(report.Data().posts, 1);
+  EXPECT_TRUE(detail.Locate("20240101", "U1", "0", "JB", "LJ01", "other", ""));
+  EXPECT_FALSE(detail.Locate("20240101", "U2", "0", "JB", "LJ01", "A1>0", ""));
+  EXPECT_FALSE(detail.Locate("20240101", "U1", "0", "JB", "LJ01", "A1>0", "K1"));
+
+  // A second save of the same failure writes into the same row; the marker clears a note.
+  detail.AddDetail("20240101", "U1", "0", "JB", "LJ01", "A1>0", "",
+                   *Notes({"AUDITNOTE=" + AuditNoteEmptyMarker, "AUDITNOTE2=why"}));
+  ASSERT_EQ(report.Data().rows.size(), 1u);
+  EXPECT_EQ(row["AUDITNOTE"], "");
+  EXPECT_EQ(row["AUDITNOTE2"], "why");
+  detail.DeleteRow();
+  EXPECT_TRUE(report.Data().rows.empty());
+}
+
+TEST(TAuditDetail, NotesAreCutOnWholeCharacters) {
+  DetailReport report(FullFields());
+  TAuditDetail detail{core::Ref<model::IReport>(&report)};
+  detail.AddDetail("20240101", "U1", "0", "BB", "HL.ab12", "B2<9", "K1 ",
+                   *Notes({"AUDITNOTE=a审核说明"}));
+  DetailRow& row = report.Data().rows[0];
+  EXPECT_EQ(row["AUDITNOTE"], "a审核");  // five bytes allowed: the third character would split
+  EXPECT_EQ(row["PLANARKEY"], "K1");
+  EXPECT_EQ(detail.FitToField("AUDITNOTE", "说明说明"), "说明");
+  EXPECT_EQ(detail.FitToField("MISSING", "说明说明"), "说明说明");
+}
+
+TEST(TAuditDetail, NoteListsFollowTheFieldsTheReportHas) {
+  DetailReport report(FullFields());
+  TAuditDetail detail{core::Ref<model::IReport>(&report)};
+  vcl::TStringList empty;
+  detail.GetNotes(&empty, false);
+  ASSERT_EQ(empty.Count(), 2);
+  EXPECT_EQ(empty.Names(0), "AUDITNOTE");
+  EXPECT_EQ(empty.Names(1), "AUDITNOTE2");
+  EXPECT_EQ(empty.ValueFromIndex(1), AuditNoteEmptyMarker);
+
+  detail.AddDetail("20240101", "U1", "0", "JB", "LJ01", "A1>0", "", *Notes({"AUDITNOTE2=x"}));
+  vcl::TStringList values;
+  detail.GetNotes(&values, true);
+  EXPECT_EQ(values.ValueFromIndex(0), AuditNoteEmptyMarker);
+  EXPECT_EQ(values.ValueFromIndex(1), "x");
+  vcl::TStringList lengths;
+  detail.GetNoteLengths(&lengths);
+  EXPECT_EQ(lengths.Values("AUDITNOTE"), "5");
+  EXPECT_EQ(lengths.Values("AUDITNOTE2"), "20");
+}
+
+TEST(TAuditDetail, OptionalFieldsAndCaptions) {
+  auto fields = FullFields();
+  fields.erase("AUDITOK");
+  fields.erase("AUDITTIME");
+  DetailReport report(fields);
+  TAuditDetail detail{core::Ref<model::IReport>(&report)};
+  detail.AddDetail("20240101", "U1", "0", "JB", "LJ01", "A1>0", "", *Notes({}));
+  EXPECT_FALSE(detail.HasAuditOk());
+  EXPECT_FALSE(detail.HasAuditTime());
+  detail.SetAuditOk("1");
+  detail.SetAuditTime("2024-01-01 00:00:00");
+  EXPECT_EQ(report.Data().rows[0].count("AUDITOK"), 0u);
+  EXPECT_EQ(detail.GetAuditOk(), "");
+  EXPECT_EQ(detail.GetFieldCaption("AUDITNOTE"), "说明");
+  EXPECT_EQ(detail.GetFieldCaption("RPNAME"), "审核标识");
+  EXPECT_EQ(detail.GetFieldCaption("MISSING"), "");
+  EXPECT_FALSE(detail.FieldCellName("RPNAME").empty());
+}
+
+TEST(TAuditDetail, KeyFieldsAreRequired) {
+  for (const char* field : {"RPNAME", "PLANARKEY", "AUDITTAG"}) {
+    auto fields = FullFields();
+    fields.erase(field);
+    DetailReport report(fields);
+    TAuditDetail detail{core::Ref<model::IReport>(&report)};
+    try {
+      detail.Locate("20240101", "U1", "0", "JB", "LJ01", "", "");
+      ADD_FAILURE() << field;
+    } catch (const core::Exception& e) {
+      EXPECT_EQ(std::string(e.what()), std::string("审核明细表,缺少字段:") + field);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tw::model
