@@ -14,7 +14,7 @@
 #include "platform/win/desktop/desktop.h"
 #include "platform/win/dialogs/dialog_templates.h"
 #include "platform/win/dialogs/dialogs.h"
-#include "platform/win/desktop/x_session.h"
+#include "support/x_session.h"
 #include "platform/win/win.h"
 
 // Last: Xlib's macros (None, Bool, Status) would break the headers above.

@@ -1,4 +1,4 @@
-#include "platform/win/desktop/x_session.h"
+#include "support/x_session.h"
 
 #include <fcntl.h>
 #include <poll.h>
