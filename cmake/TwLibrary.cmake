@@ -1,6 +1,11 @@
-# Layering: a library links only to libraries of its own layer or an earlier one.
-set(TW_LAYERS platform core model_defs formula ui model engine server view
-    script output host)
+# Layering: a library links only to libraries of its own layer or an earlier one. The order
+# lives in layers.txt, which the include check of the tests reads too.
+file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/layers.txt TW_LAYER_LINES REGEX "^[a-z]")
+set(TW_LAYERS "")
+foreach(line IN LISTS TW_LAYER_LINES)
+  string(REGEX MATCH "^[a-z_]+" layer "${line}")
+  list(APPEND TW_LAYERS ${layer})
+endforeach()
 
 # tw_add_library(NAME LAYER layer SOURCES ... [DEPS tw_x ...] [LIBS system libs ...])
 function(tw_add_library name)
