@@ -130,4 +130,18 @@ void WriteFileBytes(std::string_view fileName, std::string_view bytes) {
   CommitFileBeside(temp, fileName);
 }
 
+void WriteFileThrough(std::string_view fileName, const std::function<void(TFileStream&)>& write) {
+  std::string tempName;
+  std::unique_ptr<TFileStream> file = CreateFileBeside(fileName, &tempName);
+  try {
+    write(*file);
+    file.reset();
+    CommitFileBeside(tempName, fileName);
+  } catch (...) {
+    file.reset();
+    DiscardFileBeside(tempName);
+    throw;
+  }
+}
+
 }  // namespace vcl

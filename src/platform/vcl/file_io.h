@@ -4,6 +4,7 @@
 // A file the system rewrites is written to a new file beside it (created exclusively under a
 // fresh hidden name) and renamed over the old one only once complete, so that a failure on the
 // way leaves the old file as it was.
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -27,5 +28,8 @@ void WriteFileBytes(std::string_view fileName, std::string_view bytes);
 std::unique_ptr<TFileStream> CreateFileBeside(std::string_view fileName, std::string* tempName);
 void CommitFileBeside(std::string_view tempName, std::string_view fileName);
 void DiscardFileBeside(std::string_view tempName);
+// Both steps around a writer: the new file is renamed over fileName once write returns; when
+// write raises, the new file is removed, the old one kept and the exception passed on.
+void WriteFileThrough(std::string_view fileName, const std::function<void(TFileStream&)>& write);
 
 }  // namespace vcl
