@@ -348,7 +348,7 @@ void TRpGrid::DrawCell(int row, int column) {
   }
   if (CanInsertRow() && row == HoverRow_ && column == FirstWideColumn() && !IsRowEmpty(row) && !Editing_) {
     RECT button = InsertButtonRect(cell);
-    DrawFrameControl(PaintCanvas_.Handle(), &button, DFC_SCROLL, DFCS_SCROLLCOMBOBOX);
+    DrawFrameControl(PaintCanvas_.Handle(), &button, DFC_SCROLL, DFCS_SCROLLDOWN);  // the combo-box arrow
   }
   if (row == CurRow_ && column == CurCol_ && HasDropDown(column)) {
     const int h = std::min<int>(cell.bottom - cell.top, std::max(PaintCanvas_.TextHeight("中") + 4, 22));
