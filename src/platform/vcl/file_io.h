@@ -28,8 +28,9 @@ void WriteFileBytes(std::string_view fileName, std::string_view bytes);
 std::unique_ptr<TFileStream> CreateFileBeside(std::string_view fileName, std::string* tempName);
 void CommitFileBeside(std::string_view tempName, std::string_view fileName);
 void DiscardFileBeside(std::string_view tempName);
-// Both steps around a writer: the new file is renamed over fileName once write returns; when
-// write raises, the new file is removed, the old one kept and the exception passed on.
-void WriteFileThrough(std::string_view fileName, const std::function<void(TFileStream&)>& write);
+// Both steps around a writer: write streams the content into the new file, which is flushed and
+// renamed over fileName. When write or the flush raises, the new file is removed, fileName stays
+// as it was and the exception passes on.
+void WriteFileBesideWith(std::string_view fileName, const std::function<void(TFileStream&)>& write);
 
 }  // namespace vcl

@@ -11,7 +11,6 @@
 #include "core/stream_funcs.h"
 #include "platform/scriptengine/errors.h"
 #include "platform/vcl/errors.h"
-#include "platform/vcl/file_io.h"
 #include "platform/vcl/file_stream.h"
 #include "platform/vcl/string_list.h"
 #include "script/units/native_access.h"
@@ -140,12 +139,6 @@ uint16_t FileModeOf(int64_t mode) {
 
 server::THttpSession& Session(const CallContext& call) {
   return SelfNative<server::THttpSession>(call);
-}
-
-// The body goes to a new file beside the target, renamed over it once complete.
-void RequestPageIntoFile(server::THttpSession& session, const std::string& url,
-                         const std::string& fileName) {
-  vcl::WriteFileThrough(fileName, [&](vcl::TFileStream& file) { session.requestPageStm(url, file); });
 }
 
 template <typename T>
@@ -457,7 +450,7 @@ void TScriptUnit_Classes::BuildHttpSession(se::Unit& unit) {
     Session(c).requestPageStm(c.ParamStr("aurl"), RequiredParamNative<vcl::TStream>(c, "astm"));
   });
   AddScriptMethod(cls, "procedure requestPageFile(const aurl: string; const fn: string);", [](CallContext& c) {
-    RequestPageIntoFile(Session(c), c.ParamStr("aurl"), c.ParamStr("fn"));
+    Session(c).requestPageFile(c.ParamStr("aurl"), c.ParamStr("fn"));  // written beside, renamed
   });
   AddScriptDestructor(cls);
 }

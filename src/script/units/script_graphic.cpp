@@ -15,7 +15,7 @@ void TScriptGraphic::SaveToStream(vcl::TStream&) { throw se::ScriptException("Ab
 void TScriptGraphic::LoadFromStream(vcl::TStream&) { throw se::ScriptException("Abstract error"); }
 
 void TScriptGraphic::SaveToFile(const std::string& fileName) {
-  vcl::WriteFileThrough(fileName, [this](vcl::TFileStream& file) { SaveToStream(file); });
+  vcl::WriteFileBesideWith(fileName, [this](vcl::TFileStream& file) { SaveToStream(file); });
 }
 
 void TScriptGraphic::LoadFromFile(const std::string& fileName) {
