@@ -58,7 +58,8 @@ bool AnswersDirectly(UINT msg) {
 LRESULT DialogWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (DLGPROC proc = ProcOf(hwnd)) {
     SetWindowLongPtr(hwnd, DWLP_MSGRESULT, 0);
-    INT_PTR r = proc(hwnd, msg, wParam, lParam);
+    // Through CallWindowProc: a bound procedure (a subclassing object's thunk) is a handle.
+    INT_PTR r = CallWindowProc(proc, hwnd, msg, wParam, lParam);
     if (r) return AnswersDirectly(msg) ? r : GetWindowLongPtr(hwnd, DWLP_MSGRESULT);
   }
   return DefDlgProc(hwnd, msg, wParam, lParam);
