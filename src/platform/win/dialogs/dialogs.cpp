@@ -58,7 +58,7 @@ bool AnswersDirectly(UINT msg) {
 LRESULT DialogWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (DLGPROC proc = ProcOf(hwnd)) {
     SetWindowLongPtr(hwnd, DWLP_MSGRESULT, 0);
-    // Through CallWindowProc: a bound procedure (a subclassing object's thunk) is a handle.
+    // The procedure may be a bound one (a handle, not code), which only CallWindowProc runs.
     INT_PTR r = CallWindowProc(proc, hwnd, msg, wParam, lParam);
     if (r) return AnswersDirectly(msg) ? r : GetWindowLongPtr(hwnd, DWLP_MSGRESULT);
   }
