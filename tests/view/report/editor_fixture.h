@@ -14,6 +14,7 @@
 #include "support/temp_root.h"
 #include "ui/controls/control_fixture.h"
 #include "view/report/def_editor_creator.h"
+#include "view/report/def_rp_editor.h"
 
 namespace tw::view::testing {
 
