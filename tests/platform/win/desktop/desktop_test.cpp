@@ -14,6 +14,7 @@
 #include "platform/win/desktop/desktop.h"
 #include "platform/win/dialogs/dialog_templates.h"
 #include "platform/win/dialogs/dialogs.h"
+#include "support/pump_until.h"
 #include "support/x_session.h"
 #include "platform/win/win.h"
 
