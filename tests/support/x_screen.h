@@ -1,11 +1,8 @@
 #pragma once
-// What the desktop tests ask of the private X display: waiting while the queue runs, comparing
-// the display with the layer's painting of a window, and keys for characters to type. Include
-// it after the window-system headers: Xlib's macros (None, Bool, Status) would break them.
-#include <unistd.h>
-
+// What the desktop tests ask of the private X display: comparing the display with the layer's
+// painting of a window, and keys for characters to type. Include it after the window-system
+// headers: Xlib's macros (None, Bool, Status) would break them.
 #include <cstdint>
-#include <functional>
 #include <string>
 
 #include "platform/win/desktop/desktop.h"
@@ -15,19 +12,6 @@
 #include <X11/Xutil.h>
 
 namespace tw::testing {
-
-// Waiting for the display is bounded so that a broken back end fails instead of hanging.
-inline constexpr int kDisplayPatienceMs = 15000;
-
-// Runs the queue until done() holds (or the patience runs out); answers done().
-inline bool PumpUntil(const std::function<bool()>& done) {
-  for (int waited = 0; waited < kDisplayPatienceMs; waited += 5) {
-    win::PumpMessages();
-    if (done()) return true;
-    usleep(5000);
-  }
-  return done();
-}
 
 // Whether the display shows exactly the top-level window's client area as the layer painted it.
 inline bool ScreenMatches(Display* display, win::HWND top) {

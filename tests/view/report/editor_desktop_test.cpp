@@ -11,6 +11,7 @@
 #include "platform/text/encoding.h"
 #include "platform/win/desktop/desktop.h"
 #include "platform/win/win.h"
+#include "support/pump_until.h"
 #include "support/x_session.h"
 #include "ui/trees/tree_functions.h"
 #include "view/dialogs/select_code_dlg.h"
