@@ -14,6 +14,7 @@
 #include "platform/win/desktop/desktop.h"
 #include "platform/win/dialogs/dialog_templates.h"
 #include "platform/win/dialogs/dialogs.h"
+#include "support/pump_until.h"
 #include "support/x_session.h"
 #include "platform/win/win.h"
 
@@ -26,9 +27,6 @@ namespace tw::testing {
 namespace {
 
 using namespace win;
-
-// Waiting for the display is bounded so that a broken back end fails instead of hanging.
-constexpr int kPatienceMs = 15000;
 
 // Texts for other programs are UTF-8 whatever the execution character set.
 std::string Utf8(const char8_t* text) { return reinterpret_cast<const char*>(text); }
@@ -54,16 +52,6 @@ LRESULT SampleProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     default:
       return DefWindowProc(hwnd, msg, wParam, lParam);
   }
-}
-
-// Runs the queue until done() holds (or the patience runs out); answers done().
-bool PumpUntil(const std::function<bool()>& done) {
-  for (int waited = 0; waited < kPatienceMs; waited += 5) {
-    PumpMessages();
-    if (done()) return true;
-    usleep(5000);
-  }
-  return done();
 }
 
 struct Sample {
