@@ -6,10 +6,8 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <filesystem>
 
 #include "core/exception.h"
-#include "core/folder_funcs.h"
 #include "core/fake_progress.h"
 #include "model/api/cell_interfaces.h"
 #include "model/api/task_interfaces.h"
@@ -22,30 +20,17 @@
 #include "model/task/task.h"
 #include "output/excel/export_formats.h"
 #include "platform/xls/workbook_reader.h"
-#include "support/temp_root.h"
+#include "output/excel/road_task_test.h"
 
 namespace tw::output {
 namespace {
 
-constexpr const char* kDir = "C:\\tasks\\road";
-constexpr const char* kBbq = "202405--";
 constexpr const char* kFile = "c:\\out\\reports.xlsx";
 
 using xls::Cell;
 
-class ExportExcelTest : public tw::testing::TempRootTest {
+class ExportExcelTest : public testing::RoadTaskTest {
  protected:
-  void SetUp() override {
-    TempRootTest::SetUp();
-    const char* fixtures = std::getenv("TW_FIXTURES");  // set by ctest
-    ASSERT_NE(fixtures, nullptr) << "TW_FIXTURES names tests/fixtures";
-    ASSERT_TRUE(core::ShellCopyOrMove(std::string(fixtures) + "/road", kDir, false));
-    std::filesystem::create_directories(root() + "/c/out");
-    task_.LoadFromFolder(kDir, nullptr, true, true);
-    task_.AddBbhFields(kBbq, "U1", "0", "一号单位", "");
-    task_.SelectBbh(kBbq, "U1", "0");
-  }
-
   // The road's reports as the view lays them out: the fixture stores no row heights and
   // column widths, and a row of height 0 is a hidden one.
   core::Ref<model::IReport> Report(const std::string& name) {
@@ -142,8 +127,6 @@ class ExportExcelTest : public tw::testing::TempRootTest {
     report->FindDataCell("D4")->SetValue("文字");
     return task_.AddRuntimeReport(std::move(report));
   }
-
-  model::TTask task_;
 };
 
 TEST_F(ExportExcelTest, TheRoadReportsComeBackWithTheirValues) {
