@@ -58,7 +58,6 @@ RECT TReportView::RectLogicalToDevice(const RECT& r) const {
 
 void TReportView::PrepareCanvas(ui::TCanvas& canvas) {
   const POINT o = ViewOrigin();
-  SetMapMode(canvas.Handle(), MM_ANISOTROPIC);
   SetViewportOrgEx(canvas.Handle(), -o.x, -o.y, nullptr);
 }
 
