@@ -3,48 +3,19 @@
 // $TW_PICTURE_DIR when it is set).
 #include <gtest/gtest.h>
 
-#include "core/folder_funcs.h"
 #include "model/cells/context_cell.h"
-#include "model/report/data_report.h"
-#include "model/task/report_proxy.h"
-#include "model/task/task.h"
-#include "support/temp_root.h"
+#include "view/report/road_report.h"
 #include "view/report/view_fixture.h"
 
 namespace tw::view::testing {
 namespace {
 
-constexpr const char* kDir = "C:\\tasks\\road";
-
 class ReportViewPicture : public ViewTest {
  protected:
   void SetUp() override {
-    root_.SetUpRoot();
     ViewTest::SetUp();
-    ASSERT_TRUE(core::ShellCopyOrMove(std::string(TW_FIXTURES_DIR) + "/road", kDir, false));
-    task_.LoadFromFolder(kDir, nullptr, true, true);
-    report_ = task_.FindReportProxy("JB")->GetReport();
+    report_ = road_.OpenJB();
     ASSERT_NE(report_, nullptr);
-    report_->FindDataCell("A1")->SetValue("10");
-    report_->FindDataCell("B1")->SetValue("30");
-    report_->FindDataCell("D1")->SetValue("说明");
-    // The fixture keeps no layout (its tests never draw): columns, row and thin grid lines.
-    model::TReportDraw& draw = report_->GetDraw();
-    // Its file has no colour plan either, which the reader takes as every colour 0 (black
-    // formula cells): the plan's defaults stand in.
-    draw.ColorPlan = model::TColorPlan{};
-    draw.SetOrigin(20, 20);
-    draw.SetStoredRowHeight(0, 24);
-    for (int c = 0; c < 4; ++c) draw.SetStoredColWidth(c, 80);
-    model::TBorderLine line;
-    line.Color = 0x808080;
-    line.Width = 1;
-    for (int c = 0; c < 4; ++c)
-      for (int side = 0; side < 4; ++side) draw.Borders().SetBorderLine(0, c, side, line);
-  }
-  void TearDown() override {
-    ViewTest::TearDown();
-    root_.TearDownRoot();
   }
 
   // The colour of a logical point of the view as shown.
@@ -54,12 +25,7 @@ class ReportViewPicture : public ViewTest {
   }
   TRect RectOf(const std::string& name) { return view->Draw()->getContextCellByName(name)->GetRect(); }
 
-  struct Root : tw::testing::TempRootTest {
-    void TestBody() override {}
-    void SetUpRoot() { SetUp(); }
-    void TearDownRoot() { TearDown(); }
-  } root_;
-  model::TTask task_;
+  TRoadTask road_;
   model::TReport* report_ = nullptr;
 };
 
