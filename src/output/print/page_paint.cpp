@@ -12,6 +12,7 @@
 #include "model/cells/context_cell.h"
 #include "model/task/task_scripts_seam.h"
 #include "output/print/drawing_snapshot.h"
+#include "output/print/in_cell_print.h"
 #include "output/print/page_footer.h"
 #include "output/print/print_layout.h"
 #include "output/print/report_print.h"
@@ -282,6 +283,7 @@ void PaintReportPage(TReportPrint& print, TReport& model, TPrintInfo& info, bool
   if (!model.IsPlanarPrint() && info.MultiPage != 0) PaintMultiPageArea(print, model, canvas, toPrinter, info, page);
   else PaintGridPage(print, model, canvas, toPrinter, info, 0);
   PaintPageFooter(model, info, toPrinter, page + 1, canvas);
+  PaintLinkedReports(print, model, info, toPrinter, page, canvas);
 }
 
 void PaintPageWithScript(TReportPrint& print, TReport& model, TPrintInfo& info, bool toPrinter, int page,

@@ -9,6 +9,7 @@
 #include "model/api/report_data_interfaces.h"
 #include "model/api/task_interfaces.h"
 #include "model/task/task_scripts_seam.h"
+#include "output/print/in_cell_print.h"
 #include "output/print/printer_access.h"
 #include "output/print/report_print.h"
 #include "platform/print/printer.h"
@@ -188,7 +189,7 @@ void LayoutPrintInfo(TReportPrint& print, TReport& model, TPrintInfo& info) {
     info.PageCount = info.RowsPerPage <= 0 ? 0 : (rows + info.RowsPerPage - 1) / info.RowsPerPage;
     info.PageCount = std::max(1, info.PageCount);
   } else {
-    info.PageCount = 1;
+    info.PageCount = info.MultiPage == 0 ? LayoutInCellReports(print, model, info) : 1;
   }
   if (info.VCenter || info.HCenter) {
     {

@@ -13,6 +13,7 @@
 #include "core/exception.h"
 #include "model/api/cell_interfaces.h"
 #include "model/cell.h"
+#include "model/cells/special_cells.h"
 #include "model/report/report.h"
 #include "model/task/report_proxy.h"
 #include "output/print/page_footer.h"
@@ -195,6 +196,31 @@ TEST_F(PagePaintTest, AScriptReceivesTheOptionAndPaintsThePageItself) {
   EXPECT_NE(texts.find(Utf8("脚本绘制的页")), std::string::npos);
   EXPECT_NE(texts.find(Utf8("第1页")), std::string::npos);
   EXPECT_EQ(texts.find(Utf8("说明")), std::string::npos);
+}
+
+TEST_F(PagePaintTest, ALinkedReportPrintsInsideItsCell) {
+  EnterValues("10", "说明");
+  model::TReport& jb = *task.FindReportProxy("JB")->GetReport();
+  jb.SetRowCount(2);
+  jb.GetDraw().SetStoredRowHeight(1, 60);
+  jb.GetDraw().SetStoredColWidth(0, 240);  // room for the linked report's three columns
+  auto* link = dynamic_cast<model::TLinkRptCell*>(&jb.PlaceNewCell("linkrpt", 1, 0));
+  ASSERT_NE(link, nullptr);
+  link->SetLinkedReportName("BB");
+  model::TReportDraw& bb = task.FindReportProxy("BB")->GetReport()->GetDraw();
+  for (int col = 0; col < 3; ++col) bb.SetStoredColWidth(col, 60);
+  for (int row = 0; row < 2; ++row) bb.SetStoredRowHeight(row, 25);
+  const std::string before = SavedText(), linkedBefore = SavedText("BB");
+  TReportPrint print;
+  print.SetReport(report);
+  print.SetPrintOption(Option(), true);
+  EXPECT_EQ(print.GetPageCount(), 1);
+  print.Print(TPrintSelectInfo{}, false);
+  const std::string texts = PdfText(printing::FolderJobs(testing::kPrinters, "Office").back());
+  EXPECT_NE(texts.find(Utf8("金额")), std::string::npos) << texts;  // the linked report's heading
+  EXPECT_NE(texts.find(Utf8("说明")), std::string::npos);
+  EXPECT_EQ(SavedText(), before);
+  EXPECT_EQ(SavedText("BB"), linkedBefore);
 }
 
 TEST_F(PagePaintTest, ARefusedJobIsAPrintFailure) {
