@@ -55,6 +55,12 @@ void Sheet::SetEmpty(int row, int col, int format) {
   cell.format = format;
 }
 
+void Sheet::SetFormat(int row, int col, int format) {
+  if (row >= 0 && col >= 0 && row < static_cast<int>(rows_.size()) &&
+      col < static_cast<int>(rows_[row].size()))
+    rows_[row][col].format = format;
+}
+
 Cell& Sheet::Slot(int row, int col) {
   CheckPosition(row, col);
   if (row >= static_cast<int>(rows_.size())) rows_.resize(row + 1);

@@ -95,6 +95,8 @@ class Sheet {
   void SetNumber(int row, int col, double value, int format = 0);
   void SetText(int row, int col, std::string text, int format = 0);
   void SetEmpty(int row, int col, int format = 0);
+  // Gives a written cell another format (nothing where no cell was written).
+  void SetFormat(int row, int col, int format);
   // The cell at a position; nullptr when nothing was ever written there.
   const Cell* At(int row, int col) const;
   // The cell's text: a text as it is, a number in its shortest exact form, '' when empty.

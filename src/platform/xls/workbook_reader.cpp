@@ -1,6 +1,7 @@
 #include "platform/xls/workbook_reader.h"
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -18,6 +19,9 @@ FileFormat DetectFormat(std::string_view path) {
 }
 
 Workbook ReadWorkbook(std::string_view path) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(text::LocalPath(path), error))
+    throw WorkbookError("无法读取工作簿 " + std::string(path) + ": 文件不存在");
   switch (DetectFormat(path)) {
     case FileFormat::kXlsx: return ReadXlsx(path);
     case FileFormat::kXls: return ReadXls(path);

@@ -2,6 +2,7 @@
 
 #include <xlsxwriter.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -118,10 +119,13 @@ void WriteSheet(lxw_workbook* out, const Sheet& sheet, const std::vector<lxw_for
           if (!std::isfinite(cell.number)) Fail(path, "数值超出范围");
           error = worksheet_write_number(ws, row, col, cell.number, format);
           break;
-        case Cell::Kind::kText:
-          utf8 = text::GbkToUtf8(cell.text);
-          error = worksheet_write_string(ws, row, col, utf8.c_str(), format);
+        case Cell::Kind::kText: {
+          const bool ascii = std::all_of(cell.text.begin(), cell.text.end(),
+                                         [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+          if (!ascii) utf8 = text::GbkToUtf8(cell.text);
+          error = worksheet_write_string(ws, row, col, ascii ? cell.text.c_str() : utf8.c_str(), format);
           break;
+        }
         case Cell::Kind::kEmpty:
           if (format != nullptr) error = worksheet_write_blank(ws, row, col, format);
           break;

@@ -13,6 +13,7 @@
 #include "ui/canvas.h"
 #include "ui/window.h"
 #include "view/grid/rp_dataview.h"
+#include "view/report/inplace_editor.h"
 
 namespace tw::model {
 class IRpData2;
@@ -172,6 +173,11 @@ class TRpGrid : public ui::TWindow, public TRpDataviewHooks {
   virtual void DrawCellText(int row, int column, const std::string& text, const win::RECT& rect, int state) {
     (void)row, (void)column, (void)text, (void)rect, (void)state;
   }
+  // The editor for the cell, placed, given the value and told to end editing through the grid;
+  // none: the cell is not edited in place. The base grid has no report cell to offer the
+  // editor factory, so no creator answers it; a grid with cells asks through AskEditorFactory.
+  virtual core::Ref<IInplaceEditor> CreateCellEditor(int row, int column, std::string& value,
+                                                     const win::RECT& rect);
   virtual int ColumnWidth(int column) const;
   virtual int RowHeight() const { return kRowHeight; }
   virtual void Notify(const std::string& event, const std::string& param, std::string& result) {
@@ -194,6 +200,10 @@ class TRpGrid : public ui::TWindow, public TRpDataviewHooks {
   // The first column wider than 2 pixels; ColCount when none is.
   int FirstWideColumn() const;
   void SetModified(bool modified) { Modified_ = modified; }
+  // The editor the cell editor factory makes for a report cell, with the grid as parent.
+  core::Ref<IInplaceEditor> AskEditorFactory(model::TContextCell& cell);
+  // Places an editor over the rectangle, hands it the value and lets it end editing by itself.
+  void PrepareEditor(IInplaceEditor& editor, const std::string& value, const win::RECT& rect);
   // A user action makes the cell current: end editing keeping the value, set, position.
   void MakeCurrent(int row, int column);
 
@@ -236,6 +246,7 @@ class TRpGrid : public ui::TWindow, public TRpDataviewHooks {
   win::POINT LastMouse_{-10, -10};
   int HoverCol_ = -1, HoverRow_ = -1;
   win::POINT DownPoint_{0, 0};
+  core::Ref<IInplaceEditor> Editor_;
   bool Editing_ = false;
   bool ButtonDown_ = false;
   bool Modified_ = false;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "counting_rows.h"
+#include "recording_editor.h"
 #include "platform/win/win.h"
 #include "ui/canvas.h"
 #include "ui/controls/control_fixture.h"
@@ -24,6 +25,29 @@ class TestGrid : public TRpGrid {
   bool ReadOnly = false;
   bool AddRows = true;
   bool DrawTexts = true;  // off where only the reads count: text rendering is the slow part
+  bool EditorWindows = false;   // editors are edit boxes over the cell
+  bool EnterDown = false;       // Enter moves down
+  std::string Refusal;          // ValidateValue refuses this message for every value
+  bool RefuseAll = false;       // ValidateValue refuses without a message
+  std::string EditRefusal;      // CanEditCell refuses with this message
+  int DropDownColumn = -1;      // the column with a drop-down button
+  core::Ref<RecordingEditor> LastEditor;
+
+  core::Ref<IInplaceEditor> CreateCellEditor(int, int, std::string& value, const win::RECT& rect) override {
+    LastEditor = core::Ref<RecordingEditor>(new RecordingEditor(EditorWindows ? Handle() : nullptr));
+    PrepareEditor(*LastEditor, value, rect);
+    return LastEditor;
+  }
+  bool ValidateValue(int, int, std::string& message, const std::string&) override {
+    message = Refusal;
+    return Refusal.empty() && !RefuseAll;
+  }
+  bool CanEditCell(int, int, bool, std::string& message) override {
+    message = EditRefusal;
+    return EditRefusal.empty();
+  }
+  bool EnterMovesDown() override { return EnterDown; }
+  bool HasDropDown(int column) override { return column == DropDownColumn; }
 
   void CellClicked(int row, int column, bool&, int recNo) override {
     Calls.push_back("clicked " + std::to_string(row) + "," + std::to_string(column) + " #" + std::to_string(recNo));
@@ -49,7 +73,8 @@ class TestGrid : public TRpGrid {
   void DrawCellText(int, int, const std::string& text, const win::RECT& rect, int state) override {
     ui::TCanvas& canvas = PaintCanvas();
     if (state & kStateSelected) {
-      canvas.Brush = {kSelectedGround, ui::TBrushStyle::bsSolid};
+      canvas.Brush = ui::TBrushState{};
+      canvas.Brush.Color = kSelectedGround;
       canvas.FillRect(rect);
     }
     canvas.Brush.Style = ui::TBrushStyle::bsClear;
@@ -112,6 +137,17 @@ struct GridHost {
   void ClickCell(int row, int column, int modifier = 0) {
     win::RECT r = grid->CellRect(row, column);
     Click(r.left + 20, r.top + 10, modifier);
+  }
+  // Drags the mouse from one cell to another.
+  void Drag(int row0, int column0, int row1, int column1) {
+    win::RECT from = grid->CellRect(row0, column0), to = grid->CellRect(row1, column1);
+    win::POINT a{from.left + 5, from.top + 5}, b{to.left + 5, to.top + 5};
+    win::ClientToScreen(Handle(), &a);
+    win::ClientToScreen(Handle(), &b);
+    win::InjectMouseDown(win::MouseButton::Left, a.x, a.y);
+    win::InjectMouseMove(b.x, b.y);
+    win::InjectMouseUp(win::MouseButton::Left, b.x, b.y);
+    Paint();
   }
   void Wheel(int notches) {
     win::POINT p{100, 50};

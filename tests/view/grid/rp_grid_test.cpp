@@ -5,6 +5,8 @@
 
 #include "grid_fixture.h"
 #include "ui/clipboard.h"
+#include "ui/controls/formatted_box.h"
+#include "ui/controls/hint_window.h"
 
 namespace tw::view {
 namespace {
@@ -174,14 +176,7 @@ TEST_F(RpGrid, MouseSelectsRowsByRecordAcrossPages) {
 
 TEST_F(RpGrid, DraggingSelectsABlockOfCells) {
   GridHost h(25, 10);
-  RECT from = h.grid->CellRect(1, 0), to = h.grid->CellRect(3, 1);
-  POINT a{from.left + 5, from.top + 5}, b{to.left + 5, to.top + 5};
-  ClientToScreen(h.Handle(), &a);
-  ClientToScreen(h.Handle(), &b);
-  InjectMouseDown(MouseButton::Left, a.x, a.y);
-  InjectMouseMove(b.x, b.y);
-  InjectMouseUp(MouseButton::Left, b.x, b.y);
-  h.Paint();
+  h.Drag(1, 0, 3, 1);
   EXPECT_EQ(h.grid->SelectedRecords().Count(), 3);
   EXPECT_EQ(h.grid->SelectedColumns().Count(), 2);
   EXPECT_EQ(h.grid->GetCellState(2, 1), TRpGrid::kStateSelected);
@@ -200,6 +195,128 @@ TEST_F(RpGrid, CopyingSelectedRowsGivesTabSeparatedLines) {
   EXPECT_EQ(h.grid->SelectedRecords().Count(), 25);
   h.grid->CopyToClipboard(false);
   EXPECT_EQ(ui::GetClipboard().GetText().substr(0, 14), "r1\t1.1\t1.2\r\nr2");
+}
+
+TEST_F(RpGrid, DeleteEmptiesSelectedCellsAndDeletesRowsSelectedWhole) {
+  GridHost h(25, 10);
+  h.Drag(1, 1, 2, 2);
+  h.rows.ResetCounts();
+  h.Key(VK_DELETE);
+  EXPECT_EQ(h.rows.ValueOf(2, 1) + h.rows.ValueOf(2, 2) + h.rows.ValueOf(3, 1) + h.rows.ValueOf(3, 2), "");
+  EXPECT_EQ(h.rows.ValueOf(2, 0), "r2");
+  EXPECT_EQ(h.rows.Log, (Texts{"ForwardOp33", "Post 2", "ForwardOp34", "Post 2", "ForwardOp33", "Post 3",
+                               "ForwardOp34", "Post 3"}));
+  EXPECT_FALSE(h.grid->IsModified());
+  h.ClickCell(6, 0);  // a plain click clears the block
+  h.ClickCell(4, 0, VK_CONTROL);
+  h.ClickCell(5, 0, VK_CONTROL);
+  h.rows.ResetCounts();
+  h.Key(VK_DELETE);  // every column is selected: the rows go
+  EXPECT_EQ(h.rows.Log, (Texts{"Delete 5", "Delete 6", "Resort"}));
+  EXPECT_EQ(h.Window(), (Texts{"r1", "r2", "r3", "r4", "r7", "r8", "r9", "r10", "r11", "r12"}));
+}
+
+TEST_F(RpGrid, AllRowsLeaveOutSubtotalRowsAndControlDeleteEmptiesTheRowsAtOnce) {
+  GridHost h(25, 10);
+  h.rows.rows[4].option = true;
+  h.grid->SelectAllRows();
+  EXPECT_EQ(h.grid->SelectedRecords().Count(), 24);
+  EXPECT_FALSE(h.grid->IsRowSelected(4));
+  EXPECT_EQ(h.grid->GetCellState(0, 0), TRpGrid::kStateSelected | TRpGrid::kStateCurrent);
+  h.rows.ResetCounts();
+  h.Key(VK_DELETE, VK_CONTROL);
+  EXPECT_EQ(h.rows.Log, (Texts{"ClearValues", "Resort"}));
+  EXPECT_EQ(h.grid->RowCount(), 1);  // the empty table's new row
+  EXPECT_EQ(h.grid->SelectedRecords().Count(), 0);
+}
+
+TEST_F(RpGrid, RowKeysAndReloadingKeepTheRowsRecord) {
+  GridHost h(25, 10);
+  h.rows.rows[2].option = true;
+  h.grid->RereadRow(2);
+  int recNo = 0;
+  bool shTag = false;
+  std::string option;
+  ASSERT_TRUE(h.grid->GetRowKey(2, recNo, shTag, option));
+  EXPECT_EQ(recNo, 3);
+  EXPECT_TRUE(shTag);
+  EXPECT_EQ(option, "1");
+  EXPECT_TRUE(h.grid->IsRowOptionSet(2));
+  EXPECT_FALSE(h.grid->GetRowKey(10, recNo, shTag, option));
+  EXPECT_EQ(h.grid->GetRowRecNo(10), -1);
+  h.Key(VK_NEXT);
+  h.rows.rows[14].fields["B"] = "changed";  // r15, shown at row 4
+  h.grid->RereadRow(4);
+  EXPECT_EQ(h.grid->GetCellText(4, 1), "changed");
+  h.grid->ReloadKeepingRow(6);
+  EXPECT_EQ(h.Window().front(), "r11");
+  h.grid->RefreshAll();
+  h.Paint();
+  EXPECT_EQ(h.Window().front(), "r1");
+}
+
+TEST_F(RpGrid, TheInsertButtonShowsItsHintAndAClickInsertsARowBelow) {
+  GridHost h(5, 10);
+  const RECT cell = h.grid->CellRect(2, 0);
+  POINT p{cell.left + 8, cell.bottom - 5};
+  ClientToScreen(h.Handle(), &p);
+  InjectMouseMove(p.x, p.y);
+  h.Paint();
+  EXPECT_TRUE(ui::GetSharedHintWindow().Shown());
+  EXPECT_EQ(ui::GetSharedHintWindow().HintText(), "单击插入新的数据行");
+  InjectClick(MouseButton::Left, p.x, p.y);
+  h.Paint();
+  EXPECT_EQ(h.Window(), (Texts{"r1", "r2", "r3", "+", "r4", "r5"}));
+  EXPECT_EQ(h.Current(), (std::pair<int, int>{3, 0}));
+  EXPECT_TRUE(h.grid->IsModified());
+}
+
+// A formatted box of the tests whose text the test changes as a user would.
+class TestBox : public ui::TFormatedBox {
+ public:
+  explicit TestBox(HWND parent) : TFormatedBox(parent) {}
+  void Change(const std::string& text) {
+    SetText(text);
+    DoTextChanged();
+  }
+};
+
+class BoxGrid : public testing::TestGrid {
+ public:
+  explicit BoxGrid(HWND parent) : TestGrid(parent) {}
+  core::Ref<ui::IFormatedBox> GetColumnEditor(int column) override {
+    if (column != 2) return {};
+    return ui::TFormatedBox::New<TestBox>(Handle());
+  }
+};
+
+TEST_F(RpGrid, CellBoxesSitOverTheirCellsAndStoreWhatTheyChange) {
+  auto form = ui::testing::MakeHostForm(360, 280);
+  ::tw::testing::CountingRows rows({"A", "B", "C"});
+  rows.Fill(3);
+  auto grid = ui::TWindow::Make<BoxGrid>(form->Handle());
+  grid->SetBounds(10, 10, 300, 200);
+  grid->SetVisible(true);
+  grid->SetData(&rows);
+  PaintNow(form->Handle());
+  EXPECT_FALSE(grid->GetCellBox(3, 2));  // beyond the filled rows
+  EXPECT_FALSE(grid->GetCellBox(1, 0));  // a column without a box
+  auto box = grid->GetCellBox(1, 2);
+  ASSERT_TRUE(box);
+  grid->Invalidate();
+  PaintNow(form->Handle());
+  RECT cell = grid->CellRect(1, 2), placed = box->GetWindow()->GetBoundsRect();
+  EXPECT_EQ(placed.left, cell.left + 2);
+  EXPECT_EQ(placed.top, cell.top + 2);
+  EXPECT_EQ(placed.bottom, cell.bottom - 2);
+  EXPECT_TRUE(box->GetWindow()->GetVisible());
+  EXPECT_EQ(box->GetText(), "2.2");
+  rows.ResetCounts();
+  static_cast<TestBox*>(box->GetWindow())->Change("勾选");
+  EXPECT_EQ(rows.ValueOf(2, 2), "勾选");
+  EXPECT_EQ(grid->GetCurRow(), 1);
+  EXPECT_FALSE(grid->IsModified());
+  grid.reset();
 }
 
 }  // namespace
