@@ -1,7 +1,6 @@
 #include "core/guid.h"
 
 #include <cstdio>
-#include <cstring>
 #include <random>
 
 namespace tw::core {
@@ -14,19 +13,17 @@ std::string GuidToString(const TGUID& g) {
 }
 
 TGUID NewGuid() {
-  static thread_local std::random_device device;
-  uint8_t bytes[16];
-  for (size_t i = 0; i < sizeof bytes; i += 4) {
-    const uint32_t word = device();
-    std::memcpy(bytes + i, &word, 4);
-  }
+  std::random_device source;
   TGUID g;
-  std::memcpy(&g.D1, bytes, 4);
-  std::memcpy(&g.D2, bytes + 4, 2);
-  std::memcpy(&g.D3, bytes + 6, 2);
-  std::memcpy(g.D4, bytes + 8, 8);
-  g.D3 = static_cast<uint16_t>((g.D3 & 0x0FFF) | 0x4000);     // version 4
-  g.D4[0] = static_cast<uint8_t>((g.D4[0] & 0x3F) | 0x80);   // the standard variant
+  g.D1 = source();
+  const uint32_t middle = source();
+  g.D2 = static_cast<uint16_t>(middle);
+  g.D3 = static_cast<uint16_t>(((middle >> 16) & 0x0FFF) | 0x4000);  // version 4
+  for (int i = 0; i < 8; i += 4) {
+    const uint32_t r = source();
+    for (int k = 0; k < 4; ++k) g.D4[i + k] = static_cast<uint8_t>(r >> (8 * k));
+  }
+  g.D4[0] = static_cast<uint8_t>((g.D4[0] & 0x3F) | 0x80);  // variant 1
   return g;
 }
 
