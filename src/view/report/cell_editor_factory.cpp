@@ -5,6 +5,7 @@
 #include "core/key_value.h"
 #include "model/cell.h"
 #include "model/cell_report.h"
+#include "model/defs/codes/code.h"
 #include "platform/text/gbk.h"
 
 namespace tw::view {
@@ -30,8 +31,11 @@ TCellEditorFactory& GetCellEditorFactory() {
   return factory;
 }
 
-bool CheckCodeValue(const std::string& code, const model::ICodeGroup* group,
-                    const std::string& reportName) {
+namespace {
+
+// Both kinds of group answer indexOf; the checks are the same for either.
+template <class Group>
+bool CodeAccepted(const std::string& code, const Group* group, const std::string& reportName) {
   if (code.empty() || !group || !CheckInputCodes || model::QueryInputMode) return true;
   // No query running (an empty name) must not switch the check off for a report without name.
   if (!model::QbeReportName.empty() &&
@@ -40,15 +44,37 @@ bool CheckCodeValue(const std::string& code, const model::ICodeGroup* group,
   return group->indexOf(code) != -1;
 }
 
-bool CheckCodeList(const std::string& text, const model::ICodeGroup* group,
-                   const std::string& reportName) {
+template <class Group>
+bool ListAccepted(const std::string& text, const Group* group, const std::string& reportName) {
   if (text.empty()) return true;
   std::vector<std::string> pieces;
   core::CutStrToList(text, ",", &pieces);
   for (const std::string& piece : pieces) {
-    if (!CheckCodeValue(piece, group, reportName)) return false;
+    if (!CodeAccepted(piece, group, reportName)) return false;
   }
   return true;
+}
+
+}  // namespace
+
+bool CheckCodeValue(const std::string& code, const model::ICodeGroup* group,
+                    const std::string& reportName) {
+  return CodeAccepted(code, group, reportName);
+}
+
+bool CheckCodeValue(const std::string& code, const model::TCode* group,
+                    const std::string& reportName) {
+  return CodeAccepted(code, group, reportName);
+}
+
+bool CheckCodeList(const std::string& text, const model::ICodeGroup* group,
+                   const std::string& reportName) {
+  return ListAccepted(text, group, reportName);
+}
+
+bool CheckCodeList(const std::string& text, const model::TCode* group,
+                   const std::string& reportName) {
+  return ListAccepted(text, group, reportName);
 }
 
 }  // namespace tw::view

@@ -9,7 +9,8 @@
 
 namespace tw::model {
 class ICodeGroup;
-}
+class TCode;
+}  // namespace tw::model
 
 namespace tw::view {
 
@@ -38,9 +39,13 @@ extern bool CheckInputCodes;
 // report (names compared upper-cased); otherwise exactly when the group holds the code.
 bool CheckCodeValue(const std::string& code, const model::ICodeGroup* group,
                     const std::string& reportName);
+bool CheckCodeValue(const std::string& code, const model::TCode* group,
+                    const std::string& reportName);
 // Every piece of a ","-separated list accepted (an empty text is; a trailing comma adds no
 // piece; an empty piece between commas is accepted).
 bool CheckCodeList(const std::string& text, const model::ICodeGroup* group,
+                   const std::string& reportName);
+bool CheckCodeList(const std::string& text, const model::TCode* group,
                    const std::string& reportName);
 
 }  // namespace tw::view

@@ -109,7 +109,7 @@ TEST_F(CodeCheckTest, OneCode) {
   EXPECT_FALSE(CheckCodeValue("03", &group, "R1"));
   EXPECT_FALSE(CheckCodeValue("北京", &group, "R1"));
   EXPECT_TRUE(CheckCodeValue("", &group, "R1"));
-  EXPECT_TRUE(CheckCodeValue("03", nullptr, "R1"));
+  EXPECT_TRUE(CheckCodeValue("03", static_cast<const model::ICodeGroup*>(nullptr), "R1"));
 }
 
 TEST_F(CodeCheckTest, SwitchesTurnTheCheckOff) {
