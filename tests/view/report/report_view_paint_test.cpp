@@ -2,12 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 
 #include "core/exception.h"
 #include "core/number_text.h"
 #include "model/cells/context_cell.h"
 #include "model/defs/lock_info.h"
 #include "model/task/task.h"
+#include "model/task/task_balance_seam.h"
 #include "support/recording_commander.h"
 #include "view/report/view_fixture.h"
 
@@ -248,6 +250,32 @@ TEST_F(ReportViewPaint, LockMarkOfTheUnit) {
   EXPECT_GT(locked, plain + 20);
   task.SetEditingLockInfo(true);
   EXPECT_EQ(markPixels(), plain);
+}
+
+// While the task shows a rounding balance the background outside the cells is striped grey.
+TEST_F(ReportViewPaint, BalanceStateStripesTheBackground) {
+  struct Balancing : model::ITaskBalanceLink {
+    core::Ref<core::IInterface> Balance() override { return {}; }
+    bool IsBalancing() override { return true; }
+    int Decimals() override { return 0; }
+  };
+  auto* report = Keep(MakeGridReport(3, 3));
+  model::TTask task;
+  TTaskOwner withTask(task);
+  Show(*report, false);
+  view->SetOwner(&withTask);
+  auto column = [&] {
+    view->Invalidate();
+    win::UpdateWindow(view->Handle());
+    std::set<win::COLORREF> colours;
+    for (int y = 150; y < 170; ++y) colours.insert(ui::testing::WindowPixel(view->Handle(), 300, y));
+    return colours;
+  };
+  EXPECT_EQ(column(), (std::set<win::COLORREF>{win::RGB(255, 255, 255)}));
+  model::SetTaskBalanceCreator([](model::TTask&) { return std::make_unique<Balancing>(); });
+  task.GetTaskBalance();
+  model::SetTaskBalanceCreator(nullptr);
+  EXPECT_EQ(column(), (std::set<win::COLORREF>{win::RGB(255, 255, 255), win::RGB(128, 128, 128)}));
 }
 
 }  // namespace

@@ -284,6 +284,15 @@ TEST_F(ReportViewSelect, HeaderCellsByKeyboardAndMouse) {
   const TRect r = report->GetDraw().GetHeaderRect(report->IndexOfHeader("H4"));
   EXPECT_EQ(r, (TRect{220, 60, 230, 70}));
   EXPECT_TRUE(report->GetDraw().Changed);
+  // The cursor over the focus header tells what a drag would do.
+  struct Over {
+    int x, y, cursor;
+  } overs[] = {{221, 61, win::IDC_SIZENWSE}, {225, 61, win::IDC_SIZENS}, {228, 65, win::IDC_SIZEWE},
+               {225, 65, win::IDC_HAND},     {300, 200, win::IDC_ARROW}};
+  for (const Over& o : overs) {
+    MoveTo(o.x, o.y);
+    EXPECT_EQ(view->Cursor(), o.cursor) << o.x << "," << o.y;
+  }
 }
 
 TEST_F(ReportViewSelect, WebLinksOpenOnlyAsWebAddresses) {
