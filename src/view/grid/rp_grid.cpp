@@ -234,6 +234,8 @@ void TRpGrid::RereadRow(int row) {
 }
 
 void TRpGrid::InvalidateAfterRowChange(int rowsBefore) {
+  // A current cell below the rows left (a short last page) would leave the keys dead.
+  if (CurRow_ > RowCount() - 1) SetCurrentCell(RowCount() - 1, CurCol_);
   if (RowCount() < rowsBefore) {
     RECT gone{0, RowCount() * RowHeight(), ClientWidth(), rowsBefore * RowHeight()};
     InvalidateRect(Handle(), &gone, TRUE);
@@ -477,7 +479,13 @@ void TRpGrid::GotoLastPage() {
 }
 
 int TRpGrid::PageBy(bool down, bool post) {
-  if (post) PostIfModified();
+  if (post) {
+    PostIfModified();
+  } else if (Editing_ || Modified_) {
+    // Paging would drop what was typed: the row is stored first, as for every scroll.
+    PostMessage(Handle(), WM_POSTROW, 0, 0);
+    return 0;
+  }
   const int rowsBefore = RowCount();
   const int moved = down ? Dataview_.PageDown() : Dataview_.PageUp();
   MoveBarBy(down ? moved : -moved);
