@@ -1,9 +1,13 @@
 #include "cell_files.h"
 
 #include <openssl/rand.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 
 namespace report_server {
 
@@ -15,17 +19,66 @@ std::string PartFile(const std::string& guid, int index, int total, const std::s
          "\r\n\r\n<data>\r\n";
 }
 
-CellFileParts::Announcement CellFileParts::Offer(const std::string& bytes, size_t partSize) {
-  if (partSize == 0) partSize = 1;
+namespace {
+
+std::string NewPackageGuid() {
   unsigned char b[8];
   RAND_bytes(b, sizeof b);
   char guid[64];
   std::snprintf(guid, sizeof guid, "{%02X%02X%02X%02X-%02X%02X-%02X%02X-0000-000000000000}", b[0],
                 b[1], b[2], b[3], b[4], b[5], b[6], b[7]);
-  int total = static_cast<int>((bytes.size() + partSize - 1) / partSize);
+  return guid;
+}
+
+// Path, size and modification time: a changed file is a new copy.
+std::string FileKey(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+  return path + "|" + std::to_string(st.st_size) + "|" + std::to_string(st.st_mtim.tv_sec) + "." +
+         std::to_string(st.st_mtim.tv_nsec);
+}
+
+}  // namespace
+
+CellFileParts::Bytes CellFileParts::Share(const std::string& path) {
+  const std::string key = FileKey(path);
+  if (key.empty()) return nullptr;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = files_.find(key);
+    if (it != files_.end())
+      if (Bytes held = it->second.lock()) return held;
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return nullptr;
+  std::ostringstream content;
+  content << in.rdbuf();
+  Bytes bytes = std::make_shared<const std::string>(content.str());
   std::lock_guard<std::mutex> lock(mutex_);
-  packages_[guid] = Package{bytes, partSize, total};
-  return {guid, total, bytes.size()};
+  auto& slot = files_[key];
+  if (Bytes held = slot.lock()) return held;  // another request read it meanwhile
+  slot = bytes;
+  return bytes;
+}
+
+std::optional<CellFileParts::Announcement> CellFileParts::Offer(const std::string& path,
+                                                                size_t partSize) {
+  if (partSize == 0) partSize = 1;
+  Bytes bytes = Share(path);
+  if (!bytes) return std::nullopt;
+  const std::string guid = NewPackageGuid();
+  const int total = static_cast<int>((bytes->size() + partSize - 1) / partSize);
+  std::lock_guard<std::mutex> lock(mutex_);
+  packages_[guid] = Package{bytes, partSize, total, next_++};
+  while (packages_.size() > maxPackages_) {
+    auto oldest = std::min_element(packages_.begin(), packages_.end(), [](const auto& a, const auto& b) {
+      return a.second.order < b.second.order;
+    });
+    packages_.erase(oldest);
+  }
+  for (auto it = files_.begin(); it != files_.end();)
+    it = it->second.expired() ? files_.erase(it) : std::next(it);
+  return Announcement{guid, total, bytes->size()};
 }
 
 std::optional<std::string> CellFileParts::Part(const std::string& guid, int index,
@@ -38,8 +91,21 @@ std::optional<std::string> CellFileParts::Part(const std::string& guid, int inde
   p.asked = true;
   if (*splitting) return std::string();
   size_t begin = static_cast<size_t>(index) * p.partSize;
-  return PartFile(guid, index, p.total, p.bytes, begin,
-                  std::min(p.partSize, p.bytes.size() - begin));
+  return PartFile(guid, index, p.total, *p.bytes, begin,
+                  std::min(p.partSize, p.bytes->size() - begin));
+}
+
+size_t CellFileParts::HeldBytes() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  size_t held = 0;
+  for (const auto& [key, file] : files_)
+    if (Bytes bytes = file.lock()) held += bytes->size();
+  return held;
+}
+
+size_t CellFileParts::PackageCount() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return packages_.size();
 }
 
 }  // namespace report_server

@@ -1,7 +1,9 @@
 #pragma once
 // Large cell files ("大字段") handed out in parts: client/readstreamdata.do reads a stored file
 // and announces its parts, client/downloadfile.do?act=download hands out one part file at a time.
+#include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -13,30 +15,45 @@ namespace report_server {
 std::string PartFile(const std::string& guid, int index, int total, const std::string& bytes,
                      size_t begin, size_t size);
 
+// Announced packages hold their file's bytes: one copy per file (as long as its size and time
+// stay), however often it is announced. At most maxPackages packages are kept; a new one drops
+// the oldest.
 class CellFileParts {
  public:
+  explicit CellFileParts(size_t maxPackages = 256) : maxPackages_(maxPackages ? maxPackages : 1) {}
+
   struct Announcement {
     std::string guid;
     int total = 0;
     size_t totalSize = 0;
   };
-  // Keeps the file's bytes under a new package guid, cut into parts of partSize bytes (at
-  // least 1).
-  Announcement Offer(const std::string& bytes, size_t partSize);
+  // Reads the file (or takes the copy packages already hold) and keeps it under a new package
+  // guid, cut into parts of partSize bytes (at least 1). Nothing when the file cannot be read.
+  std::optional<Announcement> Offer(const std::string& path, size_t partSize);
   // One part of a package. The first request of a package finds it still being cut
   // (splitting true); nothing for an unknown guid or an index out of range.
   std::optional<std::string> Part(const std::string& guid, int index, bool* splitting);
+  // Bytes of file content held now, and the number of packages.
+  size_t HeldBytes();
+  size_t PackageCount();
 
  private:
+  using Bytes = std::shared_ptr<const std::string>;
   struct Package {
-    std::string bytes;
+    Bytes bytes;
     size_t partSize;
     int total;
+    uint64_t order;
     bool asked = false;
   };
+  Bytes Share(const std::string& path);
+
+  const size_t maxPackages_;
   std::mutex mutex_;
   std::map<std::string, Package> packages_;
-  int next_ = 0;
+  // The copies of files by path, size and modification time; gone once no package holds them.
+  std::map<std::string, std::weak_ptr<const std::string>> files_;
+  uint64_t next_ = 0;
 };
 
 }  // namespace report_server

@@ -1,11 +1,16 @@
-// tallyweir-server --root DIR --port N [--cert FILE --key FILE] [--test-switches]
-// tallyweir-server --root DIR --add-user ID --password PW [--name NAME]
+// tallyweir-server --root DIR --port N [--cert FILE --key FILE] [--session-idle SECONDS]
+//                  [--max-sessions N] [--test-switches]
+// tallyweir-server --root DIR --add-user ID --password PW|- [--name NAME]
 // Serves the report server's paths on 127.0.0.1 only. Port 0 picks a free port; the line
-// "listening on 127.0.0.1:PORT" tells which. SIGINT or SIGTERM stops it.
+// "listening on 127.0.0.1:PORT" tells which. SIGINT or SIGTERM stops it. "--password -" reads
+// the password from the first line of standard input, so that it stays out of the process list
+// and the shell's history.
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <iostream>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -13,40 +18,68 @@
 
 namespace {
 
-int Usage() {
+int Usage(const char* problem = nullptr) {
+  if (problem) std::fprintf(stderr, "tallyweir-server: %s\n", problem);
   std::fprintf(stderr,
                "usage: tallyweir-server --root DIR --port N [--cert FILE --key FILE] "
-               "[--test-switches]\n"
-               "       tallyweir-server --root DIR --add-user ID --password PW [--name NAME]\n");
+               "[--session-idle SECONDS] [--max-sessions N] [--test-switches]\n"
+               "       tallyweir-server --root DIR --add-user ID --password PW|- [--name NAME]\n");
   return 2;
+}
+
+// A whole decimal number from 0 to max; nothing for anything else ("8080x", "", "-1").
+std::optional<long> WholeNumber(const std::string& text, long max) {
+  if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
+    return std::nullopt;
+  long n = std::stol(text);
+  if (n > max) return std::nullopt;
+  return n;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   report_server::Options options;
-  std::string addUser, password, name;
-  bool portGiven = false;
+  std::string addUser, name;
+  std::optional<std::string> password;
+  std::optional<long> port, idle, maxSessions;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
-    auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
+    const bool hasValue = i + 1 < argc;
+    auto next = [&]() -> std::string { return hasValue ? argv[++i] : ""; };
+    if (arg == "--test-switches") { options.testSwitches = true; continue; }
+    if (!hasValue) return Usage(("missing value after " + arg).c_str());
     if (arg == "--root") options.root = next();
-    else if (arg == "--port") { options.port = std::atoi(next().c_str()); portGiven = true; }
+    else if (arg == "--port") { if (!(port = WholeNumber(next(), 65535))) return Usage("bad port"); }
+    else if (arg == "--session-idle") { if (!(idle = WholeNumber(next(), 86400 * 365)) || *idle == 0) return Usage("bad session idle time"); }
+    else if (arg == "--max-sessions") { if (!(maxSessions = WholeNumber(next(), 1000000)) || *maxSessions == 0) return Usage("bad session count"); }
     else if (arg == "--cert") options.certFile = next();
     else if (arg == "--key") options.keyFile = next();
-    else if (arg == "--test-switches") options.testSwitches = true;
     else if (arg == "--add-user") addUser = next();
     else if (arg == "--password") password = next();
     else if (arg == "--name") name = next();
-    else return Usage();
+    else return Usage(("unknown option " + arg).c_str());
   }
-  if (options.root.empty()) return Usage();
+  if (options.root.empty()) return Usage("--root is required");
+  if (idle) options.sessionIdleSeconds = static_cast<int>(*idle);
+  if (maxSessions) options.maxSessions = static_cast<size_t>(*maxSessions);
+  // A write past a file size limit fails with an error the server answers, not with a signal.
+  std::signal(SIGXFSZ, SIG_IGN);
   try {
     if (!addUser.empty()) {
-      report_server::Store::AddAccount(options.root, addUser, password, name);
+      if (!password) return Usage("--add-user needs --password (\"--password -\" reads it from standard input)");
+      if (*password == "-") {
+        password.emplace();
+        std::getline(std::cin, *password);
+        if (!password->empty() && password->back() == '\r') password->pop_back();
+      }
+      if (password->empty()) return Usage("an empty password is refused");
+      bool replaced = report_server::Store::AddAccount(options.root, addUser, *password, name);
+      std::printf("account %s %s\n", addUser.c_str(), replaced ? "replaced" : "added");
       return 0;
     }
-    if (!portGiven || options.port < 0 || options.port > 65535) return Usage();
+    if (!port) return Usage("--port is required");
+    options.port = static_cast<int>(*port);
     // Signals are taken by a waiting thread, which stops the server.
     sigset_t signals;
     sigemptyset(&signals);
@@ -54,12 +87,12 @@ int main(int argc, char** argv) {
     sigaddset(&signals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     report_server::ReportServer server(options);
-    int port = server.Bind();
-    if (port <= 0) {
+    int bound = server.Bind();
+    if (bound <= 0) {
       std::fprintf(stderr, "cannot listen on 127.0.0.1:%d\n", options.port);
       return 1;
     }
-    std::printf("listening on 127.0.0.1:%d\n", port);
+    std::printf("listening on 127.0.0.1:%d\n", bound);
     std::fflush(stdout);
     std::thread waiter([&] {
       int sig = 0;

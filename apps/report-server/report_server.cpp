@@ -7,6 +7,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <map>
 #include <vector>
 
 #include "platform/zip/zip_archive.h"
@@ -115,18 +118,6 @@ std::string NarrowCodeGroup(const std::string& group, const std::string& topCode
   return out;
 }
 
-std::string NewSessionId() {
-  unsigned char b[16];
-  RAND_bytes(b, sizeof b);
-  static const char kHex[] = "0123456789abcdef";
-  std::string s;
-  for (unsigned char c : b) {
-    s += kHex[c >> 4];
-    s += kHex[c & 15];
-  }
-  return s;
-}
-
 // Every value of the cookie: a client may hold several of one name (other paths, older
 // servers on the same host).
 std::vector<std::string> CookieValues(const httplib::Request& req, const std::string& name) {
@@ -158,14 +149,34 @@ bool Authorized(const httplib::Request& req, const std::string& userPassword) {
   return decoded == userPassword;
 }
 
+// One line per request on the standard error: time, method, path (never the query, which may
+// carry a password), status. Headers and bodies (cookies, passwords) are never written.
+void LogRequest(const httplib::Request& req, const httplib::Response& res) {
+  time_t now = time(nullptr);
+  tm local;
+  localtime_r(&now, &local);
+  char stamp[32];
+  strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
+  std::string path = req.path;
+  for (char& c : path)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';  // one request, one line
+  std::fprintf(stderr, "%s %s %s %d\n", stamp, req.method.c_str(), path.c_str(), res.status);
+}
+
 }  // namespace
 
 ReportServer::ReportServer(const Options& options)
-    : options_(options), store_(std::make_unique<Store>(options.root)) {
+    : options_(options),
+      store_(std::make_unique<Store>(options.root)),
+      sessions_(options.sessionIdleSeconds, options.maxSessions) {
   if (!options.certFile.empty() && !options.keyFile.empty())
     http_ = std::make_unique<httplib::SSLServer>(options.certFile.c_str(), options.keyFile.c_str());
   else
     http_ = std::make_unique<httplib::Server>();
+  // Headers and body leave in two sends; without this the second waits for the client's
+  // delayed acknowledgement on a kept-alive connection.
+  http_->set_tcp_nodelay(true);
+  http_->set_logger([](const httplib::Request& req, const httplib::Response& res) { LogRequest(req, res); });
   // The client writes "; charset=GBK" after the multipart boundary; the form parser would take
   // it for part of the boundary, so the parameter is dropped before the body is read. Url-encoded
   // bodies are renamed so that they arrive whole (see kLargeFormType).
@@ -229,6 +240,11 @@ void ReportServer::Route(const std::string& path, Handler handler) {
       res.set_content("authorization required", "text/plain");
       return;
     }
+    if (!s.redirect.empty()) {
+      res.status = 302;
+      res.set_header("Location", s.redirect);
+      return;
+    }
     if (s.status) {
       res.status = s.status;
       res.set_content("status " + std::to_string(s.status), "text/plain");
@@ -279,13 +295,8 @@ void ReportServer::ApplyAfter(const Switch& s, httplib::Response& res) {
   }
 }
 
-std::optional<ReportServer::Session> ReportServer::FindSession(const httplib::Request& req) {
-  std::lock_guard<std::mutex> lock(sessionsMutex_);
-  for (const std::string& id : CookieValues(req, kCookie)) {
-    auto it = sessions_.find(id);
-    if (it != sessions_.end()) return it->second;
-  }
-  return std::nullopt;
+std::optional<Session> ReportServer::FindSession(const httplib::Request& req) {
+  return sessions_.Find(CookieValues(req, kCookie));
 }
 
 void ReportServer::LoginTask(const httplib::Request& req, httplib::Response& res) {
@@ -294,11 +305,12 @@ void ReportServer::LoginTask(const httplib::Request& req, httplib::Response& res
     Answer(res, Reply("FAIL", "用户名或密码错误!"));
     return;
   }
-  std::string id = NewSessionId();
-  {
-    std::lock_guard<std::mutex> lock(sessionsMutex_);
-    sessions_[id] = Session{account->id, Field(req, "taskid"), Field(req, "group")};
+  const std::string taskId = Field(req, "taskid");
+  if (!taskId.empty() && !store_->HasTask(taskId)) {
+    Answer(res, Reply("FAIL", "找不到任务:" + taskId));
+    return;
   }
+  std::string id = sessions_.Open(Session{account->id, taskId, Field(req, "group")});
   res.set_header("Set-Cookie", std::string(kCookie) + "=" + id + "; Path=/; HttpOnly");
   Answer(res, Reply("OK"));
 }
@@ -328,10 +340,7 @@ void ReportServer::NeedRelogin(const httplib::Request& req, httplib::Response& r
 }
 
 void ReportServer::LoginOut(const httplib::Request& req, httplib::Response& res) {
-  {
-    std::lock_guard<std::mutex> lock(sessionsMutex_);
-    for (const std::string& id : CookieValues(req, kCookie)) sessions_.erase(id);
-  }
+  sessions_.Close(CookieValues(req, kCookie));
   Answer(res, Reply("OK"));
 }
 
@@ -401,7 +410,13 @@ void ReportServer::UploadData(const httplib::Request& req, httplib::Response& re
     return;
   }
   const auto& file = req.get_file_value("pkg");
-  store_->Receive("data", Field(req, "taskid"), session->userId, file.filename, file.content);
+  try {
+    store_->Receive("data", Field(req, "taskid"), session->userId, file.filename, file.content);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "upload not stored: %s\n", e.what());
+    Answer(res, Reply("FAIL", "服务器保存数据失败!"));
+    return;
+  }
   Answer(res, Reply("OK", "上报成功!"));
 }
 
@@ -429,7 +444,7 @@ void ReportServer::ListCellValue(const httplib::Request& req, httplib::Response&
     Answer(res, Reply("FAIL", "请求包格式错误!"));
     return;
   }
-  std::string taskId = Field(req, "defaulttaskid");
+  const std::map<std::string, std::string> values = store_->CellValues(Field(req, "defaulttaskid"));
   std::string payload;
   size_t pos = 0;
   while (pos < lines.size()) {
@@ -437,7 +452,9 @@ void ReportServer::ListCellValue(const httplib::Request& req, httplib::Response&
     if (eol == std::string::npos) eol = lines.size();
     std::string line = lines.substr(pos, eol - pos);
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    payload += store_->CellValue(taskId, line) + "\r\n";
+    auto value = values.find(line);
+    if (value != values.end()) payload += value->second;
+    payload += "\r\n";
     pos = eol + 1;
   }
   Answer(res, Reply("OK", {}, payload));
@@ -488,18 +505,18 @@ void ReportServer::ReadStreamData(const httplib::Request& req, httplib::Response
     Answer(res, Reply("FAIL", "未登录或登录已超时!"));
     return;
   }
-  std::optional<std::string> bytes =
-      store_->CellFile(Field(req, "taskid"), Field(req, "rpt"), Field(req, "fieldname"),
-                       Field(req, "bbq"), Field(req, "userid"), Field(req, "btype"));
-  if (!bytes) {
+  std::optional<std::string> path =
+      store_->CellFilePath(Field(req, "taskid"), Field(req, "rpt"), Field(req, "fieldname"),
+                           Field(req, "bbq"), Field(req, "userid"), Field(req, "btype"));
+  long long partSize = std::atoll(Field(req, "subpkgsize").c_str());
+  std::optional<CellFileParts::Announcement> a;
+  if (path) a = cellFileParts_.Offer(*path, partSize > 0 ? static_cast<size_t>(partSize) : 5242880);
+  if (!a) {
     Answer(res, Reply("FAIL", "没有找到大字段数据!"));
     return;
   }
-  long long partSize = std::atoll(Field(req, "subpkgsize").c_str());
-  CellFileParts::Announcement a =
-      cellFileParts_.Offer(*bytes, partSize > 0 ? static_cast<size_t>(partSize) : 5242880);
-  Answer(res, Reply("OK", "pkgguid=" + a.guid + ";total=" + std::to_string(a.total) +
-                              ";totalsize=" + std::to_string(a.totalSize) + ";"));
+  Answer(res, Reply("OK", "pkgguid=" + a->guid + ";total=" + std::to_string(a->total) +
+                              ";totalsize=" + std::to_string(a->totalSize) + ";"));
 }
 
 // One part of an announced package, the index asked as "lackpkgindexs".
@@ -539,6 +556,7 @@ void ReportServer::Echo(const httplib::Request& req, httplib::Response& res) {
     else payload += "file:" + name + "=" + file.filename + ":" + std::to_string(file.content.size()) + "\r\n";
   }
   payload += "cookie=" + req.get_header_value("Cookie") + "\r\n";
+  payload += "authorization=" + req.get_header_value("Authorization") + "\r\n";
   Answer(res, Reply("OK", {}, payload));
 }
 

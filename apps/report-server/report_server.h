@@ -1,13 +1,12 @@
 #pragma once
 // The report server: the client's paths on a loopback HTTP (or HTTPS) server.
 #include <atomic>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 
 #include "cell_files.h"
+#include "sessions.h"
 #include "store.h"
 #include "switches.h"
 
@@ -24,6 +23,8 @@ struct Options {
   int port = 0;
   std::string certFile, keyFile;  // both set: HTTPS
   bool testSwitches = false;
+  int sessionIdleSeconds = 1800;  // an unused session expires after this time
+  size_t maxSessions = 1000;
 };
 
 class ReportServer {
@@ -37,9 +38,6 @@ class ReportServer {
   void Stop();
 
  private:
-  struct Session {
-    std::string userId, taskId, group;
-  };
   using Handler = void (ReportServer::*)(const httplib::Request&, httplib::Response&);
 
   void Route(const std::string& path, Handler handler);
@@ -69,8 +67,7 @@ class ReportServer {
   std::unique_ptr<httplib::Server> http_;
   Switches switches_;
   CellFileParts cellFileParts_;
-  std::mutex sessionsMutex_;
-  std::map<std::string, Session> sessions_;
+  Sessions sessions_;
   std::atomic<bool> stopping_{false};
 };
 

@@ -6,31 +6,14 @@
 
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <stdexcept>
+
+#include "server_files.h"
 
 namespace report_server {
 namespace fs = std::filesystem;
 namespace {
-
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteFileAtomic(const fs::path& p, const std::string& bytes) {
-  fs::path tmp = p;
-  tmp += ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    out << bytes;
-    if (!out) throw std::runtime_error("cannot write " + tmp.string());
-  }
-  fs::rename(tmp, p);
-}
 
 std::map<std::string, std::string> ParseLines(const std::string& text) {
   std::map<std::string, std::string> m;
@@ -84,18 +67,32 @@ void HashClearPassword(std::map<std::string, std::string>* m) {
   m->erase("password");
 }
 
+// A prepared statement whose every step is checked: an SQLite failure throws.
 struct Statement {
+  sqlite3* db;
   sqlite3_stmt* s = nullptr;
-  Statement(sqlite3* db, const char* sql) {
-    if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) != SQLITE_OK)
-      throw std::runtime_error(sqlite3_errmsg(db));
+  Statement(sqlite3* database, const char* sql) : db(database) {
+    if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) != SQLITE_OK) Fail();
   }
   ~Statement() { sqlite3_finalize(s); }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+  [[noreturn]] void Fail() { throw std::runtime_error(std::string("index: ") + sqlite3_errmsg(db)); }
   Statement& Bind(int i, const std::string& v) {
-    sqlite3_bind_text(s, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+    if (sqlite3_bind_text(s, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT) != SQLITE_OK) Fail();
     return *this;
   }
-  bool Step() { return sqlite3_step(s) == SQLITE_ROW; }
+  // True while a row is there; false when done.
+  bool Step() {
+    int rc = sqlite3_step(s);
+    if (rc == SQLITE_ROW) return true;
+    if (rc != SQLITE_DONE) Fail();
+    return false;
+  }
+  // A statement that answers no rows.
+  void Run() {
+    if (Step()) throw std::runtime_error("index: unexpected row");
+  }
   std::string Text(int col) {
     const unsigned char* t = sqlite3_column_text(s, col);
     return t ? std::string(reinterpret_cast<const char*>(t), sqlite3_column_bytes(s, col)) : "";
@@ -128,13 +125,16 @@ void Store::Exec(const char* sql) {
   }
 }
 
-void Store::AddAccount(const std::string& root, const std::string& id,
+bool Store::AddAccount(const std::string& root, const std::string& id,
                        const std::string& password, const std::string& name) {
   if (!IsSafeName(id)) throw std::runtime_error("bad account id");
   fs::create_directories(fs::path(root) / "accounts");
   std::map<std::string, std::string> m{{"name", name}, {"password", password}};
   HashClearPassword(&m);
-  WriteFileAtomic(fs::path(root) / "accounts" / (id + ".txt"), JoinLines(m));
+  const fs::path file = fs::path(root) / "accounts" / (id + ".txt");
+  const bool replaced = fs::exists(file);
+  WriteFileAtomic(file, JoinLines(m));
+  return replaced;
 }
 
 void Store::Reindex() {
@@ -157,20 +157,20 @@ void Store::Reindex() {
     Statement s(db_, "INSERT OR REPLACE INTO accounts VALUES(?,?,?,?,?,?,?)");
     s.Bind(1, entry.path().stem().string()).Bind(2, m["name"]).Bind(3, m["title"])
         .Bind(4, m["department"]).Bind(5, m["tp"]).Bind(6, m["salt"]).Bind(7, m["hash"]);
-    s.Step();
+    s.Run();
   }
   for (const auto& entry : fs::directory_iterator(fs::path(root_) / "tasks")) {
     fs::path file = entry.path() / "task.txt";
     if (!entry.is_directory() || !fs::exists(file)) continue;
     Statement s(db_, "INSERT OR REPLACE INTO tasks VALUES(?,?)");
     s.Bind(1, entry.path().filename().string()).Bind(2, ReadFile(file));
-    s.Step();
+    s.Run();
   }
   for (const auto& entry : fs::directory_iterator(fs::path(root_) / "codes")) {
     if (entry.path().extension() != ".txt") continue;
     Statement s(db_, "INSERT OR REPLACE INTO codegroups VALUES(?,?)");
     s.Bind(1, entry.path().stem().string()).Bind(2, entry.path().string());
-    s.Step();
+    s.Run();
   }
 }
 
@@ -204,14 +204,15 @@ std::vector<TaskEntry> Store::Tasks() {
   return tasks;
 }
 
+bool Store::HasTask(const std::string& taskId) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  Statement s(db_, "SELECT id FROM tasks WHERE id = ?");
+  s.Bind(1, taskId);
+  return s.Step();
+}
+
 std::optional<std::string> Store::TaskPackage(const std::string& taskId) {
-  if (!IsSafeName(taskId)) return std::nullopt;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    Statement s(db_, "SELECT id FROM tasks WHERE id = ?");
-    s.Bind(1, taskId);
-    if (!s.Step()) return std::nullopt;
-  }
+  if (!IsSafeName(taskId) || !HasTask(taskId)) return std::nullopt;
   fs::path p = fs::path(root_) / "tasks" / taskId / "package";
   if (!fs::exists(p)) return std::nullopt;
   return ReadFile(p);
@@ -237,18 +238,17 @@ std::optional<std::string> Store::CodeGroup(const std::string& name) {
   return ReadFile(file);
 }
 
-std::string Store::CellValue(const std::string& taskId, const std::string& requestLine) {
-  if (!IsSafeName(taskId)) return {};
+std::map<std::string, std::string> Store::CellValues(const std::string& taskId) {
+  std::map<std::string, std::string> values;
+  if (!IsSafeName(taskId)) return values;
   std::istringstream in(ReadFile(fs::path(root_) / "cellvalues" / (taskId + ".txt")));
   std::string line;
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     size_t tab = line.find('\t');
-    if (tab != std::string::npos && line.compare(0, tab, requestLine) == 0 &&
-        tab == requestLine.size())
-      return line.substr(tab + 1);
+    if (tab != std::string::npos) values.emplace(line.substr(0, tab), line.substr(tab + 1));
   }
-  return {};
+  return values;
 }
 
 std::optional<std::string> Store::QueryTable(const std::string& taskId,
@@ -259,7 +259,7 @@ std::optional<std::string> Store::QueryTable(const std::string& taskId,
   return ReadFile(p);
 }
 
-std::optional<std::string> Store::CellFile(const std::string& taskId, const std::string& report,
+std::optional<std::string> Store::CellFilePath(const std::string& taskId, const std::string& report,
                                            const std::string& field, const std::string& bbq,
                                            const std::string& unitId,
                                            const std::string& unitType) {
@@ -268,7 +268,7 @@ std::optional<std::string> Store::CellFile(const std::string& taskId, const std:
     if (!IsSafeName(*name)) return std::nullopt;
   fs::path p = fs::path(root_) / "cellfiles" / taskId / report / field / record;
   if (!fs::is_regular_file(p)) return std::nullopt;
-  return ReadFile(p);
+  return p.string();
 }
 
 std::string Store::Receive(const std::string& kind, const std::string& taskId,
@@ -276,23 +276,31 @@ std::string Store::Receive(const std::string& kind, const std::string& taskId,
                            const std::string& bytes) {
   std::lock_guard<std::mutex> lock(mutex_);
   Statement count(db_, "SELECT COALESCE(MAX(seq), 0) + 1 FROM received");
-  count.Step();
+  if (!count.Step()) throw std::runtime_error("index: no sequence number");
   std::string seq = count.Text(0);
   std::string safe = IsSafeName(fileName) ? fileName : "upload";
   std::string relative = "received/" + seq + "-" + safe;
-  WriteFileAtomic(fs::path(root_) / relative, bytes);
-  Statement s(db_, "INSERT INTO received(seq, kind, taskid, userid, name, file, time)"
-                   " VALUES(?,?,?,?,?,?,?)");
-  s.Bind(1, seq).Bind(2, kind).Bind(3, taskId).Bind(4, userId).Bind(5, fileName)
-      .Bind(6, relative).Bind(7, std::to_string(std::time(nullptr)));
-  s.Step();
+  const fs::path file = fs::path(root_) / relative;
+  WriteFileAtomic(file, bytes);
+  try {
+    Statement s(db_, "INSERT INTO received(seq, kind, taskid, userid, name, file, time)"
+                     " VALUES(?,?,?,?,?,?,?)");
+    s.Bind(1, seq).Bind(2, kind).Bind(3, taskId).Bind(4, userId).Bind(5, fileName)
+        .Bind(6, relative).Bind(7, std::to_string(std::time(nullptr)));
+    s.Run();
+  } catch (...) {
+    // An upload the index does not know is no upload.
+    std::error_code ignored;
+    fs::remove(file, ignored);
+    throw;
+  }
   return relative;
 }
 
 int Store::ReceivedCount() {
   std::lock_guard<std::mutex> lock(mutex_);
   Statement s(db_, "SELECT COUNT(*) FROM received");
-  s.Step();
+  if (!s.Step()) throw std::runtime_error("index: no count");
   return std::stoi(s.Text(0));
 }
 

@@ -36,23 +36,26 @@ class Store {
   Store(const Store&) = delete;
   Store& operator=(const Store&) = delete;
 
-  // Writes an account file with a salted hash of the password.
-  static void AddAccount(const std::string& root, const std::string& id,
+  // Writes an account file with a salted hash of the password; answers true when it replaced
+  // an account of that id. Throws std::runtime_error (the old file stays) when it cannot.
+  static bool AddAccount(const std::string& root, const std::string& id,
                          const std::string& password, const std::string& name);
 
   std::optional<Account> CheckPassword(const std::string& id, const std::string& password);
   std::optional<Account> FindAccount(const std::string& id);
   std::vector<TaskEntry> Tasks();
+  bool HasTask(const std::string& taskId);
   // The task package's bytes; nothing when the task or its package is missing.
   std::optional<std::string> TaskPackage(const std::string& taskId);
   std::vector<std::string> CodeGroups();
   std::optional<std::string> CodeGroup(const std::string& name);
-  // The value stored for a cell-value request line of a task; empty when there is none.
-  std::string CellValue(const std::string& taskId, const std::string& requestLine);
+  // The values stored for cell-value requests of a task by request line, read from its file in
+  // one go (the first line of a request wins); empty when there are none.
+  std::map<std::string, std::string> CellValues(const std::string& taskId);
   // The table of a query-service data source of a task; nothing when there is none.
   std::optional<std::string> QueryTable(const std::string& taskId, const std::string& source);
-  // The large file of a cell field of a unit's record; nothing when there is none.
-  std::optional<std::string> CellFile(const std::string& taskId, const std::string& report,
+  // The path of the large file of a cell field of a unit's record; nothing when there is none.
+  std::optional<std::string> CellFilePath(const std::string& taskId, const std::string& report,
                                       const std::string& field, const std::string& bbq,
                                       const std::string& unitId, const std::string& unitType);
   // Stores an uploaded file and indexes it; answers its path under the root.

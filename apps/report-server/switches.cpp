@@ -18,6 +18,7 @@ void Switches::Set(const std::string& path, const std::map<std::string, std::str
     else if (key == "deflate") s.deflate = value == "on" || value == "true";
     else if (key == "auth") s.auth = value;
     else if (key == "nolength") s.noLength = value == "true";
+    else if (key == "redirect") s.redirect = value;
   }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // Test behaviours of the report server, per path: a status code, an HTML error page instead
 // of the reply format, a malformed reply, a slow reply, "net busy!", deflate, or Basic
-// authentication, or a reply without Content-Length. Set through "/_test/switch" when the server runs with --test-switches.
+// authentication, a reply without Content-Length, or a redirect. Set through "/_test/switch" when the server runs with --test-switches.
 #include <map>
 #include <mutex>
 #include <string>
@@ -17,6 +17,7 @@ struct Switch {
   bool deflate = false;    // Content-Encoding: deflate
   std::string auth;        // "user:password": Basic authentication required
   bool noLength = false;   // chunked, the length only in "BRELKIN-DATA-LENGTH"
+  std::string redirect;    // answer "302 Found" with this Location
 };
 
 class Switches {

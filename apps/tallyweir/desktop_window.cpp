@@ -1,7 +1,5 @@
 #include "desktop_window.h"
 
-#include <string>
-
 #include "platform/win/win.h"
 
 namespace tallyweir {
@@ -9,24 +7,10 @@ namespace {
 
 using namespace win;
 
-enum : int { kUnitEdit = 10, kSubmitButton, kStatusBar };
-
-std::string EditText(HWND edit) {
-  std::string text(static_cast<size_t>(GetWindowTextLength(edit)) + 1, '\0');
-  text.resize(static_cast<size_t>(GetWindowText(edit, text.data(), static_cast<int>(text.size()))));
-  return text;
-}
+enum : int { kUnitEdit = 10, kStatusBar };
 
 LRESULT MainProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
-    case WM_COMMAND:
-      if (LOWORD(wParam) == kSubmitButton) {
-        std::string unit = EditText(GetDlgItem(hwnd, kUnitEdit));
-        SetWindowText(GetDlgItem(hwnd, kStatusBar), ("单位: " + unit).c_str());
-        MessageBox(hwnd, unit.empty() ? "请先填写单位名称。" : ("上报单位: " + unit).c_str(),
-                   "Tallyweir", MB_OK | MB_ICONINFORMATION);
-      }
-      return 0;
     case WM_SIZE:
       SendMessage(GetDlgItem(hwnd, kStatusBar), WM_SIZE, wParam, lParam);
       return 0;
@@ -48,24 +32,32 @@ HWND AddChild(HWND parent, const char* cls, const char* text, DWORD style, RECT 
 
 }  // namespace
 
-int RunDesktopWindow() {
+HWND CreateDesktopWindow() {
   WNDCLASS wc{};
   wc.lpfnWndProc = MainProc;
   wc.hInstance = ModuleInstance();
   wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
   wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<uintptr_t>(COLOR_BTNFACE + 1));
   wc.lpszClassName = "TallyweirMain";
-  RegisterClass(wc);
+  WNDCLASS existing;
+  if (!GetClassInfo(ModuleInstance(), wc.lpszClassName, &existing)) RegisterClass(wc);
   HWND main = CreateWindowEx(0, "TallyweirMain", "Tallyweir 报表采集客户端", WS_OVERLAPPEDWINDOW,
                              80, 60, 480, 260, nullptr, nullptr, ModuleInstance(), nullptr);
-  if (!main) return 1;
+  if (!main) return nullptr;
+  // No submit button until the host's submission command exists: a button that sends nothing
+  // would make a user believe the data went.
   AddChild(main, "STATIC", "单位名称:", 0, RECT{16, 24, 96, 44}, 0);
-  HWND edit = AddChild(main, "EDIT", "", WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, RECT{100, 20, 360, 44}, kUnitEdit);
-  AddChild(main, "BUTTON", "上报", WS_TABSTOP | BS_DEFPUSHBUTTON, RECT{100, 60, 190, 88}, kSubmitButton);
+  AddChild(main, "EDIT", "", WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, RECT{100, 20, 360, 44}, kUnitEdit);
   HWND status = CreateStatusWindow(WS_CHILD | WS_VISIBLE, "就绪", main, kStatusBar);
   SendMessage(status, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), 0);
+  return main;
+}
+
+int RunDesktopWindow() {
+  HWND main = CreateDesktopWindow();
+  if (!main) return 1;
   ShowWindow(main, SW_SHOW);
-  SetFocus(edit);
+  SetFocus(GetDlgItem(main, kUnitEdit));
   MSG msg;
   BOOL got;
   while ((got = GetMessage(&msg, nullptr, 0, 0)) > 0) {

@@ -148,8 +148,11 @@ std::string StreamReadLineMode(vcl::TStream& stream, bool crlf, bool* ended) {
   return crlf ? ReadCrlfLine(stream, ended) : StreamReadLineEof(stream, ended);
 }
 
+// The section readers raise "Eof" whenever the end text is never met, also when not a byte is
+// left to read (readLine's "Eof!" is for a single line).
 void skipLineUtil(vcl::TStream& stream, std::string_view endText) {
   for (;;) {
+    if (AtEnd(stream)) throw Exception("Eof");
     if (readLine(stream) == endText) return;
     if (AtEnd(stream)) throw Exception("Eof");
   }
@@ -159,6 +162,7 @@ std::string readLineUtil(vcl::TStream& stream, std::string_view endText, bool tr
   std::string out;
   bool first = true;
   for (;;) {
+    if (AtEnd(stream)) throw Exception("Eof");
     std::string line = readLine(stream);
     std::string_view cmp = trim ? TrimBlanks(line) : std::string_view(line);
     if (cmp == endText) return out;

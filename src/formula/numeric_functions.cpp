@@ -1,5 +1,6 @@
 // Numeric and aggregate function routines. Arguments arrive last first: args[0] is the last
 // argument of the call.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -263,15 +264,31 @@ void Combinations(TCalcExp&, TDataRec* r, const TExpParams& args) {
     SetDataRecError(r);
     return;
   }
-  // Multiply and divide in turn in 64 bits: only a result beyond 32 bits is an overflow.
+  // More items chosen than there are: none.
+  if (k > 0 && n >= 0 && k > n) {
+    SetDataRecInt(r, 0);
+    return;
+  }
+  // A negative n: n(n-1)...(n-k+1)/k! is (-1)^k times C(k - n - 1, k), which equals
+  // C(k - n - 1, -n - 1); the smaller count bounds the steps (n = -1 takes none).
+  int64_t top = n, steps = k;
+  int64_t sign = 1;
+  if (n < 0 && k > 0) {
+    top = int64_t{k} - n - 1;
+    steps = std::min<int64_t>(k, -int64_t{n} - 1);
+    sign = k % 2 ? -1 : 1;
+  }
+  // Multiply and divide in turn in 64 bits: only a result beyond 32 bits is an overflow. The
+  // partial results grow until the steps end or they overflow, so the loop ends soon.
   int64_t result = 1;
-  for (int64_t i = 0; i < k; ++i) {
-    if (__builtin_mul_overflow(result, static_cast<int64_t>(n) - i, &result)) {
+  for (int64_t i = 0; i < steps; ++i) {
+    if (__builtin_mul_overflow(result, top - i, &result)) {
       SetDataRecError(r);
       return;
     }
     result /= i + 1;
   }
+  result *= sign;
   if (result < INT32_MIN || result > INT32_MAX) {
     SetDataRecError(r);
     return;

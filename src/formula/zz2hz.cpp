@@ -87,6 +87,22 @@ bool CompiledCallsFunction(std::string_view compiled, int index) {
   return false;
 }
 
+bool CompiledEndsWithCall(std::string_view compiled, int index) {
+  std::string_view last[2];  // the last two items that are not empty, the latest first
+  size_t pos = 0;
+  while (pos <= compiled.size()) {
+    size_t end = compiled.find(kSep, pos);
+    if (end == std::string_view::npos) end = compiled.size();
+    const std::string_view item = compiled.substr(pos, end - pos);
+    if (!item.empty()) {
+      last[1] = last[0];
+      last[0] = item;
+    }
+    pos = end + 1;
+  }
+  return last[0] == ")" && last[1] == std::to_string(index);
+}
+
 TZz2Hz::TZz2Hz() : parser_(std::make_unique<TRpParser>()) {}
 TZz2Hz::~TZz2Hz() = default;
 

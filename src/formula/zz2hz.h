@@ -69,5 +69,8 @@ char FirstChar(std::string_view compiled);
 // True when the compiled text calls the function of that index: an item holding exactly the
 // index directly before a ")" item. Literals that merely contain the digits do not count.
 bool CompiledCallsFunction(std::string_view compiled, int index);
+// True when the last step of the compiled text is the call of that function: its last items
+// (empty ones left aside) are the index and ")".
+bool CompiledEndsWithCall(std::string_view compiled, int index);
 
 }  // namespace tw::engine

@@ -20,6 +20,12 @@
 namespace tw::model {
 
 bool QueryInputMode = false;
+
+void SplitConditionOperator(const std::string& text, std::string& op, std::string& value) {
+  const size_t end = text.find_first_not_of("><=!,");
+  op = text.substr(0, end == std::string::npos ? text.size() : end);
+  value = end == std::string::npos ? std::string() : text.substr(end);
+}
 std::string QbeReportName;
 bool CellPermissionEditMode = false;
 

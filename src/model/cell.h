@@ -31,6 +31,9 @@ class TDataCell;
 
 // Set while the workspace takes query-by-example input: values are stored and shown as typed.
 extern bool QueryInputMode;
+// The leading ">", "=", "<", "!" and "," of a typed condition form the operator, the rest is
+// the value.
+void SplitConditionOperator(const std::string& text, std::string& op, std::string& value);
 // The report on which query-by-example input was started; '' when none. Set and cleared by
 // the query commands.
 extern std::string QbeReportName;
@@ -266,7 +269,15 @@ class TDataCell : public TCell {
   // The box of the first registered kind that accepts the holder, made on first use on the
   // desktop window; none when no kind does (remembered, not searched again).
   ui::IFormatedBox* GetFormatedBox();
-  std::string GetDbFieldName() const { return DbFieldName_.empty() ? FieldName_ : DbFieldName_; }
+  // The record-set field: DBFieldName, else the field name; a field name set with
+  // FixFieldName wins over DBFieldName (which the property text still keeps).
+  std::string GetDbFieldName() const {
+    return FieldFixed_ || DbFieldName_.empty() ? FieldName_ : DbFieldName_;
+  }
+  void FixFieldName(const std::string& name) {
+    FieldName_ = name;
+    FieldFixed_ = true;
+  }
   std::string GetIdText() const { return std::to_string(Id_); }
 
   TDataCellImpl* Holder() const { return Holder_.get(); }
@@ -294,6 +305,7 @@ class TDataCell : public TCell {
   int Id_ = 0;
   std::unique_ptr<TCellExp> CellExp_;
   std::string Name_, FieldName_, DbFieldName_;
+  bool FieldFixed_ = false;
   bool IsAutoSum_ = false;
   TExp AllowNullExp_;
   core::Ref<ui::IFormatedBox> FormattedBox_;

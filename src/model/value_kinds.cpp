@@ -343,7 +343,16 @@ std::unique_ptr<TDataCellImpl> TDateCell::NewInstance() const {
   return std::make_unique<TDateCell>();
 }
 
-void TDateCell::SetAsString(const std::string& value) { Value_ = core::DateTextToYmd(value); }
+void TDateCell::SetAsString(const std::string& value) {
+  if (!QueryInputMode) {
+    Value_ = core::DateTextToYmd(value);
+    return;
+  }
+  // A typed condition: its operator stays in front of the date, which alone is normalised.
+  std::string op, date;
+  SplitConditionOperator(value, op, date);
+  Value_ = op + core::DateTextToYmd(date);
+}
 
 bool TDateCell::Validate(std::string& text, std::string& message, const std::string&) {
   message.clear();

@@ -1,5 +1,7 @@
 #include "script/decl_text.h"
 
+#include <algorithm>
+
 #include "core/exception.h"
 #include "core/key_value.h"
 #include "model/prop_text.h"
@@ -110,6 +112,147 @@ std::string ParamType(const std::string& line) {
 
 bool ParamLineIsVar(const std::string& line) {
   return text::AnsiLowerCase(line).find("var") != std::string::npos;
+}
+
+bool ParamLineIsVarNotVariant(const std::string& line) { return HasVarWord(line); }
+
+bool HasDefaultValue(const std::string& line) {
+  const long blanks = std::count(line.begin(), line.end(), ' ');
+  return blanks == (text::AnsiLowerCase(line).find("var") != std::string::npos ? 3 : 2);
+}
+
+namespace {
+
+// The line without its last blank-separated word, and that word.
+std::string LastWord(const std::string& line, std::string* rest) {
+  std::string before = line;
+  std::string last = core::TakeLastToken(&before, ' ');
+  if (rest) *rest = before;
+  return last;
+}
+
+}  // namespace
+
+std::string DefaultType(const std::string& line) {
+  std::string rest;
+  LastWord(line, &rest);
+  return ParamType(rest);
+}
+
+std::string DefaultText(const std::string& line) {
+  const std::string value = LastWord(line, nullptr);
+  if (!text::AnsiSameText(DefaultType(line), "String")) return value;
+  if (value == "#13#10") return "\r\n";
+  return value.size() < 2 ? std::string() : value.substr(1, value.size() - 2);
+}
+
+namespace {
+
+// The text after the signature: after the last ":" of a function, else after the last ")" when
+// there is one (withParen decides which character makes that test), else the whole text.
+std::string SignatureTail(const std::string& decl, char parenTest) {
+  if (DeclKind(decl) == "function") {
+    const size_t colon = decl.rfind(':');
+    return colon == std::string::npos ? decl : decl.substr(colon + 1);
+  }
+  if (decl.find(parenTest) != std::string::npos) return decl.substr(decl.rfind(')') + 1);
+  return decl;
+}
+
+std::string AfterFirstSemicolon(const std::string& text) {
+  const size_t semi = text.find(';');
+  return semi == std::string::npos ? std::string() : text.substr(semi + 1);
+}
+
+}  // namespace
+
+bool HasDirectives(const std::string& decl) {
+  return AfterFirstSemicolon(Trim(SignatureTail(decl, ')'))).find(';') != std::string::npos;
+}
+
+int DeclDirectives(const std::string& decl) {
+  std::string rest = AfterFirstSemicolon(SignatureTail(decl, '('));
+  const size_t last = rest.rfind(';');
+  if (last != std::string::npos) rest.erase(last);
+  std::vector<std::string> words;
+  core::CutStrToList(rest, ";", &words);
+  int flags = 0;
+  for (size_t i = 0; i < words.size() && i < 2; ++i) flags |= DirectiveFlag(words[i]);
+  return flags;
+}
+
+int DirectiveFlag(const std::string& word) {
+  const std::string w = text::AnsiLowerCase(Trim(word));
+  if (w == "virtual") return 1;
+  if (w == "override") return 2;
+  if (w == "reintroduce") return 4;
+  if (w == "abstract") return 8;
+  return 0;
+}
+
+std::string PropName(const std::string& decl) {
+  const std::string text = Trim(decl);
+  const size_t bracket = text.find('[');
+  if (bracket == std::string::npos) return Trim(DropFirstWord(core::TextBefore(text, ":")));
+  const std::vector<std::string> words = Words(Trim(text.substr(0, bracket)));
+  return words.empty() ? std::string() : words.back();
+}
+
+std::string PropType(const std::string& decl) {
+  const size_t colon = decl.rfind(':');
+  const std::vector<std::string> words =
+      Words(colon == std::string::npos ? std::string() : Trim(decl.substr(colon + 1)));
+  if (words.empty()) return {};
+  return Trim(words[0].substr(0, words[0].find(';')));
+}
+
+std::string PropReadAccess(const std::string& decl) {
+  if (text::AnsiLowerCase(decl).find("read") == std::string::npos) return {};
+  const size_t at = decl.find("read");
+  if (at == std::string::npos) return {};
+  std::string rest = decl.substr(at + 4);
+  const size_t write = rest.find("write");
+  if (write != std::string::npos) rest.erase(write);
+  return Trim(rest.substr(0, rest.find(';')));
+}
+
+std::string PropWriteAccess(const std::string& decl) {
+  if (text::AnsiLowerCase(decl).find("write") == std::string::npos) return {};
+  const size_t at = decl.find("write");
+  if (at == std::string::npos) return {};
+  const std::string rest = decl.substr(at + 5);
+  return Trim(rest.substr(0, rest.find(';')));
+}
+
+std::string PropIndexParams(const std::string& decl) {
+  const size_t colon = decl.rfind(':');
+  const std::string head = colon == std::string::npos ? decl : decl.substr(0, colon);
+  const size_t open = head.find('[');
+  if (open == std::string::npos) return {};
+  const size_t close = head.find(']', open + 1);
+  return Trim(head.substr(open + 1, close == std::string::npos ? close : close - open - 1));
+}
+
+std::string RecordName(const std::string& decl) { return Trim(core::TextBefore(decl, "=")); }
+
+std::string RecordBody(const std::string& decl) {
+  const size_t start = decl.find("record");
+  if (start == std::string::npos) return {};
+  const size_t end = decl.find("end;", start + 6);
+  return Trim(decl.substr(start + 6, end == std::string::npos ? end : end - start - 6));
+}
+
+std::string EnumName(const std::string& decl) { return Trim(core::TextBefore(decl, "=")); }
+
+std::vector<std::string> EnumElements(const std::string& decl) {
+  std::vector<std::string> elements;
+  const size_t open = decl.find('(');
+  if (open == std::string::npos) return elements;
+  const size_t close = decl.find(')', open + 1);
+  core::CutStrToList(decl.substr(open + 1, close == std::string::npos ? close : close - open - 1),
+                     ",", &elements);
+  for (std::string& e : elements) e = Trim(e);
+  return elements;
 }
 
 }  // namespace tw::script

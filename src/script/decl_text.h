@@ -28,5 +28,35 @@ std::string ParamType(const std::string& line);
 // The line declares a var parameter by the rule of event declarations: the lower-cased line
 // holds "var" (so a Variant parameter counts as var).
 bool ParamLineIsVar(const std::string& line);
+// The line declares a var parameter of a method: it holds "var" and not "variant".
+bool ParamLineIsVarNotVariant(const std::string& line);
+// The line carries a default: two blanks (three when it holds "var"). A default holding a blank
+// is therefore not seen.
+bool HasDefaultValue(const std::string& line);
+// The default of a line as its type reads it: String ("#13#10" is CR LF, any other text loses
+// its first and last character), Integer, boolean (True only for "TRUE" in any case); any other
+// type keeps the text for the engine to convert.
+std::string DefaultText(const std::string& line);
+std::string DefaultType(const std::string& line);
+
+// Directives after the signature ("virtual;", "override;"): present, and their attribute bits
+// (virtual 1, override 2, reintroduce 4, abstract 8; only the first two directives count).
+bool HasDirectives(const std::string& decl);
+int DeclDirectives(const std::string& decl);
+int DirectiveFlag(const std::string& word);
+
+// Property texts ("property Title: string read GetTitle write SetTitle;").
+std::string PropName(const std::string& decl);
+std::string PropType(const std::string& decl);
+std::string PropReadAccess(const std::string& decl);
+std::string PropWriteAccess(const std::string& decl);
+// The index parameter list between "[" and "]" (before the last ":"); '' without one.
+std::string PropIndexParams(const std::string& decl);
+
+// Record and enumeration texts ("TPoint = record x, y :integer; end;", "TFontPitch=(a,b);").
+std::string RecordName(const std::string& decl);
+std::string RecordBody(const std::string& decl);
+std::string EnumName(const std::string& decl);
+std::vector<std::string> EnumElements(const std::string& decl);
 
 }  // namespace tw::script

@@ -10,6 +10,7 @@
 #include "platform/scriptengine/program.h"
 #include "platform/text/gbk.h"
 #include "script/script_units.h"
+#include "script/units/register_units.h"
 
 namespace tw::script {
 namespace {
@@ -62,6 +63,7 @@ TScriptEngine::TScriptEngine() : Engine_(std::make_unique<se::Engine>()) {
   Engine_->SetIncludeHandler([this](const std::string& name, std::string& text) {
     return OnInclude ? OnInclude(name, text) : false;
   });
+  RegisterScriptUnits();
   GetScriptUnitMgr().AddUnitsTo(*Engine_);
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 // The script units every engine sees (classes, functions, constants a script may call beyond
-// the language). Each unit module registers a factory once at start-up; the first engine makes
-// the units, and every engine adds the same units in registration order.
+// the language). Each unit registers a factory once at start-up; the first engine makes the
+// units, and every engine adds the same units in registration order.
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace se {
@@ -13,7 +14,25 @@ class Unit;
 
 namespace tw::script {
 
-using TScriptUnitFactory = std::function<std::shared_ptr<se::Unit>()>;
+// One script unit: owns the interpreter unit it fills with its declarations. Handlers are bound
+// to the unit object, which lives as long as the registry.
+class TScriptUnit {
+ public:
+  explicit TScriptUnit(const std::string& name);
+  virtual ~TScriptUnit();
+  TScriptUnit(const TScriptUnit&) = delete;
+  TScriptUnit& operator=(const TScriptUnit&) = delete;
+  // The unit to add to an engine.
+  virtual std::shared_ptr<se::Unit> GetUnit() const { return Unit_; }
+
+ protected:
+  se::Unit& Unit() { return *Unit_; }
+
+ private:
+  std::shared_ptr<se::Unit> Unit_;
+};
+
+using TScriptUnitFactory = std::function<std::unique_ptr<TScriptUnit>()>;
 
 class TScriptUnitMgr {
  public:
@@ -24,7 +43,7 @@ class TScriptUnitMgr {
 
  private:
   std::vector<TScriptUnitFactory> Factories_;
-  std::vector<std::shared_ptr<se::Unit>> Units_;
+  std::vector<std::unique_ptr<TScriptUnit>> Units_;
 };
 
 // The process-wide registry, made on first use.

@@ -10,6 +10,7 @@
 #include "core/text_loader.h"
 #include "core/work_folders.h"
 #include "core/zlib_stream.h"
+#include "platform/vcl/file_io.h"
 #include "platform/vcl/file_stream.h"
 #include "platform/vcl/file_utils.h"
 #include "platform/vcl/memory_stream.h"
@@ -149,8 +150,8 @@ void TRpServer::SavePayload(vcl::TMemoryStream& reply, const TServerResult& resu
                             std::string_view targetFile) const {
   std::string folder = vcl::ExtractFilePath(targetFile);
   if (!folder.empty()) core::ForceDir(folder);
-  try {
-    vcl::TFileStream file(targetFile, vcl::fmCreate);
+  // Written beside and renamed: a failed download keeps the previous file and leaves no cut one.
+  vcl::WriteFileBesideWith(targetFile, [&](vcl::TFileStream& file) {
     if (result.IsZip()) {
       core::TZDecompressionStream inflater(reply, maxInflatedBytes_);
       char block[65536];
@@ -159,10 +160,7 @@ void TRpServer::SavePayload(vcl::TMemoryStream& reply, const TServerResult& resu
     } else if (reply.Size() > reply.Position()) {
       file.CopyFrom(reply, reply.Size() - reply.Position());
     }
-  } catch (...) {
-    vcl::DeleteFile(targetFile);  // never leave a cut file behind
-    throw;
-  }
+  });
 }
 
 THttpSession* TRpServer::FreeSession(std::unique_ptr<THttpSession>* fresh) {

@@ -67,9 +67,11 @@ void TRpServer::Login(std::string_view id, std::string_view userId, std::string_
   // The password goes in the body, never in a URL.
   r.SetMethod("POST");
   Send("client/logintask.jsp");
+  // The login information is asked with what was stored before; the new task (or group) is
+  // stored after it, so that it wins over what the information says.
+  GetLoginInfo("", "", "", "", false);
   taskId_ = taskLogin ? std::string(id) : std::string();
   groupName_ = taskLogin ? std::string() : std::string(id);
-  GetLoginInfo("", "", "", "", false);
   password_ = password;
   loggedIn_ = true;
 }

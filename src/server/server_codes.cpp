@@ -148,9 +148,17 @@ void TServerCodeMgr::EnsureLoaded() {
     usleep(50000);
     return;
   }
+  // Before a server is set there is nothing to ask; the first use after it loads.
+  if (!Sender().Server()) return;
   loadingThread_ = std::this_thread::get_id();
   std::vector<std::string> fresh;
   Sender().ListCodeGroups(&fresh);
+  if (Sender().Failed()) {
+    // A failed load is asked again at the next use, so a server that was down at first does
+    // not leave the catalogue empty for the whole process.
+    loadingThread_ = std::thread::id();
+    return;
+  }
   std::vector<Entry> kept;
   for (const std::string& name : fresh) {
     auto old = std::find_if(names_.begin(), names_.end(),
@@ -190,8 +198,8 @@ void TServerCodeMgr::Download(Entry& entry, const core::TStringMap* options) {
 
 void TServerCodeMgr::GetCodeList(int index, std::vector<std::string>* lines, bool useCache,
                                  const core::TStringMap* options) {
+  if (index < 0 || index >= Count()) return;  // the list stays as it is
   lines->clear();
-  if (index < 0 || index >= Count()) return;
   Entry& entry = names_[index];
   if (!useCache || !entry.info || entry.info->Lines().empty()) Download(entry, options);
   if (entry.info) *lines = entry.info->Lines();
@@ -219,14 +227,24 @@ void TServerCodeMgr::ClearCache(std::string_view groupName) {
       entry.info->Clear();
 }
 
-TServerCodeMgr& GetServerCodeMgr() {
+namespace {
+
+TServerCodeMgr& TheServerCodeMgr() {
   static core::Ref<TServerCodeMgr> mgr(new TServerCodeMgr());
-  mgr->EnsureLoaded();
   return *mgr;
 }
 
+}  // namespace
+
+TServerCodeMgr& GetServerCodeMgr() {
+  TServerCodeMgr& mgr = TheServerCodeMgr();
+  mgr.EnsureLoaded();
+  return mgr;
+}
+
 void RegisterServerCodeMgr() {
-  static core::Ref<TServerCodeMgr> mgr(&GetServerCodeMgr());
+  // Registered unloaded: at start-up no server is set yet.
+  static core::Ref<TServerCodeMgr> mgr(&TheServerCodeMgr());
   model::SetServerCodeMgr(mgr);
 }
 

@@ -83,7 +83,8 @@ class TServerCodeMgr : public core::TMyInterfacedObject, public model::IServerCo
   explicit TServerCodeMgr(TConnctionRequst* sender = nullptr);
   ~TServerCodeMgr() override;
 
-  // Loads the catalogue once; a failed load leaves it empty for good.
+  // Loads the catalogue once a server is set; nothing before. A failed load leaves it empty
+  // and is tried again at the next call.
   void EnsureLoaded();
   int Count() const { return static_cast<int>(names_.size()); }
   const std::string& Name(int index) const { return names_[index].name; }
@@ -91,7 +92,7 @@ class TServerCodeMgr : public core::TMyInterfacedObject, public model::IServerCo
   // nullptr for a name the catalogue does not list; the info is made on first use.
   TServerCodeInfo* FindCodeInfo(std::string_view name);
   // The group's code lines, downloaded first when none are cached or the cache is not to be
-  // used; index -1 leaves the list empty.
+  // used; an index out of range (-1) leaves the list untouched.
   void GetCodeList(int index, std::vector<std::string>* lines, bool useCache,
                    const core::TStringMap* options);
 
@@ -116,9 +117,10 @@ class TServerCodeMgr : public core::TMyInterfacedObject, public model::IServerCo
   std::unique_ptr<core::TCriticalSection> lock_;
 };
 
-// The process-wide catalogue, loaded on first use.
+// The process-wide catalogue, loaded on first use after a server is set.
 TServerCodeMgr& GetServerCodeMgr();
-// Registers the process-wide catalogue as the code dictionary's source of server groups.
+// Registers the process-wide catalogue as the code dictionary's source of server groups,
+// without loading it.
 void RegisterServerCodeMgr();
 
 }  // namespace tw::server

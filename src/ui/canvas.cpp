@@ -57,7 +57,10 @@ void TCanvas::RealizePen() {
     Swap(dc_, pen_, CreatePen(static_cast<int>(Pen.Style), Pen.Width, ColorToRGB(Pen.Color)), oldPen_);
     madePen_ = Pen;
   }
-  static const int modes[] = {R2_COPYPEN, R2_NOT, R2_XORPEN, R2_NOTXORPEN, R2_MERGEPEN, R2_MASKPEN};
+  static const int modes[] = {R2_COPYPEN,     R2_NOT,         R2_XORPEN,     R2_NOTXORPEN,
+                              R2_MERGEPEN,    R2_MASKPEN,     R2_BLACK,      R2_WHITE,
+                              R2_NOP,         R2_NOTCOPYPEN,  R2_MERGEPENNOT, R2_MASKPENNOT,
+                              R2_MERGENOTPEN, R2_MASKNOTPEN,  R2_NOTMERGEPEN, R2_NOTMASKPEN};
   SetROP2(dc_, modes[static_cast<int>(Pen.Mode)]);
 }
 
@@ -65,7 +68,8 @@ void TCanvas::RealizeBrush() {
   if (!dc_) return;
   if (!brush_ || !(Brush == madeBrush_)) {
     HBRUSH b;
-    switch (Brush.Style) {
+    if (Brush.Pattern) b = CreatePatternBrush(Brush.Pattern);
+    else switch (Brush.Style) {
       case TBrushStyle::bsSolid: b = CreateSolidBrush(ColorToRGB(Brush.Color)); break;
       case TBrushStyle::bsClear: {
         LOGBRUSH lb;
@@ -180,5 +184,61 @@ void TCanvas::StretchDraw(const RECT& r, HBITMAP bitmap) {
 }
 
 COLORREF TCanvas::Pixel(int x, int y) { return GetPixel(dc_, x, y); }
+
+void TCanvas::SetPixel(int x, int y, TColor color) { win::SetPixel(dc_, x, y, ColorToRGB(color)); }
+
+POINT TCanvas::PenPos() const {
+  POINT p{};
+  if (dc_) GetCurrentPositionEx(dc_, &p);
+  return p;
+}
+
+void TCanvas::RoundRect(const RECT& r, int cornerWidth, int cornerHeight) {
+  RealizePen();
+  RealizeBrush();
+  win::RoundRect(dc_, r.left, r.top, r.right, r.bottom, cornerWidth, cornerHeight);
+}
+
+void TCanvas::Arc(const RECT& box, int x3, int y3, int x4, int y4) {
+  RealizePen();
+  win::Arc(dc_, box.left, box.top, box.right, box.bottom, x3, y3, x4, y4);
+}
+
+void TCanvas::Chord(const RECT& box, int x3, int y3, int x4, int y4) {
+  RealizePen();
+  RealizeBrush();
+  win::Chord(dc_, box.left, box.top, box.right, box.bottom, x3, y3, x4, y4);
+}
+
+void TCanvas::Pie(const RECT& box, int x3, int y3, int x4, int y4) {
+  RealizePen();
+  RealizeBrush();
+  win::Pie(dc_, box.left, box.top, box.right, box.bottom, x3, y3, x4, y4);
+}
+
+void TCanvas::FloodFill(int x, int y, TColor color, bool surface) {
+  RealizeBrush();
+  ExtFloodFill(dc_, x, y, ColorToRGB(color), surface ? FLOODFILLSURFACE : FLOODFILLBORDER);
+}
+
+void TCanvas::DrawFocusRect(const RECT& r) { win::DrawFocusRect(dc_, &r); }
+
+void TCanvas::CopyRect(const RECT& dest, TCanvas& source, const RECT& sourceRect) {
+  RealizeBrush();  // raster operations may use the brush as their pattern
+  StretchBlt(dc_, dest.left, dest.top, dest.right - dest.left, dest.bottom - dest.top, source.dc_,
+             sourceRect.left, sourceRect.top, sourceRect.right - sourceRect.left,
+             sourceRect.bottom - sourceRect.top, CopyMode);
+}
+
+void TCanvas::BrushCopy(const RECT& dest, HBITMAP bitmap, const RECT& sourceRect, TColor transparent) {
+  if (!dc_ || !bitmap) return;
+  HDC mem = CreateCompatibleDC(dc_);
+  HGDIOBJ old = SelectObject(mem, bitmap);
+  TransparentBlt(dc_, dest.left, dest.top, dest.right - dest.left, dest.bottom - dest.top, mem,
+                 sourceRect.left, sourceRect.top, sourceRect.right - sourceRect.left,
+                 sourceRect.bottom - sourceRect.top, ColorToRGB(transparent));
+  SelectObject(mem, old);
+  DeleteDC(mem);
+}
 
 }  // namespace tw::ui

@@ -3,6 +3,7 @@
 // into GDI objects when something is drawn. The DC's own objects are put back when the canvas
 // lets go of it.
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "platform/win/types.h"
@@ -23,7 +24,11 @@ inline constexpr TColor clHighlight = 0xFF00000D;
 win::COLORREF ColorToRGB(TColor color);
 
 enum class TPenStyle : uint8_t { psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear, psInsideFrame };
-enum class TPenMode : uint8_t { pmCopy, pmNot, pmXor, pmNotXor, pmMerge, pmMask };
+enum class TPenMode : uint8_t {
+  pmCopy, pmNot, pmXor, pmNotXor, pmMerge, pmMask,
+  pmBlack, pmWhite, pmNop, pmNotCopy, pmMergePenNot, pmMaskPenNot, pmMergeNotPen, pmMaskNotPen,
+  pmNotMerge, pmNotMask
+};
 enum class TBrushStyle : uint8_t {
   bsSolid, bsClear, bsHorizontal, bsVertical, bsFDiagonal, bsBDiagonal, bsCross, bsDiagCross
 };
@@ -39,6 +44,10 @@ struct TPenState {
 struct TBrushState {
   TColor Color = clWhite;
   TBrushStyle Style = TBrushStyle::bsSolid;
+  // A pattern bitmap, when set, fills instead of the style; PatternOwner keeps whatever holds
+  // the bitmap alive while the brush refers to it.
+  win::HBITMAP Pattern = nullptr;
+  std::shared_ptr<const void> PatternOwner;
   bool operator==(const TBrushState&) const = default;
 };
 struct TFontState {
@@ -46,6 +55,8 @@ struct TFontState {
   int Height = -12;           // pixels; negative: character height
   TColor Color = clBlack;
   uint8_t Style = 0;          // TFontStyle bits
+  uint8_t Pitch = 0;          // 0 default, 1 variable, 2 fixed: the face is chosen by name only
+  int PixelsPerInch = 96;     // of the device the font was made for
   bool operator==(const TFontState&) const = default;
   // Points at 96 pixels per inch.
   int Size() const;
@@ -86,6 +97,29 @@ class TCanvas {
   void Draw(int x, int y, win::HBITMAP bitmap);
   void StretchDraw(const win::RECT& r, win::HBITMAP bitmap);
   win::COLORREF Pixel(int x, int y);
+  void SetPixel(int x, int y, TColor color);
+  win::POINT PenPos() const;
+  void RoundRect(const win::RECT& r, int cornerWidth, int cornerHeight);
+  // Elliptical arcs of the box from the radial through (x3, y3) counter-clockwise to the one
+  // through (x4, y4); chords and pies are filled with the brush.
+  void Arc(const win::RECT& box, int x3, int y3, int x4, int y4);
+  void Chord(const win::RECT& box, int x3, int y3, int x4, int y4);
+  void Pie(const win::RECT& box, int x3, int y3, int x4, int y4);
+  // Fills with the brush the area bounded by the colour (surface: made of the colour).
+  void FloodFill(int x, int y, TColor color, bool surface);
+  void DrawFocusRect(const win::RECT& r);
+  // Copies a rectangle of another canvas with CopyMode (a raster operation).
+  void CopyRect(const win::RECT& dest, TCanvas& source, const win::RECT& sourceRect);
+  // Copies part of a bitmap leaving out the pixels of the transparent colour.
+  void BrushCopy(const win::RECT& dest, win::HBITMAP bitmap, const win::RECT& sourceRect,
+                 TColor transparent);
+  // Lets go of the pen, brush and font made for the DC (they are made again when drawn).
+  void Refresh() { ReleaseObjects(); }
+
+  // The raster operation of CopyRect (SRCCOPY unless changed).
+  uint32_t CopyMode = 0x00CC0020;
+  // The lock count of Lock and Unlock: drawing runs on one thread, so a lock only counts.
+  int LockCount = 0;
 
  protected:
   // Puts the DC's own objects back and deletes ours.

@@ -150,7 +150,7 @@ SIZE MeasureWrappedText(HDC dc, const std::string& text, int maxWidth) {
     int rowHeight = s.cy + 2;
     if (s.cx > maxWidth) {
       out.cx = maxWidth;
-      out.cy += rowHeight * (s.cx / maxWidth + 1);
+      out.cy += rowHeight * ((s.cx + maxWidth - 1) / maxWidth);  // a full last row is no extra row
     } else {
       out.cy += rowHeight;
       out.cx = std::max<LONG>(out.cx, s.cx);

@@ -72,8 +72,15 @@ TEST(StreamFuncs, SectionReadersOnCrLfAndLfFiles) {
     vcl::TStringStream noEnd("a" + eol + "b");
     EXPECT_EQ(MessageOf([&] { skipLineUtil(noEnd, "[end]"); }), "Eof");
   }
+  // A section reader that finds no byte at all never met its end text either: "Eof".
   vcl::TStringStream empty("");
-  EXPECT_EQ(MessageOf([&] { skipLineUtil(empty, "x"); }), "Eof!");
+  EXPECT_EQ(MessageOf([&] { skipLineUtil(empty, "x"); }), "Eof");
+  vcl::TStringStream none("");
+  EXPECT_EQ(MessageOf([&] { readLineUtil(none, "x", true); }), "Eof");
+  vcl::TStringStream used("a\r\n");
+  readLine(used);
+  EXPECT_EQ(MessageOf([&] { readLineUtil(used, "x", false); }), "Eof");
+  EXPECT_EQ(MessageOf([&] { readLine(used); }), "Eof!");  // a single line keeps its own message
   vcl::TStringStream lastLine("a\n</body>");  // the end line needs no line end
   EXPECT_EQ(readLineUtil(lastLine, "</body>", false), "a");
 }

@@ -204,10 +204,19 @@ TEST(QueryMode, KeepsTextsAsTyped) {
   auto l = MakeCell('L', 0);
   l->SetValue("x");
   EXPECT_EQ(l->GetValue(), "x");
-  auto d = MakeCell('D', 0);
+  auto d = MakeCell('D', 8);
   d->SetValue("20240315");
   EXPECT_EQ(d->GetDisplayText(), "20240315");
+  // A condition's operator does not count against the date: the whole date stays.
+  const std::pair<const char*, const char*> dates[] = {
+      {"<20240101", "<20240101"}, {">=2024-01-02", ">=20240102"}, {"!=20240103", "!=20240103"}};
+  for (const auto& [typed, stored] : dates) {
+    d->SetValue(typed);
+    EXPECT_EQ(d->GetValue(), stored) << typed;
+  }
   QueryInputMode = false;
+  d->SetValue("2024-01-05");
+  EXPECT_EQ(d->GetValue(), "20240105");
   EXPECT_EQ(l->GetDisplayText(), "x");
 }
 

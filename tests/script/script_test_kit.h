@@ -1,7 +1,8 @@
 #pragma once
 // A small script unit for the script tests: the classes TContextCell (over the cell wrapper)
-// with CellName and TReport (over the report wrapper) with ReportName, the routine Note that records texts for the test to read, and TaskCaption that
-// reads the scripts' context (the task). Registered once per process.
+// with CellName and TReport (over the report wrapper) with ReportName, the routine Note that
+// records texts for the test to read, and TaskCaption that reads the scripts' context (the
+// task). Registered once per process.
 #include <string>
 #include <vector>
 
@@ -18,13 +19,11 @@ inline std::vector<std::string>& Notes() {
   return notes;
 }
 
-inline void RegisterTestKit() {
-  static bool registered = false;
-  if (registered) return;
-  registered = true;
-  GetScriptUnitMgr().RegisterFactory([] {
-    auto unit = std::make_shared<se::Unit>("TestKit");
-    se::HostClassDecl& cell = unit->AddClass("TContextCell");
+class TestKitUnit : public TScriptUnit {
+ public:
+  TestKitUnit() : TScriptUnit("TestKit") {
+    se::Unit& unit = Unit();
+    se::HostClassDecl& cell = unit.AddClass("TContextCell");
     se::MethodDecl name;
     name.name = "CellName";
     name.kind = se::FuncKind::Function;
@@ -33,7 +32,7 @@ inline void RegisterTestKit() {
       c.SetResult(static_cast<model::TRpCellWraper*>(c.External())->getname());
     };
     cell.methods.push_back(name);
-    se::HostClassDecl& report = unit->AddClass("TReport");
+    se::HostClassDecl& report = unit.AddClass("TReport");
     name.name = "ReportName";
     name.handler = [](se::CallContext& c) {
       c.SetResult(static_cast<model::TRpReportWraper*>(c.External())->getName());
@@ -42,15 +41,21 @@ inline void RegisterTestKit() {
     se::ParamDecl text;
     text.name = "s";
     text.type = "String";
-    unit->AddFunction("Note", {text}, "", [](se::CallContext& c) {
+    unit.AddFunction("Note", {text}, "", [](se::CallContext& c) {
       Notes().push_back(c.ParamStr("s"));
     });
-    unit->AddFunction("TaskCaption", {}, "String", [](se::CallContext& c) {
+    unit.AddFunction("TaskCaption", {}, "String", [](se::CallContext& c) {
       auto* task = static_cast<model::TTask*>(c.UserObject());
       c.SetResult(task ? task->Caption : std::string("none"));
     });
-    return unit;
-  });
+  }
+};
+
+inline void RegisterTestKit() {
+  static bool registered = false;
+  if (registered) return;
+  registered = true;
+  GetScriptUnitMgr().RegisterFactory([] { return std::make_unique<TestKitUnit>(); });
 }
 
 }  // namespace tw::script::testing

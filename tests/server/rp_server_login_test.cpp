@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "core/exception.h"
 #include "core/fake_progress.h"
 #include "core/string_map.h"
@@ -24,6 +27,25 @@ TEST_F(ServerTest, LoginReadsTheUserAndLogoutEndsTheSession) {
   client->LoginOut();
   EXPECT_FALSE(client->LoggedIn());
   EXPECT_TRUE(client->NeedRelogin());
+}
+
+// The login information is asked with the task stored before; the task of the login is stored
+// after it.
+TEST_F(ServerTest, LoginStoresItsTaskAfterTheLoginInformation) {
+  LoginU1();
+  THttpSession& session = client->Session();
+  const auto previous = session.OnBeforeSend;
+  std::vector<std::string> sent;
+  session.OnBeforeSend = [&](THttpSession* s) {
+    sent.push_back(s->Request().Form().EncodeFields());
+    if (previous) previous(s);
+  };
+  client->LoginTask("t2", "u1", "secret", "");
+  session.OnBeforeSend = previous;
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_NE(sent[0].find("taskid=t2"), std::string::npos) << sent[0];
+  EXPECT_NE(sent[1].find("taskid=t1"), std::string::npos) << sent[1];
+  EXPECT_EQ(client->TaskId(), "t2");
 }
 
 TEST_F(ServerTest, AProgressDisplayFollowsSendingAndReceiving) {

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+
 #include "core/exception.h"
 #include "core/string_map.h"
 #include "core/zlib_stream.h"
+#include "platform/text/win_path.h"
 #include "platform/vcl/file_utils.h"
 #include "server/http/http_session.h"
 #include "server/server_fixture.h"
@@ -84,6 +88,7 @@ TEST_F(ServerTest, EveryBrokenReplyIsAnErrorWithItsMessage) {
   }
 }
 
+// A failed save keeps the file an earlier download left and leaves no cut file beside it.
 TEST_F(ServerTest, AZippedPayloadSavesWholeUpToTheInflateLimitAndFailsPastIt) {
   EXPECT_EQ(client->MaxInflatedBytes(), core::kMaxInflatedBytes);
   client->ListCodes("client/listcodes.do", "u1", "secret", "list", "regions", true, "", true,
@@ -110,9 +115,14 @@ TEST_F(ServerTest, AZippedPayloadSavesWholeUpToTheInflateLimitAndFailsPastIt) {
       EXPECT_EQ(ReadLocal("c/dl/zipped.txt"), plain) << c.limit;
     } else {
       EXPECT_EQ(failure, core::kInflateLimitMessage) << c.limit;
-      EXPECT_FALSE(vcl::FileExists("c:\\dl\\zipped.txt")) << c.limit;
+      EXPECT_EQ(ReadLocal("c/dl/zipped.txt"), plain) << c.limit;
     }
   }
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(text::LocalPath("c:\\dl")))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"plain.txt", "zipped.txt"}));
 }
 
 TEST_F(ServerTest, AnOldStyleUploadPostsThePackageAsMultipart) {

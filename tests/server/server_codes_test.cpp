@@ -67,7 +67,8 @@ TEST_F(ServerCodesTest, AGroupTheCatalogueDoesNotListIsNeverAskedFor) {
   EXPECT_EQ(mgr->FindCodeInfo("missing"), nullptr);
   std::vector<std::string> lines{"old"};
   mgr->GetCodeList(mgr->IndexOf("missing"), &lines, true, nullptr);
-  EXPECT_TRUE(lines.empty());
+  mgr->GetCodeList(mgr->Count(), &lines, true, nullptr);
+  EXPECT_EQ(lines, std::vector<std::string>{"old"});  // an index out of range changes nothing
   EXPECT_EQ(shown.size(), 1u);  // only the catalogue
 }
 
@@ -107,7 +108,7 @@ TEST_F(ServerCodesTest, QuietDownloadsShowNoProgress) {
   EXPECT_TRUE(shown.empty());
 }
 
-TEST_F(ServerCodesTest, AnUnreachableServerLeavesTheCatalogueEmptyForGood) {
+TEST_F(ServerCodesTest, AFailedCatalogueLoadIsTriedAgainAtTheNextUse) {
   TRpServer unreachable;
   unreachable.SetServerUrl("http://127.0.0.1:1/");
   sender.SetServer(&unreachable);
@@ -116,9 +117,35 @@ TEST_F(ServerCodesTest, AnUnreachableServerLeavesTheCatalogueEmptyForGood) {
   EXPECT_TRUE(sender.Failed());
   EXPECT_EQ(mgr->Count(), 0);
   sender.SetServer(client.get());
-  mgr->EnsureLoaded();  // not asked again
+  mgr->EnsureLoaded();
+  EXPECT_FALSE(sender.Failed());
+  EXPECT_EQ(mgr->Count(), 2);
+  EXPECT_NE(mgr->FindCodeInfo("regions"), nullptr);
+}
+
+TEST_F(ServerCodesTest, NothingIsLoadedBeforeAServerIsSet) {
+  sender.SetServer(nullptr);
+  core::Ref<TServerCodeMgr> mgr(new TServerCodeMgr(&sender));
+  mgr->EnsureLoaded();
   EXPECT_EQ(mgr->Count(), 0);
-  EXPECT_EQ(mgr->FindCodeInfo("regions"), nullptr);
+  EXPECT_FALSE(sender.Failed());
+  sender.SetServer(client.get());
+  EXPECT_FALSE(mgr->IsNewStyle("kinds"));  // the first use after the server is set loads
+  EXPECT_EQ(mgr->Count(), 2);
+}
+
+// At start-up the catalogue is registered before any connection exists; the first use after
+// the server is set loads it.
+TEST_F(ServerCodesTest, TheRegisteredCatalogueLoadsOnFirstUseAfterTheServerIsSet) {
+  TServerConnectionMgr& connections = GetServerConnectionMgr();
+  TServerConnection* previousActive = connections.Active;
+  GetConnctionRequst().SetServer(nullptr);
+  RegisterServerCodeMgr();
+  connections.Active = &connection;
+  GetConnctionRequst().SetServer(client.get());
+  EXPECT_EQ(GetServerCodeMgr().Count(), 2);
+  GetConnctionRequst().SetServer(nullptr);
+  connections.Active = previousActive;
 }
 
 TEST(TServerCodeInfo, ReadsStructAndContentBlocks) {

@@ -3,6 +3,7 @@
 //   "notnull REPORT CELL..."
 //   "exp REPORT TAG LEFT RIGHT DIFFERENCE NOTE CELL..."
 //   "rows REPORT FAILED KEY;KEY..."
+// and the record number ("bk") of every formula result.
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@ class AuditLines : public engine::IOutputAuditInfo {
                        difference + " " + info.getValueDef("infostr", "");
     for (const std::string& cell : cells) line += " " + cell;
     lines.push_back(line);
+    records.push_back(info.getValueDef("bk", ""));
   }
   void AddNotNullResult(const std::string& report, const std::vector<std::string>& cells,
                         const core::TStringMap&) override {
@@ -41,6 +43,7 @@ class AuditLines : public engine::IOutputAuditInfo {
   }
 
   std::vector<std::string> lines;
+  std::vector<std::string> records;  // "bk" of every formula result
 };
 
 }  // namespace tw::testing

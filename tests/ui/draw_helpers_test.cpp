@@ -36,6 +36,9 @@ TEST(DrawHelpers, MeasuringText) {
   SIZE w = MeasureWrappedText(nullptr, "数据已改变是否上报", 50);  // 108 wide: 3 rows
   EXPECT_EQ(w.cx, 50);
   EXPECT_EQ(w.cy, 3 * 14);
+  w = MeasureWrappedText(nullptr, "数据已改变是否上报", 54);  // exactly two rows
+  EXPECT_EQ(w.cx, 54);
+  EXPECT_EQ(w.cy, 2 * 14);
   SetFixedFontMetrics(false);
 }
 

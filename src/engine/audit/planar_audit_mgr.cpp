@@ -138,7 +138,11 @@ std::string TReportAuditMgr2::RowKeyText(bool withSeparator, const std::string& 
   std::string text;
   for (const std::string& field : KeyFields(Planar())) {
     std::string value = rows.GetStringByName(field);
-    if (code && field == code->GetDbFieldName()) value = TrimBlanks(value);
+    // The code is shown as the cell shows it ("102(存款)").
+    if (code && field == code->GetDbFieldName()) {
+      value = TrimBlanks(value);
+      if (model::TDataCellImpl* holder = code->Holder()) value = holder->FormatText(value);
+    }
     text += value + separator;
   }
   if (!text.empty()) text.resize(text.size() - separator.size());

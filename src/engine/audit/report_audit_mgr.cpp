@@ -10,7 +10,9 @@
 #include "engine/audit/exp_text_expansion.h"
 #include "engine/calc/exp_calc_provider.h"
 #include "engine/calc/report_exp_mgr.h"
+#include "formula/zz2hz.h"
 #include "model/cell.h"
+#include "model/defs/dataset.h"
 #include "model/report/audit_item.h"
 #include "model/report/data_report.h"
 #include "model/report/report_host.h"
@@ -25,14 +27,8 @@ bool IsBlank(const std::string& text) {
   return text.find_first_not_of(" \t\r\n") == std::string::npos;
 }
 
-// A compiled side whose last step is the call of ROUND keeps its own decimals.
-bool EndsWithRound(const std::string& compiled) {
-  std::string trimmed = compiled;
-  while (!trimmed.empty() && static_cast<unsigned char>(trimmed.back()) <= ' ' &&
-         trimmed.back() != '\x01')
-    trimmed.pop_back();
-  return trimmed.ends_with("\x01" "35\x01");
-}
+// A side whose last step is the call of ROUND keeps its own decimals.
+constexpr int kRoundFunction = 35;
 
 // The cells placed in the report's grid or among its headers: the drawing shows them.
 std::unordered_set<const model::TCell*> ShownCells(model::TReport& report) {
@@ -193,6 +189,13 @@ bool TReportAuditMgr::Audit(IOutputAuditInfo* receiver, core::IProgress* progres
 
 model::IRpData& TReportAuditMgr::TagData() { return Data(); }
 
+std::string TReportAuditMgr::RecordNumber() {
+  // A task-bound fixed report stands on its unit's row of the task's record set.
+  model::IDataset* rows = Report_.Host().ReportDataset(Report_.Name);
+  if (!rows || rows->RecordCount() == 0 || rows->Eof()) return {};
+  return std::to_string(rows->GetRecNo());
+}
+
 bool TReportAuditMgr::SetShTagFrom(bool passed) {
   model::IRpData& data = TagData();
   const bool tag = passed && (!KeepFailedTags || data.GetShTag());
@@ -255,7 +258,8 @@ bool TReportAuditMgr::AuditItem(model::TAuditItem& item, IOutputAuditInfo* recei
 
 std::string TReportAuditMgr::SideValue(const std::string& compiled, const std::string& formula) {
   std::string value = Report_.Host().EvaluateCompiled(Report_, compiled);
-  if (compiled.empty() || compiled[0] == 'C' || EndsWithRound(compiled)) return value;
+  if (compiled.empty() || compiled[0] == 'C' || CompiledEndsWithCall(compiled, kRoundFunction))
+    return value;
   long double number = 0;
   if (!core::TryParseFloat(value, &number)) return value;
   model::TDataCell* cell = Report_.FindDataCell(formula);

@@ -68,7 +68,8 @@ class TReportAuditMgr : public model::IReportAuditMgr {
  protected:
   // The planar key of the row audited ('' for a fixed report).
   virtual std::string PlanarKey(const model::TAuditItem& item) { (void)item; return {}; }
-  virtual std::string RecordNumber() { return {}; }
+  // "bk": the current record of the report's record set ('' when it has none).
+  virtual std::string RecordNumber();
   bool AuditFormula(const std::string& condition, const std::string& left,
                     IOutputAuditInfo* receiver, model::TAuditItem& item, int subIndex,
                     const std::string& right);

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "core/string_map.h"
+#include "core/text_loader.h"
 #include "engine/calc/report_exp_mgr.h"
 #include "engine/calc/task_exp_provider.h"
 #include "engine/calc/task_qs.h"
@@ -32,7 +34,11 @@ void TTaskCalcEngine::BuildCalcSequence() {
     if (model::TReport* report = Task_.GetReportAt(i)) reports.push_back(report);
   auto sequence = std::make_unique<model::TExpCalcSequence>();
   model::TExpSequenceCalclator(reports).Build(*sequence);
-  Sequence_->LoadFromText(sequence->SaveToText());
+  const std::string text = sequence->SaveToText();
+  Sequence_->LoadFromText(text);
+  // The new order goes into the task file with the next save.
+  Task_.Options().setValue("expCalcSequence", core::EscapeAttrValue(text));
+  Task_.OptionsChanged = true;
 }
 
 void TTaskCalcEngine::PrepareCalcSequence() {

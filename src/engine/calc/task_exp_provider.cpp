@@ -147,7 +147,9 @@ void TTaskExpProvider::GetCellText(const std::string&, const std::string&, const
 
 bool TTaskExpProvider::HasCell(const std::string&) { return true; }
 
-int TTaskExpProvider::GetBalanceDecimals() { return -1; }
+int TTaskExpProvider::GetBalanceDecimals() {
+  return Task_.IsRoundBalanceMode() ? Task_.BalanceDecimals() : -1;
+}
 
 bool TTaskExpProvider::TranslateExp(const std::string& infix, std::string* compiled) {
   compiled->clear();

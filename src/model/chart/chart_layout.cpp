@@ -142,11 +142,11 @@ void TTitleInfo::ReadText(std::string_view body) {
 }
 
 std::string TTitleInfo::WriteText() const {
+  // A title without text writes no block at all.
+  if (text.empty()) return {};
   std::string body;
-  if (!text.empty()) {
-    Put(&body, "text", text);
-    Put(&body, "titlefont", font.WriteText());
-  }
+  Put(&body, "text", text);
+  Put(&body, "titlefont", font.WriteText());
   return WriteChartBlock(Tag(), body);
 }
 

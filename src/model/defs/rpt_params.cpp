@@ -185,7 +185,8 @@ void TRptParamList::SetParamValues(std::string_view text) {
     const std::string qualified = map.getValueName(i);
     const size_t dot = qualified.find('.');
     const std::string key = dot == std::string::npos ? "" : qualified.substr(0, dot);
-    if (TRptParam* p = Find(qualified)) p->SetValueFor(key, map.getValue(i));
+    const std::string name = dot == std::string::npos ? qualified : qualified.substr(dot + 1);
+    if (TRptParam* p = Find(name)) p->SetValueFor(key, map.getValue(i));
   }
 }
 

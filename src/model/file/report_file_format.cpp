@@ -18,9 +18,17 @@ constexpr uint8_t kDefaultLayoutByte = 79;
 constexpr uint32_t kWhite = 0x00FFFFFF;
 constexpr uint8_t kNoLineStyle = 5;
 constexpr const char* kDefaultFontName = "宋体";
-// The only further attributes an audit item keeps.
-constexpr const char* kAuditNoteNames[] = {"AUDITNOTE", "AUDITNOTE1", "AUDITNOTE2", "AUDITNOTE3",
-                                           "AUDITNOTE4"};
+// The attributes an audit item reads into its own fields; every other one is kept as a
+// further attribute.
+constexpr const char* kAuditItemNames[] = {
+    "zz",  "hz",  "note", "kind",     "level",    "inform",           "interrow",   "lzz",
+    "rzz", "lhz", "rhz",  "refcells", "audittag", "canEditAuditNote", "infodetail", "lastupdate"};
+
+bool IsAuditItemName(std::string_view name) {
+  for (const char* known : kAuditItemNames)
+    if (text::AnsiSameText(name, known)) return true;
+  return false;
+}
 
 // Escaped for a tag line; a "/" at the end is written as its code, so that a value ending an
 // item line can never make the line look self-closing.
@@ -154,9 +162,14 @@ std::unique_ptr<TAuditItem> ParseAuditItem(std::string_view attrs) {
   item->canEditAuditNote = text::AnsiUpperCase(Unesc(Attr(attrs, "canEditAuditNote"))) == "TRUE";
   item->InfoDetail().mergeStr(Unesc(Attr(attrs, "infodetail")));
   item->lastupdate = Unesc(Attr(attrs, "lastupdate"));
-  for (const char* name : kAuditNoteNames) {
-    std::string value = Unesc(Attr(attrs, name));
-    if (!value.empty()) item->Extras().setValue(name, value);
+  // Further attributes (the audit-note texts among them) are kept under upper-cased names, so
+  // that a load and a save lose none of them.
+  core::TStringMap all(" ", "=");
+  all.mergeStr(attrs);
+  for (int i = 0; i < all.count(); ++i) {
+    const std::string name = all.getValueName(i);
+    if (!IsAuditItemName(name))
+      item->Extras().setValue(text::AnsiUpperCase(name), Unesc(all.getValue(i)));
   }
   return item;
 }

@@ -57,7 +57,9 @@ char TExpCompileHelper::GetIdentType(const std::string& name, const std::string&
   }
   if (text::AnsiSameText(cellPart, "NULL")) return 'Z';
 
-  TCell* cell = report->FindCell(cellPart);
+  // A grid address wins over a header of the same name.
+  TCell* cell = report->FindHeaderOrGridCell(cellPart, false);
+  if (!cell) cell = report->FindHeaderOrGridCell(cellPart, true);
   if (!cell) RaiseCellError("在报表%s中未找到表元%s", report->Name, cellPart);
   auto* data = dynamic_cast<TDataCell*>(cell);
   if (!data) RaiseCellError("报表%s中的表元%s不是变量表元", report->Name, cellPart);

@@ -12,6 +12,7 @@
 #include "model/api/task_interfaces.h"
 #include "model/cell.h"
 #include "model/fixed_cells.h"
+#include "model/report/analysis_report.h"
 #include "model/report/data_report.h"
 #include "model/report/report_draw.h"
 #include "model/report/report_file_loader.h"
@@ -77,6 +78,10 @@ TBuilderCell DefaultBuilderCell() {
 }
 
 TReportBuilder::~TReportBuilder() = default;
+
+core::Ref<IReportBuilder> NewReportBuilder(IBuilderTask* task) {
+  return core::Ref<IReportBuilder>(new TReportBuilder(task, true));
+}
 
 void TReportBuilder::setName(const std::string& name) {
   std::string result = name;
@@ -330,6 +335,8 @@ core::Ref<IReport> TReportBuilder::createReport() {
     report = std::make_unique<TReport2>();
   } else if (Type_ == "xxb") {
     report = std::make_unique<TXXb>();
+  } else if (auto analysis = MakeAnalysisReport(Type_)) {
+    report = std::move(analysis);
   } else {
     report = std::make_unique<TDataReport>();
   }
@@ -425,6 +432,39 @@ TBuilderCell& TReportBuilder::NewHeaderRecord() {
   record.Name = "HH" + std::to_string(std::max(largest + 1, 1));
   Headers_.push_back(record);
   return Headers_.back();
+}
+
+namespace {
+// Room around a measured text inside its cell.
+constexpr int kPerfectMargin = 6;
+}  // namespace
+
+int TReportBuilder::LargestText(int index, bool column) const {
+  int best = 0;
+  const int count = column ? getRowCount() : ColCount_;
+  for (int k = 0; k < count; ++k) {
+    const int row = column ? k : index, col = column ? index : k;
+    const TBuilderCell* cell = Cell(row, col);
+    if (!cell || cell->Text.empty()) continue;
+    // A record of a merged area shares the area's size with its neighbours.
+    bool spans = false;
+    for (const TBuilderMerge& m : Merges_)
+      spans |= m.Holds(row, col) && (column ? m.LastCol > m.FirstCol : m.LastRow > m.FirstRow);
+    if (spans) continue;
+    const view::TSize size = MeasureOnScreen(cell->Text, cell->FontName, cell->FontSize);
+    best = std::max(best, column ? size.Width : size.Height);
+  }
+  return best;
+}
+
+int TReportBuilder::getPerfectWidth(int col) const {
+  const int width = LargestText(col, true);
+  return width > 0 ? width + kPerfectMargin : getColWidth(col);
+}
+
+int TReportBuilder::getPerfectHeight(int row) const {
+  const int height = LargestText(row, false);
+  return height > 0 ? height + kPerfectMargin : getRowHeight(row);
 }
 
 std::string TReportBuilder::addHead(const std::string& text, const std::string& align,

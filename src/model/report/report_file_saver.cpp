@@ -100,7 +100,11 @@ THeaderPlacement TReportSaver::GetHeaderInfo(TCell& header) {
 }
 
 std::string TReportSaver::GetStyleText(TCell& cell) {
-  return cell.GetStyle() ? StyleLine(StyleOf(cell.GetStyle())) : std::string();
+  if (cell.GetStyle()) return StyleLine(StyleOf(cell.GetStyle()));
+  // A cell without style reads back with the style of an empty style line: written as that
+  // style, the next load and save give the same file.
+  static const std::string kNoStyle = StyleLine(ParseStyleLine("", ParseDecimalColor));
+  return kNoStyle;
 }
 
 std::string TReportSaver::GetBorderText(TCell& cell, int side) {

@@ -11,6 +11,7 @@
 #include "model/cell.h"
 #include "model/defs/dataset.h"
 #include "model/report/analysis_areas.h"
+#include "model/report/analysis_report.h"
 #include "model/report/data_report.h"
 #include "model/report/report_draw.h"
 #include "model/report/report_managers.h"
@@ -136,7 +137,7 @@ void TReportProxy::WireReport() {
 
 std::unique_ptr<TReport> TReportProxy::MakeTaskReport(const std::string& typeWord) {
   if (typeWord == kXxbType) return std::make_unique<TXXb>();
-  return nullptr;
+  return MakeAnalysisReport(typeWord);
 }
 
 void TReportProxy::ReadAnalysisAreas(const std::string& content) { Fxqs_->ReadText(content); }

@@ -518,6 +518,8 @@ class TTask : public vcl::TObject,
   void ClearTaskBalance();
   // The balance is in its balance state, or the current data set is "SWPH" (any case).
   bool IsRoundBalanceMode();
+  // The decimals of the balance options (the balance made when missing); -1 without one.
+  int BalanceDecimals();
   // The unit code the rounding-balance command balances to while it runs.
   std::string BalanceUnitCode;
   // The balanced data packages of the task's units.
@@ -710,8 +712,6 @@ class TTask : public vcl::TObject,
   bool ShowLockState_ = true;
   bool Resolving_ = false;
   bool Evaluating_ = false;
-  // The decimals of the balance options (the balance made when missing); -1 without one.
-  int BalanceDecimals();
   // Services made on first use; the balance goes first when the task ends.
   std::unique_ptr<ITaskBalanceLink> Balance_;
   std::unique_ptr<TUserBalanceDataS> UserBalanceData_;
@@ -726,9 +726,5 @@ class TTask : public vcl::TObject,
 // A new unit id: the MD5 digest (32 lower-case hex digits) of a fresh GUID's 32 capital hex
 // digits.
 std::string MakeNewUserId();
-
-// The leading ">", "=", "<", "!" and "," of a typed condition form the operator, the rest is
-// the value.
-void SplitConditionOperator(const std::string& text, std::string& op, std::string& value);
 
 }  // namespace tw::model

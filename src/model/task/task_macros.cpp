@@ -29,10 +29,11 @@ std::string PeriodPart(const std::string& bbq, size_t from, size_t count) {
   return from - 1 < bbq.size() ? bbq.substr(from - 1, count) : std::string();
 }
 
-// The part as a number in Chinese numerals within 1..max; the digits when it is none.
+// The part as a number in Chinese numerals within 0..max ("零" for 0, as the thirteenth-month
+// kind has it); the digits when it is none.
 std::string ChineseNumberOrDigits(const std::string& digits, int max) {
   int n = 0;
-  if (!core::TryParseInt(digits, &n) || n < 1 || n > max) return digits;
+  if (!core::TryParseInt(digits, &n) || n < 0 || n > max) return digits;
   try {
     return core::NumberToChineseText(n);
   } catch (const std::exception&) {

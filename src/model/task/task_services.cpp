@@ -287,7 +287,7 @@ int TTask::FirstIncompleteDataReport() {
     IDataset* rows = entry->Dataset().get();
     const bool hasRow = rows && rows->RecordCount() > 0 && !rows->Eof();
     for (int c = 0; report && c < report->getDataCellCount(); ++c) {
-      const std::string& field = report->getDataICell(c)->FieldName();
+      const std::string field = report->getDataICell(c)->GetDbFieldName();
       if (!field.empty() && (!hasRow || rows->GetStringByName(field).empty())) return i;
     }
   }

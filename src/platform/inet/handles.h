@@ -60,6 +60,7 @@ struct Request : Handle {
   std::shared_ptr<Connection> connection;
   std::string verb, object;
   bool secure = false;
+  bool followRedirects = true;  // INTERNET_FLAG_NO_AUTO_REDIRECT not given
   std::vector<std::string> headers;  // "Name: value"
 
   // Transfer state.

@@ -12,6 +12,7 @@ namespace {
 
 constexpr size_t kMaxBuffered = 1 << 20;  // reply bytes held before the transfer is paused
 constexpr DWORD kDefaultTimeout = 300000;
+constexpr long kMaxRedirects = 5;
 
 bool EqualNoCase(const std::string& a, const std::string& b) {
   return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
@@ -39,7 +40,11 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
     size_t sp2 = sp == std::string::npos ? sp : line.find(' ', sp + 1);
     r->statusText = sp2 == std::string::npos ? "" : line.substr(sp2 + 1);
   } else if (line.empty()) {
-    if (r->status >= 200) r->headersDone = true;
+    // The headers of a redirect that is followed are not the reply: the next response's are.
+    std::string location;
+    const bool followed = r->followRedirects && r->status >= 300 && r->status < 400 &&
+                          r->FindHeader("Location", &location);
+    if (r->status >= 200 && !followed) r->headersDone = true;
   } else {
     r->replyHeaders.push_back(line);
   }
@@ -228,7 +233,12 @@ BOOL Start(Request& r) {
   curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, OnProgress);
   curl_easy_setopt(e, CURLOPT_XFERINFODATA, &r);
   curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-  curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
+  // Redirects are followed unless the request forbids them: a few hops, to http or https only
+  // (from https to https only), and the user's credentials never go to another host.
+  curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, r.followRedirects ? 1L : 0L);
+  curl_easy_setopt(e, CURLOPT_MAXREDIRS, kMaxRedirects);
+  curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, r.secure ? "https" : "http,https");
+  curl_easy_setopt(e, CURLOPT_UNRESTRICTED_AUTH, 0L);
   DWORD connectTimeout = EffectiveTimeout(r, &Handle::connectTimeout, kDefaultTimeout);
   DWORD receiveTimeout = EffectiveTimeout(r, &Handle::receiveTimeout, kDefaultTimeout);
   curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connectTimeout));
@@ -311,6 +321,7 @@ HINTERNET HttpOpenRequestA(HINTERNET connection, const char* verb, const char* o
   r->verb = verb && *verb ? verb : "GET";
   r->object = objectName ? objectName : "/";
   r->secure = (flags & INTERNET_FLAG_SECURE) != 0;
+  r->followRedirects = (flags & INTERNET_FLAG_NO_AUTO_REDIRECT) == 0;
   return Register(std::move(r));
 }
 

@@ -45,6 +45,8 @@ void Exec::BreakCycles() {
     std::vector<Value> fields;
     fields.swap(p->fields);  // released after the swap, so no object sees a half-cleared list
   }
+  // What the script still owns goes with the program (natives may hold script objects too).
+  for (auto& p : alive) p->ReleaseExternal();
 }
 
 namespace {

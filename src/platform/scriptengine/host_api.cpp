@@ -26,8 +26,7 @@ const Value& CallContext::Param(const std::string& name) const { return *Slot(na
 
 void* CallContext::ParamObject(const std::string& name) const {
   ObjectData* d = Param(name).object();
-  if (d && d->destroyed) throw ScriptException("Object already destroyed");
-  return d ? d->external : nullptr;
+  return d ? d->LiveExternal() : nullptr;
 }
 
 void CallContext::SetParam(const std::string& name, const Value& v) {
@@ -66,7 +65,7 @@ ObjectData* CallContext::SelfObject() const { return frame_[0].object(); }
 
 void* CallContext::External() const {
   ObjectData* d = SelfObject();
-  return d ? d->external : nullptr;
+  return d ? d->LiveExternal() : nullptr;
 }
 
 void CallContext::SetExternal(void* obj, std::function<void(void*)> release) {
@@ -75,6 +74,16 @@ void CallContext::SetExternal(void* obj, std::function<void(void*)> release) {
   d->ReleaseExternal();
   d->external = obj;
   d->release = std::move(release);
+}
+
+void CallContext::SetOwnedExternal(std::shared_ptr<void> obj) {
+  ObjectData* d = SelfObject();
+  if (!d) throw ScriptException("No object to attach to");
+  d->ReleaseExternal();
+  d->external = obj.get();
+  d->alive = obj;
+  d->watched = true;
+  d->release = [keep = std::move(obj)](void*) mutable { keep.reset(); };
 }
 
 void* CallContext::UserObject() const { return ex_.program ? ex_.program->user_object : nullptr; }
@@ -86,11 +95,16 @@ const ClassInfo* CallContext::FindClass(const std::string& name) const {
 }
 
 Value CallContext::NewExternalObject(void* obj, const ClassInfo* cls,
-                                     std::function<void(void*)> release) const {
+                                     std::function<void(void*)> release,
+                                     const ObjectData* livesWith) const {
   if (!obj || !cls) return Value::Object(nullptr);
   Value v = NewObject(cls);
   v.object()->external = obj;
   v.object()->release = std::move(release);
+  if (livesWith && livesWith->watched) {
+    v.object()->alive = livesWith->alive;
+    v.object()->watched = true;
+  }
   ex_.Track(v);
   return v;
 }

@@ -46,13 +46,20 @@ class CallContext {
   // Constructors: the new script object wraps obj; release, when given, frees it with the
   // script object.
   void SetExternal(void* obj, std::function<void(void*)> release = {});
+  // Constructors: the new script object owns obj (freed when it is destroyed or the program
+  // ends); objects made with NewExternalObject(..., livesWith = this object) raise once obj is
+  // gone instead of touching it.
+  void SetOwnedExternal(std::shared_ptr<void> obj);
 
   void* UserObject() const;
   Program& program() const;
   // The class of the name (a synonym followed to its class); nullptr when unknown.
   const ClassInfo* FindClass(const std::string& name) const;
   // A new script object of cls over obj; release, when given, makes the script own obj.
-  Value NewExternalObject(void* obj, const ClassInfo* cls, std::function<void(void*)> release = {}) const;
+  // livesWith: obj is part of that object's external (a canvas's font): the new script object
+  // raises once that one is gone. nil (Unassigned object) when obj or cls is missing.
+  Value NewExternalObject(void* obj, const ClassInfo* cls, std::function<void(void*)> release = {},
+                          const ObjectData* livesWith = nullptr) const;
 
   Exec& exec() const { return ex_; }
 

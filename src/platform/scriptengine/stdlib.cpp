@@ -440,7 +440,12 @@ Value FPrintLn(Exec& ex, A a, int) {
   WriteOutput(ex, a[0]->AsString(), true);
   return Value();
 }
-Value FNotSupported(Exec&, A, int) { throw ScriptException("not supported"); }
+// COM automation has no counterpart on this system: the names compile, a call raises.
+[[noreturn]] void NoComAutomation(const char* function) {
+  throw ScriptException(std::string(function) + ": COM automation is not available on this system");
+}
+Value FCreateOleObject(Exec&, A, int) { NoComAutomation("CreateOleObject"); }
+Value FGetActiveOleObject(Exec&, A, int) { NoComAutomation("GetActiveOleObject"); }
 Value FAssert(Exec&, A a, int n) {
   if (!a[0]->AsBool()) throw ScriptException(n > 1 ? a[1]->AsString() : std::string("Assertion failed"));
   return Value();
@@ -533,8 +538,8 @@ const BuiltinFunc kTable[] = {
     {"PrintLn", 1, 1, 0, nullptr, FPrintLn},
     {"Assert", 1, 2, 0, nullptr, FAssert},
     {"UpCase", 1, 1, 0, &T().string, FUpCase, -1, true},
-    {"CreateOleObject", 1, 1, 0, &T().variant, FNotSupported},
-    {"GetActiveOleObject", 1, 1, 0, &T().variant, FNotSupported},
+    {"CreateOleObject", 1, 1, 0, &T().variant, FCreateOleObject},
+    {"GetActiveOleObject", 1, 1, 0, &T().variant, FGetActiveOleObject},
 };
 
 }  // namespace

@@ -90,6 +90,14 @@ void ObjectData::ReleaseExternal() {
   external = nullptr;
 }
 
+void* ObjectData::LiveExternal() const {
+  if (destroyed) throw ScriptException("Object already destroyed");
+  if (watched && alive.expired())
+    throw ScriptException("The native object of this " + (cls ? cls->name : std::string("object")) +
+                          " has been freed");
+  return external;
+}
+
 bool ParseIntegerText(std::string_view s, int64_t& out) {
   size_t i = 0;
   while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;

@@ -148,9 +148,16 @@ struct ObjectData {
   std::vector<Value> fields;
   void* external = nullptr;
   std::function<void(void*)> release;  // set when the script object owns the external one
+  // Set when the external object lives only as long as something else (a bitmap's canvas, a
+  // canvas's font): once that is gone the external is never touched again.
+  std::weak_ptr<const void> alive;
+  bool watched = false;
   bool destroyed = false;
   ~ObjectData();
   void ReleaseExternal();
+  // The external object, or nullptr when there is none; raises when the script object was
+  // destroyed or its external object is gone.
+  void* LiveExternal() const;
 };
 
 struct ArrayData {

@@ -111,6 +111,21 @@ void DiscardFileBeside(std::string_view tempName) {
   ::unlink(text::LocalPath(tempName).c_str());
 }
 
+void WriteFileBesideWith(std::string_view fileName, const std::function<void(TFileStream&)>& write) {
+  std::string temp;
+  std::unique_ptr<TFileStream> out = CreateFileBeside(fileName, &temp);
+  try {
+    write(*out);
+    out->Flush();
+    out.reset();
+  } catch (...) {
+    out.reset();
+    DiscardFileBeside(temp);
+    throw;
+  }
+  CommitFileBeside(temp, fileName);
+}
+
 void WriteFileBytes(std::string_view fileName, std::string_view bytes) {
   if (DirectoryExistsPath(fileName))
     throw EFCreateError("Cannot create file \"" + std::string(fileName) + "\". " +

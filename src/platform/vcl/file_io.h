@@ -4,6 +4,7 @@
 // A file the system rewrites is written to a new file beside it (created exclusively under a
 // fresh hidden name) and renamed over the old one only once complete, so that a failure on the
 // way leaves the old file as it was.
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -27,5 +28,9 @@ void WriteFileBytes(std::string_view fileName, std::string_view bytes);
 std::unique_ptr<TFileStream> CreateFileBeside(std::string_view fileName, std::string* tempName);
 void CommitFileBeside(std::string_view tempName, std::string_view fileName);
 void DiscardFileBeside(std::string_view tempName);
+// Both steps around a writer: write streams the content into the new file, which is flushed and
+// renamed over fileName. When write or the flush raises, the new file is removed, fileName stays
+// as it was and the exception passes on.
+void WriteFileBesideWith(std::string_view fileName, const std::function<void(TFileStream&)>& write);
 
 }  // namespace vcl

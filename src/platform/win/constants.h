@@ -413,6 +413,8 @@ constexpr BYTE GB2312_CHARSET = 134;
 // Background modes, mix modes.
 constexpr int TRANSPARENT = 1;
 constexpr int OPAQUE = 2;
+constexpr UINT FLOODFILLBORDER = 0;
+constexpr UINT FLOODFILLSURFACE = 1;
 constexpr int R2_BLACK = 1;
 constexpr int R2_NOTMERGEPEN = 2;
 constexpr int R2_MASKNOTPEN = 3;

@@ -97,7 +97,9 @@ bool ResolveTarget(HDC dc, DrawTarget* out) {
   DeviceContext* d = FindDc(dc);
   if (!d || !out) return false;
   *out = DrawTarget{};
-  if (d->memory) {
+  if (d->printer) {
+    if (!ResolvePrinterTarget(d, out)) return false;
+  } else if (d->memory) {
     BitmapData* b = BitmapOf(d->a.bitmap);
     if (!b) return false;
     out->surface = b->surface;
@@ -587,7 +589,9 @@ BOOL RectVisible(HDC dc, const RECT* rect) {
                                                 rect->bottom));
 }
 
-int GetDeviceCaps(HDC, int index) {
+int GetDeviceCaps(HDC dc, int index) {
+  int value = 0;
+  if (PrinterDeviceCaps(FindDc(dc), index, &value)) return value;
   int cx = GetSystemMetrics(SM_CXSCREEN), cy = GetSystemMetrics(SM_CYSCREEN);
   switch (index) {
     case HORZRES: return cx;

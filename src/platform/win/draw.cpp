@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "platform/win/constants.h"
@@ -119,8 +120,11 @@ BOOL Rectangle(HDC dc, int left, int top, int right, int bottom) {
   return TRUE;
 }
 
-static BOOL RoundShape(HDC dc, int left, int top, int right, int bottom, double rx, double ry,
-                       bool ellipse) {
+// Paints a shape of the box whose outline pathOf gives (the path runs inset pixels inside the
+// box): filled with the brush when fillable, then outlined with the pen.
+using InsetPath = std::function<void(cairo_t*, double inset)>;
+static BOOL PaintShape(HDC dc, int left, int top, int right, int bottom, bool fillable,
+                       const std::function<InsetPath(const Painter&, const RECT&)>& pathOf) {
   Painter p;
   if (!p.Begin(dc)) return FALSE;
   RECT box = DeviceBox(p, left, top, right, bottom);
@@ -128,9 +132,20 @@ static BOOL RoundShape(HDC dc, int left, int top, int right, int bottom, double 
   ShapeMask m;
   m.Reset(MaskBox(p, box));
   if (m.width == 0) return TRUE;
-  double sx = std::fabs(ScaleX(p.Attr(), 1)), sy = std::fabs(ScaleY(p.Attr(), 1));
-  auto path = [&](double inset) {
-    return [&, inset](cairo_t* cr) {
+  const InsetPath path = pathOf(p, box);
+  BrushSampler brush;
+  const bool fill = fillable && brush.Load(p.Attr().brush, p.Attr(), false);
+  if (fill) m.Render(4, [&](cairo_t* cr) { path(cr, 0); }, false, 0);
+  if (!p.PenIsNull()) m.Render(1, [&](cairo_t* cr) { path(cr, 0.5); }, true, p.PenWidthDevice());
+  p.Apply(m, fill ? &brush : nullptr);
+  return TRUE;
+}
+
+static BOOL RoundShape(HDC dc, int left, int top, int right, int bottom, double rx, double ry,
+                       bool ellipse) {
+  return PaintShape(dc, left, top, right, bottom, true, [&](const Painter& p, const RECT& box) {
+    double sx = std::fabs(ScaleX(p.Attr(), 1)), sy = std::fabs(ScaleY(p.Attr(), 1));
+    return InsetPath([=](cairo_t* cr, double inset) {
       double l = box.left + inset, t = box.top + inset;
       double w = box.right - box.left - 2 * inset, h = box.bottom - box.top - 2 * inset;
       double ax = ellipse ? w / 2 : std::min(rx * sx / 2, w / 2);
@@ -154,14 +169,8 @@ static BOOL RoundShape(HDC dc, int left, int top, int right, int bottom, double 
       corner(l + ax, t + ay, M_PI);
       cairo_close_path(cr);
       cairo_restore(cr);
-    };
-  };
-  BrushSampler brush;
-  bool fill = brush.Load(p.Attr().brush, p.Attr(), false);
-  if (fill) m.Render(4, path(0), false, 0);
-  if (!p.PenIsNull()) m.Render(1, path(0.5), true, p.PenWidthDevice());
-  p.Apply(m, fill ? &brush : nullptr);
-  return TRUE;
+    });
+  });
 }
 
 BOOL Ellipse(HDC dc, int left, int top, int right, int bottom) {
@@ -170,6 +179,84 @@ BOOL Ellipse(HDC dc, int left, int top, int right, int bottom) {
 
 BOOL RoundRect(HDC dc, int left, int top, int right, int bottom, int width, int height) {
   return RoundShape(dc, left, top, right, bottom, width, height, false);
+}
+
+namespace {
+
+enum class ArcKind { Arc, Chord, Pie };
+
+BOOL ArcShape(HDC dc, int left, int top, int right, int bottom, int xs, int ys, int xe, int ye,
+              ArcKind kind) {
+  const bool fillable = kind != ArcKind::Arc;
+  return PaintShape(dc, left, top, right, bottom, fillable, [&](const Painter& p, const RECT& box) {
+    const double cx = (box.left + box.right) / 2.0, cy = (box.top + box.bottom) / 2.0;
+    const double rx = (box.right - box.left) / 2.0, ry = (box.bottom - box.top) / 2.0;
+    // Radials are taken on the ellipse squeezed to a circle, so a start point on the ellipse's
+    // own diagonal starts the arc at that point.
+    auto angle = [&](int x, int y) { return std::atan2((p.DevY(y) - cy) / ry, (p.DevX(x) - cx) / rx); };
+    const double a0 = angle(xs, ys);
+    double a1 = angle(xe, ye);
+    if (a1 == a0) a1 = a0 - 2 * M_PI;
+    return InsetPath([=](cairo_t* cr, double inset) {
+      cairo_save(cr);
+      cairo_translate(cr, cx, cy);
+      cairo_scale(cr, std::max(rx - inset, 0.01), std::max(ry - inset, 0.01));
+      if (kind == ArcKind::Pie) cairo_move_to(cr, 0, 0);
+      else cairo_new_sub_path(cr);
+      // Screen y grows downwards: the negative direction is counter-clockwise on screen.
+      cairo_arc_negative(cr, 0, 0, 1, a0, a1);
+      if (kind != ArcKind::Arc) cairo_close_path(cr);
+      cairo_restore(cr);
+    });
+  });
+}
+
+}  // namespace
+
+BOOL Arc(HDC dc, int left, int top, int right, int bottom, int xs, int ys, int xe, int ye) {
+  return ArcShape(dc, left, top, right, bottom, xs, ys, xe, ye, ArcKind::Arc);
+}
+
+BOOL Chord(HDC dc, int left, int top, int right, int bottom, int xs, int ys, int xe, int ye) {
+  return ArcShape(dc, left, top, right, bottom, xs, ys, xe, ye, ArcKind::Chord);
+}
+
+BOOL Pie(HDC dc, int left, int top, int right, int bottom, int xs, int ys, int xe, int ye) {
+  return ArcShape(dc, left, top, right, bottom, xs, ys, xe, ye, ArcKind::Pie);
+}
+
+BOOL ExtFloodFill(HDC dc, int x, int y, COLORREF color, UINT type) {
+  Painter p;
+  if (!p.Begin(dc)) return FALSE;
+  const int sx = p.DevX(x), sy = p.DevY(y);
+  if (!p.Visible(sx, sy) || !p.PixelAt(sx, sy)) return FALSE;
+  const uint32_t target = ToPixel(color) & 0xFFFFFF;
+  auto inArea = [&](int dx, int dy) {
+    const uint32_t* px = p.Visible(dx, dy) ? p.PixelAt(dx, dy) : nullptr;
+    if (!px) return false;
+    const bool same = (*px & 0xFFFFFF) == target;
+    return type == FLOODFILLSURFACE ? same : !same;
+  };
+  if (!inArea(sx, sy)) return FALSE;
+  ShapeMask m;
+  m.Reset(p.Target().visible.Box());
+  auto marked = [&](int dx, int dy) { return m.bits[(dy - m.box.top) * m.width + (dx - m.box.left)] != 0; };
+  std::vector<POINT> todo{POINT{sx, sy}};
+  m.Set(sx, sy, 4);
+  while (!todo.empty()) {
+    const POINT pt = todo.back();
+    todo.pop_back();
+    const POINT next[4] = {{pt.x + 1, pt.y}, {pt.x - 1, pt.y}, {pt.x, pt.y + 1}, {pt.x, pt.y - 1}};
+    for (const POINT& n : next) {
+      if (n.x < m.box.left || n.y < m.box.top || n.x >= m.box.right || n.y >= m.box.bottom) continue;
+      if (marked(n.x, n.y) || !inArea(n.x, n.y)) continue;
+      m.Set(n.x, n.y, 4);
+      todo.push_back(n);
+    }
+  }
+  BrushSampler brush;
+  if (brush.Load(p.Attr().brush, p.Attr(), false)) p.Apply(m, &brush);
+  return TRUE;
 }
 
 // Fills device rectangles with a raster operation of the brush (pattern), no source.

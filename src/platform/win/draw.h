@@ -13,6 +13,16 @@ BOOL Polygon(HDC dc, const POINT* points, int count);
 BOOL Rectangle(HDC dc, int left, int top, int right, int bottom);
 BOOL Ellipse(HDC dc, int left, int top, int right, int bottom);
 BOOL RoundRect(HDC dc, int left, int top, int right, int bottom, int width, int height);
+// Elliptical arcs of the box, drawn counter-clockwise from the radial through the start point
+// to the radial through the end point (the same radial: the whole ellipse). A chord closes the
+// arc with a line, a pie with two lines to the centre; both are filled with the brush.
+BOOL Arc(HDC dc, int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd);
+BOOL Chord(HDC dc, int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd);
+BOOL Pie(HDC dc, int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd);
+// Fills with the brush, from (x, y), the area bounded by pixels of the colour
+// (FLOODFILLBORDER) or made of pixels of the colour (FLOODFILLSURFACE). FALSE when the start
+// pixel is outside the visible area or not part of such an area.
+BOOL ExtFloodFill(HDC dc, int x, int y, COLORREF color, UINT type);
 
 int FillRect(HDC dc, const RECT* rect, HBRUSH brush);
 int FrameRect(HDC dc, const RECT* rect, HBRUSH brush);

@@ -62,8 +62,11 @@ struct DcAttributes {
   RectSet clip;  // user clip, device coordinates
 };
 
+struct PrinterJob;  // print_dc.cpp: the document and page of a printer DC
+
 struct DeviceContext {
   HWND window = nullptr;      // window DCs
+  std::shared_ptr<PrinterJob> printer;  // printer DCs draw into their document's page
   bool memory = false;        // memory DCs draw into their selected bitmap
   bool paint = false;         // made by BeginPaint
   bool ownDc = false;         // the class DC of a CS_OWNDC window, kept until the window dies
@@ -84,8 +87,16 @@ struct DrawTarget {
   int originY = 0;
   RectSet visible;
   bool monochrome = false;
+  RECT* touched = nullptr;  // printer pages: grown to every pixel written
 };
 bool ResolveTarget(HDC dc, DrawTarget* out);
+
+// Printer DCs (print_dc.cpp): the raster layer of the open page as the target; a context on
+// the page's document for text, in device units, after the pixels drawn so far are laid down
+// beneath it (nullptr for other DCs); device capabilities (false for other DCs).
+bool ResolvePrinterTarget(DeviceContext* d, DrawTarget* out);
+cairo_t* BeginDocumentText(DeviceContext* d);
+bool PrinterDeviceCaps(DeviceContext* d, int index, int* value);
 
 // Logical -> device mapping of a DC.
 double MapX(const DcAttributes& a, double x);

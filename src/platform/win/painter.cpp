@@ -163,7 +163,27 @@ Painter::~Painter() { Done(); }
 
 void Painter::Done() {
   if (dirty_ && target_.surface) cairo_surface_mark_dirty(target_.surface);
+  if (dirty_ && target_.touched && touched_.right > touched_.left) {
+    RECT& t = *target_.touched;
+    if (t.right <= t.left) t = touched_;
+    else t = RECT{std::min(t.left, touched_.left), std::min(t.top, touched_.top),
+                  std::max(t.right, touched_.right), std::max(t.bottom, touched_.bottom)};
+  }
+  touched_ = RECT{0, 0, 0, 0};
   dirty_ = false;
+}
+
+// Surface coordinates of a written pixel join the box.
+void Painter::Touch(int sx, int sy) {
+  if (!target_.touched) return;
+  if (touched_.right <= touched_.left) {
+    touched_ = RECT{sx, sy, sx + 1, sy + 1};
+    return;
+  }
+  touched_.left = std::min(touched_.left, static_cast<LONG>(sx));
+  touched_.top = std::min(touched_.top, static_cast<LONG>(sy));
+  touched_.right = std::max(touched_.right, static_cast<LONG>(sx + 1));
+  touched_.bottom = std::max(touched_.bottom, static_cast<LONG>(sy + 1));
 }
 
 int Painter::DevX(double x) const { return static_cast<int>(std::floor(MapX(dc_->a, x) + 0.5)); }
@@ -188,6 +208,7 @@ void Painter::Write(int dx, int dy, uint32_t value) {
   if (!px) return;
   *px = 0xFF000000 | (value & 0xFFFFFF);
   dirty_ = true;
+  Touch(dx + target_.originX, dy + target_.originY);
 }
 
 bool Painter::PenIsNull() const { return (pen_.lopnStyle & PS_STYLE_MASK) == PS_NULL; }
@@ -276,6 +297,7 @@ void Painter::Apply(const ShapeMask& m, const BrushSampler* brush) {
         }
         *px = 0xFF000000 | ApplyRop2(rop2, source, *px & 0xFFFFFF);
         dirty_ = true;
+        Touch(x + target_.originX, y + target_.originY);
       }
     }
   }

@@ -81,6 +81,8 @@ class Painter {
   uint32_t penColor_ = 0;
   LOGPEN pen_;
   bool dirty_ = false;
+  RECT touched_{0, 0, 0, 0};  // device box of the pixels written, for printer pages
+  void Touch(int sx, int sy);
 };
 
 }  // namespace win::detail

@@ -191,12 +191,33 @@ bool DecodeDib(std::string_view b, size_t pixelOffset, bool icon, std::vector<ui
   return true;
 }
 
+// The most pixel bytes one byte of deflate data can give (a run of one repeated byte).
+constexpr uint64_t kMaxDeflateRatio = 1032;
+
+// True when the file holds enough bytes for the picture its header declares: the rows it
+// declares, at the header's bit depth and channels, cannot inflate from fewer bytes than this.
+// A small file then cannot make us allocate a huge raster.
+bool PngDataCoversImage(std::string_view b, uint32_t width, uint32_t height) {
+  if (b.size() < 26) return false;
+  const uint32_t depth = static_cast<uint8_t>(b[24]);
+  uint32_t channels = 1;
+  switch (static_cast<uint8_t>(b[25])) {
+    case 2: channels = 3; break;  // RGB
+    case 4: channels = 2; break;  // grey and alpha
+    case 6: channels = 4; break;  // RGBA
+    default: break;               // grey, palette
+  }
+  const uint64_t rowBytes = (uint64_t{width} * channels * depth + 7) / 8;
+  return uint64_t{b.size()} * kMaxDeflateRatio >= rowBytes * height;
+}
+
 bool DecodePng(std::string_view b, std::vector<uint32_t>* out, int* w, int* h) {
   png_image image;
   std::memset(&image, 0, sizeof(image));
   image.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_memory(&image, b.data(), b.size())) return false;
-  if (image.width == 0 || image.height == 0 || image.width > kMaxSide || image.height > kMaxSide) {
+  if (image.width == 0 || image.height == 0 || image.width > kMaxSide || image.height > kMaxSide ||
+      !PngDataCoversImage(b, image.width, image.height)) {
     png_image_free(&image);
     return false;
   }
@@ -221,6 +242,16 @@ void JpegFail(j_common_ptr info) {
   std::longjmp(e->jump, 1);
 }
 
+// True when the file holds enough bytes for the picture its header declares: every 8 x 8 block
+// of the image takes at least one bit of Huffman-coded data (its DC step cannot be coded in
+// less, sequential or progressive), so the file must hold a byte for every 64 blocks. Files
+// coded arithmetically are held to the same bound.
+bool JpegDataCoversImage(size_t fileBytes, uint32_t width, uint32_t height) {
+  if (width == 0 || height == 0 || width > kMaxSide || height > kMaxSide) return false;
+  const uint64_t blocks = ((uint64_t{width} + 7) / 8) * ((uint64_t{height} + 7) / 8);
+  return uint64_t{fileBytes} * 8 >= blocks;
+}
+
 bool DecodeJpeg(std::string_view b, std::vector<uint32_t>* out, int* w, int* h) {
   jpeg_decompress_struct info;
   JpegError err;
@@ -233,6 +264,12 @@ bool DecodeJpeg(std::string_view b, std::vector<uint32_t>* out, int* w, int* h) 
   jpeg_create_decompress(&info);
   jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(b.data()), b.size());
   jpeg_read_header(&info, TRUE);
+  // Checked before decompressing starts: a progressive file has its whole coefficient buffer
+  // made there.
+  if (!JpegDataCoversImage(b.size(), info.image_width, info.image_height)) {
+    jpeg_destroy_decompress(&info);
+    return false;
+  }
   info.out_color_space = JCS_RGB;
   jpeg_start_decompress(&info);
   if (info.output_width == 0 || info.output_height == 0 || info.output_width > kMaxSide ||

@@ -213,7 +213,9 @@ void DrawRun(HDC dc, double x, double y, const std::string& gbk, const RECT* dev
   FontSpec f = SpecOf(d->a.font);
   Metrics m = MetricsOf(f);
   double sx = std::fabs(ScaleX(d->a, 1)), sy = std::fabs(ScaleY(d->a, 1));
-  cairo_t* cr = cairo_create(t.surface);
+  // A printer page keeps text as text in its document; other targets draw on their pixels.
+  cairo_t* cr = BeginDocumentText(d);
+  if (!cr) cr = cairo_create(t.surface);
   cairo_translate(cr, t.originX, t.originY);
   for (const RECT& r : area.Rects()) cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
   cairo_clip(cr);

@@ -21,6 +21,7 @@
 #include "platform/win/menus.h"
 #include "platform/win/messages.h"
 #include "platform/win/picture.h"
+#include "platform/win/print_dc.h"
 #include "platform/win/region.h"
 #include "platform/win/scroll.h"
 #include "platform/win/system.h"

@@ -141,11 +141,16 @@ bool ZipReader::IsFolder(int index) const {
 }
 
 std::string ZipReader::Read(int index, size_t maxBytes) const {
+  // What is left of the reader's total bounds this entry too.
+  const size_t left = totalLimit_ > totalRead_ ? totalLimit_ - totalRead_ : 0;
+  const bool totalBinds = left < maxBytes;
+  if (totalBinds) maxBytes = left;
+  const char* tooLarge = totalBinds ? "archive too large" : "entry too large";
   zip_stat_t st;
   zip_stat_init(&st);
   if (zip_stat_index(archive_, static_cast<zip_uint64_t>(index), 0, &st) != 0)
     Fail(path_, "cannot read", ArchiveReason(archive_));
-  if ((st.valid & ZIP_STAT_SIZE) && st.size > maxBytes) Fail(path_, "cannot read", "entry too large");
+  if ((st.valid & ZIP_STAT_SIZE) && st.size > maxBytes) Fail(path_, "cannot read", tooLarge);
   zip_file_t* file = zip_fopen_index(archive_, static_cast<zip_uint64_t>(index), 0);
   if (!file) Fail(path_, "cannot read", ArchiveReason(archive_));
   std::string bytes;
@@ -158,7 +163,8 @@ std::string ZipReader::Read(int index, size_t maxBytes) const {
   std::string reason = n < 0 ? zip_file_strerror(file) : "";
   zip_fclose(file);
   if (n < 0) Fail(path_, "cannot read", reason);
-  if (bytes.size() > maxBytes) Fail(path_, "cannot read", "entry too large");
+  if (bytes.size() > maxBytes) Fail(path_, "cannot read", tooLarge);
+  totalRead_ += bytes.size();
   return bytes;
 }
 
@@ -176,6 +182,18 @@ std::vector<std::string> ZipReader::ExtractAll(std::string_view folder) const {
     std::optional<std::string> confined = text::ConfineName(folder, bare);
     if (!confined) Fail(path_, "unsafe entry name in", name);
     targets.push_back({i, name, text::LocalPath(*confined), isFolder});
+  }
+  // The sizes the entries declare are checked against the total before anything is written;
+  // Read holds every entry to its declared size and the total while it extracts.
+  uint64_t declared = totalRead_;
+  for (const Target& t : targets) {
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (t.folder || zip_stat_index(archive_, static_cast<zip_uint64_t>(t.index), 0, &st) != 0 ||
+        !(st.valid & ZIP_STAT_SIZE))
+      continue;
+    declared += st.size;
+    if (declared > totalLimit_) Fail(path_, "cannot extract", "archive too large");
   }
   std::error_code ec;
   fs::create_directories(text::LocalPath(folder), ec);

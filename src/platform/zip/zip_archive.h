@@ -61,19 +61,28 @@ class ZipReader {
   // The stored name (raw bytes, "\" made "/").
   std::string Name(int index) const;
   bool IsFolder(int index) const;
-  // The entry's bytes; raises ZipError for a damaged entry or one over maxBytes.
+  // The entry's bytes; raises ZipError for a damaged entry, one over maxBytes, or one that
+  // takes the reader past its total (every entry read counts, also one read again).
   std::string Read(int index, size_t maxBytes = kMaxEntryBytes) const;
   // Writes every entry below the folder (created) and answers the names written. Every name is
   // checked first: an absolute name or one that climbs out of the folder raises ZipError
-  // before anything is written.
+  // before anything is written; so do entries whose sizes together pass the total.
   std::vector<std::string> ExtractAll(std::string_view folder) const;
 
+  // The most bytes all reads of this reader may give together (kMaxTotalBytes by default):
+  // entries that share one compressed stream cannot make a small archive huge.
+  void SetTotalLimit(size_t bytes) { totalLimit_ = bytes; }
+
   static constexpr size_t kMaxEntryBytes = size_t(1) << 30;
+  // The limit of inflated data packages.
+  static constexpr size_t kMaxTotalBytes = 0x7fffffff;
 
  private:
   std::string path_;  // as given, for messages
   std::string bytes_;  // the archive itself when read from memory
   zip* archive_ = nullptr;
+  size_t totalLimit_ = kMaxTotalBytes;
+  mutable size_t totalRead_ = 0;
 };
 
 }  // namespace zipfile

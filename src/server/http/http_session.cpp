@@ -9,6 +9,7 @@
 #include "core/zlib_stream.h"
 #include "platform/inet/wininet.h"
 #include "platform/text/gbk.h"
+#include "platform/vcl/file_io.h"
 #include "platform/vcl/file_stream.h"
 #include "platform/vcl/memory_stream.h"
 #include "platform/vcl/string_stream.h"
@@ -169,8 +170,8 @@ std::string THttpSession::requestPageStr(std::string_view url) {
 }
 
 void THttpSession::requestPageFile(std::string_view url, std::string_view fileName) {
-  vcl::TFileStream file(fileName, vcl::fmCreate);
-  requestPageStm(url, file);
+  // Written beside and renamed: a failed request keeps the previous file.
+  vcl::WriteFileBesideWith(fileName, [&](vcl::TFileStream& file) { requestPageStm(url, file); });
 }
 
 void THttpSession::RunRequest(std::string_view url, vcl::TStream& target) {
@@ -199,6 +200,9 @@ void THttpSession::RunRequest(std::string_view url, vcl::TStream& target) {
 void THttpSession::CrackUrl(std::string_view url) {
   std::string full(url);
   if (full.find("://") == std::string::npos) full = (https_ ? "https://" : "http://") + full;
+  // The scheme is judged first: "file:///x" has no host, but its fault is the protocol.
+  const std::string scheme = text::AnsiUpperCase(full.substr(0, full.find("://")));
+  if (scheme != "HTTP" && scheme != "HTTPS") throw Exception("Invalid protocol");
   char host[256] = {}, path[2048] = {}, extra[2048] = {};
   URL_COMPONENTSA c;
   c.lpszHostName = host;
@@ -208,11 +212,8 @@ void THttpSession::CrackUrl(std::string_view url) {
   c.lpszExtraInfo = extra;
   c.dwExtraInfoLength = sizeof extra;
   if (!InternetCrackUrlA(full.c_str(), 0, 0, &c)) {
-    if (GetLastError() == ERROR_INTERNET_UNRECOGNIZED_SCHEME) throw Exception("Invalid protocol");
     RaiseLastError();
   }
-  if (c.nScheme != INTERNET_SCHEME_HTTP && c.nScheme != INTERNET_SCHEME_HTTPS)
-    throw Exception("Invalid protocol");
   https_ = c.nScheme == INTERNET_SCHEME_HTTPS;
   host_ = host;
   port_ = c.nPort;
@@ -411,6 +412,8 @@ void THttpSession::ReadBody(vcl::TStream& target) {
     if (!InternetReadFileExA(request, &out, 0, 0)) RaiseLastError();
     if (out.dwBufferLength == 0) break;
     total += out.dwBufferLength;
+    // A plain body has the same ceiling as an inflated one.
+    if (total > maxInflatedBytes_) throw Exception(core::kInflateLimitMessage);
     if (OnProgress) OnProgress(this, total, contentLength_);
     target.WriteBuffer(block.data(), out.dwBufferLength);
   }

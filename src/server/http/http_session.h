@@ -47,7 +47,8 @@ class THttpSession {
   void requestPageStm(std::string_view url, vcl::TStream& target);
   // The whole body as a text.
   std::string requestPageStr(std::string_view url);
-  // Creates (overwrites) the file and writes the body into it.
+  // Writes the body into a new file beside fileName and renames it over fileName; a failed
+  // request keeps the previous file and leaves no cut one.
   void requestPageFile(std::string_view url, std::string_view fileName);
 
   // While a request runs (from an event, the message pump or another thread): closes its
@@ -74,8 +75,9 @@ class THttpSession {
   void SetNoProxyForLocal(bool noProxy);
   void SetPumpMessages(bool pump) { pumpMessages_ = pump; }
   void SetTimeout(uint32_t milliseconds) { timeout_ = milliseconds; }
-  // The most a deflated body may inflate to (core::kMaxInflatedBytes by default); past it the
-  // request fails with core::kInflateLimitMessage.
+  // The most a reply body may hold, read as it comes or inflated from deflate
+  // (core::kMaxInflatedBytes by default); past it the request fails with
+  // core::kInflateLimitMessage.
   void SetMaxInflatedBytes(int64_t bytes) { maxInflatedBytes_ = bytes; }
   int64_t MaxInflatedBytes() const { return maxInflatedBytes_; }
 

@@ -67,6 +67,55 @@ namespace {
 
 [[noreturn]] void Malformed() { throw core::Exception(kBadPackageMessage); }
 
+// A file cell whose content travels as the program's own archive of the file.
+bool IsZippedFileCell(model::IReport& report, const std::string& cell) {
+  core::Ref<model::IReportDraw> draw = report.getDraw();
+  core::Ref<model::IContextCell> context = draw ? draw->getContextCellByName(cell) : nullptr;
+  return context && context->getPropertyBool("zip");
+}
+
+// Removes a scratch file and folder however the check ends.
+struct Scratch {
+  std::string archive = core::getTempFileName(".zftmp");
+  std::string folder = archive + ".d";
+  ~Scratch() {
+    core::DeleteFolderTree(folder);
+    vcl::DeleteFile(archive);
+  }
+};
+
+// Unpacks archived file-cell content into a scratch folder while the package is checked, so
+// that damaged content refuses the package before any report data is written; raises what the
+// unpacking raises.
+void CheckZippedContent(const std::string& bytes) {
+  Scratch scratch;
+  vcl::WriteFileBytes(scratch.archive, bytes);
+  std::string unpacked;
+  core::UnzipFileTo(scratch.archive, scratch.folder, &unpacked);
+}
+
+// Puts a file cell's content at the target in the folder: archived content (the cell's "zip"
+// property) is unpacked there, anything else written as it is.
+void WriteFileCellContent(const std::string& bytes, model::IContextCell& context,
+                          const std::string& folder, const std::string& target) {
+  if (!context.getPropertyBool("zip")) {
+    vcl::WriteFileBytes(target, bytes);
+    return;
+  }
+  std::string archive = core::MakeUniqueFileName(folder, "cell", ".zftmp");
+  vcl::WriteFileBytes(archive, bytes);
+  std::string unpacked;
+  try {
+    core::UnzipFileTo(archive, vcl::ExcludeTrailingPathDelimiter(folder), &unpacked);
+  } catch (...) {
+    vcl::DeleteFile(archive);
+    throw;
+  }
+  vcl::DeleteFile(archive);
+  std::string unpackedName = folder + vcl::ExtractFileName(unpacked);
+  if (!unpacked.empty() && unpackedName != target) vcl::RenameFile(unpackedName, target);
+}
+
 std::string Attr(std::string_view line, std::string_view name) {
   return core::TTextLoader::GetAttr(core::TTextLoader::GetTagBody(line), name, "");
 }
@@ -396,6 +445,8 @@ void TRpLoadDataPackage::ReadCellElements(TPackageText& text, ReportElement* ele
       if (cell.hasContent && (cell.length < 0 ||
                               !text.ReadBytes(static_cast<size_t>(cell.length), &cell.bytes)))
         Malformed();
+      if (cell.hasContent && !cell.bytes.empty() && IsZippedFileCell(*element->structure->report, cell.name))
+        CheckZippedContent(cell.bytes);
     } else if (cell.length < 0) {
       std::string joined;
       bool first = true;
@@ -510,29 +561,15 @@ void TRpLoadDataPackage::ApplyCellElement(ReportElement& element, CellElement& c
   if (cell.length >= 0) context->setProperty("cellfilelength", std::to_string(cell.length));
   std::string detailField = context->getProperty("detailfield");
   std::string fileName = GetAttr(cell.attrs, "filename", "");
-  if (detailField.empty() || fileName.empty() || !cell.hasContent || cell.bytes.empty()) return;
+  if (detailField.empty() || fileName.empty()) return;
   std::string folder = vcl::IncludeTrailingPathDelimiter(Task->getTaskdir()) + "data\\temp\\";
   core::ForceDir(vcl::ExcludeTrailingPathDelimiter(folder));
   std::string ext = vcl::ExtractFileExt(fileName);
   std::string target =
       core::MakeUniqueFileName(folder, fileName.substr(0, fileName.size() - ext.size()), ext);
-  if (context->getPropertyBool("zip")) {
-    // The content is the program's own archive of the file: unpack it beside the target.
-    std::string archive = core::MakeUniqueFileName(folder, "cell", ".zftmp");
-    vcl::WriteFileBytes(archive, cell.bytes);
-    std::string unpacked;
-    try {
-      core::UnzipFileTo(archive, vcl::ExcludeTrailingPathDelimiter(folder), &unpacked);
-    } catch (...) {
-      vcl::DeleteFile(archive);
-      throw;
-    }
-    vcl::DeleteFile(archive);
-    std::string unpackedName = folder + vcl::ExtractFileName(unpacked);
-    if (!unpacked.empty() && unpackedName != target) vcl::RenameFile(unpackedName, target);
-  } else {
-    vcl::WriteFileBytes(target, cell.bytes);
-  }
+  // Without content the file comes by its own download, to this same place: the detail field
+  // points there all the same, never at the sender's path.
+  if (cell.hasContent && !cell.bytes.empty()) WriteFileCellContent(cell.bytes, *context, folder, target);
   data.setStringByName(detailField, "data\\temp\\" + vcl::ExtractFileName(target));
 }
 

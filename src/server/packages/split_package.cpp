@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "core/exception.h"
 #include "core/folder_funcs.h"
 #include "core/local_files.h"
@@ -12,6 +14,7 @@
 #include "model/prop_text.h"
 #include "platform/text/gbk.h"
 #include "platform/text/win_path.h"
+#include "platform/vcl/file_io.h"
 #include "platform/vcl/file_stream.h"
 #include "platform/vcl/file_utils.h"
 
@@ -101,8 +104,8 @@ std::string TTotalPackage::PartFileName(int index) const {
   return PartsFolder() + "\\" + std::to_string(index);
 }
 
-std::string TTotalPackage::FirstMissingPart() const {
-  for (int i = 0; i < total_; ++i)
+std::string TTotalPackage::FirstMissingPart(int from) const {
+  for (int i = std::max(from, 0); i < total_; ++i)
     if (!vcl::FileExists(PartFileName(i))) return std::to_string(i);
   return {};
 }
@@ -130,7 +133,10 @@ bool TFilePakagePorcess::DownloadParts(core::IProgress* progress) {
     progress->SetProgress(0, package_.Total(), 1, 0);
   }
   int splittingWaits = 0;
-  for (std::string missing; !(missing = package_.FirstMissingPart()).empty();) {
+  // One pass: the scan goes on from the part last asked for, never again from part 0.
+  int from = 0;
+  for (std::string missing; !(missing = package_.FirstMissingPart(from)).empty();) {
+    from = std::stoi(missing);
     std::string temp;
     try {
       temp = core::getTempFileName(".tmp");
@@ -190,8 +196,9 @@ bool TFilePakagePorcess::Merge(core::IProgress* progress) {
   }
   const std::string folder = vcl::ExtractFilePath(package_.File());
   if (!folder.empty()) core::ForceDir(folder);
-  try {
-    vcl::TFileStream file(package_.File(), vcl::fmCreate);
+  // Joined beside the file and renamed: a join that fails keeps an older file and leaves no
+  // cut one.
+  vcl::WriteFileBesideWith(package_.File(), [&](vcl::TFileStream& file) {
     int64_t joined = 0;
     for (int i = 0; i < package_.Total(); ++i) {
       const TSplitPackageHead head = ReadPartFile(package_.PartFileName(i), &file);
@@ -207,10 +214,7 @@ bool TFilePakagePorcess::Merge(core::IProgress* progress) {
       }
     }
     if (joined != package_.TotalSize()) throw core::Exception(kMergeFailed);
-  } catch (...) {
-    vcl::DeleteFile(package_.File());  // a joined file that is not whole is no file
-    throw;
-  }
+  });
   if (progress) progress->ShowState("合并数据包完成!");
   return true;
 }

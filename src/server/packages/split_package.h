@@ -42,8 +42,8 @@ class TTotalPackage {
   // that cannot be created, raises "无法创建目录:" + folder.
   std::string PartsFolder() const;
   std::string PartFileName(int index) const;
-  // The decimal index of the first part whose file is missing; "" when all are there.
-  std::string FirstMissingPart() const;
+  // The decimal index of the first part from `from` on whose file is missing; "" when none.
+  std::string FirstMissingPart(int from = 0) const;
   void DeleteParts() const;
 
   const std::string& Guid() const { return guid_; }

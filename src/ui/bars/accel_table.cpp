@@ -155,8 +155,9 @@ bool TAccelTable::TranslateShortcut(const MSG& msg) {
   if (handled && msg.message == WM_KEYDOWN && msg.hwnd &&
       text::AnsiSameText(GetWindowClassNameString(msg.hwnd), "EDIT")) {
     switch (msg.wParam) {
-      case 0x43: case 0x56: case 0x58:  // C, V, X: the edit field copies and pastes too
-      case 0x63: case 0x76: case 0x78:
+      // C, V, X: the edit field copies and pastes too. Virtual keys carry no case: 0x63, 0x76
+      // and 0x78 are numeric pad 3, F7 and F9, which stay with the command.
+      case 0x43: case 0x56: case 0x58:
         handled = false;
         break;
       default:

@@ -120,7 +120,8 @@ void DrawTextInRect(ICaptionCanvas& canvas, const win::RECT& rect, const std::st
   const win::SIZE size = MeasureText(canvas, joined, horizontal);
   if (size.cx >= Width(rect) - 2) layout.horzAlign = kAlignNear;
   if (size.cy >= Height(rect) - 2) layout.vertAlign = kAlignNear;
-  if (horizontal) DrawLinesHorizontal(canvas, lines, rect, layout);
+  // A caption at the bottom is drawn from its last line upward.
+  if (horizontal) DrawLinesHorizontal(canvas, lines, rect, layout, true);
   else DrawLinesVertical(canvas, lines, rect, layout);
 }
 
@@ -192,17 +193,19 @@ void CutByCount(std::vector<std::string>& lines, const std::string& text, int co
 void WalkHorizontalLines(
     ICaptionCanvas& canvas, const std::vector<std::string>& lines, const win::RECT& rect,
     const model::TTextLayout& options,
-    const std::function<void(const std::string& line, int x, int y, bool markup)>& visit) {
+    const std::function<void(const std::string& line, int x, int y, bool markup)>& visit,
+    bool bottomUp) {
   if (lines.empty()) return;
   const int lineHeight = canvas.TextExtent(kLineProbe).cy;
   const int count = static_cast<int>(lines.size());
   const int start = options.vertAlign == kAlignCentre ? (Height(rect) - count * lineHeight) / 2 : 2;
   const bool markup = !lines[0].empty() && lines[0][0] == '~';
-  for (int i = 0; i < count; ++i) {
+  const bool fromBottom = options.vertAlign == kAlignFar;
+  for (int step = 0; step < count; ++step) {
+    const int i = fromBottom && bottomUp ? count - 1 - step : step;
     const std::string line = markup && i > 0 ? "~" + lines[i] : lines[i];
     if (line.empty()) continue;
-    const int y = options.vertAlign == kAlignFar ? rect.bottom - (count - i) * lineHeight
-                                                 : rect.top + start + i * lineHeight;
+    const int y = fromBottom ? rect.bottom - (count - i) * lineHeight : rect.top + start + i * lineHeight;
     const int width = canvas.TextExtent(line).cx;
     int x = rect.left + 1;
     if (options.horzAlign == kAlignFar) x = rect.right - width - 1;
@@ -212,12 +215,14 @@ void WalkHorizontalLines(
 }
 
 void DrawLinesHorizontal(ICaptionCanvas& canvas, const std::vector<std::string>& lines,
-                         const win::RECT& rect, const model::TTextLayout& options) {
-  WalkHorizontalLines(canvas, lines, rect, options,
-                      [&](const std::string& line, int x, int y, bool markup) {
-                        if (markup) DrawMarkupLine(canvas, rect, x, options.horzAlign, line, y);
-                        else canvas.TextRect(rect, x, y, line);
-                      });
+                         const win::RECT& rect, const model::TTextLayout& options, bool bottomUp) {
+  WalkHorizontalLines(
+      canvas, lines, rect, options,
+      [&](const std::string& line, int x, int y, bool markup) {
+        if (markup) DrawMarkupLine(canvas, rect, x, options.horzAlign, line, y);
+        else canvas.TextRect(rect, x, y, line);
+      },
+      bottomUp);
 }
 
 void WalkVerticalColumns(

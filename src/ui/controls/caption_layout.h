@@ -86,15 +86,18 @@ void WrapLine(std::vector<std::string>& lines, ICaptionCanvas& canvas, const win
 void CutByCount(std::vector<std::string>& lines, const std::string& text, int count);
 
 // Horizontal lines: the line height is that of "Ag啊"; lines after a first one that begins with
-// "~" are drawn as markup lines too. Every line is clipped to the rectangle.
+// "~" are drawn as markup lines too. Every line is clipped to the rectangle. With bottomUp
+// (DrawTextInRect's captions), bottom-aligned lines are drawn from the last one upward.
 void DrawLinesHorizontal(ICaptionCanvas& canvas, const std::vector<std::string>& lines,
-                         const win::RECT& rect, const model::TTextLayout& options);
-// Calls visit(line, x, y, markup) for each line DrawLinesHorizontal draws, in drawing order, with
-// the line as drawn (with the "~" that later lines of a markup text take on).
+                         const win::RECT& rect, const model::TTextLayout& options,
+                         bool bottomUp = false);
+// Calls visit(line, x, y, markup) for each line DrawLinesHorizontal places, in its drawing order,
+// with the line as drawn (with the "~" that later lines of a markup text take on).
 void WalkHorizontalLines(
     ICaptionCanvas& canvas, const std::vector<std::string>& lines, const win::RECT& rect,
     const model::TTextLayout& options,
-    const std::function<void(const std::string& line, int x, int y, bool markup)>& visit);
+    const std::function<void(const std::string& line, int x, int y, bool markup)>& visit,
+    bool bottomUp = false);
 // One column per line, each as wide as "啊a"; columns outside the rectangle are skipped.
 void DrawLinesVertical(ICaptionCanvas& canvas, const std::vector<std::string>& lines,
                        const win::RECT& rect, const model::TTextLayout& options);

@@ -35,11 +35,11 @@ void TDlgRes::Show() { SetVisible(true); }
 void TDlgRes::Hide() { SetVisible(false); }
 
 TModalDlg::TModalDlg(HWND owner, int templateId) : templateId_(templateId), owner_(owner) {
-  thunk_ = MakeWindowThunk([this](TMessage& m) { WndProc(m); });
+  thunk_ = MakeWindowThunk([this](TMessage& m) { Deliver(m); });
 }
 
 TModalDlg::TModalDlg(HWND owner, std::string templateName) : templateName_(std::move(templateName)), owner_(owner) {
-  thunk_ = MakeWindowThunk([this](TMessage& m) { WndProc(m); });
+  thunk_ = MakeWindowThunk([this](TMessage& m) { Deliver(m); });
 }
 
 TModalDlg::~TModalDlg() { FreeWindowThunk(thunk_); }
@@ -55,46 +55,51 @@ INT_PTR TModalDlg::ShowModal() {
   return DialogBoxParam(ModuleInstance(), name, owner_, StartProc, reinterpret_cast<LPARAM>(this));
 }
 
-// Until WM_INITDIALOG the dialog has this procedure; from then on the object's thunk.
+// Until WM_INITDIALOG the dialog has this procedure; from then on the object's bound procedure,
+// which the dialog manager runs through CallWindowProc.
 INT_PTR TModalDlg::StartProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg != WM_INITDIALOG) return FALSE;
   auto* self = reinterpret_cast<TModalDlg*>(lParam);
   self->dialog_ = dialog;
   self->previousProc_ = SetWindowLongPtr(dialog, DWLP_DLGPROC, reinterpret_cast<LPARAM>(self->thunk_));
   TMessage m{msg, wParam, lParam, 0};
-  self->WndProc(m);
+  self->Deliver(m);
   return static_cast<INT_PTR>(m.Result);
 }
 
-void TModalDlg::WndProc(TMessage& m) {
+void TModalDlg::Deliver(TMessage& m) {
   try {
-    switch (m.Msg) {
-      case WM_INITDIALOG:
-        CenterWindowOn(dialog_, nullptr, 0);
-        DoInitDialog();
-        m.Result = TRUE;
-        break;
-      case WM_COMMAND: {
-        const int id = LOWORD(m.WParam);
-        if (id == IDOK || id == IDCANCEL) CloseDialog(id);
-        DoCommand(HIWORD(m.WParam), id, reinterpret_cast<HWND>(m.LParam));
-        break;
-      }
-      case WM_SYSCOMMAND:
-        if ((m.WParam & 0xFFF0) == SC_CLOSE) {
-          CloseDialog(IDCANCEL);
-          m.Result = TRUE;
-        }
-        break;
-      case WM_DESTROY:
-        DoDestroy();
-        SetWindowLongPtr(dialog_, DWLP_DLGPROC, previousProc_);
-        break;
-      default:
-        break;
-    }
+    WndProc(m);
   } catch (...) {
-    // An error in a hook must not take the dialog down; it stays usable.
+    // An error in a message method must not take the dialog down; it stays usable.
+  }
+}
+
+void TModalDlg::WndProc(TMessage& m) {
+  switch (m.Msg) {
+    case WM_INITDIALOG:
+      CenterWindowOn(dialog_, nullptr, 0);
+      DoInitDialog();
+      m.Result = TRUE;
+      break;
+    case WM_COMMAND: {
+      const int id = LOWORD(m.WParam);
+      if (id == IDOK || id == IDCANCEL) CloseDialog(id);
+      DoCommand(HIWORD(m.WParam), id, reinterpret_cast<HWND>(m.LParam));
+      break;
+    }
+    case WM_SYSCOMMAND:
+      if ((m.WParam & 0xFFF0) == SC_CLOSE) {
+        CloseDialog(IDCANCEL);
+        m.Result = TRUE;
+      }
+      break;
+    case WM_DESTROY:
+      SetWindowLongPtr(dialog_, DWLP_DLGPROC, previousProc_);
+      DoDestroy();
+      break;
+    default:
+      break;
   }
 }
 

@@ -57,6 +57,8 @@ class TModalDlg {
 
  private:
   static intptr_t StartProc(win::HWND dialog, win::UINT msg, win::WPARAM wParam, win::LPARAM lParam);
+  // Runs WndProc; an exception there ends the message's handling, not the dialog.
+  void Deliver(TMessage& message);
   const char* TemplateName() const;
 
   int templateId_ = 0;

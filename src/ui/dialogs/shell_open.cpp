@@ -109,6 +109,21 @@ bool ShellOpenFile(const std::string& file) {
   return Launcher() ? Launcher()(local) : LaunchWithXdgOpen(local);
 }
 
+bool ShellOpenUrl(const std::string& url) {
+  const std::string lower = LowerAscii(url);
+  const bool web = (lower.rfind("http://", 0) == 0 && lower.size() > 7) ||
+                   (lower.rfind("https://", 0) == 0 && lower.size() > 8);
+  // A control byte could end the address early for the opener.
+  const bool clean = std::none_of(url.begin(), url.end(), [](unsigned char c) { return c < 0x20 || c == 0x7F; });
+  if (!web || !clean) return false;
+  win::Question q;
+  q.kind = "ShellOpen";
+  q.text = url;
+  q.defaultAnswer = win::detail::ActiveBackEnd() != nullptr ? win::IDOK : win::IDCANCEL;
+  if (win::Ask(q) != win::IDOK) return false;
+  return Launcher() ? Launcher()(url) : LaunchWithXdgOpen(url);
+}
+
 // 1. The working folder is the target folder, or the temporary folder.
 // 2. With testSize: small enough files open at once; larger ones are saved after a question.
 // 3. Without: the user chooses open, save or nothing.

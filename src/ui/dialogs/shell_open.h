@@ -16,6 +16,11 @@ bool IsRunnableFile(const std::string& path);
 // a warning. True when the opener was started.
 bool ShellOpenFile(const std::string& file);
 
+// Opens a web address with the desktop's opener after the answer provider (kind "ShellOpen",
+// text the address) agrees; only http and https addresses are opened, any other is refused
+// (false). Headless without a provider nothing is opened. True when the opener was started.
+bool ShellOpenUrl(const std::string& url);
+
 // Starts the desktop's opener for a local (UTF-8) path; the default runs xdg-open with the path
 // as its one argument (no shell). Tests install their own; an empty function restores the default.
 using TFileLauncher = std::function<bool(const std::string& localPath)>;

@@ -36,7 +36,7 @@ TTreeview* TTreeCombobox::GetTree() {
     allow = false;
     SetTimer(Handle(), kHideTimer, kHideDelayMs, nullptr);
   };
-  tree_->OnExpanding = [this](TWindow*, HTreeItem item, bool&) { AddCodeChildren(item); };
+  tree_->OnExpanding = [this](TWindow*, HTreeItem item, bool&) { LoadChildren(item); };
   tree_->OnStateImageClick = [this](TWindow*, HTreeItem item, bool& allow) {
     if (item == ExcludedItem || (LeavesOnly && tree_->ItemHasChildren(item))) allow = false;
   };
@@ -139,19 +139,14 @@ bool TTreeCombobox::AcceptsCode(const std::string& code) const {
   return CodeGroup && LeavesOnly ? CodeGroup->IsLeafNode(code) : true;
 }
 
-void TTreeCombobox::AddCodeItem(HTreeItem parent, int index) {
+void TTreeCombobox::ShowCheckedKeys(HTreeItem item, bool recursive) {
   TTreeview* tree = GetTree();
-  const std::string code = CodeGroup->getCode(index);
-  HTreeItem item = tree->AddItem(parent, CodeGroup->FormatCodeText(code, 0, 2));
-  if (!item) return;
-  TVITEM it;
-  it.mask = TVIF_CHILDREN | TVIF_HANDLE;
-  it.hItem = item;
-  it.cChildren = CodeGroup->IsLeafIndex(index) ? 0 : 1;
-  SendMessage(tree->Handle(), TVM_SETITEM, 0, reinterpret_cast<LPARAM>(&it));
-  // Codes checked before their branch was loaded show checked when it loads.
+  if (!tree->HasCheckBoxes()) return;
   const auto& keys = tree->CheckedKeys();
-  if (tree->HasCheckBoxes()) tree->SetItemChecked(item, std::find(keys.begin(), keys.end(), code) != keys.end());
+  tree->ForEachItem(item, recursive, [&](HTreeItem at) {
+    const std::string key = TreeItemKey(tree->GetItemText(at));
+    tree->SetItemChecked(at, std::find(keys.begin(), keys.end(), key) != keys.end());
+  });
 }
 
 void TTreeCombobox::LoadCodeTree() {
@@ -159,17 +154,17 @@ void TTreeCombobox::LoadCodeTree() {
   tree->BeginUpdate();
   tree->Clear();
   ExcludedItem = nullptr;
-  if (CodeGroup && CodeGroup->count() > 0)
-    for (int i = 0; i >= 0; i = CodeGroup->getNextSilbing(i)) AddCodeItem(nullptr, i);
+  if (CodeLoader) CodeLoader->LoadTree(tree->Handle());
+  ShowCheckedKeys(nullptr, true);
   tree->EndUpdate();
 }
 
-void TTreeCombobox::AddCodeChildren(HTreeItem item) {
+void TTreeCombobox::LoadChildren(HTreeItem item) {
   TTreeview* tree = GetTree();
-  if (!CodeGroup || !tree->ItemHasChildren(item) || tree->FirstChild(item)) return;
-  int index = CodeGroup->FindCodeIndex(TreeItemKey(tree->GetItemText(item)));
-  for (int child = CodeGroup->getFirstChild(index); child >= 0; child = CodeGroup->getNextSilbing(child))
-    AddCodeItem(item, child);
+  if (!CodeLoader || !tree->ItemHasChildren(item) || tree->FirstChild(item)) return;
+  CodeLoader->LoadChildren(tree->Handle(), item);
+  // Codes checked before their branch was loaded show checked when it loads.
+  ShowCheckedKeys(item, false);
 }
 
 HTreeItem TTreeCombobox::SelectCode(const std::string& code) {

@@ -2,12 +2,14 @@
 // TTreeCombobox: the combo box of code cells whose code group is a tree. Instead of the system
 // list it drops a tree of the group's codes below (or above) the field; the user picks one
 // code, or with check boxes several, joined by ",". While the user types, the combo box's own
-// filtering still works with the system list.
+// filtering still works with the system list. The codes come from the loader its owner hands
+// it (the toolkit does not decide which codes a cell offers).
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "ui/controls/my_combobox.h"
+#include "ui/trees/code_tree_loader.h"
 #include "ui/trees/tree_view.h"
 
 namespace tw::model {
@@ -27,8 +29,10 @@ class TTreeCombobox : public TMyCombobox {
   TNotifyEvent OnTextChanged;
   TNotifyEvent OnTreeDropDown;
   std::function<void(TWindow* sender, std::string& text)> OnChooseText;
-  // The group whose codes the tree shows (borrowed); none shows what was added by hand.
+  // The group whose codes the tree shows (borrowed), for leaf tests and selecting a code.
   model::TCode* CodeGroup = nullptr;
+  // Fills the tree; none leaves it with what was added by hand.
+  std::shared_ptr<ICodeTreeLoader> CodeLoader;
   // An item that can never be chosen or checked.
   HTreeItem ExcludedItem = nullptr;
 
@@ -46,7 +50,8 @@ class TTreeCombobox : public TMyCombobox {
   // With a code group and leaves only: whether the code is a leaf; otherwise true.
   bool AcceptsCode(const std::string& code) const;
 
-  // Fills the tree with the group's top codes ("code name"); children come on expanding.
+  // Fills the tree through the loader; branches it left unloaded load when they open. Codes
+  // checked before show checked.
   void LoadCodeTree();
 
   void WndProc(TMessage& message) override;
@@ -57,8 +62,9 @@ class TTreeCombobox : public TMyCombobox {
   bool DoKeyDown(TMessage& message) override;
 
  private:
-  void AddCodeItem(HTreeItem parent, int index);
-  void AddCodeChildren(HTreeItem item);
+  void LoadChildren(HTreeItem item);
+  // Check marks of the items below the item (top level for none) from the checked keys.
+  void ShowCheckedKeys(HTreeItem item, bool recursive);
   HTreeItem SelectCode(const std::string& code);
   void TreeKeyDown(win::WPARAM key, bool& allow);
   void FocusLeft(win::HWND focused);

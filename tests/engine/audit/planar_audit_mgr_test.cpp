@@ -14,6 +14,7 @@
 #include "model/report/report_host.h"
 #include "model/report/report_managers.h"
 #include "model/task/audit/audit_task_services.h"
+#include "model/test_report.h"
 #include "support/memory_rows.h"
 
 namespace tw::engine {
@@ -46,12 +47,16 @@ class RowHost : public model::IReportHost, public model::IAuditTaskServices {
     }
     return {};
   }
+  model::ICodeGroup* FindCodeGroup(const std::string& name) override {
+    return name == "km" ? codes : nullptr;
+  }
   bool IsAuditClosed() override { return false; }
   model::TAuditDetail* GetAuditDetail() override { return nullptr; }
   void CurrentUnit(std::string*, std::string*, std::string*) override {}
   std::string CalcItemCompiled(const std::string&) override { return {}; }
 
   model::TReport* report = nullptr;
+  model::ICodeGroup* codes = nullptr;
 
  private:
   Rows* rows_;
@@ -138,6 +143,21 @@ TEST_F(PlanarAuditTest, CurrentRowAuditReportsWithItsRecordNumber) {
   EXPECT_EQ(receiver_.exp, std::vector<std::string>{"HL01@2"});
   EXPECT_EQ(mgr.RowKey(), "K2");
   EXPECT_EQ(mgr.RowKeyText(true, ","), "K2");
+}
+
+TEST_F(PlanarAuditTest, TheKeyOfAFailedRowShowsTheCodeAsTheCellShowsIt) {
+  model::testing::FakeCodeGroup codes;
+  codes.Entries = {{"K2", "存款"}};
+  host_.codes = &codes;
+  model::TDataCell& code = *report_.FindDataCell("A2");
+  code.SetPropText("input.type=code\r\ninput.CodeName=km\r\ninput.codeDisplayFormat=4");
+  report_.CodeCellName = "A2";
+  TReportAuditMgr2 mgr(report_, &host_);
+  rows_.at = 1;
+  EXPECT_EQ(mgr.RowKey(), "K2");  // the key itself stays the stored code
+  EXPECT_EQ(mgr.RowKeyText(true, ","), "K2(存款)");
+  mgr.AuditByKinds(kAllAuditKinds, &receiver_, nullptr);
+  EXPECT_EQ(receiver_.rowResults, std::vector<std::string>{"BB:1:K2(存款)"});
 }
 
 TEST_F(PlanarAuditTest, InterRowFailuresConcernTheRowsTheyRead) {

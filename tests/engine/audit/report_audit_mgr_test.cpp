@@ -6,6 +6,7 @@
 
 #include "core/exception.h"
 #include "core/string_map.h"
+#include "formula/zz2hz.h"
 #include "model/cell.h"
 #include "model/report/audit_item.h"
 #include "model/report/data_report.h"
@@ -23,7 +24,24 @@ const std::string kFail = "L\x01" "cond1";
 const std::string kPass = "L\x01" "cond2";
 const std::string kLeft = "N\x01" "left";
 const std::string kRight = "N\x01" "right";
-const std::string kRounded = "N\x01" "r\x01" "35\x01";
+// Every name is a number cell.
+class NumberNames : public Izz2hzCheck {
+ public:
+  char CheckCellRef(const std::string&, const std::string&) override { return 'N'; }
+  void SetDefaultReport(const std::string&) override {}
+  std::string GetDefaultReport() override { return {}; }
+};
+
+// A side as the converter compiles it.
+std::string Compiled(const std::string& formula) {
+  NumberNames names;
+  TZz2Hz converter;
+  converter.Checker = &names;
+  return converter.Convert(formula);
+}
+
+const std::string kRounded = Compiled("ROUND(A1, 1)");
+const std::string kRoundedThenAdded = Compiled("ROUND(A1, 1) + B1");
 const std::string kText = "C\x01" "text";
 
 // Answers compiled formulas from a table: what a report's formula calculation would give.
@@ -32,6 +50,7 @@ class TableHost : public model::IReportHost {
   std::map<std::string, std::string> answers{{kFail, "F"},     {kPass, "T"},
                                              {kLeft, "5"},     {kRight, "7.5"},
                                              {kRounded, "1.2345"}, {kText, "abc"},
+                                             {kRoundedThenAdded, "3.14159"},
                                              {"N\x01" "A1", "5"}};
   std::map<std::string, std::string> options{{"DefaultDec", "2"}};
   std::string GetOption(const std::string& name) override { return options[name]; }
@@ -152,16 +171,26 @@ TEST_F(ReportAuditTest, FailuresCarryValuesDifferenceAndExpandedNote) {
   EXPECT_FALSE(report_.GetShTag());  // Audit leaves "SHTAG" alone
 }
 
+// A text side and a side whose last step is ROUND (as the converter compiles it) keep their
+// values as evaluated; a ROUND inside a larger side is reformatted with the cell's decimals.
 TEST_F(ReportAuditTest, SidesKeepTheirOwnFormWhenTextOrRounded) {
-  model::TAuditItem& text = *report_.AuditItems().GetItem(0);
-  text.lhz = kText;
-  text.rhz = kRounded;
-  TReportAuditMgr mgr(report_, &services_);
-  EXPECT_FALSE(mgr.AuditItem(text, &receiver_));
-  ASSERT_EQ(receiver_.results.size(), 1u);
-  EXPECT_EQ(receiver_.results[0].left, "abc");
-  EXPECT_EQ(receiver_.results[0].right, "1.2345");
-  EXPECT_EQ(receiver_.results[0].diff, "");
+  const struct {
+    std::string lhz, rhz, left, right, diff;
+  } cases[] = {{kText, kRounded, "abc", "1.2345", ""},
+               {kRoundedThenAdded, kRounded, "3.14", "1.2345", "1.91"}};
+  model::TAuditItem& item = *report_.AuditItems().GetItem(0);
+  item.lzz = "A1";
+  for (const auto& c : cases) {
+    item.lhz = c.lhz;
+    item.rhz = c.rhz;
+    receiver_.results.clear();
+    TReportAuditMgr mgr(report_, &services_);
+    EXPECT_FALSE(mgr.AuditItem(item, &receiver_));
+    ASSERT_EQ(receiver_.results.size(), 1u);
+    EXPECT_EQ(receiver_.results[0].left, c.left);
+    EXPECT_EQ(receiver_.results[0].right, c.right);
+    EXPECT_EQ(receiver_.results[0].diff, c.diff) << c.left;
+  }
 }
 
 TEST_F(ReportAuditTest, AuditByKindsStoresTheResult) {

@@ -71,6 +71,21 @@ TEST_F(TaskAuditTest, OneReportIsAuditedInTheKindsAsked) {
             "报表不存在:NONE");
 }
 
+TEST_F(TaskAuditTest, AFixedReportsResultCarriesItsRecordNumber) {
+  // A second unit's row comes first in the record set, so U1's row is not the first record.
+  task().AddBbhFields(kBbq, "U0", "0", "零号单位", "");
+  task().SelectBbh(kBbq, "U0", "0");
+  task().FindReport("JB")->FindDataCell("A1")->SetValue("1");
+  task().FindReportProxy("JB")->SaveCurrentData();
+  task().SelectBbh(kBbq, "U1", "0");
+  EXPECT_FALSE(AuditReport(task(), "jb", 2, &results_, nullptr));
+  ASSERT_EQ(results_.records.size(), 1u);
+  model::IDataset& rows = *task().FindReportProxy("JB")->Dataset();
+  EXPECT_EQ(rows.GetStringByName("USERID").substr(0, 2), "U1");
+  EXPECT_EQ(results_.records[0], std::to_string(rows.GetRecNo()));
+  EXPECT_FALSE(results_.records[0].empty());
+}
+
 TEST_F(TaskAuditTest, StopOnErrorEndsAKindAtItsFirstFailingItem) {
   const TTaskAuditOutcome outcome = AuditAllReports(task(), &results_, nullptr, true, true, true);
   EXPECT_FALSE(outcome.errPassed);

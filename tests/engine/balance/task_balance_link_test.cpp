@@ -5,6 +5,7 @@
 #include "core/string_map.h"
 #include "engine/balance/task_balance.h"
 #include "engine/balance/task_bound_balance.h"
+#include "engine/calc/task_exp_provider.h"
 #include "model/api/task_interfaces.h"
 #include "model/cell.h"
 #include "model/defs/dataset.h"
@@ -89,6 +90,13 @@ TEST_F(TaskBalanceLinkTest, TheRegisteredBalanceIsMadeOnceAndGivesItsDecimals) {
   balance->EndBalanceByNames("*");
   EXPECT_FALSE(task->IsRoundBalanceMode());
   EXPECT_EQ(JbA1Decimals(), 3);
+
+  // The formulas of the task compare with the balance's decimals while it is in balance mode.
+  TTaskExpProvider provider(*task);
+  EXPECT_EQ(provider.GetBalanceDecimals(), -1);
+  dataset = "SWPH";
+  EXPECT_EQ(provider.GetBalanceDecimals(), 1);
+  dataset = "main";
 
   // Let go: the next request makes a new one. A task that ends while balancing ends cleanly.
   balance = nullptr;

@@ -38,9 +38,9 @@ class PlanarCalcTest : public ::testing::Test {
     c1.SetFieldName("C1");
     c1.SetDataLen(12);
     c1.SetDecLen(2);
-    c1.SetPropText("IsAutoSum=false");
+    c1.SetPropText("IsAutoSum=false" + C1Field());
     plan.RebuildIndexes();
-    plan.FindDataCell("B1")->SetPropText("");  // summed
+    plan.FindDataCell("B1")->SetPropText(B1Field());  // summed
     model::TZZ2HzCheck check(plan);
     TZz2Hz converter;
     converter.Checker = &check;
@@ -56,6 +56,9 @@ class PlanarCalcTest : public ::testing::Test {
     ASSERT_NE(rows_, nullptr);
   }
   void TearDown() override { model::SetReportManagerCreators(nullptr, nullptr); }
+  // Property lines that give B1 and C1 field names of their own (none here).
+  virtual std::string B1Field() { return {}; }
+  virtual std::string C1Field() { return {}; }
 
   void AddRow(const char* code, const char* value) {
     rows_->AppendRow();
@@ -126,6 +129,25 @@ TEST_F(PlanarCalcTest, EveryRowIsCalculatedAndTheTotalRowFollowsInsertsAndDelete
   ASSERT_TRUE(DeleteCode("0101"));
   Calc();
   EXPECT_EQ(Total(), "0.00:0.00");
+}
+
+// Cells whose record-set fields are named apart from the cells: formulas still read and write
+// them by cell name.
+class PlanarFieldNamesTest : public PlanarCalcTest {
+ protected:
+  std::string B1Field() override { return "DBFieldName=AMT"; }
+  std::string C1Field() override { return "\r\nDBFieldName=DBL"; }
+};
+
+TEST_F(PlanarFieldNamesTest, FormulasReadAndWriteTheCellsFields) {
+  AddRow("01", "5");
+  AddRow("02", "7");
+  Calc();
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"01:5:10.00", "02:7:14.00"}));
+  EXPECT_EQ(Total(), "12.00:24.00");
+  rows_->First();
+  EXPECT_EQ(rows_->View().GetStringByName("AMT"), "5");
+  EXPECT_NE(rows_->View().GetStringByName("DBL").find("10.00"), std::string::npos);
 }
 
 TEST_F(PlanarCalcTest, SummaryRowsSumTheirChildCodes) {

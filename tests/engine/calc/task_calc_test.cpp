@@ -106,6 +106,20 @@ TEST_F(TaskCalcTest, TheOrderTextReadsBackEqual) {
   EXPECT_EQ(other.Engine().GetCalcEntry(0).cell, other.FindReport("JB")->FindDataCell("C1"));
 }
 
+TEST_F(TaskCalcTest, ABuiltOrderMarksTheTaskChangedAndIsSaved) {
+  model::TTask task;
+  task.LoadFromFolder(kTaskDir, nullptr, true, true);  // the folder holds no order: built
+  const std::string text = task.Engine().CalcSequenceText();
+  ASSERT_FALSE(text.empty());
+  EXPECT_TRUE(task.OptionsChanged);
+  task.SaveTaskFile("");
+  model::TTask reread;
+  reread.LoadFromFolder(kTaskDir, nullptr, true, true);
+  // The stored order is read back: nothing is built, nothing changed.
+  EXPECT_FALSE(reread.OptionsChanged);
+  EXPECT_EQ(reread.Engine().CalcSequenceText(), text);
+}
+
 TEST_F(TaskCalcTest, LinkTargetsAreOrderedByTheTaskCalculationOrder) {
   model::TTask task;
   task.LoadFromFolder(kTaskDir, nullptr, true, true);

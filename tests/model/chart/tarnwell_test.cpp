@@ -62,6 +62,11 @@ TEST(Charts, WriteReadWriteIsStable) {
   EXPECT_NE(first.find("\t\t\t<leftaxis visible=false>\r\n\r\n\t\t\t</leftaxis>\r\n"),
             std::string::npos);
 
+  // Only the main title has a text: the other title blocks are not written.
+  EXPECT_NE(first.find("<maintitle>"), std::string::npos);
+  for (const char* tag : {"<subtitle>", "<foottitle>", "<subfoottitle>"})
+    EXPECT_EQ(first.find(tag), std::string::npos) << tag;
+
   TTarnwellList again;
   again.ReadText(first);
   ASSERT_EQ(again.Count(), 1);

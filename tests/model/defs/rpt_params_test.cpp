@@ -83,10 +83,12 @@ TEST_F(RptParamsTest, FormulaReferencesBecomeCalls) {
 }
 
 TEST_F(RptParamsTest, ValuesPerKeyAndLogicalUpperCase) {
-  list.SetParamValues("r1.year=2011;area=12;none=1;flag=t");
+  list.SetParamValues("r1.year=2011;area=12;none=1;flag=t;x.y.year=7");
   TRptParam* year = list.Find("year");
   EXPECT_EQ(year->GetValueFor("r1"), "2011");
   EXPECT_EQ(year->GetValueFor("r2"), "2010");
+  // The key is what stands before the first "."; the rest names the parameter.
+  EXPECT_EQ(year->GetValueFor("x"), "7");
   EXPECT_EQ(year->GetValue(), "2010");
   EXPECT_EQ(list.Find("area")->GetValue(), "12");
   EXPECT_EQ(list.Find("flag")->GetValueFor(""), "T");

@@ -60,6 +60,21 @@ TEST_F(CompileHelperTest, NamesGiveTheirCellsTypeLetter) {
   for (const auto& [name, expected] : cases) EXPECT_EQ(Type(name), expected) << name;
 }
 
+TEST_F(CompileHelperTest, AGridAddressWinsOverAHeaderOfTheSameName) {
+  // B1 is a text cell of the grid; a header named "B1" holds an integer.
+  auto header = std::make_unique<TDataCell>();
+  header->SetDataType('I');
+  header->SetName("B1");
+  R1.AddHeader("B1", std::move(header), {0, 0, 10, 10});
+  EXPECT_EQ(Type("B1"), "C");
+  // A header name that is no grid address is still found.
+  auto other = std::make_unique<TDataCell>();
+  other->SetDataType('I');
+  other->SetName("maker");
+  R1.AddHeader("maker", std::move(other), {0, 20, 10, 30});
+  EXPECT_EQ(Type("maker"), "I");
+}
+
 TEST_F(CompileHelperTest, ReportArgumentThenDefaultReport) {
   EXPECT_EQ(Type("A1", "R2"), "I");
   TZZ2HzCheck check(R1);

@@ -18,6 +18,8 @@
 #include "model/report/sample_report.h"
 #include "model/wrappers/draw_wraper.h"
 #include "model/api/cell_interfaces.h"
+#include "model/report/analysis_report.h"
+#include "model/task/data/xxb.h"
 #include "platform/vcl/memory_stream.h"
 #include "platform/vcl/string_stream.h"
 
@@ -117,6 +119,51 @@ TEST(ReportBuilder, CreatedReportHoldsTheRecords) {
   TReportBuilder noTask;
   EXPECT_EQ(noTask.createReport(), nullptr);
   EXPECT_EQ(noTask.LastReport(), nullptr);
+}
+
+// A script reaches the builder through its interface; the analysis kinds make their classes.
+TEST(ReportBuilder, TheInterfaceBuildsEveryKind) {
+  BuilderTask task;
+  const std::pair<const char*, const char*> kinds[] = {
+      {"RpType_View", "view"}, {"RPType_FormatCal", "formatcal"}, {"planar", "planar"},
+      {"xxb", "xxb"},          {"basic", "basic"}};
+  for (const auto& [type, name] : kinds) {
+    core::Ref<IReportBuilder> b = NewReportBuilder(&task);
+    b->setType(type);
+    b->setName(name);
+    b->addRow(0, 1);
+    b->addCol(0, 1);
+    b->setFixCell(0, 0, "标题", "left");
+    b->createReport();
+  }
+  ASSERT_EQ(task.Reports.size(), 5u);
+  EXPECT_NE(dynamic_cast<TAnalysisReport_view*>(task.Reports[0].get()), nullptr);
+  EXPECT_TRUE(task.Reports[0]->IsViewReport());
+  EXPECT_NE(dynamic_cast<TAnalysisReport_FormatCal*>(task.Reports[1].get()), nullptr);
+  EXPECT_NE(dynamic_cast<TReport2*>(task.Reports[2].get()), nullptr);
+  EXPECT_NE(dynamic_cast<TXXb*>(task.Reports[3].get()), nullptr);
+  EXPECT_EQ(dynamic_cast<TAnalysisReport*>(task.Reports[4].get()), nullptr);
+  for (const auto& report : task.Reports)
+    EXPECT_EQ(dynamic_cast<TFixCell*>(report->SlotCell(0, 0))->GetText(), "标题");
+}
+
+TEST(ReportBuilder, PerfectSizesFitTheTexts) {
+  TReportBuilder b;
+  b.addRow(0, 4);
+  b.addCol(0, 2);
+  b.setFixCell(0, 0, "短", "left");
+  b.setFixCell(1, 0, "一个长得多的标题文字", "left");
+  b.setFixCell(2, 1, "乙", "left");
+  b.merge(2, 2, 0, 1);  // the merged record does not count for either column
+  const int wide = b.getPerfectWidth(0);
+  b.setFixCell(1, 0, "短", "left");
+  EXPECT_LT(b.getPerfectWidth(0), wide);
+  EXPECT_EQ(b.getPerfectWidth(1), b.getColWidth(1));  // no text of its own
+  b.setFont(0, 0, "宋体", 30, "");
+  EXPECT_GT(b.getPerfectHeight(0), b.getPerfectHeight(1));
+  EXPECT_EQ(b.getPerfectHeight(2), b.getPerfectHeight(1));  // merged across columns only
+  b.setRowHeight(3, 33);
+  EXPECT_EQ(b.getPerfectHeight(3), 33);  // no text in the row
 }
 
 TEST(ReportBuilder, SizeAccessorsCheckTheirIndex) {

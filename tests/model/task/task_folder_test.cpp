@@ -38,6 +38,17 @@ class TaskFolderTest : public tw::testing::TempRootTest {
   std::string Copied(const std::string& name) const {
     return core::file2str(std::string(kCopy) + "\\" + name);
   }
+  // Adds "DBFieldName" to the property text of the report's cell whose text starts with props.
+  bool GiveField(const std::string& report, const std::string& props,
+                 const std::string& field) const {
+    const std::string file = std::string(kCopy) + "\\_Reports\\" + report + ".rpf";
+    std::string text = core::file2str(file);
+    const size_t at = text.find(">\r\n" + props);
+    if (at == std::string::npos) return false;
+    text.insert(at + 3 + props.size(), "DBFieldName=" + field + "\r\n");
+    core::str2file(text, file);
+    return true;
+  }
   std::string Original(const std::string& name) const {
     return core::file2str(kFixture + "/" + name);
   }
@@ -64,6 +75,42 @@ TEST_F(TaskFolderTest, AUnitsValuesSaveAndReadBack) {
   auto* caption = dynamic_cast<TFixCell*>(jb.GetReport()->GetOriginCell(0, 2));
   ASSERT_NE(caption, nullptr);
   EXPECT_EQ(task.ExpandMacros(caption->GetText(), false, "JB"), "一号单位的二〇二四年");
+}
+
+// The unit-name cell of the information table keeps its values under "USERNAME" even when its
+// definition names another field.
+TEST_F(TaskFolderTest, AUnitNameCellWithItsOwnFieldNameStillGivesTheName) {
+  ASSERT_TRUE(GiveField("XXB", "id=1\r\n", "DWMC"));
+  TTask task;
+  task.LoadFromFolder(kCopy, nullptr, true, true);
+  task.AddBbhFields("202405--", "U1", "0", "一号单位", "");
+  task.SelectBbh("202405--", "U1", "0");
+  EXPECT_EQ(task.CurrentBbh.name, "一号单位");
+  EXPECT_EQ(task.FindReport("XXB")->FindDataCell("A1")->GetValue(), "一号单位");
+  // The definition still names its own field when saved.
+  EXPECT_NE(task.FindReport("XXB")->FindDataCell("A1")->GetPropText().find("DBFieldName=DWMC"),
+            std::string::npos);
+}
+
+// A fixed report whose cells name their own fields is checked by those fields.
+TEST_F(TaskFolderTest, TheFirstIncompleteReportReadsTheCellsFields) {
+  ASSERT_TRUE(GiveField("JB", "id=3\r\n", "JE"));
+  ASSERT_TRUE(GiveField("JB", "id=4\r\n", "MC"));
+  TTask task;
+  task.LoadFromFolder(kCopy, nullptr, true, true);
+  task.AddBbhFields("202405--", "U1", "0", "一号单位", "");
+  task.SelectBbh("202405--", "U1", "0");
+  IDataset& xxb = *task.XxbProxy()->Dataset();
+  xxb.SetStringByName("B1", "3");
+  xxb.Post(false);
+  IDataset& jb = *task.FindReportProxy("JB")->Dataset();
+  task.AppendBbhRow(jb, "202405--", "U1", "0", false, false);
+  jb.SetStringByName("JE", "12");
+  jb.Post(false);
+  EXPECT_EQ(task.FirstIncompleteDataReport(), 1);  // MC is still empty
+  jb.SetStringByName("MC", "有");
+  jb.Post(false);
+  EXPECT_EQ(task.FirstIncompleteDataReport(), 2);  // the planar report
 }
 
 TEST_F(TaskFolderTest, TaskAndReportFilesSaveBackByteForByte) {

@@ -156,6 +156,39 @@ TEST_F(TaskWraperTest, DataAndDrawingThroughTheReports) {
   EXPECT_EQ(cell->getDisplayText().substr(0, 2), "02");
 }
 
+// Walks over a unit's rows while the unit is current: the record-set wrapper reaches every row
+// (the total row too when asked), the row-view wrapper the rows of its view.
+TEST_F(TaskWraperTest, PlanarWalksReachEveryRowOfTheUnit) {
+  AddUnit("110000", "北京", "");
+  core::Ref<IReport> bb = intf->getReportByName("BB");
+  core::Ref<IReportData2> rows = bb->getData2();
+  for (const char* code : {"01", "02"}) {
+    rows->AppendRow("20240100", "110000", "0");
+    rows->setStringByName("A2", code);
+    rows->post(true);
+  }
+  rows->SeekHjRow("20240100", "110000", "0", true);
+  task->SelectBbh("20240100", "110000", "0");
+  ASSERT_TRUE(rows->seekBbh("20240100", "110000", "0", true));
+  ASSERT_TRUE(rows->First());
+  std::vector<std::string> seen{rows->getStringByName("A2") + "/" + rows->getHjTag()};
+  while (rows->next() && seen.size() < 10)
+    seen.push_back(rows->getStringByName("A2") + "/" + rows->getHjTag());
+  EXPECT_EQ(seen, (std::vector<std::string>{"01/0", "02/0", "/1"}));
+  ASSERT_TRUE(rows->seekBbh("20240100", "110000", "0", false));
+  ASSERT_TRUE(rows->First());
+  seen = {rows->getStringByName("A2")};
+  while (rows->next() && seen.size() < 10) seen.push_back(rows->getStringByName("A2"));
+  EXPECT_EQ(seen.size(), 2u);
+  core::Ref<IReportData2> view = task->GetITask(true)->getReportByName("BB")->getData2();
+  ASSERT_TRUE(view->seekBbh("20240100", "110000", "0", true));
+  ASSERT_TRUE(view->First());
+  seen = {view->getStringByName("A2") + "/" + view->getHjTag()};
+  while (view->next() && seen.size() < 10)
+    seen.push_back(view->getStringByName("A2") + "/" + view->getHjTag());
+  EXPECT_EQ(seen, (std::vector<std::string>{"01/0", "02/0"}));
+}
+
 TEST_F(TaskWraperTest, RegistrationIsSavedWhenChanged) {
   const std::string regFile = std::string(kTaskDir) + "\\task.reginfo";
   vcl::DeleteFile(regFile);

@@ -112,5 +112,53 @@ TEST_F(InetRequestTest, CredentialsSetOnTheRequestAnswerA401) {
   EXPECT_NE(ReadAll(request).find("<result>"), std::string::npos);
 }
 
+struct RedirectCase {
+  const char* name;
+  std::string location;  // where /client/needrelogin.jsp sends the request
+  DWORD flags;
+  bool withCredentials;
+  DWORD status;                // 0: the request fails
+  std::string authorization;   // what the echo saw, when it answered
+};
+
+// Redirects are followed (a few hops at most) unless the request forbids them; the user's
+// credentials go along only to the same host.
+TEST_F(InetRequestTest, RedirectsAreFollowedWithinLimits) {
+  const std::string port = std::to_string(server->port());
+  const RedirectCase cases[] = {
+      {"to a path", "/_test/echo", 0, false, 200, ""},
+      {"same host keeps the credentials", "http://127.0.0.1:" + port + "/_test/echo", 0, true, 200,
+       "Basic YTpi"},
+      {"another host gets none", "http://localhost:" + port + "/_test/echo", 0, true, 200, ""},
+      {"forbidden by the request", "/_test/echo", INTERNET_FLAG_NO_AUTO_REDIRECT, false, 302, ""},
+      {"a loop ends", "/client/needrelogin.jsp", 0, false, 0, ""},
+      {"no other protocol", "file:///etc/passwd", 0, false, 0, ""},
+  };
+  for (const RedirectCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    server->SetSwitch("client/needrelogin.jsp", "clear=1");
+    server->SetSwitch("client/needrelogin.jsp", "redirect=" + c.location);
+    HINTERNET request = HttpOpenRequestA(connection, "GET", "/client/needrelogin.jsp", nullptr, nullptr,
+                                         nullptr, c.flags, 0);
+    if (c.withCredentials) {
+      InternetSetOptionA(request, INTERNET_OPTION_USERNAME, "a", 1);
+      InternetSetOptionA(request, INTERNET_OPTION_PASSWORD, "b", 1);
+    }
+    const BOOL sent = HttpSendRequestA(request, nullptr, 0, nullptr, 0);
+    EXPECT_EQ(sent != 0, c.status != 0);
+    if (sent) {
+      DWORD status = 0, length = sizeof status;
+      HttpQueryInfoA(request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &length, nullptr);
+      EXPECT_EQ(status, c.status);
+      if (status == 200) {
+        const std::string body = ReadAll(request);
+        EXPECT_NE(body.find("method=GET\r\n"), std::string::npos) << body;
+        EXPECT_NE(body.find("authorization=" + c.authorization + "\r\n"), std::string::npos) << body;
+      }
+    }
+    InternetCloseHandle(request);
+  }
+}
+
 }  // namespace
 }  // namespace inet

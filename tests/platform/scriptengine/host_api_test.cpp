@@ -290,13 +290,15 @@ TEST(HostUnit, UnitIsSharedByTwoEngines) {
   EXPECT_EQ(RunScript("PrintLn(Answer + 1);", &b).output, "43\n");
 }
 
-TEST(ComConnector, NamesCompileAndRaiseNotSupported) {
+TEST(ComConnector, NamesCompileAndRaiseNamingTheFunction) {
   RunResult r = RunScript(
       "var v: ComVariant; a: ComVariantArray; begin\n"
       "try v := CreateOleObject('Excel.Application'); except on E: Exception do PrintLn(E.Message); end;\n"
       "try v := GetActiveOleObject('Word.Application'); except on E: Exception do PrintLn(E.Message); end; end;");
   ASSERT_TRUE(r.compiled) << r.messages;
-  EXPECT_EQ(r.output, "not supported\nnot supported\n");
+  EXPECT_EQ(r.output,
+            "CreateOleObject: COM automation is not available on this system\n"
+            "GetActiveOleObject: COM automation is not available on this system\n");
 }
 
 }  // namespace

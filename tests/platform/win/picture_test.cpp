@@ -1,7 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
 #include "window_fixture.h"
 
 // After our headers: the JPEG header defines TRUE and FALSE as macros.
@@ -314,6 +321,109 @@ TEST(Picture, JpegFailingAfterItsRowsIsRefused) {
   ASSERT_EQ(jpeg.substr(jpeg.size() - 2), "\xFF\xD9");
   jpeg[jpeg.size() - 1] = '\x4F';
   EXPECT_EQ(win::LoadPicture(jpeg).kind, win::PictureKind::None);
+}
+
+// ---- pictures that declare more than they carry
+
+// How much the peak resident size grows (KiB) while fn runs, measured in a child process so that
+// no earlier peak of this process hides the growth.
+long PeakGrowthKb(const std::function<void()>& fn) {
+  int fds[2];
+  if (pipe(fds) != 0) return -1;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    rusage before{}, after{};
+    getrusage(RUSAGE_SELF, &before);
+    fn();
+    getrusage(RUSAGE_SELF, &after);
+    const long growth = after.ru_maxrss - before.ru_maxrss;
+    (void)!write(fds[1], &growth, sizeof growth);
+    _exit(0);
+  }
+  close(fds[1]);
+  long growth = -1;
+  if (read(fds[0], &growth, sizeof growth) != sizeof growth) growth = -1;
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return growth;
+}
+
+uint32_t Crc32(std::string_view bytes) {
+  uint32_t crc = 0xFFFFFFFFu;
+  for (char c : bytes) {
+    crc ^= static_cast<uint8_t>(c);
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+void PutBigEndian(std::string* b, size_t at, uint32_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i)
+    (*b)[at + i] = static_cast<char>(v >> (8 * (bytes - 1 - i)));
+}
+
+// A uniform picture saved by our own writer.
+std::string UniformPng(int w, int h) {
+  HBITMAP bm = CreateImageBitmap(w, h, true);
+  BitmapPixels p = GetBitmapPixels(bm);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) p.data[y * p.stride + x] = 0xFF336699;
+  MarkBitmapChanged(bm);
+  const std::string path = TempFile("tw_uniform.png");
+  EXPECT_TRUE(SaveBitmapPng(bm, path));
+  DeleteObject(bm);
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  std::remove(path.c_str());
+  return s.str();
+}
+
+// The PNG with its header claiming another size (the header's check sum made right).
+std::string PngClaiming(std::string png, uint32_t w, uint32_t h) {
+  PutBigEndian(&png, 16, w, 4);
+  PutBigEndian(&png, 20, h, 4);
+  PutBigEndian(&png, 29, Crc32(std::string_view(png).substr(12, 17)), 4);
+  return png;
+}
+
+// The JPEG with its frame header claiming another size.
+std::string JpegClaiming(std::string jpeg, uint16_t w, uint16_t h) {
+  const size_t sof = jpeg.find("\xFF\xC0");
+  EXPECT_NE(sof, std::string::npos);
+  PutBigEndian(&jpeg, sof + 5, h, 2);
+  PutBigEndian(&jpeg, sof + 7, w, 2);
+  return jpeg;
+}
+
+TEST(Picture, PngAndJpegDeclaringMoreThanTheyCarryAreRefusedBeforeAllocating) {
+  const std::string png = UniformPng(8, 8);
+  const std::string jpeg = EncodeJpeg(8, 8, 10, 20, 30);
+  struct Case {
+    const char* what;
+    std::string bytes;
+  } cases[] = {{"png", PngClaiming(png, 16384, 16384)},
+               {"jpeg", JpegClaiming(jpeg, 16384, 16384)}};
+  for (const Case& c : cases) {
+    const long growth = PeakGrowthKb([&] {
+      win::Picture pic = win::LoadPicture(c.bytes);
+      if (pic.kind != win::PictureKind::None) _exit(1);
+    });
+    EXPECT_GE(growth, 0) << c.what;
+    EXPECT_LT(growth, 64 * 1024) << c.what << " (" << c.bytes.size() << " bytes)";
+    EXPECT_EQ(win::LoadPicture(c.bytes).kind, win::PictureKind::None) << c.what;
+  }
+}
+
+TEST(Picture, LargeWellCompressedPicturesStillLoad) {
+  // A uniform picture is the best any coder can do: the bounds leave room for it.
+  for (const std::string& bytes : {UniformPng(1024, 1024), EncodeJpeg(1024, 1024, 7, 7, 7)}) {
+    win::Picture pic = win::LoadPicture(bytes);
+    EXPECT_NE(pic.kind, win::PictureKind::None) << bytes.size();
+    EXPECT_EQ(pic.width, 1024);
+    win::FreePicture(pic);
+  }
 }
 
 }  // namespace

@@ -81,5 +81,28 @@ TEST_F(ZipTest, NamesThatLeaveTheFolderWriteNothing) {
   }
 }
 
+// Many entries that inflate well (or one read many times) cannot pass the reader's total.
+TEST_F(ZipTest, TheReadersTotalBoundsEveryEntryTogether) {
+  ZipWriter writer("c:\\many.zip");
+  for (const char* name : {"a.bin", "b.bin", "c.bin"}) writer.AddBytes(name, std::string(4000, '\0'));
+  writer.Close();
+  EXPECT_EQ(ZipReader::kMaxTotalBytes, size_t{0x7fffffff});
+
+  ZipReader whole("c:\\many.zip");
+  whole.SetTotalLimit(10000);
+  EXPECT_THROW(whole.ExtractAll("c:\\out"), ZipError);
+  EXPECT_FALSE(ExistsLocal("c/out/a.bin"));  // refused before anything is written
+
+  ZipReader reads("c:\\many.zip");
+  reads.SetTotalLimit(10000);
+  EXPECT_EQ(reads.Read(0).size(), 4000u);
+  EXPECT_EQ(reads.Read(0).size(), 4000u);
+  EXPECT_THROW(reads.Read(1), ZipError);  // 12000 bytes in all
+
+  ZipReader enough("c:\\many.zip");
+  enough.SetTotalLimit(12000);
+  EXPECT_EQ(enough.ExtractAll("c:\\out").size(), 3u);
+}
+
 }  // namespace
 }  // namespace zipfile

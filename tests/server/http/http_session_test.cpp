@@ -4,14 +4,18 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <filesystem>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "core/exception.h"
+#include "core/folder_funcs.h"
 #include "core/zlib_stream.h"
 #include "platform/inet/wininet.h"
+#include "platform/text/win_path.h"
 #include "platform/vcl/file_utils.h"
 #include "platform/win/answers.h"
 #include "platform/win/constants.h"
@@ -108,20 +112,57 @@ TEST_F(HttpSessionTest, ADeflatedReplyIsInflated) {
   EXPECT_NE(reply.find("k=" + std::string(5000, 'z')), std::string::npos);
 }
 
-TEST_F(HttpSessionTest, ADeflatedReplyInflatesUpToTheLimitAndFailsPastIt) {
-  server->SetSwitch("_test/echo", "deflate=on");
+TEST_F(HttpSessionTest, AReplyDeflatedOrNotIsTakenUpToTheLimitAndFailsPastIt) {
   EXPECT_EQ(session.MaxInflatedBytes(), core::kMaxInflatedBytes);
-  session.Request().AddField("k", std::string(5000, 'z'));
-  const std::string whole = session.requestPageStr(Echo());
-  session.SetMaxInflatedBytes(static_cast<int64_t>(whole.size()));
-  session.Request().AddField("k", std::string(5000, 'z'));
-  EXPECT_EQ(session.requestPageStr(Echo()), whole);
-  session.SetMaxInflatedBytes(static_cast<int64_t>(whole.size()) - 1);
-  session.Request().AddField("k", std::string(5000, 'z'));
-  std::string expected = std::string(core::kInflateLimitMessage) + "\r\nHOST:127.0.0.1;PORT:" +
-                         std::to_string(server->port()) + ";URL:" + Echo();
-  EXPECT_EQ(FailureOf([&] { session.requestPageStr(Echo()); }), expected);
-  EXPECT_FALSE(session.Busy());
+  for (const char* deflate : {"on", "off"}) {
+    SCOPED_TRACE(deflate);
+    server->SetSwitch("_test/echo", std::string("deflate=") + deflate);
+    session.SetMaxInflatedBytes(core::kMaxInflatedBytes);
+    session.Request().AddField("k", std::string(5000, 'z'));
+    const std::string whole = session.requestPageStr(Echo());
+    session.SetMaxInflatedBytes(static_cast<int64_t>(whole.size()));
+    session.Request().AddField("k", std::string(5000, 'z'));
+    EXPECT_EQ(session.requestPageStr(Echo()), whole);
+    session.SetMaxInflatedBytes(static_cast<int64_t>(whole.size()) - 1);
+    session.Request().AddField("k", std::string(5000, 'z'));
+    std::string expected = std::string(core::kInflateLimitMessage) + "\r\nHOST:127.0.0.1;PORT:" +
+                           std::to_string(server->port()) + ";URL:" + Echo();
+    EXPECT_EQ(FailureOf([&] { session.requestPageStr(Echo()); }), expected);
+    EXPECT_FALSE(session.Busy());
+  }
+}
+
+TEST_F(HttpSessionTest, ARedirectedRequestFollowsTheRedirect) {
+  server->SetSwitch("client/needrelogin.jsp", "redirect=/_test/echo");
+  const std::string reply = session.requestPageStr(server->url() + "client/needrelogin.jsp");
+  EXPECT_EQ(reply.rfind("<result>\r\nOK", 0), 0u) << reply;
+}
+
+// A request that fails, before or in the middle of the body, keeps the file an earlier one
+// wrote and leaves no cut file beside it.
+TEST_F(HttpSessionTest, AFailedPageDownloadKeepsThePreviousFile) {
+  core::ForceDir("c:\\dl");
+  session.requestPageFile(Echo(), "c:\\dl\\page.txt");
+  const std::string good = ReadLocal("c/dl/page.txt");
+  ASSERT_EQ(good.rfind("<result>", 0), 0u);
+  for (const char* fields : {"status=500", "malformed=cut"}) {
+    SCOPED_TRACE(fields);
+    server->SetSwitch("_test/echo", "clear=1");
+    server->SetSwitch("_test/echo", fields);
+    EXPECT_NE(FailureOf([&] { session.requestPageFile(Echo(), "c:\\dl\\page.txt"); }), "");
+    EXPECT_EQ(ReadLocal("c/dl/page.txt"), good);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(text::LocalPath("c:\\dl")),
+                            std::filesystem::directory_iterator()),
+              1);
+  }
+}
+
+TEST_F(HttpSessionTest, AnyProtocolButHttpAndHttpsIsInvalid) {
+  for (const char* url : {"file:///etc/passwd", "file://host/share/x", "ftp://127.0.0.1/x", "gopher://h/"}) {
+    SCOPED_TRACE(url);
+    EXPECT_EQ(FailureOf([&] { session.requestPageStr(url); }).rfind("Invalid protocol\r\n", 0), 0u);
+    EXPECT_FALSE(session.Busy());
+  }
 }
 
 TEST_F(HttpSessionTest, ProgressCountsChunksSentAndBlocksReadAgainstTheAnnouncedLength) {

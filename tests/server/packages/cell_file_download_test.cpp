@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -182,7 +183,11 @@ TEST_F(SplitPackageTest, AGuidThatLeavesThePartsFolderIsRefused) {
   EXPECT_FALSE(std::filesystem::exists(text::LocalPath("C:\\up")));
 }
 
-TEST_F(SplitPackageTest, PartsThatDoNotAddUpLeaveNoFile) {
+// The join goes beside the file: parts that do not add up keep the file an earlier download
+// left and leave no cut file.
+TEST_F(SplitPackageTest, PartsThatDoNotAddUpKeepThePreviousFile) {
+  core::ForceDir("C:\\");
+  core::str2file("older", "C:\\whole.bin");
   struct Case {
     const char* what;
     std::vector<std::string> parts;
@@ -198,13 +203,38 @@ TEST_F(SplitPackageTest, PartsThatDoNotAddUpLeaveNoFile) {
     for (int i = 0; i < 2; ++i)
       core::str2file(c.parts[static_cast<size_t>(i)], transfer.Package().PartFileName(i));
     EXPECT_EQ(tw::testing::RaisedMessage([&] { transfer.Merge(nullptr); }), "拆分包合并失败!");
-    EXPECT_FALSE(vcl::FileExists("C:\\whole.bin"));
+    EXPECT_EQ(core::file2str("C:\\whole.bin"), "older");
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(text::LocalPath("C:\\")))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"parts", "whole.bin"}));
   }
   TFilePakagePorcess whole("{G}", 2, 3, 2, "C:\\whole.bin", "C:\\parts");
   core::str2file(Part("{G}", 0, 2, "aa", 3), whole.Package().PartFileName(0));
   core::str2file(Part("{g}", 1, 2, "b", 3), whole.Package().PartFileName(1));
   EXPECT_TRUE(whole.Merge(nullptr));
   EXPECT_EQ(core::file2str("C:\\whole.bin"), "aab");
+}
+
+// The scan for the next missing part goes on from the last one: parts before it are never
+// looked at again, and each part is asked for once.
+TEST_F(SplitPackageTest, MissingPartsAreFoundInOnePass) {
+  TFilePakagePorcess transfer("{G}", 4, 4, 1, "C:\\whole.bin", "C:\\parts");
+  core::str2file(Part("{G}", 1, 4, "b", 4), transfer.Package().PartFileName(1));
+  std::vector<std::string> asked;
+  transfer.OnDownloadPart = [&](core::TStringMap& request, const std::string& file,
+                                std::string* status, std::string* message) {
+    const std::string index = request.getValueDef("lackpkgindexs", "");
+    asked.push_back(index);
+    // A part before the one asked for goes missing meanwhile: the pass does not go back.
+    if (index == "2") vcl::DeleteFile(transfer.Package().PartFileName(0));
+    core::str2file(Part("{G}", std::stoi(index), 4, std::string(1, static_cast<char>('a' + std::stoi(index))), 4), file);
+    *status = "OK";
+    *message = "status=SPLITED;index=" + index;
+  };
+  EXPECT_TRUE(transfer.DownloadParts(nullptr));
+  EXPECT_EQ(asked, (std::vector<std::string>{"0", "2", "3"}));
 }
 
 }  // namespace

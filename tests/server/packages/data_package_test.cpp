@@ -97,6 +97,43 @@ TEST_F(DataPackageTest, APackageLoadsIntoAFreshTaskWithTheSameValues) {
   }
 }
 
+// A file that travels on its own still gets its place in the temporary data folder, where its
+// download puts it; the sender's path means nothing here.
+TEST_F(DataPackageTest, AFileCellWithoutContentPointsAtItsPlaceInTheDataFolder) {
+  WriteLocal("c/src/files/my plan.doc", std::string(1024 * 1024 + 1, 'a'));
+  TRpMakeDataPackage maker;
+  maker.Task = core::Ref<model::ITask>(source.get());
+  maker.Units = core::Ref<core::IIterator>(new FakeUnits({kUnit1}));
+  maker.KeepAllFilesInPackage = false;
+  maker.SaveToFile("c:\\pk\\separate.NDT");
+  Load("c:\\pk\\separate.NDT");
+  testing::FakeData& a = target->Report("A").data;
+  ASSERT_TRUE(a.seekBbh(target->bbq, "0101", "0"));
+  EXPECT_EQ(a.getStringByName("ATT"), "filename=my plan.doc;kind=doc");
+  EXPECT_EQ(a.getStringByName("FILE1"), "data\\temp\\my plan.doc");
+  EXPECT_FALSE(vcl::FileExists("c:\\dst\\data\\temp\\my plan.doc"));
+}
+
+// Archived file content is unpacked while the package is checked: damaged content refuses the
+// package before any unit is written.
+TEST_F(DataPackageTest, ArchivedFileContentIsCheckedBeforeAnythingIsWritten) {
+  target->Report("A").contextCells["ATT"]->properties["zip"] = "true";
+  Make("c:\\pk\\damaged.NDT", {kUnit1, kUnit2});
+  auto before = target->Snapshot();
+  TRpLoadDataPackage loader;
+  loader.Task = core::Ref<model::ITask>(target.get());
+  EXPECT_NE(tw::testing::RaisedMessage([&] { loader.LoadFromFile("c:\\pk\\damaged.NDT"); }), "");
+  EXPECT_EQ(target->Snapshot(), before);
+
+  // Whole archived content loads and is unpacked into the data folder.
+  source->Report("A").contextCells["ATT"]->properties["zip"] = "true";
+  Make("c:\\pk\\archived.NDT", {kUnit1});
+  TRpLoadDataPackage whole;
+  whole.Task = core::Ref<model::ITask>(target.get());
+  whole.LoadFromFile("c:\\pk\\archived.NDT");
+  EXPECT_EQ(ReadLocal("c/dst/data/temp/my plan.doc"), kAttachment);
+}
+
 TEST_F(DataPackageTest, ThePlainTextCarriesTheHeadStructureAndEscapedValues) {
   Make("c:\\pk\\plain.NDT", {kUnit1}, false);
   std::string text = ReadLocal("c/pk/plain.NDT");

@@ -126,6 +126,21 @@ TEST_F(AccelTable, CopyInAnEditFieldRunsTheCommandAndReachesTheEditToo) {
   DestroyWindow(edit);
 }
 
+TEST_F(AccelTable, FunctionKeysInAnEditFieldAreNeverTakenForLetters) {
+  testing::TRecordingCommander commander;
+  TAccelTable table;
+  table.SetCommander(&commander);
+  table.AddShortcut("F7", "audit");
+  table.AddShortcut("F9", "calculate");
+  HWND edit = CreateWindowEx(0, "Edit", "", WS_POPUP | WS_VISIBLE, 0, 0, 100, 20, nullptr, nullptr, nullptr, nullptr);
+  for (WPARAM key : {WPARAM{0x76}, WPARAM{0x78}}) {
+    SCOPED_TRACE(key);
+    EXPECT_TRUE(table.TranslateShortcut(KeyDown(edit, key)));
+  }
+  EXPECT_EQ(commander.Commands(), (std::vector<std::string>{"audit", "calculate"}));
+  DestroyWindow(edit);
+}
+
 TEST_F(AccelTable, ADisabledCommandDoesNotRunButTheKeyCountsAsHandled) {
   testing::TRecordingCommander commander;
   commander.disabled.insert("print");

@@ -167,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
         DrawCase{"RightBottom", "ab", kBox, Options(0, 1, 1, 1), {{87, 28, "ab", -12}}},
         DrawCase{"Centred", "ab", kBox, Options(0, 1, 2, 2), {{44, 14, "ab", -12}}},
         DrawCase{"TwoLinesFromTheBottom", "a\r\nb", kBox, Options(0, 1, 1, 0),
-                 {{1, 16, "a", -12}, {1, 28, "b", -12}}},
+                 {{1, 28, "b", -12}, {1, 16, "a", -12}}},
         // Within 2 pixels of the width (height) the alignment falls back to left (top).
         DrawCase{"TooWideIsLeft", "ab", RECT{0, 0, 14, 40}, Options(0, 1, 0, 1), {{1, 2, "ab", -12}}},
         DrawCase{"WideEnoughIsRight", "ab", RECT{0, 0, 15, 40}, Options(0, 1, 0, 1),

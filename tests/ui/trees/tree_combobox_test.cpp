@@ -17,6 +17,27 @@ namespace {
 
 using namespace win;
 
+// Loads the group's top codes; a branch loads when it opens.
+class TopLevelLoader : public ICodeTreeLoader {
+ public:
+  explicit TopLevelLoader(const model::TCode& group) : group_(group) {}
+  void LoadTree(HWND tree) override {
+    if (group_.count() > 0)
+      for (int i = 0; i >= 0; i = group_.getNextSilbing(i)) Add(tree, nullptr, i);
+  }
+  void LoadChildren(HWND tree, HTreeItem item) override {
+    const int index = group_.FindCodeIndex(TreeItemKey(GetTreeItemText(tree, item)));
+    for (int c = group_.getFirstChild(index); c >= 0; c = group_.getNextSilbing(c)) Add(tree, item, c);
+  }
+
+ private:
+  void Add(HWND tree, HTreeItem parent, int i) {
+    HTreeItem item = InsertTreeItem(tree, parent, group_.FormatCodeText(group_.getCode(i), 0, 2));
+    SetTreeItemHasChildren(tree, item, !group_.IsLeafIndex(i));
+  }
+  const model::TCode& group_;
+};
+
 class TreeComboTest : public tw::testing::TempRootTest {
  protected:
   void SetUp() override {
@@ -30,6 +51,7 @@ class TreeComboTest : public tw::testing::TempRootTest {
     combo->SetBounds(10, 10, 200, 24);
     combo->SetVisible(true);
     combo->CodeGroup = &group;
+    combo->CodeLoader = std::make_shared<TopLevelLoader>(group);
   }
   void TearDown() override {
     combo.reset();
@@ -56,6 +78,12 @@ class TreeComboTest : public tw::testing::TempRootTest {
   std::unique_ptr<testing::THostForm> form;
   std::unique_ptr<TTreeCombobox> combo;
 };
+
+TEST_F(TreeComboTest, WithoutALoaderTheTreeStaysEmpty) {
+  combo->CodeLoader = nullptr;
+  combo->LoadCodeTree();
+  EXPECT_EQ(Tree()->Root(), nullptr);
+}
 
 TEST_F(TreeComboTest, PicksACodeLoadingBranchesOnDemand) {
   combo->LoadCodeTree();

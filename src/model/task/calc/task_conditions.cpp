@@ -108,12 +108,6 @@ bool TTask::IsCellVisible(const TContextCell& cell) {
   return CellConditionHolds(reportName, cell.GetName()) && !cell.IsContentHidden();
 }
 
-void SplitConditionOperator(const std::string& text, std::string& op, std::string& value) {
-  const size_t end = text.find_first_not_of("><=!,");
-  op = text.substr(0, end == std::string::npos ? text.size() : end);
-  value = end == std::string::npos ? std::string() : text.substr(end);
-}
-
 void TTask::CollectQbeConditions(const std::string& reportName, core::TStringMap& conditions) {
   conditions.clear();
   TReport* report = FindReport(reportName);

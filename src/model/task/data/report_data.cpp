@@ -1,6 +1,7 @@
 #include "model/task/data/report_data.h"
 
 #include "core/exception.h"
+#include "model/cell.h"
 #include "model/report/data_report.h"
 #include "model/task/data/report_data_task.h"
 #include "model/task/data/report_dataset_def.h"
@@ -50,6 +51,10 @@ std::string TReportDataImpl::FieldName(std::string_view name) const {
     const std::string& cell = static_cast<TXXb*>(Report_)->UserNameCell;
     if (!cell.empty() && text::AnsiSameText(cell, name)) return "USERNAME";
   }
+  // Formulas and the calculation name a cell; the record set holds the cell's field, which its
+  // "DBFieldName" may name differently.
+  if (const TDataCell* cell = Report_->FindDataCell(std::string(name)))
+    return cell->GetDbFieldName();
   return std::string(name);
 }
 

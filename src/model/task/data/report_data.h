@@ -61,7 +61,8 @@ class TReportDataImpl : public core::TMyInterfacedObject, public virtual IRpData
   // Positions the record set on the bound unit's row, appending it when missing. False when
   // there is no row to work on: no unit is bound (an empty unit code gets no row).
   virtual bool EnsureRow();
-  // The record-set field of a name: the information table's unit-name cell is "USERNAME".
+  // The record-set field of a name: the information table's unit-name cell is "USERNAME", a
+  // cell's name gives its field name (DBFieldName), any other name stands for itself.
   std::string FieldName(std::string_view name) const;
   void RunFilter();
   // Where values are read and written: the record set's current row here, the row view for

@@ -18,7 +18,8 @@ TXXb::~TXXb() = default;
 void TXXb::SetUserNameCell(const std::string& name) {
   TDataCell* cell = FindDataCell(name);
   if (!cell) throw core::Exception("can not find data cell :" + name);
-  cell->SetFieldName("USERNAME");
+  // The unit name lives in "USERNAME" whatever field the cell's definition names.
+  cell->FixFieldName("USERNAME");
   RebuildIndexes();
   UserNameCell = name;
 }

@@ -248,6 +248,19 @@ PIDLIST_ABSOLUTE SHBrowseForFolder(BROWSEINFO* info) {
   return ILCreateFromPath(folder.c_str());
 }
 
+namespace {
+PrinterListSource& ListSource() {
+  static PrinterListSource source;
+  return source;
+}
+}  // namespace
+
+void SetPrinterListSource(PrinterListSource source) { ListSource() = std::move(source); }
+
+std::vector<std::string> InstalledPrinters() {
+  return ListSource() ? ListSource()() : std::vector<std::string>{};
+}
+
 BOOL PrintDlg(PRINTDLG* pd) {
   if (!pd) return FALSE;
   Question q;

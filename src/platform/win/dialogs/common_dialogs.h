@@ -10,6 +10,10 @@
 //   "PrintSetup": input = the printer's name; answer IDOK.
 // A save over an existing file with OFN_OVERWRITEPROMPT asks a message box (Yes / No, No the
 // default) first; an open with OFN_FILEMUSTEXIST of a missing file says so and asks again.
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "platform/win/types.h"
 
 namespace win {
@@ -100,5 +104,10 @@ struct PRINTDLG {
   char szPrinterName[MAX_PATH] = {};  // in: the printer offered; out: the printer chosen
 };
 BOOL PrintDlg(PRINTDLG* pd);
+// The installed printers the set-up dialog offers (the printer layer installs the source; with
+// none the dialog offers only the printer it is given).
+using PrinterListSource = std::function<std::vector<std::string>()>;
+void SetPrinterListSource(PrinterListSource source);
+std::vector<std::string> InstalledPrinters();
 
 }  // namespace win

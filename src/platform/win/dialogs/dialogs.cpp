@@ -58,7 +58,8 @@ bool AnswersDirectly(UINT msg) {
 LRESULT DialogWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (DLGPROC proc = ProcOf(hwnd)) {
     SetWindowLongPtr(hwnd, DWLP_MSGRESULT, 0);
-    INT_PTR r = proc(hwnd, msg, wParam, lParam);
+    // The procedure may be a bound one (a handle, not code), which only CallWindowProc runs.
+    INT_PTR r = CallWindowProc(proc, hwnd, msg, wParam, lParam);
     if (r) return AnswersDirectly(msg) ? r : GetWindowLongPtr(hwnd, DWLP_MSGRESULT);
   }
   return DefDlgProc(hwnd, msg, wParam, lParam);

@@ -1,10 +1,13 @@
 // The printer set-up as a window: the printer offered, which the user may change.
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "platform/win/answers.h"
 #include "platform/win/constants.h"
 #include "platform/win/controls.h"
 #include "platform/win/controls/list_controls.h"
+#include "platform/win/dialogs/common_dialogs.h"
 #include "platform/win/dialogs/dialog_templates.h"
 #include "platform/win/dialogs/dialog_windows.h"
 #include "platform/win/dialogs/dialogs.h"
@@ -37,9 +40,13 @@ INT_PTR PrintDialogProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_INITDIALOG: {
       SetWindowLongPtr(dialog, DWLP_USER, lParam);
       q = reinterpret_cast<Question*>(lParam);
-      if (!q->input.empty()) {
-        SendDlgItemMessage(dialog, kPrinterCombo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(q->input.c_str()));
-        SendDlgItemMessage(dialog, kPrinterCombo, CB_SETCURSEL, 0, 0);
+      // The installed printers, the one offered selected (added when it is not installed).
+      std::vector<std::string> printers = InstalledPrinters();
+      if (!q->input.empty() && std::find(printers.begin(), printers.end(), q->input) == printers.end())
+        printers.insert(printers.begin(), q->input);
+      for (size_t i = 0; i < printers.size(); ++i) {
+        SendDlgItemMessage(dialog, kPrinterCombo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(printers[i].c_str()));
+        if (printers[i] == q->input) SendDlgItemMessage(dialog, kPrinterCombo, CB_SETCURSEL, i, 0);
       }
       return TRUE;
     }

@@ -14,21 +14,18 @@
 #include "platform/win/desktop/desktop.h"
 #include "platform/win/dialogs/dialog_templates.h"
 #include "platform/win/dialogs/dialogs.h"
+#include "support/pump_until.h"
 #include "support/x_session.h"
 #include "platform/win/win.h"
 
 // Last: Xlib's macros (None, Bool, Status) would break the headers above.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#include "support/x_screen.h"
 #include <X11/extensions/Xfixes.h>
 
 namespace tw::testing {
 namespace {
 
 using namespace win;
-
-// Waiting for the display is bounded so that a broken back end fails instead of hanging.
-constexpr int kPatienceMs = 15000;
 
 // Texts for other programs are UTF-8 whatever the execution character set.
 std::string Utf8(const char8_t* text) { return reinterpret_cast<const char*>(text); }
@@ -54,16 +51,6 @@ LRESULT SampleProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     default:
       return DefWindowProc(hwnd, msg, wParam, lParam);
   }
-}
-
-// Runs the queue until done() holds (or the patience runs out); answers done().
-bool PumpUntil(const std::function<bool()>& done) {
-  for (int waited = 0; waited < kPatienceMs; waited += 5) {
-    PumpMessages();
-    if (done()) return true;
-    usleep(5000);
-  }
-  return done();
 }
 
 struct Sample {
@@ -135,47 +122,7 @@ class DesktopTest : public ::testing::Test {
     return xid && XGetWindowAttributes(probe_, xid, &a) && a.map_state == IsViewable;
   }
 
-  // Whether the display shows exactly the window's client area as the layer painted it.
-  bool ScreenMatches(HWND top) {
-    ::Window xid = DesktopWindowId(top);
-    RECT client;
-    GetClientRect(top, &client);
-    XWindowAttributes a;
-    if (!xid || !XGetWindowAttributes(probe_, xid, &a) || a.map_state != IsViewable) return false;
-    if (a.width != client.right || a.height != client.bottom) return false;
-    XImage* image = XGetImage(probe_, xid, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
-    if (!image) return false;
-    // The layer's pixels of the client area, copied out through a bitmap.
-    HDC dc = GetDC(top);
-    HDC copy = CreateCompatibleDC(dc);
-    HBITMAP bitmap = CreateCompatibleBitmap(dc, a.width, a.height);
-    HGDIOBJ old = SelectObject(copy, bitmap);
-    BitBlt(copy, 0, 0, a.width, a.height, dc, 0, 0, SRCCOPY);
-    BitmapPixels ours = GetBitmapPixels(bitmap);
-    // Each colour to the precision the screen keeps of it.
-    Visual* visual = DefaultVisual(probe_, 0);
-    struct Channel {
-      unsigned long mask;
-      int from;  // where the component sits in our 0x00RRGGBB pixels
-    } channels[] = {{visual->red_mask, 16}, {visual->green_mask, 8}, {visual->blue_mask, 0}};
-    bool same = true;
-    for (int y = 0; y < a.height && same; ++y)
-      for (int x = 0; x < a.width && same; ++x) {
-        unsigned long theirs = XGetPixel(image, x, y);
-        uint32_t mine = ours.data[y * ours.stride + x];
-        for (const Channel& c : channels) {
-          int bits = __builtin_popcountl(c.mask);
-          unsigned long shown = (theirs & c.mask) >> __builtin_ctzl(c.mask);
-          same = same && shown == (((mine >> c.from) & 0xFF) >> (8 - bits));
-        }
-      }
-    SelectObject(copy, old);
-    DeleteObject(bitmap);
-    DeleteDC(copy);
-    ReleaseDC(top, dc);
-    XDestroyImage(image);
-    return same;
-  }
+  bool ScreenMatches(HWND top) { return tw::testing::ScreenMatches(probe_, top); }
 
   // A picture of the whole display, to look at, when TW_DESKTOP_SHOTS names a folder.
   void SaveScreenshot(const std::string& name) {
@@ -196,25 +143,8 @@ class DesktopTest : public ::testing::Test {
     XDestroyImage(image);
   }
 
-  // Gives the characters spare key codes, so that typing them needs no mapping of the
-  // moment (which a client reading its events later could miss).
   void MapCharacters(const std::u32string& characters) {
-    int low = 0, high = 0;
-    XDisplayKeycodes(probe_, &low, &high);
-    int perCode = 0;
-    KeySym* map = XGetKeyboardMapping(probe_, static_cast<KeyCode>(low), high - low + 1, &perCode);
-    size_t next = 0;
-    for (int code = high; code >= low && next < characters.size(); --code) {
-      KeySym* syms = map + (code - low) * perCode;
-      bool unused = true;
-      for (int i = 0; i < perCode; ++i) unused = unused && syms[i] == NoSymbol;
-      if (!unused) continue;
-      KeySym sym = 0x01000000 + characters[next++];
-      XChangeKeyboardMapping(probe_, code, 1, &sym, 1);
-    }
-    XFree(map);
-    XSync(probe_, False);
-    ASSERT_EQ(next, characters.size());
+    ASSERT_TRUE(tw::testing::MapCharacters(probe_, characters));
   }
 
   static POINT CentreOnScreen(HWND hwnd) {

@@ -148,6 +148,35 @@ TEST_F(DialogWindows, ThePrintWindowTakesThePrinterTyped) {
   EXPECT_EQ(q.input, "PDF");
 }
 
+TEST_F(DialogWindows, ThePrintWindowOffersTheInstalledPrinters) {
+  SetPrinterListSource([] { return std::vector<std::string>{"办公室", "HP LaserJet", "Draft"}; });
+  Question q;
+  q.kind = "PrintSetup";
+  q.input = "HP LaserJet";
+  std::vector<std::string> listed;
+  std::string selected;
+  SetAnswerProvider([&](Question& asked) {
+    if (asked.kind != "Dialog") return 0;
+    HWND combo = GetDlgItem(asked.dialog, 1001);
+    const auto count = static_cast<int>(SendMessage(combo, CB_GETCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) {
+      char buffer[64] = {};
+      SendMessage(combo, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(buffer));
+      listed.emplace_back(buffer);
+    }
+    char buffer[64] = {};
+    GetWindowText(combo, buffer, sizeof buffer);
+    selected = buffer;
+    SendMessage(combo, CB_SETCURSEL, 2, 0);
+    return IDOK;
+  });
+  EXPECT_EQ(detail::RunPrintDialogWindow(q), IDOK);
+  SetPrinterListSource(nullptr);
+  EXPECT_EQ(listed, (std::vector<std::string>{"办公室", "HP LaserJet", "Draft"}));
+  EXPECT_EQ(selected, "HP LaserJet");
+  EXPECT_EQ(q.input, "Draft");
+}
+
 TEST(FolderListing, PathsAreTakenApartInTheirOwnForm) {
   struct Case {
     std::string path, parent, name;

@@ -1,0 +1,102 @@
+// Export of a variable-length report of 100,000 rows (the road fixture's BB: a code and two
+// numbers a row) to .xlsx, beside libxlsxwriter writing the same cells directly with one
+// format per column.
+#include <benchmark/benchmark.h>
+
+#include <xlsxwriter.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "core/folder_funcs.h"
+#include "model/api/task_interfaces.h"
+#include "model/defs/dataset.h"
+#include "model/task/report_proxy.h"
+#include "model/task/task.h"
+#include "output/excel/export_excel.h"
+#include "output/excel/rp_export_excel.h"
+#include "platform/text/win_path.h"
+
+namespace {
+
+constexpr int kRows = 100000;
+constexpr const char* kDir = "C:\\tasks\\road";
+constexpr const char* kBbq = "202405--";
+
+std::string Code(int row) { return "C" + std::to_string(row); }
+
+// The task with the unit's rows, made once for all runs.
+tw::model::TTask& RoadTask() {
+  static std::unique_ptr<tw::model::TTask> task = [] {
+    const std::string root = std::filesystem::temp_directory_path() / ("tw_excel_bench_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(root + "/c/out");
+    text::SetRootFolder(root);
+    tw::core::ShellCopyOrMove(std::string(TW_FIXTURES_DIR) + "/road", kDir, false);
+    auto t = std::make_unique<tw::model::TTask>();
+    t->LoadFromFolder(kDir, nullptr, true, true);
+    t->AddBbhFields(kBbq, "U1", "0", "一号单位", "");
+    t->SelectBbh(kBbq, "U1", "0");
+    tw::model::IRpData2& bb = *t->FindReportProxy("BB")->GetPlanarData();
+    for (int row = 0; row < kRows; ++row) {
+      bb.AppendRow();
+      bb.SetStringByName("A2", Code(row));
+      bb.SetStringByName("B2", std::to_string(row) + ".5");
+      bb.SetStringByName("C2", std::to_string(row * 2 + 1));
+      bb.Post();
+    }
+    return t;
+  }();
+  return *task;
+}
+
+void BM_ExportPlanarReport(benchmark::State& state) {
+  tw::model::TTask& task = RoadTask();
+  const tw::core::Ref<tw::model::IReport> bb = task.FindReportProxy("BB")->GetIReport();
+  for (auto _ : state) tw::output::ExportReportsToExcel({bb}, "c:\\out\\export.xlsx", nullptr);
+  state.SetItemsProcessed(state.iterations() * kRows);
+}
+BENCHMARK(BM_ExportPlanarReport)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The export's first half alone: the report read into the in-memory workbook.
+void BM_BuildWorkbook(benchmark::State& state) {
+  tw::model::TTask& task = RoadTask();
+  const tw::core::Ref<tw::model::IReport> bb = task.FindReportProxy("BB")->GetIReport();
+  for (auto _ : state) {
+    tw::output::TRpExportExcel exporter(nullptr);
+    exporter.AddReport(bb);
+    benchmark::DoNotOptimize(exporter.Workbook().GetSheet(0).RowCount());
+  }
+  state.SetItemsProcessed(state.iterations() * kRows);
+}
+BENCHMARK(BM_BuildWorkbook)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_LibxlsxwriterDirect(benchmark::State& state) {
+  RoadTask();
+  const std::string path = text::LocalPath("c:\\out\\direct.xlsx");
+  for (auto _ : state) {
+    lxw_workbook* book = workbook_new(path.c_str());
+    lxw_worksheet* sheet = workbook_add_worksheet(book, "BB");
+    lxw_format* text = workbook_add_format(book);
+    format_set_border(text, LXW_BORDER_THIN);
+    lxw_format* number = workbook_add_format(book);
+    format_set_border(number, LXW_BORDER_THIN);
+    format_set_num_format(number, "0.00_ ");
+    for (int col = 0; col < 3; ++col) worksheet_set_column(sheet, col, col, 10, nullptr);
+    worksheet_write_string(sheet, 0, 0, "代码", text);
+    worksheet_write_string(sheet, 0, 1, "金额", text);
+    worksheet_write_string(sheet, 0, 2, "两倍", text);
+    for (int row = 0; row < kRows; ++row) {
+      worksheet_set_row(sheet, row + 1, 18.75, nullptr);
+      worksheet_write_string(sheet, row + 1, 0, Code(row).c_str(), text);
+      worksheet_write_number(sheet, row + 1, 1, row + 0.5, number);
+      worksheet_write_number(sheet, row + 1, 2, row * 2 + 1, number);
+    }
+    workbook_close(book);
+  }
+  state.SetItemsProcessed(state.iterations() * kRows);
+}
+BENCHMARK(BM_LibxlsxwriterDirect)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace

@@ -1,0 +1,256 @@
+#include "output/excel/excel_script_item.h"
+
+#include <algorithm>
+
+#include "core/cell_code.h"
+#include "core/exception.h"
+#include "model/api/task_interfaces.h"
+#include "output/excel/excel_script_check.h"
+#include "output/excel/excel_script_text.h"
+#include "platform/text/gbk.h"
+#include "platform/text/win_path.h"
+#include "platform/vcl/file_utils.h"
+#include "platform/vcl/string_list.h"
+#include "platform/xls/workbook_reader.h"
+
+namespace tw::output {
+namespace {
+
+std::string Lower(const std::string& s) { return text::AnsiLowerCase(s); }
+
+bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+
+// The text after the first "=", trimmed.
+std::string ValueAfterEquals(const std::string& line) {
+  const size_t eq = line.find('=');
+  return eq == std::string::npos ? std::string() : TrimText(line.substr(eq + 1));
+}
+
+template <typename Pick>
+int Extreme(const std::vector<std::string>& cells, int start, Pick pick) {
+  int value = start;
+  for (const std::string& cell : cells) {
+    int row = 0, col = 0;
+    if (core::GetRowColByCellName(cell, &row, &col) && col >= 0) value = pick(value, row, col);
+  }
+  return value;
+}
+
+}  // namespace
+
+std::vector<std::string> NonBlankLines(const std::vector<std::string>& lines) {
+  std::vector<std::string> kept;
+  for (const std::string& line : lines)
+    if (!TrimText(line).empty()) kept.push_back(TrimText(line));
+  return kept;
+}
+
+int TReport2Sheet::IndexOfReportCell(const std::string& name) const {
+  for (size_t i = 0; i < reportCells.size(); ++i)
+    if (text::AnsiSameText(reportCells[i], name)) return static_cast<int>(i);
+  return -1;
+}
+
+int TReport2Sheet::MinRow() const {
+  return Extreme(excelCells, 65535, [](int v, int row, int) { return std::min(v, row); });
+}
+int TReport2Sheet::MaxRow() const {
+  return Extreme(excelCells, 0, [](int v, int row, int) { return std::max(v, row); });
+}
+int TReport2Sheet::MinCol() const {
+  return Extreme(excelCells, 255, [](int v, int, int col) { return std::min(v, col); });
+}
+int TReport2Sheet::MaxCol() const {
+  return Extreme(excelCells, 0, [](int v, int, int col) { return std::max(v, col); });
+}
+
+TExcelScriptItem::TExcelScriptItem(core::Ref<model::ITask> task) : task_(std::move(task)) {}
+TExcelScriptItem::~TExcelScriptItem() = default;
+
+void TExcelScriptItem::OpenWorkbook(const std::string& fileName) {
+  book_ = xls::ReadWorkbook(fileName);
+  fileName_ = fileName;
+  baseName_ = fileName.substr(text::FileNameStart(fileName));
+  const size_t dot = baseName_.rfind('.');
+  if (dot != std::string::npos && dot > 0) baseName_.resize(dot);
+}
+
+size_t TExcelScriptItem::DefinitionsStart(const std::vector<std::string>& lines) const {
+  size_t i = 0;
+  if (!lines.empty() && lines[0][0] == '{') {
+    while (i < lines.size() && lines[i].back() != '}') ++i;
+    ++i;
+  }
+  // The reading agrees with the validation: a script without "[task]" here is refused.
+  if (i >= lines.size() || !text::AnsiSameText(lines[i], "[task]") || i + 3 >= lines.size())
+    throw core::Exception("缺少关键字 [task]");
+  return i + 1;
+}
+
+void TExcelScriptItem::EvalTaskItem(const std::string& item, const std::string& line) {
+  const size_t eq = item.find('=');
+  const std::string name = Lower(TrimText(item.substr(0, eq)));
+  std::string expression = eq == std::string::npos ? std::string() : TrimText(item.substr(eq + 1));
+  expression = ReplaceExcelRef(&book_, ReplaceTokenNoCase(expression, "$fn", baseName_));
+  std::string result = EvalScriptExpression(*task_, expression);
+  if (result == "ERR") throw core::Exception("计算" + line + "时，发生错误！");
+  if (result.empty() && name == "bbq") result = task_->getCurrentBbq();
+  result = TrimText(result);
+  if (name == "bbq") bbq = result;
+  else if (name == "userid") userid = result;
+  else if (name == "btype") btype = result;
+  else if (name == "username") username = result;
+  else if (name == "overwrite") overwrite = result;
+  else if (name == "acceptinvis") acceptinvis = result;
+}
+
+void TExcelScriptItem::EvalDefinitions(const std::vector<std::string>& lines, size_t first) {
+  bbq.clear(), userid.clear(), btype.clear(), username.clear();
+  for (size_t k = first; k < first + 3; ++k) {
+    for (const std::string& item : SplitDefinitionItems(lines[k])) EvalTaskItem(item, lines[k]);
+  }
+}
+
+void TExcelScriptItem::ApplyUnitDefaults(bool fromCurrentUnit) {
+  if (userid.empty() && fromCurrentUnit) {
+    const model::TBbh unit = task_->getBbh();
+    userid = unit.id;
+    btype = unit.type_;
+  }
+  if (userid.empty()) {
+    userid = task_->getRegId();
+    if (btype.empty()) btype = task_->getRegType() == model::TTaskRegType::rtBase ? "0" : "9";
+  }
+  if (btype.empty()) btype = "0";
+}
+
+void TExcelScriptItem::ReadIdLine(const std::string& line) {
+  const size_t eq = line.find('=');
+  const std::string left = TrimText(line.substr(0, eq));
+  const std::string right = ValueAfterEquals(line);
+  if (text::AnsiSameText(left, "$id")) {
+    const std::string expression = ReplaceExcelRef(&book_, ReplaceTokenNoCase(right, "$userid", userid));
+    const std::string result = EvalScriptExpression(*task_, expression);
+    if (result == "ERR") throw core::Exception("计算" + line + "时，发生错误！");
+    AddIdMap(userid, result);
+  } else if (text::AnsiSameText(left, "$idfile")) {
+    LoadIdFile(right);
+  } else {
+    AddIdMap(right, left);
+  }
+}
+
+void TExcelScriptItem::ReadSection(const std::vector<std::string>& lines, size_t* i) {
+  const std::string& header = lines[*i];
+  const std::string inner = header.size() >= 2 ? header.substr(1, header.size() - 2) : std::string();
+  const size_t eq = inner.find('=');
+  auto section = std::make_unique<TReport2Sheet>();
+  section->reportName = TrimText(inner.substr(0, eq));
+  section->sheet = eq == std::string::npos ? std::string() : TrimText(inner.substr(eq + 1));
+  for (++*i; *i < lines.size() && lines[*i][0] != '['; ++*i) {
+    const std::string& line = lines[*i];
+    const std::string lower = Lower(line);
+    const std::string rest = ValueAfterEquals(line);
+    if (StartsWith(lower, "horz=")) {
+      section->horizontal = text::AnsiSameText(rest, "true");
+    } else if (StartsWith(lower, "line=")) {
+      section->line = IsIntegerText(rest) && !rest.empty() ? std::stoi(rest) : 0;
+    } else if (StartsWith(lower, "filter=")) {
+      section->filter = Lower(rest);
+    } else if (StartsWith(lower, "keyrowcol=")) {
+      section->keyTerms = rest;
+    } else if (StartsWith(lower, "overwrite=")) {
+      section->overwrite = !text::AnsiSameText(rest, "false");
+      section->overwriteInherited = false;
+    } else {
+      const size_t at = line.find('=');
+      for (const std::string& cell : ExpandCellRange(line.substr(0, at))) section->reportCells.push_back(cell);
+      if (at != std::string::npos)
+        for (const std::string& cell : ExpandCellRange(line.substr(at + 1))) section->excelCells.push_back(cell);
+    }
+  }
+  // Validated scripts pair every cell; anything else pairs as far as both lists go.
+  const size_t pairs = std::min(section->reportCells.size(), section->excelCells.size());
+  section->reportCells.resize(pairs);
+  section->excelCells.resize(pairs);
+  sections_.push_back(std::move(section));
+}
+
+void TExcelScriptItem::OpenFirst(const std::string& fileName, const std::vector<std::string>& rawLines) {
+  const std::vector<std::string> lines = NonBlankLines(rawLines);
+  OpenWorkbook(fileName);
+  const size_t first = DefinitionsStart(lines);
+  EvalDefinitions(lines, first);
+  ApplyUnitDefaults(true);
+  size_t i = first + 3;
+  for (; i < lines.size() && !text::AnsiSameText(lines[i], "[id]"); ++i) {
+    const std::string lower = Lower(lines[i]);
+    if (lower.find("overwrite=") != std::string::npos) overwrite = ValueAfterEquals(lines[i]);
+    else if (lower.find("acceptinvis=") != std::string::npos) acceptinvis = ValueAfterEquals(lines[i]);
+  }
+  if (i == lines.size()) throw core::Exception("缺少关键字 [id]");
+  for (++i; i < lines.size() && lines[i][0] != '['; ++i) ReadIdLine(lines[i]);
+  mappedId = MapId(userid);
+  btype = MapBtype(userid, btype);
+  sections_.clear();
+  while (i < lines.size()) ReadSection(lines, &i);
+}
+
+void TExcelScriptItem::OpenNext(const std::string& fileName, const std::vector<std::string>& rawLines) {
+  const std::vector<std::string> lines = NonBlankLines(rawLines);
+  OpenWorkbook(fileName);
+  EvalDefinitions(lines, DefinitionsStart(lines));
+  ApplyUnitDefaults(false);
+  mappedId = MapId(userid);
+  btype = MapBtype(userid, btype);
+}
+
+void TExcelScriptItem::AddIdMap(const std::string& workbookCode, const std::string& taskCode,
+                                const std::string& type) {
+  const std::string key = text::AnsiUpperCase(workbookCode);
+  auto it = idMap_.find(key);
+  if (it == idMap_.end()) {
+    idMap_[key] = {taskCode.empty() ? workbookCode : taskCode, type};
+  } else {
+    it->second.taskCode = taskCode;
+    if (!type.empty()) it->second.type = type;
+  }
+}
+
+std::string TExcelScriptItem::MapId(const std::string& code) const {
+  auto it = idMap_.find(text::AnsiUpperCase(code));
+  return it == idMap_.end() ? code : it->second.taskCode;
+}
+
+std::string TExcelScriptItem::MapBtype(const std::string& code, const std::string& type) const {
+  auto it = idMap_.find(text::AnsiUpperCase(code));
+  return it != idMap_.end() && !it->second.type.empty() ? it->second.type : type;
+}
+
+void TExcelScriptItem::LoadIdFile(const std::string& name) {
+  // The name comes from the task's script: it is looked for only in the task folder's
+  // "_Resource" folder.
+  std::string bare = name;
+  while (!bare.empty() && text::IsPathDelimiter(bare.front())) bare.erase(0, 1);
+  std::string dir = task_->getTaskdir();
+  if (!dir.empty() && text::IsPathDelimiter(dir.back())) dir.pop_back();
+  const std::optional<std::string> file = text::ConfineName(dir + "\\_Resource", bare);
+  if (!file || !vcl::FileExists(*file)) return;
+  vcl::TStringList list;
+  list.LoadFromFile(*file);
+  for (int i = 0; i < list.Count(); ++i) {
+    const std::string& line = list[i];
+    const size_t eq = line.find('=');
+    std::string left = eq == std::string::npos ? std::string() : line.substr(0, eq);
+    const std::string right = eq == std::string::npos ? std::string() : line.substr(eq + 1);
+    std::string type;
+    const size_t comma = left.rfind(',');
+    if (comma != std::string::npos) {
+      type = left.substr(comma + 1);
+      left = TrimText(left.substr(0, comma));
+    }
+    if (!right.empty()) AddIdMap(right, left, type);
+  }
+}
+
+}  // namespace tw::output

@@ -1,0 +1,26 @@
+#pragma once
+// Export of reports into one workbook, a sheet per report, looking like the reports on screen.
+#include <string>
+#include <vector>
+
+#include "core/ref.h"
+
+namespace tw::core {
+class IProgress;
+}
+namespace tw::model {
+class IReport;
+}
+
+namespace tw::output {
+
+// Writes the reports (in the list's order) into the workbook file fileName (a system path) in
+// the .xlsx format, whatever its extension. The file is written beside and renamed: when it
+// cannot be replaced the old file stays and the error "文件"<name>"\r\n可能正在被其他程序访问！" is
+// raised. A view report raises "不支持视图表"<title>"导出到Excel！"; a cancel raises the cancel
+// exception; in both cases nothing is written. Zoom factors and the task's planar view flag are
+// put back, also after an error.
+void ExportReportsToExcel(const std::vector<core::Ref<model::IReport>>& reports,
+                          const std::string& fileName, core::IProgress* progress);
+
+}  // namespace tw::output

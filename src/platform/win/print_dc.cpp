@@ -1,0 +1,223 @@
+#include "platform/win/print_dc.h"
+
+#include <cairo-pdf.h>
+#include <cairo.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "platform/text/encoding.h"
+#include "platform/win/constants.h"
+#include "platform/win/dc.h"
+#include "platform/win/gdi.h"
+#include "platform/win/gdi_state.h"
+
+namespace win {
+namespace detail {
+
+// Shapes and pictures are rendered into a transparent layer of the page in dots; before text
+// is set on the document the pixels drawn so far go down beneath it as one picture of their
+// box, so the document keeps the order in which things were drawn.
+struct PrinterJob {
+  PRINTERPAGE page;
+  cairo_surface_t* document = nullptr;
+  std::string output;
+  cairo_surface_t* layer = nullptr;  // ARGB32, the open page only
+  RECT touched{0, 0, 0, 0};
+  bool inPage = false;
+  bool failed = false;
+  int pagesDone = 0;
+  int jobNumber = 0;
+
+  ~PrinterJob() {
+    DropLayer();
+    if (document) {
+      cairo_surface_finish(document);
+      cairo_surface_destroy(document);
+      std::remove(output.c_str());  // an abandoned document leaves no file
+    }
+  }
+  void DropLayer() {
+    if (layer) cairo_surface_destroy(layer);
+    layer = nullptr;
+    touched = RECT{0, 0, 0, 0};
+  }
+  double PointsPerDotX() const { return 72.0 / page.dpiX; }
+  double PointsPerDotY() const { return 72.0 / page.dpiY; }
+
+  // The drawn pixels of the layer go onto the document page; the layer is cleared.
+  void LayDownPixels() {
+    if (!layer || !document || touched.right <= touched.left || touched.bottom <= touched.top)
+      return;
+    const int w = touched.right - touched.left, h = touched.bottom - touched.top;
+    cairo_surface_flush(layer);
+    cairo_surface_t* piece = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    const int from = cairo_image_surface_get_stride(layer), to = cairo_image_surface_get_stride(piece);
+    unsigned char* src = cairo_image_surface_get_data(layer) + touched.top * from + touched.left * 4;
+    unsigned char* dst = cairo_image_surface_get_data(piece);
+    for (int y = 0; y < h; ++y) {
+      std::memcpy(dst + y * to, src + y * from, static_cast<size_t>(w) * 4);
+      std::memset(src + y * from, 0, static_cast<size_t>(w) * 4);
+    }
+    cairo_surface_mark_dirty(piece);
+    cairo_surface_mark_dirty(layer);
+    cairo_t* cr = cairo_create(document);
+    cairo_scale(cr, PointsPerDotX(), PointsPerDotY());
+    cairo_set_source_surface(cr, piece, touched.left, touched.top);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+    cairo_rectangle(cr, touched.left, touched.top, w, h);
+    cairo_fill(cr);
+    cairo_destroy(cr);
+    cairo_surface_destroy(piece);
+    touched = RECT{0, 0, 0, 0};
+  }
+};
+
+bool ResolvePrinterTarget(DeviceContext* d, DrawTarget* out) {
+  PrinterJob& job = *d->printer;
+  if (!job.inPage) return false;
+  if (!job.layer) {
+    job.layer = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, job.page.widthDots, job.page.heightDots);
+    if (cairo_surface_status(job.layer) != CAIRO_STATUS_SUCCESS) {
+      job.DropLayer();
+      return false;
+    }
+  }
+  out->surface = job.layer;
+  out->visible = RectSet(RECT{0, 0, job.page.widthDots, job.page.heightDots});
+  out->touched = &job.touched;
+  return true;
+}
+
+cairo_t* BeginDocumentText(DeviceContext* d) {
+  if (!d || !d->printer || !d->printer->inPage) return nullptr;
+  PrinterJob& job = *d->printer;
+  job.LayDownPixels();
+  cairo_t* cr = cairo_create(job.document);
+  cairo_scale(cr, job.PointsPerDotX(), job.PointsPerDotY());
+  return cr;
+}
+
+bool PrinterDeviceCaps(DeviceContext* d, int index, int* value) {
+  if (!d || !d->printer) return false;
+  const PRINTERPAGE& p = d->printer->page;
+  switch (index) {
+    case HORZRES:
+    case PHYSICALWIDTH: *value = p.widthDots; break;
+    case VERTRES:
+    case PHYSICALHEIGHT: *value = p.heightDots; break;
+    case HORZSIZE: *value = static_cast<int>(std::lround(p.widthDots * 25.4 / p.dpiX)); break;
+    case VERTSIZE: *value = static_cast<int>(std::lround(p.heightDots * 25.4 / p.dpiY)); break;
+    case LOGPIXELSX: *value = p.dpiX; break;
+    case LOGPIXELSY: *value = p.dpiY; break;
+    case BITSPIXEL: *value = 24; break;
+    case PLANES: *value = 1; break;
+    default: *value = 0; break;  // the offsets and everything else
+  }
+  return true;
+}
+
+namespace {
+
+PrinterJob* JobOf(HDC dc) {
+  DeviceContext* d = FindDc(dc);
+  return d && d->printer ? d->printer.get() : nullptr;
+}
+
+int g_jobNumber = 0;
+
+}  // namespace
+}  // namespace detail
+
+using namespace detail;
+
+HDC CreatePrinterDC(const PRINTERPAGE& page) {
+  if (page.widthDots <= 0 || page.heightDots <= 0 || page.dpiX <= 0 || page.dpiY <= 0) return nullptr;
+  HDC dc = CreateCompatibleDC(nullptr);
+  DeviceContext* d = FindDc(dc);
+  d->memory = false;
+  d->printer = std::make_shared<PrinterJob>();
+  d->printer->page = page;
+  return dc;
+}
+
+bool IsPrinterDC(HDC dc, PRINTERPAGE* page) {
+  PrinterJob* job = JobOf(dc);
+  if (job && page) *page = job->page;
+  return job != nullptr;
+}
+
+int StartDoc(HDC dc, const DOCINFO* info) {
+  PrinterJob* job = JobOf(dc);
+  if (!job || job->document || !info || !info->lpszOutput || !*info->lpszOutput) return SP_ERROR;
+  cairo_surface_t* pdf = cairo_pdf_surface_create(info->lpszOutput, job->page.widthDots * job->PointsPerDotX(),
+                                                  job->page.heightDots * job->PointsPerDotY());
+  if (cairo_surface_status(pdf) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(pdf);
+    return SP_ERROR;
+  }
+  if (info->lpszDocName && *info->lpszDocName)
+    cairo_pdf_surface_set_metadata(pdf, CAIRO_PDF_METADATA_TITLE, text::GbkToUtf8(info->lpszDocName).c_str());
+  cairo_pdf_surface_set_metadata(pdf, CAIRO_PDF_METADATA_CREATOR, "Tallyweir");
+  job->document = pdf;
+  job->output = info->lpszOutput;
+  job->pagesDone = 0;
+  job->failed = false;
+  job->jobNumber = ++g_jobNumber;
+  return job->jobNumber;
+}
+
+int StartPage(HDC dc) {
+  PrinterJob* job = JobOf(dc);
+  if (!job || !job->document || job->inPage) return SP_ERROR;
+  job->inPage = true;
+  return 1;
+}
+
+int EndPage(HDC dc) {
+  PrinterJob* job = JobOf(dc);
+  if (!job || !job->inPage) return SP_ERROR;
+  job->LayDownPixels();
+  job->DropLayer();
+  cairo_surface_show_page(job->document);
+  job->inPage = false;
+  if (cairo_surface_status(job->document) != CAIRO_STATUS_SUCCESS) job->failed = true;
+  ++job->pagesDone;
+  return job->failed ? SP_ERROR : 1;
+}
+
+int EndDoc(HDC dc) {
+  PrinterJob* job = JobOf(dc);
+  if (!job || !job->document) return SP_ERROR;
+  if (job->inPage) EndPage(dc);
+  cairo_surface_finish(job->document);
+  bool ok = !job->failed && cairo_surface_status(job->document) == CAIRO_STATUS_SUCCESS;
+  cairo_surface_destroy(job->document);
+  job->document = nullptr;
+  if (!ok) std::remove(job->output.c_str());
+  job->output.clear();
+  return ok ? 1 : SP_ERROR;
+}
+
+int AbortDoc(HDC dc) {
+  PrinterJob* job = JobOf(dc);
+  if (!job || !job->document) return SP_ERROR;
+  job->inPage = false;
+  job->DropLayer();
+  cairo_surface_finish(job->document);
+  cairo_surface_destroy(job->document);
+  job->document = nullptr;
+  std::remove(job->output.c_str());
+  job->output.clear();
+  return 1;
+}
+
+int PrinterPagesDone(HDC dc) {
+  PrinterJob* job = JobOf(dc);
+  return job ? job->pagesDone : 0;
+}
+
+}  // namespace win

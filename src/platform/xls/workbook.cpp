@@ -1,0 +1,181 @@
+#include "platform/xls/workbook.h"
+
+#include <cctype>
+#include <charconv>
+#include <cstring>
+#include <functional>
+
+#include "platform/text/gbk.h"
+
+namespace xls {
+
+WorkbookError::~WorkbookError() = default;
+
+namespace {
+
+const std::vector<Cell> kNoCells;
+
+void CheckPosition(int row, int col) {
+  if (row < 0 || col < 0 || row >= kXlsxMaxRows || col >= kXlsxMaxCols)
+    throw WorkbookError("单元格位置超出工作表范围: " + std::to_string(row) + "," +
+                        std::to_string(col));
+}
+
+size_t HashOf(const CellFormat& f) {
+  size_t h = std::hash<std::string>()(f.numberFormat);
+  auto mix = [&h](uint64_t v) { h = h * 1000003u ^ std::hash<uint64_t>()(v); };
+  mix(static_cast<uint64_t>(f.font));
+  for (const Border* b : {&f.left, &f.top, &f.right, &f.bottom}) mix(uint64_t(b->style) << 32 | b->color);
+  mix(uint64_t(f.solidFill) << 32 | f.fillColor);
+  mix(uint64_t(f.hAlign) << 16 | uint64_t(f.vAlign) << 8 | uint64_t(f.wrap) << 1 | f.shrink);
+  return h;
+}
+
+}  // namespace
+
+void Sheet::SetNumber(int row, int col, double value, int format) {
+  Cell& cell = Slot(row, col);
+  cell.kind = Cell::Kind::kNumber;
+  cell.number = value;
+  cell.text.clear();
+  cell.format = format;
+}
+
+void Sheet::SetText(int row, int col, std::string text, int format) {
+  Cell& cell = Slot(row, col);
+  cell.kind = Cell::Kind::kText;
+  cell.number = 0;
+  cell.text = std::move(text);
+  cell.format = format;
+}
+
+void Sheet::SetEmpty(int row, int col, int format) {
+  Cell& cell = Slot(row, col);
+  cell = Cell();
+  cell.format = format;
+}
+
+void Sheet::SetFormat(int row, int col, int format) {
+  if (row >= 0 && col >= 0 && row < static_cast<int>(rows_.size()) &&
+      col < static_cast<int>(rows_[row].size()))
+    rows_[row][col].format = format;
+}
+
+Cell& Sheet::Slot(int row, int col) {
+  CheckPosition(row, col);
+  if (row >= static_cast<int>(rows_.size())) rows_.resize(row + 1);
+  std::vector<Cell>& cells = rows_[row];
+  if (col >= static_cast<int>(cells.size())) cells.resize(col + 1);
+  if (col >= colCount_) colCount_ = col + 1;
+  return cells[col];
+}
+
+const Cell* Sheet::At(int row, int col) const {
+  if (row < 0 || col < 0 || row >= static_cast<int>(rows_.size())) return nullptr;
+  const std::vector<Cell>& cells = rows_[row];
+  return col < static_cast<int>(cells.size()) ? &cells[col] : nullptr;
+}
+
+std::string Sheet::TextAt(int row, int col) const {
+  const Cell* cell = At(row, col);
+  if (cell == nullptr || cell->kind == Cell::Kind::kEmpty) return {};
+  if (cell->kind == Cell::Kind::kText) return cell->text;
+  char buffer[64];
+  auto result = std::to_chars(buffer, buffer + sizeof buffer, cell->number);
+  return std::string(buffer, result.ptr);
+}
+
+const std::vector<Cell>& Sheet::Row(int row) const {
+  return row >= 0 && row < static_cast<int>(rows_.size()) ? rows_[row] : kNoCells;
+}
+
+void Sheet::SetRowHeight(int row, int twips) {
+  CheckPosition(row, 0);
+  rowHeights_[row] = twips;
+}
+
+int Sheet::RowHeight(int row) const {
+  auto it = rowHeights_.find(row);
+  return it == rowHeights_.end() ? -1 : it->second;
+}
+
+void Sheet::SetColWidth(int col, int units) {
+  CheckPosition(0, col);
+  colWidths_[col] = units;
+}
+
+int Sheet::ColWidth(int col) const {
+  auto it = colWidths_.find(col);
+  return it == colWidths_.end() ? -1 : it->second;
+}
+
+Workbook::Workbook() {
+  fonts_.emplace_back();
+  AddFormat(CellFormat());
+}
+
+Workbook::~Workbook() = default;
+Workbook::Workbook(Workbook&&) noexcept = default;
+Workbook& Workbook::operator=(Workbook&&) noexcept = default;
+
+Sheet& Workbook::AddSheet(std::string name) {
+  sheets_.push_back(std::make_unique<Sheet>(std::move(name)));
+  return *sheets_.back();
+}
+
+const Sheet* Workbook::FindSheet(std::string_view name) const {
+  for (const auto& sheet : sheets_)
+    if (text::AnsiSameText(sheet->Name(), name)) return sheet.get();
+  return nullptr;
+}
+
+int Workbook::AddFont(const Font& font) {
+  fonts_.push_back(font);
+  return static_cast<int>(fonts_.size()) - 1;
+}
+
+int Workbook::AddFormat(const CellFormat& format) {
+  formats_.push_back(format);
+  const int index = static_cast<int>(formats_.size()) - 1;
+  formatIndex_.emplace(HashOf(format), index);
+  return index;
+}
+
+int Workbook::FindOrAddFormat(const CellFormat& format) {
+  int found = -1;
+  auto [first, last] = formatIndex_.equal_range(HashOf(format));
+  for (auto it = first; it != last; ++it)
+    if (formats_[it->second] == format && (found < 0 || it->second < found)) found = it->second;
+  return found >= 0 ? found : AddFormat(format);
+}
+
+bool IsDateFormat(std::string_view f) {
+  bool inQuote = false;
+  for (size_t i = 0; i < f.size(); ++i) {
+    const char c = f[i];
+    if (inQuote) {
+      inQuote = c != '"';
+      continue;
+    }
+    switch (c) {
+      case '"': inQuote = true; break;
+      case '\\': case '_': case '*': ++i; break;  // the next character is literal or padding
+      case '[': {
+        const size_t end = f.find(']', i);
+        if (end == std::string_view::npos) return false;
+        const std::string_view inner = f.substr(i + 1, end - i - 1);
+        if (!inner.empty() && std::strchr("hHmMsS", inner[0]) != nullptr) return true;
+        i = end;
+        break;
+      }
+      default:
+        if (std::strchr("dDmMyYhHsS", c) != nullptr) return true;
+        if (c == 'G' || c == 'g') {
+          if (f.substr(i, 7) == "General" || f.substr(i, 7) == "general") i += 6;
+        }
+    }
+  }
+  return false;
+}
+
+}  // namespace xls

@@ -1,0 +1,27 @@
+#pragma once
+// Reading workbook files into the in-memory workbook. The format is taken from the file's first
+// bytes, never from its name: a zip archive is read as .xlsx (libzip + pugixml), a compound
+// document as .xls (BIFF8, libfreexl).
+#include <string_view>
+
+#include "platform/xls/workbook.h"
+
+namespace xls {
+
+// The format of the file at path (system path, GBK) by its first bytes; kNone for a missing,
+// short or other file.
+FileFormat DetectFormat(std::string_view path);
+
+// Reads a workbook of either format. Raises WorkbookError for a missing file, an unknown
+// format and a damaged workbook; the answer's SourceFormat tells which format it was.
+Workbook ReadWorkbook(std::string_view path);
+
+// The readers of the two formats (also on a file of the other format: WorkbookError).
+// .xlsx gives values (shared and inline strings, numbers, booleans as 0/1, formula results),
+// sheet names, merged areas, row heights, column widths, fonts and cell formats. .xls gives
+// sheet names and values; a date or time cell becomes its serial number with the format
+// "yyyy-mm-dd", "yyyy-mm-dd hh:mm:ss" or "hh:mm:ss".
+Workbook ReadXlsx(std::string_view path);
+Workbook ReadXls(std::string_view path);
+
+}  // namespace xls

@@ -1,0 +1,349 @@
+// The .xlsx reader: the parts of the zip package are read through the zip layer (with its
+// entry-size cap) and parsed with pugixml.
+#include <pugixml.hpp>
+
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/text/encoding.h"
+#include "platform/text/gbk.h"
+#include "platform/xls/palette.h"
+#include "platform/xls/workbook_reader.h"
+#include "platform/zip/zip_archive.h"
+
+namespace xls {
+namespace {
+
+// Number formats a file may use by number without writing them out.
+const std::map<int, std::string>& BuiltinFormats() {
+  static const std::map<int, std::string> formats = {
+      {1, "0"}, {2, "0.00"}, {3, "#,##0"}, {4, "#,##0.00"}, {9, "0%"}, {10, "0.00%"},
+      {11, "0.00E+00"}, {12, "# ?/?"}, {13, "# ?\?/??"}, {14, "mm-dd-yy"}, {15, "d-mmm-yy"},
+      {16, "d-mmm"}, {17, "mmm-yy"}, {18, "h:mm AM/PM"}, {19, "h:mm:ss AM/PM"}, {20, "h:mm"},
+      {21, "h:mm:ss"}, {22, "m/d/yy h:mm"}, {37, "#,##0 ;(#,##0)"},
+      {38, "#,##0 ;[Red](#,##0)"}, {39, "#,##0.00;(#,##0.00)"},
+      {40, "#,##0.00;[Red](#,##0.00)"}, {45, "mm:ss"}, {46, "[h]:mm:ss"}, {47, "mmss.0"},
+      {48, "##0.0E+0"}, {49, "@"}};
+  return formats;
+}
+
+const char* const kBorderStyles[] = {"none",         "thin",          "medium",     "dashed",
+                                     "dotted",       "thick",         "double",     "hair",
+                                     "mediumDashed", "dashDot",       "mediumDashDot",
+                                     "dashDotDot",   "mediumDashDotDot", "slantDashDot"};
+
+class XlsxReader {
+ public:
+  explicit XlsxReader(std::string_view path) : path_(path) {}
+
+  Workbook Read() {
+    try {
+      zipfile::ZipReader zip(path_);
+      for (int i = 0; i < zip.Count(); ++i) parts_[text::AnsiLowerCase(zip.Name(i))] = i;
+      zip_ = &zip;
+      book_.SetSourceFormat(FileFormat::kXlsx);
+      ReadSharedStrings();
+      ReadStyles();
+      ReadSheets();
+      zip_ = nullptr;
+    } catch (const zipfile::ZipError& e) {
+      Damaged(e.what());
+    }
+    return std::move(book_);
+  }
+
+ private:
+  [[noreturn]] void Damaged(const std::string& reason) const {
+    throw WorkbookError("无法读取工作簿 " + path_ + ": " + reason);
+  }
+
+  bool HasPart(const std::string& name) const { return parts_.count(text::AnsiLowerCase(name)) != 0; }
+
+  // Parses a part into doc; a missing part is an error when required.
+  bool LoadPart(const std::string& name, pugi::xml_document& doc, bool required) {
+    auto it = parts_.find(text::AnsiLowerCase(name));
+    if (it == parts_.end()) {
+      if (required) Damaged("缺少 " + name);
+      return false;
+    }
+    const std::string bytes = zip_->Read(it->second);
+    const pugi::xml_parse_result result = doc.load_buffer(bytes.data(), bytes.size());
+    if (!result) Damaged(name + ": " + result.description());
+    return true;
+  }
+
+  static std::string Gbk(const char* utf8) { return text::Utf8ToGbk(utf8); }
+
+  // The texts of a string item: its own <t> or those of its runs (phonetic runs left out).
+  static std::string ItemText(const pugi::xml_node& item) {
+    std::string utf8;
+    if (pugi::xml_node t = item.child("t")) utf8 = t.text().get();
+    for (pugi::xml_node r : item.children("r")) utf8 += r.child("t").text().get();
+    return text::Utf8ToGbk(utf8);
+  }
+
+  void ReadSharedStrings() {
+    pugi::xml_document doc;
+    if (!LoadPart(RelTarget("sharedStrings", "xl/sharedStrings.xml"), doc, false)) return;
+    for (pugi::xml_node si : doc.child("sst").children("si")) strings_.push_back(ItemText(si));
+  }
+
+  // The target of the workbook's relation of that type, or the usual place.
+  std::string RelTarget(const std::string& type, const std::string& fallback) {
+    LoadWorkbookRels();
+    for (const auto& [id, rel] : rels_)
+      if (rel.type.size() >= type.size() &&
+          rel.type.compare(rel.type.size() - type.size(), type.size(), type) == 0)
+        return rel.target;
+    return fallback;
+  }
+
+  static uint32_t ColorOf(const pugi::xml_node& node, uint32_t def) {
+    if (!node) return def;
+    if (pugi::xml_attribute rgb = node.attribute("rgb")) {
+      const std::string hex = rgb.value();
+      return static_cast<uint32_t>(std::strtoul(hex.c_str(), nullptr, 16) & 0xFFFFFF);
+    }
+    if (pugi::xml_attribute indexed = node.attribute("indexed")) {
+      const int index = indexed.as_int();
+      return index <= kLastPaletteIndex ? PaletteColor(index) : def;
+    }
+    return def;
+  }
+
+  static Font FontOf(const pugi::xml_node& node) {
+    Font font;
+    font.name = Gbk(node.child("name").attribute("val").as_string("Calibri"));
+    font.size = node.child("sz").attribute("val").as_double(11);
+    auto flag = [&node](const char* name) {
+      pugi::xml_node n = node.child(name);
+      return n && n.attribute("val").as_bool(true);
+    };
+    font.bold = flag("b");
+    font.italic = flag("i");
+    font.strikeOut = flag("strike");
+    pugi::xml_node u = node.child("u");
+    font.underline = u && std::string(u.attribute("val").as_string("single")) != "none";
+    font.color = ColorOf(node.child("color"), 0);
+    font.charset = static_cast<uint8_t>(node.child("charset").attribute("val").as_int(0));
+    return font;
+  }
+
+  static Border BorderOf(const pugi::xml_node& side) {
+    Border border;
+    const std::string style = side.attribute("style").as_string("none");
+    for (size_t i = 0; i < std::size(kBorderStyles); ++i)
+      if (style == kBorderStyles[i]) border.style = static_cast<uint8_t>(i);
+    if (border.style != 0) border.color = ColorOf(side.child("color"), 0);
+    return border;
+  }
+
+  void ReadStyles() {
+    pugi::xml_document doc;
+    if (!LoadPart(RelTarget("styles", "xl/styles.xml"), doc, false)) {
+      xfFormats_.push_back(0);
+      return;
+    }
+    pugi::xml_node sheet = doc.child("styleSheet");
+    std::map<int, std::string> numFmts = BuiltinFormats();
+    for (pugi::xml_node f : sheet.child("numFmts").children("numFmt"))
+      numFmts[f.attribute("numFmtId").as_int()] = Gbk(f.attribute("formatCode").as_string());
+    std::vector<int> fonts;
+    for (pugi::xml_node f : sheet.child("fonts").children("font")) {
+      if (fonts.empty()) {
+        book_.SetFont(0, FontOf(f));
+        fonts.push_back(0);
+      } else {
+        fonts.push_back(book_.AddFont(FontOf(f)));
+      }
+    }
+    std::vector<std::pair<bool, uint32_t>> fills;
+    for (pugi::xml_node f : sheet.child("fills").children("fill")) {
+      pugi::xml_node pattern = f.child("patternFill");
+      const bool solid = std::string(pattern.attribute("patternType").as_string()) == "solid";
+      fills.emplace_back(solid, ColorOf(pattern.child("fgColor"), 0xFFFFFF));
+    }
+    std::vector<CellFormat> borders;
+    for (pugi::xml_node b : sheet.child("borders").children("border")) {
+      CellFormat f;
+      f.left = BorderOf(b.child("left"));
+      f.right = BorderOf(b.child("right"));
+      f.top = BorderOf(b.child("top"));
+      f.bottom = BorderOf(b.child("bottom"));
+      borders.push_back(f);
+    }
+    for (pugi::xml_node xf : sheet.child("cellXfs").children("xf")) {
+      CellFormat f;
+      const size_t border = xf.attribute("borderId").as_uint();
+      if (border < borders.size()) f = borders[border];
+      const size_t font = xf.attribute("fontId").as_uint();
+      f.font = font < fonts.size() ? fonts[font] : 0;
+      const size_t fill = xf.attribute("fillId").as_uint();
+      if (fill < fills.size() && fills[fill].first) {
+        f.solidFill = true;
+        f.fillColor = fills[fill].second;
+      }
+      auto numFmt = numFmts.find(xf.attribute("numFmtId").as_int());
+      if (numFmt != numFmts.end()) f.numberFormat = numFmt->second;
+      pugi::xml_node align = xf.child("alignment");
+      const std::string h = align.attribute("horizontal").as_string();
+      f.hAlign = h == "left" ? HAlign::kLeft : h == "center" ? HAlign::kCenter
+               : h == "right" ? HAlign::kRight : HAlign::kGeneral;
+      const std::string v = align.attribute("vertical").as_string("bottom");
+      f.vAlign = v == "top" ? VAlign::kTop : v == "center" ? VAlign::kCenter : VAlign::kBottom;
+      f.wrap = align.attribute("wrapText").as_bool();
+      f.shrink = align.attribute("shrinkToFit").as_bool();
+      xfFormats_.push_back(book_.FindOrAddFormat(f));
+    }
+    if (xfFormats_.empty()) xfFormats_.push_back(0);
+  }
+
+  struct Rel {
+    std::string type, target;
+  };
+
+  void LoadWorkbookRels() {
+    if (relsLoaded_) return;
+    relsLoaded_ = true;
+    pugi::xml_document doc;
+    if (!LoadPart("xl/_rels/workbook.xml.rels", doc, false)) return;
+    for (pugi::xml_node r : doc.child("Relationships").children("Relationship")) {
+      std::string target = r.attribute("Target").as_string();
+      target = target.rfind('/', 0) == 0 ? target.substr(1) : "xl/" + target;
+      rels_[r.attribute("Id").as_string()] = {r.attribute("Type").as_string(), target};
+    }
+  }
+
+  void ReadSheets() {
+    pugi::xml_document doc;
+    LoadPart("xl/workbook.xml", doc, true);
+    LoadWorkbookRels();
+    pugi::xml_node sheets = doc.child("workbook").child("sheets");
+    int number = 0;
+    for (pugi::xml_node s : sheets.children("sheet")) {
+      ++number;
+      const std::string id = s.attribute("r:id").as_string();
+      auto rel = rels_.find(id);
+      const std::string part =
+          rel != rels_.end() ? rel->second.target : "xl/worksheets/sheet" + std::to_string(number) + ".xml";
+      Sheet& sheet = book_.AddSheet(Gbk(s.attribute("name").as_string()));
+      // A chart sheet or another non-worksheet part gives an empty sheet.
+      if (rel != rels_.end() && rel->second.type.find("/worksheet") == std::string::npos) continue;
+      ReadSheet(part, sheet);
+    }
+    if (book_.SheetCount() == 0) Damaged("没有工作表");
+  }
+
+  // "B12" into row 11, column 1; false for a malformed reference.
+  static bool ParseRef(const char* ref, int* row, int* col) {
+    int c = 0, r = 0;
+    const char* p = ref;
+    for (; *p >= 'A' && *p <= 'Z'; ++p) {
+      c = c * 26 + (*p - 'A' + 1);
+      if (c > kXlsxMaxCols) return false;
+    }
+    if (p == ref) return false;
+    const char* digits = p;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+      r = r * 10 + (*p - '0');
+      if (r > kXlsxMaxRows) return false;
+    }
+    if (p == digits || *p != '\0' || r == 0) return false;
+    *row = r - 1;
+    *col = c - 1;
+    return true;
+  }
+
+  int FormatOf(const pugi::xml_node& c) const {
+    const size_t s = c.attribute("s").as_uint();
+    return s < xfFormats_.size() ? xfFormats_[s] : 0;
+  }
+
+  void ReadCell(const pugi::xml_node& c, int row, int col, Sheet& sheet) {
+    const std::string type = c.attribute("t").as_string("n");
+    const int format = FormatOf(c);
+    if (type == "inlineStr") {
+      sheet.SetText(row, col, ItemText(c.child("is")), format);
+      return;
+    }
+    pugi::xml_node v = c.child("v");
+    if (!v) {
+      sheet.SetEmpty(row, col, format);
+      return;
+    }
+    const char* value = v.text().get();
+    if (type == "s") {
+      char* end = nullptr;
+      const unsigned long index = std::strtoul(value, &end, 10);
+      if (end == value || *end != '\0' || index >= strings_.size())
+        Damaged("共享字符串索引错误 " + std::string(value));
+      sheet.SetText(row, col, strings_[index], format);
+    } else if (type == "str" || type == "e") {
+      sheet.SetText(row, col, Gbk(value), format);
+    } else {
+      char* end = nullptr;
+      const double number = std::strtod(value, &end);
+      if (end == value || *end != '\0' || !std::isfinite(number)) Damaged("数值错误 " + std::string(value));
+      sheet.SetNumber(row, col, number, format);
+    }
+  }
+
+  void ReadSheet(const std::string& part, Sheet& sheet) {
+    pugi::xml_document doc;
+    LoadPart(part, doc, true);
+    pugi::xml_node ws = doc.child("worksheet");
+    for (pugi::xml_node col : ws.child("cols").children("col")) {
+      const int first = col.attribute("min").as_int(), last = col.attribute("max").as_int();
+      if (first < 1 || last < first || last > kXlsxMaxCols) Damaged("列宽错误");
+      if (!col.attribute("width")) continue;
+      // The file's width holds the 5-pixel cell padding around the digits.
+      const long pixels = std::lround(col.attribute("width").as_double() * kDefaultDigitWidthPixels) - 5;
+      const int units = static_cast<int>(std::lround(std::max(0L, pixels) * 256.0 / kDefaultDigitWidthPixels));
+      for (int c = first; c <= last && last - first < 256; ++c) sheet.SetColWidth(c - 1, units);
+    }
+    int row = -1;
+    for (pugi::xml_node r : ws.child("sheetData").children("row")) {
+      row = r.attribute("r") ? r.attribute("r").as_int() - 1 : row + 1;
+      if (row < 0 || row >= kXlsxMaxRows) Damaged("行号错误");
+      if (pugi::xml_attribute ht = r.attribute("ht"))
+        sheet.SetRowHeight(row, static_cast<int>(std::lround(ht.as_double() * 20)));
+      int col = -1;
+      for (pugi::xml_node c : r.children("c")) {
+        int cellRow = row;
+        if (pugi::xml_attribute ref = c.attribute("r")) {
+          if (!ParseRef(ref.value(), &cellRow, &col) || cellRow != row) Damaged("单元格位置错误 " + std::string(ref.value()));
+        } else {
+          ++col;
+        }
+        ReadCell(c, row, col, sheet);
+      }
+    }
+    for (pugi::xml_node m : ws.child("mergeCells").children("mergeCell")) {
+      const std::string ref = m.attribute("ref").as_string();
+      const size_t colon = ref.find(':');
+      MergedArea area;
+      if (colon == std::string::npos || !ParseRef(ref.substr(0, colon).c_str(), &area.firstRow, &area.firstCol) ||
+          !ParseRef(ref.substr(colon + 1).c_str(), &area.lastRow, &area.lastCol))
+        Damaged("合并区域错误 " + ref);
+      sheet.AddMerge(area);
+    }
+  }
+
+  std::string path_;
+  zipfile::ZipReader* zip_ = nullptr;
+  std::map<std::string, int> parts_;
+  std::map<std::string, Rel> rels_;
+  bool relsLoaded_ = false;
+  std::vector<std::string> strings_;
+  std::vector<int> xfFormats_;
+  Workbook book_;
+};
+
+}  // namespace
+
+Workbook ReadXlsx(std::string_view path) { return XlsxReader(path).Read(); }
+
+}  // namespace xls

@@ -1,0 +1,30 @@
+#include "script/units/register_units.h"
+
+#include <memory>
+
+#include "script/script_units.h"
+#include "script/units/classes_unit.h"
+#include "script/units/com_unit.h"
+#include "script/units/graphics_unit.h"
+
+namespace tw::script {
+
+template <typename T>
+static void Register(TScriptUnitMgr& manager) {
+  manager.RegisterFactory([] { return std::make_unique<T>(); });
+}
+
+void RegisterScriptUnits() {
+  static const bool registered = [] {
+    TScriptUnitMgr& manager = GetScriptUnitMgr();
+    Register<TScriptUnit_Classes>(manager);
+    Register<TScriptUnit_Com>(manager);
+    // "Event"
+    Register<TScriptUnit_Graphics>(manager);
+    // "Gui", "RpTask", "Rpsystem", "ExClasses"
+    return true;
+  }();
+  (void)registered;
+}
+
+}  // namespace tw::script

@@ -1,0 +1,38 @@
+#pragma once
+// What a report view asks of the task book that owns it. The task book implements this; every
+// answer has a default here, so a view works on its own (tests, previews).
+#include <string>
+
+namespace tw::core {
+class ICommander;
+}
+namespace tw::model {
+class TTask;
+}
+
+namespace tw::view {
+
+class TReportView;
+
+class IReportViewOwner {
+ public:
+  virtual ~IReportViewOwner() = default;
+  // The open task (locks, scripts, options); none without one.
+  virtual model::TTask* Task() { return nullptr; }
+  // The commander the open task runs commands through; none without one.
+  virtual core::ICommander* Commander() { return nullptr; }
+  // Close buttons are shown and their click has a target.
+  virtual bool ShowsCloseButtons() { return false; }
+  virtual bool HasCloseButtonTarget() { return false; }
+  // The view the task book shows now (none).
+  virtual TReportView* CurrentView() { return nullptr; }
+  // The sum text of the selected values shown with mouse-over notices.
+  virtual std::string GetSelectionSumText(TReportView& view) {
+    (void)view;
+    return {};
+  }
+  // A query-by-example report name is set (click notices are not posted then).
+  virtual bool InQueryByExample() { return false; }
+};
+
+}  // namespace tw::view

@@ -1,0 +1,56 @@
+#include "cell_files.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace report_server {
+namespace {
+
+void Write(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+std::string TempFile(const std::string& name) {
+  return (std::filesystem::path(::testing::TempDir()) / name).string();
+}
+
+TEST(CellFileParts, AFileAnnouncedOftenIsHeldOnce) {
+  const std::string path = TempFile("cell_file_once");
+  Write(path, std::string(100000, 'x'));
+  CellFileParts parts(8);
+  std::string last;
+  for (int i = 0; i < 26; ++i) {
+    auto a = parts.Offer(path, 30000);
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->total, 4);
+    EXPECT_EQ(a->totalSize, 100000u);
+    last = a->guid;
+  }
+  EXPECT_EQ(parts.HeldBytes(), 100000u);
+  EXPECT_EQ(parts.PackageCount(), 8u);
+  bool splitting = false;
+  ASSERT_TRUE(parts.Part(last, 3, &splitting));
+  EXPECT_TRUE(splitting);
+  auto part = parts.Part(last, 3, &splitting);
+  ASSERT_TRUE(part);
+  EXPECT_FALSE(splitting);
+  EXPECT_NE(part->find("size=10000\r\n"), std::string::npos);
+}
+
+TEST(CellFileParts, AChangedFileIsANewCopyAndTheOldOneGoesWithItsPackages) {
+  const std::string path = TempFile("cell_file_changed");
+  Write(path, "first");
+  CellFileParts parts(1);
+  ASSERT_TRUE(parts.Offer(path, 100));
+  Write(path, "second, longer");
+  auto a = parts.Offer(path, 100);
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a->totalSize, 14u);
+  EXPECT_EQ(parts.HeldBytes(), 14u);  // the first package (and its copy) was dropped
+  EXPECT_FALSE(parts.Offer(TempFile("no_such_cell_file"), 100));
+}
+
+}  // namespace
+}  // namespace report_server

@@ -1,0 +1,41 @@
+#pragma once
+// A test's HTTP client of the report server over one libcurl handle: it keeps its cookies and
+// its connection between requests, as a browser would.
+#include <map>
+#include <string>
+
+typedef void CURL;
+
+namespace report_server::testing {
+
+struct FilePart {
+  std::string field, fileName, bytes;
+};
+
+class HttpClient {
+ public:
+  explicit HttpClient(std::string baseUrl);
+  ~HttpClient();
+  HttpClient(const HttpClient&) = delete;
+  HttpClient& operator=(const HttpClient&) = delete;
+
+  // Posts the fields (url-encoded, or multipart with a file part) to the path; answers the body
+  // ("" when the request failed).
+  std::string Post(const std::string& path, const std::map<std::string, std::string>& fields,
+                   const FilePart* file = nullptr);
+  std::string Get(const std::string& pathAndQuery);
+  // The cookie header value the client holds ("NAME=VALUE"), empty when none.
+  std::string Cookies();
+
+ private:
+  std::string Perform();
+  std::string baseUrl_;
+  CURL* curl_;
+};
+
+// The text between "<result>\r\n" and "\r\n</result>" and between "<message>\r\n" and
+// "\r\n</message>" of a reply.
+std::string ResultOf(const std::string& reply);
+std::string MessageOf(const std::string& reply);
+
+}  // namespace report_server::testing

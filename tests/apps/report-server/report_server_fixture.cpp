@@ -1,0 +1,42 @@
+#include "apps/report-server/report_server_fixture.h"
+
+#include <algorithm>
+#include <filesystem>
+
+namespace report_server::testing {
+
+void ReportServerTest::SetUp() {
+  TempRootTest::SetUp();
+  tw::testing::ReportServerProcess::AddUser(serverRoot(), "u1", "secret", "Alice");
+  WriteLocal("server/tasks/t1/task.txt", "caption=Monthly\r\nguid=G-1\r\nmajorVersion=2\r\n");
+  WriteLocal("server/tasks/t1/package", "PKG");
+}
+
+void ReportServerTest::TearDown() {
+  server.reset();
+  TempRootTest::TearDown();
+}
+
+void ReportServerTest::Start(const tw::testing::ServerLaunch& launch) {
+  server = std::make_unique<tw::testing::ReportServerProcess>(serverRoot(), launch);
+}
+
+std::unique_ptr<HttpClient> ReportServerTest::NewClient() const {
+  return std::make_unique<HttpClient>(server->url());
+}
+
+std::string ReportServerTest::Login(HttpClient& client, const std::string& taskId,
+                                    const std::string& password) const {
+  return client.Post("client/logintask.jsp", {{"id", "u1"}, {"pw", password}, {"taskid", taskId}});
+}
+
+std::vector<std::string> ReportServerTest::FilesIn(const std::string& folder) const {
+  std::vector<std::string> names;
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::directory_iterator(serverRoot() + "/" + folder, ignored))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace report_server::testing

@@ -1,0 +1,30 @@
+#pragma once
+// A report server folder with the account u1 ("secret") and the task t1, and the server
+// process started on it.
+#include <memory>
+#include <string>
+
+#include "apps/report-server/http_client.h"
+#include "support/report_server_process.h"
+#include "support/temp_root.h"
+
+namespace report_server::testing {
+
+class ReportServerTest : public tw::testing::TempRootTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  std::string serverRoot() const { return root() + "/server"; }
+  void Start(const tw::testing::ServerLaunch& launch = {});
+  std::unique_ptr<HttpClient> NewClient() const;
+  // Logs the client in as u1; answers the reply.
+  std::string Login(HttpClient& client, const std::string& taskId = "t1",
+                    const std::string& password = "secret") const;
+  // Names of the files in a folder of the server's root, sorted.
+  std::vector<std::string> FilesIn(const std::string& folder) const;
+
+  std::unique_ptr<tw::testing::ReportServerProcess> server;
+};
+
+}  // namespace report_server::testing

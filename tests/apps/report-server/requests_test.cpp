@@ -1,0 +1,112 @@
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "apps/report-server/report_server_fixture.h"
+#include "platform/zip/zip_archive.h"
+#include "server_files.h"
+
+namespace report_server::testing {
+namespace {
+
+class RequestsTest : public ReportServerTest {};
+
+TEST_F(RequestsTest, LoginNeedsATaskTheServerHolds) {
+  Start();
+  auto client = NewClient();
+  EXPECT_EQ(ResultOf(Login(*client, "t1")), "OK");
+  const std::string unknown = Login(*client, "t9");
+  EXPECT_EQ(ResultOf(unknown), "FAIL");
+  EXPECT_EQ(MessageOf(unknown), "找不到任务:t9");
+  auto groupClient = NewClient();
+  EXPECT_EQ(ResultOf(groupClient->Post("client/logintask.jsp", {{"id", "u1"}, {"pw", "secret"}, {"group", "g1"}})),
+            "OK");
+}
+
+TEST_F(RequestsTest, OneLogLinePerRequestWithoutPasswordOrCookie) {
+  tw::testing::ReportServerProcess::AddUser(serverRoot(), "u1", "topsecret", "Alice");
+  Start();
+  auto client = NewClient();
+  client->Get("client/logintask.jsp?id=u1&pw=topsecret&taskid=t1");
+  const std::string cookie = client->Cookies();
+  ASSERT_NE(cookie.find("TWSESSIONID="), std::string::npos);
+  client->Post("client/getlogininfo.jsp", {{"pw", "topsecret"}});
+  client->Get("client/no-such-path");
+  client.reset();
+  server->Stop();
+  std::istringstream log(server->Log());
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(log, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 3u) << server->Log();
+  const char* expected[] = {" GET /client/logintask.jsp 200", " POST /client/getlogininfo.jsp 200",
+                            " GET /client/no-such-path 404"};
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_NE(lines[i].find(expected[i]), std::string::npos) << lines[i];
+    EXPECT_EQ(lines[i].find("topsecret"), std::string::npos);
+    EXPECT_EQ(lines[i].find(cookie.substr(cookie.find('=') + 1)), std::string::npos);
+  }
+}
+
+TEST_F(RequestsTest, SessionsAreBounded) {
+  Start({{"--max-sessions", "1"}});
+  auto first = NewClient(), second = NewClient();
+  Login(*first);
+  EXPECT_EQ(first->Get("client/needrelogin.jsp"), "ok");
+  Login(*second);
+  EXPECT_EQ(second->Get("client/needrelogin.jsp"), "ok");
+  EXPECT_EQ(first->Get("client/needrelogin.jsp"), "need");
+}
+
+// The values file is opened once for a request of many lines, not once per line.
+TEST_F(RequestsTest, CellValuesReadTheirFileOncePerRequest) {
+  WriteLocal("server/cellvalues/t1.txt", "a\t1\r\nb\t2\r\na\tlater\r\n");
+  Start();
+  auto client = NewClient();
+  Login(*client);
+  const std::string archive = root() + "/request.zip";
+  {
+    zipfile::ZipWriter writer(archive);
+    writer.AddBytes("request.txt", "a\r\nc\r\nb\r\na\r\nb");
+    writer.Close();
+  }
+  int watch = inotify_init1(IN_NONBLOCK);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(inotify_add_watch(watch, (serverRoot() + "/cellvalues/t1.txt").c_str(), IN_OPEN), 0);
+  FilePart package{"package", "request.zip", ReadFile(archive)};
+  const std::string reply = client->Post("client/listcellvalue.jsp", {{"defaulttaskid", "t1"}}, &package);
+  EXPECT_NE(reply.find("<detail>\r\n1\r\n\r\n2\r\n1\r\n2\r\n"), std::string::npos) << reply;
+  int opens = 0;
+  char buffer[4096];
+  for (ssize_t n; (n = read(watch, buffer, sizeof buffer)) > 0;)
+    for (char* p = buffer; p < buffer + n; p += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(p)->len)
+      ++opens;
+  close(watch);
+  EXPECT_EQ(opens, 1);
+}
+
+long ResidentKiB(int pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+  return -1;
+}
+
+// 26 announcements of one 4 MiB file hold one copy of it, not 26.
+TEST_F(RequestsTest, AnnouncingOneCellFileOftenKeepsOneCopy) {
+  WriteLocal("server/cellfiles/t1/R1/F1/202601_u1_0", std::string(4 << 20, 'f'));
+  Start();
+  auto client = NewClient();
+  Login(*client);
+  const std::map<std::string, std::string> fields{{"taskid", "t1"}, {"rpt", "R1"}, {"fieldname", "F1"},
+                                                  {"bbq", "202601"}, {"userid", "u1"}, {"btype", "0"}};
+  EXPECT_NE(client->Post("client/readstreamdata.do", fields).find("totalsize=4194304;"), std::string::npos);
+  const long before = ResidentKiB(server->pid());
+  for (int i = 0; i < 25; ++i) client->Post("client/readstreamdata.do", fields);
+  const long grown = ResidentKiB(server->pid()) - before;
+  EXPECT_LT(grown, 16 * 1024) << grown << " KiB";
+}
+
+}  // namespace
+}  // namespace report_server::testing

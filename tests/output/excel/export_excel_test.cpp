@@ -1,0 +1,316 @@
+// Reports of the road fixture and a report with every kind of look exported into workbooks and
+// read back through the workbook layer.
+#include "output/excel/export_excel.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "core/exception.h"
+#include "core/fake_progress.h"
+#include "model/api/cell_interfaces.h"
+#include "model/api/task_interfaces.h"
+#include "model/defs/dataset.h"
+#include "model/cell.h"
+#include "model/fixed_cells.h"
+#include "model/report/data_report.h"
+#include "model/report/report_draw.h"
+#include "model/task/report_proxy.h"
+#include "model/task/task.h"
+#include "output/excel/export_formats.h"
+#include "platform/xls/workbook_reader.h"
+#include "output/excel/road_task_test.h"
+
+namespace tw::output {
+namespace {
+
+constexpr const char* kFile = "c:\\out\\reports.xlsx";
+
+using xls::Cell;
+
+class ExportExcelTest : public testing::RoadTaskTest {
+ protected:
+  // The road's reports as the view lays them out: the fixture stores no row heights and
+  // column widths, and a row of height 0 is a hidden one.
+  core::Ref<model::IReport> Report(const std::string& name) {
+    core::Ref<model::IReport> report = task_.FindReportProxy(name)->GetIReport();
+    model::IReportDraw& draw = *report->getDraw();
+    for (int row = 0; row < draw.getRowCount(); ++row) draw.SetRowHeight(row, 22 + row);
+    for (int col = 0; col < draw.getColCount(); ++col) draw.SetColWidth(col, 60 + 10 * col);
+    return report;
+  }
+
+  void FillRoad() {
+    model::TReport& jb = *task_.FindReportProxy("JB")->GetReport();
+    jb.FindDataCell("A1")->SetValue("10");
+    jb.FindDataCell("B1")->SetValue("30");
+    jb.FindDataCell("C1")->SetValue("40");
+    jb.FindDataCell("D1")->SetValue("说明");
+    model::IRpData2& bb = *task_.FindReportProxy("BB")->GetPlanarData();
+    for (const auto& [code, amount, twice] :
+         {std::tuple{"01", "5", "10"}, std::tuple{"02", "-3", "-6"}}) {
+      bb.AppendRow();
+      bb.SetStringByName("A2", code);
+      bb.SetStringByName("B2", amount);
+      bb.SetStringByName("C2", twice);
+      bb.Post();
+    }
+  }
+
+  // A fixed report: a title over two rows and three columns, a hidden row, number cells with
+  // thousands separators, a suffix and an integer type, a styled text cell, three boxes above
+  // the grid and one below.
+  core::Ref<model::IReport> MakeLookReport() {
+    auto report = std::make_unique<model::TDataReport>();
+    report->Name = "FMT";
+    report->Alias = "格式表";
+    report->SetRowCount(4);
+    report->SetColCount(4);
+    model::TReportDraw& draw = report->GetDraw();
+    const int widths[] = {70, 80, 90, 100}, heights[] = {30, 25, 0, 40};
+    for (int i = 0; i < 4; ++i) {
+      draw.SetStoredColWidth(i, widths[i]);
+      draw.SetStoredRowHeight(i, heights[i]);
+    }
+    draw.SetOrigin(0, 40);
+    auto fixed = [&](int row, int col, const std::string& text, int rowSpan = 1, int colSpan = 1) -> model::TCell& {
+      model::TCell& cell = report->PlaceNewCell("", row, col, rowSpan, colSpan);
+      static_cast<model::TFixCell&>(cell).SetPropText("Text=" + text);
+      return cell;
+    };
+    fixed(0, 0, "标题", 2, 3);
+    fixed(0, 3, "右");
+    fixed(1, 3, "x");
+    fixed(2, 0, "隐藏");
+    auto data = [&](int col, char type, const std::string& name, const std::string& props) -> model::TDataCell& {
+      auto& cell = static_cast<model::TDataCell&>(report->PlaceNewCell(std::string(1, type), 3, col));
+      cell.SetDataType(type);
+      cell.SetName(name);
+      cell.SetFieldName(name);
+      cell.SetPropText("id=" + std::to_string(col + 1) + props);
+      cell.SetDataLen(type == 'C' ? 20 : 14);
+      return cell;
+    };
+    data(0, 'N', "A4", "\r\nHavesprt=true").SetDecLen(2);
+    data(1, 'N', "B4", "\r\nSuffix=元").SetDecLen(2);
+    data(2, 'I', "C4", "");
+    model::TDataCell& styled = data(3, 'C', "D4", "");
+    model::TFontRec font;
+    font.name = "黑体";
+    font.size = 12;
+    font.style = model::kFontBold;
+    font.color = 0x0000FF;
+    styled.SetFontRec(font);
+    styled.SetColor(0x00FFFF);  // yellow
+    model::TTextLayout layout;
+    layout.wrap = 1;
+    layout.vertAlign = 2;
+    layout.horzAlign = 1;
+    styled.SetTextFormat(layout);
+    model::TBorderLine medium;
+    medium.Width = 2;
+    medium.Color = 0x0000FF;
+    draw.Borders().SetBorderLine(0, 0, 0, medium);
+    model::TBorderLine dashed;
+    dashed.Width = 1;
+    dashed.PenStyle = 1;
+    draw.Borders().SetBorderLine(1, 3, 2, dashed);
+    for (const auto& [text, left, width] : {std::tuple{"编制单位", 0, 50}, std::tuple{"年度", 100, 80},
+                                            std::tuple{"单位:元", 200, 60}})
+      static_cast<model::TFixCell&>(report->AddHeaderCell({left, 5, left + width, 29})).SetPropText(std::string("Text=") + text);
+    static_cast<model::TFixCell&>(report->AddHeaderCell({0, 200, 120, 222})).SetPropText("Text=负责人");
+    report->RebuildIndexes();
+    report->FindDataCell("A4")->SetValue("1234567.891");
+    report->FindDataCell("B4")->SetValue("5");
+    report->FindDataCell("C4")->SetValue("42");
+    report->FindDataCell("D4")->SetValue("文字");
+    return task_.AddRuntimeReport(std::move(report));
+  }
+};
+
+TEST_F(ExportExcelTest, TheRoadReportsComeBackWithTheirValues) {
+  FillRoad();
+  const core::Ref<model::IReport> jb = Report("JB"), bb = Report("BB");
+  jb->getDraw()->setZoomh(1.5f);
+  const core::Ref<model::ITask> task = jb->getTask();
+  const bool useView = task->getReport2UseView();
+  ExportReportsToExcel({jb, bb}, kFile, nullptr);
+  EXPECT_EQ(jb->getDraw()->getZoomh(), 1.5f);
+  EXPECT_EQ(task->getReport2UseView(), useView);
+
+  const xls::Workbook book = xls::ReadWorkbook(kFile);
+  ASSERT_EQ(book.SheetCount(), 2);
+  const xls::Sheet& j = book.GetSheet(0);
+  EXPECT_EQ(j.Name(), "JB");
+  struct Expect {
+    int row, col;
+    Cell::Kind kind;
+    const char* text;
+  } jbCells[] = {{0, 0, Cell::Kind::kNumber, "10"}, {0, 1, Cell::Kind::kNumber, "30"},
+                 {0, 2, Cell::Kind::kNumber, "40"}, {0, 3, Cell::Kind::kText, "说明"}};
+  for (const Expect& e : jbCells) {
+    ASSERT_NE(j.At(e.row, e.col), nullptr) << e.row << "," << e.col;
+    EXPECT_EQ(j.At(e.row, e.col)->kind, e.kind) << e.row << "," << e.col;
+    EXPECT_EQ(j.TextAt(e.row, e.col), e.text);
+  }
+  model::IReportDraw& jbDraw = *jb->getDraw();
+  jbDraw.setZoomh(1);
+  for (int col = 0; col < 4; ++col) EXPECT_EQ(j.ColWidth(col), ColWidthUnits(jbDraw.GetColWidth(col))) << col;
+  EXPECT_EQ(j.RowHeight(0), jbDraw.GetRowHeight(0) * 15);
+
+  const xls::Sheet& b = book.GetSheet(1);
+  EXPECT_EQ(b.Name(), "BB");
+  EXPECT_EQ(b.RowCount(), 3);
+  const char* rows[3][3] = {{"代码", "金额", "两倍"}, {"01", "5", "10"}, {"02", "-3", "-6"}};
+  for (int row = 0; row < 3; ++row)
+    for (int col = 0; col < 3; ++col) EXPECT_EQ(b.TextAt(row, col), rows[row][col]) << row << "," << col;
+  EXPECT_EQ(b.At(1, 0)->kind, Cell::Kind::kText);  // a code stays a text
+  EXPECT_EQ(b.At(2, 1)->kind, Cell::Kind::kNumber);
+  EXPECT_EQ(b.RowHeight(1), bb->getDraw2()->getOneDataRowHeight() * 15);
+  // Data rows close with a thin line; the last one with the report's own bottom line.
+  EXPECT_EQ(book.GetFormat(b.At(1, 1)->format).bottom.style, 1);
+  EXPECT_EQ(book.GetFormat(b.At(2, 1)->format).bottom.style,
+            BorderStyleCode(bb->getDraw()->getContextCell(1, 1)->GetBorders().Bottom));
+  EXPECT_EQ(book.GetFormat(b.At(1, 1)->format).numberFormat, NumberFormatText(*bb->getDraw()->getContextCell(1, 1)));
+}
+
+TEST_F(ExportExcelTest, ManyRecordsMoveTheBarInSteps) {
+  model::IRpData2& data = *task_.FindReportProxy("BB")->GetPlanarData();
+  for (int row = 0; row < 1201; ++row) {
+    data.AppendRow();
+    data.SetStringByName("A2", std::to_string(row));
+    data.SetStringByName("B2", std::to_string(row * 3));
+    data.Post();
+  }
+  const core::Ref<core::testing::FakeProgress> progress(new core::testing::FakeProgress);
+  ExportReportsToExcel({Report("BB")}, kFile, progress.get());
+  const auto count = [&progress](const char* call) {
+    return std::count(progress->calls.begin(), progress->calls.end(), call);
+  };
+  EXPECT_EQ(count("Step"), 2);
+  EXPECT_EQ(count("StepIt"), 1);  // the caption row
+  EXPECT_NE(std::find(progress->states.begin(), progress->states.end(), "正在保存BB..."),
+            progress->states.end());
+  const xls::Workbook book = xls::ReadWorkbook(kFile);
+  EXPECT_EQ(book.GetSheet(0).RowCount(), 1202);
+  EXPECT_EQ(book.GetSheet(0).At(1201, 1)->number, 3600);
+}
+
+TEST_F(ExportExcelTest, TheLookOfAReportComesBack) {
+  const core::Ref<model::IReport> look = MakeLookReport();
+  look->getDraw()->setZoomv(0.5f);
+  ExportReportsToExcel({look}, kFile, nullptr);
+  EXPECT_EQ(look->getDraw()->getZoomv(), 0.5f);
+
+  const xls::Workbook book = xls::ReadWorkbook(kFile);
+  ASSERT_EQ(book.SheetCount(), 1);
+  const xls::Sheet& s = book.GetSheet(0);
+  EXPECT_EQ(s.Name(), "FMT");
+  // Sheet row 0: the top header line; rows 1-3: the grid without its hidden row; row 5: the
+  // bottom line after an empty row.
+  EXPECT_EQ(s.TextAt(0, 0), "编制单位");
+  EXPECT_EQ(s.TextAt(0, 1), "年度");
+  EXPECT_EQ(s.TextAt(0, 2), "单位:元");
+  EXPECT_EQ(s.TextAt(1, 0), "标题");
+  EXPECT_EQ(s.TextAt(1, 3), "右");
+  EXPECT_EQ(s.TextAt(2, 3), "x");
+  EXPECT_EQ(s.TextAt(5, 0), "负责人");
+  EXPECT_EQ(s.RowCount(), 6);
+  for (int col = 0; col < 4; ++col) EXPECT_EQ(s.TextAt(4, col), "") << col;
+  const std::vector<xls::MergedArea> merges = {{1, 0, 2, 2}, {0, 2, 0, 3}, {5, 0, 5, 3}};
+  EXPECT_EQ(s.Merges(), merges);
+  EXPECT_EQ(s.RowHeight(0), 360);
+  EXPECT_EQ(s.RowHeight(1), 450);
+  EXPECT_EQ(s.RowHeight(2), 375);
+  EXPECT_EQ(s.RowHeight(3), 600);
+  EXPECT_EQ(s.RowHeight(5), 330);
+  const int widths[] = {2560, 2926, 3291, 3657};
+  for (int col = 0; col < 4; ++col) EXPECT_EQ(s.ColWidth(col), widths[col]) << col;
+
+  // The title's area: every cell carries the medium red left line of its first cell.
+  for (int row = 1; row <= 2; ++row)
+    for (int col = 0; col <= 2; ++col) {
+      const xls::CellFormat& f = book.GetFormat(s.At(row, col)->format);
+      EXPECT_EQ(f.left.style, 2) << row << "," << col;
+      EXPECT_EQ(f.left.color, 0xFF0000u);
+      EXPECT_EQ(f.hAlign, xls::HAlign::kLeft);
+    }
+  EXPECT_EQ(book.GetFormat(s.At(2, 3)->format).right.style, 3);  // dashed, at the last column
+  EXPECT_EQ(book.GetFormat(s.At(0, 2)->format).hAlign, xls::HAlign::kRight);  // last header box
+  EXPECT_EQ(book.GetFormat(s.At(0, 0)->format).hAlign, xls::HAlign::kCenter);
+
+  const xls::Cell& thousands = *s.At(3, 0);
+  EXPECT_EQ(thousands.kind, Cell::Kind::kNumber);
+  EXPECT_DOUBLE_EQ(thousands.number, 1234567.89);
+  EXPECT_EQ(book.GetFormat(thousands.format).numberFormat, "#,##0.00_ ");
+  EXPECT_EQ(s.At(3, 1)->kind, Cell::Kind::kText);  // a suffix makes a text
+  EXPECT_NE(s.TextAt(3, 1).find("元"), std::string::npos);
+  EXPECT_EQ(book.GetFormat(s.At(3, 1)->format).numberFormat, "");
+  EXPECT_EQ(s.At(3, 2)->kind, Cell::Kind::kNumber);
+  EXPECT_EQ(s.At(3, 2)->number, 42);
+  EXPECT_EQ(book.GetFormat(s.At(3, 2)->format).numberFormat, "0_ ");
+
+  const xls::CellFormat& styled = book.GetFormat(s.At(3, 3)->format);
+  EXPECT_EQ(s.TextAt(3, 3), "文字");
+  EXPECT_TRUE(styled.solidFill);
+  EXPECT_EQ(styled.fillColor, 0xFFFF00u);
+  EXPECT_TRUE(styled.wrap);
+  EXPECT_FALSE(styled.shrink);
+  EXPECT_EQ(styled.vAlign, xls::VAlign::kCenter);
+  EXPECT_EQ(styled.hAlign, xls::HAlign::kRight);
+  const xls::Font& font = book.GetFont(styled.font);
+  EXPECT_EQ(font.name, "黑体");
+  EXPECT_EQ(font.size, 12);
+  EXPECT_TRUE(font.bold);
+  EXPECT_FALSE(font.italic);
+  EXPECT_EQ(font.color, 0xFF0000u);
+  const xls::CellFormat& plain = book.GetFormat(s.At(1, 3)->format);
+  EXPECT_EQ(plain.fillColor, 0xFFFFFFu);
+  EXPECT_TRUE(plain.shrink);
+  EXPECT_EQ(book.GetFont(plain.font).name, "宋体");
+}
+
+TEST_F(ExportExcelTest, SheetNamesFollowTheTitleSetting) {
+  const core::Ref<model::IReport> look = MakeLookReport();
+  task_.ApplyOptionText("Tabfmt=1");
+  ExportReportsToExcel({look, look, Report("JB")}, kFile, nullptr);
+  const xls::Workbook book = xls::ReadWorkbook(kFile);
+  ASSERT_EQ(book.SheetCount(), 3);
+  EXPECT_EQ(book.GetSheet(0).Name(), "格式表");
+  EXPECT_EQ(book.GetSheet(1).Name(), "格式表_1");
+  const std::string alias = Report("JB")->getAlias();
+  EXPECT_EQ(book.GetSheet(2).Name(), alias.empty() ? "JB" : alias);
+}
+
+TEST_F(ExportExcelTest, FailuresKeepTheOldFile) {
+  WriteLocal("c/out/keep.xlsx", "old");
+  auto view = std::make_unique<model::TDataReport>();
+  view->Name = "VW";
+  view->Type = "RpType_View";
+  const core::Ref<model::IReport> viewReport = task_.AddRuntimeReport(std::move(view));
+  try {
+    ExportReportsToExcel({Report("JB"), viewReport}, "c:\\out\\keep.xlsx", nullptr);
+    FAIL() << "a view report was exported";
+  } catch (const core::Exception& e) {
+    EXPECT_EQ(e.message(), "不支持视图表\"VW\"导出到Excel！");
+  }
+  const core::Ref<core::testing::FakeProgress> progress(new core::testing::FakeProgress);
+  progress->cancelAtCheck = 2;
+  try {
+    ExportReportsToExcel({Report("JB")}, "c:\\out\\keep.xlsx", progress.get());
+    FAIL() << "the cancel was not raised";
+  } catch (const core::Exception& e) {
+    EXPECT_TRUE(core::IsCancel(e));
+  }
+  EXPECT_EQ(ReadLocal("c/out/keep.xlsx"), "old");
+  try {
+    ExportReportsToExcel({Report("JB")}, "c:\\nofolder\\x.xlsx", nullptr);
+    FAIL() << "a file that cannot be written was reported as written";
+  } catch (const core::Exception& e) {
+    EXPECT_EQ(e.message(), "文件\"c:\\nofolder\\x.xlsx\"\r\n可能正在被其他程序访问！");
+  }
+}
+
+}  // namespace
+}  // namespace tw::output

@@ -1,0 +1,158 @@
+// Printer DCs: documents of pages at a printer's resolution written as PDF files, read back
+// with poppler-utils.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+
+#include "platform/text/encoding.h"
+#include "platform/win/win.h"
+#include "support/pdf_tools.h"
+#include "support/temp_root.h"
+
+namespace tw::testing {
+namespace {
+
+using namespace win;
+
+PRINTERPAGE A4At(int dpi) { return PRINTERPAGE{static_cast<int>(std::lround(2100 * dpi / 254.0)),
+                                                static_cast<int>(std::lround(2970 * dpi / 254.0)), dpi, dpi}; }
+
+TEST(PrinterDcCaps, FollowThePageAndResolution) {
+  struct Case {
+    PRINTERPAGE page;
+    int horzRes, vertRes, horzSize, vertSize, logPixels;
+  } cases[] = {
+      {A4At(300), 2480, 3508, 210, 297, 300},
+      {A4At(600), 4961, 7016, 210, 297, 600},
+      {PRINTERPAGE{3508, 2480, 300, 300}, 3508, 2480, 297, 210, 300},
+  };
+  for (const Case& c : cases) {
+    HDC dc = CreatePrinterDC(c.page);
+    ASSERT_TRUE(dc);
+    EXPECT_TRUE(IsPrinterDC(dc));
+    EXPECT_EQ(GetDeviceCaps(dc, HORZRES), c.horzRes);
+    EXPECT_EQ(GetDeviceCaps(dc, VERTRES), c.vertRes);
+    EXPECT_EQ(GetDeviceCaps(dc, PHYSICALWIDTH), c.horzRes);
+    EXPECT_EQ(GetDeviceCaps(dc, PHYSICALOFFSETX), 0);
+    EXPECT_EQ(GetDeviceCaps(dc, HORZSIZE), c.horzSize);
+    EXPECT_EQ(GetDeviceCaps(dc, VERTSIZE), c.vertSize);
+    EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSX), c.logPixels);
+    EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSY), c.logPixels);
+    DeleteDC(dc);
+  }
+  EXPECT_FALSE(CreatePrinterDC(PRINTERPAGE{0, 100, 300, 300}));
+  EXPECT_FALSE(CreatePrinterDC(PRINTERPAGE{100, 100, 0, 300}));
+  HDC memory = CreateCompatibleDC(nullptr);
+  EXPECT_FALSE(IsPrinterDC(memory));
+  EXPECT_EQ(GetDeviceCaps(memory, LOGPIXELSX), 96);
+  EXPECT_EQ(StartDoc(memory, nullptr), SP_ERROR);
+  DeleteDC(memory);
+}
+
+class PrinterDc : public TempRootTest {
+ protected:
+  void SetUp() override {
+    TempRootTest::SetUp();
+    file = root() + "/doc.pdf";
+    dc = CreatePrinterDC(A4At(300));
+    font = CreateFont(-50, 0, 0, 0, FW_NORMAL, 0, 0, 0, GB2312_CHARSET, 0, 0, 0, 0, "宋体");
+    SelectObject(dc, font);
+    info.lpszDocName = "月报";
+    info.lpszOutput = file.c_str();
+  }
+  void TearDown() override {
+    DeleteDC(dc);
+    DeleteObject(font);
+    TempRootTest::TearDown();
+  }
+  void Text(int x, int y, const std::string& gbk) { TextOut(dc, x, y, gbk.c_str(), static_cast<int>(gbk.size())); }
+
+  std::string file;
+  HDC dc = nullptr;
+  HFONT font = nullptr;
+  DOCINFO info;
+};
+
+TEST_F(PrinterDc, ThreePagesHoldTheirTextsAndShapes) {
+  ASSERT_GT(StartDoc(dc, &info), 0);
+  const char* pages[] = {"第一页 资产负债表", "第二页 利润表", "第三页 现金流量表"};
+  HBRUSH gray = CreateSolidBrush(RGB(200, 200, 200));
+  for (const char* text : pages) {
+    ASSERT_GT(StartPage(dc), 0);
+    // A framed grey box with the text drawn over it: the text must stay on top.
+    HGDIOBJ old = SelectObject(dc, gray);
+    Rectangle(dc, 300, 300, 1500, 600);
+    SelectObject(dc, old);
+    Text(350, 400, text);
+    ASSERT_GT(EndPage(dc), 0);
+  }
+  DeleteObject(gray);
+  EXPECT_EQ(PrinterPagesDone(dc), 3);
+  ASSERT_GT(EndDoc(dc), 0);
+
+  ASSERT_EQ(PdfPageCount(file), 3);
+  for (int page = 1; page <= 3; ++page) {
+    PdfPageSize size = PdfPageSizeOf(file, page);
+    EXPECT_NEAR(size.width, 595.3, 0.5);
+    EXPECT_NEAR(size.height, 841.9, 0.5);
+  }
+  EXPECT_NE(PdfText(file, 1).find(text::GbkToUtf8("资产负债表")), std::string::npos);
+  EXPECT_NE(PdfText(file, 2).find(text::GbkToUtf8("利润表")), std::string::npos);
+  EXPECT_EQ(PdfText(file, 2).find(text::GbkToUtf8("现金流量表")), std::string::npos);
+  EXPECT_NE(PdfText(file, 3).find(text::GbkToUtf8("现金流量表")), std::string::npos);
+
+  // Rendered at the printer's resolution: the frame's one-dot edges are dark, the box grey, the
+  // text dark on the grey, and nothing is drawn below the box.
+  PdfRaster r = RenderPdfPage(file, 1, 300);
+  ASSERT_EQ(r.width, 2480);
+  EXPECT_GT(r.DarkPixels(300, 299, 1500, 302), 1100);  // top edge
+  EXPECT_GT(r.DarkPixels(299, 300, 302, 600), 280);    // left edge
+  EXPECT_GT(r.DarkPixels(350, 400, 1480, 460), 400);   // the text over the grey
+  EXPECT_EQ(r.DarkPixels(0, 620, 2480, 3508), 0);
+  uint32_t inside = r.At(1400, 560);
+  EXPECT_NEAR(static_cast<int>(inside & 0xFF), 200, 8);
+}
+
+TEST_F(PrinterDc, LandscapePagesAreWide) {
+  HDC wide = CreatePrinterDC(PRINTERPAGE{3508, 2480, 300, 300});
+  ASSERT_GT(StartDoc(wide, &info), 0);
+  ASSERT_GT(StartPage(wide), 0);
+  MoveToEx(wide, 100, 100, nullptr);
+  LineTo(wide, 3400, 100);
+  ASSERT_GT(EndDoc(wide), 0);  // ends the open page too
+  DeleteDC(wide);
+  ASSERT_EQ(PdfPageCount(file), 1);
+  PdfPageSize size = PdfPageSizeOf(file, 1);
+  EXPECT_NEAR(size.width, 841.9, 0.5);
+  EXPECT_NEAR(size.height, 595.3, 0.5);
+}
+
+TEST_F(PrinterDc, WrongOrderIsRefusedAndDroppedDocumentsLeaveNoFile) {
+  EXPECT_EQ(StartPage(dc), SP_ERROR);
+  EXPECT_EQ(EndPage(dc), SP_ERROR);
+  EXPECT_EQ(EndDoc(dc), SP_ERROR);
+  EXPECT_EQ(AbortDoc(dc), SP_ERROR);
+  Text(10, 10, "无页");  // outside a page: nothing happens
+  ASSERT_GT(StartDoc(dc, &info), 0);
+  EXPECT_EQ(StartDoc(dc, &info), SP_ERROR);
+  ASSERT_GT(StartPage(dc), 0);
+  EXPECT_EQ(StartPage(dc), SP_ERROR);
+  Text(10, 10, "作废");
+  EXPECT_GT(AbortDoc(dc), 0);
+  EXPECT_FALSE(std::filesystem::exists(file));
+
+  HDC other = CreatePrinterDC(A4At(300));
+  ASSERT_GT(StartDoc(other, &info), 0);
+  ASSERT_GT(StartPage(other), 0);
+  DeleteDC(other);  // abandoned with its document open
+  EXPECT_FALSE(std::filesystem::exists(file));
+
+  DOCINFO nowhere;
+  nowhere.lpszOutput = "/nonexistent-folder/x.pdf";
+  EXPECT_EQ(StartDoc(dc, &nowhere), SP_ERROR);
+}
+
+}  // namespace
+}  // namespace tw::testing

@@ -1,0 +1,66 @@
+#include "platform/xls/workbook.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/xls/palette.h"
+
+namespace xls {
+namespace {
+
+TEST(Workbook, UsedRangeFollowsTheWrittenCells) {
+  Workbook book;
+  Sheet& sheet = book.AddSheet("S");
+  EXPECT_EQ(sheet.RowCount(), 0);
+  sheet.SetNumber(4, 2, 1.5);
+  sheet.SetText(1, 6, "文本");
+  EXPECT_EQ(sheet.RowCount(), 5);
+  EXPECT_EQ(sheet.ColCount(), 7);
+  EXPECT_EQ(sheet.At(3, 3), nullptr);
+  EXPECT_EQ(sheet.TextAt(4, 2), "1.5");
+  EXPECT_EQ(sheet.TextAt(1, 6), "文本");
+  sheet.SetText(4, 2, "x");
+  EXPECT_EQ(sheet.At(4, 2)->kind, Cell::Kind::kText);
+  EXPECT_THROW(sheet.SetNumber(-1, 0, 1), WorkbookError);
+  EXPECT_THROW(sheet.SetNumber(kXlsxMaxRows, 0, 1), WorkbookError);
+}
+
+TEST(Workbook, EqualFormatsAreSharedAndSheetsFoundInAnyCase) {
+  Workbook book;
+  CellFormat f;
+  f.numberFormat = "0.00_ ";
+  f.left = {1, 0xFF0000};
+  const int first = book.FindOrAddFormat(f);
+  EXPECT_EQ(book.FindOrAddFormat(f), first);
+  f.left.style = 2;
+  EXPECT_NE(book.FindOrAddFormat(f), first);
+  EXPECT_EQ(book.FindOrAddFormat(CellFormat()), 0);
+  book.AddSheet("Data");
+  EXPECT_NE(book.FindSheet("DATA"), nullptr);
+  EXPECT_EQ(book.FindSheet("Other"), nullptr);
+}
+
+TEST(Workbook, DateFormatsAreRecognised) {
+  struct Case {
+    const char* format;
+    bool date;
+  } cases[] = {{"yyyy-mm-dd", true}, {"h:mm:ss", true},       {"[h]:mm", true},
+               {"m/d/yy", true},     {"0.00_ ", false},       {"#,##0", false},
+               {"General", false},   {"\"day\"0", false},     {"[Red]0.0", false},
+               {"", false},          {"0.00E+00", false},     {"@", false}};
+  for (const Case& c : cases) EXPECT_EQ(IsDateFormat(c.format), c.date) << c.format;
+}
+
+TEST(Palette, NearestEntryByTheSumOfDifferences) {
+  struct Case {
+    uint32_t rgb;
+    int index;
+  } cases[] = {{0x000000, 8},  {0xFFFFFF, 9},  {0xFF0000, 10}, {0xC0C0C0, 22},
+               {0xFE0101, 10}, {0x808081, 23}, {0x333333, 63}, {0x0000FF, 12}};
+  for (const Case& c : cases) EXPECT_EQ(NearestPaletteIndex(c.rgb), c.index) << std::hex << c.rgb;
+  EXPECT_EQ(PaletteColor(63), 0x333333u);
+  EXPECT_EQ(PaletteColor(2), 0xFF0000u);
+  EXPECT_EQ(PaletteColor(64), 0u);
+}
+
+}  // namespace
+}  // namespace xls

@@ -1,0 +1,79 @@
+#pragma once
+// What the desktop tests ask of the private X display: comparing the display with the layer's
+// painting of a window, and keys for characters to type. Include it after the window-system
+// headers: Xlib's macros (None, Bool, Status) would break them.
+#include <cstdint>
+#include <string>
+
+#include "platform/win/desktop/desktop.h"
+#include "platform/win/win.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace tw::testing {
+
+// Whether the display shows exactly the top-level window's client area as the layer painted it.
+inline bool ScreenMatches(Display* display, win::HWND top) {
+  ::Window xid = win::DesktopWindowId(top);
+  win::RECT client;
+  win::GetClientRect(top, &client);
+  XWindowAttributes a;
+  if (!xid || !XGetWindowAttributes(display, xid, &a) || a.map_state != IsViewable) return false;
+  if (a.width != client.right || a.height != client.bottom) return false;
+  XImage* image = XGetImage(display, xid, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
+  if (!image) return false;
+  // The layer's pixels of the client area, copied out through a bitmap.
+  win::HDC dc = win::GetDC(top);
+  win::HDC copy = win::CreateCompatibleDC(dc);
+  win::HBITMAP bitmap = win::CreateCompatibleBitmap(dc, a.width, a.height);
+  win::HGDIOBJ old = win::SelectObject(copy, bitmap);
+  win::BitBlt(copy, 0, 0, a.width, a.height, dc, 0, 0, win::SRCCOPY);
+  win::BitmapPixels ours = win::GetBitmapPixels(bitmap);
+  // Each colour to the precision the screen keeps of it.
+  Visual* visual = DefaultVisual(display, 0);
+  struct Channel {
+    unsigned long mask;
+    int from;  // where the component sits in our 0x00RRGGBB pixels
+  } channels[] = {{visual->red_mask, 16}, {visual->green_mask, 8}, {visual->blue_mask, 0}};
+  bool same = true;
+  for (int y = 0; y < a.height && same; ++y)
+    for (int x = 0; x < a.width && same; ++x) {
+      unsigned long theirs = XGetPixel(image, x, y);
+      uint32_t mine = ours.data[y * ours.stride + x];
+      for (const Channel& c : channels) {
+        int bits = __builtin_popcountl(c.mask);
+        unsigned long shown = (theirs & c.mask) >> __builtin_ctzl(c.mask);
+        same = same && shown == (((mine >> c.from) & 0xFF) >> (8 - bits));
+      }
+    }
+  win::SelectObject(copy, old);
+  win::DeleteObject(bitmap);
+  win::DeleteDC(copy);
+  win::ReleaseDC(top, dc);
+  XDestroyImage(image);
+  return same;
+}
+
+// Gives the characters spare key codes, so that typing them needs no mapping of the moment
+// (which a client reading its events later could miss). False when the codes ran out.
+inline bool MapCharacters(Display* display, const std::u32string& characters) {
+  int low = 0, high = 0;
+  XDisplayKeycodes(display, &low, &high);
+  int perCode = 0;
+  KeySym* map = XGetKeyboardMapping(display, static_cast<KeyCode>(low), high - low + 1, &perCode);
+  size_t next = 0;
+  for (int code = high; code >= low && next < characters.size(); --code) {
+    KeySym* syms = map + (code - low) * perCode;
+    bool unused = true;
+    for (int i = 0; i < perCode; ++i) unused = unused && syms[i] == NoSymbol;
+    if (!unused) continue;
+    KeySym sym = 0x01000000 + characters[next++];
+    XChangeKeyboardMapping(display, code, 1, &sym, 1);
+  }
+  XFree(map);
+  XSync(display, False);
+  return next == characters.size();
+}
+
+}  // namespace tw::testing

@@ -1,0 +1,188 @@
+// Zoom, frozen panes, scrolling and hit tests of the report view.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "core/exception.h"
+#include "model/cells/context_cell.h"
+#include "support/recording_commander.h"
+#include "view/report/view_fixture.h"
+
+namespace tw::view::testing {
+namespace {
+
+using ReportViewZoom = ViewTest;
+
+TEST_F(ReportViewZoom, StepsStopAtTheirLimits) {
+  auto* report = Keep(MakeGridReport());
+  Show(*report);
+  int changes = 0;
+  view->OnZoomChange = [&](TReportView*) { ++changes; };
+  view->SetZoom(4.96f, 4.96f);
+  changes = 0;
+  view->ZoomIn();
+  EXPECT_NEAR(view->Draw()->ZoomH(), 5.01f, 1e-4);
+  EXPECT_NEAR(view->Draw()->ZoomV(), 5.01f, 1e-4);
+  EXPECT_EQ(view->ZoomText(), "501%");
+  EXPECT_EQ(changes, 1);
+  view->ZoomIn();
+  EXPECT_EQ(changes, 1);  // nothing changed, nothing fired
+  view->SetZoom(0.42f, 0.42f);
+  for (int i = 0; i < 10; ++i) view->ZoomOut();
+  EXPECT_LE(view->Draw()->ZoomH(), 0.3f);
+  EXPECT_GT(view->Draw()->ZoomH(), 0.25f);
+  EXPECT_EQ(view->ZoomText(), "27%");
+}
+
+TEST_F(ReportViewZoom, ZoomTextsAndTheirFailures) {
+  auto* report = Keep(MakeGridReport());
+  Show(*report);
+  int changes = 0;
+  view->OnZoomChange = [&](TReportView*) { ++changes; };
+  for (const char* text : {"75%", "75"}) {
+    view->SetZoomText("100%");
+    view->SetZoomText(text);
+    EXPECT_FLOAT_EQ(view->Draw()->ZoomH(), 0.75f) << text;
+    EXPECT_FLOAT_EQ(view->Draw()->ZoomV(), 0.75f) << text;
+    EXPECT_EQ(view->ZoomText(), text);
+    EXPECT_EQ(view->Draw()->ViewRate, text);
+  }
+  changes = 0;
+  view->SetZoomText("75");  // unchanged text: nothing
+  EXPECT_EQ(changes, 0);
+  // A text that is no number, and numbers not above 0, keep the previous zoom and text.
+  for (const char* bad : {"abc%", "0%", "-20", "%"}) {
+    EXPECT_THROW(view->SetZoomText(bad), core::Exception) << bad;
+    EXPECT_EQ(view->ZoomText(), "75") << bad;
+    EXPECT_FLOAT_EQ(view->Draw()->ZoomH(), 0.75f) << bad;
+  }
+  EXPECT_EQ(changes, 0);
+}
+
+TEST_F(ReportViewZoom, FitModesFollowTheClientArea) {
+  // Twice as wide as high: 20 columns of 60, 20 rows of 30 plus the origin.
+  auto* report = Keep(MakeGridReport(20, 20));
+  for (int r = 0; r < 20; ++r) report->GetDraw().SetStoredRowHeight(r, 30);
+  Show(*report);
+  view->SetZoomText(kZoomFitWhole);
+  EXPECT_EQ(view->ZoomText(), kZoomFitWhole);
+  EXPECT_FLOAT_EQ(view->Draw()->ZoomH(), view->Draw()->ZoomV());
+  const int bar = win::GetSystemMetrics(win::SM_CXHSCROLL);
+  EXPECT_LE(view->Draw()->GetWidth(), view->ClientWidth() - bar + 1);
+  view->SetZoomText(kZoomFitPage);
+  EXPECT_NE(view->Draw()->ZoomH(), view->Draw()->ZoomV());
+  // A fit mode is applied again whenever the layout changes.
+  const float before = view->Draw()->ZoomH();
+  view->SetBounds(30, 20, 300, 300);
+  win::PumpMessages();
+  EXPECT_LT(view->Draw()->ZoomH(), before);
+}
+
+// At several zooms, with a frozen row and column: every cell scrolled into view lies in the
+// client area, and the point at its centre hits it.
+TEST_F(ReportViewZoom, HitTestsAndScrollingIntoViewWithFrozenPanes) {
+  auto* report = Keep(MakeGridReport(40, 16));
+  Show(*report);
+  for (float zoom : {1.0f, 1.5f, 0.8f}) {
+    view->SetZoom(zoom, zoom);
+    view->FreezeAtCell("B2");  // row 0 and column 0 frozen
+    ASSERT_EQ(view->GetFixRow(), 0);
+    ASSERT_EQ(view->GetFixCol(), 0);
+    const win::POINT frozenAt = Client(Centre("A5").x, Centre("D1").y);
+    for (const char* name : {"P40", "H20", "C30", "B2", "P2", "B40", "F7"}) {
+      view->ScrollToCell(name);
+      win::PumpMessages();
+      const win::POINT centre = Centre(name);
+      const win::POINT client = Client(centre.x, centre.y);
+      EXPECT_GE(client.x, 0) << name << " at " << zoom;
+      EXPECT_LT(client.x, view->ClientWidth()) << name << " at " << zoom;
+      EXPECT_GE(client.y, 0) << name << " at " << zoom;
+      EXPECT_LT(client.y, view->ClientHeight()) << name << " at " << zoom;
+      EXPECT_EQ(NameAt(centre.x, centre.y), name) << zoom;
+      // The frozen column and row stay where they were.
+      const win::POINT frozen = Client(Centre("A5").x, Centre("D1").y);
+      EXPECT_EQ(frozen.x, frozenAt.x) << name << " at " << zoom;
+      EXPECT_EQ(frozen.y, frozenAt.y) << name << " at " << zoom;
+    }
+    view->FreezeAtCell("");
+    EXPECT_FALSE(view->IsRowColLocked());
+  }
+}
+
+TEST_F(ReportViewZoom, FrozenColumnsScrollByWholeColumnsKeepingTwo) {
+  auto* report = Keep(MakeGridReport(10, 12));
+  Show(*report);
+  view->SetFixPoint(-1, 2);  // columns A to C frozen
+  const int frozenLeft = Client(Centre("B5").x, 0).x;
+  for (int pos : {0, 50, 200, 100000}) {
+    view->ScrollTo(pos, 0);
+    win::PumpMessages();
+    EXPECT_EQ(Client(Centre("B5").x, 0).x, frozenLeft) << pos;
+    EXPECT_LE(view->Draw()->ScrolledCols, 12 - 2 - 2) << pos;
+  }
+  EXPECT_EQ(view->Draw()->ScrolledCols, 8);
+  EXPECT_TRUE(view->Draw()->IsColScrolledOut(3));
+  EXPECT_EQ(view->ColHeader()->GetItemSize(3), 0);  // the header follows
+  view->ScrollCols(-8);
+  EXPECT_EQ(view->Draw()->ScrolledCols, 0);
+}
+
+TEST_F(ReportViewZoom, HeadersFollowSizesZoomAndScrolling) {
+  auto* report = Keep(MakeGridReport());
+  Show(*report);
+  EXPECT_EQ(colHeader->ItemCount(), 6);
+  EXPECT_EQ(rowHeader->ItemCount(), 12);
+  EXPECT_EQ(colHeader->GetStartOffset(), 10);
+  EXPECT_EQ(colHeader->GetItemSize(2), 60);
+  view->SetZoom(1.5f, 1.5f);
+  EXPECT_EQ(colHeader->GetStartOffset(), 15);
+  EXPECT_EQ(colHeader->GetItemSize(2), 90);
+  EXPECT_EQ(rowHeader->GetItemSize(2), 30);
+  view->ScrollTo(100, 1);
+  win::PumpMessages();
+  EXPECT_EQ(rowHeader->ScrollOffset(), -view->VertPos());
+  EXPECT_EQ(rowHeader->ScrollOffset(), -100);
+  EXPECT_EQ(colHeader->GetCaption(0), "A");
+  EXPECT_EQ(colHeader->GetCaption(26), "AA");
+  EXPECT_EQ(rowHeader->GetCaption(0), "1");
+}
+
+TEST_F(ReportViewZoom, HideZeroEmptiesNumbersOnly) {
+  auto* report = Keep(MakeGridReport());
+  report->FindDataCell("B2")->SetValue("0.00");
+  report->PlaceNewCell("", 5, 5).SetPropText("Text=0");
+  Show(*report);
+  view->SetHideZero(true);
+  model::TReportDraw& draw = *view->Draw();
+  EXPECT_EQ(view->FormatCellText(*draw.getContextCellByName("B2")), "");
+  EXPECT_EQ(view->FormatCellText(*draw.getContextCellByName("F6")), "0");
+  EXPECT_EQ(view->FormatCellText(*draw.getContextCellByName("C2")), "12");
+  view->SetHideZero(false);
+  EXPECT_NE(view->FormatCellText(*draw.getContextCellByName("B2")), "");
+}
+
+TEST_F(ReportViewZoom, PaintingAsksForTheCommandStates) {
+  auto* report = Keep(MakeGridReport());
+  tw::testing::TRecordingCommander commander;
+  struct Owner : IReportViewOwner {
+    core::ICommander* c;
+    core::ICommander* Commander() override { return c; }
+  } withCommander;
+  withCommander.c = &commander;
+  Show(*report);
+  view->SetOwner(&withCommander);
+  view->Invalidate();
+  win::UpdateWindow(view->Handle());
+  ASSERT_FALSE(commander.executed.empty());
+  EXPECT_EQ(commander.executed.back().first, nullptr);
+  EXPECT_EQ(commander.executed.back().second, "refreshCmdCtrls");
+  // Before paint may stop everything.
+  commander.executed.clear();
+  view->OnBeforePaint = [](TReportView*, bool& allow) { allow = false; };
+  view->Invalidate();
+  win::UpdateWindow(view->Handle());
+  EXPECT_TRUE(commander.executed.empty());
+}
+
+}  // namespace
+}  // namespace tw::view::testing
