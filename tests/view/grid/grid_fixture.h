@@ -30,6 +30,7 @@ class TestGrid : public TRpGrid {
   std::string Refusal;          // ValidateValue refuses this message for every value
   bool RefuseAll = false;       // ValidateValue refuses without a message
   std::string EditRefusal;      // CanEditCell refuses with this message
+  int DropDownColumn = -1;      // the column with a drop-down button
   core::Ref<RecordingEditor> LastEditor;
 
   core::Ref<IInplaceEditor> CreateCellEditor(int, int, std::string& value, const win::RECT& rect) override {
@@ -46,6 +47,7 @@ class TestGrid : public TRpGrid {
     return EditRefusal.empty();
   }
   bool EnterMovesDown() override { return EnterDown; }
+  bool HasDropDown(int column) override { return column == DropDownColumn; }
 
   void CellClicked(int row, int column, bool&, int recNo) override {
     Calls.push_back("clicked " + std::to_string(row) + "," + std::to_string(column) + " #" + std::to_string(recNo));
@@ -71,7 +73,8 @@ class TestGrid : public TRpGrid {
   void DrawCellText(int, int, const std::string& text, const win::RECT& rect, int state) override {
     ui::TCanvas& canvas = PaintCanvas();
     if (state & kStateSelected) {
-      canvas.Brush = {kSelectedGround, ui::TBrushStyle::bsSolid};
+      canvas.Brush = ui::TBrushState{};
+      canvas.Brush.Color = kSelectedGround;
       canvas.FillRect(rect);
     }
     canvas.Brush.Style = ui::TBrushStyle::bsClear;
