@@ -168,7 +168,8 @@ void LogRequest(const httplib::Request& req, const httplib::Response& res) {
 ReportServer::ReportServer(const Options& options)
     : options_(options),
       store_(std::make_unique<Store>(options.root)),
-      sessions_(options.sessionIdleSeconds, options.maxSessions) {
+      sessions_(options.sessionIdleSeconds, options.maxSessions),
+      partUploads_(options.root) {
   if (!options.certFile.empty() && !options.keyFile.empty())
     http_ = std::make_unique<httplib::SSLServer>(options.certFile.c_str(), options.keyFile.c_str());
   else
@@ -205,6 +206,7 @@ ReportServer::ReportServer(const Options& options)
   Route("client/qs.do", &ReportServer::Qs);
   Route("client/readstreamdata.do", &ReportServer::ReadStreamData);
   Route("client/downloadfile.do", &ReportServer::DownloadFile);
+  Route("client/uploadfile.do", &ReportServer::UploadFile);
   if (options.testSwitches) {
     Route("_test/echo", &ReportServer::Echo);
     http_->Post("/_test/switch", [this](const httplib::Request& q, httplib::Response& r) {
@@ -546,6 +548,29 @@ void ReportServer::DownloadFile(const httplib::Request& req, httplib::Response& 
   const std::string message = "status=SPLITED;index=" + index + ";";
   if (Field(req, "zip") == "true") Answer(res, Reply("OK", message, Deflate(*part), "format=zip"));
   else Answer(res, Reply("OK", message, *part));
+}
+
+// Parts of a package ("act=upload", the part file as "fn"), then the join ("act=query").
+void ReportServer::UploadFile(const httplib::Request& req, httplib::Response& res) {
+  if (!FindSession(req)) {
+    Answer(res, Reply("FAIL", "未登录或登录已超时!"));
+    return;
+  }
+  const Switch s = switches_.For("client/uploadfile.do");
+  const std::string act = Field(req, "act"), guid = Field(req, "guid");
+  PartUploads::Answer answer;
+  if (act == "upload") {
+    const std::string index = Field(req, "index");
+    answer = partUploads_.Upload(guid, index, Field(req, "total"), Field(req, "totalsize"),
+                                 Field(req, "fn"), s.lose >= 0 && index == std::to_string(s.lose));
+  } else if (act == "query") {
+    if (Field(req, "cancel") == "true") answer = {true, "guid=" + guid + ";status=CANCEL;"};
+    else if (!s.join.empty()) answer = {true, "guid=" + guid + ";status=" + s.join + ";msg=合并被终止;"};
+    else answer = partUploads_.Join(guid);
+  } else {
+    answer = {false, "不支持的请求!"};
+  }
+  Answer(res, Reply(answer.ok ? "OK" : "FAIL", answer.message));
 }
 
 void ReportServer::Echo(const httplib::Request& req, httplib::Response& res) {

@@ -109,6 +109,11 @@ class TExcelScriptItem {
   int AskExistingData(const std::string& name);
   void ImportRows(const TImportTarget& target, const xls::Sheet& sheet, model::IReport& report,
                   const TReport2Sheet& section);
+  // The greatest serial number among the unit's rows ('' without a serial cell).
+  std::string MaxSerial(model::IReport& report, const TImportTarget& target);
+  // The next serial number (200000, then + 49999999999, 16 digits) unless the current row
+  // holds one already ('').
+  std::string NextSerial(const std::string& serialCell, model::IReportData& data);
 
   const std::vector<std::unique_ptr<TReport2Sheet>>& Sections() const { return sections_; }
   const xls::Workbook& Workbook() const { return book_; }
@@ -148,8 +153,6 @@ class TExcelScriptItem {
   bool IsNewKey(const TImportTarget& target, const TReport2Sheet& section, int index,
                 const xls::Sheet& sheet, const std::vector<std::string>& keyCells,
                 model::IReport& report);
-  std::string MaxSerial(model::IReport& report, const TImportTarget& target);
-  std::string NextSerial(const std::string& serialCell, model::IReportData& data);
   bool IsNonLeafCode(const std::string& group, const std::string& value) const;
   // Writes pair k of the row; true when it numbered the row.
   bool WritePair(const TImportTarget& target, const xls::Sheet& sheet, model::IReport& report,

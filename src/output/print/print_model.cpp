@@ -6,6 +6,7 @@
 #include "model/api/cell_interfaces.h"
 #include "model/api/report_data_interfaces.h"
 #include "model/api/task_interfaces.h"
+#include "ui/canvas.h"
 
 namespace tw::output {
 
@@ -18,6 +19,9 @@ TZoomOne::~TZoomOne() {
   Draw_.setZoomh(H_);
   Draw_.setZoomv(V_);
 }
+
+TZoomScope::TZoomScope(TReport& model) : Model_(model), Zoom_(model.GetZoom()) {}
+TZoomScope::~TZoomScope() { Model_.SetZoom(Zoom_.first, Zoom_.second); }
 
 namespace {
 
@@ -71,6 +75,60 @@ view::TRect THeadCellInfo::PlaceInWidth(const view::TRect& rect, int x0, int wid
   r.Left = PlacedLeft(GetCell()->getHeaderHoriAlign(), x0, width, w, RelX, true);
   r.Right = r.Left + w;
   return r;
+}
+
+view::TRect THeadCellInfo::GetTextRect(ui::TCanvas& canvas, const std::string& text) const {
+  view::TRect r = Rect;
+  core::Ref<model::IContextCell> cell = GetCell();
+  TReport& model = *Owner_->Owner;
+  const auto [zh, zv] = model.GetZoom();
+  const bool zoomFonts = model.Option.zoomHeaderFontSizeByViewRate;
+  if (!cell->IsImageCell() && !cell->IsLineCell()) {
+    const model::TFontRec font = cell->GetFont();
+    canvas.Font.Name = font.name;
+    canvas.Font.Style = font.style;
+    canvas.Font.Color = font.color;
+    canvas.Font.SetSize(font.size);
+    if (!text.empty()) {
+      // The canvas works in 96-dpi units, the screen's: the font needs no other factor.
+      const double h = canvas.Font.Height;
+      canvas.Font.Height = zoomFonts ? core::RoundEven(h * zv)
+                                     : core::RoundEven(static_cast<double>(model.Option.headerFontSizeRate) * h);
+      const int w = canvas.TextWidth(LongestLine(text));
+      switch (cell->GetTextLayout().horzAlign) {
+        case 0: r.Right = r.Left + w; break;
+        case 1: r.Left = r.Right - w; break;
+        case 2: {
+          const int d = (r.Right - r.Left - w) / 2;
+          r.Left += d;
+          r.Right -= d;
+          break;
+        }
+        default: break;
+      }
+    }
+  }
+  const view::TRect unscaled = r;
+  r = view::TRect{core::RoundEven(r.Left * static_cast<double>(zh)), core::RoundEven(r.Top * static_cast<double>(zv)),
+                  core::RoundEven(r.Right * static_cast<double>(zh)), core::RoundEven(r.Bottom * static_cast<double>(zv))};
+  if (!zoomFonts) {
+    r.Top = unscaled.Top;
+    r.Bottom = unscaled.Bottom;
+  }
+  return r;
+}
+
+std::string LongestLine(const std::string& text) {
+  std::string best, line;
+  for (size_t i = 0; i <= text.size(); ++i) {
+    if (i == text.size() || text[i] == '\r' || text[i] == '\n') {
+      if (line.size() > best.size()) best = line;
+      line.clear();
+      continue;
+    }
+    line += text[i];
+  }
+  return best;
 }
 
 void THeadCells::Rebuild() {

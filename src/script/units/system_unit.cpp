@@ -33,7 +33,9 @@ TScriptUnit_SYSTEM::TScriptUnit_SYSTEM() : TScriptUnit("Rpsystem") {
   unit.AddDependency("Classes");
   unit.AddDependency("Graphics");
   BuildTypes(unit);
+  AddPrinterClass(unit);
   BuildStringMap(unit);
+  AddPrinterFunction(unit);
   AddSystemFunctions(unit);
 }
 

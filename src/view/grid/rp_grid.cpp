@@ -477,7 +477,13 @@ void TRpGrid::GotoLastPage() {
 }
 
 int TRpGrid::PageBy(bool down, bool post) {
-  if (post) PostIfModified();
+  if (post) {
+    PostIfModified();
+  } else if (Editing_ || Modified_) {
+    // Paging would drop what was typed: the row is stored first, as for every scroll.
+    PostMessage(Handle(), WM_POSTROW, 0, 0);
+    return 0;
+  }
   const int rowsBefore = RowCount();
   const int moved = down ? Dataview_.PageDown() : Dataview_.PageUp();
   MoveBarBy(down ? moved : -moved);

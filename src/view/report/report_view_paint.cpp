@@ -58,7 +58,6 @@ RECT TReportView::RectLogicalToDevice(const RECT& r) const {
 
 void TReportView::PrepareCanvas(ui::TCanvas& canvas) {
   const POINT o = ViewOrigin();
-  SetMapMode(canvas.Handle(), MM_ANISOTROPIC);
   SetViewportOrgEx(canvas.Handle(), -o.x, -o.y, nullptr);
 }
 
@@ -194,8 +193,6 @@ void TReportView::DrawEmptyCellBorders(ui::TCanvas& canvas, model::TContextCell&
 }
 
 void TReportView::DrawCellText(ui::TCanvas& canvas, model::TContextCell& cell) {
-  std::string text = cell.GetDisplayText();
-  if (auto* fix = dynamic_cast<model::TFixCell*>(cell.GetCell()); fix && fix->IsInputButton()) text.clear();
   RECT rect = ToRECT(cell.GetRect());
   uint32_t state = GetCellDrawState(cell);
   if (!cell.IsHeader() && (rect.right <= rect.left || rect.bottom <= rect.top)) {
@@ -203,11 +200,12 @@ void TReportView::DrawCellText(ui::TCanvas& canvas, model::TContextCell& cell) {
     DoPaintCell(canvas, cell, rect, {}, state);
     return;
   }
-  if (auto* planar = dynamic_cast<model::TReport2*>(report_); planar && !cell.IsHeader() &&
-                                                             cell.getRow() == planar->GetDataRow())
-    text.clear();
-  else
-    text = FormatCellText(cell);
+  // Buttons and the template row of a variable-length report show no text.
+  std::string text;
+  auto* fix = dynamic_cast<model::TFixCell*>(cell.GetCell());
+  auto* planar = dynamic_cast<model::TReport2*>(report_);
+  const bool templateRow = planar && !cell.IsHeader() && cell.getRow() == planar->GetDataRow();
+  if (!(fix && fix->IsInputButton()) && !templateRow) text = FormatCellText(cell);
   if (DoPaintCell(canvas, cell, rect, {}, state))
     cell.advDraw(canvas, state, ToTRect(rect), text, {}, 255);
   if (state & kViewEditing) return;

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
+
+#include "core/string_map.h"
 #include "model/api/cell_interfaces.h"
 #include "model/api/report_data_interfaces.h"
 #include "model/cell.h"
@@ -15,7 +18,10 @@
 #include "output/excel/export_excel.h"
 #include "output/excel/road_task_test.h"
 #include "platform/win/answers.h"
+#include "platform/vcl/string_list.h"
 #include "platform/win/constants.h"
+#include "platform/win/dialogs/dialogs.h"
+#include "support/biff8_writer.h"
 #include "platform/xls/xlsx_writer.h"
 
 namespace tw::output {
@@ -30,7 +36,14 @@ class ExcelImportTest : public testing::ScriptTaskTest {
     // Every question is noted; message boxes take their default, the log is not opened.
     old_ = win::SetAnswerProvider([this](win::Question& q) {
       questions_.push_back(q.kind + ":" + q.text);
-      return q.kind == "ShellOpen" ? win::IDCANCEL : 0;
+      if (q.kind == "ShellOpen") return win::IDCANCEL;
+      if (q.text == "有部分表元未导入，要查看错误日志吗？") return yes_ ? win::IDYES : win::IDNO;
+      if (q.kind == "Dialog" && q.text == "8809" && presses_ != nullptr && !presses_->empty()) {
+        const int next = presses_->front();
+        presses_->pop_front();
+        return next;
+      }
+      return 0;
     });
   }
   void TearDown() override {
@@ -57,6 +70,14 @@ class ExcelImportTest : public testing::ScriptTaskTest {
                      data->getStringByName("C2"));
     return rows;
   }
+  // A row written straight into the record set, as an import finds it.
+  void AddDatasetRow(const char* code, const char* amount) {
+    const core::Ref<model::IReportData2> data = Task()->getReportByName("BB")->getData2();
+    data->addBbh(testing::kRoadBbq, "U1", "0", "一号单位");
+    data->setStringByName("A2", code);
+    data->setStringByName("B2", amount);
+    data->post(true);
+  }
   void AddBbRow(const char* code, const char* amount) {
     model::IRpData2& data = *task_.FindReportProxy("BB")->GetPlanarData();
     data.AppendRow();
@@ -67,6 +88,8 @@ class ExcelImportTest : public testing::ScriptTaskTest {
 
   win::AnswerProvider old_;
   std::vector<std::string> questions_;
+  std::deque<int>* presses_ = nullptr;  // controls pressed in the choice box
+  bool yes_ = false;
 };
 
 constexpr const char* kRoadScript =
@@ -174,6 +197,153 @@ TEST_F(ExcelImportTest, RowsAreFilteredKeyedAndNumbered) {
   for (const TImportExcelErrorItem& e : item.Errors().Items())
     kinds.push_back(std::to_string(e.row) + ":" + std::to_string(e.kind));
   EXPECT_EQ(kinds, (std::vector<std::string>{"2:0", "5:1"}));
+}
+
+TEST_F(ExcelImportTest, ExistingRowsFollowTheDecision) {
+  xls::Workbook book;
+  xls::Sheet& sheet = book.AddSheet("rows");
+  sheet.SetText(1, 0, "11");
+  sheet.SetNumber(1, 1, 4);
+  xls::WriteXlsx(book, "c:\\out\\202405.xlsx");
+  struct Case {
+    const char* options;  // the script's options and the section's own lines
+    std::deque<int> presses;
+    std::vector<std::string> rows;
+  } cases[] = {
+      {"", {}, {"11|4|"}},                                  // overwrite true: replaced
+      {"overwrite=false\n", {}, {"00|9|", "11|4|"}},        // appended
+      {"overwrite=ask\n", {1}, {"11|4|"}},                  // 替换
+      {"overwrite=ask\n", {2}, {"00|9|", "11|4|"}},         // 追加
+      {"overwrite=ask\n", {4}, {"00|9|"}},                  // 取消: the section is left out
+      {"overwrite=ask\n", {win::kAnswerCloseBox}, {"00|9|", "11|4|"}},
+  };
+  for (const Case& c : cases) {
+    const core::Ref<model::IReportData2> data = Task()->getReportByName("BB")->getData2();
+    data->seekBbh(testing::kRoadBbq, "U1", "0", false);
+    data->clear();
+    AddDatasetRow("00", "9");
+    std::deque<int> presses = c.presses;
+    presses_ = &presses;
+    const std::string script = std::string("[task]\nbbq=\"202405\"\nuserid=\"U1\"\nbtype=\"0\"\n") + c.options +
+                               "[id]\n[BB=rows]\nA2:B2=A2:B2\n";
+    TExcelScriptItem item(Task());
+    item.OpenFirst("c:\\out\\202405.xlsx", Lines(script));
+    EXPECT_EQ(item.Execute(), 1);
+    EXPECT_EQ(BbRows(), c.rows) << c.options << (c.presses.empty() ? 0 : c.presses.front());
+    EXPECT_TRUE(presses.empty());
+    presses_ = nullptr;
+  }
+}
+
+TEST_F(ExcelImportTest, NoMoreAskingKeepsTheAnswer) {
+  xls::Workbook book;
+  book.AddSheet("rows").SetText(1, 0, "11");
+  xls::WriteXlsx(book, "c:\\out\\202405.xlsx");
+  AddDatasetRow("00", "9");
+  std::deque<int> presses = {1000, 2};  // "不再询问" ticked, then 追加
+  presses_ = &presses;
+  const std::string script =
+      "[task]\nbbq=\"202405\"\nuserid=\"U1\"\nbtype=\"0\"\noverwrite=?\n[id]\n[BB=rows]\nA2=A2\n[BB=0]\nA2=A2\n";
+  TExcelScriptItem item(Task());
+  item.OpenFirst("c:\\out\\202405.xlsx", Lines(script));
+  EXPECT_EQ(item.Execute(), 1);
+  EXPECT_TRUE(presses.empty());
+  EXPECT_EQ(BbRows(), (std::vector<std::string>{"00|9|", "11||", "11||"}));
+  presses_ = nullptr;
+}
+
+TEST_F(ExcelImportTest, TheLogIsShownOnlyWhenTheUserAgrees) {
+  TImportExcelError log;
+  log.Add({"c:\\a.xlsx", "S1", "B2", 2, 3, "x", 4, "说明"});
+  log.Add({"c:\\a.xlsx", "S1", "", 5, -1, "", 0, ""});
+  log.Add({"c:\\b.xlsx", "S2", "", 1, -1, "", 1, ""});
+  const std::vector<std::string> lines = log.WriteLines();
+  const std::string dashes(52, '-');
+  EXPECT_EQ(lines, (std::vector<std::string>{"EXCEL表名\tEXCEL表元名\t行号\t列号\t表元值\t错误名\t错误说明", "",
+                                             dashes + "c:\\a.xlsx" + dashes, "S1\tB2\t2\t3\tx\t未定义错误\t说明",
+                                             "S1\t\t5\t-1\t\t关键列为空\t", "", dashes + "c:\\b.xlsx" + dashes,
+                                             "S2\t\t1\t-1\t\t关键字为空\t"}));
+  yes_ = false;
+  EXPECT_EQ(log.ShowLog(), "");
+  yes_ = true;
+  const std::string file = log.ShowLog();
+  ASSERT_FALSE(file.empty());
+  EXPECT_NE(file.find("zorvTemp\\tempError"), std::string::npos);
+  EXPECT_EQ(file.substr(file.size() - 4), ".txt");
+  vcl::TStringList saved;
+  saved.LoadFromFile(file);
+  ASSERT_EQ(saved.Count(), 8);
+  EXPECT_EQ(saved[3], "S1\tB2\t2\t3\tx\t未定义错误\t说明");
+  EXPECT_EQ(questions_.back(), "ShellOpen:" + file);
+}
+
+TEST_F(ExcelImportTest, UniqueKeysAndSerialNumbers) {
+  xls::Workbook book;
+  xls::Sheet& sheet = book.AddSheet("rows");
+  const char* codes[] = {"01", "02", "01", "", "03"};
+  for (int r = 0; r < 5; ++r) {
+    if (*codes[r]) sheet.SetText(r + 1, 0, codes[r]);
+    sheet.SetNumber(r + 1, 1, r + 1);
+  }
+  xls::WriteXlsx(book, "c:\\out\\202405.xlsx");
+  AddDatasetRow("03", "9");
+  core::TStringMap& props = task_.FindReportProxy("BB")->GetReport()->Properties();
+  props.setValue("D2KeyUnique", "true");
+  props.setValue("D2KeyCells", "A2");
+  const std::string script =
+      "[task]\nbbq=\"202405\"\nuserid=\"U1\"\nbtype=\"0\"\noverwrite=false\n[id]\n[BB=rows]\nA2:B2=A2:B2\n";
+  TExcelScriptItem item(Task());
+  item.OpenFirst("c:\\out\\202405.xlsx", Lines(script));
+  EXPECT_EQ(item.Execute(), 1);
+  EXPECT_EQ(BbRows(), (std::vector<std::string>{"01|1|", "02|2|", "03|9|"}));
+  std::vector<std::string> kinds;
+  for (const TImportExcelErrorItem& e : item.Errors().Items())
+    kinds.push_back(std::to_string(e.row) + ":" + std::to_string(e.kind));
+  // A key seen before, an empty key cell and a key the unit already holds.
+  EXPECT_EQ(kinds, (std::vector<std::string>{"3:2", "4:2", "5:2"}));
+}
+
+TEST_F(ExcelImportTest, SerialNumbersFollowTheLastOne) {
+  TExcelScriptItem item(Task());
+  const core::Ref<model::IReportData2> data = Task()->getReportByName("BB")->getData2();
+  data->addBbh(testing::kRoadBbq, "U1", "0", "一号单位");
+  EXPECT_EQ(item.NextSerial("C2", *data), "0000000000200000");
+  EXPECT_EQ(item.NextSerial("C2", *data), "0000050000199999");
+  data->setStringByName("A2", "05");
+  EXPECT_EQ(item.NextSerial("A2", *data), "");  // the row holds one already
+}
+
+TEST_F(ExcelImportTest, NumbersFitTheirCell) {
+  const core::Ref<model::IContextCell> cell = Task()->getReportByName("BB")->getICellByName("B2");
+  ASSERT_TRUE(cell);
+  const int length = cell->getDataLen(), decimals = cell->getDecLen();
+  const std::string fits(static_cast<size_t>(decimals > 0 ? length - decimals - 1 : length), '9');
+  struct Case {
+    std::string text;
+    bool kept;
+  } cases[] = {{"1,234", true}, {"1，234", true}, {" 1e3 ", true}, {"-12", true}, {fits, true},
+               {fits + "9", false}, {"abc", false}, {"", false}, {"12元", false}};
+  for (const Case& c : cases) {
+    const std::string normal = TExcelScriptItem::NormalizeNumber(c.text, *cell);
+    EXPECT_EQ(!normal.empty(), c.kept) << c.text << " -> " << normal;
+    if (c.text == " 1e3 ") {
+      EXPECT_EQ(normal, decimals > 0 ? "1000." + std::string(static_cast<size_t>(decimals), '0') : "1000");
+    }
+  }
+}
+
+TEST_F(ExcelImportTest, AnXlsWorkbookIsImportedLikeAnXlsxOne) {
+  tw::testing::Biff8Writer xls;
+  const int sheet = xls.AddSheet("基本表");
+  xls.Number(sheet, 2, 1, 12);
+  xls.Text(sheet, 2, 2, "3,500");
+  xls.Text(sheet, 2, 3, "说明");
+  xls.Save(root() + "/c/out/202405.xls");
+  const std::string script = "[task]\nbbq=$excel[基本表][A1]\nuserid=\"\"\nbtype=\"\"\n[id]\n[JB=基本表]\nA1:C1=B3:D3\n";
+  WriteScript("xls", script);
+  EXPECT_EQ(ImportExcelFiles(Task(), "xls", {"c:\\out\\202405.xls"}, nullptr, nullptr, nullptr), 1);
+  EXPECT_EQ(JbValue("A1"), "12");
+  EXPECT_EQ(JbValue("B1"), "3500");
 }
 
 TEST(CountUsedRows, GivesUpAfterFiftyOneEmptyRows) {

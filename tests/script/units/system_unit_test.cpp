@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "core/folder_funcs.h"
+#include "platform/print/back_end.h"
 #include "platform/vcl/file_io.h"
 #include "platform/win/answers.h"
 #include "platform/win/constants.h"
@@ -188,6 +189,33 @@ TEST_F(SystemUnitTest, ShellExecuteStartsNoProgramAndAsksBeforeOpeningAnAddress)
   win::SetAnswerProvider(answers);
   EXPECT_EQ(asked, (std::vector<std::string>{"ShellOpen:https://example.org/a"}));
   EXPECT_EQ(launched, (std::vector<std::string>{"https://example.org/a"}));
+}
+
+TEST_F(SystemUnitTest, PrinterChoiceSettingsAndJobs) {
+  printing::SetBackEnd(printing::MakeFolderBackEnd("C:\\printers", {{"A", 300, 300, false}, {"B", 600, 600, true}}));
+  win::AnswerProvider answers = win::SetAnswerProvider([](win::Question& q) {
+    if (q.kind != "PrintSetup") return 0;
+    q.input = "A";
+    return static_cast<int>(win::IDOK);
+  });
+  EXPECT_EQ(NotesOf("var p: TPrinter; begin p := Printer;\n"
+                    "  Note(IntToStr(p.PrinterIndex) + ' ' + p.Printers.CommaText + ' ' + IntToStr(p.PageWidth));\n"
+                    "  p.PrinterIndex := 0; p.Orientation := poLandscape;\n"
+                    "  Note(IntToStr(p.PrinterIndex) + ' ' + IntToStr(Ord(p.Orientation)) + ' ' + IntToStr(p.PageWidth));\n"
+                    "  p.PrinterIndex := -1; Note(IntToStr(p.PrinterIndex));\n"
+                    "  try p.PrinterIndex := 5; except on E: Exception do Note('no such printer'); end;\n"
+                    "  p.Copies := 3; if p.showPrinterDlg then Note(IntToStr(p.PrinterIndex) + ' ' + IntToStr(p.Copies));\n"
+                    "  if p.Fonts.Count > 0 then Note('fonts');\n"
+                    "  p.BeginDoc; p.Canvas.TextOut(10, 10, 'x'); p.Abort;\n"
+                    "  if p.Aborted and not p.Printing then Note('aborted');\n"
+                    "end."),
+            (Notes{"1 A,B 4961", "0 1 3508", "1", "no such printer", "0 3", "fonts", "aborted"}));
+  win::SetAnswerProvider(answers);
+  EXPECT_TRUE(printing::FolderJobs("C:\\printers", "A").empty());
+  printing::SetBackEnd(printing::MakeFolderBackEnd("C:\\printers", {}));
+  EXPECT_EQ(NotesOf("begin try Printer.BeginDoc; except on E: Exception do Note(E.Message); end; end."),
+            (Notes{"There is no default printer currently selected"}));
+  printing::SetBackEnd(nullptr);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "core/cell_code.h"
 #include "model/cell.h"
+#include "model/cells/context_cell.h"
 #include "model/fixed_cells.h"
 #include "model/report/data_report.h"
 #include "model/report/report_draw.h"
