@@ -9,6 +9,8 @@
 #include "model/fixed_cells.h"
 #include "model/report/data_report.h"
 #include "model/report/report_draw.h"
+#include "platform/win/win.h"
+#include "ui/canvas.h"
 
 namespace tw::bench {
 
@@ -52,6 +54,39 @@ inline std::unique_ptr<model::TDataReport> MakeBigReport() {
   }
   for (int c = 0; c < kCols; ++c) draw.SetStoredColWidth(c, 80);
   return report;
+}
+
+// A memory bitmap with a canvas on it, freed with it.
+class BitmapCanvas {
+ public:
+  BitmapCanvas(int width, int height)
+      : dc_(win::CreateCompatibleDC(nullptr)), bitmap_(win::CreateImageBitmap(width, height, false)) {
+    old_ = win::SelectObject(dc_, bitmap_);
+    canvas.SetHandle(dc_);
+  }
+  ~BitmapCanvas() {
+    canvas.SetHandle(nullptr);
+    win::SelectObject(dc_, old_);
+    win::DeleteObject(bitmap_);
+    win::DeleteDC(dc_);
+  }
+  BitmapCanvas(const BitmapCanvas&) = delete;
+  BitmapCanvas& operator=(const BitmapCanvas&) = delete;
+  ui::TCanvas canvas;
+
+ private:
+  win::HDC dc_;
+  win::HBITMAP bitmap_;
+  win::HGDIOBJ old_ = nullptr;
+};
+
+// One screen of width x height halfway down the report painted by the drawing alone, as a view
+// that scrolls by moving the origin up would; the origin is put back afterwards.
+inline void PaintHalfwayScreen(model::TReportDraw& draw, ui::TCanvas& canvas, int width, int height) {
+  draw.SetTopLeftPt({50, 50 - 11000});
+  auto cells = draw.GetCellIteratorInRect({0, 0, width, height});
+  draw.PaintCells(canvas, *cells, 0);
+  draw.SetTopLeftPt({50, 50});
 }
 
 }  // namespace tw::bench

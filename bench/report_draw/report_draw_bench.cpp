@@ -55,23 +55,8 @@ BENCHMARK(BM_HitTestByPos);
 void BM_PaintScreen(benchmark::State& state) {
   TReportDraw& draw = Report().GetDraw();
   draw.SetZoom(1.0f, 1.0f);
-  const int width = 1280, height = 800;
-  win::HDC dc = win::CreateCompatibleDC(nullptr);
-  win::HBITMAP bitmap = win::CreateImageBitmap(width, height, false);
-  win::HGDIOBJ old = win::SelectObject(dc, bitmap);
-  tw::ui::TCanvas canvas;
-  canvas.SetHandle(dc);
-  // The view scrolls by moving the origin up.
-  draw.SetTopLeftPt({50, 50 - 11000});
-  for (auto _ : state) {
-    auto cells = draw.GetCellIteratorInRect({0, 0, width, height});
-    draw.PaintCells(canvas, *cells, 0);
-  }
-  draw.SetTopLeftPt({50, 50});
-  canvas.SetHandle(nullptr);
-  win::SelectObject(dc, old);
-  win::DeleteObject(bitmap);
-  win::DeleteDC(dc);
+  tw::bench::BitmapCanvas target(1280, 800);
+  for (auto _ : state) tw::bench::PaintHalfwayScreen(draw, target.canvas, 1280, 800);
 }
 BENCHMARK(BM_PaintScreen)->Unit(benchmark::kMillisecond);
 
@@ -79,20 +64,11 @@ BENCHMARK(BM_PaintScreen)->Unit(benchmark::kMillisecond);
 void BM_PaintWholeReport(benchmark::State& state) {
   TReportDraw& draw = Report().GetDraw();
   draw.SetZoom(0.5f, 0.5f);
-  const int width = draw.GetWidth(), height = draw.GetHeight();
-  win::HDC dc = win::CreateCompatibleDC(nullptr);
-  win::HBITMAP bitmap = win::CreateImageBitmap(width, height, false);
-  win::HGDIOBJ old = win::SelectObject(dc, bitmap);
-  tw::ui::TCanvas canvas;
-  canvas.SetHandle(dc);
+  tw::bench::BitmapCanvas target(draw.GetWidth(), draw.GetHeight());
   for (auto _ : state) {
     auto cells = draw.GetAllCellsIterator();
-    draw.PaintCells(canvas, *cells, 0);
+    draw.PaintCells(target.canvas, *cells, 0);
   }
-  canvas.SetHandle(nullptr);
-  win::SelectObject(dc, old);
-  win::DeleteObject(bitmap);
-  win::DeleteDC(dc);
   draw.SetZoom(1.0f, 1.0f);
 }
 BENCHMARK(BM_PaintWholeReport)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -73,19 +73,11 @@ struct ViewScreen {
 // the lock mark and the headers' refill) on a bitmap of one screen, as the drawing paints below.
 void BM_ViewPaintScreen(benchmark::State& state) {
   ViewScreen screen;
-  win::HDC dc = win::CreateCompatibleDC(nullptr);
-  win::HBITMAP bitmap = win::CreateImageBitmap(kWidth, kHeight, false);
-  win::HGDIOBJ old = win::SelectObject(dc, bitmap);
-  ui::TCanvas canvas;
-  canvas.SetHandle(dc);
+  bench::BitmapCanvas target(kWidth, kHeight);
   for (auto _ : state) {
-    win::SetViewportOrgEx(dc, 0, 0, nullptr);
-    screen.view->PaintReport(canvas);
+    win::SetViewportOrgEx(target.canvas.Handle(), 0, 0, nullptr);
+    screen.view->PaintReport(target.canvas);
   }
-  canvas.SetHandle(nullptr);
-  win::SelectObject(dc, old);
-  win::DeleteObject(bitmap);
-  win::DeleteDC(dc);
   state.counters["selected"] = screen.view->GetSelectedCount();
 }
 BENCHMARK(BM_ViewPaintScreen)->Unit(benchmark::kMillisecond);
@@ -108,22 +100,8 @@ BENCHMARK(BM_ViewPaintWindow)->Unit(benchmark::kMillisecond);
 // The drawing's own paint of the same screen (bench/report_draw's BM_PaintScreen).
 void BM_DrawPaintScreen(benchmark::State& state) {
   model::TReportDraw& draw = DrawReport().GetDraw();
-  draw.SetZoom(1.0f, 1.0f);
-  win::HDC dc = win::CreateCompatibleDC(nullptr);
-  win::HBITMAP bitmap = win::CreateImageBitmap(kWidth, kHeight, false);
-  win::HGDIOBJ old = win::SelectObject(dc, bitmap);
-  ui::TCanvas canvas;
-  canvas.SetHandle(dc);
-  draw.SetTopLeftPt({50, 50 - 11000});
-  for (auto _ : state) {
-    auto cells = draw.GetCellIteratorInRect({0, 0, kWidth, kHeight});
-    draw.PaintCells(canvas, *cells, 0);
-  }
-  draw.SetTopLeftPt({50, 50});
-  canvas.SetHandle(nullptr);
-  win::SelectObject(dc, old);
-  win::DeleteObject(bitmap);
-  win::DeleteDC(dc);
+  bench::BitmapCanvas target(kWidth, kHeight);
+  for (auto _ : state) bench::PaintHalfwayScreen(draw, target.canvas, kWidth, kHeight);
 }
 BENCHMARK(BM_DrawPaintScreen)->Unit(benchmark::kMillisecond);
 

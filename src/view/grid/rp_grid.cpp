@@ -234,6 +234,8 @@ void TRpGrid::RereadRow(int row) {
 }
 
 void TRpGrid::InvalidateAfterRowChange(int rowsBefore) {
+  // A current cell below the rows left (a short last page) would leave the keys dead.
+  if (CurRow_ > RowCount() - 1) SetCurrentCell(RowCount() - 1, CurCol_);
   if (RowCount() < rowsBefore) {
     RECT gone{0, RowCount() * RowHeight(), ClientWidth(), rowsBefore * RowHeight()};
     InvalidateRect(Handle(), &gone, TRUE);

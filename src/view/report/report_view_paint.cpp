@@ -16,6 +16,7 @@
 #include "model/task/task.h"
 #include "platform/win/win.h"
 #include "ui/canvas.h"
+#include "ui/draw_helpers.h"
 #include "ui/draw/border_draw.h"
 #include "ui/draw/picture_draw.h"
 #include "ui/draw/ui_canvas.h"
@@ -74,13 +75,23 @@ void TReportView::PaintMessage() {
   EndPaint(Handle(), &ps);
 }
 
+// The report colour; while the task shows a rounding balance, with grey horizontal lines on it.
 void TReportView::EraseBackground(HDC dc) {
   if (!report_ || !dc) return;
   RECT clip;
   GetClipBox(dc, &clip);
-  HBRUSH brush = CreateSolidBrush(report_->ReadColor());
-  FillRect(dc, &clip, brush);
-  DeleteObject(brush);
+  ui::TCanvas canvas;
+  canvas.SetHandle(dc);
+  const ui::TColor color = report_->ReadColor();
+  model::TTask* task = owner_ ? owner_->Task() : nullptr;
+  if (task && task->IsRoundBalanceMode()) {
+    ui::FillRectStyled(canvas, clip, color, ui::TBrushStyle::bsHorizontal, 0x808080);
+    canvas.Brush.Style = ui::TBrushStyle::bsClear;
+  } else {
+    canvas.Brush = ui::TBrushState{color, ui::TBrushStyle::bsSolid};
+    canvas.FillRect(clip);
+  }
+  canvas.SetHandle(nullptr);
 }
 
 void TReportView::PaintReport(ui::TCanvas& canvas) {

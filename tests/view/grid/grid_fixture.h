@@ -91,13 +91,18 @@ struct GridHost {
 
   explicit GridHost(int records, int visibleRows = 10, int width = 300) {
     rows.Fill(records);
+    Build(&rows, visibleRows, width);
+  }
+  // A grid over other rows.
+  GridHost(model::IRpData2* data, int visibleRows) { Build(data, visibleRows, 300); }
+  void Build(model::IRpData2* data, int visibleRows, int width) {
     form = ui::testing::MakeHostForm(width + 60, visibleRows * 20 + 80);
     grid = ui::TWindow::Make<TestGrid>(form->Handle());
     grid->SetBounds(10, 10, width, visibleRows * 20);
     grid->SetClientWidth(width);
     grid->SetClientHeight(visibleRows * 20);
     grid->SetVisible(true);
-    grid->SetData(&rows);
+    grid->SetData(data);
     Paint();
     // Once the scroll bar shows or not, the client area is made the asked size again.
     grid->SetClientWidth(width);

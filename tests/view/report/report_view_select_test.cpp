@@ -76,11 +76,7 @@ TEST_F(ReportViewSelect, KeyMovesAskTheTaskScript) {
     return s;
   });
   model::TTask task;
-  struct Owner : IReportViewOwner {
-    model::TTask* t;
-    model::TTask* Task() override { return t; }
-  } withTask;
-  withTask.t = &task;
+  TTaskOwner withTask(task);
   auto* report = Keep(MakeGridReport());
   Show(*report);
   view->SetOwner(&withTask);
@@ -155,6 +151,13 @@ TEST_F(ReportViewSelect, ClicksSendTheirNotices) {
   queued.clear();
   MoveTo(c.x, c.y);
   EXPECT_EQ(log.Names().back(), "mousemove");
+  EXPECT_EQ(log.Last("mousemove"), "report x=" + std::to_string(s.x) + ";y=" + std::to_string(s.y));
+  // Whether the task finished its start is asked of the owner: empty or "true" says yes.
+  for (const auto& [answer, done] : {std::pair{"", true}, {"TRUE", true}, {"false", false}}) {
+    log.statusAnswer = answer;
+    EXPECT_EQ(view->IsInitDone(), done) << answer;
+    EXPECT_EQ(log.Last("getstatus"), "initdone");
+  }
   win::PumpMessages();
   ASSERT_FALSE(queued.empty());
   EXPECT_EQ(queued.back().rfind("over " + std::to_string(c.x) + "," + std::to_string(c.y) + ",", 0), 0u);
@@ -281,6 +284,15 @@ TEST_F(ReportViewSelect, HeaderCellsByKeyboardAndMouse) {
   const TRect r = report->GetDraw().GetHeaderRect(report->IndexOfHeader("H4"));
   EXPECT_EQ(r, (TRect{220, 60, 230, 70}));
   EXPECT_TRUE(report->GetDraw().Changed);
+  // The cursor over the focus header tells what a drag would do.
+  struct Over {
+    int x, y, cursor;
+  } overs[] = {{221, 61, win::IDC_SIZENWSE}, {225, 61, win::IDC_SIZENS}, {228, 65, win::IDC_SIZEWE},
+               {225, 65, win::IDC_HAND},     {300, 200, win::IDC_ARROW}};
+  for (const Over& o : overs) {
+    MoveTo(o.x, o.y);
+    EXPECT_EQ(view->Cursor(), o.cursor) << o.x << "," << o.y;
+  }
 }
 
 TEST_F(ReportViewSelect, WebLinksOpenOnlyAsWebAddresses) {
