@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/ref.h"
+#include "model/wrappers/wrapper_life.h"
 #include "ui/scroll_window.h"
 #include "view/report/view_notify.h"
 
@@ -319,6 +320,7 @@ class TReportView : public ui::TScrollWindow {
   bool ControlDown() const;
 
   model::TReport* report_ = nullptr;
+  model::TLifeWatch reportLife_;  // a report freed under the view is let go, never touched
   model::TReportDraw* draw_ = nullptr;
   std::unique_ptr<model::TReportDraw> ownDraw_;
   IReportViewOwner* owner_ = nullptr;

@@ -65,6 +65,7 @@ void TReportView::PrepareCanvas(ui::TCanvas& canvas) {
 void TReportView::PaintMessage() {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(Handle(), &ps);
+  if (report_ && !reportLife_.Alive()) SetReport(nullptr, false);
   if (report_) {
     ui::TCanvas canvas;
     canvas.SetHandle(dc);
