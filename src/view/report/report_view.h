@@ -292,6 +292,7 @@ class TReportView : public ui::TScrollWindow {
  private:
   void InitView();
   void DetachReport();
+  void DropFreedReport();
   void DetachHeader(TRowColHeader* header);
   void AttachHeader(TRowColHeader* header);
   void PaintMessage();
