@@ -6,6 +6,7 @@
 #include <string>
 
 #include "cell_files.h"
+#include "jobs.h"
 #include "part_uploads.h"
 #include "sessions.h"
 #include "store.h"
@@ -61,6 +62,7 @@ class ReportServer {
   void ReadStreamData(const httplib::Request&, httplib::Response&);
   void DownloadFile(const httplib::Request&, httplib::Response&);
   void UploadFile(const httplib::Request&, httplib::Response&);
+  void UploadJob(const httplib::Request&, httplib::Response&);
   void Echo(const httplib::Request&, httplib::Response&);
   void SetSwitch(const httplib::Request&, httplib::Response&);
 
@@ -71,6 +73,7 @@ class ReportServer {
   CellFileParts cellFileParts_;
   Sessions sessions_;
   PartUploads partUploads_;
+  Jobs jobs_;
   std::atomic<bool> stopping_{false};
 };
 
