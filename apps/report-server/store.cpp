@@ -5,6 +5,7 @@
 
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <stdexcept>
 
@@ -291,6 +292,48 @@ std::string Store::Receive(const std::string& kind, const std::string& taskId,
     throw;
   }
   return relative;
+}
+
+namespace {
+
+// The value of a "name=value" line of a package head; "" when the head has none.
+std::string HeadValue(const std::string& head, const std::string& name) {
+  size_t at = head.find("\r\n" + name + "=");
+  if (at == std::string::npos) return {};
+  at += name.size() + 3;
+  return head.substr(at, head.find("\r\n", at) - at);
+}
+
+std::string PeriodOf(std::string bbq) {
+  while (!bbq.empty() && bbq.back() == '-') bbq.pop_back();
+  return bbq;
+}
+
+}  // namespace
+
+std::optional<std::string> Store::LatestPackage(const std::string& taskId, const std::string& unitId,
+                                                const std::string& bbq) {
+  std::vector<std::string> files;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Statement s(db_, "SELECT file FROM received WHERE kind = 'data' AND taskid = ? ORDER BY seq DESC");
+    s.Bind(1, taskId);
+    while (s.Step()) files.push_back(s.Text(0));
+  }
+  // The old download pads the period to eight characters with "-".
+  const std::string period = PeriodOf(bbq);
+  for (const std::string& file : files) {
+    const fs::path path = fs::path(root_) / file;
+    std::ifstream in(path, std::ios::binary);
+    std::string head(4096, '\0');
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<size_t>(in.gcount()));
+    head = head.substr(0, head.find("</head>"));
+    if ((unitId.empty() || HeadValue(head, "userid") == unitId) &&
+        (period.empty() || PeriodOf(HeadValue(head, "bbq")) == period))
+      return path.string();
+  }
+  return std::nullopt;
 }
 
 int Store::ReceivedCount() {

@@ -63,6 +63,10 @@ class Store {
                       const std::string& userId, const std::string& fileName,
                       const std::string& bytes);
   int ReceivedCount();
+  // The path of the latest data package received for the task whose head names the unit and
+  // the period (either may be empty: any); nothing when there is none.
+  std::optional<std::string> LatestPackage(const std::string& taskId, const std::string& unitId,
+                                           const std::string& bbq);
 
  private:
   void Reindex();
