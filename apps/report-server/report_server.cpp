@@ -216,6 +216,7 @@ ReportServer::ReportServer(const Options& options)
   Route("client/downloadfile.do", &ReportServer::DownloadFile);
   Route("client/uploadfile.do", &ReportServer::UploadFile);
   Route("client/uploaddata.do", &ReportServer::UploadJob);
+  Route("client/uploadstreamdata.do", &ReportServer::UploadCellFile);
   if (options.testSwitches) {
     Route("_test/echo", &ReportServer::Echo);
     http_->Post("/_test/switch", [this](const httplib::Request& q, httplib::Response& r) {
@@ -636,6 +637,32 @@ void ReportServer::UploadJob(const httplib::Request& req, httplib::Response& res
   } else {
     Answer(res, Reply("FAIL", "msg=不支持的请求!;"));
   }
+}
+
+// A large cell file whose parts were joined ("pkgguid") goes into the unit record's field.
+void ReportServer::UploadCellFile(const httplib::Request& req, httplib::Response& res) {
+  if (!FindSession(req)) {
+    Answer(res, Reply("FAIL", "msg=未登录或登录已超时!;"));
+    return;
+  }
+  std::optional<std::string> bytes = partUploads_.TakeJoined(Field(req, "pkgguid"));
+  if (!bytes) {
+    Answer(res, Reply("FAIL", "msg=找不到大字段数据包!;"));
+    return;
+  }
+  try {
+    if (!store_->SaveCellFile(Field(req, "taskid"), Field(req, "rpt"), Field(req, "fieldname"),
+                              Field(req, "bbq"), Field(req, "userid"), Field(req, "btype"), *bytes)) {
+      Answer(res, Reply("FAIL", "msg=大字段的位置不正确!;"));
+      return;
+    }
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "cell file not stored: %s\n", e.what());
+    Answer(res, Reply("FAIL", "msg=服务器保存数据失败!;"));
+    return;
+  }
+  Answer(res, Reply("OK", "status=OK;progressguid=" + RandomGuid() + ";submittime=" + NowText() +
+                              ";msg=大字段已保存;"));
 }
 
 // The single download of old: the unit's latest package as the payload.

@@ -65,6 +65,7 @@ class ReportServer {
   void UploadJob(const httplib::Request&, httplib::Response&);
   void DownloadJob(const httplib::Request&, httplib::Response&);
   void DownloadSingle(const httplib::Request&, httplib::Response&);
+  void UploadCellFile(const httplib::Request&, httplib::Response&);
   void Echo(const httplib::Request&, httplib::Response&);
   void SetSwitch(const httplib::Request&, httplib::Response&);
 

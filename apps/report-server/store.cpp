@@ -256,16 +256,39 @@ std::optional<std::string> Store::QueryTable(const std::string& taskId,
   return ReadFile(p);
 }
 
+namespace {
+
+// Where the large file of a cell field of a unit's record lives; nothing for a name that is no
+// plain path component.
+std::optional<fs::path> CellFileLocation(const std::string& root, const std::string& taskId,
+                                         const std::string& report, const std::string& field,
+                                         const std::string& bbq, const std::string& unitId,
+                                         const std::string& unitType) {
+  const std::string record = bbq + "_" + unitId + "_" + unitType;
+  for (const std::string* name : {&taskId, &report, &field, &record})
+    if (!IsSafeName(*name)) return std::nullopt;
+  return fs::path(root) / "cellfiles" / taskId / report / field / record;
+}
+
+}  // namespace
+
 std::optional<std::string> Store::CellFilePath(const std::string& taskId, const std::string& report,
                                            const std::string& field, const std::string& bbq,
                                            const std::string& unitId,
                                            const std::string& unitType) {
-  const std::string record = bbq + "_" + unitId + "_" + unitType;
-  for (const std::string* name : {&taskId, &report, &field, &record})
-    if (!IsSafeName(*name)) return std::nullopt;
-  fs::path p = fs::path(root_) / "cellfiles" / taskId / report / field / record;
-  if (!fs::is_regular_file(p)) return std::nullopt;
-  return p.string();
+  std::optional<fs::path> p = CellFileLocation(root_, taskId, report, field, bbq, unitId, unitType);
+  if (!p || !fs::is_regular_file(*p)) return std::nullopt;
+  return p->string();
+}
+
+bool Store::SaveCellFile(const std::string& taskId, const std::string& report,
+                         const std::string& field, const std::string& bbq, const std::string& unitId,
+                         const std::string& unitType, const std::string& bytes) {
+  std::optional<fs::path> p = CellFileLocation(root_, taskId, report, field, bbq, unitId, unitType);
+  if (!p) return false;
+  fs::create_directories(p->parent_path());
+  WriteFileAtomic(*p, bytes);
+  return true;
 }
 
 std::string Store::Receive(const std::string& kind, const std::string& taskId,

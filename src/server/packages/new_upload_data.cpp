@@ -98,16 +98,9 @@ void TNewUploadData::SendParts(core::IProgress* progress) {
   transfer.MaxJoinWaits = MaxJoinWaits;
   transfer.PollPauseMs = PollPauseMs;
   if (!transfer.Split(progress)) throw core::Exception("拆分包失败!");
-  transfer.OnUploadPart = [this](core::TStringMap& part, const std::string& file,
-                                 std::string* status, std::string* message) {
-    core::TStringMap fields("\r\n", "=");
-    AddUploadFields(fields);
-    fields.merge(part);
-    if (!file.empty()) fields.setValue("fn", file);
-    std::string payload;
-    server_->RequestToText("client/uploadfile.do?act=" + part.getValueDef("act", ""), fields,
-                           status, &payload, message);
-  };
+  auto fields = std::make_shared<core::TStringMap>("\r\n", "=");
+  AddUploadFields(*fields);
+  transfer.OnUploadPart = PartSender(*server_, fields);
   // A transfer that did not finish keeps its parts and says in "info.txt" how to go on.
   auto keepInfo = [&] {
     if (WriteInfo)

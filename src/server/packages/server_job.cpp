@@ -47,6 +47,20 @@ bool CheckJobPaths(TRpServer& server, const std::string& path, const core::TStri
   throw core::Exception(msg.empty() ? failure : msg);
 }
 
+std::function<void(core::TStringMap&, const std::string&, std::string*, std::string*)> PartSender(
+    TRpServer& server, std::shared_ptr<const core::TStringMap> fields) {
+  return [&server, fields](core::TStringMap& part, const std::string& file, std::string* status,
+                           std::string* message) {
+    core::TStringMap request("\r\n", "=");
+    request.merge(*fields);
+    request.merge(part);
+    if (!file.empty()) request.setValue("fn", file);
+    std::string payload;
+    server.RequestToText("client/uploadfile.do?act=" + part.getValueDef("act", ""), request, status,
+                         &payload, message);
+  };
+}
+
 void JobLog(core::IProgress* progress, const std::string& line) {
   if (progress && !line.empty()) progress->AddLog(line);
 }

@@ -2,6 +2,7 @@
 // What the submit and the download job share: requests to the server's job paths and the
 // check whether the server offers them.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -31,6 +32,13 @@ TJobReply SendJobRequest(TRpServer& server, const std::string& path, const core:
 // raises its "msg", else failure.
 bool CheckJobPaths(TRpServer& server, const std::string& path, const core::TStringMap& request,
                    const char* failure, int64_t* partLimit);
+
+// The upload of one part (split_package.h) as the jobs send it: "client/uploadfile.do?act=" +
+// the part's "act", with the job's fields, the part's pairs and "fn" = the part file when one is
+// given.
+std::function<void(core::TStringMap& part, const std::string& partFile, std::string* status,
+                   std::string* message)>
+PartSender(TRpServer& server, std::shared_ptr<const core::TStringMap> fields);
 
 // Log lines and states of a job on its progress display (when there is one); empty lines are
 // left out.
