@@ -87,6 +87,13 @@ void TFileCellImpl::SetFileInfoText(const std::string& text) {
   const std::string name = core::GetSepValue(text, "filename", ";");
   if (name.empty()) return;
   Info_.displayName = name;
+  UseLocalName(name);
+}
+
+void TFileCellImpl::UseLocalName(const std::string& name) {
+  Info_.localCopyPath.clear();
+  Info_.extra.clear();
+  PathText_.clear();
   const std::string folder = TempFolder();
   if (folder.empty() || !IsPlainName(name)) return;
   if (std::optional<std::string> path = text::ConfineName(folder, name)) {
@@ -94,6 +101,18 @@ void TFileCellImpl::SetFileInfoText(const std::string& text) {
     Info_.extra = std::string(kTempFolder) + "\\" + name;
     PathText_ = Info_.extra;
   }
+}
+
+void TFileCellImpl::SetStoredPath(const std::string& relative) {
+  const std::string prefix = std::string(kTempFolder) + "\\";
+  const bool inTemp = text::AnsiUpperCase(relative.substr(0, prefix.size())) == text::AnsiUpperCase(prefix);
+  UseLocalName(inTemp ? relative.substr(prefix.size()) : std::string());
+}
+
+void TFileCellImpl::DetachFile() {
+  Info_.ClearInfo(false);
+  ValueText_.clear();
+  PathText_.clear();
 }
 
 void TFileCellImpl::TakeLocalCopy(const std::string& source, const std::string& name,

@@ -34,6 +34,11 @@ class TFileCellImpl : public TDataCellImpl {
   void SetFileInfoText(const std::string& text);
   // A file copied into "data\temp" by an editor: its source, plain name and local copy.
   void TakeLocalCopy(const std::string& source, const std::string& name, const std::string& localCopy);
+  // The local copy a stored row names relative to the task folder; only "data\temp\" and one
+  // plain name is taken, anything else leaves the cell without a local copy.
+  void SetStoredPath(const std::string& relative);
+  // Lets go of the file without deleting its local copy (another unit's value is loaded).
+  void DetachFile();
 
   const std::string& ValueText() const { return ValueText_; }
   // The local copy relative to the task folder ("data\temp\NAME"), '' without a file.
@@ -53,6 +58,8 @@ class TFileCellImpl : public TDataCellImpl {
 
  private:
   std::string DescribeLocalCopy() const;
+  // The local copy "data\temp\name" when the name is one plain name; none otherwise.
+  void UseLocalName(const std::string& name);
 
   mutable std::string ValueText_;
   std::string PathText_;

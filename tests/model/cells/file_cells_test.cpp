@@ -71,5 +71,23 @@ TEST_F(FileCellTest, SettingsAndPropertyText) {
   EXPECT_EQ(static_cast<TGraphicCell&>(*picture->Holder()).Rec().dispStyle, 1);
 }
 
+TEST_F(FileCellTest, StoredPathsStayInsideTheTempFolder) {
+  TFileCellImpl& picture = Holder("D3", 'G');
+  picture.SetFileInfoText("filename=a.png");
+  picture.SetStoredPath("DATA\\temp\\a_1.png");
+  EXPECT_EQ(picture.PathText(), "data\\temp\\a_1.png");
+  for (const char* stored : {"data\\temp\\..\\..\\Task.TSK", "data\\x.png", "..\\a.png", "data\\temp\\sub\\a.png", ""}) {
+    picture.SetStoredPath(stored);
+    EXPECT_EQ(picture.PathText(), "") << stored;
+    EXPECT_EQ(picture.FileInfo().localCopyPath, "") << stored;
+  }
+  // Letting go of a file never deletes it.
+  WriteLocal("c/tasks/t1/data/temp/a_1.png", "x");
+  picture.SetStoredPath("data\\temp\\a_1.png");
+  picture.DetachFile();
+  EXPECT_EQ(picture.AsString(), "");
+  EXPECT_TRUE(std::filesystem::exists(root() + "/c/tasks/t1/data/temp/a_1.png"));
+}
+
 }  // namespace
 }  // namespace tw::model
