@@ -2,14 +2,18 @@
 
 #include "core/file_funcs.h"
 #include "core/key_value.h"
+#include "core/zlib_stream.h"
 #include "model/report/report.h"
 #include "model/report/report_host.h"
 #include "platform/text/gbk.h"
 #include "platform/text/win_path.h"
 #include "platform/vcl/file_utils.h"
+#include "platform/vcl/string_stream.h"
+#include "platform/win/win.h"
 #include "ui/draw/cell_text.h"
 #include "ui/draw/picture_draw.h"
 #include "ui/draw/ui_canvas.h"
+#include "ui/ole/ole_container.h"
 
 namespace tw::model {
 
@@ -203,9 +207,98 @@ std::unique_ptr<TDataCellImpl> TAttachmentCell::NewInstance() const {
   return std::make_unique<TAttachmentCell>();
 }
 
+// ---- OLE cells
+
+TOLECell::TOLECell() {
+  File_.SetFolderCallback([this] {
+    IReportHost* host = HostOf(*this);
+    const std::string folder = host ? host->TaskFolder() : std::string();
+    return folder.empty() ? std::string() : folder + "\\olefile";
+  });
+}
+
+TOLECell::~TOLECell() = default;
+
+ui::TOleContainer& TOLECell::Container() const {
+  if (!Container_) {
+    Container_ = ui::TWindow::Make<ui::TOleContainer>(win::GetDesktopWindow());
+    Container_->SetVisible(false);
+  }
+  return *Container_;
+}
+
+bool TOLECell::IsEmpty() const {
+  return IsOleFile() ? const_cast<TOleFile&>(File_).IsFileMissing() : !Container_ || Container_->IsEmpty();
+}
+
+std::string TOLECell::AsString() const {
+  if (IsEmpty()) return {};
+  // A document no server can change keeps the value it came with, byte for byte.
+  if (!IsOleFile() && !Stored_.empty()) return Stored_;
+  vcl::TStringStream packed;
+  {
+    core::TZCompressionStream zip(packed);
+    if (IsOleFile()) const_cast<TOleFile&>(File_).SaveToStream(zip);
+    else Container().SaveToStream(zip);
+    zip.Finish();
+  }
+  return packed.DataString();
+}
+
+void TOLECell::Clear() {
+  Stored_.clear();
+  if (IsOleFile()) File_.DeleteLocalFile();
+  else if (Container_) Container_->DestroyObject();
+}
+
+void TOLECell::SetAsString(const std::string& value) {
+  if (value.empty()) {
+    Clear();
+    return;
+  }
+  try {
+    vcl::TStringStream packed(value);
+    core::TZDecompressionStream unzip(packed, core::kMaxInflatedBytes);
+    vcl::TStringStream plain;
+    char buffer[0x10000];
+    for (int n; (n = unzip.Read(buffer, sizeof buffer)) > 0;) plain.Write(buffer, n);
+    plain.Seek(0, vcl::TSeekOrigin::soBeginning);
+    if (IsOleFile()) {
+      File_.LoadFromStream(plain);
+    } else {
+      Container().LoadFromStream(plain);
+      Stored_ = Container().IsEmpty() ? std::string() : value;
+    }
+  } catch (const std::exception&) {
+    Clear();  // damaged or oversized data leaves the cell empty
+  }
+}
+
+void TOLECell::SetPropText(std::string& text) {
+  TDataCellImpl::SetPropText(text);
+  int format = 0;
+  DisplayFormat_ = core::LoadIntValue(text, "ole.displayFormat", &format) ? format : 0;
+  Style_ = core::GetSepValue(text, "olestyle", "");
+}
+
+bool TOLECell::Draw(view::ICellCanvas& canvas, const view::TRect& rect, float, uint32_t) {
+  const view::TRect inner = Inflated(rect, -3);
+  auto* ui = dynamic_cast<view::TUiCanvas*>(&canvas);
+  if (IsOleFile()) {
+    if (File_.IsFileMissing() || !ui) view::DrawGreyCaption(canvas, inner, File_.DisplayText());
+    else view::DrawFileIcon(ui->Canvas(), inner, File_.GetFileName(), false);
+    return true;
+  }
+  if (ui) Container().PaintContent(ui->Handle(), win::RECT{inner.Left, inner.Top, inner.Right, inner.Bottom});
+  return true;
+}
+
+std::unique_ptr<TDataCellImpl> TOLECell::NewInstance() const { return std::make_unique<TOLECell>(); }
+
 std::unique_ptr<TDataCellImpl> CreateSpecialDataCell(char letter) {
   if (letter == 'A') return std::make_unique<TAttachmentCell>();
   if (letter == 'G') return std::make_unique<TGraphicCell>();
+  if (letter == 'X') return std::make_unique<TOLECell>();
   return nullptr;
 }
 

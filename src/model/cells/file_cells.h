@@ -1,5 +1,6 @@
 #pragma once
-// The value holders of cells that keep a file: pictures (G) and attachments (A). The cell's
+// The value holders of cells that keep a file: pictures (G), attachments (A) and OLE cells (X,
+// below). The picture's and attachment's
 // value is the file's description, "filename=NAME;filesize=BYTES;zip=true|false"; the file is
 // a local copy in the task folder's "data\temp" under its plain name. A name from a stored value
 // becomes a path only when it is one plain name inside that folder; otherwise the cell has no
@@ -8,7 +9,12 @@
 #include <string>
 
 #include "model/cell.h"
+#include "model/defs/ole_file.h"
 #include "model/defs/report_records.h"
+
+namespace tw::ui {
+class TOleContainer;
+}
 
 namespace tw::model {
 
@@ -96,7 +102,47 @@ class TAttachmentCell : public TFileCellImpl {
   TCellFileAttr Attr_;
 };
 
-// A new holder for A (attachment) or G (picture); none for any other letter. The data-cell
+// X: an "olefile" cell keeps a file (TOleFile, its local copy in the task folder's "olefile");
+// any other style keeps an embedded document in a hidden container, its bytes kept as they
+// came (no object servers here; it draws as the container's placeholder). The value is the
+// file's or the document's record, zlib-compressed.
+class TOLECell : public TDataCellImpl {
+ public:
+  TOLECell();
+  ~TOLECell() override;
+  char GetDataType() const override { return 'X'; }
+  std::string GetDisplayText() const override { return {}; }
+  bool IsFileCell() const override { return true; }
+  // '' when the cell holds nothing.
+  std::string AsString() const override;
+  // '' clears; any other text is inflated (at most core::kMaxInflatedBytes) and loaded; damaged
+  // or oversized data empties the cell.
+  void SetAsString(const std::string& value) override;
+  // "ole.displayFormat" and "olestyle".
+  void SetPropText(std::string& text) override;
+  bool Draw(view::ICellCanvas& canvas, const view::TRect& rect, float zoom, uint32_t flags) override;
+
+  bool IsOleFile() const { return Style_ == "olefile"; }
+  const std::string& Style() const { return Style_; }
+  int DisplayFormat() const { return DisplayFormat_; }
+  TOleFile& File() { return File_; }
+  ui::TOleContainer& Container() const;
+  bool IsEmpty() const;
+
+ protected:
+  std::unique_ptr<TDataCellImpl> NewInstance() const override;
+
+ private:
+  void Clear();
+
+  TOleFile File_;
+  mutable std::unique_ptr<ui::TOleContainer> Container_;  // made hidden on first use
+  std::string Stored_;  // an embedded document's value as it came
+  std::string Style_;
+  int DisplayFormat_ = 0;
+};
+
+// A new holder for A (attachment), G (picture) or X (OLE); none for any other letter. The data-cell
 // factory asks it before its built-in kinds.
 std::unique_ptr<TDataCellImpl> CreateSpecialDataCell(char letter);
 

@@ -19,6 +19,7 @@
 #include "ui/dialogs/res_progress.h"
 #include "ui/dialogs/shell_open.h"
 #include "ui/draw/picture_draw.h"
+#include "ui/ole/ole_container.h"
 #include "view/report/cell_editor_factory.h"
 
 namespace tw::view {
@@ -106,12 +107,11 @@ std::string CopyIntoTempFolder(const std::string& source, const std::string& nam
   bool copied = false;
   try {
     if (size > kProgressCopyMb) {
+      ui::ShowSharedProgress(true, "拷贝文件", "拷贝" + source + "到" + target);
       ui::TResProgress* progress = ui::SharedProgress();
-      progress->SetCaption("拷贝文件");
-      progress->ShowState("拷贝" + source + "到" + target);
-      progress->Show();
+      progress->SetCancelHandler(true, nullptr);  // the user may stop a long copy
       copied = core::CopyFileWithProgress(source, target, progress, false, false, false);
-      progress->Hide();
+      ui::ShowSharedProgress(false, "", "");
     } else {
       copied = core::CopyFileWithProgress(source, target, nullptr, false, false, true);
     }
@@ -230,6 +230,99 @@ bool TAttachmentEditor::OpenFile() {
   return false;
 }
 
+// ---- OLE cells
+
+TOleCellEditor::TOleCellEditor(model::TOLECell& holder, win::HWND parent)
+    : TMyInterfacedObject(true), Holder_(&holder), Parent_(parent) {}
+
+std::string TOleCellEditor::GetValue() { return Holder_->AsString(); }
+
+void TOleCellEditor::SetValue(const std::string& value) { Holder_->SetAsString(value); }
+
+IInplaceEditor* TOleCellEditor::SetOnCodeLookup(TCodeLookupEvent handler) {
+  OnCodeLookup_ = std::move(handler);
+  return this;
+}
+
+void TOleCellEditor::EndEditing() {
+  if (OnCodeLookup_) OnCodeLookup_(false);
+}
+
+void TOLeFileEditor::Show() {
+  if (Holder().File().IsFileMissing()) ChooseFile();
+  else OpenFile();
+}
+
+win::HWND TOLeFileEditor::GetHandle() { return win::GetDesktopWindow(); }
+
+bool TOLeFileEditor::ChooseFile() {
+  if (!Editable_) return false;
+  std::string path;
+  ui::PromptOpenFileName(nullptr, "", ui::MakeFileFilter("所有文件(*.*)", "*.*"), &path, "");
+  if (path.empty() || !vcl::FileExists(path)) return false;
+  Holder().File().AssignFile(path);
+  EndEditing();
+  return true;
+}
+
+bool TOLeFileEditor::OpenFile() {
+  const std::string local = Holder().File().GetLocalPath();
+  if (local.empty() || !vcl::FileExists(local)) return false;
+  return ui::OpenOrSaveAttachment(local, "", false, false, 0);
+}
+
+TOLEEditor::TOLEEditor(model::TOLECell& holder, win::HWND parent) : TOleCellEditor(holder, parent) {
+  holder.Container().OnChange = [this](ui::TWindow*) { EndEditing(); };
+}
+
+TOLEEditor::~TOLEEditor() {
+  ui::TOleContainer& container = Holder().Container();
+  container.OnChange = nullptr;
+  container.SetVisible(false);
+  container.SetParentHandle(win::GetDesktopWindow());
+}
+
+void TOLEEditor::SetValue(const std::string& value) {
+  Given_ = value;
+  TOleCellEditor::SetValue(value);
+}
+
+void TOLEEditor::Show() {
+  ui::TOleContainer& container = Holder().Container();
+  container.SetParentHandle(Parent());
+  if (container.IsEmpty()) {
+    InsertObject();
+    return;
+  }
+  try {
+    container.DoVerb(-1);
+  } catch (const std::exception& e) {
+    ui::ShowInformation(e.what());
+  }
+}
+
+bool TOLEEditor::InsertObject() {
+  if (!Editable_) return false;
+  return Holder().Container().InsertObjectDialog();
+}
+
+void TOLEEditor::Hide() {
+  if (!Editable_) Holder().SetAsString(Given_);
+  Holder().Container().CloseObject();
+}
+
+void TOLEEditor::HideWindow() {
+  if (!Editable_) Holder().SetAsString(Given_);
+  Holder().Container().CloseObject();
+}
+
+win::HWND TOLEEditor::GetHandle() { return Holder().Container().Handle(); }
+
+void TOLEEditor::SetFlag(bool editable) {
+  Editable_ = editable;
+  Holder().Container().SetEnabled(editable);
+}
+
 // ---- creators
 
 namespace {
@@ -247,9 +340,24 @@ class TFileEditorCreator : public core::TMyInterfacedObject, public ICellEditorC
   }
 };
 
+// X cells: the file editor for the style "olefile", else the document editor.
+class TOleCellEditorCreator : public core::TMyInterfacedObject, public ICellEditorCreator {
+ public:
+  TOleCellEditorCreator() : TMyInterfacedObject(true) {}
+  core::Ref<IInplaceEditor> CreateEditor(win::HWND parent, model::TContextCell& cell,
+                                         model::TCellCodeMRUMgr*) override {
+    model::TDataCell* data = cell.IsDataCell() ? cell.ShownData() : nullptr;
+    auto* holder = data ? dynamic_cast<model::TOLECell*>(data->Holder()) : nullptr;
+    if (!holder) return nullptr;
+    if (holder->IsOleFile()) return core::MakeRef<TOLeFileEditor>(*holder, parent);
+    return core::MakeRef<TOLEEditor>(*holder, parent);
+  }
+};
+
 }  // namespace
 
 void AddFileCellEditors(TCellEditorFactory& factory) {
+  factory.RegisterCreator(core::MakeRef<TOleCellEditorCreator>());
   factory.RegisterCreator(core::MakeRef<TFileEditorCreator<model::TGraphicCell, TGraphicEditor>>());
   factory.RegisterCreator(core::MakeRef<TFileEditorCreator<model::TAttachmentCell, TAttachmentEditor>>());
 }

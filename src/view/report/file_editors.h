@@ -11,6 +11,7 @@ namespace tw::model {
 class TFileCellImpl;
 class TGraphicCell;
 class TAttachmentCell;
+class TOLECell;
 }  // namespace tw::model
 
 namespace tw::view {
@@ -80,10 +81,69 @@ class TAttachmentEditor : public TFileCellEditor {
   bool OpenFile() override;
 };
 
+// The editors of OLE cells: a file cell ("olefile") chooses and opens its file like an
+// attachment; an embedded document cannot be inserted or shown here (no object servers), the
+// container says so, and a cell that may only be looked at gets its value back on Hide.
+class TOleCellEditor : public core::TMyInterfacedObject, public IInplaceEditor {
+ public:
+  TOleCellEditor(model::TOLECell& holder, win::HWND parent);
+  IInplaceEditor* SetOnValidate(TValidateEvent) override { return this; }
+  void SetBounds(const TRect&) override {}
+  std::string GetValue() override;
+  void SetValue(const std::string& value) override;
+  void SetInputFlag(uint32_t) override {}
+  IInplaceEditor* SetOnCodeLookup(TCodeLookupEvent handler) override;
+
+ protected:
+  void EndEditing();
+  model::TOLECell& Holder() const { return *Holder_; }
+  win::HWND Parent() const { return Parent_; }
+  bool Editable_ = true;
+
+ private:
+  model::TOLECell* Holder_;
+  win::HWND Parent_;
+  TCodeLookupEvent OnCodeLookup_;
+};
+
+class TOLeFileEditor : public TOleCellEditor {
+ public:
+  using TOleCellEditor::TOleCellEditor;
+  void Show() override;
+  void SendFirstChar(char) override { ChooseFile(); }
+  void Hide() override {}
+  void HideWindow() override {}
+  win::HWND GetHandle() override;
+  void SetFlag(bool editable) override { Editable_ = editable; }
+  // Only when editable: the chosen file becomes the cell's local copy; ends editing.
+  bool ChooseFile();
+  // Offers the local copy for opening or saving (no program is run).
+  bool OpenFile();
+};
+
+class TOLEEditor : public TOleCellEditor {
+ public:
+  TOLEEditor(model::TOLECell& holder, win::HWND parent);
+  ~TOLEEditor() override;
+  void Show() override;
+  void SendFirstChar(char) override { InsertObject(); }
+  // Not editable: the value it was given goes back; the object is closed.
+  void Hide() override;
+  void HideWindow() override;
+  void SetValue(const std::string& value) override;
+  win::HWND GetHandle() override;
+  void SetFlag(bool editable) override;
+  // Only when editable; no object server exists here, so nothing is inserted.
+  bool InsertObject();
+
+ private:
+  std::string Given_;
+};
+
 class TCellEditorFactory;
 
-// Adds the picture and attachment editor creators to a factory; they must come before the
-// default editor's, which answers for A and G too.
+// Adds the OLE, picture and attachment editor creators to a factory; they must come before
+// the default editor's, which answers for A and G too.
 void AddFileCellEditors(TCellEditorFactory& factory);
 // AddFileCellEditors on the process's factory (the first call only).
 void RegisterFileCellEditors();

@@ -89,5 +89,39 @@ TEST_F(FileCellTest, StoredPathsStayInsideTheTempFolder) {
   EXPECT_TRUE(std::filesystem::exists(root() + "/c/tasks/t1/data/temp/a_1.png"));
 }
 
+TEST_F(FileCellTest, OleFileCellsKeepTheirFileInTheValue) {
+  TDataCell* cell = report->FindDataCell("E3");
+  cell->SetDataType('X');
+  cell->SetPropText("olestyle=olefile\r\nole.displayFormat=2");
+  auto& ole = static_cast<TOLECell&>(*cell->Holder());
+  EXPECT_TRUE(ole.IsOleFile());
+  EXPECT_EQ(ole.DisplayFormat(), 2);
+  EXPECT_EQ(ole.AsString(), "");
+  WriteLocal("c/in/plan.doc", "the plan");
+  ole.File().AssignFile("c:\\in\\plan.doc");
+  const std::string value = ole.AsString();
+  ASSERT_FALSE(value.empty());
+  // Another cell takes the value: the file comes back in the task's "olefile" folder.
+  TDataCell* other = report->FindDataCell("E4");
+  other->SetDataType('X');
+  other->SetPropText("olestyle=olefile");
+  auto& copy = static_cast<TOLECell&>(*other->Holder());
+  std::filesystem::remove(root() + "/c/tasks/t1/olefile/plan.doc");
+  copy.SetAsString(value);
+  EXPECT_EQ(copy.File().GetFileName(), "plan.doc");
+  EXPECT_EQ(ReadLocal("c/tasks/t1/olefile/plan.doc"), "the plan");
+  // Damaged data empties the cell; so does an empty value.
+  copy.SetAsString("not zlib data");
+  EXPECT_EQ(copy.AsString(), "");
+  ole.SetAsString("");
+  EXPECT_EQ(ole.AsString(), "");
+  EXPECT_FALSE(std::filesystem::exists(root() + "/c/tasks/t1/olefile/plan.doc"));
+  // An embedded document whose data is damaged leaves the cell empty too.
+  TDataCell* object = report->FindDataCell("E5");
+  object->SetDataType('X');
+  object->Holder()->SetAsString("x\x9c garbage");
+  EXPECT_EQ(object->GetValue(), "");
+}
+
 }  // namespace
 }  // namespace tw::model

@@ -6,13 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "core/file_copy.h"
 #include "model/cells/file_cells.h"
 #include "platform/text/win_path.h"
 #include "platform/win/win.h"
 #include "ui/canvas.h"
+#include "ui/dialogs/res_progress.h"
+#include "ui/ole/ole_container.h"
 #include "ui/draw/ui_canvas.h"
 #include "ui/ui_fixture.h"
 #include "view/report/cell_editor_factory.h"
@@ -180,6 +184,64 @@ TEST_F(FileEditorTest, CellsDrawTheirFiles) {
   EXPECT_GT(draw("D3", "picture_cell_empty.png").Count(inked), 20);
   Holder("E5").SetFileInfoText("filename=report.doc;filesize=10;zip=false");
   EXPECT_GT(draw("E5", "attachment_cell.png").Count(inked), 20);
+}
+
+TEST_F(FileEditorTest, CancelledBigCopyLeavesNoFile) {
+  // Above 10 MB the copy runs in the progress window; its cancel button stops it.
+  std::filesystem::create_directories(root() + "/c/in");
+  {
+    std::ofstream big(root() + "/c/in/big.dat", std::ios::binary);
+    const std::string block(1024 * 1024, 'x');
+    for (int i = 0; i < 11; ++i) big << block;
+  }
+  core::SetCopyFilePauses(0, 0);
+  ui::ShowSharedProgress(true, "", "");  // the window the copy shows, made beforehand
+  ui::ShowSharedProgress(false, "", "");
+  ASSERT_TRUE(FileEditor("E5"));
+  chosen = "c:\\in\\big.dat";
+  SetAnswerProvider([this](Question& q) {
+    if (q.kind != "OpenFile") return IDOK;
+    q.input = chosen;
+    // The user presses cancel while the copy runs.
+    PostMessage(ui::SharedProgress()->Handle(), WM_COMMAND,
+                MAKEWPARAM(ui::TResProgress::kCancelButton, BN_CLICKED), 0);
+    return IDOK;
+  });
+  EXPECT_FALSE(static_cast<TFileCellEditor*>(editor.get())->ChooseFile());
+  EXPECT_TRUE(ended.empty());
+  EXPECT_EQ(editor->GetValue(), "");
+  EXPECT_FALSE(std::filesystem::exists(root() + "/c/tasks/t1/data/temp/big.dat"));
+  std::size_t left = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(root() + "/c/tasks/t1/data/temp")) left += !entry.is_directory();
+  EXPECT_EQ(left, 0u);
+  core::SetCopyFilePauses(50, 1000);
+}
+
+TEST_F(FileEditorTest, OleCellsChooseFilesButInsertNoDocuments) {
+  model::TDataCell* file = report->FindDataCell("E4");
+  file->SetDataType('X');
+  file->SetPropText("olestyle=olefile");
+  ASSERT_TRUE(FileEditor("E4"));
+  ASSERT_NE(dynamic_cast<TOLeFileEditor*>(editor.get()), nullptr);
+  chosen = "c:\\in\\notes.txt";
+  editor->Show();
+  EXPECT_EQ(ended, std::vector<bool>{false});
+  EXPECT_EQ(ReadLocal("c/tasks/t1/olefile/notes.txt"), "not a picture");
+  EXPECT_FALSE(editor->GetValue().empty());
+  EXPECT_EQ(editor->GetHandle(), GetDesktopWindow());
+  // An embedded document: no server here, the user is told so and nothing changes.
+  model::TDataCell* object = report->FindDataCell("E3");
+  object->SetDataType('X');
+  object->SetPropText("olestyle=");
+  ASSERT_TRUE(FileEditor("E3"));
+  ASSERT_NE(dynamic_cast<TOLEEditor*>(editor.get()), nullptr);
+  ended.clear();
+  shown.clear();
+  editor->Show();
+  EXPECT_EQ(shown, std::vector<std::string>{ui::TOleContainer::NotAvailableMessage()});
+  EXPECT_TRUE(ended.empty());
+  EXPECT_EQ(editor->GetValue(), "");
+  editor = nullptr;
 }
 
 }  // namespace
