@@ -1,6 +1,5 @@
 #include "cell_files.h"
 
-#include <openssl/rand.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -8,6 +7,8 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+
+#include "random_ids.h"
 
 namespace report_server {
 
@@ -20,15 +21,6 @@ std::string PartFile(const std::string& guid, int index, int total, const std::s
 }
 
 namespace {
-
-std::string NewPackageGuid() {
-  unsigned char b[8];
-  RAND_bytes(b, sizeof b);
-  char guid[64];
-  std::snprintf(guid, sizeof guid, "{%02X%02X%02X%02X-%02X%02X-%02X%02X-0000-000000000000}", b[0],
-                b[1], b[2], b[3], b[4], b[5], b[6], b[7]);
-  return guid;
-}
 
 // Path, size and modification time: a changed file is a new copy.
 std::string FileKey(const std::string& path) {
@@ -66,7 +58,7 @@ std::optional<CellFileParts::Announcement> CellFileParts::Offer(const std::strin
   if (partSize == 0) partSize = 1;
   Bytes bytes = Share(path);
   if (!bytes) return std::nullopt;
-  const std::string guid = NewPackageGuid();
+  const std::string guid = RandomGuid();
   const int total = static_cast<int>((bytes->size() + partSize - 1) / partSize);
   std::lock_guard<std::mutex> lock(mutex_);
   packages_[guid] = Package{bytes, partSize, total, next_++};

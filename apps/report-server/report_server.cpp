@@ -1,7 +1,7 @@
 #include "report_server.h"
 
 #include <httplib.h>
-#include <openssl/rand.h>
+#include <openssl/evp.h>
 #include <zlib.h>
 
 #include <unistd.h>
@@ -151,16 +151,21 @@ bool Authorized(const httplib::Request& req, const std::string& userPassword) {
 
 // One line per request on the standard error: time, method, path (never the query, which may
 // carry a password), status. Headers and bodies (cookies, passwords) are never written.
-void LogRequest(const httplib::Request& req, const httplib::Response& res) {
+// Now as "yyyy-mm-dd hh:mm:ss".
+std::string NowText() {
   time_t now = time(nullptr);
   tm local;
   localtime_r(&now, &local);
   char stamp[32];
   strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
+  return stamp;
+}
+
+void LogRequest(const httplib::Request& req, const httplib::Response& res) {
   std::string path = req.path;
   for (char& c : path)
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';  // one request, one line
-  std::fprintf(stderr, "%s %s %s %d\n", stamp, req.method.c_str(), path.c_str(), res.status);
+  std::fprintf(stderr, "%s %s %s %d\n", NowText().c_str(), req.method.c_str(), path.c_str(), res.status);
 }
 
 }  // namespace
@@ -168,7 +173,8 @@ void LogRequest(const httplib::Request& req, const httplib::Response& res) {
 ReportServer::ReportServer(const Options& options)
     : options_(options),
       store_(std::make_unique<Store>(options.root)),
-      sessions_(options.sessionIdleSeconds, options.maxSessions) {
+      sessions_(options.sessionIdleSeconds, options.maxSessions),
+      partUploads_(options.root) {
   if (!options.certFile.empty() && !options.keyFile.empty())
     http_ = std::make_unique<httplib::SSLServer>(options.certFile.c_str(), options.keyFile.c_str());
   else
@@ -205,6 +211,8 @@ ReportServer::ReportServer(const Options& options)
   Route("client/qs.do", &ReportServer::Qs);
   Route("client/readstreamdata.do", &ReportServer::ReadStreamData);
   Route("client/downloadfile.do", &ReportServer::DownloadFile);
+  Route("client/uploadfile.do", &ReportServer::UploadFile);
+  Route("client/uploaddata.do", &ReportServer::UploadJob);
   if (options.testSwitches) {
     Route("_test/echo", &ReportServer::Echo);
     http_->Post("/_test/switch", [this](const httplib::Request& q, httplib::Response& r) {
@@ -546,6 +554,85 @@ void ReportServer::DownloadFile(const httplib::Request& req, httplib::Response& 
   const std::string message = "status=SPLITED;index=" + index + ";";
   if (Field(req, "zip") == "true") Answer(res, Reply("OK", message, Deflate(*part), "format=zip"));
   else Answer(res, Reply("OK", message, *part));
+}
+
+// Parts of a package ("act=upload", the part file as "fn"), then the join ("act=query").
+void ReportServer::UploadFile(const httplib::Request& req, httplib::Response& res) {
+  if (!FindSession(req)) {
+    Answer(res, Reply("FAIL", "未登录或登录已超时!"));
+    return;
+  }
+  const Switch s = switches_.For("client/uploadfile.do");
+  const std::string act = Field(req, "act"), guid = Field(req, "guid");
+  PartUploads::Answer answer;
+  if (act == "upload") {
+    const std::string index = Field(req, "index");
+    answer = partUploads_.Upload(guid, index, Field(req, "total"), Field(req, "totalsize"),
+                                 Field(req, "fn"), s.lose >= 0 && index == std::to_string(s.lose));
+  } else if (act == "query") {
+    if (Field(req, "cancel") == "true") answer = {true, "guid=" + guid + ";status=CANCEL;"};
+    else if (!s.join.empty()) answer = {true, "guid=" + guid + ";status=" + s.join + ";msg=合并被终止;"};
+    else answer = partUploads_.Join(guid);
+  } else {
+    answer = {false, "不支持的请求!"};
+  }
+  Answer(res, Reply(answer.ok ? "OK" : "FAIL", answer.message));
+}
+
+// The submit job: "checkuser" gives the part limit, "upload" takes the package (joined parts
+// named by "pkgguid", or the file "fn") and starts a job, "query" reports the job (working
+// once, then done).
+void ReportServer::UploadJob(const httplib::Request& req, httplib::Response& res) {
+  std::optional<Session> session = FindSession(req);
+  if (!session) {
+    Answer(res, Reply("FAIL", "msg=未登录或登录已超时!;"));
+    return;
+  }
+  const Switch s = switches_.For("client/uploaddata.do");
+  const std::string act = Field(req, "act");
+  if (act == "checkuser") {
+    Answer(res, Reply("OK", "status=OK;datafilemaxsize=" + (s.partLimit.empty() ? std::string("5242880") : s.partLimit) + ";"));
+  } else if (act == "upload") {
+    std::optional<std::string> bytes;
+    std::string name = Field(req, "pkgguid");
+    if (!name.empty()) {
+      bytes = partUploads_.TakeJoined(name);
+      name += ".NDT";
+    } else if (req.has_file("fn") && !req.get_file_value("fn").filename.empty()) {
+      bytes = req.get_file_value("fn").content;
+      name = req.get_file_value("fn").filename;
+    }
+    if (!bytes) {
+      Answer(res, Reply("FAIL", "msg=没有上报数据包!;"));
+      return;
+    }
+    try {
+      store_->Receive("data", Field(req, "taskid"), session->userId, name, *bytes);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "upload not stored: %s\n", e.what());
+      Answer(res, Reply("FAIL", "msg=服务器保存数据失败!;"));
+      return;
+    }
+    Answer(res, Reply("OK", "status=OK;progressguid=" + jobs_.Start() + ";submittime=" + NowText() + ";msg=数据已收到;"));
+  } else if (act == "query") {
+    const std::string id = Field(req, "progressguid");
+    std::optional<int> round = jobs_.Query(id);
+    if (!round) {
+      Answer(res, Reply("FAIL", "msg=找不到上报任务:" + id + ";"));
+    } else if (Field(req, "cancel") == "true") {
+      jobs_.Finish(id);
+      Answer(res, Reply("OK", "status=CANCEL;msg=上报已取消;"));
+    } else if (!s.submitEnd.empty()) {
+      Answer(res, Reply("OK", "status=" + s.submitEnd + ";max=2;pos=1;msg=上报被终止;"));
+    } else if (*round == 1) {
+      Answer(res, Reply("OK", "status=PROCESSING;max=2;pos=1;log=正在处理上报数据;"));
+    } else {
+      jobs_.Finish(id);
+      Answer(res, Reply("OK", "status=OK;max=2;pos=2;msg=上报成功!;"));
+    }
+  } else {
+    Answer(res, Reply("FAIL", "msg=不支持的请求!;"));
+  }
 }
 
 void ReportServer::Echo(const httplib::Request& req, httplib::Response& res) {

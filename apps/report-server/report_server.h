@@ -6,6 +6,8 @@
 #include <string>
 
 #include "cell_files.h"
+#include "jobs.h"
+#include "part_uploads.h"
 #include "sessions.h"
 #include "store.h"
 #include "switches.h"
@@ -59,6 +61,8 @@ class ReportServer {
   void Qs(const httplib::Request&, httplib::Response&);
   void ReadStreamData(const httplib::Request&, httplib::Response&);
   void DownloadFile(const httplib::Request&, httplib::Response&);
+  void UploadFile(const httplib::Request&, httplib::Response&);
+  void UploadJob(const httplib::Request&, httplib::Response&);
   void Echo(const httplib::Request&, httplib::Response&);
   void SetSwitch(const httplib::Request&, httplib::Response&);
 
@@ -68,6 +72,8 @@ class ReportServer {
   Switches switches_;
   CellFileParts cellFileParts_;
   Sessions sessions_;
+  PartUploads partUploads_;
+  Jobs jobs_;
   std::atomic<bool> stopping_{false};
 };
 

@@ -1,9 +1,10 @@
 #include "sessions.h"
 
-#include <openssl/rand.h>
 #include <time.h>
 
 #include <algorithm>
+
+#include "random_ids.h"
 
 namespace report_server {
 namespace {
@@ -12,18 +13,6 @@ double MonotonicSeconds() {
   timespec t;
   clock_gettime(CLOCK_MONOTONIC, &t);
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
-
-std::string NewSessionId() {
-  unsigned char b[16];
-  RAND_bytes(b, sizeof b);
-  static const char kHex[] = "0123456789abcdef";
-  std::string s;
-  for (unsigned char c : b) {
-    s += kHex[c >> 4];
-    s += kHex[c & 15];
-  }
-  return s;
 }
 
 }  // namespace
@@ -40,7 +29,7 @@ void Sessions::DropExpired(double now) {
 
 std::string Sessions::Open(const Session& session) {
   const double now = clock_();
-  std::string id = NewSessionId();
+  std::string id = RandomHex(16);
   std::lock_guard<std::mutex> lock(mutex_);
   DropExpired(now);
   while (entries_.size() >= maxSessions_) {

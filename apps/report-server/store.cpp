@@ -1,7 +1,6 @@
 #include "store.h"
 
 #include <openssl/evp.h>
-#include <openssl/rand.h>
 #include <sqlite3.h>
 
 #include <ctime>
@@ -9,6 +8,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "random_ids.h"
 #include "server_files.h"
 
 namespace report_server {
@@ -51,11 +51,7 @@ std::string HashPassword(const std::string& password, const std::string& salt) {
   return Hex(out, sizeof out);
 }
 
-std::string NewSalt() {
-  unsigned char b[16];
-  RAND_bytes(b, sizeof b);
-  return Hex(b, sizeof b);
-}
+std::string NewSalt() { return RandomHex(16); }
 
 // Replaces a clear password by salt and hash.
 void HashClearPassword(std::map<std::string, std::string>* m) {

@@ -19,6 +19,10 @@ void Switches::Set(const std::string& path, const std::map<std::string, std::str
     else if (key == "auth") s.auth = value;
     else if (key == "nolength") s.noLength = value == "true";
     else if (key == "redirect") s.redirect = value;
+    else if (key == "lose") s.lose = std::stoi(value);
+    else if (key == "join") s.join = value;
+    else if (key == "partlimit") s.partLimit = value;
+    else if (key == "submit") s.submitEnd = value;
   }
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // Test behaviours of the report server, per path: a status code, an HTML error page instead
 // of the reply format, a malformed reply, a slow reply, "net busy!", deflate, or Basic
-// authentication, a reply without Content-Length, or a redirect. Set through "/_test/switch" when the server runs with --test-switches.
+// authentication, a reply without Content-Length, a redirect; for part uploads a lost part or
+// a join status; for the submit job its part limit and how it ends. Set through "/_test/switch" when the server runs with --test-switches.
 #include <map>
 #include <mutex>
 #include <string>
@@ -18,6 +19,10 @@ struct Switch {
   std::string auth;        // "user:password": Basic authentication required
   bool noLength = false;   // chunked, the length only in "BRELKIN-DATA-LENGTH"
   std::string redirect;    // answer "302 Found" with this Location
+  int lose = -1;           // part uploads: this part is lost on its first arrival
+  std::string join;        // part uploads: the join answers this status ("PROCESSING": forever)
+  std::string partLimit;   // the submit job's "datafilemaxsize" (5242880 when empty)
+  std::string submitEnd;   // the submit job's queries answer this status
 };
 
 class Switches {

@@ -1,5 +1,6 @@
 // One page down in a grid over 100,000 rows, reading and painting included, against painting
-// the same page with its rows already loaded.
+// a page whose rows are already loaded: once with texts painted before (the text layer keeps
+// their layouts) and once with texts that are new to the painter, as a page down's are.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -77,5 +78,23 @@ void BM_PaintingALoadedPage(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PaintingALoadedPage)->Unit(benchmark::kMicrosecond);
+
+void BM_PaintingALoadedPageOfNewTexts(benchmark::State& state) {
+  Bench b;
+  int next = kRecords;
+  for (auto _ : state) {
+    state.PauseTiming();
+    // Texts shaped like the records', never painted before.
+    for (int row = 0; row < kVisibleRows; ++row, ++next) {
+      b.grid->SetCellText(row, 0, "r" + std::to_string(next));
+      for (int column = 1; column < b.grid->ColCount(); ++column)
+        b.grid->SetCellText(row, column, std::to_string(next) + "." + std::to_string(column));
+    }
+    state.ResumeTiming();
+    b.grid->Invalidate();
+    win::PaintNow(b.form->Handle());
+  }
+}
+BENCHMARK(BM_PaintingALoadedPageOfNewTexts)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

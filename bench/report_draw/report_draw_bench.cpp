@@ -4,10 +4,9 @@
 #include <memory>
 #include <string>
 
+#include "big_report.h"
 #include "core/iterator.h"
-#include "model/cell.h"
 #include "model/cells/context_cell.h"
-#include "model/fixed_cells.h"
 #include "model/report/data_report.h"
 #include "model/report/report_draw.h"
 #include "platform/win/win.h"
@@ -17,51 +16,11 @@ namespace {
 
 using namespace tw::model;
 
-constexpr int kRows = 1000, kCols = 50;
-
-// Captions in the first row and column, number cells elsewhere, every tenth row merged in
-// pairs of columns; thin lines between all positions.
-std::unique_ptr<TDataReport> MakeReport() {
-  auto report = std::make_unique<TDataReport>();
-  report->Name = "BIG";
-  report->SetRowCount(kRows);
-  report->SetColCount(kCols);
-  for (int c = 0; c < kCols; ++c)
-    report->PlaceNewCell("", 0, c).SetPropText("Text=列" + std::to_string(c));
-  for (int r = 1; r < kRows; ++r) {
-    report->PlaceNewCell("", r, 0).SetPropText("Text=" + std::to_string(r));
-    for (int c = 1; c < kCols; ++c) {
-      if (r % 10 == 0 && c % 2 == 1 && c + 1 < kCols) {
-        auto& cell = static_cast<TDataCell&>(report->PlaceNewCell("N", r, c, 1, 2));
-        cell.SetDataType('N');
-        cell.SetValue(std::to_string(r * c));
-        ++c;
-        continue;
-      }
-      auto& cell = static_cast<TDataCell&>(report->PlaceNewCell("N", r, c));
-      cell.SetDataType('N');
-      cell.SetDecLen(2);
-      cell.SetValue(std::to_string(r + c));
-    }
-  }
-  TReportDraw& draw = report->GetDraw();
-  draw.SetOrigin(50, 50);
-  tw::view::TBorderLine line;
-  line.Color = 0x808080;
-  line.Width = 1;
-  for (int r = 0; r < kRows; ++r) {
-    draw.SetStoredRowHeight(r, 22);
-    for (int c = 0; c < kCols; ++c) {
-      draw.Borders().SetBorderLine(r, c, 0, line);
-      draw.Borders().SetBorderLine(r, c, 1, line);
-    }
-  }
-  for (int c = 0; c < kCols; ++c) draw.SetStoredColWidth(c, 80);
-  return report;
-}
+using tw::bench::kCols;
+using tw::bench::kRows;
 
 TDataReport& Report() {
-  static std::unique_ptr<TDataReport> report = MakeReport();
+  static std::unique_ptr<TDataReport> report = tw::bench::MakeBigReport();
   return *report;
 }
 
@@ -96,23 +55,8 @@ BENCHMARK(BM_HitTestByPos);
 void BM_PaintScreen(benchmark::State& state) {
   TReportDraw& draw = Report().GetDraw();
   draw.SetZoom(1.0f, 1.0f);
-  const int width = 1280, height = 800;
-  win::HDC dc = win::CreateCompatibleDC(nullptr);
-  win::HBITMAP bitmap = win::CreateImageBitmap(width, height, false);
-  win::HGDIOBJ old = win::SelectObject(dc, bitmap);
-  tw::ui::TCanvas canvas;
-  canvas.SetHandle(dc);
-  // The view scrolls by moving the origin up.
-  draw.SetTopLeftPt({50, 50 - 11000});
-  for (auto _ : state) {
-    auto cells = draw.GetCellIteratorInRect({0, 0, width, height});
-    draw.PaintCells(canvas, *cells, 0);
-  }
-  draw.SetTopLeftPt({50, 50});
-  canvas.SetHandle(nullptr);
-  win::SelectObject(dc, old);
-  win::DeleteObject(bitmap);
-  win::DeleteDC(dc);
+  tw::bench::BitmapCanvas target(1280, 800);
+  for (auto _ : state) tw::bench::PaintHalfwayScreen(draw, target.canvas, 1280, 800);
 }
 BENCHMARK(BM_PaintScreen)->Unit(benchmark::kMillisecond);
 
@@ -120,20 +64,11 @@ BENCHMARK(BM_PaintScreen)->Unit(benchmark::kMillisecond);
 void BM_PaintWholeReport(benchmark::State& state) {
   TReportDraw& draw = Report().GetDraw();
   draw.SetZoom(0.5f, 0.5f);
-  const int width = draw.GetWidth(), height = draw.GetHeight();
-  win::HDC dc = win::CreateCompatibleDC(nullptr);
-  win::HBITMAP bitmap = win::CreateImageBitmap(width, height, false);
-  win::HGDIOBJ old = win::SelectObject(dc, bitmap);
-  tw::ui::TCanvas canvas;
-  canvas.SetHandle(dc);
+  tw::bench::BitmapCanvas target(draw.GetWidth(), draw.GetHeight());
   for (auto _ : state) {
     auto cells = draw.GetAllCellsIterator();
-    draw.PaintCells(canvas, *cells, 0);
+    draw.PaintCells(target.canvas, *cells, 0);
   }
-  canvas.SetHandle(nullptr);
-  win::SelectObject(dc, old);
-  win::DeleteObject(bitmap);
-  win::DeleteDC(dc);
   draw.SetZoom(1.0f, 1.0f);
 }
 BENCHMARK(BM_PaintWholeReport)->Unit(benchmark::kMillisecond)->Iterations(1);

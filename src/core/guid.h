@@ -66,5 +66,7 @@ consteval TGUID MakeGuid(std::string_view text) {
 
 // The braced registry text with upper-case hex digits.
 std::string GuidToString(const TGUID& guid);
+// A new random GUID (version 4, variant 1).
+TGUID NewGuid();
 
 }  // namespace tw::core

@@ -88,7 +88,7 @@ void TCell::StorePropText(const std::string& text) {
   // add their keys in front of them (GetPropText), so a text survives any number of cycles.
   std::string items, bare;
   SplitBareLines(text, &items, &bare);
-  PropText_ = JoinBareLines(std::move(items), bare);
+  PropText_ = JoinBareLines(NormalisePropItems(items), bare);
 }
 
 void TCell::ReadCellProps(const core::KeyValueIndex& props) {

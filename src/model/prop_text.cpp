@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "core/key_value.h"
 #include "core/number_text.h"
@@ -54,6 +55,56 @@ void SplitBareLines(const std::string& text, std::string* items, std::string* ba
     cur = end;
   }
   if (bare->empty()) *items = text;
+}
+
+std::string NormalisePropItems(const std::string& items) {
+  static constexpr std::string_view kLineEnd = "\r\n";
+  const std::string_view all = items;
+  std::vector<std::string_view> names;
+  std::string out;
+  bool changed = false;
+  size_t cur = 0;
+  while (cur < all.size()) {
+    if (all.compare(cur, kLineEnd.size(), kLineEnd) == 0) {
+      cur += kLineEnd.size();
+      continue;
+    }
+    size_t lineEnd = core::FindSubStr(all, kLineEnd, cur);
+    if (lineEnd == std::string::npos) lineEnd = all.size();
+    size_t equal = core::FindSubStr(all.substr(0, lineEnd), "=", cur);
+    if (equal == std::string::npos) equal = lineEnd;  // no item: kept as it stands
+    const std::string_view name = all.substr(cur, equal - cur);
+    // The item's extent as the readers take it: a quoted value may hold line breaks.
+    size_t end = lineEnd;
+    std::string value;
+    const bool quoted = equal < lineEnd && core::IsQuotedAt(all, equal + 1, '"');
+    if (quoted) end = core::ReadQuotedText(all, equal + 1, all.size(), '"', &value);
+    const std::string_view raw = all.substr(cur, end - cur);
+    cur = end;
+    // A name given again: the readers see only its first value.
+    bool repeated = false;
+    for (std::string_view seen : names) repeated |= text::AnsiSameText(seen, name);
+    if (repeated) {
+      changed = true;
+      continue;
+    }
+    names.push_back(name);
+    if (!out.empty()) out += kLineEnd;
+    // A value that opens a quote and does not close it (or closes it before its end) is
+    // written quoted whole, so that it cannot swallow what follows it.
+    const bool opensQuote = equal + 1 < end && all[equal + 1] == '"';
+    const std::string_view rawValue = all.substr(equal + 1, end - equal - 1);
+    if (opensQuote && (!quoted || rawValue != core::QuoteText(value, '"'))) {
+      if (!quoted) value.assign(rawValue);
+      std::string item;
+      core::setValue(&item, name, value);
+      out += item;
+      changed = true;
+    } else {
+      out += raw;
+    }
+  }
+  return changed ? out : items;
 }
 
 std::string JoinBareLines(std::string items, const std::string& bare) {

@@ -19,6 +19,11 @@ std::string_view TrimTextView(std::string_view text);
 // items. A text without bare lines comes back unchanged from the pair.
 void SplitBareLines(const std::string& text, std::string* items, std::string* bare);
 std::string JoinBareLines(std::string items, const std::string& bare);
+// The items of a property text (no bare lines) as its readers see them, so that a write and a
+// read give them back unchanged: a name given more than once keeps only its first value, and
+// every value is written quoted where it needs it (a quote that never closes, line breaks).
+// A text without quotes and without repeated names comes back as it is.
+std::string NormalisePropItems(const std::string& items);
 
 // Takes the item out of the text and unescapes its value; the default when that is empty.
 std::string ExtractPropText(std::string& text, const std::string& name,

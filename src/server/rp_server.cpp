@@ -247,6 +247,8 @@ void TRpServer::RequestToFile(std::string_view path, const core::TStringMap& req
   }
 }
 
+std::string TRpServer::LastMessage() const { return result_->Message(); }
+
 void TRpServer::RequestToText(std::string_view path, const core::TStringMap& request,
                               std::string* status, std::string* payload, std::string* message) {
   std::string file = core::getTempFileName(".tmp");

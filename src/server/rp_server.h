@@ -138,6 +138,8 @@ class TRpServer {
   // POSTs the query's pairs (escapes undone) to the path; with parse the payload, otherwise
   // the whole body. A non-OK reply whose message begins with "找不到任务" gives "".
   std::string Query(std::string_view pathWithQuery, bool parse);
+  // The message of the last reply of the main session.
+  std::string LastMessage() const;
   // Never fails: *status begins with "OK", "FAIL" or "EXCEPTION".
   void RequestToFile(std::string_view path, const core::TStringMap& request,
                      std::string_view sessionId, std::string_view targetFile,

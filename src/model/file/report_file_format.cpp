@@ -204,8 +204,10 @@ void AppendRetainedBlock(std::string* retained, std::string_view startLine,
   retained->append(startLine);
   if (core::TTextLoader::IsEmptyTag(startLine)) return;  // complete in itself
   retained->append("\r\n");
+  // The content's lines are joined without a final line end: one goes behind every content,
+  // also one whose last lines are blank, so that none of them is lost.
   retained->append(content);
-  if (!core::endWith(content, "\r\n")) retained->append("\r\n");
+  retained->append("\r\n");
   retained->append(core::TTextLoader::MakeEndTag(startLine));
 }
 

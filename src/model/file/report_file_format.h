@@ -59,7 +59,8 @@ std::string AuditSubItemLine(const TAuditItem& sub);
 std::unique_ptr<TAuditItem> ParseAuditSubItem(std::string_view line);
 
 // Appends a block that no reader interprets to the retained-blocks text: CR LF, the start line,
-// CR LF, the content followed by CR LF unless it already ends with one, and the end tag.
+// CR LF, the content (its lines joined by CR LF, as a block reader gives them), CR LF and the
+// end tag. A self-closing start line stands alone.
 void AppendRetainedBlock(std::string* retained, std::string_view startLine,
                          std::string_view content);
 

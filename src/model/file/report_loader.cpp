@@ -262,9 +262,16 @@ void TAbstractReportLoader::ReadBody(const std::string& line) {
   ColCount_ = cols;
   SetSize(rows, cols);
   for (;;) {
+    // A body cut short ends like any block whose end line never comes.
+    if (AtEnd(Stream())) throw core::Exception("Eof");
     const std::string line = core::readLine(Stream());
     const std::string_view item = TrimTextView(line);
     if (text::AnsiSameText(item, "</body>")) return;
+    if (item.empty()) continue;
+    // Text that is no tag has no place in the body: it could be written nowhere that reads it
+    // back, so the file is refused as damaged.
+    if (!TTextLoader::IsStartTag(item))
+      throw core::Exception(std::string(item) + kBadReportFormat);
     if (TTextLoader::IsTag(item, "<cl>")) {
       ReadCellLine(item);
     } else if (TTextLoader::IsTag(item, "<hd>")) {

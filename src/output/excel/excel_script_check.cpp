@@ -108,7 +108,7 @@ class Checker {
     const std::string firstLine = lines_[*i + 1];
     for (int k = 1; k <= 3; ++k) {
       const std::string& line = lines_[*i + k];
-      for (const std::string& item : SplitDefinitionItems(line)) {
+      for (const std::string& item : SplitTrimmed(line, ';')) {
         const size_t eq = item.find('=');
         const std::string name = text::AnsiLowerCase(TrimText(item.substr(0, eq)));
         if (name != "bbq" && name != "userid" && name != "btype" && name != "username")

@@ -107,7 +107,7 @@ void TExcelScriptItem::EvalTaskItem(const std::string& item, const std::string& 
 void TExcelScriptItem::EvalDefinitions(const std::vector<std::string>& lines, size_t first) {
   bbq.clear(), userid.clear(), btype.clear(), username.clear();
   for (size_t k = first; k < first + 3; ++k) {
-    for (const std::string& item : SplitDefinitionItems(lines[k])) EvalTaskItem(item, lines[k]);
+    for (const std::string& item : SplitTrimmed(lines[k], ';')) EvalTaskItem(item, lines[k]);
   }
 }
 

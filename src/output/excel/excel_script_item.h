@@ -7,11 +7,16 @@
 #include <vector>
 
 #include "core/ref.h"
+#include "output/excel/excel_import.h"
+#include "output/excel/import_error_log.h"
 #include "platform/xls/workbook.h"
 
 namespace tw::model {
 class ITask;
-}
+class IReport;
+class IReportData;
+class ICell;
+}  // namespace tw::model
 
 namespace tw::output {
 
@@ -39,6 +44,23 @@ struct TReport2Sheet {
   int MaxCol() const;
 };
 
+// Where the data of one section go.
+struct TImportTarget {
+  std::string period, unit, btype, unitName;
+  bool acceptHidden = false;
+  int section = 0;  // position among the sections
+};
+
+// The place a log entry names: the section's sheet, a cell name, row and column.
+struct TLogPlace {
+  std::string sheet, cell;
+  int row = -1, column = -1;
+};
+
+// The used rows of a sheet: reading stops 51 rows past the last row holding text in columns 0
+// to 200, or at maxRows; the last used row's index + 1 (1 when no row holds text).
+int CountUsedRows(const xls::Sheet& sheet, int maxRows);
+
 class TExcelScriptItem {
  public:
   explicit TExcelScriptItem(core::Ref<model::ITask> task);
@@ -58,6 +80,40 @@ class TExcelScriptItem {
   // Mappings "task code[,type]=workbook code" from a file (also looked for in the task
   // folder's "_Resource\"); a missing file adds nothing.
   void LoadIdFile(const std::string& name);
+
+  // ---- the run for the open workbook (excel_import_run.cpp, excel_import_rows.cpp)
+  void SetCellFilter(TExcelCellFilter filter) { filter_ = std::move(filter); }
+  // 0 no section, 1 done, 2 a workbook of another period, 3 the user declined another unit.
+  int Execute();
+  void GetChangedReports(std::vector<std::string>* list) const;
+  const TImportExcelError& Errors() const { return errors_; }
+  void LogError(const std::string& sheet, const std::string& cell, int row, int column,
+                const std::string& value, uint8_t kind, const std::string& explanation);
+  // The workbook cell's text; for a date cell a number that is no yyyymmdd date becomes
+  // "YYYY-MM-DD" of the serial.
+  std::string ReadCellText(const xls::Sheet& sheet, int column, int row, model::ICell& cell) const;
+  // The code a text stands for in the cell's code group by its display format (-1: the cell's
+  // "input.codeDisplayFormat"); '' when none.
+  std::string CodeFromText(model::ICell& cell, const std::string& group, int format,
+                           const std::string& value) const;
+  // Padded with "-" to 8 characters; the current period when it is then not valid.
+  std::string NormalizePeriod(const std::string& period) const;
+  // The number in the cell's decimals, '' when it is none or too long for the cell.
+  static std::string NormalizeNumber(const std::string& text, model::ICell& cell);
+  static std::string ReportDisplayName(model::IReport& report);
+  // Decisions about the rows a variable-length report holds for the unit.
+  static constexpr int kAppendRows = 0, kReplaceRows = 1, kKeepRows = 2, kLeaveOut = -1;
+  int DecideExistingData(model::IReport& report, const TReport2Sheet& section, bool hasRows,
+                         bool replace, bool ask, bool unitExisted);
+  // The choice box's answer (1 replace, 2 append, 4 cancel); remembered with "不再询问".
+  int AskExistingData(const std::string& name);
+  void ImportRows(const TImportTarget& target, const xls::Sheet& sheet, model::IReport& report,
+                  const TReport2Sheet& section);
+  // The greatest serial number among the unit's rows ('' without a serial cell).
+  std::string MaxSerial(model::IReport& report, const TImportTarget& target);
+  // The next serial number (200000, then + 49999999999, 16 digits) unless the current row
+  // holds one already ('').
+  std::string NextSerial(const std::string& serialCell, model::IReportData& data);
 
   const std::vector<std::unique_ptr<TReport2Sheet>>& Sections() const { return sections_; }
   const xls::Workbook& Workbook() const { return book_; }
@@ -83,12 +139,38 @@ class TExcelScriptItem {
   void ReadIdLine(const std::string& line);
   void ReadSection(const std::vector<std::string>& lines, size_t* i);
 
+  const xls::Sheet* SheetOf(const TReport2Sheet& section) const;
+  void MarkChanged(const std::string& report);
+  bool Skipped(const std::string& report, const std::string& cell, bool acceptHidden);
+  // Reads and converts the value of a report cell; false when a fixed report keeps its value.
+  bool ConvertValue(const TLogPlace& place, const xls::Sheet& sheet, model::ICell& cell, int row,
+                    int col, bool rows, bool isSerial, std::string* out);
+  void ImportFixed(const TImportTarget& target, const xls::Sheet& sheet, model::IReport& report,
+                   const TReport2Sheet& section);
+  bool IsRowEmpty(const xls::Sheet& sheet, int index, const TReport2Sheet& section) const;
+  bool PassesKeyTerms(const xls::Sheet& sheet, int index, const TReport2Sheet& section) const;
+  bool PairPosition(const TReport2Sheet& section, int k, int index, int* row, int* col) const;
+  bool IsNewKey(const TImportTarget& target, const TReport2Sheet& section, int index,
+                const xls::Sheet& sheet, const std::vector<std::string>& keyCells,
+                model::IReport& report);
+  bool IsNonLeafCode(const std::string& group, const std::string& value) const;
+  // Writes pair k of the row; true when it numbered the row.
+  bool WritePair(const TImportTarget& target, const xls::Sheet& sheet, model::IReport& report,
+                 const TReport2Sheet& section, model::IReportData& data, int index, int k,
+                 bool autoSum, const std::string& codeCell);
+
   core::Ref<model::ITask> task_;
   xls::Workbook book_;
   std::string fileName_;
   std::string baseName_;
   std::map<std::string, IdEntry> idMap_;  // key upper-cased
   std::vector<std::unique_ptr<TReport2Sheet>> sections_;
+  TExcelCellFilter filter_;
+  TImportExcelError errors_;
+  std::vector<std::string> changedReports_;
+  int keptAnswer_ = 0;
+  std::string lastSerial_;
+  bool serialIsKey_ = false;
 };
 
 // The lines of a script without its blank ones, trimmed.

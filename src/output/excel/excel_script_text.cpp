@@ -60,11 +60,11 @@ std::string TrimText(std::string_view text) {
   return std::string(text.substr(first, last - first));
 }
 
-std::vector<std::string> SplitDefinitionItems(std::string_view line) {
+std::vector<std::string> SplitTrimmed(std::string_view line, char separator) {
   std::vector<std::string> items;
   size_t start = 0;
   while (start <= line.size()) {
-    size_t end = line.find(';', start);
+    size_t end = line.find(separator, start);
     if (end == std::string_view::npos) end = line.size();
     std::string item = TrimText(line.substr(start, end - start));
     if (!item.empty()) items.push_back(std::move(item));

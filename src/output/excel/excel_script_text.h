@@ -14,8 +14,9 @@ namespace tw::output {
 // The text without leading and trailing characters at or below the blank (tabs, line ends).
 std::string TrimText(std::string_view text);
 
-// The items of a definition line: split at ";", trimmed, empty ones left out.
-std::vector<std::string> SplitDefinitionItems(std::string_view line);
+// The parts of a text split at the separator, trimmed, empty ones left out (the items of a
+// definition line at ";", key cells at ",", key terms at "&" or "|").
+std::vector<std::string> SplitTrimmed(std::string_view text, char separator);
 
 // The cell names of "B3" or "B3:D5", row by row (left to right within a row). A "->" report
 // prefix is dropped from each end; ends with different prefixes, ends that are no cell names

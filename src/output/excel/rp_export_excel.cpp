@@ -104,6 +104,14 @@ void TRpExportExcel::AddReport(const core::Ref<model::IReport>& reportRef) {
   const core::Ref<model::IReportDraw> draw = report.getDraw();
   ZoomGuard zoom(*draw);
   sheet_ = &book_.AddSheet(names_.Take(title));
+  // The report's background colour fills the sheet's empty cells; a report without one keeps
+  // the workbook's default (read as an integer, its absence would paint the sheet black).
+  if (!report.getProperty("Color").empty()) {
+    xls::CellFormat background;
+    background.solidFill = true;
+    background.fillColor = PaletteRgb(static_cast<uint32_t>(report.getPropertyInt("Color")));
+    sheet_->SetDefaultFormat(book_.FindOrAddFormat(background));
+  }
   const std::string type = report.getType();
   if (type == "planar" || type == "RpType_QueryList") {
     const std::vector<HeaderLine> top = CollectHeaderLines(*draw, true);

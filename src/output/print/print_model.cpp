@@ -1,11 +1,13 @@
 #include "output/print/print_model.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/number_text.h"
 #include "model/api/cell_interfaces.h"
 #include "model/api/report_data_interfaces.h"
 #include "model/api/task_interfaces.h"
+#include "ui/canvas.h"
 
 namespace tw::output {
 
@@ -18,6 +20,9 @@ TZoomOne::~TZoomOne() {
   Draw_.setZoomh(H_);
   Draw_.setZoomv(V_);
 }
+
+TZoomScope::TZoomScope(TReport& model) : Model_(model), Zoom_(model.GetZoom()) {}
+TZoomScope::~TZoomScope() { Model_.SetZoom(Zoom_.first, Zoom_.second); }
 
 namespace {
 
@@ -71,6 +76,60 @@ view::TRect THeadCellInfo::PlaceInWidth(const view::TRect& rect, int x0, int wid
   r.Left = PlacedLeft(GetCell()->getHeaderHoriAlign(), x0, width, w, RelX, true);
   r.Right = r.Left + w;
   return r;
+}
+
+view::TRect THeadCellInfo::GetTextRect(ui::TCanvas& canvas, const std::string& text) const {
+  view::TRect r = Rect;
+  core::Ref<model::IContextCell> cell = GetCell();
+  TReport& model = *Owner_->Owner;
+  const auto [zh, zv] = model.GetZoom();
+  const bool zoomFonts = model.Option.zoomHeaderFontSizeByViewRate;
+  if (!cell->IsImageCell() && !cell->IsLineCell()) {
+    const model::TFontRec font = cell->GetFont();
+    canvas.Font.Name = font.name;
+    canvas.Font.Style = font.style;
+    canvas.Font.Color = font.color;
+    canvas.Font.SetSize(font.size);
+    if (!text.empty()) {
+      // The canvas works in 96-dpi units, the screen's: the font needs no other factor.
+      const double h = canvas.Font.Height;
+      canvas.Font.Height = zoomFonts ? core::RoundEven(h * zv)
+                                     : core::RoundEven(static_cast<double>(model.Option.headerFontSizeRate) * h);
+      const int w = canvas.TextWidth(LongestLine(text));
+      switch (cell->GetTextLayout().horzAlign) {
+        case 0: r.Right = r.Left + w; break;
+        case 1: r.Left = r.Right - w; break;
+        case 2: {
+          const int d = (r.Right - r.Left - w) / 2;
+          r.Left += d;
+          r.Right -= d;
+          break;
+        }
+        default: break;
+      }
+    }
+  }
+  const view::TRect unscaled = r;
+  r = view::TRect{core::RoundEven(r.Left * static_cast<double>(zh)), core::RoundEven(r.Top * static_cast<double>(zv)),
+                  core::RoundEven(r.Right * static_cast<double>(zh)), core::RoundEven(r.Bottom * static_cast<double>(zv))};
+  if (!zoomFonts) {
+    r.Top = unscaled.Top;
+    r.Bottom = unscaled.Bottom;
+  }
+  return r;
+}
+
+std::string LongestLine(const std::string& text) {
+  std::string best, line;
+  for (size_t i = 0; i <= text.size(); ++i) {
+    if (i == text.size() || text[i] == '\r' || text[i] == '\n') {
+      if (line.size() > best.size()) best = line;
+      line.clear();
+      continue;
+    }
+    line += text[i];
+  }
+  return best;
 }
 
 void THeadCells::Rebuild() {
@@ -249,6 +308,36 @@ void TReport::MoveHeader(THeadCellInfo& item, int dx, int dy) {
   item.Rect.Top += dy;
   item.Rect.Bottom += dy;
   item.GetCell()->SetRect(item.Rect);
+}
+
+}  // namespace tw::output
+
+namespace tw::output {
+
+namespace {
+
+// A border line with its colour, pen style and width; nothing for width 0.
+void DrawBorderLine(ui::TCanvas& canvas, const view::TBorderLine& line, bool color, int x1, int y1, int x2, int y2) {
+  if (line.Width == 0) return;
+  canvas.Pen.Color = color ? static_cast<ui::TColor>(line.Color) : ui::clBlack;
+  canvas.Pen.Width = line.Width;
+  canvas.Pen.Style = static_cast<ui::TPenStyle>(std::min<int>(line.PenStyle, static_cast<int>(ui::TPenStyle::psInsideFrame)));
+  canvas.MoveTo(x1, y1);
+  canvas.LineTo(x2, y2);
+}
+
+}  // namespace
+
+void TReport::DrawCollapsedCellLine(model::IContextCell& cell, ui::TCanvas& canvas, const view::TRect& rect) {
+  const bool color = Option.colorPrint;
+  if (rect.Width() == 0 && (cell.GetColEnd() >= GetColCount() || cell.getCol() == 0)) {
+    const view::TBorderLine line = cell.GetBorderLine(cell.getCol() == 0 ? 0 : 2);
+    DrawBorderLine(canvas, line, color, rect.Right, rect.Top, rect.Right, rect.Bottom);
+  }
+  if (rect.Height() == 0 && (cell.GetRowEnd() >= GetRowCount() || cell.getRow() == 0)) {
+    const view::TBorderLine line = cell.GetBorderLine(cell.getRow() == 0 ? 1 : 3);
+    DrawBorderLine(canvas, line, color, rect.Left, rect.Top, rect.Right, rect.Top);
+  }
 }
 
 }  // namespace tw::output

@@ -20,6 +20,10 @@ class IReportData;
 class IReportDraw;
 }  // namespace tw::model
 
+namespace tw::ui {
+class TCanvas;
+}
+
 namespace tw::output {
 
 class THeadCells;
@@ -39,12 +43,19 @@ class THeadCellInfo {
   core::Ref<model::IContextCell> GetCell() const;
   // The header placed against a grid of the given width whose left edge is x0.
   view::TRect PlaceInWidth(const view::TRect& rect, int x0, int width) const;
+  // The rectangle its text takes at the drawing's zoom: the canvas gets the header's font (sized
+  // by the zoom or by the option's header rate) and the rectangle narrows to the longest line
+  // by the text's alignment; with unzoomed header fonts its top and bottom stay unscaled.
+  view::TRect GetTextRect(ui::TCanvas& canvas, const std::string& text) const;
 
  private:
   THeadCells* Owner_;
 };
 
 class TReport;
+
+// The longest line of a text (the first of equal lengths); CR and LF end lines.
+std::string LongestLine(const std::string& text);
 
 class THeadCells {
  public:
@@ -71,6 +82,21 @@ class TZoomOne {
   float H_, V_;
 };
 
+class TReport;
+
+// Puts the print model's zoom back at the end of its lifetime, also when an exception passes.
+class TZoomScope {
+ public:
+  explicit TZoomScope(TReport& model);
+  ~TZoomScope();
+  TZoomScope(const TZoomScope&) = delete;
+  TZoomScope& operator=(const TZoomScope&) = delete;
+
+ private:
+  TReport& Model_;
+  std::pair<float, float> Zoom_;
+};
+
 class TReport {
  public:
   TReport();
@@ -79,6 +105,9 @@ class TReport {
   TReport& operator=(const TReport&) = delete;
 
   model::TrpfPrintOption Option;
+  // Option members of a report printed in a link cell (not part of the stored option).
+  bool CopyParColWidth = false;
+  bool KeepSelfRowHeight = false;
   bool UsesBasicReport = false;
   int LayoutWidth = -1;
   std::string LinkedMasterName;  // "\x03" until asked
@@ -125,6 +154,11 @@ class TReport {
   void LayoutHeaders(int width);
   void LayoutHeadersToGrid() { LayoutHeaders(GetTotalWidthAt1()); }
   void MoveHeader(THeadCellInfo& item, int dx, int dy);
+
+  // Keeps the grid's outer frame where edge columns or rows are hidden: a cell of no width on
+  // the first or last column draws its left or right line, one of no height on the first or
+  // last row its top or bottom line (black unless the option prints colours).
+  void DrawCollapsedCellLine(model::IContextCell& cell, ui::TCanvas& canvas, const view::TRect& rect);
 
  private:
   // Sum of the zoom-1 lengths of the first n columns or rows.

@@ -1,8 +1,17 @@
 #include "output/print/report_print.h"
 
+#include <cmath>
+
+#include "core/exception.h"
+#include "core/number_text.h"
 #include "model/api/task_interfaces.h"
+#include "model/task/report_proxy.h"
 #include "model/task/task.h"
 #include "model/task/task_scripts_seam.h"
+#include "output/print/page_paint.h"
+#include "output/print/print_layout.h"
+#include "platform/print/printer.h"
+#include "ui/canvas.h"
 
 namespace tw::output {
 
@@ -10,6 +19,11 @@ model::ITaskScripts* TaskScriptsOf(model::IReport& report) {
   core::Ref<model::ITask> task = report.getTask();
   model::TTask* object = task ? task->GetTaskObject() : nullptr;
   return object ? object->Scripts() : nullptr;
+}
+
+model::TReport* ReportObjectOf(model::IReport& report) {
+  model::TReportProxy* proxy = report.GetReportProxy();
+  return proxy ? proxy->GetReport() : nullptr;
 }
 
 TReportPrint::TReportPrint() {
@@ -20,6 +34,7 @@ TReportPrint::TReportPrint() {
 TReportPrint::~TReportPrint() = default;
 
 void TReportPrint::SetReport(const core::Ref<model::IReport>& report) {
+  Kept_.reset();
   Model.UsesBasicReport = false;
   if (report && report->isReport2() && report->getPrintOption().multiPage == 1) {
     Model.SetReport(report->GetBasicReport());
@@ -28,6 +43,7 @@ void TReportPrint::SetReport(const core::Ref<model::IReport>& report) {
     Model.SetReport(report);
   }
   ScriptMgr = report ? TaskScriptsOf(*report) : nullptr;
+  if (Model.Report()) Kept_ = std::make_unique<TDrawingGuard>(Model.Report().get());
 }
 
 void TReportPrint::EndPrintJob() {
@@ -36,12 +52,101 @@ void TReportPrint::EndPrintJob() {
     args.Flag("ispreview") = true;
     ScriptMgr->Run("onPaintReport", "onAfterPrint", args);
   }
+  Kept_.reset();
   Model.SetReport(nullptr);
 }
 
 TReport& TReportPrint::GetLinkedModel() {
   if (!LinkedModel_) LinkedModel_ = std::make_unique<TReport>();
   return *LinkedModel_;
+}
+
+}  // namespace tw::output
+
+namespace tw::output {
+
+bool TReportPrint::IsFitMode() const {
+  return Model.Option.printMode == model::kPrintModeFillScreen || Model.Option.printMode == model::kPrintModeAutoFit;
+}
+
+std::pair<float, float> TReportPrint::GetHeaderZoom(bool toPrinter) const {
+  std::pair<float, float> z{Info.ScaleX, Info.ScaleY};
+  const model::TrpfPrintOption& o = Model.Option;
+  if (IsFitMode()) {
+    if (o.zoomHeaderFontSizeByViewRate) z.first = static_cast<float>(o.headerFontSizeRate) * Info.ScaleX;
+    else z = {static_cast<float>(o.headerFontSizeRate), static_cast<float>(o.headerFontSizeRate)};
+  }
+  if (!toPrinter) {
+    z.first = static_cast<float>(z.first * Info.ViewRate);
+    z.second = static_cast<float>(z.second * Info.ViewRate);
+  }
+  return z;
+}
+
+int TReportPrint::GetCellFontSize(int size, bool toPrinter) const {
+  if (!IsFitMode()) return size;
+  const double rate = static_cast<double>(Model.Option.cellFontSizeRate);
+  return core::RoundEven(size * rate * (toPrinter ? 1.0 : Info.ViewRate));
+}
+
+void TReportPrint::PrepareHeaders(TReport& model, bool toPrinter) {
+  const std::pair<float, float> z = GetHeaderZoom(toPrinter);
+  if (z.first == 0) return;
+  const std::pair<float, float> page = model.GetZoom();
+  const int width = core::RoundEven(model.GetTotalWidthAt1() * static_cast<double>(page.first) / z.first);
+  TZoomScope keep(model);
+  model.SetZoom(z.first, z.second);
+  model.LayoutHeaders(width);
+}
+
+void TReportPrint::SetPrintOption(const model::TrpfPrintOption& option, bool toPrinter) {
+  Model.Option = option;
+  InitPrintInfo(*this, Model, Info, toPrinter);
+}
+
+void TReportPrint::PaintPage(ui::TCanvas& canvas, int page, bool toPrinter) {
+  InCellPass = false;
+  PaintPageWithScript(*this, Model, Info, toPrinter, page, canvas);
+}
+
+void TReportPrint::Print(const TPrintSelectInfo& selection, bool reinit) {
+  if (!Model.Report()) return;
+  InCellPass = false;
+  Model.Option.printerName = selection.PrinterName;
+  if (reinit) InitPrintInfo(*this, Model, Info, true);
+  printing::TPrinter& printer = printing::Printer();
+  printer.Title = Model.GetTitle();
+  printer.BeginDoc();
+  ui::TCanvas canvas;
+  try {
+    const int sets = selection.Collate ? selection.Copies : 1;
+    const int repeats = selection.Collate ? 1 : selection.Copies;
+    bool first = true;
+    for (int set = 0; set < sets; ++set)
+      for (int n = 1; n <= Info.PageCount; ++n) {
+        if (!PageSelected(selection, n)) continue;
+        for (int r = 0; r < repeats; ++r) {
+          if (!first) printer.NewPage();
+          first = false;
+          canvas.SetHandle(printer.Handle());
+          PaintPageWithScript(*this, Model, Info, true, n - 1, canvas);
+          canvas.SetHandle(nullptr);
+        }
+      }
+  } catch (const std::exception&) {
+    canvas.SetHandle(nullptr);
+    // The pages painted so far still form the document.
+    try {
+      printer.EndDoc();
+    } catch (const std::exception&) {
+    }
+    throw core::Exception("打印失败，请检查打印机是否连通！");
+  }
+  try {
+    printer.EndDoc();
+  } catch (const std::exception&) {
+    throw core::Exception("打印失败，请检查打印机是否连通！");
+  }
 }
 
 }  // namespace tw::output

@@ -5,13 +5,19 @@
 #include <memory>
 
 #include "core/ref.h"
+#include "output/print/drawing_snapshot.h"
 #include "output/print/print_info.h"
+#include "output/print/page_select.h"
 #include "output/print/print_model.h"
 
 namespace tw::model {
 class IReport;
 class ITaskScripts;
+class TReport;
 }  // namespace tw::model
+namespace tw::ui {
+class TCanvas;
+}
 
 namespace tw::output {
 
@@ -29,11 +35,26 @@ class TReportPrint {
   int GetPageCount() const { return Info.PageCount; }
   void SetFirstPageNumber(int n) { Info.FirstPageNumber = n; }
   void SetPrintPageNumber(bool flag) { Info.PrintPageNumber = flag; }
+  // Copies the option into the model and computes the page settings and the page count; with
+  // toPrinter the option is applied to the printer first.
+  void SetPrintOption(const model::TrpfPrintOption& option, bool toPrinter);
+  // Paints page (from 0) on the canvas: a printer page, or the preview's paper.
+  void PaintPage(ui::TCanvas& canvas, int page, bool toPrinter);
+  // The print job on the process's printer: the selected pages, copies and collation. A failure
+  // while pages print ends the document and raises "打印失败，请检查打印机是否连通！".
+  void Print(const TPrintSelectInfo& selection, bool reinit);
   // After the pages of one report of a run: "onPaintReport.onAfterPrint" with "ispreview" True
   // (after printing too), then the print model lets go of its report.
   void EndPrintJob();
   // The model of reports printed inside cells, made on first use.
   TReport& GetLinkedModel();
+  // Print mode 1 (fill) or 2 (autofit) of the page's own report.
+  bool IsFitMode() const;
+  // The zoom of header cells and the font size of grid cells, by the page's own option.
+  std::pair<float, float> GetHeaderZoom(bool toPrinter) const;
+  int GetCellFontSize(int size, bool toPrinter) const;
+  // Lays the headers out at the header zoom so that they span the printed grid.
+  void PrepareHeaders(TReport& model, bool toPrinter);
 
   bool InCellPass = false;
   model::ITaskScripts* ScriptMgr = nullptr;  // the task's, not owned
@@ -42,9 +63,14 @@ class TReportPrint {
 
  private:
   std::unique_ptr<TReport> LinkedModel_;
+  // The bound report's drawing as it was when bound: what the layout leaves in it (host rows of
+  // planar reports in cells) is put back when the print ends or another report is bound.
+  std::unique_ptr<TDrawingGuard> Kept_;
 };
 
 // The task scripts of a report's task; nullptr when it has none.
 model::ITaskScripts* TaskScriptsOf(model::IReport& report);
+// The model object of a report, handed to scripts as "rpt"; nullptr when there is none.
+model::TReport* ReportObjectOf(model::IReport& report);
 
 }  // namespace tw::output

@@ -149,7 +149,6 @@ Value FTrimLeft(Exec&, A a, int) { return Value(TrimText(ArgStr(a, 0), true, fal
 Value FTrimRight(Exec&, A a, int) { return Value(TrimText(ArgStr(a, 0), false, true)); }
 
 Value FStringReplace(Exec&, A a, int n) {
-  std::string s = ArgStr(a, 0), from = ArgStr(a, 1), to = ArgStr(a, 2);
   bool all = false, icase = false;
   if (n > 3) {
     if (ArrayData* f = ArrayArg(a[3])) {
@@ -159,21 +158,7 @@ Value FStringReplace(Exec&, A a, int n) {
       }
     }
   }
-  if (from.empty()) return Value(s);
-  std::string hay = icase ? text::AnsiUpperCase(s) : s;
-  std::string pat = icase ? text::AnsiUpperCase(from) : from;
-  std::string out;
-  size_t i = 0;
-  while (i <= s.size()) {
-    size_t p = hay.find(pat, i);
-    if (p == std::string::npos) break;
-    out.append(s, i, p - i);
-    out += to;
-    i = p + from.size();
-    if (!all) break;
-  }
-  out.append(s, std::min(i, s.size()), std::string::npos);
-  return Value(out);
+  return Value(ReplaceText(ArgStr(a, 0), ArgStr(a, 1), ArgStr(a, 2), all, icase));
 }
 
 Value FIntToStr(Exec&, A a, int) { return Value(IntToText(ArgInt(a, 0))); }
@@ -422,16 +407,8 @@ Value FVarArrayOf(Exec&, A a, int) {
   if (b) for (auto& v : b->items) r->items.push_back(v.Clone());
   return Value::Array(std::move(r));
 }
-Value FVarArrayHigh(Exec&, A a, int) {
-  ArrayData* d = ArrayArg(a[0]);
-  if (!d) throw ScriptException("Variant is not an array");
-  return Value(d->low + static_cast<int64_t>(d->items.size()) - 1);
-}
-Value FVarArrayLow(Exec&, A a, int) {
-  ArrayData* d = ArrayArg(a[0]);
-  if (!d) throw ScriptException("Variant is not an array");
-  return Value(d->low);
-}
+Value FVarArrayHigh(Exec&, A a, int) { return Value(VarArrayBound(*a[0], true)); }
+Value FVarArrayLow(Exec&, A a, int) { return Value(VarArrayBound(*a[0], false)); }
 Value FPrint(Exec& ex, A a, int) {
   WriteOutput(ex, a[0]->AsString(), false);
   return Value();
@@ -543,6 +520,32 @@ const BuiltinFunc kTable[] = {
 };
 
 }  // namespace
+
+std::string ReplaceText(const std::string& s, const std::string& from, const std::string& to, bool all,
+                        bool ignoreCase) {
+  if (from.empty()) return s;
+  std::string hay = ignoreCase ? text::AnsiUpperCase(s) : s;
+  std::string pat = ignoreCase ? text::AnsiUpperCase(from) : from;
+  std::string out;
+  size_t i = 0;
+  while (i <= s.size()) {
+    size_t p = hay.find(pat, i);
+    if (p == std::string::npos) break;
+    out.append(s, i, p - i);
+    out += to;
+    i = p + from.size();
+    if (!all) break;
+  }
+  out.append(s, std::min(i, s.size()), std::string::npos);
+  return out;
+}
+
+int64_t VarArrayBound(const Value& v, bool high) {
+  const Value& target = v.kind() == VK::Ref ? *v.ref_target() : v;
+  ArrayData* d = target.array();
+  if (!d) throw ScriptException("Variant is not an array");
+  return high ? d->low + static_cast<int64_t>(d->items.size()) - 1 : d->low;
+}
 
 const BuiltinFunc* FindBuiltin(const std::string& upper_name) {
   static const auto* index = [] {

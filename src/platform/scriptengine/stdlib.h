@@ -30,6 +30,14 @@ std::string FormatText(const std::string& fmt, const Value* args, int n);
 // Date-time texts as FormatDateTime writes them (yyyy, mm, dd, hh, nn, ss, zzz, ...).
 std::string FormatDateTimeText(const std::string& fmt, double dt);
 
+// StringReplace: the first or every occurrence of from (ASCII letters folded when ignoreCase);
+// an empty from changes nothing.
+std::string ReplaceText(const std::string& s, const std::string& from, const std::string& to, bool all,
+                        bool ignoreCase);
+// The upper or lower bound of the first dimension of a variant array; raises
+// "Variant is not an array" for any other value.
+int64_t VarArrayBound(const Value& v, bool high);
+
 // Output of Print and PrintLn; set by the program API.
 void WriteOutput(Exec& ex, const std::string& text, bool newline);
 

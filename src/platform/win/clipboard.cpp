@@ -37,7 +37,8 @@ bool ClipboardBoardText(std::string* gbk) {
   std::lock_guard lock(b.mutex);
   for (auto& item : b.items)
     if (item.first == CF_TEXT) {
-      *gbk = item.second;
+      // CF_TEXT ends at its terminating zero; what follows is no text.
+      *gbk = item.second.substr(0, item.second.find('\0'));
       return true;
     }
   return false;

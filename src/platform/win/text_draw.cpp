@@ -356,6 +356,8 @@ BOOL GetTextMetrics(HDC dc, TEXTMETRIC* tm) {
   return TRUE;
 }
 
+std::vector<std::string> FontFamilies() { return {kFamily, kMonoFamily}; }
+
 int GetTextFace(HDC dc, int size, char* face) {
   DeviceContext* d = FindDc(dc);
   GdiObject* o = d ? FindGdi(d->a.font, GdiKind::Font) : nullptr;

@@ -1,6 +1,8 @@
 #pragma once
 // Text on a DC with its selected font (GBK texts, drawn through pango as UTF-8).
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/win/types.h"
 
@@ -20,6 +22,8 @@ int DrawText(HDC dc, const char* text, int length, RECT* rect, UINT format);
 BOOL GetTextExtentPoint32(HDC dc, const char* text, int length, SIZE* size);
 BOOL GetTextMetrics(HDC dc, TEXTMETRIC* metrics);
 int GetTextFace(HDC dc, int size, char* face);
+// The font families text is drawn with (every face name maps to one of them).
+std::vector<std::string> FontFamilies();
 
 // Length -1 in the calls above means "up to the terminating zero".
 inline int TextLength(const char* text, int length) {

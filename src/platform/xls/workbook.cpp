@@ -1,5 +1,6 @@
 #include "platform/xls/workbook.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstring>
@@ -65,6 +66,7 @@ Cell& Sheet::Slot(int row, int col) {
   CheckPosition(row, col);
   if (row >= static_cast<int>(rows_.size())) rows_.resize(row + 1);
   std::vector<Cell>& cells = rows_[row];
+  if (cells.empty()) cells.reserve(std::max(col + 1, colCount_));  // rows tend to be alike
   if (col >= static_cast<int>(cells.size())) cells.resize(col + 1);
   if (col >= colCount_) colCount_ = col + 1;
   return cells[col];

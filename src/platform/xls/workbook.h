@@ -117,6 +117,9 @@ class Sheet {
   int RowHeight(int row) const;
   void SetColWidth(int col, int units);
   int ColWidth(int col) const;
+  // The format of the sheet's empty cells (0: the workbook's default).
+  void SetDefaultFormat(int format) { defaultFormat_ = format; }
+  int DefaultFormat() const { return defaultFormat_; }
   const std::unordered_map<int, int>& RowHeights() const { return rowHeights_; }
   const std::unordered_map<int, int>& ColWidths() const { return colWidths_; }
 
@@ -129,6 +132,7 @@ class Sheet {
   std::vector<MergedArea> merges_;
   std::unordered_map<int, int> rowHeights_;
   std::unordered_map<int, int> colWidths_;
+  int defaultFormat_ = 0;
 };
 
 class Workbook {

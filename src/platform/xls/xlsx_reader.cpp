@@ -257,10 +257,8 @@ class XlsxReader {
     return true;
   }
 
-  int FormatOf(const pugi::xml_node& c) const {
-    const size_t s = c.attribute("s").as_uint();
-    return s < xfFormats_.size() ? xfFormats_[s] : 0;
-  }
+  int FormatOf(size_t xf) const { return xf < xfFormats_.size() ? xfFormats_[xf] : 0; }
+  int FormatOf(const pugi::xml_node& c) const { return FormatOf(c.attribute("s").as_uint()); }
 
   void ReadCell(const pugi::xml_node& c, int row, int col, Sheet& sheet) {
     const std::string type = c.attribute("t").as_string("n");
@@ -298,7 +296,9 @@ class XlsxReader {
     for (pugi::xml_node col : ws.child("cols").children("col")) {
       const int first = col.attribute("min").as_int(), last = col.attribute("max").as_int();
       if (first < 1 || last < first || last > kXlsxMaxCols) Damaged("列宽错误");
-      if (!col.attribute("width")) continue;
+      // A style over the columns up to the last one is the format of the sheet's empty cells.
+      if (last == kXlsxMaxCols && col.attribute("style")) sheet.SetDefaultFormat(FormatOf(col.attribute("style").as_uint()));
+      if (!col.attribute("width") || !col.attribute("customWidth").as_bool()) continue;
       // The file's width holds the 5-pixel cell padding around the digits.
       const long pixels = std::lround(col.attribute("width").as_double() * kDefaultDigitWidthPixels) - 5;
       const int units = static_cast<int>(std::lround(std::max(0L, pixels) * 256.0 / kDefaultDigitWidthPixels));

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "platform/text/encoding.h"
@@ -89,6 +90,21 @@ std::vector<lxw_format*> MakeFormats(lxw_workbook* out, const Workbook& book) {
   return formats;
 }
 
+// Column widths, and the sheet's default format over every column when it has one.
+void SetColumns(lxw_worksheet* ws, const Sheet& sheet, lxw_format* format, std::string_view path) {
+  std::vector<std::pair<int, int>> widths(sheet.ColWidths().begin(), sheet.ColWidths().end());
+  std::sort(widths.begin(), widths.end());
+  int next = 0;
+  for (const auto& [col, units] : widths) {
+    if (format != nullptr && next < col)
+      CheckError(worksheet_set_column(ws, next, col - 1, LXW_DEF_COL_WIDTH, format), path);
+    CheckError(worksheet_set_column(ws, col, col, units / 256.0, format), path);
+    next = col + 1;
+  }
+  if (format != nullptr && next < kXlsxMaxCols)
+    CheckError(worksheet_set_column(ws, next, kXlsxMaxCols - 1, LXW_DEF_COL_WIDTH, format), path);
+}
+
 void WriteSheet(lxw_workbook* out, const Sheet& sheet, const std::vector<lxw_format*>& formats,
                 std::string_view path) {
   lxw_worksheet* ws = workbook_add_worksheet(out, text::GbkToUtf8(sheet.Name()).c_str());
@@ -96,8 +112,7 @@ void WriteSheet(lxw_workbook* out, const Sheet& sheet, const std::vector<lxw_for
   auto formatOf = [&formats](int index) {
     return index > 0 && index < static_cast<int>(formats.size()) ? formats[index] : nullptr;
   };
-  for (const auto& [col, units] : sheet.ColWidths())
-    CheckError(worksheet_set_column(ws, col, col, units / 256.0, nullptr), path);
+  SetColumns(ws, sheet, formatOf(sheet.DefaultFormat()), path);
   for (const auto& [row, twips] : sheet.RowHeights())
     CheckError(worksheet_set_row(ws, row, twips / 20.0, nullptr), path);
   // The merged areas first: libxlsxwriter fills them with blanks, the cells below replace them.

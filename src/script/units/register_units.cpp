@@ -6,6 +6,7 @@
 #include "script/units/classes_unit.h"
 #include "script/units/com_unit.h"
 #include "script/units/graphics_unit.h"
+#include "script/units/system_unit.h"
 
 namespace tw::script {
 
@@ -21,7 +22,9 @@ void RegisterScriptUnits() {
     Register<TScriptUnit_Com>(manager);
     // "Event"
     Register<TScriptUnit_Graphics>(manager);
-    // "Gui", "RpTask", "Rpsystem", "ExClasses"
+    // "Gui", "RpTask"
+    Register<TScriptUnit_SYSTEM>(manager);
+    // "ExClasses"
     return true;
   }();
   (void)registered;

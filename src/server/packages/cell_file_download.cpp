@@ -11,8 +11,6 @@
 namespace tw::server {
 namespace {
 
-constexpr int64_t kDefaultPartLimit = 5242880;
-
 void ShowState(core::IProgress* progress, const std::string& state) {
   if (progress) progress->ShowState(state);
 }

@@ -3,9 +3,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 #include "core/exception.h"
+#include "core/file_funcs.h"
 #include "core/folder_funcs.h"
+#include "core/guid.h"
 #include "core/local_files.h"
 #include "core/progress.h"
 #include "core/stream_funcs.h"
@@ -78,6 +82,29 @@ TSplitPackageHead ReadPartFile(std::string_view path, vcl::TStream* data) {
   return h;
 }
 
+void WritePartFile(std::string_view path, const TSplitPackageHead& head, vcl::TStream& source) {
+  // The pairs in sorted name order, as the map of the reader expects them.
+  const std::string text = "<head>\r\nguid=" + head.guid + "\r\nindex=" + std::to_string(head.index) +
+                           "\r\nsize=" + std::to_string(head.size) + "\r\ntotal=" +
+                           std::to_string(head.total) + "\r\ntotalSize=" +
+                           std::to_string(head.totalSize) + "\r\n</head>\r\n<data>\r\n";
+  vcl::WriteFileBesideWith(path, [&](vcl::TFileStream& file) {
+    file.WriteBuffer(text.data(), static_cast<int64_t>(text.size()));
+    if (core::StreamCopyCount(head.size, source, file) != head.size)
+      throw core::Exception("无法载入数据包:" + std::string(path));
+    const std::string trailer = "\r\n\r\n<data>\r\n";
+    file.WriteBuffer(trailer.data(), static_cast<int64_t>(trailer.size()));
+  });
+}
+
+void ShowServerProgress(core::IProgress* progress, const core::TStringMap& reply) {
+  if (!progress) return;
+  const int max = reply.getInt("max", 0), pos = reply.getInt("pos", 0);
+  if (max != progress->GetMax(0)) progress->SetProgress(0, max, 1, 0);
+  if (pos != progress->GetPosition(0)) progress->SetPosition(pos, 0);
+  Log(progress, reply.getValueDef("log", ""));
+}
+
 // ---- the parts of one file
 
 TTotalPackage::TTotalPackage(std::string guid, int total, int64_t totalSize,
@@ -119,9 +146,142 @@ TFilePakagePorcess::TFilePakagePorcess(std::string guid, int total, int64_t tota
                                        std::string baseFolder)
     : request_(std::make_unique<core::TStringMap>("\r\n", "=")),
       package_(std::move(guid), total, totalSize, std::move(baseFolder), std::move(file),
-               partLimit) {}
+               partLimit),
+      partLimit_(partLimit) {}
+
+namespace {
+
+int64_t FileSizeOf(const std::string& file) {
+  return vcl::FileExists(file) ? static_cast<int64_t>(core::GetPathSize(file)) : 0;
+}
+
+int PartCount(int64_t size, int64_t limit) { return static_cast<int>((size + limit - 1) / limit); }
+
+}  // namespace
+
+TFilePakagePorcess::TFilePakagePorcess(std::string guid, int64_t partLimit, std::string file,
+                                       std::string baseFolder)
+    : TFilePakagePorcess(guid.empty() ? core::GuidToString(core::NewGuid()) : std::move(guid),
+                         PartCount(FileSizeOf(file), partLimit > 0 ? partLimit : kDefaultPartLimit),
+                         FileSizeOf(file), partLimit > 0 ? partLimit : kDefaultPartLimit, file,
+                         std::move(baseFolder)) {}
 
 TFilePakagePorcess::~TFilePakagePorcess() = default;
+
+bool TFilePakagePorcess::Split(core::IProgress* progress) {
+  const std::string& file = package_.File();
+  if (!vcl::FileExists(file)) {
+    if (progress) progress->ShowState("文件:" + file + "不存在!");
+    return false;
+  }
+  const int total = package_.Total();
+  const int64_t size = package_.TotalSize();
+  if (progress) {
+    progress->ShowState("正在读取数据包信息!");
+    Log(progress, "正在计算分包个数,总大小:" + std::to_string(size) + "共" + std::to_string(total) + "个包!");
+    progress->ShowState("正在进行拆包......");
+    progress->SetProgress(0, total, 1, 0);
+  }
+  const double free = core::GetDiskFreeBytes(package_.PartsFolder());
+  if (free > 0 && free < static_cast<double>(size)) {
+    char text[256];
+    std::snprintf(text, sizeof text, "拆分包过程所需磁盘空间：%.2fM，超过磁盘剩余空间：%.2fM",
+                  static_cast<double>(size) / 1024 / 1024, free / 1024 / 1024);
+    throw core::Exception(text);
+  }
+  vcl::TFileStream whole(file, vcl::fmOpenRead | vcl::fmShareDenyWrite);
+  for (int i = 0; i < total; ++i) {
+    TSplitPackageHead head;
+    head.guid = package_.Guid();
+    head.index = i;
+    head.size = std::min(partLimit_, size - static_cast<int64_t>(i) * partLimit_);
+    head.total = total;
+    head.totalSize = size;
+    WritePartFile(package_.PartFileName(i), head, whole);
+    if (progress) {
+      progress->StepIt(0);
+      progress->ProcessMessages();
+      Log(progress, "已经成功拆分" + std::to_string(i + 1) + "个包!");
+      progress->CheckCancel();
+    }
+  }
+  if (progress) progress->ShowState("拆分数据包完成!");
+  return true;
+}
+
+bool TFilePakagePorcess::UploadParts(core::IProgress* progress) {
+  try {
+    if (!OnUploadPart) throw core::Exception("无法上传文件,没有定义上传url");
+    if (progress) {
+      progress->ShowState("正在上传数据包......");
+      progress->SetProgress(0, package_.Total(), 1, 0);
+    }
+    std::string guid = package_.Guid();
+    auto send = [&](const std::string& partFile, core::TStringMap* reply) {
+      std::string status, message;
+      request_->setValue("guid", guid);
+      OnUploadPart(*request_, partFile, &status, &message);
+      if (status.rfind("OK", 0) != 0) throw core::Exception(StatusReason(status));
+      reply->mergeStr(message);
+      guid = reply->getValueDef("guid", "");
+      if (guid.empty()) throw core::Exception("上传拆分文件后,无法获得拆分包的唯一标记!");
+    };
+    int sends = 0;
+    for (int next = 0; next < package_.Total();) {
+      if (++sends > package_.Total() + MaxResends) throw core::Exception("服务器一直缺少分包!");
+      const std::string part = package_.PartFileName(next);
+      if (!vcl::FileExists(part)) throw core::Exception("包文件:" + part + "不存在");
+      request_->setValue("act", "upload");
+      request_->setValue("total", std::to_string(package_.Total()));
+      request_->setValue("totalsize", std::to_string(package_.TotalSize()));
+      request_->setValue("index", std::to_string(next));
+      core::TStringMap reply(";", "=");
+      send(part, &reply);
+      const std::string lacking = reply.getValueDef("lackpkgindexs", "");
+      if (progress) progress->SetPosition(reply.getInt("success", 0), 0);
+      Log(progress, "成功上传一个分包,分包号:" + std::to_string(next));
+      if (lacking.empty()) {
+        Log(progress, "所有分包成功上传!");
+        break;
+      }
+      Log(progress, "还未上传的分包号有:" + lacking.substr(0, 20) + "......");
+      // The next part is the first the server lacks, one this file has.
+      const std::string first = lacking.substr(0, lacking.find(','));
+      char* end = nullptr;
+      const long index = std::strtol(first.c_str(), &end, 10);
+      if (first.empty() || *end || index < 0 || index >= package_.Total())
+        throw core::Exception("无法获得分包的序号!");
+      next = static_cast<int>(index);
+      if (progress) {
+        progress->ProcessMessages();
+        progress->CheckCancel();
+      }
+    }
+    request_->setValue("act", "query");
+    request_->remove("index");
+    if (progress) progress->ShowState("正在进行拆分包的合并......");
+    for (int round = 0;; ++round) {
+      if (round >= MaxJoinWaits) throw core::Exception("服务器合并拆分包超时!");
+      request_->setValue("cancel", progress && progress->IsCancelled() ? "true" : "false");
+      core::TStringMap reply(";", "=");
+      send("", &reply);
+      ShowServerProgress(progress, reply);
+      const std::string state = reply.getValueDef("status", "");
+      if (state == "COMBINED") break;
+      if (state == "CANCEL") core::RaiseCancel();
+      if (state == "EXCEPTION") throw core::Exception(reply.getValueDef("msg", "服务器合并拆分包失败!"));
+      if (state != "PROCESSING") throw core::Exception("服务器合并拆分包的状态不明:" + state);
+      if (progress) progress->ProcessMessages();
+      usleep(static_cast<useconds_t>(PollPauseMs) * 1000);
+    }
+    request_->setValue("guid", guid);
+    return true;
+  } catch (const core::Exception& e) {
+    if (core::IsCancel(e)) throw;
+    Log(progress, e.message());
+    return false;
+  }
+}
 
 bool TFilePakagePorcess::DownloadParts(core::IProgress* progress) {
   if (!OnDownloadPart) {

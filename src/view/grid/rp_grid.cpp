@@ -234,6 +234,8 @@ void TRpGrid::RereadRow(int row) {
 }
 
 void TRpGrid::InvalidateAfterRowChange(int rowsBefore) {
+  // A current cell below the rows left (a short last page) would leave the keys dead.
+  if (CurRow_ > RowCount() - 1) SetCurrentCell(RowCount() - 1, CurCol_);
   if (RowCount() < rowsBefore) {
     RECT gone{0, RowCount() * RowHeight(), ClientWidth(), rowsBefore * RowHeight()};
     InvalidateRect(Handle(), &gone, TRUE);
@@ -275,11 +277,17 @@ void TRpGrid::UpdateScrollBar() {
   }
   SCROLLINFO si;
   si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
-  si.nMin = 0;
-  si.nMax = Dataview_.RecordCount() + 2;
-  si.nPage = static_cast<UINT>(Dataview_.Capacity());
-  si.nPos = BarPos_;
-  BarPos_ = SetScrollInfo(Handle(), SB_VERT, &si, TRUE);
+  GetScrollInfo(Handle(), SB_VERT, &si);
+  const int max = Dataview_.RecordCount() + 2;
+  const UINT page = static_cast<UINT>(Dataview_.Capacity());
+  // Every paint comes here: the bar is drawn again only when it changed.
+  if (si.nMin != 0 || si.nMax != max || si.nPage != page || si.nPos != BarPos_) {
+    si.nMin = 0;
+    si.nMax = max;
+    si.nPage = page;
+    si.nPos = BarPos_;
+    BarPos_ = SetScrollInfo(Handle(), SB_VERT, &si, TRUE);
+  }
   if (!ScrollBarShown()) ShowScrollBar(Handle(), SB_VERT, TRUE);
 }
 
@@ -339,7 +347,7 @@ void TRpGrid::DrawCell(int row, int column) {
   RECT r = cell;
   if (ScrollBarShown() && IsLastVisibleRow(column)) r.right -= kScrollBarWidth;
   if (r.right > r.left) {
-    PaintCanvas_.Brush = {ui::clWhite, ui::TBrushStyle::bsSolid};
+    PaintCanvas_.Brush = ui::TBrushState{};  // solid white
     PaintCanvas_.Pen.Color = ui::clWhite;
     SetBkColor(PaintCanvas_.Handle(), 0xFFFFFF);
     PaintCanvas_.FillRect(r);
@@ -471,7 +479,13 @@ void TRpGrid::GotoLastPage() {
 }
 
 int TRpGrid::PageBy(bool down, bool post) {
-  if (post) PostIfModified();
+  if (post) {
+    PostIfModified();
+  } else if (Editing_ || Modified_) {
+    // Paging would drop what was typed: the row is stored first, as for every scroll.
+    PostMessage(Handle(), WM_POSTROW, 0, 0);
+    return 0;
+  }
   const int rowsBefore = RowCount();
   const int moved = down ? Dataview_.PageDown() : Dataview_.PageUp();
   MoveBarBy(down ? moved : -moved);

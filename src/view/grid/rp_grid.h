@@ -92,7 +92,8 @@ class TRpGrid : public ui::TWindow, public TRpDataviewHooks {
   void GotoLastPage();
   bool NextPage();
   bool PriorPage();
-  // Move without posting.
+  // Move without posting; while a row is edited or modified they ask for the deferred post
+  // instead, as every scroll does.
   void PageDown();
   void PageUp();
   // Moves the records by n rows; while a row is edited or modified it asks for the deferred

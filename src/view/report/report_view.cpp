@@ -172,7 +172,8 @@ void TReportView::SetHeaders(TRowColHeader* rowHeader, TRowColHeader* colHeader)
 
 // Item count, the grid origin and every zoomed size along the header's axis.
 void TReportView::FillHeader(TRowColHeader* header, bool columns) {
-  if (!header) return;
+  // A header being dragged keeps its sizes: they go back into the drawing when the drag ends.
+  if (!header || header->Dragging()) return;
   const int n = draw_ ? (columns ? draw_->getColCount() : draw_->getRowCount()) : 0;
   header->SetItemCount(n);
   const TPoint origin = draw_ ? draw_->GetTopLeftPt() : TPoint{};

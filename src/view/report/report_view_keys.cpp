@@ -34,6 +34,9 @@ bool SameRect(const RECT& a, const RECT& b) {
 
 void TReportView::HandleKey(int key) {
   if (!report_ || !draw_ || mouseDown_) return;
+  // A modifier alone would otherwise re-select the focus cell and lose a selection that
+  // Ctrl+C is about to copy.
+  if (key == VK_SHIFT || key == VK_CONTROL || key == VK_MENU) return;
   model::TContextCell* focus = draw_->getContextCellByName(focusName_);
   const bool focusIsHeader = focus && focus->IsHeader();
   const bool oneSelected = selection_.size() == 1;

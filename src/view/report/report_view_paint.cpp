@@ -16,6 +16,7 @@
 #include "model/task/task.h"
 #include "platform/win/win.h"
 #include "ui/canvas.h"
+#include "ui/draw_helpers.h"
 #include "ui/draw/border_draw.h"
 #include "ui/draw/picture_draw.h"
 #include "ui/draw/ui_canvas.h"
@@ -58,7 +59,6 @@ RECT TReportView::RectLogicalToDevice(const RECT& r) const {
 
 void TReportView::PrepareCanvas(ui::TCanvas& canvas) {
   const POINT o = ViewOrigin();
-  SetMapMode(canvas.Handle(), MM_ANISOTROPIC);
   SetViewportOrgEx(canvas.Handle(), -o.x, -o.y, nullptr);
 }
 
@@ -75,13 +75,23 @@ void TReportView::PaintMessage() {
   EndPaint(Handle(), &ps);
 }
 
+// The report colour; while the task shows a rounding balance, with grey horizontal lines on it.
 void TReportView::EraseBackground(HDC dc) {
   if (!report_ || !dc) return;
   RECT clip;
   GetClipBox(dc, &clip);
-  HBRUSH brush = CreateSolidBrush(report_->ReadColor());
-  FillRect(dc, &clip, brush);
-  DeleteObject(brush);
+  ui::TCanvas canvas;
+  canvas.SetHandle(dc);
+  const ui::TColor color = report_->ReadColor();
+  model::TTask* task = owner_ ? owner_->Task() : nullptr;
+  if (task && task->IsRoundBalanceMode()) {
+    ui::FillRectStyled(canvas, clip, color, ui::TBrushStyle::bsHorizontal, 0x808080);
+    canvas.Brush.Style = ui::TBrushStyle::bsClear;
+  } else {
+    canvas.Brush = ui::TBrushState{color, ui::TBrushStyle::bsSolid};
+    canvas.FillRect(clip);
+  }
+  canvas.SetHandle(nullptr);
 }
 
 void TReportView::PaintReport(ui::TCanvas& canvas) {
@@ -194,8 +204,6 @@ void TReportView::DrawEmptyCellBorders(ui::TCanvas& canvas, model::TContextCell&
 }
 
 void TReportView::DrawCellText(ui::TCanvas& canvas, model::TContextCell& cell) {
-  std::string text = cell.GetDisplayText();
-  if (auto* fix = dynamic_cast<model::TFixCell*>(cell.GetCell()); fix && fix->IsInputButton()) text.clear();
   RECT rect = ToRECT(cell.GetRect());
   uint32_t state = GetCellDrawState(cell);
   if (!cell.IsHeader() && (rect.right <= rect.left || rect.bottom <= rect.top)) {
@@ -203,11 +211,12 @@ void TReportView::DrawCellText(ui::TCanvas& canvas, model::TContextCell& cell) {
     DoPaintCell(canvas, cell, rect, {}, state);
     return;
   }
-  if (auto* planar = dynamic_cast<model::TReport2*>(report_); planar && !cell.IsHeader() &&
-                                                             cell.getRow() == planar->GetDataRow())
-    text.clear();
-  else
-    text = FormatCellText(cell);
+  // Buttons and the template row of a variable-length report show no text.
+  std::string text;
+  auto* fix = dynamic_cast<model::TFixCell*>(cell.GetCell());
+  auto* planar = dynamic_cast<model::TReport2*>(report_);
+  const bool templateRow = planar && !cell.IsHeader() && cell.getRow() == planar->GetDataRow();
+  if (!(fix && fix->IsInputButton()) && !templateRow) text = FormatCellText(cell);
   if (DoPaintCell(canvas, cell, rect, {}, state))
     cell.advDraw(canvas, state, ToTRect(rect), text, {}, 255);
   if (state & kViewEditing) return;

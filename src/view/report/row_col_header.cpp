@@ -250,19 +250,23 @@ void TRowColHeader::MouseMove(int x, int y) {
     return;
   }
   if (dragging_) {
-    int step = 1;
-    if (OnGetSnap) OnGetSnap(this, step);
-    if (step < 1) step = 1;
-    const int c = pos - (pos % step);
-    items_.DragEdge(dragEdge_, downPos_, c);
-    Invalidate();
-    DrawGuideLine(guide_);
-    DrawGuideLine(c);
-    guide_ = c;
+    ResizeDragTo(pos);
     return;
   }
   if (items_.HitResizeEdge(pos) >= 0) SetCursor(isColumn_ ? IDC_SIZEWE : IDC_SIZENS);
   else SetCursor(0);
+}
+
+void TRowColHeader::ResizeDragTo(int pos) {
+  int step = 1;
+  if (OnGetSnap) OnGetSnap(this, step);
+  if (step < 1) step = 1;
+  const int c = pos - (pos % step);
+  items_.DragEdge(dragEdge_, downPos_, c);
+  Invalidate();
+  DrawGuideLine(guide_);
+  DrawGuideLine(c);
+  guide_ = c;
 }
 
 void TRowColHeader::MouseUp(int x, int y) {
@@ -270,6 +274,8 @@ void TRowColHeader::MouseUp(int x, int y) {
   if (dragging_) {
     ReleaseCapture();
     if (!selecting_) {
+      // The release point is the drag's last place, whether or not a move told of it.
+      if (pos != downPos_) ResizeDragTo(pos);
       DrawGuideLine(guide_);
       guide_ = -1;
       if (pos != downPos_) {

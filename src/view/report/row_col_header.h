@@ -108,6 +108,7 @@ class TRowColHeader : public ui::TWindow {
   void MouseDown(win::WPARAM keys, int x, int y);
   void MouseMove(int x, int y);
   void MouseUp(int x, int y);
+  void ResizeDragTo(int pos);
   void DoubleClick(int x, int y);
   void RightDown(int x, int y);
   void Paint();

@@ -148,7 +148,7 @@ std::unique_ptr<RecordReport> BuildReport() {
                       "<fxq rowIsCondition=true rect=1.2.2.3 expRpf=P1>\r\n"
                       "<calcConditions>\r\nzz=A>0;hz=L\\u01A\r\n</calcConditions>\r\n"
                       "<zbs>\r\nzz=B;hz=N\\u01B;method=0\r\n</zbs>\r\n</fxq>");
-  AppendRetainedBlock(&r->retained, "<initdata kind=1>", "plan=1\r\n");
+  AppendRetainedBlock(&r->retained, "<initdata kind=1>", "plan=1");
   AppendRetainedBlock(&r->retained, "<zzz>", "");
   auto chart = std::make_unique<TTarnwellInfo>(&r->charts);
   chart->SetName("图一");
@@ -402,7 +402,7 @@ TEST(ReportFile, DamagedFilesGiveTheirMessages) {
        "未知的报表类型：RPType_Cal" + suffix},
       {"cut in the head", good.substr(0, 30), "Eof" + suffix},
       {"cut in the styles", good.substr(0, good.find("</style>")), "Eof"},
-      {"cut in the body", good.substr(0, good.find("<cl r=1 c=1")), "Eof!"},
+      {"cut in the body", good.substr(0, good.find("<cl r=1 c=1")), "Eof"},
       {"cut in a property text", good.substr(0, good.find("</cl>")), "Eof"},
       {"cut in a retained block", good.substr(0, good.find("</initdata>")), "Eof"},
       {"rows not a number", Replace(good, "rowCount=3", "rowCount=x"),

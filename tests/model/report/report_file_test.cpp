@@ -273,5 +273,81 @@ TEST(ReportDefinition, NoFrozenPaneWritesZeroAndReadsBackNone) {
   EXPECT_EQ(again->GetDraw().GetFixPoint().Y, -1);
 }
 
+// Texts from outside, as small as the faults they showed: each loads, its first save keeps what
+// it must, and that save is a fixed point of a load and a save.
+TEST(ReportDefinition, OutsideTextsSaveToAFixedPoint) {
+  CellTask task;
+  const std::string number = "<cl r=0 c=0 t=N l=12>\r\n";
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string kept;  // a part of the first save ('' for none)
+  } cases[] = {
+      {"no style section", Definition("basic", "", 1, 1, number + "id=1\r\n</cl>\r\n"),
+       "<style>\r\nfn="},
+      {"a kept block ending in blank lines",
+       Definition("basic", "", 1, 1, "", "<zzz>\r\na\r\n\r\n\r\n</zzz>\r\n"),
+       "\r\n<zzz>\r\na\r\n\r\n\r\n</zzz>"},
+      {"a kept block of blank lines only",
+       Definition("basic", "", 1, 1, "", "<zzz>\r\n\r\n\r\n</zzz>\r\n"), "<zzz>\r\n\r\n\r\n</zzz>"},
+      {"keys given twice",
+       Definition("basic", "", 1, 2,
+                  number + "dbfieldname=F1\r\nDBFieldName=F2\r\nid=1\r\nID=2\r\nx=1\r\nX=2\r\n"
+                           "</cl>\r\n<cl r=0 c=1>\r\nText=a\r\ntext=b\r\n</cl>\r\n"),
+       "id=1\r\nDBFieldName=F1\r\n"},
+      {"a quote that never closes",
+       Definition("basic", "", 1, 1, number + "note=\"abc\r\nid=3\r\n</cl>\r\n"), "id=3"},
+      {"a quote closed lines later",
+       Definition("basic", "", 1, 1, number + "a=\"x\r\nid=3\r\nb=\"y\"\r\n</cl>\r\n"), ""},
+      {"a chart option item without a name",
+       Definition("basic", "", 1, 1, "",
+                  "<tarnwells>\r\n<tarnwell name=c1>\r\n<option>\r\n=x\r\n =y\r\n</option>\r\n"
+                  "</tarnwell>\r\n</tarnwells>\r\n"),
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto first = LoadText(c.text, &task);
+    ASSERT_NE(first, nullptr);
+    const std::string saved = SaveText(*first);
+    if (!c.kept.empty()) EXPECT_NE(saved.find(c.kept), std::string::npos) << saved;
+    auto second = LoadText(saved, &task);
+    EXPECT_EQ(SaveText(*second), saved);
+  }
+  // What the readers saw in the repeated keys: the first of each.
+  auto twice = LoadText(cases[3].text, &task);
+  EXPECT_EQ(twice->FindDataCell("A1")->GetDbFieldName(), "F1");
+  EXPECT_EQ(twice->FindDataCell("A1")->Id(), 1);
+  EXPECT_EQ(twice->FindDataCell("A1")->GetPropValue("x"), "1");
+  EXPECT_EQ(dynamic_cast<TFixCell*>(twice->SlotCell(0, 1))->GetText(), "a");
+}
+
+TEST(ReportDefinition, BodyTextThatIsNoTagIsRefused) {
+  const std::string cell = "<cl r=0 c=0>\r\n\r\n</cl>\r\n";
+  const std::pair<std::string, std::string> cases[] = {
+      {cell + "stray\r\n", "stray\r\n非法报表格式！"},
+      {"stray <cl r=0 c=0>\r\n" + cell, "stray <cl r=0 c=0>\r\n非法报表格式！"},
+      {cell + "</cl>\r\n", "</cl>\r\n非法报表格式！"},
+  };
+  for (const auto& [body, message] : cases) {
+    try {
+      LoadText(Definition("basic", "", 1, 1, body));
+      ADD_FAILURE() << body;
+    } catch (const core::Exception& e) {
+      EXPECT_EQ(std::string(e.what()), message);
+    }
+  }
+  // Blank lines are nothing; a body cut short is a block whose end line never came.
+  EXPECT_NE(LoadText(Definition("basic", "", 1, 1, "\r\n  \r\n" + cell)), nullptr);
+  std::string cut = Definition("basic", "", 1, 1, cell);
+  cut.resize(cut.find("</body>"));
+  try {
+    LoadText(cut);
+    ADD_FAILURE() << "cut body";
+  } catch (const core::Exception& e) {
+    EXPECT_EQ(std::string(e.what()), "Eof");
+  }
+}
+
 }  // namespace
 }  // namespace tw::model

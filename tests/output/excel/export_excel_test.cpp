@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "core/exception.h"
+#include "core/string_map.h"
 #include "core/fake_progress.h"
 #include "model/api/cell_interfaces.h"
 #include "model/api/task_interfaces.h"
@@ -120,6 +121,7 @@ class ExportExcelTest : public testing::RoadTaskTest {
                                             std::tuple{"单位:元", 200, 60}})
       static_cast<model::TFixCell&>(report->AddHeaderCell({left, 5, left + width, 29})).SetPropText(std::string("Text=") + text);
     static_cast<model::TFixCell&>(report->AddHeaderCell({0, 200, 120, 222})).SetPropText("Text=负责人");
+    report->Properties().setValue("Color", std::to_string(0xCCFFCC));  // a pale green
     report->RebuildIndexes();
     report->FindDataCell("A4")->SetValue("1234567.891");
     report->FindDataCell("B4")->SetValue("5");
@@ -158,6 +160,7 @@ TEST_F(ExportExcelTest, TheRoadReportsComeBackWithTheirValues) {
   jbDraw.setZoomh(1);
   for (int col = 0; col < 4; ++col) EXPECT_EQ(j.ColWidth(col), ColWidthUnits(jbDraw.GetColWidth(col))) << col;
   EXPECT_EQ(j.RowHeight(0), jbDraw.GetRowHeight(0) * 15);
+  EXPECT_EQ(j.DefaultFormat(), 0);  // no report colour: the workbook's default
 
   const xls::Sheet& b = book.GetSheet(1);
   EXPECT_EQ(b.Name(), "BB");
@@ -227,6 +230,10 @@ TEST_F(ExportExcelTest, TheLookOfAReportComesBack) {
   EXPECT_EQ(s.RowHeight(5), 330);
   const int widths[] = {2560, 2926, 3291, 3657};
   for (int col = 0; col < 4; ++col) EXPECT_EQ(s.ColWidth(col), widths[col]) << col;
+  EXPECT_EQ(s.ColWidth(4), -1);
+  const xls::CellFormat& background = book.GetFormat(s.DefaultFormat());
+  EXPECT_TRUE(background.solidFill);
+  EXPECT_EQ(background.fillColor, 0xCCFFCCu);
 
   // The title's area: every cell carries the medium red left line of its first cell.
   for (int row = 1; row <= 2; ++row)

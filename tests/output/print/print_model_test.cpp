@@ -5,62 +5,27 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
-#include "core/folder_funcs.h"
 #include "core/string_map.h"
 #include "model/api/cell_interfaces.h"
 #include "model/api/task_interfaces.h"
 #include "model/report/report.h"
+#include "model/border_mgr.h"
 #include "model/report/report_draw.h"
 #include "model/task/report_proxy.h"
 #include "model/task/task.h"
 #include "model/task/task_scripts_seam.h"
 #include "output/print/drawing_snapshot.h"
 #include "output/print/report_print.h"
-#include "platform/text/win_path.h"
-#include "support/temp_root.h"
+#include "output/print/road_print_fixture.h"
+#include "platform/win/win.h"
+#include "ui/canvas.h"
 
 namespace tw::output {
 namespace {
 
-constexpr const char* kDir = "C:\\tasks\\road";
-
-class PrintModelTest : public tw::testing::TempRootTest {
- protected:
-  void SetUp() override {
-    TempRootTest::SetUp();
-    ASSERT_TRUE(core::ShellCopyOrMove(std::string(std::getenv("TW_FIXTURES")) + "/road", kDir, false));
-    task.LoadFromFolder(kDir, nullptr, true, true);
-    // The grid: four columns of 80 and one row of 30 at (20, 50); three headers.
-    model::TReport& jb = *task.FindReportProxy("JB")->GetReport();
-    model::TReportDraw& draw = jb.GetDraw();
-    for (int col = 0; col < 4; ++col) draw.SetStoredColWidth(col, 80);
-    draw.SetStoredRowHeight(0, 30);
-    draw.SetOrigin(20, 50);
-    jb.AddHeaderCell({120, 10, 220, 40});   // title, centred
-    jb.AddHeaderCell({20, 82, 120, 100});   // below, left
-    jb.AddHeaderCell({300, 120, 340, 140}); // below, right
-    draw.SetHeaderAlign(0, 3);
-    draw.SetHeaderAlign(1, 1);
-    draw.SetHeaderAlign(2, 2);
-    task.FindReportProxy("JB")->SaveReport(nullptr, nullptr);
-    report = task.GetITask(false)->getReportByName("JB");
-    ASSERT_TRUE(report);
-  }
-  std::string SavedText() {
-    task.FindReportProxy("JB")->SaveReport(nullptr, nullptr);
-    std::ifstream in(text::LocalPath(std::string(kDir) + "\\_Reports\\JB.rpf"), std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-
-  model::TTask task;
-  core::Ref<model::IReport> report;
-};
+class PrintModelTest : public testing::RoadPrintTest {};
 
 TEST_F(PrintModelTest, MeasuresTheGrid) {
   TReport model;
@@ -146,6 +111,41 @@ TEST_F(PrintModelTest, APageChangesNothingOfTheReport) {
   EXPECT_EQ(SavedText(), before);
 }
 
+TEST_F(PrintModelTest, HiddenEdgeColumnsKeepTheFrame) {
+  model::TReportDraw& draw = task.FindReportProxy("JB")->GetReport()->GetDraw();
+  draw.SetStoredColWidth(3, 0);
+  view::TBorderLine red;
+  red.Color = 0x0000FF;
+  red.Width = 1;
+  draw.Borders().SetBorderLine(0, 3, 2, red);
+  win::HDC dc = win::CreateCompatibleDC(nullptr);
+  win::HBITMAP bitmap = win::CreateImageBitmap(400, 200, false);
+  win::SelectObject(dc, bitmap);
+  win::RECT all{0, 0, 400, 200};
+  win::FillRect(dc, &all, static_cast<win::HBRUSH>(win::GetStockObject(win::WHITE_BRUSH)));
+  ui::TCanvas canvas;
+  canvas.SetHandle(dc);
+  TReport model;
+  model.SetReport(report);
+  for (bool color : {false, true}) {
+    model.Option.colorPrint = color;
+    core::Ref<model::IContextCell> d1 = model.GetContextCell(0, 3);
+    const view::TRect rect = d1->GetRect();
+    ASSERT_EQ(rect.Width(), 0);
+    EXPECT_EQ(rect.Left, 260);
+    model.DrawCollapsedCellLine(*d1, canvas, rect);
+    EXPECT_EQ(win::GetPixel(dc, 260, 60), color ? 0x0000FFu : 0u);
+    EXPECT_EQ(win::GetPixel(dc, 261, 60), 0xFFFFFFu);
+  }
+  // A visible cell draws nothing here.
+  core::Ref<model::IContextCell> b1 = model.GetContextCell(0, 1);
+  model.DrawCollapsedCellLine(*b1, canvas, b1->GetRect());
+  EXPECT_EQ(win::GetPixel(dc, 180, 60), 0xFFFFFFu);
+  canvas.SetHandle(nullptr);
+  win::DeleteDC(dc);
+  win::DeleteObject(bitmap);
+}
+
 TEST_F(PrintModelTest, PlanarPrintsReadTheirDataRowHeight) {
   TReport model;
   model.SetReport(task.GetITask(false)->getReportByName("BB"));
@@ -156,20 +156,9 @@ TEST_F(PrintModelTest, PlanarPrintsReadTheirDataRowHeight) {
   EXPECT_EQ(model.GetDataRowHeight(), 24);
 }
 
-// Records the events the print run fires.
-class RecordingScripts : public model::ITaskScripts {
- public:
-  bool HasEvent(const std::string& object, const std::string& event) override {
-    return object == "onPaintReport" && event == "onAfterPrint";
-  }
-  void Run(const std::string& object, const std::string& event, model::TScriptEventArgs& args) override {
-    runs.push_back(object + "." + event + (args.Flag("ispreview") ? " ispreview" : ""));
-  }
-  std::vector<std::string> runs;
-};
-
 TEST_F(PrintModelTest, AReportPrintBindsTheReportAndEndsItsJob) {
-  RecordingScripts scripts;
+  testing::ScriptDouble scripts;
+  scripts.On("onAfterPrint", [](model::TScriptEventArgs&) {});
   task.SetScripts(&scripts);
   TReportPrint print;
   EXPECT_TRUE(print.Info.PrintPageNumber);
@@ -187,7 +176,6 @@ TEST_F(PrintModelTest, AReportPrintBindsTheReportAndEndsItsJob) {
   EXPECT_EQ(scripts.runs, std::vector<std::string>{"onPaintReport.onAfterPrint ispreview"});
   EXPECT_FALSE(print.GetReport());
   EXPECT_EQ(print.Model.GetHeadCells().Count(), 0);
-  task.SetScripts(nullptr);
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ class ProbeUnit : public TScriptUnit {
  public:
   ProbeUnit() : TScriptUnit("Probe") {
     se::Unit& unit = Unit();
-    unit.AddDependency("Graphics");
+    unit.AddDependency("Rpsystem");  // TRect and TPrintOption
     se::HostClassDecl& cls = unit.AddClass("TProbe");
     AddScriptConstructor(unit, cls, "constructor create(start :string);", [](CallContext& c) {
       c.SetOwnedExternal(std::make_shared<Probe>(Probe{c.ParamStr("start")}));
@@ -64,21 +64,12 @@ class ProbeUnit : public TScriptUnit {
     });
     AddScriptProperty(cls, "property Text: string read GetText write SetText;");
     AddScriptProperty(cls, "property Title: string read GetText;");
-    AddScriptFunction(unit, "function high(v :variant) :integer;", [](CallContext& c) {
+    AddScriptFunction(unit, "function bump(v :variant) :integer;", [](CallContext& c) {
       c.SetParam("v", Value(7));
       c.SetResult(1);
     });
     AddScriptRecord(unit, "TProbeBbh = record bm :integer; id, name, type_, upid :string; end;");
     AddScriptRecord(unit, "TProbeCellInfo = record id :integer; name, type_ :string; len, dec :integer; end;");
-    AddScriptRecord(unit,
-                    "TProbeOption = record ColorPrint:Boolean; Margin:TRect; VCenter,HCenter:boolean;"
-                    "Orientation:integer;PrintMode:integer;PrintRate:float;ViewRate :float;PrintZero:Boolean;"
-                    "NoPrintData:Boolean;PageType:integer;PageSize:TSize;PrinterName:string;PlanarRowcount:integer;"
-                    "PrintHeadcellperpage:integer;HjRowOption:integer;PageOption:String;MultiPage:Boolean;"
-                    "FloatRowCount,FloatColCount:Integer;FixRowCount,FixColCount:Integer;headerFontSizeRate :float;"
-                    "zoomHeaderFontSizeByViewRate :boolean;cellFontSizeRate :float;zoomCellFontSizeByViewRate :boolean;"
-                    "needPageNum:boolean;noPrintRow:string;noPrintCol:string;copyParColWidth,keepSelfRowHeight:boolean;"
-                    "pageheader:string;pagetail:string;inplacePlanarRowCount:Integer;PageAlignOption:integer;end;");
     AddScriptFunction(unit, "function Grow(r :TRect; by :integer):TRect;", [](CallContext& c) {
       win::RECT r = RectFromScript(c, "r");
       const int by = static_cast<int>(c.ParamInt("by"));
@@ -99,10 +90,10 @@ class ProbeUnit : public TScriptUnit {
       info.decLen = 2;
       DataCellInfoToScript(c, "Result", info);
     });
-    AddScriptFunction(unit, "function GetOptions:TProbeOption;", [](CallContext& c) {
+    AddScriptFunction(unit, "function GetOptions:TPrintOption;", [](CallContext& c) {
       PrintOptionToScript(c, "Result", CurrentOptions());
     });
-    AddScriptFunction(unit, "procedure SetOptions(o :TProbeOption);", [](CallContext& c) {
+    AddScriptFunction(unit, "procedure SetOptions(o :TPrintOption);", [](CallContext& c) {
       StoredOptions() = CurrentOptions();
       PrintOptionFromScript(c, "o", StoredOptions());
     });
@@ -193,14 +184,14 @@ TEST_F(UnitBuildersTest, MethodsTakeTheirDefaultsAndVarParameters) {
                     "  p.Text := 'b';\n"
                     "  Note(p.Text + p.Title);\n"
                     "  v := 0;\n"
-                    "  Note(IntToStr(high(v)) + ' ' + IntToStr(v));\n"
+                    "  Note(IntToStr(bump(v)) + ' ' + IntToStr(v));\n"
                     "  p.Free;\n"
                     "end."),
             (std::vector<std::string>{"[]", "k=v\r\nn:w;", "2 -5", "4", "bb", "1 7"}));
 }
 
 TEST_F(UnitBuildersTest, UnitRoutineWithVariantParameterNeedsAVariable) {
-  testing::ScriptRun run = RunUnitScript("begin high(3); end.");
+  testing::ScriptRun run = RunUnitScript("begin bump(3); end.");
   EXPECT_FALSE(run.compiled);
 }
 
@@ -234,11 +225,11 @@ TEST_F(UnitBuildersTest, PrintOptionRoundTripKeepsTheMembersItDoesNotMove) {
   current.noPrintRow = "3,4";
   current.pageHeader = "head";
   current.rowsPerPage = 33;
-  EXPECT_EQ(NotesOf("var o: TProbeOption;\n"
+  EXPECT_EQ(NotesOf("var o: TPrintOption;\n"
                     "begin\n"
                     "  o := GetOptions;\n"
-                    "  Note(Format('%d %d %d %d %s %d %s', [o.Margin.left, o.Margin.Bottom, o.Orientation,\n"
-                    "    o.PrintMode, FloatToStr(o.PrintRate), o.PageSize.cx, o.noPrintRow]));\n"
+                    "  Note(Format('%d %d %d %d %s %d %s', [o.Margin.left, o.Margin.Bottom, Ord(o.Orientation),\n"
+                    "    Ord(o.PrintMode), FloatToStr(o.PrintRate), o.PageSize.cx, o.noPrintRow]));\n"
                     "  if o.MultiPage then Note('multi');\n"
                     "  if o.PrinterName = '' then Note('no printer name moved');\n"
                     "  o.PrinterName := 'Other'; o.ColorPrint := false;\n"

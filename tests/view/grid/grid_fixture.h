@@ -30,6 +30,7 @@ class TestGrid : public TRpGrid {
   std::string Refusal;          // ValidateValue refuses this message for every value
   bool RefuseAll = false;       // ValidateValue refuses without a message
   std::string EditRefusal;      // CanEditCell refuses with this message
+  int DropDownColumn = -1;      // the column with a drop-down button
   core::Ref<RecordingEditor> LastEditor;
 
   core::Ref<IInplaceEditor> CreateCellEditor(int, int, std::string& value, const win::RECT& rect) override {
@@ -46,6 +47,7 @@ class TestGrid : public TRpGrid {
     return EditRefusal.empty();
   }
   bool EnterMovesDown() override { return EnterDown; }
+  bool HasDropDown(int column) override { return column == DropDownColumn; }
 
   void CellClicked(int row, int column, bool&, int recNo) override {
     Calls.push_back("clicked " + std::to_string(row) + "," + std::to_string(column) + " #" + std::to_string(recNo));
@@ -71,7 +73,8 @@ class TestGrid : public TRpGrid {
   void DrawCellText(int, int, const std::string& text, const win::RECT& rect, int state) override {
     ui::TCanvas& canvas = PaintCanvas();
     if (state & kStateSelected) {
-      canvas.Brush = {kSelectedGround, ui::TBrushStyle::bsSolid};
+      canvas.Brush = ui::TBrushState{};
+      canvas.Brush.Color = kSelectedGround;
       canvas.FillRect(rect);
     }
     canvas.Brush.Style = ui::TBrushStyle::bsClear;
@@ -88,13 +91,18 @@ struct GridHost {
 
   explicit GridHost(int records, int visibleRows = 10, int width = 300) {
     rows.Fill(records);
+    Build(&rows, visibleRows, width);
+  }
+  // A grid over other rows.
+  GridHost(model::IRpData2* data, int visibleRows) { Build(data, visibleRows, 300); }
+  void Build(model::IRpData2* data, int visibleRows, int width) {
     form = ui::testing::MakeHostForm(width + 60, visibleRows * 20 + 80);
     grid = ui::TWindow::Make<TestGrid>(form->Handle());
     grid->SetBounds(10, 10, width, visibleRows * 20);
     grid->SetClientWidth(width);
     grid->SetClientHeight(visibleRows * 20);
     grid->SetVisible(true);
-    grid->SetData(&rows);
+    grid->SetData(data);
     Paint();
     // Once the scroll bar shows or not, the client area is made the asked size again.
     grid->SetClientWidth(width);

@@ -160,5 +160,24 @@ TEST_F(RpGridEdit, PictureOfACurrentCellASelectedRowAndAnOpenEditor) {
   EXPECT_FALSE(ui::SaveWindowPicture(h.form->Handle(), "tw_rp_grid_editor.png").empty());
 }
 
+TEST_F(RpGridEdit, ADoubleClickOpensTheEditorAndDropDownColumnsOpenOnDown) {
+  GridHost h(5);
+  const RECT cell = h.grid->CellRect(1, 1);
+  POINT p{cell.left + 20, cell.top + 10};
+  ClientToScreen(h.Handle(), &p);
+  InjectClick(MouseButton::Left, p.x, p.y);
+  InjectClick(MouseButton::Left, p.x, p.y);
+  h.Paint();
+  EXPECT_NE(std::find(h.grid->Calls.begin(), h.grid->Calls.end(), "dblclicked 1,1"), h.grid->Calls.end());
+  ASSERT_TRUE(h.grid->IsEditing());
+  EXPECT_EQ(h.grid->LastEditor->Calls.back(), "Show");
+  h.Key(VK_ESCAPE);
+  h.grid->DropDownColumn = 2;
+  h.grid->SetCurrentCell(1, 2);
+  h.Key(VK_DOWN);
+  EXPECT_TRUE(h.grid->IsEditing());
+  EXPECT_EQ(h.Current(), (std::pair<int, int>{1, 2}));
+}
+
 }  // namespace
 }  // namespace tw::view

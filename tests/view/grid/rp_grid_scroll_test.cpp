@@ -89,7 +89,7 @@ TEST_F(RpGridScroll, EveryScrollOfAModifiedRowBecomesTheDeferredPostAndScrollsNo
   struct Case {
     const char* what;
     int movedTo;  // first record once the row was stored and the scroll repeated
-  } cases[] = {{"line", 2}, {"page", 11}, {"thumb", 41}, {"wheel", 4}};
+  } cases[] = {{"line", 2}, {"page", 11}, {"thumb", 41}, {"wheel", 4}, {"PageDown", 11}};
   for (const Case& c : cases) {
     GridHost h(100, 10);
     const std::string what = c.what;
@@ -98,6 +98,7 @@ TEST_F(RpGridScroll, EveryScrollOfAModifiedRowBecomesTheDeferredPostAndScrollsNo
       if (what == "page") SendMessage(h.Handle(), WM_VSCROLL, SB_PAGEDOWN, 0);
       if (what == "thumb") Thumb(h, 40);
       if (what == "wheel") h.Wheel(1);
+      if (what == "PageDown") h.grid->PageDown();
       h.Paint();
     };
     h.grid->SetCurrentCell(2, 1);

@@ -5,6 +5,8 @@
 
 #include "grid_fixture.h"
 #include "ui/clipboard.h"
+#include "ui/controls/formatted_box.h"
+#include "ui/controls/hint_window.h"
 
 namespace tw::view {
 namespace {
@@ -251,6 +253,70 @@ TEST_F(RpGrid, RowKeysAndReloadingKeepTheRowsRecord) {
   h.grid->RefreshAll();
   h.Paint();
   EXPECT_EQ(h.Window().front(), "r1");
+}
+
+TEST_F(RpGrid, TheInsertButtonShowsItsHintAndAClickInsertsARowBelow) {
+  GridHost h(5, 10);
+  const RECT cell = h.grid->CellRect(2, 0);
+  POINT p{cell.left + 8, cell.bottom - 5};
+  ClientToScreen(h.Handle(), &p);
+  InjectMouseMove(p.x, p.y);
+  h.Paint();
+  EXPECT_TRUE(ui::GetSharedHintWindow().Shown());
+  EXPECT_EQ(ui::GetSharedHintWindow().HintText(), "单击插入新的数据行");
+  InjectClick(MouseButton::Left, p.x, p.y);
+  h.Paint();
+  EXPECT_EQ(h.Window(), (Texts{"r1", "r2", "r3", "+", "r4", "r5"}));
+  EXPECT_EQ(h.Current(), (std::pair<int, int>{3, 0}));
+  EXPECT_TRUE(h.grid->IsModified());
+}
+
+// A formatted box of the tests whose text the test changes as a user would.
+class TestBox : public ui::TFormatedBox {
+ public:
+  explicit TestBox(HWND parent) : TFormatedBox(parent) {}
+  void Change(const std::string& text) {
+    SetText(text);
+    DoTextChanged();
+  }
+};
+
+class BoxGrid : public testing::TestGrid {
+ public:
+  explicit BoxGrid(HWND parent) : TestGrid(parent) {}
+  core::Ref<ui::IFormatedBox> GetColumnEditor(int column) override {
+    if (column != 2) return {};
+    return ui::TFormatedBox::New<TestBox>(Handle());
+  }
+};
+
+TEST_F(RpGrid, CellBoxesSitOverTheirCellsAndStoreWhatTheyChange) {
+  auto form = ui::testing::MakeHostForm(360, 280);
+  ::tw::testing::CountingRows rows({"A", "B", "C"});
+  rows.Fill(3);
+  auto grid = ui::TWindow::Make<BoxGrid>(form->Handle());
+  grid->SetBounds(10, 10, 300, 200);
+  grid->SetVisible(true);
+  grid->SetData(&rows);
+  PaintNow(form->Handle());
+  EXPECT_FALSE(grid->GetCellBox(3, 2));  // beyond the filled rows
+  EXPECT_FALSE(grid->GetCellBox(1, 0));  // a column without a box
+  auto box = grid->GetCellBox(1, 2);
+  ASSERT_TRUE(box);
+  grid->Invalidate();
+  PaintNow(form->Handle());
+  RECT cell = grid->CellRect(1, 2), placed = box->GetWindow()->GetBoundsRect();
+  EXPECT_EQ(placed.left, cell.left + 2);
+  EXPECT_EQ(placed.top, cell.top + 2);
+  EXPECT_EQ(placed.bottom, cell.bottom - 2);
+  EXPECT_TRUE(box->GetWindow()->GetVisible());
+  EXPECT_EQ(box->GetText(), "2.2");
+  rows.ResetCounts();
+  static_cast<TestBox*>(box->GetWindow())->Change("勾选");
+  EXPECT_EQ(rows.ValueOf(2, 2), "勾选");
+  EXPECT_EQ(grid->GetCurRow(), 1);
+  EXPECT_FALSE(grid->IsModified());
+  grid.reset();
 }
 
 }  // namespace

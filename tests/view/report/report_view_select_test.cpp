@@ -9,6 +9,7 @@
 #include "model/task/task_scripts_seam.h"
 #include "platform/win/answers.h"
 #include "ui/clipboard.h"
+#include "ui/controls/pic_button.h"
 #include "ui/dialogs/shell_open.h"
 #include "view/report/mouse_notices.h"
 #include "view/report/view_fixture.h"
@@ -46,6 +47,10 @@ TEST_F(ReportViewSelect, KeysMoveOverMergedCellsAndHiddenRows) {
     EXPECT_EQ(view->GetSelectedCount(), 1) << s.key;
     EXPECT_TRUE(view->IsSelected(s.focus));
   }
+  // A modifier alone keeps a selection (Ctrl+C is coming).
+  view->AddToSelection("B2");
+  Key(win::VK_CONTROL);
+  EXPECT_EQ(view->GetSelectedCount(), 2);
   view->EnterDown = true;
   Key(win::VK_RETURN);
   EXPECT_EQ(view->FocusName(), "D2");
@@ -71,11 +76,7 @@ TEST_F(ReportViewSelect, KeyMovesAskTheTaskScript) {
     return s;
   });
   model::TTask task;
-  struct Owner : IReportViewOwner {
-    model::TTask* t;
-    model::TTask* Task() override { return t; }
-  } withTask;
-  withTask.t = &task;
+  TTaskOwner withTask(task);
   auto* report = Keep(MakeGridReport());
   Show(*report);
   view->SetOwner(&withTask);
@@ -150,10 +151,59 @@ TEST_F(ReportViewSelect, ClicksSendTheirNotices) {
   queued.clear();
   MoveTo(c.x, c.y);
   EXPECT_EQ(log.Names().back(), "mousemove");
+  EXPECT_EQ(log.Last("mousemove"), "report x=" + std::to_string(s.x) + ";y=" + std::to_string(s.y));
+  // Whether the task finished its start is asked of the owner: empty or "true" says yes.
+  for (const auto& [answer, done] : {std::pair{"", true}, {"TRUE", true}, {"false", false}}) {
+    log.statusAnswer = answer;
+    EXPECT_EQ(view->IsInitDone(), done) << answer;
+    EXPECT_EQ(log.Last("getstatus"), "initdone");
+  }
   win::PumpMessages();
   ASSERT_FALSE(queued.empty());
   EXPECT_EQ(queued.back().rfind("over " + std::to_string(c.x) + "," + std::to_string(c.y) + ",", 0), 0u);
   view->RemoveMouseListener(listener);
+}
+
+TEST_F(ReportViewSelect, RightClicksAndTheCloseButton) {
+  struct Owner : IReportViewOwner {
+    bool ShowsCloseButtons() override { return true; }
+    bool HasCloseButtonTarget() override { return true; }
+  } closing;
+  auto* report = Keep(MakeGridReport());
+  Show(*report);
+  view->SetOwner(&closing);
+  std::vector<win::POINT> menus;
+  view->OnCellMenu = [&](TReportView*, win::HWND, bool& handled, win::POINT p) {
+    menus.push_back(p);
+    handled = true;
+  };
+  const win::POINT c = Centre("C4");
+  MoveTo(c.x, c.y);
+  log.notices.clear();
+  const win::POINT s = Screen(c.x, c.y);
+  win::InjectMouseDown(win::MouseButton::Right, s.x, s.y);
+  win::InjectMouseUp(win::MouseButton::Right, s.x, s.y);
+  win::PumpMessages();
+  ASSERT_EQ(menus.size(), 1u);
+  EXPECT_EQ(menus[0].x, c.x);
+  EXPECT_EQ(menus[0].y, c.y);
+  EXPECT_EQ(log.Names(), (std::vector<std::string>{"mousedown", "focusrpf"}));
+  EXPECT_EQ(log.notices.front().second,
+            "report x=" + std::to_string(s.x) + ";y=" + std::to_string(s.y) + ";button=right");
+  // The close button sits at the top right and tells the owner when it is clicked.
+  view->UpdateLayout();
+  view->Invalidate();
+  win::UpdateWindow(view->Handle());
+  EXPECT_EQ(view->CloseRect().left, view->ClientWidth() - 18);
+  ASSERT_NE(view->CloseButton(), nullptr);
+  ASSERT_TRUE(view->CloseButton()->GetVisible());
+  log.notices.clear();
+  const win::POINT b = ui::testing::ScreenPoint(view->Handle(), view->ClientWidth() - 10, 10);
+  win::InjectMouseMove(b.x, b.y);
+  win::InjectMouseDown(win::MouseButton::Left, b.x, b.y);
+  win::InjectMouseUp(win::MouseButton::Left, b.x, b.y);
+  win::PumpMessages();
+  EXPECT_EQ(log.Names(), (std::vector<std::string>{"clickclosebtn"}));
 }
 
 TEST_F(ReportViewSelect, CopyTextOfTheSelection) {
@@ -234,6 +284,15 @@ TEST_F(ReportViewSelect, HeaderCellsByKeyboardAndMouse) {
   const TRect r = report->GetDraw().GetHeaderRect(report->IndexOfHeader("H4"));
   EXPECT_EQ(r, (TRect{220, 60, 230, 70}));
   EXPECT_TRUE(report->GetDraw().Changed);
+  // The cursor over the focus header tells what a drag would do.
+  struct Over {
+    int x, y, cursor;
+  } overs[] = {{221, 61, win::IDC_SIZENWSE}, {225, 61, win::IDC_SIZENS}, {228, 65, win::IDC_SIZEWE},
+               {225, 65, win::IDC_HAND},     {300, 200, win::IDC_ARROW}};
+  for (const Over& o : overs) {
+    MoveTo(o.x, o.y);
+    EXPECT_EQ(view->Cursor(), o.cursor) << o.x << "," << o.y;
+  }
 }
 
 TEST_F(ReportViewSelect, WebLinksOpenOnlyAsWebAddresses) {

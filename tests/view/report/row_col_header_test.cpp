@@ -71,6 +71,20 @@ TEST_F(RowColHeader, DraggingAnEdgeResizesWithTheSnapStep) {
   EXPECT_EQ(s.header->GetItemSize(2), 40);
 }
 
+// A release far from the press resizes even when no move message came in between.
+TEST_F(RowColHeader, TheReleasePointEndsTheResize) {
+  Strip s(true);
+  const POINT a = s.At(130), b = s.At(150);
+  InjectMouseMove(a.x, a.y);
+  InjectMouseDown(MouseButton::Left, a.x, a.y);
+  PumpMessages();
+  SendMessage(s.header->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(150, 10));
+  PumpMessages();
+  EXPECT_EQ(s.header->GetItemSize(2), 60);
+  EXPECT_EQ(s.events.back(), "resized col");
+  (void)b;
+}
+
 TEST_F(RowColHeader, DraggingOverItemsSelectsARun) {
   Strip s(false);
   s.Drag(100, 30);  // upward from item 2 to item 0

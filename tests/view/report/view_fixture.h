@@ -10,9 +10,11 @@
 
 #include "core/cell_code.h"
 #include "model/cell.h"
+#include "model/cells/context_cell.h"
 #include "model/fixed_cells.h"
 #include "model/report/data_report.h"
 #include "model/report/report_draw.h"
+#include "model/task/task.h"
 #include "platform/win/win.h"
 #include "ui/controls/control_fixture.h"
 #include "view/report/report_view.h"
@@ -53,6 +55,15 @@ inline std::unique_ptr<model::TDataReport> MakeGridReport(int rows = 12, int col
   for (int c = 0; c < cols; ++c) draw.SetStoredColWidth(c, 60);
   return report;
 }
+
+// An owner with a task.
+struct TTaskOwner : IReportViewOwner {
+  explicit TTaskOwner(model::TTask& task) : task_(&task) {}
+  model::TTask* Task() override { return task_; }
+
+ private:
+  model::TTask* task_;
+};
 
 // Keeps every notice the view sends.
 struct TNoticeLog {

@@ -1,19 +1,24 @@
-// Zoom, frozen panes, scrolling and hit tests of the report view.
+// Painting, zoom, frozen panes, scrolling and hit tests of the report view.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 
 #include "core/exception.h"
+#include "core/number_text.h"
 #include "model/cells/context_cell.h"
+#include "model/defs/lock_info.h"
+#include "model/task/task.h"
+#include "model/task/task_balance_seam.h"
 #include "support/recording_commander.h"
 #include "view/report/view_fixture.h"
 
 namespace tw::view::testing {
 namespace {
 
-using ReportViewZoom = ViewTest;
+using ReportViewPaint = ViewTest;
 
-TEST_F(ReportViewZoom, StepsStopAtTheirLimits) {
+TEST_F(ReportViewPaint, StepsStopAtTheirLimits) {
   auto* report = Keep(MakeGridReport());
   Show(*report);
   int changes = 0;
@@ -34,7 +39,7 @@ TEST_F(ReportViewZoom, StepsStopAtTheirLimits) {
   EXPECT_EQ(view->ZoomText(), "27%");
 }
 
-TEST_F(ReportViewZoom, ZoomTextsAndTheirFailures) {
+TEST_F(ReportViewPaint, ZoomTextsAndTheirFailures) {
   auto* report = Keep(MakeGridReport());
   Show(*report);
   int changes = 0;
@@ -59,7 +64,7 @@ TEST_F(ReportViewZoom, ZoomTextsAndTheirFailures) {
   EXPECT_EQ(changes, 0);
 }
 
-TEST_F(ReportViewZoom, FitModesFollowTheClientArea) {
+TEST_F(ReportViewPaint, FitModesFollowTheClientArea) {
   // Twice as wide as high: 20 columns of 60, 20 rows of 30 plus the origin.
   auto* report = Keep(MakeGridReport(20, 20));
   for (int r = 0; r < 20; ++r) report->GetDraw().SetStoredRowHeight(r, 30);
@@ -80,7 +85,7 @@ TEST_F(ReportViewZoom, FitModesFollowTheClientArea) {
 
 // At several zooms, with a frozen row and column: every cell scrolled into view lies in the
 // client area, and the point at its centre hits it.
-TEST_F(ReportViewZoom, HitTestsAndScrollingIntoViewWithFrozenPanes) {
+TEST_F(ReportViewPaint, HitTestsAndScrollingIntoViewWithFrozenPanes) {
   auto* report = Keep(MakeGridReport(40, 16));
   Show(*report);
   for (float zoom : {1.0f, 1.5f, 0.8f}) {
@@ -109,7 +114,7 @@ TEST_F(ReportViewZoom, HitTestsAndScrollingIntoViewWithFrozenPanes) {
   }
 }
 
-TEST_F(ReportViewZoom, FrozenColumnsScrollByWholeColumnsKeepingTwo) {
+TEST_F(ReportViewPaint, FrozenColumnsScrollByWholeColumnsKeepingTwo) {
   auto* report = Keep(MakeGridReport(10, 12));
   Show(*report);
   view->SetFixPoint(-1, 2);  // columns A to C frozen
@@ -127,7 +132,7 @@ TEST_F(ReportViewZoom, FrozenColumnsScrollByWholeColumnsKeepingTwo) {
   EXPECT_EQ(view->Draw()->ScrolledCols, 0);
 }
 
-TEST_F(ReportViewZoom, HeadersFollowSizesZoomAndScrolling) {
+TEST_F(ReportViewPaint, HeadersFollowSizesZoomAndScrolling) {
   auto* report = Keep(MakeGridReport());
   Show(*report);
   EXPECT_EQ(colHeader->ItemCount(), 6);
@@ -147,7 +152,36 @@ TEST_F(ReportViewZoom, HeadersFollowSizesZoomAndScrolling) {
   EXPECT_EQ(rowHeader->GetCaption(0), "1");
 }
 
-TEST_F(ReportViewZoom, HideZeroEmptiesNumbersOnly) {
+// Dragging the column header's edge after B by 25 pixels at 150 % widens B in the drawing by
+// 25 / 1.5 stored pixels (17), and the view follows.
+TEST_F(ReportViewPaint, HeaderResizeWritesTheWidthBack) {
+  auto* report = Keep(MakeGridReport());
+  Show(*report);
+  view->SetZoom(1.5f, 1.5f);
+  win::UpdateWindow(form->Handle());
+  const int edge = colHeader->Items().Edge(2) + colHeader->ScrollOffset();
+  const win::POINT a = ui::testing::ScreenPoint(colHeader->Handle(), edge, 10);
+  win::InjectMouseMove(a.x, a.y);
+  win::InjectMouseDown(win::MouseButton::Left, a.x, a.y);
+  win::PumpMessages();
+  win::InjectMouseMove(a.x + 10, a.y);
+  win::PumpMessages();
+  EXPECT_EQ(colHeader->GuidePosition(), edge + 10);  // the guide follows the drag
+  win::InjectMouseMove(a.x + 25, a.y);
+  win::InjectMouseUp(win::MouseButton::Left, a.x + 25, a.y);
+  win::PumpMessages();
+  EXPECT_EQ(report->GetDraw().StoredColWidth(1), 60 + core::RoundEven(25 / 1.5));
+  // Shown again from the stored width: 77 * 1.5 = 115.5, to the even 116.
+  EXPECT_EQ(report->GetDraw().GetColWidth(1), 116);
+  EXPECT_EQ(colHeader->GetItemSize(1), 116);
+  EXPECT_TRUE(report->GetDraw().Changed);
+  // A double click on an edge fits the column before it to its widest text.
+  const int edge3 = colHeader->Items().Edge(3) + colHeader->ScrollOffset();
+  win::SendMessage(colHeader->Handle(), win::WM_LBUTTONDBLCLK, 0, win::MAKELPARAM(edge3, 10));
+  EXPECT_EQ(report->GetDraw().GetColWidth(2), view->MeasureColWidth(2));
+}
+
+TEST_F(ReportViewPaint, HideZeroEmptiesNumbersOnly) {
   auto* report = Keep(MakeGridReport());
   report->FindDataCell("B2")->SetValue("0.00");
   report->PlaceNewCell("", 5, 5).SetPropText("Text=0");
@@ -161,7 +195,7 @@ TEST_F(ReportViewZoom, HideZeroEmptiesNumbersOnly) {
   EXPECT_NE(view->FormatCellText(*draw.getContextCellByName("B2")), "");
 }
 
-TEST_F(ReportViewZoom, PaintingAsksForTheCommandStates) {
+TEST_F(ReportViewPaint, PaintingAsksForTheCommandStates) {
   auto* report = Keep(MakeGridReport());
   tw::testing::TRecordingCommander commander;
   struct Owner : IReportViewOwner {
@@ -182,6 +216,66 @@ TEST_F(ReportViewZoom, PaintingAsksForTheCommandStates) {
   view->Invalidate();
   win::UpdateWindow(view->Handle());
   EXPECT_TRUE(commander.executed.empty());
+}
+
+// The unit's lock shows as the lock picture at (29, 29), except while locks are being edited.
+TEST_F(ReportViewPaint, LockMarkOfTheUnit) {
+  auto* report = Keep(MakeGridReport());
+  model::TTask task;
+  TTaskOwner withTask(task);
+  Show(*report, false);
+  view->SetOwner(&withTask);
+  auto markPixels = [&] {
+    view->Invalidate();
+    win::UpdateWindow(view->Handle());
+    win::HBITMAP shot = win::CaptureWindow(view->Handle());
+    const win::BitmapPixels p = win::GetBitmapPixels(shot);
+    int differing = 0;
+    const win::POINT at = Client(29, 29);
+    const uint32_t background = p.data[(at.y + 20) * p.stride + at.x + 20] & 0xFFFFFF;
+    for (int y = at.y; y < at.y + 16; ++y)
+      for (int x = at.x; x < at.x + 16; ++x)
+        if ((p.data[y * p.stride + x] & 0xFFFFFF) != background) ++differing;
+    win::DeleteObject(shot);
+    return differing;
+  };
+  // Over a cell without text: nothing but its background there.
+  report->FindDataCell("B2")->SetValue("");
+  report->GetDraw().SetOrigin(30, 30);
+  report->GetDraw().SetStoredColWidth(0, 0);
+  report->GetDraw().SetStoredRowHeight(0, 0);
+  const int plain = markPixels();
+  task.LockInfo().SetText("lockbbh=0");
+  const int locked = markPixels();
+  EXPECT_GT(locked, plain + 20);
+  task.SetEditingLockInfo(true);
+  EXPECT_EQ(markPixels(), plain);
+}
+
+// While the task shows a rounding balance the background outside the cells is striped grey.
+TEST_F(ReportViewPaint, BalanceStateStripesTheBackground) {
+  struct Balancing : model::ITaskBalanceLink {
+    core::Ref<core::IInterface> Balance() override { return {}; }
+    bool IsBalancing() override { return true; }
+    int Decimals() override { return 0; }
+  };
+  auto* report = Keep(MakeGridReport(3, 3));
+  model::TTask task;
+  TTaskOwner withTask(task);
+  Show(*report, false);
+  view->SetOwner(&withTask);
+  auto column = [&] {
+    view->Invalidate();
+    win::UpdateWindow(view->Handle());
+    std::set<win::COLORREF> colours;
+    for (int y = 150; y < 170; ++y) colours.insert(ui::testing::WindowPixel(view->Handle(), 300, y));
+    return colours;
+  };
+  EXPECT_EQ(column(), (std::set<win::COLORREF>{win::RGB(255, 255, 255)}));
+  model::SetTaskBalanceCreator([](model::TTask&) { return std::make_unique<Balancing>(); });
+  task.GetTaskBalance();
+  model::SetTaskBalanceCreator(nullptr);
+  EXPECT_EQ(column(), (std::set<win::COLORREF>{win::RGB(255, 255, 255), win::RGB(128, 128, 128)}));
 }
 
 }  // namespace

@@ -1,0 +1,129 @@
+#include "part_uploads.h"
+
+#include <filesystem>
+#include <set>
+
+#include "server_files.h"
+#include "store.h"
+
+namespace report_server {
+namespace fs = std::filesystem;
+namespace {
+
+// A whole decimal of at most 18 digits; -1 for anything else.
+long long Number(const std::string& text) {
+  if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != std::string::npos)
+    return -1;
+  return std::stoll(text);
+}
+
+std::string Lower(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+// The head of a package as its first part gave it: "<total> <totalSize>".
+std::string HeadText(long long total, long long totalSize) {
+  return std::to_string(total) + " " + std::to_string(totalSize);
+}
+
+}  // namespace
+
+std::optional<PartFileContent> ParsePartFile(const std::string& bytes) {
+  PartFileContent part;
+  size_t pos = 0;
+  bool inHead = false;
+  while (pos < bytes.size()) {
+    size_t eol = bytes.find("\r\n", pos);
+    if (eol == std::string::npos) return std::nullopt;
+    std::string line = bytes.substr(pos, eol - pos);
+    pos = eol + 2;
+    if (line == "<head>") inHead = true;
+    else if (line == "</head>") inHead = false;
+    else if (line == "<data>") break;
+    else if (inHead) {
+      size_t eq = line.find('=');
+      if (eq == std::string::npos) continue;
+      const std::string name = Lower(line.substr(0, eq)), value = line.substr(eq + 1);
+      if (name == "guid") part.guid = value;
+      else if (name == "index") part.index = Number(value);
+      else if (name == "size") part.size = Number(value);
+      else if (name == "total") part.total = Number(value);
+      else if (name == "totalsize") part.totalSize = Number(value);
+    }
+  }
+  if (part.size < 0 || bytes.size() - pos < static_cast<size_t>(part.size)) return std::nullopt;
+  part.data = bytes.substr(pos, static_cast<size_t>(part.size));
+  return part;
+}
+
+PartUploads::PartUploads(std::string root) : root_(std::move(root)) {}
+
+PartUploads::Answer PartUploads::Upload(const std::string& guid, const std::string& indexText,
+                                        const std::string& totalText,
+                                        const std::string& totalSizeText,
+                                        const std::string& partFile, bool loseFirst) {
+  const long long index = Number(indexText), total = Number(totalText), totalSize = Number(totalSizeText);
+  if (!IsSafeName(guid) || total < 1 || total > kMaxParts || totalSize < 0 || totalSize > kMaxBytes ||
+      index < 0 || index >= total)
+    return {false, "分包信息不正确!"};
+  std::optional<PartFileContent> part = ParsePartFile(partFile);
+  if (!part || part->guid != guid || part->index != index || part->total != total ||
+      part->totalSize != totalSize || part->size > totalSize)
+    return {false, "分包文件格式错误!"};
+  std::lock_guard<std::mutex> lock(mutex_);
+  const fs::path folder = fs::path(root_) / "uploads" / guid;
+  fs::create_directories(folder);
+  // Every part of a package must tell the same whole.
+  const fs::path head = folder / "head";
+  if (!fs::exists(head)) WriteFileAtomic(head, HeadText(total, totalSize));
+  else if (ReadFile(head) != HeadText(total, totalSize)) return {false, "分包信息不正确!"};
+  const fs::path lost = folder / (indexText + ".lost");
+  if (loseFirst && !fs::exists(lost)) WriteFileAtomic(lost, "");
+  else WriteFileAtomic(folder / indexText, part->data);
+  std::string lacking;
+  int held = 0;
+  for (long long i = 0; i < total; ++i) {
+    if (fs::exists(folder / std::to_string(i))) ++held;
+    else lacking += (lacking.empty() ? "" : ",") + std::to_string(i);
+  }
+  return {true, "success=" + std::to_string(held) + ";guid=" + guid + ";lackpkgindexs=" + lacking + ";"};
+}
+
+PartUploads::Answer PartUploads::Join(const std::string& guid) {
+  if (!IsSafeName(guid)) return {false, "分包信息不正确!"};
+  std::lock_guard<std::mutex> lock(mutex_);
+  const fs::path folder = fs::path(root_) / "uploads" / guid;
+  const fs::path joined = fs::path(root_) / "uploads" / (guid + ".pkg");
+  if (fs::exists(joined)) return {true, "guid=" + guid + ";status=COMBINED;"};
+  const std::string head = ReadFile(folder / "head");
+  const size_t blank = head.find(' ');
+  const long long total = blank == std::string::npos ? -1 : Number(head.substr(0, blank));
+  const long long totalSize = blank == std::string::npos ? -1 : Number(head.substr(blank + 1));
+  std::string bytes;
+  for (long long i = 0; i < total; ++i) {
+    const fs::path part = folder / std::to_string(i);
+    if (!fs::exists(part)) break;
+    bytes += ReadFile(part);
+    if (static_cast<long long>(bytes.size()) > totalSize) break;
+  }
+  if (total < 1 || static_cast<long long>(bytes.size()) != totalSize)
+    return {true, "guid=" + guid + ";status=EXCEPTION;msg=分包不全,无法合并!;"};
+  WriteFileAtomic(joined, bytes);
+  fs::remove_all(folder);
+  return {true, "guid=" + guid + ";status=COMBINED;max=" + std::to_string(total) + ";pos=" +
+                    std::to_string(total) + ";log=合并完成;"};
+}
+
+std::optional<std::string> PartUploads::TakeJoined(const std::string& guid) {
+  if (!IsSafeName(guid)) return std::nullopt;
+  std::lock_guard<std::mutex> lock(mutex_);
+  const fs::path joined = fs::path(root_) / "uploads" / (guid + ".pkg");
+  if (!fs::exists(joined)) return std::nullopt;
+  std::string bytes = ReadFile(joined);
+  fs::remove(joined);
+  return bytes;
+}
+
+}  // namespace report_server

@@ -1,0 +1,47 @@
+#pragma once
+// Files that clients send in parts (client/uploadfile.do): each part file is checked and its
+// bytes kept under uploads/<guid>/<index>; the join puts them together as uploads/<guid>.pkg,
+// which the upload that names the guid then takes.
+#include <mutex>
+#include <optional>
+#include <string>
+
+namespace report_server {
+
+// The head and data of a part file as the client writes it: "<head>", name=value lines,
+// "</head>", "<data>", then "size" bytes. Nothing when it is not such a file.
+struct PartFileContent {
+  std::string guid;
+  long long index = -1, size = -1, total = -1, totalSize = -1;
+  std::string data;
+};
+std::optional<PartFileContent> ParsePartFile(const std::string& bytes);
+
+class PartUploads {
+ public:
+  // The most parts and bytes one package may have.
+  static constexpr long long kMaxParts = 100000;
+  static constexpr long long kMaxBytes = 2147483647;
+
+  explicit PartUploads(std::string root);
+
+  struct Answer {
+    bool ok = false;
+    std::string message;  // the reply's message pairs, or the failure
+  };
+  // Keeps one part; answers "success" (parts held), "guid" and "lackpkgindexs" (the parts still
+  // missing, separated by ","). loseFirst: this part is taken as lost on its first arrival.
+  Answer Upload(const std::string& guid, const std::string& index, const std::string& total,
+                const std::string& totalSize, const std::string& partFile, bool loseFirst);
+  // Joins the parts of a package whose parts are all there: "status=COMBINED"; a package with
+  // parts missing answers "status=EXCEPTION" and a "msg".
+  Answer Join(const std::string& guid);
+  // The joined package of the guid, taken away; nothing when there is none.
+  std::optional<std::string> TakeJoined(const std::string& guid);
+
+ private:
+  std::string root_;
+  std::mutex mutex_;
+};
+
+}  // namespace report_server

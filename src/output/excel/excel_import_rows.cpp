@@ -1,0 +1,244 @@
+// The import of workbook rows into a variable-length report (TExcelScriptItem::ImportRows):
+// empty rows, key terms and unique keys, serial numbers and summary rows.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/cell_code.h"
+#include "core/number_text.h"
+#include "core/strfunc.h"
+#include "model/api/cell_interfaces.h"
+#include "model/api/report_data_interfaces.h"
+#include "model/api/task_interfaces.h"
+#include "model/defs/codes/code.h"
+#include "model/defs/codes/code_dictionary.h"
+#include "output/excel/excel_script_item.h"
+#include "output/excel/excel_script_text.h"
+#include "output/excel/export_formats.h"
+#include "platform/text/gbk.h"
+
+namespace tw::output {
+namespace {
+
+constexpr int kScanColumns = 201;
+constexpr int kEmptyRowsBeforeGivingUp = 51;
+
+bool ContainsNoCase(const std::vector<std::string>& list, const std::string& name) {
+  return std::any_of(list.begin(), list.end(), [&name](const std::string& s) { return text::AnsiSameText(s, name); });
+}
+
+}  // namespace
+
+int CountUsedRows(const xls::Sheet& sheet, int maxRows) {
+  int lastUsed = 0;
+  const int end = std::min(maxRows, sheet.RowCount());
+  for (int row = 0; row < end && row <= lastUsed + kEmptyRowsBeforeGivingUp; ++row) {
+    const std::vector<xls::Cell>& cells = sheet.Row(row);
+    const int cols = std::min(static_cast<int>(cells.size()), kScanColumns);
+    for (int col = 0; col < cols; ++col)
+      if (!sheet.TextAt(row, col).empty()) {
+        lastUsed = row;
+        break;
+      }
+  }
+  return lastUsed + 1;
+}
+
+std::string TExcelScriptItem::NormalizeNumber(const std::string& text, model::ICell& cell) {
+  const int dec = std::max(0, cell.getDecLen());
+  const int allowed = dec == 0 ? cell.getDataLen() : cell.getDataLen() - dec - 1;
+  std::string plain;
+  const std::string trimmed = TrimText(text);
+  for (size_t i = 0; i < trimmed.size(); ++i) {
+    if (trimmed[i] == ',') continue;
+    if (trimmed.compare(i, 2, "，") == 0) {  // a double-byte comma
+      ++i;
+      continue;
+    }
+    plain += trimmed[i];
+  }
+  if (plain.empty()) return {};
+  double value = 0;
+  if (!ParseNumberText(plain, &value)) return {};
+  char buffer[400];
+  std::snprintf(buffer, sizeof buffer, "%.*f", dec, value);
+  std::string result = buffer;
+  if (result.find('E') != std::string::npos || result.find('e') != std::string::npos)
+    result = core::ExpToPlainNumber(result);
+  const int length = static_cast<int>(result.size());
+  if (result.find('.') != std::string::npos ? allowed < length - dec - 1 : allowed < length) return {};
+  return result;
+}
+
+bool TExcelScriptItem::IsRowEmpty(const xls::Sheet& sheet, int index, const TReport2Sheet& section) const {
+  const int from = section.horizontal ? section.MinRow() : section.MinCol();
+  const int to = section.horizontal ? section.MaxRow() : section.MaxCol();
+  for (int i = from; i <= to; ++i) {
+    const std::string value = section.horizontal ? sheet.TextAt(i, index) : sheet.TextAt(index, i);
+    double number = 0;
+    if (!value.empty() && !(ParseNumberText(value, &number) && number == 0)) return false;
+  }
+  return true;
+}
+
+bool TExcelScriptItem::PassesKeyTerms(const xls::Sheet& sheet, int index, const TReport2Sheet& section) const {
+  if (section.keyTerms.empty()) return true;
+  const bool all = section.keyTerms.find('&') != std::string::npos;
+  const std::vector<std::string> terms = SplitTrimmed(section.keyTerms, all ? '&' : '|');
+  auto hasValue = [&](const std::string& term) {
+    int at = -1;
+    if (!section.horizontal) at = core::LettersToColIndex(term);
+    if (at < 0 && IsIntegerText(term) && term[0] != '-' && term.size() < 8) at = std::stoi(term);
+    if (at < 0) return true;
+    return !(section.horizontal ? sheet.TextAt(at, index) : sheet.TextAt(index, at)).empty();
+  };
+  return all ? std::all_of(terms.begin(), terms.end(), hasValue) : std::any_of(terms.begin(), terms.end(), hasValue);
+}
+
+// The workbook cell of pair k for the current row: its row and column.
+bool TExcelScriptItem::PairPosition(const TReport2Sheet& section, int k, int index, int* row, int* col) const {
+  if (!core::GetRowColByCellName(section.excelCells[k], row, col) || *col < 0) return false;
+  (section.horizontal ? *col : *row) = index;
+  return true;
+}
+
+bool TExcelScriptItem::IsNewKey(const TImportTarget& target, const TReport2Sheet& section, int index,
+                                const xls::Sheet& sheet, const std::vector<std::string>& keyCells,
+                                model::IReport& report) {
+  if (keyCells.empty() || serialIsKey_) return true;
+  const std::string serialCell = report.getProperty("serialCell");
+  std::string key = task_->MakeBbhKey(target.period, target.unit, target.btype) + "0";
+  for (const std::string& name : keyCells) {
+    const core::Ref<model::IContextCell> cell = report.getICellByName(name);
+    const int pos = section.IndexOfReportCell(name);
+    int row = 0, col = 0;
+    if (!cell || pos < 0 || !PairPosition(section, pos, index, &row, &col)) continue;
+    std::string value = ReadCellText(sheet, col, row, *cell);
+    const std::string group = cell->getProperty("code");
+    if (!group.empty() && !value.empty()) value = CodeFromText(*cell, group, -1, TrimText(value));
+    if (value.empty() && !text::AnsiSameText(name, serialCell)) return false;
+    core::setStrLength(&value, cell->getDataLen(), ' ');
+    key += value;
+  }
+  return !report.getData2()->Seek(key);
+}
+
+std::string TExcelScriptItem::MaxSerial(model::IReport& report, const TImportTarget& target) {
+  const std::string serialCell = report.getProperty("serialCell");
+  if (!report.isReport2() || serialCell.empty()) return {};
+  const core::Ref<model::IReportData2> data = report.getData2();
+  if (!data) return {};
+  const int mark = data->GetBookMark();
+  data->useMainTag();
+  const std::string key = task_->MakeBbhKey(target.period, target.unit, target.btype) + "0";
+  std::string max;
+  for (bool found = data->Seek(key); found; found = data->SeekNext(key))
+    max = std::max(max, data->getStringByName(serialCell));
+  data->gotoBookmark(mark);
+  return max;
+}
+
+std::string TExcelScriptItem::NextSerial(const std::string& serialCell, model::IReportData& data) {
+  if (!data.getStringByName(serialCell).empty()) return {};
+  char* end = nullptr;
+  const long long last = std::strtoll(lastSerial_.c_str(), &end, 10);
+  const long long next = (end == lastSerial_.c_str() || *end != '\0' || last <= 0) ? 200000 : last + 49999999999LL;
+  std::string text = std::to_string(next);
+  core::PadLeftToWidth(&text, 16, '0');
+  lastSerial_ = text;
+  return text;
+}
+
+bool TExcelScriptItem::IsNonLeafCode(const std::string& group, const std::string& value) const {
+  model::TCodeDictionary* codes = task_->getCodeMgr();
+  model::TCode* code = codes != nullptr ? codes->CodeByName(group) : nullptr;
+  return code != nullptr && code->FindCodeIndex(value) >= 0 && !code->IsLeafNode(value);
+}
+
+void TExcelScriptItem::ImportRows(const TImportTarget& target, const xls::Sheet& sheet, model::IReport& report,
+                                  const TReport2Sheet& section) {
+  const std::string serialCell = report.getProperty("serialCell");
+  if (!serialCell.empty()) lastSerial_ = MaxSerial(report, target);
+  const int maxRows = book_.MaxRows();
+  int last;
+  if (section.line > 0)
+    last = section.line - 1;
+  else if (section.horizontal)
+    last = sheet.ColCount() - 1 + section.line;
+  else
+    last = CountUsedRows(sheet, maxRows) - 1 + section.line;
+  last = std::min(last, maxRows - 1);
+  int firstRow = 0, firstCol = 0;
+  if (section.PairCount() == 0 || !core::GetRowColByCellName(section.excelCells[0], &firstRow, &firstCol) ||
+      firstCol < 0)
+    return;
+  const int first = section.horizontal ? firstCol : firstRow;
+  const bool autoSum = report.getPropertyBool("Automultisum");
+  const std::string codeCell = report.getProperty("CodeCell");
+  const bool unique = text::AnsiSameText(report.getProperty("D2KeyUnique"), "TRUE");
+  const std::vector<std::string> allKeys = SplitTrimmed(report.getProperty("D2KeyCells"), ',');
+  const std::vector<std::string> keyCells = unique ? allKeys : std::vector<std::string>();
+  serialIsKey_ = !serialCell.empty() && ContainsNoCase(allKeys, serialCell);
+  const core::Ref<model::IReportData> data = report.getData();
+  for (int index = first; index <= last; ++index) {
+    int kind = -1;
+    if (IsRowEmpty(sheet, index, section))
+      kind = 0;
+    else if (!PassesKeyTerms(sheet, index, section))
+      kind = 1;
+    else if (unique && !IsNewKey(target, section, index, sheet, keyCells, report))
+      kind = 2;
+    if (kind >= 0) {
+      LogError(section.sheet, "", index, -1, "", static_cast<uint8_t>(kind), "");
+      continue;
+    }
+    data->addBbh(target.period, target.unit, target.btype, target.unitName);
+    int k = 0;
+    try {
+      bool numbered = false;
+      for (; k < section.PairCount(); ++k) numbered |= WritePair(target, sheet, report, section, *data, index, k, autoSum, codeCell);
+      if (!serialCell.empty() && serialIsKey_ && !numbered) data->setStringByName(serialCell, NextSerial(serialCell, *data));
+      data->post(true);
+    } catch (const std::exception& e) {
+      data->delete_();
+      LogError(section.sheet, core::GetCellNameByRowCol(index, k), index + 1, k + 1, "", 3, e.what());
+    }
+  }
+}
+
+bool TExcelScriptItem::WritePair(const TImportTarget& target, const xls::Sheet& sheet, model::IReport& report,
+                                 const TReport2Sheet& section, model::IReportData& data, int index, int k,
+                                 bool autoSum, const std::string& codeCell) {
+  const std::string logCell = core::GetCellNameByRowCol(index, k);
+  int row = 0, col = 0, namedRow = 0, namedCol = 0;
+  if (!core::GetRowColByCellName(section.excelCells[k], &namedRow, &namedCol) || namedCol < 0) {
+    LogError(section.sheet, logCell, -1, -1, "", 3, "无法从表元名取得行列号取得行列号");
+    return false;
+  }
+  PairPosition(section, k, index, &row, &col);
+  const std::string& name = section.reportCells[k];
+  const core::Ref<model::IContextCell> cell = report.getICellByName(name);
+  model::TRpDataCellInfo info;
+  if (!cell || !report.getDataCellInfoByName(name, &info) || !text::AnsiSameText(info.name, name) ||
+      !cell->isDataCell() || Skipped(report.getName(), name, target.acceptHidden))
+    return false;
+  const std::string serialCell = report.getProperty("serialCell");
+  const bool isSerial = !serialCell.empty() && text::AnsiSameText(name, serialCell);
+  std::string value;
+  const TLogPlace place{section.sheet, logCell, namedRow + 1, namedCol + 1};
+  ConvertValue(place, sheet, *cell, row, col, true, isSerial, &value);
+  const std::string group = cell->getProperty("code");
+  if (autoSum && !group.empty() && text::AnsiSameText(text::AnsiUpperCase(name), codeCell) &&
+      IsNonLeafCode(group, value))
+    data.setOption("1");
+  bool numbered = false;
+  if (isSerial && serialIsKey_) {
+    value = NextSerial(serialCell, data);
+    numbered = true;
+  }
+  if (data.getStringByName(name) != value) MarkChanged(report.getName());
+  data.setStringByName(name, value);
+  return numbered;
+}
+
+}  // namespace tw::output

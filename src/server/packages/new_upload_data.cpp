@@ -1,0 +1,223 @@
+#include "server/packages/new_upload_data.h"
+
+#include <unistd.h>
+
+#include <cmath>
+
+#include "core/date_text.h"
+#include "core/exception.h"
+#include "core/file_funcs.h"
+#include "core/progress.h"
+#include "core/string_map.h"
+#include "platform/vcl/file_utils.h"
+#include "server/packages/split_package.h"
+#include "server/rp_server.h"
+
+namespace tw::server {
+namespace {
+
+constexpr const char* kCheckFailed = "校验用户是否合法上报时出错!";
+constexpr const char* kJobPath = "client/uploaddata.do?act=";
+constexpr const char* kAborted = "数据上报异常终止，请查看详情！";
+
+// The value of "msg" in a text of pairs (";" or line breaks between them); "" when none.
+std::string MsgIn(const std::string& text) {
+  size_t at = text.find("msg=");
+  if (at == std::string::npos) return {};
+  size_t end = text.find_first_of(";\r\n", at + 4);
+  return text.substr(at + 4, end == std::string::npos ? std::string::npos : end - at - 4);
+}
+
+void Log(core::IProgress* progress, const std::string& line) {
+  if (progress && !line.empty()) progress->AddLog(line);
+}
+
+void Show(core::IProgress* progress, const std::string& state) {
+  if (progress) progress->ShowState(state);
+}
+
+bool StartsWith(const std::string& text, const char* word) { return text.rfind(word, 0) == 0; }
+
+}  // namespace
+
+TNewUploadData::TNewUploadData(TRpServer& server, const core::TStringMap& request,
+                               std::string datasetName, std::string partsFolder,
+                               std::string packageFile, std::string taskId)
+    : server_(&server),
+      request_(std::make_unique<core::TStringMap>("\r\n", "=")),
+      datasetName_(std::move(datasetName)),
+      partsFolder_(std::move(partsFolder)),
+      packageFile_(std::move(packageFile)),
+      taskId_(std::move(taskId)),
+      partLimit_(kDefaultPartLimit) {
+  request_->merge(request);
+}
+
+TNewUploadData::~TNewUploadData() = default;
+
+std::string TNewUploadData::Dataset() const {
+  return !datasetName_.empty() ? datasetName_ : server_->DatasetName();
+}
+
+void TNewUploadData::AddUploadFields(core::TStringMap& fields) const {
+  fields.setValue("taskid", taskId_);
+  fields.setValue("datasetname", Dataset());
+  for (const char* key : {"submittag", "clientType", "isswphdata"})
+    fields.setValue(key, request_->getValueDef(key, ""));
+}
+
+TNewUploadData::Reply TNewUploadData::Send(const std::string& path, const core::TStringMap& fields) {
+  Reply reply;
+  server_->RequestToText(path, fields, &reply.status, &reply.payload, &reply.message);
+  reply.pairs = std::make_shared<core::TStringMap>(";", "=");
+  reply.pairs->mergeStr(reply.message);
+  return reply;
+}
+
+bool TNewUploadData::CheckUser() {
+  if (!NewProtocol) return false;
+  if (request_->getValueDef("client", "") == "plugin") return true;
+  request_->setValue("taskid", taskId_);
+  request_->setValue("datasetname", Dataset());
+  const Reply reply = Send(std::string(kJobPath) + "checkuser", *request_);
+  if (StartsWith(reply.status, "OK")) {
+    if (reply.pairs->getValueDef("status", "") != "OK") {
+      const std::string msg = reply.pairs->getValueDef("msg", "");
+      throw core::Exception(msg.empty() ? kCheckFailed : msg);
+    }
+    const long double limit = reply.pairs->getFlt("datafilemaxsize", kDefaultPartLimit);
+    // A limit of 0, below 0 or unreadable keeps the default.
+    partLimit_ = limit >= 1 ? std::llround(limit) : kDefaultPartLimit;
+    return true;
+  }
+  if (StartsWith(reply.status, "FAIL")) return false;  // no job paths: the single upload
+  const std::string msg = StartsWith(reply.status, "EXCEPTION") ? MsgIn(reply.status) : "";
+  throw core::Exception(msg.empty() ? kCheckFailed : msg);
+}
+
+bool TNewUploadData::Upload(core::IProgress* progress) {
+  if (!vcl::FileExists(packageFile_)) {
+    Show(progress, "文件:" + packageFile_ + "不存在!");
+    throw core::Exception("拆分包失败!");
+  }
+  if (!CheckUser()) {
+    server_->SetProgress(core::Ref<core::IProgress>(progress));
+    try {
+      server_->UploadData(taskId_, Dataset(), request_->getValueDef("clientType", ""),
+                          request_->getValueDef("submittag", ""), packageFile_);
+    } catch (...) {
+      server_->SetProgress(nullptr);
+      throw;
+    }
+    server_->SetProgress(nullptr);
+    Log(progress, server_->LastMessage());
+    return true;
+  }
+  if (static_cast<int64_t>(core::GetPathSize(packageFile_)) > partLimit_) SendParts(progress);
+  core::TStringMap fields("\r\n", "=");
+  AddUploadFields(fields);
+  if (!packageGuid_.empty()) fields.setValue("pkgguid", packageGuid_);
+  else fields.setValue("fn", packageFile_);
+  const Reply reply = Send(std::string(kJobPath) + "upload", fields);
+  submitTime_ = reply.pairs->getValueDef("submittime", "");
+  if (!StartsWith(reply.status, "OK")) {
+    std::string msg = reply.pairs->getValueDef("msg", "");
+    if (msg.empty()) msg = reply.message;
+    throw core::Exception(msg.empty() ? "上报数据出错!" : msg);
+  }
+  progressGuid_ = reply.pairs->getValueDef("progressguid", "");
+  Log(progress, reply.pairs->getValueDef("msg", ""));
+  if (!packageGuid_.empty() && progressGuid_.empty())
+    throw core::Exception("上报数据返回progressguid为空\r\n" + reply.pairs->tostring());
+  if (!progressGuid_.empty()) Poll(progress);
+  return true;
+}
+
+void TNewUploadData::SendParts(core::IProgress* progress) {
+  TFilePakagePorcess transfer("", partLimit_, packageFile_, partsFolder_);
+  transfer.MaxJoinWaits = MaxJoinWaits;
+  transfer.PollPauseMs = PollPauseMs;
+  if (!transfer.Split(progress)) throw core::Exception("拆分包失败!");
+  transfer.OnUploadPart = [this](core::TStringMap& part, const std::string& file,
+                                 std::string* status, std::string* message) {
+    core::TStringMap fields("\r\n", "=");
+    AddUploadFields(fields);
+    fields.merge(part);
+    if (!file.empty()) fields.setValue("fn", file);
+    std::string payload;
+    server_->RequestToText("client/uploadfile.do?act=" + part.getValueDef("act", ""), fields,
+                           status, &payload, message);
+  };
+  // A transfer that did not finish keeps its parts and says in "info.txt" how to go on.
+  auto keepInfo = [&] {
+    if (WriteInfo)
+      WriteInfoFile(transfer.Package().PartsFolder(), transfer.Package().Guid(), transfer.Package().Total());
+  };
+  bool sent = false;
+  try {
+    sent = transfer.UploadParts(progress);
+  } catch (...) {
+    keepInfo();
+    throw;
+  }
+  if (!sent) {
+    keepInfo();
+    throw core::Exception("拆分包上传失败!");
+  }
+  packageGuid_ = transfer.Request().getValueDef("guid", transfer.Package().Guid());
+  transfer.Package().DeleteParts();
+}
+
+// What a later resend needs to know; the password stays out of the file.
+void TNewUploadData::WriteInfoFile(const std::string& folder, const std::string& guid,
+                                   int total) const {
+  core::TStringMap info("\r\n", "=");
+  info.merge(*request_);
+  info.setValue("taskid", taskId_);
+  info.setValue("datafilemaxsize", std::to_string(partLimit_));
+  info.setValue("datasetname", Dataset());
+  info.setValue("server.serverurl", server_->GetBaseUrl());
+  info.setValue("server.loginid", server_->UserId());
+  info.setValue("guid", guid);
+  info.setValue("total", std::to_string(total));
+  info.setValue("datetime", core::NowText());
+  info.saveToFile(folder + "\\info.txt");
+}
+
+void TNewUploadData::Poll(core::IProgress* progress) {
+  Show(progress, "正在查询数据上报的情况.......");
+  for (int round = 0;; ++round) {
+    if (round >= MaxPollRounds) throw core::Exception("查询数据上报状态超时!");
+    core::TStringMap fields("\r\n", "=");
+    AddUploadFields(fields);
+    fields.setValue("progressguid", progressGuid_);
+    fields.setValue("cancel", progress && progress->IsCancelled() ? "true" : "false");
+    const Reply reply = Send(std::string(kJobPath) + "query", fields);
+    if (!StartsWith(reply.status, "OK")) {
+      const std::string msg = reply.pairs->getValueDef("msg", "");
+      throw core::Exception(msg.empty() ? "查询数据上报状态失败!" : msg);
+    }
+    const std::string state = reply.pairs->getValueDef("status", "");
+    if (reply.pairs->exists("submittime")) submitTime_ = reply.pairs->getValueDef("submittime", "");
+    ShowServerProgress(progress, *reply.pairs);
+    if (StartsWith(state, "OK")) {
+      Log(progress, reply.payload);
+      Log(progress, reply.pairs->getValueDef("msg", ""));
+      Show(progress, "数据上报成功!");
+      return;
+    }
+    if (StartsWith(state, "EXCEPTION")) {
+      Log(progress, reply.payload);
+      Log(progress, reply.pairs->getValueDef("msg", ""));
+      Show(progress, kAborted);
+      throw core::Exception(kAborted);
+    }
+    if (state == "CANCEL") core::RaiseCancel();
+    if (!StartsWith(state, "PROCESSING"))
+      throw core::Exception("查询数据上报状态失败!未知的状态:" + (state.empty() ? std::string("(无)") : state));
+    if (progress) progress->ProcessMessages();
+    usleep(static_cast<useconds_t>(PollPauseMs) * 1000);
+  }
+}
+
+}  // namespace tw::server
