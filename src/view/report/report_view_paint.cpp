@@ -62,7 +62,12 @@ void TReportView::PrepareCanvas(ui::TCanvas& canvas) {
   SetViewportOrgEx(canvas.Handle(), -o.x, -o.y, nullptr);
 }
 
+void TReportView::DropFreedReport() {
+  if (report_ && !reportLife_.Alive()) SetReport(nullptr, false);
+}
+
 void TReportView::PaintMessage() {
+  DropFreedReport();
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(Handle(), &ps);
   if (report_) {
@@ -77,6 +82,7 @@ void TReportView::PaintMessage() {
 
 // The report colour; while the task shows a rounding balance, with grey horizontal lines on it.
 void TReportView::EraseBackground(HDC dc) {
+  DropFreedReport();
   if (!report_ || !dc) return;
   RECT clip;
   GetClipBox(dc, &clip);

@@ -10,10 +10,13 @@
 #include "model/api/cell_interfaces.h"
 #include "model/api/report_data_interfaces.h"
 #include "model/cell.h"
+#include "model/defs/codes/code_dictionary.h"
+#include "model/report/data_report.h"
 #include "model/report/report.h"
 #include "model/api/task_interfaces.h"
 #include "model/defs/dataset.h"
 #include "model/task/report_proxy.h"
+#include "output/excel/excel_script_check.h"
 #include "output/excel/excel_script_item.h"
 #include "output/excel/export_excel.h"
 #include "output/excel/road_task_test.h"
@@ -330,6 +333,55 @@ TEST_F(ExcelImportTest, NumbersFitTheirCell) {
       EXPECT_EQ(normal, decimals > 0 ? "1000." + std::string(static_cast<size_t>(decimals), '0') : "1000");
     }
   }
+}
+
+TEST_F(ExcelImportTest, CodesWithChildrenMarkSummaryRows) {
+  WriteLocal("c/tasks/road/_resource/AREA.COD", "2\t2\r\n01\t北京\r\n0101\t东城\r\n02\t天津\r\n");
+  Task()->getCodeMgr()->LoadFolder(std::string(testing::kRoadDir) + "\\_Resource");
+  auto& bb = dynamic_cast<model::TReport2&>(*task_.FindReportProxy("BB")->GetReport());
+  bb.CodeCellName = "A2";
+  bb.Properties().setValue("D2SubHJ", "true");
+  bb.FindDataCell("A2")->SetPropText("id=5\r\ninput.type=code\r\ninput.CodeName=AREA\r\ninput.codeDisplayFormat=1");
+  xls::Workbook book;
+  xls::Sheet& sheet = book.AddSheet("rows");
+  const char* codes[] = {"01", "0101", "02", "09", "东城"};
+  for (int r = 0; r < 5; ++r) sheet.SetText(r + 1, 0, codes[r]);
+  xls::WriteXlsx(book, "c:\\out\\202405.xlsx");
+  const std::string script = "[task]\nbbq=\"202405\"\nuserid=\"U1\"\nbtype=\"0\"\n[id]\n[BB=rows]\nA2=A2\n";
+  TExcelScriptItem item(Task());
+  item.OpenFirst("c:\\out\\202405.xlsx", Lines(script));
+  EXPECT_EQ(item.Execute(), 1);
+  const core::Ref<model::IReportData2> data = Task()->getReportByName("BB")->getData2();
+  std::vector<std::string> rows;
+  data->seekBbh(testing::kRoadBbq, "U1", "0", false);
+  for (bool more = data->First(); more; more = data->next())
+    rows.push_back(data->getStringByName("A2") + ":" + data->getOption());
+  // 01 has a child; 0101 and 02 have none; 09 is no code of the group. A code's text with
+  // display format 1 is taken as its code.
+  EXPECT_EQ(rows, (std::vector<std::string>{"01:1", "0101:", "0101:", "02:", "09:"}));
+}
+
+TEST_F(ExcelImportTest, AHorizontalSectionReadsRecordsAlongColumns) {
+  xls::Workbook book;
+  xls::Sheet& sheet = book.AddSheet("cols");
+  sheet.SetText(0, 1, "01");
+  sheet.SetNumber(1, 1, 5);
+  sheet.SetText(0, 2, "02");
+  sheet.SetNumber(1, 2, 6);
+  sheet.SetNumber(1, 3, 0);
+  xls::WriteXlsx(book, "c:\\out\\202405.xlsx");
+  const std::string script =
+      "[task]\nbbq=\"202405\"\nuserid=\"U1\"\nbtype=\"0\"\n[id]\n[BB=cols]\nhorz=true\nA2:B2=B1:B2\n";
+  std::string message;
+  int line = 0;
+  ASSERT_TRUE(ValidateExcelScript(*Task(), Lines(script), &message, &line)) << message;
+  TExcelScriptItem item(Task());
+  item.OpenFirst("c:\\out\\202405.xlsx", Lines(script));
+  EXPECT_EQ(item.Execute(), 1);
+  EXPECT_EQ(BbRows(), (std::vector<std::string>{"01|5|", "02|6|"}));
+  ASSERT_EQ(item.Errors().Count(), 1);
+  EXPECT_EQ(item.Errors().Items()[0].row, 3);  // the empty column, by its index
+  EXPECT_EQ(item.Errors().Items()[0].kind, 0);
 }
 
 TEST_F(ExcelImportTest, AnXlsWorkbookIsImportedLikeAnXlsxOne) {
