@@ -15,10 +15,20 @@
 namespace tw::output {
 namespace {
 
-core::Ref<model::IReport> LinkedReportOf(model::IContextCell& cell) {
-  core::Ref<model::ICellLinkObj> link = cell.GetCellLinkObj();
-  core::Ref<model::ICellLinkReport> report = core::RefQuery<model::ICellLinkReport>(link);
-  return report ? report->GetLinkedReport() : core::Ref<model::IReport>();
+// A link cell fetched afresh at its place (the collected one may have been rebound) and the
+// report it shows; no report when the link shows none.
+struct TLink {
+  core::Ref<model::IContextCell> cell;
+  core::Ref<model::IReport> report;
+};
+
+TLink ResolveLink(TReport& model, model::IContextCell& found) {
+  TLink link;
+  link.cell = model.GetContextCell(found.getRow(), found.getCol());
+  if (!link.cell) return link;
+  core::Ref<model::ICellLinkReport> shown = core::RefQuery<model::ICellLinkReport>(link.cell->GetCellLinkObj());
+  if (shown) link.report = shown->GetLinkedReport();
+  return link;
 }
 
 // Binds the linked model to the cell's report with the cell's own settings.
@@ -78,14 +88,44 @@ void InitInCellPrintInfo(TReportPrint& print, TReport& linked, TPrintInfo& info,
   CalcPageCount(print, linked, info);
 }
 
+view::TSize AdjustInCellPlanarRows(TReportPrint& print, TReport& model, const TPrintInfo& info, view::TSize size) {
+  if (&model != &print.Model) return size;
+  const float zv = model.GetZoom().second;
+  for (const core::Ref<model::IContextCell>& found : CollectLinkCells(model)) {
+    TLink link = ResolveLink(model, *found);
+    if (!link.report || !link.cell->IsKeepSelfRowHeight() || !link.report->isReport2()) continue;
+    const view::TRect rect = link.cell->GetRect();
+    const int hostRow = link.cell->getRow();
+    size.Height -= rect.Height();
+    core::Ref<model::IReportDraw2> draw2 = link.report->getDraw2();
+    model::IReportDraw& draw = *link.report->getDraw();
+    const int dataRow = draw2 ? draw2->getDataRow() : -1;
+    int s = 0, k = 0;
+    {
+      TZoomOne one(draw);
+      for (int row = 0; row < draw.getRowCount(); ++row) {
+        const int h = draw.GetRowHeight(row);
+        if (row == dataRow || h <= 2) continue;
+        s += h;
+        ++k;
+      }
+    }
+    const int oneRow = draw2 ? draw2->getOneDataRowHeight() : 0;
+    const int u = core::RoundEven(static_cast<double>(zv) * (oneRow * (info.InplacePlanarRowCount - k) + s));
+    size.Height += u;
+    model.SetRowHeight(hostRow, u);
+  }
+  return size;
+}
+
 int LayoutInCellReports(TReportPrint& print, TReport& model, const TPrintInfo& info) {
   int pages = 1;
   if (&model != &print.Model) return pages;  // a report in a cell prints its link cells plainly
   for (const core::Ref<model::IContextCell>& found : CollectLinkCells(model)) {
     try {
-      core::Ref<model::IContextCell> cell = model.GetContextCell(found->getRow(), found->getCol());
-      core::Ref<model::IReport> report = LinkedReportOf(*cell);
-      if (!report) continue;
+      TLink link = ResolveLink(model, *found);
+      if (!link.report) continue;
+      model::IContextCell* cell = link.cell.get();
       view::TRect rect = cell->GetRect();
       if (model.Option.printMode != model::kPrintModeProportional) {
         rect = view::TRect{core::RoundEven(rect.Left * static_cast<double>(info.ScaleX)),
@@ -94,7 +134,7 @@ int LayoutInCellReports(TReportPrint& print, TReport& model, const TPrintInfo& i
                            core::RoundEven(rect.Bottom * static_cast<double>(info.ScaleY))};
       }
       TReport& linked = print.GetLinkedModel();
-      BindLinked(linked, report, *cell);
+      BindLinked(linked, link.report, *cell);
       if (linked.KeepSelfRowHeight && linked.IsPlanarPrint())
         linked.Option.rowsPerPage = info.InplacePlanarRowCount - linked.CountPrintedRows() + 1;
       TPrintInfo inCell;
@@ -123,9 +163,10 @@ void PaintLinkedReports(TReportPrint& print, TReport& model, const TPrintInfo& i
   }
   for (const core::Ref<model::IContextCell>& found : CollectLinkCells(model)) {
     try {
-      core::Ref<model::IContextCell> cell = model.GetContextCell(found->getRow(), found->getCol());
-      core::Ref<model::IReport> report = LinkedReportOf(*cell);
-      if (!report) continue;
+      TLink link = ResolveLink(model, *found);
+      if (!link.report) continue;
+      model::IContextCell* cell = link.cell.get();
+      const core::Ref<model::IReport>& report = link.report;
       view::TRect rect = cell->GetRect();
       const int dx = core::RoundEven(info.Margins.Left * t), dy = core::RoundEven(info.Margins.Top * t) + shift;
       rect = view::TRect{rect.Left + dx, rect.Top + dy, rect.Right + dx, rect.Bottom + dy};

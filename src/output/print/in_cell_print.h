@@ -24,6 +24,11 @@ struct TPrintInfo;
 std::vector<core::Ref<model::IContextCell>> CollectLinkCells(TReport& model);
 // The settings of the linked model printed into the rectangle, its pages counted.
 void InitInCellPrintInfo(TReportPrint& print, TReport& linked, TPrintInfo& info, const view::TRect& rect);
+// Host rows of link cells that keep their own height and show a planar report: each row gets
+// the height of the report's rows outside its data row plus the rows the option places in the
+// cell, at the drawing's zoom. Answers the content size grown or shrunk by the change; the
+// print puts the rows back when it ends.
+view::TSize AdjustInCellPlanarRows(TReportPrint& print, TReport& model, const TPrintInfo& info, view::TSize size);
 // The page count of the host: the largest count of its linked reports, at least 1. A cell that
 // cannot be measured does not count.
 int LayoutInCellReports(TReportPrint& print, TReport& model, const TPrintInfo& info);

@@ -168,6 +168,7 @@ void PaintGridPage(TReportPrint& print, TReport& model, ui::TCanvas& canvas, boo
       rect.Bottom += shift;
       gridBottom = rect.Bottom;
       anyCell = true;
+      model.DrawCollapsedCellLine(*cell, canvas, rect);
       const std::string name = cell->getname();
       if (axes.Cols[static_cast<size_t>(col)] == 0 || painted.count(name)) continue;
       std::string text = cell->getDisplayText();

@@ -200,9 +200,10 @@ void LayoutPrintInfo(TReportPrint& print, TReport& model, TPrintInfo& info) {
   }
 }
 
-view::TSize GetContentSize(TReportPrint&, TReport& model, const TPrintInfo& info, view::TSize* grid, int page) {
+view::TSize GetContentSize(TReportPrint& print, TReport& model, const TPrintInfo& info, view::TSize* grid, int page) {
   view::TSize size = model.GetTotalSize();
   view::TSize gridSize = size;
+  size = AdjustInCellPlanarRows(print, model, info, size);
   const view::TSize full = size;
   if (info.IncludeHeaders) {
     const view::TPoint origin = model.GetOrigin();

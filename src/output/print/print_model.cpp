@@ -1,5 +1,6 @@
 #include "output/print/print_model.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/number_text.h"
@@ -307,6 +308,36 @@ void TReport::MoveHeader(THeadCellInfo& item, int dx, int dy) {
   item.Rect.Top += dy;
   item.Rect.Bottom += dy;
   item.GetCell()->SetRect(item.Rect);
+}
+
+}  // namespace tw::output
+
+namespace tw::output {
+
+namespace {
+
+// A border line with its colour, pen style and width; nothing for width 0.
+void DrawBorderLine(ui::TCanvas& canvas, const view::TBorderLine& line, bool color, int x1, int y1, int x2, int y2) {
+  if (line.Width == 0) return;
+  canvas.Pen.Color = color ? static_cast<ui::TColor>(line.Color) : ui::clBlack;
+  canvas.Pen.Width = line.Width;
+  canvas.Pen.Style = static_cast<ui::TPenStyle>(std::min<int>(line.PenStyle, static_cast<int>(ui::TPenStyle::psInsideFrame)));
+  canvas.MoveTo(x1, y1);
+  canvas.LineTo(x2, y2);
+}
+
+}  // namespace
+
+void TReport::DrawCollapsedCellLine(model::IContextCell& cell, ui::TCanvas& canvas, const view::TRect& rect) {
+  const bool color = Option.colorPrint;
+  if (rect.Width() == 0 && (cell.GetColEnd() >= GetColCount() || cell.getCol() == 0)) {
+    const view::TBorderLine line = cell.GetBorderLine(cell.getCol() == 0 ? 0 : 2);
+    DrawBorderLine(canvas, line, color, rect.Right, rect.Top, rect.Right, rect.Bottom);
+  }
+  if (rect.Height() == 0 && (cell.GetRowEnd() >= GetRowCount() || cell.getRow() == 0)) {
+    const view::TBorderLine line = cell.GetBorderLine(cell.getRow() == 0 ? 1 : 3);
+    DrawBorderLine(canvas, line, color, rect.Left, rect.Top, rect.Right, rect.Top);
+  }
 }
 
 }  // namespace tw::output

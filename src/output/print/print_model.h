@@ -155,6 +155,11 @@ class TReport {
   void LayoutHeadersToGrid() { LayoutHeaders(GetTotalWidthAt1()); }
   void MoveHeader(THeadCellInfo& item, int dx, int dy);
 
+  // Keeps the grid's outer frame where edge columns or rows are hidden: a cell of no width on
+  // the first or last column draws its left or right line, one of no height on the first or
+  // last row its top or bottom line (black unless the option prints colours).
+  void DrawCollapsedCellLine(model::IContextCell& cell, ui::TCanvas& canvas, const view::TRect& rect);
+
  private:
   // Sum of the zoom-1 lengths of the first n columns or rows.
   int SumAt1(int n, bool columns) const;

@@ -34,6 +34,7 @@ TReportPrint::TReportPrint() {
 TReportPrint::~TReportPrint() = default;
 
 void TReportPrint::SetReport(const core::Ref<model::IReport>& report) {
+  Kept_.reset();
   Model.UsesBasicReport = false;
   if (report && report->isReport2() && report->getPrintOption().multiPage == 1) {
     Model.SetReport(report->GetBasicReport());
@@ -42,6 +43,7 @@ void TReportPrint::SetReport(const core::Ref<model::IReport>& report) {
     Model.SetReport(report);
   }
   ScriptMgr = report ? TaskScriptsOf(*report) : nullptr;
+  if (Model.Report()) Kept_ = std::make_unique<TDrawingGuard>(Model.Report().get());
 }
 
 void TReportPrint::EndPrintJob() {
@@ -50,6 +52,7 @@ void TReportPrint::EndPrintJob() {
     args.Flag("ispreview") = true;
     ScriptMgr->Run("onPaintReport", "onAfterPrint", args);
   }
+  Kept_.reset();
   Model.SetReport(nullptr);
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "core/ref.h"
+#include "output/print/drawing_snapshot.h"
 #include "output/print/print_info.h"
 #include "output/print/page_select.h"
 #include "output/print/print_model.h"
@@ -62,6 +63,9 @@ class TReportPrint {
 
  private:
   std::unique_ptr<TReport> LinkedModel_;
+  // The bound report's drawing as it was when bound: what the layout leaves in it (host rows of
+  // planar reports in cells) is put back when the print ends or another report is bound.
+  std::unique_ptr<TDrawingGuard> Kept_;
 };
 
 // The task scripts of a report's task; nullptr when it has none.

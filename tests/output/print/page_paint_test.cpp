@@ -223,6 +223,53 @@ TEST_F(PagePaintTest, ALinkedReportPrintsInsideItsCell) {
   EXPECT_EQ(SavedText("BB"), linkedBefore);
 }
 
+TEST_F(PagePaintTest, AFixedReportOfSeveralPagesPrintsItsBottomHeadersOnlyWhenAlwaysAsked) {
+  testing::ScriptDouble scripts;
+  scripts.On("onCalcPrintPageCount", [](model::TScriptEventArgs& args) {
+    for (auto& [name, value] : args.Numbers)
+      if (name == "pagecount") value = 3;
+  });
+  task.SetScripts(&scripts);
+  for (int alwaysHead : {0, 1, 2}) {
+    model::TrpfPrintOption o = Option();
+    o.alwaysHead = alwaysHead;
+    const std::string pdf = PrintJob(o);
+    ASSERT_EQ(PdfPageCount(pdf), 3);
+    for (int page = 1; page <= 3; ++page) {
+      const std::string texts = PdfText(pdf, page);
+      EXPECT_NE(texts.find(Utf8("月度报表")), std::string::npos) << alwaysHead << " " << page;
+      EXPECT_EQ(texts.find(Utf8("制表人")) != std::string::npos, alwaysHead == 1) << alwaysHead << " " << page;
+    }
+  }
+}
+
+TEST_F(PagePaintTest, HostRowsOfPlanarReportsInCellsComeBackAfterThePrint) {
+  model::TReport& jb = *task.FindReportProxy("JB")->GetReport();
+  jb.SetRowCount(2);
+  jb.GetDraw().SetStoredRowHeight(1, 60);
+  auto* link = dynamic_cast<model::TLinkRptCell*>(&jb.PlaceNewCell("linkrpt", 1, 0));
+  ASSERT_NE(link, nullptr);
+  link->SetPropText("linkedrpt.name=BB\r\nkeepSelfRowHeight=true");
+  model::TReportDraw& bb = task.FindReportProxy("BB")->GetReport()->GetDraw();
+  for (int row = 0; row < 2; ++row) bb.SetStoredRowHeight(row, 25);
+  const std::string before = SavedText();
+  {
+    model::TrpfPrintOption o = Option();
+    o.inplacePlanarRowCount = 4;
+    o.printMode = model::kPrintModeFillScreen;  // the content is measured to fit
+    TReportPrint print;
+    print.SetReport(report);
+    print.SetPrintOption(o, true);
+    // The heading row (25) and three more rows of the planar report's row height (25).
+    EXPECT_EQ(print.Model.GetRowHeightAt1(1), 100);
+    print.Print(TPrintSelectInfo{}, false);
+    EXPECT_EQ(print.Model.GetRowHeightAt1(1), 100);
+    print.EndPrintJob();
+  }
+  EXPECT_EQ(jb.GetDraw().StoredRowHeight(1), 60);
+  EXPECT_EQ(SavedText(), before);
+}
+
 TEST_F(PagePaintTest, ARefusedJobIsAPrintFailure) {
   // A file where the printer's folder should be: the job cannot be kept.
   std::filesystem::create_directories(text::LocalPath(testing::kPrinters));

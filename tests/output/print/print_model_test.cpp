@@ -11,6 +11,7 @@
 #include "model/api/cell_interfaces.h"
 #include "model/api/task_interfaces.h"
 #include "model/report/report.h"
+#include "model/border_mgr.h"
 #include "model/report/report_draw.h"
 #include "model/task/report_proxy.h"
 #include "model/task/task.h"
@@ -18,6 +19,8 @@
 #include "output/print/drawing_snapshot.h"
 #include "output/print/report_print.h"
 #include "output/print/road_print_fixture.h"
+#include "platform/win/win.h"
+#include "ui/canvas.h"
 
 namespace tw::output {
 namespace {
@@ -106,6 +109,41 @@ TEST_F(PrintModelTest, APageChangesNothingOfTheReport) {
   EXPECT_EQ(model.GetColWidthAt1(1), 80);
   EXPECT_EQ(report->getDraw()->getHeadRect(1), (view::TRect{20, 82, 120, 100}));
   EXPECT_EQ(SavedText(), before);
+}
+
+TEST_F(PrintModelTest, HiddenEdgeColumnsKeepTheFrame) {
+  model::TReportDraw& draw = task.FindReportProxy("JB")->GetReport()->GetDraw();
+  draw.SetStoredColWidth(3, 0);
+  view::TBorderLine red;
+  red.Color = 0x0000FF;
+  red.Width = 1;
+  draw.Borders().SetBorderLine(0, 3, 2, red);
+  win::HDC dc = win::CreateCompatibleDC(nullptr);
+  win::HBITMAP bitmap = win::CreateImageBitmap(400, 200, false);
+  win::SelectObject(dc, bitmap);
+  win::RECT all{0, 0, 400, 200};
+  win::FillRect(dc, &all, static_cast<win::HBRUSH>(win::GetStockObject(win::WHITE_BRUSH)));
+  ui::TCanvas canvas;
+  canvas.SetHandle(dc);
+  TReport model;
+  model.SetReport(report);
+  for (bool color : {false, true}) {
+    model.Option.colorPrint = color;
+    core::Ref<model::IContextCell> d1 = model.GetContextCell(0, 3);
+    const view::TRect rect = d1->GetRect();
+    ASSERT_EQ(rect.Width(), 0);
+    EXPECT_EQ(rect.Left, 260);
+    model.DrawCollapsedCellLine(*d1, canvas, rect);
+    EXPECT_EQ(win::GetPixel(dc, 260, 60), color ? 0x0000FFu : 0u);
+    EXPECT_EQ(win::GetPixel(dc, 261, 60), 0xFFFFFFu);
+  }
+  // A visible cell draws nothing here.
+  core::Ref<model::IContextCell> b1 = model.GetContextCell(0, 1);
+  model.DrawCollapsedCellLine(*b1, canvas, b1->GetRect());
+  EXPECT_EQ(win::GetPixel(dc, 180, 60), 0xFFFFFFu);
+  canvas.SetHandle(nullptr);
+  win::DeleteDC(dc);
+  win::DeleteObject(bitmap);
 }
 
 TEST_F(PrintModelTest, PlanarPrintsReadTheirDataRowHeight) {
