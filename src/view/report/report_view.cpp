@@ -26,9 +26,6 @@ namespace {
 // A message that only repaints the whole view; what sends it is the owner's business.
 constexpr UINT kRepaintViewMessage = 2258;
 
-// The notices of a report name a cell as their text.
-class TCellNameNotice;
-
 std::string NoticeText(core::INotifyInfo* notice) {
   auto* text = dynamic_cast<core::IAsynNotifyInfo*>(notice);
   return text ? text->GetText() : std::string();
@@ -78,6 +75,12 @@ void TReportView::CloseButtonClicked() { Notify("clickclosebtn", ""); }
 
 void TReportView::DetachReport() {
   if (!report_) return;
+  if (!reportLife_.Alive()) {
+    ownDraw_.reset();
+    draw_ = nullptr;
+    report_ = nullptr;
+    return;
+  }
   const core::TListener paint = core::MakeListener(this, &TReportView::OnCellNeedPaint);
   const core::TListener data = core::MakeListener(this, &TReportView::OnCellDataChange);
   draw_->RemoveListener(paint);
@@ -92,6 +95,7 @@ void TReportView::SetReport(model::TReport* report, bool ownDrawing) {
   DetachReport();
   if (report) {
     report_ = report;
+    reportLife_ = report->LifeWatch();
     if (ownDrawing) {
       ownDraw_ = report->GetDraw().Clone();
       draw_ = ownDraw_.get();

@@ -278,5 +278,17 @@ TEST_F(ReportViewPaint, BalanceStateStripesTheBackground) {
   EXPECT_EQ(column(), (std::set<win::COLORREF>{win::RGB(255, 255, 255), win::RGB(128, 128, 128)}));
 }
 
+// A report freed while a view still shows it is let go: the view paints nothing and goes
+// without touching it.
+TEST_F(ReportViewPaint, AReportFreedUnderTheView) {
+  auto report = MakeGridReport();
+  Show(*report);
+  report.reset();
+  view->Invalidate();
+  win::UpdateWindow(view->Handle());
+  EXPECT_EQ(view->Report(), nullptr);
+  view.reset();
+}
+
 }  // namespace
 }  // namespace tw::view::testing
