@@ -94,7 +94,8 @@ void TReportView::EraseBackground(HDC dc) {
     ui::FillRectStyled(canvas, clip, color, ui::TBrushStyle::bsHorizontal, 0x808080);
     canvas.Brush.Style = ui::TBrushStyle::bsClear;
   } else {
-    canvas.Brush = ui::TBrushState{color, ui::TBrushStyle::bsSolid};
+    canvas.Brush.Color = color;
+    canvas.Brush.Style = ui::TBrushStyle::bsSolid;
     canvas.FillRect(clip);
   }
   canvas.SetHandle(nullptr);
