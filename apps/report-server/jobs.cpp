@@ -4,25 +4,26 @@
 
 namespace report_server {
 
-std::string Jobs::Start() {
+std::string Jobs::Start(std::string data) {
   const std::string id = RandomGuid();
   std::lock_guard<std::mutex> lock(mutex_);
   // Jobs nobody asks about any more must not pile up.
-  if (queries_.size() >= kMaxJobs) queries_.erase(queries_.begin());
-  queries_[id] = 0;
+  if (jobs_.size() >= kMaxJobs) jobs_.erase(jobs_.begin());
+  jobs_[id] = State{0, std::move(data)};
   return id;
 }
 
-std::optional<int> Jobs::Query(const std::string& id) {
+std::optional<Jobs::State> Jobs::Query(const std::string& id) {
   std::lock_guard<std::mutex> lock(mutex_);
-  auto it = queries_.find(id);
-  if (it == queries_.end()) return std::nullopt;
-  return ++it->second;
+  auto it = jobs_.find(id);
+  if (it == jobs_.end()) return std::nullopt;
+  ++it->second.queries;
+  return it->second;
 }
 
 void Jobs::Finish(const std::string& id) {
   std::lock_guard<std::mutex> lock(mutex_);
-  queries_.erase(id);
+  jobs_.erase(id);
 }
 
 }  // namespace report_server

@@ -10,17 +10,20 @@ namespace report_server {
 
 class Jobs {
  public:
+  struct State {
+    int queries = 0;   // 1 at the first query
+    std::string data;  // what the job was started with
+  };
   // A new job; answers its id.
-  std::string Start();
-  // Counts one more query of the job and answers the count (1 for the first); nothing for an
-  // unknown id.
-  std::optional<int> Query(const std::string& id);
+  std::string Start(std::string data = {});
+  // Counts one more query of the job and answers its state; nothing for an unknown id.
+  std::optional<State> Query(const std::string& id);
   void Finish(const std::string& id);
 
  private:
   static constexpr size_t kMaxJobs = 1000;
   std::mutex mutex_;
-  std::map<std::string, int> queries_;
+  std::map<std::string, State> jobs_;
 };
 
 }  // namespace report_server

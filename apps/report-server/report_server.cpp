@@ -15,6 +15,8 @@
 #include "platform/zip/zip_archive.h"
 #include "qs.h"
 #include "qset.h"
+#include "random_ids.h"
+#include "server_files.h"
 
 namespace report_server {
 namespace {
@@ -205,7 +207,8 @@ ReportServer::ReportServer(const Options& options)
   Route("client/downloadtask.jsp", &ReportServer::DownloadTask);
   Route("client/listcodes.do", &ReportServer::ListCodes);
   Route("client/uploaddata.jsp", &ReportServer::UploadData);
-  Route("client/downloaddata.do", &ReportServer::HasBbhData);
+  Route("client/downloaddata.do", &ReportServer::DownloadJob);
+  Route("client/downloaddata.jsp", &ReportServer::DownloadSingle);
   Route("client/listcellvalue.jsp", &ReportServer::ListCellValue);
   Route("client/qset.do", &ReportServer::Qset);
   Route("client/qs.do", &ReportServer::Qs);
@@ -213,6 +216,7 @@ ReportServer::ReportServer(const Options& options)
   Route("client/downloadfile.do", &ReportServer::DownloadFile);
   Route("client/uploadfile.do", &ReportServer::UploadFile);
   Route("client/uploaddata.do", &ReportServer::UploadJob);
+  Route("client/uploadstreamdata.do", &ReportServer::UploadCellFile);
   if (options.testSwitches) {
     Route("_test/echo", &ReportServer::Echo);
     http_->Post("/_test/switch", [this](const httplib::Request& q, httplib::Response& r) {
@@ -616,19 +620,120 @@ void ReportServer::UploadJob(const httplib::Request& req, httplib::Response& res
     Answer(res, Reply("OK", "status=OK;progressguid=" + jobs_.Start() + ";submittime=" + NowText() + ";msg=数据已收到;"));
   } else if (act == "query") {
     const std::string id = Field(req, "progressguid");
-    std::optional<int> round = jobs_.Query(id);
-    if (!round) {
+    std::optional<Jobs::State> job = jobs_.Query(id);
+    if (!job) {
       Answer(res, Reply("FAIL", "msg=找不到上报任务:" + id + ";"));
     } else if (Field(req, "cancel") == "true") {
       jobs_.Finish(id);
       Answer(res, Reply("OK", "status=CANCEL;msg=上报已取消;"));
     } else if (!s.submitEnd.empty()) {
       Answer(res, Reply("OK", "status=" + s.submitEnd + ";max=2;pos=1;msg=上报被终止;"));
-    } else if (*round == 1) {
+    } else if (job->queries == 1) {
       Answer(res, Reply("OK", "status=PROCESSING;max=2;pos=1;log=正在处理上报数据;"));
     } else {
       jobs_.Finish(id);
       Answer(res, Reply("OK", "status=OK;max=2;pos=2;msg=上报成功!;"));
+    }
+  } else {
+    Answer(res, Reply("FAIL", "msg=不支持的请求!;"));
+  }
+}
+
+// A large cell file whose parts were joined ("pkgguid") goes into the unit record's field.
+void ReportServer::UploadCellFile(const httplib::Request& req, httplib::Response& res) {
+  if (!FindSession(req)) {
+    Answer(res, Reply("FAIL", "msg=未登录或登录已超时!;"));
+    return;
+  }
+  std::optional<std::string> bytes = partUploads_.TakeJoined(Field(req, "pkgguid"));
+  if (!bytes) {
+    Answer(res, Reply("FAIL", "msg=找不到大字段数据包!;"));
+    return;
+  }
+  try {
+    if (!store_->SaveCellFile(Field(req, "taskid"), Field(req, "rpt"), Field(req, "fieldname"),
+                              Field(req, "bbq"), Field(req, "userid"), Field(req, "btype"), *bytes)) {
+      Answer(res, Reply("FAIL", "msg=大字段的位置不正确!;"));
+      return;
+    }
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "cell file not stored: %s\n", e.what());
+    Answer(res, Reply("FAIL", "msg=服务器保存数据失败!;"));
+    return;
+  }
+  Answer(res, Reply("OK", "status=OK;progressguid=" + RandomGuid() + ";submittime=" + NowText() +
+                              ";msg=大字段已保存;"));
+}
+
+// The single download of old: the unit's latest package as the payload.
+void ReportServer::DownloadSingle(const httplib::Request& req, httplib::Response& res) {
+  if (!FindSession(req)) {
+    Answer(res, Reply("FAIL", "未登录或登录已超时!"));
+    return;
+  }
+  std::optional<std::string> path =
+      store_->LatestPackage(Field(req, "taskid"), Field(req, "userid"), Field(req, "bbq"));
+  if (!path) {
+    Answer(res, Reply("FAIL", "没有数据!"));
+    return;
+  }
+  Answer(res, Reply("OK", "下载成功!", ReadFile(*path)));
+}
+
+// The download job: "checkdownload" gives the part limit; "download" answers the unit's latest
+// package in the reply when it fits one part, else starts a packing job whose "query" (working
+// once, then done) announces the parts that client/downloadfile.do hands out.
+void ReportServer::DownloadJob(const httplib::Request& req, httplib::Response& res) {
+  if (!FindSession(req)) {
+    Answer(res, Reply("FAIL", "msg=未登录或登录已超时!;"));
+    return;
+  }
+  const Switch s = switches_.For("client/downloaddata.do");
+  const long long limit = s.partLimit.empty() ? 5242880 : std::max(1LL, std::atoll(s.partLimit.c_str()));
+  const std::string act = Field(req, "act");
+  if (act == "hasbbhdata") {
+    HasBbhData(req, res);
+  } else if (act == "checkdownload") {
+    Answer(res, Reply("OK", "status=OK;datafilemaxsize=" + std::to_string(limit) + ";"));
+  } else if (act == "download") {
+    std::optional<std::string> path =
+        store_->LatestPackage(Field(req, "taskid"), Field(req, "userid"), Field(req, "bbq"));
+    if (!path) {
+      Answer(res, Reply("FAIL", "msg=没有数据!;"));
+      return;
+    }
+    const std::string bytes = ReadFile(*path);
+    if (static_cast<long long>(bytes.size()) <= limit && s.submitEnd.empty()) {
+      Answer(res, Reply("OK", "status=OK;hasdata=true;splitpkg=false;progressguid=" + RandomGuid() +
+                                  ";guid=" + RandomGuid() + ";",
+                        s.emptyPackage ? std::string() : bytes));
+      return;
+    }
+    std::optional<CellFileParts::Announcement> parts = cellFileParts_.Offer(*path, static_cast<size_t>(limit));
+    if (!parts) {
+      Answer(res, Reply("FAIL", "msg=没有数据!;"));
+      return;
+    }
+    // The announcement travels with the job: "total" and "totalsize" of the parts.
+    const std::string announced = "total=" + std::to_string(parts->total) + ";totalsize=" +
+                                  std::to_string(parts->totalSize + (s.shortParts ? 1 : 0)) + ";";
+    Answer(res, Reply("OK", "status=OK;hasdata=false;splitpkg=true;progressguid=" +
+                                jobs_.Start(announced) + ";guid=" + parts->guid + ";"));
+  } else if (act == "query") {
+    const std::string id = Field(req, "progressguid");
+    std::optional<Jobs::State> job = jobs_.Query(id);
+    if (!job) {
+      Answer(res, Reply("FAIL", "msg=找不到打包任务:" + id + ";"));
+    } else if (Field(req, "cancel") == "true") {
+      jobs_.Finish(id);
+      Answer(res, Reply("OK", "status=CANCEL;"));
+    } else if (!s.submitEnd.empty()) {
+      Answer(res, Reply("OK", "status=" + s.submitEnd + ";msg=打包被终止;"));
+    } else if (job->queries == 1) {
+      Answer(res, Reply("OK", "status=PROCESSING;log=正在打包;"));
+    } else {
+      jobs_.Finish(id);
+      Answer(res, Reply("OK", "status=OK;hasdata=false;splitpkg=true;" + job->data));
     }
   } else {
     Answer(res, Reply("FAIL", "msg=不支持的请求!;"));

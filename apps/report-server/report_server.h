@@ -63,6 +63,9 @@ class ReportServer {
   void DownloadFile(const httplib::Request&, httplib::Response&);
   void UploadFile(const httplib::Request&, httplib::Response&);
   void UploadJob(const httplib::Request&, httplib::Response&);
+  void DownloadJob(const httplib::Request&, httplib::Response&);
+  void DownloadSingle(const httplib::Request&, httplib::Response&);
+  void UploadCellFile(const httplib::Request&, httplib::Response&);
   void Echo(const httplib::Request&, httplib::Response&);
   void SetSwitch(const httplib::Request&, httplib::Response&);
 

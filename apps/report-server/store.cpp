@@ -5,6 +5,7 @@
 
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <stdexcept>
 
@@ -255,16 +256,39 @@ std::optional<std::string> Store::QueryTable(const std::string& taskId,
   return ReadFile(p);
 }
 
+namespace {
+
+// Where the large file of a cell field of a unit's record lives; nothing for a name that is no
+// plain path component.
+std::optional<fs::path> CellFileLocation(const std::string& root, const std::string& taskId,
+                                         const std::string& report, const std::string& field,
+                                         const std::string& bbq, const std::string& unitId,
+                                         const std::string& unitType) {
+  const std::string record = bbq + "_" + unitId + "_" + unitType;
+  for (const std::string* name : {&taskId, &report, &field, &record})
+    if (!IsSafeName(*name)) return std::nullopt;
+  return fs::path(root) / "cellfiles" / taskId / report / field / record;
+}
+
+}  // namespace
+
 std::optional<std::string> Store::CellFilePath(const std::string& taskId, const std::string& report,
                                            const std::string& field, const std::string& bbq,
                                            const std::string& unitId,
                                            const std::string& unitType) {
-  const std::string record = bbq + "_" + unitId + "_" + unitType;
-  for (const std::string* name : {&taskId, &report, &field, &record})
-    if (!IsSafeName(*name)) return std::nullopt;
-  fs::path p = fs::path(root_) / "cellfiles" / taskId / report / field / record;
-  if (!fs::is_regular_file(p)) return std::nullopt;
-  return p.string();
+  std::optional<fs::path> p = CellFileLocation(root_, taskId, report, field, bbq, unitId, unitType);
+  if (!p || !fs::is_regular_file(*p)) return std::nullopt;
+  return p->string();
+}
+
+bool Store::SaveCellFile(const std::string& taskId, const std::string& report,
+                         const std::string& field, const std::string& bbq, const std::string& unitId,
+                         const std::string& unitType, const std::string& bytes) {
+  std::optional<fs::path> p = CellFileLocation(root_, taskId, report, field, bbq, unitId, unitType);
+  if (!p) return false;
+  fs::create_directories(p->parent_path());
+  WriteFileAtomic(*p, bytes);
+  return true;
 }
 
 std::string Store::Receive(const std::string& kind, const std::string& taskId,
@@ -291,6 +315,48 @@ std::string Store::Receive(const std::string& kind, const std::string& taskId,
     throw;
   }
   return relative;
+}
+
+namespace {
+
+// The value of a "name=value" line of a package head; "" when the head has none.
+std::string HeadValue(const std::string& head, const std::string& name) {
+  size_t at = head.find("\r\n" + name + "=");
+  if (at == std::string::npos) return {};
+  at += name.size() + 3;
+  return head.substr(at, head.find("\r\n", at) - at);
+}
+
+std::string PeriodOf(std::string bbq) {
+  while (!bbq.empty() && bbq.back() == '-') bbq.pop_back();
+  return bbq;
+}
+
+}  // namespace
+
+std::optional<std::string> Store::LatestPackage(const std::string& taskId, const std::string& unitId,
+                                                const std::string& bbq) {
+  std::vector<std::string> files;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Statement s(db_, "SELECT file FROM received WHERE kind = 'data' AND taskid = ? ORDER BY seq DESC");
+    s.Bind(1, taskId);
+    while (s.Step()) files.push_back(s.Text(0));
+  }
+  // The old download pads the period to eight characters with "-".
+  const std::string period = PeriodOf(bbq);
+  for (const std::string& file : files) {
+    const fs::path path = fs::path(root_) / file;
+    std::ifstream in(path, std::ios::binary);
+    std::string head(4096, '\0');
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<size_t>(in.gcount()));
+    head = head.substr(0, head.find("</head>"));
+    if ((unitId.empty() || HeadValue(head, "userid") == unitId) &&
+        (period.empty() || PeriodOf(HeadValue(head, "bbq")) == period))
+      return path.string();
+  }
+  return std::nullopt;
 }
 
 int Store::ReceivedCount() {

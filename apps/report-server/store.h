@@ -7,6 +7,7 @@
 //   cellvalues/<task>.txt  values for cell-value requests: lines "request line" TAB "value"
 //   qset/<task>/<source>.txt  the table of one data source of the query service (qset.h)
 //   cellfiles/<task>/<report>/<field>/<bbq>_<unit id>_<unit type>  a large cell file
+//   uploads/<guid>/     parts of a package or cell file being sent (part_uploads.h)
 //   received/           files that clients uploaded
 //   index.db            the index, rebuilt from the files at every start
 #include <map>
@@ -58,11 +59,20 @@ class Store {
   std::optional<std::string> CellFilePath(const std::string& taskId, const std::string& report,
                                       const std::string& field, const std::string& bbq,
                                       const std::string& unitId, const std::string& unitType);
+  // Keeps the large file of a cell field of a unit's record (replacing an older one); false for
+  // names that are no plain path components. Throws std::runtime_error when it cannot write.
+  bool SaveCellFile(const std::string& taskId, const std::string& report, const std::string& field,
+                    const std::string& bbq, const std::string& unitId, const std::string& unitType,
+                    const std::string& bytes);
   // Stores an uploaded file and indexes it; answers its path under the root.
   std::string Receive(const std::string& kind, const std::string& taskId,
                       const std::string& userId, const std::string& fileName,
                       const std::string& bytes);
   int ReceivedCount();
+  // The path of the latest data package received for the task whose head names the unit and
+  // the period (either may be empty: any); nothing when there is none.
+  std::optional<std::string> LatestPackage(const std::string& taskId, const std::string& unitId,
+                                           const std::string& bbq);
 
  private:
   void Reindex();

@@ -23,6 +23,8 @@ void Switches::Set(const std::string& path, const std::map<std::string, std::str
     else if (key == "join") s.join = value;
     else if (key == "partlimit") s.partLimit = value;
     else if (key == "submit") s.submitEnd = value;
+    else if (key == "emptypackage") s.emptyPackage = value == "true";
+    else if (key == "shortparts") s.shortParts = value == "true";
   }
 }
 

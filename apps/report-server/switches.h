@@ -22,7 +22,9 @@ struct Switch {
   int lose = -1;           // part uploads: this part is lost on its first arrival
   std::string join;        // part uploads: the join answers this status ("PROCESSING": forever)
   std::string partLimit;   // the submit job's "datafilemaxsize" (5242880 when empty)
-  std::string submitEnd;   // the submit job's queries answer this status
+  std::string submitEnd;   // the submit job's queries answer this status (and packing ones)
+  bool emptyPackage = false;  // a download answers an empty package
+  bool shortParts = false;    // a download announces one byte more than its parts hold
 };
 
 class Switches {

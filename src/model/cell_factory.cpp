@@ -2,6 +2,7 @@
 
 #include "core/exception.h"
 #include "model/cell.h"
+#include "model/cells/file_cells.h"
 #include "model/fixed_cells.h"
 #include "model/value_kinds.h"
 #include "platform/text/gbk.h"
@@ -42,12 +43,17 @@ std::unique_ptr<TDataCellImpl> TDataCellFactory::CreateHolder(char letter, TData
     case 'T': return std::make_unique<TTimeCell>();
     default: break;
   }
-  // The attachment and picture holders live with the special cells, which register them.
   throw core::Exception(std::string("can not create data cell,type:") + letter);
 }
 
 TDataCellFactory& GetDataCellFactory() {
-  static TDataCellFactory factory;
+  // The file cells are the model's own: a task with picture or attachment cells loads without
+  // the views.
+  static TDataCellFactory factory = [] {
+    TDataCellFactory made;
+    made.AddCreator([](char letter, TDataCell&) { return CreateSpecialDataCell(letter); });
+    return made;
+  }();
   return factory;
 }
 

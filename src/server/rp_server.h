@@ -165,6 +165,7 @@ class TRpServer {
   void SetCurrentUnit(std::string_view id, std::string_view type, std::string_view name,
                       std::string_view parent);
   void SetDownloadSourcePath(std::string_view path) { downloadSourcePath_ = path; }
+  const std::string& DownloadSourcePath() const { return downloadSourcePath_; }
   // The most a zipped payload may inflate to when saved (core::kMaxInflatedBytes by default);
   // past it the save fails with core::kInflateLimitMessage and leaves no file.
   void SetMaxInflatedBytes(int64_t bytes) { maxInflatedBytes_ = bytes; }

@@ -7,6 +7,10 @@
 #include <cstdint>
 #include <string>
 
+namespace win {
+struct Picture;
+}
+
 namespace tw::model {
 
 class ICodeGroup;
@@ -134,6 +138,24 @@ class IReportHost {
   virtual void AddCellCodeMRU(TContextCell& cell, const std::string& code) {
     (void)cell;
     (void)code;
+  }
+
+  // ---- file cells
+  // The picture of a file (system path), loaded into the task's cache on first use; none when
+  // it does not load.
+  virtual const win::Picture* CachedCellPicture(const std::string& path) {
+    (void)path;
+    return nullptr;
+  }
+  // The picture an empty picture (G) or attachment (A) cell shows; none.
+  virtual const win::Picture* GetEmptyCellPicture(char type) {
+    (void)type;
+    return nullptr;
+  }
+  // Asks for the stored file of a cell that has no local copy (its key, the report's name).
+  virtual void RequestCellFile(const std::string& fileKey, const std::string& reportName) {
+    (void)fileKey;
+    (void)reportName;
   }
 
   // The task's data-fetch cache (none without a task), and the task's one-time prefetch of the

@@ -9,7 +9,8 @@ namespace tw::model {
 
 TReportInfoIterator::TReportInfoIterator(TTask& task, bool forward,
                                          std::vector<std::string> types)
-    : Task_(&task),
+    : core::TMyInterfacedObject(true),  // handed out counted: the last reference frees it
+      Task_(&task),
       Forward_(forward),
       BackwardPos_(task.GetEntryCount() - 1),
       Types_(std::move(types)) {}

@@ -9,6 +9,7 @@
 #include "core/text_loader.h"
 #include "model/api/task_interfaces.h"
 #include "model/cell.h"
+#include "model/cells/file_cells.h"
 #include "model/defs/dataset.h"
 #include "model/report/analysis_areas.h"
 #include "model/report/analysis_report.h"
@@ -33,6 +34,18 @@ template <typename Fn>
 void ForEachDataCell(TReport& report, Fn fn) {
   for (int i = 0; i < report.getDataCellCount(); ++i)
     if (TDataCell* cell = report.getDataICell(i)) fn(*cell);
+}
+
+// Another unit's values come: the file cells let go of their files without deleting them.
+void DetachFileCells(TReport& report) {
+  ForEachDataCell(report, [](TDataCell& cell) {
+    if (auto* file = dynamic_cast<TFileCellImpl*>(cell.Holder())) file->DetachFile();
+  });
+}
+
+bool HasField(IDataset& dataset, const std::string& name) {
+  TFieldInfo info;
+  return dataset.GetMetaData() && dataset.GetMetaData()->getFieldInfoByName(name, &info);
 }
 
 }  // namespace
@@ -298,9 +311,11 @@ void TReportProxy::LoadData(const std::string& bbq, const std::string& id,
   if ((RptType != kXxbType && RptType != kBasicType) || !Dataset_ || !GetReport()) return;
   IRpData* data = ReportData();
   if (!data) return;
+  DetachFileCells(*Report_);
   if (Dataset_->Seek(Task_->MakeBbhKey(bbq, id, type_))) {
     ForEachDataCell(*Report_, [&](TDataCell& cell) {
       data->SetStringByName(cell.GetName(), Dataset_->GetStringByName(cell.GetDbFieldName()));
+      FillFileCellInfo(cell, *Dataset_);
     });
   } else {
     ClearRpDataValues(data);
@@ -328,6 +343,10 @@ void TReportProxy::SaveData(const std::string& bbq, const std::string& id,
     }
     ForEachDataCell(*Report_, [&](TDataCell& cell) {
       Dataset_->SetStringByName(cell.GetDbFieldName(), data->GetStringByName(cell.GetName()));
+      // The local copy goes to the cell's detail field, where loading and deleting find it.
+      auto* file = dynamic_cast<TFileCellImpl*>(cell.Holder());
+      const std::string detail = file ? file->Attr().detailField : std::string();
+      if (!detail.empty() && HasField(*Dataset_, detail)) Dataset_->SetStringByName(detail, file->PathText());
     });
     Dataset_->SetStringByName("SHTAG", data->GetShTag() ? "1" : "0");
     Dataset_->Post(true);
@@ -346,9 +365,11 @@ void TReportProxy::CopyRowToData(const TBbh& bbh, const std::string& bbq) {
   auto* report = dynamic_cast<TDataReport*>(Report_.get());
   if (!report) return;
   IRpData& own = *report;
+  DetachFileCells(*report);
   if (Dataset_ && Dataset_->Seek(Task_->MakeBbhKey(bbq, bbh.id, bbh.type_))) {
     ForEachDataCell(*report, [&](TDataCell& cell) {
       own.SetStringByName(cell.GetName(), Dataset_->GetStringByName(cell.GetDbFieldName()));
+      FillFileCellInfo(cell, *Dataset_);
     });
     if (RptType != kPlanarType) own.SetShTag(Dataset_->GetStringByName("SHTAG") == "1");
     if (RptType == kXxbType) own.SetOption(Dataset_->GetStringByName("OPTION"));
@@ -356,6 +377,14 @@ void TReportProxy::CopyRowToData(const TBbh& bbh, const std::string& bbq) {
     ForEachDataCell(*report, [&](TDataCell& cell) { own.SetStringByName(cell.GetName(), ""); });
   }
   report->SetModified(false);
+}
+
+void TReportProxy::FillFileCellInfo(TDataCell& cell, IDataset& dataset) {
+  auto* file = dynamic_cast<TFileCellImpl*>(cell.Holder());
+  if (!file) return;
+  file->SetFileInfoText(dataset.GetStringByName(cell.GetDbFieldName()));
+  const std::string detail = file->Attr().detailField;
+  if (!detail.empty() && HasField(dataset, detail)) file->SetStoredPath(dataset.GetStringByName(detail));
 }
 
 void TReportProxy::OnBeforeDeleteRow() {

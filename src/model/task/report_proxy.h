@@ -140,6 +140,9 @@ class TReportProxy : public IReportEntry {
   void SaveCurrentData();
   // The unit's row copied into the report's own data (emptied when absent).
   void CopyRowToData(const TBbh& bbh, const std::string& bbq);
+  // A picture or attachment cell's file from the current row: its description (the cell's
+  // field) and the local copy its detail field names; nothing for other cells.
+  void FillFileCellInfo(TDataCell& cell, IDataset& dataset);
   void ReloadData();
 
   // ---- variable-length rows

@@ -392,7 +392,8 @@ class TTask : public vcl::TObject,
   void FreePictureCache();
   // "addimage.jpg" (G) or "addattach.jpg" (A) beside the program's module; '' for others.
   std::string GetEmptyCellPictureFile(char type);
-  const win::Picture* GetEmptyCellPicture(char type);
+  const win::Picture* GetEmptyCellPicture(char type) override;
+  const win::Picture* CachedCellPicture(const std::string& path) override;
   // The host's handler of cell-file requests (the task's request values, the file key, the
   // report name); it fetches the file from the server. RequestCellFile hands a request to it
   // and does nothing while none is set.
@@ -401,6 +402,8 @@ class TTask : public vcl::TObject,
   TCellFileRequestHandler OnRequestCellFile;
   void RequestCellFile(const std::string& requestValues, const std::string& fileKey,
                        const std::string& reportName);
+  // For the cells: the request values are the current unit's key.
+  void RequestCellFile(const std::string& fileKey, const std::string& reportName) override;
 
   // ---- audit set-up
   std::string GetAuditDetailRpt();

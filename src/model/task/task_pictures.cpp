@@ -76,7 +76,10 @@ std::string TTask::GetEmptyCellPictureFile(char type) {
 
 const win::Picture* TTask::GetEmptyCellPicture(char type) {
   const std::string path = GetEmptyCellPictureFile(type);
-  if (path.empty()) return nullptr;
+  return path.empty() ? nullptr : CachedCellPicture(path);
+}
+
+const win::Picture* TTask::CachedCellPicture(const std::string& path) {
   if (!IsPictureCached(path)) CachePicture(path);
   return GetCachedPicture(path);
 }
@@ -84,6 +87,10 @@ const win::Picture* TTask::GetEmptyCellPicture(char type) {
 void TTask::RequestCellFile(const std::string& requestValues, const std::string& fileKey,
                             const std::string& reportName) {
   if (OnRequestCellFile) OnRequestCellFile(requestValues, fileKey, reportName);
+}
+
+void TTask::RequestCellFile(const std::string& fileKey, const std::string& reportName) {
+  RequestCellFile(MakeBbhKey(CurrentBbq, CurrentBbh.id, CurrentBbh.type_), fileKey, reportName);
 }
 
 }  // namespace tw::model

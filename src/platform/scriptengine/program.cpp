@@ -178,6 +178,9 @@ void FunctionCall::SetObjectParam(const std::string& name, void* obj, const std:
   if (!c) throw ScriptException("Unable to register external object of type \"" + class_name + "\". Class not found");
   Value o = NewObject(c);
   o.object()->external = obj;
+  if (!handed_) handed_ = std::make_shared<int>(0);
+  o.object()->alive = handed_;
+  o.object()->watched = true;
   args_[i] = ConvertToType(o, fn_.params[i].type);
 }
 
@@ -211,8 +214,12 @@ Value FunctionCall::Call() {
   struct Drop {
     Exec& ex;
     size_t mark;
-    ~Drop() { ex.DropHolds(mark); }
-  } drop{ex, ex.hold_count};
+    std::shared_ptr<const void>& handed;
+    ~Drop() {
+      ex.DropHolds(mark);
+      handed.reset();  // the host's objects may go once the call is over
+    }
+  } drop{ex, ex.hold_count, handed_};
   return CallRoutine(ex, &fn_, Value(), argv.data(), static_cast<int>(argv.size()));
 }
 

@@ -43,7 +43,9 @@ class FunctionCall {
   // Raises ScriptException when the function has no such parameter; the value is converted
   // to the parameter's type.
   void SetParam(const std::string& name, const Value& v);
-  // A script object of class class_name over obj (not owned). Raises when the class is unknown.
+  // A script object of class class_name over obj (not owned) for the next call only: once that
+  // call is over, the script object (kept in a global, say) raises instead of reaching obj.
+  // Raises when the class is unknown.
   void SetObjectParam(const std::string& name, void* obj, const std::string& class_name);
   Value GetParam(const std::string& name) const;
   // The same by position, for callers that look a name up once (-1 when missing).
@@ -62,6 +64,7 @@ class FunctionCall {
   Program& prog_;
   const FuncDecl& fn_;
   std::vector<Value> args_;
+  std::shared_ptr<const void> handed_;  // the life of the objects handed to the next call
 };
 
 class Program {

@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <cmath>
 
 #include "core/date_text.h"
 #include "core/exception.h"
@@ -10,6 +9,7 @@
 #include "core/progress.h"
 #include "core/string_map.h"
 #include "platform/vcl/file_utils.h"
+#include "server/packages/server_job.h"
 #include "server/packages/split_package.h"
 #include "server/rp_server.h"
 
@@ -20,21 +20,6 @@ constexpr const char* kCheckFailed = "校验用户是否合法上报时出错!";
 constexpr const char* kJobPath = "client/uploaddata.do?act=";
 constexpr const char* kAborted = "数据上报异常终止，请查看详情！";
 
-// The value of "msg" in a text of pairs (";" or line breaks between them); "" when none.
-std::string MsgIn(const std::string& text) {
-  size_t at = text.find("msg=");
-  if (at == std::string::npos) return {};
-  size_t end = text.find_first_of(";\r\n", at + 4);
-  return text.substr(at + 4, end == std::string::npos ? std::string::npos : end - at - 4);
-}
-
-void Log(core::IProgress* progress, const std::string& line) {
-  if (progress && !line.empty()) progress->AddLog(line);
-}
-
-void Show(core::IProgress* progress, const std::string& state) {
-  if (progress) progress->ShowState(state);
-}
 
 bool StartsWith(const std::string& text, const char* word) { return text.rfind(word, 0) == 0; }
 
@@ -66,51 +51,26 @@ void TNewUploadData::AddUploadFields(core::TStringMap& fields) const {
     fields.setValue(key, request_->getValueDef(key, ""));
 }
 
-TNewUploadData::Reply TNewUploadData::Send(const std::string& path, const core::TStringMap& fields) {
-  Reply reply;
-  server_->RequestToText(path, fields, &reply.status, &reply.payload, &reply.message);
-  reply.pairs = std::make_shared<core::TStringMap>(";", "=");
-  reply.pairs->mergeStr(reply.message);
-  return reply;
-}
-
 bool TNewUploadData::CheckUser() {
   if (!NewProtocol) return false;
   if (request_->getValueDef("client", "") == "plugin") return true;
   request_->setValue("taskid", taskId_);
   request_->setValue("datasetname", Dataset());
-  const Reply reply = Send(std::string(kJobPath) + "checkuser", *request_);
-  if (StartsWith(reply.status, "OK")) {
-    if (reply.pairs->getValueDef("status", "") != "OK") {
-      const std::string msg = reply.pairs->getValueDef("msg", "");
-      throw core::Exception(msg.empty() ? kCheckFailed : msg);
-    }
-    const long double limit = reply.pairs->getFlt("datafilemaxsize", kDefaultPartLimit);
-    // A limit of 0, below 0 or unreadable keeps the default.
-    partLimit_ = limit >= 1 ? std::llround(limit) : kDefaultPartLimit;
-    return true;
-  }
-  if (StartsWith(reply.status, "FAIL")) return false;  // no job paths: the single upload
-  const std::string msg = StartsWith(reply.status, "EXCEPTION") ? MsgIn(reply.status) : "";
-  throw core::Exception(msg.empty() ? kCheckFailed : msg);
+  return CheckJobPaths(*server_, std::string(kJobPath) + "checkuser", *request_, kCheckFailed, &partLimit_);
 }
 
 bool TNewUploadData::Upload(core::IProgress* progress) {
   if (!vcl::FileExists(packageFile_)) {
-    Show(progress, "文件:" + packageFile_ + "不存在!");
+    JobState(progress, "文件:" + packageFile_ + "不存在!");
     throw core::Exception("拆分包失败!");
   }
   if (!CheckUser()) {
-    server_->SetProgress(core::Ref<core::IProgress>(progress));
-    try {
+    {
+      TServerProgressLoan loan(*server_, progress);
       server_->UploadData(taskId_, Dataset(), request_->getValueDef("clientType", ""),
                           request_->getValueDef("submittag", ""), packageFile_);
-    } catch (...) {
-      server_->SetProgress(nullptr);
-      throw;
     }
-    server_->SetProgress(nullptr);
-    Log(progress, server_->LastMessage());
+    JobLog(progress, server_->LastMessage());
     return true;
   }
   if (static_cast<int64_t>(core::GetPathSize(packageFile_)) > partLimit_) SendParts(progress);
@@ -118,7 +78,7 @@ bool TNewUploadData::Upload(core::IProgress* progress) {
   AddUploadFields(fields);
   if (!packageGuid_.empty()) fields.setValue("pkgguid", packageGuid_);
   else fields.setValue("fn", packageFile_);
-  const Reply reply = Send(std::string(kJobPath) + "upload", fields);
+  const TJobReply reply = SendJobRequest(*server_, std::string(kJobPath) + "upload", fields);
   submitTime_ = reply.pairs->getValueDef("submittime", "");
   if (!StartsWith(reply.status, "OK")) {
     std::string msg = reply.pairs->getValueDef("msg", "");
@@ -126,7 +86,7 @@ bool TNewUploadData::Upload(core::IProgress* progress) {
     throw core::Exception(msg.empty() ? "上报数据出错!" : msg);
   }
   progressGuid_ = reply.pairs->getValueDef("progressguid", "");
-  Log(progress, reply.pairs->getValueDef("msg", ""));
+  JobLog(progress, reply.pairs->getValueDef("msg", ""));
   if (!packageGuid_.empty() && progressGuid_.empty())
     throw core::Exception("上报数据返回progressguid为空\r\n" + reply.pairs->tostring());
   if (!progressGuid_.empty()) Poll(progress);
@@ -138,16 +98,9 @@ void TNewUploadData::SendParts(core::IProgress* progress) {
   transfer.MaxJoinWaits = MaxJoinWaits;
   transfer.PollPauseMs = PollPauseMs;
   if (!transfer.Split(progress)) throw core::Exception("拆分包失败!");
-  transfer.OnUploadPart = [this](core::TStringMap& part, const std::string& file,
-                                 std::string* status, std::string* message) {
-    core::TStringMap fields("\r\n", "=");
-    AddUploadFields(fields);
-    fields.merge(part);
-    if (!file.empty()) fields.setValue("fn", file);
-    std::string payload;
-    server_->RequestToText("client/uploadfile.do?act=" + part.getValueDef("act", ""), fields,
-                           status, &payload, message);
-  };
+  auto fields = std::make_shared<core::TStringMap>("\r\n", "=");
+  AddUploadFields(*fields);
+  transfer.OnUploadPart = PartSender(*server_, fields);
   // A transfer that did not finish keeps its parts and says in "info.txt" how to go on.
   auto keepInfo = [&] {
     if (WriteInfo)
@@ -185,14 +138,14 @@ void TNewUploadData::WriteInfoFile(const std::string& folder, const std::string&
 }
 
 void TNewUploadData::Poll(core::IProgress* progress) {
-  Show(progress, "正在查询数据上报的情况.......");
+  JobState(progress, "正在查询数据上报的情况.......");
   for (int round = 0;; ++round) {
     if (round >= MaxPollRounds) throw core::Exception("查询数据上报状态超时!");
     core::TStringMap fields("\r\n", "=");
     AddUploadFields(fields);
     fields.setValue("progressguid", progressGuid_);
     fields.setValue("cancel", progress && progress->IsCancelled() ? "true" : "false");
-    const Reply reply = Send(std::string(kJobPath) + "query", fields);
+    const TJobReply reply = SendJobRequest(*server_, std::string(kJobPath) + "query", fields);
     if (!StartsWith(reply.status, "OK")) {
       const std::string msg = reply.pairs->getValueDef("msg", "");
       throw core::Exception(msg.empty() ? "查询数据上报状态失败!" : msg);
@@ -201,15 +154,15 @@ void TNewUploadData::Poll(core::IProgress* progress) {
     if (reply.pairs->exists("submittime")) submitTime_ = reply.pairs->getValueDef("submittime", "");
     ShowServerProgress(progress, *reply.pairs);
     if (StartsWith(state, "OK")) {
-      Log(progress, reply.payload);
-      Log(progress, reply.pairs->getValueDef("msg", ""));
-      Show(progress, "数据上报成功!");
+      JobLog(progress, reply.payload);
+      JobLog(progress, reply.pairs->getValueDef("msg", ""));
+      JobState(progress, "数据上报成功!");
       return;
     }
     if (StartsWith(state, "EXCEPTION")) {
-      Log(progress, reply.payload);
-      Log(progress, reply.pairs->getValueDef("msg", ""));
-      Show(progress, kAborted);
+      JobLog(progress, reply.payload);
+      JobLog(progress, reply.pairs->getValueDef("msg", ""));
+      JobState(progress, kAborted);
       throw core::Exception(kAborted);
     }
     if (state == "CANCEL") core::RaiseCancel();

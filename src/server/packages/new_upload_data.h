@@ -45,11 +45,6 @@ class TNewUploadData {
   const std::string& SubmitTime() const { return submitTime_; }
 
  private:
-  struct Reply {
-    std::string status, message, payload;
-    std::shared_ptr<core::TStringMap> pairs;  // the message's pairs
-  };
-  Reply Send(const std::string& path, const core::TStringMap& fields);
   // taskid, datasetname, submittag, clientType and isswphdata, added to the fields.
   void AddUploadFields(core::TStringMap& fields) const;
   std::string Dataset() const;

@@ -217,6 +217,8 @@ void TRpGrid::DeleteRecordList(const std::vector<int>& recNos) {
 }
 
 void TRpGrid::DeleteSelectedRows() {
+  // The window is read again afterwards: what was typed into the current row is stored first.
+  PostIfModified();
   if (AllRowsSelected_) {
     if (model::IRpData2* data = Dataview_.Data()) data->ClearValues();
   } else {
@@ -231,6 +233,7 @@ void TRpGrid::DeleteSelectedRows() {
 
 void TRpGrid::DeleteRecords(const std::vector<int>& recNos) {
   if (recNos.empty()) return;
+  PostIfModified();
   DeleteRecordList(recNos);
   ClearSelection();
   AfterDeleteRows();

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/ref.h"
+#include "model/wrappers/wrapper_life.h"
 #include "ui/scroll_window.h"
 #include "view/report/view_notify.h"
 
@@ -291,6 +292,7 @@ class TReportView : public ui::TScrollWindow {
  private:
   void InitView();
   void DetachReport();
+  void DropFreedReport();
   void DetachHeader(TRowColHeader* header);
   void AttachHeader(TRowColHeader* header);
   void PaintMessage();
@@ -319,6 +321,7 @@ class TReportView : public ui::TScrollWindow {
   bool ControlDown() const;
 
   model::TReport* report_ = nullptr;
+  model::TLifeWatch reportLife_;  // a report freed under the view is let go, never touched
   model::TReportDraw* draw_ = nullptr;
   std::unique_ptr<model::TReportDraw> ownDraw_;
   IReportViewOwner* owner_ = nullptr;

@@ -62,7 +62,12 @@ void TReportView::PrepareCanvas(ui::TCanvas& canvas) {
   SetViewportOrgEx(canvas.Handle(), -o.x, -o.y, nullptr);
 }
 
+void TReportView::DropFreedReport() {
+  if (report_ && !reportLife_.Alive()) SetReport(nullptr, false);
+}
+
 void TReportView::PaintMessage() {
+  DropFreedReport();
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(Handle(), &ps);
   if (report_) {
@@ -77,6 +82,7 @@ void TReportView::PaintMessage() {
 
 // The report colour; while the task shows a rounding balance, with grey horizontal lines on it.
 void TReportView::EraseBackground(HDC dc) {
+  DropFreedReport();
   if (!report_ || !dc) return;
   RECT clip;
   GetClipBox(dc, &clip);
@@ -88,7 +94,8 @@ void TReportView::EraseBackground(HDC dc) {
     ui::FillRectStyled(canvas, clip, color, ui::TBrushStyle::bsHorizontal, 0x808080);
     canvas.Brush.Style = ui::TBrushStyle::bsClear;
   } else {
-    canvas.Brush = ui::TBrushState{color, ui::TBrushStyle::bsSolid};
+    canvas.Brush.Color = color;
+    canvas.Brush.Style = ui::TBrushStyle::bsSolid;
     canvas.FillRect(clip);
   }
   canvas.SetHandle(nullptr);

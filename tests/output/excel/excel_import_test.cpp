@@ -16,6 +16,7 @@
 #include "model/api/task_interfaces.h"
 #include "model/defs/dataset.h"
 #include "model/task/report_proxy.h"
+#include "output/excel/excel_script_check.h"
 #include "output/excel/excel_script_item.h"
 #include "output/excel/export_excel.h"
 #include "output/excel/road_task_test.h"
@@ -358,6 +359,29 @@ TEST_F(ExcelImportTest, CodesWithChildrenMarkSummaryRows) {
   // 01 has a child; 0101 and 02 have none; 09 is no code of the group. A code's text with
   // display format 1 is taken as its code.
   EXPECT_EQ(rows, (std::vector<std::string>{"01:1", "0101:", "0101:", "02:", "09:"}));
+}
+
+TEST_F(ExcelImportTest, AHorizontalSectionReadsRecordsAlongColumns) {
+  xls::Workbook book;
+  xls::Sheet& sheet = book.AddSheet("cols");
+  sheet.SetText(0, 1, "01");
+  sheet.SetNumber(1, 1, 5);
+  sheet.SetText(0, 2, "02");
+  sheet.SetNumber(1, 2, 6);
+  sheet.SetNumber(1, 3, 0);
+  xls::WriteXlsx(book, "c:\\out\\202405.xlsx");
+  const std::string script =
+      "[task]\nbbq=\"202405\"\nuserid=\"U1\"\nbtype=\"0\"\n[id]\n[BB=cols]\nhorz=true\nA2:B2=B1:B2\n";
+  std::string message;
+  int line = 0;
+  ASSERT_TRUE(ValidateExcelScript(*Task(), Lines(script), &message, &line)) << message;
+  TExcelScriptItem item(Task());
+  item.OpenFirst("c:\\out\\202405.xlsx", Lines(script));
+  EXPECT_EQ(item.Execute(), 1);
+  EXPECT_EQ(BbRows(), (std::vector<std::string>{"01|5|", "02|6|"}));
+  ASSERT_EQ(item.Errors().Count(), 1);
+  EXPECT_EQ(item.Errors().Items()[0].row, 3);  // the empty column, by its index
+  EXPECT_EQ(item.Errors().Items()[0].kind, 0);
 }
 
 TEST_F(ExcelImportTest, AnXlsWorkbookIsImportedLikeAnXlsxOne) {

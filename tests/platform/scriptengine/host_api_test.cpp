@@ -207,6 +207,7 @@ TEST_F(HostApiTest, HostCallsScriptFunctionByNameAndReadsVarParameterBack) {
   call->SetParam("valid", Value(false));
   EXPECT_EQ(call->Call().AsString(), "abc/1");
   EXPECT_TRUE(call->GetParam("valid").AsBool());
+  call->SetObjectParam("cl", &native, "TCounterAlias");  // handed objects serve one call
   call->SetParam("value", Value("12345678"));
   EXPECT_EQ(call->Call().AsString(), "12345678/2");
   EXPECT_FALSE(call->GetParam("valid").AsBool());
@@ -215,6 +216,28 @@ TEST_F(HostApiTest, HostCallsScriptFunctionByNameAndReadsVarParameterBack) {
   EXPECT_EQ(call->GetParamObject("cl"), &native);
   EXPECT_THROW(call->SetParam("nothere", Value(1)), ScriptException);
   EXPECT_THROW(call->SetObjectParam("cl", &native, "TUnknown"), ScriptException);
+}
+
+TEST_F(HostApiTest, AnObjectHandedToACallRaisesWhenKeptBeyondIt) {
+  auto prog = engine_.Compile(
+      "var Kept: TCounter;\n"
+      "procedure Take(cl: TCounter); begin Kept := cl; Kept.Add(1); end;\n"
+      "procedure Use; begin Kept.Add(1); end;\n");
+  ASSERT_FALSE(prog->HasErrors()) << prog->messages()[0].Info();
+  Counter native;
+  auto take = prog->FindFunction("Take");
+  take->SetObjectParam("cl", &native, "TCounter");
+  take->Call();
+  EXPECT_EQ(native.value, 1);
+  auto use = prog->FindFunction("Use");
+  try {
+    use->Call();
+    FAIL() << "no exception";
+  } catch (const ScriptException& e) {
+    EXPECT_NE(std::string(e.what()).find("The native object of this TCounter has been freed"), std::string::npos)
+        << e.what();
+  }
+  EXPECT_EQ(native.value, 1);
 }
 
 TEST_F(HostApiTest, ScriptExceptionReachesTheHost) {

@@ -10,16 +10,19 @@
 #include <vector>
 
 #include "core/exception.h"
+#include "core/fake_progress.h"
 #include "core/file_funcs.h"
 #include "core/folder_funcs.h"
 #include "core/progress.h"
 #include "core/string_map.h"
+#include "model/api/report_data_interfaces.h"
 #include "model/api/task_interfaces.h"
 #include "model/report/report.h"
 #include "model/task/report_proxy.h"
 #include "model/task/task.h"
 #include "platform/text/win_path.h"
 #include "platform/vcl/file_utils.h"
+#include "server/packages/cell_file_upload.h"
 #include "server/packages/split_package.h"
 #include "server/server_fixture.h"
 #include "support/raised_message.h"
@@ -82,6 +85,39 @@ TEST_F(CellFileDownloadTest, TheTasksRequestFetchesTheFileInParts) {
   EXPECT_EQ(core::file2str("C:\\out\\got.bin"), bytes);
   // The parts travelled below the parts folder and are gone again.
   EXPECT_TRUE(std::filesystem::is_empty(text::LocalPath("C:\\parts")));
+}
+
+// A 12 MB picture goes up in parts of the default size (three) and comes back equal; entries
+// without their unit record or file are skipped.
+TEST_F(CellFileDownloadTest, ACellFileGoesUpInPartsAndComesBackEqual) {
+  const std::string picture = Numbered(12 * 1024 * 1024);
+  core::ForceDir("C:\\tasks\\t29\\files");
+  core::str2file(picture, "C:\\tasks\\t29\\files\\pic.jpg");
+  core::Ref<model::IReportData> data = task.GetITask(false)->getReportByName("JB")->getData();
+  ASSERT_TRUE(data->seekBbh(kBbq, "U1", "0"));
+  data->setStringByName("B1", "files\\pic.jpg");  // the cell that names the file
+  data->post(true);
+  LoginU1();
+  core::TStringMap upload("\r\n", "=");
+  core::Ref<core::testing::FakeProgress> progress(new core::testing::FakeProgress);
+  auto param = [&](const std::string& unit) {
+    model::TDownCellFileParam p = Param(unit);
+    p.fieldname = "B1";
+    return p;
+  };
+  TRpFileUpload sender(*client, nullptr, upload,
+                       {model::DownCellFileParamToText(param("U9")), model::DownCellFileParamToText(param("U1"))},
+                       "C:\\parts", task.GetITask(false));
+  sender.UploadAll(progress.get());
+  for (const char* line : {"开始上传第0个分包", "第0个分包已经上报完成", "开始上传第1个分包", "第1个分包已经上报完成"})
+    EXPECT_NE(std::find(progress->logs.begin(), progress->logs.end(), line), progress->logs.end()) << line;
+  EXPECT_EQ(std::count_if(progress->logs.begin(), progress->logs.end(),
+                          [](const std::string& l) { return l.rfind("成功上传一个分包", 0) == 0; }),
+            3);
+  EXPECT_TRUE(std::filesystem::is_empty(text::LocalPath("C:\\parts")));
+  request.setValue("subpkgsize", "5242880");
+  Download(param("U1"));
+  EXPECT_TRUE(core::file2str("C:\\out\\got.bin") == picture);
 }
 
 TEST_F(CellFileDownloadTest, NothingIsAskedWithoutTheUnitsRecord) {

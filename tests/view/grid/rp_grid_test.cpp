@@ -210,9 +210,12 @@ TEST_F(RpGrid, DeleteEmptiesSelectedCellsAndDeletesRowsSelectedWhole) {
   h.ClickCell(6, 0);  // a plain click clears the block
   h.ClickCell(4, 0, VK_CONTROL);
   h.ClickCell(5, 0, VK_CONTROL);
+  h.grid->SetCurrentCell(7, 2);
+  h.grid->SetCellValue(7, 2, "typed");  // not yet stored
   h.rows.ResetCounts();
-  h.Key(VK_DELETE);  // every column is selected: the rows go
-  EXPECT_EQ(h.rows.Log, (Texts{"Delete 5", "Delete 6", "Resort"}));
+  h.Key(VK_DELETE);  // every column is selected: the rows go, after the typed row was stored
+  EXPECT_EQ(h.rows.Log, (Texts{"ForwardOp33", "Post 8", "ForwardOp34", "Post 8", "Delete 5", "Delete 6", "Resort"}));
+  EXPECT_EQ(h.rows.ValueOf(8, 2), "typed");
   EXPECT_EQ(h.Window(), (Texts{"r1", "r2", "r3", "r4", "r7", "r8", "r9", "r10", "r11", "r12"}));
 }
 

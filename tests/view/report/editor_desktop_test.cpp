@@ -18,7 +18,7 @@
 #include "view/report/editor_fixture.h"
 
 // Last: Xlib's macros would break the headers above.
-#include "support/x_screen.h"
+#include "view/report/editor_desktop_fixture.h"
 
 namespace tw::view {
 namespace {
@@ -29,52 +29,7 @@ using tw::testing::PumpUntil;
 // Texts for other programs are UTF-8 whatever the execution character set.
 std::string Utf8(const char8_t* text) { return reinterpret_cast<const char*>(text); }
 
-class EditorDesktopTest : public testing::EditorTest {
- protected:
-  void SetUp() override {
-    std::string reason;
-    if (!server_.Start(&reason)) GTEST_SKIP() << "no X server for the desktop tests: " << reason;
-    ASSERT_TRUE(StartDesktop(server_.Display().c_str()));
-    probe_ = XOpenDisplay(server_.Display().c_str());
-    ASSERT_NE(probe_, nullptr);
-    EditorTest::SetUp();
-  }
-  void TearDown() override {
-    if (!probe_) return;
-    EditorTest::TearDown();
-    StopDesktop();
-    XCloseDisplay(probe_);
-  }
-  // Runs another program against the display while the queue keeps running.
-  void RunProgram(const std::vector<std::string>& argv) {
-    tw::testing::XProgram program(argv, server_.Display());
-    ASSERT_TRUE(program.Started()) << argv[0];
-    EXPECT_TRUE(PumpUntil([&] { return program.Finished(); })) << argv[0];
-    EXPECT_EQ(program.ExitCode(), 0) << argv[0];
-  }
-  void ClickAt(POINT p) {
-    RunProgram({"xdotool", "mousemove", std::to_string(p.x), std::to_string(p.y), "click", "1"});
-  }
-  // How many pixels of the window's part on the display are dark (text and lines).
-  int DarkPixels(HWND top, const RECT& area) {
-    XImage* image = XGetImage(probe_, DesktopWindowId(top), area.left, area.top, area.right - area.left,
-                              area.bottom - area.top, AllPlanes, ZPixmap);
-    if (!image) return -1;
-    int dark = 0;
-    for (int y = 0; y < area.bottom - area.top; ++y)
-      for (int x = 0; x < area.right - area.left; ++x) {
-        XColor c;
-        c.pixel = XGetPixel(image, x, y);
-        XQueryColor(probe_, DefaultColormap(probe_, 0), &c);
-        dark += c.red < 0x4000 && c.green < 0x4000 && c.blue < 0x4000;
-      }
-    XDestroyImage(image);
-    return dark;
-  }
-
-  tw::testing::XvfbServer server_;
-  Display* probe_ = nullptr;
-};
+using testing::EditorDesktopTest;
 
 TEST_F(EditorDesktopTest, DefaultEditorTakesTypedChineseText) {
   ASSERT_TRUE(Edit("E5"));

@@ -2,16 +2,21 @@
 // A balance sheet whose cells are edited over a headless form: the code cell E3 of the group
 // REGION (two levels), the enumeration cell E4, the date cell D3, the time cell D4, the memo
 // C4 and the number and text cells as the sheet has them.
+#include <cstdlib>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "model/cells/context_cell.h"
 #include "model/defs/codes/code.h"
 #include "model/report/sample_report.h"
 #include "model/task/task_code_group.h"
+#include "platform/text/win_path.h"
 #include "platform/win/win.h"
 #include "support/temp_root.h"
+#include "ui/canvas.h"
 #include "ui/controls/control_fixture.h"
 #include "view/report/def_editor_creator.h"
 #include "view/report/def_rp_editor.h"
@@ -31,7 +36,57 @@ class EditorHost : public model::testing::FakeHost {
     return it == Groups.end() ? nullptr : it->second.get();
   }
   std::string GetCellCodeMRU(model::TContextCell&) override { return Recent; }
+
+  // The task's picture cache: each file loaded once.
+  std::map<std::string, win::Picture> Pictures;
+  ~EditorHost() override {
+    for (auto& [path, picture] : Pictures) win::FreePicture(picture);
+  }
+  const win::Picture* CachedCellPicture(const std::string& path) override {
+    auto it = Pictures.find(path);
+    if (it == Pictures.end()) it = Pictures.emplace(path, win::LoadPictureFile(text::LocalPath(path))).first;
+    return it->second.kind == win::PictureKind::None ? nullptr : &it->second;
+  }
 };
+
+// A white picture of the size with what draw paints on it, saved as a PNG into $TW_PICTURE_DIR
+// (or the test's temporary folder); its pixels as 0x00RRGGBB rows.
+struct TDrawnPicture {
+  std::vector<uint32_t> Pixels;
+  int Width = 0;
+  uint32_t At(int x, int y) const { return Pixels[static_cast<size_t>(y * Width + x)] & 0xFFFFFF; }
+  int Count(const std::function<bool(uint32_t)>& test) const {
+    int n = 0;
+    for (uint32_t v : Pixels) n += test(v & 0xFFFFFF);
+    return n;
+  }
+};
+inline TDrawnPicture DrawPicture(int width, int height, const std::string& name,
+                                 const std::function<void(ui::TCanvas&, const win::RECT&)>& draw) {
+  win::HDC screen = win::GetDC(nullptr);
+  win::HBITMAP bitmap = win::CreateCompatibleBitmap(screen, width, height);
+  win::HDC dc = win::CreateCompatibleDC(screen);
+  win::HGDIOBJ old = win::SelectObject(dc, bitmap);
+  const win::RECT all{0, 0, width, height};
+  win::FillRect(dc, &all, static_cast<win::HBRUSH>(win::GetStockObject(win::WHITE_BRUSH)));
+  {
+    ui::TCanvas canvas;
+    canvas.SetHandle(dc);
+    draw(canvas, all);
+  }
+  win::SelectObject(dc, old);
+  win::DeleteDC(dc);
+  win::ReleaseDC(nullptr, screen);
+  const win::BitmapPixels pixels = win::GetBitmapPixels(bitmap);
+  TDrawnPicture out;
+  out.Width = width;
+  for (int y = 0; y < height; ++y)
+    out.Pixels.insert(out.Pixels.end(), pixels.data + y * pixels.stride, pixels.data + y * pixels.stride + width);
+  const char* dir = std::getenv("TW_PICTURE_DIR");
+  EXPECT_TRUE(win::SaveBitmapPng(bitmap, (dir ? std::string(dir) : ::testing::TempDir()) + "/" + name));
+  win::DeleteObject(bitmap);
+  return out;
+}
 
 class EditorTest : public tw::testing::TempRootTest {
  protected:

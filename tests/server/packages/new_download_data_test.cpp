@@ -1,0 +1,138 @@
+// The download job against the loopback report server: a package the submit job sent comes back
+// byte for byte, whole or in parts.
+#include "server/packages/new_download_data.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/exception.h"
+#include "core/file_funcs.h"
+#include "core/folder_funcs.h"
+#include "core/string_map.h"
+#include "platform/vcl/file_utils.h"
+#include "server/packages/new_upload_data.h"
+#include "server/rp_server.h"
+#include "server/server_fixture.h"
+#include "support/raised_message.h"
+
+namespace tw::server {
+namespace {
+
+using testing::ServerTest;
+
+// A package whose head names the unit and the period, then bytes of every value.
+std::string Package(size_t filler) {
+  std::string s = "<head>\r\nID={8289FDC7-3AA6-4EF6-85FE-5B94A234BA0A}\r\nuserid=0101\r\nbbq=202601\r\n</head>\r\n";
+  for (size_t i = 0; i < filler; ++i) s += static_cast<char>(i % 256);
+  return s;
+}
+
+class NewDownloadDataTest : public ServerTest {
+ protected:
+  void SetUp() override {
+    ServerTest::SetUp();
+    core::ForceDir("c:\\pk");
+    core::ForceDir("c:\\dl");
+    LoginU1();
+  }
+  void Submit(const std::string& package) {
+    core::str2file(package, "c:\\pk\\unit.NDT");
+    core::TStringMap request("\r\n", "=");
+    TNewUploadData job(*client, request, "main", "c:\\parts", "c:\\pk\\unit.NDT", "t1");
+    job.PollPauseMs = 1;
+    ASSERT_TRUE(job.Upload(nullptr));
+  }
+  std::unique_ptr<TNewDownloadData> Job() {
+    TDownLoadDataParam param;
+    param.taskid = "t1";
+    param.userid = "0101";
+    param.btype = "0";
+    param.bbq = "202601";
+    param.fn = "c:\\elsewhere.NDT";
+    core::TStringMap request("\r\n", "=");
+    DownloadParamToMap(param, &request);
+    auto job = std::make_unique<TNewDownloadData>(*client, request, "", "c:\\datapkg", "c:\\dl\\unit.NDT", "t1");
+    job->PollPauseMs = 1;
+    job->MaxPollRounds = 3;
+    return job;
+  }
+  void Switch(const std::string& fields) {
+    server->SetSwitch("client/downloaddata.do", "clear=1");
+    if (!fields.empty()) server->SetSwitch("client/downloaddata.do", fields);
+  }
+};
+
+TEST_F(NewDownloadDataTest, ASubmittedPackageComesBackWholeOrInParts) {
+  const std::string package = Package(300);
+  Submit(package);
+  struct Case {
+    const char* name;
+    std::string switchFields;
+  } cases[] = {
+      {"whole in the reply", ""},
+      {"in parts after packing", "partlimit=100"},
+      {"no job paths: the single download", "status=404"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Switch(c.switchFields);
+    vcl::DeleteFile("c:\\dl\\unit.NDT");
+    Job()->Download(nullptr);
+    EXPECT_EQ(core::file2str("c:\\dl\\unit.NDT"), package);
+    EXPECT_FALSE(vcl::FileExists("c:\\elsewhere.NDT"));
+  }
+}
+
+TEST_F(NewDownloadDataTest, EveryOtherEndFails) {
+  Submit(Package(300));
+  struct Case {
+    const char* name;
+    std::string switchFields;
+    std::string message;  // how the failure begins
+  } cases[] = {
+      {"an empty package", "emptypackage=true", "查询数据打包状态完毕!"},
+      {"a short join", "partlimit=100&shortparts=true", "拆分包合并失败!"},
+      {"the packing ends in EXCEPTION", "submit=EXCEPTION", "查询数据打包状态完毕!打包被终止"},
+      {"the packing never ends", "submit=PROCESSING", "查询数据打包状态完毕!查询数据打包状态超时!"},
+      {"the packing is cancelled", "submit=CANCEL", "cancel"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Switch(c.switchFields);
+    vcl::DeleteFile("c:\\dl\\unit.NDT");
+    const std::string failure = tw::testing::RaisedMessage([&] { Job()->Download(nullptr); });
+    EXPECT_EQ(failure.rfind(c.message, 0), 0u) << failure;
+    EXPECT_FALSE(vcl::FileExists("c:\\dl\\unit.NDT"));
+  }
+}
+
+TEST(DownloadParam, TravelsThroughTheRequestMap) {
+  TDownLoadDataParam p;
+  p.downloadtype = "1";
+  p.taskid = "t1";
+  p.bbq = "202601";
+  p.zip = true;
+  p.userid = "0101";
+  p.btype = "9";
+  p.recursive = true;
+  p.users = "a,b";
+  p.fn = "c:\\x.NDT";
+  p.datasetname = "main";
+  p.includeUnsubmitBbh = true;
+  p.client = "plugin";
+  core::TStringMap map("\r\n", "=");
+  DownloadParamToMap(p, &map);
+  EXPECT_EQ(map.getValueDef("zip", ""), "true");
+  EXPECT_EQ(map.getValueDef("includeself", ""), "false");
+  const TDownLoadDataParam back = MapToDownloadParam(map);
+  EXPECT_EQ(back.users, "a,b");
+  EXPECT_EQ(back.btype, "9");
+  EXPECT_TRUE(back.recursive && back.zip && back.includeUnsubmitBbh && !back.includeself);
+  EXPECT_EQ(back.fn, "c:\\x.NDT");
+  EXPECT_EQ(back.client, "plugin");
+  EXPECT_EQ(GetDataPackageDir().substr(GetDataPackageDir().size() - 7), "datapkg");
+}
+
+}  // namespace
+}  // namespace tw::server
