@@ -6,6 +6,10 @@
 // "listening on 127.0.0.1:PORT" tells which. SIGINT or SIGTERM stops it. "--password -" reads
 // the password from the first line of standard input, so that it stays out of the process list
 // and the shell's history.
+#include <pthread.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -103,13 +107,21 @@ int main(int argc, char** argv) {
     }
     std::printf("listening on 127.0.0.1:%d\n", bound);
     std::fflush(stdout);
+    // A signal can come before Run has started listening, when a stop finds nothing to stop:
+    // the waiter asks again until Run has returned.
+    std::atomic<bool> finished{false};
     std::thread waiter([&] {
       int sig = 0;
       sigwait(&signals, &sig);
-      server.Stop();
+      while (!finished) {
+        server.Stop();
+        usleep(10000);
+      }
     });
     server.Run();
-    waiter.detach();
+    finished = true;
+    pthread_kill(waiter.native_handle(), SIGTERM);
+    waiter.join();
     return 0;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "tallyweir-server: %s\n", e.what());
