@@ -42,3 +42,10 @@ function(tw_add_test name)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "TW_FIXTURES=${PROJECT_SOURCE_DIR}/tests/fixtures")
 endfunction()
+
+# tw_unity_apart(files ...): sources of the current folder that keep file-local helpers under
+# the same names as their neighbours (or include X11, whose macros clash) compile on their own,
+# outside the unity batches.
+function(tw_unity_apart)
+  set_source_files_properties(${ARGN} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+endfunction()

@@ -1,10 +1,15 @@
 // tallyweir-server --root DIR --port N [--cert FILE --key FILE] [--session-idle SECONDS]
 //                  [--max-sessions N] [--test-switches]
 // tallyweir-server --root DIR --add-user ID --password PW|- [--name NAME]
+// tallyweir-server --root DIR --add-task FOLDER
 // Serves the report server's paths on 127.0.0.1 only. Port 0 picks a free port; the line
 // "listening on 127.0.0.1:PORT" tells which. SIGINT or SIGTERM stops it. "--password -" reads
 // the password from the first line of standard input, so that it stays out of the process list
 // and the shell's history.
+#include <pthread.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +20,7 @@
 #include <thread>
 
 #include "report_server.h"
+#include "task_publish.h"
 
 namespace {
 
@@ -23,7 +29,8 @@ int Usage(const char* problem = nullptr) {
   std::fprintf(stderr,
                "usage: tallyweir-server --root DIR --port N [--cert FILE --key FILE] "
                "[--session-idle SECONDS] [--max-sessions N] [--test-switches]\n"
-               "       tallyweir-server --root DIR --add-user ID --password PW|- [--name NAME]\n");
+               "       tallyweir-server --root DIR --add-user ID --password PW|- [--name NAME]\n"
+               "       tallyweir-server --root DIR --add-task FOLDER\n");
   return 2;
 }
 
@@ -40,7 +47,7 @@ std::optional<long> WholeNumber(const std::string& text, long max) {
 
 int main(int argc, char** argv) {
   report_server::Options options;
-  std::string addUser, name;
+  std::string addUser, addTask, name;
   std::optional<std::string> password;
   std::optional<long> port, idle, maxSessions;
   for (int i = 1; i < argc; ++i) {
@@ -56,6 +63,7 @@ int main(int argc, char** argv) {
     else if (arg == "--cert") options.certFile = next();
     else if (arg == "--key") options.keyFile = next();
     else if (arg == "--add-user") addUser = next();
+    else if (arg == "--add-task") addTask = next();
     else if (arg == "--password") password = next();
     else if (arg == "--name") name = next();
     else return Usage(("unknown option " + arg).c_str());
@@ -66,6 +74,11 @@ int main(int argc, char** argv) {
   // A write past a file size limit fails with an error the server answers, not with a signal.
   std::signal(SIGXFSZ, SIG_IGN);
   try {
+    if (!addTask.empty()) {
+      const std::string id = report_server::PublishTask(options.root, addTask);
+      std::printf("task %s published\n", id.c_str());
+      return 0;
+    }
     if (!addUser.empty()) {
       if (!password) return Usage("--add-user needs --password (\"--password -\" reads it from standard input)");
       if (*password == "-") {
@@ -94,13 +107,21 @@ int main(int argc, char** argv) {
     }
     std::printf("listening on 127.0.0.1:%d\n", bound);
     std::fflush(stdout);
+    // A signal can come before Run has started listening, when a stop finds nothing to stop:
+    // the waiter asks again until Run has returned.
+    std::atomic<bool> finished{false};
     std::thread waiter([&] {
       int sig = 0;
       sigwait(&signals, &sig);
-      server.Stop();
+      while (!finished) {
+        server.Stop();
+        usleep(10000);
+      }
     });
     server.Run();
-    waiter.detach();
+    finished = true;
+    pthread_kill(waiter.native_handle(), SIGTERM);
+    waiter.join();
     return 0;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "tallyweir-server: %s\n", e.what());

@@ -280,9 +280,9 @@ std::string TRpCellWraper::getDisplayText() {
       std::string field;
       if (total) {
         auto* rowCell = dynamic_cast<TDataCell*>(cell.GetDataRowCell());
-        field = rowCell ? rowCell->FieldName() : std::string();
+        field = rowCell ? rowCell->GetDbFieldName() : std::string();
       } else {
-        field = cell.ShownData()->FieldName();
+        field = cell.ShownData()->GetDbFieldName();
       }
       return cell.FormatDisplayText(field.empty() ? std::string()
                                                   : owner->CurrentRowValue(field));

@@ -42,8 +42,8 @@ class TRpDataviewHooks {
   virtual ~TRpDataviewHooks() = default;
   virtual void BeforeDeleteRecord() {}
   virtual void AfterDeleteRecord() {}
-  virtual void BeforePost(int row, bool isNew) { (void)row, (void)isNew; }
-  virtual void AfterPost(int row, bool isNew) { (void)row, (void)isNew; }
+  virtual void BeforePost(int /*row*/, bool /*isNew*/) {}
+  virtual void AfterPost(int /*row*/, bool /*isNew*/) {}
 };
 
 class TRpDataview {

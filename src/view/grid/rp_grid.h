@@ -114,41 +114,42 @@ class TRpGrid : public ui::TWindow, public TRpDataviewHooks {
   core::Ref<ui::IFormatedBox> GetCellBox(int row, int column);
 
   // --- virtual operations ---
-  virtual void SyncHeaders(int firstColumn, int columnCount) { (void)firstColumn, (void)columnCount; }
+  virtual void SyncHeaders(int /*firstColumn*/, int /*columnCount*/) {}
   virtual bool InsertRow(bool before);
   virtual core::Ref<ui::IFormatedBox> GetColumnEditor(int column);
-  virtual bool IsRowMarked(int row) { return (void)row, false; }
+  virtual bool IsRowMarked(int /*row*/) { return false; }
   virtual model::TBorderLine GetMarkStyle();
   virtual bool CanInsertRow() { return !IsReadOnly(); }
   virtual bool IsLastVisibleRow(int column);
   virtual bool CanAddRows() { return true; }
   virtual bool CanDeleteRows() { return true; }
-  virtual void DoCurrentCellChanged(int row, int column) { (void)row, (void)column; }
+  virtual void DoCurrentCellChanged(int /*row*/, int /*column*/) {}
   virtual void DeleteSelectedRows();
   virtual void DeleteRecords(const std::vector<int>& recNos);
 
   // --- hooks ---
   virtual void CellClicked(int row, int column, bool& flag, int recNo) = 0;
   virtual void CellDblClicked(int row, int column, bool& handled, int recNo) = 0;
-  virtual void AfterMouseUp(int column, int row) { (void)column, (void)row; }
+  virtual void AfterMouseUp(int /*column*/, int /*row*/) {}
   virtual void PaintCells();
   virtual int ColumnLeft(int column) const;
-  virtual void MouseUpAt(win::POINT point, bool otherKeys) { (void)point, (void)otherKeys; }
+  virtual void MouseUpAt(win::POINT /*point*/, bool /*otherKeys*/) {}
   virtual bool IsReadOnly() const { return false; }
-  virtual bool HasDropDown(int column) { return (void)column, false; }
+  virtual bool HasDropDown(int /*column*/) { return false; }
   virtual void CancelRowChanges(int row);
   virtual void PostIfModified();
   virtual std::string GetDisplayText(int row, int column);
   virtual int GetCellState(int row, int column);
-  virtual void UpdateCellCursor(win::POINT point, int row, int column) { (void)point, (void)row, (void)column; }
+  virtual void UpdateCellCursor(win::POINT /*point*/, int /*row*/, int /*column*/) {}
   virtual void DrawCell(int row, int column);
   virtual int ColCount() const { return Dataview_.ColumnCount; }
   virtual void BeginEdit(int row, int column, char typed);
-  virtual bool CanFocusCell(int row, int column) { return (void)row, (void)column, true; }
-  virtual bool AcceptValue(int row, int column, std::string& value) { return (void)row, (void)column, (void)value, true; }
-  virtual std::string FormatCopyText(int column, const std::string& text) { return (void)column, text; }
-  virtual bool ValidateValue(int row, int column, std::string& message, const std::string& value) {
-    return (void)row, (void)column, (void)message, (void)value, true;
+  virtual bool CanFocusCell(int /*row*/, int /*column*/) { return true; }
+  virtual bool AcceptValue(int /*row*/, int /*column*/, std::string& /*value*/) { return true; }
+  virtual std::string FormatCopyText(int /*column*/, const std::string& text) { return text; }
+  virtual bool ValidateValue(int /*row*/, int /*column*/, std::string& /*message*/,
+                             const std::string& /*value*/) {
+    return true;
   }
   virtual bool IsRowEmpty(int row);
   virtual bool EnterMovesDown() { return false; }
@@ -162,18 +163,17 @@ class TRpGrid : public ui::TWindow, public TRpDataviewHooks {
   virtual void EndDataAccess(int token) = 0;
   virtual void PositionDataOnRow(int row) = 0;
   virtual void SetCurrentCell(int row, int column);
-  virtual bool CanEditCell(int row, int column, bool quiet, std::string& message) {
-    return (void)row, (void)column, (void)quiet, (void)message, true;
+  virtual bool CanEditCell(int /*row*/, int /*column*/, bool /*quiet*/, std::string& /*message*/) {
+    return true;
   }
-  virtual void AfterCellChanged(int row, int column) { (void)row, (void)column; }
-  virtual void AfterRowInserted(int row) { (void)row; }
-  virtual void SetNewRowSerial(int row, const std::string& serial) { (void)row, (void)serial; }
-  virtual std::string GetNewRowSerial(int row, bool before) { return (void)row, (void)before, std::string(); }
+  virtual void AfterCellChanged(int /*row*/, int /*column*/) {}
+  virtual void AfterRowInserted(int /*row*/) {}
+  virtual void SetNewRowSerial(int /*row*/, const std::string& /*serial*/) {}
+  virtual std::string GetNewRowSerial(int /*row*/, bool /*before*/) { return std::string(); }
   virtual int PostRow(int row);
   virtual void AfterDeleteRows() {}
-  virtual void DrawCellText(int row, int column, const std::string& text, const win::RECT& rect, int state) {
-    (void)row, (void)column, (void)text, (void)rect, (void)state;
-  }
+  virtual void DrawCellText(int /*row*/, int /*column*/, const std::string& /*text*/,
+                            const win::RECT& /*rect*/, int /*state*/) {}
   // The editor for the cell, placed, given the value and told to end editing through the grid;
   // none: the cell is not edited in place. The base grid has no report cell to offer the
   // editor factory, so no creator answers it; a grid with cells asks through AskEditorFactory.
@@ -181,9 +181,8 @@ class TRpGrid : public ui::TWindow, public TRpDataviewHooks {
                                                      const win::RECT& rect);
   virtual int ColumnWidth(int column) const;
   virtual int RowHeight() const { return kRowHeight; }
-  virtual void Notify(const std::string& event, const std::string& param, std::string& result) {
-    (void)event, (void)param, (void)result;
-  }
+  virtual void Notify(const std::string& /*event*/, const std::string& /*param*/,
+                      std::string& /*result*/) {}
   virtual void SetCellValue(int row, int column, const std::string& value);
   virtual bool HasRowsToDelete();
 

@@ -1,11 +1,15 @@
 #include "view/report/report_view.h"
 
+#include <strings.h>
+
 #include <algorithm>
+#include <cctype>
 
 #include "core/listeners.h"
 #include "model/cells/context_cell.h"
+#include "model/chart/chart_series.h"
 #include "model/chart/tarnwell.h"
-#include "model/fixed_cells.h"
+#include "model/prop_text.h"
 #include "model/report/report.h"
 #include "model/report/report_draw.h"
 #include "platform/win/win.h"
@@ -114,17 +118,47 @@ void TReportView::SetReport(model::TReport* report, bool ownDrawing) {
 
 void TReportView::OnCellNeedPaint(core::INotifyInfo* notice) { RepaintCellByName(NoticeText(notice)); }
 
-// A changed cell repaints the charts of the report that may show it.
+namespace {
+
+// The name stands in the text as a whole word (letters, digits and "_" around it end a word).
+bool MentionsCell(const std::string& text, const std::string& name) {
+  auto word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+  for (size_t at = 0; !name.empty() && at + name.size() <= text.size(); ++at) {
+    if (strncasecmp(text.c_str() + at, name.c_str(), name.size()) != 0) continue;
+    const bool before = at > 0 && word(text[at - 1]);
+    const bool after = at + name.size() < text.size() && word(text[at + name.size()]);
+    if (!before && !after) return true;
+  }
+  return false;
+}
+
+// A series of the chart reads the cell through one of its points.
+bool ChartReadsCell(model::TTarnwellInfo& chart, const std::string& name) {
+  for (int s = 0; s < chart.series.Count(); ++s) {
+    model::TDataSource& source = chart.series.Items(s).dataSource;
+    for (int i = 0; i < source.Count(); ++i) {
+      const model::TDataSource::Item& item = source.Items(i);
+      if (item.point && (MentionsCell(item.point->value, name) || MentionsCell(item.point->zb, name)))
+        return true;
+      if (item.dynamic && MentionsCell(item.dynamic->zbs, name)) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+// A changed cell repaints the chart cells whose series read it.
 void TReportView::OnCellDataChange(core::INotifyInfo* notice) {
   if (!report_ || !draw_) return;
-  const std::string name = NoticeText(notice);
+  std::string reportName, name;
+  model::SplitCellReference(NoticeText(notice), reportName, name);
   if (name.empty()) return;
   std::vector<std::string> charts;
-  for (int i = 0; i < report_->GetCellCount(); ++i) {
-    auto* fix = dynamic_cast<model::TFixCell*>(report_->GetCell(i));
-    if (!fix || !fix->ShowsChart() || !fix->Chart()) continue;
-    if (fix->Chart()->WriteText().find(name) == std::string::npos) continue;
-    if (model::TContextCell* cell = draw_->FindContextCell(fix)) charts.push_back(cell->GetName());
+  model::TTarnwellList& list = report_->Charts();
+  for (int i = 0; i < list.Count(); ++i) {
+    model::TTarnwellInfo* chart = list.Items(i);
+    if (chart && !chart->linkToCell.empty() && ChartReadsCell(*chart, name)) charts.push_back(chart->linkToCell);
   }
   for (const std::string& chart : charts) RepaintCellByName(chart);
 }

@@ -552,6 +552,24 @@ TEST(ReportFile, ReaderDefaultsAndEdgeCases) {
   EXPECT_EQ(std::get<0>(r->exps[0]), "");
 }
 
+// Attributes of an item that no field takes are kept and written back under upper-cased names.
+TEST(ReportFile, FurtherAuditAttributesAreKept) {
+  const std::string head =
+      "<head>\r\nID={118718B4-3B72-4490-929C-AA72F78729E5}\r\ntype=basic\r\n</head>\r\n";
+  auto r = Load(head + "<audit>\r\n<item zz=a myAttr=1 AuditNote=\u5907\u6ce8 empty= "
+                       "audittag=T1/>\r\n</audit>\r\n");
+  ASSERT_NE(r, nullptr);
+  const TAuditItem& item = *r->audits.GetItem(0);
+  EXPECT_EQ(item.Extras().getValueDef("MYATTR", "?"), "1");
+  EXPECT_EQ(item.Extras().getValueDef("EMPTY", "?"), "");
+  EXPECT_TRUE(item.Extras().exists("AUDITNOTE"));
+  EXPECT_FALSE(item.Extras().exists("ZZ"));  // read into its field, not kept twice
+  const std::string saved = Save(*r);
+  EXPECT_NE(saved.find(" MYATTR=1"), std::string::npos) << saved;
+  EXPECT_NE(saved.find(" EMPTY="), std::string::npos);
+  EXPECT_EQ(Save(*Load(saved)), saved);
+}
+
 TEST(ReportFile, EmptyRetainedBlockRoundTrips) {
   std::string retained;
   AppendRetainedBlock(&retained, "<fxqs>", "");

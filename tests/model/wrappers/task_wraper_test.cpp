@@ -189,6 +189,33 @@ TEST_F(TaskWraperTest, PlanarWalksReachEveryRowOfTheUnit) {
   EXPECT_EQ(seen, (std::vector<std::string>{"01/0", "02/0"}));
 }
 
+// A planar cell whose definition names its own record-set field shows that field's value
+// while a walk stands on a row.
+class TaskWraperFieldsTest : public tw::testing::TempRootTest {};
+
+TEST_F(TaskWraperFieldsTest, ADataRowCellShowsItsOwnField) {
+  WriteTaskFolder();
+  const std::string file = std::string(kTaskDir) + "\\_Reports\\BB.rpf";
+  std::string text = core::file2str(file);
+  const size_t at = text.find(">\r\nid=6\r\n");
+  ASSERT_NE(at, std::string::npos);
+  text.insert(at + 9, "DBFieldName=JE\r\n");
+  core::str2file(text, file);
+  TTask task;
+  task.LoadFromFolder(kTaskDir, nullptr, true, true);
+  core::Ref<ITask> intf = task.GetITask(false);
+  intf->addBbh("20240100", "110000", "0", "北京", "");
+  core::Ref<IReport> bb = intf->getReportByName("BB");
+  core::Ref<IReportData2> rows = bb->getData2();
+  rows->AppendRow("20240100", "110000", "0");
+  rows->setStringByName("A2", "01");
+  rows->setStringByName("JE", "42");
+  rows->post(true);
+  ASSERT_TRUE(rows->seekBbh("20240100", "110000", "0", false));
+  ASSERT_TRUE(rows->First());
+  EXPECT_NE(bb->getICellByName("B2")->getDisplayText().find("42"), std::string::npos);
+}
+
 TEST_F(TaskWraperTest, RegistrationIsSavedWhenChanged) {
   const std::string regFile = std::string(kTaskDir) + "\\task.reginfo";
   vcl::DeleteFile(regFile);

@@ -92,8 +92,14 @@ TEST_F(PagePaintTest, APreviewPageShowsTheCellsTheHeadersAndTheFooter) {
   canvas.SetHandle(dc);
   print.PaintPage(canvas, 0, false);
   canvas.SetHandle(nullptr);
+  // The page goes to a PNG file; the pixels are checked on the picture read back.
+  const std::string png = root() + "/JB-page1.png";
+  ASSERT_TRUE(win::SaveBitmapPng(paper, png));
+  win::Picture picture = win::LoadPictureFile(png);
+  ASSERT_EQ(picture.kind, win::PictureKind::Png);
+  ASSERT_EQ(picture.width, 794);
   auto dark = [&](int left, int top, int right, int bottom) {
-    win::BitmapPixels p = win::GetBitmapPixels(paper);
+    win::BitmapPixels p = win::GetBitmapPixels(picture.bitmap);
     int n = 0;
     for (int y = top; y < bottom; ++y)
       for (int x = left; x < right; ++x) {
@@ -110,6 +116,7 @@ TEST_F(PagePaintTest, APreviewPageShowsTheCellsTheHeadersAndTheFooter) {
   EXPECT_GT(dark(58, 120, 158, 138), 20);   // the left footnote
   EXPECT_GT(dark(300, 1095, 500, 1123), 10);  // "第1页", one and a half lines above the edge
   EXPECT_EQ(dark(0, 200, 794, 1090), 0);
+  win::FreePicture(picture);
   win::DeleteDC(dc);
   win::DeleteObject(paper);
   EXPECT_EQ(SavedText(), before);

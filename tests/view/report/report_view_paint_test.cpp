@@ -1,12 +1,15 @@
 // Painting, zoom, frozen panes, scrolling and hit tests of the report view.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
 #include "core/exception.h"
 #include "core/number_text.h"
 #include "model/cells/context_cell.h"
+#include "model/chart/chart_series.h"
+#include "model/chart/tarnwell.h"
 #include "model/defs/lock_info.h"
 #include "model/task/task.h"
 #include "model/task/task_balance_seam.h"
@@ -276,6 +279,31 @@ TEST_F(ReportViewPaint, BalanceStateStripesTheBackground) {
   task.GetTaskBalance();
   model::SetTaskBalanceCreator(nullptr);
   EXPECT_EQ(column(), (std::set<win::COLORREF>{win::RGB(255, 255, 255), win::RGB(128, 128, 128)}));
+}
+
+// A changed cell repaints the chart cells whose series read it, and only those.
+TEST_F(ReportViewPaint, DataChangesRepaintTheChartsReadingThem) {
+  auto* report = Keep(MakeGridReport());
+  auto chart = std::make_unique<model::TTarnwellInfo>();
+  chart->linkToCell = "F6";
+  chart->series.Add("s1").dataSource.AddPoint().value = "B2+C2";
+  report->Charts().Add(std::move(chart));
+  Show(*report, false);
+  std::vector<std::string> painted;
+  view->OnPaintCell = [&](TReportView*, model::TContextCell& cell, bool&, const std::string&, uint32_t&,
+                          const win::RECT&) { painted.push_back(cell.GetName()); };
+  auto repaintedAfter = [&](const std::string& changed) {
+    win::UpdateWindow(view->Handle());
+    painted.clear();
+    report->NotifyCellDataChanged(changed);
+    win::PumpMessages();
+    win::UpdateWindow(view->Handle());
+    return std::find(painted.begin(), painted.end(), "F6") != painted.end();
+  };
+  EXPECT_TRUE(repaintedAfter("C2"));
+  EXPECT_TRUE(repaintedAfter("JB->B2"));
+  EXPECT_FALSE(repaintedAfter("B20"));
+  EXPECT_FALSE(repaintedAfter("D2"));
 }
 
 // A report freed while a view still shows it is let go: the view paints nothing and goes

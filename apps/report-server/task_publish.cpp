@@ -1,0 +1,88 @@
+#include "task_publish.h"
+
+#include <ctime>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <stdexcept>
+
+#include "core/file_zip.h"
+#include "platform/text/encoding.h"
+#include "platform/text/win_path.h"
+#include "server_files.h"
+#include "store.h"
+
+namespace report_server {
+namespace fs = std::filesystem;
+namespace {
+
+// The header "id" of every task package.
+constexpr const char* kTaskPackageId = "{93FED791-D7A5-4BCF-A1E7-B2678028D880}";
+
+// The name=value lines of the <head> block of Task.TSK.
+std::map<std::string, std::string> TaskHead(const fs::path& file) {
+  std::istringstream in(ReadFile(file));
+  std::map<std::string, std::string> head;
+  bool inHead = false;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line == "<head>") inHead = true;
+    else if (line == "</head>") break;
+    else if (inHead && line.find('=') != std::string::npos) head.emplace(line.substr(0, line.find('=')), line.substr(line.find('=') + 1));
+  }
+  return head;
+}
+
+std::string Today() {
+  time_t now = time(nullptr);
+  tm local;
+  localtime_r(&now, &local);
+  char day[16];
+  strftime(day, sizeof day, "%Y-%m-%d", &local);
+  return day;
+}
+
+}  // namespace
+
+std::string PublishTask(const std::string& root, const std::string& folder) {
+  const fs::path source = fs::absolute(folder);
+  std::map<std::string, std::string> head = TaskHead(source / "Task.TSK");
+  if (head["guid"].empty()) throw std::runtime_error("no task in " + source.string() + " (Task.TSK with a guid)");
+  std::string id = head["name"];
+  if (!IsSafeName(id)) {
+    id = head["guid"];
+    if (id.size() > 2 && id.front() == '{' && id.back() == '}') id = id.substr(1, id.size() - 2);
+    if (!IsSafeName(id)) throw std::runtime_error("the task's guid is no plain name");
+  }
+  const fs::path target = fs::path(root) / "tasks" / id;
+  fs::create_directories(target);
+  // Packed beside and renamed: a failure keeps an older package.
+  const fs::path temp = target / ".package.tmp";
+  try {
+    tw::core::TFileZip zip(text::SystemPath(temp.string()));
+    zip.Header = std::string("id=") + kTaskPackageId + "\r\nguid=" + head["guid"] + "\r\ncaption=" +
+                 head["caption"] + "\r\nmajorVersion=" + head["majorVersion"] + "\r\nminorVersion=" +
+                 head["minorVersion"];
+    for (const auto& entry : fs::recursive_directory_iterator(source)) {
+      if (!entry.is_regular_file()) continue;
+      std::string stored = text::Utf8ToGbk(fs::relative(entry.path(), source).string());
+      for (char& c : stored)
+        if (c == '/') c = '\\';
+      zip.AddFile(text::SystemPath(entry.path().string()), "\\" + stored);
+    }
+    zip.Save();
+    zip.Finish();
+  } catch (const std::exception& e) {
+    std::error_code ignored;
+    fs::remove(temp, ignored);
+    throw std::runtime_error(std::string("cannot pack the task: ") + e.what());
+  }
+  fs::rename(temp, target / "package");
+  WriteFileAtomic(target / "task.txt",
+                  "caption=" + head["caption"] + "\r\nguid=" + head["guid"] + "\r\nmajorVersion=" +
+                      head["majorVersion"] + "\r\nminorVersion=" + head["minorVersion"] +
+                      "\r\nBbqType=" + head["bbqType"] + "\r\npublishDate=" + Today() + "\r\n");
+  return id;
+}
+
+}  // namespace report_server

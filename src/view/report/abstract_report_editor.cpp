@@ -1,0 +1,414 @@
+// The edit life cycle of a report editor: may a cell change, the in-place editor over it, the
+// check of the typed text and its store.
+#include "view/report/abstract_report_editor.h"
+
+#include "core/exception.h"
+#include "model/cell.h"
+#include "model/cells/context_cell.h"
+#include "model/report/report.h"
+#include "model/report/report_draw.h"
+#include "model/task/task.h"
+#include "platform/text/gbk.h"
+#include "platform/win/win.h"
+#include "ui/clipboard.h"
+#include "ui/dialogs/message_boxes.h"
+#include "view/report/cell_editor_factory.h"
+#include "view/report/report_view_owner.h"
+
+namespace tw::view {
+
+bool EditSilentMode = false;
+bool ReadOnlySilentMode = false;
+const char* const kCellReadOnlyMessage = "不能编辑，表元处于只读状态，或者隐藏状态！";
+
+namespace {
+
+std::string g_lastText, g_lastName;
+
+void RememberEditedCell(model::TContextCell& cell, model::TReport* report) {
+  const std::string reportName = report ? report->Name : std::string();
+  model::TDataCell* data = cell.ShownData();
+  const char type = data ? data->GetDataType() : ' ';
+  g_lastText = (type == 'N' || type == 'I' ? "" : "Other.") + reportName + "." + cell.GetName();
+  g_lastName = cell.GetName();
+}
+
+}  // namespace
+
+const std::string& LastEditedCellText() { return g_lastText; }
+const std::string& LastEditedCellName() { return g_lastName; }
+void ResetLastEditedCell() {
+  g_lastText.clear();
+  g_lastName.clear();
+}
+
+TAbstractReportEditor::TAbstractReportEditor(win::HWND parent) : TReportView(parent) {}
+
+TAbstractReportEditor::~TAbstractReportEditor() {
+  if (editor_) editor_->Hide();
+  editor_ = nullptr;
+}
+
+model::TTask* TAbstractReportEditor::Task() { return Owner() ? Owner()->Task() : nullptr; }
+
+// ---- decisions
+
+bool TAbstractReportEditor::CanEditReport(std::string& reason, bool paint) {
+  bool ok = !readOnly_;
+  if (OnCanEditReport) OnCanEditReport(this, ok, reason, paint);
+  return ok;
+}
+
+bool TAbstractReportEditor::CanChangeCell(model::TContextCell* cell, std::string& reason,
+                                          bool force, bool paint) {
+  if (!cell) return false;
+  if ((Report() && Report()->BalanceFlag) || IsQueryMode()) return true;
+  bool ok = cell->IsDataCell() && (force || !IsCalcCell(*cell));
+  if (ok) {
+    const bool boundHeader = cell->IsHeader();
+    ok = boundHeader || CanEditReport(reason, paint);
+  }
+  // The task judges the cell itself: its rights, visibility, conditions and locks.
+  if (ok && Task()) ok = Task()->CanEditCell(*cell, reason);
+  if (OnCanChangeCell) OnCanChangeCell(this, *cell, reason, paint, ok);
+  return ok;
+}
+
+bool TAbstractReportEditor::CanChangeCell(model::TContextCell* cell) {
+  std::string reason;
+  return CanChangeCell(cell, reason, false, false);
+}
+
+TNumberLimits TAbstractReportEditor::LimitsFor(const model::TDataCell& cell) {
+  TNumberLimits limits;
+  if (Report()) limits.Decimals = Report()->GetCellDecimals(cell);
+  if (model::TTask* task = Task()) {
+    const std::string except = task->GetOption("swphExcept");
+    limits.DropDecLen = !except.empty() && except != "0" && !text::AnsiSameText(except, "false") &&
+                        task->IsRoundBalanceMode();
+  }
+  return limits;
+}
+
+bool TAbstractReportEditor::CheckValueText(model::TContextCell& cell, const std::string& text) {
+  model::TDataCell* data = cell.ShownData();
+  if (IsQueryMode() || !data) return true;
+  bool ok = CheckCellText(*data, text, LimitsFor(*data));
+  if (OnCheckValue) OnCheckValue(this, cell, ok, text);
+  return ok;
+}
+
+bool TAbstractReportEditor::ValidateCellValue(model::TContextCell& cell, const std::string& text,
+                                              std::string& message) {
+  model::TDataCell* data = cell.ShownData();
+  if (IsQueryMode() || !data) return true;
+  message = CellTextMessage(*data, cell.GetName(), text, LimitsFor(*data));
+  return message.empty();
+}
+
+void TAbstractReportEditor::ValidateEditText(const std::string& text, bool& accept) {
+  model::TContextCell* cell = GetEditingCell();
+  if (cell) accept = CheckValueText(*cell, text);
+}
+
+bool TAbstractReportEditor::IsDropDownCell(model::TContextCell& cell) {
+  model::TDataCell* data = cell.ShownData();
+  const bool kind = cell.isCodeInput() || cell.isEnumInput() || (data && data->GetDataType() == 'D');
+  return kind && CanChangeCell(&cell);
+}
+
+bool TAbstractReportEditor::IsBoxCell(model::TContextCell& cell, const std::string& text) {
+  bool use = false;
+  if (OnUseBox) OnUseBox(this, cell, text, use);
+  return use;
+}
+
+bool TAbstractReportEditor::IsInputAllowed() {
+  return model::QueryInputMode ||
+         (Report() && !model::QbeReportName.empty() &&
+          text::AnsiSameText(model::QbeReportName, Report()->Name));
+}
+
+bool TAbstractReportEditor::IsQueryMode() { return model::QueryInputMode; }
+void TAbstractReportEditor::SetQueryMode(bool on) { model::QueryInputMode = on; }
+
+// ---- values
+
+std::string TAbstractReportEditor::GetCellValue(model::TContextCell& cell) {
+  (void)cell;
+  return {};
+}
+
+void TAbstractReportEditor::SetCellValue(model::TContextCell& cell, const std::string& value) {
+  (void)cell;
+  (void)value;
+}
+
+bool TAbstractReportEditor::FireBeforeCellChange(model::TContextCell& cell, std::string& value) {
+  bool ok = true;
+  if (OnBeforeCellChange) OnBeforeCellChange(this, cell, ok, value);
+  return ok;
+}
+
+void TAbstractReportEditor::Paste(const std::string& text, core::IProgress* progress,
+                                  const std::string& options, int spare) {
+  (void)text;
+  (void)progress;
+  (void)options;
+  (void)spare;
+}
+
+void TAbstractReportEditor::PasteFromClipboard(const std::string& options, int spare) {
+  ui::TClipboard& clipboard = ui::GetClipboard();
+  clipboard.Open();
+  std::string text;
+  try {
+    text = clipboard.GetText();
+  } catch (...) {
+    clipboard.Close();
+    throw;
+  }
+  clipboard.Close();
+  Paste(text, nullptr, options, spare);
+}
+
+// ---- life cycle
+
+model::TContextCell* TAbstractReportEditor::GetEditingCell() {
+  if (editingName_.empty() || !Draw()) return nullptr;
+  return Draw()->getContextCellByName(editingName_);
+}
+
+core::Ref<IInplaceEditor> TAbstractReportEditor::CreateCellEditor(model::TContextCell& cell) {
+  model::TTask* task = Task();
+  core::Ref<IInplaceEditor> made =
+      GetCellEditorFactory().CreateEditor(Handle(), cell, task ? &task->GetCodeMRUMgr() : nullptr);
+  if (made && OnGetCellDrawState && task) {
+    uint32_t state = 0;
+    OnGetCellDrawState(cell, state);
+    if (state & 0x10) made->SetInputFlag(task->GetAuditErrColor());
+    if (state & 0x200) made->SetInputFlag(task->GetAuditInfColor());
+  }
+  return made;
+}
+
+win::RECT TAbstractReportEditor::GetEditorRect(model::TContextCell& cell) {
+  const TRect r = cell.GetRect();
+  return RectLogicalToDevice(win::RECT{r.Left + 1, r.Top + 1, r.Right - 1, r.Bottom});
+}
+
+void TAbstractReportEditor::InvalidateEditorRect() {
+  model::TContextCell* cell = GetEditingCell();
+  if (!cell || !Handle()) return;
+  win::RECT r = GetEditorRect(*cell);
+  r.right += 1;
+  win::InvalidateRect(Handle(), &r, true);
+}
+
+void TAbstractReportEditor::BeginEdit(model::TContextCell* shown, char firstChar) {
+  if (!shown) return;
+  // The drawing may rebuild its cells while the edit starts: work on a copy.
+  std::unique_ptr<model::TContextCell> copy = shown->CloneContext();
+  model::TContextCell& cell = *copy;
+  RememberEditedCell(cell, Report());
+  Notify("editcell", cell.GetFullName());
+  std::string reason;
+  const bool ok = CanChangeCell(&cell, reason, false, false);
+  model::TDataCell* data = cell.ShownData();
+  if (!ok && data && !data->IsFileCell()) {
+    if (!EditSilentMode && !ReadOnlySilentMode)
+      ui::ShowInformation(reason.empty() ? kCellReadOnlyMessage : reason, Handle());
+    return;
+  }
+  if (editingName_ == cell.GetName()) return;
+  EndEdit(false);
+  std::string text = GetCellValue(cell);
+  if (!ok && data && data->IsFileCell() && text.empty()) return;
+  if (OnGetEditText) OnGetEditText(this, cell, text);
+  if (IsBoxCell(cell, text)) {
+    std::string value = text;
+    FireBeforeCellChange(cell, value);
+    SetCellValue(cell, value);
+    RepaintCellByName(cell.GetName());
+    return;
+  }
+  if (!editor_) editor_ = CreateCellEditor(cell);
+  if (!editor_) return;
+  editor_->SetFlag(ok);
+  editingName_ = cell.GetName();
+  editor_->SetValue(text);
+  const win::RECT r = GetEditorRect(cell);
+  editor_->SetBounds(TRect{r.left, r.top, r.right, r.bottom});
+  editor_->SetOnValidate([this](const std::string& t, bool& accept) { ValidateEditText(t, accept); });
+  editor_->SetOnCodeLookup([this](bool cancel) { EndEdit(cancel); });
+  if (firstChar)
+    editor_->SendFirstChar(firstChar);
+  else
+    editor_->Show();
+  modified_ = true;
+  InvalidateEditorRect();
+}
+
+void TAbstractReportEditor::StoreTypedValue(model::TContextCell& cell) {
+  std::string value = editor_->GetValue();
+  if (!IsQueryMode()) {
+    std::string message;
+    if (!ValidateCellValue(cell, value, message)) {
+      ui::ShowErrorText(message, Handle());
+      value.clear();
+    }
+  }
+  SetCellValue(cell, value);
+  model::AddCellCodeMRU(cell, value);
+}
+
+void TAbstractReportEditor::EndEdit(bool cancel) {
+  if (!IsEditing()) return;
+  model::TContextCell* cell = GetEditingCell();
+  const std::string name = editingName_;
+  editingName_.clear();
+  if (!cancel && cell && editor_) {
+    try {
+      StoreTypedValue(*cell);
+    } catch (...) {
+      // The edit stays open on its cell for the user to mend the text.
+      if (model::TContextCell* again = Draw() ? Draw()->getContextCellByName(name) : nullptr)
+        ScrollCellIntoView(*again);
+      if (editor_ && editor_->GetHandle()) win::SetFocus(editor_->GetHandle());
+      editingName_ = name;
+      throw;
+    }
+  }
+  editingName_ = name;
+  InvalidateEditorRect();
+  editingName_.clear();
+  CloseEditor();
+}
+
+void TAbstractReportEditor::CloseEditor() {
+  if (!editor_) return;
+  core::Ref<IInplaceEditor> closing = editor_;
+  editor_ = nullptr;
+  closing->Hide();
+}
+
+void TAbstractReportEditor::RepositionEditor() {
+  model::TContextCell* cell = GetEditingCell();
+  if (!editor_ || !cell) return;
+  const win::RECT r = GetEditorRect(*cell);
+  editor_->SetBounds(TRect{r.left, r.top, r.right, r.bottom});
+}
+
+void TAbstractReportEditor::PostData() { EndEdit(false); }
+
+// ---- view hooks
+
+uint32_t TAbstractReportEditor::GetCellDrawState(model::TContextCell& cell) {
+  uint32_t state = TReportView::GetCellDrawState(cell);
+  if (IsEditing() && cell.GetName() == editingName_) state |= kViewEditing;
+  return state;
+}
+
+void TAbstractReportEditor::ScrollTo(int position, int bar) {
+  TReportView::ScrollTo(position, bar);
+  RepositionEditor();
+}
+
+void TAbstractReportEditor::UpdateLayout() {
+  TReportView::UpdateLayout();
+  RepositionEditor();
+}
+
+void TAbstractReportEditor::BeforeZoom() { EndEdit(false); }
+
+void TAbstractReportEditor::DoMouseDown(int x, int y) {
+  (void)x;
+  (void)y;
+  if (Report()) EndEdit(false);
+}
+
+void TAbstractReportEditor::DoDblClick(int x, int y) {
+  model::TContextCell* cell = CellAtPos(x, y);
+  if (cell) {
+    bool allow = true;
+    if (model::CellPermissionEditMode) allow = false;
+    if (allow) BeginEdit(cell);
+  }
+  TReportView::DoDblClick(x, y);
+}
+
+void TAbstractReportEditor::DoClickCell(int x, int y, model::TContextCell& cell) {
+  RememberEditedCell(cell, Report());
+  const std::string before = FocusName();
+  if (!IsEditing()) TReportView::DoClickCell(x, y, cell);
+  if (IsEditing() || !cell.IsDataCell()) return;
+  if (before == cell.GetName() && IsDropDownCell(cell)) BeginEdit(&cell);
+}
+
+void TAbstractReportEditor::HandleKey(int key) {
+  downOpened_ = false;
+  switch (key) {
+    case win::VK_TAB:
+    case win::VK_RETURN:
+    case win::VK_LEFT:
+    case win::VK_UP:
+    case win::VK_RIGHT:
+      EndEdit(false);
+      break;
+    case win::VK_DOWN:
+      EndEdit(false);
+      if (model::TContextCell* focus = GetFocusCell(); focus && IsDropDownCell(*focus)) {
+        BeginEdit(focus);
+        downOpened_ = true;
+      }
+      break;
+    case win::VK_ESCAPE:
+      EndEdit(true);
+      win::SetFocus(Handle());
+      break;
+    case win::VK_DELETE:
+      ClearSelectedCells();
+      break;
+    case win::VK_F1 + 1:  // F2
+      BeginEdit(GetFocusCell());
+      break;
+    default:
+      break;
+  }
+  const bool control = win::GetKeyState(win::VK_CONTROL) < 0;
+  // The editing commands' usual keys, for a view that no menu serves.
+  if (control && key == 'Z') Undo();
+  if (control && key == 'Y') Redo();
+  if (!control && !downOpened_) TReportView::HandleKey(key);
+}
+
+void TAbstractReportEditor::CharTyped(char ch) {
+  if (MouseIsDown() || static_cast<unsigned char>(ch) <= 31) return;
+  model::TContextCell* focus = GetFocusCell();
+  if (!focus || !CanChangeCell(focus)) return;
+  model::TDataCell* data = focus->ShownData();
+  if (data && data->GetDataType() == 'L') return;
+  if (focus->isCodeInput()) {
+    model::TCellInput input;
+    data->GetInput(input);
+    if (!input.AllowHandInput) return;
+  }
+  BeginEdit(focus, ch);
+}
+
+void TAbstractReportEditor::Dispatch(ui::TMessage& m) {
+  switch (m.Msg) {
+    case win::WM_CHAR:
+      CharTyped(static_cast<char>(m.WParam));
+      TReportView::Dispatch(m);
+      return;
+    case win::WM_SETFOCUS:
+      TReportView::Dispatch(m);
+      if (IsEditing() && editor_ && editor_->GetHandle()) win::SetFocus(editor_->GetHandle());
+      return;
+    default:
+      TReportView::Dispatch(m);
+  }
+}
+
+}  // namespace tw::view

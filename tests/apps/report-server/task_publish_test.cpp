@@ -1,0 +1,49 @@
+// Publishing a task folder: the server lists it and hands out a package that unpacks to the
+// folder's files.
+#include <filesystem>
+
+#include "apps/report-server/report_server_fixture.h"
+#include "core/file_zip.h"
+#include "platform/text/win_path.h"
+#include "server_files.h"
+#include "store.h"
+
+namespace report_server::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using tw::testing::ReportServerProcess;
+
+class TaskPublishTest : public ReportServerTest {};
+
+TEST_F(TaskPublishTest, ATaskFolderIsPackedAndListed) {
+  const std::string folder = std::string(TW_FIXTURES_DIR) + "/task29";
+  auto outcome = ReportServerProcess::Run({"--root", serverRoot(), "--add-task", folder});
+  ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
+  EXPECT_EQ(outcome.out, "task T29 published\n");
+  Store store(serverRoot());
+  ASSERT_TRUE(store.HasTask("T29"));
+  for (const TaskEntry& task : store.Tasks())
+    if (task.id == "T29") {
+      EXPECT_EQ(task.fields.at("guid"), "{5D1F0B7A-0000-4000-8000-000000000029}");
+      EXPECT_EQ(task.fields.at("majorVersion"), "2");
+    }
+  const std::string package = serverRoot() + "/tasks/T29/package";
+  tw::core::TFileUnZip unzip(text::SystemPath(package));
+  EXPECT_EQ(unzip.GetHeader().rfind("id={93FED791-D7A5-4BCF-A1E7-B2678028D880}\r\nguid={5D1F0B7A", 0), 0u);
+  const std::string out = root() + "/unpacked";
+  std::string name;
+  unzip.ExtractAll(text::SystemPath(out), &name);
+  for (const char* file : {"Task.TSK", "task.reginfo", "_Reports/JB.rpf"})
+    EXPECT_EQ(ReadFile(out + "/" + file), ReadFile(folder + "/" + file)) << file;
+}
+
+TEST_F(TaskPublishTest, AFolderWithoutATaskIsRefused) {
+  auto outcome = ReportServerProcess::Run({"--root", serverRoot(), "--add-task", root() + "/nothing"});
+  EXPECT_EQ(outcome.exitCode, 1);
+  EXPECT_NE(outcome.err.find("no task in"), std::string::npos) << outcome.err;
+  EXPECT_FALSE(fs::exists(serverRoot() + "/tasks/T29"));
+}
+
+}  // namespace
+}  // namespace report_server::testing
