@@ -4,7 +4,7 @@ namespace tw::model {
 
 namespace {
 
-TInitDataPlanSetCreator& Creator() {
+TInitDataPlanSetCreator& PlanSetCreator() {
   static TInitDataPlanSetCreator creator;
   return creator;
 }
@@ -14,11 +14,11 @@ TInitDataPlanSetCreator& Creator() {
 TInitDataPlanSet::~TInitDataPlanSet() = default;
 
 void SetInitDataPlanSetCreator(TInitDataPlanSetCreator creator) {
-  Creator() = std::move(creator);
+  PlanSetCreator() = std::move(creator);
 }
 
 std::unique_ptr<TInitDataPlanSet> CreateInitDataPlanSet() {
-  return Creator() ? Creator()() : nullptr;
+  return PlanSetCreator() ? PlanSetCreator()() : nullptr;
 }
 
 }  // namespace tw::model

@@ -31,9 +31,9 @@ namespace {
 
 using tw::testing::RaisedMessage;
 
-const std::string kFixture = std::string(TW_FIXTURES_DIR) + "/task29";
-constexpr const char* kTaskDir = "C:\\tasks\\t55";
-constexpr const char* kBbq = "202405--";
+const std::string kPlanFixture = std::string(TW_FIXTURES_DIR) + "/task29";
+constexpr const char* kPlanTaskDir = "C:\\tasks\\t55";
+constexpr const char* kPlanBbq = "202405--";
 
 class PlanRunTest : public tw::testing::TempRootTest {
  protected:
@@ -41,20 +41,20 @@ class PlanRunTest : public tw::testing::TempRootTest {
     TempRootTest::SetUp();
     engine::RegisterCalcEngine();
     RegisterInitDataPlans();
-    ASSERT_TRUE(core::ShellCopyOrMove(kFixture, kTaskDir, false));
+    ASSERT_TRUE(core::ShellCopyOrMove(kPlanFixture, kPlanTaskDir, false));
     // A2 takes its codes from REGION: 11 with two children, and 12.
-    const std::string bbFile = std::string(kTaskDir) + "\\_Reports\\BB.rpf";
+    const std::string bbFile = std::string(kPlanTaskDir) + "\\_Reports\\BB.rpf";
     core::str2file(core::ReplaceAllStr(core::file2str(bbFile), "id=5\r\n", "id=5\r\ninput.type=code\r\ninput.CodeName=REGION\r\n"),
                    bbFile);
-    core::ForceDir(std::string(kTaskDir) + "\\_Resource");
+    core::ForceDir(std::string(kPlanTaskDir) + "\\_Resource");
     core::str2file("2\t2\r\n11\t北京市\r\n1101\t东城区\r\n1102\t西城区\r\n12\t天津市\r\n",
-                   std::string(kTaskDir) + "\\_Resource\\REGION.COD");
-    task.LoadFromFolder(kTaskDir, nullptr, true, true);
+                   std::string(kPlanTaskDir) + "\\_Resource\\REGION.COD");
+    task.LoadFromFolder(kPlanTaskDir, nullptr, true, true);
     model::TReportProxy& proxy = *task.FindReportProxy("BB");
     proxy.SetDataset(proxy.DefineFreshDataset(model::TDefineRpDataset(task.GetUseridLen())));
     rows = proxy.Dataset().get();
-    task.AddBbhFields(kBbq, "U1", "0", "单位", "");
-    task.AddBbhFields(kBbq, "S9", "9", "汇总", "");
+    task.AddBbhFields(kPlanBbq, "U1", "0", "单位", "");
+    task.AddBbhFields(kPlanBbq, "S9", "9", "汇总", "");
     report = task.GetITask(false)->getReportByName("BB");
     ASSERT_TRUE(report);
   }
@@ -70,7 +70,7 @@ class PlanRunTest : public tw::testing::TempRootTest {
     if (!plan) return -1;
     plan->ConvertValue = convert;
     plan->AttachReport(report);
-    const int added = plan->Execute(kBbq, unit, "单位", type);
+    const int added = plan->Execute(kPlanBbq, unit, "单位", type);
     plan->AttachReport(nullptr);
     return added;
   }
