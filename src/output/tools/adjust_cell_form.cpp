@@ -32,7 +32,7 @@ DialogTemplate AdjustTemplate() {
   t.caption = "数量级调整";
   t.items = {
       DialogItem{WC_STATIC, "调整公式:", kAdjustLabel, WS_VISIBLE, 0, 12, 12, 44, 9},
-      DialogItem{WC_COMBOBOX, "", kAdjustFormula, WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWN | WS_VSCROLL, 0, 55, 9, 209, 80},
+      DialogItem{WC_COMBOBOX, "", kAdjustFormula, WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWN, 0, 55, 9, 209, 80},
       DialogItem{WC_EDIT, kHelpLines, kAdjustHelp, WS_VISIBLE | ES_MULTILINE | ES_READONLY, 0, 10, 37, 251, 54},
       DialogItem{WC_EDIT, "", kAdjustValue, WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 0, 59, 27, 81, 12},
       DialogItem{WC_BUTTON, "确定", IDOK, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 150, 100, 50, 14},
