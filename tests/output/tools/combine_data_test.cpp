@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <unistd.h>
 
 #include "core/folder_funcs.h"
 #include "model/defs/dataset.h"
@@ -17,6 +18,12 @@
 #include "ui/trees/tree_functions.h"
 #include "ui/ui_fixture.h"
 #include "ui/window_utils.h"
+#include "platform/win/desktop/desktop.h"
+#include "support/x_session.h"
+
+// Last: Xlib's macros would break the headers above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace tw::output {
 namespace {
@@ -145,6 +152,88 @@ TEST_F(CombineDataTest, Picture) {
   }});
   EXPECT_FALSE(ShowCombineDataDialog(task, *server, *local));
   EXPECT_FALSE(path.empty());
+}
+
+
+// The form as a real window on a private X server: a click on C1's check box ticks it, the
+// screen shows the tick, and OK writes the server value.
+class CombineDataDesktop : public CombineDataTest {
+ protected:
+  void SetUp() override {
+    std::string reason;
+    if (!xserver.Start(&reason)) GTEST_SKIP() << "no X server for the desktop tests: " << reason;
+    ASSERT_TRUE(StartDesktop(xserver.Display().c_str()));
+    probe = XOpenDisplay(xserver.Display().c_str());
+    ASSERT_NE(probe, nullptr);
+    CombineDataTest::SetUp();
+  }
+  void TearDown() override {
+    if (!probe) return;
+    CombineDataTest::TearDown();
+    StopDesktop();
+    XCloseDisplay(probe);
+  }
+  static bool PumpUntil(const std::function<bool()>& done) {
+    for (int waited = 0; waited < 15000; waited += 5) {
+      PumpMessages();
+      if (done()) return true;
+      usleep(5000);
+    }
+    return done();
+  }
+  // Dark pixels on the screen in a box of a window's client area.
+  int DarkPixels(HWND hwnd, RECT box) {
+    POINT p{box.left, box.top};
+    ClientToScreen(hwnd, &p);
+    XImage* image = XGetImage(probe, DefaultRootWindow(probe), p.x, p.y, box.right - box.left, box.bottom - box.top,
+                              AllPlanes, ZPixmap);
+    if (!image) return -1;
+    int dark = 0;
+    for (int y = 0; y < box.bottom - box.top; ++y)
+      for (int x = 0; x < box.right - box.left; ++x) {
+        const unsigned long v = XGetPixel(image, x, y);
+        if (((v >> 16) & 0xFF) + ((v >> 8) & 0xFF) + (v & 0xFF) < 200) ++dark;
+      }
+    XDestroyImage(image);
+    return dark;
+  }
+
+  tw::testing::XvfbServer xserver;
+  Display* probe = nullptr;
+};
+
+TEST_F(CombineDataDesktop, ClickTicksACellNode) {
+  int darkBefore = -1, darkAfter = -1;
+  bool ticked = false;
+  Script({[&](HWND d) {
+    ui::TCheckTreeView* tree = Tree(d);
+    HWND h = tree->Handle();
+    HTREEITEM root = ui::GetNextTreeItem(h, nullptr, TVGN_ROOT);
+    HTREEITEM c1 = ui::GetNextTreeItem(h, ui::GetNextTreeItem(h, ui::GetNextTreeItem(h, root, TVGN_CHILD), TVGN_NEXT), TVGN_NEXT);
+    EXPECT_EQ(ui::GetTreeItemText(h, c1).substr(0, 2), "C1");
+    RECT text{};
+    *reinterpret_cast<HTREEITEM*>(&text) = c1;
+    SendMessage(h, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&text));
+    const RECT box{text.left - 17, text.top, text.left - 1, text.bottom};  // the state image
+    PumpUntil([&] { return DarkPixels(h, box) > 0; });
+    darkBefore = DarkPixels(h, box);
+    POINT at{(box.left + box.right) / 2, (box.top + box.bottom) / 2};
+    ClientToScreen(h, &at);
+    tw::testing::XProgram click({"xdotool", "mousemove", std::to_string(at.x), std::to_string(at.y), "click", "1"},
+                                xserver.Display());
+    EXPECT_TRUE(click.Started());
+    PumpUntil([&] { return click.Finished() && tree->IsChecked(c1); });
+    ticked = tree->IsChecked(c1);
+    PumpUntil([&] { return DarkPixels(h, box) > darkBefore; });
+    darkAfter = DarkPixels(h, box);
+    if (const char* folder = std::getenv("TW_DESKTOP_SHOTS")) ui::SaveWindowPicture(d, std::string(folder) + "/combine.png");
+    return IDOK;
+  }});
+  EXPECT_TRUE(ShowCombineDataDialog(task, *server, *local));
+  EXPECT_TRUE(ticked);
+  EXPECT_GT(darkAfter, darkBefore);  // the tick mark shows on the screen
+  EXPECT_EQ(Local("C1"), "7");
+  EXPECT_EQ(Local("A1"), "12");
 }
 
 }  // namespace
