@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/key_value.h"
+#include "output/tools/tool_templates.h"
 #include "platform/win/win.h"
 #include "ui/dialogs/dlg_res.h"
 #include "ui/dialogs/message_boxes.h"
@@ -41,14 +42,6 @@ DialogTemplate AdjustTemplate() {
   return t;
 }
 
-void RegisterAdjustTemplate() {
-  static const bool registered = [] {
-    RegisterDialogTemplate(kAdjustCellTemplate, AdjustTemplate());
-    return true;
-  }();
-  (void)registered;
-}
-
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
   core::CutStrToList(text, "\r\n", &lines);
@@ -58,7 +51,7 @@ std::vector<std::string> Lines(const std::string& text) {
 class TfrmAdjustCellData : public ui::TModalDlg {
  public:
   TfrmAdjustCellData(bool valueMode, std::vector<std::string> history)
-      : TModalDlg(nullptr, (RegisterAdjustTemplate(), std::string(kAdjustCellTemplate))),
+      : TModalDlg(nullptr, RegisteredToolTemplate(kAdjustCellTemplate, AdjustTemplate)),
         valueMode_(valueMode),
         items_(std::move(history)) {}
 

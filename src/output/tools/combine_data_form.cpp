@@ -10,6 +10,7 @@
 #include "model/task/data/define_task_dataset.h"
 #include "model/task/rights/bbh_permission.h"
 #include "model/task/task.h"
+#include "output/tools/tool_templates.h"
 #include "platform/win/win.h"
 #include "ui/dialogs/dlg_res.h"
 #include "ui/dialogs/message_boxes.h"
@@ -41,15 +42,6 @@ DialogTemplate CombineTemplate() {
   return t;
 }
 
-std::string RegisteredCombineTemplate() {
-  static const bool registered = [] {
-    RegisterDialogTemplate(kCombineTemplate, CombineTemplate());
-    return true;
-  }();
-  (void)registered;
-  return kCombineTemplate;
-}
-
 std::string ShownValue(const std::string& value) { return value.empty() ? "空" : value; }
 
 std::string ReportCaption(const model::TReport& report) {
@@ -69,7 +61,7 @@ bool BothSets(model::TTaskDataSet& server, model::TTaskDataSet& local, const std
 class TFrmComeBineData : public ui::TModalDlg {
  public:
   TFrmComeBineData(model::TTask& task, model::TTaskDataSet& server, model::TTaskDataSet& local)
-      : TModalDlg(nullptr, RegisteredCombineTemplate()), task_(task), server_(server), local_(local) {}
+      : TModalDlg(nullptr, RegisteredToolTemplate(kCombineTemplate, CombineTemplate)), task_(task), server_(server), local_(local) {}
 
  protected:
   void DoInitDialog() override {

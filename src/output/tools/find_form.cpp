@@ -1,5 +1,6 @@
 #include "output/tools/find_form.h"
 
+#include "output/tools/tool_templates.h"
 #include "platform/win/win.h"
 #include "ui/window_utils.h"
 
@@ -31,18 +32,9 @@ DialogTemplate FindTemplate() {
   return t;
 }
 
-std::string RegisteredFindTemplate() {
-  static const bool registered = [] {
-    RegisterDialogTemplate(kFindTemplate, FindTemplate());
-    return true;
-  }();
-  (void)registered;
-  return kFindTemplate;
-}
-
 }  // namespace
 
-TfmMyFindDialog::TfmMyFindDialog(HWND owner) : TDlgRes(owner, RegisteredFindTemplate()) {}
+TfmMyFindDialog::TfmMyFindDialog(HWND owner) : TDlgRes(owner, RegisteredToolTemplate(kFindTemplate, FindTemplate)) {}
 
 void TfmMyFindDialog::Execute() {
   Show();

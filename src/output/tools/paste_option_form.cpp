@@ -1,5 +1,6 @@
 #include "output/tools/paste_option_form.h"
 
+#include "output/tools/tool_templates.h"
 #include "platform/win/win.h"
 #include "ui/dialogs/dlg_res.h"
 
@@ -39,7 +40,7 @@ DialogTemplate PasteOptionTemplate() {
 
 class TFormSelectPasteOption : public ui::TModalDlg {
  public:
-  TFormSelectPasteOption() : TModalDlg(nullptr, (Register(), std::string(kPasteOptionTemplate))) {}
+  TFormSelectPasteOption() : TModalDlg(nullptr, RegisteredToolTemplate(kPasteOptionTemplate, PasteOptionTemplate)) {}
 
   std::string Code() const { return code_; }
 
@@ -57,13 +58,6 @@ class TFormSelectPasteOption : public ui::TModalDlg {
   }
 
  private:
-  static void Register() {
-    static const bool registered = [] {
-      RegisterDialogTemplate(kPasteOptionTemplate, PasteOptionTemplate());
-      return true;
-    }();
-    (void)registered;
-  }
   std::string code_;
 };
 

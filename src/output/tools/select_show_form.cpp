@@ -1,6 +1,7 @@
 #include "output/tools/select_show_form.h"
 
 #include "core/strfunc.h"
+#include "output/tools/tool_templates.h"
 #include "platform/win/win.h"
 #include "ui/dialogs/dlg_res.h"
 #include "ui/window_utils.h"
@@ -32,14 +33,6 @@ DialogTemplate SelectShowTemplate() {
   return t;
 }
 
-void RegisterSelectShowTemplate() {
-  static const bool registered = [] {
-    RegisterDialogTemplate(kSelectShowTemplate, SelectShowTemplate());
-    return true;
-  }();
-  (void)registered;
-}
-
 std::string FileNamePart(const std::string& item) {
   const size_t slash = item.rfind('\\');
   return slash == std::string::npos ? item : item.substr(slash + 1);
@@ -48,7 +41,7 @@ std::string FileNamePart(const std::string& item) {
 class TFormSelectShow : public ui::TModalDlg {
  public:
   TFormSelectShow(const std::string& kind, const std::vector<std::string>& items, TSelectChangeEvent handler)
-      : TModalDlg(nullptr, (RegisterSelectShowTemplate(), std::string(kSelectShowTemplate))),
+      : TModalDlg(nullptr, RegisteredToolTemplate(kSelectShowTemplate, SelectShowTemplate)),
         kind_(kind),
         items_(items),
         handler_(std::move(handler)) {}
