@@ -11,6 +11,11 @@
 
 #include "core/string_map.h"
 #include "model/report/audit_item.h"
+#include "model/cell.h"
+#include "model/defs/dataset.h"
+#include "model/report/report.h"
+#include "model/task/report_proxy.h"
+#include "model/task/task.h"
 #include "model/task/task_folder.h"
 #include "support/compiled_formula.h"
 
@@ -121,6 +126,27 @@ inline void WriteRoadTaskFolderTo(const std::string& dir) {
   core::DeletePathChecked(dir + "\\Task.TSK~.bak");
   for (const char* name : names)
     core::DeletePathChecked(dir + "\\_Reports\\" + name + ".rpf~.bak");
+}
+
+// Opens the written folder in the task, prepares it and selects unit U1 of the period with JB's
+// A1 10 and B1 30 (HL01 fails, D1 stays empty) and one BB row "01" with B2 -1 (LJ02 fails),
+// all calculated and saved.
+inline void OpenRoadAuditUnit(model::TTask& task, const std::string& dir, const std::string& bbq) {
+  task.LoadFromFolder(dir, nullptr, true, true);
+  task.PrepareCalcSequence();
+  task.AddBbhFields(bbq, "U1", "0", "一号单位", "");
+  task.SelectBbh(bbq, "U1", "0");
+  model::TReport& jb = *task.FindReport("JB");
+  jb.FindDataCell("A1")->SetValue("10");
+  jb.FindDataCell("B1")->SetValue("30");
+  model::IRpData2& bb = *task.FindReportProxy("BB")->GetPlanarData();
+  bb.AppendRow();
+  bb.SetStringByName("A2", "01");
+  bb.SetStringByName("B2", "-1");
+  bb.Post();
+  task.FindReportProxy("JB")->SaveCurrentData();
+  task.CalcAll(nullptr, true);
+  task.FindReportProxy("JB")->SaveCurrentData();
 }
 
 }  // namespace tw::road

@@ -1,6 +1,6 @@
 #pragma once
-// A small script unit for the script tests: the classes TContextCell (over the cell wrapper)
-// with CellName and TReport (over the report wrapper) with ReportName, the routine Note that
+// A small script unit for the script tests: CellName of a TContextCell (over the cell wrapper)
+// and ReportName of a TReport (over the report wrapper), the routine Note that
 // records texts for the test to read, and TaskCaption that reads the scripts' context (the
 // task). Registered once per process.
 #include <string>
@@ -23,21 +23,19 @@ class TestKitUnit : public TScriptUnit {
  public:
   TestKitUnit() : TScriptUnit("TestKit") {
     se::Unit& unit = Unit();
-    se::HostClassDecl& cell = unit.AddClass("TContextCell");
-    se::MethodDecl name;
-    name.name = "CellName";
-    name.kind = se::FuncKind::Function;
-    name.result = "String";
-    name.handler = [](se::CallContext& c) {
-      c.SetResult(static_cast<model::TRpCellWraper*>(c.External())->getname());
-    };
-    cell.methods.push_back(name);
-    se::HostClassDecl& report = unit.AddClass("TReport");
-    name.name = "ReportName";
-    name.handler = [](se::CallContext& c) {
-      c.SetResult(static_cast<model::TRpReportWraper*>(c.External())->getName());
-    };
-    report.methods.push_back(name);
+    unit.AddDependency("RpTask");
+    se::ParamDecl cell;
+    cell.name = "cl";
+    cell.type = "TContextCell";
+    unit.AddFunction("CellName", {cell}, "String", [](se::CallContext& c) {
+      c.SetResult(static_cast<model::TRpCellWraper*>(c.ParamObject("cl"))->getname());
+    });
+    se::ParamDecl report;
+    report.name = "rpt";
+    report.type = "TReport";
+    unit.AddFunction("ReportName", {report}, "String", [](se::CallContext& c) {
+      c.SetResult(static_cast<model::TRpReportWraper*>(c.ParamObject("rpt"))->getName());
+    });
     se::ParamDecl text;
     text.name = "s";
     text.type = "String";

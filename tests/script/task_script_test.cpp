@@ -78,8 +78,8 @@ constexpr const char* kEditScript =
     "procedure onCanEditCell(cl: TContextCell; var canedit: boolean);\n"
     "begin\n"
     "  calls := calls + 1;\n"
-    "  if cl.CellName = 'A1' then canedit := true;\n"
-    "  if cl.CellName = 'B1' then canedit := false;\n"
+    "  if CellName(cl) = 'A1' then canedit := true;\n"
+    "  if CellName(cl) = 'B1' then canedit := false;\n"
     "end;\n"
     "function CallCount: integer;\n"
     "begin\n"
@@ -138,9 +138,9 @@ TEST_F(TaskScriptTest, TheEditCheckAsksTheScriptLast) {
 TEST_F(TaskScriptTest, CalculationEventsGetTheReport) {
   WriteEvent("onCalcReport",
              "procedure onBeforeCalc(rpt: TReport; valueFromDB: boolean);\n"
-             "begin Note('before ' + rpt.ReportName); end;\n"
+             "begin Note('before ' + ReportName(rpt)); end;\n"
              "procedure onAfterCalc(rpt: TReport; valueFromDB: boolean);\n"
-             "begin if not valueFromDB then Note('after ' + rpt.ReportName); end;\n");
+             "begin if not valueFromDB then Note('after ' + ReportName(rpt)); end;\n");
   task_.FindReportProxy("JB")->CalcReport(nullptr);
   EXPECT_EQ(Notes(), (std::vector<std::string>{"before JB", "after JB"}));
 }
@@ -151,7 +151,7 @@ TEST_F(TaskScriptTest, UnitAndDisplayEventsGetTheirValues) {
              "begin Note(bbq + '/' + userid + '/' + btype + '/' + username); end;\n");
   WriteEvent("onPaintReport",
              "procedure onFormatDisplayText(cl: TContextCell; var diaplaytext: string);\n"
-             "begin diaplaytext := cl.CellName + ':' + diaplaytext; end;\n");
+             "begin diaplaytext := CellName(cl) + ':' + diaplaytext; end;\n");
   task_.SelectBbh(kBbq, "U1", "0");
   ASSERT_EQ(Notes().size(), 1u);
   EXPECT_EQ(Notes()[0], std::string(kBbq) + "/U1/0/一号单位");
@@ -183,7 +183,7 @@ TEST_F(TaskScriptTest, HandlerFailuresReachTheCallerUnlessCancelled) {
   WriteEvent("onEditReport",
              "procedure onCanEditCell(cl: TContextCell; var canedit: boolean);\n"
              "begin\n"
-             "  if cl.CellName = 'A1' then raise Exception.Create('cancel');\n"
+             "  if CellName(cl) = 'A1' then raise Exception.Create('cancel');\n"
              "  raise Exception.Create('boom');\n"
              "end;\n");
   EXPECT_TRUE(CanEdit("A1"));  // "cancel" ends quietly; the verdict stays

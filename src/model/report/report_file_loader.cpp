@@ -257,7 +257,11 @@ void TReportLoader::SetOption(const std::string& optionText) {
   report.Properties().mergeStr(optionText);
   TReportDraw& draw = report.GetDraw();
   draw.ViewRate = report.Properties().getValueDef("viewRate", "100%");
-  ReadColorPlan(core::UnescapeAttrValue(map.getValueDef("ColorPlan", "")));
+  // A report that names no plan draws with the usual colours, not with all of them black.
+  if (map.exists("ColorPlan"))
+    ReadColorPlan(core::UnescapeAttrValue(map.getValueDef("ColorPlan", "")));
+  else
+    draw.ColorPlan = TColorPlan{};
   ForEachMaxBorder(core::UnescapeAttrValue(map.getValueDef("MaxWidthBorder", "")),
                    [&report](int side, const view::TBorderLine& line) {
                      view::TBorderLine* sides[] = {

@@ -16,27 +16,35 @@ class TLifeWatch {
   bool Alive() const { return flag_ && *flag_; }
   // Raises what + "已关闭，接口不能再使用" once the object is gone.
   void Check(const char* what) const;
+  // Expires when the object goes: for holders that can only test a weak pointer.
+  std::weak_ptr<const void> Anchor() const { return anchor_; }
 
  private:
   friend class TLifeToken;
-  explicit TLifeWatch(std::shared_ptr<const bool> flag) : flag_(std::move(flag)) {}
+  TLifeWatch(std::shared_ptr<const bool> flag, std::weak_ptr<const void> anchor)
+      : flag_(std::move(flag)), anchor_(std::move(anchor)) {}
   std::shared_ptr<const bool> flag_;
+  std::weak_ptr<const void> anchor_;
 };
 
 class TLifeToken {
  public:
-  TLifeToken() : flag_(std::make_shared<bool>(true)) {}
+  TLifeToken() : flag_(std::make_shared<bool>(true)), anchor_(std::make_shared<char>(0)) {}
   ~TLifeToken() { End(); }
   TLifeToken(const TLifeToken&) = delete;
   TLifeToken& operator=(const TLifeToken&) = delete;
 
-  TLifeWatch Watch() const { return TLifeWatch(flag_); }
+  TLifeWatch Watch() const { return TLifeWatch(flag_, anchor_); }
   // Every watch taken so far reads gone from now on; later watches too.
-  void End() { *flag_ = false; }
+  void End() {
+    *flag_ = false;
+    anchor_.reset();
+  }
   bool Alive() const { return *flag_; }
 
  private:
   std::shared_ptr<bool> flag_;
+  std::shared_ptr<const void> anchor_;  // only the token owns it; End drops it
 };
 
 // The names the checks give in their message.

@@ -6,6 +6,7 @@
 #include "script/units/classes_unit.h"
 #include "script/units/com_unit.h"
 #include "script/units/graphics_unit.h"
+#include "script/units/rptask/rptask_unit.h"
 #include "script/units/system_unit.h"
 
 namespace tw::script {
@@ -22,7 +23,8 @@ void RegisterScriptUnits() {
     Register<TScriptUnit_Com>(manager);
     // "Event"
     Register<TScriptUnit_Graphics>(manager);
-    // "Gui", "RpTask"
+    // "Gui"
+    Register<TScriptUnit_rpTask>(manager);
     Register<TScriptUnit_SYSTEM>(manager);
     // "ExClasses"
     return true;

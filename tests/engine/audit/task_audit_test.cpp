@@ -34,21 +34,7 @@ class TaskAuditTest : public tw::testing::TempRootTest {
     // Made after the engine is registered: a task takes its engine when it is made.
     owned_ = std::make_unique<model::TTask>();
     model::TTask& task = *owned_;
-    task.LoadFromFolder(kDir, nullptr, true, true);
-    task.PrepareCalcSequence();
-    task.AddBbhFields(kBbq, "U1", "0", "一号单位", "");
-    task.SelectBbh(kBbq, "U1", "0");
-    model::TReport& jb = *task.FindReport("JB");
-    jb.FindDataCell("A1")->SetValue("10");
-    jb.FindDataCell("B1")->SetValue("30");
-    model::IRpData2& bb = *task.FindReportProxy("BB")->GetPlanarData();
-    bb.AppendRow();
-    bb.SetStringByName("A2", "01");
-    bb.SetStringByName("B2", "-1");
-    bb.Post();
-    task.FindReportProxy("JB")->SaveCurrentData();
-    task.CalcAll(nullptr, true);
-    task.FindReportProxy("JB")->SaveCurrentData();
+    road::OpenRoadAuditUnit(task, kDir, kBbq);
   }
   void TearDown() override {
     owned_.reset();

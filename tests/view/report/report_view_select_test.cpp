@@ -8,7 +8,10 @@
 #include "model/task/task.h"
 #include "model/task/task_scripts_seam.h"
 #include "platform/win/answers.h"
+#include "model/defs/lock_parser.h"
+#include "model/task/rights/lock_processor.h"
 #include "ui/clipboard.h"
+#include "ui/controls/hint_window.h"
 #include "ui/controls/pic_button.h"
 #include "ui/dialogs/shell_open.h"
 #include "view/report/mouse_notices.h"
@@ -204,6 +207,38 @@ TEST_F(ReportViewSelect, RightClicksAndTheCloseButton) {
   win::InjectMouseUp(win::MouseButton::Left, b.x, b.y);
   win::PumpMessages();
   EXPECT_EQ(log.Names(), (std::vector<std::string>{"clickclosebtn"}));
+}
+
+// Locks tell of themselves in the shared hint: the report's over the lock mark, a cell's over
+// its top-left corner.
+TEST_F(ReportViewSelect, LockHints) {
+  model::TTask task;
+  model::TLockInfoTextParser operators("");
+  task.LockProcessor().SetMode("1", "op9", "管理员");
+  task.LockProcessor().SetOperators(&operators);
+  task.LockProcessor().EnsureLockInfo();
+  ASSERT_TRUE(task.HasLockProcessor());
+  TTaskOwner withTask(task);
+  auto* report = Keep(MakeGridReport());
+  Show(*report);
+  view->SetOwner(&withTask);
+  ui::TCustomHintWindow& hint = ui::GetSharedHintWindow();
+  struct Over {
+    int x, y, kind;
+    const char* text;
+  } overs[] = {
+      {35, 35, 2, "报表的所有表元已被锁定！"},
+      {72, 32, 3, "锁定者代码：op9\r\n锁定者名称：管理员"},
+      {100, 45, 0, ""},
+  };
+  for (const Over& o : overs) {
+    MoveTo(o.x, o.y);
+    EXPECT_EQ(view->HintKind(), o.kind) << o.x;
+    EXPECT_EQ(hint.GetVisible(), o.kind != 0) << o.x;
+    if (o.kind) {
+      EXPECT_EQ(hint.HintText(), o.text) << o.x;
+    }
+  }
 }
 
 TEST_F(ReportViewSelect, CopyTextOfTheSelection) {
