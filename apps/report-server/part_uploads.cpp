@@ -116,6 +116,13 @@ PartUploads::Answer PartUploads::Join(const std::string& guid) {
                     std::to_string(total) + ";log=合并完成;"};
 }
 
+std::optional<std::string> PartUploads::JoinedPath(const std::string& guid) {
+  if (!IsSafeName(guid)) return std::nullopt;
+  const fs::path joined = fs::path(root_) / "uploads" / (guid + ".pkg");
+  if (!fs::exists(joined)) return std::nullopt;
+  return joined.string();
+}
+
 std::optional<std::string> PartUploads::TakeJoined(const std::string& guid) {
   if (!IsSafeName(guid)) return std::nullopt;
   std::lock_guard<std::mutex> lock(mutex_);

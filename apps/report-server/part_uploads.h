@@ -38,6 +38,9 @@ class PartUploads {
   Answer Join(const std::string& guid);
   // The joined package of the guid, taken away; nothing when there is none.
   std::optional<std::string> TakeJoined(const std::string& guid);
+  // The path of the joined package of the guid, for a caller that moves it away; nothing when
+  // there is none.
+  std::optional<std::string> JoinedPath(const std::string& guid);
 
  private:
   std::string root_;

@@ -423,7 +423,8 @@ void ReportServer::UploadData(const httplib::Request& req, httplib::Response& re
   }
   const auto& file = req.get_file_value("pkg");
   try {
-    store_->Receive("data", Field(req, "taskid"), session->userId, file.filename, file.content);
+    store_->Receive("data", Field(req, "taskid"), Field(req, "datasetname"), session->userId,
+                    file.filename, file.content);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "upload not stored: %s\n", e.what());
     Answer(res, Reply("FAIL", "服务器保存数据失败!"));
@@ -597,21 +598,21 @@ void ReportServer::UploadJob(const httplib::Request& req, httplib::Response& res
   if (act == "checkuser") {
     Answer(res, Reply("OK", "status=OK;datafilemaxsize=" + (s.partLimit.empty() ? std::string("5242880") : s.partLimit) + ";"));
   } else if (act == "upload") {
-    std::optional<std::string> bytes;
-    std::string name = Field(req, "pkgguid");
-    if (!name.empty()) {
-      bytes = partUploads_.TakeJoined(name);
-      name += ".NDT";
-    } else if (req.has_file("fn") && !req.get_file_value("fn").filename.empty()) {
-      bytes = req.get_file_value("fn").content;
-      name = req.get_file_value("fn").filename;
-    }
-    if (!bytes) {
+    const std::string guid = Field(req, "pkgguid");
+    const bool whole = req.has_file("fn") && !req.get_file_value("fn").filename.empty();
+    // Joined parts are moved into received/, a whole package is written there.
+    std::optional<std::string> joined = guid.empty() ? std::nullopt : partUploads_.JoinedPath(guid);
+    if (!joined && !whole) {
       Answer(res, Reply("FAIL", "msg=没有上报数据包!;"));
       return;
     }
     try {
-      store_->Receive("data", Field(req, "taskid"), session->userId, name, *bytes);
+      if (joined)
+        store_->ReceiveFile("data", Field(req, "taskid"), Field(req, "datasetname"), session->userId,
+                            guid + ".NDT", *joined);
+      else
+        store_->Receive("data", Field(req, "taskid"), Field(req, "datasetname"), session->userId,
+                        req.get_file_value("fn").filename, req.get_file_value("fn").content);
     } catch (const std::exception& e) {
       std::fprintf(stderr, "upload not stored: %s\n", e.what());
       Answer(res, Reply("FAIL", "msg=服务器保存数据失败!;"));
@@ -672,7 +673,8 @@ void ReportServer::DownloadSingle(const httplib::Request& req, httplib::Response
     return;
   }
   std::optional<std::string> path =
-      store_->LatestPackage(Field(req, "taskid"), Field(req, "userid"), Field(req, "bbq"));
+      store_->LatestPackage(Field(req, "taskid"), Field(req, "datasetname"), Field(req, "userid"),
+                              Field(req, "bbq"));
   if (!path) {
     Answer(res, Reply("FAIL", "没有数据!"));
     return;
@@ -697,7 +699,8 @@ void ReportServer::DownloadJob(const httplib::Request& req, httplib::Response& r
     Answer(res, Reply("OK", "status=OK;datafilemaxsize=" + std::to_string(limit) + ";"));
   } else if (act == "download") {
     std::optional<std::string> path =
-        store_->LatestPackage(Field(req, "taskid"), Field(req, "userid"), Field(req, "bbq"));
+        store_->LatestPackage(Field(req, "taskid"), Field(req, "datasetname"), Field(req, "userid"),
+                              Field(req, "bbq"));
     if (!path) {
       Answer(res, Reply("FAIL", "msg=没有数据!;"));
       return;

@@ -3,9 +3,12 @@
 #include <openssl/evp.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 
@@ -143,7 +146,18 @@ void Store::Reindex() {
        "CREATE TABLE tasks(id TEXT PRIMARY KEY, fields TEXT);"
        "CREATE TABLE codegroups(name TEXT PRIMARY KEY, file TEXT);"
        "CREATE TABLE IF NOT EXISTS received(seq INTEGER PRIMARY KEY, kind TEXT, taskid TEXT,"
-       " userid TEXT, name TEXT, file TEXT, time INTEGER);");
+       " userid TEXT, name TEXT, file TEXT, time INTEGER, dataset TEXT DEFAULT '',"
+       " bbq TEXT DEFAULT '', unit TEXT DEFAULT '');");
+  // An index of an older server lacks the data set, period and unit of its uploads.
+  std::set<std::string> columns;
+  {
+    Statement info(db_, "PRAGMA table_info(received)");
+    while (info.Step()) columns.insert(info.Text(1));
+  }
+  for (const char* column : {"dataset", "bbq", "unit"})
+    if (!columns.count(column))
+      Exec((std::string("ALTER TABLE received ADD COLUMN ") + column + " TEXT DEFAULT ''").c_str());
+  Exec("CREATE INDEX IF NOT EXISTS received_by_record ON received(taskid, dataset, unit, bbq)");
   for (const auto& entry : fs::directory_iterator(fs::path(root_) / "accounts")) {
     if (entry.path().extension() != ".txt") continue;
     auto m = ParseLines(ReadFile(entry.path()));
@@ -291,32 +305,6 @@ bool Store::SaveCellFile(const std::string& taskId, const std::string& report,
   return true;
 }
 
-std::string Store::Receive(const std::string& kind, const std::string& taskId,
-                           const std::string& userId, const std::string& fileName,
-                           const std::string& bytes) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  Statement count(db_, "SELECT COALESCE(MAX(seq), 0) + 1 FROM received");
-  if (!count.Step()) throw std::runtime_error("index: no sequence number");
-  std::string seq = count.Text(0);
-  std::string safe = IsSafeName(fileName) ? fileName : "upload";
-  std::string relative = "received/" + seq + "-" + safe;
-  const fs::path file = fs::path(root_) / relative;
-  WriteFileAtomic(file, bytes);
-  try {
-    Statement s(db_, "INSERT INTO received(seq, kind, taskid, userid, name, file, time)"
-                     " VALUES(?,?,?,?,?,?,?)");
-    s.Bind(1, seq).Bind(2, kind).Bind(3, taskId).Bind(4, userId).Bind(5, fileName)
-        .Bind(6, relative).Bind(7, std::to_string(std::time(nullptr)));
-    s.Run();
-  } catch (...) {
-    // An upload the index does not know is no upload.
-    std::error_code ignored;
-    fs::remove(file, ignored);
-    throw;
-  }
-  return relative;
-}
-
 namespace {
 
 // The value of a "name=value" line of a package head; "" when the head has none.
@@ -327,6 +315,7 @@ std::string HeadValue(const std::string& head, const std::string& name) {
   return head.substr(at, head.find("\r\n", at) - at);
 }
 
+// A period without the "-" that pads it to eight characters.
 std::string PeriodOf(std::string bbq) {
   while (!bbq.empty() && bbq.back() == '-') bbq.pop_back();
   return bbq;
@@ -334,29 +323,64 @@ std::string PeriodOf(std::string bbq) {
 
 }  // namespace
 
-std::optional<std::string> Store::LatestPackage(const std::string& taskId, const std::string& unitId,
-                                                const std::string& bbq) {
-  std::vector<std::string> files;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    Statement s(db_, "SELECT file FROM received WHERE kind = 'data' AND taskid = ? ORDER BY seq DESC");
-    s.Bind(1, taskId);
-    while (s.Step()) files.push_back(s.Text(0));
+std::string Store::Receive(const std::string& kind, const std::string& taskId,
+                           const std::string& dataset, const std::string& userId,
+                           const std::string& fileName, const std::string& bytes) {
+  return Keep(kind, taskId, dataset, userId, fileName, bytes.substr(0, 4096),
+              [&](const fs::path& file) { WriteFileAtomic(file, bytes); });
+}
+
+std::string Store::ReceiveFile(const std::string& kind, const std::string& taskId,
+                               const std::string& dataset, const std::string& userId,
+                               const std::string& fileName, const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string head(4096, '\0');
+  in.read(head.data(), static_cast<std::streamsize>(head.size()));
+  head.resize(static_cast<size_t>(in.gcount()));
+  return Keep(kind, taskId, dataset, userId, fileName, head, [&](const fs::path& file) {
+    fs::rename(path, file);
+  });
+}
+
+std::string Store::Keep(const std::string& kind, const std::string& taskId,
+                        const std::string& dataset, const std::string& userId,
+                        const std::string& fileName, std::string head,
+                        const std::function<void(const std::filesystem::path&)>& place) {
+  // The unit and the period come from the package's head.
+  head = head.substr(0, head.find("</head>"));
+  std::lock_guard<std::mutex> lock(mutex_);
+  Statement count(db_, "SELECT COALESCE(MAX(seq), 0) + 1 FROM received");
+  if (!count.Step()) throw std::runtime_error("index: no sequence number");
+  std::string seq = count.Text(0);
+  std::string safe = IsSafeName(fileName) ? fileName : "upload";
+  std::string relative = "received/" + seq + "-" + safe;
+  const fs::path file = fs::path(root_) / relative;
+  place(file);
+  try {
+    Statement s(db_, "INSERT INTO received(seq, kind, taskid, userid, name, file, time, dataset,"
+                     " bbq, unit) VALUES(?,?,?,?,?,?,?,?,?,?)");
+    s.Bind(1, seq).Bind(2, kind).Bind(3, taskId).Bind(4, userId).Bind(5, fileName)
+        .Bind(6, relative).Bind(7, std::to_string(std::time(nullptr))).Bind(8, dataset)
+        .Bind(9, PeriodOf(HeadValue(head, "bbq"))).Bind(10, HeadValue(head, "userid"));
+    s.Run();
+  } catch (...) {
+    // An upload the index does not know is no upload.
+    std::error_code ignored;
+    fs::remove(file, ignored);
+    throw;
   }
-  // The old download pads the period to eight characters with "-".
-  const std::string period = PeriodOf(bbq);
-  for (const std::string& file : files) {
-    const fs::path path = fs::path(root_) / file;
-    std::ifstream in(path, std::ios::binary);
-    std::string head(4096, '\0');
-    in.read(head.data(), static_cast<std::streamsize>(head.size()));
-    head.resize(static_cast<size_t>(in.gcount()));
-    head = head.substr(0, head.find("</head>"));
-    if ((unitId.empty() || HeadValue(head, "userid") == unitId) &&
-        (period.empty() || PeriodOf(HeadValue(head, "bbq")) == period))
-      return path.string();
-  }
-  return std::nullopt;
+  return relative;
+}
+
+std::optional<std::string> Store::LatestPackage(const std::string& taskId, const std::string& dataset,
+                                                const std::string& unitId, const std::string& bbq) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  Statement s(db_, "SELECT file FROM received WHERE kind = 'data' AND taskid = ?1"
+                   " AND (?2 = '' OR dataset = ?2) AND (?3 = '' OR unit = ?3) AND (?4 = '' OR bbq = ?4)"
+                   " ORDER BY seq DESC LIMIT 1");
+  s.Bind(1, taskId).Bind(2, dataset).Bind(3, unitId).Bind(4, PeriodOf(bbq));
+  if (!s.Step()) return std::nullopt;
+  return (fs::path(root_) / s.Text(0)).string();
 }
 
 int Store::ReceivedCount() {

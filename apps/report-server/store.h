@@ -8,8 +8,10 @@
 //   qset/<task>/<source>.txt  the table of one data source of the query service (qset.h)
 //   cellfiles/<task>/<report>/<field>/<bbq>_<unit id>_<unit type>  a large cell file
 //   uploads/<guid>/     parts of a package or cell file being sent (part_uploads.h)
-//   received/           files that clients uploaded
+//   received/           files that clients uploaded, indexed by task, data set, unit and period
 //   index.db            the index, rebuilt from the files at every start
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -65,17 +67,30 @@ class Store {
                     const std::string& bbq, const std::string& unitId, const std::string& unitType,
                     const std::string& bytes);
   // Stores an uploaded file and indexes it; answers its path under the root.
+  // The index keeps its task, data set, submitter, and the unit ("userid") and period ("bbq")
+  // its package head names.
   std::string Receive(const std::string& kind, const std::string& taskId,
-                      const std::string& userId, const std::string& fileName,
-                      const std::string& bytes);
+                      const std::string& dataset, const std::string& userId,
+                      const std::string& fileName, const std::string& bytes);
+  // As Receive, for a file already under the root (a joined package), which is moved into
+  // received/ instead of being copied.
+  std::string ReceiveFile(const std::string& kind, const std::string& taskId,
+                          const std::string& dataset, const std::string& userId,
+                          const std::string& fileName, const std::string& path);
   int ReceivedCount();
-  // The path of the latest data package received for the task whose head names the unit and
-  // the period (either may be empty: any); nothing when there is none.
-  std::optional<std::string> LatestPackage(const std::string& taskId, const std::string& unitId,
-                                           const std::string& bbq);
+  // The path of the latest data package received for the task, data set, unit and period (each
+  // but the task may be empty: any; a period padded with "-" counts without); nothing when
+  // there is none.
+  std::optional<std::string> LatestPackage(const std::string& taskId, const std::string& dataset,
+                                           const std::string& unitId, const std::string& bbq);
 
  private:
   void Reindex();
+  // Places the file under received/ (place writes or moves it there) and indexes it; a file the
+  // index cannot take is removed again.
+  std::string Keep(const std::string& kind, const std::string& taskId, const std::string& dataset,
+                   const std::string& userId, const std::string& fileName, std::string head,
+                   const std::function<void(const std::filesystem::path&)>& place);
   void Exec(const char* sql);
 
   std::string root_;

@@ -1,39 +1,56 @@
 // Requests to the report server: each on a fresh connection, and 1,000 on one kept-alive
-// connection. A kept-alive answer should cost no more than a fresh one (no Nagle stall).
+// connection (a kept-alive answer should cost no more than a fresh one: no Nagle stall); and a
+// 50 MB data package submitted by the submit job in parts against one plain POST of the same
+// bytes.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
+#include "core/string_map.h"
+#include "platform/text/win_path.h"
+#include "server/packages/new_upload_data.h"
+#include "server/rp_server.h"
 #include "support/report_server_process.h"
 
 namespace {
 
 size_t Discard(char*, size_t size, size_t count, void*) { return size * count; }
 
+constexpr size_t kPackageBytes = 50u << 20;
+
 class Server {
  public:
   Server() {
     root_ = std::filesystem::temp_directory_path() / ("tw-bench-server-" + std::to_string(getpid()));
-    std::filesystem::create_directories(root_);
+    std::filesystem::create_directories(root_ / "tasks" / "t1");
+    std::ofstream(root_ / "tasks" / "t1" / "task.txt") << "caption=Monthly\r\nguid=G-1\r\n";
+    tw::testing::ReportServerProcess::AddUser(root_.string(), "u1", "secret", "Bench");
     process_ = std::make_unique<tw::testing::ReportServerProcess>(root_.string(), std::vector<std::string>{});
-    url_ = process_->url() + "client/needrelogin.jsp";
+    package_ = (root_ / "package.NDT").string();
+    std::ofstream out(package_, std::ios::binary);
+    for (size_t i = 0; i < kPackageBytes; i += 4096) {
+      std::string block(4096, static_cast<char>(i / 4096));
+      out.write(block.data(), static_cast<std::streamsize>(block.size()));
+    }
   }
   ~Server() {
     process_.reset();
     std::filesystem::remove_all(root_);
     std::filesystem::remove(root_.string() + ".log");
   }
-  const std::string& url() const { return url_; }
+  std::string Url(const std::string& path) const { return process_->url() + path; }
+  const std::string& Package() const { return package_; }
 
  private:
   std::filesystem::path root_;
   std::unique_ptr<tw::testing::ReportServerProcess> process_;
-  std::string url_;
+  std::string package_;
 };
 
 Server& TheServer() {
@@ -50,7 +67,7 @@ CURL* NewHandle(const std::string& url) {
 }
 
 void BM_FreshConnection(benchmark::State& state) {
-  const std::string& url = TheServer().url();
+  const std::string url = TheServer().Url("client/needrelogin.jsp");
   for (auto _ : state) {
     CURL* curl = NewHandle(url);
     curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
@@ -61,11 +78,52 @@ void BM_FreshConnection(benchmark::State& state) {
 BENCHMARK(BM_FreshConnection)->Iterations(200)->Unit(benchmark::kMillisecond);
 
 void BM_KeptAliveConnection(benchmark::State& state) {
-  CURL* curl = NewHandle(TheServer().url());
+  CURL* curl = NewHandle(TheServer().Url("client/needrelogin.jsp"));
   for (auto _ : state)
     if (curl_easy_perform(curl) != CURLE_OK) state.SkipWithError("request failed");
   curl_easy_cleanup(curl);
 }
 BENCHMARK(BM_KeptAliveConnection)->Iterations(1000)->Unit(benchmark::kMillisecond);
+
+// One multipart POST of the package to the single upload path, after a login.
+void BM_PlainPost50MB(benchmark::State& state) {
+  CURL* curl = NewHandle(TheServer().Url("client/logintask.jsp"));
+  curl_easy_setopt(curl, CURLOPT_COOKIEFILE, "");
+  curl_easy_setopt(curl, CURLOPT_POSTFIELDS, "id=u1&pw=secret&taskid=t1");
+  if (curl_easy_perform(curl) != CURLE_OK) state.SkipWithError("login failed");
+  curl_easy_setopt(curl, CURLOPT_POSTFIELDS, nullptr);
+  const std::string url = TheServer().Url("client/uploaddata.jsp");
+  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  for (auto _ : state) {
+    curl_mime* mime = curl_mime_init(curl);
+    curl_mimepart* part = curl_mime_addpart(mime);
+    curl_mime_name(part, "taskid");
+    curl_mime_data(part, "t1", CURL_ZERO_TERMINATED);
+    part = curl_mime_addpart(mime);
+    curl_mime_name(part, "pkg");
+    curl_mime_filedata(part, TheServer().Package().c_str());
+    curl_easy_setopt(curl, CURLOPT_MIMEPOST, mime);
+    if (curl_easy_perform(curl) != CURLE_OK) state.SkipWithError("post failed");
+    curl_mime_free(mime);
+  }
+  curl_easy_cleanup(curl);
+}
+BENCHMARK(BM_PlainPost50MB)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// The submit job: checkuser, ten parts of 5 MB, the join, the upload and the polled job.
+void BM_SubmitJob50MBInParts(benchmark::State& state) {
+  tw::server::TRpServer client;
+  client.SetServerUrl(TheServer().Url(""));
+  client.LoginTask("t1", "u1", "secret", "");
+  const std::string package = text::SystemPath(TheServer().Package());
+  const std::string parts = text::SystemPath((std::filesystem::temp_directory_path() / "tw-bench-parts").string());
+  for (auto _ : state) {
+    tw::core::TStringMap request("\r\n", "=");
+    tw::server::TNewUploadData job(client, request, "main", parts, package, "t1");
+    job.PollPauseMs = 1;
+    if (!job.Upload(nullptr)) state.SkipWithError("submit failed");
+  }
+}
+BENCHMARK(BM_SubmitJob50MBInParts)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace

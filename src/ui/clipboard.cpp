@@ -81,6 +81,17 @@ void TClipboard::SetBuffer(UINT format, const void* data, size_t size) {
 
 void TClipboard::PutText(const std::string& text) { SetBuffer(CF_TEXT, text.c_str(), text.size() + 1); }
 
+void TClipboard::SetAsText(const std::string& text) {
+  Open();
+  try {
+    PutText(text);
+  } catch (...) {
+    Close();
+    throw;
+  }
+  Close();
+}
+
 std::string TClipboard::GetText() {
   Opened scope(*this);
   std::string bytes;

@@ -24,6 +24,8 @@ class TClipboard {
   void SetBuffer(win::UINT format, const void* data, size_t size);
   // CF_TEXT with the terminating zero.
   void PutText(const std::string& text);
+  // Opens, puts the text and closes again, also when putting it fails.
+  void SetAsText(const std::string& text);
   // The CF_TEXT data up to its first zero byte; empty when there is none.
   std::string GetText();
   // A copy of the bitmap on the clipboard; "Invalid clipboard format" when there is none.

@@ -170,8 +170,8 @@ void TfrmAuditDetail::BuildNoteControls() {
     } else {
       editor->memo = ui::TWindow::Make<ui::TMyEdit>(box);
       ui::TMyEdit& memo = *editor->memo;
-      memo.SetMultiLine(true);
-      memo.SetStyle(WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | WS_BORDER | WS_TABSTOP);
+      memo.SetStyle(static_cast<DWORD>(GetWindowLongPtr(memo.Handle(), GWL_STYLE)) | WS_VSCROLL |
+                    ES_MULTILINE | ES_AUTOVSCROLL | WS_BORDER | WS_TABSTOP);
       memo.SetText(field.stored);
       SendMessage(memo.Handle(), EM_LIMITTEXT, field.maxLength, 0);
       editor->counter = ui::TWindow::Make<TCounterLabel>(box);

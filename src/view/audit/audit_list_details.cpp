@@ -45,9 +45,8 @@ void TAuditListView::ShowDetails(const std::string& text) {
   const int item = FirstSelected();
   engine::TCheckResultItem& line = *Lines_[item];
   model::TTask* task = Task_;
-  const bool notesAllowed = task && !Host_->IsReadOnly() && task->GetNeedAuditNote() &&
-                            task->HasAuditDetail() && task->NeedAuditNoteExpHolds() &&
-                            line.canEditNote;
+  const bool notesAllowed =
+      task && !Host_->IsReadOnly() && task->NeedAuditNoteForUnit() && line.canEditNote;
   if (!notesAllowed) {
     ui::ShowInfoForm(text, "审核详细信息");
     return;

@@ -302,15 +302,7 @@ std::string TRpGrid::CopyText(bool onlySelectedColumns) {
 
 void TRpGrid::CopyToClipboard(bool onlySelectedColumns) {
   const std::string text = CopyText(onlySelectedColumns);
-  ui::TClipboard& clipboard = ui::GetClipboard();
-  clipboard.Open();
-  try {
-    clipboard.PutText(text);
-  } catch (...) {
-    clipboard.Close();
-    throw;
-  }
-  clipboard.Close();
+  ui::GetClipboard().SetAsText(text);
 }
 
 }  // namespace tw::view

@@ -46,15 +46,7 @@ std::string TReportView::GetCopyText() {
 
 void TReportView::CopyToClipboard() {
   const std::string text = GetCopyText();
-  ui::TClipboard& clipboard = ui::GetClipboard();
-  clipboard.Open();
-  try {
-    clipboard.PutText(text);
-  } catch (...) {
-    clipboard.Close();
-    throw;
-  }
-  clipboard.Close();
+  ui::GetClipboard().SetAsText(text);
 }
 
 }  // namespace tw::view

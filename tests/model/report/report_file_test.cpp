@@ -212,15 +212,28 @@ TEST(ReportDefinition, OptionsReachTheReport) {
   EXPECT_EQ(planar.KeyCells, (std::vector<std::string>{"A1", "B1", "C1"}));
 }
 
-TEST(ReportDefinition, ColorPlanWithoutItsKeyIsZero) {
-  auto report = LoadText(Definition("basic", "isVisible=true", 1, 1, ""));
-  const TColorPlan& plan = report->GetDraw().ColorPlan;
-  for (uint32_t color : {plan.Colors[kPlanNumColor], plan.Colors[kPlanFixCell],
-                         plan.Colors[kPlanQsExp]})
-    EXPECT_EQ(color, 0u);
-  EXPECT_TRUE(plan.NeedFormulaBg);
-  // Without an option section the defaults stay.
-  EXPECT_EQ(LoadText(Definition("basic", "", 1, 1, ""))->GetDraw().ColorPlan, TColorPlan());
+TEST(ReportDefinition, ColorPlanWithoutItsKeyKeepsTheDefaults) {
+  for (const char* option : {"isVisible=true", ""}) {
+    auto report = LoadText(Definition("basic", option, 1, 1, ""));
+    EXPECT_EQ(report->GetDraw().ColorPlan, TColorPlan()) << option;
+    // Saving does not invent the option, so the report reads back the same.
+    const std::string saved = SaveText(*report);
+    EXPECT_EQ(saved.find("ColorPlan"), std::string::npos) << option;
+    auto again = LoadText(saved);
+    EXPECT_EQ(again->GetDraw().ColorPlan, TColorPlan()) << option;
+    EXPECT_EQ(SaveText(*again), saved) << option;
+  }
+}
+
+TEST(ReportDefinition, ColorPlanOptionSurvivesASaveUnchanged) {
+  const std::string plan = "ColorPlan=NumColor=255;CharCell=0;needFomularBg=false";
+  auto report = LoadText(Definition("basic", "isVisible=true\r\n" + plan, 1, 1, ""));
+  EXPECT_EQ(report->GetDraw().ColorPlan.Colors[kPlanCharCell], 0u);
+  EXPECT_EQ(report->GetDraw().ColorPlan.Colors[kPlanFixCell], 0u);
+  EXPECT_FALSE(report->GetDraw().ColorPlan.NeedFormulaBg);
+  const std::string saved = SaveText(*report);
+  EXPECT_NE(saved.find(plan + "\r\n"), std::string::npos);
+  EXPECT_EQ(LoadText(saved)->GetDraw().ColorPlan, report->GetDraw().ColorPlan);
 }
 
 TEST(ReportDefinition, HeaderAlignmentWordsCompareExactly) {

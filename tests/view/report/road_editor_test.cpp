@@ -1,0 +1,108 @@
+// The road's JB report in the fixed report editor: a value typed into A1 and Enter recalculates
+// C1 (= A1 + B1) and repaints it; Ctrl+Z restores both. A lock and a formula refuse editing with
+// their messages. Checked by the values and by the pixels of C1 (PNG files in $TW_PICTURE_DIR).
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "engine/calc/task_calc_engine.h"
+#include "model/defs/lock_info.h"
+#include "model/report/report_managers.h"
+#include "model/task/calc/task_engine.h"
+#include "ui/ui_fixture.h"
+#include "view/report/report_editor_fixture.h"
+#include "view/report/report_editors.h"
+#include "view/report/road_report.h"
+
+namespace tw::view::testing {
+namespace {
+
+class RoadEditor : public ReportEditorTest {
+ protected:
+  void SetUp() override {
+    ReportEditorTest::SetUp();
+    engine::RegisterCalcEngine();
+    RegisterReportEditors();
+    model::TTask::SetAllRights(true);
+    road_ = std::make_unique<TRoadTask>();
+    report_ = road_->OpenJB();
+    ASSERT_NE(report_, nullptr);
+    road_->task.PrepareCalcSequence();
+    report_->GetExpMgr()->CalcAll(nullptr);
+    taskOwner_ = std::make_unique<TTaskOwner>(road_->task);
+    ShowEditor(*report_);
+    editor->SetOwner(taskOwner_.get());
+  }
+  void TearDown() override {
+    ReportEditorTest::TearDown();
+    taskOwner_.reset();
+    road_.reset();
+    model::TTask::SetAllRights(false);
+    model::SetReportManagerCreators(nullptr, nullptr);
+    model::SetTaskEngineCreator(nullptr);
+  }
+  // The pixels of a cell's inside as the view shows it now.
+  std::vector<uint32_t> CellPixels(const std::string& name) {
+    win::UpdateWindow(view->Handle());
+    const TRect r = Cell(name).GetRect();
+    const win::RECT d = view->RectLogicalToDevice(win::RECT{r.Left + 2, r.Top + 2, r.Right - 2, r.Bottom - 2});
+    win::HBITMAP shot = win::CaptureWindow(view->Handle());
+    const win::BitmapPixels p = win::GetBitmapPixels(shot);
+    std::vector<uint32_t> out;
+    for (int y = d.top; y < d.bottom; ++y)
+      for (int x = d.left; x < d.right; ++x) out.push_back(p.data[y * p.stride + x] & 0xFFFFFF);
+    win::DeleteObject(shot);
+    return out;
+  }
+
+  std::unique_ptr<TRoadTask> road_;
+  std::unique_ptr<TTaskOwner> taskOwner_;
+  model::TReport* report_ = nullptr;
+};
+
+TEST_F(RoadEditor, TypedValueRepaintsTheSumAndCtrlZRestoresIt) {
+  const std::string sum = Value("C1");
+  ASSERT_NE(sum.find("40"), std::string::npos) << sum;
+  const std::vector<uint32_t> before = CellPixels("C1");
+  ui::SaveWindowPicture(form->Handle(), "road_edit_before.png");
+
+  const win::POINT a1 = Centre("A1");
+  Click(a1.x, a1.y);
+  Type("25");
+  ASSERT_TRUE(editor->IsEditing());
+  win::InjectKey(win::VK_RETURN);
+  win::PumpMessages();
+  EXPECT_FALSE(editor->IsEditing());
+  EXPECT_EQ(Value("A1"), "25");
+  EXPECT_NE(Value("C1").find("55"), std::string::npos) << Value("C1");
+  const std::vector<uint32_t> typed = CellPixels("C1");
+  ui::SaveWindowPicture(form->Handle(), "road_edit_typed.png");
+  EXPECT_NE(typed, before);
+
+  win::SetFocus(view->Handle());
+  win::InjectKeyDown(win::VK_CONTROL);
+  win::PumpMessages();
+  win::InjectKey('Z');
+  win::PumpMessages();
+  win::InjectKeyUp(win::VK_CONTROL);
+  win::PumpMessages();
+  EXPECT_EQ(Value("A1"), "10");
+  EXPECT_EQ(Value("C1"), sum);
+  EXPECT_EQ(CellPixels("C1"), before);
+  ui::SaveWindowPicture(form->Handle(), "road_edit_undone.png");
+}
+
+TEST_F(RoadEditor, LockAndFormulaRefuseWithTheirMessages) {
+  editor->BeginEdit(&Cell("C1"));
+  road_->task.LockInfo().LockCells("JB", "A1");
+  editor->BeginEdit(&Cell("A1"));
+  EXPECT_FALSE(editor->IsEditing());
+  EXPECT_EQ(shown, (std::vector<std::string>{kCellReadOnlyMessage, "锁定状态不能编辑！"}));
+  // An unlocked data cell edits.
+  editor->BeginEdit(&Cell("B1"));
+  EXPECT_TRUE(editor->IsEditing());
+  editor->EndEdit(true);
+}
+
+}  // namespace
+}  // namespace tw::view::testing
