@@ -21,6 +21,7 @@
 #include "platform/text/win_path.h"
 #include "platform/win/desktop/desktop.h"
 #include "script/task_script_mgr.h"
+#include "server/plans/plan_classes.h"
 #include "server/server_codes.h"
 #include "server/server_connection.h"
 #include "ui/dialogs/res_progress.h"
@@ -92,10 +93,12 @@ void ShowScript() {
 }
 
 // The server layer reaches the toolkit through hooks: its connecting progress shows in the
-// shared progress window, and code groups it serves feed the code dictionaries.
+// shared progress window, code groups it serves feed the code dictionaries, and its plan kinds
+// read the reports' initial-data plans.
 void InstallServerHooks() {
   tw::server::SetConnectingProgressView(tw::ui::ShowSharedProgress);
   tw::server::RegisterServerCodeMgr();
+  tw::server::RegisterInitDataPlans();
 }
 
 // A task opened by this program calculates through the engine's formula managers, makes its

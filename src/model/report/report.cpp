@@ -15,6 +15,7 @@
 #include "model/prop_text.h"
 #include "model/report/audit_item.h"
 #include "model/report/cell_iterators.h"
+#include "model/report/init_data_plan_set.h"
 #include "model/report/report_draw.h"
 #include "model/report/report_host.h"
 #include "model/report/report_managers.h"

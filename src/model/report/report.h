@@ -32,6 +32,7 @@ class TAuditItemList;
 class IReportHost;
 class TCell;
 class TDataCell;
+class TInitDataPlanSet;
 class TReportDraw;
 class TStyleExpSequence;
 class TTarnwellList;
@@ -70,6 +71,9 @@ class TReport : public ICellReport {
   TRpBkPicInfo BackgroundPicture;
   view::TBorderBlock MaxWidthBorder;
   std::vector<TInitDataPlanRange> InitDataPlans;
+  // The plans of the report's "<initdata>" sections; made by the first one that a plan kind
+  // takes (sections that none takes stay in KeptSections).
+  std::unique_ptr<TInitDataPlanSet> InitPlanSet;
 
   core::TStringMap& Properties() { return *Properties_; }
   const core::TStringMap& Properties() const { return *Properties_; }

@@ -5,6 +5,7 @@
 #include "core/cell_code.h"
 #include "core/exception.h"
 #include "core/key_value.h"
+#include "core/logger.h"
 #include "core/number_text.h"
 #include "core/string_map.h"
 #include "core/text_loader.h"
@@ -16,6 +17,7 @@
 #include "model/fixed_cells.h"
 #include "model/report/audit_item.h"
 #include "model/report/data_report.h"
+#include "model/report/init_data_plan_set.h"
 #include "model/report/report_draw.h"
 #include "model/report/report_draw2.h"
 #include "model/report/report_host.h"
@@ -23,11 +25,6 @@
 namespace tw::model {
 
 namespace {
-
-TInitDataReader& InitDataReader() {
-  static TInitDataReader reader;
-  return reader;
-}
 
 // Header alignment words, in index order; any other word is 0.
 constexpr const char* kHeaderAlignWords[] = {"alignmaManual", "alignleft", "alignright",
@@ -50,8 +47,6 @@ bool IsTrue(const core::TStringMap& map, const char* name, bool def) {
 }
 
 }  // namespace
-
-void SetInitDataReader(TInitDataReader reader) { InitDataReader() = std::move(reader); }
 
 std::unique_ptr<TCell> CreateReportCell(TReport& report, const std::string& typeWord,
                                         const std::string& propText) {
@@ -278,10 +273,9 @@ void TReportLoader::SetOption(const std::string& optionText) {
 
 void TReportLoader::KeepSection(const std::string& line, const std::string& content) {
   TReport& report = *Report_;
+  if (line == "<initdata>" && TakeInitDataSection(content)) return;
   AppendRetainedBlock(&report.KeptSections, line, content);
-  if (line == "<initdata>" || line.rfind("<initdata ", 0) == 0) {
-    if (const TInitDataReader& reader = InitDataReader()) reader(report, content);
-  } else if (line == "<styleExpSequence>") {
+  if (line == "<styleExpSequence>") {
     report.StyleSequence().SetText(content);
   } else if (line == "<fontColorExpSequence>") {
     report.FontColorSequence().SetText(content);
@@ -289,6 +283,19 @@ void TReportLoader::KeepSection(const std::string& line, const std::string& cont
     report.NonVisibleSequence().SetText(content);
   } else if (line == "<enabledExpSequence>") {
     report.EnabledSequence().SetText(content);
+  }
+}
+
+bool TReportLoader::TakeInitDataSection(const std::string& content) {
+  TReport& report = *Report_;
+  if (!report.InitPlanSet) report.InitPlanSet = CreateInitDataPlanSet();
+  if (!report.InitPlanSet) return false;
+  try {
+    return report.InitPlanSet->AddSection(content);
+  } catch (const std::exception& e) {
+    // A plan that does not load must not cost the report: its section stays as text.
+    core::GetLogger()->WriteEntry(std::string("initdata: ") + report.Name + ": " + e.what());
+    return false;
   }
 }
 

@@ -20,12 +20,6 @@ class TCell;
 class TReport;
 struct TResEntry;
 
-// Reads the text of an "<initdata>" block into the report's initial-data plans. The plans
-// belong to the data-exchange layer, which installs the reader at start-up; without one the
-// block is only retained.
-using TInitDataReader = std::function<void(TReport& report, const std::string& text)>;
-void SetInitDataReader(TInitDataReader reader);
-
 // A cell of a type word made by the host's cell factory (built-in kinds without one), with the
 // report as its report. Raises "未知的表元类型:" followed by the word when no kind makes one.
 std::unique_ptr<TCell> CreateReportCell(TReport& report, const std::string& typeWord,
@@ -80,6 +74,9 @@ class TReportLoader : public TAbstractReportLoader {
   void ReadPlanarOptions(const std::string& optionText);
   void ReadColorPlan(const std::string& text);
   void ShowCharts();
+  // Hands an "<initdata>" section to the report's plans; false (section kept as text) when no
+  // plan kind takes it or its plan does not load.
+  bool TakeInitDataSection(const std::string& content);
 
   IReportHost* Host_;
   std::unique_ptr<TReport> Report_;

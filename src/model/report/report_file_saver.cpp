@@ -8,6 +8,7 @@
 #include "model/chart/tarnwell.h"
 #include "model/file/report_file_format.h"
 #include "model/report/audit_item.h"
+#include "model/report/init_data_plan_set.h"
 #include "model/report/report.h"
 #include "model/report/report_draw.h"
 
@@ -162,7 +163,13 @@ void TReportSaver::WriteCellContent(TCell& cell) { WriteLine(cell.GetPropText())
 
 void TReportSaver::WriteHeaderContent(TCell& header) { WriteLine(header.GetPropText()); }
 
-void TReportSaver::WriteExtraSections() { WriteText(Report_->KeptSections); }
+void TReportSaver::WriteExtraSections() {
+  std::string sections = Report_->KeptSections;
+  if (const TInitDataPlanSet* plans = Report_->InitPlanSet.get())
+    for (int i = 0; i < plans->SectionCount(); ++i)
+      AppendRetainedBlock(&sections, "<initdata>", plans->SectionText(i));
+  WriteText(sections);
+}
 
 void TReportSaver::WriteCharts() { WriteText(Report_->Charts().WriteText()); }
 

@@ -484,6 +484,7 @@ class TTask : public vcl::TObject,
 
   // ---- host link and services
   void SetCommandHost(ITaskCommandHost* host) { CommandHost_ = host; }
+  ITaskCommandHost* CommandHost() const { return CommandHost_; }
   bool IsInitDone();
   TCodeDictionary& GetCodeMgr();
   // Typed option reads and the measurement units (over the options and the code dictionary).

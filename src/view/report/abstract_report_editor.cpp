@@ -13,6 +13,7 @@
 #include "ui/clipboard.h"
 #include "ui/dialogs/message_boxes.h"
 #include "view/report/cell_editor_factory.h"
+#include "view/report/report_button.h"
 #include "view/report/report_view_owner.h"
 
 namespace tw::view {
@@ -47,6 +48,7 @@ TAbstractReportEditor::TAbstractReportEditor(win::HWND parent) : TReportView(par
 TAbstractReportEditor::~TAbstractReportEditor() {
   if (editor_) editor_->Hide();
   editor_ = nullptr;
+  buttons_.clear();
 }
 
 model::TTask* TAbstractReportEditor::Task() { return Owner() ? Owner()->Task() : nullptr; }

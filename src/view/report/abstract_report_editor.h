@@ -6,6 +6,7 @@
 // empty.
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "core/ref.h"
 #include "view/report/cell_value_checks.h"
@@ -23,6 +24,8 @@ class TTask;
 namespace tw::view {
 
 class TAbstractReportEditor;
+class IReportButton;
+struct TReportButtonInfo;
 
 using TCheckValueEvent = std::function<void(TAbstractReportEditor* editor, model::TContextCell& cell,
                                             bool& result, const std::string& text)>;
@@ -109,7 +112,15 @@ class TAbstractReportEditor : public TReportView {
   virtual bool CanRedo() { return false; }
   virtual void TruncateUndo(int first) { (void)first; }
 
+  // ---- report buttons (one per button cell, made on first placement)
+  void CreateReportButtons();
+  void PlaceReportButtons();
+  const std::vector<core::Ref<IReportButton>>& ReportButtons() const { return buttons_; }
+  // Runs the task's "onButtonClick" script event with "buttonName" and "rptName".
+  void OnReportButtonClick(const std::string& name, const std::string& report);
+
   // ---- view hooks
+  void PaintReport(ui::TCanvas& canvas) override;
   uint32_t GetCellDrawState(model::TContextCell& cell) override;
   void HandleKey(int key) override;
   void DoMouseDown(int x, int y) override;
@@ -141,12 +152,15 @@ class TAbstractReportEditor : public TReportView {
   void CloseEditor();
   void InvalidateEditorRect();
   void CharTyped(char ch);
+  TReportButtonInfo ButtonInfoOf(model::TContextCell& cell);
 
   core::Ref<IInplaceEditor> editor_;
   std::string editingName_;
   bool modified_ = false;
   bool readOnly_ = false;
   bool downOpened_ = false;
+  std::vector<core::Ref<IReportButton>> buttons_;
+  bool buttonsMade_ = false;
 };
 
 }  // namespace tw::view

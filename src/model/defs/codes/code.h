@@ -159,6 +159,10 @@ class TCode {
   // --- conditions ---
 
   // Whether the code may be offered (availability condition, then the top code).
+  // Whether the code satisfies a compiled filter formula ("@code", "@rpt", "@cell" filled)
+  // evaluated for the report; an empty filter passes every code.
+  bool CodePassesFilter(std::string_view code, const std::string& compiledFilter,
+                        std::string_view reportName, std::string_view cellName) const;
   bool IsCodeAvailable(std::string_view code, std::string_view reportName,
                        std::string_view cellName, bool skipCondition) const;
   // The evaluated top code; '' without a top-code expression or an evaluator.

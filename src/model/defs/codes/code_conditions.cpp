@@ -11,6 +11,14 @@ std::string TCode::Evaluate(std::string_view reportName, const std::string& exp)
   return result;
 }
 
+bool TCode::CodePassesFilter(std::string_view code, const std::string& compiledFilter,
+                             std::string_view reportName, std::string_view cellName) const {
+  if (compiledFilter.empty()) return true;
+  const std::string exp = FillPlaceholders(
+      compiledFilter, {{"@code", code}, {"@rpt", reportName}, {"@cell", cellName}}, false);
+  return IsTrue(Evaluate(reportName, exp));
+}
+
 bool TCode::IsCodeAvailable(std::string_view code, std::string_view reportName,
                             std::string_view cellName, bool skipCondition) const {
   if (!conditionHzExp_.empty() && !skipCondition) {
