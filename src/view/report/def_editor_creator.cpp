@@ -1,6 +1,7 @@
 #include "view/report/def_editor_creator.h"
 
 #include <cstring>
+#include <utility>
 
 #include "core/number_text.h"
 #include "model/cell.h"
@@ -55,14 +56,18 @@ core::Ref<IInplaceEditor> TCellEditorFactoryImpl::CreateEditor(win::HWND parent,
   return editor;
 }
 
-ui::TTreeCombobox& TCellEditorFactoryImpl::CodeBox(win::HWND parent, model::TCode& group,
-                                                   int column, bool readOnly,
-                                                   const std::string& cellName,
+ui::TTreeCombobox& TCellEditorFactoryImpl::CodeBox(TDefRpEditor& user, win::HWND parent,
+                                                   model::TCode& group, int column,
+                                                   bool readOnly, const std::string& cellName,
                                                    const std::string& reportName) {
+  DetachBoxUser();
   const bool reusable = CodeBox_ && BoxGroup_ == &group && BoxColumn_ == column &&
                         group.GetConditionExp().empty() && group.GetTopCodeExp().empty() &&
                         group.AllowServerCodeCache();
-  if (reusable) return *CodeBox_;
+  if (reusable) {
+    BoxUser_ = &user;
+    return *CodeBox_;
+  }
   DropCodeBox();
   CodeBox_ = ui::TWindow::Make<ui::TTreeCombobox>(parent, readOnly);
   CodeBox_->CodeGroup = &group;
@@ -71,10 +76,21 @@ ui::TTreeCombobox& TCellEditorFactoryImpl::CodeBox(win::HWND parent, model::TCod
   CodeBox_->LoadCodeTree();
   BoxGroup_ = &group;
   BoxColumn_ = column;
+  BoxUser_ = &user;
   return *CodeBox_;
 }
 
+void TCellEditorFactoryImpl::ReleaseCodeBox(const TDefRpEditor& user) {
+  if (BoxUser_ == &user) DetachBoxUser();
+}
+
+void TCellEditorFactoryImpl::DetachBoxUser() {
+  TDefRpEditor* user = std::exchange(BoxUser_, nullptr);
+  if (user) user->LoseCodeBox();
+}
+
 void TCellEditorFactoryImpl::DropCodeBox() {
+  DetachBoxUser();
   CodeBox_.reset();
   BoxGroup_ = nullptr;
   BoxColumn_ = -1;

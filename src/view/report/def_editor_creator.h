@@ -18,6 +18,8 @@ class TTreeCombobox;
 
 namespace tw::view {
 
+class TDefRpEditor;
+
 class TCellEditorFactoryImpl : public core::TMyInterfacedObject, public ICellEditorCreator {
  public:
   TCellEditorFactoryImpl();
@@ -28,17 +30,24 @@ class TCellEditorFactoryImpl : public core::TMyInterfacedObject, public ICellEdi
 
   // The shared code tree box for the group and code column on the parent, filled for the cell
   // and report; made anew unless the box was filled for the same group and column and the
-  // group's codes depend on neither report nor cell and may be cached.
-  ui::TTreeCombobox& CodeBox(win::HWND parent, model::TCode& group, int column, bool readOnly,
-                             const std::string& cellName, const std::string& reportName);
+  // group's codes depend on neither report nor cell and may be cached. The box goes to the
+  // user alone: the editor that had it before is told to let it go.
+  ui::TTreeCombobox& CodeBox(TDefRpEditor& user, win::HWND parent, model::TCode& group,
+                             int column, bool readOnly, const std::string& cellName,
+                             const std::string& reportName);
+  // The user gives the box back (nothing when the box went to another editor meanwhile).
+  void ReleaseCodeBox(const TDefRpEditor& user);
   // The recent codes item of the shared box's tree (none when it shows none).
   ui::HTreeItem& Favourites() { return Favourites_; }
   ui::TTreeCombobox* CurrentCodeBox() const { return CodeBox_.get(); }
-  // Frees the shared box (its window goes with it).
+  // Frees the shared box (its window goes with it); its user lets it go first.
   void DropCodeBox();
 
  private:
+  void DetachBoxUser();
+
   std::unique_ptr<ui::TTreeCombobox> CodeBox_;
+  TDefRpEditor* BoxUser_ = nullptr;  // the one editor that may touch the box
   const model::TCode* BoxGroup_ = nullptr;
   int BoxColumn_ = -1;
   ui::HTreeItem Favourites_ = nullptr;

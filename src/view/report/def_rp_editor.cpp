@@ -69,18 +69,26 @@ TDefRpEditor::TDefRpEditor(TCellEditorFactoryImpl& factory, HWND parent,
 }
 
 TDefRpEditor::~TDefRpEditor() {
-  if (CodeBox_) {
-    // The shared box outlives the editor: it must not call back into it.
-    CodeBox_->SetOnKeyDown(nullptr);
-    CodeBox_->OnSelectCode = nullptr;
-    CodeBox_->OnChooseText = nullptr;
-    CodeBox_->OnFilter = nullptr;
-    CodeBox_->SetVisible(false);
-  }
+  // The factory decides whether the box is still ours: another editor may have it by now, or
+  // it may have been freed.
+  if (CodeBox_) FactoryImpl_->ReleaseCodeBox(*this);
   Edit_.reset();
   List_.reset();
   Date_.reset();
   if (Font_) DeleteObject(Font_);
+}
+
+void TDefRpEditor::LoseCodeBox() {
+  if (!CodeBox_) return;
+  // The shared box outlives our use of it: it must not call back into us.
+  CodeBox_->SetOnKeyDown(nullptr);
+  CodeBox_->OnSelectCode = nullptr;
+  CodeBox_->OnChooseText = nullptr;
+  CodeBox_->OnFilter = nullptr;
+  CodeBox_->SetVisible(false);
+  CodeBox_ = nullptr;
+  Control_ = nullptr;
+  Kind_ = TEditorControl::None;
 }
 
 // ---- making the controls
@@ -145,8 +153,8 @@ void TDefRpEditor::MakeCodeBox(model::TContextCell& cell) {
     ui::ShowErrorText("不能打开代码组!");
     return;
   }
-  ui::TTreeCombobox& box = FactoryImpl_->CodeBox(Parent_, *Code_, Input_.CodeIndex, !Input_.AllowKey,
-                                                 CellName_, ReportName_);
+  ui::TTreeCombobox& box = FactoryImpl_->CodeBox(*this, Parent_, *Code_, Input_.CodeIndex,
+                                                 !Input_.AllowKey, CellName_, ReportName_);
   CodeBox_ = &box;
   box.LeavesOnly = Input_.OnlyAcceptLeaf;
   box.AllowTyping = HandInput_;

@@ -58,6 +58,9 @@ class TDefRpEditor : public core::TMyInterfacedObject, public IInplaceEditor {
   bool SetTextFormat(const model::TTextLayout& format);
   // The editor keeps its own copy of the font and gives it to the control.
   void SetFont(const ui::TFontState& font);
+  // The factory's code box went to another editor or is freed: unhook it and keep no pointer;
+  // the editor has no control from now on.
+  void LoseCodeBox();
 
   TEditorControl ControlKind() const { return Kind_; }
   ui::TWindow* Control() const { return Control_; }

@@ -239,6 +239,33 @@ TEST_F(EditorTest, CodeBoxIsSharedWhileTheGroupMayBeCached) {
   creator->DropCodeBox();
 }
 
+TEST_F(EditorTest, AnEditorStillHeldLeavesTheCodeBoxToTheNextOne) {
+  // Whether the box is shared or made anew, the editor made first must neither touch the box
+  // after the next one took it nor take it away when it goes.
+  for (const char* options : {"code.allowServerCodeCache=true", "code.allowServerCodeCache=false"}) {
+    WriteLocal("c/codes/REGION.CO$", options);
+    region.LoadFromFile("c:\\codes\\REGION.COD", false);
+    creator->DropCodeBox();
+    ASSERT_TRUE(Edit("E3"));
+    core::Ref<IInplaceEditor> first = editor;
+    ASSERT_TRUE(Edit("E3"));
+    editor->Show();
+    EXPECT_EQ(static_cast<TDefRpEditor&>(*first).ControlKind(), TEditorControl::None) << options;
+    EXPECT_EQ(first->GetHandle(), nullptr) << options;
+    first = nullptr;
+    auto* box = static_cast<ui::TTreeCombobox*>(Default().Control());
+    ASSERT_EQ(box, creator->CurrentCodeBox()) << options;
+    EXPECT_TRUE(box->GetVisible()) << options;
+    EXPECT_TRUE(box->OnSelectCode && box->OnFilter && box->OnKeyDown) << options;
+    editor->SetValue("1101 东城区");
+    EXPECT_EQ(editor->GetValue(), "1101") << options;
+  }
+  // Freeing the box leaves its editor without a control rather than with a dangling one.
+  creator->DropCodeBox();
+  EXPECT_EQ(editor->GetHandle(), nullptr);
+  editor = nullptr;
+}
+
 // Answers an editor of its own for the cells of one type letter.
 class LetterCreator : public core::TMyInterfacedObject, public ICellEditorCreator {
  public:

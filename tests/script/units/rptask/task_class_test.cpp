@@ -133,3 +133,28 @@ TEST_F(TaskClassTest, CompanionClassesAreInert) {
 
 }  // namespace
 }  // namespace tw::script::testing
+
+namespace tw::script::testing {
+namespace {
+
+TEST_F(TaskClassTest, AdministratorCheckIsExact) {
+  intf->GetRegInfo()->AdminPassword = "Pw1";
+  EXPECT_EQ(Eval("B(t.isTaskAdmin('总单位', 'Pw1')) + B(t.isTaskAdmin('总单位', 'pw1')) + B(t.isTaskAdmin('总单位x', 'Pw1'))"),
+            "TFF");
+}
+
+// The custom and thirteenth-month kinds have no TBBQType name but come through as numbers.
+TEST_F(TaskClassTest, PeriodKindsBeyondTheEnumeration) {
+  for (int kind : {0, 10, 11, 12}) {
+    task->BbqType = static_cast<model::TBbqType>(kind);
+    EXPECT_EQ(Eval("IntToStr(Ord(t.getBbqtype))"), std::to_string(kind));
+  }
+}
+
+// Each request makes a new script object; both reach the one wrapper of the task.
+TEST_F(TaskClassTest, TwoObjectsOverOneTask) {
+  EXPECT_EQ(Eval("B(t = getCurrentTask) + B(t.getName = getCurrentTask.getName)"), "FT");
+}
+
+}  // namespace
+}  // namespace tw::script::testing
