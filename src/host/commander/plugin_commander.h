@@ -66,6 +66,8 @@ class TRpPlugInCommander : public TRpBaseCommander {
   int PackageSizeLimit = 10;
   bool NewTransferProtocol = false;
   double ServerVersion = 0;
+  // The server's "newmenustyle": a non-empty style keeps the control from building its cool bar.
+  std::string NewMenuStyle;
 
  private:
   TVostrelPlugin* control_;

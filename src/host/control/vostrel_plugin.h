@@ -137,7 +137,7 @@ class TVostrelPlugin {
   std::unique_ptr<ui::TWindow> panel_;
   std::string skins_, progressMode_, skinKey_, skinVersion_;
   bool showCoolbar_ = false;
-  bool workspaceBuilt_ = false;
+  std::unique_ptr<view::TRpWorkSpace> workspace_;
   std::unique_ptr<ui::TRpCoolBar> coolBar_;
   std::unique_ptr<TRpPlugInCommander> commander_;
   bool resizePending_ = false;
