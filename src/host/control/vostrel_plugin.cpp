@@ -104,7 +104,8 @@ void TVostrelPlugin::EnsureWorkspace() {
     core::GetLogger()->WriteEntry("initializeworkspacing...");
     workspace_ = ui::TWindow::Make<view::TRpWorkSpace>(panel_->Handle(), false);
     workspace_->ShowBrowser(false);
-    commander_ = std::make_unique<TRpPlugInCommander>(workspace_.get(), this);
+    commander_ = MakeCommander ? MakeCommander(workspace_.get(), this)
+                               : std::make_unique<TRpPlugInCommander>(workspace_.get(), this);
     commander_->SetProgress(CreateProgress());
     commander_->PageCommand = [this](const std::string& text) { FirePageCmdEvent(text); };
     commander_->SetPageScriptCall([this](const std::string& object, const std::string& cmd,

@@ -62,6 +62,9 @@ class TVostrelPlugin {
   TVostrelPlugin& operator=(const TVostrelPlugin&) = delete;
 
   TPageCallbacks Callbacks;
+  // Makes the commander when the workspace is built (tests put a derived commander here).
+  std::function<std::unique_ptr<TRpPlugInCommander>(view::TRpWorkSpace* workspace, TVostrelPlugin* control)>
+      MakeCommander;
 
   // ---- members of the page's interface
   bool GetEnabled() const;
