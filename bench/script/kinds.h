@@ -31,4 +31,48 @@ inline constexpr const char* kStrings =
     "var s: string; i: Integer;\n"
     "begin s := ''; for i := 1 to 200000 do s := s + 'x'; end;\n";
 
+// Text scanning over a 206 KB string: a character walk with Copy, then a token walk with
+// Pos from an offset and Copy (what import scripts do with a file read whole).
+inline constexpr const char* kPosCopy =
+    "var s, t: string; i, p, q, n, m: Integer;\n"
+    "begin s := ''; for i := 1 to 20600 do s := s + 'abcdefghi,';\n"
+    "  n := 0; for i := 1 to Length(s) do if Copy(s, i, 1) = ',' then n := n + 1;\n"
+    "  m := 0; p := 1; q := Pos(',', s, p);\n"
+    "  while q > 0 do begin t := Copy(s, p, q - p); m := m + Length(t); p := q + 1; q := Pos(',', s, p); end;\n"
+    "end;\n";
+
+// A quicksort of 30,000 records by a string key.
+inline constexpr const char* kRecordSort =
+    "type TItem = record Key: string; N: Integer; end;\n"
+    "var a: array of TItem; i, seed: Integer;\n"
+    "procedure Sort(l, r: Integer);\n"
+    "var i, j: Integer; pivot: string; t: TItem;\n"
+    "begin i := l; j := r; pivot := a[(l + r) div 2].Key;\n"
+    "  repeat\n"
+    "    while a[i].Key < pivot do i := i + 1;\n"
+    "    while a[j].Key > pivot do j := j - 1;\n"
+    "    if i <= j then begin t := a[i]; a[i] := a[j]; a[j] := t; i := i + 1; j := j - 1; end;\n"
+    "  until i > j;\n"
+    "  if l < j then Sort(l, j); if i < r then Sort(i, r);\n"
+    "end;\n"
+    "begin SetLength(a, 30000); seed := 42;\n"
+    "  for i := 0 to 29999 do begin seed := (seed * 1103515245 + 12345) mod 2147483648;\n"
+    "    a[i].Key := 'K' + IntToStr(seed mod 1000000); a[i].N := i; end;\n"
+    "  Sort(0, 29999);\n"
+    "end;\n";
+
+// 200,000 binary searches in a sorted list of 30,000 strings.
+inline constexpr const char* kSortedLookups =
+    "var a: array of string; i, k, lo, hi, mid, found: Integer; key: string;\n"
+    "begin SetLength(a, 30000); for i := 0 to 29999 do a[i] := 'K' + IntToStr(100000 + i * 3);\n"
+    "  found := 0;\n"
+    "  for k := 1 to 200000 do begin\n"
+    "    key := 'K' + IntToStr(100000 + (k * 7) mod 90000);\n"
+    "    lo := 0; hi := 29999;\n"
+    "    while lo <= hi do begin mid := (lo + hi) div 2;\n"
+    "      if a[mid] = key then begin found := found + 1; break; end;\n"
+    "      if a[mid] < key then lo := mid + 1 else hi := mid - 1; end;\n"
+    "  end;\n"
+    "end;\n";
+
 }  // namespace script_bench

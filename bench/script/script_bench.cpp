@@ -79,6 +79,12 @@ void BM_KindCallsFib27(benchmark::State& state) { RunKind(state, script_bench::k
 void BM_KindArraysBubbleSort3000(benchmark::State& state) { RunKind(state, script_bench::kArrays); }
 void BM_KindFloats1M(benchmark::State& state) { RunKind(state, script_bench::kFloats); }
 void BM_KindStringAppends200k(benchmark::State& state) { RunKind(state, script_bench::kStrings); }
+void BM_StringsPosCopy206K(benchmark::State& state) { RunKind(state, script_bench::kPosCopy); }
+void BM_StringsRecordSort30k(benchmark::State& state) { RunKind(state, script_bench::kRecordSort); }
+void BM_StringsSortedLookups200k(benchmark::State& state) { RunKind(state, script_bench::kSortedLookups); }
+BENCHMARK(BM_StringsPosCopy206K)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StringsRecordSort30k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StringsSortedLookups200k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KindCallsFib27)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KindArraysBubbleSort3000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KindFloats1M)->Unit(benchmark::kMillisecond);

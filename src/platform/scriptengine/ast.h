@@ -195,6 +195,8 @@ struct BinaryExpr final : Expr {
   int64_t r_int = 0;
   double r_float = 0;
   VarSlot l_var, r_var;  // plain variable operands (Bind)
+  // String comparisons read these operands where they are stored instead of copying them (Bind).
+  bool l_in_place = false, r_in_place = false;
   // The operation specialised to its operator and operands (Bind); null where the general
   // path below decides at each evaluation.
   int64_t (*int_fn)(const BinaryExpr&, Exec&) = nullptr;
@@ -210,6 +212,7 @@ struct BinaryExpr final : Expr {
   double EvalFloat(Exec& ex) const override;
   bool EvalBool(Exec& ex) const override;
   bool IsConst() const override { return l->IsConst() && r->IsConst(); }
+  bool CompareInPlace(Exec& ex) const;  // a string comparison with in-place operands
 };
 
 // A Boolean condition: a specialised comparison is called without going through its node.
@@ -310,6 +313,10 @@ struct NewExpr : Expr {  // Class.Create(...)
 struct BuiltinExpr : Expr {
   const BuiltinFunc* fn = nullptr;
   std::vector<Expr*> args;
+  // String variables passed to a routine without var parameters are read in place rather
+  // than copied, so a call costs nothing per character of a long string (BindArgs).
+  uint32_t borrow_mask = 0;
+  void BindArgs();
   Value Eval(Exec& ex) const override;
   bool IsConst() const override;
 };

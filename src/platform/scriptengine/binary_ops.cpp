@@ -124,7 +124,68 @@ bool IsNumeric(const Expr* e) {
 
 }  // namespace
 
+namespace {
+
+bool IsPlainVar(const Expr* e) {
+  return dynamic_cast<const GlobalVar*>(e) || dynamic_cast<const LocalVar*>(e) ||
+         dynamic_cast<const OuterVar*>(e);
+}
+
+// Evaluating e runs no script code (no routine, method, property getter or constructor), so it
+// can neither change a variable nor move an array element that another operand reads in place.
+bool RunsNoCode(const Expr* e) {
+  if (IsPlainVar(e) || dynamic_cast<const ConstExpr*>(e)) return true;
+  if (auto* x = dynamic_cast<const IndexExpr*>(e)) return RunsNoCode(x->base) && RunsNoCode(x->index);
+  if (auto* f = dynamic_cast<const RecFieldExpr*>(e)) return RunsNoCode(f->base);
+  if (auto* f = dynamic_cast<const FieldExpr*>(e)) return f->obj && RunsNoCode(f->obj);
+  if (auto* b = dynamic_cast<const BinaryExpr*>(e)) return RunsNoCode(b->l) && RunsNoCode(b->r);
+  if (auto* u = dynamic_cast<const UnaryExpr*>(e)) return RunsNoCode(u->e);
+  if (auto* c = dynamic_cast<const ConvertExpr*>(e)) return RunsNoCode(c->e);
+  if (auto* c = dynamic_cast<const BuiltinExpr*>(e)) {
+    if (!c->fn->pure) return false;
+    for (const Expr* a : c->args)
+      if (!RunsNoCode(a)) return false;
+    return true;
+  }
+  return false;
+}
+
+// Storage that reading through Target reaches without holding anything: plain variables, and
+// array elements and fields reached through them.
+bool HasPlainStorage(const Expr* e) {
+  if (IsPlainVar(e)) return true;
+  if (auto* x = dynamic_cast<const IndexExpr*>(e)) {
+    TK k = x->base->type ? x->base->type->kind : TK::Void;
+    return (k == TK::DynArray || k == TK::StaticArray) && HasPlainStorage(x->base) && RunsNoCode(x->index);
+  }
+  if (auto* f = dynamic_cast<const RecFieldExpr*>(e)) return HasPlainStorage(f->base);
+  if (auto* f = dynamic_cast<const FieldExpr*>(e)) return f->obj && HasPlainStorage(f->obj);
+  return false;
+}
+
+}  // namespace
+
+void BuiltinExpr::BindArgs() {
+  if (fn->var_mask) return;  // a routine that writes an argument gets values of its own
+  // Borrowed arguments are read after the others were evaluated: only when those run no code
+  // that could change them.
+  uint32_t mask = 0;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const Expr* a = args[i];
+    if (i < 32 && IsPlainVar(a) && a->type && a->type->kind == TK::String) mask |= 1u << i;
+    else if (!RunsNoCode(a)) return;
+  }
+  borrow_mask = mask;
+}
+
 void BinaryExpr::Bind() {
+  if (mode == MStr && op >= Eq) {
+    // The right operand is read after the left one was evaluated, as before; the left one is
+    // read in place only when evaluating the right one runs no code that could change it.
+    r_in_place = HasPlainStorage(r);
+    l_in_place = HasPlainStorage(l) && RunsNoCode(r);
+    return;
+  }
   if (mode != MInt && mode != MFloat) return;
   if (IsNumeric(l)) l_var.Bind(l);
   if (IsNumeric(r)) r_var.Bind(r);

@@ -548,6 +548,7 @@ double BinaryExpr::EvalFloat(Exec& ex) const {
 
 bool BinaryExpr::EvalBool(Exec& ex) const {
   if (bool_fn) return bool_fn(*this, ex);
+  if (mode == MStr && op >= Eq && (r_in_place || l_in_place)) return CompareInPlace(ex);
   switch (mode) {
     case MInt:
       if (op >= Eq) return Compare(op, LeftInt(ex), RightInt(ex));
@@ -574,6 +575,32 @@ bool BinaryExpr::EvalBool(Exec& ex) const {
   return Expr::EvalBool(ex);
 }
 
+namespace {
+
+// The operand where it is stored (HasPlainStorage).
+const Value* OperandInPlace(Exec& ex, const Expr* e) {
+  const Value* p = e->Target(ex);  // these chains are lvalues all the way: nothing to hold
+  return p->kind() == VK::Ref ? p->ref_target() : p;
+}
+
+}  // namespace
+
+bool BinaryExpr::CompareInPlace(Exec& ex) const {
+  Value lt, rt;
+  const Value* a = l_in_place ? OperandInPlace(ex, l) : &(lt = l->Eval(ex));
+  const Value* b = r_in_place ? OperandInPlace(ex, r) : &(rt = r->Eval(ex));
+  const std::string& x = a->kind() == VK::Str ? a->str_raw() : lt.str_mut() = a->AsString();
+  const std::string& y = b->kind() == VK::Str ? b->str_raw() : rt.str_mut() = b->AsString();
+  switch (op) {
+    case Eq: return x == y;
+    case Ne: return x != y;
+    case Lt: return CompareStrings(x, y) < 0;
+    case Gt: return CompareStrings(x, y) > 0;
+    case Le: return CompareStrings(x, y) <= 0;
+    default: return CompareStrings(x, y) >= 0;
+  }
+}
+
 Value BinaryExpr::Eval(Exec& ex) const {
   switch (mode) {
     case MInt:
@@ -585,6 +612,7 @@ Value BinaryExpr::Eval(Exec& ex) const {
       return Value(EvalFloat(ex));
     case MBool: return Value(EvalBool(ex));
     case MStr: {
+      if (op >= Eq && (r_in_place || l_in_place)) return Value(CompareInPlace(ex));
       Value a = l->Eval(ex);
       Value b = r->Eval(ex);
       const std::string& x = a.kind() == VK::Str ? a.str_raw() : a.str_mut() = a.AsString();
@@ -600,7 +628,7 @@ Value BinaryExpr::Eval(Exec& ex) const {
         case Eq: return Value(x == y);
         case Ne: return Value(x != y);
         default: {
-          int c = CompareValues(Value(x), Value(y));
+          int c = CompareStrings(x, y);
           switch (op) {
             case Lt: return Value(c < 0);
             case Gt: return Value(c > 0);
@@ -907,16 +935,18 @@ Value BuiltinExpr::Eval(Exec& ex) const {
     vals = more.data();
   }
   // Values first, references last: evaluating a value cannot move a referenced variable.
+  uint32_t by_ref = fn->var_mask | borrow_mask;
   for (int i = 0; i < n; ++i) {
-    if (i < 32 && (fn->var_mask >> i) & 1) continue;
+    if (i < 32 && (by_ref >> i) & 1) continue;
     vals[i] = args[i]->Eval(ex);
     if (vals[i].kind() == VK::Ref) vals[i] = *vals[i].ref_target();
     argv[i] = &vals[i];
   }
   for (int i = 0; i < n && i < 32; ++i) {
-    if (!((fn->var_mask >> i) & 1)) continue;
+    if (!((by_ref >> i) & 1)) continue;
     argv[i] = args[i]->Ref(ex);
     if (!argv[i]) throw ScriptException("Variable expected");
+    if (((borrow_mask >> i) & 1) && argv[i]->kind() == VK::Ref) argv[i] = argv[i]->ref_target();
   }
   return fn->fn(ex, argv, n);
 }

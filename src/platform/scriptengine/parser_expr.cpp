@@ -797,6 +797,7 @@ Expr* Compiler::MakeBuiltin(const BuiltinFunc* b, const Token& at) {
     }
     Expect(Tok::RParen, ")");
   }
+  e->BindArgs();
   int n = static_cast<int>(e->args.size());
   if (n < b->min_args || (b->max_args >= 0 && n > b->max_args))
     ErrorAt(std::string("Wrong number of arguments for \"") + b->name + "\"", at);

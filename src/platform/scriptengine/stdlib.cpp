@@ -26,7 +26,28 @@ const BuiltinTypes& T() { return Builtin(); }
 
 int64_t ArgInt(A a, int i) { return a[i]->AsInt(); }
 double ArgFloat(A a, int i) { return a[i]->AsFloat(); }
-std::string ArgStr(A a, int i) { return a[i]->AsString(); }
+// A string argument read in place when it is a string (the text of a long string is not copied
+// on each call), converted otherwise. Not copyable: it may point into itself.
+class StrArg {
+ public:
+  explicit StrArg(const Value& v) : p_(v.kind() == VK::Str ? &v.str_raw() : nullptr) {
+    if (!p_) {
+      own_ = v.AsString();
+      p_ = &own_;
+    }
+  }
+  StrArg(const StrArg&) = delete;
+  StrArg& operator=(const StrArg&) = delete;
+  operator const std::string&() const { return *p_; }
+  operator std::string_view() const { return *p_; }
+  const std::string& str() const { return *p_; }
+
+ private:
+  const std::string* p_;
+  std::string own_;
+};
+
+StrArg ArgStr(A a, int i) { return StrArg(*a[i]); }
 
 std::string TrimText(const std::string& s, bool left, bool right) {
   size_t b = 0, e = s.size();
@@ -234,7 +255,7 @@ Value FQuotedStr(Exec&, A a, int) {
   return Value(r + "'");
 }
 
-Value FCompareStr(Exec&, A a, int) { return Value(int64_t{CompareValues(Value(ArgStr(a, 0)), Value(ArgStr(a, 1)))}); }
+Value FCompareStr(Exec&, A a, int) { return Value(int64_t{CompareStrings(ArgStr(a, 0), ArgStr(a, 1))}); }
 Value FCompareText(Exec&, A a, int) { return Value(int64_t{text::AnsiCompareText(ArgStr(a, 0), ArgStr(a, 1))}); }
 Value FSameText(Exec&, A a, int) { return Value(text::AnsiSameText(ArgStr(a, 0), ArgStr(a, 1))); }
 

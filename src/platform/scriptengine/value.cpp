@@ -320,17 +320,18 @@ bool ValuesEqual(const Value& a, const Value& b) {
   return false;
 }
 
+int CompareStrings(const std::string& a, const std::string& b) {
+  int c = std::strcmp(a.c_str(), b.c_str());
+  if (c == 0 && a.size() != b.size()) return a.size() < b.size() ? -1 : 1;  // embedded zero bytes
+  return c < 0 ? -1 : c > 0;
+}
+
 int CompareValues(const Value& a, const Value& b) {
   if (a.kind() == VK::Ref) return CompareValues(*a.ref_target(), b);
   if (b.kind() == VK::Ref) return CompareValues(a, *b.ref_target());
   VK x = a.kind(), y = b.kind();
   if (x == VK::Int && y == VK::Int) return a.int_raw() < b.int_raw() ? -1 : a.int_raw() > b.int_raw();
-  if (x == VK::Str && y == VK::Str) {
-    int c = std::strcmp(a.str_raw().c_str(), b.str_raw().c_str());
-    if (c == 0 && a.str_raw().size() != b.str_raw().size())
-      return a.str_raw().size() < b.str_raw().size() ? -1 : 1;  // embedded zero bytes
-    return c < 0 ? -1 : c > 0;
-  }
+  if (x == VK::Str && y == VK::Str) return CompareStrings(a.str_raw(), b.str_raw());
   if (x == VK::Bool && y == VK::Bool) return int(a.bool_raw()) - int(b.bool_raw());
   if ((a.IsNumber() || x == VK::Str || a.IsEmptyOrNull()) &&
       (b.IsNumber() || y == VK::Str || b.IsEmptyOrNull())) {

@@ -190,6 +190,8 @@ void AssignValue(Value& dst, const Value& src);
 // bytes, objects by identity). Raises on values that cannot be compared.
 bool ValuesEqual(const Value& a, const Value& b);
 int CompareValues(const Value& a, const Value& b);
+// The order of two strings as CompareValues gives it for string values (byte order).
+int CompareStrings(const std::string& a, const std::string& b);
 
 // An integer text as StrToInt reads it: blanks before it, a sign, decimal digits or "$" (or "0x")
 // and hexadecimal digits, and nothing after. False when the text is not one or does not fit.

@@ -357,5 +357,41 @@ TEST(HostileIncludes, SelfIncludingTextFailsFast) {
   EXPECT_LE(asked, 1100);
 }
 
+// ---- strings read in place: routines and comparisons that read a variable without copying
+// it still see the value the left-to-right evaluation gives, and survive the operand moving ----
+
+const Case kInPlaceStrings[] = {
+    {"argument_changed_by_a_later_argument_keeps_its_earlier_value",
+     "var s: string;\n"
+     "function Shrink: Integer; begin s := 'z'; Result := 2; end;\n"
+     "begin s := 'abcdef'; PrintLn(Copy(s, Shrink, 3)); PrintLn(s); end;",
+     "bcd\nz\n"},
+    {"var_parameter_string_passed_on",
+     "procedure P(var t: string); begin PrintLn(Pos('c', t)); PrintLn(Copy(t, 2, 2)); end;\n"
+     "var s: string; begin s := 'abcd'; P(s); end;",
+     "3\nbc\n"},
+    {"comparison_with_a_call_that_resizes_the_array",
+     "var a: array of string;\n"
+     "function Grow: string; begin SetLength(a, 100000); a[0] := 'zz'; Result := 'c'; end;\n"
+     "begin SetLength(a, 1); a[0] := 'b'; PrintLn(a[0] < Grow); PrintLn(a[0]); end;",
+     "True\nzz\n"},
+    {"comparison_with_a_call_that_changes_the_left_variable",
+     "var s: string;\n"
+     "function Other: string; begin s := 'a'; Result := 'm'; end;\n"
+     "begin s := 'x'; PrintLn(s > Other); end;",
+     "True\n"},
+    {"record_fields_and_elements_compare_in_place",
+     "type R = record K: string; end;\n"
+     "var a: array of R; b: array[0..1] of string; i: Integer;\n"
+     "begin SetLength(a, 2); a[0].K := 'b'; a[1].K := 'a'; b[0] := 'a'; b[1] := 'ab'; i := 1;\n"
+     "  PrintLn(a[0].K > a[i].K); PrintLn(a[i].K = b[0]); PrintLn(b[0] < b[i]);"
+     " PrintLn(b[i] <= 'ab'); PrintLn(a[0].K <> 'b'); end;",
+     "True\nTrue\nTrue\nTrue\nFalse\n"},
+    {"unassigned_string_elements_compare_as_empty",
+     "var a: array of string; begin SetLength(a, 2); PrintLn(a[0] = a[1]); PrintLn(a[0] < 'a'); end;",
+     "True\nTrue\n"},
+};
+INSTANTIATE_TEST_SUITE_P(InPlaceStrings, PascalTest, ::testing::ValuesIn(kInPlaceStrings), SnippetName);
+
 }  // namespace
 }  // namespace se::testing

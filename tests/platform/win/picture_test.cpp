@@ -33,8 +33,9 @@ uint32_t PixelOf(HBITMAP bm, int x, int y) {
   return p.data[y * p.stride + x];
 }
 
+// ctest runs the tests of this file in parallel processes: each process writes its own files.
 std::string TempFile(const char* name) {
-  return (std::filesystem::path(::testing::TempDir()) / name).string();
+  return (std::filesystem::path(::testing::TempDir()) / (std::to_string(getpid()) + "_" + name)).string();
 }
 
 TEST(Picture, BmpRoundTripsThroughOurOwnWriterAndReader) {

@@ -1,0 +1,235 @@
+// The C functions of libvostrel over TVostrelPlugin: UTF-8 outside, GBK inside; no exception
+// crosses the boundary.
+#include "host/abi/vostrel.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <string>
+
+#include "host/control/library_start.h"
+#include "host/control/vostrel_plugin.h"
+#include "platform/text/encoding.h"
+#include "platform/text/win_path.h"
+#include "platform/win/answers.h"
+#include "platform/win/desktop/desktop.h"
+#include "platform/win/messages.h"
+#include "platform/win/picture.h"
+#include "ui/window.h"
+#include "ui/window_utils.h"
+
+using tw::host::TVostrelPlugin;
+
+struct vostrel_control {
+  std::unique_ptr<TVostrelPlugin> plugin;
+  vostrel_callbacks callbacks{};
+};
+
+namespace {
+
+std::string In(const char* utf8) { return utf8 ? text::Utf8ToGbk(utf8) : std::string(); }
+
+char* Out(const std::string& gbk) {
+  std::string utf8 = text::GbkToUtf8(gbk);
+  char* copy = static_cast<char*>(std::malloc(utf8.size() + 1));
+  if (copy) std::memcpy(copy, utf8.c_str(), utf8.size() + 1);
+  return copy;
+}
+
+// Takes a malloc'd UTF-8 answer of the host and frees it.
+std::string Take(char* utf8) {
+  std::string gbk = In(utf8);
+  std::free(utf8);
+  return gbk;
+}
+
+template <class R, class F>
+R Guard(F f, R failed) {
+  try {
+    return f();
+  } catch (...) {
+    return failed;
+  }
+}
+
+void Wire(vostrel_control* c) {
+  const vostrel_callbacks cb = c->callbacks;
+  tw::host::TPageCallbacks& p = c->plugin->Callbacks;
+  p = {};
+  if (cb.page_command)
+    p.pageCommand = [cb](const std::string& cmd, const std::string& param) {
+      cb.page_command(cb.context, text::GbkToUtf8(cmd).c_str(), text::GbkToUtf8(param).c_str());
+    };
+  if (cb.page_script_call)
+    p.scriptCall = [cb](const std::string& object, const std::string& cmd, const std::string& param) {
+      return Take(cb.page_script_call(cb.context, text::GbkToUtf8(object).c_str(), text::GbkToUtf8(cmd).c_str(),
+                                      text::GbkToUtf8(param).c_str()));
+    };
+  if (cb.page_location)
+    p.location = [cb](std::string& location) {
+      char* answer = cb.page_location(cb.context);
+      if (!answer) return false;
+      location = Take(answer);
+      return true;
+    };
+  if (cb.browser_bar)
+    p.browserBar = [cb](const std::string& bar, int set) { return cb.browser_bar(cb.context, bar.c_str(), set); };
+  if (cb.close_page) p.closePage = [cb] { return cb.close_page(cb.context) != 0; };
+  if (cb.can_resize)
+    p.canResize = [cb](int& w, int& h, bool& resize) {
+      int r = resize ? 1 : 0;
+      cb.can_resize(cb.context, &w, &h, &r);
+      resize = r != 0;
+    };
+  if (cb.constrained_resize)
+    p.constrainedResize = [cb](int& a, int& b, int& x, int& y) { cb.constrained_resize(cb.context, &a, &b, &x, &y); };
+  if (cb.resize) p.resize = [cb] { cb.resize(cb.context); };
+  if (cb.ask)
+    win::SetAnswerProvider([cb](win::Question& q) {
+      return cb.ask(cb.context, q.kind.c_str(), text::GbkToUtf8(q.text).c_str(), text::GbkToUtf8(q.caption).c_str(),
+                    q.flags);
+    });
+}
+
+}  // namespace
+
+extern "C" {
+
+int vostrel_start(void) {
+  return Guard([] {
+    tw::host::StartLibrary();
+    return 0;
+  }, 1);
+}
+
+void vostrel_unload(void) {
+  Guard([] {
+    tw::host::UnloadLibrary();
+    return 0;
+  }, 0);
+}
+
+int vostrel_start_desktop(void) { return Guard([] { return win::StartDesktop() ? 1 : 0; }, 0); }
+
+void vostrel_process_messages(void) {
+  Guard([] {
+    tw::ui::ProcessPendingMessages();
+    return 0;
+  }, 0);
+}
+
+int vostrel_run(void) {
+  return Guard([] {
+    win::MSG msg;
+    win::BOOL got;
+    while ((got = win::GetMessage(&msg, nullptr, 0, 0)) > 0) {
+      win::TranslateMessage(&msg);
+      win::DispatchMessage(&msg);
+    }
+    return got == 0 ? static_cast<int>(msg.wParam) : 1;
+  }, 1);
+}
+
+void vostrel_quit(int code) { win::PostQuitMessage(code); }
+
+vostrel_control* vostrel_create(uintptr_t parent) {
+  return Guard([parent]() -> vostrel_control* {
+    auto c = std::make_unique<vostrel_control>();
+    c->plugin = std::make_unique<TVostrelPlugin>(reinterpret_cast<win::HWND>(parent));
+    return c.release();
+  }, static_cast<vostrel_control*>(nullptr));
+}
+
+void vostrel_destroy(vostrel_control* control) {
+  if (!control) return;
+  Guard([control] {
+    control->plugin.reset();
+    return 0;
+  }, 0);
+  delete control;
+}
+
+void vostrel_set_callbacks(vostrel_control* c, const vostrel_callbacks* callbacks) {
+  c->callbacks = callbacks ? *callbacks : vostrel_callbacks{};
+  Wire(c);
+}
+
+int vostrel_get_enabled(vostrel_control* c) { return Guard([c] { return c->plugin->GetEnabled() ? 1 : 0; }, 0); }
+void vostrel_set_enabled(vostrel_control* c, int enabled) {
+  Guard([=] {
+    c->plugin->SetEnabled(enabled != 0);
+    return 0;
+  }, 0);
+}
+int vostrel_get_visible(vostrel_control* c) { return Guard([c] { return c->plugin->GetVisible() ? 1 : 0; }, 0); }
+void vostrel_set_visible(vostrel_control* c, int visible) {
+  Guard([=] {
+    c->plugin->SetVisible(visible != 0);
+    return 0;
+  }, 0);
+}
+void vostrel_test(vostrel_control* c) { c->plugin->test(); }
+void vostrel_do_command(vostrel_control* c, const char* cmd) {
+  Guard([=] {
+    c->plugin->doCommand(In(cmd));
+    return 0;
+  }, 0);
+}
+char* vostrel_do_command2(vostrel_control* c, const char* cmd) {
+  return Out(Guard([=] { return c->plugin->doCommand2(In(cmd)); }, std::string()));
+}
+int vostrel_get_show_coolbar(vostrel_control* c) { return Guard([c] { return c->plugin->GetShowCoolbar() ? 1 : 0; }, 0); }
+void vostrel_set_show_coolbar(vostrel_control* c, int show) {
+  Guard([=] {
+    c->plugin->SetShowCoolbar(show != 0);
+    return 0;
+  }, 0);
+}
+char* vostrel_get_skins(vostrel_control* c) { return Out(c->plugin->GetSkins()); }
+void vostrel_set_skins(vostrel_control* c, const char* skins) {
+  Guard([=] {
+    c->plugin->SetSkins(In(skins));
+    return 0;
+  }, 0);
+}
+int vostrel_can_close(vostrel_control* c) { return Guard([c] { return c->plugin->canClose() ? 1 : 0; }, 0); }
+int vostrel_need_submit(vostrel_control* c) { return Guard([c] { return c->plugin->needSubmit() ? 1 : 0; }, 0); }
+char* vostrel_version(vostrel_control* c) { return Out(Guard([c] { return c->plugin->version(); }, std::string())); }
+
+int vostrel_get_extent(vostrel_control* c, int aspect, int* width, int* height) {
+  int w = 0, h = 0;
+  int hr = Guard([&] { return c->plugin->GetExtent(aspect, w, h); }, tw::host::kDV_E_DVASPECT);
+  if (width) *width = w;
+  if (height) *height = h;
+  return hr;
+}
+int vostrel_set_extent(vostrel_control* c, int aspect, int width, int height) {
+  return Guard([=] { return c->plugin->SetExtent(aspect, width, height); }, tw::host::kDV_E_DVASPECT);
+}
+int vostrel_set_object_rects(vostrel_control* c, const vostrel_rect* position, const vostrel_rect* clip) {
+  if (!position || !clip) return tw::host::kE_POINTER;
+  win::RECT p{position->left, position->top, position->right, position->bottom};
+  win::RECT k{clip->left, clip->top, clip->right, clip->bottom};
+  return Guard([&] { return c->plugin->SetObjectRects(&p, &k); }, tw::host::kE_POINTER);
+}
+int vostrel_translate_accelerator(vostrel_control* c, const vostrel_key_message* message) {
+  if (!message) return tw::host::kS_FALSE;
+  win::MSG msg;
+  msg.hwnd = reinterpret_cast<win::HWND>(message->window);
+  msg.message = message->message;
+  msg.wParam = message->wparam;
+  msg.lParam = message->lparam;
+  return Guard([&] { return c->plugin->TranslateAccelerator(msg); }, tw::host::kS_FALSE);
+}
+int vostrel_save_picture(vostrel_control* c, const char* png_path) {
+  if (!png_path) return 1;
+  return Guard([=] {
+    tw::ui::TWindow* window = c->plugin->Frame() ? c->plugin->Frame() : c->plugin->Panel();
+    return win::WriteWindowPng(window->Handle(), png_path) ? 0 : 1;
+  }, 1);
+}
+
+void vostrel_free(char* text) { std::free(text); }
+
+}  // extern "C"

@@ -1,0 +1,147 @@
+#include "host/commander/plugin_commander.h"
+
+#include <cstring>
+#include <exception>
+
+#include "core/job_thread.h"
+#include "core/key_value.h"
+#include "host/commands/command_groups.h"
+#include "host/control/vostrel_plugin.h"
+#include "platform/text/gbk.h"
+#include "platform/win/answers.h"
+#include "platform/win/constants.h"
+#include "server/rp_server.h"
+#include "ui/bars/accel_table.h"
+#include "ui/window.h"
+
+namespace tw::host {
+
+namespace {
+
+constexpr const char* kAccelerators[][2] = {
+    {"CTRL+C", "copy"},          {"CTRL+X", "cut"},
+    {"CTRL+V", "paste"},         {"CTRL+L", "lockrowcol"},
+    {"CTRL+ADD", "zoom in"},     {"CTRL+SUB", "zoom out"},
+    {"F5", "refresh"},           {"CTRL+A", "selectall"},
+    {"CTRL+Z", "undo"},          {"CTRL+SHIFT+Z", "redo"},
+    {"DEL", "clear"},            {"CTRL+T", "testcmd"},
+    {"F4", "roundbalance !"},    {"CTRL+F", "findreplace"},
+    {"F9", "calculatecurrentreport"}, {"F10", "auditcurrentreport"},
+};
+
+bool IsPasswordName(const std::string& name) {
+  return text::AnsiSameText(name, "pw") || text::AnsiSameText(name, "password");
+}
+
+}  // namespace
+
+TRpPlugInCommander::TRpPlugInCommander(view::TRpWorkSpace* workspace, TVostrelPlugin* control)
+    : TRpBaseCommander(workspace),
+      control_(control),
+      server_(std::make_unique<server::TRpServer>()),
+      accelTable_(std::make_unique<ui::TAccelTable>()),
+      jobThread_(std::make_unique<core::TJobThread>(true, -1)) {
+  accelTable_->SetCommander(this);
+  for (const auto& accel : kAccelerators) accelTable_->AddShortcut(accel[0], accel[1]);
+}
+
+TRpPlugInCommander::~TRpPlugInCommander() {
+  // The job thread goes first: a running job may still reach the server or the task.
+  jobThread_->Stop();
+  jobThread_.reset();
+  accelTable_->SetCommander(nullptr);
+  accelTable_.reset();
+  server_->SetProgress(nullptr);
+  server_.reset();
+  progress_ = nullptr;
+}
+
+const TCommandTable& TRpPlugInCommander::PlugInCommands() {
+  static const TCommandTable table = [] {
+    TCommandTable t(&BaseCommands());
+    AddPlugInCommandGroups(t);
+    return t;
+  }();
+  return table;
+}
+
+const TCommandTable& TRpPlugInCommander::Commands() const { return PlugInCommands(); }
+
+void TRpPlugInCommander::SetProgress(core::Ref<TPluginProgress> progress) {
+  server_->SetProgress(progress ? core::Ref<core::IProgress>(progress.get()) : nullptr);
+  progress_ = std::move(progress);
+}
+
+std::string TRpPlugInCommander::HidePasswords(const std::string& params) {
+  std::string out;
+  size_t cursor = 0;
+  bool first = true;
+  while (cursor != std::string::npos && cursor < params.size()) {
+    std::string item = core::NextRecordText(params, &cursor, '=', ';');
+    if (!first) out += ';';
+    first = false;
+    size_t equal = item.find('=');
+    if (equal != std::string::npos) {
+      std::string name = item.substr(0, equal), value = item.substr(equal + 1);
+      if (IsPasswordName(name)) {
+        item = name + "=***";
+      } else if (text::AnsiSameText(name, "loginInfo")) {
+        bool quoted = core::IsQuotedAt(value, 0, '"');
+        std::string inner = HidePasswords(quoted ? core::DequoteText(value, '"') : value);
+        item = name + "=" + (quoted ? core::QuoteText(inner, '"') : inner);
+      }
+    }
+    out += item;
+  }
+  return out;
+}
+
+void TRpPlugInCommander::Execute(vcl::TObject* sender, const std::string& command,
+                                 std::string& result) {
+  ui::TWindow* panel = control_ ? control_->Panel() : nullptr;
+  bool wasEnabled = panel && panel->GetEnabled();
+  if (panel) panel->SetEnabled(false);
+  try {
+    size_t blank = command.find(' ');
+    std::string name = text::AnsiLowerCase(command.substr(0, blank));
+    if (std::strstr(kQuietCommands, name.c_str()) == nullptr) {
+      std::string shown = blank == std::string::npos ? command
+                                                     : command.substr(0, blank + 1) + HidePasswords(command.substr(blank + 1));
+      std::string ignored;
+      SendToPage("exe", shown, ignored);
+    }
+    TRpBaseCommander::Execute(sender, command, result);
+  } catch (...) {
+    if (panel) panel->SetEnabled(wasEnabled);
+    throw;
+  }
+  if (panel) panel->SetEnabled(wasEnabled);
+}
+
+bool TRpPlugInCommander::CloseQuestion() {
+  if (!Changed) return true;
+  win::HWND owner = control_ && control_->Panel() ? control_->Panel()->Handle() : nullptr;
+  int answer = win::MessageBox(owner, "数据已改变是否需要上报?", "请确定",
+                               win::MB_YESNOCANCEL | win::MB_ICONQUESTION | win::MB_TOPMOST);
+  if (answer == win::IDCANCEL) return false;
+  if (answer == win::IDYES) {
+    std::string ignored;
+    Execute(nullptr, "SubmitData", ignored);
+  }
+  return true;
+}
+
+bool TRpPlugInCommander::IsCheckedByName(const std::string& name, const std::string& params) {
+  if (name == "ieviewswitch") {
+    if (!control_ || params.empty()) return false;
+    switch (params[0]) {
+      case 'm': return control_->BrowserBarShown("toolbar") && control_->BrowserBarShown("menubar");
+      case 's': return control_->BrowserBarShown("statusbar");
+      case 't': return control_->BrowserBarShown("toolbar");
+      default: return false;
+    }
+  }
+  return TRpBaseCommander::IsCheckedByName(name, params);
+}
+
+}  // namespace tw::host

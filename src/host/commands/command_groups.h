@@ -1,0 +1,17 @@
+#pragma once
+// The command groups of the commanders. A group is one file of src/host/commands/ with one
+// function that adds its "cmd" and "enb" methods to the table of its commander class; the
+// lists in command_groups.cpp name every group once.
+namespace tw::host {
+
+class TCommandTable;
+
+// Every group of TRpBaseCommander (state methods, editing, view, calculation ... commands).
+void AddBaseCommandGroups(TCommandTable& table);
+// Every group of TRpPlugInCommander (start-up, task, login, unit, page ... commands).
+void AddPlugInCommandGroups(TCommandTable& table);
+
+// ---- the groups
+void AddBaseStateCommands(TCommandTable& table);
+
+}  // namespace tw::host

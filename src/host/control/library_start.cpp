@@ -1,0 +1,62 @@
+#include "host/control/library_start.h"
+
+#include <exception>
+#include <memory>
+
+#include "core/logger.h"
+#include "engine/balance/task_balance_link.h"
+#include "engine/calc/task_calc_engine.h"
+#include "host/plugin/property_file.h"
+#include "script/task_script_mgr.h"
+#include "server/http/http_session.h"
+#include "server/plans/plan_classes.h"
+#include "server/server_codes.h"
+#include "server/server_connection.h"
+#include "server/server_result.h"
+#include "platform/text/gbk.h"
+#include "ui/bars/url_probe.h"
+#include "ui/dialogs/res_progress.h"
+#include "ui/dialogs/shell_open.h"
+
+namespace tw::host {
+
+namespace {
+
+// An address answers when a request for it succeeds with the status text "OK".
+bool ProbeWithSession(const std::string& address, int timeoutMs) {
+  try {
+    server::THttpSession session;
+    session.SetTimeout(timeoutMs > 0 ? static_cast<uint32_t>(timeoutMs) : 0);
+    session.requestPageStr(address);
+    return text::AnsiUpperCase(session.StatusText()) == "OK";
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+// A saved error page of the server is opened like any other document.
+void ShowSavedErrorPage(const std::string& fileName) {
+  core::GetLogger()->WriteEntry("服务器错误页面：" + fileName);
+  ui::ShellOpenFile(fileName);
+}
+
+}  // namespace
+
+void StartLibrary() {
+  static bool started = false;
+  if (started) return;
+  started = true;
+  engine::RegisterCalcEngine();
+  engine::RegisterTaskBalance();
+  script::RegisterTaskScripts();
+  server::SetConnectingProgressView(ui::ShowSharedProgress);
+  server::RegisterServerCodeMgr();
+  server::RegisterInitDataPlans();
+  ui::SetUrlProbe(ProbeWithSession);
+  server::SetErrorPageViewer(ShowSavedErrorPage);
+  LoadGlobalProperties();
+}
+
+void UnloadLibrary() { SaveGlobalProperties(); }
+
+}  // namespace tw::host

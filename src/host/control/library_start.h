@@ -1,0 +1,12 @@
+#pragma once
+// What the library does when the host loads and unloads it: the registrations of the layers
+// below (engine, balance, scripts, server hooks, the URL probe and the error-page viewer) and
+// the global property map read from and written to "config.cfg".
+namespace tw::host {
+
+// Runs once per process; later calls do nothing.
+void StartLibrary();
+// Writes the property map back (errors ignored).
+void UnloadLibrary();
+
+}  // namespace tw::host

@@ -1,0 +1,26 @@
+#include "host/plugin/skin_info.h"
+
+#include "core/file_funcs.h"
+#include "core/key_value.h"
+
+namespace tw::host {
+
+void TSkinInfo::Load(const std::string& fileName) {
+  text_ = core::file2str(fileName);
+  separator_ = text_.find("\r\n") != std::string::npos ? "\r\n" : "\n";
+  size_t slash = fileName.find_last_of("\\/");
+  folder_ = slash == std::string::npos ? std::string() : fileName.substr(0, slash + 1);
+}
+
+std::string TSkinInfo::GetFile(const std::string& entry) const {
+  std::string value;
+  core::loadValue(text_, entry, &value, separator_, "=");
+  return core::ResolveRelativePath(folder_, value);
+}
+
+TSkinInfo& GetSkinInfo() {
+  static TSkinInfo info;
+  return info;
+}
+
+}  // namespace tw::host

@@ -1,0 +1,370 @@
+#include "view/browser/tree_browser.h"
+
+#include <set>
+
+#include "core/exception.h"
+#include "core/key_value.h"
+#include "platform/text/gbk.h"
+#include "model/defs/task_reg_info.h"
+#include "model/task/bbh_browser.h"
+#include "model/task/data/xxb.h"
+#include "model/task/task.h"
+#include "platform/win/controls/view_controls.h"
+#include "platform/win/win.h"
+#include "ui/bars/menu_item.h"
+#include "ui/bars/menu_loader.h"
+#include "view/browser/browser_mgr.h"
+#include "view/browser/events_off.h"
+
+using namespace win;
+
+namespace tw::view {
+
+namespace {
+
+constexpr const char* kTreeMenu =
+    "<item caption=添加下级基层节点 command=treeAddSubJC/>\r\n"
+    "<item caption=添加下级汇总节点 command=treeAddSubHZ/>\r\n"
+    "<item caption=- />\r\n"
+    "<item caption=选择全部节点 command=treeSelectAll/>\r\n"
+    "<item caption=选择所有同级节点 command=treeSelectSibling/>\r\n"
+    "<item caption=选择当前节点的所有下级节点 command=treeSelectAllSub/>\r\n"
+    "<item caption=选择当前节点的所有直接下级节点 command=treeSelectDirectSub/>\r\n"
+    "<item caption=取消选择 command=treeCancelSelect/>\r\n";
+
+std::string NodeText(const model::TBbh& b) { return b.id + " (" + b.name + ")"; }
+
+
+}  // namespace
+
+TRpTreeBrowser::TRpTreeBrowser(HWND parent, TRpBrowserMgr& manager)
+    : TTreeview(parent, 0,
+                WS_CHILD | WS_VISIBLE | WS_TABSTOP | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT |
+                    TVS_SHOWSELALWAYS | TVS_CHECKBOXES),
+      manager_(manager),
+      menu_(std::make_unique<ui::TRpPopupMenu>()) {
+  ui::LoadPopupMenuText(menu_.get(), kTreeMenu);
+  menu_->SetCommander(this);
+}
+
+TRpTreeBrowser::~TRpTreeBrowser() {
+  // The menu's reference to the browser is not counted; it goes first.
+  menu_.reset();
+}
+
+const model::TBbh* TRpTreeBrowser::NodeBbh(ui::HTreeItem node) const {
+  auto it = node ? nodes_.find(node) : nodes_.end();
+  return it == nodes_.end() ? nullptr : &it->second;
+}
+
+ui::HTreeItem TRpTreeBrowser::AddNode(ui::HTreeItem parent, const model::TBbh& bbh) {
+  ui::HTreeItem node = AddItem(parent, NodeText(bbh));
+  if (!node) return nullptr;
+  nodes_[node] = bbh;
+  const bool summary = bbh.type_ == "9";
+  SetItemImage(node, summary ? 1 : 0, false);
+  SetItemImage(node, summary ? 1 : 0, true);
+  ui::SetTreeItemHasChildren(Handle(), node, summary);
+  return node;
+}
+
+void TRpTreeBrowser::AddChildUnits(ui::HTreeItem node) {
+  const model::TBbh* bbh = NodeBbh(node);
+  model::TTask* task = manager_.Task();
+  if (!bbh || !task || !task->Xxb()) return;
+  const std::string upid = bbh->id;
+  TEventsOff off(eventsOn_);
+  core::Ref<core::IIterator> children = task->Xxb()->GetChildrenIterator(bbq_, upid);
+  while (children->HasNext()) AddNode(node, *static_cast<model::TBbh*>(children->Next()));
+}
+
+bool TRpTreeBrowser::DoExpanding(ui::HTreeItem item) {
+  if (!NodeBbh(item)) return false;
+  if (!expandedOnce_[item]) {
+    expandedOnce_[item] = true;
+    AddChildUnits(item);
+  }
+  return TTreeview::DoExpanding(item);
+}
+
+bool TRpTreeBrowser::DoSelChanging(ui::HTreeItem oldItem, ui::HTreeItem newItem) {
+  if (!eventsOn_) return false;
+  const model::TBbh* from = NodeBbh(oldItem);
+  const model::TBbh* to = NodeBbh(newItem);
+  model::TBbh none;
+  try {
+    return manager_.AskUnitChange((from ? *from : none).id, (from ? *from : none).type_,
+                                  (to ? *to : none).id, (to ? *to : none).type_);
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+void TRpTreeBrowser::DoSelChanged(const NMTREEVIEW& n) { TTreeview::DoSelChanged(n); }
+
+void TRpTreeBrowser::DoDeleteItem(ui::HTreeItem item) {
+  nodes_.erase(item);
+  expandedOnce_.erase(item);
+  if (clicked_ == item) clicked_ = nullptr;
+  TTreeview::DoDeleteItem(item);
+}
+
+void TRpTreeBrowser::DoRightClick() {
+  POINT p{};
+  GetCursorPos(&p);
+  clicked_ = ui::TreeItemAtScreenPoint(Handle(), p);
+  menu_->Owner = Handle();
+  try {
+    menu_->Popup(p.x, p.y);
+  } catch (const std::exception&) {
+    // No menu could be shown: nothing to choose from.
+  }
+}
+
+void TRpTreeBrowser::ChangeToNone() {
+  try {
+    manager_.AskUnitChange("", "", "", "");
+  } catch (const std::exception&) {
+    // Going to no unit cannot be refused usefully; the browser shows none either way.
+  }
+}
+
+void TRpTreeBrowser::RefreshBrowser() {
+  model::TTask* task = manager_.Task();
+  {
+    TEventsOff off(eventsOn_);
+    TTreeview::Clear();
+    nodes_.clear();
+    expandedOnce_.clear();
+    clicked_ = nullptr;
+    if (!task) return;
+    bbq_ = task->CurrentBbq;
+    const model::TRpTaskRegInfo& reg = task->RegInfo();
+    model::TBbh root;
+    root.id = reg.userId;
+    root.name = reg.userName;
+    root.type_ = reg.GetRegTypeCode();
+    root.upid = reg.upId;
+    AddNode(nullptr, root);
+  }
+  ui::HTreeItem root = Root();
+  Expand(root);
+  if (ui::HTreeItem first = FirstChild(root)) SelectItem(first);
+  else ChangeToNone();
+}
+
+bool TRpTreeBrowser::LocateBbh(const std::string& id, const std::string& type_) {
+  model::TTask* task = manager_.Task();
+  ui::HTreeItem root = Root();
+  if (!task || !root || !task->Xxb()) return false;
+  const std::string regId = task->RegInfo().userId;
+  // The parent chain from the unit up to the registered unit, nearest first.
+  std::vector<std::string> chain;
+  std::set<std::string> seen{id};
+  core::Ref<model::IBbhBrowser> walk = task->Xxb()->GetBbhBrowser(task->CurrentBbq);
+  std::string at = id, atType = type_;
+  while (at != regId) {
+    if (!walk->Seek(at, atType)) return false;
+    const std::string parent = walk->GetBbh().upid;
+    if (parent.empty() && !regId.empty()) return false;
+    if (!seen.insert(parent).second) return false;
+    chain.push_back(parent);
+    if (parent == regId) break;
+    at = parent;
+    atType = "9";
+  }
+  // Down from the root: each collected parent's node is expanded in turn.
+  ui::HTreeItem level = root;
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    ui::HTreeItem node = nullptr;
+    for (ui::HTreeItem n = level; n; n = NextSibling(n)) {
+      const model::TBbh* b = NodeBbh(n);
+      if (b && b->id == *it && b->type_ == "9") {
+        node = n;
+        break;
+      }
+    }
+    if (!node) return false;
+    Expand(node);
+    level = FirstChild(node);
+  }
+  for (ui::HTreeItem n = level; n; n = NextSibling(n)) {
+    const model::TBbh* b = NodeBbh(n);
+    if (b && b->id == id && b->type_ == type_) {
+      SelectItem(n);
+      return Selected() == n;
+    }
+  }
+  return false;
+}
+
+void TRpTreeBrowser::AddBbh(const model::TBbh& bbh) {
+  ui::HTreeItem parent = nullptr;
+  const model::TBbh* b = nullptr;
+  ui::HTreeItem selected = Selected();
+  if ((b = NodeBbh(clicked_)) && b->id == bbh.upid) parent = clicked_;
+  else if ((b = NodeBbh(selected)) && b->id == bbh.upid) parent = selected;
+  else if (ui::HTreeItem up = selected ? ParentItem(selected) : nullptr; (b = NodeBbh(up)) && b->id == bbh.upid)
+    parent = up;
+  if (parent && !expandedOnce_[parent]) return;  // its children come when it expands
+  if (parent) ui::SetTreeItemHasChildren(Handle(), parent, true);
+  if (ui::HTreeItem node = AddNode(parent, bbh)) SelectItem(node);
+}
+
+ui::HTreeItem TRpTreeBrowser::FindNode(const std::string& id, const std::string& type_) const {
+  for (ui::HTreeItem n : AllNodes())
+    if (const model::TBbh* b = NodeBbh(n); b && b->id == id && b->type_ == type_) return n;
+  return nullptr;
+}
+
+std::vector<ui::HTreeItem> TRpTreeBrowser::AllNodes() const {
+  std::vector<ui::HTreeItem> out;
+  ForEachItem(nullptr, true, [&](ui::HTreeItem item) { out.push_back(item); });
+  return out;
+}
+
+core::Ref<core::IIterator> TRpTreeBrowser::GetCheckedBbhs() {
+  std::vector<model::TBbh> out;
+  for (ui::HTreeItem n : AllNodes())
+    if (const model::TBbh* b = NodeBbh(n); b && IsItemChecked(n)) out.push_back(*b);
+  return MakeBbhIterator(std::move(out));
+}
+
+core::Ref<core::IIterator> TRpTreeBrowser::GetAllBbhs() {
+  std::vector<model::TBbh> out;
+  for (ui::HTreeItem n : AllNodes())
+    if (const model::TBbh* b = NodeBbh(n)) out.push_back(*b);
+  return MakeBbhIterator(std::move(out));
+}
+
+void TRpTreeBrowser::GetBookmarks(std::vector<int>& out) {
+  for (ui::HTreeItem n : AllNodes())
+    if (const model::TBbh* b = NodeBbh(n)) out.push_back(b->bm);
+}
+
+void TRpTreeBrowser::GetCheckedBookmarks(std::vector<int>& out) {
+  for (ui::HTreeItem n : AllNodes())
+    if (const model::TBbh* b = NodeBbh(n); b && IsItemChecked(n)) out.push_back(b->bm);
+}
+
+bool TRpTreeBrowser::GetCurrentBbh(model::TBbh& out) {
+  const model::TBbh* b = NodeBbh(Selected());
+  if (!b) return false;
+  out = *b;
+  return true;
+}
+
+void TRpTreeBrowser::DeleteCurrent() {
+  ui::HTreeItem selected = Selected();
+  if (!selected) return;
+  SendMessage(Handle(), TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(selected));
+  if (!Selected()) ChangeToNone();
+}
+
+void TRpTreeBrowser::UpdateCurrentBbh(const std::string&) {
+  ui::HTreeItem selected = Selected();
+  if (const model::TBbh* b = NodeBbh(selected)) SetItemText(selected, NodeText(*b));
+}
+
+int TRpTreeBrowser::GetCheckedCount() {
+  int n = 0;
+  for (ui::HTreeItem item : AllNodes())
+    if (IsItemChecked(item)) ++n;
+  return n;
+}
+
+int TRpTreeBrowser::GetCount() { return static_cast<int>(AllNodes().size()); }
+
+void TRpTreeBrowser::Clear() {
+  TEventsOff off(eventsOn_);
+  TTreeview::Clear();
+  nodes_.clear();
+  expandedOnce_.clear();
+  clicked_ = nullptr;
+}
+
+void TRpTreeBrowser::SelectAll(bool) { throw core::Exception("TRpTreeBrowser to do"); }
+
+void TRpTreeBrowser::DeleteChecked() {
+  ui::HTreeItem before = Selected();
+  {
+    TEventsOff off(eventsOn_);
+    std::vector<ui::HTreeItem> level;
+    for (ui::HTreeItem n = Root(); n; n = NextSibling(n)) level.push_back(n);
+    while (!level.empty()) {
+      std::vector<ui::HTreeItem> next;
+      for (ui::HTreeItem n : level) {
+        if (IsItemChecked(n)) {
+          SendMessage(Handle(), TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(n));
+        } else {
+          for (ui::HTreeItem c = FirstChild(n); c; c = NextSibling(c)) next.push_back(c);
+        }
+      }
+      level = std::move(next);
+    }
+  }
+  ui::HTreeItem after = Selected();
+  if (after != before) {
+    const model::TBbh* b = NodeBbh(after);
+    try {
+      manager_.AskUnitChange("", "", b ? b->id : "", b ? b->type_ : "");
+    } catch (const std::exception&) {
+      // The deleted unit is gone whatever the workspace answers.
+    }
+  }
+}
+
+void TRpTreeBrowser::CheckChildren(ui::HTreeItem parent, bool recursive) {
+  ForEachItem(parent, recursive, [&](ui::HTreeItem item) { SetItemChecked(item, true); });
+}
+
+void TRpTreeBrowser::CheckAll(bool checked) {
+  for (ui::HTreeItem n : AllNodes()) SetItemChecked(n, checked);
+}
+
+bool TRpTreeBrowser::ClickedIsSummary() const {
+  const model::TBbh* b = NodeBbh(clicked_);
+  return b && b->type_ == "9";
+}
+
+void TRpTreeBrowser::RunAdd(const std::string& btype) {
+  const model::TBbh* b = NodeBbh(clicked_);
+  if (!target_ || !b) return;
+  std::string params;
+  core::PutParam(&params, "upid", b->id);
+  core::PutParam(&params, "btype", btype);
+  std::string result;
+  target_->Execute(this, "addBbh " + params, result);
+}
+
+void TRpTreeBrowser::Execute(vcl::TObject*, const std::string& command, std::string& result) {
+  result.clear();
+  const std::string name = text::AnsiLowerCase(command);
+  if (name == "treeaddsubjc") RunAdd("0");
+  else if (name == "treeaddsubhz") RunAdd("9");
+  else if (name == "treeselectall") CheckAll(true);
+  else if (name == "treecancelselect") CheckAll(false);
+  else if (name == "treeselectsibling") {
+    if (clicked_) {
+      ui::HTreeItem parent = ParentItem(clicked_);
+      if (parent) CheckChildren(parent, false);
+      else
+        for (ui::HTreeItem n = Root(); n; n = NextSibling(n)) SetItemChecked(n, true);
+    }
+  } else if (name == "treeselectallsub") {
+    if (ClickedIsSummary()) CheckChildren(clicked_, true);
+  } else if (name == "treeselectdirectsub") {
+    if (ClickedIsSummary()) CheckChildren(clicked_, false);
+  }
+}
+
+bool TRpTreeBrowser::GetCommandState(vcl::TObject*, const std::string& command) {
+  const std::string name = text::AnsiLowerCase(command);
+  if (name == "treeaddsubjc" || name == "treeaddsubhz" || name == "treeselectallsub" ||
+      name == "treeselectdirectsub")
+    return ClickedIsSummary();
+  if (name == "treeselectsibling") return clicked_ != nullptr;
+  return true;
+}
+
+}  // namespace tw::view

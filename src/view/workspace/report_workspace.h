@@ -1,0 +1,49 @@
+#pragma once
+// TRpReportWorkSpace: the part of the workspace that shows the open task's reports — the
+// report tab set at the bottom and the task book above it. It decides what a tab change does
+// (post, show, initial data), posts single views and checks the unit information table's
+// required unit name.
+#include <memory>
+#include <string>
+
+#include "ui/window.h"
+
+namespace tw::view {
+
+class TAbstractReportEditor;
+class TRpWorkSpace;
+
+class TRpReportWorkSpace : public ui::TWindow {
+ public:
+  // Posted to rebuild the tabs later when a post happens while the report events are off.
+  static constexpr win::UINT kRebuildTabsMessage = 0x0400 + 100;
+  TRpReportWorkSpace(win::HWND parent, bool edgeStyle, TRpWorkSpace& workspace);
+  ~TRpReportWorkSpace() override;
+
+  TAbstractReportEditor* GetCurrentView() const;
+  // Posts the view's edits (none: only the fixed data reports' changed data); true when the
+  // view itself posted.
+  bool PostView(TAbstractReportEditor* view);
+  bool PostCurrentView() { return PostView(GetCurrentView()); }
+  // The tabs follow the reports again.
+  void RebuildTabs();
+  // Raises when the unit name or a required cell of the unit information table is empty (only
+  // with a current unit, a unit table and the workspace's unit check on).
+  bool CheckUnitName();
+  // Tab set at the bottom, task book above.
+  void DoLayout();
+  int TabsetHeight() const { return tabsetHeight_; }
+  void SetTabsetHeight(int height);
+  const std::string& LastReport() const { return lastReport_; }
+
+ protected:
+  void DoResize() override { DoLayout(); }
+  void Dispatch(ui::TMessage& message) override;
+
+ private:
+  TRpWorkSpace& workspace_;
+  std::string lastReport_;
+  int tabsetHeight_ = 18;
+};
+
+}  // namespace tw::view

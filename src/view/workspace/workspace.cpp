@@ -1,0 +1,281 @@
+#include "view/workspace/workspace.h"
+
+#include <atomic>
+#include <exception>
+
+#include "core/commander.h"
+#include "core/exception.h"
+#include "core/logger.h"
+#include "core/rp_property.h"
+#include "model/defs/task_reg_info.h"
+#include "model/task/task.h"
+#include "platform/vcl/file_utils.h"
+#include "platform/win/dialogs/dialogs.h"
+#include "platform/win/win.h"
+#include "ui/bars/menu_item.h"
+#include "ui/bars/menu_loader.h"
+#include "ui/dialogs/message_boxes.h"
+#include "ui/splitter_bar.h"
+#include "ui/status_bar.h"
+#include "view/audit/audit_info_form_intf.h"
+#include "view/browser/browser_mgr.h"
+#include "view/workspace/report_workspace.h"
+#include "view/workspace/workspace_panels.h"
+
+using namespace win;
+
+namespace tw::view {
+
+namespace {
+
+std::atomic<bool> g_silent{false};
+
+constexpr int kSplitterThickness = 3;
+constexpr int kBrowserLeft = 175;
+constexpr int kStatusHeight = 18;
+
+// A child that fails while it is freed is shown, never raised out of a destructor.
+template <class T>
+void FreeShowingError(std::unique_ptr<T>& window) {
+  try {
+    window.reset();
+  } catch (const std::exception& e) {
+    ui::ShowErrorText(e.what());
+  }
+}
+
+}  // namespace
+
+bool WorkSpaceSilent() { return g_silent.load(); }
+
+TRpWorkSpace::TRpWorkSpace(HWND parent, bool edgeStyle)
+    : TWindow(parent, edgeStyle ? WS_EX_WINDOWEDGE : 0, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN),
+      edgeStyle_(edgeStyle) {}
+
+void TRpWorkSpace::AfterCreate() {
+  background_ = Make<TRpWorkSpaceBackGround>(Handle());
+  statusBar_ = Make<ui::TStatusBar2>(Handle());
+  statusBar_->AddPanel(-1, "");
+  reportWorkSpace_ = Make<TRpReportWorkSpace>(Handle(), edgeStyle_, *this);
+  browserMgr_ = Make<TRpBrowserMgr>(Handle());
+  browserMgr_->OnUnitChange = [this](const std::string& oldId, const std::string& oldType,
+                                     const std::string& newId, const std::string& newType,
+                                     bool& accepted) {
+    OnBrowserUnitChange(oldId, oldType, newId, newType, accepted);
+  };
+  browserMgr_->OnStatusText = [this](TRpBrowserMgr*, const std::string& text) {
+    statusBar_->SetPanelText(0, text);
+  };
+
+  browserSplitter_ = Make<ui::TSplitterBar>(Handle());
+  browserSplitter_->Vertical = true;
+  browserSplitter_->SetBounds(kBrowserLeft, 0, kSplitterThickness, 100);
+  panelSplitter_ = Make<ui::TSplitterBar>(Handle());
+  panelSplitter_->Vertical = false;
+  panelSplitter_->SetBounds(0, 400, 100, kSplitterThickness);
+  panelSplitter_->SetFarMargin(kStatusHeight);
+  panelSplitter_->SetVisible(false);
+  // The panel keeps the height the bar was dropped at, so the bar stays where it was put.
+  panelSplitter_->OnMoved = [this](ui::TWindow*) {
+    panelHeight_ = statusBar_->Top() - panelSplitter_->Top() - panelSplitter_->Height();
+  };
+  infoPanel_ = Make<TRpWorkspaceInformationPanel>(Handle());
+  infoPanel_->SetVisible(false);
+
+  core::TRpProperty& props = core::GetRpProperty();
+  statusHeight_ = kStatusHeight;
+  ShowStatusBar(props.getBool("showstatusbar", false));
+  ShowRowColHeader(props.getBool("showrowcolheader", false));
+  ShowBackground(true);
+  DoLayout();
+}
+
+TRpWorkSpace::~TRpWorkSpace() {
+  cachedBbhs_.clear();
+  try {
+    CloseTask();
+  } catch (const std::exception& e) {
+    core::GetLogger()->WriteEntry(std::string("close on destruction: ") + e.what());
+  }
+  // A task the close query kept is still let go: nothing outlives the workspace.
+  if (task_) {
+    try {
+      DropTask();
+    } catch (const std::exception& e) {
+      core::GetLogger()->WriteEntry(std::string("free on destruction: ") + e.what());
+    }
+  }
+  StorePaneProperties();
+  if (browserMgr_) {
+    browserMgr_->OnUnitChange = nullptr;
+    browserMgr_->OnStatusText = nullptr;
+  }
+  FreeShowingError(reportWorkSpace_);
+  FreeShowingError(browserMgr_);
+  FreeShowingError(statusBar_);
+  FreeShowingError(browserSplitter_);
+  FreeShowingError(panelSplitter_);
+  FreeShowingError(background_);
+  auditForm_ = nullptr;
+  FreeShowingError(infoPanel_);
+  popupMenu_.reset();
+}
+
+void TRpWorkSpace::StorePaneProperties() {
+  core::TRpProperty& props = core::GetRpProperty();
+  props.setbool("showstatusbar", IsStatusBarVisible());
+  props.setbool("showrowcolheader", IsRowColHeaderShown());
+}
+
+// ---- layout
+
+void TRpWorkSpace::DoResize() { DoLayout(); }
+
+void TRpWorkSpace::DoLayout() {
+  if (!statusBar_ || !infoPanel_) return;
+  const RECT c = ClientRect();
+  const int W = c.right - c.left, H = c.bottom - c.top;
+  const int S = IsStatusBarVisible() ? statusHeight_ : 0;
+  statusBar_->SetBoundsRect(RECT{0, H - S, W, H});
+  const int splitterH = panelSplitter_->Height();
+  const int T = panelSplitter_->GetVisible() ? H - panelHeight_ - splitterH - S : H - S;
+  panelSplitter_->SetBounds(panelSplitter_->Left(), T, W, splitterH);
+  browserSplitter_->SetBounds(browserSplitter_->Left(), 0, browserSplitter_->Width(), T);
+  infoPanel_->SetBoundsRect(RECT{0, T + splitterH, W, H - S});
+  const int browserRight = browserSplitter_->Left();
+  reportWorkSpace_->SetBoundsRect(RECT{browserRight + browserSplitter_->Width(), 0, W, T});
+  browserMgr_->SetBoundsRect(RECT{0, 0, browserRight, T});
+  background_->SetBoundsRect(RECT{0, 0, W, H - S});
+}
+
+// ---- panes
+
+bool TRpWorkSpace::IsBrowserVisible() const {
+  return browserSplitter_->Left() + browserSplitter_->Width() > 0;
+}
+bool TRpWorkSpace::IsStatusBarVisible() const { return statusHeight_ > 0 && statusBar_->GetVisible(); }
+bool TRpWorkSpace::IsRowColHeaderShown() const { return false; }
+bool TRpWorkSpace::IsTabsetVisible() const { return reportWorkSpace_->TabsetHeight() > 0; }
+bool TRpWorkSpace::IsInfoPanelVisible() const { return panelSplitter_->GetVisible(); }
+bool TRpWorkSpace::IsBackgroundVisible() const { return background_->GetVisible(); }
+
+void TRpWorkSpace::ShowBrowser(bool show) {
+  if (show && !IsBrowserVisible()) {
+    if (task_ && task_->RegInfo().GetRegTypeCode() == "0") return;
+    browserSplitter_->SetLeft(kBrowserLeft);
+  } else if (!show && IsBrowserVisible()) {
+    browserSplitter_->SetLeft(-browserSplitter_->Width());
+  }
+  DoLayout();
+}
+
+void TRpWorkSpace::ShowStatusBar(bool show) {
+  const bool shown = statusBar_->GetVisible() && statusHeight_ > 0;
+  if (show && !shown) {
+    statusHeight_ = kStatusHeight;
+    statusBar_->SetVisible(true);
+    panelSplitter_->SetFarMargin(kStatusHeight);
+    panelSplitter_->SetTop(panelSplitter_->Top() - kStatusHeight);
+  } else if (!show && shown) {
+    statusHeight_ = 0;
+    statusBar_->SetVisible(false);
+    panelSplitter_->SetFarMargin(0);
+    panelSplitter_->SetTop(panelSplitter_->Top() + kStatusHeight);
+  }
+  DoLayout();
+}
+
+void TRpWorkSpace::ShowRowColHeader(bool) {}
+
+void TRpWorkSpace::ShowTabset(bool show) { reportWorkSpace_->SetTabsetHeight(show ? 18 : 0); }
+
+void TRpWorkSpace::ShowInfoPanel(bool show) {
+  if (show) {
+    if (!infoPanel_->FirstChild()) return;
+    const RECT c = ClientRect();
+    panelSplitter_->SetTop((c.bottom - c.top) - 200);
+    // Placed by program like a drag: the panel takes the height from the bar down.
+    panelSplitter_->SetVisible(true);
+    panelSplitter_->OnMoved(panelSplitter_.get());
+    infoPanel_->SetVisible(true);
+    infoPanel_->FitChild();
+  } else {
+    if (auditForm_) auditForm_->SetMarking(false);
+    panelSplitter_->SetVisible(false);
+    infoPanel_->SetVisible(false);
+  }
+  DoLayout();
+}
+
+void TRpWorkSpace::ShowBackground(bool show) {
+  background_->SetVisible(show);
+  reportWorkSpace_->SetVisible(!show);
+  browserMgr_->SetVisible(!show);
+  browserSplitter_->SetVisible(!show);
+  infoPanel_->SetVisible(!show && IsInfoPanelVisible());
+  DoLayout();
+}
+
+// ---- menus, commander, flags
+
+void TRpWorkSpace::LoadPopupMenu(const std::string& fileName) {
+  popupMenu_.reset();
+  try {
+    if (!vcl::FileExists(fileName)) return;
+    auto menu = std::make_unique<ui::TRpPopupMenu>();
+    menu->Owner = Handle();
+    ui::LoadPopupMenuFile(menu.get(), fileName);
+    menu->SetCommander(commander_.get());
+    popupMenu_ = std::move(menu);
+  } catch (const std::exception&) {
+    popupMenu_.reset();
+  }
+}
+
+void TRpWorkSpace::SetCommander(core::ICommander* commander) {
+  commander_ = core::Ref<core::ICommander>(commander);
+  if (popupMenu_) popupMenu_->SetCommander(commander);
+  if (auditForm_) auditForm_->setCommander(commander);
+  browserMgr_->SetCommandTarget(commander);
+}
+
+std::string TRpWorkSpace::RunCommand(const std::string& command) {
+  std::string result;
+  if (commander_) commander_->Execute(this, command, result);
+  return result;
+}
+
+void TRpWorkSpace::SetSilentMode(bool silent) {
+  silent_ = silent;
+  g_silent = silent;
+}
+
+void TRpWorkSpace::SetCachedBbhs(const std::string& lines) {
+  cachedBbhs_.clear();
+  size_t start = 0;
+  while (start < lines.size()) {
+    size_t end = lines.find('\n', start);
+    if (end == std::string::npos) end = lines.size();
+    std::string line = lines.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty()) cachedBbhs_.push_back(line);
+    start = end + 1;
+  }
+}
+
+void TRpWorkSpace::AddCachedBbh(const std::string& entry) { cachedBbhs_.push_back(entry); }
+
+// ---- window messages
+
+void TRpWorkSpace::Dispatch(ui::TMessage& m) {
+  if (m.Msg == WM_SYSCOMMAND && (m.WParam & 0xFFF0) == SC_CLOSE) {
+    PostQuitMessage(0);
+    return;
+  }
+  if (m.Msg == WM_SHOWWINDOW && m.WParam) DoLayout();
+  TWindow::Dispatch(m);
+  if (m.Msg == WM_DRAWITEM || m.Msg == WM_COMMAND || m.Msg == WM_INITMENUPOPUP || m.Msg == WM_MENUSELECT)
+    ui::ForwardToPopupList(m);
+}
+
+}  // namespace tw::view

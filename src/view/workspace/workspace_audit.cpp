@@ -1,0 +1,107 @@
+// The audit window of the workspace: made on first use, docked into the information panel or
+// floating in its tool window.
+#include "core/ref.h"
+#include "core/rp_property.h"
+#include "platform/win/win.h"
+#include "ui/dialogs/message_boxes.h"
+#include "view/audit/audit_info_form.h"
+#include "view/workspace/workspace.h"
+#include "view/workspace/workspace_panels.h"
+
+using namespace win;
+
+namespace tw::view {
+
+namespace {
+
+void SetTopmost(HWND window, bool topmost) {
+  SetWindowPos(window, topmost ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+}
+
+HWND RootOf(HWND window) {
+  for (HWND parent = GetParent(window); parent; parent = GetParent(window)) window = parent;
+  return window;
+}
+
+}  // namespace
+
+IAuditInfoForm& TRpWorkSpace::GetAuditForm() {
+  if (!auditForm_) {
+    auditForm_ = core::Ref<IAuditInfoForm>(new TAuditInfoForm(this));
+    auditForm_->setCommander(commander_.get());
+    if (core::GetRpProperty().getBool("dockAuditForm", true)) {
+      auditForm_->DockInto(infoPanel_->Handle());
+      infoPanel_->FitChild();
+    }
+  }
+  return *auditForm_;
+}
+
+bool TRpWorkSpace::IsAuditFormDocked() {
+  return auditForm_ && GetParent(auditForm_->GetWindow()) == infoPanel_->Handle();
+}
+
+bool TRpWorkSpace::IsAuditFormShown() {
+  if (!task_ || !auditForm_) return false;
+  const bool visible = (GetWindowLong(auditForm_->GetWindow(), GWL_STYLE) & WS_VISIBLE) != 0;
+  return IsAuditFormDocked() ? visible && IsInfoPanelVisible() : visible;
+}
+
+void TRpWorkSpace::DockAuditForm(bool dock) {
+  IAuditInfoForm& form = GetAuditForm();
+  if (dock) {
+    if (GetActiveWindow() == form.GetWindow()) SetActiveWindow(RootOf(Handle()));
+    form.DockInto(infoPanel_->Handle());
+    infoPanel_->FitChild();
+    ShowInfoPanel(true);
+  } else {
+    form.Float();
+    ShowInfoPanel(false);
+    SetTopmost(form.GetWindow(), true);
+  }
+  form.SetMarking(true);
+  core::GetRpProperty().setbool("dockAuditForm", dock);
+}
+
+void TRpWorkSpace::ShowAuditForm(bool show) {
+  IAuditInfoForm& form = GetAuditForm();
+  ShowWindow(form.GetWindow(), show ? SW_SHOW : SW_HIDE);
+  form.SetMarking(show);
+  if (IsAuditFormDocked()) {
+    ShowInfoPanel(show);
+    form.refreshPosition(false);
+  } else {
+    form.refreshPosition(true);
+    SetTopmost(form.GetWindow(), show);
+  }
+}
+
+void TRpWorkSpace::ShowAuditResult() {
+  IAuditInfoForm& form = GetAuditForm();
+  if (form.GetItemCount() == 0) {
+    ShowAuditForm(false);
+    if (!silent_) ui::ShowInformation("审核无误!");
+  } else {
+    ShowAuditForm(true);
+  }
+}
+
+// ---- what the audit window asks of the workspace
+
+win::HWND TRpWorkSpace::InfoPanel() { return infoPanel_->Handle(); }
+
+win::RECT TRpWorkSpace::ClientArea() {
+  RECT r = ClientRect();
+  POINT topLeft{r.left, r.top}, bottomRight{r.right, r.bottom};
+  ClientToScreen(Handle(), &topLeft);
+  ClientToScreen(Handle(), &bottomRight);
+  return RECT{topLeft.x, topLeft.y, bottomRight.x, bottomRight.y};
+}
+
+IAuditJumpTarget* TRpWorkSpace::TaskBook() { return nullptr; }
+
+void TRpWorkSpace::SetNoteEditing(bool) {}
+
+void TRpWorkSpace::RefreshReport(const std::string&) {}
+
+}  // namespace tw::view

@@ -1,0 +1,102 @@
+#include "host/plugin/plugin_paths.h"
+
+#include <gtest/gtest.h>
+
+#include "core/exception.h"
+#include "core/file_funcs.h"
+#include "core/folder_funcs.h"
+#include "core/plugin_folder.h"
+#include "core/string_map.h"
+#include "host/plugin/property_file.h"
+#include "host/plugin/skin_info.h"
+#include "support/temp_root.h"
+
+namespace tw::host {
+namespace {
+
+TEST(PluginPathsTest, UrlRoutines) {
+  EXPECT_EQ(UrlFolder("http://h/a/b.cfg"), "http://h/a");
+  EXPECT_EQ(UrlFolder("b.cfg"), "");
+  EXPECT_EQ(UrlFileName("http://h/a/b.cfg"), "b.cfg");
+  EXPECT_EQ(UrlFileName("b.cfg"), "b.cfg");
+  EXPECT_EQ(ResolveUrl("http://h/a", "/x.cfg"), "http://h/a/x.cfg");
+  EXPECT_EQ(ResolveUrl("http://h/a/", "x.cfg"), "http://h/a/x.cfg");
+  EXPECT_EQ(ResolveUrl("http://h/a", "https://o/x"), "https://o/x");
+}
+
+TEST(PluginPathsTest, SkinServerKeys) {
+  struct Case {
+    const char* skins;
+    const char* key;
+  } cases[] = {
+      {"http://server.example:8080/skins/blue/list.txt#version=3", "SERVER.EXAMPLE@@8080@SKINS@BLUE"},
+      {"http://server/list.txt", "http://server/list.txt"},  // no "@": the text itself
+      {"http://u:secret@server:81/s/list.txt", "SERVER@@81@S"},
+      {"http://u:secret@server/list.txt", "http://server/list.txt"},
+      {"/skins/a.zip#version=1", "@SKINS"},
+      {"", ""},
+  };
+  for (const Case& k : cases) EXPECT_EQ(SkinServerKey(k.skins), k.key) << k.skins;
+  EXPECT_EQ(StripUrlCredentials("https://a:b@h/x@y"), "https://h/x@y");
+  EXPECT_EQ(StripUrlCredentials("mail@host"), "mail@host");
+}
+
+class PluginFolderTest : public tw::testing::TempRootTest {};
+
+TEST_F(PluginFolderTest, SkinFoldersStayInsideTheSkinsFolder) {
+  EXPECT_EQ(GetSkinFolder("SERVER@@81@S"), GetSkinsFolder() + "SERVER@@81@S\\");
+  EXPECT_EQ(GetSkinsFolder(), core::GetPluginFolder() + "skins\\");
+  EXPECT_EQ(GetPropertyFile(), core::GetPluginFolder() + "config.cfg");
+  for (const char* bad : {"..", ".", "", "a\\..\\..", "c:\\x", "a/b"})
+    EXPECT_THROW(GetSkinFolder(bad), core::Exception) << bad;
+}
+
+TEST_F(PluginFolderTest, SkinInfoResolvesEntriesAgainstItsFolder) {
+  std::string folder = GetSkinsFolder() + "K\\";
+  TSkinInfo skin;
+  skin.Load(folder + "main.cfg");  // missing: empty, the folder is kept
+  EXPECT_EQ(skin.Text(), "");
+  EXPECT_EQ(skin.GetCoolBarFile(), folder);
+  core::ForceDir(folder);
+  core::str2file("COOLBAR=\"..\\shared\\bar.cfg\"\ntaskbookPopupMenu=menu.cfg\ntabsetpopupmenu=c:\\abs\\t.cfg\n"
+                 "AuditPopupMenu=\\\\net\\a.cfg",
+                 folder + "main.cfg");
+  skin.Load(folder + "main.cfg");
+  EXPECT_EQ(skin.LineSeparator(), "\n");
+  EXPECT_EQ(skin.GetCoolBarFile(), GetSkinsFolder() + "shared\\bar.cfg");
+  EXPECT_EQ(skin.GetTaskBookMenuFile(), folder + "menu.cfg");
+  EXPECT_EQ(skin.GetTabsetMenuFile(), "c:\\abs\\t.cfg");
+  EXPECT_EQ(skin.GetAuditMenuFile(), "\\\\net\\a.cfg");
+  core::str2file("coolbar=bar.cfg\r\n", folder + "main.cfg");
+  skin.Load(folder + "main.cfg");
+  EXPECT_EQ(skin.LineSeparator(), "\r\n");
+  EXPECT_EQ(skin.GetCoolBarFile(), folder + "bar.cfg");
+}
+
+TEST_F(PluginFolderTest, PropertyFileRoundTripsAndKeepsTheFirstOfRepeatedNames) {
+  std::string file = GetPropertyFile();
+  core::TStringMap missing("\r\n", "=");
+  LoadPropertyFile(missing, file);
+  EXPECT_EQ(missing.count(), 0);
+
+  core::TStringMap map("\r\n", "=");
+  map.setValue("bandvisible.menu", "false");
+  map.setValue("adjustcelldata", "A1*2\r\nB1/3");
+  ASSERT_TRUE(SavePropertyFile(map, file));
+  core::TStringMap back("\r\n", "=");
+  LoadPropertyFile(back, file);
+  EXPECT_EQ(back.count(), 2);
+  EXPECT_EQ(back.getValueDef("adjustcelldata", "?"), "A1*2\r\nB1/3");
+  EXPECT_EQ(back.getValueDef("bandvisible.menu", "?"), "false");
+
+  core::str2file("a=1\r\nshowstatusbar=true\r\nA=2\r\nb=3\r\nshowstatusbar=false\r\n", file);
+  core::TStringMap repeated("\r\n", "=");
+  LoadPropertyFile(repeated, file);
+  EXPECT_EQ(repeated.count(), 3);
+  EXPECT_EQ(repeated.getValueDef("a", "?"), "1");
+  EXPECT_EQ(repeated.getValueDef("showstatusbar", "?"), "true");
+  EXPECT_EQ(repeated.getValueDef("b", "?"), "3");
+}
+
+}  // namespace
+}  // namespace tw::host
