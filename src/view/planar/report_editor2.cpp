@@ -55,6 +55,7 @@ void TReportEditor2::SetReport(model::TReport* report, bool ownDrawing) {
   Draw2_ = planar ? dynamic_cast<model::TReportDraw2*>(Draw()) : nullptr;
   RebuildColumnMap();
   if (Grid_) Grid_->BindReport();
+  UpdateTotalCells();
   if (planar)
     planar->AddDataChangeListener(core::MakeListener(this, &TReportEditor2::OnReportDataChange));
   if (Handle()) LayoutGrid();
