@@ -147,11 +147,12 @@ class PlanarTest : public ViewTest {
     std::snprintf(out, sizeof out, "%g", static_cast<double>(core::ParseFloatDef(text, 0)));
     return out;
   }
-  // A stored row appended to the unit.
+  // A stored row appended to the unit, its C2 as calculated.
   void AddRow(const std::string& code, const std::string& amount) {
     rows->AppendRow();
     rows->SetStringByName("A2", code);
     rows->SetStringByName("B2", amount);
+    rows->SetStringByName("C2", Number(std::to_string(2 * core::ParseFloatDef(amount, 0))));
     rows->Post();
   }
   // The unit's rows: "code|amount|double", blanks trimmed off the code, numbers in their
