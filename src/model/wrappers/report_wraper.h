@@ -94,6 +94,8 @@ class TRpReportWraper : public core::TMyInterfacedObject,
   void NotifyChange() override;
   void MarkDataChanged() override;
   void SetDataRowCurrent(bool current) override { RowFlag_ = current; }
+  void CheckAlive() override { Entry(); }
+  void FieldWritten(IDataset& data, const std::string& field) override;
 
  private:
   // The entry, after the liveness check.

@@ -1,5 +1,6 @@
 #include "output/print/insert_print.h"
 
+#include <optional>
 #include <set>
 
 #include "core/file_funcs.h"
@@ -159,9 +160,15 @@ void TReportInsertPrint::Paint(ui::TCanvas& canvas, bool printing, const view::T
   DrawHeaders(canvas);
 }
 
-void TReportInsertPrint::SetupPage(const std::string& printerName, int width, int height, const std::string& file) {
+void TReportInsertPrint::SetupPage(const std::string& printerName, int width, int height, const std::string& folder,
+                                   const std::string& name) {
   SetPrinterByName(printerName);
-  BackgroundResolution(text::LocalPath(file), &ResolutionX, &ResolutionY);
+  // The picture's name comes with the task: it must stay inside the resource folder.
+  std::string base = folder;
+  if (!base.empty() && base.back() == '\\') base.pop_back();
+  const std::optional<std::string> file = text::ConfineName(base, name);
+  ResolutionX = ResolutionY = 96;
+  if (file) BackgroundResolution(text::LocalPath(*file), &ResolutionX, &ResolutionY);
   printing::TPrinter& printer = printing::Printer();
   // The paper is the picture at its own size plus the margins; it stands upright.
   printer.SetOrientation(printing::TPrinterOrientation::poPortrait);
@@ -183,8 +190,8 @@ void TReportInsertPrint::Print(const TPrintSelectInfo& selection, const model::T
   Model.Report()->SetInsertPrintOption(options);
   Option_ = options;
   const win::Picture* picture = background.picture.get();
-  SetupPage(selection.PrinterName, picture ? picture->width : 0, picture ? picture->height : 0,
-            resourceFolder + background.fileName);
+  SetupPage(selection.PrinterName, picture ? picture->width : 0, picture ? picture->height : 0, resourceFolder,
+            background.fileName);
   RunPrintJob([&](const TNewPage& newPage) {
     const int outer = selection.Collate ? selection.Copies : 1;
     const int inner = selection.Collate ? 1 : selection.Copies;

@@ -59,7 +59,9 @@ class TReportInsertPrint {
   void DrawCellText(model::IContextCell& cell, view::TBorderBlock borders, ui::TCanvas& canvas,
                     const std::string& text, view::TRect rect);
   void ZeroFilter(model::IContextCell& cell, std::string& text) const;
-  void SetupPage(const std::string& printerName, int width, int height, const std::string& file);
+  // The printer, the picture's resolution and the paper that holds the picture and the margins.
+  void SetupPage(const std::string& printerName, int width, int height, const std::string& folder,
+                 const std::string& name);
   double LayoutScale() const;
 
   bool Printing_ = false;

@@ -43,9 +43,10 @@ int PositionMasterRow(TReportPrint& print, TReport& model, int page) {
   core::Ref<model::ITask> task = model.Report()->getTask();
   core::Ref<model::IReport> master = task->getReportByName(model.LinkedMasterName);
   core::Ref<model::IReportData2> data = master ? master->getData2() : nullptr;
-  if (!data || !FirstRowOfUnit(*master, *data) || !SkipRows(*data, page)) return kNoBookmark;
-  const int bookmark = data->GetBookMark();
+  if (!data) return kNoBookmark;
   print.DataKeeper().KeepMasterDetail(*task, *master);
+  if (!FirstRowOfUnit(*master, *data) || !SkipRows(*data, page)) return kNoBookmark;
+  const int bookmark = data->GetBookMark();
   CopyDataToDetail(model, model.LinkedMasterName, bookmark);
   return bookmark;
 }

@@ -145,8 +145,14 @@ void CalcPageCount(TReportPrint& print, TReport& model, TPrintInfo& info) {
   if (!model.GetLinkedMasterName().empty()) {
     core::Ref<model::IReport> master = model.Report()->getTask()->getReportByName(model.LinkedMasterName);
     core::Ref<model::IReportData2> data = master ? master->getData2() : core::Ref<model::IReportData2>();
-    if (data) SeekCurrentUnit(*master, *data);
-    info.PageCount = data ? std::max(1, CountDataRows(*data)) : 1;
+    info.PageCount = 1;
+    if (data) {
+      // Counting leaves the master where it stood.
+      const int mark = data->GetBookMark();
+      SeekCurrentUnit(*master, *data);
+      info.PageCount = std::max(1, CountDataRows(*data));
+      data->gotoBookmark(mark);
+    }
   } else if (info.MultiPage == 1) {
     BuildPageAreas(model, info);
   }

@@ -50,6 +50,8 @@ class TRpGrid : public ui::TWindow, public TRpDataviewHooks {
   int RowCount() const;
   int GetCurRow() const { return CurRow_; }
   int GetCurCol() const { return CurCol_; }
+  // The row that was current before the last move (the current one when it did not move).
+  int GetPrevRow() const { return PrevRow_; }
   void SetCurrentRow(int row);
   // The record of a filled row; -1 outside them.
   int GetRowRecNo(int row);
@@ -103,6 +105,8 @@ class TRpGrid : public ui::TWindow, public TRpDataviewHooks {
   // --- selection and clipboard ---
   void ClearSelection();
   bool IsRowSelected(int row);
+  // Every row is selected (select all).
+  bool AllSelected() const { return AllRowsSelected_; }
   void SelectAllRows();
   const core::TIntList& SelectedRecords() const { return SelectedRecords_; }
   const core::TIntList& SelectedColumns() const { return SelectedColumns_; }

@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include "core/exception.h"
 #include "core/number_text.h"
 #include "model/api/report_data_interfaces.h"
 #include "model/cell.h"
+#include "model/cells/special_cells.h"
 #include "model/fixed_cells.h"
 #include "model/report/report.h"
 #include "model/report/report_draw.h"
@@ -68,7 +70,7 @@ class PlanarPrintTest : public testing::RoadPrintTest {
     planar = task.GetITask(false)->getReportByName("BB");
     core::Ref<model::IReportData2> rows = planar->getData2();
     double total = 0;
-    for (int i = 1; i <= 23; ++i) {
+    for (int i = 1; i <= rowCount; ++i) {
       rows->AppendRow("202405--", "U1", "0");
       rows->setStringByName("A2", i < 10 ? "r0" + std::to_string(i) : "r" + std::to_string(i));
       rows->setStringByName("B2", std::to_string(i * 1000));
@@ -108,6 +110,7 @@ class PlanarPrintTest : public testing::RoadPrintTest {
   static std::string Utf8(const char* gbk) { return text::GbkToUtf8(gbk); }
   static bool Has(const std::string& text, const char* gbk) { return text.find(Utf8(gbk)) != std::string::npos; }
 
+  int rowCount = 23;
   core::Ref<model::IReport> planar;
 };
 
@@ -198,6 +201,92 @@ TEST_F(PlanarPrintTest, APrintFiresOnAfterPrintOnceAndLeavesTheReportAsItWas) {
   EXPECT_EQ(scripts.runs, (std::vector<std::string>{"onPaintReport.onAfterPrint ispreview"}));
   EXPECT_FALSE(itask->getReport2UseView());
   EXPECT_EQ(SavedText("BB"), before);
+}
+
+// JB printed once per row of BB: a link cell of no width shows BB, whose master/detail setting
+// names JB as its form; JB's D1 takes the code and A1 the amount of the row.
+class MasterDetailPrintTest : public PlanarPrintTest {
+ protected:
+  MasterDetailPrintTest() { rowCount = 4; }
+  void SetUp() override {
+    PlanarPrintTest::SetUp();
+    model::TReport& jb = *task.FindReportProxy("JB")->GetReport();
+    jb.FindDataCell("A1")->SetValue("10");
+    jb.FindDataCell("D1")->SetValue("说明");
+    task.FindReportProxy("JB")->SaveCurrentData();
+    model::TReport& bb = *task.FindReportProxy("BB")->GetReport();
+    bb.Properties().setValue("masterdetail", "src=JB;dest=BB");
+    jb.SetColCount(5);
+    jb.GetDraw().SetStoredColWidth(4, 0);
+    static_cast<model::TLinkRptCell&>(jb.PlaceNewCell("linkrpt", 0, 4)).SetLinkedReportName("BB");
+    for (const auto& [cell, field] : {std::pair{"A1", "B2"}, std::pair{"D1", "A2"}}) {
+      model::TDataCell& data = *jb.FindDataCell(cell);
+      data.SetPropText(data.GetPropText() + "\r\nDBFieldName=" + field);
+    }
+    jb.RebuildIndexes();
+    core::Ref<model::IReportData> data = report->getData();
+    ASSERT_TRUE(data->seekBbh("202405--", "U1", "0"));
+    formPosition = data->GetBookMark();
+    core::Ref<model::IReportData2> rows = planar->getData2();
+    ASSERT_TRUE(rows->seekBbh("202405--", "U1", "0", false));
+    ASSERT_TRUE(rows->First());
+    ASSERT_TRUE(rows->next());
+    masterPosition = rows->GetBookMark();
+  }
+  void ExpectDataAsBefore() {
+    model::TReport& jb = *task.FindReportProxy("JB")->GetReport();
+    EXPECT_EQ(jb.FindDataCell("A1")->GetValue(), "10");
+    EXPECT_EQ(jb.FindDataCell("D1")->GetValue(), "说明");
+    EXPECT_EQ(report->getData()->GetBookMark(), formPosition);
+    EXPECT_EQ(planar->getData2()->GetBookMark(), masterPosition);
+    EXPECT_FALSE(task.GetITask(false)->getReport2UseView());
+  }
+  model::TrpfPrintOption FormOption() {
+    model::TrpfPrintOption o = report->getPrintOption();
+    o.printMode = model::kPrintModeProportional;
+    o.printRate = 1;
+    o.pageType = 9;
+    o.orient = 0;
+    o.marginLeft = o.marginTop = o.marginRight = o.marginBottom = 10;
+    return o;
+  }
+  int formPosition = -1, masterPosition = -1;
+};
+
+TEST_F(MasterDetailPrintTest, AFormPrintsOnePagePerMasterRowAndGetsItsDataBack) {
+  report->setPrintOption(FormOption());
+  PrintReportWithOptions(report, true, TPrintSelectInfo{});
+  const std::vector<std::string> jobs = printing::FolderJobs(testing::kPrinters, "Office");
+  ASSERT_FALSE(jobs.empty());
+  ASSERT_EQ(PdfPageCount(jobs.back()), 4);
+  for (int page = 1; page <= 4; ++page) {
+    const std::string text = PdfText(jobs.back(), page);
+    EXPECT_NE(text.find("r0" + std::to_string(page)), std::string::npos) << page;
+    EXPECT_NE(text.find(std::to_string(page) + ",000"), std::string::npos) << page;
+    EXPECT_EQ(text.find(Utf8("说明")), std::string::npos) << page;
+  }
+  ExpectDataAsBefore();
+}
+
+TEST_F(MasterDetailPrintTest, AFailedPrintGivesTheDataBackToo) {
+  testing::ScriptDouble scripts;
+  int pages = 0;
+  scripts.On("onPaintReport", [&](model::TScriptEventArgs&) {
+    if (++pages == 3) throw core::Exception("坏脚本");
+  });
+  task.SetScripts(&scripts);
+  report->setPrintOption(FormOption());
+  try {
+    PrintReportWithOptions(report, true, TPrintSelectInfo{});
+    ADD_FAILURE() << "no failure";
+  } catch (const core::Exception& e) {
+    EXPECT_EQ(e.message(), "打印失败，请检查打印机是否连通！");
+  }
+  // The pages painted before the failure make the document.
+  const std::vector<std::string> jobs = printing::FolderJobs(testing::kPrinters, "Office");
+  ASSERT_FALSE(jobs.empty());
+  EXPECT_EQ(PdfPageCount(jobs.back()), 3);
+  ExpectDataAsBefore();
 }
 
 }  // namespace
