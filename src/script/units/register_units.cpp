@@ -6,6 +6,7 @@
 #include "script/units/classes_unit.h"
 #include "script/units/com_unit.h"
 #include "script/units/graphics_unit.h"
+#include "script/units/exclasses/exclasses_unit.h"
 #include "script/units/gui/event_unit.h"
 #include "script/units/gui/gui_unit.h"
 #include "script/units/rptask/rptask_unit.h"
@@ -28,7 +29,7 @@ void RegisterScriptUnits() {
     Register<TScriptUnit_GUI>(manager);
     Register<TScriptUnit_rpTask>(manager);
     Register<TScriptUnit_SYSTEM>(manager);
-    // "ExClasses"
+    Register<TScriptUnit_ADO>(manager);
     return true;
   }();
   (void)registered;
