@@ -1,10 +1,12 @@
 #include "output/print/dialogs/print_select_page.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "core/key_value.h"
 #include "core/number_text.h"
 #include "core/strfunc.h"
+#include "output/print/dialogs/edit_key_filter.h"
 #include "output/print/dialogs/print_templates.h"
 #include "output/print/page_select.h"
 #include "output/print/printer_access.h"
@@ -80,9 +82,6 @@ class TFrmPrintSelectPage : public ui::TModalDlg {
     InitPrintSelectInfo(Selection_);
     Selection_.CurrentPage = currentPage;
   }
-  ~TFrmPrintSelectPage() override {
-    if (EditThunk_) FreeBoundProc(EditThunk_);
-  }
 
   const TPrintSelectInfo& Selection() const { return Selection_; }
 
@@ -103,18 +102,11 @@ class TFrmPrintSelectPage : public ui::TModalDlg {
     SendDlgItemMessage(Handle(), kSelCopiesUpDown, UDM_SETPOS32, 0, 1);
     CheckRadioButton(Handle(), kSelAllPages, kSelPageRange, kSelAllPages);
     CheckDlgButton(Handle(), kSelCollate, BST_CHECKED);
-    HWND edit = GetDlgItem(Handle(), kSelRangeEdit);
-    EditThunk_ = MakeBoundProc([this, edit](HWND, UINT msg, WPARAM wParam, LPARAM lParam) -> LRESULT {
-      if (msg == WM_CHAR && !AcceptRangeChar(static_cast<unsigned char>(wParam))) return 0;
-      if (msg == WM_CHAR) LastChar_ = static_cast<unsigned char>(wParam);
-      return CallWindowProc(reinterpret_cast<WNDPROC>(EditProc_), edit, msg, wParam, lParam);
-    });
-    EditProc_ = SetWindowLongPtr(edit, GWL_WNDPROC, reinterpret_cast<LPARAM>(EditThunk_));
+    RangeKeys_ = std::make_unique<TEditKeyFilter>(GetDlgItem(Handle(), kSelRangeEdit), AcceptRangeChar);
     FollowChoices();
   }
   void DoDestroy() override {
-    if (EditProc_) SetWindowLongPtr(GetDlgItem(Handle(), kSelRangeEdit), GWL_WNDPROC, EditProc_);
-    EditProc_ = 0;
+    if (RangeKeys_) RangeKeys_->Detach();
   }
   void DoCommand(int code, int id, HWND) override {
     if (code == BN_CLICKED && (id == kSelAllPages || id == kSelCurrentPage || id == kSelPageRange || id == kSelCollate))
@@ -144,9 +136,9 @@ class TFrmPrintSelectPage : public ui::TModalDlg {
  private:
   // Digits, "," and "-", and the full-width comma "，" (its lead byte 163 and then its trail
   // byte); control keys such as the backspace pass.
-  bool AcceptRangeChar(unsigned char c) const {
+  static bool AcceptRangeChar(unsigned char c, unsigned char previous) {
     if (c < 0x20 || (c >= '0' && c <= '9') || c == ',' || c == '-' || c == 0xA3) return true;
-    return c == 0xAC && LastChar_ == 0xA3;
+    return c == 0xAC && previous == 0xA3;
   }
   // The range edit follows the radio buttons, the picture the collation box.
   void FollowChoices() {
@@ -158,9 +150,7 @@ class TFrmPrintSelectPage : public ui::TModalDlg {
 
   std::string PrinterName_;
   TPrintSelectInfo Selection_;
-  WNDPROC EditThunk_ = nullptr;
-  LPARAM EditProc_ = 0;
-  unsigned char LastChar_ = 0;
+  std::unique_ptr<TEditKeyFilter> RangeKeys_;
 };
 
 }  // namespace
