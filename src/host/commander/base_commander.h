@@ -175,6 +175,7 @@ class TRpBaseCommander : public core::TMyInterfacedObject, public core::ICommand
   std::string scriptObjectName_;
   std::unique_ptr<core::TStringMap> scriptResults_;
   bool initDone_ = false;
+  int depth_ = 0;  // commands running (a command may run another)
 };
 
 }  // namespace tw::host
