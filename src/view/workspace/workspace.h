@@ -25,6 +25,12 @@ class TContextCell;
 class TReportProxy;
 class TTask;
 }  // namespace tw::model
+namespace tw::engine {
+class ITaskBalance;
+}
+namespace tw::model {
+class IReport;
+}
 namespace tw::ui {
 class TRpPopupMenu;
 class TSplitterBar;
@@ -220,6 +226,18 @@ class TRpWorkSpace : public ui::TWindow, public IAuditHost {
   bool RunAllInitDataPlans();
   model::TReportProxy* InitDataReport() const { return initDataReport_; }
 
+  // ---- rounding balance
+  // The task's balance engine with both callbacks installed; none without a task or engine.
+  engine::ITaskBalance* GetTaskBalance();
+  // The engine's data requests: "get", "select", "load", "hasbbhdata", "write",
+  // "gettaskstate", "settaskstate", "cleartaskstate"; other words do nothing.
+  void BalanceDataCallback(const std::string& word, core::IProgress* progress, std::string& params);
+  void BalanceReportCallback(model::IReport* report, int step);
+  // The task drops its engine and the views their balance marks.
+  void ClearBalanceState();
+  // Rounds of the server balance's wait (500 ms apart) before it gives up.
+  int BalanceWaitRounds = 7200;
+
   // ---- the audit window
   // Made on first use; docked into the information panel unless "dockAuditForm" is false.
   IAuditInfoForm& GetAuditForm();
@@ -266,6 +284,11 @@ class TRpWorkSpace : public ui::TWindow, public IAuditHost {
   // Binds nothing, frees the task and shows the background: no freed task stays reachable.
   void DropTask();
   void StorePaneProperties();
+  // Runs the command; an "EXCEPTION ..." answer raises its message.
+  std::string RunBalanceCommand(const std::string& command);
+  void ServerBalance(const std::string& fn, const std::string& adjustToUnit, core::IProgress* progress,
+                     std::string& params);
+  void WriteBalancePackage(const std::string& fn, const std::string& params);
   void CalculateEach(const std::string& name, core::IProgress* progress, const std::string& caption,
                      const std::function<void(model::TReportProxy&)>& work);
 
@@ -302,6 +325,10 @@ class TRpWorkSpace : public ui::TWindow, public IAuditHost {
   std::vector<std::string> cachedBbhs_;
   std::vector<std::string> changedReports_;
 };
+
+// A balance log line cut to its first 50 characters (a double-byte character counts once and
+// is never split), "..." appended when it was longer.
+std::string CutBalanceLog(const std::string& log);
 
 // The program-wide silent flag the workspace mirrors its silent mode into.
 bool WorkSpaceSilent();
