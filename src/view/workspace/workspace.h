@@ -226,6 +226,18 @@ class TRpWorkSpace : public ui::TWindow, public IAuditHost {
   bool RunAllInitDataPlans();
   model::TReportProxy* InitDataReport() const { return initDataReport_; }
 
+  // ---- editability
+  // Whether the report may be edited now; reason says why not (nothing when quiet).
+  bool CanEditReport(const std::string& name, bool quiet, std::string& reason);
+  bool CanEditCell(const model::TContextCell& cell, std::string& reason);
+  // Raises "只读状态下无法进行此操作！" (an empty message when silent) while read-only.
+  void CheckNotReadOnly() const;
+  // The reason of the read-only type (type 0's outside 0..11).
+  std::string ReadOnlyReason() const;
+  void SetReadOnlyType(int type) { readOnlyType_ = type; }
+  // "task|report|cell N|R|W [targets]"; the permission set's answer, false for another level.
+  bool ApplyPermission(const std::string& text);
+
   // ---- rounding balance
   // The task's balance engine with both callbacks installed; none without a task or engine.
   engine::ITaskBalance* GetTaskBalance();
@@ -320,6 +332,7 @@ class TRpWorkSpace : public ui::TWindow, public IAuditHost {
   bool rightClickFocus_ = true;
   bool loadedDataState_ = false;
   model::TReportProxy* initDataReport_ = nullptr;
+  int readOnlyType_ = 0;
   std::string dataSetName_, unitState_, measurementUnit_;
   std::string postingReport_;
   std::vector<std::string> cachedBbhs_;
