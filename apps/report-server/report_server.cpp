@@ -199,6 +199,9 @@ ReportServer::ReportServer(const Options& options)
     }
     return httplib::Server::HandlerResponse::Unhandled;
   });
+  // Skins (cool bar files, menus, icons) are plain files under the root's "skins" folder; the
+  // mount point refuses names that leave it.
+  http_->set_mount_point("/skins", options.root + "/skins");
   Route("client/logintask.jsp", &ReportServer::LoginTask);
   Route("client/getlogininfo.jsp", &ReportServer::GetLoginInfo);
   Route("client/needrelogin.jsp", &ReportServer::NeedRelogin);

@@ -1,11 +1,12 @@
-// Calculating and auditing a variable-length report of 100,000 rows for one unit: the road's
-// task (tests/road/road_task.h) with its report BB (C2 = B2*2, audit item C2>=0), every
-// seventh row failing the audit.
+// Calculating and auditing a variable-length report of 12,500 to 100,000 rows for one unit: the
+// road's task (tests/road/road_task.h) with its report BB (C2 = B2*2, audit item C2>=0), every
+// seventh row failing the audit. The row counts side by side show how the work grows.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -21,8 +22,6 @@
 
 namespace {
 
-constexpr int kRows = 100000;
-constexpr const char* kDir = "C:\\bench\\planar";
 constexpr const char* kBbq = "202405--";
 
 // Counts what an audit reports.
@@ -49,35 +48,39 @@ class Counter : public tw::engine::IOutputAuditInfo {
   int results = 0, failedRows = 0;
 };
 
-// The task open on its unit with the rows entered, made on first use; main releases it while
-// the style pool and the other process-wide objects still stand.
-std::unique_ptr<tw::model::TTask> task;
+// The task open on its unit with the rows entered, one per row count, made on first use; main
+// releases them while the style pool and the other process-wide objects still stand.
+std::map<int, std::unique_ptr<tw::model::TTask>> tasks;
 
-tw::model::TTask& Task() {
-  if (task) return *task;
-  std::string root = std::filesystem::temp_directory_path().string() + "/tw_bench_XXXXXX";
-  text::SetRootFolder(mkdtemp(root.data()));
-  tw::engine::RegisterCalcEngine();
-  tw::road::WriteRoadTaskFolderTo(kDir);
-  task = std::make_unique<tw::model::TTask>();
-  task->LoadFromFolder(kDir, nullptr, true, true);
+tw::model::TTask& Task(int count) {
+  if (auto it = tasks.find(count); it != tasks.end()) return *it->second;
+  if (tasks.empty()) {
+    std::string root = std::filesystem::temp_directory_path().string() + "/tw_bench_XXXXXX";
+    text::SetRootFolder(mkdtemp(root.data()));
+    tw::engine::RegisterCalcEngine();
+  }
+  const std::string dir = "C:\\bench\\planar" + std::to_string(count);
+  tw::road::WriteRoadTaskFolderTo(dir);
+  auto task = std::make_unique<tw::model::TTask>();
+  task->LoadFromFolder(dir, nullptr, true, true);
   task->PrepareCalcSequence();
   task->AddBbhFields(kBbq, "U1", "0", "一号单位", "");
   task->SelectBbh(kBbq, "U1", "0");
   tw::model::IRpData2& rows = *task->FindReportProxy("BB")->GetPlanarData();
   char code[8];
-  for (int i = 0; i < kRows; ++i) {
+  for (int i = 0; i < count; ++i) {
     rows.AppendRow();
     std::snprintf(code, sizeof code, "%04d", i % 10000);
     rows.SetStringByName("A2", code);
     rows.SetStringByName("B2", std::to_string(i % 7 - 1));
     rows.Post();
   }
-  return *task;
+  return *tasks.emplace(count, std::move(task)).first->second;
 }
 
-void BM_CalcPlanar100k(benchmark::State& state) {
-  tw::model::TTask& task = Task();
+void BM_CalcPlanar(benchmark::State& state) {
+  const int rows_count = static_cast<int>(state.range(0));
+  tw::model::TTask& task = Task(rows_count);
   tw::model::TReportProxy& bb = *task.FindReportProxy("BB");
   for (auto _ : state) bb.GetReport()->GetExpMgr()->CalcAll(nullptr);
   tw::model::IRpData2& rows = *bb.GetPlanarData();
@@ -85,22 +88,23 @@ void BM_CalcPlanar100k(benchmark::State& state) {
   rows.Next();  // the second row: B2 = 0
   rows.Next();
   if (rows.GetStringByName("C2") != "2") state.SkipWithError("wrong results");
-  state.counters["rows"] = kRows;
+  state.counters["rows"] = rows_count;
 }
-BENCHMARK(BM_CalcPlanar100k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CalcPlanar)->Arg(12500)->Arg(25000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-void BM_AuditPlanar100k(benchmark::State& state) {
-  tw::model::TTask& task = Task();
+void BM_AuditPlanar(benchmark::State& state) {
+  const int rows_count = static_cast<int>(state.range(0));
+  tw::model::TTask& task = Task(rows_count);
   task.FindReportProxy("BB")->GetReport()->GetExpMgr()->CalcAll(nullptr);
   Counter counter;
   for (auto _ : state) {
     counter = Counter();
     tw::engine::AuditReport(task, "BB", tw::engine::kAllAuditKinds, &counter, nullptr);
   }
-  if (counter.failedRows != kRows / 7 + 1) state.SkipWithError("wrong results");
-  state.counters["rows"] = kRows;
+  if (counter.failedRows != (rows_count + 6) / 7) state.SkipWithError("wrong results");
+  state.counters["rows"] = rows_count;
 }
-BENCHMARK(BM_AuditPlanar100k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AuditPlanar)->Arg(12500)->Arg(25000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -108,6 +112,6 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  task.reset();
+  tasks.clear();
   return 0;
 }

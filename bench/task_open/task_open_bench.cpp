@@ -1,10 +1,11 @@
-// Opening a generated task of 50 reports (task file, report files, record sets) against
-// reading the same files' bytes.
+// Opening generated tasks of 50, 200 and 800 reports (task file, report files, record sets)
+// against reading the same files' bytes: side by side they show how opening grows.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -20,10 +21,10 @@ namespace {
 
 using namespace tw::model;
 
-constexpr int kReports = 50;
 constexpr int kRows = 20;
 constexpr int kCols = 6;
-constexpr const char* kDir = "C:\\bench\\task50";
+
+std::string TaskDir(int reports) { return "C:\\bench\\task" + std::to_string(reports); }
 
 std::unique_ptr<TReport> MakeReport(int index) {
   auto report = std::make_unique<TDataReport>();
@@ -58,18 +59,18 @@ struct BenchRoot {
   std::string path;
 };
 
-// Writes the task folder once per process.
-void WriteTask() {
+// Writes the task folder of that many reports once per process.
+void WriteTask(int reports) {
   static BenchRoot root;
-  static bool written = false;
-  if (written) return;
-  tw::core::ForceDir(kDir);
+  static std::set<int> written;
+  if (!written.insert(reports).second) return;
+  tw::core::ForceDir(TaskDir(reports));
   TTask task;
-  task.TaskDir = kDir;
+  task.TaskDir = TaskDir(reports);
   task.Guid = "{BENCH}";
   task.Name = "BENCH";
   task.BbqType = 1;
-  for (int i = 0; i < kReports; ++i) {
+  for (int i = 0; i < reports; ++i) {
     const std::string name = "R" + std::to_string(i);
     TReportProxy& entry = task.AddReportEntry(name, i == 0 ? "xxb" : "basic", name, "", "",
                                               "_Reports\\" + name + ".rpf");
@@ -77,30 +78,31 @@ void WriteTask() {
     entry.SaveReport(nullptr, nullptr);
   }
   task.SaveTaskFile();
-  written = true;
 }
 
 void BM_OpenTaskWithReports(benchmark::State& state) {
-  WriteTask();
+  const int reports = static_cast<int>(state.range(0));
+  WriteTask(reports);
   for (auto _ : state) {
     TTask task;
-    task.LoadFromFolder(kDir, nullptr, true, true);
+    task.LoadFromFolder(TaskDir(reports), nullptr, true, true);
     benchmark::DoNotOptimize(task.GetDataReportCount());
   }
 }
-BENCHMARK(BM_OpenTaskWithReports)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenTaskWithReports)->Arg(50)->Arg(200)->Arg(800)->Unit(benchmark::kMillisecond);
 
 void BM_ReadTheSameBytes(benchmark::State& state) {
-  WriteTask();
-  std::vector<std::string> files = {std::string(kDir) + "\\Task.TSK"};
-  for (int i = 0; i < kReports; ++i)
-    files.push_back(std::string(kDir) + "\\_Reports\\R" + std::to_string(i) + ".rpf");
+  const int reports = static_cast<int>(state.range(0));
+  WriteTask(reports);
+  std::vector<std::string> files = {TaskDir(reports) + "\\Task.TSK"};
+  for (int i = 0; i < reports; ++i)
+    files.push_back(TaskDir(reports) + "\\_Reports\\R" + std::to_string(i) + ".rpf");
   for (auto _ : state) {
     size_t bytes = 0;
     for (const std::string& file : files) bytes += tw::core::file2str(file).size();
     benchmark::DoNotOptimize(bytes);
   }
 }
-BENCHMARK(BM_ReadTheSameBytes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadTheSameBytes)->Arg(50)->Arg(200)->Arg(800)->Unit(benchmark::kMillisecond);
 
 }  // namespace

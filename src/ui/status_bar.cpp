@@ -26,6 +26,10 @@ void TStatusBar2::SetPanelText(int index, const std::string& text) {
   Rebuild();
 }
 
+std::string TStatusBar2::PanelText(int index) const {
+  return index >= 0 && index < static_cast<int>(panels_.size()) ? panels_[index].text : std::string();
+}
+
 void TStatusBar2::ClearPanels() {
   panels_.clear();
   Rebuild();

@@ -17,6 +17,8 @@ class TStatusBar2 : public TWindow {
   void SetPanelText(int index, const std::string& text);  // nothing out of range
   void ClearPanels();
   int PanelCount() const { return static_cast<int>(panels_.size()); }
+  // Empty out of range.
+  std::string PanelText(int index) const;
 
  protected:
   win::HWND CreateWindowHandle(win::HWND parent, win::DWORD exStyle, win::DWORD style) override;

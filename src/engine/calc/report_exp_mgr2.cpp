@@ -10,13 +10,13 @@
 #include "core/number_text.h"
 #include "core/progress.h"
 #include "core/string_map.h"
+#include "engine/calc/planar_code_rules.h"
 #include "engine/calc/task_qs.h"
 #include "model/cell.h"
 #include "model/defs/codes/code.h"
 #include "model/defs/dataset.h"
 #include "model/defs/report_records.h"
 #include "model/report/data_report.h"
-#include "model/task/task_code_group.h"
 
 namespace tw::engine {
 
@@ -38,42 +38,6 @@ class TRestore {
 
  private:
   std::function<void()> Restore_;
-};
-
-// The rules of a code group: the task's groups carry conditions, any other group offers every
-// code, sums every code with children and adds every code into its parent.
-class TCodeRules {
- public:
-  TCodeRules(model::ICodeGroup& group, std::string report)
-      : Group_(group), Report_(std::move(report)) {
-    if (auto* task = dynamic_cast<model::TTaskCodeGroup*>(&group)) Code_ = &task->Code();
-  }
-  bool IsAvailable(const std::string& code) const {
-    return !Code_ || Code_->IsCodeAvailable(code, Report_, "", false);
-  }
-  bool IsSumCode(const std::string& code, const std::string& cell) const {
-    if (!Code_) return !Group_.IsLeafNode(code);
-    return Code_->IsSumCode(code, Code_->SumConditionUsesCode() ? cell : "", Report_);
-  }
-  bool SumsToParent(const std::string& code, const std::string& parent,
-                    const std::string& cell) const {
-    return !Code_ ||
-           Code_->SumsToParent(code, parent, Code_->SumToParentUsesCode() ? cell : "", Report_);
-  }
-  // Some code of the group has a parent.
-  bool HasTwoLevels() const {
-    for (int i = 0;; ++i) {
-      const std::string code = Group_.getCode(i);
-      if (code.empty()) return false;
-      if (!Group_.getCodeParent(code).empty()) return true;
-    }
-  }
-  std::string Parent(const std::string& code) const { return Group_.getCodeParent(code); }
-
- private:
-  model::ICodeGroup& Group_;
-  model::TCode* Code_ = nullptr;
-  std::string Report_;
 };
 
 std::string Trimmed(std::string text) {

@@ -184,7 +184,8 @@ core::Ref<TPluginProgress> TVostrelPlugin::CreateProgress() {
 }
 
 void TVostrelPlugin::BuildCoolBar(const std::string& skinFile) {
-  if (!showCoolbar_ || !commander_) return;
+  if (!workspaceBuilt_) GetWorkspace();
+  if (!showCoolbar_) return;
   coolBar_.reset();
   commander_->SetCoolBar(nullptr);
   try {

@@ -101,10 +101,17 @@ void TSortDataset::SetStringByName(std::string_view name, std::string_view value
 }
 
 int TSortDataset::IndexOfBookmark(int bookmark) const {
-  for (size_t i = 0; i < list_.size(); ++i) {
-    if (list_[i].second == bookmark) return static_cast<int>(i);
+  // Walks through the rows ask for the current row or a neighbour: no lookup needed.
+  for (int i : {position_, position_ + 1, position_ - 1})
+    if (i >= 0 && i < Count() && list_[i].second == bookmark) return i;
+  if (indexStale_) {
+    bookmarkIndex_.clear();
+    bookmarkIndex_.reserve(list_.size());
+    for (size_t i = 0; i < list_.size(); ++i) bookmarkIndex_.emplace(list_[i].second, static_cast<int>(i));
+    indexStale_ = false;
   }
-  return -1;
+  auto it = bookmarkIndex_.find(bookmark);
+  return it == bookmarkIndex_.end() ? -1 : it->second;
 }
 
 void TSortDataset::RebuildIfStale() {
@@ -125,6 +132,7 @@ void TSortDataset::MoveToEntry(int index) {
 void TSortDataset::Rebuild() {
   if (!active_) return;
   list_.clear();
+  ListReordered();
   position_ = -1;
   dataset_->First();
   while (!dataset_->Eof()) {
@@ -244,6 +252,11 @@ void TSortDataset::AddEntry(std::string key, int bookmark, bool appended) {
   } else {
     at = Count();
   }
+  if (at == Count()) {
+    if (!indexStale_) bookmarkIndex_.emplace(bookmark, at);
+  } else {
+    ListReordered();
+  }
   list_.insert(list_.begin() + at, {std::move(key), bookmark});
   position_ = at;
 }
@@ -264,7 +277,10 @@ void TSortDataset::Post() {
       if (!totalRow) AddEntry(GetSortKey(), bookmark, true);
     } else if (sorted_) {
       const int old = IndexOfBookmark(bookmark);
-      if (old >= 0) list_.erase(list_.begin() + old);
+      if (old >= 0) {
+        list_.erase(list_.begin() + old);
+        ListReordered();
+      }
       if (!totalRow) {
         AddEntry(GetSortKey(), bookmark, false);
       } else if (old >= 0) {
@@ -291,7 +307,10 @@ void TSortDataset::Delete() {
   if (!active_) return;
   RebuildIfStale();
   const int index = IndexOfBookmark(bookmark);
-  if (index >= 0) list_.erase(list_.begin() + index);
+  if (index >= 0) {
+    list_.erase(list_.begin() + index);
+    ListReordered();
+  }
   position_ = IndexOfBookmark(dataset_->GetRecNo());
 }
 
@@ -319,6 +338,7 @@ void TSortDataset::SetDataset(core::Ref<IDataset> dataset) {
 
 void TSortDataset::ClearAll() {
   list_.clear();
+  ListReordered();
   position_ = -1;
   dataset_->ClearAll();
   First();

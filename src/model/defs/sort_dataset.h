@@ -5,6 +5,7 @@
 // fields, record order) and numbers its rows.
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -71,6 +72,8 @@ class TSortDataset {
   void PostPending();
   void AddEntry(std::string key, int bookmark, bool appended);
   void MoveToEntry(int index);
+  // Every change of list_ other than an append at its end calls this.
+  void ListReordered() { indexStale_ = true; }
 
   core::Ref<IDataset> dataset_;
   std::vector<std::pair<std::string, int>> list_;
@@ -83,6 +86,12 @@ class TSortDataset {
   bool modified_ = false;
   std::string scopeLow_;
   std::string scopeHigh_;
+
+ private:
+  // bookmark -> list index, so that finding a row costs the same at any list size; made again
+  // on the next lookup after the list was reordered.
+  mutable std::unordered_map<int, int> bookmarkIndex_;
+  mutable bool indexStale_ = true;
 };
 
 // What the report's sorted view needs of a code dictionary.

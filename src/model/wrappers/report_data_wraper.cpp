@@ -25,13 +25,18 @@ TRpReportWraperData::TRpReportWraperData(IDataWraperOwner& owner, TLifeWatch lif
 
 TRpReportWraperData::~TRpReportWraperData() = default;
 
-IDataWraperOwner& TRpReportWraperData::Owner() {
+void TRpReportWraperData::CheckAlive() {
   Life_.Check(kLifeReport);
+  Owner_->CheckAlive();
+}
+
+IDataWraperOwner& TRpReportWraperData::Owner() {
+  CheckAlive();
   return *Owner_;
 }
 
 IDataset& TRpReportWraperData::Data() {
-  Life_.Check(kLifeReport);
+  CheckAlive();
   if (!Dataset_) throw core::Exception("数据库中记录数为0！");
   return *Dataset_;
 }
@@ -83,7 +88,7 @@ void TRpReportWraperData::setStringByIndex(int idx, const std::string& value) {
 }
 
 std::string TRpReportWraperData::getCellValueByIndex(int idx) {
-  Life_.Check(kLifeReport);
+  CheckAlive();
   if (idx < 0 || !Dataset_) return {};
   try {
     return Dataset_->GetStringByIndex(idx);
@@ -93,7 +98,7 @@ std::string TRpReportWraperData::getCellValueByIndex(int idx) {
 }
 
 std::string TRpReportWraperData::getCellValueByName(const std::string& cl) {
-  Life_.Check(kLifeReport);
+  CheckAlive();
   if (cl.empty() || !Dataset_) return {};
   return Dataset_->GetStringByName(cl);
 }
@@ -123,7 +128,7 @@ char TRpReportWraperData::GetDataCellType(int i) {
 }
 
 int TRpReportWraperData::getFieldCount() {
-  Life_.Check(kLifeReport);
+  CheckAlive();
   return FieldCount_;
 }
 
@@ -177,7 +182,7 @@ bool TRpReportWraperData::addBbh(const std::string& bbq, const std::string& id,
 
 bool TRpReportWraperData::seekBbh(const std::string& bbq, const std::string& id,
                                   const std::string& type_) {
-  Life_.Check(kLifeReport);
+  CheckAlive();
   if (!Dataset_) return false;
   return Dataset_->Seek(Owner().MakeBbhKey(bbq, id, type_));
 }

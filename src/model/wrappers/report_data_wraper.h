@@ -36,6 +36,8 @@ class IDataWraperOwner {
   virtual void MarkDataChanged() = 0;
   // The row flag the cell wrappers read.
   virtual void SetDataRowCurrent(bool current) = 0;
+  // Raises once the report entry is gone (the owner may outlive it while a script holds it).
+  virtual void CheckAlive() = 0;
 };
 
 class TRpReportWraperData : public core::TMyInterfacedObject, public virtual IReportData {
@@ -105,6 +107,8 @@ class TRpReportWraperData : public core::TMyInterfacedObject, public virtual IRe
   void ReservedProc60() override {}
 
  protected:
+  // Raises once the owner or its report entry is gone.
+  void CheckAlive();
   // The owner, after the liveness check.
   IDataWraperOwner& Owner();
   // The record set; raises "数据库中记录数为0！" when the entry has none.

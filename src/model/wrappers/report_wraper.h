@@ -94,6 +94,7 @@ class TRpReportWraper : public core::TMyInterfacedObject,
   void NotifyChange() override;
   void MarkDataChanged() override;
   void SetDataRowCurrent(bool current) override { RowFlag_ = current; }
+  void CheckAlive() override { Entry(); }
 
  private:
   // The entry, after the liveness check.

@@ -14,6 +14,7 @@
 #include "output/print/drawing_snapshot.h"
 #include "output/print/in_cell_print.h"
 #include "output/print/page_footer.h"
+#include "output/print/planar_page.h"
 #include "output/print/print_layout.h"
 #include "output/print/report_print.h"
 #include "ui/canvas.h"
@@ -50,7 +51,8 @@ bool AllZero(const std::vector<int>& v, int from, int to) {
   return true;
 }
 
-// The grid moves down under headers that keep their unscaled size.
+}  // namespace
+
 int GridShift(TReport& model, const TPrintInfo& info) {
   if (model.Option.zoomHeaderFontSizeByViewRate || info.Nested) return 0;
   const float zv = model.GetZoom().second;
@@ -58,7 +60,6 @@ int GridShift(TReport& model, const TPrintInfo& info) {
   return core::RoundEven((1.0 / zv - 1) * model.GetOrigin().Y);
 }
 
-// One cell with the print's draw state; font size and zoom put back afterwards.
 void PaintCell(TReportPrint& print, TReport& model, const TPrintInfo& info, model::IContextCell& cell, bool hasData,
                bool toPrinter, ui::TCanvas& canvas, std::string text, const view::TRect& rect,
                view::TBorderBlock borders) {
@@ -101,8 +102,6 @@ void PaintCell(TReportPrint& print, TReport& model, const TPrintInfo& info, mode
     if (line->Double == 2) line->PenStyle = view::kPenNone;  // kind 2 does not print
   cell.DrawWithBorders(canvas, static_cast<int>(state), rect, text, borders);
 }
-
-}  // namespace
 
 void FilterDisplayText(const TPrintInfo& info, model::IContextCell& cell, std::string& text) {
   if (info.NoPrintData && cell.isDataCell()) {
@@ -152,6 +151,41 @@ void AdjustCellBorders(TReport& model, model::IContextCell& cell, view::TBorderB
   }
 }
 
+void PaintHeaderCells(TReportPrint& print, TReport& model, ui::TCanvas& canvas, bool toPrinter, TPrintInfo& info,
+                      const THeaderPass& pass) {
+  const std::pair<float, float> pageZoom = model.GetZoom();
+  const int g = core::RoundEven(model.GetTotalWidthAt1() * static_cast<double>(pageZoom.first));
+  const view::TPoint o = model.GetOrigin();
+  TZoomScope keep(model);
+  print.PrepareHeaders(model, toPrinter);
+  const std::pair<float, float> headZoom = print.GetHeaderZoom(toPrinter);
+  model.SetZoom(headZoom.first, headZoom.second);
+  THeadCells& heads = model.GetHeadCells();
+  for (int i = 0; i < heads.Count(); ++i) {
+    THeadCellInfo& item = heads.GetItem(i);
+    core::Ref<model::IContextCell> cell = item.GetCell();
+    if (!cell || cell->isVirtual()) continue;
+    if (item.Below ? !pass.Bottom : !pass.Top) continue;
+    std::string text = cell->getDisplayText();
+    FilterDisplayText(info, *cell, text);
+    view::TRect r1 = item.GetTextRect(canvas, text);
+    model.SetZoom(pageZoom.first, pageZoom.second);
+    const view::TRect r2 = item.GetTextRect(canvas, text);
+    model.SetZoom(headZoom.first, headZoom.second);
+    r1 = item.PlaceInWidth(r1, o.X, g);
+    r1.Bottom += r2.Top - r1.Top;
+    r1.Top = r2.Top;
+    if (item.Below) {
+      const int height = r1.Height();
+      r1.Top = pass.BelowTop(item);
+      r1.Bottom = r1.Top + height;
+    }
+    view::TBorderBlock borders = cell->GetBorders();
+    if (pass.AdjustBorders) AdjustCellBorders(model, *cell, borders, info, pass.Area);
+    PaintCell(print, model, info, *cell, true, toPrinter, canvas, text, r1, borders);
+  }
+}
+
 void PaintGridPage(TReportPrint& print, TReport& model, ui::TCanvas& canvas, bool toPrinter, TPrintInfo& info, int a) {
   std::set<std::string> painted;
   const TAxes axes(model);
@@ -182,48 +216,21 @@ void PaintGridPage(TReportPrint& print, TReport& model, ui::TCanvas& canvas, boo
     }
   }
   if (!info.Nested && info.IncludeHeaders) {
-    const bool topHeads = info.AlwaysHead == 1 || info.AlwaysHead == 2 || a == 0;
-    const bool bottomHeads = info.AlwaysHead == 1 || info.PageCount == a + 1;
-    const std::pair<float, float> pageZoom = model.GetZoom();
-    const int g = core::RoundEven(model.GetTotalWidthAt1() * static_cast<double>(pageZoom.first));
-    const view::TPoint o = model.GetOrigin();
+    const double zv = model.GetZoom().second;
+    const int originY = model.GetOrigin().Y;
     const int gridHeightAt1 = model.GetTotalSizeAt1().Height;
-    TZoomScope keep(model);
-    print.PrepareHeaders(model, toPrinter);
-    const std::pair<float, float> headZoom = print.GetHeaderZoom(toPrinter);
-    model.SetZoom(headZoom.first, headZoom.second);
-    THeadCells& heads = model.GetHeadCells();
-    for (int i = 0; i < heads.Count(); ++i) {
-      THeadCellInfo& item = heads.GetItem(i);
-      core::Ref<model::IContextCell> cell = item.GetCell();
-      if (!cell || cell->isVirtual()) continue;
-      if (item.Below ? !bottomHeads : !topHeads) continue;
-      std::string text = cell->getDisplayText();
-      FilterDisplayText(info, *cell, text);
-      view::TRect r1 = item.GetTextRect(canvas, text);
-      model.SetZoom(pageZoom.first, pageZoom.second);
-      const view::TRect r2 = item.GetTextRect(canvas, text);
-      model.SetZoom(headZoom.first, headZoom.second);
-      r1 = item.PlaceInWidth(r1, o.X, g);
-      r1.Bottom += r2.Top - r1.Top;
-      r1.Top = r2.Top;
-      if (item.Below) {
-        const int height = r1.Height();
-        const double zv = pageZoom.second;
-        int top;
-        if (model.Option.zoomHeaderFontSizeByViewRate || info.Nested) {
-          top = core::RoundEven(gridHeightAt1 * zv) + o.Y + core::RoundEven(item.Gap * zv);
-          if (anyCell && top < gridBottom) top = gridBottom + core::RoundEven(item.Gap * zv);
-        } else {
-          top = gridBottom + item.Gap;
-        }
-        r1.Top = top;
-        r1.Bottom = top + height;
-      }
-      view::TBorderBlock borders = cell->GetBorders();
-      AdjustCellBorders(model, *cell, borders, info, a);
-      PaintCell(print, model, info, *cell, true, toPrinter, canvas, text, r1, borders);
-    }
+    const bool scaled = model.Option.zoomHeaderFontSizeByViewRate || info.Nested;
+    THeaderPass pass;
+    pass.Top = info.AlwaysHead == 1 || info.AlwaysHead == 2 || a == 0;
+    pass.Bottom = info.AlwaysHead == 1 || info.PageCount == a + 1;
+    pass.Area = a;
+    pass.BelowTop = [&](const THeadCellInfo& item) {
+      if (!scaled) return gridBottom + item.Gap;
+      const int gap = core::RoundEven(item.Gap * zv);
+      const int top = core::RoundEven(gridHeightAt1 * zv) + originY + gap;
+      return anyCell && top < gridBottom ? gridBottom + gap : top;
+    };
+    PaintHeaderCells(print, model, canvas, toPrinter, info, pass);
   }
   model.LayoutHeadersToGrid();
 }
@@ -257,7 +264,7 @@ void PaintMultiPageArea(TReportPrint& print, TReport& model, ui::TCanvas& canvas
   PaintGridPage(print, model, canvas, toPrinter, info, page);
 }
 
-void PaintReportPage(TReportPrint& print, TReport& model, TPrintInfo& info, bool toPrinter, int page,
+void PaintReportPage(TReportPrint& print, TReport& model, TPrintInfo& info, bool toPrinter, int bookmark, int page,
                      ui::TCanvas& canvas) {
   // Zoom, origin, frozen pane, sizes, header places: all put back after the page.
   TDrawingGuard guard(model.Report().get());
@@ -281,7 +288,8 @@ void PaintReportPage(TReportPrint& print, TReport& model, TPrintInfo& info, bool
   if (!model.IsPlanarPrint() && info.MultiPage != 0) FitPageAreaScale(print, model, info, page);
   const double v = toPrinter ? 1.0 : info.ViewRate;
   model.SetZoom(static_cast<float>(info.ScaleX * v), static_cast<float>(info.ScaleY * v));
-  if (!model.IsPlanarPrint() && info.MultiPage != 0) PaintMultiPageArea(print, model, canvas, toPrinter, info, page);
+  if (model.IsPlanarPrint()) PaintPlanarPage(print, model, info, toPrinter, bookmark, page, canvas);
+  else if (info.MultiPage != 0) PaintMultiPageArea(print, model, canvas, toPrinter, info, page);
   else PaintGridPage(print, model, canvas, toPrinter, info, 0);
   PaintPageFooter(model, info, toPrinter, page + 1, canvas);
   PaintLinkedReports(print, model, info, toPrinter, page, canvas);
@@ -309,14 +317,8 @@ void PaintPageWithScript(TReportPrint& print, TReport& model, TPrintInfo& info, 
     PaintPageFooter(model, info, toPrinter, page + 1, canvas);
     return;
   }
-  if (!model.UsesBasicReport && !model.IsPlanarPrint()) {
-    if (core::Ref<model::IReportData> data = model.GetData()) {
-      core::Ref<model::ITask> task = model.Report()->getTask();
-      const model::TBbh unit = task->getBbh();
-      data->seekBbh(task->getCurrentBbq(), unit.id, unit.type_);
-    }
-  }
-  PaintReportPage(print, model, info, toPrinter, page, canvas);
+  const int bookmark = PositionPageData(print, model, info, page);
+  PaintReportPage(print, model, info, toPrinter, bookmark, page, canvas);
 }
 
 }  // namespace tw::output

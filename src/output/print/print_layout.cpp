@@ -10,6 +10,7 @@
 #include "model/api/task_interfaces.h"
 #include "model/task/task_scripts_seam.h"
 #include "output/print/in_cell_print.h"
+#include "output/print/planar_page.h"
 #include "output/print/printer_access.h"
 #include "output/print/report_print.h"
 #include "platform/print/printer.h"
@@ -54,10 +55,7 @@ int CountDataRows(model::IReportData2& data) {
 // A planar report's data on the task's current period and unit.
 core::Ref<model::IReportData2> CurrentUnitData(TReport& model) {
   core::Ref<model::IReportData2> data = model.Report()->getData2();
-  if (!data) return data;
-  core::Ref<model::ITask> task = model.Report()->getTask();
-  const model::TBbh unit = task->getBbh();
-  data->seekBbh(task->getCurrentBbq(), unit.id, unit.type_, false);
+  if (data) SeekCurrentUnit(*model.Report(), *data);
   return data;
 }
 
@@ -144,12 +142,17 @@ void CalcPageCount(TReportPrint& print, TReport& model, TPrintInfo& info) {
     TZoomAndPane zoom(model, 1, 1, true);
     LayoutPrintInfo(print, model, info);
   }
-  if (model.LinkedMasterName == std::string(1, '\x03'))
-    model.LinkedMasterName = model.Report()->exeCommand("linkedmasterplanar", "");
-  if (!model.LinkedMasterName.empty()) {
+  if (!model.GetLinkedMasterName().empty()) {
     core::Ref<model::IReport> master = model.Report()->getTask()->getReportByName(model.LinkedMasterName);
     core::Ref<model::IReportData2> data = master ? master->getData2() : core::Ref<model::IReportData2>();
-    info.PageCount = data ? std::max(1, CountDataRows(*data)) : 1;
+    info.PageCount = 1;
+    if (data) {
+      // Counting leaves the master where it stood.
+      const int mark = data->GetBookMark();
+      SeekCurrentUnit(*master, *data);
+      info.PageCount = std::max(1, CountDataRows(*data));
+      data->gotoBookmark(mark);
+    }
   } else if (info.MultiPage == 1) {
     BuildPageAreas(model, info);
   }

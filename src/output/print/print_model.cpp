@@ -78,45 +78,63 @@ view::TRect THeadCellInfo::PlaceInWidth(const view::TRect& rect, int x0, int wid
   return r;
 }
 
+bool THeadCellInfo::SetTextFont(model::IContextCell& cell, ui::TCanvas& canvas) const {
+  if (cell.IsImageCell() || cell.IsLineCell()) return false;
+  const model::TFontRec font = cell.GetFont();
+  canvas.Font.Name = font.name;
+  canvas.Font.Style = font.style;
+  canvas.Font.Color = font.color;
+  canvas.Font.SetSize(font.size);
+  return true;
+}
+
 view::TRect THeadCellInfo::GetTextRect(ui::TCanvas& canvas, const std::string& text) const {
   view::TRect r = Rect;
   core::Ref<model::IContextCell> cell = GetCell();
   TReport& model = *Owner_->Owner;
   const auto [zh, zv] = model.GetZoom();
   const bool zoomFonts = model.Option.zoomHeaderFontSizeByViewRate;
-  if (!cell->IsImageCell() && !cell->IsLineCell()) {
-    const model::TFontRec font = cell->GetFont();
-    canvas.Font.Name = font.name;
-    canvas.Font.Style = font.style;
-    canvas.Font.Color = font.color;
-    canvas.Font.SetSize(font.size);
-    if (!text.empty()) {
-      // The canvas works in 96-dpi units, the screen's: the font needs no other factor.
-      const double h = canvas.Font.Height;
-      canvas.Font.Height = zoomFonts ? core::RoundEven(h * zv)
-                                     : core::RoundEven(static_cast<double>(model.Option.headerFontSizeRate) * h);
-      const int w = canvas.TextWidth(LongestLine(text));
-      switch (cell->GetTextLayout().horzAlign) {
-        case 0: r.Right = r.Left + w; break;
-        case 1: r.Left = r.Right - w; break;
-        case 2: {
-          const int d = (r.Right - r.Left - w) / 2;
-          r.Left += d;
-          r.Right -= d;
-          break;
-        }
-        default: break;
+  if (SetTextFont(*cell, canvas) && !text.empty()) {
+    // The canvas works in 96-dpi units, the screen's: the font needs no other factor.
+    const double h = canvas.Font.Height;
+    canvas.Font.Height = zoomFonts ? core::RoundEven(h * zv)
+                                   : core::RoundEven(static_cast<double>(model.Option.headerFontSizeRate) * h);
+    const int w = canvas.TextWidth(LongestLine(text));
+    switch (cell->GetTextLayout().horzAlign) {
+      case 0: r.Right = r.Left + w; break;
+      case 1: r.Left = r.Right - w; break;
+      case 2: {
+        const int d = (r.Right - r.Left - w) / 2;
+        r.Left += d;
+        r.Right -= d;
+        break;
       }
+      default: break;
     }
   }
   const view::TRect unscaled = r;
-  r = view::TRect{core::RoundEven(r.Left * static_cast<double>(zh)), core::RoundEven(r.Top * static_cast<double>(zv)),
-                  core::RoundEven(r.Right * static_cast<double>(zh)), core::RoundEven(r.Bottom * static_cast<double>(zv))};
+  r = ScaleRect(r, zh, zv);
   if (!zoomFonts) {
     r.Top = unscaled.Top;
     r.Bottom = unscaled.Bottom;
   }
   return r;
+}
+
+view::TRect THeadCellInfo::GetInsertPrintTextRect(ui::TCanvas& canvas, const std::string& text,
+                                                  bool keepUnscaled) const {
+  core::Ref<model::IContextCell> cell = GetCell();
+  const model::TrpfInsertPrintOption option = Owner_->Owner->Report()->GetInsertPrintOption();
+  if (SetTextFont(*cell, canvas) && !text.empty())
+    canvas.Font.Height = core::RoundEven(canvas.Font.Height * static_cast<double>(option.fontSizeRate));
+  if (keepUnscaled) return Rect;
+  const double rate = static_cast<double>(option.previewRate);
+  return ScaleRect(Rect, rate, rate);
+}
+
+view::TRect ScaleRect(const view::TRect& r, double h, double v) {
+  return view::TRect{core::RoundEven(r.Left * h), core::RoundEven(r.Top * v), core::RoundEven(r.Right * h),
+                     core::RoundEven(r.Bottom * v)};
 }
 
 std::string LongestLine(const std::string& text) {
@@ -265,6 +283,12 @@ int TReport::CountPrintedRows() const {
   return n;
 }
 
+const std::string& TReport::GetLinkedMasterName() {
+  if (LinkedMasterName == std::string(1, '\x03'))
+    LinkedMasterName = Report_ ? Report_->exeCommand("linkedmasterplanar", "") : std::string();
+  return LinkedMasterName;
+}
+
 bool TReport::IsPlanarPrint() const {
   return (Report_->getType() == "RpType_QueryList" || Report_->isReport2()) && Report_->getData();
 }
@@ -314,9 +338,6 @@ void TReport::MoveHeader(THeadCellInfo& item, int dx, int dy) {
 
 namespace tw::output {
 
-namespace {
-
-// A border line with its colour, pen style and width; nothing for width 0.
 void DrawBorderLine(ui::TCanvas& canvas, const view::TBorderLine& line, bool color, int x1, int y1, int x2, int y2) {
   if (line.Width == 0) return;
   canvas.Pen.Color = color ? static_cast<ui::TColor>(line.Color) : ui::clBlack;
@@ -325,8 +346,6 @@ void DrawBorderLine(ui::TCanvas& canvas, const view::TBorderLine& line, bool col
   canvas.MoveTo(x1, y1);
   canvas.LineTo(x2, y2);
 }
-
-}  // namespace
 
 void TReport::DrawCollapsedCellLine(model::IContextCell& cell, ui::TCanvas& canvas, const view::TRect& rect) {
   const bool color = Option.colorPrint;

@@ -47,12 +47,25 @@ class THeadCellInfo {
   // by the zoom or by the option's header rate) and the rectangle narrows to the longest line
   // by the text's alignment; with unzoomed header fonts its top and bottom stay unscaled.
   view::TRect GetTextRect(ui::TCanvas& canvas, const std::string& text) const;
+  // For inserted printing: the canvas gets the header's font sized by the report's inserted-
+  // printing font rate; the rectangle keeps its size, multiplied by that option's preview rate
+  // unless keepUnscaled.
+  view::TRect GetInsertPrintTextRect(ui::TCanvas& canvas, const std::string& text, bool keepUnscaled) const;
 
  private:
+  // The header's font on the canvas; false for picture and line cells.
+  bool SetTextFont(model::IContextCell& cell, ui::TCanvas& canvas) const;
   THeadCells* Owner_;
 };
 
 class TReport;
+
+// Each coordinate times its axis factor, rounded.
+view::TRect ScaleRect(const view::TRect& r, double h, double v);
+
+// A border line from (x1, y1) to (x2, y2) with its pen style and width, in its colour or black;
+// nothing for width 0.
+void DrawBorderLine(ui::TCanvas& canvas, const view::TBorderLine& line, bool color, int x1, int y1, int x2, int y2);
 
 // The longest line of a text (the first of equal lengths); CR and LF end lines.
 std::string LongestLine(const std::string& text);
@@ -111,6 +124,10 @@ class TReport {
   bool UsesBasicReport = false;
   int LayoutWidth = -1;
   std::string LinkedMasterName;  // "\x03" until asked
+
+  // The master planar report this report prints one page per row of ("linkedmasterplanar"),
+  // asked once; '' for none.
+  const std::string& GetLinkedMasterName();
 
   // Binds the report (or none), measures its header cells afresh.
   void SetReport(const core::Ref<model::IReport>& report);

@@ -9,6 +9,7 @@
 #include "model/task/task.h"
 #include "model/task/task_scripts_seam.h"
 #include "output/print/page_paint.h"
+#include "output/print/print_job.h"
 #include "output/print/print_layout.h"
 #include "platform/print/printer.h"
 #include "ui/canvas.h"
@@ -33,7 +34,15 @@ TReportPrint::TReportPrint() {
 
 TReportPrint::~TReportPrint() = default;
 
+void FireAfterPrint(model::ITaskScripts* scripts) {
+  if (!scripts || !scripts->HasEvent("onPaintReport", "onAfterPrint")) return;
+  model::TScriptEventArgs args;
+  args.Flag("ispreview") = true;
+  scripts->Run("onPaintReport", "onAfterPrint", args);
+}
+
 void TReportPrint::SetReport(const core::Ref<model::IReport>& report) {
+  DataKeeper_.Restore();
   Kept_.reset();
   Model.UsesBasicReport = false;
   if (report && report->isReport2() && report->getPrintOption().multiPage == 1) {
@@ -47,11 +56,8 @@ void TReportPrint::SetReport(const core::Ref<model::IReport>& report) {
 }
 
 void TReportPrint::EndPrintJob() {
-  if (ScriptMgr && ScriptMgr->HasEvent("onPaintReport", "onAfterPrint")) {
-    model::TScriptEventArgs args;
-    args.Flag("ispreview") = true;
-    ScriptMgr->Run("onPaintReport", "onAfterPrint", args);
-  }
+  FireAfterPrint(ScriptMgr);
+  DataKeeper_.Restore();
   Kept_.reset();
   Model.SetReport(nullptr);
 }
@@ -114,39 +120,16 @@ void TReportPrint::Print(const TPrintSelectInfo& selection, bool reinit) {
   InCellPass = false;
   Model.Option.printerName = selection.PrinterName;
   if (reinit) InitPrintInfo(*this, Model, Info, true);
-  printing::TPrinter& printer = printing::Printer();
-  printer.Title = Model.GetTitle();
-  printer.BeginDoc();
-  ui::TCanvas canvas;
-  try {
+  printing::Printer().Title = Model.GetTitle();
+  RunPrintJob([&](const TNewPage& newPage) {
     const int sets = selection.Collate ? selection.Copies : 1;
     const int repeats = selection.Collate ? 1 : selection.Copies;
-    bool first = true;
     for (int set = 0; set < sets; ++set)
       for (int n = 1; n <= Info.PageCount; ++n) {
         if (!PageSelected(selection, n)) continue;
-        for (int r = 0; r < repeats; ++r) {
-          if (!first) printer.NewPage();
-          first = false;
-          canvas.SetHandle(printer.Handle());
-          PaintPageWithScript(*this, Model, Info, true, n - 1, canvas);
-          canvas.SetHandle(nullptr);
-        }
+        for (int r = 0; r < repeats; ++r) PaintPageWithScript(*this, Model, Info, true, n - 1, newPage());
       }
-  } catch (const std::exception&) {
-    canvas.SetHandle(nullptr);
-    // The pages painted so far still form the document.
-    try {
-      printer.EndDoc();
-    } catch (const std::exception&) {
-    }
-    throw core::Exception("打印失败，请检查打印机是否连通！");
-  }
-  try {
-    printer.EndDoc();
-  } catch (const std::exception&) {
-    throw core::Exception("打印失败，请检查打印机是否连通！");
-  }
+  });
 }
 
 }  // namespace tw::output

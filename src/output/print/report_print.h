@@ -8,6 +8,7 @@
 #include "output/print/drawing_snapshot.h"
 #include "output/print/print_info.h"
 #include "output/print/page_select.h"
+#include "output/print/print_data_keeper.h"
 #include "output/print/print_model.h"
 
 namespace tw::model {
@@ -46,6 +47,9 @@ class TReportPrint {
   // After the pages of one report of a run: "onPaintReport.onAfterPrint" with "ispreview" True
   // (after printing too), then the print model lets go of its report.
   void EndPrintJob();
+  // What printing changes on reports' data, put back when the print ends (EndPrintJob, another
+  // report bound, or this object destroyed).
+  TPrintDataKeeper& DataKeeper() { return DataKeeper_; }
   // The model of reports printed inside cells, made on first use.
   TReport& GetLinkedModel();
   // Print mode 1 (fill) or 2 (autofit) of the page's own report.
@@ -66,7 +70,12 @@ class TReportPrint {
   // The bound report's drawing as it was when bound: what the layout leaves in it (host rows of
   // planar reports in cells) is put back when the print ends or another report is bound.
   std::unique_ptr<TDrawingGuard> Kept_;
+  TPrintDataKeeper DataKeeper_;
 };
+
+// "onPaintReport.onAfterPrint" of the task's scripts with "ispreview" True (after printing too);
+// nothing without scripts or without that function.
+void FireAfterPrint(model::ITaskScripts* scripts);
 
 // The task scripts of a report's task; nullptr when it has none.
 model::ITaskScripts* TaskScriptsOf(model::IReport& report);

@@ -613,6 +613,7 @@ constexpr UINT SB_SETTEXT = WM_USER + 1;
 constexpr UINT SB_GETTEXT = WM_USER + 2;
 constexpr UINT SB_GETTEXTLENGTH = WM_USER + 3;
 constexpr UINT SB_SETPARTS = WM_USER + 4;
+constexpr UINT SB_SETBKCOLOR = 0x2001;  // CCM_SETBKCOLOR; lParam 0xFF000000 restores the face
 constexpr UINT SB_GETPARTS = WM_USER + 6;
 constexpr UINT SB_GETRECT = WM_USER + 10;
 constexpr UINT EM_GETSEL = 0x00B0;

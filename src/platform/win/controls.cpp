@@ -331,9 +331,13 @@ LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 // ---- status bar ----
 
+// The status bar's background colour that stands for the button face.
+constexpr COLORREF kStatusFace = 0xFF000000;
+
 struct StatusState {
   std::vector<int> edges{-1};
   std::vector<std::string> texts{""};
+  COLORREF background = kStatusFace;
 };
 
 constexpr int kStatusHeight = 22;
@@ -376,7 +380,13 @@ LRESULT StatusProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       HDC dc = BeginPaint(hwnd, &ps);
       RECT r;
       GetClientRect(hwnd, &r);
-      FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
+      if (s->background == kStatusFace) {
+        FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
+      } else {
+        HBRUSH brush = CreateSolidBrush(s->background);
+        FillRect(dc, &r, brush);
+        DeleteObject(brush);
+      }
       HGDIOBJ oldFont = SelectObject(dc, FontOf(hwnd));
       SetBkMode(dc, TRANSPARENT);
       SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
@@ -424,6 +434,12 @@ LRESULT StatusProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         out[s->texts[i].size()] = 0;
       }
       return MAKELONG(static_cast<int>(s->texts[i].size()), 0);
+    }
+    case SB_SETBKCOLOR: {
+      const COLORREF old = s->background;
+      s->background = static_cast<COLORREF>(lParam);
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return static_cast<LRESULT>(old);
     }
     case SB_GETRECT: {
       size_t i = wParam;

@@ -463,6 +463,96 @@ Picture LoadPictureFile(const std::string& localPath) {
   return LoadPicture(s.str());
 }
 
+namespace {
+
+uint32_t BigU32(std::string_view b, size_t at) {
+  return (static_cast<uint32_t>(static_cast<uint8_t>(b[at])) << 24) | (static_cast<uint8_t>(b[at + 1]) << 16) |
+         (static_cast<uint8_t>(b[at + 2]) << 8) | static_cast<uint8_t>(b[at + 3]);
+}
+uint16_t BigU16(std::string_view b, size_t at) {
+  return static_cast<uint16_t>((static_cast<uint8_t>(b[at]) << 8) | static_cast<uint8_t>(b[at + 1]));
+}
+
+constexpr double kInchesPerMetre = 0.0254;
+
+// The pHYs chunk (pixels per metre) before the image data.
+bool PngResolution(std::string_view b, double* x, double* y) {
+  for (size_t at = 8; at + 12 <= b.size();) {
+    const uint32_t length = BigU32(b, at);
+    const std::string_view type = b.substr(at + 4, 4);
+    if (type == "IDAT" || type == "IEND" || length > b.size() - at - 12) return false;
+    if (type == "pHYs" && length >= 9 && b[at + 16] == 1) {
+      *x = BigU32(b, at + 8) * kInchesPerMetre;
+      *y = BigU32(b, at + 12) * kInchesPerMetre;
+      return *x > 0 && *y > 0;
+    }
+    at += 12 + length;
+  }
+  return false;
+}
+
+// The JFIF density of the APP0 segment, in dots per inch or per centimetre.
+bool JpegResolution(std::string_view b, double* x, double* y) {
+  for (size_t at = 2; at + 4 <= b.size();) {
+    if (static_cast<uint8_t>(b[at]) != 0xFF) return false;
+    const uint8_t marker = static_cast<uint8_t>(b[at + 1]);
+    if (marker == 0xDA || marker == 0xD9) return false;
+    const uint16_t length = BigU16(b, at + 2);
+    if (length < 2 || at + 2 + length > b.size()) return false;
+    if (marker == 0xE0 && length >= 14 && b.substr(at + 4, 5) == std::string_view("JFIF\0", 5)) {
+      const uint8_t units = static_cast<uint8_t>(b[at + 11]);
+      const double per = units == 1 ? 1.0 : units == 2 ? 2.54 : 0.0;
+      *x = BigU16(b, at + 12) * per;
+      *y = BigU16(b, at + 14) * per;
+      return *x > 0 && *y > 0;
+    }
+    at += 2 + length;
+  }
+  return false;
+}
+
+// Pixels per metre of the info header.
+bool BmpResolution(std::string_view b, double* x, double* y) {
+  if (b.size() < 46 || U32(b, 14) < 40) return false;
+  const auto px = static_cast<int32_t>(U32(b, 38)), py = static_cast<int32_t>(U32(b, 42));
+  if (px <= 0 || py <= 0) return false;
+  *x = px * kInchesPerMetre;
+  *y = py * kInchesPerMetre;
+  return true;
+}
+
+bool TiffResolution(std::string_view b, double* x, double* y) {
+  TiffSource source{b, 0};
+  TIFF* tif = TIFFClientOpen("memory", "rm", &source, TiffRead, TiffWrite, TiffSeek, TiffClose, TiffSize, TiffMap,
+                             TiffUnmap);
+  if (!tif) return false;
+  float rx = 0, ry = 0;
+  uint16_t unit = RESUNIT_INCH;
+  const bool has = TIFFGetField(tif, TIFFTAG_XRESOLUTION, &rx) == 1 && TIFFGetField(tif, TIFFTAG_YRESOLUTION, &ry) == 1;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_RESOLUTIONUNIT, &unit);
+  TIFFClose(tif);
+  const double per = unit == RESUNIT_INCH ? 1.0 : unit == RESUNIT_CENTIMETER ? 2.54 : 0.0;
+  *x = rx * per;
+  *y = ry * per;
+  return has && *x > 0 && *y > 0;
+}
+
+}  // namespace
+
+bool PictureResolution(std::string_view b, double* dpiX, double* dpiY) {
+  double x = 0, y = 0;
+  bool found = false;
+  if (b.size() >= 8 && b.substr(0, 8) == std::string_view("\x89PNG\r\n\x1a\n", 8)) found = PngResolution(b, &x, &y);
+  else if (b.size() >= 4 && static_cast<uint8_t>(b[0]) == 0xFF && static_cast<uint8_t>(b[1]) == 0xD8) found = JpegResolution(b, &x, &y);
+  else if (b.size() >= 2 && b[0] == 'B' && b[1] == 'M') found = BmpResolution(b, &x, &y);
+  else if (b.size() >= 4 && (b.substr(0, 4) == "II*" + std::string(1, '\0') || b.substr(0, 4) == std::string("MM\0*", 4)))
+    found = TiffResolution(b, &x, &y);
+  if (!found) return false;
+  *dpiX = x;
+  *dpiY = y;
+  return true;
+}
+
 void FreePicture(Picture& picture) {
   if (picture.bitmap) DeleteObject(picture.bitmap);
   if (picture.icon) DestroyIcon(picture.icon);

@@ -27,6 +27,10 @@ struct Picture {
 Picture LoadPicture(std::string_view bytes);
 Picture LoadPictureFile(const std::string& localPath);
 void FreePicture(Picture& picture);
+// The resolution a picture file records, in dots per inch: PNG physical size, JPEG (JFIF)
+// density, BMP pixels per metre, TIFF resolution. False, *dpiX and *dpiY untouched, when the
+// data records none (or only an aspect ratio) or is no such picture.
+bool PictureResolution(std::string_view bytes, double* dpiX, double* dpiY);
 
 // Writers answer false when the bitmap is unknown or the file cannot be written.
 bool SaveBitmapPng(HBITMAP bitmap, const std::string& localPath);

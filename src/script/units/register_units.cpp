@@ -6,6 +6,9 @@
 #include "script/units/classes_unit.h"
 #include "script/units/com_unit.h"
 #include "script/units/graphics_unit.h"
+#include "script/units/exclasses/exclasses_unit.h"
+#include "script/units/gui/event_unit.h"
+#include "script/units/gui/gui_unit.h"
 #include "script/units/rptask/rptask_unit.h"
 #include "script/units/system_unit.h"
 
@@ -21,12 +24,12 @@ void RegisterScriptUnits() {
     TScriptUnitMgr& manager = GetScriptUnitMgr();
     Register<TScriptUnit_Classes>(manager);
     Register<TScriptUnit_Com>(manager);
-    // "Event"
+    Register<TScriptUnit_EventClass>(manager);
     Register<TScriptUnit_Graphics>(manager);
-    // "Gui"
+    Register<TScriptUnit_GUI>(manager);
     Register<TScriptUnit_rpTask>(manager);
     Register<TScriptUnit_SYSTEM>(manager);
-    // "ExClasses"
+    Register<TScriptUnit_ADO>(manager);
     return true;
   }();
   (void)registered;

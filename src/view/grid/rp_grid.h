@@ -103,6 +103,8 @@ class TRpGrid : public ui::TWindow, public TRpDataviewHooks {
   // --- selection and clipboard ---
   void ClearSelection();
   bool IsRowSelected(int row);
+  // Every row is selected (select all).
+  bool AllSelected() const { return AllRowsSelected_; }
   void SelectAllRows();
   const core::TIntList& SelectedRecords() const { return SelectedRecords_; }
   const core::TIntList& SelectedColumns() const { return SelectedColumns_; }

@@ -102,7 +102,7 @@ class TAbstractReportEditor : public TReportView {
   virtual void ClearAllCells() {}
   virtual void Recalculate(core::IProgress* progress) { (void)progress; }
   virtual void RefreshViews() { Invalidate(); }
-  bool GetModified() const { return modified_; }
+  virtual bool GetModified() const { return modified_; }
   void SetModified(bool on) { modified_ = on; }
 
   // ---- undo (nothing here)

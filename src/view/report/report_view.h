@@ -165,14 +165,14 @@ class TReportView : public ui::TScrollWindow {
   int MeasureColWidth(int col);
 
   // ---- focus and selection
-  void SetFocusCell(const std::string& name);
+  virtual void SetFocusCell(const std::string& name);
   void SetFocusContextCell(model::TContextCell* cell);
   // The focus cell (the drawing's shared cell; another view's when this has none and the task
   // book shows that one).
-  model::TContextCell* GetFocusCell();
+  virtual model::TContextCell* GetFocusCell();
   const std::string& FocusName() const { return focusName_; }
   virtual std::string GetCurrentCellName();
-  void ClearSelection();
+  virtual void ClearSelection();
   void UnselectAll();
   void ResetSelection();
   void AddToSelection(const std::string& name);
@@ -183,7 +183,7 @@ class TReportView : public ui::TScrollWindow {
   const std::vector<std::string>& Selection() const { return selection_; }
   // First column, first row, column span and row span of the selection (-1 when empty).
   win::RECT GetSelectionBounds();
-  void SelectAll();
+  virtual void SelectAll();
   void SelectRect(const win::RECT& logical);
   void SelectRows(int first, int last, bool anySpan, bool anyCell);
   void SelectCols(int first, int last, bool anySpan, bool anyCell);
@@ -194,12 +194,12 @@ class TReportView : public ui::TScrollWindow {
   core::Ref<core::IIterator> GetSelectedCellIterator();
 
   // ---- names and copy
-  std::string GetSelectedCellNames(bool dataOnly, const std::string& separator, bool fieldNames,
+  virtual std::string GetSelectedCellNames(bool dataOnly, const std::string& separator, bool fieldNames,
                                    const std::string& kinds, bool withReport);
   std::string GetDataCellNames(const std::string& separator, bool withReport,
                                const std::string& kinds);
-  std::string GetCopyText();
-  void CopyToClipboard();
+  virtual std::string GetCopyText();
+  virtual void CopyToClipboard();
 
   // ---- input (hooks editors override)
   virtual void HandleKey(int key);

@@ -28,6 +28,7 @@ class FakeOwner : public IDataWraperOwner {
   void NotifyChange() override { ++Notices; }
   void MarkDataChanged() override { ++Marks; }
   void SetDataRowCurrent(bool current) override { RowCurrent = current; }
+  void CheckAlive() override {}
 
   TReport& Report;
   int Notices = 0, Marks = 0;

@@ -427,5 +427,94 @@ TEST(Picture, LargeWellCompressedPicturesStillLoad) {
   }
 }
 
+// The PNG with a pHYs chunk of ppm pixels per metre (unit 1) or per nothing (unit 0).
+std::string PngWithDensity(std::string png, uint32_t ppm, uint8_t unit) {
+  std::string chunk(4, '\0');
+  PutBigEndian(&chunk, 0, 9, 4);
+  chunk += "pHYs";
+  std::string body(9, '\0');
+  PutBigEndian(&body, 0, ppm, 4);
+  PutBigEndian(&body, 4, ppm, 4);
+  body[8] = static_cast<char>(unit);
+  chunk += body + std::string(4, '\0');
+  PutBigEndian(&chunk, 17, Crc32(std::string_view(chunk).substr(4, 13)), 4);
+  return png.insert(33, chunk);  // after the header chunk
+}
+
+// The JPEG with its JFIF density in the given units.
+std::string JpegWithDensity(std::string jpeg, uint8_t units, uint16_t x, uint16_t y) {
+  EXPECT_EQ(jpeg.substr(6, 4), "JFIF");
+  jpeg[13] = static_cast<char>(units);
+  PutBigEndian(&jpeg, 14, x, 2);
+  PutBigEndian(&jpeg, 16, y, 2);
+  return jpeg;
+}
+
+std::string BmpWithDensity(int32_t ppmX, int32_t ppmY) {
+  HBITMAP bm = CreateImageBitmap(4, 4, false);
+  std::string bmp = EncodeBmp(bm);
+  DeleteObject(bm);
+  for (int i = 0; i < 4; ++i) {
+    bmp[38 + i] = static_cast<char>((static_cast<uint32_t>(ppmX) >> (8 * i)) & 0xFF);
+    bmp[42 + i] = static_cast<char>((static_cast<uint32_t>(ppmY) >> (8 * i)) & 0xFF);
+  }
+  return bmp;
+}
+
+std::string TiffWithDensity(float x, float y, uint16_t unit) {
+  std::string path = TempFile("tw_dense.tif");
+  TIFF* t = TIFFOpen(path.c_str(), "w");
+  EXPECT_NE(t, nullptr);
+  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 1);
+  TIFFSetField(t, TIFFTAG_IMAGELENGTH, 1);
+  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+  TIFFSetField(t, TIFFTAG_XRESOLUTION, x);
+  TIFFSetField(t, TIFFTAG_YRESOLUTION, y);
+  TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, unit);
+  unsigned char row[1] = {0};
+  TIFFWriteScanline(t, row, 0, 0);
+  TIFFClose(t);
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  std::remove(path.c_str());
+  return s.str();
+}
+
+TEST(Picture, TheResolutionComesFromThePictureFile) {
+  const std::string png = UniformPng(4, 4), jpeg = EncodeJpeg(4, 4, 1, 2, 3);
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool found;
+    double x, y;
+  } cases[] = {
+      {"png 300 dpi", PngWithDensity(png, 11811, 1), true, 299.9994, 299.9994},
+      {"png aspect only", PngWithDensity(png, 11811, 0), false, 0, 0},
+      {"png without", png, false, 0, 0},
+      {"jpeg per inch", JpegWithDensity(jpeg, 1, 200, 150), true, 200, 150},
+      {"jpeg per cm", JpegWithDensity(jpeg, 2, 118, 118), true, 299.72, 299.72},
+      {"jpeg aspect only", JpegWithDensity(jpeg, 0, 1, 1), false, 0, 0},
+      {"bmp", BmpWithDensity(3780, 7559), true, 96.012, 191.9986},
+      {"bmp without", BmpWithDensity(0, 0), false, 0, 0},
+      {"tiff per inch", TiffWithDensity(300, 600, RESUNIT_INCH), true, 300, 600},
+      {"tiff per cm", TiffWithDensity(100, 100, RESUNIT_CENTIMETER), true, 254, 254},
+      {"tiff unitless", TiffWithDensity(300, 300, RESUNIT_NONE), false, 0, 0},
+      {"not a picture", "hello", false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    double x = -1, y = -1;
+    EXPECT_EQ(win::PictureResolution(c.bytes, &x, &y), c.found) << c.what;
+    EXPECT_NEAR(x, c.found ? c.x : -1, 0.001) << c.what;
+    EXPECT_NEAR(y, c.found ? c.y : -1, 0.001) << c.what;
+  }
+  // The files still load as pictures.
+  win::Picture pic = win::LoadPicture(PngWithDensity(png, 11811, 1));
+  EXPECT_EQ(pic.kind, win::PictureKind::Png);
+  win::FreePicture(pic);
+}
+
 }  // namespace
 }  // namespace tw::testing

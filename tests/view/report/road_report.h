@@ -30,11 +30,17 @@ class TRoadTask {
   TRoadTask(const TRoadTask&) = delete;
   TRoadTask& operator=(const TRoadTask&) = delete;
 
+  // The task folder copied under the root and loaded; false on failure.
+  bool Load() {
+    const char* dir = "C:\\tasks\\road";
+    if (!core::ShellCopyOrMove(std::string(TW_FIXTURES_DIR) + "/road", dir, false)) return false;
+    task.LoadFromFolder(dir, nullptr, true, true);
+    return true;
+  }
+
   // The task opened and JB with values A1 10, B1 30, D1 "说明"; none on failure.
   model::TReport* OpenJB() {
-    const char* dir = "C:\\tasks\\road";
-    if (!core::ShellCopyOrMove(std::string(TW_FIXTURES_DIR) + "/road", dir, false)) return nullptr;
-    task.LoadFromFolder(dir, nullptr, true, true);
+    if (!Load()) return nullptr;
     model::TReport* report = task.FindReportProxy("JB")->GetReport();
     if (!report) return nullptr;
     report->FindDataCell("A1")->SetValue("10");

@@ -1,6 +1,7 @@
 #include "script/units/rptask/rptask_unit.h"
 
 #include "platform/scriptengine/host_api.h"
+#include "script/units/report/report_classes.h"
 #include "script/units/rptask/rptask_classes.h"
 #include "script/units/unit_builders.h"
 
@@ -53,17 +54,16 @@ void TScriptUnit_rpTask::BuildClasses(se::Unit& unit) {
   AddScriptRecord(unit,
                   "TTaskEntry = record Caption:String; FileName:String; Guid:String; "
                   "majorVersion,minorVersion:String; end;");
-  unit.AddClass("TReportData");
-  unit.AddClass("TReportData2", "TReportData");
-  // A cell object never owns its wrapper: freeing it frees nothing.
-  AddScriptDestructor(unit.AddClass("TCell"));
+  AddReportDataMembers(unit.AddClass("TReportData"));
+  AddReportData2Members(unit.AddClass("TReportData2", "TReportData"));
+  AddCellMembers(unit.AddClass("TCell"));
   unit.AddClass("TUserList");
   unit.AddForward("TReport");
   se::HostClassDecl& task = unit.AddClass("TTask");
   AddTaskMembers(task);
   AddScriptEnumeration(unit, "TTaskRegType = (stHz, rtBase);");
-  unit.AddClass("TReport");
-  unit.AddClass("TReportBuilder");
+  AddReportMembers(unit.AddClass("TReport"));
+  AddReportBuilderMembers(unit, unit.AddClass("TReportBuilder"));
 }
 
 }  // namespace tw::script

@@ -1,0 +1,160 @@
+// The embedded back end: one SQLite database file.
+#include <sqlite3.h>
+
+#include "platform/db/backends.h"
+#include "platform/text/encoding.h"
+
+namespace db::detail {
+namespace {
+
+class SqliteConnection : public Connection {
+ public:
+  explicit SqliteConnection(const std::string& path) {
+    const int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) {
+      const std::string message = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+      sqlite3_close(db_);
+      db_ = nullptr;
+      throw Error(text::Utf8ToGbk(message));
+    }
+  }
+  ~SqliteConnection() override { sqlite3_close_v2(db_); }
+
+  int Execute(std::string_view sql, const std::vector<Value>& params) override {
+    const std::string utf8 = text::GbkToUtf8(sql);
+    const char* rest = utf8.c_str();
+    int changed = 0;
+    // A command text may hold several statements; parameters go to the first.
+    bool first = true;
+    while (rest && *rest) {
+      Statement st(*this, rest, &rest);
+      if (!st.stmt) continue;  // blanks or a comment
+      if (first) st.Bind(params);
+      first = false;
+      while (st.Step()) {
+      }
+      changed = sqlite3_changes(db_);
+    }
+    return changed;
+  }
+
+  ResultSet Query(std::string_view sql, const std::vector<Value>& params) override {
+    const std::string utf8 = text::GbkToUtf8(sql);
+    const char* rest = nullptr;
+    Statement st(*this, utf8.c_str(), &rest);
+    ResultSet result;
+    if (!st.stmt) return result;
+    st.Bind(params);
+    const int count = sqlite3_column_count(st.stmt);
+    for (int i = 0; i < count; ++i) {
+      Column column;
+      column.name = text::Utf8ToGbk(Text(sqlite3_column_name(st.stmt, i)));
+      column.table = text::Utf8ToGbk(Text(sqlite3_column_table_name(st.stmt, i)));
+      column.baseColumn = text::Utf8ToGbk(Text(sqlite3_column_origin_name(st.stmt, i)));
+      column.type = TypeOfDeclared(Text(sqlite3_column_decltype(st.stmt, i)), &column.size);
+      result.columns.push_back(std::move(column));
+    }
+    while (st.Step()) {
+      std::vector<Value> row;
+      for (int i = 0; i < count; ++i) row.push_back(ValueAt(st.stmt, i));
+      result.rows.push_back(std::move(row));
+    }
+    // An expression column takes its type from the values it holds.
+    for (int i = 0; i < count; ++i) {
+      Column& column = result.columns[i];
+      if (column.type != kFtUnknown) continue;
+      for (const auto& row : result.rows) {
+        if (row[i].IsNull()) continue;
+        column.type = row[i].kind == Value::Kind::kInteger ? kFtInteger
+                      : row[i].kind == Value::Kind::kFloat ? kFtFloat
+                                                           : kFtString;
+        break;
+      }
+      if (column.type == kFtString || column.type == kFtUnknown) {
+        column.type = kFtString;
+        column.size = 255;
+      }
+    }
+    return result;
+  }
+
+  void BeginTransaction() override { Execute("BEGIN", {}); }
+  void Commit() override { Execute("COMMIT", {}); }
+  void Rollback() override { Execute("ROLLBACK", {}); }
+
+  std::vector<std::string> PrimaryKey(const std::string& table) override {
+    ResultSet info = Query("SELECT name, pk FROM pragma_table_info(?) WHERE pk > 0 ORDER BY pk", {Value::Text(table)});
+    std::vector<std::string> key;
+    for (const auto& row : info.rows) key.push_back(row[0].text);
+    return key;
+  }
+  bool HasRowId() const override { return true; }
+  std::string Version() override { return std::string("SQLite ") + sqlite3_libversion(); }
+  void SetTimeout(int seconds) override { sqlite3_busy_timeout(db_, seconds > 0 ? seconds * 1000 : 0); }
+
+ private:
+  // One prepared statement, finalized with the object.
+  struct Statement {
+    Statement(SqliteConnection& c, const char* sql, const char** tail) : owner(c) {
+      if (sqlite3_prepare_v2(c.db_, sql, -1, &stmt, tail) != SQLITE_OK) c.Raise();
+    }
+    ~Statement() { sqlite3_finalize(stmt); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    void Bind(const std::vector<Value>& params) {
+      const int count = sqlite3_bind_parameter_count(stmt);
+      if (static_cast<int>(params.size()) != count)
+        throw Error("The command takes " + std::to_string(count) + " parameters, " + std::to_string(params.size()) +
+                    " were given");
+      for (int i = 0; i < count; ++i) {
+        const Value& v = params[i];
+        int rc = SQLITE_OK;
+        switch (v.kind) {
+          case Value::Kind::kNull: rc = sqlite3_bind_null(stmt, i + 1); break;
+          case Value::Kind::kInteger: rc = sqlite3_bind_int64(stmt, i + 1, v.integer); break;
+          case Value::Kind::kFloat: rc = sqlite3_bind_double(stmt, i + 1, v.real); break;
+          case Value::Kind::kText: {
+            const std::string utf8 = text::GbkToUtf8(v.text);
+            rc = sqlite3_bind_text(stmt, i + 1, utf8.data(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
+            break;
+          }
+        }
+        if (rc != SQLITE_OK) owner.Raise();
+      }
+    }
+    bool Step() {
+      const int rc = sqlite3_step(stmt);
+      if (rc == SQLITE_ROW) return true;
+      if (rc != SQLITE_DONE) owner.Raise();
+      return false;
+    }
+    SqliteConnection& owner;
+    sqlite3_stmt* stmt = nullptr;
+  };
+
+  [[noreturn]] void Raise() { throw Error(text::Utf8ToGbk(sqlite3_errmsg(db_))); }
+  static std::string Text(const char* s) { return s ? s : ""; }
+  static Value ValueAt(sqlite3_stmt* stmt, int i) {
+    switch (sqlite3_column_type(stmt, i)) {
+      case SQLITE_INTEGER: return Value::Int(sqlite3_column_int64(stmt, i));
+      case SQLITE_FLOAT: return Value::Real(sqlite3_column_double(stmt, i));
+      case SQLITE_NULL: return Value::Null();
+      case SQLITE_BLOB: {
+        const auto* bytes = static_cast<const char*>(sqlite3_column_blob(stmt, i));
+        return Value::Text(std::string(bytes ? bytes : "", sqlite3_column_bytes(stmt, i)));
+      }
+      default: {
+        const auto* utf8 = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
+        return Value::Text(text::Utf8ToGbk(std::string_view(utf8 ? utf8 : "", sqlite3_column_bytes(stmt, i))));
+      }
+    }
+  }
+
+  sqlite3* db_ = nullptr;
+};
+
+}  // namespace
+
+std::unique_ptr<Connection> OpenSqlite(const std::string& localPath) { return std::make_unique<SqliteConnection>(localPath); }
+
+}  // namespace db::detail

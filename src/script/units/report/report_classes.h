@@ -1,0 +1,15 @@
+#pragma once
+// The members of the report script classes of "RpTask", one registration function per class;
+// the unit declares the classes in their order and calls these on them.
+#include "platform/scriptengine/host_api.h"
+
+namespace tw::script {
+
+void AddReportMembers(se::HostClassDecl& cls);
+void AddReportDataMembers(se::HostClassDecl& cls);
+void AddReportData2Members(se::HostClassDecl& cls);
+void AddCellMembers(se::HostClassDecl& cls);
+// With its constructor "create(task :TTask)".
+void AddReportBuilderMembers(se::Unit& unit, se::HostClassDecl& cls);
+
+}  // namespace tw::script

@@ -1,0 +1,104 @@
+// TExcel and TSheet: a workbook made by a script (mode 65535), named sheets, texts that stay
+// texts, saved as .xlsx whatever the name and read back by its first bytes; an .xls made by
+// the tests; names found by the same case rule on both sides; the true range numbers.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/text/win_path.h"
+#include "platform/xls/workbook.h"
+#include "platform/xls/workbook_reader.h"
+#include "platform/xls/xlsx_writer.h"
+#include "support/biff8_writer.h"
+#include "support/temp_root.h"
+#include "../unit_script.h"
+
+namespace tw::script {
+namespace {
+
+using testing::NotesOf;
+using testing::RunUnitScript;
+using Notes = std::vector<std::string>;
+
+class ExcelClassesTest : public tw::testing::TempRootTest {
+ protected:
+  void SetUp() override {
+    TempRootTest::SetUp();
+    std::filesystem::create_directories(text::LocalPath("c:\\books"));
+  }
+};
+
+TEST_F(ExcelClassesTest, MakeNameWriteSaveAndReadBack) {
+  EXPECT_EQ(NotesOf("var x: TExcel; s: TSheet;\n"
+                    "begin\n"
+                    "  x := TExcel.create('c:\\books\\made.xls', 65535);\n"
+                    "  Note(IntToStr(x.SheetsCount));\n"
+                    "  s := x.SheetAdd; Note(s.Name); s.Name := '数据Ａ';\n"
+                    "  s.Cells[0, 0] := '007'; s.Cells[1, 2] := '12'; s.SetCells(3, 1, '末');\n"
+                    "  s := x.SheetAdd; Note(s.Name + ' ' + IntToStr(x.SheetsCount));\n"
+                    "  x.save;\n"
+                    "  x := TExcel.create('c:\\books\\made.xls', 0);\n"
+                    "  s := x.SheetByName('数据ａ'); if s = nil then Note('full-width letters keep their case');\n"
+                    "  s := x.SheetByName('数据Ａ'); Note(s.Cells[0, 0] + ' ' + s.GetCells(1, 2) + ' ' + s.Cells[3, 1] + '[' + s.Cells[9, 9] + ']');\n"
+                    "  Note(Format('%d %d %d %d', [s.FirstRow, s.LastRow, s.FirstCol, s.LastCol]));\n"
+                    "  if x.SheetByName('SHEET2') <> nil then Note(x.Items[1].Name);\n"
+                    "  if x.SheetByName('none') = nil then Note('none');\n"
+                    "  try x.GetSheet(5); except on E: Exception do Note(E.Message); end;\n"
+                    "  x.Read; try Note(s.Name); except on E: Exception do Note(E.Message); end;\n"
+                    "end."),
+            (Notes{"0", "Sheet1", "Sheet2 2", "full-width letters keep their case", "007 12 末[]", "0 3 0 2", "Sheet2",
+                   "none", "List index out of bounds (5)", "The native object of this TSheet has been freed"}));
+  // The file is an .xlsx whatever its name, and "007" is a text cell.
+  xls::Workbook book = xls::ReadWorkbook("c:\\books\\made.xls");
+  EXPECT_EQ(book.SourceFormat(), xls::FileFormat::kXlsx);
+  ASSERT_NE(book.GetSheet(0).At(0, 0), nullptr);
+  EXPECT_EQ(book.GetSheet(0).At(0, 0)->kind, xls::Cell::Kind::kText);
+  EXPECT_EQ(book.GetSheet(0).At(1, 2)->kind, xls::Cell::Kind::kText);
+}
+
+TEST_F(ExcelClassesTest, ReadsAnXlsMadeByTheTests) {
+  tw::testing::Biff8Writer writer;
+  const int sheet = writer.AddSheet("报表");
+  writer.Text(sheet, 0, 0, "单位");
+  writer.Number(sheet, 2, 3, 42.5);
+  writer.Save(text::LocalPath("c:\\books\\old.xls"));
+  EXPECT_EQ(NotesOf("var x: TExcel; s: TSheet; begin x := TExcel.create('c:\\books\\old.xls', 0);\n"
+                    "s := x.Items[0]; Note(s.Name + ' ' + s.Cells[0, 0] + ' ' + s.Cells[2, 3]);\n"
+                    "Note(Format('%d %d %d %d', [s.FirstRow, s.LastRow, s.FirstCol, s.LastCol])); end."),
+            (Notes{"报表 单位 42.5", "0 2 0 3"}));
+}
+
+TEST_F(ExcelClassesTest, RangesPastTheOldRowLimitAndEdgeCases) {
+  xls::Workbook book;
+  xls::Sheet& big = book.AddSheet("Big");
+  big.SetText(70000, 300, "far");
+  big.SetText(0, 0, "A1");
+  book.AddSheet("One").SetText(0, 0, "only");
+  xls::WriteXlsx(book, "c:\\books\\big.xlsx");
+  EXPECT_EQ(NotesOf("var x: TExcel; s: TSheet; begin x := TExcel.create('c:\\books\\big.xlsx', 1);\n"
+                    "s := x.Items[0]; Note(Format('%d %d %d', [s.LastRow, s.LastCol, s.FirstRow]));\n"
+                    "s := x.Items[1]; Note(IntToStr(s.LastRow) + ' ' + IntToStr(s.LastCol));\n"
+                    "x := TExcel.create('c:\\books\\new.xlsx', 65535); s := x.SheetAdd; Note(IntToStr(s.LastRow)); end."),
+            (Notes{"70000 300 0", "0 0", "0"}));
+  struct Case {
+    const char* script;
+    const char* message;
+  } errors[] = {{"TExcel.create('c:\\books\\missing.xlsx', 0)", "missing"},
+                {"TExcel.create('c:\\books\\damaged.xlsx', 0)", "damaged"}};
+  WriteLocal("c/books/damaged.xlsx", "PK\x03\x04 not really a zip");
+  for (const Case& c : errors) {
+    auto run = RunUnitScript(std::string("var x: TExcel; begin try x := ") + c.script +
+                             "; except on E: Exception do Note(E.Message); end; end.");
+    ASSERT_EQ(run.notes.size(), 1u) << run.messages;
+    EXPECT_NE(run.notes[0].find(c.message), std::string::npos) << run.notes[0];
+  }
+  // A failed save keeps the old file.
+  const std::string before = ReadLocal("c/books/big.xlsx");
+  auto run = RunUnitScript("var x: TExcel; s: TSheet; begin x := TExcel.create('c:\\books\\big.xlsx', 0);\n"
+                           "x.Items[0].Name := 'a/b'; try x.save; except on E: Exception do Note('refused'); end; end.");
+  EXPECT_EQ(run.notes, Notes{"refused"}) << run.messages;
+  EXPECT_EQ(ReadLocal("c/books/big.xlsx"), before);
+}
+
+}  // namespace
+}  // namespace tw::script
