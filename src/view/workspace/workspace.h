@@ -22,6 +22,7 @@ class IProgress;
 namespace tw::model {
 struct TScriptEventArgs;
 class TContextCell;
+class TReport;
 class TReportProxy;
 class TTask;
 }  // namespace tw::model
@@ -34,15 +35,19 @@ class IReport;
 namespace tw::ui {
 class TRpPopupMenu;
 class TSplitterBar;
-class TStatusBar2;
 }  // namespace tw::ui
 
 namespace tw::view {
 
 class IAuditInfoForm;
 class TAbstractReportEditor;
+class TReportView;
 class TRpBrowserMgr;
 class TRpReportWorkSpace;
+class TRpStatusbar;
+class TRpTabset;
+class TRpTaskBook;
+class TWorkspaceAuditTarget;
 class TRpWorkSpaceBackGround;
 class TRpWorkspaceInformationPanel;
 class TRpWorkSpace;
@@ -137,7 +142,9 @@ class TRpWorkSpace : public ui::TWindow, public IAuditHost {
   // ---- parts
   TRpReportWorkSpace& ReportWorkSpace() const { return *reportWorkSpace_; }
   TRpBrowserMgr& BrowserMgr() const { return *browserMgr_; }
-  ui::TStatusBar2& StatusBar() const { return *statusBar_; }
+  TRpStatusbar& StatusBar() const { return *statusBar_; }
+  TRpTabset& GetTabset() const;
+  TRpTaskBook& GetTaskBook() const;
   ui::TSplitterBar& BrowserSplitter() const { return *browserSplitter_; }
   ui::TSplitterBar& PanelSplitter() const { return *panelSplitter_; }
   TRpWorkspaceInformationPanel& InformationPanel() const { return *infoPanel_; }
@@ -194,6 +201,13 @@ class TRpWorkSpace : public ui::TWindow, public IAuditHost {
   // Ends in-place editing; with a current unit (or no task) posts the current view and the
   // in-place editors with the two post flags set for the time of the post.
   void PostChanges(bool auditAfterPost, bool unitCheck);
+  // The report's view is marked changed and posted, with every in-place editor.
+  void PostReport(const std::string& name);
+  // After a post: audits the current report and, when it fails and the user wants to see why,
+  // shows the results and abandons the caller by an exception without message.
+  void AutoAudit(const std::string& question);
+  // The edited cell's report joins the changed reports.
+  void NoteCellChanged(const model::TContextCell& cell);
 
   // ---- calculation and the changed reports
   void CalculateAll(core::IProgress* progress);
@@ -225,6 +239,16 @@ class TRpWorkSpace : public ui::TWindow, public IAuditHost {
   // The plans of every data report for a new unit (the current one); always false.
   bool RunAllInitDataPlans();
   model::TReportProxy* InitDataReport() const { return initDataReport_; }
+
+  // ---- audits into the audit window
+  // Every audited report in both asked kinds; true when both passed. The unit's audit flags
+  // follow; reports whose data the audit changed are posted.
+  bool AuditAllReports(bool& infPassed, bool& errPassed, core::IProgress* progress, bool inf, bool err,
+                       bool stopOnError);
+  // The current report; the number of results listed.
+  int AuditCurrentReport(bool inf, bool err, core::IProgress* progress);
+  // The variable-length views repaint their row marks.
+  void RefreshGridMarks();
 
   // ---- editability
   // Whether the report may be edited now; reason says why not (nothing when quiet).
@@ -279,6 +303,13 @@ class TRpWorkSpace : public ui::TWindow, public IAuditHost {
   // Before-post, the entry's current data saved, after-post.
   void SaveProxyData(model::TReportProxy& proxy);
 
+  // The task book's URL-click notice: "report->cell", a TAB and the link text.
+  void UrlCellClicked(const std::string& notice);
+  // A row of a variable-length report was clicked (master/detail, then the script event).
+  void PlanarRowClicked(model::TReport* report, bool doubleClick, int bookmark, int col, int row);
+  // The right click on a view: select the cell under the point, open the popup menu.
+  void RightClick(TReportView* view, win::HWND refocus, bool& handled, win::POINT point);
+
   // The workspace's notice handler: "onBeforePost" and "onAfterPost" run the post steps, every
   // other notice goes to the notice hook.
   void HandleNotice(vcl::TObject* sender, const std::string& name, std::string& result,
@@ -296,6 +327,10 @@ class TRpWorkSpace : public ui::TWindow, public IAuditHost {
   // Binds nothing, frees the task and shows the background: no freed task stays reachable.
   void DropTask();
   void StorePaneProperties();
+  // The workspace's handlers on the task book (workspace_book.cpp).
+  void InstallBookHandlers();
+  void BeforeReportChange(const std::string& report);
+  void AfterReportChange(const std::string& report);
   // Runs the command; an "EXCEPTION ..." answer raises its message.
   std::string RunBalanceCommand(const std::string& command);
   void ServerBalance(const std::string& fn, const std::string& adjustToUnit, core::IProgress* progress,
@@ -306,7 +341,8 @@ class TRpWorkSpace : public ui::TWindow, public IAuditHost {
 
   bool edgeStyle_;
   std::unique_ptr<TRpWorkSpaceBackGround> background_;
-  std::unique_ptr<ui::TStatusBar2> statusBar_;
+  std::unique_ptr<TRpStatusbar> statusBar_;
+  std::unique_ptr<TWorkspaceAuditTarget> auditTarget_;
   std::unique_ptr<TRpReportWorkSpace> reportWorkSpace_;
   std::unique_ptr<TRpBrowserMgr> browserMgr_;
   std::unique_ptr<ui::TSplitterBar> browserSplitter_;
@@ -335,6 +371,7 @@ class TRpWorkSpace : public ui::TWindow, public IAuditHost {
   int readOnlyType_ = 0;
   std::string dataSetName_, unitState_, measurementUnit_;
   std::string postingReport_;
+  bool inReportChange_ = false;
   std::vector<std::string> cachedBbhs_;
   std::vector<std::string> changedReports_;
 };

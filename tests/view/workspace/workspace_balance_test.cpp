@@ -87,16 +87,24 @@ TEST_F(BalanceTest, TheServerBalanceWaitsInRoundsUntilTheServerIsDone) {
   core::Ref<TRecordingProgress> progress(new TRecordingProgress());
   const std::string result = Call("get", "fn=\"c:\\a;b.dat\";adjusttounit=", progress.get());
   EXPECT_EQ(core::GetParam(result, "status"), "OK");
-  ASSERT_EQ(commander.commands.size(), 5u);
-  EXPECT_EQ(commander.commands[0], "BalanceWaySelect hasbbhdata=false");
-  EXPECT_EQ(commander.commands[1],
+  // The views' own commands (state refreshes) run while the wait pumps messages: left out.
+  std::vector<std::string> commands;
+  std::vector<win::DWORD> times;
+  for (size_t i = 0; i < commander.commands.size(); ++i) {
+    if (commander.commands[i].rfind("refreshCmdCtrls", 0) == 0) continue;
+    commands.push_back(commander.commands[i]);
+    times.push_back(commander.times[i]);
+  }
+  ASSERT_EQ(commands.size(), 5u);
+  EXPECT_EQ(commands[0], "BalanceWaySelect hasbbhdata=false");
+  EXPECT_EQ(commands[1],
             "GetBalanceData act=getdata;fn=\"c:\\a;b.dat\";bbq=202405--;bbh=U1;btype=0;adjusttounit=");
-  EXPECT_EQ(commander.commands[2],
+  EXPECT_EQ(commands[2],
             "GetBalanceData act=query;fn=\"c:\\a;b.dat\";bbq=202405--;bbh=U1;btype=0;processguid=\"P;1\";"
             "cancel=false;adjusttounit=");
   // Each query comes 500 ms after the one before.
-  EXPECT_EQ(commander.times[3] - commander.times[2], 500u);
-  EXPECT_EQ(commander.times[4] - commander.times[3], 500u);
+  EXPECT_EQ(times[3] - times[2], 500u);
+  EXPECT_EQ(times[4] - times[3], 500u);
   EXPECT_EQ(progress->logs, (std::vector<std::string>{"第一步"}));
   EXPECT_EQ(progress->positions, (std::vector<int>{0, 1, 2}));
 }
