@@ -1,5 +1,7 @@
-// Calculation of a generated task of 10,000 formula cells over 5 reports: building the order, a
-// full calculation, and recalculating after one changed input.
+// Calculation of a generated task of 10,000 formula cells over 5 reports, and of the same task
+// 4 and 16 times as long (40,000 and 160,000 formulas): building the order, a full
+// calculation, recalculating after one changed input, and the first change after a full
+// calculation.
 //   calc_bench [--write-formulas=FILE] [benchmark options]
 // writes the formulas (report, cell, formula text; tab-separated) for a run in a spreadsheet
 // program before running the benchmarks.
@@ -19,15 +21,20 @@ namespace {
 constexpr int kReports = 5;
 constexpr int kRows = 500;  // 4 formulas a row: 5 x 500 x 4 = 10,000
 
+// The bench argument is the task's length as a multiple of kRows.
+int Rows(const benchmark::State& state) { return kRows * static_cast<int>(state.range(0)); }
+
 void BM_BuildOrder(benchmark::State& state) {
-  tw::bench::TCalcTask task(kReports, kRows);
+  tw::bench::TCalcTask task(kReports, Rows(state));
   for (auto _ : state) task.BuildOrder();
   state.counters["formulas"] = task.FormulaCount();
+  state.counters["us_per_formula"] = benchmark::Counter(
+      task.FormulaCount(), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_BuildOrder)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildOrder)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
 
 void BM_CalcAll(benchmark::State& state) {
-  tw::bench::TCalcTask task(kReports, kRows);
+  tw::bench::TCalcTask task(kReports, Rows(state));
   task.BuildOrder();
   for (auto _ : state) task.CalcAll();
   state.counters["formulas"] = task.FormulaCount();
@@ -35,16 +42,30 @@ void BM_CalcAll(benchmark::State& state) {
   if (task.Value(0, "E1") != "78.00" || task.Value(0, "G1") != "31.33")
     state.SkipWithError("wrong results");
 }
-BENCHMARK(BM_CalcAll)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CalcAll)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
 
 void BM_RecalcAfterOneInput(benchmark::State& state) {
-  tw::bench::TCalcTask task(kReports, kRows);
+  tw::bench::TCalcTask task(kReports, Rows(state));
   task.BuildOrder();
   task.CalcAll();
   int round = 0;
   for (auto _ : state) task.ChangeOneInput(++round);
 }
-BENCHMARK(BM_RecalcAfterOneInput)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecalcAfterOneInput)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
+
+// The first changed input after a full calculation (each iteration calculates anew, untimed).
+void BM_FirstChangeAfterCalcAll(benchmark::State& state) {
+  tw::bench::TCalcTask task(kReports, Rows(state));
+  task.BuildOrder();
+  int round = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    task.CalcAll();
+    state.ResumeTiming();
+    task.ChangeOneInput(++round);
+  }
+}
+BENCHMARK(BM_FirstChangeAfterCalcAll)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond);
 
 // The ordering step alone over 10,000 cells of a few shapes (the reads are made here):
 // 0 sparse random reads, 1 one total reading every other cell collected first, 2 a chain

@@ -74,7 +74,9 @@ std::string TRpReportWraperData::getStringByName(const std::string& cl) {
 }
 
 void TRpReportWraperData::setStringByName(const std::string& cl, const std::string& value) {
-  Data().SetStringByName(MapName(Owner(), IsXxb(), cl), value);
+  const std::string field = MapName(Owner(), IsXxb(), cl);
+  Data().SetStringByName(field, value);
+  Owner().FieldWritten(Data(), field);
   Owner().NotifyChange();
 }
 
@@ -84,6 +86,7 @@ std::string TRpReportWraperData::getStringByIndex(int idx) {
 
 void TRpReportWraperData::setStringByIndex(int idx, const std::string& value) {
   Data().SetStringByIndex(idx + DataOffset_, value);
+  Owner().FieldWritten(Data(), Data().GetMetaData()->getFieldInfo(idx + DataOffset_).name);
   Owner().NotifyChange();
 }
 

@@ -38,6 +38,8 @@ class IDataWraperOwner {
   virtual void SetDataRowCurrent(bool current) = 0;
   // Raises once the report entry is gone (the owner may outlive it while a script holds it).
   virtual void CheckAlive() = 0;
+  // A field of the record set's current row was written by name or position.
+  virtual void FieldWritten(IDataset& data, const std::string& field) = 0;
 };
 
 class TRpReportWraperData : public core::TMyInterfacedObject, public virtual IReportData {

@@ -406,6 +406,25 @@ void TRpReportWraper::NotifyChange() {
   if (intf) intf->FindReportObject(Entry_->RptName);
 }
 
+// The default data source keeps the current unit's values of a fixed report in its cells, and
+// saving writes the cells over the row: a script's write to that row goes into the cell too, or
+// the next save would put the old value back.
+void TRpReportWraper::FieldWritten(IDataset& data, const std::string& field) {
+  TReportProxy& entry = Entry();
+  TTask& task = entry.Task();
+  auto* report = dynamic_cast<TDataReport*>(entry.Report());
+  if (!report || entry.IsPlanar() || task.DbDataFactoryActive() || task.CurrentBbh.id.empty()) return;
+  const std::string rowKey = MakeBbhKey(data.GetStringByName("BBQ"), data.GetStringByName("USERID"),
+                                        data.GetStringByName("BTYPE"));
+  if (rowKey != MakeBbhKey(task.CurrentBbq, task.CurrentBbh.id, task.CurrentBbh.type_)) return;
+  TDataCell* cell = entry.IsXxb() && text::AnsiSameText(field, "USERNAME")
+                        ? report->FindDataCell(task.UserNameCell())
+                        : report->FindCellByDbFieldName(field);
+  if (!cell) return;
+  cell->SetValue(data.GetStringByName(field));
+  report->SetModified(true);
+}
+
 void TRpReportWraper::MarkDataChanged() {
   if (auto* data = dynamic_cast<TDataReport*>(&Report())) data->SetModified(true);
 }

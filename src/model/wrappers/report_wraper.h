@@ -95,6 +95,7 @@ class TRpReportWraper : public core::TMyInterfacedObject,
   void MarkDataChanged() override;
   void SetDataRowCurrent(bool current) override { RowFlag_ = current; }
   void CheckAlive() override { Entry(); }
+  void FieldWritten(IDataset& data, const std::string& field) override;
 
  private:
   // The entry, after the liveness check.

@@ -55,6 +55,7 @@ void TReportEditor2::SetReport(model::TReport* report, bool ownDrawing) {
   Draw2_ = planar ? dynamic_cast<model::TReportDraw2*>(Draw()) : nullptr;
   RebuildColumnMap();
   if (Grid_) Grid_->BindReport();
+  UpdateTotalCells();
   if (planar)
     planar->AddDataChangeListener(core::MakeListener(this, &TReportEditor2::OnReportDataChange));
   if (Handle()) LayoutGrid();
@@ -418,6 +419,12 @@ void TReportEditor2::EndEdit(bool cancel) {
   TReportEditor::EndEdit(cancel);
 }
 
+// The grid's typed row is stored too.
+void TReportEditor2::PostData() {
+  TReportEditor::PostData();
+  if (Grid_ && Grid_->IsModified()) Grid_->PostPendingRow();
+}
+
 bool TReportEditor2::GetModified() const {
   return (Grid_ && Grid_->IsModified()) || TReportEditor::GetModified();
 }
@@ -425,6 +432,9 @@ bool TReportEditor2::GetModified() const {
 void TReportEditor2::Paste(const std::string& text, core::IProgress* progress, const std::string& options,
                            int spare) {
   TReportEditor::Paste(text, progress, options, spare);
+  std::string reason;
+  if (!Grid_ || !CanEditReport(reason, true) || Grid_->GetCurRow() < 0) return;
+  Grid_->PasteRows(text, progress, options, true, spare);
 }
 
 void TReportEditor2::ClearSelectedCells() {

@@ -101,6 +101,7 @@ class TReportEditor2 : public TReportEditor {
   using TAbstractReportEditor::CanChangeCell;
   void RefreshViews() override;
   bool GetModified() const override;
+  void PostData() override;
   void Paste(const std::string& text, core::IProgress* progress, const std::string& options,
              int spare) override;
   void ClearSelectedCells() override;

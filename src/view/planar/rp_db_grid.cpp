@@ -375,6 +375,20 @@ void TRpDBGrid::PositionDataOnRow(int row) {
   if (model::IReportExpMgr* exp = Report_ ? Report_->GetExpMgr() : nullptr) exp->SetReportData(GridData_.get());
 }
 
+void TRpDBGrid::WithFormulaData(model::IRpData* data, const std::function<void(model::IReportExpMgr&)>& fn) {
+  model::IReportExpMgr* exp = Report_ ? Report_->GetExpMgr() : nullptr;
+  if (!exp) return;
+  model::IRpData* saved = exp->GetReportData();
+  exp->SetReportData(data);
+  try {
+    fn(*exp);
+  } catch (...) {
+    exp->SetReportData(saved);
+    throw;
+  }
+  exp->SetReportData(saved);
+}
+
 void TRpDBGrid::RecalcRow(int row) {
   model::IReportExpMgr* exp = Report_ ? Report_->GetExpMgr() : nullptr;
   if (!exp || Editor_.ReadOnly() || TAbstractReportEditor::IsQueryMode()) return;

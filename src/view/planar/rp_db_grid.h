@@ -6,6 +6,7 @@
 // deleted row, script events announce inserted, posted and deleted rows, rows that failed the
 // audit are struck through, cells named by an audit result are highlighted, link cells answer
 // the mouse and cells with a check expression confirm their value in a dialog.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@ namespace tw::engine {
 class TCodeRules;
 }
 namespace tw::model {
+class IReportExpMgr;
 class IRpData;
 class TContextCell;
 class TDataCell;
@@ -31,6 +33,7 @@ namespace tw::view {
 
 class TReportEditor2;
 class TRpDbGridData;
+class TRowPaste;
 
 class TRpDBGrid : public TRpGrid {
  public:
@@ -85,6 +88,13 @@ class TRpDBGrid : public TRpGrid {
   // Raises the code-cell and key-cell refusals for the current values of a grid row.
   void CheckRowKeys(int row);
 
+  // ---- planar paste (rp_db_grid_paste.cpp)
+  // Pastes tab- and line-separated text from the current cell: the current row and those below
+  // it are overwritten, further lines appended. A user cancel ends it quietly; the rows pasted
+  // so far stay.
+  void PasteRows(const std::string& text, core::IProgress* progress, const std::string& options,
+                 bool skipHidden, int spare);
+
   // ---- the grid's hooks
   void SyncHeaders(int firstColumn, int columnCount) override;
   bool InsertRow(bool before) override;
@@ -136,12 +146,19 @@ class TRpDBGrid : public TRpGrid {
   void AfterPost(int row, bool isNew) override;
 
  private:
+  friend class TRowPaste;
   model::TTask* Task() const;
+  void PasteValue(const std::string& text, const std::string& options);
+  void FinishPaste();
   // The row's values as the grid shows them, one per field.
   std::vector<std::string> RowValues(int row);
   // The current record's stored values, one per field.
   std::vector<std::string> RecordValues();
   void RecalcRow(int row);
+  void CalcSummaryFormulas();
+  // Runs fn with the report's formulas reading and writing data (the report's rows or a grid
+  // row); the data they used before is put back, also when fn raises. Nothing without formulas.
+  void WithFormulaData(model::IRpData* data, const std::function<void(model::IReportExpMgr&)>& fn);
   bool IsSummed(int field) const;
   bool IsLinkColumnUnderMouse(int row, int column);
   void FireScriptEvent(const std::string& event, const std::string& name1, const std::string& value1,

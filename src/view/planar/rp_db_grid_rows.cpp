@@ -179,7 +179,6 @@ void TRpDBGrid::UpdateCodeSummaries(const std::string& code, const std::vector<l
   engine::TCodeRules* rules = GetCodeRules();
   model::IRpData2* rows = GetDataSetIntf();
   if (!rules || !rows || code.empty()) return;
-  auto* exp = dynamic_cast<engine::TReportExpMgr2*>(Report_->GetExpMgr());
   const std::string keyCells = "," + text::AnsiUpperCase(Report_->GetKeyCellsText()) + ",";
   const std::string codeName = Report_->GetCodeCell()->GetName();
   for (std::string parent = rules->Parent(code); !parent.empty(); parent = rules->Parent(parent)) {
@@ -206,19 +205,18 @@ void TRpDBGrid::UpdateCodeSummaries(const std::string& code, const std::vector<l
     }
     rows->SetStringByName(codeName, parent);
     rows->Post();
-    if (exp) {
-      model::IRpData* saved = exp->GetReportData();
-      exp->SetReportData(rows);
-      try {
-        exp->CalcCellsByTaskSequence(nullptr);
-      } catch (...) {
-        exp->SetReportData(saved);
-        throw;
-      }
-      exp->SetReportData(saved);
-      rows->Post();
-    }
+    CalcSummaryFormulas();
   }
+}
+
+// The formulas of the summary or total row the rows stand on (summed cells keep their sums),
+// stored.
+void TRpDBGrid::CalcSummaryFormulas() {
+  model::IRpData2* rows = GetDataSetIntf();
+  WithFormulaData(rows, [](model::IReportExpMgr& exp) {
+    if (auto* planar = dynamic_cast<engine::TReportExpMgr2*>(&exp)) planar->CalcCellsByTaskSequence(nullptr);
+  });
+  rows->Post();
 }
 
 bool TRpDBGrid::IsSummaryEmpty(const std::string& code) {
@@ -257,18 +255,7 @@ void TRpDBGrid::RecomputeTotals() {
     for (int i = 0; i < static_cast<int>(Totals_.size()); ++i)
       if (IsSummed(i)) rows->SetStringByIndex(i, core::FloatToPlainText(18, Totals_[i]));
     rows->Post();
-    if (auto* exp = dynamic_cast<engine::TReportExpMgr2*>(Report_->GetExpMgr())) {
-      model::IRpData* saved = exp->GetReportData();
-      exp->SetReportData(rows);
-      try {
-        exp->CalcCellsByTaskSequence(nullptr);
-      } catch (...) {
-        exp->SetReportData(saved);
-        throw;
-      }
-      exp->SetReportData(saved);
-      rows->Post();
-    }
+    CalcSummaryFormulas();
   }
   ReadTotals();
 }

@@ -29,9 +29,11 @@ class FakeOwner : public IDataWraperOwner {
   void MarkDataChanged() override { ++Marks; }
   void SetDataRowCurrent(bool current) override { RowCurrent = current; }
   void CheckAlive() override {}
+  void FieldWritten(IDataset&, const std::string& field) override { Written.push_back(field); }
 
   TReport& Report;
   int Notices = 0, Marks = 0;
+  std::vector<std::string> Written;
   bool RowCurrent = false;
   TLifeToken Life;
 };
@@ -56,6 +58,7 @@ TEST_F(DataWraperTest, FieldsByNameAndIndex) {
   EXPECT_FALSE(data->seekBbh("20240101", "U2", "0"));
   data->setStringByName("A1", "甲");
   data->setStringByIndex(2, "xy");
+  EXPECT_EQ(basic.Written, (std::vector<std::string>{"A1", "C1"}));
   EXPECT_EQ(data->getStringByIndex(0), "甲");
   EXPECT_EQ(data->getStringByName("C1"), "xy");
   EXPECT_EQ(data->getCellValueByIndex(-1), "");

@@ -4,12 +4,18 @@
 // cell editors registered. Message boxes are answered and recorded.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "core/file_funcs.h"
+#include "core/folder_funcs.h"
+#include "core/number_text.h"
 #include "engine/calc/task_calc_engine.h"
 #include "model/defs/dataset.h"
+#include "model/fixed_cells.h"
 #include "model/report/data_report.h"
 #include "model/report/report_draw.h"
 #include "model/report/report_managers.h"
@@ -40,6 +46,10 @@ class PlanarTest : public ViewTest {
     });
     road = std::make_unique<TRoadTask>();
     ASSERT_TRUE(road->Load());
+    // A two-level code group for the code cell, in the task's resource folder (read on first use).
+    core::ForceDir("C:\\tasks\\road\\_Resource");
+    core::str2file("2\t2\r\n01\t一\r\n0101\t一一\r\n0102\t一二\r\n02\t二\r\n",
+                   "C:\\tasks\\road\\_Resource\\KM.COD");
     road->task.PrepareCalcSequence();
     road->task.AddBbhFields(kRoadBbq, "U1", "0", "一号单位", "");
     road->task.SelectBbh(kRoadBbq, "U1", "0");
@@ -62,6 +72,22 @@ class PlanarTest : public ViewTest {
     model::TTask::SetAllRights(false);
     model::SetReportManagerCreators(nullptr, nullptr);
     model::SetTaskEngineCreator(nullptr);
+  }
+  // BB with a total row below the data row ("合计" and two empty total cells).
+  void AddTotalRow() {
+    report->SetRowCount(3);
+    static_cast<model::TFixCell&>(report->PlaceNewCell("", 2, 0)).SetPropText("Text=合计");
+    report->PlaceNewCell("", 2, 1);
+    report->PlaceNewCell("", 2, 2);
+    report->RebuildIndexes();
+    report->GetDraw().SetRowCount(3);
+    report->GetDraw().SetStoredRowHeight(2, 24);
+  }
+  // The code cell takes its codes from the group KM; with sums, summary rows follow the codes.
+  void UseCodeGroup(bool sums) {
+    report->FindDataCell("A2")->SetPropText("id=5\r\ninput.type=code\r\ninput.CodeName=KM");
+    report->FindDataCell("A2")->SetDataLen(4);
+    report->SubTotals = sums;
   }
   // The editor at (30, 20) in the form, 400 x 300.
   TReportEditor2& ShowEditor() {
@@ -91,23 +117,56 @@ class PlanarTest : public ViewTest {
     win::InjectText(text);
     Paint();
   }
-  // A stored row appended to the unit.
+  // A row typed into the grid and stored by moving down from it.
+  void TypeRow(const std::string& code, const std::string& amount) {
+    Grid().SetFocus();
+    if (!Grid().IsRowEmpty(Grid().GetCurRow())) Key(win::VK_INSERT);
+    Type(code);
+    Key(win::VK_TAB);
+    Type(amount);
+    Key(win::VK_TAB);
+    Key(win::VK_DOWN);
+  }
+  // The grid row that shows a code; -1.
+  int RowOfCode(const std::string& code) {
+    for (int r = 0; r < Grid().Dataview().Filled(); ++r) {
+      std::string shown = Grid().GetCellText(r, 0);
+      while (!shown.empty() && shown.back() == ' ') shown.pop_back();
+      if (shown == code) return r;
+    }
+    return -1;
+  }
+  // The text of a fixed cell of the total row.
+  std::string TotalText(int col) {
+    auto* fix = dynamic_cast<model::TFixCell*>(report->GetOriginCell(2, col));
+    return fix ? fix->GetText() : "?";
+  }
+  static std::string Number(const std::string& text) {
+    if (text.empty()) return {};
+    char out[64];
+    std::snprintf(out, sizeof out, "%g", static_cast<double>(core::ParseFloatDef(text, 0)));
+    return out;
+  }
+  // A stored row appended to the unit, its C2 as calculated.
   void AddRow(const std::string& code, const std::string& amount) {
     rows->AppendRow();
     rows->SetStringByName("A2", code);
     rows->SetStringByName("B2", amount);
+    rows->SetStringByName("C2", Number(std::to_string(2 * core::ParseFloatDef(amount, 0))));
     rows->Post();
   }
-  // The unit's rows: "code|amount|double" with blanks trimmed off the code.
+  // The unit's rows: "code|amount|double", blanks trimmed off the code, numbers in their
+  // shortest form; sorted, as the report shows them once sorted again.
   std::vector<std::string> Rows() {
     std::vector<std::string> out;
     const int stood = rows->GetRecNo();
     for (rows->First(); !rows->Eof(); rows->Next()) {
       std::string code = rows->GetStringByName("A2");
       while (!code.empty() && code.back() == ' ') code.pop_back();
-      out.push_back(code + "|" + rows->GetStringByName("B2") + "|" + rows->GetStringByName("C2"));
+      out.push_back(code + "|" + Number(rows->GetStringByName("B2")) + "|" + Number(rows->GetStringByName("C2")));
     }
     rows->SetRecNo(stood);
+    std::sort(out.begin(), out.end());
     return out;
   }
 

@@ -5,6 +5,9 @@
 
 #include "model/api/report_data_interfaces.h"
 #include "model/api/task_interfaces.h"
+#include "model/cell.h"
+#include "model/report/report.h"
+#include "model/task/report_proxy.h"
 #include "script/units/report/report_script_test.h"
 
 namespace tw::script::testing {
@@ -51,6 +54,25 @@ TEST_F(ReportDataClassTest, FixedReportFieldsByNameAndPosition) {
   core::Ref<model::IReportData> data = intf->getReportByName("JB")->getData();
   ASSERT_TRUE(data->seekBbh("202405--", "U2", "0"));
   EXPECT_EQ(data->getStringByName("B1"), "7");
+}
+
+// The current unit's values of a fixed report live in its cells: a script's write to that row
+// shows there and counts as a change, so saving the cells keeps it; other units' rows do not.
+TEST_F(ReportDataClassTest, WritesToTheCurrentUnitsRowReachItsCells) {
+  model::TReportProxy& entry = *task->FindReportProxy("JB");
+  model::TReport& jb = *entry.GetReport();
+  jb.FindDataCell("B1")->SetValue("4");
+  RunData("d.addBbh('202405--', 'U2', '0', ''); d.setStringByName('A1', '99'); d.post;\r\n"
+          "d.addBbh('202405--', 'U1', '0', ''); d.setStringByName('A1', '12'); d.setStringByIndex(3, '注'); d.post;");
+  EXPECT_EQ(jb.FindDataCell("A1")->GetValue(), "12");
+  EXPECT_EQ(jb.FindDataCell("D1")->GetValue(), "注");
+  EXPECT_TRUE(entry.HasChangedData());
+  entry.SaveCurrentData();
+  core::Ref<model::IReportData> data = intf->getReportByName("JB")->getData();
+  ASSERT_TRUE(data->seekBbh("202405--", "U1", "0"));
+  EXPECT_EQ(data->getStringByName("A1") + " " + data->getStringByName("B1") + " " + data->getStringByName("D1"), "12 4 注");
+  ASSERT_TRUE(data->seekBbh("202405--", "U2", "0"));
+  EXPECT_EQ(data->getStringByName("A1"), "99");
 }
 
 TEST_F(ReportDataClassTest, BookmarksRawWalkAndDelete) {
