@@ -22,6 +22,7 @@
 #include "view/book/task_book.h"
 #include "view/browser/browser_mgr.h"
 #include "view/workspace/report_workspace.h"
+#include "view/workspace/script_workspace.h"
 #include "view/workspace/workspace_audit_target.h"
 #include "view/workspace/workspace_panels.h"
 
@@ -126,6 +127,7 @@ TRpWorkSpace::~TRpWorkSpace() {
   auditForm_ = nullptr;
   FreeShowingError(infoPanel_);
   popupMenu_.reset();
+  scriptWorkSpace_ = nullptr;
 }
 
 void TRpWorkSpace::StorePaneProperties() {

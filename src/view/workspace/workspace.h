@@ -48,6 +48,8 @@ class TRpStatusbar;
 class TRpTabset;
 class TRpTaskBook;
 class TWorkspaceAuditTarget;
+class IWorkSpace;
+class TWorkSpace;
 class TRpWorkSpaceBackGround;
 class TRpWorkspaceInformationPanel;
 class TRpWorkSpace;
@@ -187,6 +189,9 @@ class TRpWorkSpace : public ui::TWindow, public IAuditHost {
   void SetUnitState(const std::string& state) { unitState_ = state; }
   void SetLoadedDataState(bool on) { loadedDataState_ = on; }
   bool HasPendingUnitState() const { return loadedDataState_ && unitState_ != "1"; }
+
+  // ---- the workspace as scripts see it, made on first use
+  IWorkSpace& GetWorkSpaceIntf();
 
   // ---- cached units of the cache commands
   void SetCachedBbhs(const std::string& lines);
@@ -351,6 +356,7 @@ class TRpWorkSpace : public ui::TWindow, public IAuditHost {
   std::unique_ptr<ui::TRpPopupMenu> popupMenu_;
   core::Ref<IAuditInfoForm> auditForm_;
   core::Ref<core::ICommander> commander_;
+  core::Ref<TWorkSpace> scriptWorkSpace_;
 
   // The open task, owned; views, tabs, browsers and the audit window reach it only while set.
   std::unique_ptr<model::TTask> task_;

@@ -21,6 +21,7 @@
 #include "view/book/task_book.h"
 #include "view/browser/browser_mgr.h"
 #include "view/workspace/report_workspace.h"
+#include "view/workspace/script_workspace.h"
 #include "view/workspace/wait_cursor.h"
 #include "view/workspace/workspace.h"
 
@@ -129,6 +130,8 @@ void TRpWorkSpace::ShowOpenedTask(bool withColumnOrder) {
 void TRpWorkSpace::DropTask() {
   SetTask(nullptr);
   std::unique_ptr<model::TTask> gone = std::move(task_);
+  // Scripts' task list and sheets let go of it before it is freed.
+  if (scriptWorkSpace_) scriptWorkSpace_->TaskClosed(gone.get());
   const std::string folder = gone ? gone->TaskDir : std::string();
   gone.reset();
   ShowBackground(true);
@@ -152,7 +155,13 @@ bool TRpWorkSpace::CloseTask() {
   return true;
 }
 
+IWorkSpace& TRpWorkSpace::GetWorkSpaceIntf() {
+  if (!scriptWorkSpace_) scriptWorkSpace_ = core::Ref<TWorkSpace>(new TWorkSpace(*this));
+  return *scriptWorkSpace_;
+}
+
 void TRpWorkSpace::SetTask(model::TTask* task) {
+  if (scriptWorkSpace_) scriptWorkSpace_->ViewsDropped();
   if (auditForm_) auditForm_->Clear();
   if (Hooks.OnTaskChanged) Hooks.OnTaskChanged(this, task);
   reportWorkSpace_->SetTask(task);
