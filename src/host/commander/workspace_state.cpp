@@ -4,6 +4,8 @@
 #include "model/report/report.h"
 #include "model/task/task.h"
 #include "view/browser/browser_mgr.h"
+#include "view/planar/report_editor2.h"
+#include "view/planar/rp_db_grid.h"
 #include "view/report/abstract_report_editor.h"
 #include "view/workspace/workspace.h"
 
@@ -21,14 +23,16 @@ bool TRpBaseCommander::CellsSelected() {
   return focused && focused->GetSelectedCount() > 0;
 }
 
-// The planar editor is the view of a variable-length report.
 bool TRpBaseCommander::PlanarFocused() {
-  if (!TaskViewOpen()) return false;
-  view::TReportView* focused = FocusedView();
-  return focused && focused->Report() && focused->Report()->IsPlanar();
+  return TaskViewOpen() && dynamic_cast<view::TReportEditor2*>(FocusedView()) != nullptr;
 }
 
-bool TRpBaseCommander::PlanarRowReady() { return PlanarFocused() && UnitCurrent(); }
+// The planar editor's grid has a current row (or marked rows), and a unit is current.
+bool TRpBaseCommander::PlanarRowReady() {
+  if (!PlanarFocused() || !UnitCurrent()) return false;
+  view::TRpGrid& grid = static_cast<view::TReportEditor2*>(FocusedView())->Grid();
+  return grid.RowCount() > 0 && grid.GetCurRow() >= 0;
+}
 
 view::TReportView* TRpBaseCommander::FocusedView() {
   return workspace_ ? workspace_->GetFocusedView() : nullptr;
