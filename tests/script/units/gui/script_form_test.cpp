@@ -255,6 +255,33 @@ TEST_F(ScriptFormTest, MarkupEdgeCases) {
             (Notes{"second", "A component named b already exists"}));
 }
 
+TEST_F(ScriptFormTest, FrameBorderAndColour) {
+  struct Case {
+    const char* attributes;
+    bool caption;
+    COLORREF colour;
+  } cases[] = {{"border=none color=red", false, RGB(255, 0, 0)},
+               {"border=single|x color=blue", true, RGB(0, 0, 255)},
+               {"border=dialog color=blue|x", true, GetSysColor(COLOR_BTNFACE)},
+               {"border=sizeable color=purple", true, GetSysColor(COLOR_BTNFACE)},
+               {"border=other", true, GetSysColor(COLOR_BTNFACE)}};
+  for (const Case& c : cases) {
+    std::shared_ptr<TScriptForm> form = TScriptForm::Make();
+    form->LoadFromString(std::string("<frame width=120 height=80 ") + c.attributes + ">\r\n</frame>");
+    EXPECT_EQ((GetWindowLongPtr(form->Handle(), GWL_STYLE) & WS_CAPTION) != 0, c.caption) << c.attributes;
+    form->SetVisible(true);
+    HBITMAP shot = CaptureWindow(form->Handle());
+    BitmapPixels px = GetBitmapPixels(shot);
+    POINT origin{0, 0};
+    ClientToScreen(form->Handle(), &origin);
+    RECT window;
+    GetWindowRect(form->Handle(), &window);
+    const uint32_t pixel = px.data[(origin.y - window.top + 20) * px.stride + origin.x - window.left + 20] & 0xFFFFFF;
+    EXPECT_EQ(pixel, ((c.colour & 0xFF) << 16) | (c.colour & 0xFF00) | ((c.colour >> 16) & 0xFF)) << c.attributes;
+    DeleteObject(shot);
+  }
+}
+
 TEST_F(ScriptFormTest, LoadErrorsAreClear) {
   struct Case {
     const char* load;
@@ -316,6 +343,23 @@ TEST_F(ScriptFormTest, PeekCloseBoxAndModal) {
   EXPECT_FALSE(IsWindowVisible(form));
   EXPECT_EQ(script.Call("Enabled"), "True");
   EXPECT_EQ(script.Call("Next"), "");
+}
+
+TEST_F(ScriptFormTest, ControlsFollowTheirWindows) {
+  FormScript script(
+      "var w: TForm; b: TButton;\n"
+      "function Use: string; begin\n"
+      "  try Result := b.text; except on E: Exception do Result := E.Message; end;\n"
+      "  try w.show; except on E: Exception do Result := Result + '|' + E.Message; end;\n"
+      "end;\n"
+      "procedure Build; begin w := TForm.create; b := TButton.create(w); b.text := 'B'; w.show;\n"
+      "  Note(IntToStr(w.handle)); end;\nbegin end.");
+  EXPECT_EQ(script.Call("Use"), "B");
+  // A plain form that the user closes is gone, and so are its controls' windows.
+  SendMessage(FormScript::NotedWindow(0), WM_CLOSE, 0, 0);
+  EXPECT_FALSE(IsWindow(FormScript::NotedWindow(0)));
+  EXPECT_EQ(script.Call("Use"),
+            "The window of this TButton has been destroyed|The window of this TForm has been destroyed");
 }
 
 TEST_F(ScriptFormTest, ControlsFollowTheirForm) {
