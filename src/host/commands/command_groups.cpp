@@ -11,6 +11,7 @@ void AddPlugInCommandGroups(TCommandTable& table) {
   AddPlugInServerCommands(table);
   AddPlugInTaskCommands(table);
   AddPlugInStartUpCommands(table);
+  AddPlugInValueCommands(table);
 }
 
 }  // namespace tw::host

@@ -17,5 +17,6 @@ void AddPropertyCommands(TCommandTable& table);
 void AddPlugInServerCommands(TCommandTable& table);
 void AddPlugInTaskCommands(TCommandTable& table);
 void AddPlugInStartUpCommands(TCommandTable& table);
+void AddPlugInValueCommands(TCommandTable& table);
 
 }  // namespace tw::host

@@ -20,6 +20,7 @@
 #include "platform/vcl/file_utils.h"
 #include "platform/win/timers.h"
 #include "server/rp_server.h"
+#include "server/values/cell_values_pool.h"
 #include "ui/dialogs/message_boxes.h"
 #include "ui/window_utils.h"
 #include "view/report/abstract_report_editor.h"
@@ -92,6 +93,7 @@ void cmdInitPlugIn(C& c, const std::string& p) {
     }
     c.RunEach({"setViewReports", "SetTableRWPermission"}, p);
     progress.Hide();
+    if (c.DataLoaded && c.Pool()) c.Pool()->PreprocessOnce();
     c.AfterTaskOpened();
     c.RunStep("QueryLockInfo", p);
   } catch (const std::exception& e) {
@@ -119,6 +121,7 @@ void cmdInitUser(C& c, const std::string& p) {
     }
     c.RunEach({"setViewReports", "SetTableRWPermission"}, p);
     progress.Hide();
+    if (c.DataLoaded && c.Pool()) c.Pool()->PreprocessOnce();
     c.AfterTaskOpened();
     c.RunStep("QueryLockInfo", p);
     if (c.Workspace()) {

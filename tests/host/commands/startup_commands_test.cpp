@@ -12,6 +12,7 @@
 #include "platform/win/constants.h"
 #include "platform/win/timers.h"
 #include "server/packages/local_task_cache.h"
+#include "server/values/cell_values_pool.h"
 #include "view/workspace/workspace.h"
 
 namespace tw::host::testing {
@@ -134,6 +135,31 @@ TEST_F(StartUpTest, TheExeNoticeShowsNoPassword) {
   EXPECT_EQ(page[0], "exe|GetLoginInfo loginInfo=\"id=u1;pw=***\";password=***;taskid=T1");
   EXPECT_EQ(c->LoginId, "u1");
   EXPECT_EQ(c->LoginPassword, "s3cret");  // the command itself got the real text
+}
+
+TEST_F(StartUpTest, TheOpenedTaskGetsACellValuePoolAndCellFilesQueueOncePerKey) {
+  control->doCommand2("InitPluginTaskDir taskdir=" + std::string(kRoadNrp) + ";" + kUnit);
+  ASSERT_NE(c->Pool(), nullptr);
+  EXPECT_TRUE(c->Pool()->Preprocessed());  // InitTCCache ends the start-up
+  EXPECT_EQ(control->doCommand2("clearExpCache bbq=202406--"), "");
+  EXPECT_FALSE(c->Pool()->Preprocessed());
+  c->QueueCellFileDownload("202405--", "U1", "0", "B2", "JB");
+  c->QueueCellFileDownload("202405--", "U1", "0", "B2", "JB");
+  c->QueueCellFileDownload("202405--", "U1", "0", "B3", "JB");
+  EXPECT_EQ(c->QueuedCellFiles().size(), 2u);
+  EXPECT_TRUE(c->Workspace()->CloseTask());
+  EXPECT_EQ(c->Pool(), nullptr);  // gone before its task
+}
+
+TEST_F(StartUpTest, SetUseridRenamesTheCurrentUnit) {
+  control->doCommand2("InitPluginTaskDir taskdir=" + std::string(kRoadNrp) + ";" + kUnit);
+  ASSERT_NE(c->Task(), nullptr);
+  EXPECT_EQ(control->doCommand2("SetUserid U9"), "true");
+  EXPECT_EQ(c->Task()->CurrentBbh.id, "U9");
+  EXPECT_TRUE(c->Task()->FindBbh("202405--", "U9", "0"));
+  EXPECT_FALSE(c->Task()->FindBbh("202405--", "U1", "0"));
+  c->Workspace()->CloseTask();
+  EXPECT_EQ(control->doCommand2("SetUserid U8"), "false");  // no task
 }
 
 TEST(HidePasswordsTest, PasswordValuesBecomeStars) {
