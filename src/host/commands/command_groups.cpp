@@ -15,6 +15,7 @@ void AddPlugInCommandGroups(TCommandTable& table) {
   AddPlugInTaskCommands(table);
   AddPlugInStartUpCommands(table);
   AddPlugInValueCommands(table);
+  AddPlugInPageCommands(table);
 }
 
 }  // namespace tw::host
