@@ -200,6 +200,7 @@ ReportServer::ReportServer(const Options& options)
   Route("client/queryxxb.do", &ReportServer::QueryXxb);
   Route("client/qset.do", &ReportServer::Qset);
   Route("client/qs.do", &ReportServer::Qs);
+  Route("client/listdata.do", &ReportServer::ListData);
   Route("client/readstreamdata.do", &ReportServer::ReadStreamData);
   Route("client/downloadfile.do", &ReportServer::DownloadFile);
   Route("client/uploadfile.do", &ReportServer::UploadFile);
@@ -540,10 +541,33 @@ void ReportServer::Qset(const httplib::Request& req, httplib::Response& res) {
       pos = comma + 1;
     }
     std::string sep = Field(req, "sep");
-    payload = SelectQsetRows(*table, request, sep.empty() ? "\r\n" : sep);
+    payload = SelectQsetRows(*table, request, sep.empty() ? "\r\n" : sep, !sep.empty());
   }
   if (Field(req, "zip") == "true") Answer(res, Reply("OK", {}, Deflate(payload), "format=zip"));
   else Answer(res, Reply("OK", {}, payload));
+}
+
+// Rows of a related task's report for a unit and period, the asked cells in order: tables
+// listdata/<task>/<report>.txt laid out as the query service's (columns bbq, bbhid, btype and
+// the fields).
+void ReportServer::ListData(const httplib::Request& req, httplib::Response& res) {
+  if (!FindSession(req)) {
+    Answer(res, Reply("FAIL", "未登录或登录已超时!"));
+    return;
+  }
+  std::optional<std::string> table = store_->Table("listdata", Field(req, "taskid"), Field(req, "rpt"));
+  if (!table) {
+    Answer(res, Reply("FAIL", "找不到报表:" + Field(req, "rpt")));
+    return;
+  }
+  QsetRequest request{Field(req, "bbq"), Field(req, "bbh"), Field(req, "btype"), {}};
+  const std::string cells = Field(req, "cells");
+  for (size_t pos = 0; !cells.empty() && pos <= cells.size();) {
+    size_t comma = std::min(cells.find(',', pos), cells.size());
+    request.indicators.push_back(cells.substr(pos, comma - pos));
+    pos = comma + 1;
+  }
+  Answer(res, Reply("OK", {}, SelectQsetRows(*table, request, "\r\n")));
 }
 
 void ReportServer::Qs(const httplib::Request& req, httplib::Response& res) {
