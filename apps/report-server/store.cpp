@@ -273,8 +273,13 @@ std::optional<std::string> Store::QueryTable(const std::string& taskId,
 
 std::optional<std::string> Store::Table(const std::string& folder, const std::string& taskId,
                                         const std::string& name) {
+  return TaskFile(folder, taskId, name + ".txt");
+}
+
+std::optional<std::string> Store::TaskFile(const std::string& folder, const std::string& taskId,
+                                           const std::string& name) {
   if (!IsSafeName(folder) || !IsSafeName(taskId) || !IsSafeName(name)) return std::nullopt;
-  fs::path p = fs::path(root_) / folder / taskId / (name + ".txt");
+  fs::path p = fs::path(root_) / folder / taskId / name;
   if (!fs::is_regular_file(p)) return std::nullopt;
   return ReadFile(p);
 }
