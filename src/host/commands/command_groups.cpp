@@ -4,8 +4,14 @@ namespace tw::host {
 
 void AddBaseCommandGroups(TCommandTable& table) {
   AddBaseStateCommands(table);
+  AddPropertyCommands(table);
 }
 
-void AddPlugInCommandGroups(TCommandTable&) {}
+void AddPlugInCommandGroups(TCommandTable& table) {
+  AddPlugInServerCommands(table);
+  AddPlugInTaskCommands(table);
+  AddPlugInStartUpCommands(table);
+  AddPlugInValueCommands(table);
+}
 
 }  // namespace tw::host

@@ -1,13 +1,11 @@
 #pragma once
 // The event slots of the task book: set once by the workspace, the commanders or the audit list,
 // and copied into every view and in-place editor it makes (TRpTaskBook::WireView).
+#include "view/planar/report_editor2.h"
 #include "view/report/abstract_report_editor.h"
 
 namespace tw::view {
 
-// (view, linked report's cell, linked report name): show the linked report inside the cell.
-using TShowLinkedReportEvent =
-    std::function<void(TReportView* view, model::TContextCell& cell, const std::string& report)>;
 // (sender, report name): the report workspace's report-change events.
 using TReportChangeEvent = std::function<void(vcl::TObject* sender, const std::string& report)>;
 
@@ -26,7 +24,8 @@ struct TBookViewEvents {
   TCellMenuEvent OnCellContextMenu;           // the workspace's cell menu
   TLinkInfoEvent OnCellLink;                  // link texts of cells
   TGridEvent OnPlanarRowEvent;                // row clicks of variable-length views
-  TShowLinkedReportEvent OnShowLinkedReport;  // kept for the workspace; views ask it
+  TCanDeleteRowsEvent OnCanDeletePlanarRows;  // script event onCanDeletePlanarRows
+  TShowLinkedReportEvent OnShowLinkedReport;  // link cells painted: place their editors
   ui::TNotifyEvent OnWindowDblClick;          // the view windows' own double click
   ui::TKeyDownEvent OnWindowKeyDown;          // and key down
   // Not handed on: the report workspace calls them on the tab set's notices.

@@ -3,6 +3,10 @@
 #include "model/task/file/task_option_reader.h"
 #include "view/book/book_fixture.h"
 #include "view/book/view_creators.h"
+#include "model/cells/context_cell.h"
+#include "model/cells/special_cells.h"
+#include "support/raised_message.h"
+#include "view/planar/report_editor2.h"
 #include "view/report/report_editor.h"
 #include "view/report/row_col_header.h"
 
@@ -156,9 +160,51 @@ TEST_F(TaskBookTest, InplaceEditorsAreListedByHostCellAndReport) {
 
   host.AddToSelection("A1");
   inner->AddToSelection("A1");
-  EXPECT_EQ(book->GetInplaceSelectedCells(true, ",", false, "*", true, ";"), "XXB->A1");
+  // The variable-length editor answers its grid's current cell.
+  EXPECT_EQ(book->GetInplaceSelectedCells(true, ",", false, "*", true, ";"), "XXB->A1;BB->A2");
   book->FreeInplaceEditors();
   EXPECT_EQ(book->GetInplaceEditorCount(), 0);
+}
+
+TEST_F(TaskBookTest, PaintedLinkCellsAskForTheirEditors) {
+  model::TReport* jb = road->task.FindReportProxy("JB")->GetReport();
+  auto made = std::make_unique<model::TLinkRptCell>(nullptr);
+  made->SetPropText("linkedrpt.name=BB\r\nCopyParColWidth=true");
+  jb->PlaceCell(std::move(made), 0, 3);
+  jb->RebuildIndexes();
+  std::vector<std::string> asked;
+  book->SetEvent(&TBookViewEvents::OnShowLinkedReport,
+                 TShowLinkedReportEvent([&](TReportView* view, model::TContextCell& cell, const std::string& report) {
+                   asked.push_back(cell.GetName() + " " + report);
+                   book->ShowInplaceEditor(*static_cast<TAbstractReportEditor*>(view), cell, report);
+                 }));
+  ASSERT_TRUE(book->ShowReport("JB"));
+  Pump();
+  ASSERT_FALSE(asked.empty());
+  EXPECT_EQ(asked.front(), "D1 BB");
+  auto* inner = dynamic_cast<TReportEditor2*>(book->FindInplaceEditor(Current()->Handle(), "BB"));
+  ASSERT_NE(inner, nullptr);
+  EXPECT_TRUE(inner->GetVisible());
+  EXPECT_TRUE(inner->CopyParColWidth);
+}
+
+TEST_F(TaskBookTest, VariableLengthReportsGetThePlanarEditor) {
+  TReportEditor2* bb = book->GetReportEditor2("BB");
+  ASSERT_NE(bb, nullptr);
+  ASSERT_TRUE(book->ShowReport("BB"));
+  EXPECT_EQ(Current(), bb);
+  EXPECT_EQ(tw::testing::RaisedMessage([&] { book->GetReportEditor2("JB"); }), "Invalid class typecast");
+  EXPECT_EQ(book->GetReportEditor2("NOPE"), nullptr);
+  int asked = 0;
+  book->SetEvent(&TBookViewEvents::OnCanDeletePlanarRows,
+                 TCanDeleteRowsEvent([&](TRpDBGrid*, bool, bool&, const std::string&) { ++asked; }));
+  ASSERT_TRUE(static_cast<bool>(bb->OnCanDeleteRows));
+  bool allow = true;
+  bb->OnCanDeleteRows(nullptr, false, allow, "");
+  EXPECT_EQ(asked, 1);
+  book->SetFocus();
+  win::PumpMessages();
+  EXPECT_TRUE(bb->GridHasFocus());
 }
 
 TEST_F(TaskBookTest, RegisteredCreatorMakesTheViewsOfItsKind) {

@@ -99,7 +99,7 @@ class ScriptFormTest : public tw::testing::TempRootTest {
            "  Note(IntToStr(f.handle)); Note(IntToStr(f.getButton('ok').handle));\n"
            "  Note(IntToStr(f.getEdit('ed').handle)); Note(IntToStr(f.getCheckBox('cb').handle));\n"
            "  Note(IntToStr(f.getListBox('lb').handle)); Note(IntToStr(f.getButton('inner').handle));\n"
-           "  Note(IntToStr(f.getEdit('ped').handle));\n"
+           "  Note(IntToStr(f.getEdit('ped').handle)); Note(IntToStr(f.getCheckListBox('cl').handle));\n"
            "end;\nbegin end.";
   }
 
@@ -153,6 +153,16 @@ TEST_F(ScriptFormTest, EveryTagIsPlacedAndPainted) {
   for (int y = 41; y < 64; ++y)
     for (int x = 11; x < 84; ++x) ink = ink || (at(x, y) & 0xC0C0C0) == 0;
   EXPECT_TRUE(ink) << "button caption";
+  // The label's text and the check box's caption are drawn in their places.
+  auto inkIn = [&](RECT box) {
+    int dark = 0;
+    for (int y = box.top; y < box.bottom; ++y)
+      for (int x = box.left; x < box.right; ++x) dark += (at(x, y) & 0xC0C0C0) == 0 ? 1 : 0;
+    return dark;
+  };
+  EXPECT_GT(inkIn({10, 10, 70, 26}), 0) << "label";
+  EXPECT_GT(inkIn({28, 70, 90, 90}), 0) << "check box caption";
+  EXPECT_EQ(inkIn({150, 250, 210, 290}), 0) << "nothing drawn in the panel's empty part";
   EXPECT_NE(at(10, 215), face) << "bevel edge";
   EXPECT_NE(at(10, 250), face) << "panel edge";
   FreePicture(shot);
@@ -169,7 +179,10 @@ TEST_F(ScriptFormTest, ClicksAndChangesQueueTheirCommands) {
       "end;\n"
       "function Fill: string; begin\n"
       "  f.getListBox('lb').Items.Add('a'); f.getListBox('lb').Items.Add('b'); Result := '';\n"
+      "  f.getCheckListBox('cl').Items.Add('one'); f.getCheckListBox('cl').Items.Add('two');\n"
       "end;\n"
+      "function Ticks: string; begin Result := BoolToStr(f.getCheckListBox('cl').Checked[0], True) +\n"
+      "  BoolToStr(f.getCheckListBox('cl').Checked[1], True); end;\n"
       "function Selected: string; begin Result := IntToStr(f.getListBox('lb').getItems.Count) + ' ' +\n"
       "  BoolToStr(f.getListBox('lb').Selected[1], True); end;\n"));
   HWND ok = FormScript::NotedWindow(1), edit = FormScript::NotedWindow(2), check = FormScript::NotedWindow(3);
@@ -201,6 +214,10 @@ TEST_F(ScriptFormTest, ClicksAndChangesQueueTheirCommands) {
   InjectClickAt(list, 10, 20);  // the second item of 16-pixel rows
   PumpMessages();
   EXPECT_EQ(script.Call("Selected"), "2 True");
+  // A click in an item's box ticks it.
+  InjectClickAt(FormScript::NotedWindow(7), 6, 24);
+  PumpMessages();
+  EXPECT_EQ(script.Call("Ticks"), "FalseTrue");
 }
 
 TEST_F(ScriptFormTest, MarkupEdgeCases) {
@@ -236,6 +253,33 @@ TEST_F(ScriptFormTest, MarkupEdgeCases) {
                   "try f.loadFromString('<frame>'#13#10'<button name=b/>'#13#10'</frame>');\n"
                   "except on E: Exception do Note(E.Message); end;"),
             (Notes{"second", "A component named b already exists"}));
+}
+
+TEST_F(ScriptFormTest, FrameBorderAndColour) {
+  struct Case {
+    const char* attributes;
+    bool caption;
+    COLORREF colour;
+  } cases[] = {{"border=none color=red", false, RGB(255, 0, 0)},
+               {"border=single|x color=blue", true, RGB(0, 0, 255)},
+               {"border=dialog color=blue|x", true, GetSysColor(COLOR_BTNFACE)},
+               {"border=sizeable color=purple", true, GetSysColor(COLOR_BTNFACE)},
+               {"border=other", true, GetSysColor(COLOR_BTNFACE)}};
+  for (const Case& c : cases) {
+    std::shared_ptr<TScriptForm> form = TScriptForm::Make();
+    form->LoadFromString(std::string("<frame width=120 height=80 ") + c.attributes + ">\r\n</frame>");
+    EXPECT_EQ((GetWindowLongPtr(form->Handle(), GWL_STYLE) & WS_CAPTION) != 0, c.caption) << c.attributes;
+    form->SetVisible(true);
+    HBITMAP shot = CaptureWindow(form->Handle());
+    BitmapPixels px = GetBitmapPixels(shot);
+    POINT origin{0, 0};
+    ClientToScreen(form->Handle(), &origin);
+    RECT window;
+    GetWindowRect(form->Handle(), &window);
+    const uint32_t pixel = px.data[(origin.y - window.top + 20) * px.stride + origin.x - window.left + 20] & 0xFFFFFF;
+    EXPECT_EQ(pixel, ((c.colour & 0xFF) << 16) | (c.colour & 0xFF00) | ((c.colour >> 16) & 0xFF)) << c.attributes;
+    DeleteObject(shot);
+  }
 }
 
 TEST_F(ScriptFormTest, LoadErrorsAreClear) {
@@ -299,6 +343,23 @@ TEST_F(ScriptFormTest, PeekCloseBoxAndModal) {
   EXPECT_FALSE(IsWindowVisible(form));
   EXPECT_EQ(script.Call("Enabled"), "True");
   EXPECT_EQ(script.Call("Next"), "");
+}
+
+TEST_F(ScriptFormTest, ControlsFollowTheirWindows) {
+  FormScript script(
+      "var w: TForm; b: TButton;\n"
+      "function Use: string; begin\n"
+      "  try Result := b.text; except on E: Exception do Result := E.Message; end;\n"
+      "  try w.show; except on E: Exception do Result := Result + '|' + E.Message; end;\n"
+      "end;\n"
+      "procedure Build; begin w := TForm.create; b := TButton.create(w); b.text := 'B'; w.show;\n"
+      "  Note(IntToStr(w.handle)); end;\nbegin end.");
+  EXPECT_EQ(script.Call("Use"), "B");
+  // A plain form that the user closes is gone, and so are its controls' windows.
+  SendMessage(FormScript::NotedWindow(0), WM_CLOSE, 0, 0);
+  EXPECT_FALSE(IsWindow(FormScript::NotedWindow(0)));
+  EXPECT_EQ(script.Call("Use"),
+            "The window of this TButton has been destroyed|The window of this TForm has been destroyed");
 }
 
 TEST_F(ScriptFormTest, ControlsFollowTheirForm) {
