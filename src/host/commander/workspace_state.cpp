@@ -14,6 +14,8 @@
 #include "view/planar/report_editor2.h"
 #include "view/planar/rp_db_grid.h"
 #include "view/report/abstract_report_editor.h"
+#include "view/book/tab_set.h"
+#include "view/workspace/report_workspace.h"
 #include "view/workspace/workspace.h"
 
 namespace tw::host {
@@ -73,10 +75,18 @@ bool TRpBaseCommander::IsWorkspaceChecked(const std::string& name, const std::st
   if (name == "showauditform") return params.empty() && ws.HasAuditForm() && ws.IsAuditFormShown();
   if (name == "dockauditform") return params.empty() && ws.HasAuditForm() && ws.IsAuditFormDocked();
   if (name == "ignoreauditnoteexpswitch") return params.empty() && ws.HasTask() && ws.Task()->GetIgnoreAuditNoteExp();
+  view::TRpTaskBook& book = ws.GetTaskBook();
+  if (name == "cellmove") return TaskViewOpen() && (params == "col") == book.CellMove();
+  if (name == "draw3dswitch") return TaskViewOpen() && book.Draw3D();
+  if (name == "notshowzeroswitch") return params.empty() && book.HideZero();
+  if (name == "closeexpswitch") return params.empty() && book.IsExpClosed();
+  view::TRpTabset& tabs = ws.ReportWorkSpace().Tabset();
+  if (name == "settabsetcaption") return tabs.CaptionMode() == (params == "caption" ? 2 : params == "alias" ? 1 : 0);
+  if (name == "settabsetreport") return tabs.TypeFilter() == params;
   return false;
 }
 
-view::TRpTaskBook* TRpBaseCommander::TaskBook() { return nullptr; }
+view::TRpTaskBook* TRpBaseCommander::TaskBook() { return workspace_ ? &workspace_->GetTaskBook() : nullptr; }
 
 namespace {
 
