@@ -2,6 +2,8 @@
 #include "host/commander/base_commander.h"
 #include "host/commands/command_groups.h"
 #include "view/report/abstract_report_editor.h"
+#include "view/book/tab_set.h"
+#include "view/workspace/report_workspace.h"
 #include "view/workspace/workspace.h"
 
 namespace tw::host {
@@ -32,6 +34,14 @@ bool enbLockRowcol(TRpBaseCommander& c, const std::string& p) {
   return !p.empty() || view->IsRowColLocked() || view->GetFocusCell() != nullptr;
 }
 
+bool enbGoBackReport(TRpBaseCommander& c, const std::string&) {
+  return c.TaskViewOpen() && c.Workspace()->ReportWorkSpace().Tabset().CanGoBack();
+}
+
+bool enbGoNextReport(TRpBaseCommander& c, const std::string&) {
+  return c.TaskViewOpen() && c.Workspace()->ReportWorkSpace().Tabset().CanGoForward();
+}
+
 bool enbPost(TRpBaseCommander& c, const std::string&) {
   if (!c.UnitCurrent() || c.Workspace()->ReadOnly()) return false;
   view::TAbstractReportEditor* editor = FocusedEditor(c);
@@ -50,6 +60,8 @@ void AddBaseStateCommands(TCommandTable& table) {
   table.AddEnb<TRpBaseCommander>("Redo", enbRedo);
   table.AddEnb<TRpBaseCommander>("LockRowcol", enbLockRowcol);
   table.AddEnb<TRpBaseCommander>("Post", enbPost);
+  table.AddEnb<TRpBaseCommander>("GoBackReport", enbGoBackReport);
+  table.AddEnb<TRpBaseCommander>("GoNextReport", enbGoNextReport);
   table.Add<TRpBaseCommander>("refreshCmdCtrls", cmdRefreshCmdCtrls);
 }
 

@@ -24,6 +24,7 @@
 #include "ui/dialogs/message_boxes.h"
 #include "ui/window_utils.h"
 #include "view/report/abstract_report_editor.h"
+#include "view/book/task_book.h"
 #include "view/workspace/workspace.h"
 
 namespace tw::host {
@@ -119,6 +120,8 @@ void cmdInitUser(C& c, const std::string& p) {
       c.DataLoaded = LoadOrAddUnit(c, p);
     } catch (const std::exception&) {
     }
+    // The views are made again on demand for the new unit.
+    if (c.Workspace()) c.Workspace()->GetTaskBook().ClearViews();
     c.RunEach({"setViewReports", "SetTableRWPermission"}, p);
     progress.Hide();
     if (c.DataLoaded && c.Pool()) c.Pool()->PreprocessOnce();

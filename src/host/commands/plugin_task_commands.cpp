@@ -155,9 +155,8 @@ void cmdSetTaskInitParam(C& c, const std::string& p) {
   view::TRpWorkSpace& ws = RequireWorkspace(c);
   ws.SetUnitCode(p);
   ws.GetAuditForm().BindTask();
-  std::string ignored;
-  c.Execute(nullptr, "SetInitState " + core::GetParam(p, "InitState"), ignored);
-  if (text::AnsiUpperCase(ws.DataSetName()) == "SWPH") c.Execute(nullptr, "SetInitState swph", ignored);
+  c.RunStep("SetInitState", core::GetParam(p, "InitState"));
+  if (text::AnsiUpperCase(ws.DataSetName()) == "SWPH") c.RunStep("SetInitState", "swph");
 }
 
 // AddBbh: the unit (period, id, type, parent, name) is added to the task and shown; an

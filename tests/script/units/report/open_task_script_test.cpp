@@ -8,33 +8,19 @@
 #include "model/cell.h"
 #include "model/report/report.h"
 #include "model/task/report_proxy.h"
-#include "model/task/task_scripts_seam.h"
-#include "platform/text/win_path.h"
 #include "platform/vcl/file_io.h"
-#include "script/task_script_mgr.h"
-#include "script/units/rptask/rptask_fixture.h"
+#include "script/units/report/task_scripts_fixture.h"
 #include "server/packages/data_package_loader.h"
 #include "server/packages/data_package_maker.h"
 
 namespace tw::script::testing {
 namespace {
 
-const std::string kScripts = std::string(TW_FIXTURES_DIR) + "/report_script/_script";
 constexpr const char* kBbq = "202405--";
 constexpr const char* kPackage = "c:\\tw\\road.pkg";
 
-class OpenTaskScriptTest : public RpTaskTest {
+class OpenTaskScriptTest : public TaskScriptsTest {
  protected:
-  void SetUp() override {
-    RegisterTaskScripts();
-    RpTaskTest::SetUp();
-    core::copyDir(text::SystemPath(kScripts), TaskScriptFolder(kRoadDir), true);
-    core::ForceDir("c:\\tw\\");
-  }
-  void TearDown() override {
-    RpTaskTest::TearDown();
-    model::SetTaskScriptsCreator({});
-  }
   void RunOnAfterOpen() {
     model::ITaskScripts* scripts = task->GetScriptMgr();
     ASSERT_NE(scripts, nullptr);
