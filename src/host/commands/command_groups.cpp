@@ -12,6 +12,7 @@ void AddPlugInCommandGroups(TCommandTable& table) {
   AddPlugInTaskCommands(table);
   AddPlugInStartUpCommands(table);
   AddPlugInValueCommands(table);
+  AddPlugInPageCommands(table);
 }
 
 }  // namespace tw::host

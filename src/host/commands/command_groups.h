@@ -18,5 +18,6 @@ void AddPlugInServerCommands(TCommandTable& table);
 void AddPlugInTaskCommands(TCommandTable& table);
 void AddPlugInStartUpCommands(TCommandTable& table);
 void AddPlugInValueCommands(TCommandTable& table);
+void AddPlugInPageCommands(TCommandTable& table);
 
 }  // namespace tw::host
