@@ -300,8 +300,9 @@ void TRpWorkSpace::AddBbh(const std::string& id, const std::string& type_, const
       GetTabset().SelectReport(xxb->GetRptName());
       if (TAbstractReportEditor* view = GetCurrentView()) {
         if (model::TXXb* table = task_->Xxb()) view->SetFocusCell(table->UserNameCell);
+        // The task was calculated a moment ago (CalcAll above): a second calculation of the view
+        // would only mark it changed and make the next post audit it.
         PostChanges(false, false);
-        view->Recalculate(nullptr);
       }
     }
     model::TScriptEventArgs args;
