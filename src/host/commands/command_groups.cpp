@@ -5,6 +5,9 @@ namespace tw::host {
 void AddBaseCommandGroups(TCommandTable& table) {
   AddBaseStateCommands(table);
   AddPropertyCommands(table);
+  AddCalcCommands(table);
+  AddCellValueCommands(table);
+  AddAuditCommands(table);
 }
 
 void AddPlugInCommandGroups(TCommandTable& table) {
@@ -12,6 +15,7 @@ void AddPlugInCommandGroups(TCommandTable& table) {
   AddPlugInTaskCommands(table);
   AddPlugInStartUpCommands(table);
   AddPlugInValueCommands(table);
+  AddPlugInPageCommands(table);
 }
 
 }  // namespace tw::host

@@ -14,9 +14,13 @@ void AddPlugInCommandGroups(TCommandTable& table);
 // ---- the groups
 void AddBaseStateCommands(TCommandTable& table);
 void AddPropertyCommands(TCommandTable& table);
+void AddCalcCommands(TCommandTable& table);
+void AddCellValueCommands(TCommandTable& table);
+void AddAuditCommands(TCommandTable& table);
 void AddPlugInServerCommands(TCommandTable& table);
 void AddPlugInTaskCommands(TCommandTable& table);
 void AddPlugInStartUpCommands(TCommandTable& table);
 void AddPlugInValueCommands(TCommandTable& table);
+void AddPlugInPageCommands(TCommandTable& table);
 
 }  // namespace tw::host

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -160,6 +161,35 @@ TEST_F(StartUpTest, SetUseridRenamesTheCurrentUnit) {
   EXPECT_FALSE(c->Task()->FindBbh("202405--", "U1", "0"));
   c->Workspace()->CloseTask();
   EXPECT_EQ(control->doCommand2("SetUserid U8"), "false");  // no task
+}
+
+TEST_F(StartUpTest, ExecuteJSAnswersWhatThePageStoredFromInsideItsHandler) {
+  std::vector<std::string> calls;
+  control->Callbacks.scriptCall = [&](const std::string& object, const std::string& cmd, const std::string& param) {
+    calls.push_back(object + "|" + cmd);
+    if (cmd == "ask") control->doCommand2("setjsresult jsObj=" + object + ";cmd=ask;param=" + param + ";value=v" + param);
+    return std::string("ignored");
+  };
+  EXPECT_EQ(control->doCommand2("executeJS cmd=ask;param=1"), "");  // no script object yet
+  EXPECT_TRUE(calls.empty());
+  control->doCommand2("initJsParam page");
+  EXPECT_EQ(control->doCommand2("executeJS cmd=ask;param=1"), "v1");
+  EXPECT_EQ(control->doCommand2("executeJS cmd=quiet;param=1"), "");  // the page stored nothing
+  EXPECT_EQ(control->doCommand2("setjsresult cmd=ask;param=1;value=w"), "v1");  // the earlier value
+  EXPECT_EQ(control->doCommand2("executeJS jsObj=other;cmd=ask;param=2"), "v2");
+  EXPECT_NE(std::find(calls.begin(), calls.end(), "other|ask"), calls.end());
+}
+
+TEST_F(StartUpTest, APageProgressSendsItsStepsAroundALongCommand) {
+  control->doCommand2("setprogress page");
+  events.clear();
+  control->doCommand2("InitPluginTaskDir taskdir=" + std::string(kRoadNrp) + ";" + kUnit);
+  ASSERT_GE(events.size(), 3u);
+  EXPECT_EQ(events[0], "run|");
+  EXPECT_EQ(events[1], "pro.show|");
+  EXPECT_NE(std::find(events.begin(), events.end(), "pro.setcaption|请稍等..."), events.end());
+  EXPECT_NE(std::find(events.begin(), events.end(), "pro.showstate|打开任务"), events.end());
+  EXPECT_EQ(events.back(), "pro.hide|");
 }
 
 TEST(HidePasswordsTest, PasswordValuesBecomeStars) {

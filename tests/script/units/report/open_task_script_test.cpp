@@ -5,7 +5,10 @@
 
 #include "core/iterator.h"
 #include "model/api/report_data_interfaces.h"
+#include "core/file_funcs.h"
 #include "model/cell.h"
+#include "model/cells/context_cell.h"
+#include "model/report/report_draw.h"
 #include "model/report/report.h"
 #include "model/task/report_proxy.h"
 #include "platform/vcl/file_io.h"
@@ -76,6 +79,30 @@ TEST_F(OpenTaskScriptTest, ScriptWritesReachTheWrappersAndADataPackage) {
   EXPECT_EQ(report.FindDataCell("B1")->GetValue(), "8");
   EXPECT_EQ(report.FindDataCell("D1")->GetValue(), "脚本填写");
   EXPECT_EQ(PlanarRows(*intf), (std::vector<std::string>{"01|5", "02|10"}));
+}
+
+}  // namespace
+}  // namespace tw::script::testing
+
+namespace tw::script::testing {
+namespace {
+
+// Cell objects stand on the model's cell wrappers: a cell that is not placed in a drawing (a
+// data cell itself) reaches a handler as nil, and one that is placed as a TContextCell.
+TEST_F(OpenTaskScriptTest, OnlyPlacedCellsReachHandlersAsObjects) {
+  core::str2file("procedure onCanEditCell(cl: TContextCell; var canedit: boolean);\r\n"
+                 "begin if cl = nil then canedit := false else canedit := cl.getname = 'A1'; end;\r\n"
+                 "begin end.\r\n",
+                 TaskScriptFolder(kRoadDir) + "\\event\\onEditReport.spt");
+  model::TReport& jb = *task->FindReportProxy("JB")->GetReport();
+  for (model::TCell* cell : {static_cast<model::TCell*>(jb.FindDataCell("A1")),
+                             static_cast<model::TCell*>(jb.GetDraw().getContextCellByName("A1"))}) {
+    model::TScriptEventArgs args;
+    args.Cell = cell;
+    args.Flag("canedit") = true;
+    task->GetScriptMgr()->Run("onEditReport", "onCanEditCell", args);
+    EXPECT_EQ(args.Flag("canedit"), cell != jb.FindDataCell("A1"));
+  }
 }
 
 }  // namespace
