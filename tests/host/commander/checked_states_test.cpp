@@ -5,6 +5,8 @@
 #include <string>
 
 #include "host/commands/startup_fixture.h"
+#include "model/task/file/task_option_reader.h"
+#include "model/task/task.h"
 #include "view/book/tab_set.h"
 #include "view/book/task_book.h"
 #include "view/browser/browser_mgr.h"
@@ -61,6 +63,8 @@ TEST_F(CheckedStatesTest, EveryNameFollowsItsState) {
       {"settabsetcaption alias", [&](bool on) { tabs.SetCaptionMode(on ? 1 : 2); }},
       {"settabsetcaption name", [&](bool on) { tabs.SetCaptionMode(on ? 0 : 1); }},
       {"settabsetreport basic", [&](bool on) { tabs.SetTypeFilter(on ? "basic" : ""); }},
+      {"fixheadcell", [&](bool on) { c->Task()->OptionReader().SetFixHeadCell(on); }},
+      {"ignoreauditnoteexpswitch", [&](bool on) { c->Task()->SetIgnoreAuditNoteExp(on); }},
       {"zoom 150%",
        [&](bool on) { ws->GetCurrentView()->SetZoomText(on ? "150%" : "100%"); }},
   };
