@@ -76,6 +76,8 @@ bool TRpBaseCommander::IsWorkspaceChecked(const std::string& name, const std::st
   if (name == "showauditform") return params.empty() && ws.HasAuditForm() && ws.IsAuditFormShown();
   if (name == "dockauditform") return params.empty() && ws.HasAuditForm() && ws.IsAuditFormDocked();
   if (name == "ignoreauditnoteexpswitch") return params.empty() && ws.HasTask() && ws.Task()->GetIgnoreAuditNoteExp();
+  if (name == "highlightauditerrorswitch")
+    return PlanarFocused() && static_cast<view::TReportEditor2*>(FocusedView())->GetHighlightAuditErrors();
   if (name == "fixheadcell") return params.empty() && ws.HasTask() && ws.Task()->OptionReader().GetFixHeadCell();
   view::TRpTaskBook& book = ws.GetTaskBook();
   if (name == "cellmove") return TaskViewOpen() && (params == "col") == book.CellMove();

@@ -8,6 +8,7 @@
 #include "model/task/file/task_option_reader.h"
 #include "model/task/task.h"
 #include "view/book/tab_set.h"
+#include "view/planar/report_editor2.h"
 #include "view/book/task_book.h"
 #include "view/browser/browser_mgr.h"
 #include "view/report/abstract_report_editor.h"
@@ -77,6 +78,17 @@ TEST_F(CheckedStatesTest, EveryNameFollowsItsState) {
   EXPECT_FALSE(Checked("nosuch"));
   EXPECT_FALSE(Checked("showbandswitch menu"));  // no cool bar
   EXPECT_FALSE(Checked("showauditform x"));       // only without a parameter
+}
+
+TEST_F(CheckedStatesTest, HighlightingFollowsTheFocusedPlanarEditor) {
+  EXPECT_FALSE(Checked("highlightauditerrorswitch"));  // JB is a fixed report
+  ASSERT_TRUE(ws->GetTaskBook().ShowReport("SHMX"));
+  auto* planar = dynamic_cast<view::TReportEditor2*>(ws->GetFocusedView());
+  if (!planar) GTEST_SKIP() << "the focused view is not the planar editor";
+  planar->SetHighlightAuditErrors(true);
+  EXPECT_TRUE(Checked("highlightauditerrorswitch"));
+  planar->SetHighlightAuditErrors(false);
+  EXPECT_FALSE(Checked("highlightauditerrorswitch"));
 }
 
 TEST_F(CheckedStatesTest, BackAndForwardFollowTheTabSet) {
