@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <map>
 #include <vector>
 
@@ -16,7 +17,9 @@
 #include "qs.h"
 #include "qset.h"
 #include "random_ids.h"
+#include "server/packages/data_package_format.h"
 #include "server_files.h"
+#include "value_answers.h"
 
 namespace report_server {
 namespace {
@@ -26,28 +29,6 @@ constexpr const char* kReplyType = "text/plain; charset=GBK";
 // Url-encoded bodies are read under this type, because the form parser refuses bodies over
 // 8 KiB and clients post longer forms; the wrapper of every path parses them itself.
 constexpr const char* kLargeFormType = "application/x-tallyweir-form";
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-std::string FormDecode(const std::string& s) {
-  std::string out;
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '+') {
-      out += ' ';
-    } else if (s[i] == '%' && i + 2 < s.size() && HexValue(s[i + 1]) >= 0 && HexValue(s[i + 2]) >= 0) {
-      out += static_cast<char>(HexValue(s[i + 1]) * 16 + HexValue(s[i + 2]));
-      i += 2;
-    } else {
-      out += s[i];
-    }
-  }
-  return out;
-}
 
 // Adds the pairs of a url-encoded body (read under kLargeFormType) to the request's fields.
 void TakeFormBody(const httplib::Request& request) {
@@ -213,6 +194,10 @@ ReportServer::ReportServer(const Options& options)
   Route("client/downloaddata.do", &ReportServer::DownloadJob);
   Route("client/downloaddata.jsp", &ReportServer::DownloadSingle);
   Route("client/listcellvalue.jsp", &ReportServer::ListCellValue);
+  Route("client/queryserverinfo.do", &ReportServer::QueryServerInfo);
+  Route("client/querylogininfs.do", &ReportServer::QueryLoginInfs);
+  Route("querysumchild.do", &ReportServer::QuerySumChild);
+  Route("client/queryxxb.do", &ReportServer::QueryXxb);
   Route("client/qset.do", &ReportServer::Qset);
   Route("client/qs.do", &ReportServer::Qs);
   Route("client/readstreamdata.do", &ReportServer::ReadStreamData);
@@ -476,6 +461,62 @@ void ReportServer::ListCellValue(const httplib::Request& req, httplib::Response&
   Answer(res, Reply("OK", {}, payload));
 }
 
+// Server-computed values: one answer line per options text (sent percent-encoded, as clients
+// do for a new server).
+void ReportServer::QueryServerInfo(const httplib::Request& req, httplib::Response& res) {
+  if (!FindSession(req)) {
+    Answer(res, Reply("FAIL", "未登录或登录已超时!"));
+    return;
+  }
+  if (Field(req, "act") != "getservervalues") {
+    Answer(res, Reply("FAIL", "不支持的请求!"));
+    return;
+  }
+  Answer(res, Reply("OK", {}, AnswerEachLine(store_->Answers("servervalues", Field(req, "taskid")),
+                                             Field(req, "options"), true)));
+}
+
+// Login information of the session's user: one value line per asked name, from the user's
+// own list, else the account's name, title, department and type.
+void ReportServer::QueryLoginInfs(const httplib::Request& req, httplib::Response& res) {
+  std::optional<Session> session = FindSession(req);
+  if (!session) {
+    Answer(res, Reply("FAIL", "未登录或登录已超时!"));
+    return;
+  }
+  std::map<std::string, std::string> values = store_->Answers("logininfs", session->userId);
+  if (auto account = store_->FindAccount(session->userId)) {
+    values.emplace("name", account->name);
+    values.emplace("title", account->title);
+    values.emplace("department", account->department);
+    values.emplace("tp", account->tp);
+  }
+  Answer(res, Reply("OK", {}, AnswerEachLine(values, Field(req, "options"), false)));
+}
+
+// Child sums: one value line per child-sum key.
+void ReportServer::QuerySumChild(const httplib::Request& req, httplib::Response& res) {
+  if (!FindSession(req)) {
+    Answer(res, Reply("FAIL", "未登录或登录已超时!"));
+    return;
+  }
+  Answer(res, Reply("OK", {}, AnswerEachLine(store_->Answers("sumchild", Field(req, "taskid")),
+                                             Field(req, "options"), false)));
+}
+
+// Information-table questions, kept as "action;bbq;userid;btype".
+void ReportServer::QueryXxb(const httplib::Request& req, httplib::Response& res) {
+  if (!FindSession(req)) {
+    Answer(res, Reply("FAIL", "未登录或登录已超时!"));
+    return;
+  }
+  const std::string question = Field(req, "action") + ";" + Field(req, "bbq") + ";" +
+                               Field(req, "userid") + ";" + Field(req, "btype");
+  const std::map<std::string, std::string> answers = store_->Answers("xxb", Field(req, "taskid"));
+  auto found = answers.find(question);
+  Answer(res, Reply("OK", {}, found == answers.end() ? std::string() : found->second));
+}
+
 // A data source's rows for one unit and period, columns in the order of "zbs". A source the
 // task does not have answers OK with an "EXCEPTION" text, as the query service does.
 void ReportServer::Qset(const httplib::Request& req, httplib::Response& res) {
@@ -685,6 +726,36 @@ void ReportServer::DownloadSingle(const httplib::Request& req, httplib::Response
   Answer(res, Reply("OK", "下载成功!", ReadFile(*path)));
 }
 
+// The latest packages of the units "params" lists (one a line: the unit id, then optionally ","
+// and more) merged into one package kept under merged/; nothing when no unit has one.
+std::optional<std::string> ReportServer::MergedUnitsPackage(const httplib::Request& req) {
+  std::vector<std::string> packages;
+  const std::string units = Field(req, "params");
+  for (size_t pos = 0; pos < units.size();) {
+    size_t end = units.find('\n', pos);
+    if (end == std::string::npos) end = units.size();
+    std::string line = units.substr(pos, end - pos);
+    pos = end + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const std::string id = line.substr(0, line.find_first_of(",\t"));
+    if (id.empty()) continue;
+    if (std::optional<std::string> path = store_->LatestPackage(
+            Field(req, "taskid"), Field(req, "datasetname"), id, Field(req, "bbq")))
+      packages.push_back(ReadFile(*path));
+  }
+  if (packages.empty()) return std::nullopt;
+  try {
+    const std::string merged = tw::server::MergeDataPackages(packages);
+    const std::string path = options_.root + "/merged/" + RandomGuid() + ".NDT";
+    std::filesystem::create_directories(options_.root + "/merged");
+    WriteFileAtomic(path, merged);
+    return path;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "packages not merged: %s\n", e.what());
+    return std::nullopt;
+  }
+}
+
 // The download job: "checkdownload" gives the part limit; "download" answers the unit's latest
 // package in the reply when it fits one part, else starts a packing job whose "query" (working
 // once, then done) announces the parts that client/downloadfile.do hands out.
@@ -702,8 +773,10 @@ void ReportServer::DownloadJob(const httplib::Request& req, httplib::Response& r
     Answer(res, Reply("OK", "status=OK;datafilemaxsize=" + std::to_string(limit) + ";"));
   } else if (act == "download") {
     std::optional<std::string> path =
-        store_->LatestPackage(Field(req, "taskid"), Field(req, "datasetname"), Field(req, "userid"),
-                              Field(req, "bbq"));
+        Field(req, "downtype") == "bbhparam"
+            ? MergedUnitsPackage(req)
+            : store_->LatestPackage(Field(req, "taskid"), Field(req, "datasetname"),
+                                    Field(req, "userid"), Field(req, "bbq"));
     if (!path) {
       Answer(res, Reply("FAIL", "msg=没有数据!;"));
       return;

@@ -57,6 +57,10 @@ class ReportServer {
   void UploadData(const httplib::Request&, httplib::Response&);
   void HasBbhData(const httplib::Request&, httplib::Response&);
   void ListCellValue(const httplib::Request&, httplib::Response&);
+  void QueryServerInfo(const httplib::Request&, httplib::Response&);
+  void QueryLoginInfs(const httplib::Request&, httplib::Response&);
+  void QuerySumChild(const httplib::Request&, httplib::Response&);
+  void QueryXxb(const httplib::Request&, httplib::Response&);
   void Qset(const httplib::Request&, httplib::Response&);
   void Qs(const httplib::Request&, httplib::Response&);
   void ReadStreamData(const httplib::Request&, httplib::Response&);
@@ -65,6 +69,7 @@ class ReportServer {
   void UploadJob(const httplib::Request&, httplib::Response&);
   void DownloadJob(const httplib::Request&, httplib::Response&);
   void DownloadSingle(const httplib::Request&, httplib::Response&);
+  std::optional<std::string> MergedUnitsPackage(const httplib::Request& req);
   void UploadCellFile(const httplib::Request&, httplib::Response&);
   void Echo(const httplib::Request&, httplib::Response&);
   void SetSwitch(const httplib::Request&, httplib::Response&);

@@ -250,9 +250,13 @@ std::optional<std::string> Store::CodeGroup(const std::string& name) {
 }
 
 std::map<std::string, std::string> Store::CellValues(const std::string& taskId) {
+  return Answers("cellvalues", taskId);
+}
+
+std::map<std::string, std::string> Store::Answers(const std::string& kind, const std::string& id) {
   std::map<std::string, std::string> values;
-  if (!IsSafeName(taskId)) return values;
-  std::istringstream in(ReadFile(fs::path(root_) / "cellvalues" / (taskId + ".txt")));
+  if (!IsSafeName(kind) || !IsSafeName(id)) return values;
+  std::istringstream in(ReadFile(fs::path(root_) / kind / (id + ".txt")));
   std::string line;
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();

@@ -5,6 +5,9 @@
 //   tasks/<id>/task.txt key=value lines of the task list, tasks/<id>/package the task package
 //   codes/<name>.txt    one code group as the client downloads it
 //   cellvalues/<task>.txt  values for cell-value requests: lines "request line" TAB "value"
+//   servervalues/<task>.txt, sumchild/<task>.txt, xxb/<task>.txt  answers of the server-value,
+//                       child-sum and information-table queries, lines "question" TAB "answer"
+//   logininfs/<user id>.txt  a user's login information, lines "name" TAB "value"
 //   qset/<task>/<source>.txt  the table of one data source of the query service (qset.h)
 //   cellfiles/<task>/<report>/<field>/<bbq>_<unit id>_<unit type>  a large cell file
 //   uploads/<guid>/     parts of a package or cell file being sent (part_uploads.h)
@@ -55,6 +58,9 @@ class Store {
   // The values stored for cell-value requests of a task by request line, read from its file in
   // one go (the first line of a request wins); empty when there are none.
   std::map<std::string, std::string> CellValues(const std::string& taskId);
+  // The same for the answers of one kind of question ("servervalues", "sumchild", "xxb",
+  // "logininfs") kept under a task id (a user id for "logininfs").
+  std::map<std::string, std::string> Answers(const std::string& kind, const std::string& id);
   // The table of a query-service data source of a task; nothing when there is none.
   std::optional<std::string> QueryTable(const std::string& taskId, const std::string& source);
   // The path of the large file of a cell field of a unit's record; nothing when there is none.

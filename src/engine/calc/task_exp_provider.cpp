@@ -340,6 +340,18 @@ void TTaskExpProvider::CallFunction(int index, const TExpParams& args, TDataRec*
     case 108:  // TC
       CallTc(args, result);
       break;
+    case 102: {  // TASK_CELL (a, b, c, d, e): TC of "a:b:e" with c and d
+      std::string texts[5];
+      for (size_t i = 0; i < 5; ++i)
+        if (i < args.size()) TextArg(args, i, &texts[i]);
+      SetDataRecString(result, "");
+      TDataRec reference, period, unit;
+      SetDataRecString(&reference, texts[0] + ":" + texts[1] + ":" + texts[4]);
+      SetDataRecString(&period, texts[2]);
+      SetDataRecString(&unit, texts[3]);
+      CallTc({&reference, &period, &unit}, result);
+      break;
+    }
     case 122: {  // SCRIPTEXP
       std::string name, value = "NULL";
       std::vector<std::string> texts;

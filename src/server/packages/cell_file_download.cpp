@@ -39,7 +39,10 @@ void TRpFileDownload::Download() {
   core::Ref<model::IReport> report = task_->getReportByName(param_.rpt);
   core::Ref<model::IReportData> data = report ? report->getData() : nullptr;
   if (!data || !data->seekBbh(param_.bbq, param_.userid, param_.btype)) return;
+  Fetch();
+}
 
+void TRpFileDownload::Fetch() {
   core::IProgress* progress = progress_.get();
   ShowState(progress, "等待服务器预处理（将文件数据从数据库中读出）");
   core::TStringMap read("\r\n", "=");

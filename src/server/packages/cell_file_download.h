@@ -34,6 +34,9 @@ class TRpFileDownload {
   // report, data or unit record. Raises the server's reason when it cannot read the file,
   // "下载分包失败!" when a part cannot be fetched, "拆分包合并失败!" when the parts do not join.
   void Download();
+  // The transfer alone, without looking at the task (a background job checked the record on
+  // the UI thread); the same failures.
+  void Fetch();
 
   int64_t PartLimit() const { return partLimit_; }
 

@@ -220,4 +220,52 @@ void ReadPackageHead(TPackageText& text, TDataPackageHead* head) {
   text.SetPosition(start);
 }
 
+namespace {
+
+// The text between the line open and the line close (both CR LF lines), the first pair; false
+// when either is missing.
+bool Block(std::string_view body, std::string_view open, std::string_view close,
+           std::string_view* inside) {
+  const size_t start = body.find(open);
+  if (start == std::string_view::npos) return false;
+  const size_t from = start + open.size();
+  const size_t end = body.rfind(close);
+  if (end == std::string_view::npos || end < from) return false;
+  *inside = body.substr(from, end - from);
+  return true;
+}
+
+}  // namespace
+
+std::string MergeDataPackages(const std::vector<std::string>& packages) {
+  if (packages.empty()) return {};
+  std::string head, structure, units;
+  int count = 0;
+  for (const std::string& package : packages) {
+    TPackageText text(package);
+    TDataPackageHead read;
+    ReadPackageHead(text, &read);
+    const std::string body =
+        read.zip ? InflatePackageBytes(text.Rest()) : std::string(text.Rest());
+    std::string_view data;
+    if (!Block(body, "<data>\r\n", "</data>\r\n", &data)) throw core::Exception(kBadPackageMessage);
+    if (head.empty()) {
+      head = read.valid ? read.text : std::string();
+      std::string_view kept;
+      if (Block(body, "<structure>\r\n", "</structure>\r\n", &kept))
+        structure = "<structure>\r\n" + std::string(kept) + "</structure>\r\n";
+    }
+    for (size_t at = data.find("<user "); at != std::string_view::npos; at = data.find("<user ", at + 1))
+      if (at == 0 || data[at - 1] == '\n') ++count;
+    units += data;
+  }
+  std::string out;
+  if (!head.empty()) {
+    core::setValue(&head, "format", "txt");
+    core::setValue(&head, "bbhcount", std::to_string(count));
+    out = "<head>\r\n" + head + (head.ends_with("\r\n") ? "" : "\r\n") + "</head>\r\n";
+  }
+  return out + structure + "<data>\r\n" + units + "</data>\r\n";
+}
+
 }  // namespace tw::server

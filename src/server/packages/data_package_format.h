@@ -79,4 +79,10 @@ class TPackageText {
 // kBadPackageMessage) and the cursor goes back to where it started, head->valid false.
 void ReadPackageHead(TPackageText& text, TDataPackageHead* head);
 
+// One uncompressed package with the units of several packages of one task: the first one's head
+// (format "txt", "bbhcount" the number of units), its structure block, then every package's
+// unit elements in order. A package that cannot be read raises kBadPackageMessage; an empty
+// list answers "".
+std::string MergeDataPackages(const std::vector<std::string>& packages);
+
 }  // namespace tw::server

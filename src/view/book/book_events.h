@@ -1,6 +1,7 @@
 #pragma once
 // The event slots of the task book: set once by the workspace, the commanders or the audit list,
 // and copied into every view and in-place editor it makes (TRpTaskBook::WireView).
+#include "view/planar/report_editor2.h"
 #include "view/report/abstract_report_editor.h"
 
 namespace tw::view {
@@ -26,6 +27,7 @@ struct TBookViewEvents {
   TCellMenuEvent OnCellContextMenu;           // the workspace's cell menu
   TLinkInfoEvent OnCellLink;                  // link texts of cells
   TGridEvent OnPlanarRowEvent;                // row clicks of variable-length views
+  TCanDeleteRowsEvent OnCanDeletePlanarRows;  // script event onCanDeletePlanarRows
   TShowLinkedReportEvent OnShowLinkedReport;  // kept for the workspace; views ask it
   ui::TNotifyEvent OnWindowDblClick;          // the view windows' own double click
   ui::TKeyDownEvent OnWindowKeyDown;          // and key down

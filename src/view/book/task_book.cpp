@@ -11,6 +11,8 @@
 #include "platform/win/win.h"
 #include "ui/draw_helpers.h"
 #include "view/book/view_creators.h"
+#include "view/planar/report_editor2.h"
+#include "view/planar/rp_db_grid.h"
 #include "view/report/abstract_report_editor.h"
 #include "view/report/row_col_header.h"
 
@@ -49,6 +51,7 @@ void TRpTaskBook::ClearViews() {
   if (current_) current_->SetHeaders(nullptr, nullptr);
   current_ = nullptr;
   views_.clear();
+  formRows_.clear();
 }
 
 std::unique_ptr<TAbstractReportEditor> TRpTaskBook::NewView(HWND parent, model::TReportProxy& proxy,
@@ -142,6 +145,14 @@ bool TRpTaskBook::ShowReport(const std::string& reportName) {
 }
 
 TReportView* TRpTaskBook::CurrentView() { return current_; }
+
+TReportEditor2* TRpTaskBook::GetReportEditor2(const std::string& reportName) {
+  TAbstractReportEditor* view = GetReportView(reportName);
+  if (!view) return nullptr;
+  auto* planar = dynamic_cast<TReportEditor2*>(view);
+  if (!planar) throw core::Exception("Invalid class typecast");
+  return planar;
+}
 
 // ---- cells
 
@@ -241,7 +252,10 @@ void TRpTaskBook::Dispatch(ui::TMessage& m) {
       return;
     case WM_SETFOCUS:
       ui::TWindow::Dispatch(m);
-      if (current_) current_->SetFocus();
+      if (auto* planar = dynamic_cast<TReportEditor2*>(current_))
+        planar->FocusGrid();
+      else if (current_)
+        current_->SetFocus();
       return;
     default:
       ui::TWindow::Dispatch(m);
@@ -301,6 +315,11 @@ void TRpTaskBook::WireView(TAbstractReportEditor& view) {
   view.SetExpClosed(IsExpClosed());
   view.SetHideZero(hideZero_);
   view.OnNotify = OnNotify;
+  if (auto* planar = dynamic_cast<TReportEditor2*>(&view)) {
+    planar->OnCanDeleteRows = events_.OnCanDeletePlanarRows;
+    planar->OnRowPosted = [this](TReportEditor2* sender) { InplaceDataChanged(sender); };
+    planar->Grid().OnKillFocus = view.OnKillFocus;
+  }
 }
 
 void TRpTaskBook::RewireViews() {
@@ -322,6 +341,8 @@ TAbstractReportEditor* TRpTaskBook::GetFocusedView() {
     TAbstractReportEditor* editor = entry.Editor.get();
     if (!editor || !LiesInside(editor->Handle(), current_->Handle()) || editor == current_) continue;
     if (LiesInside(focus, editor->Handle())) return editor;
+    auto* planar = dynamic_cast<TReportEditor2*>(editor);
+    if (planar && planar->Grid().IsCellValid(planar->Grid().GetCurRow(), planar->Grid().GetCurCol())) return editor;
   }
   return current_;
 }

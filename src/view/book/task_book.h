@@ -28,6 +28,7 @@ class TTask;
 namespace tw::view {
 
 class TAbstractReportEditor;
+class TReportEditor2;
 class TRpRowColHeader;
 
 // One view of the map: the report it shows, the view (owned) and whether it must refresh the
@@ -57,6 +58,8 @@ class TRpTaskBook : public ui::TWindow, public IReportViewOwner {
   // The report's view, made on first use; none for an empty name, without a task or for a name
   // the task does not know.
   TAbstractReportEditor* GetReportView(const std::string& reportName);
+  // The same view as a variable-length editor; raises "Invalid class typecast" for another kind.
+  TReportEditor2* GetReportEditor2(const std::string& reportName);
   // True when the report has a view and it is now the shown one.
   bool ShowReport(const std::string& reportName);
   TAbstractReportEditor* GetCurrentView() const { return current_; }
@@ -147,6 +150,17 @@ class TRpTaskBook : public ui::TWindow, public IReportViewOwner {
   // "合计值:" and the sum of the selected N and I cells of the fixed views; '' when none.
   std::string GetSelectionSum();
 
+  // ---- master/detail (task_book_master_detail.cpp): a fixed form report "src" edits one row of
+  // a variable-length list report "dest", both shown inside the current view; the link text is
+  // the list's "masterdetail" setting.
+  // Before the list moves to a clicked row: offers to store the form's edits into the row it
+  // shows (or as a new row); false when a command answered "EXCEPTION" (the user is told).
+  bool SaveMasterDetailRow(core::ICommander* commander, const std::string& linkText);
+  // Shows the list's current row in the form; a new row without a record empties the form.
+  void ShowPlanarRowInForm(const std::string& linkText);
+  // The record number of the list row the form shows: -1 none yet, 0 a new row.
+  int FormRow(const std::string& formReport) const;
+
   // ---- close button
   void SetCloseButton(bool onColumnHeader, bool show);
   void SetCloseButtonWanted(bool wanted);
@@ -181,6 +195,11 @@ class TRpTaskBook : public ui::TWindow, public IReportViewOwner {
   void PaintBackground(win::HDC dc);
   bool LiesInside(win::HWND window, win::HWND container) const;
   TInplaceEntry* FindInplaceEntry(const std::string& key);
+  struct TMasterDetail;
+  bool ResolveMasterDetail(const std::string& linkText, TMasterDetail& link);
+  void SetFormRow(const std::string& formReport, int recNo);
+  bool FormDiffersFromRow(TMasterDetail& link, int recNo);
+  static bool IsFormEmpty(model::TReport& form);
   TAbstractReportEditor* MakeInplaceEditor(TAbstractReportEditor& host, const std::string& key,
                                            model::TReportProxy& proxy);
 
@@ -191,6 +210,7 @@ class TRpTaskBook : public ui::TWindow, public IReportViewOwner {
   ui::TColor backColor_;
   std::vector<TEditorInfo> views_;
   std::vector<TInplaceEntry> inplace_;
+  std::vector<std::pair<std::string, int>> formRows_;  // upper-case form report, record number
   TAbstractReportEditor* current_ = nullptr;
   int headerWidth_ = 21, headerHeight_ = 21;
   std::unique_ptr<TRpRowColHeader> rowHeader_, colHeader_;

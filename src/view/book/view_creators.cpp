@@ -3,6 +3,7 @@
 #include <array>
 
 #include "ui/window.h"
+#include "view/planar/report_editor2.h"
 #include "view/report/report_editor.h"
 
 namespace tw::view {
@@ -23,6 +24,7 @@ void RegisterViewCreator(TViewKind kind, TReportViewCreator creator) {
 std::unique_ptr<TAbstractReportEditor> CreateReportView(TViewKind kind, win::HWND parent) {
   if (const TReportViewCreator& make = Creators()[static_cast<size_t>(kind)])
     if (std::unique_ptr<TAbstractReportEditor> view = make(parent)) return view;
+  if (kind == TViewKind::Planar || kind == TViewKind::InplacePlanar) return ui::TWindow::Make<TReportEditor2>(parent);
   return ui::TWindow::Make<TReportEditor>(parent);
 }
 

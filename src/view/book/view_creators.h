@@ -1,8 +1,8 @@
 #pragma once
 // The makers of the task book's views: one per kind of view (fixed or variable-length, full view
 // or in-place editor inside another view's link cell). An editor module registers its maker at
-// start-up; a kind nobody registered falls back to the fixed report editor, which can show every
-// report (a variable-length report then shows its fixed part and the data row as cells).
+// start-up; a kind nobody registered gets the plain editor of its report kind (TReportEditor2 for
+// variable-length reports, TReportEditor for the others).
 #include <functional>
 #include <memory>
 

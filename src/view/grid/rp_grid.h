@@ -50,6 +50,8 @@ class TRpGrid : public ui::TWindow, public TRpDataviewHooks {
   int RowCount() const;
   int GetCurRow() const { return CurRow_; }
   int GetCurCol() const { return CurCol_; }
+  // The row that was current before the last move (the current one when it did not move).
+  int GetPrevRow() const { return PrevRow_; }
   void SetCurrentRow(int row);
   // The record of a filled row; -1 outside them.
   int GetRowRecNo(int row);

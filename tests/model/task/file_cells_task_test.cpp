@@ -11,28 +11,22 @@
 #include "model/cells/file_cells.h"
 #include "model/report/data_report.h"
 #include "model/task/report_proxy.h"
+#include "model/task/picture_cell_fixture.h"
 #include "model/task/task.h"
 #include "support/temp_root.h"
 
 namespace tw::model {
 namespace {
 
-const std::string kFixture = std::string(TW_FIXTURES_DIR) + "/task29";
 constexpr const char* kCopy = "C:\\tasks\\fx";
 
 class FileCellTaskTest : public tw::testing::TempRootTest {
  protected:
   void SetUp() override {
     TempRootTest::SetUp();
-    ASSERT_TRUE(core::ShellCopyOrMove(kFixture, kCopy, false));
-    // The text cell B1 of JB becomes a picture cell whose local copy a detail field keeps.
-    const std::string file = std::string(kCopy) + "\\_Reports\\JB.rpf";
-    std::string text = core::file2str(file);
-    const std::string cell = "<cl r=0 c=1 t=C l=20 b=0,0,0>\r\nid=4\r\n";
-    const size_t at = text.find(cell);
-    ASSERT_NE(at, std::string::npos);
-    text.replace(at, cell.size(), "<cl r=0 c=1 t=G l=20 b=0,0,0>\r\nid=4\r\ndetailfield=B1FILE\r\n");
-    core::str2file(text, file);
+    // B1 of JB is a picture cell whose local copy a detail field keeps.
+    testing::CopyTaskWithPictureCell(kCopy);
+    if (HasFatalFailure()) return;
     task.LoadFromFolder(kCopy, nullptr, true, true);
     task.AddBbhFields("202405--", "U1", "0", "一号单位", "");
     task.AddBbhFields("202405--", "U2", "0", "二号单位", "");

@@ -3,6 +3,8 @@
 #include "model/task/file/task_option_reader.h"
 #include "view/book/book_fixture.h"
 #include "view/book/view_creators.h"
+#include "support/raised_message.h"
+#include "view/planar/report_editor2.h"
 #include "view/report/report_editor.h"
 #include "view/report/row_col_header.h"
 
@@ -156,9 +158,29 @@ TEST_F(TaskBookTest, InplaceEditorsAreListedByHostCellAndReport) {
 
   host.AddToSelection("A1");
   inner->AddToSelection("A1");
-  EXPECT_EQ(book->GetInplaceSelectedCells(true, ",", false, "*", true, ";"), "XXB->A1");
+  // The variable-length editor answers its grid's current cell.
+  EXPECT_EQ(book->GetInplaceSelectedCells(true, ",", false, "*", true, ";"), "XXB->A1;BB->A2");
   book->FreeInplaceEditors();
   EXPECT_EQ(book->GetInplaceEditorCount(), 0);
+}
+
+TEST_F(TaskBookTest, VariableLengthReportsGetThePlanarEditor) {
+  TReportEditor2* bb = book->GetReportEditor2("BB");
+  ASSERT_NE(bb, nullptr);
+  ASSERT_TRUE(book->ShowReport("BB"));
+  EXPECT_EQ(Current(), bb);
+  EXPECT_EQ(tw::testing::RaisedMessage([&] { book->GetReportEditor2("JB"); }), "Invalid class typecast");
+  EXPECT_EQ(book->GetReportEditor2("NOPE"), nullptr);
+  int asked = 0;
+  book->SetEvent(&TBookViewEvents::OnCanDeletePlanarRows,
+                 TCanDeleteRowsEvent([&](TRpDBGrid*, bool, bool&, const std::string&) { ++asked; }));
+  ASSERT_TRUE(static_cast<bool>(bb->OnCanDeleteRows));
+  bool allow = true;
+  bb->OnCanDeleteRows(nullptr, false, allow, "");
+  EXPECT_EQ(asked, 1);
+  book->SetFocus();
+  win::PumpMessages();
+  EXPECT_TRUE(bb->GridHasFocus());
 }
 
 TEST_F(TaskBookTest, RegisteredCreatorMakesTheViewsOfItsKind) {

@@ -9,6 +9,9 @@ void AddReportMembers(se::HostClassDecl& cls);
 void AddReportDataMembers(se::HostClassDecl& cls);
 void AddReportData2Members(se::HostClassDecl& cls);
 void AddCellMembers(se::HostClassDecl& cls);
+void AddContextCellMembers(se::HostClassDecl& cls);
+void AddReportDrawMembers(se::HostClassDecl& cls);
+void AddReportDraw2Members(se::HostClassDecl& cls);
 // With its constructor "create(task :TTask)".
 void AddReportBuilderMembers(se::Unit& unit, se::HostClassDecl& cls);
 

@@ -32,10 +32,10 @@ void TScriptUnit_rpTask::BuildClasses(se::Unit& unit) {
   AddCodeDictionaryMembers(dictionary);
   AddScriptProperty(dictionary, "property Codes[Index:Integer]:TCode read GetCodebyi;");
   unit.AddClass("TReportSheet");
-  unit.AddClass("TReportDraw");
-  unit.AddClass("TReportDraw2", "TReportDraw");
+  AddReportDrawMembers(unit.AddClass("TReportDraw"));
+  AddReportDraw2Members(unit.AddClass("TReportDraw2", "TReportDraw"));
   AddScriptEnumeration(unit, "THoriAlignOption=(alignmaManual,alignleft,alignright,alignCenter);");
-  unit.AddClass("TContextCell", "TCell");
+  AddContextCellMembers(unit.AddClass("TContextCell", "TCell"));
   unit.AddClass("TServerCtrl");
   AddTaskRegMgrMembers(unit.AddClass("TTaskRegMgr"));
   AddScriptEnumeration(unit, "TCellDrawStage=(CDS_BKGRD,CDS_BORDER,CDS_CONTENT);");

@@ -1,6 +1,6 @@
 // The database classes of "ExClasses": one task script against SQLite, embedded and through
 // the ODBC driver manager with the SQLite ODBC driver (registered in a test-local
-// odbcinst.ini), giving the same output; write-back rules, freeing and the Part's edge cases.
+// odbcinst.ini), giving the same output; write-back rules, freeing and data-set edge cases.
 #include "script/units/exclasses/exclasses_unit.h"
 
 #include <gtest/gtest.h>

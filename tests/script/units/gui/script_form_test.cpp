@@ -99,7 +99,7 @@ class ScriptFormTest : public tw::testing::TempRootTest {
            "  Note(IntToStr(f.handle)); Note(IntToStr(f.getButton('ok').handle));\n"
            "  Note(IntToStr(f.getEdit('ed').handle)); Note(IntToStr(f.getCheckBox('cb').handle));\n"
            "  Note(IntToStr(f.getListBox('lb').handle)); Note(IntToStr(f.getButton('inner').handle));\n"
-           "  Note(IntToStr(f.getEdit('ped').handle));\n"
+           "  Note(IntToStr(f.getEdit('ped').handle)); Note(IntToStr(f.getCheckListBox('cl').handle));\n"
            "end;\nbegin end.";
   }
 
@@ -153,6 +153,16 @@ TEST_F(ScriptFormTest, EveryTagIsPlacedAndPainted) {
   for (int y = 41; y < 64; ++y)
     for (int x = 11; x < 84; ++x) ink = ink || (at(x, y) & 0xC0C0C0) == 0;
   EXPECT_TRUE(ink) << "button caption";
+  // The label's text and the check box's caption are drawn in their places.
+  auto inkIn = [&](RECT box) {
+    int dark = 0;
+    for (int y = box.top; y < box.bottom; ++y)
+      for (int x = box.left; x < box.right; ++x) dark += (at(x, y) & 0xC0C0C0) == 0 ? 1 : 0;
+    return dark;
+  };
+  EXPECT_GT(inkIn({10, 10, 70, 26}), 0) << "label";
+  EXPECT_GT(inkIn({28, 70, 90, 90}), 0) << "check box caption";
+  EXPECT_EQ(inkIn({150, 250, 210, 290}), 0) << "nothing drawn in the panel's empty part";
   EXPECT_NE(at(10, 215), face) << "bevel edge";
   EXPECT_NE(at(10, 250), face) << "panel edge";
   FreePicture(shot);
@@ -169,7 +179,10 @@ TEST_F(ScriptFormTest, ClicksAndChangesQueueTheirCommands) {
       "end;\n"
       "function Fill: string; begin\n"
       "  f.getListBox('lb').Items.Add('a'); f.getListBox('lb').Items.Add('b'); Result := '';\n"
+      "  f.getCheckListBox('cl').Items.Add('one'); f.getCheckListBox('cl').Items.Add('two');\n"
       "end;\n"
+      "function Ticks: string; begin Result := BoolToStr(f.getCheckListBox('cl').Checked[0], True) +\n"
+      "  BoolToStr(f.getCheckListBox('cl').Checked[1], True); end;\n"
       "function Selected: string; begin Result := IntToStr(f.getListBox('lb').getItems.Count) + ' ' +\n"
       "  BoolToStr(f.getListBox('lb').Selected[1], True); end;\n"));
   HWND ok = FormScript::NotedWindow(1), edit = FormScript::NotedWindow(2), check = FormScript::NotedWindow(3);
@@ -201,6 +214,10 @@ TEST_F(ScriptFormTest, ClicksAndChangesQueueTheirCommands) {
   InjectClickAt(list, 10, 20);  // the second item of 16-pixel rows
   PumpMessages();
   EXPECT_EQ(script.Call("Selected"), "2 True");
+  // A click in an item's box ticks it.
+  InjectClickAt(FormScript::NotedWindow(7), 6, 24);
+  PumpMessages();
+  EXPECT_EQ(script.Call("Ticks"), "FalseTrue");
 }
 
 TEST_F(ScriptFormTest, MarkupEdgeCases) {

@@ -2,6 +2,13 @@
 // names made unique in the task, and the errors for a missing task and positions outside.
 #include <gtest/gtest.h>
 
+#include "model/api/cell_interfaces.h"
+#include "model/cell.h"
+#include "model/report/report.h"
+#include "model/report/report_file_loader.h"
+#include "model/report/report_file_saver.h"
+#include "model/task/report_proxy.h"
+#include "platform/vcl/string_stream.h"
 #include "script/units/report/report_script_test.h"
 
 namespace tw::script::testing {
@@ -56,6 +63,41 @@ TEST_F(ReportBuilderClassTest, ErrorsForAMissingTaskAndPositionsOutside) {
   EXPECT_EQ(Failure("rb := TReportBuilder.create(t); rb.addCol(0, 1); Note(IntToStr(rb.getColWidth(-1)))").rfind(
                 "表元坐标超过数组范围:", 0),
             0u);
+}
+
+}  // namespace
+}  // namespace tw::script::testing
+
+namespace tw::script::testing {
+namespace {
+
+std::string SaveText(model::TReport& report) {
+  vcl::TStringStream out;
+  model::TReportSaver saver(report);
+  saver.SaveToStream(out);
+  return out.DataString();
+}
+
+// The report a script designs joins the task and saves, loads and saves back the same.
+TEST_F(ReportBuilderClassTest, CreatedReportJoinsTheTaskAndSavesBackTheSame) {
+  const std::vector<std::string> notes =
+      RunWith("r := BuildRp(t); Note(r.getName + ' ' + r.getCaption + ' ' + r.getType + ' ' + t.getReportByName('rp').getAlias);\r\n"
+              "Note(r.getICellByName('B2').getDataType + IntToStr(r.getICellByName('C3').getDataLen) + ' ' + r.getICellByRowCol(0, 1).getname);",
+              std::string("var r :TReport;\r\n") + kBuildRp);
+  ASSERT_EQ(notes.size(), 2u) << (notes.empty() ? "" : notes.back());
+  EXPECT_EQ(notes[0], "RP 道路表 basic 道路表");
+  EXPECT_EQ(notes[1], "N12 " + intf->getReportByName("RP")->getICellByRowCol(0, 0)->getname());
+  model::TReport* report = task->FindReportProxy("RP")->GetReport();
+  ASSERT_NE(report, nullptr);
+  EXPECT_EQ(report->getDataCellCount(), 4);
+  EXPECT_EQ(report->FindDataCell("C3")->GetDataType(), 'N');
+  const std::string saved = SaveText(*report);
+  vcl::TMemoryStream stream;
+  stream.Write(saved.data(), static_cast<int>(saved.size()));
+  stream.SetPosition(0);
+  model::TReportLoader loader(task->ReportHost());
+  loader.LoadFromStream(stream);
+  EXPECT_EQ(SaveText(*loader.TakeReport()), saved);
 }
 
 }  // namespace

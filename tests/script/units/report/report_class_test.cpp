@@ -132,20 +132,21 @@ TEST_F(ReportClassTest, ObjectsKeptPastCloseRaiseTheClearError) {
     return "procedure " + name + "; " + text;
   };
   ASSERT_TRUE(engine.Compile(std::string(kScriptHelpers) +
-                             "var r :TReport; c :TCell; d :TReportData; bld :TReportBuilder;\r\n"
+                             "var r :TReport; c :TCell; d :TReportData; bld :TReportBuilder; dr :TReportDraw; cc :TContextCell;\r\n"
                              "procedure Keep; begin r := getCurrentTask.getReportByName('JB'); c := r.getICellByName('A1');"
-                             " d := r.getData; bld := TReportBuilder.create(r.getTask); end;\r\n" +
+                             " d := r.getData; bld := TReportBuilder.create(r.getTask); dr := r.getDraw; cc := dr.getContextCell(0, 0); end;\r\n" +
                              tryProc("Try1", "r.getName") + tryProc("Try2", "c.getname") +
                              tryProc("Try3", "IntToStr(d.RecordCount)") + tryProc("Try4", "IntToStr(bld.getRowCount)") +
+                             tryProc("Try5", "IntToStr(dr.GetColWidth(0))") + tryProc("Try6", "cc.getDisplayText") +
                              "begin end.\r\n"))
       << engine.MessagesText();
   engine.Run();
   engine.GetMethod("Keep")->RunScriptEvent();
   intf = nullptr;
   task.reset();
-  for (const char* name : {"Try1", "Try2", "Try3", "Try4"}) engine.GetMethod(name)->RunScriptEvent();
+  for (const char* name : {"Try1", "Try2", "Try3", "Try4", "Try5", "Try6"}) engine.GetMethod(name)->RunScriptEvent();
   const std::string report = "报表已关闭，接口不能再使用", owner = "任务已关闭，接口不能再使用";
-  EXPECT_EQ(Notes(), (std::vector<std::string>{report, report, report, owner}));
+  EXPECT_EQ(Notes(), (std::vector<std::string>{report, report, report, owner, report, report}));
 }
 
 }  // namespace

@@ -15,6 +15,25 @@ struct ExprCase {
 
 inline constexpr const char* kReportVars =
     "var t :TTask; jb, bb, xxb :TReport;\r\n";
+// A script routine that designs the report "RP" from JB: a title and a unit header, a merged
+// caption over A1:B1, labels, a number and a text cell, a copy of JB's A1, sizes and origin.
+inline constexpr const char* kBuildRp =
+    "function BuildRp(t :TTask):TReport;\r\n"
+    "var rb :TReportBuilder;\r\n"
+    "begin\r\n"
+    "  rb := TReportBuilder.create(t);\r\n"
+    "  rb.setName('RP'); rb.setType('basic'); rb.setCaption('道路表'); rb.setGridPos(10, 40);\r\n"
+    "  rb.addRow(0, 3); rb.addCol(0, 3);\r\n"
+    "  rb.setColWidth(0, 100); rb.setColWidth(1, 80); rb.setColWidth(2, 60); rb.setRowHeight(0, 30);\r\n"
+    "  rb.merge(0, 0, 0, 1); rb.setFixCell(0, 0, '项目', 'center'); rb.setFixCell(0, 2, '金额', 'right');\r\n"
+    "  rb.setFixCell(1, 0, '收入', 'left'); rb.setDataCell(1, 1, 'N', 12, 2); rb.setDataCell(1, 2, 'C', 20, 0);\r\n"
+    "  rb.setFixCell(2, 0, '支出', 'left'); rb.setDataCell(2, 1, 'N', 10, 1); rb.setFont(2, 0, '黑体', 12, 'BI');\r\n"
+    "  rb.copyCell(t.getReportByName('JB').getDraw.getContextCellByName('A1'), 2, 2);\r\n"
+    "  rb.addHead('道路统计表', 'center', '宋体', 14, 'B'); rb.addHead('单位：元', 'right', '宋体', 9, '');\r\n"
+    "  Result := rb.createReport;\r\n"
+    "  rb.Free;\r\n"
+    "end;\r\n";
+
 // Free variables for expressions and failing bodies.
 inline constexpr const char* kScratchVars = "var c, l :TCell; rb :TReportBuilder;\r\n";
 inline constexpr const char* kReportSetup =
