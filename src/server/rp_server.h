@@ -152,6 +152,12 @@ class TRpServer {
   // --- identity ---
   const std::string& GroupName() const { return groupName_; }
   const std::string& TaskId() const { return taskId_; }
+  void SetTaskId(std::string_view id) { taskId_ = id; }
+  // The account a later Relogin uses (the page hands it over; never logged).
+  void SetLoginAccount(std::string_view userId, std::string_view password) {
+    userId_ = userId;
+    password_ = password;
+  }
   const std::string& UserId() const { return userId_; }
   const std::string& UserType() const { return userType_; }
   const std::string& UserName() const { return userName_; }

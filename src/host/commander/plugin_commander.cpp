@@ -7,11 +7,16 @@
 #include "core/key_value.h"
 #include "host/commands/command_groups.h"
 #include "host/control/vostrel_plugin.h"
+#include "core/folder_funcs.h"
+#include "model/task/report_proxy.h"
+#include "model/task/task.h"
+#include "view/workspace/workspace.h"
 #include "platform/text/gbk.h"
 #include "platform/win/answers.h"
 #include "platform/win/constants.h"
 #include "server/rp_server.h"
 #include "ui/bars/accel_table.h"
+#include "platform/vcl/file_utils.h"
 #include "ui/window.h"
 
 namespace tw::host {
@@ -40,9 +45,19 @@ TRpPlugInCommander::TRpPlugInCommander(view::TRpWorkSpace* workspace, TVostrelPl
       control_(control),
       server_(std::make_unique<server::TRpServer>()),
       accelTable_(std::make_unique<ui::TAccelTable>()),
-      jobThread_(std::make_unique<core::TJobThread>(true, -1)) {
+      jobThread_(std::make_unique<core::TJobThread>(true, -1)),
+      taskHost_(MakeTaskCommandHost(*this)) {
   accelTable_->SetCommander(this);
   for (const auto& accel : kAccelerators) accelTable_->AddShortcut(accel[0], accel[1]);
+  if (workspace) {
+    workspace->Hooks.OnCloseQuery = [this](model::TTask* task, bool&) {
+      SaveTaskBeforeClose();
+      if (task) core::DeletePathChecked(task->TaskDir + "\\data\\temp");
+    };
+    workspace->Hooks.OnBeforePost = [this](model::TReportProxy* proxy) {
+      NoteReportChanged(proxy ? proxy->RptName : std::string());
+    };
+  }
 }
 
 TRpPlugInCommander::~TRpPlugInCommander() {
@@ -54,6 +69,7 @@ TRpPlugInCommander::~TRpPlugInCommander() {
   server_->SetProgress(nullptr);
   server_.reset();
   progress_ = nullptr;
+  if (model::TTask* task = Task(); task && task->CommandHost() == taskHost_.get()) task->SetCommandHost(nullptr);
 }
 
 const TCommandTable& TRpPlugInCommander::PlugInCommands() {
@@ -119,6 +135,7 @@ void TRpPlugInCommander::Execute(vcl::TObject* sender, const std::string& comman
 }
 
 bool TRpPlugInCommander::CloseQuestion() {
+  if (Workspace()) Workspace()->PostChanges(true, true);
   if (!Changed) return true;
   win::HWND owner = control_ && control_->Panel() ? control_->Panel()->Handle() : nullptr;
   int answer = win::MessageBox(owner, "数据已改变是否需要上报?", "请确定",
@@ -129,6 +146,10 @@ bool TRpPlugInCommander::CloseQuestion() {
     Execute(nullptr, "SubmitData", ignored);
   }
   return true;
+}
+
+void TRpPlugInCommander::LoadSkinFile(const std::string& fileName) {
+  if (control_ && vcl::FileExists(fileName)) control_->BuildCoolBar(fileName);
 }
 
 bool TRpPlugInCommander::IsCheckedByName(const std::string& name, const std::string& params) {

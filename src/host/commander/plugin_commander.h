@@ -4,6 +4,7 @@
 // commands, the accelerators, the "exe" notice before each command and the background job
 // thread. The control makes one with its workspace and frees it.
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -14,7 +15,12 @@
 namespace tw::core {
 class TJobThread;
 }
+namespace tw::model {
+class ITaskCommandHost;
+class TTask;
+}
 namespace tw::server {
+class TLocalTaskCache;
 class TRpServer;
 }
 namespace tw::ui {
@@ -41,6 +47,8 @@ class TRpPlugInCommander : public TRpBaseCommander {
   // Disables the control's window while the command runs and tells the page "exe" first.
   void Execute(vcl::TObject* sender, const std::string& command, std::string& result) override;
   bool IsCheckedByName(const std::string& name, const std::string& params) override;
+  // An existing skin file rebuilds the control's cool bar.
+  void LoadSkinFile(const std::string& fileName) override;
 
   // ---- parts
   void SetProgress(core::Ref<TPluginProgress> progress);
@@ -59,6 +67,37 @@ class TRpPlugInCommander : public TRpBaseCommander {
   // The "exe" notice and boxes show passwords as "***".
   static std::string HidePasswords(const std::string& params);
 
+  // ---- the open task and the task commands' helpers
+  // The workspace's open task; none without one.
+  model::TTask* Task() const;
+  // The open task; raises "没有打开任务!" without one.
+  model::TTask& RequireTask() const;
+  // Adds the report's name to the need-submit list (once) and marks the data changed.
+  void NoteReportChanged(const std::string& report);
+  // Installed on every opened task: the commander as its command host and QS requester, its
+  // cell-file requests, the data-changed and variable hooks.
+  void InstallTaskHooks();
+  // The end of every start-up command: the task's open script, then the initialisation flag.
+  void AfterTaskOpened();
+  // The workspace's close query: a modified task is saved under the task's reservation
+  // (given up after about 3 s); the reservation is always released.
+  void SaveTaskBeforeClose();
+  // A cell-file download of the open task queued once per key on the job thread.
+  void QueueCellFileDownload(const std::string& task, const std::string& report,
+                             const std::string& target, const std::string& cell,
+                             const std::string& options);
+  const TCommandTextSet& QueuedCellFiles() const { return queuedCellFiles_; }
+  // The server-information provider (0 user id ... 12).
+  std::string GetServerInfo(int index);
+  // Runs a command of this commander directly (start-up steps): its errors raise.
+  void RunStep(const std::string& name, const std::string& params);
+  // Runs each step; the first that raises ends the group, its error swallowed.
+  void RunGroup(std::initializer_list<const char*> names, const std::string& params);
+  // Runs each step, every error swallowed.
+  void RunEach(std::initializer_list<const char*> names, const std::string& params);
+  // Reports to submit (sorted, without case).
+  TCommandTextSet NeedSubmit;
+
   // ---- state of the start-up and task commands
   bool Changed = false;
   bool Loading = false;
@@ -66,6 +105,15 @@ class TRpPlugInCommander : public TRpBaseCommander {
   int PackageSizeLimit = 10;
   bool NewTransferProtocol = false;
   double ServerVersion = 0;
+  // The server's "newmenustyle": a non-empty style keeps the control from building its cool bar.
+  std::string NewMenuStyle;
+  // Login of the page (never logged), submit tag, open time, the unit table's borrowing flag.
+  std::string LoginId, LoginPassword, SubmitTag, OpenTime;
+  bool BorrowPreBbqXxbData = false;
+  bool DataLoaded = false;
+
+  // The process's local task cache.
+  static server::TLocalTaskCache& TaskCache();
 
  private:
   TVostrelPlugin* control_;
@@ -73,6 +121,12 @@ class TRpPlugInCommander : public TRpBaseCommander {
   std::unique_ptr<server::TRpServer> server_;
   std::unique_ptr<ui::TAccelTable> accelTable_;
   std::unique_ptr<core::TJobThread> jobThread_;
+  // The task's command host: the task asks "GetStates initdone" through it.
+  std::unique_ptr<model::ITaskCommandHost> taskHost_;
+  TCommandTextSet queuedCellFiles_;
 };
+
+// The command host the commander hands to each task it opens.
+std::unique_ptr<model::ITaskCommandHost> MakeTaskCommandHost(TRpPlugInCommander& owner);
 
 }  // namespace tw::host

@@ -4,8 +4,13 @@ namespace tw::host {
 
 void AddBaseCommandGroups(TCommandTable& table) {
   AddBaseStateCommands(table);
+  AddPropertyCommands(table);
 }
 
-void AddPlugInCommandGroups(TCommandTable&) {}
+void AddPlugInCommandGroups(TCommandTable& table) {
+  AddPlugInServerCommands(table);
+  AddPlugInTaskCommands(table);
+  AddPlugInStartUpCommands(table);
+}
 
 }  // namespace tw::host

@@ -13,5 +13,9 @@ void AddPlugInCommandGroups(TCommandTable& table);
 
 // ---- the groups
 void AddBaseStateCommands(TCommandTable& table);
+void AddPropertyCommands(TCommandTable& table);
+void AddPlugInServerCommands(TCommandTable& table);
+void AddPlugInTaskCommands(TCommandTable& table);
+void AddPlugInStartUpCommands(TCommandTable& table);
 
 }  // namespace tw::host

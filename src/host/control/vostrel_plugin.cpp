@@ -16,6 +16,9 @@
 #include "ui/bars/accel_table.h"
 #include "ui/bars/rp_cool_bar.h"
 #include "ui/dialogs/message_boxes.h"
+#include "platform/win/constants.h"
+#include "view/report/abstract_report_editor.h"
+#include "view/workspace/workspace.h"
 
 namespace tw::host {
 
@@ -48,8 +51,14 @@ TVostrelPlugin::~TVostrelPlugin() {
   } catch (const std::exception&) {
     bandsSaved = false;
   }
-  (void)bandsSaved;
+  if (bandsSaved && workspace_) {
+    try {
+      workspace_->CloseTask();
+    } catch (const std::exception&) {
+    }
+  }
   // Freed in this order, each on its own, so that a failing one does not keep the next.
+  core::FreeObjectShowError([this] { workspace_.reset(); });
   core::FreeObjectShowError([this] { coolBar_.reset(); });
   core::FreeObjectShowError([this] { commander_.reset(); });
   panel_.reset();
@@ -91,17 +100,26 @@ std::string TVostrelPlugin::doCommand2(const std::string& cmd) {
 }
 
 void TVostrelPlugin::EnsureWorkspace() {
-  if (!workspaceBuilt_) {
+  if (!workspace_) {
     core::GetLogger()->WriteEntry("initializeworkspacing...");
-    commander_ = std::make_unique<TRpPlugInCommander>(nullptr, this);
+    workspace_ = ui::TWindow::Make<view::TRpWorkSpace>(panel_->Handle(), false);
+    workspace_->ShowBrowser(false);
+    commander_ = MakeCommander ? MakeCommander(workspace_.get(), this)
+                               : std::make_unique<TRpPlugInCommander>(workspace_.get(), this);
     commander_->SetProgress(CreateProgress());
     commander_->PageCommand = [this](const std::string& text) { FirePageCmdEvent(text); };
     commander_->SetPageScriptCall([this](const std::string& object, const std::string& cmd,
                                          std::string& result, const std::string& param) {
       PageScriptCall(object, cmd, result, param);
     });
-    workspaceBuilt_ = true;
+    workspace_->Hooks.OnNotify = [this](vcl::TObject* sender, const std::string& name, std::string& result,
+                                        const std::string& param) {
+      commander_->OnWorkspaceNotice(sender, name, result, param);
+    };
+    workspace_->SetCommander(commander_.get());
     BuildCoolBar(SkinMainFile());
+    workspace_->SetVisible(true);
+    Relayout();
     core::GetLogger()->WriteEntry("initializeworkspace done.");
   }
   FirePageCommand("run", "");
@@ -116,8 +134,8 @@ std::string TVostrelPlugin::SkinMainFile() const {
 }
 
 view::TRpWorkSpace* TVostrelPlugin::GetWorkspace() {
-  EnsureWorkspace();
-  return nullptr;
+  if (!workspace_) EnsureWorkspace();
+  return workspace_.get();
 }
 
 bool TVostrelPlugin::GetShowCoolbar() const {
@@ -127,7 +145,7 @@ bool TVostrelPlugin::GetShowCoolbar() const {
 void TVostrelPlugin::SetShowCoolbar(bool show) {
   showCoolbar_ = show;
   if (coolBar_) coolBar_->SetVisible(show);
-  if (workspaceBuilt_) Relayout();
+  if (workspace_) Relayout();
 }
 
 bool TVostrelPlugin::canClose() { return commander_ && commander_->CloseQuestion(); }
@@ -184,8 +202,8 @@ core::Ref<TPluginProgress> TVostrelPlugin::CreateProgress() {
 }
 
 void TVostrelPlugin::BuildCoolBar(const std::string& skinFile) {
-  if (!workspaceBuilt_) GetWorkspace();
-  if (!showCoolbar_) return;
+  if (!workspace_) GetWorkspace();
+  if (!showCoolbar_ || !commander_->NewMenuStyle.empty()) return;
   coolBar_.reset();
   commander_->SetCoolBar(nullptr);
   try {
@@ -207,6 +225,7 @@ void TVostrelPlugin::BuildCoolBar(const std::string& skinFile) {
       coolBar_->LoadBandVisibility(core::GetRpProperty());
       coolBar_->OnSizeChanged = [this](ui::TCoolBar2*, int) { RelayoutBelowCoolBar(); };
     }
+    workspace_->LoadPopupMenu(skin.GetTaskBookMenuFile());
   } catch (const std::exception&) {
     // The next skins write downloads the skin again.
     core::GetRpProperty().setValue("skinversion" + skinKey_, "");
@@ -220,14 +239,23 @@ void TVostrelPlugin::Relayout() {
     coolBar_->SetWidth(width);
     offset = coolBar_->GetVisible() ? coolBar_->Height() : 0;
   }
-  (void)offset;
+  if (workspace_) {
+    workspace_->SetBounds(0, offset, width, panel_->ClientHeight() - offset);
+    if (view::TReportView* view = workspace_->GetCurrentView()) view->RefreshLayout();
+  }
 }
 
 void TVostrelPlugin::RelayoutBelowCoolBar() {
-  if (coolBar_ && coolBar_->GetVisible()) Relayout();
+  if (coolBar_ && workspace_ && coolBar_->GetVisible() && workspace_->Top() != coolBar_->Height()) {
+    int height = coolBar_->Height();
+    workspace_->SetBounds(0, height, panel_->ClientWidth(), panel_->ClientHeight() - height);
+  }
 }
 
-bool TVostrelPlugin::InplaceEditorOpen() { return false; }
+bool TVostrelPlugin::InplaceEditorOpen() {
+  view::TAbstractReportEditor* editor = workspace_ ? workspace_->GetFocusedView() : nullptr;
+  return editor && editor->IsEditing();
+}
 
 void TVostrelPlugin::FrameCloseAsked() {
   if (canClose() || !commander_) ClosePage();

@@ -62,6 +62,9 @@ class TVostrelPlugin {
   TVostrelPlugin& operator=(const TVostrelPlugin&) = delete;
 
   TPageCallbacks Callbacks;
+  // Makes the commander when the workspace is built (tests put a derived commander here).
+  std::function<std::unique_ptr<TRpPlugInCommander>(view::TRpWorkSpace* workspace, TVostrelPlugin* control)>
+      MakeCommander;
 
   // ---- members of the page's interface
   bool GetEnabled() const;
@@ -137,7 +140,7 @@ class TVostrelPlugin {
   std::unique_ptr<ui::TWindow> panel_;
   std::string skins_, progressMode_, skinKey_, skinVersion_;
   bool showCoolbar_ = false;
-  bool workspaceBuilt_ = false;
+  std::unique_ptr<view::TRpWorkSpace> workspace_;
   std::unique_ptr<ui::TRpCoolBar> coolBar_;
   std::unique_ptr<TRpPlugInCommander> commander_;
   bool resizePending_ = false;

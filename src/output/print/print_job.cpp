@@ -14,34 +14,41 @@ const char* const kPrintFailed = "打印失败，请检查打印机是否连通�
 
 }  // namespace
 
-void RunPrintJob(const std::function<void(const TNewPage& newPage)>& body) {
+void RunPrintJob(const std::function<void(const TNewPage& newPage)>& body, const TPrintFailure& failure) {
   printing::TPrinter& printer = printing::Printer();
-  printer.BeginDoc();
+  const auto message = [&failure](const std::exception& e) { return failure ? failure(e) : std::string(kPrintFailed); };
   ui::TCanvas canvas;
-  bool first = true;
+  bool started = false;
   const TNewPage newPage = [&]() -> ui::TCanvas& {
     canvas.SetHandle(nullptr);
-    if (!first) printer.NewPage();
-    first = false;
+    if (started) {
+      printer.NewPage();
+    } else {
+      printer.BeginDoc();
+      started = true;
+    }
     canvas.SetHandle(printer.Handle());
     return canvas;
   };
   try {
     body(newPage);
     canvas.SetHandle(nullptr);
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
     canvas.SetHandle(nullptr);
-    try {
-      printer.EndDoc();
-    } catch (const std::exception&) {
-      // The first failure is the one reported.
+    if (started) {
+      try {
+        printer.EndDoc();
+      } catch (const std::exception&) {
+        // The first failure is the one reported.
+      }
     }
-    throw core::Exception(kPrintFailed);
+    throw core::Exception(message(e));
   }
+  if (!started) return;
   try {
     printer.EndDoc();
-  } catch (const std::exception&) {
-    throw core::Exception(kPrintFailed);
+  } catch (const std::exception& e) {
+    throw core::Exception(message(e));
   }
 }
 

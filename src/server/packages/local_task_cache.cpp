@@ -41,6 +41,12 @@ TLocalTaskCache::TLocalTaskCache() : root_(core::GetBaseWorkFolder() + "tasksCac
     throw core::Exception("不能创建任务目录:" + root_ + "!");
 }
 
+void TLocalTaskCache::SetRoot(std::string_view folder) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  root_ = std::string(folder);
+  if (root_.empty() || root_.back() != '\\') root_ += '\\';
+}
+
 std::string TLocalTaskCache::TaskFolder(std::string_view taskId) const {
   // One plain folder name: no separator, no drive, not made of dots only (Windows reads
   // "..." as "..").

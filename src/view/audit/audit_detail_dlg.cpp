@@ -12,6 +12,7 @@
 #include "platform/win/dialogs/dialogs.h"
 #include "platform/win/gdi.h"
 #include "platform/win/messages.h"
+#include "platform/win/scroll.h"
 #include "platform/win/system.h"
 #include "platform/win/window.h"
 #include "ui/controls/my_edit.h"
@@ -19,7 +20,7 @@
 #include "ui/message.h"
 #include "ui/static_text.h"
 #include "ui/trees/tree_combobox.h"
-#include "ui/window_panel.h"
+#include "ui/scroll_window.h"
 #include "ui/window_utils.h"
 #include "view/dialogs/code_tree.h"
 
@@ -76,6 +77,12 @@ class TCounterLabel : public ui::TStaticText {
   }
 };
 
+// The box of the note editors: they scroll in it when they need more height than it has.
+class TNoteBox : public ui::TScrollWindow {
+ public:
+  explicit TNoteBox(HWND parent) : ui::TScrollWindow(parent, 0, WS_CHILD | WS_CLIPCHILDREN) {}
+};
+
 }  // namespace
 
 struct TfrmAuditDetail::TEditor {
@@ -126,7 +133,8 @@ void TfrmAuditDetail::DoInitDialog() {
   MakeChild(dlg, "STATIC", "审核信息：", 0, 100, kBoxLeft, 8, 200, 16);
   MakeChild(dlg, "EDIT", Text_, ES_MULTILINE | ES_READONLY | WS_VSCROLL | WS_BORDER,
             kAuditDetailMemo, kBoxLeft, 26, kBoxWidth, 98);
-  NoteBox_ = ui::TWindow::Make<ui::TWindowPanel>(dlg);
+  NoteBox_ = ui::TWindow::Make<TNoteBox>(dlg);
+  ShowScrollBar(NoteBox_->Handle(), SB_BOTH, FALSE);
   SetWindowLong(NoteBox_->Handle(), GWL_ID, kAuditNoteBox);
   NoteBox_->SetBounds(kBoxLeft, kBoxTop, kBoxWidth, kAuditNoteBoxHeight);
   NoteBox_->SetVisible(true);
@@ -189,7 +197,13 @@ void TfrmAuditDetail::BuildNoteControls() {
     y += control->Height() + 1;
     Editors_.push_back(std::move(editor));
   }
-  // Fewer editors than room: the box, the buttons and the form shrink; they never grow.
+  // More editors than room: they scroll in the box. Fewer: the box, the buttons and the form
+  // shrink; they never grow.
+  if (y + 5 > kAuditNoteBoxHeight) {
+    ShowScrollBar(NoteBox_->Handle(), SB_VERT, TRUE);
+    NoteBox_->SetVertRange(y + 5);
+    NoteBox_->SetVertPage(NoteBox_->ClientHeight());
+  }
   if (y + 5 < kAuditNoteBoxHeight) {
     const int shrink = kAuditNoteBoxHeight - (y + 5);
     NoteBox_->SetHeight(y + 5);

@@ -19,7 +19,7 @@ struct TCheckResultItem;
 namespace tw::ui {
 class TMyEdit;
 class TTreeCombobox;
-class TWindowPanel;
+class TScrollWindow;
 }
 
 namespace tw::view {
@@ -61,7 +61,7 @@ class TfrmAuditDetail : public ui::TModalDlg {
   vcl::TStringList* Notes_ = nullptr;
   std::vector<TNoteField> Fields_;
   std::vector<std::unique_ptr<TEditor>> Editors_;
-  std::unique_ptr<ui::TWindowPanel> NoteBox_;
+  std::unique_ptr<ui::TScrollWindow> NoteBox_;
   bool Result_ = false;
 };
 

@@ -13,6 +13,8 @@
 #include "platform/win/gdi.h"
 #include "platform/win/system.h"
 #include "platform/win/window.h"
+#include "ui/bars/menu_item.h"
+#include "ui/bars/skin_menus.h"
 #include "ui/my_button.h"
 #include "ui/window_panel.h"
 #include "view/audit/audit_tool_win.h"
@@ -78,8 +80,14 @@ TAuditListView::~TAuditListView() {
   if (Marking_ && Host_ && Host_->TaskBook()) Host_->TaskBook()->SetCellDrawState({});
 }
 
+void TAuditListView::LoadPopupMenu() {
+  const ui::TSkinMenuFile file = ui::FindSkinMenuFile("AuditPopupMenu");
+  Menu_ = ui::LoadSkinPopupMenu(Handle(), file.Folder, file.Name, this);
+}
+
 void TAuditListView::AfterCreate() {
   TListView::AfterCreate();
+  LoadPopupMenu();
   SetGridLines(true);
   SetFullRowSelect(true);
   static const char* const kHeadings[kAuditColumnCount] = {
@@ -430,6 +438,8 @@ void TAuditListView::DoDblClick() { cmddetails(); }
 void TAuditListView::WndProc(ui::TMessage& message) {
   const bool leftDown = message.Msg == win::WM_LBUTTONDOWN;
   TListView::WndProc(message);
+  // The popup menu's own messages reach its commands through the popup list's window.
+  if (Menu_ && ui::IsMenuMessage(message.Msg)) ui::ForwardToPopupList(message);
   if (!leftDown || !Host_) return;
   win::POINT at{};
   win::GetCursorPos(&at);
@@ -438,6 +448,10 @@ void TAuditListView::WndProc(ui::TMessage& message) {
 }
 
 void TAuditListView::DoRightClick() {
+  if (Menu_) {
+    Menu_->PopupAtCursor();
+    return;
+  }
   if (!Docked_ || !Host_) return;
   win::POINT at{};
   win::GetCursorPos(&at);

@@ -19,6 +19,7 @@ class TTask;
 }
 namespace tw::ui {
 class TMyButton;
+class TRpPopupMenu;
 class TWindowPanel;
 }
 
@@ -96,6 +97,11 @@ class TAuditListView : public ui::TListView, public IAuditInfoForm, public core:
   // The details text of the selected line ('' without one).
   std::string DetailsText();
 
+  // (Re)loads the current skin's "AuditPopupMenu"; none when the skin has no such file. Its
+  // items run through the list, which passes them to the attached commander.
+  void LoadPopupMenu();
+  ui::TRpPopupMenu* PopupMenu() const { return Menu_.get(); }
+
   bool Docked() const { return Docked_; }
   bool Marking() const { return Marking_; }
   void WndProc(ui::TMessage& message) override;
@@ -136,6 +142,7 @@ class TAuditListView : public ui::TListView, public IAuditInfoForm, public core:
   std::unique_ptr<ui::TWindowPanel> Frame_;
   std::unique_ptr<ui::TMyButton> Buttons_[3];
   std::unique_ptr<TToolWin> ToolWin_;
+  std::unique_ptr<ui::TRpPopupMenu> Menu_;
   core::ICommander* Commander_ = nullptr;
   bool Docked_ = false;
   bool Marking_ = true;

@@ -11,9 +11,8 @@
 #include "model/task/task.h"
 #include "platform/text/gbk.h"
 #include "platform/win/win.h"
-#include "ui/bars/markup_lines.h"
 #include "ui/bars/menu_item.h"
-#include "ui/bars/menu_loader.h"
+#include "ui/bars/skin_menus.h"
 
 namespace tw::view {
 
@@ -298,24 +297,13 @@ bool TRpTabset::DoContextMenu(HWND, int, int) {
 void TRpTabset::WndProc(ui::TMessage& m) {
   ui::TSheetCtrl::WndProc(m);
   // The menu's own messages reach its commands through the popup list's window.
-  if (m.Msg == WM_DRAWITEM || m.Msg == WM_COMMAND || m.Msg == WM_INITMENUPOPUP || m.Msg == WM_MENUSELECT)
-    ui::ForwardToPopupList(m);
+  if (ui::IsMenuMessage(m.Msg)) ui::ForwardToPopupList(m);
 }
 
 void TRpTabset::LoadPopupMenu(const std::string& skinFolder, const std::string& fileName,
                               core::ICommander* commander) {
   menu_.reset();
-  const std::string file = ui::SkinFileName(skinFolder, fileName);
-  if (file.empty() || !ui::SkinFileExists(file)) return;
-  try {
-    auto menu = std::make_unique<ui::TRpPopupMenu>();
-    menu->Owner = Handle();
-    ui::LoadPopupMenuFile(menu.get(), file);
-    menu->SetCommander(commander);
-    menu_ = std::move(menu);
-  } catch (const std::exception&) {
-    // A menu that does not load leaves the tab set without one.
-  }
+  menu_ = ui::LoadSkinPopupMenu(Handle(), skinFolder, fileName, commander);
 }
 
 }  // namespace tw::view

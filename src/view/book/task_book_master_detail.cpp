@@ -2,6 +2,7 @@
 // both shown as in-place editors inside the current view: the form shows and edits one record of
 // the list; before the list moves on, the form's edits can be stored into that record.
 #include "core/commander.h"
+#include "core/exception.h"
 #include "core/key_value.h"
 #include "core/number_text.h"
 #include "model/cell.h"
@@ -138,7 +139,11 @@ bool TRpTaskBook::SaveMasterDetailRow(core::ICommander* commander, const std::st
   }
   if (command.empty() || !commander) return true;
   std::string answer;
-  commander->Execute(this, command, answer);
+  try {
+    commander->Execute(this, command, answer);
+  } catch (const core::Exception& e) {
+    answer = std::string(kFailureMark) + " " + e.what();
+  }
   const size_t failed = answer.find(kFailureMark);
   if (failed == std::string::npos) return true;
   // The form stays on its row with the edits; the user learns why.

@@ -24,6 +24,7 @@
 #include "output/print/printer_access.h"
 #include "platform/print/back_end.h"
 #include "platform/text/win_path.h"
+#include "platform/win/answers.h"
 #include "support/temp_root.h"
 
 namespace tw::output::testing {
@@ -72,6 +73,7 @@ class RoadPrintTest : public tw::testing::TempRootTest {
     ASSERT_TRUE(report);
   }
   void TearDown() override {
+    win::SetAnswerProvider(nullptr);
     task.SetScripts(nullptr);
     printing::SetBackEnd(nullptr);
     ResetPrinterAccess();

@@ -60,7 +60,7 @@ class TBookStandIn : public IAuditJumpTarget {
 class THostStandIn : public IAuditHost {
  public:
   model::TTask* CurrentTask() override { return task; }
-  IAuditJumpTarget* TaskBook() override { return &book; }
+  IAuditJumpTarget* TaskBook() override { return target ? target : &book; }
   bool IsReadOnly() override { return readOnly; }
   win::HWND InfoPanel() override { return panel; }
   win::RECT ClientArea() override { return area; }
@@ -73,6 +73,7 @@ class THostStandIn : public IAuditHost {
 
   model::TTask* task = nullptr;
   TBookStandIn book;
+  IAuditJumpTarget* target = nullptr;  // a real task book's target instead of the stand-in
   bool readOnly = false;
   win::HWND panel = nullptr;
   win::RECT area{0, 0, 800, 600};

@@ -171,6 +171,8 @@ void BuildAddUser(se::Unit& unit) {
 }  // namespace
 
 TScriptUnit_EventClass::TScriptUnit_EventClass() : TScriptUnit("Event") {
+  // The dialogs' templates are there for whatever program code shows them.
+  RegisterEventDialogTemplates();
   se::Unit& unit = Unit();
   BuildAddBbq(unit);
   BuildReg(unit);

@@ -117,6 +117,16 @@ TEST_F(EventUnitTest, InstancesWithoutStateRaiseAndNoConstructorExists) {
     ASSERT_EQ(run.notes.size(), 1u) << run.messages;
     EXPECT_EQ(run.notes[0], std::string("The ") + c.cls + " holds no dialog state");
   }
+  // The unit's templates are in the table once the units are made.
+  struct Template {
+    int id;
+    const char* caption;
+  } templates[] = {{300, "添加单位"}, {306, "任务注册信息"}, {307, "新增报表期"}};
+  for (const Template& t : templates) {
+    const DialogTemplate* found = FindDialogTemplate(MAKEINTRESOURCE(t.id));
+    ASSERT_NE(found, nullptr) << t.id;
+    EXPECT_EQ(found->caption, t.caption);
+  }
   TRegDlgState state(nullptr, {2});
   DestroyWindow(state.Dialog());
   EXPECT_EQ(Work("Note(d.getuserid);", &state, "TRegDlg"), NoteList{"raised: 运行脚本事件(Work)出现异常：\r\n"

@@ -255,6 +255,33 @@ TEST_F(ScriptFormTest, MarkupEdgeCases) {
             (Notes{"second", "A component named b already exists"}));
 }
 
+TEST_F(ScriptFormTest, FrameBorderAndColour) {
+  struct Case {
+    const char* attributes;
+    bool caption;
+    COLORREF colour;
+  } cases[] = {{"border=none color=red", false, RGB(255, 0, 0)},
+               {"border=single|x color=blue", true, RGB(0, 0, 255)},
+               {"border=dialog color=blue|x", true, GetSysColor(COLOR_BTNFACE)},
+               {"border=sizeable color=purple", true, GetSysColor(COLOR_BTNFACE)},
+               {"border=other", true, GetSysColor(COLOR_BTNFACE)}};
+  for (const Case& c : cases) {
+    std::shared_ptr<TScriptForm> form = TScriptForm::Make();
+    form->LoadFromString(std::string("<frame width=120 height=80 ") + c.attributes + ">\r\n</frame>");
+    EXPECT_EQ((GetWindowLongPtr(form->Handle(), GWL_STYLE) & WS_CAPTION) != 0, c.caption) << c.attributes;
+    form->SetVisible(true);
+    HBITMAP shot = CaptureWindow(form->Handle());
+    BitmapPixels px = GetBitmapPixels(shot);
+    POINT origin{0, 0};
+    ClientToScreen(form->Handle(), &origin);
+    RECT window;
+    GetWindowRect(form->Handle(), &window);
+    const uint32_t pixel = px.data[(origin.y - window.top + 20) * px.stride + origin.x - window.left + 20] & 0xFFFFFF;
+    EXPECT_EQ(pixel, ((c.colour & 0xFF) << 16) | (c.colour & 0xFF00) | ((c.colour >> 16) & 0xFF)) << c.attributes;
+    DeleteObject(shot);
+  }
+}
+
 TEST_F(ScriptFormTest, LoadErrorsAreClear) {
   struct Case {
     const char* load;

@@ -1,0 +1,199 @@
+// What the plug-in commander installs into the workspace and each opened task, its start-up
+// helpers, the close-time save and the queued cell-file downloads.
+#include <exception>
+
+#include "core/exception.h"
+#include "core/job_thread.h"
+#include "core/logger.h"
+#include "core/string_map.h"
+#include "host/commander/plugin_commander.h"
+#include "model/defs/task_vocabulary.h"
+#include "model/api/task_interfaces.h"
+#include "model/task/report_proxy.h"
+#include "model/task/task.h"
+#include "model/task/task_scripts_seam.h"
+#include "platform/text/gbk.h"
+#include "server/packages/cell_file_download.h"
+#include "server/packages/local_task_cache.h"
+#include "server/rp_server.h"
+#include "server/server_records.h"
+#include "ui/dialogs/message_boxes.h"
+#include "view/workspace/workspace.h"
+
+namespace tw::host {
+
+namespace {
+
+// One cell-file download on the job thread, over a server of its own (the commander's server
+// serves the interface thread at the same time; the cookie jar is shared).
+class TCellFileJob : public core::TAbstractThreadJob {
+ public:
+  TCellFileJob(const server::TRpServer& main, model::TDownCellFileParam param, core::Ref<model::ITask> task)
+      : param_(std::move(param)), task_(std::move(task)) {
+    server_.SetServerUrl(main.ServerUrl());
+    server_.SetTaskId(main.TaskId());
+  }
+  void Execute() override {
+    core::TStringMap request("\r\n", "=");
+    server::TRpFileDownload download(server_, param_, nullptr, request, "", task_);
+    download.Download();
+  }
+
+ private:
+  server::TRpServer server_;
+  model::TDownCellFileParam param_;
+  core::Ref<model::ITask> task_;
+};
+
+}  // namespace
+
+server::TLocalTaskCache& TRpPlugInCommander::TaskCache() {
+  static server::TLocalTaskCache cache;
+  return cache;
+}
+
+model::TTask* TRpPlugInCommander::Task() const { return Workspace() ? Workspace()->Task() : nullptr; }
+
+model::TTask& TRpPlugInCommander::RequireTask() const {
+  model::TTask* task = Task();
+  if (!task) throw core::Exception("没有打开任务!");
+  return *task;
+}
+
+void TRpPlugInCommander::NoteReportChanged(const std::string& report) {
+  Changed = true;
+  if (!report.empty()) NeedSubmit.insert(report);
+}
+
+void TRpPlugInCommander::RunStep(const std::string& name, const std::string& params) {
+  // A step whose command group is not part of this build is passed over.
+  if (HasCommandMethod(name)) DispatchCommand(name, params);
+}
+
+void TRpPlugInCommander::RunGroup(std::initializer_list<const char*> names, const std::string& params) {
+  try {
+    for (const char* name : names) RunStep(name, params);
+  } catch (const std::exception& e) {
+    core::GetLogger()->WriteEntry(HidePasswords(e.what()));
+  }
+}
+
+void TRpPlugInCommander::RunEach(std::initializer_list<const char*> names, const std::string& params) {
+  for (const char* name : names) {
+    try {
+      RunStep(name, params);
+    } catch (const std::exception&) {
+    }
+  }
+}
+
+void TRpPlugInCommander::InstallTaskHooks() {
+  model::TTask* task = Task();
+  if (!task) return;
+  task->SetCommandHost(taskHost_.get());
+  task->PassHostToQsCache(this);
+  task->OnRequestCellFile = [this](const std::string& values, const std::string& key, const std::string& report) {
+    model::TTask* t = Task();
+    QueueCellFileDownload(t ? t->GetTaskId() : std::string(), report, key, values, "");
+  };
+  task->SetHostValueGetter([this](const std::string& name) {
+    return text::AnsiSameText(name, "dataset") && Workspace() ? Workspace()->DataSetName() : std::string();
+  });
+}
+
+void TRpPlugInCommander::AfterTaskOpened() {
+  model::TTask* task = Task();
+  if (!task) {
+    SetInitDone(true);
+    return;
+  }
+  try {
+    if (model::ITaskScripts* scripts = task->Scripts(); scripts && scripts->HasEvent("onOpenTask", "onAfterOpen")) {
+      model::TScriptEventArgs args;
+      scripts->Run("onOpenTask", "onAfterOpen", args);
+    }
+  } catch (...) {
+    SetInitDone(true);
+    throw;
+  }
+  SetInitDone(true);
+}
+
+void TRpPlugInCommander::SaveTaskBeforeClose() {
+  view::TRpWorkSpace* ws = Workspace();
+  if (!ws || !ws->HasTask()) return;
+  try {
+    if (!ws->IsTaskModified()) return;
+    // Another control may hold the task: about 3 s of tries, then the close goes on unsaved.
+    server::TTaskReservation reservation(TaskCache(), ws->Task()->GetTaskId(), Progress(), 3000);
+    if (reservation.Held()) ws->SaveTaskChanges();
+  } catch (const std::exception& e) {
+    ui::ShowErrorText(std::string("保存任务格式异常!\r\n") + e.what());
+  }
+}
+
+void TRpPlugInCommander::QueueCellFileDownload(const std::string& taskText, const std::string& report,
+                                               const std::string& target, const std::string& cell,
+                                               const std::string& options) {
+  std::string key = taskText + "_" + report + "_" + target + "_" + cell + "_" + options;
+  if (queuedCellFiles_.count(key)) return;
+  queuedCellFiles_.insert(key);
+  model::TTask* task = Task();
+  if (!task) return;
+  model::TDownCellFileParam param = model::TextToDownCellFileParam(options);
+  if (param.taskid.empty()) {
+    param.taskid = taskText;
+    param.dataset = Workspace() ? Workspace()->DataSetName() : std::string();
+    param.bbq = task->CurrentBbq;
+    param.userid = task->CurrentBbh.id;
+    param.btype = task->CurrentBbh.type_;
+    param.rpt = report;
+    param.fieldname = target;
+  }
+  jobThread_->AddJob(new TCellFileJob(*server_, param, task->GetITask(false)));
+  jobThread_->Resume();
+}
+
+std::string TRpPlugInCommander::GetServerInfo(int index) {
+  server::TRpServer& s = *server_;
+  switch (index) {
+    case 0: return s.UserId();
+    case 1: return s.UserName();
+    case 2: return s.UserType();
+    case 3: return "plugin";
+    case 4: return s.UserTitle();
+    case 5: return s.Department();
+    case 10:
+    case 11:
+    case 12: {
+      server::TAccessBbhInfos units;
+      s.ListBbhOfUser("", s.TaskId(), &units);
+      if (units.empty()) return {};
+      // The first, third and fourth text of the first accessible unit.
+      const std::string* texts = units[0].user.texts;
+      return index == 10 ? texts[0] : index == 11 ? texts[2] : texts[3];
+    }
+    default: return {};
+  }
+}
+
+std::unique_ptr<model::ITaskCommandHost> MakeTaskCommandHost(TRpPlugInCommander& owner) {
+  class THost : public model::ITaskCommandHost {
+   public:
+    explicit THost(TRpPlugInCommander& owner) : owner_(owner) {}
+    // The task asks whether the start-up has ended; without a GetStates command the flag answers.
+    std::string Execute(const std::string& command) override {
+      if (text::AnsiSameText(command, "GetStates initdone") && !owner_.HasCommandMethod("GetStates"))
+        return owner_.InitDone() ? "true" : "false";
+      std::string result;
+      owner_.Execute(nullptr, command, result);
+      return result;
+    }
+
+   private:
+    TRpPlugInCommander& owner_;
+  };
+  return std::make_unique<THost>(owner);
+}
+
+}  // namespace tw::host

@@ -1,0 +1,46 @@
+#pragma once
+// Small helpers the plug-in commander's command groups share.
+#include <string>
+
+#include "core/key_value.h"
+#include "host/commander/plugin_commander.h"
+#include "server/rp_server.h"
+
+namespace tw::host {
+
+// The value of a name found without regard to case ('' when absent), quotes removed.
+inline std::string ParamOf(const std::string& params, const char* name) {
+  std::string value;
+  core::LoadParam(params, name, &value);
+  return value;
+}
+
+// The commander's progress shown for a scope, with the server's cancel request as its cancel
+// handler; hidden again (handler removed) when the scope ends or Hide is called.
+class TCommandProgress {
+ public:
+  explicit TCommandProgress(TRpPlugInCommander& c, const std::string& caption = {}) : progress_(c.Progress()) {
+    if (!progress_) return;
+    if (!caption.empty()) progress_->SetCaption(caption);
+    progress_->SetCancelHandler(false, [&c] { c.Server().Cancel(); });
+    progress_->Show();
+  }
+  ~TCommandProgress() { Hide(); }
+  TCommandProgress(const TCommandProgress&) = delete;
+  TCommandProgress& operator=(const TCommandProgress&) = delete;
+  void State(const std::string& text) {
+    if (progress_) progress_->ShowState(text);
+  }
+  void Hide() {
+    if (!progress_ || hidden_) return;
+    hidden_ = true;
+    progress_->SetCancelHandler(false, nullptr);
+    progress_->Hide();
+  }
+
+ private:
+  TPluginProgress* progress_;
+  bool hidden_ = false;
+};
+
+}  // namespace tw::host

@@ -1,0 +1,169 @@
+// The start-up commands the page sends after "run": InitPlugIn (a task from the server),
+// InitUser (another unit) and InitPluginTaskDir (a task from a local folder). Each runs the
+// commands of its steps with its one parameter text; some groups end at their first error,
+// some steps ignore theirs, and a failure to open the task ends the start-up: the message is
+// shown and the host is asked to close the page.
+#include <exception>
+#include <string>
+
+#include "core/date_text.h"
+#include "core/exception.h"
+#include "core/key_value.h"
+#include "core/logger.h"
+#include "core/process_functions.h"
+#include "host/commander/plugin_commander.h"
+#include "host/commands/command_groups.h"
+#include "host/commands/command_helpers.h"
+#include "host/control/vostrel_plugin.h"
+#include "model/defs/rpt_params.h"
+#include "model/task/task.h"
+#include "platform/vcl/file_utils.h"
+#include "platform/win/timers.h"
+#include "server/rp_server.h"
+#include "ui/dialogs/message_boxes.h"
+#include "ui/window_utils.h"
+#include "view/report/abstract_report_editor.h"
+#include "view/workspace/workspace.h"
+
+namespace tw::host {
+
+namespace {
+
+using C = TRpPlugInCommander;
+
+void DeleteCacheDataFile(C& c) {
+  if (model::TTask* task = c.Task()) vcl::DeleteFile(task->TaskDir + "\\cachedatafile.NDT");
+}
+
+void SetReportParams(C& c, const std::string& p) {
+  std::string params;
+  if (!core::LoadParam(p, "params", &params)) return;
+  try {
+    c.RequireTask().GetRptParams().SetParamValues(params);
+  } catch (const std::exception&) {
+  }
+}
+
+// loaddata "true" loads the unit's data, anything else adds the unit; answers whether data
+// were loaded.
+bool LoadOrAddUnit(C& c, const std::string& p) {
+  c.Loading = true;
+  struct Reset {
+    C& c;
+    ~Reset() { c.Loading = false; }
+  } reset{c};
+  c.RunStep("loadCacheBBhDataParam", p);
+  bool load = core::GetParam(p, "loaddata") == "true";
+  c.RunStep(load ? "loadData" : "AddBbh", p);
+  return load;
+}
+
+// A start-up that cannot go on: the message, then the host closes the page (without a host
+// that can, the control stays with the message shown).
+void AbortStartUp(C& c, const std::string& message, bool log) {
+  std::string shown = C::HidePasswords(message);
+  ui::ShowErrorText(shown);
+  if (log) core::GetLogger()->WriteEntry("插件初始化时出现异常，异常信息：" + shown);
+  if (c.Control()) c.Control()->ClosePage();
+}
+
+void cmdInitPlugIn(C& c, const std::string& p) {
+  core::GetLogger()->WriteEntry("初始打开插件......");
+  uint64_t started = win::GetTickCount64();
+  c.SetInitDone(false);
+  TCommandProgress progress(c);
+  try {
+    c.RunGroup({"SetServerUrl", "SetSilent", "InitDatasetName", "SetCurrentBBh", "setDownloadDataSourcePath",
+                "setXXbDataCopy", "setSubmitTag", "SetServerProperty", "SetServerVersion", "InitOpenTime",
+                "clearExpCache"},
+               p);
+    c.RunEach({"GetLoginInfo", "SetSubFileMaxSize", "setHttpServerToactionRequest"}, p);
+    c.RunStep("OpenTask", p);
+    DeleteCacheDataFile(c);
+    c.RunStep("SetPrebbq", p);
+    c.RunStep("setRegInfo", p);
+    c.RunStep("SetTaskInitParam", p);
+    SetReportParams(c, p);
+    c.RunEach({"setIgnorNeesSum", "SetReadOnly", "setViewReports"}, p);
+    try {
+      c.DataLoaded = core::GetParam(p, "loaddata") == "true";
+      LoadOrAddUnit(c, p);
+    } catch (const std::exception&) {
+    }
+    c.RunEach({"setViewReports", "SetTableRWPermission"}, p);
+    progress.Hide();
+    c.AfterTaskOpened();
+    c.RunStep("QueryLockInfo", p);
+  } catch (const std::exception& e) {
+    progress.Hide();
+    if (!core::IsCancel(e)) AbortStartUp(c, e.what(), true);
+  }
+  std::string duration = core::DurationToTextMs(static_cast<uint32_t>(win::GetTickCount64() - started), true);
+  core::GetLogger()->WriteEntry("初始打开插件完成！" + (duration.empty() ? std::string() : "耗时：" + duration + "."));
+}
+
+void cmdInitUser(C& c, const std::string& p) {
+  c.SetInitDone(false);
+  TCommandProgress progress(c);
+  try {
+    c.RunGroup({"clearExpCache", "ClearData", "SetServerUrl", "InitDatasetName", "setSubmitTag", "SetServerProperty",
+                "InitOpenTime"},
+               p);
+    c.RunEach({"GetLoginInfo", "SetSubFileMaxSize", "setHttpServerToactionRequest"}, p);
+    c.RunGroup({"OpenTask", "SetPrebbq", "SetTaskInitParam"}, p);
+    SetReportParams(c, p);
+    c.RunEach({"SetReadOnly", "setViewReports"}, p);
+    try {
+      c.DataLoaded = LoadOrAddUnit(c, p);
+    } catch (const std::exception&) {
+    }
+    c.RunEach({"setViewReports", "SetTableRWPermission"}, p);
+    progress.Hide();
+    c.AfterTaskOpened();
+    c.RunStep("QueryLockInfo", p);
+    if (c.Workspace()) {
+      if (view::TReportView* view = c.Workspace()->GetCurrentView()) {
+        view->Invalidate();
+        view->RefreshLayout();
+      }
+    }
+  } catch (const std::exception& e) {
+    progress.Hide();
+    if (!core::IsCancel(e)) AbortStartUp(c, e.what(), false);
+  }
+}
+
+void cmdInitPluginTaskDir(C& c, const std::string& p) {
+  TCommandProgress progress(c);
+  c.SetInitDone(false);
+  try {
+    c.RunGroup({"SetServerUrl", "SetSilent", "InitDatasetName", "SetCurrentBBh", "setXXbDataCopy", "setSubmitTag",
+                "SetServerProperty", "clearExpCache"},
+               p);
+    c.RunEach({"GetLoginInfo", "SetSubFileMaxSize", "setHttpServerToactionRequest"}, p);
+    c.RunStep("OpenTask", p);
+    c.RunStep("SetPrebbq", p);
+    c.RunStep("setRegInfo", p);
+    c.RunStep("SetTaskInitParam", p);
+    SetReportParams(c, p);
+    c.RunEach({"setIgnorNeesSum"}, p);
+    ui::ProcessPendingMessages();
+    c.RunEach({"SetReadOnly", "setViewReports", "AddBbh", "setViewReports", "SetTableRWPermission"}, p);
+    progress.Hide();
+    c.AfterTaskOpened();
+    c.RunStep("InitTCCache", p);
+  } catch (const std::exception& e) {
+    progress.Hide();
+    if (!core::IsCancel(e)) AbortStartUp(c, e.what(), false);
+  }
+}
+
+}  // namespace
+
+void AddPlugInStartUpCommands(TCommandTable& table) {
+  table.Add<C>("InitPlugIn", cmdInitPlugIn);
+  table.Add<C>("InitUser", cmdInitUser);
+  table.Add<C>("InitPluginTaskDir", cmdInitPluginTaskDir);
+}
+
+}  // namespace tw::host

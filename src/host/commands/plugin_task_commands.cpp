@@ -1,0 +1,285 @@
+// The plug-in commander's task and unit commands: the data set, the unit and period, the
+// registration, opening a task from the local task cache (downloading its package when the
+// cache is stale), adding a unit, the report rights and permissions, the code groups.
+#include <exception>
+#include <string>
+
+#include "core/exception.h"
+#include "core/file_funcs.h"
+#include "core/folder_funcs.h"
+#include "core/strfunc.h"
+#include "core/key_value.h"
+#include "core/text_loader.h"
+#include "core/work_folders.h"
+#include "host/commander/plugin_commander.h"
+#include "host/commands/command_groups.h"
+#include "host/commands/command_helpers.h"
+#include "model/cell.h"
+#include "model/defs/codes/code_dictionary.h"
+#include "model/defs/report_period.h"
+#include "model/defs/rpt_params.h"
+#include "model/defs/task_reg_info.h"
+#include "model/report/report.h"
+#include "model/task/measurement_units.h"
+#include "model/task/calc/qs_cache.h"
+#include "model/task/report_proxy.h"
+#include "model/task/rights/bbh_permission.h"
+#include "model/task/task.h"
+#include "platform/text/gbk.h"
+#include "platform/vcl/file_utils.h"
+#include "server/packages/local_task_cache.h"
+#include "server/packages/task_download.h"
+#include "server/rp_server.h"
+#include "server/server_codes.h"
+#include "server/server_records.h"
+#include "view/audit/audit_info_form_intf.h"
+#include "view/workspace/report_workspace.h"
+#include "view/workspace/workspace.h"
+
+namespace tw::host {
+
+void LoadServerCodeGroups(TRpPlugInCommander& c);
+
+namespace {
+
+using C = TRpPlugInCommander;
+
+view::TRpWorkSpace& RequireWorkspace(C& c) {
+  if (!c.Workspace()) throw core::Exception("没有工作区!");
+  return *c.Workspace();
+}
+
+void cmdInitDatasetName(C& c, const std::string& p) {
+  view::TRpWorkSpace& ws = RequireWorkspace(c);
+  std::string name = core::GetParam(p, "dataSetName");
+  if (model::TTask* task = c.Task()) {
+    model::TMeasurementUnits units = task->Units();
+    if (units.HasUnitCode() && units.DatasetNameToUnitCode(name, 0) != units.DatasetNameToUnitCode(ws.DataSetName(), 0))
+      ws.CloseTask();
+  }
+  if (name != ws.DataSetName()) {
+    if (ws.HasCachedBbhs()) ws.ClearCachedBbhs();
+    ws.SetDataSetName(name);
+    if (model::TTask* task = c.Task()) task->ClearAllData();
+    c.DataLoaded = false;
+  }
+  c.Server().SetDatasetName(ws.DataSetName());
+}
+
+void cmdSetCurrentBBh(C& c, const std::string& p) {
+  std::string reg = ParamOf(p, "reginfo");
+  if (reg.empty()) return;
+  c.Server().SetCurrentUnit(core::GetParam(reg, "userid"), core::GetParam(reg, "btype"), "", "");
+}
+
+void cmdSetRegInfo(C& c, const std::string& p) {
+  model::TTask& task = c.RequireTask();
+  std::string reg = ParamOf(p, "reginfo");
+  model::TRpTaskRegInfo& info = task.RegInfo();
+  info.userId = ParamOf(reg, "userid");
+  info.SetRegTypeCode(ParamOf(reg, "btype"));
+  info.upId = ParamOf(reg, "upid");
+  info.userName = ParamOf(reg, "username");
+  c.Server().SetCurrentUnit(info.userId, info.GetRegTypeCode(), info.userName, info.upId);
+  info.userName = core::UnescapeAttrValue(info.userName);
+}
+
+void cmdSetXXbDataCopy(C& c, const std::string& p) {
+  bool on = false;
+  core::LoadBoolParam(p, "forceBorrowPreBbqXxbData", &on);
+  c.BorrowPreBbqXxbData = on;
+}
+
+void cmdSetSubmitTag(C& c, const std::string& p) { c.SubmitTag = ParamOf(p, "submitTag"); }
+
+void cmdInitOpenTime(C& c, const std::string&) { c.OpenTime.clear(); }
+
+void cmdClearExpCache(C& c, const std::string&) {
+  // The data-fetch cache of the open task is prepared again on next use.
+  if (model::TTask* task = c.Task()) task->QsCache()->Clear();
+}
+
+// Opens the task of the parameters: a local ".NRP" folder directly, else the local task cache's
+// folder of the task, downloaded first when the cache has none with the publish date.
+void cmdOpenTask(C& c, const std::string& p) {
+  view::TRpWorkSpace& ws = RequireWorkspace(c);
+  std::string folder = core::GetParam(p, "taskdir");
+  if (!folder.empty() && folder.back() == '\\') folder.pop_back();
+  if (!folder.empty() && folder.back() == '/') folder.pop_back();
+  c.TaskId = core::GetParam(p, "taskid");
+  c.TaskPublishDate = core::GetParam(p, "taskpublishdate");
+  bool localFolder = !folder.empty() && core::DirectoryExists(folder) && text::AnsiUpperCase(folder).ends_with(".NRP");
+  TCommandProgress progress(c, "请稍等...");
+  if (!localFolder) {
+    std::string key = c.TaskId, date = c.TaskPublishDate;
+    if (date.empty()) {
+      server::TServerTaskInfo info;
+      if (!c.Server().GetTaskInfo(c.TaskId, "plugin", "", "", &info))
+        throw core::Exception("服务器上没有需要的任务!\r\n" + C::HidePasswords(p));
+      key = info.id.empty() ? c.TaskId : info.id;
+      date = info.publishDate;
+    }
+    folder = server::FetchTaskIntoCache(c.Server(), C::TaskCache(), key, date, c.Progress());
+  }
+  progress.State("打开任务");
+  model::TTask* open = ws.Task();
+  if (!open || open->GetTaskId() != c.TaskId || c.TaskId.empty()) {
+    ws.CloseTask();
+    if (!ws.OpenTask(folder, p, c.Progress())) core::RaiseCancel();
+    LoadServerCodeGroups(c);
+  }
+  c.NeedSubmit.clear();
+  c.InstallTaskHooks();
+  c.Server().SetTaskId(c.TaskId);
+}
+
+void cmdSetTaskCacheDir(C& c, const std::string& p) {
+  if (!p.empty()) C::TaskCache().SetRoot(p);
+  c.SetResult(C::TaskCache().Root());
+}
+
+void cmdSetTaskInitParam(C& c, const std::string& p) {
+  view::TRpWorkSpace& ws = RequireWorkspace(c);
+  ws.SetUnitCode(p);
+  ws.GetAuditForm().BindTask();
+  std::string ignored;
+  c.Execute(nullptr, "SetInitState " + core::GetParam(p, "InitState"), ignored);
+  if (text::AnsiUpperCase(ws.DataSetName()) == "SWPH") c.Execute(nullptr, "SetInitState swph", ignored);
+}
+
+// AddBbh: the unit (period, id, type, parent, name) is added to the task and shown; an
+// existing unit is refreshed (its rows go first).
+void cmdAddBbh(C& c, const std::string& p) {
+  view::TRpWorkSpace& ws = RequireWorkspace(c);
+  model::TTask& task = c.RequireTask();
+  std::string bbq = core::GetParam(p, "bbq"), id = core::GetParam(p, "userid"), type = core::GetParam(p, "btype");
+  std::string name = core::UnescapeAttrValue(core::GetParam(p, "username")), upid = core::GetParam(p, "upid");
+  if (task.FindBbh(bbq, id, type)) task.DeleteBbhData(bbq, id, type);
+  task.SetCurrentBbq(bbq);
+  if (type == "0" && id == "auto" && task.IsAutoUserid()) id = model::MakeNewUserId();
+  ws.AddBbh(id, type, upid, name);
+  if (model::TReportProxy* current = ws.GetCurrentReportProxy()) c.NeedSubmit.insert(current->RptName);
+  c.Changed = false;
+}
+
+void cmdInValidUser(C& c, const std::string& p) {
+  model::TTask& task = c.RequireTask();
+  std::string bbq = core::GetParam(p, "bbq"), id = core::GetParam(p, "userid"), type = core::GetParam(p, "btype");
+  if (bbq.empty()) bbq = task.CurrentBbq;
+  if (id.empty()) id = task.CurrentBbh.id;
+  if (type.empty()) type = task.CurrentBbh.type_;
+  if (task.FindBbh(bbq, id, type)) task.SetBbhSubmitDate(bbq, id, type, "0000");
+}
+
+void cmdSetViewReports(C& c, const std::string& p) {
+  std::string reports = core::GetParam(p, "reports");
+  if (reports.empty()) return;
+  model::TTask& task = c.RequireTask();
+  task.ReportRights = core::ReplaceAllStr(reports, ":", "=");
+  RequireWorkspace(c).ReportWorkSpace().RebuildTabs();
+}
+
+void cmdSetVisibleReports(C& c, const std::string& p) {
+  RequireWorkspace(c).ReportWorkSpace().RebuildTabs();
+  std::string result;
+  c.Execute(nullptr, "gotoreport " + p, result);
+  c.SetResult(result);
+}
+
+// Permission texts without line breaks name tables: "table:" is put in front.
+std::string TablePermissionText(std::string text) {
+  if (text.find("\r\n") != std::string::npos) return text;
+  if (text.empty()) text = "*";
+  return text.starts_with("table:") ? text : "table:" + text;
+}
+
+void cmdSetTableRWPermission(C& c, const std::string& p) {
+  model::TTask& task = c.RequireTask();
+  view::TRpWorkSpace& ws = RequireWorkspace(c);
+  if (core::GetParam(p, "dontlisttablepermission") != "true") {
+    std::string text = core::GetParam(p, "bbhpermission");
+    if (text.empty() && (task.ReportRights == "*" || task.ReportRights.empty()))
+      text = c.Server().ListPermissionForCurrentTask(task.CurrentBbq, task.CurrentBbh.id, task.CurrentBbh.upid,
+                                                     task.CurrentBbh.type_);
+    task.UnitPermission().SetPermissionText(TablePermissionText(text));
+    std::string rights = task.ReportRights;
+    if (!rights.empty()) {
+      if (rights != "*") {
+        model::TBbhPermission filter;
+        filter.SetPermissionText(TablePermissionText(rights));
+        model::TBbhPermission& unit = task.UnitPermission();
+        for (int i = unit.ReportCount() - 1; i >= 0; --i)
+          if (!filter.FindReport(unit.GetReport(i)->ReportName())) unit.DeleteReport(i);
+      }
+      task.ReportRights.clear();
+    }
+    ws.ReportWorkSpace().RebuildTabs();
+  }
+  std::string online = core::GetParam(p, "TjOnlineReadReport");
+  if (!online.empty()) {
+    task.UnitPermission().Clear();
+    task.OnlineReadMode = true;
+    if (task.ReportRights == "*" || task.ReportRights.empty()) task.ReportRights = online;
+    ws.ReportWorkSpace().RebuildTabs();
+  }
+}
+
+void cmdSetSubmitReportByPermission(C& c, const std::string&) {
+  model::TTask& task = c.RequireTask();
+  if (task.ReportRights == "*" || ParamOf(task.ReportRights, "W") == "*") return;
+  for (auto it = c.NeedSubmit.begin(); it != c.NeedSubmit.end();) {
+    model::TReportProxy* proxy = task.FindReportProxy(*it);
+    it = proxy && proxy->CanWrite() ? std::next(it) : c.NeedSubmit.erase(it);
+  }
+}
+
+void cmdInitServerCodes(C& c, const std::string&) { LoadServerCodeGroups(c); }
+
+}  // namespace
+
+// The code groups the task's text cells name and that came from the server (a ".DCD" file in
+// the task's code folder) are loaded now, without the code-download progress.
+void LoadServerCodeGroups(TRpPlugInCommander& c) {
+  model::TTask* task = c.Task();
+  if (!task) return;
+  struct Quiet {
+    bool was = server::SetQuietCodeDownload(true);
+    ~Quiet() { server::SetQuietCodeDownload(was); }
+  } quiet;
+  model::TCodeDictionary& codes = task->GetCodeMgr();
+  for (int i = 0; i < task->GetReportProxyCount(); ++i) {
+    model::TReportProxy* proxy = task->GetReportProxy(i);
+    if (!proxy->IsDataReport()) continue;
+    model::TReport* report = proxy->GetReport();
+    for (int k = 0; report && k < report->getDataCellCount(); ++k) {
+      model::TDataCell* cell = report->getDataICell(k);
+      if (!cell || cell->GetDataType() != 'C') continue;
+      model::TCellInput input;
+      cell->GetInput(input);
+      if (input.CodeName.empty()) continue;
+      if (vcl::FileExists(codes.Folder() + input.CodeName + ".DCD")) codes.findCode(input.CodeName, false);
+    }
+  }
+}
+
+void AddPlugInTaskCommands(TCommandTable& table) {
+  table.Add<C>("InitDatasetName", cmdInitDatasetName);
+  table.Add<C>("SetCurrentBBh", cmdSetCurrentBBh);
+  table.Add<C>("setRegInfo", cmdSetRegInfo);
+  table.Add<C>("setXXbDataCopy", cmdSetXXbDataCopy);
+  table.Add<C>("setSubmitTag", cmdSetSubmitTag);
+  table.Add<C>("InitOpenTime", cmdInitOpenTime);
+  table.Add<C>("clearExpCache", cmdClearExpCache);
+  table.Add<C>("OpenTask", cmdOpenTask);
+  table.Add<C>("settaskCachedir", cmdSetTaskCacheDir);
+  table.Add<C>("SetTaskInitParam", cmdSetTaskInitParam);
+  table.Add<C>("AddBbh", cmdAddBbh);
+  table.Add<C>("inValidUser", cmdInValidUser);
+  table.Add<C>("setViewReports", cmdSetViewReports);
+  table.Add<C>("SetVisibleReports", cmdSetVisibleReports);
+  table.Add<C>("SetTableRWPermission", cmdSetTableRWPermission);
+  table.Add<C>("SetSubmitReportByPermission", cmdSetSubmitReportByPermission);
+  table.Add<C>("InitServerCodes", cmdInitServerCodes);
+}
+
+}  // namespace tw::host

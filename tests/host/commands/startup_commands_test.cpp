@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/file_funcs.h"
+#include "core/folder_funcs.h"
+#include "core/logger.h"
+#include "core/plugin_folder.h"
+#include "host/commands/startup_fixture.h"
+#include "model/task/task.h"
+#include "platform/win/constants.h"
+#include "platform/win/timers.h"
+#include "server/packages/local_task_cache.h"
+#include "view/workspace/workspace.h"
+
+namespace tw::host::testing {
+namespace {
+
+const std::string kUnit = "bbq=202405--;userid=U1;btype=0;username=一号单位;upid=";
+
+TEST_F(StartUpTest, InitPluginTaskDirOpensTheLocalTaskAndRunsItsOpenScript) {
+  core::ForceDir(std::string(kRoadNrp) + "\\_script\\event");
+  core::str2file(
+      "procedure onAfterOpen;\r\nvar l: TStringList;\r\nbegin\r\n  l := TStringList.Create;\r\n"
+      "  l.Add('opened ' + getCurrentTask.getBbh.id + ' ' + getCurrentTask.getCurrentBbq);\r\n"
+      "  l.SaveToFile('c:\\tw\\opened.txt');\r\n  l.Free;\r\nend;\r\n\r\nbegin\r\nend.\r\n",
+      std::string(kRoadNrp) + "\\_script\\event\\onOpenTask.spt");
+  core::ForceDir("c:\\tw\\");
+  std::string result = control->doCommand2("InitPluginTaskDir taskdir=" + std::string(kRoadNrp) + "\\;" + kUnit);
+  EXPECT_EQ(result, "");
+  EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes[0]);
+  model::TTask* task = c->Task();
+  ASSERT_NE(task, nullptr);
+  EXPECT_EQ(task->CurrentBbh.id, "U1");
+  EXPECT_EQ(task->CurrentBbq, "202405--");
+  EXPECT_EQ(core::file2str("c:\\tw\\opened.txt"), "opened U1 202405--\r\n");
+  EXPECT_TRUE(c->InitDone());
+  EXPECT_EQ(c->steps, (std::vector<std::string>{
+                          "SetServerUrl", "SetSilent", "InitDatasetName", "SetCurrentBBh", "setXXbDataCopy",
+                          "setSubmitTag", "SetServerProperty", "clearExpCache", "GetLoginInfo", "SetSubFileMaxSize",
+                          "setHttpServerToactionRequest", "OpenTask", "SetPrebbq", "setRegInfo", "SetTaskInitParam",
+                          "SetInitState", "setIgnorNeesSum", "SetReadOnly", "setViewReports", "AddBbh",
+                          "setViewReports", "SetTableRWPermission", "InitTCCache+"}));
+  EXPECT_FALSE(c->Changed);
+}
+
+TEST_F(StartUpTest, InitPlugInWithoutATaskShowsTheErrorLogsAndAsksTheHostToClose) {
+  control->doCommand2("InitPlugIn bbq=202405--;userid=U1;btype=0");
+  EXPECT_EQ(c->Task(), nullptr);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(closeRequests, 1);
+  core::ReleaseLogger();
+  std::string log = core::file2str(core::GetPluginFolder() + "log.txt");
+  EXPECT_NE(log.find("初始打开插件......"), std::string::npos);
+  EXPECT_NE(log.find("插件初始化时出现异常，异常信息：" + boxes[0]), std::string::npos);
+  EXPECT_NE(log.find("初始打开插件完成！"), std::string::npos);
+  // Group B ended the start-up: no unit was loaded or added.
+  for (const std::string& step : c->steps) {
+    EXPECT_NE(step, "AddBbh");
+    EXPECT_NE(step, "loadData");
+  }
+}
+
+TEST_F(StartUpTest, AFailingStepEndsOnlyItsGroup) {
+  c->failing = {"InitDatasetName", "GetLoginInfo"};
+  control->doCommand2("InitPlugIn taskdir=" + std::string(kRoadNrp) + ";" + kUnit);
+  EXPECT_TRUE(boxes.empty());
+  ASSERT_NE(c->Task(), nullptr);
+  std::vector<std::string> expected = {"SetServerUrl", "SetSilent", "InitDatasetName",  // group A ends
+                                       "GetLoginInfo", "SetSubFileMaxSize", "setHttpServerToactionRequest",
+                                       "OpenTask", "SetPrebbq", "setRegInfo", "SetTaskInitParam", "SetInitState",
+                                       "setIgnorNeesSum", "SetReadOnly", "setViewReports",
+                                       "loadCacheBBhDataParam", "AddBbh", "setViewReports", "SetTableRWPermission",
+                                       "QueryLockInfo+"};
+  EXPECT_EQ(c->steps, expected);
+  EXPECT_EQ(c->Task()->CurrentBbh.id, "U1");
+}
+
+TEST_F(StartUpTest, LoadDataTrueLoadsInsteadOfAddingTheUnit) {
+  control->doCommand2("InitUser taskdir=" + std::string(kRoadNrp) + ";" + kUnit + ";loaddata=true");
+  std::vector<std::string> tail(c->steps.end() - 5, c->steps.end());
+  EXPECT_EQ(tail, (std::vector<std::string>{"loadCacheBBhDataParam", "loadData", "setViewReports",
+                                            "SetTableRWPermission", "QueryLockInfo+"}));
+  EXPECT_TRUE(c->DataLoaded);
+}
+
+TEST_F(StartUpTest, CloseQuestionAfterAPostedChange) {
+  control->doCommand2("InitPluginTaskDir taskdir=" + std::string(kRoadNrp) + ";" + kUnit);
+  ASSERT_NE(c->Task(), nullptr);
+  EXPECT_TRUE(control->canClose());  // nothing changed: no question
+  EXPECT_TRUE(boxes.empty());
+  c->Workspace()->Hooks.OnBeforePost(c->Task()->FindReportProxy("JB"));
+  EXPECT_TRUE(control->needSubmit() || c->Changed);
+  EXPECT_TRUE(c->NeedSubmit.count("JB"));
+  answers = {win::IDCANCEL, win::IDNO};
+  EXPECT_FALSE(control->canClose());
+  EXPECT_TRUE(control->canClose());
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0], "数据已改变是否需要上报?");
+}
+
+TEST_F(StartUpTest, AModifiedTaskReservedElsewhereClosesUnsavedAfterAboutThreeSeconds) {
+  control->doCommand2("InitPluginTaskDir taskdir=" + std::string(kRoadNrp) + ";" + kUnit);
+  model::TTask* task = c->Task();
+  ASSERT_NE(task, nullptr);
+  std::string before = core::file2str(std::string(kRoadNrp) + "\\Task.TSK");
+  task->OptionsChanged = true;
+  ASSERT_TRUE(c->Workspace()->IsTaskModified());
+  std::string id = task->GetTaskId();
+  ASSERT_TRUE(TRpPlugInCommander::TaskCache().LockTask(id));  // another control holds it
+  uint64_t start = win::GetTickCount64();
+  EXPECT_TRUE(c->Workspace()->CloseTask());
+  uint64_t waited = win::GetTickCount64() - start;
+  TRpPlugInCommander::TaskCache().UnlockTask(id);
+  EXPECT_GE(waited, 2500u);
+  EXPECT_LT(waited, 10000u);
+  EXPECT_EQ(core::file2str(std::string(kRoadNrp) + "\\Task.TSK"), before);
+  // Free again: the id can be reserved, so the close released what it took.
+  EXPECT_TRUE(TRpPlugInCommander::TaskCache().LockTask(id));
+  TRpPlugInCommander::TaskCache().UnlockTask(id);
+}
+
+TEST_F(StartUpTest, TheExeNoticeShowsNoPassword) {
+  std::vector<std::string> page;
+  control->Callbacks.scriptCall = [&](const std::string&, const std::string& cmd, const std::string& param) {
+    page.push_back(cmd + "|" + param);
+    return std::string();
+  };
+  c->SetScriptObjectName("page");
+  control->doCommand2("GetLoginInfo loginInfo=\"id=u1;pw=s3cret\";password=abc;taskid=T1");
+  control->doCommand2("setcmd hide x");  // quiet: no notice
+  ASSERT_EQ(page.size(), 1u);
+  EXPECT_EQ(page[0], "exe|GetLoginInfo loginInfo=\"id=u1;pw=***\";password=***;taskid=T1");
+  EXPECT_EQ(c->LoginId, "u1");
+  EXPECT_EQ(c->LoginPassword, "s3cret");  // the command itself got the real text
+}
+
+TEST(HidePasswordsTest, PasswordValuesBecomeStars) {
+  struct Case {
+    const char* params;
+    const char* shown;
+  } cases[] = {
+      {"a=1;pw=x;b=2", "a=1;pw=***;b=2"},
+      {"PASSWORD=\"a;b\";c=3", "PASSWORD=***;c=3"},
+      {"loginInfo=\"id=u;pw=p\"", "loginInfo=\"id=u;pw=***\""},
+      {"loginInfo=id", "loginInfo=id"},
+      {"pwd=keep;passwords=keep", "pwd=keep;passwords=keep"},
+      {"", ""},
+      {"noequal", "noequal"},
+  };
+  for (const Case& k : cases) EXPECT_EQ(TRpPlugInCommander::HidePasswords(k.params), k.shown) << k.params;
+}
+
+}  // namespace
+}  // namespace tw::host::testing

@@ -1,0 +1,124 @@
+// The control as a real window on a private X server: its frame with the test skin's cool bar,
+// the workspace below it with the road task opened from a local folder, and a tool-bar command
+// disabled while the commander's progress dialog shows. With TW_DESKTOP_SHOTS set the display is
+// written as PNG pictures to look at.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "core/folder_funcs.h"
+#include "host/commands/startup_fixture.h"
+#include "host/plugin/plugin_paths.h"
+#include "platform/text/win_path.h"
+#include "platform/win/desktop/desktop.h"
+#include "platform/win/win.h"
+#include "support/x_session.h"
+#include "ui/bars/rp_cool_bar.h"
+#include "ui/bars/tool_bar.h"
+#include "ui/dialogs/res_progress.h"
+#include "view/workspace/workspace.h"
+
+// Last: Xlib's macros would break the headers above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace tw::host::testing {
+namespace {
+
+constexpr int kPatienceMs = 15000;
+
+bool PumpUntil(const std::function<bool()>& done) {
+  for (int waited = 0; waited < kPatienceMs; waited += 5) {
+    win::PumpMessages();
+    if (done()) return true;
+    usleep(5000);
+  }
+  return done();
+}
+
+class ControlDesktopTest : public StartUpTest {
+ protected:
+  void SetUp() override {
+    std::string reason;
+    if (!xserver_.Start(&reason)) GTEST_SKIP() << "no X server for the desktop tests: " << reason;
+    ASSERT_TRUE(win::StartDesktop(xserver_.Display().c_str()));
+    probe_ = XOpenDisplay(xserver_.Display().c_str());
+    ASSERT_NE(probe_, nullptr);
+    StartUpTest::SetUp();
+  }
+  void TearDown() override {
+    if (!probe_) return;
+    StartUpTest::TearDown();
+    win::StopDesktop();
+    XCloseDisplay(probe_);
+  }
+  bool Viewable(win::HWND top) {
+    const ::Window xid = win::DesktopWindowId(top);
+    XWindowAttributes a;
+    return xid && XGetWindowAttributes(probe_, xid, &a) && a.map_state == IsViewable;
+  }
+  void SaveScreenshot(const std::string& name) {
+    const char* folder = std::getenv("TW_DESKTOP_SHOTS");
+    if (!folder) return;
+    const int width = DisplayWidth(probe_, 0), height = DisplayHeight(probe_, 0);
+    XImage* image = XGetImage(probe_, DefaultRootWindow(probe_), 0, 0, width, height, AllPlanes, ZPixmap);
+    ASSERT_NE(image, nullptr);
+    win::HBITMAP shot = win::CreateImageBitmap(width, height, false);
+    win::BitmapPixels pixels = win::GetBitmapPixels(shot);
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x)
+        pixels.data[y * pixels.stride + x] = static_cast<uint32_t>(XGetPixel(image, x, y)) | 0xFF000000u;
+    win::SaveBitmapPng(shot, std::string(folder) + "/" + name + ".png");
+    win::DeleteObject(shot);
+    XDestroyImage(image);
+  }
+
+  tw::testing::XvfbServer xserver_;
+  Display* probe_ = nullptr;
+};
+
+TEST_F(ControlDesktopTest, TheControlShowsItsCoolBarAndTheTaskAndDisablesCommandsDuringProgress) {
+  std::string folder = GetSkinFolder("DESKTOP");
+  std::filesystem::create_directories(text::LocalPath(folder));
+  std::filesystem::copy(std::string(TW_FIXTURES_DIR) + "/skins/blue", text::LocalPath(folder),
+                        std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+  control->SetShowCoolbar(true);
+  control->BuildCoolBar(folder + "main.cfg");
+  ASSERT_NE(control->CoolBar(), nullptr);
+  control->doCommand2("InitPluginTaskDir taskdir=" + std::string(kRoadNrp) +
+                      ";bbq=202405--;userid=U1;btype=0;username=一号单位;upid=");
+  ASSERT_NE(c->Task(), nullptr);
+  win::HWND frame = control->Frame()->Handle();
+  ASSERT_TRUE(PumpUntil([&] { return Viewable(frame); }));
+  EXPECT_EQ(c->Workspace()->Top(), control->CoolBar()->Height());
+  EXPECT_GT(control->CoolBar()->Height(), 0);
+
+  auto* tools = dynamic_cast<ui::TToolBar2*>(control->CoolBar()->FindBand("tools"));
+  ASSERT_NE(tools, nullptr);
+  ASSERT_EQ(tools->GetButtonName(0), "refreshCmdCtrls");
+  control->CoolBar()->UpdateCommandStates();
+  EXPECT_TRUE(tools->IsButtonEnabled(0));
+  SaveScreenshot("control_task");
+
+  c->ProgressWindow().SetCaption("请稍等...");
+  c->ProgressWindow().ShowState("正在计算...");
+  c->ProgressWindow().Show();
+  control->CoolBar()->UpdateCommandStates();
+  for (int i = 0; i < 40; ++i) {
+    win::PumpMessages();
+    usleep(5000);
+  }
+  EXPECT_FALSE(tools->IsButtonEnabled(0));
+  EXPECT_FALSE(c->GetCommandState(nullptr, "refreshCmdCtrls"));
+  SaveScreenshot("control_progress");
+  c->ProgressWindow().Hide();
+  control->CoolBar()->UpdateCommandStates();
+  EXPECT_TRUE(tools->IsButtonEnabled(0));
+}
+
+}  // namespace
+}  // namespace tw::host::testing
