@@ -205,6 +205,7 @@ ReportServer::ReportServer(const Options& options)
   Route("client/uploadfile.do", &ReportServer::UploadFile);
   Route("client/uploaddata.do", &ReportServer::UploadJob);
   Route("client/uploadstreamdata.do", &ReportServer::UploadCellFile);
+  Route("client/lockdata.jsp", &ReportServer::LockData);
   if (options.testSwitches) {
     Route("_test/echo", &ReportServer::Echo);
     http_->Post("/_test/switch", [this](const httplib::Request& q, httplib::Response& r) {
@@ -817,6 +818,26 @@ void ReportServer::DownloadJob(const httplib::Request& req, httplib::Response& r
   } else {
     Answer(res, Reply("FAIL", "msg=不支持的请求!;"));
   }
+}
+
+// Locks are held per session: the first live session of the request's cookies.
+void ReportServer::LockData(const httplib::Request& req, httplib::Response& res) {
+  std::string session;
+  for (const std::string& id : CookieValues(req, kCookie))
+    if (sessions_.Find({id})) {
+      session = id;
+      break;
+    }
+  if (session.empty()) {
+    Answer(res, Reply("FAIL", "未登录或登录已超时!"));
+    return;
+  }
+  const std::string task = Field(req, "taskid"), bbq = Field(req, "bbq");
+  const std::vector<std::string> units = SplitUnitList(Field(req, "bbhs"));
+  const std::string refusal = Field(req, "lock") == "true"
+                                  ? locks_.Lock(session, task, bbq, units, Field(req, "lockchildren") == "true")
+                                  : locks_.Unlock(session, task, bbq, units);
+  Answer(res, refusal.empty() ? Reply("OK") : Reply("FAIL", refusal));
 }
 
 void ReportServer::Echo(const httplib::Request& req, httplib::Response& res) {

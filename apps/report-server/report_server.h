@@ -6,6 +6,7 @@
 #include <string>
 
 #include "cell_files.h"
+#include "data_locks.h"
 #include "jobs.h"
 #include "part_uploads.h"
 #include "sessions.h"
@@ -71,6 +72,7 @@ class ReportServer {
   void DownloadSingle(const httplib::Request&, httplib::Response&);
   std::optional<std::string> MergedUnitsPackage(const httplib::Request& req);
   void UploadCellFile(const httplib::Request&, httplib::Response&);
+  void LockData(const httplib::Request&, httplib::Response&);
   void Echo(const httplib::Request&, httplib::Response&);
   void SetSwitch(const httplib::Request&, httplib::Response&);
 
@@ -82,6 +84,7 @@ class ReportServer {
   Sessions sessions_;
   PartUploads partUploads_;
   Jobs jobs_;
+  DataLocks locks_;
   std::atomic<bool> stopping_{false};
 };
 

@@ -1,5 +1,6 @@
 // Opening generated tasks of 50, 200 and 800 reports (task file, report files, record sets)
-// against reading the same files' bytes: side by side they show how opening grows.
+// against reading the same files' bytes: side by side they show how opening grows. The control's
+// start-up command for a local task folder (workspace, unit, open script) opens the same tasks.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
@@ -15,6 +16,9 @@
 #include "model/report/data_report.h"
 #include "model/task/report_proxy.h"
 #include "model/task/task.h"
+#include "host/control/library_start.h"
+#include "host/control/vostrel_plugin.h"
+#include "view/workspace/workspace.h"
 #include "platform/text/win_path.h"
 
 namespace {
@@ -24,7 +28,8 @@ using namespace tw::model;
 constexpr int kRows = 20;
 constexpr int kCols = 6;
 
-std::string TaskDir(int reports) { return "C:\\bench\\task" + std::to_string(reports); }
+// ".NRP": the control opens such a folder directly.
+std::string TaskDir(int reports) { return "C:\\bench\\task" + std::to_string(reports) + ".NRP"; }
 
 std::unique_ptr<TReport> MakeReport(int index) {
   auto report = std::make_unique<TDataReport>();
@@ -104,5 +109,22 @@ void BM_ReadTheSameBytes(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ReadTheSameBytes)->Arg(50)->Arg(200)->Arg(800)->Unit(benchmark::kMillisecond);
+
+// InitPluginTaskDir of the control on the same folder, the task closed again after each run.
+void BM_InitPluginTaskDir(benchmark::State& state) {
+  const int reports = static_cast<int>(state.range(0));
+  WriteTask(reports);
+  tw::host::StartLibrary();
+  tw::host::TVostrelPlugin control;
+  control.doCommand2("setprogress null");
+  const std::string command = "InitPluginTaskDir taskdir=" + TaskDir(reports) + ";bbq=202405--;userid=U1;btype=0";
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(control.doCommand2(command));
+    state.PauseTiming();
+    control.GetWorkspace()->CloseTask();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_InitPluginTaskDir)->Arg(50)->Arg(200)->Arg(800)->Unit(benchmark::kMillisecond);
 
 }  // namespace

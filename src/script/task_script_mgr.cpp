@@ -21,11 +21,10 @@ TScriptTaskMgr::TScriptTaskMgr(std::string folder, model::TTask* task)
 
 void TScriptTaskMgr::SetCellParam(TScriptMethod& handler, model::TCell& cell,
                                   core::Ref<model::IContextCell>& keep) {
+  // Cell script objects stand on the model's cell wrappers, which only placed cells have: any
+  // other cell reaches the script as nil.
   auto* shown = dynamic_cast<model::TContextCell*>(&cell);
-  if (!shown || !Task_) {
-    handler.SetObjectParam("cl", &cell, "TCell");
-    return;
-  }
+  if (!shown || !Task_) return;
   keep = Task_->GetContextCellObject(*shown);
   handler.SetObjectParam("cl", dynamic_cast<model::TRpCellWraper*>(keep->GetImplementingObject()),
                          "TContextCell");

@@ -125,6 +125,23 @@ void TRpBaseCommander::RunCommandText(const std::string& command) {
 
 void TRpBaseCommander::Execute(vcl::TObject* sender, const std::string& command,
                                std::string& result) {
+  // A command may run another one (or the page may, from inside a notice): the outer
+  // command's text, name, parameters and result come back afterwards.
+  struct Saved {
+    TRpBaseCommander& c;
+    bool nested;
+    std::string text, result, name, params, raw;
+    ~Saved() {
+      --c.depth_;
+      if (!nested) return;
+      c.commandText_ = std::move(text);
+      c.result_ = std::move(result);
+      c.commandName_ = std::move(name);
+      c.commandParams_ = std::move(params);
+      c.rawParams_ = std::move(raw);
+    }
+  } saved{*this, depth_ > 0, commandText_, result_, commandName_, commandParams_, rawParams_};
+  ++depth_;
   senderMenu_ = sender;
   commandText_ = command;
   result_.clear();

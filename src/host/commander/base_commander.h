@@ -22,6 +22,7 @@ class TRpCoolBar;
 class TResProgress;
 }  // namespace tw::ui
 namespace tw::view {
+class TRpTaskBook;
 class TRpWorkSpace;
 class TReportView;
 }  // namespace tw::view
@@ -157,6 +158,8 @@ class TRpBaseCommander : public core::TMyInterfacedObject, public core::ICommand
   virtual bool IsWorkspaceChecked(const std::string& name, const std::string& params);
   // The workspace's current report view (the task book's); none without a workspace.
   virtual view::TReportView* CurrentView();
+  // The workspace's task book; none without one.
+  virtual view::TRpTaskBook* TaskBook();
   // Selected cell names of the focused view, plain or with "report->" in front.
   std::string FocusedSelectionNames(bool withReport);
   std::string CurrentReportName();
@@ -175,6 +178,7 @@ class TRpBaseCommander : public core::TMyInterfacedObject, public core::ICommand
   std::string scriptObjectName_;
   std::unique_ptr<core::TStringMap> scriptResults_;
   bool initDone_ = false;
+  int depth_ = 0;  // commands running (a command may run another)
 };
 
 }  // namespace tw::host

@@ -6,7 +6,10 @@
 #include "core/job_thread.h"
 #include "core/key_value.h"
 #include "host/commands/command_groups.h"
+#include "host/commander/values_pool_host.h"
 #include "host/control/vostrel_plugin.h"
+#include "server/values/cell_values_pool.h"
+#include "server/values/values_pool_host.h"
 #include "core/folder_funcs.h"
 #include "model/task/report_proxy.h"
 #include "model/task/task.h"
@@ -46,12 +49,14 @@ TRpPlugInCommander::TRpPlugInCommander(view::TRpWorkSpace* workspace, TVostrelPl
       server_(std::make_unique<server::TRpServer>()),
       accelTable_(std::make_unique<ui::TAccelTable>()),
       jobThread_(std::make_unique<core::TJobThread>(true, -1)),
-      taskHost_(MakeTaskCommandHost(*this)) {
+      taskHost_(MakeTaskCommandHost(*this)),
+      poolHost_(MakeValuesPoolHost(*this)) {
   accelTable_->SetCommander(this);
   for (const auto& accel : kAccelerators) accelTable_->AddShortcut(accel[0], accel[1]);
   if (workspace) {
     workspace->Hooks.OnCloseQuery = [this](model::TTask* task, bool&) {
       SaveTaskBeforeClose();
+      DropPool();
       if (task) core::DeletePathChecked(task->TaskDir + "\\data\\temp");
     };
     workspace->Hooks.OnBeforePost = [this](model::TReportProxy* proxy) {
@@ -64,6 +69,8 @@ TRpPlugInCommander::~TRpPlugInCommander() {
   // The job thread goes first: a running job may still reach the server or the task.
   jobThread_->Stop();
   jobThread_.reset();
+  DropPool();
+  poolHost_.reset();
   accelTable_->SetCommander(nullptr);
   accelTable_.reset();
   server_->SetProgress(nullptr);

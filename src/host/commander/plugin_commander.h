@@ -20,7 +20,9 @@ class ITaskCommandHost;
 class TTask;
 }
 namespace tw::server {
+class IValuesPoolHost;
 class TLocalTaskCache;
+class TPACellValuesPool;
 class TRpServer;
 }
 namespace tw::ui {
@@ -83,9 +85,9 @@ class TRpPlugInCommander : public TRpBaseCommander {
   // (given up after about 3 s); the reservation is always released.
   void SaveTaskBeforeClose();
   // A cell-file download of the open task queued once per key on the job thread.
-  void QueueCellFileDownload(const std::string& task, const std::string& report,
-                             const std::string& target, const std::string& cell,
-                             const std::string& options);
+  void QueueCellFileDownload(const std::string& period, const std::string& unitId,
+                             const std::string& unitType, const std::string& cell,
+                             const std::string& report);
   const TCommandTextSet& QueuedCellFiles() const { return queuedCellFiles_; }
   // The server-information provider (0 user id ... 12).
   std::string GetServerInfo(int index);
@@ -112,6 +114,12 @@ class TRpPlugInCommander : public TRpBaseCommander {
   bool BorrowPreBbqXxbData = false;
   bool DataLoaded = false;
 
+  // The cell-value pool of the open task (none before a task is opened).
+  server::TPACellValuesPool* Pool() const { return pool_.get(); }
+  // A new pool for the open task, its server-value requests routed to it; none without a task.
+  void MakePool();
+  void DropPool();
+
   // The process's local task cache.
   static server::TLocalTaskCache& TaskCache();
 
@@ -123,6 +131,8 @@ class TRpPlugInCommander : public TRpBaseCommander {
   std::unique_ptr<core::TJobThread> jobThread_;
   // The task's command host: the task asks "GetStates initdone" through it.
   std::unique_ptr<model::ITaskCommandHost> taskHost_;
+  std::unique_ptr<server::IValuesPoolHost> poolHost_;
+  std::unique_ptr<server::TPACellValuesPool> pool_;
   TCommandTextSet queuedCellFiles_;
 };
 

@@ -15,37 +15,16 @@
 #include "platform/text/gbk.h"
 #include "server/packages/cell_file_download.h"
 #include "server/packages/local_task_cache.h"
+#include "engine/calc/task_calc_engine.h"
 #include "server/rp_server.h"
+#include "server/values/cell_values_pool.h"
+#include "server/values/value_commands.h"
+#include "server/values/download_jobs.h"
 #include "server/server_records.h"
 #include "ui/dialogs/message_boxes.h"
 #include "view/workspace/workspace.h"
 
 namespace tw::host {
-
-namespace {
-
-// One cell-file download on the job thread, over a server of its own (the commander's server
-// serves the interface thread at the same time; the cookie jar is shared).
-class TCellFileJob : public core::TAbstractThreadJob {
- public:
-  TCellFileJob(const server::TRpServer& main, model::TDownCellFileParam param, core::Ref<model::ITask> task)
-      : param_(std::move(param)), task_(std::move(task)) {
-    server_.SetServerUrl(main.ServerUrl());
-    server_.SetTaskId(main.TaskId());
-  }
-  void Execute() override {
-    core::TStringMap request("\r\n", "=");
-    server::TRpFileDownload download(server_, param_, nullptr, request, "", task_);
-    download.Download();
-  }
-
- private:
-  server::TRpServer server_;
-  model::TDownCellFileParam param_;
-  core::Ref<model::ITask> task_;
-};
-
-}  // namespace
 
 server::TLocalTaskCache& TRpPlugInCommander::TaskCache() {
   static server::TLocalTaskCache cache;
@@ -92,14 +71,27 @@ void TRpPlugInCommander::InstallTaskHooks() {
   if (!task) return;
   task->SetCommandHost(taskHost_.get());
   task->PassHostToQsCache(this);
-  task->OnRequestCellFile = [this](const std::string& values, const std::string& key, const std::string& report) {
+  task->OnRequestCellFile = [this](const std::string&, const std::string& cell, const std::string& report) {
     model::TTask* t = Task();
-    QueueCellFileDownload(t ? t->GetTaskId() : std::string(), report, key, values, "");
+    if (t) QueueCellFileDownload(t->CurrentBbq, t->CurrentBbh.id, t->CurrentBbh.type_, cell, report);
   };
   task->SetHostValueGetter([this](const std::string& name) {
     return text::AnsiSameText(name, "dataset") && Workspace() ? Workspace()->DataSetName() : std::string();
   });
 }
+
+void TRpPlugInCommander::MakePool() {
+  DropPool();
+  model::TTask* task = Task();
+  if (!task) return;
+  pool_ = std::make_unique<server::TPACellValuesPool>(*poolHost_, *task);
+  if (auto* engine = dynamic_cast<engine::TTaskCalcEngine*>(&task->Engine()))
+    server::RouteServerRequests(*pool_, engine->Provider(), [this] {
+      return Workspace() ? Workspace()->DataSetName() : std::string();
+    });
+}
+
+void TRpPlugInCommander::DropPool() { pool_.reset(); }
 
 void TRpPlugInCommander::AfterTaskOpened() {
   model::TTask* task = Task();
@@ -132,26 +124,13 @@ void TRpPlugInCommander::SaveTaskBeforeClose() {
   }
 }
 
-void TRpPlugInCommander::QueueCellFileDownload(const std::string& taskText, const std::string& report,
-                                               const std::string& target, const std::string& cell,
-                                               const std::string& options) {
-  std::string key = taskText + "_" + report + "_" + target + "_" + cell + "_" + options;
+void TRpPlugInCommander::QueueCellFileDownload(const std::string& period, const std::string& unitId,
+                                               const std::string& unitType, const std::string& cell,
+                                               const std::string& report) {
+  std::string key = server::TDownCellFileDataJob::KeyOf(period, unitId, unitType, report, cell);
   if (queuedCellFiles_.count(key)) return;
   queuedCellFiles_.insert(key);
-  model::TTask* task = Task();
-  if (!task) return;
-  model::TDownCellFileParam param = model::TextToDownCellFileParam(options);
-  if (param.taskid.empty()) {
-    param.taskid = taskText;
-    param.dataset = Workspace() ? Workspace()->DataSetName() : std::string();
-    param.bbq = task->CurrentBbq;
-    param.userid = task->CurrentBbh.id;
-    param.btype = task->CurrentBbh.type_;
-    param.rpt = report;
-    param.fieldname = target;
-  }
-  jobThread_->AddJob(new TCellFileJob(*server_, param, task->GetITask(false)));
-  jobThread_->Resume();
+  server::QueueCellFileDownload(*poolHost_, period, unitId, unitType, cell, report, Task());
 }
 
 std::string TRpPlugInCommander::GetServerInfo(int index) {

@@ -11,6 +11,8 @@ void AddPlugInCommandGroups(TCommandTable& table) {
   AddPlugInServerCommands(table);
   AddPlugInTaskCommands(table);
   AddPlugInStartUpCommands(table);
+  AddPlugInValueCommands(table);
+  AddPlugInPageCommands(table);
 }
 
 }  // namespace tw::host

@@ -17,5 +17,7 @@ void AddPropertyCommands(TCommandTable& table);
 void AddPlugInServerCommands(TCommandTable& table);
 void AddPlugInTaskCommands(TCommandTable& table);
 void AddPlugInStartUpCommands(TCommandTable& table);
+void AddPlugInValueCommands(TCommandTable& table);
+void AddPlugInPageCommands(TCommandTable& table);
 
 }  // namespace tw::host

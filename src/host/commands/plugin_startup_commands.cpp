@@ -20,9 +20,11 @@
 #include "platform/vcl/file_utils.h"
 #include "platform/win/timers.h"
 #include "server/rp_server.h"
+#include "server/values/cell_values_pool.h"
 #include "ui/dialogs/message_boxes.h"
 #include "ui/window_utils.h"
 #include "view/report/abstract_report_editor.h"
+#include "view/book/task_book.h"
 #include "view/workspace/workspace.h"
 
 namespace tw::host {
@@ -92,6 +94,7 @@ void cmdInitPlugIn(C& c, const std::string& p) {
     }
     c.RunEach({"setViewReports", "SetTableRWPermission"}, p);
     progress.Hide();
+    if (c.DataLoaded && c.Pool()) c.Pool()->PreprocessOnce();
     c.AfterTaskOpened();
     c.RunStep("QueryLockInfo", p);
   } catch (const std::exception& e) {
@@ -117,8 +120,11 @@ void cmdInitUser(C& c, const std::string& p) {
       c.DataLoaded = LoadOrAddUnit(c, p);
     } catch (const std::exception&) {
     }
+    // The views are made again on demand for the new unit.
+    if (c.Workspace()) c.Workspace()->GetTaskBook().ClearViews();
     c.RunEach({"setViewReports", "SetTableRWPermission"}, p);
     progress.Hide();
+    if (c.DataLoaded && c.Pool()) c.Pool()->PreprocessOnce();
     c.AfterTaskOpened();
     c.RunStep("QueryLockInfo", p);
     if (c.Workspace()) {

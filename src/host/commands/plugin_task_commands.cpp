@@ -3,6 +3,7 @@
 // cache is stale), adding a unit, the report rights and permissions, the code groups.
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "core/exception.h"
 #include "core/file_funcs.h"
@@ -16,6 +17,7 @@
 #include "host/commands/command_helpers.h"
 #include "model/cell.h"
 #include "model/defs/codes/code_dictionary.h"
+#include "model/defs/dataset.h"
 #include "model/defs/report_period.h"
 #include "model/defs/rpt_params.h"
 #include "model/defs/task_reg_info.h"
@@ -32,6 +34,7 @@
 #include "server/rp_server.h"
 #include "server/server_codes.h"
 #include "server/server_records.h"
+#include "server/values/cell_values_pool.h"
 #include "view/audit/audit_info_form_intf.h"
 #include "view/workspace/report_workspace.h"
 #include "view/workspace/workspace.h"
@@ -94,9 +97,18 @@ void cmdSetSubmitTag(C& c, const std::string& p) { c.SubmitTag = ParamOf(p, "sub
 
 void cmdInitOpenTime(C& c, const std::string&) { c.OpenTime.clear(); }
 
-void cmdClearExpCache(C& c, const std::string&) {
+void cmdClearExpCache(C& c, const std::string& p) {
+  model::TTask* task = c.Task();
+  if (server::TPACellValuesPool* pool = c.Pool()) {
+    std::string bbq = core::GetParam(p, "bbq");
+    pool->Clear(task && bbq != task->CurrentBbq);
+  }
   // The data-fetch cache of the open task is prepared again on next use.
-  if (model::TTask* task = c.Task()) task->QsCache()->Clear();
+  if (task) task->QsCache()->Clear();
+}
+
+void cmdInitTCCache(C& c, const std::string&) {
+  if (c.Pool() && !(c.Workspace() && c.Workspace()->ReadOnly())) c.Pool()->PreprocessOnce();
 }
 
 // Opens the task of the parameters: a local ".NRP" folder directly, else the local task cache's
@@ -127,6 +139,7 @@ void cmdOpenTask(C& c, const std::string& p) {
     ws.CloseTask();
     if (!ws.OpenTask(folder, p, c.Progress())) core::RaiseCancel();
     LoadServerCodeGroups(c);
+    c.MakePool();
   }
   c.NeedSubmit.clear();
   c.InstallTaskHooks();
@@ -142,9 +155,8 @@ void cmdSetTaskInitParam(C& c, const std::string& p) {
   view::TRpWorkSpace& ws = RequireWorkspace(c);
   ws.SetUnitCode(p);
   ws.GetAuditForm().BindTask();
-  std::string ignored;
-  c.Execute(nullptr, "SetInitState " + core::GetParam(p, "InitState"), ignored);
-  if (text::AnsiUpperCase(ws.DataSetName()) == "SWPH") c.Execute(nullptr, "SetInitState swph", ignored);
+  c.RunStep("SetInitState", core::GetParam(p, "InitState"));
+  if (text::AnsiUpperCase(ws.DataSetName()) == "SWPH") c.RunStep("SetInitState", "swph");
 }
 
 // AddBbh: the unit (period, id, type, parent, name) is added to the task and shown; an
@@ -160,6 +172,36 @@ void cmdAddBbh(C& c, const std::string& p) {
   ws.AddBbh(id, type, upid, name);
   if (model::TReportProxy* current = ws.GetCurrentReportProxy()) c.NeedSubmit.insert(current->RptName);
   c.Changed = false;
+}
+
+// The current unit gets another id in every data report's rows; "true" on success, "false"
+// when anything fails.
+void cmdSetUserid(C& c, const std::string& p) {
+  c.SetResult("false");
+  try {
+    model::TTask& task = c.RequireTask();
+    const std::string old = task.CurrentBbh.id;
+    for (int i = 0; i < task.GetReportProxyCount(); ++i) {
+      model::TReportProxy* proxy = task.GetReportProxy(i);
+      if (!proxy->IsDataReport() || !proxy->Dataset()) continue;
+      proxy->SaveCurrentData();
+      model::IDataset& rows = *proxy->Dataset();
+      // The rows are found first: a changed key may move a row in the set's order.
+      std::vector<int> found;
+      for (rows.First(); !rows.Eof(); rows.Next())
+        if (rows.GetStringByName("USERID") == old) found.push_back(rows.GetRecNo());
+      for (int recNo : found) {
+        if (!rows.SetRecNo(recNo)) continue;
+        rows.SetStringByName("USERID", p);
+        rows.Post(false);
+      }
+    }
+    task.SelectBbh(task.CurrentBbq, p, task.CurrentBbh.type_);
+    RequireWorkspace(c).SelectBbq("");
+    c.SetResult("true");
+  } catch (const std::exception&) {
+    c.SetResult("false");
+  }
 }
 
 void cmdInValidUser(C& c, const std::string& p) {
@@ -270,10 +312,12 @@ void AddPlugInTaskCommands(TCommandTable& table) {
   table.Add<C>("setSubmitTag", cmdSetSubmitTag);
   table.Add<C>("InitOpenTime", cmdInitOpenTime);
   table.Add<C>("clearExpCache", cmdClearExpCache);
+  table.Add<C>("InitTCCache", cmdInitTCCache);
   table.Add<C>("OpenTask", cmdOpenTask);
   table.Add<C>("settaskCachedir", cmdSetTaskCacheDir);
   table.Add<C>("SetTaskInitParam", cmdSetTaskInitParam);
   table.Add<C>("AddBbh", cmdAddBbh);
+  table.Add<C>("SetUserid", cmdSetUserid);
   table.Add<C>("inValidUser", cmdInValidUser);
   table.Add<C>("setViewReports", cmdSetViewReports);
   table.Add<C>("SetVisibleReports", cmdSetVisibleReports);

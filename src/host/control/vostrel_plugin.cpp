@@ -18,6 +18,8 @@
 #include "ui/dialogs/message_boxes.h"
 #include "platform/win/constants.h"
 #include "view/report/abstract_report_editor.h"
+#include "view/book/tab_set.h"
+#include "view/workspace/report_workspace.h"
 #include "view/workspace/workspace.h"
 
 namespace tw::host {
@@ -226,6 +228,7 @@ void TVostrelPlugin::BuildCoolBar(const std::string& skinFile) {
       coolBar_->OnSizeChanged = [this](ui::TCoolBar2*, int) { RelayoutBelowCoolBar(); };
     }
     workspace_->LoadPopupMenu(skin.GetTaskBookMenuFile());
+    workspace_->ReportWorkSpace().Tabset().LoadPopupMenu(skin.Folder(), skin.GetEntry("tabsetPopupMenu"), commander_.get());
   } catch (const std::exception&) {
     // The next skins write downloads the skin again.
     core::GetRpProperty().setValue("skinversion" + skinKey_, "");

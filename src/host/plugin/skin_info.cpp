@@ -12,10 +12,14 @@ void TSkinInfo::Load(const std::string& fileName) {
   folder_ = slash == std::string::npos ? std::string() : fileName.substr(0, slash + 1);
 }
 
-std::string TSkinInfo::GetFile(const std::string& entry) const {
+std::string TSkinInfo::GetEntry(const std::string& entry) const {
   std::string value;
   core::loadValue(text_, entry, &value, separator_, "=");
-  return core::ResolveRelativePath(folder_, value);
+  return value;
+}
+
+std::string TSkinInfo::GetFile(const std::string& entry) const {
+  return core::ResolveRelativePath(folder_, GetEntry(entry));
 }
 
 TSkinInfo& GetSkinInfo() {

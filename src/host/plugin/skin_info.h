@@ -13,6 +13,8 @@ class TSkinInfo {
   // value with ":\" or "\\" unchanged, each leading "..\" one folder up); an absent entry
   // gives the folder itself, which is no file.
   std::string GetFile(const std::string& entry) const;
+  // The entry's value as written (unquoted), '' when absent.
+  std::string GetEntry(const std::string& entry) const;
   std::string GetCoolBarFile() const { return GetFile("coolbar"); }
   std::string GetTaskBookMenuFile() const { return GetFile("taskbookPopupMenu"); }
   std::string GetTabsetMenuFile() const { return GetFile("tabsetPopupMenu"); }

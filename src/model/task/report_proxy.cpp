@@ -390,10 +390,13 @@ void TReportProxy::FillFileCellInfo(TDataCell& cell, IDataset& dataset) {
 void TReportProxy::OnBeforeDeleteRow() {
   if (!Report_ || !Dataset_) return;
   ForEachDataCell(*Report_, [&](TDataCell& cell) {
-    if (!cell.IsFileCell()) return;
-    const std::string field = std::string(1, cell.GetDataType()) + "_" + cell.GetIdText();
-    TFieldInfo info;
-    if (!Dataset_->GetMetaData()->getFieldInfoByName(field, &info)) return;
+    auto* file = dynamic_cast<TFileCellImpl*>(cell.Holder());
+    if (!file) return;
+    // The row keeps the local copy's path in the cell's file field (its detail field), as
+    // loading the row reads it.
+    std::string field = file->Attr().detailField;
+    if (field.empty()) field = file->GetFileFieldName();
+    if (!HasField(*Dataset_, field)) return;
     const std::string relative = Dataset_->GetStringByName(field);
     if (relative.empty()) return;
     Task_->RemovePendingFile(relative);

@@ -204,7 +204,9 @@ void TPrinter::Abort() {
 }
 
 TPrinter& Printer() {
-  static TPrinter printer;
+  // Never destroyed: at process exit the window system's device contexts may already be gone,
+  // and the printer's would be freed twice.
+  static TPrinter& printer = *new TPrinter;
   return printer;
 }
 

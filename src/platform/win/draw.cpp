@@ -38,7 +38,9 @@ bool DrawPolyline(HDC dc, const POINT* points, int count, bool closed, bool fill
   Painter p;
   if (!p.Begin(dc)) return FALSE;
   std::vector<POINT> dev(count);
-  RECT box{points[0].x, points[0].y, points[0].x, points[0].y};
+  // The box is in device pixels: it starts at the first mapped point, not the logical one.
+  const POINT first{p.DevX(points[0].x), p.DevY(points[0].y)};
+  RECT box{first.x, first.y, first.x + 1, first.y + 1};
   for (int i = 0; i < count; ++i) {
     dev[i] = POINT{p.DevX(points[i].x), p.DevY(points[i].y)};
     box.left = std::min(box.left, dev[i].x);

@@ -22,10 +22,10 @@ void TBookAuditTarget::ShowReport(const std::string& report) {
 }
 
 TReportEditor2* TBookAuditTarget::PlanarEditorOf(const std::string& report) {
-  if (const TEditorInfo* info = book_.FindInfo(report))
-    if (auto* planar = dynamic_cast<TReportEditor2*>(info->View.get())) return planar;
-  TAbstractReportEditor* current = book_.GetCurrentView();
-  return current ? dynamic_cast<TReportEditor2*>(book_.FindInplaceEditor(current->Handle(), report)) : nullptr;
+  if (TAbstractReportEditor* current = book_.GetCurrentView())
+    if (auto* inplace = dynamic_cast<TReportEditor2*>(book_.FindInplaceEditor(current->Handle(), report)))
+      return inplace;
+  return dynamic_cast<TReportEditor2*>(book_.GetReportView(report));
 }
 
 void TBookAuditTarget::ShowPlanarRow(const std::string& report, int recNo, const std::vector<std::string>& cells,

@@ -27,8 +27,8 @@ class TBookAuditTarget : public IAuditJumpTarget {
   void FocusCell(const std::string& report, const std::string& cell) override;
 
  private:
-  // The variable-length editor of the report: its own view, else an in-place editor inside the
-  // current view; none.
+  // The variable-length editor of the report: the in-place editor inside the current view that
+  // shows it, else its own view (made when needed); none.
   TReportEditor2* PlanarEditorOf(const std::string& report);
 
   TRpTaskBook& book_;

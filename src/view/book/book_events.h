@@ -6,9 +6,6 @@
 
 namespace tw::view {
 
-// (view, linked report's cell, linked report name): show the linked report inside the cell.
-using TShowLinkedReportEvent =
-    std::function<void(TReportView* view, model::TContextCell& cell, const std::string& report)>;
 // (sender, report name): the report workspace's report-change events.
 using TReportChangeEvent = std::function<void(vcl::TObject* sender, const std::string& report)>;
 
@@ -28,7 +25,7 @@ struct TBookViewEvents {
   TLinkInfoEvent OnCellLink;                  // link texts of cells
   TGridEvent OnPlanarRowEvent;                // row clicks of variable-length views
   TCanDeleteRowsEvent OnCanDeletePlanarRows;  // script event onCanDeletePlanarRows
-  TShowLinkedReportEvent OnShowLinkedReport;  // kept for the workspace; views ask it
+  TShowLinkedReportEvent OnShowLinkedReport;  // link cells painted: place their editors
   ui::TNotifyEvent OnWindowDblClick;          // the view windows' own double click
   ui::TKeyDownEvent OnWindowKeyDown;          // and key down
   // Not handed on: the report workspace calls them on the tab set's notices.

@@ -308,6 +308,7 @@ void TRpTaskBook::WireView(TAbstractReportEditor& view) {
   view.OnCellMenu = events_.OnCellContextMenu;
   view.OnLinkInfo = events_.OnCellLink;
   view.OnGridEvent = events_.OnPlanarRowEvent;
+  view.OnShowLinkedReport = events_.OnShowLinkedReport;
   view.OnDblClick = events_.OnWindowDblClick;
   view.OnKeyDown = events_.OnWindowKeyDown;
   view.OnKillFocus = [this](ui::TWindow*, HWND taking) { ViewFocusLeave(taking); };

@@ -3,12 +3,14 @@
 #include <algorithm>
 
 #include "model/cells/context_cell.h"
+#include "model/cells/special_cells.h"
 #include "model/report/report.h"
 #include "model/task/report_proxy.h"
 #include "model/task/task.h"
 #include "platform/text/gbk.h"
 #include "platform/win/win.h"
 #include "view/book/task_book.h"
+#include "view/planar/report_editor2.h"
 #include "view/report/abstract_report_editor.h"
 
 namespace tw::view {
@@ -62,6 +64,9 @@ TAbstractReportEditor* TRpTaskBook::ShowInplaceEditor(TAbstractReportEditor& hos
     editor = entry->Editor.get();
   } else if (model::TReportProxy* proxy = task_ ? task_->FindReportProxy(reportName) : nullptr) {
     editor = MakeInplaceEditor(host, key, *proxy);
+    // A planar report shown in a link cell keeps the host's column widths when the cell says so.
+    auto* link = dynamic_cast<model::TLinkRptCell*>(cell.GetCell());
+    if (auto* planar = dynamic_cast<TReportEditor2*>(editor); planar && link) planar->CopyParColWidth = link->CopyParColWidth();
   }
   if (editor) editor->SetVisible(true);
   return editor;

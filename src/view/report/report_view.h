@@ -76,6 +76,10 @@ using TKeyCommandEvent =
     std::function<void(TReportView* view, const std::string& name, const std::string& param)>;
 using TGridEvent =
     std::function<void(vcl::TObject* grid, model::TReport* report, int a, int b, int c, int d)>;
+// (view, link cell as painted, linked report name): the owner places the linked report's
+// in-place editor over the cell.
+using TShowLinkedReportEvent =
+    std::function<void(TReportView* view, model::TContextCell& cell, const std::string& report)>;
 
 class TReportView : public ui::TScrollWindow {
  public:
@@ -271,6 +275,7 @@ class TReportView : public ui::TScrollWindow {
   TViewNotifyEvent OnNotify;
   TCellClickEvent OnCellClick;
   TGridEvent OnGridEvent;
+  TShowLinkedReportEvent OnShowLinkedReport;
 
   // Mouse state, for the editors and tests.
   bool MouseIsDown() const { return mouseDown_; }

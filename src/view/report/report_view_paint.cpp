@@ -7,6 +7,7 @@
 #include "core/number_text.h"
 #include "model/cell.h"
 #include "model/cells/context_cell.h"
+#include "model/cells/special_cells.h"
 #include "model/defs/lock_info.h"
 #include "model/fixed_cells.h"
 #include "model/report/data_report.h"
@@ -125,10 +126,15 @@ void TReportView::PaintReport(ui::TCanvas& canvas) {
   draw_->UpdateVisibility();
   UpdateRowHeader();
   UpdateColHeader();
+  std::vector<std::pair<std::string, std::string>> linked;  // link cells painted: cell, report
   {
     core::Ref<core::IIterator> cells = draw_->GetCellIteratorInRect(ToTRect(clip));
     while (cells->HasNext())
-      if (auto* cell = static_cast<model::TContextCell*>(cells->Next())) DrawCellText(canvas, *cell);
+      if (auto* cell = static_cast<model::TContextCell*>(cells->Next())) {
+        DrawCellText(canvas, *cell);
+        if (auto* link = OnShowLinkedReport ? dynamic_cast<model::TLinkRptCell*>(cell->GetCell()) : nullptr)
+          linked.emplace_back(cell->GetName(), link->LinkedReportName());
+      }
   }
   {
     core::Ref<core::IIterator> headers = draw_->GetHeaderIteratorInRect(ToTRect(clip));
@@ -137,6 +143,12 @@ void TReportView::PaintReport(ui::TCanvas& canvas) {
       if (cell && !cell->IsVirtual()) DrawCellText(canvas, *cell);
     }
   }
+  // The owner places the linked reports' editors; the drawing's shared cell is not kept.
+  for (const auto& [name, report] : linked)
+    if (model::TContextCell* cell = draw_->getContextCellByName(name)) {
+      std::unique_ptr<model::TContextCell> copy = cell->CloneContext();
+      OnShowLinkedReport(this, *copy, report);
+    }
   DrawFrozenLines(canvas);
   if (!IsInplace()) DrawLockMark(canvas);
   closeRect_ = owner_ && owner_->ShowsCloseButtons() && owner_->HasCloseButtonTarget()

@@ -1,14 +1,22 @@
 #include "view/workspace/report_workspace.h"
 
+#include <exception>
+
 #include "core/exception.h"
 #include "core/string_map.h"
 #include "model/cell.h"
+#include "model/cells/special_cells.h"
+#include "model/report/report.h"
 #include "model/report/report_fields.h"
+#include "model/report/report_links.h"
 #include "model/task/data/xxb.h"
 #include "model/task/file/task_option_reader.h"
 #include "model/task/report_proxy.h"
 #include "model/task/task.h"
 #include "platform/win/win.h"
+#include "view/book/tab_set.h"
+#include "view/book/task_book.h"
+#include "view/report/abstract_report_editor.h"
 #include "view/workspace/workspace.h"
 
 using namespace win;
@@ -17,11 +25,44 @@ namespace tw::view {
 
 TRpReportWorkSpace::TRpReportWorkSpace(HWND parent, bool edgeStyle, TRpWorkSpace& workspace)
     : TWindow(parent, edgeStyle ? WS_EX_CLIENTEDGE : 0, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN),
-      workspace_(workspace) {}
+      workspace_(workspace),
+      edgeStyle_(edgeStyle) {}
 
-TRpReportWorkSpace::~TRpReportWorkSpace() = default;
+TRpReportWorkSpace::~TRpReportWorkSpace() {
+  // The views go before the tabs that name them.
+  book_.reset();
+  tabset_.reset();
+}
 
-TAbstractReportEditor* TRpReportWorkSpace::GetCurrentView() const { return nullptr; }
+void TRpReportWorkSpace::AfterCreate() {
+  tabset_ = Make<TRpTabset>(Handle());
+  tabset_->OnSelectReport = [this](vcl::TObject*, const std::string& report, bool& allow) {
+    SelectReport(report, allow);
+  };
+  tabset_->OnNotify = [this](vcl::TObject*, const std::string& name, std::string& result,
+                             const std::string& param) {
+    const TBookViewEvents& events = book_->Events();
+    if (name == "afterchange") {
+      if (events.OnAfterReportChange) events.OnAfterReportChange(this, param);
+    } else if (name == "beforechange") {
+      if (events.OnBeforeReportChange) events.OnBeforeReportChange(this, param);
+    } else if (book_->OnNotify) {
+      book_->OnNotify(this, name, result, param);
+    }
+  };
+  book_ = Make<TRpTaskBook>(Handle());
+  book_->SetVisible(true);
+  tabset_->SetVisible(true);
+  DoLayout();
+}
+
+void TRpReportWorkSpace::SetTask(model::TTask* task) {
+  book_->SetTask(task);
+  tabset_->SetTask(task);
+  lastReport_.clear();
+}
+
+TAbstractReportEditor* TRpReportWorkSpace::GetCurrentView() const { return book_ ? book_->GetCurrentView() : nullptr; }
 
 void TRpReportWorkSpace::SetTabsetHeight(int height) {
   if (height == tabsetHeight_) return;
@@ -29,15 +70,76 @@ void TRpReportWorkSpace::SetTabsetHeight(int height) {
   DoLayout();
 }
 
-void TRpReportWorkSpace::DoLayout() {}
+void TRpReportWorkSpace::DoLayout() {
+  if (!tabset_ || !book_) return;
+  const RECT c = ClientRect();
+  const int W = c.right - c.left, H = c.bottom - c.top, T = tabsetHeight_;
+  tabset_->SetBoundsRect(RECT{0, H - T, W, H});
+  tabset_->SetVisible(T > 0);
+  book_->SetBoundsRect(RECT{0, 0, W, H - T});
+}
 
-void TRpReportWorkSpace::RebuildTabs() {}
+void TRpReportWorkSpace::RebuildTabs() {
+  model::TTask* task = workspace_.Task();
+  if (!task) return;
+  tabset_->RebuildTabs();
+}
+
+void TRpReportWorkSpace::SelectReport(const std::string& report, bool& accepted) {
+  accepted = false;
+  model::TTask* task = workspace_.Task();
+  model::TReportProxy* proxy = task ? task->FindReportProxy(report) : nullptr;
+  if (!proxy || !proxy->IsVisible()) return;
+  workspace_.PostChanges(true, true);
+  PostCurrentView();
+  if (book_->ShowReport(report)) {
+    accepted = true;
+    lastReport_ = report;
+    if (workspace_.Hooks.OnReportSelected) workspace_.Hooks.OnReportSelected(this, report, accepted);
+  }
+  if (!task->IsBbhEmpty()) {
+    const model::TBbh unit = task->CurrentBbh;
+    auto runPlans = [&](model::TReportProxy& planar) {
+      workspace_.RunInitDataPlans(planar, task->CurrentBbq, nullptr, TRpWorkSpace::kOccasionReportChange,
+                                  unit.name, unit.type_, unit.id);
+    };
+    if (proxy->IsPlanar()) {
+      runPlans(*proxy);
+    } else if (model::TReport* shown = proxy->GetReport()) {
+      for (int i = 0; i < model::GetLinkCellCount(*shown); ++i) {
+        model::TLinkRptCell* link = model::GetLinkCell(*shown, i);
+        model::TReportProxy* linked = link ? task->FindReportProxy(link->LinkedReportName()) : nullptr;
+        if (linked && linked->IsPlanar()) runPlans(*linked);
+      }
+    }
+  }
+  if (accepted) book_->SetFocus();
+}
 
 bool TRpReportWorkSpace::PostView(TAbstractReportEditor* view) {
   model::TTask* task = workspace_.Task();
   if (!task) return false;
-  (void)view;
-  const bool posted = false;
+  bool posted = false;
+  model::TReportProxy* viewProxy = nullptr;
+  if (view && view->Report()) {
+    view->EndEdit(false);
+    viewProxy = task->FindReportProxy(view->Report()->Name);
+    const bool queryInput = view->IsInputAllowed();
+    if (viewProxy && viewProxy->IsXxb() && !queryInput) CheckUnitName();
+    if (viewProxy && view->GetModified()) {
+      workspace_.BeforePost(*viewProxy);
+      if (!queryInput) {
+        viewProxy->SaveCurrentData();
+        workspace_.AfterPost(*viewProxy, viewProxy->Dataset() && !viewProxy->IsPlanar()
+                                             ? viewProxy->Dataset()->GetRecNo()
+                                             : -1);
+      }
+      view->SetModified(false);
+      workspace_.NoteReportChanged(viewProxy->GetRptName(), TRpWorkSpace::kChangedList | TRpWorkSpace::kChangedData);
+      posted = true;
+      if (!viewProxy->IsPlanar()) workspace_.AutoAudit("审核没有通过是否显示审核信息?");
+    }
+  }
   // The fixed data reports whose data changed outside a view (formulas, scripts, commands).
   for (int i = 0; i < task->GetDataReportCount(); ++i) {
     model::TReportProxy* proxy = task->GetDataReportProxy(i);

@@ -8,24 +8,35 @@
 
 #include "ui/window.h"
 
+namespace tw::model {
+class TTask;
+}
+
 namespace tw::view {
 
 class TAbstractReportEditor;
+class TRpTabset;
+class TRpTaskBook;
 class TRpWorkSpace;
 
 class TRpReportWorkSpace : public ui::TWindow {
  public:
   // Posted to rebuild the tabs later when a post happens while the report events are off.
   static constexpr win::UINT kRebuildTabsMessage = 0x0400 + 100;
+
   TRpReportWorkSpace(win::HWND parent, bool edgeStyle, TRpWorkSpace& workspace);
   ~TRpReportWorkSpace() override;
 
+  TRpTabset& Tabset() const { return *tabset_; }
+  TRpTaskBook& TaskBook() const { return *book_; }
+  // The task book and the tab set show the task (none: nothing).
+  void SetTask(model::TTask* task);
   TAbstractReportEditor* GetCurrentView() const;
-  // Posts the view's edits (none: only the fixed data reports' changed data); true when the
+  // Posts the view's edits and then the changed data of the fixed data reports; true when the
   // view itself posted.
   bool PostView(TAbstractReportEditor* view);
   bool PostCurrentView() { return PostView(GetCurrentView()); }
-  // The tabs follow the reports again.
+  // The tabs follow the reports again (nothing without a task or a report to show).
   void RebuildTabs();
   // Raises when the unit name or a required cell of the unit information table is empty (only
   // with a current unit, a unit table and the workspace's unit check on).
@@ -35,13 +46,19 @@ class TRpReportWorkSpace : public ui::TWindow {
   int TabsetHeight() const { return tabsetHeight_; }
   void SetTabsetHeight(int height);
   const std::string& LastReport() const { return lastReport_; }
+  // The tab set asks before a report's tab becomes current: post, show, initial data.
+  void SelectReport(const std::string& report, bool& accepted);
 
  protected:
   void DoResize() override { DoLayout(); }
   void Dispatch(ui::TMessage& message) override;
+  void AfterCreate() override;
 
  private:
   TRpWorkSpace& workspace_;
+  bool edgeStyle_;
+  std::unique_ptr<TRpTabset> tabset_;
+  std::unique_ptr<TRpTaskBook> book_;
   std::string lastReport_;
   int tabsetHeight_ = 18;
 };

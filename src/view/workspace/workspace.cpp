@@ -16,10 +16,14 @@
 #include "ui/bars/menu_loader.h"
 #include "ui/dialogs/message_boxes.h"
 #include "ui/splitter_bar.h"
-#include "ui/status_bar.h"
 #include "view/audit/audit_info_form_intf.h"
+#include "view/book/status_bar.h"
+#include "view/book/tab_set.h"
+#include "view/book/task_book.h"
 #include "view/browser/browser_mgr.h"
 #include "view/workspace/report_workspace.h"
+#include "view/workspace/script_workspace.h"
+#include "view/workspace/workspace_audit_target.h"
 #include "view/workspace/workspace_panels.h"
 
 using namespace win;
@@ -54,8 +58,8 @@ TRpWorkSpace::TRpWorkSpace(HWND parent, bool edgeStyle)
 
 void TRpWorkSpace::AfterCreate() {
   background_ = Make<TRpWorkSpaceBackGround>(Handle());
-  statusBar_ = Make<ui::TStatusBar2>(Handle());
-  statusBar_->AddPanel(-1, "");
+  statusBar_ = Make<TRpStatusbar>(Handle());
+  statusBar_->SetTextLayout();
   reportWorkSpace_ = Make<TRpReportWorkSpace>(Handle(), edgeStyle_, *this);
   browserMgr_ = Make<TRpBrowserMgr>(Handle());
   browserMgr_->OnUnitChange = [this](const std::string& oldId, const std::string& oldType,
@@ -64,8 +68,10 @@ void TRpWorkSpace::AfterCreate() {
     OnBrowserUnitChange(oldId, oldType, newId, newType, accepted);
   };
   browserMgr_->OnStatusText = [this](TRpBrowserMgr*, const std::string& text) {
+    if (statusBar_->PanelCount() == 0) statusBar_->SetTextLayout();
     statusBar_->SetPanelText(0, text);
   };
+  InstallBookHandlers();
 
   browserSplitter_ = Make<ui::TSplitterBar>(Handle());
   browserSplitter_->Vertical = true;
@@ -86,6 +92,8 @@ void TRpWorkSpace::AfterCreate() {
   statusHeight_ = kStatusHeight;
   ShowStatusBar(props.getBool("showstatusbar", false));
   ShowRowColHeader(props.getBool("showrowcolheader", false));
+  GetTaskBook().SetHideZero(props.getBool("notshowzero", GetTaskBook().HideZero()));
+  statusBar_->ViewCellNote = props.getBool("viewcellnote", true);
   ShowBackground(true);
   DoLayout();
 }
@@ -119,12 +127,15 @@ TRpWorkSpace::~TRpWorkSpace() {
   auditForm_ = nullptr;
   FreeShowingError(infoPanel_);
   popupMenu_.reset();
+  scriptWorkSpace_ = nullptr;
 }
 
 void TRpWorkSpace::StorePaneProperties() {
   core::TRpProperty& props = core::GetRpProperty();
   props.setbool("showstatusbar", IsStatusBarVisible());
   props.setbool("showrowcolheader", IsRowColHeaderShown());
+  props.setbool("notshowzero", GetTaskBook().HideZero());
+  props.setbool("viewcellnote", statusBar_->ViewCellNote);
 }
 
 // ---- layout
@@ -154,7 +165,7 @@ bool TRpWorkSpace::IsBrowserVisible() const {
   return browserSplitter_->Left() + browserSplitter_->Width() > 0;
 }
 bool TRpWorkSpace::IsStatusBarVisible() const { return statusHeight_ > 0 && statusBar_->GetVisible(); }
-bool TRpWorkSpace::IsRowColHeaderShown() const { return false; }
+bool TRpWorkSpace::IsRowColHeaderShown() const { return GetTaskBook().HeadersShown(); }
 bool TRpWorkSpace::IsTabsetVisible() const { return reportWorkSpace_->TabsetHeight() > 0; }
 bool TRpWorkSpace::IsInfoPanelVisible() const { return panelSplitter_->GetVisible(); }
 bool TRpWorkSpace::IsBackgroundVisible() const { return background_->GetVisible(); }
@@ -185,7 +196,10 @@ void TRpWorkSpace::ShowStatusBar(bool show) {
   DoLayout();
 }
 
-void TRpWorkSpace::ShowRowColHeader(bool) {}
+void TRpWorkSpace::ShowRowColHeader(bool show) { GetTaskBook().ShowHeaders(show); }
+
+TRpTabset& TRpWorkSpace::GetTabset() const { return reportWorkSpace_->Tabset(); }
+TRpTaskBook& TRpWorkSpace::GetTaskBook() const { return reportWorkSpace_->TaskBook(); }
 
 void TRpWorkSpace::ShowTabset(bool show) { reportWorkSpace_->SetTabsetHeight(show ? 18 : 0); }
 
@@ -237,6 +251,7 @@ void TRpWorkSpace::SetCommander(core::ICommander* commander) {
   if (popupMenu_) popupMenu_->SetCommander(commander);
   if (auditForm_) auditForm_->setCommander(commander);
   browserMgr_->SetCommandTarget(commander);
+  GetTaskBook().SetCommander(commander);
 }
 
 std::string TRpWorkSpace::RunCommand(const std::string& command) {

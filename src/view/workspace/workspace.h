@@ -22,21 +22,34 @@ class IProgress;
 namespace tw::model {
 struct TScriptEventArgs;
 class TContextCell;
+class TReport;
 class TReportProxy;
 class TTask;
 }  // namespace tw::model
+namespace tw::engine {
+class ITaskBalance;
+}
+namespace tw::model {
+class IReport;
+}
 namespace tw::ui {
 class TRpPopupMenu;
 class TSplitterBar;
-class TStatusBar2;
 }  // namespace tw::ui
 
 namespace tw::view {
 
 class IAuditInfoForm;
 class TAbstractReportEditor;
+class TReportView;
 class TRpBrowserMgr;
 class TRpReportWorkSpace;
+class TRpStatusbar;
+class TRpTabset;
+class TRpTaskBook;
+class TWorkspaceAuditTarget;
+class IWorkSpace;
+class TWorkSpace;
 class TRpWorkSpaceBackGround;
 class TRpWorkspaceInformationPanel;
 class TRpWorkSpace;
@@ -131,7 +144,9 @@ class TRpWorkSpace : public ui::TWindow, public IAuditHost {
   // ---- parts
   TRpReportWorkSpace& ReportWorkSpace() const { return *reportWorkSpace_; }
   TRpBrowserMgr& BrowserMgr() const { return *browserMgr_; }
-  ui::TStatusBar2& StatusBar() const { return *statusBar_; }
+  TRpStatusbar& StatusBar() const { return *statusBar_; }
+  TRpTabset& GetTabset() const;
+  TRpTaskBook& GetTaskBook() const;
   ui::TSplitterBar& BrowserSplitter() const { return *browserSplitter_; }
   ui::TSplitterBar& PanelSplitter() const { return *panelSplitter_; }
   TRpWorkspaceInformationPanel& InformationPanel() const { return *infoPanel_; }
@@ -175,6 +190,9 @@ class TRpWorkSpace : public ui::TWindow, public IAuditHost {
   void SetLoadedDataState(bool on) { loadedDataState_ = on; }
   bool HasPendingUnitState() const { return loadedDataState_ && unitState_ != "1"; }
 
+  // ---- the workspace as scripts see it, made on first use
+  IWorkSpace& GetWorkSpaceIntf();
+
   // ---- cached units of the cache commands
   void SetCachedBbhs(const std::string& lines);
   void AddCachedBbh(const std::string& entry);
@@ -188,6 +206,13 @@ class TRpWorkSpace : public ui::TWindow, public IAuditHost {
   // Ends in-place editing; with a current unit (or no task) posts the current view and the
   // in-place editors with the two post flags set for the time of the post.
   void PostChanges(bool auditAfterPost, bool unitCheck);
+  // The report's view is marked changed and posted, with every in-place editor.
+  void PostReport(const std::string& name);
+  // After a post: audits the current report and, when it fails and the user wants to see why,
+  // shows the results and abandons the caller by an exception without message.
+  void AutoAudit(const std::string& question);
+  // The edited cell's report joins the changed reports.
+  void NoteCellChanged(const model::TContextCell& cell);
 
   // ---- calculation and the changed reports
   void CalculateAll(core::IProgress* progress);
@@ -220,6 +245,40 @@ class TRpWorkSpace : public ui::TWindow, public IAuditHost {
   bool RunAllInitDataPlans();
   model::TReportProxy* InitDataReport() const { return initDataReport_; }
 
+  // ---- audits into the audit window
+  // Every audited report in both asked kinds; true when both passed. The unit's audit flags
+  // follow; reports whose data the audit changed are posted.
+  bool AuditAllReports(bool& infPassed, bool& errPassed, core::IProgress* progress, bool inf, bool err,
+                       bool stopOnError);
+  // The current report; the number of results listed.
+  int AuditCurrentReport(bool inf, bool err, core::IProgress* progress);
+  // The variable-length views repaint their row marks.
+  void RefreshGridMarks();
+
+  // ---- editability
+  // Whether the report may be edited now; reason says why not (nothing when quiet).
+  bool CanEditReport(const std::string& name, bool quiet, std::string& reason);
+  bool CanEditCell(const model::TContextCell& cell, std::string& reason);
+  // Raises "只读状态下无法进行此操作！" (an empty message when silent) while read-only.
+  void CheckNotReadOnly() const;
+  // The reason of the read-only type (type 0's outside 0..11).
+  std::string ReadOnlyReason() const;
+  void SetReadOnlyType(int type) { readOnlyType_ = type; }
+  // "task|report|cell N|R|W [targets]"; the permission set's answer, false for another level.
+  bool ApplyPermission(const std::string& text);
+
+  // ---- rounding balance
+  // The task's balance engine with both callbacks installed; none without a task or engine.
+  engine::ITaskBalance* GetTaskBalance();
+  // The engine's data requests: "get", "select", "load", "hasbbhdata", "write",
+  // "gettaskstate", "settaskstate", "cleartaskstate"; other words do nothing.
+  void BalanceDataCallback(const std::string& word, core::IProgress* progress, std::string& params);
+  void BalanceReportCallback(model::IReport* report, int step);
+  // The task drops its engine and the views their balance marks.
+  void ClearBalanceState();
+  // Rounds of the server balance's wait (500 ms apart) before it gives up.
+  int BalanceWaitRounds = 7200;
+
   // ---- the audit window
   // Made on first use; docked into the information panel unless "dockAuditForm" is false.
   IAuditInfoForm& GetAuditForm();
@@ -249,6 +308,13 @@ class TRpWorkSpace : public ui::TWindow, public IAuditHost {
   // Before-post, the entry's current data saved, after-post.
   void SaveProxyData(model::TReportProxy& proxy);
 
+  // The task book's URL-click notice: "report->cell", a TAB and the link text.
+  void UrlCellClicked(const std::string& notice);
+  // A row of a variable-length report was clicked (master/detail, then the script event).
+  void PlanarRowClicked(model::TReport* report, bool doubleClick, int bookmark, int col, int row);
+  // The right click on a view: select the cell under the point, open the popup menu.
+  void RightClick(TReportView* view, win::HWND refocus, bool& handled, win::POINT point);
+
   // The workspace's notice handler: "onBeforePost" and "onAfterPost" run the post steps, every
   // other notice goes to the notice hook.
   void HandleNotice(vcl::TObject* sender, const std::string& name, std::string& result,
@@ -266,12 +332,22 @@ class TRpWorkSpace : public ui::TWindow, public IAuditHost {
   // Binds nothing, frees the task and shows the background: no freed task stays reachable.
   void DropTask();
   void StorePaneProperties();
+  // The workspace's handlers on the task book (workspace_book.cpp).
+  void InstallBookHandlers();
+  void BeforeReportChange(const std::string& report);
+  void AfterReportChange(const std::string& report);
+  // Runs the command; an "EXCEPTION ..." answer raises its message.
+  std::string RunBalanceCommand(const std::string& command);
+  void ServerBalance(const std::string& fn, const std::string& adjustToUnit, core::IProgress* progress,
+                     std::string& params);
+  void WriteBalancePackage(const std::string& fn, const std::string& params);
   void CalculateEach(const std::string& name, core::IProgress* progress, const std::string& caption,
                      const std::function<void(model::TReportProxy&)>& work);
 
   bool edgeStyle_;
   std::unique_ptr<TRpWorkSpaceBackGround> background_;
-  std::unique_ptr<ui::TStatusBar2> statusBar_;
+  std::unique_ptr<TRpStatusbar> statusBar_;
+  std::unique_ptr<TWorkspaceAuditTarget> auditTarget_;
   std::unique_ptr<TRpReportWorkSpace> reportWorkSpace_;
   std::unique_ptr<TRpBrowserMgr> browserMgr_;
   std::unique_ptr<ui::TSplitterBar> browserSplitter_;
@@ -280,6 +356,7 @@ class TRpWorkSpace : public ui::TWindow, public IAuditHost {
   std::unique_ptr<ui::TRpPopupMenu> popupMenu_;
   core::Ref<IAuditInfoForm> auditForm_;
   core::Ref<core::ICommander> commander_;
+  core::Ref<TWorkSpace> scriptWorkSpace_;
 
   // The open task, owned; views, tabs, browsers and the audit window reach it only while set.
   std::unique_ptr<model::TTask> task_;
@@ -297,11 +374,17 @@ class TRpWorkSpace : public ui::TWindow, public IAuditHost {
   bool rightClickFocus_ = true;
   bool loadedDataState_ = false;
   model::TReportProxy* initDataReport_ = nullptr;
+  int readOnlyType_ = 0;
   std::string dataSetName_, unitState_, measurementUnit_;
   std::string postingReport_;
+  bool inReportChange_ = false;
   std::vector<std::string> cachedBbhs_;
   std::vector<std::string> changedReports_;
 };
+
+// A balance log line cut to its first 50 characters (a double-byte character counts once and
+// is never split), "..." appended when it was longer.
+std::string CutBalanceLog(const std::string& log);
 
 // The program-wide silent flag the workspace mirrors its silent mode into.
 bool WorkSpaceSilent();

@@ -5,7 +5,13 @@
 #include "platform/win/win.h"
 #include "ui/dialogs/message_boxes.h"
 #include "view/audit/audit_info_form.h"
+#include "model/report/report.h"
+#include "model/task/report_proxy.h"
+#include "model/task/task.h"
+#include "view/book/task_book.h"
+#include "view/report/abstract_report_editor.h"
 #include "view/workspace/workspace.h"
+#include "view/workspace/workspace_audit_target.h"
 #include "view/workspace/workspace_panels.h"
 
 using namespace win;
@@ -98,10 +104,26 @@ win::RECT TRpWorkSpace::ClientArea() {
   return RECT{topLeft.x, topLeft.y, bottomRight.x, bottomRight.y};
 }
 
-IAuditJumpTarget* TRpWorkSpace::TaskBook() { return nullptr; }
+IAuditJumpTarget* TRpWorkSpace::TaskBook() {
+  if (!task_) return nullptr;
+  if (!auditTarget_) auditTarget_ = std::make_unique<TWorkspaceAuditTarget>(*this);
+  return auditTarget_.get();
+}
 
 void TRpWorkSpace::SetNoteEditing(bool) {}
 
-void TRpWorkSpace::RefreshReport(const std::string&) {}
+void TRpWorkSpace::RefreshReport(const std::string& report) {
+  if (!task_) return;
+  const TEditorInfo* info = GetTaskBook().FindInfo(report);
+  if (!info || !info->View) return;
+  TAbstractReportEditor& view = *info->View;
+  if (model::TReportProxy* proxy = task_->FindReportProxy(report)) proxy->ReloadData();
+  TRpTaskBook& book = GetTaskBook();
+  for (int i = 0; i < book.GetInplaceEditorCount(); ++i) {
+    TAbstractReportEditor* editor = book.GetInplaceEditorAt(i);
+    if (editor && IsChild(view.Handle(), editor->Handle())) editor->RefreshViews();
+  }
+  view.RefreshViews();
+}
 
 }  // namespace tw::view

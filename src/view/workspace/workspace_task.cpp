@@ -17,8 +17,11 @@
 #include "server/plans/copy_cells.h"
 #include "ui/dialogs/message_boxes.h"
 #include "view/audit/audit_info_form_intf.h"
+#include "view/book/tab_set.h"
+#include "view/book/task_book.h"
 #include "view/browser/browser_mgr.h"
 #include "view/workspace/report_workspace.h"
+#include "view/workspace/script_workspace.h"
 #include "view/workspace/wait_cursor.h"
 #include "view/workspace/workspace.h"
 
@@ -115,7 +118,7 @@ void TRpWorkSpace::ShowOpenedTask(bool withColumnOrder) {
   SetBbq(task->CurrentBbq);
   ApplyTaskOptions();
   RunOpenStep(task, 5);
-  (void)withColumnOrder;
+  if (withColumnOrder) GetTaskBook().SetCellMove(task->Options().getBool("viewColFirst", false));
   ShowBackground(false);
   if (Hooks.OnOpened) Hooks.OnOpened(this);
   const std::string codeTitle = task->Options().getValueDef("UserIdTitle", "");
@@ -127,6 +130,8 @@ void TRpWorkSpace::ShowOpenedTask(bool withColumnOrder) {
 void TRpWorkSpace::DropTask() {
   SetTask(nullptr);
   std::unique_ptr<model::TTask> gone = std::move(task_);
+  // Scripts' task list and sheets let go of it before it is freed.
+  if (scriptWorkSpace_) scriptWorkSpace_->TaskClosed(gone.get());
   const std::string folder = gone ? gone->TaskDir : std::string();
   gone.reset();
   ShowBackground(true);
@@ -150,9 +155,16 @@ bool TRpWorkSpace::CloseTask() {
   return true;
 }
 
+IWorkSpace& TRpWorkSpace::GetWorkSpaceIntf() {
+  if (!scriptWorkSpace_) scriptWorkSpace_ = core::Ref<TWorkSpace>(new TWorkSpace(*this));
+  return *scriptWorkSpace_;
+}
+
 void TRpWorkSpace::SetTask(model::TTask* task) {
+  if (scriptWorkSpace_) scriptWorkSpace_->ViewsDropped();
   if (auditForm_) auditForm_->Clear();
   if (Hooks.OnTaskChanged) Hooks.OnTaskChanged(this, task);
+  reportWorkSpace_->SetTask(task);
   browserMgr_->SetTask(task);
   // The audit window binds to the task the workspace shows now (none while unbinding).
   if (auditForm_ && !task) auditForm_->BindTask();
@@ -160,6 +172,7 @@ void TRpWorkSpace::SetTask(model::TTask* task) {
 
 void TRpWorkSpace::ApplyTaskOptions() {
   if (!task_) return;
+  GetTabset().SetCaptionMode(task_->Options().getInt("tabfmt", 0));
   SetReadOnly(task_->Options().getBool("InProtect", false));
   browserMgr_->SetMode(TRpBrowserMgr::kListMode);
 }
@@ -175,7 +188,9 @@ void TRpWorkSpace::SetUnitCode(const std::string& options) {
 
 void TRpWorkSpace::CheckTaskOptionsChanged() {
   if (!task_) return;
-  if (task_->Options().getBool("InProtect", false) != readOnly_) task_->OptionsChanged = true;
+  if (task_->Options().getBool("InProtect", false) != readOnly_ ||
+      task_->Options().getInt("tabfmt", 0) != GetTabset().CaptionMode())
+    task_->OptionsChanged = true;
 }
 
 bool TRpWorkSpace::IsTaskModified() {

@@ -189,6 +189,12 @@ TEST_F(BaseCommanderTest, StateQueriesInsideACommandKeepItsNameAndParameters) {
   EXPECT_EQ(c.Run("AskInside mine"), "AskInside|mine");
 }
 
+TEST_F(BaseCommanderTest, ACommandRunInsideAnotherLeavesTheOuterOneAsItWas) {
+  TTestCommander c;
+  c.Silent = true;
+  EXPECT_EQ(c.Run("nest inner"), "outer|nest|inner|EXCEPTION inner");
+}
+
 TEST_F(BaseCommanderTest, DataParametersKeepTheirShape) {
   TTestCommander c;
   EXPECT_EQ(c.Run("raw \t1\t\t\r\n"), "\t1\t\t\r\n");

@@ -30,6 +30,13 @@ class TTestCommander : public host::TRpBaseCommander {
         c.GetCommandState(nullptr, "echo other parameters");
         c.SetResult(c.CommandName() + "|" + c.CommandParams());
       });
+      // Runs another command inside itself: its own name, parameters and result come back.
+      t.Add<TTestCommander>("Nest", [](TTestCommander& c, const std::string& p) {
+        c.SetResult("outer");
+        std::string inner;
+        c.Execute(nullptr, "fail " + p, inner);
+        c.SetResult(c.Result() + "|" + c.CommandName() + "|" + c.CommandParams() + "|" + inner);
+      });
       return t;
     }();
     return table;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "platform/win/constants.h"
 #include "platform/win/timers.h"
 #include "server/packages/local_task_cache.h"
+#include "server/values/cell_values_pool.h"
 #include "view/workspace/workspace.h"
 
 namespace tw::host::testing {
@@ -134,6 +136,60 @@ TEST_F(StartUpTest, TheExeNoticeShowsNoPassword) {
   EXPECT_EQ(page[0], "exe|GetLoginInfo loginInfo=\"id=u1;pw=***\";password=***;taskid=T1");
   EXPECT_EQ(c->LoginId, "u1");
   EXPECT_EQ(c->LoginPassword, "s3cret");  // the command itself got the real text
+}
+
+TEST_F(StartUpTest, TheOpenedTaskGetsACellValuePoolAndCellFilesQueueOncePerKey) {
+  control->doCommand2("InitPluginTaskDir taskdir=" + std::string(kRoadNrp) + ";" + kUnit);
+  ASSERT_NE(c->Pool(), nullptr);
+  EXPECT_TRUE(c->Pool()->Preprocessed());  // InitTCCache ends the start-up
+  EXPECT_EQ(control->doCommand2("clearExpCache bbq=202406--"), "");
+  EXPECT_FALSE(c->Pool()->Preprocessed());
+  c->QueueCellFileDownload("202405--", "U1", "0", "B2", "JB");
+  c->QueueCellFileDownload("202405--", "U1", "0", "B2", "JB");
+  c->QueueCellFileDownload("202405--", "U1", "0", "B3", "JB");
+  EXPECT_EQ(c->QueuedCellFiles().size(), 2u);
+  EXPECT_TRUE(c->Workspace()->CloseTask());
+  EXPECT_EQ(c->Pool(), nullptr);  // gone before its task
+}
+
+TEST_F(StartUpTest, SetUseridRenamesTheCurrentUnit) {
+  control->doCommand2("InitPluginTaskDir taskdir=" + std::string(kRoadNrp) + ";" + kUnit);
+  ASSERT_NE(c->Task(), nullptr);
+  EXPECT_EQ(control->doCommand2("SetUserid U9"), "true");
+  EXPECT_EQ(c->Task()->CurrentBbh.id, "U9");
+  EXPECT_TRUE(c->Task()->FindBbh("202405--", "U9", "0"));
+  EXPECT_FALSE(c->Task()->FindBbh("202405--", "U1", "0"));
+  c->Workspace()->CloseTask();
+  EXPECT_EQ(control->doCommand2("SetUserid U8"), "false");  // no task
+}
+
+TEST_F(StartUpTest, ExecuteJSAnswersWhatThePageStoredFromInsideItsHandler) {
+  std::vector<std::string> calls;
+  control->Callbacks.scriptCall = [&](const std::string& object, const std::string& cmd, const std::string& param) {
+    calls.push_back(object + "|" + cmd);
+    if (cmd == "ask") control->doCommand2("setjsresult jsObj=" + object + ";cmd=ask;param=" + param + ";value=v" + param);
+    return std::string("ignored");
+  };
+  EXPECT_EQ(control->doCommand2("executeJS cmd=ask;param=1"), "");  // no script object yet
+  EXPECT_TRUE(calls.empty());
+  control->doCommand2("initJsParam page");
+  EXPECT_EQ(control->doCommand2("executeJS cmd=ask;param=1"), "v1");
+  EXPECT_EQ(control->doCommand2("executeJS cmd=quiet;param=1"), "");  // the page stored nothing
+  EXPECT_EQ(control->doCommand2("setjsresult cmd=ask;param=1;value=w"), "v1");  // the earlier value
+  EXPECT_EQ(control->doCommand2("executeJS jsObj=other;cmd=ask;param=2"), "v2");
+  EXPECT_NE(std::find(calls.begin(), calls.end(), "other|ask"), calls.end());
+}
+
+TEST_F(StartUpTest, APageProgressSendsItsStepsAroundALongCommand) {
+  control->doCommand2("setprogress page");
+  events.clear();
+  control->doCommand2("InitPluginTaskDir taskdir=" + std::string(kRoadNrp) + ";" + kUnit);
+  ASSERT_GE(events.size(), 3u);
+  EXPECT_EQ(events[0], "run|");
+  EXPECT_EQ(events[1], "pro.show|");
+  EXPECT_NE(std::find(events.begin(), events.end(), "pro.setcaption|请稍等..."), events.end());
+  EXPECT_NE(std::find(events.begin(), events.end(), "pro.showstate|打开任务"), events.end());
+  EXPECT_EQ(events.back(), "pro.hide|");
 }
 
 TEST(HidePasswordsTest, PasswordValuesBecomeStars) {

@@ -20,6 +20,7 @@
 #include "ui/bars/rp_cool_bar.h"
 #include "ui/bars/tool_bar.h"
 #include "ui/dialogs/res_progress.h"
+#include "view/book/task_book.h"
 #include "view/workspace/workspace.h"
 
 // Last: Xlib's macros would break the headers above.
@@ -97,11 +98,18 @@ TEST_F(ControlDesktopTest, TheControlShowsItsCoolBarAndTheTaskAndDisablesCommand
   EXPECT_EQ(c->Workspace()->Top(), control->CoolBar()->Height());
   EXPECT_GT(control->CoolBar()->Height(), 0);
 
+  ASSERT_TRUE(c->Workspace()->GetTaskBook().ShowReport("JB"));
+  EXPECT_TRUE(c->UnitCurrent());
   auto* tools = dynamic_cast<ui::TToolBar2*>(control->CoolBar()->FindBand("tools"));
   ASSERT_NE(tools, nullptr);
   ASSERT_EQ(tools->GetButtonName(0), "refreshCmdCtrls");
   control->CoolBar()->UpdateCommandStates();
   EXPECT_TRUE(tools->IsButtonEnabled(0));
+  EXPECT_FALSE(tools->IsButtonEnabled(1));  // calculateall: no such command in this build
+  for (int i = 0; i < 40; ++i) {
+    win::PumpMessages();
+    usleep(5000);
+  }
   SaveScreenshot("control_task");
 
   c->ProgressWindow().SetCaption("请稍等...");

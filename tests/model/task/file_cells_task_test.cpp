@@ -7,6 +7,7 @@
 
 #include "core/file_funcs.h"
 #include "core/folder_funcs.h"
+#include "core/plugin_folder.h"
 #include "model/cell.h"
 #include "model/cells/file_cells.h"
 #include "model/report/data_report.h"
@@ -54,6 +55,19 @@ TEST_F(FileCellTaskTest, FileTravelsWithTheUnitsRow) {
   EXPECT_EQ(Picture().AsString(), value);
   EXPECT_EQ(Picture().PathText(), "data\\temp\\p_0.png");
   EXPECT_TRUE(Picture().LocalCopyExists());
+}
+
+TEST_F(FileCellTaskTest, DeletingTheUnitsRowRecyclesItsFile) {
+  task.SelectBbh("202405--", "U1", "0");
+  WriteLocal("c/tasks/fx/data/temp/p_1.png", "picture bytes");
+  Picture().TakeLocalCopy("c:\\in\\p.png", "p.png", std::string(kCopy) + "\\data\\temp\\p_1.png");
+  TReportProxy& jb = *task.FindReportProxy("JB");
+  jb.SaveCurrentData();
+  ASSERT_EQ(jb.Dataset()->GetStringByName("B1FILE"), "data\\temp\\p_1.png");
+
+  jb.Dataset()->Delete();
+  EXPECT_FALSE(std::filesystem::exists(root() + "/c/tasks/fx/data/temp/p_1.png"));
+  EXPECT_EQ(core::file2str(core::GetPluginFolder() + "trash\\p_1.png"), "picture bytes");
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include "model/task/file/task_option_reader.h"
 #include "view/book/book_fixture.h"
 #include "view/book/view_creators.h"
+#include "model/cells/context_cell.h"
+#include "model/cells/special_cells.h"
 #include "support/raised_message.h"
 #include "view/planar/report_editor2.h"
 #include "view/report/report_editor.h"
@@ -162,6 +164,28 @@ TEST_F(TaskBookTest, InplaceEditorsAreListedByHostCellAndReport) {
   EXPECT_EQ(book->GetInplaceSelectedCells(true, ",", false, "*", true, ";"), "XXB->A1;BB->A2");
   book->FreeInplaceEditors();
   EXPECT_EQ(book->GetInplaceEditorCount(), 0);
+}
+
+TEST_F(TaskBookTest, PaintedLinkCellsAskForTheirEditors) {
+  model::TReport* jb = road->task.FindReportProxy("JB")->GetReport();
+  auto made = std::make_unique<model::TLinkRptCell>(nullptr);
+  made->SetPropText("linkedrpt.name=BB\r\nCopyParColWidth=true");
+  jb->PlaceCell(std::move(made), 0, 3);
+  jb->RebuildIndexes();
+  std::vector<std::string> asked;
+  book->SetEvent(&TBookViewEvents::OnShowLinkedReport,
+                 TShowLinkedReportEvent([&](TReportView* view, model::TContextCell& cell, const std::string& report) {
+                   asked.push_back(cell.GetName() + " " + report);
+                   book->ShowInplaceEditor(*static_cast<TAbstractReportEditor*>(view), cell, report);
+                 }));
+  ASSERT_TRUE(book->ShowReport("JB"));
+  Pump();
+  ASSERT_FALSE(asked.empty());
+  EXPECT_EQ(asked.front(), "D1 BB");
+  auto* inner = dynamic_cast<TReportEditor2*>(book->FindInplaceEditor(Current()->Handle(), "BB"));
+  ASSERT_NE(inner, nullptr);
+  EXPECT_TRUE(inner->GetVisible());
+  EXPECT_TRUE(inner->CopyParColWidth);
 }
 
 TEST_F(TaskBookTest, VariableLengthReportsGetThePlanarEditor) {

@@ -12,7 +12,7 @@
 #include "core/string_map.h"
 #include "model/task/data/xxb.h"
 #include "ui/splitter_bar.h"
-#include "ui/status_bar.h"
+#include "view/book/status_bar.h"
 #include "view/audit/audit_info_form_intf.h"
 #include "view/browser/list_browser.h"
 #include "view/workspace/report_workspace.h"

@@ -5,6 +5,7 @@
 #include "core/commander.h"
 #include "core/exception.h"
 #include "core/file_funcs.h"
+#include "core/key_value.h"
 #include "core/stream_funcs.h"
 #include "core/text_loader.h"
 #include "core/work_folders.h"
@@ -154,7 +155,11 @@ void LoadUnitBalanceData(TUserBalanceDataS& package, const std::string& fileName
   } remove{dataFile};
   core::str2file(item->PackageData, dataFile);
   std::string result;
-  host.Execute(nullptr, "LoadDataPackage fn=" + dataFile + ";lockload=false", result);
+  // The file name stays one value whatever it holds.
+  std::string params;
+  core::PutParam(&params, "fn", dataFile);
+  core::PutParam(&params, "lockload", "false");
+  host.Execute(nullptr, "LoadDataPackage " + params, result);
   if (result.rfind("EXCEPTION", 0) == 0) throw core::Exception(TrimText(result.substr(9)));
 }
 

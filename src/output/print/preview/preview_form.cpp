@@ -10,6 +10,7 @@
 #include "core/work_folders.h"
 #include "model/api/task_interfaces.h"
 #include "output/print/dialogs/print_set.h"
+#include "output/print/preview/preview_loop.h"
 #include "output/print/preview/preview_window.h"
 #include "output/print/printer_access.h"
 #include "output/print/report_print.h"
@@ -312,32 +313,8 @@ void TPreviewForm::DoResize() {
 
 void TPreviewForm::RunModal(HWND owner) {
   Closed_ = false;
-  auto disabled = ui::DisableThreadWindows(Handle());
-  struct TEnd {
-    TPreviewForm& form;
-    HWND owner;
-    std::unique_ptr<ui::DisabledWindows>& disabled;
-    ~TEnd() {
-      ui::EnableThreadWindows(std::move(disabled));
-      if (owner && IsWindow(owner)) {
-        win::SetFocus(owner);
-        win::SetActiveWindow(owner);
-      }
-      ShowWindow(form.Handle(), SW_HIDE);
-    }
-  } end{*this, owner, disabled};
-  ShowWindow(Handle(), SW_SHOW);
   DoResize();
-  while (!Closed_) {
-    if (RunModalLoop([this] { return Closed_; })) break;
-    // Nothing more arrives by itself (headless): the answer provider acts or closes.
-    Question q;
-    q.kind = "Dialog";
-    q.text = "TPreviewForm";
-    q.dialog = Handle();
-    q.owner = owner;
-    if (Ask(q) == 0) Closed_ = true;
-  }
+  RunPreviewLoop(Handle(), owner, "TPreviewForm", Closed_, [this] { Closed_ = true; });
 }
 
 void ShowPrintPreview(HWND owner, const core::Ref<model::ITask>& task, const core::Ref<model::IReport>& report) {

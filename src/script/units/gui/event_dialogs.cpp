@@ -19,63 +19,51 @@ DialogItem Item(const char* cls, const char* text, int id, DWORD style, int x, i
   return DialogItem{cls, text, id, style, 0, x, y, cx, cy};
 }
 
-DialogTemplate RegTemplate() {
+// A dialog of the given client size and caption: its items, then OK and Cancel at the bottom
+// right.
+DialogTemplate MakeTemplate(int cx, int cy, const char* caption, std::vector<DialogItem> items) {
   DialogTemplate t;
   t.style = kDialogStyle;
-  t.cx = 260;
-  t.cy = 190;
-  t.caption = "任务注册信息";
-  t.items = {
-      Item(WC_STATIC, "上级代码：", 41201, kShown, 10, 12, 50, 10),
-      Item(WC_EDIT, "", 40201, kEdit, 62, 10, 120, 13),
-      Item(WC_STATIC, "请点击编辑框选择您的单位", 40209, 0, 62, 26, 150, 10),
-      Item(WC_STATIC, "单位代码：", 41202, kShown, 10, 42, 50, 10),
-      Item(tw::ui::kIpEditClass, "", 40202, kShown | WS_TABSTOP, 62, 40, 180, 13),
-      Item(WC_STATIC, "单位名称：", 41203, kShown, 10, 62, 50, 10),
-      Item(WC_EDIT, "", 40203, kEdit, 62, 60, 180, 13),
-      Item(WC_BUTTON, "报表户类别", 40208, kShown | BS_GROUPBOX, 10, 80, 240, 46),
-      Item(WC_BUTTON, "汇总单位", 40204, kShown | WS_TABSTOP | BS_AUTORADIOBUTTON, 20, 92, 60, 10),
-      Item(WC_BUTTON, "基层单位", 40205, kShown | BS_AUTORADIOBUTTON, 90, 92, 60, 10),
-      Item(WC_STATIC,
-           "说明：要录入或接收下级单位报表，请选择汇总单位； 若只是录入本单位的报表，请选择基层单位。",
-           40207, kShown, 20, 104, 225, 20),
-      Item(WC_BUTTON, "需要口令保护", 40206, kShown | WS_TABSTOP | BS_AUTOCHECKBOX, 10, 132, 80, 10),
-      Item(WC_STATIC, "已注册的用户：", 40211, kShown, 10, 148, 60, 10),
-      Item(WC_EDIT, "", 40210, kEdit, 72, 146, 170, 13),
-      Item(WC_BUTTON, "确定", IDOK, kShown | WS_TABSTOP | BS_DEFPUSHBUTTON, 140, 170, 50, 14),
-      Item(WC_BUTTON, "取消", IDCANCEL, kShown | WS_TABSTOP, 196, 170, 50, 14),
-  };
+  t.cx = cx;
+  t.cy = cy;
+  t.caption = caption;
+  t.items = std::move(items);
+  t.items.push_back(Item(WC_BUTTON, "确定", IDOK, kShown | WS_TABSTOP | BS_DEFPUSHBUTTON, cx - 120, cy - 20, 50, 14));
+  t.items.push_back(Item(WC_BUTTON, "取消", IDCANCEL, kShown | WS_TABSTOP, cx - 64, cy - 20, 50, 14));
   return t;
+}
+
+DialogTemplate RegTemplate() {
+  return MakeTemplate(
+      260, 190, "任务注册信息",
+      {Item(WC_STATIC, "上级代码：", 41201, kShown, 10, 12, 50, 10),
+       Item(WC_EDIT, "", 40201, kEdit, 62, 10, 120, 13),
+       Item(WC_STATIC, "请点击编辑框选择您的单位", 40209, 0, 62, 26, 150, 10),
+       Item(WC_STATIC, "单位代码：", 41202, kShown, 10, 42, 50, 10),
+       Item(tw::ui::kIpEditClass, "", 40202, kShown | WS_TABSTOP, 62, 40, 180, 13),
+       Item(WC_STATIC, "单位名称：", 41203, kShown, 10, 62, 50, 10),
+       Item(WC_EDIT, "", 40203, kEdit, 62, 60, 180, 13),
+       Item(WC_BUTTON, "报表户类别", 40208, kShown | BS_GROUPBOX, 10, 80, 240, 46),
+       Item(WC_BUTTON, "汇总单位", 40204, kShown | WS_TABSTOP | BS_AUTORADIOBUTTON, 20, 92, 60, 10),
+       Item(WC_BUTTON, "基层单位", 40205, kShown | BS_AUTORADIOBUTTON, 90, 92, 60, 10),
+       Item(WC_STATIC,
+            "说明：要录入或接收下级单位报表，请选择汇总单位； 若只是录入本单位的报表，请选择基层单位。",
+            40207, kShown, 20, 104, 225, 20),
+       Item(WC_BUTTON, "需要口令保护", 40206, kShown | WS_TABSTOP | BS_AUTOCHECKBOX, 10, 132, 80, 10),
+       Item(WC_STATIC, "已注册的用户：", 40211, kShown, 10, 148, 60, 10),
+       Item(WC_EDIT, "", 40210, kEdit, 72, 146, 170, 13)});
 }
 
 DialogTemplate AddUserTemplate() {
-  DialogTemplate t;
-  t.style = kDialogStyle;
-  t.cx = 220;
-  t.cy = 60;
-  t.caption = "添加单位";
-  t.items = {
-      Item(WC_STATIC, "单位代码：", IDC_STATIC, kShown, 10, 12, 50, 10),
-      Item(tw::ui::kIpEditClass, "", 100, kShown | WS_TABSTOP, 62, 10, 150, 13),
-      Item(WC_BUTTON, "确定", IDOK, kShown | WS_TABSTOP | BS_DEFPUSHBUTTON, 100, 40, 50, 14),
-      Item(WC_BUTTON, "取消", IDCANCEL, kShown | WS_TABSTOP, 160, 40, 50, 14),
-  };
-  return t;
+  return MakeTemplate(220, 60, "添加单位",
+                      {Item(WC_STATIC, "单位代码：", IDC_STATIC, kShown, 10, 12, 50, 10),
+                       Item(tw::ui::kIpEditClass, "", 100, kShown | WS_TABSTOP, 62, 10, 150, 13)});
 }
 
 DialogTemplate AddBbqTemplate() {
-  DialogTemplate t;
-  t.style = kDialogStyle;
-  t.cx = 200;
-  t.cy = 60;
-  t.caption = "新增报表期";
-  t.items = {
-      Item(WC_STATIC, "报表期：", IDC_STATIC, kShown, 10, 12, 40, 10),
-      Item(WC_EDIT, "", 1000, kEdit | ES_READONLY, 52, 10, 140, 13),
-      Item(WC_BUTTON, "确定", IDOK, kShown | WS_TABSTOP | BS_DEFPUSHBUTTON, 80, 40, 50, 14),
-      Item(WC_BUTTON, "取消", IDCANCEL, kShown | WS_TABSTOP, 140, 40, 50, 14),
-  };
-  return t;
+  return MakeTemplate(200, 60, "新增报表期",
+                      {Item(WC_STATIC, "报表期：", IDC_STATIC, kShown, 10, 12, 40, 10),
+                       Item(WC_EDIT, "", 1000, kEdit | ES_READONLY, 52, 10, 140, 13)});
 }
 
 INT_PTR StateDialogProc(HWND, UINT, WPARAM, LPARAM) { return FALSE; }

@@ -12,6 +12,10 @@ void AddCellMembers(se::HostClassDecl& cls);
 void AddContextCellMembers(se::HostClassDecl& cls);
 void AddReportDrawMembers(se::HostClassDecl& cls);
 void AddReportDraw2Members(se::HostClassDecl& cls);
+// With its constructor "create", which makes a client of its own.
+void AddServerCtrlMembers(se::Unit& unit, se::HostClassDecl& cls);
+// getPlugInServerCtrl (server_ctrl.h says where it finds the client).
+void AddPlugInServerFunction(se::Unit& unit);
 // With its constructor "create(task :TTask)".
 void AddReportBuilderMembers(se::Unit& unit, se::HostClassDecl& cls);
 

@@ -1,6 +1,6 @@
-// The global functions of "RpTask": the running script's task (and, once tasks know them, its
-// workspace and server connection), period arithmetic, the organisation-code check character,
-// the installed tasks.
+// The global functions of "RpTask": the running script's task (and, once tasks know it, its
+// workspace) and the plug-in's server connection, period arithmetic, the organisation-code
+// check character, the installed tasks.
 #include <string>
 
 #include "core/cell_code.h"
@@ -8,6 +8,7 @@
 #include "model/defs/task_reg_mgr.h"
 #include "model/task/task.h"
 #include "model/wrappers/task_wraper.h"
+#include "script/units/report/report_classes.h"
 #include "script/units/rptask/model_objects.h"
 #include "script/units/rptask/rptask_classes.h"
 #include "script/units/script_values.h"
@@ -40,8 +41,7 @@ void AddContextFunctions(se::Unit& unit) {
   unit.AddFunction("getCurrentTask", {}, "TTask", [](CallContext& c) { c.SetResult(CurrentTask(c)); });
   // A task is shown in no workspace until the workspace links itself to it: nil.
   unit.AddFunction("getWorkSpace", {}, "TWorkSpace", [](CallContext& c) { c.SetResult(Value::Object(nullptr)); });
-  unit.AddFunction("getPlugInServerCtrl", {}, "TServerCtrl",
-                   [](CallContext& c) { c.SetResult(Value::Object(nullptr)); });
+  AddPlugInServerFunction(unit);
 }
 
 void AddHelperFunctions(se::Unit& unit) {

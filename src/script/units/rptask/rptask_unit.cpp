@@ -36,7 +36,7 @@ void TScriptUnit_rpTask::BuildClasses(se::Unit& unit) {
   AddReportDraw2Members(unit.AddClass("TReportDraw2", "TReportDraw"));
   AddScriptEnumeration(unit, "THoriAlignOption=(alignmaManual,alignleft,alignright,alignCenter);");
   AddContextCellMembers(unit.AddClass("TContextCell", "TCell"));
-  unit.AddClass("TServerCtrl");
+  AddServerCtrlMembers(unit, unit.AddClass("TServerCtrl"));
   AddTaskRegMgrMembers(unit.AddClass("TTaskRegMgr"));
   AddScriptEnumeration(unit, "TCellDrawStage=(CDS_BKGRD,CDS_BORDER,CDS_CONTENT);");
   unit.AddForward("TReportData");

@@ -345,6 +345,23 @@ TEST_F(ScriptFormTest, PeekCloseBoxAndModal) {
   EXPECT_EQ(script.Call("Next"), "");
 }
 
+TEST_F(ScriptFormTest, ControlsFollowTheirWindows) {
+  FormScript script(
+      "var w: TForm; b: TButton;\n"
+      "function Use: string; begin\n"
+      "  try Result := b.text; except on E: Exception do Result := E.Message; end;\n"
+      "  try w.show; except on E: Exception do Result := Result + '|' + E.Message; end;\n"
+      "end;\n"
+      "procedure Build; begin w := TForm.create; b := TButton.create(w); b.text := 'B'; w.show;\n"
+      "  Note(IntToStr(w.handle)); end;\nbegin end.");
+  EXPECT_EQ(script.Call("Use"), "B");
+  // A plain form that the user closes is gone, and so are its controls' windows.
+  SendMessage(FormScript::NotedWindow(0), WM_CLOSE, 0, 0);
+  EXPECT_FALSE(IsWindow(FormScript::NotedWindow(0)));
+  EXPECT_EQ(script.Call("Use"),
+            "The window of this TButton has been destroyed|The window of this TForm has been destroyed");
+}
+
 TEST_F(ScriptFormTest, ControlsFollowTheirForm) {
   EXPECT_EQ(NotesOf("var f: TScriptForm; b: TButton; e: TEdit;\n"
                     "begin f := TScriptForm.create;\n"

@@ -5,36 +5,25 @@
 
 #include "core/iterator.h"
 #include "model/api/report_data_interfaces.h"
+#include "core/file_funcs.h"
 #include "model/cell.h"
+#include "model/cells/context_cell.h"
+#include "model/report/report_draw.h"
 #include "model/report/report.h"
 #include "model/task/report_proxy.h"
-#include "model/task/task_scripts_seam.h"
-#include "platform/text/win_path.h"
 #include "platform/vcl/file_io.h"
-#include "script/task_script_mgr.h"
-#include "script/units/rptask/rptask_fixture.h"
+#include "script/units/report/task_scripts_fixture.h"
 #include "server/packages/data_package_loader.h"
 #include "server/packages/data_package_maker.h"
 
 namespace tw::script::testing {
 namespace {
 
-const std::string kScripts = std::string(TW_FIXTURES_DIR) + "/report_script/_script";
 constexpr const char* kBbq = "202405--";
 constexpr const char* kPackage = "c:\\tw\\road.pkg";
 
-class OpenTaskScriptTest : public RpTaskTest {
+class OpenTaskScriptTest : public TaskScriptsTest {
  protected:
-  void SetUp() override {
-    RegisterTaskScripts();
-    RpTaskTest::SetUp();
-    core::copyDir(text::SystemPath(kScripts), TaskScriptFolder(kRoadDir), true);
-    core::ForceDir("c:\\tw\\");
-  }
-  void TearDown() override {
-    RpTaskTest::TearDown();
-    model::SetTaskScriptsCreator({});
-  }
   void RunOnAfterOpen() {
     model::ITaskScripts* scripts = task->GetScriptMgr();
     ASSERT_NE(scripts, nullptr);
@@ -90,6 +79,30 @@ TEST_F(OpenTaskScriptTest, ScriptWritesReachTheWrappersAndADataPackage) {
   EXPECT_EQ(report.FindDataCell("B1")->GetValue(), "8");
   EXPECT_EQ(report.FindDataCell("D1")->GetValue(), "脚本填写");
   EXPECT_EQ(PlanarRows(*intf), (std::vector<std::string>{"01|5", "02|10"}));
+}
+
+}  // namespace
+}  // namespace tw::script::testing
+
+namespace tw::script::testing {
+namespace {
+
+// Cell objects stand on the model's cell wrappers: a cell that is not placed in a drawing (a
+// data cell itself) reaches a handler as nil, and one that is placed as a TContextCell.
+TEST_F(OpenTaskScriptTest, OnlyPlacedCellsReachHandlersAsObjects) {
+  core::str2file("procedure onCanEditCell(cl: TContextCell; var canedit: boolean);\r\n"
+                 "begin if cl = nil then canedit := false else canedit := cl.getname = 'A1'; end;\r\n"
+                 "begin end.\r\n",
+                 TaskScriptFolder(kRoadDir) + "\\event\\onEditReport.spt");
+  model::TReport& jb = *task->FindReportProxy("JB")->GetReport();
+  for (model::TCell* cell : {static_cast<model::TCell*>(jb.FindDataCell("A1")),
+                             static_cast<model::TCell*>(jb.GetDraw().getContextCellByName("A1"))}) {
+    model::TScriptEventArgs args;
+    args.Cell = cell;
+    args.Flag("canedit") = true;
+    task->GetScriptMgr()->Run("onEditReport", "onCanEditCell", args);
+    EXPECT_EQ(args.Flag("canedit"), cell != jb.FindDataCell("A1"));
+  }
 }
 
 }  // namespace

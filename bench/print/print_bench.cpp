@@ -1,0 +1,172 @@
+// A variable-length report of 100 pages (the road fixture's BB: 2000 rows of a code and two
+// numbers, 20 to a page, ruled, with page subtotals) printed to PDF on a test printer, beside a
+// cairo program drawing the same page content (texts, lines and fills) on a PDF surface.
+#include <benchmark/benchmark.h>
+
+#include <cairo-pdf.h>
+#include <pango/pangocairo.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "core/folder_funcs.h"
+#include "core/string_map.h"
+#include "model/api/report_data_interfaces.h"
+#include "model/api/task_interfaces.h"
+#include "model/fixed_cells.h"
+#include "model/report/report.h"
+#include "model/report/report_draw.h"
+#include "model/task/report_proxy.h"
+#include "model/task/task.h"
+#include "output/print/page_select.h"
+#include "output/print/print_entry.h"
+#include "output/print/printer_access.h"
+#include "platform/print/back_end.h"
+#include "platform/text/encoding.h"
+#include "platform/text/win_path.h"
+
+namespace {
+
+constexpr int kRows = 2000;
+constexpr int kRowsPerPage = 20;
+constexpr int kPages = kRows / kRowsPerPage;
+constexpr const char* kDir = "C:\\tasks\\road";
+constexpr const char* kBbq = "202405--";
+
+std::string Code(int row) { return "C" + std::to_string(row); }
+
+// The task with BB laid out and filled, made once for all runs. It lives until the process
+// ends: the toolkit's and the printer's own statics go before it otherwise.
+struct TRoad {
+  std::unique_ptr<tw::model::TTask> task;
+  tw::core::Ref<tw::model::IReport> report;
+};
+
+tw::core::Ref<tw::model::IReport> Planar() {
+  static TRoad& road = *new TRoad;
+  if (road.report) return road.report;
+  std::unique_ptr<tw::model::TTask>& task = road.task;
+  road.report = [&task] {
+    const std::string root = std::filesystem::temp_directory_path() / ("tw_print_bench_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(root);
+    text::SetRootFolder(root);
+    printing::SetBackEnd(printing::MakeFolderBackEnd("C:\\printers", {{"Office", 300, 300, true}}));
+    tw::output::ResetPrinterAccess();
+    tw::core::ShellCopyOrMove(std::string(TW_FIXTURES_DIR) + "/road", kDir, false);
+    task = std::make_unique<tw::model::TTask>();
+    task->LoadFromFolder(kDir, nullptr, true, true);
+    task->AddBbhFields(kBbq, "U1", "0", "一号单位", "");
+    task->SelectBbh(kBbq, "U1", "0");
+    tw::model::TReport& bb = *task->FindReportProxy("BB")->GetReport();
+    bb.SetRowCount(3);
+    static_cast<tw::model::TFixCell&>(bb.PlaceNewCell("", 2, 0)).SetPropText("Text=合 计");
+    bb.PlaceNewCell("", 2, 1);
+    bb.PlaceNewCell("", 2, 2);
+    bb.Properties().setValue("Planar_DataRowHeight", "25");
+    tw::model::TReportDraw& draw = bb.GetDraw();
+    for (int col = 0; col < 3; ++col) draw.SetStoredColWidth(col, 120);
+    for (int row = 0; row < 3; ++row) draw.SetStoredRowHeight(row, row == 1 ? 25 : 30);
+    draw.SetOrigin(20, 40);
+    tw::view::TBorderLine line;
+    line.Width = 1;
+    for (int r = 0; r <= 3; ++r)
+      for (int c = 0; c <= 3; ++c) {
+        if (c < 3) draw.Borders().SetBorderLine(r, c, 1, line);
+        if (r < 3) draw.Borders().SetBorderLine(r, c, 0, line);
+      }
+    tw::core::Ref<tw::model::IReport> planar = task->GetITask(false)->getReportByName("BB");
+    tw::core::Ref<tw::model::IReportData2> rows = planar->getData2();
+    for (int i = 0; i < kRows; ++i) {
+      rows->AppendRow(kBbq, "U1", "0");
+      rows->setStringByName("A2", Code(i));
+      rows->setStringByName("B2", std::to_string(i * 10));
+      rows->setStringByName("C2", std::to_string(i * 20));
+      rows->post(true);
+    }
+    tw::model::TrpfPrintOption o = planar->getPrintOption();
+    o.printMode = tw::model::kPrintModeProportional;
+    o.printRate = 1;
+    o.pageType = 9;
+    o.rowsPerPage = kRowsPerPage;
+    o.sumOnPerPage = 1;
+    planar->setPrintOption(o);
+    return planar;
+  }();
+  return road.report;
+}
+
+void BM_PrintPlanarReport(benchmark::State& state) {
+  const tw::core::Ref<tw::model::IReport> planar = Planar();
+  for (auto _ : state) tw::output::PrintReportWithOptions(planar, true, tw::output::TPrintSelectInfo{});
+  state.SetItemsProcessed(state.iterations() * kPages);
+}
+BENCHMARK(BM_PrintPlanarReport)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same pages drawn directly: a ruled table of 3 columns with the heading, 20 rows of
+// texts, the subtotal row and the footer, at 300 dpi on A4.
+void Text(cairo_t* cr, PangoLayout* layout, const std::string& utf8, double x, double y) {
+  pango_layout_set_text(layout, utf8.c_str(), -1);
+  cairo_move_to(cr, x, y);
+  pango_cairo_show_layout(cr, layout);
+}
+
+void BM_CairoDirect(benchmark::State& state) {
+  Planar();
+  const std::string path = text::LocalPath("C:\\direct.pdf");
+  const double scale = 300.0 / 96.0;
+  for (auto _ : state) {
+    cairo_surface_t* surface = cairo_pdf_surface_create(path.c_str(), 595.28, 841.89);
+    cairo_t* cr = cairo_create(surface);
+    cairo_scale(cr, 72.0 / 300.0, 72.0 / 300.0);
+    PangoLayout* layout = pango_cairo_create_layout(cr);
+    PangoFontDescription* font = pango_font_description_from_string("Noto Sans CJK SC 27");
+    pango_layout_set_font_description(layout, font);
+    const std::string heads[3] = {text::GbkToUtf8("代码"), text::GbkToUtf8("金额"), text::GbkToUtf8("两倍")};
+    for (int page = 0; page < kPages; ++page) {
+      cairo_set_source_rgb(cr, 1, 1, 1);
+      cairo_paint(cr);
+      cairo_set_source_rgb(cr, 0, 0, 0);
+      cairo_set_line_width(cr, scale);
+      const double left = 58 * scale, top = 78 * scale;
+      for (int c = 0; c <= 3; ++c) {
+        cairo_move_to(cr, left + c * 120 * scale, top);
+        cairo_line_to(cr, left + c * 120 * scale, top + (30 + 25 * kRowsPerPage + 30) * scale);
+      }
+      for (int r = 0; r <= kRowsPerPage + 2; ++r) {
+        const double y = top + (r == 0 ? 0 : 30 + 25 * (r - 1)) * scale;
+        cairo_move_to(cr, left, y);
+        cairo_line_to(cr, left + 360 * scale, y);
+      }
+      cairo_stroke(cr);
+      for (int c = 0; c < 3; ++c) Text(cr, layout, heads[c], left + (c * 120 + 40) * scale, top + 8 * scale);
+      long sum = 0;
+      for (int r = 0; r < kRowsPerPage; ++r) {
+        const int row = page * kRowsPerPage + r;
+        const double y = top + (30 + 25 * r + 6) * scale;
+        Text(cr, layout, Code(row), left + 40 * scale, y);
+        Text(cr, layout, std::to_string(row * 10), left + 160 * scale, y);
+        Text(cr, layout, std::to_string(row * 20), left + 280 * scale, y);
+        sum += row * 10;
+      }
+      const double y = top + (30 + 25 * kRowsPerPage + 8) * scale;
+      Text(cr, layout, text::GbkToUtf8("本页小计"), left + 30 * scale, y);
+      Text(cr, layout, std::to_string(sum), left + 160 * scale, y);
+      Text(cr, layout, std::to_string(2 * sum), left + 280 * scale, y);
+      Text(cr, layout, text::GbkToUtf8("第") + std::to_string(page + 1) + text::GbkToUtf8("页"), 380 * scale,
+           1080 * scale);
+      cairo_show_page(cr);
+    }
+    pango_font_description_free(font);
+    g_object_unref(layout);
+    cairo_destroy(cr);
+    cairo_surface_finish(surface);
+    cairo_surface_destroy(surface);
+  }
+  state.SetItemsProcessed(state.iterations() * kPages);
+}
+BENCHMARK(BM_CairoDirect)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace

@@ -1,0 +1,135 @@
+// TReportSheet: one report view as scripts see it.
+#include "core/exception.h"
+#include "model/api/cell_interfaces.h"
+#include "model/api/task_interfaces.h"
+#include "model/cells/context_cell.h"
+#include "model/fixed_cells.h"
+#include "model/report/report.h"
+#include "model/report/report_draw.h"
+#include "model/task/report_proxy.h"
+#include "model/task/task.h"
+#include "view/report/abstract_report_editor.h"
+#include "view/workspace/script_workspace.h"
+#include "view/workspace/workspace.h"
+
+namespace tw::view {
+
+TReportSheet::TReportSheet(TWorkSpace& owner, TAbstractReportEditor* view)
+    : TMyInterfacedObject(true), owner_(owner), view_(view) {}
+
+TReportSheet::~TReportSheet() = default;
+
+TAbstractReportEditor& TReportSheet::View() {
+  if (!owner_.HasView(view_)) throw core::Exception("Sheet不存在！");
+  return *view_;
+}
+
+namespace {
+
+model::TContextCell* CellOf(TAbstractReportEditor& view, const std::string& name) {
+  return view.Report() ? view.Report()->GetDraw().getContextCellByName(name) : nullptr;
+}
+
+// The report's push button of that name, none for any other cell.
+model::TFixCell* ButtonOf(TAbstractReportEditor& view, const std::string& name) {
+  auto* cell = view.Report() ? dynamic_cast<model::TFixCell*>(view.Report()->FindCell(name)) : nullptr;
+  return cell && cell->IsInputButton() ? cell : nullptr;
+}
+
+}  // namespace
+
+void TReportSheet::setFocusedCell(const std::string& name) {
+  TAbstractReportEditor& view = View();
+  view.UnselectAll();
+  view.ScrollToCell(name);
+  view.Update();
+  view.SetFocusCell(name);
+}
+
+core::Ref<model::IContextCell> TReportSheet::getFocusedCell() {
+  TAbstractReportEditor& view = View();
+  model::TContextCell* cell = view.GetFocusCell();
+  model::TTask* task = owner_.Workspace().Task();
+  return cell && task ? task->GetContextCellIntf(*cell) : nullptr;
+}
+
+void TReportSheet::invalidateCell(const std::string& name) { View().RepaintCellByName(name); }
+void TReportSheet::setFixRowCol(int row, int col) { View().SetFixPoint(row, col); }
+int TReportSheet::getFixRow() { return View().GetFixRow(); }
+int TReportSheet::getFixCol() { return View().GetFixCol(); }
+bool TReportSheet::hasFixRowcol() { return View().IsRowColLocked(); }
+void TReportSheet::zoomin() { View().ZoomIn(); }
+void TReportSheet::zoomout() { View().ZoomOut(); }
+void TReportSheet::zoomauto() { View().FitWhole(); }
+void TReportSheet::zoomauto2() { View().FitPage(); }
+void TReportSheet::zoomTo(const std::string& rates) { View().ApplyZoomText(rates); }
+void TReportSheet::EnsureVisibleName(const std::string& name) { View().ScrollToCell(name); }
+void TReportSheet::selectCell(const std::string& name) { View().AddToSelection(name); }
+bool TReportSheet::isSelected(const std::string& name) { return View().IsSelected(name); }
+int TReportSheet::getSelectedCellCount() { return View().GetSelectedCount(); }
+
+core::Ref<model::IContextCell> TReportSheet::getSelectedCell(int index) {
+  TAbstractReportEditor& view = View();
+  if (index < 0 || index >= view.GetSelectedCount()) return nullptr;
+  model::TContextCell* cell = CellOf(view, view.GetSelectedCell(index));
+  model::TTask* task = owner_.Workspace().Task();
+  return cell && task ? task->GetContextCellIntf(*cell) : nullptr;
+}
+
+void TReportSheet::selectAll() { View().SelectAll(); }
+void TReportSheet::clearSelectList() { View().UnselectAll(); }
+std::string TReportSheet::getSelectedCellText() { return View().GetCopyText(); }
+void TReportSheet::repaint() { View().Invalidate(); }
+
+void TReportSheet::refresh() {
+  TAbstractReportEditor& view = View();
+  if (view.Report()) owner_.Workspace().RefreshReport(view.Report()->Name);
+}
+
+void TReportSheet::setCellValue(const std::string& name, const std::string& value, bool skipChecks) {
+  TAbstractReportEditor& view = View();
+  model::TContextCell* cell = CellOf(view, name);
+  if (!cell) return;
+  if (!skipChecks) {
+    std::string reason;
+    if (!view.CanChangeCell(cell, reason, false, false)) return;
+  }
+  view.SetCellValue(*cell, value);
+  view.RepaintCell(*cell);
+}
+
+std::string TReportSheet::getCellValue(const std::string& name) {
+  TAbstractReportEditor& view = View();
+  model::TContextCell* cell = CellOf(view, name);
+  return cell ? view.GetCellValue(*cell) : std::string();
+}
+
+core::Ref<model::IReport> TReportSheet::getReport() {
+  TAbstractReportEditor& view = View();
+  model::TTask* task = owner_.Workspace().Task();
+  model::TReportProxy* proxy = task && view.Report() ? task->FindReportProxy(view.Report()->Name) : nullptr;
+  return proxy ? proxy->GetIReport() : nullptr;
+}
+
+void TReportSheet::post() { View().PostData(); }
+
+void TReportSheet::setButtonCaption(const std::string& button, const std::string& caption) {
+  if (model::TFixCell* cell = ButtonOf(View(), button)) cell->SetDisplayText(caption);
+}
+
+void TReportSheet::setButtonState(const std::string& button, bool visible, bool enabled) {
+  if (model::TFixCell* cell = ButtonOf(View(), button)) {
+    cell->SetButtonEnabled(enabled);
+    cell->SetButtonVisible(visible);
+  }
+}
+
+void TReportSheet::setButtonEnabled(const std::string& button, bool enabled) {
+  if (model::TFixCell* cell = ButtonOf(View(), button)) cell->SetButtonEnabled(enabled);
+}
+
+void TReportSheet::setButtonVisible(const std::string& button, bool visible) {
+  if (model::TFixCell* cell = ButtonOf(View(), button)) cell->SetButtonVisible(visible);
+}
+
+}  // namespace tw::view

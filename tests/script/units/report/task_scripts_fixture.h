@@ -1,0 +1,29 @@
+#pragma once
+// The road task with the task scripts of the report_script fixture in its "_script" folder,
+// run by the task's own script manager.
+#include <string>
+
+#include "model/task/task_scripts_seam.h"
+#include "platform/text/win_path.h"
+#include "script/task_script_mgr.h"
+#include "script/units/rptask/rptask_fixture.h"
+
+namespace tw::script::testing {
+
+inline const std::string kReportScripts = std::string(TW_FIXTURES_DIR) + "/report_script/_script";
+
+class TaskScriptsTest : public RpTaskTest {
+ protected:
+  void SetUp() override {
+    RegisterTaskScripts();
+    RpTaskTest::SetUp();
+    core::copyDir(text::SystemPath(kReportScripts), TaskScriptFolder(kRoadDir), true);
+    core::ForceDir("c:\\tw\\");
+  }
+  void TearDown() override {
+    RpTaskTest::TearDown();
+    model::SetTaskScriptsCreator({});
+  }
+};
+
+}  // namespace tw::script::testing
