@@ -81,7 +81,7 @@ PartUploads::Answer PartUploads::Upload(const std::string& guid, const std::stri
   else if (ReadFile(head) != HeadText(total, totalSize)) return {false, "分包信息不正确!"};
   const fs::path lost = folder / (indexText + ".lost");
   if (loseFirst && !fs::exists(lost)) WriteFileAtomic(lost, "");
-  else WriteFileAtomic(folder / indexText, part->data);
+  else WriteFileAtomicUnsynced(folder / indexText, part->data);
   std::string lacking;
   int held = 0;
   for (long long i = 0; i < total; ++i) {
@@ -101,16 +101,20 @@ PartUploads::Answer PartUploads::Join(const std::string& guid) {
   const size_t blank = head.find(' ');
   const long long total = blank == std::string::npos ? -1 : Number(head.substr(0, blank));
   const long long totalSize = blank == std::string::npos ? -1 : Number(head.substr(blank + 1));
-  std::string bytes;
-  for (long long i = 0; i < total; ++i) {
+  // The parts are streamed into the joined file, which is written beside and renamed.
+  std::vector<fs::path> parts;
+  long long size = 0;
+  for (long long i = 0; i < total && size <= totalSize; ++i) {
     const fs::path part = folder / std::to_string(i);
-    if (!fs::exists(part)) break;
-    bytes += ReadFile(part);
-    if (static_cast<long long>(bytes.size()) > totalSize) break;
+    std::error_code error;
+    const auto bytes = fs::file_size(part, error);
+    if (error) break;
+    parts.push_back(part);
+    size += static_cast<long long>(bytes);
   }
-  if (total < 1 || static_cast<long long>(bytes.size()) != totalSize)
+  if (total < 1 || static_cast<long long>(parts.size()) != total || size != totalSize)
     return {true, "guid=" + guid + ";status=EXCEPTION;msg=分包不全,无法合并!;"};
-  WriteFileAtomic(joined, bytes);
+  JoinFilesAtomic(joined, parts);
   fs::remove_all(folder);
   return {true, "guid=" + guid + ";status=COMBINED;max=" + std::to_string(total) + ";pos=" +
                     std::to_string(total) + ";log=合并完成;"};

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/text_loader.h"
+
 namespace report_server {
 namespace {
 
@@ -46,7 +48,7 @@ std::string QsetSourceName(const std::string& cls, const std::string& option) {
 }
 
 std::string SelectQsetRows(const std::string& table, const QsetRequest& request,
-                           const std::string& lineSeparator) {
+                           const std::string& lineSeparator, bool rawValues) {
   std::vector<std::string> lines = Lines(table);
   if (lines.empty()) return {};
   const std::vector<std::string> names = Split(lines[0], '\t');
@@ -65,7 +67,10 @@ std::string SelectQsetRows(const std::string& table, const QsetRequest& request,
     if (!belongs) continue;
     if (!first) out += lineSeparator;
     first = false;
-    for (size_t c = 0; c < columns.size(); ++c) out += (c ? "\t" : "") + At(row, columns[c]);
+    for (size_t c = 0; c < columns.size(); ++c) {
+      const std::string value = At(row, columns[c]);
+      out += (c ? "\t" : "") + (rawValues ? tw::core::UnescapeAttrValue(value) : value);
+    }
   }
   return out;
 }

@@ -23,8 +23,9 @@ std::string QsetSourceName(const std::string& cls, const std::string& option);
 // when its bbq, bbhid and btype columns equal the request's (a table without such a column
 // matches every value of it). Each answered row holds the requested indicators in request order,
 // empty for an indicator the table does not have, joined by TAB; rows are joined by
-// lineSeparator.
+// lineSeparator. Tables keep values escaped (a line break as "\r\n"): with rawValues they are
+// answered unescaped, as a new server does when the client names a line separator of its own.
 std::string SelectQsetRows(const std::string& table, const QsetRequest& request,
-                           const std::string& lineSeparator);
+                           const std::string& lineSeparator, bool rawValues = false);
 
 }  // namespace report_server

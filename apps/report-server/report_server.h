@@ -64,6 +64,8 @@ class ReportServer {
   void QueryXxb(const httplib::Request&, httplib::Response&);
   void Qset(const httplib::Request&, httplib::Response&);
   void Qs(const httplib::Request&, httplib::Response&);
+  void ListData(const httplib::Request&, httplib::Response&);
+  void QsData(const httplib::Request&, httplib::Response&);
   void ReadStreamData(const httplib::Request&, httplib::Response&);
   void DownloadFile(const httplib::Request&, httplib::Response&);
   void UploadFile(const httplib::Request&, httplib::Response&);

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <stdexcept>
 #include <vector>
@@ -14,37 +15,85 @@ namespace report_server {
 namespace fs = std::filesystem;
 
 std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
+  // Read in one piece into a string of the file's size: large packages are copied once.
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in) return {};
+  const std::streamoff size = in.tellg();
+  if (size <= 0) return {};
+  std::string bytes(static_cast<size_t>(size), '\0');
+  in.seekg(0);
+  in.read(bytes.data(), size);
+  bytes.resize(static_cast<size_t>(in.gcount()));
+  return bytes;
 }
 
-void WriteFileAtomic(const fs::path& path, const std::string& bytes) {
+namespace {
+
+// Hands produce a writer into a new file beside path, flushes the file to the disk when durable
+// and renames it over path; any failure (also one produce throws) removes the new file.
+void WriteBeside(const fs::path& path, bool durable,
+                 const std::function<void(const std::function<void(const char*, size_t)>&)>& produce) {
   // A unique name per write: two requests writing one file never share a temporary file.
   std::string pattern = (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
   int fd = mkstemp(name.data());
   if (fd < 0) throw std::runtime_error("cannot create a file beside " + path.string() + ": " + std::strerror(errno));
+  auto discard = [&] {
+    if (fd >= 0) close(fd);
+    fd = -1;
+    unlink(name.data());
+  };
   auto fail = [&](const char* step) {
     const int error = errno;
-    if (fd >= 0) close(fd);
-    unlink(name.data());
+    discard();
     throw std::runtime_error(std::string("cannot ") + step + " " + path.string() + ": " + std::strerror(error));
   };
-  for (size_t done = 0; done < bytes.size();) {
-    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n == 0) errno = ENOSPC;
-    if (n <= 0) fail("write");
-    done += static_cast<size_t>(n);
+  auto put = [&](const char* data, size_t size) {
+    for (size_t done = 0; done < size;) {
+      ssize_t n = write(fd, data + done, size - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n == 0) errno = ENOSPC;
+      if (n <= 0) fail("write");
+      done += static_cast<size_t>(n);
+    }
+  };
+  try {
+    produce(put);
+  } catch (...) {
+    discard();
+    throw;
   }
-  if (fsync(fd) != 0) fail("flush");
+  if (durable && fsync(fd) != 0) fail("flush");
   const int closed = close(fd);
   fd = -1;
   if (closed != 0) fail("close");
   if (rename(name.data(), path.c_str()) != 0) fail("rename over");
+}
+
+}  // namespace
+
+void WriteFileAtomic(const fs::path& path, const std::string& bytes) {
+  WriteBeside(path, true, [&](const auto& put) { put(bytes.data(), bytes.size()); });
+}
+
+void WriteFileAtomicUnsynced(const fs::path& path, const std::string& bytes) {
+  WriteBeside(path, false, [&](const auto& put) { put(bytes.data(), bytes.size()); });
+}
+
+void JoinFilesAtomic(const fs::path& path, const std::vector<fs::path>& parts) {
+  WriteBeside(path, true, [&](const auto& put) {
+    std::vector<char> buffer(1 << 20);
+    for (const fs::path& part : parts) {
+      std::ifstream in(part, std::ios::binary);
+      if (!in) throw std::runtime_error("cannot read " + part.string());
+      while (in) {
+        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+        if (in.gcount() > 0) put(buffer.data(), static_cast<size_t>(in.gcount()));
+      }
+      if (!in.eof()) throw std::runtime_error("cannot read " + part.string());
+    }
+  });
 }
 
 }  // namespace report_server

@@ -2,6 +2,7 @@
 // Whole-file reads and writes of the report server's folder.
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace report_server {
 
@@ -13,5 +14,11 @@ std::string ReadFile(const std::filesystem::path& path);
 // file size limit) it throws std::runtime_error, the old file stays as it was and no temporary
 // file is left.
 void WriteFileAtomic(const std::filesystem::path& path, const std::string& bytes);
+// The same without waiting for the disk: for transient files (parts of an upload) whose loss in
+// a crash only makes the client send them again.
+void WriteFileAtomicUnsynced(const std::filesystem::path& path, const std::string& bytes);
+// The files one after another, streamed into a new file beside path and renamed over it as
+// WriteFileAtomic does; an unreadable file fails the same way.
+void JoinFilesAtomic(const std::filesystem::path& path, const std::vector<std::filesystem::path>& parts);
 
 }  // namespace report_server

@@ -268,8 +268,18 @@ std::map<std::string, std::string> Store::Answers(const std::string& kind, const
 
 std::optional<std::string> Store::QueryTable(const std::string& taskId,
                                              const std::string& source) {
-  if (!IsSafeName(taskId) || !IsSafeName(source)) return std::nullopt;
-  fs::path p = fs::path(root_) / "qset" / taskId / (source + ".txt");
+  return Table("qset", taskId, source);
+}
+
+std::optional<std::string> Store::Table(const std::string& folder, const std::string& taskId,
+                                        const std::string& name) {
+  return TaskFile(folder, taskId, name + ".txt");
+}
+
+std::optional<std::string> Store::TaskFile(const std::string& folder, const std::string& taskId,
+                                           const std::string& name) {
+  if (!IsSafeName(folder) || !IsSafeName(taskId) || !IsSafeName(name)) return std::nullopt;
+  fs::path p = fs::path(root_) / folder / taskId / name;
   if (!fs::is_regular_file(p)) return std::nullopt;
   return ReadFile(p);
 }

@@ -9,6 +9,9 @@
 //                       child-sum and information-table queries, lines "question" TAB "answer"
 //   logininfs/<user id>.txt  a user's login information, lines "name" TAB "value"
 //   qset/<task>/<source>.txt  the table of one data source of the query service (qset.h)
+//   listdata/<task>/<report>.txt  a report's rows for other tasks' plans, laid out the same way
+//   qsdata/<task>/<name>config.txt, qsdata/<task>/<name>.<data set>.NDT  a configured data
+//                       fetch: its configuration and one data package per data set
 //   cellfiles/<task>/<report>/<field>/<bbq>_<unit id>_<unit type>  a large cell file
 //   uploads/<guid>/     parts of a package or cell file being sent (part_uploads.h)
 //   received/           files that clients uploaded, indexed by task, data set, unit and period
@@ -63,6 +66,13 @@ class Store {
   std::map<std::string, std::string> Answers(const std::string& kind, const std::string& id);
   // The table of a query-service data source of a task; nothing when there is none.
   std::optional<std::string> QueryTable(const std::string& taskId, const std::string& source);
+  // A file kept as <folder>/<task>/<name>; nothing when there is none or a name is no plain
+  // path component.
+  std::optional<std::string> TaskFile(const std::string& folder, const std::string& taskId,
+                                      const std::string& name);
+  // A table kept as <folder>/<task>/<name>.txt ("qset", "listdata"); nothing when there is none.
+  std::optional<std::string> Table(const std::string& folder, const std::string& taskId,
+                                   const std::string& name);
   // The path of the large file of a cell field of a unit's record; nothing when there is none.
   std::optional<std::string> CellFilePath(const std::string& taskId, const std::string& report,
                                       const std::string& field, const std::string& bbq,

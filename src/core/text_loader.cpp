@@ -109,6 +109,15 @@ std::string EscapeAttrValue(std::string_view text) {
   return out;
 }
 
+std::string EscapeQueryValue(std::string_view text) {
+  std::string out;
+  for (char c : EscapeAttrValue(text)) {
+    if (c == '&') out += "\\u26";
+    else out += c;
+  }
+  return out;
+}
+
 std::string UnescapeAttrValue(std::string_view text) {
   if (CharPos(text, '\\') == std::string_view::npos) return std::string(text);
   std::string out;

@@ -50,5 +50,8 @@ class TTextLoader {
 std::string EscapeAttrValue(std::string_view text);
 // Undoes EscapeAttrValue; a malformed escape stays in the text. Never raises.
 std::string UnescapeAttrValue(std::string_view text);
+// EscapeAttrValue with "&" escaped too ("\u26"): a value of a request query that is read back
+// pair by pair with UnescapeAttrValue can neither end its pair early nor add another.
+std::string EscapeQueryValue(std::string_view text);
 
 }  // namespace tw::core

@@ -302,6 +302,8 @@ bool TRpServer::ListCellValue(std::string_view taskId, std::string_view bbq,
     archive = core::getTempFileName(".zip");
     temp.names.push_back(archive);
     zipfile::ZipWriter writer(archive);
+    // The archive only travels once: speed over size.
+    writer.CompressionLevel = 1;
     writer.AddFile(vcl::ExtractFileName(temp.names.front()), temp.names.front());
     writer.Close();
   } catch (const std::exception&) {

@@ -42,6 +42,16 @@ struct TCommandTextLess {
 };
 using TCommandTextSet = std::set<std::string, TCommandTextLess>;
 
+// The last audit, for Reaudit: the command text that ran it, the view it audited (compared
+// against the live views before use, never followed blindly) and, for a planar row, the grid
+// row and the record it showed.
+struct TLastAudit {
+  std::string command;
+  const view::TReportView* view = nullptr;
+  int row = -1;
+  int recNo = 0;
+};
+
 class TRpBaseCommander : public core::TMyInterfacedObject, public core::ICommander {
  public:
   explicit TRpBaseCommander(view::TRpWorkSpace* workspace);
@@ -81,6 +91,7 @@ class TRpBaseCommander : public core::TMyInterfacedObject, public core::ICommand
 
   // ---- settings and lists
   bool Silent = false;
+  TLastAudit LastAudit;
   void HideCommand(const std::string& text) { hidden_.insert(text); }
   void ShowCommand(const std::string& text) { hidden_.erase(text); }
   void DisableCommand(const std::string& text) { disabled_.insert(text); }

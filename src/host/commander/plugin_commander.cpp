@@ -76,7 +76,6 @@ TRpPlugInCommander::~TRpPlugInCommander() {
   server_->SetProgress(nullptr);
   server_.reset();
   progress_ = nullptr;
-  if (model::TTask* task = Task(); task && task->CommandHost() == taskHost_.get()) task->SetCommandHost(nullptr);
 }
 
 const TCommandTable& TRpPlugInCommander::PlugInCommands() {

@@ -119,6 +119,8 @@ class TRpPlugInCommander : public TRpBaseCommander {
   // A new pool for the open task, its server-value requests routed to it; none without a task.
   void MakePool();
   void DropPool();
+  // Before the workspace and its task go: the pool dropped, the task's host and hooks unset.
+  void DetachFromTask();
 
   // The process's local task cache.
   static server::TLocalTaskCache& TaskCache();

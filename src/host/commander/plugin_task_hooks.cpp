@@ -93,6 +93,18 @@ void TRpPlugInCommander::MakePool() {
 
 void TRpPlugInCommander::DropPool() { pool_.reset(); }
 
+void TRpPlugInCommander::DetachFromTask() {
+  // A running job may still reach the task: the worker ends and is joined, a fresh one follows.
+  jobThread_->Stop();
+  jobThread_ = std::make_unique<core::TJobThread>(true, -1);
+  DropPool();
+  if (model::TTask* task = Task(); task && task->CommandHost() == taskHost_.get()) {
+    task->SetCommandHost(nullptr);
+    task->OnRequestCellFile = nullptr;
+    task->SetHostValueGetter(nullptr);
+  }
+}
+
 void TRpPlugInCommander::AfterTaskOpened() {
   model::TTask* task = Task();
   if (!task) {

@@ -5,6 +5,9 @@ namespace tw::host {
 void AddBaseCommandGroups(TCommandTable& table) {
   AddBaseStateCommands(table);
   AddPropertyCommands(table);
+  AddCalcCommands(table);
+  AddCellValueCommands(table);
+  AddAuditCommands(table);
 }
 
 void AddPlugInCommandGroups(TCommandTable& table) {

@@ -14,6 +14,9 @@ void AddPlugInCommandGroups(TCommandTable& table);
 // ---- the groups
 void AddBaseStateCommands(TCommandTable& table);
 void AddPropertyCommands(TCommandTable& table);
+void AddCalcCommands(TCommandTable& table);
+void AddCellValueCommands(TCommandTable& table);
+void AddAuditCommands(TCommandTable& table);
 void AddPlugInServerCommands(TCommandTable& table);
 void AddPlugInTaskCommands(TCommandTable& table);
 void AddPlugInStartUpCommands(TCommandTable& table);

@@ -3,17 +3,11 @@
 #include <string>
 
 #include "core/key_value.h"
+#include "host/commands/base_command_helpers.h"
 #include "host/commander/plugin_commander.h"
 #include "server/rp_server.h"
 
 namespace tw::host {
-
-// The value of a name found without regard to case ('' when absent), quotes removed.
-inline std::string ParamOf(const std::string& params, const char* name) {
-  std::string value;
-  core::LoadParam(params, name, &value);
-  return value;
-}
 
 // The commander's progress shown for a scope, with the server's cancel request as its cancel
 // handler; hidden again (handler removed) when the scope ends or Hide is called.

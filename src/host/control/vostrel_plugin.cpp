@@ -59,6 +59,9 @@ TVostrelPlugin::~TVostrelPlugin() {
     } catch (const std::exception&) {
     }
   }
+  // The pool's hooks and the task's host reach into the task: they go before the workspace
+  // frees it (also when the close was refused).
+  if (commander_) commander_->DetachFromTask();
   // Freed in this order, each on its own, so that a failing one does not keep the next.
   core::FreeObjectShowError([this] { workspace_.reset(); });
   core::FreeObjectShowError([this] { coolBar_.reset(); });

@@ -111,12 +111,15 @@ void DiscardFileBeside(std::string_view tempName) {
   ::unlink(text::LocalPath(tempName).c_str());
 }
 
-void WriteFileBesideWith(std::string_view fileName, const std::function<void(TFileStream&)>& write) {
+namespace {
+
+void WriteBeside(std::string_view fileName, const std::function<void(TFileStream&)>& write,
+                 bool durable) {
   std::string temp;
   std::unique_ptr<TFileStream> out = CreateFileBeside(fileName, &temp);
   try {
     write(*out);
-    out->Flush();
+    if (durable) out->Flush();
     out.reset();
   } catch (...) {
     out.reset();
@@ -124,6 +127,17 @@ void WriteFileBesideWith(std::string_view fileName, const std::function<void(TFi
     throw;
   }
   CommitFileBeside(temp, fileName);
+}
+
+}  // namespace
+
+void WriteFileBesideWith(std::string_view fileName, const std::function<void(TFileStream&)>& write) {
+  WriteBeside(fileName, write, true);
+}
+
+void WriteFileBesideUnsynced(std::string_view fileName,
+                             const std::function<void(TFileStream&)>& write) {
+  WriteBeside(fileName, write, false);
 }
 
 void WriteFileBytes(std::string_view fileName, std::string_view bytes) {

@@ -71,8 +71,15 @@ void ZipWriter::Close() {
     zip_source_t* source =
         e.source.empty() ? zip_source_buffer(archive, e.bytes.data(), e.bytes.size(), 0)
                          : zip_source_file(archive, e.source.c_str(), 0, -1);
-    if (!source || zip_file_add(archive, e.name.c_str(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_RAW) < 0) {
-      if (source) zip_source_free(source);
+    const zip_int64_t index =
+        source ? zip_file_add(archive, e.name.c_str(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_RAW) : -1;
+    const bool added =
+        index >= 0 && (CompressionLevel <= 0 ||
+                       zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE,
+                                                static_cast<zip_uint32_t>(CompressionLevel)) == 0);
+    if (!added) {
+      // An added source belongs to the archive; only one that was not taken is freed here.
+      if (source && index < 0) zip_source_free(source);
       std::string reason = ArchiveReason(archive);
       zip_discard(archive);
       std::remove(temp.c_str());

@@ -36,6 +36,9 @@ class ZipWriter {
   // Writes and renames; raises ZipError (and leaves nothing) on failure.
   void Close();
 
+  // Deflate level of the entries: 1 fastest to 9 smallest; 0 the library's default.
+  int CompressionLevel = 0;
+
  private:
   struct Entry {
     std::string name;

@@ -88,7 +88,7 @@ void WritePartFile(std::string_view path, const TSplitPackageHead& head, vcl::TS
                            "\r\nsize=" + std::to_string(head.size) + "\r\ntotal=" +
                            std::to_string(head.total) + "\r\ntotalSize=" +
                            std::to_string(head.totalSize) + "\r\n</head>\r\n<data>\r\n";
-  vcl::WriteFileBesideWith(path, [&](vcl::TFileStream& file) {
+  vcl::WriteFileBesideUnsynced(path, [&](vcl::TFileStream& file) {
     file.WriteBuffer(text.data(), static_cast<int64_t>(text.size()));
     if (core::StreamCopyCount(head.size, source, file) != head.size)
       throw core::Exception("无法载入数据包:" + std::string(path));

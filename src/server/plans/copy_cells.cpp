@@ -238,4 +238,23 @@ int TCopyCellsCalcFactory::Apply() {
   return count;
 }
 
+int CopyRowsForPlan(TinitplaDataPlan& plan, const std::vector<std::string>& cells,
+                    TCopyCellsCalcFactory::TGridFiller fill, const std::string& period,
+                    const std::string& unitId, const std::string& unitName,
+                    const std::string& unitType) {
+  TCopyCellsCalcFactory copier(&plan, false);
+  copier.Report = plan.Report();
+  copier.FillSource = std::move(fill);
+  copier.Period = period;
+  copier.UnitId = unitId;
+  copier.UnitType = unitType;
+  copier.UnitName = unitName;
+  copier.Reset();
+  for (const std::string& cell : cells) copier.Cells.push_back(ReadCopyCellinfo(cell));
+  const int count = copier.Run();
+  // Rejected values are listed for the plan.
+  plan.Messages.insert(plan.Messages.end(), copier.GetMessages().begin(), copier.GetMessages().end());
+  return count;
+}
+
 }  // namespace tw::server

@@ -98,4 +98,12 @@ class TCopyCellsCalcFactory {
   std::unique_ptr<core::TMemoGrid> ExistingRows_;
 };
 
+// Runs a copier for the plan over its report: fill gives the source rows, cells are the
+// copy-cell specifications, the copier's rejections are added to the plan's messages. The
+// number of rows added.
+int CopyRowsForPlan(TinitplaDataPlan& plan, const std::vector<std::string>& cells,
+                    TCopyCellsCalcFactory::TGridFiller fill, const std::string& period,
+                    const std::string& unitId, const std::string& unitName,
+                    const std::string& unitType);
+
 }  // namespace tw::server

@@ -57,21 +57,10 @@ int TinitplaDataPlan_FixRows::Execute(const std::string& period, const std::stri
                                       const std::string& unitName,
                                       const std::string& unitType) {
   if (!ServesUnitType(unitType)) return 0;
-  TCopyCellsCalcFactory copier(this, false);
-  copier.Report = Report();
-  copier.FillSource = [this](TCopyCellsCalcFactory& c, core::TMemoGrid& grid) {
-    FillFromPresetRows(c, grid);
-  };
-  copier.Period = period;
-  copier.UnitId = unitId;
-  copier.UnitType = unitType;
-  copier.UnitName = unitName;
-  copier.Reset();
-  for (const std::string& cell : Cells) copier.Cells.push_back(ReadCopyCellinfo(cell));
-  const int count = copier.Run();
-  // Rejected values are listed for the plan, as the other copying kinds do.
-  Messages.insert(Messages.end(), copier.GetMessages().begin(), copier.GetMessages().end());
-  return count;
+  return CopyRowsForPlan(
+      *this, Cells,
+      [this](TCopyCellsCalcFactory& c, core::TMemoGrid& grid) { FillFromPresetRows(c, grid); },
+      period, unitId, unitName, unitType);
 }
 
 }  // namespace tw::server

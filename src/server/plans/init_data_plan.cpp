@@ -66,6 +66,8 @@ void TinitplaDataPlan::AttachReport(const core::Ref<model::IReport>& report) {
     Options_->setValue("isnewserver", "true");
 }
 
+bool TinitplaDataPlan::IsNewServer() const { return Options_->getBool("isnewserver", false); }
+
 void TinitplaDataPlan::NotifyRowAdded() {
   if (!RowAdded || !Report_) return;
   const core::Ref<model::IReportData> data = Report_->getData();

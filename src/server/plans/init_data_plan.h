@@ -74,6 +74,8 @@ class TinitplaDataPlan {
   TPlanConvertValue ConvertValue;
 
   const core::Ref<model::IReport>& Report() const { return Report_; }
+  // The host said the server is a new one when the report was attached (options "isnewserver").
+  bool IsNewServer() const;
   core::TStringMap& Options() { return *Options_; }
 
  protected:

@@ -5,6 +5,9 @@
 #include "server/plans/codegroup_plan.h"
 #include "server/plans/fixrows_plan.h"
 #include "server/plans/init_data_plans.h"
+#include "server/plans/other_table_fetch.h"
+#include "server/plans/othertable_plan.h"
+#include "server/plans/url_plans.h"
 
 namespace tw::server {
 
@@ -38,6 +41,13 @@ void RegisterInitDataPlans() {
   if (!classes.FindClass(TinitplaDataPlan_CODEGROUP::kTypeWord)) {
     classes.Register(PlanClassOf<TinitplaDataPlan_CODEGROUP>());
     classes.Register(PlanClassOf<TinitplaDataPlan_FixRows>());
+    classes.Register(PlanClassOf<TinitplaDataPlan_othertable>());
+    classes.Register(PlanClassOf<TinitplaDataPlan_URL>());
+    classes.Register(PlanClassOf<TinitBasicDataPlan_URL>());
+    // The one gatherer of other-table rows; every other-table plan copies it when made.
+    classes.FetchHandler = [](const TPlanFetch& fetch, core::TMemoGrid& grid) {
+      TRpGetplanaroutCells().Fetch(fetch, grid);
+    };
   }
   model::SetInitDataPlanSetCreator([] { return std::make_unique<TinitplaDataPlans>(); });
 }

@@ -6,6 +6,13 @@
 #include <string>
 #include <vector>
 
+namespace tw::core {
+class TMemoGrid;
+}
+namespace tw::model {
+class TTask;
+}
+
 namespace tw::server {
 
 class TinitplaDataPlan;
@@ -18,8 +25,17 @@ struct TPlanClass {
   std::function<std::unique_ptr<TinitplaDataPlan>()> Create;
 };
 
+// What an other-table plan asks its fetch handler for: the rows of a report of the task (or,
+// with otherTask, of that related task) for a unit and period, the cells to read ("*" in front
+// of a key cell) and the selection formula (converted for a local report).
+struct TPlanFetch {
+  model::TTask* task = nullptr;
+  std::string otherTask, report, period, unitId, unitType;
+  std::vector<std::string> cells;
+  std::string selection;
+};
 // The fetch handler of the other-table kind; its plans copy it when they are made.
-using TPlanFetchHandler = std::function<std::string(const std::string& params)>;
+using TPlanFetchHandler = std::function<void(const TPlanFetch& fetch, core::TMemoGrid& grid)>;
 
 class TinitplaDataPlanClasses {
  public:

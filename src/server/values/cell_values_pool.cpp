@@ -35,8 +35,8 @@ std::string RequestLine(std::initializer_list<std::pair<const char*, std::string
   return line;
 }
 
-std::string Cached(const std::map<std::string, std::string, TNoCaseLess>& map,
-                   const std::string& key) {
+template <typename Map>
+std::string Cached(const Map& map, const std::string& key) {
   auto found = map.find(key);
   return found == map.end() ? std::string() : found->second;
 }
@@ -200,8 +200,7 @@ std::string TPACellValuesPool::EvaluateValueExpression(const std::string& text) 
 bool TPACellValuesPool::AskCellValues(const std::string& period, const std::string& unitId,
                                       const std::string& unitType,
                                       const std::vector<std::string>& lines,
-                                      const std::vector<std::string>& keys,
-                                      std::map<std::string, std::string, TNoCaseLess>& into) {
+                                      std::vector<std::string>* values) {
   std::vector<std::string> reply;
   if (!server_) return false;
   try {
@@ -209,8 +208,9 @@ bool TPACellValuesPool::AskCellValues(const std::string& period, const std::stri
   } catch (const std::exception&) {
     return false;
   }
-  for (size_t i = 0; i < keys.size(); ++i)
-    into[keys[i]] = i < reply.size() ? core::UnescapeAttrValue(reply[i]) : std::string();
+  values->clear();
+  for (size_t i = 0; i < lines.size(); ++i)
+    values->push_back(i < reply.size() ? core::UnescapeAttrValue(reply[i]) : std::string());
   return true;
 }
 
@@ -255,7 +255,9 @@ void TPACellValuesPool::GetCellValue(const std::string& period, const std::strin
       for (size_t i = 0; i < lines.size(); ++i) pendingCells_.Add(keys[i], lines[i]);
       return;
     }
-    if (!AskCellValues(period, unitId, unitType, lines, keys, cellValues_)) return;
+    std::vector<std::string> values;
+    if (!AskCellValues(period, unitId, unitType, lines, &values)) return;
+    for (size_t i = 0; i < keys.size(); ++i) cellValues_[keys[i]] = values[i];
   }
   if (names.size() == 1) {
     value = Cached(cellValues_, CellValueKey(period, report, unitId, unitType, names[0]));
@@ -340,10 +342,15 @@ void TPACellValuesPool::GetFieldValue(model::TTask* task, const std::string& spe
       for (size_t i = 0; i < lines.size(); ++i) pendingFields_.Add(keys[i], lines[i]);
       return;
     }
-    if (askedId != failedTaskId_ &&
-        !AskCellValues(task_.CurrentBbq, task_.CurrentBbh.id, task_.CurrentBbh.type_, lines, keys,
-                       fieldValues_))
+    std::vector<std::string> values;
+    if (askedId == failedTaskId_) {
+      // A related task whose request failed is not asked again.
+    } else if (AskCellValues(task_.CurrentBbq, task_.CurrentBbh.id, task_.CurrentBbh.type_, lines,
+                             &values)) {
+      for (size_t i = 0; i < keys.size(); ++i) fieldValues_[keys[i]] = values[i];
+    } else {
       failedTaskId_ = askedId;
+    }
   }
   if (names.size() == 1) {
     const std::string text = Cached(fieldValues_, fieldKey(names[0]));

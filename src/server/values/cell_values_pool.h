@@ -121,12 +121,11 @@ class TPACellValuesPool {
   void OwnCellValue(const std::string& report, const std::string& spec, std::string& value);
   // A value expression after substitution, evaluated on the information table.
   std::string EvaluateValueExpression(const std::string& text);
-  // The cell-value server request for the lines, storing reply line i under keys[i]; false
-  // when the request failed.
+  // The cell-value server request for the lines: reply line i answers line i (unescaped; ''
+  // past the reply's end); false when the request failed.
   bool AskCellValues(const std::string& period, const std::string& unitId,
                      const std::string& unitType, const std::vector<std::string>& lines,
-                     const std::vector<std::string>& keys,
-                     std::map<std::string, std::string, TNoCaseLess>& into);
+                     std::vector<std::string>* values);
   // One unit download for the reports (joined by ","), loaded into the open task.
   void DownloadUnitData(const std::string& reports, const std::string& period,
                         const std::string& option, const std::string& unitId,
@@ -153,7 +152,9 @@ class TPACellValuesPool {
   std::unique_ptr<engine::TRpParser> parser_;
 
   using TValueMap = std::map<std::string, std::string, TNoCaseLess>;
-  TValueMap cellValues_, fieldValues_, xxbAnswers_;
+  // Cell-value keys are lower-cased already.
+  std::map<std::string, std::string> cellValues_;
+  TValueMap fieldValues_, xxbAnswers_;
   // Login information by name and server values by options text; the batches send them in
   // this (sorted) order.
   TValueMap loginInfos_, serverValues_;

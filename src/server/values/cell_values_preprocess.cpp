@@ -117,13 +117,22 @@ void TPACellValuesPool::CollectFormulas() {
     for (int i = 0; i < items.Count(); ++i)
       if (const model::TCalcItem* item = items.GetItem(i)) ConsiderFormula(*xxb, item->zz, item->hz);
   }
+  // The file is written after each data report that recorded something (and once at least):
+  // an unchanged list would write the same file again.
+  size_t saved = 0;
+  bool written = false;
   for (int i = 0; i < task_.GetDataReportCount(); ++i) {
     model::TReport* report = task_.GetDataReportAt(i);
     model::TReportProxy* entry = report ? task_.FindReportProxy(report->Name, false) : nullptr;
     if (!report || !entry) continue;
     ScanReport(*entry, *report);
-    SaveFormulaFile();
+    if (allExpReports_.size() != saved) {
+      SaveFormulaFile();
+      saved = allExpReports_.size();
+      written = true;
+    }
   }
+  if (!written) SaveFormulaFile();
 }
 
 void TPACellValuesPool::ConsiderAudits(model::TReport& report) {

@@ -1,6 +1,7 @@
 #include "server/values/download_jobs.h"
 
 #include <exception>
+#include <filesystem>
 
 #include "core/file_funcs.h"
 #include "core/file_zip.h"
@@ -57,11 +58,15 @@ bool PlaceCellFile(const TCellFileArrival& a, const std::string& download,
   try {
     vcl::RenameFile(download, archive);
     core::ForceDir(scratch);
-    std::string unpacked;
-    core::UnzipFileTo(archive, scratch, &unpacked);
-    if (!unpacked.empty()) {
-      std::optional<std::string> path = text::ConfineName(scratch, unpacked);
-      placed = path && vcl::RenameFile(*path, localFile);
+    std::string folderName;
+    core::UnzipFileTo(archive, scratch, &folderName);
+    // The archive holds the one file: the first file found below the scratch folder.
+    std::error_code error;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(text::LocalPath(scratch), error)) {
+      if (!entry.is_regular_file()) continue;
+      std::filesystem::rename(entry.path(), text::LocalPath(localFile), error);
+      placed = !error;
+      break;
     }
   } catch (const std::exception&) {
     placed = false;

@@ -1,6 +1,7 @@
 #include "server/values/value_commands.h"
 
 #include "core/exception.h"
+#include "core/progress.h"
 #include "core/string_map.h"
 #include "engine/calc/task_exp_provider.h"
 #include "model/defs/task_vocabulary.h"

@@ -105,7 +105,7 @@ TEST_F(ControlDesktopTest, TheControlShowsItsCoolBarAndTheTaskAndDisablesCommand
   ASSERT_EQ(tools->GetButtonName(0), "refreshCmdCtrls");
   control->CoolBar()->UpdateCommandStates();
   EXPECT_TRUE(tools->IsButtonEnabled(0));
-  EXPECT_FALSE(tools->IsButtonEnabled(1));  // calculateall: no such command in this build
+  EXPECT_TRUE(tools->IsButtonEnabled(1));  // calculateall
   for (int i = 0; i < 40; ++i) {
     win::PumpMessages();
     usleep(5000);
@@ -121,6 +121,7 @@ TEST_F(ControlDesktopTest, TheControlShowsItsCoolBarAndTheTaskAndDisablesCommand
     usleep(5000);
   }
   EXPECT_FALSE(tools->IsButtonEnabled(0));
+  EXPECT_FALSE(tools->IsButtonEnabled(1));
   EXPECT_FALSE(c->GetCommandState(nullptr, "refreshCmdCtrls"));
   SaveScreenshot("control_progress");
   c->ProgressWindow().Hide();

@@ -44,6 +44,23 @@ TEST_F(ZipTest, FilesAndBytesComeBackUnderTheirNames) {
   EXPECT_EQ(ReadLocal(reinterpret_cast<const char*>(u8"c/unpacked/请求.txt")), "line1\r\nline2\r\n");
 }
 
+TEST_F(ZipTest, EveryCompressionLevelReadsBackTheSameBytes) {
+  std::string text;
+  for (int i = 0; i < 5000; ++i) text += "cl=JB->A" + std::to_string(i) + ";bbq=202401--\r\n";
+  size_t sizes[2] = {};
+  for (int level : {1, 9}) {
+    ZipWriter writer("c:\\out\\level.zip");
+    writer.CompressionLevel = level;
+    writer.AddBytes("lines.txt", text);
+    writer.Close();
+    ZipReader reader("c:\\out\\level.zip");
+    EXPECT_EQ(reader.Read(0), text) << level;
+    sizes[level == 9] = ReadLocal("c/out/level.zip").size();
+  }
+  EXPECT_LT(sizes[1], text.size() / 4);
+  EXPECT_LE(sizes[1], sizes[0]);
+}
+
 TEST_F(ZipTest, AnArchiveWithoutEntriesIsStillAnArchive) {
   ZipWriter writer("c:\\out\\empty.zip");
   writer.Close();

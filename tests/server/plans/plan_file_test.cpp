@@ -45,7 +45,7 @@ TEST(PlanFileTest, AReportWithPlansLoadsSavesAndLoadsAgainUnchanged) {
       "type=_fixrows\r\nwhen=,WManual\r\nwhenbbh=whenAll\r\nrptchangedataexists=false\r\n"
       "cells=*A2,B2\r\ndatas=\"r1=0101,10\r\nr2=0102,calc 2*3\"";
   const std::string noOccasion = "type=_fixrows\r\nwhenbbh=whenAll";
-  const std::string unknownKind = "type=outtable\r\nwhen=,WManual";
+  const std::string unknownKind = "type=nosuchkind\r\nwhen=,WManual";
   const std::string file = core::file2str(std::string(TW_FIXTURES_DIR) + "/task29/_Reports/BB.rpf") +
                            Section(codeGroup) + Section(noOccasion) + Section(fixRows) +
                            Section(unknownKind);

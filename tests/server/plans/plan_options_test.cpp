@@ -94,11 +94,11 @@ TEST_F(PlanOptionsTest, TypeWordsAndUnitTypeWordsIgnoreCase) {
 
 TEST_F(PlanOptionsTest, RegistryHoldsTheKindsInOrderAndRefusesAKnownWord) {
   TinitplaDataPlanClasses& classes = TinitplaDataPlanClasses::Instance();
-  ASSERT_GE(classes.Count(), 2);
-  EXPECT_EQ(classes.Item(0).TypeWord, "_codegroup");
-  EXPECT_EQ(classes.Item(1).TypeWord, "_fixrows");
+  ASSERT_EQ(classes.Count(), 5);
+  const char* words[] = {"_codegroup", "_fixrows", "outtable", "URL", "basicurl"};
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(classes.Item(i).TypeWord, words[i]);
   EXPECT_EQ(classes.FindClass("_FIXROWS"), &classes.Item(1));
-  EXPECT_EQ(classes.FindClass("outtable"), nullptr);
+  EXPECT_EQ(classes.FindClass("nosuchkind"), nullptr);
   EXPECT_EQ(RaisedMessage([&] {
               classes.Register({"TMyRows", "_FIXrows", [] {
                                   return std::make_unique<TinitplaDataPlan_FixRows>();

@@ -1,6 +1,7 @@
 #include "server/values/cell_values_pool.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <memory>
 #include <string>
@@ -132,20 +133,32 @@ class CellValuesPoolTest : public testing::ServerTest {
     };
   }
 
-  int Asked(const std::string& path) const {
-    const std::string log = server->Log();
+  // The request log once it stops growing: a line is written after its answer has gone.
+  std::string SettledLog() const {
+    std::string log = server->Log();
+    for (int i = 0; i < 50; ++i) {
+      usleep(20000);
+      std::string again = server->Log();
+      if (again == log) break;
+      log = std::move(again);
+    }
+    return log;
+  }
+  static int CountIn(const std::string& log, const std::string& path) {
     int n = 0;
     for (size_t at = log.find(" " + path + " "); at != std::string::npos;
          at = log.find(" " + path + " ", at + 1))
       ++n;
     return n;
   }
+  int Asked(const std::string& path) const { return CountIn(SettledLog(), path); }
   std::string Counts() const {
+    const std::string log = SettledLog();
     std::string text;
     for (const char* path : {"/client/listcellvalue.jsp", "/client/querylogininfs.do",
                              "/client/queryserverinfo.do", "/querysumchild.do",
                              "/client/downloaddata.jsp"})
-      text += std::to_string(Asked(path));
+      text += std::to_string(CountIn(log, path));
     return text;
   }
   std::string Value(const std::string& cell) {

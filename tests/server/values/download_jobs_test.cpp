@@ -14,7 +14,9 @@
 #include "core/file_funcs.h"
 #include "core/iterator.h"
 #include "model/api/task_interfaces.h"
+#include "core/file_zip.h"
 #include "core/folder_funcs.h"
+#include "core/strfunc.h"
 #include "model/cell.h"
 #include "model/cells/file_cells.h"
 #include "model/defs/dataset.h"
@@ -42,6 +44,12 @@ class DownloadJobsTest : public testing::ServerTest {
     // B1 of JB is a picture cell whose local copy the field B1FILE names.
     model::testing::CopyTaskWithPictureCell(kJobsDir);
     if (HasFatalFailure()) return;
+    if (zippedPictures) {
+      const std::string file = std::string(kJobsDir) + "\\_Reports\\JB.rpf";
+      core::str2file(core::ReplaceAllStr(core::file2str(file), "detailfield=B1FILE\r\n",
+                                         "detailfield=B1FILE\r\nzip=true\r\n"),
+                     file);
+    }
     task.LoadFromFolder(kJobsDir, nullptr, true, true);
     for (const char* unit : {"U1", "U2"}) task.AddBbhFields(kJobsBbq, unit, "0", unit, "");
     task.SelectBbh(kJobsBbq, "U1", "0");
@@ -84,6 +92,16 @@ class DownloadJobsTest : public testing::ServerTest {
 
   model::TTask task;
   std::unique_ptr<testing::PoolTestHost> host;
+  bool zippedPictures = false;
+};
+
+// The picture cell keeps its files packed ("zip=true").
+class ZippedPictureJobTest : public DownloadJobsTest {
+ protected:
+  void SetUp() override {
+    zippedPictures = true;
+    DownloadJobsTest::SetUp();
+  }
 };
 
 TEST_F(DownloadJobsTest, TheCacheJobBringsSeveralUnitsAsOnePackage) {
@@ -145,6 +163,28 @@ TEST_F(DownloadJobsTest, AServerNameThatLeavesTheFolderStoresNothing) {
   EXPECT_FALSE(std::filesystem::exists(root() + "/c/tasks/evil.txt"));
   ASSERT_TRUE(jb.LocateBbh(kJobsBbq, "U1", "0"));
   EXPECT_EQ(jb.Dataset()->GetStringByName("B1FILE"), "");
+}
+
+TEST_F(ZippedPictureJobTest, APackedFileUnpacksUnderTheLocalName) {
+  const std::string bytes(5000, 'z');
+  WriteLocal("c/in/photo.png", bytes);
+  const std::string archive = core::ZipFileTo("c:\\in\\photo.png", "photo.zftmp");
+  ASSERT_FALSE(archive.empty());
+  WriteLocal(std::string("server/cellfiles/") + kJobsTaskId + "/JB/B1FILE/" + kJobsBbq + "_U1_0",
+             ReadLocal("c/in/photo.zftmp"));
+  model::TReportProxy& jb = *task.FindReportProxy("JB");
+  ASSERT_TRUE(jb.LocateBbh(kJobsBbq, "U1", "0"));
+  jb.Dataset()->SetStringByName(task.FindReport("JB")->FindDataCell("B1")->GetDbFieldName(),
+                                "filename=p.png;filesize=5000;zip=true");
+  jb.Dataset()->Post(false);
+  ASSERT_TRUE(QueueCellFileDownload(*host, kJobsBbq, "U1", "0", "B1", "JB"));
+  ASSERT_TRUE(PumpUntil([&] { return host->CellFileKeys().empty(); }));
+  EXPECT_EQ(ReadLocal("c/tasks/jobs/data/temp/p.png"), bytes);
+  // Nothing of the unpacking stays behind.
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(root() + "/c/tasks/jobs/data/temp"))
+    files += entry.is_regular_file() || entry.is_directory();
+  EXPECT_EQ(files, 1);
 }
 
 }  // namespace

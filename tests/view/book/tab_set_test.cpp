@@ -95,6 +95,14 @@ INSTANTIATE_TEST_SUITE_P(
                       FilterCase{"", "", true, {"XXB", "JB", "CAL"}}),
     [](const auto& info) { return "Case" + std::to_string(info.index); });
 
+TEST_F(TabSetTest, ReportsHiddenFromTheUnitGetNoTab) {
+  road->task.AddBbhFields("202405--", "U1", "0", "一号单位", "");
+  road->task.SelectBbh("202405--", "U1", "0");
+  road->task.FindReportProxy("JB")->GetReport()->IsVisible = false;
+  tabs->SetTask(&road->task);
+  EXPECT_EQ(tabs->ReportNames(), (Names{"XXB", "BB", "SHMX"}));
+}
+
 TEST_F(TabSetTest, NoVisibleReportRaises) {
   tabs->SetNameFilter("NONE");
   EXPECT_EQ(tw::testing::RaisedMessage([&] { tabs->SetTask(&road->task); }), "没有可见的报表!");

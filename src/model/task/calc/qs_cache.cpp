@@ -33,17 +33,6 @@ std::vector<std::string> SplitLines(const std::string& text) {
   return lines;
 }
 
-// A value of the command's query on one line, as the request's pairs are read back (escapes
-// undone): "&" is escaped too, so no value can end its pair early or add another.
-std::string QueryValue(const std::string& text) {
-  std::string out;
-  for (char c : core::EscapeAttrValue(text)) {
-    if (c == '&') out += "\\u26";
-    else out += c;
-  }
-  return out;
-}
-
 }  // namespace
 
 void TQsCache::SetContext(const std::string& taskId, const std::string& bbqType,
@@ -73,9 +62,10 @@ std::string TQsCache::GetValue(const std::string& a, const std::string& b, const
 std::string TQsCache::PendingCommand() const { return CommandFor(Pending_); }
 
 std::string TQsCache::CommandFor(const std::vector<std::string>& keys) const {
-  return "QS client/qs.do?taskid=" + QueryValue(TaskId_) + "&bbqtype=" + QueryValue(BbqType_) +
-         "&bbq=" + QueryValue(Bbq_) + "&bbhid=" + QueryValue(BbhId_) +
-         "&btype=" + QueryValue(Btype_) + "&option=&params=" + QueryValue(JoinLines(keys));
+  auto value = [](const std::string& text) { return core::EscapeQueryValue(text); };
+  return "QS client/qs.do?taskid=" + value(TaskId_) + "&bbqtype=" + value(BbqType_) + "&bbq=" +
+         value(Bbq_) + "&bbhid=" + value(BbhId_) + "&btype=" + value(Btype_) +
+         "&option=&params=" + value(JoinLines(keys));
 }
 
 bool TQsCache::FetchPending() {

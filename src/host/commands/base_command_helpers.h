@@ -1,0 +1,57 @@
+#pragma once
+// Small helpers the base commander's calculation, cell and audit groups share.
+#include <string>
+
+#include "core/exception.h"
+#include "core/key_value.h"
+#include "host/commander/base_commander.h"
+#include "ui/dialogs/res_progress.h"
+#include "view/workspace/workspace.h"
+
+namespace tw::host {
+
+// The value of a name found without regard to case ('' when absent), quotes removed.
+inline std::string ParamOf(const std::string& params, const char* name) {
+  std::string value;
+  core::LoadParam(params, name, &value);
+  return value;
+}
+
+// The open task's workspace; raises "没有打开任务!" without a task.
+inline view::TRpWorkSpace& TaskWorkspace(TRpBaseCommander& c) {
+  if (!c.Workspace() || !c.Workspace()->HasTask()) throw core::Exception("没有打开任务!");
+  return *c.Workspace();
+}
+
+// Runs a command text through the commander's own execution, as a nested command: its errors
+// become its own "EXCEPTION " result and never stop the caller; the caller's command text
+// stays what it was.
+inline std::string RunNested(TRpBaseCommander& c, const std::string& command) {
+  std::string result;
+  c.Execute(c.SenderMenu(), command, result);
+  return result;
+}
+
+// The commander's progress dialog for a scope (none when hidden is asked): caption and state
+// shown, hidden again when the scope ends, also after an error.
+class TCalcProgress {
+ public:
+  TCalcProgress(TRpBaseCommander& c, const std::string& state, bool show = true)
+      : progress_(show ? &c.ProgressWindow() : nullptr) {
+    if (!progress_) return;
+    progress_->SetCaption("请稍等...");
+    progress_->Show();
+    progress_->ShowState(state);
+  }
+  ~TCalcProgress() {
+    if (progress_) progress_->Hide();
+  }
+  TCalcProgress(const TCalcProgress&) = delete;
+  TCalcProgress& operator=(const TCalcProgress&) = delete;
+  core::IProgress* get() const { return progress_; }
+
+ private:
+  ui::TResProgress* progress_;
+};
+
+}  // namespace tw::host

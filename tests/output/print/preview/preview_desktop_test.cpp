@@ -1,0 +1,134 @@
+// The print preview as a real window on a private X server: xdotool clicks the ">" button of
+// its tool bar, the page steps, and the screen shows the page the preview painted.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "output/print/planar_print_fixture.h"
+#include "output/print/preview/preview_form.h"
+#include "output/print/preview/preview_window.h"
+#include "ui/bars/tool_bar.h"
+#include "platform/win/desktop/desktop.h"
+#include "platform/win/win.h"
+#include "support/x_session.h"
+#include "support/x_screen.h"
+
+namespace tw::output {
+namespace {
+
+using namespace win;
+
+// What the timer steps see and do while the preview runs its own loop.
+struct TDesktopRun {
+  Display* probe = nullptr;
+  std::string display;
+  TPreviewForm* form = nullptr;
+  std::unique_ptr<tw::testing::XProgram> click;
+  int step = 0;
+  int ticks = 0;
+  bool stepped = false;
+  int ink = -1;
+};
+TDesktopRun* g_run = nullptr;
+
+BOOL FindPreview(HWND hwnd, LPARAM) {
+  if (auto* form = dynamic_cast<TPreviewForm*>(ui::TWindow::FromHandle(hwnd))) g_run->form = form;
+  return TRUE;
+}
+
+// Dark pixels on the screen over the part of a window's client area that the screen shows.
+int ScreenInk(Display* probe, HWND hwnd) {
+  RECT client;
+  GetClientRect(hwnd, &client);
+  POINT at{0, 0};
+  ClientToScreen(hwnd, &at);
+  const int screenWidth = DisplayWidth(probe, DefaultScreen(probe));
+  const int screenHeight = DisplayHeight(probe, DefaultScreen(probe));
+  const int left = std::max<int>(at.x, 0), top = std::max<int>(at.y, 0);
+  const int width = std::min<int>(at.x + client.right, screenWidth) - left;
+  const int height = std::min<int>(at.y + client.bottom, screenHeight) - top;
+  if (width <= 0 || height <= 0) return -1;
+  XImage* image = XGetImage(probe, DefaultRootWindow(probe), left, top, width, height, AllPlanes, ZPixmap);
+  if (!image) return -1;
+  int dark = 0;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const unsigned long v = XGetPixel(image, x, y);
+      if (((v >> 16) & 0xFF) + ((v >> 8) & 0xFF) + (v & 0xFF) < 300) ++dark;
+    }
+  XDestroyImage(image);
+  return dark;
+}
+
+void Tick(HWND, UINT, UINT_PTR, DWORD) {
+  TDesktopRun& run = *g_run;
+  if (++run.ticks > 300) {  // patience: 30 s
+    if (run.form) SendMessage(run.form->Handle(), WM_CLOSE, 0, 0);
+    return;
+  }
+  if (!run.form) EnumThreadWindows(0, FindPreview, 0);
+  if (!run.form) return;
+  HWND form = run.form->Handle();
+  if (run.step == 0) {
+    if (!tw::testing::ScreenMatches(run.probe, form)) return;
+    auto* bar = dynamic_cast<ui::TToolBar2*>(run.form->CoolBar().FindBand("toolbar"));
+    if (!bar) return;
+    RECT button{};
+    SendMessage(bar->Handle(), TB_GETITEMRECT, 4, reinterpret_cast<LPARAM>(&button));  // ">"
+    POINT at{(button.left + button.right) / 2, (button.top + button.bottom) / 2};
+    ClientToScreen(bar->Handle(), &at);
+    run.click = std::make_unique<tw::testing::XProgram>(
+        std::vector<std::string>{"xdotool", "mousemove", std::to_string(at.x), std::to_string(at.y), "click", "1"},
+        run.display);
+    run.step = 1;
+    return;
+  }
+  if (run.step == 1 && run.form->PageArea().PageIndex() == 1) {
+    run.stepped = true;
+    run.step = 2;
+    return;
+  }
+  if (run.step == 2 && tw::testing::ScreenMatches(run.probe, form)) {
+    run.ink = ScreenInk(run.probe, run.form->PageArea().Paper().Handle());
+    if (const char* folder = std::getenv("TW_DESKTOP_SHOTS")) WriteWindowPng(form, std::string(folder) + "/preview.png");
+    SendMessage(form, WM_CLOSE, 0, 0);
+  }
+}
+
+class PreviewDesktopTest : public testing::PlanarPrintTest {
+ protected:
+  void SetUp() override {
+    std::string reason;
+    if (!xserver.Start(&reason)) GTEST_SKIP() << "no X server for the desktop tests: " << reason;
+    ASSERT_TRUE(StartDesktop(xserver.Display().c_str()));
+    run.probe = XOpenDisplay(xserver.Display().c_str());
+    ASSERT_NE(run.probe, nullptr);
+    run.display = xserver.Display();
+    PlanarPrintTest::SetUp();
+    planar->setPrintOption(Option(1));
+    g_run = &run;
+  }
+  void TearDown() override {
+    if (!run.probe) return;
+    g_run = nullptr;
+    run.click.reset();
+    PlanarPrintTest::TearDown();
+    StopDesktop();
+    XCloseDisplay(run.probe);
+  }
+  tw::testing::XvfbServer xserver;
+  TDesktopRun run;
+};
+
+TEST_F(PreviewDesktopTest, AClickOnTheToolBarStepsThePage) {
+  const UINT_PTR timer = SetTimer(nullptr, 0, 100, &Tick);
+  ShowPrintPreview(nullptr, task.GetITask(false), planar);
+  KillTimer(nullptr, timer);
+  EXPECT_TRUE(run.stepped);
+  EXPECT_GT(run.ink, 500) << "the page's lines and texts on the screen";
+}
+
+}  // namespace
+}  // namespace tw::output
