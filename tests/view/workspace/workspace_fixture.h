@@ -18,6 +18,7 @@
 #include "support/temp_root.h"
 #include "ui/controls/control_fixture.h"
 #include "view/browser/browser_mgr.h"
+#include "view/report/report_editors.h"
 #include "view/workspace/workspace.h"
 
 namespace tw::view::testing {
@@ -30,6 +31,7 @@ class WorkspaceTest : public tw::testing::TempRootTest {
   void SetUp() override {
     TempRootTest::SetUp();
     engine::RegisterCalcEngine();
+    RegisterReportEditors();
     model::TTask::SetAllRights(true);
     ASSERT_TRUE(core::ShellCopyOrMove(std::string(TW_FIXTURES_DIR) + "/road", kRoadDir, false));
     AddTaskOptions("UserIdTitle=单位编码\r\nUserNameTitle=填报单位\r\n");
