@@ -8,6 +8,8 @@
 #include "model/report/report_draw.h"
 #include "model/task/report_proxy.h"
 #include "model/task/task.h"
+#include "view/planar/report_editor2.h"
+#include "view/planar/rp_db_grid.h"
 #include "view/report/abstract_report_editor.h"
 #include "view/workspace/script_workspace.h"
 #include "view/workspace/workspace.h"
@@ -130,6 +132,55 @@ void TReportSheet::setButtonEnabled(const std::string& button, bool enabled) {
 
 void TReportSheet::setButtonVisible(const std::string& button, bool visible) {
   if (model::TFixCell* cell = ButtonOf(View(), button)) cell->SetButtonVisible(visible);
+}
+
+// ---- the grid of a variable-length report's view
+
+TRpDBGrid* TReportSheet::Grid() {
+  auto* editor = dynamic_cast<TReportEditor2*>(&View());
+  return editor ? &editor->Grid() : nullptr;
+}
+
+win::POINT TReportSheet::getGridSelectedRowCol() {
+  TRpDBGrid* grid = Grid();
+  return grid ? win::POINT{grid->GetCurCol(), grid->GetCurRow()} : win::POINT{-1, -1};
+}
+
+bool TReportSheet::isRecordSelected(int bookmark) {
+  TRpDBGrid* grid = Grid();
+  return grid && (grid->AllSelected() || grid->SelectedRecords().IndexOf(bookmark) >= 0);
+}
+
+void TReportSheet::setGridCellValue(int row, int col, const std::string& value, bool needPost) {
+  TRpDBGrid* grid = Grid();
+  if (!grid || !grid->IsCellValid(row, col)) return;
+  grid->SetCellText(row, col, value);
+  if (needPost) grid->PostRow(row);
+}
+
+void TReportSheet::refreshGridRow(int row) {
+  if (TRpDBGrid* grid = Grid()) {
+    grid->RereadRow(row);
+    grid->InvalidateRow(row);
+  }
+}
+
+std::string TReportSheet::getGridCellValue(int row, int col) {
+  TRpDBGrid* grid = Grid();
+  return grid && grid->IsCellValid(row, col) ? grid->GetCellText(row, col) : std::string();
+}
+
+void TReportSheet::refreshGridCurPageData() {
+  TRpDBGrid* grid = Grid();
+  if (!grid) return;
+  model::TTask* task = owner_.Workspace().Task();
+  if (model::TReportProxy* proxy = task && view_->Report() ? task->FindReportProxy(view_->Report()->Name) : nullptr)
+    proxy->ReloadData();
+  grid->RefreshRows();
+}
+
+void TReportSheet::refreshGridDataBookMarkPre(int bookmark) {
+  if (TRpDBGrid* grid = Grid()) grid->RefreshFromRecord(bookmark);
 }
 
 }  // namespace tw::view

@@ -23,6 +23,7 @@ class TTask;
 namespace tw::view {
 
 class TAbstractReportEditor;
+class TRpDBGrid;
 class TRpWorkSpace;
 class TWorkSpace;
 
@@ -64,6 +65,14 @@ class IReportSheet : public virtual core::IInterface {
   virtual void setButtonState(const std::string& button, bool visible, bool enabled) = 0;
   virtual void setButtonEnabled(const std::string& button, bool enabled) = 0;
   virtual void setButtonVisible(const std::string& button, bool visible) = 0;
+  // The grid of a variable-length report's view (nothing, or (-1, -1), for another view).
+  virtual win::POINT getGridSelectedRowCol() = 0;
+  virtual bool isRecordSelected(int bookmark) = 0;
+  virtual void setGridCellValue(int row, int col, const std::string& value, bool needPost) = 0;
+  virtual void refreshGridRow(int row) = 0;
+  virtual std::string getGridCellValue(int row, int col) = 0;
+  virtual void refreshGridCurPageData() = 0;
+  virtual void refreshGridDataBookMarkPre(int bookmark) = 0;
 };
 
 class IWorkSpace : public virtual core::IInterface {
@@ -135,9 +144,18 @@ class TReportSheet : public core::TMyInterfacedObject, public IReportSheet {
   void setButtonState(const std::string& button, bool visible, bool enabled) override;
   void setButtonEnabled(const std::string& button, bool enabled) override;
   void setButtonVisible(const std::string& button, bool visible) override;
+  win::POINT getGridSelectedRowCol() override;
+  bool isRecordSelected(int bookmark) override;
+  void setGridCellValue(int row, int col, const std::string& value, bool needPost) override;
+  void refreshGridRow(int row) override;
+  std::string getGridCellValue(int row, int col) override;
+  void refreshGridCurPageData() override;
+  void refreshGridDataBookMarkPre(int bookmark) override;
 
   // The view (raises "Sheet不存在！" when the task book no longer has it).
   TAbstractReportEditor& View();
+  // The view's grid when it shows a variable-length report; none otherwise.
+  TRpDBGrid* Grid();
 
  private:
   TWorkSpace& owner_;

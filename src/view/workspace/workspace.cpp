@@ -2,13 +2,20 @@
 
 #include <atomic>
 #include <exception>
+#include <vector>
 
 #include "core/commander.h"
 #include "core/exception.h"
 #include "core/logger.h"
 #include "core/rp_property.h"
 #include "model/defs/task_reg_info.h"
+#include "model/api/task_interfaces.h"
+#include "model/cells/context_cell.h"
+#include "model/report/data_report.h"
+#include "model/report/report.h"
 #include "model/task/task.h"
+#include "server/plans/copy_cells.h"
+#include "view/report/abstract_report_editor.h"
 #include "platform/vcl/file_utils.h"
 #include "platform/win/dialogs/dialogs.h"
 #include "platform/win/win.h"
@@ -34,6 +41,29 @@ namespace {
 
 std::atomic<bool> g_silent{false};
 
+// The live workspaces (one in the program), for the plans' "calc" values: what the current view
+// of a task shows.
+std::vector<TRpWorkSpace*>& LiveWorkspaces() {
+  static std::vector<TRpWorkSpace*> live;
+  return live;
+}
+
+bool CurrentViewOf(model::ITask& task, server::TCalcViewState& state) {
+  for (TRpWorkSpace* ws : LiveWorkspaces()) {
+    model::TTask* open = ws->Task();
+    if (!open || open->GetITask(false).get() != &task) continue;
+    TAbstractReportEditor* view = ws->GetCurrentView();
+    if (!view || !view->Report()) return false;
+    state.ReportName = view->Report()->Name;
+    model::TContextCell* cell = view->GetFocusCell();
+    state.CellName = cell ? cell->GetName() : std::string();
+    const bool planar = dynamic_cast<model::TReport2*>(view->Report()) != nullptr;
+    state.CellValue = cell && !planar ? view->GetCellValue(*cell) : std::string();
+    return true;
+  }
+  return false;
+}
+
 constexpr int kSplitterThickness = 3;
 constexpr int kBrowserLeft = 175;
 constexpr int kStatusHeight = 18;
@@ -57,6 +87,8 @@ TRpWorkSpace::TRpWorkSpace(HWND parent, bool edgeStyle)
       edgeStyle_(edgeStyle) {}
 
 void TRpWorkSpace::AfterCreate() {
+  LiveWorkspaces().push_back(this);
+  server::SetCalcViewProvider(CurrentViewOf);
   background_ = Make<TRpWorkSpaceBackGround>(Handle());
   statusBar_ = Make<TRpStatusbar>(Handle());
   statusBar_->SetTextLayout();
@@ -99,6 +131,7 @@ void TRpWorkSpace::AfterCreate() {
 }
 
 TRpWorkSpace::~TRpWorkSpace() {
+  std::erase(LiveWorkspaces(), this);
   cachedBbhs_.clear();
   try {
     CloseTask();

@@ -18,6 +18,7 @@
 #include "ui/dialogs/message_boxes.h"
 #include "view/audit/audit_info_form_intf.h"
 #include "view/book/tab_set.h"
+#include "view/report/abstract_report_editor.h"
 #include "view/book/task_book.h"
 #include "view/browser/browser_mgr.h"
 #include "view/workspace/report_workspace.h"
@@ -293,6 +294,17 @@ void TRpWorkSpace::AddBbh(const std::string& id, const std::string& type_, const
   }
   browserMgr_->AddBbh(bbh);
   try {
+    // The new unit's name is typed next: the information table shows with its name cell.
+    model::TReportProxy* xxb = task_->XxbProxy();
+    if (xxb && xxb->IsVisible() && GetTabset().HasReport(xxb->GetRptName())) {
+      GetTabset().SelectReport(xxb->GetRptName());
+      if (TAbstractReportEditor* view = GetCurrentView()) {
+        if (model::TXXb* table = task_->Xxb()) view->SetFocusCell(table->UserNameCell);
+        // The task was calculated a moment ago (CalcAll above): a second calculation of the view
+        // would only mark it changed and make the next post audit it.
+        PostChanges(false, false);
+      }
+    }
     model::TScriptEventArgs args;
     args.Text("bbq") = task_->CurrentBbq;
     args.Text("userid") = id;

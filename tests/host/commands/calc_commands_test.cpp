@@ -6,44 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "host/commands/startup_fixture.h"
-#include "model/cell.h"
-#include "model/report/report.h"
-#include "model/task/report_proxy.h"
+#include "host/commands/open_task_fixture.h"
 #include "model/task/task.h"
 #include "platform/win/constants.h"
-#include "view/book/tab_set.h"
 #include "view/report/abstract_report_editor.h"
-#include "view/workspace/workspace.h"
 
 namespace tw::host::testing {
 namespace {
 
-class CalcCommandsTest : public StartUpTest {
- protected:
-  void SetUp() override {
-    StartUpTest::SetUp();
-    control->doCommand2("InitPluginTaskDir taskdir=" + std::string(kRoadNrp) + "\\;" +
-                        "bbq=202405--;userid=U1;btype=0;username=一号单位;upid=");
-    ASSERT_NE(c->Task(), nullptr);
-    ws = c->Workspace();
-    ws->GetTabset().SelectReport("JB");
-    boxes.clear();
-    c->steps.clear();
-  }
-  void TearDown() override {
-    if (ws) ws->CloseTask();
-    StartUpTest::TearDown();
-  }
-  std::string Run(const std::string& command) { return control->doCommand2(command); }
-  model::TDataCell& Cell(const std::string& report, const std::string& cell) {
-    return *c->Task()->FindReportProxy(report)->GetReport()->FindDataCell(cell);
-  }
-  std::string Stored(const std::string& report, const std::string& cell) { return Cell(report, cell).GetValue(); }
-  int Count(const std::string& step) { return static_cast<int>(std::count(c->steps.begin(), c->steps.end(), step)); }
-
-  view::TRpWorkSpace* ws = nullptr;
-};
+using CalcCommandsTest = OpenTaskTest;
 
 TEST_F(CalcCommandsTest, CalculateFormsRunTheirReportsAfterTheValuesPool) {
   Run("SetCellValue rpt=JB;cell=A1;value=10");

@@ -8,6 +8,10 @@
 #include "core/exception.h"
 #include "core/folder_funcs.h"
 #include "model/api/task_interfaces.h"
+#include "model/defs/dataset.h"
+#include "model/report/report.h"
+#include "model/report/report_draw.h"
+#include "model/task/report_proxy.h"
 #include "support/recording_commander.h"
 #include "view/book/tab_set.h"
 #include "view/workspace/script_workspace.h"
@@ -118,6 +122,41 @@ TEST_F(ScriptWorkspaceTest, SheetsWorkOnTheirViewsAndRefuseOnceTheyAreGone) {
 
   ASSERT_TRUE(ws->CloseTask());
   EXPECT_EQ(Raised([&] { jb->getCellValue("A1"); }), "Sheet不存在！");
+}
+
+TEST_F(ScriptWorkspaceTest, GridSheetsReadAndWriteTheRowsOfAVariableLengthReport) {
+  OpenWithUnits();
+  ws->ChangeBbh("U1", "0");
+  model::IRpData2& rows = *ws->Task()->FindReportProxy("BB")->GetPlanarData();
+  for (const auto& [code, amount] : {std::pair{"01", "5"}, std::pair{"02", "-3"}}) {
+    rows.AppendRow();
+    rows.SetStringByName("A2", code);
+    rows.SetStringByName("B2", amount);
+    rows.Post();
+  }
+  // The fixture keeps no layout: the rows and columns get sizes, so the grid has room.
+  model::TReportDraw& draw = ws->Task()->FindReportProxy("BB")->GetReport()->GetDraw();
+  for (int r = 0; r < 2; ++r) draw.SetStoredRowHeight(r, 24);
+  for (int c = 0; c < 3; ++c) draw.SetStoredColWidth(c, 80);
+  Api().setCurrentSheet("BB");
+  core::Ref<IReportSheet> bb = Api().getSheet("BB");
+  ASSERT_TRUE(bb);
+  bb->refreshGridCurPageData();
+  // The grid reads the rows it shows when it paints.
+  win::PumpMessages();
+  win::PaintNow(form->Handle());
+  win::PumpMessages();
+  EXPECT_EQ(bb->getGridCellValue(0, 0), "01");
+  EXPECT_EQ(bb->getGridCellValue(1, 1), "-3");
+  bb->setGridCellValue(1, 1, "8", true);
+  bb->refreshGridRow(1);
+  EXPECT_EQ(bb->getGridCellValue(1, 1), "8");
+  EXPECT_EQ(bb->getGridCellValue(9, 9), "");
+  const win::POINT at = bb->getGridSelectedRowCol();
+  EXPECT_GE(at.y, 0);
+  EXPECT_FALSE(bb->isRecordSelected(12345));
+  // A fixed report's sheet has no grid.
+  EXPECT_EQ(Api().getSheet("JB")->getGridSelectedRowCol().x, -1);
 }
 
 }  // namespace

@@ -321,7 +321,9 @@ model::TrpfPrintOption TRpPrintSet::CollectOptions() {
     o.colorPrint = Checked(p, kPsColor);
     const LRESULT mode = SendDlgItemMessage(p, kPsMode, CB_GETCURSEL, 0, 0);
     o.printMode = static_cast<uint8_t>(mode < 0 ? 0 : mode);
-    o.printRate = Number(p, kPsRate) / 100.0L;
+    // A rate that is empty, no number or not above 0 keeps the stored one (0 would print nothing).
+    const int rate = Number(p, kPsRate);
+    if (rate > 0) o.printRate = rate / 100.0L;
   }
   if (HWND p = OtherWnd_) {
     o.printZero = !Checked(p, kPsNoZero);

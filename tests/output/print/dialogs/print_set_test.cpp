@@ -165,6 +165,19 @@ TEST_F(PrintSetTest, EveryFieldIsShownOnItsPageAndCollectedBack) {
   EXPECT_EQ(o.pageTail, "第&p页");
 }
 
+TEST_F(PrintSetTest, ARateThatIsNoPositiveNumberKeepsTheStoredRate) {
+  for (const char* typed : {"", "abc", "0", "40"}) {
+    Run([&](int round, HWND sheet) {
+      if (round > 0) return IDCANCEL;
+      HWND page = ShowPage(sheet, 0);
+      SetDlgItemText(page, kPsRate, typed);
+      return IDOK;
+    });
+    const double want = std::string(typed) == "40" ? 0.4 : 0.8;
+    EXPECT_DOUBLE_EQ(static_cast<double>(report->getPrintOption().printRate), want) << typed;
+  }
+}
+
 TEST_F(PrintSetTest, PrinterSetUpChoosesThePrinterAndACancelStillTellsTheCaller) {
   int applied = 0;
   std::string offered;

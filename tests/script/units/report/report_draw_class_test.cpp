@@ -18,7 +18,8 @@ class ReportDrawClassTest : public ReportScriptTest {
   // Notes of body after RP is built: r is RP, dr its drawing, cc a free context cell.
   std::vector<std::string> RunDraw(const std::string& body) {
     return RunWith("r := BuildRp(t); dr := r.getDraw; d2 := bb.getDraw2;\r\n" + body,
-                   std::string("var r :TReport; dr :TReportDraw; d2 :TReportDraw2; cc :TContextCell; rc :TRect;\r\n") +
+                   std::string("var r :TReport; dr :TReportDraw; d2 :TReportDraw2; cc :TContextCell; rc :TRect;"
+                               " bmp :TBitmap; i, ink, x, y :integer;\r\n") +
                        kBuildRp +
                        "function RectText(const x :TRect):string; begin Result := IntToStr(x.Left) + ',' + IntToStr(x.Top) + ',' +"
                        " IntToStr(x.Right) + ',' + IntToStr(x.Bottom); end;\r\n");
@@ -110,6 +111,30 @@ TEST_F(ReportDrawClassTest, PlanarDataRow) {
       "d2.setOneDataRowHeight(30); d2.setdatarowHeight(60); Note(IntToStr(d2.getOneDataRowHeight) + ' ' + IntToStr(d2.getDataRowHeight));\r\n"
       "Note(d2.getContextCell(1, 0).getname + ' ' + d2.getContextCell(0, 1).getDisplayText + ' ' + IntToStr(d2.getColCount) + ' ' + jb.getDraw.ClassName);");
   EXPECT_EQ(notes, (std::vector<std::string>{"1 25 25 0,20,180,45", "30 50", "A2 金额 3 TReportDraw"}));
+}
+
+}  // namespace
+}  // namespace tw::script::testing
+
+namespace tw::script::testing {
+namespace {
+
+// advDraw paints the cell's background, the given text and the borders the flags ask for into
+// the given rectangle of a script's canvas.
+TEST_F(ReportDrawClassTest, ACellDrawsItselfOnAScriptCanvas) {
+  const std::vector<std::string> notes = RunDraw(
+      "bmp := TBitmap.Create; bmp.Width := 120; bmp.Height := 40;\r\n"
+      "cc := dr.getContextCellByName('B2');\r\n"
+      "for i := 0 to 1 do begin\r\n"
+      "  bmp.Canvas.Brush.Color := clWhite; bmp.Canvas.FillRect(rect(0, 0, 120, 40));\r\n"
+      "  if i = 0 then cc.advDraw(bmp.Canvas, 0, rect(0, 0, 100, 30), '8888') else cc.advDraw(bmp.Canvas, 0, rect(0, 0, 100, 30), '', 0);\r\n"
+      "  ink := 0; for y := 3 to 26 do for x := 3 to 96 do if bmp.Canvas.Pixels[x, y] <> bmp.Canvas.Pixels[2, 2] then ink := ink + 1;\r\n"
+      "  Note(B(ink > 20) + B(bmp.Canvas.Pixels[0, 10] <> bmp.Canvas.Pixels[2, 2]) + B(bmp.Canvas.Pixels[110, 10] = clWhite));\r\n"
+      "end;\r\n"
+      "bmp.Free;");
+  // With text and the default borders: ink inside, a left border, nothing outside the rectangle;
+  // without text and borders: no ink and no border line.
+  EXPECT_EQ(notes, (std::vector<std::string>{"TTT", "FFT"}));
 }
 
 }  // namespace
