@@ -8,6 +8,7 @@ void AddBaseCommandGroups(TCommandTable& table) {
   AddCalcCommands(table);
   AddCellValueCommands(table);
   AddAuditCommands(table);
+  AddPlanarRowCommands(table);
 }
 
 void AddPlugInCommandGroups(TCommandTable& table) {

@@ -1,0 +1,166 @@
+// The row commands on the road's list report BB (code A2, amount B2) shown as the current view
+// with three rows of unit U1; A2 is made the key cell.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "host/commands/open_task_fixture.h"
+#include "model/defs/dataset.h"
+#include "model/report/data_report.h"
+#include "model/report/report_draw.h"
+#include "platform/win/constants.h"
+#include "platform/win/messages.h"
+#include "platform/win/picture.h"
+#include "view/planar/report_editor2.h"
+#include "view/planar/rp_db_grid.h"
+
+namespace tw::host::testing {
+namespace {
+
+class PlanarRowTest : public OpenTaskTest {
+ protected:
+  void SetUp() override {
+    OpenTaskTest::SetUp();
+    ws->GetTabset().SelectReport("BB");
+    proxy = c->Task()->FindReportProxy("BB");
+    list = dynamic_cast<model::TReport2*>(proxy->GetReport());
+    rows = proxy->GetPlanarData();
+    ASSERT_TRUE(list && rows);
+    list->KeyCells = {"A2"};
+    recNos = {AddRow("11", "5"), AddRow("12", "7"), AddRow("13", "5")};
+    editor = dynamic_cast<view::TReportEditor2*>(ws->GetCurrentView());
+    ASSERT_NE(editor, nullptr);
+    model::TReportDraw& draw = list->GetDraw();  // a grid tall enough for every row
+    for (int r = 0; r < list->RowCount(); ++r) draw.SetStoredRowHeight(r, 24);
+    for (int col = 0; col < list->ColCount(); ++col) draw.SetStoredColWidth(col, 80);
+    editor->SetBounds(0, 0, 500, 300);
+    editor->UpdateLayout();
+    editor->RefreshViews();
+    editor->SetVisible(true);
+    editor->Grid().RefreshRows();
+    Paint();
+    editor->Grid().SetCurrentRow(0);
+  }
+  // The grid reads its window of rows when it paints.
+  void Paint() {
+    win::PumpMessages();
+    win::PaintNow(editor->Handle());
+    win::PumpMessages();
+  }
+  int AddRow(const std::string& code, const std::string& amount) {
+    rows->AppendRow();
+    rows->SetStringByName("A2", code);
+    rows->SetStringByName("B2", amount);
+    rows->Post();
+    return rows->GetRecNo();
+  }
+  // The amounts of the unit's rows in record order.
+  std::vector<std::string> Amounts() {
+    std::vector<std::string> out;
+    for (rows->First(); !rows->Eof(); rows->Next()) out.push_back(rows->GetStringByName("B2"));
+    return out;
+  }
+  std::string Code(int recNo) {
+    rows->SetRecNo(recNo);
+    return rows->GetStringByName("A2");
+  }
+  std::string Bk(int index) { return std::to_string(recNos[index]); }
+
+  model::TReportProxy* proxy = nullptr;
+  model::TReport2* list = nullptr;
+  model::IRpData2* rows = nullptr;
+  view::TReportEditor2* editor = nullptr;
+  std::vector<int> recNos;
+};
+
+TEST_F(PlanarRowTest, FindsTheFirstRowMeetingEveryCondition) {
+  struct Case {
+    std::string params;
+    int found;  // index of the row, -1 none
+  };
+  const std::vector<Case> cases = {
+      {"rpt=BB;B2=5", 0},
+      {"rpt=BB;B2=7", 1},
+      {"B2=5", 0},                        // the current report
+      {"rpt=BB;B2=5;k=nothing", 0},       // "k" occurs in "rpt,bk": no condition
+      {"rpt=BB;bk=" + Bk(1) + ";B2=5", 2},  // from that record on
+      {"rpt=BB;B2=9", -1},
+      {"rpt=BB;B2=5;A2=x", -1},
+  };
+  for (const Case& k : cases) {
+    rows->SetRecNo(recNos[1]);
+    EXPECT_EQ(Run("FindPlanarRowByCellValues " + k.params), k.found < 0 ? "" : Bk(k.found)) << k.params;
+    EXPECT_EQ(rows->GetRecNo(), k.found < 0 ? recNos[1] : recNos[k.found]) << k.params;
+  }
+}
+
+TEST_F(PlanarRowTest, KeyLinesOfTheCurrentOrSelectedRows) {
+  const std::string first = Code(recNos[0]), third = Code(recNos[2]);
+  rows->SetRecNo(recNos[1]);
+  EXPECT_EQ(Run("GetSelectPlanarRowKeyValue"), "A2=" + first + ";bk=" + Bk(0));
+  editor->Grid().SelectRow(editor->Grid().FindRowOfRecord(recNos[0]), true);
+  editor->Grid().SelectRow(editor->Grid().FindRowOfRecord(recNos[2]), true);
+  EXPECT_EQ(Run("GetSelectPlanarRowKeyValue"),
+            "A2=" + first + ";bk=" + Bk(0) + "\r\nA2=" + third + ";bk=" + Bk(2) + "\r\n");
+  EXPECT_EQ(rows->GetRecNo(), recNos[1]);  // the position comes back
+  list->KeyCells.clear();
+  EXPECT_EQ(Run("GetSelectPlanarRowKeyValue"), "");
+}
+
+TEST_F(PlanarRowTest, DeleteByKeyChecksTheWholeListFirst) {
+  struct Case {
+    std::string params;
+    std::vector<std::string> left;
+    bool error;
+  };
+  const std::vector<Case> cases = {
+      {"bklist=" + Bk(0) + ";x2", {"5", "7", "5"}, true},
+      {"rpt=BB\r\nbklist=" + Bk(0), {"5", "7", "5"}, false},
+      {"bklist=", {"5", "7", "5"}, false},
+      {"rpt=\r\nbklist=" + Bk(0) + ";" + Bk(1), {"5"}, false},
+  };
+  for (const Case& k : cases) {
+    const std::string result = Run("deletePlanarRowByKey " + k.params);
+    EXPECT_EQ(result.rfind("EXCEPTION ", 0) == 0, k.error) << result;
+    EXPECT_EQ(Amounts(), k.left) << k.params;
+  }
+  const auto& changed = ws->GetChangedReports();
+  EXPECT_NE(std::find(changed.begin(), changed.end(), "BB"), changed.end());
+}
+
+TEST_F(PlanarRowTest, DeletesTheSelectedRowsOfTheNamedOrFocusedEditor) {
+  answers = {win::IDYES, win::IDYES};
+  editor->Grid().SelectRow(editor->Grid().FindRowOfRecord(recNos[1]), true);
+  EXPECT_EQ(Run("DeletePlanarRow rpt=BB"), "");
+  EXPECT_EQ(Amounts(), (std::vector<std::string>{"5", "5"}));
+  Paint();
+  editor->Grid().SetCurrentRow(editor->Grid().FindRowOfRecord(recNos[2]));
+  EXPECT_EQ(Run("DeletePlanarRow"), "");
+  EXPECT_EQ(Amounts(), (std::vector<std::string>{"5"}));
+}
+
+TEST_F(PlanarRowTest, MarksTheRowsAuditTags) {
+  EXPECT_EQ(Run("SetCusShtag NOFIELD"), "false");
+  for (int i = 0; i < 3; ++i) {
+    rows->SetRecNo(recNos[i]);
+    rows->SetShTag(i == 1);
+    rows->Post();
+  }
+  EXPECT_EQ(Run("SetCusShtag A2"), "true");
+  EXPECT_EQ(Code(recNos[0]).substr(0, 5), "false");
+  EXPECT_EQ(Code(recNos[1]).substr(0, 4), "true");
+  EXPECT_EQ(Code(recNos[2]).substr(0, 5), "false");
+}
+
+TEST_F(PlanarRowTest, AppendRowInsertsAnInputRowAndRefusesAReadOnlyWorkspace) {
+  const int before = editor->Grid().RowCount();
+  EXPECT_EQ(Run("appendrow"), "");
+  Paint();
+  EXPECT_EQ(editor->Grid().RowCount(), before + 1);
+  ws->SetReadOnly(true);
+  EXPECT_EQ(Run("appendrow").rfind("EXCEPTION ", 0), 0u);
+}
+
+}  // namespace
+}  // namespace tw::host::testing
