@@ -22,5 +22,6 @@ void AddPlugInTaskCommands(TCommandTable& table);
 void AddPlugInStartUpCommands(TCommandTable& table);
 void AddPlugInValueCommands(TCommandTable& table);
 void AddPlugInPageCommands(TCommandTable& table);
+void AddSubmitCommands(TCommandTable& table);
 
 }  // namespace tw::host
