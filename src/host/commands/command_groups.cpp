@@ -8,6 +8,8 @@ void AddBaseCommandGroups(TCommandTable& table) {
   AddCalcCommands(table);
   AddCellValueCommands(table);
   AddAuditCommands(table);
+  AddPrintCommands(table);
+  AddExcelCommands(table);
 }
 
 void AddPlugInCommandGroups(TCommandTable& table) {

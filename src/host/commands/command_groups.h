@@ -17,6 +17,8 @@ void AddPropertyCommands(TCommandTable& table);
 void AddCalcCommands(TCommandTable& table);
 void AddCellValueCommands(TCommandTable& table);
 void AddAuditCommands(TCommandTable& table);
+void AddPrintCommands(TCommandTable& table);
+void AddExcelCommands(TCommandTable& table);
 void AddPlugInServerCommands(TCommandTable& table);
 void AddPlugInTaskCommands(TCommandTable& table);
 void AddPlugInStartUpCommands(TCommandTable& table);
