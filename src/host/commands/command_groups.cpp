@@ -10,6 +10,7 @@ void AddBaseCommandGroups(TCommandTable& table) {
   AddAuditCommands(table);
   AddPrintCommands(table);
   AddExcelCommands(table);
+  AddAdjustCommands(table);
 }
 
 void AddPlugInCommandGroups(TCommandTable& table) {

@@ -19,6 +19,7 @@ void AddCellValueCommands(TCommandTable& table);
 void AddAuditCommands(TCommandTable& table);
 void AddPrintCommands(TCommandTable& table);
 void AddExcelCommands(TCommandTable& table);
+void AddAdjustCommands(TCommandTable& table);
 void AddPlugInServerCommands(TCommandTable& table);
 void AddPlugInTaskCommands(TCommandTable& table);
 void AddPlugInStartUpCommands(TCommandTable& table);
