@@ -9,6 +9,7 @@
 #include "platform/text/gbk.h"
 #include "view/book/task_book.h"
 #include "view/report/row_col_header.h"
+#include "model/task/file/task_option_reader.h"
 #include "model/task/task.h"
 #include "view/browser/browser_mgr.h"
 #include "view/planar/report_editor2.h"
@@ -75,6 +76,9 @@ bool TRpBaseCommander::IsWorkspaceChecked(const std::string& name, const std::st
   if (name == "showauditform") return params.empty() && ws.HasAuditForm() && ws.IsAuditFormShown();
   if (name == "dockauditform") return params.empty() && ws.HasAuditForm() && ws.IsAuditFormDocked();
   if (name == "ignoreauditnoteexpswitch") return params.empty() && ws.HasTask() && ws.Task()->GetIgnoreAuditNoteExp();
+  if (name == "highlightauditerrorswitch")
+    return PlanarFocused() && static_cast<view::TReportEditor2*>(FocusedView())->GetHighlightAuditErrors();
+  if (name == "fixheadcell") return params.empty() && ws.HasTask() && ws.Task()->OptionReader().GetFixHeadCell();
   view::TRpTaskBook& book = ws.GetTaskBook();
   if (name == "cellmove") return TaskViewOpen() && (params == "col") == book.CellMove();
   if (name == "draw3dswitch") return TaskViewOpen() && book.Draw3D();

@@ -19,6 +19,7 @@ void AddPlugInCommandGroups(TCommandTable& table) {
   AddPlugInStartUpCommands(table);
   AddPlugInValueCommands(table);
   AddPlugInPageCommands(table);
+  AddSubmitCommands(table);
 }
 
 }  // namespace tw::host

@@ -25,5 +25,6 @@ void AddPlugInTaskCommands(TCommandTable& table);
 void AddPlugInStartUpCommands(TCommandTable& table);
 void AddPlugInValueCommands(TCommandTable& table);
 void AddPlugInPageCommands(TCommandTable& table);
+void AddSubmitCommands(TCommandTable& table);
 
 }  // namespace tw::host

@@ -15,6 +15,7 @@
 #include "platform/vcl/file_utils.h"
 #include "ui/bars/accel_table.h"
 #include "ui/bars/rp_cool_bar.h"
+#include "ui/bars/skin_menus.h"
 #include "ui/dialogs/message_boxes.h"
 #include "platform/win/constants.h"
 #include "view/report/abstract_report_editor.h"
@@ -47,6 +48,7 @@ TVostrelPlugin::TVostrelPlugin(win::HWND parent) : skinKey_(kNoSkinKey) {
 }
 
 TVostrelPlugin::~TVostrelPlugin() {
+  ui::SetSkinMenuResolver(nullptr);
   bool bandsSaved = true;
   try {
     SaveBandStates();
@@ -221,6 +223,12 @@ void TVostrelPlugin::BuildCoolBar(const std::string& skinFile) {
   try {
     TSkinInfo& skin = GetSkinInfo();
     skin.Load(skinFile);
+    // Windows below the host (the audit list) find their skin menus through the skin's entries.
+    ui::SetSkinMenuResolver([](const std::string& entry) {
+      const TSkinInfo& current = GetSkinInfo();
+      const std::string name = current.GetEntry(entry);
+      return name.empty() ? ui::TSkinMenuFile{} : ui::TSkinMenuFile{current.Folder(), name};
+    });
     std::string coolBarFile = skin.GetCoolBarFile();
     if (!FileExists(coolBarFile)) return;
     if (coolBar_) {

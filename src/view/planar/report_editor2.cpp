@@ -7,7 +7,6 @@
 
 #include "core/exception.h"
 #include "core/number_text.h"
-#include "core/listeners.h"
 #include "core/string_map.h"
 #include "engine/audit/planar_audit_mgr.h"
 #include "model/cell.h"
@@ -56,14 +55,7 @@ void TReportEditor2::SetReport(model::TReport* report, bool ownDrawing) {
   RebuildColumnMap();
   if (Grid_) Grid_->BindReport();
   UpdateTotalCells();
-  if (planar)
-    planar->AddDataChangeListener(core::MakeListener(this, &TReportEditor2::OnReportDataChange));
   if (Handle()) LayoutGrid();
-}
-
-// A value of the report changed elsewhere (a calculation, a script): the rows are read again.
-void TReportEditor2::OnReportDataChange(core::INotifyInfo*) {
-  if (Grid_ && !Grid_->IsEditing() && !Grid_->IsModified()) Grid_->Invalidate();
 }
 
 // ---- the grid's columns and rectangle

@@ -126,8 +126,6 @@ class TReportEditor2 : public TReportEditor {
   void Relayout(bool resized);
 
  private:
-  void OnReportDataChange(core::INotifyInfo* notice);
-
   model::TReport2* Report2_ = nullptr;
   model::TReportDraw2* Draw2_ = nullptr;
   std::unique_ptr<TRpDBGrid> Grid_;

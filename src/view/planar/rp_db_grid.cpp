@@ -56,6 +56,16 @@ void TRpDBGrid::BindReport() {
 }
 
 void TRpDBGrid::RefreshGrid() {
+  // A typed row is stored before the rows are read again; one that cannot be stored stays on
+  // the screen as it is.
+  if (IsEditing() || IsModified()) {
+    try {
+      PostIfModified();
+    } catch (const std::exception&) {
+      return;
+    }
+    if (IsModified()) return;
+  }
   RefreshRows();
   ReadTotals();
   SetModified(false);
@@ -175,6 +185,7 @@ void TRpDBGrid::DrawCellText(int row, int column, const std::string& text, const
       recNo == Report_->MasterRecNo)
     flags |= 0x4000;
   if (!option.empty() && option[0] == '1') flags |= 0x40;
+  if (hasRecord && IsMouseOverLink(row, column)) flags |= kViewOverLink;
   int mask = row == RowCount() - 1 ? 20 : 4;
   if (cell->getCol() != 0) mask |= 2;
   if (cell->getCol() + cell->ColSpan() < Report_->ColCount()) mask |= 8;
@@ -267,19 +278,6 @@ bool TRpDBGrid::HasDropDown(int column) {
 bool TRpDBGrid::EnterMovesDown() { return Editor_.EnterDown; }
 
 // ---- editing
-
-void TRpDBGrid::BeginEdit(int row, int column, char typed) {
-  if (IsReadOnly() || IsEditing()) return;
-  std::string reason;
-  if (!CanEditCell(row, column, false, reason)) {
-    MakeCurrent(row, column);
-    if (!model::CellPermissionEditMode && !EditSilentMode && !ReadOnlySilentMode)
-      ui::ShowInformation(reason.empty() ? kCellReadOnlyMessage : reason, Handle());
-    return;
-  }
-  if (model::TContextCell* cell = GetColumnCell(column)) Editor_.Notify("editcell", cell->GetFullName());
-  TRpGrid::BeginEdit(row, column, typed);
-}
 
 core::Ref<IInplaceEditor> TRpDBGrid::CreateCellEditor(int row, int column, std::string& value, const RECT& rect) {
   model::TContextCell* shared = GetColumnCell(column);
@@ -469,15 +467,7 @@ void TRpDBGrid::SetCurrentCell(int row, int column) {
 
 void TRpDBGrid::DoCurrentCellChanged(int, int) {}
 
-void TRpDBGrid::CellClicked(int row, int column, bool& flag, int recNo) {
-  if (!Report_ || GetKeyState(VK_CONTROL) < 0) return;
-  Report_->MasterRecNo = recNo;
-  Editor_.FireGridEvent(this, flag ? 1 : 0, recNo, column, row);
-}
-
 void TRpDBGrid::CellDblClicked(int, int, bool&, int) {}
-
-void TRpDBGrid::UpdateCellCursor(POINT, int, int) {}
 
 void TRpDBGrid::Notify(const std::string& event, const std::string& param, std::string& result) {
   result = Editor_.Notify(event, param);

@@ -144,6 +144,11 @@ class TRpDBGrid : public TRpGrid {
   void AfterDeleteRecord() override;
   void BeforePost(int row, bool isNew) override;
   void AfterPost(int row, bool isNew) override;
+  // The mouse lies on the link text of a link cell's value in that grid cell.
+  bool IsMouseOverLink(int row, int column);
+
+ protected:
+  void Dispatch(ui::TMessage& message) override;
 
  private:
   friend class TRowPaste;
@@ -160,11 +165,10 @@ class TRpDBGrid : public TRpGrid {
   // row); the data they used before is put back, also when fn raises. Nothing without formulas.
   void WithFormulaData(model::IRpData* data, const std::function<void(model::IReportExpMgr&)>& fn);
   bool IsSummed(int field) const;
-  bool IsLinkColumnUnderMouse(int row, int column);
-  void FireScriptEvent(const std::string& event, const std::string& name1, const std::string& value1,
-                       const std::string& name2 = {}, const std::string& value2 = {},
-                       const std::string& name3 = {}, const std::string& value3 = {});
+  // The task's script event "onEditReport"."onEditCell": it may take the edit over (handled)
+  // and give the value.
   void FireEditCellEvent(int row, int column, std::string& value, bool& handled);
+  void RightClickAt(win::POINT point);
 
   TReportEditor2& Editor_;
   model::TReport2* Report_ = nullptr;

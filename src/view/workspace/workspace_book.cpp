@@ -9,6 +9,7 @@
 #include "model/cells/context_cell.h"
 #include "model/report/report.h"
 #include "model/report/report_draw.h"
+#include "model/report/report_links.h"
 #include "model/task/data/xxb.h"
 #include "model/task/report_proxy.h"
 #include "model/task/task.h"
@@ -165,6 +166,12 @@ void TRpWorkSpace::AfterReportChange(const std::string& report) {
 
 void TRpWorkSpace::PlanarRowClicked(model::TReport* report, bool doubleClick, int bookmark, int col, int row) {
   if (!report || !task_) return;
+  if (!doubleClick) {
+    // A list row clicked under a fixed form: the form shows that row.
+    const std::string link = model::GetMasterDetail(*report);
+    model::TReportProxy* current = GetCurrentReportProxy();
+    if (!link.empty() && current && !current->IsPlanar()) GetTaskBook().ShowPlanarRowInForm(link);
+  }
   model::TScriptEventArgs args;
   args.Report = report;
   args.Numbers.emplace_back("ARow", row);

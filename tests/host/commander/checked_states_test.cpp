@@ -5,7 +5,10 @@
 #include <string>
 
 #include "host/commands/startup_fixture.h"
+#include "model/task/file/task_option_reader.h"
+#include "model/task/task.h"
 #include "view/book/tab_set.h"
+#include "view/planar/report_editor2.h"
 #include "view/book/task_book.h"
 #include "view/browser/browser_mgr.h"
 #include "view/report/abstract_report_editor.h"
@@ -61,6 +64,8 @@ TEST_F(CheckedStatesTest, EveryNameFollowsItsState) {
       {"settabsetcaption alias", [&](bool on) { tabs.SetCaptionMode(on ? 1 : 2); }},
       {"settabsetcaption name", [&](bool on) { tabs.SetCaptionMode(on ? 0 : 1); }},
       {"settabsetreport basic", [&](bool on) { tabs.SetTypeFilter(on ? "basic" : ""); }},
+      {"fixheadcell", [&](bool on) { c->Task()->OptionReader().SetFixHeadCell(on); }},
+      {"ignoreauditnoteexpswitch", [&](bool on) { c->Task()->SetIgnoreAuditNoteExp(on); }},
       {"zoom 150%",
        [&](bool on) { ws->GetCurrentView()->SetZoomText(on ? "150%" : "100%"); }},
   };
@@ -73,6 +78,17 @@ TEST_F(CheckedStatesTest, EveryNameFollowsItsState) {
   EXPECT_FALSE(Checked("nosuch"));
   EXPECT_FALSE(Checked("showbandswitch menu"));  // no cool bar
   EXPECT_FALSE(Checked("showauditform x"));       // only without a parameter
+}
+
+TEST_F(CheckedStatesTest, HighlightingFollowsTheFocusedPlanarEditor) {
+  EXPECT_FALSE(Checked("highlightauditerrorswitch"));  // JB is a fixed report
+  ASSERT_TRUE(ws->GetTaskBook().ShowReport("SHMX"));
+  auto* planar = dynamic_cast<view::TReportEditor2*>(ws->GetFocusedView());
+  if (!planar) GTEST_SKIP() << "the focused view is not the planar editor";
+  planar->SetHighlightAuditErrors(true);
+  EXPECT_TRUE(Checked("highlightauditerrorswitch"));
+  planar->SetHighlightAuditErrors(false);
+  EXPECT_FALSE(Checked("highlightauditerrorswitch"));
 }
 
 TEST_F(CheckedStatesTest, BackAndForwardFollowTheTabSet) {

@@ -25,6 +25,7 @@
 #include "support/report_server_process.h"
 #include "support/temp_root.h"
 #include "ui/bars/rp_cool_bar.h"
+#include "ui/bars/skin_menus.h"
 
 namespace tw::host {
 namespace {
@@ -97,11 +98,19 @@ TEST_F(SkinDownloadTest, AListSkinDownloadsOnceAndBuildsTheCoolBar) {
   int requests = SkinRequests();
   EXPECT_EQ(requests, 5);  // the list and its four files
 
+  // The audit list's menu is the skin's entry, found in the skin's folder until the control goes.
+  const ui::TSkinMenuFile audit = ui::FindSkinMenuFile("AuditPopupMenu");
+  EXPECT_EQ(audit.Name, "menu.txt");
+  EXPECT_TRUE(vcl::FileExists(audit.Folder + "\\" + audit.Name) || vcl::FileExists(audit.Folder + audit.Name)) << audit.Folder;
+  EXPECT_EQ(ui::FindSkinMenuFile("noSuchMenu").Name, "");
+
   control->SetSkins(skins);  // the same version: nothing downloaded
   EXPECT_EQ(SkinRequests(), requests);
   ASSERT_NE(control->CoolBar(), nullptr);
   control->SetSkins(Url("skins/blue/list.txt#version=2"));
   EXPECT_EQ(SkinRequests(), requests + 5);
+  control.reset();
+  EXPECT_EQ(ui::FindSkinMenuFile("AuditPopupMenu").Name, "");
 }
 
 TEST_F(SkinDownloadTest, AZipSkinUnpacks) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "planar_fixture.h"
+#include "view/grid/counting_rows.h"
 
 namespace tw::view::testing {
 namespace {
@@ -54,6 +55,46 @@ TEST_F(PlanarEditor, RowWithoutCodeStaysInEditAndPostsNothing) {
   EXPECT_EQ(Grid().GetCellText(0, 1), "7");
   EXPECT_FALSE(shown.empty());
   if (!shown.empty()) EXPECT_EQ(shown.back(), "代码表元不能为空！");
+}
+
+// A unit of 100,000 rows: opening and scrolling read only the rows shown.
+TEST_F(PlanarEditor, AHundredThousandRowsAreReadOnlyAsShown) {
+  tw::testing::CountingRows big({"A2", "B2", "C2"});
+  big.Fill(100000);
+  model::IRpData2* own = report->PlanarData();
+  report->SetPlanarData(&big);
+  big.ResetCounts();
+  ShowEditor();
+  const int shownRows = Grid().Dataview().Capacity();
+  const int perPage = shownRows * 3;
+  EXPECT_GE(shownRows, 5);
+  EXPECT_EQ(Grid().GetCellText(0, 0), "r1");
+  EXPECT_LE(big.FieldReads, perPage);
+  // A page down in the view moves the grid's records, not the view.
+  big.ResetCounts();
+  win::SendMessage(editor->Handle(), win::WM_VSCROLL, win::SB_PAGEDOWN, 0);
+  Paint();
+  EXPECT_EQ(Grid().GetCellText(0, 0), "r" + std::to_string(shownRows + 1));
+  EXPECT_LE(big.FieldReads, perPage);
+  // A line down moves it by one record.
+  big.ResetCounts();
+  win::SendMessage(editor->Handle(), win::WM_VSCROLL, win::SB_LINEDOWN, 0);
+  Paint();
+  EXPECT_EQ(Grid().GetCellText(0, 0), "r" + std::to_string(shownRows + 2));
+  EXPECT_LE(big.FieldReads, 3);
+  EXPECT_EQ(editor->VertPos(), 0);
+  // The last page.
+  big.ResetCounts();
+  Grid().SetFocus();
+  win::InjectKeyDown(win::VK_CONTROL);
+  win::InjectKey(win::VK_END);
+  win::PumpMessages();
+  win::InjectKeyUp(win::VK_CONTROL);
+  Paint();
+  EXPECT_EQ(Grid().GetCellText(Grid().Dataview().Filled() - 1, 0), "r100000");
+  EXPECT_LE(big.FieldReads, perPage + 3);
+  editor->SetReport(nullptr, false);
+  report->SetPlanarData(own);
 }
 
 }  // namespace

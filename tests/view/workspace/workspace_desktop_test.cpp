@@ -14,8 +14,6 @@
 #include "model/task/report_proxy.h"
 #include "platform/win/desktop/desktop.h"
 #include "platform/win/win.h"
-#include "server/packages/data_package_loader.h"
-#include "server/packages/data_package_maker.h"
 #include "support/pump_until.h"
 #include "support/x_session.h"
 #include "view/audit/audit_info_form_intf.h"
@@ -176,23 +174,7 @@ TEST_F(WorkspaceDesktopTest, TypedValuesAreCalculatedAuditedSavedAndComeBack) {
   ui::SaveWindowPicture(form->Handle(), "workspace_road_audited.png");
   EXPECT_GT(DarkPixels(ws->GetCurrentView()->Handle()), 20);  // A1, B1 and C1
 
-  const std::string package = std::string(kRoadDir) + "\\U1.NDT";
-  {
-    server::TRpMakeDataPackage maker;
-    maker.Task = ws->Task()->GetITask(false);
-    maker.Units = ws->Task()->GetCurrentBbhIterator();
-    maker.SaveToFile(package);
-  }
-  ASSERT_TRUE(ws->CloseTask());
-  ASSERT_TRUE(ws->OpenTask(kRoadDir, std::string("bbq=") + kRoadBbq, nullptr));
-  {
-    server::TRpLoadDataPackage loader;
-    loader.Task = ws->Task()->GetITask(false);
-    loader.LoadFromFile(package);
-  }
-  ws->SelectBbq(kRoadBbq);
-  ASSERT_TRUE(ws->BrowserMgr().LocateBbh("U1", "0"));
-  ws->ChangeBbh("U1", "0");
+  ASSERT_NO_FATAL_FAILURE(SaveReopenAndLoad("U1"));
   EXPECT_EQ(Value("JB", "A1"), "10");
   EXPECT_EQ(Value("JB", "B1"), "30");
   EXPECT_EQ(Value("JB", "C1"), "40");

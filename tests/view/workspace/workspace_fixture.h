@@ -13,8 +13,11 @@
 #include "model/report/report_managers.h"
 #include "model/task/calc/task_engine.h"
 #include "model/task/task.h"
+#include "model/api/task_interfaces.h"
 #include "platform/win/answers.h"
 #include "platform/win/win.h"
+#include "server/packages/data_package_loader.h"
+#include "server/packages/data_package_maker.h"
 #include "support/temp_root.h"
 #include "ui/controls/control_fixture.h"
 #include "view/browser/browser_mgr.h"
@@ -73,6 +76,27 @@ class WorkspaceTest : public tw::testing::TempRootTest {
     task.AddBbhFields(kRoadBbq, "H1", "9", "汇总单位", "U0");
     task.AddBbhFields(kRoadBbq, "U2", "0", "二号单位", "H1");
     ws->SelectBbq(kRoadBbq);
+  }
+
+  // The unit's data saved as its package, the task closed and opened again, the package loaded
+  // and the unit made current.
+  void SaveReopenAndLoad(const std::string& unit) {
+    const std::string package = std::string(kRoadDir) + "\\" + unit + ".NDT";
+    {
+      server::TRpMakeDataPackage maker;
+      maker.Task = ws->Task()->GetITask(false);
+      maker.Units = ws->Task()->GetCurrentBbhIterator();
+      maker.SaveToFile(package);
+    }
+    ASSERT_TRUE(ws->CloseTask());
+    ASSERT_TRUE(ws->OpenTask(kRoadDir, std::string("bbq=") + kRoadBbq, nullptr));
+    {
+      server::TRpLoadDataPackage loader;
+      loader.Task = ws->Task()->GetITask(false);
+      loader.LoadFromFile(package);
+    }
+    ws->SelectBbq(kRoadBbq);
+    ws->ChangeBbh(unit, "0");
   }
 
   std::string CurrentUnit() const {

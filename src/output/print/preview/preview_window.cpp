@@ -200,6 +200,21 @@ void TRpPreviewWindow::LayOut() {
   if (paperWidth <= clientWidth) left = (clientWidth - paperWidth) / 2;
   if (paperHeight <= clientHeight) top = (clientHeight - paperHeight) / 2;
   Paper_->SetBounds(left, top, -1, -1);
+  Invalidate();
+}
+
+// The area around the paper is grey; it is painted whole, so a paper that shrank leaves nothing.
+void TRpPreviewWindow::Dispatch(ui::TMessage& m) {
+  if (m.Msg != WM_PAINT) {
+    TScrollWindow::Dispatch(m);
+    return;
+  }
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(Handle(), &ps);
+  RECT all = ClientRect();
+  FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH)));
+  EndPaint(Handle(), &ps);
+  m.Result = 0;
 }
 
 void TRpPreviewWindow::ScrollTo(int position, int bar) {

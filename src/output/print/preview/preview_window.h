@@ -62,6 +62,7 @@ class TRpPreviewWindow : public ui::TScrollWindow {
   void LayOut();
 
  protected:
+  void Dispatch(ui::TMessage& message) override;
   void DoResize() override;
   void ScrollTo(int position, int bar) override;
 

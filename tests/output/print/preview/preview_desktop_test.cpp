@@ -1,5 +1,6 @@
 // The print preview as a real window on a private X server: xdotool clicks the ">" button of
-// its tool bar, the page steps, and the screen shows the page the preview painted.
+// its tool bar and the page steps, then chooses 50 % in the rate list, and the screen shows the
+// page the preview painted.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include "output/print/preview/preview_form.h"
 #include "output/print/preview/preview_window.h"
 #include "ui/bars/tool_bar.h"
+#include "ui/controls/my_combobox.h"
 #include "platform/win/desktop/desktop.h"
 #include "platform/win/win.h"
 #include "support/x_session.h"
@@ -29,6 +31,7 @@ struct TDesktopRun {
   int step = 0;
   int ticks = 0;
   bool stepped = false;
+  double rate = 0;
   int ink = -1;
 };
 TDesktopRun* g_run = nullptr;
@@ -87,10 +90,37 @@ void Tick(HWND, UINT, UINT_PTR, DWORD) {
   }
   if (run.step == 1 && run.form->PageArea().PageIndex() == 1) {
     run.stepped = true;
+    // Then the rate list: its arrow drops the list, and "50%" (the third item) is clicked.
+    ui::TMyCombobox& rates = *run.form->CoolBar().RateList();
+    RECT box{};
+    GetClientRect(rates.Handle(), &box);
+    POINT arrow{box.right - 6, box.bottom / 2};
+    ClientToScreen(rates.Handle(), &arrow);
+    run.click = std::make_unique<tw::testing::XProgram>(
+        std::vector<std::string>{"xdotool", "mousemove", std::to_string(arrow.x), std::to_string(arrow.y), "click", "1"},
+        run.display);
     run.step = 2;
     return;
   }
-  if (run.step == 2 && tw::testing::ScreenMatches(run.probe, form)) {
+  if (run.step == 2 && run.form->CoolBar().RateList()->IsDroppedDown()) {
+    ui::TMyCombobox& rates = *run.form->CoolBar().RateList();
+    RECT box{};
+    GetClientRect(rates.Handle(), &box);
+    const int item = static_cast<int>(SendMessage(rates.Handle(), CB_GETITEMHEIGHT, 0, 0));
+    POINT at{box.right / 2, box.bottom + item * 2 + item / 2 + 1};
+    ClientToScreen(rates.Handle(), &at);
+    run.click = std::make_unique<tw::testing::XProgram>(
+        std::vector<std::string>{"xdotool", "mousemove", std::to_string(at.x), std::to_string(at.y), "click", "1"},
+        run.display);
+    run.step = 3;
+    return;
+  }
+  if (run.step == 3 && run.form->Rate() != 1) {
+    run.rate = run.form->Rate();
+    run.step = 4;
+    return;
+  }
+  if (run.step == 4 && tw::testing::ScreenMatches(run.probe, form)) {
     run.ink = ScreenInk(run.probe, run.form->PageArea().Paper().Handle());
     if (const char* folder = std::getenv("TW_DESKTOP_SHOTS")) WriteWindowPng(form, std::string(folder) + "/preview.png");
     SendMessage(form, WM_CLOSE, 0, 0);
@@ -122,11 +152,12 @@ class PreviewDesktopTest : public testing::PlanarPrintTest {
   TDesktopRun run;
 };
 
-TEST_F(PreviewDesktopTest, AClickOnTheToolBarStepsThePage) {
+TEST_F(PreviewDesktopTest, ClicksStepThePageAndChangeTheRate) {
   const UINT_PTR timer = SetTimer(nullptr, 0, 100, &Tick);
   ShowPrintPreview(nullptr, task.GetITask(false), planar);
   KillTimer(nullptr, timer);
   EXPECT_TRUE(run.stepped);
+  EXPECT_DOUBLE_EQ(run.rate, 0.5);
   EXPECT_GT(run.ink, 500) << "the page's lines and texts on the screen";
 }
 

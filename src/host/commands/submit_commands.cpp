@@ -1,0 +1,415 @@
+// The plug-in commander's submission: SubmitData sends the current unit's data to the report
+// server (or saves it as a package file). It checks for concurrent changes, lets the task
+// script veto, gates on the audit, makes the package, uploads it by the old or the new
+// protocol with the large cell files apart, and keeps a back-up copy after a failed upload.
+#include <cmath>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "core/exception.h"
+#include "core/file_funcs.h"
+#include "core/folder_funcs.h"
+#include "core/key_value.h"
+#include "core/plugin_folder.h"
+#include "core/string_map.h"
+#include "core/date_text.h"
+#include "core/number_text.h"
+#include "core/strfunc.h"
+#include "core/work_folders.h"
+#include "host/commander/plugin_commander.h"
+#include "host/commands/command_groups.h"
+#include "host/commands/command_helpers.h"
+#include "host/commands/unit_package.h"
+#include "model/task/measurement_units.h"
+#include "model/task/report_proxy.h"
+#include "model/api/task_interfaces.h"
+#include "model/task/task.h"
+#include "model/task/task_scripts_seam.h"
+#include "platform/text/gbk.h"
+#include "platform/vcl/file_utils.h"
+#include "server/packages/cell_file_upload.h"
+#include "server/packages/new_upload_data.h"
+#include "server/packages/package_dialogs.h"
+#include "server/rp_server.h"
+#include "ui/dialogs/choice_box.h"
+#include "ui/dialogs/message_boxes.h"
+#include "ui/dialogs/res_progress.h"
+#include "view/workspace/workspace.h"
+
+namespace tw::host {
+namespace {
+
+using C = TRpPlugInCommander;
+
+// The command's parameters with their defaults.
+struct TSubmitParams {
+  bool toFile = false, silent = false, saveRaise = false, okAskUpload = false, showOkInfo = true;
+  bool submitAllReport = true, needZip = true;
+  bool submitReportsGiven = false;
+  std::string failInfo, okInfo, url, fnDir, submitTag, submitReports;
+
+  explicit TSubmitParams(const std::string& p) {
+    core::LoadBoolParam(p, "tofile", &toFile);
+    core::LoadBoolParam(p, "silent", &silent);
+    core::LoadBoolParam(p, "saveraise", &saveRaise);
+    core::LoadBoolParam(p, "okaskupload", &okAskUpload);
+    core::LoadBoolParam(p, "showokinfo", &showOkInfo);
+    core::LoadBoolParam(p, "submitAllReport", &submitAllReport);
+    core::LoadBoolParam(p, "needzip", &needZip);
+    failInfo = ParamOf(p, "failinfo");
+    okInfo = ParamOf(p, "okinfo");
+    url = ParamOf(p, "url");
+    fnDir = ParamOf(p, "fndir");
+    submitTag = ParamOf(p, "submittag");
+    submitReportsGiven = core::LoadParam(p, "submitReports", &submitReports);
+  }
+  bool IsSave() const { return toFile || submitTag == "unsubmited"; }
+  std::string Action() const { return IsSave() ? "保存" : "上报"; }
+};
+
+std::string Trimmed(const std::string& text) {
+  const size_t first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos) return "";
+  return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+// Ends the command without result and without a message.
+[[noreturn]] void EndSilently() { throw core::Exception(""); }
+
+bool AnyReportBalanced(model::TTask& task) { return task.IsRoundBalanceMode(); }
+
+// The concurrent-change check: the unit's server data changed since the open time arrives in a
+// temporary file; its presence raises the choice. Only "上报" goes on.
+void CheckConcurrentChange(C& c, model::TTask& task) {
+  if (c.OpenTime.empty() || !c.HasCommandMethod("LoadBbhDataToFile")) return;
+  const std::string file = core::getTempFileName(".tmp");
+  vcl::DeleteFile(file);
+  struct Remove {
+    std::string f;
+    ~Remove() { vcl::DeleteFile(f); }
+  } remove{file};
+  std::string text = "taskid=" + c.TaskId + ";bbq=" + task.CurrentBbq + ";bbh=" + task.CurrentBbh.id +
+                     ";btype=" + task.CurrentBbh.type_ + ";dataset=;silent=true;fn=" + file + ";date=" + c.OpenTime;
+  c.RunStep("LoadBbhDataToFile", text);
+  if (!vcl::FileExists(file)) return;
+  int answer = ui::ShowChoiceBox(
+      "在您填报数据期间已有其他人填报了该户数据，请选择合适的处理策略后再上报\x01\n"
+      "合并：服务器数据与本地数据合并\r\n上报：直接上报覆盖覆盖服务器上数据\r\n取消：将终止上报",
+      "合并处理", "", " 合并\r\n上报\r\n取消");
+  if ((answer & 2) != 0) return;
+  if ((answer & 1) != 0 && c.HasCommandMethod("MergeBbhData")) {
+    c.RunStep("MergeBbhData", "fn=" + file);
+    EndSilently();
+  }
+  EndSilently();
+}
+
+// The task script may refuse the submission of this unit.
+bool ScriptVetoes(view::TRpWorkSpace& ws, model::TTask& task) {
+  model::TScriptEventArgs args;
+  args.Text("id") = task.CurrentBbh.id;
+  args.Text("name") = task.CurrentBbh.name;
+  args.Text("bbq") = task.CurrentBbq;
+  args.Text("type_") = task.CurrentBbh.type_;
+  args.Text("upid") = task.CurrentBbh.upid;
+  args.Flag("ignore") = false;
+  ws.RunScriptEvent("onSubmitData", "onCanSubmitUser", args);
+  return args.Flag("ignore");
+}
+
+// The package file of "tofile" (empty when the save dialog was cancelled) or a temporary one.
+std::string PackageFile(C& c, model::TTask& task, const TSubmitParams& p) {
+  if (!p.toFile) return core::getTempFileName(".tmp");
+  if (!p.fnDir.empty()) {
+    std::string folder = p.fnDir;
+    if (!core::ForceDir(folder)) folder = core::GetCurrentFolder() + "tasksdata\\";
+    folder = vcl::IncludeTrailingPathDelimiter(folder) + c.TaskId + "\\";
+    if (!core::ForceDir(folder)) throw core::Exception("无法创建目录:" + folder);
+    return folder + task.CurrentBbq + "_" + task.CurrentBbh.id + "_" + task.CurrentBbh.type_ + ".NDT";
+  }
+  std::string file;
+  server::SavePackageDialog(nullptr, "保存数据包到本地",
+                            core::RemoveBadFileNameChars(task.Caption + "-" + task.CurrentBbh.id + "-" +
+                                                         task.CurrentBbq + ".NDT"),
+                            &file);
+  return file;
+}
+
+// The back-up copy of a package whose upload failed, in the plug-in folder's "upload"
+// sub-folder; empty when it could not be made. Unit id and name lose the characters file
+// names do not allow, so the copy stays in that folder.
+std::string BackUpPackage(model::TTask& task, const std::string& file) {
+  if (!vcl::FileExists(file)) return "";
+  try {
+    const std::string folder = core::GetPluginFolder() + "upload\\";
+    if (!core::ForceDir(folder)) return "";
+    std::string name = core::ReplaceAllStr(core::NowText(), ":", "-") + "_" +
+                       task.GetITask(false)->getBbqDisplayText(task.CurrentBbq) + "_" + task.CurrentBbh.id + "(" +
+                       task.CurrentBbh.name + ")";
+    const std::string target = folder + core::RemoveBadFileNameChars(name) + ".NDT";
+    return core::CopyOneFile(file, target, false) ? target : "";
+  } catch (const std::exception&) {
+    return "";
+  }
+}
+
+// The data set the data goes to and its caption.
+void SubmissionDataset(view::TRpWorkSpace& ws, model::TTask& task, std::string* name, std::string* caption) {
+  *name = ws.DataSetName();
+  *caption = ws.DataSetName();
+  if (!task.IsRoundBalanceMode() || task.BalanceUnitCode.empty()) return;
+  model::TMeasurementUnits units = task.Units();
+  *name = units.UnitCodeToDatasetName(task.BalanceUnitCode);
+  if (name->empty()) *name = "SWPH";
+  *caption = units.GetUnitCodeColumn(task.BalanceUnitCode, 0);
+  if (caption->empty()) *caption = "舍位平衡";
+}
+
+// The upload itself (old protocol with "url", else the submit job), then the separate cell files.
+void Upload(C& c, model::TTask& task, const TSubmitParams& p, const std::string& file, const std::string& dataset,
+            const std::vector<std::string>& cellFiles) {
+  ui::TResProgress& dialog = c.ProgressWindow();
+  struct HideDialog {
+    ui::TResProgress& d;
+    ~HideDialog() { d.Hide(); }
+  } hide{dialog};
+  dialog.SetCaption("正在提交数据...");
+  dialog.Show();
+  dialog.ShowState("正在提交数据到服务器，请稍等...");
+  const std::string balanced = AnyReportBalanced(task) ? "true" : "false";
+  const std::string taskId = task.Guid + "." + task.GetMajorVersion();
+  const std::string parts = core::GetTempWorkFolder() + "packages\\";
+  core::Ref<core::IProgress> progress;
+  if (c.Progress()) progress = core::Ref<core::IProgress>(c.Progress());
+  if (!p.url.empty()) {
+    c.Server().UploadData(c.TaskId, dataset, "plugin", p.submitTag, file, p.url);
+  } else {
+    core::TStringMap request("\r\n", "=");
+    request.setValue("bbq", task.CurrentBbq);
+    request.setValue("taskid", taskId);
+    request.setValue("clientType", "plugin");
+    request.setValue("dataset", dataset);
+    request.setValue("submittag", p.submitTag);
+    request.setValue("isswphdata", balanced);
+    server::TNewUploadData job(c.Server(), request, dataset, parts, file, c.TaskId);
+    job.NewProtocol = c.NewTransferProtocol;
+    if (!job.Upload(progress.get())) throw core::Exception("上报数据失败!");
+    if (!job.SubmitTime().empty() && !c.OpenTime.empty()) c.OpenTime = job.SubmitTime();
+  }
+  if (cellFiles.empty()) return;
+  core::TStringMap request("\r\n", "=");
+  request.setValue("bbq", task.CurrentBbq);
+  request.setValue("taskid", taskId);
+  request.setValue("submittag", p.submitTag);
+  request.setValue("clientType", "plugin");
+  request.setValue("dataset", dataset);
+  request.setValue("isswphdata", balanced);
+  dialog.SetCaption("上传文件");
+  dialog.ShowState("本地文件预处理（分包后再发送）");
+  server::TRpFileUpload upload(c.Server(), core::Ref<core::IProgress>(&dialog), request, cellFiles, parts,
+                               task.GetITask(false));
+  upload.UploadAll(progress.get());
+}
+
+// The reports to send, after the audit gate; answers whether all reports go.
+void CollectReports(C& c, model::TTask& task, const TSubmitParams& p, std::string* remembered) {
+  view::TRpWorkSpace& ws = *c.Workspace();
+  for (const std::string& name : ws.GetChangedReports()) c.NeedSubmit.insert(name);
+  *remembered = core::JoinStrings(std::vector<std::string>(c.NeedSubmit.begin(), c.NeedSubmit.end()), ",");
+  if (p.submitReportsGiven && p.submitReports != "*") {
+    c.NeedSubmit.clear();
+    std::vector<std::string> names;
+    core::SplitToArray(&names, p.submitReports, ",");
+    for (const std::string& name : names)
+      if (!Trimmed(name).empty()) c.NeedSubmit.insert(text::AnsiUpperCase(Trimmed(name)));
+  }
+  c.RunStep("SetSubmitReportByPermission", "");
+  const std::string xxb = task.XxbName();
+  if (!c.NeedSubmit.empty() && !xxb.empty()) c.NeedSubmit.insert(xxb);
+}
+
+// The audit gate; false when the submission must end (the result is set).
+bool PassAuditGate(C& c, model::TTask& task, const TSubmitParams& p) {
+  view::TRpWorkSpace& ws = *c.Workspace();
+  int mode = 1;
+  const std::string option = task.GetOption("UpLoadErrUserMode");
+  if (!option.empty()) mode = core::ParseIntDef(Trimmed(option), 1);
+  if (!p.url.empty() || p.submitTag == "unsubmited" || mode == 2 || ws.SilentMode()) return true;
+  const TCommandTextSet kept = c.NeedSubmit;
+  const bool checkInfo = text::AnsiSameText(Trimmed(task.GetOption("uploadCheckInfoAudit")), "true");
+  bool infPassed = true, errPassed = true;
+  bool passed = ws.AuditAllReports(infPassed, errPassed, nullptr, checkInfo, true, false);
+  if (checkInfo && task.GetCurrentBbhOptionFlag2() != "1") passed = false;
+  if (!passed) {
+    if (mode == 0) {
+      if (!p.silent) ui::ShowInformation("数据没有通过审核不能上报!");
+      c.SetResult("AUDITERR");
+      return false;
+    }
+    if (!p.silent && !ui::ConfirmYesNo("数据没有通过审核,确实需要上报吗？")) core::RaiseCancel();
+  }
+  ws.PostChanges(false, false);
+  c.NeedSubmit = kept;
+  return true;
+}
+
+void RefreshAfterSubmission(C& c, const std::string& params) {
+  for (const char* name : {"LoadSpecialData", "ClearPlanarUpdateData"})
+    if (c.HasCommandMethod(name)) RunNested(c, name);
+  RunNested(c, "clearExpCache " + params);
+}
+
+void Submit(C& c, const std::string& params);
+
+// The success messages; answers true when the command ended with its own result.
+bool TellSuccess(C& c, model::TTask& task, const TSubmitParams& p, const std::string& dataset,
+                 const std::string& caption) {
+  view::TRpWorkSpace& ws = *c.Workspace();
+  if (ws.SilentMode() || p.silent) return false;
+  if (!p.okInfo.empty()) {
+    if (!p.okAskUpload) {
+      ui::ShowInformation(p.okInfo);
+    } else if (ui::ConfirmYesNo(p.okInfo)) {
+      Submit(c, "submitReports=*;submittag=submited;okinfo=成功上报!");
+    }
+    return false;
+  }
+  if (p.toFile) {
+    ui::ShowInformation("成功保存数据到本地!");
+    return false;
+  }
+  if (AnyReportBalanced(task) && c.Server().CurrentUnitType() == "9" &&
+      !text::AnsiSameText(ws.DataSetName(), "swph")) {
+    if (ui::ConfirmYesNo("数据已经成功" + p.Action() + "到" + caption + "数据集,是否查看?")) {
+      std::string text;
+      core::SetParam(&text, "ds", dataset);
+      core::SetParam(&text, "bbq", task.CurrentBbq);
+      core::SetParam(&text, "bbh", task.CurrentBbh.id);
+      core::SetParam(&text, "btype", "0");
+      core::SetParam(&text, "dscaption", caption);
+      if (c.PageCommand) c.PageCommand("changebbh " + text);
+    }
+    c.SetResult("OK");
+    return true;
+  }
+  if (p.showOkInfo) ui::ShowInformation("成功" + p.Action() + "数据!");
+  return false;
+}
+
+void Submit(C& c, const std::string& params) {
+  if (!c.TaskViewOpen() || !c.UnitCurrent()) return;
+  view::TRpWorkSpace& ws = *c.Workspace();
+  model::TTask& task = c.RequireTask();
+  // Conditions typed for a query are never data.
+  if (ws.QueryMode() && c.HasCommandMethod("QueryByExample")) RunNested(c, "QueryByExample false");
+  ws.PostChanges(false, false);
+  CheckConcurrentChange(c, task);
+  if (ScriptVetoes(ws, task)) return;
+  const TSubmitParams p(params);
+  if (!p.toFile && p.url.empty()) ws.CheckNotReadOnly();
+
+  const bool nothingChanged = !c.Changed && ws.GetChangedReports().empty() && !ws.DataChanged();
+  if (nothingChanged && !c.Silent && !p.silent && p.submitReports != "*" && p.showOkInfo &&
+      !ui::ConfirmYesNo("您没有修改任何数据，确实需要【" + p.Action() + "】吗？"))
+    return;
+  bool all = nothingChanged && !p.submitReportsGiven;
+  if (p.toFile) all = p.submitAllReport;
+  else if (p.submitReports == "*") all = true;
+  if (ws.DataChanged()) all = true;
+
+  const std::string file = PackageFile(c, task, p);
+  if (file.empty()) return;
+  struct RemoveTemp {
+    std::string f;
+    bool keep;
+    ~RemoveTemp() {
+      if (!keep) vcl::DeleteFile(f);
+    }
+  } removeTemp{file, p.toFile};
+
+  if (c.HasCommandMethod("CollectBalanceNeedSubmitReports")) c.RunStep("CollectBalanceNeedSubmitReports", "*");
+  TCommandProgress progress(c, "请稍等...");
+  progress.State("正在" + p.Action() + "数据请稍等...");
+
+  if (p.toFile) {
+    MakeUnitPackage(c, file, {all, p.needZip, true, true}, nullptr);
+  } else {
+    if (p.saveRaise && c.DataLoaded && c.SubmitTag != "1" && p.submitTag == "unsubmited") {
+      if (!ws.SilentMode() && !p.silent) ui::ShowErrorText("数据已经上报，无法保存!请点击\"上报\"按钮上报数据");
+      return;
+    }
+    if (!PassAuditGate(c, task, p)) return;
+    std::string remembered;
+    CollectReports(c, task, p, &remembered);
+    if (!c.Server().DownloadSourcePath().empty()) all = true;
+    std::vector<std::string> cellFiles;
+    MakeUnitPackage(c, file, {all, true, false, false}, &cellFiles);
+
+    std::string dataset, caption;
+    SubmissionDataset(ws, task, &dataset, &caption);
+    if (!task.HasFileCells()) {
+      const double megabytes = static_cast<double>(core::GetPathSize(file)) / (1024.0 * 1024.0);
+      if (megabytes > c.PackageSizeLimit)
+        throw core::Exception("上报数据文件过大:" + std::to_string(std::lround(megabytes)) + "M,文件最大为:" +
+                              std::to_string(c.PackageSizeLimit) + "M");
+    }
+    try {
+      if (c.Progress()) c.Server().SetProgress(core::Ref<core::IProgress>(c.Progress()));
+      if (c.Server().NeedRelogin()) {
+        progress.State("登陆服务器...");
+        c.Server().Relogin();
+      }
+      Upload(c, task, p, file, dataset, cellFiles);
+    } catch (const std::exception& e) {
+      std::string message = p.failInfo.empty() ? std::string(e.what()) : p.failInfo;
+      if (message.empty()) message = "上报数据失败!";
+      const std::string copy = BackUpPackage(task, file);
+      message += copy.empty() ? "\r\n请将数据保存到本地，防止数据丢失!"
+                              : "\r\n为防止数据丢失，数据已经保存到本地，路径:" + copy;
+      progress.Hide();
+      ui::ShowInformation(message);
+      return;
+    }
+    if (p.submitReportsGiven) {
+      c.NeedSubmit.clear();
+      std::vector<std::string> names;
+      core::SplitToArray(&names, remembered, ",");
+      for (const std::string& name : names)
+        if (!name.empty()) c.NeedSubmit.insert(name);
+    } else {
+      c.NeedSubmit.clear();
+      ws.ClearChangedReports();
+      c.Changed = false;
+      ws.SetDataChanged(false);
+    }
+    if (p.submitTag == "submited" || p.submitTag.empty()) {
+      c.SubmitTag = "0";
+      c.DataLoaded = true;
+      ws.SetUnitState("0");
+      ws.SetLoadedDataState(true);
+    }
+    progress.Hide();
+    RefreshAfterSubmission(c, params);
+    if (TellSuccess(c, task, p, dataset, caption)) return;
+    c.SetResult("OK");
+    return;
+  }
+  progress.Hide();
+  RunNested(c, "clearExpCache " + params);
+  if (TellSuccess(c, task, p, ws.DataSetName(), ws.DataSetName())) return;
+  c.SetResult("OK");
+}
+
+void cmdSubmitData(C& c, const std::string& p) { Submit(c, p); }
+
+bool enbSubmitData(C& c, const std::string&) { return c.TaskViewOpen() && c.UnitCurrent(); }
+
+}  // namespace
+
+void AddSubmitCommands(TCommandTable& table) {
+  table.Add<C>("SubmitData", cmdSubmitData);
+  table.AddEnb<C>("SubmitData", enbSubmitData);
+}
+
+}  // namespace tw::host

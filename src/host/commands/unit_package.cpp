@@ -1,0 +1,31 @@
+#include "host/commands/unit_package.h"
+
+#include "core/iterator.h"
+#include "core/ref.h"
+#include "host/commander/plugin_commander.h"
+#include "model/api/task_interfaces.h"
+#include "model/task/task.h"
+#include "server/packages/data_package_maker.h"
+
+namespace tw::host {
+
+void MakeUnitPackage(TRpPlugInCommander& c, const std::string& file, const TUnitPackageOptions& options,
+                     std::vector<std::string>* separateFiles) {
+  model::TTask& task = c.RequireTask();
+  server::TRpMakeDataPackage maker;
+  maker.Task = task.GetITask(false);
+  if (c.Progress()) maker.Progress = core::Ref<core::IProgress>(c.Progress());
+  maker.Units = task.GetCurrentBbhIterator();
+  maker.Zip = options.zip;
+  maker.SkipHiddenCells = options.skipHiddenCells;
+  maker.KeepAllFilesInPackage = options.keepAllFiles;
+  if (!options.allReports) {
+    maker.OnReportFilter = [&c](server::TRpMakeDataPackage&, model::IReport& report, bool* skip) {
+      *skip = c.NeedSubmit.count(report.getName()) == 0;
+    };
+  }
+  maker.SaveToFile(file);
+  maker.GetSeparateCellFiles(separateFiles);
+}
+
+}  // namespace tw::host

@@ -1,0 +1,165 @@
+// SubmitData over the road task against the loopback report server: the package the server
+// receives carries the typed values back, a failed upload keeps a back-up copy and every list
+// of what is still to send, "tofile" writes the package where asked.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/file_funcs.h"
+#include "core/plugin_folder.h"
+#include "host/commands/server_fixture.h"
+#include "model/api/task_interfaces.h"
+#include "model/cell.h"
+#include "model/report/report.h"
+#include "model/task/report_proxy.h"
+#include "model/task/task.h"
+#include "platform/text/encoding.h"
+#include "platform/win/constants.h"
+#include "platform/vcl/file_utils.h"
+#include "server/packages/data_package_loader.h"
+#include "view/book/tab_set.h"
+#include "view/workspace/workspace.h"
+
+namespace tw::host::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class SubmitDataTest : public ServerStartUpTest {
+ protected:
+  void SetUp() override {
+    ServerStartUpTest::SetUp();
+    control->doCommand2("SetServerUrl serverurl=" + server->url());
+    control->doCommand2("LoginTask taskid=" + kRoadId + ";userid=u1;password=s3cret;btype=0");
+    ASSERT_EQ(InitUser("2026-12-13"), "");
+    ASSERT_NE(c->Task(), nullptr);
+    c->Workspace()->GetTabset().SelectReport("JB");
+    boxes.clear();
+  }
+  void TearDown() override {
+    if (c && c->Workspace()) c->Workspace()->CloseTask();
+    ServerStartUpTest::TearDown();
+  }
+  std::string Value(const std::string& cell) {
+    return c->Task()->FindReportProxy("JB")->GetReport()->FindDataCell(cell)->GetValue();
+  }
+  // The packages the server received, oldest first.
+  std::vector<std::string> Received() const {
+    std::vector<std::string> files;
+    std::error_code ignored;
+    for (const auto& e : fs::directory_iterator(serverRoot + "/received", ignored)) files.push_back(e.path().string());
+    std::sort(files.begin(), files.end(), [](const std::string& a, const std::string& b) {
+      return std::stoi(fs::path(a).filename().string()) < std::stoi(fs::path(b).filename().string());
+    });
+    return files;
+  }
+  // Loads a package file into the open task.
+  void LoadPackage(const std::string& file) {
+    server::TRpLoadDataPackage loader;
+    loader.Task = c->Task()->GetITask(false);
+    loader.LoadFromFile(file);
+    c->Task()->SelectBbh("202405--", "U1", "0");
+  }
+  bool HasBox(const std::string& start) const {
+    return std::any_of(boxes.begin(), boxes.end(), [&](const std::string& b) { return b.starts_with(start); });
+  }
+};
+
+TEST_F(SubmitDataTest, TheServerReceivesTheTypedValuesAndTheListsOfWhatToSendEmpty) {
+  control->doCommand2("SetCellValue rpt=JB;cell=A1;value=10");
+  control->doCommand2("SetCellValue rpt=JB;cell=B1;value=30");
+  ASSERT_EQ(Value("A1"), "10");
+  EXPECT_FALSE(c->NeedSubmit.empty());
+  const size_t before = Received().size();
+
+  // The new protocol sends the package in parts above the server's part limit.
+  c->NewTransferProtocol = true;
+  server->SetSwitch("client/uploaddata.do", "partlimit=100");
+  EXPECT_EQ(control->doCommand2("SubmitData silent=true"), "OK");
+  EXPECT_TRUE(boxes.empty()) << text::GbkToUtf8(boxes.front());
+  std::vector<std::string> received = Received();
+  ASSERT_EQ(received.size(), before + 1);
+  EXPECT_TRUE(received.back().ends_with("}.NDT")) << received.back();  // joined from parts
+  EXPECT_TRUE(c->NeedSubmit.empty());
+  EXPECT_FALSE(c->Changed);
+  EXPECT_EQ(c->SubmitTag, "0");
+
+  // Nothing changed since: the question comes, and No sends nothing.
+  answers = {win::IDNO};
+  EXPECT_EQ(control->doCommand2("SubmitData"), "");
+  EXPECT_TRUE(HasBox("您没有修改任何数据，确实需要【上报】吗？"));
+  EXPECT_EQ(Received().size(), before + 1);
+
+  // The received package puts the submitted values back over later local edits.
+  control->doCommand2("SetCellValue rpt=JB;cell=A1;value=99");
+  ASSERT_EQ(Value("A1"), "99");
+  LoadPackage(text::Utf8ToGbk(received.back()));
+  EXPECT_EQ(Value("A1"), "10");
+  EXPECT_EQ(Value("B1"), "30");
+
+}
+
+struct FailCase {
+  const char* name;
+  bool newProtocol;
+  std::string path, uploadSwitch, message;
+};
+
+TEST_F(SubmitDataTest, AFailedUploadKeepsABackUpCopyAndEverythingStillToSend) {
+  const FailCase cases[] = {
+      {"the single upload fails", false, "client/uploaddata.jsp", "status=500", ""},
+      {"the submit job ends in EXCEPTION", true, "client/uploaddata.do", "partlimit=100&submit=EXCEPTION", "数据上报异常终止，请查看详情！\r\n"},
+  };
+  const std::string marker = "为防止数据丢失，数据已经保存到本地，路径:";
+  for (const FailCase& k : cases) {
+    SCOPED_TRACE(k.name);
+    c->NewTransferProtocol = k.newProtocol;
+    for (const char* path : {"client/uploaddata.do", "client/uploaddata.jsp"}) server->SetSwitch(path, "clear=1");
+    server->SetSwitch(k.path, k.uploadSwitch);
+    control->doCommand2("SetCellValue rpt=JB;cell=A1;value=10");
+    c->Workspace()->PostChanges(false, false);
+    const TCommandTextSet needSubmit = c->NeedSubmit;
+    const std::vector<std::string> changed = c->Workspace()->GetChangedReports();
+    ASSERT_TRUE(c->Changed);
+    boxes.clear();
+    answers = {win::IDOK};
+
+    EXPECT_EQ(control->doCommand2("SubmitData silent=true"), "");
+    EXPECT_EQ(c->NeedSubmit, needSubmit);
+    EXPECT_EQ(c->Workspace()->GetChangedReports(), changed);
+    EXPECT_TRUE(c->Changed);
+    ASSERT_EQ(boxes.size(), 1u);
+    const size_t at = boxes[0].find(marker);
+    ASSERT_NE(at, std::string::npos) << text::GbkToUtf8(boxes[0]);
+    EXPECT_TRUE(boxes[0].starts_with(k.message)) << text::GbkToUtf8(boxes[0]);
+    const std::string copy = boxes[0].substr(at + marker.size());
+    EXPECT_TRUE(copy.starts_with(core::GetPluginFolder() + "upload\\")) << text::GbkToUtf8(copy);
+    EXPECT_TRUE(copy.ends_with("_U1(一号单位).NDT")) << text::GbkToUtf8(copy);
+    EXPECT_EQ(copy.find(':', copy.rfind('\\')), std::string::npos);  // the time has "-" for ":"
+    ASSERT_TRUE(vcl::FileExists(copy));
+
+    // The copy holds the unit's data.
+    control->doCommand2("SetCellValue rpt=JB;cell=A1;value=99");
+    LoadPackage(copy);
+    EXPECT_EQ(Value("A1"), "10");
+  }
+}
+
+TEST_F(SubmitDataTest, ToFileWritesThePackageIntoTheGivenFolder) {
+  control->doCommand2("SetCellValue rpt=JB;cell=A1;value=7");
+  const size_t before = Received().size();
+  EXPECT_EQ(control->doCommand2("SubmitData tofile=true;fndir=c:\\saved;silent=true"), "OK");
+  const std::string file = "c:\\saved\\" + kRoadId + "\\202405--_U1_0.NDT";
+  ASSERT_TRUE(vcl::FileExists(file));
+  EXPECT_EQ(Received().size(), before);
+  EXPECT_FALSE(c->NeedSubmit.empty());  // a saved file is no submission
+  control->doCommand2("SetCellValue rpt=JB;cell=A1;value=99");
+  LoadPackage(file);
+  EXPECT_EQ(Value("A1"), "7");
+}
+
+}  // namespace
+}  // namespace tw::host::testing
