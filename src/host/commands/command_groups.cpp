@@ -8,6 +8,9 @@ void AddBaseCommandGroups(TCommandTable& table) {
   AddCalcCommands(table);
   AddCellValueCommands(table);
   AddAuditCommands(table);
+  AddPrintCommands(table);
+  AddExcelCommands(table);
+  AddAdjustCommands(table);
 }
 
 void AddPlugInCommandGroups(TCommandTable& table) {
