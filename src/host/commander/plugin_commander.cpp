@@ -14,6 +14,7 @@
 #include "server/values/cell_values_pool.h"
 #include "server/values/values_pool_host.h"
 #include "core/folder_funcs.h"
+#include "model/defs/lock_parser.h"
 #include "model/task/report_proxy.h"
 #include "model/task/task.h"
 #include "view/workspace/workspace.h"

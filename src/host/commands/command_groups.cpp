@@ -20,6 +20,7 @@ void AddPlugInCommandGroups(TCommandTable& table) {
   AddPlugInValueCommands(table);
   AddPlugInPageCommands(table);
   AddSubmitCommands(table);
+  AddLockCommands(table);
 }
 
 }  // namespace tw::host

@@ -26,5 +26,6 @@ void AddPlugInStartUpCommands(TCommandTable& table);
 void AddPlugInValueCommands(TCommandTable& table);
 void AddPlugInPageCommands(TCommandTable& table);
 void AddSubmitCommands(TCommandTable& table);
+void AddLockCommands(TCommandTable& table);
 
 }  // namespace tw::host
