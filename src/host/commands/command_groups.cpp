@@ -8,6 +8,9 @@ void AddBaseCommandGroups(TCommandTable& table) {
   AddCalcCommands(table);
   AddCellValueCommands(table);
   AddAuditCommands(table);
+  AddPrintCommands(table);
+  AddExcelCommands(table);
+  AddAdjustCommands(table);
 }
 
 void AddPlugInCommandGroups(TCommandTable& table) {
@@ -17,6 +20,7 @@ void AddPlugInCommandGroups(TCommandTable& table) {
   AddPlugInValueCommands(table);
   AddPlugInPageCommands(table);
   AddSubmitCommands(table);
+  AddLockCommands(table);
 }
 
 }  // namespace tw::host

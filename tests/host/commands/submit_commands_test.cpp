@@ -12,40 +12,19 @@
 #include "core/plugin_folder.h"
 #include "host/commands/server_fixture.h"
 #include "model/api/task_interfaces.h"
-#include "model/cell.h"
-#include "model/report/report.h"
-#include "model/task/report_proxy.h"
 #include "model/task/task.h"
 #include "platform/text/encoding.h"
 #include "platform/win/constants.h"
 #include "platform/vcl/file_utils.h"
 #include "server/packages/data_package_loader.h"
-#include "view/book/tab_set.h"
-#include "view/workspace/workspace.h"
 
 namespace tw::host::testing {
 namespace {
 
 namespace fs = std::filesystem;
 
-class SubmitDataTest : public ServerStartUpTest {
+class SubmitDataTest : public TaskOnServerTest {
  protected:
-  void SetUp() override {
-    ServerStartUpTest::SetUp();
-    control->doCommand2("SetServerUrl serverurl=" + server->url());
-    control->doCommand2("LoginTask taskid=" + kRoadId + ";userid=u1;password=s3cret;btype=0");
-    ASSERT_EQ(InitUser("2026-12-13"), "");
-    ASSERT_NE(c->Task(), nullptr);
-    c->Workspace()->GetTabset().SelectReport("JB");
-    boxes.clear();
-  }
-  void TearDown() override {
-    if (c && c->Workspace()) c->Workspace()->CloseTask();
-    ServerStartUpTest::TearDown();
-  }
-  std::string Value(const std::string& cell) {
-    return c->Task()->FindReportProxy("JB")->GetReport()->FindDataCell(cell)->GetValue();
-  }
   // The packages the server received, oldest first.
   std::vector<std::string> Received() const {
     std::vector<std::string> files;
