@@ -57,6 +57,18 @@ TEST_F(CellCommandsTest, RunScriptRunsATaskCommandScriptInsideItsFolder) {
   EXPECT_EQ(core::file2str("c:\\tw\\ran.txt"), "ran\r\n");
 }
 
+TEST_F(CellCommandsTest, TaskScriptsReachTheControlsServerClient) {
+  core::ForceDir(std::string(kRoadNrp) + "\\_script\\proc");
+  core::ForceDir("c:\\tw\\");
+  core::str2file(
+      "var l: TStringList;\r\nbegin\r\n  l := TStringList.Create;\r\n"
+      "  if getPlugInServerCtrl = nil then l.Add('nil') else l.Add('client');\r\n"
+      "  l.SaveToFile('c:\\tw\\server.txt');\r\n  l.Free;\r\nend.\r\n",
+      std::string(kRoadNrp) + "\\_script\\proc\\server.spt");
+  EXPECT_EQ(Run("RunScript server"), "");
+  EXPECT_EQ(core::file2str("c:\\tw\\server.txt"), "client\r\n");
+}
+
 }  // namespace
 }  // namespace tw::host::testing
 
