@@ -198,6 +198,7 @@ ReportServer::ReportServer(const Options& options)
   Route("client/querylogininfs.do", &ReportServer::QueryLoginInfs);
   Route("querysumchild.do", &ReportServer::QuerySumChild);
   Route("client/queryxxb.do", &ReportServer::QueryXxb);
+  Route("lockbbh.do", &ReportServer::LockInfo);
   Route("client/qset.do", &ReportServer::Qset);
   Route("client/qs.do", &ReportServer::Qs);
   Route("client/listdata.do", &ReportServer::ListData);
@@ -518,6 +519,31 @@ void ReportServer::QueryXxb(const httplib::Request& req, httplib::Response& res)
   const std::map<std::string, std::string> answers = store_->Answers("xxb", Field(req, "taskid"));
   auto found = answers.find(question);
   Answer(res, Reply("OK", {}, found == answers.end() ? std::string() : found->second));
+}
+
+// A unit's lock information ("cmd=loadlockinfo", keyed "bbq;userid;btype") or the lock status
+// of the current unit ("cmd=loadlockstatus", keyed "bbq;curbbhid;curbbhtype"), from the answers
+// kept under "lockinfo" and "lockstatus"; a unit without one answers FAIL.
+void ReportServer::LockInfo(const httplib::Request& req, httplib::Response& res) {
+  if (!FindSession(req)) {
+    Answer(res, Reply("FAIL", "未登录或登录已超时!"));
+    return;
+  }
+  const std::string cmd = Field(req, "cmd");
+  const bool status = cmd == "loadlockstatus";
+  if (!status && cmd != "loadlockinfo") {
+    Answer(res, Reply("FAIL", "不能识别的命令:" + cmd));
+    return;
+  }
+  const std::string question = status ? Field(req, "bbq") + ";" + Field(req, "curbbhid") + ";" + Field(req, "curbbhtype")
+                                      : Field(req, "bbq") + ";" + Field(req, "userid") + ";" + Field(req, "btype");
+  const std::map<std::string, std::string> answers =
+      store_->Answers(status ? "lockstatus" : "lockinfo", Field(req, "taskid"));
+  auto found = answers.find(question);
+  if (found == answers.end())
+    Answer(res, Reply("FAIL", "没有锁定信息"));
+  else
+    Answer(res, Reply("OK", {}, found->second));
 }
 
 // A data source's rows for one unit and period, columns in the order of "zbs". A source the

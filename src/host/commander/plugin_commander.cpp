@@ -1,5 +1,7 @@
 #include "host/commander/plugin_commander.h"
 
+#include <vector>
+#include <algorithm>
 #include <cstring>
 #include <exception>
 
@@ -8,9 +10,11 @@
 #include "host/commands/command_groups.h"
 #include "host/commander/values_pool_host.h"
 #include "host/control/vostrel_plugin.h"
+#include "script/units/report/server_ctrl.h"
 #include "server/values/cell_values_pool.h"
 #include "server/values/values_pool_host.h"
 #include "core/folder_funcs.h"
+#include "model/defs/lock_parser.h"
 #include "model/task/report_proxy.h"
 #include "model/task/task.h"
 #include "view/workspace/workspace.h"
@@ -43,6 +47,30 @@ bool IsPasswordName(const std::string& name) {
 
 }  // namespace
 
+namespace {
+
+// Scripts of a task reach the server client of the control that shows the task
+// (getPlugInServerCtrl); several controls may live in one process.
+void RegisterServerForScripts(TRpPlugInCommander* commander, bool add) {
+  static std::vector<TRpPlugInCommander*> commanders;
+  if (add) {
+    commanders.push_back(commander);
+  } else {
+    commanders.erase(std::remove(commanders.begin(), commanders.end(), commander), commanders.end());
+  }
+  if (commanders.empty()) {
+    script::SetPlugInServerSource(nullptr);
+    return;
+  }
+  script::SetPlugInServerSource([](model::TTask& task) -> server::TRpServer* {
+    for (TRpPlugInCommander* c : commanders)
+      if (c->Workspace() && c->Workspace()->Task() == &task) return &c->Server();
+    return nullptr;
+  });
+}
+
+}  // namespace
+
 TRpPlugInCommander::TRpPlugInCommander(view::TRpWorkSpace* workspace, TVostrelPlugin* control)
     : TRpBaseCommander(workspace),
       control_(control),
@@ -53,6 +81,7 @@ TRpPlugInCommander::TRpPlugInCommander(view::TRpWorkSpace* workspace, TVostrelPl
       poolHost_(MakeValuesPoolHost(*this)) {
   accelTable_->SetCommander(this);
   for (const auto& accel : kAccelerators) accelTable_->AddShortcut(accel[0], accel[1]);
+  RegisterServerForScripts(this, true);
   if (workspace) {
     workspace->Hooks.OnCloseQuery = [this](model::TTask* task, bool&) {
       SaveTaskBeforeClose();
@@ -66,6 +95,7 @@ TRpPlugInCommander::TRpPlugInCommander(view::TRpWorkSpace* workspace, TVostrelPl
 }
 
 TRpPlugInCommander::~TRpPlugInCommander() {
+  RegisterServerForScripts(this, false);
   // The job thread goes first: a running job may still reach the server or the task.
   jobThread_->Stop();
   jobThread_.reset();

@@ -17,6 +17,7 @@ class TJobThread;
 }
 namespace tw::model {
 class ITaskCommandHost;
+class TLockInfoTextParser;
 class TTask;
 }
 namespace tw::server {
@@ -113,6 +114,8 @@ class TRpPlugInCommander : public TRpBaseCommander {
   std::string LoginId, LoginPassword, SubmitTag, OpenTime;
   bool BorrowPreBbqXxbData = false;
   bool DataLoaded = false;
+  // The lock document the open task's lock processor reads (the processor does not own it).
+  std::unique_ptr<model::TLockInfoTextParser> LockDocument;
 
   // The cell-value pool of the open task (none before a task is opened).
   server::TPACellValuesPool* Pool() const { return pool_.get(); }

@@ -8,7 +8,11 @@ void AddBaseCommandGroups(TCommandTable& table) {
   AddCalcCommands(table);
   AddCellValueCommands(table);
   AddAuditCommands(table);
+  AddPrintCommands(table);
+  AddExcelCommands(table);
+  AddAdjustCommands(table);
   AddPlanarRowCommands(table);
+  AddMasterDetailCommands(table);
 }
 
 void AddPlugInCommandGroups(TCommandTable& table) {
@@ -18,6 +22,7 @@ void AddPlugInCommandGroups(TCommandTable& table) {
   AddPlugInValueCommands(table);
   AddPlugInPageCommands(table);
   AddSubmitCommands(table);
+  AddLockCommands(table);
 }
 
 }  // namespace tw::host

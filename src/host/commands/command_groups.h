@@ -17,12 +17,17 @@ void AddPropertyCommands(TCommandTable& table);
 void AddCalcCommands(TCommandTable& table);
 void AddCellValueCommands(TCommandTable& table);
 void AddAuditCommands(TCommandTable& table);
+void AddPrintCommands(TCommandTable& table);
+void AddExcelCommands(TCommandTable& table);
+void AddAdjustCommands(TCommandTable& table);
 void AddPlugInServerCommands(TCommandTable& table);
 void AddPlugInTaskCommands(TCommandTable& table);
 void AddPlugInStartUpCommands(TCommandTable& table);
 void AddPlugInValueCommands(TCommandTable& table);
 void AddPlugInPageCommands(TCommandTable& table);
 void AddSubmitCommands(TCommandTable& table);
+void AddLockCommands(TCommandTable& table);
 void AddPlanarRowCommands(TCommandTable& table);
+void AddMasterDetailCommands(TCommandTable& table);
 
 }  // namespace tw::host

@@ -20,6 +20,9 @@
 
 namespace tw::host {
 
+// master_detail_commands.cpp: appendrow's copy of a form into a new list row.
+void AppendMasterDetailRow(TRpBaseCommander& c, const std::string& params);
+
 namespace {
 
 using C = TRpBaseCommander;
@@ -78,7 +81,10 @@ void cmdAppendRow(C& c, const std::string& p) {
   view::TRpWorkSpace& ws = TaskWorkspace(c);
   ws.CheckNotReadOnly();
   view::TReportEditor2* editor = FocusedPlanar(c);
-  if (!editor) return;
+  if (!editor) {
+    if (!p.empty()) AppendMasterDetailRow(c, p);
+    return;
+  }
   editor->PostData();
   if (text::AnsiSameText(p, "batch")) return;  // the code-list append is not built yet
   editor->AppendRow();

@@ -20,6 +20,7 @@
 #include "platform/win/constants.h"
 #include "view/report/abstract_report_editor.h"
 #include "view/book/tab_set.h"
+#include "view/book/task_book.h"
 #include "view/workspace/report_workspace.h"
 #include "view/workspace/workspace.h"
 
@@ -124,6 +125,10 @@ void TVostrelPlugin::EnsureWorkspace() {
       commander_->OnWorkspaceNotice(sender, name, result, param);
     };
     workspace_->SetCommander(commander_.get());
+    // A view tells its selection ("cellselected" notice) only while the book's event is bound;
+    // the notice itself reaches the commander through the workspace.
+    workspace_->GetTaskBook().SetEvent(&view::TBookViewEvents::OnCellSelected,
+                                       view::TViewEvent([](view::TReportView*) {}));
     BuildCoolBar(SkinMainFile());
     workspace_->SetVisible(true);
     Relayout();

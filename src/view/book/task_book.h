@@ -160,6 +160,7 @@ class TRpTaskBook : public ui::TWindow, public IReportViewOwner {
   void ShowPlanarRowInForm(const std::string& linkText);
   // The record number of the list row the form shows: -1 none yet, 0 a new row.
   int FormRow(const std::string& formReport) const;
+  void SetFormRow(const std::string& formReport, int recNo);
 
   // ---- close button
   void SetCloseButton(bool onColumnHeader, bool show);
@@ -197,7 +198,6 @@ class TRpTaskBook : public ui::TWindow, public IReportViewOwner {
   TInplaceEntry* FindInplaceEntry(const std::string& key);
   struct TMasterDetail;
   bool ResolveMasterDetail(const std::string& linkText, TMasterDetail& link);
-  void SetFormRow(const std::string& formReport, int recNo);
   bool FormDiffersFromRow(TMasterDetail& link, int recNo);
   static bool IsFormEmpty(model::TReport& form);
   TAbstractReportEditor* MakeInplaceEditor(TAbstractReportEditor& host, const std::string& key,

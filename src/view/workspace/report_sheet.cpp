@@ -1,8 +1,12 @@
 // TReportSheet: one report view as scripts see it.
+#include <cstdlib>
+
 #include "core/exception.h"
 #include "model/api/cell_interfaces.h"
 #include "model/api/task_interfaces.h"
+#include "model/cell.h"
 #include "model/cells/context_cell.h"
+#include "model/defs/dataset.h"
 #include "model/fixed_cells.h"
 #include "model/report/report.h"
 #include "model/report/report_draw.h"
@@ -104,6 +108,40 @@ std::string TReportSheet::getCellValue(const std::string& name) {
   TAbstractReportEditor& view = View();
   model::TContextCell* cell = CellOf(view, name);
   return cell ? view.GetCellValue(*cell) : std::string();
+}
+
+void TReportSheet::SetRowCellValue(const std::string& name, const std::string& value, bool skipChecks,
+                                   int record) {
+  TRpDBGrid* grid = Grid();
+  if (!grid) {
+    setCellValue(name, value, skipChecks);
+    return;
+  }
+  model::IRpData2* rows = grid->GetDataSetIntf();
+  if (!rows) return;
+  if (record > 0 && !rows->SetRecNo(record)) throw core::Exception("无法定位到有效的记录位置！");
+  if (record <= 0) {
+    if (!grid->IsCellValid(grid->GetCurRow(), grid->GetCurCol())) return;
+    grid->PositionDataOnRow(grid->GetCurRow());
+  }
+  TAbstractReportEditor& view = View();
+  model::TContextCell* cell = CellOf(view, name);
+  model::TDataCell* data = cell ? cell->ShownData() : nullptr;
+  if (!data) return;
+  if (!skipChecks) {
+    std::string reason;
+    if (!view.CanChangeCell(cell, reason, false, false)) return;
+  }
+  if (data->GetDataType() == 'C') {
+    rows->SetStringByName(name, value);
+  } else if (data->GetDataType() == 'N') {
+    char* end = nullptr;
+    const double number = std::strtod(value.c_str(), &end);
+    rows->SetFloatByName(name, end && *end == '\0' && !value.empty() ? number : 0);
+  }
+  rows->Post();
+  owner_.Workspace().PostChanges(false, true);
+  view.RefreshViews();
 }
 
 core::Ref<model::IReport> TReportSheet::getReport() {

@@ -80,8 +80,14 @@ void TWorkSpace::showTask(const std::string& dir) {
 }
 
 void TWorkSpace::closeTask(const std::string& dir) {
-  auto it = tasks_.find(TaskKey(dir));
-  if (it == tasks_.end()) return;
+  const std::string key = TaskKey(dir);
+  auto it = tasks_.find(key);
+  if (it == tasks_.end()) {
+    // The task the workspace shows is listed however it was opened (before this object existed).
+    model::TTask* shown = workspace_.Task();
+    if (shown && TaskKey(shown->TaskDir) == key) workspace_.CloseTask();
+    return;
+  }
   if (it->second.task == workspace_.Task() && !it->second.owned) {
     workspace_.CloseTask();  // TaskClosed drops the entry
     return;

@@ -59,6 +59,12 @@ class IReportSheet : public virtual core::IInterface {
   virtual void refresh() = 0;
   virtual void setCellValue(const std::string& cell, const std::string& value, bool skipChecks) = 0;
   virtual std::string getCellValue(const std::string& cell) = 0;
+  // A variable-length report's cell in the row of the record (above 0), else in the grid's
+  // current row: "C" cells take the text, "N" cells the number (0 for no number), others
+  // nothing; the row is posted either way. Raises "无法定位到有效的记录位置！" for a record the
+  // rows do not reach. A fixed report: setCellValue.
+  virtual void SetRowCellValue(const std::string& cell, const std::string& value, bool skipChecks,
+                               int record) = 0;
   virtual core::Ref<model::IReport> getReport() = 0;
   virtual void post() = 0;
   virtual void setButtonCaption(const std::string& button, const std::string& caption) = 0;
@@ -138,6 +144,7 @@ class TReportSheet : public core::TMyInterfacedObject, public IReportSheet {
   void refresh() override;
   void setCellValue(const std::string& cell, const std::string& value, bool skipChecks) override;
   std::string getCellValue(const std::string& cell) override;
+  void SetRowCellValue(const std::string& cell, const std::string& value, bool skipChecks, int record) override;
   core::Ref<model::IReport> getReport() override;
   void post() override;
   void setButtonCaption(const std::string& button, const std::string& caption) override;

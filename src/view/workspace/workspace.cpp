@@ -82,6 +82,13 @@ void FreeShowingError(std::unique_ptr<T>& window) {
 
 bool WorkSpaceSilent() { return g_silent.load(); }
 
+TRpWorkSpace* TRpWorkSpace::ShowingTask(const model::TTask* task) {
+  if (!task) return nullptr;
+  for (TRpWorkSpace* ws : LiveWorkspaces())
+    if (ws->Task() == task) return ws;
+  return nullptr;
+}
+
 TRpWorkSpace::TRpWorkSpace(HWND parent, bool edgeStyle)
     : TWindow(parent, edgeStyle ? WS_EX_WINDOWEDGE : 0, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN),
       edgeStyle_(edgeStyle) {}

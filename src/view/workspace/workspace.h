@@ -192,6 +192,8 @@ class TRpWorkSpace : public ui::TWindow, public IAuditHost {
 
   // ---- the workspace as scripts see it, made on first use
   IWorkSpace& GetWorkSpaceIntf();
+  // The live workspace that shows the task; none when no workspace shows it.
+  static TRpWorkSpace* ShowingTask(const model::TTask* task);
 
   // ---- cached units of the cache commands
   void SetCachedBbhs(const std::string& lines);

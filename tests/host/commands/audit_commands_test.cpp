@@ -11,6 +11,10 @@
 #include "platform/win/answers.h"
 #include "platform/win/constants.h"
 #include "view/audit/audit_info_form_intf.h"
+#include "model/report/data_report.h"
+#include "view/book/task_book.h"
+#include "view/planar/report_editor2.h"
+#include "view/planar/rp_db_grid.h"
 
 namespace tw::host::testing {
 namespace {
@@ -154,6 +158,39 @@ TEST_F(AuditCommandsTest, ExportAuditResultWritesTheListedResults) {
   std::string text = core::file2str(file + ".TXT");
   EXPECT_NE(text.find("JB"), std::string::npos);
   EXPECT_FALSE(vcl::FileExists(file + ".TXT.part"));
+}
+
+}  // namespace
+}  // namespace tw::host::testing
+
+namespace tw::host::testing {
+namespace {
+
+TEST_F(AuditCommandsTest, AuditPlanarCurrentRowRemembersItsRowForReaudit) {
+  ASSERT_TRUE(ws->GetTaskBook().ShowReport("SHMX"));
+  auto* editor = dynamic_cast<view::TReportEditor2*>(ws->GetCurrentView());
+  ASSERT_NE(editor, nullptr);
+  model::IRpData2* rows = editor->GetReport2()->PlanarData();
+  ASSERT_NE(rows, nullptr);
+  rows->AppendRow();
+  rows->SetStringByName("A2", "row");
+  rows->Post();
+  editor->Grid().RefreshGrid();
+  editor->Grid().Dataview().SetCapacity(5);
+  editor->Grid().Dataview().LoadFirstPage();
+  editor->Grid().SetCurrentRow(0);
+  const int recNo = editor->Grid().GetRowRecNo(0);
+  ASSERT_GE(recNo, 0);
+  EXPECT_EQ(Run("AuditPlanarCurrentRow"), "true");
+  EXPECT_EQ(c->LastAudit.command, "AuditPlanarCurrentRow");
+  EXPECT_EQ(c->LastAudit.row, 0);
+  EXPECT_EQ(c->LastAudit.recNo, recNo);
+  EXPECT_EQ(c->LastAudit.view, editor);
+  c->LastAudit.recNo = recNo + 1000;  // the row shows another record now
+  c->SetResult("unchanged");
+  EXPECT_EQ(Run("Reaudit"), "");
+  c->LastAudit.recNo = recNo;
+  EXPECT_EQ(Run("Reaudit"), "true");
 }
 
 }  // namespace

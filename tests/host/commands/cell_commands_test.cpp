@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "core/file_funcs.h"
 #include "core/folder_funcs.h"
@@ -54,6 +55,36 @@ TEST_F(CellCommandsTest, RunScriptRunsATaskCommandScriptInsideItsFolder) {
   EXPECT_FALSE(vcl::FileExists("c:\\tw\\ran.txt"));
   EXPECT_EQ(Run("RunScript mark"), "");
   EXPECT_EQ(core::file2str("c:\\tw\\ran.txt"), "ran\r\n");
+}
+
+TEST_F(CellCommandsTest, TaskScriptsReachTheControlsServerClient) {
+  core::ForceDir(std::string(kRoadNrp) + "\\_script\\proc");
+  core::ForceDir("c:\\tw\\");
+  core::str2file(
+      "var l: TStringList;\r\nbegin\r\n  l := TStringList.Create;\r\n"
+      "  if getPlugInServerCtrl = nil then l.Add('nil') else l.Add('client');\r\n"
+      "  l.SaveToFile('c:\\tw\\server.txt');\r\n  l.Free;\r\nend.\r\n",
+      std::string(kRoadNrp) + "\\_script\\proc\\server.spt");
+  EXPECT_EQ(Run("RunScript server"), "");
+  EXPECT_EQ(core::file2str("c:\\tw\\server.txt"), "client\r\n");
+}
+
+}  // namespace
+}  // namespace tw::host::testing
+
+namespace tw::host::testing {
+namespace {
+
+TEST_F(CellCommandsTest, ASelectionReachesThePageAsCellSelected) {
+  std::vector<std::string> calls;
+  c->SetPageScriptCall([&](const std::string&, const std::string& cmd, std::string&, const std::string& param) {
+    if (cmd == "cellselected") calls.push_back(param);
+  });
+  view::TAbstractReportEditor* view = ws->GetCurrentView();
+  ASSERT_NE(view, nullptr);
+  view->SelectRect(win::RECT{0, 0, 100000, 100000});
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls.back().rfind("JB->", 0), 0u) << calls.back();
 }
 
 }  // namespace

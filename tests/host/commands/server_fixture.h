@@ -7,7 +7,13 @@
 
 #include "core/file_funcs.h"
 #include "host/commands/startup_fixture.h"
+#include "model/cell.h"
+#include "model/report/report.h"
+#include "model/task/report_proxy.h"
+#include "model/task/task.h"
 #include "platform/text/encoding.h"
+#include "view/book/tab_set.h"
+#include "view/workspace/workspace.h"
 #include "support/report_server_process.h"
 
 namespace tw::host::testing {
@@ -50,6 +56,28 @@ class ServerStartUpTest : public StartUpTest {
 
   std::string serverRoot;
   std::unique_ptr<tw::testing::ReportServerProcess> server;
+};
+
+// Logged in with the road task open for unit U1, report JB shown.
+class TaskOnServerTest : public ServerStartUpTest {
+ protected:
+  void SetUp() override {
+    ServerStartUpTest::SetUp();
+    if (HasFatalFailure()) return;
+    control->doCommand2("SetServerUrl serverurl=" + server->url());
+    control->doCommand2("LoginTask taskid=" + kRoadId + ";userid=u1;password=s3cret;btype=0");
+    ASSERT_EQ(InitUser("2026-12-13"), "");
+    ASSERT_NE(c->Task(), nullptr);
+    c->Workspace()->GetTabset().SelectReport("JB");
+    boxes.clear();
+  }
+  void TearDown() override {
+    if (c && c->Workspace()) c->Workspace()->CloseTask();
+    ServerStartUpTest::TearDown();
+  }
+  std::string Value(const std::string& cell) {
+    return c->Task()->FindReportProxy("JB")->GetReport()->FindDataCell(cell)->GetValue();
+  }
 };
 
 }  // namespace tw::host::testing

@@ -12,40 +12,19 @@
 #include "core/plugin_folder.h"
 #include "host/commands/server_fixture.h"
 #include "model/api/task_interfaces.h"
-#include "model/cell.h"
-#include "model/report/report.h"
-#include "model/task/report_proxy.h"
 #include "model/task/task.h"
 #include "platform/text/encoding.h"
 #include "platform/win/constants.h"
 #include "platform/vcl/file_utils.h"
 #include "server/packages/data_package_loader.h"
-#include "view/book/tab_set.h"
-#include "view/workspace/workspace.h"
 
 namespace tw::host::testing {
 namespace {
 
 namespace fs = std::filesystem;
 
-class SubmitDataTest : public ServerStartUpTest {
+class SubmitDataTest : public TaskOnServerTest {
  protected:
-  void SetUp() override {
-    ServerStartUpTest::SetUp();
-    control->doCommand2("SetServerUrl serverurl=" + server->url());
-    control->doCommand2("LoginTask taskid=" + kRoadId + ";userid=u1;password=s3cret;btype=0");
-    ASSERT_EQ(InitUser("2026-12-13"), "");
-    ASSERT_NE(c->Task(), nullptr);
-    c->Workspace()->GetTabset().SelectReport("JB");
-    boxes.clear();
-  }
-  void TearDown() override {
-    if (c && c->Workspace()) c->Workspace()->CloseTask();
-    ServerStartUpTest::TearDown();
-  }
-  std::string Value(const std::string& cell) {
-    return c->Task()->FindReportProxy("JB")->GetReport()->FindDataCell(cell)->GetValue();
-  }
   // The packages the server received, oldest first.
   std::vector<std::string> Received() const {
     std::vector<std::string> files;
@@ -159,6 +138,58 @@ TEST_F(SubmitDataTest, ToFileWritesThePackageIntoTheGivenFolder) {
   control->doCommand2("SetCellValue rpt=JB;cell=A1;value=99");
   LoadPackage(file);
   EXPECT_EQ(Value("A1"), "7");
+}
+
+}  // namespace
+}  // namespace tw::host::testing
+
+namespace tw::host::testing {
+namespace {
+
+struct GateCase {
+  const char* mode;
+  std::vector<int> answers;
+  std::string result, firstBox;
+  bool sent;
+};
+
+TEST_F(SubmitDataTest, TheAuditGateRefusesAsksOrLetsThrough) {
+  const GateCase cases[] = {
+      {"0", {win::IDOK}, "AUDITERR", "数据没有通过审核不能上报!", false},
+      {"1", {win::IDNO}, "", "数据没有通过审核,确实需要上报吗？", false},
+      {"1", {win::IDYES, win::IDOK}, "OK", "数据没有通过审核,确实需要上报吗？", true},
+      {"2", {win::IDOK}, "OK", "成功上报数据!", true},
+  };
+  int round = 0;
+  for (const GateCase& k : cases) {
+    SCOPED_TRACE(std::string("mode ") + k.mode + " -> " + k.result);
+    c->Task()->Options().setValue("UpLoadErrUserMode", k.mode);
+    // New values each round (B1 above A1 fails the audit).
+    control->doCommand2("SetCellValue rpt=JB;cell=A1;value=" + std::to_string(10 + round));
+    control->doCommand2("SetCellValue rpt=JB;cell=B1;value=" + std::to_string(30 + round++));
+    const size_t before = Received().size();
+    boxes.clear();
+    answers = k.answers;
+    EXPECT_EQ(control->doCommand2("SubmitData"), k.result);
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.front(), k.firstBox);
+    EXPECT_EQ(Received().size(), before + (k.sent ? 1 : 0));
+    EXPECT_EQ(c->NeedSubmit.empty(), k.sent);
+  }
+}
+
+TEST_F(SubmitDataTest, APackageOverTheSizeLimitIsRefusedBeforeAnyUpload) {
+  control->doCommand2("SetCellValue rpt=JB;cell=A1;value=10");
+  c->PackageSizeLimit = 0;
+  const size_t before = Received().size();
+  const std::string result = control->doCommand2("SubmitData silent=true");
+  if (c->Task()->HasFileCells()) {
+    EXPECT_EQ(result, "OK");  // packages of tasks with file cells are never refused for size
+  } else {
+    EXPECT_EQ(result, "EXCEPTION 上报数据文件过大:0M,文件最大为:0M");
+    EXPECT_EQ(Received().size(), before);
+    EXPECT_FALSE(c->NeedSubmit.empty());
+  }
 }
 
 }  // namespace

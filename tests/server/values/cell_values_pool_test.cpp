@@ -152,13 +152,22 @@ class CellValuesPoolTest : public testing::ServerTest {
     return n;
   }
   int Asked(const std::string& path) const { return CountIn(SettledLog(), path); }
-  std::string Counts() const {
-    const std::string log = SettledLog();
+  static std::string CountsIn(const std::string& log) {
     std::string text;
     for (const char* path : {"/client/listcellvalue.jsp", "/client/querylogininfs.do",
                              "/client/queryserverinfo.do", "/querysumchild.do",
                              "/client/downloaddata.jsp"})
       text += std::to_string(CountIn(log, path));
+    return text;
+  }
+  // The server writes a request's log line after its answer: under load a line can come later
+  // than the log settles, so the counts are read again (up to 5 s) until they are the expected.
+  std::string Counts(const std::string& expected) const {
+    std::string text = CountsIn(SettledLog());
+    for (int i = 0; i < 100 && text != expected; ++i) {
+      usleep(50000);
+      text = CountsIn(server->Log());
+    }
     return text;
   }
   std::string Value(const std::string& cell) {
@@ -175,7 +184,7 @@ TEST_F(CellValuesPoolTest, TheFirstCalculationAsksOncePerKindAndTheSecondNothing
   MakePool(*task);
   pool->PreprocessOnce();
   task->CalcAll(nullptr, false);
-  EXPECT_EQ(Counts(), "11111");
+  EXPECT_EQ(Counts("11111"), "11111");
   EXPECT_EQ(Value("C1"), "41");
   EXPECT_EQ(Value("D1"), "42");
   EXPECT_EQ(Value("E1"), "7");
@@ -188,7 +197,7 @@ TEST_F(CellValuesPoolTest, TheFirstCalculationAsksOncePerKindAndTheSecondNothing
   EXPECT_TRUE(bb.LocateBbh(kPoolPrevious, "U1", "0")) << server->Log();
 
   task->CalcAll(nullptr, false);
-  EXPECT_EQ(Counts(), "11111");
+  EXPECT_EQ(Counts("11111"), "11111");
   EXPECT_EQ(Value("C1"), "41");
 
   // After Clear the gathered formulas replay: every kind is asked once more, the unit download
@@ -196,7 +205,7 @@ TEST_F(CellValuesPoolTest, TheFirstCalculationAsksOncePerKindAndTheSecondNothing
   const size_t gathered = pool->GatheredFormulas().size();
   pool->Clear(false);
   task->CalcAll(nullptr, false);
-  EXPECT_EQ(Counts(), "22221");
+  EXPECT_EQ(Counts("22221"), "22221");
   EXPECT_EQ(pool->GatheredFormulas().size(), gathered);
   EXPECT_EQ(Value("F1"), "9");
 }
@@ -238,7 +247,7 @@ TEST_F(CellValuesPoolTest, NothingIsAskedBeforeTheLoadingFlagIsSet) {
   host->loading = false;
   MakePool(*task);
   task->CalcAll(nullptr, false);
-  EXPECT_EQ(Counts(), "00000");
+  EXPECT_EQ(Counts("00000"), "00000");
   EXPECT_FALSE(pool->Preprocessed());
   std::string value = "before";
   bool handled = false;
@@ -275,10 +284,10 @@ TEST_F(CellValuesPoolTest, ExpressionsOverSeveralCellsAskEachCellAndSumTheirValu
   pool->GetCellValue(kPoolPeriod, "JB", "U3", "0", "A1+B1*2", value);
   EXPECT_EQ(core::ParseFloatDef(value, -1), 2.5L);  // B1 has no value: 0
   // Own unit and period: read from the open task, nothing cached, nothing asked.
-  const std::string counts = Counts();
+  const std::string counts = CountsIn(SettledLog());
   pool->GetCellValue(kPoolPeriod, "JB", "U1", "0", "A1", value);
   EXPECT_EQ(value, "5");
-  EXPECT_EQ(Counts(), counts);
+  EXPECT_EQ(CountsIn(SettledLog()), counts);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// The global functions of "RpTask": the running script's task (and, once tasks know it, its
-// workspace) and the plug-in's server connection, period arithmetic, the organisation-code
+// The global functions of "RpTask": the running script's task and the workspace that shows it,
+// the plug-in's server connection, period arithmetic, the organisation-code
 // check character, the installed tasks.
 #include <string>
 
@@ -13,6 +13,7 @@
 #include "script/units/rptask/rptask_classes.h"
 #include "script/units/script_values.h"
 #include "script/units/unit_builders.h"
+#include "script/units/workspace/workspace_classes.h"
 
 namespace tw::script {
 namespace {
@@ -39,8 +40,7 @@ char ParamChar(const se::CallContext& call, const std::string& name) {
 
 void AddContextFunctions(se::Unit& unit) {
   unit.AddFunction("getCurrentTask", {}, "TTask", [](CallContext& c) { c.SetResult(CurrentTask(c)); });
-  // A task is shown in no workspace until the workspace links itself to it: nil.
-  unit.AddFunction("getWorkSpace", {}, "TWorkSpace", [](CallContext& c) { c.SetResult(Value::Object(nullptr)); });
+  unit.AddFunction("getWorkSpace", {}, "TWorkSpace", [](CallContext& c) { c.SetResult(WorkSpaceOfRunningTask(c)); });
   AddPlugInServerFunction(unit);
 }
 

@@ -3,6 +3,7 @@
 #include "platform/scriptengine/host_api.h"
 #include "script/units/report/report_classes.h"
 #include "script/units/rptask/rptask_classes.h"
+#include "script/units/workspace/workspace_classes.h"
 #include "script/units/unit_builders.h"
 
 namespace tw::script {
@@ -31,7 +32,7 @@ void TScriptUnit_rpTask::BuildClasses(se::Unit& unit) {
   se::HostClassDecl& dictionary = unit.AddClass("TCodeDictionary");
   AddCodeDictionaryMembers(dictionary);
   AddScriptProperty(dictionary, "property Codes[Index:Integer]:TCode read GetCodebyi;");
-  unit.AddClass("TReportSheet");
+  AddReportSheetMembers(unit.AddClass("TReportSheet"));
   AddReportDrawMembers(unit.AddClass("TReportDraw"));
   AddReportDraw2Members(unit.AddClass("TReportDraw2", "TReportDraw"));
   AddScriptEnumeration(unit, "THoriAlignOption=(alignmaManual,alignleft,alignright,alignCenter);");
@@ -40,7 +41,7 @@ void TScriptUnit_rpTask::BuildClasses(se::Unit& unit) {
   AddTaskRegMgrMembers(unit.AddClass("TTaskRegMgr"));
   AddScriptEnumeration(unit, "TCellDrawStage=(CDS_BKGRD,CDS_BORDER,CDS_CONTENT);");
   unit.AddForward("TReportData");
-  unit.AddClass("TWorkSpace");
+  AddWorkSpaceMembers(unit.AddClass("TWorkSpace"));
   AddUseridFormatMembers(unit.AddClass("TUseridFormat"));
   // The model's wrapper classes, so an object handed over by its class name finds its class.
   AddScriptSynonym(unit, "TRpTaskWraper", "TTask");

@@ -1,0 +1,141 @@
+// TWorkSpace and TReportSheet from scripts: the road task shown in a headless workspace, scripts
+// run with that task as their context reach it through getWorkSpace.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "model/report/data_report.h"
+#include "model/task/report_proxy.h"
+#include "script/script_engine.h"
+#include "script/script_test_kit.h"
+#include "support/recording_commander.h"
+#include "view/book/tab_set.h"
+#include "view/workspace/workspace_fixture.h"
+
+namespace tw::script::testing {
+namespace {
+
+struct ExprCase {
+  std::string body;  // statements over ws (TWorkSpace), ending in Note calls
+  std::vector<std::string> notes;
+};
+
+constexpr const char* kDecls =
+    "var ws :TWorkSpace; sh, sh2 :TReportSheet; bh :TBbh; p :TPoint;\r\n"
+    "function B(v :boolean):string; begin if v then Result := 'T' else Result := 'F'; end;\r\n"
+    "function N(o :TObject):string; begin if o = nil then Result := 'nil' else Result := 'obj'; end;\r\n";
+
+class WorkSpaceClassTest : public view::testing::WorkspaceTest {
+ protected:
+  void SetUp() override {
+    WorkspaceTest::SetUp();
+    OpenWithUnits();
+    ws->ChangeBbh("U1", "0");
+  }
+  // Runs the body after ws := getWorkSpace; the notes, then the run's messages if any.
+  std::vector<std::string> Run(const std::string& body, void* context = nullptr, bool useTask = true) {
+    RegisterTestKit();
+    Notes().clear();
+    TScriptEngine engine;
+    engine.SetContext(useTask ? ws->Task() : static_cast<model::TTask*>(context));
+    const std::string text = std::string(kDecls) + "begin\r\nws := getWorkSpace;\r\n" + body + "\r\nend.\r\n";
+    EXPECT_TRUE(engine.Compile(text)) << engine.MessagesText();
+    engine.Run();
+    std::vector<std::string> notes = Notes();
+    if (!engine.MessagesText().empty()) notes.push_back(engine.MessagesText());
+    return notes;
+  }
+  // The message the statement raises into the script, "" when none.
+  std::string Failure(const std::string& statement) {
+    const std::vector<std::string> notes =
+        Run("try " + statement + "; except on E: Exception do Note('!' + E.Message); end;");
+    return notes.size() == 1 && notes[0][0] == '!' ? notes[0].substr(1) : "";
+  }
+  std::string ModelValue(const std::string& report, const std::string& cell) {
+    auto* data = dynamic_cast<model::TDataReport*>(ws->Task()->FindReportProxy(report)->GetReport());
+    return data ? data->GetStringByName(cell) : "<no data>";
+  }
+};
+
+TEST_F(WorkSpaceClassTest, WorkspaceMembersAnswerAsTheWorkspace) {
+  const std::vector<ExprCase> cases = {
+      {"Note(ws.getBbq);", {"202405--"}},
+      {"bh.bm := 7; Note(B(ws.getCurrentBbh(bh))); Note(bh.id + '/' + bh.type_ + '/' + bh.upid); Note(IntToStr(bh.bm));",
+       {"T", "U1/0/U0", "7"}},
+      {"bh.id := 'U2'; bh.type_ := '0'; Note(B(ws.locateBbh(bh))); ws.getCurrentBbh(bh); Note(bh.id);", {"T", "U2"}},
+      {"bh.id := 'U9'; bh.type_ := '0'; Note(B(ws.locateBbh(bh)));", {"F"}},
+      {"Note(B(ws.getTask.getCaption = getCurrentTask.getCaption));", {"T"}},
+      {"Note(N(ws.openTask('C:\\tasks\\road', true)));", {"nil"}},
+      {"Note(N(ws.getSheet('jb'))); Note(N(ws.getSheet('NOSUCH')));", {"obj", "nil"}},
+      {"ws.setCurrentSheet('BB'); Note(ws.getCurrentSheet.getReport.getName);", {"BB"}},
+      {"ws.setCurrentSheet('NOSUCH'); ws.setUserDisplayMode('x'); ws.refresh; ws.refreshTabset; Note('ok');", {"ok"}},
+      {"ws.setCurrentSheet('JB'); Note(ws.getFocusSheet.getReport.getName);", {"JB"}},
+      // Last: the workspace stays on the other period.
+      {"ws.setBbq('202406--'); Note(ws.getBbq);", {"202406--"}},
+  };
+  for (const ExprCase& c : cases) EXPECT_EQ(Run(c.body), c.notes) << c.body;
+}
+
+TEST_F(WorkSpaceClassTest, DeclaredOnlyMembersRaiseToDo) {
+  for (const char* statement : {"ws.getSelectedBbhCount", "ws.getSelectedBbhBookmark(0)", "ws.getSelectedBbh(0, bh)",
+                                 "ws.getBbhByBookmark(1, bh)"})
+    EXPECT_EQ(Failure(statement), "to do") << statement;
+}
+
+TEST_F(WorkSpaceClassTest, NoWorkspaceShowsATaskWithoutOne) {
+  EXPECT_EQ(Run("Note(N(ws));", nullptr, false), (std::vector<std::string>{"nil"}));
+}
+
+TEST_F(WorkSpaceClassTest, DoCommandAnswersTheCommanderAndSwallowsEscapingErrors) {
+  tw::testing::TRecordingCommander commander;
+  commander.reply = "EXCEPTION 失败";
+  ws->SetCommander(&commander);
+  EXPECT_EQ(Run("Note(ws.doCommand('Calc', 'all=true'));"), (std::vector<std::string>{"EXCEPTION 失败"}));
+  EXPECT_EQ(commander.Commands().back(), "Calc all=true");
+
+  commander.failure = "坏了";
+  EXPECT_EQ(Run("Note('[' + ws.doCommand('Calc', 'x ignoreErr=true') + ']');"), (std::vector<std::string>{"[]"}));
+  EXPECT_TRUE(asked.empty());
+  // The flag is read only after the first blank: a whole-parameter flag still shows the error.
+  EXPECT_EQ(Run("Note('[' + ws.doCommand('Calc', 'ignoreErr=true') + ']');"), (std::vector<std::string>{"[]"}));
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0], "Calc:ignoreErr=true坏了");
+  ws->SetCommander(nullptr);
+}
+
+TEST_F(WorkSpaceClassTest, SheetEditsSelectsZoomsAndFreezes) {
+  const std::vector<std::string> notes = Run(
+      "sh := ws.getSheet('JB');\r\n"
+      "sh.setCellValue('A1', '12'); sh.post; Note(sh.getCellValue('A1'));\r\n"
+      "sh.selectCell('A1'); sh.selectCell('B1'); sh.selectCell('A1');\r\n"
+      "Note(IntToStr(sh.getSelectedCellCount) + B(sh.isSelected('B1')) + B(sh.isSelected('C1')));\r\n"
+      "Note(sh.getSelectedCell(1).getName);\r\n"
+      "sh.clearSelectList; Note(IntToStr(sh.getSelectedCellCount));\r\n"
+      "sh.setFixRowCol(1, 1); Note(B(sh.hasFixRowcol) + IntToStr(sh.getFixRow) + IntToStr(sh.getFixCol));\r\n"
+      "sh.setFocusedCell('B1'); Note(sh.getFocusedCell.getName);\r\n"
+      "sh.zoomTo('150'); sh.zoomin; sh.zoomout; sh.zoomauto; sh.EnsureVisibleName('B1'); sh.repaint;\r\n"
+      "p := sh.getGridSelectedRowCol; Note(IntToStr(p.x) + ',' + IntToStr(p.y));\r\n"
+      "sh.setGridCellValue(0, 0, '9', true); Note('[' + sh.getGridCellValue(0, 0) + ']' + B(sh.isRecordSelected(1)));\r\n"
+      "Note(sh.getCellValue('A1'));");
+  EXPECT_EQ(notes, (std::vector<std::string>{"12", "2TF", "B1", "0", "T11", "B1", "-1,-1", "[]F", "12"}));
+  EXPECT_EQ(ModelValue("JB", "A1"), "12");
+}
+
+TEST_F(WorkSpaceClassTest, SheetsOfAClosedTaskRaiseAndCurrentSheetsAreNew) {
+  const std::vector<std::string> notes = Run(
+      "sh := ws.getCurrentSheet; sh2 := ws.getCurrentSheet; Note(B(sh = sh2));\r\n"
+      "ws.closeTask('c:\\tasks\\ROAD'); Note(N(ws.getTask));\r\n"
+      "try sh.getCellValue('A1'); except on E: Exception do Note(E.Message); end;\r\n"
+      "try ws.getCurrentSheet; except on E: Exception do Note(E.Message); end;");
+  EXPECT_EQ(notes, (std::vector<std::string>{"F", "nil", "Sheet不存在！", "Sheet不存在！"}));
+  EXPECT_FALSE(ws->HasTask());
+}
+
+TEST_F(WorkSpaceClassTest, CloseTaskOfAnUnlistedFolderDoesNothing) {
+  EXPECT_EQ(Run("ws.closeTask('C:\\tasks\\other'); Note(N(ws.getTask));"), (std::vector<std::string>{"obj"}));
+  EXPECT_TRUE(ws->HasTask());
+}
+
+}  // namespace
+}  // namespace tw::script::testing
