@@ -142,3 +142,55 @@ TEST_F(SubmitDataTest, ToFileWritesThePackageIntoTheGivenFolder) {
 
 }  // namespace
 }  // namespace tw::host::testing
+
+namespace tw::host::testing {
+namespace {
+
+struct GateCase {
+  const char* mode;
+  std::vector<int> answers;
+  std::string result, firstBox;
+  bool sent;
+};
+
+TEST_F(SubmitDataTest, TheAuditGateRefusesAsksOrLetsThrough) {
+  const GateCase cases[] = {
+      {"0", {win::IDOK}, "AUDITERR", "数据没有通过审核不能上报!", false},
+      {"1", {win::IDNO}, "", "数据没有通过审核,确实需要上报吗？", false},
+      {"1", {win::IDYES, win::IDOK}, "OK", "数据没有通过审核,确实需要上报吗？", true},
+      {"2", {win::IDOK}, "OK", "成功上报数据!", true},
+  };
+  int round = 0;
+  for (const GateCase& k : cases) {
+    SCOPED_TRACE(std::string("mode ") + k.mode + " -> " + k.result);
+    c->Task()->Options().setValue("UpLoadErrUserMode", k.mode);
+    // New values each round (B1 above A1 fails the audit).
+    control->doCommand2("SetCellValue rpt=JB;cell=A1;value=" + std::to_string(10 + round));
+    control->doCommand2("SetCellValue rpt=JB;cell=B1;value=" + std::to_string(30 + round++));
+    const size_t before = Received().size();
+    boxes.clear();
+    answers = k.answers;
+    EXPECT_EQ(control->doCommand2("SubmitData"), k.result);
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.front(), k.firstBox);
+    EXPECT_EQ(Received().size(), before + (k.sent ? 1 : 0));
+    EXPECT_EQ(c->NeedSubmit.empty(), k.sent);
+  }
+}
+
+TEST_F(SubmitDataTest, APackageOverTheSizeLimitIsRefusedBeforeAnyUpload) {
+  control->doCommand2("SetCellValue rpt=JB;cell=A1;value=10");
+  c->PackageSizeLimit = 0;
+  const size_t before = Received().size();
+  const std::string result = control->doCommand2("SubmitData silent=true");
+  if (c->Task()->HasFileCells()) {
+    EXPECT_EQ(result, "OK");  // packages of tasks with file cells are never refused for size
+  } else {
+    EXPECT_EQ(result, "EXCEPTION 上报数据文件过大:0M,文件最大为:0M");
+    EXPECT_EQ(Received().size(), before);
+    EXPECT_FALSE(c->NeedSubmit.empty());
+  }
+}
+
+}  // namespace
+}  // namespace tw::host::testing
