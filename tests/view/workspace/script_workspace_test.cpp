@@ -127,17 +127,7 @@ TEST_F(ScriptWorkspaceTest, SheetsWorkOnTheirViewsAndRefuseOnceTheyAreGone) {
 TEST_F(ScriptWorkspaceTest, GridSheetsReadAndWriteTheRowsOfAVariableLengthReport) {
   OpenWithUnits();
   ws->ChangeBbh("U1", "0");
-  model::IRpData2& rows = *ws->Task()->FindReportProxy("BB")->GetPlanarData();
-  for (const auto& [code, amount] : {std::pair{"01", "5"}, std::pair{"02", "-3"}}) {
-    rows.AppendRow();
-    rows.SetStringByName("A2", code);
-    rows.SetStringByName("B2", amount);
-    rows.Post();
-  }
-  // The fixture keeps no layout: the rows and columns get sizes, so the grid has room.
-  model::TReportDraw& draw = ws->Task()->FindReportProxy("BB")->GetReport()->GetDraw();
-  for (int r = 0; r < 2; ++r) draw.SetStoredRowHeight(r, 24);
-  for (int c = 0; c < 3; ++c) draw.SetStoredColWidth(c, 80);
+  model::IRpData2& rows = FillBbRows();
   Api().setCurrentSheet("BB");
   core::Ref<IReportSheet> bb = Api().getSheet("BB");
   ASSERT_TRUE(bb);

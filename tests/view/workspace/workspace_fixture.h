@@ -14,6 +14,10 @@
 #include "model/task/calc/task_engine.h"
 #include "model/task/task.h"
 #include "model/api/task_interfaces.h"
+#include "model/defs/dataset.h"
+#include "model/report/report.h"
+#include "model/report/report_draw.h"
+#include "model/task/report_proxy.h"
 #include "platform/win/answers.h"
 #include "platform/win/win.h"
 #include "server/packages/data_package_loader.h"
@@ -97,6 +101,23 @@ class WorkspaceTest : public tw::testing::TempRootTest {
     }
     ws->SelectBbq(kRoadBbq);
     ws->ChangeBbh(unit, "0");
+  }
+
+  // The current unit's BB gets the rows 01|5 and 02|-3 and sizes for its rows and columns (the
+  // fixture keeps no layout), so a grid over it has room; answers BB's rows.
+  model::IRpData2& FillBbRows() {
+    model::TReportProxy& bb = *ws->Task()->FindReportProxy("BB");
+    model::IRpData2& rows = *bb.GetPlanarData();
+    for (const auto& [code, amount] : {std::pair{"01", "5"}, std::pair{"02", "-3"}}) {
+      rows.AppendRow();
+      rows.SetStringByName("A2", code);
+      rows.SetStringByName("B2", amount);
+      rows.Post();
+    }
+    model::TReportDraw& draw = bb.GetReport()->GetDraw();
+    for (int r = 0; r < 2; ++r) draw.SetStoredRowHeight(r, 24);
+    for (int c = 0; c < 3; ++c) draw.SetStoredColWidth(c, 80);
+    return rows;
   }
 
   std::string CurrentUnit() const {

@@ -26,6 +26,10 @@ Value ContextCell(const CallContext& call, const core::Ref<model::IContextCell>&
 
 void AddSelectionMembers(se::HostClassDecl& cls) {
   auto method = [&cls](const char* decl, se::NativeHandler handler) { AddScriptMethod(cls, decl, std::move(handler)); };
+  method("function  getDrawobj :TReportDraw;", [](CallContext& c) {
+    core::Ref<model::IReport> report = Sheet(c).getReport();
+    c.SetResult(NewDrawValue(c, report ? report->getDraw() : nullptr, "TReportDraw"));
+  });
   method("function  getReport :TReport;", [](CallContext& c) { c.SetResult(NewReportValue(c, Sheet(c).getReport())); });
   method("function  getSelectedCellText():String;", [](CallContext& c) { c.SetResult(Sheet(c).getSelectedCellText()); });
   method("procedure clearSelectList();", [](CallContext& c) { Sheet(c).clearSelectList(); });

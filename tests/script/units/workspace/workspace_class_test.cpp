@@ -5,12 +5,18 @@
 #include <string>
 #include <vector>
 
+#include "model/cells/context_cell.h"
+#include "model/defs/dataset.h"
 #include "model/report/data_report.h"
+#include "model/report/report_draw.h"
 #include "model/task/report_proxy.h"
 #include "script/script_engine.h"
 #include "script/script_test_kit.h"
+#include "platform/win/win.h"
 #include "support/recording_commander.h"
 #include "view/book/tab_set.h"
+#include "view/report/abstract_report_editor.h"
+#include "view/workspace/script_workspace.h"
 #include "view/workspace/workspace_fixture.h"
 
 namespace tw::script::testing {
@@ -68,6 +74,7 @@ TEST_F(WorkSpaceClassTest, WorkspaceMembersAnswerAsTheWorkspace) {
       {"Note(B(ws.getTask.getCaption = getCurrentTask.getCaption));", {"T"}},
       {"Note(N(ws.openTask('C:\\tasks\\road', true)));", {"nil"}},
       {"Note(N(ws.getSheet('jb'))); Note(N(ws.getSheet('NOSUCH')));", {"obj", "nil"}},
+      {"Note(N(ws.getSheet('JB').getDrawobj));", {"obj"}},
       {"ws.setCurrentSheet('BB'); Note(ws.getCurrentSheet.getReport.getName);", {"BB"}},
       {"ws.setCurrentSheet('NOSUCH'); ws.setUserDisplayMode('x'); ws.refresh; ws.refreshTabset; Note('ok');", {"ok"}},
       {"ws.setCurrentSheet('JB'); Note(ws.getFocusSheet.getReport.getName);", {"JB"}},
@@ -122,6 +129,23 @@ TEST_F(WorkSpaceClassTest, SheetEditsSelectsZoomsAndFreezes) {
   EXPECT_EQ(ModelValue("JB", "A1"), "12");
 }
 
+// The editor's checks hold for a script as for typing: a refused cell keeps its value.
+TEST_F(WorkSpaceClassTest, RefusedEditKeepsTheValue) {
+  core::Ref<view::IReportSheet> sheet = ws->GetWorkSpaceIntf().getSheet("JB");
+  ASSERT_TRUE(sheet);
+  view::TAbstractReportEditor* jb = &dynamic_cast<view::TReportSheet&>(*sheet).View();
+  jb->OnCanChangeCell = [](view::TAbstractReportEditor*, model::TContextCell& cell, std::string& reason, bool,
+                           bool& ok) {
+    if (cell.GetName() == "B1") ok = false, reason = "locked";
+  };
+  EXPECT_EQ(Run("sh := ws.getSheet('JB');\r\n"
+                "sh.setCellValue('A1', '3'); sh.setCellValue('B1', '4'); sh.post;\r\n"
+                "Note(sh.getCellValue('A1') + '|' + sh.getCellValue('B1'));"),
+            (std::vector<std::string>{"3|"}));
+  EXPECT_EQ(ModelValue("JB", "B1"), "");
+  jb->OnCanChangeCell = nullptr;
+}
+
 TEST_F(WorkSpaceClassTest, SheetsOfAClosedTaskRaiseAndCurrentSheetsAreNew) {
   const std::vector<std::string> notes = Run(
       "sh := ws.getCurrentSheet; sh2 := ws.getCurrentSheet; Note(B(sh = sh2));\r\n"
@@ -135,6 +159,24 @@ TEST_F(WorkSpaceClassTest, SheetsOfAClosedTaskRaiseAndCurrentSheetsAreNew) {
 TEST_F(WorkSpaceClassTest, CloseTaskOfAnUnlistedFolderDoesNothing) {
   EXPECT_EQ(Run("ws.closeTask('C:\\tasks\\other'); Note(N(ws.getTask));"), (std::vector<std::string>{"obj"}));
   EXPECT_TRUE(ws->HasTask());
+}
+
+TEST_F(WorkSpaceClassTest, GridSheetOfAVariableLengthReportReadsAndWritesRows) {
+  model::IRpData2& rows = FillBbRows();
+  EXPECT_EQ(Run("ws.setCurrentSheet('BB'); ws.getSheet('BB').refreshGridCurPageData; Note('ok');"),
+            (std::vector<std::string>{"ok"}));
+  // The grid reads the rows it shows when it paints.
+  win::PumpMessages();
+  win::PaintNow(form->Handle());
+  win::PumpMessages();
+  EXPECT_EQ(Run("sh := ws.getSheet('BB');\r\n"
+                "Note(sh.getGridCellValue(0, 0) + '|' + sh.getGridCellValue(1, 1) + '|' + sh.getGridCellValue(9, 9));\r\n"
+                "sh.setGridCellValue(1, 1, '8', true); sh.refreshGridRow(1); Note(sh.getGridCellValue(1, 1));\r\n"
+                "p := sh.getGridSelectedRowCol; Note(B(p.y >= 0) + B(sh.isRecordSelected(12345)));"),
+            (std::vector<std::string>{"01|-3|", "8", "TF"}));
+  rows.First();
+  rows.Next();
+  EXPECT_EQ(rows.GetStringByName("B2"), "8");
 }
 
 }  // namespace
