@@ -1,6 +1,7 @@
 #pragma once
 // Small helpers the base commander's calculation, cell and audit groups share.
 #include <string>
+#include <vector>
 
 #include "core/exception.h"
 #include "core/key_value.h"
@@ -16,6 +17,9 @@ inline std::string ParamOf(const std::string& params, const char* name) {
   core::LoadParam(params, name, &value);
   return value;
 }
+
+// The trimmed, non-empty names of a ","-separated list, in order (repeats kept).
+std::vector<std::string> NameList(const std::string& text);
 
 // The open task's workspace; raises "没有打开任务!" without a task.
 inline view::TRpWorkSpace& TaskWorkspace(TRpBaseCommander& c) {

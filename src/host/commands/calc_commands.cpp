@@ -29,17 +29,6 @@ namespace {
 
 using C = TRpBaseCommander;
 
-// The trimmed, non-empty names of a ","-separated list, in order (repeats kept).
-std::vector<std::string> NameList(const std::string& text) {
-  std::vector<std::string> parts, names;
-  core::SplitToArray(&parts, text, ",");
-  for (const std::string& part : parts) {
-    std::string name = model::TrimText(part);
-    if (!name.empty()) names.push_back(name);
-  }
-  return names;
-}
-
 void cmdCalculateAll(C& c, const std::string&) {
   c.SetResult("");
   view::TRpWorkSpace* ws = c.Workspace();

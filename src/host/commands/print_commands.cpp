@@ -32,16 +32,6 @@ namespace {
 
 using C = TRpBaseCommander;
 
-std::vector<std::string> PrintNames(const std::string& text) {
-  std::vector<std::string> parts, names;
-  core::SplitToArray(&parts, text, ",");
-  for (const std::string& part : parts) {
-    std::string name = model::TrimText(part);
-    if (!name.empty()) names.push_back(name);
-  }
-  return names;
-}
-
 // The names of the task's entries in their order; only the visible ones when asked. Entries
 // are not loaded for this.
 std::vector<std::string> EntryNames(model::TTask& task, bool visibleOnly) {
@@ -118,7 +108,7 @@ void cmdPrint(C& c, const std::string& p) {
   if (params == "*") {
     preset = EntryNames(task, true);
   } else if (params != "?") {
-    for (const std::string& name : PrintNames(params))
+    for (const std::string& name : NameList(params))
       if (core::Ref<model::IReport> report = itask->getReportByName(name)) preset.push_back(report->getName());
   }
   output::ShowPrintDialogFor(itask, preset);
@@ -132,7 +122,7 @@ void cmdSilentPrint(C& c, const std::string& p) {
   if (model::TrimText(p) == "*") {
     names = EntryNames(*ws->Task(), false);
   } else {
-    for (const std::string& name : PrintNames(p))
+    for (const std::string& name : NameList(p))
       if (itask->getReportByName(name)) names.push_back(name);
   }
   if (names.empty()) return;

@@ -99,7 +99,7 @@ class TCopyCellsCalcFactory {
 };
 
 // Runs a copier for the plan over its report: fill gives the source rows, cells are the
-// copy-cell specifications, the copier's rejections are added to the plan's messages. The
+// copy-cell lists, the copier's rejections are added to the plan's messages. The
 // number of rows added.
 int CopyRowsForPlan(TinitplaDataPlan& plan, const std::vector<std::string>& cells,
                     TCopyCellsCalcFactory::TGridFiller fill, const std::string& period,

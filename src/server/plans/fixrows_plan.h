@@ -34,7 +34,7 @@ class TinitplaDataPlan_FixRows : public TinitplaDataPlan {
   // The preset rows, each cut or padded to one value per copied cell.
   void FillFromPresetRows(TCopyCellsCalcFactory& copier, core::TMemoGrid& grid) const;
 
-  // Copy-cell specifications ("*" key mark, source, ">" target).
+  // Copy-cell entries ("*" key mark, source, ">" target).
   std::vector<std::string> Cells;
   core::TMemoGrid& PresetRows() { return *PresetRows_; }
 

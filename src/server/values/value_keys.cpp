@@ -77,27 +77,27 @@ std::string SumChildKey(std::string_view report, std::string_view cell, std::str
   return text;
 }
 
-std::vector<std::string> SplitValueNames(std::string_view spec) {
+std::vector<std::string> SplitValueNames(std::string_view text) {
   std::vector<std::string> names(1);
-  for (char c : spec) {
+  for (char c : text) {
     if (IsNameByte(c)) names.back() += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
     else names.emplace_back();
   }
   return names;
 }
 
-std::string SubstituteValueNames(std::string_view spec, const std::vector<std::string>& names,
+std::string SubstituteValueNames(std::string_view text, const std::vector<std::string>& names,
                                  const std::vector<std::string>& values) {
   std::string out;
   size_t pos = 0;
-  while (pos < spec.size()) {
-    if (!IsNameByte(spec[pos])) {
-      out += spec[pos++];
+  while (pos < text.size()) {
+    if (!IsNameByte(text[pos])) {
+      out += text[pos++];
       continue;
     }
     size_t end = pos;
-    while (end < spec.size() && IsNameByte(spec[end])) ++end;
-    const std::string_view word = spec.substr(pos, end - pos);
+    while (end < text.size() && IsNameByte(text[end])) ++end;
+    const std::string_view word = text.substr(pos, end - pos);
     size_t i = 0;
     while (i < names.size() && (names[i].empty() || !text::AnsiSameText(word, names[i]))) ++i;
     if (i < names.size()) out += i < values.size() && !values[i].empty() ? values[i] : "0";

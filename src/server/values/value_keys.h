@@ -1,6 +1,6 @@
 #pragma once
 // The texts the server-computed values pool keys its caches by and sends: cache keys, request
-// lines, the names of a cell specification and the percent-encoding of option texts.
+// lines, the cell names of a value request and the percent-encoding of option texts.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,13 +28,13 @@ bool UnitDataKeyParts(std::string_view key, std::string* report, std::string* pe
 // "rpt", "cell" and "filter" set in this order into an empty ";"-joined text.
 std::string SumChildKey(std::string_view report, std::string_view cell, std::string_view filter);
 
-// The names of a cell specification: upper-cased and cut at every byte that is neither an
+// The cell names of a value request: upper-cased and cut at every byte that is neither an
 // ASCII digit nor an ASCII letter; empty pieces between two separators count. A text without
 // separators is one name.
-std::vector<std::string> SplitValueNames(std::string_view spec);
+std::vector<std::string> SplitValueNames(std::string_view text);
 // Every occurrence of each name (any case) replaced by its value, "0" for an empty value. The
 // replacement runs in one pass over the text so that a value is never replaced again.
-std::string SubstituteValueNames(std::string_view spec, const std::vector<std::string>& names,
+std::string SubstituteValueNames(std::string_view text, const std::vector<std::string>& names,
                                  const std::vector<std::string>& values);
 
 // Letters, digits and ! $ ' ( ) * - . @ _ stay, a blank becomes "+", every other byte "%"
