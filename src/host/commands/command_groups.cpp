@@ -16,6 +16,7 @@ void AddBaseCommandGroups(TCommandTable& table) {
   AddEditCommands(table);
   AddNavigationCommands(table);
   AddViewSwitchCommands(table);
+  AddBalanceCommands(table);
 }
 
 void AddPlugInCommandGroups(TCommandTable& table) {

@@ -32,5 +32,6 @@ void AddMasterDetailCommands(TCommandTable& table);
 void AddEditCommands(TCommandTable& table);
 void AddNavigationCommands(TCommandTable& table);
 void AddViewSwitchCommands(TCommandTable& table);
+void AddBalanceCommands(TCommandTable& table);
 
 }  // namespace tw::host
