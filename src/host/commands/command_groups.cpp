@@ -15,6 +15,7 @@ void AddBaseCommandGroups(TCommandTable& table) {
   AddMasterDetailCommands(table);
   AddQbeFormCommands(table);
   AddPlanarDisplayCommands(table);
+  AddBalanceCommands(table);
 }
 
 void AddPlugInCommandGroups(TCommandTable& table) {

@@ -31,5 +31,6 @@ void AddPlanarRowCommands(TCommandTable& table);
 void AddMasterDetailCommands(TCommandTable& table);
 void AddQbeFormCommands(TCommandTable& table);
 void AddPlanarDisplayCommands(TCommandTable& table);
+void AddBalanceCommands(TCommandTable& table);
 
 }  // namespace tw::host
