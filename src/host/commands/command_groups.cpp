@@ -15,6 +15,9 @@ void AddBaseCommandGroups(TCommandTable& table) {
   AddMasterDetailCommands(table);
   AddQbeFormCommands(table);
   AddPlanarDisplayCommands(table);
+  AddEditCommands(table);
+  AddNavigationCommands(table);
+  AddViewSwitchCommands(table);
   AddBalanceCommands(table);
 }
 

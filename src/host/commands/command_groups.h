@@ -31,6 +31,9 @@ void AddPlanarRowCommands(TCommandTable& table);
 void AddMasterDetailCommands(TCommandTable& table);
 void AddQbeFormCommands(TCommandTable& table);
 void AddPlanarDisplayCommands(TCommandTable& table);
+void AddEditCommands(TCommandTable& table);
+void AddNavigationCommands(TCommandTable& table);
+void AddViewSwitchCommands(TCommandTable& table);
 void AddBalanceCommands(TCommandTable& table);
 
 }  // namespace tw::host
