@@ -300,7 +300,9 @@ class TRpWorkSpace : public ui::TWindow, public IAuditHost {
   win::RECT ClientArea() override;
   void HideInfoPanel() override { ShowInfoPanel(false); }
   void Notify(const std::string& event, const std::string& param) override;
-  void SetNoteEditing(bool on) override;
+  // The audit window's detail check runs: commands are disabled meanwhile.
+  void SetNoteEditing(bool on) override { busy_ = on; }
+  bool Busy() const { return busy_; }
   void RefreshReport(const std::string& report) override;
 
   // The steps around posting one report: the before-post event and hook, the after-post event
@@ -375,6 +377,7 @@ class TRpWorkSpace : public ui::TWindow, public IAuditHost {
   bool reportEventsOn_ = true;
   bool rightClickFocus_ = true;
   bool loadedDataState_ = false;
+  bool busy_ = false;
   model::TReportProxy* initDataReport_ = nullptr;
   int readOnlyType_ = 0;
   std::string dataSetName_, unitState_, measurementUnit_;
