@@ -66,6 +66,7 @@ bool TRpBaseCommander::IsWorkspaceChecked(const std::string& name, const std::st
   if (name == "inforpanelswitch") return ws.IsInfoPanelVisible();
   if (name == "statusbarswitch") return ws.IsStatusBarVisible();
   if (name == "readonlyswitch") return ws.ReadOnly();
+  if (name == "showcellhintswitch") return params.empty() && ws.StatusBar().ViewCellNote;
   if (name == "viewbbh") {
     if (params == "none") return !ws.IsBrowserVisible();
     if (!ws.IsBrowserVisible()) return false;

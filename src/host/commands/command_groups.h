@@ -31,5 +31,9 @@ void AddSubmitCommands(TCommandTable& table);
 void AddLockCommands(TCommandTable& table);
 void AddPlanarRowCommands(TCommandTable& table);
 void AddMasterDetailCommands(TCommandTable& table);
+void AddEditCommands(TCommandTable& table);
+void AddNavigationCommands(TCommandTable& table);
+void AddViewSwitchCommands(TCommandTable& table);
+void AddBalanceCommands(TCommandTable& table);
 
 }  // namespace tw::host
