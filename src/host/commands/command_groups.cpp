@@ -13,6 +13,10 @@ void AddBaseCommandGroups(TCommandTable& table) {
   AddAdjustCommands(table);
   AddPlanarRowCommands(table);
   AddMasterDetailCommands(table);
+  AddEditCommands(table);
+  AddNavigationCommands(table);
+  AddViewSwitchCommands(table);
+  AddBalanceCommands(table);
 }
 
 void AddPlugInCommandGroups(TCommandTable& table) {
@@ -21,6 +25,8 @@ void AddPlugInCommandGroups(TCommandTable& table) {
   AddPlugInStartUpCommands(table);
   AddPlugInValueCommands(table);
   AddPlugInPageCommands(table);
+  AddPlugInStateCommands(table);
+  AddGuiSkinCommands(table);
   AddSubmitCommands(table);
   AddLockCommands(table);
 }
