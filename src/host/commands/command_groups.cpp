@@ -27,6 +27,8 @@ void AddPlugInCommandGroups(TCommandTable& table) {
   AddPlugInStartUpCommands(table);
   AddPlugInValueCommands(table);
   AddPlugInPageCommands(table);
+  AddPlugInStateCommands(table);
+  AddGuiSkinCommands(table);
   AddSubmitCommands(table);
   AddLockCommands(table);
 }

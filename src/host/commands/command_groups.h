@@ -25,6 +25,8 @@ void AddPlugInTaskCommands(TCommandTable& table);
 void AddPlugInStartUpCommands(TCommandTable& table);
 void AddPlugInValueCommands(TCommandTable& table);
 void AddPlugInPageCommands(TCommandTable& table);
+void AddPlugInStateCommands(TCommandTable& table);
+void AddGuiSkinCommands(TCommandTable& table);
 void AddSubmitCommands(TCommandTable& table);
 void AddLockCommands(TCommandTable& table);
 void AddPlanarRowCommands(TCommandTable& table);
