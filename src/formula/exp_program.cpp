@@ -1,5 +1,7 @@
 #include "formula/exp_program.h"
 
+#include <algorithm>
+
 #include "core/exception.h"
 #include "core/number_text.h"
 #include "formula/zz2hz.h"
@@ -141,6 +143,7 @@ TExpToken ReadExpToken(std::string_view text) {
 
 std::vector<TExpToken> ReadExpTokens(std::string_view body) {
   std::vector<TExpToken> tokens;
+  tokens.reserve(static_cast<size_t>(std::count(body.begin(), body.end(), kSep)) + 1);
   size_t pos = 0;
   for (;;) {
     while (pos < body.size() && static_cast<unsigned char>(body[pos]) <= 32) ++pos;
