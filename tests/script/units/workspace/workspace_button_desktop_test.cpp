@@ -9,30 +9,19 @@
 
 #include "core/file_funcs.h"
 #include "core/folder_funcs.h"
-#include "model/cells/context_cell.h"
 #include "model/fixed_cells.h"
-#include "model/report/report.h"
-#include "model/report/report_draw.h"
-#include "model/task/report_proxy.h"
 #include "model/task/task_scripts_seam.h"
 #include "picture_ink.h"
-#include "platform/win/desktop/desktop.h"
-#include "platform/win/win.h"
 #include "script/task_script_mgr.h"
-#include "support/pump_until.h"
-#include "support/x_session.h"
 #include "ui/ui_fixture.h"
 #include "view/book/tab_set.h"
-#include "view/report/abstract_report_editor.h"
-#include "view/workspace/workspace_fixture.h"
-
-// Last: Xlib's macros would break the headers above.
-#include "support/x_screen.h"
+#include "view/workspace/workspace_desktop_fixture.h"
 
 namespace tw::script::testing {
 namespace {
 
 using tw::testing::PumpUntil;
+using view::testing::WorkspaceDesktopTest;
 
 constexpr const char* kButtonScript =
     "procedure onButtonClick(buttonName, rptName :string);\n"
@@ -46,27 +35,19 @@ constexpr const char* kButtonScript =
     "  sh.setFocusedCell('B1');\n"
     "end;\n";
 
-class WorkspaceButtonDesktopTest : public view::testing::WorkspaceTest {
+class WorkspaceButtonDesktopTest : public view::testing::WorkspaceDesktopTest {
  protected:
   void SetUp() override {
-    std::string reason;
-    if (!server_.Start(&reason)) GTEST_SKIP() << "no X server for the desktop tests: " << reason;
-    ASSERT_TRUE(win::StartDesktop(server_.Display().c_str()));
-    probe_ = XOpenDisplay(server_.Display().c_str());
-    ASSERT_NE(probe_, nullptr);
+    WorkspaceDesktopTest::SetUp();
+    if (IsSkipped()) return;
     RegisterTaskScripts();
-    WorkspaceTest::SetUp();
-    ws->SetBoundsRect(form->ClientRect());
     const std::string events = std::string(view::testing::kRoadDir) + "\\_script\\event\\";
     core::ForceDir(events);
     core::str2file(kButtonScript, events + "onButtonClick.spt");
   }
   void TearDown() override {
-    if (!probe_) return;
-    WorkspaceTest::TearDown();
     model::SetTaskScriptsCreator({});
-    win::StopDesktop();
-    XCloseDisplay(probe_);
+    WorkspaceDesktopTest::TearDown();
   }
   // JB: one row of values, a second row with a push button in its first cell.
   void AddButtonRow() {
@@ -85,20 +66,7 @@ class WorkspaceButtonDesktopTest : public view::testing::WorkspaceTest {
     const view::TRect r = view.Report()->GetDraw().getContextCellByName(cell)->GetRect();
     return view.RectLogicalToDevice(win::RECT{r.Left + inset, r.Top + inset, r.Right - inset, r.Bottom - inset});
   }
-  void Click(win::HWND window, int x, int y) {
-    win::POINT p{x, y};
-    win::ClientToScreen(window, &p);
-    tw::testing::XProgram program({"xdotool", "mousemove", std::to_string(p.x), std::to_string(p.y), "click", "1"},
-                                  server_.Display());
-    ASSERT_TRUE(program.Started());
-    EXPECT_TRUE(PumpUntil([&] { return program.Finished(); }));
-  }
-  std::string Value(const std::string& cell) {
-    return ws->Task()->FindReportProxy("JB")->GetReport()->FindDataCell(cell)->GetValue();
-  }
-
-  tw::testing::XvfbServer server_;
-  Display* probe_ = nullptr;
+  std::string Value(const std::string& cell) { return WorkspaceDesktopTest::Value("JB", cell); }
 };
 
 TEST_F(WorkspaceButtonDesktopTest, AReportButtonRunsAScriptThatFillsCellsAndMovesTheFocus) {
@@ -110,7 +78,9 @@ TEST_F(WorkspaceButtonDesktopTest, AReportButtonRunsAScriptThatFillsCellsAndMove
   jb.RefreshLayout();
   ASSERT_TRUE(PumpUntil([&] { return tw::testing::ScreenMatches(probe_, form->Handle()); }));
   const win::RECT button = DeviceRect(jb, "A2", 0);
-  Click(jb.Handle(), button.left + 10, button.top + 10);
+  win::POINT at{button.left + 10, button.top + 10};
+  win::ClientToScreen(jb.Handle(), &at);
+  ClickAt(at);
   ASSERT_TRUE(PumpUntil([&] { return Value("B1") == "34"; })) << Value("A1") << "|" << Value("B1");
   EXPECT_EQ(Value("A1"), "21");
   ASSERT_NE(jb.GetFocusCell(), nullptr);
