@@ -25,8 +25,10 @@ const char* const kCellReadOnlyMessage = "不能编辑，表元处于只读状�
 namespace {
 
 std::string g_lastText, g_lastName;
+bool g_rememberCells = true;
 
 void RememberEditedCell(model::TContextCell& cell, model::TReport* report) {
+  if (!g_rememberCells) return;
   const std::string reportName = report ? report->Name : std::string();
   model::TDataCell* data = cell.ShownData();
   const char type = data ? data->GetDataType() : ' ';
@@ -42,6 +44,7 @@ void ResetLastEditedCell() {
   g_lastText.clear();
   g_lastName.clear();
 }
+void SetLastEditedCellRemembered(bool on) { g_rememberCells = on; }
 
 TAbstractReportEditor::TAbstractReportEditor(win::HWND parent) : TReportView(parent) {}
 

@@ -54,6 +54,8 @@ extern bool ReadOnlySilentMode;
 const std::string& LastEditedCellText();
 const std::string& LastEditedCellName();
 void ResetLastEditedCell();
+// Clicks and edits store the texts only while remembering is on (the default).
+void SetLastEditedCellRemembered(bool on);
 
 // Shown when a refused cell gives no reason.
 extern const char* const kCellReadOnlyMessage;
