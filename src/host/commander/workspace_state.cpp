@@ -7,6 +7,7 @@
 #include "model/report/report.h"
 #include "model/report/report_draw.h"
 #include "platform/text/gbk.h"
+#include "view/book/status_bar.h"
 #include "view/book/task_book.h"
 #include "view/report/row_col_header.h"
 #include "model/task/file/task_option_reader.h"
@@ -52,7 +53,7 @@ view::TReportView* TRpBaseCommander::CurrentView() {
   return workspace_ ? workspace_->GetCurrentView() : nullptr;
 }
 
-bool TRpBaseCommander::WorkspaceBusy() { return false; }
+bool TRpBaseCommander::WorkspaceBusy() { return workspace_ && workspace_->Busy(); }
 
 bool TRpBaseCommander::HasChangedReports() {
   return workspace_ && !workspace_->GetChangedReports().empty();
@@ -65,6 +66,7 @@ bool TRpBaseCommander::IsWorkspaceChecked(const std::string& name, const std::st
   if (name == "inforpanelswitch") return ws.IsInfoPanelVisible();
   if (name == "statusbarswitch") return ws.IsStatusBarVisible();
   if (name == "readonlyswitch") return ws.ReadOnly();
+  if (name == "showcellhintswitch") return params.empty() && ws.StatusBar().ViewCellNote;
   if (name == "viewbbh") {
     if (params == "none") return !ws.IsBrowserVisible();
     if (!ws.IsBrowserVisible()) return false;
@@ -83,6 +85,7 @@ bool TRpBaseCommander::IsWorkspaceChecked(const std::string& name, const std::st
   if (name == "cellmove") return TaskViewOpen() && (params == "col") == book.CellMove();
   if (name == "draw3dswitch") return TaskViewOpen() && book.Draw3D();
   if (name == "notshowzeroswitch") return params.empty() && book.HideZero();
+  if (name == "showcellhintswitch") return params.empty() && ws.StatusBar().ViewCellNote;
   if (name == "closeexpswitch") return params.empty() && book.IsExpClosed();
   view::TRpTabset& tabs = ws.ReportWorkSpace().Tabset();
   if (name == "settabsetcaption") return tabs.CaptionMode() == (params == "caption" ? 2 : params == "alias" ? 1 : 0);

@@ -13,6 +13,12 @@ void AddBaseCommandGroups(TCommandTable& table) {
   AddAdjustCommands(table);
   AddPlanarRowCommands(table);
   AddMasterDetailCommands(table);
+  AddQbeFormCommands(table);
+  AddPlanarDisplayCommands(table);
+  AddEditCommands(table);
+  AddNavigationCommands(table);
+  AddViewSwitchCommands(table);
+  AddBalanceCommands(table);
 }
 
 void AddPlugInCommandGroups(TCommandTable& table) {
@@ -21,6 +27,8 @@ void AddPlugInCommandGroups(TCommandTable& table) {
   AddPlugInStartUpCommands(table);
   AddPlugInValueCommands(table);
   AddPlugInPageCommands(table);
+  AddPlugInStateCommands(table);
+  AddGuiSkinCommands(table);
   AddSubmitCommands(table);
   AddLockCommands(table);
 }

@@ -25,9 +25,17 @@ void AddPlugInTaskCommands(TCommandTable& table);
 void AddPlugInStartUpCommands(TCommandTable& table);
 void AddPlugInValueCommands(TCommandTable& table);
 void AddPlugInPageCommands(TCommandTable& table);
+void AddPlugInStateCommands(TCommandTable& table);
+void AddGuiSkinCommands(TCommandTable& table);
 void AddSubmitCommands(TCommandTable& table);
 void AddLockCommands(TCommandTable& table);
 void AddPlanarRowCommands(TCommandTable& table);
 void AddMasterDetailCommands(TCommandTable& table);
+void AddQbeFormCommands(TCommandTable& table);
+void AddPlanarDisplayCommands(TCommandTable& table);
+void AddEditCommands(TCommandTable& table);
+void AddNavigationCommands(TCommandTable& table);
+void AddViewSwitchCommands(TCommandTable& table);
+void AddBalanceCommands(TCommandTable& table);
 
 }  // namespace tw::host

@@ -35,8 +35,10 @@ const char* const kCellReadOnlyMessage = "不能编辑，表元处于只读状�
 namespace {
 
 std::string g_lastText, g_lastName;
+bool g_rememberCells = true;
 
 void RememberEditedCell(model::TContextCell& cell, model::TReport* report) {
+  if (!g_rememberCells) return;
   const std::string reportName = report ? report->Name : std::string();
   model::TDataCell* data = cell.ShownData();
   const char type = data ? data->GetDataType() : ' ';
@@ -52,6 +54,7 @@ void ResetLastEditedCell() {
   g_lastText.clear();
   g_lastName.clear();
 }
+void SetLastEditedCellRemembered(bool on) { g_rememberCells = on; }
 
 TAbstractReportEditor::TAbstractReportEditor(win::HWND parent) : TReportView(parent) {}
 
@@ -179,7 +182,8 @@ void TAbstractReportEditor::Paste(const std::string& text, core::IProgress* prog
   (void)spare;
 }
 
-void TAbstractReportEditor::PasteFromClipboard(const std::string& options, int spare) {
+void TAbstractReportEditor::PasteFromClipboard(const std::string& options, int spare,
+                                               core::IProgress* progress) {
   ui::TClipboard& clipboard = ui::GetClipboard();
   clipboard.Open();
   std::string text;
@@ -190,7 +194,7 @@ void TAbstractReportEditor::PasteFromClipboard(const std::string& options, int s
     throw;
   }
   clipboard.Close();
-  Paste(text, nullptr, options, spare);
+  Paste(text, progress, options, spare);
 }
 
 // ---- life cycle

@@ -60,6 +60,8 @@ extern bool ReadOnlySilentMode;
 const std::string& LastEditedCellText();
 const std::string& LastEditedCellName();
 void ResetLastEditedCell();
+// Clicks and edits store the texts only while remembering is on (the default).
+void SetLastEditedCellRemembered(bool on);
 
 // Shown when a refused cell gives no reason.
 extern const char* const kCellReadOnlyMessage;
@@ -103,7 +105,7 @@ class TAbstractReportEditor : public TReportView {
   bool FireBeforeCellChange(model::TContextCell& cell, std::string& value);
   virtual void Paste(const std::string& text, core::IProgress* progress,
                      const std::string& options, int spare);
-  void PasteFromClipboard(const std::string& options, int spare);
+  void PasteFromClipboard(const std::string& options, int spare, core::IProgress* progress = nullptr);
   virtual void ClearSelectedCells() {}
   virtual void ClearAllCells() {}
   virtual void Recalculate(core::IProgress* progress) { (void)progress; }
