@@ -89,6 +89,13 @@ int TRpTaskBook::CountInplaceEditors(win::HWND window) const {
   }));
 }
 
+std::vector<TAbstractReportEditor*> TRpTaskBook::InplaceEditorsIn(win::HWND window) {
+  std::vector<TAbstractReportEditor*> inside;
+  for (const TInplaceEntry& entry : inplace_)
+    if (entry.Editor && LiesInside(entry.Editor->Handle(), window)) inside.push_back(entry.Editor.get());
+  return inside;
+}
+
 TAbstractReportEditor* TRpTaskBook::GetInplaceEditorAt(int index) const {
   return index >= 0 && index < GetInplaceEditorCount() ? inplace_[index].Editor.get() : nullptr;
 }
