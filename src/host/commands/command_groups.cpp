@@ -13,6 +13,8 @@ void AddBaseCommandGroups(TCommandTable& table) {
   AddAdjustCommands(table);
   AddPlanarRowCommands(table);
   AddMasterDetailCommands(table);
+  AddQbeFormCommands(table);
+  AddPlanarDisplayCommands(table);
   AddEditCommands(table);
   AddNavigationCommands(table);
   AddViewSwitchCommands(table);

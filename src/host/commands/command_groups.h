@@ -31,6 +31,8 @@ void AddSubmitCommands(TCommandTable& table);
 void AddLockCommands(TCommandTable& table);
 void AddPlanarRowCommands(TCommandTable& table);
 void AddMasterDetailCommands(TCommandTable& table);
+void AddQbeFormCommands(TCommandTable& table);
+void AddPlanarDisplayCommands(TCommandTable& table);
 void AddEditCommands(TCommandTable& table);
 void AddNavigationCommands(TCommandTable& table);
 void AddViewSwitchCommands(TCommandTable& table);

@@ -161,6 +161,8 @@ class TRpTaskBook : public ui::TWindow, public IReportViewOwner {
   // The record number of the list row the form shows: -1 none yet, 0 a new row.
   int FormRow(const std::string& formReport) const;
   void SetFormRow(const std::string& formReport, int recNo);
+  // Rows of a list were deleted: its form shows no row any more.
+  void ListRowsDeleted(model::TReport& list);
 
   // ---- close button
   void SetCloseButton(bool onColumnHeader, bool show);
@@ -176,6 +178,7 @@ class TRpTaskBook : public ui::TWindow, public IReportViewOwner {
   bool HasCloseButtonTarget() override { return static_cast<bool>(OnNotify); }
   TReportView* CurrentView() override;
   std::string GetSelectionSumText(TReportView& view) override;
+  std::vector<TAbstractReportEditor*> InplaceEditorsIn(win::HWND window) override;
 
  protected:
   void AfterCreate() override;
