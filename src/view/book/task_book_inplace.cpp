@@ -56,9 +56,11 @@ TAbstractReportEditor* TRpTaskBook::GetInplaceEditor(TAbstractReportEditor& host
 TAbstractReportEditor* TRpTaskBook::ShowInplaceEditor(TAbstractReportEditor& host, model::TContextCell& cell,
                                                       const std::string& reportName) {
   const std::string part = HostCellPart(host, cell.GetName());
-  for (TInplaceEntry& entry : inplace_)
-    if (entry.Editor && entry.Key.starts_with(part)) entry.Editor->SetVisible(false);
   const std::string key = part + text::AnsiUpperCase(reportName);
+  // Only the cell's other editors hide: hiding the shown one at every paint would repaint the
+  // host again and again.
+  for (TInplaceEntry& entry : inplace_)
+    if (entry.Editor && entry.Key.starts_with(part) && entry.Key != key) entry.Editor->SetVisible(false);
   TAbstractReportEditor* editor = nullptr;
   if (TInplaceEntry* entry = FindInplaceEntry(key)) {
     editor = entry->Editor.get();
