@@ -51,6 +51,11 @@ void CellTextToValue(char type, const std::string& text, int decimals, TDataRec*
   }
 }
 
+void TExpCalcProvider::SetReportData(model::IRpData* data) {
+  Data_ = data;
+  ReportAsData_ = dynamic_cast<model::IRpData*>(&Report_);
+}
+
 void TExpCalcProvider::SetRecording(bool on) {
   Recording_ = on;
   Recorded_.clear();
@@ -87,10 +92,13 @@ void TExpCalcProvider::GetCellValue(const std::string& ref, TDataRec* value) {
     return;
   }
   model::TDataCell* cell = Report_.FindDataCell(cellName);
-  // A report that holds no data of its own (a view report) keeps its values in its cells.
+  // A report that holds no data of its own (a view report) keeps its values in its cells; a
+  // report reading its own data reads the cell just found (the same lookup the data makes).
   model::IRpData* data = Data_;
-  const std::string text =
-      data ? data->GetStringByName(cellName) : (cell ? cell->GetValue() : std::string());
+  const bool ownCell = cell && data && data == ReportAsData_;
+  const std::string text = ownCell ? cell->GetValue()
+                           : data  ? data->GetStringByName(cellName)
+                                   : (cell ? cell->GetValue() : std::string());
   if (text.empty()) {
     SetDataRecNull(value);
     return;
@@ -106,6 +114,13 @@ void TExpCalcProvider::GetCellValue(const std::string& ref, TDataRec* value) {
   }
   // The number as the cell shows it: read as a number, cut to the cell's decimals.
   const int places = std::clamp(Report_.GetCellDecimals(*cell), 0, 18);
+  if (ownCell && core::IsFixedNumberText(text, places)) {
+    // Written with these decimals already: printing and reading back gives the same number.
+    long double number = 0;
+    core::TryParseFloat(text, &number);
+    SetDataRecFloatDec(value, places, number);
+    return;
+  }
   const long double number = data ? data->GetFloatByName(cellName) : cell->GetAsFloat();
   char buffer[128];
   std::snprintf(buffer, sizeof buffer, "%.*Lf", places, number);

@@ -205,7 +205,9 @@ bool TReportSheet::isRecordSelected(int bookmark) {
 void TReportSheet::setGridCellValue(int row, int col, const std::string& value, bool needPost) {
   TRpDBGrid* grid = Grid();
   if (!grid || !grid->IsCellValid(row, col)) return;
-  grid->SetCellText(row, col, value);
+  // As the grid takes a value: its checks, the row's formulas, and on an empty grid its new row.
+  grid->SetCellValue(row, col, value);
+  grid->InvalidateRow(row);
   if (needPost) grid->PostRow(row);
 }
 
@@ -223,11 +225,12 @@ std::string TReportSheet::getGridCellValue(int row, int col) {
 
 void TReportSheet::refreshGridCurPageData() {
   TRpDBGrid* grid = Grid();
-  if (!grid) return;
+  // A typed row is stored first; one that cannot be stored keeps the grid as it is.
+  if (!grid || !grid->StorePendingRow()) return;
   model::TTask* task = owner_.Workspace().Task();
   if (model::TReportProxy* proxy = task && view_->Report() ? task->FindReportProxy(view_->Report()->Name) : nullptr)
     proxy->ReloadData();
-  grid->RefreshRows();
+  grid->RefreshFromFirstShown();
 }
 
 void TReportSheet::refreshGridDataBookMarkPre(int bookmark) {
