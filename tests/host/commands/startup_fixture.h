@@ -42,7 +42,8 @@ class TStepCommander : public TRpPlugInCommander {
             "setXXbDataCopy", "setSubmitTag", "SetServerProperty", "SetServerVersion", "InitOpenTime", "clearExpCache",
             "GetLoginInfo", "SetSubFileMaxSize", "setHttpServerToactionRequest", "OpenTask", "SetPrebbq", "setRegInfo",
             "SetTaskInitParam", "setIgnorNeesSum", "SetReadOnly", "setViewReports", "loadCacheBBhDataParam", "loadData",
-            "AddBbh", "SetTableRWPermission", "QueryLockInfo", "ClearData", "InitTCCache", "SetInitState"}) {
+            "AddBbh", "SetTableRWPermission", "QueryLockInfo", "ClearData", "InitTCCache", "SetInitState",
+            "makeDataPackage", "LoadDataPackage"}) {
         std::string key = name;
         t.AddCommand(key, [key](TRpBaseCommander& base, const std::string& params) {
           auto& c = static_cast<TStepCommander&>(base);
