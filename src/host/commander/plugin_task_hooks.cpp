@@ -123,20 +123,23 @@ void TRpPlugInCommander::DetachFromTask() {
 
 void TRpPlugInCommander::AfterTaskOpened() {
   model::TTask* task = Task();
-  if (!task) {
-    SetInitDone(true);
-    return;
-  }
-  try {
-    if (model::ITaskScripts* scripts = task->Scripts(); scripts && scripts->HasEvent("onOpenTask", "onAfterOpen")) {
-      model::TScriptEventArgs args;
-      scripts->Run("onOpenTask", "onAfterOpen", args);
+  // Whatever happens: the open script's posts audit nothing, the automatic audit comes back
+  // afterwards and the start-up counts as done.
+  struct Finally {
+    TRpPlugInCommander& c;
+    view::TRpWorkSpace* ws;
+    bool auditOnPost;
+    ~Finally() {
+      if (ws) ws->SetAuditOnPost(auditOnPost);
+      c.SetInitDone(true);
     }
-  } catch (...) {
-    SetInitDone(true);
-    throw;
+  } finally{*this, task ? Workspace() : nullptr, Workspace() && Workspace()->AuditOnPost()};
+  if (!task) return;
+  if (finally.ws) finally.ws->SetAuditOnPost(false);
+  if (model::ITaskScripts* scripts = task->Scripts(); scripts && scripts->HasEvent("onOpenTask", "onAfterOpen")) {
+    model::TScriptEventArgs args;
+    scripts->Run("onOpenTask", "onAfterOpen", args);
   }
-  SetInitDone(true);
 }
 
 void TRpPlugInCommander::SaveTaskBeforeClose() {
