@@ -191,10 +191,11 @@ std::unique_ptr<model::ITaskCommandHost> MakeTaskCommandHost(TRpPlugInCommander&
   class THost : public model::ITaskCommandHost {
    public:
     explicit THost(TRpPlugInCommander& owner) : owner_(owner) {}
-    // The task asks "GetStates initdone" whether the start-up has ended.
+    // The task asks "GetStates initdone" whether the start-up has ended, also while cells
+    // paint: the command runs without the page notice and without disabling the control.
     std::string Execute(const std::string& command) override {
       std::string result;
-      owner_.Execute(nullptr, command, result);
+      owner_.TRpBaseCommander::Execute(nullptr, command, result);
       return result;
     }
 
