@@ -10,6 +10,7 @@
 #include "platform/vcl/file_utils.h"
 #include "platform/win/answers.h"
 #include "platform/win/constants.h"
+#include "platform/win/win.h"
 #include "view/audit/audit_info_form_intf.h"
 #include "model/report/data_report.h"
 #include "model/defs/rpt_params.h"
@@ -44,6 +45,11 @@ TEST_F(AuditCommandsTest, AuditAllReportListsTheFailuresByKind) {
     EXPECT_TRUE(ws->IsAuditFormShown());
     EXPECT_EQ(Count("InitTCCache+"), 1);
   }
+  // The audit window lists the failures in the information panel (looked at: tw_audit_list.png).
+  win::PumpMessages();
+  win::HBITMAP shot = win::CaptureWindow(ws->Handle());
+  EXPECT_TRUE(win::SaveBitmapPng(shot, ::testing::TempDir() + "tw_audit_list.png"));
+  win::DeleteObject(shot);
   Run("CalculateAll");
   boxes.clear();
   EXPECT_EQ(Run("AuditAllReport err"), "true");
