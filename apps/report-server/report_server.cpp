@@ -53,6 +53,14 @@ std::string Field(const httplib::Request& req, const std::string& name) {
   return {};
 }
 
+// The unit of a single download: "userid", else the id of "users" ("id,type").
+std::string AskedUnit(const httplib::Request& req) {
+  const std::string id = Field(req, "userid");
+  if (!id.empty()) return id;
+  const std::string users = Field(req, "users");
+  return users.substr(0, users.find(','));
+}
+
 std::string Block(const std::string& tag, const std::string& text) {
   return text.empty() ? "" : "<" + tag + ">\r\n" + text + "\r\n</" + tag + ">\r\n";
 }
@@ -425,12 +433,16 @@ void ReportServer::UploadData(const httplib::Request& req, httplib::Response& re
   Answer(res, Reply("OK", "上报成功!"));
 }
 
+// OK when the unit ("bbh") has a stored package of the period and data set.
 void ReportServer::HasBbhData(const httplib::Request& req, httplib::Response& res) {
   if (Field(req, "act") != "hasbbhdata" || !FindSession(req)) {
     Answer(res, Reply("FAIL", "不支持的请求!"));
     return;
   }
-  Answer(res, Reply("FAIL", "没有数据!"));
+  const std::string unit = Field(req, "bbh");
+  const bool has = !unit.empty() && store_->LatestPackage(Field(req, "taskid"), Field(req, "datasetname"), unit,
+                                                          Field(req, "bbq"));
+  Answer(res, has ? Reply("OK", "hasdata=true;") : Reply("FAIL", "没有数据!"));
 }
 
 // The request lines travel as the one text file of a zip archive; the reply has one line per
@@ -796,7 +808,7 @@ void ReportServer::DownloadSingle(const httplib::Request& req, httplib::Response
     return;
   }
   std::optional<std::string> path =
-      store_->LatestPackage(Field(req, "taskid"), Field(req, "datasetname"), Field(req, "userid"),
+      store_->LatestPackage(Field(req, "taskid"), Field(req, "datasetname"), AskedUnit(req),
                               Field(req, "bbq"));
   if (!path) {
     Answer(res, Reply("FAIL", "没有数据!"));
@@ -854,8 +866,8 @@ void ReportServer::DownloadJob(const httplib::Request& req, httplib::Response& r
     std::optional<std::string> path =
         Field(req, "downtype") == "bbhparam"
             ? MergedUnitsPackage(req)
-            : store_->LatestPackage(Field(req, "taskid"), Field(req, "datasetname"),
-                                    Field(req, "userid"), Field(req, "bbq"));
+            : store_->LatestPackage(Field(req, "taskid"), Field(req, "datasetname"), AskedUnit(req),
+                                    Field(req, "bbq"));
     if (!path) {
       Answer(res, Reply("FAIL", "msg=没有数据!;"));
       return;

@@ -23,6 +23,8 @@ void AddPlugInCommandGroups(TCommandTable& table) {
   AddPlugInPageCommands(table);
   AddSubmitCommands(table);
   AddLockCommands(table);
+  AddDataPackageCommands(table);
+  AddLoadDataCommands(table);
 }
 
 }  // namespace tw::host

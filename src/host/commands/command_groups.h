@@ -29,5 +29,7 @@ void AddSubmitCommands(TCommandTable& table);
 void AddLockCommands(TCommandTable& table);
 void AddPlanarRowCommands(TCommandTable& table);
 void AddMasterDetailCommands(TCommandTable& table);
+void AddDataPackageCommands(TCommandTable& table);
+void AddLoadDataCommands(TCommandTable& table);
 
 }  // namespace tw::host
