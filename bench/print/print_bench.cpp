@@ -52,6 +52,8 @@ tw::core::Ref<tw::model::IReport> Planar() {
   road.report = [&task] {
     const std::string root = std::filesystem::temp_directory_path() / ("tw_print_bench_" + std::to_string(::getpid()));
     std::filesystem::create_directories(root);
+    static const std::string made = root;
+    std::atexit([] { std::filesystem::remove_all(made); });  // the printed documents are large
     text::SetRootFolder(root);
     printing::SetBackEnd(printing::MakeFolderBackEnd("C:\\printers", {{"Office", 300, 300, true}}));
     tw::output::ResetPrinterAccess();

@@ -56,6 +56,15 @@ std::string PdfText(const std::string& path, int page) {
   return Run("pdftotext -enc UTF-8" + range + " " + Quote(path) + " - 2>/dev/null");
 }
 
+int PdfImageCount(const std::string& path, int page) {
+  const std::string n = std::to_string(page);
+  const std::string list = Run("pdfimages -list -f " + n + " -l " + n + " " + Quote(path) + " 2>/dev/null");
+  // Two heading lines, then one line per picture.
+  int lines = 0;
+  for (char c : list) lines += c == '\n';
+  return lines >= 2 ? lines - 2 : -1;
+}
+
 int PdfRaster::DarkPixels(int left, int top, int right, int bottom, int limit) const {
   int n = 0;
   for (int y = std::max(0, top); y < std::min(bottom, height); ++y)

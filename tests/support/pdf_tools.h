@@ -18,6 +18,8 @@ int PdfPageCount(const std::string& path);
 PdfPageSize PdfPageSizeOf(const std::string& path, int page);
 // The text of the whole document, or of one page (1-based) when page > 0.
 std::string PdfText(const std::string& path, int page = 0);
+// Pictures placed on one page (1-based); -1 when pdfimages cannot read the document.
+int PdfImageCount(const std::string& path, int page);
 
 // One page rendered at the given resolution: 0x00RRGGBB pixels, row by row.
 struct PdfRaster {

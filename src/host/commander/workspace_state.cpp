@@ -7,6 +7,7 @@
 #include "model/report/report.h"
 #include "model/report/report_draw.h"
 #include "platform/text/gbk.h"
+#include "view/book/status_bar.h"
 #include "view/book/task_book.h"
 #include "view/report/row_col_header.h"
 #include "model/task/file/task_option_reader.h"
@@ -65,6 +66,7 @@ bool TRpBaseCommander::IsWorkspaceChecked(const std::string& name, const std::st
   if (name == "inforpanelswitch") return ws.IsInfoPanelVisible();
   if (name == "statusbarswitch") return ws.IsStatusBarVisible();
   if (name == "readonlyswitch") return ws.ReadOnly();
+  if (name == "showcellhintswitch") return params.empty() && ws.StatusBar().ViewCellNote;
   if (name == "viewbbh") {
     if (params == "none") return !ws.IsBrowserVisible();
     if (!ws.IsBrowserVisible()) return false;

@@ -13,6 +13,10 @@ void AddBaseCommandGroups(TCommandTable& table) {
   AddAdjustCommands(table);
   AddPlanarRowCommands(table);
   AddMasterDetailCommands(table);
+  AddEditCommands(table);
+  AddNavigationCommands(table);
+  AddViewSwitchCommands(table);
+  AddBalanceCommands(table);
 }
 
 void AddPlugInCommandGroups(TCommandTable& table) {

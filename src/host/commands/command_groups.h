@@ -31,5 +31,9 @@ void AddPlanarRowCommands(TCommandTable& table);
 void AddMasterDetailCommands(TCommandTable& table);
 void AddDataPackageCommands(TCommandTable& table);
 void AddLoadDataCommands(TCommandTable& table);
+void AddEditCommands(TCommandTable& table);
+void AddNavigationCommands(TCommandTable& table);
+void AddViewSwitchCommands(TCommandTable& table);
+void AddBalanceCommands(TCommandTable& table);
 
 }  // namespace tw::host

@@ -12,8 +12,10 @@
 #include "host/commands/base_command_helpers.h"
 #include "host/commands/command_groups.h"
 #include "host/commands/query_form_state.h"
+#include "engine/calc/report_exp_mgr2.h"
 #include "model/cell.h"
 #include "model/defs/dataset.h"
+#include "model/defs/report_records.h"
 #include "model/report/data_report.h"
 #include "model/report/report_managers.h"
 #include "model/task/report_proxy.h"
@@ -127,11 +129,13 @@ bool RowHasKey(model::IRpData2& rows, const std::vector<std::pair<std::string, s
   return true;
 }
 
+bool KeysUnique(const TEntryReports& r) { return !r.dest->KeyCells.empty() && r.dest->IsKeyUnique(); }
+
 // With unique keys: raises when a row other than `except` already has the key. Every row of the
 // unit is compared, so the check does not rely on the record set's index.
 void CheckKeyUnique(const TEntryReports& r, const std::vector<std::pair<std::string, std::string>>& key,
                     int except) {
-  if (r.dest->KeyCells.empty() || !r.dest->IsKeyUnique() || key.empty()) return;
+  if (!KeysUnique(r) || key.empty()) return;
   model::IRpData2& rows = *r.rows;
   const int position = rows.GetRecNo();
   bool conflict = false;
@@ -162,9 +166,11 @@ void StampRow(C& c, const TEntryReports& r, int recNo) {
   proxy.SetRowPDate(recNo, core::TodayAsYmd());
 }
 
-// The destination's editor (in-place in the current view, else its book view) shows the record.
-void ShowRecord(C& c, const TEntryReports& r, int recNo) {
+// The destination's formulas are calculated (the new values read by them), then its editor
+// (in-place in the current view, else its book view) shows the record.
+void CalculateAndShow(C& c, const TEntryReports& r, int recNo) {
   view::TRpWorkSpace& ws = *c.Workspace();
+  ws.Task()->FindReportProxy(r.dest->Name)->CalcReport(nullptr);
   r.dest->MasterRecNo = recNo;
   view::TRpTaskBook& book = ws.GetTaskBook();
   view::TAbstractReportEditor* host = ws.GetCurrentView();
@@ -179,14 +185,31 @@ void ShowRecord(C& c, const TEntryReports& r, int recNo) {
   editor->Invalidate();
 }
 
+// With unique keys, the serial of a row placed after the destination's current record (the
+// first rows' start value for a unit without rows); '' when the report names no serial field.
+std::string NewSerial(const TEntryReports& r, std::string& field) {
+  field = r.dest->Properties().getValueDef("serialCell", "");
+  auto* formulas = dynamic_cast<engine::TReportExpMgr2*>(r.dest->GetExpMgr());
+  if (!KeysUnique(r) || field.empty() || !formulas) return {};
+  int current = r.rows->GetRecNo();
+  if (r.dest->MasterRecNo > 0 && r.rows->SetRecNo(r.dest->MasterRecNo)) current = r.dest->MasterRecNo;
+  r.rows->First();
+  const bool empty = r.rows->Eof();
+  if (current > 0) r.rows->SetRecNo(current);
+  return empty ? model::CapacityText() : formulas->MakeRowSerial(current, -1, 1, 1);
+}
+
 void MasterDetailAppend(C& c, const TEntryLink& link) {
   TEntryReports r;
   if (!Resolve(c, link, r)) return;
   const auto key = KeyOf(r);
   CheckKeyUnique(r, key, -1);
+  std::string serialField;
+  const std::string serial = NewSerial(r, serialField);
   int recNo = -1;
   try {
     r.rows->AppendRow();
+    if (!serial.empty()) r.rows->SetStringByName(serialField, serial);
     CopyCells(r, false);
     r.rows->SetStringByName("ISHJ", "0");
     r.rows->Post();
@@ -199,7 +222,7 @@ void MasterDetailAppend(C& c, const TEntryLink& link) {
   }
   c.Workspace()->GetTaskBook().SetFormRow(link.srcName, recNo);
   c.Workspace()->NoteReportChanged(r.dest->Name, view::TRpWorkSpace::kChangedList | view::TRpWorkSpace::kChangedData);
-  ShowRecord(c, r, recNo);
+  CalculateAndShow(c, r, recNo);
 }
 
 void MasterDetailUpdate(C& c, const TEntryLink& link) {
@@ -215,7 +238,7 @@ void MasterDetailUpdate(C& c, const TEntryLink& link) {
   StampRow(c, r, recNo);
   c.Workspace()->GetTaskBook().SetFormRow(link.srcName, recNo);
   c.Workspace()->NoteReportChanged(r.dest->Name, view::TRpWorkSpace::kChangedList | view::TRpWorkSpace::kChangedData);
-  ShowRecord(c, r, recNo);
+  CalculateAndShow(c, r, recNo);
 }
 
 // A basic source is audited first when asked; false when that audit failed.

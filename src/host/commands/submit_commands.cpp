@@ -20,6 +20,7 @@
 #include "host/commander/plugin_commander.h"
 #include "host/commands/command_groups.h"
 #include "host/commands/command_helpers.h"
+#include "host/commands/merge_server_data.h"
 #include "host/commands/unit_package.h"
 #include "model/task/measurement_units.h"
 #include "model/task/report_proxy.h"
@@ -81,7 +82,7 @@ bool AnyReportBalanced(model::TTask& task) { return task.IsRoundBalanceMode(); }
 
 // The concurrent-change check: the unit's server data changed since the open time arrives in a
 // temporary file; its presence raises the choice. Only "上报" goes on.
-void CheckConcurrentChange(C& c, model::TTask& task) {
+void CheckConcurrentChange(C& c, view::TRpWorkSpace& ws, model::TTask& task) {
   if (c.OpenTime.empty() || !c.HasCommandMethod("LoadBbhDataToFile")) return;
   const std::string file = core::getTempFileName(".tmp");
   vcl::DeleteFile(file);
@@ -98,10 +99,7 @@ void CheckConcurrentChange(C& c, model::TTask& task) {
       "合并：服务器数据与本地数据合并\r\n上报：直接上报覆盖覆盖服务器上数据\r\n取消：将终止上报",
       "合并处理", "", " 合并\r\n上报\r\n取消");
   if ((answer & 2) != 0) return;
-  if ((answer & 1) != 0 && c.HasCommandMethod("MergeBbhData")) {
-    c.RunStep("MergeBbhData", "fn=" + file);
-    EndSilently();
-  }
+  if ((answer & 1) != 0) MergeServerData(ws, file);
   EndSilently();
 }
 
@@ -304,7 +302,7 @@ void Submit(C& c, const std::string& params) {
   // Conditions typed for a query are never data.
   if (ws.QueryMode() && c.HasCommandMethod("QueryByExample")) RunNested(c, "QueryByExample false");
   ws.PostChanges(false, false);
-  CheckConcurrentChange(c, task);
+  CheckConcurrentChange(c, ws, task);
   if (ScriptVetoes(ws, task)) return;
   const TSubmitParams p(params);
   if (!p.toFile && p.url.empty()) ws.CheckNotReadOnly();

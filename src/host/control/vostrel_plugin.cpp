@@ -124,6 +124,7 @@ void TVostrelPlugin::EnsureWorkspace() {
                                         const std::string& param) {
       commander_->OnWorkspaceNotice(sender, name, result, param);
     };
+    workspace_->Hooks.OnLayout = [this](view::TRpWorkSpace*) { PanelResized(); };
     workspace_->SetCommander(commander_.get());
     // A view tells its selection ("cellselected" notice) only while the book's event is bound;
     // the notice itself reaches the commander through the workspace.

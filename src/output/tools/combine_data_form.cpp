@@ -115,15 +115,17 @@ class TFrmComeBineData : public ui::TModalDlg {
       for (int c = 0; c < report->getDataCellCount(); ++c) {
         model::TDataCell* cell = report->getDataICell(c);
         const std::string name = cell->GetName();
+        // The record sets name their fields after the cells' record-set fields.
+        const std::string field = cell->GetDbFieldName();
         if (!permission.IsCellWritable(report->Name, name)) {
-          local->SetStringByName(name, server->GetStringByName(name));
+          local->SetStringByName(field, server->GetStringByName(field));
           continue;
         }
         if (!root) root = tree_->AddNode(nullptr, ReportCaption(*report), ui::ckCheckBox)->Item();
         auto record = std::make_unique<TCombineCellNode>();
         record->Cell = cell;
-        record->ServerValue = server->GetStringByName(name);
-        record->LocalValue = local->GetStringByName(name);
+        record->ServerValue = server->GetStringByName(field);
+        record->LocalValue = local->GetStringByName(field);
         record->ReportName = report->Name;
         const std::string caption = name + "(" + cell->GetDetailName() + "): 本地" + ShownValue(record->LocalValue) +
                                     "  <-  服务器" + ShownValue(record->ServerValue);
@@ -140,8 +142,8 @@ class TFrmComeBineData : public ui::TModalDlg {
       if (!tree_->IsChecked(item)) continue;
       core::Ref<model::IDataset> server, local;
       if (!BothSets(server_, local_, record->ReportName, &server, &local)) continue;
-      const std::string name = record->Cell->GetName();
-      local->SetStringByName(name, server->GetStringByName(name));
+      const std::string field = record->Cell->GetDbFieldName();
+      local->SetStringByName(field, server->GetStringByName(field));
     }
   }
 

@@ -9,6 +9,7 @@
 #include "platform/win/dc.h"
 #include "platform/win/gdi.h"
 #include "platform/win/painter.h"
+#include "platform/win/print_shapes.h"
 #include "platform/win/region.h"
 #include "platform/win/system.h"
 
@@ -48,6 +49,7 @@ bool DrawPolyline(HDC dc, const POINT* points, int count, bool closed, bool fill
     box.right = std::max(box.right, dev[i].x + 1);
     box.bottom = std::max(box.bottom, dev[i].y + 1);
   }
+  if (PrintPolyline(p, dev, closed, fill)) return TRUE;
   ShapeMask m;
   m.Reset(MaskBox(p, box));
   if (m.width == 0) return TRUE;
@@ -89,6 +91,7 @@ BOOL Rectangle(HDC dc, int left, int top, int right, int bottom) {
   if (!p.Begin(dc)) return FALSE;
   RECT box = DeviceBox(p, left, top, right, bottom);
   if (box.right - box.left < 1 || box.bottom - box.top < 1) return TRUE;
+  if (PrintRectangle(p, box)) return TRUE;
   ShapeMask m;
   m.Reset(MaskBox(p, box));
   if (m.width == 0) return TRUE;
@@ -263,6 +266,7 @@ BOOL ExtFloodFill(HDC dc, int x, int y, COLORREF color, UINT type) {
 
 // Fills device rectangles with a raster operation of the brush (pattern), no source.
 static void PatFill(Painter& p, const RECT& device, const BrushSampler& brush, DWORD rop) {
+  if (rop == PATCOPY && PrintFill(p, device, brush)) return;
   for (const RECT& r : p.Target().visible.Rects()) {
     int left = std::max(r.left, device.left), right = std::min(r.right, device.right);
     int top = std::max(r.top, device.top), bottom = std::min(r.bottom, device.bottom);

@@ -69,6 +69,7 @@ class Painter {
   void LineToMask(ShapeMask& m, POINT a, POINT b, int* styleCounter) const;
   int PenWidthDevice() const;
   bool PenIsNull() const;
+  UINT PenStyle() const { return pen_.lopnStyle; }
   // Applies a mask: pen pixels with the mix mode, fill pixels with the brush and mix mode.
   void Apply(const ShapeMask& m, const BrushSampler* brush);
   void Done();

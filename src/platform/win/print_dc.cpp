@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/text/encoding.h"
 #include "platform/win/constants.h"
@@ -27,6 +28,10 @@ struct PrinterJob {
   std::string output;
   cairo_surface_t* layer = nullptr;  // ARGB32, the open page only
   RECT touched{0, 0, 0, 0};
+  // Solid boxes of one colour waiting to go down as one fill: a ruled page is hundreds of
+  // them, and one document operation each costs more than drawing them.
+  std::vector<RECT> boxes;
+  uint32_t boxColor = 0;
   bool inPage = false;
   bool failed = false;
   int pagesDone = 0;
@@ -44,12 +49,26 @@ struct PrinterJob {
     if (layer) cairo_surface_destroy(layer);
     layer = nullptr;
     touched = RECT{0, 0, 0, 0};
+    boxes.clear();
+  }
+  void FlushBoxes() {
+    if (boxes.empty() || !document) return;
+    cairo_t* cr = cairo_create(document);
+    cairo_scale(cr, PointsPerDotX(), PointsPerDotY());
+    cairo_set_source_rgb(cr, ((boxColor >> 16) & 0xFF) / 255.0, ((boxColor >> 8) & 0xFF) / 255.0,
+                         (boxColor & 0xFF) / 255.0);
+    for (const RECT& r : boxes) cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
+    cairo_fill(cr);
+    cairo_destroy(cr);
+    boxes.clear();
   }
   double PointsPerDotX() const { return 72.0 / page.dpiX; }
   double PointsPerDotY() const { return 72.0 / page.dpiY; }
 
-  // The drawn pixels of the layer go onto the document page; the layer is cleared.
+  // The boxes waiting, then the drawn pixels of the layer go onto the document page (boxes are
+  // queued only while the layer is clean, so they lie beneath its pixels); the layer is cleared.
   void LayDownPixels() {
+    FlushBoxes();
     if (!layer || !document || touched.right <= touched.left || touched.bottom <= touched.top)
       return;
     const int w = touched.right - touched.left, h = touched.bottom - touched.top;
@@ -99,6 +118,14 @@ cairo_t* BeginDocumentText(DeviceContext* d) {
   cairo_t* cr = cairo_create(job.document);
   cairo_scale(cr, job.PointsPerDotX(), job.PointsPerDotY());
   return cr;
+}
+
+void QueuePrinterBox(DeviceContext* d, const RECT& box, uint32_t color) {
+  if (!d || !d->printer || !d->printer->inPage || box.right <= box.left || box.bottom <= box.top) return;
+  PrinterJob& job = *d->printer;
+  if (job.touched.right > job.touched.left || (!job.boxes.empty() && job.boxColor != color)) job.LayDownPixels();
+  job.boxColor = color;
+  job.boxes.push_back(box);
 }
 
 bool PrinterDeviceCaps(DeviceContext* d, int index, int* value) {

@@ -6,9 +6,9 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
-#include <map>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/text/encoding.h"
@@ -84,9 +84,20 @@ PangoFontDescription* Describe(const FontSpec& f) {
   return d;
 }
 
+// The cache key of a font: the size goes in as its bytes (formatting it cost more than the
+// lookup); decorations count only where they are drawn.
+std::string FontKey(const FontSpec& f, bool decorations) {
+  std::string key = f.family;
+  key.append(reinterpret_cast<const char*>(&f.em), sizeof f.em);
+  key += static_cast<char>((f.bold ? 1 : 0) | (f.italic ? 2 : 0) |
+                           (decorations && f.underline ? 4 : 0) | (decorations && f.strike ? 8 : 0));
+  key += '\x01';
+  return key;
+}
+
 Metrics RealMetrics(const FontSpec& f) {
-  static std::map<std::string, Metrics> cache;
-  std::string key = f.family + "|" + std::to_string(f.em) + (f.bold ? "b" : "") + (f.italic ? "i" : "");
+  static std::unordered_map<std::string, Metrics> cache;
+  const std::string key = FontKey(f, false);
   std::lock_guard lock(PangoMutex());
   auto it = cache.find(key);
   if (it != cache.end()) return it->second;
@@ -165,9 +176,8 @@ PangoLayout* MakeLayout(const FontSpec& f, const std::string& utf8) {
 // Laid-out texts are kept (a report repaints the same texts again and again); the caller holds
 // the pango lock.
 PangoLayout* CachedLayout(const FontSpec& f, const std::string& gbk) {
-  static std::map<std::string, PangoLayout*> cache;
-  std::string key = f.family + std::to_string(f.em) + (f.bold ? "b" : "") + (f.italic ? "i" : "") +
-                    (f.underline ? "u" : "") + (f.strike ? "s" : "") + '\x01' + gbk;
+  static std::unordered_map<std::string, PangoLayout*> cache;
+  std::string key = FontKey(f, true) + gbk;
   if (auto it = cache.find(key); it != cache.end()) return it->second;
   if (cache.size() >= 4000) {
     for (auto& [k, layout] : cache) g_object_unref(layout);
@@ -186,8 +196,8 @@ int Width(const FontSpec& f, const std::string& gbk) {
       w += CharLen(gbk, i) == 2 ? f.fixedHeight : f.fixedHeight / 2;
     return w;
   }
-  static std::map<std::string, int> cache;
-  std::string key = f.family + std::to_string(f.em) + (f.bold ? "b" : "") + (f.italic ? "i" : "") + '\x01' + gbk;
+  static std::unordered_map<std::string, int> cache;
+  std::string key = FontKey(f, false) + gbk;
   std::lock_guard lock(PangoMutex());
   if (auto it = cache.find(key); it != cache.end()) return it->second;
   PangoLayout* layout = MakeLayout(f, text::GbkToUtf8(gbk));
@@ -217,11 +227,35 @@ void DrawRun(HDC dc, double x, double y, const std::string& gbk, const RECT* dev
   cairo_t* cr = BeginDocumentText(d);
   if (!cr) cr = cairo_create(t.surface);
   cairo_translate(cr, t.originX, t.originY);
-  for (const RECT& r : area.Rects()) cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
-  cairo_clip(cr);
+  std::lock_guard lock(PangoMutex());
+  // A clip costs a printed document more than the text; a plain run that lies inside one visible
+  // rectangle needs none.
+  bool clip = true;
+  if (!g_fixed && !advances && area.Rects().size() == 1) {
+    PangoLayout* layout = CachedLayout(f, gbk);
+    PangoRectangle ink, logical;
+    pango_layout_get_extents(layout, &ink, &logical);
+    const int inkRight = std::max(ink.x + ink.width, logical.x + logical.width);
+    const int inkBottom = std::max(ink.y + ink.height, logical.y + logical.height);
+    ink.x = std::min(ink.x, logical.x);
+    ink.y = std::min(ink.y, logical.y);
+    ink.width = inkRight - ink.x;
+    ink.height = inkBottom - ink.y;
+    const double top = m.ascent - PANGO_PIXELS(pango_layout_get_baseline(layout));  // as show places it
+    const double dx = MapX(d->a, x), dy = MapY(d->a, y);
+    const double x0 = dx + ink.x * sx / PANGO_SCALE, x1 = dx + (ink.x + ink.width) * sx / PANGO_SCALE;
+    const double y0 = dy + (top + ink.y / double(PANGO_SCALE)) * sy;
+    const double y1 = dy + (top + (ink.y + ink.height) / double(PANGO_SCALE)) * sy;
+    const RECT& r = area.Rects()[0];
+    clip = !(std::min(x0, x1) >= r.left && std::min(y0, y1) >= r.top && std::max(x0, x1) <= r.right &&
+             std::max(y0, y1) <= r.bottom);
+  }
+  if (clip) {
+    for (const RECT& r : area.Rects()) cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
+    cairo_clip(cr);
+  }
   COLORREF c = d->a.textColor;
   cairo_set_source_rgb(cr, GetRValue(c) / 255.0, GetGValue(c) / 255.0, GetBValue(c) / 255.0);
-  std::lock_guard lock(PangoMutex());
   auto show = [&](double lx, const std::string& piece, double cellWidth) {
     PangoLayout* layout = CachedLayout(f, piece);
     PangoRectangle logical;

@@ -160,7 +160,8 @@ void TAbstractReportEditor::Paste(const std::string& text, core::IProgress* prog
   (void)spare;
 }
 
-void TAbstractReportEditor::PasteFromClipboard(const std::string& options, int spare) {
+void TAbstractReportEditor::PasteFromClipboard(const std::string& options, int spare,
+                                               core::IProgress* progress) {
   ui::TClipboard& clipboard = ui::GetClipboard();
   clipboard.Open();
   std::string text;
@@ -171,7 +172,7 @@ void TAbstractReportEditor::PasteFromClipboard(const std::string& options, int s
     throw;
   }
   clipboard.Close();
-  Paste(text, nullptr, options, spare);
+  Paste(text, progress, options, spare);
 }
 
 // ---- life cycle

@@ -97,7 +97,7 @@ class TAbstractReportEditor : public TReportView {
   bool FireBeforeCellChange(model::TContextCell& cell, std::string& value);
   virtual void Paste(const std::string& text, core::IProgress* progress,
                      const std::string& options, int spare);
-  void PasteFromClipboard(const std::string& options, int spare);
+  void PasteFromClipboard(const std::string& options, int spare, core::IProgress* progress = nullptr);
   virtual void ClearSelectedCells() {}
   virtual void ClearAllCells() {}
   virtual void Recalculate(core::IProgress* progress) { (void)progress; }

@@ -77,6 +77,8 @@ struct TWorkSpaceHooks {
   std::function<void(model::TTask* task)> OnPeriodChanged;
   // Before a report is posted.
   std::function<void(model::TReportProxy* proxy)> OnBeforePost;
+  // The owner lays out what it shows around the workspace again (the control's cool bar).
+  std::function<void(TRpWorkSpace* workspace)> OnLayout;
 };
 
 class TRpWorkSpace : public ui::TWindow, public IAuditHost {
@@ -139,6 +141,11 @@ class TRpWorkSpace : public ui::TWindow, public IAuditHost {
   bool IsBackgroundVisible() const;
   // Places the panes in the client area.
   void DoLayout();
+  // Every fixed data report that has nothing frozen and does not fit into the task book
+  // freezes the rows and columns before its first data cell; the current view follows.
+  void AutoLockRowCol();
+  // Nothing frozen in any data report; the current view follows.
+  void ResetFixPoints();
   int PanelHeight() const { return panelHeight_; }
 
   // ---- parts

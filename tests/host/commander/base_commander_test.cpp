@@ -134,8 +134,8 @@ TEST_F(BaseCommanderTest, HiddenAndDisabledListsCompareWholeTextsWithoutCase) {
       {"echo x", true, false},
       {"ECHO X", true, false},
       {"echo y", true, true},
-      {"forinvisible", false, false},
-      {"ForInvisible x", false, false},
+      {"forinvisible", false, true},  // always hidden, yet it may run
+      {"ForInvisible x", false, true},
   };
   for (const Case& k : cases) {
     EXPECT_EQ(c.IsCommandVisible(nullptr, k.command), k.visible) << k.command;

@@ -9,6 +9,8 @@
 #include "host/commands/open_task_fixture.h"
 #include "host/commands/query_form_state.h"
 #include "model/defs/dataset.h"
+#include "model/defs/report_records.h"
+#include "model/task/data/report_dataset_def.h"
 #include "model/report/data_report.h"
 #include "view/book/task_book.h"
 
@@ -26,13 +28,20 @@ class MasterDetailEntryTest : public OpenTaskTest {
     ASSERT_TRUE(list && rows);
     list->KeyCells = {"A2"};
     list->Properties().setValue("D2KeyUnique", "true");
-    Cell("JB", "D1").FixFieldName("A2");
-    Cell("JB", "B1").FixFieldName("B2");
-    c->Task()->FindReportProxy("JB")->GetReport()->RebuildIndexes();
+    LinkForm("A2", "B2");
     rows->AppendRow();
     rows->SetStringByName("A2", "11");
     rows->SetStringByName("B2", "5");
     rows->Post();
+  }
+  // JB's D1 and B1 carry these fields; JB's record set takes the new names, so that its values
+  // can be saved.
+  void LinkForm(const std::string& codeField, const std::string& amountField) {
+    Cell("JB", "D1").FixFieldName(codeField);
+    Cell("JB", "B1").FixFieldName(amountField);
+    model::TReportProxy& form = *c->Task()->FindReportProxy("JB");
+    form.GetReport()->RebuildIndexes();
+    form.SetDataset(form.DefineFreshDataset(model::TDefineRpDataset(c->Task()->GetUseridLen())));
   }
   void Fill(const std::string& code, const std::string& amount) {
     Cell("JB", "D1").SetValue(code);
@@ -48,6 +57,8 @@ class MasterDetailEntryTest : public OpenTaskTest {
     }
     return out;
   }
+  // The calculated C2 of the record set's current row, as a number.
+  std::string Doubled() { return std::to_string(static_cast<int>(std::stod("0" + rows->GetStringByName("C2")))); }
   int Link() { return ws->GetTaskBook().FormRow("JB"); }
 
   model::TReport2* list = nullptr;
@@ -62,11 +73,36 @@ TEST_F(MasterDetailEntryTest, AppendCopiesTheFormIntoANewLinkedRow) {
   EXPECT_EQ(Rows(), (Rows_{"11|5", "21|8"}));
   rows->Last();
   EXPECT_EQ(Link(), rows->GetRecNo());
+  EXPECT_EQ(Doubled(), "16");  // the list's formula C2 = B2*2 ran over the new row
 
   // The link now names that row: the next entry rewrites it.
   Fill("21", "9");
   EXPECT_EQ(Run(std::string("appendOrModifyRow ") + kLink), "");
   EXPECT_EQ(Rows(), (Rows_{"11|5", "21|9"}));
+  rows->Last();
+  EXPECT_EQ(Doubled(), "18");
+}
+
+TEST_F(MasterDetailEntryTest, UniqueKeyedRowsGetASerialAfterTheCurrentRow) {
+  LinkForm("A2", "B1");  // the amount stays in the form: B2 holds the serial
+  list->Properties().setValue("serialCell", "B2");
+  for (rows->First(); !rows->Eof();) rows->Delete();
+  std::vector<std::string> serials;
+  for (const char* code : {"21", "22"}) {
+    Fill(code, "1");
+    Run(std::string("appendrow ") + kLink);
+    rows->Last();
+    serials.push_back(rows->GetStringByName("B2"));
+  }
+  EXPECT_EQ(serials[0], model::CapacityText());
+  EXPECT_EQ(serials[1].size(), 16u);
+  EXPECT_GT(serials[1], serials[0]);
+  // Without unique keys no serial is set.
+  list->Properties().setValue("D2KeyUnique", "false");
+  Fill("23", "1");
+  Run(std::string("appendrow ") + kLink);
+  rows->Last();
+  EXPECT_EQ(rows->GetStringByName("B2"), "");
 }
 
 TEST_F(MasterDetailEntryTest, KeysMustBeFilledAndUnique) {

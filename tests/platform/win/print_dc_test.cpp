@@ -115,6 +115,66 @@ TEST_F(PrinterDc, ThreePagesHoldTheirTextsAndShapes) {
   EXPECT_NEAR(static_cast<int>(inside & 0xFF), 200, 8);
 }
 
+// Solid shapes go into the document as shapes; a dashed line is laid down as a picture; either way what is drawn later lies on top.
+TEST_F(PrinterDc, SolidShapesStayShapesAndEverythingKeepsItsOrder) {
+  ASSERT_GT(StartDoc(dc, &info), 0);
+  HBRUSH gray = CreateSolidBrush(RGB(200, 200, 200));
+  HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
+  HPEN dashed = CreatePen(PS_DASH, 1, RGB(0, 0, 0));
+  HPEN wide = CreatePen(PS_SOLID, 9, RGB(0, 0, 0));
+
+  ASSERT_GT(StartPage(dc), 0);  // page 1: solid shapes only
+  RECT box{100, 100, 900, 500};
+  FillRect(dc, &box, gray);
+  SelectObject(dc, GetStockObject(NULL_BRUSH));
+  Rectangle(dc, 100, 100, 900, 500);
+  MoveToEx(dc, 100, 700, nullptr);
+  LineTo(dc, 900, 1100);  // diagonal
+  HGDIOBJ oldPen = SelectObject(dc, wide);
+  MoveToEx(dc, 100, 1300, nullptr);
+  LineTo(dc, 900, 1300);
+  SelectObject(dc, oldPen);
+  RECT clip{0, 0, 500, 3508};  // the clip cuts a line in half
+  HRGN region = CreateRectRgnIndirect(&clip);
+  SelectClipRgn(dc, region);
+  MoveToEx(dc, 100, 1500, nullptr);
+  LineTo(dc, 900, 1500);
+  SelectClipRgn(dc, nullptr);
+  DeleteObject(region);
+  ASSERT_GT(EndPage(dc), 0);
+
+  ASSERT_GT(StartPage(dc), 0);  // page 2: a dashed line between two solid boxes
+  RECT under{100, 100, 900, 300};
+  FillRect(dc, &under, gray);
+  SelectObject(dc, dashed);
+  MoveToEx(dc, 100, 200, nullptr);
+  LineTo(dc, 900, 200);
+  RECT over{500, 150, 900, 250};  // covers the right half of the dashes
+  FillRect(dc, &over, white);
+  ASSERT_GT(EndPage(dc), 0);
+  ASSERT_GT(EndDoc(dc), 0);
+  for (HGDIOBJ o : {static_cast<HGDIOBJ>(gray), static_cast<HGDIOBJ>(white), static_cast<HGDIOBJ>(dashed),
+                    static_cast<HGDIOBJ>(wide)})
+    DeleteObject(o);
+
+  EXPECT_EQ(PdfImageCount(file, 1), 0);
+  EXPECT_GE(PdfImageCount(file, 2), 1);
+  PdfRaster r = RenderPdfPage(file, 1, 300);
+  ASSERT_EQ(r.width, 2480);
+  EXPECT_NEAR(static_cast<int>(r.At(500, 300) & 0xFF), 200, 8);  // the grey inside the frame
+  EXPECT_GT(r.DarkPixels(100, 99, 900, 102), 780);               // the frame's top edge
+  EXPECT_GT(r.DarkPixels(99, 100, 102, 500), 390);               // and its left edge
+  EXPECT_GT(r.DarkPixels(490, 885, 510, 915), 0);                // the diagonal's middle
+  EXPECT_GT(r.DarkPixels(100, 1295, 900, 1306), 8 * 790);        // the wide line
+  EXPECT_GT(r.DarkPixels(100, 1499, 500, 1502), 390);            // the clipped line's left half
+  EXPECT_EQ(r.DarkPixels(500, 1490, 2480, 1510), 0);             // and nothing of its right half
+  EXPECT_EQ(r.DarkPixels(0, 1600, 2480, 3508), 0);
+
+  PdfRaster q = RenderPdfPage(file, 2, 300);
+  EXPECT_GT(q.DarkPixels(100, 199, 500, 202), 200);     // dashes on the grey
+  EXPECT_EQ(q.DarkPixels(500, 150, 900, 250), 0);       // the white box covers them
+}
+
 TEST_F(PrinterDc, LandscapePagesAreWide) {
   HDC wide = CreatePrinterDC(PRINTERPAGE{3508, 2480, 300, 300});
   ASSERT_GT(StartDoc(wide, &info), 0);

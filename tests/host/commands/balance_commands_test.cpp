@@ -1,0 +1,184 @@
+// Rounding-balance commands through the control over the road task, with JB taking part in the
+// balance and the units 元 (1, 2 decimals), 万元 (10000, 4 decimals) and 十元 (10).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "core/string_map.h"
+#include "engine/balance/balance_types.h"
+#include "model/api/task_interfaces.h"
+#include "engine/balance/task_balance.h"
+#include "engine/balance/task_balance_link.h"
+#include "host/commands/open_task_fixture.h"
+#include "platform/win/constants.h"
+
+namespace tw::host::testing {
+namespace {
+
+class BalanceCommandsTest : public OpenTaskTest {
+ protected:
+  void SetUp() override {
+    OpenTaskTest::SetUp();
+    model::TTask& task = *c->Task();
+    WriteLocal("c/tasks/road.NRP/_Resource/UNIT.COD", "1\r\n1\t元\t2\t\r\n10\t十元\t1\tSY\r\n10000\t万元\t4\tWY\r\n");
+    task.GetCodeMgr();
+    task.ReloadCodeDictionary();
+    task.Options().setValue("unitcodename", "UNIT");
+    task.Options().setValue("unitcodevalue", "1");
+    task.UnitCodeInUse = "1";
+    task.FindReport("JB")->Properties().setValue("NeedAdjust", "true");
+    ws->SetUnitCode("unitcodevalue=1;bbhunit=1,10,10000");
+    Run("SetCellValue rpt=JB;cell=A1;value=654321");
+    Run("SetCellValue rpt=JB;cell=B1;value=123456");
+    ws->PostChanges(false, false);
+    Run("CalculateAll");
+    ws->ClearChangedReports();
+    ws->SetDataChanged(false);
+    c->SetPageScriptCall([this](const std::string&, const std::string& cmd, std::string&, const std::string& param) {
+      events.push_back(cmd + "|" + param);
+    });
+    boxes.clear();
+    events.clear();
+  }
+  engine::ITaskBalance& Balance() { return *engine::TaskBalanceOf(*c->Task()); }
+  engine::TRoundBalanceOption Option() {
+    engine::TRoundBalanceOption option;
+    Balance().GetOption(option);
+    return option;
+  }
+  std::vector<std::string> JB() { return {Stored("JB", "A1"), Stored("JB", "B1"), Stored("JB", "C1")}; }
+  int BalanceNotices() { return static_cast<int>(std::count(events.begin(), events.end(), "statechange|balance")); }
+};
+
+TEST_F(BalanceCommandsTest, ClientRunsTakeTheUnitsRateAndDecimalsOrTheGivenOnes) {
+  struct Case {
+    std::string params;
+    double rate;
+    int dec;
+    std::vector<std::string> values;
+  } cases[] = {
+      {"adjusttounit=10000;plugin", 10000, 4, {"65.4321", "12.3456", "77.7777"}},
+      // The figures are rounded to 2 decimals and shown with the unit's 4.
+      {"adjusttounit=10000;adjustrate=1000;dec=2;plugin", 1000, 2, {"654.3200", "123.4600", "777.7800"}},
+      {"adjusttounit=10000;adjustrate= x ;dec=y;plugin", 1, 0, {"654321", "123456", "777777"}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.params);
+    events.clear();
+    EXPECT_EQ(Run("RoundBalance " + k.params), "");
+    EXPECT_TRUE(Balance().IsBalancing());
+    EXPECT_EQ(Option().AdjustToUnit, "10000");
+    EXPECT_EQ(Option().AdjustRate, k.rate);
+    EXPECT_EQ(Option().ReserveredDec, k.dec);
+    EXPECT_EQ(Option().Adjuststr, "单  位:万元");
+    EXPECT_EQ(c->Task()->BalanceUnitCode, "10000");
+    EXPECT_EQ(JB(), k.values);
+    EXPECT_EQ(BalanceNotices(), 1);
+    Run("RoundBalance close");
+    EXPECT_FALSE(Balance().IsBalancing());
+    EXPECT_EQ(c->Task()->BalanceUnitCode, "");
+    EXPECT_EQ(JB(), (std::vector<std::string>{"654321", "123456", "777777"}));
+  }
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
+TEST_F(BalanceCommandsTest, ToggleBalancesToTheDataSetUnitThenCloses) {
+  // The base data set's unit is the unit in use: the rate 1 keeps the figures, rounded to 2.
+  Run("RoundBalance !plugin");
+  EXPECT_TRUE(Balance().IsBalancing());
+  EXPECT_EQ(Option().AdjustToUnit, "1");
+  EXPECT_EQ(Option().AdjustRate, 1);
+  EXPECT_EQ(Stored("JB", "A1"), "654321.00");
+  Run("RoundBalance !");
+  EXPECT_FALSE(Balance().IsBalancing());
+  EXPECT_EQ(Stored("JB", "A1"), "654321");
+  EXPECT_EQ(BalanceNotices(), 2);
+
+  // A data set without a unit refuses with its name.
+  ws->SetDataSetName("LG_NONE");
+  Run("RoundBalance !plugin");
+  EXPECT_FALSE(Balance().IsBalancing());
+  EXPECT_EQ(boxes, std::vector<std::string>{"当前数据集LG_NONE未设置默认的舍位平衡计量单位！"});
+  EXPECT_EQ(BalanceNotices(), 2);
+}
+
+TEST_F(BalanceCommandsTest, RefusalsChangeNothing) {
+  // A small quotient is kept exact (10 over 10000 is 0.001), never 0.
+  c->Task()->UnitCodeInUse = "10000";
+  Run("RoundBalance adjusttounit=10;dec=0;plugin");
+  EXPECT_EQ(Option().AdjustRate, 0.001);
+  EXPECT_EQ(Stored("JB", "A1"), "654321000.0");
+  Run("RoundBalance close");
+  boxes.clear();
+
+  struct Case {
+    std::string setUp, command, box;
+  } cases[] = {
+      {"0", "RoundBalance adjusttounit=10;plugin", "舍位平衡的换算比率必须大于0!"},
+      {"x", "RoundBalance adjusttounit=10;plugin", "舍位平衡的换算比率必须大于0!"},
+      {"SWPH", "RoundBalance adjusttounit=10;plugin", "已经处于舍位平衡状态或者舍位平衡数据集下!"},
+      {"one unit", "RoundBalance adjusttounit=10;plugin", ""},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.setUp);
+    ws->SetDataSetName(k.setUp == "SWPH" ? "swph" : "");
+    ws->SetUnitCode(k.setUp == "one unit" ? "unitcodevalue=1;bbhunit=1" : "unitcodevalue=1;bbhunit=1,10");
+    c->Task()->UnitCodeInUse = k.setUp == "0" || k.setUp == "x" ? k.setUp : "1";
+    const engine::TRoundBalanceOption before = Option();
+    boxes.clear();
+    events.clear();
+    Run(k.command);
+    EXPECT_FALSE(Balance().IsBalancing());
+    EXPECT_EQ(Option().AdjustRate, before.AdjustRate);
+    EXPECT_EQ(Stored("JB", "A1"), "654321");
+    EXPECT_EQ(boxes, k.box.empty() ? std::vector<std::string>{} : std::vector<std::string>{k.box});
+    EXPECT_EQ(BalanceNotices(), 0);
+  }
+}
+
+TEST_F(BalanceCommandsTest, ChangedDataIsSavedFirstWhenTheUserWants) {
+  Run("SetCellValue rpt=JB;cell=A1;value=1");
+  answers = {win::IDNO};
+  Run("RoundBalance adjusttounit=10;plugin");
+  EXPECT_EQ(boxes.front(), "数据已经修改，需要保存吗？");
+  EXPECT_TRUE(Balance().IsBalancing());
+  EXPECT_EQ(Stored("JB", "A1"), "0.1");
+}
+
+TEST_F(BalanceCommandsTest, WithoutPluginTheHostIsAskedForBalancedData) {
+  // The server's way is asked through the host's balance commands; this commander has none, so
+  // the request ends without data and the reports stay as they are.
+  Run("RoundBalance adjusttounit=10000");
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_NE(boxes[0].find("HasBbhData"), std::string::npos) << boxes[0];
+  EXPECT_NE(boxes[1].find("BalanceWaySelect"), std::string::npos) << boxes[1];
+  EXPECT_FALSE(Balance().IsBalancing());
+  EXPECT_EQ(Stored("JB", "A1"), "654321");
+  EXPECT_EQ(Option().AdjustRate, 10000);
+  EXPECT_EQ(BalanceNotices(), 1);
+}
+
+TEST_F(BalanceCommandsTest, InitRoundBalanceSetsRateAndDecimalsOrKeepsTheOption) {
+  Run("InitRoundBalance 10000 2");
+  EXPECT_EQ(Option().AdjustRate, 10000);
+  EXPECT_EQ(Option().ReserveredDec, 2);
+  EXPECT_TRUE(Balance().IsBalancing());
+  Run("RoundBalance close");
+  // Without a parameter the task's own settings hold.
+  c->Task()->Options().setValue("AdjustRate", "100");
+  c->Task()->Options().setValue("ReserveredDec", "1");
+  Run("InitRoundBalance");
+  EXPECT_EQ(Option().AdjustRate, 100);
+  EXPECT_EQ(Option().ReserveredDec, 1);
+  EXPECT_TRUE(Balance().IsBalancing());
+  Run("RoundBalance close");
+  Run("InitRoundBalance abc x");
+  EXPECT_EQ(Option().AdjustRate, 1);
+  EXPECT_EQ(Option().ReserveredDec, 0);
+  EXPECT_TRUE(boxes.empty());
+}
+
+}  // namespace
+}  // namespace tw::host::testing
