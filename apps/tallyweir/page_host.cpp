@@ -38,6 +38,14 @@ int AnswerCode(const std::string& word) {
 
 const char* TrueFalse(int value) { return value ? "true" : "false"; }
 
+// A value of a name=value text: quoted, inner quotes doubled, when it holds ";" or a quote.
+std::string ParamValue(const std::string& value) {
+  if (value.find_first_of(";\"") == std::string::npos) return value;
+  std::string quoted = "\"";
+  for (char c : value) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return quoted + "\"";
+}
+
 }  // namespace
 
 PageHost::PageHost(VostrelLibrary& library, std::FILE* out) : library_(library), out_(out) {}
@@ -115,6 +123,9 @@ void PageHost::RunAction(const std::string& action, const std::string& argument)
   } else if (action == "location") {
     location_ = argument;
     hasBrowser_ = true;
+  } else if (action == "jsresult") {
+    size_t blank = argument.find(' ');
+    jsResults_[argument.substr(0, blank)] = blank == std::string::npos ? std::string() : argument.substr(blank + 1);
   } else if (action == "picture") {
     library_.process_messages();
     Print("picture", library_.save_picture(control_, argument.c_str()) == 0 ? argument : "failed " + argument);
@@ -137,6 +148,11 @@ void PageHost::OnPageCommand(void* context, const char* cmd, const char* param) 
 char* PageHost::OnScriptCall(void* context, const char* object, const char* cmd, const char* param) {
   auto* self = static_cast<PageHost*>(context);
   self->Print("page", std::string(object) + " " + cmd + " " + param);
+  // The page answers a script call by storing its value with setjsresult during the call.
+  auto answer = self->jsResults_.find(cmd);
+  if (answer != self->jsResults_.end())
+    self->RunCommand("setjsresult jsObj=" + ParamValue(object) + ";cmd=" + ParamValue(cmd) +
+                     ";param=" + ParamValue(param) + ";value=" + ParamValue(answer->second));
   return nullptr;
 }
 

@@ -5,6 +5,7 @@
 // compiles literals to GBK.
 #include <cstdio>
 #include <deque>
+#include <map>
 #include <string>
 
 #include "vostrel_library.h"
@@ -46,6 +47,8 @@ class PageHost {
   std::deque<std::string> queued_;
   std::deque<int> answers_;
   std::string location_;
+  // "@jsresult CMD VALUE": the page's handler of CMD stores VALUE with setjsresult.
+  std::map<std::string, std::string> jsResults_;
   bool hasBrowser_ = false;
   bool toolbar_ = true, menubar_ = true, statusbar_ = true;
   bool closing_ = false;

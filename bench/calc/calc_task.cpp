@@ -17,8 +17,6 @@
 
 namespace tw::bench {
 
-namespace {
-
 // The task's side of the calculation: reports by name, the order, and reads of other reports'
 // cells through their own formula context.
 class TBenchHost : public model::IReportHost, public engine::ICalcExp {
@@ -53,6 +51,8 @@ class TBenchHost : public model::IReportHost, public engine::ICalcExp {
   int GetBalanceDecimals() override { return -1; }
   bool TranslateExp(const std::string&, std::string*) override { return false; }
 };
+
+namespace {
 
 std::string Name(char column, int row) { return std::string(1, column) + std::to_string(row); }
 

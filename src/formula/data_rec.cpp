@@ -7,6 +7,7 @@
 #include "core/exception.h"
 #include "core/number_text.h"
 #include "formula/number_compare.h"
+#include "formula/numeric_helpers.h"
 
 namespace tw::engine {
 namespace {
@@ -447,15 +448,18 @@ int32_t TruncToInt(long double x) {
   return static_cast<int32_t>(t);
 }
 
-int64_t TruncToInt64(long double x) { return ReadIntegerPart(core::FloatToPlainText(18, x)); }
+int64_t TruncToInt64(long double x) {
+  long double whole = 0;
+  if (TruncValueQuick(x, &whole)) return static_cast<int64_t>(whole);
+  return ReadIntegerPart(core::FloatToPlainText(18, x));
+}
 
 int64_t RoundToInt64(long double x) {
   if (x == 0) return 0;
   if (!std::isfinite(x)) RaiseIntOverflow();
   int64_t t = TruncToInt64(x);
-  long double e = std::pow(10.0L, std::nearbyint(std::log10(std::fabs(x)) + 0.5L) - 13);
   long double d = std::fabs(x - static_cast<long double>(t)) - 0.5L;
-  if (d >= 0 || std::fabs(d) < e) {
+  if (d >= 0 || BelowRoundingTolerance(x, d, false)) {
     int64_t out;
     if (__builtin_add_overflow(t, x >= 0 ? 1 : -1, &out)) RaiseIntOverflow();
     return out;

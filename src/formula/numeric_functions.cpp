@@ -1,6 +1,7 @@
 // Numeric and aggregate function routines. Arguments arrive last first: args[0] is the last
 // argument of the call.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -313,7 +314,7 @@ void Round(TCalcExp&, TDataRec* r, const TExpParams& args) {
   long double x = xv->Kind == dkEmpty ? 0 : Float(xv);
   long double n = nv->Kind == dkEmpty ? 0 : Float(nv);
   if (n != 0) {
-    long double c = std::pow(10.0L, RoundHalfAway(n));
+    long double c = PowerOfTen(RoundHalfAway(n));
     SetDouble(r, RoundHalfAway(x * c) / c);
     return;
   }
@@ -329,14 +330,62 @@ void Round(TCalcExp&, TDataRec* r, const TExpParams& args) {
 void Trunc(TCalcExp&, TDataRec* r, const TExpParams& args) {
   const TDataRec* nv = Arg(args, 1);
   long double n = nv->Kind == dkEmpty ? 0 : Float(nv);
-  long double c = std::pow(10.0L, RoundHalfAway(n));
+  long double c = PowerOfTen(RoundHalfAway(n));
   SetDouble(r, TruncValue(Float(Arg(args, 0)) * c) / c);
 }
 
 }  // namespace
 
+bool TruncValueQuick(long double x, long double* whole) {
+  // Below 1e15 with a fraction under .999 the 18-digit text cannot round up to the next whole
+  // number; from 1e-18 on it keeps the sign of a negative value that truncates to zero.
+  const long double size = std::fabs(x);
+  if (!(size >= 1e-18L && size < 1e15L)) return false;
+  const long double t = std::trunc(x);
+  if (std::fabs(x - t) >= 0.999L) return false;
+  *whole = t;
+  return true;
+}
+
+bool BelowRoundingTolerance(long double x, long double d, bool capped) {
+  // |x| lies in [2^(b-1), 2^b), which bounds log10|x| and so the tolerance's exponent; when d
+  // is clearly below the smallest or above the largest tolerance that allows, no pow is needed.
+  static const std::array<long double, 41> kSmallPowers = [] {
+    std::array<long double, 41> powers{};  // 10^-40 .. 10^0
+    for (int k = 0; k <= 40; ++k) powers[k] = std::pow(10.0L, static_cast<long double>(k - 40));
+    return powers;
+  }();
+  constexpr long double kLog10Of2 = 0.301029995663981195214L;
+  const long double size = std::fabs(d);
+  int b = 0;
+  std::frexp(std::fabs(x), &b);
+  const long double low = (b - 1) * kLog10Of2 - 1e-9L, high = b * kLog10Of2 + 1e-9L;
+  const long double least = std::nearbyint(low + 0.5L) - 13, most = std::nearbyint(high + 0.5L) - 13;
+  if (least >= -40 && most < 0) {
+    if (size < kSmallPowers[static_cast<size_t>(least + 40)] * 0.999L) return true;
+    if (size > kSmallPowers[static_cast<size_t>(most + 40)] * 1.001L) return false;
+  }
+  long double e = std::pow(10.0L, std::nearbyint(std::log10(std::fabs(x)) + 0.5L) - 13);
+  if (capped && e >= 1) e = 0.05L;
+  return size < e;
+}
+
+long double PowerOfTen(long double n) {
+  // pow gives these exactly (the table test checks it); 10^27 is the last exact one.
+  static const std::array<long double, 28> kPowers = [] {
+    std::array<long double, 28> powers{};
+    powers[0] = 1;
+    for (size_t k = 1; k < powers.size(); ++k) powers[k] = powers[k - 1] * 10;
+    return powers;
+  }();
+  if (n >= 0 && n < kPowers.size() && n == std::trunc(n)) return kPowers[static_cast<size_t>(n)];
+  return std::pow(10.0L, n);
+}
+
 long double TruncValue(long double x) {
   if (!std::isfinite(x)) throw core::Exception("Invalid floating point operation");
+  long double quick = 0;
+  if (TruncValueQuick(x, &quick)) return quick;
   std::string plain = core::FloatToPlainText(18, x);
   size_t dot = plain.find('.');
   if (dot != std::string::npos) plain.erase(dot);
@@ -348,10 +397,8 @@ long double TruncValue(long double x) {
 long double RoundHalfAway(long double x) {
   if (x == 0) return 0;
   long double t = TruncValue(x);
-  long double e = std::pow(10.0L, std::nearbyint(std::log10(std::fabs(x)) + 0.5L) - 13);
-  if (e >= 1) e = 0.05L;
   long double d = std::fabs(x - t) - 0.5L;
-  if (d >= 0 || std::fabs(d) < e) return x >= 0 ? t + 1 : t - 1;
+  if (d >= 0 || BelowRoundingTolerance(x, d, true)) return x >= 0 ? t + 1 : t - 1;
   return t;
 }
 

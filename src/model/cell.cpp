@@ -354,6 +354,10 @@ std::string TDataCell::ParseValueText(const std::string& input) const {
   return Holder_->Validate(text, message, std::string()) ? text : std::string();
 }
 
+bool TDataCell::ParseValueNumber(long double number, std::string& text) const {
+  return Prefix_.empty() && Suffix_.empty() && Holder_ && Holder_->NumberToValueText(number, text);
+}
+
 bool TDataCell::IsNullAllowed() const {
   if (AllowNullExp_.Zz.empty()) return true;
   // Without a report the condition cannot be evaluated: the cell counts as required.

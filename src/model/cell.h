@@ -184,6 +184,9 @@ class TDataCellImpl {
   // Checks and normalises a typed text; message is empty on success. The context is handed
   // through for callers and read by no kind.
   virtual bool Validate(std::string& text, std::string& message, const std::string& context);
+  // The value text of a calculated number, exactly what validating the number's 18-digit text
+  // gives (empty when refused); false when this kind has no such shortcut for the number.
+  virtual bool NumberToValueText(long double, std::string&) const { return false; }
   virtual void GetInput(TCellInput& input) const { input = TCellInput(); }
   virtual void SetInput(const TCellInput&) {}
   // A new holder of the same kind with this one's settings (not its value).
@@ -265,6 +268,9 @@ class TDataCell : public TCell {
   bool ValidateText(std::string& text, std::string& message, const std::string& context) const;
   // The input without prefix and suffix, validated; empty when refused.
   std::string ParseValueText(const std::string& input) const;
+  // ParseValueText of a calculated number's 18-digit text without writing that text; false
+  // when the cell has no shortcut for the number (then the caller goes through the text).
+  bool ParseValueNumber(long double number, std::string& text) const;
   bool IsNullAllowed() const;
   // The box of the first registered kind that accepts the holder, made on first use on the
   // desktop window; none when no kind does (remembered, not searched again).

@@ -238,6 +238,16 @@ bool TFltCell::Validate(std::string& text, std::string& message, const std::stri
   return CheckNumberText(text, ShownDecimals(), DataLen_, message);
 }
 
+bool TFltCell::NumberToValueText(long double number, std::string& text) const {
+  // Within these bounds the 18-digit text has no exponent and reads back as a number with the
+  // same 18 digits, so fixing the number itself gives the text validating that text gives.
+  const long double size = std::fabs(number);
+  if (!std::isfinite(number) || (size != 0 && (size < 1e-4L || size >= 1e17L))) return false;
+  text = core::FloatToFixedText(number, ShownDecimals());
+  if (!NumberFitsDataLen(text, DataLen_)) text.clear();
+  return true;
+}
+
 void TFltCell::SetAsString(const std::string& value) {
   const std::string text = TrimText(RemoveCommas(value, false));
   if (QueryInputMode || !core::isFltStr(text)) {

@@ -60,6 +60,7 @@ class TFltCell : public TDataCellImpl {
   void SetDecLen(int len) override { DecLen_ = static_cast<uint8_t>(len); }
   std::string FormatText(const std::string& value) const override;
   bool Validate(std::string& text, std::string& message, const std::string& context) override;
+  bool NumberToValueText(long double number, std::string& text) const override;
   std::string AsString() const override { return Value_; }
   void SetAsString(const std::string& value) override;
   long double AsFloat() const override;

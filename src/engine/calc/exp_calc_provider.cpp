@@ -51,6 +51,30 @@ void CellTextToValue(char type, const std::string& text, int decimals, TDataRec*
   }
 }
 
+namespace {
+
+// "-"? digits, then "." and exactly places digits (none without places), at most 18 digits in
+// all: such a text reads as a number that prints back at places decimals as the same text.
+bool IsFixedText(const std::string& text, int places) {
+  size_t i = !text.empty() && text[0] == '-' ? 1 : 0;
+  const size_t start = i;
+  while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+  const size_t whole = i - start;
+  if (whole == 0) return false;
+  if (places == 0) return i == text.size() && whole <= 18;
+  if (i >= text.size() || text[i] != '.') return false;
+  const size_t point = ++i;
+  while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+  return i == text.size() && i - point == static_cast<size_t>(places) && whole + places <= 18;
+}
+
+}  // namespace
+
+void TExpCalcProvider::SetReportData(model::IRpData* data) {
+  Data_ = data;
+  ReportAsData_ = dynamic_cast<model::IRpData*>(&Report_);
+}
+
 void TExpCalcProvider::SetRecording(bool on) {
   Recording_ = on;
   Recorded_.clear();
@@ -87,10 +111,13 @@ void TExpCalcProvider::GetCellValue(const std::string& ref, TDataRec* value) {
     return;
   }
   model::TDataCell* cell = Report_.FindDataCell(cellName);
-  // A report that holds no data of its own (a view report) keeps its values in its cells.
+  // A report that holds no data of its own (a view report) keeps its values in its cells; a
+  // report reading its own data reads the cell just found (the same lookup the data makes).
   model::IRpData* data = Data_;
-  const std::string text =
-      data ? data->GetStringByName(cellName) : (cell ? cell->GetValue() : std::string());
+  const bool ownCell = cell && data && data == ReportAsData_;
+  const std::string text = ownCell ? cell->GetValue()
+                           : data  ? data->GetStringByName(cellName)
+                                   : (cell ? cell->GetValue() : std::string());
   if (text.empty()) {
     SetDataRecNull(value);
     return;
@@ -106,6 +133,13 @@ void TExpCalcProvider::GetCellValue(const std::string& ref, TDataRec* value) {
   }
   // The number as the cell shows it: read as a number, cut to the cell's decimals.
   const int places = std::clamp(Report_.GetCellDecimals(*cell), 0, 18);
+  if (ownCell && IsFixedText(text, places)) {
+    // Written with these decimals already: printing and reading back gives the same number.
+    long double number = 0;
+    core::TryParseFloat(text, &number);
+    SetDataRecFloatDec(value, places, number);
+    return;
+  }
   const long double number = data ? data->GetFloatByName(cellName) : cell->GetAsFloat();
   char buffer[128];
   std::snprintf(buffer, sizeof buffer, "%.*Lf", places, number);

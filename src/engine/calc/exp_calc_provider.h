@@ -22,7 +22,7 @@ class TExpCalcProvider : public ICalcExp {
   // The task's formula context; none before the task takes the report.
   void SetParent(ICalcExp* parent) { Parent_ = parent; }
   // The rows the formulas read and write: the report's own data until pointed elsewhere.
-  void SetReportData(model::IRpData* data) { Data_ = data; }
+  void SetReportData(model::IRpData* data);
   model::IRpData* ReportData() const { return Data_; }
   // The data cell whose formula is being evaluated.
   void SetCurrentCell(const std::string& name) { CurrentCell_ = name; }
@@ -52,6 +52,7 @@ class TExpCalcProvider : public ICalcExp {
   model::TReport& Report_;
   ICalcExp* Parent_ = nullptr;
   model::IRpData* Data_ = nullptr;
+  model::IRpData* ReportAsData_ = nullptr;  // the report itself when it holds its data
   std::string CurrentCell_;
   bool Recording_ = false;
   std::vector<std::string> Recorded_;

@@ -8,6 +8,7 @@
 #include "engine/calc/exp_calc_provider.h"
 #include "engine/calc/report_exp_mgr2.h"
 #include "formula/calc_exp.h"
+#include "formula/data_rec.h"
 #include "formula/zz2hz.h"
 #include "model/cell.h"
 #include "model/defs/dataset.h"
@@ -67,11 +68,17 @@ bool TReportExpMgr::IsDataReport() const {
 // ---- evaluating
 
 std::string TReportExpMgr::CalcExp(const std::string& compiled) {
+  TDataRec value;
+  CalcExpValue(compiled, &value);
+  return DataRecToDisplayText(&value);
+}
+
+void TReportExpMgr::CalcExpValue(const std::string& compiled, TDataRec* value) {
   if (Evaluator_->DefaultReport.empty()) Evaluator_->DefaultReport = Report_.Name;
   if (Provider_->IsRecording()) Provider_->SetRecording(true);
   Provider_->SetDefaultReportName(Report_.Name);
   if (OnBeforeCalc) OnBeforeCalc(*this, compiled);
-  return Evaluator_->Evaluate(compiled);
+  Evaluator_->EvaluateValue(compiled, value);
 }
 
 void TReportExpMgr::SetFormulaEnabledHandler(
@@ -127,6 +134,22 @@ void TReportExpMgr::WriteResult(model::TDataCell& cell, const std::string& resul
   const char type = cell.GetDataType();
   std::string text = FormatResultText(type, result);
   if (type == 'I' || type == 'N') text = cell.ParseValueText(text);
+  StoreText(cell, text);
+}
+
+void TReportExpMgr::WriteValue(model::TDataCell& cell, const TDataRec& value) {
+  // A number for a number cell is fixed to the cell's decimals at once, not written out with
+  // 18 digits and read back (the same text either way).
+  std::string text;
+  if (value.Kind == dkNumber && cell.GetDataType() == 'N' &&
+      cell.ParseValueNumber(value.FloatValue, text)) {
+    StoreText(cell, text);
+    return;
+  }
+  WriteResult(cell, DataRecToDisplayText(&value));
+}
+
+void TReportExpMgr::StoreText(model::TDataCell& cell, const std::string& text) {
   std::string field = cell.GetName();
   const std::string xxb = Report_.Host().XxbName();
   if (!xxb.empty() && text::AnsiSameText(xxb, Report_.Name) &&
@@ -146,7 +169,9 @@ void TReportExpMgr::CalcCell(model::TDataCell& cell) {
     if (Report_.IsPlanar() && (compiled.find("(SUMIF;") != std::string::npos ||
                                compiled.find("(COUNTIF;") != std::string::npos))
       compiled = ExpandConditionalAggregates(compiled);
-    WriteResult(cell, CalcExp(compiled));
+    TDataRec value;
+    CalcExpValue(compiled, &value);
+    WriteValue(cell, value);
   } catch (const core::Exception& e) {
     if (core::IsCancel(e)) throw;
     throw core::Exception("计算报表" + Report_.Name + "的表元" + cell.GetName() + "出现异常:" +

@@ -19,6 +19,7 @@ namespace tw::engine {
 
 class ICalcExp;
 class TCalcExp;
+struct TDataRec;
 class TExpCalcProvider;
 
 class TReportExpMgr : public model::IReportExpMgr {
@@ -40,6 +41,8 @@ class TReportExpMgr : public model::IReportExpMgr {
   void SetReportData(model::IRpData* data) override;
   model::IRpData* GetReportData() override;
   std::string CalcExp(const std::string& compiled) override;
+  // The result of a compiled formula as a value (CalcExp gives its display text).
+  void CalcExpValue(const std::string& compiled, TDataRec* value);
   std::string FormatResult(char type, const std::string& result) override {
     return FormatResultText(type, result);
   }
@@ -60,6 +63,8 @@ class TReportExpMgr : public model::IReportExpMgr {
   void CalcCell(model::TDataCell& cell) override;
   // Formats a result for the cell's type and stores it in the report data.
   void WriteResult(model::TDataCell& cell, const std::string& result);
+  // WriteResult of a result value (numbers for number cells without the text round trip).
+  void WriteValue(model::TDataCell& cell, const TDataRec& value);
   // Visits every data cell with a formula record; templates: expands the cells' note
   // templates first (results dropped).
   void ForEachCellExp(const TCellExpVisitor& visitor, bool templates);
@@ -100,6 +105,8 @@ class TReportExpMgr : public model::IReportExpMgr {
  private:
   void CalcCellsByOwnSequence(core::IProgress* progress, bool summaryRow);
   void WriteDefaultValue(model::TDataCell& cell);
+  // Stores a finished cell text in the report data (the unit name cell of the xxb as USERNAME).
+  void StoreText(model::TDataCell& cell, const std::string& text);
   std::vector<std::string> SortedDependents(const std::string& cellName);
   std::string CellLiteral(const std::string& reference);
 

@@ -150,6 +150,11 @@ class TRpBaseCommander : public core::TMyInterfacedObject, public core::ICommand
   // Marks the focused cell or block in the task book's headers ("focuscell", "blockcell",
   // "focusrpf").
   virtual void MarkFocusInHeaders(const std::string& kind, const std::string& text);
+  // "cell " + the focused view's selected cells (with "report->"), else "report " + its report;
+  // '' without a focused view.
+  std::string FocusText();
+  // The current view's report name; '' without one.
+  std::string CurrentReportName();
   // Script results stored by setjsresult, keyed "<object><cmd><param>".
   core::TStringMap& ScriptResults() { return *scriptResults_; }
   static std::string ScriptResultKey(const std::string& object, const std::string& cmd,
@@ -173,7 +178,6 @@ class TRpBaseCommander : public core::TMyInterfacedObject, public core::ICommand
   virtual view::TRpTaskBook* TaskBook();
   // Selected cell names of the focused view, plain or with "report->" in front.
   std::string FocusedSelectionNames(bool withReport);
-  std::string CurrentReportName();
 
  private:
   class ParseScope;

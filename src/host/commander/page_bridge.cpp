@@ -32,6 +32,13 @@ std::string TRpBaseCommander::CurrentReportName() {
   return view && view->Report() ? view->Report()->GetName() : std::string();
 }
 
+std::string TRpBaseCommander::FocusText() {
+  view::TReportView* view = FocusedView();
+  if (!view) return {};
+  std::string names = FocusedSelectionNames(true);
+  return names.empty() ? "report " + (view->Report() ? view->Report()->GetName() : std::string()) : "cell " + names;
+}
+
 void TRpBaseCommander::OnWorkspaceNotice(vcl::TObject*, const std::string& name,
                                          std::string& result, const std::string& param) {
   std::string ignored;
@@ -49,12 +56,7 @@ void TRpBaseCommander::OnWorkspaceNotice(vcl::TObject*, const std::string& name,
     MarkFocusInHeaders("focusrpf", "");
     SendToPage("statechange", "report " + CurrentReportName(), ignored);
   } else if (name == "focuscell") {
-    std::string focus;
-    if (view::TReportView* view = FocusedView()) {
-      std::string names = FocusedSelectionNames(true);
-      focus = names.empty() ? "report " + (view->Report() ? view->Report()->GetName() : std::string())
-                            : "cell " + names;
-    }
+    std::string focus = FocusText();
     MarkFocusInHeaders("focuscell", focus);
     SendToPage("statechange", focus, ignored);
   } else if (name == "focusrpf") {

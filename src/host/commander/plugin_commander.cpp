@@ -23,6 +23,7 @@
 #include "platform/win/constants.h"
 #include "server/rp_server.h"
 #include "ui/bars/accel_table.h"
+#include "ui/bars/rp_cool_bar.h"
 #include "platform/vcl/file_utils.h"
 #include "ui/window.h"
 
@@ -186,6 +187,13 @@ bool TRpPlugInCommander::CloseQuestion() {
 
 void TRpPlugInCommander::LoadSkinFile(const std::string& fileName) {
   if (control_ && vcl::FileExists(fileName)) control_->BuildCoolBar(fileName);
+}
+
+void TRpPlugInCommander::RefreshCmdCtrls() {
+  TRpBaseCommander::RefreshCmdCtrls();
+  if (!CoolBar()) return;
+  if (control_) control_->RelayoutBelowCoolBar();
+  CoolBar()->UpdateCommandStates();
 }
 
 bool TRpPlugInCommander::IsCheckedByName(const std::string& name, const std::string& params) {

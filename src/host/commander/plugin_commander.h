@@ -15,6 +15,9 @@
 namespace tw::core {
 class TJobThread;
 }
+namespace tw::engine {
+struct TDataRec;
+}
 namespace tw::model {
 class ITaskCommandHost;
 class TLockInfoTextParser;
@@ -52,6 +55,8 @@ class TRpPlugInCommander : public TRpBaseCommander {
   bool IsCheckedByName(const std::string& name, const std::string& params) override;
   // An existing skin file rebuilds the control's cool bar.
   void LoadSkinFile(const std::string& fileName) override;
+  // With a cool bar: the workspace placed below it, its buttons' shown and enabled states.
+  void RefreshCmdCtrls() override;
 
   // ---- parts
   void SetProgress(core::Ref<TPluginProgress> progress);
@@ -128,6 +133,15 @@ class TRpPlugInCommander : public TRpBaseCommander {
   void DropPool();
   // Before the workspace and its task go: the pool dropped, the task's host and hooks unset.
   void DetachFromTask();
+
+  // ---- values of other units, periods and tasks (task_cell_values.cpp)
+  // The TC and TASK_CELL hook of the task's formula context: the value of a cell of another
+  // unit, period, row or task, typed by its cell or field. Pool and evaluation errors go up.
+  void ResolveTaskCellValue(model::TTask* task, const std::string& source, engine::TDataRec* result,
+                            const std::string& unitText, const std::string& periodText,
+                            const std::string& cellText, const std::string& reportText);
+  // The source names a related task or a data set other than the workspace's.
+  bool IsOtherSource(const std::string& source) const;
 
   // The process's local task cache.
   static server::TLocalTaskCache& TaskCache();

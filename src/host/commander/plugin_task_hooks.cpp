@@ -16,6 +16,7 @@
 #include "server/packages/cell_file_download.h"
 #include "server/packages/local_task_cache.h"
 #include "engine/calc/task_calc_engine.h"
+#include "engine/calc/task_exp_provider.h"
 #include "server/rp_server.h"
 #include "server/values/cell_values_pool.h"
 #include "server/values/value_commands.h"
@@ -78,6 +79,14 @@ void TRpPlugInCommander::InstallTaskHooks() {
   task->SetHostValueGetter([this](const std::string& name) {
     return text::AnsiSameText(name, "dataset") && Workspace() ? Workspace()->DataSetName() : std::string();
   });
+  if (auto* engine = dynamic_cast<engine::TTaskCalcEngine*>(&task->Engine())) {
+    engine->Provider().OnTaskCell = [this](const std::string& source, const std::string& report, bool& handled,
+                                           engine::TDataRec* result, const std::string& unit,
+                                           const std::string& period, const std::string& cell) {
+      handled = true;
+      ResolveTaskCellValue(Task(), source, result, unit, period, cell, report);
+    };
+  }
 }
 
 void TRpPlugInCommander::MakePool() {
@@ -91,7 +100,13 @@ void TRpPlugInCommander::MakePool() {
     });
 }
 
-void TRpPlugInCommander::DropPool() { pool_.reset(); }
+void TRpPlugInCommander::DropPool() {
+  if (!pool_) return;
+  // The pool's own hooks go with it; the server-value route of W points at it too.
+  if (auto* engine = dynamic_cast<engine::TTaskCalcEngine*>(&pool_->Task().Engine()))
+    engine->Provider().OnServerRequest = nullptr;
+  pool_.reset();
+}
 
 void TRpPlugInCommander::DetachFromTask() {
   // A running job may still reach the task: the worker ends and is joined, a fresh one follows.
@@ -102,6 +117,7 @@ void TRpPlugInCommander::DetachFromTask() {
     task->SetCommandHost(nullptr);
     task->OnRequestCellFile = nullptr;
     task->SetHostValueGetter(nullptr);
+    if (auto* engine = dynamic_cast<engine::TTaskCalcEngine*>(&task->Engine())) engine->Provider().OnTaskCell = nullptr;
   }
 }
 
@@ -172,10 +188,8 @@ std::unique_ptr<model::ITaskCommandHost> MakeTaskCommandHost(TRpPlugInCommander&
   class THost : public model::ITaskCommandHost {
    public:
     explicit THost(TRpPlugInCommander& owner) : owner_(owner) {}
-    // The task asks whether the start-up has ended; without a GetStates command the flag answers.
+    // The task asks "GetStates initdone" whether the start-up has ended.
     std::string Execute(const std::string& command) override {
-      if (text::AnsiSameText(command, "GetStates initdone") && !owner_.HasCommandMethod("GetStates"))
-        return owner_.InitDone() ? "true" : "false";
       std::string result;
       owner_.Execute(nullptr, command, result);
       return result;

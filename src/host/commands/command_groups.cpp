@@ -13,6 +13,8 @@ void AddBaseCommandGroups(TCommandTable& table) {
   AddAdjustCommands(table);
   AddPlanarRowCommands(table);
   AddMasterDetailCommands(table);
+  AddQbeFormCommands(table);
+  AddPlanarDisplayCommands(table);
   AddEditCommands(table);
   AddNavigationCommands(table);
   AddViewSwitchCommands(table);
@@ -25,6 +27,8 @@ void AddPlugInCommandGroups(TCommandTable& table) {
   AddPlugInStartUpCommands(table);
   AddPlugInValueCommands(table);
   AddPlugInPageCommands(table);
+  AddPlugInStateCommands(table);
+  AddGuiSkinCommands(table);
   AddSubmitCommands(table);
   AddLockCommands(table);
   AddDataPackageCommands(table);

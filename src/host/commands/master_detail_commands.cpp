@@ -12,6 +12,7 @@
 #include "host/commands/base_command_helpers.h"
 #include "host/commands/command_groups.h"
 #include "host/commands/query_form_state.h"
+#include "host/commands/report_views.h"
 #include "engine/calc/report_exp_mgr2.h"
 #include "model/cell.h"
 #include "model/defs/dataset.h"
@@ -172,11 +173,7 @@ void CalculateAndShow(C& c, const TEntryReports& r, int recNo) {
   view::TRpWorkSpace& ws = *c.Workspace();
   ws.Task()->FindReportProxy(r.dest->Name)->CalcReport(nullptr);
   r.dest->MasterRecNo = recNo;
-  view::TRpTaskBook& book = ws.GetTaskBook();
-  view::TAbstractReportEditor* host = ws.GetCurrentView();
-  auto* editor = dynamic_cast<view::TReportEditor2*>(host ? book.FindInplaceEditor(host->Handle(), r.dest->Name)
-                                                          : nullptr);
-  if (!editor) editor = dynamic_cast<view::TReportEditor2*>(book.GetReportView(r.dest->Name));
+  view::TReportEditor2* editor = PlanarEditorOf(c, r.dest->Name);
   if (!editor) return;
   editor->EndEdit(true);
   editor->Grid().RefreshRows();

@@ -18,6 +18,7 @@
 #include "model/report/report_builder.h"
 #include "model/task/report_proxy.h"
 #include "model/task/task.h"
+#include "platform/text/gbk.h"
 #include "platform/text/win_path.h"
 #include "platform/vcl/file_utils.h"
 #include "platform/vcl/string_list.h"
@@ -93,13 +94,23 @@ void GoByRules(C& c, const std::string& p, int kind) {
 void cmdGotobbqReport(C& c, const std::string& p) { GoByRules(c, p, kPeriodRules); }
 void cmdGotoxxbReport(C& c, const std::string& p) { GoByRules(c, p, kCellRules); }
 
-void cmdGoBackReport(C& c, const std::string&) {
-  if (view::TRpWorkSpace* ws = TaskSpace(c)) ws->GetTabset().GoBack();
+// Steps through the tab history (without adding to it) past reports that are no longer shown
+// and past repeats of the current one, up to the first other report that still has its tab.
+void StepThroughHistory(C& c, bool back) {
+  view::TRpWorkSpace* ws = TaskSpace(c);
+  if (!ws) return;
+  view::TRpTabset& tabs = ws->GetTabset();
+  const std::string current = tabs.GetCurrentReportName();
+  while (back ? tabs.CanGoBack() : tabs.CanGoForward()) {
+    if (back) tabs.GoBack();
+    else tabs.GoForward();
+    const std::string& name = tabs.History()[tabs.HistoryPosition()];
+    if (tabs.HasReport(name) && !text::AnsiSameText(name, current)) return;
+  }
 }
 
-void cmdGoNextReport(C& c, const std::string&) {
-  if (view::TRpWorkSpace* ws = TaskSpace(c)) ws->GetTabset().GoForward();
-}
+void cmdGoBackReport(C& c, const std::string&) { StepThroughHistory(c, true); }
+void cmdGoNextReport(C& c, const std::string&) { StepThroughHistory(c, false); }
 
 // ---- the report list of a drop-down menu
 

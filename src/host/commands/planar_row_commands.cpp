@@ -8,6 +8,7 @@
 #include "core/string_map.h"
 #include "host/commands/base_command_helpers.h"
 #include "host/commands/command_groups.h"
+#include "host/commands/report_views.h"
 #include "model/cell.h"
 #include "model/defs/dataset.h"
 #include "model/report/data_report.h"
@@ -27,47 +28,10 @@ namespace {
 
 using C = TRpBaseCommander;
 
-// The focused view when it is a planar editor of a loaded report with row data.
-view::TReportEditor2* FocusedPlanar(C& c) {
-  view::TRpWorkSpace* ws = c.Workspace();
-  if (!ws || !ws->HasTask()) return nullptr;
-  auto* editor = dynamic_cast<view::TReportEditor2*>(ws->GetFocusedView());
-  return editor && editor->GetReport2() ? editor : nullptr;
-}
-
 model::IRpData2* RowsOf(view::TReportEditor2& editor) { return editor.GetReport2()->PlanarData(); }
-
-// The report's record position, put back when the scope ends unless kept.
-class TRecordPosition {
- public:
-  explicit TRecordPosition(model::IRpData2& rows) : rows_(rows), recNo_(rows.GetRecNo()) {}
-  ~TRecordPosition() {
-    if (!keep_ && recNo_ > 0) rows_.SetRecNo(recNo_);
-  }
-  TRecordPosition(const TRecordPosition&) = delete;
-  TRecordPosition& operator=(const TRecordPosition&) = delete;
-  int RecNo() const { return recNo_; }
-  void Keep() { keep_ = true; }
-
- private:
-  model::IRpData2& rows_;
-  int recNo_;
-  bool keep_ = false;
-};
 
 void NoteChanged(C& c, view::TReportEditor2& editor) {
   c.Workspace()->NoteReportChanged(editor.GetReport2()->Name, view::TRpWorkSpace::kChangedList | view::TRpWorkSpace::kChangedData);
-}
-
-// The planar editor of a report: its in-place editor inside the current view, else its view in
-// the task book.
-view::TReportEditor2* PlanarEditorOf(C& c, const std::string& report) {
-  view::TRpWorkSpace& ws = *c.Workspace();
-  view::TRpTaskBook& book = ws.GetTaskBook();
-  if (view::TAbstractReportEditor* current = ws.GetCurrentView())
-    if (auto* inplace = dynamic_cast<view::TReportEditor2*>(book.FindInplaceEditor(current->Handle(), report)))
-      return inplace;
-  return dynamic_cast<view::TReportEditor2*>(book.GetReportView(report));
 }
 
 std::string Trimmed(const std::string& s) {

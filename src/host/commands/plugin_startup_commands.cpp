@@ -47,13 +47,9 @@ void SetReportParams(C& c, const std::string& p) {
 }
 
 // loaddata "true" loads the unit's data, anything else adds the unit; answers whether data
-// were loaded.
+// were loaded. The loading flag stays set: from here on the cell-value pool answers formulas.
 bool LoadOrAddUnit(C& c, const std::string& p) {
   c.Loading = true;
-  struct Reset {
-    C& c;
-    ~Reset() { c.Loading = false; }
-  } reset{c};
   c.RunStep("loadCacheBBhDataParam", p);
   bool load = core::GetParam(p, "loaddata") == "true";
   c.RunStep(load ? "loadData" : "AddBbh", p);

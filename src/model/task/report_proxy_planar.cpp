@@ -65,7 +65,7 @@ void TReportProxy::AddSortFields(const std::string& text) {
     field->descending = value == "!" ? !field->descending : text::AnsiUpperCase(value) != "TRUE";
   }
   planar.SetSortInfo(info);
-  ReloadData();
+  ApplyRowSettings();
 }
 
 void TReportProxy::SetDataFilter(const std::string& formula) {
@@ -87,7 +87,7 @@ void TReportProxy::SetDataFilterQuiet(const std::string& formula) {
   if (!compiled.empty() && compiled[0] != 'L') compiled.clear();
   info.text2 = compiled;
   planar.SetSortInfo(info);
-  ReloadData();
+  ApplyRowSettings();
 }
 
 // ---- row tags and keys

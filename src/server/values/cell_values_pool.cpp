@@ -20,6 +20,7 @@
 #include "model/task/task.h"
 #include "platform/text/gbk.h"
 #include "server/rp_server.h"
+#include "server/values/typed_value.h"
 #include "server/values/value_keys.h"
 #include "server/values/values_pool_host.h"
 
@@ -39,39 +40,6 @@ template <typename Map>
 std::string Cached(const Map& map, const std::string& key) {
   auto found = map.find(key);
   return found == map.end() ? std::string() : found->second;
-}
-
-// A field value stored by its type letter ("NULL" and unknown letters leave the null value).
-void StoreTyped(char letter, const std::string& text, engine::TDataRec* result) {
-  engine::SetDataRecNull(result);
-  if (text::AnsiSameText(text, "NULL")) return;
-  switch (letter) {
-    case 'C':
-    case 'M':
-      engine::SetDataRecString(result, text);
-      break;
-    case 'D':
-      engine::SetDataRecDate(result, text);
-      break;
-    case 'I': {
-      long double x = 0;
-      if (!text.empty()) {
-        core::TryParseFloat(text, &x);
-        int rounded = 0;
-        if (core::TryRoundToInt(x, &rounded)) engine::SetDataRecInt(result, rounded);
-        else engine::SetDataRecFloat(result, x);  // beyond 32 bits the number stays whole
-      }
-      break;
-    }
-    case 'L':
-      engine::SetDataRecBool(result, text::AnsiSameText(text, "T") || text::AnsiSameText(text, "TRUE"));
-      break;
-    case 'N':
-      if (!text.empty()) engine::SetDataRecFloat(result, core::ParseFloatDef(text, 0));
-      break;
-    default:
-      break;
-  }
 }
 
 }  // namespace
@@ -305,7 +273,7 @@ void TPACellValuesPool::GetFieldValue(model::TTask* task, const std::string& spe
   };
   if (names.size() == 1) {
     if (auto found = fieldValues_.find(fieldKey(names[0])); found != fieldValues_.end()) {
-      if (!found->second.empty()) StoreTyped(letterOf(names[0], found->second), found->second, result);
+      if (!found->second.empty()) SetValueByTypeLetter(result, found->second, letterOf(names[0], found->second));
       return;
     }
   }
@@ -354,7 +322,7 @@ void TPACellValuesPool::GetFieldValue(model::TTask* task, const std::string& spe
   }
   if (names.size() == 1) {
     const std::string text = Cached(fieldValues_, fieldKey(names[0]));
-    if (!text.empty()) StoreTyped(letterOf(names[0], text), text, result);
+    if (!text.empty()) SetValueByTypeLetter(result, text, letterOf(names[0], text));
     return;
   }
   std::vector<std::string> values;
@@ -456,13 +424,19 @@ void TPACellValuesPool::QueryXxb(const std::string& taskId, const std::string& p
     answer = server_->QueryXxb(taskId, period, unitId, unitType, action, extra);
     return;
   }
-  const std::string key = taskId + "." + period + "." + unitId + "." + unitType + "." + action;
+  const std::string key = XxbQueryKey(taskId, period, unitId, unitType, action);
   if (auto found = xxbAnswers_.find(key); found != xxbAnswers_.end()) {
     answer = found->second;
     return;
   }
   answer = server_->QueryXxb(taskId, period, unitId, unitType, action, extra);
   xxbAnswers_[key] = answer;
+}
+
+void TPACellValuesPool::RememberXxbAnswer(const std::string& taskId, const std::string& period,
+                                          const std::string& unitId, const std::string& unitType,
+                                          const std::string& action, const std::string& answer) {
+  xxbAnswers_[XxbQueryKey(taskId, period, unitId, unitType, action)] = answer;
 }
 
 // ---- unit data

@@ -79,6 +79,16 @@ class TPACellValuesPool {
   void QueryXxb(const std::string& taskId, const std::string& period, const std::string& unitId,
                 const std::string& unitType, const std::string& action,
                 const core::TStringMap* extra, std::string& answer);
+  // Keeps an information-table answer as QueryXxb would (SetPrebbq's previous period).
+  void RememberXxbAnswer(const std::string& taskId, const std::string& period, const std::string& unitId,
+                         const std::string& unitType, const std::string& action, const std::string& answer);
+  // Values fetched ahead (inittc): a cell value under its cell-value key, a field of a related
+  // task under its field-value key; Has* tells whether one is kept already.
+  bool HasCellValue(const std::string& key) const { return cellValues_.count(key) > 0; }
+  void RememberCellValue(const std::string& key, const std::string& value) { cellValues_[key] = value; }
+  bool HasFieldValue(const std::string& key) const { return fieldValues_.count(key) > 0; }
+  void RememberFieldValue(const std::string& key, const std::string& value) { fieldValues_[key] = value; }
+  TRpServer* Server() const { return server_; }
   // Makes another unit's or period's rows of the entry's report available in the open task.
   void RequestUnitData(model::TReportProxy& entry, const std::string& period,
                        const std::string& unitId, const std::string& unitType,

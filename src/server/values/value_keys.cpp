@@ -50,6 +50,13 @@ std::string FieldValueKey(std::string_view spec, std::string_view period, std::s
   return Joined({spec, period, unitId, unitType, qualified, key}, ".");
 }
 
+std::string XxbQueryKey(std::string_view taskId, std::string_view period, std::string_view unitId,
+                        std::string_view unitType, std::string_view action) {
+  std::string key;
+  for (std::string_view part : {taskId, period, unitId, unitType}) key.append(part).append(".");
+  return key.append(action);
+}
+
 std::string UnitDataKey(std::string_view report, std::string_view period, std::string_view unitId,
                         std::string_view unitType) {
   return Joined({report, period, unitId, unitType}, ".");

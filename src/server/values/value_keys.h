@@ -19,6 +19,9 @@ std::string CellValueKey(std::string_view period, std::string_view report,
 std::string FieldValueKey(std::string_view spec, std::string_view period, std::string_view unitId,
                           std::string_view unitType, std::string_view qualified,
                           std::string_view key);
+// task id.period.unit id.unit type.action: the key of an information-table answer.
+std::string XxbQueryKey(std::string_view taskId, std::string_view period, std::string_view unitId,
+                        std::string_view unitType, std::string_view action);
 // report.period.unit id.unit type; UnitDataKeyParts cuts one back (false when it has fewer
 // than four parts; the report part may itself hold no ".").
 std::string UnitDataKey(std::string_view report, std::string_view period, std::string_view unitId,

@@ -24,6 +24,7 @@ struct TBookViewEvents {
   TCellMenuEvent OnCellContextMenu;           // the workspace's cell menu
   TLinkInfoEvent OnCellLink;                  // link texts of cells
   TGridEvent OnPlanarRowEvent;                // row clicks of variable-length views
+  TGridClickEditEvent OnPlanarRowClickEdit;   // a click about to edit a row's cell (double click)
   TCanDeleteRowsEvent OnCanDeletePlanarRows;  // script event onCanDeletePlanarRows
   TShowLinkedReportEvent OnShowLinkedReport;  // link cells painted: place their editors
   ui::TNotifyEvent OnWindowDblClick;          // the view windows' own double click

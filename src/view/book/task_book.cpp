@@ -319,6 +319,10 @@ void TRpTaskBook::WireView(TAbstractReportEditor& view) {
   if (auto* planar = dynamic_cast<TReportEditor2*>(&view)) {
     planar->OnCanDeleteRows = events_.OnCanDeletePlanarRows;
     planar->OnRowPosted = [this](TReportEditor2* sender) { InplaceDataChanged(sender); };
+    planar->OnRowsDeleted = [this](TReportEditor2* sender) {
+      if (sender->Report()) ListRowsDeleted(*sender->Report());
+    };
+    planar->OnGridClickEdit = events_.OnPlanarRowClickEdit;
     planar->Grid().OnKillFocus = view.OnKillFocus;
   }
 }

@@ -161,6 +161,8 @@ class TRpTaskBook : public ui::TWindow, public IReportViewOwner {
   // The record number of the list row the form shows: -1 none yet, 0 a new row.
   int FormRow(const std::string& formReport) const;
   void SetFormRow(const std::string& formReport, int recNo);
+  // Rows of a list were deleted: its form shows no row any more.
+  void ListRowsDeleted(model::TReport& list);
 
   // ---- close button
   void SetCloseButton(bool onColumnHeader, bool show);

@@ -153,6 +153,11 @@ bool TRpTaskBook::SaveMasterDetailRow(core::ICommander* commander, const std::st
   return false;
 }
 
+void TRpTaskBook::ListRowsDeleted(model::TReport& list) {
+  const std::string form = list.GetMasterDetailSource();
+  if (!form.empty()) SetFormRow(form, -1);
+}
+
 void TRpTaskBook::ShowPlanarRowInForm(const std::string& linkText) {
   TMasterDetail link;
   if (!current_ || !ResolveMasterDetail(linkText, link)) return;

@@ -108,6 +108,8 @@ class TRpGrid : public ui::TWindow, public TRpDataviewHooks {
   // Every row is selected (select all).
   bool AllSelected() const { return AllRowsSelected_; }
   void SelectAllRows();
+  // Selects a record by its number, shown in the window or not (-1: nothing).
+  void SelectRecord(int recNo);
   const core::TIntList& SelectedRecords() const { return SelectedRecords_; }
   const core::TIntList& SelectedColumns() const { return SelectedColumns_; }
   std::string CopyText(bool onlySelectedColumns);

@@ -107,16 +107,23 @@ bool TRpGrid::IsRowSelected(int row) {
 void TRpGrid::SelectRow(int row, bool select) {
   const int recNo = GetRowRecNo(row);
   if (recNo == -1) return;
-  AllRowsSelected_ = false;
   if (select) {
-    if (SelectedRecords_.IndexOf(recNo) < 0) SelectedRecords_.Add(recNo);
+    SelectRecord(recNo);
     AnchorRow_ = row;
-  } else {
-    for (int i = SelectedRecords_.IndexOf(recNo); i >= 0; i = SelectedRecords_.IndexOf(recNo))
-      SelectedRecords_.Delete(i);
+    return;
   }
+  AllRowsSelected_ = false;
+  for (int i = SelectedRecords_.IndexOf(recNo); i >= 0; i = SelectedRecords_.IndexOf(recNo))
+    SelectedRecords_.Delete(i);
   // Rows that stay selected keep showing as selected.
   SelectAllColumns(SelectedRecords_.Count() > 0);
+}
+
+void TRpGrid::SelectRecord(int recNo) {
+  if (recNo == -1) return;
+  AllRowsSelected_ = false;
+  if (SelectedRecords_.IndexOf(recNo) < 0) SelectedRecords_.Add(recNo);
+  SelectAllColumns(true);
 }
 
 void TRpGrid::SelectAllColumns(bool select) {

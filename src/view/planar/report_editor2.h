@@ -13,6 +13,7 @@
 #include "view/report/report_editor.h"
 
 namespace tw::model {
+class TReport;
 class TReport2;
 class TReportDraw2;
 }  // namespace tw::model
@@ -23,6 +24,8 @@ class TRpDBGrid;
 class TReportEditor2;
 
 using TRowPostedEvent = std::function<void(TReportEditor2* editor)>;
+using TGridClickEditEvent = std::function<void(TRpDBGrid* grid, model::TReport* report, bool& handled, int recNo,
+                                               int column, int row)>;
 using TCanDeleteRowsEvent =
     std::function<void(TRpDBGrid* grid, bool several, bool& allow, const std::string& recNos)>;
 
@@ -75,7 +78,12 @@ class TReportEditor2 : public TReportEditor {
   bool NeedAdjustGridHeight = true;
 
   TRowPostedEvent OnRowPosted;
+  // Stored rows were deleted and the clicked-row mark went with them.
+  TRowPostedEvent OnRowsDeleted;
   TCanDeleteRowsEvent OnCanDeleteRows;
+  // A click on the grid's current cell is about to open its editor: a handler that sets
+  // handled keeps the editor closed.
+  TGridClickEditEvent OnGridClickEdit;
 
   // ---- view and editor operations
   void UpdateLayout() override;

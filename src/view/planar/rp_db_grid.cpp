@@ -76,12 +76,16 @@ void TRpDBGrid::RefreshRows() {
   RefreshAll();
 }
 
-void TRpDBGrid::RefreshFromRecord(int recNo) {
+void TRpDBGrid::RefreshFromRecord(int recNo, bool precedingFirst) {
   model::IRpData2* rows = GetDataSetIntf();
   if (recNo == -1 || !rows || !rows->SetRecNo(recNo)) return;
   EndEdit(true);
   ClearSelection();
-  Dataview().ShowRecordFirst(recNo);
+  if (precedingFirst)
+    Dataview().ShowRecordLast(recNo);
+  else
+    Dataview().ShowRecordFirst(recNo);
+  // Rows the window no longer fills are painted empty too.
   Invalidate();
 }
 
@@ -467,7 +471,9 @@ void TRpDBGrid::SetCurrentCell(int row, int column) {
 
 void TRpDBGrid::DoCurrentCellChanged(int, int) {}
 
-void TRpDBGrid::CellDblClicked(int, int, bool&, int) {}
+void TRpDBGrid::CellDblClicked(int row, int column, bool& handled, int recNo) {
+  if (Editor_.OnGridClickEdit && Report_) Editor_.OnGridClickEdit(this, Report_, handled, recNo, column, row);
+}
 
 void TRpDBGrid::Notify(const std::string& event, const std::string& param, std::string& result) {
   result = Editor_.Notify(event, param);
@@ -476,7 +482,8 @@ void TRpDBGrid::Notify(const std::string& event, const std::string& param, std::
 core::Ref<ui::IFormatedBox> TRpDBGrid::GetColumnEditor(int) { return {}; }
 
 bool TRpDBGrid::HasRowsToDelete() {
-  return SelectedRecords().Count() > 0 || (GetCurRow() >= 0 && GetCurRow() < Dataview().Filled());
+  return SelectedRecords().Count() > 0 || (Report_ && Report_->MasterRecNo > 0) ||
+         (GetCurRow() >= 0 && GetCurRow() < Dataview().Filled());
 }
 
 }  // namespace tw::view

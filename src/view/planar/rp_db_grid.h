@@ -50,8 +50,10 @@ class TRpDBGrid : public TRpGrid {
   void RefreshGrid();
   // Ends editing, clears the selection and reloads the shown rows from the first shown record.
   void RefreshRows();
-  // The same from a record (-1 or a record that cannot be selected changes nothing).
-  void RefreshFromRecord(int recNo);
+  // The same from a record: the record in the first row and the records after it below, or,
+  // with precedingFirst, the records before it filled in first (-1 or a record that cannot be
+  // selected changes nothing).
+  void RefreshFromRecord(int recNo, bool precedingFirst = false);
   void MarkResort();
   int FindRowOfRecord(int recNo) const;
   // Record number of the current row; 0 when none.
@@ -139,6 +141,11 @@ class TRpDBGrid : public TRpGrid {
   void SetCellValue(int row, int column, const std::string& value) override;
   bool HasRowsToDelete() override;
   bool DeleteRows() override;
+  // Without a current row (a click in the fixed part took it): the marked row goes.
+  void DeleteNoCurrentRow() override { DeleteMarkedRow(); }
+  // The row last clicked (the report's clicked record) is selected and deleted; the mark is
+  // reset either way.
+  void DeleteMarkedRow();
   // Data view hooks.
   void BeforeDeleteRecord() override;
   void AfterDeleteRecord() override;
@@ -169,6 +176,12 @@ class TRpDBGrid : public TRpGrid {
   // and give the value.
   void FireEditCellEvent(int row, int column, std::string& value, bool& handled);
   void RightClickAt(win::POINT point);
+  // A move the grid did not take (no button down, not over a link text) goes on to the editor
+  // at the same place in its client area, so its mouse-over hints follow the grid too.
+  void ForwardMouseMove(win::WPARAM keys, win::POINT point);
+  // Deleted rows take the list's clicked-row mark with them (the master/detail form's row);
+  // the editor hears of it when there was a mark.
+  void ResetClickedRecord();
 
   TReportEditor2& Editor_;
   model::TReport2* Report_ = nullptr;

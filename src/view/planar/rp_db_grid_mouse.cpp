@@ -142,12 +142,24 @@ void TRpDBGrid::RightClickAt(POINT point) {
   if (!valid) Editor_.Notify("focusrpf", Report_->Name);
 }
 
+void TRpDBGrid::ForwardMouseMove(WPARAM keys, POINT point) {
+  if (keys & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON)) return;
+  int column = -1, row = -1;
+  CellAtPoint(point, column, row);
+  if (IsCellValid(row, column) && IsMouseOverLink(row, column)) return;
+  HWND editor = Editor_.Handle();
+  if (!editor) return;
+  MapWindowPoints(Handle(), editor, &point, 1);
+  PostMessage(editor, WM_MOUSEMOVE, keys, MAKELPARAM(point.x, point.y));
+}
+
 void TRpDBGrid::Dispatch(ui::TMessage& m) {
   if (m.Msg == WM_RBUTTONUP) {
     RightClickAt(POINT{GET_X_LPARAM(m.LParam), GET_Y_LPARAM(m.LParam)});
     return;
   }
   TRpGrid::Dispatch(m);
+  if (m.Msg == WM_MOUSEMOVE) ForwardMouseMove(m.WParam, POINT{GET_X_LPARAM(m.LParam), GET_Y_LPARAM(m.LParam)});
 }
 
 }  // namespace tw::view

@@ -267,7 +267,8 @@ bool TRpDBGrid::CanDeleteRows() {
   const int count = SelectedRecords().Count();
   std::string recNos;
   if (count == 0) {
-    recNos = std::to_string(GetRowRecNo(GetCurRow()));
+    const bool current = IsCellValid(GetCurRow(), 0);
+    recNos = std::to_string(current ? GetRowRecNo(GetCurRow()) : Report_->MasterRecNo);
   } else {
     for (int i = 0; i < count; ++i) recNos += (i ? "," : "") + std::to_string(SelectedRecords()[i]);
   }
@@ -281,7 +282,7 @@ bool TRpDBGrid::DeleteRows() {
   std::string reason;
   if (!Editor_.CanEditReport(reason, true) || !HasRowsToDelete()) return false;
   const int row = GetCurRow();
-  const bool emptyNewRow = SelectedRecords().Count() == 0 && IsRowEmpty(row);
+  const bool emptyNewRow = SelectedRecords().Count() == 0 && IsCellValid(row, 0) && IsRowEmpty(row);
   if (!emptyNewRow && !CanDeleteRows()) return false;
   DeleteAgreed_ = true;
   try {
@@ -291,6 +292,7 @@ bool TRpDBGrid::DeleteRows() {
     throw;
   }
   DeleteAgreed_ = false;
+  if (!emptyNewRow) ResetClickedRecord();
   if (Report_ && Report_->SubTotals) RefreshAll();
   return true;
 }
@@ -298,6 +300,23 @@ bool TRpDBGrid::DeleteRows() {
 void TRpDBGrid::DeleteSelectedRows() {
   if (SelectedRecords().Count() == 0 || (!DeleteAgreed_ && !CanDeleteRows())) return;
   TRpGrid::DeleteSelectedRows();
+  ResetClickedRecord();
+}
+
+void TRpDBGrid::DeleteMarkedRow() {
+  if (!Report_) return;
+  const int marked = Report_->MasterRecNo;
+  if (marked > 0) {
+    SelectRecord(marked);
+    DeleteSelectedRows();
+  }
+  Report_->MasterRecNo = -1;
+}
+
+void TRpDBGrid::ResetClickedRecord() {
+  if (!Report_ || Report_->MasterRecNo == -1) return;
+  Report_->MasterRecNo = -1;
+  if (Editor_.OnRowsDeleted) Editor_.OnRowsDeleted(&Editor_);
 }
 
 void TRpDBGrid::BeforeDeleteRecord() {

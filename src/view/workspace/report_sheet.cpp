@@ -70,6 +70,17 @@ void TReportSheet::zoomauto() { View().FitWhole(); }
 void TReportSheet::zoomauto2() { View().FitPage(); }
 void TReportSheet::zoomTo(const std::string& rates) { View().ApplyZoomText(rates); }
 void TReportSheet::EnsureVisibleName(const std::string& name) { View().ScrollToCell(name); }
+
+void TReportSheet::EnsureVisibleCell(const core::Ref<model::IContextCell>& cell) {
+  TAbstractReportEditor& view = View();
+  if (!cell || !view.Report()) return;
+  // The script's cell may come from another wrapper of the report: the view's own cell at the
+  // same place is scrolled to.
+  if (model::TContextCell* shown = view.Report()->GetDraw().getContextCell(cell->getRow(), cell->getCol()))
+    view.ScrollCellIntoView(*shown);
+}
+
+void TReportSheet::EnsureVisibleRect(const win::RECT& rect) { View().ScrollRectIntoView(rect); }
 void TReportSheet::selectCell(const std::string& name) { View().AddToSelection(name); }
 bool TReportSheet::isSelected(const std::string& name) { return View().IsSelected(name); }
 int TReportSheet::getSelectedCellCount() { return View().GetSelectedCount(); }
@@ -89,7 +100,9 @@ void TReportSheet::repaint() { View().Invalidate(); }
 
 void TReportSheet::refresh() {
   TAbstractReportEditor& view = View();
-  if (view.Report()) owner_.Workspace().RefreshReport(view.Report()->Name);
+  if (!view.Report()) return;
+  owner_.Workspace().PostBeforeReload(view);
+  owner_.Workspace().RefreshReport(view.Report()->Name);
 }
 
 void TReportSheet::setCellValue(const std::string& name, const std::string& value, bool skipChecks) {
@@ -218,6 +231,10 @@ void TReportSheet::refreshGridCurPageData() {
 }
 
 void TReportSheet::refreshGridDataBookMarkPre(int bookmark) {
+  if (TRpDBGrid* grid = Grid()) grid->RefreshFromRecord(bookmark, true);
+}
+
+void TReportSheet::refreshGridDataBookMarkNext(int bookmark) {
   if (TRpDBGrid* grid = Grid()) grid->RefreshFromRecord(bookmark);
 }
 

@@ -51,6 +51,10 @@ void TRpReportWorkSpace::AfterCreate() {
     }
   };
   book_ = Make<TRpTaskBook>(Handle());
+  book_->SetEvent(&TBookViewEvents::OnShowLinkedReport,
+                  TShowLinkedReportEvent([this](TReportView* host, model::TContextCell& cell, const std::string& report) {
+                    if (host) PlaceLinkedReport(*host, cell, report);
+                  }));
   book_->SetVisible(true);
   tabset_->SetVisible(true);
   DoLayout();

@@ -9,8 +9,9 @@
 #include "ui/window.h"
 
 namespace tw::model {
+class TContextCell;
 class TTask;
-}
+}  // namespace tw::model
 
 namespace tw::view {
 
@@ -18,6 +19,7 @@ class TAbstractReportEditor;
 class TRpTabset;
 class TRpTaskBook;
 class TRpWorkSpace;
+class TReportView;
 
 class TRpReportWorkSpace : public ui::TWindow {
  public:
@@ -48,6 +50,10 @@ class TRpReportWorkSpace : public ui::TWindow {
   const std::string& LastReport() const { return lastReport_; }
   // The tab set asks before a report's tab becomes current: post, show, initial data.
   void SelectReport(const std::string& report, bool& accepted);
+  // A view painted a link-report cell: the linked report's in-place editor is laid over the
+  // cell (shrunk by its left, top and right pixel and its bottom border) and shown when that
+  // leaves at least 3 by 3 pixels; answers whether it shows.
+  bool PlaceLinkedReport(TReportView& host, model::TContextCell& cell, const std::string& report);
 
  protected:
   void DoResize() override { DoLayout(); }

@@ -48,6 +48,10 @@ class IReportSheet : public virtual core::IInterface {
   virtual void zoomauto2() = 0;
   virtual void zoomTo(const std::string& rates) = 0;
   virtual void EnsureVisibleName(const std::string& name) = 0;
+  // A cell (of this sheet's report, by its place) scrolled into view; nothing for none.
+  virtual void EnsureVisibleCell(const core::Ref<model::IContextCell>& cell) = 0;
+  // A logical rectangle of the report scrolled into view.
+  virtual void EnsureVisibleRect(const win::RECT& rect) = 0;
   virtual void selectCell(const std::string& name) = 0;
   virtual bool isSelected(const std::string& name) = 0;
   virtual int getSelectedCellCount() = 0;
@@ -78,7 +82,9 @@ class IReportSheet : public virtual core::IInterface {
   virtual void refreshGridRow(int row) = 0;
   virtual std::string getGridCellValue(int row, int col) = 0;
   virtual void refreshGridCurPageData() = 0;
+  // Reload the grid's shown rows at the record: with the records before it, or after it.
   virtual void refreshGridDataBookMarkPre(int bookmark) = 0;
+  virtual void refreshGridDataBookMarkNext(int bookmark) = 0;
 };
 
 class IWorkSpace : public virtual core::IInterface {
@@ -133,6 +139,8 @@ class TReportSheet : public core::TMyInterfacedObject, public IReportSheet {
   void zoomauto2() override;
   void zoomTo(const std::string& rates) override;
   void EnsureVisibleName(const std::string& name) override;
+  void EnsureVisibleCell(const core::Ref<model::IContextCell>& cell) override;
+  void EnsureVisibleRect(const win::RECT& rect) override;
   void selectCell(const std::string& name) override;
   bool isSelected(const std::string& name) override;
   int getSelectedCellCount() override;
@@ -158,6 +166,7 @@ class TReportSheet : public core::TMyInterfacedObject, public IReportSheet {
   std::string getGridCellValue(int row, int col) override;
   void refreshGridCurPageData() override;
   void refreshGridDataBookMarkPre(int bookmark) override;
+  void refreshGridDataBookMarkNext(int bookmark) override;
 
   // The view (raises "Sheet不存在！" when the task book no longer has it).
   TAbstractReportEditor& View();

@@ -217,6 +217,9 @@ class TRpWorkSpace : public ui::TWindow, public IAuditHost {
   void PostChanges(bool auditAfterPost, bool unitCheck);
   // The report's view is marked changed and posted, with every in-place editor.
   void PostReport(const std::string& name);
+  // A view about to be reloaded from the stored data posts what it changed first (no audit, no
+  // unit check), so a reload never drops typed or script-set values.
+  void PostBeforeReload(TAbstractReportEditor& view);
   // After a post: audits the current report and, when it fails and the user wants to see why,
   // shows the results and abandons the caller by an exception without message.
   void AutoAudit(const std::string& question);
@@ -307,7 +310,9 @@ class TRpWorkSpace : public ui::TWindow, public IAuditHost {
   win::RECT ClientArea() override;
   void HideInfoPanel() override { ShowInfoPanel(false); }
   void Notify(const std::string& event, const std::string& param) override;
-  void SetNoteEditing(bool on) override;
+  // The audit window's detail check runs: commands are disabled meanwhile.
+  void SetNoteEditing(bool on) override { busy_ = on; }
+  bool Busy() const { return busy_; }
   void RefreshReport(const std::string& report) override;
 
   // The steps around posting one report: the before-post event and hook, the after-post event
@@ -320,7 +325,8 @@ class TRpWorkSpace : public ui::TWindow, public IAuditHost {
   // The task book's URL-click notice: "report->cell", a TAB and the link text.
   void UrlCellClicked(const std::string& notice);
   // A row of a variable-length report was clicked (master/detail, then the script event).
-  void PlanarRowClicked(model::TReport* report, bool doubleClick, int bookmark, int col, int row);
+  // Runs onClickPlanarRow (or onDbClickPlanarRow); handled goes in and comes back.
+  void PlanarRowClicked(model::TReport* report, bool doubleClick, int bookmark, int col, int row, bool& handled);
   // The right click on a view: select the cell under the point, open the popup menu.
   void RightClick(TReportView* view, win::HWND refocus, bool& handled, win::POINT point);
 
@@ -382,6 +388,7 @@ class TRpWorkSpace : public ui::TWindow, public IAuditHost {
   bool reportEventsOn_ = true;
   bool rightClickFocus_ = true;
   bool loadedDataState_ = false;
+  bool busy_ = false;
   model::TReportProxy* initDataReport_ = nullptr;
   int readOnlyType_ = 0;
   std::string dataSetName_, unitState_, measurementUnit_;

@@ -110,8 +110,6 @@ IAuditJumpTarget* TRpWorkSpace::TaskBook() {
   return auditTarget_.get();
 }
 
-void TRpWorkSpace::SetNoteEditing(bool) {}
-
 void TRpWorkSpace::RefreshReport(const std::string& report) {
   if (!task_) return;
   const TEditorInfo* info = GetTaskBook().FindInfo(report);

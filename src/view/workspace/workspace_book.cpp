@@ -126,7 +126,13 @@ void TRpWorkSpace::InstallBookHandlers() {
                      }));
   book.SetEventQuiet(&TBookViewEvents::OnPlanarRowEvent,
                      TGridEvent([this](vcl::TObject*, model::TReport* report, int dbl, int bookmark, int col, int row) {
-                       PlanarRowClicked(report, dbl != 0, bookmark, col, row);
+                       bool handled = false;
+                       PlanarRowClicked(report, dbl != 0, bookmark, col, row, handled);
+                     }));
+  book.SetEventQuiet(&TBookViewEvents::OnPlanarRowClickEdit,
+                     TGridClickEditEvent([this](TRpDBGrid*, model::TReport* report, bool& handled, int bookmark,
+                                                int col, int row) {
+                       PlanarRowClicked(report, true, bookmark, col, row, handled);
                      }));
   book.SetEvent(&TBookViewEvents::OnCellContextMenu,
                 TCellMenuEvent([this](TReportView* view, win::HWND refocus, bool& handled, win::POINT point) {
@@ -164,7 +170,8 @@ void TRpWorkSpace::AfterReportChange(const std::string& report) {
     auditForm_->SetMarking(true);
 }
 
-void TRpWorkSpace::PlanarRowClicked(model::TReport* report, bool doubleClick, int bookmark, int col, int row) {
+void TRpWorkSpace::PlanarRowClicked(model::TReport* report, bool doubleClick, int bookmark, int col, int row,
+                                    bool& handled) {
   if (!report || !task_) return;
   if (!doubleClick) {
     // A list row clicked under a fixed form: the form shows that row.
@@ -177,8 +184,9 @@ void TRpWorkSpace::PlanarRowClicked(model::TReport* report, bool doubleClick, in
   args.Numbers.emplace_back("ARow", row);
   args.Numbers.emplace_back("ACol", col);
   args.Numbers.emplace_back("bookmark", bookmark);
-  args.Flag("handled") = false;
+  args.Flag("handled") = handled;
   RunScriptEvent("onEditReport", doubleClick ? "onDbClickPlanarRow" : "onClickPlanarRow", args);
+  handled = args.Flag("handled");
 }
 
 void TRpWorkSpace::RightClick(TReportView* view, win::HWND refocus, bool& handled, win::POINT point) {

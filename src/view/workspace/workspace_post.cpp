@@ -14,21 +14,35 @@
 
 namespace tw::view {
 
+namespace {
+
+// The workspace's post switches for one post, put back however it ends.
+class TPostSwitches {
+ public:
+  TPostSwitches(bool& audit, bool& check, bool auditNow, bool checkNow)
+      : audit_(audit), check_(check), oldAudit_(audit), oldCheck_(check) {
+    audit_ = auditNow && oldAudit_;
+    check_ = checkNow;
+  }
+  ~TPostSwitches() {
+    audit_ = oldAudit_;
+    check_ = oldCheck_;
+  }
+  TPostSwitches(const TPostSwitches&) = delete;
+  TPostSwitches& operator=(const TPostSwitches&) = delete;
+
+ private:
+  bool &audit_, &check_;
+  bool oldAudit_, oldCheck_;
+};
+
+}  // namespace
+
 void TRpWorkSpace::PostChanges(bool auditAfterPost, bool unitCheck) {
   TAbstractReportEditor* view = GetCurrentView();
   if (view) view->EndEdit(false);
   if (task_ && task_->IsBbhEmpty()) return;
-  const bool oldAudit = auditOnPost_, oldCheck = unitCheckOnPost_;
-  struct Restore {
-    TRpWorkSpace& ws;
-    bool audit, check;
-    ~Restore() {
-      ws.auditOnPost_ = audit;
-      ws.unitCheckOnPost_ = check;
-    }
-  } restore{*this, oldAudit, oldCheck};
-  auditOnPost_ = auditAfterPost && oldAudit;
-  unitCheckOnPost_ = unitCheck;
+  TPostSwitches switches(auditOnPost_, unitCheckOnPost_, auditAfterPost, unitCheck);
   reportWorkSpace_->PostCurrentView();
   TRpTaskBook& book = GetTaskBook();
   for (int i = 0; i < book.GetInplaceEditorCount(); ++i)
@@ -44,6 +58,13 @@ void TRpWorkSpace::PostReport(const std::string& name) {
   TRpTaskBook& book = GetTaskBook();
   for (int i = 0; i < book.GetInplaceEditorCount(); ++i)
     if (TAbstractReportEditor* editor = book.GetInplaceEditorAt(i)) reportWorkSpace_->PostView(editor);
+}
+
+void TRpWorkSpace::PostBeforeReload(TAbstractReportEditor& view) {
+  view.EndEdit(false);
+  if (!task_ || task_->IsBbhEmpty() || !view.GetModified()) return;
+  TPostSwitches switches(auditOnPost_, unitCheckOnPost_, false, false);
+  reportWorkSpace_->PostView(&view);
 }
 
 void TRpWorkSpace::NoteCellChanged(const model::TContextCell& cell) {

@@ -59,4 +59,36 @@ TEST_F(HostProgramTest, TheStartUpCommandAnswersTheFirstRun) {
   EXPECT_EQ(output[4], "event: run ");
 }
 
+// Index of the first line equal to text at or after from; -1 when there is none.
+int LineAt(const std::vector<std::string>& lines, const std::string& text, int from = 0) {
+  for (size_t i = static_cast<size_t>(from); i < lines.size(); ++i)
+    if (lines[i] == text) return static_cast<int>(i);
+  return -1;
+}
+
+TEST_F(HostProgramTest, ThePageAnswersScriptCallsAndItsLocation) {
+  auto output = Run({"initJsParam page", "@jsresult ask v;42", "executeJS cmd=ask;param=p1", "executeJS cmd=other",
+                     "Pagecmd hello page", "location", "@location http://127.0.0.1/page.html", "location",
+                     "GetStates initdone"});
+  // executeJS answers what the page stored with setjsresult while it handled the call.
+  int call = LineAt(output, "page: page ask p1");
+  int stored = LineAt(output, "command: setjsresult jsObj=page;cmd=ask;param=p1;value=\"v;42\"", call);
+  int answered = LineAt(output, "result: v;42", stored);
+  EXPECT_GE(call, 0);
+  EXPECT_GT(stored, call);
+  EXPECT_GT(answered, stored);
+  // A call the page does not answer: empty.
+  int other = LineAt(output, "page: page other ");
+  EXPECT_EQ(LineAt(output, "result: ", other), other + 1);
+  EXPECT_GE(LineAt(output, "event: cmd hello page"), 0);
+  // Without a browser the location fails; with one it is the page's address.
+  EXPECT_GE(LineAt(output, "result: EXCEPTION ie=nil"), 0);
+  EXPECT_GE(LineAt(output, "result: http://127.0.0.1/page.html"), 0);
+  // No task shows yet: the state query answers nothing.
+  int states = LineAt(output, "command: GetStates initdone");
+  ASSERT_GE(states, 0);
+  EXPECT_EQ(LineAt(output, "result: ", states), states + 2);
+  EXPECT_EQ(exitCode, 0);
+}
+
 }  // namespace

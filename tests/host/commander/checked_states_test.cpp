@@ -7,6 +7,7 @@
 #include "host/commands/startup_fixture.h"
 #include "model/task/file/task_option_reader.h"
 #include "model/task/task.h"
+#include "view/book/status_bar.h"
 #include "view/book/tab_set.h"
 #include "view/planar/report_editor2.h"
 #include "view/book/task_book.h"
@@ -59,6 +60,7 @@ TEST_F(CheckedStatesTest, EveryNameFollowsItsState) {
       {"cellmove row", [&](bool on) { book.SetCellMove(!on); }},
       {"draw3dswitch", [&](bool on) { book.SetDraw3D(on); }},
       {"notshowzeroswitch", [&](bool on) { book.SetHideZero(on); }},
+      {"showcellhintswitch", [&](bool on) { ws->StatusBar().ViewCellNote = on; }},
       {"closeexpswitch", [&](bool on) { book.SetExpClosed(on); }},
       {"settabsetcaption caption", [&](bool on) { tabs.SetCaptionMode(on ? 2 : 0); }},
       {"settabsetcaption alias", [&](bool on) { tabs.SetCaptionMode(on ? 1 : 2); }},

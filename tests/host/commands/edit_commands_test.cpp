@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "host/commands/open_task_fixture.h"
+#include "host/commands/edit_task_fixture.h"
 #include "model/cells/context_cell.h"
 #include "model/report/report_draw.h"
 #include "output/tools/paste_option_form.h"
@@ -18,34 +18,8 @@
 namespace tw::host::testing {
 namespace {
 
-class EditCommandsTest : public OpenTaskTest {
+class EditCommandsTest : public EditTaskTest {
  protected:
-  // The road reports are drawn with sizes of 0 (hidden to a paste): they get real ones.
-  void SetUp() override {
-    OpenTaskTest::SetUp();
-    LayOut("JB", 1, 4);
-    LayOut("XXB", 1, 2);
-    View().RefreshLayout();
-  }
-  void LayOut(const std::string& report, int rows, int cols) {
-    model::TReportDraw& draw = c->Task()->FindReportProxy(report)->GetReport()->GetDraw();
-    draw.SetOrigin(10, 10);
-    for (int r = 0; r < rows; ++r) draw.SetStoredRowHeight(r, 24);
-    for (int col = 0; col < cols; ++col) draw.SetStoredColWidth(col, 80);
-  }
-  view::TAbstractReportEditor& View() { return *ws->GetCurrentView(); }
-  // The cell becomes the focus cell and the only selected one.
-  void Focus(const std::string& cell) {
-    View().UnselectAll();
-    View().SetFocusCell(cell);
-    View().AddToSelection(cell);
-  }
-  std::string Shown(const std::string& cell) {
-    return View().GetCellValue(*View().Draw()->getContextCellByName(cell));
-  }
-  void Type(const std::string& cell, const std::string& value) {
-    View().SetCellValue(*View().Draw()->getContextCellByName(cell), value);
-  }
   std::string Clipboard() {
     ui::TClipboard& board = ui::GetClipboard();
     board.Open();

@@ -6,11 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "host/commands/open_task_fixture.h"
+#include "host/commands/planar_list_fixture.h"
 #include "host/commands/query_form_state.h"
 #include "model/defs/dataset.h"
 #include "model/defs/report_records.h"
-#include "model/task/data/report_dataset_def.h"
 #include "model/report/data_report.h"
 #include "view/book/task_book.h"
 
@@ -34,14 +33,8 @@ class MasterDetailEntryTest : public OpenTaskTest {
     rows->SetStringByName("B2", "5");
     rows->Post();
   }
-  // JB's D1 and B1 carry these fields; JB's record set takes the new names, so that its values
-  // can be saved.
   void LinkForm(const std::string& codeField, const std::string& amountField) {
-    Cell("JB", "D1").FixFieldName(codeField);
-    Cell("JB", "B1").FixFieldName(amountField);
-    model::TReportProxy& form = *c->Task()->FindReportProxy("JB");
-    form.GetReport()->RebuildIndexes();
-    form.SetDataset(form.DefineFreshDataset(model::TDefineRpDataset(c->Task()->GetUseridLen())));
+    LinkFormFields(*c->Task(), codeField, amountField);
   }
   void Fill(const std::string& code, const std::string& amount) {
     Cell("JB", "D1").SetValue(code);

@@ -1,78 +1,16 @@
-// The row commands on the road's list report BB (code A2, amount B2) shown as the current view
-// with three rows of unit U1; A2 is made the key cell.
+// The row commands on the road's list report BB shown as the current view.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "host/commands/open_task_fixture.h"
-#include "model/defs/dataset.h"
-#include "model/report/data_report.h"
-#include "model/report/report_draw.h"
+#include "host/commands/planar_list_fixture.h"
 #include "platform/win/constants.h"
-#include "platform/win/messages.h"
-#include "platform/win/picture.h"
-#include "view/planar/report_editor2.h"
-#include "view/planar/rp_db_grid.h"
 
 namespace tw::host::testing {
 namespace {
 
-class PlanarRowTest : public OpenTaskTest {
- protected:
-  void SetUp() override {
-    OpenTaskTest::SetUp();
-    ws->GetTabset().SelectReport("BB");
-    proxy = c->Task()->FindReportProxy("BB");
-    list = dynamic_cast<model::TReport2*>(proxy->GetReport());
-    rows = proxy->GetPlanarData();
-    ASSERT_TRUE(list && rows);
-    list->KeyCells = {"A2"};
-    recNos = {AddRow("11", "5"), AddRow("12", "7"), AddRow("13", "5")};
-    editor = dynamic_cast<view::TReportEditor2*>(ws->GetCurrentView());
-    ASSERT_NE(editor, nullptr);
-    model::TReportDraw& draw = list->GetDraw();  // a grid tall enough for every row
-    for (int r = 0; r < list->RowCount(); ++r) draw.SetStoredRowHeight(r, 24);
-    for (int col = 0; col < list->ColCount(); ++col) draw.SetStoredColWidth(col, 80);
-    editor->SetBounds(0, 0, 500, 300);
-    editor->UpdateLayout();
-    editor->RefreshViews();
-    editor->SetVisible(true);
-    editor->Grid().RefreshRows();
-    Paint();
-    editor->Grid().SetCurrentRow(0);
-  }
-  // The grid reads its window of rows when it paints.
-  void Paint() {
-    win::PumpMessages();
-    win::PaintNow(editor->Handle());
-    win::PumpMessages();
-  }
-  int AddRow(const std::string& code, const std::string& amount) {
-    rows->AppendRow();
-    rows->SetStringByName("A2", code);
-    rows->SetStringByName("B2", amount);
-    rows->Post();
-    return rows->GetRecNo();
-  }
-  // The amounts of the unit's rows in record order.
-  std::vector<std::string> Amounts() {
-    std::vector<std::string> out;
-    for (rows->First(); !rows->Eof(); rows->Next()) out.push_back(rows->GetStringByName("B2"));
-    return out;
-  }
-  std::string Code(int recNo) {
-    rows->SetRecNo(recNo);
-    return rows->GetStringByName("A2");
-  }
-  std::string Bk(int index) { return std::to_string(recNos[index]); }
-
-  model::TReportProxy* proxy = nullptr;
-  model::TReport2* list = nullptr;
-  model::IRpData2* rows = nullptr;
-  view::TReportEditor2* editor = nullptr;
-  std::vector<int> recNos;
-};
+using PlanarRowTest = PlanarListTest;
 
 TEST_F(PlanarRowTest, FindsTheFirstRowMeetingEveryCondition) {
   struct Case {

@@ -6,6 +6,7 @@
 #include "model/api/task_interfaces.h"
 #include "script/units/native_access.h"
 #include "script/units/report/report_objects.h"
+#include "script/units/script_values.h"
 #include "script/units/unit_builders.h"
 #include "script/units/workspace/workspace_classes.h"
 #include "view/workspace/script_workspace.h"
@@ -44,6 +45,12 @@ void AddSelectionMembers(se::HostClassDecl& cls) {
   method("procedure selectCell(const clname :String);", [](CallContext& c) { Sheet(c).selectCell(Str(c, "clname")); });
   method("Procedure EnsureVisibleName(const clname :string);", [](CallContext& c) {
     Sheet(c).EnsureVisibleName(Str(c, "clname"));
+  });
+  method("Procedure EnsureVisibleRect(const rect:TRect);", [](CallContext& c) {
+    Sheet(c).EnsureVisibleRect(RectFromScript(c, "rect"));
+  });
+  method("Procedure EnsureVisibleCell(cl:TContextCell);", [](CallContext& c) {
+    Sheet(c).EnsureVisibleCell(CellParam(c, "cl"));
   });
 }
 
@@ -107,6 +114,9 @@ void AddGridMembers(se::HostClassDecl& cls) {
   method("procedure  refreshGridCurPageData();", [](CallContext& c) { Sheet(c).refreshGridCurPageData(); });
   method("procedure  refreshGridDataBookMarkPre(bk :Integer);", [](CallContext& c) {
     Sheet(c).refreshGridDataBookMarkPre(IntArg(c, "bk"));
+  });
+  method("procedure  refreshGridDataBookMarkNext(bk :Integer);", [](CallContext& c) {
+    Sheet(c).refreshGridDataBookMarkNext(IntArg(c, "bk"));
   });
   method("function   isRecordSelected(bk :Integer): boolean", [](CallContext& c) {
     c.SetResult(Sheet(c).isRecordSelected(IntArg(c, "bk")));

@@ -28,7 +28,7 @@ struct ExprCase {
 };
 
 constexpr const char* kDecls =
-    "var ws :TWorkSpace; sh, sh2 :TReportSheet; bh :TBbh; p :TPoint;\r\n"
+    "var ws :TWorkSpace; sh, sh2 :TReportSheet; bh :TBbh; p :TPoint; r :TRect;\r\n"
     "function B(v :boolean):string; begin if v then Result := 'T' else Result := 'F'; end;\r\n"
     "function N(o :TObject):string; begin if o = nil then Result := 'nil' else Result := 'obj'; end;\r\n";
 
@@ -177,6 +177,40 @@ TEST_F(WorkSpaceClassTest, GridSheetOfAVariableLengthReportReadsAndWritesRows) {
   rows.First();
   rows.Next();
   EXPECT_EQ(rows.GetStringByName("B2"), "8");
+}
+
+TEST_F(WorkSpaceClassTest, SheetsScrollRectanglesAndCellsIntoView) {
+  model::TReport& jb = *ws->Task()->FindReportProxy("JB")->GetReport();
+  for (int c = 0; c < jb.ColCount(); ++c) jb.GetDraw().SetStoredColWidth(c, 600);
+  ws->GetWorkSpaceIntf().setCurrentSheet("JB");
+  view::TAbstractReportEditor& view = *ws->GetCurrentView();
+  view.RefreshLayout();
+  const int last = jb.ColCount() - 1;
+  EXPECT_EQ(Run("sh := ws.getCurrentSheet;\r\n"
+                "r.Left := 600 * " + std::to_string(last) + "; r.Top := 0; r.Right := r.Left + 50; r.Bottom := 10;\r\n"
+                "sh.EnsureVisibleRect(r); Note('ok');"),
+            (std::vector<std::string>{"ok"}));
+  EXPECT_GT(view.HorzPos(), 0);
+  EXPECT_EQ(Run("sh := ws.getCurrentSheet; sh.EnsureVisibleCell(sh.getDrawobj.getContextCell(0, 0));\r\n"
+                "sh.EnsureVisibleCell(nil); Note('ok');"),
+            (std::vector<std::string>{"ok"}));
+  EXPECT_EQ(view.HorzPos(), 0);
+}
+
+TEST_F(WorkSpaceClassTest, GridSheetsReloadAtABookmark) {
+  model::IRpData2& rows = FillBbRows();
+  rows.First();
+  const int first = rows.GetRecNo();
+  rows.Last();
+  const int second = rows.GetRecNo();
+  // Two rows fill the window either way; the order of reading is the view test's business.
+  EXPECT_EQ(Run("ws.setCurrentSheet('BB'); sh := ws.getSheet('BB');\r\n"
+                "sh.refreshGridDataBookMarkNext(" + std::to_string(first) + ");\r\n"
+                "Note(sh.getGridCellValue(0, 0));\r\n"
+                "sh.refreshGridDataBookMarkPre(" + std::to_string(second) + ");\r\n"
+                "Note(sh.getGridCellValue(0, 0) + '|' + sh.getGridCellValue(1, 0));\r\n"
+                "ws.getSheet('JB').refreshGridDataBookMarkNext(1); Note('ok');"),
+            (std::vector<std::string>{"01", "01|02", "ok"}));
 }
 
 }  // namespace

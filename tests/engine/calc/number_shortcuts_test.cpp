@@ -1,0 +1,89 @@
+// The number shortcuts of the calculation must give the texts and values of the text round
+// trips they replace, byte for byte: a result fixed straight to the cell's decimals, and a cell
+// text read as a number without printing it again.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <vector>
+
+#include "core/number_text.h"
+#include "engine/calc/calc_fixture.h"
+#include "engine/calc/exp_calc_provider.h"
+#include "formula/data_rec.h"
+
+namespace tw::engine {
+namespace {
+
+using testing::CalcTest;
+
+std::vector<long double> EdgeNumbers() {
+  std::vector<long double> numbers = {
+      0.0L, -0.0L, 0.005L, -0.005L, 0.125L, 0.135L, 1.005L, 2.675L, 99999.995L, 1e-4L, -1e-4L,
+      9.99999e-5L, 0.00049999999999999999L, 0.0005L, 1234567.8949999999L, 1e16L + 0.5L,
+      9.9999999999999999e16L, 1e17L, -1e17L, 123456789012345.675L, 1 / 3.0L, 2 / 3.0L,
+      -2 / 3.0L, 0.17L * 143, 12.345L, 0.995L, -0.995L, 4.5L, 5.5L, 999999999999.995L,
+      std::nextafter(0.125L, 1.0L), std::nextafter(0.125L, 0.0L), std::nextafter(1e-4L, 0.0L),
+      std::nextafter(1e17L, 0.0L)};
+  std::mt19937_64 random(7);
+  std::uniform_real_distribution<double> exponent(-6, 18), mantissa(1, 10);
+  for (int i = 0; i < 3000; ++i) {
+    const long double x = mantissa(random) * std::pow(10.0L, std::floor(exponent(random)));
+    numbers.push_back(i % 2 ? -x : x);
+  }
+  return numbers;
+}
+
+TEST_F(CalcTest, NumberResultsGiveTheTextsOfTheirEighteenDigitTexts) {
+  auto& r = AddReport("R1");
+  model::TDataCell& cell = Cell(r, "A1");
+  const std::vector<long double> numbers = EdgeNumbers();
+  for (int decimals : {0, 2, 4, 7}) {
+    for (int length : {20, 8}) {
+      cell.SetDecLen(decimals);
+      cell.SetDataLen(length);
+      for (long double x : numbers) {
+        TDataRec value;
+        SetDataRecFloat(&value, x);
+        Mgr(r).WriteResult(cell, DataRecToDisplayText(&value));
+        const std::string byText = cell.GetValue();
+        cell.SetValue("");
+        Mgr(r).WriteValue(cell, value);
+        ASSERT_EQ(cell.GetValue(), byText) << static_cast<double>(x) << " " << decimals << " "
+                                           << length;
+      }
+    }
+  }
+}
+
+TEST_F(CalcTest, CellTextsReadAsTheNumbersTheirPrintedTextsGive) {
+  auto& r = AddReport("R1");
+  model::TDataCell& cell = Cell(r, "A1");
+  const std::vector<long double> numbers = EdgeNumbers();
+  const char* const texts[] = {"1.50", "-0.00", "0.10", "12345678901234.56",
+                               "1234567890123456789.00", "1.5", "7", "-0.005", "99999999999999999.99"};
+  for (int decimals : {0, 2, 3}) {
+    cell.SetDecLen(decimals);
+    std::vector<std::string> stored(std::begin(texts), std::end(texts));
+    for (long double x : numbers) stored.push_back(core::FloatToFixedText(x, decimals));
+    for (const std::string& text : stored) {
+      model::QueryInputMode = true;  // keeps the text as given
+      cell.SetValue(text);
+      model::QueryInputMode = false;
+      TDataRec value;
+      Mgr(r).Provider().GetCellValue("A1", &value);
+      char printed[128];
+      std::snprintf(printed, sizeof printed, "%.*Lf", decimals, core::ParseFloatDef(text, 0));
+      ASSERT_EQ(value.Kind, dkNumber) << text;
+      const long double expected = std::strtold(printed, nullptr);
+      ASSERT_EQ(value.FloatValue, expected) << text << " " << decimals;
+      ASSERT_EQ(std::signbit(value.FloatValue), std::signbit(expected)) << text;
+      ASSERT_EQ(value.Decimals, std::to_string(decimals)) << text;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tw::engine
