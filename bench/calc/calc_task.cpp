@@ -154,6 +154,8 @@ void TCalcTask::WriteFormulas(std::ostream& out) const {
       out << Impl_->Host.Reports[r]->Name << '\t' << cell << '\t' << zz << '\n';
 }
 
+model::TDataReport& TCalcTask::Report(int index) const { return *Impl_->Host.Reports.at(static_cast<size_t>(index)); }
+
 std::string TCalcTask::Value(int report, const std::string& cell) const {
   return Impl_->Host.Reports[report]->FindDataCell(cell)->GetValue();
 }

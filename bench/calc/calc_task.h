@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+namespace tw::model {
+class TDataReport;
+}
+
 namespace tw::bench {
 
 class TCalcTask {
@@ -23,6 +27,8 @@ class TCalcTask {
   void WriteFormulas(std::ostream& out) const;
   // A calculated value, for checking the run.
   std::string Value(int report, const std::string& cell) const;
+  // The report at the index (0 is "R1"), for benches that show it.
+  model::TDataReport& Report(int index) const;
 
  private:
   struct TImpl;

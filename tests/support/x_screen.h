@@ -1,17 +1,73 @@
 #pragma once
-// What the desktop tests ask of the private X display: comparing the display with the layer's
-// painting of a window, and keys for characters to type. Include it after the window-system
-// headers: Xlib's macros (None, Bool, Status) would break them.
+// What the desktop tests ask of the private X display: a fixture that runs another fixture on
+// the desktop back end of a private X server, comparing the display with the layer's painting
+// of a window, screenshots, and keys for characters to type. Include it after the
+// window-system headers: Xlib's macros (None, Bool, Status) would break them.
+#include <gtest/gtest.h>
+
 #include <cstdint>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "platform/win/desktop/desktop.h"
 #include "platform/win/win.h"
+#include "support/pump_until.h"
+#include "support/x_session.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
 namespace tw::testing {
+
+// The base fixture on the desktop back end: a private X server, the desktop started on it and a
+// second connection (probe_) that looks at what the display shows; skipped without an X server.
+template <class Base>
+class DesktopFixture : public Base {
+ protected:
+  void SetUp() override {
+    std::string reason;
+    if (!server_.Start(&reason)) GTEST_SKIP() << "no X server for the desktop tests: " << reason;
+    ASSERT_TRUE(win::StartDesktop(server_.Display().c_str()));
+    probe_ = XOpenDisplay(server_.Display().c_str());
+    ASSERT_NE(probe_, nullptr);
+    Base::SetUp();
+  }
+  void TearDown() override {
+    if (!probe_) return;
+    Base::TearDown();
+    win::StopDesktop();
+    XCloseDisplay(probe_);
+  }
+  // Runs another program against the display while the queue keeps running.
+  void RunProgram(const std::vector<std::string>& argv) {
+    XProgram program(argv, server_.Display());
+    ASSERT_TRUE(program.Started()) << argv[0];
+    EXPECT_TRUE(PumpUntil([&] { return program.Finished(); })) << argv[0];
+    EXPECT_EQ(program.ExitCode(), 0) << argv[0];
+  }
+
+  XvfbServer server_;
+  Display* probe_ = nullptr;
+};
+
+// The whole display as a PNG named name + ".png" in $TW_DESKTOP_SHOTS, to look at; nothing
+// when the variable is not set or the display cannot be read.
+inline void SaveDisplayShot(Display* display, const std::string& name) {
+  const char* folder = std::getenv("TW_DESKTOP_SHOTS");
+  if (!folder) return;
+  const int width = DisplayWidth(display, 0), height = DisplayHeight(display, 0);
+  XImage* image = XGetImage(display, DefaultRootWindow(display), 0, 0, width, height, AllPlanes, ZPixmap);
+  if (!image) return;
+  win::HBITMAP shot = win::CreateImageBitmap(width, height, false);
+  win::BitmapPixels pixels = win::GetBitmapPixels(shot);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      pixels.data[y * pixels.stride + x] = static_cast<uint32_t>(XGetPixel(image, x, y)) | 0xFF000000u;
+  win::SaveBitmapPng(shot, std::string(folder) + "/" + name + ".png");
+  win::DeleteObject(shot);
+  XDestroyImage(image);
+}
 
 // Whether the display shows exactly the top-level window's client area as the layer painted it.
 inline bool ScreenMatches(Display* display, win::HWND top) {

@@ -6,6 +6,7 @@
 #include "core/key_value.h"
 #include "engine/calc/task_exp_provider.h"
 #include "model/cell.h"
+#include "model/cells/file_cells.h"
 #include "model/defs/dataset.h"
 #include "model/defs/report_period.h"
 #include "model/task/report_proxy.h"
@@ -87,7 +88,10 @@ void CopyXxbRowFromPrevPeriod(model::TTask& task, TTaskExpProvider& provider, bo
     if (!copied.storedFile)
       cellKept = onlyEmpty && !dataset->GetStringByName(copied.field).empty();
     if (cellKept) continue;
-    dataset->SetStringByName(copied.field, copied.value);
+    // The row gets its own copy of a stored file: deleting either row recycles only its file.
+    const std::string value =
+        copied.storedFile && !copied.value.empty() ? model::CopyStoredFile(task.TaskDir, copied.value) : copied.value;
+    dataset->SetStringByName(copied.field, value);
     changed = true;
   }
   if (changed) dataset->Post(true);

@@ -15,7 +15,7 @@ class TTaskExpProvider;
 // OnFindValue ("findprebbq") names another; the host is asked to load that period's row
 // (RequestReportData). Without the source row nothing changes. With onlyEmpty a cell that
 // already has a value keeps it. Picture and attachment cells bring their stored file (the
-// "detailfield" field) along.
+// "detailfield" field) along as a copy of their own beside it ('' when it cannot be copied).
 void CopyXxbRowFromPrevPeriod(model::TTask& task, TTaskExpProvider& provider, bool onlyEmpty);
 
 }  // namespace tw::engine

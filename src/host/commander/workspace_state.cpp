@@ -85,7 +85,6 @@ bool TRpBaseCommander::IsWorkspaceChecked(const std::string& name, const std::st
   if (name == "cellmove") return TaskViewOpen() && (params == "col") == book.CellMove();
   if (name == "draw3dswitch") return TaskViewOpen() && book.Draw3D();
   if (name == "notshowzeroswitch") return params.empty() && book.HideZero();
-  if (name == "showcellhintswitch") return params.empty() && ws.StatusBar().ViewCellNote;
   if (name == "closeexpswitch") return params.empty() && book.IsExpClosed();
   view::TRpTabset& tabs = ws.ReportWorkSpace().Tabset();
   if (name == "settabsetcaption") return tabs.CaptionMode() == (params == "caption" ? 2 : params == "alias" ? 1 : 0);

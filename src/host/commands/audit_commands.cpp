@@ -6,12 +6,14 @@
 #include "core/key_value.h"
 #include "core/progress.h"
 #include "core/string_map.h"
+#include "core/strfunc.h"
 #include "engine/audit/planar_audit_mgr.h"
 #include "engine/audit/task_audit.h"
 #include "host/commands/base_command_helpers.h"
 #include "host/commands/command_groups.h"
 #include "model/report/data_report.h"
 #include "model/report/report.h"
+#include "model/cells/context_cell.h"
 #include "model/task/report_proxy.h"
 #include "model/task/task.h"
 #include "platform/text/gbk.h"
@@ -307,6 +309,60 @@ void cmdIgnoreAuditNoteExpSwitch(C& c, const std::string& p) {
   task.OptionsChanged = true;
 }
 
+// The detail audit report: the last planar data report whose caption holds "审核" and whose
+// caption or name holds "明细"; none without one.
+model::TReportProxy* DetailAuditReport(model::TTask& task) {
+  model::TReportProxy* found = nullptr;
+  for (int i = 0; i < task.GetDataReportCount(); ++i) {
+    model::TReportProxy* proxy = task.GetDataReportProxy(i);
+    if (!proxy || !proxy->IsPlanar()) continue;
+    const std::string caption = proxy->GetCaption();
+    if (core::HasSubStr(caption, "审核") &&
+        (core::HasSubStr(caption, "明细") || core::HasSubStr(proxy->GetRptName(), "明细")))
+      found = proxy;
+  }
+  return found;
+}
+
+model::TContextCell* FocusedCell(C& c) {
+  view::TReportView* view = c.FocusedView();
+  return view ? view->GetFocusCell() : nullptr;
+}
+
+// The focused cell's indicator becomes the report parameters of the detail audit report, which
+// is then shown with its rows made and calculated.
+void cmdViewDetailAudit(C& c, const std::string&) {
+  model::TTask& task = *TaskWorkspace(c).Task();
+  model::TContextCell* cell = FocusedCell(c);
+  if (!cell) return;
+  if (cell->CanViewDetailValue()) {
+    const std::string option = cell->GetViewDetailOption();
+    task.SetRptParamField("curzb", ParamOf(option, "zid"));
+    task.SetRptParamField("curzboption", option);
+  } else {
+    if (!cell->IsIndicatorRow()) return;
+    task.SetRptParamField("curzb", cell->GetRowCaption());
+    task.SetRptParamField("curzbcaption", cell->GetRowCaption2());
+  }
+  model::TReportProxy* detail = DetailAuditReport(task);
+  if (!detail) return;
+  RunNested(c, "GotoReport " + detail->GetRptName());
+  RunNested(c, "InitReport2Data");
+  RunNested(c, "CalculateCurrentReport");
+}
+
+// A unit that is not a base unit, with a focused cell that shows detail values or lies in an
+// indicator row of a report with an indicator-code column.
+bool enbViewDetailAudit(C& c, const std::string&) {
+  if (!c.TaskViewOpen() || !c.Workspace() || !c.Workspace()->HasTask()) return false;
+  if (c.Workspace()->Task()->CurrentBbh.type_ == "0") return false;
+  model::TContextCell* cell = FocusedCell(c);
+  if (!cell) return false;
+  if (cell->CanViewDetailValue()) return true;
+  model::TReport* report = cell->DrawReport();
+  return cell->IsIndicatorRow() && report && report->HasIndicatorCodeHeader();
+}
+
 }  // namespace
 
 void AddAuditCommands(TCommandTable& table) {
@@ -322,6 +378,8 @@ void AddAuditCommands(TCommandTable& table) {
   table.AddEnb<C>("DockAuditForm", enbDockAuditForm);
   table.Add<C>("AuditChildExp", cmdAuditChildExp);
   table.Add<C>("ExportAuditResult", cmdExportAuditResult);
+  table.Add<C>("ViewDetailAudit", cmdViewDetailAudit);
+  table.AddEnb<C>("ViewDetailAudit", enbViewDetailAudit);
   table.Add<C>("ignoreauditnoteexpSwitch", cmdIgnoreAuditNoteExpSwitch);
 }
 

@@ -23,6 +23,7 @@
 #include "model/task/task_scripts_seam.h"
 #include "platform/text/gbk.h"
 #include "script/script_mgr.h"
+#include "ui/dialogs/message_boxes.h"
 #include "view/book/task_book.h"
 #include "view/planar/report_editor2.h"
 #include "view/planar/rp_db_grid.h"
@@ -325,6 +326,49 @@ void cmdRunScript(C& c, const std::string& p) {
   script::RunScriptCommand(p, taskMgr);
 }
 
+// The cell clicked or edited last, as "report.cell" ("Other." in front for cells that are not
+// numbers).
+void cmdGetCellName(C& c, const std::string&) { c.SetResult(view::LastEditedCellText()); }
+
+void cmdResetCellName(C& c, const std::string& p) {
+  if (!c.Workspace() || !c.Workspace()->HasTask()) return;
+  view::ResetLastEditedCell();
+  view::SetLastEditedCellRemembered(p == "1");
+}
+
+// Marks the unit's questionnaire as submitted, once the information table says that it is
+// complete and the user agrees; the task's setting "checkdcsubmit" names the report, its mark
+// cell and the completion cell of the information table.
+void cmdSubmitDcwjTag(C& c, const std::string&) {
+  view::TRpWorkSpace& ws = TaskWorkspace(c);
+  model::TTask& task = *ws.Task();
+  if (task.CurrentBbh.id.size() < 15) {
+    ui::ShowInformation("该用户无需提交调查问卷");
+    return;
+  }
+  const std::string settings = task.AddProps().getValueDef("checkdcsubmit", "");
+  if (settings.empty()) {
+    ui::ShowInformation("该任务没有配置问卷调查扩展参数");
+    return;
+  }
+  const std::string report = ParamOf(settings, "dc"), mark = ParamOf(settings, "subcel"),
+                    done = ParamOf(settings, "dctag");
+  if (report.empty() || mark.empty() || done.empty()) return;
+  model::TReportProxy* proxy = task.FindReportProxy(report);
+  model::TReport* questionnaire = proxy ? proxy->GetReport() : nullptr;
+  if (!questionnaire) return ui::ShowInformation("无法找到问卷调查表:" + report);
+  if (!questionnaire->FindDataCell(mark)) return ui::ShowInformation("无法找到问卷调查表上报标记表元:" + mark);
+  if (!task.CanEditCell(*questionnaire, mark)) return ui::ShowInformation("调查问卷表上报标记表元不允许编辑");
+  RunNested(c, "CalculateAll");
+  model::TReport* info = task.XxbProxy() ? task.XxbProxy()->GetReport() : nullptr;
+  if (!info) return ui::ShowInformation("无法找到信息表");
+  model::TCell* tag = info->FindCell(done);
+  if (!tag || model::TrimText(tag->GetDisplayText()) != "1")
+    return ui::ShowInformation("调查问卷尚未填写完整，请检查");
+  if (!ui::ConfirmYesNo("您的调查问卷已填写完整，提交后将不能再修改，是否继续?")) return;
+  if (core::Ref<view::IReportSheet> sheet = SheetOf(c, proxy->GetRptName())) sheet->setCellValue(mark, "true", false);
+}
+
 }  // namespace
 
 void AddCellValueCommands(TCommandTable& table) {
@@ -341,6 +385,9 @@ void AddCellValueCommands(TCommandTable& table) {
   table.Add<C>("GetCodeText", cmdGetCodeText);
   table.Add<C>("ReloadCodedictionary", cmdReloadCodeDictionary);
   table.Add<C>("RunScript", cmdRunScript);
+  table.Add<C>("GetCellName", cmdGetCellName);
+  table.Add<C>("resetCellName", cmdResetCellName);
+  table.Add<C>("submitdcwjtag", cmdSubmitDcwjTag);
 }
 
 }  // namespace tw::host

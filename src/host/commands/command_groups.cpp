@@ -14,6 +14,7 @@ void AddBaseCommandGroups(TCommandTable& table) {
   AddPlanarRowCommands(table);
   AddMasterDetailCommands(table);
   AddQbeFormCommands(table);
+  AddQbeModeCommands(table);
   AddPlanarDisplayCommands(table);
   AddEditCommands(table);
   AddNavigationCommands(table);

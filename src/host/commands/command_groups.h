@@ -34,6 +34,7 @@ void AddLoadDataCommands(TCommandTable& table);
 void AddPlanarRowCommands(TCommandTable& table);
 void AddMasterDetailCommands(TCommandTable& table);
 void AddQbeFormCommands(TCommandTable& table);
+void AddQbeModeCommands(TCommandTable& table);
 void AddPlanarDisplayCommands(TCommandTable& table);
 void AddEditCommands(TCommandTable& table);
 void AddNavigationCommands(TCommandTable& table);

@@ -1,5 +1,9 @@
 #include "model/cells/file_cells.h"
 
+#include <cstdlib>
+#include <optional>
+
+#include "core/file_copy.h"
 #include "core/file_funcs.h"
 #include "core/key_value.h"
 #include "core/zlib_stream.h"
@@ -300,6 +304,35 @@ std::unique_ptr<TDataCellImpl> CreateSpecialDataCell(char letter) {
   if (letter == 'G') return std::make_unique<TGraphicCell>();
   if (letter == 'X') return std::make_unique<TOLECell>();
   return nullptr;
+}
+
+std::string NextFreeFileName(const std::string& folder, const std::string& name) {
+  const std::string ext = vcl::ExtractFileExt(name);
+  const std::string base = folder + "\\" + name.substr(0, name.size() - ext.size());
+  std::string numbering = base;
+  int number = 0;
+  const size_t underscore = base.find_last_of('_');
+  if (underscore != std::string::npos && underscore + 1 < base.size() &&
+      base.find_first_not_of("0123456789", underscore + 1) == std::string::npos) {
+    numbering = base.substr(0, underscore);
+    number = std::atoi(base.c_str() + underscore + 1);
+  }
+  std::string target = base + ext;
+  while (vcl::FileExists(target)) target = numbering + "_" + std::to_string(number++) + ext;
+  return target;
+}
+
+std::string CopyStoredFile(const std::string& taskFolder, const std::string& relative) {
+  const std::string prefix = std::string(kTempFolder) + "\\";
+  if (taskFolder.empty() || text::AnsiUpperCase(relative.substr(0, prefix.size())) != text::AnsiUpperCase(prefix))
+    return {};
+  const std::string name = relative.substr(prefix.size());
+  const std::string folder = taskFolder + "\\" + kTempFolder;
+  const std::optional<std::string> source = IsPlainName(name) ? text::ConfineName(folder, name) : std::nullopt;
+  if (!source || !vcl::FileExists(*source)) return {};
+  const std::string target = NextFreeFileName(folder, name);
+  if (!core::CopyFileWithProgress(*source, target, nullptr, false, false, false)) return {};
+  return prefix + vcl::ExtractFileName(target);
 }
 
 }  // namespace tw::model

@@ -146,4 +146,13 @@ class TOLECell : public TDataCellImpl {
 // factory asks it before its built-in kinds.
 std::unique_ptr<TDataCellImpl> CreateSpecialDataCell(char letter);
 
+// The path in the folder for the name: the name itself while free, else the base with the
+// next free "_N" before the extension (a base that already ends in "_N" counts on from N).
+std::string NextFreeFileName(const std::string& folder, const std::string& name);
+// A stored file's own copy for another row: the file that "data\temp\NAME" names in the task
+// folder is copied beside itself under the next free name, and the copy's stored path is the
+// answer; '' when the path is not one plain name in "data\temp", the file is missing or the
+// copy fails.
+std::string CopyStoredFile(const std::string& taskFolder, const std::string& relative);
+
 }  // namespace tw::model

@@ -73,7 +73,7 @@ void TFormatedBox::SetFocus() { TWindow::SetFocus(); }
 
 bool TFormatedBox::CanEdit() {
   bool allow = true;
-  if (OnCanEdit_) OnCanEdit_(this, allow);
+  if (OnCanEdit_) OnCanEdit_(this, GetCell(), allow);
   return allow;
 }
 

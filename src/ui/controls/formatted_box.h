@@ -31,8 +31,8 @@ using TBoxTextChanged = std::function<void(IFormatedBox& box, std::string& text,
 // (sender, direction): asked to move the focus out of the box: "left", "up", "right", "down"
 // or empty (past the last button).
 using TBoxLeave = std::function<void(TWindow* sender, const std::string& direction)>;
-// (sender, in/out allow): asked whether the value may be changed.
-using TBoxCanEdit = std::function<void(TWindow* sender, bool& allow)>;
+// (sender, the bound value holder or none, in/out allow): asked whether the value may be changed.
+using TBoxCanEdit = std::function<void(TWindow* sender, model::TDataCellImpl* holder, bool& allow)>;
 
 class IFormatedBox : public virtual core::IInterface {
  public:

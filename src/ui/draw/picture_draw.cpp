@@ -7,6 +7,7 @@
 #include "platform/text/win_path.h"
 #include "platform/win/win.h"
 #include "ui/draw/cell_text.h"
+#include "ui/draw/file_type_icon.h"
 #include "ui/canvas.h"
 #include "ui/draw_helpers.h"
 #include "ui/draw/ui_canvas.h"
@@ -148,9 +149,13 @@ void DrawBackgroundPicture(ui::TCanvas& canvas, const TRect& rect, int mode,
 void DrawFileIcon(ui::TCanvas& canvas, const TRect& rect, const std::string& fileName,
                   bool useFile) {
   const std::string shown = fileName.empty() ? "未命名文档" : fileName;
-  // Only the file's own icon exists here: the shell's icons of file types are not available.
   win::HICON icon = useFile ? ui::ExtractFileIcon(fileName, true, 0) : nullptr;
   int iconHeight = 0;
+  // Without an icon of its own a named file shows the icon of its type.
+  if (!icon && !fileName.empty()) {
+    DrawFileTypeIcon(canvas, TPoint{rect.Left, rect.Top}, fileName);
+    iconHeight = kFileTypeIconSize;
+  }
   if (icon) {
     // Red marks the transparent pixels of the icon drawn on its bitmap.
     win::HBITMAP bitmap = ui::IconToBitmap(icon, 0x0000FF);

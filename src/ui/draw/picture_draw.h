@@ -36,9 +36,9 @@ bool IsIcoFile(const std::string& fileName);
 // other value stretched to the rectangle.
 void DrawBackgroundPicture(ui::TCanvas& canvas, const TRect& rect, int mode,
                            const win::Picture& picture);
-// The icon of a file and its name below it ("未命名文档" for an empty name). With useFile the
-// icon stored in the file itself (an .ico file); the shell's icons of file types do not exist
-// here, so without it only the name is drawn.
+// The icon of a file and its name below it ("未命名文档" for an empty name, without icon). With
+// useFile the icon stored in the file itself (an .ico file); otherwise, or when the file has
+// none, the icon of the file's type (file_type_icon.h).
 void DrawFileIcon(ui::TCanvas& canvas, const TRect& rect, const std::string& fileName,
                   bool useFile);
 // One of the toolkit's shared bitmaps at the point, the colour of its pixel (1, 1)

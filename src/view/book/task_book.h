@@ -178,6 +178,7 @@ class TRpTaskBook : public ui::TWindow, public IReportViewOwner {
   bool HasCloseButtonTarget() override { return static_cast<bool>(OnNotify); }
   TReportView* CurrentView() override;
   std::string GetSelectionSumText(TReportView& view) override;
+  std::vector<TAbstractReportEditor*> InplaceEditorsIn(win::HWND window) override;
 
  protected:
   void AfterCreate() override;

@@ -56,9 +56,11 @@ TAbstractReportEditor* TRpTaskBook::GetInplaceEditor(TAbstractReportEditor& host
 TAbstractReportEditor* TRpTaskBook::ShowInplaceEditor(TAbstractReportEditor& host, model::TContextCell& cell,
                                                       const std::string& reportName) {
   const std::string part = HostCellPart(host, cell.GetName());
-  for (TInplaceEntry& entry : inplace_)
-    if (entry.Editor && entry.Key.starts_with(part)) entry.Editor->SetVisible(false);
   const std::string key = part + text::AnsiUpperCase(reportName);
+  // Only the cell's other editors hide: hiding the shown one at every paint would repaint the
+  // host again and again.
+  for (TInplaceEntry& entry : inplace_)
+    if (entry.Editor && entry.Key.starts_with(part) && entry.Key != key) entry.Editor->SetVisible(false);
   TAbstractReportEditor* editor = nullptr;
   if (TInplaceEntry* entry = FindInplaceEntry(key)) {
     editor = entry->Editor.get();
@@ -85,6 +87,13 @@ int TRpTaskBook::CountInplaceEditors(win::HWND window) const {
   return static_cast<int>(std::count_if(inplace_.begin(), inplace_.end(), [&](const TInplaceEntry& e) {
     return e.Editor && LiesInside(e.Editor->Handle(), window);
   }));
+}
+
+std::vector<TAbstractReportEditor*> TRpTaskBook::InplaceEditorsIn(win::HWND window) {
+  std::vector<TAbstractReportEditor*> inside;
+  for (const TInplaceEntry& entry : inplace_)
+    if (entry.Editor && LiesInside(entry.Editor->Handle(), window)) inside.push_back(entry.Editor.get());
+  return inside;
 }
 
 TAbstractReportEditor* TRpTaskBook::GetInplaceEditorAt(int index) const {

@@ -9,6 +9,7 @@
 #include "model/task/task.h"
 #include "platform/win/controls/view_controls.h"
 #include "platform/win/win.h"
+#include "view/browser/bbh_images.h"
 #include "view/browser/browser_mgr.h"
 #include "view/browser/events_off.h"
 
@@ -22,6 +23,8 @@ TRpListBrowser::TRpListBrowser(HWND parent, TRpBrowserMgr& manager)
 
 TRpListBrowser::~TRpListBrowser() {
   if (Handle()) KillTimer(Handle(), kChangeTimer);
+  // The control lets go of the marker before it is freed.
+  if (Handle() && rowMark_) SendMessage(Handle(), LVM_SETIMAGELIST, LVSIL_STATE, 0);
 }
 
 void TRpListBrowser::AfterCreate() {
@@ -31,6 +34,8 @@ void TRpListBrowser::AfterCreate() {
   AddColumn(0, 70, codeTitle_);
   AddColumn(1, 100, nameTitle_);
   AddColumn(2, 0, parentTitle_);
+  rowMark_ = MakeCurrentRowImages();
+  SendMessage(Handle(), LVM_SETIMAGELIST, LVSIL_STATE, reinterpret_cast<LPARAM>(rowMark_->Handle()));
 }
 
 void TRpListBrowser::SetCodeTitle(const std::string& title) {

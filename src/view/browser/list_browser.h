@@ -3,11 +3,16 @@
 // are copies of the unit records and the control asks only for the rows it shows. A row that
 // takes the keyboard focus schedules the unit change (300 ms, so that moving through rows with
 // the keys changes the unit once); a refused change puts the previous row back.
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "ui/trees/list_view.h"
 #include "view/browser/rp_browser.h"
+
+namespace tw::ui {
+class TImageList;
+}
 
 namespace tw::view {
 
@@ -65,6 +70,7 @@ class TRpListBrowser : public ui::TListView, public IRpBrowser {
   int SelectedCount() const;
 
   TRpBrowserMgr& manager_;
+  std::unique_ptr<ui::TImageList> rowMark_;
   std::vector<model::TBbh> records_;
   std::string codeTitle_ = "单位代码", nameTitle_ = "单位名称", parentTitle_ = "上级代码";
   int previous_ = -1, anchor_ = -1, current_ = -1;

@@ -13,6 +13,7 @@
 #include "platform/win/win.h"
 #include "ui/bars/menu_item.h"
 #include "ui/bars/menu_loader.h"
+#include "view/browser/bbh_images.h"
 #include "view/browser/browser_mgr.h"
 #include "view/browser/events_off.h"
 
@@ -47,7 +48,15 @@ TRpTreeBrowser::TRpTreeBrowser(HWND parent, TRpBrowserMgr& manager)
   menu_->SetCommander(this);
 }
 
+void TRpTreeBrowser::AfterCreate() {
+  TTreeview::AfterCreate();
+  images_ = std::make_unique<TRpBbhImageList>();
+  SendMessage(Handle(), TVM_SETIMAGELIST, TVSIL_NORMAL, reinterpret_cast<LPARAM>(images_->Handle()));
+}
+
 TRpTreeBrowser::~TRpTreeBrowser() {
+  // The control lets go of the images before they are freed.
+  if (Handle() && images_) SendMessage(Handle(), TVM_SETIMAGELIST, TVSIL_NORMAL, 0);
   // The menu's reference to the browser is not counted; it goes first.
   menu_.reset();
 }
@@ -62,8 +71,9 @@ ui::HTreeItem TRpTreeBrowser::AddNode(ui::HTreeItem parent, const model::TBbh& b
   if (!node) return nullptr;
   nodes_[node] = bbh;
   const bool summary = bbh.type_ == "9";
-  SetItemImage(node, summary ? 1 : 0, false);
-  SetItemImage(node, summary ? 1 : 0, true);
+  const int image = summary ? TRpBbhImageList::kSummaryUnit : TRpBbhImageList::kBaseUnit;
+  SetItemImage(node, image, false);
+  SetItemImage(node, image, true);
   ui::SetTreeItemHasChildren(Handle(), node, summary);
   return node;
 }

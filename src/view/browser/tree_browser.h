@@ -19,6 +19,8 @@ class TRpPopupMenu;
 
 namespace tw::view {
 
+class TRpBbhImageList;
+
 class TRpBrowserMgr;
 
 class TRpTreeBrowser : public ui::TTreeview, public IRpBrowser, public core::ICommander {
@@ -69,6 +71,7 @@ class TRpTreeBrowser : public ui::TTreeview, public IRpBrowser, public core::ICo
   void DoDeleteItem(ui::HTreeItem item) override;
   bool DoExpanding(ui::HTreeItem item) override;
   void DoRightClick() override;
+  void AfterCreate() override;
 
  private:
   ui::HTreeItem AddNode(ui::HTreeItem parent, const model::TBbh& bbh);
@@ -85,6 +88,7 @@ class TRpTreeBrowser : public ui::TTreeview, public IRpBrowser, public core::ICo
   std::unordered_map<ui::HTreeItem, model::TBbh> nodes_;
   std::unordered_map<ui::HTreeItem, bool> expandedOnce_;
   std::unique_ptr<ui::TRpPopupMenu> menu_;
+  std::unique_ptr<TRpBbhImageList> images_;
   std::string bbq_;
   ui::HTreeItem clicked_ = nullptr;
   core::ICommander* target_ = nullptr;

@@ -2,17 +2,27 @@
 // check of the typed text and its store.
 #include "view/report/abstract_report_editor.h"
 
+#include <algorithm>
+
 #include "core/exception.h"
+#include "core/number_text.h"
 #include "model/cell.h"
 #include "model/cells/context_cell.h"
 #include "model/report/report.h"
+#include "model/api/task_interfaces.h"
+#include "model/defs/style_sequence.h"
 #include "model/report/report_draw.h"
+#include "model/report/report_links.h"
+#include "model/task/report_proxy.h"
+#include "model/task/rights/bbh_permission.h"
 #include "model/task/task.h"
 #include "platform/text/gbk.h"
 #include "platform/win/win.h"
 #include "ui/clipboard.h"
 #include "ui/dialogs/message_boxes.h"
+#include "view/dialogs/auto_check_edit.h"
 #include "view/report/cell_editor_factory.h"
+#include "view/report/chart_control.h"
 #include "view/report/report_button.h"
 #include "view/report/report_view_owner.h"
 
@@ -25,8 +35,10 @@ const char* const kCellReadOnlyMessage = "不能编辑，表元处于只读状�
 namespace {
 
 std::string g_lastText, g_lastName;
+bool g_rememberCells = true;
 
 void RememberEditedCell(model::TContextCell& cell, model::TReport* report) {
+  if (!g_rememberCells) return;
   const std::string reportName = report ? report->Name : std::string();
   model::TDataCell* data = cell.ShownData();
   const char type = data ? data->GetDataType() : ' ';
@@ -42,13 +54,23 @@ void ResetLastEditedCell() {
   g_lastText.clear();
   g_lastName.clear();
 }
+void SetLastEditedCellRemembered(bool on) { g_rememberCells = on; }
 
 TAbstractReportEditor::TAbstractReportEditor(win::HWND parent) : TReportView(parent) {}
 
 TAbstractReportEditor::~TAbstractReportEditor() {
+  FreeCharts();
   if (editor_) editor_->Hide();
   editor_ = nullptr;
   buttons_.clear();
+}
+
+void TAbstractReportEditor::SetReport(model::TReport* report, bool ownDrawing) {
+  if (report != Report()) {
+    FreeCharts();
+    boxCells_.clear();
+  }
+  TReportView::SetReport(report, ownDrawing);
 }
 
 model::TTask* TAbstractReportEditor::Task() { return Owner() ? Owner()->Task() : nullptr; }
@@ -235,6 +257,7 @@ void TAbstractReportEditor::BeginEdit(model::TContextCell* shown, char firstChar
     RepaintCellByName(cell.GetName());
     return;
   }
+  if (ConfirmCheckDigits(cell, text)) return;
   if (!editor_) editor_ = CreateCellEditor(cell);
   if (!editor_) return;
   editor_->SetFlag(ok);
@@ -286,6 +309,31 @@ void TAbstractReportEditor::EndEdit(bool cancel) {
   InvalidateEditorRect();
   editingName_.clear();
   CloseEditor();
+  if (!cancel && LayoutFollowsValues()) RefreshLayout();
+}
+
+bool TAbstractReportEditor::ConfirmCheckDigits(model::TContextCell& cell, const std::string& text) {
+  const std::string check = cell.GetProperty("autoCheckExp");
+  if (check.empty() || IsQueryMode()) return false;
+  const int length = static_cast<int>(core::ParseFloatDef(cell.GetProperty("autoCheckLen"), 0));
+  model::TTask* task = Task();
+  std::string result;
+  ShowAutoCheckEdit(length, text, check, result, task ? task->GetITask(false) : core::Ref<model::ITask>());
+  if (!result.empty()) {
+    SetCellValue(cell, result);
+    RepaintCellByName(cell.GetName());
+  }
+  return true;
+}
+
+bool TAbstractReportEditor::LayoutFollowsValues() {
+  model::TReport* report = Report();
+  if (!report) return false;
+  if (report->StyleSequence().NameCount() > 0 || report->FontColorSequence().NameCount() > 0 ||
+      report->NonVisibleSequence().NameCount() > 0)
+    return true;
+  model::TTask* task = Task();
+  return task && task->HasRowColExps();
 }
 
 void TAbstractReportEditor::CloseEditor() {
@@ -302,7 +350,76 @@ void TAbstractReportEditor::RepositionEditor() {
   editor_->SetBounds(TRect{r.left, r.top, r.right, r.bottom});
 }
 
-void TAbstractReportEditor::PostData() { EndEdit(false); }
+void TAbstractReportEditor::PostData() {
+  EndEdit(false);
+  model::TTask* task = Task();
+  if (task && Report())
+    if (model::TReportProxy* proxy = task->FindReportProxy(Report()->Name)) proxy->SaveCurrentData();
+  for (TAbstractReportEditor* inplace : InplaceEditors()) inplace->PostData();
+}
+
+void TAbstractReportEditor::RefreshViews() {
+  for (TAbstractReportEditor* inplace : InplaceEditors()) inplace->RefreshViews();
+  Invalidate();
+}
+
+std::vector<TAbstractReportEditor*> TAbstractReportEditor::InplaceEditors() {
+  if (!Owner() || !Handle()) return {};
+  std::vector<TAbstractReportEditor*> inside = Owner()->InplaceEditorsIn(Handle());
+  std::erase(inside, this);
+  return inside;
+}
+
+TAbstractReportEditor* TAbstractReportEditor::FindInplaceEditor(const std::string& reportName) {
+  for (TAbstractReportEditor* inplace : InplaceEditors())
+    if (inplace->Report() && text::AnsiSameText(inplace->Report()->Name, reportName)) return inplace;
+  return nullptr;
+}
+
+void TAbstractReportEditor::RefreshLinkedReport(model::TContextCell& cell) {
+  model::TReport* other = cell.DrawReport();
+  if (!Report() || !other || !model::HasLinkTo(*Report(), other->Name)) return;
+  if (TAbstractReportEditor* inplace = FindInplaceEditor(other->Name)) inplace->Invalidate();
+}
+
+// ---- changes of other cells
+
+void TAbstractReportEditor::CellDataChanged(const std::string& name) { RepaintStyleCells(name); }
+
+void TAbstractReportEditor::RepaintStyleCells(const std::string& changed) {
+  model::TReport* report = Report();
+  if (!report || changed.empty()) return;
+  const std::string full = changed.find("->") == std::string::npos ? report->Name + "->" + changed : changed;
+  model::TStyleExpSequence* sequences[] = {&report->StyleSequence(), &report->FontColorSequence(),
+                                           &report->NonVisibleSequence(), &report->EnabledSequence()};
+  std::vector<std::string> repainted;
+  for (model::TStyleExpSequence* sequence : sequences)
+    for (int i = 0; i < sequence->NameCount(); ++i) {
+      const std::string name = sequence->NameAt(i);
+      if (!sequence->HasValue(i, full) || std::find(repainted.begin(), repainted.end(), name) != repainted.end())
+        continue;
+      repainted.push_back(name);
+      RepaintCellIfVisible(name);
+    }
+}
+
+std::string TAbstractReportEditor::EvalExpression(const std::string& formula) {
+  model::TTask* task = Task();
+  if (!task || !Report()) return {};
+  core::Ref<model::IReport> report = task->GetITask(false)->getReportByName(Report()->Name);
+  if (!report) return {};
+  const std::string converted = report->ZzToHz(formula);
+  if (converted <= " ") return {};
+  return report->calcHzExp(converted);
+}
+
+void TAbstractReportEditor::CheckCellPermission(model::TContextCell& cell, bool& allow) {
+  if (!model::CellPermissionEditMode) return;
+  allow = false;
+  model::TTask* task = Task();
+  if (task && Report()) task->UnitPermission().CycleCellLevel(Report()->Name, cell.GetName());
+  RepaintCell(cell);
+}
 
 // ---- view hooks
 
@@ -334,7 +451,7 @@ void TAbstractReportEditor::DoDblClick(int x, int y) {
   model::TContextCell* cell = CellAtPos(x, y);
   if (cell) {
     bool allow = true;
-    if (model::CellPermissionEditMode) allow = false;
+    CheckCellPermission(*cell, allow);
     if (allow) BeginEdit(cell);
   }
   TReportView::DoDblClick(x, y);

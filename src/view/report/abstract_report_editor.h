@@ -5,6 +5,7 @@
 // variable-length editors derive from it and supply values, undo and paste; here those are
 // empty.
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,9 +22,14 @@ class TDataCell;
 class TTask;
 }  // namespace tw::model
 
+namespace tw::ui {
+class IFormatedBox;
+}
+
 namespace tw::view {
 
 class TAbstractReportEditor;
+class TChartControl;
 class IReportButton;
 struct TReportButtonInfo;
 
@@ -54,6 +60,8 @@ extern bool ReadOnlySilentMode;
 const std::string& LastEditedCellText();
 const std::string& LastEditedCellName();
 void ResetLastEditedCell();
+// Clicks and edits store the texts only while remembering is on (the default).
+void SetLastEditedCellRemembered(bool on);
 
 // Shown when a refused cell gives no reason.
 extern const char* const kCellReadOnlyMessage;
@@ -101,7 +109,8 @@ class TAbstractReportEditor : public TReportView {
   virtual void ClearSelectedCells() {}
   virtual void ClearAllCells() {}
   virtual void Recalculate(core::IProgress* progress) { (void)progress; }
-  virtual void RefreshViews() { Invalidate(); }
+  // The in-place editors of linked reports inside this view first, then this view.
+  virtual void RefreshViews();
   virtual bool GetModified() const { return modified_; }
   void SetModified(bool on) { modified_ = on; }
 
@@ -119,8 +128,42 @@ class TAbstractReportEditor : public TReportView {
   // Runs the task's "onButtonClick" script event with "buttonName" and "rptName".
   void OnReportButtonClick(const std::string& name, const std::string& report);
 
+  // ---- changes of other cells
+  // Repaints the cells whose style, visibility, enabled or font-colour formulas read the cell
+  // ("cell" or "report->cell"; a bare name is taken as this report's).
+  virtual void RepaintStyleCells(const std::string& name);
+  void RefreshLinkedReport(model::TContextCell& cell) override;
+  // The task book's in-place editor of a linked report inside this view (any case); none.
+  TAbstractReportEditor* FindInplaceEditor(const std::string& reportName);
+  // The formula computed for this report: '' when it converts to nothing.
+  std::string EvalExpression(const std::string& formula);
+  // In cell-permission marking mode: allow becomes false and the cell's permission in the
+  // unit permissions moves to its next level.
+  virtual void CheckCellPermission(model::TContextCell& cell, bool& allow);
+
+  // ---- live input boxes (report_editor_boxes.cpp)
+  // The live box of a data cell: none for other cells, in cell-permission marking mode or with
+  // hidden content.
+  ui::IFormatedBox* GetCellBox(model::TContextCell& cell);
+  // Shows or hides again the boxes placed on this view by the size rule of their cells.
+  void PlaceCellBoxes();
+  // A box changed its value: both reports are changed and the value is stored.
+  void OnBoxChange(const std::string& cellName, const std::string& value);
+
+  // ---- chart cells (report_editor_charts.cpp)
+  // For a chart cell: its chart control placed over the cell and given the chart's current
+  // option text; a control that cannot be made is reported in the cell. False for other cells.
+  bool DrawChartCell(model::TContextCell& cell, const win::RECT& rect);
+  void FreeCharts();
+  TChartControl* FindChart(const std::string& cellName) const;
+  int ChartCount() const { return static_cast<int>(charts_.size()); }
+
   // ---- view hooks
+  void SetReport(model::TReport* report, bool ownDrawing) override;
+  bool DoPaintCell(ui::TCanvas& canvas, model::TContextCell& cell, const win::RECT& rect, const std::string& rowKey,
+                   uint32_t& state) override;
   void PaintReport(ui::TCanvas& canvas) override;
+  void DrawFocusFrame(ui::TCanvas& canvas, model::TContextCell& cell, const win::RECT& rect) override;
   uint32_t GetCellDrawState(model::TContextCell& cell) override;
   void HandleKey(int key) override;
   void DoMouseDown(int x, int y) override;
@@ -141,8 +184,11 @@ class TAbstractReportEditor : public TReportView {
  protected:
   void Dispatch(ui::TMessage& m) override;
   void BeforeZoom() override;
+  void CellDataChanged(const std::string& name) override;
   virtual core::Ref<IInplaceEditor> CreateCellEditor(model::TContextCell& cell);
   virtual win::RECT GetEditorRect(model::TContextCell& cell);
+  // The chart control over a chart cell; none when it cannot be made.
+  virtual std::unique_ptr<TChartControl> CreateChartControl();
   model::TTask* Task();
   TNumberLimits LimitsFor(const model::TDataCell& cell);
 
@@ -152,15 +198,33 @@ class TAbstractReportEditor : public TReportView {
   void CloseEditor();
   void InvalidateEditorRect();
   void CharTyped(char ch);
+  // The check-digit dialog of a cell with "autoCheckExp"; false when the cell has none.
+  bool ConfirmCheckDigits(model::TContextCell& cell, const std::string& text);
+  // Style, font-colour or visibility formulas may change the layout after a store.
+  bool LayoutFollowsValues();
   TReportButtonInfo ButtonInfoOf(model::TContextCell& cell);
+  // The task book's in-place editors whose windows lie inside this view.
+  std::vector<TAbstractReportEditor*> InplaceEditors();
 
   core::Ref<IInplaceEditor> editor_;
   std::string editingName_;
   bool modified_ = false;
   bool readOnly_ = false;
   bool downOpened_ = false;
+  // The message of each chart cell whose control could not be made, over the painted cell.
+  void WriteChartFailures(ui::TCanvas& canvas);
+  // A chart control's mouse event ("x", "y" within the chart, "clname") as a mouse message.
+  void ChartEvent(const std::string& command, const std::string& param);
+
   std::vector<core::Ref<IReportButton>> buttons_;
   bool buttonsMade_ = false;
+  std::vector<std::string> boxCells_;  // cells whose live box was placed on this view
+  struct TChartEntry {
+    std::string CellName, OptionText;
+    std::unique_ptr<TChartControl> Control;
+  };
+  std::vector<TChartEntry> charts_;
+  std::vector<std::string> chartFailures_;
 };
 
 }  // namespace tw::view

@@ -193,8 +193,9 @@ void TBoolCheckbox::DoTextChanged() {
   TReporting reporting(Reporting_);
   const bool isTrue = GetChecked(0);
   TCheckGroupBox::SetText(isTrue ? kTrue : kFalse);
-  if (Holder_) Holder_->SetAsBoolean(isTrue);
+  // The listener stores the value first (an editor compares it with the cell's old one).
   TCheckGroupBox::DoTextChanged();
+  if (Holder_) Holder_->SetAsBoolean(isTrue);
 }
 
 void RegisterCellBoxes() {

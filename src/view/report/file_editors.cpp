@@ -90,19 +90,7 @@ std::string BuildPictureFilter(const std::string& title, const std::string& filt
 std::string CopyIntoTempFolder(const std::string& source, const std::string& name,
                                const std::string& folder) {
   if (source.empty() || !vcl::FileExists(source) || !core::ForceDir(folder)) return {};
-  const std::string ext = vcl::ExtractFileExt(name);
-  const std::string base = folder + "\\" + name.substr(0, name.size() - ext.size());
-  // A name that already ends in "_N" counts on from N.
-  std::string numbering = base;
-  int number = 0;
-  const size_t underscore = base.find_last_of('_');
-  if (underscore != std::string::npos && underscore + 1 < base.size() &&
-      base.find_first_not_of("0123456789", underscore + 1) == std::string::npos) {
-    numbering = base.substr(0, underscore);
-    number = std::atoi(base.c_str() + underscore + 1);
-  }
-  std::string target = base + ext;
-  while (vcl::FileExists(target)) target = numbering + "_" + std::to_string(number++) + ext;
+  const std::string target = model::NextFreeFileName(folder, name);
   const double size = std::round(SizeInMb(source) * 100) / 100;
   bool copied = false;
   try {

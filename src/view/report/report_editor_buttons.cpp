@@ -93,6 +93,8 @@ void TAbstractReportEditor::PlaceReportButtons() {
 
 void TAbstractReportEditor::PaintReport(ui::TCanvas& canvas) {
   TReportView::PaintReport(canvas);
+  WriteChartFailures(canvas);
+  PlaceCellBoxes();
   PlaceReportButtons();
 }
 

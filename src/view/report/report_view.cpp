@@ -151,8 +151,10 @@ bool ChartReadsCell(model::TTarnwellInfo& chart, const std::string& name) {
 // A changed cell repaints the chart cells whose series read it.
 void TReportView::OnCellDataChange(core::INotifyInfo* notice) {
   if (!report_ || !draw_) return;
+  const std::string changed = NoticeText(notice);
+  CellDataChanged(changed);
   std::string reportName, name;
-  model::SplitCellReference(NoticeText(notice), reportName, name);
+  model::SplitCellReference(changed, reportName, name);
   if (name.empty()) return;
   std::vector<std::string> charts;
   model::TTarnwellList& list = report_->Charts();

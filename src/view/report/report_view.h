@@ -292,6 +292,8 @@ class TReportView : public ui::TScrollWindow {
   virtual void ScrollColsTo(int position, bool update);
   virtual void ScrollRowsTo(int position);
   void OnCellDataChange(core::INotifyInfo* notice);
+  // A cell of the report changed its value (its name, or another report's "report->cell").
+  virtual void CellDataChanged(const std::string& name) { (void)name; }
   void OnCellNeedPaint(core::INotifyInfo* notice);
 
  private:

@@ -2,6 +2,9 @@
 // What a report view asks of the task book that owns it. The task book implements this; every
 // answer has a default here, so a view works on its own (tests, previews).
 #include <string>
+#include <vector>
+
+#include "platform/win/types.h"
 
 namespace tw::core {
 class ICommander;
@@ -13,6 +16,7 @@ class TTask;
 namespace tw::view {
 
 class TReportView;
+class TAbstractReportEditor;
 
 class IReportViewOwner {
  public:
@@ -33,6 +37,11 @@ class IReportViewOwner {
   }
   // A query-by-example report name is set (click notices are not posted then).
   virtual bool InQueryByExample() { return false; }
+  // The in-place editors of linked reports whose windows lie inside the window (none).
+  virtual std::vector<TAbstractReportEditor*> InplaceEditorsIn(win::HWND window) {
+    (void)window;
+    return {};
+  }
 };
 
 }  // namespace tw::view

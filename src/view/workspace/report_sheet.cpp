@@ -205,7 +205,9 @@ bool TReportSheet::isRecordSelected(int bookmark) {
 void TReportSheet::setGridCellValue(int row, int col, const std::string& value, bool needPost) {
   TRpDBGrid* grid = Grid();
   if (!grid || !grid->IsCellValid(row, col)) return;
-  grid->SetCellText(row, col, value);
+  // As the grid takes a value: its checks, the row's formulas, and on an empty grid its new row.
+  grid->SetCellValue(row, col, value);
+  grid->InvalidateRow(row);
   if (needPost) grid->PostRow(row);
 }
 

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
+#include "core/file_funcs.h"
 #include "engine/calc/loaded_calc_task.h"
 #include "engine/calc/task_exp_provider.h"
 #include "model/defs/dataset.h"
@@ -90,6 +92,63 @@ TEST_F(XxbPeriodCopyTest, WithoutTheSourceRowNothingChanges) {
   };
   task_->CopyXxbFromPrevPeriod(false);
   EXPECT_EQ(Row(), "一号单位|8");
+}
+
+// B1 of the information table made a picture cell whose local copy the field B1FILE names; the
+// row of 202312-- holds p.png.
+class XxbPeriodFileCopyTest : public XxbPeriodCopyTest {
+ protected:
+  void SetUp() override {
+    XxbPeriodCopyTest::SetUp();
+    const std::string file = std::string(model::testing::kTaskDir) + "\\_Reports\\XXB.rpf";
+    std::string text = core::file2str(file);
+    const size_t cell = text.find("<cl r=0 c=1 t=N");
+    ASSERT_NE(cell, std::string::npos);
+    text[cell + 14] = 'G';
+    const size_t id = text.find("id=2\r\n", cell);
+    ASSERT_NE(id, std::string::npos);
+    text.insert(id + 6, "detailfield=B1FILE\r\n");
+    ASSERT_NE(text.find("detailfield=B1FILE"), std::string::npos);
+    core::str2file(text, file);
+    task_ = std::make_unique<model::TTask>();
+    task_->LoadFromFolder(model::testing::kTaskDir, nullptr, true, true);
+    for (const char* bbq : {"202312--", "202401--"}) task_->AddBbhFields(bbq, "U1", "0", "一号单位", "");
+    model::IDataset& dataset = *task_->XxbProxy()->Dataset();
+    ASSERT_TRUE(task_->LocateBbh("202312--", "U1", "0"));
+    dataset.SetStringByName("B1", kValue);
+    dataset.SetStringByName("B1FILE", "data\\temp\\p.png");
+    dataset.Post(true);
+    task_->SelectBbh("202401--", "U1", "0");
+  }
+  std::string Field(const char* bbq, const char* field) {
+    EXPECT_TRUE(task_->LocateBbh(bbq, "U1", "0"));
+    return task_->XxbProxy()->Dataset()->GetStringByName(field);
+  }
+  std::string Temp(const std::string& name) { return root() + "/c/tasks/t1/data/temp/" + name; }
+  static constexpr const char* kValue = "filename=p.png;filesize=5;zip=false";
+};
+
+// The copied row names a copy of its own beside the file; deleting that row recycles only its
+// copy. Without the file the row names none (never the other row's file).
+TEST_F(XxbPeriodFileCopyTest, TheCopiedRowGetsItsOwnFile) {
+  WriteLocal("c/tasks/t1/data/temp/p.png", "bytes");
+  task_->CopyXxbFromPrevPeriod(false);
+  EXPECT_EQ(Field("202401--", "B1"), kValue);
+  EXPECT_EQ(Field("202401--", "B1FILE"), "data\\temp\\p_0.png");
+  EXPECT_EQ(core::file2str(std::string(model::testing::kTaskDir) + "\\data\\temp\\p_0.png"), "bytes");
+  EXPECT_EQ(Field("202312--", "B1FILE"), "data\\temp\\p.png");
+
+  ASSERT_TRUE(task_->LocateBbh("202401--", "U1", "0"));
+  task_->XxbProxy()->Dataset()->Delete();
+  EXPECT_FALSE(std::filesystem::exists(Temp("p_0.png")));
+  EXPECT_TRUE(std::filesystem::exists(Temp("p.png")));
+
+  std::filesystem::remove(Temp("p.png"));
+  task_->AddBbhFields("202401--", "U1", "0", "一号单位", "");
+  task_->SelectBbh("202401--", "U1", "0");
+  task_->CopyXxbFromPrevPeriod(false);
+  EXPECT_EQ(Field("202401--", "B1"), kValue);
+  EXPECT_EQ(Field("202401--", "B1FILE"), "");
 }
 
 }  // namespace

@@ -12,6 +12,9 @@
 #include "platform/win/constants.h"
 #include "view/audit/audit_info_form_intf.h"
 #include "model/report/data_report.h"
+#include "model/defs/rpt_params.h"
+#include "model/task/report_proxy.h"
+#include "view/report/abstract_report_editor.h"
 #include "view/book/task_book.h"
 #include "view/planar/report_editor2.h"
 #include "view/planar/rp_db_grid.h"
@@ -191,6 +194,33 @@ TEST_F(AuditCommandsTest, AuditPlanarCurrentRowRemembersItsRowForReaudit) {
   EXPECT_EQ(Run("Reaudit"), "");
   c->LastAudit.recNo = recNo;
   EXPECT_EQ(Run("Reaudit"), "true");
+}
+
+TEST_F(AuditCommandsTest, ViewDetailAuditShowsTheDetailReportForTheFocusedIndicator) {
+  model::TTask& task = *c->Task();
+  for (const char* name : {"curzb", "curzboption"}) {
+    auto param = std::make_unique<model::TRptParam>();
+    param->LoadFromText(std::string("<rptparam>\r\nname=") + name + "\r\nparamtype=C\r\n</rptparam>");
+    task.GetRptParams().Add(std::move(param));
+  }
+  view::TAbstractReportEditor* view = ws->GetCurrentView();
+  ASSERT_NE(view, nullptr);
+  view->SetFocusCell("A1");
+  // A base unit, a cell without detail values and no indicator row: disabled, and nothing runs.
+  EXPECT_FALSE(c->GetCommandState(nullptr, "ViewDetailAudit"));
+  Run("ViewDetailAudit");
+  EXPECT_EQ(ws->GetCurrentReportProxy()->GetRptName(), "JB");
+
+  Cell("JB", "A1").SetPropText("canviewDetailValue=true\r\ncanviewDetailValueOption=zid=Z01");
+  EXPECT_FALSE(c->GetCommandState(nullptr, "ViewDetailAudit"));  // still a base unit
+  task.CurrentBbh.type_ = "9";
+  EXPECT_TRUE(c->GetCommandState(nullptr, "ViewDetailAudit"));
+  Run("ViewDetailAudit");
+  EXPECT_EQ(task.GetRptParamValue("curzb"), "Z01");
+  EXPECT_EQ(task.GetRptParamValue("curzboption"), "zid=Z01");
+  // SHMX is the planar report captioned 审核明细表.
+  EXPECT_EQ(ws->GetCurrentReportProxy()->GetRptName(), "SHMX");
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "core/folder_funcs.h"
 #include "host/commands/open_task_fixture.h"
 #include "platform/vcl/file_utils.h"
+#include "platform/win/constants.h"
 #include "view/report/abstract_report_editor.h"
 
 namespace tw::host::testing {
@@ -85,6 +86,79 @@ TEST_F(CellCommandsTest, ASelectionReachesThePageAsCellSelected) {
   view->SelectRect(win::RECT{0, 0, 100000, 100000});
   ASSERT_FALSE(calls.empty());
   EXPECT_EQ(calls.back().rfind("JB->", 0), 0u) << calls.back();
+}
+
+TEST_F(CellCommandsTest, GetCellNameAnswersTheLastEditedCellUntilReset) {
+  view::TAbstractReportEditor* view = ws->GetCurrentView();
+  ASSERT_NE(view, nullptr);
+  auto edit = [&](const std::string& name) {
+    view->SetFocusCell(name);
+    view->BeginEdit(view->GetFocusCell());
+    view->EndEdit(true);
+  };
+  Run("resetCellName 1");
+  EXPECT_EQ(Run("GetCellName"), "");
+  edit("A1");
+  EXPECT_EQ(Run("GetCellName"), "JB.A1");
+  edit("D1");  // a text cell
+  EXPECT_EQ(Run("GetCellName"), "Other.JB.D1");
+  EXPECT_EQ(view::LastEditedCellName(), "D1");
+  // Any other parameter clears the names and stops remembering them.
+  Run("resetCellName");
+  EXPECT_EQ(Run("GetCellName"), "");
+  edit("A1");
+  EXPECT_EQ(Run("GetCellName"), "");
+  Run("resetCellName 1");
+  edit("B1");
+  EXPECT_EQ(Run("GetCellName"), "JB.B1");
+}
+
+// The questionnaire mark: JB's text cell D1 is the mark, XXB's B1 the completion flag.
+class SubmitDcwjTagTest : public OpenTaskTest {
+ protected:
+  void SetUp() override {
+    OpenTaskTest::SetUp();
+    // A unit whose code has 15 characters or more must submit its questionnaire.
+    c->Task()->CurrentBbh.id = "110101199001011";
+  }
+  void Configure(const std::string& settings) {
+    c->Task()->AddProps().setValue("checkdcsubmit", settings);
+  }
+};
+
+TEST_F(SubmitDcwjTagTest, EachMissingPieceSaysWhatIsMissing) {
+  struct Case {
+    std::string unit, settings, box;
+  } cases[] = {
+      {"11010119900101", "dc=JB;subcel=D1;dctag=B1", "该用户无需提交调查问卷"},
+      {"", "", "该任务没有配置问卷调查扩展参数"},
+      {"", "dc=JB;subcel=D1", ""},
+      {"", "dc=NOSUCH;subcel=D1;dctag=B1", "无法找到问卷调查表:NOSUCH"},
+      {"", "dc=JB;subcel=Z9;dctag=B1", "无法找到问卷调查表上报标记表元:Z9"},
+      {"", "dc=JB;subcel=D1;dctag=B1", "调查问卷尚未填写完整，请检查"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.settings);
+    if (!k.unit.empty()) c->Task()->CurrentBbh.id = k.unit;
+    Configure(k.settings);
+    boxes.clear();
+    EXPECT_EQ(Run("submitdcwjtag"), "");
+    EXPECT_EQ(boxes, k.box.empty() ? std::vector<std::string>{} : std::vector<std::string>{k.box});
+    EXPECT_EQ(Stored("JB", "D1"), "");
+    c->Task()->CurrentBbh.id = "110101199001011";
+  }
+}
+
+TEST_F(SubmitDcwjTagTest, ACompleteQuestionnaireIsMarkedWhenTheUserAgrees) {
+  Configure("dc=JB;subcel=D1;dctag=B1");
+  Run("SetCellValue rpt=XXB;cell=B1;value=1");
+  answers = {win::IDNO};
+  Run("submitdcwjtag");
+  EXPECT_EQ(boxes, std::vector<std::string>{"您的调查问卷已填写完整，提交后将不能再修改，是否继续?"});
+  EXPECT_EQ(Stored("JB", "D1"), "");
+  answers = {win::IDYES};
+  Run("submitdcwjtag");
+  EXPECT_EQ(Stored("JB", "D1"), "true");
 }
 
 }  // namespace

@@ -2,12 +2,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "core/string_map.h"
 #include "host/commands/open_task_fixture.h"
+#include "platform/win/gdi.h"
+#include "platform/win/picture.h"
+#include "ui/bars/rp_cool_bar.h"
+#include "ui/bars/tool_bar.h"
+#include "ui/dialogs/res_progress.h"
 #include "view/book/status_bar.h"
 #include "view/book/task_book.h"
 #include "view/report/abstract_report_editor.h"
@@ -33,7 +39,26 @@ std::map<std::string, std::string> Lines(const std::string& text) {
   return out;
 }
 
-class PageStateTest : public OpenTaskTest {};
+class PageStateTest : public OpenTaskTest {
+ protected:
+  // The control written as a PNG picture and read back: its pixels of about that colour.
+  int PixelsOfColour(const std::string& name, int red, int green, int blue) {
+    const std::string file = root() + "/" + name + ".png";
+    EXPECT_TRUE(win::WriteWindowPng(control->Frame() ? control->Frame()->Handle() : control->Panel()->Handle(), file));
+    win::Picture picture = win::LoadPictureFile(file);
+    EXPECT_EQ(picture.kind, win::PictureKind::Png);
+    const win::BitmapPixels p = win::GetBitmapPixels(picture.bitmap);
+    int count = 0;
+    for (int y = 0; y < p.height; ++y)
+      for (int x = 0; x < p.width; ++x) {
+        const uint32_t v = p.data[y * p.stride + x];
+        const int r = (v >> 16) & 0xFF, g = (v >> 8) & 0xFF, b = v & 0xFF;
+        if (std::abs(r - red) < 40 && std::abs(g - green) < 40 && std::abs(b - blue) < 40) ++count;
+      }
+    win::FreePicture(picture);
+    return count;
+  }
+};
 
 TEST_F(PageStateTest, GetStatesBeforeATaskAnswersNothing) {
   ws->CloseTask();
@@ -163,6 +188,77 @@ TEST_F(PageStateTest, SetGuiSkinColoursAndShowsHeaders) {
   EXPECT_TRUE(ws->IsRowColHeaderShown());
   Run("SetGuiSkin tabset.color=nocolour");
   EXPECT_EQ(ws->GetTabset().GetTabColor(), static_cast<int>(0xFF00000Fu));
+}
+
+TEST_F(PageStateTest, SetGuiSkinColoursTheTabsAndHeadersInThePicture) {
+  ws->ShowRowColHeader(true);
+  const int red = PixelsOfColour("before_red", 255, 0, 0), green = PixelsOfColour("before_green", 0, 255, 0);
+  Run("SetGuiSkin tabset.color=#FF0000;rowcolheader.color=#00FF00");
+  EXPECT_GT(PixelsOfColour("after_red", 255, 0, 0), red + 100);
+  EXPECT_GT(PixelsOfColour("after_green", 0, 255, 0), green + 100);
+}
+
+TEST_F(PageStateTest, RefreshCmdCtrlsPlacesTheWorkspaceBelowTheCoolBarAndRefreshesItsButtons) {
+  ShowTestCoolBar("HEADLESS");
+  ASSERT_NE(control->CoolBar(), nullptr);
+  auto* tools = dynamic_cast<ui::TToolBar2*>(control->CoolBar()->FindBand("tools"));
+  ASSERT_NE(tools, nullptr);
+  ws->SetBounds(0, 0, ws->Width(), ws->Height());
+  Run("refreshCmdCtrls");
+  EXPECT_EQ(ws->Top(), control->CoolBar()->Height());
+  EXPECT_TRUE(tools->IsButtonEnabled(1));  // calculateall
+  c->ProgressWindow().Show();
+  Run("refreshCmdCtrls");
+  EXPECT_FALSE(tools->IsButtonEnabled(1));
+  c->ProgressWindow().Hide();
+  Run("refreshCmdCtrls");
+  EXPECT_TRUE(tools->IsButtonEnabled(1));
+}
+
+// PrintUser loads the unit as InitUser does, then prints through Print or SilentPrint by name.
+class TPrintUserCommander : public TRpPlugInCommander {
+ public:
+  using TRpPlugInCommander::TRpPlugInCommander;
+  const TCommandTable& Commands() const override {
+    static const TCommandTable table = [] {
+      TCommandTable t(&PlugInCommands());
+      for (const char* name : {"InitUser", "Print", "SilentPrint"}) {
+        const std::string key = name;
+        t.AddCommand(key, [key](TRpBaseCommander& c, const std::string& params) {
+          static_cast<TPrintUserCommander&>(c).calls.push_back(key + " " + params);
+        });
+      }
+      return t;
+    }();
+    return table;
+  }
+  std::vector<std::string> calls;
+};
+
+class PrintUserTest : public StartUpTest {};
+
+TEST_F(PrintUserTest, LoadsTheUnitThenPrintsTheListedReports) {
+  control = std::make_unique<TVostrelPlugin>();
+  control->MakeCommander = [](view::TRpWorkSpace* ws, TVostrelPlugin* owner) {
+    return std::make_unique<TPrintUserCommander>(ws, owner);
+  };
+  control->doCommand2("setprogress null");
+  control->doCommand2("refreshCmdCtrls");
+  auto& recorder = static_cast<TPrintUserCommander&>(*control->Commander());
+  struct Case {
+    const char* params;
+    std::vector<std::string> calls;
+  } cases[] = {
+      {"userid=U1;printreports=JB,BB;silent=true",
+       {"InitUser userid=U1;printreports=JB,BB;silent=true", "SilentPrint JB,BB"}},
+      {"userid=U1;printreports=*", {"InitUser userid=U1;printreports=*", "Print *"}},
+      {"userid=U1", {"InitUser userid=U1"}},
+  };
+  for (const Case& k : cases) {
+    recorder.calls.clear();
+    EXPECT_EQ(control->doCommand2("PrintUser " + std::string(k.params)), "");
+    EXPECT_EQ(recorder.calls, k.calls) << k.params;
+  }
 }
 
 TEST_F(PageStateTest, BusyWorkspaceDisablesCommands) {

@@ -3,6 +3,7 @@
 // for the commands of other groups), over the road task copied into a ".NRP" folder.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
@@ -15,7 +16,9 @@
 #include "host/commander/plugin_commander.h"
 #include "host/control/library_start.h"
 #include "host/control/vostrel_plugin.h"
+#include "host/plugin/plugin_paths.h"
 #include "model/task/task.h"
+#include "platform/text/win_path.h"
 #include "platform/win/answers.h"
 #include "support/temp_root.h"
 
@@ -39,7 +42,8 @@ class TStepCommander : public TRpPlugInCommander {
             "setXXbDataCopy", "setSubmitTag", "SetServerProperty", "SetServerVersion", "InitOpenTime", "clearExpCache",
             "GetLoginInfo", "SetSubFileMaxSize", "setHttpServerToactionRequest", "OpenTask", "SetPrebbq", "setRegInfo",
             "SetTaskInitParam", "setIgnorNeesSum", "SetReadOnly", "setViewReports", "loadCacheBBhDataParam", "loadData",
-            "AddBbh", "SetTableRWPermission", "QueryLockInfo", "ClearData", "InitTCCache", "SetInitState"}) {
+            "AddBbh", "SetTableRWPermission", "QueryLockInfo", "ClearData", "InitTCCache", "SetInitState",
+            "makeDataPackage", "LoadDataPackage"}) {
         std::string key = name;
         t.AddCommand(key, [key](TRpBaseCommander& base, const std::string& params) {
           auto& c = static_cast<TStepCommander&>(base);
@@ -93,6 +97,16 @@ class StartUpTest : public tw::testing::TempRootTest {
     core::GetRpProperty().clear();
     core::ReleaseLogger();
     TempRootTest::TearDown();
+  }
+
+  // The test skin "blue" installed under the key, and the control's cool bar built from it.
+  void ShowTestCoolBar(const std::string& skinKey) {
+    const std::string folder = GetSkinFolder(skinKey);
+    std::filesystem::create_directories(text::LocalPath(folder));
+    std::filesystem::copy(std::string(TW_FIXTURES_DIR) + "/skins/blue", text::LocalPath(folder),
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+    control->SetShowCoolbar(true);
+    control->BuildCoolBar(folder + "main.cfg");
   }
 
   std::unique_ptr<TVostrelPlugin> control;

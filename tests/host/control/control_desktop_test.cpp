@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -78,17 +79,34 @@ class ControlDesktopTest : public StartUpTest {
     XDestroyImage(image);
   }
 
+  // Pixels of the screen near the colour, as the X server shows them (the control alone shows).
+  int ShownPixels(int red, int green, int blue) {
+    const int width = DisplayWidth(probe_, 0), height = DisplayHeight(probe_, 0);
+    XImage* image = XGetImage(probe_, DefaultRootWindow(probe_), 0, 0, width, height, AllPlanes, ZPixmap);
+    if (!image) return -1;
+    int count = 0;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        const unsigned long v = XGetPixel(image, x, y);
+        const int r = (v >> 16) & 0xFF, g = (v >> 8) & 0xFF, b = v & 0xFF;
+        if (std::abs(r - red) < 40 && std::abs(g - green) < 40 && std::abs(b - blue) < 40) ++count;
+      }
+    XDestroyImage(image);
+    return count;
+  }
+  void Settle() {
+    for (int i = 0; i < 40; ++i) {
+      win::PumpMessages();
+      usleep(5000);
+    }
+  }
+
   tw::testing::XvfbServer xserver_;
   Display* probe_ = nullptr;
 };
 
 TEST_F(ControlDesktopTest, TheControlShowsItsCoolBarAndTheTaskAndDisablesCommandsDuringProgress) {
-  std::string folder = GetSkinFolder("DESKTOP");
-  std::filesystem::create_directories(text::LocalPath(folder));
-  std::filesystem::copy(std::string(TW_FIXTURES_DIR) + "/skins/blue", text::LocalPath(folder),
-                        std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
-  control->SetShowCoolbar(true);
-  control->BuildCoolBar(folder + "main.cfg");
+  ShowTestCoolBar("DESKTOP");
   ASSERT_NE(control->CoolBar(), nullptr);
   control->doCommand2("InitPluginTaskDir taskdir=" + std::string(kRoadNrp) +
                       ";bbq=202405--;userid=U1;btype=0;username=一号单位;upid=");
@@ -127,6 +145,24 @@ TEST_F(ControlDesktopTest, TheControlShowsItsCoolBarAndTheTaskAndDisablesCommand
   c->ProgressWindow().Hide();
   control->CoolBar()->UpdateCommandStates();
   EXPECT_TRUE(tools->IsButtonEnabled(0));
+}
+
+TEST_F(ControlDesktopTest, SetGuiSkinColoursTheTabsAndHeadersOnTheScreen) {
+  control->doCommand2("InitPluginTaskDir taskdir=" + std::string(kRoadNrp) +
+                      ";bbq=202405--;userid=U1;btype=0;username=一号单位;upid=");
+  ASSERT_NE(c->Task(), nullptr);
+  win::HWND frame = control->Frame()->Handle();
+  ASSERT_TRUE(PumpUntil([&] { return Viewable(frame); }));
+  ASSERT_TRUE(c->Workspace()->GetTaskBook().ShowReport("JB"));
+  c->Workspace()->ShowRowColHeader(true);
+  Settle();
+  const int red = ShownPixels(255, 0, 0), green = ShownPixels(0, 255, 0);
+  ASSERT_GE(red, 0);
+  EXPECT_EQ(control->doCommand2("SetGuiSkin tabset.color=#FF0000;rowcolheader.color=#00FF00"), "");
+  Settle();
+  EXPECT_GT(ShownPixels(255, 0, 0), red + 100);
+  EXPECT_GT(ShownPixels(0, 255, 0), green + 100);
+  SaveScreenshot("control_gui_skin");
 }
 
 }  // namespace

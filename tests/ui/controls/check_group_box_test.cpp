@@ -181,7 +181,7 @@ TEST_F(CheckGroupBox, SpaceTogglesAndAReadOnlyBoxOnlyPassesClicksOn) {
   g.Key(VK_SPACE);
   EXPECT_TRUE(g.box->GetChecked(0));
   bool editable = false;
-  g.box->SetOnCanEdit([&](TWindow*, bool& allow) { allow = editable; });
+  g.box->SetOnCanEdit([&](TWindow*, model::TDataCellImpl*, bool& allow) { allow = editable; });
   g.Key(VK_SPACE);
   g.Key(VK_RIGHT);
   EXPECT_TRUE(g.box->GetChecked(0));

@@ -93,7 +93,7 @@ TEST_F(FormattedBox, BorderEventsAndDefaults) {
   EXPECT_EQ(box->PreviousBorder().Width, 5);
   EXPECT_EQ(box->Border().Width, 1);
   EXPECT_TRUE(box->CanEdit());
-  box->SetOnCanEdit([](TWindow*, bool& allow) { allow = false; });
+  box->SetOnCanEdit([](TWindow*, model::TDataCellImpl*, bool& allow) { allow = false; });
   EXPECT_FALSE(box->CanEdit());
   std::string seen;
   box->SetText("01,02");

@@ -9,6 +9,7 @@
 #include "platform/win/win.h"
 #include "support/temp_root.h"
 #include "ui/canvas.h"
+#include "ui/draw/file_type_icon.h"
 #include "ui/draw/ui_canvas.h"
 
 namespace tw::view {
@@ -127,6 +128,37 @@ TEST(FileIcon, NameBelowWhereTheIconWouldBe) {
   other.SetHandle(missing.dc);
   DrawFileIcon(other, {0, 0, 120, 60}, "no-such-folder/x.ico", true);  // no icon: name only
   EXPECT_GT(InkIn(missing.dc, {0, 2, 120, 30}), 10);
+}
+
+// A named file without an icon of its own shows the page of its type: the band in the type's
+// colour with the extension on it, and the name below the icon.
+TEST(FileIcon, TypeChoosesTheIconsColour) {
+  struct Case {
+    const char* name;
+    uint32_t color;
+    const char* label;
+  } cases[] = {{"报告.docx", 0x9A572B, "DOCX"}, {"表.XLS", 0x467321, "XLS"}, {"a.pdf", 0x1E1EC0, "PDF"},
+               {"p.jpeg", 0xA03F7B, "JPEG"}, {"b.7z", 0x1E6B8B, "7Z"}, {"c.weird", 0x707070, "WEIR"},
+               {"noext", 0x707070, ""}, {"x.数据", 0x707070, ""}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(FileTypeColor(c.name), c.color) << c.name;
+    EXPECT_EQ(FileTypeLabel(c.name), c.label) << c.name;
+    Surface target(120, 70);
+    ui::TCanvas canvas;
+    canvas.SetHandle(target.dc);
+    DrawFileIcon(canvas, {0, 0, 120, 70}, c.name, false);
+    int band = 0;
+    for (int y = 15; y < 26; ++y)
+      for (int x = 2; x < 30; ++x) band += win::GetPixel(target.dc, x, y) == c.color;
+    EXPECT_GT(band, 150) << c.name << ": the band in the type's colour";
+    // The label writes white on the band; none without an extension.
+    int white = 0;
+    for (int y = 16; y < 25; ++y)
+      for (int x = 3; x < 29; ++x) white += win::GetPixel(target.dc, x, y) == 0xFFFFFFu;
+    EXPECT_EQ(white > 0, *c.label != 0) << c.name;
+    EXPECT_GT(InkIn(target.dc, {0, 34, 120, 70}), 10) << c.name << ": the name below";
+    canvas.SetHandle(nullptr);
+  }
 }
 
 TEST(UiCanvas, StretchesAPictureOverTheRectangle) {

@@ -9,12 +9,28 @@
 #include "core/exception.h"
 #include "core/iterator.h"
 #include "support/recording_commander.h"
+#include "view/browser/bbh_images.h"
 #include "view/browser/list_browser.h"
 #include "view/browser/tree_browser.h"
 #include "view/workspace/workspace_fixture.h"
 
 namespace tw::view::testing {
 namespace {
+
+// Pixels of the window's painting in one colour.
+int CountColour(win::HWND window, win::COLORREF colour) {
+  win::UpdateWindow(window);
+  win::HBITMAP shot = win::CaptureWindow(window);
+  const win::BitmapPixels p = win::GetBitmapPixels(shot);
+  int count = 0;
+  for (int y = 0; y < p.height; ++y)
+    for (int x = 0; x < p.width; ++x) {
+      const uint32_t v = p.data[y * p.stride + x];
+      if (win::RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF) == colour) ++count;
+    }
+  win::DeleteObject(shot);
+  return count;
+}
 
 std::vector<std::string> Ids(core::IIterator& it) {
   std::vector<std::string> out;
@@ -102,6 +118,26 @@ TEST_F(BrowserTest, TheTreeKeepsTheCurrentUnitAndReadsLevelsOnExpansion) {
   EXPECT_EQ(Active().GetCount(), 4);
   ui::HTreeItem u2 = Tree().Selected();
   EXPECT_EQ(Tree().GetItemText(u2), "U2 (二号单位)");
+}
+
+// The icons are our own drawing: the summary sheet's fill, the base sheet's outline, the list's
+// green marker of the current row.
+TEST_F(BrowserTest, UnitsShowTheirKindAndTheListMarksItsCurrentRow) {
+  constexpr win::COLORREF kSummaryFill = win::RGB(250, 200, 90), kBaseLine = win::RGB(40, 70, 140),
+                          kMarker = win::RGB(20, 120, 40);
+  OpenWithUnits();
+  ws->ChangeBbh("U1", "0");
+  ws->ShowBrowser(true);
+  EXPECT_GT(CountColour(List().Handle(), kMarker), 10);
+  EXPECT_EQ(CountColour(List().Handle(), kSummaryFill), 0);
+  ws->BrowserMgr().SetMode(TRpBrowserMgr::kTreeMode);
+  win::UpdateWindow(Tree().Handle());
+  // H1 is a summary unit, U0 and U1 base units.
+  const int summaries = CountColour(Tree().Handle(), kSummaryFill);
+  const int bases = CountColour(Tree().Handle(), kBaseLine);
+  EXPECT_GT(summaries, 10);
+  EXPECT_GT(bases, 2 * 10);
+  EXPECT_EQ(CountColour(Tree().Handle(), kMarker), 0);
 }
 
 TEST_F(BrowserTest, TheTreeRefusesSelectAllWithItsMessage) {

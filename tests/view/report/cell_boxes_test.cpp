@@ -143,6 +143,36 @@ TEST_F(CellBoxTest, LogicalCellAsRadioPairOrCheckBox) {
   EXPECT_EQ(told.back(), "F");
 }
 
+// A press on a box asks the permission event, which receives the bound value holder: a refusal
+// leaves the tick and the value as they were.
+TEST_F(CellBoxTest, PermissionEventReceivesTheValueHolder) {
+  auto pair = BoolBox("LogicFormat=是,否\r\ninput.mode=2");
+  pair->SetBounds(10, 10, 200, 24);
+  pair->SetText("F");
+  std::vector<model::TDataCellImpl*> asked;
+  bool allow = false;
+  pair->SetOnCanEdit([&](ui::TWindow* sender, model::TDataCellImpl* holder, bool& ok) {
+    EXPECT_EQ(sender, pair.get());
+    asked.push_back(holder);
+    ok = allow;
+  });
+  const RECT first = pair->Button(0)->Rect;
+  const LPARAM at = MAKELPARAM(first.left + 3, (first.top + first.bottom) / 2);
+  auto click = [&] {
+    SendMessage(pair->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessage(pair->Handle(), WM_LBUTTONUP, 0, at);
+  };
+  click();
+  ASSERT_FALSE(asked.empty());
+  EXPECT_EQ(asked.front(), report->FindDataCell("D3")->Holder());
+  EXPECT_EQ(pair->GetText(), "F");
+  EXPECT_TRUE(told.empty());
+  allow = true;
+  click();
+  EXPECT_EQ(pair->GetText(), "T");
+  EXPECT_EQ(told, Texts{"T"});
+}
+
 TEST_F(CellBoxTest, CodeCellDrawsAsACheckGroup) {
   RegisterCellBoxes();
   RegisterCellBoxes();

@@ -1,45 +1,20 @@
 #pragma once
-// The editor fixture on the desktop back end: a private X server, the desktop started on it and
-// a second connection that looks at what the display shows. Include it last of all headers:
+// The editor fixture on the desktop back end (tw::testing::DesktopFixture). Include it last of all headers:
 // Xlib's macros would break the window-system headers.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/win/desktop/desktop.h"
 #include "platform/win/win.h"
-#include "support/pump_until.h"
-#include "support/x_session.h"
 #include "view/report/editor_fixture.h"
 
 #include "support/x_screen.h"
 
 namespace tw::view::testing {
 
-class EditorDesktopTest : public EditorTest {
+class EditorDesktopTest : public tw::testing::DesktopFixture<EditorTest> {
  protected:
-  void SetUp() override {
-    std::string reason;
-    if (!server_.Start(&reason)) GTEST_SKIP() << "no X server for the desktop tests: " << reason;
-    ASSERT_TRUE(win::StartDesktop(server_.Display().c_str()));
-    probe_ = XOpenDisplay(server_.Display().c_str());
-    ASSERT_NE(probe_, nullptr);
-    EditorTest::SetUp();
-  }
-  void TearDown() override {
-    if (!probe_) return;
-    EditorTest::TearDown();
-    win::StopDesktop();
-    XCloseDisplay(probe_);
-  }
-  // Runs another program against the display while the queue keeps running.
-  void RunProgram(const std::vector<std::string>& argv) {
-    tw::testing::XProgram program(argv, server_.Display());
-    ASSERT_TRUE(program.Started()) << argv[0];
-    EXPECT_TRUE(tw::testing::PumpUntil([&] { return program.Finished(); })) << argv[0];
-    EXPECT_EQ(program.ExitCode(), 0) << argv[0];
-  }
   void ClickAt(win::POINT p) {
     RunProgram({"xdotool", "mousemove", std::to_string(p.x), std::to_string(p.y), "click", "1"});
   }
@@ -60,8 +35,6 @@ class EditorDesktopTest : public EditorTest {
     return dark;
   }
 
-  tw::testing::XvfbServer server_;
-  Display* probe_ = nullptr;
 };
 
 }  // namespace tw::view::testing

@@ -97,14 +97,16 @@ TEST_F(FileEditorDesktopTest, PictureChosenInTheRealDialogShowsInTheCell) {
   editor->SetOnCodeLookup([&](bool cancel) { ended = !cancel; });
   ASSERT_TRUE(PumpUntil([&] { return tw::testing::ScreenMatches(probe_, form->Handle()); }));
 
-  TPendingTyping typing{probe_, server_.Display(), "c:\\in\\red.png", nullptr, false};
+  TPendingTyping typing{probe_, server_.Display(), "c:\\in\\red.png", nullptr, false, nullptr};
   g_typing = &typing;
   UINT_PTR timer = SetTimer(nullptr, 0, 50, TypeWhenShown);
   editor->Show();
   KillTimer(nullptr, timer);
   g_typing = nullptr;
   for (auto* program : {typing.typing.get(), typing.opening.get()}) {
-    if (program) EXPECT_TRUE(PumpUntil([&] { return program->Finished(); }));
+    if (program) {
+      EXPECT_TRUE(PumpUntil([&] { return program->Finished(); }));
+    }
   }
   EXPECT_TRUE(typing.dialogSeen);
   ASSERT_TRUE(ended);

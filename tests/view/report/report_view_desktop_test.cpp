@@ -2,52 +2,26 @@
 // view shows as painted, dragging a column header's edge widens the column, the wheel scrolls,
 // and Ctrl+C puts the selection on the clipboard, which another program reads as UTF-8.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <functional>
-
-#include "platform/win/desktop/desktop.h"
 #include "platform/win/win.h"
-#include "support/x_session.h"
 #include "view/report/road_report.h"
 #include "view/report/view_fixture.h"
 
 // Last: Xlib's macros would break the headers above.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#include "support/x_screen.h"
 
 namespace tw::view::testing {
 namespace {
 
-constexpr int kPatienceMs = 15000;
+using tw::testing::PumpUntil;
 
-bool PumpUntil(const std::function<bool()>& done) {
-  for (int waited = 0; waited < kPatienceMs; waited += 5) {
-    win::PumpMessages();
-    if (done()) return true;
-    usleep(5000);
-  }
-  return done();
-}
-
-class ReportViewDesktop : public ViewTest {
+class ReportViewDesktop : public tw::testing::DesktopFixture<ViewTest> {
  protected:
   void SetUp() override {
-    std::string reason;
-    if (!server_.Start(&reason)) GTEST_SKIP() << "no X server for the desktop tests: " << reason;
-    ASSERT_TRUE(win::StartDesktop(server_.Display().c_str()));
-    probe_ = XOpenDisplay(server_.Display().c_str());
-    ASSERT_NE(probe_, nullptr);
-    ViewTest::SetUp();
+    DesktopFixture::SetUp();
+    if (!probe_) return;
     report_ = road_.OpenJB();
     ASSERT_NE(report_, nullptr);
-  }
-  void TearDown() override {
-    if (!probe_) return;
-    ViewTest::TearDown();
-    win::StopDesktop();
-    XCloseDisplay(probe_);
   }
 
   void Run(const std::vector<std::string>& argv, std::string* output = nullptr) {
@@ -77,30 +51,13 @@ class ReportViewDesktop : public ViewTest {
     XDestroyImage(image);
     return pixel;
   }
-  // The whole display as a PNG, to look at, when TW_DESKTOP_SHOTS names a folder.
-  void SaveScreenshot(const std::string& name) {
-    const char* folder = std::getenv("TW_DESKTOP_SHOTS");
-    if (!folder) return;
-    const int width = DisplayWidth(probe_, 0), height = DisplayHeight(probe_, 0);
-    XImage* image = XGetImage(probe_, DefaultRootWindow(probe_), 0, 0, width, height, AllPlanes, ZPixmap);
-    ASSERT_NE(image, nullptr);
-    win::HBITMAP shot = win::CreateImageBitmap(width, height, false);
-    win::BitmapPixels pixels = win::GetBitmapPixels(shot);
-    for (int y = 0; y < height; ++y)
-      for (int x = 0; x < width; ++x)
-        pixels.data[y * pixels.stride + x] = static_cast<uint32_t>(XGetPixel(image, x, y)) | 0xFF000000u;
-    win::SaveBitmapPng(shot, std::string(folder) + "/" + name + ".png");
-    win::DeleteObject(shot);
-    XDestroyImage(image);
-  }
+  void SaveScreenshot(const std::string& name) { tw::testing::SaveDisplayShot(probe_, name); }
   bool Viewable(win::HWND top) {
     const ::Window xid = win::DesktopWindowId(top);
     XWindowAttributes a;
     return xid && XGetWindowAttributes(probe_, xid, &a) && a.map_state == IsViewable;
   }
 
-  tw::testing::XvfbServer server_;
-  Display* probe_ = nullptr;
   TRoadTask road_;
   model::TReport* report_ = nullptr;
 };

@@ -198,6 +198,11 @@ TEST_F(LinkCellTest, APaintedLinkCellGetsItsReportsEditorLaidOverIt) {
   EXPECT_EQ(placed.top, want.top);
   EXPECT_EQ(placed.right, want.right);
   EXPECT_EQ(placed.bottom, want.bottom);
+  // Painted again, the placed editor stays as it is and asks the host for no further paint.
+  host.Invalidate();
+  Paint();
+  EXPECT_FALSE(win::GetUpdateRect(host.Handle(), nullptr, false));
+  EXPECT_TRUE(linked->GetVisible());
 }
 
 TEST_F(LinkCellTest, ACellTooSmallHidesTheEditorAndThreePixelsShowIt) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/number_text.h"
 #include "model/cells/context_cell.h"
 #include "model/defs/dataset.h"
 #include "model/report/data_report.h"
@@ -14,6 +15,10 @@
 #include "script/script_test_kit.h"
 #include "platform/win/win.h"
 #include "support/recording_commander.h"
+#include "ui/ui_fixture.h"
+#include "picture_ink.h"
+#include "view/planar/report_editor2.h"
+#include "view/planar/rp_db_grid.h"
 #include "view/book/tab_set.h"
 #include "view/report/abstract_report_editor.h"
 #include "view/workspace/script_workspace.h"
@@ -211,6 +216,75 @@ TEST_F(WorkSpaceClassTest, GridSheetsReloadAtABookmark) {
                 "Note(sh.getGridCellValue(0, 0) + '|' + sh.getGridCellValue(1, 0));\r\n"
                 "ws.getSheet('JB').refreshGridDataBookMarkNext(1); Note('ok');"),
             (std::vector<std::string>{"01", "01|02", "ok"}));
+}
+
+// A script drives the workspace as a user would: period and unit, the JB sheet's selection,
+// value, focus, scroll, zoom and frozen panes, then BB's grid; the pictures of the views show
+// the values where their cells are and the model holds them.
+TEST_F(WorkSpaceClassTest, AScriptDrivesTheViewsAndThePicturesShowIt) {
+  FillBbRows();
+  // The fixture keeps no layout: JB gets room for its cells.
+  model::TReport& jbReport = *ws->Task()->FindReportProxy("JB")->GetReport();
+  for (int r = 0; r < jbReport.RowCount(); ++r) jbReport.GetDraw().SetStoredRowHeight(r, 24);
+  for (int c = 0; c < jbReport.ColCount(); ++c) jbReport.GetDraw().SetStoredColWidth(c, 80);
+  ws->GetWorkSpaceIntf().setCurrentSheet("JB");
+  view::TAbstractReportEditor& jb = *ws->GetCurrentView();
+  jb.RefreshLayout();
+  auto insideOf = [&](view::TAbstractReportEditor& view, const std::string& cell) {
+    const view::TRect r = view.Report()->GetDraw().getContextCellByName(cell)->GetRect();
+    return view.RectLogicalToDevice(win::RECT{r.Left + 2, r.Top + 2, r.Right - 2, r.Bottom - 2});
+  };
+  win::UpdateWindow(jb.Handle());
+  const std::string before = ui::SaveWindowPicture(jb.Handle(), "ws_script_jb_before.png");
+  ASSERT_FALSE(before.empty());
+  EXPECT_EQ(InkInPicture(before, insideOf(jb, "A1")), 0);
+
+  const std::vector<std::string> notes = Run(
+      "ws.setBbq('202406--'); Note(ws.getBbq); ws.setBbq('202405--');\r\n"
+      "bh.id := 'U2'; bh.type_ := '0'; Note(B(ws.locateBbh(bh)));\r\n"
+      "ws.getCurrentBbh(bh); Note(bh.id);\r\n"
+      "ws.setCurrentSheet('JB'); sh := ws.getCurrentSheet;\r\n"
+      "sh.selectCell('A1'); sh.setCellValue('A1', '77'); sh.post;\r\n"
+      "sh.setFocusedCell('B1'); sh.EnsureVisibleName('A1'); sh.zoomTo('150%'); sh.setFixRowCol(1, 1);\r\n"
+      "Note(sh.getCellValue('A1') + ' ' + sh.getFocusedCell.getName + ' ' + B(sh.isSelected('A1')) + ' ' +\r\n"
+      "     IntToStr(sh.getFixRow) + IntToStr(sh.getFixCol));\r\n"
+      "ws.setCurrentSheet('BB'); sh2 := ws.getCurrentSheet; sh2.refreshGridCurPageData;");
+  EXPECT_EQ(notes, (std::vector<std::string>{"202406--", "T", "U2", "77 B1 F 11"}));
+  EXPECT_EQ(CurrentUnit(), "U2");
+  EXPECT_EQ(ModelValue("JB", "A1"), "77");
+  EXPECT_FLOAT_EQ(jb.Draw()->ZoomH(), 1.5f);
+  // JB as it shows now, zoomed: the value's ink in A1.
+  ws->GetWorkSpaceIntf().setCurrentSheet("JB");
+  win::UpdateWindow(jb.Handle());
+  const std::string after = ui::SaveWindowPicture(jb.Handle(), "ws_script_jb_after.png");
+  EXPECT_GT(InkInPicture(after, insideOf(jb, "A1")), 10);
+  // The focus frame runs along B1's top edge; A1 has none.
+  const win::RECT b1 = insideOf(jb, "B1"), a1 = insideOf(jb, "A1");
+  EXPECT_GT(InkInPicture(after, win::RECT{b1.left, b1.top - 2, b1.right, b1.top}), (b1.right - b1.left) / 2);
+  EXPECT_EQ(InkInPicture(after, win::RECT{a1.left, a1.top - 2, a1.right, a1.top}), 0);
+
+  // BB: U2 has no rows yet; the script types one into the grid's new row and posts it.
+  ws->GetWorkSpaceIntf().setCurrentSheet("BB");
+  auto& bb = dynamic_cast<view::TReportEditor2&>(*ws->GetCurrentView());
+  win::PumpMessages();
+  win::PaintNow(form->Handle());
+  win::PumpMessages();
+  EXPECT_EQ(Run("sh := ws.getSheet('BB');\r\n"
+                "sh.setGridCellValue(0, 0, '03', false); sh.setGridCellValue(0, 1, '6', true);\r\n"
+                "sh.refreshGridCurPageData; Note(sh.getGridCellValue(0, 0) + '|' + sh.getGridCellValue(0, 1));"),
+            (std::vector<std::string>{"03|6"}));
+  model::IRpData2& rows = *ws->Task()->FindReportProxy("BB")->GetPlanarData();
+  std::string stored = "<none>";
+  for (rows.First(); !rows.Eof(); rows.Next())
+    if (rows.GetStringByName("A2").rfind("03", 0) == 0) stored = rows.GetStringByName("B2");
+  EXPECT_EQ(core::ParseFloatDef(stored, -1), 6);
+  win::PaintNow(form->Handle());
+  view::TRpDBGrid& grid = bb.Grid();
+  const win::RECT amount = grid.CellRect(0, 1);
+  const std::string shown = ui::SaveWindowPicture(grid.Handle(), "ws_script_bb.png");
+  EXPECT_GT(InkInPicture(shown, win::RECT{amount.left + 2, amount.top + 2, amount.right - 2, amount.bottom - 2}), 5);
+  const win::RECT empty = grid.CellRect(1, 1);
+  EXPECT_EQ(InkInPicture(shown, win::RECT{empty.left + 2, empty.top + 2, empty.right - 2, empty.bottom - 2}), 0);
 }
 
 }  // namespace
