@@ -122,6 +122,8 @@ class TRpPlugInCommander : public TRpBaseCommander {
   bool BorrowPreBbqXxbData = false;
   // The task's initial state (SetInitState): "swph" is the rounding-balance data set.
   std::string InitState;
+  // The server's data set while SetroundBalance has it on the balance data set.
+  std::string SavedDatasetName;
   bool DataLoaded = false;
   // The lock document the open task's lock processor reads (the processor does not own it).
   std::unique_ptr<model::TLockInfoTextParser> LockDocument;

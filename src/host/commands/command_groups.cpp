@@ -34,6 +34,9 @@ void AddPlugInCommandGroups(TCommandTable& table) {
   AddLockCommands(table);
   AddDataPackageCommands(table);
   AddLoadDataCommands(table);
+  AddServerQueryCommands(table);
+  AddBalanceDataCommands(table);
+  AddDataFetchCommands(table);
 }
 
 }  // namespace tw::host

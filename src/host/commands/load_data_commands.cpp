@@ -14,6 +14,7 @@
 #include "host/commander/plugin_commander.h"
 #include "host/commands/command_groups.h"
 #include "host/commands/command_helpers.h"
+#include "host/commands/temp_file.h"
 #include "model/defs/dataset.h"
 #include "model/prop_text.h"
 #include "model/task/report_proxy.h"
@@ -37,15 +38,6 @@ namespace {
 using C = TRpPlugInCommander;
 
 constexpr const char* kCacheFileName = "cachedatafile.NDT";
-
-// A temporary file removed when the scope ends, whatever happened.
-struct TTempFile {
-  std::string name = core::getTempFileName(".tmp");
-  TTempFile() { vcl::DeleteFile(name); }
-  ~TTempFile() { vcl::DeleteFile(name); }
-  TTempFile(const TTempFile&) = delete;
-  TTempFile& operator=(const TTempFile&) = delete;
-};
 
 void Log(C& c, const std::string& line) {
   if (c.Progress()) c.Progress()->AddLog(line);

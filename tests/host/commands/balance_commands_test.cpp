@@ -148,8 +148,9 @@ TEST_F(BalanceCommandsTest, ChangedDataIsSavedFirstWhenTheUserWants) {
 }
 
 TEST_F(BalanceCommandsTest, WithoutPluginTheHostIsAskedForBalancedData) {
-  // The server's way is asked through the host's balance commands; without a server no data
-  // comes, so the request ends without data and the reports stay as they are.
+  // The way is asked through the host's balance commands; the dialog is cancelled, so the
+  // request ends without data and the reports stay as they are.
+  answers = {win::IDCANCEL};
   Run("RoundBalance adjusttounit=10000");
   EXPECT_FALSE(Balance().IsBalancing());
   EXPECT_EQ(Stored("JB", "A1"), "654321");
