@@ -32,6 +32,8 @@ struct TBookViewEvents {
   // Not handed on: the report workspace calls them on the tab set's notices.
   TReportChangeEvent OnBeforeReportChange;
   TReportChangeEvent OnAfterReportChange;
+  // Not handed on: a view stored a value into the report (the workspace rebuilds its tabs).
+  TReportChangeEvent OnReportValueStored;
 };
 
 }  // namespace tw::view

@@ -179,6 +179,7 @@ class TRpTaskBook : public ui::TWindow, public IReportViewOwner {
   TReportView* CurrentView() override;
   std::string GetSelectionSumText(TReportView& view) override;
   std::vector<TAbstractReportEditor*> InplaceEditorsIn(win::HWND window) override;
+  void ReportValueStored(model::TReport& report) override;
 
  protected:
   void AfterCreate() override;

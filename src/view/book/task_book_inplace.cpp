@@ -89,6 +89,10 @@ int TRpTaskBook::CountInplaceEditors(win::HWND window) const {
   }));
 }
 
+void TRpTaskBook::ReportValueStored(model::TReport& report) {
+  if (events_.OnReportValueStored) events_.OnReportValueStored(this, report.Name);
+}
+
 std::vector<TAbstractReportEditor*> TRpTaskBook::InplaceEditorsIn(win::HWND window) {
   std::vector<TAbstractReportEditor*> inside;
   for (const TInplaceEntry& entry : inplace_)

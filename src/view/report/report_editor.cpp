@@ -8,6 +8,7 @@
 #include "model/report/report_fields.h"
 #include "model/report/report_managers.h"
 #include "ui/dialogs/message_boxes.h"
+#include "view/report/report_view_owner.h"
 
 namespace tw::view {
 
@@ -80,6 +81,7 @@ void TReportEditor::SetCellValue(model::TContextCell& cell, const std::string& t
   }
   SetModified(true);
   if (auto* rp = dynamic_cast<model::TDataReport*>(owning)) rp->SetModified(true);
+  if (Owner() && owning) Owner()->ReportValueStored(*owning);
   if (model::TContextCell* again = Draw() ? Draw()->getContextCellByName(name) : nullptr)
     if (stored && OnCellChanged) OnCellChanged(this, *again, value);
   if (foreign && owning && report) {

@@ -10,8 +10,9 @@ namespace tw::core {
 class ICommander;
 }
 namespace tw::model {
+class TReport;
 class TTask;
-}
+}  // namespace tw::model
 
 namespace tw::view {
 
@@ -37,6 +38,8 @@ class IReportViewOwner {
   }
   // A query-by-example report name is set (click notices are not posted then).
   virtual bool InQueryByExample() { return false; }
+  // A value was stored into the report through a view: the report tab set follows.
+  virtual void ReportValueStored(model::TReport& report) { (void)report; }
   // The in-place editors of linked reports whose windows lie inside the window (none).
   virtual std::vector<TAbstractReportEditor*> InplaceEditorsIn(win::HWND window) {
     (void)window;

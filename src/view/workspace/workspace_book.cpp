@@ -144,6 +144,9 @@ void TRpWorkSpace::InstallBookHandlers() {
                      TReportChangeEvent([this](vcl::TObject*, const std::string& report) { BeforeReportChange(report); }));
   book.SetEventQuiet(&TBookViewEvents::OnAfterReportChange,
                      TReportChangeEvent([this](vcl::TObject*, const std::string& report) { AfterReportChange(report); }));
+  book.SetEventQuiet(&TBookViewEvents::OnReportValueStored, TReportChangeEvent([this](vcl::TObject*, const std::string&) {
+                       if (task_) reportWorkSpace_->RebuildTabs();
+                     }));
 }
 
 void TRpWorkSpace::BeforeReportChange(const std::string& report) {

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <iterator>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/text/encoding.h"
+#include "support/report_server_process.h"
 #include "support/temp_root.h"
 
 namespace {
@@ -88,6 +91,50 @@ TEST_F(HostProgramTest, ThePageAnswersScriptCallsAndItsLocation) {
   int states = LineAt(output, "command: GetStates initdone");
   ASSERT_GE(states, 0);
   EXPECT_EQ(LineAt(output, "result: ", states), states + 2);
+  EXPECT_EQ(exitCode, 0);
+}
+
+// The demo's road through the host program against the loopback report server: the start-up
+// logs in and downloads the task, the values typed are calculated, audited and submitted, and
+// the program never shows the password.
+TEST_F(HostProgramTest, TheDemoRoadAgainstTheReportServer) {
+  const std::string serverRoot = root() + "/server";
+  const std::string taskId = "{5D1F0B7A-0000-4000-8000-000000000029}.2";
+  auto added = tw::testing::ReportServerProcess::Run(
+      {"--root", serverRoot, "--add-task", std::string(TW_SOURCE_DIR) + "/tests/fixtures/road"});
+  ASSERT_EQ(added.exitCode, 0) << added.err;
+  std::filesystem::rename(serverRoot + "/tasks/T29", serverRoot + "/tasks/" + taskId);
+  tw::testing::ReportServerProcess::AddUser(serverRoot, "u1", "s3cret", "Alice");
+  tw::testing::ReportServerProcess server(serverRoot);
+  std::string published;
+  std::ifstream listing(serverRoot + "/tasks/" + taskId + "/task.txt");
+  for (std::string line; std::getline(listing, line);)
+    if (line.rfind("publishDate=", 0) == 0) published = line.substr(12, 10);
+  std::vector<std::string> lines = {
+      "setprogress null", "SetServerUrl serverurl=" + server.url(),
+      "LoginTask taskid=" + taskId + ";userid=u1;password=s3cret;btype=0",
+      "InitPlugIn serverurl=" + server.url() + ";taskid=" + taskId +
+          ";taskpublishdate=" + published + ";bbq=202405--;userid=U1;btype=0;username=U1;upid=;"
+          "loginInfo=\"id=u1;pw=s3cret\""};
+  std::ifstream road(std::string(TW_SOURCE_DIR) + "/apps/tallyweir/demo/road.txt");
+  for (std::string line; std::getline(road, line);) lines.push_back(line);
+  const size_t received = std::distance(std::filesystem::directory_iterator(serverRoot + "/received"),
+                                        std::filesystem::directory_iterator());
+  auto output = Run(lines);
+  for (const std::string& line : output) EXPECT_EQ(line.find("s3cret"), std::string::npos) << line;
+  EXPECT_GE(LineAt(output, "command: LoginTask taskid=" + taskId + ";userid=u1;password=***;btype=0"), 0);
+  EXPECT_GE(LineAt(output, "result: OK", LineAt(output, "command: CalculateAll")), 0);
+  const int c1 = LineAt(output, "command: GetCellValue rpt=JB;cell=C1");
+  ASSERT_GE(c1, 0);
+  EXPECT_EQ(LineAt(output, "result: 14", c1), c1 + 2);
+  const int audit = LineAt(output, "command: AuditAllReport");
+  EXPECT_EQ(LineAt(output, "result: true", audit), audit + 3);
+  const int submit = LineAt(output, "command: SubmitData silent=true");
+  EXPECT_EQ(LineAt(output, "result: OK", submit), submit + 2);
+  EXPECT_GE(LineAt(output, "needSubmit: false", submit), 0);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(serverRoot + "/received"),
+                          std::filesystem::directory_iterator()),
+            static_cast<long>(received) + 1);
   EXPECT_EQ(exitCode, 0);
 }
 

@@ -57,6 +57,22 @@ class EditorCells : public RoadEditor {
   }
 };
 
+// Every stored value tells the owner which report it went into (the workspace rebuilds its
+// report tabs); an equal value stores nothing and tells nothing.
+TEST_F(EditorCells, StoredValuesTellTheOwnerTheirReport) {
+  struct TRecordingOwner : TTaskOwner {
+    using TTaskOwner::TTaskOwner;
+    std::vector<std::string> stored;
+    void ReportValueStored(model::TReport& report) override { stored.push_back(report.Name); }
+  } owner(road_->task);
+  editor->SetOwner(&owner);
+  Set("A1", "12");
+  Set("A1", "12");
+  Set("D1", "新");
+  editor->SetOwner(taskOwner_.get());
+  EXPECT_EQ(owner.stored, (std::vector<std::string>{"JB", "JB"}));
+}
+
 // A changed cell repaints the cells whose style, font-colour, visibility or enabled formulas
 // read it, named with or without the report; cells reading nothing are left alone.
 TEST_F(EditorCells, ChangedCellRepaintsTheCellsWhoseStyleReadsIt) {
