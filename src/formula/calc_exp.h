@@ -4,9 +4,11 @@
 // formulas with the same evaluator while one is running).
 #include <array>
 #include <deque>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "formula/calc_provider.h"
@@ -15,6 +17,7 @@
 namespace tw::engine {
 
 class TCalcExp;
+struct TExpToken;
 // A function routine: writes the result r from the arguments (element 0 the last argument).
 using FunctionRoutine = void (*)(TCalcExp& calc, TDataRec* r, const TExpParams& args);
 
@@ -53,13 +56,21 @@ class TCalcExp {
   std::set<std::string> References;
 
  private:
-  using Tokens = std::vector<std::string>;
+  using Tokens = std::vector<const TExpToken*>;
   using Stack = std::vector<TDataRec*>;
+  struct TProgram;
+  // Compiled texts by their full text; the tokens of a formula are read once.
+  struct TTextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+  };
+  using TPrograms =
+      std::unordered_map<std::string, std::shared_ptr<const TProgram>, TTextHash, std::equal_to<>>;
 
-  static Tokens Tokenize(std::string_view body);
+  std::shared_ptr<const TProgram> ProgramOf(std::string_view compiled, std::string_view body);
   bool RunTokens(const Tokens& tokens, Stack& stack, TDataRec* result, bool aggregates);
-  void PushOperand(const std::string& token, Stack& stack);
-  void ApplyOperator(const std::string& token, Stack& stack);
+  void PushOperand(const TExpToken& token, Stack& stack);
+  void ApplyOperator(const TExpToken& token, Stack& stack);
   void CallFunction(Stack& stack);
   void CallAggregate(int index, const std::string& token, int parts, Stack& stack);
   void EvaluateConditional(Tokens tokens, TDataRec* r);
@@ -70,6 +81,8 @@ class TCalcExp {
 
   int depth_ = 0;
   std::deque<TDataRec> values_;
+  std::deque<TExpToken> literals_;  // IF results put in place of their calls
+  TPrograms programs_;
   std::array<FunctionRoutine, 154> routines_{};
 };
 

@@ -164,13 +164,14 @@ void TReportExpMgr::CalcCell(model::TDataCell& cell) {
     Provider_->SetCurrentCell(cell.GetName());
     if (!IsCellExpEnabled(cell)) return;
     const model::TCellExp& exp = *cell.CellExp();
-    if (text::AnsiLowerCase(exp.Exp.Zz) == "self()") return;
-    std::string compiled = exp.Exp.Hz;
+    if (text::AnsiSameText(exp.Exp.Zz, "self()")) return;
+    const std::string& compiled = exp.Exp.Hz;
+    TDataRec value;
     if (Report_.IsPlanar() && (compiled.find("(SUMIF;") != std::string::npos ||
                                compiled.find("(COUNTIF;") != std::string::npos))
-      compiled = ExpandConditionalAggregates(compiled);
-    TDataRec value;
-    CalcExpValue(compiled, &value);
+      CalcExpValue(ExpandConditionalAggregates(compiled), &value);
+    else
+      CalcExpValue(compiled, &value);
     WriteValue(cell, value);
   } catch (const core::Exception& e) {
     if (core::IsCancel(e)) throw;
