@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -31,6 +32,18 @@ locale_t CLocale() {
   return loc;
 }
 
+// The digits and exponent printf writes for |v| with precision (at least 18) digits.
+void WrittenDigits(long double v, int precision, std::string* digits, int* intDigits) {
+  char buf[128];
+  std::snprintf(buf, sizeof buf, "%.*Le", std::max(precision, 18) - 1, std::fabs(v));
+  digits->clear();
+  const char* p = buf;
+  for (; *p && *p != 'e'; ++p)
+    if (IsDigit(*p)) digits->push_back(*p);
+  int exponent = *p == 'e' ? std::atoi(p + 1) : 0;
+  *intDigits = exponent + 1;
+}
+
 // Rounds a digit string to keep digits, a decimal half going up; a carry out of the first
 // digit prepends "1" and raises *intDigits.
 void RoundDigits(std::string* digits, size_t keep, int* intDigits) {
@@ -49,23 +62,71 @@ void RoundDigits(std::string* digits, size_t keep, int* intDigits) {
   }
 }
 
+// EighteenDigits by whole-number arithmetic for 1e-10 <= v < 1e18: v * 10^(17 - X), X the
+// decimal exponent, is m * 5^s * 2^k exactly (v = m * 2^e), rounded to a whole number with
+// halves to even as printf rounds. False outside that range.
+bool EighteenDigitsExactly(long double v, std::string* digits, int* intDigits) {
+  if (!(v >= 1e-10L && v < 1e18L)) return false;
+  static constexpr uint64_t kLow = 100000000000000000ull, kHigh = 1000000000000000000ull;
+  static const std::array<uint64_t, 28> kPowersOf5 = [] {
+    std::array<uint64_t, 28> powers{};
+    powers[0] = 1;
+    for (size_t k = 1; k < powers.size(); ++k) powers[k] = powers[k - 1] * 5;
+    return powers;
+  }();
+  int binary = 0;
+  const long double fraction = std::frexp(v, &binary);  // v = fraction * 2^binary
+  const uint64_t mantissa = static_cast<uint64_t>(std::ldexp(fraction, 64));
+  const int e = binary - 64;
+  // v >= 2^(binary-1) bounds the decimal exponent from below; it is that or one more.
+  int exponent = static_cast<int>(std::floor((binary - 1) * 0.30102999566398119521));
+  for (int attempt = 0; attempt < 2; ++attempt, ++exponent) {
+    const int s = 17 - exponent;
+    if (s < 0 || s >= static_cast<int>(kPowersOf5.size())) return false;
+    const unsigned __int128 product = static_cast<unsigned __int128>(mantissa) * kPowersOf5[s];
+    const int shift = s + e;  // the scaled value is product * 2^shift
+    unsigned __int128 whole = product, rest = 0, half = 0;
+    if (shift > 0) {
+      if (shift > 63) return false;
+      whole = product << shift;
+    } else if (shift < 0) {
+      if (-shift > 120) return false;
+      whole = product >> -shift;
+      rest = product & ((static_cast<unsigned __int128>(1) << -shift) - 1);
+      half = static_cast<unsigned __int128>(1) << (-shift - 1);
+    }
+    if (whole >= kHigh) continue;  // the exponent is one more
+    if (whole < kLow) return false;
+    uint64_t n = static_cast<uint64_t>(whole);
+    if (rest > half || (rest != 0 && rest == half && (n & 1))) ++n;
+    int place = exponent + 1;
+    if (n == kHigh) {
+      n = kLow;
+      ++place;
+    }
+    digits->assign(18, '0');
+    for (size_t i = 18; i-- > 0; n /= 10) (*digits)[i] = static_cast<char>('0' + n % 10);
+    *intDigits = place;
+    return true;
+  }
+  return false;
+}
+
 // Decimal digits of |v| rounded to precision significant digits: v = 0.digits * 10^intDigits.
 // Trailing zeros are kept. The value is first written with 18 digits and that text rounded,
 // so decimal halves go up as users expect (12345 to 4 digits is 1235). v must be finite and
 // not zero.
 void SignificantDigits(long double v, int precision, std::string* digits, int* intDigits) {
-  char buf[128];
-  std::snprintf(buf, sizeof buf, "%.*Le", std::max(precision, 18) - 1, std::fabs(v));
-  digits->clear();
-  const char* p = buf;
-  for (; *p && *p != 'e'; ++p)
-    if (IsDigit(*p)) digits->push_back(*p);
-  int exponent = *p == 'e' ? std::atoi(p + 1) : 0;
-  *intDigits = exponent + 1;
+  if (precision <= 18) EighteenDigits(v, digits, intDigits);
+  else WrittenDigits(v, precision, digits, intDigits);
   RoundDigits(digits, static_cast<size_t>(precision), intDigits);
 }
 
 }  // namespace
+
+void EighteenDigits(long double v, std::string* digits, int* intDigits) {
+  if (!EighteenDigitsExactly(std::fabs(v), digits, intDigits)) WrittenDigits(v, 18, digits, intDigits);
+}
 
 bool TryParseInt(std::string_view text, int* value) {
   size_t i = 0;
@@ -249,6 +310,23 @@ std::string FloatToPlainText(int precision, long double value) {
   if (general.find('E') == std::string::npos) return general;
   if (!std::isfinite(value)) return general;
   return FloatToFixedText(value, 18, precision);
+}
+
+bool IsFixedNumberText(std::string_view text, int decimals) {
+  if (decimals < 0) return false;
+  size_t i = !text.empty() && text[0] == '-' ? 1 : 0;
+  const size_t start = i;
+  bool zero = true;
+  for (; i < text.size() && IsDigit(text[i]); ++i) zero = zero && text[i] == '0';
+  const size_t whole = i - start;
+  if (whole == 0 || (whole > 1 && text[start] == '0')) return false;
+  if (decimals > 0) {
+    if (i >= text.size() || text[i] != '.') return false;
+    const size_t point = ++i;
+    for (; i < text.size() && IsDigit(text[i]); ++i) zero = zero && text[i] == '0';
+    if (i - point != static_cast<size_t>(decimals)) return false;
+  }
+  return i == text.size() && whole + decimals <= 18 && !(zero && start == 1);
 }
 
 std::string FormatDecimalText(std::string_view numberText, int decimals) {

@@ -35,6 +35,10 @@ int RoundEven(double value);
 
 // --- number texts ---
 
+// The 18 significant digits of |v| (finite, not zero) exactly as printf's "%.17Le" gives them,
+// and the place of the point: |v| = 0.digits * 10^intDigits.
+void EighteenDigits(long double v, std::string* digits, int* intDigits);
+
 // General format with precision significant digits (trailing zeros dropped); exponent form
 // "1.5E20" / "1E-5" when the exponent is below -4 or reaches the precision.
 std::string FloatToGeneralText(long double value, int precision);
@@ -44,6 +48,10 @@ std::string FloatToFixedText(long double value, int decimals, int precision = 18
 // The general format with precision digits (callers pass 18); when that would need an
 // exponent, the fixed format with precision digits and 18 decimals instead. Never holds "E".
 std::string FloatToPlainText(int precision, long double value);
+// A text FloatToFixedText(x, decimals) writes and gives back unchanged for the number the text
+// reads as: "-"? then "0" or digits not starting with "0", then "." and exactly decimals
+// digits (none when decimals is 0), at most 18 digits in all, and no "-" before a zero.
+bool IsFixedNumberText(std::string_view text, int decimals);
 // A number text formatted with decimals places ("%.Nf"); decimals < 0 keeps the text; a
 // result of 18 or more characters becomes the general format with 16 digits; '' for a text
 // that is not a number.

@@ -1,13 +1,11 @@
 #include "formula/calc_exp.h"
 
-#include <cctype>
-
 #include "core/exception.h"
 #include "core/number_text.h"
+#include "formula/exp_program.h"
 #include "formula/function_routines.h"
 #include "formula/function_table.h"
 #include "formula/zz2hz.h"
-#include "platform/text/gbk.h"
 
 namespace tw::engine {
 namespace {
@@ -18,42 +16,19 @@ constexpr std::string_view kSumIfToken = "(SUMIF;";
 constexpr std::string_view kCountIfToken = "(COUNTIF;";
 constexpr std::string_view kAggregateEnd = "%)%";
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+// Programs kept by one evaluator before it forgets them all (a bound on memory, far above the
+// formulas of a large report).
+constexpr size_t kMaxPrograms = 1 << 16;
 
-bool IsOperandStart(char c) {
-  return c == '"' || c == '#' || c == '@' || IsDigit(c) || IsLetter(c);
-}
-
-bool IsOperatorStart(char c) { return std::string_view("!&)*+-/<=>^|~").find(c) != std::string_view::npos; }
-
-// Digits with at most one "."; one "e" neither first nor last is allowed.
-bool IsNumberLiteral(std::string_view token) {
-  if (token.empty()) return false;
-  std::string lower = text::AnsiLowerCase(token);
-  size_t e = lower.find('e');
-  if (e != std::string::npos && e != 0 && e != lower.size() - 1) lower.erase(e, 1);
-  int dots = 0;
-  for (char c : lower) {
-    if (c == '.') {
-      if (++dots > 1) return false;
-    } else if (!IsDigit(c)) {
-      return false;
-    }
+CompareOp CompareOpOf(TOperatorKind kind) {
+  switch (kind) {
+    case TOperatorKind::NotEqual: return CompareOp::NotEqual;
+    case TOperatorKind::Less: return CompareOp::Less;
+    case TOperatorKind::Greater: return CompareOp::Greater;
+    case TOperatorKind::LessEqual: return CompareOp::LessEqual;
+    case TOperatorKind::GreaterEqual: return CompareOp::GreaterEqual;
+    default: return CompareOp::Equal;
   }
-  return true;
-}
-
-long double ReadNumberLiteral(std::string_view token) {
-  long double x = 0;
-  if (!core::TryParseFloat(token, &x)) throw Exception("Invalid number: " + std::string(token));
-  return x;
-}
-
-bool IsSplitOperator(const std::string& t) {
-  static const std::set<std::string> ops = {"!", "&", "*", "+", "-", "/",  "<", "=",
-                                            ">", "^", "|", "~", "<>", ">=", "<="};
-  return ops.count(t) != 0;
 }
 
 // The literal token that stands for an IF result when the call is replaced by it.
@@ -71,13 +46,13 @@ std::string ValueToLiteral(const TDataRec& w) {
 
 // The last IF call as token positions of its "(" and ")". Tokens are whole literals, so a
 // bracket inside a text literal never counts.
-bool FindLastIfCall(const std::vector<std::string>& tokens, size_t* open, size_t* close) {
+bool FindLastIfCall(const std::vector<const TExpToken*>& tokens, size_t* open, size_t* close) {
   for (size_t i = tokens.size(); i-- > 1;) {
-    if (tokens[i] != ")" || tokens[i - 1] != "15") continue;
+    if (!tokens[i]->IsClose || !tokens[i - 1]->IsIfIndex) continue;
     int closes = 0, opens = 0;
     for (size_t j = i + 1; j-- > 0;) {
-      if (tokens[j] == ")") ++closes;
-      else if (tokens[j] == "(") ++opens;
+      if (tokens[j]->IsClose) ++closes;
+      else if (tokens[j]->IsOpen) ++opens;
       if (opens == closes) {
         *open = j;
         *close = i;
@@ -90,7 +65,8 @@ bool FindLastIfCall(const std::vector<std::string>& tokens, size_t* open, size_t
 }
 
 // The compiled arguments of a call, from its "(" to its ")", in call order.
-std::vector<std::vector<std::string>> SplitCallArguments(const std::vector<std::string>& call) {
+std::vector<std::vector<const TExpToken*>> SplitCallArguments(
+    const std::vector<const TExpToken*>& call) {
   if (call.size() < 3) throw Exception("Malformed call");
   size_t first = 1, last = call.size() - 2;  // without "(", the index and ")"
   std::vector<size_t> ends;
@@ -101,17 +77,17 @@ std::vector<std::vector<std::string>> SplitCallArguments(const std::vector<std::
     return back;
   };
   for (size_t i = first; i < last; ++i) {
-    const std::string& t = call[i];
-    if (IsSplitOperator(t)) {
-      if (t != "!" && t != "~") drop();
+    const TExpToken& t = *call[i];
+    if (t.IsSplit) {
+      if (t.Text != "!" && t.Text != "~") drop();
       drop();
-    } else if (t == ")") {
-      while (call[drop()] != "(") {
+    } else if (t.IsClose) {
+      while (!call[drop()]->IsOpen) {
       }
     }
     ends.push_back(i);
   }
-  std::vector<std::vector<std::string>> args;
+  std::vector<std::vector<const TExpToken*>> args;
   size_t begin = first;
   for (size_t end : ends) {
     args.emplace_back(call.begin() + begin, call.begin() + end + 1);
@@ -121,6 +97,14 @@ std::vector<std::vector<std::string>> SplitCallArguments(const std::vector<std::
 }
 
 }  // namespace
+
+struct TCalcExp::TProgram {
+  std::string Text;  // the compiled text
+  std::vector<TExpToken> Owned;
+  Tokens Refs;  // the owned tokens in order
+  bool Aggregates = false;
+  bool Conditional = false;  // holds an IF call
+};
 
 TCalcExp::TCalcExp() {
   BindBuiltinFunctions(routines_);
@@ -144,7 +128,8 @@ std::string TCalcExp::Evaluate(std::string_view compiled) {
   return DataRecToDisplayText(&result);
 }
 
-void TCalcExp::EvaluateValue(std::string_view compiled, TDataRec* result) {
+void TCalcExp::EvaluateValue(std::string_view compiled, TDataRec* result,
+                             std::shared_ptr<const void>* kept) {
   if (!result) return;
   *result = TDataRec();
   if (compiled.size() <= 2) {
@@ -154,24 +139,30 @@ void TCalcExp::EvaluateValue(std::string_view compiled, TDataRec* result) {
   char type = compiled[0];
   std::string_view body = compiled.substr(1);
   if (static_cast<unsigned char>(body[0]) <= 32) body.remove_prefix(1);
-  if (depth_ == 0) values_.clear();
+  if (depth_ == 0) {
+    values_.clear();
+    literals_.clear();
+  }
   ++depth_;
   try {
-    Tokens tokens = Tokenize(body);
-    std::string marker_sum = std::string(kSumIfToken) + kSep;
-    std::string marker_count = std::string(kCountIfToken) + kSep;
-    bool aggregates = body.find(marker_sum) != std::string_view::npos ||
-                      body.find(marker_count) != std::string_view::npos;
-    size_t open, close;
+    std::shared_ptr<const TProgram> program;
+    if (kept && *kept) {
+      auto known = std::static_pointer_cast<const TProgram>(*kept);
+      if (known->Text == compiled) program = std::move(known);
+    }
+    if (!program) {
+      program = ProgramOf(compiled, body);
+      if (kept) *kept = program;
+    }
     Stack stack;
     stack.reserve(100);
     bool ok = true;
-    if (!aggregates && FindLastIfCall(tokens, &open, &close)) {
+    if (program->Conditional) {
       TDataRec* w = NewValue();
-      EvaluateConditional(std::move(tokens), w);
+      EvaluateConditional(program->Refs, w);
       stack.push_back(w);
     } else {
-      ok = RunTokens(tokens, stack, result, true);
+      ok = RunTokens(program->Refs, stack, result, true);
     }
     if (ok && result->Kind != dkError) {
       // A bracket marker only lives on the stack; as a result it means a malformed text.
@@ -192,47 +183,53 @@ void TCalcExp::EvaluateValue(std::string_view compiled, TDataRec* result) {
   --depth_;
 }
 
-TCalcExp::Tokens TCalcExp::Tokenize(std::string_view body) {
-  Tokens tokens;
-  size_t pos = 0;
-  for (;;) {
-    while (pos < body.size() && static_cast<unsigned char>(body[pos]) <= 32) ++pos;
-    if (pos >= body.size()) break;
-    std::string_view rest = body.substr(pos);
-    if (rest.starts_with(kSumIfToken) || rest.starts_with(kCountIfToken)) {
-      size_t end = rest.find(kAggregateEnd);
-      if (end == std::string_view::npos) throw Exception("Unterminated aggregate");
-      tokens.emplace_back(rest.substr(0, end + kAggregateEnd.size()));
-      pos += end + kAggregateEnd.size();
-      continue;
-    }
-    size_t end = rest.find(kSep);
-    if (end == std::string_view::npos) end = rest.size();
-    tokens.emplace_back(rest.substr(0, end));
-    pos += end;
-  }
-  return tokens;
+std::shared_ptr<const TCalcExp::TProgram> TCalcExp::ProgramOf(std::string_view compiled,
+                                                              std::string_view body) {
+  if (auto found = programs_.find(compiled); found != programs_.end()) return found->second;
+  auto program = std::make_shared<TProgram>();
+  program->Text = std::string(compiled);
+  program->Owned = ReadExpTokens(body);
+  for (const TExpToken& token : program->Owned) program->Refs.push_back(&token);
+  const std::string sumMarker = std::string(kSumIfToken) + kSep;
+  const std::string countMarker = std::string(kCountIfToken) + kSep;
+  program->Aggregates = body.find(sumMarker) != std::string_view::npos ||
+                        body.find(countMarker) != std::string_view::npos;
+  size_t open, close;
+  program->Conditional = !program->Aggregates && FindLastIfCall(program->Refs, &open, &close);
+  if (programs_.size() >= kMaxPrograms) programs_.clear();
+  programs_.emplace(program->Text, program);
+  return program;
 }
 
 bool TCalcExp::RunTokens(const Tokens& tokens, Stack& stack, TDataRec* result, bool aggregates) {
-  for (const std::string& token : tokens) {
-    if (token.empty()) break;
-    char c = token[0];
-    if (aggregates && token.starts_with(kSumIfToken)) {
-      CallAggregate(kFnSumIf, token.substr(kSumIfToken.size()), 3, stack);
-    } else if (aggregates && token.starts_with(kCountIfToken)) {
-      CallAggregate(kFnCountIf, token.substr(kCountIfToken.size()), 2, stack);
-    } else if (token == "(") {
-      TDataRec* v = NewValue();
-      SetDataRecBracket(v, "(");
-      stack.push_back(v);
-    } else if (IsOperandStart(c)) {
-      PushOperand(token, stack);
-    } else if (IsOperatorStart(c)) {
-      ApplyOperator(token, stack);
-    } else {
-      SetDataRecError(result);
-      return false;
+  for (const TExpToken* token : tokens) {
+    switch (token->Kind) {
+      case TTokenKind::Stop:
+        return true;
+      case TTokenKind::SumIf:
+      case TTokenKind::CountIf:
+        if (!aggregates) {
+          SetDataRecError(result);
+          return false;
+        }
+        if (token->Kind == TTokenKind::SumIf) CallAggregate(kFnSumIf, token->Payload, 3, stack);
+        else CallAggregate(kFnCountIf, token->Payload, 2, stack);
+        break;
+      case TTokenKind::Open: {
+        TDataRec* v = NewValue();
+        SetDataRecBracket(v, "(");
+        stack.push_back(v);
+        break;
+      }
+      case TTokenKind::Operand:
+        PushOperand(*token, stack);
+        break;
+      case TTokenKind::Operator:
+        ApplyOperator(*token, stack);
+        break;
+      case TTokenKind::Bad:
+        SetDataRecError(result);
+        return false;
     }
   }
   return true;
@@ -249,99 +246,101 @@ std::string TCalcExp::BalanceDecimals() {
   return std::to_string(Provider ? Provider->GetBalanceDecimals() : -1);
 }
 
-void TCalcExp::PushOperand(const std::string& token, Stack& stack) {
+void TCalcExp::PushOperand(const TExpToken& token, Stack& stack) {
   TDataRec* v = NewValue();
-  char c = token[0];
-  auto inner = [&token]() {
-    return token.size() >= 2 ? token.substr(1, token.size() - 2) : std::string();
-  };
-  if (token == kErrorText) throw Exception("Error value");
-  if (token == ")" || token == "(") {
-    SetDataRecBracket(v, token);
-  } else if (c == '#') {
-    SetDataRecDate(v, inner());
-    v->IsLiteral = true;
-  } else if (c == '"') {
-    SetDataRecString(v, inner());
-    v->IsLiteral = true;
-  } else if (token.find(':', 1) != std::string::npos) {
-    // An area adds one operand per cell; the area itself is no operand.
-    if (!Provider) throw Exception("No provider");
-    std::vector<std::string> names;
-    Provider->GetCellIterator(token, &names);
-    for (const std::string& name : names) {
-      TDataRec* cell = NewValue();
-      Provider->GetCellValue(name, cell);
-      stack.push_back(cell);
+  switch (token.Operand) {
+    case TOperandKind::Raise:
+      throw Exception("Bad operand: " + token.Text);
+    case TOperandKind::Date:
+      SetDataRecDate(v, token.Payload);
+      v->IsLiteral = true;
+      break;
+    case TOperandKind::Text:
+      SetDataRecString(v, token.Payload);
+      v->IsLiteral = true;
+      break;
+    case TOperandKind::Area: {
+      // An area adds one operand per cell; the area itself is no operand.
+      if (!Provider) throw Exception("No provider");
+      std::vector<std::string> names;
+      Provider->GetCellIterator(token.Text, &names);
+      for (const std::string& name : names) {
+        TDataRec* cell = NewValue();
+        Provider->GetCellValue(name, cell);
+        stack.push_back(cell);
+      }
+      return;
     }
-    return;
-  } else if (c == '@') {
-    size_t end = 2;
-    while (end < token.size() && (IsDigit(token[end]) || token[end] == '.')) ++end;
-    std::string offset = token.size() > 2 ? token.substr(2, end - 2) : std::string();
-    if (offset.empty() || offset.find('.') != std::string::npos) {
-      throw Exception("Bad period offset");
+    case TOperandKind::Period: {
+      std::string ref = token.Payload;
+      if (ref.find("->") == std::string::npos && !DefaultReport.empty()) {
+        ref = DefaultReport + "->" + ref;
+      }
+      if (!Provider) throw Exception("No provider");
+      Provider->GetPeriodCellValue(token.Offset, ref, v);
+      break;
     }
-    std::string ref = token.substr(end);
-    if (ref.find("->") == std::string::npos && !DefaultReport.empty()) {
-      ref = DefaultReport + "->" + ref;
-    }
-    if (!Provider) throw Exception("No provider");
-    int n = 0;
-    if (!core::TryParseInt(offset, &n)) throw Exception("Bad period offset");
-    Provider->GetPeriodCellValue(n, ref, v);
-  } else {
-    std::string upper = text::AnsiUpperCase(token);
-    if (upper == "NULL") {
+    case TOperandKind::Null:
       SetDataRecNull(v);
       v->IsLiteral = true;
-    } else if (upper == "TRUE" || upper == "T" || upper == "FALSE" || upper == "F") {
-      SetDataRecBool(v, upper[0] == 'T');
+      break;
+    case TOperandKind::Logical:
+      SetDataRecBool(v, token.Flag);
       v->IsLiteral = true;
-    } else if (IsLetter(c)) {
+      break;
+    case TOperandKind::Cell:
       if (!Provider) throw Exception("No provider");
-      Provider->GetCellValue(token, v);
-    } else if (IsNumberLiteral(token)) {
-      SetDataRecFloat(v, ReadNumberLiteral(token));
-    } else {
-      throw Exception("Bad operand: " + token);
-    }
+      Provider->GetCellValue(token.Text, v);
+      break;
+    case TOperandKind::Number:
+      SetDataRecFloat(v, token.Number);
+      break;
   }
   stack.push_back(v);
 }
 
-void TCalcExp::ApplyOperator(const std::string& token, Stack& stack) {
-  if (token == ")") {
+void TCalcExp::ApplyOperator(const TExpToken& token, Stack& stack) {
+  if (token.Operator == TOperatorKind::Call) {
     CallFunction(stack);
     return;
   }
   TDataRec* r = NewValue();
-  if (token.size() > 1 && token[0] == '-' && IsNumberLiteral(std::string_view(token).substr(1))) {
-    SetDataRecFloat(r, -ReadNumberLiteral(std::string_view(token).substr(1)));
-    stack.push_back(r);
-    return;
-  }
-  bool ok;
-  if (token == "!" || token == "~") {
-    TDataRec* a = Pop(stack);
-    ok = token == "!" ? DataRecNot(*a, r) : DataRecNegate(*a, r);
-  } else {
-    TDataRec* b = Pop(stack);
-    TDataRec* a = Pop(stack);
-    if (token == "&") ok = DataRecAnd(*a, *b, r);
-    else if (token == "|") ok = DataRecOr(*a, *b, r);
-    else if (token == "+") ok = DataRecAdd(*a, *b, r);
-    else if (token == "-") ok = DataRecSub(*a, *b, r);
-    else if (token == "*") ok = DataRecMul(*a, *b, r);
-    else if (token == "/") ok = DataRecDiv(*a, *b, r);
-    else if (token == "^") ok = DataRecConcat(*a, *b, r);
-    else if (token == "=") ok = DataRecCompare(CompareOp::Equal, *a, *b, BalanceDecimals(), r);
-    else if (token == "<>") ok = DataRecCompare(CompareOp::NotEqual, *a, *b, BalanceDecimals(), r);
-    else if (token == "<") ok = DataRecCompare(CompareOp::Less, *a, *b, BalanceDecimals(), r);
-    else if (token == ">") ok = DataRecCompare(CompareOp::Greater, *a, *b, BalanceDecimals(), r);
-    else if (token == "<=") ok = DataRecCompare(CompareOp::LessEqual, *a, *b, BalanceDecimals(), r);
-    else if (token == ">=") ok = DataRecCompare(CompareOp::GreaterEqual, *a, *b, BalanceDecimals(), r);
-    else ok = false;
+  bool ok = false;
+  switch (token.Operator) {
+    case TOperatorKind::NegativeNumber:
+      SetDataRecFloat(r, token.Number);
+      stack.push_back(r);
+      return;
+    case TOperatorKind::Raise:
+      throw Exception("Invalid number: " + token.Text);
+    case TOperatorKind::Not:
+      ok = DataRecNot(*Pop(stack), r);
+      break;
+    case TOperatorKind::Negate:
+      ok = DataRecNegate(*Pop(stack), r);
+      break;
+    default: {
+      TDataRec* b = Pop(stack);
+      TDataRec* a = Pop(stack);
+      switch (token.Operator) {
+        case TOperatorKind::And: ok = DataRecAnd(*a, *b, r); break;
+        case TOperatorKind::Or: ok = DataRecOr(*a, *b, r); break;
+        case TOperatorKind::Add: ok = DataRecAdd(*a, *b, r); break;
+        case TOperatorKind::Sub: ok = DataRecSub(*a, *b, r); break;
+        case TOperatorKind::Mul: ok = DataRecMul(*a, *b, r); break;
+        case TOperatorKind::Div: ok = DataRecDiv(*a, *b, r); break;
+        case TOperatorKind::Concat: ok = DataRecConcat(*a, *b, r); break;
+        case TOperatorKind::Equal:
+        case TOperatorKind::NotEqual:
+        case TOperatorKind::Less:
+        case TOperatorKind::Greater:
+        case TOperatorKind::LessEqual:
+        case TOperatorKind::GreaterEqual:
+          ok = DataRecCompare(CompareOpOf(token.Operator), *a, *b, BalanceDecimals(), r);
+          break;
+        default: ok = false; break;
+      }
+    }
   }
   if (!ok) SetDataRecError(r);
   stack.push_back(r);
@@ -409,7 +408,8 @@ void TCalcExp::EvaluateConditional(Tokens tokens, TDataRec* r) {
       return;
     }
     tokens.erase(tokens.begin() + open, tokens.begin() + close + 1);
-    tokens.insert(tokens.begin() + open, ValueToLiteral(*w));
+    literals_.push_back(ReadExpToken(ValueToLiteral(*w)));
+    tokens.insert(tokens.begin() + open, &literals_.back());
   }
 }
 

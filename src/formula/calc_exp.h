@@ -4,9 +4,11 @@
 // formulas with the same evaluator while one is running).
 #include <array>
 #include <deque>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "formula/calc_provider.h"
@@ -15,6 +17,7 @@
 namespace tw::engine {
 
 class TCalcExp;
+struct TExpToken;
 // A function routine: writes the result r from the arguments (element 0 the last argument).
 using FunctionRoutine = void (*)(TCalcExp& calc, TDataRec* r, const TExpParams& args);
 
@@ -27,8 +30,11 @@ class TCalcExp {
 
   // The display text of the result ("T"/"F", empty for empty, character 3 for the error).
   std::string Evaluate(std::string_view compiled);
-  // Writes the result into *result (the error value on any failure).
-  void EvaluateValue(std::string_view compiled, TDataRec* result);
+  // Writes the result into *result (the error value on any failure). kept, when given, is a
+  // place the caller keeps beside the compiled text: the text's tokens are kept there and used
+  // again while they belong to the same text (no search by text).
+  void EvaluateValue(std::string_view compiled, TDataRec* result,
+                     std::shared_ptr<const void>* kept = nullptr);
 
   // True when a routine is bound to the function index (all but _N, _S and PLANAR).
   bool HasRoutine(int index) const {
@@ -53,13 +59,17 @@ class TCalcExp {
   std::set<std::string> References;
 
  private:
-  using Tokens = std::vector<std::string>;
+  using Tokens = std::vector<const TExpToken*>;
   using Stack = std::vector<TDataRec*>;
+  struct TProgram;
+  // Compiled texts by their full text (a view of the program's own copy); the tokens of a
+  // formula are read once.
+  using TPrograms = std::unordered_map<std::string_view, std::shared_ptr<const TProgram>>;
 
-  static Tokens Tokenize(std::string_view body);
+  std::shared_ptr<const TProgram> ProgramOf(std::string_view compiled, std::string_view body);
   bool RunTokens(const Tokens& tokens, Stack& stack, TDataRec* result, bool aggregates);
-  void PushOperand(const std::string& token, Stack& stack);
-  void ApplyOperator(const std::string& token, Stack& stack);
+  void PushOperand(const TExpToken& token, Stack& stack);
+  void ApplyOperator(const TExpToken& token, Stack& stack);
   void CallFunction(Stack& stack);
   void CallAggregate(int index, const std::string& token, int parts, Stack& stack);
   void EvaluateConditional(Tokens tokens, TDataRec* r);
@@ -70,6 +80,8 @@ class TCalcExp {
 
   int depth_ = 0;
   std::deque<TDataRec> values_;
+  std::deque<TExpToken> literals_;  // IF results put in place of their calls
+  TPrograms programs_;
   std::array<FunctionRoutine, 154> routines_{};
 };
 

@@ -93,10 +93,10 @@ int CompareNumbers(std::string_view da, std::string_view db, double a, double b)
     if (!ReadCount(dsmall, &n)) n = SignificantDecimals(big);
     if (diff < Pow10(-(n + 1))) return 0;
   }
-  int w = SignificantDecimals(big);
-  int s = SignificantDecimals(small);
-  ReadCount(dbig, &w);
-  ReadCount(dsmall, &s);
+  // A value's own decimals, when it has them, stand in for the decimals its digits show.
+  int w = 0, s = 0;
+  if (!ReadCount(dbig, &w)) w = SignificantDecimals(big);
+  if (!ReadCount(dsmall, &s)) s = SignificantDecimals(small);
   int k = std::max(w, s);
   if (k == 0 && diff < 1e-8) return 0;
   if (k >= 1 && diff < Pow10(-k) - Pow10(-(k + 1))) return 0;

@@ -249,6 +249,10 @@ bool TFltCell::NumberToValueText(long double number, std::string& text) const {
 }
 
 void TFltCell::SetAsString(const std::string& value) {
+  if (!QueryInputMode && core::IsFixedNumberText(value, ShownDecimals())) {
+    Value_ = value;  // what fixing the number it reads as would write
+    return;
+  }
   const std::string text = TrimText(RemoveCommas(value, false));
   if (QueryInputMode || !core::isFltStr(text)) {
     Value_ = text;

@@ -112,6 +112,30 @@ TEST_F(CalcExpTest, IfResultsBecomeLiterals) {
   EXPECT_EQ(Eval("E1 = 0"), "T");
 }
 
+TEST_F(CalcExpTest, KeptFormulasReadTheirCellsAnew) {
+  // A formula's tokens are read once and kept: later evaluations still read current values,
+  // and IF results put in place of their calls never stay behind in the kept tokens.
+  provider.SetInt("A1", 0);
+  const std::string conditional = zz.Convert("IF(A1 > 1, A1 * 2, A1 - 1) + 1");
+  const std::string plain = zz.Convert("A1 * 3");
+  const struct {
+    int a1;
+    const char* conditional;
+    const char* plain;
+  } rounds[] = {{5, "11", "15"}, {0, "0", "0"}, {2, "5", "6"}, {5, "11", "15"}};
+  for (const auto& round : rounds) {
+    provider.SetInt("A1", round.a1);
+    EXPECT_EQ(calc.Evaluate(conditional), round.conditional) << round.a1;
+    EXPECT_EQ(calc.Evaluate(plain), round.plain) << round.a1;
+  }
+  // More distinct formulas than an evaluator keeps: the first ones are read again.
+  for (int i = 0; i < 70000; ++i) {
+    const std::string text = Compiled('N', {std::to_string(i).c_str(), "1", "+"});
+    ASSERT_EQ(calc.Evaluate(text), std::to_string(i + 1));
+  }
+  EXPECT_EQ(calc.Evaluate(conditional), "11");
+}
+
 TEST_F(CalcExpTest, ConditionalAggregatesReachTheProvider) {
   provider.SetNumber("A1", 3);
   provider.SetBool("X", true);

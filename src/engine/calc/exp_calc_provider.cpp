@@ -51,25 +51,6 @@ void CellTextToValue(char type, const std::string& text, int decimals, TDataRec*
   }
 }
 
-namespace {
-
-// "-"? digits, then "." and exactly places digits (none without places), at most 18 digits in
-// all: such a text reads as a number that prints back at places decimals as the same text.
-bool IsFixedText(const std::string& text, int places) {
-  size_t i = !text.empty() && text[0] == '-' ? 1 : 0;
-  const size_t start = i;
-  while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
-  const size_t whole = i - start;
-  if (whole == 0) return false;
-  if (places == 0) return i == text.size() && whole <= 18;
-  if (i >= text.size() || text[i] != '.') return false;
-  const size_t point = ++i;
-  while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
-  return i == text.size() && i - point == static_cast<size_t>(places) && whole + places <= 18;
-}
-
-}  // namespace
-
 void TExpCalcProvider::SetReportData(model::IRpData* data) {
   Data_ = data;
   ReportAsData_ = dynamic_cast<model::IRpData*>(&Report_);
@@ -133,7 +114,7 @@ void TExpCalcProvider::GetCellValue(const std::string& ref, TDataRec* value) {
   }
   // The number as the cell shows it: read as a number, cut to the cell's decimals.
   const int places = std::clamp(Report_.GetCellDecimals(*cell), 0, 18);
-  if (ownCell && IsFixedText(text, places)) {
+  if (ownCell && core::IsFixedNumberText(text, places)) {
     // Written with these decimals already: printing and reading back gives the same number.
     long double number = 0;
     core::TryParseFloat(text, &number);

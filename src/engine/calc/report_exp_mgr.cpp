@@ -73,12 +73,13 @@ std::string TReportExpMgr::CalcExp(const std::string& compiled) {
   return DataRecToDisplayText(&value);
 }
 
-void TReportExpMgr::CalcExpValue(const std::string& compiled, TDataRec* value) {
+void TReportExpMgr::CalcExpValue(const std::string& compiled, TDataRec* value,
+                                 std::shared_ptr<const void>* kept) {
   if (Evaluator_->DefaultReport.empty()) Evaluator_->DefaultReport = Report_.Name;
   if (Provider_->IsRecording()) Provider_->SetRecording(true);
   Provider_->SetDefaultReportName(Report_.Name);
   if (OnBeforeCalc) OnBeforeCalc(*this, compiled);
-  Evaluator_->EvaluateValue(compiled, value);
+  Evaluator_->EvaluateValue(compiled, value, kept);
 }
 
 void TReportExpMgr::SetFormulaEnabledHandler(
@@ -164,13 +165,14 @@ void TReportExpMgr::CalcCell(model::TDataCell& cell) {
     Provider_->SetCurrentCell(cell.GetName());
     if (!IsCellExpEnabled(cell)) return;
     const model::TCellExp& exp = *cell.CellExp();
-    if (text::AnsiLowerCase(exp.Exp.Zz) == "self()") return;
-    std::string compiled = exp.Exp.Hz;
+    if (text::AnsiSameText(exp.Exp.Zz, "self()")) return;
+    const std::string& compiled = exp.Exp.Hz;
+    TDataRec value;
     if (Report_.IsPlanar() && (compiled.find("(SUMIF;") != std::string::npos ||
                                compiled.find("(COUNTIF;") != std::string::npos))
-      compiled = ExpandConditionalAggregates(compiled);
-    TDataRec value;
-    CalcExpValue(compiled, &value);
+      CalcExpValue(ExpandConditionalAggregates(compiled), &value);
+    else
+      CalcExpValue(compiled, &value, &exp.KeptExp);
     WriteValue(cell, value);
   } catch (const core::Exception& e) {
     if (core::IsCancel(e)) throw;

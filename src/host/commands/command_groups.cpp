@@ -11,6 +11,7 @@ void AddBaseCommandGroups(TCommandTable& table) {
   AddPrintCommands(table);
   AddExcelCommands(table);
   AddAdjustCommands(table);
+  AddFindCommands(table);
   AddPlanarRowCommands(table);
   AddMasterDetailCommands(table);
   AddQbeFormCommands(table);

@@ -20,6 +20,7 @@ void AddAuditCommands(TCommandTable& table);
 void AddPrintCommands(TCommandTable& table);
 void AddExcelCommands(TCommandTable& table);
 void AddAdjustCommands(TCommandTable& table);
+void AddFindCommands(TCommandTable& table);
 void AddPlugInServerCommands(TCommandTable& table);
 void AddPlugInTaskCommands(TCommandTable& table);
 void AddPlugInStartUpCommands(TCommandTable& table);

@@ -17,6 +17,7 @@
 #include "ui/bars/url_probe.h"
 #include "ui/dialogs/res_progress.h"
 #include "ui/dialogs/shell_open.h"
+#include "view/report/report_editors.h"
 
 namespace tw::host {
 
@@ -48,6 +49,8 @@ void StartLibrary() {
   started = true;
   engine::RegisterCalcEngine();
   engine::RegisterTaskBalance();
+  // The cell editors (the default one, file cells, check boxes): without them no cell takes typing.
+  view::RegisterReportEditors();
   script::RegisterTaskScripts();
   server::SetConnectingProgressView(ui::ShowSharedProgress);
   server::RegisterServerCodeMgr();

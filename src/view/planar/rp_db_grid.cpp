@@ -55,20 +55,31 @@ void TRpDBGrid::BindReport() {
   ReadTotals();
 }
 
-void TRpDBGrid::RefreshGrid() {
-  // A typed row is stored before the rows are read again; one that cannot be stored stays on
-  // the screen as it is.
-  if (IsEditing() || IsModified()) {
-    try {
-      PostIfModified();
-    } catch (const std::exception&) {
-      return;
-    }
-    if (IsModified()) return;
+bool TRpDBGrid::StorePendingRow() {
+  if (!IsEditing() && !IsModified()) return true;
+  try {
+    PostIfModified();
+  } catch (const std::exception&) {
+    return false;
   }
+  return !IsModified();
+}
+
+void TRpDBGrid::RefreshGrid() {
+  if (!StorePendingRow()) return;
   RefreshRows();
   ReadTotals();
   SetModified(false);
+}
+
+void TRpDBGrid::RefreshFromFirstShown() {
+  const int first = GetRowRecNo(0);
+  model::IRpData2* rows = GetDataSetIntf();
+  if (first > 0 && rows && rows->SetRecNo(first))
+    RefreshFromRecord(first);
+  else
+    RefreshRows();
+  ReadTotals();
 }
 
 void TRpDBGrid::RefreshRows() {

@@ -46,8 +46,15 @@ class TRpDBGrid : public TRpGrid {
   model::TReport2* Report() const { return Report_; }
   TReportEditor2& Editor() const { return Editor_; }
   TRpDbGridData& GridData() const { return *GridData_; }
-  // Reloads the rows, clears the selection, reads the totals and clears the changed flag.
+  // A typed row is stored before rows are read again; false when it cannot be (it stays on the
+  // screen as typed).
+  bool StorePendingRow();
+  // Reloads the rows, clears the selection, reads the totals and clears the changed flag; a
+  // typed row is stored first, and one that cannot be stored keeps the screen as it is.
   void RefreshGrid();
+  // Reloads the shown rows from the first shown record (from the top when it is gone) and
+  // reads the totals.
+  void RefreshFromFirstShown();
   // Ends editing, clears the selection and reloads the shown rows from the first shown record.
   void RefreshRows();
   // The same from a record: the record in the first row and the records after it below, or,

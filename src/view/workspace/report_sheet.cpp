@@ -225,11 +225,12 @@ std::string TReportSheet::getGridCellValue(int row, int col) {
 
 void TReportSheet::refreshGridCurPageData() {
   TRpDBGrid* grid = Grid();
-  if (!grid) return;
+  // A typed row is stored first; one that cannot be stored keeps the grid as it is.
+  if (!grid || !grid->StorePendingRow()) return;
   model::TTask* task = owner_.Workspace().Task();
   if (model::TReportProxy* proxy = task && view_->Report() ? task->FindReportProxy(view_->Report()->Name) : nullptr)
     proxy->ReloadData();
-  grid->RefreshRows();
+  grid->RefreshFromFirstShown();
 }
 
 void TReportSheet::refreshGridDataBookMarkPre(int bookmark) {

@@ -142,6 +142,22 @@ TEST_F(EditCommandsTest, LockRowcolFreezesAtACellTheFocusCellOrNothing) {
   EXPECT_FALSE(View().IsRowColLocked());
 }
 
+// The control registers the cell editors when it starts: a typed character opens one.
+TEST_F(EditCommandsTest, TypingIntoACellOpensItsEditorAndReadOnlyRefusesWithTheReason) {
+  Focus("A1");
+  win::SendMessage(View().Handle(), win::WM_CHAR, '7', 0);
+  EXPECT_TRUE(View().IsEditing());
+  View().EndEdit(true);
+  Run("SetReadOnly readonly=true;readonlytype=1");
+  boxes.clear();
+  win::SendMessage(View().Handle(), win::WM_CHAR, '7', 0);
+  EXPECT_FALSE(View().IsEditing());
+  Focus("A1");
+  View().BeginEdit(&DrawnCell("A1"), '7');
+  EXPECT_FALSE(View().IsEditing());
+  EXPECT_EQ(boxes, std::vector<std::string>{"数据被锁定，无法编辑"});
+}
+
 TEST_F(EditCommandsTest, CellMoveIsColumnWiseOnlyForExactlyCol) {
   view::TRpTaskBook& book = ws->GetTaskBook();
   struct Case {

@@ -3,15 +3,20 @@
 // and reports, the units' browser, the command lists and the test entries.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "host/commands/open_task_fixture.h"
 #include "model/defs/task_reg_info.h"
+#include "host/plugin/plugin_paths.h"
 #include "model/task/file/task_option_reader.h"
+#include "platform/text/win_path.h"
 #include "platform/win/win.h"
 #include "ui/bars/menu_item.h"
+#include "ui/bars/rp_cool_bar.h"
+#include "ui/bars/tool_bar.h"
 #include "view/book/status_bar.h"
 #include "view/book/task_book.h"
 #include "view/browser/browser_mgr.h"
@@ -168,6 +173,48 @@ TEST_F(ViewSwitchCommandsTest, SetCmdEditsTheCommandLists) {
   EXPECT_FALSE(c->GetCommandState(nullptr, "GetReadOnly"));
   Run("setcmd enable getreadonly");
   EXPECT_TRUE(c->GetCommandState(nullptr, "GetReadOnly"));
+}
+
+TEST_F(ViewSwitchCommandsTest, CoolBarBandsVisibilityAndTheCommandListsShowInIt) {
+  const std::string folder = GetSkinFolder("SWITCHES");
+  std::filesystem::create_directories(text::LocalPath(folder));
+  std::filesystem::copy(std::string(TW_FIXTURES_DIR) + "/skins/blue", text::LocalPath(folder),
+                        std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+  control->SetShowCoolbar(true);
+  control->BuildCoolBar(folder + "main.cfg");
+  ui::TRpCoolBar* bar = control->CoolBar();
+  ASSERT_NE(bar, nullptr);
+  ASSERT_TRUE(bar->IsBandVisible("tools"));
+  EXPECT_TRUE(c->IsCommandChecked(nullptr, "ShowBandSwitch tools"));
+  Run("ShowBandSwitch tools");
+  EXPECT_FALSE(bar->IsBandVisible("tools"));
+  Run("ShowBandSwitch tools=true,title=false");
+  EXPECT_TRUE(bar->IsBandVisible("tools"));
+  EXPECT_FALSE(bar->IsBandVisible("title"));
+  EXPECT_FALSE(c->IsCommandChecked(nullptr, "ShowBandSwitch tools=true"));
+
+  // Hidden, the workspace takes the bar's place; shown again, it goes below the bar.
+  struct Case {
+    const char* param;
+    bool visible;
+  } cases[] = {{"false", false}, {"", true}, {"no", false}, {"t", true}, {"F", false}, {"TRUE", true}};
+  for (const Case& k : cases) {
+    Run(std::string("SetCoolBarVisible ") + k.param);
+    EXPECT_EQ(bar->GetVisible(), k.visible) << k.param;
+    EXPECT_EQ(ws->Top(), k.visible ? bar->Height() : 0) << k.param;
+  }
+
+  auto* tools = dynamic_cast<ui::TToolBar2*>(bar->FindBand("tools"));
+  ASSERT_NE(tools, nullptr);
+  ASSERT_EQ(tools->GetButtonName(1), "calculateall");
+  Run("setcmd hide calculateall");
+  Run("setcmd disable refreshCmdCtrls");
+  EXPECT_FALSE(tools->IsButtonVisible(1));
+  EXPECT_FALSE(tools->IsButtonEnabled(0));
+  Run("setcmd show calculateall");
+  Run("setcmd enable refreshCmdCtrls");
+  EXPECT_TRUE(tools->IsButtonVisible(1));
+  EXPECT_TRUE(tools->IsButtonEnabled(0));
 }
 
 TEST_F(ViewSwitchCommandsTest, TestEntries) {

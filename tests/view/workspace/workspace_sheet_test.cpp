@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/number_text.h"
 #include "model/api/cell_interfaces.h"
 #include "model/cells/context_cell.h"
 #include "model/cells/special_cells.h"
@@ -102,6 +103,20 @@ TEST_F(SheetTest, BookmarkReloadsShowTheRecordWithTheRowsBeforeOrAfterIt) {
   // A record the rows cannot reach reloads nothing.
   bb->refreshGridDataBookMarkNext(99999);
   EXPECT_EQ(grid.GetRowRecNo(shown - 1), bk);
+  // The page reload keeps the first shown record on top, and data changed meanwhile comes in.
+  bb->refreshGridDataBookMarkNext(early);
+  ASSERT_TRUE(rows.SetRecNo(early));
+  rows.SetStringByName("B2", "555");
+  rows.Post();
+  bb->refreshGridCurPageData();
+  EXPECT_EQ(grid.GetRowRecNo(0), early);
+  EXPECT_EQ(core::ParseFloatDef(grid.GetCellText(0, 1), 0), 555);
+  // Its record gone, the reload starts from the top.
+  ASSERT_TRUE(rows.SetRecNo(early));
+  rows.Delete();
+  bb->refreshGridCurPageData();
+  Paint();
+  EXPECT_EQ(grid.GetCellText(0, 0).substr(0, 2), "01");
 }
 
 // The sheet's refresh reloads the report from the period's data; what the view changed is

@@ -37,13 +37,25 @@ int TExpCalcSequence::IndexOfName(const std::string& name) const {
   return it == Index_.end() ? -1 : it->second;
 }
 
+void SortReadNames(std::vector<std::string>& names, std::vector<int>* companion) {
+  std::vector<size_t> order(names.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&names](size_t a, size_t b) { return LessNoCase(names[a], names[b]); });
+  std::vector<std::string> sorted;
+  std::vector<int> items;
+  sorted.reserve(names.size());
+  for (size_t i : order) {
+    if (!sorted.empty() && text::AnsiSameText(sorted.back(), names[i])) continue;
+    sorted.push_back(std::move(names[i]));
+    if (companion) items.push_back((*companion)[i]);
+  }
+  names = std::move(sorted);
+  if (companion) *companion = std::move(items);
+}
+
 TExpCell& TExpCalcSequence::AddEntry(const std::string& name, std::vector<std::string> reads) {
-  std::stable_sort(reads.begin(), reads.end(), LessNoCase);
-  reads.erase(std::unique(reads.begin(), reads.end(),
-                          [](const std::string& a, const std::string& b) {
-                            return text::AnsiSameText(a, b);
-                          }),
-              reads.end());
+  SortReadNames(reads, nullptr);
   auto entry = std::make_unique<TExpCell>();
   entry->Name = name;
   entry->ReadNames = std::move(reads);
@@ -52,6 +64,11 @@ TExpCell& TExpCalcSequence::AddEntry(const std::string& name, std::vector<std::s
   Entries_.push_back(std::move(entry));
   ReadersValid_ = false;
   return *Entries_.back();
+}
+
+void TExpCalcSequence::Reserve(size_t count) {
+  Entries_.reserve(count);
+  Index_.reserve(count);
 }
 
 void TExpCalcSequence::Clear() {

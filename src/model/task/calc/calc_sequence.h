@@ -23,6 +23,11 @@ class TExpCell {
   bool Reads(const std::string& name) const;
 };
 
+// Read names as entries keep them: sorted without regard to case (equal names keep their
+// order) and each once (the first of equal names stays). companion, when given, holds one item
+// per name and is reordered and thinned with the names.
+void SortReadNames(std::vector<std::string>& names, std::vector<int>* companion);
+
 class TExpCalcSequence {
  public:
   TExpCalcSequence();
@@ -39,6 +44,8 @@ class TExpCalcSequence {
   int IndexOfName(const std::string& name) const;
   // Appends an entry at the end; its position is its index. Reads are sorted and made unique.
   TExpCell& AddEntry(const std::string& name, std::vector<std::string> reads);
+  // Room for a number of entries.
+  void Reserve(size_t count);
   void Clear();
 
   // Every entry that reads the name directly or through other entries, each once, in the

@@ -17,29 +17,17 @@ namespace tw::model {
 
 namespace {
 
-struct TWorkItem {
-  std::string Name;
-  std::vector<int> WorkReads;  // work items among the direct reads, in read-name order
-};
-
-// Adds the full name of the cell a reference finds, once.
-void AddFound(TReport& report, const std::string& reference, std::vector<std::string>* names,
-              std::unordered_set<std::string>* seen) {
+// The cell a reference finds, once (readers are compared by cell, not by name).
+void AddFound(TReport& report, const std::string& reference, std::vector<TCell*>* cells,
+              std::unordered_set<const TCell*>* seen) {
   TCell* cell = report.FindCell(reference);
-  if (!cell) return;
-  std::string full = cell->GetFullName();
-  if (seen->insert(text::AnsiUpperCase(full)).second) names->push_back(std::move(full));
+  if (cell && seen->insert(cell).second) cells->push_back(cell);
 }
 
-}  // namespace
-
-TExpSequenceCalclator::TExpSequenceCalclator(std::vector<TReport*> reports)
-    : Reports_(std::move(reports)) {}
-
-std::vector<std::string> TExpSequenceCalclator::ReadNamesOf(TReport& report,
-                                                            const std::string& formula) {
-  std::vector<std::string> names;
-  std::unordered_set<std::string> seen;
+// The cells a formula text of the report reads, in the order they are named, each once.
+std::vector<TCell*> ReadCellsOf(TReport& report, const std::string& formula) {
+  std::vector<TCell*> cells;
+  std::unordered_set<const TCell*> seen;
   engine::TRpParser parser;
   parser.SetText(formula);
   const auto hasCell = [&report](const std::string& reportName, int row, int col) {
@@ -53,52 +41,24 @@ std::vector<std::string> TExpSequenceCalclator::ReadNamesOf(TReport& report,
     const std::string name = parser.TokenString();
     if (name.find("@-") != std::string::npos) continue;
     if (name.find(':') == std::string::npos) {
-      AddFound(report, name, &names, &seen);
+      AddFound(report, name, &cells, &seen);
       continue;
     }
-    std::vector<std::string> cells;
-    if (!engine::ExpandCellRangeList(name, &cells, hasCell)) continue;
-    for (const std::string& cell : cells) AddFound(report, cell, &names, &seen);
+    std::vector<std::string> range;
+    if (!engine::ExpandCellRangeList(name, &range, hasCell)) continue;
+    for (const std::string& cell : range) AddFound(report, cell, &cells, &seen);
   }
-  return names;
+  return cells;
 }
 
-void TExpSequenceCalclator::Build(TExpCalcSequence& target) {
-  target.Clear();
-  std::vector<TReport*> scanned;
-  if (Restrict_) scanned.push_back(Restrict_);
-  else scanned = Reports_;
-
-  // Collect the formula cells with their direct reads; the order keeps the direct reads.
-  std::vector<TWorkItem> items;
-  std::vector<std::vector<std::string>> reads;
-  std::unordered_map<std::string, int> itemIndex;
-  for (TReport* report : scanned) {
-    if (!report) continue;
-    for (int i = 0; i < report->getDataCellCount(); ++i) {
-      TDataCell* cell = report->getDataICell(i);
-      if (!cell || !cell->CellExp() || cell->CellExp()->Exp.Zz.empty()) continue;
-      TWorkItem item;
-      item.Name = cell->GetFullName();
-      itemIndex.emplace(text::AnsiUpperCase(item.Name), static_cast<int>(items.size()));
-      reads.push_back(ReadNamesOf(*report, cell->CellExp()->Exp.Zz));
-      items.push_back(std::move(item));
-    }
-  }
-  for (size_t i = 0; i < items.size(); ++i) {
-    TExpCell& entry = target.AddEntry(items[i].Name, reads[i]);
-    for (const std::string& read : entry.ReadNames) {
-      auto it = itemIndex.find(text::AnsiUpperCase(read));
-      if (it != itemIndex.end()) items[i].WorkReads.push_back(it->second);
-    }
-  }
-
-  // Depth-first walk over the formula cells in collection order, looking for cycles only. A
-  // cycle shows as a cell whose own name reaches its read list while it is open: an open cell
-  // contributes its direct reads, a finished one the open cells its reads reached. The walk
-  // meets the cells in the order the closure of every cell would, so it names the same cell
-  // and path.
-  const int n = static_cast<int>(items.size());
+// Depth-first walk over the formula cells in collection order, looking for cycles only. A
+// cycle shows as a cell whose own name reaches its read list while it is open: an open cell
+// contributes its direct reads, a finished one the open cells its reads reached. The walk
+// meets the cells in the order the closure of every cell would, so it names the same cell
+// and path. Raises with the cycle's cell and path.
+void CheckCycles(const std::vector<std::string>& names,
+                 const std::vector<std::vector<int>>& workReads) {
+  const int n = static_cast<int>(names.size());
   enum : char { kNew, kOpen, kDone };
   std::vector<char> state(n, kNew);
   std::vector<std::vector<int>> openReached(n);  // open cells in a cell's read list
@@ -116,8 +76,8 @@ void TExpSequenceCalclator::Build(TExpCalcSequence& target) {
     while (!stack.empty()) {
       Frame& top = stack.back();
       const int current = top.item;
-      if (top.next < items[current].WorkReads.size()) {
-        const int read = items[current].WorkReads[top.next++];
+      if (top.next < workReads[current].size()) {
+        const int read = workReads[current][top.next++];
         path.push_back(read);
         if (state[read] == kNew) {
           state[read] = kOpen;
@@ -127,10 +87,10 @@ void TExpSequenceCalclator::Build(TExpCalcSequence& target) {
       }
       // Every read visited: gather the open cells the read list holds.
       std::vector<int>& reached = openReached[current];
-      for (int read : items[current].WorkReads) {
+      for (int read : workReads[current]) {
         if (state[read] == kOpen) {
           reached.push_back(read);
-          for (int further : items[read].WorkReads)
+          for (int further : workReads[read])
             if (state[further] == kOpen) reached.push_back(further);
         } else {
           for (int further : openReached[read])
@@ -140,10 +100,10 @@ void TExpSequenceCalclator::Build(TExpCalcSequence& target) {
       std::sort(reached.begin(), reached.end());
       reached.erase(std::unique(reached.begin(), reached.end()), reached.end());
       if (std::binary_search(reached.begin(), reached.end(), current)) {
-        std::string message = items[current].Name + "公式出现循环引用:";
+        std::string message = names[current] + "公式出现循环引用:";
         for (size_t i = 0; i < path.size(); ++i) {
           if (i > 0) message += ' ';
-          message += items[path[i]].Name;
+          message += names[path[i]];
         }
         throw core::Exception(message);
       }
@@ -151,12 +111,69 @@ void TExpSequenceCalclator::Build(TExpCalcSequence& target) {
       stack.pop_back();
     }
   }
+}
 
+}  // namespace
+
+TExpSequenceCalclator::TExpSequenceCalclator(std::vector<TReport*> reports)
+    : Reports_(std::move(reports)) {}
+
+std::vector<std::string> TExpSequenceCalclator::ReadNamesOf(TReport& report,
+                                                            const std::string& formula) {
+  std::vector<std::string> names;
+  for (const TCell* cell : ReadCellsOf(report, formula)) names.push_back(cell->GetFullName());
+  return names;
+}
+
+void TExpSequenceCalclator::Build(TExpCalcSequence& target) {
+  target.Clear();
+  std::vector<TReport*> scanned;
+  if (Restrict_) scanned.push_back(Restrict_);
+  else scanned = Reports_;
+
+  // Collect the formula cells; reads find them by cell, so no name is looked up.
+  std::vector<std::pair<TReport*, TDataCell*>> formulaCells;
+  size_t dataCells = 0;
+  for (TReport* report : scanned)
+    if (report) dataCells += static_cast<size_t>(report->getDataCellCount());
+  std::unordered_map<const TCell*, int> itemOf;
+  itemOf.reserve(dataCells);
+  for (TReport* report : scanned) {
+    if (!report) continue;
+    for (int i = 0; i < report->getDataCellCount(); ++i) {
+      TDataCell* cell = report->getDataICell(i);
+      if (!cell || !cell->CellExp() || cell->CellExp()->Exp.Zz.empty()) continue;
+      itemOf.emplace(cell, static_cast<int>(formulaCells.size()));
+      formulaCells.emplace_back(report, cell);
+    }
+  }
+  // Their direct reads in the order the entries keep them, and the formula cells among them.
+  const size_t n = formulaCells.size();
+  std::vector<std::string> names(n);
+  std::vector<std::vector<std::string>> reads(n);
   std::vector<std::vector<int>> workReads(n);
-  for (int i = 0; i < n; ++i) workReads[i] = std::move(items[i].WorkReads);
-  const std::vector<int> order = ExchangeSortedOrder(workReads);
-  for (int position = 0; position < n; ++position) target.Get(order[position])->Position = position;
-  target.SortEntriesByPosition();
+  for (size_t i = 0; i < n; ++i) {
+    auto [report, cell] = formulaCells[i];
+    names[i] = cell->GetFullName();
+    std::vector<int> items;
+    for (const TCell* read : ReadCellsOf(*report, cell->CellExp()->Exp.Zz)) {
+      reads[i].push_back(read->GetFullName());
+      const auto found = itemOf.find(read);
+      items.push_back(found == itemOf.end() ? -1 : found->second);
+    }
+    SortReadNames(reads[i], &items);
+    for (int item : items)
+      if (item >= 0) workReads[i].push_back(item);
+  }
+
+  target.Reserve(n);
+  try {
+    CheckCycles(names, workReads);
+  } catch (const core::Exception&) {
+    for (size_t i = 0; i < n; ++i) target.AddEntry(names[i], std::move(reads[i]));
+    throw;
+  }
+  for (int item : ExchangeSortedOrder(workReads)) target.AddEntry(names[item], std::move(reads[item]));
 }
 
 }  // namespace tw::model

@@ -1,0 +1,167 @@
+#include "formula/exp_program.h"
+
+#include <algorithm>
+
+#include "core/exception.h"
+#include "core/number_text.h"
+#include "formula/zz2hz.h"
+#include "platform/text/gbk.h"
+
+namespace tw::engine {
+namespace {
+
+constexpr std::string_view kSumIfToken = "(SUMIF;";
+constexpr std::string_view kCountIfToken = "(COUNTIF;";
+constexpr std::string_view kAggregateEnd = "%)%";
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+bool IsOperandStart(char c) {
+  return c == '"' || c == '#' || c == '@' || IsDigit(c) || IsLetter(c);
+}
+
+bool IsOperatorStart(char c) {
+  return std::string_view("!&)*+-/<=>^|~").find(c) != std::string_view::npos;
+}
+
+// Digits with at most one "."; one "e" (any case) neither first nor last is allowed.
+bool IsNumberLiteral(std::string_view token) {
+  if (token.empty()) return false;
+  const size_t e = token.find_first_of("eE");
+  int dots = 0;
+  for (size_t i = 0; i < token.size(); ++i) {
+    const char c = token[i];
+    if (i == e && e != 0 && e != token.size() - 1) continue;
+    if (c == '.') {
+      if (++dots > 1) return false;
+    } else if (!IsDigit(c)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool IsSplitOperator(std::string_view t) {
+  static constexpr std::string_view kOps[] = {"!", "&", "*", "+", "-", "/",  "<", "=",
+                                              ">", "^", "|", "~", "<>", ">=", "<="};
+  for (std::string_view op : kOps)
+    if (t == op) return true;
+  return false;
+}
+
+std::string Inner(std::string_view token) {
+  return token.size() >= 2 ? std::string(token.substr(1, token.size() - 2)) : std::string();
+}
+
+void ReadOperand(std::string_view token, TExpToken& t) {
+  t.Kind = TTokenKind::Operand;
+  t.Operand = TOperandKind::Raise;
+  const char c = token[0];
+  if (c == '#') {
+    t.Operand = TOperandKind::Date;
+    t.Payload = Inner(token);
+  } else if (c == '"') {
+    t.Operand = TOperandKind::Text;
+    t.Payload = Inner(token);
+  } else if (token.find(':', 1) != std::string_view::npos) {
+    t.Operand = TOperandKind::Area;
+  } else if (c == '@') {
+    size_t end = 2;
+    while (end < token.size() && (IsDigit(token[end]) || token[end] == '.')) ++end;
+    const std::string_view offset = token.size() > 2 ? token.substr(2, end - 2) : std::string_view();
+    if (offset.empty() || offset.find('.') != std::string_view::npos) return;
+    if (!core::TryParseInt(offset, &t.Offset)) return;
+    t.Operand = TOperandKind::Period;
+    t.Payload = std::string(token.substr(end));
+  } else {
+    const auto is = [token](std::string_view word) { return text::AnsiSameText(token, word); };
+    if (is("NULL")) {
+      t.Operand = TOperandKind::Null;
+    } else if (is("TRUE") || is("T") || is("FALSE") || is("F")) {
+      t.Operand = TOperandKind::Logical;
+      t.Flag = c == 'T' || c == 't';
+    } else if (IsLetter(c)) {
+      t.Operand = TOperandKind::Cell;
+    } else if (IsNumberLiteral(token) && core::TryParseFloat(token, &t.Number)) {
+      t.Operand = TOperandKind::Number;
+    }
+  }
+}
+
+void ReadOperator(std::string_view token, TExpToken& t) {
+  t.Kind = TTokenKind::Operator;
+  static constexpr std::pair<std::string_view, TOperatorKind> kOperators[] = {
+      {")", TOperatorKind::Call},       {"!", TOperatorKind::Not},
+      {"~", TOperatorKind::Negate},     {"&", TOperatorKind::And},
+      {"|", TOperatorKind::Or},         {"+", TOperatorKind::Add},
+      {"-", TOperatorKind::Sub},        {"*", TOperatorKind::Mul},
+      {"/", TOperatorKind::Div},        {"^", TOperatorKind::Concat},
+      {"=", TOperatorKind::Equal},      {"<>", TOperatorKind::NotEqual},
+      {"<", TOperatorKind::Less},       {">", TOperatorKind::Greater},
+      {"<=", TOperatorKind::LessEqual}, {">=", TOperatorKind::GreaterEqual}};
+  if (token.size() > 1 && token[0] == '-' && IsNumberLiteral(token.substr(1))) {
+    long double x = 0;
+    const bool read = core::TryParseFloat(token.substr(1), &x);
+    t.Operator = read ? TOperatorKind::NegativeNumber : TOperatorKind::Raise;
+    t.Number = -x;
+    return;
+  }
+  t.Operator = TOperatorKind::Unknown;
+  for (const auto& [text, kind] : kOperators)
+    if (token == text) t.Operator = kind;
+}
+
+}  // namespace
+
+TExpToken ReadExpToken(std::string_view text) {
+  TExpToken t;
+  t.Text = std::string(text);
+  t.IsClose = text == ")";
+  t.IsOpen = text == "(";
+  t.IsIfIndex = text == "15";
+  t.IsSplit = IsSplitOperator(text);
+  if (text.empty()) {
+    t.Kind = TTokenKind::Stop;
+  } else if (text.starts_with(kSumIfToken)) {
+    t.Kind = TTokenKind::SumIf;
+    t.Payload = std::string(text.substr(kSumIfToken.size()));
+  } else if (text.starts_with(kCountIfToken)) {
+    t.Kind = TTokenKind::CountIf;
+    t.Payload = std::string(text.substr(kCountIfToken.size()));
+  } else if (t.IsOpen) {
+    t.Kind = TTokenKind::Open;
+  } else if (IsOperandStart(text[0])) {
+    ReadOperand(text, t);
+  } else if (IsOperatorStart(text[0])) {
+    ReadOperator(text, t);
+  } else {
+    t.Kind = TTokenKind::Bad;
+  }
+  return t;
+}
+
+std::vector<TExpToken> ReadExpTokens(std::string_view body) {
+  std::vector<TExpToken> tokens;
+  tokens.reserve(static_cast<size_t>(std::count(body.begin(), body.end(), kSep)) + 1);
+  size_t pos = 0;
+  for (;;) {
+    while (pos < body.size() && static_cast<unsigned char>(body[pos]) <= 32) ++pos;
+    if (pos >= body.size()) break;
+    std::string_view rest = body.substr(pos);
+    size_t end;
+    if (rest.starts_with(kSumIfToken) || rest.starts_with(kCountIfToken)) {
+      end = rest.find(kAggregateEnd);
+      if (end == std::string_view::npos) throw core::Exception("Unterminated aggregate");
+      end += kAggregateEnd.size();
+    } else {
+      end = rest.find(kSep);
+      if (end == std::string_view::npos) end = rest.size();
+    }
+    tokens.push_back(ReadExpToken(rest.substr(0, end)));
+    pos += end;
+  }
+  return tokens;
+}
+
+}  // namespace tw::engine

@@ -1,0 +1,75 @@
+#pragma once
+// A compiled formula's tokens read once: each token classified, its literal read and its
+// operator looked up, so that evaluating the formula again only runs them.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tw::engine {
+
+enum class TTokenKind : uint8_t {
+  Stop,       // an empty token: the run ends there
+  SumIf,      // "(SUMIF;" ... "%)%" (an aggregate only where aggregates are read)
+  CountIf,    // "(COUNTIF;" ... "%)%"
+  Open,       // "("
+  Operand,    // see TOperandKind
+  Operator,   // see TOperatorKind
+  Bad,        // no operand or operator: the result is the error value
+};
+
+enum class TOperandKind : uint8_t {
+  Raise,    // a token that fails when pushed (the error literal, a bad number or offset)
+  Date,     // "#...#": Payload the date text
+  Text,     // "\"...\"": Payload the text
+  Area,     // a cell area: Text asked from the provider
+  Period,   // "@<digits>ref": Offset and Payload the reference
+  Null,     // NULL in any case
+  Logical,  // T, F, TRUE, FALSE in any case: Flag the value
+  Cell,     // a cell name: Text
+  Number,   // Number
+};
+
+enum class TOperatorKind : uint8_t {
+  Call,            // ")": calls the function whose index is on top
+  NegativeNumber,  // "-" and a number literal: Number (Raise when the number is bad)
+  Raise,           // "-" and a number literal that does not read
+  Not,
+  Negate,
+  And,
+  Or,
+  Add,
+  Sub,
+  Mul,
+  Div,
+  Concat,
+  Equal,
+  NotEqual,
+  Less,
+  Greater,
+  LessEqual,
+  GreaterEqual,
+  Unknown,  // pops two operands and gives the error value
+};
+
+struct TExpToken {
+  std::string Text;     // the token as compiled
+  std::string Payload;  // see the kinds
+  long double Number = 0;
+  int Offset = 0;
+  TTokenKind Kind = TTokenKind::Bad;
+  TOperandKind Operand = TOperandKind::Raise;
+  TOperatorKind Operator = TOperatorKind::Unknown;
+  bool Flag = false;
+  // For the IF rewriting: ")" , "(", the IF function index "15", a splitting operator.
+  bool IsClose = false, IsOpen = false, IsIfIndex = false, IsSplit = false;
+};
+
+// One token classified.
+TExpToken ReadExpToken(std::string_view text);
+
+// The tokens of a compiled formula's body; raises core::Exception for an aggregate without
+// its end mark.
+std::vector<TExpToken> ReadExpTokens(std::string_view body);
+
+}  // namespace tw::engine
