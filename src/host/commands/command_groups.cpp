@@ -33,6 +33,11 @@ void AddPlugInCommandGroups(TCommandTable& table) {
   AddGuiSkinCommands(table);
   AddSubmitCommands(table);
   AddLockCommands(table);
+  AddDataPackageCommands(table);
+  AddLoadDataCommands(table);
+  AddServerQueryCommands(table);
+  AddBalanceDataCommands(table);
+  AddDataFetchCommands(table);
 }
 
 }  // namespace tw::host
