@@ -7,6 +7,7 @@
 #include "core/logger.h"
 #include "core/string_map.h"
 #include "host/commander/plugin_commander.h"
+#include "host/commands/link_cell_handler.h"
 #include "model/defs/task_vocabulary.h"
 #include "model/api/task_interfaces.h"
 #include "model/task/report_proxy.h"
@@ -79,6 +80,7 @@ void TRpPlugInCommander::InstallTaskHooks() {
   task->SetHostValueGetter([this](const std::string& name) {
     return text::AnsiSameText(name, "dataset") && Workspace() ? Workspace()->DataSetName() : std::string();
   });
+  InstallLinkCellHandler(*this);
   if (auto* engine = dynamic_cast<engine::TTaskCalcEngine*>(&task->Engine())) {
     engine->Provider().OnTaskCell = [this](const std::string& source, const std::string& report, bool& handled,
                                            engine::TDataRec* result, const std::string& unit,
