@@ -53,6 +53,14 @@ std::string Field(const httplib::Request& req, const std::string& name) {
   return {};
 }
 
+// The unit of a single download: "userid", else the id of "users" ("id,type").
+std::string AskedUnit(const httplib::Request& req) {
+  const std::string id = Field(req, "userid");
+  if (!id.empty()) return id;
+  const std::string users = Field(req, "users");
+  return users.substr(0, users.find(','));
+}
+
 std::string Block(const std::string& tag, const std::string& text) {
   return text.empty() ? "" : "<" + tag + ">\r\n" + text + "\r\n</" + tag + ">\r\n";
 }
@@ -203,6 +211,7 @@ ReportServer::ReportServer(const Options& options)
   Route("client/qs.do", &ReportServer::Qs);
   Route("client/listdata.do", &ReportServer::ListData);
   Route("client/qsdata.do", &ReportServer::QsData);
+  Route("client/balance.do", &ReportServer::Balance);
   Route("client/readstreamdata.do", &ReportServer::ReadStreamData);
   Route("client/downloadfile.do", &ReportServer::DownloadFile);
   Route("client/uploadfile.do", &ReportServer::UploadFile);
@@ -425,12 +434,16 @@ void ReportServer::UploadData(const httplib::Request& req, httplib::Response& re
   Answer(res, Reply("OK", "上报成功!"));
 }
 
+// OK when the unit ("bbh") has a stored package of the period and data set.
 void ReportServer::HasBbhData(const httplib::Request& req, httplib::Response& res) {
   if (Field(req, "act") != "hasbbhdata" || !FindSession(req)) {
     Answer(res, Reply("FAIL", "不支持的请求!"));
     return;
   }
-  Answer(res, Reply("FAIL", "没有数据!"));
+  const std::string unit = Field(req, "bbh");
+  const bool has = !unit.empty() && store_->LatestPackage(Field(req, "taskid"), Field(req, "datasetname"), unit,
+                                                          Field(req, "bbq"));
+  Answer(res, has ? Reply("OK", "hasdata=true;") : Reply("FAIL", "没有数据!"));
 }
 
 // The request lines travel as the one text file of a zip archive; the reply has one line per
@@ -625,6 +638,39 @@ void ReportServer::QsData(const httplib::Request& req, httplib::Response& res) {
   else Answer(res, Reply("OK", {}, *bytes));
 }
 
+// The rounding balance of a unit, its messages in lines: "getdata" keeps the uploaded package ("ndtData") under a new
+// process id; "query" answers the balanced package (balance/<taskid>.NDT under the root when
+// there is one, else the package as sent); "cancel=true" ends the process.
+void ReportServer::Balance(const httplib::Request& req, httplib::Response& res) {
+  if (!FindSession(req)) {
+    Answer(res, Reply("FAIL", "未登录或登录已超时!"));
+    return;
+  }
+  const std::string folder = options_.root + "/balance/";
+  const std::string act = Field(req, "act");
+  if (act == "getdata") {
+    const std::string id = RandomGuid();
+    std::filesystem::create_directories(folder);
+    WriteFileAtomic(folder + "process-" + id + ".NDT", Field(req, "ndtData"));
+    Answer(res, Reply("OK", "status=PROCESSING\r\nprocessguid=" + id));
+    return;
+  }
+  const std::string id = Field(req, "processguid");
+  const std::string sent = folder + "process-" + id + ".NDT";
+  if (act != "query" || !IsSafeName(id) || !std::filesystem::exists(sent)) {
+    Answer(res, Reply("FAIL", "找不到舍位平衡进程:" + id));
+    return;
+  }
+  if (Field(req, "cancel") == "true") {
+    std::filesystem::remove(sent);
+    Answer(res, Reply("OK", "status=CANCEL"));
+    return;
+  }
+  const std::string balanced = folder + Field(req, "taskid") + ".NDT";
+  const bool own = IsSafeName(Field(req, "taskid")) && std::filesystem::exists(balanced);
+  Answer(res, Reply("OK", "status=OK", ReadFile(own ? balanced : sent)));
+}
+
 void ReportServer::Qs(const httplib::Request& req, httplib::Response& res) {
   if (!FindSession(req)) {
     Answer(res, Reply("FAIL", "未登录或登录已超时!"));
@@ -662,7 +708,7 @@ void ReportServer::DownloadFile(const httplib::Request& req, httplib::Response& 
     return;
   }
   if (Field(req, "cancel") == "true") {
-    Answer(res, Reply("OK", "status=CANCEL;"));
+    Answer(res, Reply("OK", "status=CANCEL"));
     return;
   }
   const std::string index = Field(req, "lackpkgindexs");
@@ -796,7 +842,7 @@ void ReportServer::DownloadSingle(const httplib::Request& req, httplib::Response
     return;
   }
   std::optional<std::string> path =
-      store_->LatestPackage(Field(req, "taskid"), Field(req, "datasetname"), Field(req, "userid"),
+      store_->LatestPackage(Field(req, "taskid"), Field(req, "datasetname"), AskedUnit(req),
                               Field(req, "bbq"));
   if (!path) {
     Answer(res, Reply("FAIL", "没有数据!"));
@@ -854,8 +900,8 @@ void ReportServer::DownloadJob(const httplib::Request& req, httplib::Response& r
     std::optional<std::string> path =
         Field(req, "downtype") == "bbhparam"
             ? MergedUnitsPackage(req)
-            : store_->LatestPackage(Field(req, "taskid"), Field(req, "datasetname"),
-                                    Field(req, "userid"), Field(req, "bbq"));
+            : store_->LatestPackage(Field(req, "taskid"), Field(req, "datasetname"), AskedUnit(req),
+                                    Field(req, "bbq"));
     if (!path) {
       Answer(res, Reply("FAIL", "msg=没有数据!;"));
       return;
@@ -884,7 +930,7 @@ void ReportServer::DownloadJob(const httplib::Request& req, httplib::Response& r
       Answer(res, Reply("FAIL", "msg=找不到打包任务:" + id + ";"));
     } else if (Field(req, "cancel") == "true") {
       jobs_.Finish(id);
-      Answer(res, Reply("OK", "status=CANCEL;"));
+      Answer(res, Reply("OK", "status=CANCEL"));
     } else if (!s.submitEnd.empty()) {
       Answer(res, Reply("OK", "status=" + s.submitEnd + ";msg=打包被终止;"));
     } else if (job->queries == 1) {

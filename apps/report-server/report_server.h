@@ -65,6 +65,7 @@ class ReportServer {
   void LockInfo(const httplib::Request&, httplib::Response&);
   void Qset(const httplib::Request&, httplib::Response&);
   void Qs(const httplib::Request&, httplib::Response&);
+  void Balance(const httplib::Request&, httplib::Response&);
   void ListData(const httplib::Request&, httplib::Response&);
   void QsData(const httplib::Request&, httplib::Response&);
   void ReadStreamData(const httplib::Request&, httplib::Response&);

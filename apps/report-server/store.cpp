@@ -390,7 +390,8 @@ std::optional<std::string> Store::LatestPackage(const std::string& taskId, const
                                                 const std::string& unitId, const std::string& bbq) {
   std::lock_guard<std::mutex> lock(mutex_);
   Statement s(db_, "SELECT file FROM received WHERE kind = 'data' AND taskid = ?1"
-                   " AND (?2 = '' OR dataset = ?2) AND (?3 = '' OR unit = ?3) AND (?4 = '' OR bbq = ?4)"
+                   " AND (?2 = '' OR dataset = ?2 OR (?2 = 'main' AND dataset = ''))"
+                   " AND (?3 = '' OR unit = ?3) AND (?4 = '' OR bbq = ?4)"
                    " ORDER BY seq DESC LIMIT 1");
   s.Bind(1, taskId).Bind(2, dataset).Bind(3, unitId).Bind(4, PeriodOf(bbq));
   if (!s.Step()) return std::nullopt;

@@ -97,8 +97,8 @@ class Store {
                           const std::string& fileName, const std::string& path);
   int ReceivedCount();
   // The path of the latest data package received for the task, data set, unit and period (each
-  // but the task may be empty: any; a period padded with "-" counts without); nothing when
-  // there is none.
+  // but the task may be empty: any; "main" is also the unnamed data set; a period padded with "-"
+  // counts without); nothing when there is none.
   std::optional<std::string> LatestPackage(const std::string& taskId, const std::string& dataset,
                                            const std::string& unitId, const std::string& bbq);
 

@@ -99,6 +99,7 @@ std::vector<std::vector<const TExpToken*>> SplitCallArguments(
 }  // namespace
 
 struct TCalcExp::TProgram {
+  std::string Text;  // the compiled text
   std::vector<TExpToken> Owned;
   Tokens Refs;  // the owned tokens in order
   bool Aggregates = false;
@@ -127,7 +128,8 @@ std::string TCalcExp::Evaluate(std::string_view compiled) {
   return DataRecToDisplayText(&result);
 }
 
-void TCalcExp::EvaluateValue(std::string_view compiled, TDataRec* result) {
+void TCalcExp::EvaluateValue(std::string_view compiled, TDataRec* result,
+                             std::shared_ptr<const void>* kept) {
   if (!result) return;
   *result = TDataRec();
   if (compiled.size() <= 2) {
@@ -143,7 +145,15 @@ void TCalcExp::EvaluateValue(std::string_view compiled, TDataRec* result) {
   }
   ++depth_;
   try {
-    const std::shared_ptr<const TProgram> program = ProgramOf(compiled, body);
+    std::shared_ptr<const TProgram> program;
+    if (kept && *kept) {
+      auto known = std::static_pointer_cast<const TProgram>(*kept);
+      if (known->Text == compiled) program = std::move(known);
+    }
+    if (!program) {
+      program = ProgramOf(compiled, body);
+      if (kept) *kept = program;
+    }
     Stack stack;
     stack.reserve(100);
     bool ok = true;
@@ -177,6 +187,7 @@ std::shared_ptr<const TCalcExp::TProgram> TCalcExp::ProgramOf(std::string_view c
                                                               std::string_view body) {
   if (auto found = programs_.find(compiled); found != programs_.end()) return found->second;
   auto program = std::make_shared<TProgram>();
+  program->Text = std::string(compiled);
   program->Owned = ReadExpTokens(body);
   for (const TExpToken& token : program->Owned) program->Refs.push_back(&token);
   const std::string sumMarker = std::string(kSumIfToken) + kSep;
@@ -186,7 +197,7 @@ std::shared_ptr<const TCalcExp::TProgram> TCalcExp::ProgramOf(std::string_view c
   size_t open, close;
   program->Conditional = !program->Aggregates && FindLastIfCall(program->Refs, &open, &close);
   if (programs_.size() >= kMaxPrograms) programs_.clear();
-  programs_.emplace(std::string(compiled), program);
+  programs_.emplace(program->Text, program);
   return program;
 }
 

@@ -30,8 +30,11 @@ class TCalcExp {
 
   // The display text of the result ("T"/"F", empty for empty, character 3 for the error).
   std::string Evaluate(std::string_view compiled);
-  // Writes the result into *result (the error value on any failure).
-  void EvaluateValue(std::string_view compiled, TDataRec* result);
+  // Writes the result into *result (the error value on any failure). kept, when given, is a
+  // place the caller keeps beside the compiled text: the text's tokens are kept there and used
+  // again while they belong to the same text (no search by text).
+  void EvaluateValue(std::string_view compiled, TDataRec* result,
+                     std::shared_ptr<const void>* kept = nullptr);
 
   // True when a routine is bound to the function index (all but _N, _S and PLANAR).
   bool HasRoutine(int index) const {
@@ -59,13 +62,9 @@ class TCalcExp {
   using Tokens = std::vector<const TExpToken*>;
   using Stack = std::vector<TDataRec*>;
   struct TProgram;
-  // Compiled texts by their full text; the tokens of a formula are read once.
-  struct TTextHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
-  };
-  using TPrograms =
-      std::unordered_map<std::string, std::shared_ptr<const TProgram>, TTextHash, std::equal_to<>>;
+  // Compiled texts by their full text (a view of the program's own copy); the tokens of a
+  // formula are read once.
+  using TPrograms = std::unordered_map<std::string_view, std::shared_ptr<const TProgram>>;
 
   std::shared_ptr<const TProgram> ProgramOf(std::string_view compiled, std::string_view body);
   bool RunTokens(const Tokens& tokens, Stack& stack, TDataRec* result, bool aggregates);

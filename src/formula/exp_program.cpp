@@ -25,14 +25,14 @@ bool IsOperatorStart(char c) {
   return std::string_view("!&)*+-/<=>^|~").find(c) != std::string_view::npos;
 }
 
-// Digits with at most one "."; one "e" neither first nor last is allowed.
+// Digits with at most one "."; one "e" (any case) neither first nor last is allowed.
 bool IsNumberLiteral(std::string_view token) {
   if (token.empty()) return false;
-  std::string lower = text::AnsiLowerCase(token);
-  size_t e = lower.find('e');
-  if (e != std::string::npos && e != 0 && e != lower.size() - 1) lower.erase(e, 1);
+  const size_t e = token.find_first_of("eE");
   int dots = 0;
-  for (char c : lower) {
+  for (size_t i = 0; i < token.size(); ++i) {
+    const char c = token[i];
+    if (i == e && e != 0 && e != token.size() - 1) continue;
     if (c == '.') {
       if (++dots > 1) return false;
     } else if (!IsDigit(c)) {
@@ -75,12 +75,12 @@ void ReadOperand(std::string_view token, TExpToken& t) {
     t.Operand = TOperandKind::Period;
     t.Payload = std::string(token.substr(end));
   } else {
-    const std::string upper = text::AnsiUpperCase(token);
-    if (upper == "NULL") {
+    const auto is = [token](std::string_view word) { return text::AnsiSameText(token, word); };
+    if (is("NULL")) {
       t.Operand = TOperandKind::Null;
-    } else if (upper == "TRUE" || upper == "T" || upper == "FALSE" || upper == "F") {
+    } else if (is("TRUE") || is("T") || is("FALSE") || is("F")) {
       t.Operand = TOperandKind::Logical;
-      t.Flag = upper[0] == 'T';
+      t.Flag = c == 'T' || c == 't';
     } else if (IsLetter(c)) {
       t.Operand = TOperandKind::Cell;
     } else if (IsNumberLiteral(token) && core::TryParseFloat(token, &t.Number)) {

@@ -360,7 +360,8 @@ bool BelowRoundingTolerance(long double x, long double d, bool capped) {
   int b = 0;
   std::frexp(std::fabs(x), &b);
   const long double low = (b - 1) * kLog10Of2 - 1e-9L, high = b * kLog10Of2 + 1e-9L;
-  const long double least = std::nearbyint(low + 0.5L) - 13, most = std::nearbyint(high + 0.5L) - 13;
+  // Floor and ceiling bound the rounded exponent whichever way a half would go.
+  const long double least = std::floor(low + 0.5L) - 13, most = std::ceil(high + 0.5L) - 13;
   if (least >= -40 && most < 0) {
     if (size < kSmallPowers[static_cast<size_t>(least + 40)] * 0.999L) return true;
     if (size > kSmallPowers[static_cast<size_t>(most + 40)] * 1.001L) return false;

@@ -51,6 +51,9 @@ struct TCellExp {
   TExp Exp;
   TExp Cond;
   TExp Default;
+  // The calculation's reading of Exp.Hz, kept for its next evaluation (checked against the
+  // text on use, so a changed formula is read again).
+  mutable std::shared_ptr<const void> KeptExp;
 };
 
 // Input settings of text and memo values (keys "input.*").

@@ -73,12 +73,13 @@ std::string TReportExpMgr::CalcExp(const std::string& compiled) {
   return DataRecToDisplayText(&value);
 }
 
-void TReportExpMgr::CalcExpValue(const std::string& compiled, TDataRec* value) {
+void TReportExpMgr::CalcExpValue(const std::string& compiled, TDataRec* value,
+                                 std::shared_ptr<const void>* kept) {
   if (Evaluator_->DefaultReport.empty()) Evaluator_->DefaultReport = Report_.Name;
   if (Provider_->IsRecording()) Provider_->SetRecording(true);
   Provider_->SetDefaultReportName(Report_.Name);
   if (OnBeforeCalc) OnBeforeCalc(*this, compiled);
-  Evaluator_->EvaluateValue(compiled, value);
+  Evaluator_->EvaluateValue(compiled, value, kept);
 }
 
 void TReportExpMgr::SetFormulaEnabledHandler(
@@ -171,7 +172,7 @@ void TReportExpMgr::CalcCell(model::TDataCell& cell) {
                                compiled.find("(COUNTIF;") != std::string::npos))
       CalcExpValue(ExpandConditionalAggregates(compiled), &value);
     else
-      CalcExpValue(compiled, &value);
+      CalcExpValue(compiled, &value, &exp.KeptExp);
     WriteValue(cell, value);
   } catch (const core::Exception& e) {
     if (core::IsCancel(e)) throw;

@@ -42,7 +42,9 @@ class TReportExpMgr : public model::IReportExpMgr {
   model::IRpData* GetReportData() override;
   std::string CalcExp(const std::string& compiled) override;
   // The result of a compiled formula as a value (CalcExp gives its display text).
-  void CalcExpValue(const std::string& compiled, TDataRec* value);
+  // kept: see TCalcExp::EvaluateValue.
+  void CalcExpValue(const std::string& compiled, TDataRec* value,
+                    std::shared_ptr<const void>* kept = nullptr);
   std::string FormatResult(char type, const std::string& result) override {
     return FormatResultText(type, result);
   }

@@ -8,6 +8,7 @@
 #include "host/commander/error_log.h"
 #include "host/commands/command_groups.h"
 #include "model/report/report.h"
+#include "output/tools/find_form.h"
 #include "platform/text/gbk.h"
 #include "ui/dialogs/message_boxes.h"
 #include "ui/dialogs/res_progress.h"

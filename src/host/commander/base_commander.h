@@ -21,6 +21,9 @@ namespace tw::ui {
 class TRpCoolBar;
 class TResProgress;
 }  // namespace tw::ui
+namespace tw::output {
+class TfmMyFindDialog;
+}  // namespace tw::output
 namespace tw::view {
 class TRpTaskBook;
 class TRpWorkSpace;
@@ -157,6 +160,8 @@ class TRpBaseCommander : public core::TMyInterfacedObject, public core::ICommand
   std::string CurrentReportName();
   // Script results stored by setjsresult, keyed "<object><cmd><param>".
   core::TStringMap& ScriptResults() { return *scriptResults_; }
+  // The find form of FindReplace, made on its first use and kept until the commander goes.
+  std::unique_ptr<output::TfmMyFindDialog>& FindForm() { return findForm_; }
   static std::string ScriptResultKey(const std::string& object, const std::string& cmd,
                                      const std::string& param);
   // Whether the start-up command has ended (kept in the workspace when there is one).
@@ -192,6 +197,7 @@ class TRpBaseCommander : public core::TMyInterfacedObject, public core::ICommand
   TPageScriptCall pageScriptCall_;
   std::string scriptObjectName_;
   std::unique_ptr<core::TStringMap> scriptResults_;
+  std::unique_ptr<output::TfmMyFindDialog> findForm_;
   bool initDone_ = false;
   int depth_ = 0;  // commands running (a command may run another)
 };

@@ -95,6 +95,8 @@ class TRpPlugInCommander : public TRpBaseCommander {
                              const std::string& unitType, const std::string& cell,
                              const std::string& report);
   const TCommandTextSet& QueuedCellFiles() const { return queuedCellFiles_; }
+  // The host the background jobs (cached units, cell files) are made with.
+  server::IValuesPoolHost& PoolHost() { return *poolHost_; }
   // The server-information provider (0 user id ... 12).
   std::string GetServerInfo(int index);
   // Runs a command of this commander directly (start-up steps): its errors raise.
@@ -118,6 +120,10 @@ class TRpPlugInCommander : public TRpBaseCommander {
   // Login of the page (never logged), submit tag, open time, the unit table's borrowing flag.
   std::string LoginId, LoginPassword, SubmitTag, OpenTime;
   bool BorrowPreBbqXxbData = false;
+  // The task's initial state (SetInitState): "swph" is the rounding-balance data set.
+  std::string InitState;
+  // The server's data set while SetroundBalance has it on the balance data set.
+  std::string SavedDatasetName;
   bool DataLoaded = false;
   // The lock document the open task's lock processor reads (the processor does not own it).
   std::unique_ptr<model::TLockInfoTextParser> LockDocument;

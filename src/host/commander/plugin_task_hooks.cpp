@@ -7,6 +7,7 @@
 #include "core/logger.h"
 #include "core/string_map.h"
 #include "host/commander/plugin_commander.h"
+#include "host/commands/link_cell_handler.h"
 #include "model/defs/task_vocabulary.h"
 #include "model/api/task_interfaces.h"
 #include "model/task/report_proxy.h"
@@ -79,6 +80,7 @@ void TRpPlugInCommander::InstallTaskHooks() {
   task->SetHostValueGetter([this](const std::string& name) {
     return text::AnsiSameText(name, "dataset") && Workspace() ? Workspace()->DataSetName() : std::string();
   });
+  InstallLinkCellHandler(*this);
   if (auto* engine = dynamic_cast<engine::TTaskCalcEngine*>(&task->Engine())) {
     engine->Provider().OnTaskCell = [this](const std::string& source, const std::string& report, bool& handled,
                                            engine::TDataRec* result, const std::string& unit,
@@ -123,20 +125,23 @@ void TRpPlugInCommander::DetachFromTask() {
 
 void TRpPlugInCommander::AfterTaskOpened() {
   model::TTask* task = Task();
-  if (!task) {
-    SetInitDone(true);
-    return;
-  }
-  try {
-    if (model::ITaskScripts* scripts = task->Scripts(); scripts && scripts->HasEvent("onOpenTask", "onAfterOpen")) {
-      model::TScriptEventArgs args;
-      scripts->Run("onOpenTask", "onAfterOpen", args);
+  // Whatever happens: the open script's posts audit nothing, the automatic audit comes back
+  // afterwards and the start-up counts as done.
+  struct Finally {
+    TRpPlugInCommander& c;
+    view::TRpWorkSpace* ws;
+    bool auditOnPost;
+    ~Finally() {
+      if (ws) ws->SetAuditOnPost(auditOnPost);
+      c.SetInitDone(true);
     }
-  } catch (...) {
-    SetInitDone(true);
-    throw;
+  } finally{*this, task ? Workspace() : nullptr, Workspace() && Workspace()->AuditOnPost()};
+  if (!task) return;
+  if (finally.ws) finally.ws->SetAuditOnPost(false);
+  if (model::ITaskScripts* scripts = task->Scripts(); scripts && scripts->HasEvent("onOpenTask", "onAfterOpen")) {
+    model::TScriptEventArgs args;
+    scripts->Run("onOpenTask", "onAfterOpen", args);
   }
-  SetInitDone(true);
 }
 
 void TRpPlugInCommander::SaveTaskBeforeClose() {
@@ -188,10 +193,11 @@ std::unique_ptr<model::ITaskCommandHost> MakeTaskCommandHost(TRpPlugInCommander&
   class THost : public model::ITaskCommandHost {
    public:
     explicit THost(TRpPlugInCommander& owner) : owner_(owner) {}
-    // The task asks "GetStates initdone" whether the start-up has ended.
+    // The task asks "GetStates initdone" whether the start-up has ended, also while cells
+    // paint: the command runs without the page notice and without disabling the control.
     std::string Execute(const std::string& command) override {
       std::string result;
-      owner_.Execute(nullptr, command, result);
+      owner_.TRpBaseCommander::Execute(nullptr, command, result);
       return result;
     }
 

@@ -74,11 +74,21 @@ class TValuesPoolHost : public server::IValuesPoolHost {
     return result;
   }
   server::TRpServer* Server() override { return &c_.Server(); }
+  // The address and secure flag go first: changing them resets what follows.
   std::unique_ptr<server::TRpServer> CloneServer() override {
+    server::TRpServer& s = c_.Server();
     auto copy = std::make_unique<server::TRpServer>();
-    copy->SetServerUrl(c_.Server().ServerUrl());
-    copy->SetTaskId(c_.Server().TaskId());
+    copy->SetServerUrl(s.ServerUrl());
+    copy->SetSecure(s.Secure());
+    copy->SetProxyHost(s.ProxyHost());
+    copy->SetProxyPort(s.ProxyPort());
+    copy->SetProxyUser(s.ProxyUser());
+    copy->SetProxyPassword(s.ProxyPassword());
+    copy->SetTaskId(s.TaskId());
     copy->SetLoginAccount(c_.LoginId, c_.LoginPassword);
+    copy->SetDatasetName(s.DatasetName());
+    copy->SetCurrentUnit(s.CurrentUnitId(), s.CurrentUnitType(), "", "");
+    copy->SetDownloadSourcePath(s.DownloadSourcePath());
     return copy;
   }
   std::string DatasetName() override { return c_.Workspace() ? c_.Workspace()->DataSetName() : std::string(); }

@@ -11,6 +11,7 @@ void AddBaseCommandGroups(TCommandTable& table) {
   AddPrintCommands(table);
   AddExcelCommands(table);
   AddAdjustCommands(table);
+  AddFindCommands(table);
   AddPlanarRowCommands(table);
   AddMasterDetailCommands(table);
   AddQbeFormCommands(table);
@@ -32,6 +33,11 @@ void AddPlugInCommandGroups(TCommandTable& table) {
   AddGuiSkinCommands(table);
   AddSubmitCommands(table);
   AddLockCommands(table);
+  AddDataPackageCommands(table);
+  AddLoadDataCommands(table);
+  AddServerQueryCommands(table);
+  AddBalanceDataCommands(table);
+  AddDataFetchCommands(table);
 }
 
 }  // namespace tw::host

@@ -9,13 +9,17 @@
 #include "host/commands/base_command_helpers.h"
 #include "host/commands/command_groups.h"
 #include "host/commands/report_views.h"
+#include "engine/calc/planar_code_rules.h"
+#include "engine/calc/report_exp_mgr2.h"
 #include "model/cell.h"
 #include "model/defs/dataset.h"
 #include "model/report/data_report.h"
 #include "model/task/report_proxy.h"
 #include "model/task/task.h"
+#include "model/task/task_code_group.h"
 #include "platform/text/gbk.h"
 #include "view/book/task_book.h"
+#include "view/dialogs/select_code_dlg.h"
 #include "view/planar/report_editor2.h"
 #include "view/planar/rp_db_grid.h"
 
@@ -40,7 +44,47 @@ std::string Trimmed(const std::string& s) {
   return s.substr(first, s.find_last_not_of(" \t\r\n") - first + 1);
 }
 
-// Empty or "batch": inserts a row for input in the focused planar editor.
+std::string PadCode(std::string code, int length) {
+  if (static_cast<int>(code.size()) < length) code.append(length - code.size(), ' ');
+  return code;
+}
+
+// The code-list append: one new row for each chosen code the unit has no row of yet (leaf
+// codes only when the code cell asks for them); the rows' and then the report's formulas run.
+void AppendCodeRows(C& c, view::TReportEditor2& editor) {
+  model::TReport2& report = *editor.GetReport2();
+  model::TDataCell* codeCell = report.GetCodeCell();
+  auto* group = codeCell ? dynamic_cast<model::TTaskCodeGroup*>(report.GetCodeCellCodeGroup()) : nullptr;
+  if (!group) throw core::Exception("没有代码表元");
+  std::vector<std::string> chosen;
+  if (!view::SelectCodes(group->Code(), chosen)) return;
+  model::TCellInput input;
+  codeCell->GetInput(input);
+  model::IRpData2* rows = report.PlanarData();
+  model::TReportProxy* proxy = TaskWorkspace(c).Task()->FindReportProxy(report.Name);
+  if (!rows || !proxy) return;
+  const engine::TCodeRules rules(*group, report.Name);
+  auto* formulas = dynamic_cast<engine::TReportExpMgr2*>(report.GetExpMgr());
+  for (const std::string& entry : chosen) {
+    const std::string code = entry.substr(0, entry.find(' '));
+    if (code.empty() || (input.OnlyAcceptLeaf && !group->IsLeafNode(code)) || rows->SeekCode(code, false)) continue;
+    rows->AppendRow();
+    rows->SetStringByName("ISHJ", "0");
+    rows->SetOption(report.SubTotals && rules.IsSumCode(code, "") ? "1" : "0");
+    rows->SetStringByName(codeCell->GetDbFieldName(), PadCode(code, codeCell->GetDataLen()));
+    rows->Post();
+    if (formulas) {
+      formulas->CalcCellsByTaskSequence(nullptr);
+      rows->Post();
+    }
+  }
+  proxy->CalcReport(nullptr);
+  editor.RefreshViews();
+  NoteChanged(c, editor);
+}
+
+// In the focused planar editor: "batch" appends rows for chosen codes, anything else inserts a
+// row for input.
 void cmdAppendRow(C& c, const std::string& p) {
   view::TRpWorkSpace& ws = TaskWorkspace(c);
   ws.CheckNotReadOnly();
@@ -50,8 +94,10 @@ void cmdAppendRow(C& c, const std::string& p) {
     return;
   }
   editor->PostData();
-  if (text::AnsiSameText(p, "batch")) return;  // the code-list append is not built yet
-  editor->AppendRow();
+  if (text::AnsiSameText(p, "batch"))
+    AppendCodeRows(c, *editor);
+  else
+    editor->AppendRow();
 }
 
 void cmdDeletePlanarRow(C& c, const std::string& p) {

@@ -469,6 +469,8 @@ HWND GetParent(HWND hwnd) {
 HWND SetParent(HWND hwnd, HWND newParent) {
   Window* w = WindowOf(hwnd);
   if (!w) return nullptr;
+  // The desktop as the new parent leaves a top-level window, as CreateWindowEx makes one.
+  if (newParent == GetDesktopWindow()) newParent = nullptr;
   if (newParent && !WindowOf(newParent)) return nullptr;
   if (newParent && IsSelfOrDescendant(hwnd, newParent)) return nullptr;
   HWND old = w->parent;

@@ -19,6 +19,7 @@
 #include "platform/text/gbk.h"
 #include "platform/win/win.h"
 #include "ui/clipboard.h"
+#include "ui/controls/formatted_box.h"
 #include "ui/dialogs/message_boxes.h"
 #include "view/dialogs/auto_check_edit.h"
 #include "view/report/cell_editor_factory.h"
@@ -60,6 +61,7 @@ TAbstractReportEditor::TAbstractReportEditor(win::HWND parent) : TReportView(par
 
 TAbstractReportEditor::~TAbstractReportEditor() {
   FreeCharts();
+  ReleaseCellBoxes();
   if (editor_) editor_->Hide();
   editor_ = nullptr;
   buttons_.clear();
@@ -68,7 +70,7 @@ TAbstractReportEditor::~TAbstractReportEditor() {
 void TAbstractReportEditor::SetReport(model::TReport* report, bool ownDrawing) {
   if (report != Report()) {
     FreeCharts();
-    boxCells_.clear();
+    ReleaseCellBoxes();
   }
   TReportView::SetReport(report, ownDrawing);
 }

@@ -147,6 +147,8 @@ class TAbstractReportEditor : public TReportView {
   ui::IFormatedBox* GetCellBox(model::TContextCell& cell);
   // Shows or hides again the boxes placed on this view by the size rule of their cells.
   void PlaceCellBoxes();
+  // The boxes placed here go back to the desktop window, hidden, with no handler of this view.
+  void ReleaseCellBoxes();
   // A box changed its value: both reports are changed and the value is stored.
   void OnBoxChange(const std::string& cellName, const std::string& value);
 
@@ -218,7 +220,9 @@ class TAbstractReportEditor : public TReportView {
 
   std::vector<core::Ref<IReportButton>> buttons_;
   bool buttonsMade_ = false;
-  std::vector<std::string> boxCells_;  // cells whose live box was placed on this view
+  // The live boxes placed on this view, by cell name; kept referenced so that they can be
+  // handed back to the desktop window when the view goes or shows another report.
+  std::vector<std::pair<std::string, core::Ref<ui::IFormatedBox>>> boxes_;
   struct TChartEntry {
     std::string CellName, OptionText;
     std::unique_ptr<TChartControl> Control;

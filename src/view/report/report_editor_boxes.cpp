@@ -92,7 +92,8 @@ bool TAbstractReportEditor::DoPaintCell(ui::TCanvas& canvas, model::TContextCell
   FitBoxWindow(*window, RectLogicalToDevice(rect));
   std::string reason;
   window->SetEnabled(CanChangeCell(&cell, reason, false, true));
-  if (std::find(boxCells_.begin(), boxCells_.end(), name) == boxCells_.end()) boxCells_.push_back(name);
+  if (std::none_of(boxes_.begin(), boxes_.end(), [&](const auto& placed) { return placed.second.get() == box; }))
+    boxes_.emplace_back(name, core::Ref<ui::IFormatedBox>(box));
   return result;
 }
 
@@ -107,15 +108,25 @@ void TAbstractReportEditor::OnBoxChange(const std::string& cellName, const std::
 
 void TAbstractReportEditor::PlaceCellBoxes() {
   if (!Draw()) return;
-  for (const std::string& name : boxCells_) {
+  for (const auto& [name, box] : boxes_) {
     model::TContextCell* cell = Draw()->getContextCellByName(name);
-    ui::IFormatedBox* box = cell ? GetCellBox(*cell) : nullptr;
-    if (!box || box->GetParentHandle() != Handle() || !box->GetWindow()) continue;
+    if (!cell || box->GetParentHandle() != Handle() || !box->GetWindow()) continue;
     const TRect r = cell->GetRect();
     const bool shown = IsCellVisible(*cell) && r.Right > r.Left && r.Bottom > r.Top;
     if (shown) FitBoxWindow(*box->GetWindow(), RectLogicalToDevice(win::RECT{r.Left, r.Top, r.Right, r.Bottom}));
     else box->GetWindow()->SetVisible(false);
   }
+}
+
+void TAbstractReportEditor::ReleaseCellBoxes() {
+  for (const auto& [name, box] : boxes_) {
+    if (box->GetParentHandle() != Handle()) continue;  // another view took it meanwhile
+    if (ui::TWindow* window = box->GetWindow()) window->SetVisible(false);
+    box->SetOnTextChanged(nullptr);
+    box->SetOnCanEdit(nullptr);
+    box->SetParentHandle(win::GetDesktopWindow());
+  }
+  boxes_.clear();
 }
 
 }  // namespace tw::view

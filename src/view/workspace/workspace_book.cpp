@@ -5,12 +5,14 @@
 
 #include "core/key_value.h"
 #include "core/listeners.h"
+#include "core/string_map.h"
 #include "model/cell.h"
 #include "model/cells/context_cell.h"
 #include "model/report/report.h"
 #include "model/report/report_draw.h"
 #include "model/report/report_links.h"
 #include "model/task/data/xxb.h"
+#include "model/task/file/task_option_reader.h"
 #include "model/task/report_proxy.h"
 #include "model/task/task.h"
 #include "model/task/task_scripts_seam.h"
@@ -44,6 +46,34 @@ model::TScriptEventArgs CellArgs(model::TContextCell& cell) {
   args.Report = cell.DrawReport();
   return args;
 }
+
+// The task's check of the unit table's empty cells is off while the script reacts to a set
+// value; the option (present or not) and the options' changed mark come back as they were, so
+// nothing of it reaches the task file.
+class TXxbCheckOff {
+ public:
+  explicit TXxbCheckOff(model::TTask& task)
+      : options_(task.Options()), had_(options_.exists(kKey)), value_(options_.getValueDef(kKey, "")),
+        modified_(options_.modified()) {
+    task.OptionReader().SetCheckXxbEmpty(false);
+  }
+  ~TXxbCheckOff() {
+    if (had_)
+      options_.setValue(kKey, value_);
+    else
+      options_.remove(kKey);
+    options_.setModified(modified_);
+  }
+  TXxbCheckOff(const TXxbCheckOff&) = delete;
+  TXxbCheckOff& operator=(const TXxbCheckOff&) = delete;
+
+ private:
+  static constexpr const char* kKey = "TaskOption.CheckXxbEmpty";
+  core::TStringMap& options_;
+  bool had_;
+  std::string value_;
+  bool modified_;
+};
 
 }  // namespace
 
@@ -90,6 +120,9 @@ void TRpWorkSpace::InstallBookHandlers() {
                   }
                   model::TScriptEventArgs args = CellArgs(cell);
                   args.Text("value") = value;
+                  model::ITaskScripts* scripts = task_ ? task_->GetScriptMgr() : nullptr;
+                  if (!scripts || !scripts->HasEvent("onEditReport", "onAfterSetCellValue")) return;
+                  TXxbCheckOff checkOff(*task_);
                   RunScriptEvent("onEditReport", "onAfterSetCellValue", args);
                 }));
   book.SetEvent(&TBookViewEvents::OnCellValueValid,

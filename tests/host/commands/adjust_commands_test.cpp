@@ -12,6 +12,8 @@
 #include "output/tools/adjust_cell_form.h"
 #include "platform/win/win.h"
 #include "ui/dialogs/shell_open.h"
+#include "view/book/task_book.h"
+#include "view/report/abstract_report_editor.h"
 #include "view/workspace/script_workspace.h"
 
 namespace tw::host::testing {
@@ -100,6 +102,19 @@ TEST_F(AdjustCommandsTest, ValuesTheCellRefusesAreListedAndLeftAsTheyWere) {
   ui::SetFileLauncher(previous);
   EXPECT_TRUE(opened.starts_with("表元名\t调整后表元值\r\nA1\t")) << opened;
   EXPECT_NE(opened.find("\r\nB1\t"), std::string::npos) << opened;
+}
+
+TEST_F(AdjustCommandsTest, WithoutNumberCellsSelectedAFixedInplaceEditorInsideIsAdjusted) {
+  view::TAbstractReportEditor* inner = ws->GetTaskBook().GetInplaceEditor(*ws->GetCurrentView(), "D1", "XXB");
+  ASSERT_NE(inner, nullptr);
+  core::Ref<view::IReportSheet> units = ws->GetWorkSpaceIntf().getSheet("XXB");
+  units->setCellValue("B1", "300", false);
+  Select({"D1"});  // no number cell in JB
+  inner->SetFocusCell("B1");
+  AnswerFormula("100");
+  EXPECT_EQ(Run("AdjustCellData"), "");
+  EXPECT_EQ(units->getCellValue("B1"), "3");
+  EXPECT_EQ(sheet->getCellValue("A1"), "20000");
 }
 
 TEST_F(AdjustCommandsTest, RefusalsAndMissingSelections) {

@@ -10,9 +10,11 @@
 #include "platform/vcl/file_utils.h"
 #include "platform/win/answers.h"
 #include "platform/win/constants.h"
+#include "platform/win/win.h"
 #include "view/audit/audit_info_form_intf.h"
 #include "model/report/data_report.h"
 #include "model/defs/rpt_params.h"
+#include "model/fixed_cells.h"
 #include "model/task/report_proxy.h"
 #include "view/report/abstract_report_editor.h"
 #include "view/book/task_book.h"
@@ -43,6 +45,11 @@ TEST_F(AuditCommandsTest, AuditAllReportListsTheFailuresByKind) {
     EXPECT_TRUE(ws->IsAuditFormShown());
     EXPECT_EQ(Count("InitTCCache+"), 1);
   }
+  // The audit window lists the failures in the information panel (looked at: tw_audit_list.png).
+  win::PumpMessages();
+  win::HBITMAP shot = win::CaptureWindow(ws->Handle());
+  EXPECT_TRUE(win::SaveBitmapPng(shot, ::testing::TempDir() + "tw_audit_list.png"));
+  win::DeleteObject(shot);
   Run("CalculateAll");
   boxes.clear();
   EXPECT_EQ(Run("AuditAllReport err"), "true");
@@ -221,6 +228,38 @@ TEST_F(AuditCommandsTest, ViewDetailAuditShowsTheDetailReportForTheFocusedIndica
   // SHMX is the planar report captioned 审核明细表.
   EXPECT_EQ(ws->GetCurrentReportProxy()->GetRptName(), "SHMX");
   EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
+TEST_F(AuditCommandsTest, ViewDetailAuditTakesTheIndicatorOfTheFocusedRow) {
+  model::TTask& task = *c->Task();
+  for (const char* name : {"curzb", "curzbcaption"}) {
+    auto param = std::make_unique<model::TRptParam>();
+    param->LoadFromText(std::string("<rptparam>\r\nname=") + name + "\r\nparamtype=C\r\n</rptparam>");
+    task.GetRptParams().Add(std::move(param));
+  }
+  task.CurrentBbh.type_ = "9";
+  // Below JB's data row: an indicator-code heading, then the row of indicator 10001.
+  model::TReport& jb = *task.FindReportProxy("JB")->GetReport();
+  jb.SetRowCount(3);
+  const struct {
+    int row, col;
+    const char* text;
+  } captions[] = {{1, 0, "指标编号"}, {2, 0, "10001"}, {2, 1, "营业收入"}, {2, 2, "-"}};
+  for (const auto& k : captions)
+    static_cast<model::TFixCell&>(jb.PlaceNewCell("", k.row, k.col)).SetPropText(std::string("Text=") + k.text);
+  view::TAbstractReportEditor* view = ws->GetCurrentView();
+  ASSERT_NE(view, nullptr);
+  view->RefreshLayout();
+  view->SetFocusCell("D1");  // a data row without an indicator
+  EXPECT_FALSE(c->GetCommandState(nullptr, "ViewDetailAudit"));
+  Run("ViewDetailAudit");
+  EXPECT_EQ(ws->GetCurrentReportProxy()->GetRptName(), "JB");
+  view->SetFocusCell("C3");
+  EXPECT_TRUE(c->GetCommandState(nullptr, "ViewDetailAudit"));
+  Run("ViewDetailAudit");
+  EXPECT_EQ(task.GetRptParamValue("curzb"), "10001");
+  EXPECT_EQ(task.GetRptParamValue("curzbcaption"), "营业收入");
+  EXPECT_EQ(ws->GetCurrentReportProxy()->GetRptName(), "SHMX");
 }
 
 }  // namespace

@@ -9,11 +9,15 @@
 
 #include "host/commands/server_fixture.h"
 #include "model/defs/lock_info.h"
+#include "model/report/report_draw.h"
 #include "model/task/rights/lock_processor.h"
+#include "platform/win/win.h"
 #include "view/report/report_view.h"
 
 namespace tw::host::testing {
 namespace {
+
+constexpr uint32_t kLockedState = 0x20000;  // the drawing state of a cell locked against change
 
 class LockCommandsTest : public TaskOnServerTest {
  protected:
@@ -108,6 +112,34 @@ TEST_F(LockCommandsTest, TheLockStatusSetsTheModeAndKeepsTheCaseOfItsText) {
   ServerAnswer("lockstatus", "1;OpC;Operator C;");
   Run("EditLockInfo reloadlock");
   EXPECT_EQ(processor.ModeOperatorId(), "OpC");
+}
+
+TEST_F(LockCommandsTest, LockedCellsFromTheServerRefuseEditsAndShowTheirMark) {
+  ServerAnswer("lockinfo", "lockbbh=1;jb.allcell=false;jb.cells=A1");
+  Run("QueryLockInfo");
+  Run("SetCellValue rpt=JB;cell=A1;value=5");
+  Run("SetCellValue rpt=JB;cell=B1;value=6");
+  EXPECT_EQ(Value("A1"), "");
+  EXPECT_EQ(Value("B1"), "6");
+  view::TReportView* view = c->FocusedView();
+  ASSERT_NE(view, nullptr);
+  view->SetFocusCell("A1");
+  EXPECT_NE(view->GetCellDrawState(*view->GetFocusCell()) & kLockedState, 0u);
+  view->SetFocusCell("B1");
+  EXPECT_EQ(view->GetCellDrawState(*view->GetFocusCell()) & kLockedState, 0u);
+  // The picture shows the lock mark on A1 (looked at: tw_locked_cells.png); the fixture's
+  // report keeps no sizes.
+  model::TReportDraw& draw = c->Task()->FindReportProxy("JB")->GetReport()->GetDraw();
+  for (int col = 0; col < 4; ++col) draw.SetColWidth(col, 96);
+  draw.SetRowHeight(0, 26);
+  view->Invalidate();
+  win::PumpMessages();
+  win::HBITMAP shot = win::CaptureWindow(c->Workspace()->Handle());
+  EXPECT_TRUE(win::SaveBitmapPng(shot, ::testing::TempDir() + "tw_locked_cells.png"));
+  win::DeleteObject(shot);
+  // A forced write passes the lock.
+  Run("SetCellValue rpt=JB;cell=A1;value=5;force=true");
+  EXPECT_EQ(Value("A1"), "5");
 }
 
 TEST_F(LockCommandsTest, ShowLockInfoSwitchSetsOrFlipsTheMarks) {

@@ -1,16 +1,39 @@
 // The row commands on the road's list report BB shown as the current view.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "host/commands/planar_list_fixture.h"
+#include "core/file_funcs.h"
+#include "core/folder_funcs.h"
 #include "platform/win/constants.h"
+#include "platform/win/win.h"
+#include "ui/trees/tree_fixture.h"
+#include "ui/trees/tree_functions.h"
+#include "ui/trees/tree_view.h"
+#include "view/dialogs/select_code_dlg.h"
 
 namespace tw::host::testing {
 namespace {
 
 using PlanarRowTest = PlanarListTest;
+using namespace win;
+
+// The code group's tree item of a code (depth first).
+ui::HTreeItem CodeItem(HWND tree, const std::string& code) {
+  ui::HTreeItem found = nullptr;
+  std::function<void(ui::HTreeItem)> walk = [&](ui::HTreeItem at) {
+    for (; at && !found; at = ui::GetNextTreeItem(tree, at, TVGN_NEXT)) {
+      if (ui::TreeItemKey(ui::GetTreeItemText(tree, at)) == code) found = at;
+      walk(ui::GetNextTreeItem(tree, at, TVGN_CHILD));
+    }
+  };
+  walk(ui::GetNextTreeItem(tree, nullptr, TVGN_ROOT));
+  return found;
+}
+
 
 TEST_F(PlanarRowTest, FindsTheFirstRowMeetingEveryCondition) {
   struct Case {
@@ -98,6 +121,29 @@ TEST_F(PlanarRowTest, AppendRowInsertsAnInputRowAndRefusesAReadOnlyWorkspace) {
   EXPECT_EQ(editor->Grid().RowCount(), before + 1);
   ws->SetReadOnly(true);
   EXPECT_EQ(Run("appendrow").rfind("EXCEPTION ", 0), 0u);
+}
+
+TEST_F(PlanarRowTest, BatchAppendAddsARowForEachChosenCodeWithoutOne) {
+  EXPECT_EQ(Run("appendrow batch"), "EXCEPTION 没有代码表元");  // the code cell has no group yet
+  core::ForceDir(std::string(kRoadNrp) + "\\_Resource");
+  core::str2file("2\t2\r\n01\t一\r\n0101\t一一\r\n0102\t一二\r\n02\t二\r\n", std::string(kRoadNrp) + "\\_Resource\\KM.COD");
+  c->Task()->ReloadCodeDictionary();
+  list->FindDataCell("A2")->SetPropText("id=5\r\ninput.type=code\r\ninput.CodeName=KM");
+  list->FindDataCell("A2")->SetDataLen(4);
+  AddRow("02", "1");
+  SetAnswerProvider([](Question& q) {
+    if (q.kind != "Dialog") return 0;
+    HWND tree = GetDlgItem(q.dialog, view::kSelectCodeTree);
+    for (const char* code : {"0101", "02"}) {
+      SendMessage(tree, WM_LBUTTONDOWN, MK_LBUTTON, ui::testing::StateIconPoint(tree, CodeItem(tree, code)));
+      SendMessage(tree, WM_LBUTTONUP, 0, 0);
+    }
+    return IDOK;
+  });
+  EXPECT_EQ(Run("appendrow batch"), "");
+  std::vector<std::string> codes;
+  for (rows->First(); !rows->Eof(); rows->Next()) codes.push_back(rows->GetStringByName("A2"));
+  EXPECT_EQ(codes, (std::vector<std::string>{"0101", "02", "11", "12", "13"}));  // "02" had a row
 }
 
 }  // namespace

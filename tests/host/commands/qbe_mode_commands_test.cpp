@@ -85,6 +85,7 @@ TEST_F(QbeModeTest, StartStopsWhenTheDataCannotBeSetAside) {
 TEST_F(QbeModeTest, TheRoundTripGivesTheDataBack) {
   if (!TRpPlugInCommander::PlugInCommands().FindCommand("makeDataPackage")) GTEST_SKIP() << "no data packages yet";
   ws->PostChanges(false, false);
+  ws->PostReport("JB");  // the form's values are stored too (BB is the current view)
   EXPECT_EQ(Run("QBE start"), "");
   EXPECT_EQ(Stored("JB", "D1"), "");
   EXPECT_TRUE(Amounts().empty());

@@ -79,6 +79,13 @@ TEST_F(SubmitDataTest, TheServerReceivesTheTypedValuesAndTheListsOfWhatToSendEmp
   EXPECT_EQ(Value("A1"), "10");
   EXPECT_EQ(Value("B1"), "30");
 
+  // The old protocol posts the package whole to the path "url" names.
+  control->doCommand2("SetCellValue rpt=JB;cell=A1;value=12");
+  EXPECT_EQ(control->doCommand2("SubmitData silent=true;url=client/uploaddata.jsp"), "OK");
+  ASSERT_EQ(Received().size(), before + 2);
+  control->doCommand2("SetCellValue rpt=JB;cell=A1;value=99");
+  LoadPackage(text::Utf8ToGbk(Received().back()));
+  EXPECT_EQ(Value("A1"), "12");
 }
 
 struct FailCase {

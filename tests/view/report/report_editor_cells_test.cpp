@@ -232,6 +232,18 @@ TEST_F(EditorCells, LogicalCellIsALiveCheckBoxThatStoresItsTick) {
   EXPECT_FALSE(window->GetEnabled());
   tick();
   EXPECT_EQ(Value("D1"), "F");
+
+  // The view gone, its box goes back to the desktop window and serves the next view.
+  view.reset();
+  EXPECT_TRUE(win::IsWindow(window->Handle()));
+  EXPECT_EQ(win::GetParent(window->Handle()), nullptr) << "a top-level window again, as made";
+  EXPECT_FALSE(window->GetVisible());
+  ShowEditor(*report_);
+  editor->SetOwner(taskOwner_.get());
+  view->Invalidate();
+  win::UpdateWindow(view->Handle());
+  EXPECT_EQ(box->GetParentHandle(), view->Handle());
+  EXPECT_TRUE(window->GetVisible());
 }
 
 }  // namespace

@@ -8,10 +8,12 @@
 
 #include "core/commander.h"
 #include "core/exception.h"
+#include "core/string_map.h"
 #include "model/cell.h"
 #include "model/cells/context_cell.h"
 #include "model/report/report.h"
 #include "model/report/report_draw.h"
+#include "model/task/file/task_option_reader.h"
 #include "model/task/report_proxy.h"
 #include "model/task/task_scripts_seam.h"
 #include "view/audit/audit_info_form_intf.h"
@@ -38,8 +40,11 @@ class TAnsweringScripts : public model::ITaskScripts {
     }
     if (event == "onEditCell") args.Flag("handled") = true;
     if (event == "onGetCellValue") args.Text("value") += "!";
+    if (event == "onAfterSetCellValue" && task) checkDuring.push_back(task->OptionReader().NeedCheckXxbEmpty());
   }
   std::vector<std::string> runs;
+  model::TTask* task = nullptr;
+  std::vector<bool> checkDuring;
 };
 
 // Runs the audit command against the workspace, as the plug-in commander does.
@@ -106,6 +111,27 @@ TEST_F(EventsTest, CellEventsGoToTheScriptsWithTheirValuesInAndOut) {
                                       "onEditReport.onClickCell rpt=JB cl=C1"}));
   EXPECT_NE(std::find(ws->GetChangedReports().begin(), ws->GetChangedReports().end(), "JB"),
             ws->GetChangedReports().end());
+}
+
+// The unit table's empty-cell check is off while the script reacts to a set value; the option
+// is back afterwards as it was (set or absent), and the task's options are not marked changed.
+TEST_F(EventsTest, TheUnitTableCheckIsOffWhileTheScriptReactsToASetValue) {
+  constexpr const char* kKey = "TaskOption.CheckXxbEmpty";
+  core::TStringMap& options = ws->Task()->Options();
+  scripts.task = ws->Task();
+  for (const bool present : {true, false}) {
+    if (present)
+      options.setValue(kKey, "True");
+    else
+      options.remove(kKey);
+    options.setModified(false);
+    scripts.checkDuring.clear();
+    ws->GetTaskBook().Events().OnAfterSetCellValue(view, Cell("A1"), "1");
+    EXPECT_EQ(scripts.checkDuring, std::vector<bool>{false}) << present;
+    EXPECT_EQ(options.exists(kKey), present);
+    if (present) EXPECT_EQ(options.getValueDef(kKey, ""), "True");
+    EXPECT_FALSE(options.modified());
+  }
 }
 
 TEST_F(EventsTest, APostIsAbandonedWhenTheUserAsksToSeeTheFailures) {

@@ -1,0 +1,220 @@
+// The plug-in commander's data package commands: making the current unit's package, loading a
+// package file (or a unit's file of a cache folder) into the open task, reading a package's
+// head, choosing a package file, the task's special data from the server, and clearing the
+// task's data when another unit or period comes.
+#include <string>
+
+#include "core/exception.h"
+#include "core/folder_funcs.h"
+#include "core/key_value.h"
+#include "core/string_map.h"
+#include "core/work_folders.h"
+#include "host/commander/plugin_commander.h"
+#include "host/commands/command_groups.h"
+#include "host/commands/command_helpers.h"
+#include "host/commands/unit_package.h"
+#include "model/api/task_interfaces.h"
+#include "model/cell.h"
+#include "model/defs/rpt_params.h"
+#include "model/report/report.h"
+#include "model/task/rights/bbh_permission.h"
+#include "model/task/rights/lock_processor.h"
+#include "model/task/task.h"
+#include "platform/text/gbk.h"
+#include "platform/text/win_path.h"
+#include "platform/vcl/file_utils.h"
+#include "server/packages/package_dialogs.h"
+#include "server/packages/plugin_package_loader.h"
+#include "server/special_data_source.h"
+#include "server/values/cell_values_pool.h"
+#include "ui/dialogs/file_dialogs.h"
+#include "ui/dialogs/message_boxes.h"
+#include "view/audit/audit_info_form_intf.h"
+#include "view/report/abstract_report_editor.h"
+#include "view/workspace/workspace.h"
+
+namespace tw::host {
+
+namespace {
+
+using C = TRpPlugInCommander;
+
+bool BoolParam(const std::string& p, const char* name, bool def) {
+  bool value = def;
+  core::LoadBoolParam(p, name, &value);
+  return value;
+}
+
+void cmdMakeDataPackage(C& c, const std::string& p) {
+  if (!c.Task()) return;
+  std::string file;
+  if (!core::LoadParam(p, "fn", &file)) file = p;
+  TUnitPackageOptions options;
+  options.allReports = BoolParam(p, "submitAllReport", false);
+  options.zip = BoolParam(p, "needzip", true);
+  options.skipHiddenCells = BoolParam(p, "ignoreNonVisbileCells", false);
+  options.keepAllFiles = BoolParam(p, "onlylocal", false);
+  MakeUnitPackage(c, file, options, nullptr);
+}
+
+// The current unit's file of a cache folder: fndir (the program's "tasksdata" folder when it
+// cannot be made), the task id, "period_unit_type.NDT". The unit's parts come from outside:
+// a name that would leave the folder is no cache file of it.
+std::string CacheFolderFile(C& c, model::TTask& task, const std::string& fnDir) {
+  std::string folder = fnDir;
+  if (!core::ForceDir(folder)) folder = core::GetCurrentFolder() + "tasksdata\\";
+  folder = vcl::IncludeTrailingPathDelimiter(folder);
+  const std::string name = c.TaskId + "\\" + task.CurrentBbq + "_" + task.CurrentBbh.id + "_" +
+                           task.CurrentBbh.type_ + ".NDT";
+  if (!text::ConfineName(folder, name)) throw core::Exception("缓存数据不存在!");
+  return folder + name;
+}
+
+// The package file the parameters name; empty when the user declined or cancelled.
+std::string PackageFileOf(C& c, view::TRpWorkSpace& ws, model::TTask& task, const std::string& p,
+                          bool* checkCurrent) {
+  std::string fnDir;
+  if (core::LoadParam(p, "fndir", &fnDir)) {
+    const std::string file = CacheFolderFile(c, task, fnDir);
+    if (!vcl::FileExists(file)) throw core::Exception("缓存数据不存在!");
+    return ui::ConfirmYesNo("读入缓存中的数据，将会覆盖当前的数据，确定吗?") ? file : std::string();
+  }
+  std::string file;
+  if (core::LoadParam(p, "fn", &file)) {
+    *checkCurrent = BoolParam(p, "needcheckiscurrent", true);
+    return file;
+  }
+  if (!p.empty()) return p;
+  ws.CheckNotReadOnly();
+  server::OpenPackageDialog(ws.Handle(), &file);
+  return file;
+}
+
+void cmdLoadDataPackage(C& c, const std::string& p) {
+  view::TRpWorkSpace& ws = TaskWorkspace(c);
+  model::TTask& task = c.RequireTask();
+  ws.PostChanges(false, false);
+  bool checkCurrent = true;
+  const std::string file = PackageFileOf(c, ws, task, p, &checkCurrent);
+  if (file.empty()) return;
+  const std::string bbq = task.CurrentBbq;
+  const model::TBbh unit = task.CurrentBbh;
+
+  server::TRpPlugInDataPackageLoader loader(task.GetITask(false), ws.Handle());
+  loader.MatchByIdOnly = BoolParam(p, "isloadswphdata", false);
+  loader.CheckCurrentUnit = checkCurrent;
+  TCommandProgress progress(c, "请稍等...");
+  progress.State("装入数据");
+  if (BoolParam(p, "lockload", true)) {
+    // Locked cells keep their values: the lock is asked by the cell's id.
+    loader.SetOnSkipCell([&task](const std::string&, bool* skip, std::string*, int, const std::string& cell,
+                                 const std::string& report, const std::string&, const std::string&) {
+      if (!task.HasLockProcessor()) return;
+      model::TReport* r = task.FindReport(report);
+      model::TDataCell* data = r ? r->FindDataCell(cell) : nullptr;
+      if (data && task.LockProcessor().IsCellLocked(report, data->GetIdText())) *skip = true;
+    });
+  }
+  loader.LoadFromFile(file, c.Progress() ? core::Ref<core::IProgress>(c.Progress()) : nullptr);
+  for (const std::string& name : loader.LoadedReportNames()) {
+    c.NoteReportChanged(name);
+    ws.NoteReportChanged(name, view::TRpWorkSpace::kChangedList);
+  }
+  c.Changed = true;
+  progress.State("刷新数据...");
+  if (BoolParam(p, "needlocate", true)) {
+    task.SetCurrentBbq(bbq);
+    task.SetCurrentBbh(unit);
+    task.SelectBbh(bbq, unit.id, unit.type_);
+    ws.RefreshViews();
+    if (view::TReportView* view = ws.GetCurrentView()) view->Invalidate();
+  }
+}
+
+void cmdGetDataPackageHead(C& c, const std::string& p) {
+  view::TRpWorkSpace& ws = TaskWorkspace(c);
+  model::TTask& task = c.RequireTask();
+  ws.PostChanges(false, false);
+  std::string file = p;
+  if (file.empty()) {
+    ws.CheckNotReadOnly();
+    server::OpenPackageDialog(ws.Handle(), &file);
+    if (file.empty()) return;
+  }
+  core::TStringMap head("\r\n", "=");
+  server::TRpPlugInDataPackageLoader(task.GetITask(false), ws.Handle()).ReadHead(file, &head);
+  c.SetResult(head.tostring());
+}
+
+void cmdGetOpenFile(C& c, const std::string& p) {
+  std::string file;
+  if (BoolParam(p, "isdata", true)) {
+    server::OpenPackageDialog(c.Workspace() ? c.Workspace()->Handle() : nullptr, &file);
+  } else {
+    ui::PromptOpenFileName(c.Workspace() ? c.Workspace()->Handle() : nullptr, "", "", &file, "");
+  }
+  c.SetResult(file);
+}
+
+void cmdLoadSpecialData(C& c, const std::string&) {
+  view::TRpWorkSpace& ws = TaskWorkspace(c);
+  model::TTask& task = c.RequireTask();
+  ws.PostChanges(false, false);
+  if (server::LoadSpecialData(c.Server(), task, task.CurrentBbq, task.CurrentBbh.type_, task.CurrentBbh.id))
+    ws.SelectBbq(task.CurrentBbq);
+}
+
+bool enbTaskUnit(C& c, const std::string&) { return c.TaskViewOpen() && c.UnitCurrent(); }
+
+void cmdClearData(C& c, const std::string& p) {
+  model::TTask* task = c.Task();
+  if (!task) return;
+  view::TRpWorkSpace& ws = *c.Workspace();
+  // The report-change events stay quiet while the data goes, and come back afterwards.
+  const bool eventsOn = ws.ReportEventsOn();
+  ws.SetReportEventsOn(false);
+  struct Restore {
+    view::TRpWorkSpace& ws;
+    bool on;
+    ~Restore() { ws.SetReportEventsOn(on); }
+  } restore{ws, eventsOn};
+  bool cleared = false;
+  if (core::GetParam(p, "bbq") != task->CurrentBbq) {
+    task->ClearAllData();
+    cleared = true;
+  }
+  task->CurrentBbq.clear();
+  task->UnitCodeInUse = task->UnitCodeValue;
+  if (task->HasRptParams()) task->GetRptParams().ResetAll();
+  task->UnitPermission().Clear();
+  task->Permission().Clear();
+  if (ws.CacheStamp != task->GetTaskId()) {
+    if (!cleared) task->ClearAllData();
+    if (c.Pool()) c.Pool()->Clear(true);
+  }
+  ws.SetLoadedDataState(false);
+  ws.ClearChangedReports();
+  ws.ClearBalanceState();
+  if (ws.HasAuditForm() && ws.IsAuditFormShown()) ws.GetAuditForm().Clear();
+  c.NeedSubmit.clear();
+  ws.SetDataChanged(false);
+  if (view::TReportView* view = ws.GetCurrentView()) view->UnselectAll();
+}
+
+void cmdSubmitAuditResult(C&, const std::string&) {}
+
+}  // namespace
+
+void AddDataPackageCommands(TCommandTable& table) {
+  table.Add<C>("makeDataPackage", cmdMakeDataPackage);
+  table.Add<C>("LoadDataPackage", cmdLoadDataPackage);
+  table.Add<C>("GetDataPackageHead", cmdGetDataPackageHead);
+  table.Add<C>("GetOpenFile", cmdGetOpenFile);
+  table.Add<C>("LoadSpecialData", cmdLoadSpecialData);
+  table.AddEnb<C>("LoadSpecialData", enbTaskUnit);
+  table.Add<C>("ClearData", cmdClearData);
+  table.Add<C>("SubmitAuditResult", cmdSubmitAuditResult);
+  table.AddEnb<C>("SubmitAuditResult", enbTaskUnit);
+}
+
+}  // namespace tw::host

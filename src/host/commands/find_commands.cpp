@@ -1,0 +1,212 @@
+// The find command: a non-modal find form over the workspace; each find searches the focused
+// report for the next cell whose value or shown text contains (or, whole word, equals) the
+// text, after the current cell, and makes it current. Fixed reports are searched over their
+// drawn layout, variable-length reports record by record over the cells of their data row.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/commands/base_command_helpers.h"
+#include "host/commands/command_groups.h"
+#include "model/cell.h"
+#include "model/cells/context_cell.h"
+#include "model/defs/dataset.h"
+#include "model/report/data_report.h"
+#include "model/report/report_draw.h"
+#include "output/tools/find_form.h"
+#include "platform/text/gbk.h"
+#include "ui/dialogs/message_boxes.h"
+#include "view/planar/report_editor2.h"
+#include "view/planar/rp_db_grid.h"
+#include "view/report/abstract_report_editor.h"
+#include "view/workspace/wait_cursor.h"
+
+namespace tw::host {
+
+namespace {
+
+using C = TRpBaseCommander;
+
+constexpr const char* kNotFound = "没有查找到匹配文字!";
+constexpr const char* kSearchAgain = "没有查找到匹配文字!需要重新查找吗?";
+
+struct TFindRequest {
+  std::string text;
+  bool wholeWord = false;
+  // Whole word: equal without regard to case; otherwise contained (case-sensitive).
+  bool Matches(const std::string& candidate) const {
+    return wholeWord ? text::AnsiSameText(candidate, text) : candidate.find(text) != std::string::npos;
+  }
+};
+
+// A place of the drawn layout (the draw's context cell is shared, so places are kept by
+// position).
+struct TPlace {
+  int row = -1, col = -1;
+  bool valid() const { return row >= 0; }
+  bool operator==(const TPlace&) const = default;
+};
+
+TPlace PlaceOf(const model::TContextCell* cell) {
+  return cell ? TPlace{cell->getRow(), cell->getCol()} : TPlace{};
+}
+
+// The visible cell after a place: on in its row, then the following rows from their first
+// column; a row is left at a cell under 3 pixels high, a cell counts when over 3 pixels wide.
+TPlace NextVisible(model::TReport& report, model::TReportDraw& draw, TPlace from) {
+  for (int row = from.row, col = from.col + 1; row < draw.getRowCount(); ++row, col = 0) {
+    for (; col < draw.getColCount(); ++col) {
+      if (!report.IsCellOrigin(row, col)) continue;
+      const view::TRect r = draw.GetCellRect(row, col);
+      if (r.Height() < 3) break;
+      if (r.Width() > 3) return {row, col};
+    }
+  }
+  return {};
+}
+
+bool FixedCellMatches(model::TReportDraw& draw, TPlace place, const TFindRequest& find) {
+  model::TContextCell* cell = draw.getContextCell(place.row, place.col);
+  if (!cell) return false;
+  if (model::TDataCell* data = cell->ShownData(); data && find.Matches(data->GetValue())) return true;
+  return find.Matches(cell->GetDisplayText());
+}
+
+void FindInFixed(view::TAbstractReportEditor& view, const TFindRequest& find) {
+  model::TReport* report = view.Report();
+  if (!report) return;
+  model::TReportDraw& draw = report->GetDraw();
+  const TPlace last = PlaceOf(draw.GetLastShownCell());
+  TPlace at;
+  if (model::TContextCell* current = view.GetFocusCell()) {
+    const std::string next = view.NextCell(current->GetName(), "h", false);
+    if (!next.empty()) at = PlaceOf(draw.getContextCellByName(next));
+  } else {
+    at = PlaceOf(draw.GetFirstShownCell());
+  }
+  bool asked = false;
+  while (at.valid()) {
+    if (FixedCellMatches(draw, at, find)) {
+      model::TContextCell* cell = draw.getContextCell(at.row, at.col);
+      view.SetFocusContextCell(cell);
+      view.ScrollCellIntoView(*draw.getContextCell(at.row, at.col));
+      return;
+    }
+    if (!(at == last)) {
+      at = NextVisible(*report, draw, at);
+      if (!at.valid()) ui::ShowInformation(kNotFound);
+      continue;
+    }
+    if (asked) {
+      ui::ShowInformation(kNotFound);
+      return;
+    }
+    asked = true;
+    if (!ui::ConfirmYesNo(kSearchAgain)) return;
+    at = PlaceOf(draw.GetFirstShownCell());
+  }
+}
+
+// The data row's visible cells in order: (cell name, grid column).
+std::vector<std::pair<std::string, int>> DataRowCells(view::TReportEditor2& editor) {
+  model::TReport2& report = *editor.GetReport2();
+  model::TReportDraw& draw = report.GetDraw();
+  std::vector<std::pair<std::string, int>> cells;
+  const int row = report.GetDataRow();
+  if (row < 0) return cells;
+  for (int col = 0; col < draw.getColCount(); ++col) {
+    if (!report.IsCellOrigin(row, col) || draw.GetCellRect(row, col).Width() <= 3) continue;
+    model::TContextCell* cell = draw.getContextCell(row, col);
+    if (!cell) continue;
+    const std::string name = cell->GetName();
+    cells.emplace_back(name, editor.Grid().ColumnOfName(name));
+  }
+  return cells;
+}
+
+bool RowCellMatches(model::TReport2& report, model::IRpData2& rows, const std::string& name,
+                    const TFindRequest& find) {
+  model::TDataCell* data = report.FindDataCell(name);
+  const std::string value = rows.GetStringByName(data ? data->GetDbFieldName() : name);
+  if (find.Matches(value)) return true;
+  return data && data->Holder() && find.Matches(data->Holder()->FormatText(value));
+}
+
+void ShowFound(view::TReportEditor2& editor, int recNo, int column) {
+  view::TRpDBGrid& grid = editor.Grid();
+  int row = grid.FindRowOfRecord(recNo);
+  if (row < 0) {
+    grid.RefreshFromRecord(recNo);
+    row = grid.FindRowOfRecord(recNo);
+  }
+  if (row >= 0 && column >= 0) grid.SetCurrentCell(row, column);
+  editor.GetReport2()->MasterRecNo = recNo;
+}
+
+void FindInPlanar(view::TReportEditor2& editor, const TFindRequest& find) {
+  model::TReport2& report = *editor.GetReport2();
+  model::IRpData2* rows = report.PlanarData();
+  if (!rows) return;
+  if (report.MasterRecNo == -1 || !rows->SetRecNo(report.MasterRecNo)) rows->First();
+  if (rows->Eof()) return;
+  const std::vector<std::pair<std::string, int>> cells = DataRowCells(editor);
+  model::TContextCell* current = editor.Grid().GetCurCol() >= 0 ? editor.Grid().GetCurrentDataCell() : nullptr;
+  std::string start = current ? current->GetName() : std::string();
+  bool asked = false;
+  while (true) {
+    if (rows->Eof()) {
+      if (asked) {
+        ui::ShowInformation(kNotFound);
+        return;
+      }
+      asked = true;
+      if (!ui::ConfirmYesNo(kSearchAgain)) return;
+      rows->First();
+      start.clear();
+      continue;
+    }
+    if (rows->GetStringByName("ISHJ") != "1") {
+      size_t i = 0;
+      if (!start.empty()) {
+        while (i < cells.size() && !text::AnsiSameText(cells[i].first, start)) ++i;
+        i = i < cells.size() ? i + 1 : 0;
+      }
+      for (; i < cells.size(); ++i) {
+        if (!RowCellMatches(report, *rows, cells[i].first, find)) continue;
+        ShowFound(editor, rows->GetRecNo(), cells[i].second);
+        return;
+      }
+    }
+    rows->Next();
+    start.clear();
+  }
+}
+
+// The form's find: the focused view's report is searched.
+void FindNext(C& c, output::TfmMyFindDialog& form) {
+  view::TRpWorkSpace* ws = c.Workspace();
+  view::TAbstractReportEditor* view = ws && ws->HasTask() ? ws->GetFocusedView() : nullptr;
+  if (!view) return;
+  const TFindRequest find{form.GetFindText(), form.GetWholeWord()};
+  view::TWaitCursor wait;
+  if (auto* planar = dynamic_cast<view::TReportEditor2*>(view); planar && planar->GetReport2())
+    FindInPlanar(*planar, find);
+  else
+    FindInFixed(*view, find);
+}
+
+void cmdFindReplace(C& c, const std::string&) {
+  std::unique_ptr<output::TfmMyFindDialog>& form = c.FindForm();
+  if (!form) form = ui::TWindow::Make<output::TfmMyFindDialog>(nullptr);
+  form->SetText("查找");
+  form->SetReplaceVisible(false);
+  form->OnFind = [&c](output::TfmMyFindDialog& sender) { FindNext(c, sender); };
+  form->OnReplace = nullptr;
+  form->Execute();
+}
+
+}  // namespace
+
+void AddFindCommands(TCommandTable& table) { table.Add<C>("FindReplace", cmdFindReplace); }
+
+}  // namespace tw::host

@@ -1,0 +1,269 @@
+// The plug-in commander's load-data and cache commands: a unit's data downloaded from the
+// server and loaded (the local cache of other units' data first), the list of units whose data
+// a background job keeps cached, the batch download of that list, and a unit's server data
+// into a file of the page's choosing.
+#include <exception>
+#include <string>
+
+#include "core/exception.h"
+#include "core/key_value.h"
+#include "core/logger.h"
+#include "core/number_text.h"
+#include "core/string_map.h"
+#include "core/work_folders.h"
+#include "host/commander/plugin_commander.h"
+#include "host/commands/command_groups.h"
+#include "host/commands/command_helpers.h"
+#include "host/commands/temp_file.h"
+#include "model/defs/dataset.h"
+#include "model/prop_text.h"
+#include "model/task/report_proxy.h"
+#include "model/task/task.h"
+#include "platform/text/gbk.h"
+#include "platform/vcl/file_utils.h"
+#include "server/packages/new_download_data.h"
+#include "server/rp_server.h"
+#include "server/server_records.h"
+#include "server/values/download_jobs.h"
+#include "server/values/value_commands.h"
+#include "server/values/values_pool_host.h"
+#include "ui/dialogs/message_boxes.h"
+#include "view/report/abstract_report_editor.h"
+#include "view/workspace/workspace.h"
+
+namespace tw::host {
+
+namespace {
+
+using C = TRpPlugInCommander;
+
+constexpr const char* kCacheFileName = "cachedatafile.NDT";
+
+void Log(C& c, const std::string& line) {
+  if (c.Progress()) c.Progress()->AddLog(line);
+}
+
+// Downloads a unit's data package into param.fn through the download job; "数据下载失败!"
+// when no file results. Only the file about to be written is deleted first.
+void DownloadUnitData(C& c, const server::TDownLoadDataParam& param, core::IProgress* progress) {
+  if (vcl::FileExists(param.fn)) vcl::DeleteFile(param.fn);
+  core::TStringMap request("\r\n", "=");
+  server::DownloadParamToMap(param, &request);
+  server::TNewDownloadData job(c.Server(), request, param.datasetname, server::GetDataPackageDir(), param.fn,
+                               param.taskid);
+  job.NewProtocol = c.NewTransferProtocol;
+  job.Download(progress);
+  if (!vcl::FileExists(param.fn)) throw core::Exception("数据下载失败!");
+}
+
+server::TDownLoadDataParam UnitParam(const std::string& taskId, const std::string& bbq, const std::string& id,
+                                     const std::string& type) {
+  server::TDownLoadDataParam param;
+  param.downloadtype = "selected users";
+  param.taskid = taskId;
+  param.bbq = bbq;
+  param.users = id + "," + type;
+  return param;
+}
+
+int UnitRowCount(model::TTask& task) {
+  model::TReportProxy* xxb = task.XxbProxy();
+  return xxb && xxb->Dataset() ? xxb->Dataset()->RecordCount() : 0;
+}
+
+// The data of the next unit is taken from the cache when a requested date is given and the
+// cached unit's SUBMITDATE is that date or later.
+bool CachedDataServes(view::TRpWorkSpace& ws, model::TTask& task, const std::string& bbq, const std::string& id,
+                      const std::string& type, const std::string& date) {
+  if (ws.CacheStamp.empty() || date.empty() || !task.FindBbh(bbq, id, type)) return false;
+  return task.GetBbhSubmitDate(bbq, id, type) >= date;
+}
+
+// After new data came: the need-submit list, the changed flag and the changed reports start
+// empty again.
+void ForgetChanges(C& c, view::TRpWorkSpace& ws) {
+  c.NeedSubmit.clear();
+  c.Changed = false;
+  ws.ClearChangedReports();
+}
+
+// The unit becomes current with the data of file (none: the data the task holds).
+void MakeUnitCurrent(C& c, view::TRpWorkSpace& ws, model::TTask& task, const std::string& bbq,
+                     const std::string& id, const std::string& type, const std::string& file) {
+  model::TBbh unit;
+  unit.id = id;
+  unit.type_ = type;
+  task.SetCurrentBbq(bbq);
+  task.SetCurrentBbh(unit);
+  if (!file.empty()) c.RunStep("LoadDataPackage", "fn=" + file + ";needlocate=false;lockload=false");
+  if (task.FindBbh(bbq, id, type)) task.SelectBbh(bbq, id, type);
+  ws.RefreshViews();
+  ForgetChanges(c, ws);
+  if (c.BorrowPreBbqXxbData && c.SubmitTag == "1") {
+    task.CopyXxbFromPrevPeriod(true);
+    if (model::TReportProxy* xxb = task.XxbProxy()) xxb->ReloadData();
+  }
+  if (view::TReportView* view = ws.GetCurrentView()) view->Invalidate();
+}
+
+// The background job downloads the listed units into the task folder's cache file.
+void StartCacheDownload(C& c, view::TRpWorkSpace& ws) {
+  std::string units;
+  for (const std::string& unit : ws.CachedBbhs()) units += unit + "\r\n";
+  server::QueueCacheDownload(c.PoolHost(), units);
+  ws.ClearCachedBbhs();
+}
+
+// Loads the cache file the background job left (only whole files are renamed into place);
+// true when it was loaded. A failed load keeps the file and says so in the log.
+bool LoadCacheFile(C& c, view::TRpWorkSpace& ws, model::TTask& task) {
+  const std::string file = task.TaskDir + "\\" + kCacheFileName;
+  if (!vcl::FileExists(file)) return false;
+  if (ws.CacheStamp != task.GetTaskId() || UnitRowCount(task) > ws.CacheTimeout) {
+    task.ClearAllData();
+    ws.CacheStamp.clear();
+  }
+  try {
+    c.RunStep("LoadDataPackage", "fn=" + file + ";needcheckiscurrent=false;needlocate=false;lockload=false");
+  } catch (const std::exception& e) {
+    core::GetLogger()->WriteEntry("缓存数据没有载入，文件保留:" + file + (*e.what() ? "，原因:" + std::string(e.what()) : ""));
+    return false;
+  }
+  vcl::DeleteFile(file);
+  ForgetChanges(c, ws);
+  ws.CacheStamp = task.GetTaskId();
+  return true;
+}
+
+void cmdLoadData(C& c, const std::string& p) {
+  if (!c.TaskViewOpen()) return;
+  view::TRpWorkSpace& ws = *c.Workspace();
+  model::TTask& task = c.RequireTask();
+  std::string bbq = ParamOf(p, "bbq"), id = ParamOf(p, "userid"), type = ParamOf(p, "btype");
+  if (bbq.empty()) bbq = task.CurrentBbq;
+  if (id.empty()) id = c.Server().UserId();
+  if (type.empty()) type = c.Server().UserType();
+  const std::string date = ParamOf(p, "submitdate");
+  if (CachedDataServes(ws, task, bbq, id, type, date)) {
+    MakeUnitCurrent(c, ws, task, bbq, id, type, "");
+    return;
+  }
+  if (ws.HasCachedBbhs()) StartCacheDownload(c, ws);
+  if (LoadCacheFile(c, ws, task) && CachedDataServes(ws, task, bbq, id, type, date)) {
+    MakeUnitCurrent(c, ws, task, bbq, id, type, "");
+    return;
+  }
+  if (task.FindBbh(bbq, id, type)) task.DeleteBbhData(bbq, id, type);
+
+  TCommandProgress progress(c, "请稍等...");
+  progress.State("下载数据");
+  Log(c, "");
+  Log(c, "");
+  Log(c, "发送下载请求 报表期:" + bbq + "  报表单位:" + id + " 单位类型:" + (type == "9" ? "汇总" : "基层"));
+  TTempFile file;
+  server::TDownLoadDataParam param = UnitParam(task.GetTaskId(), bbq, id, type);
+  param.reports = ParamOf(p, "fromreports");
+  param.client = "plugin";
+  param.fn = file.name;
+  try {
+    DownloadUnitData(c, param, c.Progress());
+  } catch (const std::exception& e) {
+    if (core::IsCancel(e)) throw;
+    progress.Hide();
+    if (std::string(e.what()) != "null") ui::ShowInformation(e.what(), ws.Handle(), true);
+    return;
+  }
+  MakeUnitCurrent(c, ws, task, bbq, id, type, file.name);
+  task.CalcReportsDefaultValues(c.Progress(), true, false);
+}
+
+void cmdLoadBbhDataToFile(C& c, const std::string& p) {
+  server::TDownLoadDataParam param = UnitParam(ParamOf(p, "taskid"), ParamOf(p, "bbq"), ParamOf(p, "bbh"),
+                                               ParamOf(p, "btype"));
+  param.fn = ParamOf(p, "fn");
+  param.datasetname = ParamOf(p, "dataset");
+  param.date = ParamOf(p, "date");
+  param.zip = true;
+  bool silent = false;
+  core::LoadBoolParam(p, "silent", &silent);
+  try {
+    DownloadUnitData(c, param, c.Progress());
+  } catch (const std::exception& e) {
+    if (core::IsCancel(e)) throw;
+    // No half-written file stays behind the answer.
+    vcl::DeleteFile(param.fn);
+    if (!silent) ui::ShowInformation(e.what());
+  }
+}
+
+void cmdHasBbhData(C& c, const std::string& p) {
+  const bool has = c.Server().HasBbhData(ParamOf(p, "taskid"), ParamOf(p, "bbq"), ParamOf(p, "bbh"),
+                                         ParamOf(p, "btype"), ParamOf(p, "dataset"));
+  c.SetResult(has ? "TRUE" : "FALSE");
+}
+
+void cmdCacheBbhs(C& c, const std::string& p) {
+  view::TRpWorkSpace* ws = c.Workspace();
+  if (!ws) return;
+  const size_t blank = p.find(' ');
+  const std::string word = text::AnsiLowerCase(p.substr(0, blank));
+  const std::string rest = blank == std::string::npos ? std::string() : p.substr(blank + 1);
+  if (word == "set") {
+    ws->SetCachedBbhs(rest);
+  } else if (word == "add") {
+    ws->AddCachedBbh(rest);
+  } else if (word == "clear") {
+    ws->ClearCachedBbhs();
+  } else if (word == "max") {
+    int max = 0;
+    ws->CacheTimeout = core::TryParseInt(model::TrimText(rest), &max) ? max : 1;
+  }
+}
+
+void cmdLoadCacheBBhDataParam(C& c, const std::string& p) {
+  const std::string units = ParamOf(p, "cachebbhs");
+  if (!units.empty() && c.Workspace()) c.Workspace()->SetCachedBbhs(units);
+}
+
+void cmdLoadCacheBBhData(C& c, const std::string&) {
+  if (!c.TaskViewOpen()) return;
+  view::TRpWorkSpace& ws = *c.Workspace();
+  model::TTask& task = c.RequireTask();
+  TCommandProgress progress(c, "请稍等...");
+  progress.State("下载数据");
+  Log(c, "");
+  Log(c, "发送下载请求.......");
+  TTempFile file;
+  server::TBbhDownLoadDataParam param;
+  for (const std::string& unit : ws.CachedBbhs()) param.units += (param.units.empty() ? "" : "\r\n") + unit;
+  param.taskid = task.GetTaskId();
+  param.zip = false;
+  param.datasetname = ws.DataSetName();
+  param.fn = file.name;
+  try {
+    server::DownloadUnitsBatch(c.Server(), param, task.CurrentBbq);
+  } catch (const std::exception& e) {
+    if (core::IsCancel(e)) throw;
+    progress.Hide();
+    ui::ShowInformation(e.what());
+    return;
+  }
+  if (UnitRowCount(task) > ws.CacheTimeout) task.ClearAllData();
+  c.RunStep("LoadDataPackage", "fn=" + file.name + ";needcheckiscurrent=false;needlocate=false;lockload=false");
+  ForgetChanges(c, ws);
+  ws.ClearCachedBbhs();
+  ws.CacheStamp = task.GetTaskId();
+}
+
+}  // namespace
+
+void AddLoadDataCommands(TCommandTable& table) {
+  table.Add<C>("loadData", cmdLoadData);
+  table.Add<C>("LoadBbhDataToFile", cmdLoadBbhDataToFile);
+  table.Add<C>("HasBbhData", cmdHasBbhData);
+  table.Add<C>("cacheBbhs", cmdCacheBbhs);
+  table.Add<C>("loadCacheBBhDataParam", cmdLoadCacheBBhDataParam);
+  table.Add<C>("loadCacheBBhData", cmdLoadCacheBBhData);
+}
+
+}  // namespace tw::host

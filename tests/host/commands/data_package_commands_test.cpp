@@ -1,0 +1,148 @@
+// The data package commands over the road task: a package of the current unit loaded back
+// gives its values (locked cells kept unless asked), the head lists its keys in order, a cache
+// folder's unit file is loaded after the question, and ClearData keeps or drops the data.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/folder_funcs.h"
+#include "host/commands/open_task_fixture.h"
+#include "model/task/rights/bbh_permission.h"
+#include "platform/text/encoding.h"
+#include "platform/vcl/file_utils.h"
+#include "platform/win/constants.h"
+
+namespace tw::host::testing {
+namespace {
+
+class DataPackageCommandsTest : public OpenTaskTest {
+ protected:
+  void SetUp() override {
+    OpenTaskTest::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(core::ForceDir("C:\\pkgs"));
+    Run("SetCellValue rpt=JB;cell=A1;value=10");
+    Run("SetCellValue rpt=JB;cell=B1;value=30");
+    ws->PostChanges(false, false);
+    ASSERT_EQ(Stored("JB", "A1"), "10");
+  }
+  std::string Shown() const { return boxes.empty() ? "" : text::GbkToUtf8(boxes.back()); }
+};
+
+TEST_F(DataPackageCommandsTest, APackageOfTheUnitLoadsItsValuesBackAndKeepsLockedCellsUnlessAsked) {
+  const std::string file = "C:\\pkgs\\u1.NDT";
+  EXPECT_EQ(Run("makeDataPackage fn=" + file + ";submitAllReport=true"), "");
+  ASSERT_TRUE(vcl::FileExists(file));
+  Run("SetCellValue rpt=JB;cell=A1;value=99");
+  c->NeedSubmit.clear();
+  c->Changed = false;
+
+  Run("EditLockInfo load 1;OpA;Operator A");  // every cell locked
+  EXPECT_EQ(Run("LoadDataPackage fn=" + file), "");
+  EXPECT_EQ(Stored("JB", "A1"), "99");
+  EXPECT_EQ(Run("LoadDataPackage fn=" + file + ";lockload=false"), "");
+  EXPECT_EQ(Stored("JB", "A1"), "10");
+  EXPECT_EQ(Stored("JB", "B1"), "30");
+  EXPECT_TRUE(c->NeedSubmit.count("JB"));
+  EXPECT_TRUE(c->Changed);
+  EXPECT_EQ(c->Task()->CurrentBbh.id, "U1");
+  EXPECT_TRUE(boxes.empty()) << Shown();
+
+  // A bare file name is the file itself.
+  Run("EditLockInfo load 0;OpA;Operator A");
+  Run("SetCellValue rpt=JB;cell=A1;value=98");
+  EXPECT_EQ(Run("LoadDataPackage " + file), "");
+  EXPECT_EQ(Stored("JB", "A1"), "10");
+}
+
+TEST_F(DataPackageCommandsTest, WithoutAllReportsOnlyTheReportsStillToSendGoIntoThePackage) {
+  const std::string file = "C:\\pkgs\\none.NDT";
+  c->NeedSubmit.clear();
+  Run("makeDataPackage " + file);  // the whole text is the file
+  ASSERT_TRUE(vcl::FileExists(file));
+  Run("SetCellValue rpt=JB;cell=A1;value=99");
+  EXPECT_EQ(Run("LoadDataPackage fn=" + file + ";lockload=false"), "");
+  EXPECT_EQ(Stored("JB", "A1"), "99");
+
+  c->NeedSubmit = {"JB"};
+  Run("makeDataPackage fn=" + file);
+  Run("SetCellValue rpt=JB;cell=A1;value=5");
+  Run("LoadDataPackage fn=" + file);
+  EXPECT_EQ(Stored("JB", "A1"), "99");
+}
+
+TEST_F(DataPackageCommandsTest, TheHeadListsItsKeysInOrder) {
+  const std::string file = "C:\\pkgs\\head.NDT";
+  Run("makeDataPackage fn=" + file + ";submitAllReport=true;needzip=false");
+  const std::string head = Run("GetDataPackageHead " + file);
+  const char* keys[] = {"Bbq=202405--", "Caption=", "Guid={5D1F0B7A-0000-4000-8000-000000000029}", "MajorVersion=2",
+                        "Upid=", "Userid=U1", "UserName=一号单位"};
+  size_t at = 0;
+  for (const char* key : keys) {
+    SCOPED_TRACE(key);
+    const size_t found = head.find(key, at);
+    ASSERT_NE(found, std::string::npos) << text::GbkToUtf8(head);
+    EXPECT_TRUE(found == 0 || head.compare(found - 2, 2, "\r\n") == 0);
+    at = found;
+  }
+  EXPECT_EQ(Run("GetDataPackageHead C:\\pkgs\\missing.NDT").rfind("EXCEPTION ", 0), 0u);
+}
+
+TEST_F(DataPackageCommandsTest, ACacheFoldersUnitFileLoadsAfterTheQuestion) {
+  c->TaskId = "{5D1F0B7A-0000-4000-8000-000000000029}.2";
+  const std::string params = "fndir=C:\\cache;lockload=false";
+  EXPECT_EQ(Run("LoadDataPackage " + params), "EXCEPTION 缓存数据不存在!");
+  ASSERT_TRUE(core::ForceDir("C:\\cache\\" + c->TaskId));
+  Run("makeDataPackage fn=C:\\cache\\" + c->TaskId + "\\202405--_U1_0.NDT;submitAllReport=true");
+  Run("SetCellValue rpt=JB;cell=A1;value=99");
+  boxes.clear();
+  answers = {win::IDNO};
+  EXPECT_EQ(Run("LoadDataPackage " + params), "");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0], "读入缓存中的数据，将会覆盖当前的数据，确定吗?");
+  EXPECT_EQ(Stored("JB", "A1"), "99");
+  answers = {win::IDYES};
+  EXPECT_EQ(Run("LoadDataPackage " + params), "");
+  EXPECT_EQ(Stored("JB", "A1"), "10");
+
+  // A task id that climbs out of the folder names no cache file.
+  c->TaskId = "..\\..\\elsewhere";
+  EXPECT_EQ(Run("LoadDataPackage " + params), "EXCEPTION 缓存数据不存在!");
+}
+
+TEST_F(DataPackageCommandsTest, ClearDataOfTheCurrentPeriodKeepsTheDataAndClearsTheStates) {
+  model::TTask& task = *c->Task();
+  ws->CacheStamp = task.GetTaskId();
+  task.Permission().SetPermissionText("*");
+  ASSERT_FALSE(task.Permission().IsEmpty());
+  ws->NoteReportChanged("JB", view::TRpWorkSpace::kChangedList);
+  ws->SetDataChanged(true);
+  ASSERT_FALSE(c->NeedSubmit.empty());
+
+  EXPECT_EQ(Run("ClearData bbq=202405--"), "");
+  EXPECT_EQ(Stored("JB", "A1"), "10");
+  EXPECT_EQ(task.CurrentBbq, "");
+  EXPECT_TRUE(task.Permission().IsEmpty());
+  EXPECT_TRUE(c->NeedSubmit.empty());
+  EXPECT_TRUE(ws->GetChangedReports().empty());
+  EXPECT_FALSE(ws->DataChanged());
+  EXPECT_TRUE(ws->ReportEventsOn());
+
+  // Another period, or a cache of another task, drops the data.
+  struct Case {
+    const char* name;
+    std::string stamp, bbq;
+  } cases[] = {{"another period", task.GetTaskId(), "202406--"}, {"another task's cache", "{X}.1", "202405--"}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Run("AddBbh bbq=202405--;userid=U1;btype=0;username=一号单位;upid=");
+    Run("SetCellValue rpt=JB;cell=A1;value=10");
+    ASSERT_EQ(Stored("JB", "A1"), "10");
+    ws->CacheStamp = k.stamp;
+    Run("ClearData bbq=" + k.bbq);
+    EXPECT_FALSE(task.FindBbh("202405--", "U1", "0"));
+  }
+}
+
+}  // namespace
+}  // namespace tw::host::testing

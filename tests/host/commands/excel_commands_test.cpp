@@ -1,0 +1,84 @@
+// ImportExcel through the control over the road task (unit U1 of 202405, JB shown): a workbook
+// written by the workbook layer comes in through the task's import script, and the reports are
+// calculated afterwards (JB: C1 = A1 + B1).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "host/commands/open_task_fixture.h"
+#include "model/api/task_interfaces.h"
+#include "output/excel/excel_script_files.h"
+#include "platform/text/win_path.h"
+#include "platform/win/win.h"
+#include "platform/xls/workbook.h"
+#include "platform/xls/xlsx_writer.h"
+
+namespace tw::host::testing {
+namespace {
+
+using namespace win;
+
+constexpr const char* kBook = "c:\\out\\202405.xlsx";
+
+class ImportExcelTest : public OpenTaskTest {
+ protected:
+  void SetUp() override {
+    OpenTaskTest::SetUp();
+    std::filesystem::create_directories(text::LocalPath("c:\\out"));
+    xls::Workbook book;
+    xls::Sheet& sheet = book.AddSheet("data");
+    sheet.SetText(0, 0, "12");
+    sheet.SetText(0, 1, "30");
+    xls::WriteXlsx(book, kBook);
+    // The open dialog takes the workbook; other dialogs are cancelled and noted.
+    SetAnswerProvider([this](Question& q) {
+      if (q.kind == "MessageBox") {
+        boxes.push_back(q.text);
+        return 0;
+      }
+      asked.push_back(q.kind + ":" + q.text);
+      if (q.kind != "OpenFile") return IDCANCEL;
+      q.input = kBook;
+      return IDOK;
+    });
+  }
+  void WriteScript(const std::string& name) {
+    const std::string dir = text::LocalPath(output::GetExcelScriptDir(*c->Task()->GetITask(true)));
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir + "/" + name + ".spt")
+        << "[task]\nbbq=\"202405\"\nuserid=\"U1\"\nbtype=\"0\"\n[id]\n[JB=data]\nA1:B1=A1:B1\n";
+  }
+
+  std::vector<std::string> asked;
+};
+
+TEST_F(ImportExcelTest, TheOnlyScriptIsChosenAndTheImportFillsAndCalculates) {
+  WriteScript("imp");
+  EXPECT_EQ(Run("ImportExcel"), "");
+  EXPECT_EQ(asked.size(), 1u);  // only the workbook was asked for
+  EXPECT_EQ(asked.empty() ? "" : asked[0].substr(0, 9), "OpenFile:");
+  EXPECT_EQ(Stored("JB", "A1"), "12");
+  EXPECT_EQ(Stored("JB", "B1"), "30");
+  EXPECT_EQ(Stored("JB", "C1"), "42");
+  const auto& changed = ws->GetChangedReports();
+  EXPECT_NE(std::find(changed.begin(), changed.end(), "JB"), changed.end());
+}
+
+TEST_F(ImportExcelTest, SeveralScriptsAskWhichAndACancelImportsNothing) {
+  WriteScript("imp");
+  WriteScript("other");
+  EXPECT_EQ(Run("ImportExcel"), "");
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].find("OpenFile"), std::string::npos);  // the choice, cancelled
+  EXPECT_EQ(Stored("JB", "A1"), "");
+  // Named, the script runs without a choice.
+  asked.clear();
+  EXPECT_EQ(Run("ImportExcel scriptnm=other"), "");
+  EXPECT_EQ(Stored("JB", "A1"), "12");
+}
+
+}  // namespace
+}  // namespace tw::host::testing

@@ -1,0 +1,169 @@
+// The load-data and cache commands against the loopback report server: a unit's submitted
+// data comes back with loadData, cached data newer than the asked date is used without a
+// request, the units to cache arrive through the background job and load on the next loadData,
+// and LoadBbhDataToFile writes a unit's data where the page asks.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <string>
+
+#include "core/file_funcs.h"
+#include "core/folder_funcs.h"
+#include "host/commands/server_fixture.h"
+#include "platform/text/encoding.h"
+#include "platform/vcl/file_utils.h"
+#include "platform/win/answers.h"
+#include "ui/window_utils.h"
+
+namespace tw::host::testing {
+namespace {
+
+class LoadDataCommandsTest : public TaskOnServerTest {
+ protected:
+  void SetUp() override {
+    TaskOnServerTest::SetUp();
+    // The long-text information window shows its text in its memo.
+    inner_ = win::SetAnswerProvider(nullptr);
+    win::SetAnswerProvider([this](win::Question& q) {
+      if (q.dialog) {
+        const std::string text = ui::GetDlgItemTextString(q.dialog, kInfoMemo, 65536);
+        if (!text.empty()) {
+          boxes.push_back(text);
+          return 0;
+        }
+      }
+      return inner_(q);
+    });
+  }
+  void TearDown() override {
+    win::SetAnswerProvider(inner_);
+    TaskOnServerTest::TearDown();
+  }
+  std::string Run(const std::string& command) { return control->doCommand2(command); }
+  // Submits the values of JB for the unit (added first when it is not U1).
+  void SubmitUnit(const std::string& unit, const std::string& a1) {
+    if (unit != "U1") Run("AddBbh bbq=202405--;userid=" + unit + ";btype=0;username=" + unit + ";upid=");
+    ASSERT_EQ(c->Task()->CurrentBbh.id, unit);
+    Run("SetCellValue rpt=JB;cell=A1;value=" + a1);
+    ASSERT_EQ(Run("SubmitData silent=true"), "OK");
+  }
+  int Requests(const std::string& path) {
+    const std::string log = server->Log();
+    int n = 0;
+    for (size_t p = log.find(path); p != std::string::npos; p = log.find(path, p + 1)) ++n;
+    return n;
+  }
+  std::string LoadU1(const std::string& extra = "") { return Run("loadData bbq=202405--;userid=U1;btype=0" + extra); }
+  std::string Shown() const { return boxes.empty() ? "" : text::GbkToUtf8(boxes.back()); }
+
+ private:
+  static constexpr int kInfoMemo = 100;
+  win::AnswerProvider inner_;
+};
+
+TEST_F(LoadDataCommandsTest, TheUnitsSubmittedDataComesBack) {
+  SubmitUnit("U1", "10");
+  Run("SetCellValue rpt=JB;cell=A1;value=99");
+  ASSERT_EQ(Value("A1"), "99");
+
+  EXPECT_EQ(LoadU1(), "");
+  EXPECT_TRUE(boxes.empty()) << Shown();
+  EXPECT_EQ(Value("A1"), "10");
+  EXPECT_EQ(c->Task()->CurrentBbh.id, "U1");
+  EXPECT_TRUE(c->NeedSubmit.empty());
+  EXPECT_FALSE(c->Changed);
+  EXPECT_TRUE(c->Workspace()->GetChangedReports().empty());
+
+  // A unit the server has no data of: the reason is shown and the unit's rows are gone.
+  EXPECT_EQ(Run("loadData bbq=202405--;userid=U7;btype=0"), "");
+  EXPECT_EQ(boxes.back(), "没有数据!") << Shown();
+}
+
+TEST_F(LoadDataCommandsTest, CachedUnitsArriveInTheBackgroundAndCachedDataServesWithoutARequest) {
+  SubmitUnit("U1", "10");
+  SubmitUnit("U2", "7");
+  EXPECT_EQ(LoadU1(), "");
+  ASSERT_EQ(Value("A1"), "10");
+
+  // The batch download of the listed units makes the cache valid for this task.
+  Run("cacheBbhs set U2,0");
+  EXPECT_EQ(Run("loadCacheBBhData"), "");
+  EXPECT_EQ(c->Workspace()->CacheStamp, c->Task()->GetTaskId());
+  EXPECT_TRUE(c->Task()->FindBbh("202405--", "U2", "0"));
+  EXPECT_FALSE(c->Workspace()->HasCachedBbhs());
+
+  // Stored data as new as the asked date: used without a request.
+  c->Task()->SetBbhSubmitDate("202405--", "U2", "0", "2026-12-01 10:00:00");
+  const int downloads = Requests("downloaddata");
+  EXPECT_EQ(Run("loadData bbq=202405--;userid=U2;btype=0;submitdate=2026-11-30"), "");
+  EXPECT_EQ(Requests("downloaddata"), downloads);
+  EXPECT_EQ(c->Task()->CurrentBbh.id, "U2");
+  EXPECT_EQ(Value("A1"), "7");
+  EXPECT_TRUE(boxes.empty()) << Shown();
+
+  // The units to cache go to the background job with the next loadData; the file it leaves is
+  // loaded by the following one.
+  c->Task()->ClearAllData();
+  c->Workspace()->CacheStamp = c->Task()->GetTaskId();
+  Run("cacheBbhs set U2,0");
+  EXPECT_EQ(LoadU1(), "");
+  EXPECT_FALSE(c->Workspace()->HasCachedBbhs());
+  const std::string cacheFile = c->Task()->TaskDir + "\\cachedatafile.NDT";
+  for (int i = 0; i < 500 && !vcl::FileExists(cacheFile); ++i) usleep(20000);
+  ASSERT_TRUE(vcl::FileExists(cacheFile));
+  EXPECT_FALSE(c->Task()->FindBbh("202405--", "U2", "0"));
+  EXPECT_EQ(LoadU1(), "");
+  EXPECT_FALSE(vcl::FileExists(cacheFile));
+  EXPECT_TRUE(c->Task()->FindBbh("202405--", "U2", "0"));
+  EXPECT_EQ(Value("A1"), "10");
+}
+
+TEST_F(LoadDataCommandsTest, ACacheFileThatDoesNotLoadStaysInPlace) {
+  const std::string cacheFile = c->Task()->TaskDir + "\\cachedatafile.NDT";
+  core::str2file("no package", cacheFile);
+  SubmitUnit("U1", "10");
+  EXPECT_EQ(LoadU1(), "");
+  EXPECT_TRUE(vcl::FileExists(cacheFile));
+  EXPECT_EQ(Value("A1"), "10");
+}
+
+TEST_F(LoadDataCommandsTest, CacheListWords) {
+  view::TRpWorkSpace& ws = *c->Workspace();
+  Run("cacheBbhs set U2,0\r\nU3,0");
+  EXPECT_EQ(ws.CachedBbhs(), (std::vector<std::string>{"U2,0", "U3,0"}));
+  Run("cacheBbhs add U4,0");
+  EXPECT_EQ(ws.CachedBbhs().size(), 3u);
+  Run("cacheBbhs clear");
+  EXPECT_FALSE(ws.HasCachedBbhs());
+  Run("loadCacheBBhDataParam cachebbhs=U5,0");
+  EXPECT_EQ(ws.CachedBbhs(), std::vector<std::string>{"U5,0"});
+  Run("loadCacheBBhDataParam cachebbhs=");
+  EXPECT_EQ(ws.CachedBbhs().size(), 1u);
+  Run("cacheBbhs max 20");
+  EXPECT_EQ(ws.CacheTimeout, 20);
+  Run("cacheBbhs max many");
+  EXPECT_EQ(ws.CacheTimeout, 1);
+}
+
+TEST_F(LoadDataCommandsTest, AUnitsDataGoesIntoTheFileThePageNames) {
+  SubmitUnit("U1", "10");
+  ASSERT_TRUE(core::ForceDir("C:\\out"));
+  const std::string file = "C:\\out\\u1.NDT";
+  const std::string params = "taskid=" + kRoadId + ";bbq=202405--;bbh=U1;btype=0;dataset=;fn=" + file;
+  EXPECT_EQ(Run("LoadBbhDataToFile " + params), "");
+  EXPECT_TRUE(vcl::FileExists(file));
+  EXPECT_EQ(Run("HasBbhData taskid=" + kRoadId + ";bbq=202405--;bbh=U1;btype=0;dataset="), "TRUE");
+
+  boxes.clear();
+  const std::string none = "taskid=" + kRoadId + ";bbq=202405--;bbh=U9;btype=0;dataset=;fn=" + file;
+  EXPECT_EQ(Run("LoadBbhDataToFile " + none + ";silent=true"), "");
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_FALSE(vcl::FileExists(file));
+  EXPECT_EQ(Run("HasBbhData taskid=" + kRoadId + ";bbq=202405--;bbh=U9;btype=0;dataset="), "FALSE");
+  Run("LoadBbhDataToFile " + none);
+  EXPECT_EQ(boxes.back(), "没有数据!") << Shown();
+}
+
+}  // namespace
+}  // namespace tw::host::testing
