@@ -1,13 +1,14 @@
 // The editing commands on the control as a real window under a private X server: values typed
 // through the display's keyboard, copied, pasted, cut, undone and redone, posted and refreshed;
-// frozen panes drawn and a read-only refusal. With TW_DESKTOP_SHOTS set the display is written as
-// PNG pictures to look at.
+// frozen panes drawn, a read-only refusal and where Enter moves. With TW_DESKTOP_SHOTS set the
+// display is written as PNG pictures to look at.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <string>
 
+#include "core/file_funcs.h"
 #include "host/commands/edit_task_fixture.h"
 #include "model/report/report.h"
 #include "platform/win/win.h"
@@ -165,6 +166,46 @@ TEST_F(EditDesktopTest, AReadOnlyWorkspaceRefusesTypingWithItsReason) {
   Run("SetReadOnly false");
   TypeInto("A1", "7");
   EXPECT_TRUE(PumpUntil([&] { return Shown("A1") == "7"; }));
+}
+
+TEST_F(EditDesktopTest, CellMoveColMovesEnterDownTheColumn) {
+  // JB gets a second row of figures, so that a column has a cell below A1.
+  ws->CloseTask();
+  const std::string file = std::string(kRoadNrp) + "\\_Reports\\JB.rpf";
+  std::string text = core::file2str(file);
+  auto replace = [&](const std::string& from, const std::string& to) {
+    const size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    text.replace(at, from.size(), to);
+  };
+  replace("<body rowCount=1 colCount=4>", "<body rowCount=2 colCount=4>");
+  replace("rowheights=0;\r\n", "rowheights=0;0;\r\n");
+  std::string row;
+  for (int col = 0; col < 4; ++col)
+    row += "<cl r=1 c=" + std::to_string(col) + " t=N l=12 b=0,0,0>\r\nid=" + std::to_string(20 + col) + "\r\n</cl>\r\n";
+  replace("</body>", row + "</body>");
+  core::str2file(text, file);
+  Run("InitPluginTaskDir taskdir=" + std::string(kRoadNrp) + "\\;bbq=202405--;userid=U1;btype=0;username=一号单位;upid=");
+  ws = c->Workspace();
+  ASSERT_NE(c->Task(), nullptr);
+  ws->GetTabset().SelectReport("JB");
+  LayOut("JB", 2, 4);
+  View().RefreshLayout();
+  Settle();
+
+  // Each case types into another cell (a second click on one spot would be a double click).
+  struct Case {
+    const char* mode;
+    const char* cell;
+    const char* next;
+  } cases[] = {{"row", "A1", "B1"}, {"col", "B1", "B2"}, {"COL", "A2", "B2"}};
+  for (const Case& k : cases) {
+    Run(std::string("CellMove ") + k.mode);
+    TypeInto(k.cell, "3");
+    EXPECT_TRUE(PumpUntil([&] { return Shown(k.cell) == "3" && View().FocusName() == k.next; }))
+        << k.mode << ": " << View().FocusName();
+  }
+  Shot("edit_cell_move");
 }
 
 }  // namespace
