@@ -57,13 +57,22 @@ class TDesktopSession {
     XImage* image = XGetImage(probe_, win::DesktopWindowId(top), area.left, area.top, area.right - area.left,
                               area.bottom - area.top, AllPlanes, ZPixmap);
     if (!image) return -1;
+    // The colours straight from the true-colour masks: a colour look-up per pixel asks the
+    // server each time.
+    Visual* visual = DefaultVisual(probe_, 0);
+    auto component = [](unsigned long pixel, unsigned long mask) {
+      const int bits = __builtin_popcountl(mask);
+      const unsigned long value = (pixel & mask) >> __builtin_ctzl(mask);
+      return static_cast<int>(bits >= 8 ? value >> (bits - 8) : value << (8 - bits));
+    };
     int count = 0;
     for (int y = 0; y < area.bottom - area.top; ++y)
       for (int x = 0; x < area.right - area.left; ++x) {
-        XColor c;
-        c.pixel = XGetPixel(image, x, y);
-        XQueryColor(probe_, DefaultColormap(probe_, 0), &c);
-        count += accept(c.red >> 8, c.green >> 8, c.blue >> 8) ? 1 : 0;
+        const unsigned long pixel = XGetPixel(image, x, y);
+        count += accept(component(pixel, visual->red_mask), component(pixel, visual->green_mask),
+                        component(pixel, visual->blue_mask))
+                     ? 1
+                     : 0;
       }
     XDestroyImage(image);
     return count;

@@ -125,20 +125,23 @@ void TRpPlugInCommander::DetachFromTask() {
 
 void TRpPlugInCommander::AfterTaskOpened() {
   model::TTask* task = Task();
-  if (!task) {
-    SetInitDone(true);
-    return;
-  }
-  try {
-    if (model::ITaskScripts* scripts = task->Scripts(); scripts && scripts->HasEvent("onOpenTask", "onAfterOpen")) {
-      model::TScriptEventArgs args;
-      scripts->Run("onOpenTask", "onAfterOpen", args);
+  // Whatever happens: the open script's posts audit nothing, the automatic audit comes back
+  // afterwards and the start-up counts as done.
+  struct Finally {
+    TRpPlugInCommander& c;
+    view::TRpWorkSpace* ws;
+    bool auditOnPost;
+    ~Finally() {
+      if (ws) ws->SetAuditOnPost(auditOnPost);
+      c.SetInitDone(true);
     }
-  } catch (...) {
-    SetInitDone(true);
-    throw;
+  } finally{*this, task ? Workspace() : nullptr, Workspace() && Workspace()->AuditOnPost()};
+  if (!task) return;
+  if (finally.ws) finally.ws->SetAuditOnPost(false);
+  if (model::ITaskScripts* scripts = task->Scripts(); scripts && scripts->HasEvent("onOpenTask", "onAfterOpen")) {
+    model::TScriptEventArgs args;
+    scripts->Run("onOpenTask", "onAfterOpen", args);
   }
-  SetInitDone(true);
 }
 
 void TRpPlugInCommander::SaveTaskBeforeClose() {
@@ -190,10 +193,11 @@ std::unique_ptr<model::ITaskCommandHost> MakeTaskCommandHost(TRpPlugInCommander&
   class THost : public model::ITaskCommandHost {
    public:
     explicit THost(TRpPlugInCommander& owner) : owner_(owner) {}
-    // The task asks "GetStates initdone" whether the start-up has ended.
+    // The task asks "GetStates initdone" whether the start-up has ended, also while cells
+    // paint: the command runs without the page notice and without disabling the control.
     std::string Execute(const std::string& command) override {
       std::string result;
-      owner_.Execute(nullptr, command, result);
+      owner_.TRpBaseCommander::Execute(nullptr, command, result);
       return result;
     }
 

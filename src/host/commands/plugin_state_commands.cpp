@@ -11,6 +11,7 @@
 #include "model/cell.h"
 #include "model/cells/context_cell.h"
 #include "model/prop_text.h"
+#include "model/report/init_data_plan_set.h"
 #include "model/report/report.h"
 #include "model/report/report_draw.h"
 #include "model/task/file/task_option_reader.h"
@@ -70,7 +71,7 @@ void FillStates(C& c, view::TRpWorkSpace& ws, core::TStringMap& states) {
   states.setValue("curunit", task ? task->UnitCodeInUse : std::string());
   states.setValue("unitcodename", task ? task->UnitCodeName : std::string());
   model::TReport* focused = c.FocusedView() ? c.FocusedView()->Report() : nullptr;
-  states.setValue("hasinitdataplan", Bool(focused && !focused->InitDataPlans.empty()));
+  states.setValue("hasinitdataplan", Bool(focused && focused->InitPlanSet && focused->InitPlanSet->SectionCount() > 0));
   states.setValue("isauditformdock", Bool(ws.HasAuditForm() && ws.IsAuditFormDocked()));
   states.setValue("isauditformvisible", Bool(ws.HasAuditForm() && ws.IsAuditFormShown()));
   if (balanced && task) states.setValue("swphdataset", BalanceDatasetName(*task));

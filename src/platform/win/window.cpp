@@ -808,7 +808,10 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
     w->style &= ~WS_DISABLED;
   } else {
     w->style |= WS_DISABLED;
-    if (t_input.focus && IsSelfOrDescendant(hwnd, t_input.focus)) SetFocus(nullptr);
+    // Only the disabled window itself gives up the keyboard. A focused window inside it keeps
+    // the focus (it is disabled only as long as its ancestor is), so disabling a container for
+    // a moment, as the control's panel is around each command, does not leave the focus nowhere.
+    if (t_input.focus == hwnd) SetFocus(nullptr);
   }
   SendMessage(hwnd, WM_ENABLE, enable ? 1 : 0, 0);
   InvalidateRect(hwnd, nullptr, TRUE);

@@ -167,7 +167,9 @@ void TPACellValuesPool::ScanReport(model::TReportProxy& entry, model::TReport& r
   // The colour expressions of the drawn cells.
   model::TReportDraw& draw = report.GetDraw();
   auto considerColours = [&](model::TContextCell* cell) {
-    if (!cell) return;
+    // Most cells have no colour expression: one look at the property text passes them over
+    // before its properties are read one by one.
+    if (!cell || text::AnsiLowerCase(cell->GetPropText()).find("colorexp") == std::string::npos) return;
     const std::string name = cell->GetName();
     const std::string background = cell->GetProperty("bkColorExp");
     if (!IsBlank(background)) {

@@ -189,6 +189,7 @@ class TRpWorkSpace : public ui::TWindow, public IAuditHost {
   void SetRightClickFocus(bool on) { rightClickFocus_ = on; }
   bool RightClickFocus() const { return rightClickFocus_; }
   bool AuditOnPost() const { return auditOnPost_; }
+  void SetAuditOnPost(bool on) { auditOnPost_ = on; }
   bool UnitCheckOnPost() const { return unitCheckOnPost_; }
   void SetUnitCheckOnPost(bool on) { unitCheckOnPost_ = on; }
   void SetDataSetName(const std::string& name) { dataSetName_ = name; }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/text/encoding.h"
+#include "platform/text/win_path.h"
 #include "support/report_server_process.h"
 #include "support/temp_root.h"
 
@@ -26,7 +27,9 @@ class HostProgramTest : public tw::testing::TempRootTest {
     std::ofstream out(file);
     for (const std::string& line : lines) out << line << "\n";
     out.close();
-    std::string command = std::string(TW_TALLYWEIR) + " " + options + " --commands " + file + " 2>&1";
+    // The program keeps its files under this test's root.
+    std::string command = "TALLYWEIR_ROOT='" + root() + "' " + std::string(TW_TALLYWEIR) + " " + options +
+                          " --commands " + file + " 2>&1";
     std::vector<std::string> output;
     FILE* pipe = popen(command.c_str(), "r");
     char buffer[4096];
@@ -136,6 +139,35 @@ TEST_F(HostProgramTest, TheDemoRoadAgainstTheReportServer) {
                           std::filesystem::directory_iterator()),
             static_cast<long>(received) + 1);
   EXPECT_EQ(exitCode, 0);
+}
+
+TEST_F(HostProgramTest, StatesAndObjectFactsOfTheOpenedTask) {
+  const std::string folder = text::LocalPath("C:\\tasks\\road.NRP");
+  std::filesystem::create_directories(folder);
+  std::filesystem::copy(std::string(TW_SOURCE_DIR) + "/tests/fixtures/road", folder, std::filesystem::copy_options::recursive);
+  auto output = Run({"GetStates", "InitPluginTaskDir taskdir=C:\\tasks\\road.NRP;bbq=202405--;userid=U1;btype=0;upid=",
+                     "GetStates initdone", "GetStates bbq", "GetObjInfo objtype=task;ppt=bbqtype",
+                     "GetObjInfo objtype=report;objname=JB;ppt=caption", "SetServerVersion serverversion=5.5",
+                     "GetObjInfo objtype=server;ppt=version", "GetObjInfo objtype=cell;objname=A1;ppt=datatype"});
+  // Before the task: nothing; then the state and the facts, each alone.
+  int before = LineAt(output, "command: GetStates");
+  ASSERT_GE(before, 0);
+  EXPECT_EQ(output[before + 2], "result: ");
+  struct Case {
+    const char* command;
+    std::string result;
+  } cases[] = {
+      {"command: GetStates initdone", "result: true"},
+      {"command: GetStates bbq", "result: 202405--"},
+      {"command: GetObjInfo objtype=task;ppt=bbqtype", "result: 1"},
+      {"command: GetObjInfo objtype=report;objname=JB;ppt=caption", U("result: 基本表")},
+      {"command: GetObjInfo objtype=server;ppt=version", "result: 5.5"},
+  };
+  for (const Case& k : cases) {
+    int at = LineAt(output, k.command);
+    ASSERT_GE(at, 0) << k.command;
+    EXPECT_EQ(LineAt(output, k.result, at), at + 2) << k.command;
+  }
 }
 
 }  // namespace

@@ -158,6 +158,18 @@ TEST_F(EditCommandsTest, TypingIntoACellOpensItsEditorAndReadOnlyRefusesWithTheR
   EXPECT_EQ(boxes, std::vector<std::string>{"数据被锁定，无法编辑"});
 }
 
+// Each command disables the control's panel while it runs, and the view's own paint runs one:
+// the view keeps the keyboard through both.
+TEST_F(EditCommandsTest, CommandsAndTheViewsPaintLeaveTheKeyboardWithTheView) {
+  win::SetFocus(View().Handle());
+  Run("GetReadOnly");
+  EXPECT_EQ(win::GetFocus(), View().Handle());
+  win::InvalidateRect(View().Handle(), nullptr, win::TRUE);
+  win::UpdateWindow(View().Handle());
+  EXPECT_EQ(win::GetFocus(), View().Handle());
+  EXPECT_TRUE(control->GetEnabled());
+}
+
 TEST_F(EditCommandsTest, CellMoveIsColumnWiseOnlyForExactlyCol) {
   view::TRpTaskBook& book = ws->GetTaskBook();
   struct Case {

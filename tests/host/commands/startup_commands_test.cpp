@@ -47,6 +47,41 @@ TEST_F(StartUpTest, InitPluginTaskDirOpensTheLocalTaskAndRunsItsOpenScript) {
   EXPECT_FALSE(c->Changed);
 }
 
+// Records whether the workspace audits after posting when the open script runs a command.
+class TAuditProbeCommander : public TStepCommander {
+ public:
+  TAuditProbeCommander(view::TRpWorkSpace* ws, TVostrelPlugin* owner) : TStepCommander(ws, owner) {}
+  const TCommandTable& Commands() const override {
+    static const TCommandTable table = [] {
+      TCommandTable t(&TStepCommander::Table());
+      t.AddCommand("probeaudit", [](TRpBaseCommander& c, const std::string&) {
+        static_cast<TAuditProbeCommander&>(c).steps.push_back(c.Workspace()->AuditOnPost() ? "audit on" : "audit off");
+      });
+      return t;
+    }();
+    return table;
+  }
+};
+
+TEST_F(StartUpTest, TheOpenScriptRunsWithoutTheAutomaticAudit) {
+  control = std::make_unique<TVostrelPlugin>();
+  control->MakeCommander = [](view::TRpWorkSpace* ws, TVostrelPlugin* owner) {
+    return std::make_unique<TAuditProbeCommander>(ws, owner);
+  };
+  control->doCommand2("setprogress null");
+  control->doCommand2("refreshCmdCtrls");
+  auto* probe = static_cast<TAuditProbeCommander*>(control->Commander());
+  ASSERT_NE(probe, nullptr);
+  core::ForceDir(std::string(kRoadNrp) + "\\_script\\event");
+  core::str2file("procedure onAfterOpen;\r\nbegin\r\n  getWorkSpace.doCommand('probeaudit');\r\nend;\r\n\r\nbegin\r\nend.\r\n",
+                 std::string(kRoadNrp) + "\\_script\\event\\onOpenTask.spt");
+  control->doCommand2("InitPluginTaskDir taskdir=" + std::string(kRoadNrp) + "\\;" + kUnit);
+  ASSERT_NE(probe->Task(), nullptr);
+  EXPECT_EQ(std::count(probe->steps.begin(), probe->steps.end(), "audit off"), 1);
+  EXPECT_TRUE(probe->Workspace()->AuditOnPost());
+  EXPECT_TRUE(probe->InitDone());
+}
+
 TEST_F(StartUpTest, InitPlugInWithoutATaskShowsTheErrorLogsAndAsksTheHostToClose) {
   control->doCommand2("InitPlugIn bbq=202405--;userid=U1;btype=0");
   EXPECT_EQ(c->Task(), nullptr);

@@ -232,6 +232,20 @@ TEST_F(Win, FocusMovesWithKillAndSetFocus) {
   EXPECT_FALSE(IsWindowEnabled(b));
 }
 
+TEST_F(Win, DisablingAnAncestorForAMomentKeepsTheFocusInside) {
+  HWND top = Top(0, 0, 100, 100);
+  HWND panel = MakeRecorder(top, 0, 0, 80, 80, WS_CHILD | WS_VISIBLE);
+  HWND view = MakeRecorder(panel, 0, 0, 40, 40, WS_CHILD | WS_VISIBLE);
+  SetFocus(view);
+  RecorderLog().clear();
+  EnableWindow(panel, FALSE);
+  EnableWindow(panel, TRUE);
+  EXPECT_EQ(GetFocus(), view);
+  for (const Recorded& r : RecorderLog()) EXPECT_NE(r.message, static_cast<UINT>(WM_KILLFOCUS));
+  EnableWindow(view, FALSE);
+  EXPECT_EQ(GetFocus(), nullptr);
+}
+
 TEST_F(Win, TextGoesThroughTheTextMessages) {
   HWND h = Top(0, 0, 10, 10);
   SetWindowText(h, "报表");

@@ -1,5 +1,7 @@
 #include "model/task/rights/bbh_permission.h"
 
+#include <algorithm>
+
 #include "core/key_value.h"
 #include "core/string_map.h"
 #include "model/cell.h"
@@ -11,10 +13,15 @@ namespace tw::model {
 
 namespace {
 
-// Whether item occurs as a whole entry of a comma-separated list.
+// Whether item occurs as a whole entry of a comma-separated list. Asked for every cell of every
+// report while a unit's permissions are read: it copies nothing.
 bool InList(std::string_view list, std::string_view item) {
-  const std::string enclosed = "," + std::string(list) + ",";
-  return enclosed.find("," + std::string(item) + ",") != std::string::npos;
+  for (size_t start = 0; start <= list.size();) {
+    const size_t comma = std::min(list.find(',', start), list.size());
+    if (list.substr(start, comma - start) == item) return true;
+    start = comma + 1;
+  }
+  return false;
 }
 
 std::vector<std::string> SplitList(std::string_view list) {
