@@ -9,6 +9,7 @@
 #include "core/key_value.h"
 #include "host/commands/command_groups.h"
 #include "host/commander/values_pool_host.h"
+#include "host/commands/qbe_mode.h"
 #include "host/control/vostrel_plugin.h"
 #include "script/units/report/server_ctrl.h"
 #include "server/values/cell_values_pool.h"
@@ -23,6 +24,7 @@
 #include "platform/win/constants.h"
 #include "server/rp_server.h"
 #include "ui/bars/accel_table.h"
+#include "ui/dialogs/message_boxes.h"
 #include "ui/bars/rp_cool_bar.h"
 #include "platform/vcl/file_utils.h"
 #include "ui/window.h"
@@ -172,6 +174,14 @@ void TRpPlugInCommander::Execute(vcl::TObject* sender, const std::string& comman
 }
 
 bool TRpPlugInCommander::CloseQuestion() {
+  // Conditions typed for a query are never data: the data set aside comes back before closing;
+  // when it cannot, the page stays open rather than lose it.
+  try {
+    EndQueryModeFirst(*this);
+  } catch (const std::exception& e) {
+    ui::ShowErrorText(e.what());
+    return false;
+  }
   if (Workspace()) Workspace()->PostChanges(true, true);
   if (!Changed) return true;
   win::HWND owner = control_ && control_->Panel() ? control_->Panel()->Handle() : nullptr;

@@ -21,6 +21,7 @@
 #include "host/commands/command_groups.h"
 #include "host/commands/command_helpers.h"
 #include "host/commands/merge_server_data.h"
+#include "host/commands/qbe_mode.h"
 #include "host/commands/unit_package.h"
 #include "model/task/measurement_units.h"
 #include "model/task/report_proxy.h"
@@ -300,7 +301,7 @@ void Submit(C& c, const std::string& params) {
   view::TRpWorkSpace& ws = *c.Workspace();
   model::TTask& task = c.RequireTask();
   // Conditions typed for a query are never data.
-  if (ws.QueryMode() && c.HasCommandMethod("QueryByExample")) RunNested(c, "QueryByExample false");
+  EndQueryModeFirst(c);
   ws.PostChanges(false, false);
   CheckConcurrentChange(c, ws, task);
   if (ScriptVetoes(ws, task)) return;

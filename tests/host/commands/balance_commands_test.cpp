@@ -11,6 +11,7 @@
 #include "model/api/task_interfaces.h"
 #include "engine/balance/task_balance.h"
 #include "engine/balance/task_balance_link.h"
+#include "host/commands/balance_units.h"
 #include "host/commands/open_task_fixture.h"
 #include "platform/win/constants.h"
 
@@ -21,15 +22,7 @@ class BalanceCommandsTest : public OpenTaskTest {
  protected:
   void SetUp() override {
     OpenTaskTest::SetUp();
-    model::TTask& task = *c->Task();
-    WriteLocal("c/tasks/road.NRP/_Resource/UNIT.COD", "1\r\n1\t元\t2\t\r\n10\t十元\t1\tSY\r\n10000\t万元\t4\tWY\r\n");
-    task.GetCodeMgr();
-    task.ReloadCodeDictionary();
-    task.Options().setValue("unitcodename", "UNIT");
-    task.Options().setValue("unitcodevalue", "1");
-    task.UnitCodeInUse = "1";
-    task.FindReport("JB")->Properties().setValue("NeedAdjust", "true");
-    ws->SetUnitCode("unitcodevalue=1;bbhunit=1,10,10000");
+    UseBalanceUnits(*c->Task(), *ws);
     Run("SetCellValue rpt=JB;cell=A1;value=654321");
     Run("SetCellValue rpt=JB;cell=B1;value=123456");
     ws->PostChanges(false, false);

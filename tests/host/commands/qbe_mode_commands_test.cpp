@@ -83,7 +83,6 @@ TEST_F(QbeModeTest, StartStopsWhenTheDataCannotBeSetAside) {
 }
 
 TEST_F(QbeModeTest, TheRoundTripGivesTheDataBack) {
-  if (!TRpPlugInCommander::PlugInCommands().FindCommand("makeDataPackage")) GTEST_SKIP() << "no data packages yet";
   ws->PostChanges(false, false);
   ws->PostReport("JB");  // the form's values are stored too (BB is the current view)
   EXPECT_EQ(Run("QBE start"), "");
@@ -96,6 +95,27 @@ TEST_F(QbeModeTest, TheRoundTripGivesTheDataBack) {
   EXPECT_EQ(Stored("JB", "A1"), "3");
   EXPECT_EQ(Stored("JB", "D1"), "北京");
   EXPECT_EQ(Amounts(), (std::vector<std::string>{"5", "7", "5"}));
+}
+
+// Typed conditions are never data: submitting or closing the page ends the query first and the
+// data set aside comes back.
+TEST_F(QbeModeTest, SubmittingAndClosingEndTheQueryFirst) {
+  ws->PostChanges(false, false);
+  ws->PostReport("JB");
+  for (const char* how : {"submit", "close"}) {
+    SCOPED_TRACE(how);
+    EXPECT_EQ(Run("QBE start"), "");
+    Run("QBE setcondition JB->D1=上海\r\nBB->B2=>1");
+    if (std::string(how) == "submit") {
+      Run("SubmitData tofile=true");
+    } else {
+      c->Changed = false;
+      EXPECT_TRUE(c->CloseQuestion());
+    }
+    EXPECT_EQ(Flags(), "-----C");
+    EXPECT_EQ(Stored("JB", "D1"), "北京");
+    EXPECT_EQ(Amounts(), (std::vector<std::string>{"5", "7", "5"}));
+  }
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "platform/win/constants.h"
 #include "platform/vcl/file_utils.h"
 #include "server/packages/data_package_loader.h"
+#include "output/tools/combine_data_form.h"
 
 namespace tw::host::testing {
 namespace {
@@ -86,6 +87,33 @@ TEST_F(SubmitDataTest, TheServerReceivesTheTypedValuesAndTheListsOfWhatToSendEmp
   control->doCommand2("SetCellValue rpt=JB;cell=A1;value=99");
   LoadPackage(text::Utf8ToGbk(Received().back()));
   EXPECT_EQ(Value("A1"), "12");
+}
+
+TEST_F(SubmitDataTest, DataSubmittedMeanwhileRaisesTheMergeChoice) {
+  // Another session's submission: the server holds the unit's package with A1 10 and B1 30.
+  control->doCommand2("SetCellValue rpt=JB;cell=A1;value=10");
+  control->doCommand2("SetCellValue rpt=JB;cell=B1;value=30");
+  ASSERT_EQ(control->doCommand2("SubmitData silent=true"), "OK");
+  // Here the unit was opened before that submission: A1 emptied, B1 changed.
+  c->OpenTime = "2026-12-13 08:00:00";
+  control->doCommand2("SetCellValue rpt=JB;cell=A1;value=");
+  control->doCommand2("SetCellValue rpt=JB;cell=B1;value=7");
+  const size_t before = Received().size();
+  boxes.clear();
+  answers = {1, win::IDOK};  // 合并, then OK in the merge form
+  EXPECT_EQ(control->doCommand2("SubmitData silent=true"), "");
+  EXPECT_EQ(Received().size(), before);  // nothing sent
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[1], output::kCombineTemplate);  // after the choice box
+  EXPECT_EQ(Value("A1"), "10");  // empty here: the server's value ticked
+  EXPECT_EQ(Value("B1"), "7");   // both filled: kept
+  // 上报 goes on and overwrites the server's data; 取消 ends silently.
+  answers = {4};
+  EXPECT_EQ(control->doCommand2("SubmitData silent=true"), "");
+  EXPECT_EQ(Received().size(), before);
+  answers = {2};
+  EXPECT_EQ(control->doCommand2("SubmitData silent=true"), "OK");
+  EXPECT_EQ(Received().size(), before + 1);
 }
 
 struct FailCase {
