@@ -639,8 +639,9 @@ void ReportServer::QsData(const httplib::Request& req, httplib::Response& res) {
 }
 
 // The rounding balance of a unit, its messages in lines: "getdata" keeps the uploaded package ("ndtData") under a new
-// process id; "query" answers the balanced package (balance/<taskid>.NDT under the root when
-// there is one, else the package as sent); "cancel=true" ends the process.
+// process id; "query" answers a balance package holding the balanced data package of the unit
+// (balance/<taskid>.NDT under the root when there is one, else the package as sent);
+// "cancel=true" ends the process.
 void ReportServer::Balance(const httplib::Request& req, httplib::Response& res) {
   if (!FindSession(req)) {
     Answer(res, Reply("FAIL", "未登录或登录已超时!"));
@@ -668,7 +669,17 @@ void ReportServer::Balance(const httplib::Request& req, httplib::Response& res) 
   }
   const std::string balanced = folder + Field(req, "taskid") + ".NDT";
   const bool own = IsSafeName(Field(req, "taskid")) && std::filesystem::exists(balanced);
-  Answer(res, Reply("OK", "status=OK", ReadFile(own ? balanced : sent)));
+  // The answer is a balance package: one item for the unit asked about, its balanced values
+  // as a data package inside.
+  auto attr = [&req](const char* name) {
+    const std::string value = Field(req, name);
+    return IsSafeName(value) ? value : std::string();  // nothing that could end the tag
+  };
+  const std::string item = "<dbcItem bbq=" + attr("bbq") + " bbh=" + attr("bbh") + " btype=" + attr("btype") +
+                           " taskid=" + attr("taskid") + ">\r\n";
+  Answer(res, Reply("OK", "status=OK",
+                    "<dbc>\r\n" + item + "<ndtdata>\r\n" + ReadFile(own ? balanced : sent) +
+                        "\r\n</ndtdata>\r\n</dbcItem>\r\n</dbc>\r\n"));
 }
 
 void ReportServer::Qs(const httplib::Request& req, httplib::Response& res) {

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <string>
 
+#include "model/task/data/balance_package.h"
+#include "core/file_funcs.h"
 #include "core/folder_funcs.h"
 #include "model/api/task_interfaces.h"
 #include "engine/balance/task_balance.h"
@@ -77,8 +79,15 @@ TEST_F(ServerBalanceTest, TheUnitsPackageGoesToTheServerAndTheBalancedDataComesB
   EXPECT_FALSE(vcl::FileExists(fn));
 
   EXPECT_EQ(Run("GetBalanceData act=query;processguid=" + guid + unit).rfind("status=OK", 0), 0u);
-  EXPECT_TRUE(vcl::FileExists(fn));
-  EXPECT_EQ(Run("LoadDataPackage fn=" + fn + ";lockload=false"), "");
+  ASSERT_TRUE(vcl::FileExists(fn));
+  // A balance package: the unit's item holds the balanced values as a data package.
+  model::TUserBalanceDataS balanced;
+  balanced.LoadFromFile(fn);
+  const model::TUserBalanceData* item = balanced.Find("202405--", "U1", "0");
+  ASSERT_NE(item, nullptr);
+  const std::string values = "C:\\balance\\u1-values.NDT";
+  core::str2file(item->PackageData, values);
+  EXPECT_EQ(Run("LoadDataPackage fn=" + values + ";lockload=false"), "");
 
   EXPECT_EQ(Run("GetBalanceData act=query;cancel=true;processguid=" + guid + unit).rfind("status=CANCEL", 0), 0u);
   EXPECT_FALSE(vcl::FileExists(fn));
