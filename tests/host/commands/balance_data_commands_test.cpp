@@ -11,6 +11,7 @@
 #include "model/api/task_interfaces.h"
 #include "engine/balance/task_balance.h"
 #include "engine/balance/task_balance_link.h"
+#include "host/commands/balance_units.h"
 #include "host/commands/open_task_fixture.h"
 #include "host/commands/server_fixture.h"
 #include "model/cell.h"
@@ -91,6 +92,22 @@ TEST_F(ServerBalanceTest, TheUnitsPackageGoesToTheServerAndTheBalancedDataComesB
 
   EXPECT_EQ(Run("GetBalanceData act=query;cancel=true;processguid=" + guid + unit).rfind("status=CANCEL", 0), 0u);
   EXPECT_FALSE(vcl::FileExists(fn));
+}
+
+// The workspace's server run: the unit's package goes up, the balance package comes back and
+// the unit's balanced values are loaded.
+TEST_F(ServerBalanceTest, ARunOnTheServerBalancesTheUnit) {
+  UseBalanceUnits(*c->Task(), *c->Workspace());
+  Run("SetCellValue rpt=JB;cell=A1;value=654321");
+  c->Workspace()->PostChanges(false, false);
+  c->Workspace()->SetDataChanged(false);
+  boxes.clear();
+  answers = {win::IDOK};  // the way dialog, the server's run preselected
+  const std::string result = Run("RoundBalance adjusttounit=10000");
+  EXPECT_EQ(result.find("EXCEPTION"), std::string::npos) << result;
+  for (const std::string& box : boxes) EXPECT_EQ(box.find("舍位平衡数据包不合法"), std::string::npos) << box;
+  EXPECT_TRUE(engine::TaskBalanceOf(*c->Task())->IsBalancing());
+  Run("RoundBalance close");
 }
 
 }  // namespace
