@@ -199,6 +199,7 @@ std::string NewSerial(const TEntryReports& r, std::string& field) {
 void MasterDetailAppend(C& c, const TEntryLink& link) {
   TEntryReports r;
   if (!Resolve(c, link, r)) return;
+  view::TNoAuditOnPost quiet(*c.Workspace());
   const auto key = KeyOf(r);
   CheckKeyUnique(r, key, -1);
   std::string serialField;
@@ -225,6 +226,7 @@ void MasterDetailAppend(C& c, const TEntryLink& link) {
 void MasterDetailUpdate(C& c, const TEntryLink& link) {
   TEntryReports r;
   if (!Resolve(c, link, r) || r.dest->MasterRecNo <= 0) return;
+  view::TNoAuditOnPost quiet(*c.Workspace());
   const int recNo = r.dest->MasterRecNo;
   if (!r.rows->SetRecNo(recNo)) return;
   const auto key = KeyOf(r);

@@ -403,6 +403,19 @@ class TRpWorkSpace : public ui::TWindow, public IAuditHost {
 // is never split), "..." appended when it was longer.
 std::string CutBalanceLog(const std::string& log);
 
+// The automatic audit after posting off for a scope; the setting comes back on every path.
+class TNoAuditOnPost {
+ public:
+  explicit TNoAuditOnPost(TRpWorkSpace& ws) : ws_(ws), saved_(ws.AuditOnPost()) { ws.SetAuditOnPost(false); }
+  ~TNoAuditOnPost() { ws_.SetAuditOnPost(saved_); }
+  TNoAuditOnPost(const TNoAuditOnPost&) = delete;
+  TNoAuditOnPost& operator=(const TNoAuditOnPost&) = delete;
+
+ private:
+  TRpWorkSpace& ws_;
+  bool saved_;
+};
+
 // The program-wide silent flag the workspace mirrors its silent mode into.
 bool WorkSpaceSilent();
 

@@ -110,6 +110,7 @@ TEST_F(MasterDetailEntryTest, KeysMustBeFilledAndUnique) {
       {"11", true, "关键字冲突,增加数据失败!关键字表元为:\"", {"11|5"}},
       {"11", false, "", {"11|5", "11|6"}},
   };
+  ws->SetAuditOnPost(true);
   for (const Case& k : cases) {
     list->Properties().setValue("D2KeyUnique", k.unique ? "true" : "false");
     Fill(k.code, "6");
@@ -121,6 +122,7 @@ TEST_F(MasterDetailEntryTest, KeysMustBeFilledAndUnique) {
       EXPECT_NE(result.find(k.error), std::string::npos) << result;
     }
     EXPECT_EQ(Rows(), k.rows) << k.code;
+    EXPECT_TRUE(ws->AuditOnPost()) << k.code;  // off during the step only, also after an error
   }
 }
 
