@@ -96,7 +96,7 @@ class TValuesPoolHost : public server::IValuesPoolHost {
   model::TTask* OpenTask() override { return c_.Task(); }
   void DownloadCachedData(server::TRpServer& server, const server::TBbhDownLoadDataParam& param) override {
     model::TTask* task = c_.Task();
-    server::DownloadUnitsBatch(server, param, task ? task->CurrentBbq : std::string(), c_.NewTransferProtocol);
+    server::DownloadUnitsBatch(server, param, task ? task->CurrentBbq : std::string());
   }
   void DownloadCellFile(server::TRpServer& server, const model::TDownCellFileParam& param) override {
     server::DownloadCellFileData(server, param);

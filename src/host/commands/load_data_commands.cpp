@@ -241,7 +241,7 @@ void cmdLoadCacheBBhData(C& c, const std::string&) {
   param.datasetname = ws.DataSetName();
   param.fn = file.name;
   try {
-    server::DownloadUnitsBatch(c.Server(), param, task.CurrentBbq, c.NewTransferProtocol);
+    server::DownloadUnitsBatch(c.Server(), param, task.CurrentBbq);
   } catch (const std::exception& e) {
     if (core::IsCancel(e)) throw;
     progress.Hide();

@@ -56,7 +56,7 @@ void RouteServerRequests(TPACellValuesPool& pool, engine::TTaskExpProvider& prov
 }
 
 void DownloadUnitsBatch(TRpServer& server, const TBbhDownLoadDataParam& param,
-                        const std::string& bbq, bool newProtocol) {
+                        const std::string& bbq) {
   core::TStringMap request("\r\n", "=");
   request.setValue("downtype", "bbhparam");
   request.setValue("taskid", param.taskid);
@@ -67,7 +67,6 @@ void DownloadUnitsBatch(TRpServer& server, const TBbhDownLoadDataParam& param,
   request.setValue("bbq", bbq);
   TNewDownloadData job(server, request, param.datasetname, GetDataPackageDir(), param.fn,
                        param.taskid);
-  job.NewProtocol = newProtocol;
   job.Download(nullptr);
   if (!vcl::FileExists(param.fn)) throw core::Exception("数据下载失败!");
 }

@@ -32,10 +32,9 @@ void RouteServerRequests(TPACellValuesPool& pool, engine::TTaskExpProvider& prov
                          std::function<std::string()> datasetName);
 
 // The batch download of several units into param.fn ("downtype" = "bbhparam" through the
-// download job); "数据下载失败!" when no file results. bbq: the current period; newProtocol: the
-// server speaks the new transfer protocol (no "checkdownload" question first).
+// download job); "数据下载失败!" when no file results. bbq: the current period.
 void DownloadUnitsBatch(TRpServer& server, const TBbhDownLoadDataParam& param,
-                        const std::string& bbq, bool newProtocol = true);
+                        const std::string& bbq);
 // One cell file into param.to_fn through the server's read-out and parts.
 void DownloadCellFileData(TRpServer& server, const model::TDownCellFileParam& param);
 
