@@ -20,28 +20,9 @@ namespace {
 
 using tw::testing::PumpUntil;
 
-class PlanarDesktop : public PlanarTest {
+class PlanarDesktop : public tw::testing::DesktopFixture<PlanarTest> {
  protected:
-  void SetUp() override {
-    std::string reason;
-    if (!server_.Start(&reason)) GTEST_SKIP() << "no X server for the desktop tests: " << reason;
-    ASSERT_TRUE(win::StartDesktop(server_.Display().c_str()));
-    probe_ = XOpenDisplay(server_.Display().c_str());
-    ASSERT_NE(probe_, nullptr);
-    PlanarTest::SetUp();
-  }
-  void TearDown() override {
-    if (!probe_) return;
-    PlanarTest::TearDown();
-    win::StopDesktop();
-    XCloseDisplay(probe_);
-  }
-  void Run(const std::vector<std::string>& argv) {
-    tw::testing::XProgram program(argv, server_.Display());
-    ASSERT_TRUE(program.Started()) << argv[0];
-    EXPECT_TRUE(PumpUntil([&] { return program.Finished(); })) << argv[0];
-    EXPECT_EQ(program.ExitCode(), 0) << argv[0];
-  }
+  void Run(const std::vector<std::string>& argv) { RunProgram(argv); }
   // A rectangle of a child window in the form's client coordinates.
   win::RECT InForm(win::HWND child, win::RECT r) {
     win::MapWindowPoints(child, form->Handle(), reinterpret_cast<win::POINT*>(&r), 2);
@@ -65,9 +46,6 @@ class PlanarDesktop : public PlanarTest {
     XDestroyImage(image);
     return dark;
   }
-
-  tw::testing::XvfbServer server_;
-  Display* probe_ = nullptr;
 };
 
 TEST_F(PlanarDesktop, ATypedRowRepaintsItsFormulaAndTheTotalRow) {

@@ -24,15 +24,11 @@
 namespace tw::view::testing {
 using tw::testing::PumpUntil;
 
-class WorkspaceDesktopTest : public WorkspaceTest {
+class WorkspaceDesktopTest : public tw::testing::DesktopFixture<WorkspaceTest> {
  protected:
   void SetUp() override {
-    std::string reason;
-    if (!server_.Start(&reason)) GTEST_SKIP() << "no X server for the desktop tests: " << reason;
-    ASSERT_TRUE(win::StartDesktop(server_.Display().c_str()));
-    probe_ = XOpenDisplay(server_.Display().c_str());
-    ASSERT_NE(probe_, nullptr);
-    WorkspaceTest::SetUp();
+    DesktopFixture::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     const win::RECT client = form->ClientRect();
     ws->SetBoundsRect(client);
     ws->ShowStatusBar(true);
@@ -46,18 +42,6 @@ class WorkspaceDesktopTest : public WorkspaceTest {
     draw.SetOrigin(20, 20);
     draw.SetStoredRowHeight(0, 24);
     for (int c = 0; c < 4; ++c) draw.SetStoredColWidth(c, 80);
-  }
-  void TearDown() override {
-    if (!probe_) return;
-    WorkspaceTest::TearDown();
-    win::StopDesktop();
-    XCloseDisplay(probe_);
-  }
-  void RunProgram(const std::vector<std::string>& argv) {
-    tw::testing::XProgram program(argv, server_.Display());
-    ASSERT_TRUE(program.Started()) << argv[0];
-    EXPECT_TRUE(PumpUntil([&] { return program.Finished(); })) << argv[0];
-    EXPECT_EQ(program.ExitCode(), 0) << argv[0];
   }
   void ClickAt(win::POINT p) {
     RunProgram({"xdotool", "mousemove", std::to_string(p.x), std::to_string(p.y), "click", "1"});
@@ -106,9 +90,6 @@ class WorkspaceDesktopTest : public WorkspaceTest {
   std::string Value(const std::string& report, const std::string& cell) {
     return ws->Task()->FindReportProxy(report)->GetReport()->FindDataCell(cell)->GetValue();
   }
-
-  tw::testing::XvfbServer server_;
-  Display* probe_ = nullptr;
 };
 
 }  // namespace tw::view::testing
