@@ -25,39 +25,15 @@
 #include "view/workspace/workspace.h"
 
 // Last: Xlib's macros would break the headers above.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#include "support/x_screen.h"
 
 namespace tw::host::testing {
 namespace {
 
-constexpr int kPatienceMs = 15000;
+using tw::testing::PumpUntil;
 
-bool PumpUntil(const std::function<bool()>& done) {
-  for (int waited = 0; waited < kPatienceMs; waited += 5) {
-    win::PumpMessages();
-    if (done()) return true;
-    usleep(5000);
-  }
-  return done();
-}
-
-class ControlDesktopTest : public StartUpTest {
+class ControlDesktopTest : public tw::testing::DesktopFixture<StartUpTest> {
  protected:
-  void SetUp() override {
-    std::string reason;
-    if (!xserver_.Start(&reason)) GTEST_SKIP() << "no X server for the desktop tests: " << reason;
-    ASSERT_TRUE(win::StartDesktop(xserver_.Display().c_str()));
-    probe_ = XOpenDisplay(xserver_.Display().c_str());
-    ASSERT_NE(probe_, nullptr);
-    StartUpTest::SetUp();
-  }
-  void TearDown() override {
-    if (!probe_) return;
-    StartUpTest::TearDown();
-    win::StopDesktop();
-    XCloseDisplay(probe_);
-  }
   bool Viewable(win::HWND top) {
     const ::Window xid = win::DesktopWindowId(top);
     XWindowAttributes a;
@@ -100,9 +76,6 @@ class ControlDesktopTest : public StartUpTest {
       usleep(5000);
     }
   }
-
-  tw::testing::XvfbServer xserver_;
-  Display* probe_ = nullptr;
 };
 
 TEST_F(ControlDesktopTest, TheControlShowsItsCoolBarAndTheTaskAndDisablesCommandsDuringProgress) {
