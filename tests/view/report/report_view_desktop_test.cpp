@@ -105,9 +105,11 @@ TEST_F(ReportViewDesktop, JBViewOnTheDesktop) {
   // Ctrl+C copies A1, B1 and D1 (C1 unselected: an empty column); xclip reads UTF-8.
   view->AddToSelection("A1");
   view->AddToSelection("D1");
-  Xdotool({{"key", "ctrl+c"}});
+  // Under heavy load the first key press has been seen to go unanswered: the copy is asked for
+  // again until the clipboard answers (what it answers must still be exact).
   std::string text;
   EXPECT_TRUE(PumpUntil([&] {
+    Xdotool({{"key", "ctrl+c"}});
     tw::testing::XProgram reader({"xclip", "-selection", "clipboard", "-o"}, server_.Display());
     if (!PumpUntil([&] { return reader.Finished(); })) return false;
     text = reader.Output();
