@@ -61,5 +61,9 @@ void ReplaceClipboardBoard(const std::string* gbk);
 // Key messages the back end posts with their characters already sent carry this bit in lParam
 // (a bit the system leaves unused), so that TranslateMessage makes none of its own.
 constexpr LPARAM kKeyCharsSent = LPARAM{1} << 25;
+// A display's key message whose down state is taken when the program reads it: the display
+// hands over whole batches (Ctrl down, C down, C up, Ctrl up), and a handler asking for the
+// modifiers must see them as they were at its key.
+constexpr LPARAM kKeyStateOnRead = LPARAM{1} << 26;
 
 }  // namespace win::detail

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "platform/win/back_end.h"
 #include "platform/win/constants.h"
 #include "platform/win/messages.h"
 #include "platform/win/system.h"
@@ -17,6 +18,8 @@ struct KeyState {
   bool toggled = false;
 };
 thread_local KeyState t_keys[256];
+// Keys as last posted: the modifiers of mouse messages, which are worked out when posted.
+thread_local bool t_postedDown[256];
 
 struct LastPress {
   HWND hwnd = nullptr;
@@ -46,8 +49,8 @@ WPARAM MouseKeys() {
   if (t_keys[VK_LBUTTON].down) keys |= MK_LBUTTON;
   if (t_keys[VK_RBUTTON].down) keys |= MK_RBUTTON;
   if (t_keys[VK_MBUTTON].down) keys |= MK_MBUTTON;
-  if (t_keys[VK_SHIFT].down) keys |= MK_SHIFT;
-  if (t_keys[VK_CONTROL].down) keys |= MK_CONTROL;
+  if (t_postedDown[VK_SHIFT]) keys |= MK_SHIFT;
+  if (t_postedDown[VK_CONTROL]) keys |= MK_CONTROL;
   return keys;
 }
 
@@ -165,15 +168,20 @@ void InjectWheel(int delta, int screenX, int screenY) {
 }
 
 void InjectKeyDown(int virtualKey, LPARAM flags) {
-  SetKey(virtualKey, true);
-  if (HWND target = KeyTarget()) PostMessage(target, WM_KEYDOWN, virtualKey, 1 | flags);
+  HWND target = KeyTarget();
+  t_postedDown[virtualKey & 0xFF] = true;
+  if (!target || !(flags & kKeyStateOnRead)) SetKey(virtualKey, true);
+  if (target) PostMessage(target, WM_KEYDOWN, virtualKey, 1 | flags);
 }
 
-void InjectKeyUp(int virtualKey) {
-  SetKey(virtualKey, false);
-  if (HWND target = KeyTarget())
-    PostMessage(target, WM_KEYUP, virtualKey, static_cast<LPARAM>(0xC0000001u));
+void InjectKeyUp(int virtualKey, LPARAM flags) {
+  HWND target = KeyTarget();
+  t_postedDown[virtualKey & 0xFF] = false;
+  if (!target || !(flags & kKeyStateOnRead)) SetKey(virtualKey, false);
+  if (target) PostMessage(target, WM_KEYUP, virtualKey, static_cast<LPARAM>(0xC0000001u) | flags);
 }
+
+void NoteKeyRead(int virtualKey, bool down) { SetKey(virtualKey, down); }
 
 void InjectKey(int virtualKey) {
   InjectKeyDown(virtualKey);

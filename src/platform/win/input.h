@@ -24,7 +24,9 @@ void InjectClickAt(HWND hwnd, int clientX, int clientY);
 void InjectWheel(int delta, int screenX, int screenY);
 // flags: extra bits of the message's lParam.
 void InjectKeyDown(int virtualKey, LPARAM flags = 0);
-void InjectKeyUp(int virtualKey);
+void InjectKeyUp(int virtualKey, LPARAM flags = 0);
+// The key's down state as a key message read from the queue says (see kKeyStateOnRead).
+void NoteKeyRead(int virtualKey, bool down);
 void InjectKey(int virtualKey);  // down and up
 // GBK text as WM_CHAR messages (a double-byte character as its two bytes).
 void InjectText(std::string_view gbk);

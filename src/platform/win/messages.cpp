@@ -131,7 +131,11 @@ BOOL PeekMessage(MSG* msg, HWND hwnd, UINT minFilter, UINT maxFilter, UINT remov
       if (hwnd && it->hwnd != hwnd) continue;
       if (!InFilter(it->message, minFilter, maxFilter)) continue;
       *msg = *it;
-      if (remove & PM_REMOVE) q->posted.erase(it);
+      if (remove & PM_REMOVE) {
+        q->posted.erase(it);
+        if ((msg->message == WM_KEYDOWN || msg->message == WM_KEYUP) && (msg->lParam & kKeyStateOnRead))
+          NoteKeyRead(static_cast<int>(msg->wParam), msg->message == WM_KEYDOWN);
+      }
       t_messageTime = msg->time;
       return TRUE;
     }

@@ -356,10 +356,10 @@ void XBackEnd::OnKey(Shown& s, XKeyEvent& event, bool press) {
   }
   int vk = VirtualKeyOfKeysym(keysym);
   if (!press) {
-    if (vk) InjectKeyUp(vk);
+    if (vk) InjectKeyUp(vk, kKeyStateOnRead);
     return;
   }
-  if (vk) InjectKeyDown(vk, kKeyCharsSent);
+  if (vk) InjectKeyDown(vk, kKeyCharsSent | kKeyStateOnRead);
   std::erase(utf8, '\x7f');  // Delete gives no character
   if (!utf8.empty()) InjectText(text::Utf8ToGbk(utf8));
 }
