@@ -1,6 +1,7 @@
 // What the plug-in commander installs into the workspace and each opened task, its start-up
 // helpers, the close-time save and the queued cell-file downloads.
 #include <exception>
+#include <optional>
 
 #include "core/exception.h"
 #include "core/job_thread.h"
@@ -129,15 +130,11 @@ void TRpPlugInCommander::AfterTaskOpened() {
   // afterwards and the start-up counts as done.
   struct Finally {
     TRpPlugInCommander& c;
-    view::TRpWorkSpace* ws;
-    bool auditOnPost;
-    ~Finally() {
-      if (ws) ws->SetAuditOnPost(auditOnPost);
-      c.SetInitDone(true);
-    }
-  } finally{*this, task ? Workspace() : nullptr, Workspace() && Workspace()->AuditOnPost()};
+    ~Finally() { c.SetInitDone(true); }
+  } finally{*this};
   if (!task) return;
-  if (finally.ws) finally.ws->SetAuditOnPost(false);
+  std::optional<view::TNoAuditOnPost> quiet;
+  if (Workspace()) quiet.emplace(*Workspace());
   if (model::ITaskScripts* scripts = task->Scripts(); scripts && scripts->HasEvent("onOpenTask", "onAfterOpen")) {
     model::TScriptEventArgs args;
     scripts->Run("onOpenTask", "onAfterOpen", args);

@@ -186,7 +186,7 @@ bool PrintFill(Painter& p, const RECT& device, const BrushSampler& brush) {
   uint32_t color = 0;
   if (!ShapeSink::Takes(p) || !SolidColor(brush, &color)) return false;
   ShapeSink sink(p);
-  sink.Box(device.left, device.top, device.right, device.bottom, p.MonoIfNeeded(color));
+  sink.Box(device.left, device.top, device.right, device.bottom, color);
   return true;
 }
 
