@@ -40,7 +40,17 @@ TCell::TCell() { InitProps(); }
 
 TCell::~TCell() { SetStyle(nullptr); }
 
-void TCell::InitProps() { AddProps_ = std::make_unique<core::TStringMap>(";", "="); }
+void TCell::InitProps() { AddProps_.reset(); }
+
+core::TStringMap& TCell::AddProps() {
+  if (!AddProps_) AddProps_ = std::make_unique<core::TStringMap>(";", "=");
+  return *AddProps_;
+}
+
+const core::TStringMap& TCell::AddProps() const {
+  static const core::TStringMap kNone(";", "=");
+  return AddProps_ ? *AddProps_ : kNone;
+}
 
 void TCell::Assign(const TCell& source) {
   PropText_ = source.PropText_;
@@ -86,6 +96,10 @@ void TCell::SetPropText(const std::string& text) {
 void TCell::StorePropText(const std::string& text) {
   // Lines without "=" go behind every item, where they join nothing, and stay there: writers
   // add their keys in front of them (GetPropText), so a text survives any number of cycles.
+  if (IsPlainPropText(text)) {
+    PropText_ = text;
+    return;
+  }
   std::string items, bare;
   SplitBareLines(text, &items, &bare);
   PropText_ = JoinBareLines(NormalisePropItems(items), bare);
@@ -93,7 +107,7 @@ void TCell::StorePropText(const std::string& text) {
 
 void TCell::ReadCellProps(const core::KeyValueIndex& props) {
   std::string value;
-  if (props.Load("addprops", &value)) AddProps_->mergeStr(value);
+  if (props.Load("addprops", &value)) AddProps().mergeStr(value);
   int color = 0;
   PrintColor_ = props.Load("printcolor", &value) && core::TryParseInt(value, &color)
                     ? static_cast<uint32_t>(color)
