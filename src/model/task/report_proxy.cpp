@@ -206,7 +206,7 @@ void TReportProxy::DefineDataset(const TDefineRpDataset& definer) {
   const std::string fileName = GetDataFileName();
   std::string folder, name;
   text::SplitPath(fileName, &folder, &name);
-  core::ForceDir(folder);
+  definer.ForceDataFolder(folder);
   definer.DefineFields(Report_.get(), dataset.get(), true, fileName);
   dataset->setTag("MAININDEX");
   Dataset_ = dataset;
