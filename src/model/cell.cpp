@@ -97,13 +97,7 @@ void TCell::SetPropText(const std::string& text) {
 void TCell::StorePropText(const std::string& text) {
   // Lines without "=" go behind every item, where they join nothing, and stay there: writers
   // add their keys in front of them (GetPropText), so a text survives any number of cycles.
-  if (IsPlainPropText(text)) {
-    PropText_ = text;
-    return;
-  }
-  std::string items, bare;
-  SplitBareLines(text, &items, &bare);
-  PropText_ = JoinBareLines(NormalisePropItems(items), bare);
+  PropText_ = IsPlainPropText(text) ? text : NormalisePropText(text);
 }
 
 void TCell::ReadCellProps(const core::KeyValueIndex& props) {
@@ -195,9 +189,12 @@ void TDataCell::SetHolder(std::unique_ptr<TDataCellImpl> holder) {
 }
 
 void TDataCell::SetPropText(const std::string& text) {
-  StorePropText(text);
-  // One walk over the text: the common keys are read and this kind's own keys taken out.
-  core::KeyValueIndex props(PropText_);
+  // One walk over the text: the common keys are read and this kind's own keys taken out. A
+  // text already in normal form is read as given; the stored text is what the keys leave.
+  std::string normal;
+  const bool plain = IsPlainPropText(text);
+  if (!plain) normal = NormalisePropText(text);
+  core::KeyValueIndex props(plain ? text : normal);
   ReadCellProps(props);
   if (!core::TryParseInt(props.Take("id"), &Id_)) Id_ = 0;
   Prefix_ = props.Take("Prefix");

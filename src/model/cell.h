@@ -156,8 +156,8 @@ class TCell {
   virtual std::unique_ptr<TCell> NewInstance() const = 0;
   // Empties the AddProps map; every construction runs it.
   void InitProps();
-  // SetPropText in two steps, so that a kind reads its own keys from the same index: the text
-  // stored (bare lines behind the items), then the keys every cell reads.
+  // SetPropText in two steps: the text stored as cells keep it (bare lines behind the items),
+  // then the keys every cell reads, from an index that a kind also reads its own keys from.
   void StorePropText(const std::string& text);
   void ReadCellProps(const core::KeyValueIndex& props);
 

@@ -132,6 +132,12 @@ bool IsPlainPropText(std::string_view text) {
   return true;
 }
 
+std::string NormalisePropText(const std::string& text) {
+  std::string items, bare;
+  SplitBareLines(text, &items, &bare);
+  return JoinBareLines(NormalisePropItems(items), bare);
+}
+
 std::string JoinBareLines(std::string items, const std::string& bare) {
   if (bare.empty()) return items;
   if (!items.empty() && !core::endWith(items, "\r\n")) items += "\r\n";

@@ -20,13 +20,6 @@ TEST(PropText, ExtractReaders) {
   EXPECT_EQ(text, "");
 }
 
-// The full way a stored text takes: bare lines split off, items normalised, joined again.
-std::string NormalisedFully(const std::string& text) {
-  std::string items, bare;
-  SplitBareLines(text, &items, &bare);
-  return JoinBareLines(NormalisePropItems(items), bare);
-}
-
 TEST(PropText, PlainTextsAreThoseTheFullWayKeeps) {
   struct Case {
     std::string text;
@@ -45,7 +38,7 @@ TEST(PropText, PlainTextsAreThoseTheFullWayKeeps) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(IsPlainPropText(c.text), c.plain) << c.text;
-    if (c.plain) EXPECT_EQ(NormalisedFully(c.text), c.text) << c.text;
+    if (c.plain) EXPECT_EQ(NormalisePropText(c.text), c.text) << c.text;
   }
   // Random texts of the pieces that matter: whatever is called plain comes back unchanged.
   const char* pieces[] = {"a", "A", "b", "=", "\r\n", "\"", "x", "\r", "\n", "\xB1\xED"};
@@ -58,7 +51,7 @@ TEST(PropText, PlainTextsAreThoseTheFullWayKeeps) {
       text += pieces[((seed = seed * 1103515245 + 12345) >> 16) % std::size(pieces)];
     if (!IsPlainPropText(text)) continue;
     ++plain;
-    ASSERT_EQ(NormalisedFully(text), text) << text;
+    ASSERT_EQ(NormalisePropText(text), text) << text;
   }
   EXPECT_GT(plain, 1000);
 }
