@@ -125,7 +125,7 @@ std::string TCell::GetPropValue(const std::string& name) const {
 void TCell::SetStyle(TResEntry* style) {
   if (style == Style_) return;
   TResEntry* old = Style_;
-  Style_ = style ? StylePool().Intern(style->Record()) : nullptr;
+  Style_ = style ? StylePool().Share(style) : nullptr;
   StylePool().Release(old);
 }
 

@@ -39,6 +39,7 @@ void ForEachDataCell(TReport& report, Fn fn) {
 // Another unit's values come: the file cells let go of their files without deleting them.
 void DetachFileCells(TReport& report) {
   ForEachDataCell(report, [](TDataCell& cell) {
+    if (!cell.IsFileCell()) return;
     if (auto* file = dynamic_cast<TFileCellImpl*>(cell.Holder())) file->DetachFile();
   });
 }
