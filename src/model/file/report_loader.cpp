@@ -26,10 +26,40 @@ constexpr int kDefaultRowHeight = 30;
 constexpr int kDefaultColWidth = 50;
 
 // A decimal that must be there, raising the conversion's message otherwise.
-int RequiredInt(const std::string& text) {
+int RequiredInt(std::string_view text) {
   int v = 0;
-  if (!core::TryParseInt(text, &v)) throw core::Exception("'" + text + "' is not a valid integer value");
+  if (!core::TryParseInt(text, &v))
+    throw core::Exception("'" + std::string(text) + "' is not a valid integer value");
   return v;
+}
+
+// A tag's attributes read as the attribute index reads them (items parted by blanks, a name up
+// to its "=", the first item of a name answers), as views: values[k] for names[k], empty when
+// absent. False for a text holding quotes, which only the index reads.
+template <size_t N>
+bool ReadPlainAttrs(std::string_view attrs, const std::string_view (&names)[N],
+                    std::string_view* values) {
+  if (attrs.find('"') != std::string_view::npos) return false;
+  for (size_t k = 0; k < N; ++k) values[k] = {};
+  bool found[N] = {};
+  size_t cur = 0;
+  while (cur < attrs.size()) {
+    while (cur < attrs.size() && attrs[cur] == ' ') ++cur;
+    if (cur >= attrs.size()) break;
+    const size_t eq = attrs.find('=', cur);
+    if (eq == std::string_view::npos) break;
+    const std::string_view name = attrs.substr(cur, eq - cur);
+    size_t end = attrs.find(' ', eq + 1);
+    if (end == std::string_view::npos) end = attrs.size();
+    for (size_t k = 0; k < N; ++k)
+      if (!found[k] && name.size() == names[k].size() && text::AnsiSameText(name, names[k])) {
+        found[k] = true;
+        values[k] = attrs.substr(eq + 1, end - eq - 1);
+        break;
+      }
+    cur = end;
+  }
+  return true;
 }
 
 // Values of a ";"-ended list, one per grid row or column; pieces that are missing, no number or
@@ -48,13 +78,14 @@ std::vector<int> ReadSizes(const std::string& list, int count, int def) {
 // A length text "length[.decimals]": the decimals must be a number when a "." is there; the
 // length must be one only when lengthRequired, else it defaults to 0. Numbers out of range
 // mark a damaged file.
-void ReadLengthText(const std::string& text, bool lengthRequired, int* length, int* decimals) {
-  auto [len, dec] = core::SplitAtChar(text, '.');
+void ReadLengthText(std::string_view text, bool lengthRequired, int* length, int* decimals) {
+  const size_t dot = text.find('.');
+  const std::string_view len = text.substr(0, dot);
   *length = lengthRequired ? RequiredInt(len) : core::ParseIntDef(len, 0);
-  *decimals = text.find('.') == std::string::npos ? 0 : RequiredInt(dec);
+  *decimals = dot == std::string_view::npos ? 0 : RequiredInt(text.substr(dot + 1));
   if (*length < 0 || *length > TAbstractReportLoader::kMaxDataLength || *decimals < 0 ||
       *decimals > TAbstractReportLoader::kMaxDecimals)
-    throw core::Exception("l=" + text + kBadReportFormat);
+    throw core::Exception("l=" + std::string(text) + kBadReportFormat);
 }
 
 bool AtEnd(vcl::TStream& stream) { return stream.Position() >= stream.Size(); }
@@ -338,8 +369,13 @@ int TAbstractReportLoader::StyleIndexOrZero(int index) const {
 void TAbstractReportLoader::ReadCellLine(std::string_view line) {
   const std::string_view attrs = TTextLoader::TagBodyView(line);
   // Every attribute in one pass; an empty value counts as absent (the default), as GetAttr has it.
-  std::string v[8];
-  TTextLoader::IndexAttrs(attrs).LoadEach({"r", "c", "w", "h", "t", "l", "b", "stl"}, v);
+  static constexpr std::string_view kNames[] = {"r", "c", "w", "h", "t", "l", "b", "stl"};
+  std::string_view v[8];
+  std::string quoted[8];
+  if (!ReadPlainAttrs(attrs, kNames, v)) {
+    TTextLoader::IndexAttrs(attrs).LoadEach({"r", "c", "w", "h", "t", "l", "b", "stl"}, quoted);
+    for (size_t k = 0; k < 8; ++k) v[k] = quoted[k];
+  }
   int r = RequiredInt(v[0]);
   int c = RequiredInt(v[1]);
   int w = core::ParseIntDef(v[2], 1);
@@ -347,13 +383,13 @@ void TAbstractReportLoader::ReadCellLine(std::string_view line) {
   if (r < 0 || c < 0 || w < 1 || h < 1 || int64_t{r} + h > RowCount_ ||
       int64_t{c} + w > ColCount_)
     throw core::Exception(kCellOutsideGrid + std::string(attrs));
-  const std::string& type = v[4];
+  const std::string type(v[4]);
   int length = 0, decimals = 0;
   if (TypeHasLength(type)) ReadLengthText(v[5], false, &length, &decimals);
-  if (v[6].empty()) v[6] = "0,0";
+  const std::string borders(v[6].empty() ? std::string_view("0,0") : v[6]);
   int style = StyleIndexOrZero(core::ParseIntDef(v[7], 0));
   std::string prop = ReadBlock("</cl>");
-  AddCell(r, c, h, w, type, length, decimals, style, v[6], prop);
+  AddCell(r, c, h, w, type, length, decimals, style, borders, prop);
 }
 
 void TAbstractReportLoader::ReadHeaderLine(std::string_view line) {

@@ -509,6 +509,49 @@ TEST(ReportFile, MemoryAndOtherStreamsReadAlike) {
   EXPECT_EQ(Load(mixed)->cells[2].prop, "DBFieldName=F1");
 }
 
+// A cell's tag read plainly and, once a quote is in it, through the attribute index: names in
+// any case, the first of a repeated name, blanks between items, empty values as absent.
+TEST(ReportFile, CellTagsReadAlikeWithAndWithoutQuotes) {
+  const std::string head =
+      "<head>\r\nID={118718B4-3B72-4490-929C-AA72F78729E5}\r\ntype=basic\r\n</head>\r\n"
+      "<body rowCount=3 colCount=3>\r\n";
+  struct Case {
+    std::string attrs;
+    int row, col, rowSpan, colSpan;
+    std::string type;
+    int length, decimals;
+  };
+  const Case cases[] = {
+      {"r=1 c=2 t=N l=14.2", 1, 2, 1, 1, "N", 14, 2},
+      {"R=1 C=0 W=3 T=C L=8", 1, 0, 1, 3, "C", 8, 0},
+      {"r=0  c=1   h=2 t=N l=5 r=2", 0, 1, 2, 1, "N", 5, 0},
+      {"r=2 c=0 w= t=I l=", 2, 0, 1, 1, "I", 0, 0},
+      {"x r=9 r=1 c=1", 1, 1, 1, 1, "", 0, 0},  // "x r" is one name
+  };
+  for (const Case& c : cases) {
+    for (const std::string& extra : {std::string(), std::string(" q=\"a b\"")}) {
+      const std::string text =
+          head + "<cl " + c.attrs + extra + ">\r\nid=1\r\n</cl>\r\n</body>\r\n";
+      auto r = Load(text);
+      ASSERT_NE(r, nullptr) << text;
+      ASSERT_EQ(r->cells.size(), 1u) << text;
+      const RecordedCell& cell = r->cells[0];
+      EXPECT_EQ(cell.row, c.row) << text;
+      EXPECT_EQ(cell.col, c.col) << text;
+      EXPECT_EQ(cell.rowSpan, c.rowSpan) << text;
+      EXPECT_EQ(cell.colSpan, c.colSpan) << text;
+      EXPECT_EQ(cell.type, c.type) << text;
+      EXPECT_EQ(cell.length, c.length) << text;
+      EXPECT_EQ(cell.decimals, c.decimals) << text;
+      EXPECT_EQ(cell.prop, "id=1") << text;
+    }
+  }
+  // A quoted value is read unquoted.
+  auto quoted = Load(head + "<cl r=\"1\" c=0 t=N>\r\n</cl>\r\n</body>\r\n");
+  ASSERT_NE(quoted, nullptr);
+  EXPECT_EQ(quoted->cells[0].row, 1);
+}
+
 TEST(ReportFile, ReaderDefaultsAndEdgeCases) {
   const std::string head =
       "<head>\r\nID={118718B4-3B72-4490-929C-AA72F78729E5}\r\ntype=basic\r\n</head>\r\n";
