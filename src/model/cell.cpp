@@ -192,9 +192,12 @@ void TDataCell::SetPropText(const std::string& text) {
   // One walk over the text: the common keys are read and this kind's own keys taken out. A
   // text already in normal form is read as given; the stored text is what the keys leave.
   std::string normal;
-  const bool plain = IsPlainPropText(text);
-  if (!plain) normal = NormalisePropText(text);
-  core::KeyValueIndex props(plain ? text : normal);
+  const std::string* source = &text;
+  if (!IsPlainPropText(text)) {
+    normal = NormalisePropText(text);
+    source = &normal;
+  }
+  core::KeyValueIndex props(*source);
   ReadCellProps(props);
   if (!core::TryParseInt(props.Take("id"), &Id_)) Id_ = 0;
   Prefix_ = props.Take("Prefix");
