@@ -7,6 +7,7 @@
 #include "core/strfunc.h"
 #include "core/string_map.h"
 #include "core/text_loader.h"
+#include "formula/calc_provider.h"
 #include "model/defs/report_records.h"
 #include "model/prop_text.h"
 #include "model/value_kinds.h"
@@ -151,6 +152,7 @@ ICellReport* TDataCellImpl::OwnerReport() const { return Owner_ ? Owner_->Report
 TDataCell::TDataCell() = default;
 
 TDataCell::~TDataCell() {
+  engine::InvalidateCellBindings();  // formulas may have bound their reads to this cell
   if (FormattedBox_) FormattedBox_->SetCell(nullptr);
 }
 
