@@ -25,7 +25,7 @@ extern "C" const char* __asan_default_options() {
   return "handle_abort=1:max_allocation_size_mb=1024:allocator_may_return_null=0:"
          "detect_leaks=0:abort_on_error=1";
 }
-extern "C" const char* __ubsan_default_options() { return "print_stacktrace=1:halt_on_error=1"; }
+extern "C" const char* __ubsan_default_options() { return "print_stacktrace=1:halt_on_error=1:abort_on_error=1"; }
 #endif
 
 namespace tw::fuzz {
