@@ -38,6 +38,14 @@ class TBenchHost : public model::IReportHost, public engine::ICalcExp {
       static_cast<engine::TReportExpMgr*>(report->GetExpMgr())->Provider().GetCellValue(cell,
                                                                                         value);
   }
+  bool BindCellRead(const std::string& ref, engine::TCellBinding* binding) override {
+    std::string reportName, cell;
+    model::SplitCellReference(ref, reportName, cell);
+    model::TReport* report = FindReport(reportName);
+    return report && static_cast<engine::TReportExpMgr*>(report->GetExpMgr())
+                         ->Provider()
+                         .BindCellRead(cell, binding);
+  }
   bool GetCellIterator(const std::string&, std::vector<std::string>*) override { return false; }
   bool GetSelfCellName(std::string* name) override {
     *name = "NULL";

@@ -32,6 +32,40 @@ locale_t CLocale() {
   return loc;
 }
 
+// A checked number text of at most 19 significant digits, no exponent and at most 27 decimals:
+// the digits as an integer and the power of ten are both exact long doubles, so one division
+// or product rounds exactly as strtold does (and skips its copy and locale work).
+bool QuickDecimal(std::string_view s, long double* value) {
+  static const std::array<long double, 28> kPowers = [] {
+    std::array<long double, 28> powers{};
+    powers[0] = 1;
+    for (size_t k = 1; k < powers.size(); ++k) powers[k] = powers[k - 1] * 10;
+    return powers;
+  }();
+  size_t i = 0;
+  const bool negative = s[0] == '-';
+  if (s[0] == '+' || s[0] == '-') ++i;
+  uint64_t digits = 0;
+  int significant = 0, decimals = 0;
+  bool point = false;
+  for (; i < s.size(); ++i) {
+    const char c = s[i];
+    if (c == '.') {
+      point = true;
+      continue;
+    }
+    if (!IsDigit(c)) return false;  // an exponent
+    if (point) ++decimals;
+    if (digits == 0 && c == '0') continue;
+    if (++significant > 19) return false;
+    digits = digits * 10 + static_cast<uint64_t>(c - '0');
+  }
+  if (decimals >= static_cast<int>(kPowers.size())) return false;
+  const long double v = static_cast<long double>(digits) / kPowers[static_cast<size_t>(decimals)];
+  *value = negative ? -v : v;
+  return true;
+}
+
 // The digits and exponent printf writes for |v| with precision (at least 18) digits.
 void WrittenDigits(long double v, int precision, std::string* digits, int* intDigits) {
   char buf[128];
@@ -194,6 +228,7 @@ bool TryParseFloat(std::string_view text, long double* value) {
     if (expDigits == 0) return false;
   }
   if (i != s.size()) return false;
+  if (QuickDecimal(s, value)) return true;
   std::string copy(s);
   errno = 0;
   long double v = strtold_l(copy.c_str(), nullptr, CLocale());

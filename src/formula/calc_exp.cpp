@@ -117,9 +117,48 @@ TCalcExp::TCalcExp() {
 
 TCalcExp::~TCalcExp() = default;
 
+// A list lent from the evaluator's spares for one run, given back empty.
+struct TCalcExp::TListLease {
+  explicit TListLease(TCalcExp& calc) : Calc(calc) {
+    if (calc.spareLists_.empty()) return;
+    List = std::move(calc.spareLists_.back());
+    calc.spareLists_.pop_back();
+  }
+  ~TListLease() {
+    List.clear();
+    Calc.spareLists_.push_back(std::move(List));
+  }
+  TListLease(const TListLease&) = delete;
+  TListLease& operator=(const TListLease&) = delete;
+
+  TCalcExp& Calc;
+  std::vector<TDataRec*> List;
+};
+
+namespace {
+
+constexpr size_t kValueChunk = 64;
+// Chunks kept after a large evaluation (values beyond them are freed at the next one).
+constexpr size_t kKeptValueChunks = 64;
+
+}  // namespace
+
 TDataRec* TCalcExp::NewValue() {
-  values_.emplace_back();
-  return &values_.back();
+  const size_t chunk = valuesUsed_ / kValueChunk;
+  if (chunk == valueChunks_.size()) {
+    valueChunks_.push_back(std::make_unique<TDataRec[]>(kValueChunk));
+  }
+  TDataRec* v = &valueChunks_[chunk][valuesUsed_ % kValueChunk];
+  ++valuesUsed_;
+  // As fresh as a new value; texts keep their storage for the next use.
+  v->IntValue = 0;
+  v->BoolValue = 0;
+  v->TextValue.clear();
+  v->FloatValue = 0;
+  v->Kind = dkEmpty;
+  v->IsLiteral = false;
+  v->Decimals.clear();
+  return v;
 }
 
 std::string TCalcExp::Evaluate(std::string_view compiled) {
@@ -140,7 +179,8 @@ void TCalcExp::EvaluateValue(std::string_view compiled, TDataRec* result,
   std::string_view body = compiled.substr(1);
   if (static_cast<unsigned char>(body[0]) <= 32) body.remove_prefix(1);
   if (depth_ == 0) {
-    values_.clear();
+    valuesUsed_ = 0;
+    if (valueChunks_.size() > kKeptValueChunks) valueChunks_.resize(kKeptValueChunks);
     literals_.clear();
   }
   ++depth_;
@@ -154,8 +194,8 @@ void TCalcExp::EvaluateValue(std::string_view compiled, TDataRec* result,
       program = ProgramOf(compiled, body);
       if (kept) *kept = program;
     }
-    Stack stack;
-    stack.reserve(100);
+    TListLease lease(*this);
+    Stack& stack = lease.List;
     bool ok = true;
     if (program->Conditional) {
       TDataRec* w = NewValue();
@@ -262,11 +302,27 @@ void TCalcExp::PushOperand(const TExpToken& token, Stack& stack) {
     case TOperandKind::Area: {
       // An area adds one operand per cell; the area itself is no operand.
       if (!Provider) throw Exception("No provider");
-      std::vector<std::string> names;
-      Provider->GetCellIterator(token.Text, &names);
-      for (const std::string& name : names) {
+      const TBoundReads& bound = BoundReads(token);
+      if (bound.ByName) {
+        std::vector<std::string> names;
+        Provider->GetCellIterator(token.Text, &names);
+        for (const std::string& name : names) {
+          TDataRec* cell = NewValue();
+          Provider->GetCellValue(name, cell);
+          stack.push_back(cell);
+        }
+        return;
+      }
+      // By index: a read may evaluate formulas that bind this token again.
+      for (size_t i = 0; i < bound.Names.size() && i < bound.Cells.size(); ++i) {
         TDataRec* cell = NewValue();
-        Provider->GetCellValue(name, cell);
+        if (bound.Generation == CellBindingGeneration()) {
+          const TCellBinding binding = bound.Cells[i];
+          binding.Reader->ReadBoundCell(binding, cell);
+        } else {
+          const std::string name = bound.Names[i];
+          Provider->GetCellValue(name, cell);
+        }
         stack.push_back(cell);
       }
       return;
@@ -288,15 +344,59 @@ void TCalcExp::PushOperand(const TExpToken& token, Stack& stack) {
       SetDataRecBool(v, token.Flag);
       v->IsLiteral = true;
       break;
-    case TOperandKind::Cell:
+    case TOperandKind::Cell: {
       if (!Provider) throw Exception("No provider");
-      Provider->GetCellValue(token.Text, v);
+      const TBoundReads& bound = BoundReads(token);
+      const TCellBinding binding = bound.Cells.empty() ? TCellBinding() : bound.Cells[0];
+      if (binding.Reader && bound.Generation == CellBindingGeneration())
+        binding.Reader->ReadBoundCell(binding, v);
+      else
+        Provider->GetCellValue(token.Text, v);
       break;
+    }
     case TOperandKind::Number:
       SetDataRecFloat(v, token.Number);
       break;
   }
   stack.push_back(v);
+}
+
+const TBoundReads& TCalcExp::BoundReads(const TExpToken& token) {
+  const uint64_t generation = CellBindingGeneration();
+  TBoundReads* bound = token.Bound.get();
+  if (bound && bound->Provider == Provider && bound->Generation == generation) return *bound;
+  if (!bound) {
+    token.Bound = std::make_unique<TBoundReads>();
+    bound = token.Bound.get();
+  }
+  bound->Provider = Provider;
+  bound->Generation = generation;
+  bound->Names.clear();
+  bound->Cells.clear();
+  bound->ByName = false;
+  const auto bind = [&](const std::string& name) {
+    TCellBinding binding;
+    if (!Provider->BindCellRead(name, &binding) || !binding.Reader) {
+      binding = TCellBinding();
+      bound->ByName = true;
+    }
+    bound->Cells.push_back(binding);
+  };
+  if (token.Operand == TOperandKind::Area) {
+    // The cell names are kept only when the provider binds every one (its areas follow the
+    // cells' shape); otherwise the area is read by names asked anew each time.
+    Provider->GetCellIterator(token.Text, &bound->Names);
+    for (const std::string& name : bound->Names) bind(name);
+    if (bound->ByName) {
+      bound->Names.clear();
+      bound->Cells.clear();
+    }
+  } else {
+    bind(token.Text);
+  }
+  // Binding that changed the generation itself leaves nothing current.
+  if (CellBindingGeneration() != generation) bound->Generation = 0;
+  return *bound;
 }
 
 void TCalcExp::ApplyOperator(const TExpToken& token, Stack& stack) {
@@ -351,8 +451,8 @@ void TCalcExp::CallFunction(Stack& stack) {
   int index = -1;
   if (top->Kind == dkInteger) index = top->IntValue;
   else if (top->Kind == dkNumber) index = RoundToInt(top->FloatValue);
-  TExpParams args;
-  args.reserve(10);
+  TListLease lease(*this);
+  TExpParams& args = lease.List;
   for (;;) {
     TDataRec* v = Pop(stack);
     if (v->Kind == dkBracket && v->TextValue == "(") break;
@@ -433,8 +533,8 @@ void TCalcExp::EvaluateIfCall(const Tokens& call, TDataRec* r) {
 void TCalcExp::EvaluatePlain(const Tokens& tokens, TDataRec* r) {
   SetDataRecNull(r);
   try {
-    Stack stack;
-    stack.reserve(100);
+    TListLease lease(*this);
+    Stack& stack = lease.List;
     if (RunTokens(tokens, stack, r, false) && r->Kind != dkError) {
       CopyDataRec(Pop(stack), r);
       if (r->Kind == dkBracket) SetDataRecError(r);

@@ -18,6 +18,7 @@ namespace tw::engine {
 
 class TCalcExp;
 struct TExpToken;
+struct TBoundReads;
 // A function routine: writes the result r from the arguments (element 0 the last argument).
 using FunctionRoutine = void (*)(TCalcExp& calc, TDataRec* r, const TExpParams& args);
 
@@ -70,6 +71,8 @@ class TCalcExp {
   bool RunTokens(const Tokens& tokens, Stack& stack, TDataRec* result, bool aggregates);
   void PushOperand(const TExpToken& token, Stack& stack);
   void ApplyOperator(const TExpToken& token, Stack& stack);
+  // The token's reads bound for the current provider and generation (bound again if not).
+  const TBoundReads& BoundReads(const TExpToken& token);
   void CallFunction(Stack& stack);
   void CallAggregate(int index, const std::string& token, int parts, Stack& stack);
   void EvaluateConditional(Tokens tokens, TDataRec* r);
@@ -78,8 +81,14 @@ class TCalcExp {
   TDataRec* Pop(Stack& stack);
   std::string BalanceDecimals();
 
+  struct TListLease;
+
   int depth_ = 0;
-  std::deque<TDataRec> values_;
+  // The values handed out since the top-level evaluation began, in chunks kept for the next.
+  std::vector<std::unique_ptr<TDataRec[]>> valueChunks_;
+  size_t valuesUsed_ = 0;
+  // Operand stacks and argument lists given back for the next run (no allocation per run).
+  std::vector<std::vector<TDataRec*>> spareLists_;
   std::deque<TExpToken> literals_;  // IF results put in place of their calls
   TPrograms programs_;
   std::array<FunctionRoutine, 154> routines_{};

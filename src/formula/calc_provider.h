@@ -1,6 +1,7 @@
 #pragma once
 // ICalcExp: what the evaluator asks of the task or report it calculates for: cell values,
 // areas, other periods, the balance decimals and the context functions.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,20 @@ using TExpParams = std::vector<TDataRec*>;
 
 // Index CallFunction receives for the period parts BBQ and T do not answer themselves.
 inline constexpr int kPeriodPartFunction = 800;
+
+class ICalcExp;
+
+// A cell reference bound once for a formula: the provider that answers reads of it and what
+// that provider reads (its own meaning). Empty: the reference is read by name each time.
+struct TCellBinding {
+  ICalcExp* Reader = nullptr;
+  const void* Target = nullptr;
+};
+
+// The generation of cell bindings: whatever makes a bound target stale (cells placed, removed
+// or freed, report data switched) moves it on, and bindings made before are made again.
+uint64_t CellBindingGeneration();
+void InvalidateCellBindings();
 
 // Every out value arrives empty; a value the provider leaves alone stays empty.
 class ICalcExp {
@@ -34,6 +49,12 @@ class ICalcExp {
   // -1 when the task has no rounding balance.
   virtual int GetBalanceDecimals() = 0;
   virtual bool TranslateExp(const std::string& infix, std::string* compiled) = 0;
+  // Binds a reference GetCellValue would read, so that ReadBoundCell of binding->Reader gives
+  // the same value while the generation stays; false (binding untouched) when it cannot.
+  virtual bool BindCellRead(const std::string& /*ref*/, TCellBinding* /*binding*/) {
+    return false;
+  }
+  virtual void ReadBoundCell(const TCellBinding& /*binding*/, TDataRec* /*value*/) {}
 };
 
 }  // namespace tw::engine

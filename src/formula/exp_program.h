@@ -2,9 +2,12 @@
 // A compiled formula's tokens read once: each token classified, its literal read and its
 // operator looked up, so that evaluating the formula again only runs them.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "formula/calc_provider.h"
 
 namespace tw::engine {
 
@@ -52,6 +55,16 @@ enum class TOperatorKind : uint8_t {
   Unknown,  // pops two operands and gives the error value
 };
 
+// The reads of a cell or area operand bound for one provider (ICalcExp::BindCellRead), good
+// while the binding generation stays.
+struct TBoundReads {
+  const void* Provider = nullptr;
+  uint64_t Generation = 0;
+  std::vector<std::string> Names;   // an area's cells; none for a cell
+  std::vector<TCellBinding> Cells;  // one per name (one for a cell)
+  bool ByName = false;              // an area not bound: read by the names asked each time
+};
+
 struct TExpToken {
   std::string Text;     // the token as compiled
   std::string Payload;  // see the kinds
@@ -63,6 +76,8 @@ struct TExpToken {
   bool Flag = false;
   // For the IF rewriting: ")" , "(", the IF function index "15", a splitting operator.
   bool IsClose = false, IsOpen = false, IsIfIndex = false, IsSplit = false;
+  // Cell and area operands: their reads as last bound, made on first use.
+  mutable std::unique_ptr<TBoundReads> Bound;
 };
 
 // One token classified.

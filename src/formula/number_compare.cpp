@@ -43,6 +43,9 @@ std::string CutZeroRun(std::string_view number) { return CutRun(number, '0'); }
 std::string CutNineRun(std::string_view number) { return CutRun(number, '9'); }
 
 int SignificantDecimals(double x) {
+  // A whole number below 1e15 shows no decimals: its 15-digit general text has no point and
+  // is shorter than the fixed one.
+  if (x == std::trunc(x) && std::fabs(x) < 1e15) return 0;
   char buf[400];
   std::snprintf(buf, sizeof buf, "%.8f", x);
   std::string t = buf;

@@ -7,6 +7,7 @@
 #include "core/strfunc.h"
 #include "core/string_map.h"
 #include "core/text_loader.h"
+#include "formula/calc_provider.h"
 #include "model/defs/report_records.h"
 #include "model/prop_text.h"
 #include "model/value_kinds.h"
@@ -151,10 +152,16 @@ ICellReport* TDataCellImpl::OwnerReport() const { return Owner_ ? Owner_->Report
 TDataCell::TDataCell() = default;
 
 TDataCell::~TDataCell() {
+  engine::InvalidateCellBindings();  // formulas may have bound their reads to this cell
   if (FormattedBox_) FormattedBox_->SetCell(nullptr);
 }
 
 std::unique_ptr<TCell> TDataCell::NewInstance() const { return std::make_unique<TDataCell>(); }
+
+void TDataCell::SetName(const std::string& name) {
+  if (name != Name_) engine::InvalidateCellBindings();  // results are stored by name
+  Name_ = name;
+}
 
 void TDataCell::Assign(const TCell& source) {
   TCell::Assign(source);

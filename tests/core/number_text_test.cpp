@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <vector>
 #include <limits>
 #include <string>
 
@@ -34,6 +38,31 @@ TEST(NumberTextTest, FloatConversion) {
   }
   EXPECT_EQ(ParseFloatDefDouble("0.1", 0), 0.1);
   EXPECT_EQ(ParseFloatDefDouble("x", 3), 3);
+}
+
+// Short plain decimals are read without strtold; the value must be strtold's, bit for bit.
+TEST(NumberTextTest, ShortDecimalsReadAsStrtold) {
+  std::vector<std::string> texts = {"0", "-0", "0.000", "-0.00", "1", "0.1", "2.675", "1.005",
+                                    "9999999999999999999", "18446744073709551615",
+                                    "1234567890123456789.5", "0.000000000000000000000000001",
+                                    "0.0000000000000000000000000001", "-31.33", "+5.", ".5",
+                                    "00012.3400", "99999999999999999.99"};
+  std::mt19937_64 random(7);
+  for (int i = 0; i < 20000; ++i) {
+    std::string text = random() % 3 == 0 ? "-" : "";
+    const int whole = static_cast<int>(random() % 12), places = static_cast<int>(random() % 22);
+    for (int k = 0; k < whole; ++k) text += static_cast<char>('0' + random() % 10);
+    if (whole == 0) text += '0';
+    if (places > 0) text += '.';
+    for (int k = 0; k < places; ++k) text += static_cast<char>('0' + random() % 10);
+    texts.push_back(text);
+  }
+  for (const std::string& text : texts) {
+    long double v = 0;
+    ASSERT_TRUE(TryParseFloat(text, &v)) << text;
+    const long double expected = std::strtold(text.c_str(), nullptr);
+    ASSERT_EQ(std::memcmp(&v, &expected, 10), 0) << text;
+  }
 }
 
 TEST(NumberTextTest, IntConversions) {

@@ -52,11 +52,19 @@ void CellTextToValue(char type, const std::string& text, int decimals, TDataRec*
 }
 
 void TExpCalcProvider::SetReportData(model::IRpData* data) {
+  if (data != Data_) InvalidateCellBindings();
   Data_ = data;
   ReportAsData_ = dynamic_cast<model::IRpData*>(&Report_);
 }
 
+void TExpCalcProvider::SetParent(ICalcExp* parent) {
+  if (parent != Parent_) InvalidateCellBindings();
+  Parent_ = parent;
+}
+
 void TExpCalcProvider::SetRecording(bool on) {
+  // Reads bound before recording began would not be recorded.
+  if (on && !Recording_) InvalidateCellBindings();
   Recording_ = on;
   Recorded_.clear();
 }
@@ -95,10 +103,12 @@ void TExpCalcProvider::GetCellValue(const std::string& ref, TDataRec* value) {
   // A report that holds no data of its own (a view report) keeps its values in its cells; a
   // report reading its own data reads the cell just found (the same lookup the data makes).
   model::IRpData* data = Data_;
-  const bool ownCell = cell && data && data == ReportAsData_;
-  const std::string text = ownCell ? cell->GetValue()
-                           : data  ? data->GetStringByName(cellName)
-                                   : (cell ? cell->GetValue() : std::string());
+  if (cell && data && data == ReportAsData_) {
+    ReadOwnCell(*cell, value);
+    return;
+  }
+  const std::string text = data ? data->GetStringByName(cellName)
+                                : (cell ? cell->GetValue() : std::string());
   if (text.empty()) {
     SetDataRecNull(value);
     return;
@@ -112,19 +122,67 @@ void TExpCalcProvider::GetCellValue(const std::string& ref, TDataRec* value) {
     CellTextToValue(type, text, -1, value);
     return;
   }
-  // The number as the cell shows it: read as a number, cut to the cell's decimals.
-  const int places = std::clamp(Report_.GetCellDecimals(*cell), 0, 18);
-  if (ownCell && core::IsFixedNumberText(text, places)) {
-    // Written with these decimals already: printing and reading back gives the same number.
+  const long double number = data ? data->GetFloatByName(cellName) : cell->GetAsFloat();
+  ReadShownNumber(number, std::clamp(Report_.GetCellDecimals(*cell), 0, 18), value);
+}
+
+void TExpCalcProvider::ReadOwnCell(const model::TDataCell& cell, TDataRec* value) {
+  if (const model::TDataCellImpl* holder = cell.Holder(); holder && cell.GetDataType() == 'N') {
+    // A text fixed at the cell's decimals reads as the number kept beside it (the same
+    // number the text parses to).
+    const int places = std::clamp(Report_.GetCellDecimals(cell), 0, 18);
     long double number = 0;
+    if (holder->FixedNumber(places, &number)) {
+      SetDataRecFloatDec(value, places, number);
+      return;
+    }
+  }
+  const std::string text = cell.GetValue();
+  if (text.empty()) {
+    SetDataRecNull(value);
+    return;
+  }
+  const char type = cell.GetDataType();
+  if (type != 'N') {
+    CellTextToValue(type, text, -1, value);
+    return;
+  }
+  // The number as the cell shows it: read as a number, cut to the cell's decimals.
+  const int places = std::clamp(Report_.GetCellDecimals(cell), 0, 18);
+  long double number = 0;
+  if (core::IsFixedNumberText(text, places)) {
+    // Written with these decimals already: printing and reading back gives the same number.
     core::TryParseFloat(text, &number);
     SetDataRecFloatDec(value, places, number);
     return;
   }
-  const long double number = data ? data->GetFloatByName(cellName) : cell->GetAsFloat();
+  // What the report's data answers for the cell's name: the same cell's text.
+  ReadShownNumber(core::ParseFloatDef(text, 0), places, value);
+}
+
+void TExpCalcProvider::ReadShownNumber(long double number, int places, TDataRec* value) {
   char buffer[128];
   std::snprintf(buffer, sizeof buffer, "%.*Lf", places, number);
   CellTextToValue('N', buffer, places, value);
+}
+
+bool TExpCalcProvider::BindCellRead(const std::string& ref, TCellBinding* binding) {
+  if (Recording_) return false;  // each read is recorded by name
+  std::string report, cellName;
+  model::SplitCellReference(ref, report, cellName);
+  if (ref.find('>') != std::string::npos && !text::AnsiSameText(report, Report_.Name)) {
+    ICalcExp* parent = Parent();
+    return parent && parent->BindCellRead(ref, binding);
+  }
+  model::TDataCell* cell = Report_.FindDataCell(cellName);
+  if (!cell || !Data_ || Data_ != ReportAsData_) return false;
+  binding->Reader = this;
+  binding->Target = cell;
+  return true;
+}
+
+void TExpCalcProvider::ReadBoundCell(const TCellBinding& binding, TDataRec* value) {
+  ReadOwnCell(*static_cast<const model::TDataCell*>(binding.Target), value);
 }
 
 bool TExpCalcProvider::GetCellIterator(const std::string& area, std::vector<std::string>* names) {

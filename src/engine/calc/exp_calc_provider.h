@@ -9,6 +9,7 @@
 
 namespace tw::model {
 class IRpData;
+class TDataCell;
 class TReport;
 }  // namespace tw::model
 
@@ -20,7 +21,7 @@ class TExpCalcProvider : public ICalcExp {
 
   model::TReport& Report() const { return Report_; }
   // The task's formula context; none before the task takes the report.
-  void SetParent(ICalcExp* parent) { Parent_ = parent; }
+  void SetParent(ICalcExp* parent);
   // The rows the formulas read and write: the report's own data until pointed elsewhere.
   void SetReportData(model::IRpData* data);
   model::IRpData* ReportData() const { return Data_; }
@@ -44,8 +45,16 @@ class TExpCalcProvider : public ICalcExp {
   void SetDefaultReportName(const std::string& report) override;
   int GetBalanceDecimals() override;
   bool TranslateExp(const std::string& infix, std::string* compiled) override;
+  // Own cells of a report reading its own data bind to the cell; other reports' cells as the
+  // task's context binds them.
+  bool BindCellRead(const std::string& ref, TCellBinding* binding) override;
+  void ReadBoundCell(const TCellBinding& binding, TDataRec* value) override;
+  // A cell of this report as its own data holds it.
+  void ReadOwnCell(const model::TDataCell& cell, TDataRec* value);
 
  private:
+  // A number as the cell shows it with places decimals, read back.
+  static void ReadShownNumber(long double number, int places, TDataRec* value);
   ICalcExp* Parent() const { return Parent_; }
   void Record(const std::string& name);
 

@@ -74,6 +74,25 @@ void TTaskExpProvider::GetCellValue(const std::string& ref, TDataRec* value) {
   TypedTextToValue(type, text, type == 'N' ? report->GetCellDecimals(*cell) : -1, value);
 }
 
+bool TTaskExpProvider::BindCellRead(const std::string& ref, TCellBinding* binding) {
+  std::string reportName, cellName;
+  model::SplitCellReference(ref, reportName, cellName);
+  if (reportName.empty()) return false;  // the default report changes from formula to formula
+  auto* data = dynamic_cast<model::TDataReport*>(Task_.FindReport(reportName));
+  model::TDataCell* cell = data ? data->FindDataCell(cellName) : nullptr;
+  if (!cell || data->BoundData() != data || data->FindCell(cell->GetName()) != cell) return false;
+  binding->Reader = this;
+  binding->Target = cell;
+  return true;
+}
+
+void TTaskExpProvider::ReadBoundCell(const TCellBinding& binding, TDataRec* value) {
+  const auto& cell = *static_cast<const model::TDataCell*>(binding.Target);
+  const char type = cell.GetDataType();
+  TypedTextToValue(type, cell.GetValue(),
+                   type == 'N' ? cell.Report()->GetCellDecimals(cell) : -1, value);
+}
+
 std::string TTaskExpProvider::ShiftedPeriod(int n) {
   return model::ShiftBbqText(Task_.CurrentBbq, Task_.BbqType, n);
 }

@@ -76,6 +76,10 @@ class TTaskExpProvider : public ICalcExp {
   void SetDefaultReportName(const std::string& report) override { DefaultReport_ = report; }
   int GetBalanceDecimals() override;
   bool TranslateExp(const std::string& infix, std::string* compiled) override;
+  // A named report's cell binds when the report is its own data (GetCellValue's text is then
+  // the cell's own).
+  bool BindCellRead(const std::string& ref, TCellBinding* binding) override;
+  void ReadBoundCell(const TCellBinding& binding, TDataRec* value) override;
 
  private:
   // The text of a cell of the report in a period for the current unit ('' without a row), with

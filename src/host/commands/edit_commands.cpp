@@ -38,7 +38,9 @@ view::TAbstractReportEditor* CurrentEditor(C& c) {
 // ---- clipboard and selection
 
 // "selectpaste" asks for the paste options first (cancelled: nothing is pasted); another
-// non-empty parameter is the text pasted, exactly as it was sent; none pastes the clipboard.
+// non-empty parameter is the text pasted, exactly as it was sent, where TABs at the start of a
+// line only reach the cells further right (their cells keep their values); none pastes the
+// clipboard.
 void PasteInto(C& c, const std::string& p) {
   view::TAbstractReportEditor* editor = FocusedEditor(c);
   if (!editor) return;
@@ -49,7 +51,7 @@ void PasteInto(C& c, const std::string& p) {
     if (options.empty()) return;
   }
   TCalcProgress progress(c, "正在粘贴数据，请稍等...");
-  if (!p.empty() && !special) editor->Paste(c.RawParams(), progress.get(), {}, 0);
+  if (!p.empty() && !special) editor->Paste(c.RawParams(), progress.get(), {}, view::kPasteKeepLeadingBlanks);
   else editor->PasteFromClipboard(options, 0, progress.get());
   ui::ProcessPendingMessages();
   editor->Recalculate(progress.get());

@@ -209,6 +209,8 @@ void cmdTestcreateRpf(C& c, const std::string&) {
   builder->addRow(2, 2);
   builder->addHead(sample, "center", "隶书", 20, "");
   builder->createReport();
+  // The sample is a view, a kind the tabs leave out by default: it is shown so that it can be seen.
+  ws->GetTabset().ShowKind(model::kViewType);
   ws->ReportWorkSpace().RebuildTabs();
 }
 

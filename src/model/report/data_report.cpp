@@ -2,6 +2,7 @@
 
 #include "core/number_text.h"
 #include "core/string_map.h"
+#include "formula/calc_provider.h"
 #include "model/cell.h"
 #include "model/report/report_draw2.h"
 #include "model/report/report_host.h"
@@ -99,6 +100,7 @@ void TDataReport::SetOption(std::string_view value) {
 core::Ref<IDataset> TDataReport::SetDataset(core::Ref<IDataset> /*dataset*/) { return {}; }
 
 void TDataReport::BindData(IRpData* data) {
+  if (data != BoundData_) engine::InvalidateCellBindings();  // reads bound through the data
   BoundData_ = data;
   if (IReportExpMgr* mgr = GetExpMgr()) mgr->SetReportData(data);
 }

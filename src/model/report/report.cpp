@@ -7,6 +7,7 @@
 #include "core/key_value.h"
 #include "core/listeners.h"
 #include "core/string_map.h"
+#include "formula/calc_provider.h"
 #include "model/cell.h"
 #include "model/cell_factory.h"
 #include "model/cells/context_cell.h"
@@ -99,6 +100,7 @@ TCell* TReport::GetOriginCell(int row, int col) const {
 void TReport::SetRowCount(int count) {
   if (count < 0) count = 0;
   if (count == RowCount_) return;
+  engine::InvalidateCellBindings();
   if (Draw_) Draw_->ForgetContextCell();
   if (count < RowCount_) {
     std::vector<TCell*> gone;
@@ -118,6 +120,7 @@ void TReport::SetRowCount(int count) {
 void TReport::SetColCount(int count) {
   if (count < 0) count = 0;
   if (count == ColCount_) return;
+  engine::InvalidateCellBindings();
   if (Draw_) Draw_->ForgetContextCell();
   std::vector<TCell*> gone;
   for (int r = 0; r < RowCount_; ++r)
@@ -140,6 +143,7 @@ TCell& TReport::PlaceCell(std::unique_ptr<TCell> cell, int row, int col, int row
       static_cast<int64_t>(row) + rowSpan > RowCount_ ||
       static_cast<int64_t>(col) + colSpan > ColCount_)
     throw core::Exception("表元坐标超过数组范围:" + core::GetCellNameByRowCol(row, col));
+  engine::InvalidateCellBindings();  // a name may find another cell now
   if (Draw_) Draw_->ForgetContextCell();
   std::vector<TCell*> overlapped;
   for (int r = row; r < row + rowSpan; ++r)
@@ -179,6 +183,7 @@ void TReport::RemoveCell(TCell* cell) {
 }
 
 void TReport::ForgetCell(TCell* cell) {
+  engine::InvalidateCellBindings();
   std::erase(Cells_, cell);
   std::erase(DataCells_, static_cast<TDataCell*>(dynamic_cast<TDataCell*>(cell)));
   if (std::erase_if(LinkCellTargets_, [cell](const auto& entry) { return entry.second == cell; }))
@@ -236,6 +241,7 @@ int TReport::IndexOfHeader(const std::string& name) const {
 
 TCell& TReport::AddHeader(const std::string& name, std::unique_ptr<TCell> cell,
                           const view::TRect& rect, uint8_t align) {
+  engine::InvalidateCellBindings();  // header names are found before grid names
   TCell* added = cell.get();
   added->SetReport(this);
   Headers_.push_back({name, std::move(cell)});

@@ -121,12 +121,19 @@ void TRpTabset::RebuildTabs() {
   Clear();
   names_.clear();
   if (!task_) return;
-  core::Ref<core::IIterator> reports = task_->GetAllReportsIterator(true);
-  while (reports->HasNext()) {
-    auto* proxy = static_cast<model::TReportProxy*>(reports->Next());
-    if (!proxy || !ShouldShowReport(*proxy)) continue;
+  auto addTab = [this](model::TReportProxy* proxy) {
+    if (!proxy || !ShouldShowReport(*proxy)) return;
     AddSheet(GetTabCaption(*proxy));
     names_.push_back(proxy->RptName);
+  };
+  core::Ref<core::IIterator> reports = task_->GetAllReportsIterator(true);
+  while (reports->HasNext()) addTab(static_cast<model::TReportProxy*>(reports->Next()));
+  // Reports a script or command built at run time follow the task's own. The fixed copies made
+  // of planar reports get no tab, nor does a built report named like one of the task's (the
+  // name finds the task's own).
+  for (int i = 0; i < task_->GetAddedReportCount(); ++i) {
+    model::TReportProxy* added = task_->GetAddedReport(i);
+    if (added && added->ConvertedFrom.empty() && task_->FindReportProxy(added->RptName) == added) addTab(added);
   }
   int index = 0;
   if (oldIndex >= 0 && oldIndex < Count() && names_[oldIndex] == oldName)
@@ -193,6 +200,13 @@ void TRpTabset::SetTypeFilter(const std::string& filter) {
   if (filter == typeFilter_) return;
   typeFilter_ = filter;
   RebuildTabs();
+}
+
+void TRpTabset::ShowKind(const std::string& type) {
+  if (type.empty() ||
+      text::AnsiUpperCase("," + typeFilter_ + ",").find(text::AnsiUpperCase("," + type + ",")) != std::string::npos)
+    return;
+  SetTypeFilter(typeFilter_ + "," + type);
 }
 
 void TRpTabset::SetNameFilter(const std::string& filter) {

@@ -50,7 +50,8 @@ class TRpTabset : public ui::TSheetCtrl {
   // Rebuilds, makes tab 0 active, clears the history; with a task the tab of the first report
   // not completely filled becomes current through the can-change hook.
   void ResetTabs();
-  // One tab per report passing the filters, the current report kept when it still has a tab.
+  // One tab per report passing the filters (the task's own, then those built at run time), the
+  // current report kept when it still has a tab.
   // Raises "没有可见的报表!" when a task has no report to show.
   void RebuildTabs();
   // Raises "no report :" + name for a name without a tab; the current report does nothing.
@@ -64,6 +65,8 @@ class TRpTabset : public ui::TSheetCtrl {
   // ---- filters and captions: stored, and the tabs rebuilt, only on a change
   void SetTypeFilter(const std::string& filter);
   const std::string& TypeFilter() const { return typeFilter_; }
+  // Adds the report kind to the kinds shown when it is not listed yet.
+  void ShowKind(const std::string& type);
   void SetNameFilter(const std::string& filter);
   const std::string& NameFilter() const { return nameFilter_; }
   // 0 name, 1 alias, 2 caption.

@@ -422,11 +422,11 @@ bool TReportEditor2::GetModified() const {
 }
 
 void TReportEditor2::Paste(const std::string& text, core::IProgress* progress, const std::string& options,
-                           int spare) {
-  TReportEditor::Paste(text, progress, options, spare);
+                           int flags) {
+  TReportEditor::Paste(text, progress, options, flags);
   std::string reason;
   if (!Grid_ || !CanEditReport(reason, true) || Grid_->GetCurRow() < 0) return;
-  Grid_->PasteRows(text, progress, options, true, spare);
+  Grid_->PasteRows(text, progress, options, true, flags);
 }
 
 void TReportEditor2::ClearSelectedCells() {

@@ -111,7 +111,7 @@ class TReportEditor2 : public TReportEditor {
   bool GetModified() const override;
   void PostData() override;
   void Paste(const std::string& text, core::IProgress* progress, const std::string& options,
-             int spare) override;
+             int flags) override;
   void ClearSelectedCells() override;
   void Recalculate(core::IProgress* progress) override;
   bool DoPaintCell(ui::TCanvas& canvas, model::TContextCell& cell, const win::RECT& rect,

@@ -100,9 +100,9 @@ class TRpDBGrid : public TRpGrid {
   // ---- planar paste (rp_db_grid_paste.cpp)
   // Pastes tab- and line-separated text from the current cell: the current row and those below
   // it are overwritten, further lines appended. A user cancel ends it quietly; the rows pasted
-  // so far stay.
+  // so far stay. flags: the editor's paste flags (kPasteKeepLeadingBlanks).
   void PasteRows(const std::string& text, core::IProgress* progress, const std::string& options,
-                 bool skipHidden, int spare);
+                 bool skipHidden, int flags);
 
   // ---- the grid's hooks
   void SyncHeaders(int firstColumn, int columnCount) override;

@@ -71,13 +71,15 @@ std::vector<std::string> SplitOnComma(const std::string& text) {
 // The working state of one paste.
 class TRowPaste {
  public:
-  TRowPaste(TRpDBGrid& grid, core::IProgress* progress, const std::string& options, bool skipHidden)
+  TRowPaste(TRpDBGrid& grid, core::IProgress* progress, const std::string& options, bool skipHidden,
+            bool keepLeadingBlanks)
       : Grid_(grid),
         Report_(*grid.Report()),
         Rows_(*grid.GetDataSetIntf()),
         Progress_(progress),
         Options_(TPasteOptions::Parse(options)),
-        SkipHidden_(skipHidden) {}
+        SkipHidden_(skipHidden),
+        KeepLeading_(keepLeadingBlanks) {}
 
   // append: every line becomes a new row (the current row was a new one).
   void Run(const std::string& text, bool append);
@@ -119,6 +121,10 @@ class TRowPaste {
   core::IProgress* Progress_;
   TPasteOptions Options_;
   bool SkipHidden_;
+  // A line's empty fields before its first value leave the values of the row it overwrites (a
+  // line appended reads them as empty, as always).
+  bool KeepLeading_;
+  std::vector<bool> Kept_;
   std::vector<TField> Fields_;
   std::vector<std::string> Texts_;
   std::vector<int> KeyOrder_;
@@ -171,6 +177,8 @@ void TRowPaste::Prepare() {
 
 bool TRowPaste::ReadLine(const std::string& line) {
   std::fill(Texts_.begin(), Texts_.end(), kNoText);
+  Kept_.assign(Fields_.size(), false);
+  bool leading = KeepLeading_ && Current_ >= 0;
   size_t cursor = 0;
   for (int c = Start_; c < static_cast<int>(Fields_.size()) && cursor != std::string::npos && cursor < line.size();
        ++c) {
@@ -180,6 +188,11 @@ bool TRowPaste::ReadLine(const std::string& line) {
       continue;
     }
     std::string value = Trim(core::NextQuotedField(line, &cursor, '\t', '"'));
+    if (leading && value.empty()) {
+      Kept_[c] = true;
+      continue;
+    }
+    leading = false;
     if (f.Group) {
       if (!value.empty() && f.Group->indexOf(value) < 0) {
         const std::string parsed = f.Cell->ParseValueText(value);
@@ -298,6 +311,7 @@ void TRowPaste::StoreFields(bool allFields) {
     const TField& f = Fields_[i];
     if (!allFields && !InRange(i)) continue;
     if ((f.Hidden || !f.Pasteable) && !f.Key) continue;
+    if (Kept_[i]) continue;
     if (Texts_[i] == kNoText) Rows_.SetStringByIndex(i, "");
     else Rows_.SetStringByIndex(i, PasteValue(i, Rows_.GetStringByIndex(i)));
   }
@@ -442,8 +456,7 @@ void TRowPaste::Run(const std::string& text, bool append) {
 }
 
 void TRpDBGrid::PasteRows(const std::string& text, core::IProgress* progress, const std::string& options,
-                          bool skipHidden, int spare) {
-  (void)spare;
+                          bool skipHidden, int flags) {
   if (!Report_ || !GetDataSetIntf()) return;
   const TPasteOptions parsed = TPasteOptions::Parse(options);
   const std::string block = parsed.Transpose ? TransposeTableText(text) : text;
@@ -456,7 +469,8 @@ void TRpDBGrid::PasteRows(const std::string& text, core::IProgress* progress, co
   const bool append = GetRowRecNo(GetCurRow()) < 0;
   EndEdit(false);
   PostIfModified();
-  TRowPaste paste(*this, progress, parsed.Transpose ? std::string(options, 0, 2) + "0" : options, skipHidden);
+  TRowPaste paste(*this, progress, parsed.Transpose ? std::string(options, 0, 2) + "0" : options, skipHidden,
+                  (flags & kPasteKeepLeadingBlanks) != 0);
   try {
     paste.Run(block, append);
   } catch (const std::exception& e) {

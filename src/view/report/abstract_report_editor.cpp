@@ -177,14 +177,14 @@ bool TAbstractReportEditor::FireBeforeCellChange(model::TContextCell& cell, std:
 }
 
 void TAbstractReportEditor::Paste(const std::string& text, core::IProgress* progress,
-                                  const std::string& options, int spare) {
+                                  const std::string& options, int flags) {
   (void)text;
   (void)progress;
   (void)options;
-  (void)spare;
+  (void)flags;
 }
 
-void TAbstractReportEditor::PasteFromClipboard(const std::string& options, int spare,
+void TAbstractReportEditor::PasteFromClipboard(const std::string& options, int flags,
                                                core::IProgress* progress) {
   ui::TClipboard& clipboard = ui::GetClipboard();
   clipboard.Open();
@@ -196,7 +196,7 @@ void TAbstractReportEditor::PasteFromClipboard(const std::string& options, int s
     throw;
   }
   clipboard.Close();
-  Paste(text, progress, options, spare);
+  Paste(text, progress, options, flags);
 }
 
 // ---- life cycle

@@ -28,6 +28,10 @@ class IFormatedBox;
 
 namespace tw::view {
 
+// A text typed as a command's parameter may begin its lines with TABs to reach the cells further
+// right: the empty fields before a line's first value then leave their cells as they are.
+inline constexpr int kPasteKeepLeadingBlanks = 1;
+
 class TAbstractReportEditor;
 class TChartControl;
 class IReportButton;
@@ -103,9 +107,11 @@ class TAbstractReportEditor : public TReportView {
   virtual void SetCellValue(model::TContextCell& cell, const std::string& value);
   // False when the event vetoes; the event may replace the value.
   bool FireBeforeCellChange(model::TContextCell& cell, std::string& value);
+  // Pastes tab- and line-separated text from the selection's top-left cell; an empty field
+  // empties its cell. flags: kPasteKeepLeadingBlanks or 0.
   virtual void Paste(const std::string& text, core::IProgress* progress,
-                     const std::string& options, int spare);
-  void PasteFromClipboard(const std::string& options, int spare, core::IProgress* progress = nullptr);
+                     const std::string& options, int flags);
+  void PasteFromClipboard(const std::string& options, int flags, core::IProgress* progress = nullptr);
   virtual void ClearSelectedCells() {}
   virtual void ClearAllCells() {}
   virtual void Recalculate(core::IProgress* progress) { (void)progress; }

@@ -44,7 +44,7 @@ class TReportEditor : public TAbstractReportEditor {
   void ClearSelectedCells() override;
   void ClearAllCells() override;
   void Paste(const std::string& text, core::IProgress* progress, const std::string& options,
-             int spare) override;
+             int flags) override;
   void Recalculate(core::IProgress* progress) override;
   bool CanSelectCell(model::TContextCell* cell) override;
 
@@ -69,7 +69,7 @@ class TReportEditor : public TAbstractReportEditor {
   void ApplyUndoStep(TUndoStep& step);
   bool StoreIntoData(model::TContextCell& cell, const std::string& value);
   void PasteLine(int row, int firstCol, const std::string& line, int fieldCount,
-                 const TPasteOptions& options);
+                 const TPasteOptions& options, bool keepLeadingBlanks);
   void PutPastedValue(model::TContextCell& cell, const std::string& value);
 
   model::IRpData* data_ = nullptr;

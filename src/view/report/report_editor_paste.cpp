@@ -58,7 +58,7 @@ void TReportEditor::PutPastedValue(model::TContextCell& cell, const std::string&
 }
 
 void TReportEditor::PasteLine(int row, int firstCol, const std::string& line, int fieldCount,
-                              const TPasteOptions& options) {
+                              const TPasteOptions& options, bool keepLeadingBlanks) {
   model::TReportDraw& draw = *Draw();
   const int lastCol = Report()->ColCount() - 1;
   size_t cursor = 0;
@@ -67,6 +67,8 @@ void TReportEditor::PasteLine(int row, int firstCol, const std::string& line, in
        ++col, ++visited) {
     if (SkipHiddenOnPaste && draw.GetColWidth(col) <= 2) continue;
     const std::string field = core::NextQuotedField(line, &cursor, '\t', '"');
+    if (keepLeadingBlanks && field.empty()) continue;
+    keepLeadingBlanks = false;
     model::TContextCell* cell = draw.getContextCell(row, col);
     // A field on the covered part of a merged area is dropped.
     if (!cell || cell->getRow() != row || cell->getCol() != col) continue;
@@ -76,9 +78,8 @@ void TReportEditor::PasteLine(int row, int firstCol, const std::string& line, in
 }
 
 void TReportEditor::Paste(const std::string& pasted, core::IProgress* progress,
-                          const std::string& optionText, int spare) {
+                          const std::string& optionText, int flags) {
   (void)progress;
-  (void)spare;
   if (!Draw() || !Report() || GetSelectedCount() == 0) return;
   const win::RECT bounds = GetSelectionBounds();
   model::TContextCell* start = Draw()->getContextCell(bounds.top, bounds.left);
@@ -90,11 +91,12 @@ void TReportEditor::Paste(const std::string& pasted, core::IProgress* progress,
   BeginUndoGroup();
   try {
     size_t cursor = 0;
+    const bool keepLeadingBlanks = (flags & kPasteKeepLeadingBlanks) != 0;
     for (int row = startRow; cursor != std::string::npos && cursor < text.size() &&
                              row < Report()->RowCount();
          ++row) {
       if (SkipHiddenOnPaste && Draw()->GetRowHeight(row) <= 2) continue;
-      PasteLine(row, startCol, NextPasteRecord(text, &cursor), fieldCount, options);
+      PasteLine(row, startCol, NextPasteRecord(text, &cursor), fieldCount, options, keepLeadingBlanks);
     }
   } catch (...) {
     EndUndoGroup();

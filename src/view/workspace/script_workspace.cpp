@@ -197,10 +197,7 @@ void TWorkSpace::setCurrentSheet(const std::string& report) {
   model::TReportProxy* proxy = task ? task->FindReportProxy(report) : nullptr;
   if (!proxy) return;
   TRpTabset& tabs = workspace_.GetTabset();
-  const std::string type = proxy->GetRptType();
-  std::string filter = tabs.TypeFilter();
-  if (text::AnsiUpperCase("," + filter + ",").find(text::AnsiUpperCase("," + type + ",")) == std::string::npos)
-    tabs.SetTypeFilter(filter + "," + type);
+  tabs.ShowKind(proxy->GetRptType());
   tabs.RebuildTabs();
   if (!workspace_.GetTaskBook().GetReportView(report) || !tabs.HasReport(proxy->GetRptName()))
     throw core::Exception("表名不存在！");

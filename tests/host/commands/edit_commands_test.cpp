@@ -5,8 +5,12 @@
 
 #include <string>
 
+#include "host/commands/derived_report.h"
 #include "host/commands/edit_task_fixture.h"
+#include "host/commands/planar_list_fixture.h"
 #include "model/cells/context_cell.h"
+#include "model/defs/dataset.h"
+#include "model/task/data/report_dataset_def.h"
 #include "model/report/report_draw.h"
 #include "output/tools/paste_option_form.h"
 #include "platform/win/dialogs/dialogs.h"
@@ -38,16 +42,38 @@ TEST_F(EditCommandsTest, PasteTakesAParameterTextAsSentElseTheClipboard) {
   EXPECT_EQ(Shown("C1"), "3");  // recalculated
   EXPECT_EQ(ws->GetChangedReports(), std::vector<std::string>{"JB"});
 
-  // A leading TAB is kept: the first field is the first cell's (empty), the value lands in B1.
-  Run("Paste \t7");
-  EXPECT_EQ(Shown("A1"), "");
-  EXPECT_EQ(Shown("B1"), "7");
-  EXPECT_EQ(Shown("C1"), "7");
+  // TABs at the start reach the cells further right and leave the first ones alone; empty
+  // fields after a value still clear their cells.
+  struct Case {
+    const char* text;
+    const char* a1;
+    const char* b1;
+    const char* c1;
+    const char* d1;
+  } cases[] = {
+      {"\t7", "1", "7", "8", ""},
+      {"5\t", "5", "", "5", ""},
+      {"\t\t\t字", "5", "", "5", "字"},
+      {"\t6\t\t", "5", "6", "11", ""},
+  };
+  for (const Case& k : cases) {
+    Focus("A1");
+    Run(std::string("Paste ") + k.text);
+    EXPECT_EQ(Shown("A1"), k.a1) << k.text;
+    EXPECT_EQ(Shown("B1"), k.b1) << k.text;
+    EXPECT_EQ(Shown("C1"), k.c1) << k.text;
+    EXPECT_EQ(Shown("D1"), k.d1) << k.text;
+  }
 
   Run("Paste");
   EXPECT_EQ(Shown("A1"), "9");
   EXPECT_EQ(Shown("B1"), "8");
   EXPECT_EQ(Shown("C1"), "17");
+  // The clipboard's own block keeps the editor's rule: its empty first field empties A1.
+  ui::GetClipboard().SetAsText("\t3");
+  Run("Paste");
+  EXPECT_EQ(Shown("A1"), "");
+  EXPECT_EQ(Shown("B1"), "3");
   EXPECT_TRUE(boxes.empty());
 }
 
@@ -129,16 +155,43 @@ TEST_F(EditCommandsTest, LockRowcolFreezesAtACellTheFocusCellOrNothing) {
   Run("LockRowcol unlock");
   EXPECT_FALSE(View().IsRowColLocked());
   EXPECT_FALSE(c->IsCommandChecked(nullptr, "LockRowcol"));
+}
 
-  // "auto": the road reports begin with their data cells, so nothing stays fixed before
-  // them even in a window smaller than the report.
+// "auto" freezes the rows above and the columns left of each fixed report's first data cell
+// when the report does not fit the window: FB has a caption row and column before its first
+// figure; JB begins with its data at A1, so nothing can stay fixed there.
+TEST_F(EditCommandsTest, LockRowcolAutoFreezesBeforeTheFirstDataCell) {
+  ws->CloseTask();
+  DeriveCaptionedReport();
+  OpenRoad();
+  LayOutRoad();
+  LayOut("FB", 2, 3);
+  ws->GetTabset().SelectReport("FB");
+  View().RefreshLayout();
+  auto fixPoint = [&](const char* report) {
+    const view::TPoint fix = c->Task()->FindReportProxy(report)->GetReport()->GetDraw().GetFixPoint();
+    return std::to_string(fix.Y) + "," + std::to_string(fix.X);
+  };
   view::TRpTaskBook& book = ws->GetTaskBook();
-  book.SetBounds(book.Left(), book.Top(), 20, 20);
-  Run("LockRowcol B1");
-  Run("LockRowcol auto");  // a frozen report keeps its point
-  EXPECT_EQ(View().GetFixCol(), 0);
-  Run("LockRowcol unlock");
+
+  book.SetBounds(book.Left(), book.Top(), 2000, 2000);  // both fit: nothing to freeze
   Run("LockRowcol auto");
+  EXPECT_FALSE(View().IsRowColLocked());
+
+  book.SetBounds(book.Left(), book.Top(), 100, 2000);  // FB is wider than the window
+  Run("LockRowcol auto");
+  EXPECT_EQ(View().GetFixRow(), 0);
+  EXPECT_EQ(View().GetFixCol(), 0);
+  EXPECT_TRUE(c->IsCommandChecked(nullptr, "LockRowcol"));
+  EXPECT_EQ(fixPoint("JB"), "-1,-1");
+
+  // A report frozen already keeps its point; unlock frees every report.
+  Run("LockRowcol unlock");
+  EXPECT_EQ(fixPoint("FB"), "-1,-1");
+  Run("LockRowcol C2");
+  Run("LockRowcol auto");
+  EXPECT_EQ(fixPoint("FB"), "0,1");
+  Run("LockRowcol unlock");
   EXPECT_FALSE(View().IsRowColLocked());
 }
 
@@ -243,6 +296,62 @@ TEST_F(EditCommandsTest, ClearSheetEmptiesTheReportAndSetsItsRowLink) {
   EXPECT_EQ(Shown("D1"), "");
   Run("ClearSheet rpt=jb");
   EXPECT_EQ(book.FormRow("JB"), 0);
+}
+
+// PB, a list derived from BB with the changed-row mark "PTAG": the command resets the marks of
+// the current unit's rows, not those of its total row, of another unit or of another period.
+TEST_F(EditCommandsTest, ClearPlanarUpdateDataResetsTheCurrentUnitsMarks) {
+  ws->CloseTask();
+  DeriveRoadReport("BB", "PB", "planar",
+                   {{"<body rowCount=2 colCount=3>", "<body rowCount=2 colCount=4>"},
+                    {"colwidths=0;0;0;", "colwidths=0;0;0;0;"},
+                    {"</body>", "<cl r=0 c=3>\r\nText=PTAG\r\n</cl>\r\n"
+                                "<cl r=1 c=3 t=C l=1 b=0,0,0>\r\nid=10\r\nDBFieldName=PTAG\r\n</cl>\r\n</body>"}});
+  OpenRoad();
+  model::TReportProxy& list = *c->Task()->FindReportProxy("PB");
+  ASSERT_TRUE(list.GetReport() && list.IsPlanar() && list.Dataset());
+  model::IDataset& data = *list.Dataset();
+  struct Row {
+    const char* bbq;
+    const char* unit;
+    bool total;
+    const char* mark;
+    const char* after;
+  } cases[] = {
+      {"202405--", "U1", false, "1", "0"}, {"202405--", "U1", false, "", ""},
+      {"202405--", "U1", false, "1", "0"}, {"202405--", "U1", true, "1", "1"},
+      {"202405--", "U2", false, "1", "1"}, {"202404--", "U1", false, "1", "1"},
+  };
+  std::vector<int> recNos;
+  for (const Row& k : cases) {
+    model::AppendBbhRow(data, k.bbq, k.unit, "0", k.total, false);
+    data.SetStringByName("PTAG", k.mark);
+    data.Post(true);
+    recNos.push_back(data.GetRecNo());
+  }
+  EXPECT_EQ(Run("ClearPlanarUpdateData"), "");
+  for (size_t i = 0; i < recNos.size(); ++i) {
+    ASSERT_TRUE(data.SetRecNo(recNos[i]));
+    EXPECT_EQ(data.GetStringByName("PTAG"), cases[i].after) << i;
+  }
+}
+
+using EditPlanarTest = PlanarListTest;
+
+// In a list the same holds for the rows from the current one: leading TABs keep their codes, a
+// trailing empty field empties the amount.
+TEST_F(EditPlanarTest, PasteTextOverARowKeepsItsLeadingCells) {
+  editor->Grid().SetCurrentCell(0, editor->Grid().ColumnOfName("A2"));
+  Run("Paste \t9\r\n\t8");
+  EXPECT_EQ(Code(recNos[0]), "11");
+  EXPECT_EQ(Code(recNos[1]), "12");
+  EXPECT_EQ(Amounts(), (std::vector<std::string>{"9", "8", "5"}));
+  editor->Grid().SetCurrentCell(0, editor->Grid().ColumnOfName("A2"));
+  Run("Paste 11\t");
+  EXPECT_EQ(Code(recNos[0]), "11");
+  rows->SetRecNo(recNos[0]);
+  EXPECT_EQ(rows->GetStringByName("B2"), "");
+  EXPECT_TRUE(boxes.empty());
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/file_funcs.h"
+#include "host/commands/derived_report.h"
 #include "host/commands/edit_task_fixture.h"
 #include "model/report/report.h"
 #include "platform/win/win.h"
@@ -79,6 +79,16 @@ class EditDesktopTest : public EditTaskTest {
     desktop.Run({"xdotool", "type", "--delay", "40", keys});
     desktop.Run({"xdotool", "key", "Return"});
   }
+  // Pixels of the frozen panes' blue line in the view.
+  int BlueLine() {
+    Settle();
+    win::RECT area{};
+    win::GetClientRect(View().Handle(), &area);
+    win::POINT corners[2] = {{area.left, area.top}, {area.right, area.bottom}};
+    win::MapWindowPoints(View().Handle(), frame, corners, 2);
+    return desktop.CountPixels(frame, win::RECT{corners[0].x, corners[0].y, corners[1].x, corners[1].y},
+                               [](int r, int g, int b) { return r < 40 && g < 40 && b > 200; });
+  }
   void Shot(const std::string& name) {
     tw::testing::SaveDisplayShot(desktop.Probe(), name);
   }
@@ -103,12 +113,21 @@ TEST_F(EditDesktopTest, TypedValuesGoThroughTheClipboardUndoAndPosting) {
   EXPECT_GT(InkIn("B1"), blank + 10);
   Shot("edit_pasted");
 
-  // A text that begins with a TAB fills from the second cell on.
+  // A text that begins with a TAB fills from the second cell on and leaves A1 showing its
+  // figure; an empty field after a value still clears its cell.
+  const int twelve = InkIn("A1");
   Focus("A1");
-  Run("Paste \t5");
-  EXPECT_EQ(Shown("A1"), "");
+  Run("Paste \t5\t");
+  EXPECT_EQ(Shown("A1"), "12");
   EXPECT_EQ(Shown("B1"), "5");
-  EXPECT_LE(InkIn("A1"), blank + 2);
+  EXPECT_EQ(Shown("C1"), "17");
+  EXPECT_EQ(InkIn("A1"), twelve);
+  Focus("A1");
+  Run("Paste 12\t");
+  EXPECT_EQ(Shown("B1"), "");
+  EXPECT_LE(InkIn("B1"), blank + 2);
+  Focus("B1");
+  Run("Paste 5");
 
   Focus("B1");
   Run("Cut");
@@ -130,26 +149,35 @@ TEST_F(EditDesktopTest, TypedValuesGoThroughTheClipboardUndoAndPosting) {
 }
 
 TEST_F(EditDesktopTest, FrozenPanesDrawTheirLine) {
-  auto blueLine = [&] {
-    Settle();
-    win::RECT area{};
-    win::GetClientRect(View().Handle(), &area);
-    win::POINT corners[2] = {{area.left, area.top}, {area.right, area.bottom}};
-    win::MapWindowPoints(View().Handle(), frame, corners, 2);
-    return desktop.CountPixels(frame, win::RECT{corners[0].x, corners[0].y, corners[1].x, corners[1].y},
-                               [](int r, int g, int b) { return r < 40 && g < 40 && b > 200; });
-  };
-  const int before = blueLine();
+  const int before = BlueLine();
   Run("LockRowcol B1");
   EXPECT_EQ(View().GetFixCol(), 0);
-  EXPECT_GT(blueLine(), before + 10);
+  EXPECT_GT(BlueLine(), before + 10);
   Shot("edit_frozen");
   Run("LockRowcol unlock");
   EXPECT_FALSE(View().IsRowColLocked());
-  EXPECT_LE(blueLine(), before);
-  // The road reports begin with their data cells: "auto" has nothing to keep fixed before them.
+  EXPECT_LE(BlueLine(), before);
+  // JB begins with its data cells: "auto" has nothing to keep fixed before them.
   Run("LockRowcol auto");
   EXPECT_FALSE(View().IsRowColLocked());
+}
+
+// FB (a caption row and column before its first figure), wider than the window: "auto"
+// freezes it at B2 and the display shows the line.
+TEST_F(EditDesktopTest, LockRowcolAutoDrawsTheLineBeforeTheFirstFigure) {
+  ws->CloseTask();
+  DeriveCaptionedReport();
+  OpenRoad();
+  LayOutRoad();
+  LayOut("FB", 2, 3, 400);
+  ws->GetTabset().SelectReport("FB");
+  View().RefreshLayout();
+  const int before = BlueLine();
+  Run("LockRowcol auto");
+  EXPECT_EQ(View().GetFixRow(), 0);
+  EXPECT_EQ(View().GetFixCol(), 0);
+  EXPECT_GT(BlueLine(), before + 10);
+  Shot("edit_frozen_auto");
 }
 
 TEST_F(EditDesktopTest, AReadOnlyWorkspaceRefusesTypingWithItsReason) {
@@ -171,24 +199,13 @@ TEST_F(EditDesktopTest, AReadOnlyWorkspaceRefusesTypingWithItsReason) {
 TEST_F(EditDesktopTest, CellMoveColMovesEnterDownTheColumn) {
   // JB gets a second row of figures, so that a column has a cell below A1.
   ws->CloseTask();
-  const std::string file = std::string(kRoadNrp) + "\\_Reports\\JB.rpf";
-  std::string text = core::file2str(file);
-  auto replace = [&](const std::string& from, const std::string& to) {
-    const size_t at = text.find(from);
-    ASSERT_NE(at, std::string::npos) << from;
-    text.replace(at, from.size(), to);
-  };
-  replace("<body rowCount=1 colCount=4>", "<body rowCount=2 colCount=4>");
-  replace("rowheights=0;\r\n", "rowheights=0;0;\r\n");
   std::string row;
   for (int col = 0; col < 4; ++col)
     row += "<cl r=1 c=" + std::to_string(col) + " t=N l=12 b=0,0,0>\r\nid=" + std::to_string(20 + col) + "\r\n</cl>\r\n";
-  replace("</body>", row + "</body>");
-  core::str2file(text, file);
-  Run("InitPluginTaskDir taskdir=" + std::string(kRoadNrp) + "\\;bbq=202405--;userid=U1;btype=0;username=一号单位;upid=");
-  ws = c->Workspace();
-  ASSERT_NE(c->Task(), nullptr);
-  ws->GetTabset().SelectReport("JB");
+  ChangeRoadReport("JB", {{"<body rowCount=1 colCount=4>", "<body rowCount=2 colCount=4>"},
+                          {"rowheights=0;\r\n", "rowheights=0;0;\r\n"},
+                          {"</body>", row + "</body>"}});
+  OpenRoad();
   LayOut("JB", 2, 4);
   View().RefreshLayout();
   Settle();

@@ -14,15 +14,18 @@ class EditTaskTest : public OpenTaskTest {
  protected:
   void SetUp() override {
     OpenTaskTest::SetUp();
+    LayOutRoad();
+  }
+  void LayOutRoad() {
     LayOut("JB", 1, 4);
     LayOut("XXB", 1, 2);
     View().RefreshLayout();
   }
-  void LayOut(const std::string& report, int rows, int cols) {
+  void LayOut(const std::string& report, int rows, int cols, int colWidth = 80) {
     model::TReportDraw& draw = c->Task()->FindReportProxy(report)->GetReport()->GetDraw();
     draw.SetOrigin(10, 10);
     for (int r = 0; r < rows; ++r) draw.SetStoredRowHeight(r, 24);
-    for (int col = 0; col < cols; ++col) draw.SetStoredColWidth(col, 80);
+    for (int col = 0; col < cols; ++col) draw.SetStoredColWidth(col, colWidth);
   }
   view::TAbstractReportEditor& View() { return *ws->GetCurrentView(); }
   model::TContextCell& DrawnCell(const std::string& cell) { return *View().Draw()->getContextCellByName(cell); }

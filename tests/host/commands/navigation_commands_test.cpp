@@ -15,6 +15,7 @@
 #include "platform/win/win.h"
 #include "ui/bars/menu_item.h"
 #include "ui/dialogs/shell_open.h"
+#include "view/report/abstract_report_editor.h"
 #include "view/workspace/report_workspace.h"
 
 namespace tw::host::testing {
@@ -173,6 +174,12 @@ TEST_F(NavigationCommandsTest, ARunTimeReportComesAndGoes) {
   EXPECT_EQ(made->RptType, "RpType_View");
   ASSERT_NE(made->GetReport(), nullptr);
   EXPECT_GT(made->GetReport()->RowCount(), 10);
+  // Its tab follows the task's own, and showing it puts the built report on the screen.
+  EXPECT_EQ(ws->GetTabset().ReportNames().back(), "TEST");
+  EXPECT_EQ(Run("GotoReport test"), "true");
+  ASSERT_NE(ws->GetCurrentView(), nullptr);
+  EXPECT_EQ(ws->GetCurrentView()->Report(), made->GetReport());
+  EXPECT_EQ(Run("GetCurRpt"), "TEST");
   EXPECT_EQ(Run("DeleteRpf test"), "");
   EXPECT_EQ(Current(), "XXB");
   EXPECT_EQ(c->Task()->FindReportProxy("test"), nullptr);

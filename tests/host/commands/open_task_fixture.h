@@ -18,6 +18,11 @@ class OpenTaskTest : public StartUpTest {
  protected:
   void SetUp() override {
     StartUpTest::SetUp();
+    OpenRoad();
+  }
+  // Opens the task's copy (again, after a test changed its files) with JB shown.
+  void OpenRoad() {
+    if (ws) ws->CloseTask();
     control->doCommand2("InitPluginTaskDir taskdir=" + std::string(kRoadNrp) + "\\;" +
                         "bbq=202405--;userid=U1;btype=0;username=一号单位;upid=");
     ASSERT_NE(c->Task(), nullptr);

@@ -39,8 +39,20 @@ class ViewSwitchCommandsTest : public OpenTaskTest {
       const std::string command = std::string(k.command) + (*k.param ? std::string(" ") + k.param : "");
       Run(command);
       EXPECT_EQ(state(), k.on) << command;
-      if (checked) EXPECT_EQ(c->IsCommandChecked(nullptr, checked), k.on) << command;
+      if (checked) EXPECT_EQ(CheckedInMenu(checked), k.on) << command;
     }
+  }
+  // The check mark a menu item of the command gets when its menu opens.
+  bool CheckedInMenu(const std::string& command) {
+    ui::TPopupMenu menu;
+    menu.SetCommander(c);
+    ui::TMenuItem* item = menu.Add(command);
+    item->Command = command;
+    ui::TMessage opening{};
+    opening.Msg = win::WM_INITMENUPOPUP;
+    opening.WParam = reinterpret_cast<win::WPARAM>(menu.GetHandle());
+    menu.HandleMenuMessage(opening);
+    return item->Checked();
   }
 };
 
@@ -66,7 +78,7 @@ TEST_F(ViewSwitchCommandsTest, TaskBookSwitches) {
   const bool draw3d = book.Draw3D();
   Run("Draw3dSwitch true");  // always a flip
   EXPECT_EQ(book.Draw3D(), !draw3d);
-  EXPECT_EQ(c->IsCommandChecked(nullptr, "Draw3dSwitch"), !draw3d);
+  EXPECT_EQ(CheckedInMenu("Draw3dSwitch"), !draw3d);
   book.SetHideZero(false);
   CheckSwitch({{"notshowzeroswitch", "true", true}, {"notshowzeroswitch", "TRUE", false},
                           {"notshowzeroswitch", "", true}, {"notshowzeroswitch", "", false}},

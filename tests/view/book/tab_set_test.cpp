@@ -4,6 +4,8 @@
 
 #include "core/exception.h"
 #include "model/cell.h"
+#include "model/report/data_report.h"
+#include "model/task/task.h"
 #include <filesystem>
 
 #include "platform/text/win_path.h"
@@ -101,6 +103,23 @@ TEST_F(TabSetTest, ReportsHiddenFromTheUnitGetNoTab) {
   road->task.FindReportProxy("JB")->GetReport()->IsVisible = false;
   tabs->SetTask(&road->task);
   EXPECT_EQ(tabs->ReportNames(), (Names{"XXB", "BB", "SHMX"}));
+}
+
+// Reports built at run time follow the task's own, of the kinds shown; a fixed copy of a planar
+// report and a built report named like one of the task's get no tab.
+TEST_F(TabSetTest, ReportsBuiltAtRunTimeFollowTheTasksOwn) {
+  model::TTask& task = road->task;
+  task.AddRuntimeReport("NEW", "basic", "新表", "", "", std::make_unique<model::TDataReport>());
+  task.AddRuntimeReport("jb", "basic", "", "", "", std::make_unique<model::TDataReport>());
+  task.AddRuntimeReport("VIEW1", model::kViewType, "", "", "", std::make_unique<model::TDataReport>());
+  task.FindReportProxy("BB")->ConvertPlanarToFixed();
+  tabs->SetTask(&task);
+  EXPECT_EQ(tabs->ReportNames(), (Names{"XXB", "JB", "BB", "SHMX", "NEW"}));
+  tabs->ShowKind("rptype_VIEW");
+  EXPECT_EQ(tabs->TypeFilter(), "xxb,planar,basic,rptype_VIEW");
+  tabs->ShowKind(model::kViewType);  // listed already
+  EXPECT_EQ(tabs->TypeFilter(), "xxb,planar,basic,rptype_VIEW");
+  EXPECT_EQ(tabs->ReportNames(), (Names{"XXB", "JB", "BB", "SHMX", "NEW", "VIEW1"}));
 }
 
 TEST_F(TabSetTest, NoVisibleReportRaises) {
