@@ -273,10 +273,7 @@ static void PatFill(Painter& p, const RECT& device, const BrushSampler& brush, D
     uint32_t solid = 0;
     if (rop == PATCOPY && brush.IsSolid() && brush.At(0, 0, &solid)) {
       // The common case, a plain fill, writes whole rows.
-      uint32_t value = 0xFF000000 | p.MonoIfNeeded(solid);
-      for (int y = top; y < bottom; ++y)
-        for (int x = left; x < right; ++x)
-          p.Write(x, y, value);  // Write skips pixels off the surface
+      p.WriteBox(left, top, right, bottom, p.MonoIfNeeded(solid));
       continue;
     }
     for (int y = top; y < bottom; ++y)

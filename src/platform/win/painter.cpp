@@ -211,6 +211,22 @@ void Painter::Write(int dx, int dy, uint32_t value) {
   Touch(dx + target_.originX, dy + target_.originY);
 }
 
+void Painter::WriteBox(int left, int top, int right, int bottom, uint32_t value) {
+  const int sl = std::max(left + target_.originX, 0);
+  const int st = std::max(top + target_.originY, 0);
+  const int sr = std::min(right + target_.originX, width_);
+  const int sb = std::min(bottom + target_.originY, height_);
+  if (sl >= sr || st >= sb) return;
+  const uint32_t pixel = 0xFF000000 | (value & 0xFFFFFF);
+  for (int y = st; y < sb; ++y) {
+    uint32_t* row = data_ + static_cast<size_t>(y) * stride_;
+    std::fill(row + sl, row + sr, pixel);
+  }
+  dirty_ = true;
+  Touch(sl, st);
+  Touch(sr - 1, sb - 1);
+}
+
 bool Painter::PenIsNull() const { return (pen_.lopnStyle & PS_STYLE_MASK) == PS_NULL; }
 
 int Painter::PenWidthDevice() const {

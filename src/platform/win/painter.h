@@ -64,6 +64,8 @@ class Painter {
   uint32_t Pen() const { return MonoIfNeeded(penColor_); }
   uint32_t MonoIfNeeded(uint32_t pixel) const;
   void Write(int dx, int dy, uint32_t value);  // keeps an alpha surface opaque
+  // Write over a device box, row by row; the part off the surface is skipped.
+  void WriteBox(int left, int top, int right, int bottom, uint32_t value);
 
   // Pen lines on the mask (device points): one pixel wide with dash style, or wide strokes.
   void LineToMask(ShapeMask& m, POINT a, POINT b, int* styleCounter) const;
