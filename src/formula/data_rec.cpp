@@ -457,6 +457,8 @@ int64_t TruncToInt64(long double x) {
 int64_t RoundToInt64(long double x) {
   if (x == 0) return 0;
   if (!std::isfinite(x)) RaiseIntOverflow();
+  // A whole number below 1e12 is its own rounding: the tolerance stays far below a half.
+  if (x == std::trunc(x) && std::fabs(x) < 1e12L) return static_cast<int64_t>(x);
   int64_t t = TruncToInt64(x);
   long double d = std::fabs(x - static_cast<long double>(t)) - 0.5L;
   if (d >= 0 || BelowRoundingTolerance(x, d, false)) {

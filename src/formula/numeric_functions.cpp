@@ -356,12 +356,25 @@ bool BelowRoundingTolerance(long double x, long double d, bool capped) {
     return powers;
   }();
   constexpr long double kLog10Of2 = 0.301029995663981195214L;
+  // Floor and ceiling bound the rounded exponent whichever way a half would go; they depend
+  // on the binary exponent b alone, so the common ones are worked out once.
+  constexpr int kLowestB = -200, kHighestB = 200;
+  const auto bounds = [](int b) {
+    const long double low = (b - 1) * kLog10Of2 - 1e-9L, high = b * kLog10Of2 + 1e-9L;
+    return std::pair<long double, long double>(std::floor(low + 0.5L) - 13,
+                                               std::ceil(high + 0.5L) - 13);
+  };
+  static const std::array<std::pair<long double, long double>, kHighestB - kLowestB + 1>
+      kBounds = [&bounds] {
+        std::array<std::pair<long double, long double>, kHighestB - kLowestB + 1> table{};
+        for (int b = kLowestB; b <= kHighestB; ++b) table[static_cast<size_t>(b - kLowestB)] = bounds(b);
+        return table;
+      }();
   const long double size = std::fabs(d);
   int b = 0;
   std::frexp(std::fabs(x), &b);
-  const long double low = (b - 1) * kLog10Of2 - 1e-9L, high = b * kLog10Of2 + 1e-9L;
-  // Floor and ceiling bound the rounded exponent whichever way a half would go.
-  const long double least = std::floor(low + 0.5L) - 13, most = std::ceil(high + 0.5L) - 13;
+  const auto [least, most] =
+      b >= kLowestB && b <= kHighestB ? kBounds[static_cast<size_t>(b - kLowestB)] : bounds(b);
   if (least >= -40 && most < 0) {
     if (size < kSmallPowers[static_cast<size_t>(least + 40)] * 0.999L) return true;
     if (size > kSmallPowers[static_cast<size_t>(most + 40)] * 1.001L) return false;
@@ -397,6 +410,8 @@ long double TruncValue(long double x) {
 
 long double RoundHalfAway(long double x) {
   if (x == 0) return 0;
+  // A whole number below 1e15 is its own rounding (a capped tolerance is below a half).
+  if (x == std::trunc(x) && std::fabs(x) < 1e15L) return x;
   long double t = TruncValue(x);
   long double d = std::fabs(x - t) - 0.5L;
   if (d >= 0 || BelowRoundingTolerance(x, d, true)) return x >= 0 ? t + 1 : t - 1;

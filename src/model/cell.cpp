@@ -166,6 +166,11 @@ TDataCell::~TDataCell() {
 
 std::unique_ptr<TCell> TDataCell::NewInstance() const { return std::make_unique<TDataCell>(); }
 
+void TDataCell::SetName(const std::string& name) {
+  if (name != Name_) engine::InvalidateCellBindings();  // results are stored by name
+  Name_ = name;
+}
+
 void TDataCell::Assign(const TCell& source) {
   TCell::Assign(source);
   const auto* data = dynamic_cast<const TDataCell*>(&source);

@@ -54,6 +54,9 @@ struct TCellExp {
   // The calculation's reading of Exp.Hz, kept for its next evaluation (checked against the
   // text on use, so a changed formula is read again).
   mutable std::shared_ptr<const void> KeptExp;
+  // The cell binding generation at which the calculation found the cell to be what its own
+  // name finds in its report (results then go straight into it); 0 before.
+  mutable uint64_t StoresInPlaceAt = 0;
 };
 
 // Input settings of text and memo values (keys "input.*").
@@ -191,6 +194,9 @@ class TDataCellImpl {
   // The value text of a calculated number, exactly what validating the number's 18-digit text
   // gives (empty when refused); false when this kind has no such shortcut for the number.
   virtual bool NumberToValueText(long double, std::string&) const { return false; }
+  // The number the value text reads as, when that text is a fixed number text with exactly
+  // these decimals (core::IsFixedNumberText); false otherwise or for kinds that keep none.
+  virtual bool FixedNumber(int /*decimals*/, long double* /*number*/) const { return false; }
   virtual void GetInput(TCellInput& input) const { input = TCellInput(); }
   virtual void SetInput(const TCellInput&) {}
   // A new holder of the same kind with this one's settings (not its value).
@@ -299,7 +305,7 @@ class TDataCell : public TCell {
   bool SwOption() const { return SwOption_; }
   bool IsAutoSum() const { return IsAutoSum_; }
   const TExp& AllowNullExp() const { return AllowNullExp_; }
-  void SetName(const std::string& name) { Name_ = name; }
+  void SetName(const std::string& name);
   const std::string& FieldName() const { return FieldName_; }
   void SetFieldName(const std::string& name) { FieldName_ = name; }
   TCellExp* CellExp() const { return CellExp_.get(); }

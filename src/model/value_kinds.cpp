@@ -248,26 +248,45 @@ bool TFltCell::NumberToValueText(long double number, std::string& text) const {
   return true;
 }
 
+void TFltCell::SetValueText(std::string text) {
+  Value_ = std::move(text);
+  FixedDecimals_ = kNotRead;
+}
+
+bool TFltCell::FixedNumber(int decimals, long double* number) const {
+  if (FixedDecimals_ == kNotRead) {
+    const size_t point = Value_.find('.');
+    const size_t places = point == std::string::npos ? 0 : Value_.size() - point - 1;
+    FixedDecimals_ = -1;
+    if (places <= 18 && core::IsFixedNumberText(Value_, static_cast<int>(places)) &&
+        core::TryParseFloat(Value_, &Number_))
+      FixedDecimals_ = static_cast<int8_t>(places);
+  }
+  if (decimals < 0 || FixedDecimals_ != decimals) return false;
+  *number = Number_;
+  return true;
+}
+
 void TFltCell::SetAsString(const std::string& value) {
   if (!QueryInputMode && core::IsFixedNumberText(value, ShownDecimals())) {
-    Value_ = value;  // what fixing the number it reads as would write
+    SetValueText(value);  // what fixing the number it reads as would write
     return;
   }
-  const std::string text = TrimText(RemoveCommas(value, false));
+  std::string text = TrimText(RemoveCommas(value, false));
   if (QueryInputMode || !core::isFltStr(text)) {
-    Value_ = text;
+    SetValueText(std::move(text));
     return;
   }
-  Value_ = core::FloatToFixedText(core::ParseFloatDef(text, 0), ShownDecimals());
+  SetValueText(core::FloatToFixedText(core::ParseFloatDef(text, 0), ShownDecimals()));
 }
 
 long double TFltCell::AsFloat() const { return core::ParseFloatDef(Value_, 0); }
 
 int TFltCell::AsInteger() const { return static_cast<int>(nearbyintl(AsFloat())); }
 
-void TFltCell::SetAsFloat(long double value) { Value_ = core::FloatToPlainText(18, value); }
+void TFltCell::SetAsFloat(long double value) { SetValueText(core::FloatToPlainText(18, value)); }
 
-void TFltCell::SetAsInteger(int value) { Value_ = std::to_string(value); }
+void TFltCell::SetAsInteger(int value) { SetValueText(std::to_string(value)); }
 
 std::string TFltCell::FormatText(const std::string& value) const {
   if (QueryInputMode || !core::isFltStr(value)) return value;

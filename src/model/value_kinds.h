@@ -61,6 +61,7 @@ class TFltCell : public TDataCellImpl {
   std::string FormatText(const std::string& value) const override;
   bool Validate(std::string& text, std::string& message, const std::string& context) override;
   bool NumberToValueText(long double number, std::string& text) const override;
+  bool FixedNumber(int decimals, long double* number) const override;
   std::string AsString() const override { return Value_; }
   void SetAsString(const std::string& value) override;
   long double AsFloat() const override;
@@ -78,7 +79,13 @@ class TFltCell : public TDataCellImpl {
  private:
   // Decimals shown: the task's rule for the owner cell, else the holder's own.
   int ShownDecimals() const;
+  void SetValueText(std::string text);
   std::string Value_;
+  // Value_ read as a number beside it, worked out on first need: FixedDecimals_ is the
+  // decimals of Value_ as a fixed number text, -1 when it is none, kNotRead before.
+  static constexpr int8_t kNotRead = -2;
+  mutable long double Number_ = 0;
+  mutable int8_t FixedDecimals_ = kNotRead;
   uint8_t DecLen_ = 0;
   bool Havesprt_ = false;
 };

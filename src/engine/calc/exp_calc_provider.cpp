@@ -127,6 +127,16 @@ void TExpCalcProvider::GetCellValue(const std::string& ref, TDataRec* value) {
 }
 
 void TExpCalcProvider::ReadOwnCell(const model::TDataCell& cell, TDataRec* value) {
+  if (const model::TDataCellImpl* holder = cell.Holder(); holder && cell.GetDataType() == 'N') {
+    // A text fixed at the cell's decimals reads as the number kept beside it (the same
+    // number the text parses to).
+    const int places = std::clamp(Report_.GetCellDecimals(cell), 0, 18);
+    long double number = 0;
+    if (holder->FixedNumber(places, &number)) {
+      SetDataRecFloatDec(value, places, number);
+      return;
+    }
+  }
   const std::string text = cell.GetValue();
   if (text.empty()) {
     SetDataRecNull(value);

@@ -13,6 +13,7 @@
 #include "model/cell.h"
 #include "model/defs/dataset.h"
 #include "model/prop_text.h"
+#include "model/report/data_report.h"
 #include "model/report/report.h"
 #include "model/report/report_host.h"
 #include "model/task/calc/calc_sequence.h"
@@ -23,9 +24,11 @@ namespace tw::engine {
 
 namespace {
 
-bool OptionIsTrue(model::TReport& report, const char* name) {
+bool OptionIsTrue(model::TReport& report, const std::string& name) {
   return text::AnsiSameText(report.Host().GetOption(name), "true");
 }
+
+const std::string kCloseExpOption = "TaskOption.CloseExp";
 
 // A report's formulas run when all are calculated: shown, or hidden ones are calculated too,
 // or it goes with a shown linked report. A failing test counts as no.
@@ -94,7 +97,7 @@ void TReportExpMgr::SetFormulaEnabledHandler(
 
 bool TReportExpMgr::IsCellExpEnabled(const model::TDataCell& cell) {
   Provider_->SetCurrentCell(cell.GetName());
-  if (model::QueryInputMode || OptionIsTrue(Report_, "TaskOption.CloseExp")) return false;
+  if (model::QueryInputMode || OptionIsTrue(Report_, kCloseExpOption)) return false;
   if (OnCanCalcCell) {
     bool allow = true;
     OnCanCalcCell(*this, const_cast<model::TDataCell&>(cell), allow);
@@ -153,17 +156,40 @@ void TReportExpMgr::WriteValue(model::TDataCell& cell, const TDataRec& value) {
 void TReportExpMgr::StoreText(model::TDataCell& cell, const std::string& text) {
   std::string field = cell.GetName();
   const std::string xxb = Report_.Host().XxbName();
-  if (!xxb.empty() && text::AnsiSameText(xxb, Report_.Name) &&
-      text::AnsiSameText(field, Report_.Host().UserNameCell()))
-    field = "USERNAME";
-  if (model::IRpData* data = Provider_->ReportData()) data->SetStringByName(field, text);
-  else cell.SetValue(text);
+  const bool isXxb = !xxb.empty() && text::AnsiSameText(xxb, Report_.Name);
+  if (isXxb && text::AnsiSameText(field, Report_.Host().UserNameCell())) field = "USERNAME";
+  model::IRpData* data = Provider_->ReportData();
+  if (!data) {
+    cell.SetValue(text);
+    return;
+  }
+  // The report may be made while its manager is (when it cannot be seen as itself yet).
+  if (!OwnData_) OwnData_ = dynamic_cast<model::TDataReport*>(&Report_);
+  if (!isXxb && OwnData_ && data == static_cast<model::IRpData*>(OwnData_) && StoresInPlace(cell)) {
+    // What the report's data does for the name of a data cell it finds as this one.
+    if (cell.GetValue() != text) {
+      cell.SetValue(text);
+      OwnData_->SetModified(true);
+    }
+    return;
+  }
+  data->SetStringByName(field, text);
+}
+
+bool TReportExpMgr::StoresInPlace(model::TDataCell& cell) {
+  const model::TCellExp* exp = cell.CellExp();
+  if (!exp) return false;
+  const uint64_t generation = CellBindingGeneration();
+  if (exp->StoresInPlaceAt == generation) return true;
+  const std::string name = cell.GetName();
+  if (text::AnsiSameText(name, "USERNAME") || Report_.FindCell(name) != &cell) return false;
+  exp->StoresInPlaceAt = generation;
+  return true;
 }
 
 void TReportExpMgr::CalcCell(model::TDataCell& cell) {
   try {
-    Provider_->SetCurrentCell(cell.GetName());
-    if (!IsCellExpEnabled(cell)) return;
+    if (!IsCellExpEnabled(cell)) return;  // which makes the cell the current one
     const model::TCellExp& exp = *cell.CellExp();
     if (text::AnsiSameText(exp.Exp.Zz, "self()")) return;
     const std::string& compiled = exp.Exp.Hz;

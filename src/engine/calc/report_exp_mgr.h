@@ -11,6 +11,7 @@
 #include "model/report/report_managers.h"
 
 namespace tw::model {
+class TDataReport;
 class TExpCalcSequence;
 struct TCellExp;
 }  // namespace tw::model
@@ -109,6 +110,9 @@ class TReportExpMgr : public model::IReportExpMgr {
   void WriteDefaultValue(model::TDataCell& cell);
   // Stores a finished cell text in the report data (the unit name cell of the xxb as USERNAME).
   void StoreText(model::TDataCell& cell, const std::string& text);
+  // The report's data finds the cell itself by its name (checked once per cell binding
+  // generation); false for a cell without formula record.
+  bool StoresInPlace(model::TDataCell& cell);
   std::vector<std::string> SortedDependents(const std::string& cellName);
   std::string CellLiteral(const std::string& reference);
 
@@ -117,6 +121,7 @@ class TReportExpMgr : public model::IReportExpMgr {
   std::unique_ptr<TCalcExp> Evaluator_;
   std::unique_ptr<model::TExpCalcSequence> OwnSequence_;
   model::TExpCalcSequence* TaskSequence_ = nullptr;
+  model::TDataReport* OwnData_ = nullptr;  // the report when it can hold its own data
 };
 
 // Makes the engine's managers the ones every report made from now on gets.

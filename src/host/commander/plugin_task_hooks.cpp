@@ -9,7 +9,10 @@
 #include "core/string_map.h"
 #include "host/commander/plugin_commander.h"
 #include "host/commands/link_cell_handler.h"
+#include "model/cell.h"
+#include "model/cells/file_cells.h"
 #include "model/defs/task_vocabulary.h"
+#include "model/report/report.h"
 #include "model/api/task_interfaces.h"
 #include "model/task/report_proxy.h"
 #include "model/task/task.h"
@@ -28,6 +31,21 @@
 #include "view/workspace/workspace.h"
 
 namespace tw::host {
+namespace {
+
+// The name of the report's file cell whose file has the key; '' when none has.
+std::string FileCellOfKey(model::TTask& task, const std::string& report, const std::string& key) {
+  model::TReport* r = task.FindReport(report);
+  for (int i = 0; r && i < r->getDataCellCount(); ++i) {
+    model::TDataCell* cell = r->getDataICell(i);
+    auto* file = cell ? dynamic_cast<model::TFileCellImpl*>(cell->Holder()) : nullptr;
+    if (file && file->HasFile() && (file->PathText().empty() ? file->FileInfo().displayName : file->PathText()) == key)
+      return cell->GetName();
+  }
+  return {};
+}
+
+}  // namespace
 
 server::TLocalTaskCache& TRpPlugInCommander::TaskCache() {
   static server::TLocalTaskCache cache;
@@ -74,13 +92,22 @@ void TRpPlugInCommander::InstallTaskHooks() {
   if (!task) return;
   task->SetCommandHost(taskHost_.get());
   task->PassHostToQsCache(this);
-  task->OnRequestCellFile = [this](const std::string&, const std::string& cell, const std::string& report) {
+  // A file cell asks by its file's key (its local path text, else its file name): the job
+  // wants the cell that holds that file.
+  task->OnRequestCellFile = [this](const std::string&, const std::string& fileKey, const std::string& report) {
     model::TTask* t = Task();
-    if (t) QueueCellFileDownload(t->CurrentBbq, t->CurrentBbh.id, t->CurrentBbh.type_, cell, report);
+    const std::string cell = t ? FileCellOfKey(*t, report, fileKey) : std::string();
+    if (!cell.empty()) QueueCellFileDownload(t->CurrentBbq, t->CurrentBbh.id, t->CurrentBbh.type_, cell, report);
   };
   task->SetHostValueGetter([this](const std::string& name) {
     return text::AnsiSameText(name, "dataset") && Workspace() ? Workspace()->DataSetName() : std::string();
   });
+  // The task bound now and every one the workspace binds later read LOGININF and L_ID here.
+  const auto provide = [this](model::TTask& t) { t.SetServerInfoProvider([this](int index) { return GetServerInfo(index); }); };
+  provide(*task);
+  Workspace()->Hooks.OnTaskChanged = [provide](view::TRpWorkSpace*, model::TTask* t) {
+    if (t) provide(*t);
+  };
   InstallLinkCellHandler(*this);
   if (auto* engine = dynamic_cast<engine::TTaskCalcEngine*>(&task->Engine())) {
     engine->Provider().OnTaskCell = [this](const std::string& source, const std::string& report, bool& handled,
@@ -116,10 +143,12 @@ void TRpPlugInCommander::DetachFromTask() {
   jobThread_->Stop();
   jobThread_ = std::make_unique<core::TJobThread>(true, -1);
   DropPool();
+  if (Workspace()) Workspace()->Hooks.OnTaskChanged = nullptr;
   if (model::TTask* task = Task(); task && task->CommandHost() == taskHost_.get()) {
     task->SetCommandHost(nullptr);
     task->OnRequestCellFile = nullptr;
     task->SetHostValueGetter(nullptr);
+    task->SetServerInfoProvider(nullptr);
     if (auto* engine = dynamic_cast<engine::TTaskCalcEngine*>(&task->Engine())) engine->Provider().OnTaskCell = nullptr;
   }
 }

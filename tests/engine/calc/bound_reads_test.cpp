@@ -60,5 +60,35 @@ TEST_F(CalcTest, BoundReadsFollowCellsAndData) {
   EXPECT_EQ(Mgr(r).Provider().GetRecordedName(2), "A3");
 }
 
+// Results go straight into the formula cell when the report's data would find that cell by its
+// name; the report is marked changed only when the text changes, and a renamed cell stores by
+// its new name as the data does.
+TEST_F(CalcTest, ResultsStoredInPlaceAsTheDataStoresThem) {
+  auto& r = AddReport("R1");
+  Cell(r, "A1").SetValue("2");
+  model::TDataCell& b1 = Formula(r, "B1", "A1*3");
+  Mgr(r).CalcCell(b1);
+  EXPECT_EQ(b1.GetValue(), "6.00");
+  EXPECT_TRUE(r.Modified());
+  r.SetModified(false);
+  Mgr(r).CalcCell(b1);
+  EXPECT_FALSE(r.Modified());  // the same text again
+  r.FindDataCell("A1")->SetValue("3");
+  Mgr(r).CalcCell(b1);
+  EXPECT_EQ(b1.GetValue(), "9.00");
+  EXPECT_TRUE(r.Modified());
+
+  // Named after another cell, the result goes where the data finds that name.
+  model::TDataCell& c1 = Cell(r, "C1");
+  b1.SetName("C1");
+  Mgr(r).CalcCell(b1);
+  EXPECT_EQ(c1.GetValue(), "9.00");
+  EXPECT_EQ(b1.GetValue(), "9.00");
+  r.FindDataCell("A1")->SetValue("1");
+  Mgr(r).CalcCell(b1);
+  EXPECT_EQ(c1.GetValue(), "3.00");
+  EXPECT_EQ(b1.GetValue(), "9.00");
+}
+
 }  // namespace
 }  // namespace tw::engine

@@ -25,14 +25,15 @@ class ServerStartUpTest : public StartUpTest {
   void SetUp() override {
     StartUpTest::SetUp();
     serverRoot = root() + "/server";
-    auto added = tw::testing::ReportServerProcess::Run(
-        {"--root", serverRoot, "--add-task", std::string(TW_FIXTURES_DIR) + "/road"});
+    auto added = tw::testing::ReportServerProcess::Run({"--root", serverRoot, "--add-task", PublishedTask()});
     ASSERT_EQ(added.exitCode, 0) << added.err;
     // The client keys tasks by "<guid>.<major version>".
     std::filesystem::rename(serverRoot + "/tasks/T29", serverRoot + "/tasks/" + kRoadId);
     tw::testing::ReportServerProcess::AddUser(serverRoot, "u1", "s3cret", "Alice");
     StartServer("2026-12-13");
   }
+  // The task folder the server publishes: the road fixture unless a test brings its own copy.
+  virtual std::string PublishedTask() { return std::string(TW_FIXTURES_DIR) + "/road"; }
   void StartServer(const std::string& publishDate) {
     server.reset();
     std::string listing = core::file2str(text::Utf8ToGbk(serverRoot + "/tasks/" + kRoadId + "/task.txt"));
