@@ -50,8 +50,16 @@ bool IsSplitOperator(std::string_view t) {
   return false;
 }
 
-std::string Inner(std::string_view token) {
-  return token.size() >= 2 ? std::string(token.substr(1, token.size() - 2)) : std::string();
+// The payload as the part of the token's text from at on, less cut characters at its end.
+void SetPayload(TExpToken& t, size_t at, size_t cut) {
+  const size_t size = t.Text.size();
+  t.PayloadAt = static_cast<uint32_t>(std::min(at, size));
+  t.PayloadSize = static_cast<uint32_t>(size >= at + cut ? size - at - cut : 0);
+}
+
+// Between the first and the last character.
+void SetInner(TExpToken& t) {
+  if (t.Text.size() >= 2) SetPayload(t, 1, 1);
 }
 
 void ReadOperand(std::string_view token, TExpToken& t) {
@@ -60,10 +68,10 @@ void ReadOperand(std::string_view token, TExpToken& t) {
   const char c = token[0];
   if (c == '#') {
     t.Operand = TOperandKind::Date;
-    t.Payload = Inner(token);
+    SetInner(t);
   } else if (c == '"') {
     t.Operand = TOperandKind::Text;
-    t.Payload = Inner(token);
+    SetInner(t);
   } else if (token.find(':', 1) != std::string_view::npos) {
     t.Operand = TOperandKind::Area;
   } else if (c == '@') {
@@ -73,7 +81,7 @@ void ReadOperand(std::string_view token, TExpToken& t) {
     if (offset.empty() || offset.find('.') != std::string_view::npos) return;
     if (!core::TryParseInt(offset, &t.Offset)) return;
     t.Operand = TOperandKind::Period;
-    t.Payload = std::string(token.substr(end));
+    SetPayload(t, end, 0);
   } else {
     const auto is = [token](std::string_view word) { return text::AnsiSameText(token, word); };
     if (is("NULL")) {
@@ -125,10 +133,10 @@ TExpToken ReadExpToken(std::string_view text) {
     t.Kind = TTokenKind::Stop;
   } else if (text.starts_with(kSumIfToken)) {
     t.Kind = TTokenKind::SumIf;
-    t.Payload = std::string(text.substr(kSumIfToken.size()));
+    SetPayload(t, kSumIfToken.size(), 0);
   } else if (text.starts_with(kCountIfToken)) {
     t.Kind = TTokenKind::CountIf;
-    t.Payload = std::string(text.substr(kCountIfToken.size()));
+    SetPayload(t, kCountIfToken.size(), 0);
   } else if (t.IsOpen) {
     t.Kind = TTokenKind::Open;
   } else if (IsOperandStart(text[0])) {
