@@ -1,6 +1,8 @@
 #include "formula/calc_exp.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 
 #include "core/exception.h"
 #include "core/number_text.h"
@@ -30,19 +32,6 @@ CompareOp CompareOpOf(TOperatorKind kind) {
     case TOperatorKind::LessEqual: return CompareOp::LessEqual;
     case TOperatorKind::GreaterEqual: return CompareOp::GreaterEqual;
     default: return CompareOp::Equal;
-  }
-}
-
-// The literal token that stands for an IF result when the call is replaced by it.
-std::string ValueToLiteral(const TDataRec& w) {
-  switch (w.Kind) {
-    case dkEmpty: return "NULL";
-    case dkInteger: return std::to_string(w.IntValue);
-    case dkNumber: return core::FloatToPlainText(18, w.FloatValue);
-    case dkLogical: return w.BoolValue ? "T" : "F";
-    case dkText: return "\"" + w.TextValue + "\"";
-    case dkDate: return "#" + w.TextValue + "#";
-    default: return std::string();
   }
 }
 
@@ -542,7 +531,7 @@ void TCalcExp::EvaluateConditional(Tokens tokens, TDataRec* r) {
       return;
     }
     tokens.erase(tokens.begin() + open, tokens.begin() + close + 1);
-    literals_.push_back(ReadExpToken(ValueToLiteral(*w)));
+    literals_.push_back(LiteralToken(*w));
     tokens.insert(tokens.begin() + open, &literals_.back());
   }
 }

@@ -1,9 +1,12 @@
 #include "formula/exp_program.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 
 #include "core/exception.h"
 #include "core/number_text.h"
+#include "formula/data_rec.h"
 #include "formula/zz2hz.h"
 #include "platform/text/gbk.h"
 
@@ -147,6 +150,75 @@ TExpToken ReadExpToken(std::string_view text) {
     t.Kind = TTokenKind::Bad;
   }
   return t;
+}
+
+// The literal token that stands for an IF result when the call is replaced by it.
+std::string LiteralText(const TDataRec& w) {
+  switch (w.Kind) {
+    case dkEmpty: return "NULL";
+    case dkInteger: return std::to_string(w.IntValue);
+    case dkNumber: return core::FloatToPlainText(18, w.FloatValue);
+    case dkLogical: return w.BoolValue ? "T" : "F";
+    case dkText: return "\"" + w.TextValue + "\"";
+    case dkDate: return "#" + w.TextValue + "#";
+    default: return std::string();
+  }
+}
+
+// The literal token ReadExpToken(LiteralText(w)) gives, made without the text where the
+// value's kind allows (numbers between 1e-4 and 1e18, integers, logicals, empty); its Text is
+// then left empty (only operators and cells are told by their text).
+TExpToken LiteralToken(const TDataRec& w) {
+  const auto number = [](long double magnitude, bool negative) {
+    TExpToken t;
+    t.Kind = negative ? TTokenKind::Operator : TTokenKind::Operand;
+    t.Operator = negative ? TOperatorKind::NegativeNumber : TOperatorKind::Unknown;
+    t.Operand = negative ? TOperandKind::Raise : TOperandKind::Number;
+    t.Number = negative ? -magnitude : magnitude;
+    t.IsIfIndex = !negative && magnitude == 15;  // the text "15"
+    return t;
+  };
+  switch (w.Kind) {
+    case dkInteger:
+      return number(std::fabs(static_cast<long double>(w.IntValue)), w.IntValue < 0);
+    case dkNumber: {
+      static const std::array<long double, 22> kPowers = [] {
+        std::array<long double, 22> powers{};
+        powers[0] = 1;
+        for (size_t k = 1; k < powers.size(); ++k) powers[k] = powers[k - 1] * 10;
+        return powers;
+      }();
+      const long double x = w.FloatValue;
+      if (x == 0) return number(0, false);  // "0"
+      if (!std::isfinite(x)) break;
+      std::string digits;
+      int intDigits = 0;
+      core::EighteenDigits(x, &digits, &intDigits);
+      // Without an exponent the plain text is these digits with the point placed, which reads
+      // back as their whole number over a power of ten (both exact: one rounding, as strtold).
+      if (intDigits < -3 || intDigits > 18 || digits.size() != 18) break;
+      uint64_t whole = 0;
+      for (char c : digits) whole = whole * 10 + static_cast<uint64_t>(c - '0');
+      return number(static_cast<long double>(whole) / kPowers[static_cast<size_t>(18 - intDigits)],
+                    x < 0);
+    }
+    case dkLogical: {
+      TExpToken t;
+      t.Kind = TTokenKind::Operand;
+      t.Operand = TOperandKind::Logical;
+      t.Flag = w.BoolValue != 0;
+      return t;
+    }
+    case dkEmpty: {
+      TExpToken t;
+      t.Kind = TTokenKind::Operand;
+      t.Operand = TOperandKind::Null;
+      return t;
+    }
+    default:
+      break;
+  }
+  return ReadExpToken(LiteralText(w));
 }
 
 std::vector<TExpToken> ReadExpTokens(std::string_view body) {

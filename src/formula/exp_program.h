@@ -11,6 +11,8 @@
 
 namespace tw::engine {
 
+struct TDataRec;
+
 enum class TTokenKind : uint8_t {
   Stop,       // an empty token: the run ends there
   SumIf,      // "(SUMIF;" ... "%)%" (an aggregate only where aggregates are read)
@@ -95,6 +97,14 @@ struct TExpToken {
 
 // One token classified.
 TExpToken ReadExpToken(std::string_view text);
+
+// The literal that stands for an IF result when its call is replaced by it ("NULL", digits,
+// "T"/"F", a quoted text, "#date#"; empty for other kinds).
+std::string LiteralText(const TDataRec& value);
+// ReadExpToken(LiteralText(value)), made without the text where the value allows (numbers
+// from 1e-4 below 1e18, integers, logicals, empty); such a token's Text is left empty (only
+// operators and cells are told by their text).
+TExpToken LiteralToken(const TDataRec& value);
 
 // The tokens of a compiled formula's body; raises core::Exception for an aggregate without
 // its end mark.
