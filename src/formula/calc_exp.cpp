@@ -1,5 +1,9 @@
 #include "formula/calc_exp.h"
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+
 #include "core/exception.h"
 #include "core/number_text.h"
 #include "formula/exp_program.h"
@@ -28,19 +32,6 @@ CompareOp CompareOpOf(TOperatorKind kind) {
     case TOperatorKind::LessEqual: return CompareOp::LessEqual;
     case TOperatorKind::GreaterEqual: return CompareOp::GreaterEqual;
     default: return CompareOp::Equal;
-  }
-}
-
-// The literal token that stands for an IF result when the call is replaced by it.
-std::string ValueToLiteral(const TDataRec& w) {
-  switch (w.Kind) {
-    case dkEmpty: return "NULL";
-    case dkInteger: return std::to_string(w.IntValue);
-    case dkNumber: return core::FloatToPlainText(18, w.FloatValue);
-    case dkLogical: return w.BoolValue ? "T" : "F";
-    case dkText: return "\"" + w.TextValue + "\"";
-    case dkDate: return "#" + w.TextValue + "#";
-    default: return std::string();
   }
 }
 
@@ -101,6 +92,7 @@ std::vector<std::vector<const TExpToken*>> SplitCallArguments(
 struct TCalcExp::TProgram {
   std::string Text;  // the compiled text
   std::vector<TExpToken> Owned;
+  std::vector<TCellRead> Reads;  // the bound reads of the cell operands
   Tokens Refs;  // the owned tokens in order
   bool Aggregates = false;
   bool Conditional = false;  // holds an IF call
@@ -191,7 +183,8 @@ void TCalcExp::EvaluateValue(std::string_view compiled, TDataRec* result,
       if (known->Text == compiled) program = std::move(known);
     }
     if (!program) {
-      program = ProgramOf(compiled, body);
+      // A formula kept by its caller is read for that place alone (no search by text).
+      program = ProgramOf(compiled, body, !kept);
       if (kept) *kept = program;
     }
     TListLease lease(*this);
@@ -224,20 +217,39 @@ void TCalcExp::EvaluateValue(std::string_view compiled, TDataRec* result,
 }
 
 std::shared_ptr<const TCalcExp::TProgram> TCalcExp::ProgramOf(std::string_view compiled,
-                                                              std::string_view body) {
+                                                              std::string_view body,
+                                                              bool shared) {
+  if (!shared) return ReadProgram(compiled, body);
   if (auto found = programs_.find(compiled); found != programs_.end()) return found->second;
+  auto program = ReadProgram(compiled, body);
+  if (programs_.size() >= kMaxPrograms) programs_.clear();
+  programs_.emplace(program->Text, program);
+  return program;
+}
+
+std::shared_ptr<const TCalcExp::TProgram> TCalcExp::ReadProgram(std::string_view compiled,
+                                                                std::string_view body) {
   auto program = std::make_shared<TProgram>();
   program->Text = std::string(compiled);
   program->Owned = ReadExpTokens(body);
-  for (const TExpToken& token : program->Owned) program->Refs.push_back(&token);
+  const size_t cells = static_cast<size_t>(
+      std::count_if(program->Owned.begin(), program->Owned.end(), [](const TExpToken& token) {
+        return token.Kind == TTokenKind::Operand && token.Operand == TOperandKind::Cell;
+      }));
+  program->Reads.resize(cells);
+  program->Refs.reserve(program->Owned.size());
+  size_t read = 0;
+  for (TExpToken& token : program->Owned) {
+    if (token.Kind == TTokenKind::Operand && token.Operand == TOperandKind::Cell)
+      token.Read = &program->Reads[read++];
+    program->Refs.push_back(&token);
+  }
   const std::string sumMarker = std::string(kSumIfToken) + kSep;
   const std::string countMarker = std::string(kCountIfToken) + kSep;
   program->Aggregates = body.find(sumMarker) != std::string_view::npos ||
                         body.find(countMarker) != std::string_view::npos;
   size_t open, close;
   program->Conditional = !program->Aggregates && FindLastIfCall(program->Refs, &open, &close);
-  if (programs_.size() >= kMaxPrograms) programs_.clear();
-  programs_.emplace(program->Text, program);
   return program;
 }
 
@@ -252,8 +264,8 @@ bool TCalcExp::RunTokens(const Tokens& tokens, Stack& stack, TDataRec* result, b
           SetDataRecError(result);
           return false;
         }
-        if (token->Kind == TTokenKind::SumIf) CallAggregate(kFnSumIf, token->Payload, 3, stack);
-        else CallAggregate(kFnCountIf, token->Payload, 2, stack);
+        if (token->Kind == TTokenKind::SumIf) CallAggregate(kFnSumIf, token->Payload(), 3, stack);
+        else CallAggregate(kFnCountIf, token->Payload(), 2, stack);
         break;
       case TTokenKind::Open: {
         TDataRec* v = NewValue();
@@ -292,11 +304,11 @@ void TCalcExp::PushOperand(const TExpToken& token, Stack& stack) {
     case TOperandKind::Raise:
       throw Exception("Bad operand: " + token.Text);
     case TOperandKind::Date:
-      SetDataRecDate(v, token.Payload);
+      SetDataRecDate(v, token.Payload());
       v->IsLiteral = true;
       break;
     case TOperandKind::Text:
-      SetDataRecString(v, token.Payload);
+      SetDataRecString(v, token.Payload());
       v->IsLiteral = true;
       break;
     case TOperandKind::Area: {
@@ -328,7 +340,7 @@ void TCalcExp::PushOperand(const TExpToken& token, Stack& stack) {
       return;
     }
     case TOperandKind::Period: {
-      std::string ref = token.Payload;
+      std::string ref(token.Payload());
       if (ref.find("->") == std::string::npos && !DefaultReport.empty()) {
         ref = DefaultReport + "->" + ref;
       }
@@ -346,9 +358,14 @@ void TCalcExp::PushOperand(const TExpToken& token, Stack& stack) {
       break;
     case TOperandKind::Cell: {
       if (!Provider) throw Exception("No provider");
-      const TBoundReads& bound = BoundReads(token);
-      const TCellBinding binding = bound.Cells.empty() ? TCellBinding() : bound.Cells[0];
-      if (binding.Reader && bound.Generation == CellBindingGeneration())
+      TCellRead* read = token.Read;
+      if (!read) {
+        Provider->GetCellValue(token.Text, v);
+        break;
+      }
+      if (read->For != Provider || read->At != CellBindingGeneration()) BindCell(token, *read);
+      const TCellBinding binding = read->Binding;
+      if (binding.Reader && read->At == CellBindingGeneration())
         binding.Reader->ReadBoundCell(binding, v);
       else
         Provider->GetCellValue(token.Text, v);
@@ -359,6 +376,16 @@ void TCalcExp::PushOperand(const TExpToken& token, Stack& stack) {
       break;
   }
   stack.push_back(v);
+}
+
+void TCalcExp::BindCell(const TExpToken& token, TCellRead& read) {
+  const uint64_t generation = CellBindingGeneration();
+  TCellBinding binding;
+  if (!Provider->BindCellRead(token.Text, &binding) || !binding.Reader) binding = TCellBinding();
+  read.Binding = binding;
+  read.For = Provider;
+  // Binding that changed the generation itself leaves nothing current.
+  read.At = CellBindingGeneration() == generation ? generation : 0;
 }
 
 const TBoundReads& TCalcExp::BoundReads(const TExpToken& token) {
@@ -382,17 +409,13 @@ const TBoundReads& TCalcExp::BoundReads(const TExpToken& token) {
     }
     bound->Cells.push_back(binding);
   };
-  if (token.Operand == TOperandKind::Area) {
-    // The cell names are kept only when the provider binds every one (its areas follow the
-    // cells' shape); otherwise the area is read by names asked anew each time.
-    Provider->GetCellIterator(token.Text, &bound->Names);
-    for (const std::string& name : bound->Names) bind(name);
-    if (bound->ByName) {
-      bound->Names.clear();
-      bound->Cells.clear();
-    }
-  } else {
-    bind(token.Text);
+  // The cell names are kept only when the provider binds every one (its areas follow the
+  // cells' shape); otherwise the area is read by names asked anew each time.
+  Provider->GetCellIterator(token.Text, &bound->Names);
+  for (const std::string& name : bound->Names) bind(name);
+  if (bound->ByName) {
+    bound->Names.clear();
+    bound->Cells.clear();
   }
   // Binding that changed the generation itself leaves nothing current.
   if (CellBindingGeneration() != generation) bound->Generation = 0;
@@ -472,7 +495,7 @@ void TCalcExp::CallFunction(Stack& stack) {
   stack.push_back(r);
 }
 
-void TCalcExp::CallAggregate(int index, const std::string& token, int parts, Stack& stack) {
+void TCalcExp::CallAggregate(int index, std::string_view token, int parts, Stack& stack) {
   // token: separator, then the parts separated by separator ";" separator, then "%)%".
   std::string_view rest(token);
   rest.remove_suffix(kAggregateEnd.size());
@@ -508,7 +531,7 @@ void TCalcExp::EvaluateConditional(Tokens tokens, TDataRec* r) {
       return;
     }
     tokens.erase(tokens.begin() + open, tokens.begin() + close + 1);
-    literals_.push_back(ReadExpToken(ValueToLiteral(*w)));
+    literals_.push_back(LiteralToken(*w));
     tokens.insert(tokens.begin() + open, &literals_.back());
   }
 }

@@ -19,6 +19,7 @@ namespace tw::engine {
 class TCalcExp;
 struct TExpToken;
 struct TBoundReads;
+struct TCellRead;
 // A function routine: writes the result r from the arguments (element 0 the last argument).
 using FunctionRoutine = void (*)(TCalcExp& calc, TDataRec* r, const TExpParams& args);
 
@@ -67,14 +68,20 @@ class TCalcExp {
   // formula are read once.
   using TPrograms = std::unordered_map<std::string_view, std::shared_ptr<const TProgram>>;
 
-  std::shared_ptr<const TProgram> ProgramOf(std::string_view compiled, std::string_view body);
+  // The program of a compiled text; shared: found by its text among those read before.
+  std::shared_ptr<const TProgram> ProgramOf(std::string_view compiled, std::string_view body,
+                                            bool shared);
+  std::shared_ptr<const TProgram> ReadProgram(std::string_view compiled, std::string_view body);
   bool RunTokens(const Tokens& tokens, Stack& stack, TDataRec* result, bool aggregates);
   void PushOperand(const TExpToken& token, Stack& stack);
   void ApplyOperator(const TExpToken& token, Stack& stack);
   // The token's reads bound for the current provider and generation (bound again if not).
+  // A cell token bound for the current provider and generation.
+  void BindCell(const TExpToken& token, TCellRead& read);
+  // An area token's reads bound for the current provider and generation (bound again if not).
   const TBoundReads& BoundReads(const TExpToken& token);
   void CallFunction(Stack& stack);
-  void CallAggregate(int index, const std::string& token, int parts, Stack& stack);
+  void CallAggregate(int index, std::string_view token, int parts, Stack& stack);
   void EvaluateConditional(Tokens tokens, TDataRec* r);
   void EvaluateIfCall(const Tokens& call, TDataRec* r);
   void EvaluatePlain(const Tokens& tokens, TDataRec* r);
