@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
 #include <cmath>
 
 #include "core/exception.h"
@@ -15,6 +16,7 @@ namespace tw::engine {
 namespace {
 
 using core::Exception;
+using TokenSpan = std::span<const TExpToken* const>;
 
 constexpr std::string_view kSumIfToken = "(SUMIF;";
 constexpr std::string_view kCountIfToken = "(COUNTIF;";
@@ -55,12 +57,12 @@ bool FindLastIfCall(const std::vector<const TExpToken*>& tokens, size_t* open, s
   return false;
 }
 
-// The compiled arguments of a call, from its "(" to its ")", in call order.
-std::vector<std::vector<const TExpToken*>> SplitCallArguments(
-    const std::vector<const TExpToken*>& call) {
+// The compiled arguments of an IF call, from its "(" to its ")", in call order; false when
+// there are not three. ends is scratch room.
+bool SplitIfArguments(TokenSpan call, std::vector<size_t>& ends, std::array<TokenSpan, 3>* args) {
   if (call.size() < 3) throw Exception("Malformed call");
   size_t first = 1, last = call.size() - 2;  // without "(", the index and ")"
-  std::vector<size_t> ends;
+  ends.clear();
   auto drop = [&ends]() {
     if (ends.empty()) throw Exception("Malformed call");
     size_t back = ends.back();
@@ -78,14 +80,37 @@ std::vector<std::vector<const TExpToken*>> SplitCallArguments(
     }
     ends.push_back(i);
   }
-  std::vector<std::vector<const TExpToken*>> args;
+  if (ends.size() != args->size()) return false;
   size_t begin = first;
-  for (size_t end : ends) {
-    args.emplace_back(call.begin() + begin, call.begin() + end + 1);
-    begin = end + 1;
+  for (size_t k = 0; k < ends.size(); ++k) {
+    (*args)[k] = call.subspan(begin, ends[k] + 1 - begin);
+    begin = ends[k] + 1;
   }
-  return args;
+  return true;
 }
+
+// A list lent from an evaluator's spares for one run, given back empty (no allocation once
+// the spares have grown to the depth of the runs).
+template <typename T>
+class TSpareList {
+ public:
+  explicit TSpareList(std::vector<std::vector<T>>& spares) : Spares_(spares) {
+    if (spares.empty()) return;
+    List = std::move(spares.back());
+    spares.pop_back();
+  }
+  ~TSpareList() {
+    List.clear();
+    Spares_.push_back(std::move(List));
+  }
+  TSpareList(const TSpareList&) = delete;
+  TSpareList& operator=(const TSpareList&) = delete;
+
+  std::vector<T> List;
+
+ private:
+  std::vector<std::vector<T>>& Spares_;
+};
 
 }  // namespace
 
@@ -93,7 +118,7 @@ struct TCalcExp::TProgram {
   std::string Text;  // the compiled text
   std::vector<TExpToken> Owned;
   std::vector<TCellRead> Reads;  // the bound reads of the cell operands
-  Tokens Refs;  // the owned tokens in order
+  Tokens Refs;  // the owned tokens in order, kept for conditional programs
   bool Aggregates = false;
   bool Conditional = false;  // holds an IF call
 };
@@ -108,24 +133,6 @@ TCalcExp::TCalcExp() {
 }
 
 TCalcExp::~TCalcExp() = default;
-
-// A list lent from the evaluator's spares for one run, given back empty.
-struct TCalcExp::TListLease {
-  explicit TListLease(TCalcExp& calc) : Calc(calc) {
-    if (calc.spareLists_.empty()) return;
-    List = std::move(calc.spareLists_.back());
-    calc.spareLists_.pop_back();
-  }
-  ~TListLease() {
-    List.clear();
-    Calc.spareLists_.push_back(std::move(List));
-  }
-  TListLease(const TListLease&) = delete;
-  TListLease& operator=(const TListLease&) = delete;
-
-  TCalcExp& Calc;
-  std::vector<TDataRec*> List;
-};
 
 namespace {
 
@@ -187,7 +194,7 @@ void TCalcExp::EvaluateValue(std::string_view compiled, TDataRec* result,
       program = ProgramOf(compiled, body, !kept);
       if (kept) *kept = program;
     }
-    TListLease lease(*this);
+    TSpareList<TDataRec*> lease(spareLists_);
     Stack& stack = lease.List;
     bool ok = true;
     if (program->Conditional) {
@@ -195,7 +202,7 @@ void TCalcExp::EvaluateValue(std::string_view compiled, TDataRec* result,
       EvaluateConditional(program->Refs, w);
       stack.push_back(w);
     } else {
-      ok = RunTokens(program->Refs, stack, result, true);
+      ok = RunTokens(program->Owned, stack, result, true);
     }
     if (ok && result->Kind != dkError) {
       // A bracket marker only lives on the stack; as a result it means a malformed text.
@@ -250,41 +257,53 @@ std::shared_ptr<const TCalcExp::TProgram> TCalcExp::ReadProgram(std::string_view
                         body.find(countMarker) != std::string_view::npos;
   size_t open, close;
   program->Conditional = !program->Aggregates && FindLastIfCall(program->Refs, &open, &close);
+  if (!program->Conditional) Tokens().swap(program->Refs);  // runs over the owned tokens
   return program;
 }
 
 bool TCalcExp::RunTokens(const Tokens& tokens, Stack& stack, TDataRec* result, bool aggregates) {
-  for (const TExpToken* token : tokens) {
-    switch (token->Kind) {
-      case TTokenKind::Stop:
-        return true;
-      case TTokenKind::SumIf:
-      case TTokenKind::CountIf:
-        if (!aggregates) {
-          SetDataRecError(result);
-          return false;
-        }
-        if (token->Kind == TTokenKind::SumIf) CallAggregate(kFnSumIf, token->Payload(), 3, stack);
-        else CallAggregate(kFnCountIf, token->Payload(), 2, stack);
-        break;
-      case TTokenKind::Open: {
-        TDataRec* v = NewValue();
-        SetDataRecBracket(v, "(");
-        stack.push_back(v);
-        break;
-      }
-      case TTokenKind::Operand:
-        PushOperand(*token, stack);
-        break;
-      case TTokenKind::Operator:
-        ApplyOperator(*token, stack);
-        break;
-      case TTokenKind::Bad:
-        SetDataRecError(result);
-        return false;
-    }
-  }
+  for (const TExpToken* token : tokens)
+    if (const int step = RunToken(*token, stack, result, aggregates); step <= 0) return step == 0;
   return true;
+}
+
+bool TCalcExp::RunTokens(const std::vector<TExpToken>& tokens, Stack& stack, TDataRec* result,
+                         bool aggregates) {
+  for (const TExpToken& token : tokens)
+    if (const int step = RunToken(token, stack, result, aggregates); step <= 0) return step == 0;
+  return true;
+}
+
+int TCalcExp::RunToken(const TExpToken& token, Stack& stack, TDataRec* result, bool aggregates) {
+  switch (token.Kind) {
+    case TTokenKind::Stop:
+      return 0;
+    case TTokenKind::SumIf:
+    case TTokenKind::CountIf:
+      if (!aggregates) {
+        SetDataRecError(result);
+        return -1;
+      }
+      if (token.Kind == TTokenKind::SumIf) CallAggregate(kFnSumIf, token.Payload(), 3, stack);
+      else CallAggregate(kFnCountIf, token.Payload(), 2, stack);
+      return 1;
+    case TTokenKind::Open: {
+      TDataRec* v = NewValue();
+      SetDataRecBracket(v, "(");
+      stack.push_back(v);
+      return 1;
+    }
+    case TTokenKind::Operand:
+      PushOperand(token, stack);
+      return 1;
+    case TTokenKind::Operator:
+      ApplyOperator(token, stack);
+      return 1;
+    case TTokenKind::Bad:
+      SetDataRecError(result);
+      return -1;
+  }
+  return 1;
 }
 
 TDataRec* TCalcExp::Pop(Stack& stack) {
@@ -474,7 +493,7 @@ void TCalcExp::CallFunction(Stack& stack) {
   int index = -1;
   if (top->Kind == dkInteger) index = top->IntValue;
   else if (top->Kind == dkNumber) index = RoundToInt(top->FloatValue);
-  TListLease lease(*this);
+  TSpareList<TDataRec*> lease(spareLists_);
   TExpParams& args = lease.List;
   for (;;) {
     TDataRec* v = Pop(stack);
@@ -516,16 +535,18 @@ void TCalcExp::CallAggregate(int index, std::string_view token, int parts, Stack
   stack.push_back(r);
 }
 
-void TCalcExp::EvaluateConditional(Tokens tokens, TDataRec* r) {
+void TCalcExp::EvaluateConditional(TokenSpan source, TDataRec* r) {
+  TSpareList<const TExpToken*> lease(spareTokenLists_);
+  Tokens& tokens = lease.List;
+  tokens.assign(source.begin(), source.end());
   for (;;) {
     size_t open, close;
     if (!FindLastIfCall(tokens, &open, &close)) {
       EvaluatePlain(tokens, r);
       return;
     }
-    Tokens call(tokens.begin() + open, tokens.begin() + close + 1);
     TDataRec* w = NewValue();
-    EvaluateIfCall(call, w);
+    EvaluateIfCall(TokenSpan(tokens).subspan(open, close + 1 - open), w);
     if (w->Kind == dkError) {
       SetDataRecError(r);
       return;
@@ -536,9 +557,9 @@ void TCalcExp::EvaluateConditional(Tokens tokens, TDataRec* r) {
   }
 }
 
-void TCalcExp::EvaluateIfCall(const Tokens& call, TDataRec* r) {
-  std::vector<Tokens> args = SplitCallArguments(call);
-  if (args.size() != 3) {
+void TCalcExp::EvaluateIfCall(TokenSpan call, TDataRec* r) {
+  std::array<TokenSpan, 3> args;
+  if (!SplitIfArguments(call, argumentEnds_, &args)) {
     SetDataRecError(r);
     return;
   }
@@ -556,7 +577,7 @@ void TCalcExp::EvaluateIfCall(const Tokens& call, TDataRec* r) {
 void TCalcExp::EvaluatePlain(const Tokens& tokens, TDataRec* r) {
   SetDataRecNull(r);
   try {
-    TListLease lease(*this);
+    TSpareList<TDataRec*> lease(spareLists_);
     Stack& stack = lease.List;
     if (RunTokens(tokens, stack, r, false) && r->Kind != dkError) {
       CopyDataRec(Pop(stack), r);

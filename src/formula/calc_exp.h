@@ -6,6 +6,7 @@
 #include <deque>
 #include <memory>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -73,6 +74,10 @@ class TCalcExp {
                                             bool shared);
   std::shared_ptr<const TProgram> ReadProgram(std::string_view compiled, std::string_view body);
   bool RunTokens(const Tokens& tokens, Stack& stack, TDataRec* result, bool aggregates);
+  bool RunTokens(const std::vector<TExpToken>& tokens, Stack& stack, TDataRec* result,
+                 bool aggregates);
+  // One token run: 1 goes on, 0 ends the run (true), -1 ends it failed (false).
+  int RunToken(const TExpToken& token, Stack& stack, TDataRec* result, bool aggregates);
   void PushOperand(const TExpToken& token, Stack& stack);
   void ApplyOperator(const TExpToken& token, Stack& stack);
   // The token's reads bound for the current provider and generation (bound again if not).
@@ -82,13 +87,11 @@ class TCalcExp {
   const TBoundReads& BoundReads(const TExpToken& token);
   void CallFunction(Stack& stack);
   void CallAggregate(int index, std::string_view token, int parts, Stack& stack);
-  void EvaluateConditional(Tokens tokens, TDataRec* r);
-  void EvaluateIfCall(const Tokens& call, TDataRec* r);
+  void EvaluateConditional(std::span<const TExpToken* const> tokens, TDataRec* r);
+  void EvaluateIfCall(std::span<const TExpToken* const> call, TDataRec* r);
   void EvaluatePlain(const Tokens& tokens, TDataRec* r);
   TDataRec* Pop(Stack& stack);
   std::string BalanceDecimals();
-
-  struct TListLease;
 
   int depth_ = 0;
   // The values handed out since the top-level evaluation began, in chunks kept for the next.
@@ -96,6 +99,8 @@ class TCalcExp {
   size_t valuesUsed_ = 0;
   // Operand stacks and argument lists given back for the next run (no allocation per run).
   std::vector<std::vector<TDataRec*>> spareLists_;
+  std::vector<Tokens> spareTokenLists_;
+  std::vector<size_t> argumentEnds_;  // scratch of the IF argument split
   std::deque<TExpToken> literals_;  // IF results put in place of their calls
   TPrograms programs_;
   std::array<FunctionRoutine, 154> routines_{};

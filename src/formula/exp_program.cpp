@@ -86,7 +86,9 @@ void ReadOperand(std::string_view token, TExpToken& t) {
     t.Operand = TOperandKind::Period;
     SetPayload(t, end, 0);
   } else {
-    const auto is = [token](std::string_view word) { return text::AnsiSameText(token, word); };
+    const auto is = [token](std::string_view word) {
+      return token.size() == word.size() && text::AnsiSameText(token, word);
+    };
     if (is("NULL")) {
       t.Operand = TOperandKind::Null;
     } else if (is("TRUE") || is("T") || is("FALSE") || is("F")) {
