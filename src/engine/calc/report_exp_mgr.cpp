@@ -320,8 +320,7 @@ std::vector<std::string> TReportExpMgr::SortedDependents(const std::string& cell
   if (name.find("->") == std::string::npos) name = Report_.Name + "->" + name;
   name = text::AnsiUpperCase(name);
   std::vector<std::string> dependents;
-  order->CollectDependents(name, &dependents);
-  order->SortByPosition(dependents);
+  order->CollectSortedDependents(name, &dependents);
   return dependents;
 }
 
