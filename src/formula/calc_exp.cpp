@@ -244,20 +244,24 @@ std::shared_ptr<const TCalcExp::TProgram> TCalcExp::ReadProgram(std::string_view
         return token.Kind == TTokenKind::Operand && token.Operand == TOperandKind::Cell;
       }));
   program->Reads.resize(cells);
-  program->Refs.reserve(program->Owned.size());
   size_t read = 0;
-  for (TExpToken& token : program->Owned) {
+  bool ifCall = false;  // an IF index before a ")": what the search for an IF call looks for
+  for (size_t i = 0; i < program->Owned.size(); ++i) {
+    TExpToken& token = program->Owned[i];
     if (token.Kind == TTokenKind::Operand && token.Operand == TOperandKind::Cell)
       token.Read = &program->Reads[read++];
-    program->Refs.push_back(&token);
+    ifCall = ifCall || (i > 0 && token.IsClose && program->Owned[i - 1].IsIfIndex);
   }
   const std::string sumMarker = std::string(kSumIfToken) + kSep;
   const std::string countMarker = std::string(kCountIfToken) + kSep;
   program->Aggregates = body.find(sumMarker) != std::string_view::npos ||
                         body.find(countMarker) != std::string_view::npos;
+  if (program->Aggregates || !ifCall) return program;  // runs over the owned tokens
+  program->Refs.reserve(program->Owned.size());
+  for (const TExpToken& token : program->Owned) program->Refs.push_back(&token);
   size_t open, close;
-  program->Conditional = !program->Aggregates && FindLastIfCall(program->Refs, &open, &close);
-  if (!program->Conditional) Tokens().swap(program->Refs);  // runs over the owned tokens
+  program->Conditional = FindLastIfCall(program->Refs, &open, &close);
+  if (!program->Conditional) Tokens().swap(program->Refs);
   return program;
 }
 
