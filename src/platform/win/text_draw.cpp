@@ -174,6 +174,25 @@ PangoLayout* MakeLayout(const FontSpec& f, const std::string& utf8) {
   return layout;
 }
 
+// Gives the shared context the mapping and surface kind of cr. Only a change is passed on:
+// pango takes every update, even to the same matrix, as a new context and lays out every kept
+// text again (a printed page is drawn at one scale throughout).
+void MatchContext(cairo_t* cr, PangoLayout* layout) {
+  static cairo_matrix_t last;
+  static cairo_surface_type_t lastKind;
+  static bool known = false;
+  cairo_matrix_t m;
+  cairo_get_matrix(cr, &m);
+  const cairo_surface_type_t kind = cairo_surface_get_type(cairo_get_target(cr));
+  if (known && kind == lastKind && m.xx == last.xx && m.yx == last.yx && m.xy == last.xy && m.yy == last.yy &&
+      pango_layout_get_context(layout) == SharedContext())
+    return;
+  pango_cairo_update_layout(cr, layout);
+  last = m;
+  lastKind = kind;
+  known = true;
+}
+
 // Laid-out texts are kept (a report repaints the same texts again and again); the caller holds
 // the pango lock.
 PangoLayout* CachedLayout(const FontSpec& f, const std::string& gbk) {
@@ -278,7 +297,7 @@ void DrawRun(HDC dc, double x, double y, const std::string& gbk, const RECT* dev
     if (cellWidth > 0) shift = (cellWidth - PANGO_PIXELS(logical.width)) / 2.0;
     cairo_move_to(cr, shift, m.ascent - baseline);
     // The shared layouts belong to an unscaled context; only a scaled mapping needs its own.
-    if (sx != 1 || sy != 1) pango_cairo_update_layout(cr, layout);
+    if (sx != 1 || sy != 1) MatchContext(cr, layout);
     pango_cairo_show_layout(cr, layout);
     cairo_restore(cr);
   };
