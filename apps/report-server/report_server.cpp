@@ -846,15 +846,14 @@ void ReportServer::UploadCellFile(const httplib::Request& req, httplib::Response
                               ";msg=大字段已保存;"));
 }
 
-// The single download of old: the unit's latest package as the payload.
+// The single download of old: the unit's latest package as the payload (a batch: the listed
+// units' packages merged).
 void ReportServer::DownloadSingle(const httplib::Request& req, httplib::Response& res) {
   if (!FindSession(req)) {
     Answer(res, Reply("FAIL", "未登录或登录已超时!"));
     return;
   }
-  std::optional<std::string> path =
-      store_->LatestPackage(Field(req, "taskid"), Field(req, "datasetname"), AskedUnit(req),
-                              Field(req, "bbq"));
+  std::optional<std::string> path = AskedPackage(req);
   if (!path) {
     Answer(res, Reply("FAIL", "没有数据!"));
     return;
@@ -892,6 +891,11 @@ std::optional<std::string> ReportServer::MergedUnitsPackage(const httplib::Reque
   }
 }
 
+std::optional<std::string> ReportServer::AskedPackage(const httplib::Request& req) {
+  if (Field(req, "downtype") == "bbhparam") return MergedUnitsPackage(req);
+  return store_->LatestPackage(Field(req, "taskid"), Field(req, "datasetname"), AskedUnit(req), Field(req, "bbq"));
+}
+
 // The download job: "checkdownload" gives the part limit; "download" answers the unit's latest
 // package in the reply when it fits one part, else starts a packing job whose "query" (working
 // once, then done) announces the parts that client/downloadfile.do hands out.
@@ -908,11 +912,7 @@ void ReportServer::DownloadJob(const httplib::Request& req, httplib::Response& r
   } else if (act == "checkdownload") {
     Answer(res, Reply("OK", "status=OK;datafilemaxsize=" + std::to_string(limit) + ";"));
   } else if (act == "download") {
-    std::optional<std::string> path =
-        Field(req, "downtype") == "bbhparam"
-            ? MergedUnitsPackage(req)
-            : store_->LatestPackage(Field(req, "taskid"), Field(req, "datasetname"), AskedUnit(req),
-                                    Field(req, "bbq"));
+    std::optional<std::string> path = AskedPackage(req);
     if (!path) {
       Answer(res, Reply("FAIL", "msg=没有数据!;"));
       return;

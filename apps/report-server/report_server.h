@@ -75,6 +75,8 @@ class ReportServer {
   void DownloadJob(const httplib::Request&, httplib::Response&);
   void DownloadSingle(const httplib::Request&, httplib::Response&);
   std::optional<std::string> MergedUnitsPackage(const httplib::Request& req);
+  // The package a download asks for: a batch ("downtype" = "bbhparam") or one unit's latest.
+  std::optional<std::string> AskedPackage(const httplib::Request& req);
   void UploadCellFile(const httplib::Request&, httplib::Response&);
   void LockData(const httplib::Request&, httplib::Response&);
   void Echo(const httplib::Request&, httplib::Response&);

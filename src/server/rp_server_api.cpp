@@ -56,6 +56,7 @@ void TRpServer::DownloadData(const TDownLoadDataParam& p) {
   if (!dataset.empty()) r.AddField("datasetname", dataset);
   r.AddField("users", p.users);
   if (!p.reports.empty()) r.AddField("fromreports", p.reports);
+  for (const auto& [name, value] : p.more) r.AddField(name, value);
   Send(downloadSourcePath_.empty() ? std::string("client/downloaddata.jsp") : downloadSourcePath_);
   if (reply_->Size() <= reply_->Position()) throw core::Exception("failed to download data!");
   SavePayload(*reply_, *result_, p.fn);

@@ -1,6 +1,7 @@
 #pragma once
 // Records the server operations read from replies and take as parameters.
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tw::server {
@@ -37,6 +38,8 @@ struct TDownLoadDataParam {
   bool includeUnsubmitBbh = false;
   std::string client;
   std::string reserved;
+  // Further request pairs (a batch download's "downtype" and "params"), sent as they are.
+  std::vector<std::pair<std::string, std::string>> more;
 };
 
 }  // namespace tw::server

@@ -12,13 +12,10 @@
 #include "core/file_funcs.h"
 #include "core/folder_funcs.h"
 #include "core/string_map.h"
-#include "model/defs/dataset.h"
-#include "model/report/data_report.h"
-#include "model/task/data/report_dataset_def.h"
-#include "model/task/report_proxy.h"
 #include "model/task/task.h"
 #include "platform/vcl/file_utils.h"
 #include "server/server_fixture.h"
+#include "server/special_data_rows.h"
 
 namespace tw::server {
 namespace {
@@ -40,13 +37,7 @@ class SpecialDataSourceTest : public ServerTest {
     core::ForceDir(std::string(kTaskDir) + "\\_Resource");
     core::str2file("BB=A2,*B2", std::string(kTaskDir) + "\\_Resource\\submitloaddata.txt");
     task.LoadFromFolder(kTaskDir, nullptr, true, true);
-    // Rows of BB are keyed by their code A2.
-    model::TReportProxy& proxy = *task.FindReportProxy("BB");
-    auto& planar = static_cast<model::TReport2&>(*proxy.GetReport());
-    planar.KeyCells = {"A2"};
-    planar.Properties().setValue("D2KeyCells", "A2");
-    proxy.SetDataset(proxy.DefineFreshDataset(model::TDefineRpDataset(task.GetUseridLen())));
-    rows = proxy.Dataset().get();
+    rows = testing::KeyListByCode(task);
     for (const char* unit : {"U1", kOddUnit}) task.AddBbhFields(kBbq, unit, "0", "单位", "");
     AddRow("U1", "0101", "1");
     AddRow("U1", "0102", "2");
@@ -61,25 +52,10 @@ class SpecialDataSourceTest : public ServerTest {
   }
 
   void AddRow(const std::string& unit, const std::string& code, const std::string& amount) {
-    task.AppendBbhRow(*rows, kBbq, unit, "0", false, false);
-    rows->SetStringByName("A2", code);
-    rows->SetStringByName("B2", amount);
-    rows->Post(true);
+    testing::AddCodeRow(task, *rows, kBbq, unit, code, amount);
   }
-
   // Every row of BB as "unit|code|amount", in index order.
-  std::vector<std::string> Rows() {
-    std::vector<std::string> out;
-    rows->setTag("MAININDEX");
-    for (rows->First(); !rows->Eof(); rows->Next())
-      out.push_back(TrimmedField("USERID") + "|" + TrimmedField("A2") + "|" +
-                    rows->GetStringByName("B2"));
-    return out;
-  }
-  std::string TrimmedField(const char* name) {
-    std::string v = rows->GetStringByName(name);
-    return v.erase(v.find_last_not_of(' ') + 1);
-  }
+  std::vector<std::string> Rows() { return testing::CodeRows(*rows, true); }
 
   model::TTask task;
   model::IDataset* rows = nullptr;

@@ -166,6 +166,15 @@ void TTaskExpProvider::GetCellText(const std::string&, const std::string&, const
 
 bool TTaskExpProvider::HasCell(const std::string&) { return true; }
 
+bool TTaskExpProvider::HasLoginInfo() const {
+  return static_cast<bool>(OnLoginInfo) || Task_.HasServerInfoProvider();
+}
+
+void TTaskExpProvider::LoginInfo(int n, std::string& text) {
+  if (OnLoginInfo) OnLoginInfo(n, text);
+  else if (Task_.HasServerInfoProvider()) text = Task_.GetServerInfo(n);
+}
+
 int TTaskExpProvider::GetBalanceDecimals() {
   return Task_.IsRoundBalanceMode() ? Task_.BalanceDecimals() : -1;
 }
@@ -408,11 +417,11 @@ void TTaskExpProvider::CallFunction(int index, const TExpParams& args, TDataRec*
       if (n == 0) {
         SetDataRecString(result, reg.upId);
       } else if (n == 1) {
-        if (reg.userId.empty() && OnLoginInfo) {
+        if (reg.userId.empty() && HasLoginInfo()) {
           std::string kind;
-          OnLoginInfo(2, kind);
+          LoginInfo(2, kind);
           std::string id;
-          OnLoginInfo(kind == "user" ? 10 : 0, id);
+          LoginInfo(kind == "user" ? 10 : 0, id);
           if (kind == "user") reg.userId = id;
           else SetDataRecString(result, id);
         }
@@ -534,7 +543,7 @@ void TTaskExpProvider::CallFunction(int index, const TExpParams& args, TDataRec*
     case 125: {  // LOGININF
       int32_t n = 0;
       std::string text;
-      if (IntArg(args, 0, &n) && OnLoginInfo) OnLoginInfo(n, text);
+      if (IntArg(args, 0, &n)) LoginInfo(n, text);
       SetDataRecString(result, text);
       break;
     }

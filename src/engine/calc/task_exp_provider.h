@@ -39,6 +39,7 @@ class TTaskExpProvider : public ICalcExp {
   std::function<void(const std::string& a, const std::string& b, TDataRec* result,
                      const std::string& c)>
       OnSumChild;
+  // Set: answers LOGININF and L_ID; unset: the task's server-information provider does.
   std::function<void(int n, std::string& text)> OnLoginInfo;
   // SCRIPTEXP: the task script's handler of the name runs with the argument texts (its "p1",
   // "p2", ...) and answers its "value"; false when there is no such handler.
@@ -112,6 +113,11 @@ class TTaskExpProvider : public ICalcExp {
   std::string FindSameKeys(const std::vector<std::string>& args);
   // The default report's entry, else the information table's; none.
   model::TReportProxy* DefaultEntry();
+
+  // OnLoginInfo when set, else the task's server-information provider; text untouched without
+  // either.
+  bool HasLoginInfo() const;
+  void LoginInfo(int n, std::string& text);
 
   model::TTask& Task_;
   std::string DefaultReport_ = "THISRPT";

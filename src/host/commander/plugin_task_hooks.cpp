@@ -102,6 +102,12 @@ void TRpPlugInCommander::InstallTaskHooks() {
   task->SetHostValueGetter([this](const std::string& name) {
     return text::AnsiSameText(name, "dataset") && Workspace() ? Workspace()->DataSetName() : std::string();
   });
+  // The task bound now and every one the workspace binds later read LOGININF and L_ID here.
+  const auto provide = [this](model::TTask& t) { t.SetServerInfoProvider([this](int index) { return GetServerInfo(index); }); };
+  provide(*task);
+  Workspace()->Hooks.OnTaskChanged = [provide](view::TRpWorkSpace*, model::TTask* t) {
+    if (t) provide(*t);
+  };
   InstallLinkCellHandler(*this);
   if (auto* engine = dynamic_cast<engine::TTaskCalcEngine*>(&task->Engine())) {
     engine->Provider().OnTaskCell = [this](const std::string& source, const std::string& report, bool& handled,
@@ -137,10 +143,12 @@ void TRpPlugInCommander::DetachFromTask() {
   jobThread_->Stop();
   jobThread_ = std::make_unique<core::TJobThread>(true, -1);
   DropPool();
+  if (Workspace()) Workspace()->Hooks.OnTaskChanged = nullptr;
   if (model::TTask* task = Task(); task && task->CommandHost() == taskHost_.get()) {
     task->SetCommandHost(nullptr);
     task->OnRequestCellFile = nullptr;
     task->SetHostValueGetter(nullptr);
+    task->SetServerInfoProvider(nullptr);
     if (auto* engine = dynamic_cast<engine::TTaskCalcEngine*>(&task->Engine())) engine->Provider().OnTaskCell = nullptr;
   }
 }

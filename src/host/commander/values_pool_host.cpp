@@ -68,6 +68,7 @@ class TValuesPoolHost : public server::IValuesPoolHost {
     return task ? task->GetTaskId() : c_.TaskId;
   }
   double ServerVersion() override { return c_.ServerVersion; }
+  bool NewTransferProtocol() override { return c_.NewTransferProtocol; }
   std::string ExecuteCommand(const std::string& command) override {
     std::string result;
     c_.Execute(nullptr, command, result);
@@ -86,6 +87,7 @@ class TValuesPoolHost : public server::IValuesPoolHost {
     copy->SetProxyPassword(s.ProxyPassword());
     copy->SetTaskId(s.TaskId());
     copy->SetLoginAccount(c_.LoginId, c_.LoginPassword);
+    copy->TakeLoginInformation(s);
     copy->SetDatasetName(s.DatasetName());
     copy->SetCurrentUnit(s.CurrentUnitId(), s.CurrentUnitType(), "", "");
     copy->SetDownloadSourcePath(s.DownloadSourcePath());
@@ -95,8 +97,7 @@ class TValuesPoolHost : public server::IValuesPoolHost {
   bool DataLoaded() override { return c_.DataLoaded; }
   model::TTask* OpenTask() override { return c_.Task(); }
   void DownloadCachedData(server::TRpServer& server, const server::TBbhDownLoadDataParam& param) override {
-    model::TTask* task = c_.Task();
-    server::DownloadUnitsBatch(server, param, task ? task->CurrentBbq : std::string());
+    server::DownloadUnitsBatch(server, param);
   }
   void DownloadCellFile(server::TRpServer& server, const model::TDownCellFileParam& param) override {
     server::DownloadCellFileData(server, param);

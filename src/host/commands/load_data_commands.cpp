@@ -240,8 +240,10 @@ void cmdLoadCacheBBhData(C& c, const std::string&) {
   param.zip = false;
   param.datasetname = ws.DataSetName();
   param.fn = file.name;
+  param.bbq = task.CurrentBbq;
+  param.newProtocol = c.NewTransferProtocol;
   try {
-    server::DownloadUnitsBatch(c.Server(), param, task.CurrentBbq);
+    server::DownloadUnitsBatch(c.Server(), param);
   } catch (const std::exception& e) {
     if (core::IsCancel(e)) throw;
     progress.Hide();

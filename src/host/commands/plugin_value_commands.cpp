@@ -25,8 +25,13 @@ namespace {
 
 using C = TRpPlugInCommander;
 
-void cmdGetServerValues(C& c, const std::string& p) { c.SetResult(server::GetServerValuesCommand(c.Server(), p)); }
-void cmdGetLoginInfs(C& c, const std::string& p) { c.SetResult(server::GetLoginInfsCommand(c.Server(), p)); }
+// Both ask the server only once a start-up has reached its loading step.
+void cmdGetServerValues(C& c, const std::string& p) {
+  if (c.Loading) c.SetResult(server::GetServerValuesCommand(c.Server(), p));
+}
+void cmdGetLoginInfs(C& c, const std::string& p) {
+  if (c.Loading) c.SetResult(server::GetLoginInfsCommand(c.Server(), p));
+}
 void cmdSumChild(C& c, const std::string& p) { c.SetResult(server::SumChildCommand(c.Server(), p)); }
 
 // The page knows the unit's previous period: TC's "PRE" finds it without asking the server

@@ -328,6 +328,9 @@ void TReportLoader::EndLoad() {
   TReportDraw& draw = report.GetDraw();
   int x = 0, y = 0;
   ReadPoint(props.getValueDef("FixRowCol", ""), &x, &y);
+  // A frozen pane beyond any grid is damage, read as none: no later sum with it may overflow.
+  if (x < 0 || x > kMaxGridCols) x = 0;
+  if (y < 0 || y > kMaxGridRows) y = 0;
   draw.SetFixPoint(x - 1, y - 1);
   ReadPoint(props.getValueDef("FixPoint", ""), &x, &y);
   draw.SetStoredFixScroll(x, y);

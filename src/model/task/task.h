@@ -276,6 +276,13 @@ class TTask : public vcl::TObject,
     HostValueGetter_ = std::move(getter);
   }
   std::string GetHostValue(const std::string& name);
+  // The host's server information by number (login fields, the user's first unit) that
+  // LOGININF and L_ID read; '' without a provider.
+  void SetServerInfoProvider(std::function<std::string(int index)> provider) {
+    ServerInfoProvider_ = std::move(provider);
+  }
+  bool HasServerInfoProvider() const { return static_cast<bool>(ServerInfoProvider_); }
+  std::string GetServerInfo(int index) { return ServerInfoProvider_ ? ServerInfoProvider_(index) : std::string(); }
   // IXxbTask
   std::string GetCurrentBbq() override { return CurrentBbq; }
   int GetUseridLen() override;
@@ -707,6 +714,7 @@ class TTask : public vcl::TObject,
   std::unique_ptr<ITaskScripts> ScriptMgr_;
   bool ScriptMgrMade_ = false;
   std::function<std::string(const std::string&)> HostValueGetter_;
+  std::function<std::string(int)> ServerInfoProvider_;
   TLifeToken Life_;
   core::Ref<ITask> ITaskRef_;
   std::string NeedAuditNoteCompiled_;

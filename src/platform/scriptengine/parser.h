@@ -97,6 +97,8 @@ class Compiler {
   Expr* MakeBinary(BinaryExpr::Op op, Expr* l, Expr* r, const Token& at);
   Expr* Fold(Expr* e);
   Value EvalConst(Expr* e, const Token& at);
+  // The constant as an integer; a value out of the integer range is a compile error at `at`.
+  int64_t EvalConstInt(Expr* e, const Token& at);
   Expr* Coerce(Expr* e, const Type* t, const Token& at);
   bool Assignable(const Type* from, const Type* to) const;
   Expr* ConstNode(const Value& v, const Type* t, const Token& at);

@@ -164,7 +164,7 @@ void Compiler::ParseClassBody(ClassInfo* c) {
       if (AcceptKw("INDEX")) {
         Token it = Cur();
         p.has_index = true;
-        p.index_value = EvalConst(Coerce(ParseExpr(), &Builtin().integer, it), it).AsInt();
+        p.index_value = EvalConstInt(Coerce(ParseExpr(), &Builtin().integer, it), it);
       }
       if (AcceptKw("READ")) p.read_name = ExpectIdent();
       if (AcceptKw("WRITE")) p.write_name = ExpectIdent();

@@ -326,8 +326,11 @@ const Type* Compiler::ParseArrayType() {
     Expr* lo = ParseSimple();
     if (Accept(Tok::DotDot)) {
       Expr* hi = ParseSimple();
-      int64_t l = EvalConst(lo, at).AsInt(), h = EvalConst(hi, at).AsInt();
-      if (h < l - 1 || h - l > 10000000) ErrorAt("Invalid array bounds", at);
+      int64_t l = EvalConstInt(lo, at), h = EvalConstInt(hi, at);
+      // Differences taken unsigned: bounds near the ends of the range must not overflow.
+      const bool bad =
+          h < l ? uint64_t(l) - uint64_t(h) != 1 : uint64_t(h) - uint64_t(l) > 10000000;
+      if (bad) ErrorAt("Invalid array bounds", at);
       dims.push_back({l, h});
     } else if (auto* c = dynamic_cast<ConstExpr*>(lo); c && c->type && c->type->kind == TK::Enum) {
       dims.push_back({0, static_cast<int64_t>(c->type->enum_names.size()) - 1});

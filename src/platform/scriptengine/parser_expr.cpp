@@ -35,6 +35,15 @@ Value Compiler::EvalConst(Expr* e, const Token& at) {
   }
 }
 
+int64_t Compiler::EvalConstInt(Expr* e, const Token& at) {
+  Value v = EvalConst(e, at);
+  try {
+    return v.AsInt();
+  } catch (const std::exception& err) {
+    ErrorAt(err.what(), at);
+  }
+}
+
 Expr* Compiler::Fold(Expr* e) {
   if (!e->IsConst() || dynamic_cast<ConstExpr*>(e) || dynamic_cast<BracketExpr*>(e) ||
       dynamic_cast<ArrayConstExpr*>(e))

@@ -2,6 +2,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include "core/exception.h"
 #include "core/file_funcs.h"
 #include "core/progress.h"
@@ -30,6 +33,12 @@ void ShowPacking(core::IProgress* progress, const TJobReply& reply) {
 }
 
 const char* Bool(bool value) { return value ? "true" : "false"; }
+
+// The request names of a TDownLoadDataParam's own fields.
+constexpr const char* kParamKeys[] = {"downloadtype", "taskid",  "bbq",    "zip",         "date",
+                                      "userid",       "btype",   "recursive", "includeself", "option",
+                                      "users",        "reports", "fn",     "datasetname", "includeUnsubmitBbh",
+                                      "client"};
 
 }  // namespace
 
@@ -64,6 +73,13 @@ TDownLoadDataParam MapToDownloadParam(const core::TStringMap& map) {
   p.datasetname = text("datasetname");
   p.includeUnsubmitBbh = flag("includeUnsubmitBbh");
   p.client = text("client");
+  // What no field holds still goes with the request: the single download of a batch needs its
+  // list of units.
+  for (int i = 0; i < map.count(); ++i) {
+    const std::string name = map.getValueName(i);
+    if (std::find(std::begin(kParamKeys), std::end(kParamKeys), name) == std::end(kParamKeys))
+      p.more.emplace_back(name, map.getValue(i));
+  }
   return p;
 }
 

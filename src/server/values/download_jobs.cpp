@@ -139,7 +139,12 @@ TDownCacheDataJob::TDownCacheDataJob(IValuesPoolHost& host, const std::string& u
   param_.taskid = host.TaskId();
   param_.zip = false;
   param_.datasetname = host.DatasetName();
-  if (model::TTask* task = host.OpenTask()) cacheFile_ = task->TaskDir + "\\cachedatafile.NDT";
+  param_.newProtocol = host.NewTransferProtocol();
+  // Taken here on the UI thread: the worker must not read the task while the page works on it.
+  if (model::TTask* task = host.OpenTask()) {
+    cacheFile_ = task->TaskDir + "\\cachedatafile.NDT";
+    param_.bbq = task->CurrentBbq;
+  }
 }
 
 TDownCacheDataJob::~TDownCacheDataJob() = default;

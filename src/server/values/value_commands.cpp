@@ -55,8 +55,7 @@ void RouteServerRequests(TPACellValuesPool& pool, engine::TTaskExpProvider& prov
   };
 }
 
-void DownloadUnitsBatch(TRpServer& server, const TBbhDownLoadDataParam& param,
-                        const std::string& bbq) {
+void DownloadUnitsBatch(TRpServer& server, const TBbhDownLoadDataParam& param) {
   core::TStringMap request("\r\n", "=");
   request.setValue("downtype", "bbhparam");
   request.setValue("taskid", param.taskid);
@@ -64,9 +63,10 @@ void DownloadUnitsBatch(TRpServer& server, const TBbhDownLoadDataParam& param,
   request.setValue("zip", param.zip ? "true" : "false");
   request.setValue("params", param.units);
   request.setValue("date", param.date);
-  request.setValue("bbq", bbq);
+  request.setValue("bbq", param.bbq);
   TNewDownloadData job(server, request, param.datasetname, GetDataPackageDir(), param.fn,
                        param.taskid);
+  job.NewProtocol = param.newProtocol;
   job.Download(nullptr);
   if (!vcl::FileExists(param.fn)) throw core::Exception("数据下载失败!");
 }

@@ -32,9 +32,8 @@ void RouteServerRequests(TPACellValuesPool& pool, engine::TTaskExpProvider& prov
                          std::function<std::string()> datasetName);
 
 // The batch download of several units into param.fn ("downtype" = "bbhparam" through the
-// download job); "数据下载失败!" when no file results. bbq: the current period.
-void DownloadUnitsBatch(TRpServer& server, const TBbhDownLoadDataParam& param,
-                        const std::string& bbq);
+// download job, on the protocol param names); "数据下载失败!" when no file results.
+void DownloadUnitsBatch(TRpServer& server, const TBbhDownLoadDataParam& param);
 // One cell file into param.to_fn through the server's read-out and parts.
 void DownloadCellFileData(TRpServer& server, const model::TDownCellFileParam& param);
 

@@ -24,7 +24,10 @@ struct TBbhDownLoadDataParam {
   std::string units, taskid;
   bool zip = false;
   std::string date, datasetname;
-  std::string fn;  // target file
+  std::string fn;   // target file
+  std::string bbq;  // the open task's current period
+  // The host's transfer protocol: the server's job paths, or the single download of old.
+  bool newProtocol = true;
 };
 
 class IValuesPoolHost {
@@ -38,6 +41,8 @@ class IValuesPoolHost {
   virtual std::string TaskId() = 0;
   // The server's version number (5 and above: a new server).
   virtual double ServerVersion() = 0;
+  // Whether downloads use the server's job paths (else the single download of old).
+  virtual bool NewTransferProtocol() = 0;
   // Runs a command text ("getServerValues ...", "getLoginInfs ...", "sumChild ...") through the
   // command interface and answers its result; a failure answers "EXCEPTION " + message.
   virtual std::string ExecuteCommand(const std::string& command) = 0;

@@ -67,13 +67,24 @@ class ServerQueriesTest : public tw::testing::TempRootTest {
 };
 
 TEST_F(ServerQueriesTest, QueryAnswersReachTheCommandFilesOutput) {
+  std::string published;
+  std::ifstream listing(serverRoot + "/tasks/" + kTaskId + "/task.txt");
+  for (std::string line; std::getline(listing, line);)
+    if (line.rfind("publishDate=", 0) == 0) published = line.substr(12, 10);
   const std::string qs = "Qs client/queryxxb.do?taskid=" + kTaskId + "&action=check&bbq=202405--&userid=U1&btype=0";
   const std::string values = "GetServerValues taskid=" + kTaskId + ";options=k1";
+  const std::string early = "GetServerValues taskid=" + kTaskId + ";options=k1;before=start-up";
   const std::string refused = "ListserverData http://127.0.0.2/client/qs.do";
-  auto output = Run({"SetServerUrl serverurl=" + server->url(),
-                     "LoginTask taskid=" + kTaskId + ";userid=u1;password=s3cret;btype=0", qs, values,
-                     "GetLoginInfs options=name", refused});
+  auto output = Run({"setprogress null", "SetServerUrl serverurl=" + server->url(),
+                     "LoginTask taskid=" + kTaskId + ";userid=u1;password=s3cret;btype=0", qs, early,
+                     "GetLoginInfs options=name;before=start-up",
+                     "InitPlugIn serverurl=" + server->url() + ";taskid=" + kTaskId + ";taskpublishdate=" + published +
+                         ";bbq=202405--;userid=U1;btype=0;username=U1;upid=;loginInfo=\"id=u1;pw=s3cret\"",
+                     values, "GetLoginInfs options=name", refused});
   EXPECT_EQ(ResultOf(output, qs), "yes");
+  // Server values and login information wait for the start-up's loading step.
+  EXPECT_EQ(ResultOf(output, early), "");
+  EXPECT_EQ(ResultOf(output, "GetLoginInfs options=name;before=start-up"), "");
   EXPECT_EQ(ResultOf(output, values), "value one");
   EXPECT_EQ(ResultOf(output, "GetLoginInfs options=name"), "Alice");
   EXPECT_EQ(ResultOf(output, refused), text::GbkToUtf8("EXCEPTION 非法的服务器路径:") + "http://127.0.0.2/client/qs.do");

@@ -176,6 +176,10 @@ TEST_F(TaskCalcTest, ContextFunctionsOfTheTask) {
   provider.SetDefaultReportName("JB");
   EXPECT_EQ(call(124), "JB");
   EXPECT_EQ(call(125, {integer(3)}), "");
+  // Without the event the task's server-information provider answers.
+  task.SetServerInfoProvider([](int n) { return "server" + std::to_string(n); });
+  EXPECT_EQ(call(125, {integer(4)}), "server4");
+  task.SetServerInfoProvider(nullptr);
   provider.OnLoginInfo = [](int n, std::string& text) { text = "login" + std::to_string(n); };
   EXPECT_EQ(call(125, {integer(3)}), "login3");
   EXPECT_EQ(provider.GetBalanceDecimals(), -1);

@@ -1,12 +1,19 @@
 // The data package commands over the road task: a package of the current unit loaded back
 // gives its values (locked cells kept unless asked), the head lists its keys in order, a cache
-// folder's unit file is loaded after the question, and ClearData keeps or drops the data.
+// folder's unit file is loaded after the question, ClearData keeps or drops the data, and
+// LoadSpecialData fills the unit's list rows with what the loopback server computes.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "core/file_funcs.h"
 #include "core/folder_funcs.h"
 #include "host/commands/open_task_fixture.h"
+#include "host/commands/server_fixture.h"
+#include "server/special_data_rows.h"
 #include "model/task/rights/bbh_permission.h"
 #include "platform/text/encoding.h"
 #include "platform/vcl/file_utils.h"
@@ -142,6 +149,53 @@ TEST_F(DataPackageCommandsTest, ClearDataOfTheCurrentPeriodKeepsTheDataAndClears
     Run("ClearData bbq=" + k.bbq);
     EXPECT_FALSE(task.FindBbh("202405--", "U1", "0"));
   }
+}
+
+// The list BB of the opened task keyed by its code A2 with two rows of U1; the task copy names
+// BB's A2 and B2 for the special data, and the server answers them from its query table.
+class SpecialDataCommandTest : public TaskOnServerTest {
+ protected:
+  void SetUp() override {
+    TaskOnServerTest::SetUp();
+    if (HasFatalFailure()) return;
+    model::TTask& task = *c->Task();
+    rows = server::testing::KeyListByCode(task);
+    for (const auto& [code, amount] : {std::pair{"0101", "1"}, std::pair{"0102", "2"}})
+      server::testing::AddCodeRow(task, *rows, "202405--", "U1", code, amount);
+    core::ForceDir(task.TaskDir + "\\_Resource");
+    core::str2file("BB=A2,*B2", task.TaskDir + "\\_Resource\\submitloaddata.txt");
+    table = serverRoot + "/qset/" + kRoadId + "/$rpt.BB.txt";
+    std::filesystem::create_directories(serverRoot + "/qset/" + kRoadId);
+    core::str2file("bbq\tbbhid\tbtype\tB2\tA2\r\n"
+                   "202405--\tU1\t0\t11\t0101\r\n"
+                   "202405--\tU1\t0\t99\t0109\r\n"  // a row the unit does not hold
+                   "202405--\tU1\t0\t-3.5\t0102\r\n"
+                   "202405--\tU2\t0\t44\t0101\r\n",
+                   table);
+  }
+  // The unit's rows as "code|amount" in index order.
+  std::vector<std::string> Rows() { return server::testing::CodeRows(*rows, false); }
+  std::string Run(const std::string& command) { return control->doCommand2(command); }
+
+  model::IDataset* rows = nullptr;
+  std::string table;
+};
+
+TEST_F(SpecialDataCommandTest, TheUnitsRowsTakeTheServersValues) {
+  EXPECT_TRUE(c->GetCommandState(nullptr, "LoadSpecialData"));
+  EXPECT_EQ(Run("LoadSpecialData"), "");
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"0101|11", "0102|-3.5"}));
+
+  // A table the server does not have: the reason comes back and the rows stay.
+  std::filesystem::remove(table);
+  const std::string failed = Run("LoadSpecialData");
+  EXPECT_EQ(failed.rfind("EXCEPTION ", 0), 0u) << failed;
+  EXPECT_NE(failed.find("找不到数据源"), std::string::npos) << text::GbkToUtf8(failed);
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"0101|11", "0102|-3.5"}));
+
+  // Without a unit there is nothing to load into.
+  c->Task()->ClearCurrentBbh();
+  EXPECT_FALSE(c->GetCommandState(nullptr, "LoadSpecialData"));
 }
 
 }  // namespace

@@ -80,17 +80,27 @@ TEST_F(LoadDataCommandsTest, TheUnitsSubmittedDataComesBack) {
   EXPECT_EQ(boxes.back(), "没有数据!") << Shown();
 }
 
-TEST_F(LoadDataCommandsTest, CachedUnitsArriveInTheBackgroundAndCachedDataServesWithoutARequest) {
+// Both transfer protocols: the server's job paths and the single download of old.
+class CachedUnitsTest : public LoadDataCommandsTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(CachedUnitsTest, ArriveInTheBackgroundAndCachedDataServesWithoutARequest) {
+  c->NewTransferProtocol = GetParam();
   SubmitUnit("U1", "10");
   SubmitUnit("U2", "7");
+  // Submitted last: a download that lost its list of units would bring this one.
+  SubmitUnit("U3", "5");
+  const int oldWay = Requests("downloaddata.jsp"), jobPaths = Requests("downloaddata.do");
   EXPECT_EQ(LoadU1(), "");
   ASSERT_EQ(Value("A1"), "10");
 
   // The batch download of the listed units makes the cache valid for this task.
+  c->Task()->ClearAllData();
   Run("cacheBbhs set U2,0");
   EXPECT_EQ(Run("loadCacheBBhData"), "");
+  EXPECT_TRUE(boxes.empty()) << Shown();
   EXPECT_EQ(c->Workspace()->CacheStamp, c->Task()->GetTaskId());
   EXPECT_TRUE(c->Task()->FindBbh("202405--", "U2", "0"));
+  EXPECT_FALSE(c->Task()->FindBbh("202405--", "U3", "0"));
   EXPECT_FALSE(c->Workspace()->HasCachedBbhs());
 
   // Stored data as new as the asked date: used without a request.
@@ -116,8 +126,20 @@ TEST_F(LoadDataCommandsTest, CachedUnitsArriveInTheBackgroundAndCachedDataServes
   EXPECT_EQ(LoadU1(), "");
   EXPECT_FALSE(vcl::FileExists(cacheFile));
   EXPECT_TRUE(c->Task()->FindBbh("202405--", "U2", "0"));
+  EXPECT_FALSE(c->Task()->FindBbh("202405--", "U3", "0"));
   EXPECT_EQ(Value("A1"), "10");
+  c->Task()->SelectBbh("202405--", "U2", "0");
+  EXPECT_EQ(Value("A1"), "7");
+
+  // Every download since the submissions went the protocol's way.
+  EXPECT_EQ(Requests("downloaddata.do") > jobPaths, GetParam());
+  EXPECT_EQ(Requests("downloaddata.jsp") > oldWay, !GetParam());
 }
+
+INSTANTIATE_TEST_SUITE_P(Protocols, CachedUnitsTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "JobPaths" : "SingleDownload";
+                         });
 
 TEST_F(LoadDataCommandsTest, ACacheFileThatDoesNotLoadStaysInPlace) {
   const std::string cacheFile = c->Task()->TaskDir + "\\cachedatafile.NDT";

@@ -286,6 +286,25 @@ TEST(ReportDefinition, NoFrozenPaneWritesZeroAndReadsBackNone) {
   EXPECT_EQ(again->GetDraw().GetFixPoint().Y, -1);
 }
 
+TEST(ReportDefinition, FrozenPaneBeyondAnyGridReadsAsNone) {
+  const struct {
+    const char* point;
+    int col, row;
+  } cases[] = {{"x=2;y=1", 1, 0},
+               {"x=-2147483648;y=1", -1, 0},
+               {"x=2;y=-2147483648", 1, -1},
+               {"x=-3;y=-7", -1, -1},
+               {"x=16385;y=1", -1, 0},
+               {"x=1;y=1000001", 0, -1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.point);
+    auto report = LoadText(Definition("basic", std::string("FixRowCol=") + c.point, 1, 1,
+                                      "<cl r=0 c=0>\r\n</cl>\r\n"));
+    EXPECT_EQ(report->GetDraw().GetFixPoint().X, c.col);
+    EXPECT_EQ(report->GetDraw().GetFixPoint().Y, c.row);
+  }
+}
+
 // Texts from outside, as small as the faults they showed: each loads, its first save keeps what
 // it must, and that save is a fixed point of a load and a save.
 TEST(ReportDefinition, OutsideTextsSaveToAFixedPoint) {

@@ -35,6 +35,10 @@ const ErrorCase kErrors[] = {
      "procedure A(const x: Integer);\n  procedure B; begin x := 1; end;\nbegin B; end;",
      "Cannot assign to a const parameter [line 2, column 22]"},
     {"with_needs_object_or_record", "with 5 do;", "\"with\" needs an object or a record variable [line 1, column 6]"},
+    // Constant integers out of range are compile errors, never an exception out of Compile.
+    {"array_bound_beyond_integers", "var s: array[-1e309..3] of Integer;", "Integer overflow [line 1, column 14]"},
+    {"array_bounds_at_integer_ends", "var s: array[-9223372036854775807..9223372036854775807] of Integer;",
+     "Invalid array bounds [line 1, column 14]"},
 };
 
 class CompileErrorTest : public ::testing::TestWithParam<ErrorCase> {};

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/exception.h"
 #include "core/file_funcs.h"
@@ -131,6 +133,12 @@ TEST(DownloadParam, TravelsThroughTheRequestMap) {
   EXPECT_TRUE(back.recursive && back.zip && back.includeUnsubmitBbh && !back.includeself);
   EXPECT_EQ(back.fn, "c:\\x.NDT");
   EXPECT_EQ(back.client, "plugin");
+  EXPECT_TRUE(back.more.empty());
+  // Pairs of no field (a batch's) still go with the request.
+  map.setValue("downtype", "bbhparam");
+  map.setValue("params", "U1,0\r\nU2,0");
+  using Pairs = std::vector<std::pair<std::string, std::string>>;
+  EXPECT_EQ(MapToDownloadParam(map).more, (Pairs{{"downtype", "bbhparam"}, {"params", "U1,0\r\nU2,0"}}));
   EXPECT_EQ(GetDataPackageDir().substr(GetDataPackageDir().size() - 7), "datapkg");
 }
 

@@ -58,7 +58,6 @@ class DownloadJobsTest : public testing::ServerTest {
     host = std::make_unique<testing::PoolTestHost>(*client);
     host->taskId = kJobsTaskId;
     host->task = &task;
-    host->bbq = kJobsBbq;
     host->dataset = "main";
   }
   void TearDown() override {

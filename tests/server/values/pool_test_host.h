@@ -23,6 +23,7 @@ class PoolTestHost : public IValuesPoolHost {
   bool IsLoading() override { return loading; }
   std::string TaskId() override { return taskId; }
   double ServerVersion() override { return version; }
+  bool NewTransferProtocol() override { return newProtocol; }
   std::string ExecuteCommand(const std::string& command) override {
     commands.push_back(command);
     const size_t blank = command.find(' ');
@@ -48,7 +49,7 @@ class PoolTestHost : public IValuesPoolHost {
   bool DataLoaded() override { return dataLoaded; }
   model::TTask* OpenTask() override { return task; }
   void DownloadCachedData(TRpServer& server, const TBbhDownLoadDataParam& param) override {
-    DownloadUnitsBatch(server, param, bbq);
+    DownloadUnitsBatch(server, param);
   }
   void DownloadCellFile(TRpServer& server, const model::TDownCellFileParam& param) override {
     DownloadCellFileData(server, param);
@@ -75,7 +76,8 @@ class PoolTestHost : public IValuesPoolHost {
 
   bool loading = true;
   bool dataLoaded = true;
-  std::string taskId, dataset, bbq, loginTask = "t1";
+  bool newProtocol = true;
+  std::string taskId, dataset, loginTask = "t1";
   double version = 5;
   model::TTask* task = nullptr;
   std::vector<std::string> commands;
