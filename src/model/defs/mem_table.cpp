@@ -810,6 +810,12 @@ void TMemTabDataSet::ClearAll() {
   ChangeHook();
 }
 
+void TMemTabDataSet::ReserveFields(int count) {
+  if (count <= 0) return;
+  fields_.reserve(fields_.size() + static_cast<size_t>(count));
+  fieldNames_.reserve(fieldNames_.size() + static_cast<size_t>(count));
+}
+
 void TMemTabDataSet::AddField(std::string_view name, char type, int size, uint8_t decimals,
                               uint8_t flag) {
   TMemField f;

@@ -118,6 +118,7 @@ class TMemTabDataSet : public core::TMyInterfacedObject, public IDataset {
   void Append() override;
   void Cancel() override;
   void Post(bool check) override;
+  void ReserveFields(int count) override;
   void AddField(std::string_view name, char type, int size, uint8_t decimals,
                 uint8_t flag) override;
   void AddIndexTag(std::string_view name, std::string_view expression, bool unique,
