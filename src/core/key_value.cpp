@@ -131,19 +131,24 @@ size_t FindValueStart(std::string_view s, std::string_view name, std::string_vie
 
 KeyValueIndex::KeyValueIndex(std::string_view s, std::string_view sep, std::string_view equal)
     : s_(s), sep_(sep), equal_(equal) {
-  items_.reserve(8);
   WalkItems(
       s, sep, equal,
       [&](size_t start, size_t eq) {
-        items_.push_back({start, eq - start, s.size(), false});
+        AddItem({start, eq - start, s.size(), false});
         return false;
       },
-      [&](size_t end) { items_.back().valueEnd = end; });
+      [&](size_t end) { ItemAt(count_ - 1).valueEnd = end; });
+}
+
+void KeyValueIndex::AddItem(const Item& item) {
+  if (count_ < kInlineItems) inline_[count_] = item;
+  else more_.push_back(item);
+  ++count_;
 }
 
 const KeyValueIndex::Item* KeyValueIndex::Find(std::string_view name) const {
-  for (const Item& item : items_)
-    if (!item.taken && item.nameLength == name.size() &&
+  for (size_t i = 0; i < count_; ++i)
+    if (const Item& item = ItemAt(i); !item.taken && item.nameLength == name.size() &&
         (name.empty() || UpperAscii(s_[item.nameStart]) == UpperAscii(name[0])) &&
         SameName(s_.substr(item.nameStart, item.nameLength), name))
       return &item;
@@ -167,7 +172,8 @@ void KeyValueIndex::LoadEach(std::initializer_list<std::string_view> names,
   const size_t count = std::min<size_t>(names.size(), 32);
   for (size_t k = 0; k < count; ++k) values[k].clear();
   uint32_t open = count == 32 ? ~0u : (1u << count) - 1;
-  for (const Item& item : items_) {
+  for (size_t i = 0; i < count_; ++i) {
+    const Item& item = ItemAt(i);
     if (item.taken) continue;
     const std::string_view itemName = s_.substr(item.nameStart, item.nameLength);
     for (size_t k = 0; k < count && open; ++k) {
@@ -203,9 +209,9 @@ std::string KeyValueIndex::Take(std::string_view name) {
 std::string KeyValueIndex::Rest() const {
   if (taken_ == 0) return std::string(s_);
   std::string rest;
-  rest.reserve(s_.size());
   size_t kept = 0;
-  for (const Item& item : items_) {
+  for (size_t i = 0; i < count_; ++i) {
+    const Item& item = ItemAt(i);
     if (!item.taken) continue;
     rest.append(s_.substr(kept, item.nameStart - kept));
     kept = SepAt(s_, item.valueEnd, sep_) ? item.valueEnd + sep_.size() : item.valueEnd;

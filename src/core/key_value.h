@@ -58,9 +58,19 @@ class KeyValueIndex {
   const Item* Find(std::string_view name) const;
   size_t ValueStart(const Item& item) const;
   void ReadValue(const Item& item, std::string* value) const;
+  // The first items live in the index itself: a cell's texts hold a few, and an allocation
+  // per text weighs on opening a task.
+  static constexpr size_t kInlineItems = 8;
+  const Item& ItemAt(size_t i) const {
+    return i < kInlineItems ? inline_[i] : more_[i - kInlineItems];
+  }
+  Item& ItemAt(size_t i) { return i < kInlineItems ? inline_[i] : more_[i - kInlineItems]; }
+  void AddItem(const Item& item);
 
   std::string_view s_, sep_, equal_;
-  std::vector<Item> items_;
+  Item inline_[kInlineItems];
+  std::vector<Item> more_;
+  size_t count_ = 0;
   int taken_ = 0;
 };
 

@@ -41,7 +41,17 @@ TCell::TCell() { InitProps(); }
 
 TCell::~TCell() { SetStyle(nullptr); }
 
-void TCell::InitProps() { AddProps_ = std::make_unique<core::TStringMap>(";", "="); }
+void TCell::InitProps() { AddProps_.reset(); }
+
+core::TStringMap& TCell::AddProps() {
+  if (!AddProps_) AddProps_ = std::make_unique<core::TStringMap>(";", "=");
+  return *AddProps_;
+}
+
+const core::TStringMap& TCell::AddProps() const {
+  static const core::TStringMap kNone(";", "=");
+  return AddProps_ ? *AddProps_ : kNone;
+}
 
 void TCell::Assign(const TCell& source) {
   PropText_ = source.PropText_;
@@ -87,14 +97,12 @@ void TCell::SetPropText(const std::string& text) {
 void TCell::StorePropText(const std::string& text) {
   // Lines without "=" go behind every item, where they join nothing, and stay there: writers
   // add their keys in front of them (GetPropText), so a text survives any number of cycles.
-  std::string items, bare;
-  SplitBareLines(text, &items, &bare);
-  PropText_ = JoinBareLines(NormalisePropItems(items), bare);
+  PropText_ = IsPlainPropText(text) ? text : NormalisePropText(text);
 }
 
 void TCell::ReadCellProps(const core::KeyValueIndex& props) {
   std::string value;
-  if (props.Load("addprops", &value)) AddProps_->mergeStr(value);
+  if (props.Load("addprops", &value)) AddProps().mergeStr(value);
   int color = 0;
   PrintColor_ = props.Load("printcolor", &value) && core::TryParseInt(value, &color)
                     ? static_cast<uint32_t>(color)
@@ -117,7 +125,7 @@ std::string TCell::GetPropValue(const std::string& name) const {
 void TCell::SetStyle(TResEntry* style) {
   if (style == Style_) return;
   TResEntry* old = Style_;
-  Style_ = style ? StylePool().Intern(style->Record()) : nullptr;
+  Style_ = style ? StylePool().Share(style) : nullptr;
   StylePool().Release(old);
 }
 
@@ -186,9 +194,12 @@ void TDataCell::SetHolder(std::unique_ptr<TDataCellImpl> holder) {
 }
 
 void TDataCell::SetPropText(const std::string& text) {
-  StorePropText(text);
-  // One walk over the text: the common keys are read and this kind's own keys taken out.
-  core::KeyValueIndex props(PropText_);
+  // One walk over the text: the common keys are read and this kind's own keys taken out. A
+  // text already in normal form is read as given; the stored text is what the keys leave.
+  std::string normal;
+  const bool plain = IsPlainPropText(text);
+  if (!plain) normal = NormalisePropText(text);
+  core::KeyValueIndex props(plain ? text : normal);
   ReadCellProps(props);
   if (!core::TryParseInt(props.Take("id"), &Id_)) Id_ = 0;
   Prefix_ = props.Take("Prefix");

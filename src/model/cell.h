@@ -143,8 +143,9 @@ class TCell {
 
   uint32_t PrintColor() const { return PrintColor_; }
   int TabOrder() const { return TabOrder_; }
-  core::TStringMap& AddProps() { return *AddProps_; }
-  const core::TStringMap& AddProps() const { return *AddProps_; }
+  // Made on first use: most cells have none, and a map per cell weighs on opening a task.
+  core::TStringMap& AddProps();
+  const core::TStringMap& AddProps() const;
   ICellReport* Report() const { return Report_; }
   void SetReport(ICellReport* report) { Report_ = report; }
   // The stored property text (less the keys a kind has taken out).
@@ -156,10 +157,10 @@ class TCell {
  protected:
   // A new cell of this class as its construction leaves it.
   virtual std::unique_ptr<TCell> NewInstance() const = 0;
-  // Makes the AddProps map; every construction runs it.
+  // Empties the AddProps map; every construction runs it.
   void InitProps();
-  // SetPropText in two steps, so that a kind reads its own keys from the same index: the text
-  // stored (bare lines behind the items), then the keys every cell reads.
+  // SetPropText in two steps: the text stored as cells keep it (bare lines behind the items),
+  // then the keys every cell reads, from an index that a kind also reads its own keys from.
   void StorePropText(const std::string& text);
   void ReadCellProps(const core::KeyValueIndex& props);
 

@@ -107,6 +107,37 @@ std::string NormalisePropItems(const std::string& items) {
   return changed ? out : items;
 }
 
+bool IsPlainPropText(std::string_view text) {
+  static constexpr std::string_view kLineEnd = "\r\n";
+  if (text.find('"') != std::string_view::npos) return false;
+  // The names seen so far; a text of more items takes the full way.
+  constexpr size_t kMaxNames = 16;
+  std::string_view names[kMaxNames];
+  size_t count = 0;
+  size_t cur = 0;
+  while (cur < text.size()) {
+    size_t lineEnd = text.find(kLineEnd, cur);
+    if (lineEnd == std::string_view::npos) lineEnd = text.size();
+    if (lineEnd > cur) {
+      const std::string_view line = text.substr(cur, lineEnd - cur);
+      const size_t equal = line.find('=');
+      if (equal == std::string_view::npos || count == kMaxNames) return false;
+      const std::string_view name = line.substr(0, equal);
+      for (size_t i = 0; i < count; ++i)
+        if (names[i].size() == name.size() && text::AnsiSameText(names[i], name)) return false;
+      names[count++] = name;
+    }
+    cur = lineEnd + kLineEnd.size();
+  }
+  return true;
+}
+
+std::string NormalisePropText(const std::string& text) {
+  std::string items, bare;
+  SplitBareLines(text, &items, &bare);
+  return JoinBareLines(NormalisePropItems(items), bare);
+}
+
 std::string JoinBareLines(std::string items, const std::string& bare) {
   if (bare.empty()) return items;
   if (!items.empty() && !core::endWith(items, "\r\n")) items += "\r\n";

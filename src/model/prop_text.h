@@ -24,6 +24,11 @@ std::string JoinBareLines(std::string items, const std::string& bare);
 // every value is written quoted where it needs it (a quote that never closes, line breaks).
 // A text without quotes and without repeated names comes back as it is.
 std::string NormalisePropItems(const std::string& items);
+// True for a text that NormalisePropText gives back unchanged, known without copying it: no
+// quotes, no bare lines, no name given twice (false when unsure).
+bool IsPlainPropText(std::string_view text);
+// A property text as cells keep it: normalised items, bare lines behind them.
+std::string NormalisePropText(const std::string& text);
 
 // Takes the item out of the text and unescapes its value; the default when that is empty.
 std::string ExtractPropText(std::string& text, const std::string& name,

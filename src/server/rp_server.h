@@ -158,6 +158,9 @@ class TRpServer {
     userId_ = userId;
     password_ = password;
   }
+  // A copy for a background job takes the other server's account type and login information
+  // (name, title, department and every pair of its last login reply).
+  void TakeLoginInformation(const TRpServer& other);
   const std::string& UserId() const { return userId_; }
   const std::string& UserType() const { return userType_; }
   const std::string& UserName() const { return userName_; }

@@ -127,6 +127,16 @@ bool TRpServer::NeedRelogin() {
   }
 }
 
+void TRpServer::TakeLoginInformation(const TRpServer& other) {
+  userType_ = other.userType_;
+  userName_ = other.userName_;
+  userTitle_ = other.userTitle_;
+  department_ = other.department_;
+  loginMap_->clear();
+  for (int i = 0; i < other.loginMap_->count(); ++i)
+    loginMap_->setValue(other.loginMap_->getValueName(i), other.loginMap_->getValue(i));
+}
+
 void TRpServer::Relogin() { LoginTask(taskId_, userId_, password_, userType_); }
 
 void TRpServer::LoginOut() {

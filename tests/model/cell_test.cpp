@@ -4,6 +4,7 @@
 
 #include "core/exception.h"
 #include "core/key_value.h"
+#include "core/string_map.h"
 #include "model/cell_factory.h"
 #include "model/fixed_cells.h"
 #include "model/value_kinds.h"
@@ -52,6 +53,19 @@ TEST(DataCellProps, ReadsFlagsByTheirRules) {
   EXPECT_EQ(cell->PrintColor(), 255u);
   EXPECT_EQ(cell->TabOrder(), -1);
   EXPECT_FALSE(MakeData('C', "")->IsAutoSum());
+}
+
+TEST(DataCellProps, AdditionalPropertiesAreReadAndKept) {
+  auto none = MakeData('N', "id=1");
+  const TDataCell& readOnly = *none;
+  EXPECT_EQ(readOnly.AddProps().count(), 0);
+  none->AddProps().setValue("k", "v");
+  EXPECT_EQ(readOnly.AddProps().getValueDef("k", ""), "v");
+  auto some = MakeData('N', "addprops=\"a=1;b=2\"\r\nid=2");
+  EXPECT_EQ(some->AddProps().getValueDef("b", ""), "2");
+  some->SetPropText("addprops=c=3");  // merged into what is there
+  EXPECT_EQ(some->AddProps().count(), 3);
+  EXPECT_EQ(MakeData('N', "id=3")->AddProps().getValueDef("k", "none"), "none");
 }
 
 TEST(DataCellProps, AllowNullConditionKeepsItsItemsWhenRequired) {

@@ -20,6 +20,42 @@ TEST(PropText, ExtractReaders) {
   EXPECT_EQ(text, "");
 }
 
+TEST(PropText, PlainTextsAreThoseTheFullWayKeeps) {
+  struct Case {
+    std::string text;
+    bool plain;
+  };
+  const Case cases[] = {
+      {"", true},
+      {"id=1\r\nHavesprt=true", true},
+      {"id=1\r\n\r\nb=2\r\n", true},
+      {"a=\xB1\xED\r\nb=x=y", true},
+      {"a=1\r\nA=2", false},               // a name given again
+      {"a=1\r\nbare line\r\nb=2", false},  // a bare line
+      {"a=\"x\r\ny\"\r\nb=2", false},        // quotes
+      {"a=\"open", false},
+      {"a=1\rb=2\nc=3", true},            // only CR LF parts items
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(IsPlainPropText(c.text), c.plain) << c.text;
+    if (c.plain) EXPECT_EQ(NormalisePropText(c.text), c.text) << c.text;
+  }
+  // Random texts of the pieces that matter: whatever is called plain comes back unchanged.
+  const char* pieces[] = {"a", "A", "b", "=", "\r\n", "\"", "x", "\r", "\n", "\xB1\xED"};
+  uint32_t seed = 12345;
+  int plain = 0;
+  for (int i = 0; i < 20000; ++i) {
+    std::string text;
+    const int length = static_cast<int>((seed = seed * 1103515245 + 12345) >> 16) % 12;
+    for (int k = 0; k < length; ++k)
+      text += pieces[((seed = seed * 1103515245 + 12345) >> 16) % std::size(pieces)];
+    if (!IsPlainPropText(text)) continue;
+    ++plain;
+    ASSERT_EQ(NormalisePropText(text), text) << text;
+  }
+  EXPECT_GT(plain, 1000);
+}
+
 TEST(PropText, OptionReaders) {
   const std::string option = "a=2.6;b=TRUE;c=true;d=;e=x";
   EXPECT_EQ(ReadOptionInt(option, "a"), 3);

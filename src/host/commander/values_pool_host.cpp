@@ -87,6 +87,7 @@ class TValuesPoolHost : public server::IValuesPoolHost {
     copy->SetProxyPassword(s.ProxyPassword());
     copy->SetTaskId(s.TaskId());
     copy->SetLoginAccount(c_.LoginId, c_.LoginPassword);
+    copy->TakeLoginInformation(s);
     copy->SetDatasetName(s.DatasetName());
     copy->SetCurrentUnit(s.CurrentUnitId(), s.CurrentUnitType(), "", "");
     copy->SetDownloadSourcePath(s.DownloadSourcePath());

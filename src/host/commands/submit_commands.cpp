@@ -278,7 +278,7 @@ bool TellSuccess(C& c, model::TTask& task, const TSubmitParams& p, const std::st
     ui::ShowInformation("成功保存数据到本地!");
     return false;
   }
-  if (AnyReportBalanced(task) && c.Server().CurrentUnitType() == "9" &&
+  if (AnyReportBalanced(task) && c.Server().CurrentUnitType() == "9" && !text::AnsiSameText(c.InitState, "swph") &&
       !text::AnsiSameText(ws.DataSetName(), "swph")) {
     if (ui::ConfirmYesNo("数据已经成功" + p.Action() + "到" + caption + "数据集,是否查看?")) {
       std::string text;

@@ -110,6 +110,8 @@ class IDataset : public virtual IDataBrowse {
   virtual void Cancel() = 0;
   virtual void Post(bool check) = 0;
   virtual void ReservedProc47() {}
+  // Room for that many more fields, asked before adding them; a hint only.
+  virtual void ReserveFields(int /*count*/) {}
   virtual void AddField(std::string_view name, char type, int size, uint8_t decimals,
                         uint8_t flag) = 0;
   virtual void AddIndexTag(std::string_view name, std::string_view expression, bool unique,

@@ -24,6 +24,7 @@ const char kMsgReindexFailed[] = "修改数据后，重建索引失败！";
 const char kMsgBadTagName[] = "索引Tag名重复！";
 const char kMsgBadKeyField[] = "关键字字段名非法！";
 const char kMsgBadNumber[] = "非法的数值串！";
+const std::string kNoEntry;
 
 // Leading and trailing characters up to the blank removed.
 std::string Trim(std::string_view s) {
@@ -33,10 +34,22 @@ std::string Trim(std::string_view s) {
   return std::string(s.substr(b, e - b));
 }
 
+// A record number as "%8d" writes it, without the printf machinery: every move of the table
+// builds one.
 std::string RecordText(int record) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%8d", record);
-  return buf;
+  char digits[12];
+  char* const end = digits + sizeof digits;
+  char* p = end;
+  unsigned rest = record < 0 ? 0u - static_cast<unsigned>(record) : static_cast<unsigned>(record);
+  do {
+    *--p = static_cast<char>('0' + rest % 10);
+    rest /= 10;
+  } while (rest != 0);
+  if (record < 0) *--p = '-';
+  const size_t length = static_cast<size_t>(end - p);
+  std::string text(length < kRecordDigits ? kRecordDigits - length : 0, ' ');
+  text.append(p, length);
+  return text;
 }
 
 // Ordinal comparison of the first n characters of an entry with a text of length n.
@@ -197,6 +210,11 @@ const std::string* TMemTabDataSet::StoredValue(int field) const {
 }
 
 void TMemTabDataSet::StoreValue(int field, std::string value) {
+  // The entries before a key changes find the record in the tags when it is posted.
+  if (!appendPending_ && IsKeyField(field)) {
+    MakeCurrentEntries();
+    keyWritten_ = true;
+  }
   auto& values = fields_[field].values;
   // A field added after records existed grows to reach the record.
   if (curRec_ >= static_cast<int>(values.size())) values.resize(curRec_ + 1);
@@ -223,15 +241,33 @@ std::string TMemTabDataSet::BuildEntry(const TTagDef& tag, int record) const {
 }
 
 int TMemTabDataSet::EntryRecord(const std::string& entry) {
-  const std::string tail = entry.substr(entry.size() - kRecordDigits);
-  return std::atoi(tail.c_str());
+  // The record-number tail read as atoi reads it: blanks, a sign, digits.
+  size_t i = entry.size() >= kRecordDigits ? entry.size() - kRecordDigits : 0;
+  while (i < entry.size() && (entry[i] == ' ' || (entry[i] >= '\t' && entry[i] <= '\r'))) ++i;
+  bool negative = false;
+  if (i < entry.size() && (entry[i] == '-' || entry[i] == '+')) negative = entry[i++] == '-';
+  int value = 0;
+  for (; i < entry.size() && entry[i] >= '0' && entry[i] <= '9'; ++i) value = value * 10 + (entry[i] - '0');
+  return negative ? -value : value;
 }
 
+// The tags' entries of the record are made when something needs them (a write or a post):
+// moving through the rows only reads.
 void TMemTabDataSet::SetCurrentRecord(int record) {
   curRec_ = record;
-  for (auto& tag : tags_) {
-    tag->currentEntry = record >= 0 ? BuildEntry(*tag, record) : std::string();
+  keyWritten_ = false;
+  if (record >= 0) {
+    currentEntriesDue_ = true;
+    return;
   }
+  currentEntriesDue_ = false;
+  for (auto& tag : tags_) tag->currentEntry.clear();
+}
+
+void TMemTabDataSet::MakeCurrentEntries() {
+  if (!currentEntriesDue_) return;
+  currentEntriesDue_ = false;
+  for (auto& tag : tags_) tag->currentEntry = BuildEntry(*tag, curRec_);
 }
 
 // Where a new entry goes: after every entry whose compared text is not greater (ascending) or
@@ -296,7 +332,7 @@ int TMemTabDataSet::SearchEntry(const TTagDef& tag, const std::string& entry, in
   return -1;
 }
 
-int TMemTabDataSet::LocateForChange(TTagDef& tag, int record, const std::string& knownEntry,
+int TMemTabDataSet::LocateForChange(TTagDef& tag, int record, const std::string* knownEntry,
                                     int hint) {
   const int n = tag.entries.Count();
   const std::string rec = RecordText(record);
@@ -307,19 +343,23 @@ int TMemTabDataSet::LocateForChange(TTagDef& tag, int record, const std::string&
            e.compare(e.size() - kRecordDigits, kRecordDigits, rec) == 0;
   };
   int found = -1;
-  for (int probe : {hint, record < n ? record : -1, record < n ? n - 1 : -1, tag.lastFoundPos}) {
+  // Walks through the rows land next to the last place found.
+  const int last = tag.lastFoundPos;
+  for (int probe : {hint, record < n ? record : -1, record < n ? n - 1 : -1, last, last >= 0 ? last + 1 : -1,
+                    last > 0 ? last - 1 : -1}) {
     if (carries(probe)) {
       found = probe;
       break;
     }
   }
-  if (found < 0) found = SearchEntry(tag, knownEntry, record);
+  if (found < 0) found = SearchEntry(tag, knownEntry ? *knownEntry : BuildEntry(tag, record), record);
   if (found >= 0) tag.lastFoundPos = found;
   return found;
 }
 
 int TMemTabDataSet::LocateForMove(TTagDef& tag, int record) {
-  return LocateForChange(tag, record, record >= 0 ? BuildEntry(tag, record) : std::string(), -1);
+  if (record < 0) return LocateForChange(tag, record, &kNoEntry, -1);
+  return LocateForChange(tag, record, nullptr, -1);
 }
 
 bool TMemTabDataSet::Accepted(int position) {
@@ -677,7 +717,9 @@ void TMemTabDataSet::Post(bool check) {
       throw;
     }
     appendPending_ = false;
-  } else {
+    currentEntriesDue_ = false;
+  } else if (keyWritten_) {
+    MakeCurrentEntries();
     // An edit moves the record's entry in every tag whose key changed; a failure puts every
     // tag back as it was.
     struct Moved {
@@ -693,7 +735,7 @@ void TMemTabDataSet::Post(bool check) {
         std::string entry = BuildEntry(*tag, curRec_);
         if (entry == tag->currentEntry) continue;
         const int oldPos =
-            LocateForChange(*tag, curRec_, tag->currentEntry, tag.get() == curTag_ ? curPos_ : -1);
+            LocateForChange(*tag, curRec_, &tag->currentEntry, tag.get() == curTag_ ? curPos_ : -1);
         if (oldPos < 0) throw core::Exception(kMsgReindexFailed);
         std::string oldEntry = tag->entries.At(oldPos);
         tag->entries.Erase(oldPos);
@@ -718,6 +760,7 @@ void TMemTabDataSet::Post(bool check) {
       curPos_ = savedPos;
       throw;
     }
+    keyWritten_ = false;
   }
   eof_ = bof_ = false;
   ChangeHook();
@@ -735,7 +778,8 @@ void TMemTabDataSet::Delete() {
   int removedPos = -1;
   for (auto& tag : tags_) {
     const bool current = tag.get() == curTag_;
-    const int pos = LocateForChange(*tag, record, BuildEntry(*tag, record), current ? curPos_ : -1);
+    const std::string entry = BuildEntry(*tag, record);
+    const int pos = LocateForChange(*tag, record, &entry, current ? curPos_ : -1);
     if (pos < 0) continue;
     tag->entries.Erase(pos);
     if (current) removedPos = pos;
@@ -765,9 +809,16 @@ void TMemTabDataSet::ClearAll() {
   states_.clear();
   curRec_ = -1;
   curPos_ = -1;
+  currentEntriesDue_ = false;
   appendPending_ = false;
   eof_ = bof_ = true;
   ChangeHook();
+}
+
+void TMemTabDataSet::ReserveFields(int count) {
+  if (count <= 0) return;
+  fields_.reserve(fields_.size() + static_cast<size_t>(count));
+  fieldNames_.reserve(fieldNames_.size() + static_cast<size_t>(count));
 }
 
 void TMemTabDataSet::AddField(std::string_view name, char type, int size, uint8_t decimals,
@@ -783,6 +834,7 @@ void TMemTabDataSet::AddField(std::string_view name, char type, int size, uint8_
   fieldNames_.emplace(f.name, index);
   fields_.push_back(std::move(f));
   for (auto& tag : tags_) tag->keyFieldSet.resize(fields_.size());
+  anyKeyField_.resize(fields_.size());
 }
 
 void TMemTabDataSet::AddIndexTag(std::string_view name, std::string_view expression, bool unique,
@@ -800,6 +852,7 @@ void TMemTabDataSet::AddIndexTag(std::string_view name, std::string_view express
     if (index < 0) throw core::Exception(kMsgBadKeyField);
     tag->keyFields.push_back(index);
     tag->keyFieldSet[index] = true;
+    anyKeyField_[index] = true;
   };
   std::string_view rest = expression;
   for (size_t plus = rest.find('+'); plus != std::string_view::npos; plus = rest.find('+')) {
@@ -810,6 +863,7 @@ void TMemTabDataSet::AddIndexTag(std::string_view name, std::string_view express
   tag->unique = unique;
   tag->ascending = !descending;
   tags_.push_back(std::move(tag));
+  keyWritten_ = true;  // a new tag's entry of the current record is made at the next post
 }
 
 // --- callbacks ---------------------------------------------------------------------------

@@ -35,12 +35,19 @@ TResEntry* TResMgr::Intern(const void* record) {
   if (!entry) {
     auto fresh = std::make_unique<TResEntry>();
     fresh->hash = h;
+    fresh->owner = this;
     fresh->data = std::make_unique<unsigned char[]>(recordSize_);
     std::memcpy(fresh->data.get(), record, recordSize_);
     fresh->next = head_;
     entry = fresh.release();
     head_ = entry;
   }
+  ++entry->refCount;
+  return entry;
+}
+
+TResEntry* TResMgr::Share(TResEntry* entry) {
+  if (entry->owner != this) return Intern(entry->Record());
   ++entry->refCount;
   return entry;
 }

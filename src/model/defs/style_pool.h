@@ -13,9 +13,12 @@
 
 namespace tw::model {
 
+class TResMgr;
+
 // One pooled record: the pool owns it and its copy of the record.
 struct TResEntry {
   TResEntry* next = nullptr;
+  const TResMgr* owner = nullptr;
   int32_t refCount = 0;
   uint16_t hash = 0;
   std::unique_ptr<unsigned char[]> data;
@@ -35,6 +38,8 @@ class TResMgr {
   // The entry holding an equal record with its count raised by 1; a new entry (count 1)
   // holding a copy when none is equal.
   TResEntry* Intern(const void* record);
+  // Intern of an entry's record: an entry of this pool only has its count raised.
+  TResEntry* Share(TResEntry* entry);
   // Lowers the count; at 0 the entry leaves the pool and is freed. nullptr does nothing.
   void Release(TResEntry* entry);
 

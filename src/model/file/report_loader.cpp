@@ -59,31 +59,58 @@ void ReadLengthText(const std::string& text, bool lengthRequired, int* length, i
 
 bool AtEnd(vcl::TStream& stream) { return stream.Position() >= stream.Size(); }
 
-// ReadBlock straight over a memory stream's bytes, for the usual case of lines that end in
-// CR LF and hold no other CR and no NUL: the lines joined by CR LF are then the bytes as they
-// stand. False (nothing read) for anything else, which the line-by-line reading handles.
-bool ReadMemoryBlock(vcl::TStream& stream, std::string_view endTag, std::string* out) {
-  if (typeid(stream) != typeid(vcl::TMemoryStream)) return false;
+// The memory stream under a stream and the bytes from its position on; none for any other
+// stream or at its end.
+vcl::TMemoryStream* MemoryAhead(vcl::TStream& stream, const char** begin, const char** end) {
+  if (typeid(stream) != typeid(vcl::TMemoryStream)) return nullptr;
   auto& memory = static_cast<vcl::TMemoryStream&>(stream);
   const int64_t pos = memory.Position();
-  if (pos < 0 || pos >= memory.Size()) return false;
-  const char* begin = memory.Memory() + pos;
-  const char* end = memory.Memory() + memory.Size();
-  for (const char* line = begin; line < end;) {
-    const char* lf = static_cast<const char*>(std::memchr(line, '\n', end - line));
-    if (!lf || lf == line || lf[-1] != '\r') return false;
-    const std::string_view content(line, lf - 1 - line);
-    if (content.find('\r') != std::string_view::npos ||
-        content.find('\0') != std::string_view::npos)
-      return false;
+  if (pos < 0 || pos >= memory.Size()) return nullptr;
+  *begin = memory.Memory() + pos;
+  *end = memory.Memory() + memory.Size();
+  return &memory;
+}
+
+// The line at p when it ends in CR LF and holds no other CR and no NUL (the usual line): its
+// content is then the line as readLine gives it, and *next the line after it.
+bool PlainLineAt(const char* p, const char* end, std::string_view* content, const char** next) {
+  const char* lf = static_cast<const char*>(std::memchr(p, '\n', end - p));
+  if (!lf || lf == p || lf[-1] != '\r') return false;
+  *content = std::string_view(p, lf - 1 - p);
+  if (content->find('\r') != std::string_view::npos ||
+      content->find('\0') != std::string_view::npos)
+    return false;
+  *next = lf + 1;
+  return true;
+}
+
+// ReadBlock straight over a memory stream's bytes, for the usual case of plain lines: the lines
+// joined by CR LF are then the bytes as they stand. False (nothing read) for anything else,
+// which the line-by-line reading handles.
+bool ReadMemoryBlock(vcl::TStream& stream, std::string_view endTag, std::string* out) {
+  const char *begin = nullptr, *end = nullptr;
+  vcl::TMemoryStream* memory = MemoryAhead(stream, &begin, &end);
+  if (!memory) return false;
+  std::string_view content;
+  for (const char *line = begin, *next = nullptr; line < end; line = next) {
+    if (!PlainLineAt(line, end, &content, &next)) return false;
     if (TrimTextView(content) == endTag) {
       out->assign(begin, line == begin ? begin : line - 2);
-      memory.SetPosition(pos + (lf + 1 - begin));
+      memory->SetPosition(memory->Position() + (next - begin));
       return true;
     }
-    line = lf + 1;
   }
   return false;
+}
+
+// The next line as a view of a memory stream's bytes when it is plain; false (nothing read)
+// for anything else.
+bool ReadMemoryLine(vcl::TStream& stream, std::string_view* line) {
+  const char *begin = nullptr, *end = nullptr, *next = nullptr;
+  vcl::TMemoryStream* memory = MemoryAhead(stream, &begin, &end);
+  if (!memory || !PlainLineAt(begin, end, line, &next)) return false;
+  memory->SetPosition(memory->Position() + (next - begin));
+  return true;
 }
 
 }  // namespace
@@ -264,7 +291,9 @@ void TAbstractReportLoader::ReadBody(const std::string& line) {
   for (;;) {
     // A body cut short ends like any block whose end line never comes.
     if (AtEnd(Stream())) throw core::Exception("Eof");
-    const std::string line = core::readLine(Stream());
+    std::string owned;
+    std::string_view line;
+    if (!ReadMemoryLine(Stream(), &line)) line = owned = core::readLine(Stream());
     const std::string_view item = TrimTextView(line);
     if (text::AnsiSameText(item, "</body>")) return;
     if (item.empty()) continue;

@@ -372,6 +372,8 @@ std::string TReport::GetDisplayName(bool nameFallback) const {
 
 uint32_t TReport::ReadColor() {
   const std::string value = Properties_->getValueDef("Color", "");
+  // Most reports set none: no number to read, and no exception to raise for it.
+  if (value.empty()) return Color_ = 0xFFFFFF;
   try {
     size_t used = 0;
     const long long parsed = std::stoll(value, &used, 10);

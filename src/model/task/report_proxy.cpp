@@ -39,6 +39,7 @@ void ForEachDataCell(TReport& report, Fn fn) {
 // Another unit's values come: the file cells let go of their files without deleting them.
 void DetachFileCells(TReport& report) {
   ForEachDataCell(report, [](TDataCell& cell) {
+    if (!cell.IsFileCell()) return;
     if (auto* file = dynamic_cast<TFileCellImpl*>(cell.Holder())) file->DetachFile();
   });
 }
@@ -206,7 +207,7 @@ void TReportProxy::DefineDataset(const TDefineRpDataset& definer) {
   const std::string fileName = GetDataFileName();
   std::string folder, name;
   text::SplitPath(fileName, &folder, &name);
-  core::ForceDir(folder);
+  definer.ForceDataFolder(folder);
   definer.DefineFields(Report_.get(), dataset.get(), true, fileName);
   dataset->setTag("MAININDEX");
   Dataset_ = dataset;

@@ -107,11 +107,26 @@ void TReportSheet::refresh() {
 
 void TReportSheet::setCellValue(const std::string& name, const std::string& value, bool skipChecks) {
   TAbstractReportEditor& view = View();
+  // A variable-length report takes the value in the grid's current row: its template cell
+  // holds no record of its own.
+  TRpDBGrid* grid = Grid();
+  if (grid && !grid->IsCellValid(grid->GetCurRow(), grid->GetCurCol())) return;
   model::TContextCell* cell = CellOf(view, name);
   if (!cell) return;
   if (!skipChecks) {
     std::string reason;
     if (!view.CanChangeCell(cell, reason, false, false)) return;
+  }
+  if (grid) {
+    const int column = grid->ColumnOfName(name);
+    if (!grid->IsCellValid(grid->GetCurRow(), column)) return;
+    setGridCellValue(grid->GetCurRow(), column, value, true);
+    // The shown rows are read again; the current cell stays on the record just posted.
+    model::IRpData2* rows = grid->GetDataSetIntf();
+    const int record = rows ? rows->GetRecNo() : -1, current = grid->GetCurCol();
+    grid->RefreshGrid();
+    if (const int row = grid->FindRowOfRecord(record); row >= 0) grid->SetCurrentCell(row, current);
+    return;
   }
   view.SetCellValue(*cell, value);
   view.RepaintCell(*cell);
@@ -119,6 +134,10 @@ void TReportSheet::setCellValue(const std::string& name, const std::string& valu
 
 std::string TReportSheet::getCellValue(const std::string& name) {
   TAbstractReportEditor& view = View();
+  if (TRpDBGrid* grid = Grid()) {
+    if (!grid->IsCellValid(grid->GetCurRow(), grid->GetCurCol()) || !CellOf(view, name)) return {};
+    return getGridCellValue(grid->GetCurRow(), grid->ColumnOfName(name));
+  }
   model::TContextCell* cell = CellOf(view, name);
   return cell ? view.GetCellValue(*cell) : std::string();
 }

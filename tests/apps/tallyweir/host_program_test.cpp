@@ -2,6 +2,7 @@
 // event and page call out.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <iterator>
@@ -28,7 +29,7 @@ class HostProgramTest : public tw::testing::TempRootTest {
     for (const std::string& line : lines) out << line << "\n";
     out.close();
     // The program keeps its files under this test's root.
-    std::string command = "TALLYWEIR_ROOT='" + root() + "' " + std::string(TW_TALLYWEIR) + " " + options +
+    std::string command = "TALLYWEIR_ROOT='" + (home.empty() ? root() : home) + "' " + std::string(TW_TALLYWEIR) + " " + options +
                           " --commands " + file + " 2>&1";
     std::vector<std::string> output;
     FILE* pipe = popen(command.c_str(), "r");
@@ -42,6 +43,8 @@ class HostProgramTest : public tw::testing::TempRootTest {
     return output;
   }
   int exitCode = -1;
+  // The program's own folder when not the test's root (another machine of the same user).
+  std::string home;
 };
 
 TEST_F(HostProgramTest, SetProgressAndTestBuildNothingAndEveryOtherCommandFiresRun) {
@@ -138,6 +141,91 @@ TEST_F(HostProgramTest, TheDemoRoadAgainstTheReportServer) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(serverRoot + "/received"),
                           std::filesystem::directory_iterator()),
             static_cast<long>(received) + 1);
+  EXPECT_EQ(exitCode, 0);
+}
+
+// The road task with real sizes (the fixture's reports keep none, and a list shows no rows
+// without them) published to the loopback server with account u1; answers the task's key.
+std::string PublishSizedRoad(const std::string& serverRoot) {
+  const std::string folder = serverRoot + "-task";
+  std::filesystem::copy(std::string(TW_SOURCE_DIR) + "/tests/fixtures/road", folder,
+                        std::filesystem::copy_options::recursive);
+  for (const auto& [report, from, to] : std::vector<std::array<std::string, 3>>{
+           {"JB", "colwidths=0;0;0;0;\r\nrowheights=0;", "colwidths=80;80;80;80;\r\nrowheights=24;"},
+           {"BB", "colwidths=0;0;0;\r\nrowheights=0;0;", "colwidths=80;80;80;\r\nrowheights=24;24;"}}) {
+    const std::string file = folder + "/_Reports/" + report + ".rpf";
+    std::ifstream in(file, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << report;
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    std::ofstream(file, std::ios::binary) << text;
+  }
+  auto added = tw::testing::ReportServerProcess::Run({"--root", serverRoot, "--add-task", folder});
+  EXPECT_EQ(added.exitCode, 0) << added.err;
+  const std::string taskId = "{5D1F0B7A-0000-4000-8000-000000000029}.2";
+  std::filesystem::rename(serverRoot + "/tasks/T29", serverRoot + "/tasks/" + taskId);
+  tw::testing::ReportServerProcess::AddUser(serverRoot, "u1", "s3cret", "Alice");
+  return taskId;
+}
+
+// The road's day through the host program against the loopback server: values typed into the
+// basic report and into two rows of the list report, calculated and submitted by the new
+// protocol in parts; the next day on another machine (a fresh program folder) loadData brings
+// every value back. A change submitted by the old protocol ("url") comes back the same way.
+TEST_F(HostProgramTest, TheRoadsValuesComeBackInAFreshRun) {
+  const std::string serverRoot = root() + "/server";
+  const std::string taskId = PublishSizedRoad(serverRoot);
+  tw::testing::ReportServerProcess server(serverRoot);
+  server.SetSwitch("client/uploaddata.do", "partlimit=200");
+  const std::vector<std::string> start = {
+      "setprogress null", "SetServerUrl serverurl=" + server.url(),
+      "LoginTask taskid=" + taskId + ";userid=u1;password=s3cret;btype=0",
+      "InitPlugIn serverurl=" + server.url() + ";taskid=" + taskId +
+          ";taskpublishdate=2026-12-13;bbq=202405--;userid=U1;btype=0;username=U1;upid=;"
+          "newUploadAndDownload=true;loginInfo=\"id=u1;pw=s3cret\""};
+  auto run = [&](const std::string& folder, std::vector<std::string> lines) {
+    home = root() + "/" + folder;
+    lines.insert(lines.begin(), start.begin(), start.end());
+    return Run(lines);
+  };
+  auto answer = [](const std::vector<std::string>& output, const std::string& command) {
+    const int at = LineAt(output, "command: " + command);
+    return at >= 0 && at + 2 < static_cast<int>(output.size()) ? output[at + 2] : "(no " + command + ")";
+  };
+  auto output = run("monday", {"SetCellValue rpt=JB;cell=A1;value=10", "SetCellValue rpt=JB;cell=B1;value=4",
+                               "GotoReport BB", "appendrow", "SetCellValue rpt=BB;cell=A2;value=11",
+                               "SetCellValue rpt=BB;cell=B2;value=5", "appendrow", "SetCellValue rpt=BB;cell=A2;value=12",
+                               "SetCellValue rpt=BB;cell=B2;value=7", "GetCellValue rpt=BB;cell=C2", "CalculateAll",
+                               "SubmitData silent=true"});
+  EXPECT_EQ(answer(output, "GetCellValue rpt=BB;cell=C2"), "result: 14");
+  EXPECT_EQ(answer(output, "SubmitData silent=true"), "result: OK");
+  EXPECT_EQ(LineAt(output, U("result: EXCEPTION"), 0), -1);
+  const std::string log = server.Log();
+  EXPECT_NE(log.find("/client/uploadfile.do"), std::string::npos);  // the package went in parts
+
+  const std::vector<std::string> check = {
+      "GetCellValue rpt=JB;cell=A1", "loadData bbq=202405--;userid=U1;btype=0", "GetCellValue rpt=JB;cell=A1",
+      "GetCellValue rpt=JB;cell=B1", "GetCellValue rpt=JB;cell=C1", "GotoReport BB",
+      "FindPlanarRowByCellValues rpt=BB;A2=11;B2=5;C2=10", "FindPlanarRowByCellValues rpt=BB;A2=12;B2=7;C2=14"};
+  output = run("tuesday", check);
+  EXPECT_EQ(output[LineAt(output, "command: GetCellValue rpt=JB;cell=A1") + 2], "result: ");  // before loadData
+  const int loaded = LineAt(output, "command: loadData bbq=202405--;userid=U1;btype=0");
+  ASSERT_GE(loaded, 0);
+  std::vector<std::string> results;
+  for (int i = loaded; i < static_cast<int>(output.size()); ++i)
+    if (output[i].rfind("result: ", 0) == 0) results.push_back(output[i]);
+  EXPECT_EQ(results, (std::vector<std::string>{"result: ", "result: 10", "result: 4", "result: 14", "result: true",
+                                               "result: 1", "result: 2"}));
+
+  output = run("tuesday", {"loadData bbq=202405--;userid=U1;btype=0", "SetCellValue rpt=JB;cell=A1;value=12",
+                           "CalculateAll", "SubmitData silent=true;url=client/uploaddata.jsp"});
+  EXPECT_EQ(answer(output, "SubmitData silent=true;url=client/uploaddata.jsp"), "result: OK");
+  EXPECT_NE(server.Log().find("/client/uploaddata.jsp"), std::string::npos);
+  output = run("wednesday", {"loadData bbq=202405--;userid=U1;btype=0", "GetCellValue rpt=JB;cell=A1",
+                             "GetCellValue rpt=JB;cell=C1"});
+  EXPECT_EQ(answer(output, "GetCellValue rpt=JB;cell=A1"), "result: 12");
+  EXPECT_EQ(answer(output, "GetCellValue rpt=JB;cell=C1"), "result: 16");
   EXPECT_EQ(exitCode, 0);
 }
 

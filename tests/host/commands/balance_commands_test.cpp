@@ -1,11 +1,13 @@
 // Rounding-balance commands through the control over the road task, with JB taking part in the
-// balance and the units 元 (1, 2 decimals), 万元 (10000, 4 decimals) and 十元 (10).
+// balance and the units 元 (1, 2 decimals), 万元 (10000, 4 decimals) and 十元 (10); a run on the
+// loopback report server, closed and loaded again.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
+#include "core/number_text.h"
 #include "core/string_map.h"
 #include "engine/balance/balance_types.h"
 #include "model/api/task_interfaces.h"
@@ -13,6 +15,8 @@
 #include "engine/balance/task_balance_link.h"
 #include "host/commands/balance_units.h"
 #include "host/commands/open_task_fixture.h"
+#include "host/commands/server_fixture.h"
+#include "server/rp_server.h"
 #include "platform/win/constants.h"
 
 namespace tw::host::testing {
@@ -169,6 +173,85 @@ TEST_F(BalanceCommandsTest, InitRoundBalanceSetsRateAndDecimalsOrKeepsTheOption)
   EXPECT_EQ(Option().AdjustRate, 1);
   EXPECT_EQ(Option().ReserveredDec, 0);
   EXPECT_TRUE(boxes.empty());
+}
+
+}  // namespace
+}  // namespace tw::host::testing
+
+namespace tw::host::testing {
+namespace {
+
+// Against the loopback report server: a run without "plugin" balances on the server, "close"
+// drops the balance, and "load" fetches the unit's balanced results again; the page hears each.
+class ServerRoundBalanceTest : public TaskOnServerTest {
+ protected:
+  void SetUp() override {
+    TaskOnServerTest::SetUp();
+    if (HasFatalFailure()) return;
+    UseBalanceUnits(*c->Task(), *c->Workspace());
+    Run("SetCellValue rpt=JB;cell=A1;value=654321");
+    c->Workspace()->PostChanges(false, false);
+    c->Workspace()->SetDataChanged(false);
+    c->SetPageScriptCall([this](const std::string&, const std::string& cmd, std::string&, const std::string& param) {
+      events.push_back(cmd + "|" + param);
+    });
+    boxes.clear();
+    events.clear();
+  }
+  std::string Run(const std::string& command) { return control->doCommand2(command); }
+  bool Balancing() { return engine::TaskBalanceOf(*c->Task())->IsBalancing(); }
+};
+
+TEST_F(ServerRoundBalanceTest, AServerRunClosesAndLoadsAgain) {
+  // The loopback server answers the unit's package as its balance: the figures stay, shown
+  // with the decimals of 万元.
+  answers = {win::IDOK};  // the way dialog, the server's run preselected
+  EXPECT_EQ(Run("RoundBalance adjusttounit=10000"), "");
+  ASSERT_TRUE(Balancing());
+  EXPECT_EQ(Value("A1"), "654321.0000");
+  // Submitted while balanced, the figures go to the balance data set.
+  EXPECT_EQ(Run("SubmitData silent=true"), "OK");
+  Run("RoundBalance close");
+  EXPECT_FALSE(Balancing());
+  Run("SetCellValue rpt=JB;cell=A1;value=5");
+  c->Workspace()->PostChanges(false, false);
+
+  EXPECT_EQ(Run("RoundBalance load"), "");
+  EXPECT_TRUE(Balancing());
+  EXPECT_EQ(core::ParseFloatDef(Value("A1"), 0), 654321);  // the server's balanced figures
+  Run("RoundBalance close");
+  EXPECT_EQ(Value("A1"), "5");
+  EXPECT_EQ(std::count(events.begin(), events.end(), "statechange|balance"), 4);
+  for (const std::string& box : boxes) EXPECT_EQ(box.find("舍位平衡数据包不合法"), std::string::npos) << box;
+}
+
+// Submitted while balanced by a unit of type 9, the data go to the balance unit's data set and
+// the page may switch to it ("changebbh", values quoted where needed); a task opened in the
+// balance data set only reports success.
+TEST_F(ServerRoundBalanceTest, ASubmissionWhileBalancedOffersToShowTheBalanceDataSet) {
+  answers = {win::IDOK};
+  Run("RoundBalance adjusttounit=10000");
+  ASSERT_TRUE(Balancing());
+  c->Server().SetCurrentUnit("U1", "9", "一号单位", "");
+  c->Task()->Options().setValue("UpLoadErrUserMode", "2");
+  events.clear();
+  boxes.clear();
+  answers = {win::IDYES};
+  EXPECT_EQ(Run("SubmitData submitReports=*"), "OK");
+  EXPECT_EQ(boxes, std::vector<std::string>{"数据已经成功上报到万元数据集,是否查看?"});
+  EXPECT_NE(std::find(events.begin(), events.end(), "cmd|changebbh ds=LG_WY;bbq=202405--;bbh=U1;btype=0;dscaption=万元"),
+            events.end())
+      << (events.empty() ? "" : events.back());
+  EXPECT_NE(server->Log().find("/client/uploaddata"), std::string::npos);
+
+  c->InitState = "SWPH";
+  events.clear();
+  boxes.clear();
+  answers = {win::IDOK};
+  EXPECT_EQ(Run("SubmitData submitReports=*"), "OK");
+  EXPECT_EQ(boxes, std::vector<std::string>{"成功上报数据!"});
+  EXPECT_TRUE(std::none_of(events.begin(), events.end(), [](const std::string& e) { return e.starts_with("cmd|changebbh"); }));
+  Run("RoundBalance close");
 }
 
 }  // namespace

@@ -83,6 +83,14 @@ TEST_F(DataFetchTest, TheConfiguredFetchLoadsEachDataSetAndStampsTheTag) {
   EXPECT_EQ(Run("QSData qsname=ServerQsData;ReadTagField=" + tagField + ";preinfo=再取一次?"), "");
   EXPECT_EQ(boxes.back(), "再取一次?");
   EXPECT_EQ(Fetches(), 3);
+  // Yes fetches again.
+  Set("0", "0");
+  answers = {win::IDYES};
+  EXPECT_EQ(Run("QSData qsname=serverqsdata;ReadTagField=" + tagField + ";preinfo=再取一次?"), "");
+  EXPECT_EQ(Fetches(), 6);
+  EXPECT_EQ(Value("A1"), "10");
+  EXPECT_EQ(Value("B1"), "30");
+  EXPECT_EQ(boxes.back(), "成功读入数据!");
 }
 
 TEST_F(DataFetchTest, TheSimpleFetchLoadsOnePackage) {

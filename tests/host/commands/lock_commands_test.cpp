@@ -90,6 +90,10 @@ TEST_F(LockCommandsTest, WithTheUnitUnlockedTheEntriesListWhatIsOpen) {
   EXPECT_EQ(Run("GetLockInfo"), "lockbbh=0;jb.allcell=false;jb.cells=A1");
   Run("EditLockInfo lockcells");
   EXPECT_EQ(Run("GetLockInfo"), "lockbbh=0;jb.allcell=false;jb.cells=");
+  Run("EditLockInfo unlockreport");
+  EXPECT_EQ(Run("GetLockInfo"), "lockbbh=0;jb.allcell=true;jb.cells=");
+  Run("EditLockInfo lockreport");
+  EXPECT_EQ(Run("GetLockInfo"), "lockbbh=0;jb.allcell=false;jb.cells=");
   Run("EditLockInfo unlocktask");
   EXPECT_TRUE(c->Task()->LockInfo().FindReport("jb")->AllCells());
   Run("EditLockInfo locktask");

@@ -12,10 +12,10 @@
 #include <random>
 #include <sstream>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "core/file_funcs.h"
+#include "host/commands/derived_report.h"
 #include "host/commands/server_fixture.h"
 #include "model/cells/file_cells.h"
 #include "platform/text/win_path.h"
@@ -47,16 +47,11 @@ class PictureRoadTest : public TaskOnServerTest {
     fs::copy(std::string(TW_FIXTURES_DIR) + "/road", dir, fs::copy_options::recursive);
     const std::string file = dir + "/_Reports/JB.rpf";
     std::string text = LocalFile(file);
-    for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
-             {"<body rowCount=1 colCount=4>", "<body rowCount=1 colCount=5>"},
-             {"colwidths=0;0;0;0;\r\nrowheights=0;", "colwidths=80;80;80;80;120;\r\nrowheights=60;"},
-             {"</cl>\r\n</body>",
-              "</cl>\r\n<cl r=0 c=4 t=G l=20 b=0,0,0>\r\nid=9\r\ndetailfield=E1FILE\r\nmaxinpkgsize=0.01\r\n"
-              "</cl>\r\n</body>"}}) {
-      const size_t at = text.find(from);
-      EXPECT_NE(at, std::string::npos) << from;
-      if (at != std::string::npos) text.replace(at, from.size(), to);
-    }
+    ReplaceEach(text, {{"<body rowCount=1 colCount=4>", "<body rowCount=1 colCount=5>"},
+                       {"colwidths=0;0;0;0;\r\nrowheights=0;", "colwidths=80;80;80;80;120;\r\nrowheights=60;"},
+                       {"</cl>\r\n</body>",
+                        "</cl>\r\n<cl r=0 c=4 t=G l=20 b=0,0,0>\r\nid=9\r\ndetailfield=E1FILE\r\nmaxinpkgsize=0.01\r\n"
+                        "</cl>\r\n</body>"}});
     std::ofstream(file, std::ios::binary) << text;
     return dir;
   }

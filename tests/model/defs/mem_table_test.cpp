@@ -42,16 +42,17 @@ class MemTableTest : public ::testing::Test {
   }
 
   // The entries of every tag, to compare before and after an operation.
-  std::vector<std::vector<std::string>> Snapshot() const {
+  static std::vector<std::vector<std::string>> Snapshot(const TMemTabDataSet& table) {
     std::vector<std::vector<std::string>> all;
-    for (int t = 0; t < table_->TagCount(); ++t) {
+    for (int t = 0; t < table.TagCount(); ++t) {
       std::vector<std::string> entries;
-      const auto& list = table_->Tag(t).entries;
+      const auto& list = table.Tag(t).entries;
       for (int i = 0; i < list.Count(); ++i) entries.push_back(list.At(i));
       all.push_back(entries);
     }
     return all;
   }
+  std::vector<std::vector<std::string>> Snapshot() const { return Snapshot(*table_); }
 
   // USERID values in navigation order.
   std::vector<std::string> Walk() {
@@ -230,6 +231,52 @@ TEST_F(MemTableTest, MoveByCountsTheRowsPassed) {
   EXPECT_EQ(ds_->MoveBy(-9), -3);
   EXPECT_TRUE(ds_->Bof());
   EXPECT_EQ(ds_->GetStringByName("USERID"), "U01");
+}
+
+// Rows are moved to and edited at random (key fields of the current tag post at once, the
+// integer key of the other tag is posted): every tag ends as a table built from the final
+// values in record order.
+TEST_F(MemTableTest, EditsAfterMovesKeepEveryTagInStep) {
+  ds_->AddIndexTag("BYCNT", "CNT", false, true);
+  constexpr int kRows = 300;
+  for (int i = 0; i < kRows; ++i) AddRow("2023----", "U" + std::to_string(1000 + i), "0", i % 17);
+  std::mt19937 rng(11);
+  for (int step = 0; step < 3000; ++step) {
+    switch (rng() % 5) {
+      case 0: ds_->SetRecNo(1 + static_cast<int>(rng() % kRows)); break;
+      case 1: ds_->Next(); break;
+      case 2: ds_->Prior(); break;
+      case 3:
+        ds_->SetIntegerByName("CNT", static_cast<int>(rng() % 500));
+        ds_->Post(true);
+        break;
+      default: {
+        const std::string before = ds_->GetStringByName("USERID");
+        try {
+          ds_->SetStringByName("USERID", "U" + std::to_string(rng() % 5000));
+        } catch (const core::Exception&) {  // a key another row has: the value goes back
+          ds_->SetStringByName("USERID", before);
+        }
+      }
+    }
+  }
+  ds_->Post(true);
+  core::Ref<TMemTabDataSet> freshTable(new TMemTabDataSet());
+  core::Ref<IDataset> fresh = freshTable;
+  for (const char* f : {"bbq", "userid", "btype", "shtag", "v1", "cnt"}) {
+    const TMemField& field = table_->Field(table_->FieldIndex(f));
+    fresh->AddField(f, field.type, field.size, field.decimals, 0);
+  }
+  fresh->AddIndexTag("byuser", "USERID", false, false);
+  fresh->AddIndexTag("MAININDEX", "BBQ+USERID+BTYPE", true, false);
+  fresh->AddIndexTag("BYCNT", "CNT", false, true);
+  for (int record = 1; record <= kRows; ++record) {
+    ASSERT_TRUE(ds_->SetRecNo(record));
+    fresh->Append();
+    for (const char* f : {"BBQ", "USERID", "BTYPE", "CNT"}) fresh->SetStringByName(f, ds_->GetStringByName(f));
+    fresh->Post(true);
+  }
+  EXPECT_EQ(Snapshot(), Snapshot(*freshTable));
 }
 
 struct CoercionCase {

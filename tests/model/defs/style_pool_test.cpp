@@ -31,6 +31,26 @@ TEST(ResMgrTest, EqualRecordsShareOneCountedEntry) {
   pool.Release(nullptr);
 }
 
+TEST(ResMgrTest, SharingCountsOwnEntriesAndInternsOthers) {
+  TResMgr pool(sizeof(Rec)), other(sizeof(Rec));
+  Rec r{};
+  r.a = 3;
+  TResEntry* own = pool.Intern(&r);
+  EXPECT_EQ(pool.Share(own), own);
+  EXPECT_EQ(own->refCount, 2);
+  TResEntry* foreign = other.Intern(&r);
+  EXPECT_EQ(pool.Share(foreign), own);  // the equal record of this pool
+  EXPECT_EQ(own->refCount, 3);
+  EXPECT_EQ(foreign->refCount, 1);
+  r.a = 4;
+  TResEntry* fresh = pool.Share(other.Intern(&r));
+  EXPECT_EQ(fresh->owner, &pool);
+  EXPECT_EQ(pool.EntryCount(), 2);
+  for (int i = 0; i < 3; ++i) pool.Release(own);
+  pool.Release(fresh);
+  EXPECT_EQ(pool.EntryCount(), 0);
+}
+
 TEST(ResMgrTest, ABytePastTheNameMakesADifferentEntry) {
   TResMgr pool(sizeof(Rec));
   Rec a{};

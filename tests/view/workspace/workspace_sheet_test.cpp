@@ -1,4 +1,4 @@
-// The report sheets' scrolling and reloading members, the sheet's refresh (stored data comes
+// The report sheets' scrolling and reloading members, a list sheet's values in the current row, the sheet's refresh (stored data comes
 // back, posted values stay), the double click of a list row reaching the task's script, and the
 // link cells of a shown report getting their linked report's editor laid over them.
 #include <gtest/gtest.h>
@@ -117,6 +117,30 @@ TEST_F(SheetTest, BookmarkReloadsShowTheRecordWithTheRowsBeforeOrAfterIt) {
   bb->refreshGridCurPageData();
   Paint();
   EXPECT_EQ(grid.GetCellText(0, 0).substr(0, 2), "01");
+}
+
+// A list report's sheet writes and reads the grid's current row: the row's formulas follow
+// and the record keeps the value; without a current row it does nothing.
+TEST_F(SheetTest, AListSheetWritesAndReadsTheCurrentRow) {
+  model::IRpData2& rows = FillBbRows();
+  Api().setCurrentSheet("BB");
+  core::Ref<IReportSheet> bb = Api().getCurrentSheet();
+  Paint();
+  TRpDBGrid& grid = dynamic_cast<TReportEditor2&>(*ws->GetCurrentView()).Grid();
+  ASSERT_EQ(grid.Dataview().Filled(), 2);
+  grid.SetCurrentCell(1, 0);
+  bb->setCellValue("B2", "9", false);
+  EXPECT_EQ(bb->getCellValue("C2"), "18");
+  EXPECT_EQ(core::ParseFloatDef(grid.GetCellText(1, 1), 0), 9);
+  ASSERT_TRUE(rows.SetRecNo(grid.GetRowRecNo(1)));
+  EXPECT_EQ(core::ParseFloatDef(rows.GetStringByName("B2"), 0), 9);
+  grid.SetCurrentCell(0, 1);
+  EXPECT_EQ(bb->getCellValue("A2").substr(0, 2), "01");
+  EXPECT_EQ(bb->getCellValue("Z9"), "");
+  grid.SetCurrentCell(-1, -1);
+  bb->setCellValue("B2", "4", false);
+  EXPECT_EQ(bb->getCellValue("B2"), "");
+  EXPECT_EQ(core::ParseFloatDef(grid.GetCellText(0, 1), 0), 5);
 }
 
 // The sheet's refresh reloads the report from the period's data; what the view changed is

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/exception.h"
+#include "core/folder_funcs.h"
 #include "core/key_value.h"
 #include "core/string_map.h"
 #include "model/cell.h"
@@ -48,12 +49,21 @@ char TDefineRpDataset::MapDataType(char letter) {
   }
 }
 
+void TDefineRpDataset::ForceDataFolder(const std::string& folder) const {
+  if (!ForcedFolder_.empty() && folder == ForcedFolder_) return;
+  core::ForceDir(folder);
+  ForcedFolder_ = folder;
+}
+
 void TDefineRpDataset::DefineFields(TReport* report, IDataset* dataset, bool passFile,
                                     const std::string& fileName) const {
   if (!report) throw core::Exception("rpt is nil");
   if (!dataset) throw core::Exception("iset is nil");
   dataset->ReservedProc47();
   const bool xxb = IsXxb(*report);
+  const int count = report->getDataCellCount();
+  // The key and tag fields, one per data cell, the submission date.
+  dataset->ReserveFields(count + 8);
   AddField(*dataset, "BBQ", 'C', 8);
   AddField(*dataset, "USERID", 'C', UseridLen_);
   AddField(*dataset, "BTYPE", 'C', 1);
@@ -61,7 +71,6 @@ void TDefineRpDataset::DefineFields(TReport* report, IDataset* dataset, bool pas
   AddField(*dataset, "SHTAG", 'C', 1);
   if (IsPlanar(*report)) AddField(*dataset, "ISHJ", 'C', 1);
   if (xxb) AddField(*dataset, "UPID", 'C', UseridLen_);
-  const int count = report->getDataCellCount();
   for (int i = 0; i < count; ++i) {
     TDataCell& cell = *report->getDataICell(i);
     const int decimals = cell.IsNumeric() ? report->GetCellDecimals(cell) : 0;

@@ -34,9 +34,12 @@ class TDefineRpDataset {
   static std::string KeyCellFields(TReport& report, const std::string& cellNames);
   // Field type of a data cell's type letter: A and G are memos, T is text, others unchanged.
   static char MapDataType(char letter);
+  // Makes the folder of a record set's file; the reports of a task share one, made once.
+  void ForceDataFolder(const std::string& folder) const;
 
  private:
   int UseridLen_;
+  mutable std::string ForcedFolder_;
 };
 
 // Writes a unit's key into the current row: "BBQ", "USERID", "BTYPE", "SHTAG" and "OPTION"
