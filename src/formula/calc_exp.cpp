@@ -1,5 +1,10 @@
 #include "formula/calc_exp.h"
 
+#include <algorithm>
+#include <array>
+#include <span>
+#include <cmath>
+
 #include "core/exception.h"
 #include "core/number_text.h"
 #include "formula/exp_program.h"
@@ -11,6 +16,7 @@ namespace tw::engine {
 namespace {
 
 using core::Exception;
+using TokenSpan = std::span<const TExpToken* const>;
 
 constexpr std::string_view kSumIfToken = "(SUMIF;";
 constexpr std::string_view kCountIfToken = "(COUNTIF;";
@@ -28,19 +34,6 @@ CompareOp CompareOpOf(TOperatorKind kind) {
     case TOperatorKind::LessEqual: return CompareOp::LessEqual;
     case TOperatorKind::GreaterEqual: return CompareOp::GreaterEqual;
     default: return CompareOp::Equal;
-  }
-}
-
-// The literal token that stands for an IF result when the call is replaced by it.
-std::string ValueToLiteral(const TDataRec& w) {
-  switch (w.Kind) {
-    case dkEmpty: return "NULL";
-    case dkInteger: return std::to_string(w.IntValue);
-    case dkNumber: return core::FloatToPlainText(18, w.FloatValue);
-    case dkLogical: return w.BoolValue ? "T" : "F";
-    case dkText: return "\"" + w.TextValue + "\"";
-    case dkDate: return "#" + w.TextValue + "#";
-    default: return std::string();
   }
 }
 
@@ -64,12 +57,12 @@ bool FindLastIfCall(const std::vector<const TExpToken*>& tokens, size_t* open, s
   return false;
 }
 
-// The compiled arguments of a call, from its "(" to its ")", in call order.
-std::vector<std::vector<const TExpToken*>> SplitCallArguments(
-    const std::vector<const TExpToken*>& call) {
+// The compiled arguments of an IF call, from its "(" to its ")", in call order; false when
+// there are not three. ends is scratch room.
+bool SplitIfArguments(TokenSpan call, std::vector<size_t>& ends, std::array<TokenSpan, 3>* args) {
   if (call.size() < 3) throw Exception("Malformed call");
   size_t first = 1, last = call.size() - 2;  // without "(", the index and ")"
-  std::vector<size_t> ends;
+  ends.clear();
   auto drop = [&ends]() {
     if (ends.empty()) throw Exception("Malformed call");
     size_t back = ends.back();
@@ -87,21 +80,45 @@ std::vector<std::vector<const TExpToken*>> SplitCallArguments(
     }
     ends.push_back(i);
   }
-  std::vector<std::vector<const TExpToken*>> args;
+  if (ends.size() != args->size()) return false;
   size_t begin = first;
-  for (size_t end : ends) {
-    args.emplace_back(call.begin() + begin, call.begin() + end + 1);
-    begin = end + 1;
+  for (size_t k = 0; k < ends.size(); ++k) {
+    (*args)[k] = call.subspan(begin, ends[k] + 1 - begin);
+    begin = ends[k] + 1;
   }
-  return args;
+  return true;
 }
+
+// A list lent from an evaluator's spares for one run, given back empty (no allocation once
+// the spares have grown to the depth of the runs).
+template <typename T>
+class TSpareList {
+ public:
+  explicit TSpareList(std::vector<std::vector<T>>& spares) : Spares_(spares) {
+    if (spares.empty()) return;
+    List = std::move(spares.back());
+    spares.pop_back();
+  }
+  ~TSpareList() {
+    List.clear();
+    Spares_.push_back(std::move(List));
+  }
+  TSpareList(const TSpareList&) = delete;
+  TSpareList& operator=(const TSpareList&) = delete;
+
+  std::vector<T> List;
+
+ private:
+  std::vector<std::vector<T>>& Spares_;
+};
 
 }  // namespace
 
 struct TCalcExp::TProgram {
   std::string Text;  // the compiled text
   std::vector<TExpToken> Owned;
-  Tokens Refs;  // the owned tokens in order
+  std::vector<TCellRead> Reads;  // the bound reads of the cell operands
+  Tokens Refs;  // the owned tokens in order, kept for conditional programs
   bool Aggregates = false;
   bool Conditional = false;  // holds an IF call
 };
@@ -116,24 +133,6 @@ TCalcExp::TCalcExp() {
 }
 
 TCalcExp::~TCalcExp() = default;
-
-// A list lent from the evaluator's spares for one run, given back empty.
-struct TCalcExp::TListLease {
-  explicit TListLease(TCalcExp& calc) : Calc(calc) {
-    if (calc.spareLists_.empty()) return;
-    List = std::move(calc.spareLists_.back());
-    calc.spareLists_.pop_back();
-  }
-  ~TListLease() {
-    List.clear();
-    Calc.spareLists_.push_back(std::move(List));
-  }
-  TListLease(const TListLease&) = delete;
-  TListLease& operator=(const TListLease&) = delete;
-
-  TCalcExp& Calc;
-  std::vector<TDataRec*> List;
-};
 
 namespace {
 
@@ -191,10 +190,11 @@ void TCalcExp::EvaluateValue(std::string_view compiled, TDataRec* result,
       if (known->Text == compiled) program = std::move(known);
     }
     if (!program) {
-      program = ProgramOf(compiled, body);
+      // A formula kept by its caller is read for that place alone (no search by text).
+      program = ProgramOf(compiled, body, !kept);
       if (kept) *kept = program;
     }
-    TListLease lease(*this);
+    TSpareList<TDataRec*> lease(spareLists_);
     Stack& stack = lease.List;
     bool ok = true;
     if (program->Conditional) {
@@ -202,7 +202,7 @@ void TCalcExp::EvaluateValue(std::string_view compiled, TDataRec* result,
       EvaluateConditional(program->Refs, w);
       stack.push_back(w);
     } else {
-      ok = RunTokens(program->Refs, stack, result, true);
+      ok = RunTokens(program->Owned, stack, result, true);
     }
     if (ok && result->Kind != dkError) {
       // A bracket marker only lives on the stack; as a result it means a malformed text.
@@ -224,55 +224,90 @@ void TCalcExp::EvaluateValue(std::string_view compiled, TDataRec* result,
 }
 
 std::shared_ptr<const TCalcExp::TProgram> TCalcExp::ProgramOf(std::string_view compiled,
-                                                              std::string_view body) {
+                                                              std::string_view body,
+                                                              bool shared) {
+  if (!shared) return ReadProgram(compiled, body);
   if (auto found = programs_.find(compiled); found != programs_.end()) return found->second;
-  auto program = std::make_shared<TProgram>();
-  program->Text = std::string(compiled);
-  program->Owned = ReadExpTokens(body);
-  for (const TExpToken& token : program->Owned) program->Refs.push_back(&token);
-  const std::string sumMarker = std::string(kSumIfToken) + kSep;
-  const std::string countMarker = std::string(kCountIfToken) + kSep;
-  program->Aggregates = body.find(sumMarker) != std::string_view::npos ||
-                        body.find(countMarker) != std::string_view::npos;
-  size_t open, close;
-  program->Conditional = !program->Aggregates && FindLastIfCall(program->Refs, &open, &close);
+  auto program = ReadProgram(compiled, body);
   if (programs_.size() >= kMaxPrograms) programs_.clear();
   programs_.emplace(program->Text, program);
   return program;
 }
 
-bool TCalcExp::RunTokens(const Tokens& tokens, Stack& stack, TDataRec* result, bool aggregates) {
-  for (const TExpToken* token : tokens) {
-    switch (token->Kind) {
-      case TTokenKind::Stop:
-        return true;
-      case TTokenKind::SumIf:
-      case TTokenKind::CountIf:
-        if (!aggregates) {
-          SetDataRecError(result);
-          return false;
-        }
-        if (token->Kind == TTokenKind::SumIf) CallAggregate(kFnSumIf, token->Payload, 3, stack);
-        else CallAggregate(kFnCountIf, token->Payload, 2, stack);
-        break;
-      case TTokenKind::Open: {
-        TDataRec* v = NewValue();
-        SetDataRecBracket(v, "(");
-        stack.push_back(v);
-        break;
-      }
-      case TTokenKind::Operand:
-        PushOperand(*token, stack);
-        break;
-      case TTokenKind::Operator:
-        ApplyOperator(*token, stack);
-        break;
-      case TTokenKind::Bad:
-        SetDataRecError(result);
-        return false;
-    }
+std::shared_ptr<const TCalcExp::TProgram> TCalcExp::ReadProgram(std::string_view compiled,
+                                                                std::string_view body) {
+  auto program = std::make_shared<TProgram>();
+  program->Text = std::string(compiled);
+  program->Owned = ReadExpTokens(body);
+  const size_t cells = static_cast<size_t>(
+      std::count_if(program->Owned.begin(), program->Owned.end(), [](const TExpToken& token) {
+        return token.Kind == TTokenKind::Operand && token.Operand == TOperandKind::Cell;
+      }));
+  program->Reads.resize(cells);
+  size_t read = 0;
+  bool ifCall = false;  // an IF index before a ")": what the search for an IF call looks for
+  for (size_t i = 0; i < program->Owned.size(); ++i) {
+    TExpToken& token = program->Owned[i];
+    if (token.Kind == TTokenKind::Operand && token.Operand == TOperandKind::Cell)
+      token.Read = &program->Reads[read++];
+    ifCall = ifCall || (i > 0 && token.IsClose && program->Owned[i - 1].IsIfIndex);
   }
+  const std::string sumMarker = std::string(kSumIfToken) + kSep;
+  const std::string countMarker = std::string(kCountIfToken) + kSep;
+  program->Aggregates = body.find(sumMarker) != std::string_view::npos ||
+                        body.find(countMarker) != std::string_view::npos;
+  if (program->Aggregates || !ifCall) return program;  // runs over the owned tokens
+  program->Refs.reserve(program->Owned.size());
+  for (const TExpToken& token : program->Owned) program->Refs.push_back(&token);
+  size_t open, close;
+  program->Conditional = FindLastIfCall(program->Refs, &open, &close);
+  if (!program->Conditional) Tokens().swap(program->Refs);
+  return program;
+}
+
+bool TCalcExp::RunTokens(const Tokens& tokens, Stack& stack, TDataRec* result, bool aggregates) {
+  for (const TExpToken* token : tokens)
+    if (const int step = RunToken(*token, stack, result, aggregates); step <= 0) return step == 0;
   return true;
+}
+
+bool TCalcExp::RunTokens(const std::vector<TExpToken>& tokens, Stack& stack, TDataRec* result,
+                         bool aggregates) {
+  for (const TExpToken& token : tokens)
+    if (const int step = RunToken(token, stack, result, aggregates); step <= 0) return step == 0;
+  return true;
+}
+
+int TCalcExp::RunToken(const TExpToken& token, Stack& stack, TDataRec* result, bool aggregates) {
+  switch (token.Kind) {
+    case TTokenKind::Stop:
+      return 0;
+    case TTokenKind::SumIf:
+    case TTokenKind::CountIf:
+      if (!aggregates) {
+        SetDataRecError(result);
+        return -1;
+      }
+      if (token.Kind == TTokenKind::SumIf) CallAggregate(kFnSumIf, token.Payload(), 3, stack);
+      else CallAggregate(kFnCountIf, token.Payload(), 2, stack);
+      return 1;
+    case TTokenKind::Open: {
+      TDataRec* v = NewValue();
+      SetDataRecBracket(v, "(");
+      stack.push_back(v);
+      return 1;
+    }
+    case TTokenKind::Operand:
+      PushOperand(token, stack);
+      return 1;
+    case TTokenKind::Operator:
+      ApplyOperator(token, stack);
+      return 1;
+    case TTokenKind::Bad:
+      SetDataRecError(result);
+      return -1;
+  }
+  return 1;
 }
 
 TDataRec* TCalcExp::Pop(Stack& stack) {
@@ -292,11 +327,11 @@ void TCalcExp::PushOperand(const TExpToken& token, Stack& stack) {
     case TOperandKind::Raise:
       throw Exception("Bad operand: " + token.Text);
     case TOperandKind::Date:
-      SetDataRecDate(v, token.Payload);
+      SetDataRecDate(v, token.Payload());
       v->IsLiteral = true;
       break;
     case TOperandKind::Text:
-      SetDataRecString(v, token.Payload);
+      SetDataRecString(v, token.Payload());
       v->IsLiteral = true;
       break;
     case TOperandKind::Area: {
@@ -328,7 +363,7 @@ void TCalcExp::PushOperand(const TExpToken& token, Stack& stack) {
       return;
     }
     case TOperandKind::Period: {
-      std::string ref = token.Payload;
+      std::string ref(token.Payload());
       if (ref.find("->") == std::string::npos && !DefaultReport.empty()) {
         ref = DefaultReport + "->" + ref;
       }
@@ -346,9 +381,14 @@ void TCalcExp::PushOperand(const TExpToken& token, Stack& stack) {
       break;
     case TOperandKind::Cell: {
       if (!Provider) throw Exception("No provider");
-      const TBoundReads& bound = BoundReads(token);
-      const TCellBinding binding = bound.Cells.empty() ? TCellBinding() : bound.Cells[0];
-      if (binding.Reader && bound.Generation == CellBindingGeneration())
+      TCellRead* read = token.Read;
+      if (!read) {
+        Provider->GetCellValue(token.Text, v);
+        break;
+      }
+      if (read->For != Provider || read->At != CellBindingGeneration()) BindCell(token, *read);
+      const TCellBinding binding = read->Binding;
+      if (binding.Reader && read->At == CellBindingGeneration())
         binding.Reader->ReadBoundCell(binding, v);
       else
         Provider->GetCellValue(token.Text, v);
@@ -359,6 +399,16 @@ void TCalcExp::PushOperand(const TExpToken& token, Stack& stack) {
       break;
   }
   stack.push_back(v);
+}
+
+void TCalcExp::BindCell(const TExpToken& token, TCellRead& read) {
+  const uint64_t generation = CellBindingGeneration();
+  TCellBinding binding;
+  if (!Provider->BindCellRead(token.Text, &binding) || !binding.Reader) binding = TCellBinding();
+  read.Binding = binding;
+  read.For = Provider;
+  // Binding that changed the generation itself leaves nothing current.
+  read.At = CellBindingGeneration() == generation ? generation : 0;
 }
 
 const TBoundReads& TCalcExp::BoundReads(const TExpToken& token) {
@@ -382,17 +432,13 @@ const TBoundReads& TCalcExp::BoundReads(const TExpToken& token) {
     }
     bound->Cells.push_back(binding);
   };
-  if (token.Operand == TOperandKind::Area) {
-    // The cell names are kept only when the provider binds every one (its areas follow the
-    // cells' shape); otherwise the area is read by names asked anew each time.
-    Provider->GetCellIterator(token.Text, &bound->Names);
-    for (const std::string& name : bound->Names) bind(name);
-    if (bound->ByName) {
-      bound->Names.clear();
-      bound->Cells.clear();
-    }
-  } else {
-    bind(token.Text);
+  // The cell names are kept only when the provider binds every one (its areas follow the
+  // cells' shape); otherwise the area is read by names asked anew each time.
+  Provider->GetCellIterator(token.Text, &bound->Names);
+  for (const std::string& name : bound->Names) bind(name);
+  if (bound->ByName) {
+    bound->Names.clear();
+    bound->Cells.clear();
   }
   // Binding that changed the generation itself leaves nothing current.
   if (CellBindingGeneration() != generation) bound->Generation = 0;
@@ -451,7 +497,7 @@ void TCalcExp::CallFunction(Stack& stack) {
   int index = -1;
   if (top->Kind == dkInteger) index = top->IntValue;
   else if (top->Kind == dkNumber) index = RoundToInt(top->FloatValue);
-  TListLease lease(*this);
+  TSpareList<TDataRec*> lease(spareLists_);
   TExpParams& args = lease.List;
   for (;;) {
     TDataRec* v = Pop(stack);
@@ -472,7 +518,7 @@ void TCalcExp::CallFunction(Stack& stack) {
   stack.push_back(r);
 }
 
-void TCalcExp::CallAggregate(int index, const std::string& token, int parts, Stack& stack) {
+void TCalcExp::CallAggregate(int index, std::string_view token, int parts, Stack& stack) {
   // token: separator, then the parts separated by separator ";" separator, then "%)%".
   std::string_view rest(token);
   rest.remove_suffix(kAggregateEnd.size());
@@ -493,29 +539,31 @@ void TCalcExp::CallAggregate(int index, const std::string& token, int parts, Sta
   stack.push_back(r);
 }
 
-void TCalcExp::EvaluateConditional(Tokens tokens, TDataRec* r) {
+void TCalcExp::EvaluateConditional(TokenSpan source, TDataRec* r) {
+  TSpareList<const TExpToken*> lease(spareTokenLists_);
+  Tokens& tokens = lease.List;
+  tokens.assign(source.begin(), source.end());
   for (;;) {
     size_t open, close;
     if (!FindLastIfCall(tokens, &open, &close)) {
       EvaluatePlain(tokens, r);
       return;
     }
-    Tokens call(tokens.begin() + open, tokens.begin() + close + 1);
     TDataRec* w = NewValue();
-    EvaluateIfCall(call, w);
+    EvaluateIfCall(TokenSpan(tokens).subspan(open, close + 1 - open), w);
     if (w->Kind == dkError) {
       SetDataRecError(r);
       return;
     }
     tokens.erase(tokens.begin() + open, tokens.begin() + close + 1);
-    literals_.push_back(ReadExpToken(ValueToLiteral(*w)));
+    literals_.push_back(LiteralToken(*w));
     tokens.insert(tokens.begin() + open, &literals_.back());
   }
 }
 
-void TCalcExp::EvaluateIfCall(const Tokens& call, TDataRec* r) {
-  std::vector<Tokens> args = SplitCallArguments(call);
-  if (args.size() != 3) {
+void TCalcExp::EvaluateIfCall(TokenSpan call, TDataRec* r) {
+  std::array<TokenSpan, 3> args;
+  if (!SplitIfArguments(call, argumentEnds_, &args)) {
     SetDataRecError(r);
     return;
   }
@@ -533,7 +581,7 @@ void TCalcExp::EvaluateIfCall(const Tokens& call, TDataRec* r) {
 void TCalcExp::EvaluatePlain(const Tokens& tokens, TDataRec* r) {
   SetDataRecNull(r);
   try {
-    TListLease lease(*this);
+    TSpareList<TDataRec*> lease(spareLists_);
     Stack& stack = lease.List;
     if (RunTokens(tokens, stack, r, false) && r->Kind != dkError) {
       CopyDataRec(Pop(stack), r);

@@ -6,6 +6,7 @@
 #include <deque>
 #include <memory>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -19,6 +20,7 @@ namespace tw::engine {
 class TCalcExp;
 struct TExpToken;
 struct TBoundReads;
+struct TCellRead;
 // A function routine: writes the result r from the arguments (element 0 the last argument).
 using FunctionRoutine = void (*)(TCalcExp& calc, TDataRec* r, const TExpParams& args);
 
@@ -67,21 +69,29 @@ class TCalcExp {
   // formula are read once.
   using TPrograms = std::unordered_map<std::string_view, std::shared_ptr<const TProgram>>;
 
-  std::shared_ptr<const TProgram> ProgramOf(std::string_view compiled, std::string_view body);
+  // The program of a compiled text; shared: found by its text among those read before.
+  std::shared_ptr<const TProgram> ProgramOf(std::string_view compiled, std::string_view body,
+                                            bool shared);
+  std::shared_ptr<const TProgram> ReadProgram(std::string_view compiled, std::string_view body);
   bool RunTokens(const Tokens& tokens, Stack& stack, TDataRec* result, bool aggregates);
+  bool RunTokens(const std::vector<TExpToken>& tokens, Stack& stack, TDataRec* result,
+                 bool aggregates);
+  // One token run: 1 goes on, 0 ends the run (true), -1 ends it failed (false).
+  int RunToken(const TExpToken& token, Stack& stack, TDataRec* result, bool aggregates);
   void PushOperand(const TExpToken& token, Stack& stack);
   void ApplyOperator(const TExpToken& token, Stack& stack);
   // The token's reads bound for the current provider and generation (bound again if not).
+  // A cell token bound for the current provider and generation.
+  void BindCell(const TExpToken& token, TCellRead& read);
+  // An area token's reads bound for the current provider and generation (bound again if not).
   const TBoundReads& BoundReads(const TExpToken& token);
   void CallFunction(Stack& stack);
-  void CallAggregate(int index, const std::string& token, int parts, Stack& stack);
-  void EvaluateConditional(Tokens tokens, TDataRec* r);
-  void EvaluateIfCall(const Tokens& call, TDataRec* r);
+  void CallAggregate(int index, std::string_view token, int parts, Stack& stack);
+  void EvaluateConditional(std::span<const TExpToken* const> tokens, TDataRec* r);
+  void EvaluateIfCall(std::span<const TExpToken* const> call, TDataRec* r);
   void EvaluatePlain(const Tokens& tokens, TDataRec* r);
   TDataRec* Pop(Stack& stack);
   std::string BalanceDecimals();
-
-  struct TListLease;
 
   int depth_ = 0;
   // The values handed out since the top-level evaluation began, in chunks kept for the next.
@@ -89,6 +99,8 @@ class TCalcExp {
   size_t valuesUsed_ = 0;
   // Operand stacks and argument lists given back for the next run (no allocation per run).
   std::vector<std::vector<TDataRec*>> spareLists_;
+  std::vector<Tokens> spareTokenLists_;
+  std::vector<size_t> argumentEnds_;  // scratch of the IF argument split
   std::deque<TExpToken> literals_;  // IF results put in place of their calls
   TPrograms programs_;
   std::array<FunctionRoutine, 154> routines_{};

@@ -1,9 +1,12 @@
 #include "formula/exp_program.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 
 #include "core/exception.h"
 #include "core/number_text.h"
+#include "formula/data_rec.h"
 #include "formula/zz2hz.h"
 #include "platform/text/gbk.h"
 
@@ -50,8 +53,16 @@ bool IsSplitOperator(std::string_view t) {
   return false;
 }
 
-std::string Inner(std::string_view token) {
-  return token.size() >= 2 ? std::string(token.substr(1, token.size() - 2)) : std::string();
+// The payload as the part of the token's text from at on, less cut characters at its end.
+void SetPayload(TExpToken& t, size_t at, size_t cut) {
+  const size_t size = t.Text.size();
+  t.PayloadAt = static_cast<uint32_t>(std::min(at, size));
+  t.PayloadSize = static_cast<uint32_t>(size >= at + cut ? size - at - cut : 0);
+}
+
+// Between the first and the last character.
+void SetInner(TExpToken& t) {
+  if (t.Text.size() >= 2) SetPayload(t, 1, 1);
 }
 
 void ReadOperand(std::string_view token, TExpToken& t) {
@@ -60,10 +71,10 @@ void ReadOperand(std::string_view token, TExpToken& t) {
   const char c = token[0];
   if (c == '#') {
     t.Operand = TOperandKind::Date;
-    t.Payload = Inner(token);
+    SetInner(t);
   } else if (c == '"') {
     t.Operand = TOperandKind::Text;
-    t.Payload = Inner(token);
+    SetInner(t);
   } else if (token.find(':', 1) != std::string_view::npos) {
     t.Operand = TOperandKind::Area;
   } else if (c == '@') {
@@ -73,9 +84,11 @@ void ReadOperand(std::string_view token, TExpToken& t) {
     if (offset.empty() || offset.find('.') != std::string_view::npos) return;
     if (!core::TryParseInt(offset, &t.Offset)) return;
     t.Operand = TOperandKind::Period;
-    t.Payload = std::string(token.substr(end));
+    SetPayload(t, end, 0);
   } else {
-    const auto is = [token](std::string_view word) { return text::AnsiSameText(token, word); };
+    const auto is = [token](std::string_view word) {
+      return token.size() == word.size() && text::AnsiSameText(token, word);
+    };
     if (is("NULL")) {
       t.Operand = TOperandKind::Null;
     } else if (is("TRUE") || is("T") || is("FALSE") || is("F")) {
@@ -125,10 +138,10 @@ TExpToken ReadExpToken(std::string_view text) {
     t.Kind = TTokenKind::Stop;
   } else if (text.starts_with(kSumIfToken)) {
     t.Kind = TTokenKind::SumIf;
-    t.Payload = std::string(text.substr(kSumIfToken.size()));
+    SetPayload(t, kSumIfToken.size(), 0);
   } else if (text.starts_with(kCountIfToken)) {
     t.Kind = TTokenKind::CountIf;
-    t.Payload = std::string(text.substr(kCountIfToken.size()));
+    SetPayload(t, kCountIfToken.size(), 0);
   } else if (t.IsOpen) {
     t.Kind = TTokenKind::Open;
   } else if (IsOperandStart(text[0])) {
@@ -139,6 +152,75 @@ TExpToken ReadExpToken(std::string_view text) {
     t.Kind = TTokenKind::Bad;
   }
   return t;
+}
+
+// The literal token that stands for an IF result when the call is replaced by it.
+std::string LiteralText(const TDataRec& w) {
+  switch (w.Kind) {
+    case dkEmpty: return "NULL";
+    case dkInteger: return std::to_string(w.IntValue);
+    case dkNumber: return core::FloatToPlainText(18, w.FloatValue);
+    case dkLogical: return w.BoolValue ? "T" : "F";
+    case dkText: return "\"" + w.TextValue + "\"";
+    case dkDate: return "#" + w.TextValue + "#";
+    default: return std::string();
+  }
+}
+
+// The literal token ReadExpToken(LiteralText(w)) gives, made without the text where the
+// value's kind allows (numbers between 1e-4 and 1e18, integers, logicals, empty); its Text is
+// then left empty (only operators and cells are told by their text).
+TExpToken LiteralToken(const TDataRec& w) {
+  const auto number = [](long double magnitude, bool negative) {
+    TExpToken t;
+    t.Kind = negative ? TTokenKind::Operator : TTokenKind::Operand;
+    t.Operator = negative ? TOperatorKind::NegativeNumber : TOperatorKind::Unknown;
+    t.Operand = negative ? TOperandKind::Raise : TOperandKind::Number;
+    t.Number = negative ? -magnitude : magnitude;
+    t.IsIfIndex = !negative && magnitude == 15;  // the text "15"
+    return t;
+  };
+  switch (w.Kind) {
+    case dkInteger:
+      return number(std::fabs(static_cast<long double>(w.IntValue)), w.IntValue < 0);
+    case dkNumber: {
+      static const std::array<long double, 22> kPowers = [] {
+        std::array<long double, 22> powers{};
+        powers[0] = 1;
+        for (size_t k = 1; k < powers.size(); ++k) powers[k] = powers[k - 1] * 10;
+        return powers;
+      }();
+      const long double x = w.FloatValue;
+      if (x == 0) return number(0, false);  // "0"
+      if (!std::isfinite(x)) break;
+      std::string digits;
+      int intDigits = 0;
+      core::EighteenDigits(x, &digits, &intDigits);
+      // Without an exponent the plain text is these digits with the point placed, which reads
+      // back as their whole number over a power of ten (both exact: one rounding, as strtold).
+      if (intDigits < -3 || intDigits > 18 || digits.size() != 18) break;
+      uint64_t whole = 0;
+      for (char c : digits) whole = whole * 10 + static_cast<uint64_t>(c - '0');
+      return number(static_cast<long double>(whole) / kPowers[static_cast<size_t>(18 - intDigits)],
+                    x < 0);
+    }
+    case dkLogical: {
+      TExpToken t;
+      t.Kind = TTokenKind::Operand;
+      t.Operand = TOperandKind::Logical;
+      t.Flag = w.BoolValue != 0;
+      return t;
+    }
+    case dkEmpty: {
+      TExpToken t;
+      t.Kind = TTokenKind::Operand;
+      t.Operand = TOperandKind::Null;
+      return t;
+    }
+    default:
+      break;
+  }
+  return ReadExpToken(LiteralText(w));
 }
 
 std::vector<TExpToken> ReadExpTokens(std::string_view body) {

@@ -11,6 +11,8 @@
 
 namespace tw::engine {
 
+struct TDataRec;
+
 enum class TTokenKind : uint8_t {
   Stop,       // an empty token: the run ends there
   SumIf,      // "(SUMIF;" ... "%)%" (an aggregate only where aggregates are read)
@@ -55,33 +57,54 @@ enum class TOperatorKind : uint8_t {
   Unknown,  // pops two operands and gives the error value
 };
 
-// The reads of a cell or area operand bound for one provider (ICalcExp::BindCellRead), good
-// while the binding generation stays.
+// The reads of an area operand bound for one provider (ICalcExp::BindCellRead), good while
+// the binding generation stays.
 struct TBoundReads {
   const void* Provider = nullptr;
   uint64_t Generation = 0;
-  std::vector<std::string> Names;   // an area's cells; none for a cell
-  std::vector<TCellBinding> Cells;  // one per name (one for a cell)
-  bool ByName = false;              // an area not bound: read by the names asked each time
+  std::vector<std::string> Names;   // the area's cells
+  std::vector<TCellBinding> Cells;  // one per name
+  bool ByName = false;              // not bound: read by the names asked each time
+};
+
+// A cell operand's read as last bound for a provider (For) at a binding generation (At).
+struct TCellRead {
+  TCellBinding Binding;
+  const void* For = nullptr;
+  uint64_t At = 0;
 };
 
 struct TExpToken {
-  std::string Text;     // the token as compiled
-  std::string Payload;  // see the kinds
   long double Number = 0;
+  std::string Text;  // the token as compiled
   int Offset = 0;
+  uint32_t PayloadAt = 0, PayloadSize = 0;  // the payload (see the kinds): a part of Text
   TTokenKind Kind = TTokenKind::Bad;
   TOperandKind Operand = TOperandKind::Raise;
   TOperatorKind Operator = TOperatorKind::Unknown;
   bool Flag = false;
   // For the IF rewriting: ")" , "(", the IF function index "15", a splitting operator.
   bool IsClose = false, IsOpen = false, IsIfIndex = false, IsSplit = false;
-  // Cell and area operands: their reads as last bound, made on first use.
+  // A cell operand's bound read, a place its owner gives it (none: read by name each time).
+  TCellRead* Read = nullptr;
+  // An area operand's reads, made on first use.
   mutable std::unique_ptr<TBoundReads> Bound;
+
+  std::string_view Payload() const {
+    return std::string_view(Text).substr(PayloadAt, PayloadSize);
+  }
 };
 
 // One token classified.
 TExpToken ReadExpToken(std::string_view text);
+
+// The literal that stands for an IF result when its call is replaced by it ("NULL", digits,
+// "T"/"F", a quoted text, "#date#"; empty for other kinds).
+std::string LiteralText(const TDataRec& value);
+// ReadExpToken(LiteralText(value)), made without the text where the value allows (numbers
+// from 1e-4 below 1e18, integers, logicals, empty); such a token's Text is left empty (only
+// operators and cells are told by their text).
+TExpToken LiteralToken(const TDataRec& value);
 
 // The tokens of a compiled formula's body; raises core::Exception for an aggregate without
 // its end mark.

@@ -1,6 +1,7 @@
 #include "model/value_kinds.h"
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "model/cell_report.h"
@@ -243,8 +244,20 @@ bool TFltCell::NumberToValueText(long double number, std::string& text) const {
   // same 18 digits, so fixing the number itself gives the text validating that text gives.
   const long double size = std::fabs(number);
   if (!std::isfinite(number) || (size != 0 && (size < 1e-4L || size >= 1e17L))) return false;
-  text = core::FloatToFixedText(number, ShownDecimals());
+  const int decimals = ShownDecimals();
+  if (MemoDecimals_ == decimals && MemoLen_ == DataLen_ &&
+      std::memcmp(&MemoNumber_, &number, 10) == 0) {
+    text = MemoText_;
+    return true;
+  }
+  text = core::FloatToFixedText(number, decimals);
   if (!NumberFitsDataLen(text, DataLen_)) text.clear();
+  if (decimals >= 0 && decimals <= 127) {
+    MemoDecimals_ = static_cast<int8_t>(decimals);
+    MemoLen_ = DataLen_;
+    MemoNumber_ = number;
+    MemoText_ = text;
+  }
   return true;
 }
 

@@ -87,6 +87,12 @@ class TFltCell : public TDataCellImpl {
   mutable long double Number_ = 0;
   mutable int8_t FixedDecimals_ = kNotRead;
   uint8_t DecLen_ = 0;
+  // The text NumberToValueText last gave, for its number, decimals and data length (a
+  // calculation writes the same result again and again).
+  mutable int8_t MemoDecimals_ = -1;
+  mutable int MemoLen_ = 0;
+  mutable long double MemoNumber_ = 0;
+  mutable std::string MemoText_;
   bool Havesprt_ = false;
 };
 

@@ -191,7 +191,9 @@ void TReportExpMgr::CalcCell(model::TDataCell& cell) {
   try {
     if (!IsCellExpEnabled(cell)) return;  // which makes the cell the current one
     const model::TCellExp& exp = *cell.CellExp();
-    if (text::AnsiSameText(exp.Exp.Zz, "self()")) return;
+    // Sizes first: a formula's text is seldom this short, and comparing it costs a read of it.
+    static constexpr std::string_view kSelf = "self()";
+    if (exp.Exp.Zz.size() == kSelf.size() && text::AnsiSameText(exp.Exp.Zz, kSelf)) return;
     const std::string& compiled = exp.Exp.Hz;
     TDataRec value;
     if (Report_.IsPlanar() && (compiled.find("(SUMIF;") != std::string::npos ||
@@ -318,8 +320,7 @@ std::vector<std::string> TReportExpMgr::SortedDependents(const std::string& cell
   if (name.find("->") == std::string::npos) name = Report_.Name + "->" + name;
   name = text::AnsiUpperCase(name);
   std::vector<std::string> dependents;
-  order->CollectDependents(name, &dependents);
-  order->SortByPosition(dependents);
+  order->CollectSortedDependents(name, &dependents);
   return dependents;
 }
 

@@ -210,8 +210,11 @@ const std::string* TMemTabDataSet::StoredValue(int field) const {
 }
 
 void TMemTabDataSet::StoreValue(int field, std::string value) {
-  // The entries before the change find the record in the tags when it is posted.
-  if (!appendPending_) MakeCurrentEntries();
+  // The entries before a key changes find the record in the tags when it is posted.
+  if (!appendPending_ && IsKeyField(field)) {
+    MakeCurrentEntries();
+    keyWritten_ = true;
+  }
   auto& values = fields_[field].values;
   // A field added after records existed grows to reach the record.
   if (curRec_ >= static_cast<int>(values.size())) values.resize(curRec_ + 1);
@@ -252,6 +255,7 @@ int TMemTabDataSet::EntryRecord(const std::string& entry) {
 // moving through the rows only reads.
 void TMemTabDataSet::SetCurrentRecord(int record) {
   curRec_ = record;
+  keyWritten_ = false;
   if (record >= 0) {
     currentEntriesDue_ = true;
     return;
@@ -714,7 +718,7 @@ void TMemTabDataSet::Post(bool check) {
     }
     appendPending_ = false;
     currentEntriesDue_ = false;
-  } else {
+  } else if (keyWritten_) {
     MakeCurrentEntries();
     // An edit moves the record's entry in every tag whose key changed; a failure puts every
     // tag back as it was.
@@ -756,6 +760,7 @@ void TMemTabDataSet::Post(bool check) {
       curPos_ = savedPos;
       throw;
     }
+    keyWritten_ = false;
   }
   eof_ = bof_ = false;
   ChangeHook();
@@ -829,6 +834,7 @@ void TMemTabDataSet::AddField(std::string_view name, char type, int size, uint8_
   fieldNames_.emplace(f.name, index);
   fields_.push_back(std::move(f));
   for (auto& tag : tags_) tag->keyFieldSet.resize(fields_.size());
+  anyKeyField_.resize(fields_.size());
 }
 
 void TMemTabDataSet::AddIndexTag(std::string_view name, std::string_view expression, bool unique,
@@ -846,6 +852,7 @@ void TMemTabDataSet::AddIndexTag(std::string_view name, std::string_view express
     if (index < 0) throw core::Exception(kMsgBadKeyField);
     tag->keyFields.push_back(index);
     tag->keyFieldSet[index] = true;
+    anyKeyField_[index] = true;
   };
   std::string_view rest = expression;
   for (size_t plus = rest.find('+'); plus != std::string_view::npos; plus = rest.find('+')) {
@@ -856,6 +863,7 @@ void TMemTabDataSet::AddIndexTag(std::string_view name, std::string_view express
   tag->unique = unique;
   tag->ascending = !descending;
   tags_.push_back(std::move(tag));
+  keyWritten_ = true;  // a new tag's entry of the current record is made at the next post
 }
 
 // --- callbacks ---------------------------------------------------------------------------

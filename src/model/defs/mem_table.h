@@ -159,6 +159,7 @@ class TMemTabDataSet : public core::TMyInterfacedObject, public IDataset {
   // knownEntry nullptr: made from the record when the quick probes miss.
   int LocateForChange(TTagDef& tag, int record, const std::string* knownEntry, int hint);
   void MakeCurrentEntries();
+  bool IsKeyField(int field) const { return field < static_cast<int>(anyKeyField_.size()) && anyKeyField_[field]; }
   int LocateForMove(TTagDef& tag, int record);
   int SearchEntry(const TTagDef& tag, const std::string& entry, int record) const;
   bool Accepted(int position);
@@ -176,6 +177,8 @@ class TMemTabDataSet : public core::TMyInterfacedObject, public IDataset {
   int curRec_ = -1;
   int curPos_ = -1;
   bool currentEntriesDue_ = false;  // the tags' currentEntry not made yet for curRec_
+  bool keyWritten_ = false;         // a key field of curRec_ written since its entries were made
+  std::vector<bool> anyKeyField_;   // by field index: a key field of some tag
   std::unique_ptr<MetaData> metaData_;
   std::unique_ptr<core::TListenerMgr> listeners_;  // one listener per owner
   DatasetFilter filter_;

@@ -92,10 +92,11 @@ struct DrawTarget {
 bool ResolveTarget(HDC dc, DrawTarget* out);
 
 // Printer DCs (print_dc.cpp): the raster layer of the open page as the target; a context on
-// the page's document for text and plain shapes, in device units, after the pixels drawn so far are laid down
+// the page's document for text and plain shapes, in device units, after the pixels drawn so far
+// and the boxes waiting under the drawing's device box (all of them without one) are laid down
 // beneath it (nullptr for other DCs); device capabilities (false for other DCs).
 bool ResolvePrinterTarget(DeviceContext* d, DrawTarget* out);
-cairo_t* BeginDocumentText(DeviceContext* d);
+cairo_t* BeginDocumentText(DeviceContext* d, const RECT* box);
 // A solid box in dots on the open page's document, already cut to what is visible.
 void QueuePrinterBox(DeviceContext* d, const RECT& box, uint32_t color);
 bool PrinterDeviceCaps(DeviceContext* d, int index, int* value);

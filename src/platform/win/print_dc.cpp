@@ -3,11 +3,13 @@
 #include <cairo-pdf.h>
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/text/encoding.h"
@@ -18,6 +20,36 @@
 
 namespace win {
 namespace detail {
+namespace {
+
+// Boxes of one colour as fewer boxes covering the same dots: duplicates dropped, boxes of one
+// band that touch or overlap joined, then boxes of one column likewise (a ruled table's cell
+// edges become its lines).
+void MergeBoxes(std::vector<RECT>* boxes) {
+  auto join = [boxes](auto sameBand, auto before, auto reaches, auto extend) {
+    std::sort(boxes->begin(), boxes->end(), before);
+    std::vector<RECT> out;
+    for (const RECT& r : *boxes) {
+      if (!out.empty() && sameBand(out.back(), r) && reaches(out.back(), r)) extend(out.back(), r);
+      else out.push_back(r);
+    }
+    boxes->swap(out);
+  };
+  join([](const RECT& a, const RECT& b) { return a.top == b.top && a.bottom == b.bottom; },
+       [](const RECT& a, const RECT& b) {
+         return std::tie(a.top, a.bottom, a.left, a.right) < std::tie(b.top, b.bottom, b.left, b.right);
+       },
+       [](const RECT& a, const RECT& b) { return b.left <= a.right; },
+       [](RECT& a, const RECT& b) { a.right = std::max(a.right, b.right); });
+  join([](const RECT& a, const RECT& b) { return a.left == b.left && a.right == b.right; },
+       [](const RECT& a, const RECT& b) {
+         return std::tie(a.left, a.right, a.top, a.bottom) < std::tie(b.left, b.right, b.top, b.bottom);
+       },
+       [](const RECT& a, const RECT& b) { return b.top <= a.bottom; },
+       [](RECT& a, const RECT& b) { a.bottom = std::max(a.bottom, b.bottom); });
+}
+
+}  // namespace
 
 // Shapes and pictures are rendered into a transparent layer of the page in dots; before text
 // is set on the document the pixels drawn so far go down beneath it as one picture of their
@@ -28,10 +60,15 @@ struct PrinterJob {
   std::string output;
   cairo_surface_t* layer = nullptr;  // ARGB32, the open page only
   RECT touched{0, 0, 0, 0};
-  // Solid boxes of one colour waiting to go down as one fill: a ruled page is hundreds of
-  // them, and one document operation each costs more than drawing them.
-  std::vector<RECT> boxes;
-  uint32_t boxColor = 0;
+  // Solid boxes waiting to go down, one fill per colour: a ruled page is hundreds of them, and
+  // one document operation each costs more than drawing them. The colours go down in the order
+  // they came; a box that a later colour's box overlaps sends what waits down first.
+  struct BoxGroup {
+    uint32_t color = 0;
+    std::vector<RECT> boxes;
+    RECT bounds{0, 0, 0, 0};
+  };
+  std::vector<BoxGroup> boxGroups;
   bool inPage = false;
   bool failed = false;
   int pagesDone = 0;
@@ -49,18 +86,56 @@ struct PrinterJob {
     if (layer) cairo_surface_destroy(layer);
     layer = nullptr;
     touched = RECT{0, 0, 0, 0};
-    boxes.clear();
+    boxGroups.clear();
+  }
+  static bool Overlap(const RECT& a, const RECT& b) {
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+  }
+  static bool GroupOverlaps(const BoxGroup& g, const RECT& box) {
+    if (!Overlap(g.bounds, box)) return false;
+    for (const RECT& r : g.boxes)
+      if (Overlap(r, box)) return true;
+    return false;
+  }
+  bool BoxesOverlap(const RECT& box) const {
+    for (const BoxGroup& g : boxGroups)
+      if (GroupOverlaps(g, box)) return true;
+    return false;
+  }
+  void QueueBox(const RECT& box, uint32_t color) {
+    size_t g = 0;
+    while (g < boxGroups.size() && boxGroups[g].color != color) ++g;
+    for (size_t later = g + 1; later < boxGroups.size(); ++later) {
+      if (GroupOverlaps(boxGroups[later], box)) {
+        FlushBoxes();
+        g = 0;
+        break;
+      }
+    }
+    if (g == boxGroups.size()) {
+      boxGroups.push_back(BoxGroup{color, {}, box});
+    } else {
+      RECT& b = boxGroups[g].bounds;
+      b = RECT{std::min(b.left, box.left), std::min(b.top, box.top), std::max(b.right, box.right),
+               std::max(b.bottom, box.bottom)};
+    }
+    boxGroups[g].boxes.push_back(box);
   }
   void FlushBoxes() {
-    if (boxes.empty() || !document) return;
-    cairo_t* cr = cairo_create(document);
-    cairo_scale(cr, PointsPerDotX(), PointsPerDotY());
-    cairo_set_source_rgb(cr, ((boxColor >> 16) & 0xFF) / 255.0, ((boxColor >> 8) & 0xFF) / 255.0,
-                         (boxColor & 0xFF) / 255.0);
-    for (const RECT& r : boxes) cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
-    cairo_fill(cr);
-    cairo_destroy(cr);
-    boxes.clear();
+    if (boxGroups.empty()) return;
+    if (document) {
+      cairo_t* cr = cairo_create(document);
+      cairo_scale(cr, PointsPerDotX(), PointsPerDotY());
+      for (BoxGroup& g : boxGroups) {
+        MergeBoxes(&g.boxes);
+        cairo_set_source_rgb(cr, ((g.color >> 16) & 0xFF) / 255.0, ((g.color >> 8) & 0xFF) / 255.0,
+                             (g.color & 0xFF) / 255.0);
+        for (const RECT& r : g.boxes) cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
+        cairo_fill(cr);
+      }
+      cairo_destroy(cr);
+    }
+    boxGroups.clear();
   }
   double PointsPerDotX() const { return 72.0 / page.dpiX; }
   double PointsPerDotY() const { return 72.0 / page.dpiY; }
@@ -111,10 +186,12 @@ bool ResolvePrinterTarget(DeviceContext* d, DrawTarget* out) {
   return true;
 }
 
-cairo_t* BeginDocumentText(DeviceContext* d) {
+cairo_t* BeginDocumentText(DeviceContext* d, const RECT* box) {
   if (!d || !d->printer || !d->printer->inPage) return nullptr;
   PrinterJob& job = *d->printer;
-  job.LayDownPixels();
+  // Boxes waiting beneath the drawing go down first; the others may wait for more of their
+  // colour (the text between a page's rules would otherwise cut them into one fill per cell).
+  if (job.touched.right > job.touched.left || !box || job.BoxesOverlap(*box)) job.LayDownPixels();
   cairo_t* cr = cairo_create(job.document);
   cairo_scale(cr, job.PointsPerDotX(), job.PointsPerDotY());
   return cr;
@@ -123,9 +200,8 @@ cairo_t* BeginDocumentText(DeviceContext* d) {
 void QueuePrinterBox(DeviceContext* d, const RECT& box, uint32_t color) {
   if (!d || !d->printer || !d->printer->inPage || box.right <= box.left || box.bottom <= box.top) return;
   PrinterJob& job = *d->printer;
-  if (job.touched.right > job.touched.left || (!job.boxes.empty() && job.boxColor != color)) job.LayDownPixels();
-  job.boxColor = color;
-  job.boxes.push_back(box);
+  if (job.touched.right > job.touched.left) job.LayDownPixels();
+  job.QueueBox(box, color);
 }
 
 bool PrinterDeviceCaps(DeviceContext* d, int index, int* value) {

@@ -43,11 +43,13 @@ class ShapeSink {
   // A context for paths within the device box (grown by the pen).
   cairo_t* Path(RECT box) {
     if (cr_) return cr_;
-    cr_ = BeginDocumentText(p_.Dc());
-    if (!cr_) return nullptr;
-    cairo_translate(cr_, p_.Target().originX, p_.Target().originY);
     const int grow = p_.PenWidthDevice() + 1;
     win::InflateRect(&box, grow, grow);
+    RECT onPage = box;
+    win::OffsetRect(&onPage, p_.Target().originX, p_.Target().originY);
+    cr_ = BeginDocumentText(p_.Dc(), &onPage);
+    if (!cr_) return nullptr;
+    cairo_translate(cr_, p_.Target().originX, p_.Target().originY);
     const std::vector<RECT>& visible = p_.Target().visible.Rects();
     const bool inside = visible.size() == 1 && box.left >= visible[0].left && box.top >= visible[0].top &&
                         box.right <= visible[0].right && box.bottom <= visible[0].bottom;

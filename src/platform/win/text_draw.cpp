@@ -19,6 +19,7 @@
 #include "platform/win/gdi_state.h"
 #include "platform/win/draw.h"
 #include "platform/win/painter.h"
+#include "platform/win/region.h"
 
 namespace win {
 
@@ -173,6 +174,25 @@ PangoLayout* MakeLayout(const FontSpec& f, const std::string& utf8) {
   return layout;
 }
 
+// Gives the shared context the mapping and surface kind of cr. Only a change is passed on:
+// pango takes every update, even to the same matrix, as a new context and lays out every kept
+// text again (a printed page is drawn at one scale throughout).
+void MatchContext(cairo_t* cr, PangoLayout* layout) {
+  static cairo_matrix_t last;
+  static cairo_surface_type_t lastKind;
+  static bool known = false;
+  cairo_matrix_t m;
+  cairo_get_matrix(cr, &m);
+  const cairo_surface_type_t kind = cairo_surface_get_type(cairo_get_target(cr));
+  if (known && kind == lastKind && m.xx == last.xx && m.yx == last.yx && m.xy == last.xy && m.yy == last.yy &&
+      pango_layout_get_context(layout) == SharedContext())
+    return;
+  pango_cairo_update_layout(cr, layout);
+  last = m;
+  lastKind = kind;
+  known = true;
+}
+
 // Laid-out texts are kept (a report repaints the same texts again and again); the caller holds
 // the pango lock.
 PangoLayout* CachedLayout(const FontSpec& f, const std::string& gbk) {
@@ -200,10 +220,9 @@ int Width(const FontSpec& f, const std::string& gbk) {
   std::string key = FontKey(f, false) + gbk;
   std::lock_guard lock(PangoMutex());
   if (auto it = cache.find(key); it != cache.end()) return it->second;
-  PangoLayout* layout = MakeLayout(f, text::GbkToUtf8(gbk));
+  // Measured with the layout that draws it: a text is mostly measured just before it is drawn.
   PangoRectangle logical;
-  pango_layout_get_extents(layout, nullptr, &logical);
-  g_object_unref(layout);
+  pango_layout_get_extents(CachedLayout(f, gbk), nullptr, &logical);
   int w = PANGO_PIXELS(logical.width);
   if (cache.size() > 20000) cache.clear();
   cache[key] = w;
@@ -223,11 +242,12 @@ void DrawRun(HDC dc, double x, double y, const std::string& gbk, const RECT* dev
   FontSpec f = SpecOf(d->a.font);
   Metrics m = MetricsOf(f);
   double sx = std::fabs(ScaleX(d->a, 1)), sy = std::fabs(ScaleY(d->a, 1));
-  // A printer page keeps text as text in its document; other targets draw on their pixels.
-  cairo_t* cr = BeginDocumentText(d);
-  if (!cr) cr = cairo_create(t.surface);
-  cairo_translate(cr, t.originX, t.originY);
   std::lock_guard lock(PangoMutex());
+  // Where the text can put ink: the visible area, or the run's own box when it lies inside.
+  RECT box = area.Rects()[0];
+  for (const RECT& r : area.Rects())
+    box = RECT{std::min(box.left, r.left), std::min(box.top, r.top), std::max(box.right, r.right),
+               std::max(box.bottom, r.bottom)};
   // A clip costs a printed document more than the text; a plain run that lies inside one visible
   // rectangle needs none.
   bool clip = true;
@@ -249,7 +269,15 @@ void DrawRun(HDC dc, double x, double y, const std::string& gbk, const RECT* dev
     const RECT& r = area.Rects()[0];
     clip = !(std::min(x0, x1) >= r.left && std::min(y0, y1) >= r.top && std::max(x0, x1) <= r.right &&
              std::max(y0, y1) <= r.bottom);
+    if (!clip)
+      box = RECT{static_cast<int>(std::floor(std::min(x0, x1))), static_cast<int>(std::floor(std::min(y0, y1))),
+                 static_cast<int>(std::ceil(std::max(x0, x1))), static_cast<int>(std::ceil(std::max(y0, y1)))};
   }
+  OffsetRect(&box, t.originX, t.originY);
+  // A printer page keeps text as text in its document; other targets draw on their pixels.
+  cairo_t* cr = BeginDocumentText(d, &box);
+  if (!cr) cr = cairo_create(t.surface);
+  cairo_translate(cr, t.originX, t.originY);
   if (clip) {
     for (const RECT& r : area.Rects()) cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
     cairo_clip(cr);
@@ -269,7 +297,7 @@ void DrawRun(HDC dc, double x, double y, const std::string& gbk, const RECT* dev
     if (cellWidth > 0) shift = (cellWidth - PANGO_PIXELS(logical.width)) / 2.0;
     cairo_move_to(cr, shift, m.ascent - baseline);
     // The shared layouts belong to an unscaled context; only a scaled mapping needs its own.
-    if (sx != 1 || sy != 1) pango_cairo_update_layout(cr, layout);
+    if (sx != 1 || sy != 1) MatchContext(cr, layout);
     pango_cairo_show_layout(cr, layout);
     cairo_restore(cr);
   };

@@ -175,6 +175,46 @@ TEST_F(PrinterDc, SolidShapesStayShapesAndEverythingKeepsItsOrder) {
   EXPECT_EQ(q.DarkPixels(500, 150, 900, 250), 0);       // the white box covers them
 }
 
+// Boxes wait for more of their colour across the texts of a ruled table; where a later drawing
+// meets a waiting box, the order in which they were drawn still decides what lies on top.
+TEST_F(PrinterDc, WaitingBoxesKeepTheirOrderWhereLaterDrawingMeetsThem) {
+  ASSERT_GT(StartDoc(dc, &info), 0);
+  ASSERT_GT(StartPage(dc), 0);
+  HBRUSH gray = CreateSolidBrush(RGB(200, 200, 200));
+  HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
+  SelectObject(dc, GetStockObject(NULL_BRUSH));
+  for (int row = 0; row < 10; ++row)
+    for (int col = 0; col < 3; ++col) {
+      Rectangle(dc, 100 + col * 400, 100 + row * 100, 501 + col * 400, 201 + row * 100);
+      Text(130 + col * 400, 120 + row * 100, "金额" + std::to_string(row * 3 + col));
+    }
+  RECT cover{110, 110, 490, 190};  // over the first cell's text, inside its frame
+  FillRect(dc, &cover, white);
+  RECT under{100, 1300, 900, 1500}, between{500, 1350, 1300, 1450}, over{700, 1380, 1100, 1420};
+  FillRect(dc, &under, gray);
+  FillRect(dc, &between, white);
+  FillRect(dc, &over, gray);  // grey again, over the white
+  Text(150, 1320, "在灰上");   // over the first grey box
+  ASSERT_GT(EndPage(dc), 0);
+  ASSERT_GT(EndDoc(dc), 0);
+  DeleteObject(gray);
+  DeleteObject(white);
+
+  EXPECT_EQ(PdfImageCount(file, 1), 0);
+  const std::string text = PdfText(file, 1);
+  EXPECT_NE(text.find(text::GbkToUtf8("金额29")), std::string::npos);
+  PdfRaster r = RenderPdfPage(file, 1, 300);
+  EXPECT_EQ(r.DarkPixels(110, 110, 490, 190), 0);            // the white box hides the text
+  EXPECT_GT(r.DarkPixels(510, 110, 890, 190), 100);          // the next cell keeps its text
+  EXPECT_GT(r.DarkPixels(100, 1099, 1301, 1102), 1150);      // the table's bottom rule
+  EXPECT_GT(r.DarkPixels(99, 100, 102, 1101), 990);          // and its left rule
+  EXPECT_NEAR(static_cast<int>(r.At(300, 1480) & 0xFF), 200, 8);   // grey
+  EXPECT_EQ(r.At(600, 1440) & 0xFFFFFF, 0xFFFFFFu);              // white over the grey
+  EXPECT_NEAR(static_cast<int>(r.At(900, 1400) & 0xFF), 200, 8);   // grey over the white
+  EXPECT_EQ(r.At(1200, 1400) & 0xFFFFFF, 0xFFFFFFu);             // white beyond the grey
+  EXPECT_GT(r.DarkPixels(150, 1320, 500, 1380), 100);       // the text over the grey
+}
+
 TEST_F(PrinterDc, LandscapePagesAreWide) {
   HDC wide = CreatePrinterDC(PRINTERPAGE{3508, 2480, 300, 300});
   ASSERT_GT(StartDoc(wide, &info), 0);

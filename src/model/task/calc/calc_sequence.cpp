@@ -82,37 +82,71 @@ const std::vector<TExpCell*>& TExpCalcSequence::ReadersOf(const std::string& key
   static const std::vector<TExpCell*> kNone;
   if (!ReadersValid_) {
     Readers_.clear();
-    for (const auto& entry : Entries_)
+    for (const auto& entry : Entries_) {
+      entry->Readers_ = nullptr;
+      entry->First_ = nullptr;
       for (const std::string& read : entry->ReadNames) Readers_[Key(read)].push_back(entry.get());
+    }
     ReadersValid_ = true;
   }
   auto it = Readers_.find(key);
   return it == Readers_.end() ? kNone : it->second;
 }
 
-void TExpCalcSequence::CollectDependents(const std::string& name,
-                                         std::vector<std::string>* out) const {
-  // Depth first over the readers, as a walk of the whole order would meet them.
-  std::unordered_map<std::string, bool> taken;
-  for (const std::string& known : *out) taken[Key(known)] = true;
+std::vector<const TExpCell*> TExpCalcSequence::DependentEntries(
+    const std::string& name, const std::vector<std::string>& known) const {
+  // Depth first over the readers, as a walk of the whole order would meet them; a name is
+  // taken once (marked on the entry it finds: entries of one name in other cases count once).
+  const std::vector<TExpCell*>& start = ReadersOf(Key(name));  // makes the readers first
+  const uint64_t walk = ++Walks_;
+  const auto first = [this](const TExpCell& entry) {
+    if (!entry.First_) entry.First_ = Find(entry.Name);
+    return entry.First_;
+  };
+  // A known name that no entry has is read by no entry either: nothing to mark.
+  for (const std::string& known_name : known)
+    if (const TExpCell* entry = Find(known_name)) entry->TakenIn_ = walk;
+  std::vector<const TExpCell*> found;
   struct Frame {
     const std::vector<TExpCell*>* readers;
     size_t next;
   };
-  std::vector<Frame> stack{{&ReadersOf(Key(name)), 0}};
+  std::vector<Frame> stack{{&start, 0}};
   while (!stack.empty()) {
     Frame& top = stack.back();
     if (top.next >= top.readers->size()) {
       stack.pop_back();
       continue;
     }
-    TExpCell* reader = (*top.readers)[top.next++];
-    const std::string key = Key(reader->Name);
-    if (taken[key]) continue;
-    taken[key] = true;
-    out->push_back(reader->Name);
-    stack.push_back({&ReadersOf(key), 0});
+    const TExpCell* reader = (*top.readers)[top.next++];
+    const TExpCell* named = first(*reader);
+    if (!named) named = reader;  // (an entry always finds itself or an earlier one)
+    if (named->TakenIn_ == walk) continue;
+    named->TakenIn_ = walk;
+    found.push_back(reader);
+    if (!reader->Readers_) reader->Readers_ = &ReadersOf(Key(reader->Name));
+    stack.push_back({reader->Readers_, 0});
   }
+  return found;
+}
+
+void TExpCalcSequence::CollectDependents(const std::string& name,
+                                         std::vector<std::string>* out) const {
+  for (const TExpCell* entry : DependentEntries(name, *out)) out->push_back(entry->Name);
+}
+
+void TExpCalcSequence::CollectSortedDependents(const std::string& name,
+                                               std::vector<std::string>* out) const {
+  std::vector<const TExpCell*> found = DependentEntries(name, {});
+  // By the positions of the entries the names find, as SortByPosition orders the names.
+  const auto position = [](const TExpCell* entry) {
+    return entry->First_ ? entry->First_->Position : -1;
+  };
+  std::stable_sort(found.begin(), found.end(), [&position](const TExpCell* a, const TExpCell* b) {
+    return position(a) < position(b);
+  });
+  out->clear();
+  for (const TExpCell* entry : found) out->push_back(entry->Name);
 }
 
 void TExpCalcSequence::SortByPosition(std::vector<std::string>& names) const {

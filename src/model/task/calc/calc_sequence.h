@@ -2,6 +2,7 @@
 // The calculation order of a task's formula cells: every entry comes after the entries it reads.
 // The order is kept as text in the task file (one "name=read,read" line per entry), searched by
 // name without regard to case, and answers which entries depend on a changed cell.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -21,6 +22,15 @@ class TExpCell {
 
   // True when the name (any case) is among the direct reads.
   bool Reads(const std::string& name) const;
+
+ private:
+  friend class TExpCalcSequence;
+  // The order's walk of dependents, worked out on first visit: the entries reading this
+  // entry's name, the entry the name finds (the first of equal names), the last walk that took
+  // the name. Reset whenever the order's readers are made anew.
+  mutable const std::vector<TExpCell*>* Readers_ = nullptr;
+  mutable const TExpCell* First_ = nullptr;
+  mutable uint64_t TakenIn_ = 0;
 };
 
 // Read names as entries keep them: sorted without regard to case (equal names keep their
@@ -51,6 +61,8 @@ class TExpCalcSequence {
   // Every entry that reads the name directly or through other entries, each once, in the
   // order of the walk (a cycle in the stored reads ends the walk).
   void CollectDependents(const std::string& name, std::vector<std::string>* out) const;
+  // CollectDependents of an empty list, then SortByPosition of the names found.
+  void CollectSortedDependents(const std::string& name, std::vector<std::string>* out) const;
   // Orders names by their entries' positions (names without an entry first, as given).
   void SortByPosition(std::vector<std::string>& names) const;
   // Reorders the entries by their positions (the builder sets them); indexes follow.
@@ -63,6 +75,9 @@ class TExpCalcSequence {
 
  private:
   const std::vector<TExpCell*>& ReadersOf(const std::string& key) const;
+  // The entries CollectDependents lists, in its order; known names count as taken.
+  std::vector<const TExpCell*> DependentEntries(const std::string& name,
+                                                const std::vector<std::string>& known) const;
   void Reindex();
 
   std::vector<std::unique_ptr<TExpCell>> Entries_;
@@ -70,6 +85,7 @@ class TExpCalcSequence {
   // Upper-case read name -> entries that read it directly, in order; made on first need.
   mutable std::unordered_map<std::string, std::vector<TExpCell*>> Readers_;
   mutable bool ReadersValid_ = false;
+  mutable uint64_t Walks_ = 0;  // walks of dependents so far (TExpCell::TakenIn_)
 };
 
 }  // namespace tw::model

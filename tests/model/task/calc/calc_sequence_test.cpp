@@ -99,6 +99,27 @@ TEST(CalcSequence, DependentsAreCollectedOnceAndSortedByPosition) {
   dependents.clear();
   cyclic.CollectDependents("R->A1", &dependents);
   EXPECT_EQ(dependents, (std::vector<std::string>{"R->B1", "R->A1"}));
+
+  // Collected and sorted in one step as the two steps give: with an entry's name in another
+  // case, a walk that meets later positions first, a cycle and a name nothing reads; again
+  // after the order changed.
+  TExpCalcSequence mixed;
+  mixed.LoadFromText(
+      "R->D1=R->C1,R->A1\r\nR->B1=R->A1\r\nR->C1=r->b1,R->A1\r\nr->b1=R->C1\r\nR->E1=R->D1");
+  for (int round = 0; round < 2; ++round) {
+    for (TExpCalcSequence* order : {&sequence, &cyclic, &mixed}) {
+      for (const char* start : {"R->A1", "r->c1", "R->B1", "R->Q1"}) {
+        std::vector<std::string> twoSteps, oneStep;
+        order->CollectDependents(start, &twoSteps);
+        order->SortByPosition(twoSteps);
+        order->CollectSortedDependents(start, &oneStep);
+        EXPECT_EQ(oneStep, twoSteps) << start << " " << round;
+      }
+    }
+    mixed.AddEntry("R->F1", {"R->E1", "R->A1"});
+    mixed.Get(0)->Position = 9;
+    mixed.SortEntriesByPosition();
+  }
 }
 
 TEST(CalcSequenceBuilder, CellsComeAfterWhatTheyReadAcrossReports) {
