@@ -11,22 +11,24 @@
 #include <fstream>
 #include <map>
 #include <mutex>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/exception.h"
 #include "core/file_funcs.h"
 #include "core/file_zip.h"
-#include "platform/vcl/errors.h"
 #include "core/folder_funcs.h"
+#include "core/string_map.h"
 #include "fuzz_runner.h"
 #include "model/defs/codes/code.h"
+#include "model/defs/codes/code_dictionary.h"
 #include "model/defs/task_reg_info.h"
 #include "model/report/report.h"
 #include "model/report/report_file_loader.h"
 #include "model/task/task.h"
 #include "platform/text/win_path.h"
+#include "platform/vcl/errors.h"
 #include "platform/win/answers.h"
 #include "platform/win/constants.h"
 #include "platform/win/picture.h"
@@ -34,14 +36,13 @@
 #include "platform/xls/workbook_reader.h"
 #include "platform/xls/xlsx_writer.h"
 #include "platform/zip/zip_archive.h"
+#include "server/http/http_session.h"
 #include "server/packages/data_package_format.h"
 #include "server/packages/data_package_loader.h"
 #include "server/packages/data_package_maker.h"
 #include "server/packages/fake_task.h"
 #include "server/packages/local_task_cache.h"
 #include "server/packages/task_package_maker.h"
-#include "core/string_map.h"
-#include "server/http/http_session.h"
 #include "server/rp_server.h"
 #include "server/server_records.h"
 
@@ -50,16 +51,17 @@ namespace {
 
 // A private root for the path mapping ("c:\..." lands below it), made once per process.
 const std::string& Root() {
-  static const std::string root = [] {
+  // Never destroyed: the exit handler below still needs it.
+  static const std::string* root = [] {
     std::string tmpl = std::filesystem::temp_directory_path().string() + "/tw_fuzz_XXXXXX";
-    std::string made = mkdtemp(tmpl.data());
-    text::SetRootFolder(made);
+    auto* made = new std::string(mkdtemp(tmpl.data()));
+    text::SetRootFolder(*made);
     // Questions a reader asks are answered at once: no dialog waits for a user.
     win::SetAnswerProvider([](win::Question&) { return win::IDYES; });
     std::atexit([] { std::filesystem::remove_all(Root()); });
     return made;
   }();
-  return root;
+  return *root;
 }
 
 // The local path of "c:\\" + relative (the mapping puts drive c under the root as "c").
@@ -164,7 +166,9 @@ Register codes({"codes",
                   return std::vector<std::string>{
                       "2\t2\r\n1201\t\xba\xcd\xc6\xbd\r\n11\t\xb1\xb1\r\n12\tT\r\n1101\tD\r\n",
                       "A\tfarm\r\n\tA01\tgrow\r\n\t\tA011\tx\r\nB\tmine\r\n",
-                      "1\r\nZ\tnot used\r\n", "3\t1\t2\r\n1\ta\tb\tc\r\n101\tx\r\n10101\ty\r\n"};
+                      "1\r\nZ\tnot used\r\n", "3\t1\t2\r\n1\ta\tb\tc\r\n101\tx\r\n10101\ty\r\n",
+                      "name=UNITS;style=new\r\nnote=x\r\nname=..\\up\r\nname=FLATS\r\n",
+                      "code.topcodehzexp=top(@rpt)\r\ncode.allowServerCodeCache=false\r\n"};
                 },
                 [](const std::string& s) {
                   Root();
@@ -186,6 +190,18 @@ Register codes({"codes",
                       for (int l = 0; l <= code.Level() + 1; ++l) code.getLevelLen(l);
                     } catch (const core::Exception&) {
                     }
+                  }
+                  // The same text as a folder's options file and list of server groups.
+                  WriteLocal("c/X.CO$", s);
+                  WriteLocal("c/server.DCD", s);
+                  model::TCodeDictionary dictionary;
+                  try {
+                    dictionary.LoadFolder("c:\\c");
+                    for (int i = 0; i < dictionary.count() && i < 100; ++i) {
+                      dictionary.GetName(i);
+                      dictionary.HasServerGroupFile(dictionary.GetName(i));
+                    }
+                  } catch (const core::Exception&) {
                   }
                 }});
 

@@ -2,6 +2,7 @@
 // against the road task open with JB shown. Only commands that act on the open task are fuzzed
 // (no file writers, scripts, printers or server requests): the run must not reach outside its
 // own root folder.
+#include <stdio.h>
 #include <stdlib.h>
 #include <strings.h>
 
@@ -51,16 +52,15 @@ class OpenRoad {
  public:
   OpenRoad() {
     std::string tmpl = std::filesystem::temp_directory_path().string() + "/tw_fuzz_XXXXXX";
-    root_ = mkdtemp(tmpl.data());
-    text::SetRootFolder(root_);
+    static const std::string* root = new std::string(mkdtemp(tmpl.data()));
+    std::atexit([] { std::filesystem::remove_all(*root); });
+    text::SetRootFolder(*root);
     host::StartLibrary();
     model::TTask::SetAllRights(true);
     core::ShellCopyOrMove(FixturePath("road"), kRoad, false);
     win::SetAnswerProvider([](win::Question&) { return 0; });
     Open();
   }
-  ~OpenRoad() { std::filesystem::remove_all(root_); }
-
   void Open() {
     control_ = std::make_unique<host::TVostrelPlugin>();
     control_->doCommand2("setprogress null");
@@ -71,10 +71,10 @@ class OpenRoad {
   host::TVostrelPlugin& Control() { return *control_; }
 
  private:
-  std::string root_;
   std::unique_ptr<host::TVostrelPlugin> control_;
 };
 
+// Made once and never destroyed: the control outlives every run.
 OpenRoad& Road() {
   static OpenRoad* road = new OpenRoad;
   return *road;
@@ -98,7 +98,9 @@ Register commands({"commands",
                      static int runs = 0;
                      // A fresh control now and then: the task's state must not drift far.
                      if (++runs % 500 == 0) Road().Open();
-                     Road().Control().doCommand2(s);
+                     std::string answer = Road().Control().doCommand2(s);
+                     // TW_FUZZ_SHOW=1 with --replay: what each command answered.
+                     if (getenv("TW_FUZZ_SHOW")) fprintf(stderr, "%s -> %s\n", s.c_str(), answer.c_str());
                    }});
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "formula/od_calculator.h"
 #include "formula/zz2hz.h"
 #include "fuzz_runner.h"
+#include "model/defs/lock_info.h"
 #include "model/defs/lock_parser.h"
 #include "model/defs/task_reg_info.h"
 #include "platform/scriptengine/program.h"
@@ -238,9 +239,20 @@ Register lockInfo({"lockinfo",
                          "</lockinfo>\r\n",
                          "<?xml version=\"1.0\" encoding=\"GBK\"?><lockinfo><operator id=\"7\" "
                          "name=\"x\" lockall=\"0\"><BB locked=\"1\" lcells=\"A1\"/></operator>"
-                         "</lockinfo>"};
+                         "</lockinfo>",
+                         "lockbbh=1;r1.allcell=false;r1.cells=A1,B2;JB.allcell=true;BB.cells="};
                    },
                    [](const std::string& s) {
+                     // The unit's own lock text ("lockbbh=1;r1.cells=A1,B2").
+                     model::TBbhLockInfo unit;
+                     unit.SetAllCellsCallback([](const std::string&) { return "A1,B1"; });
+                     unit.SetText(s);
+                     for (int i = 0; i < unit.ReportCount(); ++i) {
+                       const std::string name = unit.ReportAt(i)->ReportName();
+                       unit.IsCellLocked(name, "A1");
+                       unit.UnlockCells(name, "A1");
+                     }
+                     unit.GetText();
                      try {
                        model::TLockInfoTextParser parser(s);
                        for (int i = 0; i < parser.OperatorCount(); ++i) {

@@ -131,7 +131,20 @@ class Compiler {
   FuncDecl* cur_fn_ = nullptr;
   ClassInfo* cur_class_ = nullptr;  // class of the method being compiled
   int loop_depth_ = 0;
-  int nesting_ = 0;  // expression and statement nesting, bounded to protect the stack
+  int nesting_ = 0;  // expression, statement and type nesting, bounded to protect the stack
+  // One level of nesting for its scope; past kMaxNesting the compile stops with the message.
+  struct Nested {
+    Nested(Compiler& c, const char* message) : n(++c.nesting_) {
+      if (n > kMaxNesting) {
+        --n;
+        c.Error(message);
+      }
+    }
+    ~Nested() { --n; }
+    Nested(const Nested&) = delete;
+    Nested& operator=(const Nested&) = delete;
+    int& n;
+  };
   size_t fn_scope_base_ = 0;  // first scope of the routine being compiled
   // "with" subjects, innermost last: the expression that names the object or record.
   struct WithSubject {

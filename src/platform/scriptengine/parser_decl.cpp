@@ -257,6 +257,7 @@ const Type* Compiler::ParseTypeName() {
 }
 
 const Type* Compiler::ParseType(const std::string& name_for_new) {
+  Nested depth(*this, "Type nested too deeply");
   Token at = Cur();
   if (IsKw("RECORD")) return ParseRecordType(name_for_new);
   if (Cur().kind == Tok::LParen) return ParseEnumType(name_for_new);
@@ -532,6 +533,7 @@ void Compiler::ParseDirectives(FuncDecl* fn, bool in_class) {
 }
 
 void Compiler::ParseRoutine() {
+  Nested depth(*this, "Routine nested too deeply");
   Token at = Cur();
   bool is_class_method = AcceptKw("CLASS");
   FuncKind kind = IsKw("FUNCTION") ? FuncKind::Function

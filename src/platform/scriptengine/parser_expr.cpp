@@ -202,11 +202,7 @@ Expr* Compiler::MakeBinary(BinaryExpr::Op op, Expr* l, Expr* r, const Token& at)
 }
 
 Expr* Compiler::ParseExpr() {
-  struct Depth {
-    int& n;
-    ~Depth() { --n; }
-  } depth{++nesting_};
-  if (nesting_ > kMaxNesting) Error("Expression or statement nested too deeply");
+  Nested depth(*this, "Expression or statement nested too deeply");
   Expr* l = ParseSimple();
   for (;;) {
     Token at = Cur();
@@ -294,11 +290,7 @@ Expr* Compiler::ParseTerm() {
 }
 
 Expr* Compiler::ParseFactor() {
-  struct Depth {
-    int& n;
-    ~Depth() { --n; }
-  } depth{++nesting_};
-  if (nesting_ > kMaxNesting) Error("Expression or statement nested too deeply");
+  Nested depth(*this, "Expression or statement nested too deeply");
   Token at = Cur();
   if (AcceptKw("NOT")) {
     Expr* e = ParseFactor();

@@ -30,11 +30,7 @@ void Compiler::ParseStatementList(std::vector<Stmt*>& out, std::initializer_list
 }
 
 Stmt* Compiler::ParseStatement() {
-  struct Depth {
-    int& n;
-    ~Depth() { --n; }
-  } depth{++nesting_};
-  if (nesting_ > kMaxNesting) Error("Expression or statement nested too deeply");
+  Nested depth(*this, "Expression or statement nested too deeply");
   Token at = Cur();
   if (at.kind == Tok::Ident) {
     const std::string& u = at.upper;

@@ -15,6 +15,8 @@ WorkbookError::~WorkbookError() = default;
 namespace {
 
 const std::vector<Cell> kNoCells;
+// The most cells a new row takes room for ahead (as many as the widest .xls row).
+constexpr int kReserveCols = 256;
 
 void CheckPosition(int row, int col) {
   if (row < 0 || col < 0 || row >= kXlsxMaxRows || col >= kXlsxMaxCols)
@@ -66,7 +68,8 @@ Cell& Sheet::Slot(int row, int col) {
   CheckPosition(row, col);
   if (row >= static_cast<int>(rows_.size())) rows_.resize(row + 1);
   std::vector<Cell>& cells = rows_[row];
-  if (cells.empty()) cells.reserve(std::max(col + 1, colCount_));  // rows tend to be alike
+  // Rows tend to be alike; a row far wider than the rest does not make every row as wide.
+  if (cells.empty()) cells.reserve(std::max(col + 1, std::min(colCount_, kReserveCols)));
   if (col >= static_cast<int>(cells.size())) cells.resize(col + 1);
   if (col >= colCount_) colCount_ = col + 1;
   return cells[col];

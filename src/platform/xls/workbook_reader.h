@@ -2,6 +2,7 @@
 // Reading workbook files into the in-memory workbook. The format is taken from the file's first
 // bytes, never from its name: a zip archive is read as .xlsx (libzip + pugixml), a compound
 // document as .xls (BIFF8, libfreexl).
+#include <cstddef>
 #include <string_view>
 
 #include "platform/xls/workbook.h"
@@ -21,7 +22,11 @@ Workbook ReadWorkbook(std::string_view path);
 // sheet names, merged areas, row heights, column widths, fonts and cell formats. .xls gives
 // sheet names and values; a date or time cell becomes its serial number with the format
 // "yyyy-mm-dd", "yyyy-mm-dd hh:mm:ss" or "hh:mm:ss".
-Workbook ReadXlsx(std::string_view path);
+// The cells of all rows of an .xlsx workbook (each row holds every cell up to its last one)
+// are at most maxCells, as many as the largest .xls sheet has by default; a workbook that needs
+// more is refused as damaged, so that a small file cannot take gigabytes.
+inline constexpr size_t kMaxXlsxCells = size_t{1} << 24;
+Workbook ReadXlsx(std::string_view path, size_t maxCells = kMaxXlsxCells);
 Workbook ReadXls(std::string_view path);
 
 }  // namespace xls

@@ -2,6 +2,7 @@
 // entry-size cap) and parsed with pugixml.
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -37,7 +38,7 @@ const char* const kBorderStyles[] = {"none",         "thin",          "medium", 
 
 class XlsxReader {
  public:
-  explicit XlsxReader(std::string_view path) : path_(path) {}
+  XlsxReader(std::string_view path, size_t maxCells) : path_(path), maxCells_(maxCells) {}
 
   Workbook Read() {
     try {
@@ -257,6 +258,17 @@ class XlsxReader {
     return true;
   }
 
+  // Rows hold every cell up to their last one: one cell far to the right on many rows of a
+  // small file would take gigabytes. The cells that placing one at (row, col) adds count
+  // against the workbook's bound.
+  void CountSlots(const Sheet& sheet, int row, int col) {
+    const size_t have = sheet.Row(row).size();
+    const size_t need = static_cast<size_t>(col) + 1;
+    if (need <= have) return;
+    slots_ += need - have;
+    if (slots_ > maxCells_) Damaged("单元格过多");
+  }
+
   int FormatOf(size_t xf) const { return xf < xfFormats_.size() ? xfFormats_[xf] : 0; }
   int FormatOf(const pugi::xml_node& c) const { return FormatOf(c.attribute("s").as_uint()); }
 
@@ -315,9 +327,10 @@ class XlsxReader {
         int cellRow = row;
         if (pugi::xml_attribute ref = c.attribute("r")) {
           if (!ParseRef(ref.value(), &cellRow, &col) || cellRow != row) Damaged("单元格位置错误 " + std::string(ref.value()));
-        } else {
-          ++col;
+        } else if (++col >= kXlsxMaxCols) {  // cells without a reference count on past the last column
+          Damaged("单元格位置错误");
         }
+        CountSlots(sheet, row, col);
         ReadCell(c, row, col, sheet);
       }
     }
@@ -339,11 +352,15 @@ class XlsxReader {
   bool relsLoaded_ = false;
   std::vector<std::string> strings_;
   std::vector<int> xfFormats_;
+  size_t maxCells_;
+  size_t slots_ = 0;  // cells the sheets hold so far
   Workbook book_;
 };
 
 }  // namespace
 
-Workbook ReadXlsx(std::string_view path) { return XlsxReader(path).Read(); }
+Workbook ReadXlsx(std::string_view path, size_t maxCells) {
+  return XlsxReader(path, maxCells).Read();
+}
 
 }  // namespace xls

@@ -1,6 +1,4 @@
 // Zoom of the report view: steps, fit modes and zoom texts.
-#include <cmath>
-
 #include "core/exception.h"
 #include "core/number_text.h"
 #include "model/report/report_draw.h"
@@ -10,6 +8,9 @@
 namespace tw::view {
 
 namespace {
+
+constexpr long double kMinZoomPercent = 1;
+constexpr long double kMaxZoomPercent = 1000;
 
 std::string PercentText(float factor) { return std::to_string(core::RoundEven(factor * 100.0)) + "%"; }
 
@@ -61,8 +62,9 @@ void TReportView::SetZoom(float h, float v) {
   AfterZoom();
 }
 
-// A percentage at or below 0 would give a zero factor that every hit test divides by: it is
-// refused like a text that is no number.
+// A percentage at or below 0 would give a zero factor that every hit test divides by, and one
+// far outside the zoom steps' range makes pixel positions overflow: such percentages (outside
+// kMinZoomPercent..kMaxZoomPercent) are refused like a text that is no number.
 void TReportView::ApplyZoomText(const std::string& text) {
   if (text == kZoomFitWhole) {
     FitWhole();
@@ -76,7 +78,7 @@ void TReportView::ApplyZoomText(const std::string& text) {
   std::string number = text;
   if (number.back() == '%') number.pop_back();
   long double n = 0;
-  if (!core::TryParseFloat(number, &n) || !(n > 0) || !std::isfinite(static_cast<double>(n)))
+  if (!core::TryParseFloat(number, &n) || !(n >= kMinZoomPercent && n <= kMaxZoomPercent))
     throw core::Exception("'" + number + "' is not a valid floating point value");
   const float factor = static_cast<float>(n / 100);
   SetZoom(factor, factor);

@@ -170,8 +170,8 @@ std::string PublishSizedRoad(const std::string& serverRoot) {
 }
 
 // The road's day through the host program against the loopback server: values typed into the
-// basic report and into two rows of the list report, calculated and submitted by the new
-// protocol in parts; the next day on another machine (a fresh program folder) loadData brings
+// basic report and into two rows of the list report, calculated, audited and submitted by the
+// new protocol in parts; the next day on another machine (a fresh program folder) loadData brings
 // every value back. A change submitted by the old protocol ("url") comes back the same way.
 TEST_F(HostProgramTest, TheRoadsValuesComeBackInAFreshRun) {
   const std::string serverRoot = root() + "/server";
@@ -194,19 +194,23 @@ TEST_F(HostProgramTest, TheRoadsValuesComeBackInAFreshRun) {
     return at >= 0 && at + 2 < static_cast<int>(output.size()) ? output[at + 2] : "(no " + command + ")";
   };
   auto output = run("monday", {"SetCellValue rpt=JB;cell=A1;value=10", "SetCellValue rpt=JB;cell=B1;value=4",
+                               "SetCellValue rpt=JB;cell=D1;value=road",
                                "GotoReport BB", "appendrow", "SetCellValue rpt=BB;cell=A2;value=11",
                                "SetCellValue rpt=BB;cell=B2;value=5", "appendrow", "SetCellValue rpt=BB;cell=A2;value=12",
                                "SetCellValue rpt=BB;cell=B2;value=7", "GetCellValue rpt=BB;cell=C2", "CalculateAll",
-                               "SubmitData silent=true"});
+                               "AuditAllReport", "SubmitData silent=true"});
   EXPECT_EQ(answer(output, "GetCellValue rpt=BB;cell=C2"), "result: 14");
+  const int audit = LineAt(output, "command: AuditAllReport");
+  EXPECT_EQ(LineAt(output, U("box: MessageBox [信息] 审核无误!"), audit), audit + 2);
+  EXPECT_EQ(LineAt(output, "result: true", audit), audit + 3);
   EXPECT_EQ(answer(output, "SubmitData silent=true"), "result: OK");
-  EXPECT_EQ(LineAt(output, U("result: EXCEPTION"), 0), -1);
+  for (const std::string& line : output) EXPECT_NE(line.rfind("result: EXCEPTION", 0), 0u) << line;
   const std::string log = server.Log();
   EXPECT_NE(log.find("/client/uploadfile.do"), std::string::npos);  // the package went in parts
 
   const std::vector<std::string> check = {
       "GetCellValue rpt=JB;cell=A1", "loadData bbq=202405--;userid=U1;btype=0", "GetCellValue rpt=JB;cell=A1",
-      "GetCellValue rpt=JB;cell=B1", "GetCellValue rpt=JB;cell=C1", "GotoReport BB",
+      "GetCellValue rpt=JB;cell=B1", "GetCellValue rpt=JB;cell=C1", "GetCellValue rpt=JB;cell=D1", "GotoReport BB",
       "FindPlanarRowByCellValues rpt=BB;A2=11;B2=5;C2=10", "FindPlanarRowByCellValues rpt=BB;A2=12;B2=7;C2=14"};
   output = run("tuesday", check);
   EXPECT_EQ(output[LineAt(output, "command: GetCellValue rpt=JB;cell=A1") + 2], "result: ");  // before loadData
@@ -215,7 +219,7 @@ TEST_F(HostProgramTest, TheRoadsValuesComeBackInAFreshRun) {
   std::vector<std::string> results;
   for (int i = loaded; i < static_cast<int>(output.size()); ++i)
     if (output[i].rfind("result: ", 0) == 0) results.push_back(output[i]);
-  EXPECT_EQ(results, (std::vector<std::string>{"result: ", "result: 10", "result: 4", "result: 14", "result: true",
+  EXPECT_EQ(results, (std::vector<std::string>{"result: ", "result: 10", "result: 4", "result: 14", "result: road", "result: true",
                                                "result: 1", "result: 2"}));
 
   output = run("tuesday", {"loadData bbq=202405--;userid=U1;btype=0", "SetCellValue rpt=JB;cell=A1;value=12",

@@ -164,6 +164,21 @@ TEST(CompileLimits, DeepNestingIsAnErrorNotACrash) {
   RunResult s = RunScript(deep_stmt + "PrintLn(1);");
   EXPECT_FALSE(s.compiled);
   EXPECT_NE(s.messages.find("nested too deeply"), std::string::npos);
+  std::string deep_type = "var x: ";
+  for (int i = 0; i < 100000; ++i) deep_type += "array of ";
+  RunResult t = RunScript(deep_type + "Integer;");
+  EXPECT_FALSE(t.compiled);
+  EXPECT_NE(t.messages.find("Type nested too deeply"), std::string::npos);
+  std::string deep_record = "type T = ";
+  for (int i = 0; i < 100000; ++i) deep_record += "record a: ";
+  RunResult rec = RunScript(deep_record + "Integer;");
+  EXPECT_FALSE(rec.compiled);
+  EXPECT_NE(rec.messages.find("Type nested too deeply"), std::string::npos);
+  std::string deep_routine;
+  for (int i = 0; i < 100000; ++i) deep_routine += "procedure A; ";
+  RunResult routine = RunScript(deep_routine);
+  EXPECT_FALSE(routine.compiled);
+  EXPECT_NE(routine.messages.find("Routine nested too deeply"), std::string::npos);
   std::string ok_expr = "PrintLn(" + std::string(50, '(') + "2" + std::string(50, ')') + ");";
   EXPECT_EQ(RunScript(ok_expr).output, "2\n");
 }

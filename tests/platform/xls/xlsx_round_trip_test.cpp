@@ -169,11 +169,42 @@ TEST_F(XlsxTest, DamagedWorkbooksAreRefused) {
                        "<worksheet><sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>7</v></c></row>"
                        "</sheetData></worksheet>");
     badString.Close();
+    // Cells without a reference go on to the next column, never past the last one.
+    std::string cells;
+    for (int i = 0; i <= kXlsxMaxCols; ++i) cells += "<c><v>1</v></c>";
+    zipfile::ZipWriter tooWide("c:\\toowide.xlsx");
+    tooWide.AddBytes("xl/workbook.xml",
+                     "<workbook><sheets><sheet name=\"S\" sheetId=\"1\"/></sheets></workbook>");
+    tooWide.AddBytes("xl/worksheets/sheet1.xml",
+                     "<worksheet><sheetData><row r=\"1\">" + cells + "</row></sheetData></worksheet>");
+    tooWide.Close();
   }
   for (const char* path : {"c:\\cut.xlsx", "c:\\text.xlsx", "c:\\noworkbook.xlsx",
-                           "c:\\badxml.xlsx", "c:\\badstring.xlsx", "c:\\missing.xlsx"})
+                           "c:\\badxml.xlsx", "c:\\badstring.xlsx", "c:\\toowide.xlsx",
+                           "c:\\missing.xlsx"})
     EXPECT_THROW(ReadWorkbook(path), WorkbookError) << path;
   EXPECT_THROW(ReadXls("c:\\good.xlsx"), WorkbookError);
+}
+
+TEST_F(XlsxTest, CellsBeyondTheBoundAreRefused) {
+  // Three rows with one cell each in the last column: every row holds all cells up to it.
+  std::string rows;
+  for (int r = 1; r <= 3; ++r) {
+    const std::string n = std::to_string(r);
+    rows += "<row r=\"" + n + "\"><c r=\"XFD" + n + "\"><v>" + n + "</v></c></row>";
+  }
+  {
+    zipfile::ZipWriter far("c:\\far.xlsx");
+    far.AddBytes("xl/workbook.xml",
+                 "<workbook><sheets><sheet name=\"S\" sheetId=\"1\"/></sheets></workbook>");
+    far.AddBytes("xl/worksheets/sheet1.xml",
+                 "<worksheet><sheetData>" + rows + "</sheetData></worksheet>");
+    far.Close();
+  }
+  EXPECT_THROW(ReadXlsx("c:\\far.xlsx", 3 * size_t{kXlsxMaxCols} - 1), WorkbookError);
+  const Workbook book = ReadXlsx("c:\\far.xlsx", 3 * size_t{kXlsxMaxCols});
+  ASSERT_NE(book.GetSheet(0).At(2, kXlsxMaxCols - 1), nullptr);
+  EXPECT_EQ(book.GetSheet(0).At(2, kXlsxMaxCols - 1)->number, 3);
 }
 
 }  // namespace

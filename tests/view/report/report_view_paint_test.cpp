@@ -58,13 +58,18 @@ TEST_F(ReportViewPaint, ZoomTextsAndTheirFailures) {
   changes = 0;
   view->SetZoomText("75");  // unchanged text: nothing
   EXPECT_EQ(changes, 0);
-  // A text that is no number, and numbers not above 0, keep the previous zoom and text.
-  for (const char* bad : {"abc%", "0%", "-20", "%"}) {
+  // A text that is no number, and numbers outside 1 to 1000 percent, keep the previous zoom
+  // and text.
+  for (const char* bad : {"abc%", "0%", "-20", "%", "4294967296%", "1001", "0.5%", "1e-30%", "nan%"}) {
     EXPECT_THROW(view->SetZoomText(bad), core::Exception) << bad;
     EXPECT_EQ(view->ZoomText(), "75") << bad;
     EXPECT_FLOAT_EQ(view->Draw()->ZoomH(), 0.75f) << bad;
   }
   EXPECT_EQ(changes, 0);
+  for (const char* edge : {"1%", "1000%"}) {
+    view->SetZoomText(edge);
+    EXPECT_EQ(view->ZoomText(), edge);
+  }
 }
 
 TEST_F(ReportViewPaint, FitModesFollowTheClientArea) {

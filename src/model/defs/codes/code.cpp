@@ -55,7 +55,8 @@ std::vector<int> ReadLevelWidths(std::string_view line) {
       throw core::Exception("'" + std::string(piece) + "' is not a valid integer value");
     }
     // A negative width cannot cut a code; it adds nothing to the prefix of the next level.
-    widths.push_back(std::max(width, 0));
+    // One wider than any code takes the rest of it: capped, so that no sum of widths overflows.
+    widths.push_back(std::clamp(width, 0, TCode::kMaxLevelWidth));
     start = tab + 1;
   }
   return widths;

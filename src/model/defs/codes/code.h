@@ -11,6 +11,7 @@
 //
 // Conditions of the options are formulas that the owner's evaluator computes; a condition holds
 // when the evaluated text is "T" or "TRUE".
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -62,6 +63,8 @@ struct TFindCodeExRecord {
 class TCode {
  public:
   static constexpr int kMaxLevels = 10;
+  // Level widths are capped at this (the widths of all levels together stay an int).
+  static constexpr int kMaxLevelWidth = INT32_MAX / (kMaxLevels + 1);
 
   TCode();
   ~TCode();

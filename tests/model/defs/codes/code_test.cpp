@@ -122,6 +122,15 @@ TEST_F(CodeTest, TreeWalksInOrder) {
   EXPECT_TRUE(code.IsParentCode("1101", "110101", false));
 }
 
+TEST_F(CodeTest, LevelWidthsAtTheIntegerEndTakeTheRestOfTheCode) {
+  Load("WIDE.COD", "2\t2147483647\t2147483647\r\n1201\tD\r\n12\tT\r\n", false);
+  EXPECT_EQ(code.Level(), 3);
+  EXPECT_EQ(code.getLevelLen(1), TCode::kMaxLevelWidth);
+  EXPECT_GT(code.Length(), 0);
+  EXPECT_EQ(code.getCodeParent("1201"), "12");
+  EXPECT_TRUE(code.IsLeafNode("1201"));
+}
+
 TEST_F(CodeTest, IndentedFileKeepsFileOrderAndDepthFromTabs) {
   LoadIndustry();
   EXPECT_TRUE(code.IsIndented());
