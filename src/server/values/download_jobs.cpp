@@ -7,6 +7,7 @@
 #include "core/file_zip.h"
 #include "core/folder_funcs.h"
 #include "core/key_value.h"
+#include "core/logger.h"
 #include "core/work_folders.h"
 #include "model/cell.h"
 #include "model/cells/file_cells.h"
@@ -156,8 +157,10 @@ void TDownCacheDataJob::Execute() {
     vcl::DeleteFile(param_.fn);
     host_->DownloadCachedData(*server_, param_);
     if (vcl::FileExists(param_.fn)) PlaceWhole(param_.fn, cacheFile_);
-  } catch (const std::exception&) {
-    // A failed background download ends quietly.
+    else core::GetLogger()->WriteEntry("缓存数据没有下载:" + param_.units);
+  } catch (const std::exception& e) {
+    // A failed background download ends quietly for the user; the log keeps why.
+    core::GetLogger()->WriteEntry("缓存数据没有下载:" + std::string(e.what()));
   }
   if (!param_.fn.empty()) vcl::DeleteFile(param_.fn);
   server_.reset();

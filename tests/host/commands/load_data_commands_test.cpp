@@ -121,7 +121,8 @@ TEST_P(CachedUnitsTest, ArriveInTheBackgroundAndCachedDataServesWithoutARequest)
   EXPECT_FALSE(c->Workspace()->HasCachedBbhs());
   const std::string cacheFile = c->Task()->TaskDir + "\\cachedatafile.NDT";
   for (int i = 0; i < 500 && !vcl::FileExists(cacheFile); ++i) usleep(20000);
-  ASSERT_TRUE(vcl::FileExists(cacheFile));
+  // Under a loaded machine the server's log tells what the background download asked.
+  ASSERT_TRUE(vcl::FileExists(cacheFile)) << server->Log();
   EXPECT_FALSE(c->Task()->FindBbh("202405--", "U2", "0"));
   EXPECT_EQ(LoadU1(), "");
   EXPECT_FALSE(vcl::FileExists(cacheFile));
