@@ -1,6 +1,8 @@
 #include "core/string_map.h"
 
 #include <algorithm>
+#include <iterator>
+#include <unordered_map>
 
 #include "core/critical_section.h"
 #include "core/key_value.h"
@@ -42,6 +44,23 @@ int CompareNames(std::string_view a, std::string_view b) {
   }
   if (a.size() == b.size()) return 0;
   return a.size() < b.size() ? -1 : 1;
+}
+
+bool NameLess(const TStringMap::Pair& a, const TStringMap::Pair& b) {
+  return CompareNames(a.name, b.name) < 0;
+}
+
+// The name as CompareNames sees it: two names compare equal exactly when these are equal.
+std::string FoldedName(std::string_view name) {
+  std::string folded(name);
+  for (size_t i = 0; i < folded.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(folded[i]);
+    if (text::IsLeadByte(c))
+      ++i;  // the trail byte stays as it is
+    else
+      folded[i] = static_cast<char>(FoldAscii(c));
+  }
+  return folded;
 }
 
 }  // namespace
@@ -190,28 +209,93 @@ std::string TStringMap::remove(std::string_view name) {
   return value;
 }
 
-void TStringMap::mergeStr(std::string_view text) {
-  Guard g(*this);
+std::vector<TStringMap::Pair> TStringMap::parseItems(std::string_view text) const {
+  std::vector<Pair> items;
   const size_t n = text.size();
   size_t cur = 0;
-  std::string value;
   while (cur < n) {
     while (cur < n && !ssep_.empty() && text.compare(cur, ssep_.size(), ssep_) == 0)
       cur += ssep_.size();
     if (cur >= n) break;
     size_t eq = FindSubStr(text, sequal_, cur);
     if (eq == std::string_view::npos) break;
-    std::string_view name = text.substr(cur, eq - cur);
+    Pair& item = items.emplace_back();
+    item.name.assign(text.substr(cur, eq - cur));
     size_t start = eq + sequal_.size();
     if (IsQuotedAt(text, start, '"')) {
-      cur = ReadQuotedText(text, start, n, '"', &value);
+      cur = ReadQuotedText(text, start, n, '"', &item.value);
     } else {
       size_t end = FindSubStr(text, ssep_, start);
       if (end == std::string_view::npos) end = n;
-      value.assign(text.substr(start, end - start));
+      item.value.assign(text.substr(start, end - start));
       cur = end;
     }
-    SetLocked(name, value);
+  }
+  return items;
+}
+
+void TStringMap::mergeStr(std::string_view text) {
+  std::vector<Pair> items = parseItems(text);
+  Guard g(*this);
+  SetAllLocked(std::move(items));
+}
+
+void TStringMap::SetAllLocked(std::vector<Pair> items) {
+  std::erase_if(items, [](const Pair& p) { return p.name.empty(); });
+  if (items.empty()) return;
+  modified_ = true;
+  if (sorted_)
+    SetAllSorted(std::move(items));
+  else
+    SetAllUnsorted(std::move(items));
+}
+
+void TStringMap::SetAllSorted(std::vector<Pair> items) {
+  // Names already here are found by halving; the new ones are sorted apart and merged in once,
+  // instead of shifting the list for each of them.
+  std::vector<Pair> added;
+  for (Pair& item : items) {
+    int i = Find(item.name, nullptr);
+    if (i >= 0)
+      pairs_[static_cast<size_t>(i)].value = std::move(item.value);
+    else
+      added.push_back(std::move(item));
+  }
+  if (added.empty()) return;
+  // Repeats of a new name: the stable sort keeps them in text order, so the first spelling
+  // stays and the last value wins.
+  std::stable_sort(added.begin(), added.end(), NameLess);
+  size_t kept = 0;
+  for (size_t i = 0; i < added.size(); ++i) {
+    if (kept > 0 && CompareNames(added[kept - 1].name, added[i].name) == 0) {
+      added[kept - 1].value = std::move(added[i].value);
+    } else {
+      if (kept != i) added[kept] = std::move(added[i]);
+      ++kept;
+    }
+  }
+  added.resize(kept);
+  const auto old = static_cast<std::ptrdiff_t>(pairs_.size());
+  pairs_.insert(pairs_.end(), std::make_move_iterator(added.begin()),
+                std::make_move_iterator(added.end()));
+  std::inplace_merge(pairs_.begin(), pairs_.begin() + old, pairs_.end(), NameLess);
+}
+
+void TStringMap::SetAllUnsorted(std::vector<Pair> items) {
+  // A few items are cheaper to look up one by one than to index the whole map.
+  if (items.size() < 4) {
+    for (const Pair& item : items) SetLocked(item.name, item.value);
+    return;
+  }
+  std::unordered_map<std::string, size_t> index;
+  index.reserve(pairs_.size() + items.size());
+  for (size_t i = 0; i < pairs_.size(); ++i) index.emplace(FoldedName(pairs_[i].name), i);
+  for (Pair& item : items) {
+    auto [at, fresh] = index.emplace(FoldedName(item.name), pairs_.size());
+    if (fresh)
+      pairs_.push_back(std::move(item));
+    else
+      pairs_[at->second].value = std::move(item.value);
   }
 }
 
@@ -224,7 +308,7 @@ void TStringMap::merge(const TStringMap& other) {
     pairs = other.pairs_;
   }
   Guard g(*this);
-  for (const Pair& p : pairs) SetLocked(p.name, p.value);
+  SetAllLocked(std::move(pairs));
 }
 
 std::string TStringMap::tostring() const {

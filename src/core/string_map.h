@@ -55,8 +55,16 @@ class TStringMap {
   // Deletes name and returns its value; '' (and nothing changes) when absent.
   std::string remove(std::string_view name);
 
-  // Parses key=value items and sets each pair; the last occurrence of a name wins. Never
-  // raises: a missing pair separator ends parsing.
+  struct Pair {
+    std::string name;
+    std::string value;
+  };
+  // The key=value items of text in order, repeated names included. Never raises: a missing
+  // pair separator ends parsing.
+  std::vector<Pair> parseItems(std::string_view text) const;
+  // Sets every item of parseItems(text) in one pass: the same result as setValue item by item
+  // (the last occurrence of a name wins, a new name keeps its first spelling), in time linear
+  // in the items (plus sorting the new names).
   void mergeStr(std::string_view text);
   // Sets every pair of other here.
   void merge(const TStringMap& other);
@@ -83,15 +91,15 @@ class TStringMap {
   const std::string& sequal() const { return sequal_; }
 
  private:
-  struct Pair {
-    std::string name;
-    std::string value;
-  };
   class Guard;
 
   // Index of name, or -1; *insertAt gets the place a new name goes.
   int Find(std::string_view name, size_t* insertAt) const;
   std::string SetLocked(std::string_view name, std::string_view value);
+  // Sets the items in order, as SetLocked would one by one.
+  void SetAllLocked(std::vector<Pair> items);
+  void SetAllSorted(std::vector<Pair> items);
+  void SetAllUnsorted(std::vector<Pair> items);
   const Pair& At(int index) const;
 
   std::string ssep_;

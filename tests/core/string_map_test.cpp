@@ -158,6 +158,79 @@ TEST(StringMapTest, Merge) {
   EXPECT_EQ(a.tostring(), "x=1;y=20;z=30");
 }
 
+TEST(StringMapTest, ParseItemsKeepsRepeatsInTextOrder) {
+  TStringMap map(";", "=");
+  auto items = map.parseItems(";a=1;;A=\"x;y\"z=2;=3;b=;tail");
+  ASSERT_EQ(items.size(), 5u);
+  const char* expected[][2] = {{"a", "1"}, {"A", "x;y"}, {"z", "2"}, {"", "3"}, {"b", ""}};
+  for (size_t i = 0; i < items.size(); ++i) {
+    EXPECT_EQ(items[i].name, expected[i][0]) << i;
+    EXPECT_EQ(items[i].value, expected[i][1]) << i;
+  }
+}
+
+// Loading a text in one pass must leave the map exactly as setting its items one by one did:
+// same order, same spelling of each name, same values, same bytes written back.
+TEST(StringMapTest, BulkLoadMatchesItemByItem) {
+  std::string many;  // enough items (and repeats) for the indexed paths
+  for (int i = 0; i < 300; ++i)
+    many += (i % 3 == 0 ? "Key" : i % 3 == 1 ? "KEY" : "key") + std::to_string(i % 37) + "=" +
+            (i % 5 == 0 ? "" : std::to_string(i)) + "\r\n";
+  struct Case {
+    const char* ssep;
+    const char* sequal;
+    std::string text;
+  } cases[] = {
+      {";", "=", "b=2;a=1;B=3;a=;A=4"},
+      {";", "=", ";;x=;;y=\"\";X=\"q;\"\"r\";=9;z="},
+      {";", "=", "k=1;k=2;K=3;k=4;kk=5;Kk=6;kK=;k_=7;K[=8"},
+      {"\r\n", "=", many},
+      {"\r\n", "=", "a=1\r\n\r\n\r\nb=\"x\r\ny\"\r\nA=2\r\nlast"},
+      {"|", ":", "乤:1|丄:2|乤:3|名称:报表|名稱:x|乗:\\|a:b:c"},
+      {"<>", "::", "<><>p::1<>q::<>P::2<><>r::\"<>\"<>q::3"},
+      {" ", "=", "w=1 W=2  h=\"a b\" 乗=乤 H= tail=end"},
+      {";", "=", "a=\"open;b=1;a=2"},
+  };
+  for (const Case& c : cases) {
+    for (bool sorted : {true, false}) {
+      for (const char* before : {"", "m=0;K=old;Ab=x;y=0;乤=old"}) {
+        SCOPED_TRACE("case " + std::to_string(&c - cases) + (sorted ? " sorted" : " unsorted") +
+                     (*before ? " over a filled map" : ""));
+        TStringMap seed(";", "=");
+        seed.SetSorted(false);
+        seed.mergeStr(before);
+        auto prepare = [&](TStringMap* map) {
+          map->SetSorted(sorted);
+          for (int i = 0; i < seed.count(); ++i)
+            map->setValue(seed.getValueName(i), seed.getValue(i));
+          map->setModified(false);
+        };
+        TStringMap bulk(c.ssep, c.sequal), oneByOne(c.ssep, c.sequal);
+        prepare(&bulk);
+        prepare(&oneByOne);
+        bulk.mergeStr(c.text);
+        for (const auto& item : oneByOne.parseItems(c.text))
+          oneByOne.setValue(item.name, item.value);
+        ASSERT_EQ(bulk.count(), oneByOne.count());
+        for (int i = 0; i < bulk.count(); ++i) {
+          EXPECT_GBK_EQ(bulk.getValueName(i), oneByOne.getValueName(i)) << i;
+          EXPECT_GBK_EQ(bulk.getValue(i), oneByOne.getValue(i)) << i;
+        }
+        EXPECT_GBK_EQ(bulk.tostring(), oneByOne.tostring());
+        EXPECT_EQ(bulk.modified(), oneByOne.modified());
+
+        TStringMap merged(c.ssep, c.sequal), mergedOneByOne(c.ssep, c.sequal);
+        prepare(&merged);  // merge takes the same one-pass road
+        prepare(&mergedOneByOne);
+        merged.merge(bulk);
+        for (int i = 0; i < bulk.count(); ++i)
+          mergedOneByOne.setValue(bulk.getValueName(i), bulk.getValue(i));
+        EXPECT_GBK_EQ(merged.tostring(), mergedOneByOne.tostring());
+      }
+    }
+  }
+}
+
 TEST(StringMapTest, Streams) {
   TStringMap map(";", "=");
   vcl::TStringStream in("skip;a=1;b=\"p;q\"");
