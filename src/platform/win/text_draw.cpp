@@ -8,6 +8,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -96,12 +97,54 @@ std::string FontKey(const FontSpec& f, bool decorations) {
   return key;
 }
 
+// A text is looked up by a view of the caller's bytes: no key is built per call.
+struct TextHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+template <class V>
+using TextMap = std::unordered_map<std::string, V, TextHash, std::equal_to<>>;
+
+// What is kept of one font: its metrics, the widths of its texts (decorations aside) and its
+// laid-out texts (decorations included).
+struct FontTexts {
+  bool measured = false;
+  Metrics metrics;
+  TextMap<int> widths;
+  TextMap<PangoLayout*> layouts;
+};
+
+bool SameFont(const FontSpec& a, const FontSpec& b, bool decorations) {
+  return a.em == b.em && a.bold == b.bold && a.italic == b.italic && a.family == b.family &&
+         (!decorations || (a.underline == b.underline && a.strike == b.strike));
+}
+
+// The caller holds the pango lock. The last font asked for is remembered (one per decorations
+// reading): a page draws many texts in a row in one font.
+FontTexts& TextsOf(const FontSpec& f, bool decorations) {
+  static std::unordered_map<std::string, FontTexts> fonts;  // nodes stay put: references hold
+  struct Last {
+    FontSpec spec;
+    FontTexts* texts = nullptr;
+  };
+  static Last last[2];
+  Last& l = last[decorations ? 1 : 0];
+  if (l.texts && SameFont(l.spec, f, decorations)) return *l.texts;
+  l.spec = f;
+  l.texts = &fonts[FontKey(f, decorations)];
+  return *l.texts;
+}
+
+// Every font's kept layouts, for the bound on their number.
+std::vector<TextMap<PangoLayout*>*>& LayoutMaps() {
+  static std::vector<TextMap<PangoLayout*>*> maps;
+  return maps;
+}
+
 Metrics RealMetrics(const FontSpec& f) {
-  static std::unordered_map<std::string, Metrics> cache;
-  const std::string key = FontKey(f, false);
   std::lock_guard lock(PangoMutex());
-  auto it = cache.find(key);
-  if (it != cache.end()) return it->second;
+  FontTexts& texts = TextsOf(f, false);
+  if (texts.measured) return texts.metrics;
   PangoFontDescription* d = Describe(f);
   PangoFontMetrics* m = pango_context_get_metrics(SharedContext(), d, nullptr);
   Metrics out;
@@ -109,7 +152,8 @@ Metrics RealMetrics(const FontSpec& f) {
   out.descent = PANGO_PIXELS_CEIL(pango_font_metrics_get_descent(m));
   pango_font_metrics_unref(m);
   pango_font_description_free(d);
-  cache[key] = out;
+  texts.metrics = out;
+  texts.measured = true;
   return out;
 }
 
@@ -193,18 +237,26 @@ void MatchContext(cairo_t* cr, PangoLayout* layout) {
   known = true;
 }
 
-// Laid-out texts are kept (a report repaints the same texts again and again); the caller holds
-// the pango lock.
-PangoLayout* CachedLayout(const FontSpec& f, const std::string& gbk) {
-  static std::unordered_map<std::string, PangoLayout*> cache;
-  std::string key = FontKey(f, true) + gbk;
-  if (auto it = cache.find(key); it != cache.end()) return it->second;
-  if (cache.size() >= 4000) {
-    for (auto& [k, layout] : cache) g_object_unref(layout);
-    cache.clear();
+// Laid-out texts are kept (a report repaints the same texts again and again; a whole print's
+// texts fit, so printing again shapes nothing anew); the caller holds the pango lock.
+PangoLayout* CachedLayout(const FontSpec& f, std::string_view gbk) {
+  static size_t kept = 0;
+  TextMap<PangoLayout*>& layouts = TextsOf(f, true).layouts;
+  if (auto it = layouts.find(gbk); it != layouts.end()) return it->second;
+  if (kept >= 8192) {
+    for (TextMap<PangoLayout*>* map : LayoutMaps()) {
+      for (auto& [text, layout] : *map) g_object_unref(layout);
+      map->clear();
+    }
+    kept = 0;
+  }
+  if (layouts.empty()) {
+    auto& maps = LayoutMaps();
+    if (std::find(maps.begin(), maps.end(), &layouts) == maps.end()) maps.push_back(&layouts);
   }
   PangoLayout* layout = MakeLayout(f, text::GbkToUtf8(gbk));
-  cache[key] = layout;
+  layouts.emplace(std::string(gbk), layout);
+  ++kept;
   return layout;
 }
 
@@ -216,16 +268,15 @@ int Width(const FontSpec& f, const std::string& gbk) {
       w += CharLen(gbk, i) == 2 ? f.fixedHeight : f.fixedHeight / 2;
     return w;
   }
-  static std::unordered_map<std::string, int> cache;
-  std::string key = FontKey(f, false) + gbk;
   std::lock_guard lock(PangoMutex());
-  if (auto it = cache.find(key); it != cache.end()) return it->second;
+  TextMap<int>& widths = TextsOf(f, false).widths;
+  if (auto it = widths.find(std::string_view(gbk)); it != widths.end()) return it->second;
   // Measured with the layout that draws it: a text is mostly measured just before it is drawn.
   PangoRectangle logical;
   pango_layout_get_extents(CachedLayout(f, gbk), nullptr, &logical);
   int w = PANGO_PIXELS(logical.width);
-  if (cache.size() > 20000) cache.clear();
-  cache[key] = w;
+  if (widths.size() > 20000) widths.clear();
+  widths.emplace(gbk, w);
   return w;
 }
 

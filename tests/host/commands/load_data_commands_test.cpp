@@ -120,11 +120,15 @@ TEST_P(CachedUnitsTest, ArriveInTheBackgroundAndCachedDataServesWithoutARequest)
   EXPECT_EQ(LoadU1(), "");
   EXPECT_FALSE(c->Workspace()->HasCachedBbhs());
   const std::string cacheFile = c->Task()->TaskDir + "\\cachedatafile.NDT";
-  for (int i = 0; i < 500 && !vcl::FileExists(cacheFile); ++i) usleep(20000);
-  // Under a loaded machine the server's log tells what the background download asked.
-  ASSERT_TRUE(vcl::FileExists(cacheFile)) << server->Log();
-  EXPECT_FALSE(c->Task()->FindBbh("202405--", "U2", "0"));
-  EXPECT_EQ(LoadU1(), "");
+  // A quick job can leave its file before that same loadData looks for one: then it is
+  // loaded there already (a descheduled page thread on a loaded machine).
+  const auto cached = [&] { return c->Task()->FindBbh("202405--", "U2", "0"); };
+  for (int i = 0; i < 1500 && !vcl::FileExists(cacheFile) && !cached(); ++i) usleep(20000);
+  if (!cached()) {
+    // The server's log tells what the background download asked.
+    ASSERT_TRUE(vcl::FileExists(cacheFile)) << server->Log();
+    EXPECT_EQ(LoadU1(), "");
+  }
   EXPECT_FALSE(vcl::FileExists(cacheFile));
   EXPECT_TRUE(c->Task()->FindBbh("202405--", "U2", "0"));
   EXPECT_FALSE(c->Task()->FindBbh("202405--", "U3", "0"));

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "window_fixture.h"
 
 namespace tw::testing {
@@ -104,6 +107,40 @@ TEST_F(Text, RealFontHasPlausibleMetricsAndOpaqueBackground) {
   char face[32];
   GetTextFace(dc, sizeof face, face);
   EXPECT_EQ(std::string(face), "宋体");
+}
+
+// Widths and metrics are kept per font; asking in any order gives each font its own.
+TEST_F(Text, EachFontKeepsItsOwnWidthsAndHeights) {
+  struct Case {
+    int height, weight, underline;
+    const char* face;
+  };
+  const Case cases[] = {{-12, FW_NORMAL, 0, "宋体"}, {-12, FW_BOLD, 0, "宋体"}, {-24, FW_NORMAL, 0, "宋体"},
+                        {-12, FW_NORMAL, 1, "宋体"}, {-12, FW_NORMAL, 0, "新宋体"}};
+  std::vector<HFONT> fonts;
+  for (const Case& c : cases)
+    fonts.push_back(CreateFont(c.height, 0, 0, 0, c.weight, 0, c.underline, 0, GB2312_CHARSET, 0, 0, 0, 0, c.face));
+  auto measure = [&](size_t i) {
+    SelectObject(dc, fonts[i]);
+    SIZE s;
+    GetTextExtentPoint32(dc, "Width 123 宽", -1, &s);
+    TEXTMETRIC tm;
+    GetTextMetrics(dc, &tm);
+    return std::pair<int, int>(s.cx, tm.tmHeight);
+  };
+  std::vector<std::pair<int, int>> first;
+  for (size_t i = 0; i < fonts.size(); ++i) first.push_back(measure(i));
+  for (size_t round = 0; round < 2; ++round)
+    for (size_t k = 0; k < fonts.size(); ++k) {
+      const size_t i = round == 0 ? fonts.size() - 1 - k : (k * 3) % fonts.size();
+      EXPECT_EQ(measure(i), first[i]) << i;
+    }
+  EXPECT_GT(first[2].first, first[0].first * 3 / 2);  // twice the size
+  EXPECT_GT(first[2].second, first[0].second * 3 / 2);
+  EXPECT_GE(first[1].first, first[0].first);  // bold is not narrower
+  EXPECT_EQ(first[3], first[0]);              // underlining changes no width
+  SelectObject(dc, font);
+  for (HFONT f : fonts) DeleteObject(f);
 }
 
 TEST_F(Text, AlignmentMovesTheReferencePoint) {
