@@ -120,12 +120,21 @@ void TReportSheet::setCellValue(const std::string& name, const std::string& valu
   if (grid) {
     const int column = grid->ColumnOfName(name);
     if (!grid->IsCellValid(grid->GetCurRow(), column)) return;
-    setGridCellValue(grid->GetCurRow(), column, value, true);
-    // The shown rows are read again; the current cell stays on the record just posted.
-    model::IRpData2* rows = grid->GetDataSetIntf();
-    const int record = rows ? rows->GetRecNo() : -1, current = grid->GetCurCol();
+    const int row = grid->GetCurRow(), current = grid->GetCurCol();
+    setGridCellValue(row, column, value, false);
+    const int shown = grid->PostRow(row);
+    const int record = grid->GetRowRecNo(shown >= 0 ? shown : row);
+    // The shown rows are read again now, not at the next paint, so that the current cell stays
+    // on the record just posted (a sorted row moves; the next value must reach the same row).
     grid->RefreshGrid();
-    if (const int row = grid->FindRowOfRecord(record); row >= 0) grid->SetCurrentCell(row, current);
+    TRpDataview& window = grid->Dataview();
+    if (window.NeedsReload()) window.LoadFirstPage();
+    int at = grid->FindRowOfRecord(record);
+    if (at < 0 && record > 0) {
+      grid->RefreshFromRecord(record, true);
+      at = grid->FindRowOfRecord(record);
+    }
+    if (at >= 0) grid->SetCurrentCell(at, current);
     return;
   }
   view.SetCellValue(*cell, value);

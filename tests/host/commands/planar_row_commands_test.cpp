@@ -146,5 +146,21 @@ TEST_F(PlanarRowTest, BatchAppendAddsARowForEachChosenCodeWithoutOne) {
   EXPECT_EQ(codes, (std::vector<std::string>{"0101", "02", "11", "12", "13"}));  // "02" had a row
 }
 
+// The page's message loop runs between its commands: values set after appendrow fill the new
+// row, also once it has sorted after the others.
+TEST_F(PlanarRowTest, ValuesAfterAppendRowFillTheNewRowAcrossPaints) {
+  const int before = editor->Grid().RowCount();
+  EXPECT_EQ(Run("appendrow"), "");
+  Paint();
+  EXPECT_EQ(Run("SetCellValue rpt=BB;cell=A2;value=21"), "");
+  Paint();
+  EXPECT_EQ(Run("SetCellValue rpt=BB;cell=B2;value=9"), "");
+  Paint();
+  EXPECT_EQ(editor->Grid().RowCount(), before + 1);
+  EXPECT_EQ(Amounts(), (std::vector<std::string>{"5", "7", "5", "9"}));
+  EXPECT_EQ(Code(recNos[0]), "11");
+  EXPECT_EQ(Run("GetCellValue rpt=BB;cell=A2"), "21");
+}
+
 }  // namespace
 }  // namespace tw::host::testing
