@@ -3,6 +3,7 @@
 #include <sys/random.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 
@@ -58,10 +59,11 @@ bool CanCreateInFolder(std::string_view folder) {
   std::string test = vcl::IncludeTrailingPathDelimiter(folder) + "testcancreate";
   std::string local = text::LocalPath(test);
   bool answer;
+  // A probe another thread or process removed first still shows the folder takes changes.
   if (vcl::FileExists(test)) {
-    answer = ::unlink(local.c_str()) == 0;
+    answer = ::unlink(local.c_str()) == 0 || errno == ENOENT;
   } else if (DirectoryExists(test)) {
-    answer = ::rmdir(local.c_str()) == 0;
+    answer = ::rmdir(local.c_str()) == 0 || errno == ENOENT;
   } else {
     answer = ForceDir(test);
     if (!answer) {

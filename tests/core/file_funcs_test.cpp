@@ -4,7 +4,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
+#include <thread>
+#include <vector>
 
 #include "core/exception.h"
 #include "core/folder_funcs.h"
@@ -223,6 +226,20 @@ TEST_F(FileFuncsTest, UniqueNamesAndWorkFolders) {
   str2file("", "c:\\u\\testcancreate");  // a stale probe file is removed
   EXPECT_TRUE(CanCreateInFolder("c:\\u"));
   EXPECT_FALSE(std::filesystem::exists(root() + "/c/u/testcancreate"));
+}
+
+// A job thread and the page thread ask for work folders at the same time: each probe may
+// find the other's and remove it first, and the folder still counts as writable.
+TEST_F(FileFuncsTest, WorkFoldersAnswerWhileAnotherThreadProbesThem) {
+  std::atomic<int> refused{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&] {
+      for (int i = 0; i < 2000; ++i)
+        if (!CanCreateInFolder("c:\\temp\\brelkin\\")) ++refused;
+    });
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(refused.load(), 0);
 }
 
 }  // namespace
