@@ -1,116 +1,100 @@
 #include "model/task/calc/calc_sequence_builder.h"
 
 #include <algorithm>
-#include <unordered_map>
+#include <cstdint>
 #include <unordered_set>
 
 #include "core/exception.h"
-#include "formula/cell_ranges.h"
-#include "formula/rp_parser.h"
 #include "model/cell.h"
 #include "model/report/report.h"
 #include "model/task/calc/calc_sequence.h"
 #include "model/task/calc/calc_sequence_order.h"
+#include "model/task/calc/formula_read_cells.h"
 #include "platform/text/gbk.h"
 
 namespace tw::model {
 
 namespace {
 
-// The cell a reference finds, once (readers are compared by cell, not by name).
-void AddFound(TReport& report, const std::string& reference, std::vector<TCell*>* cells,
-              std::unordered_set<const TCell*>* seen) {
-  TCell* cell = report.FindCell(reference);
-  if (cell && seen->insert(cell).second) cells->push_back(cell);
-}
-
-// The cells a formula text of the report reads, in the order they are named, each once.
-std::vector<TCell*> ReadCellsOf(TReport& report, const std::string& formula) {
-  std::vector<TCell*> cells;
-  std::unordered_set<const TCell*> seen;
-  engine::TRpParser parser;
-  parser.SetText(formula);
-  const auto hasCell = [&report](const std::string& reportName, int row, int col) {
-    TReport* target = reportName.empty() ? &report : report.FindReport(reportName);
-    return target && target->SlotCell(row, col) != nullptr;
+// The cells met by a build, numbered in meeting order and found by address in an open table
+// (no node per cell); each keeps its full name, the name's upper-case key that read lists are
+// sorted by, its formula item (-1 for none) and the last formula that read it.
+class TBuildCellNumbers {
+ public:
+  struct TInfo {
+    const TCell* Cell;
+    int Item = -1;
+    int ReadBy = -1;
+    std::string Name, Key;
   };
-  while (true) {
-    const char kind = parser.NextToken();
-    if (kind == engine::kTokEnd) break;
-    if (kind != engine::kTokName) continue;
-    const std::string name = parser.TokenString();
-    if (name.find("@-") != std::string::npos) continue;
-    if (name.find(':') == std::string::npos) {
-      AddFound(report, name, &cells, &seen);
-      continue;
-    }
-    std::vector<std::string> range;
-    if (!engine::ExpandCellRangeList(name, &range, hasCell)) continue;
-    for (const std::string& cell : range) AddFound(report, cell, &cells, &seen);
+
+  explicit TBuildCellNumbers(size_t expected) {
+    Infos_.reserve(expected);
+    Grow(expected);
   }
-  return cells;
-}
 
-// Depth-first walk over the formula cells in collection order, looking for cycles only. A
-// cycle shows as a cell whose own name reaches its read list while it is open: an open cell
-// contributes its direct reads, a finished one the open cells its reads reached. The walk
-// meets the cells in the order the closure of every cell would, so it names the same cell
-// and path. Raises with the cycle's cell and path.
-void CheckCycles(const std::vector<std::string>& names,
-                 const std::vector<std::vector<int>>& workReads) {
-  const int n = static_cast<int>(names.size());
-  enum : char { kNew, kOpen, kDone };
-  std::vector<char> state(n, kNew);
-  std::vector<std::vector<int>> openReached(n);  // open cells in a cell's read list
-  std::vector<int> path;
-  struct Frame {
-    int item;
-    size_t next;
+  int Of(const TCell* cell) {
+    size_t at = Home(cell);
+    while (Slots_[at].Cell) {
+      if (Slots_[at].Cell == cell) return Slots_[at].Number;
+      at = (at + 1) & Mask_;
+    }
+    const int number = static_cast<int>(Infos_.size());
+    std::string name = cell->GetFullName();
+    std::string key = text::AnsiUpperCase(name);
+    Infos_.push_back({cell, -1, -1, std::move(name), std::move(key)});
+    Slots_[at] = {cell, number};
+    if (Infos_.size() * 2 > Slots_.size()) Grow(Infos_.size());
+    return number;
+  }
+
+  TInfo& operator[](int number) { return Infos_[static_cast<size_t>(number)]; }
+
+ private:
+  struct TSlot {
+    const TCell* Cell = nullptr;
+    int Number = -1;
   };
-  for (int root = 0; root < n; ++root) {
-    path.clear();
-    path.push_back(root);
-    if (state[root] != kNew) continue;
-    state[root] = kOpen;
-    std::vector<Frame> stack{{root, 0}};
-    while (!stack.empty()) {
-      Frame& top = stack.back();
-      const int current = top.item;
-      if (top.next < workReads[current].size()) {
-        const int read = workReads[current][top.next++];
-        path.push_back(read);
-        if (state[read] == kNew) {
-          state[read] = kOpen;
-          stack.push_back({read, 0});
-        }
-        continue;
-      }
-      // Every read visited: gather the open cells the read list holds.
-      std::vector<int>& reached = openReached[current];
-      for (int read : workReads[current]) {
-        if (state[read] == kOpen) {
-          reached.push_back(read);
-          for (int further : workReads[read])
-            if (state[further] == kOpen) reached.push_back(further);
-        } else {
-          for (int further : openReached[read])
-            if (state[further] == kOpen) reached.push_back(further);
-        }
-      }
-      std::sort(reached.begin(), reached.end());
-      reached.erase(std::unique(reached.begin(), reached.end()), reached.end());
-      if (std::binary_search(reached.begin(), reached.end(), current)) {
-        std::string message = names[current] + "公式出现循环引用:";
-        for (size_t i = 0; i < path.size(); ++i) {
-          if (i > 0) message += ' ';
-          message += names[path[i]];
-        }
-        throw core::Exception(message);
-      }
-      state[current] = kDone;
-      stack.pop_back();
+
+  size_t Home(const TCell* cell) const {
+    const uint64_t bits = reinterpret_cast<uintptr_t>(cell) * 0x9E3779B97F4A7C15ull;
+    return static_cast<size_t>(bits >> Shift_);
+  }
+
+  // Room for twice the count, at least; the cells met so far go in again.
+  void Grow(size_t count) {
+    int bits = 4;
+    while ((size_t{1} << bits) < count * 2 + 2) ++bits;
+    Slots_.assign(size_t{1} << bits, TSlot());
+    Mask_ = Slots_.size() - 1;
+    Shift_ = 64 - bits;
+    for (size_t number = 0; number < Infos_.size(); ++number) {
+      size_t at = Home(Infos_[number].Cell);
+      while (Slots_[at].Cell) at = (at + 1) & Mask_;
+      Slots_[at] = {Infos_[number].Cell, static_cast<int>(number)};
     }
   }
+
+  std::vector<TInfo> Infos_;
+  std::vector<TSlot> Slots_;
+  size_t Mask_ = 0;
+  int Shift_ = 64;
+};
+
+// Read cells as entries keep them: stably sorted by their names without regard to case, and
+// of equal names the first only (what SortReadNames does with the names).
+void SortReadNumbers(std::vector<int>& numbers, TBuildCellNumbers& cells) {
+  const auto less = [&cells](int a, int b) { return cells[a].Key < cells[b].Key; };
+  if (numbers.size() <= 16) {
+    for (size_t i = 1; i < numbers.size(); ++i)
+      for (size_t j = i; j > 0 && less(numbers[j], numbers[j - 1]); --j)
+        std::swap(numbers[j], numbers[j - 1]);
+  } else {
+    std::stable_sort(numbers.begin(), numbers.end(), less);
+  }
+  numbers.erase(std::unique(numbers.begin(), numbers.end(),
+                            [&cells](int a, int b) { return cells[a].Key == cells[b].Key; }),
+                numbers.end());
 }
 
 }  // namespace
@@ -120,8 +104,12 @@ TExpSequenceCalclator::TExpSequenceCalclator(std::vector<TReport*> reports)
 
 std::vector<std::string> TExpSequenceCalclator::ReadNamesOf(TReport& report,
                                                             const std::string& formula) {
+  std::vector<TCell*> cells;
+  TFormulaReadCells().Read(report, formula, &cells);
   std::vector<std::string> names;
-  for (const TCell* cell : ReadCellsOf(report, formula)) names.push_back(cell->GetFullName());
+  std::unordered_set<const TCell*> seen;
+  for (const TCell* cell : cells)
+    if (seen.insert(cell).second) names.push_back(cell->GetFullName());
   return names;
 }
 
@@ -132,43 +120,54 @@ void TExpSequenceCalclator::Build(TExpCalcSequence& target) {
   else scanned = Reports_;
 
   // Collect the formula cells; reads find them by cell, so no name is looked up.
-  std::vector<std::pair<TReport*, TDataCell*>> formulaCells;
   size_t dataCells = 0;
   for (TReport* report : scanned)
     if (report) dataCells += static_cast<size_t>(report->getDataCellCount());
-  std::unordered_map<const TCell*, int> itemOf;
-  itemOf.reserve(dataCells);
+  TBuildCellNumbers cells(dataCells);
+  std::vector<std::pair<TReport*, TDataCell*>> formulaCells;
+  std::vector<int> numbers;  // of the formula cells
   for (TReport* report : scanned) {
     if (!report) continue;
     for (int i = 0; i < report->getDataCellCount(); ++i) {
       TDataCell* cell = report->getDataICell(i);
       if (!cell || !cell->CellExp() || cell->CellExp()->Exp.Zz.empty()) continue;
-      itemOf.emplace(cell, static_cast<int>(formulaCells.size()));
+      const int number = cells.Of(cell);
+      // A cell listed twice keeps its first item, as a map from cells to items would.
+      if (cells[number].Item < 0) cells[number].Item = static_cast<int>(formulaCells.size());
+      numbers.push_back(number);
       formulaCells.emplace_back(report, cell);
     }
   }
   // Their direct reads in the order the entries keep them, and the formula cells among them.
   const size_t n = formulaCells.size();
-  std::vector<std::string> names(n);
   std::vector<std::vector<std::string>> reads(n);
   std::vector<std::vector<int>> workReads(n);
+  TFormulaReadCells reader;
+  std::vector<TCell*> found;
+  std::vector<int> readNumbers;
   for (size_t i = 0; i < n; ++i) {
     auto [report, cell] = formulaCells[i];
-    names[i] = cell->GetFullName();
-    std::vector<int> items;
-    for (const TCell* read : ReadCellsOf(*report, cell->CellExp()->Exp.Zz)) {
-      reads[i].push_back(read->GetFullName());
-      const auto found = itemOf.find(read);
-      items.push_back(found == itemOf.end() ? -1 : found->second);
+    reader.Read(*report, cell->CellExp()->Exp.Zz, &found);
+    readNumbers.clear();
+    for (const TCell* read : found) {
+      const int number = cells.Of(read);
+      if (cells[number].ReadBy == static_cast<int>(i)) continue;
+      cells[number].ReadBy = static_cast<int>(i);
+      readNumbers.push_back(number);
     }
-    SortReadNames(reads[i], &items);
-    for (int item : items)
-      if (item >= 0) workReads[i].push_back(item);
+    SortReadNumbers(readNumbers, cells);
+    reads[i].reserve(readNumbers.size());
+    for (int number : readNumbers) {
+      reads[i].push_back(cells[number].Name);
+      if (cells[number].Item >= 0) workReads[i].push_back(cells[number].Item);
+    }
   }
+  std::vector<std::string> names(n);
+  for (size_t i = 0; i < n; ++i) names[i] = cells[numbers[i]].Name;
 
   target.Reserve(n);
   try {
-    CheckCycles(names, workReads);
+    CheckOrderCycles(names, workReads);
   } catch (const core::Exception&) {
     for (size_t i = 0; i < n; ++i) target.AddEntry(names[i], std::move(reads[i]));
     throw;

@@ -5,6 +5,8 @@
 #include <numeric>
 #include <utility>
 
+#include "core/exception.h"
+
 namespace tw::model {
 
 namespace {
@@ -280,6 +282,68 @@ class TExchangeOrder {
 };
 
 }  // namespace
+
+// Depth-first walk over the cells in collection order, looking for cycles only. A
+// cycle shows as a cell whose own name reaches its read list while it is open: an open cell
+// contributes its direct reads, a finished one the open cells its reads reached. The walk
+// meets the cells in the order the closure of every cell would, so it names the same cell
+// and path. Raises with the cycle's cell and path.
+void CheckOrderCycles(const std::vector<std::string>& names,
+                      const std::vector<std::vector<int>>& workReads) {
+  const int n = static_cast<int>(names.size());
+  enum : char { kNew, kOpen, kDone };
+  std::vector<char> state(n, kNew);
+  std::vector<std::vector<int>> openReached(n);  // open cells in a cell's read list
+  std::vector<int> path;
+  struct Frame {
+    int item;
+    size_t next;
+  };
+  for (int root = 0; root < n; ++root) {
+    path.clear();
+    path.push_back(root);
+    if (state[root] != kNew) continue;
+    state[root] = kOpen;
+    std::vector<Frame> stack{{root, 0}};
+    while (!stack.empty()) {
+      Frame& top = stack.back();
+      const int current = top.item;
+      if (top.next < workReads[current].size()) {
+        const int read = workReads[current][top.next++];
+        path.push_back(read);
+        if (state[read] == kNew) {
+          state[read] = kOpen;
+          stack.push_back({read, 0});
+        }
+        continue;
+      }
+      // Every read visited: gather the open cells the read list holds.
+      std::vector<int>& reached = openReached[current];
+      for (int read : workReads[current]) {
+        if (state[read] == kOpen) {
+          reached.push_back(read);
+          for (int further : workReads[read])
+            if (state[further] == kOpen) reached.push_back(further);
+        } else {
+          for (int further : openReached[read])
+            if (state[further] == kOpen) reached.push_back(further);
+        }
+      }
+      std::sort(reached.begin(), reached.end());
+      reached.erase(std::unique(reached.begin(), reached.end()), reached.end());
+      if (std::binary_search(reached.begin(), reached.end(), current)) {
+        std::string message = names[current] + "公式出现循环引用:";
+        for (size_t i = 0; i < path.size(); ++i) {
+          if (i > 0) message += ' ';
+          message += names[path[i]];
+        }
+        throw core::Exception(message);
+      }
+      state[current] = kDone;
+      stack.pop_back();
+    }
+  }
+}
 
 std::vector<int> ExchangeSortedOrder(const std::vector<std::vector<int>>& reads) {
   // Items connected by no reads never meet in the sort: each group of connected items is

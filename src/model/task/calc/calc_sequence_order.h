@@ -8,6 +8,7 @@
 // to place, so the time stays close to linear in cells and reads; what remains slow is a long
 // chain whose links span cells of its own group that it does not read while its cells read more
 // than the next one (each place checks those links again).
+#include <string>
 #include <vector>
 
 namespace tw::model {
@@ -15,5 +16,10 @@ namespace tw::model {
 // reads[i]: the items item i reads directly (indexes into reads; no cycles). Gives the items
 // in calculation order.
 std::vector<int> ExchangeSortedOrder(const std::vector<std::vector<int>>& reads);
+
+// Raises core::Exception for a reference cycle among the cells (names[i] reads reads[i]):
+// the cycle's cell, "公式出现循环引用:" and the names walked on the way, joined by blanks.
+void CheckOrderCycles(const std::vector<std::string>& names,
+                      const std::vector<std::vector<int>>& reads);
 
 }  // namespace tw::model
