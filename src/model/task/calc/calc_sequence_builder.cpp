@@ -101,7 +101,8 @@ void TExpSequenceCalclator::Build(TExpCalcSequence& target) {
   }
   // The direct reads in the order the entries keep them, and the formula cells among them.
   std::vector<std::vector<std::string>> reads(n);
-  std::vector<std::vector<int>> workReads(n);
+  TReadLists workReads;
+  workReads.Items.reserve(met.size() - n);
   std::vector<int> readNumbers;
   for (size_t i = 0; i < n; ++i) {
     readNumbers.clear();
@@ -115,8 +116,9 @@ void TExpSequenceCalclator::Build(TExpCalcSequence& target) {
     reads[i].reserve(readNumbers.size());
     for (int number : readNumbers) {
       reads[i].push_back(cells[number].Name);
-      if (cells[number].Item >= 0) workReads[i].push_back(cells[number].Item);
+      if (cells[number].Item >= 0) workReads.Items.push_back(cells[number].Item);
     }
+    workReads.EndItem();
   }
   std::vector<std::string> names(n);
   for (size_t i = 0; i < n; ++i) names[i] = cells[numbers.Number[i]].Name;
