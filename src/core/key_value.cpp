@@ -140,13 +140,20 @@ KeyValueIndex::KeyValueIndex(std::string_view s, std::string_view sep, std::stri
       [&](size_t end) { ItemAt(count_ - 1).valueEnd = end; });
 }
 
+uint64_t KeyValueIndex::NameBit(std::string_view name) {
+  const unsigned first = name.empty() ? 0u : static_cast<unsigned char>(UpperAscii(name[0]));
+  return uint64_t{1} << ((first + name.size() * 7) & 63);
+}
+
 void KeyValueIndex::AddItem(const Item& item) {
+  names_ |= NameBit(s_.substr(item.nameStart, item.nameLength));
   if (count_ < kInlineItems) inline_[count_] = item;
   else more_.push_back(item);
   ++count_;
 }
 
 const KeyValueIndex::Item* KeyValueIndex::Find(std::string_view name) const {
+  if (!(names_ & NameBit(name))) return nullptr;
   for (size_t i = 0; i < count_; ++i)
     if (const Item& item = ItemAt(i); !item.taken && item.nameLength == name.size() &&
         (name.empty() || UpperAscii(s_[item.nameStart]) == UpperAscii(name[0])) &&

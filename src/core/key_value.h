@@ -11,6 +11,7 @@
 // Also: quoting, field and record readers, split and join helpers. Positions are 0-based;
 // std::string::npos means "none".
 #include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -67,7 +68,12 @@ class KeyValueIndex {
   Item& ItemAt(size_t i) { return i < kInlineItems ? inline_[i] : more_[i - kInlineItems]; }
   void AddItem(const Item& item);
 
+  // One bit per (first letter, length) of the names indexed: most names asked for are absent,
+  // and the bit tells so without walking the items.
+  static uint64_t NameBit(std::string_view name);
+
   std::string_view s_, sep_, equal_;
+  uint64_t names_ = 0;
   Item inline_[kInlineItems];
   std::vector<Item> more_;
   size_t count_ = 0;

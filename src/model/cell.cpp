@@ -208,7 +208,7 @@ void TDataCell::SetPropText(const std::string& text) {
   Prefix_ = props.Take("Prefix");
   Suffix_ = props.Take("Suffix");
   const std::string allowNull = props.Take("AllowNull");
-  if (text::AnsiLowerCase(allowNull) != "false") {
+  if (!text::AnsiSameText(allowNull, "false")) {
     AllowNullExp_.Zz = props.Take("AllowNullExp.zz");
     AllowNullExp_.Hz = core::UnescapeAttrValue(props.Take("AllowNullExp.hz"));
   } else {

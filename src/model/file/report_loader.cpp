@@ -33,6 +33,17 @@ int RequiredInt(std::string_view text) {
   return v;
 }
 
+// A name compared with an ASCII name without regard to case: as AnsiSameText answers, since a
+// byte of a double-byte character never equals an ASCII letter of the other name.
+bool SameAsciiName(std::string_view name, std::string_view ascii) {
+  if (name.size() != ascii.size()) return false;
+  for (size_t i = 0; i < name.size(); ++i) {
+    const char a = name[i], b = ascii[i];
+    if (a != b && ((a | 0x20) != (b | 0x20) || (b | 0x20) < 'a' || (b | 0x20) > 'z')) return false;
+  }
+  return true;
+}
+
 // A tag's attributes read as the attribute index reads them (items parted by blanks, a name up
 // to its "=", the first item of a name answers), as views: values[k] for names[k], empty when
 // absent. False for a text holding quotes, which only the index reads.
@@ -52,7 +63,7 @@ bool ReadPlainAttrs(std::string_view attrs, const std::string_view (&names)[N],
     size_t end = attrs.find(' ', eq + 1);
     if (end == std::string_view::npos) end = attrs.size();
     for (size_t k = 0; k < N; ++k)
-      if (!found[k] && name.size() == names[k].size() && text::AnsiSameText(name, names[k])) {
+      if (!found[k] && SameAsciiName(name, names[k])) {
         found[k] = true;
         values[k] = attrs.substr(eq + 1, end - eq - 1);
         break;
@@ -416,6 +427,7 @@ view::TBorderLine TAbstractReportLoader::GetBorder(int index) const {
 
 std::array<view::TBorderLine, 4> TAbstractReportLoader::ParseBorderText(
     std::string_view text) const {
+  if (text.find('"') == std::string_view::npos) return ParsePlainBorderText(text);
   size_t cursor = 0;
   std::array<view::TBorderLine, 4> sides;
   for (int i = 0; i < 3; ++i)
@@ -424,6 +436,25 @@ std::array<view::TBorderLine, 4> TAbstractReportLoader::ParseBorderText(
   sides[3] = cursor == std::string_view::npos
                  ? sides[2]
                  : GetBorder(core::ParseIntDef(core::NextQuotedField(text, &cursor, ',', '"'), 0));
+  return sides;
+}
+
+std::array<view::TBorderLine, 4> TAbstractReportLoader::ParsePlainBorderText(
+    std::string_view text) const {
+  // The fields as NextQuotedField cuts a text without quotes, read as views.
+  size_t cursor = 0;
+  auto next = [&]() {
+    if (cursor == std::string_view::npos) return std::string_view();
+    const size_t comma = text.find(',', cursor);
+    const std::string_view field = text.substr(cursor, comma == std::string_view::npos
+                                                           ? std::string_view::npos
+                                                           : comma - cursor);
+    cursor = comma == std::string_view::npos ? std::string_view::npos : comma + 1;
+    return field;
+  };
+  std::array<view::TBorderLine, 4> sides;
+  for (size_t i = 0; i < 3; ++i) sides[i] = GetBorder(core::ParseIntDef(next(), 0));
+  sides[3] = cursor == std::string_view::npos ? sides[2] : GetBorder(core::ParseIntDef(next(), 0));
   return sides;
 }
 

@@ -142,6 +142,8 @@ class TAbstractReportLoader {
   void ForEachLine(std::string_view endTag, const std::function<void(const std::string&)>& fn);
 
  private:
+  // ParseBorderText of a text without quotes, without copying its fields.
+  std::array<view::TBorderLine, 4> ParsePlainBorderText(std::string_view text) const;
   void ReadHead();
   void ReadAuditSection();
   void ReadExpSection();

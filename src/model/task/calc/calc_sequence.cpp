@@ -25,7 +25,7 @@ TExpCalcSequence::TExpCalcSequence() = default;
 TExpCalcSequence::~TExpCalcSequence() = default;
 
 TExpCell* TExpCalcSequence::Get(int index) const {
-  return index >= 0 && index < Count() ? Entries_[index].get() : nullptr;
+  return index >= 0 && index < Count() ? Entries_[index] : nullptr;
 }
 
 TExpCell* TExpCalcSequence::Find(const std::string& name) const {
@@ -33,11 +33,46 @@ TExpCell* TExpCalcSequence::Find(const std::string& name) const {
 }
 
 int TExpCalcSequence::IndexOfName(const std::string& name) const {
-  auto it = Index_.find(Key(name));
-  return it == Index_.end() ? -1 : it->second;
+  EnsureIndex();
+  if (IndexSlots_.empty()) return -1;
+  const size_t mask = IndexSlots_.size() - 1;
+  for (size_t at = std::hash<std::string>()(Key(name)) & mask; IndexSlots_[at]; at = (at + 1) & mask)
+    if (text::AnsiSameText(Entries_[IndexSlots_[at] - 1]->Name, name)) return IndexSlots_[at] - 1;
+  return -1;
+}
+
+void TExpCalcSequence::EnsureIndex() const {
+  if (IndexValid_) return;
+  IndexValid_ = true;
+  IndexSlots_.clear();
+  Indexed_ = 0;
+  for (int i = 0; i < Count(); ++i) IndexEntry(i);
+}
+
+void TExpCalcSequence::IndexEntry(int index) const {
+  if ((Indexed_ + 1) * 2 > IndexSlots_.size()) {
+    // Twice the room; the entries indexed so far go in again in their order.
+    size_t size = 16;
+    while (size < (Indexed_ + 1) * 4) size *= 2;
+    IndexSlots_.assign(size, 0);
+    Indexed_ = 0;
+    for (int i = 0; i < index; ++i) IndexEntry(i);
+  }
+  const std::string& name = Entries_[index]->Name;
+  const size_t mask = IndexSlots_.size() - 1;
+  size_t at = std::hash<std::string>()(Key(name)) & mask;
+  for (; IndexSlots_[at]; at = (at + 1) & mask)
+    if (text::AnsiSameText(Entries_[IndexSlots_[at] - 1]->Name, name)) return;
+  IndexSlots_[at] = index + 1;
+  ++Indexed_;
 }
 
 void SortReadNames(std::vector<std::string>& names, std::vector<int>* companion) {
+  // Names in order already (as the builder and stored lines give them) stay as they are.
+  bool ordered = true;
+  for (size_t i = 1; i < names.size() && ordered; ++i)
+    ordered = text::AnsiCompareText(names[i - 1], names[i]) < 0;
+  if (ordered) return;
   std::vector<size_t> order(names.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = i;
   std::stable_sort(order.begin(), order.end(),
@@ -56,24 +91,23 @@ void SortReadNames(std::vector<std::string>& names, std::vector<int>* companion)
 
 TExpCell& TExpCalcSequence::AddEntry(const std::string& name, std::vector<std::string> reads) {
   SortReadNames(reads, nullptr);
-  auto entry = std::make_unique<TExpCell>();
-  entry->Name = name;
-  entry->ReadNames = std::move(reads);
-  entry->Position = Count();
-  Index_.emplace(Key(name), Count());
-  Entries_.push_back(std::move(entry));
+  TExpCell& entry = Storage_.emplace_back();
+  entry.Name = name;
+  entry.ReadNames = std::move(reads);
+  entry.Position = Count();
+  Entries_.push_back(&entry);
+  if (IndexValid_) IndexEntry(entry.Position);
   ReadersValid_ = false;
-  return *Entries_.back();
+  return entry;
 }
 
-void TExpCalcSequence::Reserve(size_t count) {
-  Entries_.reserve(count);
-  Index_.reserve(count);
-}
+void TExpCalcSequence::Reserve(size_t count) { Entries_.reserve(count); }
 
 void TExpCalcSequence::Clear() {
+  Storage_.clear();
   Entries_.clear();
-  Index_.clear();
+  IndexSlots_.clear();
+  IndexValid_ = false;
   Readers_.clear();
   ReadersValid_ = false;
 }
@@ -82,10 +116,10 @@ const std::vector<TExpCell*>& TExpCalcSequence::ReadersOf(const std::string& key
   static const std::vector<TExpCell*> kNone;
   if (!ReadersValid_) {
     Readers_.clear();
-    for (const auto& entry : Entries_) {
+    for (TExpCell* entry : Entries_) {
       entry->Readers_ = nullptr;
       entry->First_ = nullptr;
-      for (const std::string& read : entry->ReadNames) Readers_[Key(read)].push_back(entry.get());
+      for (const std::string& read : entry->ReadNames) Readers_[Key(read)].push_back(entry);
     }
     ReadersValid_ = true;
   }
@@ -169,8 +203,7 @@ void TExpCalcSequence::SortEntriesByPosition() {
 }
 
 void TExpCalcSequence::Reindex() {
-  Index_.clear();
-  for (int i = 0; i < Count(); ++i) Index_.emplace(Key(Entries_[i]->Name), i);
+  IndexValid_ = false;
   ReadersValid_ = false;
 }
 

@@ -3,7 +3,7 @@
 // The order is kept as text in the task file (one "name=read,read" line per entry), searched by
 // name without regard to case, and answers which entries depend on a changed cell.
 #include <cstdint>
-#include <memory>
+#include <deque>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -79,9 +79,17 @@ class TExpCalcSequence {
   std::vector<const TExpCell*> DependentEntries(const std::string& name,
                                                 const std::vector<std::string>& known) const;
   void Reindex();
+  // The name index: made on first need, kept up by AddEntry from then on.
+  void EnsureIndex() const;
+  void IndexEntry(int index) const;
 
-  std::vector<std::unique_ptr<TExpCell>> Entries_;
-  std::unordered_map<std::string, int> Index_;  // upper-case name -> index
+  std::deque<TExpCell> Storage_;   // the entries, in the order they were added
+  std::vector<TExpCell*> Entries_;  // in the order
+  // Open table of entry indexes + 1 (0: free) by the hash of the upper-case name; an entry
+  // whose name (any case) is there already is left out, so a name finds its first entry.
+  mutable std::vector<int> IndexSlots_;
+  mutable size_t Indexed_ = 0;
+  mutable bool IndexValid_ = false;
   // Upper-case read name -> entries that read it directly, in order; made on first need.
   mutable std::unordered_map<std::string, std::vector<TExpCell*>> Readers_;
   mutable bool ReadersValid_ = false;

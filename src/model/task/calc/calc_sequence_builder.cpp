@@ -1,116 +1,43 @@
 #include "model/task/calc/calc_sequence_builder.h"
 
 #include <algorithm>
-#include <unordered_map>
 #include <unordered_set>
 
 #include "core/exception.h"
-#include "formula/cell_ranges.h"
-#include "formula/rp_parser.h"
 #include "model/cell.h"
 #include "model/report/report.h"
+#include "model/task/calc/address_numbers.h"
 #include "model/task/calc/calc_sequence.h"
 #include "model/task/calc/calc_sequence_order.h"
+#include "model/task/calc/formula_read_cells.h"
 #include "platform/text/gbk.h"
 
 namespace tw::model {
 
 namespace {
 
-// The cell a reference finds, once (readers are compared by cell, not by name).
-void AddFound(TReport& report, const std::string& reference, std::vector<TCell*>* cells,
-              std::unordered_set<const TCell*>* seen) {
-  TCell* cell = report.FindCell(reference);
-  if (cell && seen->insert(cell).second) cells->push_back(cell);
-}
+// The cells a build meets, by number: full name and its upper-case key that read lists are
+// sorted by, the cell's formula item (-1 for none), the last formula that read it.
+struct TBuildCell {
+  int Item = -1;
+  int ReadBy = -1;
+  std::string Name, Key;
+};
 
-// The cells a formula text of the report reads, in the order they are named, each once.
-std::vector<TCell*> ReadCellsOf(TReport& report, const std::string& formula) {
-  std::vector<TCell*> cells;
-  std::unordered_set<const TCell*> seen;
-  engine::TRpParser parser;
-  parser.SetText(formula);
-  const auto hasCell = [&report](const std::string& reportName, int row, int col) {
-    TReport* target = reportName.empty() ? &report : report.FindReport(reportName);
-    return target && target->SlotCell(row, col) != nullptr;
-  };
-  while (true) {
-    const char kind = parser.NextToken();
-    if (kind == engine::kTokEnd) break;
-    if (kind != engine::kTokName) continue;
-    const std::string name = parser.TokenString();
-    if (name.find("@-") != std::string::npos) continue;
-    if (name.find(':') == std::string::npos) {
-      AddFound(report, name, &cells, &seen);
-      continue;
-    }
-    std::vector<std::string> range;
-    if (!engine::ExpandCellRangeList(name, &range, hasCell)) continue;
-    for (const std::string& cell : range) AddFound(report, cell, &cells, &seen);
+// Read cells as entries keep them: stably sorted by their names without regard to case, and
+// of equal names the first only (what SortReadNames does with the names).
+void SortReadNumbers(std::vector<int>& numbers, const std::vector<TBuildCell>& cells) {
+  const auto less = [&cells](int a, int b) { return cells[a].Key < cells[b].Key; };
+  if (numbers.size() <= 16) {
+    for (size_t i = 1; i < numbers.size(); ++i)
+      for (size_t j = i; j > 0 && less(numbers[j], numbers[j - 1]); --j)
+        std::swap(numbers[j], numbers[j - 1]);
+  } else {
+    std::stable_sort(numbers.begin(), numbers.end(), less);
   }
-  return cells;
-}
-
-// Depth-first walk over the formula cells in collection order, looking for cycles only. A
-// cycle shows as a cell whose own name reaches its read list while it is open: an open cell
-// contributes its direct reads, a finished one the open cells its reads reached. The walk
-// meets the cells in the order the closure of every cell would, so it names the same cell
-// and path. Raises with the cycle's cell and path.
-void CheckCycles(const std::vector<std::string>& names,
-                 const std::vector<std::vector<int>>& workReads) {
-  const int n = static_cast<int>(names.size());
-  enum : char { kNew, kOpen, kDone };
-  std::vector<char> state(n, kNew);
-  std::vector<std::vector<int>> openReached(n);  // open cells in a cell's read list
-  std::vector<int> path;
-  struct Frame {
-    int item;
-    size_t next;
-  };
-  for (int root = 0; root < n; ++root) {
-    path.clear();
-    path.push_back(root);
-    if (state[root] != kNew) continue;
-    state[root] = kOpen;
-    std::vector<Frame> stack{{root, 0}};
-    while (!stack.empty()) {
-      Frame& top = stack.back();
-      const int current = top.item;
-      if (top.next < workReads[current].size()) {
-        const int read = workReads[current][top.next++];
-        path.push_back(read);
-        if (state[read] == kNew) {
-          state[read] = kOpen;
-          stack.push_back({read, 0});
-        }
-        continue;
-      }
-      // Every read visited: gather the open cells the read list holds.
-      std::vector<int>& reached = openReached[current];
-      for (int read : workReads[current]) {
-        if (state[read] == kOpen) {
-          reached.push_back(read);
-          for (int further : workReads[read])
-            if (state[further] == kOpen) reached.push_back(further);
-        } else {
-          for (int further : openReached[read])
-            if (state[further] == kOpen) reached.push_back(further);
-        }
-      }
-      std::sort(reached.begin(), reached.end());
-      reached.erase(std::unique(reached.begin(), reached.end()), reached.end());
-      if (std::binary_search(reached.begin(), reached.end(), current)) {
-        std::string message = names[current] + "公式出现循环引用:";
-        for (size_t i = 0; i < path.size(); ++i) {
-          if (i > 0) message += ' ';
-          message += names[path[i]];
-        }
-        throw core::Exception(message);
-      }
-      state[current] = kDone;
-      stack.pop_back();
-    }
-  }
+  numbers.erase(std::unique(numbers.begin(), numbers.end(),
+                            [&cells](int a, int b) { return cells[a].Key == cells[b].Key; }),
+                numbers.end());
 }
 
 }  // namespace
@@ -120,8 +47,12 @@ TExpSequenceCalclator::TExpSequenceCalclator(std::vector<TReport*> reports)
 
 std::vector<std::string> TExpSequenceCalclator::ReadNamesOf(TReport& report,
                                                             const std::string& formula) {
+  std::vector<TCell*> cells;
+  TFormulaReadCells().Read(report, formula, &cells);
   std::vector<std::string> names;
-  for (const TCell* cell : ReadCellsOf(report, formula)) names.push_back(cell->GetFullName());
+  std::unordered_set<const TCell*> seen;
+  for (const TCell* cell : cells)
+    if (seen.insert(cell).second) names.push_back(cell->GetFullName());
   return names;
 }
 
@@ -131,44 +62,70 @@ void TExpSequenceCalclator::Build(TExpCalcSequence& target) {
   if (Restrict_) scanned.push_back(Restrict_);
   else scanned = Reports_;
 
-  // Collect the formula cells; reads find them by cell, so no name is looked up.
+  // The formula cells, then the cells each formula reads (a cell again each time named);
+  // cells are told apart by address, so no name is looked up.
   std::vector<std::pair<TReport*, TDataCell*>> formulaCells;
-  size_t dataCells = 0;
-  for (TReport* report : scanned)
-    if (report) dataCells += static_cast<size_t>(report->getDataCellCount());
-  std::unordered_map<const TCell*, int> itemOf;
-  itemOf.reserve(dataCells);
   for (TReport* report : scanned) {
     if (!report) continue;
     for (int i = 0; i < report->getDataCellCount(); ++i) {
       TDataCell* cell = report->getDataICell(i);
       if (!cell || !cell->CellExp() || cell->CellExp()->Exp.Zz.empty()) continue;
-      itemOf.emplace(cell, static_cast<int>(formulaCells.size()));
       formulaCells.emplace_back(report, cell);
     }
   }
-  // Their direct reads in the order the entries keep them, and the formula cells among them.
   const size_t n = formulaCells.size();
-  std::vector<std::string> names(n);
-  std::vector<std::vector<std::string>> reads(n);
-  std::vector<std::vector<int>> workReads(n);
-  for (size_t i = 0; i < n; ++i) {
-    auto [report, cell] = formulaCells[i];
-    names[i] = cell->GetFullName();
-    std::vector<int> items;
-    for (const TCell* read : ReadCellsOf(*report, cell->CellExp()->Exp.Zz)) {
-      reads[i].push_back(read->GetFullName());
-      const auto found = itemOf.find(read);
-      items.push_back(found == itemOf.end() ? -1 : found->second);
+  std::vector<const void*> met;
+  met.reserve(n * 4);
+  for (const auto& formulaCell : formulaCells) met.push_back(formulaCell.second);
+  std::vector<size_t> readsFrom(n + 1);
+  {
+    TFormulaReadCells reader;
+    std::vector<TCell*> found;
+    for (size_t i = 0; i < n; ++i) {
+      readsFrom[i] = met.size();
+      auto [report, cell] = formulaCells[i];
+      reader.Read(*report, cell->CellExp()->Exp.Zz, &found);
+      met.insert(met.end(), found.begin(), found.end());
     }
-    SortReadNames(reads[i], &items);
-    for (int item : items)
-      if (item >= 0) workReads[i].push_back(item);
+    readsFrom[n] = met.size();
   }
+  // Each cell once: its name, and the first formula item of a formula cell (a cell listed
+  // twice keeps its first, as a map from cells to items would).
+  const TAddressNumbers numbers = NumberAddresses(met);
+  std::vector<TBuildCell> cells(numbers.First.size());
+  for (size_t number = 0; number < cells.size(); ++number) {
+    const size_t first = static_cast<size_t>(numbers.First[number]);
+    if (first < n) cells[number].Item = static_cast<int>(first);
+    cells[number].Name = static_cast<const TCell*>(met[first])->GetFullName();
+    cells[number].Key = text::AnsiUpperCase(cells[number].Name);
+  }
+  // The direct reads in the order the entries keep them, and the formula cells among them.
+  std::vector<std::vector<std::string>> reads(n);
+  TReadLists workReads;
+  workReads.Items.reserve(met.size() - n);
+  std::vector<int> readNumbers;
+  for (size_t i = 0; i < n; ++i) {
+    readNumbers.clear();
+    for (size_t at = readsFrom[i]; at < readsFrom[i + 1]; ++at) {
+      const int number = numbers.Number[at];
+      if (cells[number].ReadBy == static_cast<int>(i)) continue;
+      cells[number].ReadBy = static_cast<int>(i);
+      readNumbers.push_back(number);
+    }
+    SortReadNumbers(readNumbers, cells);
+    reads[i].reserve(readNumbers.size());
+    for (int number : readNumbers) {
+      reads[i].push_back(cells[number].Name);
+      if (cells[number].Item >= 0) workReads.Items.push_back(cells[number].Item);
+    }
+    workReads.EndItem();
+  }
+  std::vector<std::string> names(n);
+  for (size_t i = 0; i < n; ++i) names[i] = cells[numbers.Number[i]].Name;
 
   target.Reserve(n);
   try {
-    CheckCycles(names, workReads);
+    CheckOrderCycles(names, workReads);
   } catch (const core::Exception&) {
     for (size_t i = 0; i < n; ++i) target.AddEntry(names[i], std::move(reads[i]));
     throw;

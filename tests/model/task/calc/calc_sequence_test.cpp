@@ -8,9 +8,14 @@
 #include <map>
 #include <random>
 #include <set>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "core/cell_code.h"
 #include "core/exception.h"
+#include "formula/cell_ranges.h"
+#include "formula/rp_parser.h"
+#include "model/cell_factory.h"
 #include "model/cell.h"
 #include "model/report/data_report.h"
 #include "model/report/report_host.h"
@@ -328,6 +333,147 @@ TEST(CalcSequenceBuilder, AgreesWithThePlainAlgorithmOnRandomTasks) {
   EXPECT_GT(failures, 20);
 }
 
+// The build as it was before formula cells were numbered in a flat table and formulas read
+// without names: every name found by TReport::FindCell, cells mapped to their items by a hash
+// map, read names sorted by SortReadNames. The builder must give the same entries, in the same
+// order, and the same failures.
+std::vector<TCell*> PreviousReadCells(TReport& report, const std::string& formula) {
+  std::vector<TCell*> cells;
+  std::unordered_set<const TCell*> seen;
+  const auto add = [&](const std::string& reference) {
+    TCell* cell = report.FindCell(reference);
+    if (cell && seen.insert(cell).second) cells.push_back(cell);
+  };
+  engine::TRpParser parser;
+  parser.SetText(formula);
+  const auto hasCell = [&report](const std::string& reportName, int row, int col) {
+    TReport* target = reportName.empty() ? &report : report.FindReport(reportName);
+    return target && target->SlotCell(row, col) != nullptr;
+  };
+  for (char kind = parser.NextToken(); kind != engine::kTokEnd; kind = parser.NextToken()) {
+    if (kind != engine::kTokName) continue;
+    const std::string name = parser.TokenString();
+    if (name.find("@-") != std::string::npos) continue;
+    if (name.find(':') == std::string::npos) {
+      add(name);
+      continue;
+    }
+    std::vector<std::string> range;
+    if (engine::ExpandCellRangeList(name, &range, hasCell))
+      for (const std::string& cell : range) add(cell);
+  }
+  return cells;
+}
+
+// The order's text and the failure's message ('' for none) the previous build gave.
+std::pair<std::string, std::string> PreviousBuild(const std::vector<TReport*>& reports) {
+  std::vector<std::pair<TReport*, TDataCell*>> formulaCells;
+  std::unordered_map<const TCell*, int> itemOf;
+  for (TReport* report : reports)
+    for (int i = 0; i < report->getDataCellCount(); ++i) {
+      TDataCell* cell = report->getDataICell(i);
+      if (!cell || !cell->CellExp() || cell->CellExp()->Exp.Zz.empty()) continue;
+      itemOf.emplace(cell, static_cast<int>(formulaCells.size()));
+      formulaCells.emplace_back(report, cell);
+    }
+  const size_t n = formulaCells.size();
+  std::vector<std::string> names(n);
+  std::vector<std::vector<std::string>> reads(n);
+  std::vector<std::vector<int>> workReads(n);
+  for (size_t i = 0; i < n; ++i) {
+    auto [report, cell] = formulaCells[i];
+    names[i] = cell->GetFullName();
+    std::vector<int> items;
+    for (const TCell* read : PreviousReadCells(*report, cell->CellExp()->Exp.Zz)) {
+      reads[i].push_back(read->GetFullName());
+      const auto found = itemOf.find(read);
+      items.push_back(found == itemOf.end() ? -1 : found->second);
+    }
+    SortReadNames(reads[i], &items);
+    for (int item : items)
+      if (item >= 0) workReads[i].push_back(item);
+  }
+  TExpCalcSequence sequence;
+  try {
+    CheckOrderCycles(names, TReadLists::FromLists(workReads));
+  } catch (const core::Exception& e) {
+    for (size_t i = 0; i < n; ++i) sequence.AddEntry(names[i], reads[i]);
+    return {sequence.SaveToText(), e.message()};
+  }
+  for (int item : ExchangeSortedOrder(workReads)) sequence.AddEntry(names[item], reads[item]);
+  return {sequence.SaveToText(), ""};
+}
+
+// A random task of what makes names tricky: cells named like other cells (any case), merged
+// cells, header cells (one named like a grid cell, which it shadows), report names in another
+// case and of no report, areas within and across reports (backwards too), earlier periods,
+// names of no cell. Formulas read any cell, so cycles come up as often as orders.
+void FillTangledTask(SequenceTask& task, unsigned seed) {
+  std::mt19937 random(seed);
+  const int reports = 1 + static_cast<int>(random() % 3), rows = 5, cols = 4;
+  const auto pick = [&random](const std::vector<std::string>& from) {
+    return from[random() % from.size()];
+  };
+  const std::vector<std::string> terms{
+      "A1",      "b2",     "C3",      "D4",       "A5",        "B1:B3",      "D2:C1",
+      "R1->A2",  "r1->B3", "R2->C4",  "R2->A1:B2", "R3->D1",   "R9->A1",     "HX",
+      "hx",      "R1->HX", "@-1A2",   "Q99",      "A1:A5",     "R1->C2:C3",  "NULL"};
+  std::vector<TDataCell*> cells;
+  for (int r = 0; r < reports; ++r) {
+    TDataReport& report = task.Add("R" + std::to_string(r + 1), rows, cols);
+    for (int row = 0; row < rows; ++row)
+      for (int col = 0; col < cols; ++col) {
+        if (report.SlotCell(row, col) || random() % 9 == 0) continue;
+        const int span = row + 1 < rows && random() % 7 == 0 ? 2 : 1;
+        std::string name = core::GetCellNameByRowCol(row, col);
+        if (random() % 8 == 0) name = pick({"A1", "a1", "B2", "HX", "c3"});  // a taken name
+        cells.push_back(&Data(report, row, col, 'N', name, span));
+      }
+    for (const char* header : {"HX", "A2"}) {
+      if (random() % 2) continue;
+      auto cell = TCellFactory().CreateCell("N", {});
+      static_cast<TDataCell&>(*cell).SetName(header);
+      cells.push_back(&static_cast<TDataCell&>(report.AddHeader(header, std::move(cell), {})));
+    }
+    report.RebuildIndexes();
+  }
+  const int density = 1 + static_cast<int>(random() % 3);
+  for (TDataCell* cell : cells) {
+    if (static_cast<int>(random() % 6) >= density) continue;
+    std::string zz = "1";
+    const int count = 1 + static_cast<int>(random() % 3);
+    for (int t = 0; t < count; ++t) zz += "+" + pick(terms);
+    cell->EnsureCellExp().Exp.Zz = zz;
+  }
+}
+
+TEST(CalcSequenceBuilder, GivesWhatThePreviousBuildGave) {
+  int orders = 0, failures = 0;
+  for (unsigned seed = 1; seed <= 400; ++seed) {
+    SequenceTask task;
+    FillTangledTask(task, seed);
+    const auto [text, failure] = PreviousBuild(task.All());
+    TExpCalcSequence sequence;
+    const std::string message =
+        tw::testing::RaisedMessage([&] { TExpSequenceCalclator(task.All()).Build(sequence); });
+    ASSERT_EQ(message, failure) << "seed " << seed;
+    ASSERT_EQ(sequence.SaveToText(), text) << "seed " << seed;
+    for (auto& report : task.Reports)
+      for (int i = 0; i < report->getDataCellCount(); ++i) {
+        const TDataCell* cell = report->getDataICell(i);
+        if (!cell->CellExp()) continue;
+        std::vector<std::string> previous;
+        for (const TCell* read : PreviousReadCells(*report, cell->CellExp()->Exp.Zz))
+          previous.push_back(read->GetFullName());
+        ASSERT_EQ(TExpSequenceCalclator::ReadNamesOf(*report, cell->CellExp()->Exp.Zz), previous)
+            << "seed " << seed << " " << cell->CellExp()->Exp.Zz;
+      }
+    (failure.empty() ? orders : failures)++;
+  }
+  EXPECT_GT(orders, 60);
+  EXPECT_GT(failures, 60);
+}
+
 // The exchange sort over transitive reads, on item numbers.
 std::vector<int> PlainExchangeSort(const std::vector<std::vector<int>>& reads) {
   const int n = static_cast<int>(reads.size());
@@ -351,15 +497,15 @@ std::vector<int> PlainExchangeSort(const std::vector<std::vector<int>>& reads) {
 TEST(CalcSequenceOrder, MatchesTheExchangeSortOnLargerGraphs) {
   // Shapes: sparse and dense random graphs, long chains read against the collection order,
   // one cell reading many, wide diamonds, chains whose cells also read cells far away, two
-  // interleaved chains ending in one common cell.
-  for (unsigned seed = 1; seed <= 105; ++seed) {
+  // interleaved chains ending in one common cell, unconnected groups and single cells.
+  for (unsigned seed = 1; seed <= 120; ++seed) {
     std::mt19937 random(seed);
     const int n = 20 + static_cast<int>(random() % 180);
     std::vector<int> rank(n);
     for (int i = 0; i < n; ++i) rank[i] = i;
-    const int shape = static_cast<int>(seed % 7);
+    const int shape = static_cast<int>(seed % 8);
     // Shapes 4 to 6 keep chains against the collection order: cell i reads i + 1 (or i + 2).
-    if (shape < 4) std::shuffle(rank.begin(), rank.end(), random);
+    if (shape < 4 || shape == 7) std::shuffle(rank.begin(), rank.end(), random);
     else std::reverse(rank.begin(), rank.end());
     std::vector<std::vector<int>> reads(n);
     for (int i = 0; i < n; ++i)
@@ -373,13 +519,14 @@ TEST(CalcSequenceOrder, MatchesTheExchangeSortOnLargerGraphs) {
           case 3: edge = rank[i] % 7 == 0 ? random() % 2 == 0 : random() % n == 0; break;
           case 4: edge = j == i + 1 || random() % (2 * n) == 0; break;
           case 5: edge = (j == i + 2 && random() % 9 != 0) || random() % (4 * n) == 0; break;
-          default: edge = (j == i + 2 && i + 3 < n) || (j == n - 1 && i >= n - 3);
+          case 6: edge = (j == i + 2 && i + 3 < n) || (j == n - 1 && i >= n - 3); break;
+          default: edge = i % 5 < 3 && i % 5 == j % 5 && random() % (n / 8 + 1) == 0;
         }
         if (edge) reads[i].push_back(j);
       }
     ASSERT_EQ(ExchangeSortedOrder(reads), PlainExchangeSort(reads)) << "seed " << seed;
   }
-  EXPECT_EQ(ExchangeSortedOrder({}), std::vector<int>{});
+  EXPECT_EQ(ExchangeSortedOrder(std::vector<std::vector<int>>{}), std::vector<int>{});
   // A reads B, collected A, C, B: B takes A's place, A the one B left.
   EXPECT_EQ(ExchangeSortedOrder({{2}, {}, {}}), (std::vector<int>{2, 1, 0}));
 }
