@@ -1,16 +1,20 @@
 // A variable-length report of 100 pages (the road fixture's BB: 2000 rows of a code and two
 // numbers, 20 to a page, ruled, with page subtotals) printed to PDF on a test printer, beside a
-// cairo program drawing the same page content (texts, lines and fills) on a PDF surface.
+// cairo program drawing the same page content (texts in the same font, lines and fills) on a PDF
+// surface. The *First benchmarks time one print in a process that has drawn no page yet (its
+// fonts started, as after a report was shown): run each alone, e.g. --benchmark_filter=FirstPrint.
 #include <benchmark/benchmark.h>
 
 #include <cairo-pdf.h>
 #include <pango/pangocairo.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/folder_funcs.h"
 #include "core/string_map.h"
@@ -100,31 +104,86 @@ tw::core::Ref<tw::model::IReport> Planar() {
   return road.report;
 }
 
-void BM_PrintPlanarReport(benchmark::State& state) {
+// A first print or drawing is only first in a process that has drawn no page yet.
+bool g_drawn = false;
+bool FirstInProcess(benchmark::State& state) {
+  if (!g_drawn) return true;
+  state.SkipWithError("not the first drawing of this process: run it alone");
+  return false;
+}
+
+// The font both sides draw with: the cell font of 12 pixels at 96 dpi, in dots at 300 dpi.
+PangoFontDescription* PageFont() {
+  PangoFontDescription* font = pango_font_description_from_string("WenQuanYi Zen Hei");
+  pango_font_description_set_absolute_size(font, 12 * 300.0 / 96.0 * PANGO_SCALE);
+  return font;
+}
+
+// Starts the font system as a shown report would have: one text of the page font laid out.
+void StartFonts() {
+  static const bool started = [] {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 8, 8);
+    cairo_t* cr = cairo_create(surface);
+    PangoLayout* layout = pango_cairo_create_layout(cr);
+    PangoFontDescription* font = PageFont();
+    pango_layout_set_font_description(layout, font);
+    pango_layout_set_text(layout, "0", -1);
+    pango_cairo_show_layout(cr, layout);
+    pango_font_description_free(font);
+    g_object_unref(layout);
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    return true;
+  }();
+  (void)started;
+}
+
+void Print(benchmark::State& state) {
   const tw::core::Ref<tw::model::IReport> planar = Planar();
+  StartFonts();
   for (auto _ : state) tw::output::PrintReportWithOptions(planar, true, tw::output::TPrintSelectInfo{});
+  g_drawn = true;
   state.SetItemsProcessed(state.iterations() * kPages);
+}
+void BM_PrintPlanarReport(benchmark::State& state) { Print(state); }
+void BM_FirstPrint(benchmark::State& state) {
+  if (FirstInProcess(state)) Print(state);
 }
 BENCHMARK(BM_PrintPlanarReport)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The same pages drawn directly: a ruled table of 3 columns with the heading, 20 rows of
-// texts, the subtotal row and the footer, at 300 dpi on A4.
+// texts as the print shows them (codes in the order of the report's key, numbers with thousands
+// separators), the subtotal row (the total row on the last page) and the footer, at 300 dpi on
+// A4, in the print's font.
 void Text(cairo_t* cr, PangoLayout* layout, const std::string& utf8, double x, double y) {
   pango_layout_set_text(layout, utf8.c_str(), -1);
   cairo_move_to(cr, x, y);
   pango_cairo_show_layout(cr, layout);
 }
 
-void BM_CairoDirect(benchmark::State& state) {
+std::string Grouped(long n) {
+  std::string digits = std::to_string(n), out;
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return out;
+}
+
+void Direct(benchmark::State& state) {
   Planar();
+  StartFonts();
   const std::string path = text::LocalPath("C:\\direct.pdf");
   const double scale = 300.0 / 96.0;
+  std::vector<int> rows(kRows);
+  for (int i = 0; i < kRows; ++i) rows[i] = i;
+  std::sort(rows.begin(), rows.end(), [](int a, int b) { return Code(a) < Code(b); });
   for (auto _ : state) {
     cairo_surface_t* surface = cairo_pdf_surface_create(path.c_str(), 595.28, 841.89);
     cairo_t* cr = cairo_create(surface);
     cairo_scale(cr, 72.0 / 300.0, 72.0 / 300.0);
     PangoLayout* layout = pango_cairo_create_layout(cr);
-    PangoFontDescription* font = pango_font_description_from_string("Noto Sans CJK SC 27");
+    PangoFontDescription* font = PageFont();
     pango_layout_set_font_description(layout, font);
     const std::string heads[3] = {text::GbkToUtf8("代码"), text::GbkToUtf8("金额"), text::GbkToUtf8("两倍")};
     for (int page = 0; page < kPages; ++page) {
@@ -146,17 +205,21 @@ void BM_CairoDirect(benchmark::State& state) {
       for (int c = 0; c < 3; ++c) Text(cr, layout, heads[c], left + (c * 120 + 40) * scale, top + 8 * scale);
       long sum = 0;
       for (int r = 0; r < kRowsPerPage; ++r) {
-        const int row = page * kRowsPerPage + r;
+        const int row = rows[page * kRowsPerPage + r];
         const double y = top + (30 + 25 * r + 6) * scale;
         Text(cr, layout, Code(row), left + 40 * scale, y);
-        Text(cr, layout, std::to_string(row * 10), left + 160 * scale, y);
-        Text(cr, layout, std::to_string(row * 20), left + 280 * scale, y);
+        Text(cr, layout, Grouped(row * 10), left + 160 * scale, y);
+        Text(cr, layout, Grouped(row * 20), left + 280 * scale, y);
         sum += row * 10;
       }
       const double y = top + (30 + 25 * kRowsPerPage + 8) * scale;
-      Text(cr, layout, text::GbkToUtf8("本页小计"), left + 30 * scale, y);
-      Text(cr, layout, std::to_string(sum), left + 160 * scale, y);
-      Text(cr, layout, std::to_string(2 * sum), left + 280 * scale, y);
+      if (page + 1 < kPages) {
+        Text(cr, layout, text::GbkToUtf8("本页小计"), left + 30 * scale, y);
+        Text(cr, layout, Grouped(sum), left + 160 * scale, y);
+        Text(cr, layout, Grouped(2 * sum), left + 280 * scale, y);
+      } else {
+        Text(cr, layout, text::GbkToUtf8("合 计"), left + 30 * scale, y);
+      }
       Text(cr, layout, text::GbkToUtf8("第") + std::to_string(page + 1) + text::GbkToUtf8("页"), 380 * scale,
            1080 * scale);
       cairo_show_page(cr);
@@ -167,8 +230,15 @@ void BM_CairoDirect(benchmark::State& state) {
     cairo_surface_finish(surface);
     cairo_surface_destroy(surface);
   }
+  g_drawn = true;
   state.SetItemsProcessed(state.iterations() * kPages);
 }
+void BM_CairoDirect(benchmark::State& state) { Direct(state); }
+void BM_FirstDirect(benchmark::State& state) {
+  if (FirstInProcess(state)) Direct(state);
+}
 BENCHMARK(BM_CairoDirect)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FirstPrint)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_FirstDirect)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -18,6 +19,7 @@
 #include "platform/win/dc.h"
 #include "platform/win/gdi.h"
 #include "platform/win/gdi_state.h"
+#include "platform/win/glyph_run.h"
 #include "platform/win/draw.h"
 #include "platform/win/painter.h"
 #include "platform/win/region.h"
@@ -35,7 +37,7 @@ constexpr const char* kMonoFamily = "WenQuanYi Zen Hei Mono";
 
 // What a LOGFONT resolves to on this system.
 struct FontSpec {
-  std::string family = kFamily;
+  const char* family = kFamily;  // one of the two families
   double em = 12;  // pixels, logical units
   bool bold = false;
   bool italic = false;
@@ -56,30 +58,20 @@ std::mutex& PangoMutex() {
 }
 
 PangoContext* SharedContext() {
-  static PangoContext* context = [] {
-    PangoFontMap* map = pango_cairo_font_map_get_default();
-    PangoContext* c = pango_font_map_create_context(map);
-    pango_cairo_context_set_resolution(c, 96);
-    cairo_font_options_t* options = cairo_font_options_create();
-    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_ON);
-    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
-    pango_cairo_context_set_font_options(c, options);
-    cairo_font_options_destroy(options);
-    return c;
-  }();
+  static PangoContext* context = NewShapingContext();
   return context;
 }
 
-bool IsMonoFace(const std::string& face) {
+bool IsMonoFace(const char* face) {
   static const char* mono[] = {"新宋体", "Courier", "Fixedsys", "Terminal", "Mono", "Consolas"};
   for (const char* m : mono)
-    if (face.find(m) != std::string::npos) return true;
+    if (std::strstr(face, m)) return true;
   return false;
 }
 
 PangoFontDescription* Describe(const FontSpec& f) {
   PangoFontDescription* d = pango_font_description_new();
-  pango_font_description_set_family(d, f.family.c_str());
+  pango_font_description_set_family(d, f.family);
   pango_font_description_set_absolute_size(d, std::max(1.0, f.em) * PANGO_SCALE);
   pango_font_description_set_weight(d, f.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
   pango_font_description_set_style(d, f.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
@@ -105,17 +97,35 @@ struct TextHash {
 template <class V>
 using TextMap = std::unordered_map<std::string, V, TextHash, std::equal_to<>>;
 
-// What is kept of one font: its metrics, the widths of its texts (decorations aside) and its
-// laid-out texts (decorations included).
+struct LayoutUnref {
+  void operator()(PangoLayout* layout) const { g_object_unref(layout); }
+};
+using LayoutPtr = std::unique_ptr<PangoLayout, LayoutUnref>;
+
+// A text as drawn: its glyph run, or its own layout where a run cannot hold it (decorations,
+// several lines); the run keeps the layout's extents either way.
+struct Shaped {
+  GlyphRun run;
+  LayoutPtr layout;
+};
+
+// What is kept of one font: its metrics, the widths of its texts (decorations aside), its
+// shaped texts and the layout that shapes them (decorations included). The last text asked for
+// is remembered: a text is measured and drawn several times in a row.
 struct FontTexts {
   bool measured = false;
   Metrics metrics;
   TextMap<int> widths;
-  TextMap<PangoLayout*> layouts;
+  std::string lastMeasured;
+  int lastWidth = -1;  // -1: none
+  TextMap<Shaped> shaped;
+  std::string lastShapedText;
+  const Shaped* lastShaped = nullptr;
+  LayoutPtr shaper;
 };
 
 bool SameFont(const FontSpec& a, const FontSpec& b, bool decorations) {
-  return a.em == b.em && a.bold == b.bold && a.italic == b.italic && a.family == b.family &&
+  return a.em == b.em && a.bold == b.bold && a.italic == b.italic && std::strcmp(a.family, b.family) == 0 &&
          (!decorations || (a.underline == b.underline && a.strike == b.strike));
 }
 
@@ -135,10 +145,23 @@ FontTexts& TextsOf(const FontSpec& f, bool decorations) {
   return *l.texts;
 }
 
-// Every font's kept layouts, for the bound on their number.
-std::vector<TextMap<PangoLayout*>*>& LayoutMaps() {
-  static std::vector<TextMap<PangoLayout*>*> maps;
-  return maps;
+// Every font with shaped texts, for the bound on their number.
+std::vector<FontTexts*>& ShapingFonts() {
+  static std::vector<FontTexts*> fonts;
+  return fonts;
+}
+
+size_t& ShapedCount() {
+  static size_t count = 0;
+  return count;
+}
+
+void DropShaped() {
+  for (FontTexts* font : ShapingFonts()) {
+    font->shaped.clear();
+    font->lastShaped = nullptr;
+  }
+  ShapedCount() = 0;
 }
 
 Metrics RealMetrics(const FontSpec& f) {
@@ -168,7 +191,7 @@ double CellPerEm() {
   return ratio;
 }
 
-FontSpec SpecOf(HFONT font) {
+FontSpec ResolveSpec(HFONT font) {
   FontSpec f;
   GdiObject* o = FindGdi(font, GdiKind::Font);
   if (!o) return f;
@@ -188,6 +211,22 @@ FontSpec SpecOf(HFONT font) {
   f.underline = lf.lfUnderline;
   f.strike = lf.lfStrikeOut;
   return f;
+}
+
+// A font handle is never given to another font and a font never changes, so the last one
+// resolved is remembered (a page's texts come in long runs of one font).
+FontSpec SpecOf(HFONT font) {
+  thread_local struct {
+    HFONT font = nullptr;
+    bool fixed = false;
+    FontSpec spec;
+  } last;
+  const bool fixed = g_fixed;
+  if (font && last.font == font && last.fixed == fixed) return last.spec;
+  last.spec = ResolveSpec(font);
+  last.font = font;
+  last.fixed = fixed;
+  return last.spec;
 }
 
 Metrics MetricsOf(const FontSpec& f) {
@@ -218,47 +257,56 @@ PangoLayout* MakeLayout(const FontSpec& f, const std::string& utf8) {
   return layout;
 }
 
-// Gives the shared context the mapping and surface kind of cr. Only a change is passed on:
-// pango takes every update, even to the same matrix, as a new context and lays out every kept
-// text again (a printed page is drawn at one scale throughout).
-void MatchContext(cairo_t* cr, PangoLayout* layout) {
+// Gives the shared context the mapping and surface kind of cr; true when they changed, and
+// then the shaped texts are gone (shaped for the old mapping). Only a change is passed on: pango
+// takes every update, even to the same matrix, as a new context (a printed page is drawn at one
+// scale throughout).
+bool MatchContext(cairo_t* cr) {
   static cairo_matrix_t last;
   static cairo_surface_type_t lastKind;
   static bool known = false;
   cairo_matrix_t m;
   cairo_get_matrix(cr, &m);
   const cairo_surface_type_t kind = cairo_surface_get_type(cairo_get_target(cr));
-  if (known && kind == lastKind && m.xx == last.xx && m.yx == last.yx && m.xy == last.xy && m.yy == last.yy &&
-      pango_layout_get_context(layout) == SharedContext())
-    return;
-  pango_cairo_update_layout(cr, layout);
+  if (known && kind == lastKind && m.xx == last.xx && m.yx == last.yx && m.xy == last.xy && m.yy == last.yy)
+    return false;
+  pango_cairo_update_context(cr, SharedContext());
   last = m;
   lastKind = kind;
   known = true;
+  DropShaped();
+  return true;
 }
 
-// Laid-out texts are kept (a report repaints the same texts again and again; a whole print's
-// texts fit, so printing again shapes nothing anew); the caller holds the pango lock.
-PangoLayout* CachedLayout(const FontSpec& f, std::string_view gbk) {
-  static size_t kept = 0;
-  TextMap<PangoLayout*>& layouts = TextsOf(f, true).layouts;
-  if (auto it = layouts.find(gbk); it != layouts.end()) return it->second;
-  if (kept >= 8192) {
-    for (TextMap<PangoLayout*>* map : LayoutMaps()) {
-      for (auto& [text, layout] : *map) g_object_unref(layout);
-      map->clear();
-    }
-    kept = 0;
+// A new text of a font shaped; the bound on kept texts is kept.
+Shaped Shape(FontTexts& texts, const FontSpec& f, std::string_view gbk) {
+  if (ShapedCount() >= 8192) DropShaped();
+  if (texts.shaped.empty()) {
+    auto& fonts = ShapingFonts();
+    if (std::find(fonts.begin(), fonts.end(), &texts) == fonts.end()) fonts.push_back(&texts);
   }
-  if (layouts.empty()) {
-    auto& maps = LayoutMaps();
-    if (std::find(maps.begin(), maps.end(), &layouts) == maps.end()) maps.push_back(&layouts);
-  }
-  PangoLayout* layout = MakeLayout(f, text::GbkToUtf8(gbk));
-  layouts.emplace(std::string(gbk), layout);
-  ++kept;
-  return layout;
+  const std::string utf8 = text::GbkToUtf8(gbk);
+  if (!texts.shaper) texts.shaper.reset(MakeLayout(f, ""));
+  pango_layout_set_text(texts.shaper.get(), utf8.data(), static_cast<int>(utf8.size()));
+  Shaped shaped;
+  if (!shaped.run.Take(texts.shaper.get())) shaped.layout = std::move(texts.shaper);  // it draws this text
+  ++ShapedCount();
+  return shaped;
 }
+
+// Shaped texts are kept (a report repaints the same texts again and again; a whole print's
+// texts fit, so printing again shapes nothing anew). One layout per font shapes them all: a
+// layout per text cost a first print more than its shaping. The caller holds the pango lock.
+const Shaped& ShapedText(const FontSpec& f, std::string_view gbk) {
+  FontTexts& texts = TextsOf(f, true);
+  if (texts.lastShaped && texts.lastShapedText == gbk) return *texts.lastShaped;
+  auto it = texts.shaped.find(gbk);
+  if (it == texts.shaped.end()) it = texts.shaped.emplace(std::string(gbk), Shape(texts, f, gbk)).first;
+  texts.lastShapedText.assign(gbk);
+  texts.lastShaped = &it->second;
+  return it->second;
+}
+
 
 int Width(const FontSpec& f, const std::string& gbk) {
   if (gbk.empty()) return 0;
@@ -269,15 +317,18 @@ int Width(const FontSpec& f, const std::string& gbk) {
     return w;
   }
   std::lock_guard lock(PangoMutex());
-  TextMap<int>& widths = TextsOf(f, false).widths;
-  if (auto it = widths.find(std::string_view(gbk)); it != widths.end()) return it->second;
-  // Measured with the layout that draws it: a text is mostly measured just before it is drawn.
-  PangoRectangle logical;
-  pango_layout_get_extents(CachedLayout(f, gbk), nullptr, &logical);
-  int w = PANGO_PIXELS(logical.width);
-  if (widths.size() > 20000) widths.clear();
-  widths.emplace(gbk, w);
-  return w;
+  FontTexts& texts = TextsOf(f, false);
+  if (texts.lastWidth >= 0 && texts.lastMeasured == gbk) return texts.lastWidth;
+  auto it = texts.widths.find(std::string_view(gbk));
+  if (it == texts.widths.end()) {
+    // Measured as it is drawn: a text is mostly measured just before it is drawn.
+    const int w = PANGO_PIXELS(ShapedText(f, gbk).run.Logical().width);
+    if (texts.widths.size() > 20000) texts.widths.clear();
+    it = texts.widths.emplace(gbk, w).first;
+  }
+  texts.lastMeasured = gbk;
+  texts.lastWidth = it->second;
+  return it->second;
 }
 
 // Draws text with its top-left at a logical point: glyphs through pango, clipped to the
@@ -303,16 +354,15 @@ void DrawRun(HDC dc, double x, double y, const std::string& gbk, const RECT* dev
   // rectangle needs none.
   bool clip = true;
   if (!g_fixed && !advances && area.Rects().size() == 1) {
-    PangoLayout* layout = CachedLayout(f, gbk);
-    PangoRectangle ink, logical;
-    pango_layout_get_extents(layout, &ink, &logical);
+    const Shaped& shaped = ShapedText(f, gbk);
+    PangoRectangle ink = shaped.run.Ink(), logical = shaped.run.Logical();
     const int inkRight = std::max(ink.x + ink.width, logical.x + logical.width);
     const int inkBottom = std::max(ink.y + ink.height, logical.y + logical.height);
     ink.x = std::min(ink.x, logical.x);
     ink.y = std::min(ink.y, logical.y);
     ink.width = inkRight - ink.x;
     ink.height = inkBottom - ink.y;
-    const double top = m.ascent - PANGO_PIXELS(pango_layout_get_baseline(layout));  // as show places it
+    const double top = m.ascent - PANGO_PIXELS(shaped.run.Baseline());  // as show places it
     const double dx = MapX(d->a, x), dy = MapY(d->a, y);
     const double x0 = dx + ink.x * sx / PANGO_SCALE, x1 = dx + (ink.x + ink.width) * sx / PANGO_SCALE;
     const double y0 = dy + (top + ink.y / double(PANGO_SCALE)) * sy;
@@ -336,10 +386,9 @@ void DrawRun(HDC dc, double x, double y, const std::string& gbk, const RECT* dev
   COLORREF c = d->a.textColor;
   cairo_set_source_rgb(cr, GetRValue(c) / 255.0, GetGValue(c) / 255.0, GetBValue(c) / 255.0);
   auto show = [&](double lx, const std::string& piece, double cellWidth) {
-    PangoLayout* layout = CachedLayout(f, piece);
-    PangoRectangle logical;
-    pango_layout_get_extents(layout, nullptr, &logical);
-    int baseline = PANGO_PIXELS(pango_layout_get_baseline(layout));
+    const Shaped* shaped = &ShapedText(f, piece);
+    const PangoRectangle logical = shaped->run.Logical();
+    int baseline = PANGO_PIXELS(shaped->run.Baseline());
     cairo_save(cr);
     cairo_translate(cr, MapX(d->a, lx), MapY(d->a, y));
     cairo_scale(cr, sx, sy);
@@ -347,9 +396,11 @@ void DrawRun(HDC dc, double x, double y, const std::string& gbk, const RECT* dev
     // In fixed metrics each glyph is centred in its cell and sits on the fixed baseline.
     if (cellWidth > 0) shift = (cellWidth - PANGO_PIXELS(logical.width)) / 2.0;
     cairo_move_to(cr, shift, m.ascent - baseline);
-    // The shared layouts belong to an unscaled context; only a scaled mapping needs its own.
-    if (sx != 1 || sy != 1) MatchContext(cr, layout);
-    pango_cairo_show_layout(cr, layout);
+    // The shared context is unscaled until a scaled mapping asks for its own; the text is shaped
+    // again for a new one.
+    if ((sx != 1 || sy != 1) && MatchContext(cr)) shaped = &ShapedText(f, piece);
+    if (shaped->layout) pango_cairo_show_layout(cr, shaped->layout.get());
+    else shaped->run.Show(cr);
     cairo_restore(cr);
   };
   if (g_fixed || advances) {

@@ -1,12 +1,12 @@
 #include "model/task/calc/calc_sequence_builder.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <unordered_set>
 
 #include "core/exception.h"
 #include "model/cell.h"
 #include "model/report/report.h"
+#include "model/task/calc/address_numbers.h"
 #include "model/task/calc/calc_sequence.h"
 #include "model/task/calc/calc_sequence_order.h"
 #include "model/task/calc/formula_read_cells.h"
@@ -16,74 +16,17 @@ namespace tw::model {
 
 namespace {
 
-// The cells met by a build, numbered in meeting order and found by address in an open table
-// (no node per cell); each keeps its full name, the name's upper-case key that read lists are
-// sorted by, its formula item (-1 for none) and the last formula that read it.
-class TBuildCellNumbers {
- public:
-  struct TInfo {
-    const TCell* Cell;
-    int Item = -1;
-    int ReadBy = -1;
-    std::string Name, Key;
-  };
-
-  explicit TBuildCellNumbers(size_t expected) {
-    Infos_.reserve(expected);
-    Grow(expected);
-  }
-
-  int Of(const TCell* cell) {
-    size_t at = Home(cell);
-    while (Slots_[at].Cell) {
-      if (Slots_[at].Cell == cell) return Slots_[at].Number;
-      at = (at + 1) & Mask_;
-    }
-    const int number = static_cast<int>(Infos_.size());
-    std::string name = cell->GetFullName();
-    std::string key = text::AnsiUpperCase(name);
-    Infos_.push_back({cell, -1, -1, std::move(name), std::move(key)});
-    Slots_[at] = {cell, number};
-    if (Infos_.size() * 2 > Slots_.size()) Grow(Infos_.size());
-    return number;
-  }
-
-  TInfo& operator[](int number) { return Infos_[static_cast<size_t>(number)]; }
-
- private:
-  struct TSlot {
-    const TCell* Cell = nullptr;
-    int Number = -1;
-  };
-
-  size_t Home(const TCell* cell) const {
-    const uint64_t bits = reinterpret_cast<uintptr_t>(cell) * 0x9E3779B97F4A7C15ull;
-    return static_cast<size_t>(bits >> Shift_);
-  }
-
-  // Room for twice the count, at least; the cells met so far go in again.
-  void Grow(size_t count) {
-    int bits = 4;
-    while ((size_t{1} << bits) < count * 2 + 2) ++bits;
-    Slots_.assign(size_t{1} << bits, TSlot());
-    Mask_ = Slots_.size() - 1;
-    Shift_ = 64 - bits;
-    for (size_t number = 0; number < Infos_.size(); ++number) {
-      size_t at = Home(Infos_[number].Cell);
-      while (Slots_[at].Cell) at = (at + 1) & Mask_;
-      Slots_[at] = {Infos_[number].Cell, static_cast<int>(number)};
-    }
-  }
-
-  std::vector<TInfo> Infos_;
-  std::vector<TSlot> Slots_;
-  size_t Mask_ = 0;
-  int Shift_ = 64;
+// The cells a build meets, by number: full name and its upper-case key that read lists are
+// sorted by, the cell's formula item (-1 for none), the last formula that read it.
+struct TBuildCell {
+  int Item = -1;
+  int ReadBy = -1;
+  std::string Name, Key;
 };
 
 // Read cells as entries keep them: stably sorted by their names without regard to case, and
 // of equal names the first only (what SortReadNames does with the names).
-void SortReadNumbers(std::vector<int>& numbers, TBuildCellNumbers& cells) {
+void SortReadNumbers(std::vector<int>& numbers, const std::vector<TBuildCell>& cells) {
   const auto less = [&cells](int a, int b) { return cells[a].Key < cells[b].Key; };
   if (numbers.size() <= 16) {
     for (size_t i = 1; i < numbers.size(); ++i)
@@ -119,38 +62,52 @@ void TExpSequenceCalclator::Build(TExpCalcSequence& target) {
   if (Restrict_) scanned.push_back(Restrict_);
   else scanned = Reports_;
 
-  // Collect the formula cells; reads find them by cell, so no name is looked up.
-  size_t dataCells = 0;
-  for (TReport* report : scanned)
-    if (report) dataCells += static_cast<size_t>(report->getDataCellCount());
-  TBuildCellNumbers cells(dataCells);
+  // The formula cells, then the cells each formula reads (a cell again each time named);
+  // cells are told apart by address, so no name is looked up.
   std::vector<std::pair<TReport*, TDataCell*>> formulaCells;
-  std::vector<int> numbers;  // of the formula cells
   for (TReport* report : scanned) {
     if (!report) continue;
     for (int i = 0; i < report->getDataCellCount(); ++i) {
       TDataCell* cell = report->getDataICell(i);
       if (!cell || !cell->CellExp() || cell->CellExp()->Exp.Zz.empty()) continue;
-      const int number = cells.Of(cell);
-      // A cell listed twice keeps its first item, as a map from cells to items would.
-      if (cells[number].Item < 0) cells[number].Item = static_cast<int>(formulaCells.size());
-      numbers.push_back(number);
       formulaCells.emplace_back(report, cell);
     }
   }
-  // Their direct reads in the order the entries keep them, and the formula cells among them.
   const size_t n = formulaCells.size();
+  std::vector<const void*> met;
+  met.reserve(n * 4);
+  for (const auto& formulaCell : formulaCells) met.push_back(formulaCell.second);
+  std::vector<size_t> readsFrom(n + 1);
+  {
+    TFormulaReadCells reader;
+    std::vector<TCell*> found;
+    for (size_t i = 0; i < n; ++i) {
+      readsFrom[i] = met.size();
+      auto [report, cell] = formulaCells[i];
+      reader.Read(*report, cell->CellExp()->Exp.Zz, &found);
+      met.insert(met.end(), found.begin(), found.end());
+    }
+    readsFrom[n] = met.size();
+  }
+  // Each cell once: its name, and the first formula item of a formula cell (a cell listed
+  // twice keeps its first, as a map from cells to items would).
+  const TAddressNumbers numbers = NumberAddresses(met);
+  std::vector<TBuildCell> cells(numbers.First.size());
+  for (size_t number = 0; number < cells.size(); ++number) {
+    const size_t first = static_cast<size_t>(numbers.First[number]);
+    if (first < n) cells[number].Item = static_cast<int>(first);
+    cells[number].Name = static_cast<const TCell*>(met[first])->GetFullName();
+    cells[number].Key = text::AnsiUpperCase(cells[number].Name);
+  }
+  // The direct reads in the order the entries keep them, and the formula cells among them.
   std::vector<std::vector<std::string>> reads(n);
-  std::vector<std::vector<int>> workReads(n);
-  TFormulaReadCells reader;
-  std::vector<TCell*> found;
+  TReadLists workReads;
+  workReads.Items.reserve(met.size() - n);
   std::vector<int> readNumbers;
   for (size_t i = 0; i < n; ++i) {
-    auto [report, cell] = formulaCells[i];
-    reader.Read(*report, cell->CellExp()->Exp.Zz, &found);
     readNumbers.clear();
-    for (const TCell* read : found) {
-      const int number = cells.Of(read);
+    for (size_t at = readsFrom[i]; at < readsFrom[i + 1]; ++at) {
+      const int number = numbers.Number[at];
       if (cells[number].ReadBy == static_cast<int>(i)) continue;
       cells[number].ReadBy = static_cast<int>(i);
       readNumbers.push_back(number);
@@ -159,11 +116,12 @@ void TExpSequenceCalclator::Build(TExpCalcSequence& target) {
     reads[i].reserve(readNumbers.size());
     for (int number : readNumbers) {
       reads[i].push_back(cells[number].Name);
-      if (cells[number].Item >= 0) workReads[i].push_back(cells[number].Item);
+      if (cells[number].Item >= 0) workReads.Items.push_back(cells[number].Item);
     }
+    workReads.EndItem();
   }
   std::vector<std::string> names(n);
-  for (size_t i = 0; i < n; ++i) names[i] = cells[numbers[i]].Name;
+  for (size_t i = 0; i < n; ++i) names[i] = cells[numbers.Number[i]].Name;
 
   target.Reserve(n);
   try {

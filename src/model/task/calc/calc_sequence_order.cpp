@@ -30,29 +30,29 @@ namespace {
 // are checked again, deepest first, and the chain is cut at a link that no longer holds.
 class TExchangeOrder {
  public:
-  explicit TExchangeOrder(const std::vector<std::vector<int>>& reads) {
-    const size_t n = reads.size();
-    Slot_.resize(n);
+  explicit TExchangeOrder(const TReadLists& reads) {
+    const int n = reads.Count();
+    Items_.resize(n);
     Occupant_.resize(n);
-    std::iota(Slot_.begin(), Slot_.end(), 0);
     std::iota(Occupant_.begin(), Occupant_.end(), 0);
-    Placed_.assign(n, 0);
-    Heaps_.resize(n);
-    Stamp_.assign(n, -1);
-    Best_.assign(n, -1);
-    ChainOf_.assign(n, -1);
-    ChainIndex_.assign(n, -1);
     HeadAt_.assign(n, -1);
-    for (size_t item = 0; item < n; ++item) {
-      std::vector<int> unique = reads[item];
+    Heaps_.reserve(reads.Items.size());
+    std::vector<int> unique;
+    for (int item = 0; item < n; ++item) {
+      unique.assign(reads.Items.begin() + reads.From[item], reads.Items.begin() + reads.From[item + 1]);
       std::sort(unique.begin(), unique.end());
       unique.erase(std::unique(unique.begin(), unique.end()), unique.end());
-      for (int read : unique) Heaps_[item].emplace_back(-1, read);
+      TItem& state = Items_[item];
+      state.Slot = item;
+      state.HeapFrom = static_cast<int>(Heaps_.size());
+      state.HeapSize = static_cast<int>(unique.size());
+      // Reads in rising order with equal values form a heap as they are.
+      for (int read : unique) Heaps_.emplace_back(-1, read);
     }
   }
 
   std::vector<int> Run() {
-    const int n = static_cast<int>(Slot_.size());
+    const int n = static_cast<int>(Items_.size());
     std::vector<int> order(n);
     for (int place = 0; place < n; ++place) {
       ++Round_;
@@ -82,9 +82,22 @@ class TExchangeOrder {
     std::vector<int> Checked;  // links to check when moved: indexes of their first items
   };
 
+  // What the sort keeps of an item, side by side (an item's reads are met at random).
+  struct TItem {
+    int Slot = 0;         // off the chains
+    int Stamp = -1;       // the round of the answer
+    int Best = -1;        // the answer: the earliest item it reads, -1 for none
+    int ChainOf = -1;     // -1 off the chains
+    int ChainIndex = -1;
+    int HeapFrom = 0;     // its reads' heap in Heaps_
+    int HeapSize = 0;
+    bool Placed = false;
+  };
+
   int SlotOf(int item) const {
-    const int c = ChainOf_[item];
-    return c < 0 ? Slot_[item] : Chains_[c].Slots[Chains_[c].Base + ChainIndex_[item]];
+    const TItem& state = Items_[item];
+    const int c = state.ChainOf;
+    return c < 0 ? state.Slot : Chains_[c].Slots[Chains_[c].Base + state.ChainIndex];
   }
 
   int Back(int c) const { return Chains_[c].Items.back(); }
@@ -101,23 +114,24 @@ class TExchangeOrder {
 
   // Appends an item; one on another chain takes the rest of that chain off it.
   void Push(int c, int item) {
-    if (ChainOf_[item] >= 0) CutChain(ChainOf_[item], ChainIndex_[item]);
+    if (Items_[item].ChainOf >= 0) CutChain(Items_[item].ChainOf, Items_[item].ChainIndex);
     TChain& chain = Chains_[c];
-    const int slot = Slot_[item];
+    const int slot = Items_[item].Slot;
     const int at = static_cast<int>(chain.Items.size());
     if (at == 0) HeadAt_[slot] = c;
     if (at > 0 && slot > chain.Slots.back() + 1)
       chain.Gaps.push_back(static_cast<int>(chain.Slots.size()) - 1);
     if (at > 0 && !ReadsOnly(chain.Items.back(), item)) chain.Checked.push_back(at - 1);
-    ChainOf_[item] = c;
-    ChainIndex_[item] = at;
+    Items_[item].ChainOf = c;
+    Items_[item].ChainIndex = at;
     chain.Items.push_back(item);
     chain.Slots.push_back(slot);
   }
 
   // Reading only the next item, an item reads it first wherever the chain moves.
   bool ReadsOnly(int item, int read) const {
-    return Heaps_[item].size() == 1 && Heaps_[item].front().second == read;
+    const TItem& state = Items_[item];
+    return state.HeapSize == 1 && Heaps_[state.HeapFrom].second == read;
   }
 
   // Links from index on are gone.
@@ -132,9 +146,9 @@ class TExchangeOrder {
     TChain& chain = Chains_[c];
     for (size_t at = index; at < chain.Items.size(); ++at) {
       const int item = chain.Items[at];
-      Slot_[item] = chain.Slots[chain.Base + at];
-      Occupant_[Slot_[item]] = item;
-      ChainOf_[item] = -1;
+      Items_[item].Slot = chain.Slots[chain.Base + at];
+      Occupant_[Items_[item].Slot] = item;
+      Items_[item].ChainOf = -1;
     }
     if (index == 0 && !chain.Items.empty()) HeadAt_[chain.Slots[chain.Base]] = -1;
     chain.Items.resize(index);
@@ -193,10 +207,10 @@ class TExchangeOrder {
     TChain& chain = Chains_[Active_];
     const int last = chain.Items.back();
     chain.Items.pop_back();
-    ChainOf_[last] = -1;
-    Slot_[last] = place;
+    Items_[last].ChainOf = -1;
+    Items_[last].Slot = place;
     Occupant_[place] = last;
-    Placed_[last] = 1;
+    Items_[last].Placed = true;
     HeadAt_[place] = -1;
     if (chain.GapsBegin < chain.Gaps.size() && chain.Gaps[chain.GapsBegin] == chain.Base)
       ++chain.GapsBegin;
@@ -210,13 +224,14 @@ class TExchangeOrder {
 
   // An answer known in this place: one worked out, or a chain link that holds.
   bool Known(int item, int* best) const {
-    if (Stamp_[item] == Round_) {
-      *best = Best_[item];
+    const TItem& state = Items_[item];
+    if (state.Stamp == Round_) {
+      *best = state.Best;
       return true;
     }
-    const int c = ChainOf_[item];
+    const int c = state.ChainOf;
     if (c < 0) return false;
-    const int at = ChainIndex_[item];
+    const int at = state.ChainIndex;
     if (c == Active_ && at < TrustedFrom_) return false;
     if (at + 1 >= static_cast<int>(Chains_[c].Items.size())) return false;
     *best = Chains_[c].Items[at + 1];
@@ -228,20 +243,21 @@ class TExchangeOrder {
     Stack_.assign(1, item);
     while (!Stack_.empty()) {
       const int current = Stack_.back();
-      if (Stamp_[current] == Round_ || Resolve(current)) Stack_.pop_back();
+      if (Items_[current].Stamp == Round_ || Resolve(current)) Stack_.pop_back();
     }
-    return Best_[item];
+    return Items_[item].Best;
   }
 
   // Settles an item's answer from its heap, or pushes the read that must be settled first.
   bool Resolve(int item) {
-    std::vector<TEntry>& heap = Heaps_[item];
+    TEntry* const heap = Heaps_.data() + Items_[item].HeapFrom;
+    int& size = Items_[item].HeapSize;
     const auto later = std::greater<TEntry>();
-    while (!heap.empty()) {
-      const auto [remembered, read] = heap.front();
-      if (Placed_[read]) {  // everything it reads is placed too
-        std::pop_heap(heap.begin(), heap.end(), later);
-        heap.pop_back();
+    while (size > 0) {
+      const auto [remembered, read] = heap[0];
+      if (Items_[read].Placed) {  // everything it reads is placed too
+        std::pop_heap(heap, heap + size, later);
+        --size;
         continue;
       }
       int best = -1;
@@ -254,29 +270,28 @@ class TExchangeOrder {
         Settle(item, earliest);
         return true;
       }
-      std::pop_heap(heap.begin(), heap.end(), later);
-      heap.back().first = SlotOf(earliest);
-      std::push_heap(heap.begin(), heap.end(), later);
+      std::pop_heap(heap, heap + size, later);
+      heap[size - 1].first = SlotOf(earliest);
+      std::push_heap(heap, heap + size, later);
     }
     Settle(item, -1);
     return true;
   }
 
   void Settle(int item, int earliest) {
-    Stamp_[item] = Round_;
-    Best_[item] = earliest;
+    Items_[item].Stamp = Round_;
+    Items_[item].Best = earliest;
   }
 
-  std::vector<int> Slot_, Occupant_;  // of the items off the chains
-  std::vector<char> Placed_;
-  std::vector<std::vector<TEntry>> Heaps_;
-  std::vector<int> Stamp_, Best_, Stack_;
+  std::vector<TItem> Items_;
+  std::vector<TEntry> Heaps_;  // each item's reads, a heap by remembered slot (earliest on top)
+  std::vector<int> Occupant_;  // per slot, of the items off the chains
+  std::vector<int> Stack_;
   int Round_ = 0;
 
   std::vector<TChain> Chains_;
   std::vector<int> FreeChains_;
-  std::vector<int> ChainOf_, ChainIndex_;  // -1 off the chains
-  std::vector<int> HeadAt_;                // the chain whose first item is at a slot, or -1
+  std::vector<int> HeadAt_;  // the chain whose first item is at a slot, or -1
   int Active_ = -1;                        // the chain being placed
   int TrustedFrom_ = 0;  // links of the active chain from this index on hold
 };
@@ -288,8 +303,7 @@ class TExchangeOrder {
 // contributes its direct reads, a finished one the open cells its reads reached. The walk
 // meets the cells in the order the closure of every cell would, so it names the same cell
 // and path. Raises with the cycle's cell and path.
-void CheckOrderCycles(const std::vector<std::string>& names,
-                      const std::vector<std::vector<int>>& workReads) {
+void CheckOrderCycles(const std::vector<std::string>& names, const TReadLists& reads) {
   const int n = static_cast<int>(names.size());
   enum : char { kNew, kOpen, kDone };
   std::vector<char> state(n, kNew);
@@ -308,8 +322,8 @@ void CheckOrderCycles(const std::vector<std::string>& names,
     while (!stack.empty()) {
       Frame& top = stack.back();
       const int current = top.item;
-      if (top.next < workReads[current].size()) {
-        const int read = workReads[current][top.next++];
+      if (top.next < reads.Of(current).size()) {
+        const int read = reads.Of(current)[top.next++];
         path.push_back(read);
         if (state[read] == kNew) {
           state[read] = kOpen;
@@ -319,10 +333,10 @@ void CheckOrderCycles(const std::vector<std::string>& names,
       }
       // Every read visited: gather the open cells the read list holds.
       std::vector<int>& reached = openReached[current];
-      for (int read : workReads[current]) {
+      for (int read : reads.Of(current)) {
         if (state[read] == kOpen) {
           reached.push_back(read);
-          for (int further : workReads[read])
+          for (int further : reads.Of(read))
             if (state[further] == kOpen) reached.push_back(further);
         } else {
           for (int further : openReached[read])
@@ -345,10 +359,23 @@ void CheckOrderCycles(const std::vector<std::string>& names,
   }
 }
 
+TReadLists TReadLists::FromLists(const std::vector<std::vector<int>>& lists) {
+  TReadLists reads;
+  for (const std::vector<int>& list : lists) {
+    reads.Items.insert(reads.Items.end(), list.begin(), list.end());
+    reads.EndItem();
+  }
+  return reads;
+}
+
 std::vector<int> ExchangeSortedOrder(const std::vector<std::vector<int>>& reads) {
+  return ExchangeSortedOrder(TReadLists::FromLists(reads));
+}
+
+std::vector<int> ExchangeSortedOrder(const TReadLists& reads) {
   // Items connected by no reads never meet in the sort: each group of connected items is
   // sorted alone and its items fill the places the group's items were collected at.
-  const int n = static_cast<int>(reads.size());
+  const int n = reads.Count();
   std::vector<int> root(n);
   std::iota(root.begin(), root.end(), 0);
   const auto find = [&root](int item) {
@@ -356,31 +383,46 @@ std::vector<int> ExchangeSortedOrder(const std::vector<std::vector<int>>& reads)
     return item;
   };
   for (int item = 0; item < n; ++item)
-    for (int read : reads[item]) root[find(item)] = find(read);
+    for (int read : reads.Of(item)) root[find(item)] = find(read);
 
-  std::vector<int> group(n, -1), local(n), groupOf(n);
-  std::vector<std::vector<int>> members;
+  // The groups' members in one block, each group's in item order (local numbers).
+  std::vector<int> groupOf(n), local(n), groupAt(n, -1), groupFrom;
   for (int item = 0; item < n; ++item) {
-    int& g = group[find(item)];
+    int& g = groupAt[find(item)];
     if (g < 0) {
-      g = static_cast<int>(members.size());
-      members.emplace_back();
+      g = static_cast<int>(groupFrom.size());
+      groupFrom.push_back(0);
     }
     groupOf[item] = g;
-    local[item] = static_cast<int>(members[g].size());
-    members[g].push_back(item);
+    local[item] = groupFrom[g]++;  // counts the members for now
   }
-  std::vector<std::vector<int>> sorted(members.size());
-  for (size_t g = 0; g < members.size(); ++g) {
-    std::vector<std::vector<int>> localReads(members[g].size());
-    for (size_t at = 0; at < members[g].size(); ++at)
-      for (int read : reads[members[g][at]]) localReads[at].push_back(local[read]);
-    sorted[g] = TExchangeOrder(localReads).Run();
+  const int groups = static_cast<int>(groupFrom.size());
+  if (groups == 1) return TExchangeOrder(reads).Run();
+  int sum = 0;
+  for (int& from : groupFrom) sum += std::exchange(from, sum);
+  groupFrom.push_back(n);
+  std::vector<int> members(n), sorted(n);
+  for (int item = 0; item < n; ++item) members[groupFrom[groupOf[item]] + local[item]] = item;
+  TReadLists groupReads;
+  for (int g = 0; g < groups; ++g) {
+    const int from = groupFrom[g], size = groupFrom[g + 1] - from;
+    if (size == 1) {
+      sorted[from] = 0;
+      continue;
+    }
+    groupReads.From.assign(1, 0);
+    groupReads.Items.clear();
+    for (int at = from; at < from + size; ++at) {
+      for (int read : reads.Of(members[at])) groupReads.Items.push_back(local[read]);
+      groupReads.EndItem();
+    }
+    const std::vector<int> order = TExchangeOrder(groupReads).Run();
+    std::copy(order.begin(), order.end(), sorted.begin() + from);
   }
-  std::vector<int> order(n), taken(members.size(), 0);
+  std::vector<int> order(n), taken(groupFrom.begin(), groupFrom.end() - 1);
   for (int place = 0; place < n; ++place) {
-    const int g = groupOf[place];
-    order[place] = members[g][sorted[g][taken[g]++]];
+    const int from = groupFrom[groupOf[place]];
+    order[place] = members[from + sorted[taken[groupOf[place]]++]];
   }
   return order;
 }

@@ -8,18 +8,34 @@
 // to place, so the time stays close to linear in cells and reads; what remains slow is a long
 // chain whose links span cells of its own group that it does not read while its cells read more
 // than the next one (each place checks those links again).
+#include <span>
 #include <string>
 #include <vector>
 
 namespace tw::model {
 
-// reads[i]: the items item i reads directly (indexes into reads; no cycles). Gives the items
-// in calculation order.
+// The items each item of 0 to Count() - 1 reads directly, in one block: item i reads
+// Items[From[i]] to Items[From[i + 1] - 1].
+struct TReadLists {
+  std::vector<int> From{0};
+  std::vector<int> Items;
+
+  int Count() const { return static_cast<int>(From.size()) - 1; }
+  std::span<const int> Of(int item) const {
+    return {Items.data() + From[item], static_cast<size_t>(From[item + 1] - From[item])};
+  }
+  // Ends the next item's list: the reads added to Items since the last end.
+  void EndItem() { From.push_back(static_cast<int>(Items.size())); }
+  static TReadLists FromLists(const std::vector<std::vector<int>>& lists);
+};
+
+// The items in calculation order (reads without cycles).
+std::vector<int> ExchangeSortedOrder(const TReadLists& reads);
+// reads[i]: the items item i reads directly (indexes into reads).
 std::vector<int> ExchangeSortedOrder(const std::vector<std::vector<int>>& reads);
 
 // Raises core::Exception for a reference cycle among the cells (names[i] reads reads[i]):
 // the cycle's cell, "公式出现循环引用:" and the names walked on the way, joined by blanks.
-void CheckOrderCycles(const std::vector<std::string>& names,
-                      const std::vector<std::vector<int>>& reads);
+void CheckOrderCycles(const std::vector<std::string>& names, const TReadLists& reads);
 
 }  // namespace tw::model

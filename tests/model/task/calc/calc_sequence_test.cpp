@@ -395,7 +395,7 @@ std::pair<std::string, std::string> PreviousBuild(const std::vector<TReport*>& r
   }
   TExpCalcSequence sequence;
   try {
-    CheckOrderCycles(names, workReads);
+    CheckOrderCycles(names, TReadLists::FromLists(workReads));
   } catch (const core::Exception& e) {
     for (size_t i = 0; i < n; ++i) sequence.AddEntry(names[i], reads[i]);
     return {sequence.SaveToText(), e.message()};
@@ -497,15 +497,15 @@ std::vector<int> PlainExchangeSort(const std::vector<std::vector<int>>& reads) {
 TEST(CalcSequenceOrder, MatchesTheExchangeSortOnLargerGraphs) {
   // Shapes: sparse and dense random graphs, long chains read against the collection order,
   // one cell reading many, wide diamonds, chains whose cells also read cells far away, two
-  // interleaved chains ending in one common cell.
-  for (unsigned seed = 1; seed <= 105; ++seed) {
+  // interleaved chains ending in one common cell, unconnected groups and single cells.
+  for (unsigned seed = 1; seed <= 120; ++seed) {
     std::mt19937 random(seed);
     const int n = 20 + static_cast<int>(random() % 180);
     std::vector<int> rank(n);
     for (int i = 0; i < n; ++i) rank[i] = i;
-    const int shape = static_cast<int>(seed % 7);
+    const int shape = static_cast<int>(seed % 8);
     // Shapes 4 to 6 keep chains against the collection order: cell i reads i + 1 (or i + 2).
-    if (shape < 4) std::shuffle(rank.begin(), rank.end(), random);
+    if (shape < 4 || shape == 7) std::shuffle(rank.begin(), rank.end(), random);
     else std::reverse(rank.begin(), rank.end());
     std::vector<std::vector<int>> reads(n);
     for (int i = 0; i < n; ++i)
@@ -519,13 +519,14 @@ TEST(CalcSequenceOrder, MatchesTheExchangeSortOnLargerGraphs) {
           case 3: edge = rank[i] % 7 == 0 ? random() % 2 == 0 : random() % n == 0; break;
           case 4: edge = j == i + 1 || random() % (2 * n) == 0; break;
           case 5: edge = (j == i + 2 && random() % 9 != 0) || random() % (4 * n) == 0; break;
-          default: edge = (j == i + 2 && i + 3 < n) || (j == n - 1 && i >= n - 3);
+          case 6: edge = (j == i + 2 && i + 3 < n) || (j == n - 1 && i >= n - 3); break;
+          default: edge = i % 5 < 3 && i % 5 == j % 5 && random() % (n / 8 + 1) == 0;
         }
         if (edge) reads[i].push_back(j);
       }
     ASSERT_EQ(ExchangeSortedOrder(reads), PlainExchangeSort(reads)) << "seed " << seed;
   }
-  EXPECT_EQ(ExchangeSortedOrder({}), std::vector<int>{});
+  EXPECT_EQ(ExchangeSortedOrder(std::vector<std::vector<int>>{}), std::vector<int>{});
   // A reads B, collected A, C, B: B takes A's place, A the one B left.
   EXPECT_EQ(ExchangeSortedOrder({{2}, {}, {}}), (std::vector<int>{2, 1, 0}));
 }

@@ -1,0 +1,163 @@
+#include "platform/win/glyph_run.h"
+
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+#include <iterator>
+#include <utility>
+
+namespace win::detail {
+
+PangoContext* NewShapingContext() {
+  PangoContext* c = pango_font_map_create_context(pango_cairo_font_map_get_default());
+  pango_cairo_context_set_resolution(c, 96);
+  cairo_font_options_t* options = cairo_font_options_create();
+  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_ON);
+  cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+  pango_cairo_context_set_font_options(c, options);
+  cairo_font_options_destroy(options);
+  return c;
+}
+
+GlyphRun::GlyphRun(GlyphRun&& other) noexcept { *this = std::move(other); }
+
+GlyphRun& GlyphRun::operator=(GlyphRun&& other) noexcept {
+  if (this == &other) return *this;
+  Clear();
+  Pieces_ = std::move(other.Pieces_);
+  Glyphs_ = std::move(other.Glyphs_);
+  Clusters_ = std::move(other.Clusters_);
+  Utf8_ = std::move(other.Utf8_);
+  Ink_ = other.Ink_;
+  Logical_ = other.Logical_;
+  Baseline_ = other.Baseline_;
+  other.Pieces_.clear();
+  return *this;
+}
+
+GlyphRun::~GlyphRun() { Clear(); }
+
+void GlyphRun::Clear() {
+  for (Piece& p : Pieces_) cairo_scaled_font_destroy(p.font);
+  Pieces_.clear();
+  Glyphs_.clear();
+  Clusters_.clear();
+  Utf8_.clear();
+}
+
+namespace {
+
+bool Unknown(const PangoGlyphInfo& g) { return (g.glyph & PANGO_GLYPH_UNKNOWN_FLAG) != 0; }
+
+}  // namespace
+
+// Follows pango's renderer: each line at its logical x and baseline, each run after the widths
+// of the runs before it, each glyph at the pen position plus its offset; empty glyphs take no
+// place in the clusters, and a text that would show a box for an unknown character keeps its
+// layout.
+bool GlyphRun::Take(PangoLayout* layout) {
+  Clear();
+  pango_layout_get_extents(layout, &Ink_, &Logical_);
+  Baseline_ = pango_layout_get_baseline(layout);
+  if (pango_layout_get_line_count(layout) != 1 || pango_layout_get_attributes(layout)) return false;
+  PangoLayoutIter* iter = pango_layout_get_iter(layout);
+  PangoRectangle line;
+  pango_layout_iter_get_line_extents(iter, nullptr, &line);
+  const int baseline = pango_layout_iter_get_baseline(iter);
+  PangoLayoutLine* runs = pango_layout_iter_get_line_readonly(iter);
+  pango_layout_iter_free(iter);
+  const char* text = pango_layout_get_text(layout);
+  int xOff = 0;
+  for (GSList* l = runs->runs; l; l = l->next) {
+    PangoGlyphItem* run = static_cast<PangoGlyphItem*>(l->data);
+    const PangoItem* item = run->item;
+    PangoFont* font = item->analysis.font;
+    if (run->start_x_offset || run->end_x_offset || run->y_offset || item->analysis.extra_attrs ||
+        (item->analysis.flags & PANGO_ANALYSIS_FLAG_CENTERED_BASELINE) || !font || !PANGO_IS_CAIRO_FONT(font)) {
+      Clear();
+      return false;
+    }
+    cairo_scaled_font_t* scaled = pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(font));
+    if (!scaled || cairo_scaled_font_status(scaled) != CAIRO_STATUS_SUCCESS) {
+      Clear();
+      return false;
+    }
+    const PangoGlyphString* glyphs = run->glyphs;
+    Piece piece;
+    piece.font = cairo_scaled_font_reference(scaled);
+    piece.x = line.x + xOff;
+    piece.y = baseline;
+    piece.backward = (item->analysis.level & 1) != 0;
+    piece.firstGlyph = Glyphs_.size();
+    piece.firstByte = Utf8_.size();
+    piece.bytes = static_cast<size_t>(item->length);
+    piece.firstCluster = Clusters_.size();
+    Pieces_.push_back(piece);
+    int pen = 0;
+    for (int i = 0; i < glyphs->num_glyphs; ++i) {
+      const PangoGlyphInfo& g = glyphs->glyphs[i];  // visual order; clusters say which way they run
+      if (g.glyph != PANGO_GLYPH_EMPTY) {
+        if (Unknown(g) && g.glyph != (0x20 | PANGO_GLYPH_UNKNOWN_FLAG)) {
+          Clear();
+          return false;
+        }
+        if (!Unknown(g)) Glyphs_.push_back(Glyph{g.glyph, pen + g.geometry.x_offset, g.geometry.y_offset});
+      }
+      pen += g.geometry.width;
+    }
+    Pieces_.back().glyphs = Glyphs_.size() - piece.firstGlyph;
+    PangoGlyphItemIter cluster;
+    if (pango_glyph_item_iter_init_start(&cluster, run, text)) {
+      do {
+        int count = piece.backward ? cluster.start_glyph - cluster.end_glyph : cluster.end_glyph - cluster.start_glyph;
+        const int from = std::min(cluster.start_glyph, cluster.end_glyph + 1);
+        const int to = std::max(cluster.start_glyph + 1, cluster.end_glyph);
+        for (int i = from; i < to; ++i) {
+          const PangoGlyphInfo& g = glyphs->glyphs[i];
+          if (g.glyph == PANGO_GLYPH_EMPTY || Unknown(g)) --count;
+        }
+        Clusters_.push_back(cairo_text_cluster_t{cluster.end_index - cluster.start_index, count});
+      } while (pango_glyph_item_iter_next_cluster(&cluster));
+    }
+    Pieces_.back().clusters = Clusters_.size() - piece.firstCluster;
+    Utf8_.append(text + item->offset, static_cast<size_t>(item->length));
+    xOff += pango_glyph_string_get_width(run->glyphs);
+  }
+  return true;
+}
+
+void GlyphRun::Show(cairo_t* cr) const {
+  double x0 = 0, y0 = 0;
+  cairo_get_current_point(cr, &x0, &y0);
+  // Documents keep the characters behind the glyphs, as pango gives them.
+  const bool withText = cairo_surface_has_show_text_glyphs(cairo_get_target(cr));
+  cairo_glyph_t few[64];
+  std::vector<cairo_glyph_t> many;
+  for (const Piece& p : Pieces_) {
+    const double baseX = x0 + static_cast<double>(p.x) / PANGO_SCALE;
+    const double baseY = y0 + static_cast<double>(p.y) / PANGO_SCALE;
+    cairo_glyph_t* placed = few;
+    if (p.glyphs > std::size(few)) {
+      many.resize(p.glyphs);
+      placed = many.data();
+    }
+    for (size_t i = 0; i < p.glyphs; ++i) {
+      const Glyph& g = Glyphs_[p.firstGlyph + i];
+      placed[i].index = g.index;
+      placed[i].x = baseX + static_cast<double>(g.x) / PANGO_SCALE;
+      placed[i].y = g.y == 0 ? baseY : baseY + static_cast<double>(g.y) / PANGO_SCALE;
+    }
+    cairo_save(cr);
+    cairo_set_scaled_font(cr, p.font);
+    if (withText)
+      cairo_show_text_glyphs(cr, Utf8_.data() + p.firstByte, static_cast<int>(p.bytes), placed,
+                             static_cast<int>(p.glyphs), Clusters_.data() + p.firstCluster,
+                             static_cast<int>(p.clusters),
+                             p.backward ? CAIRO_TEXT_CLUSTER_FLAG_BACKWARD : cairo_text_cluster_flags_t(0));
+    else
+      cairo_show_glyphs(cr, placed, static_cast<int>(p.glyphs));
+    cairo_restore(cr);
+  }
+}
+
+}  // namespace win::detail
