@@ -356,7 +356,7 @@ void TAbstractReportLoader::ReadBody(const std::string& line) {
     std::string_view line;
     if (!ReadMemoryLine(Stream(), &line)) line = owned = core::readLine(Stream());
     const std::string_view item = TrimTextView(line);
-    if (text::AnsiSameText(item, "</body>")) return;
+    if (item.size() == 7 && text::AnsiSameText(item, "</body>")) return;
     if (item.empty()) continue;
     // Text that is no tag has no place in the body: it could be written nowhere that reads it
     // back, so the file is refused as damaged.
