@@ -33,9 +33,21 @@ void BM_BuildOrder(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildOrder)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
 
+// Planning every formula in the order built (as binding the task's order does): reading the
+// formulas and binding their reads.
+void BM_PreparePlans(benchmark::State& state) {
+  tw::bench::TCalcTask task(kReports, Rows(state));
+  task.BuildOrder();
+  for (auto _ : state) task.PreparePlans();
+  state.counters["us_per_formula"] = benchmark::Counter(
+      task.FormulaCount(), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_PreparePlans)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
+
 void BM_CalcAll(benchmark::State& state) {
   tw::bench::TCalcTask task(kReports, Rows(state));
   task.BuildOrder();
+  task.PreparePlans();
   for (auto _ : state) task.CalcAll();
   state.counters["formulas"] = task.FormulaCount();
   // R1->E1 = 0+13+26+39; R5->E1 = 4+17+30+43, a third of it reaches R1->G1.
@@ -47,6 +59,7 @@ BENCHMARK(BM_CalcAll)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
 void BM_RecalcAfterOneInput(benchmark::State& state) {
   tw::bench::TCalcTask task(kReports, Rows(state));
   task.BuildOrder();
+  task.PreparePlans();
   task.CalcAll();
   int round = 0;
   for (auto _ : state) task.ChangeOneInput(++round);
@@ -57,6 +70,7 @@ BENCHMARK(BM_RecalcAfterOneInput)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMil
 void BM_FirstChangeAfterCalcAll(benchmark::State& state) {
   tw::bench::TCalcTask task(kReports, Rows(state));
   task.BuildOrder();
+  task.PreparePlans();
   int round = 0;
   for (auto _ : state) {
     state.PauseTiming();

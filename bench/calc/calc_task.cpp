@@ -140,6 +140,11 @@ void TCalcTask::BuildOrder() {
   }
 }
 
+void TCalcTask::PreparePlans() {
+  for (auto& report : Impl_->Host.Reports)
+    static_cast<engine::TReportExpMgr*>(report->GetExpMgr())->PrepareCalcPlan();
+}
+
 void TCalcTask::CalcAll() {
   // As the task does: one walk over the whole order, each cell by its own report.
   const model::TExpCalcSequence& sequence = Impl_->Host.Sequence;

@@ -20,6 +20,8 @@ class TCalcTask {
 
   int FormulaCount() const;
   void BuildOrder();
+  // Plans every report's formulas in the order built (as binding the task's order does).
+  void PreparePlans();
   void CalcAll();
   // Changes one input of the first report and recalculates what depends on it.
   void ChangeOneInput(int round);

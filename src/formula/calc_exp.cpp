@@ -10,6 +10,8 @@
 #include "formula/exp_program.h"
 #include "formula/function_routines.h"
 #include "formula/function_table.h"
+#include "formula/if_calls.h"
+#include "formula/spare_list.h"
 #include "formula/zz2hz.h"
 
 namespace tw::engine {
@@ -36,81 +38,6 @@ CompareOp CompareOpOf(TOperatorKind kind) {
     default: return CompareOp::Equal;
   }
 }
-
-// The last IF call as token positions of its "(" and ")". Tokens are whole literals, so a
-// bracket inside a text literal never counts.
-bool FindLastIfCall(const std::vector<const TExpToken*>& tokens, size_t* open, size_t* close) {
-  for (size_t i = tokens.size(); i-- > 1;) {
-    if (!tokens[i]->IsClose || !tokens[i - 1]->IsIfIndex) continue;
-    int closes = 0, opens = 0;
-    for (size_t j = i + 1; j-- > 0;) {
-      if (tokens[j]->IsClose) ++closes;
-      else if (tokens[j]->IsOpen) ++opens;
-      if (opens == closes) {
-        *open = j;
-        *close = i;
-        return true;
-      }
-    }
-    return false;
-  }
-  return false;
-}
-
-// The compiled arguments of an IF call, from its "(" to its ")", in call order; false when
-// there are not three. ends is scratch room.
-bool SplitIfArguments(TokenSpan call, std::vector<size_t>& ends, std::array<TokenSpan, 3>* args) {
-  if (call.size() < 3) throw Exception("Malformed call");
-  size_t first = 1, last = call.size() - 2;  // without "(", the index and ")"
-  ends.clear();
-  auto drop = [&ends]() {
-    if (ends.empty()) throw Exception("Malformed call");
-    size_t back = ends.back();
-    ends.pop_back();
-    return back;
-  };
-  for (size_t i = first; i < last; ++i) {
-    const TExpToken& t = *call[i];
-    if (t.IsSplit) {
-      if (t.Text != "!" && t.Text != "~") drop();
-      drop();
-    } else if (t.IsClose) {
-      while (!call[drop()]->IsOpen) {
-      }
-    }
-    ends.push_back(i);
-  }
-  if (ends.size() != args->size()) return false;
-  size_t begin = first;
-  for (size_t k = 0; k < ends.size(); ++k) {
-    (*args)[k] = call.subspan(begin, ends[k] + 1 - begin);
-    begin = ends[k] + 1;
-  }
-  return true;
-}
-
-// A list lent from an evaluator's spares for one run, given back empty (no allocation once
-// the spares have grown to the depth of the runs).
-template <typename T>
-class TSpareList {
- public:
-  explicit TSpareList(std::vector<std::vector<T>>& spares) : Spares_(spares) {
-    if (spares.empty()) return;
-    List = std::move(spares.back());
-    spares.pop_back();
-  }
-  ~TSpareList() {
-    List.clear();
-    Spares_.push_back(std::move(List));
-  }
-  TSpareList(const TSpareList&) = delete;
-  TSpareList& operator=(const TSpareList&) = delete;
-
-  std::vector<T> List;
-
- private:
-  std::vector<std::vector<T>>& Spares_;
-};
 
 }  // namespace
 
@@ -169,20 +96,15 @@ std::string TCalcExp::Evaluate(std::string_view compiled) {
 void TCalcExp::EvaluateValue(std::string_view compiled, TDataRec* result,
                              std::shared_ptr<const void>* kept) {
   if (!result) return;
-  *result = TDataRec();
   if (compiled.size() <= 2) {
+    *result = TDataRec();
     SetDataRecError(result);
     return;
   }
   char type = compiled[0];
   std::string_view body = compiled.substr(1);
   if (static_cast<unsigned char>(body[0]) <= 32) body.remove_prefix(1);
-  if (depth_ == 0) {
-    valuesUsed_ = 0;
-    if (valueChunks_.size() > kKeptValueChunks) valueChunks_.resize(kKeptValueChunks);
-    literals_.clear();
-  }
-  ++depth_;
+  BeginEvaluation(result);
   try {
     std::shared_ptr<const TProgram> program;
     if (kept && *kept) {
@@ -204,23 +126,36 @@ void TCalcExp::EvaluateValue(std::string_view compiled, TDataRec* result,
     } else {
       ok = RunTokens(program->Owned, stack, result, true);
     }
-    if (ok && result->Kind != dkError) {
-      // A bracket marker only lives on the stack; as a result it means a malformed text.
-      if (stack.empty() || stack.back()->Kind == dkBracket) {
-        SetDataRecError(result);
-      } else {
-        CopyDataRec(stack.back(), result);
-        if (type == 'C' && result->Kind != dkEmpty && result->Kind != dkError) {
-          std::string s;
-          if (!GetDataRecText(result, &s)) s.clear();
-          SetDataRecString(result, s);
-        }
-      }
-    }
+    FinishResult(type, ok, stack, result);
   } catch (...) {
     SetDataRecError(result);
   }
   --depth_;
+}
+
+void TCalcExp::BeginEvaluation(TDataRec* result) {
+  *result = TDataRec();
+  if (depth_ == 0) {
+    valuesUsed_ = 0;
+    if (valueChunks_.size() > kKeptValueChunks) valueChunks_.resize(kKeptValueChunks);
+    literals_.clear();
+  }
+  ++depth_;
+}
+
+void TCalcExp::FinishResult(char type, bool ok, const Stack& stack, TDataRec* result) {
+  if (!ok || result->Kind == dkError) return;
+  // A bracket marker only lives on the stack; as a result it means a malformed text.
+  if (stack.empty() || stack.back()->Kind == dkBracket) {
+    SetDataRecError(result);
+    return;
+  }
+  CopyDataRec(stack.back(), result);
+  if (type == 'C' && result->Kind != dkEmpty && result->Kind != dkError) {
+    std::string s;
+    if (!GetDataRecText(result, &s)) s.clear();
+    SetDataRecString(result, s);
+  }
 }
 
 std::shared_ptr<const TCalcExp::TProgram> TCalcExp::ProgramOf(std::string_view compiled,
@@ -327,12 +262,11 @@ void TCalcExp::PushOperand(const TExpToken& token, Stack& stack) {
     case TOperandKind::Raise:
       throw Exception("Bad operand: " + token.Text);
     case TOperandKind::Date:
-      SetDataRecDate(v, token.Payload());
-      v->IsLiteral = true;
-      break;
     case TOperandKind::Text:
-      SetDataRecString(v, token.Payload());
-      v->IsLiteral = true;
+    case TOperandKind::Null:
+    case TOperandKind::Logical:
+    case TOperandKind::Number:
+      SetLiteralValue(token.Operand, token.Payload(), token.Flag, token.Number, v);
       break;
     case TOperandKind::Area: {
       // An area adds one operand per cell; the area itself is no operand.
@@ -352,8 +286,7 @@ void TCalcExp::PushOperand(const TExpToken& token, Stack& stack) {
       for (size_t i = 0; i < bound.Names.size() && i < bound.Cells.size(); ++i) {
         TDataRec* cell = NewValue();
         if (bound.Generation == CellBindingGeneration()) {
-          const TCellBinding binding = bound.Cells[i];
-          binding.Reader->ReadBoundCell(binding, cell);
+          ReadCell(bound.Cells[i], bound.Generation, {}, cell);
         } else {
           const std::string name = bound.Names[i];
           Provider->GetCellValue(name, cell);
@@ -371,14 +304,6 @@ void TCalcExp::PushOperand(const TExpToken& token, Stack& stack) {
       Provider->GetPeriodCellValue(token.Offset, ref, v);
       break;
     }
-    case TOperandKind::Null:
-      SetDataRecNull(v);
-      v->IsLiteral = true;
-      break;
-    case TOperandKind::Logical:
-      SetDataRecBool(v, token.Flag);
-      v->IsLiteral = true;
-      break;
     case TOperandKind::Cell: {
       if (!Provider) throw Exception("No provider");
       TCellRead* read = token.Read;
@@ -387,18 +312,44 @@ void TCalcExp::PushOperand(const TExpToken& token, Stack& stack) {
         break;
       }
       if (read->For != Provider || read->At != CellBindingGeneration()) BindCell(token, *read);
-      const TCellBinding binding = read->Binding;
-      if (binding.Reader && read->At == CellBindingGeneration())
-        binding.Reader->ReadBoundCell(binding, v);
-      else
-        Provider->GetCellValue(token.Text, v);
+      ReadCell(read->Binding, read->At, token.Text, v);
       break;
     }
-    case TOperandKind::Number:
-      SetDataRecFloat(v, token.Number);
-      break;
   }
   stack.push_back(v);
+}
+
+void TCalcExp::SetLiteralValue(TOperandKind kind, std::string_view payload, bool flag,
+                               long double number, TDataRec* v) {
+  switch (kind) {
+    case TOperandKind::Date:
+      SetDataRecDate(v, payload);
+      v->IsLiteral = true;
+      break;
+    case TOperandKind::Text:
+      SetDataRecString(v, payload);
+      v->IsLiteral = true;
+      break;
+    case TOperandKind::Null:
+      SetDataRecNull(v);
+      v->IsLiteral = true;
+      break;
+    case TOperandKind::Logical:
+      SetDataRecBool(v, flag);
+      v->IsLiteral = true;
+      break;
+    default:  // a number
+      SetDataRecFloat(v, number);
+      break;
+  }
+}
+
+void TCalcExp::ReadCell(const TCellBinding& binding, uint64_t boundAt, const std::string& name,
+                        TDataRec* v) {
+  if (binding.Reader && boundAt == CellBindingGeneration())
+    binding.Reader->ReadBoundCell(binding, v);
+  else
+    Provider->GetCellValue(name, v);
 }
 
 void TCalcExp::BindCell(const TExpToken& token, TCellRead& read) {
@@ -450,15 +401,24 @@ void TCalcExp::ApplyOperator(const TExpToken& token, Stack& stack) {
     CallFunction(stack);
     return;
   }
-  TDataRec* r = NewValue();
-  bool ok = false;
   switch (token.Operator) {
-    case TOperatorKind::NegativeNumber:
+    case TOperatorKind::NegativeNumber: {
+      TDataRec* r = NewValue();
       SetDataRecFloat(r, token.Number);
       stack.push_back(r);
       return;
+    }
     case TOperatorKind::Raise:
       throw Exception("Invalid number: " + token.Text);
+    default:
+      ApplyOperatorKind(token.Operator, stack);
+  }
+}
+
+void TCalcExp::ApplyOperatorKind(TOperatorKind kind, Stack& stack) {
+  TDataRec* r = NewValue();
+  bool ok = false;
+  switch (kind) {
     case TOperatorKind::Not:
       ok = DataRecNot(*Pop(stack), r);
       break;
@@ -468,7 +428,7 @@ void TCalcExp::ApplyOperator(const TExpToken& token, Stack& stack) {
     default: {
       TDataRec* b = Pop(stack);
       TDataRec* a = Pop(stack);
-      switch (token.Operator) {
+      switch (kind) {
         case TOperatorKind::And: ok = DataRecAnd(*a, *b, r); break;
         case TOperatorKind::Or: ok = DataRecOr(*a, *b, r); break;
         case TOperatorKind::Add: ok = DataRecAdd(*a, *b, r); break;
@@ -482,7 +442,7 @@ void TCalcExp::ApplyOperator(const TExpToken& token, Stack& stack) {
         case TOperatorKind::Greater:
         case TOperatorKind::LessEqual:
         case TOperatorKind::GreaterEqual:
-          ok = DataRecCompare(CompareOpOf(token.Operator), *a, *b, BalanceDecimals(), r);
+          ok = DataRecCompare(CompareOpOf(kind), *a, *b, BalanceDecimals(), r);
           break;
         default: ok = false; break;
       }
@@ -579,17 +539,7 @@ void TCalcExp::EvaluateIfCall(TokenSpan call, TDataRec* r) {
 }
 
 void TCalcExp::EvaluatePlain(const Tokens& tokens, TDataRec* r) {
-  SetDataRecNull(r);
-  try {
-    TSpareList<TDataRec*> lease(spareLists_);
-    Stack& stack = lease.List;
-    if (RunTokens(tokens, stack, r, false) && r->Kind != dkError) {
-      CopyDataRec(Pop(stack), r);
-      if (r->Kind == dkBracket) SetDataRecError(r);
-    }
-  } catch (...) {
-    SetDataRecError(r);
-  }
+  EvaluatePlainRun(r, [&](Stack& stack) { return RunTokens(tokens, stack, r, false); });
 }
 
 bool TCalcExp::ValueToIntArg(const TDataRec* v, int32_t* i, bool empty_allowed) {

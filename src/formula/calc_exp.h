@@ -14,6 +14,7 @@
 
 #include "formula/calc_provider.h"
 #include "formula/data_rec.h"
+#include "formula/spare_list.h"
 
 namespace tw::engine {
 
@@ -21,6 +22,11 @@ class TCalcExp;
 struct TExpToken;
 struct TBoundReads;
 struct TCellRead;
+struct TPlannedCode;
+struct TPlannedExp;
+struct TPlanOp;
+enum class TOperandKind : uint8_t;
+enum class TOperatorKind : uint8_t;
 // A function routine: writes the result r from the arguments (element 0 the last argument).
 using FunctionRoutine = void (*)(TCalcExp& calc, TDataRec* r, const TExpParams& args);
 
@@ -38,6 +44,10 @@ class TCalcExp {
   // again while they belong to the same text (no search by text).
   void EvaluateValue(std::string_view compiled, TDataRec* result,
                      std::shared_ptr<const void>* kept = nullptr);
+  // EvaluateValue of a planned formula's text (formula/planned_exp.h), its reads bound at the
+  // binding generation boundAt (read by name once it moved on).
+  void EvaluatePlanned(const TPlannedCode& code, const TPlannedExp& planned, uint64_t boundAt,
+                       TDataRec* result);
 
   // True when a routine is bound to the function index (all but _N, _S and PLANAR).
   bool HasRoutine(int index) const {
@@ -79,7 +89,42 @@ class TCalcExp {
   // One token run: 1 goes on, 0 ends the run (true), -1 ends it failed (false).
   int RunToken(const TExpToken& token, Stack& stack, TDataRec* result, bool aggregates);
   void PushOperand(const TExpToken& token, Stack& stack);
+  // The literal kinds of operands (date, text, null, logical; anything else a number).
+  static void SetLiteralValue(TOperandKind kind, std::string_view payload, bool flag,
+                              long double number, TDataRec* v);
+  // A bound cell read while its generation stays, else the cell read by name.
+  void ReadCell(const TCellBinding& binding, uint64_t boundAt, const std::string& name,
+                TDataRec* v);
   void ApplyOperator(const TExpToken& token, Stack& stack);
+  // Not, negate, the binary and the comparing operators.
+  void ApplyOperatorKind(TOperatorKind kind, Stack& stack);
+  // The start of an evaluation (result emptied, the values of a top-level one handed back) and
+  // the result from the stack of its run.
+  void BeginEvaluation(TDataRec* result);
+  void FinishResult(char type, bool ok, const Stack& stack, TDataRec* result);
+  // A run of a part on a stack of its own into r: failures make r the error value.
+  template <typename Run>
+  void EvaluatePlainRun(TDataRec* r, Run run) {
+    SetDataRecNull(r);
+    try {
+      TSpareList<TDataRec*> lease(spareLists_);
+      Stack& stack = lease.List;
+      if (run(stack) && r->Kind != dkError) {
+        CopyDataRec(Pop(stack), r);
+        if (r->Kind == dkBracket) SetDataRecError(r);
+      }
+    } catch (...) {
+      SetDataRecError(r);
+    }
+  }
+  // The planned steps from begin to end; slots hold the values of IF calls and their lists.
+  void RunPlanned(const TPlannedCode& code, uint32_t begin, uint32_t end, uint32_t readBase,
+                  uint64_t boundAt, std::vector<TDataRec*>& slots, Stack& top, TDataRec* result,
+                  bool* ok);
+  // The steps of one run (RunToken's answer: 1 goes on, 0 ends true, -1 ends false).
+  bool RunPlannedSteps(const TPlannedCode& code, uint32_t begin, uint32_t end, uint32_t readBase,
+                       uint64_t boundAt, const std::vector<TDataRec*>& slots, Stack& stack,
+                       TDataRec* result);
   // The token's reads bound for the current provider and generation (bound again if not).
   // A cell token bound for the current provider and generation.
   void BindCell(const TExpToken& token, TCellRead& read);

@@ -57,6 +57,9 @@ struct TCellExp {
   // The cell binding generation at which the calculation found the cell to be what its own
   // name finds in its report (results then go straight into it); 0 before.
   mutable uint64_t StoresInPlaceAt = 0;
+  // The formula's place in its report's calculation plan (checked against the cell and the
+  // text on use); none before it is planned.
+  mutable uint32_t PlanSlot = UINT32_MAX;
 };
 
 // Input settings of text and memo values (keys "input.*").

@@ -5,6 +5,7 @@
 #include "core/exception.h"
 #include "core/progress.h"
 #include "engine/audit/planar_audit_mgr.h"
+#include "engine/calc/calc_plan.h"
 #include "engine/calc/exp_calc_provider.h"
 #include "engine/calc/report_exp_mgr2.h"
 #include "formula/calc_exp.h"
@@ -78,11 +79,33 @@ std::string TReportExpMgr::CalcExp(const std::string& compiled) {
 
 void TReportExpMgr::CalcExpValue(const std::string& compiled, TDataRec* value,
                                  std::shared_ptr<const void>* kept) {
+  BeforeEvaluation(compiled);
+  Evaluator_->EvaluateValue(compiled, value, kept);
+}
+
+void TReportExpMgr::BeforeEvaluation(const std::string& compiled) {
   if (Evaluator_->DefaultReport.empty()) Evaluator_->DefaultReport = Report_.Name;
   if (Provider_->IsRecording()) Provider_->SetRecording(true);
   Provider_->SetDefaultReportName(Report_.Name);
   if (OnBeforeCalc) OnBeforeCalc(*this, compiled);
-  Evaluator_->EvaluateValue(compiled, value, kept);
+}
+
+void TReportExpMgr::PrepareCalcPlan() {
+  if (!Plan_) Plan_ = std::make_unique<TCalcPlan>(*Provider_);
+  std::vector<model::TDataCell*> cells;
+  // Planar rows and view reports read their cells by name: nothing to plan.
+  if (IsDataReport() && !Report_.IsPlanar()) {
+    if (TaskSequence_) {
+      for (int i = 0; i < TaskSequence_->Count(); ++i) {
+        model::TDataCell* cell = TaskSequence_->Get(i)->Cell;
+        if (cell && cell->Report() == static_cast<model::ICellReport*>(&Report_))
+          cells.push_back(cell);
+      }
+    } else {
+      for (int i = 0; i < Report_.getDataCellCount(); ++i) cells.push_back(Report_.getDataICell(i));
+    }
+  }
+  Plan_->Build(cells);
 }
 
 void TReportExpMgr::SetFormulaEnabledHandler(
@@ -200,13 +223,24 @@ void TReportExpMgr::CalcCell(model::TDataCell& cell) {
                                compiled.find("(COUNTIF;") != std::string::npos))
       CalcExpValue(ExpandConditionalAggregates(compiled), &value);
     else
-      CalcExpValue(compiled, &value, &exp.KeptExp);
+      CalcPlannedValue(cell, exp, &value);
     WriteValue(cell, value);
   } catch (const core::Exception& e) {
     if (core::IsCancel(e)) throw;
     throw core::Exception("计算报表" + Report_.Name + "的表元" + cell.GetName() + "出现异常:" +
                           e.message());
   }
+}
+
+void TReportExpMgr::CalcPlannedValue(model::TDataCell& cell, const model::TCellExp& exp,
+                                     TDataRec* value) {
+  const std::string& compiled = exp.Exp.Hz;
+  BeforeEvaluation(compiled);
+  if (!Plan_) PrepareCalcPlan();
+  if (const TCalcPlan::TEntry* planned = Plan_->Find(cell, compiled))
+    Evaluator_->EvaluatePlanned(Plan_->Code(), planned->Exp, planned->BoundAt, value);
+  else
+    Evaluator_->EvaluateValue(compiled, value, &exp.KeptExp);
 }
 
 std::string TReportExpMgr::CalcPostfix(const std::string& postfix) {
@@ -217,6 +251,7 @@ std::string TReportExpMgr::CalcPostfix(const std::string& postfix) {
 void TReportExpMgr::SetTaskContext(ICalcExp* context, model::TExpCalcSequence* sequence) {
   Provider_->SetParent(context);
   TaskSequence_ = sequence;
+  Plan_.reset();  // planned in the new order on first need
 }
 
 void TReportExpMgr::Recalc(bool /*flag*/) { CalcAll(nullptr); }

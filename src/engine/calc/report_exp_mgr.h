@@ -20,6 +20,7 @@ namespace tw::engine {
 
 class ICalcExp;
 class TCalcExp;
+class TCalcPlan;
 struct TDataRec;
 class TExpCalcProvider;
 
@@ -81,6 +82,10 @@ class TReportExpMgr : public model::IReportExpMgr {
   // reads only its own cells and calculates in an order of its own.
   void SetTaskContext(ICalcExp* context, model::TExpCalcSequence* sequence);
   model::TExpCalcSequence* TaskSequence() const { return TaskSequence_; }
+  // Plans the report's formulas in calculation order (the task's order, else the cells'
+  // order); a calculation then runs them from the plan. Planned on first calculation if not.
+  void PrepareCalcPlan();
+  TCalcPlan* Plan() const { return Plan_.get(); }
 
   // Called before each evaluation with the compiled text.
   std::function<void(TReportExpMgr& mgr, const std::string& compiled)> OnBeforeCalc;
@@ -114,12 +119,17 @@ class TReportExpMgr : public model::IReportExpMgr {
   // generation); false for a cell without formula record.
   bool StoresInPlace(model::TDataCell& cell);
   std::vector<std::string> SortedDependents(const std::string& cellName);
+  // CalcExpValue of a cell's formula, from the plan when it holds the formula.
+  void CalcPlannedValue(model::TDataCell& cell, const model::TCellExp& exp, TDataRec* value);
+  // What CalcExpValue does before evaluating a text.
+  void BeforeEvaluation(const std::string& compiled);
   std::string CellLiteral(const std::string& reference);
 
   model::TReport& Report_;
   std::unique_ptr<TExpCalcProvider> Provider_;
   std::unique_ptr<TCalcExp> Evaluator_;
   std::unique_ptr<model::TExpCalcSequence> OwnSequence_;
+  std::unique_ptr<TCalcPlan> Plan_;
   model::TExpCalcSequence* TaskSequence_ = nullptr;
   model::TDataReport* OwnData_ = nullptr;  // the report when it can hold its own data
 };

@@ -62,6 +62,10 @@ void TTaskCalcEngine::BindCells() {
     model::TReport* report = known->second;
     entry->Cell = report ? dynamic_cast<model::TDataCell*>(cells.Find(*report, cellName)) : nullptr;
   }
+  // Each report's formulas planned in the order just bound.
+  for (int i = 0; i < Task_.GetReportProxyCount(); ++i)
+    if (model::TReport* report = Task_.GetReportAt(i))
+      if (auto* mgr = dynamic_cast<TReportExpMgr*>(report->GetExpMgr())) mgr->PrepareCalcPlan();
 }
 
 int TTaskCalcEngine::CalcEntryCount() { return Sequence_->Count(); }

@@ -33,16 +33,7 @@ TEST_F(CalcTest, BoundReadsFollowCellsAndData) {
     const char* expected;
   } steps[] = {
       {"a value changed", [&] { r.FindDataCell("A1")->SetValue("3"); }, "4 5 0"},
-      {"the cell replaced",
-       [&] {
-         auto& fresh = static_cast<model::TDataCell&>(r.PlaceNewCell("N", 0, 0));
-         fresh.SetDataType('N');
-         fresh.SetDataLen(20);
-         fresh.SetDecLen(1);
-         fresh.SetName("A1");
-         fresh.SetValue("10");
-       },
-       "11 12 0"},
+      {"the cell replaced", [&] { ReplaceCell(r, 0, 0, "A1", "10"); }, "11 12 0"},
       {"a cell placed into the area", [&] { Cell(r, "A3").SetValue("5"); }, "11 17 0"},
       {"the data switched to another report's", [&] { Mgr(r).SetReportData(&other); },
        "8 15 0"},

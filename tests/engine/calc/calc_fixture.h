@@ -78,6 +78,17 @@ class CalcTest : public ::testing::Test {
     report.RebuildIndexes();
     return cell;
   }
+  // A new number cell of one decimal placed over the cell at row, col under the name.
+  static model::TDataCell& ReplaceCell(model::TReport& report, int row, int col,
+                                       const std::string& name, const std::string& value) {
+    auto& fresh = static_cast<model::TDataCell&>(report.PlaceNewCell("N", row, col));
+    fresh.SetDataType('N');
+    fresh.SetDataLen(20);
+    fresh.SetDecLen(1);
+    fresh.SetName(name);
+    fresh.SetValue(value);
+    return fresh;
+  }
   std::string Compile(model::TReport& report, const std::string& infix) {
     model::TZZ2HzCheck check(report);
     TZz2Hz converter;

@@ -1,0 +1,53 @@
+#pragma once
+// TCalcPlan: the formulas of one report planned in calculation order (formula/planned_exp.h):
+// per formula cell its compiled text, its steps and its bound reads, side by side in shared
+// arrays, so that a calculation in order reads them one after another. A formula is run from
+// the plan while its text is the one planned and its reads' binding generation stays; one
+// found stale is planned again (at the end of the arrays, which are emptied and filled anew
+// once most of them are stale).
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "formula/planned_exp.h"
+
+namespace tw::model {
+class TDataCell;
+}
+
+namespace tw::engine {
+
+class TCalcPlan {
+ public:
+  struct TEntry {
+    const model::TDataCell* Cell = nullptr;
+    uint32_t TextBegin = 0, TextSize = 0;  // the planned text in the plan's characters
+    uint64_t BoundAt = 0;                  // the binding generation; 0: not planned yet
+    bool Planned = false;                  // false: the text is evaluated as text
+    TPlannedExp Exp;
+  };
+
+  explicit TCalcPlan(ICalcExp& provider) : Provider_(provider) {}
+
+  // Plans the formulas of the cells in this order (cells without formula are left out).
+  void Build(const std::vector<model::TDataCell*>& cells);
+  // The planned formula of a cell for its current compiled text, planned again when stale;
+  // none when the cell is not in the plan or its text is not planned.
+  const TEntry* Find(const model::TDataCell& cell, std::string_view compiled);
+  const TPlannedCode& Code() const { return Code_; }
+  size_t Count() const { return Entries_.size(); }
+
+ private:
+  void Plan(TEntry& entry, std::string_view compiled);
+  // Back to not planned (planned again when next found).
+  static void Forget(TEntry& entry);
+
+  ICalcExp& Provider_;
+  std::vector<TEntry> Entries_;
+  std::string Chars_;
+  TPlannedCode Code_;
+  size_t Stale_ = 0;  // steps of entries planned again since the arrays were filled
+};
+
+}  // namespace tw::engine

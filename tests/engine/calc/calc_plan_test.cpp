@@ -1,0 +1,137 @@
+// A report's formulas run from its calculation plan store exactly the texts that evaluating
+// their compiled texts stores, and the plan follows changed formulas, replaced cells and
+// recording as evaluating by text does.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/calc/calc_fixture.h"
+#include "engine/calc/calc_plan.h"
+#include "engine/calc/exp_calc_provider.h"
+#include "formula/data_rec.h"
+
+namespace tw::engine {
+namespace {
+
+using testing::CalcTest;
+
+struct TFormulaCase {
+  const char* cell;
+  const char* formula;
+  char type;
+};
+
+// Inputs in A..C (numbers of 2 and 0 decimals, integers, texts, logicals), formulas in D..F.
+constexpr TFormulaCase kFormulas[] = {
+    {"D1", "SUM(A1:A4)", 'N'},
+    {"D2", "IF(D1>100,ROUND(D1*0.17,2),0.0)", 'N'},
+    {"D3", "ROUND(D2+A2/3,2)", 'N'},
+    {"D4", "IF(B1>A1,B1,IF(A1=NULL,-1.5,A1/7))", 'N'},
+    {"D5", "D4*1000000000000+A3", 'N'},
+    {"E1", "IF(C1,A1,A2)", 'I'},
+    {"E2", "A1>B1", 'L'},
+    {"E3", "IF(C2=\"x\",\"yes\",C2)", 'C'},
+    {"E4", "MAX(A1:A4)-MIN(B1,B2)", 'N'},
+    {"E5", "ABS(-(A1-B2))/3", 'N'},
+    {"F1", "IF(A1>0,IF(B1>0,1,2),IF(B1>0,3,4))+IF(C1,10,20)", 'I'},
+    {"F2", "B3", 'N'},
+    {"F3", "A1/B2", 'N'},
+};
+
+class CalcPlanTest : public CalcTest {
+ protected:
+  model::TDataReport& MakeReport(const std::string& name) {
+    auto& r = AddReport(name);
+    for (const char* input : {"A1", "A2", "A3", "A4", "B1", "B2"}) Cell(r, input, 'N');
+    Cell(r, "B3", 'N').SetDecLen(0);
+    Cell(r, "C1", 'L');
+    Cell(r, "C2", 'C');
+    for (const TFormulaCase& f : kFormulas) Formula(r, f.cell, f.formula, f.type);
+    return r;
+  }
+  static void SetInputs(model::TReport& r, std::mt19937& random) {
+    static const char* kNumbers[] = {"", "0", "12.34", "-0.5", "150", "1000000", "2.675",
+                                     "0.01", "-99.99", "33.33"};
+    for (const char* input : {"A1", "A2", "A3", "A4", "B1", "B2", "B3"})
+      r.FindDataCell(input)->SetValue(kNumbers[random() % 10]);
+    r.FindDataCell("C1")->SetValue(random() % 3 == 0 ? "" : random() % 2 ? "T" : "F");
+    r.FindDataCell("C2")->SetValue(random() % 2 ? "x" : "abc");
+  }
+  // The formula cells as evaluating their texts calculates them.
+  static void CalcByText(model::TReport& r) {
+    TReportExpMgr& mgr = Mgr(r);
+    for (const TFormulaCase& f : kFormulas) {
+      model::TDataCell& cell = *r.FindDataCell(f.cell);
+      ASSERT_TRUE(mgr.IsCellExpEnabled(cell));
+      TDataRec value;
+      mgr.CalcExpValue(cell.CellExp()->Exp.Hz, &value, &cell.CellExp()->KeptExp);
+      mgr.WriteValue(cell, value);
+    }
+  }
+  static void CalcPlanned(model::TReport& r) {
+    for (const TFormulaCase& f : kFormulas) Mgr(r).CalcCell(*r.FindDataCell(f.cell));
+  }
+  static int PlannedCount(model::TReport& r) {
+    int count = 0;
+    for (const TFormulaCase& f : kFormulas) {
+      const model::TDataCell& cell = *r.FindDataCell(f.cell);
+      count += Mgr(r).Plan()->Find(cell, cell.CellExp()->Exp.Hz) ? 1 : 0;
+    }
+    return count;
+  }
+};
+
+TEST_F(CalcPlanTest, PlannedFormulasStoreWhatTheirTextsStore) {
+  auto& planned = MakeReport("P");
+  auto& byText = MakeReport("Q");
+  BuildOrder();
+  Mgr(planned).PrepareCalcPlan();
+  EXPECT_EQ(PlannedCount(planned), static_cast<int>(std::size(kFormulas)));
+  std::mt19937 random(3);
+  for (int round = 0; round < 400; ++round) {
+    std::mt19937 same = random;
+    SetInputs(planned, random);
+    SetInputs(byText, same);
+    CalcPlanned(planned);
+    CalcByText(byText);
+    for (const TFormulaCase& f : kFormulas)
+      ASSERT_EQ(Value(planned, f.cell), Value(byText, f.cell)) << f.formula << " round " << round;
+  }
+  EXPECT_EQ(PlannedCount(planned), static_cast<int>(std::size(kFormulas)));
+}
+
+TEST_F(CalcPlanTest, PlanFollowsFormulasCellsAndRecording) {
+  auto& r = AddReport("R1");
+  Cell(r, "A1").SetValue("2");
+  Cell(r, "A2").SetValue("5");
+  model::TDataCell& b1 = Formula(r, "B1", "A1*3+SUM(A1:A3)");
+  BuildOrder();
+  Mgr(r).PrepareCalcPlan();
+  Mgr(r).CalcCell(b1);
+  EXPECT_EQ(b1.GetValue(), "13.00");
+
+  // A changed formula is planned anew.
+  b1.CellExp()->Exp = {"A1*4", Compile(r, "A1*4")};
+  Mgr(r).CalcCell(b1);
+  EXPECT_EQ(b1.GetValue(), "8.00");
+  EXPECT_NE(Mgr(r).Plan()->Find(b1, b1.CellExp()->Exp.Hz), nullptr);
+
+  // A replaced cell and a cell placed into the area are read anew.
+  b1.CellExp()->Exp = {"A1*3+SUM(A1:A3)", Compile(r, "A1*3+SUM(A1:A3)")};
+  ReplaceCell(r, 0, 0, "A1", "10");
+  Cell(r, "A3").SetValue("1");
+  Mgr(r).CalcCell(b1);
+  EXPECT_EQ(b1.GetValue(), "46.00");
+
+  // Recording lists every name read: such reads are not bound, the text is evaluated.
+  Mgr(r).Provider().SetRecording(true);
+  Mgr(r).CalcCell(b1);
+  EXPECT_EQ(b1.GetValue(), "46.00");
+  EXPECT_EQ(Mgr(r).Provider().GetRecordedCount(), 3);
+  EXPECT_EQ(Mgr(r).Plan()->Find(b1, b1.CellExp()->Exp.Hz), nullptr);
+}
+
+}  // namespace
+}  // namespace tw::engine
