@@ -18,6 +18,8 @@ char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32
 // Names agree ignoring the case of ASCII letters; double-byte characters compare exactly.
 bool SameName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
+  // Names are mostly asked for as they are written.
+  if (a == b) return true;
   for (size_t i = 0; i < a.size();) {
     size_t n = text::CharLengthAt(a, i);
     if (n == 1) {
@@ -138,11 +140,6 @@ KeyValueIndex::KeyValueIndex(std::string_view s, std::string_view sep, std::stri
         return false;
       },
       [&](size_t end) { ItemAt(count_ - 1).valueEnd = end; });
-}
-
-uint64_t KeyValueIndex::NameBit(std::string_view name) {
-  const unsigned first = name.empty() ? 0u : static_cast<unsigned char>(UpperAscii(name[0]));
-  return uint64_t{1} << ((first + name.size() * 7) & 63);
 }
 
 void KeyValueIndex::AddItem(const Item& item) {

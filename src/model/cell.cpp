@@ -210,7 +210,8 @@ void TDataCell::SetPropText(const std::string& text) {
   const std::string allowNull = props.Take("AllowNull");
   if (!text::AnsiSameText(allowNull, "false")) {
     AllowNullExp_.Zz = props.Take("AllowNullExp.zz");
-    AllowNullExp_.Hz = core::UnescapeAttrValue(props.Take("AllowNullExp.hz"));
+    const std::string hz = props.Take("AllowNullExp.hz");
+    AllowNullExp_.Hz = hz.empty() ? std::string() : core::UnescapeAttrValue(hz);
   } else {
     AllowNullExp_.Zz = "False";
     AllowNullExp_.Hz = kCompiledFalse;

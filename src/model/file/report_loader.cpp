@@ -1,5 +1,6 @@
 #include "model/file/report_loader.h"
 
+#include <cstdint>
 #include <cstring>
 #include <typeinfo>
 
@@ -116,13 +117,25 @@ vcl::TMemoryStream* MemoryAhead(vcl::TStream& stream, const char** begin, const 
 // The line at p when it ends in CR LF and holds no other CR and no NUL (the usual line): its
 // content is then the line as readLine gives it, and *next the line after it.
 bool PlainLineAt(const char* p, const char* end, std::string_view* content, const char** next) {
-  const char* lf = static_cast<const char*>(std::memchr(p, '\n', end - p));
-  if (!lf || lf == p || lf[-1] != '\r') return false;
-  *content = std::string_view(p, lf - 1 - p);
-  if (content->find('\r') != std::string_view::npos ||
-      content->find('\0') != std::string_view::npos)
-    return false;
-  *next = lf + 1;
+  // One pass over the line: only bytes up to CR need a second look, and eight bytes without
+  // one are passed at once.
+  const char* q = p;
+  constexpr uint64_t kOnes = 0x0101010101010101ULL, kHighs = 0x8080808080808080ULL;
+  for (uint64_t word; end - q >= 8; q += 8) {
+    std::memcpy(&word, q, 8);
+    // Not zero exactly when a byte of the word is below 14.
+    if ((word - kOnes * 14) & ~word & kHighs) break;
+  }
+  for (; q < end; ++q) {
+    const unsigned char c = static_cast<unsigned char>(*q);
+    if (c > '\r') continue;
+    if (c == '\n') break;
+    if (c == '\0') return false;
+    if (c == '\r' && !(q + 1 < end && q[1] == '\n')) return false;
+  }
+  if (q == end || q == p || q[-1] != '\r') return false;
+  *content = std::string_view(p, q - 1 - p);
+  *next = q + 1;
   return true;
 }
 
@@ -238,16 +251,22 @@ void TAbstractReportLoader::ForEachLine(std::string_view endTag,
 
 std::string TAbstractReportLoader::ReadBlock(std::string_view endTag) {
   std::string out;
-  if (ReadMemoryBlock(Stream(), endTag, &out)) return out;
+  ReadBlockInto(endTag, &out);
+  return out;
+}
+
+void TAbstractReportLoader::ReadBlockInto(std::string_view endTag, std::string* out) {
+  if (ReadMemoryBlock(Stream(), endTag, out)) return;
+  out->clear();
   for (bool first = true;; first = false) {
     if (AtEnd(Stream())) throw core::Exception("Eof");
     std::string line = core::readLine(Stream());
-    if (TrimTextView(line) == endTag) return out;
+    if (TrimTextView(line) == endTag) return;
     if (first) {
-      out = std::move(line);
+      *out = std::move(line);
     } else {
-      out += "\r\n";
-      out += line;
+      *out += "\r\n";
+      *out += line;
     }
   }
 }
@@ -399,8 +418,9 @@ void TAbstractReportLoader::ReadCellLine(std::string_view line) {
   if (TypeHasLength(type)) ReadLengthText(v[5], false, &length, &decimals);
   const std::string borders(v[6].empty() ? std::string_view("0,0") : v[6]);
   int style = StyleIndexOrZero(core::ParseIntDef(v[7], 0));
-  std::string prop = ReadBlock("</cl>");
-  AddCell(r, c, h, w, type, length, decimals, style, borders, prop);
+  // One buffer for every cell's text: its room is reused, the cell keeps its own copy.
+  ReadBlockInto("</cl>", &CellText_);
+  AddCell(r, c, h, w, type, length, decimals, style, borders, CellText_);
 }
 
 void TAbstractReportLoader::ReadHeaderLine(std::string_view line) {

@@ -137,6 +137,12 @@ void TReport::SetColCount(int count) {
   if (Draw_) Draw_->SetColCount(count);
 }
 
+void TReport::ReserveCells(size_t count) {
+  Owned_.reserve(Owned_.size() + count);
+  Cells_.reserve(Cells_.size() + count);
+  DataCells_.reserve(DataCells_.size() + count);
+}
+
 TCell& TReport::PlaceCell(std::unique_ptr<TCell> cell, int row, int col, int rowSpan,
                           int colSpan) {
   if (!cell || rowSpan < 1 || colSpan < 1 || IsOutsideGrid(row, col) ||
