@@ -159,7 +159,7 @@ bool GlyphRun::Shape(PangoContext* context, PangoAttrList* font, const std::stri
   PangoDirection dir = pango_find_base_dir(utf8.data(), length);
   G_GNUC_END_IGNORE_DEPRECATIONS
   if (dir == PANGO_DIRECTION_NEUTRAL) dir = pango_context_get_base_dir(context);
-  if (dir != PANGO_DIRECTION_LTR) return false;
+  if (dir != PANGO_DIRECTION_LTR && dir != PANGO_DIRECTION_WEAK_LTR) return false;
   GList* items = pango_itemize_with_base_dir(context, dir, utf8.data(), 0, length, font, nullptr);
   const PangoShapeFlags flags =
       pango_context_get_round_glyph_positions(context) ? PANGO_SHAPE_ROUND_POSITIONS : PANGO_SHAPE_NONE;

@@ -37,6 +37,7 @@ std::vector<Case> Cases() {
   return {
       {"ascii", "C1015", -1, PANGO_ALIGN_LEFT, false, true, 1},
       {"gbk", text::GbkToUtf8("本页小计"), -1, PANGO_ALIGN_LEFT, false, true, 1},
+      {"digits only (no direction of their own)", "20,300", -1, PANGO_ALIGN_LEFT, false, true, 1},
       {"mixed gbk and ascii", mixed, -1, PANGO_ALIGN_LEFT, false, true, 1},
       {"spaces around, digits first", text::GbkToUtf8(" 12 合 计。 "), -1, PANGO_ALIGN_LEFT, false, true, 1},
       {"a character of another font", "ok " + Utf8(u8"\u2713\u00bd\u2192") + text::GbkToUtf8("中"), -1,
