@@ -35,7 +35,25 @@ std::string ColIndexToLetters(int col) {
 }
 
 std::string GetCellNameByRowCol(int row, int col) {
-  return ColIndexToLetters(col) + std::to_string(static_cast<long>(row) + 1);
+  if (col < 0) return ColIndexToLetters(col) + std::to_string(static_cast<long>(row) + 1);
+  // Letters and digits written backwards into one buffer: every report cell's name is made
+  // this way while a task opens.
+  char buf[48];
+  char* end = buf + sizeof buf;
+  char* p = end;
+  long n = static_cast<long>(row) + 1;
+  const bool negative = n < 0;
+  unsigned long digits = negative ? 0UL - static_cast<unsigned long>(n) : static_cast<unsigned long>(n);
+  do {
+    *--p = static_cast<char>('0' + digits % 10);
+    digits /= 10;
+  } while (digits > 0);
+  if (negative) *--p = '-';
+  for (long c = static_cast<long>(col) + 1; c > 0; c /= 26) {
+    --c;
+    *--p = static_cast<char>('A' + c % 26);
+  }
+  return std::string(p, end);
 }
 
 int LettersToColIndex(std::string_view letters) {

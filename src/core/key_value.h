@@ -70,7 +70,11 @@ class KeyValueIndex {
 
   // One bit per (first letter, length) of the names indexed: most names asked for are absent,
   // and the bit tells so without walking the items.
-  static uint64_t NameBit(std::string_view name);
+  static uint64_t NameBit(std::string_view name) {
+    const char c = name.empty() ? '\0' : name[0];
+    const unsigned first = static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    return uint64_t{1} << ((first + name.size() * 7) & 63);
+  }
 
   std::string_view s_, sep_, equal_;
   uint64_t names_ = 0;

@@ -163,6 +163,16 @@ void EighteenDigits(long double v, std::string* digits, int* intDigits) {
 }
 
 bool TryParseInt(std::string_view text, int* value) {
+  // The usual text, up to nine plain digits, read at once.
+  if (!text.empty() && text.size() <= 9) {
+    int v = 0;
+    size_t k = 0;
+    for (; k < text.size() && IsDigit(text[k]); ++k) v = v * 10 + (text[k] - '0');
+    if (k == text.size()) {
+      *value = v;
+      return true;
+    }
+  }
   size_t i = 0;
   while (i < text.size() && text[i] == ' ') ++i;
   bool negative = false;

@@ -1,5 +1,7 @@
 #include "model/cell.h"
 
+#include <typeinfo>
+
 #include "model/cell_factory.h"
 #include "model/cell_report.h"
 #include "core/key_value.h"
@@ -157,6 +159,11 @@ ICellReport* TDataCellImpl::OwnerReport() const { return Owner_ ? Owner_->Report
 
 // ---- TDataCell ----
 
+TDataCell* AsDataCell(TCell* cell) {
+  if (cell && typeid(*cell) == typeid(TDataCell)) return static_cast<TDataCell*>(cell);
+  return dynamic_cast<TDataCell*>(cell);
+}
+
 TDataCell::TDataCell() = default;
 
 TDataCell::~TDataCell() {
@@ -210,7 +217,8 @@ void TDataCell::SetPropText(const std::string& text) {
   const std::string allowNull = props.Take("AllowNull");
   if (!text::AnsiSameText(allowNull, "false")) {
     AllowNullExp_.Zz = props.Take("AllowNullExp.zz");
-    AllowNullExp_.Hz = core::UnescapeAttrValue(props.Take("AllowNullExp.hz"));
+    const std::string hz = props.Take("AllowNullExp.hz");
+    AllowNullExp_.Hz = hz.empty() ? std::string() : core::UnescapeAttrValue(hz);
   } else {
     AllowNullExp_.Zz = "False";
     AllowNullExp_.Hz = kCompiledFalse;

@@ -332,4 +332,8 @@ class TDataCell : public TCell {
   bool FormattedBoxFailed_ = false;
 };
 
+// The cell as a data cell, or none: data cells are known by their class at once (no class
+// derives from TDataCell), others go through the cast.
+TDataCell* AsDataCell(TCell* cell);
+
 }  // namespace tw::model

@@ -27,6 +27,12 @@ TEST(CellCodeTest, ColumnLetters) {
     int col;
   } backs[] = {{"aa", 26}, {"ABCD", -1}, {"", -1}, {"A1", -1}, {"zzz", 18277}, {"乗", -1}};
   for (const Back& b : backs) EXPECT_EQ(LettersToColIndex(b.letters), b.col) << b.letters;
+  // Letters and row number as ColIndexToLetters and the decimal row + 1 give them.
+  for (int col : {0, 1, 25, 26, 51, 701, 702, 18277, 18278, 1000000, -1})
+    for (long row : {0L, 1L, 9L, 99L, 65535L, 2147483646L, -1L, -2L, -100L})
+      EXPECT_EQ(GetCellNameByRowCol(static_cast<int>(row), col),
+                ColIndexToLetters(col) + std::to_string(row + 1))
+          << row << "," << col;
   EXPECT_EQ(GetCellNameByRowCol(2, 1), "B3");
   EXPECT_EQ(GetCellNameByRowCol(0, 26), "AA1");
 }

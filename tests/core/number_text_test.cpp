@@ -72,6 +72,15 @@ TEST(NumberTextTest, IntConversions) {
   EXPECT_EQ(ParseIntDef("0X10", 0), 16);
   EXPECT_EQ(ParseIntDef("99999999999", -1), -1);
   EXPECT_EQ(ParseIntDef("$100000000", -1), -1);
+  // Plain digit texts of every length around the nine that are read at once.
+  struct Plain {
+    const char* text;
+    int expected;
+  } plains[] = {{"0", 0},       {"007", 7},         {"123456789", 123456789},
+                {"999999999", 999999999},           {"0999999999", 999999999},
+                {"2147483647", 2147483647},         {"2147483648", -1},
+                {"1 ", -1},     {" 1", 1},          {"1a", -1},  {"-0", 0}};
+  for (const Plain& c : plains) EXPECT_EQ(ParseIntDef(c.text, -1), c.expected) << c.text;
   struct Case {
     const char* text;
     int expected;

@@ -1,5 +1,6 @@
 #include "engine/calc/task_calc_engine.h"
 
+#include <unordered_map>
 #include <vector>
 
 #include "core/string_map.h"
@@ -13,6 +14,7 @@
 #include "model/report/report.h"
 #include "model/task/calc/calc_sequence.h"
 #include "model/task/calc/calc_sequence_builder.h"
+#include "model/task/calc/formula_read_cells.h"
 #include "model/task/task.h"
 
 namespace tw::engine {
@@ -47,12 +49,18 @@ void TTaskCalcEngine::PrepareCalcSequence() {
 }
 
 void TTaskCalcEngine::BindCells() {
+  // Each report looked up once by its name as written, and each report's header names once:
+  // the task and a report find a name by walking their lists.
+  std::unordered_map<std::string, model::TReport*> reports;
+  model::TFormulaReadCells cells;
+  std::string reportName, cellName;
   for (int i = 0; i < Sequence_->Count(); ++i) {
     model::TExpCell* entry = Sequence_->Get(i);
-    std::string reportName, cellName;
     model::SplitCellReference(entry->Name, reportName, cellName);
-    model::TReport* report = Task_.FindReport(reportName);
-    entry->Cell = report ? report->FindDataCell(cellName) : nullptr;
+    auto [known, added] = reports.try_emplace(reportName);
+    if (added) known->second = Task_.FindReport(reportName);
+    model::TReport* report = known->second;
+    entry->Cell = report ? dynamic_cast<model::TDataCell*>(cells.Find(*report, cellName)) : nullptr;
   }
   // Each report's formulas planned in the order just bound.
   for (int i = 0; i < Task_.GetReportProxyCount(); ++i)

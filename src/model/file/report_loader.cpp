@@ -1,5 +1,6 @@
 #include "model/file/report_loader.h"
 
+#include <cstdint>
 #include <cstring>
 #include <typeinfo>
 
@@ -53,15 +54,18 @@ bool ReadPlainAttrs(std::string_view attrs, const std::string_view (&names)[N],
   if (attrs.find('"') != std::string_view::npos) return false;
   for (size_t k = 0; k < N; ++k) values[k] = {};
   bool found[N] = {};
+  // Scanned byte by byte: a tag's items are a few bytes each.
+  const size_t size = attrs.size();
   size_t cur = 0;
-  while (cur < attrs.size()) {
-    while (cur < attrs.size() && attrs[cur] == ' ') ++cur;
-    if (cur >= attrs.size()) break;
-    const size_t eq = attrs.find('=', cur);
-    if (eq == std::string_view::npos) break;
+  while (cur < size) {
+    while (cur < size && attrs[cur] == ' ') ++cur;
+    if (cur >= size) break;
+    size_t eq = cur;
+    while (eq < size && attrs[eq] != '=') ++eq;
+    if (eq == size) break;
     const std::string_view name = attrs.substr(cur, eq - cur);
-    size_t end = attrs.find(' ', eq + 1);
-    if (end == std::string_view::npos) end = attrs.size();
+    size_t end = eq + 1;
+    while (end < size && attrs[end] != ' ') ++end;
     for (size_t k = 0; k < N; ++k)
       if (!found[k] && SameAsciiName(name, names[k])) {
         found[k] = true;
@@ -116,13 +120,25 @@ vcl::TMemoryStream* MemoryAhead(vcl::TStream& stream, const char** begin, const 
 // The line at p when it ends in CR LF and holds no other CR and no NUL (the usual line): its
 // content is then the line as readLine gives it, and *next the line after it.
 bool PlainLineAt(const char* p, const char* end, std::string_view* content, const char** next) {
-  const char* lf = static_cast<const char*>(std::memchr(p, '\n', end - p));
-  if (!lf || lf == p || lf[-1] != '\r') return false;
-  *content = std::string_view(p, lf - 1 - p);
-  if (content->find('\r') != std::string_view::npos ||
-      content->find('\0') != std::string_view::npos)
-    return false;
-  *next = lf + 1;
+  // One pass over the line: only bytes up to CR need a second look, and eight bytes without
+  // one are passed at once.
+  const char* q = p;
+  constexpr uint64_t kOnes = 0x0101010101010101ULL, kHighs = 0x8080808080808080ULL;
+  for (uint64_t word; end - q >= 8; q += 8) {
+    std::memcpy(&word, q, 8);
+    // Not zero exactly when a byte of the word is below 14.
+    if ((word - kOnes * 14) & ~word & kHighs) break;
+  }
+  for (; q < end; ++q) {
+    const unsigned char c = static_cast<unsigned char>(*q);
+    if (c > '\r') continue;
+    if (c == '\n') break;
+    if (c == '\0') return false;
+    if (c == '\r' && !(q + 1 < end && q[1] == '\n')) return false;
+  }
+  if (q == end || q == p || q[-1] != '\r') return false;
+  *content = std::string_view(p, q - 1 - p);
+  *next = q + 1;
   return true;
 }
 
@@ -238,16 +254,22 @@ void TAbstractReportLoader::ForEachLine(std::string_view endTag,
 
 std::string TAbstractReportLoader::ReadBlock(std::string_view endTag) {
   std::string out;
-  if (ReadMemoryBlock(Stream(), endTag, &out)) return out;
+  ReadBlockInto(endTag, &out);
+  return out;
+}
+
+void TAbstractReportLoader::ReadBlockInto(std::string_view endTag, std::string* out) {
+  if (ReadMemoryBlock(Stream(), endTag, out)) return;
+  out->clear();
   for (bool first = true;; first = false) {
     if (AtEnd(Stream())) throw core::Exception("Eof");
     std::string line = core::readLine(Stream());
-    if (TrimTextView(line) == endTag) return out;
+    if (TrimTextView(line) == endTag) return;
     if (first) {
-      out = std::move(line);
+      *out = std::move(line);
     } else {
-      out += "\r\n";
-      out += line;
+      *out += "\r\n";
+      *out += line;
     }
   }
 }
@@ -337,7 +359,7 @@ void TAbstractReportLoader::ReadBody(const std::string& line) {
     std::string_view line;
     if (!ReadMemoryLine(Stream(), &line)) line = owned = core::readLine(Stream());
     const std::string_view item = TrimTextView(line);
-    if (text::AnsiSameText(item, "</body>")) return;
+    if (item.size() == 7 && text::AnsiSameText(item, "</body>")) return;
     if (item.empty()) continue;
     // Text that is no tag has no place in the body: it could be written nowhere that reads it
     // back, so the file is refused as damaged.
@@ -399,8 +421,9 @@ void TAbstractReportLoader::ReadCellLine(std::string_view line) {
   if (TypeHasLength(type)) ReadLengthText(v[5], false, &length, &decimals);
   const std::string borders(v[6].empty() ? std::string_view("0,0") : v[6]);
   int style = StyleIndexOrZero(core::ParseIntDef(v[7], 0));
-  std::string prop = ReadBlock("</cl>");
-  AddCell(r, c, h, w, type, length, decimals, style, borders, prop);
+  // One buffer for every cell's text: its room is reused, the cell keeps its own copy.
+  ReadBlockInto("</cl>", &CellText_);
+  AddCell(r, c, h, w, type, length, decimals, style, borders, CellText_);
 }
 
 void TAbstractReportLoader::ReadHeaderLine(std::string_view line) {

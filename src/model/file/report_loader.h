@@ -138,6 +138,8 @@ class TAbstractReportLoader {
   // The lines up to one that equals endTag after trimming; the lines themselves are kept as
   // they stand. Raises "Eof" when the stream ends first.
   std::string ReadBlock(std::string_view endTag);
+  // ReadBlock into a text whose room is reused.
+  void ReadBlockInto(std::string_view endTag, std::string* out);
   // Calls fn with every line (as it stands) up to the one that equals endTag after trimming.
   void ForEachLine(std::string_view endTag, const std::function<void(const std::string&)>& fn);
 
@@ -157,6 +159,7 @@ class TAbstractReportLoader {
   int StyleIndexOrZero(int index) const;
 
   vcl::TStream* Stream_ = nullptr;
+  std::string CellText_;
   int RowCount_ = 0;
   int ColCount_ = 0;
   std::vector<TCellStyle> Styles_;

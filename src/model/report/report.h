@@ -106,6 +106,8 @@ class TReport : public ICellReport {
   bool IsCellOrigin(int row, int col) const { return GetOriginCell(row, col) != nullptr; }
   // Places a cell (owned) over an area inside the grid; cells the area overlaps are removed
   // first. Raises "表元坐标超过数组范围:" for an area outside the grid or empty spans.
+  // Room for that many more grid cells (a reader that knows roughly how many come).
+  void ReserveCells(size_t count);
   TCell& PlaceCell(std::unique_ptr<TCell> cell, int row, int col, int rowSpan = 1,
                    int colSpan = 1);
   // Makes a cell with the host's (or built-in) factory and places it.

@@ -21,10 +21,14 @@
 #include "model/report/report_draw.h"
 #include "model/report/report_draw2.h"
 #include "model/report/report_host.h"
+#include "platform/vcl/stream.h"
 
 namespace tw::model {
 
 namespace {
+
+// Fewer bytes than a cell line and its end line take in a report file.
+constexpr int64_t kMinCellBytes = 24;
 
 // Header alignment words, in index order; any other word is 0.
 constexpr const char* kHeaderAlignWords[] = {"alignmaManual", "alignleft", "alignright",
@@ -122,6 +126,10 @@ void TReportLoader::SetSize(int rowCount, int colCount) {
   draw.SetRowCount(rowCount);
   draw.SetColCount(colCount);
   draw.Borders().SetTableSize(rowCount, colCount);
+  // A cell takes a few dozen bytes of the file at least, so the file bounds what to reserve.
+  const int64_t positions = int64_t{rowCount} * colCount;
+  Report_->ReserveCells(static_cast<size_t>(std::max<int64_t>(
+      0, std::min<int64_t>(positions, Stream().Size() / kMinCellBytes))));
 }
 
 void TReportLoader::SetLayout(const TReportLayout& layout) {
@@ -139,7 +147,7 @@ std::unique_ptr<TCell> TReportLoader::MakeCell(const std::string& typeLetter,
                                                int decimals, int styleIndex,
                                                const std::string& propText) {
   std::unique_ptr<TCell> cell = CreateReportCell(*Report_, typeLetter, propText);
-  if (auto* data = dynamic_cast<TDataCell*>(cell.get())) {
+  if (auto* data = AsDataCell(cell.get())) {
     // The value kind first: the property text is then applied to it as well.
     if (!typeLetter.empty()) data->SetDataType(typeLetter[0]);
     data->SetName(name);

@@ -1,6 +1,8 @@
 // The task's script manager and the cell objects its events get; what follows the loading of
 // the reports (the relations of linked reports, the show-lock-state flag and each report's own
 // preparation); the image cache's release.
+#include <typeinfo>
+
 #include "core/exception.h"
 #include "core/string_map.h"
 #include "model/api/cell_interfaces.h"
@@ -67,7 +69,10 @@ void TTask::LinkReportRelations() {
     TReport* report = entry ? entry->Report() : nullptr;
     if (!report) continue;
     for (int c = 0; c < report->GetCellCount(); ++c) {
-      auto* link = dynamic_cast<TLinkRptCell*>(report->GetCell(c));
+      TCell* cell = report->GetCell(c);
+      // Most cells are data cells: known at once, without the cast's walk over the classes.
+      if (!cell || typeid(*cell) == typeid(TDataCell)) continue;
+      auto* link = dynamic_cast<TLinkRptCell*>(cell);
       if (!link) continue;
       TReportProxy* linked = FindReportProxy(link->LinkedReportName());
       if (!linked) continue;

@@ -26,6 +26,11 @@ class GlyphRun {
   // The run of a laid-out text; false (and the run left empty) when the layout holds more than
   // glyphs on one line: several lines, decorations, unknown glyphs, shifted runs.
   bool Take(PangoLayout* layout);
+  // The run a layout of the context would make of a one-line left-to-right text in the font
+  // given as attributes (a font description over the whole text), without the layout: its items
+  // shaped and measured as the layout does. False (the run left empty) for anything else:
+  // line breaks, tabs and control characters, right-to-left text, unknown glyphs.
+  bool Shape(PangoContext* context, PangoAttrList* font, const std::string& utf8);
 
   // Draws at the current point of cr as pango_cairo_show_layout would.
   void Show(cairo_t* cr) const;
@@ -51,6 +56,9 @@ class GlyphRun {
     bool backward = false;
   };
   void Clear();
+  // Appends the glyphs of one item at x pango units along the line (baseline y); false for
+  // what the run cannot hold.
+  bool AddPiece(PangoItem* item, PangoGlyphString* glyphs, const char* text, int x, int y);
 
   std::vector<Piece> Pieces_;
   std::vector<Glyph> Glyphs_;

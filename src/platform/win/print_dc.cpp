@@ -58,7 +58,7 @@ struct PrinterJob {
   PRINTERPAGE page;
   cairo_surface_t* document = nullptr;
   std::string output;
-  cairo_surface_t* layer = nullptr;  // ARGB32, the open page only
+  cairo_surface_t* layer = nullptr;  // ARGB32, clean between the pages of a document
   RECT touched{0, 0, 0, 0};
   // Solid boxes waiting to go down, one fill per colour: a ruled page is hundreds of them, and
   // one document operation each costs more than drawing them. The colours go down in the order
@@ -283,8 +283,8 @@ int StartPage(HDC dc) {
 int EndPage(HDC dc) {
   PrinterJob* job = JobOf(dc);
   if (!job || !job->inPage) return SP_ERROR;
+  // The layer is clean again and serves the next page (a page of dots is tens of megabytes).
   job->LayDownPixels();
-  job->DropLayer();
   cairo_surface_show_page(job->document);
   job->inPage = false;
   if (cairo_surface_status(job->document) != CAIRO_STATUS_SUCCESS) job->failed = true;
@@ -296,6 +296,7 @@ int EndDoc(HDC dc) {
   PrinterJob* job = JobOf(dc);
   if (!job || !job->document) return SP_ERROR;
   if (job->inPage) EndPage(dc);
+  job->DropLayer();
   cairo_surface_finish(job->document);
   bool ok = !job->failed && cairo_surface_status(job->document) == CAIRO_STATUS_SUCCESS;
   cairo_surface_destroy(job->document);

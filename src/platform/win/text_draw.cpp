@@ -37,7 +37,7 @@ constexpr const char* kMonoFamily = "WenQuanYi Zen Hei Mono";
 
 // What a LOGFONT resolves to on this system.
 struct FontSpec {
-  std::string family = kFamily;
+  const char* family = kFamily;  // one of the two families
   double em = 12;  // pixels, logical units
   bool bold = false;
   bool italic = false;
@@ -62,16 +62,16 @@ PangoContext* SharedContext() {
   return context;
 }
 
-bool IsMonoFace(const std::string& face) {
+bool IsMonoFace(const char* face) {
   static const char* mono[] = {"新宋体", "Courier", "Fixedsys", "Terminal", "Mono", "Consolas"};
   for (const char* m : mono)
-    if (face.find(m) != std::string::npos) return true;
+    if (std::strstr(face, m)) return true;
   return false;
 }
 
 PangoFontDescription* Describe(const FontSpec& f) {
   PangoFontDescription* d = pango_font_description_new();
-  pango_font_description_set_family(d, f.family.c_str());
+  pango_font_description_set_family(d, f.family);
   pango_font_description_set_absolute_size(d, std::max(1.0, f.em) * PANGO_SCALE);
   pango_font_description_set_weight(d, f.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
   pango_font_description_set_style(d, f.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
@@ -110,17 +110,23 @@ struct Shaped {
 };
 
 // What is kept of one font: its metrics, the widths of its texts (decorations aside), its
-// shaped texts and the layout that shapes them (decorations included).
+// shaped texts and the layout that shapes them (decorations included). The last text asked for
+// is remembered: a text is measured and drawn several times in a row.
 struct FontTexts {
   bool measured = false;
   Metrics metrics;
   TextMap<int> widths;
+  std::string lastMeasured;
+  int lastWidth = -1;  // -1: none
   TextMap<Shaped> shaped;
+  std::string lastShapedText;
+  const Shaped* lastShaped = nullptr;
   LayoutPtr shaper;
+  PangoAttrList* font = nullptr;  // the font as attributes over a whole text; made once, kept
 };
 
 bool SameFont(const FontSpec& a, const FontSpec& b, bool decorations) {
-  return a.em == b.em && a.bold == b.bold && a.italic == b.italic && a.family == b.family &&
+  return a.em == b.em && a.bold == b.bold && a.italic == b.italic && std::strcmp(a.family, b.family) == 0 &&
          (!decorations || (a.underline == b.underline && a.strike == b.strike));
 }
 
@@ -140,10 +146,10 @@ FontTexts& TextsOf(const FontSpec& f, bool decorations) {
   return *l.texts;
 }
 
-// Every font's shaped texts, for the bound on their number.
-std::vector<TextMap<Shaped>*>& ShapedMaps() {
-  static std::vector<TextMap<Shaped>*> maps;
-  return maps;
+// Every font with shaped texts, for the bound on their number.
+std::vector<FontTexts*>& ShapingFonts() {
+  static std::vector<FontTexts*> fonts;
+  return fonts;
 }
 
 size_t& ShapedCount() {
@@ -152,7 +158,10 @@ size_t& ShapedCount() {
 }
 
 void DropShaped() {
-  for (TextMap<Shaped>* map : ShapedMaps()) map->clear();
+  for (FontTexts* font : ShapingFonts()) {
+    font->shaped.clear();
+    font->lastShaped = nullptr;
+  }
   ShapedCount() = 0;
 }
 
@@ -183,7 +192,7 @@ double CellPerEm() {
   return ratio;
 }
 
-FontSpec SpecOf(HFONT font) {
+FontSpec ResolveSpec(HFONT font) {
   FontSpec f;
   GdiObject* o = FindGdi(font, GdiKind::Font);
   if (!o) return f;
@@ -203,6 +212,22 @@ FontSpec SpecOf(HFONT font) {
   f.underline = lf.lfUnderline;
   f.strike = lf.lfStrikeOut;
   return f;
+}
+
+// A font handle is never given to another font and a font never changes, so the last one
+// resolved is remembered (a page's texts come in long runs of one font).
+FontSpec SpecOf(HFONT font) {
+  thread_local struct {
+    HFONT font = nullptr;
+    bool fixed = false;
+    FontSpec spec;
+  } last;
+  const bool fixed = g_fixed;
+  if (font && last.font == font && last.fixed == fixed) return last.spec;
+  last.spec = ResolveSpec(font);
+  last.font = font;
+  last.fixed = fixed;
+  return last.spec;
 }
 
 Metrics MetricsOf(const FontSpec& f) {
@@ -254,25 +279,45 @@ bool MatchContext(cairo_t* cr) {
   return true;
 }
 
+// A new text of a font shaped; the bound on kept texts is kept.
+Shaped Shape(FontTexts& texts, const FontSpec& f, std::string_view gbk) {
+  if (ShapedCount() >= 8192) DropShaped();
+  if (texts.shaped.empty()) {
+    auto& fonts = ShapingFonts();
+    if (std::find(fonts.begin(), fonts.end(), &texts) == fonts.end()) fonts.push_back(&texts);
+  }
+  const std::string utf8 = text::GbkToUtf8(gbk);
+  Shaped shaped;
+  ++ShapedCount();
+  // A plain line is shaped without a layout; the layout does the rest (and decorations).
+  if (!f.underline && !f.strike) {
+    if (!texts.font) {
+      texts.font = pango_attr_list_new();
+      PangoFontDescription* d = Describe(f);
+      pango_attr_list_insert(texts.font, pango_attr_font_desc_new(d));
+      pango_font_description_free(d);
+    }
+    if (shaped.run.Shape(SharedContext(), texts.font, utf8)) return shaped;
+  }
+  if (!texts.shaper) texts.shaper.reset(MakeLayout(f, ""));
+  pango_layout_set_text(texts.shaper.get(), utf8.data(), static_cast<int>(utf8.size()));
+  if (!shaped.run.Take(texts.shaper.get())) shaped.layout = std::move(texts.shaper);  // it draws this text
+  return shaped;
+}
+
 // Shaped texts are kept (a report repaints the same texts again and again; a whole print's
 // texts fit, so printing again shapes nothing anew). One layout per font shapes them all: a
 // layout per text cost a first print more than its shaping. The caller holds the pango lock.
 const Shaped& ShapedText(const FontSpec& f, std::string_view gbk) {
   FontTexts& texts = TextsOf(f, true);
-  if (auto it = texts.shaped.find(gbk); it != texts.shaped.end()) return it->second;
-  if (ShapedCount() >= 8192) DropShaped();
-  if (texts.shaped.empty()) {
-    auto& maps = ShapedMaps();
-    if (std::find(maps.begin(), maps.end(), &texts.shaped) == maps.end()) maps.push_back(&texts.shaped);
-  }
-  const std::string utf8 = text::GbkToUtf8(gbk);
-  if (!texts.shaper) texts.shaper.reset(MakeLayout(f, ""));
-  pango_layout_set_text(texts.shaper.get(), utf8.data(), static_cast<int>(utf8.size()));
-  Shaped shaped;
-  if (!shaped.run.Take(texts.shaper.get())) shaped.layout = std::move(texts.shaper);  // it draws this text
-  ++ShapedCount();
-  return texts.shaped.emplace(std::string(gbk), std::move(shaped)).first->second;
+  if (texts.lastShaped && texts.lastShapedText == gbk) return *texts.lastShaped;
+  auto it = texts.shaped.find(gbk);
+  if (it == texts.shaped.end()) it = texts.shaped.emplace(std::string(gbk), Shape(texts, f, gbk)).first;
+  texts.lastShapedText.assign(gbk);
+  texts.lastShaped = &it->second;
+  return it->second;
 }
+
 
 int Width(const FontSpec& f, const std::string& gbk) {
   if (gbk.empty()) return 0;
@@ -283,13 +328,18 @@ int Width(const FontSpec& f, const std::string& gbk) {
     return w;
   }
   std::lock_guard lock(PangoMutex());
-  TextMap<int>& widths = TextsOf(f, false).widths;
-  if (auto it = widths.find(std::string_view(gbk)); it != widths.end()) return it->second;
-  // Measured as it is drawn: a text is mostly measured just before it is drawn.
-  int w = PANGO_PIXELS(ShapedText(f, gbk).run.Logical().width);
-  if (widths.size() > 20000) widths.clear();
-  widths.emplace(gbk, w);
-  return w;
+  FontTexts& texts = TextsOf(f, false);
+  if (texts.lastWidth >= 0 && texts.lastMeasured == gbk) return texts.lastWidth;
+  auto it = texts.widths.find(std::string_view(gbk));
+  if (it == texts.widths.end()) {
+    // Measured as it is drawn: a text is mostly measured just before it is drawn.
+    const int w = PANGO_PIXELS(ShapedText(f, gbk).run.Logical().width);
+    if (texts.widths.size() > 20000) texts.widths.clear();
+    it = texts.widths.emplace(gbk, w).first;
+  }
+  texts.lastMeasured = gbk;
+  texts.lastWidth = it->second;
+  return it->second;
 }
 
 // Draws text with its top-left at a logical point: glyphs through pango, clipped to the

@@ -8,6 +8,7 @@
 #include "formula/data_rec.h"
 #include "formula/zz2hz.h"
 #include "model/fixed_cells.h"
+#include "model/prop_text.h"
 #include "model/report/exp_compile_helper.h"
 #include "model/report/report_managers.h"
 #include "model/task/task_folder.h"
@@ -104,6 +105,28 @@ TEST_F(TaskCalcTest, TheOrderTextReadsBackEqual) {
   EXPECT_EQ(other.Engine().CalcSequenceText(), text);
   EXPECT_EQ(other.Engine().CalcEntryCount(), 3);
   EXPECT_EQ(other.Engine().GetCalcEntry(0).cell, other.FindReport("JB")->FindDataCell("C1"));
+}
+
+TEST_F(TaskCalcTest, EntriesBindTheCellsTheirNamesFind) {
+  model::TTask task;
+  task.LoadFromFolder(kTaskDir, nullptr, true, true);
+  const char* names[] = {"JB->C1", "jb->E1", "XXB->B1", "JB->C1", "NOPE->A1", "JB->Z9",
+                         "JB->",   "A1",     "JB->a1",  "JB->XXB->B1"};
+  std::string text;
+  for (const char* name : names) text += std::string(name) + "=\r\n";
+  task.Engine().LoadCalcSequence(text);
+  task.PrepareCalcSequence();
+  ASSERT_EQ(task.Engine().CalcEntryCount(), static_cast<int>(std::size(names)));
+  int bound = 0;
+  for (int i = 0; i < task.Engine().CalcEntryCount(); ++i) {
+    std::string reportName, cellName;
+    model::SplitCellReference(names[i], reportName, cellName);
+    model::TReport* report = task.FindReport(reportName);
+    model::TDataCell* expected = report ? report->FindDataCell(cellName) : nullptr;
+    EXPECT_EQ(task.Engine().GetCalcEntry(i).cell, expected) << names[i];
+    bound += expected != nullptr;
+  }
+  EXPECT_EQ(bound, 6);
 }
 
 TEST_F(TaskCalcTest, ABuiltOrderMarksTheTaskChangedAndIsSaved) {

@@ -509,6 +509,36 @@ TEST(ReportFile, MemoryAndOtherStreamsReadAlike) {
   EXPECT_EQ(Load(mixed)->cells[2].prop, "DBFieldName=F1");
 }
 
+// A lone CR or a NUL at any place of a long line (the memory reading passes eight bytes at a
+// time where none is) reads as the line-by-line reading has it.
+TEST(ReportFile, ControlBytesAnywhereInALineReadAlike) {
+  const std::string crlf = Save(*BuildReport());
+  const size_t line = crlf.find("DBFieldName=F1");
+  ASSERT_NE(line, std::string::npos);
+  for (const char control : {'\r', '\0', '\n', '\t'})
+    for (size_t at = 0; at <= 14; ++at) {
+      std::string bytes = crlf;
+      bytes.insert(line + at, 1, control);
+      vcl::TMemoryStream memory;
+      memory.Write(bytes.data(), static_cast<int>(bytes.size()));
+      memory.SetPosition(0);
+      RecordLoader fromMemory;
+      std::string memoryText, otherText;
+      try {
+        fromMemory.LoadFromStream(memory);
+        memoryText = Save(*fromMemory.report);
+      } catch (const std::exception& e) {
+        memoryText = std::string("raised: ") + e.what();
+      }
+      try {
+        otherText = Save(*Load(bytes));
+      } catch (const std::exception& e) {
+        otherText = std::string("raised: ") + e.what();
+      }
+      EXPECT_EQ(memoryText, otherText) << static_cast<int>(control) << " at " << at;
+    }
+}
+
 // A cell's tag read plainly and, once a quote is in it, through the attribute index: names in
 // any case, the first of a repeated name, blanks between items, empty values as absent.
 TEST(ReportFile, CellTagsReadAlikeWithAndWithoutQuotes) {
