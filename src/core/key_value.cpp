@@ -95,6 +95,24 @@ std::string ReadField(std::string_view s, size_t* cursor, char sep, char quote, 
   return std::string(bounded.substr(c, p - c));
 }
 
+// FindSubStr for an item separator or pair separator: the usual ones (one or two bytes that are
+// never the trail byte of a double-byte character) are matched byte by byte, as FindSubStr
+// does, without a call per item.
+size_t FindSeparator(std::string_view s, std::string_view part, size_t from) {
+  const auto never = [](char c) { return static_cast<unsigned char>(c) < 0x40; };
+  if (part.size() == 1 && never(part[0])) {
+    for (size_t i = from; i < s.size(); ++i)
+      if (s[i] == part[0]) return i;
+    return npos;
+  }
+  if (part.size() == 2 && never(part[0])) {
+    for (size_t i = from; i + 1 < s.size(); ++i)
+      if (s[i] == part[0] && s[i + 1] == part[1]) return i;
+    return npos;
+  }
+  return FindSubStr(s, part, from);
+}
+
 // Walks the items of s in order, handing each one's name start and Equal position to item
 // until it answers true; returns that item's value start, npos when none did. The end of each
 // value the walk passed goes to valueEnd. Every lookup goes through this one walk, so the index
@@ -106,14 +124,14 @@ size_t WalkItems(std::string_view s, std::string_view sep, std::string_view equa
   while (cur < s.size()) {
     while (cur < s.size() && SepAt(s, cur, sep)) cur += sep.size();
     if (cur >= s.size()) break;
-    size_t eq = FindSubStr(s, equal, cur);
+    size_t eq = FindSeparator(s, equal, cur);
     if (eq == npos) break;
     if (item(cur, eq)) return eq + equal.size();
     size_t value = eq + equal.size();
     if (IsQuotedAt(s, value, kQuote)) {
       cur = QuotedEnd(s, value);
     } else {
-      cur = FindSubStr(s, sep, value);
+      cur = FindSeparator(s, sep, value);
     }
     valueEnd(cur == npos ? s.size() : cur);
     if (cur == npos) break;

@@ -1,26 +1,39 @@
 #include "model/border_mgr.h"
 
+#include <algorithm>
+
 namespace tw::model {
 
 void TBorderMgr::SetTableSize(int rows, int columns) {
   if (rows < 0) rows = 0;
   if (columns < 0) columns = 0;
-  Rows_.resize(static_cast<size_t>(rows) + 1);
-  for (auto& row : Rows_) row.resize(static_cast<size_t>(columns) + 1);
+  const int newRows = rows + 1, newColumns = columns + 1;
+  if (newRows == Rows_ && newColumns == Columns_) return;
+  std::vector<TBorderEntry> entries(static_cast<size_t>(newRows) * static_cast<size_t>(newColumns));
+  for (int r = 0; r < std::min(Rows_, newRows); ++r)
+    for (int c = 0; c < std::min(Columns_, newColumns); ++c)
+      entries[static_cast<size_t>(r) * static_cast<size_t>(newColumns) + static_cast<size_t>(c)] =
+          At(r, c);
+  Entries_.swap(entries);
+  Rows_ = newRows;
+  Columns_ = newColumns;
 }
 
-void TBorderMgr::Clear() { Rows_.clear(); }
+void TBorderMgr::Clear() {
+  Entries_.clear();
+  Rows_ = Columns_ = 0;
+}
 
 bool TBorderMgr::Inside(int row, int column) const {
   return row >= 0 && row < TableRows() && column >= 0 && column < TableColumns();
 }
 
 TBorderEntry TBorderMgr::GetBorder(int row, int column) const {
-  return Inside(row, column) ? Rows_[row][column] : TBorderEntry();
+  return Inside(row, column) ? At(row, column) : TBorderEntry();
 }
 
 void TBorderMgr::SetBorder(int row, int column, const TBorderEntry& entry) {
-  if (Inside(row, column)) Rows_[row][column] = entry;
+  if (Inside(row, column)) At(row, column) = entry;
 }
 
 void TBorderMgr::SetBorderLine(int row, int column, int side,
@@ -34,8 +47,8 @@ void TBorderMgr::SetBorderLine(int row, int column, int side,
     default: return;
   }
   if (!Inside(r, c)) return;
-  if (side == 0 || side == 2) Rows_[r][c].Left = line;
-  else Rows_[r][c].Top = line;
+  if (side == 0 || side == 2) At(r, c).Left = line;
+  else At(r, c).Top = line;
 }
 
 view::TBorderBlock TBorderMgr::GetCellBorders(int row, int column, int rowSpan,
@@ -45,11 +58,15 @@ view::TBorderBlock TBorderMgr::GetCellBorders(int row, int column, int rowSpan,
   block.Left = here.Left;
   block.Top = here.Top;
   const int right = column + columnSpan, bottom = row + rowSpan;
-  if (Inside(row, right)) block.Right = Rows_[row][right].Left;
-  if (Inside(bottom, column)) block.Bottom = Rows_[bottom][column].Top;
+  if (Inside(row, right)) block.Right = At(row, right).Left;
+  if (Inside(bottom, column)) block.Bottom = At(bottom, column).Top;
   return block;
 }
 
-void TBorderMgr::Assign(const TBorderMgr& other) { Rows_ = other.Rows_; }
+void TBorderMgr::Assign(const TBorderMgr& other) {
+  Entries_ = other.Entries_;
+  Rows_ = other.Rows_;
+  Columns_ = other.Columns_;
+}
 
 }  // namespace tw::model

@@ -34,13 +34,22 @@ class TBorderMgr {
   // nothing in the original.
   void Assign(const TBorderMgr& other);
 
-  int TableRows() const { return static_cast<int>(Rows_.size()); }
-  int TableColumns() const { return Rows_.empty() ? 0 : static_cast<int>(Rows_[0].size()); }
+  int TableRows() const { return Rows_; }
+  int TableColumns() const { return Columns_; }
 
  private:
   // Positions outside the table read as zero lines and are not written.
   bool Inside(int row, int column) const;
-  std::vector<std::vector<TBorderEntry>> Rows_;
+  TBorderEntry& At(int row, int column) {
+    return Entries_[static_cast<size_t>(row) * static_cast<size_t>(Columns_) +
+                    static_cast<size_t>(column)];
+  }
+  const TBorderEntry& At(int row, int column) const {
+    return const_cast<TBorderMgr*>(this)->At(row, column);
+  }
+  // Row by row in one block: a report's table is made while it loads, one allocation for all.
+  std::vector<TBorderEntry> Entries_;
+  int Rows_ = 0, Columns_ = 0;
 };
 
 }  // namespace tw::model

@@ -1,5 +1,7 @@
 #include "model/cell.h"
 
+#include <typeinfo>
+
 #include "model/cell_factory.h"
 #include "model/cell_report.h"
 #include "core/key_value.h"
@@ -156,6 +158,11 @@ void TDataCellImpl::CopySettingsFrom(const TDataCellImpl& source) {
 ICellReport* TDataCellImpl::OwnerReport() const { return Owner_ ? Owner_->Report() : nullptr; }
 
 // ---- TDataCell ----
+
+TDataCell* AsDataCell(TCell* cell) {
+  if (cell && typeid(*cell) == typeid(TDataCell)) return static_cast<TDataCell*>(cell);
+  return dynamic_cast<TDataCell*>(cell);
+}
 
 TDataCell::TDataCell() = default;
 

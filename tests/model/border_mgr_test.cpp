@@ -25,6 +25,30 @@ TEST(BorderMgr, TableHasOneMoreRowAndColumn) {
   EXPECT_EQ(mgr.TableRows(), 0);
 }
 
+// Every entry inside both the old and the new table keeps its lines through any change of size;
+// entries that come new are zero.
+TEST(BorderMgr, ResizingKeepsTheEntriesInside) {
+  const int sizes[][2] = {{2, 3}, {5, 1}, {0, 0}, {3, 6}, {3, 2}, {7, 7}, {1, 4}};
+  for (const auto& from : sizes)
+    for (const auto& to : sizes) {
+      TBorderMgr mgr;
+      mgr.SetTableSize(from[0], from[1]);
+      for (int r = 0; r <= from[0]; ++r)
+        for (int c = 0; c <= from[1]; ++c) mgr.SetBorderLine(r, c, 1, Line(100u * r + c + 1));
+      mgr.SetTableSize(to[0], to[1]);
+      ASSERT_EQ(mgr.TableRows(), to[0] + 1);
+      ASSERT_EQ(mgr.TableColumns(), to[1] + 1);
+      for (int r = 0; r <= to[0]; ++r)
+        for (int c = 0; c <= to[1]; ++c) {
+          const bool kept = r <= from[0] && c <= from[1];
+          EXPECT_EQ(mgr.GetBorder(r, c).Top, kept ? Line(100u * r + c + 1) : view::TBorderLine())
+              << from[0] << "x" << from[1] << " -> " << to[0] << "x" << to[1] << " at " << r
+              << "," << c;
+        }
+      EXPECT_EQ(mgr.GetBorder(to[0] + 1, 0), TBorderEntry());
+    }
+}
+
 TEST(BorderMgr, SidesMapToNeighbours) {
   TBorderMgr mgr;
   mgr.SetTableSize(3, 3);

@@ -65,8 +65,11 @@ std::unique_ptr<TCell> TPictureCell::NewInstance() const {
 
 std::unique_ptr<TCell> TCellCreator::CreateCell(const std::string& typeWord,
                                                 const std::string& /*second*/) {
-  if (text::AnsiSameText(typeWord, "linkrpt")) return std::make_unique<TLinkRptCell>(Task_);
-  if (text::AnsiSameText(typeWord, "image")) return std::make_unique<TPictureCell>(Task_);
+  // Lengths first: most cells are data cells of a one-letter type.
+  if (typeWord.size() == 7 && text::AnsiSameText(typeWord, "linkrpt"))
+    return std::make_unique<TLinkRptCell>(Task_);
+  if (typeWord.size() == 5 && text::AnsiSameText(typeWord, "image"))
+    return std::make_unique<TPictureCell>(Task_);
   return nullptr;
 }
 

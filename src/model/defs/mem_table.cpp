@@ -824,7 +824,12 @@ void TMemTabDataSet::ReserveFields(int count) {
 void TMemTabDataSet::AddField(std::string_view name, char type, int size, uint8_t decimals,
                               uint8_t flag) {
   TMemField f;
-  f.name = text::AnsiUpperCase(name);
+  // Names are mostly upper case already: taken as they are then.
+  if (std::any_of(name.begin(), name.end(),
+                  [](char c) { return (c >= 'a' && c <= 'z') || static_cast<unsigned char>(c) >= 0x80; }))
+    f.name = text::AnsiUpperCase(name);
+  else
+    f.name.assign(name);
   f.type = type;
   f.size = size;
   f.decimals = decimals;
@@ -833,8 +838,15 @@ void TMemTabDataSet::AddField(std::string_view name, char type, int size, uint8_
   // When two fields share a name, the name finds the first.
   fieldNames_.emplace(f.name, index);
   fields_.push_back(std::move(f));
-  for (auto& tag : tags_) tag->keyFieldSet.resize(fields_.size());
-  anyKeyField_.resize(fields_.size());
+  // One more flag each (a push, not a resize, when they kept step with the fields).
+  auto grow = [this](std::vector<bool>& flags) {
+    if (flags.size() + 1 == fields_.size())
+      flags.push_back(false);
+    else
+      flags.resize(fields_.size());
+  };
+  for (auto& tag : tags_) grow(tag->keyFieldSet);
+  grow(anyKeyField_);
 }
 
 void TMemTabDataSet::AddIndexTag(std::string_view name, std::string_view expression, bool unique,

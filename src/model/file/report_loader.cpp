@@ -54,15 +54,18 @@ bool ReadPlainAttrs(std::string_view attrs, const std::string_view (&names)[N],
   if (attrs.find('"') != std::string_view::npos) return false;
   for (size_t k = 0; k < N; ++k) values[k] = {};
   bool found[N] = {};
+  // Scanned byte by byte: a tag's items are a few bytes each.
+  const size_t size = attrs.size();
   size_t cur = 0;
-  while (cur < attrs.size()) {
-    while (cur < attrs.size() && attrs[cur] == ' ') ++cur;
-    if (cur >= attrs.size()) break;
-    const size_t eq = attrs.find('=', cur);
-    if (eq == std::string_view::npos) break;
+  while (cur < size) {
+    while (cur < size && attrs[cur] == ' ') ++cur;
+    if (cur >= size) break;
+    size_t eq = cur;
+    while (eq < size && attrs[eq] != '=') ++eq;
+    if (eq == size) break;
     const std::string_view name = attrs.substr(cur, eq - cur);
-    size_t end = attrs.find(' ', eq + 1);
-    if (end == std::string_view::npos) end = attrs.size();
+    size_t end = eq + 1;
+    while (end < size && attrs[end] != ' ') ++end;
     for (size_t k = 0; k < N; ++k)
       if (!found[k] && SameAsciiName(name, names[k])) {
         found[k] = true;
@@ -356,7 +359,7 @@ void TAbstractReportLoader::ReadBody(const std::string& line) {
     std::string_view line;
     if (!ReadMemoryLine(Stream(), &line)) line = owned = core::readLine(Stream());
     const std::string_view item = TrimTextView(line);
-    if (text::AnsiSameText(item, "</body>")) return;
+    if (item.size() == 7 && text::AnsiSameText(item, "</body>")) return;
     if (item.empty()) continue;
     // Text that is no tag has no place in the body: it could be written nowhere that reads it
     // back, so the file is refused as damaged.

@@ -164,7 +164,7 @@ TCell& TReport::PlaceCell(std::unique_ptr<TCell> cell, int row, int col, int row
   for (int r = row; r < row + rowSpan; ++r)
     std::fill_n(Grid_.begin() + static_cast<size_t>(r) * ColCount_ + col, colSpan, placed);
   Cells_.push_back(placed);
-  if (auto* data = dynamic_cast<TDataCell*>(placed)) DataCells_.push_back(data);
+  if (auto* data = AsDataCell(placed)) DataCells_.push_back(data);
   NoteLinkCellTarget(placed);
   return *placed;
 }
@@ -204,6 +204,7 @@ void TReport::ForgetCell(TCell* cell) {
 void TReport::NoteLinkCellTarget(TCell* cell) {
   // No kind takes "linkcell" out of its stored text, so the stored text answers as the full
   // property text would, without a data cell rebuilding that text for every placed cell.
+  if (cell->StoredPropText().empty()) return;  // most data cells keep no text of their own
   std::string link = core::GetSepValue(cell->StoredPropText(), "linkcell", "");
   if (link.empty()) return;
   LinkCellTargets_.emplace_back(std::move(link), cell);
@@ -218,8 +219,14 @@ void TReport::RebuildIndexes() {
   std::vector<uint32_t> order(keys.size());
   for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
   std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-    const int c = keys[a].compare(keys[b]);
-    return c < 0 || (c == 0 && a < b);
+    // As std::string::compare orders (bytes unsigned, a prefix first), without a call for the
+    // short names cells have.
+    const std::string& x = keys[a];
+    const std::string& y = keys[b];
+    const size_t n = std::min(x.size(), y.size());
+    for (size_t i = 0; i < n; ++i)
+      if (x[i] != y[i]) return static_cast<unsigned char>(x[i]) < static_cast<unsigned char>(y[i]);
+    return x.size() != y.size() ? x.size() < y.size() : a < b;
   });
   DbFieldIndex_.clear();
   DbFieldIndex_.reserve(order.size());

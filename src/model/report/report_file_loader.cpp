@@ -147,7 +147,7 @@ std::unique_ptr<TCell> TReportLoader::MakeCell(const std::string& typeLetter,
                                                int decimals, int styleIndex,
                                                const std::string& propText) {
   std::unique_ptr<TCell> cell = CreateReportCell(*Report_, typeLetter, propText);
-  if (auto* data = dynamic_cast<TDataCell*>(cell.get())) {
+  if (auto* data = AsDataCell(cell.get())) {
     // The value kind first: the property text is then applied to it as well.
     if (!typeLetter.empty()) data->SetDataType(typeLetter[0]);
     data->SetName(name);

@@ -65,6 +65,14 @@ void RectSet::Add(const RECT& r) {
 // covered x intervals of both sets are swept once to decide the runs, and equal neighbouring bands
 // merge. The result is canonical, so sets compare by value.
 RectSet RectSet::Combine(const RectSet& a, const RectSet& b, int mode) {
+  if (mode == RGN_AND && a.rects_.size() == 1 && b.rects_.size() == 1) {
+    // One rectangle cut by another (every clip of a drawing) is one rectangle or nothing.
+    const RECT &p = a.rects_[0], &q = b.rects_[0];
+    RectSet out;
+    out.Add(RECT{std::max(p.left, q.left), std::max(p.top, q.top), std::min(p.right, q.right),
+                 std::min(p.bottom, q.bottom)});
+    return out;
+  }
   if (mode == RGN_OR) {
     // Adding a part of what is there already changes nothing (the common invalidation).
     if (b.rects_.size() == 1)

@@ -122,6 +122,8 @@ struct FontTexts {
   std::string lastShapedText;
   const Shaped* lastShaped = nullptr;
   LayoutPtr shaper;
+  PangoAttrList* font = nullptr;  // the font as attributes over a whole text; made once, kept
+  AsciiItems ascii;
 };
 
 bool SameFont(const FontSpec& a, const FontSpec& b, bool decorations) {
@@ -160,6 +162,7 @@ void DropShaped() {
   for (FontTexts* font : ShapingFonts()) {
     font->shaped.clear();
     font->lastShaped = nullptr;
+    font->ascii.Clear();  // its fonts belong to the old mapping
   }
   ShapedCount() = 0;
 }
@@ -286,11 +289,21 @@ Shaped Shape(FontTexts& texts, const FontSpec& f, std::string_view gbk) {
     if (std::find(fonts.begin(), fonts.end(), &texts) == fonts.end()) fonts.push_back(&texts);
   }
   const std::string utf8 = text::GbkToUtf8(gbk);
+  Shaped shaped;
+  ++ShapedCount();
+  // A plain line is shaped without a layout; the layout does the rest (and decorations).
+  if (!f.underline && !f.strike) {
+    if (!texts.font) {
+      texts.font = pango_attr_list_new();
+      PangoFontDescription* d = Describe(f);
+      pango_attr_list_insert(texts.font, pango_attr_font_desc_new(d));
+      pango_font_description_free(d);
+    }
+    if (shaped.run.Shape(SharedContext(), texts.font, utf8, &texts.ascii)) return shaped;
+  }
   if (!texts.shaper) texts.shaper.reset(MakeLayout(f, ""));
   pango_layout_set_text(texts.shaper.get(), utf8.data(), static_cast<int>(utf8.size()));
-  Shaped shaped;
   if (!shaped.run.Take(texts.shaper.get())) shaped.layout = std::move(texts.shaper);  // it draws this text
-  ++ShapedCount();
   return shaped;
 }
 

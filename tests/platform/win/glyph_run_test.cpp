@@ -28,29 +28,40 @@ struct Case {
   int width = -1;  // pango units; -1 for none
   PangoAlignment align = PANGO_ALIGN_LEFT;
   bool underline = false;
-  bool kept;  // the run holds the layout
+  bool kept;    // the run holds the layout
+  int shaped;   // the run shapes the text without the layout: 1 yes, 0 no, -1 not a plain layout
 };
 
 std::vector<Case> Cases() {
   const std::string mixed = text::GbkToUtf8("本页小计 10,150 abc中文，第2页");
   return {
-      {"ascii", "C1015", -1, PANGO_ALIGN_LEFT, false, true},
-      {"gbk", text::GbkToUtf8("本页小计"), -1, PANGO_ALIGN_LEFT, false, true},
-      {"mixed gbk and ascii", mixed, -1, PANGO_ALIGN_LEFT, false, true},
-      {"right to left inside", "ab " + Utf8(u8"\u05e9\u05dc\u05d5\u05dd") + " 12", -1, PANGO_ALIGN_LEFT, false, true},
-      {"centred in a width", mixed, 250 * PANGO_SCALE, PANGO_ALIGN_CENTER, false, true},
-      {"right in a width", text::GbkToUtf8("合 计 20,300"), 250 * PANGO_SCALE, PANGO_ALIGN_RIGHT, false, true},
-      {"wrapped to a width", mixed, 60 * PANGO_SCALE, PANGO_ALIGN_LEFT, false, false},
-      {"two lines", "C1015\n" + text::GbkToUtf8("金额"), -1, PANGO_ALIGN_LEFT, false, false},
-      {"underlined", mixed, -1, PANGO_ALIGN_LEFT, true, false},
-      {"unknown character", "a" + Utf8(u8"\U000E0100\u0378") + "b", -1, PANGO_ALIGN_LEFT, false, false},
+      {"ascii", "C1015", -1, PANGO_ALIGN_LEFT, false, true, 1},
+      {"gbk", text::GbkToUtf8("本页小计"), -1, PANGO_ALIGN_LEFT, false, true, 1},
+      {"digits only (no direction of their own)", "20,300", -1, PANGO_ALIGN_LEFT, false, true, 1},
+      {"mixed gbk and ascii", mixed, -1, PANGO_ALIGN_LEFT, false, true, 1},
+      {"spaces around, digits first", text::GbkToUtf8(" 12 合 计。 "), -1, PANGO_ALIGN_LEFT, false, true, 1},
+      {"a character of another font", "ok " + Utf8(u8"\u2713\u00bd\u2192") + text::GbkToUtf8("中"), -1,
+       PANGO_ALIGN_LEFT, false, true, 1},
+      {"right to left inside", "ab " + Utf8(u8"\u05e9\u05dc\u05d5\u05dd") + " 12", -1, PANGO_ALIGN_LEFT, false, true, 0},
+      {"centred in a width", mixed, 250 * PANGO_SCALE, PANGO_ALIGN_CENTER, false, true, -1},
+      {"right in a width", text::GbkToUtf8("合 计 20,300"), 250 * PANGO_SCALE, PANGO_ALIGN_RIGHT, false, true, -1},
+      {"wrapped to a width", mixed, 60 * PANGO_SCALE, PANGO_ALIGN_LEFT, false, false, -1},
+      {"two lines", "C1015\n" + text::GbkToUtf8("金额"), -1, PANGO_ALIGN_LEFT, false, false, 0},
+      {"a tab", "C1015\t20", -1, PANGO_ALIGN_LEFT, false, true, 0},
+      {"underlined", mixed, -1, PANGO_ALIGN_LEFT, true, false, -1},
+      {"unknown character", "a" + Utf8(u8"\U000E0100\u0378") + "b", -1, PANGO_ALIGN_LEFT, false, false, 0},
   };
+}
+
+PangoFontDescription* Font() {
+  PangoFontDescription* font = pango_font_description_from_string("WenQuanYi Zen Hei");
+  pango_font_description_set_absolute_size(font, 12 * PANGO_SCALE);
+  return font;
 }
 
 PangoLayout* LayoutOf(PangoContext* context, const Case& c) {
   PangoLayout* layout = pango_layout_new(context);
-  PangoFontDescription* font = pango_font_description_from_string("WenQuanYi Zen Hei");
-  pango_font_description_set_absolute_size(font, 12 * PANGO_SCALE);
+  PangoFontDescription* font = Font();
   pango_layout_set_font_description(layout, font);
   pango_font_description_free(font);
   if (c.underline) {
@@ -63,6 +74,18 @@ PangoLayout* LayoutOf(PangoContext* context, const Case& c) {
   pango_layout_set_alignment(layout, c.align);
   pango_layout_set_text(layout, c.utf8.data(), static_cast<int>(c.utf8.size()));
   return layout;
+}
+
+// The run of a case made one way: 1 from its layout, 2 shaped without one.
+bool Make(GlyphRun* run, int way, PangoContext* context, PangoLayout* layout, const Case& c) {
+  if (way == 1) return run->Take(layout);
+  PangoAttrList* font = pango_attr_list_new();
+  PangoFontDescription* d = Font();
+  pango_attr_list_insert(font, pango_attr_font_desc_new(d));
+  pango_font_description_free(d);
+  const bool made = run->Shape(context, font, c.utf8);
+  pango_attr_list_unref(font);
+  return made;
 }
 
 // A printer's mapping (300 dpi dots onto points, logical units onto dots), the text at a
@@ -96,62 +119,107 @@ class GlyphRunTest : public TempRootTest {
 TEST_F(GlyphRunTest, DrawsWhatTheLayoutDrawsOrRefusesTheLayout) {
   for (const Case& c : Cases()) {
     SCOPED_TRACE(c.name);
-    for (bool clip : {false, true}) {
-      // Pixels: the layout drawn by pango and by its run, each on its own image.
+    for (int way = 1; way <= 2; ++way) {
+      if (way == 2 && c.shaped < 0) continue;
+      SCOPED_TRACE(way == 1 ? "taken from the layout" : "shaped without a layout");
+      for (bool clip : {false, true}) {
+        // Pixels: the layout drawn by pango (0) and by the run (1), each on its own image.
+        cairo_surface_t* images[2];
+        bool made = false;
+        for (int side = 0; side < 2; ++side) {
+          images[side] = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 560, 90);
+          cairo_t* cr = cairo_create(images[side]);
+          cairo_scale(cr, 300.0 / 72 * 0.4, 300.0 / 72 * 0.4);
+          Place(cr, context, clip);
+          PangoLayout* layout = LayoutOf(context, c);
+          GlyphRun run;
+          made = Make(&run, way, context, layout, c);
+          if (made || way == 1) {
+            PangoRectangle ink, logical;
+            pango_layout_get_extents(layout, &ink, &logical);
+            EXPECT_EQ(std::memcmp(&ink, &run.Ink(), sizeof ink), 0);
+            EXPECT_EQ(std::memcmp(&logical, &run.Logical(), sizeof logical), 0);
+            EXPECT_EQ(run.Baseline(), pango_layout_get_baseline(layout));
+          }
+          if (side == 0) pango_cairo_show_layout(cr, layout);
+          else if (made) run.Show(cr);
+          g_object_unref(layout);
+          cairo_destroy(cr);
+        }
+        EXPECT_EQ(made, way == 1 ? c.kept : c.shaped == 1);
+        if (made) {
+          const int stride = cairo_image_surface_get_stride(images[0]);
+          int inked = 0;
+          const unsigned char* a = cairo_image_surface_get_data(images[0]);
+          for (int i = 0; i < stride * 90; i += 4) inked += a[i + 3] != 0;
+          EXPECT_GT(inked, 100);
+          EXPECT_EQ(std::memcmp(a, cairo_image_surface_get_data(images[1]), static_cast<size_t>(stride) * 90), 0);
+        }
+        cairo_surface_destroy(images[0]);
+        cairo_surface_destroy(images[1]);
+      }
+    }
+  }
+}
+
+// Plain ASCII texts of a font reuse the item their kind was itemized into once their characters
+// are known; each run still measures and draws as its layout.
+TEST_F(GlyphRunTest, AsciiTextsReuseTheirItemAndDrawAsTheirLayouts) {
+  PangoAttrList* font = pango_attr_list_new();
+  PangoFontDescription* d = Font();
+  pango_attr_list_insert(font, pango_attr_font_desc_new(d));
+  pango_font_description_free(d);
+  win::detail::AsciiItems ascii;
+  const char* texts[] = {"C1015", "10,150", "C1016", "20,300", "C1016 20,300", "(7)", "~!@#", "10,15",
+                         "Cc 1", "0", " 10 ", "C1015"};
+  for (int round = 0; round < 2; ++round) {
+    for (const char* t : texts) {
+      SCOPED_TRACE(t);
       cairo_surface_t* images[2];
-      bool kept = false;
-      for (int way = 0; way < 2; ++way) {
-        images[way] = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 560, 90);
-        cairo_t* cr = cairo_create(images[way]);
-        cairo_scale(cr, 300.0 / 72 * 0.4, 300.0 / 72 * 0.4);
-        Place(cr, context, clip);
+      for (int side = 0; side < 2; ++side) {
+        images[side] = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 300, 60);
+        cairo_t* cr = cairo_create(images[side]);
+        Place(cr, context, false);
+        Case c{t, t, -1, PANGO_ALIGN_LEFT, false, true, 1};
         PangoLayout* layout = LayoutOf(context, c);
         GlyphRun run;
-        kept = run.Take(layout);
+        ASSERT_TRUE(run.Shape(context, font, c.utf8, &ascii));
         PangoRectangle ink, logical;
         pango_layout_get_extents(layout, &ink, &logical);
         EXPECT_EQ(std::memcmp(&ink, &run.Ink(), sizeof ink), 0);
         EXPECT_EQ(std::memcmp(&logical, &run.Logical(), sizeof logical), 0);
         EXPECT_EQ(run.Baseline(), pango_layout_get_baseline(layout));
-        if (way == 0) pango_cairo_show_layout(cr, layout);
-        else if (kept) run.Show(cr);
+        if (side == 0) pango_cairo_show_layout(cr, layout);
+        else run.Show(cr);
         g_object_unref(layout);
         cairo_destroy(cr);
       }
-      EXPECT_EQ(kept, c.kept);
-      if (!kept) {
-        cairo_surface_destroy(images[0]);
-        cairo_surface_destroy(images[1]);
-        continue;
-      }
-      const int stride = cairo_image_surface_get_stride(images[0]);
-      int inked = 0;
-      const unsigned char* a = cairo_image_surface_get_data(images[0]);
-      for (int i = 0; i < stride * 90; i += 4) inked += a[i + 3] != 0;
-      EXPECT_GT(inked, 100);
-      EXPECT_EQ(std::memcmp(a, cairo_image_surface_get_data(images[1]), static_cast<size_t>(stride) * 90), 0);
+      const size_t bytes = static_cast<size_t>(cairo_image_surface_get_stride(images[0])) * 60;
+      EXPECT_EQ(std::memcmp(cairo_image_surface_get_data(images[0]), cairo_image_surface_get_data(images[1]), bytes), 0);
       cairo_surface_destroy(images[0]);
       cairo_surface_destroy(images[1]);
     }
   }
+  pango_attr_list_unref(font);
 }
 
 TEST_F(GlyphRunTest, PutsTheSameTextAndGlyphsIntoADocument) {
-  // Every kept case twice on an A4 document: page 1 by pango, page 2 by the runs.
+  // The cases both ways of making a run hold, three times on an A4 document: page 1 by pango,
+  // page 2 by the runs taken from the layouts, page 3 by the runs shaped without them.
   const std::string file = root() + "/runs.pdf";
   cairo_surface_t* pdf = cairo_pdf_surface_create(file.c_str(), 595.28, 841.89);
-  for (int way = 0; way < 2; ++way) {
+  for (int way = 0; way <= 2; ++way) {
     int line = 0;
     for (const Case& c : Cases()) {
-      if (!c.kept) continue;
+      if (!c.kept || c.shaped != 1) continue;
       cairo_t* cr = cairo_create(pdf);
       cairo_translate(cr, 0, 60.0 * line++);
       Place(cr, context, line % 2 == 0);
       PangoLayout* layout = LayoutOf(context, c);
       GlyphRun run;
-      ASSERT_TRUE(run.Take(layout));
       if (way == 0) pango_cairo_show_layout(cr, layout);
-      else run.Show(cr);
+      else if (Make(&run, way, context, layout, c)) run.Show(cr);
+      else ADD_FAILURE() << c.name;
       g_object_unref(layout);
       cairo_destroy(cr);
     }
@@ -161,14 +229,16 @@ TEST_F(GlyphRunTest, PutsTheSameTextAndGlyphsIntoADocument) {
   ASSERT_EQ(cairo_surface_status(pdf), CAIRO_STATUS_SUCCESS);
   cairo_surface_destroy(pdf);
 
-  ASSERT_EQ(PdfPageCount(file), 2);
+  ASSERT_EQ(PdfPageCount(file), 3);
   const std::string shown = PdfText(file, 1);
   EXPECT_NE(shown.find(text::GbkToUtf8("本页小计")), std::string::npos);
-  EXPECT_NE(shown.find("20,300"), std::string::npos);
-  EXPECT_EQ(PdfText(file, 2), shown);
-  const PdfRaster pango = RenderPdfPage(file, 1, 150), runs = RenderPdfPage(file, 2, 150);
+  EXPECT_NE(shown.find("C1015"), std::string::npos);
+  const PdfRaster pango = RenderPdfPage(file, 1, 150);
   EXPECT_GT(pango.DarkPixels(0, 0, pango.width, pango.height), 500);
-  EXPECT_EQ(runs.pixels, pango.pixels);
+  for (int page = 2; page <= 3; ++page) {
+    EXPECT_EQ(PdfText(file, page), shown);
+    EXPECT_EQ(RenderPdfPage(file, page, 150).pixels, pango.pixels);
+  }
 }
 
 }  // namespace
