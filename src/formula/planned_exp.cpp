@@ -274,6 +274,7 @@ bool PlanExp(std::string_view compiled, ICalcExp& provider, TPlannedCode& code,
   planned->OpBegin = static_cast<uint32_t>(ops);
   planned->OpEnd = static_cast<uint32_t>(code.Ops.size());
   planned->ReadBegin = static_cast<uint32_t>(reads);
+  planned->ReadEnd = static_cast<uint32_t>(code.Reads.size());
   planned->Slots = planner.Slots();
   planned->Type = compiled[0];
   return true;

@@ -57,7 +57,7 @@ struct TPlannedCode {
 // One planned formula: its steps and reads in the shared arrays.
 struct TPlannedExp {
   uint32_t OpBegin = 0, OpEnd = 0;
-  uint32_t ReadBegin = 0;
+  uint32_t ReadBegin = 0, ReadEnd = 0;
   uint16_t Slots = 0;
   char Type = ' ';  // the compiled text's type letter
 };

@@ -49,17 +49,18 @@ struct TExp {
 // A data cell's formula record: formula, calculation condition, default-value formula.
 struct TCellExp {
   TExp Exp;
-  TExp Cond;
-  TExp Default;
-  // The calculation's reading of Exp.Hz, kept for its next evaluation (checked against the
-  // text on use, so a changed formula is read again).
-  mutable std::shared_ptr<const void> KeptExp;
+  // What a calculation reads of each formula comes first (fewer memory lines per formula).
   // The cell binding generation at which the calculation found the cell to be what its own
   // name finds in its report (results then go straight into it); 0 before.
   mutable uint64_t StoresInPlaceAt = 0;
   // The formula's place in its report's calculation plan (checked against the cell and the
   // text on use); none before it is planned.
   mutable uint32_t PlanSlot = UINT32_MAX;
+  TExp Cond;
+  TExp Default;
+  // The calculation's reading of Exp.Hz, kept for its next evaluation (checked against the
+  // text on use, so a changed formula is read again).
+  mutable std::shared_ptr<const void> KeptExp;
 };
 
 // Input settings of text and memo values (keys "input.*").

@@ -1,7 +1,10 @@
 #include "engine/calc/calc_plan.h"
 
+#include <algorithm>
 #include <cstring>
 
+#include "engine/calc/exp_calc_provider.h"
+#include "engine/calc/task_exp_provider.h"
 #include "model/cell.h"
 
 namespace tw::engine {
@@ -19,6 +22,7 @@ void TCalcPlan::Build(const std::vector<model::TDataCell*>& cells) {
     Entries_.emplace_back();
     Entries_.back().Cell = cell;
     Plan(Entries_.back(), exp->Exp.Hz);
+    NoteHints(Entries_.back(), *cell);
   }
 }
 
@@ -34,12 +38,62 @@ const TCalcPlan::TEntry* TCalcPlan::Find(const model::TDataCell& cell, std::stri
       for (TEntry& other : Entries_) Forget(other);
       Chars_.clear();
       Code_.Clear();
+      Hints_.clear();
       Stale_ = 0;
     }
-    Stale_ += entry.Exp.OpEnd - entry.Exp.OpBegin;
+    Stale_ += entry.Exp.OpEnd - entry.Exp.OpBegin + entry.HintCount;
     Plan(entry, compiled);
+    NoteHints(entry, cell);
   }
   return entry.Planned ? &entry : nullptr;
+}
+
+namespace {
+
+// Entries asked ahead: far enough for memory to answer while the runs between take their time.
+constexpr size_t kAhead = 6;
+
+// The providers whose bindings name data cells.
+bool BindsToCells(const ICalcExp* reader) {
+  return dynamic_cast<const TExpCalcProvider*>(reader) ||
+         dynamic_cast<const TTaskExpProvider*>(reader);
+}
+
+void NoteObject(std::vector<const void*>& hints, const void* object, size_t lines) {
+  if (!object) return;
+  for (size_t line = 0; line < lines; ++line)
+    hints.push_back(static_cast<const char*>(object) + 64 * line);
+}
+
+}  // namespace
+
+void TCalcPlan::NoteHints(TEntry& entry, const model::TDataCell& cell) {
+  entry.HintBegin = static_cast<uint32_t>(Hints_.size());
+  NoteObject(Hints_, &cell, 2);
+  NoteObject(Hints_, cell.Holder(), 3);
+  if (const model::TCellExp* exp = cell.CellExp()) {
+    NoteObject(Hints_, exp, 2);
+    NoteObject(Hints_, exp->Exp.Hz.data(), 1);
+  }
+  if (entry.Planned) {
+    // Reads of cells that bindings name: the task's and reports' providers bind to cells.
+    for (uint32_t read = entry.Exp.ReadBegin; read < entry.Exp.ReadEnd; ++read) {
+      const TCellBinding& binding = Code_.Reads[read];
+      if (!BindsToCells(binding.Reader)) continue;
+      const auto* target = static_cast<const model::TDataCell*>(binding.Target);
+      NoteObject(Hints_, target, 2);
+      NoteObject(Hints_, target->Holder(), 2);
+    }
+  }
+  entry.HintCount = static_cast<uint16_t>(std::min<size_t>(Hints_.size() - entry.HintBegin, 0xFFFF));
+}
+
+void TCalcPlan::PrefetchAhead(const TEntry& entry) const {
+  const size_t ahead = static_cast<size_t>(&entry - Entries_.data()) + kAhead;
+  if (ahead >= Entries_.size()) return;
+  const TEntry& next = Entries_[ahead];
+  for (uint32_t i = next.HintBegin; i < next.HintBegin + next.HintCount; ++i)
+    __builtin_prefetch(Hints_[i]);
 }
 
 void TCalcPlan::Forget(TEntry& entry) {

@@ -25,6 +25,8 @@ class TCalcPlan {
     uint32_t TextBegin = 0, TextSize = 0;  // the planned text in the plan's characters
     uint64_t BoundAt = 0;                  // the binding generation; 0: not planned yet
     bool Planned = false;                  // false: the text is evaluated as text
+    uint16_t HintCount = 0;
+    uint32_t HintBegin = 0;  // in Hints_
     TPlannedExp Exp;
   };
 
@@ -36,17 +38,26 @@ class TCalcPlan {
   // none when the cell is not in the plan or its text is not planned.
   const TEntry* Find(const model::TDataCell& cell, std::string_view compiled);
   const TPlannedCode& Code() const { return Code_; }
+  // Asks the memory for what the entries a few places behind this one read (their cells, the
+  // cells they read and those cells' values) while this one runs: a calculation in order
+  // then seldom waits for memory. The places are noted when planning; a stale one costs a
+  // useless load, never a wrong value.
+  void PrefetchAhead(const TEntry& entry) const;
   size_t Count() const { return Entries_.size(); }
 
  private:
   void Plan(TEntry& entry, std::string_view compiled);
   // Back to not planned (planned again when next found).
   static void Forget(TEntry& entry);
+  // The memory a run of the entry reads: its cell, formula record, text and value holder, and
+  // the cells it reads with their holders.
+  void NoteHints(TEntry& entry, const model::TDataCell& cell);
 
   ICalcExp& Provider_;
   std::vector<TEntry> Entries_;
   std::string Chars_;
   TPlannedCode Code_;
+  std::vector<const void*> Hints_;
   size_t Stale_ = 0;  // steps of entries planned again since the arrays were filled
 };
 

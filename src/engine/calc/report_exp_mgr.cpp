@@ -237,9 +237,10 @@ void TReportExpMgr::CalcPlannedValue(model::TDataCell& cell, const model::TCellE
   const std::string& compiled = exp.Exp.Hz;
   BeforeEvaluation(compiled);
   if (!Plan_) PrepareCalcPlan();
-  if (const TCalcPlan::TEntry* planned = Plan_->Find(cell, compiled))
+  if (const TCalcPlan::TEntry* planned = Plan_->Find(cell, compiled)) {
+    Plan_->PrefetchAhead(*planned);
     Evaluator_->EvaluatePlanned(Plan_->Code(), planned->Exp, planned->BoundAt, value);
-  else
+  } else
     Evaluator_->EvaluateValue(compiled, value, &exp.KeptExp);
 }
 
