@@ -134,6 +134,21 @@ bool GlyphRun::Take(PangoLayout* layout) {
 
 namespace {
 
+// 0: not plain ASCII; 1: ASCII without letters; 2: with letters.
+int AsciiKind(const std::string& utf8) {
+  int kind = 1;
+  for (unsigned char c : utf8) {
+    if (c < 0x20 || c > 0x7E) return 0;
+    if ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') kind = 2;
+  }
+  return kind;
+}
+
+bool SameAnalysis(const PangoAnalysis& a, const PangoAnalysis& b) {
+  return a.font == b.font && a.level == b.level && a.gravity == b.gravity && a.flags == b.flags &&
+         a.script == b.script && a.language == b.language && !a.extra_attrs && !b.extra_attrs;
+}
+
 // Characters a one-line layout treats as more than glyphs: line and paragraph breaks, tabs and
 // the other control characters.
 bool PlainLine(const std::string& utf8) {
@@ -150,7 +165,42 @@ bool PlainLine(const std::string& utf8) {
 // found from its text, items of the font attributes, each shaped with rounded positions when the
 // context rounds them, the line's extents the union of its runs' (logical from the origin,
 // ink where each run has ink), the baseline at the line's ascent.
-bool GlyphRun::Shape(PangoContext* context, PangoAttrList* font, const std::string& utf8) {
+void AsciiItems::Clear() {
+  for (PangoItem*& item : Items_) {
+    if (item) pango_item_free(item);
+    item = nullptr;
+  }
+  Known_.reset();
+}
+
+// The one item of a plain ASCII text whose kind has been itemized and whose characters are
+// known; nullptr otherwise.
+GList* AsciiItems::ItemsOf(const std::string& utf8) const {
+  const int kind = AsciiKind(utf8);
+  if (kind == 0 || !Items_[kind - 1]) return nullptr;
+  for (unsigned char c : utf8)
+    if (!Known_[c]) return nullptr;
+  PangoItem* item = pango_item_copy(Items_[kind - 1]);
+  item->offset = 0;
+  item->length = static_cast<int>(utf8.size());
+  item->num_chars = static_cast<int>(utf8.size());
+  return g_list_prepend(nullptr, item);
+}
+
+// A plain ASCII text itemized as one item: the first of its kind gives the item; a later one
+// with the same analysis makes its characters known.
+void AsciiItems::Learn(const std::string& utf8, GList* items) {
+  const int kind = AsciiKind(utf8);
+  if (kind == 0 || !items || items->next) return;
+  const PangoItem* item = static_cast<const PangoItem*>(items->data);
+  if (item->offset != 0 || item->length != static_cast<int>(utf8.size()) || item->analysis.level != 0) return;
+  PangoItem*& kept = Items_[kind - 1];
+  if (!kept) kept = pango_item_copy(const_cast<PangoItem*>(item));
+  if (!SameAnalysis(kept->analysis, item->analysis)) return;
+  for (unsigned char c : utf8) Known_.set(c);
+}
+
+bool GlyphRun::Shape(PangoContext* context, PangoAttrList* font, const std::string& utf8, AsciiItems* ascii) {
   Clear();
   if (!PlainLine(utf8)) return false;
   const int length = static_cast<int>(utf8.size());
@@ -159,10 +209,16 @@ bool GlyphRun::Shape(PangoContext* context, PangoAttrList* font, const std::stri
   PangoDirection dir = pango_find_base_dir(utf8.data(), length);
   G_GNUC_END_IGNORE_DEPRECATIONS
   if (dir == PANGO_DIRECTION_NEUTRAL) dir = pango_context_get_base_dir(context);
-  if (dir != PANGO_DIRECTION_LTR) return false;
-  GList* items = pango_itemize_with_base_dir(context, dir, utf8.data(), 0, length, font, nullptr);
+  if (dir != PANGO_DIRECTION_LTR && dir != PANGO_DIRECTION_WEAK_LTR) return false;
+  GList* items = ascii ? ascii->ItemsOf(utf8) : nullptr;
+  if (!items) {
+    items = pango_itemize_with_base_dir(context, dir, utf8.data(), 0, length, font, nullptr);
+    if (ascii) ascii->Learn(utf8, items);
+  }
   const PangoShapeFlags flags =
       pango_context_get_round_glyph_positions(context) ? PANGO_SHAPE_ROUND_POSITIONS : PANGO_SHAPE_NONE;
+  Glyphs_.reserve(utf8.size());
+  Clusters_.reserve(utf8.size());
   PangoGlyphString* glyphs = pango_glyph_string_new();
   PangoRectangle ink{0, 0, 0, 0}, logical{0, 0, 0, 0};
   int x = 0;

@@ -6,6 +6,7 @@
 #include <cairo.h>
 #include <pango/pango.h>
 
+#include <bitset>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,26 @@ namespace win::detail {
 
 // A new context as DCs measure and shape texts in: 96 dpi, hinted metrics, grey antialiasing.
 PangoContext* NewShapingContext();
+
+// What itemizing taught about plain ASCII texts of one font and context: the item of a text
+// with letters and of one without (one item each, as long as every character of the text is
+// one its font covers), and the characters seen to fall into such an item. Itemizing is half
+// of shaping a short text, and a report's codes and numbers are all of this kind.
+class AsciiItems {
+ public:
+  AsciiItems() = default;
+  AsciiItems(const AsciiItems&) = delete;
+  AsciiItems& operator=(const AsciiItems&) = delete;
+  ~AsciiItems() { Clear(); }
+  void Clear();
+
+ private:
+  friend class GlyphRun;
+  GList* ItemsOf(const std::string& utf8) const;
+  void Learn(const std::string& utf8, GList* items);
+  PangoItem* Items_[2] = {nullptr, nullptr};  // [with letters]
+  std::bitset<128> Known_;
+};
 
 class GlyphRun {
  public:
@@ -30,7 +51,8 @@ class GlyphRun {
   // given as attributes (a font description over the whole text), without the layout: its items
   // shaped and measured as the layout does. False (the run left empty) for anything else:
   // line breaks, tabs and control characters, right-to-left text, unknown glyphs.
-  bool Shape(PangoContext* context, PangoAttrList* font, const std::string& utf8);
+  // With ascii, plain ASCII texts reuse the item their kind of text was found to make.
+  bool Shape(PangoContext* context, PangoAttrList* font, const std::string& utf8, AsciiItems* ascii = nullptr);
 
   // Draws at the current point of cr as pango_cairo_show_layout would.
   void Show(cairo_t* cr) const;

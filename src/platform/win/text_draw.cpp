@@ -123,6 +123,7 @@ struct FontTexts {
   const Shaped* lastShaped = nullptr;
   LayoutPtr shaper;
   PangoAttrList* font = nullptr;  // the font as attributes over a whole text; made once, kept
+  AsciiItems ascii;
 };
 
 bool SameFont(const FontSpec& a, const FontSpec& b, bool decorations) {
@@ -161,6 +162,7 @@ void DropShaped() {
   for (FontTexts* font : ShapingFonts()) {
     font->shaped.clear();
     font->lastShaped = nullptr;
+    font->ascii.Clear();  // its fonts belong to the old mapping
   }
   ShapedCount() = 0;
 }
@@ -297,7 +299,7 @@ Shaped Shape(FontTexts& texts, const FontSpec& f, std::string_view gbk) {
       pango_attr_list_insert(texts.font, pango_attr_font_desc_new(d));
       pango_font_description_free(d);
     }
-    if (shaped.run.Shape(SharedContext(), texts.font, utf8)) return shaped;
+    if (shaped.run.Shape(SharedContext(), texts.font, utf8, &texts.ascii)) return shaped;
   }
   if (!texts.shaper) texts.shaper.reset(MakeLayout(f, ""));
   pango_layout_set_text(texts.shaper.get(), utf8.data(), static_cast<int>(utf8.size()));

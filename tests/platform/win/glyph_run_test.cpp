@@ -37,6 +37,7 @@ std::vector<Case> Cases() {
   return {
       {"ascii", "C1015", -1, PANGO_ALIGN_LEFT, false, true, 1},
       {"gbk", text::GbkToUtf8("本页小计"), -1, PANGO_ALIGN_LEFT, false, true, 1},
+      {"digits only (no direction of their own)", "20,300", -1, PANGO_ALIGN_LEFT, false, true, 1},
       {"mixed gbk and ascii", mixed, -1, PANGO_ALIGN_LEFT, false, true, 1},
       {"spaces around, digits first", text::GbkToUtf8(" 12 合 计。 "), -1, PANGO_ALIGN_LEFT, false, true, 1},
       {"a character of another font", "ok " + Utf8(u8"\u2713\u00bd\u2192") + text::GbkToUtf8("中"), -1,
@@ -87,6 +88,14 @@ bool Make(GlyphRun* run, int way, PangoContext* context, PangoLayout* layout, co
   return made;
 }
 
+void ExpectSameMeasures(PangoLayout* layout, const GlyphRun& run) {
+  PangoRectangle ink, logical;
+  pango_layout_get_extents(layout, &ink, &logical);
+  EXPECT_EQ(std::memcmp(&ink, &run.Ink(), sizeof ink), 0);
+  EXPECT_EQ(std::memcmp(&logical, &run.Logical(), sizeof logical), 0);
+  EXPECT_EQ(run.Baseline(), pango_layout_get_baseline(layout));
+}
+
 // A printer's mapping (300 dpi dots onto points, logical units onto dots), the text at a
 // fractional point, cut by a clip through its middle when asked.
 void Place(cairo_t* cr, PangoContext* context, bool clip) {
@@ -133,13 +142,7 @@ TEST_F(GlyphRunTest, DrawsWhatTheLayoutDrawsOrRefusesTheLayout) {
           PangoLayout* layout = LayoutOf(context, c);
           GlyphRun run;
           made = Make(&run, way, context, layout, c);
-          if (made || way == 1) {
-            PangoRectangle ink, logical;
-            pango_layout_get_extents(layout, &ink, &logical);
-            EXPECT_EQ(std::memcmp(&ink, &run.Ink(), sizeof ink), 0);
-            EXPECT_EQ(std::memcmp(&logical, &run.Logical(), sizeof logical), 0);
-            EXPECT_EQ(run.Baseline(), pango_layout_get_baseline(layout));
-          }
+          if (made || way == 1) ExpectSameMeasures(layout, run);
           if (side == 0) pango_cairo_show_layout(cr, layout);
           else if (made) run.Show(cr);
           g_object_unref(layout);
@@ -159,6 +162,43 @@ TEST_F(GlyphRunTest, DrawsWhatTheLayoutDrawsOrRefusesTheLayout) {
       }
     }
   }
+}
+
+// Plain ASCII texts of a font reuse the item their kind was itemized into once their characters
+// are known; each run still measures and draws as its layout.
+TEST_F(GlyphRunTest, AsciiTextsReuseTheirItemAndDrawAsTheirLayouts) {
+  PangoAttrList* font = pango_attr_list_new();
+  PangoFontDescription* d = Font();
+  pango_attr_list_insert(font, pango_attr_font_desc_new(d));
+  pango_font_description_free(d);
+  win::detail::AsciiItems ascii;
+  const char* texts[] = {"C1015", "10,150", "C1016", "20,300", "C1016 20,300", "(7)", "~!@#", "10,15",
+                         "Cc 1", "0", " 10 ", "C1015"};
+  for (int round = 0; round < 2; ++round) {
+    for (const char* t : texts) {
+      SCOPED_TRACE(t);
+      cairo_surface_t* images[2];
+      for (int side = 0; side < 2; ++side) {
+        images[side] = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 300, 60);
+        cairo_t* cr = cairo_create(images[side]);
+        Place(cr, context, false);
+        Case c{t, t, -1, PANGO_ALIGN_LEFT, false, true, 1};
+        PangoLayout* layout = LayoutOf(context, c);
+        GlyphRun run;
+        ASSERT_TRUE(run.Shape(context, font, c.utf8, &ascii));
+        ExpectSameMeasures(layout, run);
+        if (side == 0) pango_cairo_show_layout(cr, layout);
+        else run.Show(cr);
+        g_object_unref(layout);
+        cairo_destroy(cr);
+      }
+      const size_t bytes = static_cast<size_t>(cairo_image_surface_get_stride(images[0])) * 60;
+      EXPECT_EQ(std::memcmp(cairo_image_surface_get_data(images[0]), cairo_image_surface_get_data(images[1]), bytes), 0);
+      cairo_surface_destroy(images[0]);
+      cairo_surface_destroy(images[1]);
+    }
+  }
+  pango_attr_list_unref(font);
 }
 
 TEST_F(GlyphRunTest, PutsTheSameTextAndGlyphsIntoADocument) {

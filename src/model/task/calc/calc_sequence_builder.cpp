@@ -62,33 +62,29 @@ void TExpSequenceCalclator::Build(TExpCalcSequence& target) {
   if (Restrict_) scanned.push_back(Restrict_);
   else scanned = Reports_;
 
-  // The formula cells, then the cells each formula reads (a cell again each time named);
-  // cells are told apart by address, so no name is looked up.
-  std::vector<std::pair<TReport*, TDataCell*>> formulaCells;
-  for (TReport* report : scanned) {
-    if (!report) continue;
-    for (int i = 0; i < report->getDataCellCount(); ++i) {
-      TDataCell* cell = report->getDataICell(i);
-      if (!cell || !cell->CellExp() || cell->CellExp()->Exp.Zz.empty()) continue;
-      formulaCells.emplace_back(report, cell);
-    }
-  }
-  const size_t n = formulaCells.size();
-  std::vector<const void*> met;
-  met.reserve(n * 4);
-  for (const auto& formulaCell : formulaCells) met.push_back(formulaCell.second);
-  std::vector<size_t> readsFrom(n + 1);
+  // The formula cells and the cells each one reads (a cell again each time named), read
+  // while the formula is at hand; cells are told apart by address, so no name is looked up.
+  std::vector<const void*> met, readCells;
+  std::vector<size_t> readsFrom{0};
   {
     TFormulaReadCells reader;
     std::vector<TCell*> found;
-    for (size_t i = 0; i < n; ++i) {
-      readsFrom[i] = met.size();
-      auto [report, cell] = formulaCells[i];
-      reader.Read(*report, cell->CellExp()->Exp.Zz, &found);
-      met.insert(met.end(), found.begin(), found.end());
+    for (TReport* report : scanned) {
+      if (!report) continue;
+      for (int i = 0; i < report->getDataCellCount(); ++i) {
+        TDataCell* cell = report->getDataICell(i);
+        if (!cell || !cell->CellExp() || cell->CellExp()->Exp.Zz.empty()) continue;
+        met.push_back(cell);
+        reader.Read(*report, cell->CellExp()->Exp.Zz, &found);
+        readCells.insert(readCells.end(), found.begin(), found.end());
+        readsFrom.push_back(readCells.size());
+      }
     }
-    readsFrom[n] = met.size();
   }
+  // The formula cells first, so that a formula cell's first place in the list is its item.
+  const size_t n = met.size();
+  met.insert(met.end(), readCells.begin(), readCells.end());
+  for (size_t& from : readsFrom) from += n;
   // Each cell once: its name, and the first formula item of a formula cell (a cell listed
   // twice keeps its first, as a map from cells to items would).
   const TAddressNumbers numbers = NumberAddresses(met);
