@@ -191,6 +191,15 @@ bool KeyValueIndex::Load(std::string_view name, std::string* value) const {
 
 void KeyValueIndex::LoadEach(std::initializer_list<std::string_view> names,
                              std::string* values) const {
+  const_cast<KeyValueIndex*>(this)->ReadEach(names, values, false);
+}
+
+void KeyValueIndex::TakeEach(std::initializer_list<std::string_view> names, std::string* values) {
+  ReadEach(names, values, true);
+}
+
+void KeyValueIndex::ReadEach(std::initializer_list<std::string_view> names, std::string* values,
+                             bool take) {
   const size_t count = std::min<size_t>(names.size(), 32);
   for (size_t k = 0; k < count; ++k) values[k].clear();
   uint32_t open = count == 32 ? ~0u : (1u << count) - 1;
@@ -207,6 +216,11 @@ void KeyValueIndex::LoadEach(std::initializer_list<std::string_view> names,
         continue;
       ReadValue(item, &values[k]);
       open &= ~(1u << k);
+      if (take) {
+        ItemAt(i).taken = true;
+        ++taken_;
+        break;  // an item answers one name
+      }
     }
     if (!open) break;
   }

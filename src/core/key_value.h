@@ -49,6 +49,8 @@ class KeyValueIndex {
   void LoadEach(std::initializer_list<std::string_view> names, std::string* values) const;
   // The value of name ('' when absent), its item taken out.
   std::string Take(std::string_view name);
+  // Take of each of names (no two alike in any case) in one pass over the items; at most 32.
+  void TakeEach(std::initializer_list<std::string_view> names, std::string* values);
   std::string Rest() const;
 
  private:
@@ -57,6 +59,8 @@ class KeyValueIndex {
     bool taken;
   };
   const Item* Find(std::string_view name) const;
+  // values[k] := the value of the first item (not taken) named names[k]; take marks it taken.
+  void ReadEach(std::initializer_list<std::string_view> names, std::string* values, bool take);
   size_t ValueStart(const Item& item) const;
   void ReadValue(const Item& item, std::string* value) const;
   // The first items live in the index itself: a cell's texts hold a few, and an allocation

@@ -211,10 +211,14 @@ void TDataCell::SetPropText(const std::string& text) {
   }
   core::KeyValueIndex props(*source);
   ReadCellProps(props);
-  if (!core::TryParseInt(props.Take("id"), &Id_)) Id_ = 0;
-  Prefix_ = props.Take("Prefix");
-  Suffix_ = props.Take("Suffix");
-  const std::string allowNull = props.Take("AllowNull");
+  // The keys every data cell takes, in one pass over the items.
+  enum { kId, kPrefix, kSuffix, kAllowNull, kDbFieldName, kSwOption, kKeys };
+  std::string keys[kKeys];
+  props.TakeEach({"id", "Prefix", "Suffix", "AllowNull", "DBFieldName", "swoption"}, keys);
+  if (!core::TryParseInt(keys[kId], &Id_)) Id_ = 0;
+  Prefix_ = std::move(keys[kPrefix]);
+  Suffix_ = std::move(keys[kSuffix]);
+  const std::string& allowNull = keys[kAllowNull];
   if (!text::AnsiSameText(allowNull, "false")) {
     AllowNullExp_.Zz = props.Take("AllowNullExp.zz");
     const std::string hz = props.Take("AllowNullExp.hz");
@@ -223,8 +227,8 @@ void TDataCell::SetPropText(const std::string& text) {
     AllowNullExp_.Zz = "False";
     AllowNullExp_.Hz = kCompiledFalse;
   }
-  DbFieldName_ = props.Take("DBFieldName");
-  const std::string swOption = props.Take("swoption");
+  DbFieldName_ = std::move(keys[kDbFieldName]);
+  const std::string& swOption = keys[kSwOption];
   const char type = GetDataType();
   IsAutoSum_ = (type == 'I' || type == 'N') && props.Value("IsAutoSum") != "false";
   SwOption_ = swOption != "false";

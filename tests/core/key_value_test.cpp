@@ -125,6 +125,26 @@ TEST(KeyValueTest, IndexTakesAsExtractValueDoes) {
   }
 }
 
+TEST(KeyValueTest, TakingSeveralNamesAtOnceIsTakingThemInTurn) {
+  // Names told apart only by case count as one: a text takes each distinct name once.
+  const char* texts[] = {"id=1\r\nHavesprt=true",
+                         "ID=7\r\nid=8\r\nprefix=p\r\nSuffix=\"s\r\nx\"\r\nrest=1",
+                         "\r\n\r\nSwOption=false\r\n\r\nDBFieldName=F1\r\n",
+                         "乤=1\r\nid=\"a\"\"b\"\r\nk=3",
+                         "tail without equal",
+                         ""};
+  for (const char* text : texts) {
+    SCOPED_TRACE(testing::ShowGbk(text));
+    KeyValueIndex inTurn(text), atOnce(text);
+    const char* names[] = {"id", "Prefix", "Suffix", "乤", "DBFieldName", "swoption"};
+    std::string values[6] = {"x", "x", "x", "x", "x", "x"};
+    atOnce.TakeEach({names[0], names[1], names[2], names[3], names[4], names[5]}, values);
+    for (size_t k = 0; k < 6; ++k) EXPECT_GBK_EQ(values[k], inTurn.Take(names[k])) << names[k];
+    EXPECT_GBK_EQ(atOnce.Rest(), inTurn.Rest());
+    EXPECT_GBK_EQ(atOnce.Take("id"), inTurn.Take("id"));  // a second item of a taken name
+  }
+}
+
 TEST(KeyValueTest, SeparatorsAreNeverTrailBytes) {
   // "亅" ends with the byte of "|": with "|" as item separator it must not cut the item.
   std::string v;

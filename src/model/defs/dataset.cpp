@@ -1,9 +1,17 @@
 #include "model/defs/dataset.h"
 
 #include "core/exception.h"
+#include "platform/text/gbk.h"
 #include "model/defs/mem_table.h"
 
 namespace tw::model {
+
+std::string UpperFieldName(std::string_view name) {
+  for (const char c : name)
+    if ((c >= 'a' && c <= 'z') || static_cast<unsigned char>(c) >= 0x80)
+      return text::AnsiUpperCase(name);
+  return std::string(name);
+}
 
 namespace {
 core::Ref<IDatasetFactory>& FactorySlot() {

@@ -15,6 +15,10 @@
 
 namespace tw::model {
 
+// A field name as record sets keep it: AnsiUpperCase, without a second pass for the names that
+// are upper case already (most are).
+std::string UpperFieldName(std::string_view name);
+
 class TSortDataset;
 
 // Description of one field.

@@ -824,12 +824,7 @@ void TMemTabDataSet::ReserveFields(int count) {
 void TMemTabDataSet::AddField(std::string_view name, char type, int size, uint8_t decimals,
                               uint8_t flag) {
   TMemField f;
-  // Names are mostly upper case already: taken as they are then.
-  if (std::any_of(name.begin(), name.end(),
-                  [](char c) { return (c >= 'a' && c <= 'z') || static_cast<unsigned char>(c) >= 0x80; }))
-    f.name = text::AnsiUpperCase(name);
-  else
-    f.name.assign(name);
+  f.name = UpperFieldName(name);
   f.type = type;
   f.size = size;
   f.decimals = decimals;

@@ -12,6 +12,7 @@
 #include "model/cell_factory.h"
 #include "model/cells/context_cell.h"
 #include "model/chart/tarnwell.h"
+#include "model/defs/dataset.h"
 #include "model/defs/style_sequence.h"
 #include "model/prop_text.h"
 #include "model/report/audit_item.h"
@@ -214,7 +215,7 @@ void TReport::NoteLinkCellTarget(TCell* cell) {
 void TReport::RebuildIndexes() {
   std::vector<std::string> keys;
   keys.reserve(DataCells_.size());
-  for (TDataCell* cell : DataCells_) keys.push_back(text::AnsiUpperCase(cell->GetDbFieldName()));
+  for (TDataCell* cell : DataCells_) keys.push_back(UpperFieldName(cell->GetDbFieldName()));
   // Positions sorted, not the pairs: equal names keep the data-cell order.
   std::vector<uint32_t> order(keys.size());
   for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
