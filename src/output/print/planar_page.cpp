@@ -33,10 +33,25 @@ bool SkipRows(model::IReportData2& data, int count) {
   return true;
 }
 
-int PositionPlanarRows(TReport& model, const TPrintInfo& info, int page) {
+// The page's first row: from the unit's first row, or from the first row of the page before
+// when the print kept it.
+int PositionPlanarRows(TReportPrint::TPlanarResume& resume, TReport& model, const TPrintInfo& info, int page) {
   core::Ref<model::IReportData2> data = core::RefQuery<model::IReportData2>(model.GetData());
-  if (!data || !FirstRowOfUnit(*model.Report(), *data)) return kNoBookmark;
-  return SkipRows(*data, page * info.RowsPerPage) ? data->GetBookMark() : kNoBookmark;
+  if (!data) return kNoBookmark;
+  int bookmark = kNoBookmark;
+  bool resumed = false;
+  if (resume.Active && resume.Model == &model && resume.Page + 1 == page && resume.Bookmark >= 0 &&
+      info.RowsPerPage > 0) {
+    SeekCurrentUnit(*model.Report(), *data);
+    resumed = data->gotoBookmark(resume.Bookmark);
+    if (resumed && SkipRows(*data, info.RowsPerPage)) bookmark = data->GetBookMark();
+  }
+  if (!resumed && FirstRowOfUnit(*model.Report(), *data) && SkipRows(*data, page * info.RowsPerPage))
+    bookmark = data->GetBookMark();
+  resume.Model = &model;
+  resume.Page = page;
+  resume.Bookmark = bookmark;
+  return bookmark;
 }
 
 int PositionMasterRow(TReportPrint& print, TReport& model, int page) {
@@ -97,7 +112,7 @@ void SeekCurrentUnit(model::IReport& report, model::IReportData2& data) {
 int PositionPageData(TReportPrint& print, TReport& model, const TPrintInfo& info, int page) {
   if (model.IsPlanarPrint()) {
     print.DataKeeper().UseView(*model.Report()->getTask());
-    return PositionPlanarRows(model, info, page);
+    return PositionPlanarRows(print.PlanarResume, model, info, page);
   }
   if (!model.GetLinkedMasterName().empty()) return PositionMasterRow(print, model, page);
   return PositionUnitRecord(model);

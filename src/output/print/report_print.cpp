@@ -121,6 +121,12 @@ void TReportPrint::Print(const TPrintSelectInfo& selection, bool reinit) {
   Model.Option.printerName = selection.PrinterName;
   if (reinit) InitPrintInfo(*this, Model, Info, true);
   printing::Printer().Title = Model.GetTitle();
+  struct ResumeScope {
+    TPlanarResume& resume;
+    ~ResumeScope() { resume = TPlanarResume{}; }
+  } scope{PlanarResume};
+  PlanarResume = TPlanarResume{};
+  PlanarResume.Active = !(ScriptMgr && ScriptMgr->HasEvent("onPaintReport", "onPaintReport"));
   RunPrintJob([&](const TNewPage& newPage) {
     const int sets = selection.Collate ? selection.Copies : 1;
     const int repeats = selection.Collate ? 1 : selection.Copies;

@@ -60,6 +60,17 @@ class TReportPrint {
   // Lays the headers out at the header zoom so that they span the printed grid.
   void PrepareHeaders(TReport& model, bool toPrinter);
 
+  // Where the last planar page positioned while Print runs began. Without a page script nothing
+  // moves a report's rows between printed pages, so the page after it starts from there instead
+  // of stepping from the unit's first row again (a print is linear in its pages).
+  struct TPlanarResume {
+    bool Active = false;
+    const TReport* Model = nullptr;
+    int Page = -1;
+    int Bookmark = -1;
+  };
+  TPlanarResume PlanarResume;
+
   bool InCellPass = false;
   model::ITaskScripts* ScriptMgr = nullptr;  // the task's, not owned
   TReport Model;

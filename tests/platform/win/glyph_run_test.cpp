@@ -88,6 +88,14 @@ bool Make(GlyphRun* run, int way, PangoContext* context, PangoLayout* layout, co
   return made;
 }
 
+void ExpectSameMeasures(PangoLayout* layout, const GlyphRun& run) {
+  PangoRectangle ink, logical;
+  pango_layout_get_extents(layout, &ink, &logical);
+  EXPECT_EQ(std::memcmp(&ink, &run.Ink(), sizeof ink), 0);
+  EXPECT_EQ(std::memcmp(&logical, &run.Logical(), sizeof logical), 0);
+  EXPECT_EQ(run.Baseline(), pango_layout_get_baseline(layout));
+}
+
 // A printer's mapping (300 dpi dots onto points, logical units onto dots), the text at a
 // fractional point, cut by a clip through its middle when asked.
 void Place(cairo_t* cr, PangoContext* context, bool clip) {
@@ -134,13 +142,7 @@ TEST_F(GlyphRunTest, DrawsWhatTheLayoutDrawsOrRefusesTheLayout) {
           PangoLayout* layout = LayoutOf(context, c);
           GlyphRun run;
           made = Make(&run, way, context, layout, c);
-          if (made || way == 1) {
-            PangoRectangle ink, logical;
-            pango_layout_get_extents(layout, &ink, &logical);
-            EXPECT_EQ(std::memcmp(&ink, &run.Ink(), sizeof ink), 0);
-            EXPECT_EQ(std::memcmp(&logical, &run.Logical(), sizeof logical), 0);
-            EXPECT_EQ(run.Baseline(), pango_layout_get_baseline(layout));
-          }
+          if (made || way == 1) ExpectSameMeasures(layout, run);
           if (side == 0) pango_cairo_show_layout(cr, layout);
           else if (made) run.Show(cr);
           g_object_unref(layout);
@@ -184,11 +186,7 @@ TEST_F(GlyphRunTest, AsciiTextsReuseTheirItemAndDrawAsTheirLayouts) {
         PangoLayout* layout = LayoutOf(context, c);
         GlyphRun run;
         ASSERT_TRUE(run.Shape(context, font, c.utf8, &ascii));
-        PangoRectangle ink, logical;
-        pango_layout_get_extents(layout, &ink, &logical);
-        EXPECT_EQ(std::memcmp(&ink, &run.Ink(), sizeof ink), 0);
-        EXPECT_EQ(std::memcmp(&logical, &run.Logical(), sizeof logical), 0);
-        EXPECT_EQ(run.Baseline(), pango_layout_get_baseline(layout));
+        ExpectSameMeasures(layout, run);
         if (side == 0) pango_cairo_show_layout(cr, layout);
         else run.Show(cr);
         g_object_unref(layout);
