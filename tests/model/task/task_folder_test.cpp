@@ -8,6 +8,7 @@
 #include "core/file_funcs.h"
 #include "core/folder_funcs.h"
 #include "model/cell.h"
+#include "model/file/report_file_format.h"
 #include "model/fixed_cells.h"
 #include "model/defs/dataset.h"
 #include "model/defs/report_records.h"
@@ -111,6 +112,36 @@ TEST_F(TaskFolderTest, TheFirstIncompleteReportReadsTheCellsFields) {
   jb.SetStringByName("MC", "有");
   jb.Post(false);
   EXPECT_EQ(task.FirstIncompleteDataReport(), 2);  // the planar report
+}
+
+// A damaged report file stops the opening with the message its reading gives, at the opening.
+TEST_F(TaskFolderTest, ADamagedReportStopsTheOpeningWithItsMessage) {
+  const std::string file = std::string(kCopy) + "\\_Reports\\JB.rpf";
+  const std::string good = core::file2str(file);
+  const size_t body = good.find("</body>");
+  ASSERT_NE(body, std::string::npos);
+  struct Damage {
+    std::string bytes;
+    std::string message;
+  } damages[] = {
+      {good.substr(0, good.find("</cl>")), "Eof"},  // cut inside the body
+      {good.substr(0, body) + "stray text\r\n" + good.substr(body),
+       std::string("stray text") + kBadReportFormat},
+      {good.substr(0, good.find("<cl ")) + "<cl r=0 c=9>\r\n</cl>\r\n" +
+           good.substr(good.find("<cl ")),
+       std::string(kCellOutsideGrid) + "r=0 c=9"},
+  };
+  for (const Damage& damage : damages) {
+    core::str2file(damage.bytes, file);
+    TTask task;
+    EXPECT_EQ(tw::testing::RaisedMessage(
+                  [&] { task.LoadFromFolder(kCopy, nullptr, true, true); }),
+              damage.message);
+  }
+  core::str2file(good, file);
+  TTask task;
+  EXPECT_EQ(tw::testing::RaisedMessage([&] { task.LoadFromFolder(kCopy, nullptr, true, true); }),
+            "");
 }
 
 TEST_F(TaskFolderTest, TaskAndReportFilesSaveBackByteForByte) {
