@@ -141,8 +141,7 @@ void TCalcTask::BuildOrder() {
 }
 
 void TCalcTask::PreparePlans() {
-  for (auto& report : Impl_->Host.Reports)
-    static_cast<engine::TReportExpMgr*>(report->GetExpMgr())->PrepareCalcPlan();
+  engine::PrepareCalcPlans(Impl_->Host.Sequence);
 }
 
 void TCalcTask::CalcAll() {

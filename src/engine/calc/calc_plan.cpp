@@ -10,9 +10,12 @@
 namespace tw::engine {
 
 void TCalcPlan::Build(const std::vector<model::TDataCell*>& cells) {
+  HintReader_ = nullptr;
   Entries_.clear();
   Chars_.clear();
   Code_.Clear();
+  Hints_.clear();
+  Last_ = SIZE_MAX;
   Stale_ = 0;
   Entries_.reserve(cells.size());
   for (model::TDataCell* cell : cells) {
@@ -42,6 +45,7 @@ const TCalcPlan::TEntry* TCalcPlan::Find(const model::TDataCell& cell, std::stri
       Stale_ = 0;
     }
     Stale_ += entry.Exp.OpEnd - entry.Exp.OpBegin + entry.HintCount;
+    HintReader_ = nullptr;
     Plan(entry, compiled);
     NoteHints(entry, cell);
   }
@@ -79,7 +83,13 @@ void TCalcPlan::NoteHints(TEntry& entry, const model::TDataCell& cell) {
     // Reads of cells that bindings name: the task's and reports' providers bind to cells.
     for (uint32_t read = entry.Exp.ReadBegin; read < entry.Exp.ReadEnd; ++read) {
       const TCellBinding& binding = Code_.Reads[read];
-      if (!BindsToCells(binding.Reader)) continue;
+      // The last reader asked is remembered (a plan's reads go to few); readers live on
+      // while the plan is made.
+      if (binding.Reader != HintReader_) {
+        HintReader_ = binding.Reader;
+        HintReaderBinds_ = BindsToCells(binding.Reader);
+      }
+      if (!HintReaderBinds_) continue;
       const auto* target = static_cast<const model::TDataCell*>(binding.Target);
       NoteObject(Hints_, target, 2);
       NoteObject(Hints_, target->Holder(), 2);
@@ -88,9 +98,12 @@ void TCalcPlan::NoteHints(TEntry& entry, const model::TDataCell& cell) {
   entry.HintCount = static_cast<uint16_t>(std::min<size_t>(Hints_.size() - entry.HintBegin, 0xFFFF));
 }
 
-void TCalcPlan::PrefetchAhead(const TEntry& entry) const {
-  const size_t ahead = static_cast<size_t>(&entry - Entries_.data()) + kAhead;
-  if (ahead >= Entries_.size()) return;
+void TCalcPlan::PrefetchAhead(const TEntry& entry) {
+  const size_t index = static_cast<size_t>(&entry - Entries_.data());
+  const bool inOrder = index == Last_ + 1;
+  Last_ = index;
+  const size_t ahead = index + kAhead;
+  if (!inOrder || ahead >= Entries_.size()) return;
   const TEntry& next = Entries_[ahead];
   for (uint32_t i = next.HintBegin; i < next.HintBegin + next.HintCount; ++i)
     __builtin_prefetch(Hints_[i]);

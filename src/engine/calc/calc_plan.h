@@ -41,8 +41,8 @@ class TCalcPlan {
   // Asks the memory for what the entries a few places behind this one read (their cells, the
   // cells they read and those cells' values) while this one runs: a calculation in order
   // then seldom waits for memory. The places are noted when planning; a stale one costs a
-  // useless load, never a wrong value.
-  void PrefetchAhead(const TEntry& entry) const;
+  // useless load, never a wrong value. Only while the entries come one after another.
+  void PrefetchAhead(const TEntry& entry);
   size_t Count() const { return Entries_.size(); }
 
  private:
@@ -58,7 +58,10 @@ class TCalcPlan {
   std::string Chars_;
   TPlannedCode Code_;
   std::vector<const void*> Hints_;
-  size_t Stale_ = 0;  // steps of entries planned again since the arrays were filled
+  size_t Stale_ = 0;
+  size_t Last_ = SIZE_MAX;  // the entry last asked ahead from
+  const ICalcExp* HintReader_ = nullptr;  // while planning: the reader last asked about
+  bool HintReaderBinds_ = false;  // steps of entries planned again since the arrays were filled
 };
 
 }  // namespace tw::engine

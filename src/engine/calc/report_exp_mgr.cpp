@@ -1,6 +1,7 @@
 #include "engine/calc/report_exp_mgr.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "core/exception.h"
 #include "core/progress.h"
@@ -91,21 +92,45 @@ void TReportExpMgr::BeforeEvaluation(const std::string& compiled) {
 }
 
 void TReportExpMgr::PrepareCalcPlan() {
-  if (!Plan_) Plan_ = std::make_unique<TCalcPlan>(*Provider_);
   std::vector<model::TDataCell*> cells;
-  // Planar rows and view reports read their cells by name: nothing to plan.
-  if (IsDataReport() && !Report_.IsPlanar()) {
-    if (TaskSequence_) {
-      for (int i = 0; i < TaskSequence_->Count(); ++i) {
-        model::TDataCell* cell = TaskSequence_->Get(i)->Cell;
-        if (cell && cell->Report() == static_cast<model::ICellReport*>(&Report_))
-          cells.push_back(cell);
-      }
-    } else {
-      for (int i = 0; i < Report_.getDataCellCount(); ++i) cells.push_back(Report_.getDataICell(i));
+  if (TaskSequence_) {
+    for (int i = 0; i < TaskSequence_->Count(); ++i) {
+      model::TDataCell* cell = TaskSequence_->Get(i)->Cell;
+      if (cell && cell->Report() == static_cast<model::ICellReport*>(&Report_))
+        cells.push_back(cell);
     }
+  } else {
+    for (int i = 0; i < Report_.getDataCellCount(); ++i) cells.push_back(Report_.getDataICell(i));
   }
-  Plan_->Build(cells);
+  BuildCalcPlan(cells);
+}
+
+void TReportExpMgr::BuildCalcPlan(const std::vector<model::TDataCell*>& cells) {
+  if (!Plan_) Plan_ = std::make_unique<TCalcPlan>(*Provider_);
+  // Planar rows and view reports read their cells by name: nothing to plan.
+  if (IsDataReport() && !Report_.IsPlanar()) Plan_->Build(cells);
+  else Plan_->Build({});
+}
+
+void PrepareCalcPlans(const model::TExpCalcSequence& order) {
+  // One walk of the order: each report's cells in order, then each report planned.
+  std::vector<std::pair<model::ICellReport*, std::vector<model::TDataCell*>>> reports;
+  std::unordered_map<model::ICellReport*, size_t> places;
+  size_t last = SIZE_MAX;
+  for (int i = 0; i < order.Count(); ++i) {
+    model::TDataCell* cell = order.Get(i)->Cell;
+    if (!cell || !cell->Report()) continue;
+    if (last == SIZE_MAX || reports[last].first != cell->Report()) {
+      auto [place, added] = places.try_emplace(cell->Report(), reports.size());
+      if (added) reports.emplace_back(cell->Report(), std::vector<model::TDataCell*>());
+      last = place->second;
+    }
+    reports[last].second.push_back(cell);
+  }
+  for (auto& [owner, cells] : reports) {
+    auto* mgr = dynamic_cast<TReportExpMgr*>(static_cast<model::TReport*>(owner)->GetExpMgr());
+    if (mgr && mgr->TaskSequence() == &order) mgr->BuildCalcPlan(cells);
+  }
 }
 
 void TReportExpMgr::SetFormulaEnabledHandler(

@@ -85,6 +85,8 @@ class TReportExpMgr : public model::IReportExpMgr {
   // Plans the report's formulas in calculation order (the task's order, else the cells'
   // order); a calculation then runs them from the plan. Planned on first calculation if not.
   void PrepareCalcPlan();
+  // Plans these cells' formulas in this order.
+  void BuildCalcPlan(const std::vector<model::TDataCell*>& cells);
   TCalcPlan* Plan() const { return Plan_.get(); }
 
   // Called before each evaluation with the compiled text.
@@ -133,6 +135,9 @@ class TReportExpMgr : public model::IReportExpMgr {
   model::TExpCalcSequence* TaskSequence_ = nullptr;
   model::TDataReport* OwnData_ = nullptr;  // the report when it can hold its own data
 };
+
+// PrepareCalcPlan of every report with cells in the order that calculates by it, in one walk.
+void PrepareCalcPlans(const model::TExpCalcSequence& order);
 
 // Makes the engine's managers the ones every report made from now on gets.
 void RegisterReportManagers();

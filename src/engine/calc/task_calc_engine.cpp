@@ -63,9 +63,7 @@ void TTaskCalcEngine::BindCells() {
     entry->Cell = report ? dynamic_cast<model::TDataCell*>(cells.Find(*report, cellName)) : nullptr;
   }
   // Each report's formulas planned in the order just bound.
-  for (int i = 0; i < Task_.GetReportProxyCount(); ++i)
-    if (model::TReport* report = Task_.GetReportAt(i))
-      if (auto* mgr = dynamic_cast<TReportExpMgr*>(report->GetExpMgr())) mgr->PrepareCalcPlan();
+  PrepareCalcPlans(*Sequence_);
 }
 
 int TTaskCalcEngine::CalcEntryCount() { return Sequence_->Count(); }

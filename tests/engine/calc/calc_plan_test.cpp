@@ -87,7 +87,7 @@ TEST_F(CalcPlanTest, PlannedFormulasStoreWhatTheirTextsStore) {
   auto& planned = MakeReport("P");
   auto& byText = MakeReport("Q");
   BuildOrder();
-  Mgr(planned).PrepareCalcPlan();
+  PrepareCalcPlans(Host.Sequence);  // both reports planned in one walk of the order
   EXPECT_EQ(PlannedCount(planned), static_cast<int>(std::size(kFormulas)));
   std::mt19937 random(3);
   for (int round = 0; round < 400; ++round) {
