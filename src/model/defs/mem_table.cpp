@@ -182,9 +182,32 @@ TMemTabDataSet::TMemTabDataSet()
 
 TMemTabDataSet::~TMemTabDataSet() = default;
 
+int TMemTabDataSet::FindNameSlot(std::string_view upperName) const {
+  const size_t mask = nameSlots_.size() - 1;
+  for (size_t slot = std::hash<std::string_view>()(upperName) & mask;; slot = (slot + 1) & mask) {
+    const int entry = nameSlots_[slot];
+    if (entry == 0 || fields_[static_cast<size_t>(entry - 1)].name == upperName)
+      return static_cast<int>(slot);
+  }
+}
+
+void TMemTabDataSet::IndexFieldNames(size_t fieldCount) {
+  size_t size = 16;
+  while (size < fieldCount * 2) size *= 2;
+  if (size <= nameSlots_.size()) return;
+  nameSlots_.assign(size, 0);
+  // Fields in order, so that the first of a name holds its slot.
+  for (size_t i = 0; i < fields_.size(); ++i) {
+    int& entry = nameSlots_[static_cast<size_t>(FindNameSlot(fields_[i].name))];
+    if (entry == 0) entry = static_cast<int>(i) + 1;
+  }
+}
+
 int TMemTabDataSet::FieldIndex(std::string_view name) const {
-  auto it = fieldNames_.find(text::AnsiUpperCase(name));
-  return it != fieldNames_.end() ? it->second : -1;
+  if (nameSlots_.empty()) return -1;
+  const std::string upper = UpperFieldName(name);
+  const int entry = nameSlots_[static_cast<size_t>(FindNameSlot(upper))];
+  return entry - 1;
 }
 
 int TMemTabDataSet::CheckedFieldIndex(std::string_view name) const {
@@ -818,7 +841,7 @@ void TMemTabDataSet::ClearAll() {
 void TMemTabDataSet::ReserveFields(int count) {
   if (count <= 0) return;
   fields_.reserve(fields_.size() + static_cast<size_t>(count));
-  fieldNames_.reserve(fieldNames_.size() + static_cast<size_t>(count));
+  IndexFieldNames(fields_.size() + static_cast<size_t>(count));
 }
 
 void TMemTabDataSet::AddField(std::string_view name, char type, int size, uint8_t decimals,
@@ -830,9 +853,11 @@ void TMemTabDataSet::AddField(std::string_view name, char type, int size, uint8_
   f.decimals = decimals;
   f.flag = flag;
   const int index = FieldCount();
-  // When two fields share a name, the name finds the first.
-  fieldNames_.emplace(f.name, index);
   fields_.push_back(std::move(f));
+  IndexFieldNames(fields_.size());
+  // When two fields share a name, the name finds the first.
+  int& entry = nameSlots_[static_cast<size_t>(FindNameSlot(fields_.back().name))];
+  if (entry == 0) entry = index + 1;
   // One more flag each (a push, not a resize, when they kept step with the fields).
   auto grow = [this](std::vector<bool>& flags) {
     if (flags.size() + 1 == fields_.size())

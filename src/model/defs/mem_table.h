@@ -7,7 +7,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "core/interfaced_object.h"
@@ -168,7 +167,12 @@ class TMemTabDataSet : public core::TMyInterfacedObject, public IDataset {
 
   std::vector<TMemField> fields_;
   std::vector<char> states_;
-  std::unordered_map<std::string, int> fieldNames_;  // upper-cased name -> first such field
+  // The first field of each upper-cased name by open addressing over the fields' own names:
+  // field index + 1 per slot, 0 for an empty one; a power of two of slots, at most half used.
+  // No node or name copy per field, which a record set per report makes many of.
+  std::vector<int> nameSlots_;
+  int FindNameSlot(std::string_view upperName) const;
+  void IndexFieldNames(size_t fieldCount);
   std::vector<std::unique_ptr<TTagDef>> tags_;
   TTagDef* curTag_ = nullptr;
   bool eof_ = true;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/exception.h"
+#include "platform/text/gbk.h"
 #include "support/gbk_print.h"
 #include "support/raised_message.h"
 
@@ -14,6 +15,33 @@ namespace tw::model {
 namespace {
 
 using tw::testing::RaisedMessage;
+
+// A name finds the first field of that name in any case (GBK names by their own bytes), with
+// and without room reserved, through the growth of the name index.
+TEST(MemTableNames, ANameFindsItsFirstFieldInAnyCase) {
+  for (const int reserve : {0, 5, 300}) {
+    core::Ref<TMemTabDataSet> table(new TMemTabDataSet());
+    if (reserve > 0) table->ReserveFields(reserve);
+    std::vector<std::string> names;
+    for (int i = 0; i < 200; ++i) {
+      std::string name = (i % 3 == 0 ? "f" : "F") + std::to_string(i % 70);
+      if (i % 17 == 0) name = "\xB1\xED" + std::to_string(i % 34);  // a GBK name, twice
+      table->AddField(name, 'C', 4, 0, 0);
+      names.push_back(name);
+    }
+    for (size_t i = 0; i < names.size(); ++i) {
+      const std::string upper = text::AnsiUpperCase(names[i]);
+      int first = -1;
+      for (size_t j = 0; j < names.size() && first < 0; ++j)
+        if (text::AnsiUpperCase(names[j]) == upper) first = static_cast<int>(j);
+      EXPECT_EQ(table->FieldIndex(names[i]), first) << testing::ShowGbk(names[i]);
+      EXPECT_EQ(table->FieldIndex(text::AnsiLowerCase(names[i])), first);
+    }
+    EXPECT_EQ(table->FieldIndex("F70"), -1);
+    EXPECT_EQ(table->FieldIndex(""), -1);
+  }
+  EXPECT_EQ(core::Ref<TMemTabDataSet>(new TMemTabDataSet())->FieldIndex("A"), -1);
+}
 
 class MemTableTest : public ::testing::Test {
  protected:

@@ -8,7 +8,19 @@ namespace tw::model {
 
 namespace {
 
-std::string Key(const std::string& name) { return text::AnsiUpperCase(name); }
+// The hash of a name's upper-case form (AnsiUpperCase), without making it.
+size_t NoCaseHash(std::string_view name) {
+  uint64_t hash = 14695981039346656037ull;
+  for (size_t i = 0; i < name.size();) {
+    const size_t length = text::CharLengthAt(name, i);
+    for (size_t end = std::min(name.size(), i + length); i < end; ++i) {
+      char c = name[i];
+      if (length == 1 && c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+      hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    }
+  }
+  return static_cast<size_t>(hash ^ (hash >> 29));
+}
 
 bool LessNoCase(const std::string& a, const std::string& b) {
   return text::AnsiCompareText(a, b) < 0;
@@ -36,7 +48,7 @@ int TExpCalcSequence::IndexOfName(const std::string& name) const {
   EnsureIndex();
   if (IndexSlots_.empty()) return -1;
   const size_t mask = IndexSlots_.size() - 1;
-  for (size_t at = std::hash<std::string>()(Key(name)) & mask; IndexSlots_[at]; at = (at + 1) & mask)
+  for (size_t at = NoCaseHash(name) & mask; IndexSlots_[at]; at = (at + 1) & mask)
     if (text::AnsiSameText(Entries_[IndexSlots_[at] - 1]->Name, name)) return IndexSlots_[at] - 1;
   return -1;
 }
@@ -60,7 +72,7 @@ void TExpCalcSequence::IndexEntry(int index) const {
   }
   const std::string& name = Entries_[index]->Name;
   const size_t mask = IndexSlots_.size() - 1;
-  size_t at = std::hash<std::string>()(Key(name)) & mask;
+  size_t at = NoCaseHash(name) & mask;
   for (; IndexSlots_[at]; at = (at + 1) & mask)
     if (text::AnsiSameText(Entries_[IndexSlots_[at] - 1]->Name, name)) return;
   IndexSlots_[at] = index + 1;
@@ -108,30 +120,73 @@ void TExpCalcSequence::Clear() {
   Entries_.clear();
   IndexSlots_.clear();
   IndexValid_ = false;
+  ReadSlots_.clear();
+  ReadNamed_.clear();
+  ReadersFrom_.clear();
   Readers_.clear();
   ReadersValid_ = false;
 }
 
-const std::vector<TExpCell*>& TExpCalcSequence::ReadersOf(const std::string& key) const {
-  static const std::vector<TExpCell*> kNone;
-  if (!ReadersValid_) {
-    Readers_.clear();
-    for (TExpCell* entry : Entries_) {
-      entry->Readers_ = nullptr;
-      entry->First_ = nullptr;
-      for (const std::string& read : entry->ReadNames) Readers_[Key(read)].push_back(entry);
+void TExpCalcSequence::MakeReaders() const {
+  size_t reads = 0;
+  for (const TExpCell* entry : Entries_) reads += entry->ReadNames.size();
+  size_t size = 16;
+  while (size < reads * 2) size *= 2;
+  ReadSlots_.assign(size, TReadSlot());
+  ReadNamed_.clear();
+  ReadNamed_.reserve(reads);
+  const size_t mask = size - 1;
+  // Each read's number, entry by entry, then the readers of each number in that order.
+  std::vector<int> numbers;
+  numbers.reserve(reads);
+  for (TExpCell* entry : Entries_) {
+    entry->ReadersKnown_ = false;
+    entry->First_ = nullptr;
+    for (const std::string& read : entry->ReadNames) {
+      const size_t hash = NoCaseHash(read);
+      const uint32_t tag = static_cast<uint32_t>(hash);
+      size_t at = hash & mask;
+      while (ReadSlots_[at].Number >= 0 &&
+             !(ReadSlots_[at].Tag == tag &&
+               text::AnsiSameText(ReadNamed_[ReadSlots_[at].Number], read)))
+        at = (at + 1) & mask;
+      if (ReadSlots_[at].Number < 0) {
+        ReadSlots_[at] = {tag, static_cast<int>(ReadNamed_.size())};
+        ReadNamed_.push_back(read);
+      }
+      numbers.push_back(ReadSlots_[at].Number);
     }
-    ReadersValid_ = true;
   }
-  auto it = Readers_.find(key);
-  return it == Readers_.end() ? kNone : it->second;
+  ReadersFrom_.assign(ReadNamed_.size() + 1, 0);
+  for (int number : numbers) ++ReadersFrom_[number + 1];
+  for (size_t i = 1; i < ReadersFrom_.size(); ++i) ReadersFrom_[i] += ReadersFrom_[i - 1];
+  Readers_.resize(reads);
+  std::vector<int> next(ReadersFrom_.begin(), ReadersFrom_.end() - 1);
+  size_t at = 0;
+  for (TExpCell* entry : Entries_)
+    for (size_t k = 0; k < entry->ReadNames.size(); ++k) Readers_[next[numbers[at++]]++] = entry;
+  ReadersValid_ = true;
+}
+
+std::span<TExpCell* const> TExpCalcSequence::ReadersOf(std::string_view name) const {
+  if (!ReadersValid_) MakeReaders();
+  const size_t hash = NoCaseHash(name);
+  const uint32_t tag = static_cast<uint32_t>(hash);
+  const size_t mask = ReadSlots_.size() - 1;
+  for (size_t at = hash & mask; ReadSlots_[at].Number >= 0; at = (at + 1) & mask) {
+    const int number = ReadSlots_[at].Number;
+    if (ReadSlots_[at].Tag == tag && text::AnsiSameText(ReadNamed_[number], name))
+      return {Readers_.data() + ReadersFrom_[number],
+              static_cast<size_t>(ReadersFrom_[number + 1] - ReadersFrom_[number])};
+  }
+  return {};
 }
 
 std::vector<const TExpCell*> TExpCalcSequence::DependentEntries(
     const std::string& name, const std::vector<std::string>& known) const {
   // Depth first over the readers, as a walk of the whole order would meet them; a name is
   // taken once (marked on the entry it finds: entries of one name in other cases count once).
-  const std::vector<TExpCell*>& start = ReadersOf(Key(name));  // makes the readers first
+  const std::span<TExpCell* const> start = ReadersOf(name);  // makes the readers first
   const uint64_t walk = ++Walks_;
   const auto first = [this](const TExpCell& entry) {
     if (!entry.First_) entry.First_ = Find(entry.Name);
@@ -142,23 +197,26 @@ std::vector<const TExpCell*> TExpCalcSequence::DependentEntries(
     if (const TExpCell* entry = Find(known_name)) entry->TakenIn_ = walk;
   std::vector<const TExpCell*> found;
   struct Frame {
-    const std::vector<TExpCell*>* readers;
+    std::span<TExpCell* const> readers;
     size_t next;
   };
-  std::vector<Frame> stack{{&start, 0}};
+  std::vector<Frame> stack{{start, 0}};
   while (!stack.empty()) {
     Frame& top = stack.back();
-    if (top.next >= top.readers->size()) {
+    if (top.next >= top.readers.size()) {
       stack.pop_back();
       continue;
     }
-    const TExpCell* reader = (*top.readers)[top.next++];
+    const TExpCell* reader = top.readers[top.next++];
     const TExpCell* named = first(*reader);
     if (!named) named = reader;  // (an entry always finds itself or an earlier one)
     if (named->TakenIn_ == walk) continue;
     named->TakenIn_ = walk;
     found.push_back(reader);
-    if (!reader->Readers_) reader->Readers_ = &ReadersOf(Key(reader->Name));
+    if (!reader->ReadersKnown_) {
+      reader->Readers_ = ReadersOf(reader->Name);
+      reader->ReadersKnown_ = true;
+    }
     stack.push_back({reader->Readers_, 0});
   }
   return found;

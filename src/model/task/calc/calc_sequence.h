@@ -4,8 +4,9 @@
 // name without regard to case, and answers which entries depend on a changed cell.
 #include <cstdint>
 #include <deque>
+#include <span>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <vector>
 
 namespace tw::model {
@@ -28,7 +29,8 @@ class TExpCell {
   // The order's walk of dependents, worked out on first visit: the entries reading this
   // entry's name, the entry the name finds (the first of equal names), the last walk that took
   // the name. Reset whenever the order's readers are made anew.
-  mutable const std::vector<TExpCell*>* Readers_ = nullptr;
+  mutable std::span<TExpCell* const> Readers_;
+  mutable bool ReadersKnown_ = false;
   mutable const TExpCell* First_ = nullptr;
   mutable uint64_t TakenIn_ = 0;
 };
@@ -74,7 +76,9 @@ class TExpCalcSequence {
   void LoadFromText(const std::string& text);
 
  private:
-  const std::vector<TExpCell*>& ReadersOf(const std::string& key) const;
+  // The entries reading a name (any case) directly, in order; makes the readers first.
+  std::span<TExpCell* const> ReadersOf(std::string_view name) const;
+  void MakeReaders() const;
   // The entries CollectDependents lists, in its order; known names count as taken.
   std::vector<const TExpCell*> DependentEntries(const std::string& name,
                                                 const std::vector<std::string>& known) const;
@@ -90,8 +94,16 @@ class TExpCalcSequence {
   mutable std::vector<int> IndexSlots_;
   mutable size_t Indexed_ = 0;
   mutable bool IndexValid_ = false;
-  // Upper-case read name -> entries that read it directly, in order; made on first need.
-  mutable std::unordered_map<std::string, std::vector<TExpCell*>> Readers_;
+  // The readers, made on first need: the read names (any case) numbered in an open table by
+  // their hash, and per number the entries that read it, in order, in one block.
+  struct TReadSlot {
+    uint32_t Tag = 0;  // the hash's low bits
+    int Number = -1;   // -1: free
+  };
+  mutable std::vector<TReadSlot> ReadSlots_;
+  mutable std::vector<std::string> ReadNamed_;  // per number: the first of its read names
+  mutable std::vector<int> ReadersFrom_;        // per number, into Readers_
+  mutable std::vector<TExpCell*> Readers_;
   mutable bool ReadersValid_ = false;
   mutable uint64_t Walks_ = 0;  // walks of dependents so far (TExpCell::TakenIn_)
 };

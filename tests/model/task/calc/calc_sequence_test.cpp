@@ -22,6 +22,7 @@
 #include "model/report/sample_report.h"
 #include "model/task/calc/calc_sequence_builder.h"
 #include "model/task/calc/calc_sequence_order.h"
+#include "platform/text/gbk.h"
 #include "support/raised_message.h"
 
 namespace tw::model {
@@ -124,6 +125,59 @@ TEST(CalcSequence, DependentsAreCollectedOnceAndSortedByPosition) {
     mixed.AddEntry("R->F1", {"R->E1", "R->A1"});
     mixed.Get(0)->Position = 9;
     mixed.SortEntriesByPosition();
+  }
+}
+
+// The dependents of a name by plain scans: readers are the entries whose reads hold the name
+// (any case), a name counts as taken on the first entry of that name, the walk goes depth first.
+std::vector<std::string> PlainDependents(const TExpCalcSequence& order, const std::string& name) {
+  const auto first = [&order](const std::string& of) -> const TExpCell* {
+    for (int i = 0; i < order.Count(); ++i)
+      if (text::AnsiSameText(order.Get(i)->Name, of)) return order.Get(i);
+    return nullptr;
+  };
+  std::set<const TExpCell*> taken;
+  std::vector<std::string> found;
+  std::function<void(const std::string&)> walk = [&](const std::string& read) {
+    for (int i = 0; i < order.Count(); ++i) {
+      const TExpCell* reader = order.Get(i);
+      if (!reader->Reads(read)) continue;
+      const TExpCell* named = first(reader->Name);
+      if (!taken.insert(named ? named : reader).second) continue;
+      found.push_back(reader->Name);
+      walk(reader->Name);
+    }
+  };
+  walk(name);
+  return found;
+}
+
+TEST(CalcSequence, DependentsAgreeWithPlainScansOnRandomOrders) {
+  const std::vector<std::string> names{"R->A1", "r->a1", "R->B1", "R->b1", "S->A1",
+                                       "R->C1", "S->B2", "R->D1", "S->C3", "R->E1"};
+  for (unsigned seed = 1; seed <= 150; ++seed) {
+    std::mt19937 random(seed);
+    std::string text;
+    const int entries = 2 + static_cast<int>(random() % 9);
+    for (int e = 0; e < entries; ++e) {
+      text += names[random() % names.size()] + "=";
+      const int reads = static_cast<int>(random() % 4);
+      for (int r = 0; r < reads; ++r) text += (r ? "," : "") + names[random() % names.size()];
+      text += "\r\n";
+    }
+    TExpCalcSequence order;
+    order.LoadFromText(text);
+    for (int round = 0; round < 2; ++round) {
+      for (const std::string& start : names) {
+        std::vector<std::string> collected, sorted, plain = PlainDependents(order, start);
+        order.CollectDependents(start, &collected);
+        ASSERT_EQ(collected, plain) << text << start;
+        order.CollectSortedDependents(start, &sorted);
+        order.SortByPosition(plain);
+        ASSERT_EQ(sorted, plain) << text << start;
+      }
+      order.AddEntry(names[random() % names.size()], {names[random() % names.size()]});
+    }
   }
 }
 
