@@ -45,12 +45,10 @@ bool IsNumberLiteral(std::string_view token) {
   return true;
 }
 
+// One of "!", "&", "*", "+", "-", "/", "<", "=", ">", "^", "|", "~", "<>", ">=", "<=".
 bool IsSplitOperator(std::string_view t) {
-  static constexpr std::string_view kOps[] = {"!", "&", "*", "+", "-", "/",  "<", "=",
-                                              ">", "^", "|", "~", "<>", ">=", "<="};
-  for (std::string_view op : kOps)
-    if (t == op) return true;
-  return false;
+  if (t.size() == 1) return std::string_view("!&*+-/<=>^|~").find(t[0]) != std::string_view::npos;
+  return t.size() == 2 && (t == "<>" || t == ">=" || t == "<=");
 }
 
 // The payload as the part of the token's text from at on, less cut characters at its end.
@@ -121,8 +119,9 @@ void ReadOperator(std::string_view token, TExpToken& t) {
     return;
   }
   t.Operator = TOperatorKind::Unknown;
+  if (token.size() > 2) return;  // no operator is longer
   for (const auto& [text, kind] : kOperators)
-    if (token == text) t.Operator = kind;
+    if (token.size() == text.size() && token[0] == text[0] && token == text) t.Operator = kind;
 }
 
 }  // namespace
@@ -136,10 +135,10 @@ TExpToken ReadExpToken(std::string_view text) {
   t.IsSplit = IsSplitOperator(text);
   if (text.empty()) {
     t.Kind = TTokenKind::Stop;
-  } else if (text.starts_with(kSumIfToken)) {
+  } else if (text[0] == '(' && text.starts_with(kSumIfToken)) {
     t.Kind = TTokenKind::SumIf;
     SetPayload(t, kSumIfToken.size(), 0);
-  } else if (text.starts_with(kCountIfToken)) {
+  } else if (text[0] == '(' && text.starts_with(kCountIfToken)) {
     t.Kind = TTokenKind::CountIf;
     SetPayload(t, kCountIfToken.size(), 0);
   } else if (t.IsOpen) {
@@ -232,7 +231,7 @@ std::vector<TExpToken> ReadExpTokens(std::string_view body) {
     if (pos >= body.size()) break;
     std::string_view rest = body.substr(pos);
     size_t end;
-    if (rest.starts_with(kSumIfToken) || rest.starts_with(kCountIfToken)) {
+    if (rest[0] == '(' && (rest.starts_with(kSumIfToken) || rest.starts_with(kCountIfToken))) {
       end = rest.find(kAggregateEnd);
       if (end == std::string_view::npos) throw core::Exception("Unterminated aggregate");
       end += kAggregateEnd.size();

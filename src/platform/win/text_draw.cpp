@@ -112,10 +112,18 @@ struct Shaped {
 // What is kept of one font: its metrics, the widths of its texts (decorations aside), its
 // shaped texts and the layout that shapes them (decorations included). The last text asked for
 // is remembered: a text is measured and drawn several times in a row.
+// A text's width, and its shaped text while the shaped texts of that time are kept (the
+// generation they belong to): the drawing that follows a measure then needs no second lookup.
+struct Measured {
+  int width = 0;
+  const Shaped* shaped = nullptr;
+  size_t generation = 0;
+};
+
 struct FontTexts {
   bool measured = false;
   Metrics metrics;
-  TextMap<int> widths;
+  TextMap<Measured> widths;
   std::string lastMeasured;
   int lastWidth = -1;  // -1: none
   TextMap<Shaped> shaped;
@@ -158,6 +166,11 @@ size_t& ShapedCount() {
   return count;
 }
 
+size_t& ShapedGeneration() {
+  static size_t generation = 1;
+  return generation;
+}
+
 void DropShaped() {
   for (FontTexts* font : ShapingFonts()) {
     font->shaped.clear();
@@ -165,6 +178,7 @@ void DropShaped() {
     font->ascii.Clear();  // its fonts belong to the old mapping
   }
   ShapedCount() = 0;
+  ++ShapedGeneration();
 }
 
 Metrics RealMetrics(const FontSpec& f) {
@@ -335,13 +349,17 @@ int Width(const FontSpec& f, const std::string& gbk) {
   auto it = texts.widths.find(std::string_view(gbk));
   if (it == texts.widths.end()) {
     // Measured as it is drawn: a text is mostly measured just before it is drawn.
-    const int w = PANGO_PIXELS(ShapedText(f, gbk).run.Logical().width);
+    const Shaped& shaped = ShapedText(f, gbk);
     if (texts.widths.size() > 20000) texts.widths.clear();
-    it = texts.widths.emplace(gbk, w).first;
+    it = texts.widths.emplace(gbk, Measured{PANGO_PIXELS(shaped.run.Logical().width), &shaped, ShapedGeneration()}).first;
+  } else if (!f.underline && !f.strike && it->second.shaped && it->second.generation == ShapedGeneration()) {
+    // Without decorations the shaped texts are this font's own: the drawing finds its text here.
+    texts.lastShapedText = gbk;
+    texts.lastShaped = it->second.shaped;
   }
   texts.lastMeasured = gbk;
-  texts.lastWidth = it->second;
-  return it->second;
+  texts.lastWidth = it->second.width;
+  return it->second.width;
 }
 
 // Draws text with its top-left at a logical point: glyphs through pango, clipped to the
