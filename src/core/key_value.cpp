@@ -244,15 +244,23 @@ std::string KeyValueIndex::Take(std::string_view name) {
 
 std::string KeyValueIndex::Rest() const {
   if (taken_ == 0) return std::string(s_);
+  // The pieces between the taken items, measured first: often nothing is left.
+  auto forEachPiece = [this](auto piece) {
+    size_t kept = 0;
+    for (size_t i = 0; i < count_; ++i) {
+      const Item& item = ItemAt(i);
+      if (!item.taken) continue;
+      piece(s_.substr(kept, item.nameStart - kept));
+      kept = SepAt(s_, item.valueEnd, sep_) ? item.valueEnd + sep_.size() : item.valueEnd;
+    }
+    piece(s_.substr(kept));
+  };
+  size_t size = 0;
+  forEachPiece([&](std::string_view piece) { size += piece.size(); });
   std::string rest;
-  size_t kept = 0;
-  for (size_t i = 0; i < count_; ++i) {
-    const Item& item = ItemAt(i);
-    if (!item.taken) continue;
-    rest.append(s_.substr(kept, item.nameStart - kept));
-    kept = SepAt(s_, item.valueEnd, sep_) ? item.valueEnd + sep_.size() : item.valueEnd;
-  }
-  rest.append(s_.substr(kept));
+  if (size == 0) return rest;
+  rest.reserve(size);
+  forEachPiece([&](std::string_view piece) { rest.append(piece); });
   return rest;
 }
 
