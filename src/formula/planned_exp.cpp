@@ -223,8 +223,8 @@ bool PlanExp(std::string_view compiled, ICalcExp& provider, TPlannedCode& code,
   if (compiled.size() <= 2) return false;
   std::string_view body = compiled.substr(1);
   if (static_cast<unsigned char>(body[0]) <= 32) body.remove_prefix(1);
-  const std::string sumMarker = std::string(kSumIfMarker) + kSep;
-  const std::string countMarker = std::string(kCountIfMarker) + kSep;
+  static const std::string sumMarker = std::string(kSumIfMarker) + kSep;
+  static const std::string countMarker = std::string(kCountIfMarker) + kSep;
   if (body.find(sumMarker) != std::string_view::npos ||
       body.find(countMarker) != std::string_view::npos)
     return false;

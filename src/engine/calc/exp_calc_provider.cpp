@@ -168,13 +168,18 @@ void TExpCalcProvider::ReadShownNumber(long double number, int places, TDataRec*
 
 bool TExpCalcProvider::BindCellRead(const std::string& ref, TCellBinding* binding) {
   if (Recording_) return false;  // each read is recorded by name
-  std::string report, cellName;
-  model::SplitCellReference(ref, report, cellName);
-  if (ref.find('>') != std::string::npos && !text::AnsiSameText(report, Report_.Name)) {
-    ICalcExp* parent = Parent();
-    return parent && parent->BindCellRead(ref, binding);
+  model::TDataCell* cell = nullptr;
+  if (ref.find('>') == std::string::npos) {
+    cell = Report_.FindDataCell(ref);  // a name of this report (most reads): nothing to split
+  } else {
+    std::string report, cellName;
+    model::SplitCellReference(ref, report, cellName);
+    if (!text::AnsiSameText(report, Report_.Name)) {
+      ICalcExp* parent = Parent();
+      return parent && parent->BindCellRead(ref, binding);
+    }
+    cell = Report_.FindDataCell(cellName);
   }
-  model::TDataCell* cell = Report_.FindDataCell(cellName);
   if (!cell || !Data_ || Data_ != ReportAsData_) return false;
   binding->Reader = this;
   binding->Target = cell;

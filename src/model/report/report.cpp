@@ -1,6 +1,7 @@
 #include "model/report/report.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 #include "core/cell_code.h"
 #include "core/exception.h"
@@ -297,7 +298,21 @@ core::Ref<core::IIterator> TReport::GetDataCellIterator() {
 
 // ---- cells
 
+namespace {
+
+// A name without a report: header names before grid names.
+TCell* FindCellOfOwnName(TReport& report, const std::string& name) {
+  if (int header = report.IndexOfHeader(name); header >= 0) return report.GetHeader(header);
+  int row = -1, col = -1;
+  if (!core::GetRowColByCellName(name, &row, &col)) return nullptr;
+  return report.SlotCell(row, col);
+}
+
+}  // namespace
+
 TCell* TReport::FindCell(const std::string& reference) {
+  // A name of this report's own (no "->") is looked up as written, without a copy.
+  if (reference.find('>') == std::string::npos) return FindCellOfOwnName(*this, reference);
   std::string report, name;
   SplitCellReference(reference, report, name);
   if (!report.empty()) {
@@ -306,14 +321,14 @@ TCell* TReport::FindCell(const std::string& reference) {
     if (!other) return nullptr;
     if (other != this) return other->FindCell(name);
   }
-  if (int header = IndexOfHeader(name); header >= 0) return Headers_[header].Cell.get();
-  int row = -1, col = -1;
-  if (!core::GetRowColByCellName(name, &row, &col)) return nullptr;
-  return SlotCell(row, col);
+  return FindCellOfOwnName(*this, name);
 }
 
 TDataCell* TReport::FindDataCell(const std::string& reference) {
-  return dynamic_cast<TDataCell*>(FindCell(reference));
+  TCell* cell = FindCell(reference);
+  // Nearly every cell found is a plain data cell: its type tells that without a cast's walk.
+  if (cell && typeid(*cell) == typeid(TDataCell)) return static_cast<TDataCell*>(cell);
+  return dynamic_cast<TDataCell*>(cell);
 }
 
 TCell* TReport::FindHeaderOrGridCell(const std::string& reference, bool headers) {

@@ -3,6 +3,7 @@
 // recording as evaluating by text does.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "engine/calc/calc_plan.h"
 #include "engine/calc/exp_calc_provider.h"
 #include "formula/data_rec.h"
+#include "model/fixed_cells.h"
 
 namespace tw::engine {
 namespace {
@@ -131,6 +133,75 @@ TEST_F(CalcPlanTest, PlanFollowsFormulasCellsAndRecording) {
   EXPECT_EQ(b1.GetValue(), "46.00");
   EXPECT_EQ(Mgr(r).Provider().GetRecordedCount(), 3);
   EXPECT_EQ(Mgr(r).Plan()->Find(b1, b1.CellExp()->Exp.Hz), nullptr);
+}
+
+TEST_F(CalcPlanTest, ReadsBindTheCellsTheirNamesFind) {
+  struct TReadCase {
+    const char* cell;
+    const char* formula;
+    bool planned;  // false: a read finds no data cell, the text is evaluated
+  };
+  // Names in another case and with the report's own prefix, a data header named like a grid
+  // cell in another case (found first), a caption header over a data cell's name, an area
+  // over the shadowed names.
+  constexpr TReadCase kReads[] = {
+      {"B1", "a1*3+R1->a1+r1->A1", true},
+      {"B2", "A2+1", true},
+      {"B3", "a2*2", true},
+      {"B4", "A3+0", false},
+      {"B5", "SUM(A1:A2)", true},
+      {"C1", "MAX(a1:a3)+C2", false},
+      {"C3", "C2*2", true},
+  };
+  auto& r = AddReport("R1");
+  Cell(r, "A1").SetValue("2");
+  Cell(r, "A2").SetValue("5");
+  Cell(r, "A3").SetValue("7");
+  Cell(r, "C2").SetValue("1");
+  const auto dataHeader = [&r](const std::string& name, const std::string& value, int top) {
+    auto header = std::make_unique<model::TDataCell>();
+    header->SetDataType('N');
+    header->SetDataLen(20);
+    header->SetDecLen(2);
+    header->SetName(name);
+    header->SetValue(value);
+    r.AddHeader(name, std::move(header), {0, top, 10, top + 10});
+  };
+  dataHeader("a2", "100", 0);
+  r.AddHeader("A3", std::make_unique<model::TFixCell>(), {0, 20, 10, 30});
+  for (const TReadCase& read : kReads) Formula(r, read.cell, read.formula);
+  auto& byText = AddReport("Q");  // evaluated by text: holds the values to compare
+
+  const auto expectSame = [&](const char* stage) {
+    TReportExpMgr& mgr = Mgr(r);
+    for (const TReadCase& read : kReads) {
+      model::TDataCell& cell = *r.FindDataCell(read.cell);
+      mgr.CalcCell(cell);
+      TDataRec value;
+      mgr.CalcExpValue(cell.CellExp()->Exp.Hz, &value, &cell.CellExp()->KeptExp);
+      model::TDataCell& expected = Cell(byText, read.cell);
+      Mgr(byText).WriteValue(expected, value);
+      EXPECT_EQ(cell.GetValue(), expected.GetValue()) << read.formula << " " << stage;
+    }
+  };
+  BuildOrder();
+  PrepareCalcPlans(Host.Sequence);
+  for (const TReadCase& read : kReads) {
+    const model::TDataCell& cell = *r.FindDataCell(read.cell);
+    EXPECT_EQ(Mgr(r).Plan()->Find(cell, cell.CellExp()->Exp.Hz) != nullptr, read.planned)
+        << read.formula;
+  }
+  expectSame("planned");
+  EXPECT_EQ(Value(r, "B3"), "200.00");  // the header, not the grid's A2
+
+  // A header added after planning shadows a grid name the plan bound: read by name.
+  dataHeader("A1", "1000", 40);
+  expectSame("after a header");
+  EXPECT_EQ(Value(r, "B1"), "5000.00");
+  // A replaced cell is read anew.
+  ReplaceCell(r, 1, 2, "C2", "4");
+  expectSame("after a replaced cell");
+  EXPECT_EQ(Value(r, "C3"), "8.00");
 }
 
 }  // namespace

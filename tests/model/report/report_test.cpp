@@ -54,6 +54,20 @@ TEST(ReportTest, HeadersComeBeforeGridNamesAndOtherReportsGoThroughTheHost) {
   report->SetHost(nullptr);
 }
 
+TEST(ReportTest, FindDataCellGivesDataCellsOfEveryClassAndNothingElse) {
+  struct TNotedCell : TDataCell {};
+  auto report = MakeBalanceSheet();
+  auto noted = std::make_unique<TNotedCell>();
+  TNotedCell* header = noted.get();
+  report->AddHeader("c4", std::move(noted), {0, 0, 10, 10});
+  EXPECT_EQ(report->FindDataCell("C4"), header);
+  ASSERT_NE(report->FindDataCell("c3"), nullptr);
+  EXPECT_EQ(report->FindDataCell("c3"), report->FindCell("C3"));
+  EXPECT_EQ(report->FindDataCell("->C3"), report->FindCell("C3"));
+  EXPECT_EQ(report->FindDataCell("A1"), nullptr);  // a caption
+  EXPECT_EQ(report->FindDataCell("F9"), nullptr);
+}
+
 TEST(ReportTest, DataCellsAndFieldIndex) {
   auto report = MakeBalanceSheet();
   ASSERT_EQ(report->getDataCellCount(), 10);
