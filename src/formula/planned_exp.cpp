@@ -1,6 +1,7 @@
 #include "formula/planned_exp.h"
 
 #include <deque>
+#include <functional>
 #include <limits>
 
 #include "core/exception.h"
@@ -33,15 +34,19 @@ using TTokenList = std::vector<const TExpToken*>;
 // formula is not planned).
 class TPlanner {
  public:
-  TPlanner(ICalcExp& provider, TPlannedCode& code, uint32_t readBase)
-      : Provider_(provider), Code_(code), ReadBase_(readBase) {}
+  // tokens: the formula's own tokens; any other token in a list is a placeholder.
+  TPlanner(ICalcExp& provider, TPlannedCode& code, uint32_t readBase,
+           const std::vector<TExpToken>& tokens)
+      : Provider_(provider), Code_(code), ReadBase_(readBase), Tokens_(tokens) {}
 
+  // Counted past the 16-bit slots, so a formula with too many IF calls fails Fits() instead of
+  // wrapping onto slots in use; the steps written meanwhile are dropped with the plan.
   uint16_t NewSlot() {
-    const uint16_t slot = Slots_++;
+    const uint16_t slot = static_cast<uint16_t>(Slots_++);
     Emit(TPlanStep::NewSlot).A = slot;
     return slot;
   }
-  uint16_t Slots() const { return Slots_; }
+  uint16_t Slots() const { return static_cast<uint16_t>(Slots_); }
   bool Fits() const { return Slots_ < kTopSlot; }
 
   // Every token of a run of the evaluator's own (the formula without IF calls).
@@ -84,15 +89,17 @@ class TPlanner {
     return Code_.Ops.back();
   }
 
+  // A placeholder keeps its slot in Offset; it is told from the formula's tokens by where it
+  // lives, so a lookup costs nothing however many IF calls the formula has.
   const TExpToken* Placeholder(uint16_t slot) {
-    Placeholders_.emplace_back();
-    PlaceholderSlots_.push_back(slot);
+    Placeholders_.emplace_back().Offset = slot;
     return &Placeholders_.back();
   }
   int SlotOf(const TExpToken* token) const {
-    for (size_t i = 0; i < Placeholders_.size(); ++i)
-      if (&Placeholders_[i] == token) return PlaceholderSlots_[i];
-    return -1;
+    const TExpToken* first = Tokens_.data();
+    const std::less<const TExpToken*> before;
+    if (!before(token, first) && before(token, first + Tokens_.size())) return -1;
+    return token->Offset;
   }
   bool PlaceholderBeforeClose(const TTokenList& tokens) const {
     for (size_t i = 1; i < tokens.size(); ++i)
@@ -211,9 +218,9 @@ class TPlanner {
   ICalcExp& Provider_;
   TPlannedCode& Code_;
   uint32_t ReadBase_;
-  uint16_t Slots_ = 0;
+  const std::vector<TExpToken>& Tokens_;
+  uint32_t Slots_ = 0;
   std::deque<TExpToken> Placeholders_;
-  std::vector<uint16_t> PlaceholderSlots_;
 };
 
 }  // namespace
@@ -249,7 +256,7 @@ bool PlanExp(std::string_view compiled, ICalcExp& provider, TPlannedCode& code,
   if (reads > std::numeric_limits<uint32_t>::max() / 2 ||
       ops > std::numeric_limits<uint32_t>::max() / 2)
     return false;
-  TPlanner planner(provider, code, static_cast<uint32_t>(reads));
+  TPlanner planner(provider, code, static_cast<uint32_t>(reads), owned);
   bool done;
   if (conditional) {
     const uint16_t slot = planner.NewSlot();

@@ -167,6 +167,18 @@ TEST_F(PlannedExpTest, RandomTokenListsAsTheirTexts) {
   EXPECT_GT(planned, 10000);
 }
 
+// Many IF calls side by side and nested: each result slot is found again where its call stood.
+TEST_F(PlannedExpTest, FormulasOfManyIfCallsAsTheirTexts) {
+  std::string sum = "0", nested = "A7";
+  for (int k = 0; k < 300; ++k) {
+    const std::string n = std::to_string(k % 7);
+    sum += "+IF(A1>" + n + ",A3*" + n + ",IF(B1,A3,A7))";
+    if (k < 60) nested = "IF(A5>" + n + "," + nested + "+1,A6-" + n + ")";
+  }
+  for (const std::string& formula : {sum, nested, sum + "-" + nested})
+    EXPECT_TRUE(Compare(zz.Convert(formula))) << formula.substr(0, 60);
+}
+
 TEST_F(PlannedExpTest, RefusesWhatItDoesNotRun) {
   TPlannedCode code;
   TPlannedExp exp;
