@@ -161,16 +161,12 @@ bool PlainLine(const std::string& utf8) {
 
 }  // namespace
 
-// As the layout does for one line without attributes of its own: the paragraph's direction
-// found from its text, items of the font attributes, each shaped with rounded positions when the
-// context rounds them, the line's extents the union of its runs' (logical from the origin,
-// ink where each run has ink), the baseline at the line's ascent.
 void AsciiItems::Clear() {
   for (PangoItem*& item : Items_) {
     if (item) pango_item_free(item);
     item = nullptr;
   }
-  Known_.reset();
+  for (auto& known : Known_) known.reset();
 }
 
 // The one item of a plain ASCII text whose kind has been itemized and whose characters are
@@ -179,7 +175,7 @@ GList* AsciiItems::ItemsOf(const std::string& utf8) const {
   const int kind = AsciiKind(utf8);
   if (kind == 0 || !Items_[kind - 1]) return nullptr;
   for (unsigned char c : utf8)
-    if (!Known_[c]) return nullptr;
+    if (!Known_[kind - 1][c]) return nullptr;
   PangoItem* item = pango_item_copy(Items_[kind - 1]);
   item->offset = 0;
   item->length = static_cast<int>(utf8.size());
@@ -197,9 +193,13 @@ void AsciiItems::Learn(const std::string& utf8, GList* items) {
   PangoItem*& kept = Items_[kind - 1];
   if (!kept) kept = pango_item_copy(const_cast<PangoItem*>(item));
   if (!SameAnalysis(kept->analysis, item->analysis)) return;
-  for (unsigned char c : utf8) Known_.set(c);
+  for (unsigned char c : utf8) Known_[kind - 1].set(c);
 }
 
+// As the layout does for one line without attributes of its own: the paragraph's direction
+// found from its text, items of the font attributes, each shaped with rounded positions when the
+// context rounds them, the line's extents the union of its runs' (logical from the origin,
+// ink where each run has ink), the baseline at the line's ascent.
 bool GlyphRun::Shape(PangoContext* context, PangoAttrList* font, const std::string& utf8, AsciiItems* ascii) {
   Clear();
   if (!PlainLine(utf8)) return false;

@@ -32,7 +32,7 @@ class AsciiItems {
   GList* ItemsOf(const std::string& utf8) const;
   void Learn(const std::string& utf8, GList* items);
   PangoItem* Items_[2] = {nullptr, nullptr};  // [with letters]
-  std::bitset<128> Known_;
+  std::bitset<128> Known_[2];  // characters seen in each kind's item
 };
 
 class GlyphRun {

@@ -161,6 +161,26 @@ std::vector<FontTexts*>& ShapingFonts() {
   return fonts;
 }
 
+// Every font with measured widths, and their count: the bound holds over all fonts (each
+// zoom or print scale is a font of its own).
+std::vector<FontTexts*>& MeasuringFonts() {
+  static std::vector<FontTexts*> fonts;
+  return fonts;
+}
+
+size_t& WidthCount() {
+  static size_t count = 0;
+  return count;
+}
+
+void DropWidths() {
+  for (FontTexts* font : MeasuringFonts()) {
+    font->widths.clear();
+    font->lastWidth = -1;
+  }
+  WidthCount() = 0;
+}
+
 size_t& ShapedCount() {
   static size_t count = 0;
   return count;
@@ -350,8 +370,15 @@ int Width(const FontSpec& f, const std::string& gbk) {
   if (it == texts.widths.end()) {
     // Measured as it is drawn: a text is mostly measured just before it is drawn.
     const Shaped& shaped = ShapedText(f, gbk);
-    if (texts.widths.size() > 20000) texts.widths.clear();
-    it = texts.widths.emplace(gbk, Measured{PANGO_PIXELS(shaped.run.Logical().width), &shaped, ShapedGeneration()}).first;
+    if (WidthCount() >= 20000) DropWidths();
+    if (texts.widths.empty()) {
+      auto& fonts = MeasuringFonts();
+      if (std::find(fonts.begin(), fonts.end(), &texts) == fonts.end()) fonts.push_back(&texts);
+    }
+    ++WidthCount();
+    // A decorated text is shaped under another font: only a plain one is this font's to draw.
+    const Shaped* own = f.underline || f.strike ? nullptr : &shaped;
+    it = texts.widths.emplace(gbk, Measured{PANGO_PIXELS(shaped.run.Logical().width), own, ShapedGeneration()}).first;
   } else if (!f.underline && !f.strike && it->second.shaped && it->second.generation == ShapedGeneration()) {
     // Without decorations the shaped texts are this font's own: the drawing finds its text here.
     texts.lastShapedText = gbk;

@@ -28,13 +28,15 @@ class Text : public ::testing::Test {
     DeleteObject(font);
     SetFixedFontMetrics(false);
   }
-  int DarkPixels(RECT r) {
+  // Pixels darker than the bound (the sum of red, green and blue); a lower bound finds the
+  // grey of a thin anti-aliased line too.
+  int DarkPixels(RECT r, unsigned bound = 384) {
     BitmapPixels p = GetBitmapPixels(bitmap);
     int n = 0;
     for (int y = r.top; y < r.bottom; ++y)
       for (int x = r.left; x < r.right; ++x) {
         uint32_t v = p.data[y * p.stride + x];
-        if (((v >> 16) & 0xFF) + ((v >> 8) & 0xFF) + (v & 0xFF) < 384) ++n;
+        if (((v >> 16) & 0xFF) + ((v >> 8) & 0xFF) + (v & 0xFF) < bound) ++n;
       }
     return n;
   }
@@ -141,6 +143,28 @@ TEST_F(Text, EachFontKeepsItsOwnWidthsAndHeights) {
   EXPECT_EQ(first[3], first[0]);              // underlining changes no width
   SelectObject(dc, font);
   for (HFONT f : fonts) DeleteObject(f);
+}
+
+// Widths are shared by a font with and without underline; the drawing of a plain text is not:
+// measuring the underlined form first leaves the plain text drawn plain.
+TEST_F(Text, APlainTextMeasuredUnderlinedBeforeIsDrawnPlain) {
+  HFONT underlined = CreateFont(-16, 0, 0, 0, FW_NORMAL, 0, 1, 0, GB2312_CHARSET, 0, 0, 0, 0, "宋体");
+  HFONT plain = CreateFont(-16, 0, 0, 0, FW_NORMAL, 0, 0, 0, GB2312_CHARSET, 0, 0, 0, 0, "宋体");
+  SIZE s;
+  SelectObject(dc, underlined);
+  GetTextExtentPoint32(dc, "合计下划", -1, &s);
+  SelectObject(dc, plain);
+  GetTextExtentPoint32(dc, "其他", -1, &s);
+  GetTextExtentPoint32(dc, "合计下划", -1, &s);
+  SetBkMode(dc, TRANSPARENT);
+  TextOut(dc, 10, 10, "合计下划", -1);
+  SelectObject(dc, underlined);
+  TextOut(dc, 10, 55, "合计下划", -1);
+  SelectObject(dc, font);
+  // The underline adds a line as long as the text.
+  EXPECT_GT(DarkPixels(RECT{0, 45, 200, 90}, 700), DarkPixels(RECT{0, 0, 200, 45}, 700) + s.cx / 2);
+  DeleteObject(underlined);
+  DeleteObject(plain);
 }
 
 TEST_F(Text, AlignmentMovesTheReferencePoint) {
