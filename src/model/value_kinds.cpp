@@ -1,7 +1,6 @@
 #include "model/value_kinds.h"
 
 #include <cmath>
-#include <cstring>
 #include <vector>
 
 #include "model/cell_report.h"
@@ -246,7 +245,7 @@ bool TFltCell::NumberToValueText(long double number, std::string& text) const {
   if (!std::isfinite(number) || (size != 0 && (size < 1e-4L || size >= 1e17L))) return false;
   const int decimals = ShownDecimals();
   if (MemoDecimals_ == decimals && MemoLen_ == DataLen_ &&
-      std::memcmp(&MemoNumber_, &number, 10) == 0) {
+      number == MemoNumber_ && std::signbit(number) == std::signbit(MemoNumber_)) {
     text = MemoText_;
     return true;
   }

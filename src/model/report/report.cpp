@@ -1,7 +1,6 @@
 #include "model/report/report.h"
 
 #include <algorithm>
-#include <typeinfo>
 
 #include "core/cell_code.h"
 #include "core/exception.h"
@@ -324,12 +323,7 @@ TCell* TReport::FindCell(const std::string& reference) {
   return FindCellOfOwnName(*this, name);
 }
 
-TDataCell* TReport::FindDataCell(const std::string& reference) {
-  TCell* cell = FindCell(reference);
-  // Nearly every cell found is a plain data cell: its type tells that without a cast's walk.
-  if (cell && typeid(*cell) == typeid(TDataCell)) return static_cast<TDataCell*>(cell);
-  return dynamic_cast<TDataCell*>(cell);
-}
+TDataCell* TReport::FindDataCell(const std::string& reference) { return AsDataCell(FindCell(reference)); }
 
 TCell* TReport::FindHeaderOrGridCell(const std::string& reference, bool headers) {
   std::string report, name;

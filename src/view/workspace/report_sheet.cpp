@@ -110,7 +110,8 @@ void TReportSheet::setCellValue(const std::string& name, const std::string& valu
   // A variable-length report takes the value in the grid's current row: its template cell
   // holds no record of its own.
   TRpDBGrid* grid = Grid();
-  if (grid && !grid->IsCellValid(grid->GetCurRow(), grid->GetCurCol())) return;
+  const int column = grid ? grid->ColumnOfName(name) : -1;
+  if (grid && !grid->IsCellValid(grid->GetCurRow(), column)) return;
   model::TContextCell* cell = CellOf(view, name);
   if (!cell) return;
   if (!skipChecks) {
@@ -118,8 +119,6 @@ void TReportSheet::setCellValue(const std::string& name, const std::string& valu
     if (!view.CanChangeCell(cell, reason, false, false)) return;
   }
   if (grid) {
-    const int column = grid->ColumnOfName(name);
-    if (!grid->IsCellValid(grid->GetCurRow(), column)) return;
     const int row = grid->GetCurRow(), current = grid->GetCurCol();
     setGridCellValue(row, column, value, false);
     const int shown = grid->PostRow(row);
