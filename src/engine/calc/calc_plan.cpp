@@ -124,7 +124,7 @@ void TCalcPlan::Plan(TEntry& entry, std::string_view compiled) {
   entry.TextSize = static_cast<uint32_t>(compiled.size());
   Chars_.append(compiled);
   const uint64_t generation = CellBindingGeneration();
-  entry.Planned = PlanExp(compiled, Provider_, Code_, &entry.Exp);
+  entry.Planned = Planner_.Plan(compiled, Provider_, Code_, &entry.Exp);
   if (!entry.Planned) entry.Exp = TPlannedExp();
   // Binding that moved the generation itself leaves nothing current.
   entry.BoundAt = CellBindingGeneration() == generation ? generation : 0;

@@ -54,6 +54,7 @@ class TCalcPlan {
   void NoteHints(TEntry& entry, const model::TDataCell& cell);
 
   ICalcExp& Provider_;
+  TExpPlanner Planner_;
   std::vector<TEntry> Entries_;
   std::string Chars_;
   TPlannedCode Code_;
