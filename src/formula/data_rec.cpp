@@ -105,8 +105,8 @@ bool Comparable(const TDataRec& a, const TDataRec& b) {
 
 int ByDecimals(const TDataRec& a, const TDataRec& b, std::string_view decimals) {
   bool own = decimals == "-1";
-  std::string da = own ? a.Decimals : std::string(decimals);
-  std::string db = own ? b.Decimals : std::string(decimals);
+  std::string_view da = own ? std::string_view(a.Decimals) : decimals;
+  std::string_view db = own ? std::string_view(b.Decimals) : decimals;
   return CompareNumbers(da, db, static_cast<double>(AsFloat(a)), static_cast<double>(AsFloat(b)));
 }
 
@@ -119,7 +119,7 @@ bool Equal(const TDataRec& a, const TDataRec& b, std::string_view decimals) {
     switch (a.Kind) {
       case dkInteger: return a.IntValue == 0 && !b.IsLiteral;
       case dkNumber: {
-        std::string da = decimals == "-1" ? a.Decimals : std::string(decimals);
+        std::string_view da = decimals == "-1" ? std::string_view(a.Decimals) : decimals;
         return !b.IsLiteral && CompareNumbers(da, "", static_cast<double>(a.FloatValue), 0) == 0;
       }
       case dkText:
@@ -243,7 +243,9 @@ bool SetDataRecFloat(TDataRec* v, long double x) {
 bool SetDataRecFloatDec(TDataRec* v, int decimals, long double x) {
   if (!v) return false;
   v->FloatValue = x;
-  v->Decimals = std::to_string(decimals);
+  char digits[16];  // std::to_string's text, written in place
+  const auto written = std::to_chars(digits, digits + sizeof digits, decimals);
+  v->Decimals.assign(digits, written.ptr);
   v->Kind = dkNumber;
   return true;
 }
@@ -450,7 +452,7 @@ int32_t TruncToInt(long double x) {
 
 int64_t TruncToInt64(long double x) {
   long double whole = 0;
-  if (TruncValueQuick(x, &whole)) return static_cast<int64_t>(whole);
+  if (TruncValueQuick(x, &whole)) return WholeToInt64(whole);
   return ReadIntegerPart(core::FloatToPlainText(18, x));
 }
 
@@ -458,7 +460,7 @@ int64_t RoundToInt64(long double x) {
   if (x == 0) return 0;
   if (!std::isfinite(x)) RaiseIntOverflow();
   // A whole number below 1e12 is its own rounding: the tolerance stays far below a half.
-  if (x == std::trunc(x) && std::fabs(x) < 1e12L) return static_cast<int64_t>(x);
+  if (x == WholePart(x) && std::fabs(x) < 1e12L) return WholeToInt64(x);
   int64_t t = TruncToInt64(x);
   long double d = std::fabs(x - static_cast<long double>(t)) - 0.5L;
   if (d >= 0 || BelowRoundingTolerance(x, d, false)) {

@@ -64,7 +64,7 @@ bool NumberFitsDataLen(const std::string& text, int dataLen) {
 // Takes the key out of the stored text (the holder writes it back itself, so a second save
 // puts it where the first did); true when its value is not "false" (any case), also when absent.
 bool TakeHavesprt(core::KeyValueIndex& props) {
-  return !text::AnsiSameText(props.Take("Havesprt"), "false");
+  return !text::AnsiSameAscii(props.Take("Havesprt"), "false");
 }
 
 // A holder's SetPropText over its TakeProps.
