@@ -167,6 +167,8 @@ class TCell {
   // then the keys every cell reads, from an index that a kind also reads its own keys from.
   void StorePropText(const std::string& text);
   void ReadCellProps(const core::KeyValueIndex& props);
+  // ReadCellProps with the items of its keys found (see cell.cpp).
+  void ApplyCellProps(const core::KeyValueIndex& props, const int* items);
 
   std::string PropText_;
 
@@ -249,8 +251,17 @@ class TDataCellImpl {
   TDataCell* Owner_ = nullptr;
 };
 
+// Ends a data cell's holder: destroyed in place when it lives in its cell, else deleted.
+struct THolderDelete {
+  bool inRoom = false;
+  void operator()(TDataCellImpl* holder) const;
+};
+
 class TDataCell : public TCell {
  public:
+  // Bytes a holder may take to be placed inside its cell (see cell_factory.h).
+  static constexpr size_t kHolderRoom = 192;
+
   TDataCell();
   ~TDataCell() override;
 
@@ -332,7 +343,13 @@ class TDataCell : public TCell {
   std::unique_ptr<TCell> NewInstance() const override;
 
  private:
-  std::unique_ptr<TDataCellImpl> Holder_;
+  // SetPropText over the index of a text in normal form.
+  void ReadDataProps(core::KeyValueIndex& props);
+
+  // The built-in holders live in the cell's own room (one allocation per data cell, and none
+  // to free); others, and copies, on the heap. The deleter knows which.
+  alignas(16) unsigned char HolderRoom_[kHolderRoom];
+  std::unique_ptr<TDataCellImpl, THolderDelete> Holder_;
   std::string Prefix_, Suffix_;
   bool SwOption_ = true;
   int Id_ = 0;
