@@ -208,14 +208,17 @@ TExpToken LiteralToken(const TDataRec& w) {
       const long double x = w.FloatValue;
       if (x == 0) return number(0, false);  // "0"
       if (!std::isfinite(x)) break;
-      std::string digits;
-      int intDigits = 0;
-      core::EighteenDigits(x, &digits, &intDigits);
-      // Without an exponent the plain text is these digits with the point placed, which reads
+      // Without an exponent the plain text is the 18 digits with the point placed, which reads
       // back as their whole number over a power of ten (both exact: one rounding, as strtold).
-      if (intDigits < -3 || intDigits > 18 || digits.size() != 18) break;
       uint64_t whole = 0;
-      for (char c : digits) whole = whole * 10 + static_cast<uint64_t>(c - '0');
+      int intDigits = 0;
+      if (!core::EighteenDigitsWhole(std::fabs(x), &whole, &intDigits)) {
+        std::string digits;
+        core::EighteenDigits(x, &digits, &intDigits);
+        if (digits.size() != 18) break;
+        for (char c : digits) whole = whole * 10 + static_cast<uint64_t>(c - '0');
+      }
+      if (intDigits < -3 || intDigits > 18) break;
       return number(static_cast<long double>(whole) / kPowers[static_cast<size_t>(18 - intDigits)],
                     x < 0);
     }

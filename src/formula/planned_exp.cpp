@@ -227,10 +227,15 @@ class TPlanner {
         return PlanRead(token.Text);
       case TOperandKind::Area: {
         // An area pushes one operand per cell in the order asked, each bound.
-        std::vector<std::string> names;
-        Provider_.GetCellIterator(token.Text, &names);
-        for (const std::string& name : names)
-          if (!PlanRead(name)) return false;
+        const size_t first = Code_.Reads.size();
+        try {
+          if (!Provider_.BindAreaReads(token.Text, &Code_.Names, &Code_.Reads)) return false;
+        } catch (...) {
+          return false;  // a malformed area: the evaluator raises it
+        }
+        if (Code_.Names.size() != Code_.Reads.size()) return false;
+        for (size_t read = first; read < Code_.Reads.size(); ++read)
+          Emit(TPlanStep::Cell).Arg = static_cast<uint32_t>(read - ReadBase_);
         return true;
       }
       default:  // periods and operands that raise
