@@ -203,6 +203,11 @@ class TDataCellImpl {
   // The number the value text reads as, when that text is a fixed number text with exactly
   // these decimals (core::IsFixedNumberText); false otherwise or for kinds that keep none.
   virtual bool FixedNumber(int /*decimals*/, long double* /*number*/) const { return false; }
+  // The value text is this text (AsString() == text, without the copy).
+  virtual bool HoldsText(const std::string& text) const { return AsString() == text; }
+  // The value text is the one NumberToValueText last gave for this very number at the current
+  // decimals and data length (false when it does not know).
+  virtual bool HoldsNumberText(long double /*number*/) const { return false; }
   virtual void GetInput(TCellInput& input) const { input = TCellInput(); }
   virtual void SetInput(const TCellInput&) {}
   // A new holder of the same kind with this one's settings (not its value).
@@ -296,6 +301,14 @@ class TDataCell : public TCell {
   // ParseValueText of a calculated number's 18-digit text without writing that text; false
   // when the cell has no shortcut for the number (then the caller goes through the text).
   bool ParseValueNumber(long double number, std::string& text) const;
+  // GetValue() == text, without the copy.
+  bool HoldsText(const std::string& text) const {
+    return Holder_ ? Holder_->HoldsText(text) : text.empty();
+  }
+  // ParseValueNumber would give the value text the cell holds (false when not known).
+  bool HoldsNumberText(long double number) const {
+    return Prefix_.empty() && Suffix_.empty() && Holder_ && Holder_->HoldsNumberText(number);
+  }
   bool IsNullAllowed() const;
   // The box of the first registered kind that accepts the holder, made on first use on the
   // desktop window; none when no kind does (remembered, not searched again).
