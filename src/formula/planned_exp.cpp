@@ -114,8 +114,9 @@ class TPlanner {
 
  private:
   TPlanOp& Emit(TPlanStep step) {
-    Code_.Ops.emplace_back();
-    Code_.Ops.back().Step = step;
+    TPlanOp op;
+    op.Step = step;
+    Code_.Ops.push_back(op);
     return Code_.Ops.back();
   }
 
