@@ -204,6 +204,7 @@ TDataCell::TDataCell() = default;
 TDataCell::~TDataCell() {
   engine::InvalidateCellBindings();  // formulas may have bound their reads to this cell
   if (FormattedBox_) FormattedBox_->SetCell(nullptr);
+  Holder_.reset();  // while its room lives (the room comes after it)
 }
 
 std::unique_ptr<TCell> TDataCell::NewInstance() const { return std::make_unique<TDataCell>(); }

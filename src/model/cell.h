@@ -245,6 +245,14 @@ class TDataCellImpl {
   ICellReport* OwnerReport() const;
 
   int DataLen_ = 0;
+  // A number kind's decimals, and the number its value text reads as with the decimals of
+  // that text (kNotRead before it is worked out, -1 when the text is no fixed number): first in
+  // the holder beside its type, so that a calculation reading a number cell reads one memory
+  // line of it.
+  static constexpr int8_t kNotRead = -2;
+  uint8_t DecLen_ = 0;
+  mutable int8_t FixedDecimals_ = kNotRead;
+  mutable long double Number_ = 0;
   std::string PropText_;
 
  private:
@@ -325,6 +333,24 @@ class TDataCell : public TCell {
   std::string GetIdText() const { return std::to_string(Id_); }
 
   TDataCellImpl* Holder() const { return Holder_.get(); }
+  // The memory a calculation reads of the cell and its holder, for asking ahead of it: of a
+  // cell it reads, or (written) of the formula cell it calculates.
+  template <typename Note>
+  void NoteCalcPlaces(bool written, Note note) const {
+    note(&Holder_);
+    if (const TDataCellImpl* holder = Holder_.get()) {
+      note(holder);
+      note(reinterpret_cast<const char*>(holder) + 31);  // the kept number's end
+      if (written)
+        for (size_t at = 64; at < kHolderRoom; at += 64) note(reinterpret_cast<const char*>(holder) + at);
+    }
+    if (!written) return;
+    note(this);
+    note(&Prefix_);
+    note(&Suffix_);
+    note(&CellExp_);
+    note(&Name_);
+  }
   // Installs a holder (owned); its Owner becomes this cell.
   void SetHolder(std::unique_ptr<TDataCellImpl> holder);
   int Id() const { return Id_; }
@@ -348,8 +374,9 @@ class TDataCell : public TCell {
 
   // The built-in holders live in the cell's own room (one allocation per data cell, and none
   // to free); others, and copies, on the heap. The deleter knows which.
-  alignas(16) unsigned char HolderRoom_[kHolderRoom];
+  // The holder's address right before the room it mostly lives in: read together.
   std::unique_ptr<TDataCellImpl, THolderDelete> Holder_;
+  alignas(16) unsigned char HolderRoom_[kHolderRoom];
   std::string Prefix_, Suffix_;
   bool SwOption_ = true;
   int Id_ = 0;

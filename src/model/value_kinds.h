@@ -85,12 +85,8 @@ class TFltCell : public TDataCellImpl {
   bool MemoHolds(long double number, int decimals) const;
   void SetValueText(std::string text);
   std::string Value_;
-  // Value_ read as a number beside it, worked out on first need: FixedDecimals_ is the
-  // decimals of Value_ as a fixed number text, -1 when it is none, kNotRead before.
-  static constexpr int8_t kNotRead = -2;
-  mutable long double Number_ = 0;
-  mutable int8_t FixedDecimals_ = kNotRead;
-  uint8_t DecLen_ = 0;
+  // Value_ read as a number is kept beside it (Number_, FixedDecimals_ of the holder base),
+  // worked out on first need.
   // The text NumberToValueText last gave, for its number, decimals and data length (a
   // calculation writes the same result again and again).
   mutable int8_t MemoDecimals_ = -1;

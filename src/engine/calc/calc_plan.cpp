@@ -92,26 +92,27 @@ bool TCalcPlan::ReaderBindsToCells(const ICalcExp* reader) {
 void TCalcPlan::NoteHints(TEntry& entry, const model::TDataCell& cell) {
   const size_t begin = Hints_.size();
   const size_t reads = entry.Planned ? entry.Exp.ReadEnd - entry.Exp.ReadBegin : 0;
-  const size_t most = 8 + 4 * reads;
+  const size_t most = 16 + 4 * reads;
   if (Hints_.capacity() - begin < most) Hints_.reserve(std::max(2 * Hints_.capacity(), begin + most));
-  const auto note = [this](const void* object, size_t lines) {
-    if (!object) return;
-    for (size_t line = 0; line < lines; ++line)
-      Hints_.push_back(static_cast<const char*>(object) + 64 * line);
+  // A memory line once where it comes again soon (the places of one object come in order,
+  // mostly on few lines; a cell read twice comes again).
+  const auto note = [this, begin](const void* place) {
+    const auto line = reinterpret_cast<uintptr_t>(place) & ~uintptr_t{63};
+    for (size_t i = Hints_.size(); i > begin && i + 12 > Hints_.size(); --i)
+      if (reinterpret_cast<uintptr_t>(Hints_[i - 1]) == line) return;
+    Hints_.push_back(reinterpret_cast<const void*>(line));
   };
-  note(&cell, 2);
-  note(cell.Holder(), 3);
+  cell.NoteCalcPlaces(true, note);
   if (const model::TCellExp* exp = cell.CellExp()) {
-    note(exp, 2);
-    note(exp->Exp.Hz.data(), 1);
+    note(exp);
+    note(&exp->Cond);
+    note(exp->Exp.Hz.data());
   }
   // Reads of cells that bindings name: the task's and reports' providers bind to cells.
   for (uint32_t read = entry.Exp.ReadBegin; read < entry.Exp.ReadBegin + reads; ++read) {
     const TCellBinding& binding = Code_.Reads[read];
     if (!ReaderBindsToCells(binding.Reader)) continue;
-    const auto* target = static_cast<const model::TDataCell*>(binding.Target);
-    note(target, 2);
-    note(target->Holder(), 2);
+    static_cast<const model::TDataCell*>(binding.Target)->NoteCalcPlaces(false, note);
   }
   entry.HintBegin = static_cast<uint32_t>(begin);
   entry.HintCount = static_cast<uint16_t>(std::min<size_t>(Hints_.size() - begin, 0xFFFF));
