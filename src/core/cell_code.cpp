@@ -8,6 +8,7 @@ namespace tw::core {
 namespace {
 
 bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool IsDigitChar(char c) { return c >= '0' && c <= '9'; }
 
 // Weighted check of an organisation code: r = 11 - sum mod 11; 10 gives "X", 11 gives "0".
 char OrgCheckOfValues(const int values[8]) {
@@ -78,12 +79,18 @@ void ListColumnLetters(std::string_view first, std::string_view last,
 bool GetRowColByCellName(std::string_view name, int* row, int* col) {
   size_t arrow = name.rfind('>');
   if (arrow != std::string_view::npos) name.remove_prefix(arrow + 1);
-  size_t digit = name.find_first_of("0123456789");
-  if (digit == std::string_view::npos) return false;
+  // One pass: the letters, then nothing but digits (formulas look up many names).
+  size_t digit = 0;
+  while (digit < name.size() && !IsDigitChar(name[digit])) ++digit;
+  if (digit == name.size()) return false;
   std::string_view number = name.substr(digit);
-  if (number.find_first_not_of("0123456789") != std::string_view::npos) return false;
-  int r;
-  if (!TryParseInt(number, &r) || r <= 0) return false;
+  int r = 0;
+  for (char c : number) {
+    if (!IsDigitChar(c)) return false;
+    if (number.size() <= 9) r = r * 10 + (c - '0');
+  }
+  if (number.size() > 9 && !TryParseInt(number, &r)) return false;
+  if (r <= 0) return false;
   *row = r - 1;
   *col = LettersToColIndex(name.substr(0, digit));
   return true;

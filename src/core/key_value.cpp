@@ -160,6 +160,68 @@ KeyValueIndex::KeyValueIndex(std::string_view s, std::string_view sep, std::stri
       [&](size_t end) { ItemAt(count_ - 1).valueEnd = end; });
 }
 
+KeyValueIndex::KeyValueIndex(std::string_view s, PlainText)
+    : s_(s), sep_(kItemSep), equal_(kPairSep) {
+  // Separators and Equal are below 0x40, never a trail byte: the text is searched byte-wise.
+  if (s.find(kQuote) != npos) {
+    plain_ = false;
+    return;
+  }
+  const size_t size = s.size();
+  size_t cur = 0;
+  while (cur < size) {
+    if (s[cur] == '\r' && cur + 1 < size && s[cur + 1] == '\n') {
+      cur += 2;
+      continue;
+    }
+    size_t end = s.find('\r', cur);
+    while (end != npos && !(end + 1 < size && s[end + 1] == '\n')) end = s.find('\r', end + 1);
+    if (end == npos) end = size;
+    const size_t eq = s.substr(0, end).find('=', cur);
+    if (eq == npos) {  // a line without Equal: the readers would join it to the next item
+      plain_ = false;
+      return;
+    }
+    const std::string_view name = s.substr(cur, eq - cur);
+    if (names_ & NameBit(name))
+      for (size_t i = 0; i < count_; ++i) {
+        const Item& seen = ItemAt(i);
+        if (text::AnsiSameText(s.substr(seen.nameStart, seen.nameLength), name)) {
+          plain_ = false;
+          return;
+        }
+      }
+    AddItem({cur, eq - cur, end, false});
+    cur = end;
+  }
+}
+
+void KeyValueIndex::Classify(const std::string_view* names, size_t count, int* items) const {
+  for (size_t k = 0; k < count; ++k) items[k] = -1;
+  for (size_t i = 0; i < count_; ++i) {
+    const Item& item = ItemAt(i);
+    if (item.taken) continue;
+    const std::string_view name = s_.substr(item.nameStart, item.nameLength);
+    for (size_t k = 0; k < count; ++k)
+      if (names[k].size() == name.size() && items[k] < 0 &&
+          UpperAscii(names[k][0]) == UpperAscii(name[0]) && SameName(name, names[k])) {
+        items[k] = static_cast<int>(i);
+        break;  // an item answers one name
+      }
+  }
+}
+
+void KeyValueIndex::ReadItem(int item, std::string* value) const {
+  ReadValue(ItemAt(static_cast<size_t>(item)), value);
+}
+
+void KeyValueIndex::TakeItem(int item) {
+  Item& taken = ItemAt(static_cast<size_t>(item));
+  if (taken.taken) return;
+  taken.taken = true;
+  ++taken_;
+}
+
 void KeyValueIndex::AddItem(const Item& item) {
   names_ |= NameBit(s_.substr(item.nameStart, item.nameLength));
   if (count_ < kInlineItems) inline_[count_] = item;

@@ -53,6 +53,21 @@ class KeyValueIndex {
   void TakeEach(std::initializer_list<std::string_view> names, std::string* values);
   std::string Rest() const;
 
+  // The index of a property text (kItemSep, kPairSep) in its normal form, built in one pass:
+  // no quote, every line an item, no name twice (as text::AnsiSameText compares names), so
+  // that the text is read as it stands. Plain() is false for any other text, whose index is
+  // then not to be used (normalise the text and index that).
+  struct PlainText {};
+  KeyValueIndex(std::string_view s, PlainText);
+  bool Plain() const { return plain_; }
+
+  // For readers of many known names: items[k] := the item (not taken) that Find(names[k])
+  // answers, -1 when none, in one pass over the items; names are not empty and no two alike in
+  // any case. The item's value is then read, and the item taken, by its number.
+  void Classify(const std::string_view* names, size_t count, int* items) const;
+  void ReadItem(int item, std::string* value) const;
+  void TakeItem(int item);
+
  private:
   struct Item {
     size_t nameStart, nameLength, valueEnd;
@@ -86,6 +101,7 @@ class KeyValueIndex {
   std::vector<Item> more_;
   size_t count_ = 0;
   int taken_ = 0;
+  bool plain_ = true;
 };
 
 // Sets name to value in s: replaced in place (the name keeps its spelling) or appended.

@@ -9,12 +9,68 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <limits>
 #include <string>
 
 #include "core/exception.h"
 #include "platform/text/gbk.h"
 
 namespace tw::core {
+
+// v * 10^(17 - X), X the decimal exponent, is m * 5^s * 2^k exactly (v = m * 2^e), rounded to
+// a whole number with halves to even as printf rounds. The significand and exponent are read
+// from the bits (no library calls, no control word switch).
+bool EighteenDigitsWhole(long double v, uint64_t* digits, int* intDigits) {
+  if (!(v >= 1e-10L && v < 1e18L)) return false;
+  static constexpr uint64_t kLow = 100000000000000000ull, kHigh = 1000000000000000000ull;
+  static const std::array<uint64_t, 28> kPowersOf5 = [] {
+    std::array<uint64_t, 28> powers{};
+    powers[0] = 1;
+    for (size_t k = 1; k < powers.size(); ++k) powers[k] = powers[k - 1] * 5;
+    return powers;
+  }();
+  static_assert(std::numeric_limits<long double>::digits == 64, "x87 extended long double");
+  uint64_t mantissa = 0;  // v = mantissa * 2^e, the integer bit set (v is normal here)
+  uint16_t signExponent = 0;
+  std::memcpy(&mantissa, &v, sizeof mantissa);
+  std::memcpy(&signExponent, reinterpret_cast<const char*>(&v) + 8, sizeof signExponent);
+  const int binary = (signExponent & 0x7FFF) - 16382;  // v = fraction * 2^binary, fraction in [0.5, 1)
+  const int e = binary - 64;
+  // v >= 2^(binary-1) bounds the decimal exponent from below; it is that or one more.
+  const double bound = (binary - 1) * 0.30102999566398119521;
+  int exponent = static_cast<int>(bound);
+  if (exponent > bound) --exponent;  // the floor
+  for (int attempt = 0; attempt < 2; ++attempt, ++exponent) {
+    const int s = 17 - exponent;
+    if (s < 0 || s >= static_cast<int>(kPowersOf5.size())) return false;
+    const unsigned __int128 product = static_cast<unsigned __int128>(mantissa) * kPowersOf5[s];
+    const int shift = s + e;  // the scaled value is product * 2^shift
+    unsigned __int128 whole = product, rest = 0, half = 0;
+    if (shift > 0) {
+      if (shift > 63) return false;
+      whole = product << shift;
+    } else if (shift < 0) {
+      if (-shift > 120) return false;
+      whole = product >> -shift;
+      rest = product & ((static_cast<unsigned __int128>(1) << -shift) - 1);
+      half = static_cast<unsigned __int128>(1) << (-shift - 1);
+    }
+    if (whole >= kHigh) continue;  // the exponent is one more
+    if (whole < kLow) return false;
+    uint64_t n = static_cast<uint64_t>(whole);
+    if (rest > half || (rest != 0 && rest == half && (n & 1))) ++n;
+    int place = exponent + 1;
+    if (n == kHigh) {
+      n = kLow;
+      ++place;
+    }
+    *digits = n;
+    *intDigits = place;
+    return true;
+  }
+  return false;
+}
 
 namespace {
 
@@ -96,54 +152,12 @@ void RoundDigits(std::string* digits, size_t keep, int* intDigits) {
   }
 }
 
-// EighteenDigits by whole-number arithmetic for 1e-10 <= v < 1e18: v * 10^(17 - X), X the
-// decimal exponent, is m * 5^s * 2^k exactly (v = m * 2^e), rounded to a whole number with
-// halves to even as printf rounds. False outside that range.
 bool EighteenDigitsExactly(long double v, std::string* digits, int* intDigits) {
-  if (!(v >= 1e-10L && v < 1e18L)) return false;
-  static constexpr uint64_t kLow = 100000000000000000ull, kHigh = 1000000000000000000ull;
-  static const std::array<uint64_t, 28> kPowersOf5 = [] {
-    std::array<uint64_t, 28> powers{};
-    powers[0] = 1;
-    for (size_t k = 1; k < powers.size(); ++k) powers[k] = powers[k - 1] * 5;
-    return powers;
-  }();
-  int binary = 0;
-  const long double fraction = std::frexp(v, &binary);  // v = fraction * 2^binary
-  const uint64_t mantissa = static_cast<uint64_t>(std::ldexp(fraction, 64));
-  const int e = binary - 64;
-  // v >= 2^(binary-1) bounds the decimal exponent from below; it is that or one more.
-  int exponent = static_cast<int>(std::floor((binary - 1) * 0.30102999566398119521));
-  for (int attempt = 0; attempt < 2; ++attempt, ++exponent) {
-    const int s = 17 - exponent;
-    if (s < 0 || s >= static_cast<int>(kPowersOf5.size())) return false;
-    const unsigned __int128 product = static_cast<unsigned __int128>(mantissa) * kPowersOf5[s];
-    const int shift = s + e;  // the scaled value is product * 2^shift
-    unsigned __int128 whole = product, rest = 0, half = 0;
-    if (shift > 0) {
-      if (shift > 63) return false;
-      whole = product << shift;
-    } else if (shift < 0) {
-      if (-shift > 120) return false;
-      whole = product >> -shift;
-      rest = product & ((static_cast<unsigned __int128>(1) << -shift) - 1);
-      half = static_cast<unsigned __int128>(1) << (-shift - 1);
-    }
-    if (whole >= kHigh) continue;  // the exponent is one more
-    if (whole < kLow) return false;
-    uint64_t n = static_cast<uint64_t>(whole);
-    if (rest > half || (rest != 0 && rest == half && (n & 1))) ++n;
-    int place = exponent + 1;
-    if (n == kHigh) {
-      n = kLow;
-      ++place;
-    }
-    digits->assign(18, '0');
-    for (size_t i = 18; i-- > 0; n /= 10) (*digits)[i] = static_cast<char>('0' + n % 10);
-    *intDigits = place;
-    return true;
-  }
-  return false;
+  uint64_t n = 0;
+  if (!EighteenDigitsWhole(v, &n, intDigits)) return false;
+  digits->assign(18, '0');
+  for (size_t i = 18; i-- > 0; n /= 10) (*digits)[i] = static_cast<char>('0' + n % 10);
+  return true;
 }
 
 // Decimal digits of |v| rounded to precision significant digits: v = 0.digits * 10^intDigits.

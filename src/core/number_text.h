@@ -1,6 +1,7 @@
 #pragma once
 // Number texts: integer and float conversions, plain decimal texts without exponent,
 // percentages, hexadecimal texts and colours. The decimal point is always ".".
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -38,6 +39,9 @@ int RoundEven(double value);
 // The 18 significant digits of |v| (finite, not zero) exactly as printf's "%.17Le" gives them,
 // and the place of the point: |v| = 0.digits * 10^intDigits.
 void EighteenDigits(long double v, std::string* digits, int* intDigits);
+// The same 18 digits as one whole number (10^17 <= digits < 10^18) for 1e-10 <= v < 1e18,
+// where they are worked out exactly; false elsewhere.
+bool EighteenDigitsWhole(long double v, uint64_t* digits, int* intDigits);
 
 // General format with precision significant digits (trailing zeros dropped); exponent form
 // "1.5E20" / "1E-5" when the exponent is below -4 or reaches the precision.

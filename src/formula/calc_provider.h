@@ -55,6 +55,11 @@ class ICalcExp {
     return false;
   }
   virtual void ReadBoundCell(const TCellBinding& /*binding*/, TDataRec* /*value*/) {}
+  // Binds every cell of an area as BindCellRead binds each name GetCellIterator lists: the
+  // names and their bindings appended in that order. False when one of them cannot be bound
+  // (what was appended is then left to the caller to drop). Raises what GetCellIterator raises.
+  virtual bool BindAreaReads(const std::string& area, std::vector<std::string>* names,
+                             std::vector<TCellBinding>* bindings);
 };
 
 }  // namespace tw::engine

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstring>
+#include <ostream>
 
 #include "core/exception.h"
 #include "core/number_text.h"
@@ -10,6 +12,33 @@
 #include "formula/numeric_helpers.h"
 
 namespace tw::engine {
+
+void TDecimalsText::Assign(std::string_view text) {
+  if (text.size() > kCapacity) throw core::Exception("Decimals text too long");
+  std::memcpy(Chars_, text.data(), text.size());
+  Size_ = static_cast<uint8_t>(text.size());
+  int n = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), n);
+  Count_ = error == std::errc() && end == text.data() + text.size() ? n : 0;
+}
+
+TDecimalsText TDecimalsText::OfCount(int count) {
+  TDecimalsText text;
+  if (count >= 0 && count <= 9) {  // the usual count, one digit
+    text.Chars_[0] = static_cast<char>('0' + count);
+    text.Size_ = 1;
+  } else {
+    const auto written = std::to_chars(text.Chars_, text.Chars_ + kCapacity, count);
+    text.Size_ = static_cast<uint8_t>(written.ptr - text.Chars_);
+  }
+  text.Count_ = count;
+  return text;
+}
+
+std::ostream& operator<<(std::ostream& out, const TDecimalsText& decimals) {
+  return out << decimals.View();
+}
+
 namespace {
 
 bool IsArithmetic(const TDataRec& v) {
@@ -20,18 +49,13 @@ long double AsFloat(const TDataRec& v) {
   return v.Kind == dkNumber ? v.FloatValue : static_cast<long double>(v.IntValue);
 }
 
-int DecimalsCount(const std::string& decimals) {
-  int n = 0;
-  auto [ptr, ec] = std::from_chars(decimals.data(), decimals.data() + decimals.size(), n);
-  return ec == std::errc() && ptr == decimals.data() + decimals.size() ? n : 0;
-}
 
 long double Finite(long double x) {
   if (!std::isfinite(x)) throw core::Exception("Floating point overflow");
   return x;
 }
 
-void SetNumber(TDataRec* r, long double x, const std::string& decimals) {
+void SetNumber(TDataRec* r, long double x, const TDecimalsText& decimals) {
   r->FloatValue = Finite(x);
   r->Decimals = decimals;
   r->Kind = dkNumber;
@@ -39,11 +63,12 @@ void SetNumber(TDataRec* r, long double x, const std::string& decimals) {
 
 // Decimals of a number made from two operands: the number operand's, or for two numbers
 // the larger (+, -) or the sum (*) of both.
-std::string ResultDecimals(const TDataRec& a, const TDataRec& b, bool sum) {
+TDecimalsText ResultDecimals(const TDataRec& a, const TDataRec& b, bool sum) {
   if (a.Kind == dkNumber && b.Kind == dkNumber) {
-    int da = DecimalsCount(a.Decimals);
-    int db = DecimalsCount(b.Decimals);
-    return std::to_string(sum ? da + db : std::max(da, db));
+    const int da = a.Decimals.Count(), db = b.Decimals.Count();
+    return TDecimalsText::OfCount(
+        sum ? static_cast<int>(static_cast<uint32_t>(da) + static_cast<uint32_t>(db))
+            : std::max(da, db));
   }
   return a.Kind == dkNumber ? a.Decimals : b.Decimals;
 }
@@ -105,8 +130,8 @@ bool Comparable(const TDataRec& a, const TDataRec& b) {
 
 int ByDecimals(const TDataRec& a, const TDataRec& b, std::string_view decimals) {
   bool own = decimals == "-1";
-  std::string da = own ? a.Decimals : std::string(decimals);
-  std::string db = own ? b.Decimals : std::string(decimals);
+  std::string_view da = own ? std::string_view(a.Decimals) : decimals;
+  std::string_view db = own ? std::string_view(b.Decimals) : decimals;
   return CompareNumbers(da, db, static_cast<double>(AsFloat(a)), static_cast<double>(AsFloat(b)));
 }
 
@@ -119,7 +144,7 @@ bool Equal(const TDataRec& a, const TDataRec& b, std::string_view decimals) {
     switch (a.Kind) {
       case dkInteger: return a.IntValue == 0 && !b.IsLiteral;
       case dkNumber: {
-        std::string da = decimals == "-1" ? a.Decimals : std::string(decimals);
+        std::string_view da = decimals == "-1" ? std::string_view(a.Decimals) : decimals;
         return !b.IsLiteral && CompareNumbers(da, "", static_cast<double>(a.FloatValue), 0) == 0;
       }
       case dkText:
@@ -243,7 +268,7 @@ bool SetDataRecFloat(TDataRec* v, long double x) {
 bool SetDataRecFloatDec(TDataRec* v, int decimals, long double x) {
   if (!v) return false;
   v->FloatValue = x;
-  v->Decimals = std::to_string(decimals);
+  v->Decimals = TDecimalsText::OfCount(decimals);
   v->Kind = dkNumber;
   return true;
 }
@@ -371,12 +396,12 @@ bool DataRecDiv(const TDataRec& a, const TDataRec& b, TDataRec* r) {
     return true;
   }
   if (a.Kind == dkEmpty) {
-    SetNumber(r, 0, std::string());
+    SetNumber(r, 0, TDecimalsText());
     return true;
   }
   long double divisor = AsFloat(b);
   if (divisor == 0) return false;
-  SetNumber(r, AsFloat(a) / divisor, std::string());
+  SetNumber(r, AsFloat(a) / divisor, TDecimalsText());
   return true;
 }
 
@@ -450,7 +475,7 @@ int32_t TruncToInt(long double x) {
 
 int64_t TruncToInt64(long double x) {
   long double whole = 0;
-  if (TruncValueQuick(x, &whole)) return static_cast<int64_t>(whole);
+  if (TruncValueQuick(x, &whole)) return WholeToInt64(whole);
   return ReadIntegerPart(core::FloatToPlainText(18, x));
 }
 
@@ -458,7 +483,7 @@ int64_t RoundToInt64(long double x) {
   if (x == 0) return 0;
   if (!std::isfinite(x)) RaiseIntOverflow();
   // A whole number below 1e12 is its own rounding: the tolerance stays far below a half.
-  if (x == std::trunc(x) && std::fabs(x) < 1e12L) return static_cast<int64_t>(x);
+  if (x == WholePart(x) && std::fabs(x) < 1e12L) return WholeToInt64(x);
   int64_t t = TruncToInt64(x);
   long double d = std::fabs(x - static_cast<long double>(t)) - 0.5L;
   if (d >= 0 || BelowRoundingTolerance(x, d, false)) {

@@ -2,6 +2,7 @@
 // TDataRec: the one value type of the formula engine (literals, cell values, intermediate
 // results, function arguments and results), with its conversions and operations.
 #include <cstdint>
+#include <iosfwd>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -19,6 +20,50 @@ enum TDataKind : int32_t {
   dkBracket = 8,
 };
 
+// The decimal places of the cell a number came from, as the text of a count (std::to_string's);
+// empty when none. Kept inline with the count it reads as: every number a formula makes copies
+// it, and sums and products read it.
+class TDecimalsText {
+ public:
+  // The longest text: any int's (a longer one raises core::Exception).
+  static constexpr size_t kCapacity = 11;
+
+  TDecimalsText() = default;
+  TDecimalsText(std::string_view text) { Assign(text); }
+  TDecimalsText(const std::string& text) { Assign(text); }
+  TDecimalsText(const char* text) { Assign(text); }
+  TDecimalsText& operator=(std::string_view text) {
+    Assign(text);
+    return *this;
+  }
+  TDecimalsText& operator=(const std::string& text) { return *this = std::string_view(text); }
+  TDecimalsText& operator=(const char* text) { return *this = std::string_view(text); }
+
+  // The text std::to_string writes for the count.
+  static TDecimalsText OfCount(int count);
+  // What the text reads as in full as a decimal int (std::from_chars); 0 when it does not.
+  int Count() const { return Count_; }
+  bool empty() const { return Size_ == 0; }
+  void clear() { *this = TDecimalsText(); }
+  std::string_view View() const { return {Chars_, Size_}; }
+  operator std::string_view() const { return View(); }
+  friend bool operator==(const TDecimalsText& a, const TDecimalsText& b) {
+    return a.View() == b.View();
+  }
+  friend bool operator==(const TDecimalsText& a, std::string_view b) { return a.View() == b; }
+  friend bool operator==(const TDecimalsText& a, const std::string& b) { return a.View() == b; }
+  friend bool operator==(const TDecimalsText& a, const char* b) { return a.View() == b; }
+
+ private:
+  void Assign(std::string_view text);
+
+  char Chars_[kCapacity] = {};
+  uint8_t Size_ = 0;
+  int32_t Count_ = 0;
+};
+
+std::ostream& operator<<(std::ostream& out, const TDecimalsText& decimals);
+
 // A plain record: setting a kind writes only its payload and the kind; the other fields keep
 // what they held (operations read IntValue and BoolValue of values of other kinds, which are
 // zero in the fresh values the evaluator makes).
@@ -29,7 +74,7 @@ struct TDataRec {
   long double FloatValue = 0;
   int32_t Kind = dkEmpty;
   bool IsLiteral = false;
-  std::string Decimals;  // decimal places of the supplying cell, as digits; empty when none
+  TDecimalsText Decimals;  // decimal places of the supplying cell; empty when none
 };
 
 // The display text of the error value: the single character of code 3.

@@ -31,16 +31,16 @@ bool IsOperatorStart(char c) {
 // Digits with at most one "."; one "e" (any case) neither first nor last is allowed.
 bool IsNumberLiteral(std::string_view token) {
   if (token.empty()) return false;
-  const size_t e = token.find_first_of("eE");
+  size_t e = std::string_view::npos;  // the first "e" in any case
   int dots = 0;
   for (size_t i = 0; i < token.size(); ++i) {
     const char c = token[i];
-    if (i == e && e != 0 && e != token.size() - 1) continue;
-    if (c == '.') {
-      if (++dots > 1) return false;
-    } else if (!IsDigit(c)) {
-      return false;
+    if (IsDigit(c)) continue;
+    if ((c == 'e' || c == 'E') && e == std::string_view::npos) {
+      e = i;
+      if (e != 0 && e != token.size() - 1) continue;
     }
+    if (c != '.' || ++dots > 1) return false;
   }
   return true;
 }
@@ -102,15 +102,6 @@ void ReadOperand(std::string_view token, TExpToken& t) {
 
 void ReadOperator(std::string_view token, TExpToken& t) {
   t.Kind = TTokenKind::Operator;
-  static constexpr std::pair<std::string_view, TOperatorKind> kOperators[] = {
-      {")", TOperatorKind::Call},       {"!", TOperatorKind::Not},
-      {"~", TOperatorKind::Negate},     {"&", TOperatorKind::And},
-      {"|", TOperatorKind::Or},         {"+", TOperatorKind::Add},
-      {"-", TOperatorKind::Sub},        {"*", TOperatorKind::Mul},
-      {"/", TOperatorKind::Div},        {"^", TOperatorKind::Concat},
-      {"=", TOperatorKind::Equal},      {"<>", TOperatorKind::NotEqual},
-      {"<", TOperatorKind::Less},       {">", TOperatorKind::Greater},
-      {"<=", TOperatorKind::LessEqual}, {">=", TOperatorKind::GreaterEqual}};
   if (token.size() > 1 && token[0] == '-' && IsNumberLiteral(token.substr(1))) {
     long double x = 0;
     const bool read = core::TryParseFloat(token.substr(1), &x);
@@ -119,16 +110,42 @@ void ReadOperator(std::string_view token, TExpToken& t) {
     return;
   }
   t.Operator = TOperatorKind::Unknown;
-  if (token.size() > 2) return;  // no operator is longer
-  for (const auto& [text, kind] : kOperators)
-    if (token.size() == text.size() && token[0] == text[0] && token == text) t.Operator = kind;
+  if (token.size() == 2) {
+    if (token == "<>") t.Operator = TOperatorKind::NotEqual;
+    else if (token == "<=") t.Operator = TOperatorKind::LessEqual;
+    else if (token == ">=") t.Operator = TOperatorKind::GreaterEqual;
+    return;
+  }
+  if (token.size() != 1) return;  // no operator is longer
+  switch (token[0]) {
+    case ')': t.Operator = TOperatorKind::Call; break;
+    case '!': t.Operator = TOperatorKind::Not; break;
+    case '~': t.Operator = TOperatorKind::Negate; break;
+    case '&': t.Operator = TOperatorKind::And; break;
+    case '|': t.Operator = TOperatorKind::Or; break;
+    case '+': t.Operator = TOperatorKind::Add; break;
+    case '-': t.Operator = TOperatorKind::Sub; break;
+    case '*': t.Operator = TOperatorKind::Mul; break;
+    case '/': t.Operator = TOperatorKind::Div; break;
+    case '^': t.Operator = TOperatorKind::Concat; break;
+    case '=': t.Operator = TOperatorKind::Equal; break;
+    case '<': t.Operator = TOperatorKind::Less; break;
+    case '>': t.Operator = TOperatorKind::Greater; break;
+    default: break;
+  }
 }
 
 }  // namespace
 
 TExpToken ReadExpToken(std::string_view text) {
   TExpToken t;
-  t.Text = std::string(text);
+  ReadExpToken(text, t);
+  return t;
+}
+
+void ReadExpToken(std::string_view text, TExpToken& t) {
+  t = TExpToken();  // an empty text moved in keeps the storage t had
+  t.Text.assign(text);
   t.IsClose = text == ")";
   t.IsOpen = text == "(";
   t.IsIfIndex = text == "15";
@@ -150,7 +167,6 @@ TExpToken ReadExpToken(std::string_view text) {
   } else {
     t.Kind = TTokenKind::Bad;
   }
-  return t;
 }
 
 // The literal token that stands for an IF result when the call is replaced by it.
@@ -192,14 +208,17 @@ TExpToken LiteralToken(const TDataRec& w) {
       const long double x = w.FloatValue;
       if (x == 0) return number(0, false);  // "0"
       if (!std::isfinite(x)) break;
-      std::string digits;
-      int intDigits = 0;
-      core::EighteenDigits(x, &digits, &intDigits);
-      // Without an exponent the plain text is these digits with the point placed, which reads
+      // Without an exponent the plain text is the 18 digits with the point placed, which reads
       // back as their whole number over a power of ten (both exact: one rounding, as strtold).
-      if (intDigits < -3 || intDigits > 18 || digits.size() != 18) break;
       uint64_t whole = 0;
-      for (char c : digits) whole = whole * 10 + static_cast<uint64_t>(c - '0');
+      int intDigits = 0;
+      if (!core::EighteenDigitsWhole(std::fabs(x), &whole, &intDigits)) {
+        std::string digits;
+        core::EighteenDigits(x, &digits, &intDigits);
+        if (digits.size() != 18) break;
+        for (char c : digits) whole = whole * 10 + static_cast<uint64_t>(c - '0');
+      }
+      if (intDigits < -3 || intDigits > 18) break;
       return number(static_cast<long double>(whole) / kPowers[static_cast<size_t>(18 - intDigits)],
                     x < 0);
     }
@@ -225,6 +244,12 @@ TExpToken LiteralToken(const TDataRec& w) {
 std::vector<TExpToken> ReadExpTokens(std::string_view body) {
   std::vector<TExpToken> tokens;
   tokens.reserve(static_cast<size_t>(std::count(body.begin(), body.end(), kSep)) + 1);
+  tokens.resize(ReadExpTokens(body, tokens));
+  return tokens;
+}
+
+size_t ReadExpTokens(std::string_view body, std::vector<TExpToken>& room) {
+  size_t count = 0;
   size_t pos = 0;
   for (;;) {
     while (pos < body.size() && static_cast<unsigned char>(body[pos]) <= 32) ++pos;
@@ -239,10 +264,11 @@ std::vector<TExpToken> ReadExpTokens(std::string_view body) {
       end = rest.find(kSep);
       if (end == std::string_view::npos) end = rest.size();
     }
-    tokens.push_back(ReadExpToken(rest.substr(0, end)));
+    if (count == room.size()) room.emplace_back();
+    ReadExpToken(rest.substr(0, end), room[count++]);
     pos += end;
   }
-  return tokens;
+  return count;
 }
 
 }  // namespace tw::engine

@@ -97,6 +97,8 @@ struct TExpToken {
 
 // One token classified.
 TExpToken ReadExpToken(std::string_view text);
+// The same into a token in use (its text's storage is kept): every field as a fresh token.
+void ReadExpToken(std::string_view text, TExpToken& token);
 
 // The literal that stands for an IF result when its call is replaced by it ("NULL", digits,
 // "T"/"F", a quoted text, "#date#"; empty for other kinds).
@@ -109,5 +111,8 @@ TExpToken LiteralToken(const TDataRec& value);
 // The tokens of a compiled formula's body; raises core::Exception for an aggregate without
 // its end mark.
 std::vector<TExpToken> ReadExpTokens(std::string_view body);
+// The same into the first elements of room, which grows as needed (elements past the count
+// are left as they were, for the next formula to reuse); gives the count.
+size_t ReadExpTokens(std::string_view body, std::vector<TExpToken>& room);
 
 }  // namespace tw::engine

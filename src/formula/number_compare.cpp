@@ -1,6 +1,7 @@
 #include "formula/number_compare.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 
@@ -35,7 +36,17 @@ int DecimalsAfterDot(std::string_view s) {
   return dot == std::string_view::npos ? 0 : static_cast<int>(s.size() - dot - 1);
 }
 
-double Pow10(int k) { return std::pow(10.0, k); }
+double Pow10(int k) {
+  // The powers comparisons use, each worked out once by the same pow.
+  constexpr int kLeast = -40, kMost = 40;
+  static const auto kPowers = [] {
+    std::array<double, kMost - kLeast + 1> powers{};
+    for (int n = kLeast; n <= kMost; ++n) powers[static_cast<size_t>(n - kLeast)] = std::pow(10.0, n);
+    return powers;
+  }();
+  if (k >= kLeast && k <= kMost) return kPowers[static_cast<size_t>(k - kLeast)];
+  return std::pow(10.0, k);
+}
 
 }  // namespace
 

@@ -321,7 +321,7 @@ void Round(TCalcExp&, TDataRec* r, const TExpParams& args) {
   long double whole = RoundHalfAway(x);
   // Beyond 32 bits the rounded value stays a number instead of losing its high bits.
   if (whole >= INT32_MIN && whole <= INT32_MAX) {
-    SetDataRecInt(r, static_cast<int32_t>(whole));
+    SetDataRecInt(r, static_cast<int32_t>(WholeToInt64(whole)));
   } else {
     SetDouble(r, whole);
   }
@@ -341,7 +341,7 @@ bool TruncValueQuick(long double x, long double* whole) {
   // number; from 1e-18 on it keeps the sign of a negative value that truncates to zero.
   const long double size = std::fabs(x);
   if (!(size >= 1e-18L && size < 1e15L)) return false;
-  const long double t = std::trunc(x);
+  const long double t = WholePart(x);
   if (std::fabs(x - t) >= 0.999L) return false;
   *whole = t;
   return true;
@@ -392,7 +392,8 @@ long double PowerOfTen(long double n) {
     for (size_t k = 1; k < powers.size(); ++k) powers[k] = powers[k - 1] * 10;
     return powers;
   }();
-  if (n >= 0 && n < kPowers.size() && n == std::trunc(n)) return kPowers[static_cast<size_t>(n)];
+  if (n >= 0 && n < kPowers.size() && n == WholePart(n))
+    return kPowers[static_cast<size_t>(WholeToInt64(n))];
   return std::pow(10.0L, n);
 }
 
@@ -411,7 +412,7 @@ long double TruncValue(long double x) {
 long double RoundHalfAway(long double x) {
   if (x == 0) return 0;
   // A whole number below 1e15 is its own rounding (a capped tolerance is below a half).
-  if (x == std::trunc(x) && std::fabs(x) < 1e15L) return x;
+  if (x == WholePart(x) && std::fabs(x) < 1e15L) return x;
   long double t = TruncValue(x);
   long double d = std::fabs(x - t) - 0.5L;
   if (d >= 0 || BelowRoundingTolerance(x, d, true)) return x >= 0 ? t + 1 : t - 1;
@@ -422,7 +423,7 @@ int32_t TruncToIntText(long double x) {
   if (x > 2147483647.0L || std::fabs(x) < 1) return 0;
   long double whole = TruncValue(x);
   if (whole < INT32_MIN) RaiseIntOverflow();
-  return static_cast<int32_t>(whole);
+  return static_cast<int32_t>(WholeToInt64(whole));
 }
 
 void BindNumericFunctions(RoutineTable& table) {

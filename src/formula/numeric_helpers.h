@@ -1,8 +1,46 @@
 #pragma once
 // Rounding helpers of the function routines, shared by the numeric, text and date families.
 #include <cstdint>
+#include <cstring>
+#include <limits>
 
 namespace tw::engine {
+
+// std::trunc of a long double, worked on its bits (64-bit significand with its integer bit,
+// then sign and 15-bit exponent): truncating on the x87 unit switches its control word twice,
+// which stalls it. The same value to the bit, the sign of a zero included.
+static_assert(std::numeric_limits<long double>::digits == 64, "x87 extended long double");
+inline long double WholePart(long double x) {
+  uint64_t significand;
+  uint16_t signExponent;
+  std::memcpy(&significand, &x, sizeof significand);
+  std::memcpy(&signExponent, reinterpret_cast<const char*>(&x) + 8, sizeof signExponent);
+  const int exponent = (signExponent & 0x7FFF) - 16383;
+  if (exponent >= 63) return x;  // whole already, infinite or not a number
+  if (exponent < 0) {            // below 1: a zero of the same sign
+    significand = 0;
+    signExponent &= 0x8000;
+  } else {
+    significand &= ~uint64_t{0} << (63 - exponent);
+  }
+  long double whole = 0;
+  std::memcpy(&whole, &significand, sizeof significand);
+  std::memcpy(reinterpret_cast<char*>(&whole) + 8, &signExponent, sizeof signExponent);
+  return whole;
+}
+
+// static_cast<int64_t> of a whole number below 2^63 in size, read from its bits (no control
+// word switch either).
+inline int64_t WholeToInt64(long double whole) {
+  uint64_t significand;
+  uint16_t signExponent;
+  std::memcpy(&significand, &whole, sizeof significand);
+  std::memcpy(&signExponent, reinterpret_cast<const char*>(&whole) + 8, sizeof signExponent);
+  const int exponent = (signExponent & 0x7FFF) - 16383;
+  if (exponent < 0) return 0;
+  const auto size = static_cast<int64_t>(significand >> (63 - exponent));
+  return signExponent & 0x8000 ? -size : size;
+}
 
 // The integer part of x as a float, through its 18-digit text (so a value a hair below an
 // integer in its last binary digits counts as that integer).

@@ -3,6 +3,7 @@
 #include <deque>
 #include <functional>
 #include <limits>
+#include <span>
 
 #include "core/exception.h"
 #include "formula/calc_exp.h"
@@ -28,6 +29,29 @@ constexpr std::string_view kCountIfMarker = "(COUNTIF;";
 
 using TTokenList = std::vector<const TExpToken*>;
 
+}  // namespace
+
+// What planning one formula takes, kept for the next: its tokens, and per depth of IF calls
+// the list being rewritten with its error exits.
+struct TExpPlanner::TRoom {
+  struct TLevel {
+    TTokenList Tokens;
+    std::vector<size_t> ErrorExits;
+    std::vector<size_t> Ends;
+  };
+  std::vector<TExpToken> Tokens;
+  TTokenList List;
+  std::deque<TExpToken> Placeholders;  // pointers to them stay while more are added
+  std::deque<TLevel> Levels;           // likewise
+
+  TLevel& Level(size_t depth) {
+    while (Levels.size() <= depth) Levels.emplace_back();
+    return Levels[depth];
+  }
+};
+
+namespace {
+
 // Writes the steps of one formula. An IF call's result stands in its list as a placeholder
 // token (every flag false) mapped to the slot holding the result; the evaluator rewrites the
 // same way, except that a literal of 15 would count as an IF index before a ")" (then the
@@ -36,8 +60,10 @@ class TPlanner {
  public:
   // tokens: the formula's own tokens; any other token in a list is a placeholder.
   TPlanner(ICalcExp& provider, TPlannedCode& code, uint32_t readBase,
-           const std::vector<TExpToken>& tokens)
-      : Provider_(provider), Code_(code), ReadBase_(readBase), Tokens_(tokens) {}
+           std::span<const TExpToken> tokens, TExpPlanner::TRoom& room)
+      : Provider_(provider), Code_(code), ReadBase_(readBase), Tokens_(tokens), Room_(room) {
+    Room_.Placeholders.clear();
+  }
 
   // Counted past the 16-bit slots, so a formula with too many IF calls fails Fits() instead of
   // wrapping onto slots in use; the steps written meanwhile are dropped with the plan.
@@ -50,7 +76,7 @@ class TPlanner {
   bool Fits() const { return Slots_ < kTopSlot; }
 
   // Every token of a run of the evaluator's own (the formula without IF calls).
-  bool PlanRun(const TTokenList& tokens, uint16_t slot) {
+  bool PlanRun(std::span<const TExpToken* const> tokens, uint16_t slot) {
     const size_t begin = Code_.Ops.size();
     Emit(TPlanStep::RunBegin).A = slot;
     for (const TExpToken* token : tokens)
@@ -60,16 +86,20 @@ class TPlanner {
     return true;
   }
 
-  // EvaluateConditional of a list into a slot.
-  bool PlanConditional(TTokenList tokens, uint16_t slot) {
-    std::vector<size_t> errorExits;
+  // EvaluateConditional of a list into a slot; depth: how many IF calls hold the list.
+  bool PlanConditional(TIfTokenSpan list, uint16_t slot, size_t depth = 0) {
+    TExpPlanner::TRoom::TLevel& level = Room_.Level(depth);
+    TTokenList& tokens = level.Tokens;
+    tokens.assign(list.begin(), list.end());
+    level.ErrorExits.clear();
     for (;;) {
       if (!Fits() || PlaceholderBeforeClose(tokens)) return false;
       size_t open, close;
       if (!FindLastIfCall(tokens, &open, &close)) break;
       const uint16_t result = NewSlot();
-      if (!PlanIfCall(TIfTokenSpan(tokens).subspan(open, close + 1 - open), result)) return false;
-      errorExits.push_back(Code_.Ops.size());
+      if (!PlanIfCall(TIfTokenSpan(tokens).subspan(open, close + 1 - open), result, depth))
+        return false;
+      level.ErrorExits.push_back(Code_.Ops.size());
       TPlanOp& exit = Emit(TPlanStep::IfError);
       exit.A = result;
       exit.B = slot;
@@ -78,7 +108,7 @@ class TPlanner {
       tokens.insert(tokens.begin() + static_cast<std::ptrdiff_t>(open), Placeholder(result));
     }
     if (!PlanRun(tokens, slot)) return false;
-    for (size_t at : errorExits) Code_.Ops[at].Arg = static_cast<uint32_t>(Code_.Ops.size());
+    for (size_t at : level.ErrorExits) Code_.Ops[at].Arg = static_cast<uint32_t>(Code_.Ops.size());
     return true;
   }
 
@@ -92,8 +122,8 @@ class TPlanner {
   // A placeholder keeps its slot in Offset; it is told from the formula's tokens by where it
   // lives, so a lookup costs nothing however many IF calls the formula has.
   const TExpToken* Placeholder(uint16_t slot) {
-    Placeholders_.emplace_back().Offset = slot;
-    return &Placeholders_.back();
+    Room_.Placeholders.emplace_back().Offset = slot;
+    return &Room_.Placeholders.back();
   }
   int SlotOf(const TExpToken* token) const {
     const TExpToken* first = Tokens_.data();
@@ -107,13 +137,12 @@ class TPlanner {
     return false;
   }
 
-  // EvaluateIfCall into a slot.
-  bool PlanIfCall(TIfTokenSpan call, uint16_t slot) {
+  // EvaluateIfCall into a slot; its arguments' lists lie one deeper than the call's list.
+  bool PlanIfCall(TIfTokenSpan call, uint16_t slot, size_t depth) {
     std::array<TIfTokenSpan, 3> args;
-    std::vector<size_t> ends;
     bool split = false;
     try {
-      split = SplitIfArguments(call, ends, &args);
+      split = SplitIfArguments(call, Room_.Level(depth).Ends, &args);
     } catch (...) {
       return false;  // the whole formula fails: left to the evaluator
     }
@@ -122,20 +151,19 @@ class TPlanner {
       return true;
     }
     const uint16_t condition = NewSlot();
-    if (!PlanConditional(TTokenList(args[0].begin(), args[0].end()), condition)) return false;
+    if (!PlanConditional(args[0], condition, depth + 1)) return false;
     const size_t branch = Code_.Ops.size();
     TPlanOp& op = Emit(TPlanStep::Branch);
     op.A = condition;
     op.B = slot;
-    if (!PlanConditional(TTokenList(args[1].begin(), args[1].end()), slot)) return false;
+    if (!PlanConditional(args[1], slot, depth + 1)) return false;
     const size_t jump = Code_.Ops.size();
     Emit(TPlanStep::Jump);
     Code_.Ops[branch].Arg = static_cast<uint32_t>(Code_.Ops.size());
-    if (!PlanConditional(TTokenList(args[2].begin(), args[2].end()), slot)) return false;
+    if (!PlanConditional(args[2], slot, depth + 1)) return false;
     Code_.Ops[jump].Arg = static_cast<uint32_t>(Code_.Ops.size());
     return true;
   }
-
   bool PlanRead(const std::string& name) {
     TCellBinding binding;
     if (!Provider_.BindCellRead(name, &binding) || !binding.Reader) return false;
@@ -199,10 +227,15 @@ class TPlanner {
         return PlanRead(token.Text);
       case TOperandKind::Area: {
         // An area pushes one operand per cell in the order asked, each bound.
-        std::vector<std::string> names;
-        Provider_.GetCellIterator(token.Text, &names);
-        for (const std::string& name : names)
-          if (!PlanRead(name)) return false;
+        const size_t first = Code_.Reads.size();
+        try {
+          if (!Provider_.BindAreaReads(token.Text, &Code_.Names, &Code_.Reads)) return false;
+        } catch (...) {
+          return false;  // a malformed area: the evaluator raises it
+        }
+        if (Code_.Names.size() != Code_.Reads.size()) return false;
+        for (size_t read = first; read < Code_.Reads.size(); ++read)
+          Emit(TPlanStep::Cell).Arg = static_cast<uint32_t>(read - ReadBase_);
         return true;
       }
       default:  // periods and operands that raise
@@ -218,15 +251,23 @@ class TPlanner {
   ICalcExp& Provider_;
   TPlannedCode& Code_;
   uint32_t ReadBase_;
-  const std::vector<TExpToken>& Tokens_;
+  std::span<const TExpToken> Tokens_;
+  TExpPlanner::TRoom& Room_;
   uint32_t Slots_ = 0;
-  std::deque<TExpToken> Placeholders_;
 };
 
 }  // namespace
 
+TExpPlanner::TExpPlanner() : Room_(std::make_unique<TRoom>()) {}
+TExpPlanner::~TExpPlanner() = default;
+
 bool PlanExp(std::string_view compiled, ICalcExp& provider, TPlannedCode& code,
              TPlannedExp* planned) {
+  return TExpPlanner().Plan(compiled, provider, code, planned);
+}
+
+bool TExpPlanner::Plan(std::string_view compiled, ICalcExp& provider, TPlannedCode& code,
+                       TPlannedExp* planned) {
   if (compiled.size() <= 2) return false;
   std::string_view body = compiled.substr(1);
   if (static_cast<unsigned char>(body[0]) <= 32) body.remove_prefix(1);
@@ -235,14 +276,15 @@ bool PlanExp(std::string_view compiled, ICalcExp& provider, TPlannedCode& code,
   if (body.find(sumMarker) != std::string_view::npos ||
       body.find(countMarker) != std::string_view::npos)
     return false;
-  std::vector<TExpToken> owned;
+  size_t count = 0;
   try {
-    owned = ReadExpTokens(body);
+    count = ReadExpTokens(body, Room_->Tokens);
   } catch (...) {
     return false;
   }
-  TTokenList tokens;
-  tokens.reserve(owned.size());
+  const std::span<const TExpToken> owned(Room_->Tokens.data(), count);
+  TTokenList& tokens = Room_->List;
+  tokens.clear();
   bool ifCall = false;  // as the evaluator tells a conditional formula
   for (size_t i = 0; i < owned.size(); ++i) {
     tokens.push_back(&owned[i]);
@@ -256,7 +298,7 @@ bool PlanExp(std::string_view compiled, ICalcExp& provider, TPlannedCode& code,
   if (reads > std::numeric_limits<uint32_t>::max() / 2 ||
       ops > std::numeric_limits<uint32_t>::max() / 2)
     return false;
-  TPlanner planner(provider, code, static_cast<uint32_t>(reads), owned);
+  TPlanner planner(provider, code, static_cast<uint32_t>(reads), owned, *Room_);
   bool done;
   if (conditional) {
     const uint16_t slot = planner.NewSlot();

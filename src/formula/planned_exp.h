@@ -5,6 +5,7 @@
 // gives; PlanExp refuses texts holding what the steps do not cover (those are evaluated by
 // text as before).
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,5 +69,23 @@ struct TPlannedExp {
 // IF calls whose rewriting depends on values).
 bool PlanExp(std::string_view compiled, ICalcExp& provider, TPlannedCode& code,
              TPlannedExp* planned);
+
+// PlanExp for many formulas one after another: the room their tokens and IF rewriting take is
+// kept from one formula to the next.
+class TExpPlanner {
+ public:
+  TExpPlanner();
+  ~TExpPlanner();
+  TExpPlanner(const TExpPlanner&) = delete;
+  TExpPlanner& operator=(const TExpPlanner&) = delete;
+
+  bool Plan(std::string_view compiled, ICalcExp& provider, TPlannedCode& code,
+            TPlannedExp* planned);
+
+  struct TRoom;  // the room kept (planned_exp.cpp)
+
+ private:
+  std::unique_ptr<TRoom> Room_;
+};
 
 }  // namespace tw::engine

@@ -102,14 +102,42 @@ void TCell::StorePropText(const std::string& text) {
   PropText_ = IsPlainPropText(text) ? text : NormalisePropText(text);
 }
 
+namespace {
+// The keys every cell reads (and leaves in its text), then the data cell's own; a data cell
+// finds all of them in one pass over its items.
+enum CellKey : size_t {
+  kAddProps, kPrintColor, kTabOrder, kCellKeys,
+  kId = kCellKeys, kPrefix, kSuffix, kAllowNull, kAllowNullZz, kAllowNullHz, kDbFieldName,
+  kSwOption, kIsAutoSum, kDataCellKeys
+};
+constexpr std::string_view kCellKeyNames[kDataCellKeys] = {
+    "addprops", "printcolor",      "taborder",        "id",          "Prefix",   "Suffix",
+    "AllowNull", "AllowNullExp.zz", "AllowNullExp.hz", "DBFieldName", "swoption", "IsAutoSum"};
+}  // namespace
+
 void TCell::ReadCellProps(const core::KeyValueIndex& props) {
+  int items[kCellKeys];
+  props.Classify(kCellKeyNames, kCellKeys, items);
+  ApplyCellProps(props, items);
+}
+
+void TCell::ApplyCellProps(const core::KeyValueIndex& props, const int* items) {
   std::string value;
-  if (props.Load("addprops", &value)) AddProps().mergeStr(value);
+  if (items[kAddProps] >= 0) {
+    props.ReadItem(items[kAddProps], &value);
+    AddProps().mergeStr(value);
+  }
   int color = 0;
-  PrintColor_ = props.Load("printcolor", &value) && core::TryParseInt(value, &color)
-                    ? static_cast<uint32_t>(color)
-                    : 0xFFFFFF;
-  TabOrder_ = core::ParseIntRoundDef(props.Value("taborder"), -1);
+  PrintColor_ = 0xFFFFFF;
+  if (items[kPrintColor] >= 0) {
+    props.ReadItem(items[kPrintColor], &value);
+    if (core::TryParseInt(value, &color)) PrintColor_ = static_cast<uint32_t>(color);
+  }
+  TabOrder_ = -1;
+  if (items[kTabOrder] >= 0) {
+    props.ReadItem(items[kTabOrder], &value);
+    TabOrder_ = core::ParseIntRoundDef(value, -1);
+  }
 }
 
 std::string TCell::GetDetailName() const {
@@ -195,43 +223,63 @@ std::unique_ptr<TCell> TDataCell::Clone() const {
   return copy;
 }
 
+void THolderDelete::operator()(TDataCellImpl* holder) const {
+  if (inRoom) holder->~TDataCellImpl();
+  else delete holder;
+}
+
 void TDataCell::SetHolder(std::unique_ptr<TDataCellImpl> holder) {
-  Holder_ = std::move(holder);
+  Holder_ = {holder.release(), THolderDelete{false}};
   if (Holder_) Holder_->SetOwner(this);
 }
 
 void TDataCell::SetPropText(const std::string& text) {
-  // One walk over the text: the common keys are read and this kind's own keys taken out. A
-  // text already in normal form is read as given; the stored text is what the keys leave.
-  std::string normal;
-  const std::string* source = &text;
-  if (!IsPlainPropText(text)) {
-    normal = NormalisePropText(text);
-    source = &normal;
+  // A text already in normal form (the usual one) is indexed as it stands, in the same pass
+  // that finds it so; any other is normalised first.
+  core::KeyValueIndex plain(text, core::KeyValueIndex::PlainText{});
+  if (plain.Plain()) {
+    ReadDataProps(plain);
+    return;
   }
-  core::KeyValueIndex props(*source);
-  ReadCellProps(props);
-  // The keys every data cell takes, in one pass over the items.
-  enum { kId, kPrefix, kSuffix, kAllowNull, kDbFieldName, kSwOption, kKeys };
-  std::string keys[kKeys];
-  props.TakeEach({"id", "Prefix", "Suffix", "AllowNull", "DBFieldName", "swoption"}, keys);
-  if (!core::TryParseInt(keys[kId], &Id_)) Id_ = 0;
-  Prefix_ = std::move(keys[kPrefix]);
-  Suffix_ = std::move(keys[kSuffix]);
-  const std::string& allowNull = keys[kAllowNull];
-  if (!text::AnsiSameText(allowNull, "false")) {
-    AllowNullExp_.Zz = props.Take("AllowNullExp.zz");
-    const std::string hz = props.Take("AllowNullExp.hz");
-    AllowNullExp_.Hz = hz.empty() ? std::string() : core::UnescapeAttrValue(hz);
+  const std::string normal = NormalisePropText(text);
+  core::KeyValueIndex props(normal);
+  ReadDataProps(props);
+}
+
+void TDataCell::ReadDataProps(core::KeyValueIndex& props) {
+  // One pass finds every key: the common ones are read and this kind's own taken out; the
+  // stored text is what the keys leave.
+  int items[kDataCellKeys];
+  props.Classify(kCellKeyNames, kDataCellKeys, items);
+  ApplyCellProps(props, items);
+  const auto read = [&](size_t key, std::string* value) {
+    value->clear();
+    if (items[key] >= 0) props.ReadItem(items[key], value);
+  };
+  const auto take = [&](size_t key, std::string* value) {
+    read(key, value);
+    if (items[key] >= 0) props.TakeItem(items[key]);
+  };
+  std::string value;
+  take(kId, &value);
+  if (!core::TryParseInt(value, &Id_)) Id_ = 0;
+  take(kPrefix, &Prefix_);
+  take(kSuffix, &Suffix_);
+  take(kAllowNull, &value);
+  if (!text::AnsiSameText(value, "false")) {
+    take(kAllowNullZz, &AllowNullExp_.Zz);
+    take(kAllowNullHz, &value);
+    AllowNullExp_.Hz = value.empty() ? std::string() : core::UnescapeAttrValue(value);
   } else {
     AllowNullExp_.Zz = "False";
     AllowNullExp_.Hz = kCompiledFalse;
   }
-  DbFieldName_ = std::move(keys[kDbFieldName]);
-  const std::string& swOption = keys[kSwOption];
+  take(kDbFieldName, &DbFieldName_);
+  take(kSwOption, &value);
+  SwOption_ = value != "false";
   const char type = GetDataType();
-  IsAutoSum_ = (type == 'I' || type == 'N') && props.Value("IsAutoSum") != "false";
-  SwOption_ = swOption != "false";
+  read(kIsAutoSum, &value);
+  IsAutoSum_ = (type == 'I' || type == 'N') && value != "false";
   // The holder takes the keys it writes back itself out of the stored text.
   const bool taken = Holder_ && Holder_->TakeProps(props);
   PropText_ = props.Rest();
@@ -342,7 +390,14 @@ void TDataCell::SetDataType(char letter) {
   FormattedBox_ = nullptr;
   FormattedBoxFailed_ = false;
   Holder_.reset();
-  SetHolder(GetDataCellFactory().CreateHolder(letter, *this));
+  std::unique_ptr<TDataCellImpl> made;
+  if (TDataCellImpl* placed =
+          GetDataCellFactory().CreateHolderIn(letter, *this, HolderRoom_, sizeof HolderRoom_, &made)) {
+    Holder_ = {placed, THolderDelete{true}};
+    placed->SetOwner(this);
+    return;
+  }
+  SetHolder(std::move(made));
 }
 
 bool TDataCell::IsNumeric() const {

@@ -167,6 +167,8 @@ class TCell {
   // then the keys every cell reads, from an index that a kind also reads its own keys from.
   void StorePropText(const std::string& text);
   void ReadCellProps(const core::KeyValueIndex& props);
+  // ReadCellProps with the items of its keys found (see cell.cpp).
+  void ApplyCellProps(const core::KeyValueIndex& props, const int* items);
 
   std::string PropText_;
 
@@ -201,6 +203,11 @@ class TDataCellImpl {
   // The number the value text reads as, when that text is a fixed number text with exactly
   // these decimals (core::IsFixedNumberText); false otherwise or for kinds that keep none.
   virtual bool FixedNumber(int /*decimals*/, long double* /*number*/) const { return false; }
+  // The value text is this text (AsString() == text, without the copy).
+  virtual bool HoldsText(const std::string& text) const { return AsString() == text; }
+  // The value text is the one NumberToValueText last gave for this very number at the current
+  // decimals and data length (false when it does not know).
+  virtual bool HoldsNumberText(long double /*number*/) const { return false; }
   virtual void GetInput(TCellInput& input) const { input = TCellInput(); }
   virtual void SetInput(const TCellInput&) {}
   // A new holder of the same kind with this one's settings (not its value).
@@ -244,8 +251,17 @@ class TDataCellImpl {
   TDataCell* Owner_ = nullptr;
 };
 
+// Ends a data cell's holder: destroyed in place when it lives in its cell, else deleted.
+struct THolderDelete {
+  bool inRoom = false;
+  void operator()(TDataCellImpl* holder) const;
+};
+
 class TDataCell : public TCell {
  public:
+  // Bytes a holder may take to be placed inside its cell (see cell_factory.h).
+  static constexpr size_t kHolderRoom = 192;
+
   TDataCell();
   ~TDataCell() override;
 
@@ -285,6 +301,14 @@ class TDataCell : public TCell {
   // ParseValueText of a calculated number's 18-digit text without writing that text; false
   // when the cell has no shortcut for the number (then the caller goes through the text).
   bool ParseValueNumber(long double number, std::string& text) const;
+  // GetValue() == text, without the copy.
+  bool HoldsText(const std::string& text) const {
+    return Holder_ ? Holder_->HoldsText(text) : text.empty();
+  }
+  // ParseValueNumber would give the value text the cell holds (false when not known).
+  bool HoldsNumberText(long double number) const {
+    return Prefix_.empty() && Suffix_.empty() && Holder_ && Holder_->HoldsNumberText(number);
+  }
   bool IsNullAllowed() const;
   // The box of the first registered kind that accepts the holder, made on first use on the
   // desktop window; none when no kind does (remembered, not searched again).
@@ -319,7 +343,13 @@ class TDataCell : public TCell {
   std::unique_ptr<TCell> NewInstance() const override;
 
  private:
-  std::unique_ptr<TDataCellImpl> Holder_;
+  // SetPropText over the index of a text in normal form.
+  void ReadDataProps(core::KeyValueIndex& props);
+
+  // The built-in holders live in the cell's own room (one allocation per data cell, and none
+  // to free); others, and copies, on the heap. The deleter knows which.
+  alignas(16) unsigned char HolderRoom_[kHolderRoom];
+  std::unique_ptr<TDataCellImpl, THolderDelete> Holder_;
   std::string Prefix_, Suffix_;
   bool SwOption_ = true;
   int Id_ = 0;

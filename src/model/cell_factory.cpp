@@ -1,5 +1,7 @@
 #include "model/cell_factory.h"
 
+#include <new>
+
 #include "core/exception.h"
 #include "model/cell.h"
 #include "model/cells/file_cells.h"
@@ -30,20 +32,46 @@ bool TDataCellFactory::AddCreator(TDataCellCreator creator) {
   return true;
 }
 
-std::unique_ptr<TDataCellImpl> TDataCellFactory::CreateHolder(char letter, TDataCell& cell) const {
-  for (const auto& creator : Creators_)
-    if (auto holder = creator(letter, cell)) return holder;
+namespace {
+
+// A holder of kind H in the room when it fits there, else on the heap.
+template <typename H>
+TDataCellImpl* MakeHolder(void* room, size_t size, std::unique_ptr<TDataCellImpl>* made) {
+  if (room && sizeof(H) <= size && alignof(H) <= 16) return new (room) H();
+  *made = std::make_unique<H>();
+  return nullptr;
+}
+
+// The built-in holder of the letter (see MakeHolder); raises for a letter without one.
+TDataCellImpl* MakeBuiltInHolder(char letter, void* room, size_t size,
+                                 std::unique_ptr<TDataCellImpl>* made) {
   switch (letter) {
-    case 'C': return std::make_unique<TStrCell>();
-    case 'D': return std::make_unique<TDateCell>();
-    case 'I': return std::make_unique<TIntCell>();
-    case 'L': return std::make_unique<TBoolCell>();
-    case 'M': return std::make_unique<TMemoCell>();
-    case 'N': return std::make_unique<TFltCell>();
-    case 'T': return std::make_unique<TTimeCell>();
+    case 'C': return MakeHolder<TStrCell>(room, size, made);
+    case 'D': return MakeHolder<TDateCell>(room, size, made);
+    case 'I': return MakeHolder<TIntCell>(room, size, made);
+    case 'L': return MakeHolder<TBoolCell>(room, size, made);
+    case 'M': return MakeHolder<TMemoCell>(room, size, made);
+    case 'N': return MakeHolder<TFltCell>(room, size, made);
+    case 'T': return MakeHolder<TTimeCell>(room, size, made);
     default: break;
   }
   throw core::Exception(std::string("can not create data cell,type:") + letter);
+}
+
+}  // namespace
+
+std::unique_ptr<TDataCellImpl> TDataCellFactory::CreateHolder(char letter, TDataCell& cell) const {
+  std::unique_ptr<TDataCellImpl> made;
+  CreateHolderIn(letter, cell, nullptr, 0, &made);
+  return made;
+}
+
+TDataCellImpl* TDataCellFactory::CreateHolderIn(char letter, TDataCell& cell, void* room,
+                                                size_t size,
+                                                std::unique_ptr<TDataCellImpl>* made) const {
+  for (const auto& creator : Creators_)
+    if ((*made = creator(letter, cell))) return nullptr;
+  return MakeBuiltInHolder(letter, room, size, made);
 }
 
 TDataCellFactory& GetDataCellFactory() {

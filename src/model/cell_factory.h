@@ -2,6 +2,7 @@
 // The two cell factories: report cells from a type word (one per task) and value holders from a
 // data type letter (one per process). Registered creators are asked first, in registration
 // order; the built-in kinds are the fallback.
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -44,6 +45,10 @@ class TDataCellFactory {
   // A and G once their module has registered). Raises "can not create data cell,type:" plus the
   // letter for a letter nobody knows. The caller sets the holder's owner.
   std::unique_ptr<TDataCellImpl> CreateHolder(char letter, TDataCell& cell) const;
+  // CreateHolder, with a built-in holder that fits into size bytes made in room (answered; the
+  // caller destroys it without freeing); any other holder goes to *made (and none is answered).
+  TDataCellImpl* CreateHolderIn(char letter, TDataCell& cell, void* room, size_t size,
+                                std::unique_ptr<TDataCellImpl>* made) const;
 
  private:
   std::vector<TDataCellCreator> Creators_;

@@ -64,7 +64,7 @@ bool NumberFitsDataLen(const std::string& text, int dataLen) {
 // Takes the key out of the stored text (the holder writes it back itself, so a second save
 // puts it where the first did); true when its value is not "false" (any case), also when absent.
 bool TakeHavesprt(core::KeyValueIndex& props) {
-  return !text::AnsiSameText(props.Take("Havesprt"), "false");
+  return !text::AnsiSameAscii(props.Take("Havesprt"), "false");
 }
 
 // A holder's SetPropText over its TakeProps.
@@ -238,14 +238,30 @@ bool TFltCell::Validate(std::string& text, std::string& message, const std::stri
   return CheckNumberText(text, ShownDecimals(), DataLen_, message);
 }
 
-bool TFltCell::NumberToValueText(long double number, std::string& text) const {
-  // Within these bounds the 18-digit text has no exponent and reads back as a number with the
-  // same 18 digits, so fixing the number itself gives the text validating that text gives.
+namespace {
+
+// Within these bounds the 18-digit text has no exponent and reads back as a number with the
+// same 18 digits, so fixing the number itself gives the text validating that text gives.
+bool FixesAsNumber(long double number) {
   const long double size = std::fabs(number);
-  if (!std::isfinite(number) || (size != 0 && (size < 1e-4L || size >= 1e17L))) return false;
+  return std::isfinite(number) && (size == 0 || (size >= 1e-4L && size < 1e17L));
+}
+
+}  // namespace
+
+bool TFltCell::MemoHolds(long double number, int decimals) const {
+  return MemoDecimals_ == decimals && MemoLen_ == DataLen_ && number == MemoNumber_ &&
+         std::signbit(number) == std::signbit(MemoNumber_);
+}
+
+bool TFltCell::HoldsNumberText(long double number) const {
+  return FixesAsNumber(number) && MemoHolds(number, ShownDecimals()) && MemoText_ == Value_;
+}
+
+bool TFltCell::NumberToValueText(long double number, std::string& text) const {
+  if (!FixesAsNumber(number)) return false;
   const int decimals = ShownDecimals();
-  if (MemoDecimals_ == decimals && MemoLen_ == DataLen_ &&
-      number == MemoNumber_ && std::signbit(number) == std::signbit(MemoNumber_)) {
+  if (MemoHolds(number, decimals)) {
     text = MemoText_;
     return true;
   }

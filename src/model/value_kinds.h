@@ -62,6 +62,8 @@ class TFltCell : public TDataCellImpl {
   bool Validate(std::string& text, std::string& message, const std::string& context) override;
   bool NumberToValueText(long double number, std::string& text) const override;
   bool FixedNumber(int decimals, long double* number) const override;
+  bool HoldsText(const std::string& text) const override { return Value_ == text; }
+  bool HoldsNumberText(long double number) const override;
   std::string AsString() const override { return Value_; }
   void SetAsString(const std::string& value) override;
   long double AsFloat() const override;
@@ -79,6 +81,8 @@ class TFltCell : public TDataCellImpl {
  private:
   // Decimals shown: the task's rule for the owner cell, else the holder's own.
   int ShownDecimals() const;
+  // The memo is of this number at these decimals and the current data length.
+  bool MemoHolds(long double number, int decimals) const;
   void SetValueText(std::string text);
   std::string Value_;
   // Value_ read as a number beside it, worked out on first need: FixedDecimals_ is the

@@ -55,6 +55,8 @@ TEST(CellCodeTest, CellNames) {
       {"B3", true, 2, 1},       {"Sheet->C10", true, 9, 2}, {"aa1", true, 0, 26},
       {"B0", false, 0, 0},      {"B", false, 0, 0},         {"1", true, 0, -1},
       {"B3x", false, 0, 0},     {"ABCD5", true, 4, -1},     {"报表->D4", true, 3, 3},
+      {"A1B2", false, 0, 0},    {"C1234567890", true, 1234567889, 2},
+      {"C9999999999", false, 0, 0}, {"C000000000007", true, 6, 2}, {"C000000000", false, 0, 0},
   };
   for (const Case& c : cases) {
     int row = -9, col = -9;

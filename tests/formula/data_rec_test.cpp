@@ -97,6 +97,26 @@ TEST(DataRecTest, DecimalsTravelWithNumbers) {
   EXPECT_EQ(q.Decimals, "");
 }
 
+// A decimals text is kept as given; a sum or product counts it as std::from_chars reads it in
+// full (else 0) and writes its count as std::to_string does.
+TEST(DataRecTest, DecimalsTextsKeepTheirTextAndCountAsReadInFull) {
+  const struct {
+    const char* text;
+    const char* timesTwo;  // the decimals of a product with a number of "2"
+  } cases[] = {{"3", "5"},  {"", "2"},   {"-1", "1"},  {"02", "4"},         {" 3", "2"},
+               {"3x", "2"}, {"+3", "2"}, {"12", "14"}, {"99", "101"}};
+  for (const auto& c : cases) {
+    TDataRec product;
+    ASSERT_TRUE(DataRecMul(Num(1.5, c.text), Num(2, "2"), &product)) << c.text;
+    EXPECT_EQ(product.Decimals, c.timesTwo) << c.text;
+    TDataRec copy;
+    ASSERT_TRUE(DataRecAdd(Num(1.5, c.text), Int(1), &copy));
+    EXPECT_EQ(copy.Decimals, c.text);
+  }
+  TDataRec r;
+  EXPECT_THROW(r.Decimals = "123456789012", core::Exception);
+}
+
 TEST(DataRecTest, TextJoiningAndLogic) {
   EXPECT_EQ(Apply(DataRecConcat, Text("ab"), Text("c")), "2:abc");
   EXPECT_EQ(Apply(DataRecConcat, Text("ab"), Empty()), "2:ab");

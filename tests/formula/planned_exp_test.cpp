@@ -70,7 +70,9 @@ class PlannedExpTest : public ::testing::Test {
     code.Ops.resize(3);
     code.Reads.resize(2);
     code.Names.resize(2);
-    if (!PlanExp(compiled, provider, code, &exp)) return false;
+    // One planner for every formula of a test: what one formula leaves in its room must not
+    // reach the next.
+    if (!planner.Plan(compiled, provider, code, &exp)) return false;
     provider.reads.clear();
     TDataRec expected;
     byText.EvaluateValue(compiled, &expected);
@@ -99,6 +101,7 @@ class PlannedExpTest : public ::testing::Test {
   ProviderChecker checker;
   TZz2Hz zz;
   TCalcExp byText, planned;
+  TExpPlanner planner;
 };
 
 // A random formula as a user writes it.

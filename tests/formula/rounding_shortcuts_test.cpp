@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -88,6 +89,33 @@ TEST(RoundingShortcuts, PowersOfTenAreThoseOfPow) {
     EXPECT_EQ(PowerOfTen(n), std::pow(10.0L, n)) << k;
   }
   EXPECT_EQ(PowerOfTen(2.5L), std::pow(10.0L, 2.5L));
+}
+
+// Every exponent near the point, both signs, random significands, and the edges: the value
+// std::trunc and the integer conversion give, to the bit.
+TEST(RoundingShortcuts, WholePartsReadFromTheBitsAreTruncations) {
+  std::vector<long double> numbers = {0.0L, -0.0L, 0.5L, -0.5L, 1, -1, 1.5L, -1.5L, 1e-4000L,
+                                      -1e-4000L, 9.2233720368547758e18L, -9.2233720368547758e18L,
+                                      std::nextafter(1.0L, 0.0L), std::nextafter(-1.0L, 0.0L),
+                                      std::numeric_limits<long double>::denorm_min(),
+                                      std::numeric_limits<long double>::max(),
+                                      std::numeric_limits<long double>::infinity(),
+                                      -std::numeric_limits<long double>::infinity()};
+  std::mt19937_64 random(5);
+  for (int exponent = -70; exponent <= 70; ++exponent)
+    for (int i = 0; i < 400; ++i) {
+      const long double x = std::ldexp(static_cast<long double>(random() | (uint64_t{1} << 63)),
+                                       exponent - 63);
+      numbers.push_back(i % 2 ? -x : x);
+    }
+  for (long double x : numbers) {
+    const long double whole = WholePart(x), expected = std::trunc(x);
+    ASSERT_EQ(whole, expected) << static_cast<double>(x);
+    ASSERT_EQ(std::signbit(whole), std::signbit(expected)) << static_cast<double>(x);
+    if (std::fabs(expected) < 9.2233720368547758e18L)
+      ASSERT_EQ(WholeToInt64(expected), static_cast<int64_t>(expected)) << static_cast<double>(x);
+  }
+  EXPECT_TRUE(std::isnan(WholePart(std::numeric_limits<long double>::quiet_NaN())));
 }
 
 }  // namespace

@@ -66,5 +66,61 @@ TEST(DataCellFactory, BuiltInHoldersAndRegisteredKinds) {
   EXPECT_EQ(asked, 3);
 }
 
+TEST(DataCellFactory, BuiltInHoldersAreMadeInTheRoomGivenWhenTheyFit) {
+  TDataCellFactory factory;
+  TDataCell cell;
+  alignas(16) unsigned char room[TDataCell::kHolderRoom];
+  for (char letter : std::string("CDILMNT")) {
+    SCOPED_TRACE(letter);
+    std::unique_ptr<TDataCellImpl> made;
+    TDataCellImpl* placed = factory.CreateHolderIn(letter, cell, room, sizeof room, &made);
+    ASSERT_EQ(static_cast<void*>(placed), static_cast<void*>(room));  // every kind fits
+    EXPECT_EQ(made, nullptr);
+    EXPECT_EQ(placed->GetDataType(), letter);
+    placed->~TDataCellImpl();
+    // Without room (or too little) the holder is made on the heap.
+    EXPECT_EQ(factory.CreateHolderIn(letter, cell, room, 8, &made), nullptr);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->GetDataType(), letter);
+  }
+  std::unique_ptr<TDataCellImpl> made;
+  EXPECT_THROW(factory.CreateHolderIn('c', cell, room, sizeof room, &made), core::Exception);
+  // A registered creator's holder always goes to the heap.
+  factory.AddCreator([](char letter, TDataCell&) -> std::unique_ptr<TDataCellImpl> {
+    return letter == 'N' ? std::make_unique<TMemoCell>() : nullptr;
+  });
+  EXPECT_EQ(factory.CreateHolderIn('N', cell, room, sizeof room, &made), nullptr);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->GetDataType(), 'M');
+}
+
+TEST(DataCell, HoldersKeepTheirValuesWhereverTheyLive) {
+  // A cell's holder changes kind, in the cell's room or handed in from the heap, and copies
+  // take theirs: each holder answers for its own cell and value.
+  TDataCell cell;
+  const std::string letters = "NCDILMTN";
+  for (char letter : letters) {
+    SCOPED_TRACE(letter);
+    cell.SetDataType(letter);
+    ASSERT_NE(cell.Holder(), nullptr);
+    EXPECT_EQ(cell.GetDataType(), letter);
+    EXPECT_EQ(cell.Holder()->Owner(), &cell);
+    cell.SetValue(letter == 'D' ? "20240131" : letter == 'L' ? "T" : letter == 'T' ? "12:00:00" : "7");
+    const std::string value = cell.GetValue();
+    EXPECT_FALSE(value.empty());
+    std::unique_ptr<TCell> copy = cell.Clone();
+    auto& data = static_cast<TDataCell&>(*copy);
+    EXPECT_EQ(data.GetDataType(), letter);
+    EXPECT_EQ(data.Holder()->Owner(), &data);
+    data.SetValue("");
+    EXPECT_EQ(cell.GetValue(), value);
+  }
+  cell.SetHolder(GetDataCellFactory().CreateHolder('C', cell));
+  EXPECT_EQ(cell.GetDataType(), 'C');
+  EXPECT_EQ(cell.Holder()->Owner(), &cell);
+  cell.SetDataType('N');
+  EXPECT_EQ(cell.GetDataType(), 'N');
+}
+
 }  // namespace
 }  // namespace tw::model

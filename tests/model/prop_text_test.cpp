@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "core/key_value.h"
 #include "support/gbk_print.h"
 
 namespace tw::model {
@@ -18,6 +22,21 @@ TEST(PropText, ExtractReaders) {
   EXPECT_EQ(ExtractPropText(text, "missing", "def"), "def");
   EXPECT_EQ(ExtractPropByte(text, "none", 7), 7);
   EXPECT_EQ(text, "");
+}
+
+// Random texts of the pieces that matter to property texts, the same run after run.
+std::vector<std::string> RandomPropTexts(int count) {
+  const char* pieces[] = {"a", "A", "b", "=", "\r\n", "\"", "x", "\r", "\n", "\xB1\xED"};
+  uint32_t seed = 12345;
+  std::vector<std::string> texts;
+  for (int i = 0; i < count; ++i) {
+    std::string text;
+    const int length = static_cast<int>((seed = seed * 1103515245 + 12345) >> 16) % 12;
+    for (int k = 0; k < length; ++k)
+      text += pieces[((seed = seed * 1103515245 + 12345) >> 16) % std::size(pieces)];
+    texts.push_back(std::move(text));
+  }
+  return texts;
 }
 
 TEST(PropText, PlainTextsAreThoseTheFullWayKeeps) {
@@ -40,18 +59,42 @@ TEST(PropText, PlainTextsAreThoseTheFullWayKeeps) {
     EXPECT_EQ(IsPlainPropText(c.text), c.plain) << c.text;
     if (c.plain) EXPECT_EQ(NormalisePropText(c.text), c.text) << c.text;
   }
-  // Random texts of the pieces that matter: whatever is called plain comes back unchanged.
-  const char* pieces[] = {"a", "A", "b", "=", "\r\n", "\"", "x", "\r", "\n", "\xB1\xED"};
-  uint32_t seed = 12345;
+  // Random texts: whatever is called plain comes back unchanged.
   int plain = 0;
-  for (int i = 0; i < 20000; ++i) {
-    std::string text;
-    const int length = static_cast<int>((seed = seed * 1103515245 + 12345) >> 16) % 12;
-    for (int k = 0; k < length; ++k)
-      text += pieces[((seed = seed * 1103515245 + 12345) >> 16) % std::size(pieces)];
+  for (const std::string& text : RandomPropTexts(20000)) {
     if (!IsPlainPropText(text)) continue;
     ++plain;
     ASSERT_EQ(NormalisePropText(text), text) << text;
+  }
+  EXPECT_GT(plain, 1000);
+}
+
+TEST(PropText, APlainIndexIsTheIndexOfAPlainText) {
+  // Texts in normal form are indexed in the pass that finds them so: exactly those texts, and
+  // what their index answers, takes and leaves is what the usual index does.
+  std::vector<std::string> texts = RandomPropTexts(20000);
+  texts.insert(texts.end(), {"id=1\r\nHavesprt=true", "\xB1\xED=1\r\n\xB1\xED=2",
+                             "\xB1\xEDa=1\r\n\xB1\xEDA=2", "a=1\r\n\r\nb=\r\n", "=\r\n="});
+  const char* names[] = {"a", "A", "b", "ab", "x", "", "\xB1\xED", "id", "Havesprt"};
+  int plain = 0;
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(tw::testing::ShowGbk(text));
+    core::KeyValueIndex fast(text, core::KeyValueIndex::PlainText{});
+    ASSERT_EQ(fast.Plain(), IsPlainPropText(text));
+    if (!fast.Plain()) continue;
+    ++plain;
+    core::KeyValueIndex usual(text);
+    for (const char* name : names) {
+      std::string a = "none", b = "none";
+      ASSERT_EQ(fast.Load(name, &a), usual.Load(name, &b)) << name;
+      ASSERT_EQ(a, b) << name;
+    }
+    std::string each[3], expected[3];
+    fast.TakeEach({"b", "x", "a"}, each);
+    usual.TakeEach({"b", "x", "a"}, expected);
+    for (size_t k = 0; k < 3; ++k) ASSERT_EQ(each[k], expected[k]);
+    ASSERT_EQ(fast.Take("ab"), usual.Take("ab"));
+    ASSERT_EQ(fast.Rest(), usual.Rest());
   }
   EXPECT_GT(plain, 1000);
 }

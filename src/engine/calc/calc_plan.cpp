@@ -10,7 +10,7 @@
 namespace tw::engine {
 
 void TCalcPlan::Build(const std::vector<model::TDataCell*>& cells) {
-  HintReader_ = nullptr;
+  HintReaders_ = {};
   Entries_.clear();
   Chars_.clear();
   Code_.Clear();
@@ -18,7 +18,9 @@ void TCalcPlan::Build(const std::vector<model::TDataCell*>& cells) {
   Last_ = SIZE_MAX;
   Stale_ = 0;
   Entries_.reserve(cells.size());
-  for (model::TDataCell* cell : cells) {
+  for (size_t i = 0; i < cells.size(); ++i) {
+    AskAhead(cells, i);
+    model::TDataCell* cell = cells[i];
     const model::TCellExp* exp = cell ? cell->CellExp() : nullptr;
     if (!exp || exp->Exp.Hz.empty()) continue;
     exp->PlanSlot = static_cast<uint32_t>(Entries_.size());
@@ -45,7 +47,7 @@ const TCalcPlan::TEntry* TCalcPlan::Find(const model::TDataCell& cell, std::stri
       Stale_ = 0;
     }
     Stale_ += entry.Exp.OpEnd - entry.Exp.OpBegin + entry.HintCount;
-    HintReader_ = nullptr;
+    HintReaders_ = {};
     Plan(entry, compiled);
     NoteHints(entry, cell);
   }
@@ -63,39 +65,56 @@ bool BindsToCells(const ICalcExp* reader) {
          dynamic_cast<const TTaskExpProvider*>(reader);
 }
 
-void NoteObject(std::vector<const void*>& hints, const void* object, size_t lines) {
-  if (!object) return;
-  for (size_t line = 0; line < lines; ++line)
-    hints.push_back(static_cast<const char*>(object) + 64 * line);
-}
-
 }  // namespace
 
+void TCalcPlan::AskAhead(const std::vector<model::TDataCell*>& cells, size_t at) {
+  // Planning reads each formula's cell, its formula record and its text, far apart in memory:
+  // the cell some places ahead, its record when the cell has come, its text when the record has.
+  constexpr size_t kCell = 12, kRecord = 6, kText = 3;
+  if (at + kCell < cells.size()) __builtin_prefetch(cells[at + kCell]);
+  if (at + kRecord < cells.size() && cells[at + kRecord])
+    __builtin_prefetch(cells[at + kRecord]->CellExp());
+  if (at + kText < cells.size() && cells[at + kText])
+    if (const model::TCellExp* exp = cells[at + kText]->CellExp())
+      __builtin_prefetch(exp->Exp.Hz.data());
+}
+
+bool TCalcPlan::ReaderBindsToCells(const ICalcExp* reader) {
+  // A plan's reads go to few readers (its report's and the reports it reads through the
+  // task); readers live on while the plan is made.
+  for (const auto& [known, binds] : HintReaders_)
+    if (known == reader) return binds;
+  const bool binds = BindsToCells(reader);
+  HintReaders_[NextHintReader_++ % HintReaders_.size()] = {reader, binds};
+  return binds;
+}
+
 void TCalcPlan::NoteHints(TEntry& entry, const model::TDataCell& cell) {
-  entry.HintBegin = static_cast<uint32_t>(Hints_.size());
-  NoteObject(Hints_, &cell, 2);
-  NoteObject(Hints_, cell.Holder(), 3);
+  const size_t begin = Hints_.size();
+  const size_t reads = entry.Planned ? entry.Exp.ReadEnd - entry.Exp.ReadBegin : 0;
+  Hints_.resize(begin + 8 + 4 * reads);  // at most; cut to what was noted
+  const void** out = Hints_.data() + begin;
+  const auto note = [&out](const void* object, size_t lines) {
+    if (!object) return;
+    for (size_t line = 0; line < lines; ++line) *out++ = static_cast<const char*>(object) + 64 * line;
+  };
+  note(&cell, 2);
+  note(cell.Holder(), 3);
   if (const model::TCellExp* exp = cell.CellExp()) {
-    NoteObject(Hints_, exp, 2);
-    NoteObject(Hints_, exp->Exp.Hz.data(), 1);
+    note(exp, 2);
+    note(exp->Exp.Hz.data(), 1);
   }
-  if (entry.Planned) {
-    // Reads of cells that bindings name: the task's and reports' providers bind to cells.
-    for (uint32_t read = entry.Exp.ReadBegin; read < entry.Exp.ReadEnd; ++read) {
-      const TCellBinding& binding = Code_.Reads[read];
-      // The last reader asked is remembered (a plan's reads go to few); readers live on
-      // while the plan is made.
-      if (binding.Reader != HintReader_) {
-        HintReader_ = binding.Reader;
-        HintReaderBinds_ = BindsToCells(binding.Reader);
-      }
-      if (!HintReaderBinds_) continue;
-      const auto* target = static_cast<const model::TDataCell*>(binding.Target);
-      NoteObject(Hints_, target, 2);
-      NoteObject(Hints_, target->Holder(), 2);
-    }
+  // Reads of cells that bindings name: the task's and reports' providers bind to cells.
+  for (uint32_t read = entry.Exp.ReadBegin; read < entry.Exp.ReadBegin + reads; ++read) {
+    const TCellBinding& binding = Code_.Reads[read];
+    if (!ReaderBindsToCells(binding.Reader)) continue;
+    const auto* target = static_cast<const model::TDataCell*>(binding.Target);
+    note(target, 2);
+    note(target->Holder(), 2);
   }
-  entry.HintCount = static_cast<uint16_t>(std::min<size_t>(Hints_.size() - entry.HintBegin, 0xFFFF));
+  Hints_.resize(static_cast<size_t>(out - Hints_.data()));
+  entry.HintBegin = static_cast<uint32_t>(begin);
+  entry.HintCount = static_cast<uint16_t>(std::min<size_t>(Hints_.size() - begin, 0xFFFF));
 }
 
 void TCalcPlan::PrefetchAhead(const TEntry& entry) {
@@ -141,7 +160,7 @@ void TCalcPlan::Plan(TEntry& entry, std::string_view compiled) {
   entry.TextSize = static_cast<uint32_t>(compiled.size());
   Chars_.append(compiled);
   const uint64_t generation = CellBindingGeneration();
-  entry.Planned = PlanExp(compiled, Provider_, Code_, &entry.Exp);
+  entry.Planned = Planner_.Plan(compiled, Provider_, Code_, &entry.Exp);
   if (!entry.Planned) entry.Exp = TPlannedExp();
   // Binding that moved the generation itself leaves nothing current.
   entry.BoundAt = CellBindingGeneration() == generation ? generation : 0;

@@ -5,7 +5,9 @@
 // the plan while its text is the one planned and its reads' binding generation stays; one
 // found stale is planned again (at the end of the arrays, which are emptied and filled anew
 // once most of them are stale).
+#include <array>
 #include <cstdint>
+#include <utility>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,16 +58,21 @@ class TCalcPlan {
   // The memory a run of the entry reads: its cell, formula record, text and value holder, and
   // the cells it reads with their holders.
   void NoteHints(TEntry& entry, const model::TDataCell& cell);
+  bool ReaderBindsToCells(const ICalcExp* reader);
+  // Asks the memory for what planning the cells some places after this one reads.
+  static void AskAhead(const std::vector<model::TDataCell*>& cells, size_t at);
 
   ICalcExp& Provider_;
+  TExpPlanner Planner_;
   std::vector<TEntry> Entries_;
   std::string Chars_;
   TPlannedCode Code_;
   std::vector<const void*> Hints_;
-  size_t Stale_ = 0;
+  size_t Stale_ = 0;  // steps and notes of entries planned again since the arrays were filled
   size_t Last_ = SIZE_MAX;  // the entry last asked ahead from
-  const ICalcExp* HintReader_ = nullptr;  // while planning: the reader last asked about
-  bool HintReaderBinds_ = false;  // steps of entries planned again since the arrays were filled
+  // While planning: the readers last asked about, whether their bindings name cells.
+  std::array<std::pair<const ICalcExp*, bool>, 4> HintReaders_{};
+  size_t NextHintReader_ = 0;
 };
 
 }  // namespace tw::engine

@@ -1,6 +1,7 @@
 #include "engine/calc/cell_array_iterator.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "core/cell_code.h"
 #include "core/exception.h"
@@ -11,8 +12,10 @@
 
 namespace tw::engine {
 
-std::vector<std::string> CellArrayNames(model::TReport& report, const std::string& area) {
+model::TReport* ListAreaCells(model::TReport& report, const std::string& area,
+                              std::vector<TAreaCell>* cells) {
   const auto refuse = [&area]() { return core::Exception("非法表元数组格式！(" + area + ")"); };
+  cells->clear();
   const size_t colon = area.find(':');
   if (colon == std::string::npos) throw refuse();
   std::string firstReport, firstCell, lastReport, lastCell;
@@ -27,17 +30,37 @@ std::vector<std::string> CellArrayNames(model::TReport& report, const std::strin
   model::TReport* target = &report;
   if (!firstReport.empty())
     if (model::TReport* named = report.FindReport(firstReport)) target = named;
-  const bool other = target != &report;
-  std::vector<std::string> names;
+  // Each name once, the first cell of a name kept; a large area looks names up in a set.
+  constexpr size_t kScanned = 32;
+  std::unordered_set<std::string> listed;
   for (int row = std::min(row1, row2); row <= std::max(row1, row2); ++row) {
     for (int col = std::min(col1, col2); col <= std::max(col1, col2); ++col) {
-      auto* cell = dynamic_cast<model::TDataCell*>(target->GetOriginCell(row, col));
+      model::TDataCell* cell = model::AsDataCell(target->GetOriginCell(row, col));
       if (!cell) continue;
-      std::string name = other ? target->Name + "->" + cell->GetName() : cell->GetName();
-      if (std::find(names.begin(), names.end(), name) == names.end())
-        names.push_back(std::move(name));
+      std::string name = cell->GetName();
+      if (cells->size() < kScanned) {
+        if (std::any_of(cells->begin(), cells->end(),
+                        [&name](const TAreaCell& each) { return each.Name == name; }))
+          continue;
+      } else {
+        if (listed.empty())
+          for (const TAreaCell& each : *cells) listed.insert(each.Name);
+        if (listed.contains(name)) continue;
+      }
+      cells->push_back({cell, row, col, std::move(name)});
+      if (!listed.empty()) listed.insert(cells->back().Name);
     }
   }
+  return target;
+}
+
+std::vector<std::string> CellArrayNames(model::TReport& report, const std::string& area) {
+  std::vector<TAreaCell> cells;
+  const model::TReport* target = ListAreaCells(report, area, &cells);
+  std::vector<std::string> names;
+  names.reserve(cells.size());
+  for (TAreaCell& each : cells)
+    names.push_back(target != &report ? target->Name + "->" + each.Name : std::move(each.Name));
   return names;
 }
 

@@ -8,8 +8,9 @@
 #include "core/iterator.h"
 
 namespace tw::model {
+class TDataCell;
 class TReport;
-}
+}  // namespace tw::model
 
 namespace tw::engine {
 
@@ -18,6 +19,17 @@ namespace tw::engine {
 // core::Exception "非法表元数组格式！(" + area + ")" for two different prefixes or a corner that
 // is no cell name.
 std::vector<std::string> CellArrayNames(model::TReport& report, const std::string& area);
+
+// A data cell of an area: where the area has its top left corner, and its own name.
+struct TAreaCell {
+  model::TDataCell* Cell = nullptr;
+  int Row = 0, Col = 0;
+  std::string Name;
+};
+// The cells whose names CellArrayNames lists, in that order (cells is cleared first); gives the
+// report they are in. Raises as CellArrayNames.
+model::TReport* ListAreaCells(model::TReport& report, const std::string& area,
+                              std::vector<TAreaCell>* cells);
 
 // An iterator over those names; Next hands out a pointer to the current name, valid until the
 // next call.

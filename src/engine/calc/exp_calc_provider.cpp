@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/cell_code.h"
 #include "core/number_text.h"
 #include "engine/calc/cell_array_iterator.h"
 #include "formula/data_rec.h"
@@ -183,6 +184,30 @@ bool TExpCalcProvider::BindCellRead(const std::string& ref, TCellBinding* bindin
   if (!cell || !Data_ || Data_ != ReportAsData_) return false;
   binding->Reader = this;
   binding->Target = cell;
+  return true;
+}
+
+bool TExpCalcProvider::BindAreaReads(const std::string& area, std::vector<std::string>* names,
+                                     std::vector<TCellBinding>* bindings) {
+  if (ListAreaCells(Report_, area, &AreaCells_) != &Report_)
+    return ICalcExp::BindAreaReads(area, names, bindings);  // read through the task by name
+  const bool noHeaders = Report_.GetHeaderCount() == 0;
+  for (TAreaCell& each : AreaCells_) {
+    TCellBinding binding;
+    int row = -1, col = -1;
+    // FindDataCell of the name would find this very cell: no header to take the name first,
+    // nothing to split, and the name reads as the cell's place.
+    if (noHeaders && !Recording_ && Data_ && Data_ == ReportAsData_ &&
+        each.Name.find('>') == std::string::npos &&
+        core::GetRowColByCellName(each.Name, &row, &col) && row == each.Row && col == each.Col) {
+      binding.Reader = this;
+      binding.Target = each.Cell;
+    } else if (!BindCellRead(each.Name, &binding) || !binding.Reader) {
+      return false;
+    }
+    names->push_back(std::move(each.Name));
+    bindings->push_back(binding);
+  }
   return true;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/calc/cell_array_iterator.h"
 #include "formula/calc_provider.h"
 
 namespace tw::model {
@@ -49,6 +50,10 @@ class TExpCalcProvider : public ICalcExp {
   // task's context binds them.
   bool BindCellRead(const std::string& ref, TCellBinding* binding) override;
   void ReadBoundCell(const TCellBinding& binding, TDataRec* value) override;
+  // An area of this report binds the cells it lists, without looking their names up again
+  // where no header can take a name and the name is the cell's own place.
+  bool BindAreaReads(const std::string& area, std::vector<std::string>* names,
+                     std::vector<TCellBinding>* bindings) override;
   // A cell of this report as its own data holds it.
   void ReadOwnCell(const model::TDataCell& cell, TDataRec* value);
 
@@ -63,6 +68,7 @@ class TExpCalcProvider : public ICalcExp {
   model::IRpData* Data_ = nullptr;
   model::IRpData* ReportAsData_ = nullptr;  // the report itself when it holds its data
   std::string CurrentCell_;
+  std::vector<TAreaCell> AreaCells_;  // room for binding areas
   bool Recording_ = false;
   std::vector<std::string> Recorded_;
 };

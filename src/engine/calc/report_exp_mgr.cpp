@@ -193,35 +193,54 @@ void TReportExpMgr::WriteValue(model::TDataCell& cell, const TDataRec& value) {
   // A number for a number cell is fixed to the cell's decimals at once, not written out with
   // 18 digits and read back (the same text either way).
   std::string text;
-  if (value.Kind == dkNumber && cell.GetDataType() == 'N' &&
-      cell.ParseValueNumber(value.FloatValue, text)) {
-    StoreText(cell, text);
-    return;
+  if (value.Kind == dkNumber && cell.GetDataType() == 'N') {
+    // A result the cell holds already (a calculation again over the same inputs) changes
+    // nothing where it would go straight into the cell.
+    if (StoresStraight(cell) == TStore::InCell && cell.HoldsNumberText(value.FloatValue)) return;
+    if (cell.ParseValueNumber(value.FloatValue, text)) {
+      StoreText(cell, text);
+      return;
+    }
   }
   WriteResult(cell, DataRecToDisplayText(&value));
 }
 
-void TReportExpMgr::StoreText(model::TDataCell& cell, const std::string& text) {
-  std::string field = cell.GetName();
+bool TReportExpMgr::IsXxbReport() {
   const std::string xxb = Report_.Host().XxbName();
-  const bool isXxb = !xxb.empty() && text::AnsiSameText(xxb, Report_.Name);
-  if (isXxb && text::AnsiSameText(field, Report_.Host().UserNameCell())) field = "USERNAME";
+  return !xxb.empty() && text::AnsiSameText(xxb, Report_.Name);
+}
+
+TReportExpMgr::TStore TReportExpMgr::StoresStraight(model::TDataCell& cell) {
   model::IRpData* data = Provider_->ReportData();
-  if (!data) {
-    cell.SetValue(text);
-    return;
-  }
+  if (!data) return TStore::ByCell;
   // The report may be made while its manager is (when it cannot be seen as itself yet).
   if (!OwnData_) OwnData_ = dynamic_cast<model::TDataReport*>(&Report_);
-  if (!isXxb && OwnData_ && data == static_cast<model::IRpData*>(OwnData_) && StoresInPlace(cell)) {
-    // What the report's data does for the name of a data cell it finds as this one.
-    if (cell.GetValue() != text) {
+  return !IsXxbReport() && OwnData_ && data == static_cast<model::IRpData*>(OwnData_) &&
+                 StoresInPlace(cell)
+             ? TStore::InCell
+             : TStore::ByName;
+}
+
+void TReportExpMgr::StoreText(model::TDataCell& cell, const std::string& text) {
+  switch (StoresStraight(cell)) {
+    case TStore::ByCell:
       cell.SetValue(text);
-      OwnData_->SetModified(true);
+      return;
+    case TStore::InCell:
+      // What the report's data does for the name of a data cell it finds as this one.
+      if (!cell.HoldsText(text)) {
+        cell.SetValue(text);
+        OwnData_->SetModified(true);
+      }
+      return;
+    case TStore::ByName: {
+      std::string field = cell.GetName();
+      if (IsXxbReport() && text::AnsiSameText(field, Report_.Host().UserNameCell()))
+        field = "USERNAME";
+      Provider_->ReportData()->SetStringByName(field, text);
+      return;
     }
-    return;
   }
-  data->SetStringByName(field, text);
 }
 
 bool TReportExpMgr::StoresInPlace(model::TDataCell& cell) {

@@ -117,6 +117,11 @@ class TReportExpMgr : public model::IReportExpMgr {
   void WriteDefaultValue(model::TDataCell& cell);
   // Stores a finished cell text in the report data (the unit name cell of the xxb as USERNAME).
   void StoreText(model::TDataCell& cell, const std::string& text);
+  // Where StoreText puts a cell's text: into the cell when the report has no data, straight
+  // into the cell when the report's own data finds it by its name, else to the data by name.
+  enum class TStore { ByCell, InCell, ByName };
+  TStore StoresStraight(model::TDataCell& cell);
+  bool IsXxbReport();
   // The report's data finds the cell itself by its name (checked once per cell binding
   // generation); false for a cell without formula record.
   bool StoresInPlace(model::TDataCell& cell);

@@ -45,15 +45,33 @@ bool SameAsciiName(std::string_view name, std::string_view ascii) {
   return true;
 }
 
-// A tag's attributes read as the attribute index reads them (items parted by blanks, a name up
-// to its "=", the first item of a name answers), as views: values[k] for names[k], empty when
-// absent. False for a text holding quotes, which only the index reads.
-template <size_t N>
-bool ReadPlainAttrs(std::string_view attrs, const std::string_view (&names)[N],
-                    std::string_view* values) {
+// The attributes of a cell line, in the order ReadCellLine keeps them.
+constexpr size_t kCellAttrCount = 8;
+enum : size_t { kAttrR, kAttrC, kAttrW, kAttrH, kAttrT, kAttrL, kAttrB, kAttrStl };
+
+// Which cell attribute a name is (as SameAsciiName compares), kCellAttrCount for none.
+size_t CellAttrOf(std::string_view name) {
+  if (name.size() == 3) return SameAsciiName(name, "stl") ? kAttrStl : kCellAttrCount;
+  if (name.size() != 1) return kCellAttrCount;
+  switch (name[0] | 0x20) {
+    case 'r': return kAttrR;
+    case 'c': return kAttrC;
+    case 'w': return kAttrW;
+    case 'h': return kAttrH;
+    case 't': return kAttrT;
+    case 'l': return kAttrL;
+    case 'b': return kAttrB;
+    default: return kCellAttrCount;
+  }
+}
+
+// A cell line's attributes read as the attribute index reads them (items parted by blanks, a
+// name up to its "=", the first item of a name answers), as views: empty when absent. False
+// for a text holding quotes, which only the index reads.
+bool ReadPlainCellAttrs(std::string_view attrs, std::string_view* values) {
   if (attrs.find('"') != std::string_view::npos) return false;
-  for (size_t k = 0; k < N; ++k) values[k] = {};
-  bool found[N] = {};
+  for (size_t k = 0; k < kCellAttrCount; ++k) values[k] = {};
+  unsigned found = 0;
   // Scanned byte by byte: a tag's items are a few bytes each.
   const size_t size = attrs.size();
   size_t cur = 0;
@@ -63,15 +81,13 @@ bool ReadPlainAttrs(std::string_view attrs, const std::string_view (&names)[N],
     size_t eq = cur;
     while (eq < size && attrs[eq] != '=') ++eq;
     if (eq == size) break;
-    const std::string_view name = attrs.substr(cur, eq - cur);
     size_t end = eq + 1;
     while (end < size && attrs[end] != ' ') ++end;
-    for (size_t k = 0; k < N; ++k)
-      if (!found[k] && SameAsciiName(name, names[k])) {
-        found[k] = true;
-        values[k] = attrs.substr(eq + 1, end - eq - 1);
-        break;
-      }
+    const size_t k = CellAttrOf(attrs.substr(cur, eq - cur));
+    if (k < kCellAttrCount && !(found & (1u << k))) {
+      found |= 1u << k;
+      values[k] = attrs.substr(eq + 1, end - eq - 1);
+    }
     cur = end;
   }
   return true;
@@ -402,10 +418,9 @@ int TAbstractReportLoader::StyleIndexOrZero(int index) const {
 void TAbstractReportLoader::ReadCellLine(std::string_view line) {
   const std::string_view attrs = TTextLoader::TagBodyView(line);
   // Every attribute in one pass; an empty value counts as absent (the default), as GetAttr has it.
-  static constexpr std::string_view kNames[] = {"r", "c", "w", "h", "t", "l", "b", "stl"};
-  std::string_view v[8];
-  std::string quoted[8];
-  if (!ReadPlainAttrs(attrs, kNames, v)) {
+  std::string_view v[kCellAttrCount];
+  std::string quoted[kCellAttrCount];
+  if (!ReadPlainCellAttrs(attrs, v)) {
     TTextLoader::IndexAttrs(attrs).LoadEach({"r", "c", "w", "h", "t", "l", "b", "stl"}, quoted);
     for (size_t k = 0; k < 8; ++k) v[k] = quoted[k];
   }

@@ -39,6 +39,17 @@ inline bool AnsiSameText(std::string_view a, std::string_view b) {
   return AnsiCompareText(a, b) == 0;
 }
 
+// AnsiSameText(s, ascii) for an ascii text of single-byte characters, without folding both
+// texts: a byte of a double-byte character never equals an ASCII letter or sign.
+inline bool AnsiSameAscii(std::string_view s, std::string_view ascii) {
+  if (s.size() != ascii.size()) return false;
+  for (size_t i = 0; i < s.size(); ++i) {
+    const char a = s[i], b = ascii[i];
+    if (a != b && ((a | 0x20) != (b | 0x20) || (b | 0x20) < 'a' || (b | 0x20) > 'z')) return false;
+  }
+  return true;
+}
+
 // Number of characters (a double-byte character counts once).
 size_t CharCount(std::string_view s);
 

@@ -204,5 +204,66 @@ TEST_F(CalcPlanTest, ReadsBindTheCellsTheirNamesFind) {
   EXPECT_EQ(Value(r, "C3"), "8.00");
 }
 
+TEST_F(CalcPlanTest, AreasBindTheCellsTheirNamesFind) {
+  struct TAreaCase {
+    const char* cell;
+    const char* formula;
+    bool planned;  // false: a read is not bound, the text is evaluated
+  };
+  // Cells named after other places (the name's place is read), two cells of one name (read
+  // once), a cell over two rows (read once), an area of more than 32 cells with repeated names,
+  // an area backwards, another report's area (read by name through the task, which has no
+  // context here) and an area of two reports (the evaluator's error).
+  constexpr TAreaCase kAreas[] = {
+      {"F1", "SUM(B1:B4)", true},
+      {"F2", "SUM(C1:C3)", true},
+      {"F3", "SUM(D1:D4)+MAX(D4:D1)", true},
+      {"F4", "SUM(A1:E10)", true},
+      {"F5", "SUM(R2->A1:R2->A3)", false},
+      {"F6", "SUM(R1->A1:R2->A3)", false},
+  };
+  auto& r = AddReport("R1");
+  for (int row = 1; row <= 10; ++row) Cell(r, "A" + std::to_string(row)).SetValue(std::to_string(row));
+  Cell(r, "B1").SetValue("1");
+  ReplaceCell(r, 1, 1, "B4", "20");  // at B2, named as B4
+  ReplaceCell(r, 2, 1, "b1", "300");  // at B3, named as B1 in another case
+  Cell(r, "B4").SetValue("4000");
+  ReplaceCell(r, 0, 2, "C9", "1");  // C1 and C2 both named C9: C2 is not read
+  ReplaceCell(r, 1, 2, "C9", "20");
+  Cell(r, "C3").SetValue("300");
+  Cell(r, "C9").SetValue("5000");
+  auto& tall = static_cast<model::TDataCell&>(r.PlaceNewCell("N", 0, 3, 2, 1));  // D1:D2
+  tall.SetDataType('N');
+  tall.SetName("D1");
+  tall.SetValue("5");
+  Cell(r, "D3").SetValue("60");
+  Cell(r, "D4").SetValue("0.5");
+  for (int row = 5; row <= 10; ++row) ReplaceCell(r, row - 1, 4, "A" + std::to_string(row % 3 + 1), "9");
+  auto& other = AddReport("R2");
+  Cell(other, "A1").SetValue("7");
+  for (const TAreaCase& area : kAreas) Formula(r, area.cell, area.formula);
+  auto& byText = AddReport("Q");
+
+  BuildOrder();
+  PrepareCalcPlans(Host.Sequence);  // the two reports' area is left to the evaluator
+  TReportExpMgr& mgr = Mgr(r);
+  for (const TAreaCase& area : kAreas) {
+    model::TDataCell& cell = *r.FindDataCell(area.cell);
+    EXPECT_EQ(mgr.Plan()->Find(cell, cell.CellExp()->Exp.Hz) != nullptr, area.planned)
+        << area.formula;
+    if (!area.planned) continue;
+    mgr.CalcCell(cell);
+    TDataRec value;
+    mgr.CalcExpValue(cell.CellExp()->Exp.Hz, &value, &cell.CellExp()->KeptExp);
+    model::TDataCell& expected = Cell(byText, area.cell);
+    Mgr(byText).WriteValue(expected, value);
+    EXPECT_EQ(cell.GetValue(), expected.GetValue()) << area.formula;
+  }
+  // Names read by their places: B1, B4 (the cell at B4, listed once) and b1 (the cell at B1).
+  EXPECT_EQ(Value(r, "F1"), "4002.00");
+  EXPECT_EQ(Value(r, "F2"), "5300.00");
+  EXPECT_EQ(Value(r, "F3"), "125.50");
+}
+
 }  // namespace
 }  // namespace tw::engine

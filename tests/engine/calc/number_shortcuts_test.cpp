@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <random>
 #include <vector>
 
@@ -82,6 +83,49 @@ TEST_F(CalcTest, CellTextsReadAsTheNumbersTheirPrintedTextsGive) {
       ASSERT_EQ(std::signbit(value.FloatValue), std::signbit(expected)) << text;
       ASSERT_EQ(value.Decimals, std::to_string(decimals)) << text;
     }
+  }
+}
+
+// A number result the cell holds already is not stored again, and the report stays unchanged;
+// any setting or value that changed since the last store makes it a store like any other.
+// The twin takes every result through its display text.
+TEST_F(CalcTest, NumberResultsHeldAlreadyAreStoredOnlyWhenTheyChangeSomething) {
+  auto& r = AddReport("R1");
+  model::TDataCell& cell = Cell(r, "A1");
+  model::TDataCell& twin = Cell(r, "B1");
+  struct TStep {
+    const char* change;
+    std::function<void(model::TDataCell&)> apply;
+    long double number;
+  };
+  const auto none = [](model::TDataCell&) {};
+  const TStep steps[] = {
+      {"first result", none, 2.675L},
+      {"the same again", none, 2.675L},
+      {"a value typed over it", [](model::TDataCell& c) { c.SetValue("1.00"); }, 2.675L},
+      {"fewer decimals", [](model::TDataCell& c) { c.SetDecLen(1); }, 2.675L},
+      {"the same at those", none, 2.675L},
+      {"a data length too short", [](model::TDataCell& c) { c.SetDataLen(2); }, 2.675L},
+      {"room again", [](model::TDataCell& c) { c.SetDataLen(20); }, 2.675L},
+      {"zero", none, 0.0L},
+      {"negative zero", none, -0.0L},
+      {"beyond the shortcut", none, 1e17L},
+      {"the same again", none, 1e17L},
+      {"a prefix", [](model::TDataCell& c) { c.SetPropText("Prefix=$"); c.SetDataType('N'); },
+       5.5L},
+      {"the same again", none, 5.5L},
+  };
+  for (const TStep& step : steps) {
+    step.apply(cell);
+    step.apply(twin);
+    const std::string before = cell.GetValue();
+    TDataRec value;
+    SetDataRecFloat(&value, step.number);
+    Mgr(r).WriteResult(twin, DataRecToDisplayText(&value));
+    r.SetModified(false);
+    Mgr(r).WriteValue(cell, value);
+    EXPECT_EQ(cell.GetValue(), twin.GetValue()) << step.change;
+    EXPECT_EQ(r.Modified(), cell.GetValue() != before) << step.change;
   }
 }
 

@@ -49,6 +49,19 @@ TEST(GbkTest, CaseFoldingLeavesDoubleByteCharactersAlone) {
   EXPECT_FALSE(IsTrailByteAt("乗\\", 2));
 }
 
+// Comparing with an ASCII text answers as AnsiSameText does, also for texts holding double-byte
+// characters whose bytes fold onto letters or signs.
+TEST(GbkTest, SameAsciiAnswersAsSameText) {
+  const char* const texts[] = {"false", "FALSE", "fAlSe", "false ", "fals", "", "true", "TRUE",
+                               "f\\lse", "f|lse", "F\\LSE", "\\", "|", "_", "\x7F", "@",
+                               "`", "[", "{", "\x81\x61", "\x81\x41", "\xC6\x61lse",
+                               "\xE6\x61lse", "\xC6\xC1LSE", "Havesprt", "havesprt", "HAVESPRT"};
+  const char* const asciis[] = {"false", "true", "_", "@", "[", "\\", "{", "|", "havesprt", ""};
+  for (const char* ascii : asciis)
+    for (const char* s : texts)
+      EXPECT_EQ(AnsiSameAscii(s, ascii), AnsiSameText(s, ascii)) << s << " / " << ascii;
+}
+
 // A lead byte pairs only with a byte of 0x40-0xFE other than 0x7F; before anything else it is a
 // character of its own, so control bytes and separators after a broken character survive.
 TEST(GbkTest, LeadBytePairsOnlyWithATrailByte) {
