@@ -196,15 +196,32 @@ KeyValueIndex::KeyValueIndex(std::string_view s, PlainText)
   }
 }
 
-void KeyValueIndex::Classify(const std::string_view* names, size_t count, int* items) const {
-  for (size_t k = 0; k < count; ++k) items[k] = -1;
+KeyValueIndex::NameTable::NameTable(std::initializer_list<std::string_view> names) {
+  for (int8_t& first : first_) first = -1;
+  for (std::string_view name : names) {
+    if (count_ == 32) break;
+    const unsigned slot = NameSlot(name);
+    names_[count_] = name;
+    next_[count_] = -1;
+    // Chained behind the names of the same bit, in table order.
+    int8_t* link = &first_[slot];
+    while (*link >= 0) link = &next_[*link];
+    *link = static_cast<int8_t>(count_);
+    bits_ |= uint64_t{1} << slot;
+    ++count_;
+  }
+}
+
+void KeyValueIndex::Classify(const NameTable& names, int* items) const {
+  for (size_t k = 0; k < names.count_; ++k) items[k] = -1;
   for (size_t i = 0; i < count_; ++i) {
     const Item& item = ItemAt(i);
     if (item.taken) continue;
     const std::string_view name = s_.substr(item.nameStart, item.nameLength);
-    for (size_t k = 0; k < count; ++k)
-      if (names[k].size() == name.size() && items[k] < 0 &&
-          UpperAscii(names[k][0]) == UpperAscii(name[0]) && SameName(name, names[k])) {
+    const unsigned slot = NameSlot(name);
+    if (!(names.bits_ & (uint64_t{1} << slot))) continue;  // no name of the table
+    for (int k = names.first_[slot]; k >= 0; k = names.next_[k])
+      if (items[k] < 0 && SameName(name, names.names_[k])) {
         items[k] = static_cast<int>(i);
         break;  // an item answers one name
       }

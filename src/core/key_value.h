@@ -61,10 +61,24 @@ class KeyValueIndex {
   KeyValueIndex(std::string_view s, PlainText);
   bool Plain() const { return plain_; }
 
-  // For readers of many known names: items[k] := the item (not taken) that Find(names[k])
-  // answers, -1 when none, in one pass over the items; names are not empty and no two alike in
-  // any case. The item's value is then read, and the item taken, by its number.
-  void Classify(const std::string_view* names, size_t count, int* items) const;
+  // The names a reader of many known names asks for (at most 32, not empty, no two alike in any
+  // case), sorted once by their name bit so that an item finds its name without a walk.
+  class NameTable {
+   public:
+    NameTable(std::initializer_list<std::string_view> names);
+    size_t Count() const { return count_; }
+
+   private:
+    friend class KeyValueIndex;
+    std::string_view names_[32];
+    size_t count_ = 0;
+    uint64_t bits_ = 0;
+    int8_t first_[64];  // per name bit: the first name of it, -1 for none
+    int8_t next_[32];   // the next name of the same bit
+  };
+  // items[k] := the item (not taken) that Find(names[k]) answers, -1 when none, in one pass over
+  // the items. The item's value is then read, and the item taken, by its number.
+  void Classify(const NameTable& names, int* items) const;
   void ReadItem(int item, std::string* value) const;
   void TakeItem(int item);
 
@@ -89,11 +103,12 @@ class KeyValueIndex {
 
   // One bit per (first letter, length) of the names indexed: most names asked for are absent,
   // and the bit tells so without walking the items.
-  static uint64_t NameBit(std::string_view name) {
+  static unsigned NameSlot(std::string_view name) {
     const char c = name.empty() ? '\0' : name[0];
     const unsigned first = static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 32 : c);
-    return uint64_t{1} << ((first + name.size() * 7) & 63);
+    return static_cast<unsigned>((first + name.size() * 7) & 63);
   }
+  static uint64_t NameBit(std::string_view name) { return uint64_t{1} << NameSlot(name); }
 
   std::string_view s_, sep_, equal_;
   uint64_t names_ = 0;

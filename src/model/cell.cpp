@@ -110,14 +110,21 @@ enum CellKey : size_t {
   kId = kCellKeys, kPrefix, kSuffix, kAllowNull, kAllowNullZz, kAllowNullHz, kDbFieldName,
   kSwOption, kIsAutoSum, kDataCellKeys
 };
-constexpr std::string_view kCellKeyNames[kDataCellKeys] = {
-    "addprops", "printcolor",      "taborder",        "id",          "Prefix",   "Suffix",
-    "AllowNull", "AllowNullExp.zz", "AllowNullExp.hz", "DBFieldName", "swoption", "IsAutoSum"};
+const core::KeyValueIndex::NameTable& CellKeyNames() {
+  static const core::KeyValueIndex::NameTable kNames = {"addprops", "printcolor", "taborder"};
+  return kNames;
+}
+const core::KeyValueIndex::NameTable& DataCellKeyNames() {
+  static const core::KeyValueIndex::NameTable kNames = {
+      "addprops",  "printcolor",      "taborder",        "id",          "Prefix",   "Suffix",
+      "AllowNull", "AllowNullExp.zz", "AllowNullExp.hz", "DBFieldName", "swoption", "IsAutoSum"};
+  return kNames;
+}
 }  // namespace
 
 void TCell::ReadCellProps(const core::KeyValueIndex& props) {
   int items[kCellKeys];
-  props.Classify(kCellKeyNames, kCellKeys, items);
+  props.Classify(CellKeyNames(), items);
   ApplyCellProps(props, items);
 }
 
@@ -250,7 +257,7 @@ void TDataCell::ReadDataProps(core::KeyValueIndex& props) {
   // One pass finds every key: the common ones are read and this kind's own taken out; the
   // stored text is what the keys leave.
   int items[kDataCellKeys];
-  props.Classify(kCellKeyNames, kDataCellKeys, items);
+  props.Classify(DataCellKeyNames(), items);
   ApplyCellProps(props, items);
   const auto read = [&](size_t key, std::string* value) {
     value->clear();
@@ -276,10 +283,10 @@ void TDataCell::ReadDataProps(core::KeyValueIndex& props) {
   }
   take(kDbFieldName, &DbFieldName_);
   take(kSwOption, &value);
-  SwOption_ = value != "false";
+  SwOption_ = std::string_view(value) != "false";
   const char type = GetDataType();
   read(kIsAutoSum, &value);
-  IsAutoSum_ = (type == 'I' || type == 'N') && value != "false";
+  IsAutoSum_ = (type == 'I' || type == 'N') && std::string_view(value) != "false";
   // The holder takes the keys it writes back itself out of the stored text.
   const bool taken = Holder_ && Holder_->TakeProps(props);
   PropText_ = props.Rest();

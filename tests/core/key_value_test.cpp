@@ -145,6 +145,43 @@ TEST(KeyValueTest, TakingSeveralNamesAtOnceIsTakingThemInTurn) {
   }
 }
 
+TEST(KeyValueTest, ClassifyingFindsWhatEachLookupFinds) {
+  // "ab" and "H" share a name bit; the table answers for each name the item Find answers,
+  // also for names given twice, in another case, after a take, and double-byte names.
+  const KeyValueIndex::NameTable table = {"ab", "H", "id", "Havesprt", "乤", "x"};
+  const char* names[] = {"ab", "H", "id", "Havesprt", "乤", "x"};
+  const char* texts[] = {"id=1\r\nHavesprt=true",
+                         "h=1\r\nAB=2\r\nab=3\r\nH=4",
+                         "\r\n\r\nq=\"ab=5\r\nH=6\"\r\nx=7\r\n",
+                         "乤=1\r\nX=\"a\"\"b\"\r\nid=3\r\nID=4",
+                         "tail without equal",
+                         ""};
+  for (const char* text : texts) {
+    SCOPED_TRACE(testing::ShowGbk(text));
+    KeyValueIndex index(text);
+    for (int round = 0; round < 2; ++round) {
+      int items[6];
+      index.Classify(table, items);
+      for (size_t k = 0; k < 6; ++k) {
+        std::string expected = "none", got = "none";
+        const bool found = index.Load(names[k], &expected);
+        ASSERT_EQ(items[k] >= 0, found) << names[k];
+        if (found) index.ReadItem(items[k], &got);
+        EXPECT_GBK_EQ(got, expected) << names[k];
+      }
+      // Taking by number is taking by name: the next round sees the next item of a name.
+      if (items[1] >= 0) index.TakeItem(items[1]);
+      if (items[2] >= 0) index.TakeItem(items[2]);
+    }
+    KeyValueIndex byName(text);
+    byName.Take("H");
+    byName.Take("id");
+    byName.Take("H");
+    byName.Take("id");
+    EXPECT_GBK_EQ(index.Rest(), byName.Rest());
+  }
+}
+
 TEST(KeyValueTest, SeparatorsAreNeverTrailBytes) {
   // "亅" ends with the byte of "|": with "|" as item separator it must not cut the item.
   std::string v;

@@ -1,5 +1,6 @@
 #include "model/file/report_loader.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <typeinfo>
@@ -158,6 +159,33 @@ bool PlainLineAt(const char* p, const char* end, std::string_view* content, cons
   return true;
 }
 
+// True when the bytes up to a line start are plain lines as PlainLineAt reads them: no NUL,
+// every CR followed by LF and every LF behind a CR. Eight bytes without one below 14 are passed
+// at once.
+bool PlainLinesUpTo(const char* p, const char* lineStart) {
+  constexpr uint64_t kOnes = 0x0101010101010101ULL, kHighs = 0x8080808080808080ULL;
+  for (const char* q = p; q < lineStart;) {
+    if (lineStart - q >= 8) {
+      uint64_t word;
+      std::memcpy(&word, q, 8);
+      // The lowest marked byte is the first one below 14 (later marks may be false).
+      static_assert(std::endian::native == std::endian::little);
+      const uint64_t low = (word - kOnes * 14) & ~word & kHighs;
+      if (!low) {
+        q += 8;
+        continue;
+      }
+      q += static_cast<unsigned>(std::countr_zero(low)) / 8;
+    }
+    const unsigned char c = static_cast<unsigned char>(*q);
+    if (c == '\0') return false;
+    if (c == '\r' && !(q + 1 < lineStart && q[1] == '\n')) return false;
+    if (c == '\n' && !(q > p && q[-1] == '\r')) return false;
+    ++q;
+  }
+  return true;
+}
+
 // ReadBlock straight over a memory stream's bytes, for the usual case of plain lines: the lines
 // joined by CR LF are then the bytes as they stand. False (nothing read) for anything else,
 // which the line-by-line reading handles.
@@ -165,6 +193,20 @@ bool ReadMemoryBlock(vcl::TStream& stream, std::string_view endTag, std::string*
   const char *begin = nullptr, *end = nullptr;
   vcl::TMemoryStream* memory = MemoryAhead(stream, &begin, &end);
   if (!memory) return false;
+  // Usually the end line is the tag alone: its first appearance, when it stands as a whole
+  // line behind plain lines, ends the block (no line before it can trim to the tag).
+  const std::string_view ahead(begin, static_cast<size_t>(end - begin));
+  const size_t at = endTag.empty() ? std::string_view::npos : ahead.find(endTag);
+  if (at != std::string_view::npos) {
+    const size_t after = at + endTag.size();
+    const bool lineStart = at == 0 || (at >= 2 && ahead[at - 2] == '\r' && ahead[at - 1] == '\n');
+    if (lineStart && after + 1 < ahead.size() && ahead[after] == '\r' &&
+        ahead[after + 1] == '\n' && PlainLinesUpTo(begin, begin + at)) {
+      out->assign(begin, at == 0 ? begin : begin + at - 2);
+      memory->SetPosition(memory->Position() + static_cast<int64_t>(after + 2));
+      return true;
+    }
+  }
   std::string_view content;
   for (const char *line = begin, *next = nullptr; line < end; line = next) {
     if (!PlainLineAt(line, end, &content, &next)) return false;
@@ -306,6 +348,7 @@ void TAbstractReportLoader::ReadStyles(const std::string& /*attrs*/) {
 
 void TAbstractReportLoader::ReadBorders(const std::string& /*attrs*/) {
   Borders_.clear();
+  HasLastSides_ = false;
   auto parse = [this](std::string_view t, uint32_t d) { return ParseColor(t, d); };
   ForEachLine("</border>", [&](const std::string& line) {
     Borders_.push_back(ParseBorderLine(line, parse));
@@ -419,10 +462,12 @@ void TAbstractReportLoader::ReadCellLine(std::string_view line) {
   const std::string_view attrs = TTextLoader::TagBodyView(line);
   // Every attribute in one pass; an empty value counts as absent (the default), as GetAttr has it.
   std::string_view v[kCellAttrCount];
-  std::string quoted[kCellAttrCount];
+  std::unique_ptr<std::string[]> quoted;
   if (!ReadPlainCellAttrs(attrs, v)) {
-    TTextLoader::IndexAttrs(attrs).LoadEach({"r", "c", "w", "h", "t", "l", "b", "stl"}, quoted);
-    for (size_t k = 0; k < 8; ++k) v[k] = quoted[k];
+    quoted = std::make_unique<std::string[]>(kCellAttrCount);
+    TTextLoader::IndexAttrs(attrs).LoadEach({"r", "c", "w", "h", "t", "l", "b", "stl"},
+                                            quoted.get());
+    for (size_t k = 0; k < kCellAttrCount; ++k) v[k] = quoted[k];
   }
   int r = RequiredInt(v[0]);
   int c = RequiredInt(v[1]);
@@ -464,6 +509,15 @@ view::TBorderLine TAbstractReportLoader::GetBorder(int index) const {
 }
 
 std::array<view::TBorderLine, 4> TAbstractReportLoader::ParseBorderText(
+    std::string_view text) const {
+  if (HasLastSides_ && text == LastBorderText_) return LastSides_;
+  LastSides_ = ReadBorderText(text);
+  LastBorderText_.assign(text);
+  HasLastSides_ = true;
+  return LastSides_;
+}
+
+std::array<view::TBorderLine, 4> TAbstractReportLoader::ReadBorderText(
     std::string_view text) const {
   if (text.find('"') == std::string_view::npos) return ParsePlainBorderText(text);
   size_t cursor = 0;

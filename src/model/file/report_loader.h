@@ -144,6 +144,8 @@ class TAbstractReportLoader {
   void ForEachLine(std::string_view endTag, const std::function<void(const std::string&)>& fn);
 
  private:
+  // ParseBorderText without the memory of the last text.
+  std::array<view::TBorderLine, 4> ReadBorderText(std::string_view text) const;
   // ParseBorderText of a text without quotes, without copying its fields.
   std::array<view::TBorderLine, 4> ParsePlainBorderText(std::string_view text) const;
   void ReadHead();
@@ -164,6 +166,10 @@ class TAbstractReportLoader {
   int ColCount_ = 0;
   std::vector<TCellStyle> Styles_;
   std::vector<view::TBorderLine> Borders_;
+  // The last border text read and its sides: neighbouring cells mostly share theirs.
+  mutable std::string LastBorderText_;
+  mutable std::array<view::TBorderLine, 4> LastSides_{};
+  mutable bool HasLastSides_ = false;
 };
 
 }  // namespace tw::model

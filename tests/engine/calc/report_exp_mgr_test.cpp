@@ -203,6 +203,21 @@ TEST_F(CalcTest, AreasAreReadRowByRow) {
             "非法表元数组格式！(R1->A1:R2->B2)");
   EXPECT_EQ(tw::testing::RaisedMessage([&] { CellArrayNames(r1, "A1:B"); }),
             "非法表元数组格式！(A1:B)");
+  // A large area lists each name once too: the last rows repeat names of the first rows, in
+  // other cases as well, but for one new name.
+  auto& r3 = AddReport("R3");
+  std::vector<std::string> listed;
+  for (int row = 0; row < 10; ++row) {
+    for (int col = 0; col < 6; ++col) {
+      std::string name = core::GetCellNameByRowCol(row, col);
+      if (row >= 7) name = core::GetCellNameByRowCol(row - 7 + col % 2, col);
+      if (row == 9 && col == 3) name = "d1";
+      if (row == 9 && col == 5) name = "Z99";
+      ReplaceCell(r3, row, col, name, "1");
+      if (row < 7 || name == "d1" || name == "Z99") listed.push_back(name);
+    }
+  }
+  EXPECT_EQ(CellArrayNames(r3, "A1:F10"), listed);
   Cell(r1, "A1").SetValue("1");
   Cell(r1, "B2").SetValue("2.5");
   Formula(r1, "C1", "SUM(A1:B2)");
