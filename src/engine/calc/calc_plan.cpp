@@ -140,6 +140,8 @@ void TCalcPlan::PrefetchSlot(uint32_t slot, int step) const {
                                           static_cast<uint32_t>(Hints_.size()));
   if (step == 1) {
     for (uint32_t i = entry.HintBegin; i < end; i += 8) __builtin_prefetch(&Hints_[i]);
+    if (end > entry.HintBegin) __builtin_prefetch(&Hints_[end - 1]);
+    if (entry.TextBegin < Chars_.size()) __builtin_prefetch(Chars_.data() + entry.TextBegin);
     return;
   }
   for (uint32_t i = entry.HintBegin; i < end; ++i) __builtin_prefetch(Hints_[i]);

@@ -428,8 +428,10 @@ model::TExpCell::TFound& FindDependent(model::TReport& from, const model::TExpCe
   return found;
 }
 
-// Dependents are met out of the plans' order, scattered over memory: their plan entries are
-// asked for some runs ahead, in steps (calc_plan.h), so that their runs seldom wait.
+// Dependents are met out of the plans' order, scattered over memory: what their runs read is
+// asked for some runs ahead, in steps some runs apart, each reading what the one before asked
+// for: the entry's note, then the cell and its plan entry, then the plan entry's notes of
+// memory, then what those name (calc_plan.h).
 constexpr size_t kDependentsAhead = 4;
 
 class TDependentsAhead {
@@ -439,11 +441,21 @@ class TDependentsAhead {
 
   // While the entry at index runs.
   void AskAhead(size_t index) {
-    for (int step = 0; step < 3; ++step) {
+    if (const size_t ahead = index + 4 * kDependentsAhead; ahead < Entries_.size()) {
+      const model::TExpCell::TFound* found = &Entries_[ahead]->Found;
+      __builtin_prefetch(found);
+      __builtin_prefetch(&found->Slot);
+    }
+    for (int step = 2; step >= 0; --step) {
       const size_t ahead = index + kDependentsAhead * static_cast<size_t>(step + 1);
-      if (ahead >= Entries_.size()) return;
+      if (ahead >= Entries_.size()) continue;
       const model::TExpCell::TFound& found = Entries_[ahead]->Found;
       if (found.At != Generation_ || found.From != &From_ || !found.Owner) continue;
+      if (step == 2) {
+        // The cell up to its formula record and name.
+        const char* cell = reinterpret_cast<const char*>(found.Cell);
+        for (int line = 0; line < 4; ++line) __builtin_prefetch(cell + 64 * line);
+      }
       if (const TCalcPlan* plan = PlanOf(*found.Owner)) plan->PrefetchSlot(found.Slot, step);
     }
   }
