@@ -69,7 +69,11 @@ void TCalcPlan::AskAhead(const model::TDataCell* cell, const model::TDataCell* r
                          const model::TDataCell* text) {
   // A formula's cell, its record and its text lie far apart: each is asked for once the one
   // before it has come.
-  if (cell) __builtin_prefetch(cell);
+  if (cell) {
+    // The whole cell: its formula record and value holder are kept far from its start.
+    const char* start = reinterpret_cast<const char*>(cell);
+    for (size_t line = 0; line < sizeof(model::TDataCell); line += 64) __builtin_prefetch(start + line);
+  }
   if (record) __builtin_prefetch(record->CellExp());
   if (text)
     if (const model::TCellExp* exp = text->CellExp()) __builtin_prefetch(exp->Exp.Hz.data());
