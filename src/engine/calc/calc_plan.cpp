@@ -92,11 +92,12 @@ bool TCalcPlan::ReaderBindsToCells(const ICalcExp* reader) {
 void TCalcPlan::NoteHints(TEntry& entry, const model::TDataCell& cell) {
   const size_t begin = Hints_.size();
   const size_t reads = entry.Planned ? entry.Exp.ReadEnd - entry.Exp.ReadBegin : 0;
-  Hints_.resize(begin + 8 + 4 * reads);  // at most; cut to what was noted
-  const void** out = Hints_.data() + begin;
-  const auto note = [&out](const void* object, size_t lines) {
+  const size_t most = 8 + 4 * reads;
+  if (Hints_.capacity() - begin < most) Hints_.reserve(std::max(2 * Hints_.capacity(), begin + most));
+  const auto note = [this](const void* object, size_t lines) {
     if (!object) return;
-    for (size_t line = 0; line < lines; ++line) *out++ = static_cast<const char*>(object) + 64 * line;
+    for (size_t line = 0; line < lines; ++line)
+      Hints_.push_back(static_cast<const char*>(object) + 64 * line);
   };
   note(&cell, 2);
   note(cell.Holder(), 3);
@@ -112,7 +113,6 @@ void TCalcPlan::NoteHints(TEntry& entry, const model::TDataCell& cell) {
     note(target, 2);
     note(target->Holder(), 2);
   }
-  Hints_.resize(static_cast<size_t>(out - Hints_.data()));
   entry.HintBegin = static_cast<uint32_t>(begin);
   entry.HintCount = static_cast<uint16_t>(std::min<size_t>(Hints_.size() - begin, 0xFFFF));
 }
@@ -126,6 +126,23 @@ void TCalcPlan::PrefetchAhead(const TEntry& entry) {
   const TEntry& next = Entries_[ahead];
   for (uint32_t i = next.HintBegin; i < next.HintBegin + next.HintCount; ++i)
     __builtin_prefetch(Hints_[i]);
+}
+
+void TCalcPlan::PrefetchSlot(uint32_t slot, int step) const {
+  if (slot >= Entries_.size()) return;
+  const TEntry& entry = Entries_[slot];
+  if (step >= 2) {
+    __builtin_prefetch(&entry);
+    __builtin_prefetch(reinterpret_cast<const char*>(&entry + 1) - 1);
+    return;
+  }
+  const uint32_t end = std::min<uint32_t>(entry.HintBegin + entry.HintCount,
+                                          static_cast<uint32_t>(Hints_.size()));
+  if (step == 1) {
+    for (uint32_t i = entry.HintBegin; i < end; i += 8) __builtin_prefetch(&Hints_[i]);
+    return;
+  }
+  for (uint32_t i = entry.HintBegin; i < end; ++i) __builtin_prefetch(Hints_[i]);
 }
 
 void TCalcPlan::Forget(TEntry& entry) {

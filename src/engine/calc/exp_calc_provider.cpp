@@ -170,16 +170,21 @@ void TExpCalcProvider::ReadShownNumber(long double number, int places, TDataRec*
 bool TExpCalcProvider::BindCellRead(const std::string& ref, TCellBinding* binding) {
   if (Recording_) return false;  // each read is recorded by name
   model::TDataCell* cell = nullptr;
-  if (ref.find('>') == std::string::npos) {
-    cell = Report_.FindDataCell(ref);  // a name of this report (most reads): nothing to split
+  const size_t gt = ref.find('>');
+  if (gt == std::string::npos) {
+    // A name of this report (most reads): without headers, the grid cell at the name's place.
+    int row = -1, col = -1;
+    if (Report_.GetHeaderCount() != 0) cell = Report_.FindDataCell(ref);
+    else if (core::GetRowColByCellName(ref, &row, &col))
+      cell = model::AsDataCell(Report_.SlotCell(row, col));
   } else {
-    std::string report, cellName;
-    model::SplitCellReference(ref, report, cellName);
+    std::string_view report, cellName;
+    SplitReferenceParts(ref, &report, &cellName);
     if (!text::AnsiSameText(report, Report_.Name)) {
       ICalcExp* parent = Parent();
       return parent && parent->BindCellRead(ref, binding);
     }
-    cell = Report_.FindDataCell(cellName);
+    cell = Report_.FindDataCell(std::string(cellName));
   }
   if (!cell || !Data_ || Data_ != ReportAsData_) return false;
   binding->Reader = this;

@@ -7,10 +7,23 @@
 namespace tw::model {
 
 std::string UpperFieldName(std::string_view name) {
-  for (const char c : name)
-    if ((c >= 'a' && c <= 'z') || static_cast<unsigned char>(c) >= 0x80)
-      return text::AnsiUpperCase(name);
-  return std::string(name);
+  std::string upper;
+  AppendUpperFieldName(&upper, name);
+  return upper;
+}
+
+void AppendUpperFieldName(std::string* text, std::string_view name) {
+  const size_t start = text->size();
+  text->resize(start + name.size());
+  char* out = text->data() + start;
+  for (const char c : name) {
+    // A double-byte character's trail byte may look like a letter: the GBK folding decides.
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      text->replace(start, std::string::npos, text::AnsiUpperCase(name));
+      return;
+    }
+    *out++ = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  }
 }
 
 namespace {

@@ -18,6 +18,8 @@ namespace tw::model {
 // A field name as record sets keep it: AnsiUpperCase, without a second pass for the names that
 // are upper case already (most are).
 std::string UpperFieldName(std::string_view name);
+// The same appended to a text.
+void AppendUpperFieldName(std::string* text, std::string_view name);
 
 class TSortDataset;
 

@@ -182,9 +182,21 @@ TMemTabDataSet::TMemTabDataSet()
 
 TMemTabDataSet::~TMemTabDataSet() = default;
 
+namespace {
+
+// FNV-1a with the high half folded onto the low bits the slots use: field names are short, and
+// a general string hash costs more than the rest of adding a field.
+size_t NameHash(std::string_view name) {
+  uint64_t hash = 14695981039346656037ull;
+  for (const char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+  return static_cast<size_t>(hash ^ (hash >> 32));
+}
+
+}  // namespace
+
 int TMemTabDataSet::FindNameSlot(std::string_view upperName) const {
   const size_t mask = nameSlots_.size() - 1;
-  for (size_t slot = std::hash<std::string_view>()(upperName) & mask;; slot = (slot + 1) & mask) {
+  for (size_t slot = NameHash(upperName) & mask;; slot = (slot + 1) & mask) {
     const int entry = nameSlots_[slot];
     if (entry == 0 || fields_[static_cast<size_t>(entry - 1)].name == upperName)
       return static_cast<int>(slot);
@@ -192,6 +204,7 @@ int TMemTabDataSet::FindNameSlot(std::string_view upperName) const {
 }
 
 void TMemTabDataSet::IndexFieldNames(size_t fieldCount) {
+  if (fieldCount * 2 <= nameSlots_.size()) return;
   size_t size = 16;
   while (size < fieldCount * 2) size *= 2;
   if (size <= nameSlots_.size()) return;
@@ -846,14 +859,19 @@ void TMemTabDataSet::ReserveFields(int count) {
 
 void TMemTabDataSet::AddField(std::string_view name, char type, int size, uint8_t decimals,
                               uint8_t flag) {
-  TMemField f;
-  f.name = UpperFieldName(name);
+  const int index = FieldCount();
+  // The name may be a field's own: when the fields are about to move, it is copied first.
+  std::string moving;
+  if (fields_.size() == fields_.capacity()) {
+    moving = name;
+    name = moving;
+  }
+  TMemField& f = fields_.emplace_back();
+  AppendUpperFieldName(&f.name, name);
   f.type = type;
   f.size = size;
   f.decimals = decimals;
   f.flag = flag;
-  const int index = FieldCount();
-  fields_.push_back(std::move(f));
   IndexFieldNames(fields_.size());
   // When two fields share a name, the name finds the first.
   int& entry = nameSlots_[static_cast<size_t>(FindNameSlot(fields_.back().name))];

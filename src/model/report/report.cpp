@@ -196,7 +196,7 @@ void TReport::ForgetCell(TCell* cell) {
   std::erase(DataCells_, static_cast<TDataCell*>(dynamic_cast<TDataCell*>(cell)));
   if (std::erase_if(LinkCellTargets_, [cell](const auto& entry) { return entry.second == cell; }))
     LinkCellOrder_.reset();
-  std::erase_if(DbFieldIndex_, [cell](const auto& entry) { return entry.second == cell; });
+  DbFieldIndex_.Forget(cell);
   // Slots beyond a cut may still name a merged cell that began before it; those keep it.
   for (TCell* slot : Grid_)
     if (slot == cell) return;
@@ -213,27 +213,7 @@ void TReport::NoteLinkCellTarget(TCell* cell) {
   LinkCellOrder_.reset();
 }
 
-void TReport::RebuildIndexes() {
-  std::vector<std::string> keys;
-  keys.reserve(DataCells_.size());
-  for (TDataCell* cell : DataCells_) keys.push_back(UpperFieldName(cell->GetDbFieldName()));
-  // Positions sorted, not the pairs: equal names keep the data-cell order.
-  std::vector<uint32_t> order(keys.size());
-  for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-    // As std::string::compare orders (bytes unsigned, a prefix first), without a call for the
-    // short names cells have.
-    const std::string& x = keys[a];
-    const std::string& y = keys[b];
-    const size_t n = std::min(x.size(), y.size());
-    for (size_t i = 0; i < n; ++i)
-      if (x[i] != y[i]) return static_cast<unsigned char>(x[i]) < static_cast<unsigned char>(y[i]);
-    return x.size() != y.size() ? x.size() < y.size() : a < b;
-  });
-  DbFieldIndex_.clear();
-  DbFieldIndex_.reserve(order.size());
-  for (uint32_t i : order) DbFieldIndex_.emplace_back(std::move(keys[i]), DataCells_[i]);
-}
+void TReport::RebuildIndexes() { DbFieldIndex_.Rebuild(DataCells_); }
 
 // ---- headers
 
@@ -344,10 +324,7 @@ TCell* TReport::FindHeaderOrGridCell(const std::string& reference, bool headers)
 }
 
 TDataCell* TReport::FindCellByDbFieldName(const std::string& name) const {
-  const std::string key = text::AnsiUpperCase(name);
-  auto it = std::lower_bound(DbFieldIndex_.begin(), DbFieldIndex_.end(), key,
-                             [](const auto& entry, const std::string& k) { return entry.first < k; });
-  return it != DbFieldIndex_.end() && it->first == key ? it->second : nullptr;
+  return DbFieldIndex_.Find(UpperFieldName(name));
 }
 
 TReport* TReport::FindReport(const std::string& name) {

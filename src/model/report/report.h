@@ -13,6 +13,7 @@
 #include "model/cell_report.h"
 #include "model/defs/report_records.h"
 #include "model/defs/print_options.h"
+#include "model/report/field_name_index.h"
 #include "model/wrappers/wrapper_life.h"
 #include "ui/draw/draw_types.h"
 
@@ -247,7 +248,7 @@ class TReport : public ICellReport {
   IReportHost* Host_;
 
   std::vector<THeaderEntry> Headers_;
-  std::vector<std::pair<std::string, TDataCell*>> DbFieldIndex_;  // sorted, upper-cased
+  TFieldNameIndex DbFieldIndex_;
   std::vector<TDataCell*> DataCells_;
   std::vector<TCell*> Cells_;
   int OtherGridCells_ = 0;

@@ -71,18 +71,20 @@ void TDefineRpDataset::DefineFields(TReport* report, IDataset* dataset, bool pas
   AddField(*dataset, "SHTAG", 'C', 1);
   if (IsPlanar(*report)) AddField(*dataset, "ISHJ", 'C', 1);
   if (xxb) AddField(*dataset, "UPID", 'C', UseridLen_);
-  for (int i = 0; i < count; ++i) {
-    TDataCell& cell = *report->getDataICell(i);
-    const int decimals = cell.IsNumeric() ? report->GetCellDecimals(cell) : 0;
-    dataset->AddField(cell.GetDbFieldName(), MapDataType(cell.GetDataType()), cell.GetDataLen(),
-                      static_cast<uint8_t>(decimals < 0 ? 0 : decimals), 1);
-  }
-  if (xxb) AddField(*dataset, "SUBMITDATE", 'C', 30);
+  // The detail fields of picture and attachment cells come last, in cell order: noted in the
+  // one pass over the cells.
+  std::vector<TDataCell*> detailCells;
   for (int i = 0; i < count; ++i) {
     TDataCell& cell = *report->getDataICell(i);
     const char type = cell.GetDataType();
-    if (type != 'G' && type != 'A') continue;
-    const std::string detail = cell.GetPropValue("detailfield");
+    const int decimals = type == 'I' || type == 'N' ? report->GetCellDecimals(cell) : 0;
+    dataset->AddField(cell.GetDbFieldName(), MapDataType(type), cell.GetDataLen(),
+                      static_cast<uint8_t>(decimals < 0 ? 0 : decimals), 1);
+    if (type == 'G' || type == 'A') detailCells.push_back(&cell);
+  }
+  if (xxb) AddField(*dataset, "SUBMITDATE", 'C', 30);
+  for (TDataCell* cell : detailCells) {
+    const std::string detail = cell->GetPropValue("detailfield");
     if (!detail.empty()) dataset->AddField(detail, 'M', 0, 0, 1);
   }
   DefineIndexes(*report, *dataset);
