@@ -338,12 +338,19 @@ void TCalcExp::EvaluatePlanned(const TPlannedCode& code, const TPlannedExp& plan
   if (!result) return;
   BeginEvaluation(result);
   try {
-    TSpareList<TDataRec*> slots(spareLists_);
-    slots.List.resize(planned.Slots);
     TSpareList<TDataRec*> lease(spareLists_);
     bool ok = true;
-    RunPlanned(code, planned.OpBegin, planned.OpEnd, planned.ReadBegin, boundAt, slots.List,
-               lease.List, result, &ok);
+    if (planned.Slots == 0) {
+      // No IF call: the formula is its own run alone (RunBegin, its steps, RunEnd).
+      static const std::vector<TDataRec*> kNoSlots;
+      ok = RunPlannedSteps(code, planned.OpBegin + 1, code.Ops[planned.OpBegin].Arg,
+                           planned.ReadBegin, boundAt, kNoSlots, lease.List, result);
+    } else {
+      TSpareList<TDataRec*> slots(spareLists_);
+      slots.List.resize(planned.Slots);
+      RunPlanned(code, planned.OpBegin, planned.OpEnd, planned.ReadBegin, boundAt, slots.List,
+                 lease.List, result, &ok);
+    }
     FinishResult(planned.Type, ok, lease.List, result);
   } catch (...) {
     SetDataRecError(result);

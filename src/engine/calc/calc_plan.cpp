@@ -128,6 +128,23 @@ void TCalcPlan::PrefetchAhead(const TEntry& entry) {
     __builtin_prefetch(Hints_[i]);
 }
 
+void TCalcPlan::PrefetchSlot(uint32_t slot, int step) const {
+  if (slot >= Entries_.size()) return;
+  const TEntry& entry = Entries_[slot];
+  if (step >= 2) {
+    __builtin_prefetch(&entry);
+    __builtin_prefetch(reinterpret_cast<const char*>(&entry + 1) - 1);
+    return;
+  }
+  const uint32_t end = std::min<uint32_t>(entry.HintBegin + entry.HintCount,
+                                          static_cast<uint32_t>(Hints_.size()));
+  if (step == 1) {
+    for (uint32_t i = entry.HintBegin; i < end; i += 8) __builtin_prefetch(&Hints_[i]);
+    return;
+  }
+  for (uint32_t i = entry.HintBegin; i < end; ++i) __builtin_prefetch(Hints_[i]);
+}
+
 void TCalcPlan::Forget(TEntry& entry) {
   const model::TDataCell* cell = entry.Cell;
   entry = TEntry();

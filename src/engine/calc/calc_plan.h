@@ -53,6 +53,10 @@ class TCalcPlan {
   // then seldom waits for memory. The places are noted when planning; a stale one costs a
   // useless load, never a wrong value. Only while the entries come one after another.
   void PrefetchAhead(const TEntry& entry);
+  // The same for an entry met out of order (the dependents of a changed cell), in three steps
+  // some runs apart, each one reading what the step before asked for: step 2 asks for the
+  // entry at the slot, step 1 for its notes, step 0 for what the notes name.
+  void PrefetchSlot(uint32_t slot, int step) const;
   size_t Count() const { return Entries_.size(); }
 
  private:

@@ -409,29 +409,96 @@ model::TExpCalcSequence* TReportExpMgr::DependencyOrder() {
 
 // ---- dependents
 
+std::string TReportExpMgr::DependencyName(const std::string& cellName) const {
+  if (cellName.find("->") == std::string::npos)
+    return text::AnsiUpperCase(Report_.Name + "->" + cellName);
+  return text::AnsiUpperCase(cellName);
+}
+
 std::vector<std::string> TReportExpMgr::SortedDependents(const std::string& cellName) {
-  model::TExpCalcSequence* order = DependencyOrder();
-  std::string name = cellName;
-  if (name.find("->") == std::string::npos) name = Report_.Name + "->" + name;
-  name = text::AnsiUpperCase(name);
   std::vector<std::string> dependents;
-  order->CollectSortedDependents(name, &dependents);
+  DependencyOrder()->CollectSortedDependents(DependencyName(cellName), &dependents);
   return dependents;
 }
 
-void TReportExpMgr::RecalcDependents(const std::string& cellName) {
-  for (const std::string& dependent : SortedDependents(cellName)) {
-    model::TDataCell* cell = Report_.FindDataCell(dependent);
-    if (!cell) continue;
+namespace {
+
+// What an entry's name finds from a report (the cell, and the report the name gives), looked
+// up as a name or taken from the entry's note of the last lookup while nothing that could make
+// a name find another cell has happened since (the cell binding generation).
+model::TExpCell::TFound& FindDependent(model::TReport& from, const model::TExpCell& entry) {
+  model::TExpCell::TFound& found = entry.Found;
+  const uint64_t generation = CellBindingGeneration();
+  if (found.At == generation && found.From == &from) return found;
+  found = {};
+  found.From = &from;
+  found.Cell = from.FindDataCell(entry.Name);
+  if (found.Cell) {
     std::string reportName, name;
-    model::SplitCellReference(dependent, reportName, name);
-    model::TReport* owner = reportName.empty() ? &Report_ : Report_.FindReport(reportName);
-    if (!owner) continue;
+    model::SplitCellReference(entry.Name, reportName, name);
+    found.Owner = reportName.empty() ? &from : from.FindReport(reportName);
+  }
+  // A lookup that moved the generation itself (a report loaded on demand) notes nothing.
+  found.At = CellBindingGeneration() == generation ? generation : 0;
+  return found;
+}
+
+// Dependents are met out of the plans' order, scattered over memory: their plan entries are
+// asked for some runs ahead, in steps (calc_plan.h), so that their runs seldom wait.
+constexpr size_t kDependentsAhead = 4;
+
+class TDependentsAhead {
+ public:
+  TDependentsAhead(const model::TReport& from, const std::vector<const model::TExpCell*>& entries)
+      : From_(from), Entries_(entries), Generation_(CellBindingGeneration()) {}
+
+  // While the entry at index runs.
+  void AskAhead(size_t index) {
+    for (int step = 0; step < 3; ++step) {
+      const size_t ahead = index + kDependentsAhead * static_cast<size_t>(step + 1);
+      if (ahead >= Entries_.size()) return;
+      const model::TExpCell::TFound& found = Entries_[ahead]->Found;
+      if (found.At != Generation_ || found.From != &From_ || !found.Owner) continue;
+      if (const TCalcPlan* plan = PlanOf(*found.Owner)) plan->PrefetchSlot(found.Slot, step);
+    }
+  }
+
+ private:
+  const TCalcPlan* PlanOf(model::TReport& owner) {
+    if (&owner != Owner_) {
+      Owner_ = &owner;
+      auto* mgr = dynamic_cast<TReportExpMgr*>(owner.GetExpMgr());
+      Plan_ = mgr ? mgr->Plan() : nullptr;
+    }
+    return Plan_;
+  }
+
+  const model::TReport& From_;
+  const std::vector<const model::TExpCell*>& Entries_;
+  const uint64_t Generation_;
+  const model::TReport* Owner_ = nullptr;
+  const TCalcPlan* Plan_ = nullptr;
+};
+
+}  // namespace
+
+void TReportExpMgr::RecalcDependents(const std::string& cellName) {
+  std::vector<const model::TExpCell*> dependents;
+  DependencyOrder()->CollectSortedDependentEntries(DependencyName(cellName), &dependents);
+  TDependentsAhead ahead(Report_, dependents);
+  for (size_t i = 0; i < dependents.size(); ++i) {
+    ahead.AskAhead(i);
+    model::TExpCell::TFound& found = FindDependent(Report_, *dependents[i]);
+    model::TDataCell* cell = found.Cell;
+    model::TReport* owner = found.Owner;
+    if (!cell || !owner) continue;
     if (owner->IsPlanar() && !Report_.IsPlanar()) continue;
     if (!MayCalcReport(*owner)) continue;
     auto* mgr = dynamic_cast<TReportExpMgr*>(owner->GetExpMgr());
     if (!mgr) continue;
     mgr->CalcCell(*cell);
+    // The cell's formula record is at hand now: its plan slot, for asking ahead next time.
+    if (const model::TCellExp* exp = cell->CellExp()) found.Slot = exp->PlanSlot;
     owner->NotifyCellNeedPaint(cell->GetName());
   }
 }
