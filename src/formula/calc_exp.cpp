@@ -69,22 +69,13 @@ constexpr size_t kKeptValueChunks = 64;
 
 }  // namespace
 
-TDataRec* TCalcExp::NewValue() {
-  const size_t chunk = valuesUsed_ / kValueChunk;
-  if (chunk == valueChunks_.size()) {
+TDataRec* TCalcExp::NextValueChunk() {
+  if (chunksUsed_ == valueChunks_.size())
     valueChunks_.push_back(std::make_unique<TDataRec[]>(kValueChunk));
-  }
-  TDataRec* v = &valueChunks_[chunk][valuesUsed_ % kValueChunk];
-  ++valuesUsed_;
-  // As fresh as a new value; texts keep their storage for the next use.
-  v->IntValue = 0;
-  v->BoolValue = 0;
-  v->TextValue.clear();
-  v->FloatValue = 0;
-  v->Kind = dkEmpty;
-  v->IsLiteral = false;
-  v->Decimals.clear();
-  return v;
+  TDataRec* first = valueChunks_[chunksUsed_++].get();
+  nextValue_ = first + 1;
+  chunkEnd_ = first + kValueChunk;
+  return first;
 }
 
 std::string TCalcExp::Evaluate(std::string_view compiled) {
@@ -136,7 +127,8 @@ void TCalcExp::EvaluateValue(std::string_view compiled, TDataRec* result,
 void TCalcExp::BeginEvaluation(TDataRec* result) {
   *result = TDataRec();
   if (depth_ == 0) {
-    valuesUsed_ = 0;
+    nextValue_ = chunkEnd_ = nullptr;
+    chunksUsed_ = 0;
     if (valueChunks_.size() > kKeptValueChunks) valueChunks_.resize(kKeptValueChunks);
     literals_.clear();
   }

@@ -54,8 +54,19 @@ class TCalcExp {
     return index >= 0 && index < static_cast<int>(routines_.size()) && routines_[index];
   }
 
-  // A value owned by the evaluator, alive until the next top-level evaluation.
-  TDataRec* NewValue();
+  // A value owned by the evaluator, alive until the next top-level evaluation; as fresh as a
+  // new value (texts keep their storage for the next use).
+  TDataRec* NewValue() {
+    TDataRec* v = nextValue_ != chunkEnd_ ? nextValue_++ : NextValueChunk();
+    v->IntValue = 0;
+    v->BoolValue = 0;
+    v->TextValue.clear();
+    v->FloatValue = 0;
+    v->Kind = dkEmpty;
+    v->IsLiteral = false;
+    v->Decimals.clear();
+    return v;
+  }
 
   // Argument readers for providers. Each answers false for a missing value and for an empty
   // one when empty is not allowed (an allowed empty reads as 0, 0, '' or true); the text and
@@ -139,9 +150,14 @@ class TCalcExp {
   std::string BalanceDecimals();
 
   int depth_ = 0;
-  // The values handed out since the top-level evaluation began, in chunks kept for the next.
+  // The first value of the next chunk (made when there is none yet).
+  TDataRec* NextValueChunk();
+  // The values handed out since the top-level evaluation began, in chunks kept for the next:
+  // the next value to hand out, the end of its chunk, the chunks in use.
   std::vector<std::unique_ptr<TDataRec[]>> valueChunks_;
-  size_t valuesUsed_ = 0;
+  TDataRec* nextValue_ = nullptr;
+  TDataRec* chunkEnd_ = nullptr;
+  size_t chunksUsed_ = 0;
   // Operand stacks and argument lists given back for the next run (no allocation per run).
   std::vector<std::vector<TDataRec*>> spareLists_;
   std::vector<Tokens> spareTokenLists_;

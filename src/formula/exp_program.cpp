@@ -8,7 +8,6 @@
 #include "core/number_text.h"
 #include "formula/data_rec.h"
 #include "formula/zz2hz.h"
-#include "platform/text/gbk.h"
 
 namespace tw::engine {
 namespace {
@@ -24,8 +23,25 @@ bool IsOperandStart(char c) {
   return c == '"' || c == '#' || c == '@' || IsDigit(c) || IsLetter(c);
 }
 
-bool IsOperatorStart(char c) {
-  return std::string_view("!&)*+-/<=>^|~").find(c) != std::string_view::npos;
+bool IsSplitChar(char c) {
+  switch (c) {
+    case '!': case '&': case '*': case '+': case '-': case '/': case '<': case '=': case '>':
+    case '^': case '|': case '~':
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool IsOperatorStart(char c) { return c == ')' || IsSplitChar(c); }
+
+// A keyword (upper case) in any case of the ASCII letters: the case-blind comparison of
+// texts gives the same, since only letters can match letters.
+bool IsWord(std::string_view token, std::string_view word) {
+  if (token.size() != word.size()) return false;
+  for (size_t i = 0; i < word.size(); ++i)
+    if ((token[i] & ~0x20) != word[i]) return false;
+  return true;
 }
 
 // Digits with at most one "."; one "e" (any case) neither first nor last is allowed.
@@ -47,7 +63,7 @@ bool IsNumberLiteral(std::string_view token) {
 
 // One of "!", "&", "*", "+", "-", "/", "<", "=", ">", "^", "|", "~", "<>", ">=", "<=".
 bool IsSplitOperator(std::string_view t) {
-  if (t.size() == 1) return std::string_view("!&*+-/<=>^|~").find(t[0]) != std::string_view::npos;
+  if (t.size() == 1) return IsSplitChar(t[0]);
   return t.size() == 2 && (t == "<>" || t == ">=" || t == "<=");
 }
 
@@ -73,7 +89,7 @@ void ReadOperand(std::string_view token, TExpToken& t) {
   } else if (c == '"') {
     t.Operand = TOperandKind::Text;
     SetInner(t);
-  } else if (token.find(':', 1) != std::string_view::npos) {
+  } else if (std::find(token.begin() + 1, token.end(), ':') != token.end()) {
     t.Operand = TOperandKind::Area;
   } else if (c == '@') {
     size_t end = 2;
@@ -83,18 +99,18 @@ void ReadOperand(std::string_view token, TExpToken& t) {
     if (!core::TryParseInt(offset, &t.Offset)) return;
     t.Operand = TOperandKind::Period;
     SetPayload(t, end, 0);
-  } else {
-    const auto is = [token](std::string_view word) {
-      return token.size() == word.size() && text::AnsiSameText(token, word);
-    };
-    if (is("NULL")) {
+  } else if (IsLetter(c)) {
+    if (IsWord(token, "NULL")) {
       t.Operand = TOperandKind::Null;
-    } else if (is("TRUE") || is("T") || is("FALSE") || is("F")) {
+    } else if (IsWord(token, "TRUE") || IsWord(token, "T") || IsWord(token, "FALSE") ||
+               IsWord(token, "F")) {
       t.Operand = TOperandKind::Logical;
       t.Flag = c == 'T' || c == 't';
-    } else if (IsLetter(c)) {
+    } else {
       t.Operand = TOperandKind::Cell;
-    } else if (IsNumberLiteral(token) && core::TryParseFloat(token, &t.Number)) {
+    }
+  } else {
+    if (IsNumberLiteral(token) && core::TryParseFloat(token, &t.Number)) {
       t.Operand = TOperandKind::Number;
     }
   }
@@ -144,18 +160,27 @@ TExpToken ReadExpToken(std::string_view text) {
 }
 
 void ReadExpToken(std::string_view text, TExpToken& t) {
-  t = TExpToken();  // an empty text moved in keeps the storage t had
-  t.Text.assign(text);
-  t.IsClose = text == ")";
-  t.IsOpen = text == "(";
-  t.IsIfIndex = text == "15";
-  t.IsSplit = IsSplitOperator(text);
+  static_cast<TExpTokenClass&>(t) = TExpTokenClass();
+  t.Text.assign(text);  // in the storage t had
+  t.Read = nullptr;
+  t.Bound.reset();
   if (text.empty()) {
     t.Kind = TTokenKind::Stop;
-  } else if (text[0] == '(' && text.starts_with(kSumIfToken)) {
+    return;
+  }
+  const char c = text[0];
+  if (text.size() == 1) {
+    t.IsClose = c == ')';
+    t.IsOpen = c == '(';
+    t.IsSplit = IsSplitChar(c);
+  } else if (text.size() == 2) {
+    t.IsIfIndex = c == '1' && text[1] == '5';
+    t.IsSplit = IsSplitOperator(text);
+  }
+  if (c == '(' && text.starts_with(kSumIfToken)) {
     t.Kind = TTokenKind::SumIf;
     SetPayload(t, kSumIfToken.size(), 0);
-  } else if (text[0] == '(' && text.starts_with(kCountIfToken)) {
+  } else if (c == '(' && text.starts_with(kCountIfToken)) {
     t.Kind = TTokenKind::CountIf;
     SetPayload(t, kCountIfToken.size(), 0);
   } else if (t.IsOpen) {

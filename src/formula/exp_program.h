@@ -74,9 +74,9 @@ struct TCellRead {
   uint64_t At = 0;
 };
 
-struct TExpToken {
+// What reading a token's text tells (kept apart so that a token is read again cheaply).
+struct TExpTokenClass {
   long double Number = 0;
-  std::string Text;  // the token as compiled
   int Offset = 0;
   uint32_t PayloadAt = 0, PayloadSize = 0;  // the payload (see the kinds): a part of Text
   TTokenKind Kind = TTokenKind::Bad;
@@ -85,6 +85,11 @@ struct TExpToken {
   bool Flag = false;
   // For the IF rewriting: ")" , "(", the IF function index "15", a splitting operator.
   bool IsClose = false, IsOpen = false, IsIfIndex = false, IsSplit = false;
+};
+
+// A field added here is also reset where a token is read again (ReadExpToken).
+struct TExpToken : TExpTokenClass {
+  std::string Text;  // the token as compiled
   // A cell operand's bound read, a place its owner gives it (none: read by name each time).
   TCellRead* Read = nullptr;
   // An area operand's reads, made on first use.

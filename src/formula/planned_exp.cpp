@@ -113,9 +113,11 @@ class TPlanner {
   }
 
  private:
-  TPlanOp& Emit(TPlanStep step) {
-    Code_.Ops.emplace_back();
-    Code_.Ops.back().Step = step;
+  // Inline: a formula writes a dozen steps or so.
+  [[gnu::always_inline]] TPlanOp& Emit(TPlanStep step) {
+    TPlanOp op;
+    op.Step = step;
+    Code_.Ops.push_back(op);
     return Code_.Ops.back();
   }
 
@@ -336,12 +338,19 @@ void TCalcExp::EvaluatePlanned(const TPlannedCode& code, const TPlannedExp& plan
   if (!result) return;
   BeginEvaluation(result);
   try {
-    TSpareList<TDataRec*> slots(spareLists_);
-    slots.List.resize(planned.Slots);
     TSpareList<TDataRec*> lease(spareLists_);
     bool ok = true;
-    RunPlanned(code, planned.OpBegin, planned.OpEnd, planned.ReadBegin, boundAt, slots.List,
-               lease.List, result, &ok);
+    if (planned.Slots == 0) {
+      // No IF call: the formula is its own run alone (RunBegin, its steps, RunEnd).
+      static const std::vector<TDataRec*> kNoSlots;
+      ok = RunPlannedSteps(code, planned.OpBegin + 1, code.Ops[planned.OpBegin].Arg,
+                           planned.ReadBegin, boundAt, kNoSlots, lease.List, result);
+    } else {
+      TSpareList<TDataRec*> slots(spareLists_);
+      slots.List.resize(planned.Slots);
+      RunPlanned(code, planned.OpBegin, planned.OpEnd, planned.ReadBegin, boundAt, slots.List,
+                 lease.List, result, &ok);
+    }
     FinishResult(planned.Type, ok, lease.List, result);
   } catch (...) {
     SetDataRecError(result);

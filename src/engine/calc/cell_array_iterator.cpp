@@ -6,11 +6,22 @@
 #include "core/cell_code.h"
 #include "core/exception.h"
 #include "model/cell.h"
-#include "model/prop_text.h"
 #include "model/report/report.h"
 #include "platform/text/gbk.h"
 
 namespace tw::engine {
+
+void SplitReferenceParts(std::string_view reference, std::string_view* report,
+                         std::string_view* cell) {
+  const size_t gt = reference.find('>');
+  if (gt == std::string_view::npos) {
+    *report = {};
+    *cell = reference;
+    return;
+  }
+  *report = reference.substr(0, gt == 0 ? 0 : gt - 1);
+  *cell = reference.substr(gt + 1);
+}
 
 model::TReport* ListAreaCells(model::TReport& report, const std::string& area,
                               std::vector<TAreaCell>* cells) {
@@ -18,9 +29,9 @@ model::TReport* ListAreaCells(model::TReport& report, const std::string& area,
   cells->clear();
   const size_t colon = area.find(':');
   if (colon == std::string::npos) throw refuse();
-  std::string firstReport, firstCell, lastReport, lastCell;
-  model::SplitCellReference(area.substr(0, colon), firstReport, firstCell);
-  model::SplitCellReference(area.substr(colon + 1), lastReport, lastCell);
+  std::string_view firstReport, firstCell, lastReport, lastCell;
+  SplitReferenceParts(std::string_view(area).substr(0, colon), &firstReport, &firstCell);
+  SplitReferenceParts(std::string_view(area).substr(colon + 1), &lastReport, &lastCell);
   if (!text::AnsiSameText(firstReport, lastReport)) throw refuse();
   int row1 = 0, col1 = 0, row2 = 0, col2 = 0;
   if (!core::GetRowColByCellName(firstCell, &row1, &col1) || col1 < 0 ||
@@ -29,7 +40,7 @@ model::TReport* ListAreaCells(model::TReport& report, const std::string& area,
 
   model::TReport* target = &report;
   if (!firstReport.empty())
-    if (model::TReport* named = report.FindReport(firstReport)) target = named;
+    if (model::TReport* named = report.FindReport(std::string(firstReport))) target = named;
   // Each name once, the first cell of a name kept; a large area looks names up in a set.
   constexpr size_t kScanned = 32;
   std::unordered_set<std::string> listed;

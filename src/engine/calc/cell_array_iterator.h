@@ -2,6 +2,7 @@
 // The cell names of an area of a report ("A1:B2", "R2->A1:R2->B3"), as the formula functions
 // over areas read them: row by row, left to right, each data cell once.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/interfaced_object.h"
@@ -19,6 +20,11 @@ namespace tw::engine {
 // core::Exception "非法表元数组格式！(" + area + ")" for two different prefixes or a corner that
 // is no cell name.
 std::vector<std::string> CellArrayNames(model::TReport& report, const std::string& area);
+
+// A reference split as SplitCellReference splits it ("report->cell"; no report without "->"),
+// as parts of the reference.
+void SplitReferenceParts(std::string_view reference, std::string_view* report,
+                         std::string_view* cell);
 
 // A data cell of an area: where the area has its top left corner, and its own name.
 struct TAreaCell {

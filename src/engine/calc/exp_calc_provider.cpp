@@ -52,6 +52,25 @@ void CellTextToValue(char type, const std::string& text, int decimals, TDataRec*
   }
 }
 
+namespace {
+
+// The name of a place as written for it ("AB12": letters in upper case, no leading zero);
+// such a name reads back as the place (no more than three letters do).
+bool IsPlaceName(std::string_view name, int row, int col) {
+  constexpr int kColumns = 26 + 26 * 26 + 26 * 26 * 26;
+  if (row < 0 || col < 0 || col >= kColumns) return false;
+  char text[24];
+  char* const end = text + sizeof text;
+  char* at = end;
+  for (unsigned number = static_cast<unsigned>(row) + 1; number != 0; number /= 10)
+    *--at = static_cast<char>('0' + number % 10);
+  for (int letters = col + 1; letters > 0; letters = (letters - 1) / 26)
+    *--at = static_cast<char>('A' + (letters - 1) % 26);
+  return name == std::string_view(at, static_cast<size_t>(end - at));
+}
+
+}  // namespace
+
 void TExpCalcProvider::SetReportData(model::IRpData* data) {
   if (data != Data_) InvalidateCellBindings();
   Data_ = data;
@@ -170,16 +189,21 @@ void TExpCalcProvider::ReadShownNumber(long double number, int places, TDataRec*
 bool TExpCalcProvider::BindCellRead(const std::string& ref, TCellBinding* binding) {
   if (Recording_) return false;  // each read is recorded by name
   model::TDataCell* cell = nullptr;
-  if (ref.find('>') == std::string::npos) {
-    cell = Report_.FindDataCell(ref);  // a name of this report (most reads): nothing to split
+  const size_t gt = ref.find('>');
+  if (gt == std::string::npos) {
+    // A name of this report (most reads): without headers, the grid cell at the name's place.
+    int row = -1, col = -1;
+    if (Report_.GetHeaderCount() != 0) cell = Report_.FindDataCell(ref);
+    else if (core::GetRowColByCellName(ref, &row, &col))
+      cell = model::AsDataCell(Report_.SlotCell(row, col));
   } else {
-    std::string report, cellName;
-    model::SplitCellReference(ref, report, cellName);
+    std::string_view report, cellName;
+    SplitReferenceParts(ref, &report, &cellName);
     if (!text::AnsiSameText(report, Report_.Name)) {
       ICalcExp* parent = Parent();
       return parent && parent->BindCellRead(ref, binding);
     }
-    cell = Report_.FindDataCell(cellName);
+    cell = Report_.FindDataCell(std::string(cellName));
   }
   if (!cell || !Data_ || Data_ != ReportAsData_) return false;
   binding->Reader = this;
@@ -194,12 +218,10 @@ bool TExpCalcProvider::BindAreaReads(const std::string& area, std::vector<std::s
   const bool noHeaders = Report_.GetHeaderCount() == 0;
   for (TAreaCell& each : AreaCells_) {
     TCellBinding binding;
-    int row = -1, col = -1;
     // FindDataCell of the name would find this very cell: no header to take the name first,
-    // nothing to split, and the name reads as the cell's place.
+    // and the name is its place's as written for it.
     if (noHeaders && !Recording_ && Data_ && Data_ == ReportAsData_ &&
-        each.Name.find('>') == std::string::npos &&
-        core::GetRowColByCellName(each.Name, &row, &col) && row == each.Row && col == each.Col) {
+        IsPlaceName(each.Name, each.Row, each.Col)) {
       binding.Reader = this;
       binding.Target = each.Cell;
     } else if (!BindCellRead(each.Name, &binding) || !binding.Reader) {
