@@ -106,30 +106,45 @@ void TReportExpMgr::PrepareCalcPlan() {
 }
 
 void TReportExpMgr::BuildCalcPlan(const std::vector<model::TDataCell*>& cells) {
+  TCalcPlan* plan = RestartCalcPlan();
+  if (!plan) return;
+  const auto cellAt = [&cells](size_t i) { return i < cells.size() ? cells[i] : nullptr; };
+  for (size_t i = 0; i < cells.size(); ++i) {
+    TCalcPlan::AskAhead(cellAt, i);
+    plan->Add(cells[i]);
+  }
+}
+
+TCalcPlan* TReportExpMgr::RestartCalcPlan() {
   if (!Plan_) Plan_ = std::make_unique<TCalcPlan>(*Provider_);
+  Plan_->Clear();
   // Planar rows and view reports read their cells by name: nothing to plan.
-  if (IsDataReport() && !Report_.IsPlanar()) Plan_->Build(cells);
-  else Plan_->Build({});
+  return IsDataReport() && !Report_.IsPlanar() ? Plan_.get() : nullptr;
 }
 
 void PrepareCalcPlans(const model::TExpCalcSequence& order) {
-  // One walk of the order: each report's cells in order, then each report planned.
-  std::vector<std::pair<model::ICellReport*, std::vector<model::TDataCell*>>> reports;
-  std::unordered_map<model::ICellReport*, size_t> places;
-  size_t last = SIZE_MAX;
+  // One walk of the order, each formula planned into its report's plan as it comes: a cell is
+  // read once, while memory asked for it ahead has it.
+  std::unordered_map<model::ICellReport*, TCalcPlan*> plans;  // none: not planned here
+  model::ICellReport* last = nullptr;
+  TCalcPlan* plan = nullptr;
+  const auto cellAt = [&order](size_t i) -> const model::TDataCell* {
+    return i < static_cast<size_t>(order.Count()) ? order.Get(static_cast<int>(i))->Cell : nullptr;
+  };
   for (int i = 0; i < order.Count(); ++i) {
+    TCalcPlan::AskAhead(cellAt, static_cast<size_t>(i));
     model::TDataCell* cell = order.Get(i)->Cell;
     if (!cell || !cell->Report()) continue;
-    if (last == SIZE_MAX || reports[last].first != cell->Report()) {
-      auto [place, added] = places.try_emplace(cell->Report(), reports.size());
-      if (added) reports.emplace_back(cell->Report(), std::vector<model::TDataCell*>());
-      last = place->second;
+    if (cell->Report() != last) {
+      last = cell->Report();
+      auto [place, added] = plans.try_emplace(last, nullptr);
+      if (added) {
+        auto* mgr = dynamic_cast<TReportExpMgr*>(static_cast<model::TReport*>(last)->GetExpMgr());
+        if (mgr && mgr->TaskSequence() == &order) place->second = mgr->RestartCalcPlan();
+      }
+      plan = place->second;
     }
-    reports[last].second.push_back(cell);
-  }
-  for (auto& [owner, cells] : reports) {
-    auto* mgr = dynamic_cast<TReportExpMgr*>(static_cast<model::TReport*>(owner)->GetExpMgr());
-    if (mgr && mgr->TaskSequence() == &order) mgr->BuildCalcPlan(cells);
+    if (plan) plan->Add(cell);
   }
 }
 

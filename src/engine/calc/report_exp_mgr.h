@@ -87,6 +87,9 @@ class TReportExpMgr : public model::IReportExpMgr {
   void PrepareCalcPlan();
   // Plans these cells' formulas in this order.
   void BuildCalcPlan(const std::vector<model::TDataCell*>& cells);
+  // The plan emptied for formulas to be added in order; none (and the plan emptied) when the
+  // report's formulas are not planned (planar rows, view reports).
+  TCalcPlan* RestartCalcPlan();
   TCalcPlan* Plan() const { return Plan_.get(); }
 
   // Called before each evaluation with the compiled text.
