@@ -36,16 +36,23 @@ int DecimalsAfterDot(std::string_view s) {
   return dot == std::string_view::npos ? 0 : static_cast<int>(s.size() - dot - 1);
 }
 
+// The power as comparisons have always had it: the library's call at run time. A power the
+// compiler works out itself can round the other way (10^23), so the table below is filled
+// through this function and never folded.
+[[gnu::noinline]] double RunTimePow10(int k) { return std::pow(10.0, k); }
+
 double Pow10(int k) {
-  // The powers comparisons use, each worked out once by the same pow.
   constexpr int kLeast = -40, kMost = 40;
   static const auto kPowers = [] {
     std::array<double, kMost - kLeast + 1> powers{};
-    for (int n = kLeast; n <= kMost; ++n) powers[static_cast<size_t>(n - kLeast)] = std::pow(10.0, n);
+    for (int n = kLeast; n <= kMost; ++n) {
+      volatile int exponent = n;
+      powers[static_cast<size_t>(n - kLeast)] = RunTimePow10(exponent);
+    }
     return powers;
   }();
   if (k >= kLeast && k <= kMost) return kPowers[static_cast<size_t>(k - kLeast)];
-  return std::pow(10.0, k);
+  return RunTimePow10(k);
 }
 
 }  // namespace

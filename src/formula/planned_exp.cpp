@@ -113,7 +113,8 @@ class TPlanner {
   }
 
  private:
-  TPlanOp& Emit(TPlanStep step) {
+  // Inline: a formula writes a dozen steps or so.
+  [[gnu::always_inline]] TPlanOp& Emit(TPlanStep step) {
     TPlanOp op;
     op.Step = step;
     Code_.Ops.push_back(op);

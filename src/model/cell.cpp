@@ -271,18 +271,26 @@ void TDataCell::ReadDataProps(core::KeyValueIndex& props) {
   std::string value;
   take(kId, &value);
   if (!core::TryParseInt(value, &Id_)) Id_ = 0;
-  take(kPrefix, &Prefix_);
-  take(kSuffix, &Suffix_);
+  TRareSettings rare;
+  take(kPrefix, &rare.Prefix);
+  take(kSuffix, &rare.Suffix);
   take(kAllowNull, &value);
   if (!text::AnsiSameText(value, "false")) {
-    take(kAllowNullZz, &AllowNullExp_.Zz);
+    take(kAllowNullZz, &rare.AllowNullExp.Zz);
     take(kAllowNullHz, &value);
-    AllowNullExp_.Hz = value.empty() ? std::string() : core::UnescapeAttrValue(value);
+    if (!value.empty()) rare.AllowNullExp.Hz = core::UnescapeAttrValue(value);
   } else {
-    AllowNullExp_.Zz = "False";
-    AllowNullExp_.Hz = kCompiledFalse;
+    rare.AllowNullExp.Zz = "False";
+    rare.AllowNullExp.Hz = kCompiledFalse;
   }
-  take(kDbFieldName, &DbFieldName_);
+  take(kDbFieldName, &rare.DbFieldName);
+  if (rare.Prefix.empty() && rare.Suffix.empty() && rare.DbFieldName.empty() &&
+      rare.AllowNullExp.Zz.empty() && rare.AllowNullExp.Hz.empty())
+    Rare_.reset();
+  else if (Rare_)
+    *Rare_ = std::move(rare);
+  else
+    Rare_ = std::make_unique<TRareSettings>(std::move(rare));
   take(kSwOption, &value);
   SwOption_ = std::string_view(value) != "false";
   const char type = GetDataType();
@@ -294,18 +302,24 @@ void TDataCell::ReadDataProps(core::KeyValueIndex& props) {
   if (Holder_ && !taken) Holder_->SetPropText(PropText_);
 }
 
+const TDataCell::TRareSettings& TDataCell::Settings() const {
+  static const TRareSettings kNone;
+  return Rare_ ? *Rare_ : kNone;
+}
+
 std::string TDataCell::GetPropText() const {
   std::string text, bare;
   SplitBareLines(PropText_, &text, &bare);
   core::SetSepValue(&text, "id", std::to_string(Id_), "");
-  if (!Prefix_.empty()) core::SetSepValue(&text, "Prefix", Prefix_, "");
-  if (!Suffix_.empty()) core::SetSepValue(&text, "Suffix", Suffix_, "");
-  if (!AllowNullExp_.Zz.empty()) {
-    core::SetSepValue(&text, "AllowNullExp.zz", AllowNullExp_.Zz, "");
+  const TRareSettings& rare = Settings();
+  if (!rare.Prefix.empty()) core::SetSepValue(&text, "Prefix", rare.Prefix, "");
+  if (!rare.Suffix.empty()) core::SetSepValue(&text, "Suffix", rare.Suffix, "");
+  if (!rare.AllowNullExp.Zz.empty()) {
+    core::SetSepValue(&text, "AllowNullExp.zz", rare.AllowNullExp.Zz, "");
     // Read back unescaped, so written escaped: a compiled text may hold backslashes and controls.
-    core::SetSepValue(&text, "AllowNullExp.hz", core::EscapeAttrValue(AllowNullExp_.Hz), "");
+    core::SetSepValue(&text, "AllowNullExp.hz", core::EscapeAttrValue(rare.AllowNullExp.Hz), "");
   }
-  if (!DbFieldName_.empty()) core::SetSepValue(&text, "DBFieldName", DbFieldName_, "");
+  if (!rare.DbFieldName.empty()) core::SetSepValue(&text, "DBFieldName", rare.DbFieldName, "");
   if (Holder_) Holder_->GetPropText(text);
   return JoinBareLines(std::move(text), bare);
 }
@@ -428,11 +442,13 @@ uint8_t TDataCell::GetInputMode() const {
 
 bool TDataCell::ValidateText(std::string& text, std::string& message,
                              const std::string& context) const {
-  if (!Prefix_.empty() && text.compare(0, Prefix_.size(), Prefix_) == 0)
-    text = core::TextAfter(text, Prefix_);
-  if (!Suffix_.empty() && text.size() >= Suffix_.size() &&
-      text.compare(text.size() - Suffix_.size(), Suffix_.size(), Suffix_) == 0)
-    text = core::TextBefore(text, Suffix_);
+  const std::string& prefix = Prefix();
+  const std::string& suffix = Suffix();
+  if (!prefix.empty() && text.compare(0, prefix.size(), prefix) == 0)
+    text = core::TextAfter(text, prefix);
+  if (!suffix.empty() && text.size() >= suffix.size() &&
+      text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0)
+    text = core::TextBefore(text, suffix);
   message.clear();
   if (!Holder_) return true;
   return Holder_->Validate(text, message, context);
@@ -440,25 +456,28 @@ bool TDataCell::ValidateText(std::string& text, std::string& message,
 
 std::string TDataCell::ParseValueText(const std::string& input) const {
   std::string text = input;
-  if (!Prefix_.empty() && text.compare(0, Prefix_.size(), Prefix_) == 0)
-    text.erase(0, Prefix_.size());
-  if (!Suffix_.empty() && text.size() >= Suffix_.size() &&
-      text.compare(text.size() - Suffix_.size(), Suffix_.size(), Suffix_) == 0)
-    text.erase(text.size() - Suffix_.size());
+  const std::string& prefix = Prefix();
+  const std::string& suffix = Suffix();
+  if (!prefix.empty() && text.compare(0, prefix.size(), prefix) == 0)
+    text.erase(0, prefix.size());
+  if (!suffix.empty() && text.size() >= suffix.size() &&
+      text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0)
+    text.erase(text.size() - suffix.size());
   if (!Holder_) return text;
   std::string message;
   return Holder_->Validate(text, message, std::string()) ? text : std::string();
 }
 
 bool TDataCell::ParseValueNumber(long double number, std::string& text) const {
-  return Prefix_.empty() && Suffix_.empty() && Holder_ && Holder_->NumberToValueText(number, text);
+  return !HasAffixes() && Holder_ && Holder_->NumberToValueText(number, text);
 }
 
 bool TDataCell::IsNullAllowed() const {
-  if (AllowNullExp_.Zz.empty()) return true;
+  const TExp& allowNull = AllowNullExp();
+  if (allowNull.Zz.empty()) return true;
   // Without a report the condition cannot be evaluated: the cell counts as required.
   if (!Report()) return false;
-  const std::string result = text::AnsiUpperCase(Report()->CalcExp(AllowNullExp_.Hz));
+  const std::string result = text::AnsiUpperCase(Report()->CalcExp(allowNull.Hz));
   return result == "TRUE" || result == "T";
 }
 

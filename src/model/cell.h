@@ -315,7 +315,7 @@ class TDataCell : public TCell {
   }
   // ParseValueNumber would give the value text the cell holds (false when not known).
   bool HoldsNumberText(long double number) const {
-    return Prefix_.empty() && Suffix_.empty() && Holder_ && Holder_->HoldsNumberText(number);
+    return !HasAffixes() && Holder_ && Holder_->HoldsNumberText(number);
   }
   bool IsNullAllowed() const;
   // The box of the first registered kind that accepts the holder, made on first use on the
@@ -324,7 +324,8 @@ class TDataCell : public TCell {
   // The record-set field: DBFieldName, else the field name; a field name set with
   // FixFieldName wins over DBFieldName (which the property text still keeps).
   std::string GetDbFieldName() const {
-    return FieldFixed_ || DbFieldName_.empty() ? FieldName_ : DbFieldName_;
+    const std::string& db = Settings().DbFieldName;
+    return FieldFixed_ || db.empty() ? FieldName_ : db;
   }
   void FixFieldName(const std::string& name) {
     FieldName_ = name;
@@ -346,19 +347,18 @@ class TDataCell : public TCell {
     }
     if (!written) return;
     note(this);
-    note(&Prefix_);
-    note(&Suffix_);
+    note(&Rare_);
     note(&CellExp_);
     note(&Name_);
   }
   // Installs a holder (owned); its Owner becomes this cell.
   void SetHolder(std::unique_ptr<TDataCellImpl> holder);
   int Id() const { return Id_; }
-  const std::string& Prefix() const { return Prefix_; }
-  const std::string& Suffix() const { return Suffix_; }
+  const std::string& Prefix() const { return Settings().Prefix; }
+  const std::string& Suffix() const { return Settings().Suffix; }
   bool SwOption() const { return SwOption_; }
   bool IsAutoSum() const { return IsAutoSum_; }
-  const TExp& AllowNullExp() const { return AllowNullExp_; }
+  const TExp& AllowNullExp() const { return Settings().AllowNullExp; }
   void SetName(const std::string& name);
   const std::string& FieldName() const { return FieldName_; }
   void SetFieldName(const std::string& name) { FieldName_ = name; }
@@ -371,20 +371,29 @@ class TDataCell : public TCell {
  private:
   // SetPropText over the index of a text in normal form.
   void ReadDataProps(core::KeyValueIndex& props);
+  // Settings few data cells have, kept apart (made when one is set) so that a cell stays small.
+  struct TRareSettings {
+    std::string Prefix, Suffix, DbFieldName;
+    TExp AllowNullExp;
+  };
+  // The cell's rare settings, or all of them empty.
+  const TRareSettings& Settings() const;
+  bool HasAffixes() const {
+    return Rare_ && !(Rare_->Prefix.empty() && Rare_->Suffix.empty());
+  }
 
   // The built-in holders live in the cell's own room (one allocation per data cell, and none
   // to free); others, and copies, on the heap. The deleter knows which.
   // The holder's address right before the room it mostly lives in: read together.
   std::unique_ptr<TDataCellImpl, THolderDelete> Holder_;
   alignas(16) unsigned char HolderRoom_[kHolderRoom];
-  std::string Prefix_, Suffix_;
+  std::unique_ptr<TRareSettings> Rare_;
   bool SwOption_ = true;
   int Id_ = 0;
   std::unique_ptr<TCellExp> CellExp_;
-  std::string Name_, FieldName_, DbFieldName_;
+  std::string Name_, FieldName_;
   bool FieldFixed_ = false;
   bool IsAutoSum_ = false;
-  TExp AllowNullExp_;
   core::Ref<ui::IFormatedBox> FormattedBox_;
   bool FormattedBoxFailed_ = false;
 };

@@ -217,6 +217,9 @@ TEST(NumberCompareTest, ToleranceByDecimals) {
       {"", "", 0, 0.00001, 0},     {"6", "", 0, 0.00001, -1},   {"", "", 1, 2, -1},
       {"2", "", 1.0, 1.004, 0},    {"", "", 1.25, 1.26, -1},    {"", "", 1e-9, 0, 0},
       {"0", "0", 3.4, 3.0, 0},     {"0", "0", 3.6, 3.0, 1},
+      // Balancing to -24 decimals: the tolerance 5 * 10^23 holds the run-time pow's 10^23,
+      // one step above the correctly rounded power a compiler would fold.
+      {"-24", "-24", 0x1.a784379d99db4p+78, 0, 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(CompareNumbers(c.da, c.db, c.a, c.b), c.expected) << c.a << " " << c.b;

@@ -9,7 +9,7 @@
 
 namespace tw::engine {
 
-void TCalcPlan::Build(const std::vector<model::TDataCell*>& cells) {
+void TCalcPlan::Clear() {
   HintReaders_ = {};
   Entries_.clear();
   Chars_.clear();
@@ -17,18 +17,16 @@ void TCalcPlan::Build(const std::vector<model::TDataCell*>& cells) {
   Hints_.clear();
   Last_ = SIZE_MAX;
   Stale_ = 0;
-  Entries_.reserve(cells.size());
-  for (size_t i = 0; i < cells.size(); ++i) {
-    AskAhead(cells, i);
-    model::TDataCell* cell = cells[i];
-    const model::TCellExp* exp = cell ? cell->CellExp() : nullptr;
-    if (!exp || exp->Exp.Hz.empty()) continue;
-    exp->PlanSlot = static_cast<uint32_t>(Entries_.size());
-    Entries_.emplace_back();
-    Entries_.back().Cell = cell;
-    Plan(Entries_.back(), exp->Exp.Hz);
-    NoteHints(Entries_.back(), *cell);
-  }
+}
+
+void TCalcPlan::Add(model::TDataCell* cell) {
+  const model::TCellExp* exp = cell ? cell->CellExp() : nullptr;
+  if (!exp || exp->Exp.Hz.empty()) return;
+  exp->PlanSlot = static_cast<uint32_t>(Entries_.size());
+  Entries_.emplace_back();
+  Entries_.back().Cell = cell;
+  Plan(Entries_.back(), exp->Exp.Hz);
+  NoteHints(Entries_.back(), *cell);
 }
 
 const TCalcPlan::TEntry* TCalcPlan::Find(const model::TDataCell& cell, std::string_view compiled) {
@@ -67,16 +65,18 @@ bool BindsToCells(const ICalcExp* reader) {
 
 }  // namespace
 
-void TCalcPlan::AskAhead(const std::vector<model::TDataCell*>& cells, size_t at) {
-  // Planning reads each formula's cell, its formula record and its text, far apart in memory:
-  // the cell some places ahead, its record when the cell has come, its text when the record has.
-  constexpr size_t kCell = 12, kRecord = 6, kText = 3;
-  if (at + kCell < cells.size()) __builtin_prefetch(cells[at + kCell]);
-  if (at + kRecord < cells.size() && cells[at + kRecord])
-    __builtin_prefetch(cells[at + kRecord]->CellExp());
-  if (at + kText < cells.size() && cells[at + kText])
-    if (const model::TCellExp* exp = cells[at + kText]->CellExp())
-      __builtin_prefetch(exp->Exp.Hz.data());
+void TCalcPlan::AskAhead(const model::TDataCell* cell, const model::TDataCell* record,
+                         const model::TDataCell* text) {
+  // A formula's cell, its record and its text lie far apart: each is asked for once the one
+  // before it has come.
+  if (cell) {
+    // The whole cell: its formula record and value holder are kept far from its start.
+    const char* start = reinterpret_cast<const char*>(cell);
+    for (size_t line = 0; line < sizeof(model::TDataCell); line += 64) __builtin_prefetch(start + line);
+  }
+  if (record) __builtin_prefetch(record->CellExp());
+  if (text)
+    if (const model::TCellExp* exp = text->CellExp()) __builtin_prefetch(exp->Exp.Hz.data());
 }
 
 bool TCalcPlan::ReaderBindsToCells(const ICalcExp* reader) {
@@ -127,6 +127,25 @@ void TCalcPlan::PrefetchAhead(const TEntry& entry) {
   const TEntry& next = Entries_[ahead];
   for (uint32_t i = next.HintBegin; i < next.HintBegin + next.HintCount; ++i)
     __builtin_prefetch(Hints_[i]);
+}
+
+void TCalcPlan::PrefetchSlot(uint32_t slot, int step) const {
+  if (slot >= Entries_.size()) return;
+  const TEntry& entry = Entries_[slot];
+  if (step >= 2) {
+    __builtin_prefetch(&entry);
+    __builtin_prefetch(reinterpret_cast<const char*>(&entry + 1) - 1);
+    return;
+  }
+  const uint32_t end = std::min<uint32_t>(entry.HintBegin + entry.HintCount,
+                                          static_cast<uint32_t>(Hints_.size()));
+  if (step == 1) {
+    for (uint32_t i = entry.HintBegin; i < end; i += 8) __builtin_prefetch(&Hints_[i]);
+    if (end > entry.HintBegin) __builtin_prefetch(&Hints_[end - 1]);
+    if (entry.TextBegin < Chars_.size()) __builtin_prefetch(Chars_.data() + entry.TextBegin);
+    return;
+  }
+  for (uint32_t i = entry.HintBegin; i < end; ++i) __builtin_prefetch(Hints_[i]);
 }
 
 void TCalcPlan::Forget(TEntry& entry) {

@@ -34,8 +34,16 @@ class TCalcPlan {
 
   explicit TCalcPlan(ICalcExp& provider) : Provider_(provider) {}
 
-  // Plans the formulas of the cells in this order (cells without formula are left out).
-  void Build(const std::vector<model::TDataCell*>& cells);
+  // Empties the plan; formulas are then added in calculation order.
+  void Clear();
+  // Plans the cell's formula after those added (a cell without formula is left out).
+  void Add(model::TDataCell* cell);
+  // Asks the memory for what planning reads of the cells to be added after the one at this
+  // place: at(place) gives the cell at a place (none past the last).
+  template <class TCellAt>
+  static void AskAhead(TCellAt at, size_t place) {
+    AskAhead(at(place + 12), at(place + 6), at(place + 3));
+  }
   // The planned formula of a cell for its current compiled text, planned again when stale;
   // none when the cell is not in the plan or its text is not planned.
   const TEntry* Find(const model::TDataCell& cell, std::string_view compiled);
@@ -45,6 +53,10 @@ class TCalcPlan {
   // then seldom waits for memory. The places are noted when planning; a stale one costs a
   // useless load, never a wrong value. Only while the entries come one after another.
   void PrefetchAhead(const TEntry& entry);
+  // The same for an entry met out of order (the dependents of a changed cell), in three steps
+  // some runs apart, each one reading what the step before asked for: step 2 asks for the
+  // entry at the slot, step 1 for its notes and planned text, step 0 for what the notes name.
+  void PrefetchSlot(uint32_t slot, int step) const;
   size_t Count() const { return Entries_.size(); }
 
  private:
@@ -55,8 +67,10 @@ class TCalcPlan {
   // the cells it reads with their holders.
   void NoteHints(TEntry& entry, const model::TDataCell& cell);
   bool ReaderBindsToCells(const ICalcExp* reader);
-  // Asks the memory for what planning the cells some places after this one reads.
-  static void AskAhead(const std::vector<model::TDataCell*>& cells, size_t at);
+  // The cell that comes in a while, the formula record of one coming sooner, the text of one
+  // coming next (any none).
+  static void AskAhead(const model::TDataCell* cell, const model::TDataCell* record,
+                       const model::TDataCell* text);
 
   ICalcExp& Provider_;
   TExpPlanner Planner_;

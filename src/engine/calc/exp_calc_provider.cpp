@@ -52,6 +52,25 @@ void CellTextToValue(char type, const std::string& text, int decimals, TDataRec*
   }
 }
 
+namespace {
+
+// The name of a place as written for it ("AB12": letters in upper case, no leading zero);
+// such a name reads back as the place (no more than three letters do).
+bool IsPlaceName(std::string_view name, int row, int col) {
+  constexpr int kColumns = 26 + 26 * 26 + 26 * 26 * 26;
+  if (row < 0 || col < 0 || col >= kColumns) return false;
+  char text[24];
+  char* const end = text + sizeof text;
+  char* at = end;
+  for (unsigned number = static_cast<unsigned>(row) + 1; number != 0; number /= 10)
+    *--at = static_cast<char>('0' + number % 10);
+  for (int letters = col + 1; letters > 0; letters = (letters - 1) / 26)
+    *--at = static_cast<char>('A' + (letters - 1) % 26);
+  return name == std::string_view(at, static_cast<size_t>(end - at));
+}
+
+}  // namespace
+
 void TExpCalcProvider::SetReportData(model::IRpData* data) {
   if (data != Data_) InvalidateCellBindings();
   Data_ = data;
@@ -199,12 +218,10 @@ bool TExpCalcProvider::BindAreaReads(const std::string& area, std::vector<std::s
   const bool noHeaders = Report_.GetHeaderCount() == 0;
   for (TAreaCell& each : AreaCells_) {
     TCellBinding binding;
-    int row = -1, col = -1;
     // FindDataCell of the name would find this very cell: no header to take the name first,
-    // nothing to split, and the name reads as the cell's place.
+    // and the name is its place's as written for it.
     if (noHeaders && !Recording_ && Data_ && Data_ == ReportAsData_ &&
-        each.Name.find('>') == std::string::npos &&
-        core::GetRowColByCellName(each.Name, &row, &col) && row == each.Row && col == each.Col) {
+        IsPlaceName(each.Name, each.Row, each.Col)) {
       binding.Reader = this;
       binding.Target = each.Cell;
     } else if (!BindCellRead(each.Name, &binding) || !binding.Reader) {

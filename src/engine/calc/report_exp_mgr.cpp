@@ -106,30 +106,45 @@ void TReportExpMgr::PrepareCalcPlan() {
 }
 
 void TReportExpMgr::BuildCalcPlan(const std::vector<model::TDataCell*>& cells) {
+  TCalcPlan* plan = RestartCalcPlan();
+  if (!plan) return;
+  const auto cellAt = [&cells](size_t i) { return i < cells.size() ? cells[i] : nullptr; };
+  for (size_t i = 0; i < cells.size(); ++i) {
+    TCalcPlan::AskAhead(cellAt, i);
+    plan->Add(cells[i]);
+  }
+}
+
+TCalcPlan* TReportExpMgr::RestartCalcPlan() {
   if (!Plan_) Plan_ = std::make_unique<TCalcPlan>(*Provider_);
+  Plan_->Clear();
   // Planar rows and view reports read their cells by name: nothing to plan.
-  if (IsDataReport() && !Report_.IsPlanar()) Plan_->Build(cells);
-  else Plan_->Build({});
+  return IsDataReport() && !Report_.IsPlanar() ? Plan_.get() : nullptr;
 }
 
 void PrepareCalcPlans(const model::TExpCalcSequence& order) {
-  // One walk of the order: each report's cells in order, then each report planned.
-  std::vector<std::pair<model::ICellReport*, std::vector<model::TDataCell*>>> reports;
-  std::unordered_map<model::ICellReport*, size_t> places;
-  size_t last = SIZE_MAX;
+  // One walk of the order, each formula planned into its report's plan as it comes: a cell is
+  // read once, while memory asked for it ahead has it.
+  std::unordered_map<model::ICellReport*, TCalcPlan*> plans;  // none: not planned here
+  model::ICellReport* last = nullptr;
+  TCalcPlan* plan = nullptr;
+  const auto cellAt = [&order](size_t i) -> const model::TDataCell* {
+    return i < static_cast<size_t>(order.Count()) ? order.Get(static_cast<int>(i))->Cell : nullptr;
+  };
   for (int i = 0; i < order.Count(); ++i) {
+    TCalcPlan::AskAhead(cellAt, static_cast<size_t>(i));
     model::TDataCell* cell = order.Get(i)->Cell;
     if (!cell || !cell->Report()) continue;
-    if (last == SIZE_MAX || reports[last].first != cell->Report()) {
-      auto [place, added] = places.try_emplace(cell->Report(), reports.size());
-      if (added) reports.emplace_back(cell->Report(), std::vector<model::TDataCell*>());
-      last = place->second;
+    if (cell->Report() != last) {
+      last = cell->Report();
+      auto [place, added] = plans.try_emplace(last, nullptr);
+      if (added) {
+        auto* mgr = dynamic_cast<TReportExpMgr*>(static_cast<model::TReport*>(last)->GetExpMgr());
+        if (mgr && mgr->TaskSequence() == &order) place->second = mgr->RestartCalcPlan();
+      }
+      plan = place->second;
     }
-    reports[last].second.push_back(cell);
-  }
-  for (auto& [owner, cells] : reports) {
-    auto* mgr = dynamic_cast<TReportExpMgr*>(static_cast<model::TReport*>(owner)->GetExpMgr());
-    if (mgr && mgr->TaskSequence() == &order) mgr->BuildCalcPlan(cells);
+    if (plan) plan->Add(cell);
   }
 }
 
@@ -394,29 +409,108 @@ model::TExpCalcSequence* TReportExpMgr::DependencyOrder() {
 
 // ---- dependents
 
+std::string TReportExpMgr::DependencyName(const std::string& cellName) const {
+  if (cellName.find("->") == std::string::npos)
+    return text::AnsiUpperCase(Report_.Name + "->" + cellName);
+  return text::AnsiUpperCase(cellName);
+}
+
 std::vector<std::string> TReportExpMgr::SortedDependents(const std::string& cellName) {
-  model::TExpCalcSequence* order = DependencyOrder();
-  std::string name = cellName;
-  if (name.find("->") == std::string::npos) name = Report_.Name + "->" + name;
-  name = text::AnsiUpperCase(name);
   std::vector<std::string> dependents;
-  order->CollectSortedDependents(name, &dependents);
+  DependencyOrder()->CollectSortedDependents(DependencyName(cellName), &dependents);
   return dependents;
 }
 
-void TReportExpMgr::RecalcDependents(const std::string& cellName) {
-  for (const std::string& dependent : SortedDependents(cellName)) {
-    model::TDataCell* cell = Report_.FindDataCell(dependent);
-    if (!cell) continue;
+namespace {
+
+// What an entry's name finds from a report (the cell, and the report the name gives), looked
+// up as a name or taken from the entry's note of the last lookup while nothing that could make
+// a name find another cell has happened since (the cell binding generation).
+model::TExpCell::TFound& FindDependent(model::TReport& from, const model::TExpCell& entry) {
+  model::TExpCell::TFound& found = entry.Found;
+  const uint64_t generation = CellBindingGeneration();
+  if (found.At == generation && found.From == &from) return found;
+  found = {};
+  found.From = &from;
+  found.Cell = from.FindDataCell(entry.Name);
+  if (found.Cell) {
     std::string reportName, name;
-    model::SplitCellReference(dependent, reportName, name);
-    model::TReport* owner = reportName.empty() ? &Report_ : Report_.FindReport(reportName);
-    if (!owner) continue;
+    model::SplitCellReference(entry.Name, reportName, name);
+    found.Owner = reportName.empty() ? &from : from.FindReport(reportName);
+  }
+  // A lookup that moved the generation itself (a report loaded on demand) notes nothing.
+  found.At = CellBindingGeneration() == generation ? generation : 0;
+  return found;
+}
+
+// Dependents are met out of the plans' order, scattered over memory: what their runs read is
+// asked for some runs ahead, in steps some runs apart, each reading what the one before asked
+// for: the entry's note, then the cell and its plan entry, then the plan entry's notes of
+// memory, then what those name (calc_plan.h).
+constexpr size_t kDependentsAhead = 4;
+
+class TDependentsAhead {
+ public:
+  TDependentsAhead(const model::TReport& from, const std::vector<const model::TExpCell*>& entries)
+      : From_(from), Entries_(entries), Generation_(CellBindingGeneration()) {}
+
+  // While the entry at index runs.
+  void AskAhead(size_t index) {
+    if (const size_t ahead = index + 4 * kDependentsAhead; ahead < Entries_.size()) {
+      const model::TExpCell::TFound* found = &Entries_[ahead]->Found;
+      __builtin_prefetch(found);
+      __builtin_prefetch(&found->Slot);
+    }
+    for (int step = 2; step >= 0; --step) {
+      const size_t ahead = index + kDependentsAhead * static_cast<size_t>(step + 1);
+      if (ahead >= Entries_.size()) continue;
+      const model::TExpCell::TFound& found = Entries_[ahead]->Found;
+      if (found.At != Generation_ || found.From != &From_ || !found.Owner) continue;
+      if (step == 2) {
+        // The cell up to its formula record and name.
+        const char* cell = reinterpret_cast<const char*>(found.Cell);
+        for (int line = 0; line < 4; ++line) __builtin_prefetch(cell + 64 * line);
+      }
+      if (const TCalcPlan* plan = PlanOf(*found.Owner)) plan->PrefetchSlot(found.Slot, step);
+    }
+  }
+
+ private:
+  const TCalcPlan* PlanOf(model::TReport& owner) {
+    if (&owner != Owner_) {
+      Owner_ = &owner;
+      auto* mgr = dynamic_cast<TReportExpMgr*>(owner.GetExpMgr());
+      Plan_ = mgr ? mgr->Plan() : nullptr;
+    }
+    return Plan_;
+  }
+
+  const model::TReport& From_;
+  const std::vector<const model::TExpCell*>& Entries_;
+  const uint64_t Generation_;
+  const model::TReport* Owner_ = nullptr;
+  const TCalcPlan* Plan_ = nullptr;
+};
+
+}  // namespace
+
+void TReportExpMgr::RecalcDependents(const std::string& cellName) {
+  std::vector<const model::TExpCell*> dependents;
+  DependencyOrder()->CollectSortedDependentEntries(DependencyName(cellName), &dependents);
+  TDependentsAhead ahead(Report_, dependents);
+  for (size_t i = 0; i < dependents.size(); ++i) {
+    ahead.AskAhead(i);
+    model::TExpCell::TFound& found = FindDependent(Report_, *dependents[i]);
+    model::TDataCell* cell = found.Cell;
+    model::TReport* owner = found.Owner;
+    if (!cell || !owner) continue;
     if (owner->IsPlanar() && !Report_.IsPlanar()) continue;
     if (!MayCalcReport(*owner)) continue;
     auto* mgr = dynamic_cast<TReportExpMgr*>(owner->GetExpMgr());
     if (!mgr) continue;
     mgr->CalcCell(*cell);
+    // The cell's formula record is at hand now: its plan slot, for asking ahead next time.
+    if (const model::TCellExp* exp = cell->CellExp()) found.Slot = exp->PlanSlot;
     owner->NotifyCellNeedPaint(cell->GetName());
   }
 }

@@ -87,6 +87,9 @@ class TReportExpMgr : public model::IReportExpMgr {
   void PrepareCalcPlan();
   // Plans these cells' formulas in this order.
   void BuildCalcPlan(const std::vector<model::TDataCell*>& cells);
+  // The plan emptied for formulas to be added in order; none (and the plan emptied) when the
+  // report's formulas are not planned (planar rows, view reports).
+  TCalcPlan* RestartCalcPlan();
   TCalcPlan* Plan() const { return Plan_.get(); }
 
   // Called before each evaluation with the compiled text.
@@ -125,6 +128,8 @@ class TReportExpMgr : public model::IReportExpMgr {
   // The report's data finds the cell itself by its name (checked once per cell binding
   // generation); false for a cell without formula record.
   bool StoresInPlace(model::TDataCell& cell);
+  // The order's name of a cell of this report (or of a qualified name): upper case.
+  std::string DependencyName(const std::string& cellName) const;
   std::vector<std::string> SortedDependents(const std::string& cellName);
   // CalcExpValue of a cell's formula, from the plan when it holds the formula.
   void CalcPlannedValue(model::TDataCell& cell, const model::TCellExp& exp, TDataRec* value);

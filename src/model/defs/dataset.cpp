@@ -14,15 +14,14 @@ std::string UpperFieldName(std::string_view name) {
 
 void AppendUpperFieldName(std::string* text, std::string_view name) {
   const size_t start = text->size();
-  text->resize(start + name.size());
-  char* out = text->data() + start;
-  for (const char c : name) {
+  text->append(name);
+  for (char *p = text->data() + start, *end = text->data() + text->size(); p != end; ++p) {
     // A double-byte character's trail byte may look like a letter: the GBK folding decides.
-    if (static_cast<unsigned char>(c) >= 0x80) {
+    if (static_cast<unsigned char>(*p) >= 0x80) {
       text->replace(start, std::string::npos, text::AnsiUpperCase(name));
       return;
     }
-    *out++ = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    if (*p >= 'a' && *p <= 'z') *p = static_cast<char>(*p - 'a' + 'A');
   }
 }
 

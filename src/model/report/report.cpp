@@ -166,6 +166,7 @@ TCell& TReport::PlaceCell(std::unique_ptr<TCell> cell, int row, int col, int row
     std::fill_n(Grid_.begin() + static_cast<size_t>(r) * ColCount_ + col, colSpan, placed);
   Cells_.push_back(placed);
   if (auto* data = AsDataCell(placed)) DataCells_.push_back(data);
+  else ++OtherGridCells_;
   NoteLinkCellTarget(placed);
   return *placed;
 }
@@ -191,7 +192,7 @@ void TReport::RemoveCell(TCell* cell) {
 
 void TReport::ForgetCell(TCell* cell) {
   engine::InvalidateCellBindings();
-  std::erase(Cells_, cell);
+  if (std::erase(Cells_, cell) && !AsDataCell(cell)) --OtherGridCells_;
   std::erase(DataCells_, static_cast<TDataCell*>(dynamic_cast<TDataCell*>(cell)));
   if (std::erase_if(LinkCellTargets_, [cell](const auto& entry) { return entry.second == cell; }))
     LinkCellOrder_.reset();

@@ -148,6 +148,9 @@ class TReport : public ICellReport {
   int getDataCellCount() const { return static_cast<int>(DataCells_.size()); }
   TDataCell* getDataICell(int index) const;
   int GetCellCount() const { return static_cast<int>(Cells_.size()); }
+  // Grid cells that are no data cells (links, pictures, fixed texts): walks for those kinds
+  // pass a report of data cells alone without visiting its cells.
+  int OtherGridCellCount() const { return OtherGridCells_; }
   TCell* GetCell(int index) const;
   // The cell named by "linkcell" of a cell that is no data cell; none otherwise.
   TCell* GetLinkedCell(const TCell& cell);
@@ -248,6 +251,7 @@ class TReport : public ICellReport {
   TFieldNameIndex DbFieldIndex_;
   std::vector<TDataCell*> DataCells_;
   std::vector<TCell*> Cells_;
+  int OtherGridCells_ = 0;
   std::vector<std::unique_ptr<TCell>> Owned_;  // grid cells
   std::vector<std::pair<std::string, TCell*>> LinkCellTargets_;
   std::unique_ptr<std::vector<int>> LinkCellOrder_;

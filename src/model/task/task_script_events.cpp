@@ -67,7 +67,7 @@ void TTask::LinkReportRelations() {
   for (int i = 0; i < GetReportProxyCount(); ++i) {
     TReportProxy* entry = GetReportProxy(i);
     TReport* report = entry ? entry->Report() : nullptr;
-    if (!report) continue;
+    if (!report || report->OtherGridCellCount() == 0) continue;
     for (int c = 0; c < report->GetCellCount(); ++c) {
       TCell* cell = report->GetCell(c);
       // Most cells are data cells: known at once, without the cast's walk over the classes.

@@ -103,15 +103,25 @@ std::string LocalPath(std::string_view path) {
   } else {
     parts = Components(path);
   }
-  for (size_t i = 0; i < parts.size(); ++i) {
-    const std::string& c = parts[i];
-    if (c.empty()) {
-      if (i + 1 == parts.size() && !local.empty() && local.back() != '/') local += '/';
-      continue;
+  // The components joined as written: when that path is there, every component is there as
+  // written, so one look answers what a look per component would.
+  auto join = [&parts](std::string joined, auto append) {
+    for (size_t i = 0; i < parts.size(); ++i) {
+      const std::string& c = parts[i];
+      if (c.empty()) {
+        if (i + 1 == parts.size() && !joined.empty() && joined.back() != '/') joined += '/';
+        continue;
+      }
+      append(joined, c);
     }
-    AppendComponent(local, c);
-  }
-  return local;
+    return joined;
+  };
+  std::string exact = join(local, [](std::string& joined, const std::string& gbkName) {
+    if (!joined.empty() && joined.back() != '/') joined += '/';
+    joined += GbkToUtf8(gbkName);
+  });
+  if (!exact.empty() && Exists(exact)) return exact;
+  return join(std::move(local), AppendComponent);
 }
 
 std::string SystemPath(std::string_view utf8Path) {

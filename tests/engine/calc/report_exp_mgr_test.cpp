@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "engine/calc/calc_fixture.h"
 #include "engine/calc/cell_array_iterator.h"
 #include "engine/calc/exp_calc_provider.h"
@@ -122,6 +124,59 @@ TEST_F(CalcTest, RecalculatesOnlyTheDependentsOfAChangedCell) {
   // but the dependent is recalculated all the same.
   EXPECT_EQ(Value(r2, "C1"), "0.00");
   EXPECT_EQ(Value(r1, "D1"), "77.00");
+}
+
+// A change finds its dependents by their names at each change: what a name finds after cells
+// were replaced or shadowed, from which report the change comes, and whether the report is
+// calculated at all are asked anew, whatever the changes before found.
+TEST_F(CalcTest, DependentsAreWhatTheirNamesFindAtEachChange) {
+  auto& r1 = AddReport("R1");
+  auto& r2 = AddReport("R2");
+  Cell(r1, "A1");
+  Formula(r1, "B1", "A1+1");
+  Formula(r1, "C1", "B1*2");
+  Formula(r2, "D1", "R1->A1+5");
+  BuildOrder();
+  PrepareCalcPlans(Host.Sequence);
+  const auto placeFormula = [&](int col, const std::string& name) {
+    model::TDataCell& fresh = ReplaceCell(r1, 0, col, name, "");
+    fresh.EnsureCellExp().Exp = {"A1+1", Compile(r1, "A1+1")};
+    r1.RebuildIndexes();
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> before;
+    const char* from;  // the report the change is made in
+    const char* input;
+    const char* b1;
+    const char* c1;
+    const char* d1;
+  };
+  const Step steps[] = {
+      {"first change", [] {}, "R1", "1", "2.00", "4.00", "5.00"},
+      {"again", [] {}, "R1", "2", "3.00", "6.00", "5.00"},
+      {"from the other report", [] {}, "R2", "3", "4.00", "8.00", "5.00"},
+      {"report hidden", [&] { Host.Hidden.insert("R1"); }, "R1", "4", "4.00", "8.00", "5.00"},
+      {"shown again", [&] { Host.Hidden.clear(); }, "R1", "5", "6.00", "12.00", "5.00"},
+      {"B1 replaced", [&] { placeFormula(1, "B1"); }, "R1", "6", "7.0", "14.00", "5.00"},
+      {"a header named B1 without formula",
+       [&] {
+         auto header = std::make_unique<model::TDataCell>();
+         header->SetName("B1");
+         r1.AddHeader("b1", std::move(header), {0, 0, 10, 10});
+       },
+       "R1", "7", "7.0", "0.00", "5.00"},  // C1 reads the empty header now
+  };
+  for (const Step& step : steps) {
+    step.before();
+    Cell(r1, "A1").SetValue(step.input);
+    model::TReport& from = text::AnsiSameText(step.from, "R1") ? r1 : r2;
+    from.GetExpMgr()->RecalcDependents(&from == &r1 ? "A1" : "R1->A1");
+    EXPECT_EQ(model::AsDataCell(r1.FindHeaderOrGridCell("B1", false))->GetValue(), step.b1)
+        << step.what;
+    EXPECT_EQ(Value(r1, "C1"), step.c1) << step.what;
+    EXPECT_EQ(Value(r2, "D1"), step.d1) << step.what;  // (other reports read as empty here)
+  }
 }
 
 TEST_F(CalcTest, ErrorsNameTheReportAndTheCell) {

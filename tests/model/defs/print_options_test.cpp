@@ -64,6 +64,59 @@ TEST(PrintOptionTest, TypedKeys) {
   EXPECT_EQ(o.rowsPerPage, 5);
 }
 
+// An empty value is not an absent one where absence keeps a setting or means true; the first
+// item of a name answers, in any case.
+TEST(PrintOptionTest, EmptyKeysAreNotAbsentOnesAndTheFirstOfANameAnswers) {
+  struct Case {
+    const char* text;
+    bool needPageNum, zoomCells;
+    const char *printer, *tail;
+    bool printZero;
+  };
+  const Case cases[] = {
+      {"", true, true, "keep", "keep", true},
+      {"needPageNum=\r\nPrinterName=\r\npagetail=", false, true, "", "", true},
+      {"NEEDPAGENUM=true\r\nneedPageNum=false\r\nzoomCellFontSizeByViewRate=", true, false,
+       "keep", "keep", true},
+      {"printzero=false\r\nPrintZero=true\r\nprintername=P\r\nPrinterName=Q", true, true, "P",
+       "keep", false},
+  };
+  for (const Case& c : cases) {
+    TrpfPrintOption o;
+    o.printerName = o.pageTail = "keep";
+    ReadPrintOption(c.text, false, o);
+    EXPECT_EQ(o.needPageNum, c.needPageNum) << c.text;
+    EXPECT_EQ(o.zoomCellFontSizeByViewRate, c.zoomCells) << c.text;
+    EXPECT_EQ(o.printerName, c.printer) << c.text;
+    EXPECT_EQ(o.pageTail, c.tail) << c.text;
+    EXPECT_EQ(o.printZero, c.printZero) << c.text;
+  }
+  struct InsertCase {
+    const char* text;
+    bool colorPrint;
+    long double rate;
+    const char* printer;
+  };
+  const InsertCase inserts[] = {
+      {"Margin=\"left=1;top=2\"", true, 2.5L, "keep"},
+      {"colorprint=\r\nfontsizerate=\r\nPrinterName=\r\nMargin=\"left=1;top=2\"", false, 2.5L, ""},
+      {"COLORPRINT=false\r\ncolorprint=true\r\nfontsizerate=0.5\r\nMargin=\"left=1;top=2\"",
+       false, 0.5L, "keep"},
+  };
+  for (const InsertCase& c : inserts) {
+    TrpfInsertPrintOption o;
+    InitInsertPrintOption(o);
+    o.colorPrint = true;
+    o.fontSizeRate = 2.5L;
+    o.printerName = "keep";
+    ReadInsertPrintOption(c.text, o);
+    EXPECT_EQ(o.colorPrint, c.colorPrint) << c.text;
+    EXPECT_EQ(o.fontSizeRate, c.rate) << c.text;
+    EXPECT_EQ(o.printerName, c.printer) << c.text;
+    EXPECT_EQ(o.marginTop, 2) << c.text;
+  }
+}
+
 TEST(PrintOptionTest, WritesInFixedOrderAndRoundTrips) {
   TrpfPrintOption o;
   o.orient = 1;

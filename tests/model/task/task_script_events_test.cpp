@@ -108,6 +108,11 @@ TEST_F(TaskScriptMgrTest, LinkedReportsKnowWhoShowsThem) {
     ASSERT_NE(link, nullptr);
     link->SetLinkedReportName(row == 1 ? "BB" : "nosuch");
   }
+  // A link placed over a data cell, and a data cell over the other link: still one link left.
+  basic->PlaceNewCell("N", 2, 0);
+  auto* over = dynamic_cast<TLinkRptCell*>(&basic->PlaceNewCell("linkrpt", 0, 0));
+  ASSERT_NE(over, nullptr);
+  over->SetLinkedReportName("nosuch");
   task_.LinkReportRelations();
   task_.LinkReportRelations();  // listed once
   TReportProxy* planar = task_.FindReportProxy("BB");

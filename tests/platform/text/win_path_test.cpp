@@ -40,9 +40,26 @@ TEST_F(PathTest, TrailByteBackslashIsNotASeparator) {
 
 TEST_F(PathTest, MissingNamesAreFoundWithoutRegardToCase) {
   WriteLocal("c/task/_resource/Codes.COD", "x");
-  EXPECT_EQ(LocalPath("c:\\task\\_Resource\\codes.cod"), root() + "/c/task/_resource/Codes.COD");
-  // A name that exists nowhere keeps its spelling.
-  EXPECT_EQ(LocalPath("c:\\task\\New.txt"), root() + "/c/task/New.txt");
+  WriteLocal("c/" + GbkToUtf8("任务") + "/Data/" + GbkToUtf8("乗.txt"), "x");
+  struct Case {
+    const char* path;
+    std::string local;
+  };
+  const Case cases[] = {
+      {"c:\\task\\_Resource\\codes.cod", "/c/task/_resource/Codes.COD"},
+      {"c:\\TASK\\_resource\\Codes.COD", "/c/task/_resource/Codes.COD"},
+      {"c:\\task\\_resource\\Codes.COD", "/c/task/_resource/Codes.COD"},
+      {"c:\\task\\_resource\\", "/c/task/_resource/"},
+      {"c:\\task\\_RESOURCE\\", "/c/task/_resource/"},
+      {"c:\\task\\..\\task\\_Resource\\codes.cod", "/c/task/../task/_resource/Codes.COD"},
+      {"c:\\task\\_resource\\Codes.COD\\", "/c/task/_resource/Codes.COD/"},
+      {"c:\\任务\\data\\乗.txt", "/c/" + GbkToUtf8("任务") + "/Data/" + GbkToUtf8("乗.txt")},
+      {"c:\\任务\\Data\\乗.txt", "/c/" + GbkToUtf8("任务") + "/Data/" + GbkToUtf8("乗.txt")},
+      // A name that exists nowhere keeps its spelling.
+      {"c:\\task\\New.txt", "/c/task/New.txt"},
+      {"c:\\Task\\New\\", "/c/task/New/"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(LocalPath(c.path), root() + c.local) << c.path;
 }
 
 TEST_F(PathTest, TempFolderIsPrivateAndUnderTheRoot) {

@@ -122,121 +122,138 @@ void TExpCalcSequence::Clear() {
   IndexValid_ = false;
   ReadSlots_.clear();
   ReadNamed_.clear();
+  NameNumbers_.clear();
+  FirstEntry_.clear();
+  TakenIn_.clear();
   ReadersFrom_.clear();
   Readers_.clear();
   ReadersValid_ = false;
 }
 
+void TExpCalcSequence::PrepareDependents() const {
+  if (!ReadersValid_) MakeReaders();
+}
+
 void TExpCalcSequence::MakeReaders() const {
   size_t reads = 0;
   for (const TExpCell* entry : Entries_) reads += entry->ReadNames.size();
+  const size_t names = reads + Entries_.size();
   size_t size = 16;
-  while (size < reads * 2) size *= 2;
+  while (size < names * 2) size *= 2;
   ReadSlots_.assign(size, TReadSlot());
   ReadNamed_.clear();
-  ReadNamed_.reserve(reads);
+  ReadNamed_.reserve(names);
   const size_t mask = size - 1;
-  // Each read's number, entry by entry, then the readers of each number in that order.
-  std::vector<int> numbers;
-  numbers.reserve(reads);
-  for (TExpCell* entry : Entries_) {
-    entry->ReadersKnown_ = false;
-    entry->First_ = nullptr;
-    for (const std::string& read : entry->ReadNames) {
-      const size_t hash = NoCaseHash(read);
-      const uint32_t tag = static_cast<uint32_t>(hash);
-      size_t at = hash & mask;
-      while (ReadSlots_[at].Number >= 0 &&
-             !(ReadSlots_[at].Tag == tag &&
-               text::AnsiSameText(ReadNamed_[ReadSlots_[at].Number], read)))
-        at = (at + 1) & mask;
-      if (ReadSlots_[at].Number < 0) {
-        ReadSlots_[at] = {tag, static_cast<int>(ReadNamed_.size())};
-        ReadNamed_.push_back(read);
-      }
-      numbers.push_back(ReadSlots_[at].Number);
+  const auto number = [&](const std::string& name) {
+    const size_t hash = NoCaseHash(name);
+    const uint32_t tag = static_cast<uint32_t>(hash);
+    size_t at = hash & mask;
+    while (ReadSlots_[at].Number >= 0 &&
+           !(ReadSlots_[at].Tag == tag &&
+             text::AnsiSameText(ReadNamed_[ReadSlots_[at].Number], name)))
+      at = (at + 1) & mask;
+    if (ReadSlots_[at].Number < 0) {
+      ReadSlots_[at] = {tag, static_cast<int>(ReadNamed_.size())};
+      ReadNamed_.push_back(name);
     }
+    return static_cast<uint32_t>(ReadSlots_[at].Number);
+  };
+  // Each entry's name and reads numbered, entry by entry; then the readers of each number in
+  // the order of the entries.
+  std::vector<uint32_t> numbers;
+  numbers.reserve(reads);
+  NameNumbers_.resize(Entries_.size());
+  for (size_t i = 0; i < Entries_.size(); ++i) {
+    NameNumbers_[i] = number(Entries_[i]->Name);
+    for (const std::string& read : Entries_[i]->ReadNames) numbers.push_back(number(read));
   }
+  FirstEntry_.assign(ReadNamed_.size(), kNoEntry);
+  for (size_t i = Entries_.size(); i-- > 0;) FirstEntry_[NameNumbers_[i]] = static_cast<uint32_t>(i);
+  TakenIn_.assign(ReadNamed_.size(), 0);
+  Walks_ = 0;
   ReadersFrom_.assign(ReadNamed_.size() + 1, 0);
-  for (int number : numbers) ++ReadersFrom_[number + 1];
+  for (uint32_t read : numbers) ++ReadersFrom_[read + 1];
   for (size_t i = 1; i < ReadersFrom_.size(); ++i) ReadersFrom_[i] += ReadersFrom_[i - 1];
   Readers_.resize(reads);
-  std::vector<int> next(ReadersFrom_.begin(), ReadersFrom_.end() - 1);
+  std::vector<uint32_t> next(ReadersFrom_.begin(), ReadersFrom_.end() - 1);
   size_t at = 0;
-  for (TExpCell* entry : Entries_)
-    for (size_t k = 0; k < entry->ReadNames.size(); ++k) Readers_[next[numbers[at++]]++] = entry;
+  for (size_t i = 0; i < Entries_.size(); ++i)
+    for (size_t k = 0; k < Entries_[i]->ReadNames.size(); ++k)
+      Readers_[next[numbers[at++]]++] = static_cast<uint32_t>(i);
   ReadersValid_ = true;
 }
 
-std::span<TExpCell* const> TExpCalcSequence::ReadersOf(std::string_view name) const {
-  if (!ReadersValid_) MakeReaders();
+int TExpCalcSequence::NumberOf(std::string_view name) const {
   const size_t hash = NoCaseHash(name);
   const uint32_t tag = static_cast<uint32_t>(hash);
   const size_t mask = ReadSlots_.size() - 1;
   for (size_t at = hash & mask; ReadSlots_[at].Number >= 0; at = (at + 1) & mask) {
     const int number = ReadSlots_[at].Number;
-    if (ReadSlots_[at].Tag == tag && text::AnsiSameText(ReadNamed_[number], name))
-      return {Readers_.data() + ReadersFrom_[number],
-              static_cast<size_t>(ReadersFrom_[number + 1] - ReadersFrom_[number])};
+    if (ReadSlots_[at].Tag == tag && text::AnsiSameText(ReadNamed_[number], name)) return number;
   }
-  return {};
+  return -1;
 }
 
-std::vector<const TExpCell*> TExpCalcSequence::DependentEntries(
+std::vector<uint32_t> TExpCalcSequence::DependentIndexes(
     const std::string& name, const std::vector<std::string>& known) const {
   // Depth first over the readers, as a walk of the whole order would meet them; a name is
-  // taken once (marked on the entry it finds: entries of one name in other cases count once).
-  const std::span<TExpCell* const> start = ReadersOf(name);  // makes the readers first
-  const uint64_t walk = ++Walks_;
-  const auto first = [this](const TExpCell& entry) {
-    if (!entry.First_) entry.First_ = Find(entry.Name);
-    return entry.First_;
-  };
-  // A known name that no entry has is read by no entry either: nothing to mark.
+  // taken once (entries of one name in other cases count once).
+  if (!ReadersValid_) MakeReaders();
+  if (++Walks_ == 0) {  // the marks wrapped round: none counts as this walk's
+    std::fill(TakenIn_.begin(), TakenIn_.end(), 0);
+    Walks_ = 1;
+  }
+  const uint32_t walk = Walks_;
+  std::vector<uint32_t> found;
+  const int start = NumberOf(name);
+  if (start < 0) return found;
+  // A known name that no entry has is read by no entry either: marking it changes nothing.
   for (const std::string& known_name : known)
-    if (const TExpCell* entry = Find(known_name)) entry->TakenIn_ = walk;
-  std::vector<const TExpCell*> found;
+    if (const int number = NumberOf(known_name); number >= 0) TakenIn_[number] = walk;
   struct Frame {
-    std::span<TExpCell* const> readers;
-    size_t next;
+    uint32_t next, end;  // in Readers_
   };
-  std::vector<Frame> stack{{start, 0}};
+  std::vector<Frame> stack{{ReadersFrom_[start], ReadersFrom_[start + 1]}};
   while (!stack.empty()) {
     Frame& top = stack.back();
-    if (top.next >= top.readers.size()) {
+    if (top.next >= top.end) {
       stack.pop_back();
       continue;
     }
-    const TExpCell* reader = top.readers[top.next++];
-    const TExpCell* named = first(*reader);
-    if (!named) named = reader;  // (an entry always finds itself or an earlier one)
-    if (named->TakenIn_ == walk) continue;
-    named->TakenIn_ = walk;
+    const uint32_t reader = Readers_[top.next++];
+    const uint32_t named = NameNumbers_[reader];
+    if (TakenIn_[named] == walk) continue;
+    TakenIn_[named] = walk;
     found.push_back(reader);
-    if (!reader->ReadersKnown_) {
-      reader->Readers_ = ReadersOf(reader->Name);
-      reader->ReadersKnown_ = true;
-    }
-    stack.push_back({reader->Readers_, 0});
+    // The entry is read when the dependents are sorted and used: asked for now.
+    __builtin_prefetch(Entries_[reader]);
+    stack.push_back({ReadersFrom_[named], ReadersFrom_[named + 1]});
   }
   return found;
 }
 
 void TExpCalcSequence::CollectDependents(const std::string& name,
                                          std::vector<std::string>* out) const {
-  for (const TExpCell* entry : DependentEntries(name, *out)) out->push_back(entry->Name);
+  for (uint32_t index : DependentIndexes(name, *out)) out->push_back(Entries_[index]->Name);
+}
+
+void TExpCalcSequence::CollectSortedDependentEntries(const std::string& name,
+                                                     std::vector<const TExpCell*>* out) const {
+  // By the positions of the entries the names find, as SortByPosition orders the names.
+  std::vector<std::pair<int, const TExpCell*>> keyed;
+  for (uint32_t index : DependentIndexes(name, {}))
+    keyed.emplace_back(Entries_[FirstEntry_[NameNumbers_[index]]]->Position, Entries_[index]);
+  std::stable_sort(keyed.begin(), keyed.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  out->clear();
+  out->reserve(keyed.size());
+  for (const auto& [position, entry] : keyed) out->push_back(entry);
 }
 
 void TExpCalcSequence::CollectSortedDependents(const std::string& name,
                                                std::vector<std::string>* out) const {
-  std::vector<const TExpCell*> found = DependentEntries(name, {});
-  // By the positions of the entries the names find, as SortByPosition orders the names.
-  const auto position = [](const TExpCell* entry) {
-    return entry->First_ ? entry->First_->Position : -1;
-  };
-  std::stable_sort(found.begin(), found.end(), [&position](const TExpCell* a, const TExpCell* b) {
-    return position(a) < position(b);
-  });
+  std::vector<const TExpCell*> found;
+  CollectSortedDependentEntries(name, &found);
   out->clear();
   for (const TExpCell* entry : found) out->push_back(entry->Name);
 }

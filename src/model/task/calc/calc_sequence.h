@@ -12,6 +12,7 @@
 namespace tw::model {
 
 class TDataCell;
+class TReport;
 
 // One formula cell of the order.
 class TExpCell {
@@ -24,15 +25,18 @@ class TExpCell {
   // True when the name (any case) is among the direct reads.
   bool Reads(const std::string& name) const;
 
- private:
-  friend class TExpCalcSequence;
-  // The order's walk of dependents, worked out on first visit: the entries reading this
-  // entry's name, the entry the name finds (the first of equal names), the last walk that took
-  // the name. Reset whenever the order's readers are made anew.
-  mutable std::span<TExpCell* const> Readers_;
-  mutable bool ReadersKnown_ = false;
-  mutable const TExpCell* First_ = nullptr;
-  mutable uint64_t TakenIn_ = 0;
+  // What the name found when last looked up from a report, kept by the one looking up: the
+  // cell and its report (none when not found) while the cell binding generation is At, and
+  // the cell's plan slot as a hint only.
+  struct TFound {
+    const TReport* From = nullptr;
+    uint64_t At = 0;
+    TDataCell* Cell = nullptr;
+    TReport* Owner = nullptr;
+    uint32_t Slot = UINT32_MAX;
+  };
+  mutable TFound Found;
+
 };
 
 // Read names as entries keep them: sorted without regard to case (equal names keep their
@@ -65,6 +69,12 @@ class TExpCalcSequence {
   void CollectDependents(const std::string& name, std::vector<std::string>* out) const;
   // CollectDependents of an empty list, then SortByPosition of the names found.
   void CollectSortedDependents(const std::string& name, std::vector<std::string>* out) const;
+  // The entries of those names, in that order.
+  void CollectSortedDependentEntries(const std::string& name,
+                                     std::vector<const TExpCell*>* out) const;
+  // Makes what walks of dependents read, which the first walk does otherwise (the order's
+  // owner calls it once the order is made, so that a first change costs what later ones do).
+  void PrepareDependents() const;
   // Orders names by their entries' positions (names without an entry first, as given).
   void SortByPosition(std::vector<std::string>& names) const;
   // Reorders the entries by their positions (the builder sets them); indexes follow.
@@ -76,12 +86,14 @@ class TExpCalcSequence {
   void LoadFromText(const std::string& text);
 
  private:
-  // The entries reading a name (any case) directly, in order; makes the readers first.
-  std::span<TExpCell* const> ReadersOf(std::string_view name) const;
+  // Makes the readers (below) when they are not current.
   void MakeReaders() const;
-  // The entries CollectDependents lists, in its order; known names count as taken.
-  std::vector<const TExpCell*> DependentEntries(const std::string& name,
-                                                const std::vector<std::string>& known) const;
+  // The number of a name (any case) among the read and entry names; -1 when none has it.
+  int NumberOf(std::string_view name) const;
+  // The indexes of the entries CollectDependents lists, in its order; known names count as
+  // taken.
+  std::vector<uint32_t> DependentIndexes(const std::string& name,
+                                         const std::vector<std::string>& known) const;
   void Reindex();
   // The name index: made on first need, kept up by AddEntry from then on.
   void EnsureIndex() const;
@@ -94,18 +106,25 @@ class TExpCalcSequence {
   mutable std::vector<int> IndexSlots_;
   mutable size_t Indexed_ = 0;
   mutable bool IndexValid_ = false;
-  // The readers, made on first need: the read names (any case) numbered in an open table by
-  // their hash, and per number the entries that read it, in order, in one block.
+  // The readers, for the walk of dependents: the read names and the entries' names (any case)
+  // numbered in an open table by their hash; per entry its name's number; per number the
+  // first entry of that name, the last walk that took it, and the entries that read it, in
+  // order, in one block. All by index, side by side: a walk reads few memory lines per
+  // dependent, and the entries of a chain lie next to each other.
   struct TReadSlot {
     uint32_t Tag = 0;  // the hash's low bits
     int Number = -1;   // -1: free
   };
+  static constexpr uint32_t kNoEntry = UINT32_MAX;
   mutable std::vector<TReadSlot> ReadSlots_;
-  mutable std::vector<std::string> ReadNamed_;  // per number: the first of its read names
-  mutable std::vector<int> ReadersFrom_;        // per number, into Readers_
-  mutable std::vector<TExpCell*> Readers_;
+  mutable std::vector<std::string> ReadNamed_;  // per number: the first of its names
+  mutable std::vector<uint32_t> NameNumbers_;   // per entry
+  mutable std::vector<uint32_t> FirstEntry_;    // per number; kNoEntry for read names only
+  mutable std::vector<uint32_t> TakenIn_;       // per number: the walk that took it
+  mutable std::vector<uint32_t> ReadersFrom_;   // per number, into Readers_
+  mutable std::vector<uint32_t> Readers_;       // entry indexes
   mutable bool ReadersValid_ = false;
-  mutable uint64_t Walks_ = 0;  // walks of dependents so far (TExpCell::TakenIn_)
+  mutable uint32_t Walks_ = 0;
 };
 
 }  // namespace tw::model
