@@ -130,10 +130,6 @@ void TExpCalcSequence::Clear() {
   ReadersValid_ = false;
 }
 
-void TExpCalcSequence::PrepareDependents() const {
-  if (!ReadersValid_) MakeReaders();
-}
-
 void TExpCalcSequence::MakeReaders() const {
   size_t reads = 0;
   for (const TExpCell* entry : Entries_) reads += entry->ReadNames.size();

@@ -72,9 +72,6 @@ class TExpCalcSequence {
   // The entries of those names, in that order.
   void CollectSortedDependentEntries(const std::string& name,
                                      std::vector<const TExpCell*>* out) const;
-  // Makes what walks of dependents read, which the first walk does otherwise (the order's
-  // owner calls it once the order is made, so that a first change costs what later ones do).
-  void PrepareDependents() const;
   // Orders names by their entries' positions (names without an entry first, as given).
   void SortByPosition(std::vector<std::string>& names) const;
   // Reorders the entries by their positions (the builder sets them); indexes follow.
