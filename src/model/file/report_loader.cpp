@@ -35,24 +35,13 @@ int RequiredInt(std::string_view text) {
   return v;
 }
 
-// A name compared with an ASCII name without regard to case: as AnsiSameText answers, since a
-// byte of a double-byte character never equals an ASCII letter of the other name.
-bool SameAsciiName(std::string_view name, std::string_view ascii) {
-  if (name.size() != ascii.size()) return false;
-  for (size_t i = 0; i < name.size(); ++i) {
-    const char a = name[i], b = ascii[i];
-    if (a != b && ((a | 0x20) != (b | 0x20) || (b | 0x20) < 'a' || (b | 0x20) > 'z')) return false;
-  }
-  return true;
-}
-
 // The attributes of a cell line, in the order ReadCellLine keeps them.
 constexpr size_t kCellAttrCount = 8;
 enum : size_t { kAttrR, kAttrC, kAttrW, kAttrH, kAttrT, kAttrL, kAttrB, kAttrStl };
 
-// Which cell attribute a name is (as SameAsciiName compares), kCellAttrCount for none.
+// Which cell attribute a name is (as text::AnsiSameAscii compares), kCellAttrCount for none.
 size_t CellAttrOf(std::string_view name) {
-  if (name.size() == 3) return SameAsciiName(name, "stl") ? kAttrStl : kCellAttrCount;
+  if (name.size() == 3) return text::AnsiSameAscii(name, "stl") ? kAttrStl : kCellAttrCount;
   if (name.size() != 1) return kCellAttrCount;
   switch (name[0] | 0x20) {
     case 'r': return kAttrR;
