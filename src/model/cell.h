@@ -342,8 +342,11 @@ class TDataCell : public TCell {
     if (const TDataCellImpl* holder = Holder_.get()) {
       note(holder);
       note(reinterpret_cast<const char*>(holder) + 31);  // the kept number's end
+      // The lines a holder in the room spans; a smaller holder on the heap ends earlier, so
+      // the addresses are made as numbers (they are only hints, never read through).
       if (written)
-        for (size_t at = 64; at < kHolderRoom; at += 64) note(reinterpret_cast<const char*>(holder) + at);
+        for (size_t at = 64; at < kHolderRoom; at += 64)
+          note(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(holder) + at));
     }
     if (!written) return;
     note(this);
