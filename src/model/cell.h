@@ -323,7 +323,7 @@ class TDataCell : public TCell {
   ui::IFormatedBox* GetFormatedBox();
   // The record-set field: DBFieldName, else the field name; a field name set with
   // FixFieldName wins over DBFieldName (which the property text still keeps).
-  std::string GetDbFieldName() const {
+  const std::string& GetDbFieldName() const {
     const std::string& db = Settings().DbFieldName;
     return FieldFixed_ || db.empty() ? FieldName_ : db;
   }

@@ -154,6 +154,12 @@ class TAbstractReportLoader {
   void ReadBody(const std::string& line);
   void ReadLayout(std::string_view line);
   void ReadCellLine(std::string_view line);
+  // Cells at a memory stream's position whose lines stand as the writer puts them, read
+  // straight from its bytes up to the first line that is not one (the general reading takes
+  // that line); each gives what ReadCellLine gives for it.
+  void ReadWrittenCells();
+  // Rejects a cell that does not lie within the grid, naming its attribute text.
+  void CheckCellPlace(std::string_view attrs, int r, int c, int w, int h) const;
   void ReadHeaderLine(std::string_view line);
   // Rejects a grid of that size as damaged.
   void CheckGridSize(const std::string& line, int rows, int cols) const;

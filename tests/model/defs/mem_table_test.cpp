@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -41,6 +42,74 @@ TEST(MemTableNames, ANameFindsItsFirstFieldInAnyCase) {
     EXPECT_EQ(table->FieldIndex(""), -1);
   }
   EXPECT_EQ(core::Ref<TMemTabDataSet>(new TMemTabDataSet())->FieldIndex("A"), -1);
+}
+
+// Fields added before, among and after records hold exactly what was written to them (a field
+// added after records holds nothing until written or until the next record), through clearing;
+// a tag over a field added late keeps its order as that field is edited, and fields added
+// after the tag are not its keys.
+TEST(MemTableValues, FieldsAddedAmongRecordsKeepTheirValuesAndKeys) {
+  std::mt19937 random(5);
+  for (int round = 0; round < 30; ++round) {
+    core::Ref<TMemTabDataSet> table(new TMemTabDataSet());
+    std::vector<std::vector<std::string>> model;  // by field, as stored
+    int records = 0, keyField = -1;
+    auto addField = [&] {
+      table->AddField("f" + std::to_string(model.size()), 'C', 6, 0, 0);
+      model.emplace_back();
+    };
+    if (round % 3 == 0) table->ReserveFields(4);
+    addField();
+    for (int step = 0; step < 80; ++step) {
+      const unsigned pick = random() % 6;
+      if (step == 40) {
+        table->ClearAll();
+        records = 0;
+        for (auto& values : model) values.clear();
+        keyField = static_cast<int>(model.size()) - 1;
+        table->AddIndexTag("byk", "F" + std::to_string(keyField), false, false);
+        ASSERT_TRUE(table->setTag("BYK"));
+      } else if (pick == 0) {
+        addField();
+      } else if (pick == 1 || records == 0) {
+        table->Append();
+        ++records;
+        for (auto& values : model) values.resize(static_cast<size_t>(records));
+        table->Post(true);
+      } else if (pick <= 3) {
+        const int field = static_cast<int>(random() % model.size());
+        const std::string text = "v" + std::to_string(random() % 1000);
+        table->SetStringByIndex(field, text);
+        table->Post(true);
+        auto& values = model[static_cast<size_t>(field)];
+        const auto record = static_cast<size_t>(table->CurrentRecord());
+        if (record >= values.size()) values.resize(record + 1);
+        values[record] = text;
+      } else if (pick == 4 && step < 40 && random() % 3 == 0) {
+        table->ClearAll();
+        records = 0;
+        for (auto& values : model) values.clear();
+      } else {
+        ASSERT_TRUE(table->SetRecNo(1 + static_cast<int>(random() % records)));
+      }
+      ASSERT_EQ(table->FieldCount(), static_cast<int>(model.size()));
+      for (size_t f = 0; f < model.size(); ++f)
+        ASSERT_EQ(table->Values(static_cast<int>(f)), model[f]) << round << " " << step << " " << f;
+    }
+    // The tag's order: the key field's text, padded, then the record.
+    std::vector<std::pair<std::string, int>> expected;
+    for (int r = 0; r < records; ++r) {
+      const auto& values = model[static_cast<size_t>(keyField)];
+      std::string key = static_cast<size_t>(r) < values.size() ? values[static_cast<size_t>(r)] : "";
+      key.resize(6, ' ');
+      expected.emplace_back(key, r);
+    }
+    std::sort(expected.begin(), expected.end());
+    std::vector<int> walked;
+    for (table->First(); !table->Eof(); table->Next()) walked.push_back(table->CurrentRecord());
+    ASSERT_EQ(walked.size(), expected.size()) << round;
+    for (size_t i = 0; i < walked.size(); ++i) EXPECT_EQ(walked[i], expected[i].second) << round;
+  }
 }
 
 class MemTableTest : public ::testing::Test {
@@ -325,7 +394,7 @@ TEST_F(MemTableTest, ValueCoercionByTypeLetter) {
   for (const auto& c : cases) {
     ds_->SetStringByName(c.field, c.written);
     const int f = table_->FieldIndex(c.field);
-    EXPECT_EQ(table_->Field(f).values[table_->CurrentRecord()], c.stored) << c.field << c.written;
+    EXPECT_EQ(table_->Values(f)[table_->CurrentRecord()], c.stored) << c.field << c.written;
     EXPECT_EQ(ds_->GetStringByName(c.field), c.read) << c.field << c.written;
   }
   ds_->SetStringByName("SHTAG", "");

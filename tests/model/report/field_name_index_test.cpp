@@ -57,9 +57,23 @@ TEST(FieldNameIndex, ANameFindsItsFirstDataCellInAnyCase) {
     EXPECT_EQ(index.Find("LONGNAME_2"), nullptr);
   };
   check();
-  for (size_t i = 0; i < cells.size(); i += 3) index.Forget(cells[i]);
-  for (size_t i = 0; i < cells.size(); i += 3) cells[i] = nullptr;
-  std::erase(cells, nullptr);
+  // Cells forgotten one by one in random order (the first of a name, then the next, ...), and
+  // cells the index never held.
+  index.Forget(nullptr);
+  TDataCell stranger;
+  index.Forget(&stranger);
+  std::vector<TDataCell*> order = cells;
+  std::shuffle(order.begin(), order.end(), random);
+  for (size_t i = 0; i < order.size(); ++i) {
+    index.Forget(order[i]);
+    std::erase(cells, order[i]);
+    if (i % 4 == 0 || i + 3 > order.size()) check();
+  }
+  EXPECT_EQ(index.Find("A1"), nullptr);
+  std::vector<TDataCell*> all;
+  for (auto& cell : owned) all.push_back(cell.get());
+  cells = all;
+  index.Rebuild(cells);
   check();
   index.Rebuild({});
   EXPECT_EQ(index.Find("A1"), nullptr);

@@ -1,5 +1,6 @@
 #include "model/task/data/report_dataset_def.h"
 
+#include <functional>
 #include <vector>
 
 #include "core/exception.h"
@@ -9,6 +10,7 @@
 #include "model/cell.h"
 #include "model/defs/dataset.h"
 #include "model/report/data_report.h"
+#include "model/report/report_host.h"
 #include "model/task/data/xxb.h"
 #include "platform/text/gbk.h"
 
@@ -74,10 +76,13 @@ void TDefineRpDataset::DefineFields(TReport* report, IDataset* dataset, bool pas
   // The detail fields of picture and attachment cells come last, in cell order: noted in the
   // one pass over the cells.
   std::vector<TDataCell*> detailCells;
+  const std::function<int(const TDataCell&)> unitDecimals = report->Host().CellDecimalsOfWalk(*report);
   for (int i = 0; i < count; ++i) {
     TDataCell& cell = *report->getDataICell(i);
     const char type = cell.GetDataType();
-    const int decimals = type == 'I' || type == 'N' ? report->GetCellDecimals(cell) : 0;
+    const int decimals = type != 'I' && type != 'N' ? 0
+                         : unitDecimals              ? unitDecimals(cell)
+                                                     : cell.GetDecLen();
     dataset->AddField(cell.GetDbFieldName(), MapDataType(type), cell.GetDataLen(),
                       static_cast<uint8_t>(decimals < 0 ? 0 : decimals), 1);
     if (type == 'G' || type == 'A') detailCells.push_back(&cell);
