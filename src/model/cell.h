@@ -372,8 +372,8 @@ class TDataCell : public TCell {
   std::unique_ptr<TCell> NewInstance() const override;
 
  private:
-  // SetPropText over the index of a text in normal form.
-  void ReadDataProps(core::KeyValueIndex& props);
+  // SetPropText over the index of a text in normal form, its keys found (see cell.cpp).
+  void ReadDataProps(core::KeyValueIndex& props, const int* items);
   // Settings few data cells have, kept apart (made when one is set) so that a cell stays small.
   struct TRareSettings {
     std::string Prefix, Suffix, DbFieldName;
