@@ -483,7 +483,8 @@ void TAbstractReportLoader::ReadStyles(const std::string& /*attrs*/) {
 
 void TAbstractReportLoader::ReadBorders(const std::string& /*attrs*/) {
   Borders_.clear();
-  HasLastSides_ = false;
+  KnownSides_.clear();
+  NextKnown_ = 0;
   auto parse = [this](std::string_view t, uint32_t d) { return ParseColor(t, d); };
   ForEachLine("</border>", [&](const std::string& line) {
     Borders_.push_back(ParseBorderLine(line, parse));
@@ -680,11 +681,17 @@ view::TBorderLine TAbstractReportLoader::GetBorder(int index) const {
 
 std::array<view::TBorderLine, 4> TAbstractReportLoader::ParseBorderText(
     std::string_view text) const {
-  if (HasLastSides_ && text == LastBorderText_) return LastSides_;
-  LastSides_ = ReadBorderText(text);
-  LastBorderText_.assign(text);
-  HasLastSides_ = true;
-  return LastSides_;
+  for (const TKnownSides& known : KnownSides_)
+    if (known.text == text) return known.sides;
+  if (KnownSides_.size() < kKnownBorderTexts) {
+    KnownSides_.push_back({std::string(text), ReadBorderText(text)});
+    return KnownSides_.back().sides;
+  }
+  TKnownSides& known = KnownSides_[NextKnown_];
+  NextKnown_ = (NextKnown_ + 1) % kKnownBorderTexts;
+  known.sides = ReadBorderText(text);
+  known.text.assign(text);
+  return known.sides;
 }
 
 std::array<view::TBorderLine, 4> TAbstractReportLoader::ReadBorderText(

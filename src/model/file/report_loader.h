@@ -144,7 +144,7 @@ class TAbstractReportLoader {
   void ForEachLine(std::string_view endTag, const std::function<void(const std::string&)>& fn);
 
  private:
-  // ParseBorderText without the memory of the last text.
+  // ParseBorderText without the memory of the texts read.
   std::array<view::TBorderLine, 4> ReadBorderText(std::string_view text) const;
   // ParseBorderText of a text without quotes, without copying its fields.
   std::array<view::TBorderLine, 4> ParsePlainBorderText(std::string_view text) const;
@@ -172,10 +172,16 @@ class TAbstractReportLoader {
   int ColCount_ = 0;
   std::vector<TCellStyle> Styles_;
   std::vector<view::TBorderLine> Borders_;
-  // The last border text read and its sides: neighbouring cells mostly share theirs.
-  mutable std::string LastBorderText_;
-  mutable std::array<view::TBorderLine, 4> LastSides_{};
-  mutable bool HasLastSides_ = false;
+  // Border texts read since the border section and their sides: a report's cells mostly share
+  // a few texts (inner cells, the last column, the last row). Up to kKnownBorderTexts, the
+  // oldest replaced first.
+  struct TKnownSides {
+    std::string text;
+    std::array<view::TBorderLine, 4> sides;
+  };
+  static constexpr size_t kKnownBorderTexts = 8;
+  mutable std::vector<TKnownSides> KnownSides_;
+  mutable size_t NextKnown_ = 0;
 };
 
 }  // namespace tw::model

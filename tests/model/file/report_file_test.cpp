@@ -778,6 +778,25 @@ TEST(ReportFile, BorderTextsAndMaxBorders) {
   seen.clear();
   loader.ForEachMaxBorder("1,2,3", [&](int, const view::TBorderLine& l) { seen.push_back(l.Color); });
   EXPECT_TRUE(seen.empty());
+  // Texts read before answer as a first reading does, also past the number of texts kept, and
+  // a new border section forgets them.
+  const std::string texts[] = {"0,0",   "0,1",     "1,0",   "0,0,0", "1,1,1",   "2,2,2,2",
+                               "0,2,1", "1,2,0,1", "2",     "",      "\"1\",2", "0,0,0,0",
+                               "3,-1",  "x,1",     "1,2,x", "0,0,1"};
+  uint32_t seed = 7;
+  for (const char* borders : {"cl=1\r\ncl=2\r\ncl=3", "cl=4\r\ncl=5\r\ncl=6"}) {
+    const std::string file = "<head>\r\nID={118718B4-3B72-4490-929C-AA72F78729E5}\r\n"
+                             "type=basic\r\n</head>\r\n<border>\r\n" +
+                             std::string(borders) + "\r\n</border>\r\n";
+    Load(file, &loader);
+    for (int round = 0; round < 300; ++round) {
+      seed = seed * 1103515245u + 12345u;
+      const std::string& text = texts[(seed >> 8) % std::size(texts)];
+      RecordLoader first;
+      Load(file, &first);
+      EXPECT_EQ(loader.ParseBorderText(text), first.ParseBorderText(text)) << text;
+    }
+  }
 }
 
 }  // namespace
