@@ -3,6 +3,7 @@
 #include <typeinfo>
 
 #include "model/cell_factory.h"
+#include "model/cell_pool.h"
 #include "model/cell_report.h"
 #include "core/key_value.h"
 #include "core/number_text.h"
@@ -191,6 +192,30 @@ ICellReport* TDataCellImpl::OwnerReport() const { return Owner_ ? Owner_->Report
 TDataCell* AsDataCell(TCell* cell) {
   if (cell && typeid(*cell) == typeid(TDataCell)) return static_cast<TDataCell*>(cell);
   return dynamic_cast<TDataCell*>(cell);
+}
+
+namespace {
+// The pool of data cells; none under the address checker, which watches the heap. Never freed:
+// cells may outlive other statics.
+TSlotPool* DataCellPool() {
+#if defined(__SANITIZE_ADDRESS__)
+  return nullptr;
+#else
+  static TSlotPool* const pool = new TSlotPool(sizeof(TDataCell));
+  return pool;
+#endif
+}
+}  // namespace
+
+void* TDataCell::operator new(size_t size) {
+  TSlotPool* pool = DataCellPool();
+  return pool && size <= pool->SlotSize() ? pool->Take() : ::operator new(size);
+}
+
+void TDataCell::operator delete(void* cell, size_t size) {
+  TSlotPool* pool = DataCellPool();
+  if (pool && size <= pool->SlotSize()) pool->Give(cell);
+  else ::operator delete(cell, size);
 }
 
 TDataCell::TDataCell() = default;

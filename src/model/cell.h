@@ -272,6 +272,9 @@ class TDataCell : public TCell {
 
   TDataCell();
   ~TDataCell() override;
+  // Data cells come from a pool of slots (cell_pool.h): a task makes and frees many of them.
+  static void* operator new(size_t size);
+  static void operator delete(void* cell, size_t size);
 
   void Assign(const TCell& source) override;
   // Also copies the holder's settings (which its stored text does not hold).
