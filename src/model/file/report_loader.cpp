@@ -85,13 +85,17 @@ bool ReadPlainCellAttrs(std::string_view attrs, std::string_view* values) {
 
 // Values of a ";"-ended list, one per grid row or column; pieces that are missing, no number or
 // beyond 16 bits take the default.
-std::vector<int> ReadSizes(const std::string& list, int count, int def) {
-  std::vector<std::string> pieces;
-  core::SplitToArray(&pieces, list, ";");
+std::vector<int> ReadSizes(std::string_view list, int count, int def) {
   std::vector<int> sizes(static_cast<size_t>(count), def);
-  for (size_t i = 0; i < sizes.size() && i < pieces.size(); ++i) {
-    int v = core::ParseIntDef(pieces[i], def);
+  // The pieces as SplitToArray cuts them ("a;" is "a" and ""; the text ends at a NUL), read as
+  // views.
+  std::string_view rest = list.substr(0, list.find('\0'));
+  for (size_t i = 0; i < sizes.size() && !rest.empty(); ++i) {
+    const size_t semi = rest.find(';');
+    const int v = core::ParseIntDef(rest.substr(0, semi), def);
     sizes[i] = (v < -32768 || v > 32767) ? def : v;
+    if (semi == std::string_view::npos) break;
+    rest.remove_prefix(semi + 1);
   }
   return sizes;
 }
@@ -386,10 +390,13 @@ void TAbstractReportLoader::LoadFromStream(vcl::TStream& stream) {
     } catch (const std::exception& e) {
       throw core::Exception(std::string(e.what()) + kBadReportFormat);
     }
+    std::string owned;
+    std::string_view line;
     while (!AtEnd(stream)) {
-      std::string line = TrimText(core::readLine(stream));
+      if (!ReadMemoryLine(stream, &line)) line = owned = core::readLine(stream);
+      line = TrimTextView(line);
       if (line.empty() || !TTextLoader::IsStartTag(line)) continue;
-      HandleSection(line);
+      HandleSection(std::string(line));
     }
     EndLoad();
   } catch (...) {
@@ -402,14 +409,29 @@ void TAbstractReportLoader::LoadFromStream(vcl::TStream& stream) {
 
 void TAbstractReportLoader::ReadHead() {
   // The head's own refusals carry no message: the format suffix says it all.
-  if (core::readLine(Stream()) != "<head>") throw core::Exception("");
-  std::string head = core::readLineUtil(Stream(), "</head>", false);
-  if (core::GetSepValue(head, "ID", "") != kReportFileId) throw core::Exception("");
-  std::string type = core::GetSepValue(head, "type", "");
+  std::string owned;
+  std::string_view first;
+  if (!ReadMemoryLine(Stream(), &first)) first = owned = core::readLine(Stream());
+  if (first != "<head>") throw core::Exception("");
+  std::string head;
+  // The head's end line is compared as it stands: a plain block ending in the tag alone ends
+  // there for either comparison.
+  const char *begin = nullptr, *end = nullptr, *after = nullptr;
+  std::string_view block;
+  if (vcl::TMemoryStream* memory = MemoryAhead(Stream(), &begin, &end);
+      memory && PlainBlockAt(begin, end, "</head>", &block, &after)) {
+    head.assign(block);
+    memory->SetPosition(memory->Position() + (after - begin));
+  } else {
+    head = core::readLineUtil(Stream(), "</head>", false);
+  }
+  // Looked up as GetSepValue looks up each name, the items walked once.
+  const core::KeyValueIndex items(head);
+  if (items.Value("ID") != kReportFileId) throw core::Exception("");
+  std::string type = items.Value("type");
   if (!CreateReport(type)) throw core::Exception(kUnknownReportType + type);
-  SetHead(core::GetSepValue(head, "name", ""), core::GetSepValue(head, "caption", ""), head,
-          core::GetSepValue(head, "hash", ""), core::GetSepValue(head, "grp", ""),
-          core::GetSepValue(head, "alias", ""));
+  SetHead(items.Value("name"), items.Value("caption"), head, items.Value("hash"),
+          items.Value("grp"), items.Value("alias"));
 }
 
 void TAbstractReportLoader::HandleSection(const std::string& line) {
@@ -437,9 +459,15 @@ void TAbstractReportLoader::HandleSection(const std::string& line) {
 
 void TAbstractReportLoader::ForEachLine(std::string_view endTag,
                                         const std::function<void(const std::string&)>& fn) {
+  std::string line;
+  std::string_view plain;
   for (;;) {
     if (AtEnd(Stream())) throw core::Exception("Eof");
-    std::string line = core::readLine(Stream());
+    if (ReadMemoryLine(Stream(), &plain)) {
+      line.assign(plain);
+    } else {
+      line = core::readLine(Stream());
+    }
     if (TrimTextView(line) == endTag) return;
     fn(line);
   }

@@ -175,7 +175,36 @@ std::unique_ptr<RecordReport> Load(const std::string& bytes, RecordLoader* loade
   return std::move(l.report);
 }
 
+// What a load gives, for comparing two ways of reading: the report written back and every
+// cell as it was added, or the message raised.
+std::string LoadOutcome(vcl::TStream& in) {
+  RecordLoader loader;
+  try {
+    loader.LoadFromStream(in);
+  } catch (const std::exception& e) {
+    return std::string("raised: ") + e.what();
+  }
+  std::string out = Save(*loader.report);
+  for (const RecordedCell& c : loader.report->cells)
+    out += "\n" + std::to_string(c.row) + " " + std::to_string(c.col) + " " +
+           std::to_string(c.rowSpan) + " " + std::to_string(c.colSpan) + " [" + c.type + "] " +
+           std::to_string(c.length) + "." + std::to_string(c.decimals) + " " +
+           std::to_string(c.hasStyle) + std::to_string(c.style.fontSize) + " [" + c.prop + "]";
+  return out;
+}
+
+void Fill(vcl::TMemoryStream& memory, const std::string& bytes) {
+  memory.Write(bytes.data(), static_cast<int>(bytes.size()));
+  memory.SetPosition(0);
+}
+
+// The message of a load that fails, as read line by line; a memory stream (read straight from
+// its bytes where it can) must give the same.
 std::string LoadError(const std::string& bytes) {
+  vcl::TMemoryStream memory;
+  Fill(memory, bytes);
+  vcl::TStringStream text(bytes);
+  EXPECT_EQ(LoadOutcome(memory), LoadOutcome(text)) << bytes;
   RecordLoader loader;
   try {
     Load(bytes, &loader);
@@ -447,11 +476,11 @@ TEST(ReportFile, DamagedFilesGiveTheirMessages) {
 TEST(ReportFile, AnyCutOrDamageLoadsOrRaises) {
   auto built = BuildReport();
   const std::string good = Save(*built);
-  // Through a plain memory stream (read straight from its bytes) and a string stream alike.
+  // Through a plain memory stream (read straight from its bytes) and a string stream alike,
+  // with the same outcome.
   auto tryLoad = [](const std::string& bytes) {
     vcl::TMemoryStream memory;
-    memory.Write(bytes.data(), static_cast<int>(bytes.size()));
-    memory.SetPosition(0);
+    Fill(memory, bytes);
     vcl::TStringStream text(bytes);
     vcl::TStream* streams[] = {&memory, &text};
     for (vcl::TStream* in : streams) {
@@ -463,6 +492,9 @@ TEST(ReportFile, AnyCutOrDamageLoadsOrRaises) {
         EXPECT_EQ(loader.report, nullptr);
       }
     }
+    memory.SetPosition(0);
+    text.SetPosition(0);
+    EXPECT_EQ(LoadOutcome(memory), LoadOutcome(text)) << bytes;
   };
   for (size_t n = 0; n < good.size(); ++n) tryLoad(good.substr(0, n));
   uint32_t seed = 12345;
@@ -539,22 +571,40 @@ TEST(ReportFile, ControlBytesAnywhereInALineReadAlike) {
     }
 }
 
-// What a load gives, for comparing two ways of reading: the report written back and every
-// cell as it was added, or the message raised.
-std::string LoadOutcome(vcl::TStream& in) {
-  RecordLoader loader;
-  try {
-    loader.LoadFromStream(in);
-  } catch (const std::exception& e) {
-    return std::string("raised: ") + e.what();
+// The head, the lines between sections, style and border lines and the layout read alike from a
+// memory stream's bytes and line by line, also where an end line is blanked, doubled, cut or
+// written in another case.
+TEST(ReportFile, HeadsAndSectionsReadAlikeFromMemory) {
+  const std::string id = "ID={118718B4-3B72-4490-929C-AA72F78729E5}\r\n";
+  const std::string body =
+      "<body rowCount=2 colCount=3>\r\n<layout left=5>\r\ncolwidths=7;;x;\r\n"
+      "rowheights=9;70000\r\n</layout>\r\n<cl r=0 c=0 t=N l=3>\r\nid=1\r\n</cl>\r\n</body>\r\n";
+  const std::vector<std::string> files = {
+      "<head>\r\n" + id + "type=basic\r\nname=N\r\n</head>\r\n" + body,
+      "<head>\r\n" + id + "type=basic\r\n </head>\r\nx=1\r\nname=N\r\n</head>\r\n" + body,
+      "<head>\r\n" + id + "type=basic\r\n</head> \r\nx=1\r\nname=N\r\n</head>\r\n" + body,
+      "<head>\r\n" + id + "type=basic\r\nx</head>\r\nx=1\r\nname=N\r\n</head>\r\n" + body,
+      "<head>\r\n" + id + "type=basic\r\n</HEAD>\r\nx=1\r\nname=N\r\n</head>\r\n" + body,
+      "<head>\r\n" + id + "type=basic\n</head>\r\n" + body,
+      "<head>\r\n" + id + "type=basic\r\n</head>",
+      "<head>\r\n" + id + "type=basic\r\n</head>\r\n",
+      "<head>\r\n" + id + "type=basic\r\n",
+      "<head> \r\n" + id + "type=basic\r\n</head>\r\n" + body,
+      "<head>\r\nid={118718B4-3B72-4490-929C-AA72F78729E5}\r\nTYPE=basic\r\n</head>\r\n" + body,
+      "<head>\r\n" + id + "type=xxb\r\ntype=basic\r\nname=\"a\r\nb\"\r\n</head>\r\n" + body,
+      "<head>\r\n" + id + "type=basic\r\n</head>\r\n  <style> \r\nfn=;sz=3\r\n </style>\r\n"
+          "</style>\r\n<border>\r\ncl=1\r\n\0cl=2\r\n</border>\r\n" + body,
+      "<head>\r\n" + id + "type=basic\r\n</head>\r\n\tstray\r\n<style>\r\nfn=;sz=3\r" + body,
+      "<head>\r\n" + id + "type=basic\r\n</head>\r\n" +
+          std::string("<body rowCount=2 colCount=3>\r\n<layout>\r\ncolwidths=1;2\0;3\r\n"
+                      "rowheights=;4;\r\n</layout>\r\n</body>\r\n", 94),
+  };
+  for (const std::string& bytes : files) {
+    vcl::TMemoryStream memory;
+    Fill(memory, bytes);
+    vcl::TStringStream text(bytes);
+    EXPECT_EQ(LoadOutcome(memory), LoadOutcome(text)) << bytes;
   }
-  std::string out = Save(*loader.report);
-  for (const RecordedCell& c : loader.report->cells)
-    out += "\n" + std::to_string(c.row) + " " + std::to_string(c.col) + " " +
-           std::to_string(c.rowSpan) + " " + std::to_string(c.colSpan) + " [" + c.type + "] " +
-           std::to_string(c.length) + "." + std::to_string(c.decimals) + " " +
-           std::to_string(c.hasStyle) + std::to_string(c.style.fontSize) + " [" + c.prop + "]";
-  return out;
 }
 
 // Cells whose lines stand as the writer puts them are read straight from a memory stream's
@@ -570,8 +620,7 @@ TEST(ReportFile, WrittenCellsReadAsTheGeneralReadingReadsThem) {
   auto outcomes = [&](const std::string& body) {
     const std::string bytes = head + body + tail;
     vcl::TMemoryStream memory;
-    memory.Write(bytes.data(), static_cast<int>(bytes.size()));
-    memory.SetPosition(0);
+    Fill(memory, bytes);
     vcl::TStringStream text(bytes);
     return std::pair{LoadOutcome(memory), LoadOutcome(text)};
   };
