@@ -272,6 +272,9 @@ class TDataCell : public TCell {
 
   TDataCell();
   ~TDataCell() override;
+  // Data cells come from a pool of slots (cell_pool.h): a task makes and frees many of them.
+  static void* operator new(size_t size);
+  static void operator delete(void* cell, size_t size);
 
   void Assign(const TCell& source) override;
   // Also copies the holder's settings (which its stored text does not hold).
@@ -372,8 +375,8 @@ class TDataCell : public TCell {
   std::unique_ptr<TCell> NewInstance() const override;
 
  private:
-  // SetPropText over the index of a text in normal form.
-  void ReadDataProps(core::KeyValueIndex& props);
+  // SetPropText over the index of a text in normal form, its keys found (see cell.cpp).
+  void ReadDataProps(core::KeyValueIndex& props, const int* items);
   // Settings few data cells have, kept apart (made when one is set) so that a cell stays small.
   struct TRareSettings {
     std::string Prefix, Suffix, DbFieldName;
