@@ -31,10 +31,15 @@ bool SameFoldedName(std::string_view a, std::string_view b) {
 }
 
 // Names agree ignoring the case of ASCII letters; double-byte characters compare exactly.
-// Names are mostly asked for as they are written.
+// Names are mostly asked for as they are written, and short.
 inline bool SameName(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         (std::memcmp(a.data(), b.data(), a.size()) == 0 || SameFoldedName(a, b));
+  if (a.size() != b.size()) return false;
+  if (a.size() <= 16) {
+    size_t i = 0;
+    while (i < a.size() && a[i] == b[i]) ++i;
+    return i == a.size() || SameFoldedName(a, b);
+  }
+  return std::memcmp(a.data(), b.data(), a.size()) == 0 || SameFoldedName(a, b);
 }
 
 bool SepAt(std::string_view s, size_t pos, std::string_view sep) {
@@ -187,9 +192,12 @@ void KeyValueIndex::IndexPlain(const NameTable* names, int* items) {
     return;
   }
   const auto lineEndAt = [&](size_t i) { return i + 1 < size && p[i] == '\r' && p[i + 1] == '\n'; };
-  size_t cur = 0;
+  // Dense while every line end is the one separator behind an item.
+  dense_ = true;
+  size_t cur = 0, itemEnd = npos;
   while (cur < size) {
     if (lineEndAt(cur)) {
+      dense_ = dense_ && cur == itemEnd;
       cur += 2;
       continue;
     }
@@ -236,7 +244,7 @@ void KeyValueIndex::IndexPlain(const NameTable* names, int* items) {
           items[k] = number;
           break;
         }
-    cur = end;
+    cur = itemEnd = end;
   }
 }
 
@@ -395,6 +403,10 @@ std::string KeyValueIndex::Rest() const {
 void KeyValueIndex::RestInto(std::string* rest) const {
   if (taken_ == 0) {
     rest->assign(s_);
+    return;
+  }
+  if (dense_ && static_cast<size_t>(taken_) == count_) {
+    rest->clear();  // nothing but the items and one separator behind each
     return;
   }
   // The pieces between the taken items (each with one separator behind it), measured first:

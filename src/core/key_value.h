@@ -132,6 +132,8 @@ class KeyValueIndex {
   size_t count_ = 0;
   int taken_ = 0;
   bool plain_ = true;
+  // A plain index of items back to back, one separator between them (and at most one behind).
+  bool dense_ = false;
 };
 
 // Sets name to value in s: replaced in place (the name keeps its spelling) or appended.

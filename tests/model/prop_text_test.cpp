@@ -75,7 +75,8 @@ TEST(PropText, APlainIndexIsTheIndexOfAPlainText) {
   std::vector<std::string> texts = RandomPropTexts(20000);
   texts.insert(texts.end(), {"id=1\r\nHavesprt=true", "\xB1\xED=1\r\n\xB1\xED=2",
                              "\xB1\xEDa=1\r\n\xB1\xEDA=2", "a=1\r\n\r\nb=\r\n", "=\r\n=",
-                             "abcdefghij=1\r\nAB\rx=2\r\n\r\n", "a\r\n=1", "\r\n\r\n", "\r"});
+                             "abcdefghij=1\r\nAB\rx=2\r\n\r\n", "a\r\n=1", "\r\n\r\n", "\r",
+                             "\r\nid=1", "id=1\r\n", "id=1\r\n\r\n", "id=1\r\n\r\nx=2", "id=1\r\nx="});
   const char* names[] = {"a", "A", "b", "ab", "x", "", "\xB1\xED", "id", "Havesprt"};
   const core::KeyValueIndex::NameTable table = {"a", "b", "id", "Havesprt", "\xB1\xED", "x"};
   int plain = 0;
@@ -104,6 +105,12 @@ TEST(PropText, APlainIndexIsTheIndexOfAPlainText) {
     byName.Take("havesprt");
     byName.Take("\xB1\xED");
     std::string rest = "room";
+    classified.RestInto(&rest);
+    ASSERT_EQ(rest, byName.Rest());
+    // Every item of the table taken (often all of the text's).
+    for (size_t k = 0; k < table.Count(); ++k)
+      if (found[k] >= 0) classified.TakeItem(found[k]);
+    for (const char* name : {"a", "b", "id", "Havesprt", "\xB1\xED", "x"}) byName.Take(name);
     classified.RestInto(&rest);
     ASSERT_EQ(rest, byName.Rest());
     for (const char* name : names) {
