@@ -630,7 +630,6 @@ void TAbstractReportLoader::ReadWrittenCells() {
     const int style = StyleIndexOrZero(cell.style);
     CellText_.assign(block);
     p = next;
-    memory->SetPosition(start + (p - begin));
     AddCell(cell.r, cell.c, cell.h, cell.w, type, length, decimals, style, borders, CellText_);
   }
   memory->SetPosition(start + (p - begin));
