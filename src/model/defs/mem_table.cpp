@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <functional>
 
 #include "core/exception.h"
 #include "core/listeners.h"
@@ -17,6 +16,8 @@ namespace {
 
 constexpr int kBlockSize = 512;
 constexpr size_t kRecordDigits = 8;
+// Fields a name is looked for among before the names are placed in their slots.
+constexpr size_t kFewFields = 8;
 
 const char kMsgBadField[] = "字段序号非法！";
 const char kMsgNoRecord[] = "数据库中记录数为0！";
@@ -184,7 +185,20 @@ TMemTabDataSet::TMemTabDataSet()
 TMemTabDataSet::~TMemTabDataSet() = default;
 
 int TMemTabDataSet::FieldIndex(std::string_view name) const {
-  return nameSlots_.Find(UpperFieldName(name), NameOfField());
+  const std::string upper = UpperFieldName(name);
+  if (placedFields_ < fields_.size()) {
+    // The first of a name among the first few fields is the first of all.
+    const size_t few = std::min(fields_.size(), kFewFields);
+    for (size_t i = 0; i < few; ++i)
+      if (FieldName(static_cast<int>(i)) == upper) return static_cast<int>(i);
+    PlaceFieldNames();
+  }
+  return nameSlots_.Find(upper, NameOfField());
+}
+
+void TMemTabDataSet::PlaceFieldNames() const {
+  nameSlots_.Reserve(fields_.size(), placedFields_, NameOfField());
+  for (; placedFields_ < fields_.size(); ++placedFields_) nameSlots_.Place(placedFields_, NameOfField());
 }
 
 int TMemTabDataSet::CheckedFieldIndex(std::string_view name) const {
@@ -821,7 +835,6 @@ void TMemTabDataSet::ReserveFields(int count) {
   if (count <= 0) return;
   fields_.reserve(fields_.size() + static_cast<size_t>(count));
   fieldNames_.reserve(fieldNames_.size() + static_cast<size_t>(count) * 4);  // mostly cell names
-  nameSlots_.Reserve(fields_.size() + static_cast<size_t>(count), fields_.size(), NameOfField());
 }
 
 std::vector<std::string>& TMemTabDataSet::WritableValues(int field) {
@@ -831,11 +844,9 @@ std::vector<std::string>& TMemTabDataSet::WritableValues(int field) {
 
 void TMemTabDataSet::AddField(std::string_view name, char type, int size, uint8_t decimals,
                               uint8_t flag) {
-  const int index = FieldCount();
   // The name may be one of the fields' own, which the names' text may move away from.
   std::string own;
-  if (std::less_equal<const char*>()(fieldNames_.data(), name.data()) &&
-      std::less<const char*>()(name.data(), fieldNames_.data() + fieldNames_.size())) {
+  if (IsOwnName(name)) {
     own = name;
     name = own;
   }
@@ -843,10 +854,32 @@ void TMemTabDataSet::AddField(std::string_view name, char type, int size, uint8_
   AppendUpperFieldName(&fieldNames_, name);
   fields_.push_back({static_cast<uint32_t>(offset), static_cast<uint32_t>(fieldNames_.size() - offset),
                      size, type, decimals, flag});
-  nameSlots_.Reserve(fields_.size(), static_cast<size_t>(index), NameOfField());
-  // When two fields share a name, the name finds the first.
-  nameSlots_.Place(static_cast<size_t>(index), NameOfField());
   // A new field is no tag's key: the key flags reach only as far as the tags' fields.
+}
+
+// The names folded straight into their text, which grows once.
+void TMemTabDataSet::AddFields(const std::vector<TFieldDef>& fields) {
+  size_t length = 0;
+  for (const TFieldDef& field : fields) {
+    if (IsOwnName(field.name)) {
+      // Names of the table's own move with its text: they are given as copies.
+      std::vector<std::string> names;
+      names.reserve(fields.size());
+      std::vector<TFieldDef> copied = fields;
+      for (TFieldDef& copy : copied) copy.name = names.emplace_back(copy.name);
+      return AddFields(copied);
+    }
+    length += field.name.size();
+  }
+  size_t offset = fieldNames_.size();
+  fieldNames_.resize(offset + length);
+  fields_.reserve(fields_.size() + fields.size());
+  for (const TFieldDef& field : fields) {
+    FoldFieldName(fieldNames_.data() + offset, field.name);
+    fields_.push_back({static_cast<uint32_t>(offset), static_cast<uint32_t>(field.name.size()),
+                       field.size, field.type, field.decimals, field.flag});
+    offset += field.name.size();
+  }
 }
 
 void TMemTabDataSet::AddIndexTag(std::string_view name, std::string_view expression, bool unique,

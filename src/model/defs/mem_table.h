@@ -4,6 +4,7 @@
 // (deleting marks it). Index tags keep sorted entry texts (fixed-width key + "%8d" record
 // number) that serve ordering, seeking and uniqueness. Navigation, counting and seeking work
 // through the current tag. Used on the UI thread only.
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -124,6 +125,7 @@ class TMemTabDataSet : public core::TMyInterfacedObject, public IDataset {
   void ReserveFields(int count) override;
   void AddField(std::string_view name, char type, int size, uint8_t decimals,
                 uint8_t flag) override;
+  void AddFields(const std::vector<TFieldDef>& fields) override;
   void AddIndexTag(std::string_view name, std::string_view expression, bool unique,
                    bool descending) override;
   void ClearAll() override;
@@ -140,7 +142,7 @@ class TMemTabDataSet : public core::TMyInterfacedObject, public IDataset {
   // The field's name, upper case.
   std::string_view FieldName(int index) const {
     const TMemField& field = fields_[index];
-    return std::string_view(fieldNames_).substr(field.nameOffset, field.nameLength);
+    return std::string_view(fieldNames_.data() + field.nameOffset, field.nameLength);
   }
   // The field's stored texts by physical record; shorter than the records when the field was
   // added after them and not written since.
@@ -185,9 +187,16 @@ class TMemTabDataSet : public core::TMyInterfacedObject, public IDataset {
   // By field; the fields past its end have no values yet.
   std::vector<std::vector<std::string>> values_;
   std::vector<std::string>& WritableValues(int field);
+  bool IsOwnName(std::string_view name) const {
+    return std::less_equal<const char*>()(fieldNames_.data(), name.data()) &&
+           std::less<const char*>()(name.data(), fieldNames_.data() + fieldNames_.size());
+  }
   std::vector<char> states_;
-  // The first field of each upper-cased name.
-  TNameSlots nameSlots_;
+  // The first field of each upper-cased name, placed when a name is looked up beyond the first
+  // few fields: a definition adds many fields and looks up a few of the first.
+  mutable TNameSlots nameSlots_;
+  mutable size_t placedFields_ = 0;
+  void PlaceFieldNames() const;
   auto NameOfField() const {
     return [this](size_t index) { return FieldName(static_cast<int>(index)); };
   }

@@ -6,21 +6,31 @@
 namespace tw::model {
 
 void TFieldNameIndex::Rebuild(const std::vector<TDataCell*>& cells) {
-  names_.clear();
+  // The names' text grows once; each name is folded straight into it.
+  size_t length = 0;
+  for (const TDataCell* cell : cells) length += cell->GetDbFieldName().size();
+  names_.resize(length);
   entries_.clear();
   entries_.reserve(cells.size());
-  names_.reserve(cells.size() * 4);  // most field names are short cell names
-  slots_.Reset(cells.size());
+  placed_ = false;
+  size_t offset = 0;
   for (TDataCell* cell : cells) {
-    const size_t offset = names_.size();
-    AppendUpperFieldName(&names_, cell->GetDbFieldName());
-    entries_.push_back({static_cast<uint32_t>(offset),
-                        static_cast<uint32_t>(names_.size() - offset), cell});
-    slots_.Place(entries_.size() - 1, NameOfEntry());
+    const std::string& name = cell->GetDbFieldName();
+    FoldFieldName(names_.data() + offset, name);
+    entries_.push_back({static_cast<uint32_t>(offset), static_cast<uint32_t>(name.size()), cell});
+    offset += name.size();
   }
 }
 
+void TFieldNameIndex::PlaceNames() const {
+  slots_.Reset(entries_.size());
+  for (size_t i = 0; i < entries_.size(); ++i)
+    if (entries_[i].cell) slots_.Place(i, NameOfEntry());
+  placed_ = true;
+}
+
 TDataCell* TFieldNameIndex::Find(std::string_view upperName) const {
+  if (!placed_) PlaceNames();
   const int entry = slots_.Find(upperName, NameOfEntry());
   return entry < 0 ? nullptr : entries_[static_cast<size_t>(entry)].cell;
 }
@@ -30,6 +40,7 @@ void TFieldNameIndex::Forget(const TCell* cell) {
   for (size_t i = 0; i < entries_.size(); ++i) {
     if (entries_[i].cell != cell) continue;
     entries_[i].cell = nullptr;
+    if (!placed_) continue;
     uint32_t& slot = slots_.Slot(NameOf(entries_[i]), NameOfEntry());
     if (slot != i + 1) continue;
     // The next cell of the name that still answers takes the slot.

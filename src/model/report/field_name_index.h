@@ -28,16 +28,21 @@ class TFieldNameIndex {
     TDataCell* cell;  // nullptr when forgotten
   };
   std::string_view NameOf(const Entry& entry) const {
-    return std::string_view(names_).substr(entry.offset, entry.length);
+    return std::string_view(names_.data() + entry.offset, entry.length);
   }
   auto NameOfEntry() const {
     return [this](size_t index) { return NameOf(entries_[index]); };
   }
 
+  // The entries that answer placed in the slots, in order.
+  void PlaceNames() const;
+
   std::string names_;
   std::vector<Entry> entries_;  // in data-cell order
-  // Per name the first entry that answers; a forgotten one when no later entry of the name answers.
-  TNameSlots slots_;
+  // Per name the first entry that answers; a forgotten one when no later entry of the name
+  // answers. Placed at the first lookup: a report read from its file may never be asked.
+  mutable TNameSlots slots_;
+  mutable bool placed_ = false;
 };
 
 }  // namespace tw::model
