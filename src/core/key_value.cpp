@@ -1,6 +1,7 @@
 #include "core/key_value.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "core/number_text.h"
 #include "core/strfunc.h"
@@ -15,11 +16,8 @@ constexpr size_t npos = std::string_view::npos;
 
 char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 
-// Names agree ignoring the case of ASCII letters; double-byte characters compare exactly.
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  // Names are mostly asked for as they are written.
-  if (a == b) return true;
+// SameName of two names of one length that differ in their bytes.
+bool SameFoldedName(std::string_view a, std::string_view b) {
   for (size_t i = 0; i < a.size();) {
     size_t n = text::CharLengthAt(a, i);
     if (n == 1) {
@@ -30,6 +28,18 @@ bool SameName(std::string_view a, std::string_view b) {
     i += n;
   }
   return true;
+}
+
+// Names agree ignoring the case of ASCII letters; double-byte characters compare exactly.
+// Names are mostly asked for as they are written, and short.
+inline bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  if (a.size() <= 16) {
+    size_t i = 0;
+    while (i < a.size() && a[i] == b[i]) ++i;
+    return i == a.size() || SameFoldedName(a, b);
+  }
+  return std::memcmp(a.data(), b.data(), a.size()) == 0 || SameFoldedName(a, b);
 }
 
 bool SepAt(std::string_view s, size_t pos, std::string_view sep) {
@@ -162,37 +172,79 @@ KeyValueIndex::KeyValueIndex(std::string_view s, std::string_view sep, std::stri
 
 KeyValueIndex::KeyValueIndex(std::string_view s, PlainText)
     : s_(s), sep_(kItemSep), equal_(kPairSep) {
+  IndexPlain(nullptr, nullptr);
+}
+
+KeyValueIndex::KeyValueIndex(std::string_view s, PlainText, const NameTable& names, int* items)
+    : s_(s), sep_(kItemSep), equal_(kPairSep) {
+  IndexPlain(&names, items);
+}
+
+void KeyValueIndex::IndexPlain(const NameTable* names, int* items) {
+  if (names)
+    for (size_t k = 0; k < names->count_; ++k) items[k] = -1;
   // Separators and Equal are below 0x40, never a trail byte: the text is searched byte-wise.
-  if (s.find(kQuote) != npos) {
+  const char* const p = s_.data();
+  const size_t size = s_.size();
+  if (size == 0) return;
+  if (std::memchr(p, kQuote, size)) {
     plain_ = false;
     return;
   }
-  const size_t size = s.size();
-  size_t cur = 0;
+  const auto lineEndAt = [&](size_t i) { return i + 1 < size && p[i] == '\r' && p[i + 1] == '\n'; };
+  // Dense while every line end is the one separator behind an item.
+  dense_ = true;
+  size_t cur = 0, itemEnd = npos;
   while (cur < size) {
-    if (s[cur] == '\r' && cur + 1 < size && s[cur + 1] == '\n') {
+    if (lineEndAt(cur)) {
+      dense_ = dense_ && cur == itemEnd;
       cur += 2;
       continue;
     }
-    size_t end = s.find('\r', cur);
-    while (end != npos && !(end + 1 < size && s[end + 1] == '\n')) end = s.find('\r', end + 1);
-    if (end == npos) end = size;
-    const size_t eq = s.substr(0, end).find('=', cur);
-    if (eq == npos) {  // a line without Equal: the readers would join it to the next item
+    // A name is short: read byte by byte up to its Equal. A line without one would be joined to
+    // the next item by the readers.
+    size_t eq = cur;
+    while (eq < size && p[eq] != '=' && !(p[eq] == '\r' && lineEndAt(eq))) ++eq;
+    if (eq == size || p[eq] != '=') {
       plain_ = false;
       return;
     }
-    const std::string_view name = s.substr(cur, eq - cur);
-    if (names_ & NameBit(name))
+    // The value runs to the next CR LF; a CR alone belongs to it.
+    size_t end = eq + 1;
+    for (;;) {
+      const void* cr = end < size ? std::memchr(p + end, '\r', size - end) : nullptr;
+      if (!cr) {
+        end = size;
+        break;
+      }
+      end = static_cast<size_t>(static_cast<const char*>(cr) - p);
+      if (lineEndAt(end)) break;
+      ++end;
+    }
+    const std::string_view name(p + cur, eq - cur);
+    const unsigned slot = NameSlot(name);
+    const uint64_t bit = uint64_t{1} << slot;
+    if (names_ & bit)
       for (size_t i = 0; i < count_; ++i) {
         const Item& seen = ItemAt(i);
-        if (text::AnsiSameText(s.substr(seen.nameStart, seen.nameLength), name)) {
+        if (text::AnsiSameText(s_.substr(seen.nameStart, seen.nameLength), name)) {
           plain_ = false;
           return;
         }
       }
-    AddItem({cur, eq - cur, end, false});
-    cur = end;
+    names_ |= bit;
+    const int number = static_cast<int>(count_);
+    if (count_ < kInlineItems) inline_[count_] = {cur, eq - cur, end, false};
+    else more_.push_back({cur, eq - cur, end, false});
+    ++count_;
+    // As Classify finds it: the first item of a name answers.
+    if (names && (names->bits_ & bit))
+      for (int k = names->first_[slot]; k >= 0; k = names->next_[k])
+        if (items[k] < 0 && SameName(name, names->names_[k])) {
+          items[k] = number;
+          break;
+        }
+    cur = itemEnd = end;
   }
 }
 
@@ -230,6 +282,23 @@ void KeyValueIndex::Classify(const NameTable& names, int* items) const {
 
 void KeyValueIndex::ReadItem(int item, std::string* value) const {
   ReadValue(ItemAt(static_cast<size_t>(item)), value);
+}
+
+std::string_view KeyValueIndex::TakeValue(std::string_view name, std::string* scratch) {
+  Item* item = const_cast<Item*>(Find(name));
+  if (!item) return {};
+  item->taken = true;
+  ++taken_;
+  return ValueView(*item, scratch);
+}
+
+std::string_view KeyValueIndex::QuotedValueView(const Item& item, std::string* scratch) const {
+  const size_t start = ValueStart(item);
+  if (IsQuotedAt(s_, start, kQuote)) {
+    ReadQuotedText(s_, start, s_.size(), kQuote, scratch);
+    return *scratch;
+  }
+  return s_.substr(start, item.valueEnd - start);
 }
 
 void KeyValueIndex::TakeItem(int item) {
@@ -322,29 +391,42 @@ std::string KeyValueIndex::Take(std::string_view name) {
 }
 
 std::string KeyValueIndex::Rest() const {
-  if (taken_ == 0) return std::string(s_);
-  // The pieces between the taken items, measured first: often nothing is left.
-  auto forEachPiece = [this](auto piece) {
-    size_t kept = 0;
-    for (size_t i = 0; i < count_; ++i) {
-      const Item& item = ItemAt(i);
-      if (!item.taken) continue;
-      piece(s_.substr(kept, item.nameStart - kept));
-      kept = SepAt(s_, item.valueEnd, sep_) ? item.valueEnd + sep_.size() : item.valueEnd;
-    }
-    piece(s_.substr(kept));
-  };
-  size_t size = 0;
-  forEachPiece([&](std::string_view piece) { size += piece.size(); });
   std::string rest;
-  if (size == 0) return rest;
-  rest.reserve(size);
-  forEachPiece([&](std::string_view piece) { rest.append(piece); });
+  RestInto(&rest);
   return rest;
 }
 
-size_t KeyValueIndex::ValueStart(const Item& item) const {
-  return item.nameStart + item.nameLength + equal_.size();
+void KeyValueIndex::RestInto(std::string* rest) const {
+  if (taken_ == 0) {
+    rest->assign(s_);
+    return;
+  }
+  if (dense_ && static_cast<size_t>(taken_) == count_) {
+    rest->clear();  // nothing but the items and one separator behind each
+    return;
+  }
+  // The pieces between the taken items (each with one separator behind it), measured first:
+  // often nothing is left.
+  const auto after = [this](const Item& item) {
+    return SepAt(s_, item.valueEnd, sep_) ? item.valueEnd + sep_.size() : item.valueEnd;
+  };
+  size_t size = 0, kept = 0;
+  for (size_t i = 0; i < count_; ++i)
+    if (const Item& item = ItemAt(i); item.taken) {
+      size += item.nameStart - kept;
+      kept = after(item);
+    }
+  size += s_.size() - kept;
+  rest->clear();
+  if (size == 0) return;
+  rest->reserve(size);
+  kept = 0;
+  for (size_t i = 0; i < count_; ++i)
+    if (const Item& item = ItemAt(i); item.taken) {
+      rest->append(s_.data() + kept, item.nameStart - kept);
+      kept = after(item);
+    }
+  rest->append(s_.data() + kept, s_.size() - kept);
 }
 
 void KeyValueIndex::ReadValue(const Item& item, std::string* value) const {

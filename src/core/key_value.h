@@ -52,6 +52,8 @@ class KeyValueIndex {
   // Take of each of names (no two alike in any case) in one pass over the items; at most 32.
   void TakeEach(std::initializer_list<std::string_view> names, std::string* values);
   std::string Rest() const;
+  // Rest, into a text whose room is reused.
+  void RestInto(std::string* rest) const;
 
   // The index of a property text (kItemSep, kPairSep) in its normal form, built in one pass:
   // no quote, every line an item, no name twice (as text::AnsiSameText compares names), so
@@ -79,8 +81,18 @@ class KeyValueIndex {
   // items[k] := the item (not taken) that Find(names[k]) answers, -1 when none, in one pass over
   // the items. The item's value is then read, and the item taken, by its number.
   void Classify(const NameTable& names, int* items) const;
+  // The plain index of a text, classified as it is built (items as Classify gives them, to be
+  // used only when Plain()).
+  KeyValueIndex(std::string_view s, PlainText, const NameTable& names, int* items);
   void ReadItem(int item, std::string* value) const;
+  // The value ReadItem reads, as a view of the text, or of *scratch for a quoted value (valid
+  // until the next use of scratch).
+  std::string_view ItemValue(int item, std::string* scratch) const {
+    return ValueView(ItemAt(static_cast<size_t>(item)), scratch);
+  }
   void TakeItem(int item);
+  // Take, answered as ItemValue answers ('' when absent).
+  std::string_view TakeValue(std::string_view name, std::string* scratch);
 
  private:
   struct Item {
@@ -90,8 +102,17 @@ class KeyValueIndex {
   const Item* Find(std::string_view name) const;
   // values[k] := the value of the first item (not taken) named names[k]; take marks it taken.
   void ReadEach(std::initializer_list<std::string_view> names, std::string* values, bool take);
-  size_t ValueStart(const Item& item) const;
+  size_t ValueStart(const Item& item) const {
+    return item.nameStart + item.nameLength + equal_.size();
+  }
   void ReadValue(const Item& item, std::string* value) const;
+  std::string_view ValueView(const Item& item, std::string* scratch) const {
+    const size_t start = ValueStart(item);
+    if (start < s_.size() && s_[start] == '"') return QuotedValueView(item, scratch);
+    return s_.substr(start, item.valueEnd - start);
+  }
+  // ValueView of a value that opens with a quote.
+  std::string_view QuotedValueView(const Item& item, std::string* scratch) const;
   // The first items live in the index itself: a cell's texts hold a few, and an allocation
   // per text weighs on opening a task.
   static constexpr size_t kInlineItems = 8;
@@ -100,6 +121,8 @@ class KeyValueIndex {
   }
   Item& ItemAt(size_t i) { return i < kInlineItems ? inline_[i] : more_[i - kInlineItems]; }
   void AddItem(const Item& item);
+  // The plain constructors' pass; names (may be none) are classified into items on the way.
+  void IndexPlain(const NameTable* names, int* items);
 
   // One bit per (first letter, length) of the names indexed: most names asked for are absent,
   // and the bit tells so without walking the items.
@@ -117,6 +140,8 @@ class KeyValueIndex {
   size_t count_ = 0;
   int taken_ = 0;
   bool plain_ = true;
+  // A plain index of items back to back, one separator between them (and at most one behind).
+  bool dense_ = false;
 };
 
 // Sets name to value in s: replaced in place (the name keeps its spelling) or appended.

@@ -3,6 +3,7 @@
 #include <typeinfo>
 
 #include "model/cell_factory.h"
+#include "model/cell_pool.h"
 #include "model/cell_report.h"
 #include "core/key_value.h"
 #include "core/number_text.h"
@@ -41,7 +42,9 @@ const std::string kCompiledFalse = std::string("L") + '\x01' + "False";
 
 TCell::TCell() { InitProps(); }
 
-TCell::~TCell() { SetStyle(nullptr); }
+TCell::~TCell() {
+  if (Style_) StylePool().Release(Style_);
+}
 
 void TCell::InitProps() { AddProps_.reset(); }
 
@@ -129,22 +132,16 @@ void TCell::ReadCellProps(const core::KeyValueIndex& props) {
 }
 
 void TCell::ApplyCellProps(const core::KeyValueIndex& props, const int* items) {
-  std::string value;
-  if (items[kAddProps] >= 0) {
-    props.ReadItem(items[kAddProps], &value);
-    AddProps().mergeStr(value);
-  }
+  std::string scratch;
+  if (items[kAddProps] >= 0) AddProps().mergeStr(props.ItemValue(items[kAddProps], &scratch));
   int color = 0;
   PrintColor_ = 0xFFFFFF;
-  if (items[kPrintColor] >= 0) {
-    props.ReadItem(items[kPrintColor], &value);
-    if (core::TryParseInt(value, &color)) PrintColor_ = static_cast<uint32_t>(color);
-  }
+  if (items[kPrintColor] >= 0 &&
+      core::TryParseInt(props.ItemValue(items[kPrintColor], &scratch), &color))
+    PrintColor_ = static_cast<uint32_t>(color);
   TabOrder_ = -1;
-  if (items[kTabOrder] >= 0) {
-    props.ReadItem(items[kTabOrder], &value);
-    TabOrder_ = core::ParseIntRoundDef(value, -1);
-  }
+  if (items[kTabOrder] >= 0)
+    TabOrder_ = core::ParseIntRoundDef(props.ItemValue(items[kTabOrder], &scratch), -1);
 }
 
 std::string TCell::GetDetailName() const {
@@ -199,6 +196,33 @@ TDataCell* AsDataCell(TCell* cell) {
   return dynamic_cast<TDataCell*>(cell);
 }
 
+namespace {
+// The pool of data cells, made before any code runs and never destroyed: cells may outlive
+// other statics. None under the address checker, which watches the heap.
+#if !defined(__SANITIZE_ADDRESS__)
+union TDataCellPool {
+  TSlotPool pool;
+  constexpr TDataCellPool() : pool(sizeof(TDataCell)) {}
+  ~TDataCellPool() {}
+};
+constinit TDataCellPool DataCells;
+#endif
+}  // namespace
+
+void* TDataCell::operator new(size_t size) {
+#if !defined(__SANITIZE_ADDRESS__)
+  if (size <= DataCells.pool.SlotSize()) return DataCells.pool.Take();
+#endif
+  return ::operator new(size);
+}
+
+void TDataCell::operator delete(void* cell, size_t size) {
+#if !defined(__SANITIZE_ADDRESS__)
+  if (size <= DataCells.pool.SlotSize()) return DataCells.pool.Give(cell);
+#endif
+  ::operator delete(cell, size);
+}
+
 TDataCell::TDataCell() = default;
 
 TDataCell::~TDataCell() {
@@ -242,63 +266,64 @@ void TDataCell::SetHolder(std::unique_ptr<TDataCellImpl> holder) {
 }
 
 void TDataCell::SetPropText(const std::string& text) {
-  // A text already in normal form (the usual one) is indexed as it stands, in the same pass
-  // that finds it so; any other is normalised first.
-  core::KeyValueIndex plain(text, core::KeyValueIndex::PlainText{});
+  // A text already in normal form (the usual one) is indexed as it stands, its keys found in the
+  // same pass that finds it so; any other is normalised first.
+  int items[kDataCellKeys];
+  core::KeyValueIndex plain(text, core::KeyValueIndex::PlainText{}, DataCellKeyNames(), items);
   if (plain.Plain()) {
-    ReadDataProps(plain);
+    ReadDataProps(plain, items);
     return;
   }
   const std::string normal = NormalisePropText(text);
   core::KeyValueIndex props(normal);
-  ReadDataProps(props);
+  props.Classify(DataCellKeyNames(), items);
+  ReadDataProps(props, items);
 }
 
-void TDataCell::ReadDataProps(core::KeyValueIndex& props) {
-  // One pass finds every key: the common ones are read and this kind's own taken out; the
-  // stored text is what the keys leave.
-  int items[kDataCellKeys];
-  props.Classify(DataCellKeyNames(), items);
+void TDataCell::ReadDataProps(core::KeyValueIndex& props, const int* items) {
+  // The common keys are read and this kind's own taken out; the stored text is what the keys
+  // leave.
   ApplyCellProps(props, items);
-  const auto read = [&](size_t key, std::string* value) {
-    value->clear();
-    if (items[key] >= 0) props.ReadItem(items[key], value);
+  std::string scratch;
+  const auto view = [&](size_t key) {
+    return items[key] >= 0 ? props.ItemValue(items[key], &scratch) : std::string_view();
   };
-  const auto take = [&](size_t key, std::string* value) {
-    read(key, value);
+  const auto take = [&](size_t key) {
+    const std::string_view value = view(key);
     if (items[key] >= 0) props.TakeItem(items[key]);
+    return value;
   };
-  std::string value;
-  take(kId, &value);
-  if (!core::TryParseInt(value, &Id_)) Id_ = 0;
-  TRareSettings rare;
-  take(kPrefix, &rare.Prefix);
-  take(kSuffix, &rare.Suffix);
-  take(kAllowNull, &value);
-  if (!text::AnsiSameText(value, "false")) {
-    take(kAllowNullZz, &rare.AllowNullExp.Zz);
-    take(kAllowNullHz, &value);
-    if (!value.empty()) rare.AllowNullExp.Hz = core::UnescapeAttrValue(value);
+  if (!core::TryParseInt(take(kId), &Id_)) Id_ = 0;
+  if (items[kPrefix] < 0 && items[kSuffix] < 0 && items[kAllowNull] < 0 &&
+      items[kAllowNullZz] < 0 && items[kAllowNullHz] < 0 && items[kDbFieldName] < 0) {
+    Rare_.reset();  // the usual cell: none of them set
   } else {
-    rare.AllowNullExp.Zz = "False";
-    rare.AllowNullExp.Hz = kCompiledFalse;
+    TRareSettings rare;
+    rare.Prefix = take(kPrefix);
+    rare.Suffix = take(kSuffix);
+    if (!text::AnsiSameText(take(kAllowNull), "false")) {
+      rare.AllowNullExp.Zz = take(kAllowNullZz);
+      const std::string_view hz = take(kAllowNullHz);
+      if (!hz.empty()) rare.AllowNullExp.Hz = core::UnescapeAttrValue(hz);
+    } else {
+      rare.AllowNullExp.Zz = "False";
+      rare.AllowNullExp.Hz = kCompiledFalse;
+    }
+    rare.DbFieldName = take(kDbFieldName);
+    if (rare.Prefix.empty() && rare.Suffix.empty() && rare.DbFieldName.empty() &&
+        rare.AllowNullExp.Zz.empty() && rare.AllowNullExp.Hz.empty())
+      Rare_.reset();
+    else if (Rare_)
+      *Rare_ = std::move(rare);
+    else
+      Rare_ = std::make_unique<TRareSettings>(std::move(rare));
   }
-  take(kDbFieldName, &rare.DbFieldName);
-  if (rare.Prefix.empty() && rare.Suffix.empty() && rare.DbFieldName.empty() &&
-      rare.AllowNullExp.Zz.empty() && rare.AllowNullExp.Hz.empty())
-    Rare_.reset();
-  else if (Rare_)
-    *Rare_ = std::move(rare);
-  else
-    Rare_ = std::make_unique<TRareSettings>(std::move(rare));
-  take(kSwOption, &value);
-  SwOption_ = std::string_view(value) != "false";
+  SwOption_ = take(kSwOption) != "false";
   const char type = GetDataType();
-  read(kIsAutoSum, &value);
-  IsAutoSum_ = (type == 'I' || type == 'N') && std::string_view(value) != "false";
+  IsAutoSum_ = (type == 'I' || type == 'N') && view(kIsAutoSum) != "false";
   // The holder takes the keys it writes back itself out of the stored text.
   const bool taken = Holder_ && Holder_->TakeProps(props);
-  PropText_ = props.Rest();
+  props.RestInto(&PropText_);
   if (Holder_ && !taken) Holder_->SetPropText(PropText_);
 }
 

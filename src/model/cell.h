@@ -272,6 +272,9 @@ class TDataCell : public TCell {
 
   TDataCell();
   ~TDataCell() override;
+  // Data cells come from a pool of slots (cell_pool.h): a task makes and frees many of them.
+  static void* operator new(size_t size);
+  static void operator delete(void* cell, size_t size);
 
   void Assign(const TCell& source) override;
   // Also copies the holder's settings (which its stored text does not hold).
@@ -323,7 +326,7 @@ class TDataCell : public TCell {
   ui::IFormatedBox* GetFormatedBox();
   // The record-set field: DBFieldName, else the field name; a field name set with
   // FixFieldName wins over DBFieldName (which the property text still keeps).
-  std::string GetDbFieldName() const {
+  const std::string& GetDbFieldName() const {
     const std::string& db = Settings().DbFieldName;
     return FieldFixed_ || db.empty() ? FieldName_ : db;
   }
@@ -372,8 +375,8 @@ class TDataCell : public TCell {
   std::unique_ptr<TCell> NewInstance() const override;
 
  private:
-  // SetPropText over the index of a text in normal form.
-  void ReadDataProps(core::KeyValueIndex& props);
+  // SetPropText over the index of a text in normal form, its keys found (see cell.cpp).
+  void ReadDataProps(core::KeyValueIndex& props, const int* items);
   // Settings few data cells have, kept apart (made when one is set) so that a cell stays small.
   struct TRareSettings {
     std::string Prefix, Suffix, DbFieldName;

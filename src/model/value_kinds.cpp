@@ -64,7 +64,8 @@ bool NumberFitsDataLen(const std::string& text, int dataLen) {
 // Takes the key out of the stored text (the holder writes it back itself, so a second save
 // puts it where the first did); true when its value is not "false" (any case), also when absent.
 bool TakeHavesprt(core::KeyValueIndex& props) {
-  return !text::AnsiSameAscii(props.Take("Havesprt"), "false");
+  std::string scratch;
+  return !text::AnsiSameAscii(props.TakeValue("Havesprt", &scratch), "false");
 }
 
 // A holder's SetPropText over its TakeProps.

@@ -166,8 +166,11 @@ TEST(KeyValueTest, ClassifyingFindsWhatEachLookupFinds) {
         std::string expected = "none", got = "none";
         const bool found = index.Load(names[k], &expected);
         ASSERT_EQ(items[k] >= 0, found) << names[k];
-        if (found) index.ReadItem(items[k], &got);
+        if (!found) continue;
+        index.ReadItem(items[k], &got);
         EXPECT_GBK_EQ(got, expected) << names[k];
+        std::string scratch;
+        EXPECT_GBK_EQ(std::string(index.ItemValue(items[k], &scratch)), expected) << names[k];
       }
       // Taking by number is taking by name: the next round sees the next item of a name.
       if (items[1] >= 0) index.TakeItem(items[1]);
@@ -179,6 +182,14 @@ TEST(KeyValueTest, ClassifyingFindsWhatEachLookupFinds) {
     byName.Take("H");
     byName.Take("id");
     EXPECT_GBK_EQ(index.Rest(), byName.Rest());
+    // Taking as a view takes what Take takes, quoted values unquoted.
+    KeyValueIndex byView(text), byTake(text);
+    std::string scratch;
+    for (const char* name : {"x", "H", "x", "ab"}) {
+      const std::string value(byView.TakeValue(name, &scratch));
+      EXPECT_GBK_EQ(value, byTake.Take(name)) << name;
+    }
+    EXPECT_GBK_EQ(byView.Rest(), byTake.Rest());
   }
 }
 

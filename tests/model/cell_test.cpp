@@ -4,10 +4,13 @@
 
 #include "core/exception.h"
 #include "core/key_value.h"
+#include "core/number_text.h"
 #include "core/string_map.h"
 #include "model/cell_factory.h"
 #include "model/fixed_cells.h"
+#include "model/prop_text.h"
 #include "model/value_kinds.h"
+#include "platform/text/gbk.h"
 #include "support/gbk_print.h"
 #include "test_report.h"
 
@@ -74,6 +77,44 @@ TEST(DataCellProps, AllowNullConditionKeepsItsItemsWhenRequired) {
   auto conditional = MakeData('C', "AllowNullExp.zz=A1>0\r\nAllowNullExp.hz=L\\u01A1");
   EXPECT_EQ(conditional->StoredPropText(), "");
   EXPECT_EQ(conditional->AllowNullExp().Hz, std::string("L\x01") + "A1");
+}
+
+// The data cell's reading of its text against reading it key by key as the text stands once
+// normalised: the same values, the same stored text left, the same text written back.
+TEST(DataCellProps, KeysFoundInOnePassReadAsKeyByKey) {
+  const char* pieces[] = {"id=",         "Prefix=",  "swoption=", "IsAutoSum=", "AllowNull=",
+                          "DBFieldName=", "Havesprt=", "printcolor=", "x=",       "ID=",
+                          "AllowNullExp.zz=", "false", "FALSE", "12", "\r\n", "\r\n", "\"", "="};
+  uint32_t seed = 4711;
+  const auto next = [&seed] { return (seed = seed * 1103515245 + 12345) >> 16; };
+  for (int round = 0; round < 5000; ++round) {
+    std::string text;
+    for (uint32_t k = next() % 9; k > 0; --k) text += pieces[next() % std::size(pieces)];
+    SCOPED_TRACE(tw::testing::ShowGbk(text));
+    const char type = round % 3 == 0 ? 'C' : 'N';
+    auto cell = MakeData(type, text);
+    const std::string normal = NormalisePropText(text);
+    core::KeyValueIndex keys(normal);
+    int id = 0;
+    if (!core::TryParseInt(keys.Take("id"), &id)) id = 0;
+    EXPECT_EQ(cell->Id(), id);
+    EXPECT_EQ(cell->Prefix(), keys.Take("Prefix"));
+    keys.Take("Suffix");
+    std::string zz;
+    if (!text::AnsiSameText(keys.Take("AllowNull"), "false")) zz = keys.Take("AllowNullExp.zz");
+    else zz = "False";
+    keys.Take("AllowNullExp.hz");
+    EXPECT_EQ(cell->AllowNullExp().Zz, zz);
+    keys.Take("DBFieldName");
+    EXPECT_EQ(cell->SwOption(), keys.Take("swoption") != "false");
+    EXPECT_EQ(cell->IsAutoSum(), type == 'N' && keys.Value("IsAutoSum") != "false");
+    if (type == 'N') {
+      const bool havesprt = !text::AnsiSameText(keys.Take("Havesprt"), "false");
+      EXPECT_EQ(static_cast<const TFltCell*>(cell->Holder())->Havesprt(), havesprt);
+    }
+    EXPECT_EQ(cell->StoredPropText(), keys.Rest());
+    EXPECT_EQ(MakeData(type, cell->GetPropText())->GetPropText(), cell->GetPropText());
+  }
 }
 
 TEST(DataCellProps, PropTextsRoundTripByteForByte) {

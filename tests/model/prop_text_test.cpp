@@ -71,19 +71,48 @@ TEST(PropText, PlainTextsAreThoseTheFullWayKeeps) {
 
 TEST(PropText, APlainIndexIsTheIndexOfAPlainText) {
   // Texts in normal form are indexed in the pass that finds them so: exactly those texts, and
-  // what their index answers, takes and leaves is what the usual index does.
+  // what their index answers, finds by table, takes and leaves is what the usual index does.
   std::vector<std::string> texts = RandomPropTexts(20000);
   texts.insert(texts.end(), {"id=1\r\nHavesprt=true", "\xB1\xED=1\r\n\xB1\xED=2",
-                             "\xB1\xEDa=1\r\n\xB1\xEDA=2", "a=1\r\n\r\nb=\r\n", "=\r\n="});
+                             "\xB1\xEDa=1\r\n\xB1\xEDA=2", "a=1\r\n\r\nb=\r\n", "=\r\n=",
+                             "abcdefghij=1\r\nAB\rx=2\r\n\r\n", "a\r\n=1", "\r\n\r\n", "\r",
+                             "\r\nid=1", "id=1\r\n", "id=1\r\n\r\n", "id=1\r\n\r\nx=2", "id=1\r\nx="});
   const char* names[] = {"a", "A", "b", "ab", "x", "", "\xB1\xED", "id", "Havesprt"};
+  const core::KeyValueIndex::NameTable table = {"a", "b", "id", "Havesprt", "\xB1\xED", "x"};
   int plain = 0;
   for (const std::string& text : texts) {
     SCOPED_TRACE(tw::testing::ShowGbk(text));
     core::KeyValueIndex fast(text, core::KeyValueIndex::PlainText{});
     ASSERT_EQ(fast.Plain(), IsPlainPropText(text));
+    int found[6];
+    core::KeyValueIndex classified(text, core::KeyValueIndex::PlainText{}, table, found);
+    ASSERT_EQ(classified.Plain(), fast.Plain());
     if (!fast.Plain()) continue;
     ++plain;
     core::KeyValueIndex usual(text);
+    int byTable[6];
+    usual.Classify(table, byTable);
+    std::string scratch, value;
+    for (size_t k = 0; k < table.Count(); ++k) {
+      ASSERT_EQ(found[k], byTable[k]) << k;
+      if (found[k] < 0) continue;
+      usual.ReadItem(byTable[k], &value);
+      ASSERT_EQ(classified.ItemValue(found[k], &scratch), value) << k;
+    }
+    ASSERT_EQ(classified.TakeValue("havesprt", &scratch), usual.Value("havesprt"));
+    ASSERT_EQ(classified.TakeValue("\xB1\xED", &scratch), usual.Value("\xB1\xED"));
+    core::KeyValueIndex byName(text);
+    byName.Take("havesprt");
+    byName.Take("\xB1\xED");
+    std::string rest = "room";
+    classified.RestInto(&rest);
+    ASSERT_EQ(rest, byName.Rest());
+    // Every item of the table taken (often all of the text's).
+    for (size_t k = 0; k < table.Count(); ++k)
+      if (found[k] >= 0) classified.TakeItem(found[k]);
+    for (const char* name : {"a", "b", "id", "Havesprt", "\xB1\xED", "x"}) byName.Take(name);
+    classified.RestInto(&rest);
+    ASSERT_EQ(rest, byName.Rest());
     for (const char* name : names) {
       std::string a = "none", b = "none";
       ASSERT_EQ(fast.Load(name, &a), usual.Load(name, &b)) << name;

@@ -1,5 +1,7 @@
 #include "model/defs/dataset.h"
 
+#include <cstring>
+
 #include "core/exception.h"
 #include "platform/text/gbk.h"
 #include "model/defs/mem_table.h"
@@ -15,14 +17,19 @@ std::string UpperFieldName(std::string_view name) {
 void AppendUpperFieldName(std::string* text, std::string_view name) {
   const size_t start = text->size();
   text->append(name);
-  for (char *p = text->data() + start, *end = text->data() + text->size(); p != end; ++p) {
-    // A double-byte character's trail byte may look like a letter: the GBK folding decides.
-    if (static_cast<unsigned char>(*p) >= 0x80) {
-      text->replace(start, std::string::npos, text::AnsiUpperCase(name));
-      return;
-    }
-    if (*p >= 'a' && *p <= 'z') *p = static_cast<char>(*p - 'a' + 'A');
-  }
+  FoldFieldName(text->data() + start, std::string_view(text->data() + start, name.size()));
+}
+
+// AnsiUpperCase keeps the length: it folds single-byte letters only. Bytes before the first one
+// above 0x7F may have been folded already, as it would fold them.
+void FoldGbkFieldName(char* out, std::string_view name) {
+  const std::string upper = text::AnsiUpperCase(name);
+  std::memcpy(out, upper.data(), upper.size());
+}
+
+void IDataset::AddFields(const std::vector<TFieldDef>& fields) {
+  for (const TFieldDef& field : fields)
+    AddField(field.name, field.type, field.size, field.decimals, field.flag);
 }
 
 namespace {

@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/ref.h"
 
@@ -20,6 +21,25 @@ namespace tw::model {
 std::string UpperFieldName(std::string_view name);
 // The same appended to a text.
 void AppendUpperFieldName(std::string* text, std::string_view name);
+// The same written over name.size() bytes at out (which may be the name itself).
+void FoldGbkFieldName(char* out, std::string_view name);
+inline void FoldFieldName(char* out, std::string_view name) {
+  for (size_t i = 0; i < name.size(); ++i) {
+    const auto c = static_cast<unsigned char>(name[i]);
+    // A double-byte character's trail byte may look like a letter: the GBK folding decides.
+    if (c >= 0x80) return FoldGbkFieldName(out, name);
+    out[i] = static_cast<char>(static_cast<unsigned>(c - 'a') < 26u ? c - 'a' + 'A' : c);
+  }
+}
+
+// A field as AddField takes it.
+struct TFieldDef {
+  std::string_view name;
+  char type = 'C';
+  int size = 0;
+  uint8_t decimals = 0;
+  uint8_t flag = 0;
+};
 
 class TSortDataset;
 
@@ -120,6 +140,8 @@ class IDataset : public virtual IDataBrowse {
   virtual void ReserveFields(int /*count*/) {}
   virtual void AddField(std::string_view name, char type, int size, uint8_t decimals,
                         uint8_t flag) = 0;
+  // AddField of each in order.
+  virtual void AddFields(const std::vector<TFieldDef>& fields);
   virtual void AddIndexTag(std::string_view name, std::string_view expression, bool unique,
                            bool descending) = 0;
   virtual void ReservedProc50(std::string_view /*text*/) {}

@@ -16,6 +16,8 @@ namespace {
 
 constexpr int kBlockSize = 512;
 constexpr size_t kRecordDigits = 8;
+// Fields a name is looked for among before the names are placed in their slots.
+constexpr size_t kFewFields = 8;
 
 const char kMsgBadField[] = "字段序号非法！";
 const char kMsgNoRecord[] = "数据库中记录数为0！";
@@ -139,7 +141,7 @@ class TMemTabDataSet::MetaData : public IMetaData {
   TFieldInfo getFieldInfo(int index) override {
     table_.CheckFieldIndex(index);
     const TMemField& f = table_.Field(index);
-    return {index, f.name, f.type, f.size, f.decimals, f.flag};
+    return {index, std::string(table_.FieldName(index)), f.type, f.size, f.decimals, f.flag};
   }
   bool getFieldInfoByName(std::string_view name, TFieldInfo* info) override {
     const int index = table_.FieldIndex(name);
@@ -182,45 +184,21 @@ TMemTabDataSet::TMemTabDataSet()
 
 TMemTabDataSet::~TMemTabDataSet() = default;
 
-namespace {
-
-// FNV-1a with the high half folded onto the low bits the slots use: field names are short, and
-// a general string hash costs more than the rest of adding a field.
-size_t NameHash(std::string_view name) {
-  uint64_t hash = 14695981039346656037ull;
-  for (const char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-  return static_cast<size_t>(hash ^ (hash >> 32));
-}
-
-}  // namespace
-
-int TMemTabDataSet::FindNameSlot(std::string_view upperName) const {
-  const size_t mask = nameSlots_.size() - 1;
-  for (size_t slot = NameHash(upperName) & mask;; slot = (slot + 1) & mask) {
-    const int entry = nameSlots_[slot];
-    if (entry == 0 || fields_[static_cast<size_t>(entry - 1)].name == upperName)
-      return static_cast<int>(slot);
-  }
-}
-
-void TMemTabDataSet::IndexFieldNames(size_t fieldCount) {
-  if (fieldCount * 2 <= nameSlots_.size()) return;
-  size_t size = 16;
-  while (size < fieldCount * 2) size *= 2;
-  if (size <= nameSlots_.size()) return;
-  nameSlots_.assign(size, 0);
-  // Fields in order, so that the first of a name holds its slot.
-  for (size_t i = 0; i < fields_.size(); ++i) {
-    int& entry = nameSlots_[static_cast<size_t>(FindNameSlot(fields_[i].name))];
-    if (entry == 0) entry = static_cast<int>(i) + 1;
-  }
-}
-
 int TMemTabDataSet::FieldIndex(std::string_view name) const {
-  if (nameSlots_.empty()) return -1;
   const std::string upper = UpperFieldName(name);
-  const int entry = nameSlots_[static_cast<size_t>(FindNameSlot(upper))];
-  return entry - 1;
+  if (placedFields_ < fields_.size()) {
+    // The first of a name among the first few fields is the first of all.
+    const size_t few = std::min(fields_.size(), kFewFields);
+    for (size_t i = 0; i < few; ++i)
+      if (FieldName(static_cast<int>(i)) == upper) return static_cast<int>(i);
+    PlaceFieldNames();
+  }
+  return nameSlots_.Find(upper, NameOfField());
+}
+
+void TMemTabDataSet::PlaceFieldNames() const {
+  nameSlots_.Reserve(fields_.size(), placedFields_, NameOfField());
+  for (; placedFields_ < fields_.size(); ++placedFields_) nameSlots_.Place(placedFields_, NameOfField());
 }
 
 int TMemTabDataSet::CheckedFieldIndex(std::string_view name) const {
@@ -241,7 +219,7 @@ void TMemTabDataSet::RequireCurrentRecord() const {
 // added after the record.
 const std::string* TMemTabDataSet::StoredValue(int field) const {
   if (curRec_ < 0) return nullptr;
-  const auto& values = fields_[field].values;
+  const auto& values = Values(field);
   return curRec_ < static_cast<int>(values.size()) ? &values[curRec_] : nullptr;
 }
 
@@ -251,7 +229,7 @@ void TMemTabDataSet::StoreValue(int field, std::string value) {
     MakeCurrentEntries();
     keyWritten_ = true;
   }
-  auto& values = fields_[field].values;
+  auto& values = WritableValues(field);
   // A field added after records existed grows to reach the record.
   if (curRec_ >= static_cast<int>(values.size())) values.resize(curRec_ + 1);
   values[curRec_] = std::move(value);
@@ -261,7 +239,8 @@ std::string TMemTabDataSet::BuildKey(const TTagDef& tag, int record) const {
   std::string key;
   for (int f : tag.keyFields) {
     const TMemField& field = fields_[f];
-    std::string v = record < static_cast<int>(field.values.size()) ? field.values[record] : "";
+    const auto& values = Values(f);
+    std::string v = record < static_cast<int>(values.size()) ? values[record] : "";
     if (field.type == 'I' || field.type == 'N') {
       core::PadLeftToWidth(&v, field.size, ' ');
     } else {
@@ -511,7 +490,7 @@ void TMemTabDataSet::SetScope(std::string_view a, std::string_view b) {
 }
 
 int TMemTabDataSet::GetRecNo() {
-  if (curRec_ < 0 || fields_.empty() || curRec_ >= static_cast<int>(fields_[0].values.size())) {
+  if (curRec_ < 0 || fields_.empty() || curRec_ >= static_cast<int>(Values(0).size())) {
     return -1;
   }
   return curRec_ + 1;
@@ -523,7 +502,7 @@ bool TMemTabDataSet::SetRecNo(int n) {
     return true;
   }
   if (n < 1) return false;
-  if (fields_.empty() || n - 1 >= static_cast<int>(fields_[0].values.size())) {
+  if (fields_.empty() || n - 1 >= static_cast<int>(Values(0).size())) {
     eof_ = bof_ = true;
     return false;
   }
@@ -715,7 +694,8 @@ void TMemTabDataSet::Append() {
   // A second append first stores the pending one, which would otherwise never be indexed.
   if (appendPending_) Post(true);
   const int record = PhysicalCount();
-  for (auto& f : fields_) f.values.resize(record + 1);
+  values_.resize(fields_.size());
+  for (auto& values : values_) values.resize(record + 1);
   states_.push_back('1');
   SetCurrentRecord(record);
   curPos_ = record;
@@ -835,7 +815,7 @@ void TMemTabDataSet::Delete() {
 }
 
 void TMemTabDataSet::ClearAll() {
-  for (auto& f : fields_) f.values.clear();
+  values_.clear();
   for (auto& tag : tags_) {
     tag->entries.Clear();
     tag->currentEntry.clear();
@@ -854,37 +834,52 @@ void TMemTabDataSet::ClearAll() {
 void TMemTabDataSet::ReserveFields(int count) {
   if (count <= 0) return;
   fields_.reserve(fields_.size() + static_cast<size_t>(count));
-  IndexFieldNames(fields_.size() + static_cast<size_t>(count));
+  fieldNames_.reserve(fieldNames_.size() + static_cast<size_t>(count) * 4);  // mostly cell names
+}
+
+std::vector<std::string>& TMemTabDataSet::WritableValues(int field) {
+  if (static_cast<size_t>(field) >= values_.size()) values_.resize(fields_.size());
+  return values_[field];
 }
 
 void TMemTabDataSet::AddField(std::string_view name, char type, int size, uint8_t decimals,
                               uint8_t flag) {
-  const int index = FieldCount();
-  // The name may be a field's own: when the fields are about to move, it is copied first.
-  std::string moving;
-  if (fields_.size() == fields_.capacity()) {
-    moving = name;
-    name = moving;
+  // The name may be one of the fields' own, which the names' text may move away from.
+  std::string own;
+  if (IsOwnName(name)) {
+    own = name;
+    name = own;
   }
-  TMemField& f = fields_.emplace_back();
-  AppendUpperFieldName(&f.name, name);
-  f.type = type;
-  f.size = size;
-  f.decimals = decimals;
-  f.flag = flag;
-  IndexFieldNames(fields_.size());
-  // When two fields share a name, the name finds the first.
-  int& entry = nameSlots_[static_cast<size_t>(FindNameSlot(fields_.back().name))];
-  if (entry == 0) entry = index + 1;
-  // One more flag each (a push, not a resize, when they kept step with the fields).
-  auto grow = [this](std::vector<bool>& flags) {
-    if (flags.size() + 1 == fields_.size())
-      flags.push_back(false);
-    else
-      flags.resize(fields_.size());
-  };
-  for (auto& tag : tags_) grow(tag->keyFieldSet);
-  grow(anyKeyField_);
+  const size_t offset = fieldNames_.size();
+  AppendUpperFieldName(&fieldNames_, name);
+  fields_.push_back({static_cast<uint32_t>(offset), static_cast<uint32_t>(fieldNames_.size() - offset),
+                     size, type, decimals, flag});
+  // A new field is no tag's key: the key flags reach only as far as the tags' fields.
+}
+
+// The names folded straight into their text, which grows once.
+void TMemTabDataSet::AddFields(const std::vector<TFieldDef>& fields) {
+  size_t length = 0;
+  for (const TFieldDef& field : fields) {
+    if (IsOwnName(field.name)) {
+      // Names of the table's own move with its text: they are given as copies.
+      std::vector<std::string> names;
+      names.reserve(fields.size());
+      std::vector<TFieldDef> copied = fields;
+      for (TFieldDef& copy : copied) copy.name = names.emplace_back(copy.name);
+      return AddFields(copied);
+    }
+    length += field.name.size();
+  }
+  size_t offset = fieldNames_.size();
+  fieldNames_.resize(offset + length);
+  fields_.reserve(fields_.size() + fields.size());
+  for (const TFieldDef& field : fields) {
+    FoldFieldName(fieldNames_.data() + offset, field.name);
+    fields_.push_back({static_cast<uint32_t>(offset), static_cast<uint32_t>(field.name.size()),
+                       field.size, field.type, field.decimals, field.flag});
+    offset += field.name.size();
+  }
 }
 
 void TMemTabDataSet::AddIndexTag(std::string_view name, std::string_view expression, bool unique,
@@ -897,6 +892,7 @@ void TMemTabDataSet::AddIndexTag(std::string_view name, std::string_view express
   tag->name = upper;
   tag->expression = std::string(expression);
   tag->keyFieldSet.assign(fields_.size(), false);
+  anyKeyField_.resize(fields_.size());
   auto addKey = [&](std::string_view fieldName) {
     const int index = FieldIndex(fieldName);
     if (index < 0) throw core::Exception(kMsgBadKeyField);

@@ -4,6 +4,7 @@
 // (deleting marks it). Index tags keep sorted entry texts (fixed-width key + "%8d" record
 // number) that serve ordering, seeking and uniqueness. Navigation, counting and seeking work
 // through the current tag. Used on the UI thread only.
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -11,6 +12,7 @@
 
 #include "core/interfaced_object.h"
 #include "model/defs/dataset.h"
+#include "model/defs/name_slots.h"
 
 namespace tw::core {
 class TListenerMgr;
@@ -38,13 +40,16 @@ class TEntryList {
   int count_ = 0;
 };
 
+// A field's definition. Its name lies in the table's one text of names and its values in the
+// table's value lists, made with the first record: a table of many fields and no records holds
+// no text or list per field, to make or to free.
 struct TMemField {
-  std::string name;  // upper case
-  char type = 'C';
+  uint32_t nameOffset = 0;
+  uint32_t nameLength = 0;
   int size = 0;
+  char type = 'C';
   uint8_t decimals = 0;
   uint8_t flag = 0;
-  std::vector<std::string> values;
 };
 
 struct TTagDef {
@@ -120,6 +125,7 @@ class TMemTabDataSet : public core::TMyInterfacedObject, public IDataset {
   void ReserveFields(int count) override;
   void AddField(std::string_view name, char type, int size, uint8_t decimals,
                 uint8_t flag) override;
+  void AddFields(const std::vector<TFieldDef>& fields) override;
   void AddIndexTag(std::string_view name, std::string_view expression, bool unique,
                    bool descending) override;
   void ClearAll() override;
@@ -133,6 +139,17 @@ class TMemTabDataSet : public core::TMyInterfacedObject, public IDataset {
   int FieldIndex(std::string_view name) const;
   int FieldCount() const { return static_cast<int>(fields_.size()); }
   const TMemField& Field(int index) const { return fields_[index]; }
+  // The field's name, upper case.
+  std::string_view FieldName(int index) const {
+    const TMemField& field = fields_[index];
+    return std::string_view(fieldNames_.data() + field.nameOffset, field.nameLength);
+  }
+  // The field's stored texts by physical record; shorter than the records when the field was
+  // added after them and not written since.
+  const std::vector<std::string>& Values(int field) const {
+    static const std::vector<std::string> none;
+    return static_cast<size_t>(field) < values_.size() ? values_[field] : none;
+  }
   int TagCount() const { return static_cast<int>(tags_.size()); }
   const TTagDef& Tag(int index) const { return *tags_[index]; }
   const TTagDef* CurrentTag() const { return curTag_; }
@@ -166,13 +183,23 @@ class TMemTabDataSet : public core::TMyInterfacedObject, public IDataset {
   void ChangeHook() {}
 
   std::vector<TMemField> fields_;
+  std::string fieldNames_;  // the fields' upper-cased names back to back
+  // By field; the fields past its end have no values yet.
+  std::vector<std::vector<std::string>> values_;
+  std::vector<std::string>& WritableValues(int field);
+  bool IsOwnName(std::string_view name) const {
+    return std::less_equal<const char*>()(fieldNames_.data(), name.data()) &&
+           std::less<const char*>()(name.data(), fieldNames_.data() + fieldNames_.size());
+  }
   std::vector<char> states_;
-  // The first field of each upper-cased name by open addressing over the fields' own names:
-  // field index + 1 per slot, 0 for an empty one; a power of two of slots, at most half used.
-  // No node or name copy per field, which a record set per report makes many of.
-  std::vector<int> nameSlots_;
-  int FindNameSlot(std::string_view upperName) const;
-  void IndexFieldNames(size_t fieldCount);
+  // The first field of each upper-cased name, placed when a name is looked up beyond the first
+  // few fields: a definition adds many fields and looks up a few of the first.
+  mutable TNameSlots nameSlots_;
+  mutable size_t placedFields_ = 0;
+  void PlaceFieldNames() const;
+  auto NameOfField() const {
+    return [this](size_t index) { return FieldName(static_cast<int>(index)); };
+  }
   std::vector<std::unique_ptr<TTagDef>> tags_;
   TTagDef* curTag_ = nullptr;
   bool eof_ = true;

@@ -38,9 +38,59 @@ bool TrueWhenAbsent(const TItems& text, std::string_view key) {
 
 const char* const kPrintModeNames[] = {"proportional", "fillscreen", "autofit"};
 
+// The last text a fresh record was filled from, and what it became: the reports of a task
+// mostly share their print settings, and the same text gives a fresh record the same values.
+// A record is fresh when it equals the default one; its rates are then exactly 1, so no other
+// bit pattern of an equal value can hide behind the comparison.
+template <class Record>
+struct TLastRead {
+  std::string text;
+  bool variableLength = false;
+  Record record;
+  bool valid = false;
+
+  bool Answers(std::string_view t, bool variable, const Record& fresh) const {
+    return valid && variable == variableLength && t == text && fresh == Record{};
+  }
+  void Keep(std::string_view t, bool variable, const Record& read) {
+    valid = false;
+    text.assign(t);
+    variableLength = variable;
+    record = read;
+    valid = true;
+  }
+};
+
+void ReadPrintOptionText(std::string_view optionText, bool variableLength, TrpfPrintOption& o);
+void ReadInsertPrintOptionText(std::string_view text, TrpfInsertPrintOption& o);
+
 }  // namespace
 
 void ReadPrintOption(std::string_view optionText, bool variableLength, TrpfPrintOption& o) {
+  thread_local TLastRead<TrpfPrintOption> last;
+  if (last.Answers(optionText, variableLength, o)) {
+    o = last.record;
+    return;
+  }
+  const bool fresh = o == TrpfPrintOption{};
+  ReadPrintOptionText(optionText, variableLength, o);
+  if (fresh) last.Keep(optionText, variableLength, o);
+}
+
+void ReadInsertPrintOption(std::string_view text, TrpfInsertPrintOption& o) {
+  thread_local TLastRead<TrpfInsertPrintOption> last;
+  if (last.Answers(text, false, o)) {
+    o = last.record;
+    return;
+  }
+  const bool fresh = o == TrpfInsertPrintOption{};
+  ReadInsertPrintOptionText(text, o);
+  if (fresh) last.Keep(text, false, o);
+}
+
+namespace {
+
+void ReadPrintOptionText(std::string_view optionText, bool variableLength, TrpfPrintOption& o) {
   const TItems text(optionText);
   o.colorPrint = Get(text, "ColorPrint") == "true";
   const std::string margin = Get(text, "Margin");
@@ -88,6 +138,24 @@ void ReadPrintOption(std::string_view optionText, bool variableLength, TrpfPrint
   KeepInt(text, "PageAlignOption", o.pageAlignOption);
 }
 
+void ReadInsertPrintOptionText(std::string_view text, TrpfInsertPrintOption& o) {
+  core::LoadBoolValue(text, "notprintzero", &o.notPrintZero);
+  core::LoadBoolValue(text, "printbkpicture", &o.printBkPicture);
+  core::LoadBoolValue(text, "colorprint", &o.colorPrint);
+  core::LoadFltValue(text, "fontsizerate", &o.fontSizeRate);
+  const std::string margin = core::GetSepValue(text, "Margin", "");
+  for (auto [key, field] : {std::pair{"left", &o.marginLeft}, std::pair{"top", &o.marginTop}}) {
+    const std::string v = core::GetParam(margin, key);
+    if (!core::TryParseInt(v, field)) {
+      throw core::Exception("'" + v + "' is not a valid integer value");
+    }
+  }
+  o.previewRate = core::ParseFloatDef(core::GetSepValue(text, "PreViewRate", ""), 1.0L);
+  core::loadValue(text, "PrinterName", &o.printerName);
+}
+
+}  // namespace
+
 std::string WritePrintOption(const TrpfPrintOption& o, bool variableLength) {
   std::string s;
   core::SetFltValue(&s, "PreViewRate", o.previewRate);
@@ -131,22 +199,6 @@ std::string WritePrintOption(const TrpfPrintOption& o, bool variableLength) {
 }
 
 void InitInsertPrintOption(TrpfInsertPrintOption& o) { o = TrpfInsertPrintOption{}; }
-
-void ReadInsertPrintOption(std::string_view text, TrpfInsertPrintOption& o) {
-  core::LoadBoolValue(text, "notprintzero", &o.notPrintZero);
-  core::LoadBoolValue(text, "printbkpicture", &o.printBkPicture);
-  core::LoadBoolValue(text, "colorprint", &o.colorPrint);
-  core::LoadFltValue(text, "fontsizerate", &o.fontSizeRate);
-  const std::string margin = core::GetSepValue(text, "Margin", "");
-  for (auto [key, field] : {std::pair{"left", &o.marginLeft}, std::pair{"top", &o.marginTop}}) {
-    const std::string v = core::GetParam(margin, key);
-    if (!core::TryParseInt(v, field)) {
-      throw core::Exception("'" + v + "' is not a valid integer value");
-    }
-  }
-  o.previewRate = core::ParseFloatDef(core::GetSepValue(text, "PreViewRate", ""), 1.0L);
-  core::loadValue(text, "PrinterName", &o.printerName);
-}
 
 std::string WriteInsertPrintOption(const TrpfInsertPrintOption& o) {
   std::string s;

@@ -41,6 +41,8 @@ struct TrpfPrintOption {
   std::string pageHeader;
   std::string pageTail;
   int pageAlignOption = 0;
+
+  bool operator==(const TrpfPrintOption&) const = default;
 };
 
 struct TrpfInsertPrintOption {
@@ -51,6 +53,8 @@ struct TrpfInsertPrintOption {
   int marginLeft = 0, marginTop = 0;
   long double previewRate = 1.0L;
   std::string printerName;
+
+  bool operator==(const TrpfInsertPrintOption&) const = default;
 };
 
 // Fills the record from a print text; keys that are absent take the reader's defaults or keep

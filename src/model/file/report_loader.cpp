@@ -1,5 +1,6 @@
 #include "model/file/report_loader.h"
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -85,13 +86,17 @@ bool ReadPlainCellAttrs(std::string_view attrs, std::string_view* values) {
 
 // Values of a ";"-ended list, one per grid row or column; pieces that are missing, no number or
 // beyond 16 bits take the default.
-std::vector<int> ReadSizes(const std::string& list, int count, int def) {
-  std::vector<std::string> pieces;
-  core::SplitToArray(&pieces, list, ";");
+std::vector<int> ReadSizes(std::string_view list, int count, int def) {
   std::vector<int> sizes(static_cast<size_t>(count), def);
-  for (size_t i = 0; i < sizes.size() && i < pieces.size(); ++i) {
-    int v = core::ParseIntDef(pieces[i], def);
+  // The pieces as SplitToArray cuts them ("a;" is "a" and ""; the text ends at a NUL), read as
+  // views.
+  std::string_view rest = list.substr(0, list.find('\0'));
+  for (size_t i = 0; i < sizes.size() && !rest.empty(); ++i) {
+    const size_t semi = rest.find(';');
+    const int v = core::ParseIntDef(rest.substr(0, semi), def);
     sizes[i] = (v < -32768 || v > 32767) ? def : v;
+    if (semi == std::string_view::npos) break;
+    rest.remove_prefix(semi + 1);
   }
   return sizes;
 }
@@ -99,14 +104,170 @@ std::vector<int> ReadSizes(const std::string& list, int count, int def) {
 // A length text "length[.decimals]": the decimals must be a number when a "." is there; the
 // length must be one only when lengthRequired, else it defaults to 0. Numbers out of range
 // mark a damaged file.
+void CheckLength(std::string_view text, int length, int decimals) {
+  if (length < 0 || length > TAbstractReportLoader::kMaxDataLength || decimals < 0 ||
+      decimals > TAbstractReportLoader::kMaxDecimals)
+    throw core::Exception("l=" + std::string(text) + kBadReportFormat);
+}
+
 void ReadLengthText(std::string_view text, bool lengthRequired, int* length, int* decimals) {
   const size_t dot = text.find('.');
   const std::string_view len = text.substr(0, dot);
   *length = lengthRequired ? RequiredInt(len) : core::ParseIntDef(len, 0);
   *decimals = dot == std::string_view::npos ? 0 : RequiredInt(text.substr(dot + 1));
-  if (*length < 0 || *length > TAbstractReportLoader::kMaxDataLength || *decimals < 0 ||
-      *decimals > TAbstractReportLoader::kMaxDecimals)
-    throw core::Exception("l=" + std::string(text) + kBadReportFormat);
+  CheckLength(text, *length, *decimals);
+}
+
+// A cell line as the writer puts it, read in one pass.
+struct TWrittenCellLine {
+  std::string_view attrs, type, length, borders;
+  int r = 0, c = 0, w = 1, h = 1, style = 0;
+  int lengthValue = 0, decimals = 0;
+};
+
+// One to nine plain digits from *q up to a blank or end, read on: the texts TryParseInt reads
+// at once, with the value it gives. False for any other text.
+bool ReadPlainDigits(const char** q, const char* end, int* value) {
+  const char* p = *q;
+  int v = 0;
+  for (; p < end && *p >= '0' && *p <= '9'; ++p) v = v * 10 + (*p - '0');
+  if (p == *q || p - *q > 9) return false;
+  *q = p;
+  *value = v;
+  return true;
+}
+
+// True for a line "<cl " attributes ">" whose attributes are items "name=value" parted by one
+// blank, each name one of r c w h t l b stl in lower case and there at most once, r and c
+// there, every value not empty and without blank or quote, r c w h stl one to nine digits and l
+// such digits with an optional "." and such digits. Such a line reads through ReadCellLine's
+// general steps (TagBodyView, ReadPlainCellAttrs, the integer conversions, ReadLengthText) to
+// exactly these values; false for any other line, which those steps read. out is a fresh
+// record.
+bool ReadWrittenCellLine(std::string_view line, TWrittenCellLine* out) {
+  if (line.size() < 6 || line[0] != '<' || line[1] != 'c' || line[2] != 'l' || line[3] != ' ' ||
+      line[line.size() - 1] != '>' || line[line.size() - 2] == '/')
+    return false;
+  // The attribute of each one-letter name, kCellAttrCount for none.
+  static constexpr auto kLetterAttr = [] {
+    std::array<uint8_t, 256> table{};
+    table.fill(kCellAttrCount);
+    table['r'] = kAttrR;
+    table['c'] = kAttrC;
+    table['w'] = kAttrW;
+    table['h'] = kAttrH;
+    table['t'] = kAttrT;
+    table['l'] = kAttrL;
+    table['b'] = kAttrB;
+    return table;
+  }();
+  const char* const begin = line.data() + 4;
+  const char* const end = line.data() + line.size() - 1;
+  out->attrs = std::string_view(begin, static_cast<size_t>(end - begin));
+  int* const numbers[kCellAttrCount] = {&out->r, &out->c, &out->w, &out->h,
+                                        nullptr, nullptr, nullptr, &out->style};
+  unsigned seen = 0;
+  for (const char* q = begin;;) {
+    size_t k;
+    if (end - q >= 2 && q[1] == '=') {
+      k = kLetterAttr[static_cast<unsigned char>(q[0])];
+      if (k == kCellAttrCount) return false;
+      q += 2;
+    } else if (end - q >= 4 && std::memcmp(q, "stl=", 4) == 0) {
+      k = kAttrStl;
+      q += 4;
+    } else {
+      return false;
+    }
+    if (seen & (1u << k)) return false;
+    seen |= 1u << k;
+    const char* const value = q;
+    if (numbers[k]) {
+      if (!ReadPlainDigits(&q, end, numbers[k])) return false;
+    } else if (k == kAttrL) {
+      if (!ReadPlainDigits(&q, end, &out->lengthValue) ||
+          (q < end && *q == '.' && (++q, !ReadPlainDigits(&q, end, &out->decimals))))
+        return false;
+      out->length = std::string_view(value, static_cast<size_t>(q - value));
+    } else {
+      for (; q < end && *q != ' '; ++q)
+        if (*q == '"') return false;
+      if (q == value) return false;
+      (k == kAttrT ? out->type : out->borders) =
+          std::string_view(value, static_cast<size_t>(q - value));
+    }
+    if (q == end) break;
+    if (*q != ' ' || ++q == end) return false;
+  }
+  return (seen & 3u) == 3u;
+}
+
+// The end of the line at p when it ends in CR LF and holds no other CR, no LF and no NUL (the
+// usual line): *lineEnd at its CR. Eight bytes without one below 14 are passed at once.
+bool PlainLineEnd(const char* p, const char* end, const char** lineEnd) {
+  constexpr uint64_t kOnes = 0x0101010101010101ULL, kHighs = 0x8080808080808080ULL;
+  static_assert(std::endian::native == std::endian::little);
+  for (const char* q = p;;) {
+    if (end - q >= 8) {
+      uint64_t word;
+      std::memcpy(&word, q, 8);
+      // The lowest marked byte is the first one below 14 (later marks may be false).
+      const uint64_t low = (word - kOnes * 14) & ~word & kHighs;
+      if (!low) {
+        q += 8;
+        continue;
+      }
+      q += static_cast<unsigned>(std::countr_zero(low)) / 8;
+    } else {
+      while (q < end && static_cast<unsigned char>(*q) >= 14) ++q;
+      if (q == end) return false;
+    }
+    const char c = *q;
+    if (c == '\r') {
+      if (q + 1 == end || q[1] != '\n') return false;
+      *lineEnd = q;
+      return true;
+    }
+    if (c == '\n' || c == '\0') return false;
+    ++q;
+  }
+}
+
+// The line at p when it is plain: its content is then the line as readLine gives it, and
+// *next the line after it.
+bool PlainLineAt(const char* p, const char* end, std::string_view* content, const char** next) {
+  const char* lineEnd = nullptr;
+  if (!PlainLineEnd(p, end, &lineEnd)) return false;
+  *content = std::string_view(p, static_cast<size_t>(lineEnd - p));
+  *next = lineEnd + 2;
+  return true;
+}
+
+// A cell at p as the writer puts it, on plain lines: its tag line, then the lines of its
+// property text up to the first line that trims to "</cl>", which must be that tag alone.
+// *block is then what ReadBlock("</cl>") gives and *next the line after the end line.
+bool PlainCellAt(const char* p, const char* end, std::string_view* tagLine,
+                 std::string_view* block, const char** next) {
+  constexpr std::string_view kEnd = "</cl>\r\n";
+  const char* lineEnd = nullptr;
+  if (!PlainLineEnd(p, end, &lineEnd)) return false;
+  *tagLine = std::string_view(p, static_cast<size_t>(lineEnd - p));
+  const char* const first = lineEnd + 2;
+  for (const char* line = first;;) {
+    if (static_cast<size_t>(end - line) >= kEnd.size() &&
+        std::memcmp(line, kEnd.data(), kEnd.size()) == 0) {
+      *block = std::string_view(first, line == first ? 0 : static_cast<size_t>(line - 2 - first));
+      *next = line + kEnd.size();
+      return true;
+    }
+    if (!PlainLineEnd(line, end, &lineEnd)) return false;
+    // Blanks or control bytes around the tag end the block too: left to the general reading.
+    const std::string_view content(line, static_cast<size_t>(lineEnd - line));
+    if (!content.empty() && (static_cast<unsigned char>(content.front()) <= 32 ||
+                             static_cast<unsigned char>(content.back()) <= 32))
+      return false;
+    line = lineEnd + 2;
+  }
 }
 
 bool AtEnd(vcl::TStream& stream) { return stream.Position() >= stream.Size(); }
@@ -121,31 +282,6 @@ vcl::TMemoryStream* MemoryAhead(vcl::TStream& stream, const char** begin, const 
   *begin = memory.Memory() + pos;
   *end = memory.Memory() + memory.Size();
   return &memory;
-}
-
-// The line at p when it ends in CR LF and holds no other CR and no NUL (the usual line): its
-// content is then the line as readLine gives it, and *next the line after it.
-bool PlainLineAt(const char* p, const char* end, std::string_view* content, const char** next) {
-  // One pass over the line: only bytes up to CR need a second look, and eight bytes without
-  // one are passed at once.
-  const char* q = p;
-  constexpr uint64_t kOnes = 0x0101010101010101ULL, kHighs = 0x8080808080808080ULL;
-  for (uint64_t word; end - q >= 8; q += 8) {
-    std::memcpy(&word, q, 8);
-    // Not zero exactly when a byte of the word is below 14.
-    if ((word - kOnes * 14) & ~word & kHighs) break;
-  }
-  for (; q < end; ++q) {
-    const unsigned char c = static_cast<unsigned char>(*q);
-    if (c > '\r') continue;
-    if (c == '\n') break;
-    if (c == '\0') return false;
-    if (c == '\r' && !(q + 1 < end && q[1] == '\n')) return false;
-  }
-  if (q == end || q == p || q[-1] != '\r') return false;
-  *content = std::string_view(p, q - 1 - p);
-  *next = q + 1;
-  return true;
 }
 
 // True when the bytes up to a line start are plain lines as PlainLineAt reads them: no NUL,
@@ -175,6 +311,26 @@ bool PlainLinesUpTo(const char* p, const char* lineStart) {
   return true;
 }
 
+// A block whose end line is endTag alone, behind plain lines, at begin: usually the end line
+// is the tag alone, and its first appearance, standing as a whole line behind plain lines, ends
+// the block (no line before it can trim to the tag). *content is then the lines joined by CR
+// LF, which are the bytes as they stand, and *next the line after the end line. False for
+// anything else.
+bool PlainBlockAt(const char* begin, const char* end, std::string_view endTag,
+                  std::string_view* content, const char** next) {
+  const std::string_view ahead(begin, static_cast<size_t>(end - begin));
+  const size_t at = endTag.empty() ? std::string_view::npos : ahead.find(endTag);
+  if (at == std::string_view::npos) return false;
+  const size_t after = at + endTag.size();
+  const bool lineStart = at == 0 || (at >= 2 && ahead[at - 2] == '\r' && ahead[at - 1] == '\n');
+  if (!lineStart || after + 1 >= ahead.size() || ahead[after] != '\r' ||
+      ahead[after + 1] != '\n' || !PlainLinesUpTo(begin, begin + at))
+    return false;
+  *content = ahead.substr(0, at == 0 ? 0 : at - 2);
+  *next = begin + after + 2;
+  return true;
+}
+
 // ReadBlock straight over a memory stream's bytes, for the usual case of plain lines: the lines
 // joined by CR LF are then the bytes as they stand. False (nothing read) for anything else,
 // which the line-by-line reading handles.
@@ -182,19 +338,12 @@ bool ReadMemoryBlock(vcl::TStream& stream, std::string_view endTag, std::string*
   const char *begin = nullptr, *end = nullptr;
   vcl::TMemoryStream* memory = MemoryAhead(stream, &begin, &end);
   if (!memory) return false;
-  // Usually the end line is the tag alone: its first appearance, when it stands as a whole
-  // line behind plain lines, ends the block (no line before it can trim to the tag).
-  const std::string_view ahead(begin, static_cast<size_t>(end - begin));
-  const size_t at = endTag.empty() ? std::string_view::npos : ahead.find(endTag);
-  if (at != std::string_view::npos) {
-    const size_t after = at + endTag.size();
-    const bool lineStart = at == 0 || (at >= 2 && ahead[at - 2] == '\r' && ahead[at - 1] == '\n');
-    if (lineStart && after + 1 < ahead.size() && ahead[after] == '\r' &&
-        ahead[after + 1] == '\n' && PlainLinesUpTo(begin, begin + at)) {
-      out->assign(begin, at == 0 ? begin : begin + at - 2);
-      memory->SetPosition(memory->Position() + static_cast<int64_t>(after + 2));
-      return true;
-    }
+  std::string_view block;
+  const char* after = nullptr;
+  if (PlainBlockAt(begin, end, endTag, &block, &after)) {
+    out->assign(block);
+    memory->SetPosition(memory->Position() + (after - begin));
+    return true;
   }
   std::string_view content;
   for (const char *line = begin, *next = nullptr; line < end; line = next) {
@@ -240,10 +389,13 @@ void TAbstractReportLoader::LoadFromStream(vcl::TStream& stream) {
     } catch (const std::exception& e) {
       throw core::Exception(std::string(e.what()) + kBadReportFormat);
     }
+    std::string owned;
+    std::string_view line;
     while (!AtEnd(stream)) {
-      std::string line = TrimText(core::readLine(stream));
+      if (!ReadMemoryLine(stream, &line)) line = owned = core::readLine(stream);
+      line = TrimTextView(line);
       if (line.empty() || !TTextLoader::IsStartTag(line)) continue;
-      HandleSection(line);
+      HandleSection(std::string(line));
     }
     EndLoad();
   } catch (...) {
@@ -256,14 +408,29 @@ void TAbstractReportLoader::LoadFromStream(vcl::TStream& stream) {
 
 void TAbstractReportLoader::ReadHead() {
   // The head's own refusals carry no message: the format suffix says it all.
-  if (core::readLine(Stream()) != "<head>") throw core::Exception("");
-  std::string head = core::readLineUtil(Stream(), "</head>", false);
-  if (core::GetSepValue(head, "ID", "") != kReportFileId) throw core::Exception("");
-  std::string type = core::GetSepValue(head, "type", "");
+  std::string owned;
+  std::string_view first;
+  if (!ReadMemoryLine(Stream(), &first)) first = owned = core::readLine(Stream());
+  if (first != "<head>") throw core::Exception("");
+  std::string head;
+  // The head's end line is compared as it stands: a plain block ending in the tag alone ends
+  // there for either comparison.
+  const char *begin = nullptr, *end = nullptr, *after = nullptr;
+  std::string_view block;
+  if (vcl::TMemoryStream* memory = MemoryAhead(Stream(), &begin, &end);
+      memory && PlainBlockAt(begin, end, "</head>", &block, &after)) {
+    head.assign(block);
+    memory->SetPosition(memory->Position() + (after - begin));
+  } else {
+    head = core::readLineUtil(Stream(), "</head>", false);
+  }
+  // Looked up as GetSepValue looks up each name, the items walked once.
+  const core::KeyValueIndex items(head);
+  if (items.Value("ID") != kReportFileId) throw core::Exception("");
+  std::string type = items.Value("type");
   if (!CreateReport(type)) throw core::Exception(kUnknownReportType + type);
-  SetHead(core::GetSepValue(head, "name", ""), core::GetSepValue(head, "caption", ""), head,
-          core::GetSepValue(head, "hash", ""), core::GetSepValue(head, "grp", ""),
-          core::GetSepValue(head, "alias", ""));
+  SetHead(items.Value("name"), items.Value("caption"), head, items.Value("hash"),
+          items.Value("grp"), items.Value("alias"));
 }
 
 void TAbstractReportLoader::HandleSection(const std::string& line) {
@@ -291,9 +458,15 @@ void TAbstractReportLoader::HandleSection(const std::string& line) {
 
 void TAbstractReportLoader::ForEachLine(std::string_view endTag,
                                         const std::function<void(const std::string&)>& fn) {
+  std::string line;
+  std::string_view plain;
   for (;;) {
     if (AtEnd(Stream())) throw core::Exception("Eof");
-    std::string line = core::readLine(Stream());
+    if (ReadMemoryLine(Stream(), &plain)) {
+      line.assign(plain);
+    } else {
+      line = core::readLine(Stream());
+    }
     if (TrimTextView(line) == endTag) return;
     fn(line);
   }
@@ -337,7 +510,8 @@ void TAbstractReportLoader::ReadStyles(const std::string& /*attrs*/) {
 
 void TAbstractReportLoader::ReadBorders(const std::string& /*attrs*/) {
   Borders_.clear();
-  HasLastSides_ = false;
+  KnownSides_.clear();
+  NextKnown_ = 0;
   auto parse = [this](std::string_view t, uint32_t d) { return ParseColor(t, d); };
   ForEachLine("</border>", [&](const std::string& line) {
     Borders_.push_back(ParseBorderLine(line, parse));
@@ -401,6 +575,7 @@ void TAbstractReportLoader::ReadBody(const std::string& line) {
   ColCount_ = cols;
   SetSize(rows, cols);
   for (;;) {
+    ReadWrittenCells();
     // A body cut short ends like any block whose end line never comes.
     if (AtEnd(Stream())) throw core::Exception("Eof");
     std::string owned;
@@ -430,16 +605,54 @@ void TAbstractReportLoader::ReadBody(const std::string& line) {
   }
 }
 
+void TAbstractReportLoader::ReadWrittenCells() {
+  const char *begin = nullptr, *end = nullptr;
+  vcl::TMemoryStream* memory = MemoryAhead(Stream(), &begin, &end);
+  if (!memory) return;
+  const int64_t start = memory->Position();
+  std::string_view line, block;
+  const char *p = begin, *next = nullptr;
+  // Each cell is checked as ReadCellLine checks it, in the same order, before it is added.
+  for (;;) {
+    TWrittenCellLine cell;
+    if (p == end || !PlainCellAt(p, end, &line, &block, &next) ||
+        !ReadWrittenCellLine(line, &cell))
+      break;
+    CheckCellPlace(cell.attrs, cell.r, cell.c, cell.w, cell.h);
+    const std::string type(cell.type);
+    int length = 0, decimals = 0;
+    if (TypeHasLength(type)) {
+      length = cell.lengthValue;
+      decimals = cell.decimals;
+      CheckLength(cell.length, length, decimals);
+    }
+    const std::string borders(cell.borders.empty() ? std::string_view("0,0") : cell.borders);
+    const int style = StyleIndexOrZero(cell.style);
+    CellText_.assign(block);
+    p = next;
+    memory->SetPosition(start + (p - begin));
+    AddCell(cell.r, cell.c, cell.h, cell.w, type, length, decimals, style, borders, CellText_);
+  }
+  memory->SetPosition(start + (p - begin));
+}
+
+void TAbstractReportLoader::CheckCellPlace(std::string_view attrs, int r, int c, int w,
+                                           int h) const {
+  if (r < 0 || c < 0 || w < 1 || h < 1 || int64_t{r} + h > RowCount_ ||
+      int64_t{c} + w > ColCount_)
+    throw core::Exception(kCellOutsideGrid + std::string(attrs));
+}
+
 void TAbstractReportLoader::ReadLayout(std::string_view line) {
-  std::string attrs = TTextLoader::GetTagBody(line);
+  const std::string_view attrs = TTextLoader::TagBodyView(line);
+  const core::KeyValueIndex index = TTextLoader::IndexAttrs(attrs);
   TReportLayout layout;
-  layout.left = core::ParseIntDef(TTextLoader::GetAttr(attrs, "left", "50"), 50);
-  layout.top = core::ParseIntDef(TTextLoader::GetAttr(attrs, "top", "50"), 50);
+  layout.left = core::ParseIntDef(TTextLoader::GetAttr(index, "left", "50"), 50);
+  layout.top = core::ParseIntDef(TTextLoader::GetAttr(index, "top", "50"), 50);
   std::string block = ReadBlock("</layout>");
-  layout.rowHeights =
-      ReadSizes(core::GetSepValue(block, "rowheights", ""), RowCount_, kDefaultRowHeight);
-  layout.colWidths =
-      ReadSizes(core::GetSepValue(block, "colwidths", ""), ColCount_, kDefaultColWidth);
+  const core::KeyValueIndex sizes(block);
+  layout.rowHeights = ReadSizes(sizes.Value("rowheights"), RowCount_, kDefaultRowHeight);
+  layout.colWidths = ReadSizes(sizes.Value("colwidths"), ColCount_, kDefaultColWidth);
   SetLayout(layout);
 }
 
@@ -462,9 +675,7 @@ void TAbstractReportLoader::ReadCellLine(std::string_view line) {
   int c = RequiredInt(v[1]);
   int w = core::ParseIntDef(v[2], 1);
   int h = core::ParseIntDef(v[3], 1);
-  if (r < 0 || c < 0 || w < 1 || h < 1 || int64_t{r} + h > RowCount_ ||
-      int64_t{c} + w > ColCount_)
-    throw core::Exception(kCellOutsideGrid + std::string(attrs));
+  CheckCellPlace(attrs, r, c, w, h);
   const std::string type(v[4]);
   int length = 0, decimals = 0;
   if (TypeHasLength(type)) ReadLengthText(v[5], false, &length, &decimals);
@@ -499,11 +710,17 @@ view::TBorderLine TAbstractReportLoader::GetBorder(int index) const {
 
 std::array<view::TBorderLine, 4> TAbstractReportLoader::ParseBorderText(
     std::string_view text) const {
-  if (HasLastSides_ && text == LastBorderText_) return LastSides_;
-  LastSides_ = ReadBorderText(text);
-  LastBorderText_.assign(text);
-  HasLastSides_ = true;
-  return LastSides_;
+  for (const TKnownSides& known : KnownSides_)
+    if (known.text == text) return known.sides;
+  if (KnownSides_.size() < kKnownBorderTexts) {
+    KnownSides_.push_back({std::string(text), ReadBorderText(text)});
+    return KnownSides_.back().sides;
+  }
+  TKnownSides& known = KnownSides_[NextKnown_];
+  NextKnown_ = (NextKnown_ + 1) % kKnownBorderTexts;
+  known.sides = ReadBorderText(text);
+  known.text.assign(text);
+  return known.sides;
 }
 
 std::array<view::TBorderLine, 4> TAbstractReportLoader::ReadBorderText(

@@ -144,7 +144,7 @@ class TAbstractReportLoader {
   void ForEachLine(std::string_view endTag, const std::function<void(const std::string&)>& fn);
 
  private:
-  // ParseBorderText without the memory of the last text.
+  // ParseBorderText without the memory of the texts read.
   std::array<view::TBorderLine, 4> ReadBorderText(std::string_view text) const;
   // ParseBorderText of a text without quotes, without copying its fields.
   std::array<view::TBorderLine, 4> ParsePlainBorderText(std::string_view text) const;
@@ -154,6 +154,12 @@ class TAbstractReportLoader {
   void ReadBody(const std::string& line);
   void ReadLayout(std::string_view line);
   void ReadCellLine(std::string_view line);
+  // Cells at a memory stream's position whose lines stand as the writer puts them, read
+  // straight from its bytes up to the first line that is not one (the general reading takes
+  // that line); each gives what ReadCellLine gives for it.
+  void ReadWrittenCells();
+  // Rejects a cell that does not lie within the grid, naming its attribute text.
+  void CheckCellPlace(std::string_view attrs, int r, int c, int w, int h) const;
   void ReadHeaderLine(std::string_view line);
   // Rejects a grid of that size as damaged.
   void CheckGridSize(const std::string& line, int rows, int cols) const;
@@ -166,10 +172,16 @@ class TAbstractReportLoader {
   int ColCount_ = 0;
   std::vector<TCellStyle> Styles_;
   std::vector<view::TBorderLine> Borders_;
-  // The last border text read and its sides: neighbouring cells mostly share theirs.
-  mutable std::string LastBorderText_;
-  mutable std::array<view::TBorderLine, 4> LastSides_{};
-  mutable bool HasLastSides_ = false;
+  // Border texts read since the border section and their sides: a report's cells mostly share
+  // a few texts (inner cells, the last column, the last row). Up to kKnownBorderTexts, the
+  // oldest replaced first.
+  struct TKnownSides {
+    std::string text;
+    std::array<view::TBorderLine, 4> sides;
+  };
+  static constexpr size_t kKnownBorderTexts = 8;
+  mutable std::vector<TKnownSides> KnownSides_;
+  mutable size_t NextKnown_ = 0;
 };
 
 }  // namespace tw::model

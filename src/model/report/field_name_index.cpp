@@ -1,59 +1,55 @@
 #include "model/report/field_name_index.h"
 
-#include <algorithm>
-#include <bit>
-#include <cstring>
-
 #include "model/cell.h"
 #include "model/defs/dataset.h"
 
 namespace tw::model {
 
-namespace {
-
-// The first eight bytes, big-endian and padded with zeros: a smaller number is a smaller name
-// as std::string orders them (bytes unsigned, a prefix first); equal numbers need the names.
-uint64_t NamePrefix(std::string_view name) {
-  static_assert(std::endian::native == std::endian::little);
-  uint64_t bytes = 0;
-  std::memcpy(&bytes, name.data(), std::min<size_t>(name.size(), 8));
-  return __builtin_bswap64(bytes);
-}
-
-}  // namespace
-
 void TFieldNameIndex::Rebuild(const std::vector<TDataCell*>& cells) {
-  names_.clear();
+  // The names' text grows once; each name is folded straight into it.
+  size_t length = 0;
+  for (const TDataCell* cell : cells) length += cell->GetDbFieldName().size();
+  names_.resize(length);
   entries_.clear();
   entries_.reserve(cells.size());
-  names_.reserve(cells.size() * 4);  // most field names are short cell names
+  placed_ = false;
+  size_t offset = 0;
   for (TDataCell* cell : cells) {
-    const size_t offset = names_.size();
-    AppendUpperFieldName(&names_, cell->GetDbFieldName());
-    const auto order = static_cast<uint32_t>(entries_.size());
-    entries_.push_back({0, static_cast<uint32_t>(offset),
-                        static_cast<uint32_t>(names_.size() - offset), order, cell});
+    const std::string& name = cell->GetDbFieldName();
+    FoldFieldName(names_.data() + offset, name);
+    entries_.push_back({static_cast<uint32_t>(offset), static_cast<uint32_t>(name.size()), cell});
+    offset += name.size();
   }
-  for (Entry& entry : entries_) entry.prefix = NamePrefix(NameOf(entry));
-  std::sort(entries_.begin(), entries_.end(), [this](const Entry& a, const Entry& b) {
-    if (a.prefix != b.prefix) return a.prefix < b.prefix;
-    const int c = NameOf(a).compare(NameOf(b));
-    return c != 0 ? c < 0 : a.order < b.order;
-  });
+}
+
+void TFieldNameIndex::PlaceNames() const {
+  slots_.Reset(entries_.size());
+  for (size_t i = 0; i < entries_.size(); ++i)
+    if (entries_[i].cell) slots_.Place(i, NameOfEntry());
+  placed_ = true;
 }
 
 TDataCell* TFieldNameIndex::Find(std::string_view upperName) const {
-  const uint64_t prefix = NamePrefix(upperName);
-  auto it = std::lower_bound(entries_.begin(), entries_.end(), upperName,
-                             [&](const Entry& entry, std::string_view name) {
-                               if (entry.prefix != prefix) return entry.prefix < prefix;
-                               return NameOf(entry) < name;
-                             });
-  return it != entries_.end() && NameOf(*it) == upperName ? it->cell : nullptr;
+  if (!placed_) PlaceNames();
+  const int entry = slots_.Find(upperName, NameOfEntry());
+  return entry < 0 ? nullptr : entries_[static_cast<size_t>(entry)].cell;
 }
 
 void TFieldNameIndex::Forget(const TCell* cell) {
-  std::erase_if(entries_, [cell](const Entry& entry) { return entry.cell == cell; });
+  if (!cell) return;
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    if (entries_[i].cell != cell) continue;
+    entries_[i].cell = nullptr;
+    if (!placed_) continue;
+    uint32_t& slot = slots_.Slot(NameOf(entries_[i]), NameOfEntry());
+    if (slot != i + 1) continue;
+    // The next cell of the name that still answers takes the slot.
+    for (size_t j = i + 1; j < entries_.size(); ++j)
+      if (entries_[j].cell && NameOf(entries_[j]) == NameOf(entries_[i])) {
+        slot = static_cast<uint32_t>(j) + 1;
+        break;
+      }
+  }
 }
 
 }  // namespace tw::model

@@ -1,12 +1,13 @@
 #pragma once
-// A report's data cells by record-set field name, upper-cased, as of the last rebuild: sorted
-// by name, equal names in data-cell order, so that a name finds its first cell. The names lie
-// back to back in one text (no string per cell), and each entry carries the name's first eight
-// bytes as a number, which orders most names without reading the text.
+// A report's data cells by record-set field name, upper-cased, as of the last rebuild: a name
+// finds its first data cell. The names lie back to back in one text (no string per cell), and
+// the first cell of each name is found through name slots.
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "model/defs/name_slots.h"
 
 namespace tw::model {
 
@@ -18,21 +19,30 @@ class TFieldNameIndex {
   void Rebuild(const std::vector<TDataCell*>& cells);
   // The first cell of the name, which is upper case already; nullptr when none has it.
   TDataCell* Find(std::string_view upperName) const;
+  // The cell no longer answers; a later cell of its name does.
   void Forget(const TCell* cell);
 
  private:
   struct Entry {
-    uint64_t prefix;
     uint32_t offset, length;
-    uint32_t order;  // data-cell position
-    TDataCell* cell;
+    TDataCell* cell;  // nullptr when forgotten
   };
   std::string_view NameOf(const Entry& entry) const {
-    return std::string_view(names_).substr(entry.offset, entry.length);
+    return std::string_view(names_.data() + entry.offset, entry.length);
+  }
+  auto NameOfEntry() const {
+    return [this](size_t index) { return NameOf(entries_[index]); };
   }
 
+  // The entries that answer placed in the slots, in order.
+  void PlaceNames() const;
+
   std::string names_;
-  std::vector<Entry> entries_;
+  std::vector<Entry> entries_;  // in data-cell order
+  // Per name the first entry that answers; a forgotten one when no later entry of the name
+  // answers. Placed at the first lookup: a report read from its file may never be asked.
+  mutable TNameSlots slots_;
+  mutable bool placed_ = false;
 };
 
 }  // namespace tw::model

@@ -147,6 +147,7 @@ class TReport : public ICellReport {
   int IndexOfDataCell(const TCell* cell) const;
   int getDataCellCount() const { return static_cast<int>(DataCells_.size()); }
   TDataCell* getDataICell(int index) const;
+  const std::vector<TDataCell*>& DataCells() const { return DataCells_; }
   int GetCellCount() const { return static_cast<int>(Cells_.size()); }
   // Grid cells that are no data cells (links, pictures, fixed texts): walks for those kinds
   // pass a report of data cells alone without visiting its cells.

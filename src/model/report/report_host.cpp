@@ -16,6 +16,10 @@ int IReportHost::GetCellDecimals(TReport& report, const TDataCell& cell) {
   return cell.GetDecLen();
 }
 
+std::function<int(const TDataCell&)> IReportHost::CellDecimalsOfWalk(TReport& report) {
+  return [this, &report](const TDataCell& cell) { return GetCellDecimals(report, cell); };
+}
+
 bool IReportHost::IsReportVisible(TReport& report) { return report.IsVisible; }
 
 namespace {

@@ -5,6 +5,7 @@
 // so a report built in code works without a task: no other reports, no code groups, no record
 // sets, no locks, no permissions, formulas give nothing.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace win {
@@ -91,6 +92,10 @@ class IReportHost {
   }
   // Decimals a number cell shows.
   virtual int GetCellDecimals(TReport& report, const TDataCell& cell);
+  // GetCellDecimals for a walk over the report's cells that changes nothing in between (a
+  // record-set definition), with what holds for every cell asked once; empty when every cell
+  // shows its own decimals.
+  virtual std::function<int(const TDataCell&)> CellDecimalsOfWalk(TReport& report);
 
   // Whether a report's formulas run when all are calculated: it is shown, or it is calculated
   // with a shown linked report (the option "needCalcHideRpt" calculates hidden ones too).

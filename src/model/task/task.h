@@ -605,6 +605,7 @@ class TTask : public vcl::TObject,
   int CalcOrderPosition(const std::string& name) override;
   // The decimals of a number cell in the measurement unit in use.
   int GetCellDecimals(TReport& report, const TDataCell& cell) override;
+  std::function<int(const TDataCell&)> CellDecimalsOfWalk(TReport& report) override;
   // The entry's visibility, and its calculation with shown linked reports.
   bool IsReportVisible(TReport& report) override;
   bool CalcWithLinkedReports(TReport& report) override;
@@ -659,6 +660,8 @@ class TTask : public vcl::TObject,
 
  private:
   void ResetDataReports() { DataReportCount_ = -1; }
+  // A number cell's decimals under the task's unit group or rounding balance.
+  int UnitCellDecimals(TReport& report, const TDataCell& cell, bool roundBalance);
   void CountDataReports();
   void RestoreUnit(const std::string& bbq, const TBbh& bbh);
   std::string ResolveCellMacro(const std::string& name, bool* found);

@@ -38,6 +38,20 @@ int TTask::GetCellDecimals(TReport& report, const TDataCell& cell) {
   const bool roundBalance = IsRoundBalanceMode();
   // Without a unit group or a balance the cell's own decimals hold: no dictionary is read.
   if (UnitCodeName.empty() && !roundBalance) return cell.GetDecLen();
+  return UnitCellDecimals(report, cell, roundBalance);
+}
+
+// The balance mode asks the host (its value "dataset"): once for the walk, not per cell.
+std::function<int(const TDataCell&)> TTask::CellDecimalsOfWalk(TReport& report) {
+  const bool roundBalance = IsRoundBalanceMode();
+  if (UnitCodeName.empty() && !roundBalance) return {};
+  return [this, &report, roundBalance](const TDataCell& cell) {
+    return cell.GetDataType() != 'N' ? cell.GetDecLen()
+                                     : UnitCellDecimals(report, cell, roundBalance);
+  };
+}
+
+int TTask::UnitCellDecimals(TReport& report, const TDataCell& cell, bool roundBalance) {
   const bool balancing = Balance_ && Balance_->IsBalancing();
   return Units().CellDecimals(cell, report.NeedAdjust(),
                               balancing ? BalanceUnitCode : UnitCodeInUse,

@@ -9,9 +9,11 @@
 #include "model/api/task_interfaces.h"
 #include "model/cell.h"
 #include "model/defs/dataset.h"
+#include "model/defs/mem_table.h"
 #include "model/report/report.h"
 #include "model/task/task.h"
 #include "model/task/task_balance_seam.h"
+#include "model/task/data/report_dataset_def.h"
 #include "model/task/task_folder.h"
 #include "support/temp_root.h"
 
@@ -106,6 +108,58 @@ TEST_F(TaskBalanceLinkTest, TheRegisteredBalanceIsMadeOnceAndGivesItsDecimals) {
   balance->BalanceByNames("*");
   balance = nullptr;
   task.reset();
+}
+
+// A record set's number fields keep the decimals each cell shows, outside the balance, with the
+// balanced data set and while balancing; the host is asked for its data set at most once per
+// definition, not once per cell.
+TEST_F(TaskBalanceLinkTest, RecordSetFieldsKeepTheDecimalsTheirCellsShow) {
+  RegisterTaskBalance();
+  SetBalanceDataFactory(core::Ref<IRptBalanceDataFactory>(new TRptBalanceDataFactoryImpl));
+  model::TReport& jb = *task->FindReport("JB");
+  jb.SetRowCount(4);
+  jb.SetColCount(4);
+  const struct {
+    const char* type;
+    int decimals;
+  } added[] = {{"N", 0}, {"N", 5}, {"I", 2}, {"C", 4}, {"N", 2}, {"D", 1}};
+  for (int i = 0; i < 6; ++i) {
+    auto& cell = static_cast<model::TDataCell&>(jb.PlaceNewCell("N", 2 + i / 4, i % 4));
+    cell.SetDataType(added[i].type[0]);
+    cell.SetFieldName("F" + std::to_string(i));
+    cell.SetDecLen(added[i].decimals);
+    cell.SetDataLen(12);
+  }
+  jb.RebuildIndexes();
+  int asks = 0;
+  task->SetHostValueGetter([&](const std::string& name) {
+    ++asks;
+    return name == "dataset" ? dataset : std::string();
+  });
+  core::Ref<ITaskBalance> balance = TaskBalanceOf(*task);
+  ASSERT_TRUE(balance);
+  for (int state = 0; state < 3; ++state) {
+    dataset = state == 1 ? "SWPH" : "main";
+    if (state == 2) balance->BalanceByNames("*");
+    core::Ref<model::IDataset> records(new model::TMemTabDataSet());
+    asks = 0;
+    model::TDefineRpDataset().DefineFields(&jb, records.get(), false, "");
+    EXPECT_LE(asks, 1) << state;
+    core::Ref<model::IMetaData> meta = records->GetMetaData();
+    for (int i = 0; i < jb.getDataCellCount(); ++i) {
+      model::TDataCell& cell = *jb.getDataICell(i);
+      const char type = cell.GetDataType();
+      const int shown = type == 'I' || type == 'N' ? task->GetCellDecimals(jb, cell) : 0;
+      model::TFieldInfo info;
+      ASSERT_TRUE(meta->getFieldInfoByName(cell.GetDbFieldName(), &info)) << cell.GetDbFieldName();
+      EXPECT_EQ(info.decimals, std::max(shown, 0)) << state << " " << cell.GetDbFieldName();
+    }
+    if (state == 2) balance->EndBalanceByNames("*");
+  }
+  // The balance changed what the number cells show, and the fields followed.
+  dataset = "SWPH";
+  EXPECT_EQ(JbA1Decimals(), 1);
+  balance = nullptr;
 }
 
 }  // namespace

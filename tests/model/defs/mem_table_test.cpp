@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -16,31 +18,162 @@ namespace {
 
 using tw::testing::RaisedMessage;
 
+// The first field of an upper-cased name by a plain walk.
+int FirstOfName(const std::vector<std::string>& names, const std::string& name) {
+  const std::string upper = text::AnsiUpperCase(name);
+  for (size_t j = 0; j < names.size(); ++j)
+    if (text::AnsiUpperCase(names[j]) == upper) return static_cast<int>(j);
+  return -1;
+}
+
 // A name finds the first field of that name in any case (GBK names by their own bytes), with
-// and without room reserved, through the growth of the name index.
+// and without room reserved, with lookups among the additions (names among the first fields,
+// names placed while later fields of the same name come after), added one by one or at once.
 TEST(MemTableNames, ANameFindsItsFirstFieldInAnyCase) {
+  std::mt19937 random(3);
   for (const int reserve : {0, 5, 300}) {
-    core::Ref<TMemTabDataSet> table(new TMemTabDataSet());
-    if (reserve > 0) table->ReserveFields(reserve);
-    std::vector<std::string> names;
-    for (int i = 0; i < 200; ++i) {
-      std::string name = (i % 3 == 0 ? "f" : "F") + std::to_string(i % 70);
-      if (i % 17 == 0) name = "\xB1\xED" + std::to_string(i % 34);  // a GBK name, twice
-      table->AddField(name, 'C', 4, 0, 0);
-      names.push_back(name);
+    for (const bool atOnce : {false, true}) {
+      core::Ref<TMemTabDataSet> table(new TMemTabDataSet());
+      if (reserve > 0) table->ReserveFields(reserve);
+      std::vector<std::string> names;
+      std::vector<TFieldDef> pending;
+      for (int i = 0; i < 200; ++i) {
+        std::string name = (i % 3 == 0 ? "f" : "F") + std::to_string(i % 70);
+        if (i % 17 == 0) name = "\xB1\xED" + std::to_string(i % 34);  // a GBK name, twice
+        if (i % 29 == 5) name = "f" + std::to_string(i % 4);             // a name of the first few
+        names.push_back(name);
+        if (atOnce) {
+          pending.push_back({names.back(), 'C', 4, 0, 0});
+          if (i % 23 != 22 && i != 199) continue;
+          std::vector<std::string> kept(names.end() - static_cast<long>(pending.size()), names.end());
+          for (size_t k = 0; k < pending.size(); ++k) pending[k].name = kept[k];
+          table->AddFields(pending);
+          pending.clear();
+        } else {
+          table->AddField(name, 'C', 4, 0, 0);
+        }
+        if (i % 7 == 0) {
+          const std::string& asked = names[random() % names.size()];
+          EXPECT_EQ(table->FieldIndex(asked), FirstOfName(names, asked)) << i;
+        }
+      }
+      ASSERT_EQ(table->FieldCount(), 200);
+      for (size_t i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(table->FieldIndex(names[i]), FirstOfName(names, names[i])) << testing::ShowGbk(names[i]);
+        EXPECT_EQ(table->FieldIndex(text::AnsiLowerCase(names[i])), FirstOfName(names, names[i]));
+        EXPECT_EQ(table->FieldName(static_cast<int>(i)), text::AnsiUpperCase(names[i]));
+      }
+      EXPECT_EQ(table->FieldIndex("F70"), -1);
+      EXPECT_EQ(table->FieldIndex(""), -1);
     }
-    for (size_t i = 0; i < names.size(); ++i) {
-      const std::string upper = text::AnsiUpperCase(names[i]);
-      int first = -1;
-      for (size_t j = 0; j < names.size() && first < 0; ++j)
-        if (text::AnsiUpperCase(names[j]) == upper) first = static_cast<int>(j);
-      EXPECT_EQ(table->FieldIndex(names[i]), first) << testing::ShowGbk(names[i]);
-      EXPECT_EQ(table->FieldIndex(text::AnsiLowerCase(names[i])), first);
-    }
-    EXPECT_EQ(table->FieldIndex("F70"), -1);
-    EXPECT_EQ(table->FieldIndex(""), -1);
   }
   EXPECT_EQ(core::Ref<TMemTabDataSet>(new TMemTabDataSet())->FieldIndex("A"), -1);
+}
+
+// Fields given at once are the fields given one by one: names (also the table's own names
+// given back), types, sizes, decimals and flags, as the metadata tells them.
+TEST(MemTableNames, FieldsGivenAtOnceAreFieldsGivenOneByOne) {
+  std::mt19937 random(9);
+  const std::vector<std::string> names = {"BBQ", "userid", "A1", "a1", "\xB1\xED", "\xB1\xED" "a",
+                                          "\x81\x61", "LONG_FIELD_NAME", "", "Z9"};
+  for (int round = 0; round < 20; ++round) {
+    core::Ref<TMemTabDataSet> one(new TMemTabDataSet()), all(new TMemTabDataSet());
+    for (int part = 0; part < 3; ++part) {
+      std::vector<TFieldDef> defs;
+      std::vector<std::string> held;
+      held.reserve(40);
+      for (int i = 0; i < 12; ++i) {
+        if (part > 0 && i % 5 == 0 && all->FieldCount() > 0) {
+          // A name the table holds itself.
+          defs.push_back({all->FieldName(static_cast<int>(random() % all->FieldCount())), 'C', 3, 0, 1});
+          held.emplace_back(defs.back().name);
+          continue;
+        }
+        held.push_back(names[random() % names.size()]);
+        defs.push_back({held.back(), "CNIDLM"[random() % 6], static_cast<int>(random() % 20),
+                        static_cast<uint8_t>(random() % 5), static_cast<uint8_t>(random() % 2)});
+      }
+      for (size_t i = 0; i < defs.size(); ++i)
+        one->AddField(held[i], defs[i].type, defs[i].size, defs[i].decimals, defs[i].flag);
+      all->AddFields(defs);
+    }
+    core::Ref<IMetaData> a = one->GetMetaData(), b = all->GetMetaData();
+    ASSERT_EQ(a->getFieldCount(), b->getFieldCount());
+    for (int i = 0; i < a->getFieldCount(); ++i) {
+      const TFieldInfo x = a->getFieldInfo(i), y = b->getFieldInfo(i);
+      EXPECT_EQ(std::tie(x.index, x.name, x.type, x.size, x.decimals, x.flag),
+                std::tie(y.index, y.name, y.type, y.size, y.decimals, y.flag));
+      EXPECT_EQ(one->FieldIndex(x.name), all->FieldIndex(x.name));
+    }
+  }
+}
+
+// Fields added before, among and after records hold exactly what was written to them (a field
+// added after records holds nothing until written or until the next record), through clearing;
+// a tag over a field added late keeps its order as that field is edited, and fields added
+// after the tag are not its keys.
+TEST(MemTableValues, FieldsAddedAmongRecordsKeepTheirValuesAndKeys) {
+  std::mt19937 random(5);
+  for (int round = 0; round < 30; ++round) {
+    core::Ref<TMemTabDataSet> table(new TMemTabDataSet());
+    std::vector<std::vector<std::string>> model;  // by field, as stored
+    int records = 0, keyField = -1;
+    auto addField = [&] {
+      table->AddField("f" + std::to_string(model.size()), 'C', 6, 0, 0);
+      model.emplace_back();
+    };
+    if (round % 3 == 0) table->ReserveFields(4);
+    addField();
+    for (int step = 0; step < 80; ++step) {
+      const unsigned pick = random() % 6;
+      if (step == 40) {
+        table->ClearAll();
+        records = 0;
+        for (auto& values : model) values.clear();
+        keyField = static_cast<int>(model.size()) - 1;
+        table->AddIndexTag("byk", "F" + std::to_string(keyField), false, false);
+        ASSERT_TRUE(table->setTag("BYK"));
+      } else if (pick == 0) {
+        addField();
+      } else if (pick == 1 || records == 0) {
+        table->Append();
+        ++records;
+        for (auto& values : model) values.resize(static_cast<size_t>(records));
+        table->Post(true);
+      } else if (pick <= 3) {
+        const int field = static_cast<int>(random() % model.size());
+        const std::string text = "v" + std::to_string(random() % 1000);
+        table->SetStringByIndex(field, text);
+        table->Post(true);
+        auto& values = model[static_cast<size_t>(field)];
+        const auto record = static_cast<size_t>(table->CurrentRecord());
+        if (record >= values.size()) values.resize(record + 1);
+        values[record] = text;
+      } else if (pick == 4 && step < 40 && random() % 3 == 0) {
+        table->ClearAll();
+        records = 0;
+        for (auto& values : model) values.clear();
+      } else {
+        ASSERT_TRUE(table->SetRecNo(1 + static_cast<int>(random() % records)));
+      }
+      ASSERT_EQ(table->FieldCount(), static_cast<int>(model.size()));
+      for (size_t f = 0; f < model.size(); ++f)
+        ASSERT_EQ(table->Values(static_cast<int>(f)), model[f]) << round << " " << step << " " << f;
+    }
+    // The tag's order: the key field's text, padded, then the record.
+    std::vector<std::pair<std::string, int>> expected;
+    for (int r = 0; r < records; ++r) {
+      const auto& values = model[static_cast<size_t>(keyField)];
+      std::string key = static_cast<size_t>(r) < values.size() ? values[static_cast<size_t>(r)] : "";
+      key.resize(6, ' ');
+      expected.emplace_back(key, r);
+    }
+    std::sort(expected.begin(), expected.end());
+    std::vector<int> walked;
+    for (table->First(); !table->Eof(); table->Next()) walked.push_back(table->CurrentRecord());
+    ASSERT_EQ(walked.size(), expected.size()) << round;
+    for (size_t i = 0; i < walked.size(); ++i) EXPECT_EQ(walked[i], expected[i].second) << round;
+  }
 }
 
 class MemTableTest : public ::testing::Test {
@@ -325,7 +458,7 @@ TEST_F(MemTableTest, ValueCoercionByTypeLetter) {
   for (const auto& c : cases) {
     ds_->SetStringByName(c.field, c.written);
     const int f = table_->FieldIndex(c.field);
-    EXPECT_EQ(table_->Field(f).values[table_->CurrentRecord()], c.stored) << c.field << c.written;
+    EXPECT_EQ(table_->Values(f)[table_->CurrentRecord()], c.stored) << c.field << c.written;
     EXPECT_EQ(ds_->GetStringByName(c.field), c.read) << c.field << c.written;
   }
   ds_->SetStringByName("SHTAG", "");

@@ -172,5 +172,63 @@ TEST(InsertPrintOptionTest, RoundTripAndMarginErrors) {
   EXPECT_THROW(ReadInsertPrintOption("colorprint=true", bad), core::Exception);
 }
 
+// A fresh record is filled as the reader fills any record; one whose margins are set (the reader
+// sets them anew) stands for the reading itself. Texts repeat, alternate with the variable-length
+// reading and with texts that raise, so that each is read again after another.
+TEST(PrintOptionTest, FreshRecordsReadAsAnyRecordReadsTheSameText) {
+  TrpfPrintOption changed;
+  changed.pageType = 3;
+  changed.printerName = "彩色";
+  changed.printRate = 0.5L;
+  changed.noPrintRow = "1;2";
+  changed.rowsPerPage = 30;
+  const std::string texts[] = {
+      WritePrintOption(changed, true),
+      WritePrintOption(TrpfPrintOption{}, false),
+      WritePrintOption(TrpfPrintOption{}, true),
+      WritePrintOption(changed, false),
+      "",
+      "PageType=7\r\nPrinterName=P",
+      "pagetype=8\r\nMultiPage=TRUE\r\nMargin=\"left=1;top=x\"",
+  };
+  const bool planar[] = {false, true};
+  uint32_t seed = 99;
+  for (int round = 0; round < 200; ++round) {
+    seed = seed * 1103515245u + 12345u;
+    const std::string& text = texts[(seed >> 8) % std::size(texts)];
+    const bool variable = planar[(seed >> 4) % 2];
+    TrpfPrintOption fresh, set;
+    set.marginLeft = set.marginTop = 77;
+    ReadPrintOption(text, variable, fresh);
+    ReadPrintOption(text, variable, set);
+    EXPECT_EQ(fresh, set) << text << " " << variable;
+  }
+  const std::string inserts[] = {
+      WriteInsertPrintOption(TrpfInsertPrintOption{}),
+      "notprintzero=true\r\nMargin=\"left=3;top=4\"\r\nfontsizerate=2\r\nPrinterName=Q",
+      "Margin=\"left=1;top=x\"",
+      "colorprint=true",
+  };
+  for (int round = 0; round < 100; ++round) {
+    seed = seed * 1103515245u + 12345u;
+    const std::string& text = inserts[(seed >> 8) % std::size(inserts)];
+    TrpfInsertPrintOption fresh, set;
+    set.marginLeft = set.marginTop = 77;
+    std::string freshError, setError;
+    try {
+      ReadInsertPrintOption(text, fresh);
+    } catch (const core::Exception& e) {
+      freshError = e.what();
+    }
+    try {
+      ReadInsertPrintOption(text, set);
+    } catch (const core::Exception& e) {
+      setError = e.what();
+    }
+    EXPECT_EQ(freshError, setError) << text;
+    if (freshError.empty()) EXPECT_EQ(fresh, set) << text;
+  }
+}
+
 }  // namespace
 }  // namespace tw::model

@@ -9,6 +9,9 @@
 #include <sstream>
 
 #include "core/exception.h"
+#include "core/key_value.h"
+#include "core/number_text.h"
+#include "core/strfunc.h"
 #include "core/string_map.h"
 #include "model/file/record_report.h"
 #include "platform/vcl/memory_stream.h"
@@ -175,7 +178,36 @@ std::unique_ptr<RecordReport> Load(const std::string& bytes, RecordLoader* loade
   return std::move(l.report);
 }
 
+// What a load gives, for comparing two ways of reading: the report written back and every
+// cell as it was added, or the message raised.
+std::string LoadOutcome(vcl::TStream& in) {
+  RecordLoader loader;
+  try {
+    loader.LoadFromStream(in);
+  } catch (const std::exception& e) {
+    return std::string("raised: ") + e.what();
+  }
+  std::string out = Save(*loader.report);
+  for (const RecordedCell& c : loader.report->cells)
+    out += "\n" + std::to_string(c.row) + " " + std::to_string(c.col) + " " +
+           std::to_string(c.rowSpan) + " " + std::to_string(c.colSpan) + " [" + c.type + "] " +
+           std::to_string(c.length) + "." + std::to_string(c.decimals) + " " +
+           std::to_string(c.hasStyle) + std::to_string(c.style.fontSize) + " [" + c.prop + "]";
+  return out;
+}
+
+void Fill(vcl::TMemoryStream& memory, const std::string& bytes) {
+  memory.Write(bytes.data(), static_cast<int>(bytes.size()));
+  memory.SetPosition(0);
+}
+
+// The message of a load that fails, as read line by line; a memory stream (read straight from
+// its bytes where it can) must give the same.
 std::string LoadError(const std::string& bytes) {
+  vcl::TMemoryStream memory;
+  Fill(memory, bytes);
+  vcl::TStringStream text(bytes);
+  EXPECT_EQ(LoadOutcome(memory), LoadOutcome(text)) << bytes;
   RecordLoader loader;
   try {
     Load(bytes, &loader);
@@ -447,11 +479,11 @@ TEST(ReportFile, DamagedFilesGiveTheirMessages) {
 TEST(ReportFile, AnyCutOrDamageLoadsOrRaises) {
   auto built = BuildReport();
   const std::string good = Save(*built);
-  // Through a plain memory stream (read straight from its bytes) and a string stream alike.
+  // Through a plain memory stream (read straight from its bytes) and a string stream alike,
+  // with the same outcome.
   auto tryLoad = [](const std::string& bytes) {
     vcl::TMemoryStream memory;
-    memory.Write(bytes.data(), static_cast<int>(bytes.size()));
-    memory.SetPosition(0);
+    Fill(memory, bytes);
     vcl::TStringStream text(bytes);
     vcl::TStream* streams[] = {&memory, &text};
     for (vcl::TStream* in : streams) {
@@ -463,6 +495,9 @@ TEST(ReportFile, AnyCutOrDamageLoadsOrRaises) {
         EXPECT_EQ(loader.report, nullptr);
       }
     }
+    memory.SetPosition(0);
+    text.SetPosition(0);
+    EXPECT_EQ(LoadOutcome(memory), LoadOutcome(text)) << bytes;
   };
   for (size_t n = 0; n < good.size(); ++n) tryLoad(good.substr(0, n));
   uint32_t seed = 12345;
@@ -537,6 +572,180 @@ TEST(ReportFile, ControlBytesAnywhereInALineReadAlike) {
       }
       EXPECT_EQ(memoryText, otherText) << static_cast<int>(control) << " at " << at;
     }
+}
+
+// The head, the lines between sections, style and border lines and the layout read alike from a
+// memory stream's bytes and line by line, also where an end line is blanked, doubled, cut or
+// written in another case.
+TEST(ReportFile, HeadsAndSectionsReadAlikeFromMemory) {
+  const std::string id = "ID={118718B4-3B72-4490-929C-AA72F78729E5}\r\n";
+  const std::string body =
+      "<body rowCount=2 colCount=3>\r\n<layout left=5>\r\ncolwidths=7;;x;\r\n"
+      "rowheights=9;70000\r\n</layout>\r\n<cl r=0 c=0 t=N l=3>\r\nid=1\r\n</cl>\r\n</body>\r\n";
+  const std::vector<std::string> files = {
+      "<head>\r\n" + id + "type=basic\r\nname=N\r\n</head>\r\n" + body,
+      "<head>\r\n" + id + "type=basic\r\n </head>\r\nx=1\r\nname=N\r\n</head>\r\n" + body,
+      "<head>\r\n" + id + "type=basic\r\n</head> \r\nx=1\r\nname=N\r\n</head>\r\n" + body,
+      "<head>\r\n" + id + "type=basic\r\nx</head>\r\nx=1\r\nname=N\r\n</head>\r\n" + body,
+      "<head>\r\n" + id + "type=basic\r\n</HEAD>\r\nx=1\r\nname=N\r\n</head>\r\n" + body,
+      "<head>\r\n" + id + "type=basic\n</head>\r\n" + body,
+      "<head>\r\n" + id + "type=basic\r\n</head>",
+      "<head>\r\n" + id + "type=basic\r\n</head>\r\n",
+      "<head>\r\n" + id + "type=basic\r\n",
+      "<head> \r\n" + id + "type=basic\r\n</head>\r\n" + body,
+      "<head>\r\nid={118718B4-3B72-4490-929C-AA72F78729E5}\r\nTYPE=basic\r\n</head>\r\n" + body,
+      "<head>\r\n" + id + "type=xxb\r\ntype=basic\r\nname=\"a\r\nb\"\r\n</head>\r\n" + body,
+      "<head>\r\n" + id + "type=basic\r\n</head>\r\n  <style> \r\nfn=;sz=3\r\n </style>\r\n"
+          "</style>\r\n<border>\r\ncl=1\r\n\0cl=2\r\n</border>\r\n" + body,
+      "<head>\r\n" + id + "type=basic\r\n</head>\r\n\tstray\r\n<style>\r\nfn=;sz=3\r" + body,
+      "<head>\r\n" + id + "type=basic\r\n</head>\r\n" +
+          std::string("<body rowCount=2 colCount=3>\r\n<layout>\r\ncolwidths=1;2\0;3\r\n"
+                      "rowheights=;4;\r\n</layout>\r\n</body>\r\n", 94),
+  };
+  for (const std::string& bytes : files) {
+    vcl::TMemoryStream memory;
+    Fill(memory, bytes);
+    vcl::TStringStream text(bytes);
+    EXPECT_EQ(LoadOutcome(memory), LoadOutcome(text)) << bytes;
+  }
+}
+
+// Cells whose lines stand as the writer puts them are read straight from a memory stream's
+// bytes; any other line goes the general way. Both give the same cells, borders, styles and
+// messages for written lines, lines near that form and damaged ones.
+TEST(ReportFile, WrittenCellsReadAsTheGeneralReadingReadsThem) {
+  const std::string head =
+      "<head>\r\nID={118718B4-3B72-4490-929C-AA72F78729E5}\r\ntype=basic\r\n</head>\r\n"
+      "<style>\r\nfn=;sz=12\r\nfn=;sz=14\r\n</style>\r\n"
+      "<border>\r\ncl=7;stl=5;w=3;spstl=0\r\ncl=9;stl=1;w=2;spstl=0\r\n</border>\r\n"
+      "<body rowCount=3 colCount=3>\r\n";
+  const std::string tail = "</body>\r\n";
+  auto outcomes = [&](const std::string& body) {
+    const std::string bytes = head + body + tail;
+    vcl::TMemoryStream memory;
+    Fill(memory, bytes);
+    vcl::TStringStream text(bytes);
+    return std::pair{LoadOutcome(memory), LoadOutcome(text)};
+  };
+  // Whole cells: as written, and each a step away from that form.
+  const std::vector<std::string> cells = {
+      "<cl r=0 c=0 t=N l=14>\r\nid=1\r\nHavesprt=true\r\n</cl>\r\n",
+      "<cl r=1 c=2 w=1 h=2 stl=1 t=C l=8.2 b=1,2,1,2>\r\nid=2\r\n</cl>\r\n",
+      "<cl r=2 c=0 w=3 t=I l=5 b=0,0,2>\r\n</cl>\r\n",
+      "<cl r=0 c=1 stl=9 t=D l=65535.255>\r\n\r\nx\r\n\r\n</cl>\r\n",
+      "<cl r=0 c=2 t=N l=65536>\r\n</cl>\r\n",
+      "<cl r=0 c=2 t=N l=12.256>\r\n</cl>\r\n",
+      "<cl r=0 c=2 t=X l=zz>\r\n</cl>\r\n",
+      "<cl r=0 c=2 t=N l=1.>\r\n</cl>\r\n",
+      "<cl r=0 c=2 t=N l=.1>\r\n</cl>\r\n",
+      "<cl r=3 c=0 t=N>\r\n</cl>\r\n",
+      "<cl r=0 c=0 w=0>\r\n</cl>\r\n",
+      "<cl r=0 c=0 h=4>\r\n</cl>\r\n",
+      "<cl r=007 c=0>\r\n</cl>\r\n",
+      "<cl r=1234567890 c=0>\r\n</cl>\r\n",
+      "<cl r=-1 c=0>\r\n</cl>\r\n",
+      "<cl r=+1 c=$1>\r\n</cl>\r\n",
+      "<cl c=1>\r\n</cl>\r\n",
+      "<cl r=1 c=1 r=2>\r\n</cl>\r\n",
+      "<cl R=1 c=1 STL=1>\r\n</cl>\r\n",
+      "<cl r=1  c=1>\r\n</cl>\r\n",
+      "<cl r=1 c=1 >\r\n</cl>\r\n",
+      "<cl r=1 c=1/>\r\n</cl>\r\n",
+      "<cl r=1 c=1 t=>\r\n</cl>\r\n",
+      "<cl r=1 c=1 b=\"1\",2>\r\n</cl>\r\n",
+      "<cl r=1 c=1 q=1>\r\n</cl>\r\n",
+      "<cl r=1 c=1 t=N=2 l=3>\r\n</cl>\r\n",
+      " <cl r=1 c=1>\r\n</cl>\r\n",
+      "<cl r=1 c=1> \r\n</cl>\r\n",
+      "<CL r=1 c=1>\r\n</cl>\r\n",
+      "<cl r=1 c=1>\r\nid=1\r\n </cl>\r\n</cl>\r\n",
+      "<cl r=1 c=1>\r\nid=1\r\n</cl> \r\n",
+      "<cl r=1 c=1>\r\nid=1 </cl>\r\n</cl>\r\n",
+      "<cl r=1 c=1>\r\nid\t=1\r\n</cl>\r\n",
+      "<cl r=1 c=1>\r\nid=1\n</cl>\r\n",
+      "<cl r=1 c=1>\r\nid=\r1\r\n</cl>\r\n",
+      "<cl r=1 c=1>\r\nid=1\r\n</CL>\r\n",
+      "<cl r=1 c=1>\r\nid=1\r\n</cl>",
+      "<cl r=1 c=1>\r\nid=1\r\n",
+      "<cl r=1 c=1>",
+      "<hd nm=H1 x=1 y=2>\r\nk=v\r\n</hd>\r\n",
+      "<initdata>\r\nx=1\r\n</initdata>\r\n",
+      "\r\n",
+  };
+  for (const std::string& cell : cells)
+    for (const std::string& before : {std::string(), cells[0]}) {
+      const auto [memory, text] = outcomes(before + cell + cells[1]);
+      EXPECT_EQ(memory, text) << before + cell;
+    }
+  // Runs of cells with bytes changed at random.
+  uint32_t seed = 4242;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  };
+  const char kBytes[] = "<>=/\" \r\n\t\0.,-0123lrcwhtbsZ\xB1\xED";
+  for (int round = 0; round < 3000; ++round) {
+    std::string body;
+    for (uint32_t k = 1 + next(4); k > 0; --k) body += cells[next(static_cast<uint32_t>(cells.size()))];
+    for (uint32_t k = next(3); k > 0; --k)
+      body[next(static_cast<uint32_t>(body.size()))] = kBytes[next(sizeof kBytes - 1)];
+    const auto [memory, text] = outcomes(body);
+    ASSERT_EQ(memory, text) << body;
+  }
+}
+
+// Style and border lines give each value as GetParam finds it in the line: names in any case,
+// the first of a repeated name, quoted values, runs of separators, empty values.
+TEST(ReportFile, StyleAndBorderLinesReadEachValueAsGetParamFindsIt) {
+  const TColorParser parse = [](std::string_view t, uint32_t d) { return ParseDecimalColor(t, d); };
+  // The reader's defaults: font, layout byte, background, the pen style that draws no line.
+  const std::string kDefaultFontName = "宋体";
+  constexpr int kDefaultLayoutByte = 79;
+  constexpr uint32_t kWhite = 0x00FFFFFF;
+  constexpr uint8_t kNoLineStyle = 5;
+  const std::string lines[] = {
+      "fn=宋体;sz=9;stl=BI;cl=255;lo=79;bkcl=16777215",
+      "FN=Arial;SZ=12;STL=us;CL=1;LO=3;BKCL=2;W=4;SPSTL=1",
+      "sz=9;sz=12;cl=5;cl=6;stl=2;stl=5",
+      "fn=\"a;b\";sz=\"3\";cl=\"7\"",
+      ";;sz=5;;stl=S;;w=2;",
+      "sz= 7;cl= 8;w= 2",
+      "fn=;sz=;cl=;lo=;bkcl=;stl=;w=;spstl=",
+      "fn=" + std::string(40, 'x') + ";stl=1;w=3;spstl=2",
+      "stl=5;w=2",
+      "stl=0;w=x;spstl=300",
+      "cl=-1;bkcl=4294967296",
+      "",
+  };
+  for (const std::string& line : lines) {
+    const TCellStyle style = ParseStyleLine(line, parse);
+    std::string name = core::GetParam(line, "fn");
+    if (name.empty()) name = kDefaultFontName;
+    EXPECT_EQ(style.FontName(),
+              core::CopyWholeChars(name, 0, static_cast<int>(kStyleFontNameBytes)))
+        << line;
+    EXPECT_EQ(style.fontSize, core::ParseIntDef(core::GetParam(line, "sz"), 9)) << line;
+    const std::string letters = core::GetParam(line, "stl");
+    EXPECT_EQ(style.fontStyle, (letters.find('B') != std::string::npos ? kFontBold : 0) |
+                                   (letters.find('I') != std::string::npos ? kFontItalic : 0) |
+                                   (letters.find('U') != std::string::npos ? kFontUnderline : 0) |
+                                   (letters.find('S') != std::string::npos ? kFontStrikeOut : 0))
+        << line;
+    EXPECT_EQ(style.fontColor, ParseDecimalColor(core::GetParam(line, "cl"), 0)) << line;
+    EXPECT_EQ(style.textFormat, static_cast<uint8_t>(core::ParseIntDef(
+                                    core::GetParam(line, "lo"), kDefaultLayoutByte)))
+        << line;
+    EXPECT_EQ(style.bkColor, ParseDecimalColor(core::GetParam(line, "bkcl"), kWhite)) << line;
+    const view::TBorderLine side = ParseBorderLine(line, parse);
+    view::TBorderLine expected;
+    expected.Color = ParseDecimalColor(core::GetParam(line, "cl"), 0);
+    expected.PenStyle = static_cast<uint8_t>(core::ParseIntDef(core::GetParam(line, "stl"), 0));
+    expected.Width = expected.PenStyle == kNoLineStyle
+                         ? 0
+                         : static_cast<uint8_t>(core::ParseIntDef(core::GetParam(line, "w"), 1));
+    expected.Double = static_cast<uint8_t>(core::ParseIntDef(core::GetParam(line, "spstl"), 0));
+    EXPECT_EQ(side, expected) << line;
+  }
 }
 
 // A cell's tag read plainly and, once a quote is in it, through the attribute index: names in
@@ -675,6 +884,25 @@ TEST(ReportFile, BorderTextsAndMaxBorders) {
   seen.clear();
   loader.ForEachMaxBorder("1,2,3", [&](int, const view::TBorderLine& l) { seen.push_back(l.Color); });
   EXPECT_TRUE(seen.empty());
+  // Texts read before answer as a first reading does, also past the number of texts kept, and
+  // a new border section forgets them.
+  const std::string texts[] = {"0,0",   "0,1",     "1,0",   "0,0,0", "1,1,1",   "2,2,2,2",
+                               "0,2,1", "1,2,0,1", "2",     "",      "\"1\",2", "0,0,0,0",
+                               "3,-1",  "x,1",     "1,2,x", "0,0,1"};
+  uint32_t seed = 7;
+  for (const char* borders : {"cl=1\r\ncl=2\r\ncl=3", "cl=4\r\ncl=5\r\ncl=6"}) {
+    const std::string file = "<head>\r\nID={118718B4-3B72-4490-929C-AA72F78729E5}\r\n"
+                             "type=basic\r\n</head>\r\n<border>\r\n" +
+                             std::string(borders) + "\r\n</border>\r\n";
+    Load(file, &loader);
+    for (int round = 0; round < 300; ++round) {
+      seed = seed * 1103515245u + 12345u;
+      const std::string& text = texts[(seed >> 8) % std::size(texts)];
+      RecordLoader first;
+      Load(file, &first);
+      EXPECT_EQ(loader.ParseBorderText(text), first.ParseBorderText(text)) << text;
+    }
+  }
 }
 
 }  // namespace

@@ -46,23 +46,39 @@ TEST(FieldNameIndex, ANameFindsItsFirstDataCellInAnyCase) {
     }
   ASSERT_EQ(owned[names.size() + 6]->GetDbFieldName(), "LONGNAME_1");
   std::shuffle(cells.begin(), cells.end(), random);
-  TFieldNameIndex index;
-  index.Rebuild(cells);
-  auto check = [&] {
-    for (const std::string& name : names) {
-      const std::string upper = text::AnsiUpperCase(name);
-      EXPECT_EQ(index.Find(upper), FirstOfName(cells, upper)) << tw::testing::ShowGbk(name);
+  const std::vector<TDataCell*> all = cells;
+  // Cells forgotten one by one in random order (the first of a name, then the next, ...), once
+  // after names were looked up and once before, and cells the index never held.
+  for (const bool askFirst : {true, false}) {
+    cells = all;
+    TFieldNameIndex index;
+    index.Rebuild(cells);
+    auto check = [&] {
+      for (const std::string& name : names) {
+        const std::string upper = text::AnsiUpperCase(name);
+        EXPECT_EQ(index.Find(upper), FirstOfName(cells, upper)) << tw::testing::ShowGbk(name);
+      }
+      EXPECT_EQ(index.Find("A"), nullptr);
+      EXPECT_EQ(index.Find("LONGNAME_2"), nullptr);
+    };
+    if (askFirst) check();
+    index.Forget(nullptr);
+    TDataCell stranger;
+    index.Forget(&stranger);
+    std::vector<TDataCell*> order = cells;
+    std::shuffle(order.begin(), order.end(), random);
+    for (size_t i = 0; i < order.size(); ++i) {
+      index.Forget(order[i]);
+      std::erase(cells, order[i]);
+      if (i == order.size() / 3 || (askFirst && (i % 4 == 0 || i + 3 > order.size()))) check();
     }
-    EXPECT_EQ(index.Find("A"), nullptr);
-    EXPECT_EQ(index.Find("LONGNAME_2"), nullptr);
-  };
-  check();
-  for (size_t i = 0; i < cells.size(); i += 3) index.Forget(cells[i]);
-  for (size_t i = 0; i < cells.size(); i += 3) cells[i] = nullptr;
-  std::erase(cells, nullptr);
-  check();
-  index.Rebuild({});
-  EXPECT_EQ(index.Find("A1"), nullptr);
+    EXPECT_EQ(index.Find("A1"), nullptr);
+    cells = all;
+    index.Rebuild(cells);
+    check();
+    index.Rebuild({});
+    EXPECT_EQ(index.Find("A1"), nullptr);
+  }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "model/task/data/report_dataset_def.h"
 
+#include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "core/exception.h"
@@ -9,6 +11,7 @@
 #include "model/cell.h"
 #include "model/defs/dataset.h"
 #include "model/report/data_report.h"
+#include "model/report/report_host.h"
 #include "model/task/data/xxb.h"
 #include "platform/text/gbk.h"
 
@@ -18,12 +21,17 @@ namespace {
 
 constexpr const char* kTenBlanks = "          ";
 
+// A report's data cells are read for its definition after every report of the task has been
+// read, so they have left the cache by then: each is asked for this many cells ahead.
+constexpr size_t kCellsAhead = 6;
+
+void AskForCell(const TDataCell* cell) {
+  const char* bytes = reinterpret_cast<const char*>(cell);
+  for (size_t at = 0; at < sizeof(TDataCell); at += 64) __builtin_prefetch(bytes + at);
+}
+
 bool IsXxb(const TReport& report) { return dynamic_cast<const TXXb*>(&report) != nullptr; }
 bool IsPlanar(const TReport& report) { return dynamic_cast<const TReport2*>(&report) != nullptr; }
-
-void AddField(IDataset& dataset, const char* name, char type, int size) {
-  dataset.AddField(name, type, size, 0, 1);
-}
 
 }  // namespace
 
@@ -35,18 +43,6 @@ core::Ref<IDataset> TDefineRpDataset::CreateDataset() {
   core::Ref<IDatasetFactory> factory = GetDatasetFactory();
   if (!factory) throw core::Exception("no data set factory");
   return factory->CreateDataset();
-}
-
-char TDefineRpDataset::MapDataType(char letter) {
-  switch (letter) {
-    case 'A':
-    case 'G':
-      return 'M';
-    case 'T':
-      return 'C';
-    default:
-      return letter;
-  }
 }
 
 void TDefineRpDataset::ForceDataFolder(const std::string& folder) const {
@@ -61,32 +57,42 @@ void TDefineRpDataset::DefineFields(TReport* report, IDataset* dataset, bool pas
   if (!dataset) throw core::Exception("iset is nil");
   dataset->ReservedProc47();
   const bool xxb = IsXxb(*report);
-  const int count = report->getDataCellCount();
-  // The key and tag fields, one per data cell, the submission date.
-  dataset->ReserveFields(count + 8);
-  AddField(*dataset, "BBQ", 'C', 8);
-  AddField(*dataset, "USERID", 'C', UseridLen_);
-  AddField(*dataset, "BTYPE", 'C', 1);
-  AddField(*dataset, "OPTION", 'C', 12);
-  AddField(*dataset, "SHTAG", 'C', 1);
-  if (IsPlanar(*report)) AddField(*dataset, "ISHJ", 'C', 1);
-  if (xxb) AddField(*dataset, "UPID", 'C', UseridLen_);
-  // The detail fields of picture and attachment cells come last, in cell order: noted in the
-  // one pass over the cells.
+  const std::vector<TDataCell*>& cells = report->DataCells();
+  // The key and tag fields, one per data cell, the submission date, the detail fields of
+  // picture and attachment cells (last, in cell order), given to the record set at once.
+  std::vector<TFieldDef> fields;
+  fields.reserve(cells.size() + 8);
+  auto add = [&fields](std::string_view name, char type, int size, int decimals) {
+    fields.push_back({name, type, size, static_cast<uint8_t>(decimals), 1});
+  };
+  add("BBQ", 'C', 8, 0);
+  add("USERID", 'C', UseridLen_, 0);
+  add("BTYPE", 'C', 1, 0);
+  add("OPTION", 'C', 12, 0);
+  add("SHTAG", 'C', 1, 0);
+  if (IsPlanar(*report)) add("ISHJ", 'C', 1, 0);
+  if (xxb) add("UPID", 'C', UseridLen_, 0);
   std::vector<TDataCell*> detailCells;
-  for (int i = 0; i < count; ++i) {
-    TDataCell& cell = *report->getDataICell(i);
+  const std::function<int(const TDataCell&)> unitDecimals = report->Host().CellDecimalsOfWalk(*report);
+  for (size_t i = 0; i < std::min(cells.size(), kCellsAhead); ++i) AskForCell(cells[i]);
+  for (size_t i = 0; i < cells.size(); ++i) {
+    if (i + kCellsAhead < cells.size()) AskForCell(cells[i + kCellsAhead]);
+    TDataCell& cell = *cells[i];
     const char type = cell.GetDataType();
-    const int decimals = type == 'I' || type == 'N' ? report->GetCellDecimals(cell) : 0;
-    dataset->AddField(cell.GetDbFieldName(), MapDataType(type), cell.GetDataLen(),
-                      static_cast<uint8_t>(decimals < 0 ? 0 : decimals), 1);
+    const int decimals = type != 'I' && type != 'N' ? 0
+                         : unitDecimals              ? unitDecimals(cell)
+                                                     : cell.GetDecLen();
+    add(cell.GetDbFieldName(), MapDataType(type), cell.GetDataLen(), decimals < 0 ? 0 : decimals);
     if (type == 'G' || type == 'A') detailCells.push_back(&cell);
   }
-  if (xxb) AddField(*dataset, "SUBMITDATE", 'C', 30);
+  if (xxb) add("SUBMITDATE", 'C', 30, 0);
+  std::vector<std::string> details;
+  details.reserve(detailCells.size());
   for (TDataCell* cell : detailCells) {
-    const std::string detail = cell->GetPropValue("detailfield");
-    if (!detail.empty()) dataset->AddField(detail, 'M', 0, 0, 1);
+    details.push_back(cell->GetPropValue("detailfield"));
+    if (!details.back().empty()) add(details.back(), 'M', 0, 0);
   }
+  dataset->AddFields(fields);
   DefineIndexes(*report, *dataset);
   if (passFile) dataset->ReservedProc50(fileName);
 }

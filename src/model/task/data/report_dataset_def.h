@@ -33,7 +33,9 @@ class TDefineRpDataset {
   // names are separated by "," when the text has one, else by ";".
   static std::string KeyCellFields(TReport& report, const std::string& cellNames);
   // Field type of a data cell's type letter: A and G are memos, T is text, others unchanged.
-  static char MapDataType(char letter);
+  static char MapDataType(char letter) {
+    return letter == 'A' || letter == 'G' ? 'M' : letter == 'T' ? 'C' : letter;
+  }
   // Makes the folder of a record set's file; the reports of a task share one, made once.
   void ForceDataFolder(const std::string& folder) const;
 

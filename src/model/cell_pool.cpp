@@ -1,0 +1,95 @@
+#include "model/cell_pool.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+#include <thread>
+
+namespace tw::model {
+
+// A block's head; its slots follow it. A free slot holds the next free slot of its block.
+struct TSlotPool::Block {
+  Block* Prev = nullptr;
+  Block* Next = nullptr;
+  void* Free = nullptr;   // the last slot given back
+  char* Fresh = nullptr;  // the first slot never handed out
+  size_t Live = 0;
+  bool Listed = false;
+};
+
+// Held for the few instructions of a take or give: no thread waits long.
+class TSlotPool::Lock {
+ public:
+  explicit Lock(std::atomic_flag& busy) : Busy_(busy) {
+    while (Busy_.test_and_set(std::memory_order_acquire)) std::this_thread::yield();
+  }
+  ~Lock() { Busy_.clear(std::memory_order_release); }
+
+ private:
+  std::atomic_flag& Busy_;
+};
+
+TSlotPool::~TSlotPool() {
+  // Only blocks with free slots are known here; a pool outlives its slots.
+  while (Block* block = Open_) {
+    Unlist(block);
+    std::free(block);
+  }
+}
+
+TSlotPool::Block* TSlotPool::NewBlock() {
+  static_assert(sizeof(Block) <= kHeadSize);
+  void* memory = std::aligned_alloc(kBlockSize, kBlockSize);
+  if (!memory) throw std::bad_alloc();
+  auto* block = new (memory) Block();
+  block->Fresh = static_cast<char*>(memory) + kHeadSize;
+  ++Blocks_;
+  List(block);
+  return block;
+}
+
+void TSlotPool::List(Block* block) {
+  block->Prev = nullptr;
+  block->Next = Open_;
+  if (Open_) Open_->Prev = block;
+  Open_ = block;
+  block->Listed = true;
+}
+
+void TSlotPool::Unlist(Block* block) {
+  if (block->Prev) block->Prev->Next = block->Next;
+  else Open_ = block->Next;
+  if (block->Next) block->Next->Prev = block->Prev;
+  block->Prev = block->Next = nullptr;
+  block->Listed = false;
+}
+
+void* TSlotPool::Take() {
+  Lock lock(Busy_);
+  Block* block = Open_ ? Open_ : NewBlock();
+  void* slot = block->Free;
+  if (slot) {
+    block->Free = *static_cast<void**>(slot);
+  } else {
+    slot = block->Fresh;
+    block->Fresh += SlotSize_;
+  }
+  if (++block->Live == Capacity_) Unlist(block);
+  return slot;
+}
+
+void TSlotPool::Give(void* slot) {
+  auto* block = reinterpret_cast<Block*>(reinterpret_cast<uintptr_t>(slot) & ~(kBlockSize - 1));
+  Lock lock(Busy_);
+  *static_cast<void**>(slot) = block->Free;
+  block->Free = slot;
+  if (!block->Listed) List(block);
+  // An empty block goes back unless it is the only one with room.
+  if (--block->Live == 0 && (block->Prev || block->Next)) {
+    Unlist(block);
+    --Blocks_;
+    std::free(block);
+  }
+}
+
+}  // namespace tw::model

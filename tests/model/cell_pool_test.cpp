@@ -1,0 +1,81 @@
+#include "model/cell_pool.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "model/cell.h"
+
+namespace tw::model {
+namespace {
+
+// Slots are 16-aligned, whole and apart, however many are out; given back in any order they are
+// handed out again, and blocks whose slots are all back go to the heap but one.
+TEST(SlotPool, SlotsAreApartAndComeBackInAnyOrder) {
+  for (size_t size : {1, 8, 24, 416, 5000}) {
+    SCOPED_TRACE(size);
+    TSlotPool pool(size);
+    ASSERT_GE(pool.SlotSize(), size);
+    ASSERT_EQ(pool.SlotSize() % 16, 0u);
+    const size_t count = 200000 / pool.SlotSize() + 7;  // several blocks
+    std::vector<unsigned char*> slots;
+    for (int round = 0; round < 3; ++round) {
+      for (size_t i = 0; i < slots.size(); ++i)  // those kept from the last round
+        std::memset(slots[i], static_cast<int>(i & 0xFF), pool.SlotSize());
+      while (slots.size() < count) {
+        auto* slot = static_cast<unsigned char*>(pool.Take());
+        ASSERT_EQ(reinterpret_cast<uintptr_t>(slot) % 16, 0u);
+        std::memset(slot, static_cast<int>(slots.size() & 0xFF), pool.SlotSize());
+        slots.push_back(slot);
+      }
+      EXPECT_GE(pool.BlockCount(), 4u);
+      std::vector<unsigned char*> sorted = slots;
+      std::sort(sorted.begin(), sorted.end());
+      for (size_t i = 1; i < sorted.size(); ++i)
+        ASSERT_GE(static_cast<size_t>(sorted[i] - sorted[i - 1]), pool.SlotSize());
+      for (size_t i = 0; i < slots.size(); ++i)
+        ASSERT_EQ(slots[i][pool.SlotSize() - 1], static_cast<unsigned char>(i & 0xFF)) << i;
+      // Every second slot back, then two thirds of the rest (in reverse in round 0), all in the last.
+      std::vector<unsigned char*> kept;
+      for (size_t i = 0; i < slots.size(); ++i)
+        if (i % 2) pool.Give(slots[i]);
+        else kept.push_back(slots[i]);
+      if (round == 0) std::reverse(kept.begin(), kept.end());
+      const size_t keep = round == 2 ? 0 : kept.size() / 3;
+      for (size_t i = keep; i < kept.size(); ++i) pool.Give(kept[i]);
+      kept.resize(keep);
+      slots = kept;
+    }
+    EXPECT_EQ(pool.BlockCount(), 1u);
+  }
+}
+
+TEST(SlotPool, ThreadsTakeAndGiveAtOnce) {
+  TSlotPool pool(64);
+  auto work = [&pool](unsigned char mark) {
+    std::vector<unsigned char*> slots;
+    for (int i = 0; i < 20000; ++i) {
+      auto* slot = static_cast<unsigned char*>(pool.Take());
+      std::memset(slot, mark, 64);
+      slots.push_back(slot);
+      if (i % 3 == 2) {
+        for (unsigned char* old : slots) EXPECT_EQ(old[63], mark);
+        for (unsigned char* old : slots) pool.Give(old);
+        slots.clear();
+      }
+    }
+    for (unsigned char* old : slots) pool.Give(old);
+  };
+  std::vector<std::thread> threads;
+  for (unsigned char mark = 1; mark <= 4; ++mark) threads.emplace_back(work, mark);
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(pool.BlockCount(), 1u);
+}
+
+}  // namespace
+}  // namespace tw::model
