@@ -284,10 +284,6 @@ void KeyValueIndex::ReadItem(int item, std::string* value) const {
   ReadValue(ItemAt(static_cast<size_t>(item)), value);
 }
 
-std::string_view KeyValueIndex::ItemValue(int item, std::string* scratch) const {
-  return ValueView(ItemAt(static_cast<size_t>(item)), scratch);
-}
-
 std::string_view KeyValueIndex::TakeValue(std::string_view name, std::string* scratch) {
   Item* item = const_cast<Item*>(Find(name));
   if (!item) return {};
@@ -296,9 +292,9 @@ std::string_view KeyValueIndex::TakeValue(std::string_view name, std::string* sc
   return ValueView(*item, scratch);
 }
 
-std::string_view KeyValueIndex::ValueView(const Item& item, std::string* scratch) const {
+std::string_view KeyValueIndex::QuotedValueView(const Item& item, std::string* scratch) const {
   const size_t start = ValueStart(item);
-  if (start < s_.size() && s_[start] == kQuote && IsQuotedAt(s_, start, kQuote)) {
+  if (IsQuotedAt(s_, start, kQuote)) {
     ReadQuotedText(s_, start, s_.size(), kQuote, scratch);
     return *scratch;
   }

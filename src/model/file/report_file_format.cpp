@@ -78,21 +78,23 @@ std::string StyleLine(const TCellStyle& style) {
 
 TCellStyle ParseStyleLine(std::string_view line, const TColorParser& parseColor) {
   TCellStyle style{};
-  std::string name = core::GetParam(line, "fn");
+  // Each value as GetParam finds it, the items walked once.
+  const core::KeyValueIndex items(line, core::kParamSep, core::kPairSep);
+  std::string name = items.Value("fn");
   if (name.empty()) name = kDefaultFontName;
   style.SetFontName(core::CopyWholeChars(name, 0, static_cast<int>(kStyleFontNameBytes)));
-  style.fontSize = core::ParseIntDef(core::GetParam(line, "sz"), 9);
-  std::string letters = core::GetParam(line, "stl");
+  style.fontSize = core::ParseIntDef(items.Value("sz"), 9);
+  std::string letters = items.Value("stl");
   uint8_t bits = 0;
   if (letters.find('B') != std::string::npos) bits |= kFontBold;
   if (letters.find('I') != std::string::npos) bits |= kFontItalic;
   if (letters.find('U') != std::string::npos) bits |= kFontUnderline;
   if (letters.find('S') != std::string::npos) bits |= kFontStrikeOut;
   style.fontStyle = bits;
-  style.fontColor = parseColor(core::GetParam(line, "cl"), 0);
+  style.fontColor = parseColor(items.Value("cl"), 0);
   style.textFormat =
-      static_cast<uint8_t>(core::ParseIntDef(core::GetParam(line, "lo"), kDefaultLayoutByte));
-  style.bkColor = parseColor(core::GetParam(line, "bkcl"), kWhite);
+      static_cast<uint8_t>(core::ParseIntDef(items.Value("lo"), kDefaultLayoutByte));
+  style.bkColor = parseColor(items.Value("bkcl"), kWhite);
   return style;
 }
 
@@ -104,12 +106,13 @@ std::string BorderLine(const view::TBorderLine& side) {
 
 view::TBorderLine ParseBorderLine(std::string_view line, const TColorParser& parseColor) {
   view::TBorderLine side;
-  side.Color = parseColor(core::GetParam(line, "cl"), 0);
-  side.PenStyle = static_cast<uint8_t>(core::ParseIntDef(core::GetParam(line, "stl"), 0));
+  const core::KeyValueIndex items(line, core::kParamSep, core::kPairSep);
+  side.Color = parseColor(items.Value("cl"), 0);
+  side.PenStyle = static_cast<uint8_t>(core::ParseIntDef(items.Value("stl"), 0));
   side.Width = side.PenStyle == kNoLineStyle
                    ? 0
-                   : static_cast<uint8_t>(core::ParseIntDef(core::GetParam(line, "w"), 1));
-  side.Double = static_cast<uint8_t>(core::ParseIntDef(core::GetParam(line, "spstl"), 0));
+                   : static_cast<uint8_t>(core::ParseIntDef(items.Value("w"), 1));
+  side.Double = static_cast<uint8_t>(core::ParseIntDef(items.Value("spstl"), 0));
   return side;
 }
 

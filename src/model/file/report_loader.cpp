@@ -1,5 +1,6 @@
 #include "model/file/report_loader.h"
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -141,31 +142,36 @@ bool ReadPlainDigits(const char** q, const char* end, int* value) {
 // there, every value not empty and without blank or quote, r c w h stl one to nine digits and l
 // such digits with an optional "." and such digits. Such a line reads through ReadCellLine's
 // general steps (TagBodyView, ReadPlainCellAttrs, the integer conversions, ReadLengthText) to
-// exactly these values; false for any other line, which those steps read.
+// exactly these values; false for any other line, which those steps read. out is a fresh
+// record.
 bool ReadWrittenCellLine(std::string_view line, TWrittenCellLine* out) {
   if (line.size() < 6 || line[0] != '<' || line[1] != 'c' || line[2] != 'l' || line[3] != ' ' ||
       line[line.size() - 1] != '>' || line[line.size() - 2] == '/')
     return false;
+  // The attribute of each one-letter name, kCellAttrCount for none.
+  static constexpr auto kLetterAttr = [] {
+    std::array<uint8_t, 256> table{};
+    table.fill(kCellAttrCount);
+    table['r'] = kAttrR;
+    table['c'] = kAttrC;
+    table['w'] = kAttrW;
+    table['h'] = kAttrH;
+    table['t'] = kAttrT;
+    table['l'] = kAttrL;
+    table['b'] = kAttrB;
+    return table;
+  }();
   const char* const begin = line.data() + 4;
   const char* const end = line.data() + line.size() - 1;
   out->attrs = std::string_view(begin, static_cast<size_t>(end - begin));
-  out->type = out->length = out->borders = {};
-  out->w = out->h = 1;
-  out->style = out->lengthValue = out->decimals = 0;
+  int* const numbers[kCellAttrCount] = {&out->r, &out->c, &out->w, &out->h,
+                                        nullptr, nullptr, nullptr, &out->style};
   unsigned seen = 0;
   for (const char* q = begin;;) {
-    size_t k = kCellAttrCount;
+    size_t k;
     if (end - q >= 2 && q[1] == '=') {
-      switch (q[0]) {
-        case 'r': k = kAttrR; break;
-        case 'c': k = kAttrC; break;
-        case 'w': k = kAttrW; break;
-        case 'h': k = kAttrH; break;
-        case 't': k = kAttrT; break;
-        case 'l': k = kAttrL; break;
-        case 'b': k = kAttrB; break;
-        default: return false;
-      }
+      k = kLetterAttr[static_cast<unsigned char>(q[0])];
+      if (k == kCellAttrCount) return false;
       q += 2;
     } else if (end - q >= 4 && std::memcmp(q, "stl=", 4) == 0) {
       k = kAttrStl;
@@ -176,27 +182,20 @@ bool ReadWrittenCellLine(std::string_view line, TWrittenCellLine* out) {
     if (seen & (1u << k)) return false;
     seen |= 1u << k;
     const char* const value = q;
-    bool good = true;
-    switch (k) {
-      case kAttrR: good = ReadPlainDigits(&q, end, &out->r); break;
-      case kAttrC: good = ReadPlainDigits(&q, end, &out->c); break;
-      case kAttrW: good = ReadPlainDigits(&q, end, &out->w); break;
-      case kAttrH: good = ReadPlainDigits(&q, end, &out->h); break;
-      case kAttrStl: good = ReadPlainDigits(&q, end, &out->style); break;
-      case kAttrL:
-        good = ReadPlainDigits(&q, end, &out->lengthValue) &&
-               (q == end || *q != '.' || (++q, ReadPlainDigits(&q, end, &out->decimals)));
-        out->length = std::string_view(value, static_cast<size_t>(q - value));
-        break;
-      default:
-        for (; q < end && *q != ' '; ++q)
-          if (*q == '"') return false;
-        good = q != value;
-        (k == kAttrT ? out->type : out->borders) =
-            std::string_view(value, static_cast<size_t>(q - value));
-        break;
+    if (numbers[k]) {
+      if (!ReadPlainDigits(&q, end, numbers[k])) return false;
+    } else if (k == kAttrL) {
+      if (!ReadPlainDigits(&q, end, &out->lengthValue) ||
+          (q < end && *q == '.' && (++q, !ReadPlainDigits(&q, end, &out->decimals))))
+        return false;
+      out->length = std::string_view(value, static_cast<size_t>(q - value));
+    } else {
+      for (; q < end && *q != ' '; ++q)
+        if (*q == '"') return false;
+      if (q == value) return false;
+      (k == kAttrT ? out->type : out->borders) =
+          std::string_view(value, static_cast<size_t>(q - value));
     }
-    if (!good) return false;
     if (q == end) break;
     if (*q != ' ' || ++q == end) return false;
   }
@@ -611,12 +610,14 @@ void TAbstractReportLoader::ReadWrittenCells() {
   vcl::TMemoryStream* memory = MemoryAhead(Stream(), &begin, &end);
   if (!memory) return;
   const int64_t start = memory->Position();
-  TWrittenCellLine cell;
   std::string_view line, block;
   const char *p = begin, *next = nullptr;
   // Each cell is checked as ReadCellLine checks it, in the same order, before it is added.
-  while (p < end && PlainCellAt(p, end, &line, &block, &next) &&
-         ReadWrittenCellLine(line, &cell)) {
+  for (;;) {
+    TWrittenCellLine cell;
+    if (p == end || !PlainCellAt(p, end, &line, &block, &next) ||
+        !ReadWrittenCellLine(line, &cell))
+      break;
     CheckCellPlace(cell.attrs, cell.r, cell.c, cell.w, cell.h);
     const std::string type(cell.type);
     int length = 0, decimals = 0;
@@ -643,15 +644,15 @@ void TAbstractReportLoader::CheckCellPlace(std::string_view attrs, int r, int c,
 }
 
 void TAbstractReportLoader::ReadLayout(std::string_view line) {
-  std::string attrs = TTextLoader::GetTagBody(line);
+  const std::string_view attrs = TTextLoader::TagBodyView(line);
+  const core::KeyValueIndex index = TTextLoader::IndexAttrs(attrs);
   TReportLayout layout;
-  layout.left = core::ParseIntDef(TTextLoader::GetAttr(attrs, "left", "50"), 50);
-  layout.top = core::ParseIntDef(TTextLoader::GetAttr(attrs, "top", "50"), 50);
+  layout.left = core::ParseIntDef(TTextLoader::GetAttr(index, "left", "50"), 50);
+  layout.top = core::ParseIntDef(TTextLoader::GetAttr(index, "top", "50"), 50);
   std::string block = ReadBlock("</layout>");
-  layout.rowHeights =
-      ReadSizes(core::GetSepValue(block, "rowheights", ""), RowCount_, kDefaultRowHeight);
-  layout.colWidths =
-      ReadSizes(core::GetSepValue(block, "colwidths", ""), ColCount_, kDefaultColWidth);
+  const core::KeyValueIndex sizes(block);
+  layout.rowHeights = ReadSizes(sizes.Value("rowheights"), RowCount_, kDefaultRowHeight);
+  layout.colWidths = ReadSizes(sizes.Value("colwidths"), ColCount_, kDefaultColWidth);
   SetLayout(layout);
 }
 

@@ -152,10 +152,11 @@ TCell& TReport::PlaceCell(std::unique_ptr<TCell> cell, int row, int col, int row
     throw core::Exception("表元坐标超过数组范围:" + core::GetCellNameByRowCol(row, col));
   engine::InvalidateCellBindings();  // a name may find another cell now
   if (Draw_) Draw_->ForgetContextCell();
+  // The positions lie in the grid (checked above).
   std::vector<TCell*> overlapped;
   for (int r = row; r < row + rowSpan; ++r)
     for (int c = col; c < col + colSpan; ++c)
-      if (TCell* old = SlotCell(r, c);
+      if (TCell* old = Grid_[static_cast<size_t>(r) * ColCount_ + c];
           old && std::find(overlapped.begin(), overlapped.end(), old) == overlapped.end())
         overlapped.push_back(old);
   for (TCell* old : overlapped) RemoveCell(old);

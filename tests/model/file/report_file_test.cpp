@@ -9,6 +9,9 @@
 #include <sstream>
 
 #include "core/exception.h"
+#include "core/key_value.h"
+#include "core/number_text.h"
+#include "core/strfunc.h"
 #include "core/string_map.h"
 #include "model/file/record_report.h"
 #include "platform/vcl/memory_stream.h"
@@ -688,6 +691,60 @@ TEST(ReportFile, WrittenCellsReadAsTheGeneralReadingReadsThem) {
       body[next(static_cast<uint32_t>(body.size()))] = kBytes[next(sizeof kBytes - 1)];
     const auto [memory, text] = outcomes(body);
     ASSERT_EQ(memory, text) << body;
+  }
+}
+
+// Style and border lines give each value as GetParam finds it in the line: names in any case,
+// the first of a repeated name, quoted values, runs of separators, empty values.
+TEST(ReportFile, StyleAndBorderLinesReadEachValueAsGetParamFindsIt) {
+  const TColorParser parse = [](std::string_view t, uint32_t d) { return ParseDecimalColor(t, d); };
+  // The reader's defaults: font, layout byte, background, the pen style that draws no line.
+  const std::string kDefaultFontName = "宋体";
+  constexpr int kDefaultLayoutByte = 79;
+  constexpr uint32_t kWhite = 0x00FFFFFF;
+  constexpr uint8_t kNoLineStyle = 5;
+  const std::string lines[] = {
+      "fn=宋体;sz=9;stl=BI;cl=255;lo=79;bkcl=16777215",
+      "FN=Arial;SZ=12;STL=us;CL=1;LO=3;BKCL=2;W=4;SPSTL=1",
+      "sz=9;sz=12;cl=5;cl=6;stl=2;stl=5",
+      "fn=\"a;b\";sz=\"3\";cl=\"7\"",
+      ";;sz=5;;stl=S;;w=2;",
+      "sz= 7;cl= 8;w= 2",
+      "fn=;sz=;cl=;lo=;bkcl=;stl=;w=;spstl=",
+      "fn=" + std::string(40, 'x') + ";stl=1;w=3;spstl=2",
+      "stl=5;w=2",
+      "stl=0;w=x;spstl=300",
+      "cl=-1;bkcl=4294967296",
+      "",
+  };
+  for (const std::string& line : lines) {
+    const TCellStyle style = ParseStyleLine(line, parse);
+    std::string name = core::GetParam(line, "fn");
+    if (name.empty()) name = kDefaultFontName;
+    EXPECT_EQ(style.FontName(),
+              core::CopyWholeChars(name, 0, static_cast<int>(kStyleFontNameBytes)))
+        << line;
+    EXPECT_EQ(style.fontSize, core::ParseIntDef(core::GetParam(line, "sz"), 9)) << line;
+    const std::string letters = core::GetParam(line, "stl");
+    EXPECT_EQ(style.fontStyle, (letters.find('B') != std::string::npos ? kFontBold : 0) |
+                                   (letters.find('I') != std::string::npos ? kFontItalic : 0) |
+                                   (letters.find('U') != std::string::npos ? kFontUnderline : 0) |
+                                   (letters.find('S') != std::string::npos ? kFontStrikeOut : 0))
+        << line;
+    EXPECT_EQ(style.fontColor, ParseDecimalColor(core::GetParam(line, "cl"), 0)) << line;
+    EXPECT_EQ(style.textFormat, static_cast<uint8_t>(core::ParseIntDef(
+                                    core::GetParam(line, "lo"), kDefaultLayoutByte)))
+        << line;
+    EXPECT_EQ(style.bkColor, ParseDecimalColor(core::GetParam(line, "bkcl"), kWhite)) << line;
+    const view::TBorderLine side = ParseBorderLine(line, parse);
+    view::TBorderLine expected;
+    expected.Color = ParseDecimalColor(core::GetParam(line, "cl"), 0);
+    expected.PenStyle = static_cast<uint8_t>(core::ParseIntDef(core::GetParam(line, "stl"), 0));
+    expected.Width = expected.PenStyle == kNoLineStyle
+                         ? 0
+                         : static_cast<uint8_t>(core::ParseIntDef(core::GetParam(line, "w"), 1));
+    expected.Double = static_cast<uint8_t>(core::ParseIntDef(core::GetParam(line, "spstl"), 0));
+    EXPECT_EQ(side, expected) << line;
   }
 }
 

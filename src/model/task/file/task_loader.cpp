@@ -120,9 +120,10 @@ void TAbstractTaskLoader::ReadReports(vcl::TStream& stream) {
        line = NextBlockLine(stream)) {
     if (!core::TTextLoader::IsTag(line, "<report>")) continue;
     const std::string report = core::readLineUtil(stream, "</report>", false);
-    OnReport(text::AnsiUpperCase(ValueOf(report, "name")), ValueOf(report, "type"),
-             ValueOf(report, "caption"), ValueOf(report, "alias"), ValueOf(report, "grp"),
-             ValueOf(report, "fn"));
+    // Each value as ValueOf finds it, the items walked once.
+    const core::KeyValueIndex items(report);
+    OnReport(text::AnsiUpperCase(items.Value("name")), items.Value("type"), items.Value("caption"),
+             items.Value("alias"), items.Value("grp"), items.Value("fn"));
   }
 }
 
