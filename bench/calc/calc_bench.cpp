@@ -7,7 +7,9 @@
 // program before running the benchmarks.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <iostream>
 #include <random>
@@ -80,6 +82,44 @@ void BM_FirstChangeAfterCalcAll(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FirstChangeAfterCalcAll)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond);
+
+// A first change after a full calculation and a second change right after it, timed apart in
+// each iteration (thread CPU time), so both meet the same state of the machine: medians of
+// each and their ratio as counters.
+void BM_FirstOverLaterChange(benchmark::State& state) {
+  tw::bench::TCalcTask task(kReports, Rows(state));
+  task.BuildOrder();
+  task.PreparePlans();
+  task.CalcAll();
+  task.ChangeOneInput(0);  // the dependents' tables are made once, not in the figures
+  const auto now = [] {
+    timespec at{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &at);
+    return at.tv_sec * 1e3 + at.tv_nsec * 1e-6;
+  };
+  std::vector<double> first, later;
+  int round = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    task.CalcAll();
+    state.ResumeTiming();
+    const double start = now();
+    task.ChangeOneInput(++round);
+    const double middle = now();
+    task.ChangeOneInput(++round);
+    first.push_back(middle - start);
+    later.push_back(now() - middle);
+  }
+  const auto median = [](std::vector<double>& times) {
+    std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
+    return times[times.size() / 2];
+  };
+  const double firstMs = median(first), laterMs = median(later);
+  state.counters["first_ms"] = firstMs;
+  state.counters["later_ms"] = laterMs;
+  state.counters["first_over_later"] = firstMs / laterMs;
+}
+BENCHMARK(BM_FirstOverLaterChange)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
 
 // The ordering step alone over 10,000 cells of a few shapes (the reads are made here):
 // 0 sparse random reads, 1 one total reading every other cell collected first, 2 a chain

@@ -87,7 +87,9 @@ class KeyValueIndex {
   void ReadItem(int item, std::string* value) const;
   // The value ReadItem reads, as a view of the text, or of *scratch for a quoted value (valid
   // until the next use of scratch).
-  std::string_view ItemValue(int item, std::string* scratch) const;
+  std::string_view ItemValue(int item, std::string* scratch) const {
+    return ValueView(ItemAt(static_cast<size_t>(item)), scratch);
+  }
   void TakeItem(int item);
   // Take, answered as ItemValue answers ('' when absent).
   std::string_view TakeValue(std::string_view name, std::string* scratch);
@@ -104,7 +106,13 @@ class KeyValueIndex {
     return item.nameStart + item.nameLength + equal_.size();
   }
   void ReadValue(const Item& item, std::string* value) const;
-  std::string_view ValueView(const Item& item, std::string* scratch) const;
+  std::string_view ValueView(const Item& item, std::string* scratch) const {
+    const size_t start = ValueStart(item);
+    if (start < s_.size() && s_[start] == '"') return QuotedValueView(item, scratch);
+    return s_.substr(start, item.valueEnd - start);
+  }
+  // ValueView of a value that opens with a quote.
+  std::string_view QuotedValueView(const Item& item, std::string* scratch) const;
   // The first items live in the index itself: a cell's texts hold a few, and an allocation
   // per text weighs on opening a task.
   static constexpr size_t kInlineItems = 8;

@@ -42,7 +42,9 @@ const std::string kCompiledFalse = std::string("L") + '\x01' + "False";
 
 TCell::TCell() { InitProps(); }
 
-TCell::~TCell() { SetStyle(nullptr); }
+TCell::~TCell() {
+  if (Style_) StylePool().Release(Style_);
+}
 
 void TCell::InitProps() { AddProps_.reset(); }
 
@@ -195,27 +197,30 @@ TDataCell* AsDataCell(TCell* cell) {
 }
 
 namespace {
-// The pool of data cells; none under the address checker, which watches the heap. Never freed:
-// cells may outlive other statics.
-TSlotPool* DataCellPool() {
-#if defined(__SANITIZE_ADDRESS__)
-  return nullptr;
-#else
-  static TSlotPool* const pool = new TSlotPool(sizeof(TDataCell));
-  return pool;
+// The pool of data cells, made before any code runs and never destroyed: cells may outlive
+// other statics. None under the address checker, which watches the heap.
+#if !defined(__SANITIZE_ADDRESS__)
+union TDataCellPool {
+  TSlotPool pool;
+  constexpr TDataCellPool() : pool(sizeof(TDataCell)) {}
+  ~TDataCellPool() {}
+};
+constinit TDataCellPool DataCells;
 #endif
-}
 }  // namespace
 
 void* TDataCell::operator new(size_t size) {
-  TSlotPool* pool = DataCellPool();
-  return pool && size <= pool->SlotSize() ? pool->Take() : ::operator new(size);
+#if !defined(__SANITIZE_ADDRESS__)
+  if (size <= DataCells.pool.SlotSize()) return DataCells.pool.Take();
+#endif
+  return ::operator new(size);
 }
 
 void TDataCell::operator delete(void* cell, size_t size) {
-  TSlotPool* pool = DataCellPool();
-  if (pool && size <= pool->SlotSize()) pool->Give(cell);
-  else ::operator delete(cell, size);
+#if !defined(__SANITIZE_ADDRESS__)
+  if (size <= DataCells.pool.SlotSize()) return DataCells.pool.Give(cell);
+#endif
+  ::operator delete(cell, size);
 }
 
 TDataCell::TDataCell() = default;
@@ -261,6 +266,13 @@ void TDataCell::SetHolder(std::unique_ptr<TDataCellImpl> holder) {
 }
 
 void TDataCell::SetPropText(const std::string& text) {
+  // The stored text is rewritten from the index over the text read: its own text is read from
+  // a copy.
+  if (&text == &PropText_) {
+    const std::string own = text;
+    SetPropText(own);
+    return;
+  }
   // A text already in normal form (the usual one) is indexed as it stands, its keys found in the
   // same pass that finds it so; any other is normalised first.
   int items[kDataCellKeys];

@@ -7,14 +7,6 @@
 
 namespace tw::model {
 
-namespace {
-constexpr size_t kBlockSize = size_t{1} << 15;
-constexpr size_t kAlign = 16;
-// Room for a block's head in front of its slots.
-constexpr size_t kHeadSize = 64;
-constexpr size_t RoundUp(size_t n, size_t to) { return (n + to - 1) / to * to; }
-}  // namespace
-
 // A block's head; its slots follow it. A free slot holds the next free slot of its block.
 struct TSlotPool::Block {
   Block* Prev = nullptr;
@@ -36,10 +28,6 @@ class TSlotPool::Lock {
  private:
   std::atomic_flag& Busy_;
 };
-
-TSlotPool::TSlotPool(size_t slotSize)
-    : SlotSize_(RoundUp(slotSize < sizeof(void*) ? sizeof(void*) : slotSize, kAlign)),
-      Capacity_((kBlockSize - kHeadSize) / SlotSize_) {}
 
 TSlotPool::~TSlotPool() {
   // Only blocks with free slots are known here; a pool outlives its slots.

@@ -10,8 +10,11 @@ namespace tw::model {
 
 class TSlotPool {
  public:
-  // Slots of slotSize bytes (rounded up to 16), 16-aligned.
-  explicit TSlotPool(size_t slotSize);
+  // Slots of slotSize bytes (rounded up to 16), 16-aligned; made before any code runs when
+  // slotSize is a constant.
+  explicit constexpr TSlotPool(size_t slotSize)
+      : SlotSize_(RoundUp(slotSize < sizeof(void*) ? sizeof(void*) : slotSize)),
+        Capacity_((kBlockSize - kHeadSize) / SlotSize_) {}
   ~TSlotPool();
   TSlotPool(const TSlotPool&) = delete;
   TSlotPool& operator=(const TSlotPool&) = delete;
@@ -27,6 +30,10 @@ class TSlotPool {
  private:
   struct Block;
   class Lock;
+  static constexpr size_t kBlockSize = size_t{1} << 15;
+  // Room for a block's head in front of its slots.
+  static constexpr size_t kHeadSize = 64;
+  static constexpr size_t RoundUp(size_t n) { return (n + 15) / 16 * 16; }
   Block* NewBlock();
   void List(Block* block);
   void Unlist(Block* block);

@@ -129,6 +129,21 @@ void TCalcPlan::PrefetchAhead(const TEntry& entry) {
     __builtin_prefetch(Hints_[i]);
 }
 
+namespace {
+
+// Asks for the lines of items [begin, end) of an array (as far as it holds them).
+template <class T>
+void PrefetchRange(const std::vector<T>& items, size_t begin, size_t end) {
+  end = std::min(end, items.size());
+  if (begin >= end) return;
+  const char* first = reinterpret_cast<const char*>(items.data() + begin);
+  const char* last = reinterpret_cast<const char*>(items.data() + end) - 1;
+  for (const char* at = first; at <= last; at += 64) __builtin_prefetch(at);
+  __builtin_prefetch(last);
+}
+
+}  // namespace
+
 void TCalcPlan::PrefetchSlot(uint32_t slot, int step) const {
   if (slot >= Entries_.size()) return;
   const TEntry& entry = Entries_[slot];
@@ -140,9 +155,14 @@ void TCalcPlan::PrefetchSlot(uint32_t slot, int step) const {
   const uint32_t end = std::min<uint32_t>(entry.HintBegin + entry.HintCount,
                                           static_cast<uint32_t>(Hints_.size()));
   if (step == 1) {
-    for (uint32_t i = entry.HintBegin; i < end; i += 8) __builtin_prefetch(&Hints_[i]);
-    if (end > entry.HintBegin) __builtin_prefetch(&Hints_[end - 1]);
+    PrefetchRange(Hints_, entry.HintBegin, end);
     if (entry.TextBegin < Chars_.size()) __builtin_prefetch(Chars_.data() + entry.TextBegin);
+    // Its steps and bound reads: in a calculation in order they come one after another, out
+    // of order they lie anywhere.
+    if (entry.Planned) {
+      PrefetchRange(Code_.Ops, entry.Exp.OpBegin, entry.Exp.OpEnd);
+      PrefetchRange(Code_.Reads, entry.Exp.ReadBegin, entry.Exp.ReadEnd);
+    }
     return;
   }
   for (uint32_t i = entry.HintBegin; i < end; ++i) __builtin_prefetch(Hints_[i]);

@@ -55,7 +55,8 @@ class TCalcPlan {
   void PrefetchAhead(const TEntry& entry);
   // The same for an entry met out of order (the dependents of a changed cell), in three steps
   // some runs apart, each one reading what the step before asked for: step 2 asks for the
-  // entry at the slot, step 1 for its notes and planned text, step 0 for what the notes name.
+  // entry at the slot, step 1 for its notes, planned text, steps and reads, step 0 for what
+  // the notes name.
   void PrefetchSlot(uint32_t slot, int step) const;
   size_t Count() const { return Entries_.size(); }
 

@@ -446,7 +446,7 @@ model::TExpCell::TFound& FindDependent(model::TReport& from, const model::TExpCe
 // Dependents are met out of the plans' order, scattered over memory: what their runs read is
 // asked for some runs ahead, in steps some runs apart, each reading what the one before asked
 // for: the entry's note, then the cell and its plan entry, then the plan entry's notes of
-// memory, then what those name (calc_plan.h).
+// memory, steps and reads, then what the notes name (calc_plan.h).
 constexpr size_t kDependentsAhead = 4;
 
 class TDependentsAhead {
@@ -454,28 +454,44 @@ class TDependentsAhead {
   TDependentsAhead(const model::TReport& from, const std::vector<const model::TExpCell*>& entries)
       : From_(from), Entries_(entries), Generation_(CellBindingGeneration()) {}
 
+  // Before the first run: the steps the runs before it would have taken for the first ones,
+  // each step over all of them before the next (their memory comes in together).
+  void Prime() {
+    for (size_t at = 0; at < std::min(Entries_.size(), 4 * kDependentsAhead); ++at)
+      AskNote(at);
+    for (int step = 2; step >= 0; --step)
+      for (size_t at = 0; at < std::min(Entries_.size(), kDependentsAhead * (step + 1)); ++at)
+        Ask(step, at);
+  }
+
   // While the entry at index runs.
   void AskAhead(size_t index) {
-    if (const size_t ahead = index + 4 * kDependentsAhead; ahead < Entries_.size()) {
-      const model::TExpCell::TFound* found = &Entries_[ahead]->Found;
-      __builtin_prefetch(found);
-      __builtin_prefetch(&found->Slot);
-    }
-    for (int step = 2; step >= 0; --step) {
-      const size_t ahead = index + kDependentsAhead * static_cast<size_t>(step + 1);
-      if (ahead >= Entries_.size()) continue;
-      const model::TExpCell::TFound& found = Entries_[ahead]->Found;
-      if (found.At != Generation_ || found.From != &From_ || !found.Owner) continue;
-      if (step == 2) {
-        // The cell up to its formula record and name.
-        const char* cell = reinterpret_cast<const char*>(found.Cell);
-        for (int line = 0; line < 4; ++line) __builtin_prefetch(cell + 64 * line);
-      }
-      if (const TCalcPlan* plan = PlanOf(*found.Owner)) plan->PrefetchSlot(found.Slot, step);
-    }
+    AskNote(index + 4 * kDependentsAhead);
+    for (int step = 2; step >= 0; --step)
+      Ask(step, index + kDependentsAhead * static_cast<size_t>(step + 1));
   }
 
  private:
+  void AskNote(size_t at) {
+    if (at >= Entries_.size()) return;
+    const model::TExpCell::TFound* found = &Entries_[at]->Found;
+    __builtin_prefetch(found);
+    __builtin_prefetch(&found->Slot);
+  }
+
+  void Ask(int step, size_t at) {
+    if (at >= Entries_.size()) return;
+    const model::TExpCell::TFound& found = Entries_[at]->Found;
+    if (found.At != Generation_ || found.From != &From_ || !found.Owner) return;
+    if (step == 2) {
+      // The cell's first lines (its holder) and its last (what a written value is shown by).
+      const char* cell = reinterpret_cast<const char*>(found.Cell);
+      for (int line = 0; line < 4; ++line) __builtin_prefetch(cell + 64 * line);
+      __builtin_prefetch(cell + sizeof(model::TDataCell) - 1);
+    }
+    if (const TCalcPlan* plan = PlanOf(*found.Owner)) plan->PrefetchSlot(found.Slot, step);
+  }
+
   const TCalcPlan* PlanOf(model::TReport& owner) {
     if (&owner != Owner_) {
       Owner_ = &owner;
@@ -498,6 +514,7 @@ void TReportExpMgr::RecalcDependents(const std::string& cellName) {
   std::vector<const model::TExpCell*> dependents;
   DependencyOrder()->CollectSortedDependentEntries(DependencyName(cellName), &dependents);
   TDependentsAhead ahead(Report_, dependents);
+  ahead.Prime();
   for (size_t i = 0; i < dependents.size(); ++i) {
     ahead.AskAhead(i);
     model::TExpCell::TFound& found = FindDependent(Report_, *dependents[i]);

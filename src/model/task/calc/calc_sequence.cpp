@@ -122,10 +122,7 @@ void TExpCalcSequence::Clear() {
   IndexValid_ = false;
   ReadSlots_.clear();
   ReadNamed_.clear();
-  NameNumbers_.clear();
-  FirstEntry_.clear();
-  TakenIn_.clear();
-  ReadersFrom_.clear();
+  Named_.clear();
   Readers_.clear();
   ReadersValid_ = false;
 }
@@ -158,24 +155,26 @@ void TExpCalcSequence::MakeReaders() const {
   // the order of the entries.
   std::vector<uint32_t> numbers;
   numbers.reserve(reads);
-  NameNumbers_.resize(Entries_.size());
+  std::vector<uint32_t> named(Entries_.size());
   for (size_t i = 0; i < Entries_.size(); ++i) {
-    NameNumbers_[i] = number(Entries_[i]->Name);
+    named[i] = number(Entries_[i]->Name);
     for (const std::string& read : Entries_[i]->ReadNames) numbers.push_back(number(read));
   }
-  FirstEntry_.assign(ReadNamed_.size(), kNoEntry);
-  for (size_t i = Entries_.size(); i-- > 0;) FirstEntry_[NameNumbers_[i]] = static_cast<uint32_t>(i);
-  TakenIn_.assign(ReadNamed_.size(), 0);
-  Walks_ = 0;
-  ReadersFrom_.assign(ReadNamed_.size() + 1, 0);
-  for (uint32_t read : numbers) ++ReadersFrom_[read + 1];
-  for (size_t i = 1; i < ReadersFrom_.size(); ++i) ReadersFrom_[i] += ReadersFrom_[i - 1];
+  Named_.assign(ReadNamed_.size(), TNamed());
+  for (size_t i = Entries_.size(); i-- > 0;) Named_[named[i]].FirstEntry = static_cast<uint32_t>(i);
+  for (uint32_t read : numbers) ++Named_[read].ReadersEnd;
+  uint32_t from = 0;
+  for (TNamed& each : Named_) {
+    each.ReadersFrom = from;
+    from += each.ReadersEnd;
+    each.ReadersEnd = each.ReadersFrom;  // moved on as the readers are placed
+  }
   Readers_.resize(reads);
-  std::vector<uint32_t> next(ReadersFrom_.begin(), ReadersFrom_.end() - 1);
   size_t at = 0;
   for (size_t i = 0; i < Entries_.size(); ++i)
     for (size_t k = 0; k < Entries_[i]->ReadNames.size(); ++k)
-      Readers_[next[numbers[at++]]++] = static_cast<uint32_t>(i);
+      Readers_[Named_[numbers[at++]].ReadersEnd++] = {static_cast<uint32_t>(i), named[i]};
+  Walks_ = 0;
   ReadersValid_ = true;
 }
 
@@ -190,55 +189,56 @@ int TExpCalcSequence::NumberOf(std::string_view name) const {
   return -1;
 }
 
-std::vector<uint32_t> TExpCalcSequence::DependentIndexes(
+std::vector<TExpCalcSequence::TReader> TExpCalcSequence::DependentIndexes(
     const std::string& name, const std::vector<std::string>& known) const {
   // Depth first over the readers, as a walk of the whole order would meet them; a name is
   // taken once (entries of one name in other cases count once).
   if (!ReadersValid_) MakeReaders();
   if (++Walks_ == 0) {  // the marks wrapped round: none counts as this walk's
-    std::fill(TakenIn_.begin(), TakenIn_.end(), 0);
+    for (TNamed& each : Named_) each.TakenIn = 0;
     Walks_ = 1;
   }
   const uint32_t walk = Walks_;
-  std::vector<uint32_t> found;
+  std::vector<TReader> found;
   const int start = NumberOf(name);
   if (start < 0) return found;
   // A known name that no entry has is read by no entry either: marking it changes nothing.
   for (const std::string& known_name : known)
-    if (const int number = NumberOf(known_name); number >= 0) TakenIn_[number] = walk;
+    if (const int number = NumberOf(known_name); number >= 0) Named_[number].TakenIn = walk;
   struct Frame {
     uint32_t next, end;  // in Readers_
   };
-  std::vector<Frame> stack{{ReadersFrom_[start], ReadersFrom_[start + 1]}};
+  std::vector<Frame> stack{{Named_[start].ReadersFrom, Named_[start].ReadersEnd}};
   while (!stack.empty()) {
     Frame& top = stack.back();
     if (top.next >= top.end) {
       stack.pop_back();
       continue;
     }
-    const uint32_t reader = Readers_[top.next++];
-    const uint32_t named = NameNumbers_[reader];
-    if (TakenIn_[named] == walk) continue;
-    TakenIn_[named] = walk;
+    const TReader reader = Readers_[top.next++];
+    TNamed& named = Named_[reader.Named];
+    if (named.TakenIn == walk) continue;
+    named.TakenIn = walk;
     found.push_back(reader);
     // The entry is read when the dependents are sorted and used: asked for now.
-    __builtin_prefetch(Entries_[reader]);
-    stack.push_back({ReadersFrom_[named], ReadersFrom_[named + 1]});
+    __builtin_prefetch(Entries_[reader.Entry]);
+    stack.push_back({named.ReadersFrom, named.ReadersEnd});
   }
   return found;
 }
 
 void TExpCalcSequence::CollectDependents(const std::string& name,
                                          std::vector<std::string>* out) const {
-  for (uint32_t index : DependentIndexes(name, *out)) out->push_back(Entries_[index]->Name);
+  for (const TReader& reader : DependentIndexes(name, *out))
+    out->push_back(Entries_[reader.Entry]->Name);
 }
 
 void TExpCalcSequence::CollectSortedDependentEntries(const std::string& name,
                                                      std::vector<const TExpCell*>* out) const {
   // By the positions of the entries the names find, as SortByPosition orders the names.
   std::vector<std::pair<int, const TExpCell*>> keyed;
-  for (uint32_t index : DependentIndexes(name, {}))
-    keyed.emplace_back(Entries_[FirstEntry_[NameNumbers_[index]]]->Position, Entries_[index]);
+  for (const TReader& reader : DependentIndexes(name, {}))
+    keyed.emplace_back(Entries_[Named_[reader.Named].FirstEntry]->Position, Entries_[reader.Entry]);
   std::stable_sort(keyed.begin(), keyed.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
   out->clear();

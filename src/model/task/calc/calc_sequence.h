@@ -87,10 +87,14 @@ class TExpCalcSequence {
   void MakeReaders() const;
   // The number of a name (any case) among the read and entry names; -1 when none has it.
   int NumberOf(std::string_view name) const;
-  // The indexes of the entries CollectDependents lists, in its order; known names count as
-  // taken.
-  std::vector<uint32_t> DependentIndexes(const std::string& name,
-                                         const std::vector<std::string>& known) const;
+  // An entry that reads a name, with the number of its own name.
+  struct TReader {
+    uint32_t Entry;
+    uint32_t Named;
+  };
+  // The entries CollectDependents lists, in its order; known names count as taken.
+  std::vector<TReader> DependentIndexes(const std::string& name,
+                                        const std::vector<std::string>& known) const;
   void Reindex();
   // The name index: made on first need, kept up by AddEntry from then on.
   void EnsureIndex() const;
@@ -104,22 +108,25 @@ class TExpCalcSequence {
   mutable size_t Indexed_ = 0;
   mutable bool IndexValid_ = false;
   // The readers, for the walk of dependents: the read names and the entries' names (any case)
-  // numbered in an open table by their hash; per entry its name's number; per number the
-  // first entry of that name, the last walk that took it, and the entries that read it, in
-  // order, in one block. All by index, side by side: a walk reads few memory lines per
-  // dependent, and the entries of a chain lie next to each other.
+  // numbered in an open table by their hash; per number what the walk reads of it together
+  // (the walk that took it last, its readers, the first entry of that name), and the readers
+  // of all numbers in one block, each with its own name's number. All by index, side by side:
+  // a walk reads few memory lines per dependent, and the entries of a chain lie next to each
+  // other.
   struct TReadSlot {
     uint32_t Tag = 0;  // the hash's low bits
     int Number = -1;   // -1: free
   };
   static constexpr uint32_t kNoEntry = UINT32_MAX;
+  struct TNamed {
+    uint32_t TakenIn = 0;                      // the walk that took it
+    uint32_t ReadersFrom = 0, ReadersEnd = 0;  // in Readers_
+    uint32_t FirstEntry = kNoEntry;            // kNoEntry: a read name only
+  };
   mutable std::vector<TReadSlot> ReadSlots_;
   mutable std::vector<std::string> ReadNamed_;  // per number: the first of its names
-  mutable std::vector<uint32_t> NameNumbers_;   // per entry
-  mutable std::vector<uint32_t> FirstEntry_;    // per number; kNoEntry for read names only
-  mutable std::vector<uint32_t> TakenIn_;       // per number: the walk that took it
-  mutable std::vector<uint32_t> ReadersFrom_;   // per number, into Readers_
-  mutable std::vector<uint32_t> Readers_;       // entry indexes
+  mutable std::vector<TNamed> Named_;           // per number
+  mutable std::vector<TReader> Readers_;
   mutable bool ReadersValid_ = false;
   mutable uint32_t Walks_ = 0;
 };
