@@ -50,7 +50,14 @@ const char* BoolText(bool b) { return b ? "true" : "false"; }
 }  // namespace
 
 bool TypeHasLength(std::string_view t) {
-  return t.size() == 1 && std::string_view("ACDGILMNST").find(t[0]) != std::string_view::npos;
+  // A letter test per cell of every report read: one bit per letter instead of a search.
+  constexpr uint32_t kLetters = [] {
+    uint32_t bits = 0;
+    for (const char c : std::string_view("ACDGILMNST")) bits |= 1u << (c - 'A');
+    return bits;
+  }();
+  if (t.size() != 1 || t[0] < 'A' || t[0] > 'Z') return false;
+  return (kLetters >> (t[0] - 'A')) & 1u;
 }
 
 std::string FontStyleLetters(uint8_t style) {

@@ -104,6 +104,10 @@ std::vector<int> ReadSizes(std::string_view list, int count, int def) {
 // A length text "length[.decimals]": the decimals must be a number when a "." is there; the
 // length must be one only when lengthRequired, else it defaults to 0. Numbers out of range
 // mark a damaged file.
+[[noreturn, gnu::noinline]] void RaiseOutsideGrid(std::string_view attrs) {
+  throw core::Exception(kCellOutsideGrid + std::string(attrs));
+}
+
 void CheckLength(std::string_view text, int length, int decimals) {
   if (length < 0 || length > TAbstractReportLoader::kMaxDataLength || decimals < 0 ||
       decimals > TAbstractReportLoader::kMaxDecimals)
@@ -644,7 +648,7 @@ void TAbstractReportLoader::CheckCellPlace(std::string_view attrs, int r, int c,
                                            int h) const {
   if (r < 0 || c < 0 || w < 1 || h < 1 || int64_t{r} + h > RowCount_ ||
       int64_t{c} + w > ColCount_)
-    throw core::Exception(kCellOutsideGrid + std::string(attrs));
+    RaiseOutsideGrid(attrs);
 }
 
 void TAbstractReportLoader::ReadLayout(std::string_view line) {
@@ -660,9 +664,6 @@ void TAbstractReportLoader::ReadLayout(std::string_view line) {
   SetLayout(layout);
 }
 
-int TAbstractReportLoader::StyleIndexOrZero(int index) const {
-  return index >= 0 && static_cast<size_t>(index) < Styles_.size() ? index : 0;
-}
 
 void TAbstractReportLoader::ReadCellLine(std::string_view line) {
   const std::string_view attrs = TTextLoader::TagBodyView(line);

@@ -165,7 +165,9 @@ class TAbstractReportLoader {
   // Rejects a grid of that size as damaged.
   void CheckGridSize(const std::string& line, int rows, int cols) const;
   // The given index when it names a style, else 0.
-  int StyleIndexOrZero(int index) const;
+  int StyleIndexOrZero(int index) const {
+    return index >= 0 && static_cast<size_t>(index) < Styles_.size() ? index : 0;
+  }
 
   vcl::TStream* Stream_ = nullptr;
   std::string CellText_;

@@ -696,6 +696,19 @@ TEST(ReportFile, WrittenCellsReadAsTheGeneralReadingReadsThem) {
   }
 }
 
+// The type letters that carry a length: exactly these ten, alone.
+TEST(ReportFile, TypesWithALengthAreTenLetters) {
+  for (int c = 0; c < 256; ++c) {
+    const std::string one(1, static_cast<char>(c));
+    EXPECT_EQ(TypeHasLength(one),
+              std::string_view("ACDGILMNST").find(static_cast<char>(c)) != std::string_view::npos &&
+                  c != 0)
+        << c;
+    EXPECT_FALSE(TypeHasLength(one + one)) << c;
+  }
+  EXPECT_FALSE(TypeHasLength(""));
+}
+
 // Style and border lines give each value as GetParam finds it in the line: names in any case,
 // the first of a repeated name, quoted values, runs of separators, empty values.
 TEST(ReportFile, StyleAndBorderLinesReadEachValueAsGetParamFindsIt) {
