@@ -1,6 +1,7 @@
 #include "core/key_value.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "core/number_text.h"
@@ -30,16 +31,29 @@ bool SameFoldedName(std::string_view a, std::string_view b) {
   return true;
 }
 
+// The n bytes at a and b are equal. Up to 16 bytes are compared as two (overlapping) words
+// of the widest size that fits.
+template <typename Word>
+bool SameWords(const char* a, const char* b, size_t n) {
+  Word x, y, u, v;
+  std::memcpy(&x, a, sizeof x);
+  std::memcpy(&y, b, sizeof y);
+  std::memcpy(&u, a + n - sizeof u, sizeof u);
+  std::memcpy(&v, b + n - sizeof v, sizeof v);
+  return ((x ^ y) | (u ^ v)) == 0;
+}
+inline bool SameBytes(const char* a, const char* b, size_t n) {
+  if (n >= 8) return n <= 16 ? SameWords<uint64_t>(a, b, n) : std::memcmp(a, b, n) == 0;
+  if (n >= 4) return SameWords<uint32_t>(a, b, n);
+  if (n >= 2) return SameWords<uint16_t>(a, b, n);
+  return n == 0 || *a == *b;
+}
+
 // Names agree ignoring the case of ASCII letters; double-byte characters compare exactly.
-// Names are mostly asked for as they are written, and short.
+// Names are mostly asked for as they are written.
 inline bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  if (a.size() <= 16) {
-    size_t i = 0;
-    while (i < a.size() && a[i] == b[i]) ++i;
-    return i == a.size() || SameFoldedName(a, b);
-  }
-  return std::memcmp(a.data(), b.data(), a.size()) == 0 || SameFoldedName(a, b);
+  return a.size() == b.size() &&
+         (SameBytes(a.data(), b.data(), a.size()) || SameFoldedName(a, b));
 }
 
 bool SepAt(std::string_view s, size_t pos, std::string_view sep) {

@@ -51,6 +51,14 @@ void TBorderMgr::SetBorderLine(int row, int column, int side,
   else At(r, c).Top = line;
 }
 
+void TBorderMgr::SetLeftTop(int row, int column, const view::TBorderLine& left,
+                            const view::TBorderLine& top) {
+  if (!Inside(row, column)) return;
+  TBorderEntry& entry = At(row, column);
+  entry.Left = left;
+  entry.Top = top;
+}
+
 view::TBorderBlock TBorderMgr::GetCellBorders(int row, int column, int rowSpan,
                                               int columnSpan) const {
   view::TBorderBlock block;

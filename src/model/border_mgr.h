@@ -27,6 +27,9 @@ class TBorderMgr {
   // Side 0 left, 1 top, 2 right (left line of the next column), 3 bottom (top line of the next
   // row); other sides nothing.
   void SetBorderLine(int row, int column, int side, const view::TBorderLine& line);
+  // Sides 0 and 1 of a position at once.
+  void SetLeftTop(int row, int column, const view::TBorderLine& left,
+                  const view::TBorderLine& top);
   // The four lines of a cell spanning rowSpan x columnSpan positions.
   view::TBorderBlock GetCellBorders(int row, int column, int rowSpan,
                                     int columnSpan) const;

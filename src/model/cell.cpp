@@ -266,6 +266,13 @@ void TDataCell::SetHolder(std::unique_ptr<TDataCellImpl> holder) {
 }
 
 void TDataCell::SetPropText(const std::string& text) {
+  // The stored text is rewritten from the index over the text read: its own text is read from
+  // a copy.
+  if (&text == &PropText_) {
+    const std::string own = text;
+    SetPropText(own);
+    return;
+  }
   // A text already in normal form (the usual one) is indexed as it stands, its keys found in the
   // same pass that finds it so; any other is normalised first.
   int items[kDataCellKeys];

@@ -145,6 +145,42 @@ TEST(KeyValueTest, TakingSeveralNamesAtOnceIsTakingThemInTurn) {
   }
 }
 
+TEST(KeyValueTest, NamesOfAnyLengthMatchOnlyWhole) {
+  // Names of 1 to 20 bytes, asked for as written, in another case, and with any one byte
+  // changed: only the first two find the item, in every way of looking.
+  for (size_t length = 1; length <= 20; ++length) {
+    std::string name;
+    for (size_t i = 0; i < length; ++i) name += static_cast<char>('a' + i % 26);
+    const std::string text = "q=0\r\n" + name + "=v";
+    std::vector<std::string> others;
+    for (size_t at = 0; at < length; ++at) {
+      std::string changed = name;
+      changed[at] = '_';
+      others.push_back(changed);
+    }
+    std::string upper = name;
+    for (char& c : upper) c = static_cast<char>(c - 32);
+    for (const std::string& asked : {name, upper}) {
+      std::string value;
+      EXPECT_TRUE(loadValue(text, asked, &value)) << asked;
+      KeyValueIndex index(text), plain(text, KeyValueIndex::PlainText{});
+      EXPECT_EQ(index.Value(asked), "v") << asked;
+      EXPECT_EQ(plain.Value(asked), "v") << asked;
+    }
+    for (const std::string& asked : others) {
+      std::string value;
+      EXPECT_FALSE(loadValue(text, asked, &value)) << asked;
+      KeyValueIndex index(text), plain(text, KeyValueIndex::PlainText{});
+      EXPECT_FALSE(index.Has(asked)) << asked;
+      EXPECT_FALSE(plain.Has(asked)) << asked;
+      const KeyValueIndex::NameTable table = {std::string_view(asked)};
+      int item = 0;
+      KeyValueIndex classified(text, KeyValueIndex::PlainText{}, table, &item);
+      EXPECT_EQ(item, -1) << asked;
+    }
+  }
+}
+
 TEST(KeyValueTest, ClassifyingFindsWhatEachLookupFinds) {
   // "ab" and "H" share a name bit; the table answers for each name the item Find answers,
   // also for names given twice, in another case, after a take, and double-byte names.

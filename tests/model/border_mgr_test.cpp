@@ -64,6 +64,17 @@ TEST(BorderMgr, SidesMapToNeighbours) {
   EXPECT_EQ(block.Top, Line(11));
   EXPECT_EQ(block.Right, Line(12));
   EXPECT_EQ(block.Bottom, Line(13));
+  // Left and top at once, as the two sides one by one; nothing outside the table.
+  mgr.SetLeftTop(2, 1, Line(20), Line(21));
+  mgr.SetLeftTop(4, 0, Line(98), Line(98));
+  mgr.SetLeftTop(-1, 0, Line(98), Line(98));
+  EXPECT_EQ(mgr.GetBorder(2, 1).Left, Line(20));
+  EXPECT_EQ(mgr.GetBorder(2, 1).Top, Line(21));
+  for (int r = 0; r <= 3; ++r)
+    for (int c = 0; c <= 3; ++c) {
+      EXPECT_NE(mgr.GetBorder(r, c).Left, Line(98));
+      EXPECT_NE(mgr.GetBorder(r, c).Top, Line(98));
+    }
 }
 
 TEST(BorderMgr, SpanningCellTakesFarBorders) {

@@ -181,6 +181,19 @@ TEST(DataCellProps, PropTextsSurviveAnyNumberOfCycles) {
   EXPECT_EQ(core::GetSepValue(once, "x", ""), "1");
 }
 
+// A cell given its own stored text reads it as any other text; a number cell takes out the
+// Havesprt a text cell left in it.
+TEST(DataCellProps, ItsOwnStoredTextReadsAsACopyWould) {
+  auto cell = MakeData('C', "Text=abc\r\nHavesprt=false\r\nq=1");
+  cell->SetDataType('N');
+  const std::string copy = cell->StoredPropText();
+  auto other = MakeData('N', copy);
+  cell->SetPropText(cell->StoredPropText());
+  EXPECT_EQ(cell->StoredPropText(), other->StoredPropText());
+  EXPECT_EQ(cell->StoredPropText(), "Text=abc\r\nq=1");
+  EXPECT_EQ(cell->GetPropText(), other->GetPropText());
+}
+
 TEST(DataCell, ValidateStripsPrefixAndSuffix) {
   auto cell = MakeData('N', "Prefix=￥\r\nSuffix=元");
   cell->SetDecLen(0);

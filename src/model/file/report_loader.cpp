@@ -130,8 +130,12 @@ struct TWrittenCellLine {
 bool ReadPlainDigits(const char** q, const char* end, int* value) {
   const char* p = *q;
   int v = 0;
-  for (; p < end && *p >= '0' && *p <= '9'; ++p) v = v * 10 + (*p - '0');
-  if (p == *q || p - *q > 9) return false;
+  // A tenth digit is not added: nine fit an int, more are refused.
+  for (; p < end && *p >= '0' && *p <= '9'; ++p) {
+    if (p - *q == 9) return false;
+    v = v * 10 + (*p - '0');
+  }
+  if (p == *q) return false;
   *q = p;
   *value = v;
   return true;
@@ -243,16 +247,13 @@ bool PlainLineAt(const char* p, const char* end, std::string_view* content, cons
   return true;
 }
 
-// A cell at p as the writer puts it, on plain lines: its tag line, then the lines of its
-// property text up to the first line that trims to "</cl>", which must be that tag alone.
-// *block is then what ReadBlock("</cl>") gives and *next the line after the end line.
-bool PlainCellAt(const char* p, const char* end, std::string_view* tagLine,
-                 std::string_view* block, const char** next) {
+// A cell's property text as the writer puts it, from the line after its tag line (first), on
+// plain lines up to the first line that trims to "</cl>", which must be that tag alone. *block
+// is then what ReadBlock("</cl>") gives and *next the line after the end line.
+bool PlainCellBlockAt(const char* first, const char* end, std::string_view* block,
+                      const char** next) {
   constexpr std::string_view kEnd = "</cl>\r\n";
   const char* lineEnd = nullptr;
-  if (!PlainLineEnd(p, end, &lineEnd)) return false;
-  *tagLine = std::string_view(p, static_cast<size_t>(lineEnd - p));
-  const char* const first = lineEnd + 2;
   for (const char* line = first;;) {
     if (static_cast<size_t>(end - line) >= kEnd.size() &&
         std::memcmp(line, kEnd.data(), kEnd.size()) == 0) {
@@ -611,13 +612,17 @@ void TAbstractReportLoader::ReadWrittenCells() {
   if (!memory) return;
   const int64_t start = memory->Position();
   std::string_view line, block;
-  const char *p = begin, *next = nullptr;
-  // Each cell is checked as ReadCellLine checks it, in the same order, before it is added.
+  const char *p = begin, *afterTag = nullptr, *next = nullptr;
+  // Each cell is checked as ReadCellLine checks it, in the same order, before it is added. The
+  // tag line is read first, so a line that is no cell (a header after the cells) costs that line
+  // alone.
   for (;;) {
     TWrittenCellLine cell;
-    if (p == end || !PlainCellAt(p, end, &line, &block, &next) ||
-        !ReadWrittenCellLine(line, &cell))
+    if (p == end || !PlainLineAt(p, end, &line, &afterTag) ||
+        !ReadWrittenCellLine(line, &cell) || !PlainCellBlockAt(afterTag, end, &block, &next))
       break;
+    // A cell refused below leaves the stream behind its tag line, as reading it line by line does.
+    memory->SetPosition(start + (afterTag - begin));
     CheckCellPlace(cell.attrs, cell.r, cell.c, cell.w, cell.h);
     const std::string type(cell.type);
     int length = 0, decimals = 0;
@@ -630,7 +635,6 @@ void TAbstractReportLoader::ReadWrittenCells() {
     const int style = StyleIndexOrZero(cell.style);
     CellText_.assign(block);
     p = next;
-    memory->SetPosition(start + (p - begin));
     AddCell(cell.r, cell.c, cell.h, cell.w, type, length, decimals, style, borders, CellText_);
   }
   memory->SetPosition(start + (p - begin));

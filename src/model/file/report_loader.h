@@ -90,6 +90,7 @@ class TAbstractReportLoader {
   virtual void AddHeader(const THeaderRect& rect, int styleIndex, const std::string& typeLetter,
                          int length, int decimals, const std::string& propText,
                          const std::string& name) = 0;
+  // A cell of the body; the stream is not to be read here (its position may lag behind).
   virtual void AddCell(int row, int col, int rowSpan, int colSpan, const std::string& typeLetter,
                        int length, int decimals, int styleIndex, const std::string& borderText,
                        const std::string& propText) = 0;

@@ -6,18 +6,23 @@
 namespace tw::model {
 
 void TFieldNameIndex::Rebuild(const std::vector<TDataCell*>& cells) {
-  // The names' text grows once; each name is folded straight into it.
+  // Each cell's name is read once; the names' text grows once and each name is folded straight
+  // into it.
+  std::vector<const std::string*> cellNames(cells.size());
   size_t length = 0;
-  for (const TDataCell* cell : cells) length += cell->GetDbFieldName().size();
+  for (size_t i = 0; i < cells.size(); ++i) {
+    cellNames[i] = &cells[i]->GetDbFieldName();
+    length += cellNames[i]->size();
+  }
   names_.resize(length);
   entries_.clear();
   entries_.reserve(cells.size());
   placed_ = false;
   size_t offset = 0;
-  for (TDataCell* cell : cells) {
-    const std::string& name = cell->GetDbFieldName();
+  for (size_t i = 0; i < cells.size(); ++i) {
+    const std::string& name = *cellNames[i];
     FoldFieldName(names_.data() + offset, name);
-    entries_.push_back({static_cast<uint32_t>(offset), static_cast<uint32_t>(name.size()), cell});
+    entries_.push_back({static_cast<uint32_t>(offset), static_cast<uint32_t>(name.size()), cells[i]});
     offset += name.size();
   }
 }

@@ -169,8 +169,7 @@ void TReportLoader::AddCell(int row, int col, int rowSpan, int colSpan,
                                          length, decimals, styleIndex, propText);
   TBorderMgr& borders = Report_->GetDraw().Borders();
   const auto sides = ParseBorderText(borderText);
-  borders.SetBorderLine(row, col, 0, sides[0]);
-  borders.SetBorderLine(row, col, 1, sides[1]);
+  borders.SetLeftTop(row, col, sides[0], sides[1]);
   // Right and bottom sides are in the file only at the grid's last column and row; the right
   // side comes first, so a cell that ends only in the last row has its bottom third.
   size_t next = 2;

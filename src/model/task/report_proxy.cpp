@@ -205,9 +205,7 @@ void TReportProxy::DefineDataset(const TDefineRpDataset& definer) {
   core::Ref<IDataset> dataset = TDefineRpDataset::CreateDataset();
   dataset->SetOnBeforeDelete([this] { OnBeforeDeleteRow(); });
   const std::string fileName = GetDataFileName();
-  std::string folder, name;
-  text::SplitPath(fileName, &folder, &name);
-  definer.ForceDataFolder(folder);
+  definer.ForceDataFolder(fileName.substr(0, text::FileNameStart(fileName)));
   definer.DefineFields(Report_.get(), dataset.get(), true, fileName);
   dataset->setTag("MAININDEX");
   Dataset_ = dataset;

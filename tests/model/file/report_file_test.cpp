@@ -185,7 +185,8 @@ std::string LoadOutcome(vcl::TStream& in) {
   try {
     loader.LoadFromStream(in);
   } catch (const std::exception& e) {
-    return std::string("raised: ") + e.what();
+    // Where the reading stopped counts too: a refused cell is left behind its tag line.
+    return std::string("raised: ") + e.what() + " at " + std::to_string(in.Position());
   }
   std::string out = Save(*loader.report);
   for (const RecordedCell& c : loader.report->cells)
@@ -643,6 +644,7 @@ TEST(ReportFile, WrittenCellsReadAsTheGeneralReadingReadsThem) {
       "<cl r=0 c=0 h=4>\r\n</cl>\r\n",
       "<cl r=007 c=0>\r\n</cl>\r\n",
       "<cl r=1234567890 c=0>\r\n</cl>\r\n",
+      "<cl r=0 c=99999999999999999999>\r\n</cl>\r\n",
       "<cl r=-1 c=0>\r\n</cl>\r\n",
       "<cl r=+1 c=$1>\r\n</cl>\r\n",
       "<cl c=1>\r\n</cl>\r\n",

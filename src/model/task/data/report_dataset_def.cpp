@@ -75,6 +75,8 @@ void TDefineRpDataset::DefineFields(TReport* report, IDataset* dataset, bool pas
   std::vector<TDataCell*> detailCells;
   const std::function<int(const TDataCell&)> unitDecimals = report->Host().CellDecimalsOfWalk(*report);
   for (size_t i = 0; i < std::min(cells.size(), kCellsAhead); ++i) AskForCell(cells[i]);
+  const size_t first = fields.size();
+  fields.resize(first + cells.size());
   for (size_t i = 0; i < cells.size(); ++i) {
     if (i + kCellsAhead < cells.size()) AskForCell(cells[i + kCellsAhead]);
     TDataCell& cell = *cells[i];
@@ -82,7 +84,8 @@ void TDefineRpDataset::DefineFields(TReport* report, IDataset* dataset, bool pas
     const int decimals = type != 'I' && type != 'N' ? 0
                          : unitDecimals              ? unitDecimals(cell)
                                                      : cell.GetDecLen();
-    add(cell.GetDbFieldName(), MapDataType(type), cell.GetDataLen(), decimals < 0 ? 0 : decimals);
+    fields[first + i] = {cell.GetDbFieldName(), MapDataType(type), cell.GetDataLen(),
+                         static_cast<uint8_t>(decimals < 0 ? 0 : decimals), 1};
     if (type == 'G' || type == 'A') detailCells.push_back(&cell);
   }
   if (xxb) add("SUBMITDATE", 'C', 30, 0);
