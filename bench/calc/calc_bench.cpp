@@ -1,7 +1,7 @@
 // Calculation of a generated task of 10,000 formula cells over 5 reports, and of the same task
 // 4 and 16 times as long (40,000 and 160,000 formulas): building the order, a full
 // calculation, recalculating after one changed input, and the first change after a full
-// calculation.
+// calculation and after the order is built.
 //   calc_bench [--write-formulas=FILE] [benchmark options]
 // writes the formulas (report, cell, formula text; tab-separated) for a run in a spreadsheet
 // program before running the benchmarks.
@@ -82,6 +82,24 @@ void BM_FirstChangeAfterCalcAll(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FirstChangeAfterCalcAll)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond);
+
+// The first change after the order is built and planned (as after opening a task): the
+// dependents' tables are made on it.
+void BM_FirstChangeAfterOrder(benchmark::State& state) {
+  tw::bench::TCalcTask task(kReports, Rows(state));
+  int round = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    task.BuildOrder();
+    task.PreparePlans();
+    task.CalcAll();
+    state.ResumeTiming();
+    task.ChangeOneInput(++round);
+  }
+  state.counters["us_per_formula"] = benchmark::Counter(
+      task.FormulaCount(), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_FirstChangeAfterOrder)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
 
 // A first change after a full calculation and a second change right after it, timed apart in
 // each iteration (thread CPU time), so both meet the same state of the machine: medians of

@@ -1,6 +1,7 @@
 #include "model/task/calc/calc_sequence.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/text/gbk.h"
 
@@ -8,18 +9,33 @@ namespace tw::model {
 
 namespace {
 
-// The hash of a name's upper-case form (AnsiUpperCase), without making it.
+// The hash of a name's upper-case form (AnsiUpperCase), without making it: the ASCII letters
+// of single-byte characters upper-cased, the bytes of double-byte characters as they are.
 size_t NoCaseHash(std::string_view name) {
+  constexpr uint64_t kPrime = 1099511628211ull;
   uint64_t hash = 14695981039346656037ull;
-  for (size_t i = 0; i < name.size();) {
-    const size_t length = text::CharLengthAt(name, i);
-    for (size_t end = std::min(name.size(), i + length); i < end; ++i) {
-      char c = name[i];
-      if (length == 1 && c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-      hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(name.data());
+  const size_t size = name.size();
+  for (size_t i = 0; i < size; ++i) {
+    unsigned char c = bytes[i];
+    if (c >= 0x80) {
+      if (text::IsLeadByte(c) && i + 1 < size && text::IsTrailByte(bytes[i + 1])) {
+        hash = (hash ^ c) * kPrime;
+        c = bytes[++i];
+      }
+    } else if (c >= 'a' && c <= 'z') {
+      c = static_cast<unsigned char>(c - 32);
     }
+    hash = (hash ^ c) * kPrime;
   }
   return static_cast<size_t>(hash ^ (hash >> 29));
+}
+
+// AnsiSameText, answered at once for names of other lengths (upper-casing keeps the length)
+// and for the same bytes, which is how a name mostly comes again.
+bool SameName(std::string_view a, std::string_view b) {
+  return a.size() == b.size() &&
+         (std::memcmp(a.data(), b.data(), a.size()) == 0 || text::AnsiSameText(a, b));
 }
 
 bool LessNoCase(const std::string& a, const std::string& b) {
@@ -49,7 +65,7 @@ int TExpCalcSequence::IndexOfName(const std::string& name) const {
   if (IndexSlots_.empty()) return -1;
   const size_t mask = IndexSlots_.size() - 1;
   for (size_t at = NoCaseHash(name) & mask; IndexSlots_[at]; at = (at + 1) & mask)
-    if (text::AnsiSameText(Entries_[IndexSlots_[at] - 1]->Name, name)) return IndexSlots_[at] - 1;
+    if (SameName(Entries_[IndexSlots_[at] - 1]->Name, name)) return IndexSlots_[at] - 1;
   return -1;
 }
 
@@ -74,7 +90,7 @@ void TExpCalcSequence::IndexEntry(int index) const {
   const size_t mask = IndexSlots_.size() - 1;
   size_t at = NoCaseHash(name) & mask;
   for (; IndexSlots_[at]; at = (at + 1) & mask)
-    if (text::AnsiSameText(Entries_[IndexSlots_[at] - 1]->Name, name)) return;
+    if (SameName(Entries_[IndexSlots_[at] - 1]->Name, name)) return;
   IndexSlots_[at] = index + 1;
   ++Indexed_;
 }
@@ -143,7 +159,7 @@ void TExpCalcSequence::MakeReaders() const {
     size_t at = hash & mask;
     while (ReadSlots_[at].Number >= 0 &&
            !(ReadSlots_[at].Tag == tag &&
-             text::AnsiSameText(ReadNamed_[ReadSlots_[at].Number], name)))
+             SameName(ReadNamed_[ReadSlots_[at].Number], name)))
       at = (at + 1) & mask;
     if (ReadSlots_[at].Number < 0) {
       ReadSlots_[at] = {tag, static_cast<int>(ReadNamed_.size())};
@@ -184,7 +200,7 @@ int TExpCalcSequence::NumberOf(std::string_view name) const {
   const size_t mask = ReadSlots_.size() - 1;
   for (size_t at = hash & mask; ReadSlots_[at].Number >= 0; at = (at + 1) & mask) {
     const int number = ReadSlots_[at].Number;
-    if (ReadSlots_[at].Tag == tag && text::AnsiSameText(ReadNamed_[number], name)) return number;
+    if (ReadSlots_[at].Tag == tag && SameName(ReadNamed_[number], name)) return number;
   }
   return -1;
 }

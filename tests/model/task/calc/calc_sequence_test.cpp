@@ -153,8 +153,13 @@ std::vector<std::string> PlainDependents(const TExpCalcSequence& order, const st
 }
 
 TEST(CalcSequence, DependentsAgreeWithPlainScansOnRandomOrders) {
-  const std::vector<std::string> names{"R->A1", "r->a1", "R->B1", "R->b1", "S->A1",
-                                       "R->C1", "S->B2", "R->D1", "S->C3", "R->E1"};
+  // With double-byte names whose second bytes are letters of other cases (other names), and
+  // single-byte letters after a byte above 0x7F that starts no double-byte character (the
+  // same name in any case).
+  const std::vector<std::string> names{
+      "R->A1", "r->a1", "R->B1", "R->b1", "S->A1", "R->C1", "S->B2", "R->D1", "S->C3", "R->E1",
+      "R->\xB1\x61", "R->\xB1\x41", "R->\xFF" "a1", "r->\xFF" "A1", "R->\xB1" "1a", "r->\xB1" "1A",
+      "R->A\xB1", "r->a\xB1"};
   for (unsigned seed = 1; seed <= 150; ++seed) {
     std::mt19937 random(seed);
     std::string text;
