@@ -251,12 +251,16 @@ void TReportLoader::ReadColorPlan(const std::string& text) {
 void TReportLoader::SetOption(const std::string& optionText) {
   TReport& report = *Report_;
   ReadPlanarOptions(optionText);
-  core::TStringMap map("\r\n", "=");
-  map.mergeStr(optionText);
+  // The report's first option text: its properties are then exactly the text's items, read
+  // from there instead of from a map of their own.
+  const bool first = report.Properties().count() == 0;
+  report.Properties().mergeStr(optionText);
+  core::TStringMap own("\r\n", "=");
+  if (!first) own.mergeStr(optionText);
+  const core::TStringMap& map = first ? report.Properties() : own;
   report.IsVisible = IsTrue(map, "isVisible", true);
   if (map.exists("ViewAsBasic")) report.ViewAsBasic = IsTrue(map, "ViewAsBasic", false);
   report.AddProps().mergeStr(map.getValueDef("addprops", ""));
-  report.Properties().mergeStr(optionText);
   TReportDraw& draw = report.GetDraw();
   draw.ViewRate = report.Properties().getValueDef("viewRate", "100%");
   // A report that names no plan draws with the usual colours, not with all of them black.

@@ -212,6 +212,21 @@ TEST(ReportDefinition, OptionsReachTheReport) {
   EXPECT_EQ(planar.KeyCells, (std::vector<std::string>{"A1", "B1", "C1"}));
 }
 
+// A second option section adds to the report's properties, but its own settings are read from
+// its own text alone: what the first set and the second leaves out takes the default again.
+TEST(ReportDefinition, ASecondOptionSectionIsReadFromItsOwnText) {
+  auto report = LoadText(Definition("basic", "isVisible=false\r\ninsertprint=true", 1, 1, "",
+                                    "<option>\r\nviewRate=80%\r\n</option>\r\n"));
+  ASSERT_NE(report, nullptr);
+  EXPECT_TRUE(report->IsVisible);
+  EXPECT_FALSE(report->InsertPrint);
+  EXPECT_EQ(report->Properties().getValueDef("isVisible", ""), "false");
+  EXPECT_EQ(report->GetDraw().ViewRate, "80%");
+  auto once = LoadText(Definition("basic", "isVisible=false\r\ninsertprint=true", 1, 1, ""));
+  EXPECT_FALSE(once->IsVisible);
+  EXPECT_TRUE(once->InsertPrint);
+}
+
 TEST(ReportDefinition, ColorPlanWithoutItsKeyKeepsTheDefaults) {
   for (const char* option : {"isVisible=true", ""}) {
     auto report = LoadText(Definition("basic", option, 1, 1, ""));
