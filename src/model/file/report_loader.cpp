@@ -101,19 +101,20 @@ std::vector<int> ReadSizes(std::string_view list, int count, int def) {
   return sizes;
 }
 
-// A length text "length[.decimals]": the decimals must be a number when a "." is there; the
-// length must be one only when lengthRequired, else it defaults to 0. Numbers out of range
-// mark a damaged file.
+// Raised apart, so the place check stays small where it is inlined.
 [[noreturn, gnu::noinline]] void RaiseOutsideGrid(std::string_view attrs) {
   throw core::Exception(kCellOutsideGrid + std::string(attrs));
 }
 
+// Numbers out of range in a length text mark a damaged file.
 void CheckLength(std::string_view text, int length, int decimals) {
   if (length < 0 || length > TAbstractReportLoader::kMaxDataLength || decimals < 0 ||
       decimals > TAbstractReportLoader::kMaxDecimals)
     throw core::Exception("l=" + std::string(text) + kBadReportFormat);
 }
 
+// A length text "length[.decimals]": the decimals must be a number when a "." is there; the
+// length must be one only when lengthRequired, else it defaults to 0.
 void ReadLengthText(std::string_view text, bool lengthRequired, int* length, int* decimals) {
   const size_t dot = text.find('.');
   const std::string_view len = text.substr(0, dot);
@@ -625,21 +626,31 @@ void TAbstractReportLoader::ReadWrittenCells() {
     if (p == end || !PlainLineAt(p, end, &line, &afterTag) ||
         !ReadWrittenCellLine(line, &cell) || !PlainCellBlockAt(afterTag, end, &block, &next))
       break;
-    // A cell refused below leaves the stream behind its tag line, as reading it line by line does.
-    memory->SetPosition(start + (afterTag - begin));
-    CheckCellPlace(cell.attrs, cell.r, cell.c, cell.w, cell.h);
+    // A refused cell leaves the stream where reading line by line would have got to: behind its
+    // tag line when its place or length is wrong, behind its block when it cannot be made.
     const std::string type(cell.type);
     int length = 0, decimals = 0;
-    if (TypeHasLength(type)) {
-      length = cell.lengthValue;
-      decimals = cell.decimals;
-      CheckLength(cell.length, length, decimals);
+    try {
+      CheckCellPlace(cell.attrs, cell.r, cell.c, cell.w, cell.h);
+      if (TypeHasLength(type)) {
+        length = cell.lengthValue;
+        decimals = cell.decimals;
+        CheckLength(cell.length, length, decimals);
+      }
+    } catch (...) {
+      memory->SetPosition(start + (afterTag - begin));
+      throw;
     }
     const std::string borders(cell.borders.empty() ? std::string_view("0,0") : cell.borders);
     const int style = StyleIndexOrZero(cell.style);
     CellText_.assign(block);
     p = next;
-    AddCell(cell.r, cell.c, cell.h, cell.w, type, length, decimals, style, borders, CellText_);
+    try {
+      AddCell(cell.r, cell.c, cell.h, cell.w, type, length, decimals, style, borders, CellText_);
+    } catch (...) {
+      memory->SetPosition(start + (p - begin));
+      throw;
+    }
   }
   memory->SetPosition(start + (p - begin));
 }
@@ -663,7 +674,6 @@ void TAbstractReportLoader::ReadLayout(std::string_view line) {
   layout.colWidths = ReadSizes(sizes.Value("colwidths"), ColCount_, kDefaultColWidth);
   SetLayout(layout);
 }
-
 
 void TAbstractReportLoader::ReadCellLine(std::string_view line) {
   const std::string_view attrs = TTextLoader::TagBodyView(line);

@@ -637,6 +637,7 @@ TEST(ReportFile, WrittenCellsReadAsTheGeneralReadingReadsThem) {
       "<cl r=0 c=2 t=N l=65536>\r\n</cl>\r\n",
       "<cl r=0 c=2 t=N l=12.256>\r\n</cl>\r\n",
       "<cl r=0 c=2 t=X l=zz>\r\n</cl>\r\n",
+      "<cl r=0 c=2 t=Q>\r\nid=1\r\nx=2\r\n</cl>\r\n",
       "<cl r=0 c=2 t=N l=1.>\r\n</cl>\r\n",
       "<cl r=0 c=2 t=N l=.1>\r\n</cl>\r\n",
       "<cl r=3 c=0 t=N>\r\n</cl>\r\n",

@@ -167,6 +167,33 @@ TEST(ReportDefinition, UnknownWordsFailWithTheirMessages) {
   }
 }
 
+// A cell that cannot be made stops the reading where line-by-line reading stops, whether the
+// bytes are read straight from memory or line by line.
+TEST(ReportDefinition, ARefusedCellStopsTheStreamWhereLineByLineReadingDoes) {
+  const std::string first = "<cl r=0 c=0 t=N l=12>\r\nid=1\r\n</cl>\r\n";
+  for (const std::string& refused : {std::string("<cl r=1 c=0 t=Q>\r\nid=2\r\nx=3\r\n</cl>\r\n"),
+                                     std::string("<cl r=1 c=0 t=zz>\r\n</cl>\r\n"),
+                                     std::string("<cl r=2 c=0 t=N>\r\nid=2\r\n</cl>\r\n")}) {
+    const std::string text = Definition("basic", "", 2, 1, first + refused);
+    const auto stopsAt = [](vcl::TStream& stream) -> std::pair<std::string, int64_t> {
+      TReportLoader loader(nullptr);
+      try {
+        loader.LoadFromStream(stream);
+      } catch (const core::Exception& e) {
+        return {e.what(), stream.Position()};
+      }
+      return {"loaded", stream.Position()};
+    };
+    vcl::TMemoryStream memory;
+    memory.Write(text.data(), static_cast<int64_t>(text.size()));
+    memory.SetPosition(0);
+    vcl::TStringStream lines(text);
+    const auto fromMemory = stopsAt(memory);
+    EXPECT_NE(fromMemory.first, "loaded") << refused;
+    EXPECT_EQ(fromMemory, stopsAt(lines)) << refused;
+  }
+}
+
 TEST(ReportDefinition, TotalRowOption) {
   struct Case {
     std::string option;
