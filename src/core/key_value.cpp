@@ -246,11 +246,8 @@ void KeyValueIndex::IndexPlain(const NameTable* names, int* items) {
           return;
         }
       }
-    names_ |= bit;
     const int number = static_cast<int>(count_);
-    if (count_ < kInlineItems) inline_[count_] = {cur, eq - cur, end, false};
-    else more_.push_back({cur, eq - cur, end, false});
-    ++count_;
+    AddItem({cur, eq - cur, end, false}, bit);
     // As Classify finds it: the first item of a name answers.
     if (names && (names->bits_ & bit))
       for (int k = names->first_[slot]; k >= 0; k = names->next_[k])
@@ -320,13 +317,6 @@ void KeyValueIndex::TakeItem(int item) {
   if (taken.taken) return;
   taken.taken = true;
   ++taken_;
-}
-
-void KeyValueIndex::AddItem(const Item& item) {
-  names_ |= NameBit(s_.substr(item.nameStart, item.nameLength));
-  if (count_ < kInlineItems) inline_[count_] = item;
-  else more_.push_back(item);
-  ++count_;
 }
 
 const KeyValueIndex::Item* KeyValueIndex::Find(std::string_view name) const {

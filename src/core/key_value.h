@@ -120,7 +120,14 @@ class KeyValueIndex {
     return i < kInlineItems ? inline_[i] : more_[i - kInlineItems];
   }
   Item& ItemAt(size_t i) { return i < kInlineItems ? inline_[i] : more_[i - kInlineItems]; }
-  void AddItem(const Item& item);
+  void AddItem(const Item& item) { AddItem(item, NameBit(s_.substr(item.nameStart, item.nameLength))); }
+  // With the name's bit already known.
+  void AddItem(const Item& item, uint64_t nameBit) {
+    names_ |= nameBit;
+    if (count_ < kInlineItems) inline_[count_] = item;
+    else more_.push_back(item);
+    ++count_;
+  }
   // The plain constructors' pass; names (may be none) are classified into items on the way.
   void IndexPlain(const NameTable* names, int* items);
 

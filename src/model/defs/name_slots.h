@@ -43,9 +43,7 @@ class TNameSlots {
   template <typename NameOf>
   void Reserve(size_t items, size_t placed, NameOf nameOf) {
     if (items * 2 <= slots_.size()) return;
-    size_t size = 16;
-    while (size < items * 2) size *= 2;
-    slots_.assign(size, 0);
+    Reset(items);
     for (size_t i = 0; i < placed; ++i) Place(i, nameOf);
   }
   // No items, room for that many.
