@@ -743,6 +743,11 @@ view::TBorderLine TAbstractReportLoader::GetBorder(int index) const {
 
 std::array<view::TBorderLine, 4> TAbstractReportLoader::ParseBorderText(
     std::string_view text) const {
+  return KnownBorderSides(text);
+}
+
+const std::array<view::TBorderLine, 4>& TAbstractReportLoader::KnownBorderSides(
+    std::string_view text) const {
   for (const TKnownSides& known : KnownSides_)
     if (known.text == text) return known.sides;
   if (KnownSides_.size() < kKnownBorderTexts) {
