@@ -24,10 +24,6 @@ void TBorderMgr::Clear() {
   Rows_ = Columns_ = 0;
 }
 
-bool TBorderMgr::Inside(int row, int column) const {
-  return row >= 0 && row < TableRows() && column >= 0 && column < TableColumns();
-}
-
 TBorderEntry TBorderMgr::GetBorder(int row, int column) const {
   return Inside(row, column) ? At(row, column) : TBorderEntry();
 }
@@ -49,14 +45,6 @@ void TBorderMgr::SetBorderLine(int row, int column, int side,
   if (!Inside(r, c)) return;
   if (side == 0 || side == 2) At(r, c).Left = line;
   else At(r, c).Top = line;
-}
-
-void TBorderMgr::SetLeftTop(int row, int column, const view::TBorderLine& left,
-                            const view::TBorderLine& top) {
-  if (!Inside(row, column)) return;
-  TBorderEntry& entry = At(row, column);
-  entry.Left = left;
-  entry.Top = top;
 }
 
 view::TBorderBlock TBorderMgr::GetCellBorders(int row, int column, int rowSpan,

@@ -29,7 +29,12 @@ class TBorderMgr {
   void SetBorderLine(int row, int column, int side, const view::TBorderLine& line);
   // Sides 0 and 1 of a position at once.
   void SetLeftTop(int row, int column, const view::TBorderLine& left,
-                  const view::TBorderLine& top);
+                  const view::TBorderLine& top) {
+    if (!Inside(row, column)) return;
+    TBorderEntry& entry = At(row, column);
+    entry.Left = left;
+    entry.Top = top;
+  }
   // The four lines of a cell spanning rowSpan x columnSpan positions.
   view::TBorderBlock GetCellBorders(int row, int column, int rowSpan,
                                     int columnSpan) const;
@@ -42,7 +47,9 @@ class TBorderMgr {
 
  private:
   // Positions outside the table read as zero lines and are not written.
-  bool Inside(int row, int column) const;
+  bool Inside(int row, int column) const {
+    return row >= 0 && row < Rows_ && column >= 0 && column < Columns_;
+  }
   TBorderEntry& At(int row, int column) {
     return Entries_[static_cast<size_t>(row) * static_cast<size_t>(Columns_) +
                     static_cast<size_t>(column)];

@@ -111,7 +111,8 @@ namespace {
 enum CellKey : size_t {
   kAddProps, kPrintColor, kTabOrder, kCellKeys,
   kId = kCellKeys, kPrefix, kSuffix, kAllowNull, kAllowNullZz, kAllowNullHz, kDbFieldName,
-  kSwOption, kIsAutoSum, kDataCellKeys
+  kSwOption, kIsAutoSum, kHolderKeysStart,
+  kDataCellKeys = kHolderKeysStart + TDataCellImpl::kHolderKeys
 };
 const core::KeyValueIndex::NameTable& CellKeyNames() {
   static const core::KeyValueIndex::NameTable kNames = {"addprops", "printcolor", "taborder"};
@@ -120,7 +121,9 @@ const core::KeyValueIndex::NameTable& CellKeyNames() {
 const core::KeyValueIndex::NameTable& DataCellKeyNames() {
   static const core::KeyValueIndex::NameTable kNames = {
       "addprops",  "printcolor",      "taborder",        "id",          "Prefix",   "Suffix",
-      "AllowNull", "AllowNullExp.zz", "AllowNullExp.hz", "DBFieldName", "swoption", "IsAutoSum"};
+      "AllowNull", "AllowNullExp.zz", "AllowNullExp.hz", "DBFieldName", "swoption", "IsAutoSum",
+      "Havesprt"};
+  static_assert(TDataCellImpl::kHolderKeys == 1, "the holder keys follow the cell's, in order");
   return kNames;
 }
 }  // namespace
@@ -329,7 +332,7 @@ void TDataCell::ReadDataProps(core::KeyValueIndex& props, const int* items) {
   const char type = GetDataType();
   IsAutoSum_ = (type == 'I' || type == 'N') && view(kIsAutoSum) != "false";
   // The holder takes the keys it writes back itself out of the stored text.
-  const bool taken = Holder_ && Holder_->TakeProps(props);
+  const bool taken = Holder_ && Holder_->TakeProps(props, items + kHolderKeysStart);
   props.RestInto(&PropText_);
   if (Holder_ && !taken) Holder_->SetPropText(PropText_);
 }

@@ -223,10 +223,12 @@ class TDataCellImpl {
   virtual void SetAsInteger(int) {}
   virtual void SetAsString(const std::string&) {}
   virtual void SetPropText(std::string& text) { PropText_ = text; }
-  // The owner cell's property items, as its own keys left them: a kind that reads (and takes
-  // out) its keys there answers true; for the others the cell hands the remaining text to
-  // SetPropText.
-  virtual bool TakeProps(core::KeyValueIndex&) { return false; }
+  // The keys kinds take out of their cell's text, found together with the cell's own keys.
+  enum HolderKey : size_t { kHavesprt, kHolderKeys };
+  // The owner cell's property items, as its own keys left them, and the items of the holder
+  // keys there (-1 when absent): a kind that reads (and takes out) its keys there answers true;
+  // for the others the cell hands the remaining text to SetPropText.
+  virtual bool TakeProps(core::KeyValueIndex&, const int* /*holderItems*/) { return false; }
   virtual void GetPropText(std::string&) const {}
   virtual bool IsFileCell() const { return false; }
   // Draws the value itself; false leaves the drawing to the cell's text.

@@ -12,12 +12,15 @@
 namespace tw::model {
 
 bool TCellFactory::AddCreator(std::shared_ptr<ICellCreator> creator) {
+  DataCellCreators_ = DataCellCreators_ || creator->MakesDataCells();
   Creators_.push_back(std::move(creator));
   return true;
 }
 
 std::unique_ptr<TCell> TCellFactory::CreateCell(const std::string& typeWord,
                                                  const std::string& second) const {
+  // No creator would answer: the built-in data cell, without the walk.
+  if (typeWord.size() == 1 && !DataCellCreators_) return std::make_unique<TDataCell>();
   for (const auto& creator : Creators_)
     if (auto cell = creator->CreateCell(typeWord, second)) return cell;
   if (typeWord.empty()) return std::make_unique<TFixCell>();
@@ -27,8 +30,14 @@ std::unique_ptr<TCell> TCellFactory::CreateCell(const std::string& typeWord,
   return nullptr;
 }
 
-bool TDataCellFactory::AddCreator(TDataCellCreator creator) {
-  Creators_.push_back(std::move(creator));
+bool TDataCellFactory::AddCreator(TDataCellCreator creator, std::string_view letters) {
+  if (letters.empty())
+    for (uint64_t& asked : Asked_) asked = ~uint64_t{0};
+  for (char letter : letters) {
+    const auto byte = static_cast<unsigned char>(letter);
+    Asked_[byte >> 6] |= uint64_t{1} << (byte & 63);
+  }
+  Creators_.push_back({std::move(creator), std::string(letters)});
   return true;
 }
 
@@ -69,8 +78,12 @@ std::unique_ptr<TDataCellImpl> TDataCellFactory::CreateHolder(char letter, TData
 TDataCellImpl* TDataCellFactory::CreateHolderIn(char letter, TDataCell& cell, void* room,
                                                 size_t size,
                                                 std::unique_ptr<TDataCellImpl>* made) const {
-  for (const auto& creator : Creators_)
-    if ((*made = creator(letter, cell))) return nullptr;
+  const auto byte = static_cast<unsigned char>(letter);
+  if (Asked_[byte >> 6] & (uint64_t{1} << (byte & 63)))
+    for (const TCreator& creator : Creators_)
+      if ((creator.letters.empty() || creator.letters.find(letter) != std::string::npos) &&
+          (*made = creator.make(letter, cell)))
+        return nullptr;
   return MakeBuiltInHolder(letter, room, size, made);
 }
 
@@ -79,7 +92,8 @@ TDataCellFactory& GetDataCellFactory() {
   // the views.
   static TDataCellFactory factory = [] {
     TDataCellFactory made;
-    made.AddCreator([](char letter, TDataCell&) { return CreateSpecialDataCell(letter); });
+    made.AddCreator([](char letter, TDataCell&) { return CreateSpecialDataCell(letter); },
+                    kSpecialDataCellLetters);
     return made;
   }();
   return factory;

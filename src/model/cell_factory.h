@@ -3,9 +3,11 @@
 // data type letter (one per process). Registered creators are asked first, in registration
 // order; the built-in kinds are the fallback.
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tw::model {
@@ -20,6 +22,9 @@ class ICellCreator {
   virtual ~ICellCreator() = default;
   virtual std::unique_ptr<TCell> CreateCell(const std::string& typeWord,
                                             const std::string& second) = 0;
+  // False for a creator that never answers a one-letter type word: the factory then makes
+  // data cells without asking it (a task opening makes thousands).
+  virtual bool MakesDataCells() const { return true; }
 };
 
 class TCellFactory {
@@ -32,6 +37,8 @@ class TCellFactory {
 
  private:
   std::vector<std::shared_ptr<ICellCreator>> Creators_;
+  // Some creator may answer a one-letter type word.
+  bool DataCellCreators_ = false;
 };
 
 // A creator function: a new holder for the letter, or none.
@@ -39,8 +46,9 @@ using TDataCellCreator = std::function<std::unique_ptr<TDataCellImpl>(char lette
 
 class TDataCellFactory {
  public:
-  // Appends the function (no check for duplicates); always true.
-  bool AddCreator(TDataCellCreator creator);
+  // Appends the function (no check for duplicates); always true. A creator that answers only
+  // some letters names them (none: it is asked for every letter), and is not asked for others.
+  bool AddCreator(TDataCellCreator creator, std::string_view letters = {});
   // The first creator's holder, else the built-in holder of the letter (C, D, I, L, M, N, T;
   // A and G once their module has registered). Raises "can not create data cell,type:" plus the
   // letter for a letter nobody knows. The caller sets the holder's owner.
@@ -51,7 +59,13 @@ class TDataCellFactory {
                                 std::unique_ptr<TDataCellImpl>* made) const;
 
  private:
-  std::vector<TDataCellCreator> Creators_;
+  struct TCreator {
+    TDataCellCreator make;
+    std::string letters;  // empty: any
+  };
+  std::vector<TCreator> Creators_;
+  // Per letter byte: some creator may answer it.
+  uint64_t Asked_[4] = {};
 };
 
 // The process-wide data-cell factory, made on first use.

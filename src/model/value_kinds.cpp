@@ -63,16 +63,23 @@ bool NumberFitsDataLen(const std::string& text, int dataLen) {
 
 // Takes the key out of the stored text (the holder writes it back itself, so a second save
 // puts it where the first did); true when its value is not "false" (any case), also when absent.
-bool TakeHavesprt(core::KeyValueIndex& props) {
+bool TakeHavesprt(core::KeyValueIndex& props, const int* holderItems) {
+  const int item = holderItems[TDataCellImpl::kHavesprt];
+  if (item < 0) return true;
   std::string scratch;
-  return !text::AnsiSameAscii(props.TakeValue("Havesprt", &scratch), "false");
+  const std::string_view value = props.ItemValue(item, &scratch);
+  props.TakeItem(item);
+  return !text::AnsiSameAscii(value, "false");
 }
 
 // A holder's SetPropText over its TakeProps.
 template <typename Holder>
 void TakePropsFromText(Holder& holder, std::string& text) {
+  static const core::KeyValueIndex::NameTable kHolderKeyNames = {"Havesprt"};
   core::KeyValueIndex props(text);
-  holder.TakeProps(props);
+  int items[TDataCellImpl::kHolderKeys];
+  props.Classify(kHolderKeyNames, items);
+  holder.TakeProps(props, items);
   text = props.Rest();
 }
 
@@ -335,8 +342,8 @@ std::string TFltCell::FormatText(const std::string& value) const {
 
 void TFltCell::SetPropText(std::string& text) { TakePropsFromText(*this, text); }
 
-bool TFltCell::TakeProps(core::KeyValueIndex& props) {
-  Havesprt_ = TakeHavesprt(props);
+bool TFltCell::TakeProps(core::KeyValueIndex& props, const int* holderItems) {
+  Havesprt_ = TakeHavesprt(props, holderItems);
   return true;
 }
 
@@ -385,8 +392,8 @@ std::string TIntCell::FormatText(const std::string& value) const {
 
 void TIntCell::SetPropText(std::string& text) { TakePropsFromText(*this, text); }
 
-bool TIntCell::TakeProps(core::KeyValueIndex& props) {
-  Havesprt_ = TakeHavesprt(props);
+bool TIntCell::TakeProps(core::KeyValueIndex& props, const int* holderItems) {
+  Havesprt_ = TakeHavesprt(props, holderItems);
   return true;
 }
 

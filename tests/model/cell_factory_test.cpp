@@ -42,6 +42,64 @@ TEST(CellFactory, CreatorsComeFirst) {
   EXPECT_NE(dynamic_cast<TBiasCell*>(factory.CreateCell("bias", "").get()), nullptr);
 }
 
+// A creator that counts the words it is asked for; it makes a fixed cell for its own word.
+class CountingCreator : public ICellCreator {
+ public:
+  CountingCreator(std::string word, bool dataCells) : Word(std::move(word)), DataCells(dataCells) {}
+  std::unique_ptr<TCell> CreateCell(const std::string& word, const std::string&) override {
+    ++Asked;
+    return word == Word ? std::make_unique<ImageCell>() : nullptr;
+  }
+  bool MakesDataCells() const override { return DataCells; }
+  std::string Word;
+  bool DataCells;
+  int Asked = 0;
+};
+
+TEST(CellFactory, CreatorsOfNoDataCellsAreNotAskedForOneLetter) {
+  TCellFactory factory;
+  auto longer = std::make_shared<CountingCreator>("image", false);
+  factory.AddCreator(longer);
+  EXPECT_NE(dynamic_cast<TDataCell*>(factory.CreateCell("N", "").get()), nullptr);
+  EXPECT_EQ(longer->Asked, 0);
+  EXPECT_EQ(factory.CreateCell("image", "")->GetCellType(), "image");
+  EXPECT_EQ(factory.CreateCell("", "")->GetCellType(), "");
+  EXPECT_EQ(longer->Asked, 2);
+  // Once one creator may make data cells, every creator is asked again, in order.
+  auto letter = std::make_shared<CountingCreator>("Q", true);
+  factory.AddCreator(letter);
+  EXPECT_EQ(factory.CreateCell("Q", "")->GetCellType(), "image");
+  EXPECT_NE(dynamic_cast<TDataCell*>(factory.CreateCell("N", "").get()), nullptr);
+  EXPECT_EQ(longer->Asked, 4);
+  EXPECT_EQ(letter->Asked, 2);
+}
+
+TEST(DataCellFactory, CreatorsOfSomeLettersAreAskedForThoseOnly) {
+  TDataCellFactory factory;
+  TDataCell cell;
+  std::string asked;
+  factory.AddCreator(
+      [&](char letter, TDataCell&) -> std::unique_ptr<TDataCellImpl> {
+        asked += letter;
+        return letter == 'Z' ? std::make_unique<TMemoCell>() : nullptr;
+      },
+      "ZN\x81");
+  for (char letter : std::string("CNZ")) EXPECT_NO_THROW(factory.CreateHolder(letter, cell));
+  EXPECT_THROW(factory.CreateHolder('\x81', cell), core::Exception);
+  EXPECT_EQ(asked, "NZ\x81");
+  EXPECT_EQ(factory.CreateHolder('Z', cell)->GetDataType(), 'M');
+  EXPECT_EQ(factory.CreateHolder('N', cell)->GetDataType(), 'N');
+  // A creator of any letter is asked for every one, after the earlier ones.
+  asked.clear();
+  factory.AddCreator([&](char letter, TDataCell&) -> std::unique_ptr<TDataCellImpl> {
+    asked += static_cast<char>(letter + 32);
+    return nullptr;
+  });
+  factory.CreateHolder('C', cell);
+  factory.CreateHolder('N', cell);
+  EXPECT_EQ(asked, "cNn");
+}
+
 TEST(DataCellFactory, BuiltInHoldersAndRegisteredKinds) {
   TDataCellFactory factory;
   TDataCell cell;

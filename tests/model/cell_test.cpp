@@ -84,14 +84,15 @@ TEST(DataCellProps, AllowNullConditionKeepsItsItemsWhenRequired) {
 TEST(DataCellProps, KeysFoundInOnePassReadAsKeyByKey) {
   const char* pieces[] = {"id=",         "Prefix=",  "swoption=", "IsAutoSum=", "AllowNull=",
                           "DBFieldName=", "Havesprt=", "printcolor=", "x=",       "ID=",
-                          "AllowNullExp.zz=", "false", "FALSE", "12", "\r\n", "\r\n", "\"", "="};
+                          "AllowNullExp.zz=", "false", "FALSE", "12", "\r\n", "\r\n", "\"", "=",
+                          "HAVESPRT=", "havesprt=", "Havesprt=\r\n"};
   uint32_t seed = 4711;
   const auto next = [&seed] { return (seed = seed * 1103515245 + 12345) >> 16; };
   for (int round = 0; round < 5000; ++round) {
     std::string text;
     for (uint32_t k = next() % 9; k > 0; --k) text += pieces[next() % std::size(pieces)];
     SCOPED_TRACE(tw::testing::ShowGbk(text));
-    const char type = round % 3 == 0 ? 'C' : 'N';
+    const char type = "CNI"[round % 3];
     auto cell = MakeData(type, text);
     const std::string normal = NormalisePropText(text);
     core::KeyValueIndex keys(normal);
@@ -107,10 +108,22 @@ TEST(DataCellProps, KeysFoundInOnePassReadAsKeyByKey) {
     EXPECT_EQ(cell->AllowNullExp().Zz, zz);
     keys.Take("DBFieldName");
     EXPECT_EQ(cell->SwOption(), keys.Take("swoption") != "false");
-    EXPECT_EQ(cell->IsAutoSum(), type == 'N' && keys.Value("IsAutoSum") != "false");
-    if (type == 'N') {
+    EXPECT_EQ(cell->IsAutoSum(), type != 'C' && keys.Value("IsAutoSum") != "false");
+    if (type != 'C') {
       const bool havesprt = !text::AnsiSameText(keys.Take("Havesprt"), "false");
-      EXPECT_EQ(static_cast<const TFltCell*>(cell->Holder())->Havesprt(), havesprt);
+      EXPECT_EQ(type == 'N' ? static_cast<const TFltCell*>(cell->Holder())->Havesprt()
+                            : static_cast<const TIntCell*>(cell->Holder())->Havesprt(),
+                havesprt);
+      // A holder given the text itself takes the same key out of it.
+      core::KeyValueIndex own(normal);
+      const bool ownHavesprt = !text::AnsiSameText(own.Take("Havesprt"), "false");
+      std::string left = normal;
+      TFltCell number;
+      TIntCell integer;
+      TDataCellImpl& holder = type == 'N' ? static_cast<TDataCellImpl&>(number) : integer;
+      holder.SetPropText(left);
+      EXPECT_EQ(left, own.Rest());
+      EXPECT_EQ(type == 'N' ? number.Havesprt() : integer.Havesprt(), ownHavesprt);
     }
     EXPECT_EQ(cell->StoredPropText(), keys.Rest());
     EXPECT_EQ(MakeData(type, cell->GetPropText())->GetPropText(), cell->GetPropText());

@@ -300,6 +300,7 @@ bool TOLECell::Draw(view::ICellCanvas& canvas, const view::TRect& rect, float, u
 std::unique_ptr<TDataCellImpl> TOLECell::NewInstance() const { return std::make_unique<TOLECell>(); }
 
 std::unique_ptr<TDataCellImpl> CreateSpecialDataCell(char letter) {
+  // Each letter here is one of kSpecialDataCellLetters.
   if (letter == 'A') return std::make_unique<TAttachmentCell>();
   if (letter == 'G') return std::make_unique<TGraphicCell>();
   if (letter == 'X') return std::make_unique<TOLECell>();

@@ -143,8 +143,9 @@ class TOLECell : public TDataCellImpl {
 };
 
 // A new holder for A (attachment), G (picture) or X (OLE); none for any other letter. The data-cell
-// factory asks it before its built-in kinds.
+// factory asks it before its built-in kinds, for these letters only.
 std::unique_ptr<TDataCellImpl> CreateSpecialDataCell(char letter);
+inline constexpr char kSpecialDataCellLetters[] = "AGX";
 
 // The path in the folder for the name: the name itself while free, else the base with the
 // next free "_N" before the extension (a base that already ends in "_N" counts on from N).

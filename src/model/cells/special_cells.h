@@ -74,6 +74,8 @@ class TCellCreator : public ICellCreator {
   explicit TCellCreator(ISpecialCellTask* task) : Task_(task) {}
   std::unique_ptr<TCell> CreateCell(const std::string& typeWord,
                                     const std::string& second) override;
+  // Its type words are longer than a letter.
+  bool MakesDataCells() const override { return false; }
 
  private:
   ISpecialCellTask* Task_;

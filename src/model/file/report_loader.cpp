@@ -146,17 +146,16 @@ bool ReadPlainDigits(const char** q, const char* end, int* value) {
   return true;
 }
 
-// True for a line "<cl " attributes ">" whose attributes are items "name=value" parted by one
-// blank, each name one of r c w h t l b stl in lower case and there at most once, r and c
-// there, every value not empty and without blank or quote, r c w h stl one to nine digits and l
-// such digits with an optional "." and such digits. Such a line reads through ReadCellLine's
-// general steps (TagBodyView, ReadPlainCellAttrs, the integer conversions, ReadLengthText) to
-// exactly these values; false for any other line, which those steps read. out is a fresh
-// record.
-bool ReadWrittenCellLine(std::string_view line, TWrittenCellLine* out) {
-  if (line.size() < 6 || line[0] != '<' || line[1] != 'c' || line[2] != 'l' || line[3] != ' ' ||
-      line[line.size() - 1] != '>' || line[line.size() - 2] == '/')
-    return false;
+// The line at p as the writer puts a cell's tag line, read in one pass over its bytes: "<cl "
+// attributes ">" CR LF, the attributes items "name=value" parted by one blank, each name one of
+// r c w h t l b stl in lower case and there at most once, r and c there, every value not empty
+// and without blank or quote, r c w h stl one to nine digits and l such digits with an optional
+// "." and such digits; no NUL, LF or lone CR in the line. Such a line reads line by line and
+// through ReadCellLine's general steps (TagBodyView, ReadPlainCellAttrs, the integer
+// conversions, ReadLengthText) to exactly these values, and *next is the line after it; false
+// for any other line, which those steps read. out is a fresh record.
+bool ReadWrittenCellTag(const char* p, const char* end, TWrittenCellLine* out, const char** next) {
+  if (end - p < 4 || std::memcmp(p, "<cl ", 4) != 0) return false;
   // The attribute of each one-letter name, kCellAttrCount for none.
   static constexpr auto kLetterAttr = [] {
     std::array<uint8_t, 256> table{};
@@ -170,12 +169,12 @@ bool ReadWrittenCellLine(std::string_view line, TWrittenCellLine* out) {
     table['b'] = kAttrB;
     return table;
   }();
-  const char* const begin = line.data() + 4;
-  const char* const end = line.data() + line.size() - 1;
-  out->attrs = std::string_view(begin, static_cast<size_t>(end - begin));
+  const char* const begin = p + 4;
   int* const numbers[kCellAttrCount] = {&out->r, &out->c, &out->w, &out->h,
                                         nullptr, nullptr, nullptr, &out->style};
   unsigned seen = 0;
+  // Every byte of the line is looked at once, in order: names, digits and values, up to the ">"
+  // that stands before CR LF.
   for (const char* q = begin;;) {
     size_t k;
     if (end - q >= 2 && q[1] == '=') {
@@ -199,21 +198,40 @@ bool ReadWrittenCellLine(std::string_view line, TWrittenCellLine* out) {
         return false;
       out->length = std::string_view(value, static_cast<size_t>(q - value));
     } else {
-      for (; q < end && *q != ' '; ++q)
-        if (*q == '"') return false;
+      // Up to a blank or the line's end; a ">" inside belongs to the value.
+      for (;; ++q) {
+        if (q == end) return false;
+        const char c = *q;
+        if (c == ' ') break;
+        if (c == '"' || c == '\n' || c == '\0') return false;
+        if (c == '\r') {
+          if (end - q < 2 || q[1] != '\n' || q[-1] != '>' || q[-2] == '/') return false;
+          // The line's ">" is not part of the value.
+          --q;
+          break;
+        }
+      }
       if (q == value) return false;
       (k == kAttrT ? out->type : out->borders) =
           std::string_view(value, static_cast<size_t>(q - value));
     }
-    if (q == end) break;
-    if (*q != ' ' || ++q == end) return false;
+    if (q == end) return false;
+    if (*q == ' ') {
+      ++q;
+      continue;
+    }
+    // The line ends in ">" CR LF right behind the last value.
+    if (*q != '>' || end - q < 3 || q[1] != '\r' || q[2] != '\n') return false;
+    out->attrs = std::string_view(begin, static_cast<size_t>(q - begin));
+    *next = q + 3;
+    return (seen & 3u) == 3u;
   }
-  return (seen & 3u) == 3u;
 }
 
 // The end of the line at p when it ends in CR LF and holds no other CR, no LF and no NUL (the
 // usual line): *lineEnd at its CR. Eight bytes without one below 14 are passed at once.
-bool PlainLineEnd(const char* p, const char* end, const char** lineEnd) {
+[[gnu::always_inline]] inline bool PlainLineEnd(const char* p, const char* end,
+                                                const char** lineEnd) {
   constexpr uint64_t kOnes = 0x0101010101010101ULL, kHighs = 0x8080808080808080ULL;
   static_assert(std::endian::native == std::endian::little);
   for (const char* q = p;;) {
@@ -616,15 +634,15 @@ void TAbstractReportLoader::ReadWrittenCells() {
   vcl::TMemoryStream* memory = MemoryAhead(Stream(), &begin, &end);
   if (!memory) return;
   const int64_t start = memory->Position();
-  std::string_view line, block;
+  std::string_view block;
   const char *p = begin, *afterTag = nullptr, *next = nullptr;
   // Each cell is checked as ReadCellLine checks it, in the same order, before it is added. The
   // tag line is read first, so a line that is no cell (a header after the cells) costs that line
   // alone.
   for (;;) {
     TWrittenCellLine cell;
-    if (p == end || !PlainLineAt(p, end, &line, &afterTag) ||
-        !ReadWrittenCellLine(line, &cell) || !PlainCellBlockAt(afterTag, end, &block, &next))
+    if (!ReadWrittenCellTag(p, end, &cell, &afterTag) ||
+        !PlainCellBlockAt(afterTag, end, &block, &next))
       break;
     // A refused cell leaves the stream where reading line by line would have got to: behind its
     // tag line when its place or length is wrong, behind its block when it cannot be made.
@@ -724,6 +742,11 @@ view::TBorderLine TAbstractReportLoader::GetBorder(int index) const {
 }
 
 std::array<view::TBorderLine, 4> TAbstractReportLoader::ParseBorderText(
+    std::string_view text) const {
+  return KnownBorderSides(text);
+}
+
+const std::array<view::TBorderLine, 4>& TAbstractReportLoader::KnownBorderSides(
     std::string_view text) const {
   for (const TKnownSides& known : KnownSides_)
     if (known.text == text) return known.sides;

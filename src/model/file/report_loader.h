@@ -135,6 +135,9 @@ class TAbstractReportLoader {
   virtual void ForgetReport() = 0;
   virtual void EndLoad() {}
 
+  // ParseBorderText's answer as the loader keeps it: valid until the next text is read.
+  const std::array<view::TBorderLine, 4>& KnownBorderSides(std::string_view text) const;
+
   vcl::TStream& Stream() const { return *Stream_; }
   // The lines up to one that equals endTag after trimming; the lines themselves are kept as
   // they stand. Raises "Eof" when the stream ends first.

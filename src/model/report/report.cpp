@@ -27,6 +27,11 @@ namespace tw::model {
 
 namespace {
 
+// Raised apart, so that placing stays small.
+[[noreturn, gnu::noinline]] void RaiseOutsideGrid(int row, int col) {
+  throw core::Exception("表元坐标超过数组范围:" + core::GetCellNameByRowCol(row, col));
+}
+
 // The notices a report posts: one text, mergeable.
 class TCellNotify : public core::IAsynNotifyInfo {
  public:
@@ -146,29 +151,37 @@ void TReport::ReserveCells(size_t count) {
 
 TCell& TReport::PlaceCell(std::unique_ptr<TCell> cell, int row, int col, int rowSpan,
                           int colSpan) {
-  if (!cell || rowSpan < 1 || colSpan < 1 || IsOutsideGrid(row, col) ||
+  // With spans of at least one, the area's far edges inside the grid put its origin inside too.
+  if (!cell || rowSpan < 1 || colSpan < 1 || row < 0 || col < 0 ||
       static_cast<int64_t>(row) + rowSpan > RowCount_ ||
       static_cast<int64_t>(col) + colSpan > ColCount_)
-    throw core::Exception("表元坐标超过数组范围:" + core::GetCellNameByRowCol(row, col));
+    RaiseOutsideGrid(row, col);
   engine::InvalidateCellBindings();  // a name may find another cell now
   if (Draw_) Draw_->ForgetContextCell();
-  // The positions lie in the grid (checked above).
-  std::vector<TCell*> overlapped;
-  for (int r = row; r < row + rowSpan; ++r)
-    for (int c = col; c < col + colSpan; ++c)
-      if (TCell* old = Grid_[static_cast<size_t>(r) * ColCount_ + c];
-          old && std::find(overlapped.begin(), overlapped.end(), old) == overlapped.end())
-        overlapped.push_back(old);
-  for (TCell* old : overlapped) RemoveCell(old);
+  // The positions lie in the grid (checked above); a loading report's area is empty.
+  TCell** const origin = Grid_.data() + static_cast<size_t>(row) * ColCount_ + col;
+  bool taken = false;
+  for (int r = 0; r < rowSpan && !taken; ++r)
+    for (int c = 0; c < colSpan; ++c) taken |= origin[static_cast<size_t>(r) * ColCount_ + c] != nullptr;
+  if (taken) {
+    std::vector<TCell*> overlapped;
+    for (int r = 0; r < rowSpan; ++r)
+      for (int c = 0; c < colSpan; ++c)
+        if (TCell* old = origin[static_cast<size_t>(r) * ColCount_ + c];
+            old && std::find(overlapped.begin(), overlapped.end(), old) == overlapped.end())
+          overlapped.push_back(old);
+    for (TCell* old : overlapped) RemoveCell(old);
+  }
   TCell* placed = cell.get();
   placed->SetReport(this);
   Owned_.push_back(std::move(cell));
-  for (int r = row; r < row + rowSpan; ++r)
-    std::fill_n(Grid_.begin() + static_cast<size_t>(r) * ColCount_ + col, colSpan, placed);
+  for (int r = 0; r < rowSpan; ++r)
+    std::fill_n(origin + static_cast<size_t>(r) * ColCount_, colSpan, placed);
   Cells_.push_back(placed);
   if (auto* data = AsDataCell(placed)) DataCells_.push_back(data);
   else ++OtherGridCells_;
-  NoteLinkCellTarget(placed);
+  // Most cells keep no text of their own, and so name no link target.
+  if (!placed->StoredPropText().empty()) NoteLinkCellTarget(placed);
   return *placed;
 }
 

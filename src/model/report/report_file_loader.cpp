@@ -168,7 +168,7 @@ void TReportLoader::AddCell(int row, int col, int rowSpan, int colSpan,
   std::unique_ptr<TCell> cell = MakeCell(typeLetter, core::GetCellNameByRowCol(row, col),
                                          length, decimals, styleIndex, propText);
   TBorderMgr& borders = Report_->GetDraw().Borders();
-  const auto sides = ParseBorderText(borderText);
+  const auto& sides = KnownBorderSides(borderText);
   borders.SetLeftTop(row, col, sides[0], sides[1]);
   // Right and bottom sides are in the file only at the grid's last column and row; the right
   // side comes first, so a cell that ends only in the last row has its bottom third.

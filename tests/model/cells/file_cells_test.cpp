@@ -36,7 +36,14 @@ TEST_F(FileCellTest, FactoryMakesPictureAndAttachmentHolders) {
   EXPECT_EQ(GetDataCellFactory().CreateHolder('G', cell)->GetDataType(), 'G');
   EXPECT_EQ(GetDataCellFactory().CreateHolder('A', cell)->GetDataType(), 'A');
   EXPECT_TRUE(GetDataCellFactory().CreateHolder('A', cell)->IsFileCell());
-  EXPECT_EQ(CreateSpecialDataCell('N'), nullptr);
+  // The factory asks it only for the letters it names: it answers every one of them and no
+  // other.
+  for (int byte = 0; byte < 256; ++byte) {
+    const char letter = static_cast<char>(byte);
+    const bool named = letter != '\0' && std::string_view(kSpecialDataCellLetters).find(letter) !=
+                                              std::string_view::npos;
+    EXPECT_EQ(CreateSpecialDataCell(letter) != nullptr, named) << byte;
+  }
 }
 
 TEST_F(FileCellTest, ValueFollowsTheLocalCopy) {

@@ -31,7 +31,11 @@ TEST(SpecialCells, CreatorMakesTheTwoKinds) {
   EXPECT_EQ(link->GetCellType(), "linkrpt");
   EXPECT_EQ(image->GetCellType(), "image");
   EXPECT_EQ(creator.CreateCell("bias", ""), nullptr);
-  EXPECT_EQ(creator.CreateCell("C", ""), nullptr);
+  // It says it makes no data cells, so factories do not ask it for them: it answers no
+  // one-letter word.
+  EXPECT_FALSE(creator.MakesDataCells());
+  for (int byte = 0; byte < 256; ++byte)
+    EXPECT_EQ(creator.CreateCell(std::string(1, static_cast<char>(byte)), ""), nullptr) << byte;
 }
 
 TEST(SpecialCells, CellFactoryAsksTheCreatorFirst) {

@@ -4,9 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <vector>
+
 #include "core/exception.h"
 #include "core/listeners.h"
 #include "core/string_map.h"
+#include "model/fixed_cells.h"
 #include "model/report/data_report.h"
 #include "model/report/sample_report.h"
 
@@ -102,6 +107,69 @@ TEST(ReportTest, PlacingOverCellsReplacesThemAndOutsideRaises) {
   EXPECT_EQ(report->FindCellByDbFieldName("D4"), nullptr);
   EXPECT_THROW(Data(*report, 5, 4, 'N', "Y", 2, 1), core::Exception);
   EXPECT_THROW(Data(*report, -1, 0, 'N', "Y"), core::Exception);
+}
+
+// Random placements over a small grid against a plain model of it: every cell the new area
+// overlaps goes, whole; the area then holds the new cell; areas outside raise and change
+// nothing.
+TEST(ReportTest, PlacementsReplaceEveryCellTheirAreaOverlaps) {
+  constexpr int kRows = 5, kCols = 6;
+  TDataReport report;
+  report.SetRowCount(kRows);
+  report.SetColCount(kCols);
+  std::vector<int> slots(kRows * kCols, 0);  // the number of the cell in each slot, 0 for none
+  std::vector<int> live;                     // cells in the order placed
+  std::vector<bool> isData = {false};
+  std::map<const TCell*, int> numbers;
+  uint32_t seed = 77;
+  auto next = [&seed](int n) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int>((seed >> 8) % static_cast<uint32_t>(n));
+  };
+  for (int round = 1; round <= 3000; ++round) {
+    const int row = next(kRows + 2) - 1, col = next(kCols + 2) - 1;
+    const int rowSpan = next(4), colSpan = next(4);
+    const bool data = next(3) != 0;
+    std::unique_ptr<TCell> cell;
+    if (data) cell = std::make_unique<TDataCell>();
+    else cell = std::make_unique<TFixCell>();
+    const TCell* placed = cell.get();
+    const bool inside = rowSpan >= 1 && colSpan >= 1 && row >= 0 && col >= 0 &&
+                        row + rowSpan <= kRows && col + colSpan <= kCols;
+    if (!inside) {
+      EXPECT_THROW(report.PlaceCell(std::move(cell), row, col, rowSpan, colSpan),
+                   core::Exception);
+    } else {
+      EXPECT_EQ(&report.PlaceCell(std::move(cell), row, col, rowSpan, colSpan), placed);
+      std::vector<int> gone;
+      for (int r = row; r < row + rowSpan; ++r)
+        for (int c = col; c < col + colSpan; ++c)
+          if (slots[r * kCols + c]) gone.push_back(slots[r * kCols + c]);
+      for (int& slot : slots)
+        if (std::find(gone.begin(), gone.end(), slot) != gone.end()) slot = 0;
+      std::erase_if(live, [&](int n) {
+        return std::find(gone.begin(), gone.end(), n) != gone.end();
+      });
+      for (int r = row; r < row + rowSpan; ++r)
+        for (int c = col; c < col + colSpan; ++c) slots[r * kCols + c] = round;
+      live.push_back(round);
+      numbers[placed] = round;
+    }
+    isData.push_back(data);
+    for (int r = 0; r < kRows; ++r)
+      for (int c = 0; c < kCols; ++c) {
+        const TCell* at = report.SlotCell(r, c);
+        ASSERT_EQ(at ? numbers.at(at) : 0, slots[r * kCols + c]) << round << " " << r << " " << c;
+      }
+    std::vector<int> liveData;
+    for (int n : live)
+      if (isData[n]) liveData.push_back(n);
+    std::vector<int> dataCells;
+    for (const TDataCell* cell : report.DataCells()) dataCells.push_back(numbers.at(cell));
+    ASSERT_EQ(dataCells, liveData) << round;
+    ASSERT_EQ(report.GetCellCount(), static_cast<int>(live.size())) << round;
+    ASSERT_EQ(report.OtherGridCellCount(), static_cast<int>(live.size() - liveData.size()));
+  }
 }
 
 TEST(ReportTest, NewHeaderNamesSkipTakenNames) {
