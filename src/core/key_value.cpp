@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/number_text.h"
 #include "core/strfunc.h"
 #include "platform/text/gbk.h"
@@ -201,6 +205,9 @@ void KeyValueIndex::IndexPlain(const NameTable* names, int* items) {
   const char* const p = s_.data();
   const size_t size = s_.size();
   if (size == 0) return;
+#if defined(__SSE2__)
+  if (size <= 64) return IndexPlainMasked(names, items);
+#endif
   if (std::memchr(p, kQuote, size)) {
     plain_ = false;
     return;
@@ -235,28 +242,92 @@ void KeyValueIndex::IndexPlain(const NameTable* names, int* items) {
       if (lineEndAt(end)) break;
       ++end;
     }
-    const std::string_view name(p + cur, eq - cur);
-    const unsigned slot = NameSlot(name);
-    const uint64_t bit = uint64_t{1} << slot;
-    if (names_ & bit)
-      for (size_t i = 0; i < count_; ++i) {
-        const Item& seen = ItemAt(i);
-        if (text::AnsiSameText(s_.substr(seen.nameStart, seen.nameLength), name)) {
-          plain_ = false;
-          return;
-        }
-      }
-    const int number = static_cast<int>(count_);
-    AddItem({cur, eq - cur, end, false}, bit);
-    // As Classify finds it: the first item of a name answers.
-    if (names && (names->bits_ & bit))
-      for (int k = names->first_[slot]; k >= 0; k = names->next_[k])
-        if (items[k] < 0 && SameName(name, names->names_[k])) {
-          items[k] = number;
-          break;
-        }
+    if (!AddPlainItem(cur, eq, end, names, items)) return;
     cur = itemEnd = end;
   }
+}
+
+#if defined(__SSE2__)
+inline void KeyValueIndex::IndexPlainMasked(const NameTable* names, int* items) {
+  // One bit per byte for CR, LF, Equal and quote, 16 bytes at a time; the last piece is read
+  // as the text's last 16 bytes (again in part), or from a copy when the text is shorter.
+  const char* const p = s_.data();
+  const size_t size = s_.size();
+  uint64_t cr = 0, lf = 0, equal = 0, quote = 0;
+  const auto note = [&](__m128i bytes, size_t at) {
+    const auto bits = [&](char c) {
+      return static_cast<uint64_t>(static_cast<uint32_t>(
+                 _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)))))
+             << at;
+    };
+    cr |= bits('\r');
+    lf |= bits('\n');
+    equal |= bits('=');
+    quote |= bits(kQuote);
+  };
+  if (size < 16) {
+    alignas(16) char copy[16] = {};  // NUL is none of the bytes looked for
+    std::memcpy(copy, p, size);
+    note(_mm_load_si128(reinterpret_cast<const __m128i*>(copy)), 0);
+  } else {
+    size_t at = 0;
+    for (; at + 16 <= size; at += 16)
+      note(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at)), at);
+    if (at < size) note(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + size - 16)), size - 16);
+  }
+  if (quote) {
+    plain_ = false;
+    return;
+  }
+  const uint64_t lineEnds = cr & (lf >> 1);  // the CR of each CR LF
+  const uint64_t stops = equal | lineEnds;
+  const auto from = [](uint64_t bits, size_t at) { return at < 64 ? bits >> at << at : 0; };
+  dense_ = true;
+  size_t cur = 0, itemEnd = npos;
+  while (cur < size) {
+    if ((lineEnds >> cur) & 1) {
+      dense_ = dense_ && cur == itemEnd;
+      cur += 2;
+      continue;
+    }
+    // The name ends at its Equal; a line end first makes a bare line.
+    const uint64_t ahead = from(stops, cur);
+    const size_t eq = ahead ? static_cast<size_t>(__builtin_ctzll(ahead)) : size;
+    if (eq == size || !((equal >> eq) & 1)) {
+      plain_ = false;
+      return;
+    }
+    const uint64_t next = from(lineEnds, eq + 1);
+    const size_t end = next ? static_cast<size_t>(__builtin_ctzll(next)) : size;
+    if (!AddPlainItem(cur, eq, end, names, items)) return;
+    cur = itemEnd = end;
+  }
+}
+#endif
+
+inline bool KeyValueIndex::AddPlainItem(size_t cur, size_t eq, size_t end,
+                                        const NameTable* names, int* items) {
+  const std::string_view name(s_.data() + cur, eq - cur);
+  const unsigned slot = NameSlot(name);
+  const uint64_t bit = uint64_t{1} << slot;
+  if (names_ & bit)
+    for (size_t i = 0; i < count_; ++i) {
+      const Item& seen = ItemAt(i);
+      if (text::AnsiSameText(s_.substr(seen.nameStart, seen.nameLength), name)) {
+        plain_ = false;
+        return false;
+      }
+    }
+  const int number = static_cast<int>(count_);
+  AddItem({cur, eq - cur, end, false}, bit);
+  // As Classify finds it: the first item of a name answers.
+  if (names && (names->bits_ & bit))
+    for (int k = names->first_[slot]; k >= 0; k = names->next_[k])
+      if (items[k] < 0 && SameName(name, names->names_[k])) {
+        items[k] = number;
+        break;
+      }
+  return true;
 }
 
 KeyValueIndex::NameTable::NameTable(std::initializer_list<std::string_view> names) {

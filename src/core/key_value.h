@@ -130,6 +130,11 @@ class KeyValueIndex {
   }
   // The plain constructors' pass; names (may be none) are classified into items on the way.
   void IndexPlain(const NameTable* names, int* items);
+  // IndexPlain of a short text, its separators found as bit masks.
+  void IndexPlainMasked(const NameTable* names, int* items);
+  // Adds the item of name [cur, eq) and value up to end, classified by names; false (and the
+  // index not plain) when the name is there already.
+  bool AddPlainItem(size_t cur, size_t eq, size_t end, const NameTable* names, int* items);
 
   // One bit per (first letter, length) of the names indexed: most names asked for are absent,
   // and the bit tells so without walking the items.

@@ -39,6 +39,31 @@ std::vector<std::string> RandomPropTexts(int count) {
   return texts;
 }
 
+// Mostly plain texts of 0-160 bytes: items of the names below and values of any length, now and
+// then a doubled or lone line end, a quote or a name given twice, so that separators fall on
+// every place of the 16-byte pieces and on both sides of 64 bytes.
+std::vector<std::string> LongPropTexts(int count) {
+  const char* names[] = {"a", "A", "b", "ab", "x", "id", "Havesprt", "HAVESPRT", "\xB1\xED", ""};
+  const char* extras[] = {"\r\n", "\r", "\n", "\"", "=", "\r\n\r\n", "a=1"};
+  uint32_t seed = 777;
+  const auto next = [&seed] { return (seed = seed * 1103515245 + 12345) >> 16; };
+  std::vector<std::string> texts;
+  for (int i = 0; i < count; ++i) {
+    std::string text;
+    const size_t length = next() % 161;
+    while (text.size() < length) {
+      if (next() % 6 == 0) text += extras[next() % std::size(extras)];
+      text += names[next() % std::size(names)];
+      text += '=';
+      text.append(next() % 23, static_cast<char>('0' + next() % 10));
+      if (next() % 3) text += "\r\n";
+    }
+    text.resize(next() % 2 ? length : text.size());
+    texts.push_back(std::move(text));
+  }
+  return texts;
+}
+
 TEST(PropText, PlainTextsAreThoseTheFullWayKeeps) {
   struct Case {
     std::string text;
@@ -73,6 +98,8 @@ TEST(PropText, APlainIndexIsTheIndexOfAPlainText) {
   // Texts in normal form are indexed in the pass that finds them so: exactly those texts, and
   // what their index answers, finds by table, takes and leaves is what the usual index does.
   std::vector<std::string> texts = RandomPropTexts(20000);
+  const std::vector<std::string> longer = LongPropTexts(20000);
+  texts.insert(texts.end(), longer.begin(), longer.end());
   texts.insert(texts.end(), {"id=1\r\nHavesprt=true", "\xB1\xED=1\r\n\xB1\xED=2",
                              "\xB1\xEDa=1\r\n\xB1\xEDA=2", "a=1\r\n\r\nb=\r\n", "=\r\n=",
                              "abcdefghij=1\r\nAB\rx=2\r\n\r\n", "a\r\n=1", "\r\n\r\n", "\r",
@@ -125,7 +152,7 @@ TEST(PropText, APlainIndexIsTheIndexOfAPlainText) {
     ASSERT_EQ(fast.Take("ab"), usual.Take("ab"));
     ASSERT_EQ(fast.Rest(), usual.Rest());
   }
-  EXPECT_GT(plain, 1000);
+  EXPECT_GT(plain, 10000);
 }
 
 TEST(PropText, OptionReaders) {
