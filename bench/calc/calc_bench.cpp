@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "calc_task.h"
+#include "model/task/calc/calc_sequence.h"
 #include "model/task/calc/calc_sequence_order.h"
 
 namespace {
@@ -45,6 +46,21 @@ void BM_PreparePlans(benchmark::State& state) {
       task.FormulaCount(), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_PreparePlans)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
+
+// Making the dependents' tables of the order built (part of binding it).
+void BM_DependentsTables(benchmark::State& state) {
+  tw::bench::TCalcTask task(kReports, Rows(state));
+  task.BuildOrder();
+  for (auto _ : state) {
+    state.PauseTiming();
+    task.Order().SortEntriesByPosition();  // in order already: only the tables are dropped
+    state.ResumeTiming();
+    task.Order().PrepareDependents();
+  }
+  state.counters["us_per_formula"] = benchmark::Counter(
+      task.FormulaCount(), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_DependentsTables)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
 
 void BM_CalcAll(benchmark::State& state) {
   tw::bench::TCalcTask task(kReports, Rows(state));

@@ -138,6 +138,8 @@ void TCalcTask::BuildOrder() {
     model::TExpCell* entry = Impl_->Host.Sequence.Get(i);
     entry->Cell = reports.front()->FindDataCell(entry->Name);
   }
+  // As binding the task's order does.
+  Impl_->Host.Sequence.PrepareDependents();
 }
 
 void TCalcTask::PreparePlans() {
@@ -165,6 +167,8 @@ void TCalcTask::WriteFormulas(std::ostream& out) const {
     for (const auto& [cell, zz] : Impl_->Formulas[r])
       out << Impl_->Host.Reports[r]->Name << '\t' << cell << '\t' << zz << '\n';
 }
+
+model::TExpCalcSequence& TCalcTask::Order() const { return Impl_->Host.Sequence; }
 
 model::TDataReport& TCalcTask::Report(int index) const { return *Impl_->Host.Reports.at(static_cast<size_t>(index)); }
 

@@ -8,6 +8,7 @@
 
 namespace tw::model {
 class TDataReport;
+class TExpCalcSequence;
 }
 
 namespace tw::bench {
@@ -29,6 +30,8 @@ class TCalcTask {
   void WriteFormulas(std::ostream& out) const;
   // A calculated value, for checking the run.
   std::string Value(int report, const std::string& cell) const;
+  // The order built.
+  model::TExpCalcSequence& Order() const;
   // The report at the index (0 is "R1"), for benches that show it.
   model::TDataReport& Report(int index) const;
 

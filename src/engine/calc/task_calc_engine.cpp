@@ -62,8 +62,10 @@ void TTaskCalcEngine::BindCells() {
     model::TReport* report = known->second;
     entry->Cell = report ? dynamic_cast<model::TDataCell*>(cells.Find(*report, cellName)) : nullptr;
   }
-  // Each report's formulas planned in the order just bound.
+  // Each report's formulas planned in the order just bound, and the tables of its dependents
+  // made: the first change after opening a task costs what later ones do.
   PrepareCalcPlans(*Sequence_);
+  Sequence_->PrepareDependents();
 }
 
 int TTaskCalcEngine::CalcEntryCount() { return Sequence_->Count(); }

@@ -106,11 +106,15 @@ std::vector<int> ReadSizes(std::string_view list, int count, int def) {
   throw core::Exception(kCellOutsideGrid + std::string(attrs));
 }
 
+[[noreturn, gnu::noinline]] void RaiseBadLength(std::string_view text) {
+  throw core::Exception("l=" + std::string(text) + kBadReportFormat);
+}
+
 // Numbers out of range in a length text mark a damaged file.
-void CheckLength(std::string_view text, int length, int decimals) {
+inline void CheckLength(std::string_view text, int length, int decimals) {
   if (length < 0 || length > TAbstractReportLoader::kMaxDataLength || decimals < 0 ||
       decimals > TAbstractReportLoader::kMaxDecimals)
-    throw core::Exception("l=" + std::string(text) + kBadReportFormat);
+    RaiseBadLength(text);
 }
 
 // A length text "length[.decimals]": the decimals must be a number when a "." is there; the
@@ -132,15 +136,17 @@ struct TWrittenCellLine {
 
 // One to nine plain digits from *q up to a blank or end, read on: the texts TryParseInt reads
 // at once, with the value it gives. False for any other text.
-bool ReadPlainDigits(const char** q, const char* end, int* value) {
+inline bool ReadPlainDigits(const char** q, const char* end, int* value) {
   const char* p = *q;
-  int v = 0;
-  // A tenth digit is not added: nine fit an int, more are refused.
-  for (; p < end && *p >= '0' && *p <= '9'; ++p) {
-    if (p - *q == 9) return false;
-    v = v * 10 + (*p - '0');
-  }
-  if (p == *q) return false;
+  // Nine digits at most are read: nine fit an int, a tenth refuses the text.
+  const char* const stop = end - p > 9 ? p + 9 : end;
+  if (p == stop) return false;
+  unsigned digit = static_cast<unsigned char>(*p) - '0';
+  if (digit > 9) return false;
+  int v = static_cast<int>(digit);
+  for (++p; p < stop && (digit = static_cast<unsigned char>(*p) - '0') <= 9; ++p)
+    v = v * 10 + static_cast<int>(digit);
+  if (p < end && static_cast<unsigned>(static_cast<unsigned char>(*p) - '0') <= 9) return false;
   *q = p;
   *value = v;
   return true;
@@ -276,7 +282,6 @@ bool PlainLineAt(const char* p, const char* end, std::string_view* content, cons
 bool PlainCellBlockAt(const char* first, const char* end, std::string_view* block,
                       const char** next) {
   constexpr std::string_view kEnd = "</cl>\r\n";
-  const char* lineEnd = nullptr;
   for (const char* line = first;;) {
     if (static_cast<size_t>(end - line) >= kEnd.size() &&
         std::memcmp(line, kEnd.data(), kEnd.size()) == 0) {
@@ -284,11 +289,17 @@ bool PlainCellBlockAt(const char* first, const char* end, std::string_view* bloc
       *next = line + kEnd.size();
       return true;
     }
-    if (!PlainLineEnd(line, end, &lineEnd)) return false;
     // Blanks or control bytes around the tag end the block too: left to the general reading.
-    const std::string_view content(line, static_cast<size_t>(lineEnd - line));
-    if (!content.empty() && (static_cast<unsigned char>(content.front()) <= 32 ||
-                             static_cast<unsigned char>(content.back()) <= 32))
+    // A line of content opens and closes with a byte above a blank.
+    if (line == end) return false;
+    if (*line == '\r') {
+      if (end - line < 2 || line[1] != '\n') return false;
+      line += 2;
+      continue;
+    }
+    const char* lineEnd = nullptr;
+    if (static_cast<unsigned char>(*line) <= 32 || !PlainLineEnd(line, end, &lineEnd) ||
+        static_cast<unsigned char>(lineEnd[-1]) <= 32)
       return false;
     line = lineEnd + 2;
   }
@@ -673,7 +684,7 @@ void TAbstractReportLoader::ReadWrittenCells() {
   memory->SetPosition(start + (p - begin));
 }
 
-void TAbstractReportLoader::CheckCellPlace(std::string_view attrs, int r, int c, int w,
+inline void TAbstractReportLoader::CheckCellPlace(std::string_view attrs, int r, int c, int w,
                                            int h) const {
   if (r < 0 || c < 0 || w < 1 || h < 1 || int64_t{r} + h > RowCount_ ||
       int64_t{c} + w > ColCount_)

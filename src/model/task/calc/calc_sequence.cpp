@@ -3,40 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "model/task/calc/name_numbers.h"
 #include "platform/text/gbk.h"
 
 namespace tw::model {
 
 namespace {
-
-// The hash of a name's upper-case form (AnsiUpperCase), without making it: the ASCII letters
-// of single-byte characters upper-cased, the bytes of double-byte characters as they are.
-size_t NoCaseHash(std::string_view name) {
-  constexpr uint64_t kPrime = 1099511628211ull;
-  uint64_t hash = 14695981039346656037ull;
-  const auto* bytes = reinterpret_cast<const unsigned char*>(name.data());
-  const size_t size = name.size();
-  for (size_t i = 0; i < size; ++i) {
-    unsigned char c = bytes[i];
-    if (c >= 0x80) {
-      if (text::IsLeadByte(c) && i + 1 < size && text::IsTrailByte(bytes[i + 1])) {
-        hash = (hash ^ c) * kPrime;
-        c = bytes[++i];
-      }
-    } else if (c >= 'a' && c <= 'z') {
-      c = static_cast<unsigned char>(c - 32);
-    }
-    hash = (hash ^ c) * kPrime;
-  }
-  return static_cast<size_t>(hash ^ (hash >> 29));
-}
-
-// AnsiSameText, answered at once for names of other lengths (upper-casing keeps the length)
-// and for the same bytes, which is how a name mostly comes again.
-bool SameName(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         (std::memcmp(a.data(), b.data(), a.size()) == 0 || text::AnsiSameText(a, b));
-}
 
 bool LessNoCase(const std::string& a, const std::string& b) {
   return text::AnsiCompareText(a, b) < 0;
@@ -136,74 +108,52 @@ void TExpCalcSequence::Clear() {
   Entries_.clear();
   IndexSlots_.clear();
   IndexValid_ = false;
-  ReadSlots_.clear();
-  ReadNamed_.clear();
+  NameNumbers_.Clear();
   Named_.clear();
   Readers_.clear();
   ReadersValid_ = false;
 }
 
+void TExpCalcSequence::PrepareDependents() const {
+  if (!ReadersValid_) MakeReaders();
+}
+
 void TExpCalcSequence::MakeReaders() const {
-  size_t reads = 0;
-  for (const TExpCell* entry : Entries_) reads += entry->ReadNames.size();
-  const size_t names = reads + Entries_.size();
-  size_t size = 16;
-  while (size < names * 2) size *= 2;
-  ReadSlots_.assign(size, TReadSlot());
-  ReadNamed_.clear();
-  ReadNamed_.reserve(names);
-  const size_t mask = size - 1;
-  const auto number = [&](const std::string& name) {
-    const size_t hash = NoCaseHash(name);
-    const uint32_t tag = static_cast<uint32_t>(hash);
-    size_t at = hash & mask;
-    while (ReadSlots_[at].Number >= 0 &&
-           !(ReadSlots_[at].Tag == tag &&
-             SameName(ReadNamed_[ReadSlots_[at].Number], name)))
-      at = (at + 1) & mask;
-    if (ReadSlots_[at].Number < 0) {
-      ReadSlots_[at] = {tag, static_cast<int>(ReadNamed_.size())};
-      ReadNamed_.push_back(name);
-    }
-    return static_cast<uint32_t>(ReadSlots_[at].Number);
-  };
-  // Each entry's name and reads numbered, entry by entry; then the readers of each number in
-  // the order of the entries.
-  std::vector<uint32_t> numbers;
-  numbers.reserve(reads);
-  std::vector<uint32_t> named(Entries_.size());
-  for (size_t i = 0; i < Entries_.size(); ++i) {
-    named[i] = number(Entries_[i]->Name);
-    for (const std::string& read : Entries_[i]->ReadNames) numbers.push_back(number(read));
+  // Each entry's name and reads numbered, entry by entry (the entries read once, where their
+  // names are); then the readers of each number in the order of the entries.
+  const size_t count = Entries_.size();
+  std::vector<std::string_view> names;
+  names.reserve(count * 4);
+  std::vector<uint32_t> ends(count);  // of each entry's names
+  for (size_t i = 0; i < count; ++i) {
+    names.push_back(Entries_[i]->Name);
+    for (const std::string& read : Entries_[i]->ReadNames) names.push_back(read);
+    ends[i] = static_cast<uint32_t>(names.size());
   }
-  Named_.assign(ReadNamed_.size(), TNamed());
-  for (size_t i = Entries_.size(); i-- > 0;) Named_[named[i]].FirstEntry = static_cast<uint32_t>(i);
-  for (uint32_t read : numbers) ++Named_[read].ReadersEnd;
+  std::vector<uint32_t> numbers;
+  NameNumbers_.Assign(names, &numbers);
+  Named_.assign(NameNumbers_.Count(), TNamed());
+  std::vector<uint32_t> named(count);
+  for (size_t i = 0, at = 0; i < count; at = ends[i++]) {
+    named[i] = numbers[at];
+    while (++at < ends[i]) ++Named_[numbers[at]].ReadersEnd;
+  }
+  for (size_t i = count; i-- > 0;) Named_[named[i]].FirstEntry = static_cast<uint32_t>(i);
   uint32_t from = 0;
   for (TNamed& each : Named_) {
     each.ReadersFrom = from;
     from += each.ReadersEnd;
     each.ReadersEnd = each.ReadersFrom;  // moved on as the readers are placed
   }
-  Readers_.resize(reads);
-  size_t at = 0;
-  for (size_t i = 0; i < Entries_.size(); ++i)
-    for (size_t k = 0; k < Entries_[i]->ReadNames.size(); ++k)
-      Readers_[Named_[numbers[at++]].ReadersEnd++] = {static_cast<uint32_t>(i), named[i]};
+  Readers_.resize(names.size() - count);
+  for (size_t i = 0, at = 0; i < count; at = ends[i++])
+    while (++at < ends[i])
+      Readers_[Named_[numbers[at]].ReadersEnd++] = {static_cast<uint32_t>(i), named[i]};
   Walks_ = 0;
   ReadersValid_ = true;
 }
 
-int TExpCalcSequence::NumberOf(std::string_view name) const {
-  const size_t hash = NoCaseHash(name);
-  const uint32_t tag = static_cast<uint32_t>(hash);
-  const size_t mask = ReadSlots_.size() - 1;
-  for (size_t at = hash & mask; ReadSlots_[at].Number >= 0; at = (at + 1) & mask) {
-    const int number = ReadSlots_[at].Number;
-    if (ReadSlots_[at].Tag == tag && SameName(ReadNamed_[number], name)) return number;
-  }
-  return -1;
-}
+int TExpCalcSequence::NumberOf(std::string_view name) const { return NameNumbers_.Find(name); }
 
 std::vector<TExpCalcSequence::TReader> TExpCalcSequence::DependentIndexes(
     const std::string& name, const std::vector<std::string>& known) const {

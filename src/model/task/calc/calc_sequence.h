@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "model/task/calc/name_numbers.h"
+
 namespace tw::model {
 
 class TDataCell;
@@ -72,6 +74,9 @@ class TExpCalcSequence {
   // The entries of those names, in that order.
   void CollectSortedDependentEntries(const std::string& name,
                                      std::vector<const TExpCell*>* out) const;
+  // Makes the tables the walk of dependents reads now, when they are not current, rather than
+  // on the first walk (binding an order does, so a first change costs what later ones do).
+  void PrepareDependents() const;
   // Orders names by their entries' positions (names without an entry first, as given).
   void SortByPosition(std::vector<std::string>& names) const;
   // Reorders the entries by their positions (the builder sets them); indexes follow.
@@ -107,24 +112,19 @@ class TExpCalcSequence {
   mutable std::vector<int> IndexSlots_;
   mutable size_t Indexed_ = 0;
   mutable bool IndexValid_ = false;
-  // The readers, for the walk of dependents: the read names and the entries' names (any case)
-  // numbered in an open table by their hash; per number what the walk reads of it together
+  // The readers, for the walk of dependents: the read names and the entries' names numbered
+  // (any case, in the order they first come); per number what the walk reads of it together
   // (the walk that took it last, its readers, the first entry of that name), and the readers
   // of all numbers in one block, each with its own name's number. All by index, side by side:
   // a walk reads few memory lines per dependent, and the entries of a chain lie next to each
-  // other.
-  struct TReadSlot {
-    uint32_t Tag = 0;  // the hash's low bits
-    int Number = -1;   // -1: free
-  };
+  // other. The numbers keep views of the entries' names.
   static constexpr uint32_t kNoEntry = UINT32_MAX;
   struct TNamed {
     uint32_t TakenIn = 0;                      // the walk that took it
     uint32_t ReadersFrom = 0, ReadersEnd = 0;  // in Readers_
     uint32_t FirstEntry = kNoEntry;            // kNoEntry: a read name only
   };
-  mutable std::vector<TReadSlot> ReadSlots_;
-  mutable std::vector<std::string> ReadNamed_;  // per number: the first of its names
+  mutable TNameNumbers NameNumbers_;
   mutable std::vector<TNamed> Named_;           // per number
   mutable std::vector<TReader> Readers_;
   mutable bool ReadersValid_ = false;

@@ -153,13 +153,14 @@ std::vector<std::string> PlainDependents(const TExpCalcSequence& order, const st
 }
 
 TEST(CalcSequence, DependentsAgreeWithPlainScansOnRandomOrders) {
-  // With double-byte names whose second bytes are letters of other cases (other names), and
+  // With double-byte names whose second bytes are letters of other cases (other names),
   // single-byte letters after a byte above 0x7F that starts no double-byte character (the
-  // same name in any case).
+  // same name in any case), and names of 15 bytes and longer in any case.
   const std::vector<std::string> names{
       "R->A1", "r->a1", "R->B1", "R->b1", "S->A1", "R->C1", "S->B2", "R->D1", "S->C3", "R->E1",
       "R->\xB1\x61", "R->\xB1\x41", "R->\xFF" "a1", "r->\xFF" "A1", "R->\xB1" "1a", "r->\xB1" "1A",
-      "R->A\xB1", "r->a\xB1"};
+      "R->A\xB1", "r->a\xB1", "LONG-REPORT->A1", "long-report->a1", "LONG-REPORT->A12",
+      "long-report->a12", "Long-Report->A13"};
   for (unsigned seed = 1; seed <= 150; ++seed) {
     std::mt19937 random(seed);
     std::string text;
