@@ -7,12 +7,26 @@ namespace {
 
 // Starts at 1: a binding record made with generation 0 is never taken as current.
 std::atomic<uint64_t> gGeneration{1};
+// The generation was read since it last moved: only then can a binding hold the current one,
+// and only then must an invalidation move it. Opening and closing a task invalidate once per
+// cell while nothing binds; each move is a locked add.
+std::atomic<bool> gGenerationRead{true};
 
 }  // namespace
 
-uint64_t CellBindingGeneration() { return gGeneration.load(std::memory_order_relaxed); }
+uint64_t CellBindingGeneration() {
+  // The generation first: one read after a move also sees the mark cleared before the move.
+  const uint64_t generation = gGeneration.load(std::memory_order_acquire);
+  if (!gGenerationRead.load(std::memory_order_relaxed))
+    gGenerationRead.store(true, std::memory_order_relaxed);
+  return generation;
+}
 
-void InvalidateCellBindings() { gGeneration.fetch_add(1, std::memory_order_relaxed); }
+void InvalidateCellBindings() {
+  if (!gGenerationRead.load(std::memory_order_relaxed)) return;
+  gGenerationRead.store(false, std::memory_order_relaxed);
+  gGeneration.fetch_add(1, std::memory_order_release);
+}
 
 bool ICalcExp::BindAreaReads(const std::string& area, std::vector<std::string>* names,
                              std::vector<TCellBinding>* bindings) {

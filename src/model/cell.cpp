@@ -264,7 +264,7 @@ void THolderDelete::operator()(TDataCellImpl* holder) const {
 }
 
 void TDataCell::SetHolder(std::unique_ptr<TDataCellImpl> holder) {
-  Holder_ = {holder.release(), THolderDelete{false}};
+  Holder_ = {holder.release(), THolderDelete{false, 0}};
   if (Holder_) Holder_->SetOwner(this);
 }
 
@@ -337,10 +337,7 @@ void TDataCell::ReadDataProps(core::KeyValueIndex& props, const int* items) {
   if (Holder_ && !taken) Holder_->SetPropText(PropText_);
 }
 
-const TDataCell::TRareSettings& TDataCell::Settings() const {
-  static const TRareSettings kNone;
-  return Rare_ ? *Rare_ : kNone;
-}
+constinit const TDataCell::TRareSettings TDataCell::kNoRareSettings{};
 
 std::string TDataCell::GetPropText() const {
   std::string text, bare;
@@ -431,8 +428,7 @@ void TDataCell::GetInput(TCellInput& input) const {
   else input = TCellInput();
 }
 
-char TDataCell::GetDataType() const {
-  if (!Holder_) return ' ';
+char TDataCell::AskDataType() const {
   try {
     return Holder_->GetDataType();
   } catch (...) {
@@ -450,7 +446,8 @@ void TDataCell::SetDataType(char letter) {
   std::unique_ptr<TDataCellImpl> made;
   if (TDataCellImpl* placed =
           GetDataCellFactory().CreateHolderIn(letter, *this, HolderRoom_, sizeof HolderRoom_, &made)) {
-    Holder_ = {placed, THolderDelete{true}};
+    // A built-in kind: its letter is the one asked for.
+    Holder_ = {placed, THolderDelete{true, letter}};
     placed->SetOwner(this);
     return;
   }

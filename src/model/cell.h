@@ -261,9 +261,12 @@ class TDataCellImpl {
   TDataCell* Owner_ = nullptr;
 };
 
-// Ends a data cell's holder: destroyed in place when it lives in its cell, else deleted.
+// Ends a data cell's holder: destroyed in place when it lives in its cell, else deleted. It
+// also keeps the type letter of a built-in holder (in the room the holder pointer takes anyway),
+// so that the letter is read without the holder; 0 for a holder that is asked.
 struct THolderDelete {
   bool inRoom = false;
+  char type = 0;
   void operator()(TDataCellImpl* holder) const;
 };
 
@@ -300,7 +303,11 @@ class TDataCell : public TCell {
   void SetDecLen(int len);
   void GetInput(TCellInput& input) const;
   // The holder's type letter; a blank without holder or when the holder raises.
-  char GetDataType() const;
+  char GetDataType() const {
+    if (!Holder_) return ' ';
+    const char known = Holder_.get_deleter().type;
+    return known ? known : AskDataType();
+  }
   // Replaces the holder by a new one of that letter from the data-cell factory (which raises
   // for an unknown letter, leaving the cell without holder). Nothing when the letter is current.
   void SetDataType(char letter);
@@ -384,8 +391,11 @@ class TDataCell : public TCell {
     std::string Prefix, Suffix, DbFieldName;
     TExp AllowNullExp;
   };
+  static const TRareSettings kNoRareSettings;
   // The cell's rare settings, or all of them empty.
-  const TRareSettings& Settings() const;
+  const TRareSettings& Settings() const { return Rare_ ? *Rare_ : kNoRareSettings; }
+  // GetDataType of a holder that does not know its letter beforehand.
+  char AskDataType() const;
   bool HasAffixes() const {
     return Rare_ && !(Rare_->Prefix.empty() && Rare_->Suffix.empty());
   }

@@ -162,6 +162,7 @@ TEST(DataCell, HoldersKeepTheirValuesWhereverTheyLive) {
     cell.SetDataType(letter);
     ASSERT_NE(cell.Holder(), nullptr);
     EXPECT_EQ(cell.GetDataType(), letter);
+    EXPECT_EQ(cell.Holder()->GetDataType(), letter);  // the letter the cell keeps is the holder's
     EXPECT_EQ(cell.Holder()->Owner(), &cell);
     cell.SetValue(letter == 'D' ? "20240131" : letter == 'L' ? "T" : letter == 'T' ? "12:00:00" : "7");
     const std::string value = cell.GetValue();
@@ -178,6 +179,20 @@ TEST(DataCell, HoldersKeepTheirValuesWhereverTheyLive) {
   EXPECT_EQ(cell.Holder()->Owner(), &cell);
   cell.SetDataType('N');
   EXPECT_EQ(cell.GetDataType(), 'N');
+  // A holder handed in is asked; none, and one that raises, make a blank.
+  class Raising : public TStrCell {
+   public:
+    char GetDataType() const override { throw core::Exception("no type"); }
+  };
+  cell.SetHolder(std::make_unique<Raising>());
+  EXPECT_EQ(cell.GetDataType(), ' ');
+  cell.SetHolder(nullptr);
+  EXPECT_EQ(cell.GetDataType(), ' ');
+  cell.SetDataType('D');
+  EXPECT_EQ(cell.GetDataType(), 'D');
+  EXPECT_THROW(cell.SetDataType('c'), core::Exception);  // the old holder is gone
+  EXPECT_EQ(cell.GetDataType(), ' ');
+  EXPECT_EQ(cell.Holder(), nullptr);
 }
 
 }  // namespace

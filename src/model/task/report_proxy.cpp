@@ -200,15 +200,30 @@ void TReportProxy::SetDataset(const core::Ref<IDataset>& dataset) {
   if (IRpData* data = GetFixedData()) data->SetDataset(dataset);
 }
 
-void TReportProxy::DefineDataset(const TDefineRpDataset& definer) {
-  if (!Report_ || Dataset_) return;
+core::Ref<IDataset> TReportProxy::NewDataset() {
   core::Ref<IDataset> dataset = TDefineRpDataset::CreateDataset();
   dataset->SetOnBeforeDelete([this] { OnBeforeDeleteRow(); });
+  return dataset;
+}
+
+void TReportProxy::DefineDataset(const TDefineRpDataset& definer, core::Ref<IDataset> defined) {
+  if (!Report_ || Dataset_) return;
+  core::Ref<IDataset> dataset = defined ? defined : NewDataset();
   const std::string fileName = GetDataFileName();
   definer.ForceDataFolder(fileName.substr(0, text::FileNameStart(fileName)));
-  definer.DefineFields(Report_.get(), dataset.get(), true, fileName);
+  if (defined)
+    dataset->ReservedProc50(fileName);
+  else
+    definer.DefineFields(Report_.get(), dataset.get(), true, fileName);
   dataset->setTag("MAININDEX");
   Dataset_ = dataset;
+}
+
+core::Ref<IDataset> TReportProxy::DefineDatasetFields(const TDefineRpDataset& definer) {
+  if (!Report_) return {};
+  core::Ref<IDataset> dataset = NewDataset();
+  definer.DefineFields(Report_.get(), dataset.get(), false, std::string());
+  return dataset;
 }
 
 core::Ref<IDataset> TReportProxy::DefineFreshDataset(const TDefineRpDataset& definer) {

@@ -108,8 +108,12 @@ class TReportProxy : public IReportEntry {
   // ---- record set
   // A record set from the definer with the report's fields and index tags, file name
   // TaskDir\data\main\NAME.dbf (its folder made); nothing before the report is loaded or
-  // when the entry has one. Rows deleted from it take their files to the trash.
-  void DefineDataset(const TDefineRpDataset& definer);
+  // when the entry has one. Rows deleted from it take their files to the trash. A record set
+  // from DefineDatasetFields for the same report (given as defined) is finished instead.
+  void DefineDataset(const TDefineRpDataset& definer, core::Ref<IDataset> defined = {});
+  // The record set of DefineDataset before its file is given: its fields and index tags.
+  // Raises as DefineDataset does; none before the report is loaded.
+  core::Ref<IDataset> DefineDatasetFields(const TDefineRpDataset& definer);
   // A second, file-less record set defined the same way, for batch work.
   core::Ref<IDataset> DefineFreshDataset(const TDefineRpDataset& definer);
   const core::Ref<IDataset>& Dataset() const { return Dataset_; }
@@ -218,6 +222,8 @@ class TReportProxy : public IReportEntry {
 
  private:
   void WireReport();
+  // An empty record set from the factory whose deleted rows call OnBeforeDeleteRow.
+  core::Ref<IDataset> NewDataset();
   TReport2& RequirePlanar();
   void ApplyRowSettings();
   void WriteRowField(int row, const char* field, const std::string& value);

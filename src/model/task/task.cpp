@@ -2,6 +2,7 @@
 #include "model/task/data/xxb.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "core/exception.h"
 #include "core/key_value.h"
@@ -164,10 +165,14 @@ void TTask::LoadFromFolder(const std::string& folder, core::IProgress* progress,
   RegInfo_->LoadRegFile(TaskDir + "\\task.reginfo");
   RegInfo_->LoadUserFile(TaskDir + "\\task.userinfo");
   if (!loadReports) return;
-  LoadReports(progress);
+  // Nothing between reading the reports and defining their record sets changes a definition:
+  // each is defined while its report's cells are still in the cache.
+  std::optional<TEarlyDatasets> early;
+  if (defineDatasets) early.emplace(*this);
+  LoadReports(progress, early ? &*early : nullptr);
   PrepareCalcSequence();
   if (!defineDatasets) return;
-  DefineDatasets(progress);
+  DefineDatasets(progress, &*early);
   if (TXXb* xxb = Xxb()) xxb->ResetBbqList(true, "");
 }
 
@@ -189,7 +194,7 @@ core::Ref<core::IIterator> TTask::GetAnalysisReportsIterator(bool forward) {
                                         "RpType_HoriList", "RpType_FloatFormatCal", kViewType});
 }
 
-void TTask::LoadReports(core::IProgress* progress) {
+void TTask::LoadReports(core::IProgress* progress, TEarlyDatasets* early) {
   const int count = GetDataReportCount();
   if (progress) {
     progress->SetProgress(0, count, 1, 0);
@@ -204,6 +209,7 @@ void TTask::LoadReports(core::IProgress* progress) {
     if (progress) progress->AddLog(proxy->RptName + " " + proxy->Caption);
     TTaskReportLoader loader(this, *proxy);
     proxy->LoadReport(&loader);
+    if (early) early->Define(*proxy);
     if (progress) progress->StepIt(0);
   }
   AfterReportsLoaded();
@@ -214,8 +220,8 @@ void TTask::AfterReportsLoaded() {
   PrepareReportsAfterLoad();
 }
 
-void TTask::DefineDatasets(core::IProgress* progress) {
-  TDefineTaskDataset::DefineTaskDatasets(*this, progress);
+void TTask::DefineDatasets(core::IProgress* progress, TEarlyDatasets* early) {
+  TDefineTaskDataset::DefineTaskDatasets(*this, progress, early);
 }
 
 void TTask::PrepareCalcSequence() { Engine().PrepareCalcSequence(); }

@@ -80,6 +80,7 @@ class TTaskCodeGroup;
 class TTaskOptionReader;
 class TMeasurementUnits;
 class TTaskReportLoader;
+class TEarlyDatasets;
 
 // One related task of the task file.
 struct TRelTaskInfo {
@@ -166,9 +167,12 @@ class TTask : public vcl::TObject,
   // list. A task file that cannot be read raises its reader's message.
   void LoadFromFolder(const std::string& folder, core::IProgress* progress, bool loadReports,
                       bool defineDatasets);
-  void LoadReports(core::IProgress* progress);
-  // Every data report gets its record set (the definer may be replaced for batch work).
-  void DefineDatasets(core::IProgress* progress);
+  // With early, each data report's record set is defined right after the report is read
+  // (kept there until DefineDatasets is given the same early).
+  void LoadReports(core::IProgress* progress, TEarlyDatasets* early = nullptr);
+  // Every data report gets its record set (the definer may be replaced for batch work); those
+  // defined early are taken from early.
+  void DefineDatasets(core::IProgress* progress, TEarlyDatasets* early = nullptr);
   // The calculation order bound to the loaded cells (the engine builds it when missing).
   void PrepareCalcSequence();
   void AfterReportsLoaded();

@@ -646,6 +646,8 @@ TEST(ReportFile, WrittenCellsReadAsTheGeneralReadingReadsThem) {
       "<cl r=007 c=0>\r\n</cl>\r\n",
       "<cl r=1234567890 c=0>\r\n</cl>\r\n",
       "<cl r=0 c=99999999999999999999>\r\n</cl>\r\n",
+      "<cl r=0 c=4294967296>\r\n</cl>\r\n",
+      "<cl r=0 c=0 t=N l=999999999.4294967296>\r\n</cl>\r\n",
       "<cl r=-1 c=0>\r\n</cl>\r\n",
       "<cl r=+1 c=$1>\r\n</cl>\r\n",
       "<cl c=1>\r\n</cl>\r\n",

@@ -2,6 +2,8 @@
 
 #include "core/progress.h"
 #include "model/defs/dataset.h"
+#include "model/report/report.h"
+#include "model/report/report_host.h"
 #include "model/task/data/report_dataset_def.h"
 #include "model/task/report_proxy.h"
 #include "model/task/task.h"
@@ -38,6 +40,45 @@ void TTaskDataSet::Clear() {
   Datasets_.clear();
 }
 
+struct TEarlyDatasets::TDefined {
+  TReportProxy* proxy;
+  TReport* report;
+  core::Ref<IDataset> dataset;
+};
+
+TEarlyDatasets::TEarlyDatasets(TTask& task) : Definer_(task.GetUseridLen()) {}
+
+TEarlyDatasets::~TEarlyDatasets() = default;
+
+void TEarlyDatasets::Define(TReportProxy& proxy) {
+  TReport* report = proxy.Report();
+  if (!report || proxy.Dataset() || report->Host().CellDecimalsOfWalk(*report)) return;
+  try {
+    core::Ref<IDataset> dataset = proxy.DefineDatasetFields(Definer_);
+    Defined_.push_back({&proxy, report, std::move(dataset)});
+  } catch (...) {
+    // DefineTaskDatasets defines it again in its turn and raises there.
+  }
+}
+
+core::Ref<IDataset> TEarlyDatasets::Take(TReportProxy& proxy, const TDefineRpDataset& definer) {
+  // Taken in the order they were defined: the next one is the one asked for.
+  size_t at = Next_;
+  if (at >= Defined_.size() || Defined_[at].proxy != &proxy) {
+    at = 0;
+    while (at < Defined_.size() && Defined_[at].proxy != &proxy) ++at;
+    if (at == Defined_.size()) return {};
+  }
+  Next_ = at + 1;
+  TDefined& defined = Defined_[at];
+  core::Ref<IDataset> dataset = std::move(defined.dataset);
+  TReport* report = proxy.Report();
+  if (!dataset || report != defined.report || definer.UseridLen() != Definer_.UseridLen() ||
+      report->Host().CellDecimalsOfWalk(*report))
+    return {};
+  return dataset;
+}
+
 namespace {
 
 // Calls define for every data report of the task in forward order, stepping the progress.
@@ -57,10 +98,11 @@ void ForEachDataReport(TTask& task, core::IProgress* progress, Fn define) {
 
 }  // namespace
 
-void TDefineTaskDataset::DefineTaskDatasets(TTask& task, core::IProgress* progress) {
-  ForEachDataReport(task, progress, [](TReportProxy& proxy, const TDefineRpDataset& definer) {
+void TDefineTaskDataset::DefineTaskDatasets(TTask& task, core::IProgress* progress,
+                                            TEarlyDatasets* early) {
+  ForEachDataReport(task, progress, [early](TReportProxy& proxy, const TDefineRpDataset& definer) {
     proxy.GetReport();
-    proxy.DefineDataset(definer);
+    proxy.DefineDataset(definer, early ? early->Take(proxy, definer) : core::Ref<IDataset>());
   });
   task.UseDefaultDataFactory();
 }

@@ -21,8 +21,8 @@ namespace {
 
 constexpr const char* kTenBlanks = "          ";
 
-// A report's data cells are read for its definition after every report of the task has been
-// read, so they have left the cache by then: each is asked for this many cells ahead.
+// A definition made after other reports were read (a task opened step by step, batch record
+// sets) finds its cells out of the cache: each is asked for this many cells ahead.
 constexpr size_t kCellsAhead = 6;
 
 void AskForCell(const TDataCell* cell) {

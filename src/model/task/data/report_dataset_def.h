@@ -19,6 +19,7 @@ class TDefineRpDataset {
  public:
   // useridLen: the task option "useridLen" (18 when the task sets none).
   explicit TDefineRpDataset(int useridLen = 18) : UseridLen_(useridLen) {}
+  int UseridLen() const { return UseridLen_; }
 
   // A new empty record set from the registered data-set factory; raises when none is
   // registered.
