@@ -12,6 +12,7 @@
 #include "core/stream_funcs.h"
 #include "core/text_loader.h"
 #include "model/cell.h"
+#include "model/file/plain_lines.h"
 #include "model/file/report_file_format.h"
 #include "model/report/audit_item.h"
 #include "model/prop_text.h"
@@ -234,48 +235,6 @@ bool ReadWrittenCellTag(const char* p, const char* end, TWrittenCellLine* out, c
   }
 }
 
-// The end of the line at p when it ends in CR LF and holds no other CR, no LF and no NUL (the
-// usual line): *lineEnd at its CR. Eight bytes without one below 14 are passed at once.
-[[gnu::always_inline]] inline bool PlainLineEnd(const char* p, const char* end,
-                                                const char** lineEnd) {
-  constexpr uint64_t kOnes = 0x0101010101010101ULL, kHighs = 0x8080808080808080ULL;
-  static_assert(std::endian::native == std::endian::little);
-  for (const char* q = p;;) {
-    if (end - q >= 8) {
-      uint64_t word;
-      std::memcpy(&word, q, 8);
-      // The lowest marked byte is the first one below 14 (later marks may be false).
-      const uint64_t low = (word - kOnes * 14) & ~word & kHighs;
-      if (!low) {
-        q += 8;
-        continue;
-      }
-      q += static_cast<unsigned>(std::countr_zero(low)) / 8;
-    } else {
-      while (q < end && static_cast<unsigned char>(*q) >= 14) ++q;
-      if (q == end) return false;
-    }
-    const char c = *q;
-    if (c == '\r') {
-      if (q + 1 == end || q[1] != '\n') return false;
-      *lineEnd = q;
-      return true;
-    }
-    if (c == '\n' || c == '\0') return false;
-    ++q;
-  }
-}
-
-// The line at p when it is plain: its content is then the line as readLine gives it, and
-// *next the line after it.
-bool PlainLineAt(const char* p, const char* end, std::string_view* content, const char** next) {
-  const char* lineEnd = nullptr;
-  if (!PlainLineEnd(p, end, &lineEnd)) return false;
-  *content = std::string_view(p, static_cast<size_t>(lineEnd - p));
-  *next = lineEnd + 2;
-  return true;
-}
-
 // A cell's property text as the writer puts it, from the line after its tag line (first), on
 // plain lines up to the first line that trims to "</cl>", which must be that tag alone. *block
 // is then what ReadBlock("</cl>") gives and *next the line after the end line.
@@ -307,65 +266,6 @@ bool PlainCellBlockAt(const char* first, const char* end, std::string_view* bloc
 
 bool AtEnd(vcl::TStream& stream) { return stream.Position() >= stream.Size(); }
 
-// The memory stream under a stream and the bytes from its position on; none for any other
-// stream or at its end.
-vcl::TMemoryStream* MemoryAhead(vcl::TStream& stream, const char** begin, const char** end) {
-  if (typeid(stream) != typeid(vcl::TMemoryStream)) return nullptr;
-  auto& memory = static_cast<vcl::TMemoryStream&>(stream);
-  const int64_t pos = memory.Position();
-  if (pos < 0 || pos >= memory.Size()) return nullptr;
-  *begin = memory.Memory() + pos;
-  *end = memory.Memory() + memory.Size();
-  return &memory;
-}
-
-// True when the bytes up to a line start are plain lines as PlainLineAt reads them: no NUL,
-// every CR followed by LF and every LF behind a CR. Eight bytes without one below 14 are passed
-// at once.
-bool PlainLinesUpTo(const char* p, const char* lineStart) {
-  constexpr uint64_t kOnes = 0x0101010101010101ULL, kHighs = 0x8080808080808080ULL;
-  for (const char* q = p; q < lineStart;) {
-    if (lineStart - q >= 8) {
-      uint64_t word;
-      std::memcpy(&word, q, 8);
-      // The lowest marked byte is the first one below 14 (later marks may be false).
-      static_assert(std::endian::native == std::endian::little);
-      const uint64_t low = (word - kOnes * 14) & ~word & kHighs;
-      if (!low) {
-        q += 8;
-        continue;
-      }
-      q += static_cast<unsigned>(std::countr_zero(low)) / 8;
-    }
-    const unsigned char c = static_cast<unsigned char>(*q);
-    if (c == '\0') return false;
-    if (c == '\r' && !(q + 1 < lineStart && q[1] == '\n')) return false;
-    if (c == '\n' && !(q > p && q[-1] == '\r')) return false;
-    ++q;
-  }
-  return true;
-}
-
-// A block whose end line is endTag alone, behind plain lines, at begin: usually the end line
-// is the tag alone, and its first appearance, standing as a whole line behind plain lines, ends
-// the block (no line before it can trim to the tag). *content is then the lines joined by CR
-// LF, which are the bytes as they stand, and *next the line after the end line. False for
-// anything else.
-bool PlainBlockAt(const char* begin, const char* end, std::string_view endTag,
-                  std::string_view* content, const char** next) {
-  const std::string_view ahead(begin, static_cast<size_t>(end - begin));
-  const size_t at = endTag.empty() ? std::string_view::npos : ahead.find(endTag);
-  if (at == std::string_view::npos) return false;
-  const size_t after = at + endTag.size();
-  const bool lineStart = at == 0 || (at >= 2 && ahead[at - 2] == '\r' && ahead[at - 1] == '\n');
-  if (!lineStart || after + 1 >= ahead.size() || ahead[after] != '\r' ||
-      ahead[after + 1] != '\n' || !PlainLinesUpTo(begin, begin + at))
-    return false;
-  *content = ahead.substr(0, at == 0 ? 0 : at - 2);
-  *next = begin + after + 2;
-  return true;
-}
-
 // ReadBlock straight over a memory stream's bytes, for the usual case of plain lines: the lines
 // joined by CR LF are then the bytes as they stand. False (nothing read) for anything else,
 // which the line-by-line reading handles.
@@ -390,16 +290,6 @@ bool ReadMemoryBlock(vcl::TStream& stream, std::string_view endTag, std::string*
     }
   }
   return false;
-}
-
-// The next line as a view of a memory stream's bytes when it is plain; false (nothing read)
-// for anything else.
-bool ReadMemoryLine(vcl::TStream& stream, std::string_view* line) {
-  const char *begin = nullptr, *end = nullptr, *next = nullptr;
-  vcl::TMemoryStream* memory = MemoryAhead(stream, &begin, &end);
-  if (!memory || !PlainLineAt(begin, end, line, &next)) return false;
-  memory->SetPosition(memory->Position() + (next - begin));
-  return true;
 }
 
 }  // namespace
@@ -427,7 +317,7 @@ void TAbstractReportLoader::LoadFromStream(vcl::TStream& stream) {
     std::string owned;
     std::string_view line;
     while (!AtEnd(stream)) {
-      if (!ReadMemoryLine(stream, &line)) line = owned = core::readLine(stream);
+      if (!ReadPlainLine(stream, &line)) line = owned = core::readLine(stream);
       line = TrimTextView(line);
       if (line.empty() || !TTextLoader::IsStartTag(line)) continue;
       HandleSection(std::string(line));
@@ -445,20 +335,13 @@ void TAbstractReportLoader::ReadHead() {
   // The head's own refusals carry no message: the format suffix says it all.
   std::string owned;
   std::string_view first;
-  if (!ReadMemoryLine(Stream(), &first)) first = owned = core::readLine(Stream());
+  if (!ReadPlainLine(Stream(), &first)) first = owned = core::readLine(Stream());
   if (first != "<head>") throw core::Exception("");
   std::string head;
   // The head's end line is compared as it stands: a plain block ending in the tag alone ends
   // there for either comparison.
-  const char *begin = nullptr, *end = nullptr, *after = nullptr;
-  std::string_view block;
-  if (vcl::TMemoryStream* memory = MemoryAhead(Stream(), &begin, &end);
-      memory && PlainBlockAt(begin, end, "</head>", &block, &after)) {
-    head.assign(block);
-    memory->SetPosition(memory->Position() + (after - begin));
-  } else {
+  if (!ReadPlainBlockUntil(Stream(), "</head>", &head))
     head = core::readLineUtil(Stream(), "</head>", false);
-  }
   // Looked up as GetSepValue looks up each name, the items walked once.
   const core::KeyValueIndex items(head);
   if (items.Value("ID") != kReportFileId) throw core::Exception("");
@@ -497,7 +380,7 @@ void TAbstractReportLoader::ForEachLine(std::string_view endTag,
   std::string_view plain;
   for (;;) {
     if (AtEnd(Stream())) throw core::Exception("Eof");
-    if (ReadMemoryLine(Stream(), &plain)) {
+    if (ReadPlainLine(Stream(), &plain)) {
       line.assign(plain);
     } else {
       line = core::readLine(Stream());
@@ -615,7 +498,7 @@ void TAbstractReportLoader::ReadBody(const std::string& line) {
     if (AtEnd(Stream())) throw core::Exception("Eof");
     std::string owned;
     std::string_view line;
-    if (!ReadMemoryLine(Stream(), &line)) line = owned = core::readLine(Stream());
+    if (!ReadPlainLine(Stream(), &line)) line = owned = core::readLine(Stream());
     const std::string_view item = TrimTextView(line);
     if (item.size() == 7 && text::AnsiSameText(item, "</body>")) return;
     if (item.empty()) continue;
@@ -759,8 +642,15 @@ std::array<view::TBorderLine, 4> TAbstractReportLoader::ParseBorderText(
 
 const std::array<view::TBorderLine, 4>& TAbstractReportLoader::KnownBorderSides(
     std::string_view text) const {
+  // Texts are a few bytes: compared byte by byte, without a call per text.
+  auto same = [text](const std::string& known) {
+    if (known.size() != text.size()) return false;
+    for (size_t i = 0; i < text.size(); ++i)
+      if (known[i] != text[i]) return false;
+    return true;
+  };
   for (const TKnownSides& known : KnownSides_)
-    if (known.text == text) return known.sides;
+    if (same(known.text)) return known.sides;
   if (KnownSides_.size() < kKnownBorderTexts) {
     KnownSides_.push_back({std::string(text), ReadBorderText(text)});
     return KnownSides_.back().sides;

@@ -6,6 +6,7 @@
 #include "core/key_value.h"
 #include "core/stream_funcs.h"
 #include "core/text_loader.h"
+#include "model/file/plain_lines.h"
 #include "platform/text/gbk.h"
 #include "platform/vcl/memory_stream.h"
 
@@ -14,10 +15,25 @@ namespace {
 
 constexpr const char* kBadTaskFormat = "非法任务格式！";
 
+// The next line as readLine gives it; straight from a memory stream's bytes where it is plain.
+std::string NextLine(vcl::TStream& stream) {
+  std::string_view plain;
+  if (ReadPlainLine(stream, &plain)) return std::string(plain);
+  return core::readLine(stream);
+}
+
 // One line of a block; "Eof" (as the block reader says it) when the stream has ended.
 std::string NextBlockLine(vcl::TStream& stream) {
   if (stream.Position() >= stream.Size()) throw core::Exception("Eof");
-  return core::readLine(stream);
+  return NextLine(stream);
+}
+
+// The lines up to endText as readLineUtil(stream, endText, false) gives them; straight from a
+// memory stream's bytes where they are plain.
+std::string ReadUntil(vcl::TStream& stream, std::string_view endText) {
+  std::string out;
+  if (!ReadPlainBlockUntil(stream, endText, &out)) out = core::readLineUtil(stream, endText, false);
+  return out;
 }
 
 std::string ValueOf(const std::string& text, const char* name) {
@@ -54,7 +70,7 @@ vcl::TObject* TAbstractTaskLoader::LoadFromFile(const std::string& fileName) {
 vcl::TObject* TAbstractTaskLoader::LoadFromStream(vcl::TStream& stream) {
   vcl::TObject* task = ReadHead(stream);
   while (stream.Position() < stream.Size()) {
-    const std::string line = core::readLine(stream);
+    const std::string line = NextLine(stream);
     if (!line.empty()) DispatchLine(stream, line);
   }
   OnLoaded();
@@ -63,9 +79,9 @@ vcl::TObject* TAbstractTaskLoader::LoadFromStream(vcl::TStream& stream) {
 
 vcl::TObject* TAbstractTaskLoader::ReadHead(vcl::TStream& stream) {
   try {
-    if (core::readLine(stream) != "<head>")
+    if (NextLine(stream) != "<head>")
       throw core::Exception(std::string("\r\n") + kBadTaskFormat);
-    const std::string head = core::readLineUtil(stream, "</head>", false);
+    const std::string head = ReadUntil(stream, "</head>");
     if (ValueOf(head, "ID") != kTaskFileId)
       throw core::Exception(std::string("\r\n") + kBadTaskFormat);
     vcl::TObject* task = MakeTask();
@@ -85,11 +101,11 @@ void TAbstractTaskLoader::DispatchLine(vcl::TStream& stream, const std::string& 
   } else if (TTextLoader::IsTag(line, "<relationTask>")) {
     ReadRelationTasks(stream);
   } else if (TTextLoader::IsTag(line, "<option>")) {
-    OnOption(core::readLineUtil(stream, "</option>", false));
+    OnOption(ReadUntil(stream, "</option>"));
   } else if (TTextLoader::IsTag(line, "<reports>")) {
     ReadReports(stream);
   } else {
-    const std::string body = core::readLineUtil(stream, TTextLoader::MakeEndTag(line), false);
+    const std::string body = ReadUntil(stream, TTextLoader::MakeEndTag(line));
     OnExtraBlock(line, body);
   }
 }
@@ -119,7 +135,7 @@ void TAbstractTaskLoader::ReadReports(vcl::TStream& stream) {
   for (std::string line = NextBlockLine(stream); line != "</reports>";
        line = NextBlockLine(stream)) {
     if (!core::TTextLoader::IsTag(line, "<report>")) continue;
-    const std::string report = core::readLineUtil(stream, "</report>", false);
+    const std::string report = ReadUntil(stream, "</report>");
     // Each value as ValueOf finds it, the items walked once.
     const core::KeyValueIndex items(report);
     OnReport(text::AnsiUpperCase(items.Value("name")), items.Value("type"), items.Value("caption"),

@@ -7,6 +7,7 @@
 
 #include "platform/vcl/memory_stream.h"
 #include "platform/vcl/object.h"
+#include "platform/vcl/string_stream.h"
 #include "support/raised_message.h"
 #include "support/temp_root.h"
 
@@ -138,6 +139,67 @@ TEST(TaskLoaderTest, ABlockWithoutItsEndLineRaisesEofAndKeepsWhatWasRead) {
     EXPECT_EQ(RaisedMessage([&] { loader.Load(kHead + block); }), "Eof") << block;
     ASSERT_FALSE(loader.Calls.empty());
     EXPECT_NE(loader.Calls.back(), "loaded");
+  }
+}
+
+// What a load gives: every hook call, then the message it raised and where the stream stood.
+std::string Outcome(vcl::TStream& stream) {
+  RecordingLoader loader;
+  std::string out;
+  try {
+    loader.LoadFromStream(stream);
+  } catch (const std::exception& e) {
+    out = std::string("raised ") + e.what() + " at " + std::to_string(stream.Position()) + "\n";
+  }
+  for (const std::string& call : loader.Calls) out += call + "\n";
+  return out;
+}
+
+// A memory stream's plain lines and blocks are read straight from its bytes; any other stream
+// is read line by line. Both give the same calls, messages and stream positions.
+TEST(TaskLoaderTest, MemoryAndLineByLineReadingAgree) {
+  const std::string good =
+      kHead + Lines({"<option>", "DefaultDec=2", "", "</option>", "<reports>", "<report>",
+                     "name=a", "type=xxb", "fn=_Reports\\a.rpf", "</report>", "<report>",
+                     "</report>", "</reports>", "<kept x=1>", "k", "</kept>"});
+  auto agree = [](const std::string& text) {
+    vcl::TMemoryStream memory;
+    memory.Write(text.data(), static_cast<int>(text.size()));
+    memory.SetPosition(0);
+    vcl::TStringStream lines(text);
+    EXPECT_EQ(Outcome(memory), Outcome(lines)) << text;
+  };
+  const std::vector<std::pair<std::string, std::string>> edits = {
+      {"</report>\r\n<report>", "</report> \r\n<report>"},
+      {"</report>\r\n<report>", " </report>\r\n<report>"},
+      {"name=a", "name=a</report>"},
+      {"name=a\r\n", "name=a\n"},
+      {"name=a\r\n", "name=a\r"},
+      {"name=a", std::string("name=\0a", 7)},
+      {"DefaultDec=2", "DefaultDec=2\r\r"},
+      {"</head>\r\n", "</head>"},
+      {"</head>\r\n", "</HEAD>\r\n"},
+      {"<head>\r\n", "<head>\n"},
+      {"</kept>\r\n", "</kept>"},
+      {"</option>", "</option> "},
+  };
+  agree(good);
+  for (const auto& [from, to] : edits) {
+    std::string text = good;
+    const size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    agree(text.replace(at, from.size(), to));
+  }
+  for (size_t n = 0; n < good.size(); n += 7) agree(good.substr(0, n));
+  uint32_t seed = 4711;
+  const char kBytes[] = "<>/\r\n\0 =eort";
+  for (int round = 0; round < 1500; ++round) {
+    std::string text = good;
+    for (int k = 0; k < 3; ++k) {
+      seed = seed * 1103515245u + 12345u;
+      text[(seed >> 8) % text.size()] = kBytes[(seed >> 4) % (sizeof kBytes - 1)];
+    }
+    agree(text);
   }
 }
 

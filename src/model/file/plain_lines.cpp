@@ -1,0 +1,96 @@
+#include "model/file/plain_lines.h"
+
+#include <typeinfo>
+
+#include "platform/vcl/memory_stream.h"
+
+namespace tw::model {
+
+// The line at p when it is plain: its content is then the line as readLine gives it, and
+// *next the line after it.
+bool PlainLineAt(const char* p, const char* end, std::string_view* content, const char** next) {
+  const char* lineEnd = nullptr;
+  if (!PlainLineEnd(p, end, &lineEnd)) return false;
+  *content = std::string_view(p, static_cast<size_t>(lineEnd - p));
+  *next = lineEnd + 2;
+  return true;
+}
+
+// The memory stream under a stream and the bytes from its position on; none for any other
+// stream or at its end.
+vcl::TMemoryStream* MemoryAhead(vcl::TStream& stream, const char** begin, const char** end) {
+  if (typeid(stream) != typeid(vcl::TMemoryStream)) return nullptr;
+  auto& memory = static_cast<vcl::TMemoryStream&>(stream);
+  const int64_t pos = memory.Position();
+  if (pos < 0 || pos >= memory.Size()) return nullptr;
+  *begin = memory.Memory() + pos;
+  *end = memory.Memory() + memory.Size();
+  return &memory;
+}
+
+// True when the bytes up to a line start are plain lines as PlainLineAt reads them: no NUL,
+// every CR followed by LF and every LF behind a CR. Eight bytes without one below 14 are passed
+// at once.
+bool PlainLinesUpTo(const char* p, const char* lineStart) {
+  constexpr uint64_t kOnes = 0x0101010101010101ULL, kHighs = 0x8080808080808080ULL;
+  for (const char* q = p; q < lineStart;) {
+    if (lineStart - q >= 8) {
+      uint64_t word;
+      std::memcpy(&word, q, 8);
+      // The lowest marked byte is the first one below 14 (later marks may be false).
+      static_assert(std::endian::native == std::endian::little);
+      const uint64_t low = (word - kOnes * 14) & ~word & kHighs;
+      if (!low) {
+        q += 8;
+        continue;
+      }
+      q += static_cast<unsigned>(std::countr_zero(low)) / 8;
+    }
+    const unsigned char c = static_cast<unsigned char>(*q);
+    if (c == '\0') return false;
+    if (c == '\r' && !(q + 1 < lineStart && q[1] == '\n')) return false;
+    if (c == '\n' && !(q > p && q[-1] == '\r')) return false;
+    ++q;
+  }
+  return true;
+}
+
+// A block whose end line is endTag alone, behind plain lines, at begin: usually the end line
+// is the tag alone, and its first appearance, standing as a whole line behind plain lines, ends
+// the block (no line before it can trim to the tag). *content is then the lines joined by CR
+// LF, which are the bytes as they stand, and *next the line after the end line. False for
+// anything else.
+bool PlainBlockAt(const char* begin, const char* end, std::string_view endTag,
+                  std::string_view* content, const char** next) {
+  const std::string_view ahead(begin, static_cast<size_t>(end - begin));
+  const size_t at = endTag.empty() ? std::string_view::npos : ahead.find(endTag);
+  if (at == std::string_view::npos) return false;
+  const size_t after = at + endTag.size();
+  const bool lineStart = at == 0 || (at >= 2 && ahead[at - 2] == '\r' && ahead[at - 1] == '\n');
+  if (!lineStart || after + 1 >= ahead.size() || ahead[after] != '\r' ||
+      ahead[after + 1] != '\n' || !PlainLinesUpTo(begin, begin + at))
+    return false;
+  *content = ahead.substr(0, at == 0 ? 0 : at - 2);
+  *next = begin + after + 2;
+  return true;
+}
+
+bool ReadPlainLine(vcl::TStream& stream, std::string_view* line) {
+  const char *begin = nullptr, *end = nullptr, *next = nullptr;
+  vcl::TMemoryStream* memory = MemoryAhead(stream, &begin, &end);
+  if (!memory || !PlainLineAt(begin, end, line, &next)) return false;
+  memory->SetPosition(memory->Position() + (next - begin));
+  return true;
+}
+
+bool ReadPlainBlockUntil(vcl::TStream& stream, std::string_view endText, std::string* out) {
+  const char *begin = nullptr, *end = nullptr, *after = nullptr;
+  std::string_view block;
+  vcl::TMemoryStream* memory = MemoryAhead(stream, &begin, &end);
+  if (!memory || !PlainBlockAt(begin, end, endText, &block, &after)) return false;
+  out->assign(block);
+  memory->SetPosition(memory->Position() + (after - begin));
+  return true;
+}
+
+}  // namespace tw::model
