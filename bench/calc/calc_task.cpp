@@ -1,6 +1,7 @@
 #include "calc_task.h"
 
 #include "core/cell_code.h"
+#include "engine/calc/order_binding.h"
 #include "engine/calc/report_exp_mgr.h"
 #include "engine/calc/exp_calc_provider.h"
 #include "formula/calc_provider.h"
@@ -134,12 +135,9 @@ void TCalcTask::BuildOrder() {
   std::vector<model::TReport*> reports;
   for (auto& report : Impl_->Host.Reports) reports.push_back(report.get());
   model::TExpSequenceCalclator(reports).Build(Impl_->Host.Sequence);
-  for (int i = 0; i < Impl_->Host.Sequence.Count(); ++i) {
-    model::TExpCell* entry = Impl_->Host.Sequence.Get(i);
-    entry->Cell = reports.front()->FindDataCell(entry->Name);
-  }
-  // As binding the task's order does.
-  Impl_->Host.Sequence.PrepareDependents();
+  // Bound as the task binds its order.
+  engine::BindCalcOrder(Impl_->Host.Sequence,
+                        [this](const std::string& name) { return Impl_->Host.FindReport(name); });
 }
 
 void TCalcTask::PreparePlans() {

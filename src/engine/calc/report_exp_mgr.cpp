@@ -144,7 +144,12 @@ void PrepareCalcPlans(const model::TExpCalcSequence& order) {
       }
       plan = place->second;
     }
-    if (plan) plan->Add(cell);
+    if (!plan) continue;
+    plan->Add(cell);
+    // The cell's plan slot, for asking ahead when it is met as a dependent.
+    model::TExpCell::TFound& found = order.Get(i)->Found;
+    if (found.Cell == cell)
+      if (const model::TCellExp* exp = cell->CellExp()) found.Slot = exp->PlanSlot;
   }
 }
 

@@ -1,20 +1,18 @@
 #include "engine/calc/task_calc_engine.h"
 
-#include <unordered_map>
 #include <vector>
 
 #include "core/string_map.h"
 #include "core/text_loader.h"
+#include "engine/calc/order_binding.h"
 #include "engine/calc/report_exp_mgr.h"
 #include "engine/calc/task_exp_provider.h"
 #include "engine/calc/task_qs.h"
 #include "engine/calc/xxb_period_copy.h"
 #include "model/cell.h"
-#include "model/prop_text.h"
 #include "model/report/report.h"
 #include "model/task/calc/calc_sequence.h"
 #include "model/task/calc/calc_sequence_builder.h"
-#include "model/task/calc/formula_read_cells.h"
 #include "model/task/task.h"
 
 namespace tw::engine {
@@ -49,23 +47,9 @@ void TTaskCalcEngine::PrepareCalcSequence() {
 }
 
 void TTaskCalcEngine::BindCells() {
-  // Each report looked up once by its name as written, and each report's header names once:
-  // the task and a report find a name by walking their lists.
-  std::unordered_map<std::string, model::TReport*> reports;
-  model::TFormulaReadCells cells;
-  std::string reportName, cellName;
-  for (int i = 0; i < Sequence_->Count(); ++i) {
-    model::TExpCell* entry = Sequence_->Get(i);
-    model::SplitCellReference(entry->Name, reportName, cellName);
-    auto [known, added] = reports.try_emplace(reportName);
-    if (added) known->second = Task_.FindReport(reportName);
-    model::TReport* report = known->second;
-    entry->Cell = report ? dynamic_cast<model::TDataCell*>(cells.Find(*report, cellName)) : nullptr;
-  }
-  // Each report's formulas planned in the order just bound, and the tables of its dependents
-  // made: the first change after opening a task costs what later ones do.
+  BindCalcOrder(*Sequence_, [this](const std::string& name) { return Task_.FindReport(name); });
+  // Each report's formulas planned in the order just bound.
   PrepareCalcPlans(*Sequence_);
-  Sequence_->PrepareDependents();
 }
 
 int TTaskCalcEngine::CalcEntryCount() { return Sequence_->Count(); }

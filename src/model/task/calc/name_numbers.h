@@ -1,7 +1,8 @@
 #pragma once
 // Numbers for names without regard to case (AnsiSameText): equal names share a number. The
-// names are grouped by sorting their hashes (a few passes over a flat block, no hash table
-// probed at random), which keeps numbering a whole calculation order cheap.
+// names are parted by their hashes into buckets of some dozens, each grouped while it is in
+// the cache (no table as large as all names probed at random), which keeps numbering a whole
+// calculation order cheap.
 #include <cstddef>
 #include <cstdint>
 #include <span>

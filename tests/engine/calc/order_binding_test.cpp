@@ -1,0 +1,60 @@
+#include "engine/calc/order_binding.h"
+
+#include <gtest/gtest.h>
+
+#include "calc_fixture.h"
+#include "formula/calc_provider.h"
+#include "model/prop_text.h"
+
+namespace tw::engine {
+namespace {
+
+using testing::CalcTest;
+
+// Binding notes, for the entries it can, what a lookup of the entry's name from the entry's
+// own report gives; a first change then takes its dependents from the notes.
+TEST_F(CalcTest, BindingNotesWhatAnEntrysOwnReportFinds) {
+  auto& r1 = AddReport("R1");
+  auto& r2 = AddReport("R2");
+  Cell(r1, "A1");
+  Formula(r1, "B1", "A1+1");
+  Formula(r1, "C1", "B1*2");
+  Formula(r2, "D1", "R1->A1+5");
+  auto header = std::make_unique<model::TDataCell>();
+  header->SetName("H1");
+  r1.AddHeader("E1", std::move(header), {0, 0, 10, 10});  // shadows the grid's E1
+  Cell(r1, "E1");
+  // Report names in other cases, a cell name holding another report's name, names of no
+  // cell, of no report and without a report, a header.
+  Host.Sequence.LoadFromText(
+      "R1->B1=R1->A1\r\nr1->C1=R1->B1\r\nR2->D1=R1->A1\r\nR1->R2->D1=\r\nR1->F9=\r\n"
+      "NONE->A1=\r\nB1=\r\nR1->E1=\r\nR1->X99=");
+  BindCalcOrder(Host.Sequence, [this](const std::string& name) { return Host.FindReport(name); });
+  int noted = 0;
+  for (int i = 0; i < Host.Sequence.Count(); ++i) {
+    const model::TExpCell& entry = *Host.Sequence.Get(i);
+    std::string reportName, cellName;
+    model::SplitCellReference(entry.Name, reportName, cellName);
+    model::TReport* report = Host.FindReport(reportName);
+    EXPECT_EQ(entry.Cell, report ? report->FindDataCell(cellName) : nullptr) << entry.Name;
+    const model::TExpCell::TFound& found = entry.Found;
+    if (!found.From) continue;
+    ++noted;
+    model::TReport& from = *const_cast<model::TReport*>(found.From);
+    EXPECT_EQ(found.At, CellBindingGeneration()) << entry.Name;
+    model::TDataCell* cell = from.FindDataCell(entry.Name);
+    EXPECT_EQ(found.Cell, cell) << entry.Name;
+    EXPECT_EQ(found.Owner, cell ? from.FindReport(reportName) : nullptr) << entry.Name;
+  }
+  EXPECT_EQ(noted, 6);
+
+  PrepareCalcPlans(Host.Sequence);
+  Cell(r1, "A1").SetValue("3");
+  r1.GetExpMgr()->RecalcDependents("A1");
+  EXPECT_EQ(Value(r1, "B1"), "4.00");
+  EXPECT_EQ(Value(r1, "C1"), "8.00");
+  EXPECT_EQ(Value(r2, "D1"), "5.00");  // (other reports read as empty here)
+}
+
+}  // namespace
+}  // namespace tw::engine
