@@ -118,6 +118,17 @@ const core::KeyValueIndex::NameTable& CellKeyNames() {
   static const core::KeyValueIndex::NameTable kNames = {"addprops", "printcolor", "taborder"};
   return kNames;
 }
+// The id as core::TryParseInt reads it; the usual one, a few plain digits, is read here.
+bool ReadId(std::string_view text, int* id) {
+  if (text.empty() || text.size() > 9) return core::TryParseInt(text, id);
+  int value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return core::TryParseInt(text, id);
+    value = value * 10 + (c - '0');
+  }
+  *id = value;
+  return true;
+}
 const core::KeyValueIndex::NameTable& DataCellKeyNames() {
   static const core::KeyValueIndex::NameTable kNames = {
       "addprops",  "printcolor",      "taborder",        "id",          "Prefix",   "Suffix",
@@ -135,14 +146,15 @@ void TCell::ReadCellProps(const core::KeyValueIndex& props) {
 }
 
 void TCell::ApplyCellProps(const core::KeyValueIndex& props, const int* items) {
+  PrintColor_ = 0xFFFFFF;
+  TabOrder_ = -1;
+  if ((items[kAddProps] & items[kPrintColor] & items[kTabOrder]) < 0) return;  // none of them
   std::string scratch;
   if (items[kAddProps] >= 0) AddProps().mergeStr(props.ItemValue(items[kAddProps], &scratch));
   int color = 0;
-  PrintColor_ = 0xFFFFFF;
   if (items[kPrintColor] >= 0 &&
       core::TryParseInt(props.ItemValue(items[kPrintColor], &scratch), &color))
     PrintColor_ = static_cast<uint32_t>(color);
-  TabOrder_ = -1;
   if (items[kTabOrder] >= 0)
     TabOrder_ = core::ParseIntRoundDef(props.ItemValue(items[kTabOrder], &scratch), -1);
 }
@@ -303,7 +315,7 @@ void TDataCell::ReadDataProps(core::KeyValueIndex& props, const int* items) {
     if (items[key] >= 0) props.TakeItem(items[key]);
     return value;
   };
-  if (!core::TryParseInt(take(kId), &Id_)) Id_ = 0;
+  if (!ReadId(take(kId), &Id_)) Id_ = 0;
   if (items[kPrefix] < 0 && items[kSuffix] < 0 && items[kAllowNull] < 0 &&
       items[kAllowNullZz] < 0 && items[kAllowNullHz] < 0 && items[kDbFieldName] < 0) {
     Rare_.reset();  // the usual cell: none of them set

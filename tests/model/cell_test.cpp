@@ -130,6 +130,17 @@ TEST(DataCellProps, KeysFoundInOnePassReadAsKeyByKey) {
   }
 }
 
+TEST(DataCellProps, IdReadsAsAnyIntegerText) {
+  for (const char* id : {"0", "007", "12", "123456789", "999999999", "1234567890", "2147483647",
+                         "2147483648", "-5", "+5", " 5", "5 ", "$1F", "0x10", "1e3", "", "\xB1\xED",
+                         "12a", "a12", "00000000000000000007"}) {
+    SCOPED_TRACE(id);
+    int expected = 0;
+    if (!core::TryParseInt(id, &expected)) expected = 0;
+    EXPECT_EQ(MakeData('N', std::string("id=") + id)->Id(), expected);
+  }
+}
+
 TEST(DataCellProps, PropTextsRoundTripByteForByte) {
   const struct {
     char type;
