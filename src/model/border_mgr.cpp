@@ -9,11 +9,13 @@ void TBorderMgr::SetTableSize(int rows, int columns) {
   if (columns < 0) columns = 0;
   const int newRows = rows + 1, newColumns = columns + 1;
   if (newRows == Rows_ && newColumns == Columns_) return;
-  std::vector<TBorderEntry> entries(static_cast<size_t>(newRows) * static_cast<size_t>(newColumns));
+  // Filled from one zero entry (a copy per entry, not a constructor), old rows copied whole.
+  std::vector<TBorderEntry> entries(static_cast<size_t>(newRows) * static_cast<size_t>(newColumns),
+                                    TBorderEntry{});
+  const int keepColumns = std::min(Columns_, newColumns);
   for (int r = 0; r < std::min(Rows_, newRows); ++r)
-    for (int c = 0; c < std::min(Columns_, newColumns); ++c)
-      entries[static_cast<size_t>(r) * static_cast<size_t>(newColumns) + static_cast<size_t>(c)] =
-          At(r, c);
+    std::copy_n(Entries_.begin() + static_cast<ptrdiff_t>(r) * Columns_, keepColumns,
+                entries.begin() + static_cast<ptrdiff_t>(r) * newColumns);
   Entries_.swap(entries);
   Rows_ = newRows;
   Columns_ = newColumns;

@@ -106,6 +106,15 @@ class CalcTest : public ::testing::Test {
     if (!dv.empty()) exp.Default = {dv, Compile(report, dv)};
     return cell;
   }
+  // R1: A1, B1 = A1+1, C1 = B1*2; R2: D1 = R1->A1+5.
+  void AddChainOverTwoReports() {
+    auto& r1 = AddReport("R1");
+    auto& r2 = AddReport("R2");
+    Cell(r1, "A1");
+    Formula(r1, "B1", "A1+1");
+    Formula(r1, "C1", "B1*2");
+    Formula(r2, "D1", "R1->A1+5");
+  }
   void BuildOrder() {
     std::vector<model::TReport*> reports;
     for (auto& report : Host.Reports) reports.push_back(report.get());

@@ -14,12 +14,9 @@ using testing::CalcTest;
 // Binding notes, for the entries it can, what a lookup of the entry's name from the entry's
 // own report gives; a first change then takes its dependents from the notes.
 TEST_F(CalcTest, BindingNotesWhatAnEntrysOwnReportFinds) {
-  auto& r1 = AddReport("R1");
-  auto& r2 = AddReport("R2");
-  Cell(r1, "A1");
-  Formula(r1, "B1", "A1+1");
-  Formula(r1, "C1", "B1*2");
-  Formula(r2, "D1", "R1->A1+5");
+  AddChainOverTwoReports();
+  auto& r1 = *Host.Reports[0];
+  auto& r2 = *Host.Reports[1];
   auto header = std::make_unique<model::TDataCell>();
   header->SetName("H1");
   r1.AddHeader("E1", std::move(header), {0, 0, 10, 10});  // shadows the grid's E1

@@ -130,12 +130,9 @@ TEST_F(CalcTest, RecalculatesOnlyTheDependentsOfAChangedCell) {
 // were replaced or shadowed, from which report the change comes, and whether the report is
 // calculated at all are asked anew, whatever the changes before found.
 TEST_F(CalcTest, DependentsAreWhatTheirNamesFindAtEachChange) {
-  auto& r1 = AddReport("R1");
-  auto& r2 = AddReport("R2");
-  Cell(r1, "A1");
-  Formula(r1, "B1", "A1+1");
-  Formula(r1, "C1", "B1*2");
-  Formula(r2, "D1", "R1->A1+5");
+  AddChainOverTwoReports();
+  auto& r1 = *Host.Reports[0];
+  auto& r2 = *Host.Reports[1];
   BuildOrder();
   PrepareCalcPlans(Host.Sequence);
   const auto placeFormula = [&](int col, const std::string& name) {
