@@ -486,8 +486,9 @@ void TAbstractReportLoader::CheckGridSize(const std::string& line, int rows, int
 
 void TAbstractReportLoader::ReadBody(const std::string& line) {
   std::string attrs = TTextLoader::GetTagBody(line);
-  int rows = RequiredInt(TTextLoader::GetAttr(attrs, "rowCount", ""));
-  int cols = RequiredInt(TTextLoader::GetAttr(attrs, "colCount", ""));
+  const core::KeyValueIndex index = TTextLoader::IndexAttrs(attrs);
+  int rows = RequiredInt(TTextLoader::GetAttr(index, "rowCount", ""));
+  int cols = RequiredInt(TTextLoader::GetAttr(index, "colCount", ""));
   CheckGridSize(attrs, rows, cols);
   RowCount_ = rows;
   ColCount_ = cols;
@@ -555,7 +556,10 @@ void TAbstractReportLoader::ReadWrittenCells() {
     }
     const std::string borders(cell.borders.empty() ? std::string_view("0,0") : cell.borders);
     const int style = StyleIndexOrZero(cell.style);
-    CellText_.assign(block);
+    // Sized, then filled: cells' texts are mostly of one length, so the room and its length
+    // stay as they are.
+    CellText_.resize(block.size());
+    if (!block.empty()) std::memcpy(CellText_.data(), block.data(), block.size());
     p = next;
     try {
       AddCell(cell.r, cell.c, cell.h, cell.w, type, length, decimals, style, borders, CellText_);

@@ -1,6 +1,7 @@
 #include "model/report/report_file_loader.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 #include "core/cell_code.h"
 #include "core/exception.h"
@@ -44,6 +45,12 @@ uint8_t HeaderAlignIndex(const std::string& word) {
 void ReadPoint(const std::string& text, int* x, int* y) {
   *x = core::ParseIntDef(core::GetSepValue(text, "x", ";|="), 0);
   *y = core::ParseIntDef(core::GetSepValue(text, "y", ";|="), 0);
+}
+
+// The planar report a report is, if any; a basic report (the usual one) answers without a cast.
+TReport2* AsPlanar(TReport& report) {
+  if (typeid(report) == typeid(TDataReport)) return nullptr;
+  return dynamic_cast<TReport2*>(&report);
 }
 
 bool IsTrue(const core::TStringMap& map, const char* name, bool def) {
@@ -206,7 +213,7 @@ void TReportLoader::AddCellExp(const std::string& cellName, const std::string& /
 }
 
 void TReportLoader::ReadPlanarOptions(const std::string& optionText) {
-  auto* planar = dynamic_cast<TReport2*>(Report_.get());
+  TReport2* planar = AsPlanar(*Report_);
   if (!planar) return;
   // The "sort." keys stay in the option map, where the sorted view of the rows reads them.
   core::TStringMap map("\r\n", "=");
@@ -345,7 +352,7 @@ void TReportLoader::EndLoad() {
   draw.SetFixPoint(x - 1, y - 1);
   ReadPoint(props.getValueDef("FixPoint", ""), &x, &y);
   draw.SetStoredFixScroll(x, y);
-  if (auto* planar = dynamic_cast<TReport2*>(&report)) {
+  if (TReport2* planar = AsPlanar(report)) {
     planar->CodeCellName = props.getValueDef("D2HZCodeCellName", "");
     planar->SubTotals = props.getValueDef("D2SubHJ", "") == "true";
     std::string keys = props.getValueDef("D2KeyCells", "");
