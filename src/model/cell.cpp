@@ -238,6 +238,11 @@ void TDataCell::operator delete(void* cell, size_t size) {
   ::operator delete(cell, size);
 }
 
+// Six whole memory lines on the usual 64-bit build (pool slots start on a line).
+#if defined(__x86_64__) && defined(__GLIBCXX__)
+static_assert(sizeof(TDataCell) == 6 * 64);
+#endif
+
 TDataCell::TDataCell() = default;
 
 TDataCell::~TDataCell() {

@@ -272,8 +272,9 @@ struct THolderDelete {
 
 class TDataCell : public TCell {
  public:
-  // Bytes a holder may take to be placed inside its cell (see cell_factory.h).
-  static constexpr size_t kHolderRoom = 192;
+  // Bytes a holder may take to be placed inside its cell (see cell_factory.h): the largest
+  // built-in holder, the number's.
+  static constexpr size_t kHolderRoom = 176;
 
   TDataCell();
   ~TDataCell() override;
@@ -284,7 +285,7 @@ class TDataCell : public TCell {
   void Assign(const TCell& source) override;
   // Also copies the holder's settings (which its stored text does not hold).
   std::unique_ptr<TCell> Clone() const override;
-  std::string GetName() const override { return Name_; }
+  std::string GetName() const final { return Name_; }
   void SetPropText(const std::string& text) override;
   std::string GetPropText() const override;
   std::string GetCellType() const override;
@@ -375,6 +376,8 @@ class TDataCell : public TCell {
   bool IsAutoSum() const { return IsAutoSum_; }
   const TExp& AllowNullExp() const { return Settings().AllowNullExp; }
   void SetName(const std::string& name);
+  // GetName without a copy: valid until the name is set again.
+  const std::string& Name() const { return Name_; }
   const std::string& FieldName() const { return FieldName_; }
   void SetFieldName(const std::string& name) { FieldName_ = name; }
   TCellExp* CellExp() const { return CellExp_.get(); }
@@ -402,18 +405,20 @@ class TDataCell : public TCell {
 
   // The built-in holders live in the cell's own room (one allocation per data cell, and none
   // to free); others, and copies, on the heap. The deleter knows which.
-  // The holder's address right before the room it mostly lives in: read together.
+  // The holder's address right before the room it mostly lives in: read together. The members
+  // are laid out without gaps, so that a cell takes whole memory lines (see the size check in
+  // cell.cpp): a task walks its thousands of cells again and again.
   std::unique_ptr<TDataCellImpl, THolderDelete> Holder_;
-  alignas(16) unsigned char HolderRoom_[kHolderRoom];
   std::unique_ptr<TRareSettings> Rare_;
+  alignas(16) unsigned char HolderRoom_[kHolderRoom];
   bool SwOption_ = true;
+  bool FieldFixed_ = false;
+  bool IsAutoSum_ = false;
+  bool FormattedBoxFailed_ = false;
   int Id_ = 0;
   std::unique_ptr<TCellExp> CellExp_;
   std::string Name_, FieldName_;
-  bool FieldFixed_ = false;
-  bool IsAutoSum_ = false;
   core::Ref<ui::IFormatedBox> FormattedBox_;
-  bool FormattedBoxFailed_ = false;
 };
 
 // The cell as a data cell, or none: data cells are known by their class at once (no class

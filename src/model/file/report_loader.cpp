@@ -486,8 +486,9 @@ void TAbstractReportLoader::CheckGridSize(const std::string& line, int rows, int
 
 void TAbstractReportLoader::ReadBody(const std::string& line) {
   std::string attrs = TTextLoader::GetTagBody(line);
-  int rows = RequiredInt(TTextLoader::GetAttr(attrs, "rowCount", ""));
-  int cols = RequiredInt(TTextLoader::GetAttr(attrs, "colCount", ""));
+  const core::KeyValueIndex index = TTextLoader::IndexAttrs(attrs);
+  int rows = RequiredInt(TTextLoader::GetAttr(index, "rowCount", ""));
+  int cols = RequiredInt(TTextLoader::GetAttr(index, "colCount", ""));
   CheckGridSize(attrs, rows, cols);
   RowCount_ = rows;
   ColCount_ = cols;
