@@ -285,7 +285,7 @@ class TDataCell : public TCell {
   void Assign(const TCell& source) override;
   // Also copies the holder's settings (which its stored text does not hold).
   std::unique_ptr<TCell> Clone() const override;
-  std::string GetName() const override { return Name_; }
+  std::string GetName() const final { return Name_; }
   void SetPropText(const std::string& text) override;
   std::string GetPropText() const override;
   std::string GetCellType() const override;
@@ -376,6 +376,8 @@ class TDataCell : public TCell {
   bool IsAutoSum() const { return IsAutoSum_; }
   const TExp& AllowNullExp() const { return Settings().AllowNullExp; }
   void SetName(const std::string& name);
+  // GetName without a copy: valid until the name is set again.
+  const std::string& Name() const { return Name_; }
   const std::string& FieldName() const { return Field_ == TField::Name ? Name_ : FieldName_; }
   void SetFieldName(const std::string& name) {
     FieldName_ = name;

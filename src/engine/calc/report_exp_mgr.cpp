@@ -164,7 +164,7 @@ void TReportExpMgr::SetFormulaEnabledHandler(
 }
 
 bool TReportExpMgr::IsCellExpEnabled(const model::TDataCell& cell) {
-  Provider_->SetCurrentCell(cell.GetName());
+  Provider_->SetCurrentCell(cell.Name());
   if (model::QueryInputMode || OptionIsTrue(Report_, kCloseExpOption)) return false;
   if (OnCanCalcCell) {
     bool allow = true;
@@ -268,7 +268,7 @@ bool TReportExpMgr::StoresInPlace(model::TDataCell& cell) {
   if (!exp) return false;
   const uint64_t generation = CellBindingGeneration();
   if (exp->StoresInPlaceAt == generation) return true;
-  const std::string name = cell.GetName();
+  const std::string& name = cell.Name();
   if (text::AnsiSameText(name, "USERNAME") || Report_.FindCell(name) != &cell) return false;
   exp->StoresInPlaceAt = generation;
   return true;
@@ -533,7 +533,7 @@ void TReportExpMgr::RecalcDependents(const std::string& cellName) {
     mgr->CalcCell(*cell);
     // The cell's formula record is at hand now: its plan slot, for asking ahead next time.
     if (const model::TCellExp* exp = cell->CellExp()) found.Slot = exp->PlanSlot;
-    owner->NotifyCellNeedPaint(cell->GetName());
+    owner->NotifyCellNeedPaint(cell->Name());
   }
 }
 
@@ -556,7 +556,7 @@ std::string TReportExpMgr::GetDependentCellNames(const std::string& cellName, bo
 // ---- default values
 
 void TReportExpMgr::WriteDefaultValue(model::TDataCell& cell) {
-  Provider_->SetCurrentCell(cell.GetName());
+  Provider_->SetCurrentCell(cell.Name());
   const model::TCellExp* exp = cell.CellExp();
   if (exp && !exp->Default.Zz.empty()) WriteResult(cell, CalcExp(exp->Default.Hz));
 }
@@ -580,7 +580,7 @@ void TReportExpMgr::CalcDefaultValuesInto(std::vector<std::string>& values) {
     model::TDataCell* cell = Report_.getDataICell(i);
     const model::TCellExp* exp = cell->CellExp();
     if (!exp || exp->Default.Zz.empty()) continue;
-    Provider_->SetCurrentCell(cell->GetName());
+    Provider_->SetCurrentCell(cell->Name());
     values[i] = FormatResultText(cell->GetDataType(), CalcExp(exp->Default.Hz));
   }
 }

@@ -1,5 +1,6 @@
 #include "model/file/report_loader.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -89,15 +90,26 @@ bool ReadPlainCellAttrs(std::string_view attrs, std::string_view* values) {
 // beyond 16 bits take the default.
 std::vector<int> ReadSizes(std::string_view list, int count, int def) {
   std::vector<int> sizes(static_cast<size_t>(count), def);
-  // The pieces as SplitToArray cuts them ("a;" is "a" and ""; the text ends at a NUL), read as
-  // views.
-  std::string_view rest = list.substr(0, list.find('\0'));
-  for (size_t i = 0; i < sizes.size() && !rest.empty(); ++i) {
-    const size_t semi = rest.find(';');
-    const int v = core::ParseIntDef(rest.substr(0, semi), def);
+  // The pieces as SplitToArray cuts them ("a;" is "a" and ""; the text ends at a NUL). A piece
+  // of one to nine plain digits is read as it is passed (ParseIntDef gives the same); any other
+  // goes to ParseIntDef.
+  const std::string_view rest = list.substr(0, list.find('\0'));
+  const char* p = rest.data();
+  const char* const end = p + rest.size();
+  for (size_t i = 0; i < sizes.size() && p != end; ++i) {
+    const char* const start = p;
+    int v = 0;
+    for (unsigned digit; p != end && p - start < 9 &&
+                         (digit = static_cast<unsigned char>(*p) - '0') <= 9;
+         ++p)
+      v = v * 10 + static_cast<int>(digit);
+    if (p == start || (p != end && *p != ';')) {
+      p = std::find(start, end, ';');
+      v = core::ParseIntDef(std::string_view(start, static_cast<size_t>(p - start)), def);
+    }
     sizes[i] = (v < -32768 || v > 32767) ? def : v;
-    if (semi == std::string_view::npos) break;
-    rest.remove_prefix(semi + 1);
+    if (p == end) break;
+    ++p;
   }
   return sizes;
 }
@@ -486,8 +498,9 @@ void TAbstractReportLoader::CheckGridSize(const std::string& line, int rows, int
 
 void TAbstractReportLoader::ReadBody(const std::string& line) {
   std::string attrs = TTextLoader::GetTagBody(line);
-  int rows = RequiredInt(TTextLoader::GetAttr(attrs, "rowCount", ""));
-  int cols = RequiredInt(TTextLoader::GetAttr(attrs, "colCount", ""));
+  const core::KeyValueIndex index = TTextLoader::IndexAttrs(attrs);
+  int rows = RequiredInt(TTextLoader::GetAttr(index, "rowCount", ""));
+  int cols = RequiredInt(TTextLoader::GetAttr(index, "colCount", ""));
   CheckGridSize(attrs, rows, cols);
   RowCount_ = rows;
   ColCount_ = cols;

@@ -17,6 +17,7 @@
 #include "model/prop_text.h"
 #include "model/report/audit_item.h"
 #include "model/report/cell_iterators.h"
+#include "model/report/cell_memory.h"
 #include "model/report/init_data_plan_set.h"
 #include "model/report/report_draw.h"
 #include "model/report/report_host.h"
@@ -80,6 +81,17 @@ TReport::~TReport() {
   Draw_.reset();
   ExpMgr_.reset();
   AuditMgr_.reset();
+  FreeGridCells();
+}
+
+void TReport::FreeGridCells() {
+  // At close the cells have long left the cache, and a cell is freed from its last member
+  // back: each is asked for a few cells ahead, in the order they are freed.
+  constexpr size_t kAhead = 4;
+  for (size_t i = 0; i < Owned_.size(); ++i) {
+    if (i + kAhead < Owned_.size()) AskForCellMemory(Owned_[i + kAhead].get());
+    Owned_[i].reset();
+  }
 }
 
 void TReport::SetHost(IReportHost* host) { Host_ = host ? host : &DefaultReportHost(); }

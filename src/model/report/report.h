@@ -227,6 +227,8 @@ class TReport : public ICellReport {
  private:
   // Removes a cell from the slots and lists and frees it.
   void RemoveCell(TCell* cell);
+  // Frees the grid cells in order (at destruction, while every list still stands).
+  void FreeGridCells();
   void ForgetCell(TCell* cell);
   // Adds a placed cell whose "linkcell" is set to LinkCellTargets.
   void NoteLinkCellTarget(TCell* cell);

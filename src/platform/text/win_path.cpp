@@ -151,20 +151,34 @@ std::string TempFolder() {
 
 std::optional<std::string> ConfineName(std::string_view folder, std::string_view name) {
   if (name.empty() || IsPathDelimiter(name[0]) || IsDrivePath(name)) return std::nullopt;
-  std::string joined;
-  for (const std::string& c : Components(name)) {
-    if (c == "." || c == "..") return std::nullopt;
-    if (c.empty()) continue;  // doubled or trailing separators
-    if (c.find(':') != std::string::npos) return std::nullopt;
-    if (!joined.empty()) joined += '\\';
-    joined += c;
-  }
-  if (joined.empty()) return std::nullopt;
   std::string out(folder);
-  bool endsWithDelimiter = !out.empty() && IsPathDelimiter(out.back()) &&
-                           !IsTrailByteAt(out, out.size() - 1);
+  const bool endsWithDelimiter = !out.empty() && IsPathDelimiter(out.back()) &&
+                                 !IsTrailByteAt(out, out.size() - 1);
   if (!out.empty() && !endsWithDelimiter) out += '\\';
-  return out + joined;
+  const size_t base = out.size();
+  out.reserve(base + name.size());
+  // Each component of the name, split at separators outside double-byte characters, is
+  // appended as it is found.
+  size_t start = 0;
+  auto append = [&](size_t end) {
+    const std::string_view c = name.substr(start, end - start);
+    if (c == "." || c == "..") return false;
+    if (c.empty()) return true;  // doubled or trailing separators
+    if (c.find(':') != std::string_view::npos) return false;
+    if (out.size() > base) out += '\\';
+    out.append(c);
+    return true;
+  };
+  for (size_t i = 0; i < name.size();) {
+    const size_t n = CharLengthAt(name, i);
+    if (n == 1 && IsPathDelimiter(name[i])) {
+      if (!append(i)) return std::nullopt;
+      start = i + 1;
+    }
+    i += n;
+  }
+  if (!append(name.size()) || out.size() == base) return std::nullopt;
+  return out;
 }
 
 size_t FileNameStart(std::string_view path) {

@@ -1,10 +1,12 @@
 // Reading a report definition into the report model and writing it back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
 #include "core/exception.h"
+#include "core/number_text.h"
 #include "core/string_map.h"
 #include "model/cell_factory.h"
 #include "model/cells/special_cells.h"
@@ -316,6 +318,42 @@ TEST(ReportDefinition, ShortLayoutListsKeepTheDefaults) {
   EXPECT_EQ(draw.StoredRowHeight(2), 30);
   EXPECT_EQ(draw.StoredColWidth(0), 70);
   EXPECT_EQ(draw.StoredColWidth(2), 50);
+}
+
+// Every piece of a size list is read as ParseIntDef reads it (plain digits, blanks, signs,
+// empty pieces, numbers beyond 16 bits or an int, letters), pieces beyond the grid ignored and
+// missing ones left at the default; the drawing then keeps what is below 0 as 0.
+TEST(ReportDefinition, LayoutSizesReadEachPieceAsParseIntDef) {
+  constexpr int kCount = 12;
+  const std::string lists[] = {
+      "", ";", ";;5", "20;21;", "007;12;0;", "5 ;6; 7;+8;-9;$A;0x10",
+      "70000;-70000;32767;32768;-32768;-32769", "123456789;1234567890;2147483648;99999999999;4294967301",
+      "a;5a;5.5;1e3;;", "1;2;3;4;5;6;7;8;9;10;11;12;13;14", "5;;;;;;;;;;;;;;6", "000000000001;2",
+  };
+  auto expected = [](std::string_view list, int def) {
+    std::vector<int> sizes(kCount, def);
+    size_t i = 0;
+    while (i < sizes.size() && !list.empty()) {
+      const size_t semi = list.find(';');
+      const int v = core::ParseIntDef(list.substr(0, semi), def);
+      // The drawing keeps lengths in 16 bits without a sign.
+      sizes[i++] = std::clamp((v < -32768 || v > 32767) ? def : v, 0, 0xFFFF);
+      if (semi == std::string_view::npos) break;
+      list.remove_prefix(semi + 1);
+    }
+    return sizes;
+  };
+  for (const std::string& list : lists) {
+    auto report = LoadText(Definition("basic", "", kCount, kCount,
+                                      "<layout left=1 top=2>\r\ncolwidths=" + list +
+                                          "\r\nrowheights=" + list + "\r\n</layout>\r\n"));
+    TReportDraw& draw = report->GetDraw();
+    const std::vector<int> rows = expected(list, 30), cols = expected(list, 50);
+    for (int i = 0; i < kCount; ++i) {
+      EXPECT_EQ(draw.StoredRowHeight(i), rows[i]) << list << " " << i;
+      EXPECT_EQ(draw.StoredColWidth(i), cols[i]) << list << " " << i;
+    }
+  }
 }
 
 TEST(ReportDefinition, NoFrozenPaneWritesZeroAndReadsBackNone) {

@@ -2,9 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
 
 #include "platform/text/encoding.h"
+#include "platform/text/gbk.h"
 #include "support/gbk_print.h"
 #include "support/temp_root.h"
 
@@ -96,6 +102,52 @@ TEST(ConfineNameTest, RefusesNamesThatLeaveTheFolder) {
     }
   }
   EXPECT_GBK_EQ(*ConfineName("c:\\d\\", "x"), "c:\\d\\x");
+}
+
+// The confinement as it was written first: the name split into its components, then joined.
+std::optional<std::string> ConfineByComponents(std::string_view folder, std::string_view name) {
+  if (name.empty() || IsPathDelimiter(name[0]) ||
+      (name.size() >= 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0]))))
+    return std::nullopt;
+  std::vector<std::string> parts(1);
+  for (size_t i = 0; i < name.size();) {
+    const size_t n = CharLengthAt(name, i);
+    if (n == 1 && IsPathDelimiter(name[i]))
+      parts.emplace_back();
+    else
+      parts.back().append(name.substr(i, n));
+    i += n;
+  }
+  std::string joined;
+  for (const std::string& c : parts) {
+    if (c == "." || c == "..") return std::nullopt;
+    if (c.empty()) continue;
+    if (c.find(':') != std::string::npos) return std::nullopt;
+    if (!joined.empty()) joined += '\\';
+    joined += c;
+  }
+  if (joined.empty()) return std::nullopt;
+  std::string out(folder);
+  if (!out.empty() && !(IsPathDelimiter(out.back()) && !IsTrailByteAt(out, out.size() - 1)))
+    out += '\\';
+  return out + joined;
+}
+
+TEST(ConfineNameTest, RandomNamesAreConfinedAsTheirComponentsJoinedAre) {
+  // Separators, dots, colons, drive letters and double-byte characters whose trail byte is a
+  // backslash, a slash-like or a colon-like byte, or a lead byte left at the end.
+  const char* pieces[] = {"a", "B", ".", "..", "\\", "/", ":", "c", "\x81\x5c", "\x81\x40", "\x81",
+                          "\xfe\x3a", "x.y", " "};
+  const char* folders[] = {"c:\\d", "c:\\d\\", "", "c:\\\x81\\", "c:\\d/", "\x81"};
+  std::mt19937 random(42);
+  for (int run = 0; run < 20000; ++run) {
+    std::string name;
+    const int count = static_cast<int>(random() % 7);
+    for (int i = 0; i < count; ++i) name += pieces[random() % std::size(pieces)];
+    const char* folder = folders[random() % std::size(folders)];
+    EXPECT_EQ(ConfineName(folder, name), ConfineByComponents(folder, name))
+        << tw::testing::ShowGbk(folder) << " " << tw::testing::ShowGbk(name);
+  }
 }
 
 }  // namespace text

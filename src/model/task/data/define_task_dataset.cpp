@@ -46,7 +46,7 @@ struct TEarlyDatasets::TDefined {
   core::Ref<IDataset> dataset;
 };
 
-TEarlyDatasets::TEarlyDatasets(TTask& task) : Definer_(task.GetUseridLen()) {}
+TEarlyDatasets::TEarlyDatasets(TTask& task) : Definer_(task.GetUseridLen(), true) {}
 
 TEarlyDatasets::~TEarlyDatasets() = default;
 

@@ -10,6 +10,7 @@
 #include "core/string_map.h"
 #include "model/cell.h"
 #include "model/defs/dataset.h"
+#include "model/report/cell_memory.h"
 #include "model/report/data_report.h"
 #include "model/report/report_host.h"
 #include "model/task/data/xxb.h"
@@ -24,11 +25,6 @@ constexpr const char* kTenBlanks = "          ";
 // A definition made after other reports were read (a task opened step by step, batch record
 // sets) finds its cells out of the cache: each is asked for this many cells ahead.
 constexpr size_t kCellsAhead = 6;
-
-void AskForCell(const TDataCell* cell) {
-  const char* bytes = reinterpret_cast<const char*>(cell);
-  for (size_t at = 0; at < sizeof(TDataCell); at += 64) __builtin_prefetch(bytes + at);
-}
 
 bool IsXxb(const TReport& report) { return dynamic_cast<const TXXb*>(&report) != nullptr; }
 bool IsPlanar(const TReport& report) { return dynamic_cast<const TReport2*>(&report) != nullptr; }
@@ -74,11 +70,12 @@ void TDefineRpDataset::DefineFields(TReport* report, IDataset* dataset, bool pas
   if (xxb) add("UPID", 'C', UseridLen_, 0);
   std::vector<TDataCell*> detailCells;
   const std::function<int(const TDataCell&)> unitDecimals = report->Host().CellDecimalsOfWalk(*report);
-  for (size_t i = 0; i < std::min(cells.size(), kCellsAhead); ++i) AskForCell(cells[i]);
+  const size_t ahead = CellsInCache_ ? 0 : kCellsAhead;
+  for (size_t i = 0; i < std::min(cells.size(), ahead); ++i) AskForCellMemory(cells[i]);
   const size_t first = fields.size();
   fields.resize(first + cells.size());
   for (size_t i = 0; i < cells.size(); ++i) {
-    if (i + kCellsAhead < cells.size()) AskForCell(cells[i + kCellsAhead]);
+    if (ahead && i + ahead < cells.size()) AskForCellMemory(cells[i + ahead]);
     TDataCell& cell = *cells[i];
     const char type = cell.GetDataType();
     const int decimals = type != 'I' && type != 'N' ? 0

@@ -17,8 +17,10 @@ int ReportFieldOffset(const std::string& reportType);
 
 class TDefineRpDataset {
  public:
-  // useridLen: the task option "useridLen" (18 when the task sets none).
-  explicit TDefineRpDataset(int useridLen = 18) : UseridLen_(useridLen) {}
+  // useridLen: the task option "useridLen" (18 when the task sets none). cellsInCache: the
+  // reports are defined right after they are read, so their cells need not be asked for ahead.
+  explicit TDefineRpDataset(int useridLen = 18, bool cellsInCache = false)
+      : UseridLen_(useridLen), CellsInCache_(cellsInCache) {}
   int UseridLen() const { return UseridLen_; }
 
   // A new empty record set from the registered data-set factory; raises when none is
@@ -42,6 +44,7 @@ class TDefineRpDataset {
 
  private:
   int UseridLen_;
+  bool CellsInCache_;
   mutable std::string ForcedFolder_;
 };
 
