@@ -239,7 +239,7 @@ void TDataCell::operator delete(void* cell, size_t size) {
 }
 
 // Six whole memory lines on the usual 64-bit build (pool slots start on a line).
-#if defined(__x86_64__) && defined(__GLIBCXX__)
+#if defined(__x86_64__) && defined(__GLIBCXX__) && _GLIBCXX_USE_CXX11_ABI
 static_assert(sizeof(TDataCell) == 6 * 64);
 #endif
 
