@@ -254,8 +254,20 @@ TDataCell::~TDataCell() {
 std::unique_ptr<TCell> TDataCell::NewInstance() const { return std::make_unique<TDataCell>(); }
 
 void TDataCell::SetName(const std::string& name) {
-  if (name != Name_) engine::InvalidateCellBindings();  // results are stored by name
+  if (name != Name_) {
+    engine::InvalidateCellBindings();  // results are stored by name
+    if (Field_ == TField::Name) {  // the field keeps the old name
+      FieldName_ = Name_;
+      Field_ = TField::Own;
+    }
+  }
   Name_ = name;
+}
+
+void TDataCell::SetNameAndFieldName(const std::string& name) {
+  SetName(name);
+  if (Field_ == TField::Fixed) FieldName_ = name;
+  else Field_ = TField::Name;
 }
 
 void TDataCell::Assign(const TCell& source) {

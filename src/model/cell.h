@@ -338,11 +338,11 @@ class TDataCell : public TCell {
   // FixFieldName wins over DBFieldName (which the property text still keeps).
   const std::string& GetDbFieldName() const {
     const std::string& db = Settings().DbFieldName;
-    return FieldFixed_ || db.empty() ? FieldName_ : db;
+    return Field_ == TField::Fixed || db.empty() ? FieldName() : db;
   }
   void FixFieldName(const std::string& name) {
     FieldName_ = name;
-    FieldFixed_ = true;
+    Field_ = TField::Fixed;
   }
   std::string GetIdText() const { return std::to_string(Id_); }
 
@@ -378,8 +378,14 @@ class TDataCell : public TCell {
   void SetName(const std::string& name);
   // GetName without a copy: valid until the name is set again.
   const std::string& Name() const { return Name_; }
-  const std::string& FieldName() const { return FieldName_; }
-  void SetFieldName(const std::string& name) { FieldName_ = name; }
+  const std::string& FieldName() const { return Field_ == TField::Name ? Name_ : FieldName_; }
+  void SetFieldName(const std::string& name) {
+    FieldName_ = name;
+    if (Field_ == TField::Name) Field_ = TField::Own;
+  }
+  // SetName and SetFieldName of one name, the field name kept as the name itself (no copy)
+  // until either is set again.
+  void SetNameAndFieldName(const std::string& name);
   TCellExp* CellExp() const { return CellExp_.get(); }
   TCellExp& EnsureCellExp();
 
@@ -412,7 +418,9 @@ class TDataCell : public TCell {
   std::unique_ptr<TRareSettings> Rare_;
   alignas(16) unsigned char HolderRoom_[kHolderRoom];
   bool SwOption_ = true;
-  bool FieldFixed_ = false;
+  // Where the field name is: FieldName_ (set by FixFieldName: Fixed), or the cell's name.
+  enum class TField : unsigned char { Own, Fixed, Name };
+  TField Field_ = TField::Own;
   bool IsAutoSum_ = false;
   bool FormattedBoxFailed_ = false;
   int Id_ = 0;

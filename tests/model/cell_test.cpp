@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <random>
+
 #include "core/exception.h"
 #include "core/key_value.h"
 #include "core/number_text.h"
@@ -248,6 +251,42 @@ TEST(DataCell, NamesAndTypes) {
   EXPECT_EQ(empty.GetDataType(), ' ');
   EXPECT_EQ(empty.GetCellType(), "");
   EXPECT_EQ(empty.GetValue(), "");
+}
+
+// A name set as the cell's and the field's at once reads, through any later renaming, fixing
+// or setting of either, as the two set one by one.
+TEST(DataCell, NameAndFieldNameTogetherReadAsSetOneByOne) {
+  const std::string names[] = {"A1", "B2", "", "a name longer than a short string"};
+  std::mt19937 random(5);
+  for (int run = 0; run < 2000; ++run) {
+    const std::string props = run % 2 ? "DBFieldName=db" : "";
+    auto together = MakeData('N', props);
+    auto oneByOne = MakeData('N', props);
+    for (int step = 0; step < 6; ++step) {
+      const std::string& name = names[random() % std::size(names)];
+      switch (random() % 4) {
+        case 0:
+          together->SetNameAndFieldName(name);
+          oneByOne->SetName(name);
+          oneByOne->SetFieldName(name);
+          break;
+        case 1:
+          together->SetName(name);
+          oneByOne->SetName(name);
+          break;
+        case 2:
+          together->SetFieldName(name);
+          oneByOne->SetFieldName(name);
+          break;
+        default:
+          together->FixFieldName(name);
+          oneByOne->FixFieldName(name);
+      }
+      ASSERT_EQ(together->GetName(), oneByOne->GetName()) << run;
+      ASSERT_EQ(together->FieldName(), oneByOne->FieldName()) << run << " " << step;
+      ASSERT_EQ(together->GetDbFieldName(), oneByOne->GetDbFieldName()) << run;
+    }
+  }
 }
 
 TEST(DataCell, UnknownTypeLetterRaisesAndLeavesNoHolder) {

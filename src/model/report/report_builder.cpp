@@ -320,8 +320,7 @@ std::unique_ptr<TCell> TReportBuilder::MakeCell(TReport& report, const TBuilderC
     data->SetDataType(record.TypeLetter);
     data->SetDataLen(record.DataLen);
     data->SetDecLen(record.DecLen);
-    data->SetName(dataName);
-    data->SetFieldName(dataName);
+    data->SetNameAndFieldName(dataName);
   } else if (auto* fixed = dynamic_cast<TFixCell*>(cell.get())) {
     fixed->SetText(record.Text);
   }

@@ -157,8 +157,7 @@ std::unique_ptr<TCell> TReportLoader::MakeCell(const std::string& typeLetter,
   if (auto* data = AsDataCell(cell.get())) {
     // The value kind first: the property text is then applied to it as well.
     if (!typeLetter.empty()) data->SetDataType(typeLetter[0]);
-    data->SetName(name);
-    data->SetFieldName(name);
+    data->SetNameAndFieldName(name);
     data->SetDataLen(length);
     data->SetDecLen(decimals);
   }
