@@ -7,6 +7,7 @@
 #include "model/api/cell_interfaces.h"
 #include "model/api/task_interfaces.h"
 #include "model/report/report.h"
+#include "model/task/data/define_task_dataset.h"
 #include "model/task/data/xxb.h"
 #include "model/task/report_proxy.h"
 #include "model/task/task.h"
@@ -50,8 +51,11 @@ model::TTask* TWorkSpace::LoadHidden(const std::string& dir) {
   while (!folder.empty() && (folder.back() == '\\' || folder.back() == '/')) folder.pop_back();
   try {
     task->LoadFromFolder(folder, nullptr, false, false);
-    task->LoadReports(nullptr);
-    task->DefineDatasets(nullptr);
+    // Nothing comes between reading and defining: each record set is defined while its
+    // report's cells are in the cache.
+    model::TEarlyDatasets early(*task);
+    task->LoadReports(nullptr, &early);
+    task->DefineDatasets(nullptr, &early);
     if (model::TXXb* xxb = task->Xxb()) {
       xxb->ResetBbqList(false, "");
       if (xxb->GetBbqCount() > 0) task->SetCurrentBbq(xxb->GetBbq(xxb->GetBbqCount() - 1));
