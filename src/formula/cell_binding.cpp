@@ -10,6 +10,8 @@ std::atomic<uint64_t> gGeneration{1};
 // The generation was read since it last moved: only then can a binding hold the current one,
 // and only then must an invalidation move it. Opening and closing a task invalidate once per
 // cell while nothing binds; each move is a locked add.
+// Binding and invalidating must be ordered by their callers (they run on the thread that owns
+// the task): a read racing an invalidation on another thread may keep a binding current.
 std::atomic<bool> gGenerationRead{true};
 
 }  // namespace
