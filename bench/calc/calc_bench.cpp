@@ -27,12 +27,17 @@ constexpr int kRows = 500;  // 4 formulas a row: 5 x 500 x 4 = 10,000
 // The bench argument is the task's length as a multiple of kRows.
 int Rows(const benchmark::State& state) { return kRows * static_cast<int>(state.range(0)); }
 
+// Time per formula of the task, as a counter beside the iteration's time.
+void CountPerFormula(benchmark::State& state, const tw::bench::TCalcTask& task) {
+  state.counters["us_per_formula"] = benchmark::Counter(
+      task.FormulaCount(), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 void BM_BuildOrder(benchmark::State& state) {
   tw::bench::TCalcTask task(kReports, Rows(state));
   for (auto _ : state) task.BuildOrder();
   state.counters["formulas"] = task.FormulaCount();
-  state.counters["us_per_formula"] = benchmark::Counter(
-      task.FormulaCount(), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  CountPerFormula(state, task);
 }
 BENCHMARK(BM_BuildOrder)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
 
@@ -42,8 +47,7 @@ void BM_PreparePlans(benchmark::State& state) {
   tw::bench::TCalcTask task(kReports, Rows(state));
   task.BuildOrder();
   for (auto _ : state) task.PreparePlans();
-  state.counters["us_per_formula"] = benchmark::Counter(
-      task.FormulaCount(), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  CountPerFormula(state, task);
 }
 BENCHMARK(BM_PreparePlans)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
 
@@ -57,8 +61,7 @@ void BM_DependentsTables(benchmark::State& state) {
     state.ResumeTiming();
     task.Order().PrepareDependents();
   }
-  state.counters["us_per_formula"] = benchmark::Counter(
-      task.FormulaCount(), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  CountPerFormula(state, task);
 }
 BENCHMARK(BM_DependentsTables)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
 
@@ -99,8 +102,8 @@ void BM_FirstChangeAfterCalcAll(benchmark::State& state) {
 }
 BENCHMARK(BM_FirstChangeAfterCalcAll)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond);
 
-// The first change after the order is built and planned (as after opening a task): the
-// dependents' tables are made on it.
+// The first change after the order is built, planned and calculated (as after opening a task):
+// binding the order has made the dependents' tables already.
 void BM_FirstChangeAfterOrder(benchmark::State& state) {
   tw::bench::TCalcTask task(kReports, Rows(state));
   int round = 0;
@@ -112,8 +115,7 @@ void BM_FirstChangeAfterOrder(benchmark::State& state) {
     state.ResumeTiming();
     task.ChangeOneInput(++round);
   }
-  state.counters["us_per_formula"] = benchmark::Counter(
-      task.FormulaCount(), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  CountPerFormula(state, task);
 }
 BENCHMARK(BM_FirstChangeAfterOrder)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
 
@@ -125,7 +127,7 @@ void BM_FirstOverLaterChange(benchmark::State& state) {
   task.BuildOrder();
   task.PreparePlans();
   task.CalcAll();
-  task.ChangeOneInput(0);  // the dependents' tables are made once, not in the figures
+  task.ChangeOneInput(0);  // a warm-up change, not in the figures
   const auto now = [] {
     timespec at{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &at);

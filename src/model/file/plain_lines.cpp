@@ -29,28 +29,14 @@ vcl::TMemoryStream* MemoryAhead(vcl::TStream& stream, const char** begin, const 
 }
 
 // True when the bytes up to a line start are plain lines as PlainLineAt reads them: no NUL,
-// every CR followed by LF and every LF behind a CR. Eight bytes without one below 14 are passed
-// at once.
+// every CR followed by LF and every LF behind a CR.
 bool PlainLinesUpTo(const char* p, const char* lineStart) {
-  constexpr uint64_t kOnes = 0x0101010101010101ULL, kHighs = 0x8080808080808080ULL;
-  for (const char* q = p; q < lineStart;) {
-    if (lineStart - q >= 8) {
-      uint64_t word;
-      std::memcpy(&word, q, 8);
-      // The lowest marked byte is the first one below 14 (later marks may be false).
-      static_assert(std::endian::native == std::endian::little);
-      const uint64_t low = (word - kOnes * 14) & ~word & kHighs;
-      if (!low) {
-        q += 8;
-        continue;
-      }
-      q += static_cast<unsigned>(std::countr_zero(low)) / 8;
-    }
-    const unsigned char c = static_cast<unsigned char>(*q);
+  for (const char* q = FirstLowByte(p, lineStart); q != lineStart;
+       q = FirstLowByte(q + 1, lineStart)) {
+    const char c = *q;
     if (c == '\0') return false;
     if (c == '\r' && !(q + 1 < lineStart && q[1] == '\n')) return false;
     if (c == '\n' && !(q > p && q[-1] == '\r')) return false;
-    ++q;
   }
   return true;
 }

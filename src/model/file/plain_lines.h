@@ -15,27 +15,28 @@ class TMemoryStream;
 
 namespace tw::model {
 
-// The end of the line at p when it ends in CR LF and holds no other CR, no LF and no NUL (the
-// usual line): *lineEnd at its CR. Eight bytes without one below 14 are passed at once.
-[[gnu::always_inline]] inline bool PlainLineEnd(const char* p, const char* end,
-                                                const char** lineEnd) {
+// The first byte below 14 (CR, LF, NUL and the other control bytes lines may not hold) from q
+// on, or end: eight bytes without one are passed at once.
+[[gnu::always_inline]] inline const char* FirstLowByte(const char* q, const char* end) {
   constexpr uint64_t kOnes = 0x0101010101010101ULL, kHighs = 0x8080808080808080ULL;
   static_assert(std::endian::native == std::endian::little);
-  for (const char* q = p;;) {
-    if (end - q >= 8) {
-      uint64_t word;
-      std::memcpy(&word, q, 8);
-      // The lowest marked byte is the first one below 14 (later marks may be false).
-      const uint64_t low = (word - kOnes * 14) & ~word & kHighs;
-      if (!low) {
-        q += 8;
-        continue;
-      }
-      q += static_cast<unsigned>(std::countr_zero(low)) / 8;
-    } else {
-      while (q < end && static_cast<unsigned char>(*q) >= 14) ++q;
-      if (q == end) return false;
-    }
+  while (end - q >= 8) {
+    uint64_t word;
+    std::memcpy(&word, q, 8);
+    // The lowest marked byte is the first one below 14 (later marks may be false).
+    const uint64_t low = (word - kOnes * 14) & ~word & kHighs;
+    if (low) return q + static_cast<unsigned>(std::countr_zero(low)) / 8;
+    q += 8;
+  }
+  while (q < end && static_cast<unsigned char>(*q) >= 14) ++q;
+  return q;
+}
+
+// The end of the line at p when it ends in CR LF and holds no other CR, no LF and no NUL (the
+// usual line): *lineEnd at its CR.
+[[gnu::always_inline]] inline bool PlainLineEnd(const char* p, const char* end,
+                                                const char** lineEnd) {
+  for (const char* q = FirstLowByte(p, end); q != end; q = FirstLowByte(q + 1, end)) {
     const char c = *q;
     if (c == '\r') {
       if (q + 1 == end || q[1] != '\n') return false;
@@ -43,8 +44,8 @@ namespace tw::model {
       return true;
     }
     if (c == '\n' || c == '\0') return false;
-    ++q;
   }
+  return false;
 }
 
 // The line at p when it is plain: its content is then the line as readLine gives it, and
@@ -56,8 +57,7 @@ bool PlainLineAt(const char* p, const char* end, std::string_view* content, cons
 vcl::TMemoryStream* MemoryAhead(vcl::TStream& stream, const char** begin, const char** end);
 
 // True when the bytes up to a line start are plain lines as PlainLineAt reads them: no NUL,
-// every CR followed by LF and every LF behind a CR. Eight bytes without one below 14 are passed
-// at once.
+// every CR followed by LF and every LF behind a CR.
 bool PlainLinesUpTo(const char* p, const char* lineStart);
 
 // A block whose end line is endTag alone, behind plain lines, at begin: usually the end line

@@ -170,20 +170,16 @@ TCell& TReport::PlaceCell(std::unique_ptr<TCell> cell, int row, int col, int row
     RaiseOutsideGrid(row, col);
   engine::InvalidateCellBindings();  // a name may find another cell now
   if (Draw_) Draw_->ForgetContextCell();
-  // The positions lie in the grid (checked above); a loading report's area is empty.
+  // The positions lie in the grid (checked above); a loading report's area is empty, and the
+  // list then stays empty (no allocation).
   TCell** const origin = Grid_.data() + static_cast<size_t>(row) * ColCount_ + col;
-  bool taken = false;
-  for (int r = 0; r < rowSpan && !taken; ++r)
-    for (int c = 0; c < colSpan; ++c) taken |= origin[static_cast<size_t>(r) * ColCount_ + c] != nullptr;
-  if (taken) {
-    std::vector<TCell*> overlapped;
-    for (int r = 0; r < rowSpan; ++r)
-      for (int c = 0; c < colSpan; ++c)
-        if (TCell* old = origin[static_cast<size_t>(r) * ColCount_ + c];
-            old && std::find(overlapped.begin(), overlapped.end(), old) == overlapped.end())
-          overlapped.push_back(old);
-    for (TCell* old : overlapped) RemoveCell(old);
-  }
+  std::vector<TCell*> overlapped;
+  for (int r = 0; r < rowSpan; ++r)
+    for (int c = 0; c < colSpan; ++c)
+      if (TCell* old = origin[static_cast<size_t>(r) * ColCount_ + c];
+          old && std::find(overlapped.begin(), overlapped.end(), old) == overlapped.end())
+        overlapped.push_back(old);
+  for (TCell* old : overlapped) RemoveCell(old);
   TCell* placed = cell.get();
   placed->SetReport(this);
   Owned_.push_back(std::move(cell));
