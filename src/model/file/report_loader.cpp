@@ -282,16 +282,11 @@ bool AtEnd(vcl::TStream& stream) { return stream.Position() >= stream.Size(); }
 // joined by CR LF are then the bytes as they stand. False (nothing read) for anything else,
 // which the line-by-line reading handles.
 bool ReadMemoryBlock(vcl::TStream& stream, std::string_view endTag, std::string* out) {
+  if (ReadPlainBlockUntil(stream, endTag, out)) return true;
+  // The end line is not the tag alone: the first line that trims to it ends the block.
   const char *begin = nullptr, *end = nullptr;
   vcl::TMemoryStream* memory = MemoryAhead(stream, &begin, &end);
   if (!memory) return false;
-  std::string_view block;
-  const char* after = nullptr;
-  if (PlainBlockAt(begin, end, endTag, &block, &after)) {
-    out->assign(block);
-    memory->SetPosition(memory->Position() + (after - begin));
-    return true;
-  }
   std::string_view content;
   for (const char *line = begin, *next = nullptr; line < end; line = next) {
     if (!PlainLineAt(line, end, &content, &next)) return false;
