@@ -292,7 +292,7 @@ class TQuickKeys {
       items_[count_++] = {static_cast<uint8_t>(name), static_cast<uint8_t>(equal),
                           static_cast<uint8_t>(end)};
       return true;
-    });
+    }, &dense_);
   }
   bool Has(size_t key) const { return at_[key] >= 0; }
   bool HasAny(uint32_t keys) const { return found_ & keys; }
@@ -308,6 +308,10 @@ class TQuickKeys {
   void RestInto(std::string* rest) const {
     if (!taken_) {
       rest->assign(text_);
+      return;
+    }
+    if (dense_ && taken_ == (uint64_t{1} << count_) - 1) {
+      rest->clear();  // nothing but the items and one line end behind each
       return;
     }
     const auto after = [this](const TItem& item) -> size_t {
@@ -355,6 +359,7 @@ class TQuickKeys {
   std::string_view text_;
   int8_t at_[kDataCellKeys];
   uint8_t count_ = 0, others_ = 0;
+  bool dense_ = false;
   uint32_t found_ = 0, taken_ = 0;  // keys found, items taken
   TItem items_[kMaxItems];
   uint8_t other_[kMaxItems];
