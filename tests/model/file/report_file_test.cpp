@@ -710,6 +710,35 @@ TEST(ReportFile, WrittenCellsReadAsTheGeneralReadingReadsThem) {
       const auto [memory, text] = outcomes(before + cell + cells[1]);
       EXPECT_EQ(memory, text) << before + cell;
     }
+  // Tag lines in the writer's order with every choice of the optional items, the same items
+  // in other orders, and the first of these with each byte replaced by a blank, a digit, a
+  // letter of a name, "=", ">" or removed.
+  const std::pair<const char*, const char*> optional[] = {
+      {"w", "1"}, {"h", "2"}, {"stl", "1"}, {"t", "N"}, {"l", "8.2"}, {"b", "1,2,1"}};
+  std::vector<std::string> tags;
+  for (unsigned mask = 0; mask < 64; ++mask) {
+    std::string ordered = "r=0 c=0", reversed;
+    for (size_t i = 0; i < 6; ++i)
+      if (mask & (1u << i)) {
+        const std::string item = std::string(optional[i].first) + "=" + optional[i].second;
+        ordered += " " + item;
+        reversed = item + " " + reversed;
+      }
+    tags.push_back("<cl " + ordered + ">");
+    tags.push_back("<cl " + reversed + "r=0 c=0>");
+    tags.push_back("<cl c=0 " + ordered.substr(4) + " r=0>");
+  }
+  const std::string full = "<cl r=1 c=0 w=2 h=2 stl=1 t=N l=8.2 b=1,2,1,2>";
+  for (size_t at = 0; at <= full.size(); ++at) {
+    for (const char byte : std::string(" 0=>wbltsrc"))
+      tags.push_back(full.substr(0, at) + byte + full.substr(at));
+    if (at < full.size()) tags.push_back(full.substr(0, at) + full.substr(at + 1));
+  }
+  for (const std::string& tag : tags)
+    for (const std::string& before : {std::string(), cells[0]}) {
+      const auto [memory, text] = outcomes(before + tag + "\r\nid=5\r\n</cl>\r\n" + cells[1]);
+      EXPECT_EQ(memory, text) << before + tag;
+    }
   // Runs of cells with bytes changed at random.
   uint32_t seed = 4242;
   auto next = [&seed](uint32_t n) {
