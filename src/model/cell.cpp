@@ -337,7 +337,8 @@ class TQuickKeys {
   }
 
  private:
-  // A text of at most 64 bytes has fewer items (names apart, line ends between them).
+  // A short text has no more items (names apart, line ends between them), or is left to the
+  // index.
   static constexpr size_t kMaxItems = 32;
   static_assert(core::PlainItems::kMaxBytes < 256, "places in a byte");
   struct TItem {

@@ -180,18 +180,21 @@ TEST(DataCellProps, KeysFoundInOnePassReadAsKeyByKey) {
   const std::vector<std::string> names = KeyLikeNames();
   uint32_t seed = 4711;
   const auto next = [&seed] { return (seed = seed * 1103515245 + 12345) >> 16; };
-  int quick = 0;
+  int quick = 0, quickLong = 0;
   for (int round = 0; round < 30000; ++round) {
     std::string text;
     for (uint32_t k = next() % 9; k > 0; --k)
       text += next() % 3 ? pieces[next() % pieces.size()] : "\r\n" + names[next() % names.size()] + "=";
     if (next() % 2 && text.size() >= 2 && text.compare(0, 2, "\r\n") == 0) text.erase(0, 2);
     core::PlainItems items;
-    quick += core::FindPlainItems(text, &items);
+    const bool read = core::FindPlainItems(text, &items);
+    quick += read;
+    quickLong += read && text.size() > 64;  // masks of two words
     ExpectReadAsKeyByKey("CNI"[round % 3], text);
     if (::testing::Test::HasFatalFailure()) return;
   }
   EXPECT_GT(quick, 10000);  // most texts are read item by item
+  EXPECT_GT(quickLong, 1000);
   // Every name near a key, alone and among others, and with a value that reads as a flag.
   for (const std::string& name : names)
     for (const std::string& text : {name + "=false", "id=5\r\n" + name + "=0\r\nx=1"})
