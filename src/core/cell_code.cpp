@@ -36,6 +36,14 @@ std::string ColIndexToLetters(int col) {
 }
 
 std::string GetCellNameByRowCol(int row, int col) {
+  // One letter and one or two digits name most cells of a report: made without loops.
+  if (static_cast<unsigned>(col) < 26 && static_cast<unsigned>(row) < 99) {
+    const unsigned n = static_cast<unsigned>(row) + 1;
+    const char name[3] = {static_cast<char>('A' + col),
+                          static_cast<char>('0' + (n < 10 ? n : n / 10)),
+                          static_cast<char>('0' + n % 10)};
+    return std::string(name, n < 10 ? 2 : 3);
+  }
   if (col < 0) return ColIndexToLetters(col) + std::to_string(static_cast<long>(row) + 1);
   // Letters and digits written backwards into one buffer: every report cell's name is made
   // this way while a task opens.

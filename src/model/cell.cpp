@@ -1,5 +1,8 @@
 #include "model/cell.h"
 
+#include <array>
+#include <bit>
+#include <cstring>
 #include <typeinfo>
 
 #include "model/cell_factory.h"
@@ -96,7 +99,8 @@ std::string TCell::GetFullName() const {
 
 void TCell::SetPropText(const std::string& text) {
   StorePropText(text);
-  ReadCellProps(core::KeyValueIndex(PropText_));
+  core::KeyValueIndex props(PropText_);
+  ReadCellProps(props);
 }
 
 void TCell::StorePropText(const std::string& text) {
@@ -106,18 +110,33 @@ void TCell::StorePropText(const std::string& text) {
 }
 
 namespace {
-// The keys every cell reads (and leaves in its text), then the data cell's own; a data cell
-// finds all of them in one pass over its items.
+// The keys every cell reads (and leaves in its text), then the data cell's own, then its
+// holder's.
 enum CellKey : size_t {
   kAddProps, kPrintColor, kTabOrder, kCellKeys,
   kId = kCellKeys, kPrefix, kSuffix, kAllowNull, kAllowNullZz, kAllowNullHz, kDbFieldName,
   kSwOption, kIsAutoSum, kHolderKeysStart,
   kDataCellKeys = kHolderKeysStart + TDataCellImpl::kHolderKeys
 };
+constexpr std::string_view kDataCellKeyNames[kDataCellKeys] = {
+    "addprops",  "printcolor",      "taborder",        "id",          "Prefix",   "Suffix",
+    "AllowNull", "AllowNullExp.zz", "AllowNullExp.hz", "DBFieldName", "swoption", "IsAutoSum",
+    "Havesprt"};
+static_assert(TDataCellImpl::kHolderKeys == 1, "the holder keys follow the cell's, in order");
+
 const core::KeyValueIndex::NameTable& CellKeyNames() {
   static const core::KeyValueIndex::NameTable kNames = {"addprops", "printcolor", "taborder"};
   return kNames;
 }
+const core::KeyValueIndex::NameTable& DataCellKeyNames() {
+  static const core::KeyValueIndex::NameTable kNames = {
+      kDataCellKeyNames[0], kDataCellKeyNames[1],  kDataCellKeyNames[2],  kDataCellKeyNames[3],
+      kDataCellKeyNames[4], kDataCellKeyNames[5],  kDataCellKeyNames[6],  kDataCellKeyNames[7],
+      kDataCellKeyNames[8], kDataCellKeyNames[9],  kDataCellKeyNames[10], kDataCellKeyNames[11],
+      kDataCellKeyNames[12]};
+  return kNames;
+}
+
 // The id as core::TryParseInt reads it; the usual one, a few plain digits, is read here.
 bool ReadId(std::string_view text, int* id) {
   if (text.empty() || text.size() > 9) return core::TryParseInt(text, id);
@@ -129,34 +148,194 @@ bool ReadId(std::string_view text, int* id) {
   *id = value;
   return true;
 }
-const core::KeyValueIndex::NameTable& DataCellKeyNames() {
-  static const core::KeyValueIndex::NameTable kNames = {
-      "addprops",  "printcolor",      "taborder",        "id",          "Prefix",   "Suffix",
-      "AllowNull", "AllowNullExp.zz", "AllowNullExp.hz", "DBFieldName", "swoption", "IsAutoSum",
-      "Havesprt"};
-  static_assert(TDataCellImpl::kHolderKeys == 1, "the holder keys follow the cell's, in order");
-  return kNames;
+
+// Keys found by an index of the text (the items of keys first .. first + count, -1 when
+// absent): Has, View (valid until the next View), Take (out of the stored text) and the text
+// the taken keys leave.
+class TIndexedKeys {
+ public:
+  TIndexedKeys(core::KeyValueIndex& props, const int* items) : props_(props), items_(items) {}
+  bool Has(size_t key) const { return items_[key] >= 0; }
+  std::string_view View(size_t key) {
+    return Has(key) ? props_.ItemValue(items_[key], &scratch_) : std::string_view();
+  }
+  void Take(size_t key) {
+    if (Has(key)) props_.TakeItem(items_[key]);
+  }
+  void RestInto(std::string* rest) const { props_.RestInto(rest); }
+
+ private:
+  core::KeyValueIndex& props_;
+  const int* items_;
+  std::string scratch_;
+};
+
+// A name is a key as the index compares names: ASCII letters in either case, every other byte
+// as it is (no byte of a double-byte character equals an ASCII one). The key is read as words:
+// its bytes with 0x20 set on letters, and those bits, compared with the name's bytes so marked.
+struct TKeyWords {
+  uint64_t head = 0, headCase = 0, tail = 0, tailCase = 0;
+};
+constexpr TKeyWords KeyWords(std::string_view key) {
+  const size_t width = key.size() >= 8 ? 8 : key.size() >= 4 ? 4 : key.size() >= 2 ? 2 : 1;
+  const auto word = [&](size_t from, uint64_t* bytes, uint64_t* letters) {
+    for (size_t i = 0; i < width; ++i) {
+      const char c = key[from + i];
+      const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+      *bytes |= uint64_t{static_cast<unsigned char>(letter ? c | 0x20 : c)} << (8 * i);
+      *letters |= uint64_t{letter ? 0x20u : 0u} << (8 * i);
+    }
+  };
+  TKeyWords words;
+  word(0, &words.head, &words.headCase);
+  word(key.size() - width, &words.tail, &words.tailCase);
+  return words;
+}
+constexpr auto kDataCellKeyWords = [] {
+  std::array<TKeyWords, kDataCellKeys> words;
+  for (size_t k = 0; k < kDataCellKeys; ++k) words[k] = KeyWords(kDataCellKeyNames[k]);
+  return words;
+}();
+
+// The name (of N bytes) at p is the key.
+template <size_t N, typename Word>
+inline bool IsKeyWord(const char* p, size_t key) {
+  Word head, tail;
+  std::memcpy(&head, p, sizeof head);
+  std::memcpy(&tail, p + N - sizeof tail, sizeof tail);
+  const TKeyWords& k = kDataCellKeyWords[key];
+  return ((head | static_cast<Word>(k.headCase)) == static_cast<Word>(k.head)) &
+         ((tail | static_cast<Word>(k.tailCase)) == static_cast<Word>(k.tail));
+}
+template <size_t N>
+inline bool IsKey(const char* p, size_t key) {
+  static_assert(N >= 2);
+  if constexpr (std::endian::native != std::endian::little)
+    return text::AnsiSameAscii(std::string_view(p, N), kDataCellKeyNames[key]);
+  else if constexpr (N >= 8)
+    return IsKeyWord<N, uint64_t>(p, key);
+  else if constexpr (N >= 4)
+    return IsKeyWord<N, uint32_t>(p, key);
+  else
+    return IsKeyWord<N, uint16_t>(p, key);
+}
+
+// The data cell's key a name is, or -1.
+int DataCellKeyOf(const char* p, size_t size) {
+  const auto when = [](bool is, size_t key) { return is ? static_cast<int>(key) : -1; };
+  const auto either = [](bool first, size_t a, bool second, size_t b) {
+    return first ? static_cast<int>(a) : second ? static_cast<int>(b) : -1;
+  };
+  switch (size) {
+    case 2: return when(IsKey<2>(p, kId), kId);
+    case 6: return either(IsKey<6>(p, kPrefix), kPrefix, IsKey<6>(p, kSuffix), kSuffix);
+    case 8:
+      switch (p[0] | 0x20) {
+        case 'a': return when(IsKey<8>(p, kAddProps), kAddProps);
+        case 'h': return when(IsKey<8>(p, kHolderKeysStart), kHolderKeysStart);
+        case 's': return when(IsKey<8>(p, kSwOption), kSwOption);
+        case 't': return when(IsKey<8>(p, kTabOrder), kTabOrder);
+        default: return -1;
+      }
+    case 9: return either(IsKey<9>(p, kAllowNull), kAllowNull, IsKey<9>(p, kIsAutoSum), kIsAutoSum);
+    case 10: return when(IsKey<10>(p, kPrintColor), kPrintColor);
+    case 11: return when(IsKey<11>(p, kDbFieldName), kDbFieldName);
+    case 15:
+      return either(IsKey<15>(p, kAllowNullZz), kAllowNullZz, IsKey<15>(p, kAllowNullHz),
+                    kAllowNullHz);
+    default: return -1;
+  }
+}
+
+// The keys of a short text in normal form, each item handed to its key as it is met (a plain
+// text has no name twice): the same answers TIndexedKeys gives over the text's plain index.
+class TQuickKeys {
+ public:
+  TQuickKeys(std::string_view text, const core::PlainItems& items) : text_(text), items_(items) {
+    std::memset(at_, -1, sizeof at_);
+    for (size_t i = 0; i < items.count; ++i) {
+      const core::PlainItems::Item& item = items.at[i];
+      const int key = DataCellKeyOf(text.data() + item.name, item.equal - item.name);
+      if (key >= 0) at_[key] = static_cast<int8_t>(i);
+    }
+  }
+  bool Has(size_t key) const { return at_[key] >= 0; }
+  std::string_view View(size_t key) const {
+    if (!Has(key)) return {};
+    const core::PlainItems::Item& item = items_.at[at_[key]];
+    return text_.substr(item.equal + 1, item.end - item.equal - 1);
+  }
+  void Take(size_t key) {
+    if (Has(key)) taken_ |= uint32_t{1} << at_[key];
+  }
+  // The text without the taken items, each with the line end behind it.
+  void RestInto(std::string* rest) const {
+    if (!taken_) {
+      rest->assign(text_);
+      return;
+    }
+    const auto after = [this](const core::PlainItems::Item& item) {
+      return item.end < text_.size() ? item.end + 2 : item.end;
+    };
+    size_t size = 0, kept = 0;
+    for (uint32_t left = taken_; left; left &= left - 1) {
+      const core::PlainItems::Item& item = items_.at[std::countr_zero(left)];
+      size += item.name - kept;
+      kept = after(item);
+    }
+    size += text_.size() - kept;
+    rest->clear();
+    if (size == 0) return;
+    rest->reserve(size);
+    kept = 0;
+    for (uint32_t left = taken_; left; left &= left - 1) {
+      const core::PlainItems::Item& item = items_.at[std::countr_zero(left)];
+      rest->append(text_.data() + kept, item.name - kept);
+      kept = after(item);
+    }
+    rest->append(text_.data() + kept, text_.size() - kept);
+  }
+
+ private:
+  static_assert(core::PlainItems::kMaxItems <= 32, "taken items are bits of a word");
+  std::string_view text_;
+  const core::PlainItems& items_;
+  int8_t at_[kDataCellKeys];
+  uint32_t taken_ = 0;
+};
+
+// The holder reads its keys (first .. first + kHolderKeys of keys); true when it took them.
+template <typename Keys>
+bool TakeHolderKeys(TDataCellImpl& holder, Keys& keys, size_t first) {
+  static_assert(TDataCellImpl::kHolderKeys == 1, "one view at a time");
+  TDataCellImpl::THolderKeys found;
+  for (size_t k = 0; k < TDataCellImpl::kHolderKeys; ++k) {
+    found.found[k] = keys.Has(first + k);
+    found.value[k] = keys.View(first + k);
+  }
+  if (!holder.TakeProps(found)) return false;
+  for (size_t k = 0; k < TDataCellImpl::kHolderKeys; ++k) keys.Take(first + k);
+  return true;
 }
 }  // namespace
 
-void TCell::ReadCellProps(const core::KeyValueIndex& props) {
-  int items[kCellKeys];
-  props.Classify(CellKeyNames(), items);
-  ApplyCellProps(props, items);
-}
-
-void TCell::ApplyCellProps(const core::KeyValueIndex& props, const int* items) {
+template <typename Keys>
+void TCell::ApplyCellProps(Keys& keys) {
   PrintColor_ = 0xFFFFFF;
   TabOrder_ = -1;
-  if ((items[kAddProps] & items[kPrintColor] & items[kTabOrder]) < 0) return;  // none of them
-  std::string scratch;
-  if (items[kAddProps] >= 0) AddProps().mergeStr(props.ItemValue(items[kAddProps], &scratch));
+  if (!keys.Has(kAddProps) && !keys.Has(kPrintColor) && !keys.Has(kTabOrder)) return;
+  if (keys.Has(kAddProps)) AddProps().mergeStr(keys.View(kAddProps));
   int color = 0;
-  if (items[kPrintColor] >= 0 &&
-      core::TryParseInt(props.ItemValue(items[kPrintColor], &scratch), &color))
+  if (keys.Has(kPrintColor) && core::TryParseInt(keys.View(kPrintColor), &color))
     PrintColor_ = static_cast<uint32_t>(color);
-  if (items[kTabOrder] >= 0)
-    TabOrder_ = core::ParseIntRoundDef(props.ItemValue(items[kTabOrder], &scratch), -1);
+  if (keys.Has(kTabOrder)) TabOrder_ = core::ParseIntRoundDef(keys.View(kTabOrder), -1);
+}
+
+void TCell::ReadCellProps(core::KeyValueIndex& props) {
+  int items[kCellKeys];
+  props.Classify(CellKeyNames(), items);
+  TIndexedKeys keys(props, items);
+  ApplyCellProps(keys);
 }
 
 std::string TCell::GetDetailName() const {
@@ -314,36 +493,42 @@ void TDataCell::SetPropText(const std::string& text) {
     SetPropText(own);
     return;
   }
-  // A text already in normal form (the usual one) is indexed as it stands, its keys found in the
-  // same pass that finds it so; any other is normalised first.
+  // A text already in normal form (the usual one) is read as it stands: a short one item by
+  // item, each handed to its key as it is met; others from the index, its keys found in the
+  // same pass that finds the text plain. Any other text is normalised first.
+  core::PlainItems found;
+  if (core::FindPlainItems(text, &found)) {
+    TQuickKeys keys(text, found);
+    ReadDataProps(keys);
+    return;
+  }
   int items[kDataCellKeys];
   core::KeyValueIndex plain(text, core::KeyValueIndex::PlainText{}, DataCellKeyNames(), items);
   if (plain.Plain()) {
-    ReadDataProps(plain, items);
+    TIndexedKeys keys(plain, items);
+    ReadDataProps(keys);
     return;
   }
   const std::string normal = NormalisePropText(text);
   core::KeyValueIndex props(normal);
   props.Classify(DataCellKeyNames(), items);
-  ReadDataProps(props, items);
+  TIndexedKeys keys(props, items);
+  ReadDataProps(keys);
 }
 
-void TDataCell::ReadDataProps(core::KeyValueIndex& props, const int* items) {
+template <typename Keys>
+void TDataCell::ReadDataProps(Keys& keys) {
   // The common keys are read and this kind's own taken out; the stored text is what the keys
   // leave.
-  ApplyCellProps(props, items);
-  std::string scratch;
-  const auto view = [&](size_t key) {
-    return items[key] >= 0 ? props.ItemValue(items[key], &scratch) : std::string_view();
-  };
+  ApplyCellProps(keys);
   const auto take = [&](size_t key) {
-    const std::string_view value = view(key);
-    if (items[key] >= 0) props.TakeItem(items[key]);
+    const std::string_view value = keys.View(key);
+    keys.Take(key);
     return value;
   };
   if (!ReadId(take(kId), &Id_)) Id_ = 0;
-  if (items[kPrefix] < 0 && items[kSuffix] < 0 && items[kAllowNull] < 0 &&
-      items[kAllowNullZz] < 0 && items[kAllowNullHz] < 0 && items[kDbFieldName] < 0) {
+  if (!keys.Has(kPrefix) && !keys.Has(kSuffix) && !keys.Has(kAllowNull) &&
+      !keys.Has(kAllowNullZz) && !keys.Has(kAllowNullHz) && !keys.Has(kDbFieldName)) {
     Rare_.reset();  // the usual cell: none of them set
   } else {
     TRareSettings rare;
@@ -368,11 +553,20 @@ void TDataCell::ReadDataProps(core::KeyValueIndex& props, const int* items) {
   }
   SwOption_ = take(kSwOption) != "false";
   const char type = GetDataType();
-  IsAutoSum_ = (type == 'I' || type == 'N') && view(kIsAutoSum) != "false";
+  IsAutoSum_ = (type == 'I' || type == 'N') && keys.View(kIsAutoSum) != "false";
   // The holder takes the keys it writes back itself out of the stored text.
-  const bool taken = Holder_ && Holder_->TakeProps(props, items + kHolderKeysStart);
-  props.RestInto(&PropText_);
+  const bool taken = Holder_ && TakeHolderKeys(*Holder_, keys, kHolderKeysStart);
+  keys.RestInto(&PropText_);
   if (Holder_ && !taken) Holder_->SetPropText(PropText_);
+}
+
+void TDataCellImpl::TakePropsFrom(std::string& text) {
+  static const core::KeyValueIndex::NameTable kHolderKeyNames = {kDataCellKeyNames[kHolderKeysStart]};
+  core::KeyValueIndex props(text);
+  int items[kHolderKeys];
+  props.Classify(kHolderKeyNames, items);
+  TIndexedKeys keys(props, items);
+  if (TakeHolderKeys(*this, keys, 0)) text = props.Rest();
 }
 
 constinit const TDataCell::TRareSettings TDataCell::kNoRareSettings{};

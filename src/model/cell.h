@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "core/ref.h"
 #include "model/defs/style_pool.h"
@@ -166,9 +167,10 @@ class TCell {
   // SetPropText in two steps: the text stored as cells keep it (bare lines behind the items),
   // then the keys every cell reads, from an index that a kind also reads its own keys from.
   void StorePropText(const std::string& text);
-  void ReadCellProps(const core::KeyValueIndex& props);
-  // ReadCellProps with the items of its keys found (see cell.cpp).
-  void ApplyCellProps(const core::KeyValueIndex& props, const int* items);
+  void ReadCellProps(core::KeyValueIndex& props);
+  // ReadCellProps from the keys as a reader of the text found them (see cell.cpp).
+  template <typename Keys>
+  void ApplyCellProps(Keys& keys);
 
   std::string PropText_;
 
@@ -225,10 +227,15 @@ class TDataCellImpl {
   virtual void SetPropText(std::string& text) { PropText_ = text; }
   // The keys kinds take out of their cell's text, found together with the cell's own keys.
   enum HolderKey : size_t { kHavesprt, kHolderKeys };
-  // The owner cell's property items, as its own keys left them, and the items of the holder
-  // keys there (-1 when absent): a kind that reads (and takes out) its keys there answers true;
-  // for the others the cell hands the remaining text to SetPropText.
-  virtual bool TakeProps(core::KeyValueIndex&, const int* /*holderItems*/) { return false; }
+  // The values of the holder keys in the owner cell's text (found: the key is there).
+  struct THolderKeys {
+    bool found[kHolderKeys];
+    std::string_view value[kHolderKeys];
+  };
+  // A kind that reads its keys from the owner cell's text answers true, and the keys found are
+  // taken out of the stored text; for the others the cell hands the remaining text to
+  // SetPropText.
+  virtual bool TakeProps(const THolderKeys&) { return false; }
   virtual void GetPropText(std::string&) const {}
   virtual bool IsFileCell() const { return false; }
   // Draws the value itself; false leaves the drawing to the cell's text.
@@ -245,6 +252,9 @@ class TDataCellImpl {
   virtual std::unique_ptr<TDataCellImpl> NewInstance() const = 0;
   // The report of the owner cell, or none.
   ICellReport* OwnerReport() const;
+  // SetPropText of a kind that reads its keys by TakeProps: they are read from the text and,
+  // when taken, the text is left without them.
+  void TakePropsFrom(std::string& text);
 
   int DataLen_ = 0;
   // A number kind's decimals, and the number its value text reads as with the decimals of
@@ -405,8 +415,9 @@ class TDataCell : public TCell {
   std::unique_ptr<TCell> NewInstance() const override;
 
  private:
-  // SetPropText over the index of a text in normal form, its keys found (see cell.cpp).
-  void ReadDataProps(core::KeyValueIndex& props, const int* items);
+  // SetPropText from the keys as a reader of a text in normal form found them (see cell.cpp).
+  template <typename Keys>
+  void ReadDataProps(Keys& keys);
   // Settings few data cells have, kept apart (made when one is set) so that a cell stays small.
   struct TRareSettings {
     std::string Prefix, Suffix, DbFieldName;

@@ -61,26 +61,11 @@ bool NumberFitsDataLen(const std::string& text, int dataLen) {
   return len <= dataLen || (!text.empty() && text[0] == '-' && len <= dataLen + 1);
 }
 
-// Takes the key out of the stored text (the holder writes it back itself, so a second save
+// The key is taken out of the stored text (the holder writes it back itself, so a second save
 // puts it where the first did); true when its value is not "false" (any case), also when absent.
-bool TakeHavesprt(core::KeyValueIndex& props, const int* holderItems) {
-  const int item = holderItems[TDataCellImpl::kHavesprt];
-  if (item < 0) return true;
-  std::string scratch;
-  const std::string_view value = props.ItemValue(item, &scratch);
-  props.TakeItem(item);
-  return !text::AnsiSameAscii(value, "false");
-}
-
-// A holder's SetPropText over its TakeProps.
-template <typename Holder>
-void TakePropsFromText(Holder& holder, std::string& text) {
-  static const core::KeyValueIndex::NameTable kHolderKeyNames = {"Havesprt"};
-  core::KeyValueIndex props(text);
-  int items[TDataCellImpl::kHolderKeys];
-  props.Classify(kHolderKeyNames, items);
-  holder.TakeProps(props, items);
-  text = props.Rest();
+bool ReadHavesprt(const TDataCellImpl::THolderKeys& keys) {
+  return !keys.found[TDataCellImpl::kHavesprt] ||
+         !text::AnsiSameAscii(keys.value[TDataCellImpl::kHavesprt], "false");
 }
 
 }  // namespace
@@ -340,10 +325,10 @@ std::string TFltCell::FormatText(const std::string& value) const {
   return Havesprt_ ? GroupThousands(fixed) : fixed;
 }
 
-void TFltCell::SetPropText(std::string& text) { TakePropsFromText(*this, text); }
+void TFltCell::SetPropText(std::string& text) { TakePropsFrom(text); }
 
-bool TFltCell::TakeProps(core::KeyValueIndex& props, const int* holderItems) {
-  Havesprt_ = TakeHavesprt(props, holderItems);
+bool TFltCell::TakeProps(const THolderKeys& keys) {
+  Havesprt_ = ReadHavesprt(keys);
   return true;
 }
 
@@ -390,10 +375,10 @@ std::string TIntCell::FormatText(const std::string& value) const {
   return fixed;
 }
 
-void TIntCell::SetPropText(std::string& text) { TakePropsFromText(*this, text); }
+void TIntCell::SetPropText(std::string& text) { TakePropsFrom(text); }
 
-bool TIntCell::TakeProps(core::KeyValueIndex& props, const int* holderItems) {
-  Havesprt_ = TakeHavesprt(props, holderItems);
+bool TIntCell::TakeProps(const THolderKeys& keys) {
+  Havesprt_ = ReadHavesprt(keys);
   return true;
 }
 

@@ -71,7 +71,7 @@ class TFltCell : public TDataCellImpl {
   void SetAsFloat(long double value) override;
   void SetAsInteger(int value) override;
   void SetPropText(std::string& text) override;
-  bool TakeProps(core::KeyValueIndex& props, const int* holderItems) override;
+  bool TakeProps(const THolderKeys& keys) override;
   void GetPropText(std::string& text) const override;
   bool Havesprt() const { return Havesprt_; }
 
@@ -109,7 +109,7 @@ class TIntCell : public TDataCellImpl {
   void SetAsFloat(long double value) override;
   void SetAsInteger(int value) override { Value_ = std::to_string(value); }
   void SetPropText(std::string& text) override;
-  bool TakeProps(core::KeyValueIndex& props, const int* holderItems) override;
+  bool TakeProps(const THolderKeys& keys) override;
   void GetPropText(std::string& text) const override;
   bool Havesprt() const { return Havesprt_; }
 

@@ -33,7 +33,15 @@ TEST(CellCodeTest, ColumnLetters) {
       EXPECT_EQ(GetCellNameByRowCol(static_cast<int>(row), col),
                 ColIndexToLetters(col) + std::to_string(row + 1))
           << row << "," << col;
+  // Every name around the short ones (one letter, one or two digits) and past their edges.
+  for (int col = -3; col < 60; ++col)
+    for (int row = -3; row < 1030; ++row)
+      ASSERT_EQ(GetCellNameByRowCol(row, col),
+                ColIndexToLetters(col) + std::to_string(static_cast<long>(row) + 1))
+          << row << "," << col;
   EXPECT_EQ(GetCellNameByRowCol(2, 1), "B3");
+  EXPECT_EQ(GetCellNameByRowCol(98, 25), "Z99");
+  EXPECT_EQ(GetCellNameByRowCol(99, 0), "A100");
   EXPECT_EQ(GetCellNameByRowCol(0, 26), "AA1");
 }
 

@@ -9,6 +9,7 @@
 #include "core/key_value.h"
 #include "core/number_text.h"
 #include "core/string_map.h"
+#include "core/text_loader.h"
 #include "formula/calc_provider.h"
 #include "model/cell_factory.h"
 #include "model/fixed_cells.h"
@@ -83,55 +84,121 @@ TEST(DataCellProps, AllowNullConditionKeepsItsItemsWhenRequired) {
   EXPECT_EQ(conditional->AllowNullExp().Hz, std::string("L\x01") + "A1");
 }
 
+// Names near the data cell's keys: each key as written, in other cases, and with one byte
+// changed (a letter to a sign, a sign to a letter, a byte of a double-byte character), so that
+// only the same name in any ASCII case is taken for a key.
+std::vector<std::string> KeyLikeNames() {
+  const char* keys[] = {"addprops", "printcolor", "taborder", "id", "Prefix", "Suffix",
+                        "AllowNull", "AllowNullExp.zz", "AllowNullExp.hz", "DBFieldName",
+                        "swoption", "IsAutoSum", "Havesprt"};
+  std::vector<std::string> names;
+  for (const std::string key : keys) {
+    names.push_back(key);
+    names.push_back(text::AnsiUpperCase(key));
+    names.push_back(text::AnsiLowerCase(key));
+    for (size_t at = 0; at < key.size(); ++at) {
+      std::string changed = key;
+      changed[at] = static_cast<char>(changed[at] ^ 0x20);  // other case, or no letter at all
+      names.push_back(changed);
+      changed[at] = static_cast<char>(key[at] ^ 0x01);
+      names.push_back(changed);
+      changed[at] = '\xB1';
+      names.push_back(changed);
+    }
+    names.push_back(key.substr(1));
+    names.push_back(key + "x");
+  }
+  return names;
+}
+
 // The data cell's reading of its text against reading it key by key as the text stands once
 // normalised: the same values, the same stored text left, the same text written back.
+void ExpectReadAsKeyByKey(char type, const std::string& text) {
+  SCOPED_TRACE(std::string(1, type) + " " + tw::testing::ShowGbk(text));
+  auto cell = MakeData(type, text);
+  const std::string normal = NormalisePropText(text);
+  core::KeyValueIndex keys(normal);
+  std::string value;
+  core::TStringMap addProps(";", "=");
+  if (keys.Load("addprops", &value)) addProps.mergeStr(value);
+  ASSERT_EQ(cell->AddProps().tostring(), addProps.tostring());
+  int color = 0;
+  ASSERT_EQ(cell->PrintColor(),
+            keys.Load("printcolor", &value) && core::TryParseInt(value, &color)
+                ? static_cast<uint32_t>(color)
+                : 0xFFFFFFu);
+  ASSERT_EQ(cell->TabOrder(), keys.Load("taborder", &value) ? core::ParseIntRoundDef(value, -1)
+                                                             : -1);
+  int id = 0;
+  if (!core::TryParseInt(keys.Take("id"), &id)) id = 0;
+  ASSERT_EQ(cell->Id(), id);
+  ASSERT_EQ(cell->Prefix(), keys.Take("Prefix"));
+  ASSERT_EQ(cell->Suffix(), keys.Take("Suffix"));
+  std::string zz, hz;
+  if (!text::AnsiSameText(keys.Take("AllowNull"), "false")) {
+    zz = keys.Take("AllowNullExp.zz");
+    hz = core::UnescapeAttrValue(keys.Take("AllowNullExp.hz"));
+  } else {
+    zz = "False";
+    hz = kCompiledFalse;
+  }
+  ASSERT_EQ(cell->AllowNullExp().Zz, zz);
+  ASSERT_EQ(cell->AllowNullExp().Hz, hz);
+  ASSERT_EQ(cell->GetDbFieldName(), keys.Take("DBFieldName"));
+  ASSERT_EQ(cell->SwOption(), keys.Take("swoption") != "false");
+  ASSERT_EQ(cell->IsAutoSum(), type != 'C' && keys.Value("IsAutoSum") != "false");
+  if (type != 'C') {
+    const bool havesprt = !text::AnsiSameText(keys.Take("Havesprt"), "false");
+    ASSERT_EQ(type == 'N' ? static_cast<const TFltCell*>(cell->Holder())->Havesprt()
+                          : static_cast<const TIntCell*>(cell->Holder())->Havesprt(),
+              havesprt);
+    // A holder given the text itself takes the same key out of it.
+    core::KeyValueIndex own(normal);
+    const bool ownHavesprt = !text::AnsiSameText(own.Take("Havesprt"), "false");
+    std::string left = normal;
+    TFltCell number;
+    TIntCell integer;
+    TDataCellImpl& holder = type == 'N' ? static_cast<TDataCellImpl&>(number) : integer;
+    holder.SetPropText(left);
+    ASSERT_EQ(left, own.Rest());
+    ASSERT_EQ(type == 'N' ? number.Havesprt() : integer.Havesprt(), ownHavesprt);
+  }
+  ASSERT_EQ(cell->StoredPropText(), keys.Rest());
+  // Written and read again, the text stays as it is written (from the second writing on: a
+  // condition key left behind "AllowNull=false" is written where it stood the first time).
+  const std::string written = MakeData(type, cell->GetPropText())->GetPropText();
+  ASSERT_EQ(MakeData(type, written)->GetPropText(), written);
+}
+
+// Short plain texts are read item by item, others from an index: both are checked here.
 TEST(DataCellProps, KeysFoundInOnePassReadAsKeyByKey) {
-  const char* pieces[] = {"id=",         "Prefix=",  "swoption=", "IsAutoSum=", "AllowNull=",
-                          "DBFieldName=", "Havesprt=", "printcolor=", "x=",       "ID=",
-                          "AllowNullExp.zz=", "false", "FALSE", "12", "\r\n", "\r\n", "\"", "=",
-                          "HAVESPRT=", "havesprt=", "Havesprt=\r\n"};
+  std::vector<std::string> pieces = {
+      "id=", "Prefix=", "swoption=", "IsAutoSum=", "AllowNull=", "DBFieldName=", "Havesprt=",
+      "printcolor=", "x=", "ID=", "AllowNullExp.zz=", "false", "FALSE", "12", "\r\n", "\r\n",
+      "\"", "=", "HAVESPRT=", "havesprt=", "Havesprt=\r\n", "\r\nid=", "\r\nx=", "7", "-3",
+      "2.6", "a=1;b=2", "\xB1\xED", "\r", "\n", "\r\n\r\n", "note=", "true"};
+  const std::vector<std::string> names = KeyLikeNames();
   uint32_t seed = 4711;
   const auto next = [&seed] { return (seed = seed * 1103515245 + 12345) >> 16; };
-  for (int round = 0; round < 5000; ++round) {
+  int quick = 0;
+  for (int round = 0; round < 30000; ++round) {
     std::string text;
-    for (uint32_t k = next() % 9; k > 0; --k) text += pieces[next() % std::size(pieces)];
-    SCOPED_TRACE(tw::testing::ShowGbk(text));
-    const char type = "CNI"[round % 3];
-    auto cell = MakeData(type, text);
-    const std::string normal = NormalisePropText(text);
-    core::KeyValueIndex keys(normal);
-    int id = 0;
-    if (!core::TryParseInt(keys.Take("id"), &id)) id = 0;
-    EXPECT_EQ(cell->Id(), id);
-    EXPECT_EQ(cell->Prefix(), keys.Take("Prefix"));
-    keys.Take("Suffix");
-    std::string zz;
-    if (!text::AnsiSameText(keys.Take("AllowNull"), "false")) zz = keys.Take("AllowNullExp.zz");
-    else zz = "False";
-    keys.Take("AllowNullExp.hz");
-    EXPECT_EQ(cell->AllowNullExp().Zz, zz);
-    keys.Take("DBFieldName");
-    EXPECT_EQ(cell->SwOption(), keys.Take("swoption") != "false");
-    EXPECT_EQ(cell->IsAutoSum(), type != 'C' && keys.Value("IsAutoSum") != "false");
-    if (type != 'C') {
-      const bool havesprt = !text::AnsiSameText(keys.Take("Havesprt"), "false");
-      EXPECT_EQ(type == 'N' ? static_cast<const TFltCell*>(cell->Holder())->Havesprt()
-                            : static_cast<const TIntCell*>(cell->Holder())->Havesprt(),
-                havesprt);
-      // A holder given the text itself takes the same key out of it.
-      core::KeyValueIndex own(normal);
-      const bool ownHavesprt = !text::AnsiSameText(own.Take("Havesprt"), "false");
-      std::string left = normal;
-      TFltCell number;
-      TIntCell integer;
-      TDataCellImpl& holder = type == 'N' ? static_cast<TDataCellImpl&>(number) : integer;
-      holder.SetPropText(left);
-      EXPECT_EQ(left, own.Rest());
-      EXPECT_EQ(type == 'N' ? number.Havesprt() : integer.Havesprt(), ownHavesprt);
-    }
-    EXPECT_EQ(cell->StoredPropText(), keys.Rest());
-    EXPECT_EQ(MakeData(type, cell->GetPropText())->GetPropText(), cell->GetPropText());
+    for (uint32_t k = next() % 9; k > 0; --k)
+      text += next() % 3 ? pieces[next() % pieces.size()] : "\r\n" + names[next() % names.size()] + "=";
+    if (next() % 2 && text.size() >= 2 && text.compare(0, 2, "\r\n") == 0) text.erase(0, 2);
+    core::PlainItems items;
+    quick += core::FindPlainItems(text, &items);
+    ExpectReadAsKeyByKey("CNI"[round % 3], text);
+    if (::testing::Test::HasFatalFailure()) return;
   }
+  EXPECT_GT(quick, 10000);  // most texts are read item by item
+  // Every name near a key, alone and among others, and with a value that reads as a flag.
+  for (const std::string& name : names)
+    for (const std::string& text : {name + "=false", "id=5\r\n" + name + "=0\r\nx=1"})
+      for (const char type : {'C', 'N'}) {
+        ExpectReadAsKeyByKey(type, text);
+        if (::testing::Test::HasFatalFailure()) return;
+      }
 }
 
 TEST(DataCellProps, IdReadsAsAnyIntegerText) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -106,7 +107,7 @@ TEST(PropText, APlainIndexIsTheIndexOfAPlainText) {
                              "\r\nid=1", "id=1\r\n", "id=1\r\n\r\n", "id=1\r\n\r\nx=2", "id=1\r\nx="});
   const char* names[] = {"a", "A", "b", "ab", "x", "", "\xB1\xED", "id", "Havesprt"};
   const core::KeyValueIndex::NameTable table = {"a", "b", "id", "Havesprt", "\xB1\xED", "x"};
-  int plain = 0;
+  int plain = 0, quickCount = 0;
   for (const std::string& text : texts) {
     SCOPED_TRACE(tw::testing::ShowGbk(text));
     core::KeyValueIndex fast(text, core::KeyValueIndex::PlainText{});
@@ -114,6 +115,27 @@ TEST(PropText, APlainIndexIsTheIndexOfAPlainText) {
     int found[6];
     core::KeyValueIndex classified(text, core::KeyValueIndex::PlainText{}, table, found);
     ASSERT_EQ(classified.Plain(), fast.Plain());
+    // Short texts are also read item by item: exactly the plain ones, their items the lines
+    // that are not empty, each parted at its first "=".
+    core::PlainItems items;
+    const bool quick = core::FindPlainItems(text, &items);
+    ASSERT_EQ(quick, fast.Plain() && text.size() <= core::PlainItems::kMaxBytes);
+    if (quick) {
+      size_t count = 0;
+      for (size_t cur = 0; cur < text.size();) {
+        const size_t lineEnd = std::min(text.find("\r\n", cur), text.size());
+        if (lineEnd > cur) {
+          ASSERT_LT(count, items.count);
+          const core::PlainItems::Item& item = items.at[count++];
+          ASSERT_EQ(item.name, cur);
+          ASSERT_EQ(item.equal, text.find('=', cur));
+          ASSERT_EQ(item.end, lineEnd);
+        }
+        cur = lineEnd + 2;
+      }
+      ASSERT_EQ(count, items.count);
+      ++quickCount;
+    }
     if (!fast.Plain()) continue;
     ++plain;
     core::KeyValueIndex usual(text);
@@ -153,6 +175,7 @@ TEST(PropText, APlainIndexIsTheIndexOfAPlainText) {
     ASSERT_EQ(fast.Rest(), usual.Rest());
   }
   EXPECT_GT(plain, 10000);
+  EXPECT_GT(quickCount, 5000);
 }
 
 TEST(PropText, OptionReaders) {

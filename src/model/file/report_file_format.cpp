@@ -1,6 +1,7 @@
 #include "model/file/report_file_format.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "core/key_value.h"
 #include "core/number_text.h"
@@ -49,15 +50,21 @@ const char* BoolText(bool b) { return b ? "true" : "false"; }
 
 }  // namespace
 
-bool TypeHasLength(std::string_view t) {
-  // A letter test per cell of every report read: one bit per letter instead of a search.
-  constexpr uint32_t kLetters = [] {
-    uint32_t bits = 0;
-    for (const char c : std::string_view("ACDGILMNST")) bits |= 1u << (c - 'A');
-    return bits;
-  }();
-  if (t.size() != 1 || t[0] < 'A' || t[0] > 'Z') return false;
-  return (kLetters >> (t[0] - 'A')) & 1u;
+TReportSection ReportSectionOf(std::string_view line) {
+  // The tag's text up to its first blank or ">" is exactly "<" and the name when IsTag holds
+  // (no name holds either), so it is cut once and compared whole.
+  size_t stop = 0;
+  while (stop < line.size() && line[stop] != ' ' && line[stop] != '>') ++stop;
+  if (stop == line.size()) return TReportSection::kOther;
+  static constexpr std::pair<std::string_view, TReportSection> kSections[] = {
+      {"<style", TReportSection::kStyle},   {"<option", TReportSection::kOption},
+      {"<audit", TReportSection::kAudit},   {"<exp", TReportSection::kExp},
+      {"<border", TReportSection::kBorder}, {"<body", TReportSection::kBody},
+      {"<tarnwells", TReportSection::kCharts}};
+  const std::string_view name = line.substr(0, stop);
+  for (const auto& [tag, section] : kSections)
+    if (name == tag) return section;
+  return TReportSection::kOther;
 }
 
 std::string FontStyleLetters(uint8_t style) {

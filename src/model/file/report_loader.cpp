@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <typeinfo>
+#include <utility>
 
 #include "core/exception.h"
 #include "core/key_value.h"
@@ -149,20 +151,67 @@ struct TWrittenCellLine {
 
 // One to nine plain digits from *q up to a blank or end, read on: the texts TryParseInt reads
 // at once, with the value it gives. False for any other text.
-inline bool ReadPlainDigits(const char** q, const char* end, int* value) {
-  const char* p = *q;
-  // Nine digits at most are read: nine fit an int, a tenth refuses the text.
-  const char* const stop = end - p > 9 ? p + 9 : end;
-  if (p == stop) return false;
-  unsigned digit = static_cast<unsigned char>(*p) - '0';
-  if (digit > 9) return false;
-  int v = static_cast<int>(digit);
-  for (++p; p < stop && (digit = static_cast<unsigned char>(*p) - '0') <= 9; ++p)
-    v = v * 10 + static_cast<int>(digit);
-  if (p < end && static_cast<unsigned>(static_cast<unsigned char>(*p) - '0') <= 9) return false;
+[[gnu::always_inline]] inline bool ReadPlainDigits(const char** q, const char* end, int* value) {
+  const char* const start = *q;
+  const char* p = start;
+  // The whole run of digits is passed; a run of none or of more than nine (which may wrap the
+  // unsigned sum) refuses the text, so a value read is below 10^9 and fits an int.
+  unsigned v = 0;
+  for (unsigned digit; p != end && (digit = static_cast<unsigned char>(*p) - '0') <= 9; ++p)
+    v = v * 10 + digit;
+  if (static_cast<size_t>(p - start) - 1 >= 9) return false;
   *q = p;
-  *value = v;
+  *value = static_cast<int>(v);
   return true;
+}
+
+// A t or b value from *q: up to a blank or the line's end, where a ">" inside belongs to the
+// value and the line's ">" (behind it CR LF, before it no "/") does not; not empty, without
+// quote, LF or NUL. *q is moved to the blank or the line's ">".
+[[gnu::always_inline]] inline bool ReadTagValue(const char** q, const char* end, std::string_view* value) {
+  const char* const start = *q;
+  const char* p = start;
+  for (;; ++p) {
+    if (p == end) return false;
+    const char c = *p;
+    if (c == ' ') break;
+    if (c == '"' || c == '\n' || c == '\0') return false;
+    if (c == '\r') {
+      if (end - p < 2 || p[1] != '\n' || p[-1] != '>' || p[-2] == '/') return false;
+      // The line's ">" is not part of the value.
+      --p;
+      break;
+    }
+  }
+  if (p == start) return false;
+  *value = std::string_view(start, static_cast<size_t>(p - start));
+  *q = p;
+  return true;
+}
+
+// An l value from *q: plain digits with an optional "." and plain digits.
+[[gnu::always_inline]] inline bool ReadTagLength(const char** q, const char* end, TWrittenCellLine* out) {
+  const char* const start = *q;
+  if (!ReadPlainDigits(q, end, &out->lengthValue) ||
+      (*q < end && **q == '.' && (++*q, !ReadPlainDigits(q, end, &out->decimals))))
+    return false;
+  out->length = std::string_view(start, static_cast<size_t>(*q - start));
+  return true;
+}
+
+// The item whose blank, name and "=" (lead) stand at *q, passed.
+template <size_t N>
+[[gnu::always_inline]] inline bool PassItem(const char** q, const char* end,
+                                            const char (&lead)[N]) {
+  constexpr size_t kSize = N - 1;
+  if (end - *q < static_cast<ptrdiff_t>(kSize) || std::memcmp(*q, lead, kSize) != 0) return false;
+  *q += kSize;
+  return true;
+}
+
+// The tag line's end right behind its last value: ">" CR LF.
+inline bool AtTagEnd(const char* q, const char* end) {
+  return end - q >= 3 && q[0] == '>' && q[1] == '\r' && q[2] == '\n';
 }
 
 // The line at p as the writer puts a cell's tag line, read in one pass over its bytes: "<cl "
@@ -173,7 +222,8 @@ inline bool ReadPlainDigits(const char** q, const char* end, int* value) {
 // through ReadCellLine's general steps (TagBodyView, ReadPlainCellAttrs, the integer
 // conversions, ReadLengthText) to exactly these values, and *next is the line after it; false
 // for any other line, which those steps read. out is a fresh record.
-bool ReadWrittenCellTag(const char* p, const char* end, TWrittenCellLine* out, const char** next) {
+bool ReadAnyOrderCellTag(const char* p, const char* end, TWrittenCellLine* out,
+                         const char** next) {
   if (end - p < 4 || std::memcmp(p, "<cl ", 4) != 0) return false;
   // The attribute of each one-letter name, kCellAttrCount for none.
   static constexpr auto kLetterAttr = [] {
@@ -208,43 +258,55 @@ bool ReadWrittenCellTag(const char* p, const char* end, TWrittenCellLine* out, c
     }
     if (seen & (1u << k)) return false;
     seen |= 1u << k;
-    const char* const value = q;
     if (numbers[k]) {
       if (!ReadPlainDigits(&q, end, numbers[k])) return false;
     } else if (k == kAttrL) {
-      if (!ReadPlainDigits(&q, end, &out->lengthValue) ||
-          (q < end && *q == '.' && (++q, !ReadPlainDigits(&q, end, &out->decimals))))
-        return false;
-      out->length = std::string_view(value, static_cast<size_t>(q - value));
-    } else {
-      // Up to a blank or the line's end; a ">" inside belongs to the value.
-      for (;; ++q) {
-        if (q == end) return false;
-        const char c = *q;
-        if (c == ' ') break;
-        if (c == '"' || c == '\n' || c == '\0') return false;
-        if (c == '\r') {
-          if (end - q < 2 || q[1] != '\n' || q[-1] != '>' || q[-2] == '/') return false;
-          // The line's ">" is not part of the value.
-          --q;
-          break;
-        }
-      }
-      if (q == value) return false;
-      (k == kAttrT ? out->type : out->borders) =
-          std::string_view(value, static_cast<size_t>(q - value));
+      if (!ReadTagLength(&q, end, out)) return false;
+    } else if (!ReadTagValue(&q, end, k == kAttrT ? &out->type : &out->borders)) {
+      return false;
     }
     if (q == end) return false;
     if (*q == ' ') {
       ++q;
       continue;
     }
-    // The line ends in ">" CR LF right behind the last value.
-    if (*q != '>' || end - q < 3 || q[1] != '\r' || q[2] != '\n') return false;
+    if (!AtTagEnd(q, end)) return false;
     out->attrs = std::string_view(begin, static_cast<size_t>(q - begin));
     *next = q + 3;
     return (seen & 3u) == 3u;
   }
+}
+
+// ReadAnyOrderCellTag for a line whose attributes stand in the order the writer puts them
+// (r c, then any of w h stl t l b in this order): each name is then looked for once where it
+// may stand, and every line read so is one ReadAnyOrderCellTag reads alike. False for any
+// other line.
+inline bool ReadWriterOrderCellTag(const char* p, const char* end, TWrittenCellLine* out,
+                                   const char** next) {
+  if (end - p < 6 || std::memcmp(p, "<cl r=", 6) != 0) return false;
+  const char* q = p + 6;
+  if (!ReadPlainDigits(&q, end, &out->r) || !PassItem(&q, end, " c=") ||
+      !ReadPlainDigits(&q, end, &out->c))
+    return false;
+  if (PassItem(&q, end, " w=") && !ReadPlainDigits(&q, end, &out->w)) return false;
+  if (PassItem(&q, end, " h=") && !ReadPlainDigits(&q, end, &out->h)) return false;
+  if (PassItem(&q, end, " stl=") && !ReadPlainDigits(&q, end, &out->style)) return false;
+  if (PassItem(&q, end, " t=") && !ReadTagValue(&q, end, &out->type)) return false;
+  if (PassItem(&q, end, " l=") && !ReadTagLength(&q, end, out)) return false;
+  if (PassItem(&q, end, " b=") && !ReadTagValue(&q, end, &out->borders)) return false;
+  if (!AtTagEnd(q, end)) return false;
+  out->attrs = std::string_view(p + 4, static_cast<size_t>(q - (p + 4)));
+  *next = q + 3;
+  return true;
+}
+
+// A cell's tag line as ReadAnyOrderCellTag reads it; lines in the writer's order are read
+// without telling names apart. out is a fresh record.
+inline bool ReadWrittenCellTag(const char* p, const char* end, TWrittenCellLine* out,
+                               const char** next) {
+  if (ReadWriterOrderCellTag(p, end, out, next)) return true;
+  *out = TWrittenCellLine{};
+  return ReadAnyOrderCellTag(p, end, out, next);
 }
 
 // A cell's property text as the writer puts it, from the line after its tag line (first), on
@@ -349,35 +411,56 @@ void TAbstractReportLoader::ReadHead() {
   // there for either comparison.
   if (!ReadPlainBlockUntil(Stream(), "</head>", &head))
     head = core::readLineUtil(Stream(), "</head>", false);
-  // Looked up as GetSepValue looks up each name, the items walked once.
+  // Looked up as GetSepValue looks up each name: the items walked once, and each item given to
+  // the name it answers in one more pass.
   const core::KeyValueIndex items(head);
-  if (items.Value("ID") != kReportFileId) throw core::Exception("");
-  std::string type = items.Value("type");
+  static const core::KeyValueIndex::NameTable kHeadNames = {"ID",   "type", "name", "caption",
+                                                            "hash", "grp",  "alias"};
+  int found[7];
+  items.Classify(kHeadNames, found);
+  std::string scratch;
+  if ((found[0] < 0 ? std::string_view() : items.ItemValue(found[0], &scratch)) != kReportFileId)
+    throw core::Exception("");
+  std::string values[6];
+  for (size_t k = 0; k < 6; ++k)
+    if (found[k + 1] >= 0) items.ReadItem(found[k + 1], &values[k]);
+  const std::string& type = values[0];
   if (!CreateReport(type)) throw core::Exception(kUnknownReportType + type);
-  SetHead(items.Value("name"), items.Value("caption"), head, items.Value("hash"),
-          items.Value("grp"), items.Value("alias"));
+  SetHead(values[1], values[2], head, values[3], values[4], values[5]);
 }
 
 void TAbstractReportLoader::HandleSection(const std::string& line) {
   std::string attrs = TTextLoader::GetTagBody(line);
-  if (TTextLoader::IsTag(line, "<style>")) {
-    ReadStyles(attrs);
-  } else if (TTextLoader::IsTag(line, "<option>")) {
-    ReadOption(attrs);
-  } else if (TTextLoader::IsTag(line, "<audit>")) {
-    ReadAuditSection();
-  } else if (TTextLoader::IsTag(line, "<exp>")) {
-    ReadExpSection();
-  } else if (TTextLoader::IsTag(line, "<border>")) {
-    ReadBorders(attrs);
-  } else if (TTextLoader::IsTag(line, "<body>")) {
-    ReadBody(line);
-  } else if (TTextLoader::IsTag(line, "<tarnwells>")) {
-    ReadCharts();
-  } else if (!ClaimSection(line, attrs)) {
-    // A self-closing tag is complete in itself and opens no block.
-    KeepSection(line, TTextLoader::IsEmptyTag(line) ? std::string()
-                                                    : ReadBlock(TTextLoader::MakeEndTag(line)));
+  switch (ReportSectionOf(line)) {
+    case TReportSection::kStyle:
+      ReadStyles(attrs);
+      break;
+    case TReportSection::kOption:
+      ReadOption(attrs);
+      break;
+    case TReportSection::kAudit:
+      ReadAuditSection();
+      break;
+    case TReportSection::kExp:
+      ReadExpSection();
+      break;
+    case TReportSection::kBorder:
+      ReadBorders(attrs);
+      break;
+    case TReportSection::kBody:
+      ReadBody(line);
+      break;
+    case TReportSection::kCharts:
+      ReadCharts();
+      break;
+    case TReportSection::kOther:
+      if (!ClaimSection(line, attrs)) {
+        // A self-closing tag is complete in itself and opens no block.
+        KeepSection(line, TTextLoader::IsEmptyTag(line)
+                              ? std::string()
+                              : ReadBlock(TTextLoader::MakeEndTag(line)));
+      }
+      break;
   }
 }
 

@@ -87,41 +87,63 @@ void SetRootFolder(std::string_view utf8Path) {
   g_root = utf8Path.empty() ? DefaultRoot() : std::string(utf8Path);
 }
 
+namespace {
+
+// The local folder a path starts from and its components after it (see LocalPath).
+void SplitLocal(std::string_view path, std::string* local, std::vector<std::string>* parts) {
+  if (IsDrivePath(path)) {
+    *local = RootFolder() + "/" + static_cast<char>(path[0] | 0x20);
+    *parts = Components(path.substr(2));
+  } else if (!path.empty() && path[0] == '/') {
+    *local = "/";
+    *parts = Components(path.substr(1));
+  } else if (!path.empty() && path[0] == '\\') {
+    // A path from the root of the current drive.
+    *local = RootFolder() + "/c";
+    *parts = Components(path.substr(1));
+  } else {
+    *parts = Components(path);
+  }
+}
+
+// The components joined onto local, each by append.
+template <typename Append>
+std::string JoinComponents(std::string joined, const std::vector<std::string>& parts,
+                           Append append) {
+  for (size_t i = 0; i < parts.size(); ++i) {
+    const std::string& c = parts[i];
+    if (c.empty()) {
+      if (i + 1 == parts.size() && !joined.empty() && joined.back() != '/') joined += '/';
+      continue;
+    }
+    append(joined, c);
+  }
+  return joined;
+}
+
+void AppendAsWritten(std::string& joined, const std::string& gbkName) {
+  if (!joined.empty() && joined.back() != '/') joined += '/';
+  joined += GbkToUtf8(gbkName);
+}
+
+}  // namespace
+
+std::string LocalPathAsWritten(std::string_view path) {
+  std::string local;
+  std::vector<std::string> parts;
+  SplitLocal(path, &local, &parts);
+  return JoinComponents(std::move(local), parts, AppendAsWritten);
+}
+
 std::string LocalPath(std::string_view path) {
   std::string local;
   std::vector<std::string> parts;
-  if (IsDrivePath(path)) {
-    local = RootFolder() + "/" + static_cast<char>(path[0] | 0x20);
-    parts = Components(path.substr(2));
-  } else if (!path.empty() && path[0] == '/') {
-    local = "/";
-    parts = Components(path.substr(1));
-  } else if (!path.empty() && path[0] == '\\') {
-    // A path from the root of the current drive.
-    local = RootFolder() + "/c";
-    parts = Components(path.substr(1));
-  } else {
-    parts = Components(path);
-  }
+  SplitLocal(path, &local, &parts);
   // The components joined as written: when that path is there, every component is there as
   // written, so one look answers what a look per component would.
-  auto join = [&parts](std::string joined, auto append) {
-    for (size_t i = 0; i < parts.size(); ++i) {
-      const std::string& c = parts[i];
-      if (c.empty()) {
-        if (i + 1 == parts.size() && !joined.empty() && joined.back() != '/') joined += '/';
-        continue;
-      }
-      append(joined, c);
-    }
-    return joined;
-  };
-  std::string exact = join(local, [](std::string& joined, const std::string& gbkName) {
-    if (!joined.empty() && joined.back() != '/') joined += '/';
-    joined += GbkToUtf8(gbkName);
-  });
+  std::string exact = JoinComponents(local, parts, AppendAsWritten);
   if (!exact.empty() && Exists(exact)) return exact;
-  return join(std::move(local), AppendComponent);
+  return JoinComponents(std::move(local), parts, AppendComponent);
 }
 
 std::string SystemPath(std::string_view utf8Path) {

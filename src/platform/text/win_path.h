@@ -20,6 +20,9 @@ void SetRootFolder(std::string_view utf8Path);
 
 // The local UTF-8 path for a system path (GBK). Never fails; see the header comment.
 std::string LocalPath(std::string_view path);
+// The local path with every component as written, without looking at the file system: what
+// LocalPath answers whenever that path exists. Empty for an empty path.
+std::string LocalPathAsWritten(std::string_view path);
 
 // The system form (GBK) of a local UTF-8 path: the inverse of LocalPath for paths under the
 // root ("<root>/c/x" gives "C:\x", the drive upper-case); other paths are converted to GBK

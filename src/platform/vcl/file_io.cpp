@@ -48,7 +48,12 @@ std::string TempSuffix() {
 
 bool TryReadFileBytes(std::string_view fileName, std::string* bytes) {
   bytes->clear();
-  int fd = ::open(text::LocalPath(fileName).c_str(), O_RDONLY | O_CLOEXEC);
+  // Opened as written first: when that succeeds the path exists as written, which is the path
+  // LocalPath would answer, so the file is found with one look instead of a look and an open.
+  // Any failure takes the usual way, whose open then gives the error.
+  const std::string asWritten = text::LocalPathAsWritten(fileName);
+  int fd = asWritten.empty() ? -1 : ::open(asWritten.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) fd = ::open(text::LocalPath(fileName).c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat st;
   bool ok = fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);

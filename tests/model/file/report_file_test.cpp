@@ -13,6 +13,7 @@
 #include "core/number_text.h"
 #include "core/strfunc.h"
 #include "core/string_map.h"
+#include "core/text_loader.h"
 #include "model/file/record_report.h"
 #include "platform/vcl/memory_stream.h"
 #include "platform/vcl/string_stream.h"
@@ -710,6 +711,35 @@ TEST(ReportFile, WrittenCellsReadAsTheGeneralReadingReadsThem) {
       const auto [memory, text] = outcomes(before + cell + cells[1]);
       EXPECT_EQ(memory, text) << before + cell;
     }
+  // Tag lines in the writer's order with every choice of the optional items, the same items
+  // in other orders, and the first of these with each byte replaced by a blank, a digit, a
+  // letter of a name, "=", ">" or removed.
+  const std::pair<const char*, const char*> optional[] = {
+      {"w", "1"}, {"h", "2"}, {"stl", "1"}, {"t", "N"}, {"l", "8.2"}, {"b", "1,2,1"}};
+  std::vector<std::string> tags;
+  for (unsigned mask = 0; mask < 64; ++mask) {
+    std::string ordered = "r=0 c=0", reversed;
+    for (size_t i = 0; i < 6; ++i)
+      if (mask & (1u << i)) {
+        const std::string item = std::string(optional[i].first) + "=" + optional[i].second;
+        ordered += " " + item;
+        reversed = item + " " + reversed;
+      }
+    tags.push_back("<cl " + ordered + ">");
+    tags.push_back("<cl " + reversed + "r=0 c=0>");
+    tags.push_back("<cl c=0 " + ordered.substr(4) + " r=0>");
+  }
+  const std::string full = "<cl r=1 c=0 w=2 h=2 stl=1 t=N l=8.2 b=1,2,1,2>";
+  for (size_t at = 0; at <= full.size(); ++at) {
+    for (const char byte : std::string(" 0=>wbltsrc"))
+      tags.push_back(full.substr(0, at) + byte + full.substr(at));
+    if (at < full.size()) tags.push_back(full.substr(0, at) + full.substr(at + 1));
+  }
+  for (const std::string& tag : tags)
+    for (const std::string& before : {std::string(), cells[0]}) {
+      const auto [memory, text] = outcomes(before + tag + "\r\nid=5\r\n</cl>\r\n" + cells[1]);
+      EXPECT_EQ(memory, text) << before + tag;
+    }
   // Runs of cells with bytes changed at random.
   uint32_t seed = 4242;
   auto next = [&seed](uint32_t n) {
@@ -724,6 +754,45 @@ TEST(ReportFile, WrittenCellsReadAsTheGeneralReadingReadsThem) {
       body[next(static_cast<uint32_t>(body.size()))] = kBytes[next(sizeof kBytes - 1)];
     const auto [memory, text] = outcomes(body);
     ASSERT_EQ(memory, text) << body;
+  }
+}
+
+// A start-tag line opens the section whose tag IsTag finds in it, the first in the reader's
+// order: lines made of tag names, near names, blanks, ">", "/" and other bytes.
+TEST(ReportFile, SectionsAreToldAsTheirTagsAreFound) {
+  const std::pair<const char*, TReportSection> kTags[] = {
+      {"<style>", TReportSection::kStyle},   {"<option>", TReportSection::kOption},
+      {"<audit>", TReportSection::kAudit},   {"<exp>", TReportSection::kExp},
+      {"<border>", TReportSection::kBorder}, {"<body>", TReportSection::kBody},
+      {"<tarnwells>", TReportSection::kCharts}};
+  auto byTags = [&](std::string_view line) {
+    for (const auto& [tag, section] : kTags)
+      if (core::TTextLoader::IsTag(line, tag)) return section;
+    return TReportSection::kOther;
+  };
+  const std::string pieces[] = {"<",     "style", "option", "audit", "exp", "border", "body",
+                                "tarnwells", "STYLE", "styl", "bodyx", " ",  ">",  "/",
+                                "=",     "x",     "\t",     "\r",    "</",  "<body", "\xB1\xED"};
+  uint32_t seed = 99;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  };
+  int opened = 0;
+  for (int round = 0; round < 20000; ++round) {
+    std::string line = next(4) == 0 ? "" : "<";
+    for (uint32_t k = next(5); k > 0; --k) line += pieces[next(std::size(pieces))];
+    if (next(2)) line += ">";
+    EXPECT_EQ(ReportSectionOf(line), byTags(line)) << line;
+    opened += byTags(line) != TReportSection::kOther;
+  }
+  EXPECT_GT(opened, 500);
+  for (const auto& [tag, section] : kTags) {
+    const std::string name(tag);
+    EXPECT_EQ(ReportSectionOf(name), section);
+    EXPECT_EQ(ReportSectionOf(name.substr(0, name.size() - 1) + " a=1>"), section);
+    EXPECT_EQ(ReportSectionOf(name.substr(0, name.size() - 1) + "/>"), TReportSection::kOther);
+    EXPECT_EQ(ReportSectionOf(name.substr(0, name.size() - 1)), TReportSection::kOther);
   }
 }
 

@@ -65,7 +65,17 @@ TEST_F(PathTest, MissingNamesAreFoundWithoutRegardToCase) {
       {"c:\\task\\New.txt", "/c/task/New.txt"},
       {"c:\\Task\\New\\", "/c/task/New/"},
   };
-  for (const Case& c : cases) EXPECT_EQ(LocalPath(c.path), root() + c.local) << c.path;
+  for (const Case& c : cases) {
+    EXPECT_EQ(LocalPath(c.path), root() + c.local) << c.path;
+    // The path as written is what LocalPath answers wherever that path is there.
+    const std::string asWritten = LocalPathAsWritten(c.path);
+    if (std::filesystem::exists(asWritten)) EXPECT_EQ(asWritten, LocalPath(c.path)) << c.path;
+  }
+  EXPECT_EQ(LocalPathAsWritten("c:\\TASK\\_resource\\codes.cod"), root() + "/c/TASK/_resource/codes.cod");
+  EXPECT_EQ(LocalPathAsWritten("C:/Task//x\\"), root() + "/c/Task/x/");
+  EXPECT_EQ(LocalPathAsWritten("a\\B"), "a/B");
+  EXPECT_EQ(LocalPathAsWritten("/usr/Share"), "/usr/Share");
+  EXPECT_EQ(LocalPathAsWritten(""), "");
 }
 
 TEST_F(PathTest, TempFolderIsPrivateAndUnderTheRoot) {

@@ -1,9 +1,14 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "platform/text/encoding.h"
+#include "platform/text/win_path.h"
 #include "platform/vcl/errors.h"
 #include "platform/vcl/file_io.h"
 #include "platform/vcl/file_stream.h"
@@ -162,6 +167,77 @@ TEST_F(FileStreamTest, MemoryStreamFiles) {
   back.LoadFromFile("c:\\m\\数据.dat");
   EXPECT_EQ(back.View(), std::string_view("\x01\x02\x00\x03", 4));
   EXPECT_EQ(back.Position(), 0);
+}
+
+
+// A whole file read the way it was read before files were opened as written first: the path
+// looked up (LocalPath), then opened; the bytes or the message ReadFileBytes raises.
+std::string ReadThroughLookup(const std::string& name) {
+  errno = 0;
+  int fd = ::open(text::LocalPath(name).c_str(), O_RDONLY | O_CLOEXEC);
+  std::string bytes;
+  int err = 0;
+  if (fd >= 0) {
+    struct stat st;
+    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+      // What the lookup left in errno names the failure, as ReadFileBytes has it.
+      err = errno ? errno : EIO;
+    } else {
+      char buffer[4096];
+      for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) != 0;) {
+        if (n < 0) {
+          err = errno;
+          break;
+        }
+        bytes.append(buffer, static_cast<size_t>(n));
+      }
+    }
+    ::close(fd);
+  } else {
+    err = errno;
+  }
+  if (err == 0) return "bytes:" + bytes;
+  return "Cannot open file \"" + name + "\". " + std::strerror(err);
+}
+
+TEST_F(FileStreamTest, FilesReadAsTheyReadAfterALookup) {
+  WriteLocal("c/f/a.txt", "as written");
+  WriteLocal("c/f/Mixed.TXT", "mixed");
+  WriteLocal("c/f/empty", "");
+  WriteLocal("c/f/" + text::GbkToUtf8("文件.txt"), "gbk");
+  WriteLocal("c/f/Sub/b.txt", "sub");
+  WriteLocal("c/g/two", "lower");
+  WriteLocal("c/g/TWO", "upper");
+  const std::string f = root() + "/c/f/";
+  ASSERT_EQ(symlink((f + "nowhere").c_str(), (f + "dangling").c_str()), 0);
+  ASSERT_EQ(symlink((f + "loop").c_str(), (f + "loop").c_str()), 0);
+  ASSERT_EQ(symlink((f + "a.txt").c_str(), (f + "link").c_str()), 0);
+  ASSERT_EQ(symlink((f + "Sub").c_str(), (f + "sublink").c_str()), 0);
+  const std::string names[] = {
+      "c:\\f\\a.txt", "C:\\F\\A.TXT", "c:/f/a.txt", "c:\\f\\mixed.txt", "c:\\f\\Mixed.TXT",
+      "c:\\f\\empty", "c:\\f\\文件.txt", "c:\\f\\sub\\B.TXT", "c:\\f\\Sub\\b.txt",
+      "c:\\g\\two", "c:\\g\\TWO", "c:\\g\\Two", "c:\\f\\none.txt", "c:\\nodir\\x",
+      "c:\\f", "C:\\F", "c:\\f\\", "c:\\f\\Sub", "c:\\F\\sub", "c:\\f\\a.txt\\", "c:\\f\\a.txt\\x",
+      "c:\\f\\dangling", "c:\\f\\loop", "c:\\f\\link", "c:\\f\\LINK", "c:\\f\\sublink\\b.txt",
+      "c:\\f\\" + std::string(300, 'n'), "", "c:", "c:\\", "\\f\\a.txt", root() + "/c/f/a.txt",
+      root() + "/C/F/A.TXT"};
+  for (const std::string& name : names) {
+    const std::string expected = ReadThroughLookup(name);
+    std::string got;
+    try {
+      got = "bytes:" + ReadFileBytes(name);
+    } catch (const EFOpenError& e) {
+      got = e.what();
+    }
+    EXPECT_EQ(got, expected) << name;
+    std::string bytes = "old";
+    EXPECT_EQ(TryReadFileBytes(name, &bytes), expected.rfind("bytes:", 0) == 0) << name;
+    EXPECT_EQ("bytes:" + bytes, expected.rfind("bytes:", 0) == 0 ? expected : "bytes:") << name;
+  }
+  // Spot checks of the table's reference.
+  EXPECT_EQ(ReadFileBytes("C:\\F\\A.TXT"), "as written");
+  EXPECT_EQ(ReadFileBytes("c:\\g\\TWO"), "upper");
+  EXPECT_THROW(ReadFileBytes("c:\\f\\loop"), EFOpenError);
 }
 
 }  // namespace

@@ -109,6 +109,8 @@ void TExpCalcSequence::Clear() {
   IndexSlots_.clear();
   IndexValid_ = false;
   NameNumbers_.Clear();
+  SlotOf_.clear();
+  Walked_.clear();
   Named_.clear();
   Readers_.clear();
   ReadersValid_ = false;
@@ -120,42 +122,73 @@ void TExpCalcSequence::PrepareDependents() const {
 
 void TExpCalcSequence::MakeReaders() const {
   // Each entry's name and reads numbered, entry by entry (the entries read once, where their
-  // names are); then the readers of each number in the order of the entries.
+  // names are).
   const size_t count = Entries_.size();
   std::vector<std::string_view> names;
   names.reserve(count * 4);
   std::vector<uint32_t> ends(count);  // of each entry's names
+  std::vector<int> positions(count);
   for (size_t i = 0; i < count; ++i) {
+    positions[i] = Entries_[i]->Position;
     names.push_back(Entries_[i]->Name);
     for (const std::string& read : Entries_[i]->ReadNames) names.push_back(read);
     ends[i] = static_cast<uint32_t>(names.size());
   }
   std::vector<uint32_t> numbers;
   NameNumbers_.Assign(names, &numbers);
-  Named_.assign(NameNumbers_.Count(), TNamed());
-  std::vector<uint32_t> named(count);
+  const uint32_t numberCount = NameNumbers_.Count();
+  // The readers of each number (entry indexes), in the order of the entries.
+  std::vector<uint32_t> named(count), from(numberCount + 1, 0);
   for (size_t i = 0, at = 0; i < count; at = ends[i++]) {
     named[i] = numbers[at];
-    while (++at < ends[i]) ++Named_[numbers[at]].ReadersEnd;
+    while (++at < ends[i]) ++from[numbers[at] + 1];
   }
-  for (size_t i = count; i-- > 0;) Named_[named[i]].FirstEntry = static_cast<uint32_t>(i);
-  uint32_t from = 0;
-  for (TNamed& each : Named_) {
-    each.ReadersFrom = from;
-    from += each.ReadersEnd;
-    each.ReadersEnd = each.ReadersFrom;  // moved on as the readers are placed
-  }
-  Readers_.resize(names.size() - count);
+  for (uint32_t n = 0; n < numberCount; ++n) from[n + 1] += from[n];
+  std::vector<uint32_t> readers(names.size() - count), placed(from.begin(), from.end() - 1);
   for (size_t i = 0, at = 0; i < count; at = ends[i++])
-    while (++at < ends[i])
-      Readers_[Named_[numbers[at]].ReadersEnd++] = {static_cast<uint32_t>(i), named[i]};
+    while (++at < ends[i]) readers[placed[numbers[at]]++] = static_cast<uint32_t>(i);
+  // Slots depth first from each number in turn, a name's readers in their order.
+  constexpr uint32_t kNone = UINT32_MAX;
+  SlotOf_.assign(numberCount, kNone);
+  std::vector<uint32_t> numberAt(numberCount), stack;
+  uint32_t slots = 0;
+  for (uint32_t root = 0; root < numberCount; ++root) {
+    stack.push_back(root);
+    while (!stack.empty()) {
+      const uint32_t number = stack.back();
+      stack.pop_back();
+      if (SlotOf_[number] != kNone) continue;
+      SlotOf_[number] = slots;
+      numberAt[slots++] = number;
+      for (uint32_t r = from[number + 1]; r-- > from[number];)
+        if (const uint32_t next = named[readers[r]]; SlotOf_[next] == kNone) stack.push_back(next);
+    }
+  }
+  // Per slot its record and its readers, slot after slot.
+  std::vector<int> firstPosition(numberCount, 0);  // of each number's first entry
+  for (size_t i = count; i-- > 0;) firstPosition[named[i]] = positions[i];
+  Named_.assign(numberCount, TNamed());
+  Readers_.resize(readers.size());
+  uint32_t end = 0;
+  for (uint32_t slot = 0; slot < numberCount; ++slot) {
+    const uint32_t number = numberAt[slot];
+    TNamed& each = Named_[slot];
+    each.Position = firstPosition[number];
+    each.ReadersFrom = end;
+    for (uint32_t r = from[number]; r < from[number + 1]; ++r)
+      Readers_[end++] = {Entries_[readers[r]], SlotOf_[named[readers[r]]]};
+    each.ReadersEnd = end;
+  }
   Walks_ = 0;
   ReadersValid_ = true;
 }
 
-int TExpCalcSequence::NumberOf(std::string_view name) const { return NameNumbers_.Find(name); }
+int TExpCalcSequence::SlotOf(std::string_view name) const {
+  const int number = NameNumbers_.Find(name);
+  return number < 0 ? -1 : static_cast<int>(SlotOf_[number]);
+}
 
-std::vector<TExpCalcSequence::TReader> TExpCalcSequence::DependentIndexes(
+const std::vector<TExpCalcSequence::TReader>& TExpCalcSequence::DependentIndexes(
     const std::string& name, const std::vector<std::string>& known) const {
   // Depth first over the readers, as a walk of the whole order would meet them; a name is
   // taken once (entries of one name in other cases count once).
@@ -165,29 +198,26 @@ std::vector<TExpCalcSequence::TReader> TExpCalcSequence::DependentIndexes(
     Walks_ = 1;
   }
   const uint32_t walk = Walks_;
-  std::vector<TReader> found;
-  const int start = NumberOf(name);
+  std::vector<TReader>& found = Walked_;
+  found.clear();
+  const int start = SlotOf(name);
   if (start < 0) return found;
   // A known name that no entry has is read by no entry either: marking it changes nothing.
   for (const std::string& known_name : known)
-    if (const int number = NumberOf(known_name); number >= 0) Named_[number].TakenIn = walk;
-  struct Frame {
-    uint32_t next, end;  // in Readers_
-  };
-  std::vector<Frame> stack{{Named_[start].ReadersFrom, Named_[start].ReadersEnd}};
+    if (const int slot = SlotOf(known_name); slot >= 0) Named_[slot].TakenIn = walk;
+  std::vector<TFrame>& stack = WalkStack_;
+  stack.assign(1, {Named_[start].ReadersFrom, Named_[start].ReadersEnd});
   while (!stack.empty()) {
-    Frame& top = stack.back();
-    if (top.next >= top.end) {
+    TFrame& top = stack.back();
+    if (top.Next >= top.End) {
       stack.pop_back();
       continue;
     }
-    const TReader reader = Readers_[top.next++];
+    const TReader reader = Readers_[top.Next++];
     TNamed& named = Named_[reader.Named];
     if (named.TakenIn == walk) continue;
     named.TakenIn = walk;
     found.push_back(reader);
-    // The entry is read when the dependents are sorted and used: asked for now.
-    __builtin_prefetch(Entries_[reader.Entry]);
     stack.push_back({named.ReadersFrom, named.ReadersEnd});
   }
   return found;
@@ -195,21 +225,24 @@ std::vector<TExpCalcSequence::TReader> TExpCalcSequence::DependentIndexes(
 
 void TExpCalcSequence::CollectDependents(const std::string& name,
                                          std::vector<std::string>* out) const {
-  for (const TReader& reader : DependentIndexes(name, *out))
-    out->push_back(Entries_[reader.Entry]->Name);
+  for (const TReader& reader : DependentIndexes(name, *out)) out->push_back(reader.Entry->Name);
 }
 
 void TExpCalcSequence::CollectSortedDependentEntries(const std::string& name,
                                                      std::vector<const TExpCell*>* out) const {
-  // By the positions of the entries the names find, as SortByPosition orders the names.
-  std::vector<std::pair<int, const TExpCell*>> keyed;
-  for (const TReader& reader : DependentIndexes(name, {}))
-    keyed.emplace_back(Entries_[Named_[reader.Named].FirstEntry]->Position, Entries_[reader.Entry]);
-  std::stable_sort(keyed.begin(), keyed.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
-  out->clear();
-  out->reserve(keyed.size());
-  for (const auto& [position, entry] : keyed) out->push_back(entry);
+  // By the positions of the entries the names find, as SortByPosition orders the names: keys
+  // of the position (its sign bit turned, so they order as numbers) and the place in the walk,
+  // which keeps the walk's order among equal positions.
+  const std::vector<TReader>& found = DependentIndexes(name, {});
+  std::vector<uint64_t>& keys = SortKeys_;
+  keys.resize(found.size());
+  for (size_t i = 0; i < found.size(); ++i) {
+    const auto position = static_cast<uint32_t>(Named_[found[i].Named].Position) ^ 0x80000000u;
+    keys[i] = uint64_t{position} << 32 | i;
+  }
+  std::sort(keys.begin(), keys.end());
+  out->resize(keys.size());
+  for (size_t i = 0; i < keys.size(); ++i) (*out)[i] = found[static_cast<uint32_t>(keys[i])].Entry;
 }
 
 void TExpCalcSequence::CollectSortedDependents(const std::string& name,

@@ -21,7 +21,7 @@ class TExpCell {
  public:
   std::string Name;                    // "report->cell"
   std::vector<std::string> ReadNames;  // direct reads, sorted without regard to case, unique
-  int Position = 0;
+  int Position = 0;  // walks of dependents see a changed one after SortEntriesByPosition
   TDataCell* Cell = nullptr;           // bound by the task; none when not found
 
   // True when the name (any case) is among the direct reads.
@@ -90,16 +90,17 @@ class TExpCalcSequence {
  private:
   // Makes the readers (below) when they are not current.
   void MakeReaders() const;
-  // The number of a name (any case) among the read and entry names; -1 when none has it.
-  int NumberOf(std::string_view name) const;
-  // An entry that reads a name, with the number of its own name.
+  // The walk slot of a name (any case) among the read and entry names; -1 when none has it.
+  int SlotOf(std::string_view name) const;
+  // An entry that reads a name, with the walk slot of its own name (below).
   struct TReader {
-    uint32_t Entry;
+    const TExpCell* Entry;
     uint32_t Named;
   };
-  // The entries CollectDependents lists, in its order; known names count as taken.
-  std::vector<TReader> DependentIndexes(const std::string& name,
-                                        const std::vector<std::string>& known) const;
+  // The entries CollectDependents lists, in its order; known names count as taken. Valid
+  // until the next walk.
+  const std::vector<TReader>& DependentIndexes(const std::string& name,
+                                               const std::vector<std::string>& known) const;
   void Reindex();
   // The name index: made on first need, kept up by AddEntry from then on.
   void EnsureIndex() const;
@@ -113,22 +114,31 @@ class TExpCalcSequence {
   mutable size_t Indexed_ = 0;
   mutable bool IndexValid_ = false;
   // The readers, for the walk of dependents: the read names and the entries' names numbered
-  // (any case, in the order they first come); per number what the walk reads of it together
-  // (the walk that took it last, its readers, the first entry of that name), and the readers
-  // of all numbers in one block, each with its own name's number. All by index, side by side:
-  // a walk reads few memory lines per dependent, and the entries of a chain lie next to each
-  // other. The numbers keep views of the entries' names.
-  static constexpr uint32_t kNoEntry = UINT32_MAX;
+  // (any case, in the order they first come), and each number given a walk slot. Slots go
+  // depth first along the readers, as a walk meets the names, so a walk reads its tables one
+  // after another. Per slot what the walk reads of it together (the walk that took it last,
+  // its readers, the position of the first entry of that name, which dependents are sorted
+  // by), and the readers of all slots in one block, each with its own name's slot. The
+  // numbers keep views of the entries' names; positions are read when the tables are made.
   struct TNamed {
     uint32_t TakenIn = 0;                      // the walk that took it
+    int Position = 0;                          // of its first entry; a read name only: 0
     uint32_t ReadersFrom = 0, ReadersEnd = 0;  // in Readers_
-    uint32_t FirstEntry = kNoEntry;            // kNoEntry: a read name only
   };
   mutable TNameNumbers NameNumbers_;
-  mutable std::vector<TNamed> Named_;           // per number
+  mutable std::vector<uint32_t> SlotOf_;        // per number
+  mutable std::vector<TNamed> Named_;           // per slot
   mutable std::vector<TReader> Readers_;
   mutable bool ReadersValid_ = false;
   mutable uint32_t Walks_ = 0;
+  // What a walk leaves and works with, kept with their room from walk to walk: a change then
+  // asks for no memory.
+  struct TFrame {
+    uint32_t Next, End;  // in Readers_
+  };
+  mutable std::vector<TReader> Walked_;
+  mutable std::vector<TFrame> WalkStack_;
+  mutable std::vector<uint64_t> SortKeys_;
 };
 
 }  // namespace tw::model

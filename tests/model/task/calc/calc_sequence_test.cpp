@@ -173,7 +173,7 @@ TEST(CalcSequence, DependentsAgreeWithPlainScansOnRandomOrders) {
     }
     TExpCalcSequence order;
     order.LoadFromText(text);
-    for (int round = 0; round < 2; ++round) {
+    for (int round = 0; round < 3; ++round) {
       for (const std::string& start : names) {
         std::vector<std::string> collected, sorted, plain = PlainDependents(order, start);
         order.CollectDependents(start, &collected);
@@ -183,6 +183,10 @@ TEST(CalcSequence, DependentsAgreeWithPlainScansOnRandomOrders) {
         ASSERT_EQ(sorted, plain) << text << start;
       }
       order.AddEntry(names[random() % names.size()], {names[random() % names.size()]});
+      // Positions of any sign, some equal (equal ones keep the order of the walk).
+      for (int e = 0; e < order.Count(); ++e)
+        order.Get(e)->Position = static_cast<int>(random() % 7) - 3;
+      order.SortEntriesByPosition();
     }
   }
 }
