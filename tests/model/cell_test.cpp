@@ -7,6 +7,7 @@
 
 #include "core/exception.h"
 #include "core/key_value.h"
+#include "core/plain_items.h"
 #include "core/number_text.h"
 #include "core/string_map.h"
 #include "core/text_loader.h"
