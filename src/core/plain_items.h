@@ -14,7 +14,7 @@ namespace tw::core {
 
 // The items of a short text in normal form: name start, Equal and value end of each, in order.
 struct PlainItems {
-  static constexpr size_t kMaxBytes = 64;
+  static constexpr size_t kMaxBytes = 128;
   static constexpr size_t kMaxItems = 32;
   struct Item {
     uint32_t name, equal, end;
@@ -26,23 +26,26 @@ struct PlainItems {
 // items in *found; false also for a text this reader leaves to the index (longer than kMaxBytes).
 bool FindPlainItems(std::string_view s, PlainItems* found);
 
-// The items of a text of at most PlainItems::kMaxBytes bytes without quotes whose every line
-// holds an Equal, as the plain index finds them: add(name start, Equal, value end) for each, in
-// order, until it answers false. False for any other text, when add refused, and where the
-// bytes cannot be read as masks. Names given twice are the caller's to find. *dense (when asked)
-// tells that the items stand back to back, one line end between them and at most one behind.
-template <typename Add>
-inline bool WalkShortPlainItems(std::string_view s, Add add, bool* dense = nullptr) {
 #if defined(__SSE2__)
-  // One bit per byte for CR, LF, Equal and quote, 16 bytes at a time; the last piece is read
-  // as the text's last 16 bytes (again in part), or from a copy when the text is shorter.
-  const char* const p = s.data();
-  const size_t size = s.size();
-  if (size > PlainItems::kMaxBytes) return false;
-  uint64_t cr = 0, lf = 0, equal = 0, quote = 0;
+namespace plain_items_detail {
+
+inline size_t LowestBit(uint64_t bits) { return static_cast<size_t>(__builtin_ctzll(bits)); }
+#if defined(__SIZEOF_INT128__)
+inline size_t LowestBit(unsigned __int128 bits) {
+  const auto low = static_cast<uint64_t>(bits);
+  return low ? LowestBit(low) : 64 + LowestBit(static_cast<uint64_t>(bits >> 64));
+}
+#endif
+
+// WalkShortPlainItems over a text that fits Mask: one bit per byte for CR, LF, Equal and quote,
+// 16 bytes at a time; the last piece is read as the text's last 16 bytes (again in part), or
+// from a copy when the text is shorter.
+template <typename Mask, typename Add>
+inline bool WalkMasked(const char* p, size_t size, Add& add, bool* dense) {
+  Mask cr = 0, lf = 0, equal = 0, quote = 0;
   const auto note = [&](__m128i bytes, size_t at) {
     const auto bits = [&](char c) {
-      return static_cast<uint64_t>(static_cast<uint32_t>(
+      return static_cast<Mask>(static_cast<uint32_t>(
                  _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)))))
              << at;
     };
@@ -62,33 +65,49 @@ inline bool WalkShortPlainItems(std::string_view s, Add add, bool* dense = nullp
     if (at < size) note(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + size - 16)), size - 16);
   }
   if (quote) return false;
-  const uint64_t lineEnds = cr & (lf >> 1);  // the CR of each CR LF
-  const uint64_t stops = equal | lineEnds;
+  const Mask lineEnds = cr & (lf >> 1);  // the CR of each CR LF
+  const Mask stops = equal | lineEnds;
   bool backToBack = true;
   size_t cur = 0, itemEnd = ~size_t{0};
-  while (cur < size) {
+  while (cur < size) {  // (every place is below the mask's width)
     if ((lineEnds >> cur) & 1) {
       backToBack = backToBack && cur == itemEnd;
       cur += 2;
       continue;
     }
     // The name ends at its Equal; a line end first makes a bare line.
-    // (cur and eq are below 64.)
-    const uint64_t ahead = stops >> cur;
+    const Mask ahead = stops >> cur;
     if (!ahead) return false;
-    const size_t eq = cur + static_cast<size_t>(__builtin_ctzll(ahead));
+    const size_t eq = cur + LowestBit(ahead);
     if (!((equal >> eq) & 1)) return false;
-    const uint64_t next = lineEnds >> eq >> 1;
-    const size_t end = next ? eq + 1 + static_cast<size_t>(__builtin_ctzll(next)) : size;
+    const Mask next = lineEnds >> eq >> 1;
+    const size_t end = next ? eq + 1 + LowestBit(next) : size;
     if (!add(cur, eq, end)) return false;
     cur = itemEnd = end;
   }
   if (dense) *dense = backToBack;
   return true;
-#else
+}
+
+}  // namespace plain_items_detail
+#endif
+
+// The items of a text of at most PlainItems::kMaxBytes bytes without quotes whose every line
+// holds an Equal, as the plain index finds them: add(name start, Equal, value end) for each, in
+// order, until it answers false. False for any other text, when add refused, and where the
+// bytes cannot be read as masks. Names given twice are the caller's to find. *dense (when asked)
+// tells that the items stand back to back, one line end between them and at most one behind.
+template <typename Add>
+inline bool WalkShortPlainItems(std::string_view s, Add add, bool* dense = nullptr) {
+#if defined(__SSE2__)
+  if (s.size() <= 64) return plain_items_detail::WalkMasked<uint64_t>(s.data(), s.size(), add, dense);
+#if defined(__SIZEOF_INT128__)
+  if (s.size() <= PlainItems::kMaxBytes)
+    return plain_items_detail::WalkMasked<unsigned __int128>(s.data(), s.size(), add, dense);
+#endif
+#endif
   (void)s, (void)add, (void)dense;
   return false;
-#endif
 }
 
 }  // namespace tw::core

@@ -44,7 +44,7 @@ const std::string kCompiledFalse = std::string("L") + '\x01' + "False";
 
 // ---- TCell ----
 
-TCell::TCell() { InitProps(); }
+TCell::TCell() = default;
 
 TCell::~TCell() {
   if (Style_) StylePool().Release(Style_);
@@ -337,7 +337,8 @@ class TQuickKeys {
   }
 
  private:
-  // A text of at most 64 bytes has fewer items (names apart, line ends between them).
+  // A short text has no more items (names apart, line ends between them), or is left to the
+  // index.
   static constexpr size_t kMaxItems = 32;
   static_assert(core::PlainItems::kMaxBytes < 256, "places in a byte");
   struct TItem {
@@ -415,7 +416,7 @@ void TCell::SetStyle(TResEntry* style) {
   if (style == Style_) return;
   TResEntry* old = Style_;
   Style_ = style ? StylePool().Share(style) : nullptr;
-  StylePool().Release(old);
+  if (old) StylePool().Release(old);
 }
 
 // ---- TDataCellImpl ----
@@ -484,6 +485,15 @@ static_assert(sizeof(TDataCell) == 6 * 64);
 #endif
 
 TDataCell::TDataCell() = default;
+
+TDataCell::TDataCell(const TStart& start) : Field_(TField::Name), Name_(start.name) {
+  SetReport(start.report);
+  if (start.letter != ' ') MakeHolder(start.letter);  // a blank is the letter of no holder
+  if (!start.name.empty()) engine::InvalidateCellBindings();  // as naming a cell does
+  SetDataLen(start.length);
+  SetDecLen(start.decimals);
+  SetStyle(start.style);
+}
 
 TDataCell::~TDataCell() {
   engine::InvalidateCellBindings();  // formulas may have bound their reads to this cell
@@ -724,6 +734,10 @@ void TDataCell::SetDataType(char letter) {
   FormattedBox_ = nullptr;
   FormattedBoxFailed_ = false;
   Holder_.reset();
+  MakeHolder(letter);
+}
+
+void TDataCell::MakeHolder(char letter) {
   std::unique_ptr<TDataCellImpl> made;
   if (TDataCellImpl* placed =
           GetDataCellFactory().CreateHolderIn(letter, *this, HolderRoom_, sizeof HolderRoom_, &made)) {
