@@ -832,7 +832,27 @@ TEST(ReportFile, StyleAndBorderLinesReadEachValueAsGetParamFindsIt) {
       "cl=-1;bkcl=4294967296",
       "",
   };
-  for (const std::string& line : lines) {
+  // And lines of random items: names in any case, repeated, quoted values, blanks, separators.
+  std::vector<std::string> all(std::begin(lines), std::end(lines));
+  const std::string names[] = {"fn", "FN", "sz", "stl", "STL", "cl", "lo", "bkcl", "w", "spstl",
+                               "x", "", "f", "bk"};
+  const std::string values[] = {"", "9", "BIUS", "\"3\"", "\"a;b\"", " 7", "-1", "宋体", "\"",
+                                "65536", "x", "0x10", "\"\"\"\""};
+  uint32_t seed = 17;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  };
+  for (int round = 0; round < 3000; ++round) {
+    std::string line;
+    for (uint32_t k = next(8); k > 0; --k) {
+      line += names[next(std::size(names))];
+      if (next(8)) line += "=" + values[next(std::size(values))];
+      line += next(6) ? ";" : next(2) ? ";;" : "";
+    }
+    all.push_back(line);
+  }
+  for (const std::string& line : all) {
     const TCellStyle style = ParseStyleLine(line, parse);
     std::string name = core::GetParam(line, "fn");
     if (name.empty()) name = kDefaultFontName;
