@@ -4,11 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "core/number_text.h"
+#include "core/plain_items.h"
 #include "core/strfunc.h"
 #include "platform/text/gbk.h"
 
@@ -248,72 +245,12 @@ void KeyValueIndex::IndexPlain(const NameTable* names, int* items) {
 }
 
 #if defined(__SSE2__)
-namespace {
-
-// A plain text of at most 64 bytes read from bit masks of its CR LF and Equal bytes, 16 bytes
-// at a time; the last piece is read as the text's last 16 bytes (again in part), or from a copy
-// when the text is shorter. Each item goes to add(name start, Equal, value end) until it answers
-// false; false for a text that is no plain text (a quote, a line without Equal) or when add
-// refused. *dense (when asked) tells that the items stand back to back, one line end between.
-template <typename Add>
-inline bool WalkMaskedItems(std::string_view s, Add add, bool* dense) {
-  const char* const p = s.data();
-  const size_t size = s.size();
-  uint64_t cr = 0, lf = 0, equal = 0, quote = 0;
-  const auto note = [&](__m128i bytes, size_t at) {
-    const auto bits = [&](char c) {
-      return static_cast<uint64_t>(static_cast<uint32_t>(
-                 _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)))))
-             << at;
-    };
-    cr |= bits('\r');
-    lf |= bits('\n');
-    equal |= bits('=');
-    quote |= bits(kQuote);
-  };
-  if (size < 16) {
-    alignas(16) char copy[16] = {};  // NUL is none of the bytes looked for
-    std::memcpy(copy, p, size);
-    note(_mm_load_si128(reinterpret_cast<const __m128i*>(copy)), 0);
-  } else {
-    size_t at = 0;
-    for (; at + 16 <= size; at += 16)
-      note(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at)), at);
-    if (at < size) note(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + size - 16)), size - 16);
-  }
-  if (quote) return false;
-  const uint64_t lineEnds = cr & (lf >> 1);  // the CR of each CR LF
-  const uint64_t stops = equal | lineEnds;
-  const auto from = [](uint64_t bits, size_t at) { return at < 64 ? bits >> at << at : 0; };
-  bool backToBack = true;
-  size_t cur = 0, itemEnd = npos;
-  while (cur < size) {
-    if ((lineEnds >> cur) & 1) {
-      backToBack = backToBack && cur == itemEnd;
-      cur += 2;
-      continue;
-    }
-    // The name ends at its Equal; a line end first makes a bare line.
-    const uint64_t ahead = from(stops, cur);
-    const size_t eq = ahead ? static_cast<size_t>(__builtin_ctzll(ahead)) : size;
-    if (eq == size || !((equal >> eq) & 1)) return false;
-    const uint64_t next = from(lineEnds, eq + 1);
-    const size_t end = next ? static_cast<size_t>(__builtin_ctzll(next)) : size;
-    if (!add(cur, eq, end)) return false;
-    cur = itemEnd = end;
-  }
-  if (dense) *dense = backToBack;
-  return true;
-}
-
-}  // namespace
-
 inline void KeyValueIndex::IndexPlainMasked(const NameTable* names, int* items) {
   // AddPlainItem marks the index itself when it refuses a name.
   const auto add = [&](size_t cur, size_t eq, size_t end) {
     return AddPlainItem(cur, eq, end, names, items);
   };
-  if (!WalkMaskedItems(s_, add, &dense_)) {
+  if (!WalkShortPlainItems(s_, add, &dense_)) {
     plain_ = false;
     dense_ = false;
   }
@@ -322,8 +259,6 @@ inline void KeyValueIndex::IndexPlainMasked(const NameTable* names, int* items) 
 
 bool FindPlainItems(std::string_view s, PlainItems* found) {
   found->count = 0;
-#if defined(__SSE2__)
-  if (s.size() > PlainItems::kMaxBytes) return false;
   uint64_t names = 0;  // NameSlot bits of the names so far, as the plain index keeps them
   const auto add = [&](size_t cur, size_t eq, size_t end) {
     const std::string_view name(s.data() + cur, eq - cur);
@@ -339,11 +274,7 @@ bool FindPlainItems(std::string_view s, PlainItems* found) {
                                  static_cast<uint32_t>(end)};
     return true;
   };
-  return WalkMaskedItems(s, add, nullptr);
-#else
-  (void)s;
-  return false;
-#endif
+  return WalkShortPlainItems(s, add);
 }
 
 inline bool KeyValueIndex::AddPlainItem(size_t cur, size_t eq, size_t end,

@@ -31,7 +31,7 @@ size_t FindValueStart(std::string_view s, std::string_view name, std::string_vie
 // True and *value set when name is found; false and *value unchanged otherwise.
 bool loadValue(std::string_view s, std::string_view name, std::string* value,
                std::string_view sep = kItemSep, std::string_view equal = kPairSep);
-struct PlainItems;
+struct PlainItems;  // plain_items.h
 
 // The items of one text walked once, for readers that look up many names in the same text:
 // FindValueStart and Load answer exactly as the free functions would. Take cuts an item out
@@ -158,21 +158,6 @@ class KeyValueIndex {
   // A plain index of items back to back, one separator between them (and at most one behind).
   bool dense_ = false;
 };
-
-// The items of a short property text in normal form, for a reader that hands each item to its
-// key itself: name start, Equal and value end of each, in order (as the plain index finds them).
-struct PlainItems {
-  static constexpr size_t kMaxBytes = 64;
-  static constexpr size_t kMaxItems = 32;
-  struct Item {
-    uint32_t name, equal, end;
-  };
-  size_t count = 0;
-  Item at[kMaxItems];
-};
-// True when s is in normal form exactly as KeyValueIndex(s, PlainText{}).Plain() tells, its
-// items in *found; false also for a text this reader leaves to the index (longer than kMaxBytes).
-bool FindPlainItems(std::string_view s, PlainItems* found);
 
 // Sets name to value in s: replaced in place (the name keeps its spelling) or appended.
 // A value holding Sep or Equal, starting with a quote or ending in a lead byte with no trail

@@ -10,6 +10,7 @@
 #include "model/cell_report.h"
 #include "core/key_value.h"
 #include "core/number_text.h"
+#include "core/plain_items.h"
 #include "core/strfunc.h"
 #include "core/string_map.h"
 #include "core/text_loader.h"
@@ -43,7 +44,7 @@ const std::string kCompiledFalse = std::string("L") + '\x01' + "False";
 
 // ---- TCell ----
 
-TCell::TCell() { InitProps(); }
+TCell::TCell() = default;
 
 TCell::~TCell() {
   if (Style_) StylePool().Release(Style_);
@@ -123,6 +124,16 @@ constexpr std::string_view kDataCellKeyNames[kDataCellKeys] = {
     "AllowNull", "AllowNullExp.zz", "AllowNullExp.hz", "DBFieldName", "swoption", "IsAutoSum",
     "Havesprt"};
 static_assert(TDataCellImpl::kHolderKeys == 1, "the holder keys follow the cell's, in order");
+// One bit per key, for asking whether any of some keys is there.
+constexpr uint32_t KeyBits(std::initializer_list<CellKey> keys) {
+  uint32_t bits = 0;
+  for (const CellKey key : keys) bits |= uint32_t{1} << key;
+  return bits;
+}
+constexpr uint32_t kCommonKeyBits = KeyBits({kAddProps, kPrintColor, kTabOrder});
+// The keys of TDataCell::TRareSettings.
+constexpr uint32_t kRareKeyBits =
+    KeyBits({kPrefix, kSuffix, kAllowNull, kAllowNullZz, kAllowNullHz, kDbFieldName});
 
 const core::KeyValueIndex::NameTable& CellKeyNames() {
   static const core::KeyValueIndex::NameTable kNames = {"addprops", "printcolor", "taborder"};
@@ -138,15 +149,21 @@ const core::KeyValueIndex::NameTable& DataCellKeyNames() {
 }
 
 // The id as core::TryParseInt reads it; the usual one, a few plain digits, is read here.
-bool ReadId(std::string_view text, int* id) {
-  if (text.empty() || text.size() > 9) return core::TryParseInt(text, id);
-  int value = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return core::TryParseInt(text, id);
-    value = value * 10 + (c - '0');
+inline bool ReadId(std::string_view text, int* id) {
+  if (!text.empty() && text.size() <= 9) {
+    unsigned value = 0;
+    size_t i = 0;
+    for (; i < text.size(); ++i) {
+      const unsigned digit = static_cast<unsigned char>(text[i]) - unsigned{'0'};
+      if (digit > 9) break;
+      value = value * 10 + digit;
+    }
+    if (i == text.size()) {
+      *id = static_cast<int>(value);
+      return true;
+    }
   }
-  *id = value;
-  return true;
+  return core::TryParseInt(text, id);
 }
 
 // Keys found by an index of the text (the items of keys first .. first + count, -1 when
@@ -156,6 +173,12 @@ class TIndexedKeys {
  public:
   TIndexedKeys(core::KeyValueIndex& props, const int* items) : props_(props), items_(items) {}
   bool Has(size_t key) const { return items_[key] >= 0; }
+  // Any of the keys (bits) is there.
+  bool HasAny(uint32_t keys) const {
+    for (; keys; keys &= keys - 1)
+      if (Has(static_cast<size_t>(std::countr_zero(keys)))) return true;
+    return false;
+  }
   std::string_view View(size_t key) {
     return Has(key) ? props_.ItemValue(items_[key], &scratch_) : std::string_view();
   }
@@ -247,23 +270,36 @@ int DataCellKeyOf(const char* p, size_t size) {
   }
 }
 
-// The keys of a short text in normal form, each item handed to its key as it is met (a plain
-// text has no name twice): the same answers TIndexedKeys gives over the text's plain index.
+// The keys of a short text in normal form, each item handed to its key as it is met: the same
+// answers TIndexedKeys gives over the text's plain index.
 class TQuickKeys {
  public:
-  TQuickKeys(std::string_view text, const core::PlainItems& items) : text_(text), items_(items) {
+  explicit TQuickKeys(std::string_view text) : text_(text) {}
+  // False for a text this reader does not read (not in normal form, or not short): the index
+  // reads it then.
+  bool Read() {
     std::memset(at_, -1, sizeof at_);
-    for (size_t i = 0; i < items.count; ++i) {
-      const core::PlainItems::Item& item = items.at[i];
-      const int key = DataCellKeyOf(text.data() + item.name, item.equal - item.name);
-      if (key >= 0) at_[key] = static_cast<int8_t>(i);
-    }
+    return core::WalkShortPlainItems(text_, [this](size_t name, size_t equal, size_t end) {
+      if (count_ == kMaxItems) return false;
+      const int key = DataCellKeyOf(text_.data() + name, equal - name);
+      if (key >= 0) {
+        if (at_[key] >= 0) return false;  // a key given twice: the text is no normal form
+        at_[key] = static_cast<int8_t>(count_);
+        found_ |= uint32_t{1} << key;
+      } else if (!NewName(name, equal)) {
+        return false;
+      }
+      items_[count_++] = {static_cast<uint8_t>(name), static_cast<uint8_t>(equal),
+                          static_cast<uint8_t>(end)};
+      return true;
+    }, &dense_);
   }
   bool Has(size_t key) const { return at_[key] >= 0; }
+  bool HasAny(uint32_t keys) const { return found_ & keys; }
   std::string_view View(size_t key) const {
     if (!Has(key)) return {};
-    const core::PlainItems::Item& item = items_.at[at_[key]];
-    return text_.substr(item.equal + 1, item.end - item.equal - 1);
+    const TItem& item = items_[at_[key]];
+    return std::string_view(text_.data() + item.equal + 1, item.end - item.equal - 1u);
   }
   void Take(size_t key) {
     if (Has(key)) taken_ |= uint32_t{1} << at_[key];
@@ -274,12 +310,16 @@ class TQuickKeys {
       rest->assign(text_);
       return;
     }
-    const auto after = [this](const core::PlainItems::Item& item) {
-      return item.end < text_.size() ? item.end + 2 : item.end;
+    if (dense_ && taken_ == (uint64_t{1} << count_) - 1) {
+      rest->clear();  // nothing but the items and one line end behind each
+      return;
+    }
+    const auto after = [this](const TItem& item) -> size_t {
+      return item.end < text_.size() ? item.end + 2u : item.end;
     };
     size_t size = 0, kept = 0;
     for (uint32_t left = taken_; left; left &= left - 1) {
-      const core::PlainItems::Item& item = items_.at[std::countr_zero(left)];
+      const TItem& item = items_[std::countr_zero(left)];
       size += item.name - kept;
       kept = after(item);
     }
@@ -289,7 +329,7 @@ class TQuickKeys {
     rest->reserve(size);
     kept = 0;
     for (uint32_t left = taken_; left; left &= left - 1) {
-      const core::PlainItems::Item& item = items_.at[std::countr_zero(left)];
+      const TItem& item = items_[std::countr_zero(left)];
       rest->append(text_.data() + kept, item.name - kept);
       kept = after(item);
     }
@@ -297,11 +337,33 @@ class TQuickKeys {
   }
 
  private:
-  static_assert(core::PlainItems::kMaxItems <= 32, "taken items are bits of a word");
+  // A short text has no more items (names apart, line ends between them), or is left to the
+  // index.
+  static constexpr size_t kMaxItems = 32;
+  static_assert(core::PlainItems::kMaxBytes < 256, "places in a byte");
+  struct TItem {
+    uint8_t name, equal, end;
+  };
+  // A name of no key is new unless a name before it is the same as the plain index compares
+  // them (AnsiSameText); no such name is the same as a key's name, which is ASCII.
+  bool NewName(size_t name, size_t equal) {
+    const std::string_view text(text_.data() + name, equal - name);
+    for (size_t i = 0; i < others_; ++i) {
+      const TItem& seen = items_[other_[i]];
+      if (static_cast<size_t>(seen.equal - seen.name) == text.size() &&
+          text::AnsiSameText(std::string_view(text_.data() + seen.name, text.size()), text))
+        return false;
+    }
+    other_[others_++] = static_cast<uint8_t>(count_);
+    return true;
+  }
   std::string_view text_;
-  const core::PlainItems& items_;
   int8_t at_[kDataCellKeys];
-  uint32_t taken_ = 0;
+  uint8_t count_ = 0, others_ = 0;
+  bool dense_ = false;
+  uint32_t found_ = 0, taken_ = 0;  // keys found, items taken
+  TItem items_[kMaxItems];
+  uint8_t other_[kMaxItems];
 };
 
 // The holder reads its keys (first .. first + kHolderKeys of keys); true when it took them.
@@ -323,7 +385,7 @@ template <typename Keys>
 void TCell::ApplyCellProps(Keys& keys) {
   PrintColor_ = 0xFFFFFF;
   TabOrder_ = -1;
-  if (!keys.Has(kAddProps) && !keys.Has(kPrintColor) && !keys.Has(kTabOrder)) return;
+  if (!keys.HasAny(kCommonKeyBits)) return;
   if (keys.Has(kAddProps)) AddProps().mergeStr(keys.View(kAddProps));
   int color = 0;
   if (keys.Has(kPrintColor) && core::TryParseInt(keys.View(kPrintColor), &color))
@@ -354,7 +416,7 @@ void TCell::SetStyle(TResEntry* style) {
   if (style == Style_) return;
   TResEntry* old = Style_;
   Style_ = style ? StylePool().Share(style) : nullptr;
-  StylePool().Release(old);
+  if (old) StylePool().Release(old);
 }
 
 // ---- TDataCellImpl ----
@@ -424,6 +486,15 @@ static_assert(sizeof(TDataCell) == 6 * 64);
 
 TDataCell::TDataCell() = default;
 
+TDataCell::TDataCell(const TStart& start) : Field_(TField::Name), Name_(start.name) {
+  SetReport(start.report);
+  if (start.letter != ' ') MakeHolder(start.letter);  // a blank is the letter of no holder
+  if (!start.name.empty()) engine::InvalidateCellBindings();  // as naming a cell does
+  SetDataLen(start.length);
+  SetDecLen(start.decimals);
+  SetStyle(start.style);
+}
+
 TDataCell::~TDataCell() {
   engine::InvalidateCellBindings();  // formulas may have bound their reads to this cell
   if (FormattedBox_) FormattedBox_->SetCell(nullptr);
@@ -487,10 +558,8 @@ void TDataCell::SetPropText(const std::string& text) {
   // A text already in normal form (the usual one) is read as it stands: a short one item by
   // item, each handed to its key as it is met; others from the index, its keys found in the
   // same pass that finds the text plain. Any other text is normalised first.
-  core::PlainItems found;
-  if (core::FindPlainItems(text, &found)) {
-    TQuickKeys keys(text, found);
-    ReadDataProps(keys);
+  if (TQuickKeys quick(text); quick.Read()) {
+    ReadDataProps(quick);
     return;
   }
   int items[kDataCellKeys];
@@ -518,8 +587,7 @@ void TDataCell::ReadDataProps(Keys& keys) {
     return value;
   };
   if (!ReadId(take(kId), &Id_)) Id_ = 0;
-  if (!keys.Has(kPrefix) && !keys.Has(kSuffix) && !keys.Has(kAllowNull) &&
-      !keys.Has(kAllowNullZz) && !keys.Has(kAllowNullHz) && !keys.Has(kDbFieldName)) {
+  if (!keys.HasAny(kRareKeyBits)) {
     Rare_.reset();  // the usual cell: none of them set
   } else {
     TRareSettings rare;
@@ -666,6 +734,10 @@ void TDataCell::SetDataType(char letter) {
   FormattedBox_ = nullptr;
   FormattedBoxFailed_ = false;
   Holder_.reset();
+  MakeHolder(letter);
+}
+
+void TDataCell::MakeHolder(char letter) {
   std::unique_ptr<TDataCellImpl> made;
   if (TDataCellImpl* placed =
           GetDataCellFactory().CreateHolderIn(letter, *this, HolderRoom_, sizeof HolderRoom_, &made)) {

@@ -162,7 +162,7 @@ class TCell {
  protected:
   // A new cell of this class as its construction leaves it.
   virtual std::unique_ptr<TCell> NewInstance() const = 0;
-  // Empties the AddProps map; every construction runs it.
+  // Empties the AddProps map.
   void InitProps();
   // SetPropText in two steps: the text stored as cells keep it (bare lines behind the items),
   // then the keys every cell reads, from an index that a kind also reads its own keys from.
@@ -287,6 +287,18 @@ class TDataCell : public TCell {
   static constexpr size_t kHolderRoom = 176;
 
   TDataCell();
+  // What a report's loader gives each data cell it makes.
+  struct TStart {
+    ICellReport* report;
+    char letter;
+    const std::string& name;
+    int length, decimals;
+    TResEntry* style;
+  };
+  // The cell a loader makes, in that state at once (a task opening makes thousands): as
+  // TDataCell() followed by SetReport, SetDataType(letter) (raising alike),
+  // SetNameAndFieldName(name), SetDataLen, SetDecLen and SetStyle.
+  explicit TDataCell(const TStart& start);
   ~TDataCell() override;
   // Data cells come from a pool of slots (cell_pool.h): a task makes and frees many of them.
   static void* operator new(size_t size);
@@ -416,6 +428,8 @@ class TDataCell : public TCell {
   const TRareSettings& Settings() const { return Rare_ ? *Rare_ : kNoRareSettings; }
   // GetDataType of a holder that does not know its letter beforehand.
   char AskDataType() const;
+  // A new holder of the letter from the data-cell factory, the cell having none.
+  void MakeHolder(char letter);
   bool HasAffixes() const {
     return Rare_ && !(Rare_->Prefix.empty() && Rare_->Suffix.empty());
   }

@@ -43,17 +43,20 @@ bool TDataCellFactory::AddCreator(TDataCellCreator creator, std::string_view let
 
 namespace {
 
-// A holder of kind H in the room when it fits there, else on the heap.
+// A holder of kind H in the room when it fits there, else on the heap. Every member of a
+// holder has its initialiser, so the room needs no zeroing first.
 template <typename H>
 TDataCellImpl* MakeHolder(void* room, size_t size, std::unique_ptr<TDataCellImpl>* made) {
-  if (room && sizeof(H) <= size && alignof(H) <= 16) return new (room) H();
+  if (room && sizeof(H) <= size && alignof(H) <= 16) return new (room) H;
   *made = std::make_unique<H>();
   return nullptr;
 }
 
+}  // namespace
+
 // The built-in holder of the letter (see MakeHolder); raises for a letter without one.
-TDataCellImpl* MakeBuiltInHolder(char letter, void* room, size_t size,
-                                 std::unique_ptr<TDataCellImpl>* made) {
+TDataCellImpl* TDataCellFactory::MakeBuiltInHolder(char letter, void* room, size_t size,
+                                                   std::unique_ptr<TDataCellImpl>* made) {
   switch (letter) {
     case 'C': return MakeHolder<TStrCell>(room, size, made);
     case 'D': return MakeHolder<TDateCell>(room, size, made);
@@ -67,24 +70,19 @@ TDataCellImpl* MakeBuiltInHolder(char letter, void* room, size_t size,
   throw core::Exception(std::string("can not create data cell,type:") + letter);
 }
 
-}  // namespace
-
 std::unique_ptr<TDataCellImpl> TDataCellFactory::CreateHolder(char letter, TDataCell& cell) const {
   std::unique_ptr<TDataCellImpl> made;
   CreateHolderIn(letter, cell, nullptr, 0, &made);
   return made;
 }
 
-TDataCellImpl* TDataCellFactory::CreateHolderIn(char letter, TDataCell& cell, void* room,
-                                                size_t size,
-                                                std::unique_ptr<TDataCellImpl>* made) const {
-  const auto byte = static_cast<unsigned char>(letter);
-  if (Asked_[byte >> 6] & (uint64_t{1} << (byte & 63)))
-    for (const TCreator& creator : Creators_)
-      if ((creator.letters.empty() || creator.letters.find(letter) != std::string::npos) &&
-          (*made = creator.make(letter, cell)))
-        return nullptr;
-  return MakeBuiltInHolder(letter, room, size, made);
+bool TDataCellFactory::AskCreators(char letter, TDataCell& cell,
+                                   std::unique_ptr<TDataCellImpl>* made) const {
+  for (const TCreator& creator : Creators_)
+    if ((creator.letters.empty() || creator.letters.find(letter) != std::string::npos) &&
+        (*made = creator.make(letter, cell)))
+      return true;
+  return false;
 }
 
 TDataCellFactory& GetDataCellFactory() {

@@ -34,6 +34,8 @@ class TCellFactory {
   // The first creator's cell, else the built-in kind: empty word a fixed cell, one character a
   // data cell without holder, "bias" and "line" (any case) their cells; none otherwise.
   std::unique_ptr<TCell> CreateCell(const std::string& typeWord, const std::string& second) const;
+  // A one-letter type word always gets the built-in data cell (no creator may answer one).
+  bool MakesBuiltInDataCells() const { return !DataCellCreators_; }
 
  private:
   std::vector<std::shared_ptr<ICellCreator>> Creators_;
@@ -56,9 +58,20 @@ class TDataCellFactory {
   // CreateHolder, with a built-in holder that fits into size bytes made in room (answered; the
   // caller destroys it without freeing); any other holder goes to *made (and none is answered).
   TDataCellImpl* CreateHolderIn(char letter, TDataCell& cell, void* room, size_t size,
-                                std::unique_ptr<TDataCellImpl>* made) const;
+                                std::unique_ptr<TDataCellImpl>* made) const {
+    const auto byte = static_cast<unsigned char>(letter);
+    if ((Asked_[byte >> 6] & (uint64_t{1} << (byte & 63))) && AskCreators(letter, cell, made))
+      return nullptr;
+    return MakeBuiltInHolder(letter, room, size, made);
+  }
 
  private:
+  // The first creator's holder into *made; false when none answers.
+  bool AskCreators(char letter, TDataCell& cell, std::unique_ptr<TDataCellImpl>* made) const;
+  // CreateHolderIn of the built-in holders.
+  static TDataCellImpl* MakeBuiltInHolder(char letter, void* room, size_t size,
+                                          std::unique_ptr<TDataCellImpl>* made);
+
   struct TCreator {
     TDataCellCreator make;
     std::string letters;  // empty: any

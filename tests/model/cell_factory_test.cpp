@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "core/exception.h"
 #include "model/cell.h"
 #include "model/fixed_cells.h"
@@ -130,16 +132,46 @@ TEST(DataCellFactory, BuiltInHoldersAreMadeInTheRoomGivenWhenTheyFit) {
   alignas(16) unsigned char room[TDataCell::kHolderRoom];
   for (char letter : std::string("CDILMNT")) {
     SCOPED_TRACE(letter);
-    std::unique_ptr<TDataCellImpl> made;
-    TDataCellImpl* placed = factory.CreateHolderIn(letter, cell, room, sizeof room, &made);
-    ASSERT_EQ(static_cast<void*>(placed), static_cast<void*>(room));  // every kind fits
-    EXPECT_EQ(made, nullptr);
-    EXPECT_EQ(placed->GetDataType(), letter);
-    placed->~TDataCellImpl();
     // Without room (or too little) the holder is made on the heap.
+    std::unique_ptr<TDataCellImpl> made;
     EXPECT_EQ(factory.CreateHolderIn(letter, cell, room, 8, &made), nullptr);
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(made->GetDataType(), letter);
+    // A room holding anything gives the holder a heap one starts with.
+    for (const unsigned char fill : {0x00, 0xA5, 0xFF}) {
+      std::memset(room, fill, sizeof room);
+      std::unique_ptr<TDataCellImpl> none;
+      TDataCellImpl* placed = factory.CreateHolderIn(letter, cell, room, sizeof room, &none);
+      ASSERT_EQ(static_cast<void*>(placed), static_cast<void*>(room));  // every kind fits
+      EXPECT_EQ(none, nullptr);
+      EXPECT_EQ(placed->GetDataType(), letter);
+      EXPECT_EQ(placed->GetDataLen(), made->GetDataLen());
+      EXPECT_EQ(placed->GetDecLen(), made->GetDecLen());
+      EXPECT_EQ(placed->AsString(), made->AsString());
+      EXPECT_EQ(placed->GetDisplayText(), made->GetDisplayText());
+      EXPECT_EQ(placed->StoredPropText(), made->StoredPropText());
+      EXPECT_EQ(placed->Owner(), made->Owner());
+      std::string placedText = "a=1", madeText = "a=1";
+      placed->GetPropText(placedText);
+      made->GetPropText(madeText);
+      EXPECT_EQ(placedText, madeText);
+      TCellInput placedInput, madeInput;
+      placedInput.CodeName = madeInput.CodeName = "x";
+      placed->GetInput(placedInput);
+      made->GetInput(madeInput);
+      EXPECT_EQ(placedInput.InputType, madeInput.InputType);
+      EXPECT_EQ(placedInput.CodeName, madeInput.CodeName);
+      long double placedNumber = 1, madeNumber = 1;
+      EXPECT_EQ(placed->FixedNumber(0, &placedNumber), made->FixedNumber(0, &madeNumber));
+      EXPECT_EQ(placedNumber, madeNumber);
+      EXPECT_EQ(placed->HoldsNumberText(0), made->HoldsNumberText(0));
+      EXPECT_EQ(placed->AsFloat(), made->AsFloat());
+      EXPECT_EQ(placed->AsBoolean(), made->AsBoolean());
+      std::string placedValue, madeValue;
+      EXPECT_EQ(placed->NumberToValueText(1.5L, placedValue), made->NumberToValueText(1.5L, madeValue));
+      EXPECT_EQ(placedValue, madeValue);
+      placed->~TDataCellImpl();
+    }
   }
   std::unique_ptr<TDataCellImpl> made;
   EXPECT_THROW(factory.CreateHolderIn('c', cell, room, sizeof room, &made), core::Exception);

@@ -7,9 +7,11 @@
 
 #include "core/exception.h"
 #include "core/key_value.h"
+#include "core/plain_items.h"
 #include "core/number_text.h"
 #include "core/string_map.h"
 #include "core/text_loader.h"
+#include "formula/calc_provider.h"
 #include "model/cell_factory.h"
 #include "model/fixed_cells.h"
 #include "model/prop_text.h"
@@ -179,18 +181,21 @@ TEST(DataCellProps, KeysFoundInOnePassReadAsKeyByKey) {
   const std::vector<std::string> names = KeyLikeNames();
   uint32_t seed = 4711;
   const auto next = [&seed] { return (seed = seed * 1103515245 + 12345) >> 16; };
-  int quick = 0;
+  int quick = 0, quickLong = 0;
   for (int round = 0; round < 30000; ++round) {
     std::string text;
     for (uint32_t k = next() % 9; k > 0; --k)
       text += next() % 3 ? pieces[next() % pieces.size()] : "\r\n" + names[next() % names.size()] + "=";
     if (next() % 2 && text.size() >= 2 && text.compare(0, 2, "\r\n") == 0) text.erase(0, 2);
     core::PlainItems items;
-    quick += core::FindPlainItems(text, &items);
+    const bool read = core::FindPlainItems(text, &items);
+    quick += read;
+    quickLong += read && text.size() > 64;  // masks of two words
     ExpectReadAsKeyByKey("CNI"[round % 3], text);
     if (::testing::Test::HasFatalFailure()) return;
   }
   EXPECT_GT(quick, 10000);  // most texts are read item by item
+  EXPECT_GT(quickLong, 1000);
   // Every name near a key, alone and among others, and with a value that reads as a flag.
   for (const std::string& name : names)
     for (const std::string& text : {name + "=false", "id=5\r\n" + name + "=0\r\nx=1"})
@@ -354,6 +359,101 @@ TEST(DataCell, NameAndFieldNameTogetherReadAsSetOneByOne) {
       ASSERT_EQ(together->GetDbFieldName(), oneByOne->GetDbFieldName()) << run;
     }
   }
+}
+
+// A data cell made at once in a loader's state reads, through its property text and later
+// renames, exactly as one made, set up step by step and given its text the general way.
+TEST(DataCell, MadeAtOnceReadsAsMadeStepByStep) {
+  FakeReport report;
+  TCellStyle look = DefaultCellStyle();
+  look.bkColor = 0x123456;
+  TResEntry* const style = InternStyle(look);
+  const std::string names[] = {"", "A1", "F20", "fifteen bytes..", "sixteen bytes...",
+                               "a name longer than any short string"};
+  const char* pieces[] = {"id=", "7", "Prefix=", "$", "Havesprt=", "false", "swoption=",
+                          "IsAutoSum=", "x=", "DBFieldName=", "db", "\r\n", "=", "printcolor="};
+  std::mt19937 random(42);
+  for (int run = 0; run < 3000; ++run) {
+    // Every byte as a letter now and then, mostly the letters of the built-in and file holders.
+    const char letter = run < 256 ? static_cast<char>(run) : "CDILMNTAGXZ"[random() % 11];
+    const std::string& name = names[random() % std::size(names)];
+    const int length = static_cast<int>(random() % 40) - 2;
+    const int decimals = static_cast<int>(random() % 12) - 1;
+    TResEntry* const cellStyle = random() % 3 ? style : nullptr;
+    std::string props;
+    for (uint32_t k = random() % 8; k > 0; --k) props += pieces[random() % std::size(pieces)];
+    SCOPED_TRACE(tw::testing::ShowGbk(std::string(1, letter) + " " + name + " " + props));
+
+    const int32_t refs = style->refCount;
+    std::string atOnceError, stepError;
+    std::unique_ptr<TDataCell> atOnce, steps;
+    engine::CellBindingGeneration();
+    uint64_t generation = engine::CellBindingGeneration();
+    try {
+      atOnce = std::make_unique<TDataCell>(
+          TDataCell::TStart{&report, letter, name, length, decimals, cellStyle});
+      atOnce->SetPropText(props);
+    } catch (const core::Exception& e) {
+      atOnceError = e.message();
+    }
+    const bool atOnceMoved = engine::CellBindingGeneration() != generation;
+    EXPECT_EQ(style->refCount, refs + (atOnce && cellStyle ? 1 : 0));
+    generation = engine::CellBindingGeneration();
+    try {
+      steps = std::make_unique<TDataCell>();
+      steps->SetReport(&report);
+      steps->SetDataType(letter);
+      steps->SetNameAndFieldName(name);
+      steps->SetDataLen(length);
+      steps->SetDecLen(decimals);
+      steps->SetPropText(props);
+      steps->SetStyle(cellStyle);
+    } catch (const core::Exception& e) {
+      steps.reset();
+      stepError = e.message();
+    }
+    ASSERT_EQ(atOnceError, stepError);
+    if (!steps) {
+      EXPECT_EQ(atOnce, nullptr);
+      continue;
+    }
+    EXPECT_EQ(atOnceMoved, engine::CellBindingGeneration() != generation);
+    for (int rename = 0; rename < 2; ++rename) {
+      EXPECT_EQ(atOnce->Report(), steps->Report());
+      EXPECT_EQ(atOnce->GetStyle(), steps->GetStyle());
+      EXPECT_EQ(atOnce->GetDataType(), steps->GetDataType());
+      // The blank letter's cell has no holder; a built-in holder lives in its cell in both,
+      // any other on the heap.
+      ASSERT_EQ(atOnce->Holder() != nullptr, steps->Holder() != nullptr);
+      const auto inside = [](const TDataCell& cell) {
+        const auto* at = reinterpret_cast<const char*>(cell.Holder());
+        return at > reinterpret_cast<const char*>(&cell) &&
+               at < reinterpret_cast<const char*>(&cell) + sizeof cell;
+      };
+      EXPECT_EQ(inside(*atOnce), inside(*steps));
+      if (steps->Holder()) {
+        EXPECT_EQ(atOnce->Holder()->GetDataType(), steps->Holder()->GetDataType());
+        EXPECT_EQ(atOnce->Holder()->Owner(), atOnce.get());
+      }
+      EXPECT_EQ(atOnce->GetName(), steps->GetName());
+      EXPECT_EQ(atOnce->FieldName(), steps->FieldName());
+      EXPECT_EQ(atOnce->GetDbFieldName(), steps->GetDbFieldName());
+      EXPECT_EQ(atOnce->GetDataLen(), steps->GetDataLen());
+      EXPECT_EQ(atOnce->GetDecLen(), steps->GetDecLen());
+      EXPECT_EQ(atOnce->Id(), steps->Id());
+      EXPECT_EQ(atOnce->IsAutoSum(), steps->IsAutoSum());
+      EXPECT_EQ(atOnce->SwOption(), steps->SwOption());
+      EXPECT_EQ(atOnce->Prefix(), steps->Prefix());
+      EXPECT_EQ(atOnce->StoredPropText(), steps->StoredPropText());
+      EXPECT_EQ(atOnce->GetPropText(), steps->GetPropText());
+      EXPECT_EQ(atOnce->GetValue(), steps->GetValue());
+      EXPECT_EQ(atOnce->GetFullName(), steps->GetFullName());
+      // The field keeps the loaded name through a rename.
+      atOnce->SetName("Q9");
+      steps->SetName("Q9");
+    }
+  }
+  StylePool().Release(style);
 }
 
 TEST(DataCell, UnknownTypeLetterRaisesAndLeavesNoHolder) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/key_value.h"
+#include "core/plain_items.h"
 #include "support/gbk_print.h"
 
 namespace tw::model {

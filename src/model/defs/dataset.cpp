@@ -20,11 +20,26 @@ void AppendUpperFieldName(std::string* text, std::string_view name) {
   FoldFieldName(text->data() + start, std::string_view(text->data() + start, name.size()));
 }
 
-// AnsiUpperCase keeps the length: it folds single-byte letters only. Bytes before the first one
-// above 0x7F may have been folded already, as it would fold them.
+// AnsiUpperCase keeps the length: it folds single-byte letters only.
 void FoldGbkFieldName(char* out, std::string_view name) {
   const std::string upper = text::AnsiUpperCase(name);
   std::memcpy(out, upper.data(), upper.size());
+}
+
+void FoldLongFieldName(char* out, std::string_view name) {
+  using namespace field_fold;
+  const size_t n = name.size();
+  const char* in = name.data();
+  uint64_t high = Load<uint64_t>(in + n - 8);
+  for (size_t at = 0; at + 8 <= n; at += 8) high |= Load<uint64_t>(in + at);
+  if (high & kHigh) return FoldGbkFieldName(out, name);
+  for (size_t at = 0; at + 8 <= n; at += 8) {
+    const uint64_t upper = UpperWord(Load<uint64_t>(in + at));
+    std::memcpy(out + at, &upper, 8);
+  }
+  // The last word may overlap the one before: its bytes fold to the same either way.
+  const uint64_t last = UpperWord(Load<uint64_t>(in + n - 8));
+  std::memcpy(out + n - 8, &last, 8);
 }
 
 void IDataset::AddFields(const std::vector<TFieldDef>& fields) {

@@ -7,6 +7,7 @@
 // case. Interfaces pass as counted references (core::Ref); record sets returned by setters are
 // borrowed pointers to the same object.
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -23,12 +24,52 @@ std::string UpperFieldName(std::string_view name);
 void AppendUpperFieldName(std::string* text, std::string_view name);
 // The same written over name.size() bytes at out (which may be the name itself).
 void FoldGbkFieldName(char* out, std::string_view name);
+// Names of eight bytes and more.
+void FoldLongFieldName(char* out, std::string_view name);
+
+namespace field_fold {
+inline constexpr uint64_t kOnes = 0x0101010101010101ull;
+inline constexpr uint64_t kHigh = 0x8080808080808080ull;
+// Single-byte letters of a word of bytes below 0x80 to upper case: a byte's high bit marks it at
+// or past 'a' and not past 'z' (no sum carries into the next byte), and shifted down it is the
+// case bit to clear.
+inline uint64_t UpperWord(uint64_t word) {
+  const uint64_t fromA = (word + kOnes * (0x80 - 'a')) & kHigh;
+  const uint64_t pastZ = (word + kOnes * (0x80 - 'z' - 1)) & kHigh;
+  return word ^ ((fromA & ~pastZ) >> 2);
+}
+template <typename Part>
+Part Load(const char* at) {
+  Part part;
+  std::memcpy(&part, at, sizeof part);
+  return part;
+}
+}  // namespace field_fold
+
+// Short names go in two overlapping parts of one word (folding a byte twice folds it once).
 inline void FoldFieldName(char* out, std::string_view name) {
-  for (size_t i = 0; i < name.size(); ++i) {
-    const auto c = static_cast<unsigned char>(name[i]);
-    // A double-byte character's trail byte may look like a letter: the GBK folding decides.
+  using namespace field_fold;
+  const size_t n = name.size();
+  const char* in = name.data();
+  if (n >= 8) return FoldLongFieldName(out, name);
+  if (n >= 4) {
+    const uint64_t word = Load<uint32_t>(in) | uint64_t{Load<uint32_t>(in + n - 4)} << 32;
+    if (word & kHigh) return FoldGbkFieldName(out, name);
+    const uint64_t upper = UpperWord(word);
+    const auto low = static_cast<uint32_t>(upper), high = static_cast<uint32_t>(upper >> 32);
+    std::memcpy(out, &low, 4);
+    std::memcpy(out + n - 4, &high, 4);
+  } else if (n >= 2) {
+    const uint64_t word = Load<uint16_t>(in) | uint64_t{Load<uint16_t>(in + n - 2)} << 16;
+    if (word & kHigh) return FoldGbkFieldName(out, name);
+    const uint64_t upper = UpperWord(word);
+    const auto low = static_cast<uint16_t>(upper), high = static_cast<uint16_t>(upper >> 16);
+    std::memcpy(out, &low, 2);
+    std::memcpy(out + n - 2, &high, 2);
+  } else if (n == 1) {
+    const auto c = static_cast<unsigned char>(*in);
     if (c >= 0x80) return FoldGbkFieldName(out, name);
-    out[i] = static_cast<char>(static_cast<unsigned>(c - 'a') < 26u ? c - 'a' + 'A' : c);
+    *out = static_cast<char>(UpperWord(c));
   }
 }
 

@@ -1,6 +1,7 @@
 #include "model/file/report_file_format.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "core/key_value.h"
 #include "core/number_text.h"
@@ -49,15 +50,21 @@ const char* BoolText(bool b) { return b ? "true" : "false"; }
 
 }  // namespace
 
-bool TypeHasLength(std::string_view t) {
-  // A letter test per cell of every report read: one bit per letter instead of a search.
-  constexpr uint32_t kLetters = [] {
-    uint32_t bits = 0;
-    for (const char c : std::string_view("ACDGILMNST")) bits |= 1u << (c - 'A');
-    return bits;
-  }();
-  if (t.size() != 1 || t[0] < 'A' || t[0] > 'Z') return false;
-  return (kLetters >> (t[0] - 'A')) & 1u;
+TReportSection ReportSectionOf(std::string_view line) {
+  // The tag's text up to its first blank or ">" is exactly "<" and the name when IsTag holds
+  // (no name holds either), so it is cut once and compared whole.
+  size_t stop = 0;
+  while (stop < line.size() && line[stop] != ' ' && line[stop] != '>') ++stop;
+  if (stop == line.size()) return TReportSection::kOther;
+  static constexpr std::pair<std::string_view, TReportSection> kSections[] = {
+      {"<style", TReportSection::kStyle},   {"<option", TReportSection::kOption},
+      {"<audit", TReportSection::kAudit},   {"<exp", TReportSection::kExp},
+      {"<border", TReportSection::kBorder}, {"<body", TReportSection::kBody},
+      {"<tarnwells", TReportSection::kCharts}};
+  const std::string_view name = line.substr(0, stop);
+  for (const auto& [tag, section] : kSections)
+    if (name == tag) return section;
+  return TReportSection::kOther;
 }
 
 std::string FontStyleLetters(uint8_t style) {
@@ -85,23 +92,30 @@ std::string StyleLine(const TCellStyle& style) {
 
 TCellStyle ParseStyleLine(std::string_view line, const TColorParser& parseColor) {
   TCellStyle style{};
-  // Each value as GetParam finds it, the items walked once.
+  // Each value as GetParam finds it: the items walked once, and each item given to the name it
+  // answers in one more pass. A value is read as a view and used before the next is read.
   const core::KeyValueIndex items(line, core::kParamSep, core::kPairSep);
-  std::string name = items.Value("fn");
+  static const core::KeyValueIndex::NameTable kNames = {"fn", "sz", "stl", "cl", "lo", "bkcl"};
+  int found[6];
+  items.Classify(kNames, found);
+  std::string scratch;
+  auto value = [&](size_t k) {
+    return found[k] < 0 ? std::string_view() : items.ItemValue(found[k], &scratch);
+  };
+  std::string_view name = value(0);
   if (name.empty()) name = kDefaultFontName;
   style.SetFontName(core::CopyWholeChars(name, 0, static_cast<int>(kStyleFontNameBytes)));
-  style.fontSize = core::ParseIntDef(items.Value("sz"), 9);
-  std::string letters = items.Value("stl");
+  style.fontSize = core::ParseIntDef(value(1), 9);
+  const std::string_view letters = value(2);
   uint8_t bits = 0;
-  if (letters.find('B') != std::string::npos) bits |= kFontBold;
-  if (letters.find('I') != std::string::npos) bits |= kFontItalic;
-  if (letters.find('U') != std::string::npos) bits |= kFontUnderline;
-  if (letters.find('S') != std::string::npos) bits |= kFontStrikeOut;
+  if (letters.find('B') != std::string_view::npos) bits |= kFontBold;
+  if (letters.find('I') != std::string_view::npos) bits |= kFontItalic;
+  if (letters.find('U') != std::string_view::npos) bits |= kFontUnderline;
+  if (letters.find('S') != std::string_view::npos) bits |= kFontStrikeOut;
   style.fontStyle = bits;
-  style.fontColor = parseColor(items.Value("cl"), 0);
-  style.textFormat =
-      static_cast<uint8_t>(core::ParseIntDef(items.Value("lo"), kDefaultLayoutByte));
-  style.bkColor = parseColor(items.Value("bkcl"), kWhite);
+  style.fontColor = parseColor(value(3), 0);
+  style.textFormat = static_cast<uint8_t>(core::ParseIntDef(value(4), kDefaultLayoutByte));
+  style.bkColor = parseColor(value(5), kWhite);
   return style;
 }
 
@@ -113,13 +127,19 @@ std::string BorderLine(const view::TBorderLine& side) {
 
 view::TBorderLine ParseBorderLine(std::string_view line, const TColorParser& parseColor) {
   view::TBorderLine side;
+  // As ParseStyleLine reads its values.
   const core::KeyValueIndex items(line, core::kParamSep, core::kPairSep);
-  side.Color = parseColor(items.Value("cl"), 0);
-  side.PenStyle = static_cast<uint8_t>(core::ParseIntDef(items.Value("stl"), 0));
-  side.Width = side.PenStyle == kNoLineStyle
-                   ? 0
-                   : static_cast<uint8_t>(core::ParseIntDef(items.Value("w"), 1));
-  side.Double = static_cast<uint8_t>(core::ParseIntDef(items.Value("spstl"), 0));
+  static const core::KeyValueIndex::NameTable kNames = {"cl", "stl", "w", "spstl"};
+  int found[4];
+  items.Classify(kNames, found);
+  std::string scratch;
+  auto value = [&](size_t k) {
+    return found[k] < 0 ? std::string_view() : items.ItemValue(found[k], &scratch);
+  };
+  side.Color = parseColor(value(0), 0);
+  side.PenStyle = static_cast<uint8_t>(core::ParseIntDef(value(1), 0));
+  side.Width = side.PenStyle == kNoLineStyle ? 0 : static_cast<uint8_t>(core::ParseIntDef(value(2), 1));
+  side.Double = static_cast<uint8_t>(core::ParseIntDef(value(3), 0));
   return side;
 }
 

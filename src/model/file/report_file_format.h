@@ -26,8 +26,24 @@ inline constexpr const char* kCellOutsideGrid = "表元坐标超过数组范围:
 // Font names of a style line are kept to this many bytes (whole characters).
 inline constexpr size_t kStyleFontNameBytes = 31;
 
-// A type text that is one of A, C, D, G, I, L, M, N, S, T (these carry a length text).
-bool TypeHasLength(std::string_view typeText);
+// A type text that is one of A, C, D, G, I, L, M, N, S, T (these carry a length text). Asked
+// for every cell read: one bit per letter, inline.
+inline bool TypeHasLength(std::string_view typeText) {
+  constexpr uint32_t kLetters = [] {
+    uint32_t bits = 0;
+    for (const char c : std::string_view("ACDGILMNST")) bits |= 1u << (c - 'A');
+    return bits;
+  }();
+  if (typeText.size() != 1 || typeText[0] < 'A' || typeText[0] > 'Z') return false;
+  return (kLetters >> (typeText[0] - 'A')) & 1u;
+}
+
+// The sections of a report file that its reader reads itself; any other is claimed, kept or
+// retained.
+enum class TReportSection { kStyle, kOption, kAudit, kExp, kBorder, kBody, kCharts, kOther };
+// The section a start-tag line opens: the one whose tag TTextLoader::IsTag finds at the line's
+// start ("<style>" for "<style>" and "<style a=1>").
+TReportSection ReportSectionOf(std::string_view line);
 
 // The "B", "I", "U", "S" letters of font style bits 0 to 3, in that order; '' for 0.
 std::string FontStyleLetters(uint8_t style);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <typeinfo>
+#include <utility>
 
 #include "core/exception.h"
 #include "core/key_value.h"
@@ -151,18 +152,16 @@ struct TWrittenCellLine {
 // One to nine plain digits from *q up to a blank or end, read on: the texts TryParseInt reads
 // at once, with the value it gives. False for any other text.
 [[gnu::always_inline]] inline bool ReadPlainDigits(const char** q, const char* end, int* value) {
-  const char* p = *q;
-  // Nine digits at most are read: nine fit an int, a tenth refuses the text.
-  const char* const stop = end - p > 9 ? p + 9 : end;
-  if (p == stop) return false;
-  unsigned digit = static_cast<unsigned char>(*p) - '0';
-  if (digit > 9) return false;
-  int v = static_cast<int>(digit);
-  for (++p; p < stop && (digit = static_cast<unsigned char>(*p) - '0') <= 9; ++p)
-    v = v * 10 + static_cast<int>(digit);
-  if (p < end && static_cast<unsigned>(static_cast<unsigned char>(*p) - '0') <= 9) return false;
+  const char* const start = *q;
+  const char* p = start;
+  // The whole run of digits is passed; a run of none or of more than nine (which may wrap the
+  // unsigned sum) refuses the text, so a value read is below 10^9 and fits an int.
+  unsigned v = 0;
+  for (unsigned digit; p != end && (digit = static_cast<unsigned char>(*p) - '0') <= 9; ++p)
+    v = v * 10 + digit;
+  if (static_cast<size_t>(p - start) - 1 >= 9) return false;
   *q = p;
-  *value = v;
+  *value = static_cast<int>(v);
   return true;
 }
 
@@ -412,35 +411,56 @@ void TAbstractReportLoader::ReadHead() {
   // there for either comparison.
   if (!ReadPlainBlockUntil(Stream(), "</head>", &head))
     head = core::readLineUtil(Stream(), "</head>", false);
-  // Looked up as GetSepValue looks up each name, the items walked once.
+  // Looked up as GetSepValue looks up each name: the items walked once, and each item given to
+  // the name it answers in one more pass.
   const core::KeyValueIndex items(head);
-  if (items.Value("ID") != kReportFileId) throw core::Exception("");
-  std::string type = items.Value("type");
+  static const core::KeyValueIndex::NameTable kHeadNames = {"ID",   "type", "name", "caption",
+                                                            "hash", "grp",  "alias"};
+  int found[7];
+  items.Classify(kHeadNames, found);
+  std::string scratch;
+  if ((found[0] < 0 ? std::string_view() : items.ItemValue(found[0], &scratch)) != kReportFileId)
+    throw core::Exception("");
+  std::string values[6];
+  for (size_t k = 0; k < 6; ++k)
+    if (found[k + 1] >= 0) items.ReadItem(found[k + 1], &values[k]);
+  const std::string& type = values[0];
   if (!CreateReport(type)) throw core::Exception(kUnknownReportType + type);
-  SetHead(items.Value("name"), items.Value("caption"), head, items.Value("hash"),
-          items.Value("grp"), items.Value("alias"));
+  SetHead(values[1], values[2], head, values[3], values[4], values[5]);
 }
 
 void TAbstractReportLoader::HandleSection(const std::string& line) {
   std::string attrs = TTextLoader::GetTagBody(line);
-  if (TTextLoader::IsTag(line, "<style>")) {
-    ReadStyles(attrs);
-  } else if (TTextLoader::IsTag(line, "<option>")) {
-    ReadOption(attrs);
-  } else if (TTextLoader::IsTag(line, "<audit>")) {
-    ReadAuditSection();
-  } else if (TTextLoader::IsTag(line, "<exp>")) {
-    ReadExpSection();
-  } else if (TTextLoader::IsTag(line, "<border>")) {
-    ReadBorders(attrs);
-  } else if (TTextLoader::IsTag(line, "<body>")) {
-    ReadBody(line);
-  } else if (TTextLoader::IsTag(line, "<tarnwells>")) {
-    ReadCharts();
-  } else if (!ClaimSection(line, attrs)) {
-    // A self-closing tag is complete in itself and opens no block.
-    KeepSection(line, TTextLoader::IsEmptyTag(line) ? std::string()
-                                                    : ReadBlock(TTextLoader::MakeEndTag(line)));
+  switch (ReportSectionOf(line)) {
+    case TReportSection::kStyle:
+      ReadStyles(attrs);
+      break;
+    case TReportSection::kOption:
+      ReadOption(attrs);
+      break;
+    case TReportSection::kAudit:
+      ReadAuditSection();
+      break;
+    case TReportSection::kExp:
+      ReadExpSection();
+      break;
+    case TReportSection::kBorder:
+      ReadBorders(attrs);
+      break;
+    case TReportSection::kBody:
+      ReadBody(line);
+      break;
+    case TReportSection::kCharts:
+      ReadCharts();
+      break;
+    case TReportSection::kOther:
+      if (!ClaimSection(line, attrs)) {
+        // A self-closing tag is complete in itself and opens no block.
+        KeepSection(line, TTextLoader::IsEmptyTag(line)
+                              ? std::string()
+                              : ReadBlock(TTextLoader::MakeEndTag(line)));
+      }
+      break;
   }
 }
 

@@ -173,18 +173,26 @@ TCell& TReport::PlaceCell(std::unique_ptr<TCell> cell, int row, int col, int row
   // The positions lie in the grid (checked above); a loading report's area is empty, and the
   // list then stays empty (no allocation).
   TCell** const origin = Grid_.data() + static_cast<size_t>(row) * ColCount_ + col;
-  std::vector<TCell*> overlapped;
-  for (int r = 0; r < rowSpan; ++r)
-    for (int c = 0; c < colSpan; ++c)
-      if (TCell* old = origin[static_cast<size_t>(r) * ColCount_ + c];
-          old && std::find(overlapped.begin(), overlapped.end(), old) == overlapped.end())
-        overlapped.push_back(old);
-  for (TCell* old : overlapped) RemoveCell(old);
   TCell* placed = cell.get();
-  placed->SetReport(this);
-  Owned_.push_back(std::move(cell));
-  for (int r = 0; r < rowSpan; ++r)
-    std::fill_n(origin + static_cast<size_t>(r) * ColCount_, colSpan, placed);
+  if (rowSpan == 1 && colSpan == 1) {
+    // One position, the usual cell: what stood there (if anything) goes first.
+    if (*origin) RemoveCell(*origin);
+    placed->SetReport(this);
+    Owned_.push_back(std::move(cell));
+    *origin = placed;
+  } else {
+    std::vector<TCell*> overlapped;
+    for (int r = 0; r < rowSpan; ++r)
+      for (int c = 0; c < colSpan; ++c)
+        if (TCell* old = origin[static_cast<size_t>(r) * ColCount_ + c];
+            old && std::find(overlapped.begin(), overlapped.end(), old) == overlapped.end())
+          overlapped.push_back(old);
+    for (TCell* old : overlapped) RemoveCell(old);
+    placed->SetReport(this);
+    Owned_.push_back(std::move(cell));
+    for (int r = 0; r < rowSpan; ++r)
+      std::fill_n(origin + static_cast<size_t>(r) * ColCount_, colSpan, placed);
+  }
   Cells_.push_back(placed);
   if (auto* data = AsDataCell(placed)) DataCells_.push_back(data);
   else ++OtherGridCells_;

@@ -41,10 +41,16 @@ uint8_t HeaderAlignIndex(const std::string& word) {
   return 0;
 }
 
-// "x=..;y=.." items of an option value; 0 for a missing or bad number.
-void ReadPoint(const std::string& text, int* x, int* y) {
-  *x = core::ParseIntDef(core::GetSepValue(text, "x", ";|="), 0);
-  *y = core::ParseIntDef(core::GetSepValue(text, "y", ";|="), 0);
+// "x=..;y=.." items of an option value; 0 for a missing or bad number. Each as GetSepValue
+// (";|=") finds it: the items walked once, each given to its name in one more pass.
+void ReadPoint(std::string_view text, int* x, int* y) {
+  const core::KeyValueIndex items(text, ";", "=");
+  static const core::KeyValueIndex::NameTable kNames = {"x", "y"};
+  int found[2];
+  items.Classify(kNames, found);
+  std::string scratch;
+  *x = found[0] < 0 ? 0 : core::ParseIntDef(items.ItemValue(found[0], &scratch), 0);
+  *y = found[1] < 0 ? 0 : core::ParseIntDef(items.ItemValue(found[1], &scratch), 0);
 }
 
 // The planar report a report is, if any; a basic report (the usual one) answers without a cast.
@@ -57,17 +63,17 @@ bool IsTrue(const core::TStringMap& map, const char* name, bool def) {
   return map.exists(name) ? map.getValueDef(name, "") == "true" : def;
 }
 
+// The report host's cell factory, else the built-in kinds.
+const TCellFactory& ReportCellFactory(TReport& report) {
+  static const TCellFactory builtIn;
+  const TCellFactory* factory = report.Host().CellFactory();
+  return factory ? *factory : builtIn;
+}
 }  // namespace
 
 std::unique_ptr<TCell> CreateReportCell(TReport& report, const std::string& typeWord,
                                         const std::string& propText) {
-  std::unique_ptr<TCell> cell;
-  if (const TCellFactory* factory = report.Host().CellFactory()) {
-    cell = factory->CreateCell(typeWord, propText);
-  } else {
-    static const TCellFactory builtIn;
-    cell = builtIn.CreateCell(typeWord, propText);
-  }
+  std::unique_ptr<TCell> cell = ReportCellFactory(report).CreateCell(typeWord, propText);
   if (!cell) throw core::Exception("未知的表元类型:" + typeWord);
   cell->SetReport(&report);
   return cell;
@@ -153,6 +159,16 @@ std::unique_ptr<TCell> TReportLoader::MakeCell(const std::string& typeLetter,
                                                const std::string& name, int length,
                                                int decimals, int styleIndex,
                                                const std::string& propText) {
+  TResEntry* const style = styleIndex >= 0 && styleIndex < static_cast<int>(Interned_.size())
+                               ? Interned_[static_cast<size_t>(styleIndex)]
+                               : nullptr;
+  // A data cell that no creator may answer is made as the general way below leaves it.
+  if (typeLetter.size() == 1 && ReportCellFactory(*Report_).MakesBuiltInDataCells()) {
+    auto cell = std::make_unique<TDataCell>(
+        TDataCell::TStart{Report_.get(), typeLetter[0], name, length, decimals, style});
+    cell->SetPropText(propText);
+    return cell;
+  }
   std::unique_ptr<TCell> cell = CreateReportCell(*Report_, typeLetter, propText);
   if (auto* data = AsDataCell(cell.get())) {
     // The value kind first: the property text is then applied to it as well.
@@ -162,8 +178,7 @@ std::unique_ptr<TCell> TReportLoader::MakeCell(const std::string& typeLetter,
     data->SetDecLen(decimals);
   }
   cell->SetPropText(propText);
-  if (styleIndex >= 0 && styleIndex < static_cast<int>(Interned_.size()))
-    cell->SetStyle(Interned_[static_cast<size_t>(styleIndex)]);
+  if (style) cell->SetStyle(style);
   return cell;
 }
 

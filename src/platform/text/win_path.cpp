@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <mutex>
 #include <vector>
@@ -89,21 +90,30 @@ void SetRootFolder(std::string_view utf8Path) {
 
 namespace {
 
-// The local folder a path starts from and its components after it (see LocalPath).
-void SplitLocal(std::string_view path, std::string* local, std::vector<std::string>* parts) {
+// The local folder a path starts from (see LocalPath); *rest is the path after it.
+std::string LocalStart(std::string_view path, std::string_view* rest) {
   if (IsDrivePath(path)) {
-    *local = RootFolder() + "/" + static_cast<char>(path[0] | 0x20);
-    *parts = Components(path.substr(2));
-  } else if (!path.empty() && path[0] == '/') {
-    *local = "/";
-    *parts = Components(path.substr(1));
-  } else if (!path.empty() && path[0] == '\\') {
-    // A path from the root of the current drive.
-    *local = RootFolder() + "/c";
-    *parts = Components(path.substr(1));
-  } else {
-    *parts = Components(path);
+    *rest = path.substr(2);
+    return RootFolder() + "/" + static_cast<char>(path[0] | 0x20);
   }
+  if (!path.empty() && path[0] == '/') {
+    *rest = path.substr(1);
+    return "/";
+  }
+  if (!path.empty() && path[0] == '\\') {
+    // A path from the root of the current drive.
+    *rest = path.substr(1);
+    return RootFolder() + "/c";
+  }
+  *rest = path;
+  return {};
+}
+
+// The local folder a path starts from and its components after it.
+void SplitLocal(std::string_view path, std::string* local, std::vector<std::string>* parts) {
+  std::string_view rest;
+  *local = LocalStart(path, &rest);
+  *parts = Components(rest);
 }
 
 // The components joined onto local, each by append.
@@ -129,10 +139,30 @@ void AppendAsWritten(std::string& joined, const std::string& gbkName) {
 }  // namespace
 
 std::string LocalPathAsWritten(std::string_view path) {
-  std::string local;
-  std::vector<std::string> parts;
-  SplitLocal(path, &local, &parts);
-  return JoinComponents(std::move(local), parts, AppendAsWritten);
+  if (std::any_of(path.begin(), path.end(), [](char c) { return (c & 0x80) != 0; })) {
+    std::string local;
+    std::vector<std::string> parts;
+    SplitLocal(path, &local, &parts);
+    return JoinComponents(std::move(local), parts, AppendAsWritten);
+  }
+  // ASCII, the usual path: every byte a character that converts to itself, so the components
+  // are joined as they are cut, without copies.
+  std::string_view rest;
+  std::string joined = LocalStart(path, &rest);
+  joined.reserve(joined.size() + rest.size() + 1);
+  for (size_t start = 0;;) {
+    size_t stop = start;
+    while (stop < rest.size() && !IsPathDelimiter(rest[stop])) ++stop;
+    const bool last = stop >= rest.size();
+    if (stop > start) {
+      if (!joined.empty() && joined.back() != '/') joined += '/';
+      joined.append(rest, start, stop - start);
+    } else if (last && !joined.empty() && joined.back() != '/') {
+      joined += '/';
+    }
+    if (last) return joined;
+    start = stop + 1;
+  }
 }
 
 std::string LocalPath(std::string_view path) {

@@ -1,6 +1,7 @@
 // Opening and closing tasks, periods and units of TRpWorkSpace.
 #include <cstdio>
 #include <exception>
+#include <optional>
 
 #include "core/exception.h"
 #include "core/key_value.h"
@@ -8,6 +9,7 @@
 #include "core/progress.h"
 #include "core/string_map.h"
 #include "model/defs/task_reg_info.h"
+#include "model/task/data/define_task_dataset.h"
 #include "model/task/data/xxb.h"
 #include "model/task/measurement_units.h"
 #include "model/task/report_proxy.h"
@@ -63,15 +65,22 @@ bool TRpWorkSpace::OpenTask(const std::string& folder, const std::string& option
     fresh->LoadFromFolder(dir, nullptr, false, false);
     RunOpenStep(fresh.get(), 1);
     progress->ShowState("装入报表...");
-    fresh->LoadReports(progress);
+    // Each record set is defined while its report's cells are still in the cache. Between
+    // reading and defining, the unit code touches only the unit caption and the reports' unit
+    // decimals, which no definition reads (decimals that follow the unit are defined in their
+    // turn); an open-step hook may change anything, so with one every set waits for its turn.
+    std::optional<model::TEarlyDatasets> early;
+    if (!Hooks.OnOpenStep) early.emplace(*fresh);
+    fresh->LoadReports(progress, early ? &*early : nullptr);
     fresh->PrepareCalcSequence();
     model::TTask* loading = fresh.get();
     // SetUnitCode works on the workspace's task: it is the new one from here on.
     task_ = std::move(fresh);
     SetUnitCode(options);
+    if (Hooks.OnOpenStep) early.reset();
     RunOpenStep(loading, 2);
     progress->ShowState("打开数据库...");
-    loading->DefineDatasets(progress);
+    loading->DefineDatasets(progress, early ? &*early : nullptr);
     RunOpenStep(loading, 3);
     progress->ShowState("刷新报表期...");
     if (model::TXXb* xxb = loading->Xxb()) xxb->ResetBbqList(false, options);

@@ -13,6 +13,7 @@
 #include "core/number_text.h"
 #include "core/strfunc.h"
 #include "core/string_map.h"
+#include "core/text_loader.h"
 #include "model/file/record_report.h"
 #include "platform/vcl/memory_stream.h"
 #include "platform/vcl/string_stream.h"
@@ -756,6 +757,45 @@ TEST(ReportFile, WrittenCellsReadAsTheGeneralReadingReadsThem) {
   }
 }
 
+// A start-tag line opens the section whose tag IsTag finds in it, the first in the reader's
+// order: lines made of tag names, near names, blanks, ">", "/" and other bytes.
+TEST(ReportFile, SectionsAreToldAsTheirTagsAreFound) {
+  const std::pair<const char*, TReportSection> kTags[] = {
+      {"<style>", TReportSection::kStyle},   {"<option>", TReportSection::kOption},
+      {"<audit>", TReportSection::kAudit},   {"<exp>", TReportSection::kExp},
+      {"<border>", TReportSection::kBorder}, {"<body>", TReportSection::kBody},
+      {"<tarnwells>", TReportSection::kCharts}};
+  auto byTags = [&](std::string_view line) {
+    for (const auto& [tag, section] : kTags)
+      if (core::TTextLoader::IsTag(line, tag)) return section;
+    return TReportSection::kOther;
+  };
+  const std::string pieces[] = {"<",     "style", "option", "audit", "exp", "border", "body",
+                                "tarnwells", "STYLE", "styl", "bodyx", " ",  ">",  "/",
+                                "=",     "x",     "\t",     "\r",    "</",  "<body", "\xB1\xED"};
+  uint32_t seed = 99;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  };
+  int opened = 0;
+  for (int round = 0; round < 20000; ++round) {
+    std::string line = next(4) == 0 ? "" : "<";
+    for (uint32_t k = next(5); k > 0; --k) line += pieces[next(std::size(pieces))];
+    if (next(2)) line += ">";
+    EXPECT_EQ(ReportSectionOf(line), byTags(line)) << line;
+    opened += byTags(line) != TReportSection::kOther;
+  }
+  EXPECT_GT(opened, 500);
+  for (const auto& [tag, section] : kTags) {
+    const std::string name(tag);
+    EXPECT_EQ(ReportSectionOf(name), section);
+    EXPECT_EQ(ReportSectionOf(name.substr(0, name.size() - 1) + " a=1>"), section);
+    EXPECT_EQ(ReportSectionOf(name.substr(0, name.size() - 1) + "/>"), TReportSection::kOther);
+    EXPECT_EQ(ReportSectionOf(name.substr(0, name.size() - 1)), TReportSection::kOther);
+  }
+}
+
 // The type letters that carry a length: exactly these ten, alone.
 TEST(ReportFile, TypesWithALengthAreTenLetters) {
   for (int c = 0; c < 256; ++c) {
@@ -792,7 +832,27 @@ TEST(ReportFile, StyleAndBorderLinesReadEachValueAsGetParamFindsIt) {
       "cl=-1;bkcl=4294967296",
       "",
   };
-  for (const std::string& line : lines) {
+  // And lines of random items: names in any case, repeated, quoted values, blanks, separators.
+  std::vector<std::string> all(std::begin(lines), std::end(lines));
+  const std::string names[] = {"fn", "FN", "sz", "stl", "STL", "cl", "lo", "bkcl", "w", "spstl",
+                               "x", "", "f", "bk"};
+  const std::string values[] = {"", "9", "BIUS", "\"3\"", "\"a;b\"", " 7", "-1", "宋体", "\"",
+                                "65536", "x", "0x10", "\"\"\"\""};
+  uint32_t seed = 17;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  };
+  for (int round = 0; round < 3000; ++round) {
+    std::string line;
+    for (uint32_t k = next(8); k > 0; --k) {
+      line += names[next(std::size(names))];
+      if (next(8)) line += "=" + values[next(std::size(values))];
+      line += next(6) ? ";" : next(2) ? ";;" : "";
+    }
+    all.push_back(line);
+  }
+  for (const std::string& line : all) {
     const TCellStyle style = ParseStyleLine(line, parse);
     std::string name = core::GetParam(line, "fn");
     if (name.empty()) name = kDefaultFontName;

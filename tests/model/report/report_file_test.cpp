@@ -3,9 +3,11 @@
 
 #include <algorithm>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 #include "core/exception.h"
+#include "core/key_value.h"
 #include "core/number_text.h"
 #include "core/string_map.h"
 #include "model/cell_factory.h"
@@ -196,6 +198,82 @@ TEST(ReportDefinition, ARefusedCellStopsTheStreamWhereLineByLineReadingDoes) {
   }
 }
 
+// A task stand-in whose factory also asks a creator that may answer one-letter words (and
+// never does): its data cells are made the general way, step by step.
+class AskingTask : public CellTask {
+ public:
+  struct NoDataCells : ICellCreator {
+    std::unique_ptr<TCell> CreateCell(const std::string& word, const std::string&) override {
+      Asked += word.size() == 1;
+      return nullptr;
+    }
+    int Asked = 0;
+  };
+  AskingTask() { Factory.AddCreator(Creator); }
+  std::shared_ptr<NoDataCells> Creator = std::make_shared<NoDataCells>();
+};
+
+// Data cells made at once read, save and fail exactly as those made the general way.
+TEST(ReportDefinition, DataCellsMadeAtOnceLoadAsMadeTheGeneralWay) {
+  const char* types[] = {"N", "C", "I", "D", "L", "M", "T", "A", "G", "X", "n", "linkrpt", ""};
+  const char* props[] = {"id=5", "Prefix=$", "DBFieldName=F", "Havesprt=false", "swoption=false",
+                         "x=1", "IsAutoSum=false", "caption=c"};
+  std::mt19937 random(7);
+  for (int run = 0; run < 300; ++run) {
+    const int rows = 1 + static_cast<int>(random() % 4), cols = 1 + static_cast<int>(random() % 4);
+    std::string body;
+    for (int r = 0; r < rows; ++r)
+      for (int c = 0; c < cols; ++c) {
+        if (random() % 5 == 0) continue;
+        body += "<cl r=" + std::to_string(r) + " c=" + std::to_string(c);
+        if (const char* type = types[random() % std::size(types)]; *type)
+          body += std::string(" t=") + type;
+        if (random() % 2) body += " l=" + std::to_string(random() % 30) + "." + std::to_string(random() % 6);
+        if (random() % 2) body += " stl=" + std::to_string(random() % 3);
+        body += ">\r\n";
+        for (uint32_t k = random() % 4; k > 0; --k) body += std::string(props[random() % std::size(props)]) + "\r\n";
+        body += "</cl>\r\n";
+      }
+    std::string text = Definition("basic", "", rows, cols, body);
+    text.insert(text.find("<border>"),
+                "<style>\r\nfn=A;sz=9;stl=;cl=0;lo=79;bkcl=1\r\n"
+                "fn=B;sz=12;stl=B;cl=5;lo=79;bkcl=2\r\n</style>\r\n");
+    SCOPED_TRACE(text);
+    CellTask atOnceTask;
+    AskingTask generalTask;
+    std::unique_ptr<TReport> atOnce, general;
+    std::string atOnceError, generalError;
+    try {
+      atOnce = LoadText(text, &atOnceTask);
+    } catch (const core::Exception& e) {
+      atOnceError = e.what();
+    }
+    try {
+      general = LoadText(text, &generalTask);
+    } catch (const core::Exception& e) {
+      generalError = e.what();
+    }
+    ASSERT_EQ(atOnceError, generalError);
+    if (!general) continue;
+    EXPECT_EQ(generalTask.Creator->Asked, static_cast<int>(general->DataCells().size()));
+    EXPECT_EQ(SaveText(*atOnce), SaveText(*general));
+    ASSERT_EQ(atOnce->DataCells().size(), general->DataCells().size());
+    for (size_t i = 0; i < general->DataCells().size(); ++i) {
+      const TDataCell& a = *atOnce->DataCells()[i];
+      const TDataCell& g = *general->DataCells()[i];
+      EXPECT_EQ(a.GetName(), g.GetName());
+      EXPECT_EQ(a.FieldName(), g.FieldName());
+      EXPECT_EQ(a.GetDataType(), g.GetDataType());
+      EXPECT_EQ(a.GetDataLen(), g.GetDataLen());
+      EXPECT_EQ(a.GetDecLen(), g.GetDecLen());
+      EXPECT_EQ(a.GetPropText(), g.GetPropText());
+      EXPECT_EQ(a.Report(), atOnce.get());
+      ASSERT_EQ(a.GetStyle() == nullptr, g.GetStyle() == nullptr);
+      if (a.GetStyle()) EXPECT_EQ(StyleOf(a.GetStyle()).bkColor, StyleOf(g.GetStyle()).bkColor);
+    }
+  }
+}
+
 TEST(ReportDefinition, TotalRowOption) {
   struct Case {
     std::string option;
@@ -382,6 +460,42 @@ TEST(ReportDefinition, FrozenPaneBeyondAnyGridReadsAsNone) {
                                       "<cl r=0 c=0>\r\n</cl>\r\n"));
     EXPECT_EQ(report->GetDraw().GetFixPoint().X, c.col);
     EXPECT_EQ(report->GetDraw().GetFixPoint().Y, c.row);
+  }
+}
+
+// The frozen pane and the scroll position read each number as GetSepValue finds it in the
+// option's value: names in any case, repeated, quoted, blanks, other separators.
+TEST(ReportDefinition, PointsReadEachNumberAsGetSepValueFindsIt) {
+  const std::string names[] = {"x", "X", "y", "Y", "xy", "", " x"};
+  const std::string values[] = {"0", "1", "3", "-2", " 4", "\"5\"", "\"6;7\"", "x", "", "2147483648", "1|2"};
+  std::vector<std::string> points = {"x=0;y=0", "x=2;y=1", "y=1;x=2", "x=1;x=2;y=3;y=4", "",
+                                     ";;x=1;;y=2;;", "x=1|y=2", "X=2;Y=3"};
+  uint32_t seed = 31;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  };
+  for (int round = 0; round < 300; ++round) {
+    std::string point;
+    for (uint32_t k = next(4); k > 0; --k)
+      point += names[next(std::size(names))] + "=" + values[next(std::size(values))] +
+               (next(4) ? ";" : ";;");
+    points.push_back(point);
+  }
+  auto number = [](const std::string& point, const char* name) {
+    return core::ParseIntDef(core::GetSepValue(point, name, ";|="), 0);
+  };
+  for (const std::string& point : points) {
+    SCOPED_TRACE(point);
+    auto report = LoadText(Definition("basic", "FixRowCol=" + point + "\r\nFixPoint=" + point, 1,
+                                      1, "<cl r=0 c=0>\r\n</cl>\r\n"));
+    int col = number(point, "x"), row = number(point, "y");
+    if (col < 0 || col > 16384) col = 0;
+    if (row < 0 || row > 1000000) row = 0;
+    EXPECT_EQ(report->GetDraw().GetFixPoint().X, col - 1);
+    EXPECT_EQ(report->GetDraw().GetFixPoint().Y, row - 1);
+    EXPECT_EQ(report->GetDraw().FixScrollX(), number(point, "x"));
+    EXPECT_EQ(report->GetDraw().FixScrollY(), number(point, "y"));
   }
 }
 

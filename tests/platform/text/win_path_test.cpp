@@ -78,6 +78,28 @@ TEST_F(PathTest, MissingNamesAreFoundWithoutRegardToCase) {
   EXPECT_EQ(LocalPathAsWritten(""), "");
 }
 
+// Where nothing of a path exists, LocalPath keeps every component as written: the path as
+// written (which joins plain ASCII paths without copying their components) gives the same.
+TEST_F(PathTest, PathsAsWrittenJoinAsTheComponentsAre) {
+  const std::string pieces[] = {"a", "Bc", "\\", "/", "\\\\", ".", "..", " ", "x.rpf", "任务", "乗",
+                                "~", "a b", "\x01", "NRP", "\x7F"};
+  uint32_t seed = 7;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  };
+  for (int round = 0; round < 20000; ++round) {
+    // Drive paths and paths from the drive's root only: both stay under the empty root.
+    std::string path = next(2) ? std::string(1, "cCdZ"[next(4)]) + ":" : "\\";
+    for (uint32_t k = next(7); k > 0; --k) path += pieces[next(std::size(pieces))];
+    ASSERT_EQ(LocalPathAsWritten(path), LocalPath(path)) << path;
+  }
+  EXPECT_EQ(LocalPathAsWritten("/usr//share\\"), "/usr/share/");
+  EXPECT_EQ(LocalPathAsWritten("rel\\x"), "rel/x");
+  EXPECT_EQ(LocalPathAsWritten("\\"), root() + "/c/");
+  EXPECT_EQ(LocalPathAsWritten("c:"), root() + "/c/");
+}
+
 TEST_F(PathTest, TempFolderIsPrivateAndUnderTheRoot) {
   std::string t = TempFolder();
   EXPECT_EQ(t.substr(0, 3), "C:\\") << tw::testing::ShowGbk(t);
