@@ -41,10 +41,16 @@ uint8_t HeaderAlignIndex(const std::string& word) {
   return 0;
 }
 
-// "x=..;y=.." items of an option value; 0 for a missing or bad number.
-void ReadPoint(const std::string& text, int* x, int* y) {
-  *x = core::ParseIntDef(core::GetSepValue(text, "x", ";|="), 0);
-  *y = core::ParseIntDef(core::GetSepValue(text, "y", ";|="), 0);
+// "x=..;y=.." items of an option value; 0 for a missing or bad number. Each as GetSepValue
+// (";|=") finds it: the items walked once, each given to its name in one more pass.
+void ReadPoint(std::string_view text, int* x, int* y) {
+  const core::KeyValueIndex items(text, ";", "=");
+  static const core::KeyValueIndex::NameTable kNames = {"x", "y"};
+  int found[2];
+  items.Classify(kNames, found);
+  std::string scratch;
+  *x = found[0] < 0 ? 0 : core::ParseIntDef(items.ItemValue(found[0], &scratch), 0);
+  *y = found[1] < 0 ? 0 : core::ParseIntDef(items.ItemValue(found[1], &scratch), 0);
 }
 
 // The planar report a report is, if any; a basic report (the usual one) answers without a cast.

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "core/exception.h"
+#include "core/key_value.h"
 #include "core/number_text.h"
 #include "core/string_map.h"
 #include "model/cell_factory.h"
@@ -459,6 +460,42 @@ TEST(ReportDefinition, FrozenPaneBeyondAnyGridReadsAsNone) {
                                       "<cl r=0 c=0>\r\n</cl>\r\n"));
     EXPECT_EQ(report->GetDraw().GetFixPoint().X, c.col);
     EXPECT_EQ(report->GetDraw().GetFixPoint().Y, c.row);
+  }
+}
+
+// The frozen pane and the scroll position read each number as GetSepValue finds it in the
+// option's value: names in any case, repeated, quoted, blanks, other separators.
+TEST(ReportDefinition, PointsReadEachNumberAsGetSepValueFindsIt) {
+  const std::string names[] = {"x", "X", "y", "Y", "xy", "", " x"};
+  const std::string values[] = {"0", "1", "3", "-2", " 4", "\"5\"", "\"6;7\"", "x", "", "2147483648", "1|2"};
+  std::vector<std::string> points = {"x=0;y=0", "x=2;y=1", "y=1;x=2", "x=1;x=2;y=3;y=4", "",
+                                     ";;x=1;;y=2;;", "x=1|y=2", "X=2;Y=3"};
+  uint32_t seed = 31;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  };
+  for (int round = 0; round < 300; ++round) {
+    std::string point;
+    for (uint32_t k = next(4); k > 0; --k)
+      point += names[next(std::size(names))] + "=" + values[next(std::size(values))] +
+               (next(4) ? ";" : ";;");
+    points.push_back(point);
+  }
+  auto number = [](const std::string& point, const char* name) {
+    return core::ParseIntDef(core::GetSepValue(point, name, ";|="), 0);
+  };
+  for (const std::string& point : points) {
+    SCOPED_TRACE(point);
+    auto report = LoadText(Definition("basic", "FixRowCol=" + point + "\r\nFixPoint=" + point, 1,
+                                      1, "<cl r=0 c=0>\r\n</cl>\r\n"));
+    int col = number(point, "x"), row = number(point, "y");
+    if (col < 0 || col > 16384) col = 0;
+    if (row < 0 || row > 1000000) row = 0;
+    EXPECT_EQ(report->GetDraw().GetFixPoint().X, col - 1);
+    EXPECT_EQ(report->GetDraw().GetFixPoint().Y, row - 1);
+    EXPECT_EQ(report->GetDraw().FixScrollX(), number(point, "x"));
+    EXPECT_EQ(report->GetDraw().FixScrollY(), number(point, "y"));
   }
 }
 
