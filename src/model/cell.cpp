@@ -2,6 +2,7 @@
 
 #include <array>
 #include <bit>
+#include <initializer_list>
 #include <cstring>
 #include <typeinfo>
 
@@ -130,10 +131,6 @@ constexpr uint32_t KeyBits(std::initializer_list<CellKey> keys) {
   for (const CellKey key : keys) bits |= uint32_t{1} << key;
   return bits;
 }
-constexpr uint32_t kCommonKeyBits = KeyBits({kAddProps, kPrintColor, kTabOrder});
-// The keys of TDataCell::TRareSettings.
-constexpr uint32_t kRareKeyBits =
-    KeyBits({kPrefix, kSuffix, kAllowNull, kAllowNullZz, kAllowNullHz, kDbFieldName});
 
 const core::KeyValueIndex::NameTable& CellKeyNames() {
   static const core::KeyValueIndex::NameTable kNames = {"addprops", "printcolor", "taborder"};
@@ -173,11 +170,10 @@ class TIndexedKeys {
  public:
   TIndexedKeys(core::KeyValueIndex& props, const int* items) : props_(props), items_(items) {}
   bool Has(size_t key) const { return items_[key] >= 0; }
-  // Any of the keys (bits) is there.
-  bool HasAny(uint32_t keys) const {
-    for (; keys; keys &= keys - 1)
-      if (Has(static_cast<size_t>(std::countr_zero(keys)))) return true;
-    return false;
+  // Any of the keys is there (an absent key's item is -1: all bits set).
+  template <CellKey... Keys>
+  bool HasAny() const {
+    return (items_[Keys] & ...) >= 0;
   }
   std::string_view View(size_t key) {
     return Has(key) ? props_.ItemValue(items_[key], &scratch_) : std::string_view();
@@ -295,7 +291,10 @@ class TQuickKeys {
     }, &dense_);
   }
   bool Has(size_t key) const { return at_[key] >= 0; }
-  bool HasAny(uint32_t keys) const { return found_ & keys; }
+  template <CellKey... Keys>
+  bool HasAny() const {
+    return found_ & KeyBits({Keys...});
+  }
   std::string_view View(size_t key) const {
     if (!Has(key)) return {};
     const TItem& item = items_[at_[key]];
@@ -385,7 +384,7 @@ template <typename Keys>
 void TCell::ApplyCellProps(Keys& keys) {
   PrintColor_ = 0xFFFFFF;
   TabOrder_ = -1;
-  if (!keys.HasAny(kCommonKeyBits)) return;
+  if (!keys.template HasAny<kAddProps, kPrintColor, kTabOrder>()) return;
   if (keys.Has(kAddProps)) AddProps().mergeStr(keys.View(kAddProps));
   int color = 0;
   if (keys.Has(kPrintColor) && core::TryParseInt(keys.View(kPrintColor), &color))
@@ -587,7 +586,8 @@ void TDataCell::ReadDataProps(Keys& keys) {
     return value;
   };
   if (!ReadId(take(kId), &Id_)) Id_ = 0;
-  if (!keys.HasAny(kRareKeyBits)) {
+  if (!keys.template HasAny<kPrefix, kSuffix, kAllowNull, kAllowNullZz, kAllowNullHz,
+                            kDbFieldName>()) {
     Rare_.reset();  // the usual cell: none of them set
   } else {
     TRareSettings rare;
