@@ -448,10 +448,11 @@ model::TExpCell::TFound& FindDependent(model::TReport& from, const model::TExpCe
   return found;
 }
 
-// Dependents are met out of the plans' order, scattered over memory: what their runs read is
-// asked for some runs ahead, in steps some runs apart, each reading what the one before asked
-// for: the entry's note, then the cell and its plan entry, then the plan entry's notes of
-// memory, steps and reads, then what the notes name (calc_plan.h).
+// Dependents are met out of the plans' order, scattered over memory: their entries' notes are
+// read all at once before the first run, then what their runs read is asked for some runs
+// ahead, in steps some runs apart, each reading what the one before asked for: the cell and
+// its plan entry, then the plan entry's notes of memory, steps and reads, then what the notes
+// name (calc_plan.h).
 constexpr size_t kDependentsAhead = 4;
 
 class TDependentsAhead {
@@ -459,11 +460,16 @@ class TDependentsAhead {
   TDependentsAhead(const model::TReport& from, const std::vector<const model::TExpCell*>& entries)
       : From_(from), Entries_(entries), Generation_(CellBindingGeneration()) {}
 
-  // Before the first run: the steps the runs before it would have taken for the first ones,
-  // each step over all of them before the next (their memory comes in together).
+  // Before the first run: every note read (reads that wait on nothing overlap, where asked
+  // for one run at a time each came alone; none current: nothing to ask for), then the steps
+  // the runs before it would have taken for the first ones, each step over all of them before
+  // the next (their memory comes in together).
   void Prime() {
-    for (size_t at = 0; at < std::min(Entries_.size(), 4 * kDependentsAhead); ++at)
-      AskNote(at);
+    size_t current = 0;
+    for (const model::TExpCell* entry : Entries_)
+      current += entry->Found.At == Generation_ && entry->Found.From == &From_;
+    Idle_ = current == 0;
+    if (Idle_) return;
     for (int step = 2; step >= 0; --step)
       for (size_t at = 0; at < std::min(Entries_.size(), kDependentsAhead * (step + 1)); ++at)
         Ask(step, at);
@@ -471,19 +477,12 @@ class TDependentsAhead {
 
   // While the entry at index runs.
   void AskAhead(size_t index) {
-    AskNote(index + 4 * kDependentsAhead);
+    if (Idle_) return;
     for (int step = 2; step >= 0; --step)
       Ask(step, index + kDependentsAhead * static_cast<size_t>(step + 1));
   }
 
  private:
-  void AskNote(size_t at) {
-    if (at >= Entries_.size()) return;
-    const model::TExpCell::TFound* found = &Entries_[at]->Found;
-    __builtin_prefetch(found);
-    __builtin_prefetch(&found->Slot);
-  }
-
   void Ask(int step, size_t at) {
     if (at >= Entries_.size()) return;
     const model::TExpCell::TFound& found = Entries_[at]->Found;
@@ -511,6 +510,7 @@ class TDependentsAhead {
   const uint64_t Generation_;
   const model::TReport* Owner_ = nullptr;
   const TCalcPlan* Plan_ = nullptr;
+  bool Idle_ = false;
 };
 
 }  // namespace

@@ -185,7 +185,17 @@ TMemTabDataSet::TMemTabDataSet()
 TMemTabDataSet::~TMemTabDataSet() = default;
 
 int TMemTabDataSet::FieldIndex(std::string_view name) const {
-  const std::string upper = UpperFieldName(name);
+  // Most names are short: they are folded on the stack.
+  char folded[32];
+  std::string longName;
+  std::string_view upper;
+  if (name.size() <= sizeof folded) {
+    FoldFieldName(folded, name);
+    upper = std::string_view(folded, name.size());
+  } else {
+    longName = UpperFieldName(name);
+    upper = longName;
+  }
   if (placedFields_ < fields_.size()) {
     // The first of a name among the first few fields is the first of all.
     const size_t few = std::min(fields_.size(), kFewFields);
@@ -857,7 +867,7 @@ void TMemTabDataSet::AddField(std::string_view name, char type, int size, uint8_
   // A new field is no tag's key: the key flags reach only as far as the tags' fields.
 }
 
-// The names folded straight into their text, which grows once.
+// The names folded straight into their text, which grows once, as do the fields.
 void TMemTabDataSet::AddFields(const std::vector<TFieldDef>& fields) {
   size_t length = 0;
   for (const TFieldDef& field : fields) {
@@ -873,11 +883,13 @@ void TMemTabDataSet::AddFields(const std::vector<TFieldDef>& fields) {
   }
   size_t offset = fieldNames_.size();
   fieldNames_.resize(offset + length);
-  fields_.reserve(fields_.size() + fields.size());
+  const size_t first = fields_.size();
+  fields_.resize(first + fields.size());
+  TMemField* added = fields_.data() + first;
   for (const TFieldDef& field : fields) {
     FoldFieldName(fieldNames_.data() + offset, field.name);
-    fields_.push_back({static_cast<uint32_t>(offset), static_cast<uint32_t>(field.name.size()),
-                       field.size, field.type, field.decimals, field.flag});
+    *added++ = {static_cast<uint32_t>(offset), static_cast<uint32_t>(field.name.size()), field.size,
+                field.type, field.decimals, field.flag};
     offset += field.name.size();
   }
 }
@@ -893,6 +905,7 @@ void TMemTabDataSet::AddIndexTag(std::string_view name, std::string_view express
   tag->expression = std::string(expression);
   tag->keyFieldSet.assign(fields_.size(), false);
   anyKeyField_.resize(fields_.size());
+  tag->keyFields.reserve(static_cast<size_t>(std::count(expression.begin(), expression.end(), '+')) + 1);
   auto addKey = [&](std::string_view fieldName) {
     const int index = FieldIndex(fieldName);
     if (index < 0) throw core::Exception(kMsgBadKeyField);

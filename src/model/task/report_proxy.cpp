@@ -210,7 +210,7 @@ void TReportProxy::DefineDataset(const TDefineRpDataset& definer, core::Ref<IDat
   if (!Report_ || Dataset_) return;
   core::Ref<IDataset> dataset = defined ? defined : NewDataset();
   const std::string fileName = GetDataFileName();
-  definer.ForceDataFolder(fileName.substr(0, text::FileNameStart(fileName)));
+  definer.ForceFolderOf(fileName);
   if (defined)
     dataset->ReservedProc50(fileName);
   else

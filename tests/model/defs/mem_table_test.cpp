@@ -26,9 +26,10 @@ int FirstOfName(const std::vector<std::string>& names, const std::string& name) 
   return -1;
 }
 
-// A name finds the first field of that name in any case (GBK names by their own bytes), with
-// and without room reserved, with lookups among the additions (names among the first fields,
-// names placed while later fields of the same name come after), added one by one or at once.
+// A name finds the first field of that name in any case (GBK names by their own bytes, names
+// short and long), with and without room reserved, with lookups among the additions (names among
+// the first fields, names placed while later fields of the same name come after), added one by
+// one or at once.
 TEST(MemTableNames, ANameFindsItsFirstFieldInAnyCase) {
   std::mt19937 random(3);
   for (const int reserve : {0, 5, 300}) {
@@ -41,6 +42,7 @@ TEST(MemTableNames, ANameFindsItsFirstFieldInAnyCase) {
         std::string name = (i % 3 == 0 ? "f" : "F") + std::to_string(i % 70);
         if (i % 17 == 0) name = "\xB1\xED" + std::to_string(i % 34);  // a GBK name, twice
         if (i % 29 == 5) name = "f" + std::to_string(i % 4);             // a name of the first few
+        if (i % 13 == 4) name = std::string(30 + i % 5, i % 2 ? 'q' : 'Q');  // around 32 bytes
         names.push_back(name);
         if (atOnce) {
           pending.push_back({names.back(), 'C', 4, 0, 0});

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <typeinfo>
 #include <vector>
 
 #include "core/exception.h"
@@ -15,6 +16,7 @@
 #include "model/report/report_host.h"
 #include "model/task/data/xxb.h"
 #include "platform/text/gbk.h"
+#include "platform/text/win_path.h"
 
 namespace tw::model {
 
@@ -27,7 +29,17 @@ constexpr const char* kTenBlanks = "          ";
 constexpr size_t kCellsAhead = 6;
 
 bool IsXxb(const TReport& report) { return dynamic_cast<const TXXb*>(&report) != nullptr; }
-bool IsPlanar(const TReport& report) { return dynamic_cast<const TReport2*>(&report) != nullptr; }
+
+// The kind of report a definition follows. Most reports are plain data reports, which their
+// type tells without a search through the class tree.
+struct TReportKind {
+  explicit TReportKind(TReport& report)
+      : plain(typeid(report) == typeid(TDataReport)),
+        xxb(!plain && IsXxb(report)),
+        planar(plain ? nullptr : dynamic_cast<TReport2*>(&report)) {}
+  bool plain, xxb;
+  TReport2* planar;
+};
 
 }  // namespace
 
@@ -41,10 +53,21 @@ core::Ref<IDataset> TDefineRpDataset::CreateDataset() {
   return factory->CreateDataset();
 }
 
-void TDefineRpDataset::ForceDataFolder(const std::string& folder) const {
+void TDefineRpDataset::ForceFolderOf(std::string_view fileName) const {
+  if (InForcedFolder(fileName)) return;
+  const std::string_view folder = fileName.substr(0, text::FileNameStart(fileName));
   if (!ForcedFolder_.empty() && folder == ForcedFolder_) return;
   core::ForceDir(folder);
   ForcedFolder_ = folder;
+}
+
+// The forced folder ends where a name starts, so a file name that begins with it and goes on
+// in single bytes without a separator is named in it.
+bool TDefineRpDataset::InForcedFolder(std::string_view fileName) const {
+  if (ForcedFolder_.empty() || !fileName.starts_with(ForcedFolder_)) return false;
+  for (const char c : fileName.substr(ForcedFolder_.size()))
+    if (static_cast<unsigned char>(c) >= 0x80 || c == '\\' || c == '/' || c == ':') return false;
+  return true;
 }
 
 void TDefineRpDataset::DefineFields(TReport* report, IDataset* dataset, bool passFile,
@@ -52,7 +75,8 @@ void TDefineRpDataset::DefineFields(TReport* report, IDataset* dataset, bool pas
   if (!report) throw core::Exception("rpt is nil");
   if (!dataset) throw core::Exception("iset is nil");
   dataset->ReservedProc47();
-  const bool xxb = IsXxb(*report);
+  const TReportKind kind(*report);
+  const bool xxb = kind.xxb;
   const std::vector<TDataCell*>& cells = report->DataCells();
   // The key and tag fields, one per data cell, the submission date, the detail fields of
   // picture and attachment cells (last, in cell order), given to the record set at once.
@@ -66,7 +90,7 @@ void TDefineRpDataset::DefineFields(TReport* report, IDataset* dataset, bool pas
   add("BTYPE", 'C', 1, 0);
   add("OPTION", 'C', 12, 0);
   add("SHTAG", 'C', 1, 0);
-  if (IsPlanar(*report)) add("ISHJ", 'C', 1, 0);
+  if (kind.planar) add("ISHJ", 'C', 1, 0);
   if (xxb) add("UPID", 'C', UseridLen_, 0);
   std::vector<TDataCell*> detailCells;
   const std::function<int(const TDataCell&)> unitDecimals = report->Host().CellDecimalsOfWalk(*report);
@@ -93,14 +117,20 @@ void TDefineRpDataset::DefineFields(TReport* report, IDataset* dataset, bool pas
     if (!details.back().empty()) add(details.back(), 'M', 0, 0);
   }
   dataset->AddFields(fields);
-  DefineIndexes(*report, *dataset);
+  DefineIndexes(*report, *dataset, kind.planar, xxb);
   if (passFile) dataset->ReservedProc50(fileName);
 }
 
 void TDefineRpDataset::DefineIndexes(TReport& report, IDataset& dataset) const {
+  const TReportKind kind(report);
+  DefineIndexes(report, dataset, kind.planar, kind.xxb);
+}
+
+void TDefineRpDataset::DefineIndexes(TReport& report, IDataset& dataset, TReport2* planar,
+                                     bool xxb) const {
   std::string main = "BBQ+USERID+BTYPE";
   bool unique = true;
-  if (auto* planar = dynamic_cast<TReport2*>(&report)) {
+  if (planar) {
     main += "+ISHJ";
     TDataCell* code = planar->GetCodeCell();
     if (code) main += "+" + text::AnsiUpperCase(code->GetDbFieldName());
@@ -110,7 +140,7 @@ void TDefineRpDataset::DefineIndexes(TReport& report, IDataset& dataset) const {
     unique = (code || !keys.empty()) && planar->IsKeyUnique();
   }
   dataset.AddIndexTag("MAININDEX", main, unique, false);
-  if (IsXxb(report)) dataset.AddIndexTag("TREEINDEX", "BBQ+UPID+USERID", false, false);
+  if (xxb) dataset.AddIndexTag("TREEINDEX", "BBQ+UPID+USERID", false, false);
 }
 
 std::string TDefineRpDataset::KeyCellFields(TReport& report, const std::string& cellNames) {

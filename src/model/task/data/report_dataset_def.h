@@ -3,6 +3,7 @@
 // detail fields of picture and attachment cells) and its index tags, and the rows a unit gets.
 // One definer serves every report of a task; only the unit-code width comes from the task.
 #include <string>
+#include <string_view>
 
 #include "core/ref.h"
 
@@ -10,6 +11,7 @@ namespace tw::model {
 
 class IDataset;
 class TReport;
+class TReport2;
 
 // Number of key and tag fields before the first cell field: 6 for the unit information table
 // ("xxb") and variable-length reports ("planar"), 5 for the others.
@@ -40,9 +42,12 @@ class TDefineRpDataset {
     return letter == 'A' || letter == 'G' ? 'M' : letter == 'T' ? 'C' : letter;
   }
   // Makes the folder of a record set's file; the reports of a task share one, made once.
-  void ForceDataFolder(const std::string& folder) const;
+  void ForceFolderOf(std::string_view fileName) const;
 
  private:
+  bool InForcedFolder(std::string_view fileName) const;
+  void DefineIndexes(TReport& report, IDataset& dataset, TReport2* planar, bool xxb) const;
+
   int UseridLen_;
   bool CellsInCache_;
   mutable std::string ForcedFolder_;

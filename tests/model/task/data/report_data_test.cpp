@@ -1,14 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
+#include "core/folder_funcs.h"
 #include "core/string_map.h"
 #include "model/task/data/report_data.h"
 #include "model/task/data/report_data2.h"
 #include "model/task/data/report_data_factory.h"
 #include "model/task/report_data_fixture.h"
+#include "platform/text/win_path.h"
 #include "support/raised_message.h"
+#include "support/temp_root.h"
 
 namespace tw::model {
 namespace {
@@ -90,6 +94,32 @@ TEST(ReportDatasetDefTest, TypeLettersAndErrors) {
   EXPECT_EQ(RaisedMessage([&] { definer.DefineFields(task.Reports[0].get(), nullptr, false, ""); }),
             "iset is nil");
   EXPECT_EQ(RaisedMessage([&] { TReportDataImpl(task, nullptr, dataset); }), "unknown rpt");
+}
+
+class ReportDataFolderTest : public tw::testing::TempRootTest {};
+
+// Record-set files named one after another, mostly in the folder of the one before, in its
+// subfolders, beside it, and with double-byte names whose trail byte is a backslash: the folder
+// of every file exists once the definer made it.
+TEST_F(ReportDataFolderTest, TheFolderOfEveryFileIsMade) {
+  std::mt19937 random(4);
+  const char* parts[] = {"main", "LG", "a.b", "\xB1\x5C", "\xB1\xED", "\xD6\x5C" "x"};
+  for (int round = 0; round < 12; ++round) {
+    TDefineRpDataset definer;
+    std::string folder = "C:\\d" + std::to_string(round) + "\\";
+    for (int i = 0; i < 40; ++i) {
+      const unsigned pick = random() % 6;
+      if (pick == 0) folder += std::string(parts[random() % 6]) + (random() % 2 ? "\\" : "/");
+      if (pick == 1 && folder.size() > 6) folder = "C:\\d" + std::to_string(round) + "\\";
+      std::string name = folder + parts[random() % 6];
+      if (pick == 2) name += std::string("\\") + parts[random() % 6];
+      if (pick == 3) name += std::string("/") + parts[random() % 6];
+      name += ".dbf";
+      definer.ForceFolderOf(name);
+      const std::string made = name.substr(0, text::FileNameStart(name));
+      ASSERT_TRUE(core::DirectoryExists(made)) << round << " " << i << " " << made;
+    }
+  }
 }
 
 TEST(ReportDataFactoryTest, RecordSetFactoryReadsAndWritesTheUnitRow) {
