@@ -257,26 +257,6 @@ inline void KeyValueIndex::IndexPlainMasked(const NameTable* names, int* items) 
 }
 #endif
 
-bool FindPlainItems(std::string_view s, PlainItems* found) {
-  found->count = 0;
-  uint64_t names = 0;  // NameSlot bits of the names so far, as the plain index keeps them
-  const auto add = [&](size_t cur, size_t eq, size_t end) {
-    const std::string_view name(s.data() + cur, eq - cur);
-    const uint64_t bit = uint64_t{1} << KeyValueIndex::NameSlot(name);
-    if (names & bit)
-      for (size_t i = 0; i < found->count; ++i) {
-        const PlainItems::Item& seen = found->at[i];
-        if (text::AnsiSameText(s.substr(seen.name, seen.equal - seen.name), name)) return false;
-      }
-    if (found->count == PlainItems::kMaxItems) return false;
-    names |= bit;
-    found->at[found->count++] = {static_cast<uint32_t>(cur), static_cast<uint32_t>(eq),
-                                 static_cast<uint32_t>(end)};
-    return true;
-  };
-  return WalkShortPlainItems(s, add);
-}
-
 inline bool KeyValueIndex::AddPlainItem(size_t cur, size_t eq, size_t end,
                                         const NameTable* names, int* items) {
   const std::string_view name(s_.data() + cur, eq - cur);

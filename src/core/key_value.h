@@ -31,8 +31,6 @@ size_t FindValueStart(std::string_view s, std::string_view name, std::string_vie
 // True and *value set when name is found; false and *value unchanged otherwise.
 bool loadValue(std::string_view s, std::string_view name, std::string* value,
                std::string_view sep = kItemSep, std::string_view equal = kPairSep);
-struct PlainItems;  // plain_items.h
-
 // The items of one text walked once, for readers that look up many names in the same text:
 // FindValueStart and Load answer exactly as the free functions would. Take cuts an item out
 // as ExtractValue would on the text with the earlier takes applied, and Rest gives that text;
@@ -64,7 +62,6 @@ class KeyValueIndex {
   struct PlainText {};
   KeyValueIndex(std::string_view s, PlainText);
   bool Plain() const { return plain_; }
-  friend bool FindPlainItems(std::string_view s, PlainItems* found);
 
   // The names a reader of many known names asks for (at most 32, not empty, no two alike in any
   // case), sorted once by their name bit so that an item finds its name without a walk.

@@ -12,19 +12,8 @@
 
 namespace tw::core {
 
-// The items of a short text in normal form: name start, Equal and value end of each, in order.
-struct PlainItems {
-  static constexpr size_t kMaxBytes = 128;
-  static constexpr size_t kMaxItems = 32;
-  struct Item {
-    uint32_t name, equal, end;
-  };
-  size_t count = 0;
-  Item at[kMaxItems];
-};
-// True when s is in normal form exactly as KeyValueIndex(s, PlainText{}).Plain() tells, its
-// items in *found; false also for a text this reader leaves to the index (longer than kMaxBytes).
-bool FindPlainItems(std::string_view s, PlainItems* found);
+// The longest text read item by item here; longer ones are left to the index (key_value.h).
+inline constexpr size_t kShortPlainTextBytes = 128;
 
 #if defined(__SSE2__)
 namespace plain_items_detail {
@@ -92,7 +81,7 @@ inline bool WalkMasked(const char* p, size_t size, Add& add, bool* dense) {
 }  // namespace plain_items_detail
 #endif
 
-// The items of a text of at most PlainItems::kMaxBytes bytes without quotes whose every line
+// The items of a text of at most kShortPlainTextBytes bytes without quotes whose every line
 // holds an Equal, as the plain index finds them: add(name start, Equal, value end) for each, in
 // order, until it answers false. False for any other text, when add refused, and where the
 // bytes cannot be read as masks. Names given twice are the caller's to find. *dense (when asked)
@@ -102,7 +91,7 @@ inline bool WalkShortPlainItems(std::string_view s, Add add, bool* dense = nullp
 #if defined(__SSE2__)
   if (s.size() <= 64) return plain_items_detail::WalkMasked<uint64_t>(s.data(), s.size(), add, dense);
 #if defined(__SIZEOF_INT128__)
-  if (s.size() <= PlainItems::kMaxBytes)
+  if (s.size() <= kShortPlainTextBytes)
     return plain_items_detail::WalkMasked<unsigned __int128>(s.data(), s.size(), add, dense);
 #endif
 #endif

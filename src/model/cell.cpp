@@ -340,7 +340,7 @@ class TQuickKeys {
   // A short text has no more items (names apart, line ends between them), or is left to the
   // index.
   static constexpr size_t kMaxItems = 32;
-  static_assert(core::PlainItems::kMaxBytes < 256, "places in a byte");
+  static_assert(core::kShortPlainTextBytes < 256, "places in a byte");
   struct TItem {
     uint8_t name, equal, end;
   };

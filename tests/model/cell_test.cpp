@@ -187,8 +187,8 @@ TEST(DataCellProps, KeysFoundInOnePassReadAsKeyByKey) {
     for (uint32_t k = next() % 9; k > 0; --k)
       text += next() % 3 ? pieces[next() % pieces.size()] : "\r\n" + names[next() % names.size()] + "=";
     if (next() % 2 && text.size() >= 2 && text.compare(0, 2, "\r\n") == 0) text.erase(0, 2);
-    core::PlainItems items;
-    const bool read = core::FindPlainItems(text, &items);
+    const bool read = text.size() <= core::kShortPlainTextBytes &&
+                      core::KeyValueIndex(text, core::KeyValueIndex::PlainText{}).Plain();
     quick += read;
     quickLong += read && text.size() > 64;  // masks of two words
     ExpectReadAsKeyByKey("CNI"[round % 3], text);

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
 #include "core/key_value.h"
 #include "core/plain_items.h"
+#include "platform/text/gbk.h"
 #include "support/gbk_print.h"
 
 namespace tw::model {
@@ -116,26 +118,42 @@ TEST(PropText, APlainIndexIsTheIndexOfAPlainText) {
     int found[6];
     core::KeyValueIndex classified(text, core::KeyValueIndex::PlainText{}, table, found);
     ASSERT_EQ(classified.Plain(), fast.Plain());
-    // Short texts are also read item by item: exactly the plain ones, their items the lines
-    // that are not empty, each parted at its first "=".
-    core::PlainItems items;
-    const bool quick = core::FindPlainItems(text, &items);
-    ASSERT_EQ(quick, fast.Plain() && text.size() <= core::PlainItems::kMaxBytes);
-    if (quick) {
+    // Short texts are also walked item by item: every plain one, its items the lines that are
+    // not empty, each parted at its first "="; a text walked is plain unless a name is there
+    // twice (the walker's caller finds those).
+    std::vector<std::array<size_t, 3>> items;
+    const bool walked = core::WalkShortPlainItems(text, [&](size_t name, size_t equal, size_t end) {
+      items.push_back({name, equal, end});
+      return true;
+    });
+    bool itemsOnly = text.find('"') == std::string::npos;
+    for (size_t cur = 0; cur < text.size();) {
+      const size_t lineEnd = std::min(text.find("\r\n", cur), text.size());
+      itemsOnly = itemsOnly && (lineEnd == cur || text.substr(cur, lineEnd - cur).find('=') !=
+                                                      std::string::npos);
+      cur = lineEnd + 2;
+    }
+    ASSERT_EQ(walked, itemsOnly && text.size() <= core::kShortPlainTextBytes);
+    if (walked) {
       size_t count = 0;
+      bool twice = false;
       for (size_t cur = 0; cur < text.size();) {
         const size_t lineEnd = std::min(text.find("\r\n", cur), text.size());
         if (lineEnd > cur) {
-          ASSERT_LT(count, items.count);
-          const core::PlainItems::Item& item = items.at[count++];
-          ASSERT_EQ(item.name, cur);
-          ASSERT_EQ(item.equal, text.find('=', cur));
-          ASSERT_EQ(item.end, lineEnd);
+          ASSERT_LT(count, items.size());
+          const auto& item = items[count++];
+          ASSERT_EQ(item[0], cur);
+          ASSERT_EQ(item[1], text.find('=', cur));
+          ASSERT_EQ(item[2], lineEnd);
+          for (size_t i = 0; i + 1 < count; ++i)
+            twice = twice || text::AnsiSameText(text.substr(items[i][0], items[i][1] - items[i][0]),
+                                                text.substr(item[0], item[1] - item[0]));
         }
         cur = lineEnd + 2;
       }
-      ASSERT_EQ(count, items.count);
-      ++quickCount;
+      ASSERT_EQ(count, items.size());
+      ASSERT_EQ(fast.Plain(), !twice);
+      quickCount += !twice;
     }
     if (!fast.Plain()) continue;
     ++plain;
