@@ -35,18 +35,12 @@ std::string ColIndexToLetters(int col) {
   return out;
 }
 
-std::string GetCellNameByRowCol(int row, int col) {
-  // One letter and one or two digits name most cells of a report: made without loops.
-  if (static_cast<unsigned>(col) < 26 && static_cast<unsigned>(row) < 99) {
-    const unsigned n = static_cast<unsigned>(row) + 1;
-    const char name[3] = {static_cast<char>('A' + col),
-                          static_cast<char>('0' + (n < 10 ? n : n / 10)),
-                          static_cast<char>('0' + n % 10)};
-    return std::string(name, n < 10 ? 2 : 3);
-  }
+namespace {
+
+// Any other name, apart so that the short ones take no frame of their own.
+[[gnu::noinline]] std::string LongCellName(int row, int col) {
   if (col < 0) return ColIndexToLetters(col) + std::to_string(static_cast<long>(row) + 1);
-  // Letters and digits written backwards into one buffer: every report cell's name is made
-  // this way while a task opens.
+  // Letters and digits written backwards into one buffer.
   char buf[48];
   char* end = buf + sizeof buf;
   char* p = end;
@@ -63,6 +57,20 @@ std::string GetCellNameByRowCol(int row, int col) {
     *--p = static_cast<char>('A' + c % 26);
   }
   return std::string(p, end);
+}
+
+}  // namespace
+
+std::string GetCellNameByRowCol(int row, int col) {
+  // One letter and one or two digits name most cells of a report (every report cell's name is
+  // made while a task opens): made without loops, of a length known here.
+  if (static_cast<unsigned>(col) < 26 && static_cast<unsigned>(row) < 99) {
+    const unsigned n = static_cast<unsigned>(row) + 1;
+    const char letter = static_cast<char>('A' + col);
+    if (n < 10) return std::string{letter, static_cast<char>('0' + n)};
+    return std::string{letter, static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10)};
+  }
+  return LongCellName(row, col);
 }
 
 int LettersToColIndex(std::string_view letters) {

@@ -263,8 +263,14 @@ void TStringMap::SetAllSorted(std::vector<Pair> items) {
   }
   if (added.empty()) return;
   // Repeats of a new name: the stable sort keeps them in text order, so the first spelling
-  // stays and the last value wins.
-  std::stable_sort(added.begin(), added.end(), NameLess);
+  // stays and the last value wins. A few names (a report's options) are sorted by insertion,
+  // which keeps that order as well, without the room the stable sort takes.
+  if (added.size() <= 16) {
+    for (auto it = added.begin() + 1; it < added.end(); ++it)
+      std::rotate(std::upper_bound(added.begin(), it, *it, NameLess), it, it + 1);
+  } else {
+    std::stable_sort(added.begin(), added.end(), NameLess);
+  }
   size_t kept = 0;
   for (size_t i = 0; i < added.size(); ++i) {
     if (kept > 0 && CompareNames(added[kept - 1].name, added[i].name) == 0) {

@@ -536,11 +536,6 @@ std::unique_ptr<TCell> TDataCell::Clone() const {
   return copy;
 }
 
-void THolderDelete::operator()(TDataCellImpl* holder) const {
-  if (inRoom) holder->~TDataCellImpl();
-  else delete holder;
-}
-
 void TDataCell::SetHolder(std::unique_ptr<TDataCellImpl> holder) {
   Holder_ = {holder.release(), THolderDelete{false, 0}};
   if (Holder_) Holder_->SetOwner(this);
@@ -739,14 +734,14 @@ void TDataCell::SetDataType(char letter) {
 
 void TDataCell::MakeHolder(char letter) {
   std::unique_ptr<TDataCellImpl> made;
-  if (TDataCellImpl* placed =
-          GetDataCellFactory().CreateHolderIn(letter, *this, HolderRoom_, sizeof HolderRoom_, &made)) {
-    // A built-in kind: its letter is the one asked for.
-    Holder_ = {placed, THolderDelete{true, letter}};
-    placed->SetOwner(this);
-    return;
-  }
-  SetHolder(std::move(made));
+  TDataCellImpl* const placed =
+      GetDataCellFactory().CreateHolderIn(letter, *this, HolderRoom_, sizeof HolderRoom_, &made);
+  if (!placed) return SetHolder(std::move(made));
+  // A built-in kind: its letter is the one asked for. The cell has no holder to end.
+  Holder_.release();
+  Holder_.reset(placed);
+  Holder_.get_deleter() = THolderDelete{true, letter};
+  placed->SetOwner(this);
 }
 
 bool TDataCell::IsNumeric() const {

@@ -277,7 +277,10 @@ class TDataCellImpl {
 struct THolderDelete {
   bool inRoom = false;
   char type = 0;
-  void operator()(TDataCellImpl* holder) const;
+  void operator()(TDataCellImpl* holder) const {
+    if (inRoom) holder->~TDataCellImpl();
+    else delete holder;
+  }
 };
 
 class TDataCell : public TCell {

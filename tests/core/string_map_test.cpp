@@ -5,10 +5,12 @@
 #include <atomic>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/vcl/errors.h"
 #include "platform/vcl/string_stream.h"
 #include "support/gbk_print.h"
+#include "support/random_pick.h"
 #include "support/temp_root.h"
 
 namespace tw::core {
@@ -191,10 +193,20 @@ TEST(StringMapTest, BulkLoadMatchesItemByItem) {
       {" ", "=", "w=1 W=2  h=\"a b\" 乗=乤 H= tail=end"},
       {";", "=", "a=\"open;b=1;a=2"},
   };
-  for (const Case& c : cases) {
+  // And short texts (a few items, as a report's options hold) with names repeated in any case.
+  std::vector<Case> all(std::begin(cases), std::end(cases));
+  const char* const names[] = {"a", "A", "b", "B", "ab", "aB", "Ab", "c", "m", "K", "y", "乤"};
+  tw::testing::TRandomPick pick(3);
+  for (int round = 0; round < 200; ++round) {
+    std::string text;
+    for (uint32_t k = 1 + pick.Below(20); k > 0; --k)
+      text += std::string(pick.Of(names)) + "=" + std::to_string(pick.Below(100)) + ";";
+    all.push_back({";", "=", text});
+  }
+  for (const Case& c : all) {
     for (bool sorted : {true, false}) {
       for (const char* before : {"", "m=0;K=old;Ab=x;y=0;乤=old"}) {
-        SCOPED_TRACE("case " + std::to_string(&c - cases) + (sorted ? " sorted" : " unsorted") +
+        SCOPED_TRACE("case " + std::to_string(&c - all.data()) + (sorted ? " sorted" : " unsorted") +
                      (*before ? " over a filled map" : ""));
         TStringMap seed(";", "=");
         seed.SetSorted(false);

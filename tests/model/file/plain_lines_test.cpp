@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "support/random_pick.h"
+
 namespace tw::model {
 namespace {
 
@@ -45,24 +47,20 @@ TEST(PlainLines, LinesUpToALineStartAreToldAsByteByByte) {
                                "\x8D\x8A\x0C\x0B\x2D\x2A\x80\xFF\r\n",
                                "abcdefghijklmno\r\npqrstuvw\r\n"};
   for (const std::string& bytes : cases) EXPECT_EQ(PlainUpTo(bytes), PlainByteByByte(bytes)) << bytes;
-  uint32_t seed = 2024;
-  auto next = [&seed](uint32_t n) {
-    seed = seed * 1103515245u + 12345u;
-    return (seed >> 8) % n;
-  };
+  tw::testing::TRandomPick pick(2024);
   const char kBytes[] = "\r\n\0\x8D\x8A\x80\x0C\x0B\x01 =aZ\xFF";
   int plain = 0;
   for (int round = 0; round < 200000; ++round) {
-    std::string bytes(next(40), 'a');
-    const uint32_t mode = next(3);
+    std::string bytes(pick.Below(40), 'a');
+    const uint32_t mode = pick.Below(3);
     for (size_t i = 0; i < bytes.size(); ++i) {
-      if (mode == 0 || next(40) == 0) {
-        bytes[i] = kBytes[next(sizeof kBytes - 1)];
-      } else if (next(6) == 0) {
+      if (mode == 0 || pick.Below(40) == 0) {
+        bytes[i] = kBytes[pick.Below(sizeof kBytes - 1)];
+      } else if (pick.Below(6) == 0) {
         bytes[i] = '\r';
-        if (i + 1 < bytes.size() && next(8)) bytes[++i] = '\n';
+        if (i + 1 < bytes.size() && pick.Below(8)) bytes[++i] = '\n';
       } else {
-        bytes[i] = static_cast<char>('a' + next(26));
+        bytes[i] = static_cast<char>('a' + pick.Below(26));
       }
     }
     const bool expected = PlainByteByByte(bytes);

@@ -17,6 +17,7 @@
 #include "model/file/record_report.h"
 #include "platform/vcl/memory_stream.h"
 #include "platform/vcl/string_stream.h"
+#include "support/random_pick.h"
 #include "support/temp_root.h"
 
 namespace tw::model {
@@ -773,16 +774,12 @@ TEST(ReportFile, SectionsAreToldAsTheirTagsAreFound) {
   const std::string pieces[] = {"<",     "style", "option", "audit", "exp", "border", "body",
                                 "tarnwells", "STYLE", "styl", "bodyx", " ",  ">",  "/",
                                 "=",     "x",     "\t",     "\r",    "</",  "<body", "\xB1\xED"};
-  uint32_t seed = 99;
-  auto next = [&seed](uint32_t n) {
-    seed = seed * 1103515245u + 12345u;
-    return (seed >> 8) % n;
-  };
+  tw::testing::TRandomPick pick(99);
   int opened = 0;
   for (int round = 0; round < 20000; ++round) {
-    std::string line = next(4) == 0 ? "" : "<";
-    for (uint32_t k = next(5); k > 0; --k) line += pieces[next(std::size(pieces))];
-    if (next(2)) line += ">";
+    std::string line = pick.Below(4) == 0 ? "" : "<";
+    for (uint32_t k = pick.Below(5); k > 0; --k) line += pick.Of(pieces);
+    if (pick.Below(2)) line += ">";
     EXPECT_EQ(ReportSectionOf(line), byTags(line)) << line;
     opened += byTags(line) != TReportSection::kOther;
   }
@@ -838,17 +835,13 @@ TEST(ReportFile, StyleAndBorderLinesReadEachValueAsGetParamFindsIt) {
                                "x", "", "f", "bk"};
   const std::string values[] = {"", "9", "BIUS", "\"3\"", "\"a;b\"", " 7", "-1", "宋体", "\"",
                                 "65536", "x", "0x10", "\"\"\"\""};
-  uint32_t seed = 17;
-  auto next = [&seed](uint32_t n) {
-    seed = seed * 1103515245u + 12345u;
-    return (seed >> 8) % n;
-  };
+  tw::testing::TRandomPick pick(17);
   for (int round = 0; round < 3000; ++round) {
     std::string line;
-    for (uint32_t k = next(8); k > 0; --k) {
-      line += names[next(std::size(names))];
-      if (next(8)) line += "=" + values[next(std::size(values))];
-      line += next(6) ? ";" : next(2) ? ";;" : "";
+    for (uint32_t k = pick.Below(8); k > 0; --k) {
+      line += pick.Of(names);
+      if (pick.Below(8)) line += "=" + pick.Of(values);
+      line += pick.Below(6) ? ";" : pick.Below(2) ? ";;" : "";
     }
     all.push_back(line);
   }

@@ -24,6 +24,7 @@
 #include "model/report/report_host.h"
 #include "platform/vcl/memory_stream.h"
 #include "platform/vcl/string_stream.h"
+#include "support/random_pick.h"
 
 namespace tw::model {
 namespace {
@@ -470,16 +471,12 @@ TEST(ReportDefinition, PointsReadEachNumberAsGetSepValueFindsIt) {
   const std::string values[] = {"0", "1", "3", "-2", " 4", "\"5\"", "\"6;7\"", "x", "", "2147483648", "1|2"};
   std::vector<std::string> points = {"x=0;y=0", "x=2;y=1", "y=1;x=2", "x=1;x=2;y=3;y=4", "",
                                      ";;x=1;;y=2;;", "x=1|y=2", "X=2;Y=3"};
-  uint32_t seed = 31;
-  auto next = [&seed](uint32_t n) {
-    seed = seed * 1103515245u + 12345u;
-    return (seed >> 8) % n;
-  };
+  tw::testing::TRandomPick pick(31);
   for (int round = 0; round < 300; ++round) {
     std::string point;
-    for (uint32_t k = next(4); k > 0; --k)
-      point += names[next(std::size(names))] + "=" + values[next(std::size(values))] +
-               (next(4) ? ";" : ";;");
+    for (uint32_t k = pick.Below(4); k > 0; --k)
+      point += pick.Of(names) + "=" + pick.Of(values) +
+               (pick.Below(4) ? ";" : ";;");
     points.push_back(point);
   }
   auto number = [](const std::string& point, const char* name) {

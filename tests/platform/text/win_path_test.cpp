@@ -12,6 +12,7 @@
 #include "platform/text/encoding.h"
 #include "platform/text/gbk.h"
 #include "support/gbk_print.h"
+#include "support/random_pick.h"
 #include "support/temp_root.h"
 
 namespace text {
@@ -83,15 +84,11 @@ TEST_F(PathTest, MissingNamesAreFoundWithoutRegardToCase) {
 TEST_F(PathTest, PathsAsWrittenJoinAsTheComponentsAre) {
   const std::string pieces[] = {"a", "Bc", "\\", "/", "\\\\", ".", "..", " ", "x.rpf", "任务", "乗",
                                 "~", "a b", "\x01", "NRP", "\x7F"};
-  uint32_t seed = 7;
-  auto next = [&seed](uint32_t n) {
-    seed = seed * 1103515245u + 12345u;
-    return (seed >> 8) % n;
-  };
+  tw::testing::TRandomPick pick(7);
   for (int round = 0; round < 20000; ++round) {
     // Drive paths and paths from the drive's root only: both stay under the empty root.
-    std::string path = next(2) ? std::string(1, "cCdZ"[next(4)]) + ":" : "\\";
-    for (uint32_t k = next(7); k > 0; --k) path += pieces[next(std::size(pieces))];
+    std::string path = pick.Below(2) ? std::string(1, "cCdZ"[pick.Below(4)]) + ":" : "\\";
+    for (uint32_t k = pick.Below(7); k > 0; --k) path += pick.Of(pieces);
     ASSERT_EQ(LocalPathAsWritten(path), LocalPath(path)) << path;
   }
   EXPECT_EQ(LocalPathAsWritten("/usr//share\\"), "/usr/share/");
