@@ -155,6 +155,31 @@ void TReport::SetColCount(int count) {
   if (Draw_) Draw_->SetColCount(count);
 }
 
+void TReport::SetSize(int rows, int cols) {
+  if (rows < 0) rows = 0;
+  if (cols < 0) cols = 0;
+  // A grid with positions may lose cells, and a wider border table loses columns in the row
+  // step: both go the two steps.
+  if (RowCount_ != 0 || ColCount_ != 0 || rows == 0 || cols == 0 ||
+      (Draw_ && Draw_->Borders().TableColumns() > 1)) {
+    SetRowCount(rows);
+    SetColCount(cols);
+    return;
+  }
+  // Nothing stands in an empty grid; the border table keeps at most its first column either way,
+  // so it is built once at its final size.
+  engine::InvalidateCellBindings();
+  if (Draw_) Draw_->ForgetContextCell();
+  Grid_.assign(static_cast<size_t>(rows) * cols, nullptr);
+  RowCount_ = rows;
+  ColCount_ = cols;
+  // Both counts are final before the drawing follows: its border table is then made once.
+  if (Draw_) {
+    Draw_->SetRowCount(rows);
+    Draw_->SetColCount(cols);
+  }
+}
+
 void TReport::ReserveCells(size_t count) {
   Owned_.reserve(Owned_.size() + count);
   Cells_.reserve(Cells_.size() + count);

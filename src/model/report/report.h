@@ -99,6 +99,9 @@ class TReport : public ICellReport {
   // cell that begins before the cut stays. New slots are empty.
   void SetRowCount(int count);
   void SetColCount(int count);
+  // As SetRowCount then SetColCount; an empty grid with a drawing made at most one column wide
+  // is made rows x cols in one step (a loading report's case).
+  void SetSize(int rows, int cols);
   bool IsOutsideGrid(int row, int col) const;
   // The cell referenced by a slot (any slot of a merged area); none outside or empty.
   TCell* SlotCell(int row, int col) const;

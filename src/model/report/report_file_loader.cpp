@@ -134,8 +134,7 @@ void TReportLoader::ReadStyles(const std::string& attrs) {
 
 void TReportLoader::SetSize(int rowCount, int colCount) {
   TReportDraw& draw = Report_->GetDraw();
-  Report_->SetRowCount(rowCount);
-  Report_->SetColCount(colCount);
+  Report_->SetSize(rowCount, colCount);
   draw.SetRowCount(rowCount);
   draw.SetColCount(colCount);
   draw.Borders().SetTableSize(rowCount, colCount);

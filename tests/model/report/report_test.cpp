@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <map>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "core/exception.h"
@@ -13,7 +15,9 @@
 #include "core/string_map.h"
 #include "model/fixed_cells.h"
 #include "model/report/data_report.h"
+#include "model/report/report_draw.h"
 #include "model/report/sample_report.h"
+#include "support/random_pick.h"
 
 namespace tw::model {
 namespace {
@@ -274,6 +278,103 @@ TEST(ReportTest, NoticesReachImmediateListeners) {
   report->RemoveListener(listener);
   report->NotifyCellDataChanged("C4");
   EXPECT_EQ(heard.size(), 1u);
+}
+
+// A report in a random state: a grid of 0..3 x 0..3 (mostly empty) with cells in it, and maybe
+// a drawing with stored heights and widths beyond the grid and a border table of its own size
+// with lines in it. The same pick gives the same report.
+std::unique_ptr<TDataReport> MakeSizingCase(tw::testing::TRandomPick pick) {
+  auto report = std::make_unique<TDataReport>();
+  const bool empty = pick.Below(3) != 0;
+  report->SetRowCount(empty ? 0 : static_cast<int>(pick.Below(4)));
+  report->SetColCount(empty ? 0 : static_cast<int>(pick.Below(4)));
+  for (int n = static_cast<int>(pick.Below(4)); n > 0 && report->RowCount() > 0 &&
+                                                 report->ColCount() > 0;
+       --n) {
+    const int row = static_cast<int>(pick.Below(static_cast<uint32_t>(report->RowCount())));
+    const int col = static_cast<int>(pick.Below(static_cast<uint32_t>(report->ColCount())));
+    const int rowSpan = pick.Below(2) && row + 1 < report->RowCount() ? 2 : 1;
+    std::unique_ptr<TCell> cell;
+    if (pick.Below(2)) cell = std::make_unique<TDataCell>();
+    else cell = std::make_unique<TFixCell>();
+    report->PlaceCell(std::move(cell), row, col, rowSpan, 1);
+  }
+  if (pick.Below(4) == 0) return report;
+  TReportDraw& draw = report->GetDraw();
+  for (int n = static_cast<int>(pick.Below(3)); n > 0; --n) {
+    draw.SetStoredRowHeight(static_cast<int>(pick.Below(6)), 10 + static_cast<int>(pick.Below(90)));
+    draw.SetStoredColWidth(static_cast<int>(pick.Below(6)), 10 + static_cast<int>(pick.Below(90)));
+  }
+  switch (pick.Below(4)) {
+    case 0: break;  // the table the grid gave it
+    case 1: draw.Borders().Clear(); break;
+    default:
+      draw.Borders().SetTableSize(static_cast<int>(pick.Below(6)) - 1,
+                                  static_cast<int>(pick.Below(6)) - 1);
+  }
+  for (int n = static_cast<int>(pick.Below(8)); n > 0; --n) {
+    TBorderEntry entry;
+    entry.Left.Color = 1 + pick.Below(1000);
+    entry.Top.Width = static_cast<uint8_t>(1 + pick.Below(5));
+    draw.Borders().SetBorder(static_cast<int>(pick.Below(6)), static_cast<int>(pick.Below(6)),
+                             entry);
+  }
+  return report;
+}
+
+// Everything sizing touches, position by position: the grid (which placed cell, by its place
+// in the report's list, stands in each slot), the cell lists, and the drawing's heights,
+// widths and border table.
+std::string SizingState(const TReport& report) {
+  std::ostringstream out;
+  out << report.RowCount() << 'x' << report.ColCount() << " cells " << report.GetCellCount()
+      << '/' << report.getDataCellCount() << " grid";
+  for (int r = 0; r < report.RowCount(); ++r)
+    for (int c = 0; c < report.ColCount(); ++c) {
+      const TCell* cell = report.SlotCell(r, c);
+      int index = -1;
+      for (int i = 0; cell && i < report.GetCellCount(); ++i)
+        if (report.GetCell(i) == cell) index = i;
+      out << ' ' << index;
+    }
+  if (!report.HasDraw()) return out.str();
+  auto& draw = const_cast<TReport&>(report).GetDraw();
+  out << " heights";
+  for (int i = 0; i < 8; ++i) out << ' ' << draw.StoredRowHeight(i);
+  out << " widths";
+  for (int i = 0; i < 8; ++i) out << ' ' << draw.StoredColWidth(i);
+  const TBorderMgr& borders = draw.Borders();
+  out << " borders " << borders.TableRows() << 'x' << borders.TableColumns();
+  for (int r = 0; r < borders.TableRows(); ++r)
+    for (int c = 0; c < borders.TableColumns(); ++c) {
+      const TBorderEntry entry = borders.GetBorder(r, c);
+      out << ' ' << entry.Left.Color << ':' << int{entry.Top.Width};
+    }
+  return out.str();
+}
+
+// Sizing both ways at once leaves every report as the row count and then the column count do,
+// whatever the grid, its cells, the drawing and its border table held before.
+TEST(ReportTest, SizingAtOnceLeavesWhatRowsThenColumnsLeave) {
+  tw::testing::TRandomPick cases(4242);
+  int stepped = 0;
+  for (int round = 0; round < 4000; ++round) {
+    const tw::testing::TRandomPick pick(cases.Below(1u << 30));
+    const int rows = static_cast<int>(cases.Below(7)) - 1;
+    const int cols = static_cast<int>(cases.Below(7)) - 1;
+    auto atOnce = MakeSizingCase(pick);
+    auto stepwise = MakeSizingCase(pick);
+    const std::string before = SizingState(*atOnce);
+    ASSERT_EQ(before, SizingState(*stepwise));
+    atOnce->SetSize(rows, cols);
+    stepwise->SetRowCount(rows);
+    stepwise->SetColCount(cols);
+    const std::string after = SizingState(*stepwise);
+    ASSERT_EQ(SizingState(*atOnce), after) << "round " << round << " from " << before << " to "
+                                           << rows << 'x' << cols;
+    if (before != after) ++stepped;
+  }
+  EXPECT_GT(stepped, 2000);
 }
 
 }  // namespace
