@@ -282,7 +282,7 @@ inline bool KeyValueIndex::AddPlainItem(size_t cur, size_t eq, size_t end,
   return true;
 }
 
-KeyValueIndex::NameTable::NameTable(std::initializer_list<std::string_view> names) {
+KeyValueIndex::NameTable::NameTable(std::span<const std::string_view> names) {
   for (int8_t& first : first_) first = -1;
   for (std::string_view name : names) {
     if (count_ == 32) break;

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -67,7 +68,9 @@ class KeyValueIndex {
   // case), sorted once by their name bit so that an item finds its name without a walk.
   class NameTable {
    public:
-    NameTable(std::initializer_list<std::string_view> names);
+    NameTable(std::initializer_list<std::string_view> names)
+        : NameTable(std::span<const std::string_view>(names.begin(), names.size())) {}
+    explicit NameTable(std::span<const std::string_view> names);
     size_t Count() const { return count_; }
 
    private:

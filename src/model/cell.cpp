@@ -3,6 +3,7 @@
 #include <array>
 #include <bit>
 #include <initializer_list>
+#include <span>
 #include <cstring>
 #include <typeinfo>
 
@@ -133,15 +134,12 @@ constexpr uint32_t KeyBits(std::initializer_list<CellKey> keys) {
 }
 
 const core::KeyValueIndex::NameTable& CellKeyNames() {
-  static const core::KeyValueIndex::NameTable kNames = {"addprops", "printcolor", "taborder"};
+  static const core::KeyValueIndex::NameTable kNames(
+      std::span<const std::string_view>(kDataCellKeyNames).first(kCellKeys));
   return kNames;
 }
 const core::KeyValueIndex::NameTable& DataCellKeyNames() {
-  static const core::KeyValueIndex::NameTable kNames = {
-      kDataCellKeyNames[0], kDataCellKeyNames[1],  kDataCellKeyNames[2],  kDataCellKeyNames[3],
-      kDataCellKeyNames[4], kDataCellKeyNames[5],  kDataCellKeyNames[6],  kDataCellKeyNames[7],
-      kDataCellKeyNames[8], kDataCellKeyNames[9],  kDataCellKeyNames[10], kDataCellKeyNames[11],
-      kDataCellKeyNames[12]};
+  static const core::KeyValueIndex::NameTable kNames(kDataCellKeyNames);
   return kNames;
 }
 
@@ -615,7 +613,8 @@ void TDataCell::ReadDataProps(Keys& keys) {
 }
 
 void TDataCellImpl::TakePropsFrom(std::string& text) {
-  static const core::KeyValueIndex::NameTable kHolderKeyNames = {kDataCellKeyNames[kHolderKeysStart]};
+  static const core::KeyValueIndex::NameTable kHolderKeyNames(
+      std::span<const std::string_view>(kDataCellKeyNames).subspan(kHolderKeysStart, kHolderKeys));
   core::KeyValueIndex props(text);
   int items[kHolderKeys];
   props.Classify(kHolderKeyNames, items);
