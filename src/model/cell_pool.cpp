@@ -1,7 +1,8 @@
 #include "model/cell_pool.h"
 
+#include "model/block_regions.h"
+
 #include <cstdint>
-#include <cstdlib>
 #include <new>
 #include <thread>
 
@@ -33,14 +34,14 @@ TSlotPool::~TSlotPool() {
   // Only blocks with free slots are known here; a pool outlives its slots.
   while (Block* block = Open_) {
     Unlist(block);
-    std::free(block);
+    TBlockRegions::Shared().Give(block);
   }
 }
 
 TSlotPool::Block* TSlotPool::NewBlock() {
   static_assert(sizeof(Block) <= kHeadSize);
-  void* memory = std::aligned_alloc(kBlockSize, kBlockSize);
-  if (!memory) throw std::bad_alloc();
+  static_assert(kBlockSize == TBlockRegions::kBlockSize);
+  void* memory = TBlockRegions::Shared().Take();
   auto* block = new (memory) Block();
   block->Fresh = static_cast<char*>(memory) + kHeadSize;
   ++Blocks_;
@@ -88,7 +89,7 @@ void TSlotPool::Give(void* slot) {
   if (--block->Live == 0 && (block->Prev || block->Next)) {
     Unlist(block);
     --Blocks_;
-    std::free(block);
+    TBlockRegions::Shared().Give(block);
   }
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // Slots of one size, handed out from blocks of 32 KiB: a task makes and frees its many data
 // cells without the general heap, each in a few instructions, and freeing one touches only the
-// cell and the head of its block. A block whose slots are all free again goes back to the heap
-// (one is kept for the next cells). Safe to use from any thread.
+// cell and the head of its block. A block whose slots are all free again goes back to the block
+// regions (block_regions.h; one is kept for the next cells). Safe to use from any thread.
 #include <atomic>
 #include <cstddef>
 
