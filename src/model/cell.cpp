@@ -588,18 +588,21 @@ void TDataCell::SetPropText(const std::string& text) {
     ReadDataProps(quick);
     return;
   }
-  int items[kDataCellKeys];
-  core::KeyValueIndex plain(text, core::KeyValueIndex::PlainText{}, DataCellKeyNames(), items);
-  if (plain.Plain()) {
-    TIndexedKeys keys(plain, items);
+  // Others apart, so that the short reader's frame holds no index.
+  [this, &text]() __attribute__((noinline)) {
+    int items[kDataCellKeys];
+    core::KeyValueIndex plain(text, core::KeyValueIndex::PlainText{}, DataCellKeyNames(), items);
+    if (plain.Plain()) {
+      TIndexedKeys keys(plain, items);
+      ReadDataProps(keys);
+      return;
+    }
+    const std::string normal = NormalisePropText(text);
+    core::KeyValueIndex props(normal);
+    props.Classify(DataCellKeyNames(), items);
+    TIndexedKeys keys(props, items);
     ReadDataProps(keys);
-    return;
-  }
-  const std::string normal = NormalisePropText(text);
-  core::KeyValueIndex props(normal);
-  props.Classify(DataCellKeyNames(), items);
-  TIndexedKeys keys(props, items);
-  ReadDataProps(keys);
+  }();
 }
 
 template <typename Keys>
