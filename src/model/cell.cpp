@@ -220,10 +220,10 @@ constexpr auto kDataCellKeyPatterns = [] {
 }();
 
 // The one key a name (of 2 to 15 bytes) may be, by its size, its first and its last but one
-// byte (letters in either case); -1 for none.
+// byte (of a letter, its low five bits: the same in either case); -1 for none.
 constexpr size_t KeySlot(size_t size, char first, char beforeLast) {
-  return (size + (static_cast<unsigned char>(first) | 0x20u) +
-          9 * (static_cast<unsigned char>(beforeLast) | 0x20u)) & 31;
+  return (size + (static_cast<unsigned char>(first) & 31u) +
+          9 * (static_cast<unsigned char>(beforeLast) & 31u)) & 31;
 }
 constexpr auto kDataCellKeySlots = [] {
   std::array<int8_t, 32> slots;
