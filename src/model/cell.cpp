@@ -7,6 +7,10 @@
 #include <cstring>
 #include <typeinfo>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "model/cell_factory.h"
 #include "model/cell_pool.h"
 #include "model/cell_report.h"
@@ -177,6 +181,7 @@ class TIndexedKeys {
   std::string_view View(size_t key) {
     return Has(key) ? props_.ItemValue(items_[key], &scratch_) : std::string_view();
   }
+  bool ReadId(size_t key, int* id) { return model::ReadId(View(key), id); }
   void Take(size_t key) {
     if (Has(key)) props_.TakeItem(items_[key]);
   }
@@ -189,80 +194,95 @@ class TIndexedKeys {
 };
 
 // A name is a key as the index compares names: ASCII letters in either case, every other byte
-// as it is (no byte of a double-byte character equals an ASCII one). The key is read as words:
-// its bytes with 0x20 set on letters, and those bits, compared with the name's bytes so marked.
-struct TKeyWords {
-  uint64_t head = 0, headCase = 0, tail = 0, tailCase = 0;
+// as it is (no byte of a double-byte character equals an ASCII one). A short text's name is read
+// from the text's copy (core::TShortTextCopy) 16 bytes at once together with its Equal: with
+// 0x20 set where the key has letters and only the key's bytes and Equal kept, it is the key in
+// small letters and Equal. (A longer or shorter name has no Equal there: names hold none.)
+struct TKeyPattern {
+  alignas(16) unsigned char bytes[16] = {}, letters[16] = {}, kept[16] = {};
 };
-constexpr TKeyWords KeyWords(std::string_view key) {
-  const size_t width = key.size() >= 8 ? 8 : key.size() >= 4 ? 4 : key.size() >= 2 ? 2 : 1;
-  const auto word = [&](size_t from, uint64_t* bytes, uint64_t* letters) {
-    for (size_t i = 0; i < width; ++i) {
-      const char c = key[from + i];
-      const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-      *bytes |= uint64_t{static_cast<unsigned char>(letter ? c | 0x20 : c)} << (8 * i);
-      *letters |= uint64_t{letter ? 0x20u : 0u} << (8 * i);
-    }
-  };
-  TKeyWords words;
-  word(0, &words.head, &words.headCase);
-  word(key.size() - width, &words.tail, &words.tailCase);
-  return words;
+constexpr TKeyPattern KeyPattern(std::string_view key) {
+  TKeyPattern pattern;
+  for (size_t i = 0; i < key.size(); ++i) {
+    const char c = key[i];
+    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    pattern.bytes[i] = static_cast<unsigned char>(letter ? c | 0x20 : c);
+    pattern.letters[i] = letter ? 0x20 : 0;
+    pattern.kept[i] = 0xFF;
+  }
+  pattern.bytes[key.size()] = '=';
+  pattern.kept[key.size()] = 0xFF;
+  return pattern;
 }
-constexpr auto kDataCellKeyWords = [] {
-  std::array<TKeyWords, kDataCellKeys> words;
-  for (size_t k = 0; k < kDataCellKeys; ++k) words[k] = KeyWords(kDataCellKeyNames[k]);
-  return words;
+constexpr auto kDataCellKeyPatterns = [] {
+  std::array<TKeyPattern, kDataCellKeys> patterns;
+  for (size_t k = 0; k < kDataCellKeys; ++k) patterns[k] = KeyPattern(kDataCellKeyNames[k]);
+  return patterns;
 }();
 
-// The name (of N bytes) at p is the key.
-template <size_t N, typename Word>
-inline bool IsKeyWord(const char* p, size_t key) {
-  Word head, tail;
-  std::memcpy(&head, p, sizeof head);
-  std::memcpy(&tail, p + N - sizeof tail, sizeof tail);
-  const TKeyWords& k = kDataCellKeyWords[key];
-  return ((head | static_cast<Word>(k.headCase)) == static_cast<Word>(k.head)) &
-         ((tail | static_cast<Word>(k.tailCase)) == static_cast<Word>(k.tail));
+// The one key a name (of 2 to 15 bytes) may be, by its size, its first and its last but one
+// byte (of a letter, its low five bits: the same in either case); -1 for none.
+constexpr size_t KeySlot(size_t size, char first, char beforeLast) {
+  return (size + (static_cast<unsigned char>(first) & 31u) +
+          9 * (static_cast<unsigned char>(beforeLast) & 31u)) & 31;
 }
-template <size_t N>
-inline bool IsKey(const char* p, size_t key) {
-  static_assert(N >= 2);
-  if constexpr (std::endian::native != std::endian::little)
-    return text::AnsiSameAscii(std::string_view(p, N), kDataCellKeyNames[key]);
-  else if constexpr (N >= 8)
-    return IsKeyWord<N, uint64_t>(p, key);
-  else if constexpr (N >= 4)
-    return IsKeyWord<N, uint32_t>(p, key);
-  else
-    return IsKeyWord<N, uint16_t>(p, key);
+constexpr auto kDataCellKeySlots = [] {
+  std::array<int8_t, 32> slots;
+  slots.fill(-1);
+  for (size_t k = 0; k < kDataCellKeys; ++k) {
+    const std::string_view key = kDataCellKeyNames[k];
+    slots[KeySlot(key.size(), key[0], key[key.size() - 2])] = static_cast<int8_t>(k);
+  }
+  return slots;
+}();
+constexpr bool EveryKeyHasItsSlot() {
+  for (size_t k = 0; k < kDataCellKeys; ++k) {
+    const std::string_view key = kDataCellKeyNames[k];
+    if (key.size() < 2 || key.size() > 15 ||
+        kDataCellKeySlots[KeySlot(key.size(), key[0], key[key.size() - 2])] != static_cast<int>(k))
+      return false;
+  }
+  return true;
+}
+static_assert(EveryKeyHasItsSlot(), "keys of 2 to 15 bytes, no two in one slot");
+
+// The data cell's key a name of a short text is (the name at p in the text's copy), or -1.
+inline int DataCellKeyAt(const char* p, size_t size) {
+  if (size < 2 || size > 15) return -1;
+  const int key = kDataCellKeySlots[KeySlot(size, p[0], p[size - 2])];
+  if (key < 0) return -1;
+#if defined(__SSE2__)
+  const TKeyPattern& k = kDataCellKeyPatterns[static_cast<size_t>(key)];
+  const auto load = [](const unsigned char* bytes) {
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(bytes));
+  };
+  const __m128i name = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i folded = _mm_and_si128(_mm_or_si128(name, load(k.letters)), load(k.kept));
+  return _mm_movemask_epi8(_mm_cmpeq_epi8(folded, load(k.bytes))) == 0xFFFF ? key : -1;
+#else
+  return text::AnsiSameAscii(std::string_view(p, size), kDataCellKeyNames[key]) ? key : -1;
+#endif
 }
 
-// The data cell's key a name is, or -1.
-int DataCellKeyOf(const char* p, size_t size) {
-  const auto when = [](bool is, size_t key) { return is ? static_cast<int>(key) : -1; };
-  const auto either = [](bool first, size_t a, bool second, size_t b) {
-    return first ? static_cast<int>(a) : second ? static_cast<int>(b) : -1;
-  };
-  switch (size) {
-    case 2: return when(IsKey<2>(p, kId), kId);
-    case 6: return either(IsKey<6>(p, kPrefix), kPrefix, IsKey<6>(p, kSuffix), kSuffix);
-    case 8:
-      switch (p[0] | 0x20) {
-        case 'a': return when(IsKey<8>(p, kAddProps), kAddProps);
-        case 'h': return when(IsKey<8>(p, kHolderKeysStart), kHolderKeysStart);
-        case 's': return when(IsKey<8>(p, kSwOption), kSwOption);
-        case 't': return when(IsKey<8>(p, kTabOrder), kTabOrder);
-        default: return -1;
-      }
-    case 9: return either(IsKey<9>(p, kAllowNull), kAllowNull, IsKey<9>(p, kIsAutoSum), kIsAutoSum);
-    case 10: return when(IsKey<10>(p, kPrintColor), kPrintColor);
-    case 11: return when(IsKey<11>(p, kDbFieldName), kDbFieldName);
-    case 15:
-      return either(IsKey<15>(p, kAllowNullZz), kAllowNullZz, IsKey<15>(p, kAllowNullHz),
-                    kAllowNullHz);
-    default: return -1;
-  }
+// Up to eight plain digits (at p in a short text's copy) read as ReadId reads them; false for
+// other values, which ReadId then reads.
+inline bool ReadShortDigits(const char* p, size_t size, int* id) {
+  if constexpr (std::endian::native != std::endian::little) return false;
+  if (size == 0 || size > 8) return false;
+  uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  // The digits moved to the word's end, '0' in front of them (the first byte is the lowest).
+  const unsigned pad = 8 * static_cast<unsigned>(8 - size);
+  word <<= pad;
+  if (pad) word |= uint64_t{0x3030303030303030} >> (64 - pad);
+  constexpr uint64_t kHigh = 0xF0F0F0F0F0F0F0F0;
+  if (((word & kHigh) | (((word + 0x0606060606060606) & kHigh) >> 4)) != 0x3333333333333333)
+    return false;
+  // Pairs of digits, then fours, then all eight.
+  word = (word & 0x0F0F0F0F0F0F0F0F) * 2561 >> 8;
+  word = (word & 0x00FF00FF00FF00FF) * 6553601 >> 16;
+  *id = static_cast<int>(static_cast<uint32_t>((word & 0x0000FFFF0000FFFF) * 42949672960001 >> 32));
+  return true;
 }
 
 // The keys of a short text in normal form, each item handed to its key as it is met: the same
@@ -273,23 +293,12 @@ class TQuickKeys {
   // False for a text this reader does not read (not in normal form, or not short): the index
   // reads it then.
   bool Read() {
-    std::memset(at_, -1, sizeof at_);
-    return core::WalkShortPlainItems(text_, [this](size_t name, size_t equal, size_t end) {
-      if (count_ == kMaxItems) return false;
-      const int key = DataCellKeyOf(text_.data() + name, equal - name);
-      if (key >= 0) {
-        if (at_[key] >= 0) return false;  // a key given twice: the text is no normal form
-        at_[key] = static_cast<int8_t>(count_);
-        found_ |= uint32_t{1} << key;
-      } else if (!NewName(name, equal)) {
-        return false;
-      }
-      items_[count_++] = {static_cast<uint8_t>(name), static_cast<uint8_t>(equal),
-                          static_cast<uint8_t>(end)};
-      return true;
-    }, &dense_);
+    // Each item is read where it is found (the walk has a few places that find one).
+    const auto add = [this](size_t name, size_t equal, size_t end)
+                         __attribute__((always_inline)) { return Add(name, equal, end); };
+    return core::WalkShortPlainItems(text_, add, &dense_, &copy_);
   }
-  bool Has(size_t key) const { return at_[key] >= 0; }
+  bool Has(size_t key) const { return (found_ >> key) & 1; }
   template <CellKey... Keys>
   bool HasAny() const {
     return found_ & KeyBits({Keys...});
@@ -299,8 +308,16 @@ class TQuickKeys {
     const TItem& item = items_[at_[key]];
     return std::string_view(text_.data() + item.equal + 1, item.end - item.equal - 1u);
   }
+  bool ReadId(size_t key, int* id) const {
+    if (Has(key)) {
+      const TItem& item = items_[at_[key]];
+      if (ReadShortDigits(copy_.bytes + item.equal + 1, item.end - item.equal - 1u, id))
+        return true;
+    }
+    return model::ReadId(View(key), id);
+  }
   void Take(size_t key) {
-    if (Has(key)) taken_ |= uint32_t{1} << at_[key];
+    if (Has(key)) taken_ |= uint64_t{1} << at_[key];
   }
   // The text without the taken items, each with the line end behind it.
   void RestInto(std::string* rest) const {
@@ -316,7 +333,7 @@ class TQuickKeys {
       return item.end < text_.size() ? item.end + 2u : item.end;
     };
     size_t size = 0, kept = 0;
-    for (uint32_t left = taken_; left; left &= left - 1) {
+    for (uint64_t left = taken_; left; left &= left - 1) {
       const TItem& item = items_[std::countr_zero(left)];
       size += item.name - kept;
       kept = after(item);
@@ -326,7 +343,7 @@ class TQuickKeys {
     if (size == 0) return;
     rest->reserve(size);
     kept = 0;
-    for (uint32_t left = taken_; left; left &= left - 1) {
+    for (uint64_t left = taken_; left; left &= left - 1) {
       const TItem& item = items_[std::countr_zero(left)];
       rest->append(text_.data() + kept, item.name - kept);
       kept = after(item);
@@ -335,13 +352,28 @@ class TQuickKeys {
   }
 
  private:
-  // A short text has no more items (names apart, line ends between them), or is left to the
-  // index.
-  static constexpr size_t kMaxItems = 32;
+  // The most items a short text has: each takes its Equal, and a line end unless it is last.
+  static constexpr size_t kMaxItems = (core::kShortPlainTextBytes + 2) / 3;
+  static_assert(kMaxItems <= 64, "an item's bit in taken_");
   static_assert(core::kShortPlainTextBytes < 256, "places in a byte");
   struct TItem {
     uint8_t name, equal, end;
   };
+  // An item met (name start, Equal, value end); false when the text is left to the index.
+  [[gnu::always_inline]] bool Add(size_t name, size_t equal, size_t end) {
+    const int key = DataCellKeyAt(copy_.bytes + name, equal - name);
+    if (key >= 0) {
+      const uint32_t bit = uint32_t{1} << key;
+      if (found_ & bit) return false;  // a key given twice: the text is no normal form
+      found_ |= bit;
+      at_[key] = count_;
+    } else if (!NewName(name, equal)) {
+      return false;
+    }
+    items_[count_++] = {static_cast<uint8_t>(name), static_cast<uint8_t>(equal),
+                        static_cast<uint8_t>(end)};
+    return true;
+  }
   // A name of no key is new unless a name before it is the same as the plain index compares
   // them (AnsiSameText); no such name is the same as a key's name, which is ASCII.
   bool NewName(size_t name, size_t equal) {
@@ -356,12 +388,14 @@ class TQuickKeys {
     return true;
   }
   std::string_view text_;
-  int8_t at_[kDataCellKeys];
+  uint8_t at_[kDataCellKeys];  // the item of each key found
   uint8_t count_ = 0, others_ = 0;
   bool dense_ = false;
-  uint32_t found_ = 0, taken_ = 0;  // keys found, items taken
+  uint32_t found_ = 0;  // keys
+  uint64_t taken_ = 0;  // items
   TItem items_[kMaxItems];
   uint8_t other_[kMaxItems];
+  core::TShortTextCopy copy_;
 };
 
 // The holder reads its keys (first .. first + kHolderKeys of keys); true when it took them.
@@ -566,18 +600,21 @@ void TDataCell::SetPropText(const std::string& text) {
     ReadDataProps(quick);
     return;
   }
-  int items[kDataCellKeys];
-  core::KeyValueIndex plain(text, core::KeyValueIndex::PlainText{}, DataCellKeyNames(), items);
-  if (plain.Plain()) {
-    TIndexedKeys keys(plain, items);
+  // Others apart, so that the short reader's frame holds no index.
+  [this, &text]() __attribute__((noinline)) {
+    int items[kDataCellKeys];
+    core::KeyValueIndex plain(text, core::KeyValueIndex::PlainText{}, DataCellKeyNames(), items);
+    if (plain.Plain()) {
+      TIndexedKeys keys(plain, items);
+      ReadDataProps(keys);
+      return;
+    }
+    const std::string normal = NormalisePropText(text);
+    core::KeyValueIndex props(normal);
+    props.Classify(DataCellKeyNames(), items);
+    TIndexedKeys keys(props, items);
     ReadDataProps(keys);
-    return;
-  }
-  const std::string normal = NormalisePropText(text);
-  core::KeyValueIndex props(normal);
-  props.Classify(DataCellKeyNames(), items);
-  TIndexedKeys keys(props, items);
-  ReadDataProps(keys);
+  }();
 }
 
 template <typename Keys>
@@ -590,7 +627,8 @@ void TDataCell::ReadDataProps(Keys& keys) {
     keys.Take(key);
     return value;
   };
-  if (!ReadId(take(kId), &Id_)) Id_ = 0;
+  if (!keys.ReadId(kId, &Id_)) Id_ = 0;
+  keys.Take(kId);
   if (!keys.template HasAny<kPrefix, kSuffix, kAllowNull, kAllowNullZz, kAllowNullHz,
                             kDbFieldName>()) {
     Rare_.reset();  // the usual cell: none of them set

@@ -214,6 +214,22 @@ TEST(DataCellProps, IdReadsAsAnyIntegerText) {
     if (!core::TryParseInt(id, &expected)) expected = 0;
     EXPECT_EQ(MakeData('N', std::string("id=") + id)->Id(), expected);
   }
+  // Ids of every length up to ten digits, one byte of them changed to a sign next to the digits
+  // or a double-byte character's, wherever the id stands in the text.
+  for (size_t length = 1; length <= 10; ++length)
+    for (size_t at = 0; at <= length; ++at)
+      for (const char other : {'/', ':', ' ', '\xB1', '0'}) {
+        std::string id = std::string("9876543210").substr(0, length);
+        if (at < length) id[at] = other;
+        int expected = 0;
+        if (!core::TryParseInt(id, &expected)) expected = 0;
+        for (const std::string& text :
+             {"id=" + id, "id=" + id + "\r\nHavesprt=true", "x=1\r\nid=" + id,
+              "abcdefghijklmnop=1\r\nid=" + id + "\r\n"}) {
+          SCOPED_TRACE(tw::testing::ShowGbk(text));
+          EXPECT_EQ(MakeData('N', text)->Id(), expected);
+        }
+      }
 }
 
 TEST(DataCellProps, PropTextsRoundTripByteForByte) {

@@ -122,10 +122,15 @@ TEST(PropText, APlainIndexIsTheIndexOfAPlainText) {
     // not empty, each parted at its first "="; a text walked is plain unless a name is there
     // twice (the walker's caller finds those).
     std::vector<std::array<size_t, 3>> items;
+    core::TShortTextCopy copy;
+    std::fill(std::begin(copy.bytes), std::end(copy.bytes), '?');
     const bool walked = core::WalkShortPlainItems(text, [&](size_t name, size_t equal, size_t end) {
+      // The copy is there from the first item on: the text's bytes, 16 zeros at least behind.
+      EXPECT_EQ(std::string_view(copy.bytes, text.size()), text);
+      EXPECT_EQ(std::string_view(copy.bytes + text.size(), 16), std::string(16, '\0'));
       items.push_back({name, equal, end});
       return true;
-    });
+    }, nullptr, &copy);
     bool itemsOnly = text.find('"') == std::string::npos;
     for (size_t cur = 0; cur < text.size();) {
       const size_t lineEnd = std::min(text.find("\r\n", cur), text.size());
