@@ -41,6 +41,20 @@ struct THeaderRect {
   int left = 0, top = 0, right = 0, bottom = 0;
 };
 
+// A cell of the body as the loader hands it on. The views stand in the file's bytes or the
+// reader's own and are valid during the call that gets the entry.
+struct TCellEntry {
+  int row = 0, col = 0, rowSpan = 1, colSpan = 1;
+  std::string_view typeLetter;
+  int length = 0, decimals = 0, styleIndex = 0;
+  // "0,0" when the line names no borders.
+  std::string_view borderText;
+  // The border index of each side when the reader has taken the text apart (borderIndexed),
+  // as ParseBorderText reads the text.
+  bool borderIndexed = false;
+  int borderIndex[4] = {0, 0, 0, 0};
+};
+
 class TAbstractReportLoader {
  public:
   // Grids beyond these sizes are refused as damaged.
@@ -90,10 +104,9 @@ class TAbstractReportLoader {
   virtual void AddHeader(const THeaderRect& rect, int styleIndex, const std::string& typeLetter,
                          int length, int decimals, const std::string& propText,
                          const std::string& name) = 0;
-  // A cell of the body; the stream is not to be read here (its position may lag behind).
-  virtual void AddCell(int row, int col, int rowSpan, int colSpan, const std::string& typeLetter,
-                       int length, int decimals, int styleIndex, const std::string& borderText,
-                       const std::string& propText) = 0;
+  // A cell of the body and its property text; the stream is not to be read here (its position
+  // may lag behind).
+  virtual void AddCell(const TCellEntry& cell, const std::string& propText) = 0;
   virtual void AddAuditItem(std::unique_ptr<TAuditItem> item) = 0;
   // Called after the border section.
   virtual void BordersRead() {}
@@ -137,6 +150,9 @@ class TAbstractReportLoader {
 
   // ParseBorderText's answer as the loader keeps it: valid until the next text is read.
   const std::array<view::TBorderLine, 4>& KnownBorderSides(std::string_view text) const;
+  // The four sides of a cell's borders as ParseBorderText gives them for its text, each where
+  // the loader keeps it: valid until the next text is read.
+  void CellBorderSides(const TCellEntry& cell, const view::TBorderLine* sides[4]) const;
 
   vcl::TStream& Stream() const { return *Stream_; }
   // The lines up to one that equals endTag after trimming; the lines themselves are kept as

@@ -154,7 +154,7 @@ void TReportLoader::SetLayout(const TReportLayout& layout) {
   for (int i = 0; i < cols; ++i) draw.SetStoredColWidth(i, layout.colWidths[i]);
 }
 
-std::unique_ptr<TCell> TReportLoader::MakeCell(const std::string& typeLetter,
+std::unique_ptr<TCell> TReportLoader::MakeCell(std::string_view typeLetter,
                                                const std::string& name, int length,
                                                int decimals, int styleIndex,
                                                const std::string& propText) {
@@ -168,7 +168,7 @@ std::unique_ptr<TCell> TReportLoader::MakeCell(const std::string& typeLetter,
     cell->SetPropText(propText);
     return cell;
   }
-  std::unique_ptr<TCell> cell = CreateReportCell(*Report_, typeLetter, propText);
+  std::unique_ptr<TCell> cell = CreateReportCell(*Report_, std::string(typeLetter), propText);
   if (auto* data = AsDataCell(cell.get())) {
     // The value kind first: the property text is then applied to it as well.
     if (!typeLetter.empty()) data->SetDataType(typeLetter[0]);
@@ -181,22 +181,21 @@ std::unique_ptr<TCell> TReportLoader::MakeCell(const std::string& typeLetter,
   return cell;
 }
 
-void TReportLoader::AddCell(int row, int col, int rowSpan, int colSpan,
-                            const std::string& typeLetter, int length, int decimals,
-                            int styleIndex, const std::string& borderText,
-                            const std::string& propText) {
-  std::unique_ptr<TCell> cell = MakeCell(typeLetter, core::GetCellNameByRowCol(row, col),
-                                         length, decimals, styleIndex, propText);
+void TReportLoader::AddCell(const TCellEntry& entry, const std::string& propText) {
+  const int row = entry.row, col = entry.col, rowSpan = entry.rowSpan, colSpan = entry.colSpan;
+  std::unique_ptr<TCell> cell = MakeCell(entry.typeLetter, core::GetCellNameByRowCol(row, col),
+                                         entry.length, entry.decimals, entry.styleIndex, propText);
   TBorderMgr& borders = Report_->GetDraw().Borders();
-  const auto& sides = KnownBorderSides(borderText);
-  borders.SetLeftTop(row, col, sides[0], sides[1]);
+  const view::TBorderLine* sides[4];
+  CellBorderSides(entry, sides);
+  borders.SetLeftTop(row, col, *sides[0], *sides[1]);
   // Right and bottom sides are in the file only at the grid's last column and row; the right
   // side comes first, so a cell that ends only in the last row has its bottom third.
   size_t next = 2;
   if (col + colSpan == Report_->ColCount())
-    borders.SetBorderLine(row, col + colSpan - 1, 2, sides[next++]);
+    borders.SetBorderLine(row, col + colSpan - 1, 2, *sides[next++]);
   if (row + rowSpan == Report_->RowCount())
-    borders.SetBorderLine(row + rowSpan - 1, col, 3, sides[next]);
+    borders.SetBorderLine(row + rowSpan - 1, col, 3, *sides[next]);
   Report_->PlaceCell(std::move(cell), row, col, rowSpan, colSpan);
 }
 
