@@ -102,6 +102,7 @@ std::unique_ptr<TReport> TReportLoader::MakeReport(const std::string& typeWord) 
 
 bool TReportLoader::CreateReport(const std::string& typeWord) {
   Report_ = MakeReport(typeWord);
+  BuiltInDataCells_ = -1;
   if (!Report_) return false;
   Report_->Type = typeWord;
   if (Host_) Report_->SetHost(Host_);
@@ -154,20 +155,10 @@ void TReportLoader::SetLayout(const TReportLayout& layout) {
   for (int i = 0; i < cols; ++i) draw.SetStoredColWidth(i, layout.colWidths[i]);
 }
 
-std::unique_ptr<TCell> TReportLoader::MakeCell(std::string_view typeLetter,
-                                               const std::string& name, int length,
-                                               int decimals, int styleIndex,
-                                               const std::string& propText) {
-  TResEntry* const style = styleIndex >= 0 && styleIndex < static_cast<int>(Interned_.size())
-                               ? Interned_[static_cast<size_t>(styleIndex)]
-                               : nullptr;
-  // A data cell that no creator may answer is made as the general way below leaves it.
-  if (typeLetter.size() == 1 && ReportCellFactory(*Report_).MakesBuiltInDataCells()) {
-    auto cell = std::make_unique<TDataCell>(
-        TDataCell::TStart{Report_.get(), typeLetter[0], name, length, decimals, style});
-    cell->SetPropText(propText);
-    return cell;
-  }
+std::unique_ptr<TCell> TReportLoader::MakeFactoryCell(std::string_view typeLetter,
+                                                      const std::string& name, int length,
+                                                      int decimals, TResEntry* style,
+                                                      const std::string& propText) {
   std::unique_ptr<TCell> cell = CreateReportCell(*Report_, std::string(typeLetter), propText);
   if (auto* data = AsDataCell(cell.get())) {
     // The value kind first: the property text is then applied to it as well.
@@ -179,6 +170,26 @@ std::unique_ptr<TCell> TReportLoader::MakeCell(std::string_view typeLetter,
   cell->SetPropText(propText);
   if (style) cell->SetStyle(style);
   return cell;
+}
+
+// Inline where cells and headers are added: a report's every cell comes this way.
+[[gnu::always_inline]] inline std::unique_ptr<TCell> TReportLoader::MakeCell(
+    std::string_view typeLetter, const std::string& name, int length, int decimals,
+    int styleIndex, const std::string& propText) {
+  TResEntry* const style = styleIndex >= 0 && styleIndex < static_cast<int>(Interned_.size())
+                               ? Interned_[static_cast<size_t>(styleIndex)]
+                               : nullptr;
+  // The report's factory answers alike for each of its cells: it is asked once.
+  if (BuiltInDataCells_ < 0)
+    BuiltInDataCells_ = ReportCellFactory(*Report_).MakesBuiltInDataCells() ? 1 : 0;
+  // A data cell that no creator may answer is made as the general way leaves it.
+  if (typeLetter.size() == 1 && BuiltInDataCells_ == 1) {
+    auto cell = std::make_unique<TDataCell>(
+        TDataCell::TStart{Report_.get(), typeLetter[0], name, length, decimals, style});
+    cell->SetPropText(propText);
+    return cell;
+  }
+  return MakeFactoryCell(typeLetter, name, length, decimals, style, propText);
 }
 
 void TReportLoader::AddCell(const TCellEntry& entry, const std::string& propText) {

@@ -68,6 +68,10 @@ class TReportLoader : public TAbstractReportLoader {
   std::unique_ptr<TCell> MakeCell(std::string_view typeLetter, const std::string& name,
                                   int length, int decimals, int styleIndex,
                                   const std::string& propText);
+  // MakeCell through the report's cell factory.
+  std::unique_ptr<TCell> MakeFactoryCell(std::string_view typeLetter, const std::string& name,
+                                         int length, int decimals, TResEntry* style,
+                                         const std::string& propText);
   void ReleaseStyles();
   void ReadPlanarOptions(const std::string& optionText);
   void ReadColorPlan(const std::string& text);
@@ -79,6 +83,8 @@ class TReportLoader : public TAbstractReportLoader {
   IReportHost* Host_;
   std::unique_ptr<TReport> Report_;
   std::vector<TResEntry*> Interned_;
+  // Whether the report's cell factory makes the built-in data cells; -1 not asked yet.
+  int BuiltInDataCells_ = -1;
 };
 
 }  // namespace tw::model
