@@ -291,9 +291,12 @@ inline bool ReadWriterOrderCellTag(const char* p, const char* end, TWrittenCellL
   if (!ReadPlainDigits(&q, end, &cell.row) || !PassItem(&q, end, " c=") ||
       !ReadPlainDigits(&q, end, &cell.col))
     return false;
-  if (PassItem(&q, end, " w=") && !ReadPlainDigits(&q, end, &cell.colSpan)) return false;
-  if (PassItem(&q, end, " h=") && !ReadPlainDigits(&q, end, &cell.rowSpan)) return false;
-  if (PassItem(&q, end, " stl=") && !ReadPlainDigits(&q, end, &cell.styleIndex)) return false;
+  // Most cells have none of w, h and stl: one look at the next name's letter passes them all.
+  if (end - q >= 2 && (q[1] == 'w' || q[1] == 'h' || q[1] == 's')) {
+    if (PassItem(&q, end, " w=") && !ReadPlainDigits(&q, end, &cell.colSpan)) return false;
+    if (PassItem(&q, end, " h=") && !ReadPlainDigits(&q, end, &cell.rowSpan)) return false;
+    if (PassItem(&q, end, " stl=") && !ReadPlainDigits(&q, end, &cell.styleIndex)) return false;
+  }
   if (PassItem(&q, end, " t=") && !ReadTagValue(&q, end, &cell.typeLetter)) return false;
   if (PassItem(&q, end, " l=") && !ReadTagLength(&q, end, out)) return false;
   if (PassItem(&q, end, " b=") && !ReadTagValue(&q, end, &cell.borderText)) return false;
@@ -783,27 +786,6 @@ const std::array<view::TBorderLine, 4>& TAbstractReportLoader::KnownBorderSides(
   known.sides = ReadBorderText(text);
   known.text.assign(text);
   return known.sides;
-}
-
-void TAbstractReportLoader::CellBorderSides(const TCellEntry& cell,
-                                            const view::TBorderLine* sides[4]) const {
-  if (!cell.borderIndexed) {
-    const std::array<view::TBorderLine, 4>& known = KnownBorderSides(cell.borderText);
-    for (size_t i = 0; i < 4; ++i) sides[i] = &known[i];
-    return;
-  }
-  // As GetBorder answers, without a copy.
-  static constexpr view::TBorderLine kDefaultSide{.Width = 1};
-  const view::TBorderLine* const lines = Borders_.data();
-  const size_t count = Borders_.size();
-  auto side = [lines, count](int index) {
-    return static_cast<size_t>(static_cast<unsigned>(index)) < count ? lines + index
-                                                                      : &kDefaultSide;
-  };
-  sides[0] = side(cell.borderIndex[0]);
-  sides[1] = side(cell.borderIndex[1]);
-  sides[2] = side(cell.borderIndex[2]);
-  sides[3] = side(cell.borderIndex[3]);
 }
 
 std::array<view::TBorderLine, 4> TAbstractReportLoader::ReadBorderText(

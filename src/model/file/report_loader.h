@@ -150,9 +150,14 @@ class TAbstractReportLoader {
 
   // ParseBorderText's answer as the loader keeps it: valid until the next text is read.
   const std::array<view::TBorderLine, 4>& KnownBorderSides(std::string_view text) const;
-  // The four sides of a cell's borders as ParseBorderText gives them for its text, each where
-  // the loader keeps it: valid until the next text is read.
-  void CellBorderSides(const TCellEntry& cell, const view::TBorderLine* sides[4]) const;
+  // Side 0 to 3 of a cell's borders as ParseBorderText gives it for the cell's text, where the
+  // loader keeps it: valid until the next text is read. Inline: asked for every cell.
+  const view::TBorderLine& CellBorderSide(const TCellEntry& cell, size_t side) const {
+    if (!cell.borderIndexed) return KnownBorderSides(cell.borderText)[side];
+    // As GetBorder answers, without a copy.
+    const auto index = static_cast<size_t>(static_cast<unsigned>(cell.borderIndex[side]));
+    return index < Borders_.size() ? Borders_[index] : kDefaultSide;
+  }
 
   vcl::TStream& Stream() const { return *Stream_; }
   // The lines up to one that equals endTag after trimming; the lines themselves are kept as
@@ -187,6 +192,9 @@ class TAbstractReportLoader {
   int StyleIndexOrZero(int index) const {
     return index >= 0 && static_cast<size_t>(index) < Styles_.size() ? index : 0;
   }
+
+  // The side an index that names no border line stands for (DefaultBorderSide).
+  static constexpr view::TBorderLine kDefaultSide{.Width = 1};
 
   vcl::TStream* Stream_ = nullptr;
   std::string CellText_;

@@ -197,16 +197,14 @@ void TReportLoader::AddCell(const TCellEntry& entry, const std::string& propText
   std::unique_ptr<TCell> cell = MakeCell(entry.typeLetter, core::GetCellNameByRowCol(row, col),
                                          entry.length, entry.decimals, entry.styleIndex, propText);
   TBorderMgr& borders = Report_->GetDraw().Borders();
-  const view::TBorderLine* sides[4];
-  CellBorderSides(entry, sides);
-  borders.SetLeftTop(row, col, *sides[0], *sides[1]);
+  borders.SetLeftTop(row, col, CellBorderSide(entry, 0), CellBorderSide(entry, 1));
   // Right and bottom sides are in the file only at the grid's last column and row; the right
   // side comes first, so a cell that ends only in the last row has its bottom third.
   size_t next = 2;
   if (col + colSpan == Report_->ColCount())
-    borders.SetBorderLine(row, col + colSpan - 1, 2, *sides[next++]);
+    borders.SetBorderLine(row, col + colSpan - 1, 2, CellBorderSide(entry, next++));
   if (row + rowSpan == Report_->RowCount())
-    borders.SetBorderLine(row + rowSpan - 1, col, 3, *sides[next]);
+    borders.SetBorderLine(row + rowSpan - 1, col, 3, CellBorderSide(entry, next));
   Report_->PlaceCell(std::move(cell), row, col, rowSpan, colSpan);
 }
 

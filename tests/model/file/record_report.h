@@ -134,9 +134,7 @@ class RecordLoader : public TAbstractReportLoader {
       cell.style = Styles()[static_cast<size_t>(style)];
       cell.hasStyle = true;
     }
-    const view::TBorderLine* given[4];
-    CellBorderSides(entry, given);
-    for (size_t i = 0; i < 4; ++i) cell.sides[i] = *given[i];
+    for (size_t i = 0; i < 4; ++i) cell.sides[i] = CellBorderSide(entry, i);
     const auto& sides = cell.sides;
     report->SetSide(cell, 0, sides[0]);
     report->SetSide(cell, 1, sides[1]);
