@@ -155,6 +155,23 @@ struct TWrittenCellLine {
 [[gnu::always_inline]] inline bool ReadPlainDigits(const char** q, const char* end, int* value) {
   const char* const start = *q;
   const char* p = start;
+  // One or two digits, the usual run, are read without a loop when a byte stands behind them.
+  auto digitAt = [](const char* at) {
+    return static_cast<unsigned>(static_cast<unsigned char>(*at)) - '0';
+  };
+  if (end - p >= 3) {
+    const unsigned first = digitAt(p), second = digitAt(p + 1);
+    if (first <= 9 && second > 9) {
+      *q = p + 1;
+      *value = static_cast<int>(first);
+      return true;
+    }
+    if (first <= 9 && digitAt(p + 2) > 9) {
+      *q = p + 2;
+      *value = static_cast<int>(first * 10 + second);
+      return true;
+    }
+  }
   // The whole run of digits is passed; a run of none or of more than nine (which may wrap the
   // unsigned sum) refuses the text, so a value read is below 10^9 and fits an int.
   unsigned v = 0;
