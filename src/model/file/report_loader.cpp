@@ -142,10 +142,11 @@ void ReadLengthText(std::string_view text, bool lengthRequired, int* length, int
   CheckLength(text, *length, *decimals);
 }
 
-// A cell line as the writer puts it, read in one pass.
+// A cell line as the writer puts it, read in one pass: the entry's place, type, style index
+// and border text as the line has them, the length text and its numbers apart.
 struct TWrittenCellLine {
-  std::string_view attrs, type, length, borders;
-  int r = 0, c = 0, w = 1, h = 1, style = 0;
+  TCellEntry cell;
+  std::string_view attrs, length;
   int lengthValue = 0, decimals = 0;
 };
 
@@ -154,6 +155,23 @@ struct TWrittenCellLine {
 [[gnu::always_inline]] inline bool ReadPlainDigits(const char** q, const char* end, int* value) {
   const char* const start = *q;
   const char* p = start;
+  // One or two digits, the usual run, are read without a loop when a byte stands behind them.
+  auto digitAt = [](const char* at) {
+    return static_cast<unsigned>(static_cast<unsigned char>(*at)) - '0';
+  };
+  if (end - p >= 3) {
+    const unsigned first = digitAt(p), second = digitAt(p + 1);
+    if (first <= 9 && second > 9) {
+      *q = p + 1;
+      *value = static_cast<int>(first);
+      return true;
+    }
+    if (first <= 9 && digitAt(p + 2) > 9) {
+      *q = p + 2;
+      *value = static_cast<int>(first * 10 + second);
+      return true;
+    }
+  }
   // The whole run of digits is passed; a run of none or of more than nine (which may wrap the
   // unsigned sum) refuses the text, so a value read is below 10^9 and fits an int.
   unsigned v = 0;
@@ -239,8 +257,9 @@ bool ReadAnyOrderCellTag(const char* p, const char* end, TWrittenCellLine* out,
     return table;
   }();
   const char* const begin = p + 4;
-  int* const numbers[kCellAttrCount] = {&out->r, &out->c, &out->w, &out->h,
-                                        nullptr, nullptr, nullptr, &out->style};
+  TCellEntry& cell = out->cell;
+  int* const numbers[kCellAttrCount] = {&cell.row,     &cell.col, &cell.colSpan, &cell.rowSpan,
+                                        nullptr,       nullptr,   nullptr,       &cell.styleIndex};
   unsigned seen = 0;
   // Every byte of the line is looked at once, in order: names, digits and values, up to the ">"
   // that stands before CR LF.
@@ -262,7 +281,7 @@ bool ReadAnyOrderCellTag(const char* p, const char* end, TWrittenCellLine* out,
       if (!ReadPlainDigits(&q, end, numbers[k])) return false;
     } else if (k == kAttrL) {
       if (!ReadTagLength(&q, end, out)) return false;
-    } else if (!ReadTagValue(&q, end, k == kAttrT ? &out->type : &out->borders)) {
+    } else if (!ReadTagValue(&q, end, k == kAttrT ? &cell.typeLetter : &cell.borderText)) {
       return false;
     }
     if (q == end) return false;
@@ -285,15 +304,19 @@ inline bool ReadWriterOrderCellTag(const char* p, const char* end, TWrittenCellL
                                    const char** next) {
   if (end - p < 6 || std::memcmp(p, "<cl r=", 6) != 0) return false;
   const char* q = p + 6;
-  if (!ReadPlainDigits(&q, end, &out->r) || !PassItem(&q, end, " c=") ||
-      !ReadPlainDigits(&q, end, &out->c))
+  TCellEntry& cell = out->cell;
+  if (!ReadPlainDigits(&q, end, &cell.row) || !PassItem(&q, end, " c=") ||
+      !ReadPlainDigits(&q, end, &cell.col))
     return false;
-  if (PassItem(&q, end, " w=") && !ReadPlainDigits(&q, end, &out->w)) return false;
-  if (PassItem(&q, end, " h=") && !ReadPlainDigits(&q, end, &out->h)) return false;
-  if (PassItem(&q, end, " stl=") && !ReadPlainDigits(&q, end, &out->style)) return false;
-  if (PassItem(&q, end, " t=") && !ReadTagValue(&q, end, &out->type)) return false;
+  // Most cells have none of w, h and stl: one look at the next name's letter passes them all.
+  if (end - q >= 2 && (q[1] == 'w' || q[1] == 'h' || q[1] == 's')) {
+    if (PassItem(&q, end, " w=") && !ReadPlainDigits(&q, end, &cell.colSpan)) return false;
+    if (PassItem(&q, end, " h=") && !ReadPlainDigits(&q, end, &cell.rowSpan)) return false;
+    if (PassItem(&q, end, " stl=") && !ReadPlainDigits(&q, end, &cell.styleIndex)) return false;
+  }
+  if (PassItem(&q, end, " t=") && !ReadTagValue(&q, end, &cell.typeLetter)) return false;
   if (PassItem(&q, end, " l=") && !ReadTagLength(&q, end, out)) return false;
-  if (PassItem(&q, end, " b=") && !ReadTagValue(&q, end, &out->borders)) return false;
+  if (PassItem(&q, end, " b=") && !ReadTagValue(&q, end, &cell.borderText)) return false;
   if (!AtTagEnd(q, end)) return false;
   out->attrs = std::string_view(p + 4, static_cast<size_t>(q - (p + 4)));
   *next = q + 3;
@@ -307,6 +330,28 @@ inline bool ReadWrittenCellTag(const char* p, const char* end, TWrittenCellLine*
   if (ReadWriterOrderCellTag(p, end, out, next)) return true;
   *out = TWrittenCellLine{};
   return ReadAnyOrderCellTag(p, end, out, next);
+}
+
+// A border text of one to four fields of one to nine plain digits parted by ",": the index of
+// each side as ParseBorderText reads it (a missing second or third field is index 0, a missing
+// fourth repeats the third). False for any other text.
+bool ReadBorderIndices(std::string_view text, int* index) {
+  const char* q = text.data();
+  const char* const end = q + text.size();
+  int field[4];
+  size_t count = 0;
+  for (;;) {
+    if (count == 4 || !ReadPlainDigits(&q, end, &field[count])) return false;
+    ++count;
+    if (q == end) break;
+    if (*q != ',') return false;
+    ++q;
+  }
+  index[0] = field[0];
+  index[1] = count > 1 ? field[1] : 0;
+  index[2] = count > 2 ? field[2] : 0;
+  index[3] = count > 3 ? field[3] : index[2];
+  return true;
 }
 
 // A cell's property text as the writer puts it, from the line after its tag line (first), on
@@ -625,34 +670,38 @@ void TAbstractReportLoader::ReadWrittenCells() {
   // tag line is read first, so a line that is no cell (a header after the cells) costs that line
   // alone.
   for (;;) {
-    TWrittenCellLine cell;
-    if (!ReadWrittenCellTag(p, end, &cell, &afterTag) ||
+    TWrittenCellLine line;
+    if (!ReadWrittenCellTag(p, end, &line, &afterTag) ||
         !PlainCellBlockAt(afterTag, end, &block, &next))
       break;
     // A refused cell leaves the stream where reading line by line would have got to: behind its
     // tag line when its place or length is wrong, behind its block when it cannot be made.
-    const std::string type(cell.type);
-    int length = 0, decimals = 0;
+    TCellEntry& cell = line.cell;
     try {
-      CheckCellPlace(cell.attrs, cell.r, cell.c, cell.w, cell.h);
-      if (TypeHasLength(type)) {
-        length = cell.lengthValue;
-        decimals = cell.decimals;
-        CheckLength(cell.length, length, decimals);
+      CheckCellPlace(line.attrs, cell.row, cell.col, cell.colSpan, cell.rowSpan);
+      if (TypeHasLength(cell.typeLetter)) {
+        cell.length = line.lengthValue;
+        cell.decimals = line.decimals;
+        CheckLength(line.length, cell.length, cell.decimals);
       }
     } catch (...) {
       memory->SetPosition(start + (afterTag - begin));
       throw;
     }
-    const std::string borders(cell.borders.empty() ? std::string_view("0,0") : cell.borders);
-    const int style = StyleIndexOrZero(cell.style);
+    if (cell.borderText.empty()) {
+      cell.borderText = "0,0";
+      cell.borderIndexed = true;
+    } else {
+      cell.borderIndexed = ReadBorderIndices(cell.borderText, cell.borderIndex);
+    }
+    cell.styleIndex = StyleIndexOrZero(cell.styleIndex);
     // Sized, then filled: cells' texts are mostly of one length, so the room and its length
     // stay as they are.
     CellText_.resize(block.size());
     if (!block.empty()) std::memcpy(CellText_.data(), block.data(), block.size());
     p = next;
     try {
-      AddCell(cell.r, cell.c, cell.h, cell.w, type, length, decimals, style, borders, CellText_);
+      AddCell(cell, CellText_);
     } catch (...) {
       memory->SetPosition(start + (p - begin));
       throw;
@@ -692,19 +741,19 @@ void TAbstractReportLoader::ReadCellLine(std::string_view line) {
                                             quoted.get());
     for (size_t k = 0; k < kCellAttrCount; ++k) v[k] = quoted[k];
   }
-  int r = RequiredInt(v[0]);
-  int c = RequiredInt(v[1]);
-  int w = core::ParseIntDef(v[2], 1);
-  int h = core::ParseIntDef(v[3], 1);
-  CheckCellPlace(attrs, r, c, w, h);
-  const std::string type(v[4]);
-  int length = 0, decimals = 0;
-  if (TypeHasLength(type)) ReadLengthText(v[5], false, &length, &decimals);
-  const std::string borders(v[6].empty() ? std::string_view("0,0") : v[6]);
-  int style = StyleIndexOrZero(core::ParseIntDef(v[7], 0));
+  TCellEntry cell;
+  cell.row = RequiredInt(v[0]);
+  cell.col = RequiredInt(v[1]);
+  cell.colSpan = core::ParseIntDef(v[2], 1);
+  cell.rowSpan = core::ParseIntDef(v[3], 1);
+  CheckCellPlace(attrs, cell.row, cell.col, cell.colSpan, cell.rowSpan);
+  cell.typeLetter = v[4];
+  if (TypeHasLength(cell.typeLetter)) ReadLengthText(v[5], false, &cell.length, &cell.decimals);
+  cell.borderText = v[6].empty() ? std::string_view("0,0") : v[6];
+  cell.styleIndex = StyleIndexOrZero(core::ParseIntDef(v[7], 0));
   // One buffer for every cell's text: its room is reused, the cell keeps its own copy.
   ReadBlockInto("</cl>", &CellText_);
-  AddCell(r, c, h, w, type, length, decimals, style, borders, CellText_);
+  AddCell(cell, CellText_);
 }
 
 void TAbstractReportLoader::ReadHeaderLine(std::string_view line) {

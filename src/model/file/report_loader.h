@@ -41,6 +41,20 @@ struct THeaderRect {
   int left = 0, top = 0, right = 0, bottom = 0;
 };
 
+// A cell of the body as the loader hands it on. The views stand in the file's bytes or the
+// reader's own and are valid during the call that gets the entry.
+struct TCellEntry {
+  int row = 0, col = 0, rowSpan = 1, colSpan = 1;
+  std::string_view typeLetter;
+  int length = 0, decimals = 0, styleIndex = 0;
+  // "0,0" when the line names no borders.
+  std::string_view borderText;
+  // The border index of each side when the reader has taken the text apart (borderIndexed),
+  // as ParseBorderText reads the text.
+  bool borderIndexed = false;
+  int borderIndex[4] = {0, 0, 0, 0};
+};
+
 class TAbstractReportLoader {
  public:
   // Grids beyond these sizes are refused as damaged.
@@ -90,10 +104,9 @@ class TAbstractReportLoader {
   virtual void AddHeader(const THeaderRect& rect, int styleIndex, const std::string& typeLetter,
                          int length, int decimals, const std::string& propText,
                          const std::string& name) = 0;
-  // A cell of the body; the stream is not to be read here (its position may lag behind).
-  virtual void AddCell(int row, int col, int rowSpan, int colSpan, const std::string& typeLetter,
-                       int length, int decimals, int styleIndex, const std::string& borderText,
-                       const std::string& propText) = 0;
+  // A cell of the body and its property text; the stream is not to be read here (its position
+  // may lag behind).
+  virtual void AddCell(const TCellEntry& cell, const std::string& propText) = 0;
   virtual void AddAuditItem(std::unique_ptr<TAuditItem> item) = 0;
   // Called after the border section.
   virtual void BordersRead() {}
@@ -137,6 +150,14 @@ class TAbstractReportLoader {
 
   // ParseBorderText's answer as the loader keeps it: valid until the next text is read.
   const std::array<view::TBorderLine, 4>& KnownBorderSides(std::string_view text) const;
+  // Side 0 to 3 of a cell's borders as ParseBorderText gives it for the cell's text, where the
+  // loader keeps it: valid until the next text is read. Inline: asked for every cell.
+  const view::TBorderLine& CellBorderSide(const TCellEntry& cell, size_t side) const {
+    if (!cell.borderIndexed) return KnownBorderSides(cell.borderText)[side];
+    // As GetBorder answers, without a copy.
+    const auto index = static_cast<size_t>(static_cast<unsigned>(cell.borderIndex[side]));
+    return index < Borders_.size() ? Borders_[index] : kDefaultSide;
+  }
 
   vcl::TStream& Stream() const { return *Stream_; }
   // The lines up to one that equals endTag after trimming; the lines themselves are kept as
@@ -171,6 +192,9 @@ class TAbstractReportLoader {
   int StyleIndexOrZero(int index) const {
     return index >= 0 && static_cast<size_t>(index) < Styles_.size() ? index : 0;
   }
+
+  // The side an index that names no border line stands for (DefaultBorderSide).
+  static constexpr view::TBorderLine kDefaultSide{.Width = 1};
 
   vcl::TStream* Stream_ = nullptr;
   std::string CellText_;

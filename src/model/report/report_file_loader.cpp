@@ -102,6 +102,7 @@ std::unique_ptr<TReport> TReportLoader::MakeReport(const std::string& typeWord) 
 
 bool TReportLoader::CreateReport(const std::string& typeWord) {
   Report_ = MakeReport(typeWord);
+  BuiltInDataCells_ = -1;
   if (!Report_) return false;
   Report_->Type = typeWord;
   if (Host_) Report_->SetHost(Host_);
@@ -154,21 +155,11 @@ void TReportLoader::SetLayout(const TReportLayout& layout) {
   for (int i = 0; i < cols; ++i) draw.SetStoredColWidth(i, layout.colWidths[i]);
 }
 
-std::unique_ptr<TCell> TReportLoader::MakeCell(const std::string& typeLetter,
-                                               const std::string& name, int length,
-                                               int decimals, int styleIndex,
-                                               const std::string& propText) {
-  TResEntry* const style = styleIndex >= 0 && styleIndex < static_cast<int>(Interned_.size())
-                               ? Interned_[static_cast<size_t>(styleIndex)]
-                               : nullptr;
-  // A data cell that no creator may answer is made as the general way below leaves it.
-  if (typeLetter.size() == 1 && ReportCellFactory(*Report_).MakesBuiltInDataCells()) {
-    auto cell = std::make_unique<TDataCell>(
-        TDataCell::TStart{Report_.get(), typeLetter[0], name, length, decimals, style});
-    cell->SetPropText(propText);
-    return cell;
-  }
-  std::unique_ptr<TCell> cell = CreateReportCell(*Report_, typeLetter, propText);
+std::unique_ptr<TCell> TReportLoader::MakeFactoryCell(std::string_view typeLetter,
+                                                      const std::string& name, int length,
+                                                      int decimals, TResEntry* style,
+                                                      const std::string& propText) {
+  std::unique_ptr<TCell> cell = CreateReportCell(*Report_, std::string(typeLetter), propText);
   if (auto* data = AsDataCell(cell.get())) {
     // The value kind first: the property text is then applied to it as well.
     if (!typeLetter.empty()) data->SetDataType(typeLetter[0]);
@@ -181,22 +172,39 @@ std::unique_ptr<TCell> TReportLoader::MakeCell(const std::string& typeLetter,
   return cell;
 }
 
-void TReportLoader::AddCell(int row, int col, int rowSpan, int colSpan,
-                            const std::string& typeLetter, int length, int decimals,
-                            int styleIndex, const std::string& borderText,
-                            const std::string& propText) {
-  std::unique_ptr<TCell> cell = MakeCell(typeLetter, core::GetCellNameByRowCol(row, col),
-                                         length, decimals, styleIndex, propText);
+// Inline where cells and headers are added: a report's every cell comes this way.
+[[gnu::always_inline]] inline std::unique_ptr<TCell> TReportLoader::MakeCell(
+    std::string_view typeLetter, const std::string& name, int length, int decimals,
+    int styleIndex, const std::string& propText) {
+  TResEntry* const style = styleIndex >= 0 && styleIndex < static_cast<int>(Interned_.size())
+                               ? Interned_[static_cast<size_t>(styleIndex)]
+                               : nullptr;
+  // The report's factory answers alike for each of its cells: it is asked once.
+  if (BuiltInDataCells_ < 0)
+    BuiltInDataCells_ = ReportCellFactory(*Report_).MakesBuiltInDataCells() ? 1 : 0;
+  // A data cell that no creator may answer is made as the general way leaves it.
+  if (typeLetter.size() == 1 && BuiltInDataCells_ == 1) {
+    auto cell = std::make_unique<TDataCell>(
+        TDataCell::TStart{Report_.get(), typeLetter[0], name, length, decimals, style});
+    cell->SetPropText(propText);
+    return cell;
+  }
+  return MakeFactoryCell(typeLetter, name, length, decimals, style, propText);
+}
+
+void TReportLoader::AddCell(const TCellEntry& entry, const std::string& propText) {
+  const int row = entry.row, col = entry.col, rowSpan = entry.rowSpan, colSpan = entry.colSpan;
+  std::unique_ptr<TCell> cell = MakeCell(entry.typeLetter, core::GetCellNameByRowCol(row, col),
+                                         entry.length, entry.decimals, entry.styleIndex, propText);
   TBorderMgr& borders = Report_->GetDraw().Borders();
-  const auto& sides = KnownBorderSides(borderText);
-  borders.SetLeftTop(row, col, sides[0], sides[1]);
+  borders.SetLeftTop(row, col, CellBorderSide(entry, 0), CellBorderSide(entry, 1));
   // Right and bottom sides are in the file only at the grid's last column and row; the right
   // side comes first, so a cell that ends only in the last row has its bottom third.
   size_t next = 2;
   if (col + colSpan == Report_->ColCount())
-    borders.SetBorderLine(row, col + colSpan - 1, 2, sides[next++]);
+    borders.SetBorderLine(row, col + colSpan - 1, 2, CellBorderSide(entry, next++));
   if (row + rowSpan == Report_->RowCount())
-    borders.SetBorderLine(row + rowSpan - 1, col, 3, sides[next]);
+    borders.SetBorderLine(row + rowSpan - 1, col, 3, CellBorderSide(entry, next));
   Report_->PlaceCell(std::move(cell), row, col, rowSpan, colSpan);
 }
 

@@ -51,9 +51,7 @@ class TReportLoader : public TAbstractReportLoader {
   void ReadStyles(const std::string& attrs) override;
   void SetSize(int rowCount, int colCount) override;
   void SetLayout(const TReportLayout& layout) override;
-  void AddCell(int row, int col, int rowSpan, int colSpan, const std::string& typeLetter,
-               int length, int decimals, int styleIndex, const std::string& borderText,
-               const std::string& propText) override;
+  void AddCell(const TCellEntry& cell, const std::string& propText) override;
   void AddHeader(const THeaderRect& rect, int styleIndex, const std::string& typeLetter,
                  int length, int decimals, const std::string& propText,
                  const std::string& name) override;
@@ -67,9 +65,13 @@ class TReportLoader : public TAbstractReportLoader {
 
  private:
   // A cell made for the type with its data settings, style and property text applied.
-  std::unique_ptr<TCell> MakeCell(const std::string& typeLetter, const std::string& name,
+  std::unique_ptr<TCell> MakeCell(std::string_view typeLetter, const std::string& name,
                                   int length, int decimals, int styleIndex,
                                   const std::string& propText);
+  // MakeCell through the report's cell factory.
+  std::unique_ptr<TCell> MakeFactoryCell(std::string_view typeLetter, const std::string& name,
+                                         int length, int decimals, TResEntry* style,
+                                         const std::string& propText);
   void ReleaseStyles();
   void ReadPlanarOptions(const std::string& optionText);
   void ReadColorPlan(const std::string& text);
@@ -81,6 +83,8 @@ class TReportLoader : public TAbstractReportLoader {
   IReportHost* Host_;
   std::unique_ptr<TReport> Report_;
   std::vector<TResEntry*> Interned_;
+  // Whether the report's cell factory makes the built-in data cells; -1 not asked yet.
+  int BuiltInDataCells_ = -1;
 };
 
 }  // namespace tw::model

@@ -28,6 +28,8 @@ struct RecordedCell {
   TCellStyle style{};
   bool hasStyle = false;
   std::string prop;
+  // The four sides the loader gave for the cell's border text.
+  std::array<view::TBorderLine, 4> sides{};
   std::unique_ptr<TFixCell> handle = std::make_unique<TFixCell>();
 };
 
@@ -38,6 +40,8 @@ struct RecordedHeader {
   TCellStyle style{};
   bool hasStyle = false;
   std::string prop;
+  // The four sides the loader gave for the cell's border text.
+  std::array<view::TBorderLine, 4> sides{};
   std::unique_ptr<TFixCell> handle = std::make_unique<TFixCell>();
 };
 
@@ -114,23 +118,24 @@ class RecordLoader : public TAbstractReportLoader {
   void SetOption(const std::string& text) override { report->option = text; }
   void SetSize(int rows, int cols) override { report->SetSize(rows, cols); }
   void SetLayout(const TReportLayout& layout) override { report->layout = layout; }
-  void AddCell(int row, int col, int rowSpan, int colSpan, const std::string& type, int length,
-               int decimals, int style, const std::string& borderText,
-               const std::string& prop) override {
+  void AddCell(const TCellEntry& entry, const std::string& prop) override {
+    const int row = entry.row, col = entry.col, rowSpan = entry.rowSpan, colSpan = entry.colSpan;
     RecordedCell cell;
     cell.row = row;
     cell.col = col;
     cell.rowSpan = rowSpan;
     cell.colSpan = colSpan;
-    cell.type = type;
-    cell.length = length;
-    cell.decimals = decimals;
+    cell.type = entry.typeLetter;
+    cell.length = entry.length;
+    cell.decimals = entry.decimals;
     cell.prop = prop;
+    const int style = entry.styleIndex;
     if (style < static_cast<int>(Styles().size())) {
       cell.style = Styles()[static_cast<size_t>(style)];
       cell.hasStyle = true;
     }
-    auto sides = ParseBorderText(borderText);
+    for (size_t i = 0; i < 4; ++i) cell.sides[i] = CellBorderSide(entry, i);
+    const auto& sides = cell.sides;
     report->SetSide(cell, 0, sides[0]);
     report->SetSide(cell, 1, sides[1]);
     if (col + colSpan == report->cols) {

@@ -191,11 +191,15 @@ std::string LoadOutcome(vcl::TStream& in) {
     return std::string("raised: ") + e.what() + " at " + std::to_string(in.Position());
   }
   std::string out = Save(*loader.report);
-  for (const RecordedCell& c : loader.report->cells)
+  for (const RecordedCell& c : loader.report->cells) {
     out += "\n" + std::to_string(c.row) + " " + std::to_string(c.col) + " " +
            std::to_string(c.rowSpan) + " " + std::to_string(c.colSpan) + " [" + c.type + "] " +
            std::to_string(c.length) + "." + std::to_string(c.decimals) + " " +
            std::to_string(c.hasStyle) + std::to_string(c.style.fontSize) + " [" + c.prop + "]";
+    for (const view::TBorderLine& side : c.sides)
+      out += " " + std::to_string(side.Color) + "/" + std::to_string(side.Width) + "/" +
+             std::to_string(side.PenStyle) + "/" + std::to_string(side.Double);
+  }
   return out;
 }
 
@@ -660,6 +664,15 @@ TEST(ReportFile, WrittenCellsReadAsTheGeneralReadingReadsThem) {
       "<cl r=1 c=1/>\r\n</cl>\r\n",
       "<cl r=1 c=1 t=>\r\n</cl>\r\n",
       "<cl r=1 c=1 b=\"1\",2>\r\n</cl>\r\n",
+      // Border texts of one to five fields, empty fields, indices past the border lines.
+      "<cl r=2 c=2 b=1>\r\n</cl>\r\n",
+      "<cl r=2 c=2 b=2,1,0,1,2>\r\n</cl>\r\n",
+      "<cl r=2 c=2 b=0,,1>\r\n</cl>\r\n",
+      "<cl r=2 c=2 b=1,2,>\r\n</cl>\r\n",
+      "<cl r=2 c=2 b=,1>\r\n</cl>\r\n",
+      "<cl r=2 c=2 b=3,99,1234567890,002>\r\n</cl>\r\n",
+      "<cl r=2 c=1 b=1,-1,2>\r\n</cl>\r\n",
+      "<cl r=1 c=2 b=0,1,2,1>\r\n</cl>\r\n",
       "<cl r=1 c=1 q=1>\r\n</cl>\r\n",
       "<cl r=1 c=1 t=N=2 l=3>\r\n</cl>\r\n",
       " <cl r=1 c=1>\r\n</cl>\r\n",
