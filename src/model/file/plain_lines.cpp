@@ -69,13 +69,18 @@ bool ReadPlainLine(vcl::TStream& stream, std::string_view* line) {
   return true;
 }
 
-bool ReadPlainBlockUntil(vcl::TStream& stream, std::string_view endText, std::string* out) {
+bool ReadPlainBlockView(vcl::TStream& stream, std::string_view endText, std::string_view* out) {
   const char *begin = nullptr, *end = nullptr, *after = nullptr;
-  std::string_view block;
   vcl::TMemoryStream* memory = MemoryAhead(stream, &begin, &end);
-  if (!memory || !PlainBlockAt(begin, end, endText, &block, &after)) return false;
-  out->assign(block);
+  if (!memory || !PlainBlockAt(begin, end, endText, out, &after)) return false;
   memory->SetPosition(memory->Position() + (after - begin));
+  return true;
+}
+
+bool ReadPlainBlockUntil(vcl::TStream& stream, std::string_view endText, std::string* out) {
+  std::string_view block;
+  if (!ReadPlainBlockView(stream, endText, &block)) return false;
+  out->assign(block);
   return true;
 }
 

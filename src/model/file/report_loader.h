@@ -144,6 +144,9 @@ class TAbstractReportLoader {
   std::string ReadBlock(std::string_view endTag);
   // ReadBlock into a text whose room is reused.
   void ReadBlockInto(std::string_view endTag, std::string* out);
+  // ReadBlock's text as a view: of the stream's bytes where they are plain lines (valid while
+  // the stream is), else of *scratch.
+  std::string_view ReadBlockView(std::string_view endTag, std::string* scratch);
   // Calls fn with every line (as it stands) up to the one that equals endTag after trimming.
   void ForEachLine(std::string_view endTag, const std::function<void(const std::string&)>& fn);
 
