@@ -249,6 +249,8 @@ std::string TStringMap::remove(std::string_view name) {
 std::vector<TStringMap::Pair> TStringMap::parseItems(std::string_view text) const {
   std::vector<Pair> items;
   const size_t n = text.size();
+  // Room for a few items at once: option texts mostly hold a handful.
+  if (n > 0) items.reserve(4);
   size_t cur = 0;
   while (cur < n) {
     while (cur < n && !ssep_.empty() && text.compare(cur, ssep_.size(), ssep_) == 0)

@@ -406,11 +406,12 @@ void TAbstractReportLoader::ReadHead() {
   std::string_view first;
   if (!ReadPlainLine(Stream(), &first)) first = owned = core::readLine(Stream());
   if (first != "<head>") throw core::Exception("");
-  std::string head;
+  std::string headText;
+  std::string_view head;
   // The head's end line is compared as it stands: a plain block ending in the tag alone ends
   // there for either comparison.
-  if (!ReadPlainBlockUntil(Stream(), "</head>", &head))
-    head = core::readLineUtil(Stream(), "</head>", false);
+  if (!ReadPlainBlockView(Stream(), "</head>", &head))
+    head = headText = core::readLineUtil(Stream(), "</head>", false);
   // Looked up as GetSepValue looks up each name: the items walked once, and each item given to
   // the name it answers in one more pass.
   const core::KeyValueIndex items(head);
@@ -454,12 +455,7 @@ void TAbstractReportLoader::HandleSection(const std::string& line) {
       ReadCharts();
       break;
     case TReportSection::kOther:
-      if (!ClaimSection(line, attrs)) {
-        // A self-closing tag is complete in itself and opens no block.
-        KeepSection(line, TTextLoader::IsEmptyTag(line)
-                              ? std::string()
-                              : ReadBlock(TTextLoader::MakeEndTag(line)));
-      }
+      if (!ClaimSection(line, attrs)) KeepBlock(line);
       break;
   }
 }
@@ -481,6 +477,14 @@ void EachLine(vcl::TStream& stream, std::string_view endTag, Fn&& fn) {
 }
 
 }  // namespace
+
+void TAbstractReportLoader::KeepBlock(const std::string& line) {
+  // A self-closing tag is complete in itself and opens no block.
+  std::string scratch;
+  KeepSection(line, TTextLoader::IsEmptyTag(line)
+                        ? std::string_view()
+                        : ReadBlockView(TTextLoader::MakeEndTag(line), &scratch));
+}
 
 void TAbstractReportLoader::ForEachLine(std::string_view endTag,
                                         const std::function<void(const std::string&)>& fn) {
@@ -624,9 +628,7 @@ void TAbstractReportLoader::ReadBody(const std::string& line) {
       std::string endTag = TTextLoader::MakeEndTag(item);
       AddRowColBlock(std::string(item) + "\r\n" + ReadBlock(endTag) + "\r\n" + endTag);
     } else {
-      KeepSection(std::string(item), TTextLoader::IsEmptyTag(item)
-                            ? std::string()
-                            : ReadBlock(TTextLoader::MakeEndTag(item)));
+      KeepBlock(std::string(item));
     }
   }
 }
@@ -824,6 +826,8 @@ std::array<view::TBorderLine, 4> TAbstractReportLoader::ParsePlainBorderText(
 void TAbstractReportLoader::ForEachMaxBorder(
     std::string_view text,
     const std::function<void(int side, const view::TBorderLine&)>& callback) const {
+  // An empty text is one empty field: no side.
+  if (text.empty()) return;
   std::vector<std::string> fields;
   size_t cursor = 0;
   while (cursor != std::string_view::npos && fields.size() <= 4)

@@ -112,7 +112,7 @@ bool TReportLoader::CreateReport(const std::string& typeWord) {
 void TReportLoader::ForgetReport() { Report_.reset(); }
 
 void TReportLoader::SetHead(const std::string& name, const std::string& caption,
-                            const std::string& /*headText*/, const std::string& hash,
+                            std::string_view /*headText*/, const std::string& hash,
                             const std::string& group, const std::string& alias) {
   Report_->Name = name;
   Report_->Caption = caption;
@@ -313,7 +313,7 @@ void TReportLoader::SetOption(const std::string& optionText) {
   report.InsertPrint = isTrue(7, false);
 }
 
-void TReportLoader::KeepSection(const std::string& line, const std::string& content) {
+void TReportLoader::KeepSection(const std::string& line, std::string_view content) {
   TReport& report = *Report_;
   if (line == "<initdata>" && TakeInitDataSection(content)) return;
   AppendRetainedBlock(&report.KeptSections, line, content);
@@ -328,12 +328,12 @@ void TReportLoader::KeepSection(const std::string& line, const std::string& cont
   }
 }
 
-bool TReportLoader::TakeInitDataSection(const std::string& content) {
+bool TReportLoader::TakeInitDataSection(std::string_view content) {
   TReport& report = *Report_;
   if (!report.InitPlanSet) report.InitPlanSet = CreateInitDataPlanSet();
   if (!report.InitPlanSet) return false;
   try {
-    return report.InitPlanSet->AddSection(content);
+    return report.InitPlanSet->AddSection(std::string(content));
   } catch (const std::exception& e) {
     // A plan that does not load must not cost the report: its section stays as text.
     core::GetLogger()->WriteEntry(std::string("initdata: ") + report.Name + ": " + e.what());
