@@ -105,6 +105,43 @@ int TStringMap::Find(std::string_view name, size_t* insertAt) const {
   return -1;
 }
 
+TStringMap::NameList::NameList(std::initializer_list<std::string_view> names) {
+  for (std::string_view name : names) {
+    if (count_ == 32) break;
+    names_[count_] = name;
+    order_[count_] = static_cast<uint8_t>(count_);
+    ++count_;
+  }
+  std::sort(order_, order_ + count_, [this](uint8_t a, uint8_t b) {
+    return CompareNames(names_[a], names_[b]) < 0;
+  });
+}
+
+void TStringMap::findEach(const NameList& names, int* indexes) const {
+  Guard g(*this);
+  if (!sorted_) {
+    for (size_t k = 0; k < names.count_; ++k) indexes[k] = Find(names.names_[k], nullptr);
+    return;
+  }
+  // Both lists in one order: each step passes a pair or a name.
+  size_t i = 0, j = 0;
+  while (j < names.count_) {
+    const size_t k = names.order_[j];
+    const int c = i < pairs_.size() ? CompareNames(pairs_[i].name, names.names_[k]) : 1;
+    if (c < 0) {
+      ++i;
+      continue;
+    }
+    indexes[k] = c == 0 ? static_cast<int>(i) : -1;
+    ++j;
+  }
+}
+
+const std::string& TStringMap::valueAt(int index) const {
+  Guard g(*this);
+  return At(index).value;
+}
+
 const TStringMap::Pair& TStringMap::At(int index) const {
   if (index < 0 || static_cast<size_t>(index) >= pairs_.size())
     throw vcl::EStringListError("List index out of bounds (" + std::to_string(index) + ")");
@@ -212,6 +249,8 @@ std::string TStringMap::remove(std::string_view name) {
 std::vector<TStringMap::Pair> TStringMap::parseItems(std::string_view text) const {
   std::vector<Pair> items;
   const size_t n = text.size();
+  // Room for a few items at once: option texts mostly hold a handful.
+  if (n > 0) items.reserve(4);
   size_t cur = 0;
   while (cur < n) {
     while (cur < n && !ssep_.empty() && text.compare(cur, ssep_.size(), ssep_) == 0)
@@ -252,14 +291,19 @@ void TStringMap::SetAllLocked(std::vector<Pair> items) {
 
 void TStringMap::SetAllSorted(std::vector<Pair> items) {
   // Names already here are found by halving; the new ones are sorted apart and merged in once,
-  // instead of shifting the list for each of them.
+  // instead of shifting the list for each of them. Into an empty map (a text loaded whole) every
+  // item is new: they are sorted where they stand and become the list.
   std::vector<Pair> added;
-  for (Pair& item : items) {
-    int i = Find(item.name, nullptr);
-    if (i >= 0)
-      pairs_[static_cast<size_t>(i)].value = std::move(item.value);
-    else
-      added.push_back(std::move(item));
+  if (pairs_.empty()) {
+    added.swap(items);
+  } else {
+    for (Pair& item : items) {
+      int i = Find(item.name, nullptr);
+      if (i >= 0)
+        pairs_[static_cast<size_t>(i)].value = std::move(item.value);
+      else
+        added.push_back(std::move(item));
+    }
   }
   if (added.empty()) return;
   // Repeats of a new name: the stable sort keeps them in text order, so the first spelling
@@ -281,6 +325,10 @@ void TStringMap::SetAllSorted(std::vector<Pair> items) {
     }
   }
   added.resize(kept);
+  if (pairs_.empty()) {
+    pairs_.swap(added);
+    return;
+  }
   const auto old = static_cast<std::ptrdiff_t>(pairs_.size());
   pairs_.insert(pairs_.end(), std::make_move_iterator(added.begin()),
                 std::make_move_iterator(added.end()));

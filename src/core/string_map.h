@@ -6,6 +6,8 @@
 // A map made with sync guards every operation (also count, getValueName and getValue) with its
 // own re-entrant lock, so a worker job and the user-interface thread can share it. Walking a
 // shared map by index still needs an outside agreement: the map may change between two calls.
+#include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -54,6 +56,24 @@ class TStringMap {
   bool setbool(std::string_view name, bool value);
   // Deletes name and returns its value; '' (and nothing changes) when absent.
   std::string remove(std::string_view name);
+
+  // Names a reader asks for together (at most 32, no two alike as the map compares names),
+  // sorted once as the map sorts them.
+  class NameList {
+   public:
+    NameList(std::initializer_list<std::string_view> names);
+
+   private:
+    friend class TStringMap;
+    std::string_view names_[32];
+    uint8_t order_[32];  // the list's positions in the map's order
+    size_t count_ = 0;
+  };
+  // indexes[k] := the index of names' k-th name (-1 when absent), as exists and getValueDef
+  // find each: a sorted map is walked once. An index stays valid until the map changes.
+  void findEach(const NameList& names, int* indexes) const;
+  // The value at an index from findEach, not copied.
+  const std::string& valueAt(int index) const;
 
   struct Pair {
     std::string name;

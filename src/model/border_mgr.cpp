@@ -9,9 +9,9 @@ void TBorderMgr::SetTableSize(int rows, int columns) {
   if (columns < 0) columns = 0;
   const int newRows = rows + 1, newColumns = columns + 1;
   if (newRows == Rows_ && newColumns == Columns_) return;
-  // Filled from one zero entry (a copy per entry, not a constructor), old rows copied whole.
-  std::vector<TBorderEntry> entries(static_cast<size_t>(newRows) * static_cast<size_t>(newColumns),
-                                    TBorderEntry{});
+  // Value-initialised: every line of an entry is zero, so the compiler clears the block at once
+  // instead of copying a zero entry into each place. Old rows are copied whole.
+  std::vector<TBorderEntry> entries(static_cast<size_t>(newRows) * static_cast<size_t>(newColumns));
   const int keepColumns = std::min(Columns_, newColumns);
   for (int r = 0; r < std::min(Rows_, newRows); ++r)
     std::copy_n(Entries_.begin() + static_cast<ptrdiff_t>(r) * Columns_, keepColumns,

@@ -243,6 +243,31 @@ TEST(StringMapTest, BulkLoadMatchesItemByItem) {
   }
 }
 
+// Names asked for together are found as exists and getValueDef find each of them, in sorted and
+// unsorted maps of names in any case, double-byte names and names that are prefixes of others.
+TEST(StringMapTest, FindEachFindsWhatEachLookupFinds) {
+  const char* const pool[] = {"a", "A", "ab", "aB", "b", "ba", "c", "乤", "乤a", "z.y", "Z.Y", "", "_"};
+  const TStringMap::NameList asked = {"ab", "乤", "Z.y", "b", "zz", "a", "_", "c.", "乤A"};
+  const std::string_view askedNames[] = {"ab", "乤", "Z.y", "b", "zz", "a", "_", "c.", "乤A"};
+  tw::testing::TRandomPick pick(7);
+  for (int round = 0; round < 300; ++round) {
+    TStringMap map(";", "=");
+    map.SetSorted(round % 3 != 0);
+    for (uint32_t k = pick.Below(12); k > 0; --k)
+      map.setValue(pick.Of(pool), std::to_string(pick.Below(100)));
+    int at[9];
+    map.findEach(asked, at);
+    for (size_t k = 0; k < 9; ++k) {
+      SCOPED_TRACE(std::to_string(round) + " " + std::string(askedNames[k]));
+      ASSERT_EQ(at[k] >= 0, map.exists(askedNames[k]));
+      if (at[k] >= 0) {
+        EXPECT_EQ(map.valueAt(at[k]), map.getValueDef(askedNames[k], "-"));
+        EXPECT_EQ(map.valueAt(at[k]), map.getValue(at[k]));
+      }
+    }
+  }
+}
+
 TEST(StringMapTest, Streams) {
   TStringMap map(";", "=");
   vcl::TStringStream in("skip;a=1;b=\"p;q\"");

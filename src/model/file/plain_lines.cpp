@@ -21,22 +21,27 @@ bool PlainLineAt(const char* p, const char* end, std::string_view* content, cons
 vcl::TMemoryStream* MemoryAhead(vcl::TStream& stream, const char** begin, const char** end) {
   if (typeid(stream) != typeid(vcl::TMemoryStream)) return nullptr;
   auto& memory = static_cast<vcl::TMemoryStream&>(stream);
-  const int64_t pos = memory.Position();
-  if (pos < 0 || pos >= memory.Size()) return nullptr;
+  // The stream is exactly a memory stream: its own members answer, without a virtual call.
+  const int64_t pos = memory.vcl::TMemoryStream::Seek(0, vcl::TSeekOrigin::soCurrent);
+  const int64_t size = memory.vcl::TMemoryStream::Size();
+  if (pos < 0 || pos >= size) return nullptr;
   *begin = memory.Memory() + pos;
-  *end = memory.Memory() + memory.Size();
+  *end = memory.Memory() + size;
   return &memory;
 }
 
 // True when the bytes up to a line start are plain lines as PlainLineAt reads them: no NUL,
 // every CR followed by LF and every LF behind a CR.
 bool PlainLinesUpTo(const char* p, const char* lineStart) {
-  for (const char* q = FirstLowByte(p, lineStart); q != lineStart;
-       q = FirstLowByte(q + 1, lineStart)) {
+  // A CR LF is passed as one step; an LF met on its own then has no CR before it.
+  for (const char* q = FirstLowByte(p, lineStart); q != lineStart;) {
     const char c = *q;
-    if (c == '\0') return false;
-    if (c == '\r' && !(q + 1 < lineStart && q[1] == '\n')) return false;
-    if (c == '\n' && !(q > p && q[-1] == '\r')) return false;
+    if (c == '\r' && q + 1 < lineStart && q[1] == '\n') {
+      q = FirstLowByte(q + 2, lineStart);
+      continue;
+    }
+    if (c == '\0' || c == '\r' || c == '\n') return false;
+    q = FirstLowByte(q + 1, lineStart);
   }
   return true;
 }
@@ -69,13 +74,18 @@ bool ReadPlainLine(vcl::TStream& stream, std::string_view* line) {
   return true;
 }
 
-bool ReadPlainBlockUntil(vcl::TStream& stream, std::string_view endText, std::string* out) {
+bool ReadPlainBlockView(vcl::TStream& stream, std::string_view endText, std::string_view* out) {
   const char *begin = nullptr, *end = nullptr, *after = nullptr;
-  std::string_view block;
   vcl::TMemoryStream* memory = MemoryAhead(stream, &begin, &end);
-  if (!memory || !PlainBlockAt(begin, end, endText, &block, &after)) return false;
-  out->assign(block);
+  if (!memory || !PlainBlockAt(begin, end, endText, out, &after)) return false;
   memory->SetPosition(memory->Position() + (after - begin));
+  return true;
+}
+
+bool ReadPlainBlockUntil(vcl::TStream& stream, std::string_view endText, std::string* out) {
+  std::string_view block;
+  if (!ReadPlainBlockView(stream, endText, &block)) return false;
+  out->assign(block);
   return true;
 }
 

@@ -76,5 +76,7 @@ bool ReadPlainLine(vcl::TStream& stream, std::string_view* line);
 // plain lines and the end line is endText alone: *out is then what it gives and the stream
 // stands behind the end line. False (nothing read) for anything else.
 bool ReadPlainBlockUntil(vcl::TStream& stream, std::string_view endText, std::string* out);
+// ReadPlainBlockUntil's text as a view of the memory stream's bytes, valid while they are.
+bool ReadPlainBlockView(vcl::TStream& stream, std::string_view endText, std::string_view* out);
 
 }  // namespace tw::model

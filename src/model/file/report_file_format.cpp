@@ -1,5 +1,6 @@
 #include "model/file/report_file_format.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -48,6 +49,41 @@ std::string Attr(std::string_view attrs, std::string_view name) {
 }
 const char* BoolText(bool b) { return b ? "true" : "false"; }
 
+// The values of a line that stands exactly as the writer puts it, "a=1;b=2" with the names in
+// order (each given with its "="), no quote in the line and no ";" in a value: its items are then
+// those names, each once, and these are the values the item index gives them. False for any
+// other line.
+template <size_t N>
+bool ReadWrittenItems(std::string_view line, const std::string_view (&names)[N],
+                      std::string_view* values) {
+  if (line.find('"') != std::string_view::npos) return false;
+  size_t at = 0;
+  for (size_t k = 0; k < N; ++k) {
+    if (k > 0 && (at == line.size() || line[at++] != ';')) return false;
+    if (line.substr(at, names[k].size()) != names[k]) return false;
+    at += names[k].size();
+    const size_t end = std::min(line.find(';', at), line.size());
+    values[k] = line.substr(at, end - at);
+    at = end;
+  }
+  return at == line.size();
+}
+
+// The values of a line's items named in table (as Classify finds them, '' when absent) into
+// values, read as ItemValue reads them; written lines are cut at once. A quoted value is kept in
+// scratch[k].
+template <size_t N>
+void ReadLineItems(std::string_view line, const std::string_view (&written)[N],
+                   const core::KeyValueIndex::NameTable& table, std::string_view* values,
+                   std::string* scratch) {
+  if (ReadWrittenItems(line, written, values)) return;
+  const core::KeyValueIndex items(line, core::kParamSep, core::kPairSep);
+  int found[N];
+  items.Classify(table, found);
+  for (size_t k = 0; k < N; ++k)
+    values[k] = found[k] < 0 ? std::string_view() : items.ItemValue(found[k], &scratch[k]);
+}
+
 }  // namespace
 
 TReportSection ReportSectionOf(std::string_view line) {
@@ -93,15 +129,13 @@ std::string StyleLine(const TCellStyle& style) {
 TCellStyle ParseStyleLine(std::string_view line, const TColorParser& parseColor) {
   TCellStyle style{};
   // Each value as GetParam finds it: the items walked once, and each item given to the name it
-  // answers in one more pass. A value is read as a view and used before the next is read.
-  const core::KeyValueIndex items(line, core::kParamSep, core::kPairSep);
+  // answers in one more pass.
+  static constexpr std::string_view kWritten[] = {"fn=", "sz=", "stl=", "cl=", "lo=", "bkcl="};
   static const core::KeyValueIndex::NameTable kNames = {"fn", "sz", "stl", "cl", "lo", "bkcl"};
-  int found[6];
-  items.Classify(kNames, found);
-  std::string scratch;
-  auto value = [&](size_t k) {
-    return found[k] < 0 ? std::string_view() : items.ItemValue(found[k], &scratch);
-  };
+  std::string_view values[6];
+  std::string scratch[6];
+  ReadLineItems(line, kWritten, kNames, values, scratch);
+  auto value = [&](size_t k) { return values[k]; };
   std::string_view name = value(0);
   if (name.empty()) name = kDefaultFontName;
   style.SetFontName(core::CopyWholeChars(name, 0, static_cast<int>(kStyleFontNameBytes)));
@@ -128,14 +162,12 @@ std::string BorderLine(const view::TBorderLine& side) {
 view::TBorderLine ParseBorderLine(std::string_view line, const TColorParser& parseColor) {
   view::TBorderLine side;
   // As ParseStyleLine reads its values.
-  const core::KeyValueIndex items(line, core::kParamSep, core::kPairSep);
+  static constexpr std::string_view kWritten[] = {"cl=", "stl=", "w=", "spstl="};
   static const core::KeyValueIndex::NameTable kNames = {"cl", "stl", "w", "spstl"};
-  int found[4];
-  items.Classify(kNames, found);
-  std::string scratch;
-  auto value = [&](size_t k) {
-    return found[k] < 0 ? std::string_view() : items.ItemValue(found[k], &scratch);
-  };
+  std::string_view values[4];
+  std::string scratch[4];
+  ReadLineItems(line, kWritten, kNames, values, scratch);
+  auto value = [&](size_t k) { return values[k]; };
   side.Color = parseColor(value(0), 0);
   side.PenStyle = static_cast<uint8_t>(core::ParseIntDef(value(1), 0));
   side.Width = side.PenStyle == kNoLineStyle ? 0 : static_cast<uint8_t>(core::ParseIntDef(value(2), 1));

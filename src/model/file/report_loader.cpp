@@ -451,11 +451,12 @@ void TAbstractReportLoader::ReadHead() {
   std::string_view first;
   if (!ReadPlainLine(Stream(), &first)) first = owned = core::readLine(Stream());
   if (first != "<head>") throw core::Exception("");
-  std::string head;
+  std::string headText;
+  std::string_view head;
   // The head's end line is compared as it stands: a plain block ending in the tag alone ends
   // there for either comparison.
-  if (!ReadPlainBlockUntil(Stream(), "</head>", &head))
-    head = core::readLineUtil(Stream(), "</head>", false);
+  if (!ReadPlainBlockView(Stream(), "</head>", &head))
+    head = headText = core::readLineUtil(Stream(), "</head>", false);
   // Looked up as GetSepValue looks up each name: the items walked once, and each item given to
   // the name it answers in one more pass.
   const core::KeyValueIndex items(head);
@@ -499,30 +500,44 @@ void TAbstractReportLoader::HandleSection(const std::string& line) {
       ReadCharts();
       break;
     case TReportSection::kOther:
-      if (!ClaimSection(line, attrs)) {
-        // A self-closing tag is complete in itself and opens no block.
-        KeepSection(line, TTextLoader::IsEmptyTag(line)
-                              ? std::string()
-                              : ReadBlock(TTextLoader::MakeEndTag(line)));
-      }
+      if (!ClaimSection(line, attrs)) KeepBlock(line);
       break;
   }
+}
+
+namespace {
+
+// Every line (as it stands) up to the one that equals endTag after trimming, given to fn as a
+// view: of the stream's bytes for a plain line, else of the line read.
+template <typename Fn>
+void EachLine(vcl::TStream& stream, std::string_view endTag, Fn&& fn) {
+  std::string owned;
+  std::string_view line;
+  for (;;) {
+    if (AtEnd(stream)) throw core::Exception("Eof");
+    if (!ReadPlainLine(stream, &line)) line = owned = core::readLine(stream);
+    if (TrimTextView(line) == endTag) return;
+    fn(line);
+  }
+}
+
+}  // namespace
+
+void TAbstractReportLoader::KeepBlock(const std::string& line) {
+  // A self-closing tag is complete in itself and opens no block.
+  std::string scratch;
+  KeepSection(line, TTextLoader::IsEmptyTag(line)
+                        ? std::string_view()
+                        : ReadBlockView(TTextLoader::MakeEndTag(line), &scratch));
 }
 
 void TAbstractReportLoader::ForEachLine(std::string_view endTag,
                                         const std::function<void(const std::string&)>& fn) {
   std::string line;
-  std::string_view plain;
-  for (;;) {
-    if (AtEnd(Stream())) throw core::Exception("Eof");
-    if (ReadPlainLine(Stream(), &plain)) {
-      line.assign(plain);
-    } else {
-      line = core::readLine(Stream());
-    }
-    if (TrimTextView(line) == endTag) return;
+  EachLine(Stream(), endTag, [&](std::string_view view) {
+    line.assign(view);
     fn(line);
-  }
+  });
 }
 
 std::string TAbstractReportLoader::ReadBlock(std::string_view endTag) {
@@ -547,6 +562,14 @@ void TAbstractReportLoader::ReadBlockInto(std::string_view endTag, std::string* 
   }
 }
 
+std::string_view TAbstractReportLoader::ReadBlockView(std::string_view endTag,
+                                                      std::string* scratch) {
+  std::string_view block;
+  if (ReadPlainBlockView(Stream(), endTag, &block)) return block;
+  ReadBlockInto(endTag, scratch);
+  return *scratch;
+}
+
 void TAbstractReportLoader::ReadCharts() { AddCharts(ReadBlock("</tarnwells>")); }
 
 uint32_t TAbstractReportLoader::ParseColor(std::string_view text, uint32_t def) {
@@ -555,20 +578,18 @@ uint32_t TAbstractReportLoader::ParseColor(std::string_view text, uint32_t def) 
 
 void TAbstractReportLoader::ReadStyles(const std::string& /*attrs*/) {
   Styles_.clear();
-  auto parse = [this](std::string_view t, uint32_t d) { return ParseColor(t, d); };
-  ForEachLine("</style>", [&](const std::string& line) {
-    Styles_.push_back(ParseStyleLine(line, parse));
-  });
+  const TColorParser parse = [this](std::string_view t, uint32_t d) { return ParseColor(t, d); };
+  EachLine(Stream(), "</style>",
+           [&](std::string_view line) { Styles_.push_back(ParseStyleLine(line, parse)); });
 }
 
 void TAbstractReportLoader::ReadBorders(const std::string& /*attrs*/) {
   Borders_.clear();
   KnownSides_.clear();
   NextKnown_ = 0;
-  auto parse = [this](std::string_view t, uint32_t d) { return ParseColor(t, d); };
-  ForEachLine("</border>", [&](const std::string& line) {
-    Borders_.push_back(ParseBorderLine(line, parse));
-  });
+  const TColorParser parse = [this](std::string_view t, uint32_t d) { return ParseColor(t, d); };
+  EachLine(Stream(), "</border>",
+           [&](std::string_view line) { Borders_.push_back(ParseBorderLine(line, parse)); });
   BordersRead();
 }
 
@@ -652,9 +673,7 @@ void TAbstractReportLoader::ReadBody(const std::string& line) {
       std::string endTag = TTextLoader::MakeEndTag(item);
       AddRowColBlock(std::string(item) + "\r\n" + ReadBlock(endTag) + "\r\n" + endTag);
     } else {
-      KeepSection(std::string(item), TTextLoader::IsEmptyTag(item)
-                            ? std::string()
-                            : ReadBlock(TTextLoader::MakeEndTag(item)));
+      KeepBlock(std::string(item));
     }
   }
 }
@@ -718,15 +737,30 @@ inline void TAbstractReportLoader::CheckCellPlace(std::string_view attrs, int r,
 }
 
 void TAbstractReportLoader::ReadLayout(std::string_view line) {
-  const std::string_view attrs = TTextLoader::TagBodyView(line);
-  const core::KeyValueIndex index = TTextLoader::IndexAttrs(attrs);
+  // Each value as GetAttr and Value find it (an empty origin reads as the default), the items
+  // walked once and read as views.
+  const core::KeyValueIndex index = TTextLoader::IndexAttrs(TTextLoader::TagBodyView(line));
+  static const core::KeyValueIndex::NameTable kOrigin = {"left", "top"};
+  int at[2];
+  index.Classify(kOrigin, at);
+  std::string scratch;
+  auto origin = [&](int k) {
+    const std::string_view v = at[k] < 0 ? std::string_view() : index.ItemValue(at[k], &scratch);
+    return v.empty() ? 50 : core::ParseIntDef(v, 50);
+  };
   TReportLayout layout;
-  layout.left = core::ParseIntDef(TTextLoader::GetAttr(index, "left", "50"), 50);
-  layout.top = core::ParseIntDef(TTextLoader::GetAttr(index, "top", "50"), 50);
-  std::string block = ReadBlock("</layout>");
+  layout.left = origin(0);
+  layout.top = origin(1);
+  std::string blockText;
+  const std::string_view block = ReadBlockView("</layout>", &blockText);
   const core::KeyValueIndex sizes(block);
-  layout.rowHeights = ReadSizes(sizes.Value("rowheights"), RowCount_, kDefaultRowHeight);
-  layout.colWidths = ReadSizes(sizes.Value("colwidths"), ColCount_, kDefaultColWidth);
+  static const core::KeyValueIndex::NameTable kSizes = {"rowheights", "colwidths"};
+  sizes.Classify(kSizes, at);
+  auto list = [&](int k) {
+    return at[k] < 0 ? std::string_view() : sizes.ItemValue(at[k], &scratch);
+  };
+  layout.rowHeights = ReadSizes(list(0), RowCount_, kDefaultRowHeight);
+  layout.colWidths = ReadSizes(list(1), ColCount_, kDefaultColWidth);
   SetLayout(layout);
 }
 
@@ -841,6 +875,8 @@ std::array<view::TBorderLine, 4> TAbstractReportLoader::ParsePlainBorderText(
 void TAbstractReportLoader::ForEachMaxBorder(
     std::string_view text,
     const std::function<void(int side, const view::TBorderLine&)>& callback) const {
+  // An empty text is one empty field: no side.
+  if (text.empty()) return;
   std::vector<std::string> fields;
   size_t cursor = 0;
   while (cursor != std::string_view::npos && fields.size() <= 4)

@@ -98,7 +98,7 @@ class TAbstractReportLoader {
   // Dispatches one trimmed top-level start-tag line.
   virtual void HandleSection(const std::string& line);
   virtual void SetHead(const std::string& name, const std::string& caption,
-                       const std::string& headText, const std::string& hash,
+                       std::string_view headText, const std::string& hash,
                        const std::string& group, const std::string& alias) = 0;
   virtual void SetOption(const std::string& optionText) = 0;
   virtual void AddHeader(const THeaderRect& rect, int styleIndex, const std::string& typeLetter,
@@ -135,8 +135,9 @@ class TAbstractReportLoader {
     (void)attrs;
     return false;
   }
-  // A block that nobody claimed: its start line and content (lines joined by CR LF).
-  virtual void KeepSection(const std::string& line, const std::string& content) {
+  // A block that nobody claimed: its start line and content (lines joined by CR LF), valid for
+  // the call.
+  virtual void KeepSection(const std::string& line, std::string_view content) {
     (void)line;
     (void)content;
   }
@@ -165,6 +166,9 @@ class TAbstractReportLoader {
   std::string ReadBlock(std::string_view endTag);
   // ReadBlock into a text whose room is reused.
   void ReadBlockInto(std::string_view endTag, std::string* out);
+  // ReadBlock's text as a view: of the stream's bytes where they are plain lines (valid while
+  // the stream is), else of *scratch.
+  std::string_view ReadBlockView(std::string_view endTag, std::string* scratch);
   // Calls fn with every line (as it stands) up to the one that equals endTag after trimming.
   void ForEachLine(std::string_view endTag, const std::function<void(const std::string&)>& fn);
 
@@ -174,6 +178,8 @@ class TAbstractReportLoader {
   // ParseBorderText of a text without quotes, without copying its fields.
   std::array<view::TBorderLine, 4> ParsePlainBorderText(std::string_view text) const;
   void ReadHead();
+  // Reads the block a start line opens (none for a self-closing one) and calls KeepSection.
+  void KeepBlock(const std::string& line);
   void ReadAuditSection();
   void ReadExpSection();
   void ReadBody(const std::string& line);

@@ -1,6 +1,7 @@
 #include "model/report/report_file_loader.h"
 
 #include <algorithm>
+#include <optional>
 #include <typeinfo>
 
 #include "core/cell_code.h"
@@ -112,7 +113,7 @@ bool TReportLoader::CreateReport(const std::string& typeWord) {
 void TReportLoader::ForgetReport() { Report_.reset(); }
 
 void TReportLoader::SetHead(const std::string& name, const std::string& caption,
-                            const std::string& /*headText*/, const std::string& hash,
+                            std::string_view /*headText*/, const std::string& hash,
                             const std::string& group, const std::string& alias) {
   Report_->Name = name;
   Report_->Caption = caption;
@@ -283,34 +284,44 @@ void TReportLoader::SetOption(const std::string& optionText) {
   // from there instead of from a map of their own.
   const bool first = report.Properties().count() == 0;
   report.Properties().mergeStr(optionText);
-  core::TStringMap own("\r\n", "=");
-  if (!first) own.mergeStr(optionText);
-  const core::TStringMap& map = first ? report.Properties() : own;
-  report.IsVisible = IsTrue(map, "isVisible", true);
-  if (map.exists("ViewAsBasic")) report.ViewAsBasic = IsTrue(map, "ViewAsBasic", false);
-  report.AddProps().mergeStr(map.getValueDef("addprops", ""));
+  std::optional<core::TStringMap> own;
+  if (!first) own.emplace("\r\n", "=").mergeStr(optionText);
+  const core::TStringMap& map = first ? report.Properties() : *own;
+  // Every name looked up in one walk; the values are read where they stand (nothing below
+  // changes the map).
+  static const core::TStringMap::NameList kNames = {
+      "isVisible",      "ViewAsBasic",    "addprops",           "ColorPlan",
+      "MaxWidthBorder", "bkpicture.name", "bkpicture.dispstyle", "insertprint"};
+  int at[8];
+  map.findEach(kNames, at);
+  auto value = [&](int k) {
+    return at[k] < 0 ? std::string_view() : std::string_view(map.valueAt(at[k]));
+  };
+  auto isTrue = [&](int k, bool def) { return at[k] < 0 ? def : value(k) == "true"; };
+  report.IsVisible = isTrue(0, true);
+  if (at[1] >= 0) report.ViewAsBasic = isTrue(1, false);
+  report.AddProps().mergeStr(value(2));
   TReportDraw& draw = report.GetDraw();
   draw.ViewRate = report.Properties().getValueDef("viewRate", "100%");
   // A report that names no plan draws with the usual colours, not with all of them black.
-  if (map.exists("ColorPlan"))
-    ReadColorPlan(core::UnescapeAttrValue(map.getValueDef("ColorPlan", "")));
+  if (at[3] >= 0)
+    ReadColorPlan(core::UnescapeAttrValue(value(3)));
   else
     draw.ColorPlan = TColorPlan{};
-  ForEachMaxBorder(core::UnescapeAttrValue(map.getValueDef("MaxWidthBorder", "")),
+  ForEachMaxBorder(core::UnescapeAttrValue(value(4)),
                    [&report](int side, const view::TBorderLine& line) {
                      view::TBorderLine* sides[] = {
                          &report.MaxWidthBorder.Left, &report.MaxWidthBorder.Top,
                          &report.MaxWidthBorder.Right, &report.MaxWidthBorder.Bottom};
                      *sides[side] = line;
                    });
-  report.BackgroundPicture.fileName =
-      core::UnescapeAttrValue(map.getValueDef("bkpicture.name", ""));
-  report.BackgroundPicture.dispStyle = static_cast<uint8_t>(core::ParseIntDef(
-      core::UnescapeAttrValue(map.getValueDef("bkpicture.dispstyle", "")), 0));
-  report.InsertPrint = IsTrue(map, "insertprint", false);
+  report.BackgroundPicture.fileName = core::UnescapeAttrValue(value(5));
+  report.BackgroundPicture.dispStyle =
+      static_cast<uint8_t>(core::ParseIntDef(core::UnescapeAttrValue(value(6)), 0));
+  report.InsertPrint = isTrue(7, false);
 }
 
-void TReportLoader::KeepSection(const std::string& line, const std::string& content) {
+void TReportLoader::KeepSection(const std::string& line, std::string_view content) {
   TReport& report = *Report_;
   if (line == "<initdata>" && TakeInitDataSection(content)) return;
   AppendRetainedBlock(&report.KeptSections, line, content);
@@ -325,12 +336,12 @@ void TReportLoader::KeepSection(const std::string& line, const std::string& cont
   }
 }
 
-bool TReportLoader::TakeInitDataSection(const std::string& content) {
+bool TReportLoader::TakeInitDataSection(std::string_view content) {
   TReport& report = *Report_;
   if (!report.InitPlanSet) report.InitPlanSet = CreateInitDataPlanSet();
   if (!report.InitPlanSet) return false;
   try {
-    return report.InitPlanSet->AddSection(content);
+    return report.InitPlanSet->AddSection(std::string(content));
   } catch (const std::exception& e) {
     // A plan that does not load must not cost the report: its section stays as text.
     core::GetLogger()->WriteEntry(std::string("initdata: ") + report.Name + ": " + e.what());
@@ -364,19 +375,26 @@ void TReportLoader::ShowCharts() {
 void TReportLoader::EndLoad() {
   TReport& report = *Report_;
   const core::TStringMap& props = report.Properties();
+  static const core::TStringMap::NameList kNames = {"FixRowCol", "FixPoint", "D2HZCodeCellName",
+                                                    "D2SubHJ", "D2KeyCells"};
+  int at[5];
+  props.findEach(kNames, at);
+  auto value = [&](int k) {
+    return at[k] < 0 ? std::string_view() : std::string_view(props.valueAt(at[k]));
+  };
   TReportDraw& draw = report.GetDraw();
   int x = 0, y = 0;
-  ReadPoint(props.getValueDef("FixRowCol", ""), &x, &y);
+  ReadPoint(value(0), &x, &y);
   // A frozen pane beyond any grid is damage, read as none: no later sum with it may overflow.
   if (x < 0 || x > kMaxGridCols) x = 0;
   if (y < 0 || y > kMaxGridRows) y = 0;
   draw.SetFixPoint(x - 1, y - 1);
-  ReadPoint(props.getValueDef("FixPoint", ""), &x, &y);
+  ReadPoint(value(1), &x, &y);
   draw.SetStoredFixScroll(x, y);
   if (TReport2* planar = AsPlanar(report)) {
-    planar->CodeCellName = props.getValueDef("D2HZCodeCellName", "");
-    planar->SubTotals = props.getValueDef("D2SubHJ", "") == "true";
-    std::string keys = props.getValueDef("D2KeyCells", "");
+    planar->CodeCellName = value(2);
+    planar->SubTotals = value(3) == "true";
+    std::string keys(value(4));
     std::replace(keys.begin(), keys.end(), ';', ',');
     if (keys.empty()) {
       keys = planar->CodeCellName;

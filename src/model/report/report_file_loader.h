@@ -45,7 +45,7 @@ class TReportLoader : public TAbstractReportLoader {
 
   bool CreateReport(const std::string& typeWord) override;
   void ForgetReport() override;
-  void SetHead(const std::string& name, const std::string& caption, const std::string& headText,
+  void SetHead(const std::string& name, const std::string& caption, std::string_view headText,
                const std::string& hash, const std::string& group,
                const std::string& alias) override;
   void ReadStyles(const std::string& attrs) override;
@@ -59,7 +59,7 @@ class TReportLoader : public TAbstractReportLoader {
   void AddCellExp(const std::string& cellName, const std::string& type,
                   const TCellExp& exp) override;
   void SetOption(const std::string& optionText) override;
-  void KeepSection(const std::string& line, const std::string& content) override;
+  void KeepSection(const std::string& line, std::string_view content) override;
   void AddCharts(const std::string& text) override;
   void EndLoad() override;
 
@@ -78,7 +78,7 @@ class TReportLoader : public TAbstractReportLoader {
   void ShowCharts();
   // Hands an "<initdata>" section to the report's plans; false (section kept as text) when no
   // plan kind takes it or its plan does not load.
-  bool TakeInitDataSection(const std::string& content);
+  bool TakeInitDataSection(std::string_view content);
 
   IReportHost* Host_;
   std::unique_ptr<TReport> Report_;

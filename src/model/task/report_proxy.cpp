@@ -1,6 +1,7 @@
 #include "model/task/report_proxy.h"
 
 #include <optional>
+#include <typeinfo>
 
 #include "core/exception.h"
 #include "core/folder_funcs.h"
@@ -119,6 +120,8 @@ void TReportProxy::AdoptReport(std::unique_ptr<TReport> report) {
   DispConditionHz = core::UnescapeAttrValue(options.getValueDef("dispcondition.hz", ""));
   IsAutoSum = options.getBool("IsAutoSum", true);
   WireReport();
+  // A basic report (most of a task's) is told apart without a failing cast.
+  if (typeid(*Report_) == typeid(TDataReport)) return;
   if (auto* xxb = dynamic_cast<TXXb*>(Report_.get())) {
     xxb->Task = Task_;
     const std::string userNameCell = Task_->GetOption("UserNameCell");

@@ -106,7 +106,7 @@ class RecordLoader : public TAbstractReportLoader {
     report.reset();
     ++forgotten;
   }
-  void SetHead(const std::string& name, const std::string& caption, const std::string&,
+  void SetHead(const std::string& name, const std::string& caption, std::string_view,
                const std::string& hash, const std::string& group,
                const std::string& alias) override {
     report->head.name = name;
@@ -170,7 +170,7 @@ class RecordLoader : public TAbstractReportLoader {
   }
   void AddRowColBlock(const std::string& block) override { report->rowColBlocks.push_back(block); }
   void AddCharts(const std::string& text) override { report->charts.ReadText(text); }
-  void KeepSection(const std::string& line, const std::string& content) override {
+  void KeepSection(const std::string& line, std::string_view content) override {
     if (line == "<fxqs>") report->fxqs.ReadText(content);
     AppendRetainedBlock(&report->retained, line, content);
   }

@@ -858,6 +858,27 @@ TEST(ReportFile, StyleAndBorderLinesReadEachValueAsGetParamFindsIt) {
     }
     all.push_back(line);
   }
+  // And lines as the writer puts them, also with one byte changed (names, separators, quotes).
+  const char kEdits[] = ";=\"xFWs 9";
+  for (int round = 0; round < 2000; ++round) {
+    TCellStyle style{};
+    style.SetFontName(pick.Below(2) ? "宋体" : "A=b");
+    style.fontSize = static_cast<int>(pick.Below(30));
+    style.fontStyle = static_cast<uint8_t>(pick.Below(16));
+    style.fontColor = pick.Below(70000);
+    style.textFormat = static_cast<uint8_t>(pick.Below(256));
+    style.bkColor = pick.Below(3) ? 0xFFFFFFu : pick.Below(70000);
+    view::TBorderLine side;
+    side.Color = pick.Below(70000);
+    side.PenStyle = static_cast<uint8_t>(pick.Below(7));
+    side.Width = static_cast<uint8_t>(pick.Below(4));
+    side.Double = static_cast<uint8_t>(pick.Below(2));
+    for (std::string line : {StyleLine(style), BorderLine(side)}) {
+      all.push_back(line);
+      line[pick.Below(static_cast<uint32_t>(line.size()))] = pick.Of(kEdits);
+      all.push_back(line);
+    }
+  }
   for (const std::string& line : all) {
     const TCellStyle style = ParseStyleLine(line, parse);
     std::string name = core::GetParam(line, "fn");

@@ -10,6 +10,7 @@
 #include "core/key_value.h"
 #include "core/number_text.h"
 #include "core/string_map.h"
+#include "core/text_loader.h"
 #include "model/cell_factory.h"
 #include "model/cells/special_cells.h"
 #include "model/chart/tarnwell.h"
@@ -432,6 +433,38 @@ TEST(ReportDefinition, LayoutSizesReadEachPieceAsParseIntDef) {
       EXPECT_EQ(draw.StoredRowHeight(i), rows[i]) << list << " " << i;
       EXPECT_EQ(draw.StoredColWidth(i), cols[i]) << list << " " << i;
     }
+  }
+}
+
+// The layout's origin and lists are found as the attribute and item lookups find them: names in
+// any case, the first of a name, quoted values, empty values taking the default origin.
+TEST(ReportDefinition, LayoutNamesReadAsTheLookupsFindThem) {
+  const struct {
+    const char* attrs;
+    const char* block;
+  } cases[] = {
+      {"left=1 top=2", "colwidths=70;\r\nrowheights=20;21;"},
+      {"", "ROWHEIGHTS=5;6\r\nColWidths=7"},
+      {"LEFT=3 Top=4 left=9", "rowheights=1;2\r\nrowheights=3;4\r\ncolwidths=\"8;9\""},
+      {"left= top=-5", "x=1\r\n\r\ncolwidths=\"\"\r\nrowheights="},
+      {"top=\"7\" left=x", "rowheights=\"2;\r\n3\"\r\ncolwidths=4;5;6;7"},
+      {"lefttop=1 top", "rowheight=1\r\ncolwidth=2"},
+  };
+  for (const auto& c : cases) {
+    const std::string attrs = c.attrs, block = c.block;
+    auto report = LoadText(Definition("basic", "", 3, 3,
+                                      "<layout" + (attrs.empty() ? "" : " " + attrs) + ">\r\n" +
+                                          block + "\r\n</layout>\r\n"));
+    TReportDraw& draw = report->GetDraw();
+    SCOPED_TRACE(attrs + " | " + block);
+    EXPECT_EQ(draw.OriginX(), core::ParseIntDef(core::TTextLoader::GetAttr(attrs, "left", "50"), 50));
+    EXPECT_EQ(draw.OriginY(), core::ParseIntDef(core::TTextLoader::GetAttr(attrs, "top", "50"), 50));
+    const core::KeyValueIndex items(block);
+    auto first = [](const std::string& list, int def) {
+      return list.empty() ? def : core::ParseIntDef(list.substr(0, list.find(';')), def);
+    };
+    EXPECT_EQ(draw.StoredRowHeight(0), first(items.Value("rowheights"), 30));
+    EXPECT_EQ(draw.StoredColWidth(0), first(items.Value("colwidths"), 50));
   }
 }
 

@@ -36,6 +36,14 @@ std::string ReadUntil(vcl::TStream& stream, std::string_view endText) {
   return out;
 }
 
+// ReadUntil's text as a view: of a memory stream's bytes where they are plain, else of *owned.
+std::string_view UntilView(vcl::TStream& stream, std::string_view endTag, std::string* owned) {
+  std::string_view block;
+  if (ReadPlainBlockView(stream, endTag, &block)) return block;
+  *owned = ReadUntil(stream, endTag);
+  return *owned;
+}
+
 std::string ValueOf(const std::string& text, const char* name) {
   std::string value;
   core::loadValue(text, name, &value);
@@ -132,14 +140,23 @@ void TAbstractTaskLoader::ReadRelationTasks(vcl::TStream& stream) {
 }
 
 void TAbstractTaskLoader::ReadReports(vcl::TStream& stream) {
+  static const core::KeyValueIndex::NameTable kNames = {"name",  "type", "caption",
+                                                        "alias", "grp",  "fn"};
+  std::string owned, values[6];
   for (std::string line = NextBlockLine(stream); line != "</reports>";
        line = NextBlockLine(stream)) {
     if (!core::TTextLoader::IsTag(line, "<report>")) continue;
-    const std::string report = ReadUntil(stream, "</report>");
-    // Each value as ValueOf finds it, the items walked once.
+    const std::string_view report = UntilView(stream, "</report>", &owned);
+    // Each value as ValueOf finds it: the items walked once, each given to its name.
     const core::KeyValueIndex items(report);
-    OnReport(text::AnsiUpperCase(items.Value("name")), items.Value("type"), items.Value("caption"),
-             items.Value("alias"), items.Value("grp"), items.Value("fn"));
+    int found[6];
+    items.Classify(kNames, found);
+    for (size_t k = 0; k < 6; ++k) {
+      values[k].clear();
+      if (found[k] >= 0) items.ReadItem(found[k], &values[k]);
+    }
+    OnReport(text::AnsiUpperCase(values[0]), values[1], values[2], values[3], values[4],
+             values[5]);
   }
 }
 

@@ -10,13 +10,13 @@ std::unique_ptr<TReport> TTaskReportLoader::MakeReport(const std::string& typeWo
   return TReportLoader::MakeReport(typeWord);
 }
 
-void TTaskReportLoader::KeepSection(const std::string& line, const std::string& content) {
+void TTaskReportLoader::KeepSection(const std::string& line, std::string_view content) {
   if (line == "<print>") {
     ReadPrintOption(content, Entry_->IsPlanar(), Report().PrintOption);
   } else if (line == "<insertprint>") {
     ReadInsertPrintOption(content, Report().InsertPrintOption);
   } else {
-    if (line == "<fxqs>") Entry_->ReadAnalysisAreas(content);
+    if (line == "<fxqs>") Entry_->ReadAnalysisAreas(std::string(content));
     TReportLoader::KeepSection(line, content);
   }
 }

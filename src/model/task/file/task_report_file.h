@@ -36,7 +36,7 @@ class TTaskReportLoader : public TReportLoader {
 
  protected:
   std::unique_ptr<TReport> MakeReport(const std::string& typeWord) override;
-  void KeepSection(const std::string& line, const std::string& content) override;
+  void KeepSection(const std::string& line, std::string_view content) override;
 
  private:
   IReportEntry* Entry_;

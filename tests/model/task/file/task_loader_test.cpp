@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "core/key_value.h"
+#include "platform/text/gbk.h"
 #include "platform/vcl/memory_stream.h"
 #include "platform/vcl/object.h"
 #include "platform/vcl/string_stream.h"
@@ -127,6 +129,31 @@ TEST(TaskLoaderTest, AHeadNameInAnyCaseIsFound) {
   loader.Load(Lines({"<head>", "id={8442AED7-6E28-45F1-92BD-803EA6CBD3E0}", "GUID=g", "</head>"}));
   ASSERT_EQ(loader.Calls.size(), 2u);
   EXPECT_EQ(loader.Calls[0].substr(0, 7), "head g|");
+}
+
+// A report entry's values are found as a lookup of each name finds it: names in any case, the
+// first of a name, quoted values over lines, names that only start alike.
+TEST(TaskLoaderTest, ReportEntryValuesAreFoundAsEachLookupFindsThem) {
+  const std::vector<std::string> bodies = {
+      "name=a\r\ntype=xxb\r\ncaption=c\r\nalias=al\r\ngrp=g\r\nfn=f.rpf",
+      "NAME=a\r\nname=b\r\nType=\"x\r\ny\"\r\nFN=f",
+      "names=n\r\nfn=\r\ngrp=\"\"\r\ncaption=\"a\"\"b\"\r\nalias=1=2",
+      "x=1",
+  };
+  for (const std::string& body : bodies) {
+    RecordingLoader loader;
+    loader.Load(kHead + "<reports>\r\n<report>\r\n" + body + "\r\n</report>\r\n</reports>\r\n");
+    auto value = [&](const char* name) {
+      std::string v;
+      core::loadValue(body, name, &v);
+      return v;
+    };
+    ASSERT_EQ(loader.Calls.size(), 3u) << body;
+    EXPECT_EQ(loader.Calls[1], "report " + text::AnsiUpperCase(value("name")) + "|" +
+                                   value("type") + "|" + value("caption") + "|" + value("alias") +
+                                   "|" + value("grp") + "|" + value("fn"))
+        << body;
+  }
 }
 
 TEST(TaskLoaderTest, ABlockWithoutItsEndLineRaisesEofAndKeepsWhatWasRead) {
