@@ -22,24 +22,24 @@ bool BindsToCells(const ICalcExp* reader) {
 }
 
 constexpr size_t kUnit = 16;
+constexpr size_t kLine = 64;
 constexpr size_t Whole(size_t bytes) { return (bytes + kUnit - 1) / kUnit * kUnit; }
 static_assert(sizeof(TCellBinding) % kUnit == 0 && sizeof(long double) % kUnit == 0 &&
-              sizeof(TCalcPlan::TBlock) % kUnit == 0);
+              sizeof(TCalcPlan::TBlock) == 32);
 
 // Where the parts of a block lie from its start: its notes of memory (right behind the sizes,
-// for asking ahead), reads, numbers, steps and text; then the next block.
+// for asking ahead), reads, steps, text and numbers.
 struct TParts {
-  size_t Hints, Reads, Numbers, Ops, Text, End;
+  size_t Hints, Reads, Ops, Text, Numbers;
 };
 
 TParts PartsOf(const TCalcPlan::TBlock& block) {
   TParts parts;
   parts.Hints = sizeof(TCalcPlan::TBlock);
-  parts.Reads = parts.Hints + Whole(block.HintCount * sizeof(const void*));
-  parts.Numbers = parts.Reads + block.ReadCount * sizeof(TCellBinding);
-  parts.Ops = parts.Numbers + block.NumberCount * sizeof(long double);
+  parts.Reads = parts.Hints + Whole(block.HintCount * sizeof(int32_t));
+  parts.Ops = parts.Reads + block.ReadCount * sizeof(TCellBinding);
   parts.Text = parts.Ops + Whole(block.OpCount * sizeof(TPlanOp));
-  parts.End = parts.Text + Whole(block.TextSize);
+  parts.Numbers = parts.Text + Whole(block.TextSize);
   return parts;
 }
 
@@ -47,9 +47,9 @@ const char* Start(const TCalcPlan::TBlock& block) {
   return reinterpret_cast<const char*>(&block);
 }
 
-const void* const* HintsOf(const TCalcPlan::TBlock& block) {
-  return reinterpret_cast<const void* const*>(Start(block) + sizeof(TCalcPlan::TBlock));
-}
+uintptr_t LineOf(const void* place) { return reinterpret_cast<uintptr_t>(place) / kLine; }
+
+void PrefetchLine(uintptr_t line) { __builtin_prefetch(reinterpret_cast<const void*>(line * kLine)); }
 
 }  // namespace
 
@@ -57,8 +57,7 @@ void TCalcPlan::Clear() {
   HintReaders_ = {};
   Slots_.clear();
   Blocks_.clear();
-  Texts_.clear();
-  Names_.clear();
+  Strings_.clear();
   Last_ = SIZE_MAX;
   Stale_ = 0;
 }
@@ -77,21 +76,20 @@ const TCalcPlan::TBlock* TCalcPlan::Find(const model::TDataCell& cell, std::stri
   if (!exp || exp->PlanSlot >= Slots_.size()) return nullptr;
   TSlot& slot = Slots_[exp->PlanSlot];
   if (slot.Cell != &cell) return nullptr;
-  const TBlock* block = slot.Units ? &BlockAt(slot) : nullptr;
+  const TBlock* block = slot.Lines ? &BlockAt(slot) : nullptr;
   if (!block || block->BoundAt != CellBindingGeneration() || block->TextSize != compiled.size() ||
       std::memcmp(Start(*block) + PartsOf(*block).Text, compiled.data(), compiled.size()) != 0) {
     // Most of the blocks stale: filled anew as the formulas are found.
-    if (Stale_ > Blocks_.size() / 2 + 1024) {
-      for (TSlot& other : Slots_) other.Units = 0;
+    if (Stale_ > Blocks_.size() / 2 + 256) {
+      for (TSlot& other : Slots_) other.Lines = 0;
       Blocks_.clear();
-      Texts_.clear();
-      Names_.clear();
+      Strings_.clear();
       Stale_ = 0;
     }
-    Stale_ += slot.Units;
+    Stale_ += slot.Lines;
     HintReaders_ = {};
     Plan(slot, cell, compiled);
-    if (!slot.Units) return nullptr;
+    if (!slot.Lines) return nullptr;
     block = &BlockAt(slot);
   }
   return block->Planned ? block : nullptr;
@@ -103,9 +101,9 @@ TPlanView TCalcPlan::View(const TBlock& block) const {
   view.Ops = reinterpret_cast<const TPlanOp*>(Start(block) + parts.Ops);
   view.OpEnd = block.OpCount;
   view.Numbers = reinterpret_cast<const long double*>(Start(block) + parts.Numbers);
-  view.Texts = Texts_.data() + block.TextsBase;
+  view.Texts = Strings_.data() + block.StringsBase;
   view.Reads = reinterpret_cast<const TCellBinding*>(Start(block) + parts.Reads);
-  view.Names = Names_.data() + block.NamesBase;
+  view.Names = view.Texts + block.TextCount;
   view.Slots = block.Slots;
   view.Type = block.Type;
   return view;
@@ -135,16 +133,27 @@ bool TCalcPlan::ReaderBindsToCells(const ICalcExp* reader) {
   return binds;
 }
 
-void TCalcPlan::NoteHints(const model::TDataCell& cell, size_t reads) {
+uint8_t TCalcPlan::NoteHints(const model::TDataCell& cell, size_t reads) {
   Hints_.clear();
-  // A memory line once where it comes again soon (the places of one object come in order,
-  // mostly on few lines; a cell read twice comes again).
-  const auto note = [this](const void* place) {
-    const auto line = reinterpret_cast<uintptr_t>(place) & ~uintptr_t{63};
+  uint8_t cellLines = 0;
+  const uintptr_t first = LineOf(&cell);
+  const uintptr_t end = LineOf(reinterpret_cast<const char*>(&cell) + sizeof(model::TDataCell) - 1) + 1;
+  // The cell's own lines as a mask; other places as lines from the cell's first, each once
+  // where it comes again soon (the places of one object come in order, mostly on few lines; a
+  // cell read twice comes again). A place too far for a note is left out (only a hint).
+  const auto note = [&](const void* place) {
+    const uintptr_t line = LineOf(place);
+    if (line >= first && line < end) {
+      cellLines |= static_cast<uint8_t>(1u << (line - first));
+      return;
+    }
+    const auto delta = static_cast<int64_t>(line - first);
+    if (delta != static_cast<int32_t>(delta)) return;
     for (size_t i = Hints_.size(); i > 0 && i + 12 > Hints_.size(); --i)
-      if (reinterpret_cast<uintptr_t>(Hints_[i - 1]) == line) return;
-    Hints_.push_back(reinterpret_cast<const void*>(line));
+      if (Hints_[i - 1] == delta) return;
+    Hints_.push_back(static_cast<int32_t>(delta));
   };
+  static_assert(sizeof(model::TDataCell) / kLine + 1 <= 8, "a cell's lines fit the mask");
   cell.NoteCalcPlaces(true, note);
   if (const model::TCellExp* exp = cell.CellExp()) {
     note(exp);
@@ -157,6 +166,16 @@ void TCalcPlan::NoteHints(const model::TDataCell& cell, size_t reads) {
     if (!ReaderBindsToCells(binding.Reader)) continue;
     static_cast<const model::TDataCell*>(binding.Target)->NoteCalcPlaces(false, note);
   }
+  return cellLines;
+}
+
+void TCalcPlan::PrefetchNoted(const TSlot& slot) const {
+  const uintptr_t first = LineOf(slot.Cell);
+  for (uint32_t lines = slot.CellLines, k = 0; lines; lines >>= 1, ++k)
+    if (lines & 1) PrefetchLine(first + k);
+  const TBlock& block = BlockAt(slot);
+  const auto* hints = reinterpret_cast<const int32_t*>(Start(block) + sizeof(TBlock));
+  for (uint8_t i = 0; i < block.HintCount; ++i) PrefetchLine(first + static_cast<uintptr_t>(hints[i]));
 }
 
 void TCalcPlan::PrefetchAhead(uint32_t slot) {
@@ -164,10 +183,8 @@ void TCalcPlan::PrefetchAhead(uint32_t slot) {
   const bool inOrder = index == Last_ + 1;
   Last_ = index;
   const size_t ahead = index + kAhead;
-  if (!inOrder || ahead >= Slots_.size() || !Slots_[ahead].Units) return;
-  const TBlock& next = BlockAt(Slots_[ahead]);
-  const void* const* hints = HintsOf(next);
-  for (uint16_t i = 0; i < next.HintCount; ++i) __builtin_prefetch(hints[i]);
+  if (!inOrder || ahead >= Slots_.size() || !Slots_[ahead].Lines) return;
+  PrefetchNoted(Slots_[ahead]);
 }
 
 void TCalcPlan::PrefetchSlot(uint32_t slot, int step) const {
@@ -177,60 +194,58 @@ void TCalcPlan::PrefetchSlot(uint32_t slot, int step) const {
     return;
   }
   const TSlot& place = Slots_[slot];
-  if (!place.Units) return;
-  const char* first = reinterpret_cast<const char*>(Blocks_.data() + place.At);
+  if (!place.Lines) return;
   if (step == 1) {
-    // The whole block: out of order it lies anywhere.
-    const char* last = first + place.Units * kUnit - 1;
-    for (const char* at = first; at <= last; at += 64) __builtin_prefetch(at);
-    __builtin_prefetch(last);
+    // The whole block (out of order it lies anywhere) and the cell's lines.
+    const uintptr_t first = LineOf(Blocks_.data() + place.At);
+    for (uintptr_t line = first; line < first + place.Lines; ++line) PrefetchLine(line);
+    const uintptr_t cell = LineOf(place.Cell);
+    for (uint32_t lines = place.CellLines, k = 0; lines; lines >>= 1, ++k)
+      if (lines & 1) PrefetchLine(cell + k);
     return;
   }
-  const TBlock& block = BlockAt(place);
-  const void* const* hints = HintsOf(block);
-  for (uint16_t i = 0; i < block.HintCount; ++i) __builtin_prefetch(hints[i]);
+  PrefetchNoted(place);
 }
 
 void TCalcPlan::Plan(TSlot& slot, const model::TDataCell& cell, std::string_view compiled) {
-  slot.Units = 0;
+  slot.Lines = 0;
   Scratch_.Clear();
   const uint64_t generation = CellBindingGeneration();
   TPlannedExp exp;
   TBlock block;
-  block.Planned = Planner_.Plan(compiled, Provider_, Scratch_, &exp);
+  block.Planned = Planner_.Plan(compiled, Provider_, Scratch_, &exp) &&
+                  Scratch_.Texts.size() <= UINT16_MAX;
   // Binding that moved the generation itself leaves nothing current.
   block.BoundAt = CellBindingGeneration() == generation ? generation : 0;
   block.TextSize = static_cast<uint32_t>(std::min<size_t>(compiled.size(), UINT32_MAX));
   if (block.Planned) {
     block.OpCount = static_cast<uint32_t>(Scratch_.Ops.size());
     block.ReadCount = static_cast<uint32_t>(Scratch_.Reads.size());
-    block.NumberCount = static_cast<uint32_t>(Scratch_.Numbers.size());
-    block.TextsBase = static_cast<uint32_t>(Texts_.size());
-    block.NamesBase = static_cast<uint32_t>(Names_.size());
+    block.StringsBase = static_cast<uint32_t>(Strings_.size());
+    block.TextCount = static_cast<uint16_t>(Scratch_.Texts.size());
     block.Slots = exp.Slots;
     block.Type = exp.Type;
   }
-  NoteHints(cell, block.ReadCount);
-  block.HintCount = static_cast<uint16_t>(std::min<size_t>(Hints_.size(), 0xFFFF));
+  const size_t numbers = block.Planned ? Scratch_.Numbers.size() : 0;
+  slot.CellLines = NoteHints(cell, block.ReadCount);
+  block.HintCount = static_cast<uint8_t>(std::min<size_t>(Hints_.size(), UINT8_MAX));
   const TParts parts = PartsOf(block);
-  const size_t units = parts.End / kUnit;
-  if (compiled.size() > UINT32_MAX / 2 || Blocks_.size() + units > UINT32_MAX / 2 ||
-      Texts_.size() + Scratch_.Texts.size() > UINT32_MAX / 2 ||
-      Names_.size() + Scratch_.Names.size() > UINT32_MAX / 2)
+  const size_t lines = (parts.Numbers + numbers * sizeof(long double) + kLine - 1) / kLine;
+  if (compiled.size() > UINT32_MAX / 2 || Blocks_.size() + lines > UINT32_MAX / 2 ||
+      lines >= (1u << 24) || Strings_.size() + Scratch_.Texts.size() + Scratch_.Names.size() > UINT32_MAX / 2)
     return;  // far beyond any task: evaluated as text
   slot.At = static_cast<uint32_t>(Blocks_.size());
-  slot.Units = static_cast<uint32_t>(units);
-  Blocks_.resize(Blocks_.size() + units);
+  slot.Lines = static_cast<uint32_t>(lines);
+  Blocks_.resize(Blocks_.size() + lines);
   char* start = reinterpret_cast<char*>(Blocks_.data() + slot.At);
   std::memcpy(start, &block, sizeof(block));
-  std::memcpy(start + parts.Hints, Hints_.data(), block.HintCount * sizeof(const void*));
+  std::memcpy(start + parts.Hints, Hints_.data(), block.HintCount * sizeof(int32_t));
   if (block.Planned) {
     std::memcpy(start + parts.Reads, Scratch_.Reads.data(), block.ReadCount * sizeof(TCellBinding));
-    std::memcpy(start + parts.Numbers, Scratch_.Numbers.data(),
-                block.NumberCount * sizeof(long double));
     std::memcpy(start + parts.Ops, Scratch_.Ops.data(), block.OpCount * sizeof(TPlanOp));
-    std::move(Scratch_.Texts.begin(), Scratch_.Texts.end(), std::back_inserter(Texts_));
-    std::move(Scratch_.Names.begin(), Scratch_.Names.end(), std::back_inserter(Names_));
+    std::memcpy(start + parts.Numbers, Scratch_.Numbers.data(), numbers * sizeof(long double));
+    std::move(Scratch_.Texts.begin(), Scratch_.Texts.end(), std::back_inserter(Strings_));
+    std::move(Scratch_.Names.begin(), Scratch_.Names.end(), std::back_inserter(Strings_));
   }
   std::memcpy(start + parts.Text, compiled.data(), block.TextSize);
 }

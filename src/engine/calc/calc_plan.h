@@ -27,9 +27,10 @@ class TCalcPlan {
   struct alignas(16) TBlock {
     uint64_t BoundAt = 0;  // the binding generation; 0: not current
     uint32_t TextSize = 0;
-    uint32_t OpCount = 0, ReadCount = 0, NumberCount = 0;
-    uint32_t TextsBase = 0, NamesBase = 0;  // its texts and read names in the shared lists
-    uint16_t HintCount = 0, Slots = 0;
+    uint32_t OpCount = 0, ReadCount = 0;
+    uint32_t StringsBase = 0;  // its texts, then its reads' names, in the shared list
+    uint16_t TextCount = 0, Slots = 0;
+    uint8_t HintCount = 0;
     char Type = ' ';
     bool Planned = false;  // false: the text is evaluated as text
   };
@@ -60,24 +61,31 @@ class TCalcPlan {
   void PrefetchAhead(uint32_t slot);
   // The same for a formula met out of order (the dependents of a changed cell), in three steps
   // some runs apart, each one reading what the step before asked for: step 2 asks for the
-  // slot, step 1 for its whole block, step 0 for what the block's notes name.
+  // slot, step 1 for its whole block and the lines of its cell a run reads, step 0 for the
+  // other places the block's notes name.
   void PrefetchSlot(uint32_t slot, int step) const;
   size_t Count() const { return Slots_.size(); }
 
  private:
-  // A formula's place: its cell and its block in the plan's units (none yet: no units).
+  // A formula's place: its cell, the lines of the cell a run reads (bit k: the cell's line k
+  // from its first) and its block in the plan's lines (none yet: no lines).
   struct alignas(16) TSlot {
     const model::TDataCell* Cell = nullptr;
-    uint32_t At = 0, Units = 0;
+    uint32_t At = 0;
+    uint32_t Lines : 24 = 0;
+    uint32_t CellLines : 8 = 0;
   };
-  struct alignas(16) TUnit {
-    unsigned char Bytes[16];
+  struct alignas(64) TLine {
+    unsigned char Bytes[64];
   };
 
   void Plan(TSlot& slot, const model::TDataCell& cell, std::string_view compiled);
-  // The memory a run of the cell's formula reads: its cell, formula record, text and value
-  // holder, and the cells it reads with their holders (of reads from Scratch_).
-  void NoteHints(const model::TDataCell& cell, size_t reads);
+  // The memory a run of the cell's formula reads: its cell's lines (as a mask), and as notes
+  // its formula record, text and value holder, and the cells it reads with their holders (of
+  // reads from Scratch_).
+  uint8_t NoteHints(const model::TDataCell& cell, size_t reads);
+  // Asks for the lines of the slot's cell and the places its block notes.
+  void PrefetchNoted(const TSlot& slot) const;
   bool ReaderBindsToCells(const ICalcExp* reader);
   const TBlock& BlockAt(const TSlot& slot) const {
     return *reinterpret_cast<const TBlock*>(Blocks_.data() + slot.At);
@@ -90,11 +98,11 @@ class TCalcPlan {
   ICalcExp& Provider_;
   TExpPlanner Planner_;
   std::vector<TSlot> Slots_;
-  std::vector<TUnit> Blocks_;
-  std::vector<std::string> Texts_, Names_;
-  TPlannedCode Scratch_;              // one formula's planning, copied into its block
-  std::vector<const void*> Hints_;    // likewise
-  size_t Stale_ = 0;  // units of blocks planned again since the blocks were filled
+  std::vector<TLine> Blocks_;
+  std::vector<std::string> Strings_;
+  TPlannedCode Scratch_;         // one formula's planning, copied into its block
+  std::vector<int32_t> Hints_;   // likewise: lines from the cell's first line
+  size_t Stale_ = 0;  // lines of blocks planned again since the blocks were filled
   size_t Last_ = SIZE_MAX;  // the slot last asked ahead from
   // While planning: the readers last asked about, whether their bindings name cells.
   std::array<std::pair<const ICalcExp*, bool>, 4> HintReaders_{};

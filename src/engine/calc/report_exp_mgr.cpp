@@ -450,9 +450,9 @@ model::TExpCell::TFound& FindDependent(model::TReport& from, const model::TExpCe
 
 // Dependents are met out of the plans' order, scattered over memory: their entries' notes are
 // read all at once before the first run, then what their runs read is asked for some runs
-// ahead, in steps some runs apart, each reading what the one before asked for: the cell and
-// its plan slot, then the formula's block in the plan, then what the block's notes name
-// (calc_plan.h).
+// ahead, in steps some runs apart, each reading what the one before asked for: the plan slot,
+// then the formula's block in the plan and the lines of its cell a run reads, then the other
+// places the block's notes name (calc_plan.h).
 constexpr size_t kDependentsAhead = 4;
 
 class TDependentsAhead {
@@ -487,12 +487,6 @@ class TDependentsAhead {
     if (at >= Entries_.size()) return;
     const model::TExpCell::TFound& found = Entries_[at]->Found;
     if (found.At != Generation_ || found.From != &From_ || !found.Owner) return;
-    if (step == 2) {
-      // The cell's first lines (its holder) and its last (what a written value is shown by).
-      const char* cell = reinterpret_cast<const char*>(found.Cell);
-      for (int line = 0; line < 4; ++line) __builtin_prefetch(cell + 64 * line);
-      __builtin_prefetch(cell + sizeof(model::TDataCell) - 1);
-    }
     if (const TCalcPlan* plan = PlanOf(*found.Owner)) plan->PrefetchSlot(found.Slot, step);
   }
 
