@@ -10,6 +10,7 @@
 #include "model/cell_factory.h"
 #include "model/cell_pool.h"
 #include "model/cell_report.h"
+#include "core/change_count.h"
 #include "core/key_value.h"
 #include "core/number_text.h"
 #include "core/plain_items.h"
@@ -497,6 +498,14 @@ void TDataCell::operator delete(void* cell, size_t size) {
 static_assert(sizeof(TDataCell) == 4 * 64);
 #endif
 
+namespace {
+core::TChangeCount FieldNames;
+}  // namespace
+
+uint64_t FieldNamesCount() { return FieldNames.Read(); }
+
+void FieldNamesChanged() { FieldNames.Changed(); }
+
 TDataCell::TDataCell() = default;
 
 TDataCell::TDataCell(const TStart& start) : Field_(TField::Name), Name_(start.name) {
@@ -509,6 +518,7 @@ TDataCell::TDataCell(const TStart& start) : Field_(TField::Name), Name_(start.na
 }
 
 TDataCell::~TDataCell() {
+  FieldNamesChanged();  // another cell may come at its address
   engine::InvalidateCellBindings();  // formulas may have bound their reads to this cell
   TDataSide* side = FoundDataSide();
   if (side && side->FormattedBox) side->FormattedBox->SetCell(nullptr);
@@ -521,6 +531,7 @@ std::unique_ptr<TCell> TDataCell::NewInstance() const { return std::make_unique<
 std::unique_ptr<TCell::TSide> TDataCell::NewSide() const { return std::make_unique<TDataSide>(); }
 
 void TDataCell::SetName(const std::string& name) {
+  FieldNamesChanged();
   if (name != Name_) {
     engine::InvalidateCellBindings();  // results are stored by name
     if (Field_ == TField::Name) {  // the field keeps the old name
@@ -560,6 +571,7 @@ void TDataCell::SetHolder(std::unique_ptr<TDataCellImpl> holder) {
 }
 
 void TDataCell::SetPropText(const std::string& text) {
+  FieldNamesChanged();  // DBFieldName may come or go
   // The stored text is rewritten from the index over the text read: its own text is read from
   // a copy.
   if (&text == &PropText_) {

@@ -312,6 +312,12 @@ struct THolderDelete {
   }
 };
 
+// Read before data cells' record-set field names are read; moved on by anything that may give
+// one another (a name, field name or DBFieldName set, a data cell freed): names read at one
+// count are the cells' own while it stays.
+uint64_t FieldNamesCount();
+void FieldNamesChanged();
+
 class TDataCell : public TCell {
  public:
   // Bytes a holder may take to be placed inside its cell (see cell_factory.h): the largest
@@ -395,6 +401,7 @@ class TDataCell : public TCell {
     return Field_ == TField::Fixed || db.empty() ? FieldName() : db;
   }
   void FixFieldName(const std::string& name) {
+    FieldNamesChanged();
     DataSide().FieldName = name;
     Field_ = TField::Fixed;
   }
@@ -435,6 +442,7 @@ class TDataCell : public TCell {
     return Field_ == TField::Name ? Name_ : FoundSide() ? FoundDataSide()->FieldName : kNoName;
   }
   void SetFieldName(const std::string& name) {
+    FieldNamesChanged();
     DataSide().FieldName = name;
     if (Field_ == TField::Name) Field_ = TField::Own;
   }
