@@ -57,16 +57,28 @@ TCell::~TCell() {
   if (Style_) StylePool().Release(Style_);
 }
 
-void TCell::InitProps() { AddProps_.reset(); }
+TCell::TSide::~TSide() = default;
+
+TCell::TSide& TCell::Side() {
+  if (!Side_) Side_ = NewSide();
+  return *Side_;
+}
+
+std::unique_ptr<TCell::TSide> TCell::NewSide() const { return std::make_unique<TSide>(); }
+
+void TCell::InitProps() {
+  if (Side_) Side_->AddProps.reset();
+}
 
 core::TStringMap& TCell::AddProps() {
-  if (!AddProps_) AddProps_ = std::make_unique<core::TStringMap>(";", "=");
-  return *AddProps_;
+  std::unique_ptr<core::TStringMap>& props = Side().AddProps;
+  if (!props) props = std::make_unique<core::TStringMap>(";", "=");
+  return *props;
 }
 
 const core::TStringMap& TCell::AddProps() const {
   static const core::TStringMap kNone(";", "=");
-  return AddProps_ ? *AddProps_ : kNone;
+  return Side_ && Side_->AddProps ? *Side_->AddProps : kNone;
 }
 
 void TCell::Assign(const TCell& source) {
@@ -460,17 +472,21 @@ bool TDataCellImpl::Validate(std::string&, std::string& message, const std::stri
 
 std::unique_ptr<TDataCellImpl> TDataCellImpl::Clone() const {
   std::unique_ptr<TDataCellImpl> copy = NewInstance();
-  std::string text = PropText_;
+  std::string text = StoredPropText();
   copy->SetPropText(text);
   copy->CopySettingsFrom(*this);
   return copy;
 }
 
+const std::string& TDataCellImpl::StoredPropText() const {
+  static const std::string kNone;
+  return kNone;
+}
+
 void TDataCellImpl::CopySettingsFrom(const TDataCellImpl& source) {
   DataLen_ = source.DataLen_;
   SetDecLen(source.GetDecLen());
-  PropText_ = source.PropText_;
-  std::string text = PropText_;
+  std::string text = source.StoredPropText();
   source.GetPropText(text);  // with the keys the source holder took out of its text
   SetPropText(text);
 }
@@ -511,9 +527,9 @@ void TDataCell::operator delete(void* cell, size_t size) {
   ::operator delete(cell, size);
 }
 
-// Six whole memory lines on the usual 64-bit build (pool slots start on a line).
+// Four whole memory lines on the usual 64-bit build (pool slots start on a line).
 #if defined(__x86_64__) && defined(__GLIBCXX__) && _GLIBCXX_USE_CXX11_ABI
-static_assert(sizeof(TDataCell) == 6 * 64);
+static_assert(sizeof(TDataCell) == 4 * 64);
 #endif
 
 namespace {
@@ -538,18 +554,22 @@ TDataCell::TDataCell(const TStart& start) : Field_(TField::Name), Name_(start.na
 TDataCell::~TDataCell() {
   FieldNamesChanged();  // another cell may come at its address
   engine::InvalidateCellBindings();  // formulas may have bound their reads to this cell
-  if (FormattedBox_) FormattedBox_->SetCell(nullptr);
+  TDataSide* side = FoundDataSide();
+  if (side && side->FormattedBox) side->FormattedBox->SetCell(nullptr);
   Holder_.reset();  // while its room lives (the room comes after it)
+  if (side) side->FormattedBox = nullptr;
 }
 
 std::unique_ptr<TCell> TDataCell::NewInstance() const { return std::make_unique<TDataCell>(); }
+
+std::unique_ptr<TCell::TSide> TDataCell::NewSide() const { return std::make_unique<TDataSide>(); }
 
 void TDataCell::SetName(const std::string& name) {
   FieldNamesChanged();
   if (name != Name_) {
     engine::InvalidateCellBindings();  // results are stored by name
     if (Field_ == TField::Name) {  // the field keeps the old name
-      FieldName_ = Name_;
+      DataSide().FieldName = Name_;
       Field_ = TField::Own;
     }
   }
@@ -558,7 +578,7 @@ void TDataCell::SetName(const std::string& name) {
 
 void TDataCell::SetNameAndFieldName(const std::string& name) {
   SetName(name);
-  if (Field_ == TField::Fixed) FieldName_ = name;
+  if (Field_ == TField::Fixed) DataSide().FieldName = name;
   else Field_ = TField::Name;
 }
 
@@ -580,7 +600,7 @@ std::unique_ptr<TCell> TDataCell::Clone() const {
 }
 
 void TDataCell::SetHolder(std::unique_ptr<TDataCellImpl> holder) {
-  Holder_ = {holder.release(), THolderDelete{false, 0}};
+  Holder_.reset(holder.release());
   if (Holder_) Holder_->SetOwner(this);
 }
 
@@ -631,7 +651,7 @@ void TDataCell::ReadDataProps(Keys& keys) {
   keys.Take(kId);
   if (!keys.template HasAny<kPrefix, kSuffix, kAllowNull, kAllowNullZz, kAllowNullHz,
                             kDbFieldName>()) {
-    Rare_.reset();  // the usual cell: none of them set
+    ClearRareSettings();  // the usual cell: none of them set
   } else {
     TRareSettings rare;
     rare.Prefix = take(kPrefix);
@@ -647,11 +667,9 @@ void TDataCell::ReadDataProps(Keys& keys) {
     rare.DbFieldName = take(kDbFieldName);
     if (rare.Prefix.empty() && rare.Suffix.empty() && rare.DbFieldName.empty() &&
         rare.AllowNullExp.Zz.empty() && rare.AllowNullExp.Hz.empty())
-      Rare_.reset();
-    else if (Rare_)
-      *Rare_ = std::move(rare);
+      ClearRareSettings();
     else
-      Rare_ = std::make_unique<TRareSettings>(std::move(rare));
+      DataSide().Rare = std::move(rare);
   }
   SwOption_ = take(kSwOption) != "false";
   const char type = GetDataType();
@@ -673,6 +691,11 @@ void TDataCellImpl::TakePropsFrom(std::string& text) {
 }
 
 constinit const TDataCell::TRareSettings TDataCell::kNoRareSettings{};
+constinit const std::string TDataCell::kNoName{};
+
+void TDataCell::ClearRareSettings() {
+  if (TDataSide* side = FoundDataSide()) side->Rare = TRareSettings();
+}
 
 std::string TDataCell::GetPropText() const {
   std::string text, bare;
@@ -732,13 +755,16 @@ void TDataCell::DrawText(view::ICellCanvas& canvas, const view::TRect& rect, flo
 }
 
 ui::IFormatedBox* TDataCell::GetFormatedBox() {
-  if (FormattedBox_) return FormattedBox_.get();
+  if (ui::IFormatedBox* box = FormattedBox()) return box;
   if (FormattedBoxFailed_ || !Holder_) return nullptr;
-  if (const ui::TFormatedBoxClass* boxClass = ui::FormatedBoxClasses().FindClass(*Holder_))
-    FormattedBox_ = boxClass->Create(win::GetDesktopWindow());
-  if (FormattedBox_) FormattedBox_->SetCell(Holder_.get());
-  FormattedBoxFailed_ = !FormattedBox_;
-  return FormattedBox_.get();
+  const ui::TFormatedBoxClass* boxClass = ui::FormatedBoxClasses().FindClass(*Holder_);
+  core::Ref<ui::IFormatedBox> box =
+      boxClass ? boxClass->Create(win::GetDesktopWindow()) : core::Ref<ui::IFormatedBox>();
+  if (box) box->SetCell(Holder_.get());
+  FormattedBoxFailed_ = !box;
+  if (!box) return nullptr;
+  DataSide().FormattedBox = box;
+  return box.get();
 }
 
 std::string TDataCell::GetValue() const { return Holder_ ? Holder_->AsString() : std::string(); }
@@ -746,7 +772,7 @@ std::string TDataCell::GetValue() const { return Holder_ ? Holder_->AsString() :
 void TDataCell::SetValue(const std::string& value) {
   if (!Holder_) return;
   Holder_->SetAsString(value);
-  if (FormattedBox_) FormattedBox_->SetText(Holder_->AsString());
+  if (ui::IFormatedBox* box = FormattedBox()) box->SetText(Holder_->AsString());
 }
 
 long double TDataCell::GetAsFloat() const { return Holder_ ? Holder_->AsFloat() : 0; }
@@ -774,8 +800,10 @@ char TDataCell::AskDataType() const {
 void TDataCell::SetDataType(char letter) {
   if (GetDataType() == letter) return;
   // A box shows one holder; the new holder asks for its own.
-  if (FormattedBox_) FormattedBox_->SetCell(nullptr);
-  FormattedBox_ = nullptr;
+  if (TDataSide* side = FoundDataSide(); side && side->FormattedBox) {
+    side->FormattedBox->SetCell(nullptr);
+    side->FormattedBox = nullptr;
+  }
   FormattedBoxFailed_ = false;
   Holder_.reset();
   MakeHolder(letter);
@@ -787,9 +815,9 @@ void TDataCell::MakeHolder(char letter) {
       GetDataCellFactory().CreateHolderIn(letter, *this, HolderRoom_, sizeof HolderRoom_, &made);
   if (!placed) return SetHolder(std::move(made));
   // A built-in kind: its letter is the one asked for. The cell has no holder to end.
+  placed->Placed_ = letter;
   Holder_.release();
   Holder_.reset(placed);
-  Holder_.get_deleter() = THolderDelete{true, letter};
   placed->SetOwner(this);
 }
 

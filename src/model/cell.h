@@ -157,9 +157,20 @@ class TCell {
   const std::string& StoredPropText() const { return PropText_; }
   // The interface wrapper handed out for this cell as it is drawn; the cell keeps it so that
   // every lookup of the cell answers the same one. Copies of a cell do not share it.
-  core::Ref<core::IInterface>& WrapperSlot() { return WrapperSlot_; }
+  core::Ref<core::IInterface>& WrapperSlot() { return Side().WrapperSlot; }
 
  protected:
+  // What few cells have, kept apart so that a cell stays small (a task walks thousands of
+  // them): made on first need, of the kind the cell's class makes (NewSide).
+  struct TSide {
+    virtual ~TSide();
+    std::unique_ptr<core::TStringMap> AddProps;
+    core::Ref<core::IInterface> WrapperSlot;
+  };
+  TSide& Side();
+  TSide* FoundSide() const { return Side_.get(); }
+  virtual std::unique_ptr<TSide> NewSide() const;
+
   // A new cell of this class as its construction leaves it.
   virtual std::unique_ptr<TCell> NewInstance() const = 0;
   // Empties the AddProps map.
@@ -177,10 +188,9 @@ class TCell {
  private:
   TResEntry* Style_ = nullptr;
   uint32_t PrintColor_ = 0xFFFFFF;
-  std::unique_ptr<core::TStringMap> AddProps_;
   int TabOrder_ = -1;
+  std::unique_ptr<TSide> Side_;
   ICellReport* Report_ = nullptr;
-  core::Ref<core::IInterface> WrapperSlot_;
 };
 
 // Base of the value holders. The defaults here are those of a holder that has no kind.
@@ -224,7 +234,8 @@ class TDataCellImpl {
   virtual void SetAsFloat(long double) {}
   virtual void SetAsInteger(int) {}
   virtual void SetAsString(const std::string&) {}
-  virtual void SetPropText(std::string& text) { PropText_ = text; }
+  // The cell's text less its own keys; kinds that keep it (TTextKeepingImpl) are copied from it.
+  virtual void SetPropText(std::string&) {}
   // The keys kinds take out of their cell's text, found together with the cell's own keys.
   enum HolderKey : size_t { kHavesprt, kHolderKeys };
   // The values of the holder keys in the owner cell's text (found: the key is there).
@@ -243,9 +254,12 @@ class TDataCellImpl {
 
   TDataCell* Owner() const { return Owner_; }
   void SetOwner(TDataCell* owner) { Owner_ = owner; }
-  const std::string& StoredPropText() const { return PropText_; }
-  // Copies DataLen, decimals and PropText from another holder, then re-applies the text.
+  // The text SetPropText last kept; empty for kinds that keep none.
+  virtual const std::string& StoredPropText() const;
+  // Copies DataLen and decimals from another holder, then applies its kept text.
   void CopySettingsFrom(const TDataCellImpl& source);
+  // The type letter of a built-in holder its cell made in its own room; 0 for any other.
+  char PlacedLetter() const { return Placed_; }
 
  protected:
   // A new holder of this kind as its construction leaves it.
@@ -264,21 +278,36 @@ class TDataCellImpl {
   static constexpr int8_t kNotRead = -2;
   uint8_t DecLen_ = 0;
   mutable int8_t FixedDecimals_ = kNotRead;
+
+ private:
+  friend class TDataCell;
+  // Set by the cell that placed the holder in its room (see PlacedLetter): read beside the
+  // type's other first bytes, without asking the holder.
+  char Placed_ = 0;
+
+ protected:
   mutable long double Number_ = 0;
-  std::string PropText_;
 
  private:
   TDataCell* Owner_ = nullptr;
 };
 
-// Ends a data cell's holder: destroyed in place when it lives in its cell, else deleted. It
-// also keeps the type letter of a built-in holder (in the room the holder pointer takes anyway),
-// so that the letter is read without the holder; 0 for a holder that is asked.
+// A holder that keeps the text SetPropText was given, and reads its settings from it again when
+// copied.
+class TTextKeepingImpl : public TDataCellImpl {
+ public:
+  void SetPropText(std::string& text) override { PropText_ = text; }
+  const std::string& StoredPropText() const override { return PropText_; }
+
+ private:
+  std::string PropText_;
+};
+
+// Ends a data cell's holder: destroyed in place when its cell placed it in its room, else
+// deleted.
 struct THolderDelete {
-  bool inRoom = false;
-  char type = 0;
   void operator()(TDataCellImpl* holder) const {
-    if (inRoom) holder->~TDataCellImpl();
+    if (holder->PlacedLetter()) holder->~TDataCellImpl();
     else delete holder;
   }
 };
@@ -293,7 +322,7 @@ class TDataCell : public TCell {
  public:
   // Bytes a holder may take to be placed inside its cell (see cell_factory.h): the largest
   // built-in holder, the number's.
-  static constexpr size_t kHolderRoom = 176;
+  static constexpr size_t kHolderRoom = 128;
 
   TDataCell();
   // What a report's loader gives each data cell it makes.
@@ -337,7 +366,7 @@ class TDataCell : public TCell {
   // The holder's type letter; a blank without holder or when the holder raises.
   char GetDataType() const {
     if (!Holder_) return ' ';
-    const char known = Holder_.get_deleter().type;
+    const char known = Holder_->PlacedLetter();
     return known ? known : AskDataType();
   }
   // Replaces the holder by a new one of that letter from the data-cell factory (which raises
@@ -373,7 +402,7 @@ class TDataCell : public TCell {
   }
   void FixFieldName(const std::string& name) {
     FieldNamesChanged();
-    FieldName_ = name;
+    DataSide().FieldName = name;
     Field_ = TField::Fixed;
   }
   std::string GetIdText() const { return std::to_string(Id_); }
@@ -394,8 +423,7 @@ class TDataCell : public TCell {
           note(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(holder) + at));
     }
     if (!written) return;
-    note(this);
-    note(&Rare_);
+    note(this);  // with the side record's address
     note(&CellExp_);
     note(&Name_);
   }
@@ -410,10 +438,12 @@ class TDataCell : public TCell {
   void SetName(const std::string& name);
   // GetName without a copy: valid until the name is set again.
   const std::string& Name() const { return Name_; }
-  const std::string& FieldName() const { return Field_ == TField::Name ? Name_ : FieldName_; }
+  const std::string& FieldName() const {
+    return Field_ == TField::Name ? Name_ : FoundSide() ? FoundDataSide()->FieldName : kNoName;
+  }
   void SetFieldName(const std::string& name) {
     FieldNamesChanged();
-    FieldName_ = name;
+    DataSide().FieldName = name;
     if (Field_ == TField::Name) Field_ = TField::Own;
   }
   // SetName and SetFieldName of one name, the field name kept as the name itself (no copy)
@@ -424,6 +454,7 @@ class TDataCell : public TCell {
 
  protected:
   std::unique_ptr<TCell> NewInstance() const override;
+  std::unique_ptr<TSide> NewSide() const override;
 
  private:
   // SetPropText from the keys as a reader of a text in normal form found them (see cell.cpp).
@@ -435,34 +466,52 @@ class TDataCell : public TCell {
     TExp AllowNullExp;
   };
   static const TRareSettings kNoRareSettings;
+  static const std::string kNoName;
+  // A data cell's side record: the rare settings, an own field name, the formatted box.
+  struct TDataSide : TSide {
+    TRareSettings Rare;
+    std::string FieldName;
+    core::Ref<ui::IFormatedBox> FormattedBox;
+  };
+  TDataSide& DataSide() { return static_cast<TDataSide&>(Side()); }
+  TDataSide* FoundDataSide() const { return static_cast<TDataSide*>(FoundSide()); }
   // The cell's rare settings, or all of them empty.
-  const TRareSettings& Settings() const { return Rare_ ? *Rare_ : kNoRareSettings; }
+  const TRareSettings& Settings() const {
+    return FoundSide() ? FoundDataSide()->Rare : kNoRareSettings;
+  }
+  // The rare settings all empty again (as a cell without them has).
+  void ClearRareSettings();
+  // The formatted box, or none.
+  ui::IFormatedBox* FormattedBox() const {
+    return FoundSide() ? FoundDataSide()->FormattedBox.get() : nullptr;
+  }
   // GetDataType of a holder that does not know its letter beforehand.
   char AskDataType() const;
   // A new holder of the letter from the data-cell factory, the cell having none.
   void MakeHolder(char letter);
   bool HasAffixes() const {
-    return Rare_ && !(Rare_->Prefix.empty() && Rare_->Suffix.empty());
+    const TRareSettings& rare = Settings();
+    return !(rare.Prefix.empty() && rare.Suffix.empty());
   }
 
   // The built-in holders live in the cell's own room (one allocation per data cell, and none
   // to free); others, and copies, on the heap. The deleter knows which.
-  // The holder's address right before the room it mostly lives in: read together. The members
-  // are laid out without gaps, so that a cell takes whole memory lines (see the size check in
-  // cell.cpp): a task walks its thousands of cells again and again.
+  // The holder's address right before the room it mostly lives in: read together, with the
+  // holder's first bytes on one memory line. The members are laid out without gaps, so that a
+  // cell takes whole memory lines (see the size check in cell.cpp): a task walks its thousands
+  // of cells again and again.
   std::unique_ptr<TDataCellImpl, THolderDelete> Holder_;
-  std::unique_ptr<TRareSettings> Rare_;
   alignas(16) unsigned char HolderRoom_[kHolderRoom];
   bool SwOption_ = true;
-  // Where the field name is: FieldName_ (set by FixFieldName: Fixed), or the cell's name.
+  // Where the field name is: the side record's (Own; set by FixFieldName: Fixed), or the
+  // cell's name.
   enum class TField : unsigned char { Own, Fixed, Name };
   TField Field_ = TField::Own;
   bool IsAutoSum_ = false;
   bool FormattedBoxFailed_ = false;
   int Id_ = 0;
   std::unique_ptr<TCellExp> CellExp_;
-  std::string Name_, FieldName_;
-  core::Ref<ui::IFormatedBox> FormattedBox_;
+  std::string Name_;
 };
 
 // The cell as a data cell, or none: data cells are known by their class at once (no class

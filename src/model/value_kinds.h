@@ -90,10 +90,10 @@ class TFltCell : public TDataCellImpl {
   // The text NumberToValueText last gave, for its number, decimals and data length (a
   // calculation writes the same result again and again).
   mutable int8_t MemoDecimals_ = -1;
+  bool Havesprt_ = false;  // here, so that the holder has no gaps and fits its cell's room
   mutable int MemoLen_ = 0;
   mutable long double MemoNumber_ = 0;
   mutable std::string MemoText_;
-  bool Havesprt_ = false;
 };
 
 // I: an integer, shown right-aligned in the data length.
@@ -142,7 +142,7 @@ class TDateCell : public TDataCellImpl {
 };
 
 // T: a time hh:nn:ss, stored as given.
-class TTimeCell : public TDataCellImpl {
+class TTimeCell : public TTextKeepingImpl {
  public:
   char GetDataType() const override { return 'T'; }
   int GetDataLen() const override { return 8; }

@@ -197,12 +197,12 @@ void TAttachmentCell::DrawFile(view::ICellCanvas& canvas, const view::TRect& rec
 // ---- kinds
 
 void TGraphicCell::SetPropText(std::string& text) {
-  TDataCellImpl::SetPropText(text);
+  TTextKeepingImpl::SetPropText(text);
   Rec_.ReadSettings(text);
 }
 
 void TAttachmentCell::SetPropText(std::string& text) {
-  TDataCellImpl::SetPropText(text);
+  TTextKeepingImpl::SetPropText(text);
   Attr_.ReadSettings(text);
 }
 
@@ -279,7 +279,7 @@ void TOLECell::SetAsString(const std::string& value) {
 }
 
 void TOLECell::SetPropText(std::string& text) {
-  TDataCellImpl::SetPropText(text);
+  TTextKeepingImpl::SetPropText(text);
   int format = 0;
   DisplayFormat_ = core::LoadIntValue(text, "ole.displayFormat", &format) ? format : 0;
   Style_ = core::GetSepValue(text, "olestyle", "");

@@ -18,7 +18,7 @@ class TOleContainer;
 
 namespace tw::model {
 
-class TFileCellImpl : public TDataCellImpl {
+class TFileCellImpl : public TTextKeepingImpl {
  public:
   bool IsFileCell() const override { return true; }
   // '' without a file; with a local copy its description (stored as the value text), else the
@@ -106,7 +106,7 @@ class TAttachmentCell : public TFileCellImpl {
 // any other style keeps an embedded document in a hidden container, its bytes kept as they
 // came (no object servers here; it draws as the container's placeholder). The value is the
 // file's or the document's record, zlib-compressed.
-class TOLECell : public TDataCellImpl {
+class TOLECell : public TTextKeepingImpl {
  public:
   TOLECell();
   ~TOLECell() override;
