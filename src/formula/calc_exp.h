@@ -25,6 +25,7 @@ struct TCellRead;
 struct TPlannedCode;
 struct TPlannedExp;
 struct TPlanOp;
+struct TPlanView;
 enum class TOperandKind : uint8_t;
 enum class TOperatorKind : uint8_t;
 // A function routine: writes the result r from the arguments (element 0 the last argument).
@@ -48,6 +49,7 @@ class TCalcExp {
   // binding generation boundAt (read by name once it moved on).
   void EvaluatePlanned(const TPlannedCode& code, const TPlannedExp& planned, uint64_t boundAt,
                        TDataRec* result);
+  void EvaluatePlanned(const TPlanView& planned, uint64_t boundAt, TDataRec* result);
 
   // True when a routine is bound to the function index (all but _N, _S and PLANAR).
   bool HasRoutine(int index) const {
@@ -129,13 +131,11 @@ class TCalcExp {
     }
   }
   // The planned steps from begin to end; slots hold the values of IF calls and their lists.
-  void RunPlanned(const TPlannedCode& code, uint32_t begin, uint32_t end, uint32_t readBase,
-                  uint64_t boundAt, std::vector<TDataRec*>& slots, Stack& top, TDataRec* result,
-                  bool* ok);
+  void RunPlanned(const TPlanView& code, uint64_t boundAt, std::vector<TDataRec*>& slots,
+                  Stack& top, TDataRec* result, bool* ok);
   // The steps of one run (RunToken's answer: 1 goes on, 0 ends true, -1 ends false).
-  bool RunPlannedSteps(const TPlannedCode& code, uint32_t begin, uint32_t end, uint32_t readBase,
-                       uint64_t boundAt, const std::vector<TDataRec*>& slots, Stack& stack,
-                       TDataRec* result);
+  bool RunPlannedSteps(const TPlanView& code, uint32_t begin, uint32_t end, uint64_t boundAt,
+                       const std::vector<TDataRec*>& slots, Stack& stack, TDataRec* result);
   // The token's reads bound for the current provider and generation (bound again if not).
   // A cell token bound for the current provider and generation.
   void BindCell(const TExpToken& token, TCellRead& read);

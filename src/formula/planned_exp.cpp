@@ -333,8 +333,26 @@ bool TExpPlanner::Plan(std::string_view compiled, ICalcExp& provider, TPlannedCo
 
 // ---- running planned formulas (the evaluator's side)
 
+TPlanView TPlanView::Of(const TPlannedCode& code, const TPlannedExp& planned) {
+  TPlanView view;
+  view.Ops = code.Ops.data();
+  view.OpBegin = planned.OpBegin;
+  view.OpEnd = planned.OpEnd;
+  view.Numbers = code.Numbers.data();
+  view.Texts = code.Texts.data();
+  view.Reads = code.Reads.data() + planned.ReadBegin;
+  view.Names = code.Names.data() + planned.ReadBegin;
+  view.Slots = planned.Slots;
+  view.Type = planned.Type;
+  return view;
+}
+
 void TCalcExp::EvaluatePlanned(const TPlannedCode& code, const TPlannedExp& planned,
                                uint64_t boundAt, TDataRec* result) {
+  EvaluatePlanned(TPlanView::Of(code, planned), boundAt, result);
+}
+
+void TCalcExp::EvaluatePlanned(const TPlanView& planned, uint64_t boundAt, TDataRec* result) {
   if (!result) return;
   BeginEvaluation(result);
   try {
@@ -343,13 +361,12 @@ void TCalcExp::EvaluatePlanned(const TPlannedCode& code, const TPlannedExp& plan
     if (planned.Slots == 0) {
       // No IF call: the formula is its own run alone (RunBegin, its steps, RunEnd).
       static const std::vector<TDataRec*> kNoSlots;
-      ok = RunPlannedSteps(code, planned.OpBegin + 1, code.Ops[planned.OpBegin].Arg,
-                           planned.ReadBegin, boundAt, kNoSlots, lease.List, result);
+      ok = RunPlannedSteps(planned, planned.OpBegin + 1, planned.Ops[planned.OpBegin].Arg,
+                           boundAt, kNoSlots, lease.List, result);
     } else {
       TSpareList<TDataRec*> slots(spareLists_);
       slots.List.resize(planned.Slots);
-      RunPlanned(code, planned.OpBegin, planned.OpEnd, planned.ReadBegin, boundAt, slots.List,
-                 lease.List, result, &ok);
+      RunPlanned(planned, boundAt, slots.List, lease.List, result, &ok);
     }
     FinishResult(planned.Type, ok, lease.List, result);
   } catch (...) {
@@ -358,11 +375,10 @@ void TCalcExp::EvaluatePlanned(const TPlannedCode& code, const TPlannedExp& plan
   --depth_;
 }
 
-void TCalcExp::RunPlanned(const TPlannedCode& code, uint32_t begin, uint32_t end,
-                          uint32_t readBase, uint64_t boundAt, std::vector<TDataRec*>& slots,
-                          Stack& top, TDataRec* result, bool* ok) {
-  uint32_t at = begin;
-  while (at < end) {
+void TCalcExp::RunPlanned(const TPlanView& code, uint64_t boundAt,
+                          std::vector<TDataRec*>& slots, Stack& top, TDataRec* result, bool* ok) {
+  uint32_t at = code.OpBegin;
+  while (at < code.OpEnd) {
     const TPlanOp& op = code.Ops[at];
     switch (op.Step) {
       case TPlanStep::NewSlot:
@@ -372,11 +388,11 @@ void TCalcExp::RunPlanned(const TPlannedCode& code, uint32_t begin, uint32_t end
       case TPlanStep::RunBegin:
         if (op.A == kTopSlot) {
           // The formula's own run: failures reach the caller.
-          *ok = RunPlannedSteps(code, at + 1, op.Arg, readBase, boundAt, slots, top, result);
+          *ok = RunPlannedSteps(code, at + 1, op.Arg, boundAt, slots, top, result);
         } else {
           TDataRec* r = slots[op.A];
           EvaluatePlainRun(r, [&](Stack& stack) {
-            return RunPlannedSteps(code, at + 1, op.Arg, readBase, boundAt, slots, stack, r);
+            return RunPlannedSteps(code, at + 1, op.Arg, boundAt, slots, stack, r);
           });
         }
         at = op.Arg + 1;
@@ -418,10 +434,9 @@ void TCalcExp::RunPlanned(const TPlannedCode& code, uint32_t begin, uint32_t end
   }
 }
 
-bool TCalcExp::RunPlannedSteps(const TPlannedCode& code, uint32_t begin, uint32_t end,
-                               uint32_t readBase, uint64_t boundAt,
-                               const std::vector<TDataRec*>& slots, Stack& stack,
-                               TDataRec* result) {
+bool TCalcExp::RunPlannedSteps(const TPlanView& code, uint32_t begin, uint32_t end,
+                               uint64_t boundAt, const std::vector<TDataRec*>& slots,
+                               Stack& stack, TDataRec* result) {
   for (uint32_t at = begin; at < end; ++at) {
     const TPlanOp& op = code.Ops[at];
     switch (op.Step) {
@@ -459,8 +474,7 @@ bool TCalcExp::RunPlannedSteps(const TPlannedCode& code, uint32_t begin, uint32_
       case TPlanStep::Cell: {
         if (!Provider) throw core::Exception("No provider");
         TDataRec* v = NewValue();
-        const size_t read = readBase + op.Arg;
-        ReadCell(code.Reads[read], boundAt, code.Names[read], v);
+        ReadCell(code.Reads[op.Arg], boundAt, code.Names[op.Arg], v);
         stack.push_back(v);
         break;
       }

@@ -63,6 +63,23 @@ struct TPlannedExp {
   char Type = ' ';  // the compiled text's type letter
 };
 
+// Where a run finds one planned formula: its steps [OpBegin, OpEnd) of Ops (jumps name places
+// of Ops), the numbers and texts its steps name by index, its reads and their names from the
+// formula's first read on. The arrays may be the shared ones or a copy of the formula's alone.
+struct TPlanView {
+  const TPlanOp* Ops = nullptr;
+  uint32_t OpBegin = 0, OpEnd = 0;
+  const long double* Numbers = nullptr;
+  const std::string* Texts = nullptr;
+  const TCellBinding* Reads = nullptr;
+  const std::string* Names = nullptr;
+  uint16_t Slots = 0;
+  char Type = ' ';
+
+  // The formula as it lies in the shared arrays.
+  static TPlanView Of(const TPlannedCode& code, const TPlannedExp& planned);
+};
+
 // Plans a compiled text for a provider: its cell operands and areas bound through the provider
 // (at the binding generation the caller notes). False, with the arrays as they were, for a text
 // the plan does not run (aggregates, periods, bad tokens, a read the provider does not bind,

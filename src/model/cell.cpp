@@ -10,6 +10,7 @@
 #include "model/cell_factory.h"
 #include "model/cell_pool.h"
 #include "model/cell_report.h"
+#include "core/change_count.h"
 #include "core/key_value.h"
 #include "core/number_text.h"
 #include "core/plain_items.h"
@@ -481,6 +482,14 @@ void TDataCell::operator delete(void* cell, size_t size) {
 static_assert(sizeof(TDataCell) == 6 * 64);
 #endif
 
+namespace {
+core::TChangeCount FieldNames;
+}  // namespace
+
+uint64_t FieldNamesCount() { return FieldNames.Read(); }
+
+void FieldNamesChanged() { FieldNames.Changed(); }
+
 TDataCell::TDataCell() = default;
 
 TDataCell::TDataCell(const TStart& start) : Field_(TField::Name), Name_(start.name) {
@@ -493,6 +502,7 @@ TDataCell::TDataCell(const TStart& start) : Field_(TField::Name), Name_(start.na
 }
 
 TDataCell::~TDataCell() {
+  FieldNamesChanged();  // another cell may come at its address
   engine::InvalidateCellBindings();  // formulas may have bound their reads to this cell
   if (FormattedBox_) FormattedBox_->SetCell(nullptr);
   Holder_.reset();  // while its room lives (the room comes after it)
@@ -501,6 +511,7 @@ TDataCell::~TDataCell() {
 std::unique_ptr<TCell> TDataCell::NewInstance() const { return std::make_unique<TDataCell>(); }
 
 void TDataCell::SetName(const std::string& name) {
+  FieldNamesChanged();
   if (name != Name_) {
     engine::InvalidateCellBindings();  // results are stored by name
     if (Field_ == TField::Name) {  // the field keeps the old name
@@ -540,6 +551,7 @@ void TDataCell::SetHolder(std::unique_ptr<TDataCellImpl> holder) {
 }
 
 void TDataCell::SetPropText(const std::string& text) {
+  FieldNamesChanged();  // DBFieldName may come or go
   // The stored text is rewritten from the index over the text read: its own text is read from
   // a copy.
   if (&text == &PropText_) {

@@ -283,6 +283,12 @@ struct THolderDelete {
   }
 };
 
+// Read before data cells' record-set field names are read; moved on by anything that may give
+// one another (a name, field name or DBFieldName set, a data cell freed): names read at one
+// count are the cells' own while it stays.
+uint64_t FieldNamesCount();
+void FieldNamesChanged();
+
 class TDataCell : public TCell {
  public:
   // Bytes a holder may take to be placed inside its cell (see cell_factory.h): the largest
@@ -366,6 +372,7 @@ class TDataCell : public TCell {
     return Field_ == TField::Fixed || db.empty() ? FieldName() : db;
   }
   void FixFieldName(const std::string& name) {
+    FieldNamesChanged();
     FieldName_ = name;
     Field_ = TField::Fixed;
   }
@@ -405,6 +412,7 @@ class TDataCell : public TCell {
   const std::string& Name() const { return Name_; }
   const std::string& FieldName() const { return Field_ == TField::Name ? Name_ : FieldName_; }
   void SetFieldName(const std::string& name) {
+    FieldNamesChanged();
     FieldName_ = name;
     if (Field_ == TField::Name) Field_ = TField::Own;
   }

@@ -301,9 +301,9 @@ void TReportExpMgr::CalcPlannedValue(model::TDataCell& cell, const model::TCellE
   const std::string& compiled = exp.Exp.Hz;
   BeforeEvaluation(compiled);
   if (!Plan_) PrepareCalcPlan();
-  if (const TCalcPlan::TEntry* planned = Plan_->Find(cell, compiled)) {
-    Plan_->PrefetchAhead(*planned);
-    Evaluator_->EvaluatePlanned(Plan_->Code(), planned->Exp, planned->BoundAt, value);
+  if (const TCalcPlan::TBlock* planned = Plan_->Find(cell, compiled)) {
+    Plan_->PrefetchAhead(exp.PlanSlot);
+    Evaluator_->EvaluatePlanned(Plan_->View(*planned), planned->BoundAt, value);
   } else
     Evaluator_->EvaluateValue(compiled, value, &exp.KeptExp);
 }
@@ -451,8 +451,8 @@ model::TExpCell::TFound& FindDependent(model::TReport& from, const model::TExpCe
 // Dependents are met out of the plans' order, scattered over memory: their entries' notes are
 // read all at once before the first run, then what their runs read is asked for some runs
 // ahead, in steps some runs apart, each reading what the one before asked for: the cell and
-// its plan entry, then the plan entry's notes of memory, steps and reads, then what the notes
-// name (calc_plan.h).
+// its plan slot, then the formula's block in the plan, then what the block's notes name
+// (calc_plan.h).
 constexpr size_t kDependentsAhead = 4;
 
 class TDependentsAhead {

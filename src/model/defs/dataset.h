@@ -183,6 +183,8 @@ class IDataset : public virtual IDataBrowse {
                         uint8_t flag) = 0;
   // AddField of each in order.
   virtual void AddFields(const std::vector<TFieldDef>& fields);
+  // The same of fields whose names are folded already, as UpperFieldName gives them.
+  virtual void AddFoldedFields(const std::vector<TFieldDef>& fields) { AddFields(fields); }
   virtual void AddIndexTag(std::string_view name, std::string_view expression, bool unique,
                            bool descending) = 0;
   virtual void ReservedProc50(std::string_view /*text*/) {}

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "core/exception.h"
 #include "core/listeners.h"
@@ -867,8 +868,17 @@ void TMemTabDataSet::AddField(std::string_view name, char type, int size, uint8_
   // A new field is no tag's key: the key flags reach only as far as the tags' fields.
 }
 
-// The names folded straight into their text, which grows once, as do the fields.
-void TMemTabDataSet::AddFields(const std::vector<TFieldDef>& fields) {
+void TMemTabDataSet::AddFields(const std::vector<TFieldDef>& fields) { AppendFields<false>(fields); }
+
+void TMemTabDataSet::AddFoldedFields(const std::vector<TFieldDef>& fields) {
+  AppendFields<true>(fields);
+}
+
+// The names go straight into their text, which grows once, as do the fields: folded one by one,
+// or when folded already copied a run at a time (a definition gives names that lie back to back
+// in its report's field-name index).
+template <bool Folded>
+void TMemTabDataSet::AppendFields(const std::vector<TFieldDef>& fields) {
   size_t length = 0;
   for (const TFieldDef& field : fields) {
     if (IsOwnName(field.name)) {
@@ -877,21 +887,35 @@ void TMemTabDataSet::AddFields(const std::vector<TFieldDef>& fields) {
       names.reserve(fields.size());
       std::vector<TFieldDef> copied = fields;
       for (TFieldDef& copy : copied) copy.name = names.emplace_back(copy.name);
-      return AddFields(copied);
+      return AppendFields<Folded>(copied);
     }
     length += field.name.size();
   }
   size_t offset = fieldNames_.size();
   fieldNames_.resize(offset + length);
+  char* const text = fieldNames_.data();
   const size_t first = fields_.size();
   fields_.resize(first + fields.size());
   TMemField* added = fields_.data() + first;
+  const char* run = nullptr;  // the names met since the last copy, back to back
+  size_t runLength = 0, runAt = offset;
   for (const TFieldDef& field : fields) {
-    FoldFieldName(fieldNames_.data() + offset, field.name);
+    if constexpr (Folded) {
+      if (field.name.data() != run + runLength) {
+        if (runLength) std::memcpy(text + runAt, run, runLength);
+        run = field.name.data();
+        runLength = 0;
+        runAt = offset;
+      }
+      runLength += field.name.size();
+    } else {
+      FoldFieldName(text + offset, field.name);
+    }
     *added++ = {static_cast<uint32_t>(offset), static_cast<uint32_t>(field.name.size()), field.size,
                 field.type, field.decimals, field.flag};
     offset += field.name.size();
   }
+  if (runLength) std::memcpy(text + runAt, run, runLength);
 }
 
 void TMemTabDataSet::AddIndexTag(std::string_view name, std::string_view expression, bool unique,

@@ -126,6 +126,7 @@ class TMemTabDataSet : public core::TMyInterfacedObject, public IDataset {
   void AddField(std::string_view name, char type, int size, uint8_t decimals,
                 uint8_t flag) override;
   void AddFields(const std::vector<TFieldDef>& fields) override;
+  void AddFoldedFields(const std::vector<TFieldDef>& fields) override;
   void AddIndexTag(std::string_view name, std::string_view expression, bool unique,
                    bool descending) override;
   void ClearAll() override;
@@ -163,6 +164,8 @@ class TMemTabDataSet : public core::TMyInterfacedObject, public IDataset {
   class MetaData;
   int CheckedFieldIndex(std::string_view name) const;
   void CheckFieldIndex(int index) const;
+  template <bool Folded>
+  void AppendFields(const std::vector<TFieldDef>& fields);
   const std::string* StoredValue(int field) const;
   void StoreValue(int field, std::string value);
   void RequireCurrentRecord() const;

@@ -8,6 +8,7 @@ namespace tw::model {
 void TFieldNameIndex::Rebuild(const std::vector<TDataCell*>& cells) {
   // Each cell's name is read once; the names' text grows once and each name is folded straight
   // into it.
+  namesCount_ = FieldNamesCount();
   std::vector<const std::string*> cellNames(cells.size());
   size_t length = 0;
   for (size_t i = 0; i < cells.size(); ++i) {
@@ -25,6 +26,13 @@ void TFieldNameIndex::Rebuild(const std::vector<TDataCell*>& cells) {
     entries_.push_back({static_cast<uint32_t>(offset), static_cast<uint32_t>(name.size()), cells[i]});
     offset += name.size();
   }
+}
+
+bool TFieldNameIndex::Holds(const std::vector<TDataCell*>& cells) const {
+  if (cells.size() != entries_.size() || namesCount_ != FieldNamesCount()) return false;
+  for (size_t i = 0; i < cells.size(); ++i)
+    if (entries_[i].cell != cells[i]) return false;
+  return true;
 }
 
 void TFieldNameIndex::PlaceNames() const {

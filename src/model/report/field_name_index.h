@@ -21,6 +21,11 @@ class TFieldNameIndex {
   TDataCell* Find(std::string_view upperName) const;
   // The cell no longer answers; a later cell of its name does.
   void Forget(const TCell* cell);
+  // Whether the index holds the field names of exactly these cells, in order: they are the
+  // cells it was rebuilt from, none forgotten, and no field name changed since. Then
+  // FoldedName(i) is cells[i]'s field name as UpperFieldName gives it.
+  bool Holds(const std::vector<TDataCell*>& cells) const;
+  std::string_view FoldedName(size_t i) const { return NameOf(entries_[i]); }
 
  private:
   struct Entry {
@@ -38,6 +43,7 @@ class TFieldNameIndex {
   void PlaceNames() const;
 
   std::string names_;
+  uint64_t namesCount_ = 0;  // FieldNamesCount() when the names were read
   std::vector<Entry> entries_;  // in data-cell order
   // Per name the first entry that answers; a forgotten one when no later entry of the name
   // answers. Placed at the first lookup: a report read from its file may never be asked.

@@ -119,6 +119,7 @@ class TReport : public ICellReport {
                       int colSpan = 1);
   // Rebuilds the DB field index from the data cells (after loading or building).
   void RebuildIndexes();
+  const TFieldNameIndex& DbFieldIndex() const { return DbFieldIndex_; }
 
   // ---- headers
   int GetHeaderCount() const { return static_cast<int>(Headers_.size()); }

@@ -75,6 +75,27 @@ class CalcPlanTest : public CalcTest {
   static void CalcPlanned(model::TReport& r) {
     for (const TFormulaCase& f : kFormulas) Mgr(r).CalcCell(*r.FindDataCell(f.cell));
   }
+  // Rounds of the same random inputs into both reports, calculated from the plan and by text;
+  // changing: each round both reports' cells take the formulas of the cells a round further
+  // on (the last round of a multiple of the formulas' count gives each its own back).
+  void CompareRounds(model::TReport& planned, model::TReport& byText, int rounds, bool changing) {
+    std::mt19937 random(3);
+    const size_t count = std::size(kFormulas);
+    for (int round = 0; round < rounds; ++round) {
+      for (size_t i = 0; changing && i < count; ++i) {
+        const std::string zz = kFormulas[(i + static_cast<size_t>(round) + 1) % count].formula;
+        for (model::TReport* r : {&planned, &byText})
+          r->FindDataCell(kFormulas[i].cell)->CellExp()->Exp = {zz, Compile(*r, zz)};
+      }
+      std::mt19937 same = random;
+      SetInputs(planned, random);
+      SetInputs(byText, same);
+      CalcPlanned(planned);
+      CalcByText(byText);
+      for (const TFormulaCase& f : kFormulas)
+        ASSERT_EQ(Value(planned, f.cell), Value(byText, f.cell)) << f.formula << " round " << round;
+    }
+  }
   static int PlannedCount(model::TReport& r) {
     int count = 0;
     for (const TFormulaCase& f : kFormulas) {
@@ -91,16 +112,11 @@ TEST_F(CalcPlanTest, PlannedFormulasStoreWhatTheirTextsStore) {
   BuildOrder();
   PrepareCalcPlans(Host.Sequence);  // both reports planned in one walk of the order
   EXPECT_EQ(PlannedCount(planned), static_cast<int>(std::size(kFormulas)));
-  std::mt19937 random(3);
-  for (int round = 0; round < 400; ++round) {
-    std::mt19937 same = random;
-    SetInputs(planned, random);
-    SetInputs(byText, same);
-    CalcPlanned(planned);
-    CalcByText(byText);
-    for (const TFormulaCase& f : kFormulas)
-      ASSERT_EQ(Value(planned, f.cell), Value(byText, f.cell)) << f.formula << " round " << round;
-  }
+  CompareRounds(planned, byText, 400, false);
+  EXPECT_EQ(PlannedCount(planned), static_cast<int>(std::size(kFormulas)));
+  // Every formula changed each round: each is planned again each time and the plan's room is
+  // filled anew now and then.
+  CompareRounds(planned, byText, 25 * static_cast<int>(std::size(kFormulas)), true);
   EXPECT_EQ(PlannedCount(planned), static_cast<int>(std::size(kFormulas)));
 }
 

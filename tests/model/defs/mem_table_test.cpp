@@ -73,39 +73,53 @@ TEST(MemTableNames, ANameFindsItsFirstFieldInAnyCase) {
 }
 
 // Fields given at once are the fields given one by one: names (also the table's own names
-// given back), types, sizes, decimals and flags, as the metadata tells them.
+// given back), types, sizes, decimals and flags, as the metadata tells them. So are fields whose
+// names come folded already, back to back in one text or the table's own.
 TEST(MemTableNames, FieldsGivenAtOnceAreFieldsGivenOneByOne) {
   std::mt19937 random(9);
   const std::vector<std::string> names = {"BBQ", "userid", "A1", "a1", "\xB1\xED", "\xB1\xED" "a",
                                           "\x81\x61", "LONG_FIELD_NAME", "", "Z9"};
   for (int round = 0; round < 20; ++round) {
-    core::Ref<TMemTabDataSet> one(new TMemTabDataSet()), all(new TMemTabDataSet());
+    core::Ref<TMemTabDataSet> one(new TMemTabDataSet()), all(new TMemTabDataSet()),
+        folded(new TMemTabDataSet());
     for (int part = 0; part < 3; ++part) {
       std::vector<TFieldDef> defs;
       std::vector<std::string> held;
+      std::vector<int> own;  // the table's field whose name is given back, or -1
       held.reserve(40);
       for (int i = 0; i < 12; ++i) {
         if (part > 0 && i % 5 == 0 && all->FieldCount() > 0) {
           // A name the table holds itself.
-          defs.push_back({all->FieldName(static_cast<int>(random() % all->FieldCount())), 'C', 3, 0, 1});
+          own.push_back(static_cast<int>(random() % all->FieldCount()));
+          defs.push_back({all->FieldName(own.back()), 'C', 3, 0, 1});
           held.emplace_back(defs.back().name);
           continue;
         }
+        own.push_back(-1);
         held.push_back(names[random() % names.size()]);
         defs.push_back({held.back(), "CNIDLM"[random() % 6], static_cast<int>(random() % 20),
                         static_cast<uint8_t>(random() % 5), static_cast<uint8_t>(random() % 2)});
       }
+      std::string joined;
+      for (const std::string& name : held) joined += UpperFieldName(name);
+      std::vector<TFieldDef> foldedDefs = defs;
+      for (size_t i = 0, at = 0; i < defs.size(); at += held[i].size(), ++i)
+        foldedDefs[i].name = own[i] >= 0 ? folded->FieldName(own[i])
+                                         : std::string_view(joined).substr(at, held[i].size());
       for (size_t i = 0; i < defs.size(); ++i)
         one->AddField(held[i], defs[i].type, defs[i].size, defs[i].decimals, defs[i].flag);
       all->AddFields(defs);
+      folded->AddFoldedFields(foldedDefs);
     }
-    core::Ref<IMetaData> a = one->GetMetaData(), b = all->GetMetaData();
-    ASSERT_EQ(a->getFieldCount(), b->getFieldCount());
-    for (int i = 0; i < a->getFieldCount(); ++i) {
-      const TFieldInfo x = a->getFieldInfo(i), y = b->getFieldInfo(i);
-      EXPECT_EQ(std::tie(x.index, x.name, x.type, x.size, x.decimals, x.flag),
-                std::tie(y.index, y.name, y.type, y.size, y.decimals, y.flag));
-      EXPECT_EQ(one->FieldIndex(x.name), all->FieldIndex(x.name));
+    for (TMemTabDataSet* other : {all.get(), folded.get()}) {
+      core::Ref<IMetaData> a = one->GetMetaData(), b = other->GetMetaData();
+      ASSERT_EQ(a->getFieldCount(), b->getFieldCount());
+      for (int i = 0; i < a->getFieldCount(); ++i) {
+        const TFieldInfo x = a->getFieldInfo(i), y = b->getFieldInfo(i);
+        EXPECT_EQ(std::tie(x.index, x.name, x.type, x.size, x.decimals, x.flag),
+                  std::tie(y.index, y.name, y.type, y.size, y.decimals, y.flag));
+        EXPECT_EQ(one->FieldIndex(x.name), other->FieldIndex(x.name));
+      }
     }
   }
 }

@@ -93,6 +93,10 @@ void TDefineRpDataset::DefineFields(TReport* report, IDataset* dataset, bool pas
   if (kind.planar) add("ISHJ", 'C', 1, 0);
   if (xxb) add("UPID", 'C', UseridLen_, 0);
   std::vector<TDataCell*> detailCells;
+  // The report's field-name index holds the cells' names folded as the record set keeps them:
+  // then they are taken from there (the record set copies them at once, not name by name).
+  const TFieldNameIndex& index = report->DbFieldIndex();
+  const bool folded = index.Holds(cells);
   const std::function<int(const TDataCell&)> unitDecimals = report->Host().CellDecimalsOfWalk(*report);
   const size_t ahead = CellsInCache_ ? 0 : kCellsAhead;
   for (size_t i = 0; i < std::min(cells.size(), ahead); ++i) AskForCellMemory(cells[i]);
@@ -105,7 +109,8 @@ void TDefineRpDataset::DefineFields(TReport* report, IDataset* dataset, bool pas
     const int decimals = type != 'I' && type != 'N' ? 0
                          : unitDecimals              ? unitDecimals(cell)
                                                      : cell.GetDecLen();
-    fields[first + i] = {cell.GetDbFieldName(), MapDataType(type), cell.GetDataLen(),
+    const std::string_view name = folded ? index.FoldedName(i) : cell.GetDbFieldName();
+    fields[first + i] = {name, MapDataType(type), cell.GetDataLen(),
                          static_cast<uint8_t>(decimals < 0 ? 0 : decimals), 1};
     if (type == 'G' || type == 'A') detailCells.push_back(&cell);
   }
@@ -113,10 +118,14 @@ void TDefineRpDataset::DefineFields(TReport* report, IDataset* dataset, bool pas
   std::vector<std::string> details;
   details.reserve(detailCells.size());
   for (TDataCell* cell : detailCells) {
-    details.push_back(cell->GetPropValue("detailfield"));
-    if (!details.back().empty()) add(details.back(), 'M', 0, 0);
+    std::string& detail = details.emplace_back(cell->GetPropValue("detailfield"));
+    if (folded) FoldFieldName(detail.data(), detail);
+    if (!detail.empty()) add(detail, 'M', 0, 0);
   }
-  dataset->AddFields(fields);
+  if (folded)
+    dataset->AddFoldedFields(fields);
+  else
+    dataset->AddFields(fields);
   DefineIndexes(*report, *dataset, kind.planar, xxb);
   if (passFile) dataset->ReservedProc50(fileName);
 }

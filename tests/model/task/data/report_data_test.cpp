@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "model/task/data/report_data2.h"
 #include "model/task/data/report_data_factory.h"
 #include "model/task/report_data_fixture.h"
+#include "platform/text/gbk.h"
 #include "platform/text/win_path.h"
 #include "support/raised_message.h"
 #include "support/temp_root.h"
@@ -94,6 +96,88 @@ TEST(ReportDatasetDefTest, TypeLettersAndErrors) {
   EXPECT_EQ(RaisedMessage([&] { definer.DefineFields(task.Reports[0].get(), nullptr, false, ""); }),
             "iset is nil");
   EXPECT_EQ(RaisedMessage([&] { TReportDataImpl(task, nullptr, dataset); }), "unknown rpt");
+}
+
+// A record set that notes whether it was given its names folded already.
+class TNotingTable : public TMemTabDataSet {
+ public:
+  void AddFoldedFields(const std::vector<TFieldDef>& fields) override {
+    folded = true;
+    TMemTabDataSet::AddFoldedFields(fields);
+  }
+  bool folded = false;
+};
+
+// Fields and tags of a definition, and whether its names came folded.
+std::vector<std::string> Definition(TReport& report, bool* folded) {
+  core::Ref<TNotingTable> table(new TNotingTable());
+  TDefineRpDataset(6).DefineFields(&report, table.get(), false, "");
+  *folded = table->folded;
+  std::vector<std::string> lines = FieldLayout(*table);
+  lines.push_back(TagText(*table, "MAININDEX"));
+  return lines;
+}
+
+// A definition takes the cells' names from the report's field-name index only while it holds
+// them (the index keeps the names of its last rebuild): after a rename, a fixed field name, a
+// DBFieldName set or dropped, a cell replaced or placed, it reads the cells themselves. Either
+// way the fields are those of a definition that reads the cells, for generated reports of
+// names in any case, duplicates, GBK names, DBFieldName keys, fixed names and detail fields.
+TEST(ReportDatasetDefTest, NamesFromTheFieldNameIndexAreTheCellsOwn) {
+  const std::vector<std::string> names = {
+      "A1", "a1", "Ab", "aB", "LONGNAME_1", "longname_1", "Z9", "", "\xB1\xED",
+      "\xB1\xED" "a", "\x81\x61", "\xB1\xED\xB1\xED\xB1\xED\xB1\xED" "b", "x"};
+  const std::string letters = "NICTGADL";
+  const std::vector<std::function<void(TReport&, TDataCell&)>> changes = {
+      nullptr,
+      [](TReport&, TDataCell& cell) { cell.SetDataLen(7); },
+      [](TReport&, TDataCell& cell) { cell.SetName(cell.Name() + "r"); },
+      [](TReport&, TDataCell& cell) { cell.SetFieldName("renamed"); },
+      [](TReport&, TDataCell& cell) { cell.FixFieldName("fixed"); },
+      [](TReport&, TDataCell& cell) { cell.SetPropText("id=1\r\nDBFieldName=dbName"); },
+      [](TReport&, TDataCell& cell) { cell.SetPropText("id=1"); },
+      [](TReport& report, TDataCell&) { report.PlaceNewCell("N", 1, 0); },  // in the first's place
+      [](TReport& report, TDataCell&) {
+        static_cast<TDataCell&>(report.PlaceNewCell("N", 0, 0)).SetFieldName("placed");
+      },
+  };
+  std::mt19937 random(11);
+  for (int round = 0; round < 40; ++round) {
+    TDataReport report;
+    const int count = 1 + static_cast<int>(random() % 30);
+    report.SetRowCount(count + 1);
+    report.SetColCount(1);
+    for (int i = 0; i < count; ++i) {
+      const char letter = letters[random() % letters.size()];
+      auto& cell = static_cast<TDataCell&>(report.PlaceNewCell(std::string(1, letter), i + 1, 0));
+      cell.SetDataType(letter);
+      const std::string& name = names[random() % names.size()];
+      std::string text = "id=" + std::to_string(i + 1);
+      if (letter == 'G' || letter == 'A') text += "\r\ndetailfield=d" + name;
+      if (random() % 5 == 0) text += "\r\nDBFieldName=" + names[random() % names.size()];
+      cell.SetPropText(text);
+      if (random() % 2) cell.SetNameAndFieldName(name);
+      else cell.SetFieldName(name);
+      if (random() % 7 == 0) cell.FixFieldName(names[random() % names.size()]);
+      cell.SetDataLen(1 + static_cast<int>(random() % 20));
+    }
+    report.RebuildIndexes();
+    const size_t change = static_cast<size_t>(round) % changes.size();
+    SCOPED_TRACE("round " + std::to_string(round));
+    if (changes[change])
+      changes[change](report, *report.DataCells()[random() % report.DataCells().size()]);
+    bool folded = false;
+    const std::vector<std::string> taken = Definition(report, &folded);
+    EXPECT_EQ(folded, change <= 1);
+    // Any change of a field name makes the next definition read the cells.
+    FieldNamesChanged();
+    const std::vector<std::string> read = Definition(report, &folded);
+    EXPECT_FALSE(folded);
+    EXPECT_EQ(taken, read);
+    for (size_t i = 0; i < report.DataCells().size(); ++i)
+      EXPECT_EQ(read[5 + i].substr(0, read[5 + i].rfind(':')),
+                text::AnsiUpperCase(report.DataCells()[i]->GetDbFieldName()));
+  }
 }
 
 class ReportDataFolderTest : public tw::testing::TempRootTest {};
