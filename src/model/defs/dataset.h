@@ -47,7 +47,7 @@ Part Load(const char* at) {
 }  // namespace field_fold
 
 // Short names go in two overlapping parts of one word (folding a byte twice folds it once).
-inline void FoldFieldName(char* out, std::string_view name) {
+[[gnu::always_inline]] inline void FoldFieldName(char* out, std::string_view name) {
   using namespace field_fold;
   const size_t n = name.size();
   const char* in = name.data();

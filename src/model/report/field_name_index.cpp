@@ -6,59 +6,52 @@
 namespace tw::model {
 
 void TFieldNameIndex::Rebuild(const std::vector<TDataCell*>& cells) {
-  // Each cell's name is read once; the names' text grows once and each name is folded straight
-  // into it.
+  // One pass reads each cell's name once and folds it straight into the names' text, which
+  // grows by doubling (most names are short, and the text keeps its room from the last rebuild).
   namesCount_ = FieldNamesCount();
-  std::vector<const std::string*> cellNames(cells.size());
-  size_t length = 0;
-  for (size_t i = 0; i < cells.size(); ++i) {
-    cellNames[i] = &cells[i]->GetDbFieldName();
-    length += cellNames[i]->size();
-  }
-  names_.resize(length);
-  entries_.clear();
-  entries_.reserve(cells.size());
+  cells_ = cells;
+  entries_.resize(cells.size());
   placed_ = false;
+  names_.resize(std::max(names_.capacity(), cells.size() * 4));
   size_t offset = 0;
   for (size_t i = 0; i < cells.size(); ++i) {
-    const std::string& name = *cellNames[i];
+    const std::string& name = cells[i]->GetDbFieldName();
+    if (offset + name.size() > names_.size()) names_.resize(2 * (offset + name.size()));
     FoldFieldName(names_.data() + offset, name);
-    entries_.push_back({static_cast<uint32_t>(offset), static_cast<uint32_t>(name.size()), cells[i]});
+    entries_[i] = {static_cast<uint32_t>(offset), static_cast<uint32_t>(name.size())};
     offset += name.size();
   }
+  names_.resize(offset);
 }
 
 bool TFieldNameIndex::Holds(const std::vector<TDataCell*>& cells) const {
-  if (cells.size() != entries_.size() || namesCount_ != FieldNamesCount()) return false;
-  for (size_t i = 0; i < cells.size(); ++i)
-    if (entries_[i].cell != cells[i]) return false;
-  return true;
+  return namesCount_ == FieldNamesCount() && cells == cells_;
 }
 
 void TFieldNameIndex::PlaceNames() const {
   slots_.Reset(entries_.size());
   for (size_t i = 0; i < entries_.size(); ++i)
-    if (entries_[i].cell) slots_.Place(i, NameOfEntry());
+    if (cells_[i]) slots_.Place(i, NameOfEntry());
   placed_ = true;
 }
 
 TDataCell* TFieldNameIndex::Find(std::string_view upperName) const {
   if (!placed_) PlaceNames();
   const int entry = slots_.Find(upperName, NameOfEntry());
-  return entry < 0 ? nullptr : entries_[static_cast<size_t>(entry)].cell;
+  return entry < 0 ? nullptr : cells_[static_cast<size_t>(entry)];
 }
 
 void TFieldNameIndex::Forget(const TCell* cell) {
   if (!cell) return;
-  for (size_t i = 0; i < entries_.size(); ++i) {
-    if (entries_[i].cell != cell) continue;
-    entries_[i].cell = nullptr;
+  for (size_t i = 0; i < cells_.size(); ++i) {
+    if (cells_[i] != cell) continue;
+    cells_[i] = nullptr;
     if (!placed_) continue;
     uint32_t& slot = slots_.Slot(NameOf(entries_[i]), NameOfEntry());
     if (slot != i + 1) continue;
     // The next cell of the name that still answers takes the slot.
-    for (size_t j = i + 1; j < entries_.size(); ++j)
-      if (entries_[j].cell && NameOf(entries_[j]) == NameOf(entries_[i])) {
+    for (size_t j = i + 1; j < cells_.size(); ++j)
+      if (cells_[j] && NameOf(entries_[j]) == NameOf(entries_[i])) {
         slot = static_cast<uint32_t>(j) + 1;
         break;
       }

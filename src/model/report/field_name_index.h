@@ -30,7 +30,6 @@ class TFieldNameIndex {
  private:
   struct Entry {
     uint32_t offset, length;
-    TDataCell* cell;  // nullptr when forgotten
   };
   std::string_view NameOf(const Entry& entry) const {
     return std::string_view(names_.data() + entry.offset, entry.length);
@@ -45,6 +44,7 @@ class TFieldNameIndex {
   std::string names_;
   uint64_t namesCount_ = 0;  // FieldNamesCount() when the names were read
   std::vector<Entry> entries_;  // in data-cell order
+  std::vector<TDataCell*> cells_;  // by entry; nullptr when forgotten
   // Per name the first entry that answers; a forgotten one when no later entry of the name
   // answers. Placed at the first lookup: a report read from its file may never be asked.
   mutable TNameSlots slots_;

@@ -25,7 +25,8 @@ TDataCell* FirstOfName(const std::vector<TDataCell*>& cells, const std::string& 
 // A name finds the first data cell of that name, in any case, for names that share their
 // first eight bytes or part of them, GBK names (a trail byte that looks like a letter stays as
 // it is), bytes above 0x7F in the first eight, names set through DBFieldName, the empty name;
-// a forgotten cell leaves the next of its name to be found.
+// a forgotten cell leaves the next of its name to be found. The index holds the cells' folded
+// names until a cell is forgotten or a field name is set.
 TEST(FieldNameIndex, ANameFindsItsFirstDataCellInAnyCase) {
   const std::vector<std::string> names = {
       "A1",         "a1",          "A10",         "AB",           "ABC",         "ab",
@@ -53,6 +54,9 @@ TEST(FieldNameIndex, ANameFindsItsFirstDataCellInAnyCase) {
     cells = all;
     TFieldNameIndex index;
     index.Rebuild(cells);
+    ASSERT_TRUE(index.Holds(cells));
+    for (size_t i = 0; i < cells.size(); ++i)
+      EXPECT_EQ(index.FoldedName(i), text::AnsiUpperCase(cells[i]->GetDbFieldName()));
     auto check = [&] {
       for (const std::string& name : names) {
         const std::string upper = text::AnsiUpperCase(name);
@@ -73,9 +77,13 @@ TEST(FieldNameIndex, ANameFindsItsFirstDataCellInAnyCase) {
       if (i == order.size() / 3 || (askFirst && (i % 4 == 0 || i + 3 > order.size()))) check();
     }
     EXPECT_EQ(index.Find("A1"), nullptr);
+    EXPECT_FALSE(index.Holds(all));
     cells = all;
     index.Rebuild(cells);
     check();
+    EXPECT_TRUE(index.Holds(all));
+    all[0]->SetFieldName(all[0]->FieldName());
+    EXPECT_FALSE(index.Holds(all));
     index.Rebuild({});
     EXPECT_EQ(index.Find("A1"), nullptr);
   }
