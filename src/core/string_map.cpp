@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <stdexcept>
 #include <unordered_map>
 
 #include "core/critical_section.h"
@@ -106,8 +107,10 @@ int TStringMap::Find(std::string_view name, size_t* insertAt) const {
 }
 
 TStringMap::NameList::NameList(std::initializer_list<std::string_view> names) {
+  // A longer list would leave its callers' last indexes unset: refused, not cut.
+  if (names.size() > std::size(names_))
+    throw std::length_error("TStringMap::NameList: more than 32 names");
   for (std::string_view name : names) {
-    if (count_ == 32) break;
     names_[count_] = name;
     order_[count_] = static_cast<uint8_t>(count_);
     ++count_;
