@@ -4,7 +4,9 @@
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
+#include <time.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -95,6 +97,44 @@ void BM_OpenTaskWithReports(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_OpenTaskWithReports)->Arg(50)->Arg(200)->Arg(800)->Unit(benchmark::kMillisecond);
+
+// Opening 800 reports against opening 50 reports sixteen times, taken in turn in each iteration
+// (thread CPU time), so that both meet the same state of the machine: the time per report of
+// each, their medians and the ratio as counters. A shared machine's swings between runs are
+// larger than the growth this shows, so the two sizes are not compared across runs.
+void BM_OpenGrowth(benchmark::State& state) {
+  constexpr int kSmall = 50, kLarge = 800;
+  WriteTask(kSmall);
+  WriteTask(kLarge);
+  const auto now = [] {
+    timespec at{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &at);
+    return at.tv_sec * 1e3 + at.tv_nsec * 1e-6;
+  };
+  const auto open = [](int reports) {
+    TTask task;
+    task.LoadFromFolder(TaskDir(reports), nullptr, true, true);
+    benchmark::DoNotOptimize(task.GetDataReportCount());
+  };
+  std::vector<double> small, large;
+  for (auto _ : state) {
+    const double start = now();
+    for (int i = 0; i < kLarge / kSmall; ++i) open(kSmall);
+    const double middle = now();
+    open(kLarge);
+    small.push_back((middle - start) / kLarge);
+    large.push_back((now() - middle) / kLarge);
+  }
+  const auto median = [](std::vector<double>& times) {
+    std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
+    return times[times.size() / 2];
+  };
+  const double smallMs = median(small), largeMs = median(large);
+  state.counters["per_report_50_us"] = smallMs * 1e3;
+  state.counters["per_report_800_us"] = largeMs * 1e3;
+  state.counters["800_over_50"] = largeMs / smallMs;
+}
+BENCHMARK(BM_OpenGrowth)->Unit(benchmark::kMillisecond);
 
 void BM_ReadTheSameBytes(benchmark::State& state) {
   const int reports = static_cast<int>(state.range(0));
