@@ -61,14 +61,27 @@ view::TBorderBlock DefaultMaxWidthBorder() {
 
 }  // namespace
 
+// Freed in the reverse order of the members, as separate members were.
+struct TReport::TParts {
+  core::TStringMap AddProps{";", "="};
+  core::TStringMap Properties{"\r\n", "="};
+  TStyleExpSequence Sequences[4];
+  TTarnwellList Charts;
+  TAuditItemList AuditItems;
+};
+
+void TReport::TPartsDeleter::operator()(TParts* parts) const { delete parts; }
+
 TReport::TReport(std::string type)
     : Type(std::move(type)),
-      AddProps_(std::make_unique<core::TStringMap>(";", "=")),
-      Properties_(std::make_unique<core::TStringMap>("\r\n", "=")),
-      Charts_(std::make_unique<TTarnwellList>()),
-      AuditItems_(std::make_unique<TAuditItemList>()),
+      Parts_(new TParts),
+      AddProps_(&Parts_->AddProps),
+      Properties_(&Parts_->Properties),
+      Sequences_{&Parts_->Sequences[0], &Parts_->Sequences[1], &Parts_->Sequences[2],
+                 &Parts_->Sequences[3]},
+      Charts_(&Parts_->Charts),
+      AuditItems_(&Parts_->AuditItems),
       Host_(&DefaultReportHost()) {
-  for (auto& sequence : Sequences_) sequence = std::make_unique<TStyleExpSequence>();
   MaxWidthBorder = DefaultMaxWidthBorder();
   InitInsertPrintOption(InsertPrintOption);
   if (const auto& creator = ReportExpMgrCreator()) ExpMgr_ = creator(*this, IsPlanar());

@@ -243,11 +243,18 @@ class TReport : public ICellReport {
     std::unique_ptr<TCell> Cell;
   };
 
-  std::unique_ptr<core::TStringMap> AddProps_;
-  std::unique_ptr<core::TStringMap> Properties_;
-  std::unique_ptr<TStyleExpSequence> Sequences_[4];
-  std::unique_ptr<TTarnwellList> Charts_;
-  std::unique_ptr<TAuditItemList> AuditItems_;
+  // The members every report has, made and freed as one piece (a task holds hundreds of
+  // reports); the pointers below point into it.
+  struct TParts;
+  struct TPartsDeleter {
+    void operator()(TParts* parts) const;
+  };
+  std::unique_ptr<TParts, TPartsDeleter> Parts_;
+  core::TStringMap* AddProps_;
+  core::TStringMap* Properties_;
+  TStyleExpSequence* Sequences_[4];
+  TTarnwellList* Charts_;
+  TAuditItemList* AuditItems_;
   std::unique_ptr<core::TAsynListenerMgr> Listeners_;
   std::unique_ptr<IReportExpMgr> ExpMgr_;
   std::unique_ptr<IReportAuditMgr> AuditMgr_;
