@@ -87,7 +87,7 @@ bool TReportProxy::IsView() const { return RptType == kViewType; }
 std::string TReportProxy::ReportFilePath() const {
   std::optional<std::string> path = text::ConfineName(Task_->TaskDir, FileName);
   if (!path) throw core::Exception("报表文件名不合法:" + FileName);
-  return *path;
+  return std::move(*path);
 }
 
 TReport* TReportProxy::GetReport() {
@@ -237,10 +237,15 @@ core::Ref<IDataset> TReportProxy::DefineFreshDataset(const TDefineRpDataset& def
 }
 
 std::string TReportProxy::GetDataFileName() const {
-  std::optional<std::string> path =
-      text::ConfineName(Task_->TaskDir + "\\data\\main", RptName + ".dbf");
+  constexpr std::string_view kFolder = "\\data\\main", kExtension = ".dbf";
+  std::string folder, name;
+  folder.reserve(Task_->TaskDir.size() + kFolder.size());
+  folder.append(Task_->TaskDir).append(kFolder);
+  name.reserve(RptName.size() + kExtension.size());
+  name.append(RptName).append(kExtension);
+  std::optional<std::string> path = text::ConfineName(folder, name);
   if (!path) throw core::Exception("报表文件名不合法:" + RptName);
-  return *path;
+  return std::move(*path);
 }
 
 bool TReportProxy::LocateBbh(const std::string& bbq, const std::string& id,

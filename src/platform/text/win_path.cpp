@@ -203,12 +203,14 @@ std::string TempFolder() {
 
 std::optional<std::string> ConfineName(std::string_view folder, std::string_view name) {
   if (name.empty() || IsPathDelimiter(name[0]) || IsDrivePath(name)) return std::nullopt;
-  std::string out(folder);
+  // Room for the folder, a separator and the name at once: the path is made in one piece.
+  std::string out;
+  out.reserve(folder.size() + 1 + name.size());
+  out.append(folder);
   const bool endsWithDelimiter = !out.empty() && IsPathDelimiter(out.back()) &&
                                  !IsTrailByteAt(out, out.size() - 1);
   if (!out.empty() && !endsWithDelimiter) out += '\\';
   const size_t base = out.size();
-  out.reserve(base + name.size());
   // Each component of the name, split at separators outside double-byte characters, is
   // appended as it is found.
   size_t start = 0;
