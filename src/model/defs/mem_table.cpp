@@ -178,10 +178,9 @@ class TMemTabDataSet::MetaData : public IMetaData {
 
 // --- the table ---------------------------------------------------------------------------
 
-TMemTabDataSet::TMemTabDataSet()
-    : TMyInterfacedObject(true),
-      metaData_(std::make_unique<MetaData>(*this)),
-      listeners_(std::make_unique<core::TListenerMgr>()) {}
+// The metadata view and the listeners are made on first need: most tables of a task are never
+// asked for either.
+TMemTabDataSet::TMemTabDataSet() : TMyInterfacedObject(true) {}
 
 TMemTabDataSet::~TMemTabDataSet() = default;
 
@@ -524,7 +523,10 @@ bool TMemTabDataSet::SetRecNo(int n) {
   return true;
 }
 
-core::Ref<IMetaData> TMemTabDataSet::GetMetaData() { return core::Ref<IMetaData>(metaData_.get()); }
+core::Ref<IMetaData> TMemTabDataSet::GetMetaData() {
+  if (!metaData_) metaData_ = std::make_unique<MetaData>(*this);
+  return core::Ref<IMetaData>(metaData_.get());
+}
 
 int TMemTabDataSet::RecordCount() {
   return (curTag_ ? curTag_->entries.Count() : 0) + (appendPending_ ? 1 : 0);
@@ -967,6 +969,7 @@ class TDatasetChange : public core::TMyInterfacedObject, public core::INotifyInf
 // Queued and immediate listeners are told alike, at once.
 void TMemTabDataSet::addListener(bool, DatasetListener listener, const void* owner) {
   if (!listener) return;
+  if (!listeners_) listeners_ = std::make_unique<core::TListenerMgr>();
   listeners_->AddListener(0, core::MakeListener(owner, [this, listener = std::move(listener)](
                                                            core::INotifyInfo* notice) {
     listener(*this, static_cast<TDatasetChange*>(notice)->change);
@@ -974,11 +977,12 @@ void TMemTabDataSet::addListener(bool, DatasetListener listener, const void* own
 }
 
 void TMemTabDataSet::delListener(const void* owner) {
+  if (!listeners_) return;
   listeners_->RemoveListener(0, core::MakeListener(owner, nullptr));
 }
 
 void TMemTabDataSet::NotifyListeners(std::string_view change) {
-  if (listeners_->Count() == 0) return;
+  if (!listeners_ || listeners_->Count() == 0) return;
   listeners_->Notify(0, core::Ref<core::INotifyInfo>(new TDatasetChange(change)));
 }
 
