@@ -69,8 +69,7 @@ TReportProxy::TReportProxy(TTask& task, std::string name, std::string type, std:
       RptName(text::AnsiUpperCase(name)),
       Caption(std::move(caption)),
       FileName(std::move(fileName)),
-      Task_(&task),
-      Fxqs_(std::make_unique<TFxqs>()) {}
+      Task_(&task) {}
 
 TReportProxy::~TReportProxy() {
   if (Dataset_) Dataset_->SetOnBeforeDelete(nullptr);
@@ -157,7 +156,12 @@ std::unique_ptr<TReport> TReportProxy::MakeTaskReport(const std::string& typeWor
   return MakeAnalysisReport(typeWord);
 }
 
-void TReportProxy::ReadAnalysisAreas(const std::string& content) { Fxqs_->ReadText(content); }
+TFxqs& TReportProxy::Fxqs() {
+  if (!Fxqs_) Fxqs_ = std::make_unique<TFxqs>();
+  return *Fxqs_;
+}
+
+void TReportProxy::ReadAnalysisAreas(const std::string& content) { Fxqs().ReadText(content); }
 
 TReport2* TReportProxy::GetPlanarReport() const { return dynamic_cast<TReport2*>(Report_.get()); }
 

@@ -96,7 +96,8 @@ class TReportProxy : public IReportEntry {
   core::Ref<IReport> GetIReport();
   // The wrappers over the entry watch this; it ends when the entry goes.
   TLifeWatch LifeWatch() const { return Life_.Watch(); }
-  TFxqs& Fxqs() { return *Fxqs_; }
+  // Made on first need: few reports have analysis areas.
+  TFxqs& Fxqs();
   // The report's file as a local-folder path; "报表文件名不合法:" + name when "fn" leaves
   // the task folder.
   std::string ReportFilePath() const;

@@ -58,7 +58,7 @@ void TReportProxy::CalcReport(core::IProgress* progress) {
 }
 
 void TReportProxy::CalcPlanarFxqs() {
-  if (!Report_ || Fxqs_->Count() == 0) return;
+  if (!Report_ || !Fxqs_ || Fxqs_->Count() == 0) return;
   core::Ref<TCalcPlanarFxq> calc(new TCalcPlanarFxq(*Task_, Task_->CurrentBbh, Task_->CurrentBbq));
   Fxqs_->Calculate(*calc);
   Fxqs_->WriteToReport([this](int row, int col, long double value) {
