@@ -4,7 +4,9 @@
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
+#include <time.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -85,30 +87,98 @@ void WriteTask(int reports) {
   task.SaveTaskFile();
 }
 
+// The task folder's files: the task file and each report file.
+std::vector<std::string> TaskFiles(int reports) {
+  std::vector<std::string> files = {TaskDir(reports) + "\\Task.TSK"};
+  for (int i = 0; i < reports; ++i)
+    files.push_back(TaskDir(reports) + "\\_Reports\\R" + std::to_string(i) + ".rpf");
+  return files;
+}
+
+size_t ReadBytes(const std::vector<std::string>& files) {
+  size_t bytes = 0;
+  for (const std::string& file : files) bytes += tw::core::file2str(file).size();
+  return bytes;
+}
+
+void OpenAndClose(int reports) {
+  TTask task;
+  task.LoadFromFolder(TaskDir(reports), nullptr, true, true);
+  benchmark::DoNotOptimize(task.GetDataReportCount());
+}
+
+// This thread's CPU time in milliseconds.
+double ThreadMs() {
+  timespec at{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &at);
+  return at.tv_sec * 1e3 + at.tv_nsec * 1e-6;
+}
+
+double Median(std::vector<double>& times) {
+  std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
+  return times[times.size() / 2];
+}
+
 void BM_OpenTaskWithReports(benchmark::State& state) {
   const int reports = static_cast<int>(state.range(0));
   WriteTask(reports);
-  for (auto _ : state) {
-    TTask task;
-    task.LoadFromFolder(TaskDir(reports), nullptr, true, true);
-    benchmark::DoNotOptimize(task.GetDataReportCount());
-  }
+  for (auto _ : state) OpenAndClose(reports);
 }
 BENCHMARK(BM_OpenTaskWithReports)->Arg(50)->Arg(200)->Arg(800)->Unit(benchmark::kMillisecond);
+
+// Opening 800 reports against opening 50 reports sixteen times, taken in turn in each iteration
+// (thread CPU time), so that both meet the same state of the machine: the time per report of
+// each, their medians and the ratio as counters. A shared machine's swings between runs are
+// larger than the growth this shows, so the two sizes are not compared across runs.
+void BM_OpenGrowth(benchmark::State& state) {
+  constexpr int kSmall = 50, kLarge = 800;
+  WriteTask(kSmall);
+  WriteTask(kLarge);
+  std::vector<double> small, large;
+  for (auto _ : state) {
+    const double start = ThreadMs();
+    for (int i = 0; i < kLarge / kSmall; ++i) OpenAndClose(kSmall);
+    const double middle = ThreadMs();
+    OpenAndClose(kLarge);
+    small.push_back((middle - start) / kLarge);
+    large.push_back((ThreadMs() - middle) / kLarge);
+  }
+  const double smallMs = Median(small), largeMs = Median(large);
+  state.counters["per_report_50_us"] = smallMs * 1e3;
+  state.counters["per_report_800_us"] = largeMs * 1e3;
+  state.counters["800_over_50"] = largeMs / smallMs;
+}
+BENCHMARK(BM_OpenGrowth)->Unit(benchmark::kMillisecond);
 
 void BM_ReadTheSameBytes(benchmark::State& state) {
   const int reports = static_cast<int>(state.range(0));
   WriteTask(reports);
-  std::vector<std::string> files = {TaskDir(reports) + "\\Task.TSK"};
-  for (int i = 0; i < reports; ++i)
-    files.push_back(TaskDir(reports) + "\\_Reports\\R" + std::to_string(i) + ".rpf");
-  for (auto _ : state) {
-    size_t bytes = 0;
-    for (const std::string& file : files) bytes += tw::core::file2str(file).size();
-    benchmark::DoNotOptimize(bytes);
-  }
+  const std::vector<std::string> files = TaskFiles(reports);
+  for (auto _ : state) benchmark::DoNotOptimize(ReadBytes(files));
 }
 BENCHMARK(BM_ReadTheSameBytes)->Arg(50)->Arg(200)->Arg(800)->Unit(benchmark::kMillisecond);
+
+// Opening a task against reading its files' bytes, taken in turn in each iteration (thread CPU
+// time): the medians of each and the ratio as counters.
+void BM_OpenOverBytes(benchmark::State& state) {
+  const int reports = static_cast<int>(state.range(0));
+  WriteTask(reports);
+  const std::vector<std::string> files = TaskFiles(reports);
+  std::vector<double> read, open;
+  for (auto _ : state) {
+    const double start = ThreadMs();
+    benchmark::DoNotOptimize(ReadBytes(files));
+    const double middle = ThreadMs();
+    OpenAndClose(reports);
+    read.push_back(middle - start);
+    open.push_back(ThreadMs() - middle);
+  }
+  const double readMs = Median(read), openMs = Median(open);
+  state.counters["read_ms"] = readMs;
+  state.counters["open_ms"] = openMs;
+  state.counters["open_over_read"] = openMs / readMs;
+}
+BENCHMARK(BM_OpenOverBytes)->Arg(50)->Arg(200)->Arg(800)->Unit(benchmark::kMillisecond);
 
 // InitPluginTaskDir of the control on the same folder, the task closed again after each run.
 void BM_InitPluginTaskDir(benchmark::State& state) {
