@@ -666,10 +666,12 @@ void TDataCell::ReadDataProps(Keys& keys) {
     }
     rare.DbFieldName = take(kDbFieldName);
     if (rare.Prefix.empty() && rare.Suffix.empty() && rare.DbFieldName.empty() &&
-        rare.AllowNullExp.Zz.empty() && rare.AllowNullExp.Hz.empty())
+        rare.AllowNullExp.Zz.empty() && rare.AllowNullExp.Hz.empty()) {
       ClearRareSettings();
-    else
+    } else {
       DataSide().Rare = std::move(rare);
+      NoteValueSide();
+    }
   }
   SwOption_ = take(kSwOption) != "false";
   const char type = GetDataType();
@@ -694,7 +696,17 @@ constinit const TDataCell::TRareSettings TDataCell::kNoRareSettings{};
 constinit const std::string TDataCell::kNoName{};
 
 void TDataCell::ClearRareSettings() {
-  if (TDataSide* side = FoundDataSide()) side->Rare = TRareSettings();
+  // Without a side record ValueSide_ is false already.
+  if (TDataSide* side = FoundDataSide()) {
+    side->Rare = TRareSettings();
+    NoteValueSide();
+  }
+}
+
+void TDataCell::NoteValueSide() {
+  const TDataSide* side = FoundDataSide();
+  ValueSide_ =
+      side && (!side->Rare.Prefix.empty() || !side->Rare.Suffix.empty() || side->FormattedBox);
 }
 
 std::string TDataCell::GetPropText() const {
@@ -764,6 +776,7 @@ ui::IFormatedBox* TDataCell::GetFormatedBox() {
   FormattedBoxFailed_ = !box;
   if (!box) return nullptr;
   DataSide().FormattedBox = box;
+  NoteValueSide();
   return box.get();
 }
 
@@ -803,6 +816,7 @@ void TDataCell::SetDataType(char letter) {
   if (TDataSide* side = FoundDataSide(); side && side->FormattedBox) {
     side->FormattedBox->SetCell(nullptr);
     side->FormattedBox = nullptr;
+    NoteValueSide();
   }
   FormattedBoxFailed_ = false;
   Holder_.reset();

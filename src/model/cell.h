@@ -423,15 +423,15 @@ class TDataCell : public TCell {
           note(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(holder) + at));
     }
     if (!written) return;
-    note(this);  // with the side record's address
+    // The side record is read only when ValueSide_ says so: the cell's first line is not.
     note(&CellExp_);
     note(&Name_);
   }
   // Installs a holder (owned); its Owner becomes this cell.
   void SetHolder(std::unique_ptr<TDataCellImpl> holder);
   int Id() const { return Id_; }
-  const std::string& Prefix() const { return Settings().Prefix; }
-  const std::string& Suffix() const { return Settings().Suffix; }
+  const std::string& Prefix() const { return ValueSettings().Prefix; }
+  const std::string& Suffix() const { return ValueSettings().Suffix; }
   bool SwOption() const { return SwOption_; }
   bool IsAutoSum() const { return IsAutoSum_; }
   const TExp& AllowNullExp() const { return Settings().AllowNullExp; }
@@ -481,16 +481,23 @@ class TDataCell : public TCell {
   }
   // The rare settings all empty again (as a cell without them has).
   void ClearRareSettings();
+  // Settings() where only the prefix and suffix are read: without asking the side record
+  // when it has none (ValueSide_).
+  const TRareSettings& ValueSettings() const {
+    return ValueSide_ ? FoundDataSide()->Rare : kNoRareSettings;
+  }
+  // ValueSide_ anew, after the side record's prefix, suffix or box changed.
+  void NoteValueSide();
   // The formatted box, or none.
   ui::IFormatedBox* FormattedBox() const {
-    return FoundSide() ? FoundDataSide()->FormattedBox.get() : nullptr;
+    return ValueSide_ ? FoundDataSide()->FormattedBox.get() : nullptr;
   }
   // GetDataType of a holder that does not know its letter beforehand.
   char AskDataType() const;
   // A new holder of the letter from the data-cell factory, the cell having none.
   void MakeHolder(char letter);
   bool HasAffixes() const {
-    const TRareSettings& rare = Settings();
+    const TRareSettings& rare = ValueSettings();
     return !(rare.Prefix.empty() && rare.Suffix.empty());
   }
 
@@ -508,7 +515,11 @@ class TDataCell : public TCell {
   enum class TField : unsigned char { Own, Fixed, Name };
   TField Field_ = TField::Own;
   bool IsAutoSum_ = false;
-  bool FormattedBoxFailed_ = false;
+  bool FormattedBoxFailed_ : 1 = false;
+  // The side record has a prefix, a suffix or a formatted box: what writing or reading a
+  // value asks of it. Without, a calculation reads none of the side record nor the cell's
+  // first line, where the pointer to it lies.
+  bool ValueSide_ : 1 = false;
   int Id_ = 0;
   std::unique_ptr<TCellExp> CellExp_;
   std::string Name_;

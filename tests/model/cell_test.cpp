@@ -322,6 +322,44 @@ TEST(DataCell, ValidateStripsPrefixAndSuffix) {
   EXPECT_EQ(cell->ParseValueText("abc"), "");
 }
 
+// A number goes straight into the value only without prefix and suffix, whatever settings came
+// and went before on the same cell (with a side record made for a field name, or not).
+TEST(DataCell, NumberShortcutFollowsPrefixAndSuffix) {
+  const struct {
+    const char* props;
+    std::string prefix, suffix;
+  } steps[] = {
+      {"", "", ""},
+      {"Prefix=$", "$", ""},
+      {"", "", ""},
+      {"Suffix=%", "", "%"},
+      {"DBFieldName=F", "", ""},
+      {"Prefix=$\r\nSuffix=%\r\nDBFieldName=F", "$", "%"},
+      {"AllowNull=false", "", ""},
+      {"Suffix=%\r\nid=3", "", "%"},
+      {"id=3", "", ""},
+  };
+  for (const bool sideFirst : {false, true}) {
+    auto cell = MakeData('N', "");
+    if (sideFirst) cell->SetFieldName("F0");
+    cell->SetDecLen(2);
+    for (const auto& step : steps) {
+      SCOPED_TRACE(std::string(step.props) + (sideFirst ? " (side first)" : ""));
+      cell->SetPropText(step.props);
+      const bool affixes = !step.prefix.empty() || !step.suffix.empty();
+      EXPECT_EQ(cell->Prefix(), step.prefix);
+      EXPECT_EQ(cell->Suffix(), step.suffix);
+      std::string text;
+      EXPECT_EQ(cell->ParseValueNumber(1.5L, text), !affixes);
+      EXPECT_EQ(text, affixes ? "" : "1.50");
+      if (!affixes) cell->SetValue(text);
+      EXPECT_EQ(cell->HoldsNumberText(1.5L), !affixes);
+      EXPECT_EQ(cell->ParseValueText(step.prefix + "1.5" + step.suffix), "1.50");
+      EXPECT_EQ(cell->ParseValueText("$1.5"), step.prefix == "$" ? "1.50" : "");
+    }
+  }
+}
+
 TEST(DataCell, NamesAndTypes) {
   FakeReport report;
   auto cell = MakeData('N', "");
