@@ -577,6 +577,25 @@ TEST_F(MemTableTest, ListenersMayRemoveThemselvesDuringDelivery) {
   EXPECT_EQ(heard, (std::vector<std::string>{"a:post", "b", "c", "b", "c"}));
 }
 
+TEST_F(MemTableTest, ListenersAndMetaDataComeWhenFirstAskedFor) {
+  // Before any listener: removing one and telling of a change do nothing.
+  int a = 0;
+  ds_->delListener(&a);
+  table_->NotifyListeners("post");
+  std::vector<std::string> heard;
+  ds_->addListener(false, [&](IDataBrowse&, std::string_view change) {
+    heard.emplace_back(change);
+  }, &a);
+  table_->NotifyListeners("post");
+  ds_->delListener(&a);
+  table_->NotifyListeners("delete");
+  EXPECT_EQ(heard, (std::vector<std::string>{"post"}));
+  // The metadata view is one object for the table's life.
+  core::Ref<IMetaData> first = ds_->GetMetaData(), second = ds_->GetMetaData();
+  EXPECT_EQ(first.get(), second.get());
+  EXPECT_EQ(first->getFieldCount(), 6);
+}
+
 TEST(MemTabFactoryTest, RegisteredFactoryMakesTables) {
   core::Ref<IDatasetFactory> factory = GetDatasetFactory();
   ASSERT_TRUE(factory);
