@@ -16,17 +16,10 @@ namespace tw::model {
 class TDataCell;
 class TReport;
 
-// One formula cell of the order.
-class TExpCell {
+// One formula cell of the order. Entries start on a memory line, Found first: a walk of
+// dependents reads only that of an entry, one line.
+class alignas(64) TExpCell {
  public:
-  std::string Name;                    // "report->cell"
-  std::vector<std::string> ReadNames;  // direct reads, sorted without regard to case, unique
-  int Position = 0;  // walks of dependents see a changed one after SortEntriesByPosition
-  TDataCell* Cell = nullptr;           // bound by the task; none when not found
-
-  // True when the name (any case) is among the direct reads.
-  bool Reads(const std::string& name) const;
-
   // What the name found when last looked up from a report, kept by the one looking up: the
   // cell and its report (none when not found) while the cell binding generation is At, and
   // the cell's plan slot as a hint only.
@@ -39,6 +32,13 @@ class TExpCell {
   };
   mutable TFound Found;
 
+  std::string Name;                    // "report->cell"
+  std::vector<std::string> ReadNames;  // direct reads, sorted without regard to case, unique
+  int Position = 0;  // walks of dependents see a changed one after SortEntriesByPosition
+  TDataCell* Cell = nullptr;           // bound by the task; none when not found
+
+  // True when the name (any case) is among the direct reads.
+  bool Reads(const std::string& name) const;
 };
 
 // Read names as entries keep them: sorted without regard to case (equal names keep their
