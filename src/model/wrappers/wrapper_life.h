@@ -27,24 +27,34 @@ class TLifeWatch {
   std::weak_ptr<const void> anchor_;
 };
 
+// The shared parts are made at the first watch: most objects (a task's hundreds of reports)
+// are never watched. Like the objects that own one, a token is used from one thread.
 class TLifeToken {
  public:
-  TLifeToken() : flag_(std::make_shared<bool>(true)), anchor_(std::make_shared<char>(0)) {}
+  TLifeToken() = default;
   ~TLifeToken() { End(); }
   TLifeToken(const TLifeToken&) = delete;
   TLifeToken& operator=(const TLifeToken&) = delete;
 
-  TLifeWatch Watch() const { return TLifeWatch(flag_, anchor_); }
+  TLifeWatch Watch() const {
+    if (!flag_) {
+      flag_ = std::make_shared<bool>(!ended_);
+      if (!ended_) anchor_ = std::make_shared<char>(0);
+    }
+    return TLifeWatch(flag_, anchor_);
+  }
   // Every watch taken so far reads gone from now on; later watches too.
   void End() {
-    *flag_ = false;
+    ended_ = true;
+    if (flag_) *flag_ = false;
     anchor_.reset();
   }
-  bool Alive() const { return *flag_; }
+  bool Alive() const { return !ended_; }
 
  private:
-  std::shared_ptr<bool> flag_;
-  std::shared_ptr<const void> anchor_;  // only the token owns it; End drops it
+  mutable std::shared_ptr<bool> flag_;
+  mutable std::shared_ptr<const void> anchor_;  // only the token owns it; End drops it
+  bool ended_ = false;
 };
 
 // The names the checks give in their message.
