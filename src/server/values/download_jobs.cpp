@@ -192,6 +192,7 @@ TDownCellFileDataJob::TDownCellFileDataJob(IValuesPoolHost& host, const std::str
   auto* holder = cell ? dynamic_cast<model::TFileCellImpl*>(cell->Holder()) : nullptr;
   type_ = cell ? cell->GetDataType() : ' ';
   if (!holder || (type_ != 'A' && type_ != 'G') || holder->Attr().detailField.empty()) return;
+  taskLife_ = task_->LifeWatch();
   zip_ = holder->Attr().zip;
   param_.taskid = host.TaskId();
   param_.dataset = host.DatasetName();
@@ -225,7 +226,7 @@ void TDownCellFileDataJob::Execute() {
   }
   server_.reset();
   if (!vcl::FileExists(download)) return;
-  TCellFileArrival arrival{task_, task_->LifeWatch(), param_, cellName_, type_, zip_};
+  TCellFileArrival arrival{task_, taskLife_, param_, cellName_, type_, zip_};
   host_->PostToUiThread([arrival, download] { FinishCellFile(arrival, download); });
 }
 

@@ -11,6 +11,7 @@
 
 #include "core/job_thread.h"
 #include "model/defs/task_vocabulary.h"
+#include "model/wrappers/wrapper_life.h"
 #include "server/values/values_pool_host.h"
 
 namespace tw::server {
@@ -57,6 +58,9 @@ class TDownCellFileDataJob : public core::TAbstractThreadJob {
 
   IValuesPoolHost* host_;
   model::TTask* task_ = nullptr;
+  // Taken on the UI thread when the job is made: the worker never reads the task, which may be
+  // closed while the file downloads.
+  model::TLifeWatch taskLife_;
   std::unique_ptr<TRpServer> server_;
   model::TDownCellFileParam param_;
   std::string cellName_, key_;

@@ -164,6 +164,20 @@ TEST_F(DownloadJobsTest, AServerNameThatLeavesTheFolderStoresNothing) {
   EXPECT_EQ(jb.Dataset()->GetStringByName("B1FILE"), "");
 }
 
+// The task is closed while its cell's file downloads: the worker does not read the closed task,
+// and the file, arriving late, is dropped.
+TEST_F(DownloadJobsTest, AFileArrivingAfterItsTaskClosedIsDropped) {
+  WriteLocal(std::string("server/cellfiles/") + kJobsTaskId + "/JB/B1FILE/" + kJobsBbq + "_U1_0", "late");
+  auto closing = std::make_unique<model::TTask>();
+  closing->LoadFromFolder(kJobsDir, nullptr, true, true);
+  TDownCellFileDataJob job(*host, kJobsBbq, "U1", "0", "B1", "JB", closing.get());
+  ASSERT_TRUE(job.Wanted());
+  closing.reset();
+  job.Execute();
+  host->RunPosted();
+  EXPECT_FALSE(std::filesystem::exists(root() + "/c/tasks/jobs/data/temp"));
+}
+
 TEST_F(ZippedPictureJobTest, APackedFileUnpacksUnderTheLocalName) {
   const std::string bytes(5000, 'z');
   WriteLocal("c/in/photo.png", bytes);
