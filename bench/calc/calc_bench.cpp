@@ -7,14 +7,13 @@
 // program before running the benchmarks.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstring>
-#include <ctime>
 #include <fstream>
 #include <iostream>
 #include <random>
 #include <vector>
 
+#include "../thread_timing.h"
 #include "calc_task.h"
 #include "model/task/calc/calc_sequence.h"
 #include "model/task/calc/calc_sequence_order.h"
@@ -128,29 +127,20 @@ void BM_FirstOverLaterChange(benchmark::State& state) {
   task.PreparePlans();
   task.CalcAll();
   task.ChangeOneInput(0);  // a warm-up change, not in the figures
-  const auto now = [] {
-    timespec at{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &at);
-    return at.tv_sec * 1e3 + at.tv_nsec * 1e-6;
-  };
   std::vector<double> first, later;
   int round = 0;
   for (auto _ : state) {
     state.PauseTiming();
     task.CalcAll();
     state.ResumeTiming();
-    const double start = now();
+    const double start = tw::bench::ThreadMs();
     task.ChangeOneInput(++round);
-    const double middle = now();
+    const double middle = tw::bench::ThreadMs();
     task.ChangeOneInput(++round);
     first.push_back(middle - start);
-    later.push_back(now() - middle);
+    later.push_back(tw::bench::ThreadMs() - middle);
   }
-  const auto median = [](std::vector<double>& times) {
-    std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
-    return times[times.size() / 2];
-  };
-  const double firstMs = median(first), laterMs = median(later);
+  const double firstMs = tw::bench::Median(first), laterMs = tw::bench::Median(later);
   state.counters["first_ms"] = firstMs;
   state.counters["later_ms"] = laterMs;
   state.counters["first_over_later"] = firstMs / laterMs;

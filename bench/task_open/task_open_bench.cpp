@@ -4,14 +4,13 @@
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
-#include <time.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "../thread_timing.h"
 #include "core/file_funcs.h"
 #include "core/folder_funcs.h"
 #include "model/cell.h"
@@ -26,6 +25,8 @@
 namespace {
 
 using namespace tw::model;
+using tw::bench::Median;
+using tw::bench::ThreadMs;
 
 constexpr int kRows = 20;
 constexpr int kCols = 6;
@@ -105,18 +106,6 @@ void OpenAndClose(int reports) {
   TTask task;
   task.LoadFromFolder(TaskDir(reports), nullptr, true, true);
   benchmark::DoNotOptimize(task.GetDataReportCount());
-}
-
-// This thread's CPU time in milliseconds.
-double ThreadMs() {
-  timespec at{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &at);
-  return at.tv_sec * 1e3 + at.tv_nsec * 1e-6;
-}
-
-double Median(std::vector<double>& times) {
-  std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
-  return times[times.size() / 2];
 }
 
 void BM_OpenTaskWithReports(benchmark::State& state) {

@@ -72,15 +72,19 @@ struct TReport::TParts {
 
 void TReport::TPartsDeleter::operator()(TParts* parts) const { delete parts; }
 
+core::TStringMap& TReport::Properties() { return Parts_->Properties; }
+const core::TStringMap& TReport::Properties() const { return Parts_->Properties; }
+core::TStringMap& TReport::AddProps() { return Parts_->AddProps; }
+TStyleExpSequence& TReport::StyleSequence() { return Parts_->Sequences[0]; }
+TStyleExpSequence& TReport::NonVisibleSequence() { return Parts_->Sequences[1]; }
+TStyleExpSequence& TReport::EnabledSequence() { return Parts_->Sequences[2]; }
+TStyleExpSequence& TReport::FontColorSequence() { return Parts_->Sequences[3]; }
+TTarnwellList& TReport::Charts() { return Parts_->Charts; }
+TAuditItemList& TReport::AuditItems() { return Parts_->AuditItems; }
+
 TReport::TReport(std::string type)
     : Type(std::move(type)),
       Parts_(new TParts),
-      AddProps_(&Parts_->AddProps),
-      Properties_(&Parts_->Properties),
-      Sequences_{&Parts_->Sequences[0], &Parts_->Sequences[1], &Parts_->Sequences[2],
-                 &Parts_->Sequences[3]},
-      Charts_(&Parts_->Charts),
-      AuditItems_(&Parts_->AuditItems),
       Host_(&DefaultReportHost()) {
   MaxWidthBorder = DefaultMaxWidthBorder();
   InitInsertPrintOption(InsertPrintOption);
@@ -440,7 +444,7 @@ std::string TReport::GetDisplayName(bool nameFallback) const {
 }
 
 uint32_t TReport::ReadColor() {
-  const std::string value = Properties_->getValueDef("Color", "");
+  const std::string value = Parts_->Properties.getValueDef("Color", "");
   // Most reports set none: no number to read, and no exception to raise for it.
   if (value.empty()) return Color_ = 0xFFFFFF;
   try {

@@ -76,16 +76,16 @@ class TReport : public ICellReport {
   // takes (sections that none takes stay in KeptSections).
   std::unique_ptr<TInitDataPlanSet> InitPlanSet;
 
-  core::TStringMap& Properties() { return *Properties_; }
-  const core::TStringMap& Properties() const { return *Properties_; }
-  core::TStringMap& AddProps() { return *AddProps_; }
-  TStyleExpSequence& StyleSequence() { return *Sequences_[0]; }
-  TStyleExpSequence& NonVisibleSequence() { return *Sequences_[1]; }
-  TStyleExpSequence& EnabledSequence() { return *Sequences_[2]; }
-  TStyleExpSequence& FontColorSequence() { return *Sequences_[3]; }
-  TTarnwellList& Charts() { return *Charts_; }
+  core::TStringMap& Properties();
+  const core::TStringMap& Properties() const;
+  core::TStringMap& AddProps();
+  TStyleExpSequence& StyleSequence();
+  TStyleExpSequence& NonVisibleSequence();
+  TStyleExpSequence& EnabledSequence();
+  TStyleExpSequence& FontColorSequence();
+  TTarnwellList& Charts();
   // The report's audit items as its definition holds them.
-  TAuditItemList& AuditItems() { return *AuditItems_; }
+  TAuditItemList& AuditItems();
 
   // The task's services; the default host until one is installed. The host must outlive the
   // report or be replaced first.
@@ -244,17 +244,12 @@ class TReport : public ICellReport {
   };
 
   // The members every report has, made and freed as one piece (a task holds hundreds of
-  // reports); the pointers below point into it.
+  // reports).
   struct TParts;
   struct TPartsDeleter {
     void operator()(TParts* parts) const;
   };
   std::unique_ptr<TParts, TPartsDeleter> Parts_;
-  core::TStringMap* AddProps_;
-  core::TStringMap* Properties_;
-  TStyleExpSequence* Sequences_[4];
-  TTarnwellList* Charts_;
-  TAuditItemList* AuditItems_;
   std::unique_ptr<core::TAsynListenerMgr> Listeners_;
   std::unique_ptr<IReportExpMgr> ExpMgr_;
   std::unique_ptr<IReportAuditMgr> AuditMgr_;
