@@ -39,8 +39,22 @@ function(tw_add_test name)
   endif()
   target_link_libraries(${name} PRIVATE ${A_DEPS} tw_test_support GTest::gtest GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "TW_FIXTURES=${PROJECT_SOURCE_DIR}/tests/fixtures")
+  set(env "TW_FIXTURES=${PROJECT_SOURCE_DIR}/tests/fixtures")
+  if(TW_TEST_PER_SUITE)
+    # One ctest entry per suite: a process start per suite instead of per test.
+    set(list_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake)
+    add_custom_command(TARGET ${name} POST_BUILD
+      COMMAND ${CMAKE_COMMAND} -DEXE=$<TARGET_FILE:${name}> -DOUT=${list_file} -DENV=${env}
+        -DWORKDIR=${CMAKE_CURRENT_BINARY_DIR} -P ${PROJECT_SOURCE_DIR}/cmake/tw_suite_tests.cmake
+      VERBATIM)
+    # Until the executable is built its suites are unknown: ctest then shows it as not built.
+    set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake)
+    file(WRITE ${include_file} "if(EXISTS \"${list_file}\")\n  include(\"${list_file}\")\n"
+      "else()\n  add_test(${name}_NOT_BUILT ${name}_NOT_BUILT)\nendif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
+  else()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "${env}")
+  endif()
 endfunction()
 
 # tw_unity_apart(files ...): sources of the current folder that keep file-local helpers under
