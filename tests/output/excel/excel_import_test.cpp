@@ -154,6 +154,30 @@ TEST_F(ExcelImportTest, AnotherPeriodIsRefused) {
   EXPECT_EQ(ImportExcelFiles(Task(), "..\\road", {"c:\\out\\202406.xlsx"}, nullptr, nullptr, nullptr), 0);
 }
 
+TEST_F(ExcelImportTest, AScriptWithoutBbqIsRefusedAndAnEmptyBbqIsTheCurrentPeriod) {
+  xls::Workbook book;
+  book.AddSheet("JB").SetNumber(0, 0, 77);
+  xls::WriteXlsx(book, "c:\\out\\202405.xlsx");
+  struct Case {
+    const char* definitions;
+    int result;
+  } cases[] = {
+      {"userid=\"U1\"\nbtype=\"0\"\nusername=\"单位\"\n", 2},
+      {"bbq=\nuserid=\"U1\"\nbtype=\"0\"\n", 1},
+  };
+  for (const Case& c : cases) {
+    questions_.clear();
+    TExcelScriptItem item(Task());
+    item.OpenFirst("c:\\out\\202405.xlsx", Lines(std::string("[task]\n") + c.definitions + "[id]\n[JB=JB]\nA1=A1\n"));
+    EXPECT_EQ(item.Execute(), c.result) << c.definitions;
+    EXPECT_EQ(JbValue("A1"), c.result == 1 ? "77" : "") << c.definitions;
+    if (c.result == 2) {
+      ASSERT_FALSE(questions_.empty());
+      EXPECT_NE(questions_.back().find("Excel文件名中报表期串不符合"), std::string::npos) << questions_.back();
+    }
+  }
+}
+
 TEST_F(ExcelImportTest, CellsNotTakenAreLogged) {
   xls::Workbook book;
   xls::Sheet& sheet = book.AddSheet("Data");
@@ -200,6 +224,28 @@ TEST_F(ExcelImportTest, RowsAreFilteredKeyedAndNumbered) {
   for (const TImportExcelErrorItem& e : item.Errors().Items())
     kinds.push_back(std::to_string(e.row) + ":" + std::to_string(e.kind));
   EXPECT_EQ(kinds, (std::vector<std::string>{"2:0", "5:1"}));
+}
+
+TEST_F(ExcelImportTest, ARowWhoseOnlyValueIsZeroWithGroupCommasIsNoEmptyRow) {
+  // "0,000" is no number (group commas are not read there): the row holds a value.
+  xls::Workbook book;
+  xls::Sheet& sheet = book.AddSheet("rows");
+  const char* rows[][2] = {{"代码", "金额"}, {"", "0,000"}, {"", "0"}, {"05", "1"}};
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 2; ++c)
+      if (*rows[r][c]) sheet.SetText(r, c, rows[r][c]);
+  xls::WriteXlsx(book, "c:\\out\\202405.xlsx");
+  AddBbRow("00", "9");
+  const std::string script =
+      "[task]\nbbq=\"202405\"\nuserid=\"U1\"\nbtype=\"0\"\noverwrite=false\n[id]\n[BB=rows]\nA2:B2=A2:B2\n";
+  TExcelScriptItem item(Task());
+  item.OpenFirst("c:\\out\\202405.xlsx", Lines(script));
+  EXPECT_EQ(item.Execute(), 1);
+  EXPECT_EQ(BbRows(), (std::vector<std::string>{"00|9|", "|0|", "05|1|"}));
+  std::vector<std::string> kinds;
+  for (const TImportExcelErrorItem& e : item.Errors().Items())
+    kinds.push_back(std::to_string(e.row) + ":" + std::to_string(e.kind));
+  EXPECT_EQ(kinds, (std::vector<std::string>{"2:0"}));
 }
 
 TEST_F(ExcelImportTest, ExistingRowsFollowTheDecision) {
