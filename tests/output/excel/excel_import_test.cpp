@@ -242,7 +242,7 @@ TEST_F(ExcelImportTest, ARowWhoseOnlyValueIsZeroWithGroupCommasIsNoEmptyRow) {
   TExcelScriptItem item(Task());
   item.OpenFirst("c:\\out\\202405.xlsx", script);
   EXPECT_EQ(item.Execute(), 1);
-  EXPECT_EQ(BbRows(), (std::vector<std::string>{"00|9|", "|0|", "05|1|"}));
+  EXPECT_EQ(BbRows(), (std::vector<std::string>{"|0|", "00|9|", "05|1|"}));
   EXPECT_EQ(LoggedKinds(item), (std::vector<std::string>{"2:0"}));
 }
 
