@@ -68,7 +68,10 @@ std::map<std::string, double> InexactNumbers(const Sheet& sheet) {
   for (int row = 0; row < sheet.RowCount(); ++row) {
     const std::vector<Cell>& cells = sheet.Row(row);
     for (int col = 0; col < static_cast<int>(cells.size()); ++col) {
+      const double number = cells[col].number;
+      // Whole numbers below 10^15, the bulk of every report, are always written exactly.
       if (cells[col].kind != Cell::Kind::kNumber) continue;
+      if (number == std::trunc(number) && std::fabs(number) < 1e15) continue;
       char written[40];
       std::snprintf(written, sizeof written, "%.16G", cells[col].number);
       if (std::strtod(written, nullptr) == cells[col].number) continue;
