@@ -36,6 +36,8 @@ class TRecordingScripts : public model::ITaskScripts {
     runs.push_back(line);
     if (onRun) onRun(object + "." + event, args);
   }
+  // Events fired through the supported-event list (the unit changes) are recorded the same way.
+  void CallEvent(const std::string& eventAndFunction) override { runs.push_back(eventAndFunction); }
   std::vector<std::string> runs;
   std::function<void(const std::string&, model::TScriptEventArgs&)> onRun;
 };
