@@ -146,6 +146,7 @@ class WorkspaceEventsScriptTest : public view::testing::WorkspaceTest {
     View().InplaceEditor()->SetValue(text);
     View().EndEdit(false);
   }
+  view::TRpDBGrid& Grid() { return dynamic_cast<view::TReportEditor2&>(View()).Grid(); }
   win::POINT CellCentre(const std::string& cell) {
     const view::TRect r = Cell(cell).GetRect();
     const win::RECT d = View().RectLogicalToDevice(win::RECT{r.Left, r.Top, r.Right, r.Bottom});
@@ -190,48 +191,33 @@ TEST_F(WorkspaceEventsScriptTest, EveryHandlerRunsWithItsOwnParametersOnTheUsers
          win::PumpMessages();
        },
        {"onClickCell JB C1"}},
-  };
-  for (const Case& c : cases) {
-    Notes().clear();
-    c.run();
-    EXPECT_TRUE(InOrder(Notes(), c.notes)) << c.operation;
-  }
-}
-
-// The list report's rows: a row added, a row deleted (the user agrees), a row double-clicked.
-TEST_F(WorkspaceEventsScriptTest, ListRowHandlersRunWithTheirOwnParameters) {
-  Open();
-  FillBbRows();
-  ws->Task()->FindReportProxy("BB")->GetReport()->AllowManualAddOrDelete = true;
-  ws->GetTabset().SelectReport("BB");
-  auto& bb = dynamic_cast<view::TReportEditor2&>(View());
-  win::PaintNow(form->Handle());
-  win::PumpMessages();
-  view::TRpDBGrid& grid = bb.Grid();
-  answer = win::IDYES;
-  struct Case {
-    const char* operation;
-    std::function<void()> run;
-    std::vector<std::string> notes;
-  };
-  const std::vector<Case> cases = {
-      {"double-clicking a row",
+      {"showing the list report",
        [&] {
-         const win::RECT cell = grid.CellRect(1, 1);
-         win::SendMessage(grid.Handle(), win::WM_LBUTTONDBLCLK, 0, win::MAKELPARAM(cell.left + 5, cell.top + 5));
+         FillBbRows();
+         ws->Task()->FindReportProxy("BB")->GetReport()->AllowManualAddOrDelete = true;
+         ws->GetTabset().SelectReport("BB");
+         win::PaintNow(form->Handle());
+         win::PumpMessages();
+       },
+       {"onBeforeRptChange", "onAfterRptChange"}},
+      {"double-clicking a list row",
+       [&] {
+         const win::RECT cell = Grid().CellRect(1, 1);
+         win::SendMessage(Grid().Handle(), win::WM_LBUTTONDBLCLK, 0, win::MAKELPARAM(cell.left + 5, cell.top + 5));
          win::PumpMessages();
        },
        {"onDbClickPlanarRow BB 1 1 F"}},
-      {"deleting a row",
+      {"deleting a list row (the user agrees)",
        [&] {
-         grid.SetCurrentCell(0, 0);
-         bb.DeleteRows();
+         answer = win::IDYES;
+         Grid().SetCurrentCell(0, 0);
+         dynamic_cast<view::TReportEditor2&>(View()).DeleteRows();
        },
        {"onCanDeletePlanarRows F T T", "onAfterDeletePlanarDataRow BB"}},
-      {"adding a row",
+      {"adding a list row",
        [&] {
-         grid.SetCurrentCell(0, 0);
-         grid.InsertRow(false);
+         Grid().SetCurrentCell(0, 0);
+         Grid().InsertRow(false);
        },
        {"onInitAddPlanarRow BB 0 1"}},
   };
