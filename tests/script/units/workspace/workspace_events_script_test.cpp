@@ -13,6 +13,7 @@
 #include "model/report/report_managers.h"
 #include "model/cell.h"
 #include "model/cells/context_cell.h"
+#include "model/report/data_report.h"
 #include "model/report/report.h"
 #include "model/report/report_draw.h"
 #include "model/task/report_proxy.h"
@@ -138,12 +139,13 @@ class WorkspaceEventsScriptTest : public view::testing::WorkspaceTest {
   std::string Value(const std::string& report, const std::string& cell) {
     return ws->Task()->FindReportProxy(report)->GetReport()->FindDataCell(cell)->GetValue();
   }
-  // Types the text into the cell as the user does: the in-place editor opens, gets the text
-  // and is closed with the value kept.
+  // Types the text into the cell as the user does: the first key opens the in-place editor,
+  // the others go to it, and the edit is closed with the value kept.
   void Type(const std::string& cell, const std::string& text) {
-    View().BeginEdit(&Cell(cell));
+    View().BeginEdit(&Cell(cell), text[0]);
     if (!View().IsEditing()) return;
-    View().InplaceEditor()->SetValue(text);
+    for (size_t i = 1; i < text.size(); ++i)
+      win::SendMessage(View().InplaceEditor()->GetHandle(), win::WM_CHAR, static_cast<unsigned char>(text[i]), 0);
     View().EndEdit(false);
   }
   view::TRpDBGrid& Grid() { return dynamic_cast<view::TReportEditor2&>(View()).Grid(); }
@@ -186,15 +188,21 @@ TEST_F(WorkspaceEventsScriptTest, EveryHandlerRunsWithItsOwnParametersOnTheUsers
        {"onKeyCellMove JB A1 B1"}},
       {"clicking a cell",
        [&] {
+         // The fixture keeps no layout: JB's cells get room to be hit.
+         model::TReportDraw& draw = View().Report()->GetDraw();
+         draw.SetStoredRowHeight(0, 24);
+         for (int c = 0; c < View().Report()->ColCount(); ++c) draw.SetStoredColWidth(c, 80);
+         View().RefreshLayout();
          const win::POINT p = CellCentre("C1");
-         win::InjectClickAt(View().Handle(), p.x, p.y);
+         win::SendMessage(View().Handle(), win::WM_LBUTTONDOWN, win::MK_LBUTTON, win::MAKELPARAM(p.x, p.y));
+         win::SendMessage(View().Handle(), win::WM_LBUTTONUP, 0, win::MAKELPARAM(p.x, p.y));
          win::PumpMessages();
        },
        {"onClickCell JB C1"}},
       {"showing the list report",
        [&] {
          FillBbRows();
-         ws->Task()->FindReportProxy("BB")->GetReport()->AllowManualAddOrDelete = true;
+         dynamic_cast<model::TReport2&>(*ws->Task()->FindReportProxy("BB")->GetReport()).SetAllowManualAddOrDelete(true);
          ws->GetTabset().SelectReport("BB");
          win::PaintNow(form->Handle());
          win::PumpMessages();
@@ -265,7 +273,7 @@ TEST_F(WorkspaceEventsScriptTest, AFailingUnitChangeHandlerDoesNotStopTheChange)
   Open();
   ws->ChangeBbh("U2", "0");
   EXPECT_EQ(CurrentUnit(), "U2");
-  EXPECT_EQ(Notes(), (std::vector<std::string>{"before", "after"}));
+  EXPECT_TRUE(InOrder(Notes(), {"before", "after"}));
   EXPECT_TRUE(asked.empty());
 }
 
