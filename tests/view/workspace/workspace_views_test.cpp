@@ -175,8 +175,9 @@ TEST_F(ViewsTest, UrlCellsGoToTheirKinds) {
   scripts.runs.clear();
   ws->UrlCellClicked("JB->A1\turlevent");
   ws->UrlCellClicked("JB->A1\turlevent:p1");
-  EXPECT_EQ(scripts.runs, (std::vector<std::string>{"onEditReport.onUrlCellEvent param=urlevent rpt=JB",
-                                                    "onEditReport.onUrlCellEvent param=p1 rpt=JB"}));
+  // The cell and its param only: the event has no "rpt".
+  EXPECT_EQ(scripts.runs, (std::vector<std::string>{"onEditReport.onUrlCellEvent param=urlevent",
+                                                    "onEditReport.onUrlCellEvent param=p1"}));
   ws->UrlCellClicked("JB->A1\tcmd:Calc all\r\n  \r\nAudit err");
   EXPECT_EQ(commander.Commands(), (std::vector<std::string>{"Calc all", "Audit err"}));
   ws->SetCommander(nullptr);
