@@ -3,9 +3,9 @@
 namespace report_server {
 namespace fs = std::filesystem;
 
-int RemoveOlderThan(const fs::path& folder, std::chrono::seconds maxAge,
+int RemoveOlderThan(const fs::path& folder, long long maxAgeSeconds,
                     const std::function<bool(const std::string& name)>& namePicks) {
-  const auto limit = fs::file_time_type::clock::now() - maxAge;
+  const auto limit = fs::file_time_type::clock::now() - std::chrono::seconds(maxAgeSeconds);
   int removed = 0;
   std::error_code error;
   for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {

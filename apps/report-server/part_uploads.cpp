@@ -156,9 +156,9 @@ std::optional<std::string> PartUploads::TakeJoined(const std::string& guid) {
   return bytes;
 }
 
-int PartUploads::Sweep(std::chrono::seconds maxAge) {
+int PartUploads::Sweep(long long maxAgeSeconds) {
   std::lock_guard<std::mutex> lock(mutex_);
-  return RemoveOlderThan(fs::path(root_) / "uploads", maxAge, [](const std::string&) { return true; });
+  return RemoveOlderThan(fs::path(root_) / "uploads", maxAgeSeconds, [](const std::string&) { return true; });
 }
 
 }  // namespace report_server

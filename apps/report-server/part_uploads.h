@@ -3,7 +3,6 @@
 // bytes kept under uploads/<guid>/<index>; the join puts them together as uploads/<guid>.pkg,
 // which the upload that names the guid then takes. Guids have the GUID form, so that no guid's
 // parts folder can be taken for another's joined file.
-#include <chrono>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -50,8 +49,8 @@ class PartUploads {
   // The path of the joined package of the guid, for a caller that moves it away; nothing when
   // there is none.
   std::optional<std::string> JoinedPath(const std::string& guid);
-  // Removes parts folders and joined files not touched for maxAge (abandoned sends).
-  int Sweep(std::chrono::seconds maxAge);
+  // Removes parts folders and joined files not touched for maxAgeSeconds (abandoned sends).
+  int Sweep(long long maxAgeSeconds);
 
  private:
   std::string root_;

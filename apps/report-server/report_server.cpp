@@ -269,7 +269,7 @@ ReportServer::ReportServer(const Options& options)
       Sweep(q, r);
     });
   }
-  SweepLeftovers(options_.leftoverAge);
+  SweepLeftovers(options_.leftoverAgeSeconds);
 }
 
 ReportServer::~ReportServer() = default;
@@ -301,24 +301,25 @@ void ReportServer::Stop() {
 
 void ReportServer::SweepHourly() {
   std::unique_lock<std::mutex> lock(sweepMutex_);
-  while (!sweepWake_.wait_for(lock, options_.sweepInterval, [this] { return stopping_.load(); })) {
+  while (!sweepWake_.wait_for(lock, std::chrono::seconds(options_.sweepIntervalSeconds),
+                              [this] { return stopping_.load(); })) {
     lock.unlock();
-    SweepLeftovers(options_.leftoverAge);
+    SweepLeftovers(options_.leftoverAgeSeconds);
     lock.lock();
   }
 }
 
-int ReportServer::SweepLeftovers(std::chrono::seconds maxAge) {
+int ReportServer::SweepLeftovers(long long maxAgeSeconds) {
   // Balance runs keep their package as balance/process-<id>.NDT (and a temporary file beside
   // while it is written); the balanced packages of tasks stay.
   const auto balanceRun = [](const std::string& name) {
     return name.rfind("process-", 0) == 0 || name.rfind(".process-", 0) == 0;
   };
   const auto any = [](const std::string&) { return true; };
-  int removed = partUploads_.Sweep(maxAge);
-  removed += RemoveOlderThan(options_.root + "/balance", maxAge, balanceRun);
+  int removed = partUploads_.Sweep(maxAgeSeconds);
+  removed += RemoveOlderThan(options_.root + "/balance", maxAgeSeconds, balanceRun);
   // Merged packages are no longer written; older servers left them here.
-  removed += RemoveOlderThan(options_.root + "/merged", maxAge, any);
+  removed += RemoveOlderThan(options_.root + "/merged", maxAgeSeconds, any);
   if (removed > 0) std::fprintf(stderr, "%s swept %d leftovers\n", NowText().c_str(), removed);
   return removed;
 }
@@ -333,7 +334,7 @@ bool ReportServer::RefuseBody(const httplib::Request& req, httplib::Response& re
   if (!chunked && (declared.empty() || (number && length == 0))) return false;  // nothing to read
   auto refuse = [&](int status, const std::string& text) {
     res.status = status;
-    // The body stays unread: the connection cannot serve another request.
+    // The body stays unread: the client must not send another request on this connection.
     res.set_header("Connection", "close");
     Answer(res, Reply("FAIL", Failure(path, text)));
     return true;
@@ -1140,7 +1141,7 @@ void ReportServer::Echo(const httplib::Request& req, httplib::Response& res) {
 void ReportServer::Sweep(const httplib::Request& req, httplib::Response& res) {
   const std::string age = req.get_param_value("age");
   const bool given = !age.empty() && age.size() < 10 && age.find_first_not_of("0123456789") == std::string::npos;
-  const int removed = SweepLeftovers(given ? std::chrono::seconds(std::stol(age)) : options_.leftoverAge);
+  const int removed = SweepLeftovers(given ? std::stoll(age) : options_.leftoverAgeSeconds);
   res.set_content("swept " + std::to_string(removed), "text/plain");
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 // The report server: the client's paths on a loopback HTTP (or HTTPS) server.
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -40,9 +39,9 @@ struct Options {
   size_t maxFormBytes = 1 << 20;
   static constexpr size_t kOpenFormBytes = 8192;
   // Leftovers of jobs (abandoned part uploads, balance runs) older than this are removed at
-  // the start and every sweepInterval.
-  std::chrono::seconds leftoverAge{86400};
-  std::chrono::seconds sweepInterval{3600};
+  // the start and every sweepIntervalSeconds.
+  long long leftoverAgeSeconds = 86400;
+  long long sweepIntervalSeconds = 3600;
 };
 
 class ReportServer {
@@ -68,8 +67,8 @@ class ReportServer {
   std::string Failure(const std::string& path, const std::string& text) const;
   // Logs a handler's fault and answers the path's failure form in its place.
   void AnswerFault(const httplib::Request& req, httplib::Response& res, const std::string& what);
-  // Removes leftovers older than maxAge; answers how many.
-  int SweepLeftovers(std::chrono::seconds maxAge);
+  // Removes leftovers older than maxAgeSeconds; answers how many.
+  int SweepLeftovers(long long maxAgeSeconds);
   void SweepHourly();
   void ApplyAfter(const Switch& s, httplib::Response& res);
   // The session of the request's cookie, if any.

@@ -19,6 +19,10 @@ class HostileRequestsTest : public ReportServerTest {
     client = NewClient();
     Login(*client);
   }
+  void TearDown() override {
+    client.reset();
+    ReportServerTest::TearDown();
+  }
   std::unique_ptr<HttpClient> client;
 };
 
@@ -57,7 +61,8 @@ TEST_F(HostileRequestsTest, ABodyIsRefusedBeforeItIsRead) {
     SCOPED_TRACE(c.name);
     const std::string cookie = c.session ? "Cookie: " + client->Cookies() + "\r\n" : "";
     const std::string answer =
-        RawExchange(server->port(), "POST /" + c.path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + cookie + c.headers + "\r\n");
+        RawExchange(server->port(), "POST /" + c.path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" + cookie +
+                                        c.headers + "\r\n");
     EXPECT_EQ(StatusOf(answer), c.status) << answer;
     EXPECT_EQ(ResultOf(BodyOf(answer)), "FAIL");
     EXPECT_EQ(MessageOf(BodyOf(answer)), c.message);

@@ -1,6 +1,5 @@
 // What jobs leave on the server's disk: nothing once they end (answered, cancelled, failed);
 // what abandoned jobs leave goes once it is old.
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 
