@@ -211,13 +211,17 @@ ReportServer::ReportServer(const Options& options)
   });
   // A client that waits before it sends its body hears a refusal instead of "continue".
   http_->set_expect_100_continue_handler([this](const httplib::Request& req, httplib::Response& res) {
-    return RefuseBody(req, res) ? res.status : 100;
+    if (!RefuseBody(req, res, true)) return 100;
+    // This answer goes out without the length the others get: without it the client would
+    // wait for the connection's end, and send its body meanwhile.
+    res.set_header("Content-Length", std::to_string(res.body.size()));
+    return res.status;
   });
   // The client writes "; charset=GBK" after the multipart boundary; the form parser would take
   // it for part of the boundary, so the parameter is dropped before the body is read. Url-encoded
   // bodies are renamed so that they arrive whole (see kLargeFormType).
   http_->set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
-    if (RefuseBody(req, res)) return httplib::Server::HandlerResponse::Handled;
+    if (RefuseBody(req, res, false)) return httplib::Server::HandlerResponse::Handled;
     auto it = const_cast<httplib::Request&>(req).headers.find("Content-Type");
     if (it != req.headers.end() && it->second.rfind("application/x-www-form-urlencoded", 0) == 0)
       it->second = kLargeFormType;
@@ -324,7 +328,7 @@ int ReportServer::SweepLeftovers(long long maxAgeSeconds) {
   return removed;
 }
 
-bool ReportServer::RefuseBody(const httplib::Request& req, httplib::Response& res) {
+bool ReportServer::RefuseBody(const httplib::Request& req, httplib::Response& res, bool clientWaits) {
   const std::string path = req.path.empty() ? std::string() : req.path.substr(1);
   const bool chunked = req.get_header_value("Transfer-Encoding").find("chunked") != std::string::npos;
   const std::string declared = req.get_header_value("Content-Length");
@@ -339,15 +343,45 @@ bool ReportServer::RefuseBody(const httplib::Request& req, httplib::Response& re
     Answer(res, Reply("FAIL", Failure(path, text)));
     return true;
   };
-  const bool session = FindSession(req).has_value();
-  if (!session && !IsOpenPath(path)) return refuse(200, kNoSession);
+  const bool session = FindSession(req).has_value(), open = IsOpenPath(path);
+  if (!session && !open && clientWaits) return refuse(200, kNoSession);
   // A body of unknown length cannot be held to a limit before it is read.
   if (chunked || !number) return refuse(411, "请求没有给出数据长度!");
   const std::string type = req.get_header_value("Content-Type");
   const bool form = type.rfind("application/x-www-form-urlencoded", 0) == 0 || type == kLargeFormType;
-  const size_t limit = !session ? Options::kOpenFormBytes : form ? options_.maxFormBytes : options_.maxBodyBytes;
-  if (length > limit) return refuse(413, "请求数据过大!");
+  const size_t limit = !session && open ? Options::kOpenFormBytes : form ? options_.maxFormBytes : options_.maxBodyBytes;
+  if (length > limit) return refuse(session || open ? 413 : 200, session || open ? "请求数据过大!" : kNoSession);
   return false;
+}
+
+bool ReportServer::TakeBody(const httplib::Request& request, httplib::Response& res,
+                            const httplib::ContentReader& reader) {
+  auto& req = const_cast<httplib::Request&>(request);
+  const std::string path = req.path.substr(1);
+  // Without the session the path needs, the body is read away unkept: the client hears the
+  // refusal on a connection that stays usable.
+  const bool refused = !IsOpenPath(path) && !FindSession(req);
+  bool read = false;
+  if (req.is_multipart_form_data()) {
+    std::vector<httplib::MultipartFormData> items;
+    read = reader(
+        [&](const httplib::MultipartFormData& item) {
+          if (!refused) items.push_back(item);
+          return true;
+        },
+        [&](const char* data, size_t size) {
+          if (!refused && !items.empty()) items.back().content.append(data, size);
+          return true;
+        });
+    for (httplib::MultipartFormData& item : items) req.files.emplace(item.name, std::move(item));
+  } else {
+    read = reader([&](const char* data, size_t size) {
+      if (!refused) req.body.append(data, size);
+      return true;
+    });
+  }
+  if (read && refused) Answer(res, Reply("FAIL", Failure(path, kNoSession)));
+  return read && !refused;
 }
 
 std::string ReportServer::JobPairs(const Pairs& pairs) const {
@@ -404,7 +438,10 @@ void ReportServer::Route(const std::string& path, Handler handler) {
     }
   };
   http_->Get("/" + path, wrapped);
-  http_->Post("/" + path, wrapped);
+  http_->Post("/" + path, [this, wrapped](const httplib::Request& req, httplib::Response& res,
+                                          const httplib::ContentReader& reader) {
+    if (TakeBody(req, res, reader)) wrapped(req, res);
+  });
 }
 
 void ReportServer::ApplyAfter(const Switch& s, httplib::Response& res) {

@@ -19,6 +19,7 @@
 
 namespace httplib {
 class Server;
+class ContentReader;
 struct Request;
 struct Response;
 }
@@ -58,9 +59,13 @@ class ReportServer {
   using Handler = void (ReportServer::*)(const httplib::Request&, httplib::Response&);
 
   void Route(const std::string& path, Handler handler);
-  // Refuses, before the body is read, a request with a body on a path that needs a session
-  // when it has none, and a body over its limit; answers whether it refused.
-  bool RefuseBody(const httplib::Request& req, httplib::Response& res);
+  // Refuses, before any of the body is read, a body over its limit or of no stated length, and
+  // a client still waiting to send its body to a path that needs a session the request lacks;
+  // answers whether it refused.
+  bool RefuseBody(const httplib::Request& req, httplib::Response& res, bool clientWaits);
+  // Reads the body of a POST into the request's fields and files; without the session the path
+  // needs, reads it away unkept and answers the refusal. Answers whether the request goes on.
+  bool TakeBody(const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader);
   // The reply's message pairs in the form the job paths write.
   std::string JobPairs(const Pairs& pairs) const;
   // A refusal in the path's form: a "msg" pair on the job paths, the bare text elsewhere.

@@ -15,7 +15,7 @@ class HostileRequestsTest : public ReportServerTest {
  protected:
   void SetUp() override {
     ReportServerTest::SetUp();
-    Start({{"--test-switches", "--max-form", "4096"}});
+    Start();
     client = NewClient();
     Login(*client);
   }
@@ -36,16 +36,18 @@ std::string BodyOf(const std::string& answer) {
   return end == std::string::npos ? std::string() : answer.substr(end + 4);
 }
 
-// Only the head of each request is sent: an answer proves that the body was never waited for.
+// Only the head of a request is sent (but for the last case): an answer proves that the body
+// was never waited for.
 TEST_F(HostileRequestsTest, ABodyIsRefusedBeforeItIsRead) {
   struct Case {
     const char* name;
     std::string path, headers;
     bool session;
     int status;
-    std::string message;
+    std::string message, body;
   } cases[] = {
-      {"no session", "client/uploaddata.do", "Content-Length: 100\r\n", false, 200, "msg=未登录或登录已超时!"},
+      {"no session, 512 MiB", "client/uploaddata.do", "Content-Length: 536870912\r\n", false, 200,
+       "msg=未登录或登录已超时!"},
       {"no session, waiting to continue", "client/qs.do", "Content-Length: 100\r\nExpect: 100-continue\r\n",
        false, 200, "未登录或登录已超时!"},
       {"512 MiB", "client/uploaddata.do", "Content-Length: 536870912\r\n", true, 413, "msg=请求数据过大!"},
@@ -53,16 +55,18 @@ TEST_F(HostileRequestsTest, ABodyIsRefusedBeforeItIsRead) {
        "Content-Length: 536870912\r\nExpect: 100-continue\r\n", true, 413, "msg=请求数据过大!"},
       {"no length", "client/uploaddata.do", "Transfer-Encoding: chunked\r\n", true, 411, "msg=请求没有给出数据长度!"},
       {"a form past its limit", "client/qs.do",
-       "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 5000\r\n", true, 413, "请求数据过大!"},
+       "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 1048577\r\n", true, 413, "请求数据过大!"},
       {"a login form past 8 KiB", "client/logintask.jsp",
        "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 9000\r\n", false, 413, "请求数据过大!"},
+      {"no session, the body sent", "client/uploadfile.do", "Content-Length: 5\r\n", false, 200, "msg=未登录或登录已超时!",
+       "abcde"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string cookie = c.session ? "Cookie: " + client->Cookies() + "\r\n" : "";
     const std::string answer =
         RawExchange(server->port(), "POST /" + c.path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" + cookie +
-                                        c.headers + "\r\n");
+                                        c.headers + "\r\n" + c.body);
     EXPECT_EQ(StatusOf(answer), c.status) << answer;
     EXPECT_EQ(ResultOf(BodyOf(answer)), "FAIL");
     EXPECT_EQ(MessageOf(BodyOf(answer)), c.message);
@@ -70,13 +74,13 @@ TEST_F(HostileRequestsTest, ABodyIsRefusedBeforeItIsRead) {
 }
 
 TEST_F(HostileRequestsTest, FormsUnderTheLimitAreAnswered) {
-  const std::string params(3000, 'x');
+  const std::string params(600000, 'x');
   EXPECT_EQ(ResultOf(client->Post("client/qs.do", {{"taskid", "t1"}, {"params", params}})), "OK");
   EXPECT_EQ(MessageOf(client->Post("client/qs.do", {{"taskid", "t1"}, {"params", params + params}})), "请求数据过大!");
+  // Without a session, a part is read away and refused; the connection goes on.
   auto other = NewClient();
+  EXPECT_EQ(MessageOf(SendPart(*other, kGuid, 0, 2, "abcd")), "msg=未登录或登录已超时!");
   EXPECT_EQ(ResultOf(Login(*other)), "OK");
-  EXPECT_EQ(MessageOf(other->Post("client/logintask.jsp", {{"id", "u1"}, {"pw", "secret"}, {"x", std::string(9000, 'x')}})),
-            "请求数据过大!");
 }
 
 // "G.pkg" is no guid, so its parts folder cannot stand where G's joined file belongs; and a
