@@ -31,6 +31,8 @@ constexpr const char* kReplyType = "text/plain; charset=GBK";
 // 8 KiB and clients post longer forms; the wrapper of every path parses them itself.
 constexpr const char* kLargeFormType = "application/x-tallyweir-form";
 constexpr const char* kNoSession = "未登录或登录已超时!";
+// The form of the job paths' message pairs when no test switch names one.
+constexpr PairForm kJobPairForm = PairForm::kLines;
 
 // The paths of the submit and download jobs, whose messages are "key=value" pairs.
 bool IsJobPath(const std::string& path) {
@@ -385,7 +387,8 @@ bool ReportServer::TakeBody(const httplib::Request& request, httplib::Response& 
 }
 
 std::string ReportServer::JobPairs(const Pairs& pairs) const {
-  return PairText(pairs, switches_.For("*").oneLinePairs ? PairForm::kOneLine : PairForm::kLines);
+  const std::string form = switches_.For("*").pairs;
+  return PairText(pairs, form == "oneline" ? PairForm::kOneLine : form == "lines" ? PairForm::kLines : kJobPairForm);
 }
 
 std::string ReportServer::Failure(const std::string& path, const std::string& text) const {

@@ -26,7 +26,7 @@ struct Switch {
   std::string submitEnd;   // the submit job's queries answer this status (and packing ones)
   bool emptyPackage = false;  // a download answers an empty package
   bool shortParts = false;    // a download announces one byte more than its parts hold
-  bool oneLinePairs = false;  // "*": job replies write their pairs as "key=value;" on one line
+  std::string pairs;          // "*": the job replies' pairs as "lines" or "oneline" ("key=value;")
 };
 
 class Switches {
