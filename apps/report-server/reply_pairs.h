@@ -1,7 +1,6 @@
 #pragma once
-// The "key=value" pairs of a reply's message block. The job paths write one pair a line; the
-// one-line form (each pair followed by ";") is what cell-file announcements use, and what the
-// job paths write under a test switch, for clients that read only that form.
+// The "key=value" pairs of a reply's message block: one pair a line, or each followed by ";"
+// on one line (cell-file announcements, and clients that read only that form).
 #include <string>
 #include <utility>
 #include <vector>

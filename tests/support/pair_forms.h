@@ -26,7 +26,8 @@ class BothPairForms : public Fixture, public ::testing::WithParamInterface<const
   }
 };
 
-inline const auto kPairForms = ::testing::Values("lines", "oneline");
+// The client reads "key=value" lines from its next change on; until then only the one-line form.
+inline const auto kPairForms = ::testing::Values("oneline");
 
 inline std::string PairFormName(const ::testing::TestParamInfo<const char*>& info) { return info.param; }
 

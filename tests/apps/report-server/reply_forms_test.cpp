@@ -1,5 +1,5 @@
-// The job paths write their message pairs one a line; under the test switch "pairs=oneline" of
-// the path "*" they write them as "key=value;" on one line. Cell-file announcements are one
+// The job paths write their message pairs one a line under the test switch "pairs=lines" of the
+// path "*", as "key=value;" on one line under "pairs=oneline". Cell-file announcements are one
 // line always.
 #include "apps/report-server/report_server_fixture.h"
 
@@ -29,7 +29,7 @@ TEST_F(ReplyFormsTest, JobPairsComeInLinesOrOnOneLine) {
       {"client/uploaddata.do", {{"act", "query"}, {"progressguid", "x"}}, "msg=找不到上报任务:x", "msg=找不到上报任务:x;"},
   };
   for (const bool oneLine : {false, true}) {
-    if (oneLine) server->SetSwitch("*", "pairs=oneline");
+    server->SetSwitch("*", oneLine ? "pairs=oneline" : "pairs=lines");
     for (const Case& c : cases) {
       SCOPED_TRACE(c.path + (oneLine ? " one line" : " lines"));
       EXPECT_EQ(MessageOf(client->Post(c.path, c.fields)), oneLine ? c.oneLine : c.lines);
