@@ -352,7 +352,9 @@ bool ReportServer::RefuseBody(const httplib::Request& req, httplib::Response& re
   if (chunked || !number) return refuse(411, "请求没有给出数据长度!");
   const std::string type = req.get_header_value("Content-Type");
   const bool form = type.rfind("application/x-www-form-urlencoded", 0) == 0 || type == kLargeFormType;
-  const size_t limit = !session && open ? Options::kOpenFormBytes : form ? options_.maxFormBytes : options_.maxBodyBytes;
+  // The test paths (served only under --test-switches) echo large bodies without a session.
+  const bool small = !session && open && path.rfind("_test/", 0) != 0;
+  const size_t limit = small ? Options::kOpenFormBytes : form ? options_.maxFormBytes : options_.maxBodyBytes;
   if (length > limit) return refuse(session || open ? 413 : 200, session || open ? "请求数据过大!" : kNoSession);
   return false;
 }

@@ -36,6 +36,14 @@ std::string BodyOf(const std::string& answer) {
   return end == std::string::npos ? std::string() : answer.substr(end + 4);
 }
 
+// The message block without its closing separator: the job paths write their pairs on one line
+// (";" after each) or one a line.
+std::string PairsOf(const std::string& reply) {
+  std::string pairs = MessageOf(reply);
+  while (!pairs.empty() && (pairs.back() == ';' || pairs.back() == '\n' || pairs.back() == '\r')) pairs.pop_back();
+  return pairs;
+}
+
 // Only the head of a request is sent (but for the last case): an answer proves that the body
 // was never waited for.
 TEST_F(HostileRequestsTest, ABodyIsRefusedBeforeItIsRead) {
@@ -69,17 +77,17 @@ TEST_F(HostileRequestsTest, ABodyIsRefusedBeforeItIsRead) {
                                         c.headers + "\r\n" + c.body);
     EXPECT_EQ(StatusOf(answer), c.status) << answer;
     EXPECT_EQ(ResultOf(BodyOf(answer)), "FAIL");
-    EXPECT_EQ(MessageOf(BodyOf(answer)), c.message);
+    EXPECT_EQ(PairsOf(BodyOf(answer)), c.message);
   }
 }
 
 TEST_F(HostileRequestsTest, FormsUnderTheLimitAreAnswered) {
   const std::string params(600000, 'x');
   EXPECT_EQ(ResultOf(client->Post("client/qs.do", {{"taskid", "t1"}, {"params", params}})), "OK");
-  EXPECT_EQ(MessageOf(client->Post("client/qs.do", {{"taskid", "t1"}, {"params", params + params}})), "请求数据过大!");
+  EXPECT_EQ(PairsOf(client->Post("client/qs.do", {{"taskid", "t1"}, {"params", params + params}})), "请求数据过大!");
   // Without a session, a part is read away and refused; the connection goes on.
   auto other = NewClient();
-  EXPECT_EQ(MessageOf(SendPart(*other, kGuid, 0, 2, "abcd")), "msg=未登录或登录已超时!");
+  EXPECT_EQ(PairsOf(SendPart(*other, kGuid, 0, 2, "abcd")), "msg=未登录或登录已超时!");
   EXPECT_EQ(ResultOf(Login(*other)), "OK");
 }
 
@@ -87,15 +95,15 @@ TEST_F(HostileRequestsTest, FormsUnderTheLimitAreAnswered) {
 // folder standing there is not taken for that file.
 TEST_F(HostileRequestsTest, GuidsHaveTheirFormAndAFolderIsNoJoinedFile) {
   const std::string pkg = std::string(kGuid) + ".pkg";
-  EXPECT_EQ(MessageOf(SendPart(*client, pkg, 0, 2, "abcd")), "分包信息不正确!");
+  EXPECT_EQ(PairsOf(SendPart(*client, pkg, 0, 2, "abcd")), "分包信息不正确!");
   EXPECT_FALSE(std::filesystem::exists(serverRoot() + "/uploads/" + pkg));
   std::filesystem::create_directories(serverRoot() + "/uploads/" + pkg + "/0");
   const std::string join = client->Post("client/uploadfile.do", {{"act", "query"}, {"guid", kGuid}});
-  EXPECT_NE(MessageOf(join).find("status=EXCEPTION"), std::string::npos) << join;
+  EXPECT_NE(PairsOf(join).find("status=EXCEPTION"), std::string::npos) << join;
   const std::string stream = client->Post("client/uploadstreamdata.do", {{"pkgguid", kGuid}, {"taskid", "t1"}});
-  EXPECT_EQ(MessageOf(stream), "msg=找不到大字段数据包!") << stream;
+  EXPECT_EQ(PairsOf(stream), "msg=找不到大字段数据包!") << stream;
   const std::string upload = client->Post("client/uploaddata.do", {{"act", "upload"}, {"pkgguid", kGuid}, {"taskid", "t1"}});
-  EXPECT_EQ(MessageOf(upload), "msg=没有上报数据包!") << upload;
+  EXPECT_EQ(PairsOf(upload), "msg=没有上报数据包!") << upload;
   EXPECT_TRUE(FilesIn("received").empty());
   EXPECT_TRUE(std::filesystem::is_directory(serverRoot() + "/uploads/" + pkg + "/0"));
 }
@@ -112,7 +120,7 @@ TEST_F(HostileRequestsTest, AFaultIsLoggedAndAnsweredWithoutItsText) {
   EXPECT_EQ(answer.find("EXCEPTION_WHAT"), std::string::npos) << answer;
   EXPECT_EQ(answer.find(serverRoot()), std::string::npos) << answer;
   EXPECT_EQ(ResultOf(BodyOf(answer)), "FAIL");
-  EXPECT_EQ(MessageOf(BodyOf(answer)), "服务器处理请求时出错!");
+  EXPECT_EQ(PairsOf(BodyOf(answer)), "服务器处理请求时出错!");
   EXPECT_NE(server->Log().find("/client/balance.do failed: "), std::string::npos) << server->Log();
 }
 
@@ -121,9 +129,9 @@ TEST_F(HostileRequestsTest, APartNumberIsReadAsANumber) {
   const std::string package = "abcdefgh";
   for (int i = 0; i < 7; ++i) SendPart(*client, kGuid, i, 8, package);
   const std::string last = SendPart(*client, kGuid, 7, 8, package, "007");
-  EXPECT_NE(MessageOf(last).find("success=8"), std::string::npos) << last;
+  EXPECT_NE(PairsOf(last).find("success=8"), std::string::npos) << last;
   const std::string join = client->Post("client/uploadfile.do", {{"act", "query"}, {"guid", kGuid}});
-  EXPECT_NE(MessageOf(join).find("status=COMBINED"), std::string::npos) << join;
+  EXPECT_NE(PairsOf(join).find("status=COMBINED"), std::string::npos) << join;
   EXPECT_EQ(ReadFile(serverRoot() + "/uploads/" + kGuid + ".pkg"), package);
 }
 
