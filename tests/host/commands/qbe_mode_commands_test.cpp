@@ -74,9 +74,8 @@ TEST_F(QbeModeTest, ConditionsAreSetCollectedAndClearedInEveryReport) {
 }
 
 TEST_F(QbeModeTest, AConditionForAReportWithoutAViewFails) {
-  ASSERT_EQ(ws->GetTaskBook().GetReportView("XXB"), nullptr);
   EXPECT_EQ(Run("QBE start"), "");
-  EXPECT_EQ(Run("QBE setcondition JB->D1=上海;XXB->A1=甲"), "EXCEPTION 报表XXB没有打开,不能设置查询条件!");
+  EXPECT_EQ(Run("QBE setcondition JB->D1=上海;SHMX->A1=甲"), "EXCEPTION 报表SHMX没有打开,不能设置查询条件!");
   EXPECT_EQ(Stored("JB", "D1"), "");  // nothing of the text is set
   EXPECT_EQ(Run("QBE end"), "");
 }

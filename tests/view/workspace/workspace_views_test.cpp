@@ -136,11 +136,14 @@ TEST_F(ViewsTest, AfterPostOfAnotherReportInsideTheEventKeepsTheOuterReportBlock
 
 TEST_F(ViewsTest, ARightClickOnAnUnselectedCellSelectsThatCell) {
   TAbstractReportEditor& jb = Show("JB");
+  model::TReportDraw& draw = jb.Report()->GetDraw();  // the fixture's report keeps no sizes
+  for (int r = 0; r < draw.getRowCount(); ++r) draw.SetStoredRowHeight(r, 24);
+  for (int col = 0; col < draw.getColCount(); ++col) draw.SetStoredColWidth(col, 80);
   jb.UnselectAll();
   jb.AddToSelection("A1");
   const TRect b1 = Cell(jb, "B1").GetRect();
   bool handled = false;
-  ws->RightClick(&jb, nullptr, handled, POINT{(b1.Left + b1.Right) / 2, (b1.Top + b1.Bottom) / 2});
+  ws->RightClick(&jb, nullptr, handled, win::POINT{(b1.Left + b1.Right) / 2, (b1.Top + b1.Bottom) / 2});
   EXPECT_TRUE(handled);
   EXPECT_EQ(jb.Selection(), (std::vector<std::string>{"B1"}));
   ASSERT_NE(jb.GetFocusCell(), nullptr);
