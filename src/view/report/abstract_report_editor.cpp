@@ -144,7 +144,7 @@ bool TAbstractReportEditor::IsDropDownCell(model::TContextCell& cell) {
   return kind && CanChangeCell(&cell);
 }
 
-bool TAbstractReportEditor::IsBoxCell(model::TContextCell& cell, const std::string& text) {
+bool TAbstractReportEditor::IsBoxCell(model::TContextCell& cell, std::string& text) {
   bool use = false;
   if (OnUseBox) OnUseBox(this, cell, text, use);
   return use;

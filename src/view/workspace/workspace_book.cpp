@@ -39,11 +39,11 @@ std::string Trim(const std::string& s) {
   return s.substr(first, s.find_last_not_of(" \t\r\n") - first + 1);
 }
 
-// A cell's script event: "cl" the cell, the named values in and out.
+// A cell's script event: "cl" the cell and the named values in and out, nothing else (a
+// handler declares exactly these, so an extra "rpt" would stop it from running).
 model::TScriptEventArgs CellArgs(model::TContextCell& cell) {
   model::TScriptEventArgs args;
   args.Cell = &cell;
-  args.Report = cell.DrawReport();
   return args;
 }
 
@@ -142,13 +142,23 @@ void TRpWorkSpace::InstallBookHandlers() {
                   text = args.Text("value");
                 }));
   book.SetEvent(&TBookViewEvents::OnEditCell,
-                TUseBoxEvent([this](TAbstractReportEditor*, model::TContextCell& cell, const std::string& text,
+                TUseBoxEvent([this](TAbstractReportEditor*, model::TContextCell& cell, std::string& text,
                                     bool& handled) {
                   model::TScriptEventArgs args = CellArgs(cell);
                   args.Text("value") = text;
                   args.Flag("handled") = handled;
                   RunScriptEvent("onEditReport", "onEditCell", args);
                   handled = args.Flag("handled");
+                  text = args.Text("value");
+                }));
+  book.SetEvent(&TBookViewEvents::OnCanDeletePlanarRows,
+                TCanDeleteRowsEvent([this](TRpDBGrid*, bool several, bool& allow, const std::string& recNos) {
+                  model::TScriptEventArgs args;
+                  args.Flag("ismultirow") = several;
+                  args.Text("bookmarks") = recNos;
+                  args.Flag("candelete") = allow;
+                  RunScriptEvent("onEditReport", "onCanDeletePlanarRows", args);
+                  allow = args.Flag("candelete");
                 }));
   book.SetEventQuiet(&TBookViewEvents::OnClickCell,
                      TCellClickEvent([this](TReportView*, const std::string& report, const std::string& cell) {

@@ -36,6 +36,8 @@ class TRecordingScripts : public model::ITaskScripts {
     runs.push_back(line);
     if (onRun) onRun(object + "." + event, args);
   }
+  // Events fired through the supported-event list (the unit changes) are recorded the same way.
+  void CallEvent(const std::string& eventAndFunction) override { runs.push_back(eventAndFunction); }
   std::vector<std::string> runs;
   std::function<void(const std::string&, model::TScriptEventArgs&)> onRun;
 };
@@ -206,8 +208,9 @@ TEST_F(ViewsTest, UrlCellsGoToTheirKinds) {
   scripts.runs.clear();
   ws->UrlCellClicked("JB->A1\turlevent");
   ws->UrlCellClicked("JB->A1\turlevent:p1");
-  EXPECT_EQ(scripts.runs, (std::vector<std::string>{"onEditReport.onUrlCellEvent param=urlevent rpt=JB",
-                                                    "onEditReport.onUrlCellEvent param=p1 rpt=JB"}));
+  // The cell and its param only: the event has no "rpt".
+  EXPECT_EQ(scripts.runs, (std::vector<std::string>{"onEditReport.onUrlCellEvent param=urlevent",
+                                                    "onEditReport.onUrlCellEvent param=p1"}));
   ws->UrlCellClicked("JB->A1\tcmd:Calc all\r\n  \r\nAudit err");
   EXPECT_EQ(commander.Commands(), (std::vector<std::string>{"Calc all", "Audit err"}));
   ws->SetCommander(nullptr);
