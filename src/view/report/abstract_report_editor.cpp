@@ -11,6 +11,7 @@
 #include "model/report/report.h"
 #include "model/api/task_interfaces.h"
 #include "model/defs/style_sequence.h"
+#include "model/query_form.h"
 #include "model/report/report_draw.h"
 #include "model/report/report_links.h"
 #include "model/task/report_proxy.h"
@@ -150,9 +151,7 @@ bool TAbstractReportEditor::IsBoxCell(model::TContextCell& cell, std::string& te
 }
 
 bool TAbstractReportEditor::IsInputAllowed() {
-  return model::QueryInputMode ||
-         (Report() && !model::QbeReportName.empty() &&
-          text::AnsiSameText(model::QbeReportName, Report()->Name));
+  return model::InQueryInput(Report());
 }
 
 bool TAbstractReportEditor::IsQueryMode() { return model::QueryInputMode; }

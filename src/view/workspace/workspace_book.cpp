@@ -237,15 +237,14 @@ void TRpWorkSpace::PlanarRowClicked(model::TReport* report, bool doubleClick, in
 
 void TRpWorkSpace::RightClick(TReportView* view, win::HWND refocus, bool& handled, win::POINT point) {
   if (!view || (!rightClickFocus_ && !popupMenu_)) return;
+  // The name is copied at once: the context cell is shared with the drawing, and the repaint
+  // of UnselectAll points it at another cell.
   model::TContextCell* cell = view->CellAtPos(point.x, point.y);
-  if (!cell || !view->IsSelected(cell->GetName())) {
+  const std::string name = cell ? cell->GetName() : std::string();
+  if (name.empty() || !view->IsSelected(name)) {
     view->UnselectAll();
-    if (cell) {
-      view->AddToSelection(cell->GetName());
-      view->SetFocusCell(cell->GetName());
-    } else {
-      view->SetFocusCell("");
-    }
+    if (!name.empty()) view->AddToSelection(name);
+    view->SetFocusCell(name);
   }
   if (refocus) win::SetFocus(refocus);
   if (popupMenu_) {

@@ -119,6 +119,39 @@ TEST_F(ViewsTest, AfterPostRunsOnceWhenTheEventPostsAgain) {
   EXPECT_EQ(afterPosts, 1);
 }
 
+TEST_F(ViewsTest, AfterPostOfAnotherReportInsideTheEventKeepsTheOuterReportBlocked) {
+  Show("BB");
+  TAbstractReportEditor& jb = Show("JB");
+  Type(jb, "A1", "5");
+  std::vector<std::string> afterPosts;
+  scripts.onRun = [&](const std::string& event, model::TScriptEventArgs& args) {
+    if (event != "onEditReport.onAfterPost") return;
+    afterPosts.push_back(args.Report->Name);
+    // Bounded, so that a broken guard shows as a count instead of a stack overflow.
+    if (args.Report->Name != "JB" || afterPosts.size() > 6) return;
+    ws->PostReport("BB");
+    ws->PostReport("JB");
+  };
+  ws->PostChanges(false, false);
+  EXPECT_EQ(afterPosts, (std::vector<std::string>{"JB", "BB"}));
+}
+
+TEST_F(ViewsTest, ARightClickOnAnUnselectedCellSelectsThatCell) {
+  TAbstractReportEditor& jb = Show("JB");
+  model::TReportDraw& draw = jb.Report()->GetDraw();  // the fixture's report keeps no sizes
+  for (int r = 0; r < draw.getRowCount(); ++r) draw.SetStoredRowHeight(r, 24);
+  for (int col = 0; col < draw.getColCount(); ++col) draw.SetStoredColWidth(col, 80);
+  jb.UnselectAll();
+  jb.AddToSelection("A1");
+  const TRect b1 = Cell(jb, "B1").GetRect();
+  bool handled = false;
+  ws->RightClick(&jb, nullptr, handled, win::POINT{(b1.Left + b1.Right) / 2, (b1.Top + b1.Bottom) / 2});
+  EXPECT_TRUE(handled);
+  EXPECT_EQ(jb.Selection(), (std::vector<std::string>{"B1"}));
+  ASSERT_NE(jb.GetFocusCell(), nullptr);
+  EXPECT_EQ(jb.GetFocusCell()->GetName(), "B1");
+}
+
 TEST_F(ViewsTest, CalculationShowsInTheViews) {
   TAbstractReportEditor& jb = Show("JB");
   Type(jb, "A1", "10");
