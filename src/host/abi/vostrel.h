@@ -47,8 +47,9 @@ typedef struct vostrel_callbacks {
   void (*constrained_resize)(void* context, int* min_width, int* min_height, int* max_width,
                              int* max_height);
   void (*resize)(void* context);
-  /* A message box or dialog asks ("MessageBox" or the dialog's name, its text, caption and
-     flags); answers a button identifier, or 0 for the box's default. */
+  /* A message box or dialog asks ("MessageBox" or the dialog's name, its text (a dialog's is
+     the text it shows, empty when none), caption and flags); answers a button identifier, or 0
+     for the box's default. */
   int (*ask)(void* context, const char* kind, const char* text, const char* caption, unsigned flags);
 } vostrel_callbacks;
 
@@ -93,6 +94,11 @@ int vostrel_set_object_rects(vostrel_control* control, const vostrel_rect* posit
                              const vostrel_rect* clip);
 /* 0 when the control used the key, 1 when the host should handle it. */
 int vostrel_translate_accelerator(vostrel_control* control, const vostrel_key_message* message);
+/* The start form for a person at the desktop: report server, account and password, a task the
+   server lists for that account, then the unit and the period. defaults: "server", "account",
+   "userid", "username" and "bbq" as a ";"-separated name=value text (NULL: none). Answers the
+   start-up command lines (SetServerUrl, LoginTask, InitPlugIn), or NULL when cancelled. */
+char* vostrel_start_form(const char* defaults);
 /* The control's window as a PNG picture (headless or desktop); 0 on success. */
 int vostrel_save_picture(vostrel_control* control, const char* png_path);
 
