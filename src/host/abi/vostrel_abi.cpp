@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "host/commander/plugin_commander.h"
 #include "host/control/library_start.h"
 #include "host/control/vostrel_plugin.h"
 #include "platform/text/encoding.h"
@@ -228,6 +229,10 @@ int vostrel_save_picture(vostrel_control* c, const char* png_path) {
     tw::ui::TWindow* window = c->plugin->Frame() ? c->plugin->Frame() : c->plugin->Panel();
     return win::WriteWindowPng(window->Handle(), png_path) ? 0 : 1;
   }, 1);
+}
+
+char* vostrel_hide_passwords(const char* command) {
+  return Out(Guard([=] { return tw::host::TRpPlugInCommander::HideCommandPasswords(In(command)); }, std::string()));
 }
 
 void vostrel_free(char* text) { std::free(text); }
