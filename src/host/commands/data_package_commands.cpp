@@ -105,13 +105,16 @@ void cmdLoadDataPackage(C& c, const std::string& p) {
   TCommandProgress progress(c, "请稍等...");
   progress.State("装入数据");
   if (BoolParam(p, "lockload", true)) {
-    // Locked cells keep their values: the lock is asked by the cell's id.
+    // Locked cells keep their values, locked by the unit's lock information or by the lock
+    // status (asked by the cell's id).
     loader.SetOnSkipCell([&task](const std::string&, bool* skip, std::string*, int, const std::string& cell,
                                  const std::string& report, const std::string&, const std::string&) {
-      if (!task.HasLockProcessor()) return;
       model::TReport* r = task.FindReport(report);
       model::TDataCell* data = r ? r->FindDataCell(cell) : nullptr;
-      if (data && task.LockProcessor().IsCellLocked(report, data->GetIdText())) *skip = true;
+      if (!data) return;
+      if (task.IsCellLockedByLockInfo(report, cell) ||
+          (task.HasLockProcessor() && task.LockProcessor().IsCellLocked(report, data->GetIdText())))
+        *skip = true;
     });
   }
   loader.LoadFromFile(file, c.Progress() ? core::Ref<core::IProgress>(c.Progress()) : nullptr);

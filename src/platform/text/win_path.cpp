@@ -177,16 +177,15 @@ void AppendAsWritten(std::string& joined, const std::string& gbkName) {
 }  // namespace
 
 std::string LocalPathAsWritten(std::string_view path) {
-  if (HasDotComponent(path) || std::any_of(path.begin(), path.end(), [](char c) { return (c & 0x80) != 0; })) {
-    std::string local;
-    std::vector<std::string> parts;
-    SplitLocal(path, &local, &parts);
-    return JoinComponents(std::move(local), parts, AppendAsWritten);
-  }
-  // ASCII, the usual path: every byte a character that converts to itself, so the components
-  // are joined as they are cut, without copies.
   std::string_view rest;
   std::string joined = LocalStart(path, &rest);
+  if (HasDotComponent(rest) || std::any_of(path.begin(), path.end(), [](char c) { return (c & 0x80) != 0; })) {
+    std::vector<std::string> parts;
+    SplitLocal(path, &joined, &parts);
+    return JoinComponents(std::move(joined), parts, AppendAsWritten);
+  }
+  // ASCII without "." or "..", the usual path: every byte a character that converts to itself,
+  // so the components are joined as they are cut, without copies.
   joined.reserve(joined.size() + rest.size() + 1);
   for (size_t start = 0;;) {
     size_t stop = start;

@@ -63,6 +63,17 @@ TEST_F(DataPackageCommandsTest, APackageOfTheUnitLoadsItsValuesBackAndKeepsLocke
   EXPECT_EQ(Stored("JB", "A1"), "10");
 }
 
+TEST_F(DataPackageCommandsTest, CellsTheLockInformationLocksKeepTheirValues) {
+  const std::string file = "C:\\pkgs\\u1.NDT";
+  ASSERT_EQ(Run("makeDataPackage fn=" + file + ";submitAllReport=true"), "");
+  Run("SetCellValue rpt=JB;cell=A1;value=99");
+  Run("SetCellValue rpt=JB;cell=B1;value=98");
+  Run("SetLockInfo jb.cells=A1");
+  EXPECT_EQ(Run("LoadDataPackage fn=" + file), "");
+  EXPECT_EQ(Stored("JB", "A1"), "99");
+  EXPECT_EQ(Stored("JB", "B1"), "30");
+}
+
 TEST_F(DataPackageCommandsTest, WithoutAllReportsOnlyTheReportsStillToSendGoIntoThePackage) {
   const std::string file = "C:\\pkgs\\none.NDT";
   c->NeedSubmit.clear();
@@ -88,10 +99,9 @@ TEST_F(DataPackageCommandsTest, APackageFileStaysUnderTheRootAndNeedsItsName) {
   EXPECT_TRUE(std::filesystem::exists(text::RootFolder() + "/c/x.NDT"));
 
   const std::string cwd = std::filesystem::current_path();
-  for (const char* params : {"submitAllReport=true", "fn=;submitAllReport=true", ""}) {
+  for (const char* params : {"submitAllReport=true", "fn=;submitAllReport=true", ""})
     EXPECT_EQ(Run(std::string("makeDataPackage ") + params), "EXCEPTION 没有指定数据包文件名!") << params;
-    EXPECT_FALSE(std::filesystem::exists(cwd + "/" + params)) << params;
-  }
+  EXPECT_FALSE(std::filesystem::exists(cwd + "/submitAllReport=true"));
 }
 
 TEST_F(DataPackageCommandsTest, TheHeadListsItsKeysInOrder) {

@@ -78,7 +78,7 @@ TEST_F(ImportExcelTest, LockedAndReadOnlyCellsKeepTheirValuesAndALockedUnitRefus
   EXPECT_EQ(Stored("JB", "B1"), "");
   EXPECT_EQ(Stored("JB", "D1"), "");
   // Without the restrictions the same import fills every cell.
-  Run("CellPerM init login *");
+  for (const char* which : {"unit", "login"}) Run(std::string("CellPerM init ") + which + " *");
   Run("SetLockInfo ");
   EXPECT_EQ(Run("ImportExcel"), "");
   EXPECT_EQ(Stored("JB", "B1"), "30");
@@ -93,6 +93,14 @@ TEST_F(ImportExcelTest, LockedAndReadOnlyCellsKeepTheirValuesAndALockedUnitRefus
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0], "报表户数据被锁定，不能导入！");
   EXPECT_EQ(Stored("JB", "A1"), "1");
+}
+
+// ".." above the drive's root stays at that root: the workbook is written under what "C:" maps to.
+TEST_F(ImportExcelTest, AnExportedWorkbookStaysUnderTheDrivesRoot) {
+  std::filesystem::create_directories(text::LocalPath("c:\\a"));
+  EXPECT_EQ(Run("Export way=excel;reports=JB;fn=C:\\a\\..\\..\\e.xlsx"), "");
+  EXPECT_FALSE(std::filesystem::exists(text::RootFolder() + "/e.xlsx"));
+  EXPECT_TRUE(std::filesystem::exists(text::RootFolder() + "/c/e.xlsx"));
 }
 
 TEST_F(ImportExcelTest, SeveralScriptsAskWhichAndACancelImportsNothing) {

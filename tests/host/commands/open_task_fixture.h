@@ -37,7 +37,7 @@ class OpenTaskTest : public StartUpTest {
   }
   // U1 as a restricted unit: JB's B1 is only readable for it, JB's D1 and BB's B2 are locked.
   void RestrictUnit() {
-    Run("CellPerM init login table:W=*\r\ncells:JB.R=B1");
+    for (const char* which : {"unit", "login"}) Run(std::string("CellPerM init ") + which + " table:W=*\r\ncells:JB.R=B1");
     Run("SetLockInfo jb.cells=D1;bb.cells=B2");
     ASSERT_FALSE(c->Task()->CanEditCell(*c->Task()->FindReport("JB"), "B1"));
     ASSERT_FALSE(c->Task()->CanEditCell(*c->Task()->FindReport("JB"), "D1"));
