@@ -18,6 +18,8 @@
 #include "core/folder_funcs.h"
 #include "model/defs/lock_info.h"
 #include "model/defs/lock_parser.h"
+#include "model/cell.h"
+#include "model/defs/dataset.h"
 #include "model/report/report.h"
 #include "model/task/report_proxy.h"
 #include "model/task/task.h"
@@ -53,15 +55,33 @@ bool IsPasswordName(const std::string& name) {
   return text::AnsiSameText(name, "pw") || text::AnsiSameText(name, "password");
 }
 
-// Whether a posted report holds values the user or a command changed: its view was edited, or
-// the workspace noted a change of its values (typed, set, pasted, imported, calculated on
-// request).
-bool HoldsChangedValues(view::TRpWorkSpace& ws, const model::TReportProxy& proxy) {
+// Whether a value that no formula calculates differs from the unit's stored row (from empty
+// when it has none yet): what a script wrote into the report directly.
+bool InputValuesDiffer(model::TTask& task, model::TReportProxy& proxy) {
+  model::TReport* report = proxy.GetReport();
+  model::IRpData* values = proxy.ReportData();
+  model::IDataset* rows = proxy.Dataset().get();
+  if (!report || !values || !rows) return false;
+  const bool stored = rows->Seek(task.MakeBbhKey(task.CurrentBbq, task.CurrentBbh.id, task.CurrentBbh.type_));
+  for (int i = 0; i < report->getDataCellCount(); ++i) {
+    const model::TDataCell* cell = report->getDataICell(i);
+    if (!cell || cell->CellExp()) continue;
+    const std::string before = stored ? rows->GetStringByName(cell->GetDbFieldName()) : std::string();
+    if (values->GetStringByName(cell->GetName()) != before) return true;
+  }
+  return false;
+}
+
+// Whether a posted report holds values the user or a command changed: its view was edited, the
+// workspace noted a change of its values (typed, set, pasted, imported, calculated on
+// request), or a value no formula gives differs from the stored one.
+bool HoldsChangedValues(view::TRpWorkSpace& ws, model::TReportProxy& proxy) {
   if (ws.DataChanged()) return true;
   for (const std::string& name : ws.GetChangedReports())
     if (text::AnsiSameText(name, proxy.RptName)) return true;
   const view::TEditorInfo* info = ws.GetTaskBook().FindInfo(proxy.RptName);
-  return info && info->View && info->View->GetModified();
+  if (info && info->View && info->View->GetModified()) return true;
+  return ws.Task() && InputValuesDiffer(*ws.Task(), proxy);
 }
 
 }  // namespace

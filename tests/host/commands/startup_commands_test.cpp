@@ -9,6 +9,9 @@
 #include "core/logger.h"
 #include "core/plugin_folder.h"
 #include "host/commands/startup_fixture.h"
+#include "model/cell.h"
+#include "model/report/data_report.h"
+#include "model/task/report_proxy.h"
 #include "model/task/task.h"
 #include "platform/vcl/file_utils.h"
 #include "platform/win/constants.h"
@@ -149,6 +152,14 @@ TEST_F(StartUpTest, ShowingACalculatedReportLeavesTheUnitUnchanged) {
   EXPECT_TRUE(control->canClose());
   EXPECT_TRUE(boxes.empty()) << boxes[0];
   EXPECT_FALSE(c->Changed);
+  // A value a script writes into the report itself (no view, no command) still counts.
+  model::TReportProxy* jb = c->Task()->FindReportProxy("JB");
+  jb->GetReport()->FindDataCell("D1")->SetValue("road");
+  dynamic_cast<model::TDataReport&>(*jb->GetReport()).SetModified(true);
+  answers = {win::IDNO};
+  EXPECT_TRUE(control->canClose());
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0], "数据已改变是否需要上报?");
 }
 
 // The cache file holds units of the data set it was downloaded for: it goes when another data
