@@ -15,6 +15,7 @@
 #include "server/packages/split_package.h"
 #include "server/rp_server.h"
 #include "server/server_fixture.h"
+#include "support/pair_forms.h"
 #include "support/raised_message.h"
 
 namespace tw::server {
@@ -49,7 +50,10 @@ class SplitUploadTest : public ServerTest {
   }
 };
 
-TEST_F(SplitUploadTest, AFileIsCutIntoPartsOfTheLimit) {
+using SplitUploadFormsTest = tw::testing::BothPairForms<SplitUploadTest>;
+INSTANTIATE_TEST_SUITE_P(PairForms, SplitUploadFormsTest, tw::testing::kPairForms, tw::testing::PairFormName);
+
+TEST_P(SplitUploadFormsTest, AFileIsCutIntoPartsOfTheLimit) {
   struct Case {
     size_t size;
     int64_t limit;
@@ -93,7 +97,7 @@ struct UploadCase {
   std::string logged;        // the last log line
 };
 
-TEST_F(SplitUploadTest, PartsGoUpAndTheServerJoinsThem) {
+TEST_P(SplitUploadFormsTest, PartsGoUpAndTheServerJoinsThem) {
   const std::string whole = Bytes(25);
   core::str2file(whole, "c:\\pk\\whole.NDT");
   const UploadCase cases[] = {
@@ -132,7 +136,7 @@ TEST_F(SplitUploadTest, PartsGoUpAndTheServerJoinsThem) {
   }
 }
 
-TEST_F(SplitUploadTest, FailuresBeforeTheServerAnswerFalseAndACancelRaises) {
+TEST_P(SplitUploadFormsTest, FailuresBeforeTheServerAnswerFalseAndACancelRaises) {
   core::str2file(Bytes(25), "c:\\pk\\whole.NDT");
   LoginU1();
   {
