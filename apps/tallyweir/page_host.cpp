@@ -1,6 +1,5 @@
 #include "page_host.h"
 
-#include <cctype>
 #include <cstdlib>
 #include <cstring>
 
@@ -38,33 +37,6 @@ int AnswerCode(const std::string& word) {
 }
 
 const char* TrueFalse(int value) { return value ? "true" : "false"; }
-
-bool SameLetters(const std::string& text, size_t at, const char* word) {
-  for (size_t i = 0; word[i]; ++i)
-    if (at + i >= text.size() || std::tolower(static_cast<unsigned char>(text[at + i])) != word[i]) return false;
-  return true;
-}
-
-// A command text as it may be shown: the values of "password=" and "pw=" (also inside a quoted
-// loginInfo) become "***".
-std::string WithoutPasswords(const std::string& command) {
-  std::string out;
-  size_t i = 0;
-  while (i < command.size()) {
-    const bool nameStart = i == 0 || command[i - 1] == ';' || command[i - 1] == '"' || command[i - 1] == ' ';
-    const char* word = !nameStart ? nullptr : SameLetters(command, i, "password=") ? "password=" : SameLetters(command, i, "pw=") ? "pw=" : nullptr;
-    if (!word) {
-      out += command[i++];
-      continue;
-    }
-    const size_t valueStart = i + std::strlen(word);
-    out.append(command, i, valueStart - i);
-    out += "***";
-    i = command.find_first_of(";\"", valueStart);
-    if (i == std::string::npos) i = command.size();
-  }
-  return out;
-}
 
 // A value of a name=value text: quoted, inner quotes doubled, when it holds ";" or a quote.
 std::string ParamValue(const std::string& value) {
@@ -109,7 +81,10 @@ char* PageHost::Copy(const std::string& text) const {
 }
 
 void PageHost::RunCommand(const std::string& command) {
-  Print("command", WithoutPasswords(command));
+  // The control hides the passwords as its own notices do (quoted values and loginInfo too).
+  char* shown = library_.hide_passwords(command.c_str());
+  Print("command", shown ? shown : "");
+  library_.free_text(shown);
   ++depth_;
   char* result = library_.do_command2(control_, command.c_str());
   --depth_;

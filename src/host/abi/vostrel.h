@@ -102,6 +102,10 @@ char* vostrel_start_form(const char* defaults);
 /* The control's window as a PNG picture (headless or desktop); 0 on success. */
 int vostrel_save_picture(vostrel_control* control, const char* png_path);
 
+/* A command text as a host may show or log it: the values of "pw" and "password" (a quoted
+   value whole, also inside a quoted loginInfo) become "***". */
+char* vostrel_hide_passwords(const char* command);
+
 void vostrel_free(char* text);
 
 #ifdef __cplusplus

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "host/abi/start_form.h"
+#include "host/commander/plugin_commander.h"
 #include "host/control/library_start.h"
 #include "host/control/vostrel_plugin.h"
 #include "platform/text/encoding.h"
@@ -261,6 +262,10 @@ int vostrel_save_picture(vostrel_control* c, const char* png_path) {
     tw::ui::TWindow* window = c->plugin->Frame() ? c->plugin->Frame() : c->plugin->Panel();
     return win::WriteWindowPng(window->Handle(), png_path) ? 0 : 1;
   }, 1);
+}
+
+char* vostrel_hide_passwords(const char* command) {
+  return Out(Guard([=] { return tw::host::TRpPlugInCommander::HideCommandPasswords(In(command)); }, std::string()));
 }
 
 char* vostrel_start_form(const char* defaults) {

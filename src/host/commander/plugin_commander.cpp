@@ -7,6 +7,7 @@
 
 #include "core/job_thread.h"
 #include "core/key_value.h"
+#include "host/commands/base_command_helpers.h"
 #include "host/commands/command_groups.h"
 #include "host/commander/values_pool_host.h"
 #include "host/commands/qbe_mode.h"
@@ -15,9 +16,15 @@
 #include "server/values/cell_values_pool.h"
 #include "server/values/values_pool_host.h"
 #include "core/folder_funcs.h"
+#include "model/defs/lock_info.h"
 #include "model/defs/lock_parser.h"
+#include "model/cell.h"
+#include "model/defs/dataset.h"
+#include "model/report/report.h"
 #include "model/task/report_proxy.h"
 #include "model/task/task.h"
+#include "view/book/task_book.h"
+#include "view/report/abstract_report_editor.h"
 #include "view/workspace/workspace.h"
 #include "platform/text/gbk.h"
 #include "platform/win/answers.h"
@@ -46,6 +53,35 @@ constexpr const char* kAccelerators[][2] = {
 
 bool IsPasswordName(const std::string& name) {
   return text::AnsiSameText(name, "pw") || text::AnsiSameText(name, "password");
+}
+
+// Whether a value that no formula calculates differs from the unit's stored row (from empty
+// when it has none yet): what a script wrote into the report directly.
+bool InputValuesDiffer(model::TTask& task, model::TReportProxy& proxy) {
+  model::TReport* report = proxy.GetReport();
+  model::IRpData* values = proxy.ReportData();
+  model::IDataset* rows = proxy.Dataset().get();
+  if (!report || !values || !rows) return false;
+  const bool stored = rows->Seek(task.MakeBbhKey(task.CurrentBbq, task.CurrentBbh.id, task.CurrentBbh.type_));
+  for (int i = 0; i < report->getDataCellCount(); ++i) {
+    const model::TDataCell* cell = report->getDataICell(i);
+    if (!cell || cell->CellExp()) continue;
+    const std::string before = stored ? rows->GetStringByName(cell->GetDbFieldName()) : std::string();
+    if (values->GetStringByName(cell->GetName()) != before) return true;
+  }
+  return false;
+}
+
+// Whether a posted report holds values the user or a command changed: its view was edited, the
+// workspace noted a change of its values (typed, set, pasted, imported, calculated on
+// request), or a value no formula gives differs from the stored one.
+bool HoldsChangedValues(view::TRpWorkSpace& ws, model::TReportProxy& proxy) {
+  if (ws.DataChanged()) return true;
+  for (const std::string& name : ws.GetChangedReports())
+    if (text::AnsiSameText(name, proxy.RptName)) return true;
+  const view::TEditorInfo* info = ws.GetTaskBook().FindInfo(proxy.RptName);
+  if (info && info->View && info->View->GetModified()) return true;
+  return ws.Task() && InputValuesDiffer(*ws.Task(), proxy);
 }
 
 }  // namespace
@@ -91,7 +127,10 @@ TRpPlugInCommander::TRpPlugInCommander(view::TRpWorkSpace* workspace, TVostrelPl
       DropPool();
       if (task) core::DeletePathChecked(task->TaskDir + "\\data\\temp");
     };
-    workspace->Hooks.OnBeforePost = [this](model::TReportProxy* proxy) {
+    workspace->Hooks.OnBeforePost = [this, workspace](model::TReportProxy* proxy) {
+      // A report is also posted when only its formulas were calculated (as it was shown): that
+      // is no change the unit must submit.
+      if (proxy && !HoldsChangedValues(*workspace, *proxy)) return;
       NoteReportChanged(proxy ? proxy->RptName : std::string());
     };
   }
@@ -109,6 +148,7 @@ TRpPlugInCommander::~TRpPlugInCommander() {
   server_->SetProgress(nullptr);
   server_.reset();
   progress_ = nullptr;
+  DeleteCacheDataFile();
 }
 
 const TCommandTable& TRpPlugInCommander::PlugInCommands() {
@@ -151,6 +191,11 @@ std::string TRpPlugInCommander::HidePasswords(const std::string& params) {
   return out;
 }
 
+std::string TRpPlugInCommander::HideCommandPasswords(const std::string& command) {
+  const size_t blank = command.find(' ');
+  return blank == std::string::npos ? command : command.substr(0, blank + 1) + HidePasswords(command.substr(blank + 1));
+}
+
 void TRpPlugInCommander::Execute(vcl::TObject* sender, const std::string& command,
                                  std::string& result) {
   ui::TWindow* panel = control_ ? control_->Panel() : nullptr;
@@ -160,10 +205,8 @@ void TRpPlugInCommander::Execute(vcl::TObject* sender, const std::string& comman
     size_t blank = command.find(' ');
     std::string name = text::AnsiLowerCase(command.substr(0, blank));
     if (std::strstr(kQuietCommands, name.c_str()) == nullptr) {
-      std::string shown = blank == std::string::npos ? command
-                                                     : command.substr(0, blank + 1) + HidePasswords(command.substr(blank + 1));
       std::string ignored;
-      SendToPage("exe", shown, ignored);
+      SendToPage("exe", HideCommandPasswords(command), ignored);
     }
     TRpBaseCommander::Execute(sender, command, result);
   } catch (...) {
@@ -204,6 +247,22 @@ void TRpPlugInCommander::RefreshCmdCtrls() {
   if (!CoolBar()) return;
   if (control_) control_->RelayoutBelowCoolBar();
   CoolBar()->UpdateCommandStates();
+}
+
+void TRpPlugInCommander::SkipCellQuery(const std::string& report, const std::string& cell, bool& skip, bool force) {
+  model::TTask* task = Task();
+  model::TReport* found = task && !report.empty() && !cell.empty() ? task->FindReport(report) : nullptr;
+  if (!found || !found->FindDataCell(cell)) return;
+  skip = !CommandMayWriteCell(*Workspace(), report, cell, force);
+}
+
+bool TRpPlugInCommander::CanImportData(std::string& message) {
+  model::TTask* task = Task();
+  if (task && task->HasLockInfo() && task->LockInfo().GetLockBbh() == "1") {
+    message = "报表户数据被锁定，不能导入！";
+    return false;
+  }
+  return true;
 }
 
 bool TRpPlugInCommander::IsCheckedByName(const std::string& name, const std::string& params) {

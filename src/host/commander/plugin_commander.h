@@ -57,6 +57,11 @@ class TRpPlugInCommander : public TRpBaseCommander {
   void LoadSkinFile(const std::string& fileName) override;
   // With a cool bar: the workspace placed below it, its buttons' shown and enabled states.
   void RefreshCmdCtrls() override;
+  // A data cell of the open task is skipped when the unit may not write it (locks, rights,
+  // conditions; force passes over its visibility only, never a lock or a right).
+  void SkipCellQuery(const std::string& report, const std::string& cell, bool& skip, bool force) override;
+  // A unit whose lock state is "1" takes no import.
+  bool CanImportData(std::string& message) override;
 
   // ---- parts
   void SetProgress(core::Ref<TPluginProgress> progress);
@@ -74,6 +79,8 @@ class TRpPlugInCommander : public TRpBaseCommander {
 
   // The "exe" notice and boxes show passwords as "***".
   static std::string HidePasswords(const std::string& params);
+  // A whole command text (name, blank, parameters) with its passwords hidden.
+  static std::string HideCommandPasswords(const std::string& command);
 
   // ---- the open task and the task commands' helpers
   // The workspace's open task; none without one.
@@ -148,6 +155,12 @@ class TRpPlugInCommander : public TRpBaseCommander {
   // The process's local task cache.
   static server::TLocalTaskCache& TaskCache();
 
+  // The cached data of other units in the open task's folder ("cachedatafile.NDT"); '' without
+  // a task. Deleting takes the folder of the last task opened when none is open any more: it
+  // belongs to a data set that is going or gone.
+  std::string GetCacheDataFile() const;
+  void DeleteCacheDataFile();
+
  private:
   TVostrelPlugin* control_;
   core::Ref<TPluginProgress> progress_;
@@ -159,6 +172,7 @@ class TRpPlugInCommander : public TRpBaseCommander {
   std::unique_ptr<server::IValuesPoolHost> poolHost_;
   std::unique_ptr<server::TPACellValuesPool> pool_;
   TCommandTextSet queuedCellFiles_;
+  std::string lastTaskDir_;
 };
 
 // The command host the commander hands to each task it opens.

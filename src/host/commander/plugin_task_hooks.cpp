@@ -18,6 +18,7 @@
 #include "model/task/task.h"
 #include "model/task/task_scripts_seam.h"
 #include "platform/text/gbk.h"
+#include "platform/vcl/file_utils.h"
 #include "server/packages/cell_file_download.h"
 #include "server/packages/local_task_cache.h"
 #include "engine/calc/task_calc_engine.h"
@@ -87,9 +88,22 @@ void TRpPlugInCommander::RunEach(std::initializer_list<const char*> names, const
   }
 }
 
+std::string TRpPlugInCommander::GetCacheDataFile() const {
+  model::TTask* task = Task();
+  return task ? task->TaskDir + "\\cachedatafile.NDT" : std::string();
+}
+
+void TRpPlugInCommander::DeleteCacheDataFile() {
+  const std::string folder = Task() ? Task()->TaskDir : lastTaskDir_;
+  if (folder.empty()) return;
+  const std::string file = folder + "\\cachedatafile.NDT";
+  if (vcl::FileExists(file)) vcl::DeleteFile(file);
+}
+
 void TRpPlugInCommander::InstallTaskHooks() {
   model::TTask* task = Task();
   if (!task) return;
+  lastTaskDir_ = task->TaskDir;
   task->SetCommandHost(taskHost_.get());
   task->PassHostToQsCache(this);
   // A file cell asks by its file's key (its local path text, else its file name): the job

@@ -150,12 +150,14 @@ void ForEachChosenRow(view::TReportEditor2& editor, const std::function<void(mod
 }
 
 // The rows' cells take their value where the cell accepts it; the refused ones are listed.
-void SetRowValues(model::TReport2& report, model::IRpData2& rows, const std::vector<std::string>& names,
+// Cells the unit may not change (locks, rights, conditions) keep their values.
+void SetRowValues(view::TRpWorkSpace& ws, model::TReport2& report, model::IRpData2& rows,
+                  const std::vector<std::string>& names,
                   const std::function<std::string(size_t index, const std::string& current)>& valueOf,
                   std::vector<std::string>& failures) {
   for (size_t i = 0; i < names.size(); ++i) {
     model::TDataCell* cell = report.FindDataCell(names[i]);
-    if (!cell) continue;
+    if (!cell || !CommandMayWriteCell(ws, report.Name, names[i], false)) continue;
     const std::string field = cell->GetDbFieldName();
     const std::string value = valueOf(i, rows.GetStringByName(field));
     if (Accepts(cell, value))
@@ -175,7 +177,7 @@ void AdjustPlanar(view::TRpWorkSpace& ws, view::TReportEditor2& editor) {
   std::vector<std::string> failures;
   ForEachChosenRow(editor, [&](model::IRpData2& rows) {
     const std::vector<std::string> values = Adjusted(*proxy, formula, names);
-    SetRowValues(report, rows, names,
+    SetRowValues(ws, report, rows, names,
                  [&](size_t i, const std::string& current) { return KeepEmptyEmpty(current, values[i]); }, failures);
   });
   OfferAdjustFailures(failures);
@@ -260,7 +262,7 @@ void cmdBatchsetCellValue(C& c, const std::string&) {
   if (value.empty() && !ui::ConfirmYesNo("确定要清空表元值吗?")) return;
   std::vector<std::string> failures;
   ForEachChosenRow(*editor, [&](model::IRpData2& rows) {
-    SetRowValues(*editor->GetReport2(), rows, names, [&](size_t, const std::string&) { return value; }, failures);
+    SetRowValues(*ws, *editor->GetReport2(), rows, names, [&](size_t, const std::string&) { return value; }, failures);
   });
   OfferFailures(failures, "设置后，某些表元的值设置出现错误，是否查看详情?", "表元名\t设置后表元值");
 }

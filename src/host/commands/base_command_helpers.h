@@ -21,6 +21,12 @@ inline std::string ParamOf(const std::string& params, const char* name) {
 // The trimmed, non-empty names of a ","-separated list, in order (repeats kept).
 std::vector<std::string> NameList(const std::string& text);
 
+// Whether a command may write a data cell of a report of the open task for the current unit:
+// the workspace lets the report be edited (read-only, report rights) and the task the cell
+// (cell rights, edit conditions, both lock sources); evenHidden passes over its visibility.
+bool CommandMayWriteCell(view::TRpWorkSpace& ws, const std::string& report, const std::string& cell,
+                         bool evenHidden);
+
 // The open task's workspace; raises "没有打开任务!" without a task.
 inline view::TRpWorkSpace& TaskWorkspace(TRpBaseCommander& c) {
   if (!c.Workspace() || !c.Workspace()->HasTask()) throw core::Exception("没有打开任务!");

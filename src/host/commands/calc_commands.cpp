@@ -187,15 +187,16 @@ void cmdInitReportData(C& c, const std::string& p) {
   ui::ProcessPendingMessages();
 }
 
+// The rows of the focused list report filled by its plans, as InitReportData fills a report:
+// never while read-only or for a report the unit may not edit.
 void cmdInitReport2Data(C& c, const std::string&) {
   view::TRpWorkSpace& ws = TaskWorkspace(c);
+  ws.CheckNotReadOnly();
   TCalcProgress progress(c, "正在计算当前表，请稍等...");
   model::TTask& task = *ws.Task();
   model::TReportProxy* proxy = ws.GetFocusedReportProxy();
   if (task.IsBbhEmpty() || !proxy || !proxy->IsPlanar()) return;
-  ws.RunInitDataPlans(*proxy, task.CurrentBbq, nullptr, 2, task.CurrentBbh.name, task.CurrentBbh.type_,
-                      task.CurrentBbh.id);
-  ws.NoteReportChanged(proxy->GetRptName(), view::TRpWorkSpace::kChangedList | view::TRpWorkSpace::kChangedData);
+  if (!InitReport(ws, *proxy, nullptr)) return;
   if (view::TAbstractReportEditor* view = ws.GetCurrentView()) view->RefreshViews();
   ui::ProcessPendingMessages();
 }

@@ -26,7 +26,6 @@
 #include "ui/dialogs/message_boxes.h"
 #include "view/book/task_book.h"
 #include "view/planar/report_editor2.h"
-#include "view/planar/rp_db_grid.h"
 #include "view/report/abstract_report_editor.h"
 #include "view/workspace/script_workspace.h"
 
@@ -82,8 +81,21 @@ void cmdGetCellValue(C& c, const std::string& p) {
   if (core::Ref<view::IReportSheet> sheet = SheetOf(c, report)) c.SetResult(sheet->getCellValue(cell));
 }
 
+// Whether the report's view refuses the value of its cell: the cell may not be changed
+// (unless forced) or does not take the text as its value (a non-number for a number cell). A
+// name that is no data cell of the report is not refused: it writes nothing.
+bool RefusesValue(view::TAbstractReportEditor* view, const std::string& cell, const std::string& value, bool force) {
+  model::TContextCell* context = view && view->Report() ? view->Report()->GetDraw().getContextCellByName(cell) : nullptr;
+  model::TDataCell* data = context ? context->ShownData() : nullptr;
+  if (!data) return false;
+  std::string reason, checked = value, message;
+  if (!force && !view->CanChangeCell(context, reason, false, false)) return true;
+  return !value.empty() && !data->ValidateText(checked, message, "");
+}
+
 // Pairs cell=value written into the report named by "rpt"; with "bk" 1 or more into the planar
-// row of that record number.
+// row of that record number. Every value the report takes is written; those it refuses are
+// named afterwards in the error.
 void cmdSetReportCellValues(C& c, const std::string& p) {
   core::TStringMap pairs(";", "=");
   pairs.mergeStr(p);
@@ -95,35 +107,24 @@ void cmdSetReportCellValues(C& c, const std::string& p) {
   core::LoadIntParam(p, "bk", &bk);
   const bool force = text::AnsiSameText(pairs.getValueDef("force", ""), "true");
   view::TRpWorkSpace& ws = *c.Workspace();
-  view::TRpDBGrid* grid = nullptr;
-  int row = -1;
-  if (bk >= 1) {
-    auto* planar = dynamic_cast<view::TReportEditor2*>(ws.GetTaskBook().GetReportView(report));
-    if (planar) {
-      grid = &planar->Grid();
-      row = grid->FindRowOfRecord(bk);
-      if (row < 0) {
-        grid->RefreshFromRecord(bk);
-        row = grid->FindRowOfRecord(bk);
-      }
-    }
-    if (row < 0) throw core::Exception("无法定位到有效的记录位置！");
-  }
+  view::TAbstractReportEditor* view = ws.GetTaskBook().GetReportView(report);
+  std::string refused;
   for (int i = 0; i < pairs.count(); ++i) {
-    std::string name = pairs.getValueName(i);
+    const std::string name = pairs.getValueName(i), value = pairs.getValue(i);
     if (std::string("rpt,bk,force").find(text::AnsiLowerCase(name)) != std::string::npos) continue;
-    if (!grid) {
-      sheet->setCellValue(name, pairs.getValue(i), force);
-    } else if (int column = grid->ColumnOfName(name); column >= 0) {
-      grid->SetCellValue(row, column, pairs.getValue(i));
+    if (RefusesValue(view, name, value, force)) {
+      refused += (refused.empty() ? "" : ";") + name + "=" + value;
+      continue;
     }
+    if (bk < 1) sheet->setCellValue(name, value, force);
+    else sheet->SetRowCellValue(name, value, force, bk);
   }
-  if (grid) sheet->post();
   RunNested(c, "InitTCCache");
-  if (view::TAbstractReportEditor* view = ws.GetFocusedView()) {
-    view->Invalidate();
-    if (auto* planar = dynamic_cast<view::TReportEditor2*>(view)) planar->RefreshViews();
+  if (view::TAbstractReportEditor* focused = ws.GetFocusedView()) {
+    focused->Invalidate();
+    if (auto* planar = dynamic_cast<view::TReportEditor2*>(focused)) planar->RefreshViews();
   }
+  if (!refused.empty()) throw core::Exception("以下表元的值没有写入:" + refused);
 }
 
 // Whether the cell matches one of the upper-cased kinds.

@@ -47,8 +47,9 @@ bool BoolParam(const std::string& p, const char* name, bool def) {
 
 void cmdMakeDataPackage(C& c, const std::string& p) {
   if (!c.Task()) return;
+  // The file is named by "fn" only: other text is options, never a file in the current folder.
   std::string file;
-  if (!core::LoadParam(p, "fn", &file)) file = p;
+  if (!core::LoadParam(p, "fn", &file) || file.empty()) throw core::Exception("没有指定数据包文件名!");
   TUnitPackageOptions options;
   options.allReports = BoolParam(p, "submitAllReport", false);
   options.zip = BoolParam(p, "needzip", true);
@@ -57,13 +58,11 @@ void cmdMakeDataPackage(C& c, const std::string& p) {
   MakeUnitPackage(c, file, options, nullptr);
 }
 
-// The current unit's file of a cache folder: fndir (the program's "tasksdata" folder when it
-// cannot be made), the task id, "period_unit_type.NDT". The unit's parts come from outside:
-// a name that would leave the folder is no cache file of it.
+// The current unit's file of a cache folder: fndir (UnitFilesFolder), the task id,
+// "period_unit_type.NDT". The unit's parts come from outside: a name that would leave the
+// folder is no cache file of it.
 std::string CacheFolderFile(C& c, model::TTask& task, const std::string& fnDir) {
-  std::string folder = fnDir;
-  if (!core::ForceDir(folder)) folder = core::GetCurrentFolder() + "tasksdata\\";
-  folder = vcl::IncludeTrailingPathDelimiter(folder);
+  const std::string folder = UnitFilesFolder(fnDir);
   const std::string name = c.TaskId + "\\" + task.CurrentBbq + "_" + task.CurrentBbh.id + "_" +
                            task.CurrentBbh.type_ + ".NDT";
   if (!text::ConfineName(folder, name)) throw core::Exception("缓存数据不存在!");
@@ -106,13 +105,16 @@ void cmdLoadDataPackage(C& c, const std::string& p) {
   TCommandProgress progress(c, "请稍等...");
   progress.State("装入数据");
   if (BoolParam(p, "lockload", true)) {
-    // Locked cells keep their values: the lock is asked by the cell's id.
+    // Locked cells keep their values, locked by the unit's lock information or by the lock
+    // status (asked by the cell's id).
     loader.SetOnSkipCell([&task](const std::string&, bool* skip, std::string*, int, const std::string& cell,
                                  const std::string& report, const std::string&, const std::string&) {
-      if (!task.HasLockProcessor()) return;
       model::TReport* r = task.FindReport(report);
       model::TDataCell* data = r ? r->FindDataCell(cell) : nullptr;
-      if (data && task.LockProcessor().IsCellLocked(report, data->GetIdText())) *skip = true;
+      if (!data) return;
+      if (task.IsCellLockedByLockInfo(report, cell) ||
+          (task.HasLockProcessor() && task.LockProcessor().IsCellLocked(report, data->GetIdText())))
+        *skip = true;
     });
   }
   loader.LoadFromFile(file, c.Progress() ? core::Ref<core::IProgress>(c.Progress()) : nullptr);

@@ -144,7 +144,12 @@ bool ImportWorkbooks(C& c, view::TRpWorkSpace& ws, const std::string& script, st
     progress.Show();
     progress.ShowState("正在计算当前表，请稍等...");
     changed->clear();
-    const int answer = output::ImportExcelFiles(itask, script, files, &progress, changed, nullptr);
+    // Only cells the unit may fill take values: locked and read-only ones keep theirs.
+    const output::TExcelCellFilter filter = [&c](output::TExcelScriptItem&, const std::string& report,
+                                                 const std::string& cell, bool acceptHidden, bool& skip) {
+      c.SkipCellQuery(report, cell, skip, acceptHidden);
+    };
+    const int answer = output::ImportExcelFiles(itask, script, files, &progress, changed, filter);
     if (answer != 2) return answer == 1;
   }
 }

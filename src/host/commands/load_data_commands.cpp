@@ -37,8 +37,6 @@ namespace {
 
 using C = TRpPlugInCommander;
 
-constexpr const char* kCacheFileName = "cachedatafile.NDT";
-
 void Log(C& c, const std::string& line) {
   if (c.Progress()) c.Progress()->AddLog(line);
 }
@@ -117,7 +115,7 @@ void StartCacheDownload(C& c, view::TRpWorkSpace& ws) {
 // Loads the cache file the background job left (only whole files are renamed into place);
 // true when it was loaded. A failed load keeps the file and says so in the log.
 bool LoadCacheFile(C& c, view::TRpWorkSpace& ws, model::TTask& task) {
-  const std::string file = task.TaskDir + "\\" + kCacheFileName;
+  const std::string file = c.GetCacheDataFile();
   if (!vcl::FileExists(file)) return false;
   if (ws.CacheStamp != task.GetTaskId() || UnitRowCount(task) > ws.CacheTimeout) {
     task.ClearAllData();

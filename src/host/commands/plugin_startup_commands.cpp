@@ -17,7 +17,6 @@
 #include "host/control/vostrel_plugin.h"
 #include "model/defs/rpt_params.h"
 #include "model/task/task.h"
-#include "platform/vcl/file_utils.h"
 #include "platform/win/timers.h"
 #include "server/rp_server.h"
 #include "server/values/cell_values_pool.h"
@@ -32,10 +31,6 @@ namespace tw::host {
 namespace {
 
 using C = TRpPlugInCommander;
-
-void DeleteCacheDataFile(C& c) {
-  if (model::TTask* task = c.Task()) vcl::DeleteFile(task->TaskDir + "\\cachedatafile.NDT");
-}
 
 void SetReportParams(C& c, const std::string& p) {
   std::string params;
@@ -77,7 +72,7 @@ void cmdInitPlugIn(C& c, const std::string& p) {
                p);
     c.RunEach({"GetLoginInfo", "SetSubFileMaxSize", "setHttpServerToactionRequest"}, p);
     c.RunStep("OpenTask", p);
-    DeleteCacheDataFile(c);
+    c.DeleteCacheDataFile();
     c.RunStep("SetPrebbq", p);
     c.RunStep("setRegInfo", p);
     c.RunStep("SetTaskInitParam", p);

@@ -65,6 +65,8 @@ void cmdInitDatasetName(C& c, const std::string& p) {
     ws.SetDataSetName(name);
     if (model::TTask* task = c.Task()) task->ClearAllData();
     c.DataLoaded = false;
+    // Units cached for the other data set must never be served for this one.
+    c.DeleteCacheDataFile();
   }
   c.Server().SetDatasetName(ws.DataSetName());
 }

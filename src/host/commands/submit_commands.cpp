@@ -121,9 +121,7 @@ bool ScriptVetoes(view::TRpWorkSpace& ws, model::TTask& task) {
 std::string PackageFile(C& c, model::TTask& task, const TSubmitParams& p) {
   if (!p.toFile) return core::getTempFileName(".tmp");
   if (!p.fnDir.empty()) {
-    std::string folder = p.fnDir;
-    if (!core::ForceDir(folder)) folder = core::GetCurrentFolder() + "tasksdata\\";
-    folder = vcl::IncludeTrailingPathDelimiter(folder) + c.TaskId + "\\";
+    const std::string folder = UnitFilesFolder(p.fnDir) + c.TaskId + "\\";
     if (!core::ForceDir(folder)) throw core::Exception("无法创建目录:" + folder);
     return folder + task.CurrentBbq + "_" + task.CurrentBbh.id + "_" + task.CurrentBbh.type_ + ".NDT";
   }

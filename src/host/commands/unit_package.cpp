@@ -1,13 +1,22 @@
 #include "host/commands/unit_package.h"
 
+#include "core/folder_funcs.h"
 #include "core/iterator.h"
 #include "core/ref.h"
+#include "core/work_folders.h"
 #include "host/commander/plugin_commander.h"
 #include "model/api/task_interfaces.h"
 #include "model/task/task.h"
+#include "platform/vcl/file_utils.h"
 #include "server/packages/data_package_maker.h"
 
 namespace tw::host {
+
+std::string UnitFilesFolder(const std::string& fnDir) {
+  std::string folder = fnDir;
+  if (folder.empty() || !core::ForceDir(folder)) folder = core::GetBaseWorkFolder() + "tasksdata\\";
+  return vcl::IncludeTrailingPathDelimiter(folder);
+}
 
 void MakeUnitPackage(TRpPlugInCommander& c, const std::string& file, const TUnitPackageOptions& options,
                      std::vector<std::string>* separateFiles) {

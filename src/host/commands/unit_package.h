@@ -16,6 +16,11 @@ struct TUnitPackageOptions {
   bool keepAllFiles = false;
 };
 
+// The folder of a cache folder's unit files, with a trailing separator: fnDir, made when absent;
+// a folder that cannot be made gives way to "tasksdata" in the program's temporary work folder,
+// so the files stay under the root.
+std::string UnitFilesFolder(const std::string& fnDir);
+
 // Writes the open task's current unit into file; the records of the file cells left out of
 // the package are appended to separateFiles when given.
 void MakeUnitPackage(TRpPlugInCommander& c, const std::string& file, const TUnitPackageOptions& options,

@@ -377,6 +377,9 @@ class TTask : public vcl::TObject,
   // Whether the cell may be edited; a lock that refuses it sets reason to
   // "锁定状态不能编辑！". Raises "rptproxy is null" when the task has no entry for its report.
   bool CanEditCell(const TContextCell& cell, std::string& reason);
+  // The same rules for a report's data cell written by a command (an import, a value set):
+  // with evenHidden a cell hidden by its visibility condition may still be written.
+  bool CanWriteCell(TReport& report, const std::string& cellName, bool evenHidden);
   // The current unit is a summary unit ("9") and both the report and the cell are summed.
   bool IsSummedCellOfSummaryUnit(const TReport& report, const TDataCell& cell);
   // The formula-enabled handler: a summary unit computes a summed cell only when summary data
@@ -680,7 +683,7 @@ class TTask : public vcl::TObject,
   // Summary units may change summed data ("canUpdateHzUserData" or the summary-edit switch).
   bool CanUpdateSummaryData();
   bool CanEditCellOf(TReport& report, const TDataCell& data, const std::string& cellName,
-                     const TContextCell* cell, std::string& reason);
+                     const TContextCell* cell, std::string& reason, bool evenHidden = false);
   // fn gets the information table on the unit's row (none without it); the table's record
   // number is put back afterwards, also when fn raises.
   template <typename Fn>

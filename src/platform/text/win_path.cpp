@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <mutex>
 #include <vector>
@@ -47,26 +48,29 @@ std::vector<std::string> Components(std::string_view path) {
   return parts;
 }
 
-// Appends one component to a local directory, finding it without regard to case when the exact
-// name is absent.
-void AppendComponent(std::string& local, const std::string& gbkName) {
-  std::string name = GbkToUtf8(gbkName);
-  std::string exact = local.empty() ? name : (local.back() == '/' ? local + name : local + "/" + name);
-  if (!Exists(exact)) {
-    std::string dirPath = local.empty() ? "." : local;
-    if (DIR* d = opendir(dirPath.c_str())) {
-      std::string want = AnsiUpperCase(gbkName);
-      while (dirent* e = readdir(d)) {
-        if (AnsiUpperCase(Utf8ToGbk(e->d_name)) == want) {
-          exact = local.empty() ? std::string(e->d_name)
-                                : (local.back() == '/' ? local : local + "/") + e->d_name;
-          break;
-        }
+// Appends one component to a local directory in place, finding it without regard to case when
+// the exact name is absent; false when no entry of the directory has that name (nothing below
+// it can exist either).
+bool AppendComponent(std::string& local, const std::string& gbkName) {
+  const size_t base = local.size();
+  if (!local.empty() && local.back() != '/') local += '/';
+  const size_t at = local.size();
+  local += GbkToUtf8(gbkName);
+  if (Exists(local)) return true;
+  const std::string dirPath = base == 0 ? std::string(".") : local.substr(0, base);
+  bool found = false;
+  if (DIR* d = opendir(dirPath.c_str())) {
+    const std::string want = AnsiUpperCase(gbkName);
+    while (dirent* e = readdir(d)) {
+      if (AnsiUpperCase(Utf8ToGbk(e->d_name)) == want) {
+        local.replace(at, std::string::npos, e->d_name);
+        found = true;
+        break;
       }
-      closedir(d);
     }
+    closedir(d);
   }
-  local = exact;
+  return found;
 }
 
 bool IsDrivePath(std::string_view p) {
@@ -109,11 +113,45 @@ std::string LocalStart(std::string_view path, std::string_view* rest) {
   return {};
 }
 
+// "." goes and ".." takes back the component before it; at the start of the path there is
+// nothing to take back, so no path climbs above the folder it starts from (".." at a drive's
+// root stays at that root). A path ending in either keeps its trailing separator.
+std::vector<std::string> ResolveDots(std::vector<std::string> parts) {
+  std::vector<std::string> out;
+  out.reserve(parts.size());
+  for (size_t i = 0; i < parts.size(); ++i) {
+    std::string& c = parts[i];
+    const bool dot = c == ".", dots = c == "..";
+    if (dots) {
+      while (!out.empty() && out.back().empty()) out.pop_back();
+      if (!out.empty()) out.pop_back();
+    }
+    if (dot || dots) {
+      if (i + 1 == parts.size()) out.emplace_back();
+      continue;
+    }
+    out.push_back(std::move(c));
+  }
+  return out;
+}
+
 // The local folder a path starts from and its components after it.
 void SplitLocal(std::string_view path, std::string* local, std::vector<std::string>* parts) {
   std::string_view rest;
   *local = LocalStart(path, &rest);
-  *parts = Components(rest);
+  *parts = ResolveDots(Components(rest));
+}
+
+// Whether a component of the ASCII text is "." or "..".
+bool HasDotComponent(std::string_view path) {
+  for (size_t start = 0; start <= path.size();) {
+    size_t stop = start;
+    while (stop < path.size() && !IsPathDelimiter(path[stop])) ++stop;
+    const std::string_view c = path.substr(start, stop - start);
+    if (c == "." || c == "..") return true;
+    start = stop + 1;
+  }
+  return false;
 }
 
 // The components joined onto local, each by append.
@@ -139,16 +177,15 @@ void AppendAsWritten(std::string& joined, const std::string& gbkName) {
 }  // namespace
 
 std::string LocalPathAsWritten(std::string_view path) {
-  if (std::any_of(path.begin(), path.end(), [](char c) { return (c & 0x80) != 0; })) {
-    std::string local;
-    std::vector<std::string> parts;
-    SplitLocal(path, &local, &parts);
-    return JoinComponents(std::move(local), parts, AppendAsWritten);
-  }
-  // ASCII, the usual path: every byte a character that converts to itself, so the components
-  // are joined as they are cut, without copies.
   std::string_view rest;
   std::string joined = LocalStart(path, &rest);
+  if (HasDotComponent(rest) || std::any_of(path.begin(), path.end(), [](char c) { return (c & 0x80) != 0; })) {
+    std::vector<std::string> parts;
+    SplitLocal(path, &joined, &parts);
+    return JoinComponents(std::move(joined), parts, AppendAsWritten);
+  }
+  // ASCII without "." or "..", the usual path: every byte a character that converts to itself,
+  // so the components are joined as they are cut, without copies.
   joined.reserve(joined.size() + rest.size() + 1);
   for (size_t start = 0;;) {
     size_t stop = start;
@@ -172,8 +209,15 @@ std::string LocalPath(std::string_view path) {
   // The components joined as written: when that path is there, every component is there as
   // written, so one look answers what a look per component would.
   std::string exact = JoinComponents(local, parts, AppendAsWritten);
-  if (!exact.empty() && Exists(exact)) return exact;
-  return JoinComponents(std::move(local), parts, AppendComponent);
+  // A path the file system would refuse as too long is not looked up: its calls fail as they
+  // would with it.
+  if (exact.empty() || exact.size() >= PATH_MAX || Exists(exact)) return exact;
+  // Below a component that exists in no spelling nothing exists: the rest keeps its spelling.
+  bool found = true;
+  return JoinComponents(std::move(local), parts, [&found](std::string& joined, const std::string& c) {
+    if (found) found = AppendComponent(joined, c);
+    else AppendAsWritten(joined, c);
+  });
 }
 
 std::string SystemPath(std::string_view utf8Path) {

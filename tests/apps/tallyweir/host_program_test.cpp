@@ -100,6 +100,29 @@ TEST_F(HostProgramTest, ThePageAnswersScriptCallsAndItsLocation) {
   EXPECT_EQ(exitCode, 0);
 }
 
+// Every command that carries a password is printed with "***" in its place, however the
+// value is quoted; the commands themselves still run (and fail here, without a server or task).
+TEST_F(HostProgramTest, NoCommandPrintsItsPassword) {
+  const std::vector<std::string> commands = {
+      "LoginTask taskid=T;userid=u1;password=\"Se;cret9\";btype=0",
+      "LoginTask taskid=T;userid=u1;PASSWORD=Secret9",
+      "GetLoginInfo loginInfo=\"id=u1;pw=\"\"Se;cret9\"\"\";taskid=T",
+      "GetLoginInfo loginInfo=\"pw=Secret9;id=u1\"",
+      "InitPluginTaskDir taskdir=C:\\none.NRP;loginInfo=\"id=u1;pw=\"\"Se;cret9\"\"\"",
+      "InitUser taskid=T;loginInfo=\"id=u1;pw=Secret9\"",
+      "InitPlugIn serverurl=http://127.0.0.1:1/;taskid=T;loginInfo=\"id=u1;Pw=Secret9\""};
+  // A start-up that fails asks to close the page: one program run per command.
+  std::vector<std::string> output;
+  for (const std::string& command : commands) {
+    for (const std::string& line : Run({command})) {
+      EXPECT_EQ(line.find("cret9"), std::string::npos) << line;
+      output.push_back(line);
+    }
+  }
+  EXPECT_GE(LineAt(output, "command: LoginTask taskid=T;userid=u1;password=***;btype=0"), 0);
+  EXPECT_GE(LineAt(output, "command: GetLoginInfo loginInfo=\"id=u1;pw=***\";taskid=T"), 0);
+}
+
 // The demo's road through the host program against the loopback report server: the start-up
 // logs in and downloads the sample task, the values typed are calculated (across reports too),
 // audited and submitted, and the program never shows the password.

@@ -107,5 +107,15 @@ TEST_F(AdjustPlanarTest, BatchValueSetsEverySelectedCellOfTheSelectedRows) {
   EXPECT_EQ(boxes, std::vector<std::string>{"只读数据无法操作!"});
 }
 
+// A restricted unit's locked amounts keep their values; the codes beside them take the batch.
+TEST_F(AdjustPlanarTest, BatchValueLeavesLockedCellsAsTheyWere) {
+  RestrictUnit();  // BB's B2 locked
+  SelectFirstTwoRows();
+  AnswerForm("9");
+  EXPECT_EQ(Run("BatchsetCellValue"), "");
+  EXPECT_EQ(Table(), (Table_{"13|5|", "9|5|9", "9|7|9"}));
+  EXPECT_TRUE(boxes.empty());
+}
+
 }  // namespace
 }  // namespace tw::host::testing

@@ -65,6 +65,12 @@ TEST_F(CalcCommandsTest, InitReportDataIsRefusedWhileReadOnly) {
   EXPECT_EQ(boxes.size(), 1u);
 }
 
+TEST_F(CalcCommandsTest, InitReport2DataIsRefusedWhileReadOnly) {
+  ws->GetTabset().SelectReport("BB");
+  ws->SetReadOnly(true);
+  EXPECT_EQ(Run("InitReport2Data"), "EXCEPTION 只读状态下无法进行此操作！");
+}
+
 TEST_F(CalcCommandsTest, DefValueculateTakesItsReportList) {
   for (const char* p : {"*", "-", "", "JB,NOSUCH"}) EXPECT_EQ(Run(std::string("DefValueculate ") + p), "") << p;
   EXPECT_TRUE(boxes.empty());

@@ -16,6 +16,7 @@
 #include "server/special_data_rows.h"
 #include "model/task/rights/bbh_permission.h"
 #include "platform/text/encoding.h"
+#include "platform/text/win_path.h"
 #include "platform/vcl/file_utils.h"
 #include "platform/win/constants.h"
 
@@ -62,10 +63,21 @@ TEST_F(DataPackageCommandsTest, APackageOfTheUnitLoadsItsValuesBackAndKeepsLocke
   EXPECT_EQ(Stored("JB", "A1"), "10");
 }
 
+TEST_F(DataPackageCommandsTest, CellsTheLockInformationLocksKeepTheirValues) {
+  const std::string file = "C:\\pkgs\\u1.NDT";
+  ASSERT_EQ(Run("makeDataPackage fn=" + file + ";submitAllReport=true"), "");
+  Run("SetCellValue rpt=JB;cell=A1;value=99");
+  Run("SetCellValue rpt=JB;cell=B1;value=98");
+  Run("SetLockInfo jb.cells=A1");
+  EXPECT_EQ(Run("LoadDataPackage fn=" + file), "");
+  EXPECT_EQ(Stored("JB", "A1"), "99");
+  EXPECT_EQ(Stored("JB", "B1"), "30");
+}
+
 TEST_F(DataPackageCommandsTest, WithoutAllReportsOnlyTheReportsStillToSendGoIntoThePackage) {
   const std::string file = "C:\\pkgs\\none.NDT";
   c->NeedSubmit.clear();
-  Run("makeDataPackage " + file);  // the whole text is the file
+  Run("makeDataPackage fn=" + file);
   ASSERT_TRUE(vcl::FileExists(file));
   Run("SetCellValue rpt=JB;cell=A1;value=99");
   EXPECT_EQ(Run("LoadDataPackage fn=" + file + ";lockload=false"), "");
@@ -76,6 +88,20 @@ TEST_F(DataPackageCommandsTest, WithoutAllReportsOnlyTheReportsStillToSendGoInto
   Run("SetCellValue rpt=JB;cell=A1;value=5");
   Run("LoadDataPackage fn=" + file);
   EXPECT_EQ(Stored("JB", "A1"), "99");
+}
+
+// The file a page names stays under the root: ".." above the drive's root stays at that root.
+// Without "fn" nothing is written: the text is no file name.
+TEST_F(DataPackageCommandsTest, APackageFileStaysUnderTheRootAndNeedsItsName) {
+  ASSERT_TRUE(core::ForceDir("C:\\a"));
+  EXPECT_EQ(Run("makeDataPackage fn=C:\\a\\..\\..\\x.NDT;submitAllReport=true"), "");
+  EXPECT_FALSE(std::filesystem::exists(text::RootFolder() + "/x.NDT"));
+  EXPECT_TRUE(std::filesystem::exists(text::RootFolder() + "/c/x.NDT"));
+
+  const std::string cwd = std::filesystem::current_path();
+  for (const char* params : {"submitAllReport=true", "fn=;submitAllReport=true", ""})
+    EXPECT_EQ(Run(std::string("makeDataPackage ") + params), "EXCEPTION 没有指定数据包文件名!") << params;
+  EXPECT_FALSE(std::filesystem::exists(cwd + "/submitAllReport=true"));
 }
 
 TEST_F(DataPackageCommandsTest, TheHeadListsItsKeysInOrder) {

@@ -32,6 +32,7 @@ class ImportExcelTest : public OpenTaskTest {
     xls::Sheet& sheet = book.AddSheet("data");
     sheet.SetText(0, 0, "12");
     sheet.SetText(0, 1, "30");
+    sheet.SetText(0, 3, "road");
     xls::WriteXlsx(book, kBook);
     // The open dialog takes the workbook; other dialogs are cancelled and noted.
     SetAnswerProvider([this](Question& q) {
@@ -45,11 +46,11 @@ class ImportExcelTest : public OpenTaskTest {
       return IDOK;
     });
   }
-  void WriteScript(const std::string& name) {
+  void WriteScript(const std::string& name, const std::string& cells = "A1:B1=A1:B1\n") {
     const std::string dir = text::LocalPath(output::GetExcelScriptDir(*c->Task()->GetITask(true)));
     std::filesystem::create_directories(dir);
     std::ofstream(dir + "/" + name + ".spt")
-        << "[task]\nbbq=\"202405\"\nuserid=\"U1\"\nbtype=\"0\"\n[id]\n[JB=data]\nA1:B1=A1:B1\n";
+        << "[task]\nbbq=\"202405\"\nuserid=\"U1\"\nbtype=\"0\"\n[id]\n[JB=data]\n" << cells;
   }
 
   std::vector<std::string> asked;
@@ -65,6 +66,41 @@ TEST_F(ImportExcelTest, TheOnlyScriptIsChosenAndTheImportFillsAndCalculates) {
   EXPECT_EQ(Stored("JB", "C1"), "42");
   const auto& changed = ws->GetChangedReports();
   EXPECT_NE(std::find(changed.begin(), changed.end(), "JB"), changed.end());
+}
+
+// The import fills only what the unit may change: the read-only B1 and the locked D1 keep their
+// values. A unit locked as a whole ("lockbbh=1") takes no import at all.
+TEST_F(ImportExcelTest, LockedAndReadOnlyCellsKeepTheirValuesAndALockedUnitRefuses) {
+  RestrictUnit();
+  WriteScript("imp", "A1:B1=A1:B1\nD1=D1\n");
+  EXPECT_EQ(Run("ImportExcel"), "");
+  EXPECT_EQ(Stored("JB", "A1"), "12");
+  EXPECT_EQ(Stored("JB", "B1"), "");
+  EXPECT_EQ(Stored("JB", "D1"), "");
+  // Without the restrictions the same import fills every cell.
+  for (const char* which : {"unit", "login"}) Run(std::string("CellPerM init ") + which + " *");
+  Run("SetLockInfo ");
+  EXPECT_EQ(Run("ImportExcel"), "");
+  EXPECT_EQ(Stored("JB", "B1"), "30");
+  EXPECT_EQ(Stored("JB", "D1"), "road");
+
+  Run("SetLockInfo lockbbh=1");
+  Run("SetCellValue rpt=JB;cell=A1;value=1");
+  asked.clear();
+  boxes.clear();
+  EXPECT_EQ(Run("ImportExcel"), "");
+  EXPECT_TRUE(asked.empty());  // not even the workbook is asked for
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0], "报表户数据被锁定，不能导入！");
+  EXPECT_EQ(Stored("JB", "A1"), "1");
+}
+
+// ".." above the drive's root stays at that root: the workbook is written under what "C:" maps to.
+TEST_F(ImportExcelTest, AnExportedWorkbookStaysUnderTheDrivesRoot) {
+  std::filesystem::create_directories(text::LocalPath("c:\\a"));
+  EXPECT_EQ(Run("Export way=excel;reports=JB;fn=C:\\a\\..\\..\\e.xlsx"), "");
+  EXPECT_FALSE(std::filesystem::exists(text::RootFolder() + "/e.xlsx"));
+  EXPECT_TRUE(std::filesystem::exists(text::RootFolder() + "/c/e.xlsx"));
 }
 
 TEST_F(ImportExcelTest, SeveralScriptsAskWhichAndACancelImportsNothing) {

@@ -35,6 +35,14 @@ class OpenTaskTest : public StartUpTest {
     if (ws) ws->CloseTask();
     StartUpTest::TearDown();
   }
+  // U1 as a restricted unit: JB's B1 is only readable for it, JB's D1 and BB's B2 are locked.
+  void RestrictUnit() {
+    for (const char* which : {"unit", "login"}) Run(std::string("CellPerM init ") + which + " table:W=*\r\ncells:JB.R=B1");
+    Run("SetLockInfo jb.cells=D1;bb.cells=B2");
+    ASSERT_FALSE(c->Task()->CanEditCell(*c->Task()->FindReport("JB"), "B1"));
+    ASSERT_FALSE(c->Task()->CanEditCell(*c->Task()->FindReport("JB"), "D1"));
+    ASSERT_TRUE(c->Task()->CanEditCell(*c->Task()->FindReport("JB"), "A1"));
+  }
   std::string Run(const std::string& command) { return control->doCommand2(command); }
   model::TDataCell& Cell(const std::string& report, const std::string& cell) {
     return *c->Task()->FindReportProxy(report)->GetReport()->FindDataCell(cell);

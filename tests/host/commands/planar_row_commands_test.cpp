@@ -56,6 +56,26 @@ TEST_F(PlanarRowTest, FindsTheFirstRowMeetingEveryCondition) {
   }
 }
 
+// The values of a row that its cells take are written; the others are named in the error: a
+// text for a number cell (even forced), a locked cell (unless forced).
+TEST_F(PlanarRowTest, SetReportCellValuesWritesWhatTheRowTakesAndNamesTheRest) {
+  const auto amount = [&](int index) {
+    rows->SetRecNo(recNos[index]);
+    return rows->GetStringByName("B2");
+  };
+  EXPECT_EQ(Run("setReportCellValues rpt=BB;bk=" + Bk(1) + ";A2=丙;Force=true;B2=abc"),
+            "EXCEPTION 以下表元的值没有写入:B2=abc");
+  EXPECT_EQ(Code(recNos[1]), "丙");
+  EXPECT_EQ(amount(1), "7");
+
+  RestrictUnit();  // BB's B2 locked
+  EXPECT_EQ(Run("setReportCellValues rpt=BB;bk=" + Bk(2) + ";B2=9;A2=丁"), "EXCEPTION 以下表元的值没有写入:B2=9");
+  EXPECT_EQ(Code(recNos[2]), "丁");
+  EXPECT_EQ(amount(2), "5");
+  EXPECT_EQ(Run("setReportCellValues rpt=BB;bk=" + Bk(2) + ";B2=9;force=true"), "");
+  EXPECT_EQ(amount(2), "9");
+}
+
 TEST_F(PlanarRowTest, KeyLinesOfTheCurrentOrSelectedRows) {
   const std::string first = Code(recNos[0]), third = Code(recNos[2]);
   rows->SetRecNo(recNos[1]);

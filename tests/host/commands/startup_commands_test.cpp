@@ -9,7 +9,11 @@
 #include "core/logger.h"
 #include "core/plugin_folder.h"
 #include "host/commands/startup_fixture.h"
+#include "model/cell.h"
+#include "model/report/data_report.h"
+#include "model/task/report_proxy.h"
 #include "model/task/task.h"
+#include "platform/vcl/file_utils.h"
 #include "platform/win/constants.h"
 #include "platform/win/timers.h"
 #include "server/packages/local_task_cache.h"
@@ -127,7 +131,8 @@ TEST_F(StartUpTest, CloseQuestionAfterAPostedChange) {
   ASSERT_NE(c->Task(), nullptr);
   EXPECT_TRUE(control->canClose());  // nothing changed: no question
   EXPECT_TRUE(boxes.empty());
-  c->Workspace()->Hooks.OnBeforePost(c->Task()->FindReportProxy("JB"));
+  control->doCommand2("SetCellValue rpt=JB;cell=A1;value=3");
+  c->Workspace()->PostChanges(false, false);
   EXPECT_TRUE(control->needSubmit() || c->Changed);
   EXPECT_TRUE(c->NeedSubmit.count("JB"));
   answers = {win::IDCANCEL, win::IDNO};
@@ -135,6 +140,43 @@ TEST_F(StartUpTest, CloseQuestionAfterAPostedChange) {
   EXPECT_TRUE(control->canClose());
   ASSERT_EQ(boxes.size(), 2u);
   EXPECT_EQ(boxes[0], "数据已改变是否需要上报?");
+}
+
+// A report whose formula is calculated as it shows is posted, but no value of the unit changed:
+// closing asks nothing (a Yes would submit what the user never changed).
+TEST_F(StartUpTest, ShowingACalculatedReportLeavesTheUnitUnchanged) {
+  control->doCommand2("InitPluginTaskDir taskdir=" + std::string(kRoadNrp) + ";" + kUnit);
+  ASSERT_NE(c->Task(), nullptr);
+  control->doCommand2("GotoReport XXB");
+  control->doCommand2("GotoReport JB");
+  EXPECT_TRUE(control->canClose());
+  EXPECT_TRUE(boxes.empty()) << boxes[0];
+  EXPECT_FALSE(c->Changed);
+  // A value a script writes into the report itself (no view, no command) still counts.
+  model::TReportProxy* jb = c->Task()->FindReportProxy("JB");
+  jb->GetReport()->FindDataCell("D1")->SetValue("road");
+  dynamic_cast<model::TDataReport&>(*jb->GetReport()).SetModified(true);
+  answers = {win::IDNO};
+  EXPECT_TRUE(control->canClose());
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0], "数据已改变是否需要上报?");
+}
+
+// The cache file holds units of the data set it was downloaded for: it goes when another data
+// set comes and when the control goes.
+TEST_F(StartUpTest, TheCacheFileGoesWithItsDataSetAndWithTheControl) {
+  control->doCommand2("InitPluginTaskDir taskdir=" + std::string(kRoadNrp) + ";" + kUnit);
+  ASSERT_NE(c->Task(), nullptr);
+  const std::string file = c->Task()->TaskDir + "\\cachedatafile.NDT";
+  ASSERT_EQ(c->GetCacheDataFile(), file);
+  core::str2file("cached", file);
+  control->doCommand2("InitDatasetName dataSetName=");  // the same data set keeps it
+  EXPECT_TRUE(vcl::FileExists(file));
+  control->doCommand2("InitDatasetName dataSetName=other");
+  EXPECT_FALSE(vcl::FileExists(file));
+  core::str2file("cached", file);
+  control.reset();
+  EXPECT_FALSE(vcl::FileExists(file));
 }
 
 TEST_F(StartUpTest, AModifiedTaskReservedElsewhereClosesUnsavedAfterAboutThreeSeconds) {

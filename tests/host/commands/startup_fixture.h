@@ -67,7 +67,8 @@ class StartUpTest : public tw::testing::TempRootTest {
     TempRootTest::SetUp();
     core::ReleaseLogger();  // the log goes to this test's plug-in folder
     StartLibrary();
-    model::TTask::SetAllRights(true);
+    // Rights come from the unit's permission, as on a real page: none is granted wholesale.
+    model::TTask::SetAllRights(false);
     ASSERT_TRUE(core::ShellCopyOrMove(std::string(TW_FIXTURES_DIR) + "/road", kRoadNrp, false));
     previous_ = win::SetAnswerProvider([this](win::Question& q) {
       boxes.push_back(q.text);

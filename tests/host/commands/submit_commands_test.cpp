@@ -10,6 +10,7 @@
 
 #include "core/file_funcs.h"
 #include "core/plugin_folder.h"
+#include "core/work_folders.h"
 #include "host/commands/server_fixture.h"
 #include "model/api/task_interfaces.h"
 #include "model/task/task.h"
@@ -177,6 +178,13 @@ TEST_F(SubmitDataTest, ToFileWritesThePackageIntoTheGivenFolder) {
   control->doCommand2("SetCellValue rpt=JB;cell=A1;value=99");
   LoadPackage(file);
   EXPECT_EQ(Value("A1"), "7");
+}
+
+// A folder that cannot be made gives way to the temporary work folder, under the root.
+TEST_F(SubmitDataTest, ToFileIntoAFolderThatCannotBeMadeWritesIntoTheWorkFolder) {
+  core::str2file("a file, no folder", "c:\\blocker");
+  EXPECT_EQ(control->doCommand2("SubmitData tofile=true;fndir=c:\\blocker\\saved;silent=true"), "OK");
+  EXPECT_TRUE(vcl::FileExists(core::GetBaseWorkFolder() + "tasksdata\\" + kRoadId + "\\202405--_U1_0.NDT"));
 }
 
 }  // namespace

@@ -58,7 +58,7 @@ TEST_F(PathTest, MissingNamesAreFoundWithoutRegardToCase) {
       {"c:\\task\\_resource\\Codes.COD", "/c/task/_resource/Codes.COD"},
       {"c:\\task\\_resource\\", "/c/task/_resource/"},
       {"c:\\task\\_RESOURCE\\", "/c/task/_resource/"},
-      {"c:\\task\\..\\task\\_Resource\\codes.cod", "/c/task/../task/_resource/Codes.COD"},
+      {"c:\\task\\..\\task\\_Resource\\codes.cod", "/c/task/_resource/Codes.COD"},
       {"c:\\task\\_resource\\Codes.COD\\", "/c/task/_resource/Codes.COD/"},
       {"c:\\任务\\data\\乗.txt", "/c/" + GbkToUtf8("任务") + "/Data/" + GbkToUtf8("乗.txt")},
       {"c:\\任务\\Data\\乗.txt", "/c/" + GbkToUtf8("任务") + "/Data/" + GbkToUtf8("乗.txt")},
@@ -95,6 +95,41 @@ TEST_F(PathTest, PathsAsWrittenJoinAsTheComponentsAre) {
   EXPECT_EQ(LocalPathAsWritten("rel\\x"), "rel/x");
   EXPECT_EQ(LocalPathAsWritten("\\"), root() + "/c/");
   EXPECT_EQ(LocalPathAsWritten("c:"), root() + "/c/");
+}
+
+// "." and ".." are resolved before the path is mapped: ".." at the folder a path starts from
+// (a drive's root, "/", the current folder) stays there, as Windows keeps it at a drive's root.
+TEST_F(PathTest, DotsNeverClimbAboveWhereAPathStarts) {
+  struct Case {
+    const char* path;
+    std::string local;
+  };
+  const Case cases[] = {
+      {"C:\\..\\..\\..\\x", root() + "/c/x"},
+      {"c:\\a\\..\\..\\b\\.\\c", root() + "/c/b/c"},
+      {"c:..\\..\\Data\\x", root() + "/c/Data/x"},
+      {"\\..\\x", root() + "/c/x"},
+      {"d:\\a\\..", root() + "/d/"},
+      {"/../tmp", "/tmp"},
+      {"..\\..\\x", "x"},
+      {"a\\b\\..\\..\\..\\y\\.", "y/"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(LocalPath(c.path), c.local) << c.path;
+    EXPECT_EQ(LocalPathAsWritten(c.path), c.local) << c.path;
+  }
+}
+
+// A path longer than the file system takes is answered as written, without a look per
+// component: the case of "abc" is not looked up, and 200000 components cost one pass.
+TEST_F(PathTest, APathLongerThanTheFileSystemTakesIsNotLookedUp) {
+  WriteLocal("c/Abc/d", "x");
+  EXPECT_EQ(LocalPath("c:\\abc\\d"), root() + "/c/Abc/d");
+  std::string path = "c:\\abc";
+  for (int i = 0; i < 200000; ++i) path += "\\d";
+  const std::string local = LocalPath(path);
+  EXPECT_EQ(local, LocalPathAsWritten(path));
+  EXPECT_EQ(local.substr(0, root().size() + 7), root() + "/c/abc/");
 }
 
 TEST_F(PathTest, TempFolderIsPrivateAndUnderTheRoot) {

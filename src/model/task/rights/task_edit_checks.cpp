@@ -87,7 +87,7 @@ void TTask::SetShowLockState(bool on) {
 }
 
 bool TTask::CanEditCellOf(TReport& report, const TDataCell& data, const std::string& cellName,
-                          const TContextCell* cell, std::string& reason) {
+                          const TContextCell* cell, std::string& reason, bool evenHidden) {
   TReportProxy* proxy = FindReportProxy(report.Name);
   if (!proxy) throw core::Exception("rptproxy is null");
   if (report.BalanceFlag || QueryInputMode) return true;
@@ -100,7 +100,7 @@ bool TTask::CanEditCellOf(TReport& report, const TDataCell& data, const std::str
     ok = false;
   ok = ok && (proxy->IsView() || AllRights() ||
               Permission_->IsCellWritable(report.Name, data.GetName()));
-  ok = ok && (cell ? IsCellVisible(*cell) : IsCellVisible(report, cellName));
+  ok = ok && (evenHidden || (cell ? IsCellVisible(*cell) : IsCellVisible(report, cellName)));
   ok = ok && EvalCellEditCondition(report.Name, data.GetName());
   if (ok) {
     ok = !IsCellLockedByLockInfo(report.Name, data.GetName());
@@ -129,11 +129,13 @@ bool TTask::CanEditCell(const TContextCell& cell, std::string& reason) {
   return CanEditCellOf(*report, *data, cell.GetName(), &cell, reason);
 }
 
-bool TTask::CanEditCell(TReport& report, const std::string& cellName) {
+bool TTask::CanEditCell(TReport& report, const std::string& cellName) { return CanWriteCell(report, cellName, false); }
+
+bool TTask::CanWriteCell(TReport& report, const std::string& cellName, bool evenHidden) {
   TDataCell* data = report.FindDataCell(cellName);
   if (!data) return true;
   std::string reason;
-  return CanEditCellOf(report, *data, cellName, nullptr, reason);
+  return CanEditCellOf(report, *data, cellName, nullptr, reason, evenHidden);
 }
 
 }  // namespace tw::model
