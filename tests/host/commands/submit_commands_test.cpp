@@ -89,31 +89,65 @@ TEST_F(SubmitDataTest, TheServerReceivesTheTypedValuesAndTheListsOfWhatToSendEmp
   EXPECT_EQ(Value("A1"), "12");
 }
 
+// Two controls on unit U1 against the report server. The second loads the unit's data; the
+// first submits meanwhile. The second's submission then asks, and loses nothing whatever the
+// answer: 取消 sends nothing, 合并 takes the server's values where the second has none and sends
+// nothing (its next submission, of the merged data, goes without asking), 上报 sends while the
+// first's package stays on the server.
 TEST_F(SubmitDataTest, DataSubmittedMeanwhileRaisesTheMergeChoice) {
-  // Another session's submission: the server holds the unit's package with A1 10 and B1 30.
+  control->doCommand2("SetCellValue rpt=JB;cell=A1;value=1");
+  ASSERT_EQ(control->doCommand2("SubmitData silent=true"), "OK");
+  std::unique_ptr<TVostrelPlugin> second = NewControl();
+  auto* other = static_cast<TStepCommander*>(second->Commander());
+  ASSERT_EQ(LogInAndOpen(*second, ";loaddata=true"), "");
+  ASSERT_EQ(Value("A1", other), "1");
+
   control->doCommand2("SetCellValue rpt=JB;cell=A1;value=10");
   control->doCommand2("SetCellValue rpt=JB;cell=B1;value=30");
   ASSERT_EQ(control->doCommand2("SubmitData silent=true"), "OK");
-  // Here the unit was opened before that submission: A1 emptied, B1 changed.
-  c->OpenTime = "2026-12-13 08:00:00";
-  control->doCommand2("SetCellValue rpt=JB;cell=A1;value=");
-  control->doCommand2("SetCellValue rpt=JB;cell=B1;value=7");
   const size_t before = Received().size();
+  const std::string firsts = Received().back();
+
+  second->doCommand2("SetCellValue rpt=JB;cell=A1;value=");
+  second->doCommand2("SetCellValue rpt=JB;cell=B1;value=7");
+  const std::string question = "在您填报数据期间已有其他人填报了该户数据";
+  boxes.clear();
+  answers = {4};  // 取消
+  EXPECT_EQ(second->doCommand2("SubmitData silent=true"), "");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_TRUE(boxes[0].starts_with(question)) << text::GbkToUtf8(boxes[0]);
+  EXPECT_EQ(Received().size(), before);
+  EXPECT_EQ(Value("A1", other), "");
+  EXPECT_EQ(Value("B1", other), "7");
+
   boxes.clear();
   answers = {1, win::IDOK};  // 合并, then OK in the merge form
-  EXPECT_EQ(control->doCommand2("SubmitData silent=true"), "");
-  EXPECT_EQ(Received().size(), before);  // nothing sent
+  EXPECT_EQ(second->doCommand2("SubmitData silent=true"), "");
   ASSERT_EQ(boxes.size(), 2u);
-  EXPECT_EQ(boxes[1], output::kCombineTemplate);  // after the choice box
-  EXPECT_EQ(Value("A1"), "10");  // empty here: the server's value ticked
-  EXPECT_EQ(Value("B1"), "7");   // both filled: kept
-  // 上报 goes on and overwrites the server's data; 取消 ends silently.
-  answers = {4};
-  EXPECT_EQ(control->doCommand2("SubmitData silent=true"), "");
+  EXPECT_EQ(boxes[1], output::kCombineTemplate);
   EXPECT_EQ(Received().size(), before);
-  answers = {2};
-  EXPECT_EQ(control->doCommand2("SubmitData silent=true"), "OK");
-  EXPECT_EQ(Received().size(), before + 1);
+  EXPECT_EQ(Value("A1", other), "10");  // empty here: the server's value ticked
+  EXPECT_EQ(Value("B1", other), "7");   // both filled: kept
+  boxes.clear();
+  EXPECT_EQ(second->doCommand2("SubmitData silent=true"), "OK");
+  EXPECT_TRUE(boxes.empty());
+  ASSERT_EQ(Received().size(), before + 1);
+
+  // The first submits again; the second's next submission asks, and 上报 sends.
+  control->doCommand2("SetCellValue rpt=JB;cell=A1;value=11");
+  ASSERT_EQ(control->doCommand2("SubmitData silent=true"), "OK");
+  second->doCommand2("SetCellValue rpt=JB;cell=B1;value=8");
+  boxes.clear();
+  answers = {2};  // 上报
+  EXPECT_EQ(second->doCommand2("SubmitData silent=true"), "OK");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_TRUE(boxes[0].starts_with(question));
+  ASSERT_EQ(Received().size(), before + 3);
+  EXPECT_TRUE(fs::exists(firsts));  // every submission stays on the server
+  LoadPackage(text::Utf8ToGbk(Received().back()));
+  EXPECT_EQ(Value("A1"), "10");
+  EXPECT_EQ(Value("B1"), "8");
+  other->Workspace()->CloseTask();
 }
 
 struct FailCase {
