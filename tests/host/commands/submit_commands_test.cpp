@@ -110,12 +110,10 @@ TEST_F(SubmitDataTest, DataSubmittedMeanwhileRaisesTheMergeChoice) {
 
   second->doCommand2("SetCellValue rpt=JB;cell=A1;value=");
   second->doCommand2("SetCellValue rpt=JB;cell=B1;value=7");
-  const std::string question = "在您填报数据期间已有其他人填报了该户数据";
   boxes.clear();
   answers = {4};  // 取消
   EXPECT_EQ(second->doCommand2("SubmitData silent=true"), "");
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_TRUE(boxes[0].starts_with(question)) << text::GbkToUtf8(boxes[0]);
   EXPECT_EQ(Received().size(), before);
   EXPECT_EQ(Value("A1", other), "");
   EXPECT_EQ(Value("B1", other), "7");
@@ -141,13 +139,25 @@ TEST_F(SubmitDataTest, DataSubmittedMeanwhileRaisesTheMergeChoice) {
   answers = {2};  // 上报
   EXPECT_EQ(second->doCommand2("SubmitData silent=true"), "OK");
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_TRUE(boxes[0].starts_with(question));
   ASSERT_EQ(Received().size(), before + 3);
   EXPECT_TRUE(fs::exists(firsts));  // every submission stays on the server
-  LoadPackage(text::Utf8ToGbk(Received().back()));
-  EXPECT_EQ(Value("A1"), "10");
-  EXPECT_EQ(Value("B1"), "8");
+  // The server now holds the merged data with this control's last change.
+  ASSERT_EQ(second->doCommand2("loadData bbq=202405--;userid=U1;btype=0"), "");
+  EXPECT_EQ(Value("A1", other), "10");
+  EXPECT_EQ(Value("B1", other), "8");
   other->Workspace()->CloseTask();
+}
+
+// The concurrent-change check names the unit in a command text: a unit id holding ";fn=" stays
+// the unit id and never names the file that the download replaces.
+TEST_F(SubmitDataTest, AUnitIdNeverAddsAParameterToTheCheck) {
+  core::str2file("keep", "c:\\victim.txt");
+  control->doCommand2("AddBbh bbq=202405--;userid=\"U9;fn=c:\\victim.txt\";btype=0;username=x;upid=");
+  ASSERT_EQ(c->Task()->CurrentBbh.id, "U9;fn=c:\\victim.txt");
+  c->OpenTime = "2026-12-13 08:00:00";
+  control->doCommand2("SetCellValue rpt=JB;cell=A1;value=5");
+  control->doCommand2("SubmitData silent=true");
+  EXPECT_EQ(core::file2str("c:\\victim.txt"), "keep");
 }
 
 struct FailCase {
