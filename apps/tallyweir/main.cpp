@@ -2,7 +2,7 @@
 // its own window (on the X display with --desktop, else headless), runs command texts and
 // prints what the control sends back.
 //
-//   tallyweir [--desktop] [--commands FILE] [--init COMMAND] [--library PATH]
+//   tallyweir [--desktop] [--commands FILE] [--init COMMAND] [--start DEFAULTS] [--library PATH]
 //
 // --init: the start-up command that answers the control's first "run" (a no-op command fires
 // it). --commands: one command text a line; "#" comments; "@skins TEXT", "@showCoolbar
@@ -10,7 +10,10 @@
 // "@location URL" (the page's address), "@jsresult CMD VALUE" (the page's script answers CMD
 // by storing VALUE with setjsresult), "@picture FILE.png", "@messages" are host actions.
 // The program ends when the control asks to close the page, or after the file (with --desktop
-// when the window is closed).
+// when the window is closed). With --desktop and no command file a person starts it: the start
+// form asks for the report server, the account and password, the task, unit and period
+// (--start gives its first values: "server=URL;account=ID;userid=UNIT;username=NAME;bbq=PERIOD"),
+// and the cool bar shows. On the desktop message boxes are real windows.
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -21,7 +24,7 @@
 
 int main(int argc, char** argv) {
   bool desktop = false;
-  std::string commandFile, init, libraryPath = tallyweir::DefaultLibraryPath();
+  std::string commandFile, init, startDefaults, libraryPath = tallyweir::DefaultLibraryPath();
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     bool hasValue = i + 1 < argc;
@@ -31,10 +34,12 @@ int main(int argc, char** argv) {
       commandFile = argv[++i];
     } else if (arg == "--init" && hasValue) {
       init = argv[++i];
+    } else if (arg == "--start" && hasValue) {
+      startDefaults = argv[++i];
     } else if (arg == "--library" && hasValue) {
       libraryPath = argv[++i];
     } else {
-      std::fprintf(stderr, "usage: tallyweir [--desktop] [--commands FILE] [--init COMMAND] [--library PATH]\n");
+      std::fprintf(stderr, "usage: tallyweir [--desktop] [--commands FILE] [--init COMMAND] [--start DEFAULTS] [--library PATH]\n");
       return 2;
     }
   }
@@ -51,7 +56,23 @@ int main(int argc, char** argv) {
   int code = 0;
   {
     tallyweir::PageHost page(library, stdout);
-    if (desktop && !library.start_desktop()) page.Print("note", "no display can be opened: staying headless");
+    if (desktop && !library.start_desktop()) {
+      page.Print("note", "no display can be opened: staying headless");
+      desktop = false;
+    }
+    // A person starts the program: the start form comes first, the window after it.
+    std::string startLines;
+    if (desktop && commandFile.empty()) {
+      char* start = library.start_form(startDefaults.c_str());
+      if (!start) {
+        library.unload();
+        return 0;
+      }
+      startLines = start;
+      library.free_text(start);
+    }
+    // On the desktop a person answers the boxes.
+    page.SetAnswersBoxes(!desktop);
     if (!page.Create()) {
       std::fprintf(stderr, "tallyweir: the control cannot be created\n");
       library.unload();
@@ -63,6 +84,17 @@ int main(int argc, char** argv) {
     if (!init.empty()) {
       page.SetStartCommand(init);
       page.RunCommand("refreshCmdCtrls");
+    }
+    if (!startLines.empty()) {
+      library.set_show_coolbar(page.Control(), 1);
+      size_t from = 0;
+      while (from < startLines.size() && !page.Closing()) {
+        size_t end = startLines.find('\n', from);
+        if (end == std::string::npos) end = startLines.size();
+        page.RunLine(startLines.substr(from, end - from));
+        from = end + 1;
+      }
+      startLines.assign(startLines.size(), '\0');
     }
     if (!commandFile.empty()) {
       std::ifstream in(commandFile);

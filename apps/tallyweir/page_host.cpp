@@ -92,7 +92,7 @@ bool PageHost::Create() {
   callbacks.page_location = OnLocation;
   callbacks.browser_bar = OnBrowserBar;
   callbacks.close_page = OnClosePage;
-  callbacks.ask = OnAsk;
+  if (answersBoxes_) callbacks.ask = OnAsk;
   library_.set_callbacks(control_, &callbacks);
   return true;
 }

@@ -25,6 +25,8 @@ class PageHost {
   void RunCommand(const std::string& command);
   // The first "run" the control fires is answered with this command.
   void SetStartCommand(const std::string& command) { startCommand_ = command; }
+  // Whether the host answers the control's boxes (and prints them); else they show as windows.
+  void SetAnswersBoxes(bool answers) { answersBoxes_ = answers; }
   // True once the control asked to close the page.
   bool Closing() const { return closing_; }
   vostrel_control* Control() const { return control_; }
@@ -52,6 +54,7 @@ class PageHost {
   bool hasBrowser_ = false;
   bool toolbar_ = true, menubar_ = true, statusbar_ = true;
   bool closing_ = false;
+  bool answersBoxes_ = true;
   int depth_ = 0;
 };
 

@@ -44,6 +44,7 @@ bool VostrelLibrary::Load(const std::string& path, std::string* error) {
   Find(handle, "vostrel_version", &version, &missing);
   Find(handle, "vostrel_set_extent", &set_extent, &missing);
   Find(handle, "vostrel_save_picture", &save_picture, &missing);
+  Find(handle, "vostrel_start_form", &start_form, &missing);
   Find(handle, "vostrel_free", &free_text, &missing);
   if (!missing.empty()) {
     *error = path + " has no " + missing;

@@ -31,6 +31,7 @@ struct VostrelLibrary {
   decltype(&vostrel_version) version = nullptr;
   decltype(&vostrel_set_extent) set_extent = nullptr;
   decltype(&vostrel_save_picture) save_picture = nullptr;
+  decltype(&vostrel_start_form) start_form = nullptr;
   decltype(&vostrel_free) free_text = nullptr;
 };
 

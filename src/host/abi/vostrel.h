@@ -93,6 +93,11 @@ int vostrel_set_object_rects(vostrel_control* control, const vostrel_rect* posit
                              const vostrel_rect* clip);
 /* 0 when the control used the key, 1 when the host should handle it. */
 int vostrel_translate_accelerator(vostrel_control* control, const vostrel_key_message* message);
+/* The start form for a person at the desktop: report server, account and password, a task the
+   server lists for that account, then the unit and the period. defaults: "server", "account",
+   "userid", "username" and "bbq" as a ";"-separated name=value text (NULL: none). Answers the
+   start-up command lines (SetServerUrl, LoginTask, InitPlugIn), or NULL when cancelled. */
+char* vostrel_start_form(const char* defaults);
 /* The control's window as a PNG picture (headless or desktop); 0 on success. */
 int vostrel_save_picture(vostrel_control* control, const char* png_path);
 

@@ -6,16 +6,21 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <set>
 #include <string>
 
+#include "host/abi/start_form.h"
 #include "host/control/library_start.h"
 #include "host/control/vostrel_plugin.h"
 #include "platform/text/encoding.h"
+#include "platform/text/gbk.h"
 #include "platform/text/win_path.h"
 #include "platform/win/answers.h"
+#include "platform/win/constants.h"
 #include "platform/win/desktop/desktop.h"
 #include "platform/win/messages.h"
 #include "platform/win/picture.h"
+#include "platform/win/window.h"
 #include "ui/window.h"
 #include "ui/window_utils.h"
 
@@ -51,6 +56,28 @@ R Guard(F f, R failed) {
   } catch (...) {
     return failed;
   }
+}
+
+// The controls alive, for the message loop's accelerators.
+std::set<vostrel_control*>& Controls() {
+  static std::set<vostrel_control*> controls;
+  return controls;
+}
+
+// The loop offers key-downs to the control that owns the window, as a browser would, so that
+// its accelerators (Ctrl+C, Ctrl+V, F9 ...) run their commands. Tab stays with the windows (this
+// loop is no browser with a focus of its own to keep), and so do the keys of an edit box, but
+// for the function keys.
+bool TranslatedByControl(const win::MSG& msg) {
+  if (msg.message != win::WM_KEYDOWN || msg.wParam == win::VK_TAB) return false;
+  const bool functionKey = msg.wParam >= win::VK_F1 && msg.wParam <= win::VK_F1 + 23;
+  if (!functionKey && text::AnsiSameText(win::GetClassNameString(msg.hwnd), "EDIT")) return false;
+  for (vostrel_control* c : Controls()) {
+    tw::ui::TWindow* top = c->plugin->Frame() ? c->plugin->Frame() : c->plugin->Panel();
+    if (!top || (msg.hwnd != top->Handle() && !win::IsChild(top->Handle(), msg.hwnd))) continue;
+    return c->plugin->TranslateAccelerator(msg) == tw::host::kS_OK;
+  }
+  return false;
 }
 
 void Wire(vostrel_control* c) {
@@ -124,6 +151,7 @@ int vostrel_run(void) {
     win::MSG msg;
     win::BOOL got;
     while ((got = win::GetMessage(&msg, nullptr, 0, 0)) > 0) {
+      if (TranslatedByControl(msg)) continue;
       win::TranslateMessage(&msg);
       win::DispatchMessage(&msg);
     }
@@ -137,12 +165,14 @@ vostrel_control* vostrel_create(uintptr_t parent) {
   return Guard([parent]() -> vostrel_control* {
     auto c = std::make_unique<vostrel_control>();
     c->plugin = std::make_unique<TVostrelPlugin>(reinterpret_cast<win::HWND>(parent));
+    Controls().insert(c.get());
     return c.release();
   }, static_cast<vostrel_control*>(nullptr));
 }
 
 void vostrel_destroy(vostrel_control* control) {
   if (!control) return;
+  Controls().erase(control);
   Guard([control] {
     control->plugin.reset();
     return 0;
@@ -228,6 +258,11 @@ int vostrel_save_picture(vostrel_control* c, const char* png_path) {
     tw::ui::TWindow* window = c->plugin->Frame() ? c->plugin->Frame() : c->plugin->Panel();
     return win::WriteWindowPng(window->Handle(), png_path) ? 0 : 1;
   }, 1);
+}
+
+char* vostrel_start_form(const char* defaults) {
+  std::string commands = Guard([&] { return tw::host::RunStartForm(In(defaults)); }, std::string());
+  return commands.empty() ? nullptr : Out(commands);
 }
 
 void vostrel_free(char* text) { std::free(text); }

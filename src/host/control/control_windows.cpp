@@ -1,10 +1,13 @@
 #include "host/control/control_windows.h"
 
 #include "host/control/vostrel_plugin.h"
+#include "model/task/task.h"
 #include "platform/win/constants.h"
+#include "platform/win/timers.h"
 #include "platform/win/window.h"
 #include "ui/window.h"
 #include "ui/window_panel.h"
+#include "view/workspace/workspace.h"
 
 namespace tw::host {
 
@@ -27,6 +30,21 @@ class TControlPanel : public ui::TWindowPanel {
   TVostrelPlugin& control_;
 };
 
+constexpr const char* kProductTitle = "Tallyweir 报表采集客户端";
+constexpr win::UINT_PTR kTitleTimerId = 2;
+
+// The frame's title names what is open: task, unit and period, then the product.
+std::string FrameTitle(TVostrelPlugin& control) {
+  view::TRpWorkSpace* workspace = control.Workspace();
+  model::TTask* task = workspace ? workspace->Task() : nullptr;
+  if (!task) return kProductTitle;
+  std::string title = task->Caption.empty() ? task->Name : task->Caption;
+  const model::TBbh& unit = task->CurrentBbh;
+  if (!unit.id.empty()) title += " - " + (unit.name.empty() ? unit.id : unit.name + "（" + unit.id + "）");
+  if (!task->CurrentBbq.empty()) title += " - " + task->GetCurrentBbqText(true);
+  return title + " - " + kProductTitle;
+}
+
 class TControlFrame : public ui::TWindow {
  public:
   explicit TControlFrame(TVostrelPlugin& control)
@@ -35,6 +53,12 @@ class TControlFrame : public ui::TWindow {
   void WndProc(ui::TMessage& m) override {
     if (m.Msg == win::WM_CLOSE) {
       control_.FrameCloseAsked();
+      return;
+    }
+    // Units and periods change by menu, by page command and by script alike: the title follows.
+    if (m.Msg == win::WM_TIMER && m.WParam == kTitleTimerId) {
+      const std::string title = FrameTitle(control_);
+      if (title != GetText()) SetText(title);
       return;
     }
     TWindow::WndProc(m);
@@ -58,8 +82,9 @@ std::unique_ptr<ui::TWindow> MakeControlPanel(TVostrelPlugin& control, win::HWND
 
 std::unique_ptr<ui::TWindow> MakeControlFrame(TVostrelPlugin& control) {
   auto frame = ui::TWindow::Make<TControlFrame>(control);
-  frame->SetText("Tallyweir 报表采集客户端");
+  frame->SetText(kProductTitle);
   frame->SetBounds(60, 40, 1024, 720);
+  win::SetTimer(frame->Handle(), kTitleTimerId, 500, nullptr);
   return frame;
 }
 

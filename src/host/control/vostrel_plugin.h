@@ -112,6 +112,8 @@ class TVostrelPlugin {
   ui::TWindow* Panel() const { return panel_.get(); }
   ui::TWindow* Frame() const { return frame_.get(); }
   view::TRpWorkSpace* GetWorkspace();
+  // The workspace when it was made, without making it.
+  view::TRpWorkSpace* Workspace() const { return workspace_.get(); }
   TRpPlugInCommander* Commander() const { return commander_.get(); }
   ui::TRpCoolBar* CoolBar() const { return coolBar_.get(); }
   const std::string& ProgressMode() const { return progressMode_; }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
 #include "core/listeners.h"
 #include "model/cells/context_cell.h"
@@ -375,14 +376,21 @@ void TReportView::Dispatch(ui::TMessage& m) {
       return;
     case WM_KEYDOWN: {
       // Tab moves on its key-up (its key-down belongs to the dialog navigation of a parent).
-      if (m.WParam == VK_TAB) return;
+      // An in-place editor hands its Tab on as a key-down without a repeat count: that one
+      // moves at once, and the key-up that follows it to this window is the same key.
+      if (m.WParam == VK_TAB) {
+        const bool fromEditor = (m.LParam & 0xFFFF) == 0;
+        tabUpDone_ = fromEditor;
+        if (fromEditor) HandleKey(VK_TAB);
+        return;
+      }
       bool allow = true;
       if (OnKeyDown) OnKeyDown(m.WParam, allow);
       if (allow) HandleKey(static_cast<int>(m.WParam));
       return;
     }
     case WM_KEYUP:
-      if (m.WParam == VK_TAB) HandleKey(VK_TAB);
+      if (m.WParam == VK_TAB && !std::exchange(tabUpDone_, false)) HandleKey(VK_TAB);
       return;
     case WM_GETDLGCODE:
       m.Result = DLGC_WANTARROWS | DLGC_WANTTAB | DLGC_WANTALLKEYS;

@@ -342,6 +342,7 @@ class TReportView : public ui::TScrollWindow {
   std::unique_ptr<ui::TPicButton> closeButton_;
   win::RECT closeRect_{0, 0, 0, 0};
   bool mouseDown_ = false, headerDrag_ = false, bandDrawn_ = false;
+  bool tabUpDone_ = false;  // an editor's Tab already moved: its key-up does not
   int dragHandle_ = -1;
   std::string downName_;
   win::POINT downPoint_{-1, -1}, lastPoint_{0, 0};

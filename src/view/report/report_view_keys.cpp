@@ -55,7 +55,8 @@ void TReportView::HandleKey(int key) {
         OnKeyCommand(this, "keydown", "vk_return");
         return;
       }
-      target = NextCell(focusName_, EnterDown ? "v" : "h", false);
+      // Shift+Tab goes back along the line.
+      target = NextCell(focusName_, EnterDown ? "v" : "h", key == VK_TAB && GetKeyState(VK_SHIFT) < 0);
       break;
     case VK_PRIOR:
     case VK_NEXT:

@@ -101,15 +101,15 @@ TEST_F(HostProgramTest, ThePageAnswersScriptCallsAndItsLocation) {
 }
 
 // The demo's road through the host program against the loopback report server: the start-up
-// logs in and downloads the task, the values typed are calculated, audited and submitted, and
-// the program never shows the password.
+// logs in and downloads the sample task, the values typed are calculated (across reports too),
+// audited and submitted, and the program never shows the password.
 TEST_F(HostProgramTest, TheDemoRoadAgainstTheReportServer) {
   const std::string serverRoot = root() + "/server";
-  const std::string taskId = "{5D1F0B7A-0000-4000-8000-000000000029}.2";
+  const std::string taskId = "{6A3C2E10-5B7D-4C1A-9E2F-000000000098}.1";
   auto added = tw::testing::ReportServerProcess::Run(
-      {"--root", serverRoot, "--add-task", std::string(TW_SOURCE_DIR) + "/tests/fixtures/road"});
+      {"--root", serverRoot, "--add-task", std::string(TW_SOURCE_DIR) + "/apps/tallyweir/sample-task/task"});
   ASSERT_EQ(added.exitCode, 0) << added.err;
-  std::filesystem::rename(serverRoot + "/tasks/T29", serverRoot + "/tasks/" + taskId);
+  std::filesystem::rename(serverRoot + "/tasks/QYYB", serverRoot + "/tasks/" + taskId);
   tw::testing::ReportServerProcess::AddUser(serverRoot, "u1", "s3cret", "Alice");
   tw::testing::ReportServerProcess server(serverRoot);
   std::string published;
@@ -120,7 +120,7 @@ TEST_F(HostProgramTest, TheDemoRoadAgainstTheReportServer) {
       "setprogress null", "SetServerUrl serverurl=" + server.url(),
       "LoginTask taskid=" + taskId + ";userid=u1;password=s3cret;btype=0",
       "InitPlugIn serverurl=" + server.url() + ";taskid=" + taskId +
-          ";taskpublishdate=" + published + ";bbq=202405--;userid=U1;btype=0;username=U1;upid=;"
+          ";taskpublishdate=" + published + ";bbq=202412--;userid=U1;btype=0;username=U1;upid=;"
           "loginInfo=\"id=u1;pw=s3cret\""};
   std::ifstream road(std::string(TW_SOURCE_DIR) + "/apps/tallyweir/demo/road.txt");
   for (std::string line; std::getline(road, line);) lines.push_back(line);
@@ -130,9 +130,14 @@ TEST_F(HostProgramTest, TheDemoRoadAgainstTheReportServer) {
   for (const std::string& line : output) EXPECT_EQ(line.find("s3cret"), std::string::npos) << line;
   EXPECT_GE(LineAt(output, "command: LoginTask taskid=" + taskId + ";userid=u1;password=***;btype=0"), 0);
   EXPECT_GE(LineAt(output, "result: OK", LineAt(output, "command: CalculateAll")), 0);
-  const int c1 = LineAt(output, "command: GetCellValue rpt=JB;cell=C1");
-  ASSERT_GE(c1, 0);
-  EXPECT_EQ(LineAt(output, "result: 14", c1), c1 + 2);
+  // Profit 580000 - 410000 - 12000 - 63000 carried into the balance sheet, which balances.
+  for (const auto& [cell, value] : std::vector<std::pair<std::string, std::string>>{
+           {"rpt=LR;cell=C8", "95000.00"}, {"rpt=ZCFZ;cell=D12", "205000.00"}, {"rpt=ZCFZ;cell=D8", "875000.00"},
+           {"rpt=ZCFZ;cell=D13", "875000.00"}}) {
+    const int at = LineAt(output, "command: GetCellValue " + cell);
+    ASSERT_GE(at, 0) << cell;
+    EXPECT_EQ(LineAt(output, "result: " + value, at), at + 2) << cell;
+  }
   const int audit = LineAt(output, "command: AuditAllReport");
   EXPECT_EQ(LineAt(output, "result: true", audit), audit + 3);
   const int submit = LineAt(output, "command: SubmitData silent=true");

@@ -1,6 +1,8 @@
 // The grid on the desktop back end under a private X server: a value typed into a cell and
-// Enter store it in its record, the wheel scrolls, and the screen shows what the grid painted.
+// Enter store it in its record, the wheel scrolls, and the screen shows what the grid painted;
+// the grid's moving keys come through the display's keyboard.
 #include <gtest/gtest.h>
+#include <functional>
 #include <string>
 
 #include "grid_fixture.h"
@@ -100,6 +102,36 @@ TEST_F(RpGridDesktop, ATypedValueAndEnterAreStoredAndTheWheelScrolls) {
     for (int x = 1; x < first.right; ++x) dark += (XGetPixel(image, x, y) & 0xFF) < 0x60;
   XDestroyImage(image);
   EXPECT_GT(dark, 8);  // "r4"
+}
+
+TEST_F(RpGridDesktop, TheMovingKeysComeThroughTheDisplay) {
+  host_ = std::make_unique<testing::GridHost>(40, 10);
+  testing::GridHost& h = *host_;
+  ASSERT_TRUE(PumpUntil([&] { return DesktopWindowId(h.form->Handle()) != 0; }));
+  ClickCell(1, 1);
+  ASSERT_TRUE(PumpUntil([&] { return h.Current() == std::pair<int, int>(1, 1); }));
+  const std::string top = h.Window().front();
+  struct Step {
+    const char* key;
+    std::function<bool()> done;
+  };
+  const int rows = h.grid->RowCount();
+  const Step steps[] = {
+      {"Down", [&] { return h.Current() == std::pair<int, int>(2, 1); }},
+      {"Up", [&] { return h.Current() == std::pair<int, int>(1, 1); }},
+      {"Right", [&] { return h.Current().second == 2; }},
+      {"Left", [&] { return h.Current().second == 1; }},
+      {"Tab", [&] { return h.Current().second == 2; }},
+      {"Home", [&] { return h.Current().second < 1; }},
+      {"End", [&] { return h.Current().second == h.grid->ColCount() - 1; }},
+      {"Next", [&] { return h.Current().first == rows - 1 && h.Window().front() != top; }},
+      {"Prior", [&] { return h.Current().first == 0 && h.Window().front() == top; }},
+  };
+  for (const Step& s : steps) {
+    XDoTool({"key", s.key});
+    EXPECT_TRUE(PumpUntil(s.done)) << s.key << ": " << h.Current().first << "," << h.Current().second << " "
+                                   << h.Window().front();
+  }
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // The road's JB report in the fixed report editor as a real window on a private X server: A1
 // clicked, 25 typed and Enter through the display's keyboard; C1 (= A1 + B1) shows the new sum
 // on the display; Ctrl+Z on the display restores A1, C1 and C1's pixels. Screenshots in
-// $TW_DESKTOP_SHOTS.
+// $TW_DESKTOP_SHOTS. The keys of the view and its in-place editor come through the display too:
+// Tab and Shift+Tab from an open editor, arrows, Home/End, Enter, Escape, Delete, F2 and the
+// editor's Ctrl+C/V/X.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -47,7 +49,81 @@ class RoadEditorDesktop : public tw::testing::DesktopFixture<RoadEditor> {
     return !shown.empty() && shown == painted;
   }
   void SaveScreenshot(const std::string& name) { tw::testing::SaveDisplayShot(probe_, name); }
+  void ClickCell(const std::string& name) {
+    const win::POINT at = Client(Centre(name).x, Centre(name).y);
+    const win::POINT screen = ui::testing::ScreenPoint(view->Handle(), at.x, at.y);
+    Xdotool({"mousemove", std::to_string(screen.x), std::to_string(screen.y), "click", "1"});
+    ASSERT_TRUE(PumpUntil([&] { return view->FocusName() == name; })) << name;
+  }
+  // Presses keys (xdotool names) and waits until the view and its editor agree with the step.
+  struct Step {
+    std::vector<std::string> keys;  // "key" arguments, or {"type", TEXT}
+    std::string focus;              // the focus cell after the step
+    bool editing;                   // an editor is open after it
+    std::string cell, value;        // a cell's value after it ("" cell: none checked)
+  };
+  void Play(const std::vector<Step>& steps) {
+    for (const Step& s : steps) {
+      std::vector<std::string> args = s.keys;
+      if (args.front() != "type") args.insert(args.begin(), "key");
+      Xdotool(args);
+      const std::string what = args[0] + " " + args[1];
+      EXPECT_TRUE(PumpUntil([&] {
+        return view->FocusName() == s.focus && editor->IsEditing() == s.editing && (s.cell.empty() || Value(s.cell) == s.value);
+      })) << what << ": focus " << view->FocusName() << ", editing " << editor->IsEditing()
+          << (s.cell.empty() ? "" : ", " + s.cell + " " + Value(s.cell));
+    }
+  }
 };
+
+TEST_F(RoadEditorDesktop, TabFromAnOpenEditorStoresTheValueAndMovesOn) {
+  ClickCell("A1");
+  Play({
+      {{"type", "25"}, "A1", true, "", ""},
+      {{"Tab"}, "B1", false, "A1", "25"},
+      {{"type", "7"}, "B1", true, "", ""},
+      {{"shift+Tab"}, "A1", false, "B1", "7"},
+      {{"Tab"}, "B1", false, "A1", "25"},  // Tab without an editor moves once
+  });
+}
+
+TEST_F(RoadEditorDesktop, TheViewAndEditorKeysComeThroughTheDisplay) {
+  ClickCell("A1");
+  Play({
+      {{"Right"}, "B1", false, "", ""},
+      {{"Left"}, "A1", false, "", ""},
+      {{"F2"}, "A1", true, "", ""},
+      {{"type", "9"}, "A1", true, "", ""},
+      {{"Escape"}, "A1", false, "A1", "10"},  // the edit is dropped
+      {{"F2"}, "A1", true, "", ""},
+      {{"Home"}, "A1", true, "", ""},
+      {{"type", "1"}, "A1", true, "", ""},
+      {{"End"}, "A1", true, "", ""},
+      {{"type", "2"}, "A1", true, "", ""},
+      {{"Return"}, "B1", false, "A1", "1102"},
+      {{"Delete"}, "B1", false, "B1", ""},
+      {{"ctrl+z"}, "B1", false, "B1", "30"},
+      // The editor's clipboard keys: A1's text copied, pasted behind a 5 in B1, then cut.
+      {{"Left"}, "A1", false, "", ""},
+      {{"F2"}, "A1", true, "", ""},
+      {{"Home"}, "A1", true, "", ""},
+      {{"shift+End"}, "A1", true, "", ""},
+      {{"ctrl+c"}, "A1", true, "", ""},
+      {{"End"}, "A1", true, "", ""},  // with a selection Escape stays in the edit box
+      {{"Escape"}, "A1", false, "A1", "1102"},
+      {{"Right"}, "B1", false, "", ""},
+      {{"type", "5"}, "B1", true, "", ""},
+      {{"ctrl+v"}, "B1", true, "", ""},
+      {{"Return"}, "D1", false, "B1", "51102"},  // C1 is calculated: Enter passes it
+      {{"Left"}, "B1", false, "", ""},
+      {{"F2"}, "B1", true, "", ""},
+      {{"Home"}, "B1", true, "", ""},
+      {{"shift+End"}, "B1", true, "", ""},
+      {{"ctrl+x"}, "B1", true, "", ""},
+      {{"type", "4"}, "B1", true, "", ""},
+      {{"Return"}, "D1", false, "B1", "4"},
+  });
+}
 
 TEST_F(RoadEditorDesktop, TypedValueShowsTheNewSumOnTheDisplayAndCtrlZRestoresIt) {
   const std::string sum = Value("C1");
