@@ -55,9 +55,17 @@ CellFileParts::Bytes CellFileParts::Share(const std::string& path) {
 
 std::optional<CellFileParts::Announcement> CellFileParts::Offer(const std::string& path,
                                                                 size_t partSize) {
-  if (partSize == 0) partSize = 1;
   Bytes bytes = Share(path);
   if (!bytes) return std::nullopt;
+  return Keep(std::move(bytes), partSize);
+}
+
+CellFileParts::Announcement CellFileParts::OfferBytes(std::string bytes, size_t partSize) {
+  return Keep(std::make_shared<const std::string>(std::move(bytes)), partSize);
+}
+
+CellFileParts::Announcement CellFileParts::Keep(Bytes bytes, size_t partSize) {
+  if (partSize == 0) partSize = 1;
   const std::string guid = RandomGuid();
   const int total = static_cast<int>((bytes->size() + partSize - 1) / partSize);
   std::lock_guard<std::mutex> lock(mutex_);

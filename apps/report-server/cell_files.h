@@ -30,6 +30,8 @@ class CellFileParts {
   // Reads the file (or takes the copy packages already hold) and keeps it under a new package
   // guid, cut into parts of partSize bytes (at least 1). Nothing when the file cannot be read.
   std::optional<Announcement> Offer(const std::string& path, size_t partSize);
+  // The same for bytes that live only in the package (no file holds them).
+  Announcement OfferBytes(std::string bytes, size_t partSize);
   // One part of a package. The first request of a package finds it still being cut
   // (splitting true); nothing for an unknown guid or an index out of range.
   std::optional<std::string> Part(const std::string& guid, int index, bool* splitting);
@@ -47,6 +49,7 @@ class CellFileParts {
     bool asked = false;
   };
   Bytes Share(const std::string& path);
+  Announcement Keep(Bytes bytes, size_t partSize);
 
   const size_t maxPackages_;
   std::mutex mutex_;

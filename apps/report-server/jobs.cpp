@@ -4,7 +4,7 @@
 
 namespace report_server {
 
-std::string Jobs::Start(std::string data) {
+std::string Jobs::Start(Pairs data) {
   const std::string id = RandomGuid();
   std::lock_guard<std::mutex> lock(mutex_);
   // Jobs nobody asks about any more must not pile up.

@@ -6,16 +6,18 @@
 #include <optional>
 #include <string>
 
+#include "reply_pairs.h"
+
 namespace report_server {
 
 class Jobs {
  public:
   struct State {
     int queries = 0;   // 1 at the first query
-    std::string data;  // what the job was started with
+    Pairs data;  // what the job was started with
   };
   // A new job; answers its id.
-  std::string Start(std::string data = {});
+  std::string Start(Pairs data = {});
   // Counts one more query of the job and answers its state; nothing for an unknown id.
   std::optional<State> Query(const std::string& id);
   void Finish(const std::string& id);

@@ -1,11 +1,12 @@
 // tallyweir-server --root DIR --port N [--cert FILE --key FILE] [--session-idle SECONDS]
-//                  [--max-sessions N] [--test-switches]
+//                  [--max-sessions N] [--max-body BYTES] [--max-form BYTES] [--test-switches]
 // tallyweir-server --root DIR --add-user ID --password PW|- [--name NAME]
 // tallyweir-server --root DIR --add-task FOLDER
 // Serves the report server's paths on 127.0.0.1 only. Port 0 picks a free port; the line
 // "listening on 127.0.0.1:PORT" tells which. SIGINT or SIGTERM stops it. "--password -" reads
 // the password from the first line of standard input, so that it stays out of the process list
-// and the shell's history.
+// and the shell's history. --max-body bounds every request body (default four part limits),
+// --max-form url-encoded forms (default 1 MiB); both are refused before they are read.
 #include <pthread.h>
 #include <unistd.h>
 
@@ -28,7 +29,8 @@ int Usage(const char* problem = nullptr) {
   if (problem) std::fprintf(stderr, "tallyweir-server: %s\n", problem);
   std::fprintf(stderr,
                "usage: tallyweir-server --root DIR --port N [--cert FILE --key FILE] "
-               "[--session-idle SECONDS] [--max-sessions N] [--test-switches]\n"
+               "[--session-idle SECONDS] [--max-sessions N] [--max-body BYTES] [--max-form BYTES]\n"
+               "                        [--test-switches]\n"
                "       tallyweir-server --root DIR --add-user ID --password PW|- [--name NAME]\n"
                "       tallyweir-server --root DIR --add-task FOLDER\n");
   return 2;
@@ -49,7 +51,7 @@ int main(int argc, char** argv) {
   report_server::Options options;
   std::string addUser, addTask, name;
   std::optional<std::string> password;
-  std::optional<long> port, idle, maxSessions;
+  std::optional<long> port, idle, maxSessions, maxBody, maxForm;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     const bool hasValue = i + 1 < argc;
@@ -60,6 +62,8 @@ int main(int argc, char** argv) {
     else if (arg == "--port") { if (!(port = WholeNumber(next(), 65535))) return Usage("bad port"); }
     else if (arg == "--session-idle") { if (!(idle = WholeNumber(next(), 86400 * 365)) || *idle == 0) return Usage("bad session idle time"); }
     else if (arg == "--max-sessions") { if (!(maxSessions = WholeNumber(next(), 1000000)) || *maxSessions == 0) return Usage("bad session count"); }
+    else if (arg == "--max-body") { if (!(maxBody = WholeNumber(next(), 2147483647)) || *maxBody == 0) return Usage("bad body limit"); }
+    else if (arg == "--max-form") { if (!(maxForm = WholeNumber(next(), 2147483647)) || *maxForm == 0) return Usage("bad form limit"); }
     else if (arg == "--cert") options.certFile = next();
     else if (arg == "--key") options.keyFile = next();
     else if (arg == "--add-user") addUser = next();
@@ -71,6 +75,8 @@ int main(int argc, char** argv) {
   if (options.root.empty()) return Usage("--root is required");
   if (idle) options.sessionIdleSeconds = static_cast<int>(*idle);
   if (maxSessions) options.maxSessions = static_cast<size_t>(*maxSessions);
+  if (maxBody) options.maxBodyBytes = static_cast<size_t>(*maxBody);
+  if (maxForm) options.maxFormBytes = static_cast<size_t>(*maxForm);
   // A write past a file size limit fails with an error the server answers, not with a signal.
   std::signal(SIGXFSZ, SIG_IGN);
   try {

@@ -3,8 +3,9 @@
 #include <filesystem>
 #include <set>
 
+#include "leftovers.h"
+#include "random_ids.h"
 #include "server_files.h"
-#include "store.h"
 
 namespace report_server {
 namespace fs = std::filesystem;
@@ -63,40 +64,42 @@ PartUploads::PartUploads(std::string root) : root_(std::move(root)) {}
 PartUploads::Answer PartUploads::Upload(const std::string& guid, const std::string& indexText,
                                         const std::string& totalText,
                                         const std::string& totalSizeText,
-                                        const std::string& partFile, bool loseFirst) {
+                                        const std::string& partFile, long long loseIndex) {
+  // The index is a number from here on: "007" names part 7, stored and counted as 7.
   const long long index = Number(indexText), total = Number(totalText), totalSize = Number(totalSizeText);
-  if (!IsSafeName(guid) || total < 1 || total > kMaxParts || totalSize < 0 || totalSize > kMaxBytes ||
+  if (!IsGuid(guid) || total < 1 || total > kMaxParts || totalSize < 0 || totalSize > kMaxBytes ||
       index < 0 || index >= total)
-    return {false, "分包信息不正确!"};
+    return {false, {}, "分包信息不正确!"};
   std::optional<PartFileContent> part = ParsePartFile(partFile);
   if (!part || part->guid != guid || part->index != index || part->total != total ||
       part->totalSize != totalSize || part->size > totalSize)
-    return {false, "分包文件格式错误!"};
+    return {false, {}, "分包文件格式错误!"};
   std::lock_guard<std::mutex> lock(mutex_);
   const fs::path folder = fs::path(root_) / "uploads" / guid;
   fs::create_directories(folder);
   // Every part of a package must tell the same whole.
   const fs::path head = folder / "head";
-  if (!fs::exists(head)) WriteFileAtomic(head, HeadText(total, totalSize));
-  else if (ReadFile(head) != HeadText(total, totalSize)) return {false, "分包信息不正确!"};
-  const fs::path lost = folder / (indexText + ".lost");
-  if (loseFirst && !fs::exists(lost)) WriteFileAtomic(lost, "");
-  else WriteFileAtomicUnsynced(folder / indexText, part->data);
+  if (!fs::is_regular_file(head)) WriteFileAtomic(head, HeadText(total, totalSize));
+  else if (ReadFile(head) != HeadText(total, totalSize)) return {false, {}, "分包信息不正确!"};
+  const std::string name = std::to_string(index);
+  const fs::path lost = folder / (name + ".lost");
+  if (index == loseIndex && !fs::is_regular_file(lost)) WriteFileAtomic(lost, "");
+  else WriteFileAtomicUnsynced(folder / name, part->data);
   std::string lacking;
   int held = 0;
   for (long long i = 0; i < total; ++i) {
-    if (fs::exists(folder / std::to_string(i))) ++held;
+    if (fs::is_regular_file(folder / std::to_string(i))) ++held;
     else lacking += (lacking.empty() ? "" : ",") + std::to_string(i);
   }
-  return {true, "success=" + std::to_string(held) + ";guid=" + guid + ";lackpkgindexs=" + lacking + ";"};
+  return {true, {{"success", std::to_string(held)}, {"guid", guid}, {"lackpkgindexs", lacking}}, {}};
 }
 
 PartUploads::Answer PartUploads::Join(const std::string& guid) {
-  if (!IsSafeName(guid)) return {false, "分包信息不正确!"};
+  if (!IsGuid(guid)) return {false, {}, "分包信息不正确!"};
   std::lock_guard<std::mutex> lock(mutex_);
   const fs::path folder = fs::path(root_) / "uploads" / guid;
   const fs::path joined = fs::path(root_) / "uploads" / (guid + ".pkg");
-  if (fs::exists(joined)) return {true, "guid=" + guid + ";status=COMBINED;"};
+  if (fs::is_regular_file(joined)) return {true, {{"guid", guid}, {"status", "COMBINED"}}, {}};
   const std::string head = ReadFile(folder / "head");
   const size_t blank = head.find(' ');
   const long long total = blank == std::string::npos ? -1 : Number(head.substr(0, blank));
@@ -106,35 +109,56 @@ PartUploads::Answer PartUploads::Join(const std::string& guid) {
   long long size = 0;
   for (long long i = 0; i < total && size <= totalSize; ++i) {
     const fs::path part = folder / std::to_string(i);
+    if (!fs::is_regular_file(part)) break;
     std::error_code error;
     const auto bytes = fs::file_size(part, error);
     if (error) break;
     parts.push_back(part);
     size += static_cast<long long>(bytes);
   }
-  if (total < 1 || static_cast<long long>(parts.size()) != total || size != totalSize)
-    return {true, "guid=" + guid + ";status=EXCEPTION;msg=分包不全,无法合并!;"};
+  std::error_code ignored;
+  if (total < 1 || static_cast<long long>(parts.size()) != total || size != totalSize) {
+    fs::remove_all(folder, ignored);
+    return {true, {{"guid", guid}, {"status", "EXCEPTION"}, {"msg", "分包不全,无法合并!"}}, {}};
+  }
   JoinFilesAtomic(joined, parts);
-  fs::remove_all(folder);
-  return {true, "guid=" + guid + ";status=COMBINED;max=" + std::to_string(total) + ";pos=" +
-                    std::to_string(total) + ";log=合并完成;"};
+  fs::remove_all(folder, ignored);
+  return {true,
+          {{"guid", guid}, {"status", "COMBINED"}, {"max", std::to_string(total)},
+           {"pos", std::to_string(total)}, {"log", "合并完成"}},
+          {}};
+}
+
+PartUploads::Answer PartUploads::Cancel(const std::string& guid) {
+  if (IsGuid(guid)) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::error_code ignored;
+    fs::remove_all(fs::path(root_) / "uploads" / guid, ignored);
+    fs::remove(fs::path(root_) / "uploads" / (guid + ".pkg"), ignored);
+  }
+  return {true, {{"guid", guid}, {"status", "CANCEL"}}, {}};
 }
 
 std::optional<std::string> PartUploads::JoinedPath(const std::string& guid) {
-  if (!IsSafeName(guid)) return std::nullopt;
+  if (!IsGuid(guid)) return std::nullopt;
   const fs::path joined = fs::path(root_) / "uploads" / (guid + ".pkg");
-  if (!fs::exists(joined)) return std::nullopt;
+  if (!fs::is_regular_file(joined)) return std::nullopt;
   return joined.string();
 }
 
 std::optional<std::string> PartUploads::TakeJoined(const std::string& guid) {
-  if (!IsSafeName(guid)) return std::nullopt;
+  if (!IsGuid(guid)) return std::nullopt;
   std::lock_guard<std::mutex> lock(mutex_);
   const fs::path joined = fs::path(root_) / "uploads" / (guid + ".pkg");
-  if (!fs::exists(joined)) return std::nullopt;
+  if (!fs::is_regular_file(joined)) return std::nullopt;
   std::string bytes = ReadFile(joined);
   fs::remove(joined);
   return bytes;
+}
+
+int PartUploads::Sweep(long long maxAgeSeconds) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return RemoveOlderThan(fs::path(root_) / "uploads", maxAgeSeconds, [](const std::string&) { return true; });
 }
 
 }  // namespace report_server

@@ -1,10 +1,13 @@
 #pragma once
 // Files that clients send in parts (client/uploadfile.do): each part file is checked and its
 // bytes kept under uploads/<guid>/<index>; the join puts them together as uploads/<guid>.pkg,
-// which the upload that names the guid then takes.
+// which the upload that names the guid then takes. Guids have the GUID form, so that no guid's
+// parts folder can be taken for another's joined file.
 #include <mutex>
 #include <optional>
 #include <string>
+
+#include "reply_pairs.h"
 
 namespace report_server {
 
@@ -27,20 +30,27 @@ class PartUploads {
 
   struct Answer {
     bool ok = false;
-    std::string message;  // the reply's message pairs, or the failure
+    Pairs pairs;          // the reply's message pairs
+    std::string failure;  // the message of a refusal
   };
   // Keeps one part; answers "success" (parts held), "guid" and "lackpkgindexs" (the parts still
-  // missing, separated by ","). loseFirst: this part is taken as lost on its first arrival.
+  // missing, separated by ","). The part numbered loseIndex is taken as lost on its first
+  // arrival (-1: none).
   Answer Upload(const std::string& guid, const std::string& index, const std::string& total,
-                const std::string& totalSize, const std::string& partFile, bool loseFirst);
+                const std::string& totalSize, const std::string& partFile, long long loseIndex);
   // Joins the parts of a package whose parts are all there: "status=COMBINED"; a package with
-  // parts missing answers "status=EXCEPTION" and a "msg".
+  // parts missing answers "status=EXCEPTION" and a "msg", and its parts are dropped (the client
+  // gives the package up).
   Answer Join(const std::string& guid);
+  // The client gave the package up: its parts and joined file are dropped; "status=CANCEL".
+  Answer Cancel(const std::string& guid);
   // The joined package of the guid, taken away; nothing when there is none.
   std::optional<std::string> TakeJoined(const std::string& guid);
   // The path of the joined package of the guid, for a caller that moves it away; nothing when
   // there is none.
   std::optional<std::string> JoinedPath(const std::string& guid);
+  // Removes parts folders and joined files not touched for maxAgeSeconds (abandoned sends).
+  int Sweep(long long maxAgeSeconds);
 
  private:
   std::string root_;

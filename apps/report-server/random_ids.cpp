@@ -2,6 +2,7 @@
 
 #include <openssl/rand.h>
 
+#include <cctype>
 #include <cstdio>
 #include <stdexcept>
 #include <vector>
@@ -34,6 +35,17 @@ std::string RandomGuid() {
                 "{%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X}", b[0], b[1],
                 b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
   return guid;
+}
+
+bool IsGuid(const std::string& text) {
+  const bool braced = !text.empty() && text.front() == '{';
+  if (braced && text.back() != '}') return false;
+  const std::string bare = braced ? text.substr(1, text.size() - 2) : text;
+  static const char kShape[] = "hhhhhhhh-hhhh-hhhh-hhhh-hhhhhhhhhhhh";
+  if (bare.size() != sizeof kShape - 1) return false;
+  for (size_t i = 0; i < bare.size(); ++i)
+    if (kShape[i] == '-' ? bare[i] != '-' : !std::isxdigit(static_cast<unsigned char>(bare[i]))) return false;
+  return true;
 }
 
 }  // namespace report_server

@@ -13,6 +13,7 @@
 #include <map>
 #include <vector>
 
+#include "leftovers.h"
 #include "platform/zip/zip_archive.h"
 #include "qs.h"
 #include "qset.h"
@@ -29,6 +30,26 @@ constexpr const char* kReplyType = "text/plain; charset=GBK";
 // Url-encoded bodies are read under this type, because the form parser refuses bodies over
 // 8 KiB and clients post longer forms; the wrapper of every path parses them itself.
 constexpr const char* kLargeFormType = "application/x-tallyweir-form";
+constexpr const char* kNoSession = "未登录或登录已超时!";
+// The form of the job paths' message pairs when no test switch names one: one line, as long as
+// the client reads no other.
+constexpr PairForm kJobPairForm = PairForm::kOneLine;
+
+// The paths of the submit and download jobs, whose messages are "key=value" pairs.
+bool IsJobPath(const std::string& path) {
+  for (const char* job : {"client/uploaddata.do", "client/uploadfile.do", "client/downloaddata.do",
+                          "client/downloadfile.do", "client/uploadstreamdata.do"})
+    if (path == job) return true;
+  return false;
+}
+
+// Paths that answer without a session (a login, or one that takes the password as fields).
+bool IsOpenPath(const std::string& path) {
+  for (const char* open : {"client/logintask.jsp", "client/needrelogin.jsp", "client/loginout.jsp",
+                           "client/listtask.jsp", "client/listcodes.do"})
+    if (path == open) return true;
+  return path.rfind("_test/", 0) == 0 || path.rfind("skins/", 0) == 0;
+}
 
 // Adds the pairs of a url-encoded body (read under kLargeFormType) to the request's fields.
 void TakeFormBody(const httplib::Request& request) {
@@ -152,11 +173,16 @@ std::string NowText() {
   return stamp;
 }
 
+// Control characters made "?": one event, one log line.
+std::string OneLine(std::string text) {
+  for (char& c : text)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  return text;
+}
+
 void LogRequest(const httplib::Request& req, const httplib::Response& res) {
-  std::string path = req.path;
-  for (char& c : path)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';  // one request, one line
-  std::fprintf(stderr, "%s %s %s %d\n", NowText().c_str(), req.method.c_str(), path.c_str(), res.status);
+  std::fprintf(stderr, "%s %s %s %d\n", NowText().c_str(), req.method.c_str(), OneLine(req.path).c_str(),
+               res.status);
 }
 
 }  // namespace
@@ -174,10 +200,31 @@ ReportServer::ReportServer(const Options& options)
   // delayed acknowledgement on a kept-alive connection.
   http_->set_tcp_nodelay(true);
   http_->set_logger([](const httplib::Request& req, const httplib::Response& res) { LogRequest(req, res); });
+  // RefuseBody checks every body first; this bounds what it cannot see.
+  http_->set_payload_max_length(options.maxBodyBytes);
+  // A fault outside the handlers' own catch: logged, never shown to the client.
+  http_->set_exception_handler([this](const httplib::Request& req, httplib::Response& res, std::exception_ptr error) {
+    try {
+      std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+      AnswerFault(req, res, e.what());
+    } catch (...) {
+      AnswerFault(req, res, "unknown exception");
+    }
+  });
+  // A client that waits before it sends its body hears a refusal instead of "continue".
+  http_->set_expect_100_continue_handler([this](const httplib::Request& req, httplib::Response& res) {
+    if (!RefuseBody(req, res, true)) return 100;
+    // This answer goes out without the length the others get: without it the client would
+    // wait for the connection's end, and send its body meanwhile.
+    res.set_header("Content-Length", std::to_string(res.body.size()));
+    return res.status;
+  });
   // The client writes "; charset=GBK" after the multipart boundary; the form parser would take
   // it for part of the boundary, so the parameter is dropped before the body is read. Url-encoded
   // bodies are renamed so that they arrive whole (see kLargeFormType).
-  http_->set_pre_routing_handler([](const httplib::Request& req, httplib::Response&) {
+  http_->set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+    if (RefuseBody(req, res, false)) return httplib::Server::HandlerResponse::Handled;
     auto it = const_cast<httplib::Request&>(req).headers.find("Content-Type");
     if (it != req.headers.end() && it->second.rfind("application/x-www-form-urlencoded", 0) == 0)
       it->second = kLargeFormType;
@@ -224,7 +271,12 @@ ReportServer::ReportServer(const Options& options)
       TakeFormBody(q);
       SetSwitch(q, r);
     });
+    http_->Post("/_test/sweep", [this](const httplib::Request& q, httplib::Response& r) {
+      TakeFormBody(q);
+      Sweep(q, r);
+    });
   }
+  SweepLeftovers(options_.leftoverAgeSeconds);
 }
 
 ReportServer::~ReportServer() = default;
@@ -234,11 +286,123 @@ int ReportServer::Bind() {
   return http_->bind_to_port("127.0.0.1", options_.port) ? options_.port : -1;
 }
 
-void ReportServer::Run() { http_->listen_after_bind(); }
+void ReportServer::Run() {
+  std::thread sweeper([this] { SweepHourly(); });
+  http_->listen_after_bind();
+  {
+    std::lock_guard<std::mutex> lock(sweepMutex_);
+    stopping_ = true;
+  }
+  sweepWake_.notify_all();
+  sweeper.join();
+}
 
 void ReportServer::Stop() {
-  stopping_ = true;
+  {
+    std::lock_guard<std::mutex> lock(sweepMutex_);
+    stopping_ = true;
+  }
+  sweepWake_.notify_all();
   http_->stop();
+}
+
+void ReportServer::SweepHourly() {
+  std::unique_lock<std::mutex> lock(sweepMutex_);
+  while (!sweepWake_.wait_for(lock, std::chrono::seconds(options_.sweepIntervalSeconds),
+                              [this] { return stopping_.load(); })) {
+    lock.unlock();
+    SweepLeftovers(options_.leftoverAgeSeconds);
+    lock.lock();
+  }
+}
+
+int ReportServer::SweepLeftovers(long long maxAgeSeconds) {
+  // Balance runs keep their package as balance/process-<id>.NDT (and a temporary file beside
+  // while it is written); the balanced packages of tasks stay.
+  const auto balanceRun = [](const std::string& name) {
+    return name.rfind("process-", 0) == 0 || name.rfind(".process-", 0) == 0;
+  };
+  const auto any = [](const std::string&) { return true; };
+  int removed = partUploads_.Sweep(maxAgeSeconds);
+  removed += RemoveOlderThan(options_.root + "/balance", maxAgeSeconds, balanceRun);
+  // Merged packages are no longer written; older servers left them here.
+  removed += RemoveOlderThan(options_.root + "/merged", maxAgeSeconds, any);
+  if (removed > 0) std::fprintf(stderr, "%s swept %d leftovers\n", NowText().c_str(), removed);
+  return removed;
+}
+
+bool ReportServer::RefuseBody(const httplib::Request& req, httplib::Response& res, bool clientWaits) {
+  const std::string path = req.path.empty() ? std::string() : req.path.substr(1);
+  const bool chunked = req.get_header_value("Transfer-Encoding").find("chunked") != std::string::npos;
+  const std::string declared = req.get_header_value("Content-Length");
+  const bool number = !declared.empty() && declared.size() < 19 &&
+                      declared.find_first_not_of("0123456789") == std::string::npos;
+  const unsigned long long length = number ? std::stoull(declared) : 0;
+  if (!chunked && (declared.empty() || (number && length == 0))) return false;  // nothing to read
+  auto refuse = [&](int status, const std::string& text) {
+    res.status = status;
+    // The body stays unread: the client must not send another request on this connection.
+    res.set_header("Connection", "close");
+    Answer(res, Reply("FAIL", Failure(path, text)));
+    return true;
+  };
+  const bool session = FindSession(req).has_value(), open = IsOpenPath(path);
+  if (!session && !open && clientWaits) return refuse(200, kNoSession);
+  // A body of unknown length cannot be held to a limit before it is read.
+  if (chunked || !number) return refuse(411, "请求没有给出数据长度!");
+  const std::string type = req.get_header_value("Content-Type");
+  const bool form = type.rfind("application/x-www-form-urlencoded", 0) == 0 || type == kLargeFormType;
+  // The test paths (served only under --test-switches) echo large bodies without a session.
+  const bool small = !session && open && path.rfind("_test/", 0) != 0;
+  const size_t limit = small ? Options::kOpenFormBytes : form ? options_.maxFormBytes : options_.maxBodyBytes;
+  if (length > limit) return refuse(session || open ? 413 : 200, session || open ? "请求数据过大!" : kNoSession);
+  return false;
+}
+
+bool ReportServer::TakeBody(const httplib::Request& request, httplib::Response& res,
+                            const httplib::ContentReader& reader) {
+  auto& req = const_cast<httplib::Request&>(request);
+  const std::string path = req.path.substr(1);
+  // Without the session the path needs, the body is read away unkept: the client hears the
+  // refusal on a connection that stays usable.
+  const bool refused = !IsOpenPath(path) && !FindSession(req);
+  bool read = false;
+  if (req.is_multipart_form_data()) {
+    std::vector<httplib::MultipartFormData> items;
+    read = reader(
+        [&](const httplib::MultipartFormData& item) {
+          if (!refused) items.push_back(item);
+          return true;
+        },
+        [&](const char* data, size_t size) {
+          if (!refused && !items.empty()) items.back().content.append(data, size);
+          return true;
+        });
+    for (httplib::MultipartFormData& item : items) req.files.emplace(item.name, std::move(item));
+  } else {
+    read = reader([&](const char* data, size_t size) {
+      if (!refused) req.body.append(data, size);
+      return true;
+    });
+  }
+  if (read && refused) Answer(res, Reply("FAIL", Failure(path, kNoSession)));
+  return read && !refused;
+}
+
+std::string ReportServer::JobPairs(const Pairs& pairs) const {
+  const std::string form = switches_.For("*").pairs;
+  return PairText(pairs, form == "oneline" ? PairForm::kOneLine : form == "lines" ? PairForm::kLines : kJobPairForm);
+}
+
+std::string ReportServer::Failure(const std::string& path, const std::string& text) const {
+  return IsJobPath(path) ? JobPairs({{"msg", text}}) : text;
+}
+
+void ReportServer::AnswerFault(const httplib::Request& req, httplib::Response& res, const std::string& what) {
+  std::fprintf(stderr, "%s %s failed: %s\n", NowText().c_str(), OneLine(req.path).c_str(), OneLine(what).c_str());
+  res = httplib::Response();
+  res.status = 200;
+  Answer(res, Reply("FAIL", Failure(req.path.empty() ? req.path : req.path.substr(1), "服务器处理请求时出错!")));
 }
 
 void ReportServer::Route(const std::string& path, Handler handler) {
@@ -272,11 +436,18 @@ void ReportServer::Route(const std::string& path, Handler handler) {
       Answer(res, Reply("FAIL", "net busy!"));
       return;
     }
-    (this->*handler)(req, res);
-    ApplyAfter(s, res);
+    try {
+      (this->*handler)(req, res);
+      ApplyAfter(s, res);
+    } catch (const std::exception& e) {
+      AnswerFault(req, res, e.what());
+    }
   };
   http_->Get("/" + path, wrapped);
-  http_->Post("/" + path, wrapped);
+  http_->Post("/" + path, [this, wrapped](const httplib::Request& req, httplib::Response& res,
+                                          const httplib::ContentReader& reader) {
+    if (TakeBody(req, res, reader)) wrapped(req, res);
+  });
 }
 
 void ReportServer::ApplyAfter(const Switch& s, httplib::Response& res) {
@@ -443,7 +614,7 @@ void ReportServer::HasBbhData(const httplib::Request& req, httplib::Response& re
   const std::string unit = Field(req, "bbh");
   const bool has = !unit.empty() && store_->LatestPackage(Field(req, "taskid"), Field(req, "datasetname"), unit,
                                                           Field(req, "bbq"));
-  Answer(res, has ? Reply("OK", "hasdata=true;") : Reply("FAIL", "没有数据!"));
+  Answer(res, has ? Reply("OK", JobPairs({{"hasdata", "true"}})) : Reply("FAIL", "没有数据!"));
 }
 
 // The request lines travel as the one text file of a zip archive; the reply has one line per
@@ -658,17 +829,24 @@ void ReportServer::Balance(const httplib::Request& req, httplib::Response& res) 
   }
   const std::string id = Field(req, "processguid");
   const std::string sent = folder + "process-" + id + ".NDT";
-  if (act != "query" || !IsSafeName(id) || !std::filesystem::exists(sent)) {
+  if (act != "query" || !IsGuid(id) || !std::filesystem::is_regular_file(sent)) {
     Answer(res, Reply("FAIL", "找不到舍位平衡进程:" + id));
     return;
   }
+  // The run ends with this answer, whichever it is (balanced, cancelled, failed).
+  struct EndRun {
+    std::string file;
+    ~EndRun() {
+      std::error_code ignored;
+      std::filesystem::remove(file, ignored);
+    }
+  } end{sent};
   if (Field(req, "cancel") == "true") {
-    std::filesystem::remove(sent);
     Answer(res, Reply("OK", "status=CANCEL"));
     return;
   }
   const std::string balanced = folder + Field(req, "taskid") + ".NDT";
-  const bool own = IsSafeName(Field(req, "taskid")) && std::filesystem::exists(balanced);
+  const bool own = IsSafeName(Field(req, "taskid")) && std::filesystem::is_regular_file(balanced);
   // The answer is a balance package: one item for the unit asked about, its balanced values
   // as a data package inside.
   auto attr = [&req](const char* name) {
@@ -708,8 +886,10 @@ void ReportServer::ReadStreamData(const httplib::Request& req, httplib::Response
     Answer(res, Reply("FAIL", "没有找到大字段数据!"));
     return;
   }
-  Answer(res, Reply("OK", "pkgguid=" + a->guid + ";total=" + std::to_string(a->total) +
-                              ";totalsize=" + std::to_string(a->totalSize) + ";"));
+  // The announcement's pairs are read as one line of "key=value;" pairs.
+  Answer(res, Reply("OK", PairText({{"pkgguid", a->guid}, {"total", std::to_string(a->total)},
+                                    {"totalsize", std::to_string(a->totalSize)}},
+                                   PairForm::kOneLine)));
 }
 
 // One part of an announced package, the index asked as "lackpkgindexs".
@@ -719,7 +899,7 @@ void ReportServer::DownloadFile(const httplib::Request& req, httplib::Response& 
     return;
   }
   if (Field(req, "cancel") == "true") {
-    Answer(res, Reply("OK", "status=CANCEL"));
+    Answer(res, Reply("OK", JobPairs({{"status", "CANCEL"}})));
     return;
   }
   const std::string index = Field(req, "lackpkgindexs");
@@ -733,10 +913,10 @@ void ReportServer::DownloadFile(const httplib::Request& req, httplib::Response& 
     return;
   }
   if (splitting) {
-    Answer(res, Reply("OK", "status=SPLITING;"));
+    Answer(res, Reply("OK", JobPairs({{"status", "SPLITING"}})));
     return;
   }
-  const std::string message = "status=SPLITED;index=" + index + ";";
+  const std::string message = JobPairs({{"status", "SPLITED"}, {"index", std::to_string(std::atoi(index.c_str()))}});
   if (Field(req, "zip") == "true") Answer(res, Reply("OK", message, Deflate(*part), "format=zip"));
   else Answer(res, Reply("OK", message, *part));
 }
@@ -751,39 +931,40 @@ void ReportServer::UploadFile(const httplib::Request& req, httplib::Response& re
   const std::string act = Field(req, "act"), guid = Field(req, "guid");
   PartUploads::Answer answer;
   if (act == "upload") {
-    const std::string index = Field(req, "index");
-    answer = partUploads_.Upload(guid, index, Field(req, "total"), Field(req, "totalsize"),
-                                 Field(req, "fn"), s.lose >= 0 && index == std::to_string(s.lose));
+    answer = partUploads_.Upload(guid, Field(req, "index"), Field(req, "total"), Field(req, "totalsize"),
+                                 Field(req, "fn"), s.lose);
   } else if (act == "query") {
-    if (Field(req, "cancel") == "true") answer = {true, "guid=" + guid + ";status=CANCEL;"};
-    else if (!s.join.empty()) answer = {true, "guid=" + guid + ";status=" + s.join + ";msg=合并被终止;"};
+    if (Field(req, "cancel") == "true") answer = partUploads_.Cancel(guid);
+    else if (!s.join.empty()) answer = {true, {{"guid", guid}, {"status", s.join}, {"msg", "合并被终止"}}, {}};
     else answer = partUploads_.Join(guid);
   } else {
-    answer = {false, "不支持的请求!"};
+    answer = {false, {}, "不支持的请求!"};
   }
-  Answer(res, Reply(answer.ok ? "OK" : "FAIL", answer.message));
+  Answer(res, answer.ok ? Reply("OK", JobPairs(answer.pairs)) : Reply("FAIL", answer.failure));
 }
 
 // The submit job: "checkuser" gives the part limit, "upload" takes the package (joined parts
 // named by "pkgguid", or the file "fn") and starts a job, "query" reports the job (working
 // once, then done).
 void ReportServer::UploadJob(const httplib::Request& req, httplib::Response& res) {
+  const std::string path = "client/uploaddata.do";
   std::optional<Session> session = FindSession(req);
   if (!session) {
-    Answer(res, Reply("FAIL", "msg=未登录或登录已超时!;"));
+    Answer(res, Reply("FAIL", Failure(path, kNoSession)));
     return;
   }
-  const Switch s = switches_.For("client/uploaddata.do");
+  const Switch s = switches_.For(path);
   const std::string act = Field(req, "act");
   if (act == "checkuser") {
-    Answer(res, Reply("OK", "status=OK;datafilemaxsize=" + (s.partLimit.empty() ? std::string("5242880") : s.partLimit) + ";"));
+    Answer(res, Reply("OK", JobPairs({{"status", "OK"},
+                                      {"datafilemaxsize", s.partLimit.empty() ? std::string("5242880") : s.partLimit}})));
   } else if (act == "upload") {
     const std::string guid = Field(req, "pkgguid");
     const bool whole = req.has_file("fn") && !req.get_file_value("fn").filename.empty();
     // Joined parts are moved into received/, a whole package is written there.
     std::optional<std::string> joined = guid.empty() ? std::nullopt : partUploads_.JoinedPath(guid);
     if (!joined && !whole) {
-      Answer(res, Reply("FAIL", "msg=没有上报数据包!;"));
+      Answer(res, Reply("FAIL", Failure(path, "没有上报数据包!")));
       return;
     }
     try {
@@ -794,75 +975,78 @@ void ReportServer::UploadJob(const httplib::Request& req, httplib::Response& res
         store_->Receive("data", Field(req, "taskid"), Field(req, "datasetname"), session->userId,
                         req.get_file_value("fn").filename, req.get_file_value("fn").content);
     } catch (const std::exception& e) {
-      std::fprintf(stderr, "upload not stored: %s\n", e.what());
-      Answer(res, Reply("FAIL", "msg=服务器保存数据失败!;"));
+      std::fprintf(stderr, "upload not stored: %s\n", OneLine(e.what()).c_str());
+      Answer(res, Reply("FAIL", Failure(path, "服务器保存数据失败!")));
       return;
     }
-    Answer(res, Reply("OK", "status=OK;progressguid=" + jobs_.Start() + ";submittime=" + NowText() + ";msg=数据已收到;"));
+    Answer(res, Reply("OK", JobPairs({{"status", "OK"}, {"progressguid", jobs_.Start()},
+                                      {"submittime", NowText()}, {"msg", "数据已收到"}})));
   } else if (act == "query") {
     const std::string id = Field(req, "progressguid");
     std::optional<Jobs::State> job = jobs_.Query(id);
     if (!job) {
-      Answer(res, Reply("FAIL", "msg=找不到上报任务:" + id + ";"));
+      Answer(res, Reply("FAIL", Failure(path, "找不到上报任务:" + id)));
     } else if (Field(req, "cancel") == "true") {
       jobs_.Finish(id);
-      Answer(res, Reply("OK", "status=CANCEL;msg=上报已取消;"));
+      Answer(res, Reply("OK", JobPairs({{"status", "CANCEL"}, {"msg", "上报已取消"}})));
     } else if (!s.submitEnd.empty()) {
-      Answer(res, Reply("OK", "status=" + s.submitEnd + ";max=2;pos=1;msg=上报被终止;"));
+      Answer(res, Reply("OK", JobPairs({{"status", s.submitEnd}, {"max", "2"}, {"pos", "1"}, {"msg", "上报被终止"}})));
     } else if (job->queries == 1) {
-      Answer(res, Reply("OK", "status=PROCESSING;max=2;pos=1;log=正在处理上报数据;"));
+      Answer(res, Reply("OK", JobPairs({{"status", "PROCESSING"}, {"max", "2"}, {"pos", "1"}, {"log", "正在处理上报数据"}})));
     } else {
       jobs_.Finish(id);
-      Answer(res, Reply("OK", "status=OK;max=2;pos=2;msg=上报成功!;"));
+      Answer(res, Reply("OK", JobPairs({{"status", "OK"}, {"max", "2"}, {"pos", "2"}, {"msg", "上报成功!"}})));
     }
   } else {
-    Answer(res, Reply("FAIL", "msg=不支持的请求!;"));
+    Answer(res, Reply("FAIL", Failure(path, "不支持的请求!")));
   }
 }
 
 // A large cell file whose parts were joined ("pkgguid") goes into the unit record's field.
 void ReportServer::UploadCellFile(const httplib::Request& req, httplib::Response& res) {
+  const std::string path = "client/uploadstreamdata.do";
   if (!FindSession(req)) {
-    Answer(res, Reply("FAIL", "msg=未登录或登录已超时!;"));
+    Answer(res, Reply("FAIL", Failure(path, kNoSession)));
     return;
   }
   std::optional<std::string> bytes = partUploads_.TakeJoined(Field(req, "pkgguid"));
   if (!bytes) {
-    Answer(res, Reply("FAIL", "msg=找不到大字段数据包!;"));
+    Answer(res, Reply("FAIL", Failure(path, "找不到大字段数据包!")));
     return;
   }
   try {
     if (!store_->SaveCellFile(Field(req, "taskid"), Field(req, "rpt"), Field(req, "fieldname"),
                               Field(req, "bbq"), Field(req, "userid"), Field(req, "btype"), *bytes)) {
-      Answer(res, Reply("FAIL", "msg=大字段的位置不正确!;"));
+      Answer(res, Reply("FAIL", Failure(path, "大字段的位置不正确!")));
       return;
     }
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "cell file not stored: %s\n", e.what());
-    Answer(res, Reply("FAIL", "msg=服务器保存数据失败!;"));
+    std::fprintf(stderr, "cell file not stored: %s\n", OneLine(e.what()).c_str());
+    Answer(res, Reply("FAIL", Failure(path, "服务器保存数据失败!")));
     return;
   }
-  Answer(res, Reply("OK", "status=OK;progressguid=" + RandomGuid() + ";submittime=" + NowText() +
-                              ";msg=大字段已保存;"));
+  Answer(res, Reply("OK", JobPairs({{"status", "OK"}, {"progressguid", RandomGuid()},
+                                    {"submittime", NowText()}, {"msg", "大字段已保存"}})));
 }
 
 // The single download of old: the unit's latest package as the payload (a batch: the listed
 // units' packages merged).
 void ReportServer::DownloadSingle(const httplib::Request& req, httplib::Response& res) {
   if (!FindSession(req)) {
-    Answer(res, Reply("FAIL", "未登录或登录已超时!"));
+    Answer(res, Reply("FAIL", kNoSession));
     return;
   }
-  std::optional<std::string> path = AskedPackage(req);
-  if (!path) {
+  std::optional<AskedFile> package = AskedPackage(req);
+  if (!package) {
     Answer(res, Reply("FAIL", "没有数据!"));
     return;
   }
-  Answer(res, Reply("OK", "下载成功!", ReadFile(*path)));
+  Answer(res, Reply("OK", "下载成功!", package->bytes));
 }
 
 // The latest packages of the units "params" lists (one a line: the unit id, then optionally ","
-// and more) merged into one package kept under merged/; nothing when no unit has one.
+// and more) merged into one package; nothing when no unit has one. The package lives only as
+// long as the download that asked for it: it is never written to disk.
 std::optional<std::string> ReportServer::MergedUnitsPackage(const httplib::Request& req) {
   std::vector<std::string> packages;
   const std::string units = Field(req, "params");
@@ -880,78 +1064,87 @@ std::optional<std::string> ReportServer::MergedUnitsPackage(const httplib::Reque
   }
   if (packages.empty()) return std::nullopt;
   try {
-    const std::string merged = tw::server::MergeDataPackages(packages);
-    const std::string path = options_.root + "/merged/" + RandomGuid() + ".NDT";
-    std::filesystem::create_directories(options_.root + "/merged");
-    WriteFileAtomic(path, merged);
-    return path;
+    return tw::server::MergeDataPackages(packages);
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "packages not merged: %s\n", e.what());
+    std::fprintf(stderr, "packages not merged: %s\n", OneLine(e.what()).c_str());
     return std::nullopt;
   }
 }
 
-std::optional<std::string> ReportServer::AskedPackage(const httplib::Request& req) {
-  if (Field(req, "downtype") == "bbhparam") return MergedUnitsPackage(req);
-  return store_->LatestPackage(Field(req, "taskid"), Field(req, "datasetname"), AskedUnit(req), Field(req, "bbq"));
+std::optional<ReportServer::AskedFile> ReportServer::AskedPackage(const httplib::Request& req) {
+  if (Field(req, "downtype") == "bbhparam") {
+    std::optional<std::string> merged = MergedUnitsPackage(req);
+    if (!merged) return std::nullopt;
+    return AskedFile{std::nullopt, std::move(*merged)};
+  }
+  std::optional<std::string> path =
+      store_->LatestPackage(Field(req, "taskid"), Field(req, "datasetname"), AskedUnit(req), Field(req, "bbq"));
+  if (!path) return std::nullopt;
+  std::string bytes = ReadFile(*path);
+  return AskedFile{std::move(path), std::move(bytes)};
 }
 
 // The download job: "checkdownload" gives the part limit; "download" answers the unit's latest
 // package in the reply when it fits one part, else starts a packing job whose "query" (working
 // once, then done) announces the parts that client/downloadfile.do hands out.
 void ReportServer::DownloadJob(const httplib::Request& req, httplib::Response& res) {
+  const std::string path = "client/downloaddata.do";
   if (!FindSession(req)) {
-    Answer(res, Reply("FAIL", "msg=未登录或登录已超时!;"));
+    Answer(res, Reply("FAIL", Failure(path, kNoSession)));
     return;
   }
-  const Switch s = switches_.For("client/downloaddata.do");
+  const Switch s = switches_.For(path);
   const long long limit = s.partLimit.empty() ? 5242880 : std::max(1LL, std::atoll(s.partLimit.c_str()));
   const std::string act = Field(req, "act");
   if (act == "hasbbhdata") {
     HasBbhData(req, res);
   } else if (act == "checkdownload") {
-    Answer(res, Reply("OK", "status=OK;datafilemaxsize=" + std::to_string(limit) + ";"));
+    Answer(res, Reply("OK", JobPairs({{"status", "OK"}, {"datafilemaxsize", std::to_string(limit)}})));
   } else if (act == "download") {
-    std::optional<std::string> path = AskedPackage(req);
-    if (!path) {
-      Answer(res, Reply("FAIL", "msg=没有数据!;"));
+    std::optional<AskedFile> package = AskedPackage(req);
+    if (!package) {
+      Answer(res, Reply("FAIL", Failure(path, "没有数据!")));
       return;
     }
-    const std::string bytes = ReadFile(*path);
-    if (static_cast<long long>(bytes.size()) <= limit && s.submitEnd.empty()) {
-      Answer(res, Reply("OK", "status=OK;hasdata=true;splitpkg=false;progressguid=" + RandomGuid() +
-                                  ";guid=" + RandomGuid() + ";",
-                        s.emptyPackage ? std::string() : bytes));
+    if (static_cast<long long>(package->bytes.size()) <= limit && s.submitEnd.empty()) {
+      Answer(res, Reply("OK",
+                        JobPairs({{"status", "OK"}, {"hasdata", "true"}, {"splitpkg", "false"},
+                                  {"progressguid", RandomGuid()}, {"guid", RandomGuid()}}),
+                        s.emptyPackage ? std::string() : package->bytes));
       return;
     }
-    std::optional<CellFileParts::Announcement> parts = cellFileParts_.Offer(*path, static_cast<size_t>(limit));
+    std::optional<CellFileParts::Announcement> parts =
+        package->path ? cellFileParts_.Offer(*package->path, static_cast<size_t>(limit))
+                      : cellFileParts_.OfferBytes(std::move(package->bytes), static_cast<size_t>(limit));
     if (!parts) {
-      Answer(res, Reply("FAIL", "msg=没有数据!;"));
+      Answer(res, Reply("FAIL", Failure(path, "没有数据!")));
       return;
     }
     // The announcement travels with the job: "total" and "totalsize" of the parts.
-    const std::string announced = "total=" + std::to_string(parts->total) + ";totalsize=" +
-                                  std::to_string(parts->totalSize + (s.shortParts ? 1 : 0)) + ";";
-    Answer(res, Reply("OK", "status=OK;hasdata=false;splitpkg=true;progressguid=" +
-                                jobs_.Start(announced) + ";guid=" + parts->guid + ";"));
+    const Pairs announced{{"total", std::to_string(parts->total)},
+                          {"totalsize", std::to_string(parts->totalSize + (s.shortParts ? 1 : 0))}};
+    Answer(res, Reply("OK", JobPairs({{"status", "OK"}, {"hasdata", "false"}, {"splitpkg", "true"},
+                                      {"progressguid", jobs_.Start(announced)}, {"guid", parts->guid}})));
   } else if (act == "query") {
     const std::string id = Field(req, "progressguid");
     std::optional<Jobs::State> job = jobs_.Query(id);
     if (!job) {
-      Answer(res, Reply("FAIL", "msg=找不到打包任务:" + id + ";"));
+      Answer(res, Reply("FAIL", Failure(path, "找不到打包任务:" + id)));
     } else if (Field(req, "cancel") == "true") {
       jobs_.Finish(id);
-      Answer(res, Reply("OK", "status=CANCEL"));
+      Answer(res, Reply("OK", JobPairs({{"status", "CANCEL"}})));
     } else if (!s.submitEnd.empty()) {
-      Answer(res, Reply("OK", "status=" + s.submitEnd + ";msg=打包被终止;"));
+      Answer(res, Reply("OK", JobPairs({{"status", s.submitEnd}, {"msg", "打包被终止"}})));
     } else if (job->queries == 1) {
-      Answer(res, Reply("OK", "status=PROCESSING;log=正在打包;"));
+      Answer(res, Reply("OK", JobPairs({{"status", "PROCESSING"}, {"log", "正在打包"}})));
     } else {
       jobs_.Finish(id);
-      Answer(res, Reply("OK", "status=OK;hasdata=false;splitpkg=true;" + job->data));
+      Pairs done{{"status", "OK"}, {"hasdata", "false"}, {"splitpkg", "true"}};
+      done.insert(done.end(), job->data.begin(), job->data.end());
+      Answer(res, Reply("OK", JobPairs(done)));
     }
   } else {
-    Answer(res, Reply("FAIL", "msg=不支持的请求!;"));
+    Answer(res, Reply("FAIL", Failure(path, "不支持的请求!")));
   }
 }
 
@@ -985,6 +1178,14 @@ void ReportServer::Echo(const httplib::Request& req, httplib::Response& res) {
   payload += "cookie=" + req.get_header_value("Cookie") + "\r\n";
   payload += "authorization=" + req.get_header_value("Authorization") + "\r\n";
   Answer(res, Reply("OK", {}, payload));
+}
+
+// Sweeps now, leftovers older than "age" seconds (the server's age when not given).
+void ReportServer::Sweep(const httplib::Request& req, httplib::Response& res) {
+  const std::string age = req.get_param_value("age");
+  const bool given = !age.empty() && age.size() < 10 && age.find_first_not_of("0123456789") == std::string::npos;
+  const int removed = SweepLeftovers(given ? std::stoll(age) : options_.leftoverAgeSeconds);
+  res.set_content("swept " + std::to_string(removed), "text/plain");
 }
 
 void ReportServer::SetSwitch(const httplib::Request& req, httplib::Response& res) {

@@ -1,20 +1,25 @@
 #pragma once
 // The report server: the client's paths on a loopback HTTP (or HTTPS) server.
 #include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "cell_files.h"
 #include "data_locks.h"
 #include "jobs.h"
 #include "part_uploads.h"
+#include "reply_pairs.h"
 #include "sessions.h"
 #include "store.h"
 #include "switches.h"
 
 namespace httplib {
 class Server;
+class ContentReader;
 struct Request;
 struct Response;
 }
@@ -28,6 +33,16 @@ struct Options {
   bool testSwitches = false;
   int sessionIdleSeconds = 1800;  // an unused session expires after this time
   size_t maxSessions = 1000;
+  // A request body over this is refused before it is read: a few times the part limit.
+  size_t maxBodyBytes = 4 * 5242880;
+  // A url-encoded form of a session over this is refused; one without a session (a login)
+  // over kOpenFormBytes.
+  size_t maxFormBytes = 1 << 20;
+  static constexpr size_t kOpenFormBytes = 8192;
+  // Leftovers of jobs (abandoned part uploads, balance runs) older than this are removed at
+  // the start and every sweepIntervalSeconds.
+  long long leftoverAgeSeconds = 86400;
+  long long sweepIntervalSeconds = 3600;
 };
 
 class ReportServer {
@@ -36,7 +51,7 @@ class ReportServer {
   ~ReportServer();
   // Binds 127.0.0.1 (port 0: a free one) and answers the port; -1 when binding fails.
   int Bind();
-  // Serves until Stop.
+  // Serves until Stop; sweeps leftovers meanwhile.
   void Run();
   void Stop();
 
@@ -44,6 +59,22 @@ class ReportServer {
   using Handler = void (ReportServer::*)(const httplib::Request&, httplib::Response&);
 
   void Route(const std::string& path, Handler handler);
+  // Refuses, before any of the body is read, a body over its limit or of no stated length, and
+  // a client still waiting to send its body to a path that needs a session the request lacks;
+  // answers whether it refused.
+  bool RefuseBody(const httplib::Request& req, httplib::Response& res, bool clientWaits);
+  // Reads the body of a POST into the request's fields and files; without the session the path
+  // needs, reads it away unkept and answers the refusal. Answers whether the request goes on.
+  bool TakeBody(const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader);
+  // The reply's message pairs in the form the job paths write.
+  std::string JobPairs(const Pairs& pairs) const;
+  // A refusal in the path's form: a "msg" pair on the job paths, the bare text elsewhere.
+  std::string Failure(const std::string& path, const std::string& text) const;
+  // Logs a handler's fault and answers the path's failure form in its place.
+  void AnswerFault(const httplib::Request& req, httplib::Response& res, const std::string& what);
+  // Removes leftovers older than maxAgeSeconds; answers how many.
+  int SweepLeftovers(long long maxAgeSeconds);
+  void SweepHourly();
   void ApplyAfter(const Switch& s, httplib::Response& res);
   // The session of the request's cookie, if any.
   std::optional<Session> FindSession(const httplib::Request& req);
@@ -74,13 +105,19 @@ class ReportServer {
   void UploadJob(const httplib::Request&, httplib::Response&);
   void DownloadJob(const httplib::Request&, httplib::Response&);
   void DownloadSingle(const httplib::Request&, httplib::Response&);
+  // The units' packages merged, in memory only; nothing when no unit has one.
   std::optional<std::string> MergedUnitsPackage(const httplib::Request& req);
+  struct AskedFile {
+    std::optional<std::string> path;  // a stored package; none for a merged one
+    std::string bytes;
+  };
   // The package a download asks for: a batch ("downtype" = "bbhparam") or one unit's latest.
-  std::optional<std::string> AskedPackage(const httplib::Request& req);
+  std::optional<AskedFile> AskedPackage(const httplib::Request& req);
   void UploadCellFile(const httplib::Request&, httplib::Response&);
   void LockData(const httplib::Request&, httplib::Response&);
   void Echo(const httplib::Request&, httplib::Response&);
   void SetSwitch(const httplib::Request&, httplib::Response&);
+  void Sweep(const httplib::Request&, httplib::Response&);
 
   Options options_;
   std::unique_ptr<Store> store_;
@@ -92,6 +129,8 @@ class ReportServer {
   Jobs jobs_;
   DataLocks locks_;
   std::atomic<bool> stopping_{false};
+  std::mutex sweepMutex_;
+  std::condition_variable sweepWake_;
 };
 
 }  // namespace report_server

@@ -15,6 +15,9 @@ namespace report_server {
 namespace fs = std::filesystem;
 
 std::string ReadFile(const fs::path& path) {
+  // A folder opens as a stream too, and answers a nonsense size.
+  std::error_code error;
+  if (!fs::is_regular_file(path, error)) return {};
   // Read in one piece into a string of the file's size: large packages are copied once.
   std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) return {};

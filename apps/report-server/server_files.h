@@ -6,7 +6,7 @@
 
 namespace report_server {
 
-// The file's bytes; empty when it does not exist or cannot be read.
+// The file's bytes; empty when it is no regular file or cannot be read.
 std::string ReadFile(const std::filesystem::path& path);
 
 // Writes bytes to a new file beside path, flushes it to the disk and renames it over path.

@@ -347,6 +347,8 @@ std::string Store::Receive(const std::string& kind, const std::string& taskId,
 std::string Store::ReceiveFile(const std::string& kind, const std::string& taskId,
                                const std::string& dataset, const std::string& userId,
                                const std::string& fileName, const std::string& path) {
+  // Only a file is taken in: a folder moved into received/ would be indexed as a package.
+  if (!fs::is_regular_file(path)) throw std::runtime_error("not a file: " + path);
   std::ifstream in(path, std::ios::binary);
   std::string head(4096, '\0');
   in.read(head.data(), static_cast<std::streamsize>(head.size()));

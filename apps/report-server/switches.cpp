@@ -25,6 +25,7 @@ void Switches::Set(const std::string& path, const std::map<std::string, std::str
     else if (key == "submit") s.submitEnd = value;
     else if (key == "emptypackage") s.emptyPackage = value == "true";
     else if (key == "shortparts") s.shortParts = value == "true";
+    else if (key == "pairs") s.pairs = value;
   }
 }
 

@@ -3,6 +3,7 @@
 // of the reply format, a malformed reply, a slow reply, "net busy!", deflate, or Basic
 // authentication, a reply without Content-Length, a redirect; for part uploads a lost part or
 // a join status; for the submit job its part limit and how it ends. Set through "/_test/switch" when the server runs with --test-switches.
+// The path "*" holds what concerns the whole server: the form of the job paths' message pairs.
 #include <map>
 #include <mutex>
 #include <string>
@@ -25,6 +26,7 @@ struct Switch {
   std::string submitEnd;   // the submit job's queries answer this status (and packing ones)
   bool emptyPackage = false;  // a download answers an empty package
   bool shortParts = false;    // a download announces one byte more than its parts hold
+  std::string pairs;          // "*": the job replies' pairs as "lines" or "oneline" ("key=value;")
 };
 
 class Switches {

@@ -5,7 +5,8 @@
 namespace tw::core {
 namespace {
 
-// A key handle closed on every path.
+// A key handle closed on every path. Every key is opened by creating it, reads too: reading a
+// missing key leaves it made and empty.
 class KeyHandle {
  public:
   ~KeyHandle() {
@@ -13,10 +14,6 @@ class KeyHandle {
   }
   bool Create(HKEY root, std::string_view key) {
     open_ = reg::RegCreateKeyEx(root, key, &key_) == reg::ERROR_SUCCESS;
-    return open_;
-  }
-  bool OpenRead(HKEY root, std::string_view key) {
-    open_ = reg::RegOpenKeyEx(root, key, reg::KEY_READ, &key_) == reg::ERROR_SUCCESS;
     return open_;
   }
   HKEY get() const { return key_; }
@@ -34,7 +31,7 @@ void WriteValue(HKEY rootKey, std::string_view key, std::string_view name, uint3
 
 bool ReadValue(HKEY rootKey, std::string_view key, std::string_view name, std::string* data) {
   KeyHandle k;
-  return k.OpenRead(rootKey, key) &&
+  return k.Create(rootKey, key) &&
          reg::RegQueryValueEx(k.get(), name, nullptr, data) == reg::ERROR_SUCCESS;
 }
 
@@ -42,7 +39,7 @@ template <typename Enum>
 std::vector<std::string> Names(HKEY rootKey, std::string_view key, Enum enumerate) {
   std::vector<std::string> names;
   KeyHandle k;
-  if (!k.OpenRead(rootKey, key)) return names;
+  if (!k.Create(rootKey, key)) return names;
   std::string name;
   for (uint32_t i = 0; enumerate(k.get(), i, &name) == reg::ERROR_SUCCESS; ++i)
     names.push_back(name);

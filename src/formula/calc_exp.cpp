@@ -20,10 +20,6 @@ namespace {
 using core::Exception;
 using TokenSpan = std::span<const TExpToken* const>;
 
-constexpr std::string_view kSumIfToken = "(SUMIF;";
-constexpr std::string_view kCountIfToken = "(COUNTIF;";
-constexpr std::string_view kAggregateEnd = "%)%";
-
 // Programs kept by one evaluator before it forgets them all (a bound on memory, far above the
 // formulas of a large report).
 constexpr size_t kMaxPrograms = 1 << 16;

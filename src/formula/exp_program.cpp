@@ -12,10 +12,6 @@
 namespace tw::engine {
 namespace {
 
-constexpr std::string_view kSumIfToken = "(SUMIF;";
-constexpr std::string_view kCountIfToken = "(COUNTIF;";
-constexpr std::string_view kAggregateEnd = "%)%";
-
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 

@@ -13,6 +13,11 @@ namespace tw::engine {
 
 struct TDataRec;
 
+// The aggregate tokens of compiled formulas: "(SUMIF;" or "(COUNTIF;" ... "%)%".
+inline constexpr std::string_view kSumIfToken = "(SUMIF;";
+inline constexpr std::string_view kCountIfToken = "(COUNTIF;";
+inline constexpr std::string_view kAggregateEnd = "%)%";
+
 enum class TTokenKind : uint8_t {
   Stop,       // an empty token: the run ends there
   SumIf,      // "(SUMIF;" ... "%)%" (an aggregate only where aggregates are read)

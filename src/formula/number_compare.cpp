@@ -17,7 +17,7 @@ int CountOrZero(std::string_view text) {
   return ReadCount(text, &n) ? n : 0;
 }
 
-int Sign(double d) { return d > 0 ? 1 : (d < 0 ? -1 : 0); }
+int SignOf(double d) { return d > 0 ? 1 : (d < 0 ? -1 : 0); }
 
 // Empty counts as at most "4"; other texts compare as texts.
 bool AtMostFour(std::string_view d) { return d.empty() || d <= std::string_view("4"); }
@@ -100,12 +100,12 @@ int CompareNumbers(std::string_view da, std::string_view db, double a, double b)
     int m = std::max(CountOrZero(da), CountOrZero(db));
     double other = a == 0 ? std::fabs(b) : std::fabs(a);
     if (other < 5 * Pow10(-(m + 1))) return 0;
-    return Sign(a - b);
+    return SignOf(a - b);
   }
   double diff = std::fabs(a - b);
   if (!da.empty() && !db.empty()) {
     int m = std::max(CountOrZero(da), CountOrZero(db));
-    return diff < 5 * Pow10(-(m + 1)) ? 0 : Sign(a - b);
+    return diff < 5 * Pow10(-(m + 1)) ? 0 : SignOf(a - b);
   }
   if (!da.empty() && diff < 5 * Pow10(-(std::max(1, CountOrZero(da)) + 1))) return 0;
   if (!db.empty() && diff < 5 * Pow10(-(std::max(1, CountOrZero(db)) + 1))) return 0;
@@ -121,7 +121,7 @@ int CompareNumbers(std::string_view da, std::string_view db, double a, double b)
   int k = std::max(w, s);
   if (k == 0 && diff < 1e-8) return 0;
   if (k >= 1 && diff < Pow10(-k) - Pow10(-(k + 1))) return 0;
-  return Sign(a - b);
+  return SignOf(a - b);
 }
 
 }  // namespace tw::engine

@@ -14,7 +14,7 @@ using core::Exception;
 // running number makes every placeholder distinct, so each call finds its own place again.
 constexpr const char* kAggregatePlaceholder = "4294967041.00001";
 
-std::string Trim(std::string_view s) {
+std::string TrimBlanks(std::string_view s) {
   while (!s.empty() && static_cast<unsigned char>(s.front()) <= 32) s.remove_prefix(1);
   while (!s.empty() && static_cast<unsigned char>(s.back()) <= 32) s.remove_suffix(1);
   return std::string(s);
@@ -346,7 +346,7 @@ std::string TZz2Hz::RewriteConditionalAggregate(const std::string& call) {
   if (open == std::string::npos) throw refuse();
   size_t comma = call.find(',', open + 1);
   if (comma == std::string::npos) throw refuse();
-  std::string report = Trim(std::string_view(call).substr(open + 1, comma - open - 1));
+  std::string report = TrimBlanks(std::string_view(call).substr(open + 1, comma - open - 1));
   if (!report.empty() && report[0] == '"') {
     report = report.size() >= 2 ? report.substr(1, report.size() - 2) : std::string();
   }
@@ -354,7 +354,7 @@ std::string TZz2Hz::RewriteConditionalAggregate(const std::string& call) {
   if (report.empty()) throw refuse();
   std::string rest = call.substr(comma + 1);
   auto without_close = [](std::string s) {
-    s = Trim(s);
+    s = TrimBlanks(s);
     if (!s.empty()) s.pop_back();
     return s;
   };
@@ -362,9 +362,9 @@ std::string TZz2Hz::RewriteConditionalAggregate(const std::string& call) {
   if (is_sum) {
     size_t split = TopLevelComma(rest);
     if (split == std::string::npos) throw refuse();
-    std::string value = Trim(std::string_view(rest).substr(0, split));
+    std::string value = TrimBlanks(std::string_view(rest).substr(0, split));
     std::string condition = without_close(rest.substr(split + 1));
-    if (value.empty() || Trim(condition).empty()) throw refuse();
+    if (value.empty() || TrimBlanks(condition).empty()) throw refuse();
     std::string compiled_value = Convert(value);
     std::string compiled_condition = Convert(condition);
     if (FirstChar(compiled_condition) != 'L') throw refuse();
@@ -372,7 +372,7 @@ std::string TZz2Hz::RewriteConditionalAggregate(const std::string& call) {
            ";" + kSep + compiled_condition + "%)%";
   } else {
     std::string condition = without_close(rest);
-    if (Trim(condition).empty()) throw refuse();
+    if (TrimBlanks(condition).empty()) throw refuse();
     std::string compiled_condition = Convert(condition);
     if (FirstChar(compiled_condition) != 'L') throw refuse();
     item = std::string("(COUNTIF;") + kSep + report + kSep + ";" + kSep + compiled_condition +

@@ -1,11 +1,13 @@
 #include "model/cell.h"
 
 #include <array>
+#include <algorithm>
 #include <bit>
 #include <initializer_list>
 #include <span>
 #include <cstring>
 #include <typeinfo>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -23,6 +25,7 @@
 #include "core/text_loader.h"
 #include "formula/calc_provider.h"
 #include "model/defs/report_records.h"
+#include "model/query_form.h"
 #include "model/prop_text.h"
 #include "model/value_kinds.h"
 #include "platform/text/gbk.h"
@@ -41,8 +44,31 @@ void SplitConditionOperator(const std::string& text, std::string& op, std::strin
   op = text.substr(0, end == std::string::npos ? text.size() : end);
   value = end == std::string::npos ? std::string() : text.substr(end);
 }
-std::string QbeReportName;
 bool CellPermissionEditMode = false;
+
+namespace {
+// The reports marked as query forms: few at a time, so a list serves.
+// Never freed: a report destroyed during exit still unmarks itself.
+std::vector<const ICellReport*>& QueryForms() {
+  static auto* forms = new std::vector<const ICellReport*>;
+  return *forms;
+}
+}  // namespace
+
+void SetQueryForm(const ICellReport* report, bool on) {
+  if (!report) return;
+  std::vector<const ICellReport*>& forms = QueryForms();
+  const auto at = std::find(forms.begin(), forms.end(), report);
+  if (on && at == forms.end()) forms.push_back(report);
+  if (!on && at != forms.end()) forms.erase(at);
+}
+
+bool IsQueryForm(const ICellReport* report) {
+  const std::vector<const ICellReport*>& forms = QueryForms();
+  return report && !forms.empty() && std::find(forms.begin(), forms.end(), report) != forms.end();
+}
+
+bool InQueryInput(const ICellReport* report) { return QueryInputMode || IsQueryForm(report); }
 
 namespace {
 // The compiled form of the logical constant false: result type, code 1, the literal.

@@ -33,8 +33,11 @@ void TCell::EnsureStyle() {
   if (!Style_) Restyle(*this, DefaultCellStyle());
 }
 
+// A cell without a style gets the default one first, as for a font or a text format: the colour
+// set is never dropped.
 void TCell::SetColor(uint32_t color) {
-  if (!Style_ || StyleOf(Style_).bkColor == color) return;
+  EnsureStyle();
+  if (StyleOf(Style_).bkColor == color) return;
   TCellStyle s = StyleOf(Style_);
   s.bkColor = color;
   Restyle(*this, s);

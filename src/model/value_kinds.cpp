@@ -13,6 +13,7 @@
 #include "core/text_loader.h"
 #include "model/defs/report_records.h"
 #include "model/prop_text.h"
+#include "model/query_form.h"
 #include "model/report/unit_adjust.h"
 #include "platform/text/gbk.h"
 
@@ -118,11 +119,11 @@ bool TStrCell::CheckCode(ICodeGroup& group, const std::string& typed,
 }
 
 void TStrCell::SetAsString(const std::string& value) {
-  Value_ = QueryInputMode ? value : CutToDataLen(value);
+  Value_ = InQueryInput(OwnerReport()) ? value : CutToDataLen(value);
 }
 
 std::string TStrCell::FormatText(const std::string& value) const {
-  if (QueryInputMode) return value;
+  if (InQueryInput(OwnerReport())) return value;
   ICodeGroup* group = FindCodeGroup();
   if (!group) return value;
   const int column = Input_->CodeIndex, mode = Input_->CodeDisplayFormat;
@@ -289,12 +290,12 @@ bool TFltCell::FixedNumber(int decimals, long double* number) const {
 }
 
 void TFltCell::SetAsString(const std::string& value) {
-  if (!QueryInputMode && core::IsFixedNumberText(value, ShownDecimals())) {
+  if (!InQueryInput(OwnerReport()) && core::IsFixedNumberText(value, ShownDecimals())) {
     SetValueText(value);  // what fixing the number it reads as would write
     return;
   }
   std::string text = TrimText(RemoveCommas(value, false));
-  if (QueryInputMode || !core::isFltStr(text)) {
+  if (InQueryInput(OwnerReport()) || !core::isFltStr(text)) {
     SetValueText(std::move(text));
     return;
   }
@@ -310,7 +311,7 @@ void TFltCell::SetAsFloat(long double value) { SetValueText(core::FloatToPlainTe
 void TFltCell::SetAsInteger(int value) { SetValueText(std::to_string(value)); }
 
 std::string TFltCell::FormatText(const std::string& value) const {
-  if (QueryInputMode || !core::isFltStr(value)) return value;
+  if (InQueryInput(OwnerReport()) || !core::isFltStr(value)) return value;
   int decimals = ShownDecimals();
   ICellReport* report = OwnerReport();
   if (report && Owner() && report->NeedAdjust() && report->GetBalanceFlag() &&
@@ -349,7 +350,7 @@ bool TIntCell::Validate(std::string& text, std::string& message, const std::stri
 void TIntCell::SetAsString(const std::string& value) {
   const std::string text = TrimText(RemoveCommas(value, false));
   int number = 0;
-  if (QueryInputMode || !core::TryParseInt(text, &number)) {
+  if (InQueryInput(OwnerReport()) || !core::TryParseInt(text, &number)) {
     Value_ = text;
     return;
   }
@@ -367,7 +368,7 @@ void TIntCell::SetAsFloat(long double value) {
 }
 
 std::string TIntCell::FormatText(const std::string& value) const {
-  if (QueryInputMode || !core::isFltStr(value) || DataLen_ < 1) return value;
+  if (InQueryInput(OwnerReport()) || !core::isFltStr(value) || DataLen_ < 1) return value;
   std::string fixed = core::FloatToFixedText(core::ParseFloatDef(value, 0), 0);
   if (Havesprt_) fixed = GroupThousands(fixed);
   // The data length is a minimum width: shorter numbers are padded, longer ones keep every digit.
@@ -398,7 +399,7 @@ std::unique_ptr<TDataCellImpl> TDateCell::NewInstance() const {
 }
 
 void TDateCell::SetAsString(const std::string& value) {
-  if (!QueryInputMode) {
+  if (!InQueryInput(OwnerReport())) {
     Value_ = core::DateTextToYmd(value);
     return;
   }
@@ -415,7 +416,7 @@ bool TDateCell::Validate(std::string& text, std::string& message, const std::str
 }
 
 std::string TDateCell::FormatText(const std::string& value) const {
-  if (QueryInputMode) return value;
+  if (InQueryInput(OwnerReport())) return value;
   if (value.empty()) return {};
   return core::FormatDate8(value, kDatePatterns[DateFormat_]);
 }
@@ -435,7 +436,7 @@ std::unique_ptr<TDataCellImpl> TTimeCell::NewInstance() const {
 }
 
 std::string TTimeCell::FormatText(const std::string& value) const {
-  if (QueryInputMode) return value;
+  if (InQueryInput(OwnerReport())) return value;
   if (value.empty()) return {};
   return core::TimeToChineseText(value);
 }
@@ -495,7 +496,7 @@ bool TBoolCell::Validate(std::string& text, std::string& message, const std::str
 
 void TBoolCell::SetAsString(const std::string& value) {
   std::string text = value;
-  if (!QueryInputMode) {
+  if (!InQueryInput(OwnerReport())) {
     std::string message;
     Validate(text, message, std::string());
   }
@@ -503,7 +504,7 @@ void TBoolCell::SetAsString(const std::string& value) {
 }
 
 std::string TBoolCell::FormatText(const std::string& value) const {
-  if (QueryInputMode || value.empty() || LogicFormat_.empty()) return value;
+  if (InQueryInput(OwnerReport()) || value.empty() || LogicFormat_.empty()) return value;
   if (value == "T") return core::TextBefore(LogicFormat_ + ",", ",");
   if (value == "F") return core::TextAfter(LogicFormat_, ",");
   return value;

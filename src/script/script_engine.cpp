@@ -2,7 +2,10 @@
 
 #include <time.h>
 
+#include <cxxabi.h>
+
 #include <cstdio>
+#include <cstdlib>
 
 #include "core/exception.h"
 #include "core/logger.h"
@@ -23,9 +26,21 @@ double NowMs() {
 
 }  // namespace
 
+std::string ClassNameOf(const std::type_info& type) {
+  int status = 0;
+  std::unique_ptr<char, void (*)(void*)> demangled(
+      abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), std::free);
+  std::string name = status == 0 && demangled ? demangled.get() : type.name();
+  // Template arguments carry "::" of their own: the class's own name is the part before them.
+  name = name.substr(0, name.find('<'));
+  const size_t scope = name.rfind("::");
+  return scope == std::string::npos ? name : name.substr(scope + 2);
+}
+
 // ---- TScriptMethod
 
-TScriptMethod::TScriptMethod(std::unique_ptr<se::FunctionCall> call) : Call_(std::move(call)) {}
+TScriptMethod::TScriptMethod(std::unique_ptr<se::FunctionCall> call, std::string name)
+    : Call_(std::move(call)), Name_(std::move(name)) {}
 TScriptMethod::~TScriptMethod() = default;
 
 void TScriptMethod::SetParam(const std::string& name, const se::Value& value) {
@@ -53,7 +68,7 @@ se::Value TScriptMethod::RunScriptEvent() {
   } catch (const std::exception& e) {
     const std::string message = e.what();
     if (message.empty() || message == "cancel") return se::Value();
-    throw core::Exception("运行脚本事件(" + Call_->name() + ")出现异常：\r\n" + message);
+    throw core::Exception("运行脚本事件(" + Name_ + ")出现异常：\r\n" + message);
   }
 }
 
@@ -121,7 +136,7 @@ TScriptMethod* TScriptEngine::GetMethod(const std::string& name) {
   if (it != Methods_.end()) return it->second.get();
   std::unique_ptr<TScriptMethod> method;
   try {
-    if (auto call = Program_->FindFunction(name)) method = std::make_unique<TScriptMethod>(std::move(call));
+    if (auto call = Program_->FindFunction(name)) method = std::make_unique<TScriptMethod>(std::move(call), name);
   } catch (const std::exception&) {
     // A program that cannot begin has no handlers.
   }

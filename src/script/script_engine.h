@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <typeinfo>
 
 #include "core/ref.h"
 #include "platform/scriptengine/value.h"
@@ -23,11 +24,15 @@ class ILoger;
 
 namespace tw::script {
 
+// The unqualified name of a program class ("TRpCellWraper" for tw::model::TRpCellWraper).
+std::string ClassNameOf(const std::type_info& type);
+
 // The handler of one script function: parameters set by name, the call, var parameters read
 // back. Valid until the engine compiles again or is freed.
 class TScriptMethod {
  public:
-  explicit TScriptMethod(std::unique_ptr<se::FunctionCall> call);
+  // name: the function's name as it was asked for (failures name it so).
+  TScriptMethod(std::unique_ptr<se::FunctionCall> call, std::string name);
   ~TScriptMethod();
   // Raises when the function has no such parameter, except for the name "option".
   void SetParam(const std::string& name, const se::Value& value);
@@ -35,6 +40,13 @@ class TScriptMethod {
   // object; nothing for no object. An unknown class raises
   // "Unable to register external object of type "<name>". Class not found".
   void SetObjectParam(const std::string& name, void* object, const std::string& className);
+  // The same for a typed object, whose own class serves when no class name is given (its
+  // dynamic type's name, which the units' synonyms lead to a script class).
+  template <class T>
+  void SetObjectParam(const std::string& name, T* object, const std::string& className = {}) {
+    if (!object) return;
+    SetObjectParam(name, static_cast<void*>(object), className.empty() ? ClassNameOf(typeid(*object)) : className);
+  }
   // Raises when the function has no such parameter.
   se::Value GetParam(const std::string& name) const;
   bool HasParam(const std::string& name) const;
@@ -45,6 +57,7 @@ class TScriptMethod {
 
  private:
   std::unique_ptr<se::FunctionCall> Call_;
+  std::string Name_;
 };
 
 class TScriptEngine {

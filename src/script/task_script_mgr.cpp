@@ -11,6 +11,7 @@
 #include "script/script_engine.h"
 #include "script/script_events.h"
 #include "script/support_events.h"
+#include "ui/canvas.h"
 
 namespace tw::script {
 

@@ -4,7 +4,8 @@
 
 namespace tw::ui {
 
-TWindowPanel::TWindowPanel(win::HWND parent)
-    : TWindow(parent, win::WS_EX_CLIENTEDGE | win::WS_EX_WINDOWEDGE, win::WS_CHILD | win::WS_CLIPCHILDREN) {}
+TWindowPanel::TWindowPanel(win::HWND parent, bool edged)
+    : TWindow(parent, edged ? win::WS_EX_CLIENTEDGE | win::WS_EX_WINDOWEDGE : 0,
+              win::WS_CHILD | win::WS_CLIPCHILDREN) {}
 
 }  // namespace tw::ui

@@ -6,8 +6,8 @@ namespace tw::ui {
 
 class TWindowPanel : public TWindow {
  public:
-  // WS_CHILD and WS_CLIPCHILDREN, with client and window edges.
-  explicit TWindowPanel(win::HWND parent);
+  // WS_CHILD and WS_CLIPCHILDREN; with client and window edges unless edged is false.
+  explicit TWindowPanel(win::HWND parent, bool edged = true);
 };
 
 }  // namespace tw::ui

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "support/gbk_print.h"
 #include "support/temp_root.h"
 
@@ -26,12 +31,29 @@ TEST_F(RegFunctionsTest, StringsRoundTrip) {
   EXPECT_EQ(RegReadString(reg::HKEY_LOCAL_MACHINE, kKey, "missing", "d"), "d");
 }
 
-TEST_F(RegFunctionsTest, ReadOfMissingKeyAnswersDefaultAndCreatesNothing) {
-  EXPECT_EQ(RegReadString(reg::HKEY_CURRENT_USER, "No\\Such", "v", "dflt"), "dflt");
-  EXPECT_EQ(RegReadInteger(reg::HKEY_CURRENT_USER, "No\\Such", "v", 42), 42);
-  RegWriteString(reg::HKEY_CURRENT_USER, "Yes", "v", "1");
-  EXPECT_EQ(RegReadString(reg::HKEY_CURRENT_USER, "No\\Such", "v", "dflt"), "dflt");
-  EXPECT_TRUE(RegGetKeyNames(reg::HKEY_CURRENT_USER, "") == std::vector<std::string>{"Yes"});
+// Every read opens its key by creating it: a missing key answers the defaults and is left made
+// and empty.
+TEST_F(RegFunctionsTest, ReadOfMissingKeyAnswersDefaultAndLeavesTheKeyMadeAndEmpty) {
+  struct Case {
+    const char* key;
+    std::function<void(const char* key)> read;
+  };
+  const Case cases[] = {
+      {"S\\Str", [](const char* k) { EXPECT_EQ(RegReadString(reg::HKEY_CURRENT_USER, k, "v", "dflt"), "dflt"); }},
+      {"S\\Old", [](const char* k) { EXPECT_EQ(ReadStrFromRegKey(reg::HKEY_CURRENT_USER, k, "v", "d"), "d"); }},
+      {"S\\Int", [](const char* k) { EXPECT_EQ(RegReadInteger(reg::HKEY_CURRENT_USER, k, "v", 42), 42); }},
+      {"S\\Bool", [](const char* k) { EXPECT_FALSE(RegReadBool(reg::HKEY_CURRENT_USER, k, "v")); }},
+      {"S\\Keys", [](const char* k) { EXPECT_TRUE(RegGetKeyNames(reg::HKEY_CURRENT_USER, k).empty()); }},
+      {"S\\Values", [](const char* k) { EXPECT_TRUE(RegGetValueNames(reg::HKEY_CURRENT_USER, k).empty()); }},
+  };
+  std::vector<std::string> made;
+  for (const Case& c : cases) {
+    c.read(c.key);
+    made.push_back(std::string(c.key).substr(2));
+    std::sort(made.begin(), made.end());
+    EXPECT_EQ(RegGetKeyNames(reg::HKEY_CURRENT_USER, "S"), made) << c.key;
+    EXPECT_TRUE(RegGetValueNames(reg::HKEY_CURRENT_USER, c.key).empty()) << c.key;
+  }
 }
 
 TEST_F(RegFunctionsTest, IntegersAndBools) {

@@ -207,6 +207,20 @@ Register codes({"codes",
 
 // ---- workbooks ------------------------------------------------------------------------------
 
+// Reads a workbook file of these bytes and the texts of its first cells.
+void ReadEveryCell(const std::string& bytes, const char* local, const char* path) {
+  WriteLocal(local, bytes);
+  try {
+    xls::Workbook book = xls::ReadWorkbook(path);
+    for (int i = 0; i < book.SheetCount(); ++i) {
+      const xls::Sheet& sheet = book.GetSheet(i);
+      for (int r = 0; r < sheet.RowCount() && r < 100; ++r)
+        for (int c = 0; c < sheet.ColCount() && c < 100; ++c) sheet.TextAt(r, c);
+    }
+  } catch (const xls::WorkbookError&) {
+  }
+}
+
 Register xlsx({"xlsx",
                [] {
                  Root();
@@ -228,19 +242,12 @@ Register xlsx({"xlsx",
                  xls::WriteXlsx(book, "c:\\x\\seed.xlsx");
                  return std::vector<std::string>{ReadFile(Local("x/seed.xlsx"))};
                },
-               [](const std::string& s) {
-                 WriteLocal("x/in.xlsx", s);
-                 try {
-                   xls::Workbook book = xls::ReadWorkbook("c:\\x\\in.xlsx");
-                   for (int i = 0; i < book.SheetCount(); ++i) {
-                     const xls::Sheet& sheet = book.GetSheet(i);
-                     for (int r = 0; r < sheet.RowCount() && r < 100; ++r)
-                       for (int c = 0; c < sheet.ColCount() && c < 100; ++c) sheet.TextAt(r, c);
-                   }
-                 } catch (const xls::WorkbookError&) {
-                 }
-               },
+               [](const std::string& s) { ReadEveryCell(s, "x/in.xlsx", "c:\\x\\in.xlsx"); },
                MutateZipEntry});
+
+// .xls files: the compound document and the BIFF8 records, mutated as bytes.
+Register xls97({"xls", [] { return Fixtures({"workbooks/libreoffice.xls"}); },
+                [](const std::string& s) { ReadEveryCell(s, "x/in.xls", "c:\\x\\in.xls"); }});
 
 // ---- pictures -------------------------------------------------------------------------------
 

@@ -29,8 +29,6 @@ TEST(CellStyle, EqualLooksShareOneEntry) {
 
 TEST(CellStyle, WithoutStyle) {
   TFixCell cell;
-  cell.SetColor(0x123456);  // no style: no effect
-  EXPECT_EQ(cell.GetStyle(), nullptr);
   EXPECT_EQ(cell.GetColor(), 0xFFFFFFu);
   const TFontRec font = cell.GetFontRec();
   EXPECT_EQ(font.color, 0u);
@@ -42,6 +40,20 @@ TEST(CellStyle, WithoutStyle) {
   EXPECT_EQ(layout.horzAlign, 1);  // left as passed
   cell.SetFontRec(cell.GetFontRec());
   EXPECT_EQ(cell.GetColor(), 0xFF00000Fu);  // the default style came first
+}
+
+// A colour set on a cell without a style makes the default style first and keeps the colour;
+// the rest of the style is the default one.
+TEST(CellStyle, ColorOnACellWithoutStyleMakesTheStyleFirst) {
+  TFixCell plain, colored;
+  plain.EnsureStyle();
+  colored.SetColor(0x123456);
+  ASSERT_NE(colored.GetStyle(), nullptr);
+  EXPECT_EQ(colored.GetColor(), 0x123456u);
+  EXPECT_EQ(colored.GetFontRec(), plain.GetFontRec());
+  TFixCell defaultColored;
+  defaultColored.SetColor(plain.GetColor());
+  EXPECT_EQ(defaultColored.GetStyle(), plain.GetStyle());  // the one default entry, shared
 }
 
 TEST(CellStyle, TextFormatPacksIntoTheStyle) {

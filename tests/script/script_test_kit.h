@@ -1,8 +1,10 @@
 #pragma once
 // A small script unit for the script tests: CellName of a TContextCell (over the cell wrapper)
-// and ReportName of a TReport (over the report wrapper), the routine Note that
-// records texts for the test to read, and TaskCaption that reads the scripts' context (the
-// task). Registered once per process.
+// and ReportName of a TReport (over the report wrapper), the routine Note that records texts
+// for the test to read (InOrder checks them), and TaskCaption that reads the scripts' context
+// (the task). Registered once per process.
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -17,6 +19,22 @@ namespace tw::script::testing {
 inline std::vector<std::string>& Notes() {
   static std::vector<std::string> notes;
   return notes;
+}
+
+// True when every expected line comes among the notes, in this order (others may come between).
+inline ::testing::AssertionResult InOrder(const std::vector<std::string>& notes,
+                                          const std::vector<std::string>& expected) {
+  size_t at = 0;
+  for (const std::string& line : expected) {
+    while (at < notes.size() && notes[at] != line) ++at;
+    if (at == notes.size()) {
+      std::string all;
+      for (const std::string& n : notes) all += "\n  " + n;
+      return ::testing::AssertionFailure() << "missing \"" << line << "\" in order among:" << all;
+    }
+    ++at;
+  }
+  return ::testing::AssertionSuccess();
 }
 
 class TestKitUnit : public TScriptUnit {

@@ -14,6 +14,8 @@
 #include "model/defs/lock_info.h"
 #include "model/report/report.h"
 #include "model/report/report_draw.h"
+#include "model/api/task_interfaces.h"
+#include "model/task/report_proxy.h"
 #include "model/task/loaded_task.h"
 #include "script/script_engine.h"
 #include "script/script_events.h"
@@ -193,6 +195,33 @@ TEST_F(TaskScriptTest, HandlerFailuresReachTheCallerUnlessCancelled) {
   } catch (const core::Exception& e) {
     EXPECT_EQ(std::string(e.what()), "运行脚本事件(onCanEditCell)出现异常：\r\nboom");
   }
+}
+
+// A failing handler is named as it was asked for, whatever case the script declares it in; an
+// object handed without a class name takes the script class of its own class.
+TEST_F(TaskScriptTest, HandlersAreNamedAsAskedAndObjectsTakeTheirOwnClass) {
+  WriteEvent("onTest",
+             "procedure boom; begin raise Exception.Create('bad'); end;\n"
+             "procedure show(rpt: TReport); begin Note(ReportName(rpt)); end;\n");
+  auto* scripts = dynamic_cast<TScriptTaskMgr*>(task_.GetScriptMgr());
+  ASSERT_NE(scripts, nullptr);
+  TScriptEvent* script = scripts->GetScriptEvent("onTest");
+  ASSERT_NE(script, nullptr);
+  for (const char* asked : {"Boom", "BOOM"}) {  // the first name asked names it from then on
+    try {
+      script->RunEvent(asked)->RunScriptEvent();
+      ADD_FAILURE() << "no exception";
+    } catch (const core::Exception& e) {
+      EXPECT_EQ(std::string(e.what()), "运行脚本事件(Boom)出现异常：\r\nbad");
+    }
+  }
+  core::Ref<model::IReport> jb = task_.FindReportProxy("JB")->GetIReport();
+  auto* wrapper = dynamic_cast<model::TRpReportWraper*>(jb->GetImplementingObject());
+  ASSERT_NE(wrapper, nullptr);
+  TScriptMethod* show = script->RunEvent("show");
+  show->SetObjectParam("rpt", wrapper, "");
+  show->RunScriptEvent();
+  EXPECT_EQ(Notes(), std::vector<std::string>{"JB"});
 }
 
 TEST_F(TaskScriptTest, ScriptThatDoesNotCompileIsLoggedOnce) {

@@ -1,7 +1,8 @@
 #pragma once
 // A small writer of .xls files (BIFF8 in a compound document) for reader tests: sheets of
-// numbers, texts (shared strings, UTF-16) and dates or times (builtin date formats). Only what
-// the tests need: one stream "Workbook" in regular sectors, at most 109 FAT sectors.
+// numbers, texts (shared strings, UTF-16), dates or times (builtin date formats) and records
+// given as bytes (formulas, damaged records). Only what the tests need: one stream "Workbook" in
+// regular sectors, at most 109 FAT sectors.
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -23,7 +24,7 @@ class Biff8Writer {
 
   // Adds a sheet; answers its index.
   int AddSheet(const std::string& gbkName) {
-    sheets_.push_back({gbkName, {}});
+    sheets_.push_back({gbkName, {}, {}});
     return static_cast<int>(sheets_.size()) - 1;
   }
   void Number(int sheet, int row, int col, double value, Style style = kGeneral) {
@@ -31,6 +32,14 @@ class Biff8Writer {
   }
   void Text(int sheet, int row, int col, const std::string& gbk) {
     sheets_.at(sheet).cells[{row, col}] = {true, 0, gbk, kGeneral};
+  }
+  // A record written as it is after the sheet's cells, in the order given.
+  void Raw(int sheet, uint16_t type, const std::string& data) { sheets_.at(sheet).raw.emplace_back(type, data); }
+  // Little-endian bytes of a value, for the data of raw records.
+  static std::string Le(uint64_t value, int bytes) {
+    std::string s;
+    for (int i = 0; i < bytes; ++i) U8(s, static_cast<uint8_t>(value >> (8 * i)));
+    return s;
   }
 
   // The file's bytes.
@@ -49,6 +58,7 @@ class Biff8Writer {
   struct SheetData {
     std::string name;
     std::map<std::pair<int, int>, CellValue> cells;
+    std::vector<std::pair<uint16_t, std::string>> raw;
   };
 
   static void U8(std::string& s, uint8_t v) { s.push_back(static_cast<char>(v)); }
@@ -143,6 +153,7 @@ class Biff8Writer {
           Record(stream, 0x0203, d);  // NUMBER
         }
       }
+      for (const auto& [type, data] : sheet.raw) Record(stream, type, data);
       Record(stream, 0x000A, "");
     }
     return stream;

@@ -51,6 +51,11 @@ uintptr_t LineOf(const void* place) { return reinterpret_cast<uintptr_t>(place) 
 
 void PrefetchLine(uintptr_t line) { __builtin_prefetch(reinterpret_cast<const void*>(line * kLine)); }
 
+// memcpy of n bytes; an empty part (whose vector may hold no storage at all) copies nothing.
+void CopyPart(char* to, const void* from, size_t n) {
+  if (n > 0) std::memcpy(to, from, n);
+}
+
 }  // namespace
 
 void TCalcPlan::Clear() {
@@ -239,15 +244,15 @@ void TCalcPlan::Plan(TSlot& slot, const model::TDataCell& cell, std::string_view
   Blocks_.resize(Blocks_.size() + lines);
   char* start = reinterpret_cast<char*>(Blocks_.data() + slot.At);
   std::memcpy(start, &block, sizeof(block));
-  std::memcpy(start + parts.Hints, Hints_.data(), block.HintCount * sizeof(int32_t));
+  CopyPart(start + parts.Hints, Hints_.data(), block.HintCount * sizeof(int32_t));
   if (block.Planned) {
-    std::memcpy(start + parts.Reads, Scratch_.Reads.data(), block.ReadCount * sizeof(TCellBinding));
-    std::memcpy(start + parts.Ops, Scratch_.Ops.data(), block.OpCount * sizeof(TPlanOp));
-    std::memcpy(start + parts.Numbers, Scratch_.Numbers.data(), numbers * sizeof(long double));
+    CopyPart(start + parts.Reads, Scratch_.Reads.data(), block.ReadCount * sizeof(TCellBinding));
+    CopyPart(start + parts.Ops, Scratch_.Ops.data(), block.OpCount * sizeof(TPlanOp));
+    CopyPart(start + parts.Numbers, Scratch_.Numbers.data(), numbers * sizeof(long double));
     std::move(Scratch_.Texts.begin(), Scratch_.Texts.end(), std::back_inserter(Strings_));
     std::move(Scratch_.Names.begin(), Scratch_.Names.end(), std::back_inserter(Strings_));
   }
-  std::memcpy(start + parts.Text, compiled.data(), block.TextSize);
+  CopyPart(start + parts.Text, compiled.data(), block.TextSize);
 }
 
 }  // namespace tw::engine

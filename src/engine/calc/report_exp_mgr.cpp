@@ -15,6 +15,7 @@
 #include "model/cell.h"
 #include "model/defs/dataset.h"
 #include "model/prop_text.h"
+#include "model/query_form.h"
 #include "model/report/data_report.h"
 #include "model/report/report.h"
 #include "model/report/report_host.h"
@@ -381,8 +382,7 @@ void TReportExpMgr::CalcCellsInOrder(core::IProgress* progress, bool summaryRow)
 
 void TReportExpMgr::CalcCellsByOwnSequence(core::IProgress* progress, bool summaryRow) {
   SetProgressRange(progress, Report_.getDataCellCount());
-  if (!model::QbeReportName.empty() && text::AnsiSameText(model::QbeReportName, Report_.Name))
-    return;
+  if (model::IsQueryForm(&Report_)) return;
   model::TExpCalcSequence& sequence = OwnSequence();
   if (!summaryRow && !CanCalcReport()) return;
   for (int i = 0; i < sequence.Count(); ++i) {

@@ -23,11 +23,31 @@
 #include "model/task/report_proxy.h"
 #include "model/task/task.h"
 #include "model/task/data/xxb.h"
+#include "model/task/task_scripts_seam.h"
 #include "model/api/cell_interfaces.h"
 #include "model/api/task_interfaces.h"
 #include "platform/text/gbk.h"
 
 namespace tw::engine {
+
+namespace {
+
+// SCRIPTEXP through the task's event script "onCustomExp": its handler of the name gets the
+// argument texts as "p1", "p2", ... and "value" as "NULL", and answers through "value". False
+// when the task has no such handler.
+bool RunTaskScriptExp(model::TTask& task, const std::string& name, const std::vector<std::string>& args,
+                      std::string& value) {
+  model::ITaskScripts* scripts = task.GetScriptMgr();
+  if (!scripts || !scripts->HasEvent("onCustomExp", name)) return false;
+  model::TScriptEventArgs event;
+  for (size_t i = 0; i < args.size(); ++i) event.Text("p" + std::to_string(i + 1)) = args[i];
+  event.Text("value") = value;
+  scripts->Run("onCustomExp", name, event);
+  value = event.Text("value");
+  return true;
+}
+
+}  // namespace
 
 void TypedTextToValue(char type, const std::string& text, int decimals, TDataRec* value) {
   if (text::AnsiSameText(text, "NULL") || std::string_view("CMDILN").find(type) == std::string::npos)
@@ -391,7 +411,8 @@ void TTaskExpProvider::CallFunction(int index, const TExpParams& args, TDataRec*
       }
       model::TReportProxy* entry = Task_.FindReportProxy(DefaultReport_, false);
       if (entry) entry->SaveRecNo();
-      if (!OnCustomExp || !OnCustomExp(name, texts, value)) value = "NULL";
+      const bool answered = OnCustomExp ? OnCustomExp(name, texts, value) : RunTaskScriptExp(Task_, name, texts, value);
+      if (!answered) value = "NULL";
       if (entry) entry->RestoreRecNo();
       SetDataRecString(result, value);
       break;

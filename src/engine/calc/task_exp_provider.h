@@ -41,8 +41,8 @@ class TTaskExpProvider : public ICalcExp {
       OnSumChild;
   // Set: answers LOGININF and L_ID; unset: the task's server-information provider does.
   std::function<void(int n, std::string& text)> OnLoginInfo;
-  // SCRIPTEXP: the task script's handler of the name runs with the argument texts (its "p1",
-  // "p2", ...) and answers its "value"; false when there is no such handler.
+  // SCRIPTEXP: answers the value of the function of the name for the argument texts; false
+  // when it has none. Unset: the task's own scripts answer (event script "onCustomExp").
   std::function<bool(const std::string& name, const std::vector<std::string>& args,
                      std::string& value)>
       OnCustomExp;

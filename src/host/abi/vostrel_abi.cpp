@@ -114,7 +114,10 @@ void Wire(vostrel_control* c) {
   if (cb.resize) p.resize = [cb] { cb.resize(cb.context); };
   if (cb.ask)
     win::SetAnswerProvider([cb](win::Question& q) {
-      return cb.ask(cb.context, q.kind.c_str(), text::GbkToUtf8(q.text).c_str(), text::GbkToUtf8(q.caption).c_str(),
+      // A dialog is heard by its name with the text it shows (empty when it shows none).
+      const bool dialog = q.kind == "Dialog";
+      return cb.ask(cb.context, text::GbkToUtf8(dialog ? q.text : q.kind).c_str(),
+                    text::GbkToUtf8(dialog ? q.input : q.text).c_str(), text::GbkToUtf8(q.caption).c_str(),
                     q.flags);
     });
 }

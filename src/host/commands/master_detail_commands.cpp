@@ -61,8 +61,9 @@ TEntryLink ReadLink(const core::TStringMap& pairs) {
 }
 
 // Refuses a source under query-by-example input: its cells hold conditions, not data.
-bool QueryGuardPasses(const std::string& source) {
-  if (!IsUnderQueryInput(source)) return true;
+bool QueryGuardPasses(C& c, const std::string& source) {
+  view::TRpWorkSpace* ws = c.Workspace();
+  if (!IsUnderQueryInput(ws ? ws->Task() : nullptr, source)) return true;
   ui::ShowInformation("正在进行查询条件输入,不能保存数据!");
   return false;
 }
@@ -257,7 +258,7 @@ void AppendMasterDetailRow(C& c, const std::string& params) {
   pairs.mergeStr(params);
   if (!text::AnsiSameText(pairs.getValueDef("masterdetail", ""), "true")) return;
   const TEntryLink link = ReadLink(pairs);
-  if (!QueryGuardPasses(link.srcName)) return;
+  if (!QueryGuardPasses(c, link.srcName)) return;
   if (!SourceAuditPasses(c, link, "AuditInplaceReport")) return;
   MasterDetailAppend(c, link);
 }
@@ -269,7 +270,7 @@ void cmdUpdatePlanarRow(C& c, const std::string& p) {
   core::TStringMap pairs(";", "=");
   pairs.mergeStr(p);
   const TEntryLink link = ReadLink(pairs);
-  if (!QueryGuardPasses(link.srcName)) return;
+  if (!QueryGuardPasses(c, link.srcName)) return;
   if (!SourceAuditPasses(c, link, "AuditCurrentReport")) return;
   MasterDetailUpdate(c, link);
 }

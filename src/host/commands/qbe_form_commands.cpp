@@ -27,16 +27,18 @@ using C = TRpBaseCommander;
 void cmdStartQbe(C& c, const std::string& p) {
   view::TRpWorkSpace& ws = TaskWorkspace(c);
   const std::string report = ParamOf(p, "rpt");
-  SetQueryFormReport(report);
+  // The form takes query input from here on: its cells keep conditions as typed.
+  SetQueryFormReport(*ws.Task(), report);
   if (model::TReportProxy* proxy = ws.Task()->FindReportProxy(report))
     if (auto* form = dynamic_cast<model::TDataReport*>(proxy->GetReport())) form->ClearValues();
   if (view::TAbstractReportEditor* current = ws.GetCurrentView()) current->RefreshViews();
 }
 
 void cmdEndQbe(C& c, const std::string&) {
-  const std::string report = QueryFormReport();
+  model::TTask& task = *TaskWorkspace(c).Task();
+  const std::string report = QueryFormReport(task);
   if (report.empty()) return;
-  SetQueryFormReport("");
+  SetQueryFormReport(task, "");
   if (view::TAbstractReportEditor* view = ViewOfReport(c, report)) view->RefreshViews();
 }
 

@@ -296,8 +296,32 @@ void SetPlanarConditions(const TQbeView& v, const std::string& text) {
   }
 }
 
+// Conditions are set through views: a report of the task that the text names ("REPORT->CELL")
+// but that has no view would silently get nothing, so the command fails instead. Names of no
+// report are ignored, as other pairs are.
+void CheckConditionReports(view::TRpWorkSpace& ws, const std::vector<TQbeView>& views,
+                           const std::string& text) {
+  std::vector<std::string> lines;
+  core::SplitToArray(&lines, text, "\n");
+  for (const std::string& line : lines) {
+    core::TStringMap pairs(";", "=");
+    pairs.mergeStr(line);
+    for (int i = 0; i < pairs.count(); ++i) {
+      const std::string name = pairs.getValueName(i);
+      const size_t arrow = name.find("->");
+      if (arrow == std::string::npos) continue;
+      const std::string report = name.substr(0, arrow);
+      bool shown = false;
+      for (const TQbeView& v : views) shown = shown || text::AnsiSameText(v.name, report);
+      if (!shown && ws.Task()->FindReportProxy(report))
+        throw core::Exception("报表" + report + "没有打开,不能设置查询条件!");
+    }
+  }
+}
+
 void QbeSetCondition(view::TRpWorkSpace& ws, const std::string& text) {
   std::vector<TQbeView> views = DataViews(ws);
+  CheckConditionReports(ws, views, text);
   for (const TQbeView& v : views) v.view->EndEdit(false);
   for (const TQbeView& v : views) {
     if (v.proxy->IsPlanar())

@@ -8,6 +8,7 @@
 #include "model/cell_report.h"
 #include "model/fixed_cells.h"
 #include "model/prop_text.h"
+#include "model/query_form.h"
 #include "model/report/data_report.h"
 #include "model/report/report_draw.h"
 #include "model/report/report_draw2.h"
@@ -115,8 +116,8 @@ std::string TContextCell::CodeIndentText() const {
 }
 
 std::string TContextCell::FormatDisplayText(const std::string& value) const {
-  if (QueryInputMode) return value;
   TReport* report = DrawReport();
+  if (InQueryInput(report)) return value;
   if (!report || !Shown_) return value;
   IReportHost& host = report->Host();
   if (IsContentHidden() || !host.IsCellVisible(*report, AddressName_)) return GetHiddenText();

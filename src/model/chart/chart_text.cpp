@@ -126,8 +126,11 @@ std::string ChartMapText(const core::TStringMap& map) {
   std::string text;
   for (int i = 0; i < map.count(); ++i) {
     std::string value = map.getValue(i);
+    // Lines are trimmed when read: a value that begins or ends with a blank (or a lower byte)
+    // goes in quotes, or it would come back without them and change at the next save.
+    const auto low = [](char c) { return static_cast<unsigned char>(c) <= 32; };
     bool quote = value.find_first_of("=;\r\n") != std::string::npos ||
-                 (!value.empty() && value[0] == '"');
+                 (!value.empty() && (value[0] == '"' || low(value.front()) || low(value.back())));
     if (!text.empty()) text += "\r\n";
     text += map.getValueName(i) + "=" + (quote ? core::QuoteText(value, '"') : value);
   }

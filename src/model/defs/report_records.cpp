@@ -25,6 +25,12 @@ const std::array<const char*, 7> kDateFormats = {"YYYY年MM月DD日", "YYYY年MM
 const std::array<const char*, 4> kHeaderAlignments = {"alignmaManual", "alignleft", "alignright",
                                                       "alignCenter"};
 
+uint8_t HeaderAlignIndex(std::string_view word) {
+  for (uint8_t i = 0; i < kHeaderAlignments.size(); ++i)
+    if (word == kHeaderAlignments[i]) return i;
+  return 0;
+}
+
 namespace {
 
 // Reads a key of a CR LF key=value text, taking it out of the text when asked.

@@ -169,5 +169,7 @@ extern const std::array<const char*, 5> kLogicFormats;
 extern const std::array<const char*, 3> kLinkDisplayStyles;
 extern const std::array<const char*, 7> kDateFormats;
 extern const std::array<const char*, 4> kHeaderAlignments;
+// The index of a header alignment word in kHeaderAlignments (exact case); 0 for any other word.
+uint8_t HeaderAlignIndex(std::string_view word);
 
 }  // namespace tw::model

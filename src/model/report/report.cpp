@@ -12,6 +12,7 @@
 #include "model/cell_factory.h"
 #include "model/cells/context_cell.h"
 #include "model/chart/tarnwell.h"
+#include "model/query_form.h"
 #include "model/defs/dataset.h"
 #include "model/defs/style_sequence.h"
 #include "model/prop_text.h"
@@ -94,6 +95,7 @@ TReport::TReport(std::string type)
 
 TReport::~TReport() {
   Life_.End();
+  SetQueryForm(this, false);  // no later report at this address is taken for a query form
   // The drawing's shared context cell points into the cells: it goes first.
   Draw_.reset();
   ExpMgr_.reset();

@@ -15,6 +15,7 @@
 #include "model/cell_factory.h"
 #include "model/chart/tarnwell.h"
 #include "model/file/report_file_format.h"
+#include "model/defs/report_records.h"
 #include "model/defs/style_sequence.h"
 #include "model/fixed_cells.h"
 #include "model/report/audit_item.h"
@@ -31,16 +32,6 @@ namespace {
 
 // Fewer bytes than a cell line and its end line take in a report file.
 constexpr int64_t kMinCellBytes = 24;
-
-// Header alignment words, in index order; any other word is 0.
-constexpr const char* kHeaderAlignWords[] = {"alignmaManual", "alignleft", "alignright",
-                                            "alignCenter"};
-
-uint8_t HeaderAlignIndex(const std::string& word) {
-  for (uint8_t i = 0; i < 4; ++i)
-    if (word == kHeaderAlignWords[i]) return i;
-  return 0;
-}
 
 // "x=..;y=.." items of an option value; 0 for a missing or bad number. Each as GetSepValue
 // (";|=") finds it: the items walked once, each given to its name in one more pass.

@@ -6,7 +6,9 @@
 #include "core/text_loader.h"
 #include "model/cell.h"
 #include "model/chart/tarnwell.h"
+#include "model/defs/report_records.h"
 #include "model/file/report_file_format.h"
+#include "model/prop_text.h"
 #include "model/report/audit_item.h"
 #include "model/report/init_data_plan_set.h"
 #include "model/report/report.h"
@@ -22,6 +24,29 @@ std::string LengthText(const TCell& cell) {
   std::string text = std::to_string(data->GetDataLen());
   if (data->GetDecLen() != 0) text += "." + std::to_string(data->GetDecLen());
   return text;
+}
+
+// A header's property text saying the alignment and the virtual flag the drawing holds for it,
+// which the reader takes from there: unchanged when it says them already.
+std::string HeaderPropText(const std::string& text, uint8_t align, bool isVirtual) {
+  const bool alignSaid = HeaderAlignIndex(core::GetSepValue(text, "HoriAlignOption", "")) == align;
+  const bool virtualSaid = (core::GetSepValue(text, "IsVirtual", "") == "true") == isVirtual;
+  if (alignSaid && virtualSaid) return text;
+  std::string items, bare;
+  SplitBareLines(text, &items, &bare);
+  // A key the text lacks goes in front: cells write their own keys behind the others, so the
+  // text read back is written the same way again.
+  const auto set = [&items](const char* name, const char* value) {
+    std::string old;
+    if (!core::loadValue(items, name, &old, "\r\n", "="))
+      items.insert(0, std::string(name) + "=" + value + (items.empty() ? "" : "\r\n"));
+    else
+      core::setValue(&items, name, value, "\r\n", "=");
+  };
+  if (!alignSaid)
+    set("HoriAlignOption", kHeaderAlignments[align < kHeaderAlignments.size() ? align : 0]);
+  if (!virtualSaid) set("IsVirtual", isVirtual ? "true" : "false");
+  return JoinBareLines(std::move(items), bare);
 }
 
 std::string PointText(int x, int y) {
@@ -86,14 +111,18 @@ TCellPlacement TReportSaver::GetCellInfo(TCell& cell) {
   return {area.row, area.col, area.rowSpan, area.colSpan, cell.GetCellType(), LengthText(cell)};
 }
 
+int TReportSaver::HeaderIndex(const TCell& header) const {
+  for (int i = 0; i < Report_->GetHeaderCount(); ++i)
+    if (Report_->GetHeader(i) == &header) return i;
+  return -1;
+}
+
 THeaderPlacement TReportSaver::GetHeaderInfo(TCell& header) {
   THeaderPlacement placement;
-  for (int i = 0; i < Report_->GetHeaderCount(); ++i) {
-    if (Report_->GetHeader(i) != &header) continue;
+  if (const int i = HeaderIndex(header); i >= 0) {
     const view::TRect r = Report_->GetDraw().GetHeaderRect(i);
     placement.rect = {r.Left, r.Top, r.Right, r.Bottom};
     placement.name = Report_->GetHeaderName(i);
-    break;
   }
   placement.typeLetter = header.GetCellType();
   placement.lengthText = LengthText(header);
@@ -161,7 +190,12 @@ std::string TReportSaver::GetOptionText() {
 
 void TReportSaver::WriteCellContent(TCell& cell) { WriteLine(cell.GetPropText()); }
 
-void TReportSaver::WriteHeaderContent(TCell& header) { WriteLine(header.GetPropText()); }
+void TReportSaver::WriteHeaderContent(TCell& header) {
+  const TReportDraw& draw = Report_->GetDraw();
+  const int i = HeaderIndex(header);
+  WriteLine(i < 0 ? header.GetPropText()
+                  : HeaderPropText(header.GetPropText(), draw.GetHeaderAlign(i), draw.IsHeaderVirtual(i)));
+}
 
 void TReportSaver::WriteExtraSections() {
   std::string sections = Report_->KeptSections;

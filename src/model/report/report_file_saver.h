@@ -2,7 +2,8 @@
 // TReportSaver hands the report file writer every value of a report: head, cells in list
 // order with their places, styles and sides, headers, audit items, formulas, layout, the option
 // map with the frozen pane, scroll point and picture keys refreshed, the retained blocks and
-// the charts. Writing changes nothing of the report but those option keys.
+// the charts; a header's property text says the alignment and virtual flag its drawing holds.
+// Writing changes nothing of the report but those option keys.
 #include <map>
 #include <string>
 
@@ -46,6 +47,8 @@ class TReportSaver : public TAbstractReportSaver {
   };
   // The grid area of a cell (found once per save for every cell).
   const TArea& AreaOf(const TCell& cell) const;
+  // The header's index in the report; -1 for a cell that is no header of it.
+  int HeaderIndex(const TCell& header) const;
 
   TReport* Report_;
   std::map<const TCell*, TArea> Areas_;

@@ -224,6 +224,8 @@ void TReportProxy::CopyGridRow(TReport& report, int from, int to) {
     draw.GetCellArea(from, c, firstCol, firstRow, colSpan, rowSpan);
     TCell& copy = report.PlaceNewCell(cell->GetCellType(), to, c, 1, colSpan);
     copy.Assign(*cell);
+    // What a cell keeps apart from its stored text (a caption's text) comes with its own text.
+    copy.SetPropText(cell->GetPropText());
     if (auto* data = dynamic_cast<TDataCell*>(&copy)) {
       const std::string name = core::GetCellNameByRowCol(to, c);
       data->SetName(name);

@@ -533,7 +533,8 @@ class TTask : public vcl::TObject,
   void ClearTaskBalance();
   // The balance is in its balance state, or the current data set is "SWPH" (any case).
   bool IsRoundBalanceMode();
-  // The decimals of the balance options (the balance made when missing); -1 without one.
+  // The decimals of the balance options (the balance made when missing); the task's option
+  // "ReserveredDec" when no balance engine is there.
   int BalanceDecimals();
   // The unit code the rounding-balance command balances to while it runs.
   std::string BalanceUnitCode;

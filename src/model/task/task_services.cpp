@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/number_text.h"
 #include "core/string_map.h"
 #include "model/defs/rpt_params.h"
 #include "model/defs/task_options.h"
@@ -89,7 +90,8 @@ bool TTask::IsRoundBalanceMode() {
 
 int TTask::BalanceDecimals() {
   GetTaskBalance();
-  return Balance_ ? Balance_->Decimals() : -1;
+  // Without a balance engine the balance options are the task's own settings.
+  return Balance_ ? Balance_->Decimals() : core::ParseIntDef(GetOption("ReserveredDec"), 0);
 }
 
 TUserBalanceDataS& TTask::GetUserBalanceData() {

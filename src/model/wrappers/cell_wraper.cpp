@@ -187,6 +187,9 @@ bool TRpCellWraper::getPropertyBool(const std::string& nm) {
   } else {
     value = ContextProp(nm);
   }
+  // A number reads as True when it is not zero ("-3" too), any other text by its word.
+  long double number = 0;
+  if (core::TryParseFloat(value, &number)) return number != 0;
   return !value.empty() && core::ParseBoolDef(value, false);
 }
 

@@ -249,14 +249,10 @@ int TRpReportWraper::GetFirstDataRow() {
 }
 
 core::Ref<IReport> TRpReportWraper::GetBasicReport() {
-  TReportProxy& entry = Entry();
-  TTask& task = entry.Task();
-  for (int i = 0; i < task.GetAddedReportCount(); ++i) {
-    TReportProxy* added = task.GetAddedReport(i);
-    if (added && text::AnsiSameText(added->ConvertedFrom, entry.RptName))
-      return added->GetIReport();
-  }
-  return {};
+  // Converted when asked, so that it holds the rows as they are now (a conversion made earlier
+  // would show the rows of its own time); it replaces that earlier one among the added reports.
+  if (!isReport2()) return {};
+  return Entry().ConvertPlanarToFixed().GetIReport();
 }
 
 void TRpReportWraper::setPlanarDataDisplayCondition(const std::string& zzexp) {

@@ -75,8 +75,10 @@ bool TExcelScriptItem::IsRowEmpty(const xls::Sheet& sheet, int index, const TRep
   const int to = section.horizontal ? section.MaxRow() : section.MaxCol();
   for (int i = from; i <= to; ++i) {
     const std::string value = section.horizontal ? sheet.TextAt(i, index) : sheet.TextAt(index, i);
+    // A text with group commas ("0,000") is no number here, so such a row holds a value.
     double number = 0;
-    if (!value.empty() && !(ParseNumberText(value, &number) && number == 0)) return false;
+    const bool zero = value.find(',') == std::string::npos && ParseNumberText(value, &number) && number == 0;
+    if (!value.empty() && !zero) return false;
   }
   return true;
 }

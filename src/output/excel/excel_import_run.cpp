@@ -190,7 +190,8 @@ int TExcelScriptItem::Execute() {
   btype = "0";
   mappedId.clear();
   const std::string current = task_->getCurrentBbq();
-  if (period.empty()) period = current;
+  // The period as the script gave it: one without a "bbq" item pads to no valid period and is
+  // refused (an empty "bbq=" already evaluated to the current period).
   std::string padded = period;
   core::setStrLength(&padded, 8, '-');
   const int kind = task_->getBbqtype();

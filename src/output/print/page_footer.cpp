@@ -11,50 +11,61 @@
 
 namespace tw::output {
 
+namespace {
+
+// Every occurrence of a two-byte token replaced in one left-to-right pass over the text; the
+// replacements are not read again in the same pass, and a double-byte character is passed
+// whole (its trail byte is never taken for "&" or a backslash).
+std::string ReplaceToken(const std::string& text, const char (&token)[3], const std::string& by) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == token[0] && i + 1 < text.size() && text[i + 1] == token[1]) {
+      out += by;
+      ++i;
+      continue;
+    }
+    out += text[i];
+    if (static_cast<unsigned char>(text[i]) >= 0x81 && i + 1 < text.size()) out += text[++i];
+  }
+  return out;
+}
+
+}  // namespace
+
 std::string ExpandPageFooterText(const std::string& format, int n, int pageCount, double now) {
   if (format.empty()) return "第" + std::to_string(n) + "页";
   int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, msec = 0;
   core::DecodeDateTime(now, &year, &month, &day, &hour, &minute, &second, &msec);
   const int weekDay = core::DayOfWeek(now) - 1;  // 0 is Sunday
-  auto pair = [](bool capital, int value) {
-    return capital ? core::IntToChineseDigits(value) : std::to_string(value);
+  enum TKind { kNone, kPlain, kNumerals, kDigits, kText };
+  // Token by token in this order, each over the text the tokens before it left: so "&&Cp"
+  // loses its "&C" and its "&p" then gives the page number.
+  const struct {
+    char token[3];
+    TKind kind;
+    int value;
+    const char* text;
+  } tokens[] = {
+      {"&c", kNone, 0, ""},          {"&C", kNone, 0, ""},          {"&R", kNone, 0, ""},
+      {"&r", kNone, 0, ""},          {"&L", kNone, 0, ""},          {"&l", kNone, 0, ""},
+      {"&p", kPlain, n, ""},         {"&P", kNumerals, n, ""},      {"&s", kPlain, pageCount, ""},
+      {"&S", kNumerals, pageCount, ""}, {"&y", kPlain, year, ""},   {"&Y", kDigits, year, ""},
+      {"&m", kPlain, month, ""},     {"&M", kDigits, month, ""},    {"&d", kPlain, day, ""},
+      {"&D", kDigits, day, ""},      {"&w", kPlain, weekDay, ""},   {"&W", kDigits, weekDay, ""},
+      {"&h", kPlain, hour, ""},      {"&H", kDigits, hour, ""},     {"&n", kPlain, minute, ""},
+      {"&N", kDigits, minute, ""},   {"\\r", kText, 0, "\r"},    {"\\n", kText, 0, "\n"},
   };
-  std::string out;
-  for (size_t i = 0; i < format.size(); ++i) {
-    const char c = format[i];
-    const char next = i + 1 < format.size() ? format[i + 1] : '\0';
-    std::string piece;
-    bool token = true;
-    if (c == '&') {
-      switch (next) {
-        case 'c': case 'C': case 'R': case 'r': case 'L': case 'l': break;
-        case 'p': piece = std::to_string(n); break;
-        case 'P': piece = core::NumberToChineseText(n); break;
-        case 's': piece = std::to_string(pageCount); break;
-        case 'S': piece = core::NumberToChineseText(pageCount); break;
-        case 'y': case 'Y': piece = pair(next == 'Y', year); break;
-        case 'm': case 'M': piece = pair(next == 'M', month); break;
-        case 'd': case 'D': piece = pair(next == 'D', day); break;
-        case 'w': case 'W': piece = pair(next == 'W', weekDay); break;
-        case 'h': case 'H': piece = pair(next == 'H', hour); break;
-        case 'n': case 'N': piece = pair(next == 'N', minute); break;
-        default: token = false; break;
-      }
-    } else if (c == '\\' && (next == 'r' || next == 'n')) {
-      piece = next == 'r' ? "\r" : "\n";
-    } else {
-      token = false;
-    }
-    if (token) {
-      out += piece;
-      ++i;
-    } else {
-      out += c;
-      // A double-byte character moves on whole: its trail byte is never read as "&" or "\".
-      if (static_cast<unsigned char>(c) >= 0x81 && i + 1 < format.size()) out += format[++i];
-    }
+  std::string text = format;
+  for (const auto& t : tokens) {
+    if (text.find(t.token) == std::string::npos) continue;
+    const std::string value = t.kind == kPlain      ? std::to_string(t.value)
+                              : t.kind == kNumerals ? core::NumberToChineseText(t.value)
+                              : t.kind == kDigits   ? core::IntToChineseDigits(t.value)
+                                                    : std::string(t.text);
+    text = ReplaceToken(text, t.token, value);
   }
-  return out;
+  return text;
 }
 
 void PaintPageFooter(TReport& model, const TPrintInfo& info, bool toPrinter, int p, ui::TCanvas& canvas) {

@@ -12,10 +12,11 @@ class TReport;
 struct TPrintInfo;
 
 // The footer text of page n of a print of pageCount pages: "第n页" without a format, else the
-// format with its tokens replaced in one pass from left to right ("&c" "&C" "&R" "&r" "&L" "&l"
-// removed; "&p" n, "&P" n in Chinese numerals; "&s" the page count, "&S" in numerals; "&y"
-// "&m" "&d" "&w" (0 Sunday) "&h" "&n" the local date and time, their capitals digit by digit
-// in Chinese digits; the two characters "\r" and "\n" a carriage return and a line feed).
+// format with its tokens replaced token by token in this order, each in one left-to-right pass
+// over the text the tokens before it left ("&c" "&C" "&R" "&r" "&L" "&l" removed; "&p" n, "&P"
+// n in Chinese numerals; "&s" the page count, "&S" in numerals; "&y" "&m" "&d" "&w" (0 Sunday)
+// "&h" "&n" the local date and time, their capitals digit by digit in Chinese digits; the two
+// characters "\r" and "\n" a carriage return and a line feed).
 std::string ExpandPageFooterText(const std::string& format, int n, int pageCount, double now);
 
 // Paints the footer of page p (from 1) when the print asks for page numbers: "宋体" 9 points

@@ -154,33 +154,4 @@ int Workbook::FindOrAddFormat(const CellFormat& format) {
   return found >= 0 ? found : AddFormat(format);
 }
 
-bool IsDateFormat(std::string_view f) {
-  bool inQuote = false;
-  for (size_t i = 0; i < f.size(); ++i) {
-    const char c = f[i];
-    if (inQuote) {
-      inQuote = c != '"';
-      continue;
-    }
-    switch (c) {
-      case '"': inQuote = true; break;
-      case '\\': case '_': case '*': ++i; break;  // the next character is literal or padding
-      case '[': {
-        const size_t end = f.find(']', i);
-        if (end == std::string_view::npos) return false;
-        const std::string_view inner = f.substr(i + 1, end - i - 1);
-        if (!inner.empty() && std::strchr("hHmMsS", inner[0]) != nullptr) return true;
-        i = end;
-        break;
-      }
-      default:
-        if (std::strchr("dDmMyYhHsS", c) != nullptr) return true;
-        if (c == 'G' || c == 'g') {
-          if (f.substr(i, 7) == "General" || f.substr(i, 7) == "general") i += 6;
-        }
-    }
-  }
-  return false;
-}
-
 }  // namespace xls

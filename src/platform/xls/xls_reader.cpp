@@ -1,124 +1,375 @@
-// The .xls (BIFF8) reader over libfreexl: sheet names and cell values.
-#include <freexl.h>
-
+// The .xls (BIFF8) reader: the "Workbook" stream of the compound document, its global records
+// (shared strings, number formats, cell formats, the list of sheets) and the cell records of
+// each worksheet; a formula cell gives its stored result. A record that cannot be read refuses
+// the whole workbook with the sheet and cell it belongs to: no value goes missing unsaid.
 #include <cmath>
-#include <cstdio>
+#include <cstring>
+#include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/text/encoding.h"
-#include "platform/text/win_path.h"
+#include "platform/xls/biff_records.h"
+#include "platform/xls/cell_budget.h"
+#include "platform/xls/compound_file.h"
+#include "platform/xls/number_formats.h"
 #include "platform/xls/workbook_reader.h"
 
 namespace xls {
 namespace {
 
-// Closes the freexl handle on every path.
-struct XlsHandle {
-  const void* handle = nullptr;
-  ~XlsHandle() {
-    if (handle != nullptr) freexl_close(handle);
-  }
+enum Record : uint16_t {
+  kFormula = 0x0006, kEof = 0x000A, kDateMode = 0x0022, kBoundSheet = 0x0085, kMulRk = 0x00BD,
+  kRString = 0x00D6, kXf = 0x00E0, kMergeCells = 0x00E5, kSst = 0x00FC, kLabelSst = 0x00FD,
+  kNumber = 0x0203, kLabel = 0x0204, kBoolErr = 0x0205, kString = 0x0207, kArray = 0x0221,
+  kTable = 0x0236, kRk = 0x027E, kFormat = 0x041E, kShrFmla = 0x04BC, kBof = 0x0809,
 };
 
-[[noreturn]] void Damaged(std::string_view path, const std::string& reason) {
-  throw WorkbookError("无法读取工作簿 " + std::string(path) + ": " + reason);
+constexpr uint16_t kBiff8 = 0x0600;
+constexpr uint16_t kGlobalsKind = 0x0005, kWorksheetKind = 0x0010;
+constexpr size_t kMaxStreamBytes = size_t{1} << 28;
+// Days from the 1904 date system's day 0 to that of 1900.
+constexpr double k1904Offset = 1462;
+
+// Built-in formats of Chinese versions that are dates or times without a FORMAT record.
+DateKind BuiltinCjkDateKind(int id) {
+  if ((id >= 27 && id <= 31) || id == 36 || (id >= 50 && id <= 54) || id == 57 || id == 58) return DateKind::kDate;
+  if ((id >= 32 && id <= 35) || id == 55 || id == 56) return DateKind::kTime;
+  return DateKind::kNone;
 }
 
-void Check(int code, std::string_view path) {
-  if (code != FREEXL_OK) Damaged(path, "文件已损坏 (" + std::to_string(code) + ")");
-}
-
-// Days since 1899-12-30 of a proleptic Gregorian date.
-long DaysFromCivil(int y, int m, int d) {
-  y -= m <= 2;
-  const long era = (y >= 0 ? y : y - 399) / 400;
-  const unsigned yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<long>(doe) - 719468 + 25569;
-}
-
-// freexl gives dates and times as texts; they become serial numbers with a matching format.
-bool DateTimeSerial(unsigned char type, const char* value, double* serial) {
-  int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
-  switch (type) {
-    case FREEXL_CELL_DATE:
-      if (std::sscanf(value, "%d-%d-%d", &y, &mo, &d) != 3) return false;
-      *serial = static_cast<double>(DaysFromCivil(y, mo, d));
-      return true;
-    case FREEXL_CELL_DATETIME:
-      if (std::sscanf(value, "%d-%d-%d %d:%d:%d", &y, &mo, &d, &h, &mi, &s) != 6) return false;
-      *serial = static_cast<double>(DaysFromCivil(y, mo, d)) + (h * 3600 + mi * 60 + s) / 86400.0;
-      return true;
-    case FREEXL_CELL_TIME:
-      if (std::sscanf(value, "%d:%d:%d", &h, &mi, &s) != 3) return false;
-      *serial = (h * 3600 + mi * 60 + s) / 86400.0;
-      return true;
+const char* ErrorText(uint8_t code) {
+  switch (code) {
+    case 0x00: return "#NULL!";
+    case 0x07: return "#DIV/0!";
+    case 0x0F: return "#VALUE!";
+    case 0x17: return "#REF!";
+    case 0x1D: return "#NAME?";
+    case 0x24: return "#NUM!";
+    case 0x2A: return "#N/A";
   }
-  return false;
+  return nullptr;
 }
 
-const char* DateFormatOf(unsigned char type) {
-  return type == FREEXL_CELL_DATE ? "yyyy-mm-dd"
-         : type == FREEXL_CELL_DATETIME ? "yyyy-mm-dd hh:mm:ss" : "hh:mm:ss";
+std::string CellName(int row, int col) {
+  std::string name;
+  for (int c = col + 1; c > 0; c = (c - 1) / 26) name.insert(name.begin(), static_cast<char>('A' + (c - 1) % 26));
+  return name + std::to_string(row + 1);
 }
+
+// A format's text for telling dates: its ASCII characters (the format syntax is all ASCII).
+std::string AsciiOf(const std::u16string& s) {
+  std::string out;
+  for (char16_t c : s) out += c < 0x80 ? static_cast<char>(c) : ' ';
+  return out;
+}
+
+double RkValue(uint32_t rk) {
+  double value;
+  if ((rk & 0x02) != 0) {
+    value = static_cast<double>(static_cast<int32_t>(rk) >> 2);
+  } else {
+    const uint64_t bits = static_cast<uint64_t>(rk & 0xFFFFFFFCu) << 32;
+    std::memcpy(&value, &bits, sizeof value);
+  }
+  return (rk & 0x01) != 0 ? value / 100 : value;
+}
+
+struct SheetEntry {
+  std::string name;
+  uint32_t offset;
+  uint8_t kind;  // 0 worksheet, 2 chart, 1 and 6 macros
+};
+
+class XlsReader {
+ public:
+  XlsReader(std::string_view path, size_t maxCells) : path_(path), budget_(maxCells) {}
+
+  Workbook Read() {
+    std::optional<std::string> stream = ReadCompoundStream(path_, "Workbook", kMaxStreamBytes);
+    if (!stream) {
+      if (ReadCompoundStream(path_, "Book", kMaxStreamBytes)) Damaged("不支持Excel 95及更早版本的格式");
+      Damaged("缺少工作簿数据");
+    }
+    BiffStream biff(*stream);
+    try {
+      ReadGlobals(biff);
+    } catch (const BiffError& e) {
+      Damaged(std::string("工作簿全局数据错误: ") + e.what());
+    }
+    if (sheets_.empty()) Damaged("没有工作表");
+    book_.SetSourceFormat(FileFormat::kXls);
+    for (const SheetEntry& entry : sheets_) {
+      Sheet& sheet = book_.AddSheet(entry.name);
+      if (entry.kind == 0) ReadSheet(biff, entry, sheet);  // other sheets give empty ones
+    }
+    return std::move(book_);
+  }
+
+ private:
+  [[noreturn]] void Damaged(const std::string& reason) const {
+    throw WorkbookError("无法读取工作簿 " + path_ + ": " + reason);
+  }
+
+  static void CheckBof(BiffStream& biff, uint16_t kind) {
+    BiffRecord record;
+    if (!biff.Next(&record) || record.type != kBof) throw BiffError("缺少开头记录");
+    BiffFields f(record);
+    const uint16_t version = f.U16();
+    if (version != kBiff8) throw BiffError("不支持的格式版本 " + std::to_string(version));
+    if (f.U16() != kind) throw BiffError("开头记录类型错误");
+  }
+
+  void ReadGlobals(BiffStream& biff) {
+    CheckBof(biff, kGlobalsKind);
+    std::map<int, std::u16string> formats;
+    std::vector<uint16_t> xfFormats;
+    BiffRecord record;
+    while (biff.Next(&record)) {
+      BiffFields f(record);
+      switch (record.type) {
+        case kEof:
+          ResolveDateKinds(formats, xfFormats);
+          return;
+        case kDateMode: date1904_ = f.U16() == 1; break;
+        case kFormat: {
+          const uint16_t id = f.U16();
+          formats[id] = f.String(false);
+          break;
+        }
+        case kXf:
+          f.U16();  // font
+          xfFormats.push_back(f.U16());
+          break;
+        case kSst: {
+          f.U32();  // the strings used in all
+          const uint32_t unique = f.U32();
+          for (uint32_t i = 0; i < unique; ++i) strings_.push_back(text::WideToGbk(f.String(false, true)));
+          break;
+        }
+        case kBoundSheet: {
+          SheetEntry entry;
+          entry.offset = f.U32();
+          f.U8();  // visibility
+          entry.kind = f.U8();
+          entry.name = text::WideToGbk(f.String(true));
+          sheets_.push_back(std::move(entry));
+          break;
+        }
+        default: break;
+      }
+    }
+    throw BiffError("缺少结束记录");
+  }
+
+  void ResolveDateKinds(const std::map<int, std::u16string>& formats, const std::vector<uint16_t>& xfFormats) {
+    const std::map<int, std::string>& builtin = BuiltinNumberFormats();
+    for (uint16_t id : xfFormats) {
+      DateKind kind = BuiltinCjkDateKind(id);
+      if (auto own = formats.find(id); own != formats.end())
+        kind = DateKindOf(AsciiOf(own->second));
+      else if (auto known = builtin.find(id); known != builtin.end())
+        kind = DateKindOf(known->second);
+      xfDateKinds_.push_back(kind);
+    }
+  }
+
+  // The format of a number cell: a date or time keeps its serial number in the 1900 system
+  // under one of three formats; any other number has the general format.
+  int NumberFormat(uint16_t xf, double* number) {
+    if (xf >= xfDateKinds_.size()) throw BiffError("单元格格式索引错误 " + std::to_string(xf));
+    const DateKind kind = xfDateKinds_[xf];
+    if (kind == DateKind::kNone) return 0;
+    if (date1904_) *number += k1904Offset;
+    int& format = dateFormats_[static_cast<int>(kind) - 1];
+    if (format < 0) {
+      CellFormat f;
+      f.numberFormat = kind == DateKind::kDate ? "yyyy-mm-dd" : kind == DateKind::kTime ? "hh:mm:ss" : "yyyy-mm-dd hh:mm:ss";
+      format = book_.AddFormat(f);
+    }
+    return format;
+  }
+
+  // Where the cell record at hand puts its value.
+  struct Place {
+    Sheet* sheet;
+    int row = 0, col = 0;
+  };
+
+  void Reserve(const Place& at) {
+    if (at.col >= kXlsMaxCols) throw BiffError("列号超出范围");
+    if (!budget_.Take(*at.sheet, at.row, at.col)) throw BiffError("单元格过多");
+  }
+
+  void PutNumber(const Place& at, uint16_t xf, double number) {
+    Reserve(at);
+    if (!std::isfinite(number)) throw BiffError("数值错误");
+    const int format = NumberFormat(xf, &number);
+    at.sheet->SetNumber(at.row, at.col, number, format);
+  }
+
+  void PutText(const Place& at, std::string text) {
+    Reserve(at);
+    at.sheet->SetText(at.row, at.col, std::move(text));
+  }
+
+  void PutBoolOrError(const Place& at, uint16_t xf, uint8_t value, bool isError) {
+    if (!isError) return PutNumber(at, xf, value != 0 ? 1 : 0);
+    const char* text = ErrorText(value);
+    if (text == nullptr) throw BiffError("错误值未知 " + std::to_string(value));
+    PutText(at, text);
+  }
+
+  // One cell record of a worksheet; answers true for a formula whose text result follows in a
+  // STRING record.
+  bool ReadCell(const BiffRecord& record, Place& at) {
+    BiffFields f(record);
+    at.row = f.U16();
+    at.col = f.U16();
+    switch (record.type) {
+      case kNumber: {
+        const uint16_t xf = f.U16();
+        PutNumber(at, xf, f.F64());
+        break;
+      }
+      case kRk: {
+        const uint16_t xf = f.U16();
+        PutNumber(at, xf, RkValue(f.U32()));
+        break;
+      }
+      case kMulRk: {
+        if (record.data.size() < 6 || (record.data.size() - 6) % 6 != 0) throw BiffError("记录长度错误");
+        const int first = at.col, count = static_cast<int>((record.data.size() - 6) / 6);
+        for (int i = 0; i < count; ++i) {
+          at.col = first + i;
+          const uint16_t xf = f.U16();
+          PutNumber(at, xf, RkValue(f.U32()));
+        }
+        if (f.U16() != first + count - 1) throw BiffError("记录的列范围错误");
+        break;
+      }
+      case kLabelSst: {
+        f.U16();
+        const uint32_t index = f.U32();
+        if (index >= strings_.size()) throw BiffError("共享字符串索引错误 " + std::to_string(index));
+        PutText(at, strings_[index]);
+        break;
+      }
+      case kLabel:
+      case kRString:
+        f.U16();
+        PutText(at, text::WideToGbk(f.String(false)));
+        break;
+      case kBoolErr: {
+        const uint16_t xf = f.U16();
+        const uint8_t value = f.U8();
+        PutBoolOrError(at, xf, value, f.U8() != 0);
+        break;
+      }
+      case kFormula: {
+        const uint16_t xf = f.U16();
+        uint8_t result[8];
+        for (uint8_t& b : result) b = f.U8();
+        if (result[6] != 0xFF || result[7] != 0xFF) {
+          BiffFields again(record);
+          again.Skip(6);
+          PutNumber(at, xf, again.F64());
+          break;
+        }
+        switch (result[0]) {
+          case 0: return true;  // text, in the STRING record after it
+          case 1: PutBoolOrError(at, xf, result[2], false); break;
+          case 2: PutBoolOrError(at, xf, result[2], true); break;
+          case 3: break;  // an empty text: an empty cell
+          default: throw BiffError("公式结果类型未知 " + std::to_string(result[0]));
+        }
+        break;
+      }
+      default: break;
+    }
+    return false;
+  }
+
+  void ReadMerges(const BiffRecord& record, Sheet& sheet) {
+    BiffFields f(record);
+    const uint16_t count = f.U16();
+    for (uint16_t i = 0; i < count; ++i) {
+      MergedArea area;
+      area.firstRow = f.U16();
+      area.lastRow = f.U16();
+      area.firstCol = f.U16();
+      area.lastCol = f.U16();
+      if (area.lastRow < area.firstRow || area.lastCol < area.firstCol || area.lastCol >= kXlsMaxCols)
+        throw BiffError("合并区域错误");
+      sheet.AddMerge(area);
+    }
+  }
+
+  static bool IsCellRecord(uint16_t type) {
+    switch (type) {
+      case kNumber: case kRk: case kMulRk: case kLabelSst: case kLabel: case kRString: case kBoolErr:
+      case kFormula:
+        return true;
+    }
+    return false;
+  }
+
+  void ReadSheet(BiffStream& biff, const SheetEntry& entry, Sheet& sheet) {
+    Place at{&sheet};
+    bool cell = false;        // the error names the cell of the record at hand
+    bool awaitText = false;   // a formula's text result is due in a STRING record
+    try {
+      biff.Seek(entry.offset);
+      CheckBof(biff, kWorksheetKind);
+      int depth = 1;  // charts inside the sheet have records of their own between BOF and EOF
+      BiffRecord record;
+      while (depth > 0) {
+        if (!biff.Next(&record)) throw BiffError("工作表不完整");
+        cell = false;
+        if (record.type == kBof) ++depth;
+        if (record.type == kEof) --depth;
+        if (depth != 1) continue;
+        if (awaitText) {
+          cell = true;
+          if (record.type == kShrFmla || record.type == kArray || record.type == kTable) continue;
+          if (record.type != kString) throw BiffError("缺少公式的文本结果");
+          awaitText = false;
+          BiffFields f(record);
+          std::string text = text::WideToGbk(f.String(false));
+          if (!text.empty()) PutText(at, std::move(text));
+          continue;
+        }
+        if (IsCellRecord(record.type)) {
+          cell = true;
+          awaitText = ReadCell(record, at);
+        } else if (record.type == kMergeCells) {
+          ReadMerges(record, sheet);
+        }
+      }
+      cell = awaitText;
+      if (awaitText) throw BiffError("缺少公式的文本结果");
+    } catch (const BiffError& e) {
+      std::string where = "工作表 " + entry.name;
+      if (cell) where += " 单元格 " + CellName(at.row, at.col);
+      Damaged(where + ": " + e.what());
+    } catch (const WorkbookError& e) {
+      Damaged("工作表 " + entry.name + " 单元格 " + CellName(at.row, at.col) + ": " + e.what());
+    }
+  }
+
+  std::string path_;
+  CellBudget budget_;
+  Workbook book_;
+  std::vector<std::string> strings_;
+  std::vector<SheetEntry> sheets_;
+  std::vector<DateKind> xfDateKinds_;
+  bool date1904_ = false;
+  int dateFormats_[3] = {-1, -1, -1};  // by DateKind - 1
+};
 
 }  // namespace
 
-Workbook ReadXls(std::string_view path) {
-  XlsHandle xls;
-  Check(freexl_open(text::LocalPath(path).c_str(), &xls.handle), path);
-  unsigned int sheetCount = 0;
-  Check(freexl_get_info(xls.handle, FREEXL_BIFF_SHEET_COUNT, &sheetCount), path);
-  if (sheetCount == 0) Damaged(path, "没有工作表");
-  Workbook book;
-  book.SetSourceFormat(FileFormat::kXls);
-  int dateFormats[3] = {-1, -1, -1};
-  for (unsigned int i = 0; i < sheetCount; ++i) {
-    const char* name = nullptr;
-    Check(freexl_get_worksheet_name(xls.handle, static_cast<unsigned short>(i), &name), path);
-    Sheet& sheet = book.AddSheet(text::Utf8ToGbk(name != nullptr ? name : ""));
-    Check(freexl_select_active_worksheet(xls.handle, static_cast<unsigned short>(i)), path);
-    unsigned int rows = 0;
-    unsigned short cols = 0;
-    Check(freexl_worksheet_dimensions(xls.handle, &rows, &cols), path);
-    if (rows > static_cast<unsigned int>(kXlsMaxRows) || cols > kXlsMaxCols) Damaged(path, "行列数错误");
-    for (unsigned int row = 0; row < rows; ++row) {
-      for (unsigned short col = 0; col < cols; ++col) {
-        FreeXL_CellValue cell;
-        Check(freexl_get_cell_value(xls.handle, row, col, &cell), path);
-        const int r = static_cast<int>(row), c = col;
-        switch (cell.type) {
-          case FREEXL_CELL_INT: sheet.SetNumber(r, c, cell.value.int_value); break;
-          case FREEXL_CELL_DOUBLE:
-            if (!std::isfinite(cell.value.double_value)) Damaged(path, "数值错误");
-            sheet.SetNumber(r, c, cell.value.double_value);
-            break;
-          case FREEXL_CELL_TEXT:
-          case FREEXL_CELL_SST_TEXT:
-            sheet.SetText(r, c, text::Utf8ToGbk(cell.value.text_value ? cell.value.text_value : ""));
-            break;
-          case FREEXL_CELL_DATE:
-          case FREEXL_CELL_DATETIME:
-          case FREEXL_CELL_TIME: {
-            double serial = 0;
-            const char* value = cell.value.text_value ? cell.value.text_value : "";
-            if (!DateTimeSerial(cell.type, value, &serial)) Damaged(path, std::string("日期错误 ") + value);
-            int& format = dateFormats[cell.type - FREEXL_CELL_DATE];
-            if (format < 0) {
-              CellFormat f;
-              f.numberFormat = DateFormatOf(cell.type);
-              format = book.AddFormat(f);
-            }
-            sheet.SetNumber(r, c, serial, format);
-            break;
-          }
-          default: break;  // FREEXL_CELL_NULL
-        }
-      }
-    }
-  }
-  return book;
-}
+Workbook ReadXls(std::string_view path, size_t maxCells) { return XlsReader(path, maxCells).Read(); }
 
 }  // namespace xls

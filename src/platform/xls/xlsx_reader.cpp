@@ -11,25 +11,15 @@
 
 #include "platform/text/encoding.h"
 #include "platform/text/gbk.h"
+#include "platform/xls/cell_budget.h"
+#include "platform/xls/cell_text_escapes.h"
+#include "platform/xls/number_formats.h"
 #include "platform/xls/palette.h"
 #include "platform/xls/workbook_reader.h"
 #include "platform/zip/zip_archive.h"
 
 namespace xls {
 namespace {
-
-// Number formats a file may use by number without writing them out.
-const std::map<int, std::string>& BuiltinFormats() {
-  static const std::map<int, std::string> formats = {
-      {1, "0"}, {2, "0.00"}, {3, "#,##0"}, {4, "#,##0.00"}, {9, "0%"}, {10, "0.00%"},
-      {11, "0.00E+00"}, {12, "# ?/?"}, {13, "# ?\?/??"}, {14, "mm-dd-yy"}, {15, "d-mmm-yy"},
-      {16, "d-mmm"}, {17, "mmm-yy"}, {18, "h:mm AM/PM"}, {19, "h:mm:ss AM/PM"}, {20, "h:mm"},
-      {21, "h:mm:ss"}, {22, "m/d/yy h:mm"}, {37, "#,##0 ;(#,##0)"},
-      {38, "#,##0 ;[Red](#,##0)"}, {39, "#,##0.00;(#,##0.00)"},
-      {40, "#,##0.00;[Red](#,##0.00)"}, {45, "mm:ss"}, {46, "[h]:mm:ss"}, {47, "mmss.0"},
-      {48, "##0.0E+0"}, {49, "@"}};
-  return formats;
-}
 
 const char* const kBorderStyles[] = {"none",         "thin",          "medium",     "dashed",
                                      "dotted",       "thick",         "double",     "hair",
@@ -38,7 +28,7 @@ const char* const kBorderStyles[] = {"none",         "thin",          "medium", 
 
 class XlsxReader {
  public:
-  XlsxReader(std::string_view path, size_t maxCells) : path_(path), maxCells_(maxCells) {}
+  XlsxReader(std::string_view path, size_t maxCells) : path_(path), budget_(maxCells) {}
 
   Workbook Read() {
     try {
@@ -83,7 +73,7 @@ class XlsxReader {
     std::string utf8;
     if (pugi::xml_node t = item.child("t")) utf8 = t.text().get();
     for (pugi::xml_node r : item.children("r")) utf8 += r.child("t").text().get();
-    return text::Utf8ToGbk(utf8);
+    return text::Utf8ToGbk(DecodeCellEscapes(utf8));
   }
 
   void ReadSharedStrings() {
@@ -149,7 +139,7 @@ class XlsxReader {
       return;
     }
     pugi::xml_node sheet = doc.child("styleSheet");
-    std::map<int, std::string> numFmts = BuiltinFormats();
+    std::map<int, std::string> numFmts = BuiltinNumberFormats();
     for (pugi::xml_node f : sheet.child("numFmts").children("numFmt"))
       numFmts[f.attribute("numFmtId").as_int()] = Gbk(f.attribute("formatCode").as_string());
     std::vector<int> fonts;
@@ -258,17 +248,6 @@ class XlsxReader {
     return true;
   }
 
-  // Rows hold every cell up to their last one: one cell far to the right on many rows of a
-  // small file would take gigabytes. The cells that placing one at (row, col) adds count
-  // against the workbook's bound.
-  void CountSlots(const Sheet& sheet, int row, int col) {
-    const size_t have = sheet.Row(row).size();
-    const size_t need = static_cast<size_t>(col) + 1;
-    if (need <= have) return;
-    slots_ += need - have;
-    if (slots_ > maxCells_) Damaged("单元格过多");
-  }
-
   int FormatOf(size_t xf) const { return xf < xfFormats_.size() ? xfFormats_[xf] : 0; }
   int FormatOf(const pugi::xml_node& c) const { return FormatOf(c.attribute("s").as_uint()); }
 
@@ -279,12 +258,12 @@ class XlsxReader {
       sheet.SetText(row, col, ItemText(c.child("is")), format);
       return;
     }
-    pugi::xml_node v = c.child("v");
-    if (!v) {
+    // No value, or an empty one (a formula whose result was never stored), is an empty cell.
+    const char* value = c.child("v").text().get();
+    if (*value == '\0') {
       sheet.SetEmpty(row, col, format);
       return;
     }
-    const char* value = v.text().get();
     if (type == "s") {
       char* end = nullptr;
       const unsigned long index = std::strtoul(value, &end, 10);
@@ -292,7 +271,7 @@ class XlsxReader {
         Damaged("共享字符串索引错误 " + std::string(value));
       sheet.SetText(row, col, strings_[index], format);
     } else if (type == "str" || type == "e") {
-      sheet.SetText(row, col, Gbk(value), format);
+      sheet.SetText(row, col, text::Utf8ToGbk(DecodeCellEscapes(value)), format);
     } else {
       char* end = nullptr;
       const double number = std::strtod(value, &end);
@@ -330,7 +309,7 @@ class XlsxReader {
         } else if (++col >= kXlsxMaxCols) {  // cells without a reference count on past the last column
           Damaged("单元格位置错误");
         }
-        CountSlots(sheet, row, col);
+        if (!budget_.Take(sheet, row, col)) Damaged("单元格过多");
         ReadCell(c, row, col, sheet);
       }
     }
@@ -352,8 +331,7 @@ class XlsxReader {
   bool relsLoaded_ = false;
   std::vector<std::string> strings_;
   std::vector<int> xfFormats_;
-  size_t maxCells_;
-  size_t slots_ = 0;  // cells the sheets hold so far
+  CellBudget budget_;
   Workbook book_;
 };
 

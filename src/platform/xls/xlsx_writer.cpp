@@ -2,10 +2,16 @@
 
 #include <xlsxwriter.h>
 
+#include <pugixml.hpp>
+
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <utility>
@@ -14,7 +20,10 @@
 #include "platform/text/encoding.h"
 #include "platform/text/gbk.h"
 #include "platform/text/win_path.h"
+#include "platform/xls/cell_text_escapes.h"
+#include "platform/xls/sheet_names.h"
 #include "platform/xls/workbook.h"
+#include "platform/zip/zip_archive.h"
 
 namespace xls {
 namespace {
@@ -30,16 +39,86 @@ void CheckError(lxw_error error, std::string_view path) {
   if (error != LXW_NO_ERROR) Fail(path, lxw_strerror(error));
 }
 
-void CheckSheetNames(const Workbook& book, std::string_view path) {
+// The names the sheets are written under: a name the file can hold stays, any other is mended
+// (xls::SheetNames) so that a workbook that was read can always be written again.
+std::vector<std::string> SheetNamesToWrite(const Workbook& book) {
+  SheetNames names;
+  std::vector<std::string> result(book.SheetCount());
+  std::vector<bool> kept(book.SheetCount(), false);
   for (int i = 0; i < book.SheetCount(); ++i) {
     const std::string& name = book.GetSheet(i).Name();
-    const size_t chars = text::CharCount(name);
-    if (chars == 0 || chars > static_cast<size_t>(kMaxSheetNameChars) ||
-        name.find_first_of("\\/?*[]:") != std::string::npos)
-      Fail(path, "工作表名不合法: " + name);
-    for (int j = 0; j < i; ++j)
-      if (text::AnsiSameText(book.GetSheet(j).Name(), name)) Fail(path, "工作表名重复: " + name);
+    bool unique = true;
+    for (int j = 0; j < i && unique; ++j)
+      unique = !(kept[j] && text::AnsiSameText(result[j], name));
+    if (IsWritableSheetName(name) && unique) {
+      names.Keep(name);
+      result[i] = name;
+      kept[i] = true;
+    }
   }
+  for (int i = 0; i < book.SheetCount(); ++i)
+    if (!kept[i]) result[i] = names.Take(book.GetSheet(i).Name(), kMaxSheetNameChars);
+  return result;
+}
+
+// The library writes numbers with 16 significant digits; these are the numbers of a sheet that
+// need more to read back the same, by cell reference.
+std::map<std::string, double> InexactNumbers(const Sheet& sheet) {
+  std::map<std::string, double> found;
+  for (int row = 0; row < sheet.RowCount(); ++row) {
+    const std::vector<Cell>& cells = sheet.Row(row);
+    for (int col = 0; col < static_cast<int>(cells.size()); ++col) {
+      const double number = cells[col].number;
+      // Whole numbers below 10^15, the bulk of every report, are always written exactly.
+      if (cells[col].kind != Cell::Kind::kNumber) continue;
+      if (number == std::trunc(number) && std::fabs(number) < 1e15) continue;
+      char written[40];
+      std::snprintf(written, sizeof written, "%.16G", cells[col].number);
+      if (std::strtod(written, nullptr) == cells[col].number) continue;
+      std::string ref;
+      for (int c = col + 1; c > 0; c = (c - 1) / 26) ref.insert(ref.begin(), static_cast<char>('A' + (c - 1) % 26));
+      found[ref + std::to_string(row + 1)] = cells[col].number;
+    }
+  }
+  return found;
+}
+
+// Writes the exact form of the numbers the library shortened into the written file.
+void RestoreExactNumbers(const Workbook& book, const std::string& localFile, std::string_view path) {
+  std::vector<std::map<std::string, double>> numbers;
+  bool any = false;
+  for (int i = 0; i < book.SheetCount(); ++i) {
+    numbers.push_back(InexactNumbers(book.GetSheet(i)));
+    any |= !numbers.back().empty();
+  }
+  if (!any) return;
+  const std::string file = text::SystemPath(localFile);
+  std::vector<std::pair<std::string, std::string>> entries;
+  {
+    zipfile::ZipReader zip(file);
+    for (int i = 0; i < zip.Count(); ++i) entries.emplace_back(zip.Name(i), zip.Read(i));
+  }
+  for (auto& [name, bytes] : entries) {
+    for (size_t i = 0; i < numbers.size(); ++i) {
+      if (numbers[i].empty() || name != "xl/worksheets/sheet" + std::to_string(i + 1) + ".xml") continue;
+      pugi::xml_document doc;
+      if (!doc.load_buffer(bytes.data(), bytes.size())) Fail(path, "无法读取写出的 " + name);
+      for (pugi::xml_node row : doc.child("worksheet").child("sheetData").children("row"))
+        for (pugi::xml_node c : row.children("c")) {
+          auto it = numbers[i].find(c.attribute("r").as_string());
+          if (it == numbers[i].end() || c.attribute("t")) continue;
+          char exact[40];
+          const auto end = std::to_chars(exact, exact + sizeof exact, it->second).ptr;
+          c.child("v").text().set(std::string(exact, end).c_str());
+        }
+      std::ostringstream out;
+      doc.save(out, "", pugi::format_raw);
+      bytes = out.str();
+    }
+  }
+  zipfile::ZipWriter zip(file);
+  for (auto& [name, bytes] : entries) zip.AddBytes(name, std::move(bytes));
+  zip.Close();
 }
 
 void SetBorder(lxw_format* f, const Border& b, void (*style)(lxw_format*, uint8_t),
@@ -105,10 +184,10 @@ void SetColumns(lxw_worksheet* ws, const Sheet& sheet, lxw_format* format, std::
     CheckError(worksheet_set_column(ws, next, kXlsxMaxCols - 1, LXW_DEF_COL_WIDTH, format), path);
 }
 
-void WriteSheet(lxw_workbook* out, const Sheet& sheet, const std::vector<lxw_format*>& formats,
-                std::string_view path) {
-  lxw_worksheet* ws = workbook_add_worksheet(out, text::GbkToUtf8(sheet.Name()).c_str());
-  if (ws == nullptr) Fail(path, "工作表名不合法: " + sheet.Name());
+void WriteSheet(lxw_workbook* out, const Sheet& sheet, const std::string& name,
+                const std::vector<lxw_format*>& formats, std::string_view path) {
+  lxw_worksheet* ws = workbook_add_worksheet(out, text::GbkToUtf8(name).c_str());
+  if (ws == nullptr) Fail(path, "工作表名不合法: " + name);
   auto formatOf = [&formats](int index) {
     return index > 0 && index < static_cast<int>(formats.size()) ? formats[index] : nullptr;
   };
@@ -137,8 +216,9 @@ void WriteSheet(lxw_workbook* out, const Sheet& sheet, const std::vector<lxw_for
         case Cell::Kind::kText: {
           const bool ascii = std::all_of(cell.text.begin(), cell.text.end(),
                                          [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-          if (!ascii) utf8 = text::GbkToUtf8(cell.text);
-          error = worksheet_write_string(ws, row, col, ascii ? cell.text.c_str() : utf8.c_str(), format);
+          const bool plain = ascii && cell.text.find("_x") == std::string::npos;
+          if (!plain) utf8 = EscapeLiteralEscapes(ascii ? cell.text : text::GbkToUtf8(cell.text));
+          error = worksheet_write_string(ws, row, col, plain ? cell.text.c_str() : utf8.c_str(), format);
           break;
         }
         case Cell::Kind::kEmpty:
@@ -166,7 +246,7 @@ struct OutWorkbook {
 }  // namespace
 
 void WriteXlsx(const Workbook& book, std::string_view path) {
-  CheckSheetNames(book, path);
+  const std::vector<std::string> names = SheetNamesToWrite(book);
   const std::string local = text::LocalPath(path);
   const std::string temp = local + ".~" + std::to_string(::getpid()) + ".tmp";
   std::error_code ignored;
@@ -178,12 +258,16 @@ void WriteXlsx(const Workbook& book, std::string_view path) {
     if (book.SheetCount() == 0) {
       if (workbook_add_worksheet(out.book, nullptr) == nullptr) Fail(path, "无法创建工作表");
     }
-    for (int i = 0; i < book.SheetCount(); ++i) WriteSheet(out.book, book.GetSheet(i), formats, path);
+    for (int i = 0; i < book.SheetCount(); ++i) WriteSheet(out.book, book.GetSheet(i), names[i], formats, path);
     CheckError(out.Close(), path);
+    RestoreExactNumbers(book, temp, path);
     std::filesystem::rename(temp, local);
   } catch (const std::filesystem::filesystem_error& e) {
     std::filesystem::remove(temp, ignored);
     Fail(path, e.code().message());
+  } catch (const zipfile::ZipError& e) {
+    std::filesystem::remove(temp, ignored);
+    Fail(path, e.what());
   } catch (...) {
     std::filesystem::remove(temp, ignored);
     throw;

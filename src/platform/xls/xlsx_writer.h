@@ -10,8 +10,10 @@ class Workbook;
 
 // Writes the workbook into a temporary file beside path (a system path, GBK) and renames it
 // over path: on failure WorkbookError is raised and an older file at path is kept. A workbook
-// without sheets gets one empty sheet "Sheet1". Sheet names must be valid (1 to 31 characters,
-// none of \ / ? * [ ] :, unique without regard to case), else WorkbookError.
+// without sheets gets one empty sheet "Sheet1". A sheet name the file cannot hold (empty, over 31
+// characters, with one of \ / ? * [ ] : or a control character, or the name of an earlier
+// sheet without regard to case) is written mended as xls::SheetNames makes it, so that every
+// workbook that was read can be written. Numbers are written exactly (they read back the same).
 void WriteXlsx(const Workbook& workbook, std::string_view path);
 
 }  // namespace xls

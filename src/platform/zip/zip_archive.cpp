@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -107,13 +108,16 @@ void ZipWriter::Close() {
 }
 
 ZipReader::ZipReader(std::string_view archivePath) : path_(archivePath) {
+  const std::string local = text::LocalPath(archivePath);
   int code = 0;
-  archive_ = zip_open(text::LocalPath(archivePath).c_str(), ZIP_RDONLY, &code);
+  archive_ = zip_open(local.c_str(), ZIP_RDONLY, &code);
   if (!archive_) Fail(path_, "cannot open", OpenReason(code));
+  struct stat st;
+  if (::stat(local.c_str(), &st) == 0) archiveBytes_ = static_cast<size_t>(st.st_size);
 }
 
 ZipReader::ZipReader(FromBytes, std::string bytes, std::string_view label)
-    : path_(label), bytes_(std::move(bytes)) {
+    : path_(label), bytes_(std::move(bytes)), archiveBytes_(bytes_.size()) {
   zip_error_t error;
   zip_error_init(&error);
   zip_source_t* source = zip_source_buffer_create(bytes_.data(), bytes_.size(), 0, &error);
@@ -147,9 +151,15 @@ bool ZipReader::IsFolder(int index) const {
   return !name.empty() && name.back() == '/';
 }
 
+size_t ZipReader::TotalLimit() const {
+  const size_t bound = archiveBytes_ > totalLimit_ / kMaxInflateRatio ? totalLimit_ : archiveBytes_ * kMaxInflateRatio;
+  return std::min(totalLimit_, bound);
+}
+
 std::string ZipReader::Read(int index, size_t maxBytes) const {
   // What is left of the reader's total bounds this entry too.
-  const size_t left = totalLimit_ > totalRead_ ? totalLimit_ - totalRead_ : 0;
+  const size_t limit = TotalLimit();
+  const size_t left = limit > totalRead_ ? limit - totalRead_ : 0;
   const bool totalBinds = left < maxBytes;
   if (totalBinds) maxBytes = left;
   const char* tooLarge = totalBinds ? "archive too large" : "entry too large";
@@ -200,7 +210,7 @@ std::vector<std::string> ZipReader::ExtractAll(std::string_view folder) const {
         !(st.valid & ZIP_STAT_SIZE))
       continue;
     declared += st.size;
-    if (declared > totalLimit_) Fail(path_, "cannot extract", "archive too large");
+    if (declared > TotalLimit()) Fail(path_, "cannot extract", "archive too large");
   }
   std::error_code ec;
   fs::create_directories(text::LocalPath(folder), ec);

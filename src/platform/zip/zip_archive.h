@@ -73,18 +73,26 @@ class ZipReader {
   std::vector<std::string> ExtractAll(std::string_view folder) const;
 
   // The most bytes all reads of this reader may give together (kMaxTotalBytes by default):
-  // entries that share one compressed stream cannot make a small archive huge.
+  // entries that share one compressed stream cannot make a small archive huge. Whatever the
+  // limit, the reads never give more than kMaxInflateRatio bytes per byte of the archive.
   void SetTotalLimit(size_t bytes) { totalLimit_ = bytes; }
 
   static constexpr size_t kMaxEntryBytes = size_t(1) << 30;
   // The limit of inflated data packages.
   static constexpr size_t kMaxTotalBytes = 0x7fffffff;
+  // Deflate gives at most 1032 bytes per byte it reads; an archive whose entries give more
+  // shares its data between entries or packs it with a method that makes bombs cheap.
+  static constexpr size_t kMaxInflateRatio = 1032;
 
  private:
   std::string path_;  // as given, for messages
   std::string bytes_;  // the archive itself when read from memory
   zip* archive_ = nullptr;
+  // The total limit, bounded by the archive's size.
+  size_t TotalLimit() const;
+
   size_t totalLimit_ = kMaxTotalBytes;
+  size_t archiveBytes_ = 0;
   mutable size_t totalRead_ = 0;
 };
 

@@ -17,7 +17,10 @@ class TCustomHintWindow : public TWindow {
 
   // Nothing for an empty text, nor for the same text shown again within 2 pixels while visible.
   void ShowHintAt(int x, int y, const std::string& text);
-  void Hide() { SetVisible(false); }
+  void Hide() {
+    shown_ = false;
+    SetVisible(false);
+  }
 
   TColor BackgroundColor;
   TColor BorderColor;

@@ -1,5 +1,6 @@
 #include "ui/dialogs/info_form.h"
 
+#include "platform/win/dialogs/dialog_text.h"
 #include "platform/win/win.h"
 #include "ui/dialogs/message_boxes.h"
 #include "ui/window_utils.h"
@@ -61,6 +62,8 @@ INT_PTR InfoProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
       auto* rec = reinterpret_cast<InfoRecord*>(lParam);
       SetWindowTextString(dialog, rec->caption);
       SetDlgItemText(dialog, kMemo, rec->text.c_str());
+      // A host that answers for the form hears its text, not only its name.
+      SetProp(dialog, kDialogTextProp, &rec->text);
       LayOut(dialog);
       CenterWindowOn(dialog, nullptr, 0);
       return TRUE;

@@ -153,6 +153,8 @@ void TfrmAuditDetail::BuildNoteControls() {
     const TNoteField& field = Fields_[i];
     auto editor = std::make_unique<TEditor>();
     editor->field = &field;
+    // The caption takes a row of its own: an editor of the box's full width at the caption's
+    // y would cover it.
     MakeChild(box, "STATIC", field.caption, 0, 0, 0, y, 200, 16);
     y += 17;
     ui::TWindow* control = nullptr;

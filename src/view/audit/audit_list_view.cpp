@@ -54,7 +54,8 @@ std::string NoCode3(const std::string& value) { return value == std::string(1, '
 
 std::unique_ptr<TAuditListView> TAuditListView::Create(IAuditHost* host) {
   auto toolWin = ui::TWindow::Make<TToolWin>();
-  auto frame = ui::TWindow::Make<ui::TWindowPanel>(toolWin->Handle());
+  // No edges: docked, the list and its buttons fill the information panel.
+  auto frame = ui::TWindow::Make<ui::TWindowPanel>(toolWin->Handle(), false);
   win::HWND frameHandle = frame->Handle();
   auto list = ui::TWindow::Make<TAuditListView>(
       frameHandle, host, std::move(frame));
@@ -95,7 +96,8 @@ void TAuditListView::AfterCreate() {
       "相关表元", "审核类型", "是否表元为空公式"};
   for (int c = 0; c < kAuditColumnCount; ++c) AddColumn(c, 0, kHeadings[c]);
   SetColumnWidths();
-  static const char* const kCaptions[3] = {"关闭", "重审", "浮起"};
+  // The third caption names what the button does: a new list floats until it is docked.
+  static const char* const kCaptions[3] = {"关闭", "重审", "停靠"};
   static const char* const kCommands[3] = {"ShowAuditForm false", "reaudit", ""};
   win::HFONT font = win::CreateFont(-12, 0, 0, 0, 400, 0, 0, 0, 134, 0, 0, 0, 0, "宋体");
   for (int i = 0; i < 3; ++i) {
@@ -114,13 +116,16 @@ void TAuditListView::AfterCreate() {
 
 // ---- receiving results
 
+std::string TAuditListView::CountCaption() const {
+  return "审核结果：共有" + std::to_string(Lines_.size()) + "条审核没有通过！";
+}
+
 engine::TCheckResultItem& TAuditListView::AddLine(std::unique_ptr<engine::TCheckResultItem> line,
                                                   const std::vector<std::string>& columns) {
   const int row = AddItem(std::to_string(Lines_.size() + 1));
   for (int c = 1; c < kAuditColumnCount; ++c) SetSubItemText(row, c, columns[c]);
   Lines_.push_back(std::move(line));
-  if (!Docked_ && ToolWin_)
-    ToolWin_->SetText("审核结果：共有" + std::to_string(Lines_.size()) + "条审核没有通过！");
+  if (!Docked_ && ToolWin_) ToolWin_->SetText(CountCaption());
   return *Lines_.back();
 }
 
@@ -158,10 +163,9 @@ void TAuditListView::AddExpResult(model::TAuditItem* item, int subIndex,
 void TAuditListView::AddNotNullResult(const std::string& report,
                                       const std::vector<std::string>& cells,
                                       const core::TStringMap& info) {
-  model::TReport* rp = FindReport(report);
   std::string named;
   for (const std::string& cell : cells) {
-    const std::string caption = CellCaption(rp, cell);
+    const std::string caption = CellCaption(report, cell);
     named += (caption.empty() ? cell : caption + "(" + cell + ")") + ",";
   }
   auto line = engine::NewCheckResultItem();
@@ -216,17 +220,22 @@ model::TReport* TAuditListView::FindReport(const std::string& name) const {
   return Task_ ? Task_->FindReport(name) : nullptr;
 }
 
-std::string TAuditListView::CellCaption(model::TReport* report, const std::string& cell) const {
-  if (!report) return {};
-  model::TDataCell* data = report->FindDataCell(CellPart(cell));
+model::TDataCell* TAuditListView::FindCell(const std::string& report,
+                                           const std::string& cell) const {
+  const size_t at = cell.find("->");
+  model::TReport* rp = FindReport(at == std::string::npos ? report : cell.substr(0, at));
+  return rp ? rp->FindDataCell(CellPart(cell)) : nullptr;
+}
+
+std::string TAuditListView::CellCaption(const std::string& report, const std::string& cell) const {
+  model::TDataCell* data = FindCell(report, cell);
   if (!data) return {};
   std::string caption = data->GetDetailName();
   return caption.find_first_not_of(' ') == std::string::npos ? std::string() : caption;
 }
 
-std::string TAuditListView::CellValue(model::TReport* report, const std::string& cell) const {
-  if (!report) return {};
-  model::TDataCell* data = report->FindDataCell(CellPart(cell));
+std::string TAuditListView::CellValue(const std::string& report, const std::string& cell) const {
+  model::TDataCell* data = FindCell(report, cell);
   if (!data) return {};
   return data->GetDataType() == 'N' ? data->GetDisplayText() : data->GetValue();
 }
@@ -235,11 +244,10 @@ std::string TAuditListView::CellListText(const std::string& report,
                                          const std::vector<std::string>& cells,
                                          bool withValues) {
   std::string text;
-  model::TReport* rp = FindReport(report);
   for (const std::string& cell : cells) {
     if (withValues) {
-      const std::string caption = ShowCellCaptions ? CellCaption(rp, cell) : "";
-      text += cell + (caption.empty() ? "" : "(" + caption + ")") + "=" + CellValue(rp, cell) +
+      const std::string caption = ShowCellCaptions ? CellCaption(report, cell) : "";
+      text += cell + (caption.empty() ? "" : "(" + caption + ")") + "=" + CellValue(report, cell) +
               "; ";
     } else {
       text += (cell.find("->") == std::string::npos ? report + "->" + cell : cell) + ",";
@@ -494,7 +502,8 @@ void TAuditListView::Float() {
     ToolWin_->SetBounds(area.left, std::max(0, static_cast<int>(area.bottom) - height),
                         area.right - area.left, height);
   }
-  ToolWin_->SetText("审核结果：共有" + std::to_string(Lines_.size()) + "条审核没有通过！");
+  // The count caption belongs to a list with results; an empty one keeps its plain caption.
+  ToolWin_->SetText(Lines_.empty() ? std::string("审核结果") : CountCaption());
   Frame_->SetVisible(true);
   ToolWin_->SetVisible(true);
   refreshPosition(true);

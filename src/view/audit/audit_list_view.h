@@ -14,6 +14,7 @@
 #include "view/audit/audit_info_form_intf.h"
 
 namespace tw::model {
+class TDataCell;
 class TReport;
 class TTask;
 }
@@ -123,6 +124,7 @@ class TAuditListView : public ui::TListView, public IAuditInfoForm, public core:
  private:
   engine::TCheckResultItem& AddLine(std::unique_ptr<engine::TCheckResultItem> line,
                                     const std::vector<std::string>& columns);
+  std::string CountCaption() const;  // "审核结果：共有N条审核没有通过！"
   void OnSelectResult(int item);
   void UnmarkCells();
   void SendCommand(const std::string& command);
@@ -131,8 +133,10 @@ class TAuditListView : public ui::TListView, public IAuditInfoForm, public core:
   void LayOut();
   void ToolWinClosed();
   model::TReport* FindReport(const std::string& name) const;
-  std::string CellCaption(model::TReport* report, const std::string& cell) const;
-  std::string CellValue(model::TReport* report, const std::string& cell) const;
+  // The data cell of a name in the line's report, or in the report a qualified name gives.
+  model::TDataCell* FindCell(const std::string& report, const std::string& cell) const;
+  std::string CellCaption(const std::string& report, const std::string& cell) const;
+  std::string CellValue(const std::string& report, const std::string& cell) const;
   void ShowDetails(const std::string& text);
 
   IAuditHost* Host_;

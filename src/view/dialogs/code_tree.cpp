@@ -41,7 +41,8 @@ int SubtreeEnd(const model::TCode& group, int index) {
 }
 
 // The codes from first on along their siblings, each with its subtree down to the depth limit;
-// a code that is not available is skipped with its subtree.
+// a code that is not available is skipped with its subtree. The roots are depth 1, and a level
+// below a code at depth d loads only while d + 1 stays under the limit.
 void LoadLevel(const TLevelLoad& load, int first, ui::HTreeItem parentItem, int depth) {
   for (int i = first; i >= 0 && i <= load.last; i = load.group.getNextSilbing(i)) {
     if (!Available(load.group, i, load.reportName, load.cellName)) continue;
@@ -88,7 +89,7 @@ void LoadCodeTreeView(HWND tree, const model::TCode& group, const std::string& s
       first = group.ShowTopCode() ? top : group.getFirstChild(top);
     }
   }
-  if (first >= 0) LoadLevel(load, first, nullptr, 0);
+  if (first >= 0) LoadLevel(load, first, nullptr, 1);
   if (ui::HTreeItem root = ui::GetNextTreeItem(tree, nullptr, TVGN_ROOT))
     SendMessage(tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(root));
 }
@@ -99,7 +100,7 @@ void LoadCodeChildren(HWND tree, ui::HTreeItem parent, const model::TCode& group
   const int index = group.FindCodeIndex(code);
   if (index < 0) return;
   TLevelLoad load{tree, group, cellName, reportName, 1, column, SubtreeEnd(group, index)};
-  LoadLevel(load, group.getFirstChild(index), parent, 0);
+  LoadLevel(load, group.getFirstChild(index), parent, 1);
 }
 
 void AddFavouriteCodes(HWND tree, ui::HTreeItem& favourites, const model::TCode& group,

@@ -23,8 +23,9 @@ inline constexpr int kCodeTreeLazyCount = 2000;
 std::string CodeItemText(const model::TCode& group, int index, int column);
 
 // Empties the tree and loads the group: a one-level group as a flat list; otherwise from the
-// start code (or the group's top code for the report and cell when none is given) down to
-// maxDepth levels, items whose children were not loaded showing an expand button. With the
+// start code (or the group's top code for the report and cell when none is given) down to the
+// depth limit (roots are depth 1; levels load while the next depth stays below maxDepth, so 1
+// and 2 load the roots only), items whose children were not loaded showing an expand button. With the
 // group's "code.notshowtopcode" the start code's children are the roots (none when it has no
 // children). A start code that is not in the group loads the whole group. The first root item
 // is expanded.

@@ -36,7 +36,6 @@ void TRpDBGrid::FireEditCellEvent(int, int column, std::string& value, bool& han
   if (!scripts || !scripts->HasEvent("onEditReport", "onEditCell") || !Report_) return;
   model::TScriptEventArgs args;
   args.Cell = Report_->getDataICell(column);
-  args.Report = Report_;
   args.Flag("handled") = handled;
   args.Text("value") = value;
   scripts->Run("onEditReport", "onEditCell", args);

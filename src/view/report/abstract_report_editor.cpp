@@ -11,6 +11,7 @@
 #include "model/report/report.h"
 #include "model/api/task_interfaces.h"
 #include "model/defs/style_sequence.h"
+#include "model/query_form.h"
 #include "model/report/report_draw.h"
 #include "model/report/report_links.h"
 #include "model/task/report_proxy.h"
@@ -143,16 +144,14 @@ bool TAbstractReportEditor::IsDropDownCell(model::TContextCell& cell) {
   return kind && CanChangeCell(&cell);
 }
 
-bool TAbstractReportEditor::IsBoxCell(model::TContextCell& cell, const std::string& text) {
+bool TAbstractReportEditor::IsBoxCell(model::TContextCell& cell, std::string& text) {
   bool use = false;
   if (OnUseBox) OnUseBox(this, cell, text, use);
   return use;
 }
 
 bool TAbstractReportEditor::IsInputAllowed() {
-  return model::QueryInputMode ||
-         (Report() && !model::QbeReportName.empty() &&
-          text::AnsiSameText(model::QbeReportName, Report()->Name));
+  return model::InQueryInput(Report());
 }
 
 bool TAbstractReportEditor::IsQueryMode() { return model::QueryInputMode; }

@@ -42,8 +42,9 @@ using TCheckValueEvent = std::function<void(TAbstractReportEditor* editor, model
 using TCanChangeCellEvent =
     std::function<void(TAbstractReportEditor* editor, model::TContextCell& cell, std::string& reason,
                        bool paint, bool& result)>;
+// text in and out: a handler that takes the edit over may give the value the cell gets.
 using TUseBoxEvent = std::function<void(TAbstractReportEditor* editor, model::TContextCell& cell,
-                                        const std::string& text, bool& result)>;
+                                        std::string& text, bool& result)>;
 using TCanEditReportEvent = std::function<void(TAbstractReportEditor* editor, bool& result,
                                                std::string& reason, bool paint)>;
 using TBeforeCellChangeEvent = std::function<void(TAbstractReportEditor* editor,
@@ -95,7 +96,8 @@ class TAbstractReportEditor : public TReportView {
   virtual bool ValidateCellValue(model::TContextCell& cell, const std::string& text,
                                  std::string& message);
   bool IsDropDownCell(model::TContextCell& cell);
-  bool IsBoxCell(model::TContextCell& cell, const std::string& text);
+  // The cell is set directly instead of being edited in place; text may come back replaced.
+  bool IsBoxCell(model::TContextCell& cell, std::string& text);
   bool IsInputAllowed() override;
   static bool IsQueryMode();
   static void SetQueryMode(bool on);

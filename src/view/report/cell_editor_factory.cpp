@@ -35,22 +35,18 @@ namespace {
 
 // Both kinds of group answer indexOf; the checks are the same for either.
 template <class Group>
-bool CodeAccepted(const std::string& code, const Group* group, const std::string& reportName) {
-  if (code.empty() || !group || !CheckInputCodes || model::QueryInputMode) return true;
-  // No query running (an empty name) must not switch the check off for a report without name.
-  if (!model::QbeReportName.empty() &&
-      text::AnsiUpperCase(reportName) == text::AnsiUpperCase(model::QbeReportName))
-    return true;
+bool CodeAccepted(const std::string& code, const Group* group, bool queryForm) {
+  if (code.empty() || !group || !CheckInputCodes || model::QueryInputMode || queryForm) return true;
   return group->indexOf(code) != -1;
 }
 
 template <class Group>
-bool ListAccepted(const std::string& text, const Group* group, const std::string& reportName) {
+bool ListAccepted(const std::string& text, const Group* group, bool queryForm) {
   if (text.empty()) return true;
   std::vector<std::string> pieces;
   core::CutStrToList(text, ",", &pieces);
   for (const std::string& piece : pieces) {
-    if (!CodeAccepted(piece, group, reportName)) return false;
+    if (!CodeAccepted(piece, group, queryForm)) return false;
   }
   return true;
 }
@@ -58,23 +54,23 @@ bool ListAccepted(const std::string& text, const Group* group, const std::string
 }  // namespace
 
 bool CheckCodeValue(const std::string& code, const model::ICodeGroup* group,
-                    const std::string& reportName) {
-  return CodeAccepted(code, group, reportName);
+                    bool queryForm) {
+  return CodeAccepted(code, group, queryForm);
 }
 
 bool CheckCodeValue(const std::string& code, const model::TCode* group,
-                    const std::string& reportName) {
-  return CodeAccepted(code, group, reportName);
+                    bool queryForm) {
+  return CodeAccepted(code, group, queryForm);
 }
 
 bool CheckCodeList(const std::string& text, const model::ICodeGroup* group,
-                   const std::string& reportName) {
-  return ListAccepted(text, group, reportName);
+                   bool queryForm) {
+  return ListAccepted(text, group, queryForm);
 }
 
 bool CheckCodeList(const std::string& text, const model::TCode* group,
-                   const std::string& reportName) {
-  return ListAccepted(text, group, reportName);
+                   bool queryForm) {
+  return ListAccepted(text, group, queryForm);
 }
 
 }  // namespace tw::view

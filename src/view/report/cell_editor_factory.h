@@ -34,18 +34,18 @@ TCellEditorFactory& GetCellEditorFactory();
 // turns it off and restores it). Starts true.
 extern bool CheckInputCodes;
 
-// Whether one code is accepted for a code cell of the named report: always for an empty code,
-// without a group, with CheckInputCodes off, during query-by-example input or on the query's
-// report (names compared upper-cased); otherwise exactly when the group holds the code.
+// Whether one code is accepted for a code cell: always for an empty code, without a group, with
+// CheckInputCodes off, during query-by-example input or in a query form (queryForm); otherwise
+// exactly when the group holds the code.
 bool CheckCodeValue(const std::string& code, const model::ICodeGroup* group,
-                    const std::string& reportName);
+                    bool queryForm);
 bool CheckCodeValue(const std::string& code, const model::TCode* group,
-                    const std::string& reportName);
+                    bool queryForm);
 // Every piece of a ","-separated list accepted (an empty text is; a trailing comma adds no
 // piece; an empty piece between commas is accepted).
 bool CheckCodeList(const std::string& text, const model::ICodeGroup* group,
-                   const std::string& reportName);
+                   bool queryForm);
 bool CheckCodeList(const std::string& text, const model::TCode* group,
-                   const std::string& reportName);
+                   bool queryForm);
 
 }  // namespace tw::view

@@ -9,6 +9,7 @@
 #include "core/strfunc.h"
 #include "model/cells/context_cell.h"
 #include "model/defs/codes/code.h"
+#include "model/query_form.h"
 #include "model/report/data_report.h"
 #include "model/task/cell_code_mru.h"
 #include "model/task/task_code_group.h"
@@ -366,7 +367,7 @@ std::string TDefRpEditor::CheckedCodeValue(const std::string& text) const {
   core::CutStrToList(text, ",", &items);
   std::string value;
   for (size_t i = 0; i < items.size(); ++i) value += (i ? "," : "") + CutAtBlank(items[i]);
-  if (!Input_.AllowOffCode && !CheckCodeList(value, Code_, ReportName_))
+  if (!Input_.AllowOffCode && !CheckCodeList(value, Code_, model::IsQueryForm(Report_)))
     throw core::Exception(Quoted(value) + "对于代码组" + Quoted(Code_->name()) + "不合法!" +
                           kBackHint + "！");
   return value;
@@ -375,7 +376,7 @@ std::string TDefRpEditor::CheckedCodeValue(const std::string& text) const {
 std::string TDefRpEditor::SingleCodeValue(const std::string& text) const {
   const std::string code = CutAtBlank(text);
   if (code.empty()) return code;
-  if (!Input_.AllowOffCode && !CheckCodeValue(code, Code_, ReportName_))
+  if (!Input_.AllowOffCode && !CheckCodeValue(code, Code_, model::IsQueryForm(Report_)))
     throw core::Exception(Quoted(code) + "在代码组" + Quoted(Code_->name()) + "中不存在!" +
                           kBackHint + "！");
   const bool leafOk = !Input_.OnlyAcceptLeaf || Code_->IsLeafNode(code);

@@ -75,8 +75,9 @@ void TReportView::ApplyZoomText(const std::string& text) {
     return;
   }
   if (text.empty()) return;
+  // Every "%" goes, wherever it stands ("80%%" is 80).
   std::string number = text;
-  if (number.back() == '%') number.pop_back();
+  std::erase(number, '%');
   long double n = 0;
   if (!core::TryParseFloat(number, &n) || !(n >= kMinZoomPercent && n <= kMaxZoomPercent))
     throw core::Exception("'" + number + "' is not a valid floating point value");

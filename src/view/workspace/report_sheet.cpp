@@ -194,7 +194,12 @@ core::Ref<model::IReport> TReportSheet::getReport() {
 void TReportSheet::post() { View().PostData(); }
 
 void TReportSheet::setButtonCaption(const std::string& button, const std::string& caption) {
-  if (model::TFixCell* cell = ButtonOf(View(), button)) cell->SetDisplayText(caption);
+  // The cell's own caption changes (what the cell gives and saves); no run-time text may
+  // cover it.
+  if (model::TFixCell* cell = ButtonOf(View(), button)) {
+    cell->SetText(caption);
+    cell->SetDisplayText({});
+  }
 }
 
 void TReportSheet::setButtonState(const std::string& button, bool visible, bool enabled) {

@@ -393,7 +393,7 @@ class TRpWorkSpace : public ui::TWindow, public IAuditHost {
   model::TReportProxy* initDataReport_ = nullptr;
   int readOnlyType_ = 0;
   std::string dataSetName_, unitState_, measurementUnit_;
-  std::string postingReport_;
+  std::vector<std::string> postingReports_;  // the after-post events running, outermost first
   bool inReportChange_ = false;
   std::vector<std::string> cachedBbhs_;
   std::vector<std::string> changedReports_;

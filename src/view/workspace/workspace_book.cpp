@@ -39,11 +39,11 @@ std::string Trim(const std::string& s) {
   return s.substr(first, s.find_last_not_of(" \t\r\n") - first + 1);
 }
 
-// A cell's script event: "cl" the cell, the named values in and out.
+// A cell's script event: "cl" the cell and the named values in and out, nothing else (a
+// handler declares exactly these, so an extra "rpt" would stop it from running).
 model::TScriptEventArgs CellArgs(model::TContextCell& cell) {
   model::TScriptEventArgs args;
   args.Cell = &cell;
-  args.Report = cell.DrawReport();
   return args;
 }
 
@@ -142,13 +142,23 @@ void TRpWorkSpace::InstallBookHandlers() {
                   text = args.Text("value");
                 }));
   book.SetEvent(&TBookViewEvents::OnEditCell,
-                TUseBoxEvent([this](TAbstractReportEditor*, model::TContextCell& cell, const std::string& text,
+                TUseBoxEvent([this](TAbstractReportEditor*, model::TContextCell& cell, std::string& text,
                                     bool& handled) {
                   model::TScriptEventArgs args = CellArgs(cell);
                   args.Text("value") = text;
                   args.Flag("handled") = handled;
                   RunScriptEvent("onEditReport", "onEditCell", args);
                   handled = args.Flag("handled");
+                  text = args.Text("value");
+                }));
+  book.SetEvent(&TBookViewEvents::OnCanDeletePlanarRows,
+                TCanDeleteRowsEvent([this](TRpDBGrid*, bool several, bool& allow, const std::string& recNos) {
+                  model::TScriptEventArgs args;
+                  args.Flag("ismultirow") = several;
+                  args.Text("bookmarks") = recNos;
+                  args.Flag("candelete") = allow;
+                  RunScriptEvent("onEditReport", "onCanDeletePlanarRows", args);
+                  allow = args.Flag("candelete");
                 }));
   book.SetEventQuiet(&TBookViewEvents::OnClickCell,
                      TCellClickEvent([this](TReportView*, const std::string& report, const std::string& cell) {
@@ -227,15 +237,14 @@ void TRpWorkSpace::PlanarRowClicked(model::TReport* report, bool doubleClick, in
 
 void TRpWorkSpace::RightClick(TReportView* view, win::HWND refocus, bool& handled, win::POINT point) {
   if (!view || (!rightClickFocus_ && !popupMenu_)) return;
+  // The name is copied at once: the context cell is shared with the drawing, and the repaint
+  // of UnselectAll points it at another cell.
   model::TContextCell* cell = view->CellAtPos(point.x, point.y);
-  if (!cell || !view->IsSelected(cell->GetName())) {
+  const std::string name = cell ? cell->GetName() : std::string();
+  if (name.empty() || !view->IsSelected(name)) {
     view->UnselectAll();
-    if (cell) {
-      view->AddToSelection(cell->GetName());
-      view->SetFocusCell(cell->GetName());
-    } else {
-      view->SetFocusCell("");
-    }
+    if (!name.empty()) view->AddToSelection(name);
+    view->SetFocusCell(name);
   }
   if (refocus) win::SetFocus(refocus);
   if (popupMenu_) {

@@ -1,4 +1,5 @@
 // The task's script events the workspace runs, and its notice handler.
+#include <algorithm>
 #include <exception>
 
 #include "core/key_value.h"
@@ -31,13 +32,17 @@ void TRpWorkSpace::BeforePost(model::TReportProxy& proxy) {
 }
 
 void TRpWorkSpace::AfterPost(model::TReportProxy& proxy, int bookmark) {
-  // Posting the report again inside its own event does not run the event again.
-  if (proxy.GetRptName() == postingReport_) return;
+  // A report posted again while its own event runs (also from a nested event of another
+  // report) does not run the event again: the chain of posting reports is kept, not only the
+  // innermost one.
+  const std::string name = proxy.GetRptName();
+  if (std::find(postingReports_.begin(), postingReports_.end(), name) != postingReports_.end())
+    return;
+  postingReports_.push_back(name);
   struct Guard {
-    std::string& name;
-    ~Guard() { name.clear(); }
-  } guard{postingReport_};
-  postingReport_ = proxy.GetRptName();
+    std::vector<std::string>& chain;
+    ~Guard() { chain.pop_back(); }
+  } guard{postingReports_};
   model::TScriptEventArgs args;
   args.Report = proxy.GetReport();
   if (bookmark >= 0) args.Numbers.emplace_back("databk", bookmark);

@@ -253,13 +253,15 @@ void TRpWorkSpace::SetBbq(const std::string& bbq) {
 
 void TRpWorkSpace::ChangeBbh(const std::string& id, const std::string& type_) {
   if (!task_) return;
+  // Both unit-change events go through the supported-event list, whose calls end a failing
+  // handler quietly: a script cannot stop the change.
   if (!task_->IsBbhEmpty()) {
     PostChanges(false, true);
-    RunScriptEvent("onWorkSpaceChange", "onBeforeBbhChange");
+    task_->RunScriptProc("onWorkSpaceChange.onBeforeBbhChange");
   }
   task_->SelectBbh(task_->CurrentBbq, id, type_);
   RefreshViews();
-  if (!task_->IsBbhEmpty()) RunScriptEvent("onWorkSpaceChange", "onAfterBbhChange");
+  if (!task_->IsBbhEmpty()) task_->RunScriptProc("onWorkSpaceChange.onAfterBbhChange");
 }
 
 void TRpWorkSpace::ClearBbh() {

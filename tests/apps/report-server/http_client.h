@@ -33,6 +33,10 @@ class HttpClient {
   CURL* curl_;
 };
 
+// Writes the bytes on a new loopback connection and answers all the server writes back until it
+// closes the connection (or is silent for 20 seconds): status line, headers and body.
+std::string RawExchange(int port, const std::string& bytes);
+
 // The text between "<result>\r\n" and "\r\n</result>" and between "<message>\r\n" and
 // "\r\n</message>" of a reply.
 std::string ResultOf(const std::string& reply);

@@ -22,6 +22,10 @@ class PartUploadsTest : public ::testing::Test {
   std::string root;
 };
 
+constexpr const char* G = "{6B1D3C1A-0000-4000-8000-000000000001}";
+
+std::string Message(const PartUploads::Answer& answer) { return PairText(answer.pairs, PairForm::kOneLine); }
+
 TEST_F(PartUploadsTest, OnlyPartsThatTellTheirPackageAreKept) {
   PartUploads uploads(root);
   struct Case {
@@ -29,26 +33,30 @@ TEST_F(PartUploadsTest, OnlyPartsThatTellTheirPackageAreKept) {
     std::string guid, index, total, totalSize, file;
   } refused[] = {
       {"guid climbing out", "..", "0", "2", "4", Part("..", 0, 2, "ab", 4)},
-      {"index past the parts", "G", "2", "2", "4", Part("G", 2, 2, "ab", 4)},
-      {"head of another part", "G", "0", "2", "4", Part("G", 1, 2, "ab", 4)},
-      {"cut data", "G", "0", "2", "4", Part("G", 0, 2, "ab", 4).substr(0, 70)},
-      {"no part file", "G", "0", "2", "4", "just bytes"},
-      {"too many parts", "G", "0", "100001", "4", Part("G", 0, 100001, "ab", 4)},
+      {"no guid", "G", "0", "2", "4", Part("G", 0, 2, "ab", 4)},
+      {"index past the parts", G, "2", "2", "4", Part(G, 2, 2, "ab", 4)},
+      {"head of another part", G, "0", "2", "4", Part(G, 1, 2, "ab", 4)},
+      {"cut data", G, "0", "2", "4", Part(G, 0, 2, "ab", 4).substr(0, 70)},
+      {"no part file", G, "0", "2", "4", "just bytes"},
+      {"too many parts", G, "0", "100001", "4", Part(G, 0, 100001, "ab", 4)},
   };
   for (const Case& c : refused) {
     SCOPED_TRACE(c.name);
-    EXPECT_FALSE(uploads.Upload(c.guid, c.index, c.total, c.totalSize, c.file, false).ok);
+    EXPECT_FALSE(uploads.Upload(c.guid, c.index, c.total, c.totalSize, c.file, -1).ok);
   }
-  auto first = uploads.Upload("G", "1", "2", "4", Part("G", 1, 2, "cd", 4), false);
+  auto first = uploads.Upload(G, "1", "2", "4", Part(G, 1, 2, "cd", 4), -1);
   ASSERT_TRUE(first.ok);
-  EXPECT_EQ(first.message, "success=1;guid=G;lackpkgindexs=0;");
-  EXPECT_FALSE(uploads.Upload("G", "0", "3", "4", Part("G", 0, 3, "ab", 4), false).ok);  // another whole
-  EXPECT_NE(uploads.Join("G").message.find("status=EXCEPTION"), std::string::npos);
-  EXPECT_EQ(uploads.Upload("G", "0", "2", "4", Part("G", 0, 2, "ab", 4), false).message,
-            "success=2;guid=G;lackpkgindexs=;");
-  EXPECT_NE(uploads.Join("G").message.find("status=COMBINED"), std::string::npos);
-  EXPECT_EQ(uploads.TakeJoined("G"), std::optional<std::string>("abcd"));
-  EXPECT_FALSE(uploads.TakeJoined("G"));
+  EXPECT_EQ(Message(first), "success=1;guid=" + std::string(G) + ";lackpkgindexs=0;");
+  EXPECT_FALSE(uploads.Upload(G, "0", "3", "4", Part(G, 0, 3, "ab", 4), -1).ok);  // another whole
+  EXPECT_EQ(Message(uploads.Upload(G, "0", "2", "4", Part(G, 0, 2, "ab", 4), -1)),
+            "success=2;guid=" + std::string(G) + ";lackpkgindexs=;");
+  EXPECT_NE(Message(uploads.Join(G)).find("status=COMBINED"), std::string::npos);
+  EXPECT_EQ(uploads.TakeJoined(G), std::optional<std::string>("abcd"));
+  EXPECT_FALSE(uploads.TakeJoined(G));
+  // A package whose parts are not all there cannot be joined, and is given up.
+  EXPECT_TRUE(uploads.Upload(G, "1", "2", "4", Part(G, 1, 2, "cd", 4), -1).ok);
+  EXPECT_NE(Message(uploads.Join(G)).find("status=EXCEPTION"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(root) / "uploads" / G));
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "cell_files.h"
+
 namespace report_server::testing {
 
 void ReportServerTest::SetUp() {
@@ -37,6 +39,16 @@ std::vector<std::string> ReportServerTest::FilesIn(const std::string& folder) co
     names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
+}
+
+std::string ReportServerTest::SendPart(HttpClient& client, const std::string& guid, int index, int total,
+                                      const std::string& package, const std::string& indexText) const {
+  const size_t size = (package.size() + total - 1) / total, begin = index * size;
+  const FilePart part{"fn", "part", PartFile(guid, index, total, package, begin, std::min(size, package.size() - begin))};
+  return client.Post("client/uploadfile.do",
+                     {{"act", "upload"}, {"guid", guid}, {"index", indexText.empty() ? std::to_string(index) : indexText},
+                      {"total", std::to_string(total)}, {"totalsize", std::to_string(package.size())}},
+                     &part);
 }
 
 }  // namespace report_server::testing

@@ -23,6 +23,10 @@ class ReportServerTest : public tw::testing::TempRootTest {
                     const std::string& password = "secret") const;
   // Names of the files in a folder of the server's root, sorted.
   std::vector<std::string> FilesIn(const std::string& folder) const;
+  // Sends part index of the package cut into total parts of equal size (the last one shorter)
+  // to client/uploadfile.do, its number written as indexText when given; answers the reply.
+  std::string SendPart(HttpClient& client, const std::string& guid, int index, int total,
+                       const std::string& package, const std::string& indexText = {}) const;
 
   std::unique_ptr<tw::testing::ReportServerProcess> server;
 };

@@ -238,6 +238,21 @@ TEST_F(HostProgramTest, TheRoadsValuesComeBackInAFreshRun) {
   EXPECT_EQ(exitCode, 0);
 }
 
+// A download error shows in the long-text window; the program hears and prints its text.
+TEST_F(HostProgramTest, TheTextOfTheInformationWindowReachesTheProgram) {
+  const std::string folder = text::LocalPath("C:\\tasks\\road.NRP");
+  std::filesystem::create_directories(folder);
+  std::filesystem::copy(std::string(TW_SOURCE_DIR) + "/tests/fixtures/road", folder, std::filesystem::copy_options::recursive);
+  auto output = Run({"setprogress null", "InitPluginTaskDir taskdir=C:\\tasks\\road.NRP;bbq=202405--;userid=U1;btype=0;upid=",
+                     "SetServerUrl serverurl=http://127.0.0.1:9/", "loadData bbq=202405--;userid=U1;btype=0"});
+  const std::string shown = U("box: TInfoForm [信息] ");
+  int line = -1;
+  for (size_t i = 0; i < output.size(); ++i)
+    if (output[i].rfind(shown, 0) == 0) line = static_cast<int>(i);
+  ASSERT_GE(line, 0);
+  EXPECT_GT(output[line].size(), shown.size());  // the error itself, not only the window's name
+}
+
 TEST_F(HostProgramTest, StatesAndObjectFactsOfTheOpenedTask) {
   const std::string folder = text::LocalPath("C:\\tasks\\road.NRP");
   std::filesystem::create_directories(folder);

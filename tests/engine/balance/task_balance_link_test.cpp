@@ -57,11 +57,18 @@ class TaskBalanceLinkTest : public tw::testing::TempRootTest {
 TEST_F(TaskBalanceLinkTest, WithoutAnEngineTheTaskHasNoBalance) {
   EXPECT_FALSE(task->GetTaskBalance());
   EXPECT_FALSE(task->IsRoundBalanceMode());
-  dataset = "swph";
-  EXPECT_TRUE(task->IsRoundBalanceMode());
-  // No balance options to read: the task's and the cell's own decimals.
-  EXPECT_EQ(task->GetDefaultDecimals(), 2);
   EXPECT_EQ(JbA1Decimals(), 3);
+  TTaskExpProvider provider(*task);
+  EXPECT_EQ(provider.GetBalanceDecimals(), -1);
+  // The balanced data set without an engine: the kept decimals are the task's setting.
+  for (const char* kept : {"1", "3"}) {
+    task->Options().setValue("ReserveredDec", kept);
+    dataset = "swph";
+    EXPECT_TRUE(task->IsRoundBalanceMode());
+    EXPECT_EQ(task->GetDefaultDecimals(), std::stoi(kept));
+    EXPECT_EQ(JbA1Decimals(), std::stoi(kept));
+    EXPECT_EQ(provider.GetBalanceDecimals(), std::stoi(kept));
+  }
 }
 
 TEST_F(TaskBalanceLinkTest, TheRegisteredBalanceIsMadeOnceAndGivesItsDecimals) {

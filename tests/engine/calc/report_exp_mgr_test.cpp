@@ -8,6 +8,7 @@
 #include "engine/calc/cell_array_iterator.h"
 #include "engine/calc/exp_calc_provider.h"
 #include "formula/data_rec.h"
+#include "model/query_form.h"
 #include "support/raised_message.h"
 
 namespace tw::engine {
@@ -268,11 +269,11 @@ TEST_F(CalcTest, ReportsWithoutATaskOrderUseTheirOwn) {
   r.GetExpMgr()->RecalcDependents("A1");
   EXPECT_EQ(Value(r, "C1"), "2.00");
 
-  model::QbeReportName = "v1";
+  model::SetQueryForm(&r, true);  // a query form holds conditions: nothing is calculated
   Cell(r, "A1").SetValue("2");
   r.GetExpMgr()->CalcAll(nullptr);
   EXPECT_EQ(Value(r, "C1"), "2.00");
-  model::QbeReportName.clear();
+  model::SetQueryForm(&r, false);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "platform/text/encoding.h"
 #include "platform/vcl/file_utils.h"
 #include "platform/win/answers.h"
+#include "support/pair_forms.h"
 #include "ui/window_utils.h"
 
 namespace tw::host::testing {
@@ -80,11 +81,23 @@ TEST_F(LoadDataCommandsTest, TheUnitsSubmittedDataComesBack) {
   EXPECT_EQ(boxes.back(), "没有数据!") << Shown();
 }
 
-// Both transfer protocols: the server's job paths and the single download of old.
-class CachedUnitsTest : public LoadDataCommandsTest, public ::testing::WithParamInterface<bool> {};
+// Both transfer protocols: the server's job paths (their pairs in either form) and the single
+// download of old.
+struct Protocol {
+  bool jobPaths;
+  const char* pairs;
+};
+
+class CachedUnitsTest : public LoadDataCommandsTest, public ::testing::WithParamInterface<Protocol> {
+ protected:
+  void SetUp() override {
+    LoadDataCommandsTest::SetUp();
+    if (!HasFatalFailure()) tw::testing::UsePairForm(*server, GetParam().pairs);
+  }
+};
 
 TEST_P(CachedUnitsTest, ArriveInTheBackgroundAndCachedDataServesWithoutARequest) {
-  c->NewTransferProtocol = GetParam();
+  c->NewTransferProtocol = GetParam().jobPaths;
   SubmitUnit("U1", "10");
   SubmitUnit("U2", "7");
   // Submitted last: a download that lost its list of units would bring this one.
@@ -137,13 +150,15 @@ TEST_P(CachedUnitsTest, ArriveInTheBackgroundAndCachedDataServesWithoutARequest)
   EXPECT_EQ(Value("A1"), "7");
 
   // Every download since the submissions went the protocol's way.
-  EXPECT_EQ(Requests("downloaddata.do") > jobPaths, GetParam());
-  EXPECT_EQ(Requests("downloaddata.jsp") > oldWay, !GetParam());
+  EXPECT_EQ(Requests("downloaddata.do") > jobPaths, GetParam().jobPaths);
+  EXPECT_EQ(Requests("downloaddata.jsp") > oldWay, !GetParam().jobPaths);
 }
 
-INSTANTIATE_TEST_SUITE_P(Protocols, CachedUnitsTest, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                           return info.param ? "JobPaths" : "SingleDownload";
+INSTANTIATE_TEST_SUITE_P(Protocols, CachedUnitsTest,
+                         ::testing::Values(Protocol{false, "oneline"}, Protocol{true, "oneline"}),
+                         [](const ::testing::TestParamInfo<Protocol>& info) {
+                           return !info.param.jobPaths ? std::string("SingleDownload")
+                                                       : std::string("JobPaths_") + info.param.pairs;
                          });
 
 TEST_F(LoadDataCommandsTest, ACacheFileThatDoesNotLoadStaysInPlace) {

@@ -140,11 +140,11 @@ TEST_F(MasterDetailEntryTest, UpdateRewritesTheLinkedRowAndKeepsKeysUnique) {
 }
 
 TEST_F(MasterDetailEntryTest, AFormUnderQueryInputStoresNothing) {
-  SetQueryFormReport("jb");
+  SetQueryFormReport(*c->Task(), "jb");
   Fill("21", "8");
   Run(std::string("appendrow ") + kLink);
   Run(std::string("UpdatePlanarRow ") + kLink);
-  SetQueryFormReport("");
+  SetQueryFormReport(*c->Task(), "");
   EXPECT_EQ(Rows(), (Rows_{"11|5"}));
   EXPECT_EQ(std::count(boxes.begin(), boxes.end(), "正在进行查询条件输入,不能保存数据!"), 2);
   // Without "masterdetail=true" nothing happens either.

@@ -52,12 +52,12 @@ TEST_F(QbeFormTest, CollectJoinsTheTypedConditionsInNameOrder) {
 TEST_F(QbeFormTest, StartTypeExecuteFiltersTheListAndEndsTheQuery) {
   Type("12", "9");
   EXPECT_EQ(Run("StartQbe rpt=JB"), "");
-  EXPECT_EQ(QueryFormReport(), "JB");
+  EXPECT_EQ(QueryFormReport(*c->Task()), "JB");
   EXPECT_EQ(Stored("JB", "D1"), "");  // the form was emptied
   EXPECT_EQ(Stored("JB", "B1"), "");
   Type("", "5");
   EXPECT_EQ(Run("ExeQbe planar=BB;qbesrc=JB"), "");
-  EXPECT_EQ(QueryFormReport(), "");
+  EXPECT_EQ(QueryFormReport(*c->Task()), "");
   EXPECT_EQ(Amounts(), (std::vector<std::string>{"5", "5"}));
   editor->Grid().RefreshRows();
   Paint();
@@ -68,6 +68,33 @@ TEST_F(QbeFormTest, StartTypeExecuteFiltersTheListAndEndsTheQuery) {
   EXPECT_EQ(Amounts(), (std::vector<std::string>{"5", "7", "5"}));
   EXPECT_EQ(Run("SetPlanarDisPlayCondition BB=B2>6"), "");
   EXPECT_EQ(Amounts(), (std::vector<std::string>{"7"}));
+}
+
+TEST_F(QbeFormTest, TheFormTakesConditionsAsTypedAlsoInADateCell) {
+  model::TDataCell& a1 = Cell("JB", "A1");
+  a1.SetDataType('D');
+  a1.FixFieldName("C2");  // BB's C2 is the field the date condition is for
+  EXPECT_EQ(Run("StartQbe rpt=JB"), "");
+  a1.SetValue("<=20240101");
+  EXPECT_EQ(Stored("JB", "A1"), "<=20240101");
+  EXPECT_EQ(Run("CollectQbeResult rpt=JB;planar=BB"), "(C2<=asdate(\"20240101\"))");
+  EXPECT_EQ(Run("EndQbe"), "");
+}
+
+// A query left open in one control is nothing to another control over the same task.
+TEST_F(QbeFormTest, TheQueryFormBelongsToItsControl) {
+  TVostrelPlugin second;
+  second.doCommand2("setprogress null");
+  second.doCommand2("InitPluginTaskDir taskdir=" + std::string(kRoadNrp) + "\\;" +
+                    "bbq=202405--;userid=U1;btype=0;username=一号单位;upid=");
+  model::TTask* other = second.Commander()->Workspace()->Task();
+  ASSERT_NE(other, nullptr);
+  EXPECT_EQ(Run("StartQbe rpt=JB"), "");
+  EXPECT_TRUE(IsUnderQueryInput(c->Task(), "jb"));
+  EXPECT_FALSE(IsUnderQueryInput(other, "JB"));
+  EXPECT_EQ(QueryFormReport(*other), "");
+  EXPECT_EQ(Run("EndQbe"), "");
+  second.Commander()->Workspace()->CloseTask();
 }
 
 }  // namespace

@@ -73,6 +73,13 @@ TEST_F(QbeModeTest, ConditionsAreSetCollectedAndClearedInEveryReport) {
   EXPECT_EQ(Flags(), "--R--C");
 }
 
+TEST_F(QbeModeTest, AConditionForAReportWithoutAViewFails) {
+  EXPECT_EQ(Run("QBE start"), "");
+  EXPECT_EQ(Run("QBE setcondition JB->D1=上海;SHMX->A1=甲"), "EXCEPTION 报表SHMX没有打开,不能设置查询条件!");
+  EXPECT_EQ(Stored("JB", "D1"), "");  // nothing of the text is set
+  EXPECT_EQ(Run("QBE end"), "");
+}
+
 TEST_F(QbeModeTest, StartStopsWhenTheDataCannotBeSetAside) {
   c->failing.insert("makeDataPackage");
   const std::string result = Run("QBE start");

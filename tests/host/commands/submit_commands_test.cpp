@@ -18,6 +18,7 @@
 #include "platform/vcl/file_utils.h"
 #include "server/packages/data_package_loader.h"
 #include "output/tools/combine_data_form.h"
+#include "support/pair_forms.h"
 
 namespace tw::host::testing {
 namespace {
@@ -48,7 +49,10 @@ class SubmitDataTest : public TaskOnServerTest {
   }
 };
 
-TEST_F(SubmitDataTest, TheServerReceivesTheTypedValuesAndTheListsOfWhatToSendEmpty) {
+using SubmitDataFormsTest = tw::testing::BothPairForms<SubmitDataTest>;
+INSTANTIATE_TEST_SUITE_P(PairForms, SubmitDataFormsTest, tw::testing::kPairForms, tw::testing::PairFormName);
+
+TEST_P(SubmitDataFormsTest, TheServerReceivesTheTypedValuesAndTheListsOfWhatToSendEmpty) {
   control->doCommand2("SetCellValue rpt=JB;cell=A1;value=10");
   control->doCommand2("SetCellValue rpt=JB;cell=B1;value=30");
   ASSERT_EQ(Value("A1"), "10");

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sstream>
 
@@ -376,6 +377,76 @@ TEST(ReportDefinition, HeaderAlignmentWordsCompareExactly) {
   }
 }
 
+// Everything the drawing holds for the headers and the cells of a report, in one text.
+std::string DrawingText(TReport& report) {
+  TReportDraw& draw = report.GetDraw();
+  std::ostringstream out;
+  for (int i = 0; i < report.GetHeaderCount(); ++i) {
+    const view::TRect r = draw.GetHeaderRect(i);
+    out << "hd" << i << " " << r.Left << "," << r.Top << "," << r.Right << "," << r.Bottom << " align "
+        << int(draw.GetHeaderAlign(i)) << (draw.IsHeaderVirtual(i) ? " virtual" : "") << "\n";
+  }
+  auto line = [&out](const view::TBorderLine& l) {
+    out << " " << l.Color << "/" << int(l.Width) << "/" << int(l.PenStyle) << "/" << int(l.Double);
+  };
+  for (int row = 0; row < report.RowCount(); ++row)
+    for (int col = 0; col < report.ColCount(); ++col) {
+      const view::TBorderBlock b = draw.Borders().GetCellBorders(row, col, 1, 1);
+      out << "cl" << row << "," << col;
+      for (const view::TBorderLine* l : {&b.Left, &b.Top, &b.Right, &b.Bottom}) line(*l);
+      out << "\n";
+    }
+  for (int i = 0; i < report.RowCount(); ++i) out << "row" << i << " " << draw.StoredRowHeight(i) << "\n";
+  for (int i = 0; i < report.ColCount(); ++i) out << "col" << i << " " << draw.StoredColWidth(i) << "\n";
+  out << "origin " << draw.OriginX() << "," << draw.OriginY() << " fix " << draw.GetFixPoint().X << ","
+      << draw.GetFixPoint().Y << " scroll " << draw.FixScrollX() << "," << draw.FixScrollY() << "\n";
+  return out.str();
+}
+
+// Each attribute the drawing holds for a header or a cell, changed on a loaded report, is saved
+// and read back; the save is a fixed point of a load and a save.
+TEST(ReportDefinition, EveryDrawingAttributeOfHeadersAndCellsSurvivesASave) {
+  const std::string text = Definition(
+      "basic", "", 2, 2,
+      "<cl r=0 c=0>\r\n</cl>\r\n<cl r=0 c=1>\r\n</cl>\r\n<cl r=1 c=0>\r\n</cl>\r\n<cl r=1 c=1>\r\n</cl>\r\n"
+      "<hd nm=h1 x=1 y=2 w=3 h=4>\r\nHoriAlignOption=alignCenter\r\nIsVirtual=true\r\n</hd>\r\n"
+      "<hd nm=h2 x=5 y=6 w=7 h=8>\r\nText=t\r\nbare line\r\n</hd>\r\n");
+  const view::TBorderLine red{255, 2, 1, 1, 0};
+  struct Case {
+    const char* what;
+    std::function<void(TReportDraw&)> change;
+  } cases[] = {
+      {"h1 manual", [](TReportDraw& d) { d.SetHeaderAlign(0, 0); }},
+      {"h1 left", [](TReportDraw& d) { d.SetHeaderAlign(0, 1); }},
+      {"h2 right", [](TReportDraw& d) { d.SetHeaderAlign(1, 2); }},
+      {"h2 centre", [](TReportDraw& d) { d.SetHeaderAlign(1, 3); }},
+      {"h1 not virtual", [](TReportDraw& d) { d.SetHeaderVirtual(0, false); }},
+      {"h2 virtual", [](TReportDraw& d) { d.SetHeaderVirtual(1, true); }},
+      {"h2 rectangle", [](TReportDraw& d) { d.SetHeaderRect(1, {10, 300, 90, 330}); }},
+      {"left side", [&](TReportDraw& d) { d.Borders().SetBorderLine(1, 1, 0, red); }},
+      {"top side", [&](TReportDraw& d) { d.Borders().SetBorderLine(1, 0, 1, red); }},
+      {"right side", [&](TReportDraw& d) { d.Borders().SetBorderLine(0, 1, 2, red); }},
+      {"bottom side", [&](TReportDraw& d) { d.Borders().SetBorderLine(1, 0, 3, red); }},
+      {"row height", [](TReportDraw& d) { d.SetStoredRowHeight(1, 44); }},
+      {"column width", [](TReportDraw& d) { d.SetStoredColWidth(0, 77); }},
+      {"origin", [](TReportDraw& d) { d.SetOrigin(12, 34); }},
+      {"frozen pane", [](TReportDraw& d) { d.SetFixPoint(0, 1); }},
+      {"scroll", [](TReportDraw& d) { d.SetStoredFixScroll(3, 4); }},
+  };
+  const std::string before = DrawingText(*LoadText(text));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto report = LoadText(text);
+    c.change(report->GetDraw());
+    const std::string changed = DrawingText(*report);
+    ASSERT_NE(changed, before);
+    const std::string saved = SaveText(*report);
+    auto again = LoadText(saved);
+    EXPECT_EQ(DrawingText(*again), changed);
+    EXPECT_EQ(SaveText(*again), saved);
+  }
+}
+
 TEST(ReportDefinition, BorderIndexesOfTheLastRowAndColumn) {
   // A2:B2 grid row 1 of 2, column 1 of 2: last row and column.
   auto report = LoadText(Definition("basic", "", 2, 2,
@@ -555,6 +626,14 @@ TEST(ReportDefinition, OutsideTextsSaveToAFixedPoint) {
        Definition("basic", "", 1, 1, number + "note=\"abc\r\nid=3\r\n</cl>\r\n"), "id=3"},
       {"a quote closed lines later",
        Definition("basic", "", 1, 1, number + "a=\"x\r\nid=3\r\nb=\"y\"\r\n</cl>\r\n"), ""},
+      {"a kept block holding a line and a line end",
+       Definition("basic", "", 1, 1, "", "<mydata>\r\nx\r\n</mydata>\r\n"),
+       "</exp>\r\n\r\n\r\n<mydata>\r\nx\r\n</mydata>\r\n"},
+      {"a chart option whose values begin or end with blanks",
+       Definition("basic", "", 1, 1, "",
+                  "<tarnwells>\r\n<tarnwell name=c1>\r\n<option>\r\nownerRpfname=\" a \"\r\n"
+                  "zy=\"b\t\"\r\nzz= b\r\n</option>\r\n</tarnwell>\r\n</tarnwells>\r\n"),
+       "ownerRpfname=\" a \"\r\n"},
       {"a chart option item without a name",
        Definition("basic", "", 1, 1, "",
                   "<tarnwells>\r\n<tarnwell name=c1>\r\n<option>\r\n=x\r\n =y\r\n</option>\r\n"

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "core/exception.h"
 #include "core/string_map.h"
 #include "model/api/task_interfaces.h"
@@ -117,6 +119,19 @@ TEST_F(DrawWraperTest, PropertyNames) {
   EXPECT_EQ(report->FindCell("A3")->GetPropValue("note"), "n1");
   a3->setDetailName("明细");
   EXPECT_EQ(report->FindCell("A3")->GetPropValue("DetailName"), "明细");
+}
+
+// A property read as a Boolean: the words True and False, or a number (any non-zero one is True).
+TEST_F(DrawWraperTest, PropertyBoolReadsWordsAndNumbers) {
+  const std::pair<const char*, bool> cases[] = {
+      {"True", true}, {"false", false}, {"1", true},  {"0", false},   {"-3", true},
+      {"2.5", true},  {"0.0", false},   {"abc", false}, {"", false},
+  };
+  core::Ref<IContextCell> a3 = draw->getContextCellByName("A3");
+  for (const auto& [text, expected] : cases) {
+    a3->setProperty("flag", text);
+    EXPECT_EQ(a3->getPropertyBool("flag"), expected) << "'" << text << "'";
+  }
 }
 
 TEST_F(DrawWraperTest, HeadersThroughTheInterface) {

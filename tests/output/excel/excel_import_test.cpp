@@ -81,6 +81,25 @@ class ExcelImportTest : public testing::ScriptTaskTest {
     data->setStringByName("B2", amount);
     data->post(true);
   }
+  // A sheet "rows" of c:\out\202405.xlsx with the texts (empty ones left out) and a script that
+  // appends its rows from the second one on to report BB, with the section's further lines.
+  std::vector<std::string> Script(const std::vector<std::vector<const char*>>& rows, const char* section) {
+    xls::Workbook book;
+    xls::Sheet& sheet = book.AddSheet("rows");
+    for (size_t r = 0; r < rows.size(); ++r)
+      for (size_t c = 0; c < rows[r].size(); ++c)
+        if (*rows[r][c]) sheet.SetText(static_cast<int>(r), static_cast<int>(c), rows[r][c]);
+    xls::WriteXlsx(book, "c:\\out\\202405.xlsx");
+    return Lines(std::string("[task]\nbbq=\"202405\"\nuserid=\"U1\"\nbtype=\"0\"\noverwrite=false\n[id]\n[BB=rows]\n"
+                             "A2:B2=A2:B2\n") + section);
+  }
+  // The log's entries as row:kind.
+  static std::vector<std::string> LoggedKinds(const TExcelScriptItem& item) {
+    std::vector<std::string> kinds;
+    for (const TImportExcelErrorItem& e : item.Errors().Items())
+      kinds.push_back(std::to_string(e.row) + ":" + std::to_string(e.kind));
+    return kinds;
+  }
   void AddBbRow(const char* code, const char* amount) {
     model::IRpData2& data = *task_.FindReportProxy("BB")->GetPlanarData();
     data.AppendRow();
@@ -154,6 +173,30 @@ TEST_F(ExcelImportTest, AnotherPeriodIsRefused) {
   EXPECT_EQ(ImportExcelFiles(Task(), "..\\road", {"c:\\out\\202406.xlsx"}, nullptr, nullptr, nullptr), 0);
 }
 
+TEST_F(ExcelImportTest, AScriptWithoutBbqIsRefusedAndAnEmptyBbqIsTheCurrentPeriod) {
+  xls::Workbook book;
+  book.AddSheet("JB").SetNumber(0, 0, 77);
+  xls::WriteXlsx(book, "c:\\out\\202405.xlsx");
+  struct Case {
+    const char* definitions;
+    int result;
+  } cases[] = {
+      {"userid=\"U1\"\nbtype=\"0\"\nusername=\"单位\"\n", 2},
+      {"bbq=\nuserid=\"U1\"\nbtype=\"0\"\n", 1},
+  };
+  for (const Case& c : cases) {
+    questions_.clear();
+    TExcelScriptItem item(Task());
+    item.OpenFirst("c:\\out\\202405.xlsx", Lines(std::string("[task]\n") + c.definitions + "[id]\n[JB=JB]\nA1=A1\n"));
+    EXPECT_EQ(item.Execute(), c.result) << c.definitions;
+    EXPECT_EQ(JbValue("A1"), c.result == 1 ? "77" : "") << c.definitions;
+    if (c.result == 2) {
+      ASSERT_FALSE(questions_.empty());
+      EXPECT_NE(questions_.back().find("Excel文件名中报表期串不符合"), std::string::npos) << questions_.back();
+    }
+  }
+}
+
 TEST_F(ExcelImportTest, CellsNotTakenAreLogged) {
   xls::Workbook book;
   xls::Sheet& sheet = book.AddSheet("Data");
@@ -181,25 +224,26 @@ TEST_F(ExcelImportTest, CellsNotTakenAreLogged) {
 }
 
 TEST_F(ExcelImportTest, RowsAreFilteredKeyedAndNumbered) {
-  xls::Workbook book;
-  xls::Sheet& sheet = book.AddSheet("rows");
-  const char* rows[][3] = {{"代码", "金额", ""}, {"01", "1,5", ""}, {"", "0", ""}, {"03", "", "x"},
-                           {"04", "1e3", ""},    {"", "8", ""}};
-  for (int r = 0; r < 6; ++r)
-    for (int c = 0; c < 3; ++c)
-      if (*rows[r][c]) sheet.SetText(r, c, rows[r][c]);
-  xls::WriteXlsx(book, "c:\\out\\202405.xlsx");
+  const std::vector<std::string> script = Script(
+      {{"代码", "金额", ""}, {"01", "1,5", ""}, {"", "0", ""}, {"03", "", "x"}, {"04", "1e3", ""}, {"", "8", ""}},
+      "keyrowcol=A|C\n");
   AddBbRow("00", "9");
-  const std::string script =
-      "[task]\nbbq=\"202405\"\nuserid=\"U1\"\nbtype=\"0\"\noverwrite=false\n[id]\n[BB=rows]\nA2:B2=A2:B2\nkeyrowcol=A|C\n";
   TExcelScriptItem item(Task());
-  item.OpenFirst("c:\\out\\202405.xlsx", Lines(script));
+  item.OpenFirst("c:\\out\\202405.xlsx", script);
   EXPECT_EQ(item.Execute(), 1);
   EXPECT_EQ(BbRows(), (std::vector<std::string>{"00|9|", "01|15|", "03||", "04|1000|"}));
-  std::vector<std::string> kinds;
-  for (const TImportExcelErrorItem& e : item.Errors().Items())
-    kinds.push_back(std::to_string(e.row) + ":" + std::to_string(e.kind));
-  EXPECT_EQ(kinds, (std::vector<std::string>{"2:0", "5:1"}));
+  EXPECT_EQ(LoggedKinds(item), (std::vector<std::string>{"2:0", "5:1"}));
+}
+
+TEST_F(ExcelImportTest, ARowWhoseOnlyValueIsZeroWithGroupCommasIsNoEmptyRow) {
+  // "0,000" is no number (group commas are not read there): the row holds a value.
+  const std::vector<std::string> script = Script({{"代码", "金额"}, {"", "0,000"}, {"", "0"}, {"05", "1"}}, "");
+  AddBbRow("00", "9");
+  TExcelScriptItem item(Task());
+  item.OpenFirst("c:\\out\\202405.xlsx", script);
+  EXPECT_EQ(item.Execute(), 1);
+  EXPECT_EQ(BbRows(), (std::vector<std::string>{"|0|", "00|9|", "05|1|"}));
+  EXPECT_EQ(LoggedKinds(item), (std::vector<std::string>{"2:0"}));
 }
 
 TEST_F(ExcelImportTest, ExistingRowsFollowTheDecision) {

@@ -50,6 +50,11 @@ TEST_F(ExcelScriptCheckTest, ScriptsAreJudgedWithTheirMessageAndLine) {
       {std::string(kHead) + "[id]\n[JB=0]\nA1:B2=C1:C4\n", false, "表元区间大小不一致：A1:B2=C1:C4", 6},
       {std::string(kHead) + "[id]\n[BB=0]\nhorz=true\nA1:A3=B1:D1\n", true, "", -1},
       {std::string(kHead) + "[id]\n[BB=0]\nA1:A3=B1:B3\nHorz=TRUE\n", false, "表元区间大小不一致：A1:A3=B1:B3", 6},
+      // Each section is checked with its own horz= line, also where an earlier section has the same
+      // header (and another layout).
+      {std::string(kHead) + "[id]\n[BB=0]\nA1:A3=B1:B3\n[BB=0]\nhorz=true\nA1:A3=B1:D1\n", true, "", -1},
+      {std::string(kHead) + "[id]\n[BB=0]\nhorz=true\nA1:A3=B1:D1\n[BB=0]\nA1:A3=B1:D1\n", false,
+       "表元区间大小不一致：A1:A3=B1:D1", 9},
       {std::string(kHead) + "[id]\n[JB=0]\nA1=B1=C1\n", false, "表元对应非法：A1=B1=C1", 6},
       {std::string(kHead) + "[id]\n[JB=0]\nA1=\n", false, "表元对应非法：A1=", 6},
       {std::string(kHead) + "[id]\n$id=LEFT($userid,2)\n[JB=0]\nA1=B1\n", true, "", -1},

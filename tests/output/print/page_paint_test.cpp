@@ -47,6 +47,9 @@ TEST(PageFooterText, TokensAreReplacedInOnePass) {
       {"&&p&x", 4, 5, "&4&x"},
       {"a\\r\\nb", 1, 1, "a\r\nb"},
       {"\x95\x5cn", 1, 1, "\x95\x5cn"},  // the trail byte 0x5C is no "\"
+      // Each token over what the tokens before it left: a removed "&C" joins "&" and "p".
+      {"&&Cp", 12, 20, "12"},
+      {"共&&rS页\\&ln", 1, 20, "共二十页\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(ExpandPageFooterText(c.format, c.n, c.count, now), c.text) << c.format;
 }

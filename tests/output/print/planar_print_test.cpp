@@ -71,6 +71,32 @@ TEST_F(PlanarPrintTest, PagesFollowTheTotalRowRule) {
   }
 }
 
+// Fixed pagination prints the report's basic conversion, made when printed: the unit's rows as
+// they are then, ten rows a page below the heading, the total row last.
+TEST_F(PlanarPrintTest, FixedPaginationPrintsTheRowsAsTheyAreThen) {
+  model::TrpfPrintOption o = Option(0);
+  o.multiPage = 1;
+  o.fixRowCount = 1;
+  o.fixColCount = 0;
+  o.floatRowCount = 10;
+  o.floatColCount = 3;
+  const std::string pdf = Print(o);
+  ASSERT_EQ(PdfPageCount(pdf), 3);
+  EXPECT_TRUE(Has(PdfText(pdf, 1), "r01"));
+  EXPECT_FALSE(Has(PdfText(pdf, 1), "r11"));
+  EXPECT_TRUE(Has(PdfText(pdf, 2), "r11"));
+  EXPECT_TRUE(Has(PdfText(pdf, 3), "r23"));
+  EXPECT_TRUE(Has(PdfText(pdf, 3), "合"));  // the total row keeps its caption
+  core::Ref<model::IReportData2> rows = planar->getData2();
+  ASSERT_TRUE(rows->First());
+  rows->setStringByName("A2", "q01");
+  rows->post(true);
+  const std::string again = Print(o);
+  ASSERT_EQ(PdfPageCount(again), 3);
+  EXPECT_TRUE(Has(PdfText(again, 1), "q01"));
+  EXPECT_FALSE(Has(PdfText(again, 1), "r01"));
+}
+
 TEST_F(PlanarPrintTest, TheLastPageShowsEmptyRuledRows) {
   const std::string pdf = Print(Option(0));
   ASSERT_EQ(PdfPageCount(pdf), 3);

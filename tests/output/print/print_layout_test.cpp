@@ -243,6 +243,30 @@ TEST_F(PrintLayoutTest, AScriptMayChangeThePageCount) {
   EXPECT_EQ(print.GetPageCount(), 5);
 }
 
+// A handler that cancels, or fails without a word, leaves the page count the layout computed,
+// whatever it set before; any other failure fails the print.
+TEST_F(PrintLayoutTest, APageCountScriptThatCancelsLeavesTheComputedCount) {
+  for (const char* message : {"cancel", "", "boom"}) {
+    testing::ScriptDouble scripts;
+    scripts.On("onCalcPrintPageCount", [&](model::TScriptEventArgs& args) {
+      for (auto& [name, value] : args.Numbers)
+        if (name == "pagecount") value = 5;
+      throw core::Exception(message);
+    });
+    task.SetScripts(&scripts);
+    TReportPrint print;
+    print.SetReport(report);
+    try {
+      print.SetPrintOption(Option(0), true);
+      EXPECT_NE(std::string(message), "boom");
+      EXPECT_EQ(print.GetPageCount(), 1) << message;
+    } catch (const core::Exception& e) {
+      EXPECT_EQ(e.message(), std::string("访问打印机失败！\r\n") + message);
+    }
+    task.SetScripts(nullptr);
+  }
+}
+
 TEST_F(PrintLayoutTest, NoPrinterIsAFailureToReachThePrinter) {
   printing::SetBackEnd(printing::MakeFolderBackEnd(testing::kPrinters, {}));
   TReportPrint print;

@@ -1,7 +1,11 @@
 // .xls files made by the test's BIFF8 writer, read through the workbook readers.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
+#include <limits>
+#include <vector>
+#include <string>
 
 #include "platform/xls/workbook.h"
 #include "platform/xls/workbook_reader.h"
@@ -12,6 +16,27 @@ namespace xls {
 namespace {
 
 using tw::testing::Biff8Writer;
+
+// The start of every cell record: row, column, cell format (1: general).
+std::string At(int row, int col) { return Biff8Writer::Le(row, 2) + Biff8Writer::Le(col, 2) + Biff8Writer::Le(1, 2); }
+std::string Double(double value) {
+  uint64_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  return Biff8Writer::Le(bits, 8);
+}
+// A FORMULA record with its stored result (8 bytes) and a one-token formula.
+std::string Formula(int row, int col, const std::string& result) {
+  return At(row, col) + result + Biff8Writer::Le(0, 2) + Biff8Writer::Le(0, 4) + Biff8Writer::Le(1, 2) + "\x17";
+}
+// A special formula result: 0 text, 1 boolean, 2 error, 3 empty text.
+std::string Special(uint8_t type, uint8_t value = 0) {
+  return std::string{static_cast<char>(type), 0, static_cast<char>(value), 0, 0, 0, '\xFF', '\xFF'};
+}
+// A string of 8-bit characters with a two-byte count.
+std::string Latin(const std::string& s) { return Biff8Writer::Le(s.size(), 2) + '\0' + s; }
+constexpr uint16_t kFormula = 0x0006, kString = 0x0207, kShrFmla = 0x04BC, kRk = 0x027E, kMulRk = 0x00BD,
+                   kBoolErr = 0x0205, kLabel = 0x0204, kLabelSst = 0x00FD, kNumber = 0x0203,
+                   kMergeCells = 0x00E5, kContinue = 0x003C;
 
 class XlsReaderTest : public tw::testing::TempRootTest {
  protected:
@@ -83,6 +108,101 @@ TEST_F(XlsReaderTest, CutAndDamagedFilesAreRefused) {
   for (const char* path : {"c:\\cut.xls", "c:\\header.xls", "c:\\badfat.xls", "c:\\badrecord.xls"})
     EXPECT_THROW(ReadWorkbook(path), WorkbookError) << path;
   EXPECT_THROW(ReadXlsx("c:\\cut.xls"), WorkbookError);
+}
+
+TEST_F(XlsReaderTest, FormulaResultsAndEveryKindOfCellRecordAreRead) {
+  Biff8Writer xls;
+  const int s = xls.AddSheet("数据");
+  xls.Raw(s, kFormula, Formula(4, 7, Double(2468)));  // H5
+  xls.Raw(s, kFormula, Formula(5, 0, Special(0)));
+  xls.Raw(s, kShrFmla, std::string(10, '\0'));
+  xls.Raw(s, kString, Biff8Writer::Le(5, 2) + '\0' + "ab");  // the text goes on in a CONTINUE
+  xls.Raw(s, kContinue, std::string("\x01" "c\0d\0e\0", 7));  // ... there in two-byte characters
+  xls.Raw(s, kFormula, Formula(5, 1, Special(1, 1)));
+  xls.Raw(s, kFormula, Formula(5, 2, Special(2, 0x07)));
+  xls.Raw(s, kFormula, Formula(5, 3, Special(3)));
+  xls.Raw(s, kRk, At(6, 0) + Biff8Writer::Le(static_cast<uint32_t>(-25) << 2 | 2, 4));  // integer
+  xls.Raw(s, kRk, At(6, 1) + Biff8Writer::Le(static_cast<uint32_t>(12345) << 2 | 3, 4));  // 123.45
+  xls.Raw(s, kMulRk, At(7, 1).substr(0, 4) + Biff8Writer::Le(1, 2) + Biff8Writer::Le(7 << 2 | 2, 4) +
+                         Biff8Writer::Le(1, 2) + Biff8Writer::Le(0x3FF00000, 4) + Biff8Writer::Le(2, 2));
+  xls.Raw(s, kBoolErr, At(8, 0) + std::string(2, '\0'));
+  xls.Raw(s, kBoolErr, At(8, 1) + "\x2A\x01");
+  xls.Raw(s, kLabel, At(8, 2) + Latin("label"));
+  xls.Raw(s, kMergeCells, Biff8Writer::Le(1, 2) + Biff8Writer::Le(9, 2) + Biff8Writer::Le(10, 2) +
+                              Biff8Writer::Le(0, 2) + Biff8Writer::Le(2, 2));
+  xls.Save(root() + "/c/formulas.xls");
+  const Workbook book = ReadWorkbook("c:\\formulas.xls");
+  const Sheet& sheet = book.GetSheet(0);
+  ASSERT_NE(sheet.At(4, 7), nullptr);
+  EXPECT_EQ(sheet.At(4, 7)->number, 2468);
+  EXPECT_EQ(sheet.TextAt(5, 0), "abcde");
+  EXPECT_EQ(sheet.TextAt(5, 1), "1");
+  EXPECT_EQ(sheet.TextAt(5, 2), "#DIV/0!");
+  EXPECT_TRUE(sheet.At(5, 3) == nullptr || sheet.At(5, 3)->kind == Cell::Kind::kEmpty);
+  EXPECT_EQ(sheet.TextAt(6, 0), "-25");
+  EXPECT_DOUBLE_EQ(sheet.At(6, 1)->number, 123.45);
+  EXPECT_EQ(sheet.TextAt(7, 1), "7");
+  EXPECT_EQ(sheet.TextAt(7, 2), "1");
+  EXPECT_EQ(sheet.TextAt(8, 0), "0");
+  EXPECT_EQ(sheet.TextAt(8, 1), "#N/A");
+  EXPECT_EQ(sheet.TextAt(8, 2), "label");
+  ASSERT_EQ(sheet.Merges().size(), 1u);
+  EXPECT_EQ(sheet.Merges()[0], (MergedArea{9, 0, 10, 2}));
+}
+
+TEST_F(XlsReaderTest, ARecordThatCannotBeReadRefusesTheWorkbookNamingSheetAndCell) {
+  struct Case {
+    std::vector<std::pair<uint16_t, std::string>> records;
+    const char* where;
+  } cases[] = {
+      {{{kFormula, Formula(1, 1, Special(0))}, {kNumber, At(1, 2) + Double(1)}}, "单元格 B2"},
+      {{{kFormula, Formula(2, 0, Special(9))}}, "单元格 A3"},
+      {{{kLabelSst, At(2, 2) + Biff8Writer::Le(99, 4)}}, "单元格 C3"},
+      {{{kNumber, At(3, 3) + "\x01\x02"}}, "单元格 D4"},
+      {{{kNumber, At(3, 300) + Double(1)}}, "单元格 KO4"},
+      {{{kNumber, At(4, 0) + Double(std::numeric_limits<double>::quiet_NaN())}}, "单元格 A5"},
+      {{{kBoolErr, At(4, 1) + "\x55\x01"}}, "单元格 B5"},
+      {{{kLabel, At(5, 0) + Biff8Writer::Le(40, 2) + '\0' + "short"}}, "单元格 A6"},
+      {{{kMulRk, At(6, 0).substr(0, 4) + Biff8Writer::Le(1, 2) + Biff8Writer::Le(2, 4) + Biff8Writer::Le(5, 2)}},
+       "单元格 A7"},
+      {{{kMergeCells, Biff8Writer::Le(2, 2) + std::string(8, '\0')}}, "工作表 数据: "},
+      {{{kFormula, Formula(7, 0, Special(0))}}, "单元格 A8"},  // the sheet ends before the text
+  };
+  for (const Case& c : cases) {
+    Biff8Writer xls;
+    const int s = xls.AddSheet("数据");
+    xls.Text(s, 0, 0, "x");
+    for (const auto& [type, data] : c.records) xls.Raw(s, type, data);
+    xls.Save(root() + "/c/bad.xls");
+    try {
+      ReadWorkbook("c:\\bad.xls");
+      ADD_FAILURE() << c.where;
+    } catch (const WorkbookError& e) {
+      const std::string message = e.what();
+      EXPECT_NE(message.find("工作表 数据"), std::string::npos) << message;
+      EXPECT_NE(message.find(c.where), std::string::npos) << message;
+    }
+  }
+}
+
+TEST_F(XlsReaderTest, DamagedBytesGiveAClearErrorAndNeverAMemoryFault) {
+  // Every third byte of the file changed in turn (one change per file), as a fuzzer does.
+  const std::string good = Fixture().Bytes();
+  const size_t padding = good.find(std::string("\x34\x12\x00\x10", 4)) + 4;  // the filler record's data
+  int refused = 0;
+  for (size_t at = 0; at < good.size(); at += 3) {
+    if (at >= padding && at < padding + 4096) continue;
+    std::string bytes = good;
+    bytes[at] = static_cast<char>(bytes[at] ^ 0xA5);
+    WriteLocal("c/fuzzed.xls", bytes);
+    try {
+      ReadWorkbook("c:\\fuzzed.xls");
+    } catch (const WorkbookError& e) {
+      EXPECT_EQ(std::string(e.what()).rfind("无法读取工作簿 c:\\fuzzed.xls: ", 0), 0u) << e.what();
+      ++refused;
+    }
+  }
+  EXPECT_GT(refused, 0);
 }
 
 }  // namespace

@@ -128,23 +128,86 @@ TEST_F(XlsxTest, ASheetPastTheOldRowLimitComesBack) {
   EXPECT_EQ(back.MaxRows(), kXlsxMaxRows);
 }
 
-TEST_F(XlsxTest, BadSheetNamesAreRefusedAndTheOldFileStays) {
-  WriteLocal("c/keep.xlsx", "old");
-  const char* names[] = {"", "a/b", "a[1]", "x:y", "1234567890123456789012345678901x"};
-  for (const char* name : names) {
-    Workbook book;
-    book.AddSheet(name);
-    EXPECT_THROW(WriteXlsx(book, "c:\\keep.xlsx"), WorkbookError) << name;
+// A book with one sheet whose cells are given as the sheet part's <sheetData> content.
+void WriteSheetXml(const char* path, const std::string& rows) {
+  zipfile::ZipWriter zip(path);
+  zip.AddBytes("xl/workbook.xml", "<workbook><sheets><sheet name=\"S\" sheetId=\"1\"/></sheets></workbook>");
+  zip.AddBytes("xl/worksheets/sheet1.xml", "<worksheet><sheetData>" + rows + "</sheetData></worksheet>");
+  zip.Close();
+}
+
+TEST_F(XlsxTest, SheetNamesTheFileCannotHoldAreWrittenMendedAndTheOldFileStaysOnFailure) {
+  // What a reader accepts (an .xls or .xlsx of another writer) must be writable again.
+  Workbook book;
+  const char* names[] = {"", "a/b", "a[1]?", "x:y", "1234567890123456789012345678901x", "Data", "DATA",
+                         "Sheet", "ok"};
+  for (const char* name : names) book.AddSheet(name).SetText(0, 0, name);
+  WriteXlsx(book, "c:\\out\\names.xlsx");
+  const Workbook back = ReadWorkbook("c:\\out\\names.xlsx");
+  const char* written[] = {"Sheet_1", "a_b", "a_1__", "x_y", "1234567890123456789012345678901", "Data",
+                           "DATA_1", "Sheet", "ok"};
+  ASSERT_EQ(back.SheetCount(), static_cast<int>(std::size(written)));
+  for (int i = 0; i < back.SheetCount(); ++i) {
+    EXPECT_EQ(back.GetSheet(i).Name(), written[i]);
+    EXPECT_EQ(back.GetSheet(i).TextAt(0, 0), names[i]);
   }
-  Workbook twice;
-  twice.AddSheet("Data");
-  twice.AddSheet("DATA");
-  EXPECT_THROW(WriteXlsx(twice, "c:\\keep.xlsx"), WorkbookError);
+
+  WriteLocal("c/keep.xlsx", "old");
   Workbook missingFolder;
   missingFolder.AddSheet("ok");
   EXPECT_THROW(WriteXlsx(missingFolder, "c:\\nofolder\\x.xlsx"), WorkbookError);
   EXPECT_EQ(ReadLocal("c/keep.xlsx"), "old");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(root() + "/c"), {}), 2);  // out, keep
+}
+
+TEST_F(XlsxTest, NumbersComeBackWithEveryDigit) {
+  const double numbers[] = {0.1 + 0.2, 1.0 / 3, 123456789012345.67, -2.5e-300, 9007199254740993.0, 42};
+  Workbook book;
+  Sheet& sheet = book.AddSheet("N");
+  for (int i = 0; i < static_cast<int>(std::size(numbers)); ++i) sheet.SetNumber(i, 0, numbers[i]);
+  sheet.SetText(0, 1, "kept");
+  WriteXlsx(book, "c:\\out\\numbers.xlsx");
+  const Workbook back = ReadWorkbook("c:\\out\\numbers.xlsx");
+  for (int i = 0; i < static_cast<int>(std::size(numbers)); ++i) {
+    ASSERT_NE(back.GetSheet(0).At(i, 0), nullptr);
+    EXPECT_EQ(back.GetSheet(0).At(i, 0)->number, numbers[i]) << i;
+  }
+  EXPECT_EQ(back.GetSheet(0).TextAt(0, 1), "kept");
+}
+
+TEST_F(XlsxTest, EscapedCharactersOfTextsAreDecodedAndWritten) {
+  WriteSheetXml("c:\\escapes.xlsx",
+                "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>a_x000D_b_x000a_c</t></is></c>"
+                "<c r=\"B1\" t=\"inlineStr\"><is><t>_x005F_x0041_ _X0041_ _x41_ _x4E2D_</t></is></c>"
+                "<c r=\"C1\" t=\"str\"><f>x</f><v>tab_x0009_</v></c></row>");
+  const Workbook read = ReadWorkbook("c:\\escapes.xlsx");
+  EXPECT_EQ(read.GetSheet(0).TextAt(0, 0), "a\rb\nc");
+  EXPECT_EQ(read.GetSheet(0).TextAt(0, 1), "_x0041_ _X0041_ _x41_ 中");
+  EXPECT_EQ(read.GetSheet(0).TextAt(0, 2), "tab\t");
+
+  const std::string texts[] = {"line\r\nend", "bell\x07 one\x01", "_x0041_ stays", "中_x000D_文",
+                               "x_x005F_y"};
+  Workbook book;
+  Sheet& sheet = book.AddSheet("T");
+  for (int i = 0; i < static_cast<int>(std::size(texts)); ++i) sheet.SetText(i, 0, texts[i]);
+  WriteXlsx(book, "c:\\out\\texts.xlsx");
+  const Workbook back = ReadWorkbook("c:\\out\\texts.xlsx");
+  for (int i = 0; i < static_cast<int>(std::size(texts)); ++i) EXPECT_EQ(back.GetSheet(0).TextAt(i, 0), texts[i]);
+}
+
+TEST_F(XlsxTest, AFormulaWithoutAStoredResultIsAnEmptyCell) {
+  // As openpyxl and other writers leave formulas: the result is computed when the book opens.
+  WriteSheetXml("c:\\formulas.xlsx",
+                "<row r=\"1\"><c r=\"A1\"><f>B1*2</f><v></v></c><c r=\"B1\"><v>2</v></c>"
+                "<c r=\"C1\" t=\"str\"><f>\"a\"</f><v/></c><c r=\"D1\" t=\"s\"><v></v></c>"
+                "<c r=\"E1\"><f>1</f></c><c r=\"F1\" t=\"str\"><f>\"\"</f><v></v></c></row>");
+  const Workbook book = ReadWorkbook("c:\\formulas.xlsx");
+  const Sheet& sheet = book.GetSheet(0);
+  for (int col : {0, 2, 3, 4, 5}) {
+    ASSERT_NE(sheet.At(0, col), nullptr) << col;
+    EXPECT_EQ(sheet.At(0, col)->kind, Cell::Kind::kEmpty) << col;
+  }
+  EXPECT_EQ(sheet.At(0, 1)->number, 2);
 }
 
 TEST_F(XlsxTest, DamagedWorkbooksAreRefused) {

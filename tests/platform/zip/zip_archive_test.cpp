@@ -1,6 +1,7 @@
 #include "platform/zip/zip_archive.h"
 
 #include <gtest/gtest.h>
+#include <zip.h>
 
 #include <filesystem>
 
@@ -119,6 +120,36 @@ TEST_F(ZipTest, TheReadersTotalBoundsEveryEntryTogether) {
   ZipReader enough("c:\\many.zip");
   enough.SetTotalLimit(12000);
   EXPECT_EQ(enough.ExtractAll("c:\\out").size(), 3u);
+}
+
+// A few hundred bytes that would give megabytes: a method other than deflate packs a long run
+// of zeros in almost nothing. The archive's size bounds what its reads may give.
+TEST_F(ZipTest, ASmallArchiveCannotGiveMoreThanDeflateCould) {
+  const std::string path = root() + "/c/bomb.zip";
+  std::filesystem::create_directories(root() + "/c");
+  const std::string zeros(8 << 20, '\0');
+  int code = 0;
+  zip* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+  ASSERT_NE(archive, nullptr);
+  for (const char* name : {"a.bin", "b.bin"}) {
+    zip_source_t* source = zip_source_buffer(archive, zeros.data(), zeros.size(), 0);
+    const zip_int64_t index = zip_file_add(archive, name, source, 0);
+    ASSERT_GE(index, 0);
+    ASSERT_EQ(zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_BZIP2, 9), 0);
+  }
+  ASSERT_EQ(zip_close(archive), 0);
+  const size_t size = ReadLocal("c/bomb.zip").size();
+  ASSERT_LT(size * ZipReader::kMaxInflateRatio, zeros.size());
+
+  EXPECT_THROW(ZipReader("c:\\bomb.zip").ExtractAll("c:\\out"), ZipError);
+  EXPECT_FALSE(ExistsLocal("c/out/a.bin"));
+  ZipReader reads(ZipReader::FromBytes{}, ReadLocal("c/bomb.zip"), "memory");
+  EXPECT_THROW(reads.Read(0), ZipError);
+  // What deflate could give is still read.
+  ZipWriter writer("c:\\zeros.zip");
+  writer.AddBytes("a.bin", zeros);
+  writer.Close();
+  EXPECT_EQ(ZipReader("c:\\zeros.zip").Read(0), zeros);
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "server/packages/cell_file_upload.h"
 #include "server/packages/split_package.h"
 #include "server/server_fixture.h"
+#include "support/pair_forms.h"
 #include "support/raised_message.h"
 
 namespace tw::server {
@@ -67,7 +68,10 @@ class CellFileDownloadTest : public ServerTest {
   core::TStringMap request{"\r\n", "="};
 };
 
-TEST_F(CellFileDownloadTest, TheTasksRequestFetchesTheFileInParts) {
+using CellFileDownloadFormsTest = tw::testing::BothPairForms<CellFileDownloadTest>;
+INSTANTIATE_TEST_SUITE_P(PairForms, CellFileDownloadFormsTest, tw::testing::kPairForms, tw::testing::PairFormName);
+
+TEST_P(CellFileDownloadFormsTest, TheTasksRequestFetchesTheFileInParts) {
   // Two part sizes and one byte: three parts.
   const std::string bytes = Numbered(2001);
   WriteLocal(std::string("server/cellfiles/") + kTaskId + "/JB/F1/202405--_U1_0", bytes);
@@ -89,7 +93,7 @@ TEST_F(CellFileDownloadTest, TheTasksRequestFetchesTheFileInParts) {
 
 // A 12 MB picture goes up in parts of the default size (three) and comes back equal; entries
 // without their unit record or file are skipped.
-TEST_F(CellFileDownloadTest, ACellFileGoesUpInPartsAndComesBackEqual) {
+TEST_P(CellFileDownloadFormsTest, ACellFileGoesUpInPartsAndComesBackEqual) {
   const std::string picture = Numbered(12 * 1024 * 1024);
   core::ForceDir("C:\\tasks\\t29\\files");
   core::str2file(picture, "C:\\tasks\\t29\\files\\pic.jpg");
@@ -120,13 +124,13 @@ TEST_F(CellFileDownloadTest, ACellFileGoesUpInPartsAndComesBackEqual) {
   EXPECT_TRUE(core::file2str("C:\\out\\got.bin") == picture);
 }
 
-TEST_F(CellFileDownloadTest, NothingIsAskedWithoutTheUnitsRecord) {
+TEST_P(CellFileDownloadFormsTest, NothingIsAskedWithoutTheUnitsRecord) {
   // Not logged in: a request would raise.
   Download(Param("U9"));
   EXPECT_FALSE(vcl::FileExists("C:\\out\\got.bin"));
 }
 
-TEST_F(CellFileDownloadTest, AFileTheServerDoesNotHaveRaisesItsReason) {
+TEST_P(CellFileDownloadFormsTest, AFileTheServerDoesNotHaveRaisesItsReason) {
   LoginU1();
   EXPECT_EQ(tw::testing::RaisedMessage([&] { Download(Param("U1")); }), "没有找到大字段数据!");
   EXPECT_FALSE(vcl::FileExists("C:\\out\\got.bin"));

@@ -16,6 +16,7 @@
 #include "server/packages/new_upload_data.h"
 #include "server/rp_server.h"
 #include "server/server_fixture.h"
+#include "support/pair_forms.h"
 #include "support/raised_message.h"
 
 namespace tw::server {
@@ -65,7 +66,10 @@ class NewDownloadDataTest : public ServerTest {
   }
 };
 
-TEST_F(NewDownloadDataTest, ASubmittedPackageComesBackWholeOrInParts) {
+using NewDownloadDataFormsTest = tw::testing::BothPairForms<NewDownloadDataTest>;
+INSTANTIATE_TEST_SUITE_P(PairForms, NewDownloadDataFormsTest, tw::testing::kPairForms, tw::testing::PairFormName);
+
+TEST_P(NewDownloadDataFormsTest, ASubmittedPackageComesBackWholeOrInParts) {
   const std::string package = Package(300);
   Submit(package);
   struct Case {
@@ -86,7 +90,7 @@ TEST_F(NewDownloadDataTest, ASubmittedPackageComesBackWholeOrInParts) {
   }
 }
 
-TEST_F(NewDownloadDataTest, EveryOtherEndFails) {
+TEST_P(NewDownloadDataFormsTest, EveryOtherEndFails) {
   Submit(Package(300));
   struct Case {
     const char* name;

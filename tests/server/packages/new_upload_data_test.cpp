@@ -17,6 +17,7 @@
 #include "platform/vcl/file_utils.h"
 #include "server/rp_server.h"
 #include "server/server_fixture.h"
+#include "support/pair_forms.h"
 #include "support/raised_message.h"
 
 namespace tw::server {
@@ -66,6 +67,9 @@ class NewUploadDataTest : public ServerTest {
   }
 };
 
+using NewUploadDataFormsTest = tw::testing::BothPairForms<NewUploadDataTest>;
+INSTANTIATE_TEST_SUITE_P(PairForms, NewUploadDataFormsTest, tw::testing::kPairForms, tw::testing::PairFormName);
+
 struct SubmitCase {
   const char* name;
   size_t size;
@@ -73,7 +77,7 @@ struct SubmitCase {
   bool inParts;       // the server received the joined parts
 };
 
-TEST_F(NewUploadDataTest, APackageArrivesWholeOrInPartsAndTheJobIsPolledToTheEnd) {
+TEST_P(NewUploadDataFormsTest, APackageArrivesWholeOrInPartsAndTheJobIsPolledToTheEnd) {
   const SubmitCase cases[] = {
       {"at the limit", 100, "partlimit=100", "", "", false},
       {"one byte over", 101, "partlimit=100", "", "", true},
@@ -116,7 +120,7 @@ struct EndCase {
   bool uploadSent;  // the server received the package
 };
 
-TEST_F(NewUploadDataTest, EveryOtherEndFailsWithItsMessage) {
+TEST_P(NewUploadDataFormsTest, EveryOtherEndFailsWithItsMessage) {
   const EndCase cases[] = {
       {"the job ends in EXCEPTION", "partlimit=100&submit=EXCEPTION", "", 50, "数据上报异常终止，请查看详情！", true},
       {"the job is cancelled", "partlimit=100&submit=CANCEL", "", 50, "cancel", true},
@@ -136,7 +140,7 @@ TEST_F(NewUploadDataTest, EveryOtherEndFailsWithItsMessage) {
   }
 }
 
-TEST_F(NewUploadDataTest, AFailedPartUploadKeepsThePartsAndAnInfoFileWithoutThePassword) {
+TEST_P(NewUploadDataFormsTest, AFailedPartUploadKeepsThePartsAndAnInfoFileWithoutThePassword) {
   Switches("partlimit=100", "join=EXCEPTION");
   core::str2file(Bytes(150), "c:\\pk\\unit.NDT");
   auto job = Job();
@@ -154,7 +158,7 @@ TEST_F(NewUploadDataTest, AFailedPartUploadKeepsThePartsAndAnInfoFileWithoutTheP
   EXPECT_TRUE(vcl::FileExists("c:\\parts\\" + folders[0] + "\\1"));
 }
 
-TEST_F(NewUploadDataTest, AMissingPackageSendsNothing) {
+TEST_P(NewUploadDataFormsTest, AMissingPackageSendsNothing) {
   vcl::DeleteFile("c:\\pk\\unit.NDT");
   auto job = Job();
   core::Ref<core::testing::FakeProgress> progress(new core::testing::FakeProgress);

@@ -15,6 +15,7 @@
 #include "server/packages/split_package.h"
 #include "server/rp_server.h"
 #include "server/server_fixture.h"
+#include "support/pair_forms.h"
 #include "support/raised_message.h"
 
 namespace tw::server {
@@ -49,7 +50,10 @@ class SplitUploadTest : public ServerTest {
   }
 };
 
-TEST_F(SplitUploadTest, AFileIsCutIntoPartsOfTheLimit) {
+using SplitUploadFormsTest = tw::testing::BothPairForms<SplitUploadTest>;
+INSTANTIATE_TEST_SUITE_P(PairForms, SplitUploadFormsTest, tw::testing::kPairForms, tw::testing::PairFormName);
+
+TEST_P(SplitUploadFormsTest, AFileIsCutIntoPartsOfTheLimit) {
   struct Case {
     size_t size;
     int64_t limit;
@@ -94,7 +98,7 @@ struct UploadCase {
 };
 
 // The join query keeps the last part's fields, its index among them.
-TEST_F(SplitUploadTest, PartsGoUpAndTheServerJoinsThem) {
+TEST_P(SplitUploadFormsTest, PartsGoUpAndTheServerJoinsThem) {
   const std::string whole = Bytes(25);
   core::str2file(whole, "c:\\pk\\whole.NDT");
   const UploadCase cases[] = {
@@ -133,7 +137,7 @@ TEST_F(SplitUploadTest, PartsGoUpAndTheServerJoinsThem) {
   }
 }
 
-TEST_F(SplitUploadTest, FailuresBeforeTheServerAnswerFalseAndACancelRaises) {
+TEST_P(SplitUploadFormsTest, FailuresBeforeTheServerAnswerFalseAndACancelRaises) {
   core::str2file(Bytes(25), "c:\\pk\\whole.NDT");
   LoginU1();
   {

@@ -12,23 +12,24 @@
 #include <string>
 
 #include "core/file_funcs.h"
-#include "core/iterator.h"
-#include "model/api/task_interfaces.h"
 #include "core/file_zip.h"
 #include "core/folder_funcs.h"
+#include "core/iterator.h"
 #include "core/strfunc.h"
+#include "model/api/task_interfaces.h"
 #include "model/cell.h"
 #include "model/cells/file_cells.h"
 #include "model/defs/dataset.h"
 #include "model/report/report.h"
-#include "model/task/report_proxy.h"
 #include "model/task/picture_cell_fixture.h"
+#include "model/task/report_proxy.h"
 #include "model/task/task.h"
 #include "platform/vcl/file_utils.h"
 #include "server/packages/data_package_loader.h"
 #include "server/packages/data_package_maker.h"
 #include "server/server_fixture.h"
 #include "server/values/pool_test_host.h"
+#include "support/pair_forms.h"
 
 namespace tw::server {
 namespace {
@@ -94,6 +95,9 @@ class DownloadJobsTest : public testing::ServerTest {
   bool zippedPictures = false;
 };
 
+using DownloadJobsFormsTest = tw::testing::BothPairForms<DownloadJobsTest>;
+INSTANTIATE_TEST_SUITE_P(PairForms, DownloadJobsFormsTest, tw::testing::kPairForms, tw::testing::PairFormName);
+
 // The picture cell keeps its files packed ("zip=true").
 class ZippedPictureJobTest : public DownloadJobsTest {
  protected:
@@ -103,7 +107,7 @@ class ZippedPictureJobTest : public DownloadJobsTest {
   }
 };
 
-TEST_F(DownloadJobsTest, TheCacheJobBringsSeveralUnitsAsOnePackage) {
+TEST_P(DownloadJobsFormsTest, TheCacheJobBringsSeveralUnitsAsOnePackage) {
   SubmitUnit("U1", "11");
   SubmitUnit("U2", "22");
   const std::string cacheFile = std::string(kJobsDir) + "\\cachedatafile.NDT";
@@ -122,7 +126,7 @@ TEST_F(DownloadJobsTest, TheCacheJobBringsSeveralUnitsAsOnePackage) {
   }
 }
 
-TEST_F(DownloadJobsTest, APictureCellsFileLandsInDataTempOnTheUiThreadOncePerKey) {
+TEST_P(DownloadJobsFormsTest, APictureCellsFileLandsInDataTempOnTheUiThreadOncePerKey) {
   const std::string bytes(3000, 'p');
   WriteLocal(std::string("server/cellfiles/") + kJobsTaskId + "/JB/B1FILE/" + kJobsBbq + "_U1_0", bytes);
   model::TReportProxy& jb = *task.FindReportProxy("JB");
@@ -150,7 +154,7 @@ TEST_F(DownloadJobsTest, APictureCellsFileLandsInDataTempOnTheUiThreadOncePerKey
   EXPECT_TRUE(std::filesystem::exists(root() + "/c/tasks/jobs/data/temp/p_0.png"));
 }
 
-TEST_F(DownloadJobsTest, AServerNameThatLeavesTheFolderStoresNothing) {
+TEST_P(DownloadJobsFormsTest, AServerNameThatLeavesTheFolderStoresNothing) {
   WriteLocal(std::string("server/cellfiles/") + kJobsTaskId + "/JB/B1FILE/" + kJobsBbq + "_U1_0", "x");
   model::TReportProxy& jb = *task.FindReportProxy("JB");
   ASSERT_TRUE(jb.LocateBbh(kJobsBbq, "U1", "0"));
@@ -166,7 +170,7 @@ TEST_F(DownloadJobsTest, AServerNameThatLeavesTheFolderStoresNothing) {
 
 // The task is closed while its cell's file downloads: the worker does not read the closed task,
 // and the file, arriving late, is dropped.
-TEST_F(DownloadJobsTest, AFileArrivingAfterItsTaskClosedIsDropped) {
+TEST_P(DownloadJobsFormsTest, AFileArrivingAfterItsTaskClosedIsDropped) {
   WriteLocal(std::string("server/cellfiles/") + kJobsTaskId + "/JB/B1FILE/" + kJobsBbq + "_U1_0", "late");
   auto closing = std::make_unique<model::TTask>();
   closing->LoadFromFolder(kJobsDir, nullptr, true, true);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/win/win.h"
 #include "ui/ui_fixture.h"
 
@@ -103,6 +105,30 @@ TEST_F(HintWindow, HidesAfterTheDelayUnlessKeptShown) {
     PumpMessages();
     EXPECT_EQ(hint->GetVisible(), keep);
     hint->Hide();
+  }
+}
+
+TEST_F(HintWindow, EveryWayOfHidingClearsShown) {
+  const std::function<void()> hides[] = {
+      [&] { hint->Hide(); },
+      [&] {
+        UpdateWindow(hint->Handle());
+        const RECT close = hint->CloseRect();
+        SendMessage(hint->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(close.left + 3, close.top + 3));
+      },
+      [&] {
+        UseTestClock(0);
+        hint->ShowHintAt(400, 300, "again");  // restarts the timer on the test clock
+        AdvanceTestClock(10010);
+        PumpMessages();
+      },
+  };
+  for (const auto& hide : hides) {
+    hint->ShowHintAt(400, 300, "note");
+    ASSERT_TRUE(hint->Shown());
+    hide();
+    EXPECT_FALSE(hint->GetVisible());
+    EXPECT_FALSE(hint->Shown());
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include "core/file_funcs.h"
 #include "core/string_map.h"
+#include "model/cell.h"
 #include "platform/win/win.h"
 #include "support/recording_commander.h"
 #include "platform/vcl/file_utils.h"
@@ -69,6 +70,16 @@ TEST_F(AuditViewTest, ResultsOfEveryKindAreListedWithTheirColumns) {
   list->Clear();
   EXPECT_EQ(list->GetItemCount(), 0);
   EXPECT_EQ(list->getSelectAuditInfo(), "");
+}
+
+TEST_F(AuditViewTest, ACellOfAnotherReportIsReadInThatReport) {
+  model::TDataCell& b1 = *task_->FindReport("JB")->FindDataCell("B1");
+  b1.SetPropText("DetailName=乙数");
+  b1.SetValue("30");
+  list->AddNotNullResult("XXB", {"JB->B1"}, core::TStringMap(";", "="));
+  EXPECT_EQ(Column(0, kColFormula), "乙数(JB->B1),不允许为空！");
+  EXPECT_EQ(Column(0, kColCells), "JB->B1(乙数)=30; ");
+  EXPECT_EQ(list->getErrorAuditInfo(0)->cells, "JB->B1,");
 }
 
 TEST_F(AuditViewTest, ARowResultWithoutKeysStillAddsItsLine) {
@@ -152,6 +163,16 @@ TEST_F(AuditViewTest, ListCommandsReachTheAttachedCommander) {
   EXPECT_FALSE(list->IsCommandChecked(nullptr, "x"));
 }
 
+TEST_F(AuditViewTest, ANewListFloatsWithTheDockButtonAndAnEmptyListKeepsThePlainCaption) {
+  EXPECT_FALSE(list->Docked());
+  EXPECT_EQ(list->Button(2)->GetText(), "停靠");
+  list->Float();
+  EXPECT_EQ(list->ToolWindow()->GetText(), "审核结果");
+  AuditAll();
+  list->Float();
+  EXPECT_EQ(list->ToolWindow()->GetText(), "审核结果：共有3条审核没有通过！");
+}
+
 TEST_F(AuditViewTest, TheThirdButtonFollowsDockingAndFloating) {
   tw::testing::TRecordingCommander commander;
   list->setCommander(&commander);
@@ -163,6 +184,13 @@ TEST_F(AuditViewTest, TheThirdButtonFollowsDockingAndFloating) {
   EXPECT_EQ(list->GetWindow(), list->Frame()->Handle());
   EXPECT_EQ(list->Frame()->ParentHandle(), host.panel);
   EXPECT_EQ(list->Button(2)->GetText(), "浮起");
+  // Docked, the list fills the panel right of the button column.
+  panel->SetBounds(0, 0, 500, 150);
+  list->refreshPosition(true);
+  EXPECT_EQ(list->Frame()->Width(), panel->ClientWidth());
+  EXPECT_EQ(list->Left(), 29);
+  EXPECT_EQ(list->Left() + list->Width(), panel->ClientWidth());
+  EXPECT_EQ(list->Height(), panel->ClientHeight());
   win::SendMessage(list->Button(2)->Handle(), win::WM_LBUTTONDOWN, 0, 0);
 
   list->Float();

@@ -75,6 +75,9 @@ TEST_F(CodeTreeTest, LoadsToTheAskedDepthFromTheStartCode) {
       {"", "", "", kCodeTreeAllLevels,
        "11 北京市\n  1101 东城区\n  1102 西城区\n12 天津市\n  1201 和平区\n13 河北省\n"},
       {"", "", "", 1, "11 北京市+\n12 天津市+\n13 河北省\n"},
+      // The roots are depth 1: the next level loads while its depth stays below the limit.
+      {"", "", "", 2, "11 北京市+\n12 天津市+\n13 河北省\n"},
+      {"", "", "", 3, "11 北京市\n  1101 东城区\n  1102 西城区\n12 天津市\n  1201 和平区\n13 河北省\n"},
       {"", "", "12", kCodeTreeAllLevels, "12 天津市\n  1201 和平区\n"},
       {"", "", "99", 1, "11 北京市+\n12 天津市+\n13 河北省\n"},
       {"code.notshowtopcode=true", "", "11", kCodeTreeAllLevels, "1101 东城区\n1102 西城区\n"},

@@ -53,6 +53,19 @@ TEST_F(PlanarRows, DeclinedDeleteKeepsEveryRow) {
   EXPECT_EQ(Rows().size(), 2u);
 }
 
+TEST_F(PlanarRows, DeletingEveryRowDeletesTheRecordsOfTheUnit) {
+  AddTotalRow();
+  AddRow("01", "5");
+  AddRow("02", "3");
+  AddRow("03", "4");
+  ShowEditor();
+  Grid().SelectAllRows();
+  editor->DeleteRows();
+  EXPECT_EQ(shown.back(), "你确认删除选择的3行数据吗?");
+  EXPECT_TRUE(Rows().empty());
+  EXPECT_EQ(Grid().Total(1), 0);
+}
+
 TEST_F(PlanarRows, SummaryRowsFollowTheirCodes) {
   UseCodeGroup(true);
   ShowEditor();

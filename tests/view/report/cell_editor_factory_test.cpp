@@ -99,32 +99,28 @@ class CodeCheckTest : public ::testing::Test {
   void TearDown() override {
     CheckInputCodes = true;
     model::QueryInputMode = false;
-    model::QbeReportName.clear();
   }
   model::testing::FakeCodeGroup group;
 };
 
 TEST_F(CodeCheckTest, OneCode) {
-  EXPECT_TRUE(CheckCodeValue("0101", &group, "R1"));
-  EXPECT_FALSE(CheckCodeValue("03", &group, "R1"));
-  EXPECT_FALSE(CheckCodeValue("北京", &group, "R1"));
-  EXPECT_TRUE(CheckCodeValue("", &group, "R1"));
-  EXPECT_TRUE(CheckCodeValue("03", static_cast<const model::ICodeGroup*>(nullptr), "R1"));
+  EXPECT_TRUE(CheckCodeValue("0101", &group, false));
+  EXPECT_FALSE(CheckCodeValue("03", &group, false));
+  EXPECT_FALSE(CheckCodeValue("北京", &group, false));
+  EXPECT_TRUE(CheckCodeValue("", &group, false));
+  EXPECT_TRUE(CheckCodeValue("03", static_cast<const model::ICodeGroup*>(nullptr), false));
 }
 
 TEST_F(CodeCheckTest, SwitchesTurnTheCheckOff) {
   CheckInputCodes = false;
-  EXPECT_TRUE(CheckCodeValue("03", &group, "R1"));
+  EXPECT_TRUE(CheckCodeValue("03", &group, false));
   CheckInputCodes = true;
   model::QueryInputMode = true;
-  EXPECT_TRUE(CheckCodeValue("03", &group, "R1"));
+  EXPECT_TRUE(CheckCodeValue("03", &group, false));
   model::QueryInputMode = false;
-  model::QbeReportName = "r1";
-  EXPECT_TRUE(CheckCodeValue("03", &group, "R1"));
-  EXPECT_FALSE(CheckCodeValue("03", &group, "R2"));
-  // No query running: a report without a name is checked like any other.
-  model::QbeReportName.clear();
-  EXPECT_FALSE(CheckCodeValue("03", &group, ""));
+  // In a query form every code is accepted; in another report it is checked.
+  EXPECT_TRUE(CheckCodeValue("03", &group, true));
+  EXPECT_FALSE(CheckCodeValue("03", &group, false));
 }
 
 TEST_F(CodeCheckTest, CodeLists) {
@@ -136,7 +132,7 @@ TEST_F(CodeCheckTest, CodeLists) {
       {"", true},          {"01,02", true},  {"01,,02", true}, {"01,02,", true},
       {"01,03", false},    {"03,01", false}, {",", true},      {"01,0101,02", true},
   };
-  for (const Case& c : cases) EXPECT_EQ(CheckCodeList(c.text, &group, "R1"), c.accepted) << c.text;
+  for (const Case& c : cases) EXPECT_EQ(CheckCodeList(c.text, &group, false), c.accepted) << c.text;
 }
 
 }  // namespace

@@ -47,7 +47,7 @@ TEST_F(ReportViewPaint, ZoomTextsAndTheirFailures) {
   Show(*report);
   int changes = 0;
   view->OnZoomChange = [&](TReportView*) { ++changes; };
-  for (const char* text : {"75%", "75"}) {
+  for (const char* text : {"75%", "75%%", "75"}) {  // every "%" goes
     view->SetZoomText("100%");
     view->SetZoomText(text);
     EXPECT_FLOAT_EQ(view->Draw()->ZoomH(), 0.75f) << text;

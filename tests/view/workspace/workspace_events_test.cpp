@@ -99,7 +99,8 @@ TEST_F(EventsTest, CellEventsGoToTheScriptsWithTheirValuesInAndOut) {
   events.OnGetCellValue(view, Cell("B1"), text);
   EXPECT_EQ(text, "3!");
   bool handled = false;
-  events.OnEditCell(view, Cell("D1"), "x", handled);
+  std::string edited = "x";
+  events.OnEditCell(view, Cell("D1"), edited, handled);
   EXPECT_TRUE(handled);
   events.OnClickCell(view, "JB", "C1");
   EXPECT_EQ(scripts.runs,

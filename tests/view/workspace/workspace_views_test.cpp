@@ -36,6 +36,8 @@ class TRecordingScripts : public model::ITaskScripts {
     runs.push_back(line);
     if (onRun) onRun(object + "." + event, args);
   }
+  // Events fired through the supported-event list (the unit changes) are recorded the same way.
+  void CallEvent(const std::string& eventAndFunction) override { runs.push_back(eventAndFunction); }
   std::vector<std::string> runs;
   std::function<void(const std::string&, model::TScriptEventArgs&)> onRun;
 };
@@ -117,6 +119,39 @@ TEST_F(ViewsTest, AfterPostRunsOnceWhenTheEventPostsAgain) {
   EXPECT_EQ(afterPosts, 1);
 }
 
+TEST_F(ViewsTest, AfterPostOfAnotherReportInsideTheEventKeepsTheOuterReportBlocked) {
+  Show("BB");
+  TAbstractReportEditor& jb = Show("JB");
+  Type(jb, "A1", "5");
+  std::vector<std::string> afterPosts;
+  scripts.onRun = [&](const std::string& event, model::TScriptEventArgs& args) {
+    if (event != "onEditReport.onAfterPost") return;
+    afterPosts.push_back(args.Report->Name);
+    // Bounded, so that a broken guard shows as a count instead of a stack overflow.
+    if (args.Report->Name != "JB" || afterPosts.size() > 6) return;
+    ws->PostReport("BB");
+    ws->PostReport("JB");
+  };
+  ws->PostChanges(false, false);
+  EXPECT_EQ(afterPosts, (std::vector<std::string>{"JB", "BB"}));
+}
+
+TEST_F(ViewsTest, ARightClickOnAnUnselectedCellSelectsThatCell) {
+  TAbstractReportEditor& jb = Show("JB");
+  model::TReportDraw& draw = jb.Report()->GetDraw();  // the fixture's report keeps no sizes
+  for (int r = 0; r < draw.getRowCount(); ++r) draw.SetStoredRowHeight(r, 24);
+  for (int col = 0; col < draw.getColCount(); ++col) draw.SetStoredColWidth(col, 80);
+  jb.UnselectAll();
+  jb.AddToSelection("A1");
+  const TRect b1 = Cell(jb, "B1").GetRect();
+  bool handled = false;
+  ws->RightClick(&jb, nullptr, handled, win::POINT{(b1.Left + b1.Right) / 2, (b1.Top + b1.Bottom) / 2});
+  EXPECT_TRUE(handled);
+  EXPECT_EQ(jb.Selection(), (std::vector<std::string>{"B1"}));
+  ASSERT_NE(jb.GetFocusCell(), nullptr);
+  EXPECT_EQ(jb.GetFocusCell()->GetName(), "B1");
+}
+
 TEST_F(ViewsTest, CalculationShowsInTheViews) {
   TAbstractReportEditor& jb = Show("JB");
   Type(jb, "A1", "10");
@@ -173,8 +208,9 @@ TEST_F(ViewsTest, UrlCellsGoToTheirKinds) {
   scripts.runs.clear();
   ws->UrlCellClicked("JB->A1\turlevent");
   ws->UrlCellClicked("JB->A1\turlevent:p1");
-  EXPECT_EQ(scripts.runs, (std::vector<std::string>{"onEditReport.onUrlCellEvent param=urlevent rpt=JB",
-                                                    "onEditReport.onUrlCellEvent param=p1 rpt=JB"}));
+  // The cell and its param only: the event has no "rpt".
+  EXPECT_EQ(scripts.runs, (std::vector<std::string>{"onEditReport.onUrlCellEvent param=urlevent",
+                                                    "onEditReport.onUrlCellEvent param=p1"}));
   ws->UrlCellClicked("JB->A1\tcmd:Calc all\r\n  \r\nAudit err");
   EXPECT_EQ(commander.Commands(), (std::vector<std::string>{"Calc all", "Audit err"}));
   ws->SetCommander(nullptr);

@@ -1,5 +1,7 @@
 #include "model/task/data/report_data2.h"
 
+#include <vector>
+
 #include "core/exception.h"
 #include "model/cell.h"
 #include "model/cell_report.h"
@@ -251,6 +253,15 @@ bool TReportData2Impl::SeekCode(std::string_view code, bool append) {
 }
 
 void TReportData2Impl::Delete() { View_->Delete(); }
+
+// Emptying planar data deletes its rows: every row of the unit the view holds (other units'
+// rows and the unit's total row are not in the view).
+void TReportData2Impl::ClearValues() {
+  std::vector<int> bookmarks;
+  for (View_->First(); !View_->Eof(); View_->Next()) bookmarks.push_back(View_->Bookmark());
+  for (int bookmark : bookmarks)
+    if (View_->GotoBookmark(bookmark)) View_->Delete();
+}
 
 void TReportData2Impl::FillNewRow() {
   FillBbhRow(*Dataset_, Bbq_, Bbh_.id, Bbh_.type_, false);

@@ -91,6 +91,8 @@ class TReportData2Impl : public TReportDataImpl, public virtual IRpData2 {
   // The row of a code; with append a missing one is made with "OPTION" "1".
   bool SeekCode(std::string_view code, bool append) override;
   void Delete() override;
+  // Deletes every row of the view instead of blanking the current one.
+  void ClearValues() override;
   // A new row of the unit ("ISHJ" "0", "SHTAG" and "OPTION" blank), not posted.
   void AppendRow() override;
   void InsertRow() override;

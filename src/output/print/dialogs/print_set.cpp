@@ -57,6 +57,8 @@ int CheckedIndex(HWND page, std::initializer_list<int> ids) {
   }
   return -1;
 }
+// The footer alignment button that shows an alignment value: left 1, right 2, centre any other.
+int AlignButtonOf(int align) { return align == 1 ? kPsAlignLeft : align == 2 ? kPsAlignRight : kPsAlignCentre; }
 // The first full-width comma becomes ","; later ones stay.
 std::string FirstWideCommaToComma(std::string text) {
   const size_t at = text.find("，");
@@ -261,7 +263,7 @@ void TRpPrintSet::FillOtherControls(const model::TrpfPrintOption& o) {
   SetText(p, kPsNoPrintCols, o.noPrintCol);
   SetText(p, kPsPageFormat, o.pageTail);
   EnablePageNumberControls(o.needPageNum);
-  const int align = o.pageAlignOption == 1 ? kPsAlignLeft : o.pageAlignOption == 2 ? kPsAlignRight : kPsAlignCentre;
+  const int align = AlignButtonOf(o.pageAlignOption);
   for (int id : {kPsAlignLeft, kPsAlignCentre, kPsAlignRight}) SetChecked(p, id, id == align);
 }
 
@@ -335,8 +337,10 @@ model::TrpfPrintOption TRpPrintSet::CollectOptions() {
     o.noPrintRow = FirstWideCommaToComma(Text(p, kPsNoPrintRows));
     o.noPrintCol = FirstWideCommaToComma(Text(p, kPsNoPrintCols));
     o.pageTail = Text(p, kPsPageFormat);
+    // A stored value the buttons cannot show (it shows as centre) stays unless another button
+    // is chosen.
     const int align = CheckedIndex(p, {kPsAlignCentre, kPsAlignLeft, kPsAlignRight});
-    if (align >= 0) o.pageAlignOption = align;
+    if (align >= 0 && AlignButtonOf(align) != AlignButtonOf(o.pageAlignOption)) o.pageAlignOption = align;
   }
   // The printer's own settings, whatever page was shown.
   printing::TPrinter& printer = printing::Printer();

@@ -17,6 +17,7 @@
 #include "platform/win/controls/control_support.h"
 #include "platform/win/dc.h"
 #include "platform/win/dialogs/dialog_templates.h"
+#include "platform/win/dialogs/dialog_text.h"
 #include "platform/win/dialogs/modal_run.h"
 #include "platform/win/draw.h"
 #include "platform/win/gdi.h"
@@ -214,6 +215,8 @@ INT_PTR RunModalDialog(HWND dialog, HWND owner, const char* kind, const std::str
       q.dialog = dialog;
       q.text = name;
       q.caption = TextOf(dialog);
+      if (const auto* shown = static_cast<const std::string*>(GetProp(dialog, kDialogTextProp)))
+        q.input = *shown;
       q.defaultAnswer = defaultAnswer(round);
       int answer = Ask(q);
       if (!IsWindow(dialog) || S(dialog)->ended) break;

@@ -178,6 +178,32 @@ TEST_F(PrintSetTest, ARateThatIsNoPositiveNumberKeepsTheStoredRate) {
   }
 }
 
+// A footer alignment the three buttons cannot show is shown as centre and stays stored until the
+// user chooses another button.
+TEST_F(PrintSetTest, AnAlignmentTheButtonsCannotShowIsKept) {
+  const struct {
+    int stored, click;  // click: a button, or 0 for none
+    bool centreShown;
+    int saved;
+  } cases[] = {{7, 0, true, 7}, {7, kPsAlignCentre, true, 7}, {7, kPsAlignLeft, true, 1},
+               {7, kPsAlignRight, true, 2}, {0, kPsAlignRight, true, 2}, {2, kPsAlignCentre, false, 0}};
+  for (const auto& c : cases) {
+    model::TrpfPrintOption o = report->getPrintOption();
+    o.pageAlignOption = c.stored;
+    report->setPrintOption(o);
+    bool centre = false;
+    Run([&](int round, HWND sheet) {
+      if (round > 0) return IDCANCEL;
+      HWND other = ShowPage(sheet, 3);
+      centre = Checked(other, kPsAlignCentre);
+      if (c.click) Click(other, c.click);
+      return IDOK;
+    });
+    EXPECT_EQ(centre, c.centreShown) << c.stored << " " << c.click;
+    EXPECT_EQ(report->getPrintOption().pageAlignOption, c.saved) << c.stored << " " << c.click;
+  }
+}
+
 TEST_F(PrintSetTest, PrinterSetUpChoosesThePrinterAndACancelStillTellsTheCaller) {
   int applied = 0;
   std::string offered;

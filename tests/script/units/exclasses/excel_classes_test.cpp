@@ -92,10 +92,12 @@ TEST_F(ExcelClassesTest, RangesPastTheOldRowLimitAndEdgeCases) {
     ASSERT_EQ(run.notes.size(), 1u) << run.messages;
     EXPECT_NE(run.notes[0].find(c.message), std::string::npos) << run.notes[0];
   }
-  // A failed save keeps the old file.
+  // A failed save (a text longer than a cell holds; a bad sheet name is written mended) keeps the
+  // old file.
   const std::string before = ReadLocal("c/books/big.xlsx");
-  auto run = RunUnitScript("var x: TExcel; s: TSheet; begin x := TExcel.create('c:\\books\\big.xlsx', 0);\n"
-                           "x.Items[0].Name := 'a/b'; try x.save; except on E: Exception do Note('refused'); end; end.");
+  auto run = RunUnitScript("var x: TExcel; t: String; i: integer; begin x := TExcel.create('c:\\books\\big.xlsx', 0);\n"
+                           "t := 'xxxxxxxxxx'; for i := 1 to 12 do t := t + t; x.Items[0].Cells[0, 0] := t;\n"
+                           "try x.save; except on E: Exception do Note('refused'); end; end.");
   EXPECT_EQ(run.notes, Notes{"refused"}) << run.messages;
   EXPECT_EQ(ReadLocal("c/books/big.xlsx"), before);
 }

@@ -8,6 +8,7 @@
 #include "core/number_text.h"
 #include "model/cells/context_cell.h"
 #include "model/defs/dataset.h"
+#include "model/fixed_cells.h"
 #include "model/report/data_report.h"
 #include "model/report/report_draw.h"
 #include "model/task/report_proxy.h"
@@ -285,6 +286,22 @@ TEST_F(WorkSpaceClassTest, AScriptDrivesTheViewsAndThePicturesShowIt) {
   EXPECT_GT(InkInPicture(shown, win::RECT{amount.left + 2, amount.top + 2, amount.right - 2, amount.bottom - 2}), 5);
   const win::RECT empty = grid.CellRect(1, 1);
   EXPECT_EQ(InkInPicture(shown, win::RECT{empty.left + 2, empty.top + 2, empty.right - 2, empty.bottom - 2}), 0);
+}
+
+// A script's new caption for a report button becomes the button cell's own caption (the one the
+// cell gives, shows and saves), not a text laid over it.
+TEST_F(WorkSpaceClassTest, ButtonCaptionIsTheButtonCellsOwnCaption) {
+  model::TReport& jb = *ws->Task()->FindReportProxy("JB")->GetReport();
+  jb.SetRowCount(2);
+  auto& button = static_cast<model::TFixCell&>(jb.PlaceNewCell("", 1, 0));
+  button.SetPropText("Text=填入\r\ninput.type=Button");
+  jb.RebuildIndexes();
+  jb.GetDraw().SetRowCount(2);
+  ws->GetTabset().SelectReport("JB");
+  EXPECT_EQ(Run("ws.getSheet('JB').setButtonCaption('A2', '重算'); Note('set');"), std::vector<std::string>{"set"});
+  EXPECT_EQ(button.GetText(), "重算");
+  EXPECT_EQ(button.GetDisplayText(), "重算");
+  EXPECT_NE(button.GetPropText().find("Text=重算"), std::string::npos) << button.GetPropText();
 }
 
 }  // namespace

@@ -1,12 +1,12 @@
-#include "output/excel/sheet_names.h"
+#include "platform/xls/sheet_names.h"
 
 #include "platform/text/gbk.h"
 #include "platform/xls/workbook.h"
 
-namespace tw::output {
+namespace xls {
 namespace {
 
-constexpr size_t kTitleChars = 28;
+constexpr std::string_view kBadChars = "\\/?*[]:";
 
 // The first chars characters of s, never half a double-byte character.
 std::string CutChars(std::string_view s, size_t chars) {
@@ -15,13 +15,16 @@ std::string CutChars(std::string_view s, size_t chars) {
   return std::string(s.substr(0, std::min(pos, s.size())));
 }
 
+bool IsBadChar(std::string_view s, size_t pos, size_t len) {
+  const char c = s[pos];
+  return len == 1 && (kBadChars.find(c) != std::string_view::npos || static_cast<unsigned char>(c) < 0x20);
+}
+
 std::string Sanitized(std::string_view title) {
   std::string name;
   for (size_t pos = 0; pos < title.size();) {
     const size_t len = text::CharLengthAt(title, pos);
-    const char c = title[pos];
-    if (len == 1 && (std::string_view("\\/?*[]:").find(c) != std::string_view::npos ||
-                     static_cast<unsigned char>(c) < 0x20))
+    if (IsBadChar(title, pos, len))
       name += '_';
     else
       name.append(title.substr(pos, len));
@@ -32,21 +35,32 @@ std::string Sanitized(std::string_view title) {
 
 }  // namespace
 
-bool TSheetNames::IsTaken(std::string_view name) const {
+bool IsWritableSheetName(std::string_view name) {
+  const size_t chars = text::CharCount(name);
+  if (chars == 0 || chars > static_cast<size_t>(kMaxSheetNameChars)) return false;
+  for (size_t pos = 0; pos < name.size();) {
+    const size_t len = text::CharLengthAt(name, pos);
+    if (IsBadChar(name, pos, len)) return false;
+    pos += len;
+  }
+  return true;
+}
+
+bool SheetNames::IsTaken(std::string_view name) const {
   for (const std::string& taken : names_)
     if (text::AnsiSameText(taken, name)) return true;
   return false;
 }
 
-std::string TSheetNames::Take(std::string_view title) {
-  const std::string base = CutChars(Sanitized(title), kTitleChars);
+std::string SheetNames::Take(std::string_view title, size_t maxChars) {
+  const std::string base = CutChars(Sanitized(title), maxChars);
   std::string name = base;
   for (int number = 1; IsTaken(name); ++number) {
     const std::string suffix = "_" + std::to_string(number);
-    name = CutChars(base, xls::kMaxSheetNameChars - suffix.size()) + suffix;
+    name = CutChars(base, kMaxSheetNameChars - suffix.size()) + suffix;
   }
   names_.push_back(name);
   return name;
 }
 
-}  // namespace tw::output
+}  // namespace xls

@@ -1,0 +1,21 @@
+#pragma once
+// Number formats of the workbook files: those a file may use by number without writing them
+// out, and what a format shows of a date and a time.
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+
+namespace xls {
+
+// The built-in formats by their number.
+const std::map<int, std::string>& BuiltinNumberFormats();
+
+enum class DateKind : uint8_t { kNone, kDate, kTime, kDateTime };
+
+// Whether the format shows a date, a time or both (quoted texts, escaped characters and
+// bracketed colours are passed over; "[h]" counts as time; an "m" is a minute beside an
+// "h" or "s", else a month).
+DateKind DateKindOf(std::string_view numberFormat);
+
+}  // namespace xls

@@ -1,0 +1,105 @@
+// What jobs leave on the server's disk: nothing once they end (answered, cancelled, failed);
+// what abandoned jobs leave goes once it is old.
+#include <cstdio>
+#include <filesystem>
+
+#include "apps/report-server/report_server_fixture.h"
+
+namespace report_server::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Guid(int n) {
+  char guid[40];
+  std::snprintf(guid, sizeof guid, "{00000000-0000-0000-0000-%012d}", n);
+  return guid;
+}
+
+// The value of a "key=value" line of a message.
+std::string LineValue(const std::string& message, const std::string& key) {
+  const size_t at = message.find(key + "=");
+  if (at == std::string::npos) return {};
+  const size_t begin = at + key.size() + 1;
+  return message.substr(begin, message.find_first_of("\r\n;", begin) - begin);
+}
+
+class LeftoversTest : public ReportServerTest {
+ protected:
+  void Age(const std::string& relative) const {
+    fs::last_write_time(serverRoot() + "/" + relative, fs::file_time_type::clock::now() - std::chrono::hours(48));
+  }
+};
+
+TEST_F(LeftoversTest, EndedJobsLeaveNothingAndAbandonedOnesGoWhenOld) {
+  Start();
+  auto client = NewClient();
+  Login(*client);
+  for (const char* unit : {"U1", "U2"}) {
+    const FilePart pkg{"pkg", std::string(unit) + ".NDT",
+                       "<head>\r\nuserid=" + std::string(unit) + "\r\nbbq=202601\r\n</head>\r\n<data>\r\n<user id=" +
+                           unit + ">\r\n</data>\r\n"};
+    ASSERT_EQ(ResultOf(client->Post("client/uploaddata.jsp", {{"taskid", "t1"}}, &pkg)), "OK");
+  }
+  for (int run = 0; run < 20; ++run) {
+    const std::string started =
+        client->Post("client/balance.do", {{"act", "getdata"}, {"taskid", "t1"}, {"ndtData", "package " + std::to_string(run)}});
+    const std::string id = LineValue(MessageOf(started), "processguid");
+    const std::string cancel = run % 4 == 0 ? "true" : "false";
+    EXPECT_EQ(ResultOf(client->Post("client/balance.do",
+                                    {{"act", "query"}, {"taskid", "t1"}, {"processguid", id}, {"cancel", cancel}})),
+              "OK");
+  }
+  for (int download = 0; download < 20; ++download) {
+    // Whole in the reply, in parts, and by the single download of old.
+    if (download == 10) server->SetSwitch("client/downloaddata.do", "partlimit=16");
+    const std::string path = download < 15 ? "client/downloaddata.do" : "client/downloaddata.jsp";
+    EXPECT_EQ(ResultOf(client->Post(path, {{"act", "download"}, {"taskid", "t1"}, {"downtype", "bbhparam"},
+                                           {"params", "U1,0\r\nU2,0"}})),
+              "OK");
+  }
+  // Sent whole and taken in, cancelled, and failed at the join.
+  SendPart(*client, Guid(90), 0, 2, "abcd");
+  SendPart(*client, Guid(90), 1, 2, "abcd");
+  client->Post("client/uploadfile.do", {{"act", "query"}, {"guid", Guid(90)}});
+  EXPECT_EQ(ResultOf(client->Post("client/uploaddata.do", {{"act", "upload"}, {"pkgguid", Guid(90)}, {"taskid", "t1"}})),
+            "OK");
+  SendPart(*client, Guid(91), 0, 2, "abcd");
+  client->Post("client/uploadfile.do", {{"act", "query"}, {"guid", Guid(91)}, {"cancel", "true"}});
+  SendPart(*client, Guid(92), 0, 2, "abcd");
+  client->Post("client/uploadfile.do", {{"act", "query"}, {"guid", Guid(92)}});
+  // Five clients that went away after their first part.
+  std::vector<std::string> abandoned;
+  for (int n = 0; n < 5; ++n) {
+    SendPart(*client, Guid(n), 0, 2, "abcd");
+    abandoned.push_back(Guid(n));
+  }
+  EXPECT_EQ(FilesIn("uploads"), abandoned);
+  EXPECT_EQ(FilesIn("balance"), std::vector<std::string>());
+  EXPECT_EQ(FilesIn("merged"), std::vector<std::string>());
+  // Young leftovers stay; at an age of 0 every leftover is old.
+  EXPECT_EQ(client->Post("_test/sweep", {}), "swept 0");
+  EXPECT_EQ(FilesIn("uploads"), abandoned);
+  EXPECT_EQ(client->Post("_test/sweep", {{"age", "0"}}), "swept 5");
+  EXPECT_EQ(FilesIn("uploads"), std::vector<std::string>());
+}
+
+TEST_F(LeftoversTest, LeftoversOlderThanADayGoAtTheStart) {
+  WriteLocal("server/uploads/" + Guid(1) + "/0", "a");
+  WriteLocal("server/uploads/" + Guid(2) + ".pkg", "ab");
+  WriteLocal("server/uploads/" + Guid(3) + "/0", "a");
+  WriteLocal("server/balance/process-" + Guid(4) + ".NDT", "p");
+  WriteLocal("server/balance/process-" + Guid(5) + ".NDT", "p");
+  WriteLocal("server/balance/t1.NDT", "the task's balanced package");
+  WriteLocal("server/merged/" + Guid(6) + ".NDT", "m");
+  for (const std::string& old : {"uploads/" + Guid(1), "uploads/" + Guid(2) + ".pkg", "balance/process-" + Guid(4) + ".NDT",
+                                 std::string("balance/t1.NDT"), "merged/" + Guid(6) + ".NDT"})
+    Age(old);
+  Start();
+  EXPECT_EQ(FilesIn("uploads"), std::vector<std::string>{Guid(3)});
+  EXPECT_EQ(FilesIn("balance"), (std::vector<std::string>{"process-" + Guid(5) + ".NDT", "t1.NDT"}));
+  EXPECT_EQ(FilesIn("merged"), std::vector<std::string>());
+}
+
+}  // namespace
+}  // namespace report_server::testing

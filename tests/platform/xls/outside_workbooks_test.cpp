@@ -1,0 +1,142 @@
+// Workbooks of other writers (LibreOffice .xlsx and .xls, openpyxl .xlsx) read cell by cell
+// against what LibreOffice reads from them (its CSV export, one file per sheet, made with the
+// books by tests/fixtures/workbooks/make_workbooks.py).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/text/encoding.h"
+#include "platform/xls/workbook.h"
+#include "platform/xls/workbook_reader.h"
+
+namespace xls {
+namespace {
+
+const std::string kDir = std::string(TW_FIXTURES_DIR) + "/workbooks/";
+
+// The rows of a CSV file (fields in double quotes may hold commas, quotes and line ends), GBK.
+std::vector<std::vector<std::string>> ReadCsv(const std::string& utf8Path) {
+  std::ifstream in(utf8Path, std::ios::binary);
+  std::stringstream all;
+  all << in.rdbuf();
+  const std::string s = all.str();
+  std::vector<std::vector<std::string>> rows(1);
+  std::string field;
+  bool quoted = false;
+  for (size_t i = 0; i < s.size(); ++i) {
+    const char c = s[i];
+    if (quoted) {
+      if (c == '"' && i + 1 < s.size() && s[i + 1] == '"') field += s[++i];
+      else if (c == '"') quoted = false;
+      else field += c;
+    } else if (c == '"') {
+      quoted = true;
+    } else if (c == ',' || c == '\n') {
+      rows.back().push_back(text::Utf8ToGbk(field));
+      field.clear();
+      if (c == '\n') rows.emplace_back();
+    } else {
+      field += c;
+    }
+  }
+  if (!rows.back().empty() || !field.empty()) rows.back().push_back(text::Utf8ToGbk(field));
+  else rows.pop_back();
+  return rows;
+}
+
+// "2024-05-01", "2024-05-01 12:30:00" and "06:00:00 AM" as serial numbers (day 0 is 1899-12-30).
+bool DateSerial(const std::string& text, double* serial) {
+  int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
+  char half[3] = {};
+  double days = 0;
+  if (std::sscanf(text.c_str(), "%d-%d-%d %d:%d:%d", &y, &mo, &d, &h, &mi, &s) >= 3 && text.find('-') != std::string::npos) {
+    y -= mo <= 2;
+    const long era = (y >= 0 ? y : y - 399) / 400;
+    const long yoe = y - era * 400;
+    const long doy = (153 * (mo + (mo > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    days = static_cast<double>(era * 146097 + yoe * 365 + yoe / 4 - yoe / 100 + doy - 719468 + 25569);
+  } else if (std::sscanf(text.c_str(), "%d:%d:%d %2s", &h, &mi, &s, half) >= 3) {
+    if (std::string(half) == "PM" && h < 12) h += 12;
+    if (std::string(half) == "AM" && h == 12) h = 0;
+  } else {
+    return false;
+  }
+  *serial = days + (h * 3600 + mi * 60 + s) / 86400.0;
+  return true;
+}
+
+void ExpectCell(const Workbook& book, const Sheet& sheet, int row, int col, const std::string& expected) {
+  const Cell* cell = sheet.At(row, col);
+  const std::string where = sheet.Name() + "!" + std::to_string(row + 1) + ":" + std::to_string(col + 1);
+  if (cell == nullptr || cell->kind != Cell::Kind::kNumber) {
+    EXPECT_EQ(sheet.TextAt(row, col), expected) << where;
+    return;
+  }
+  double want = 0;
+  if (IsDateFormat(book.GetFormat(cell->format).numberFormat)) {
+    ASSERT_TRUE(DateSerial(expected, &want)) << where << " " << expected;
+    EXPECT_NEAR(cell->number, want, 1e-6) << where;
+    return;
+  }
+  // LibreOffice writes booleans by name and numbers with 15 significant digits.
+  want = expected == "TRUE" ? 1 : expected == "FALSE" ? 0 : std::strtod(expected.c_str(), nullptr);
+  EXPECT_FALSE(expected.empty()) << where;
+  EXPECT_NEAR(cell->number, want, std::fabs(want) * 1e-14) << where << " " << expected;
+}
+
+struct Book {
+  const char* file;
+  const char* csv;  // prefix of the CSV files
+  // Formula cells the writer stored no result for: they read empty, where LibreOffice computes.
+  std::set<std::string> withoutResult;
+};
+
+void PrintTo(const Book& book, std::ostream* out) { *out << book.file; }
+
+class OutsideWorkbooksTest : public ::testing::TestWithParam<Book> {};
+
+TEST_P(OutsideWorkbooksTest, EveryCellIsWhatLibreOfficeReads) {
+  const Book& b = GetParam();
+  const Workbook book = ReadWorkbook(kDir + b.file);
+  const char* sheets[] = {"数据", "Strings", "Empty"};
+  ASSERT_EQ(book.SheetCount(), 3);
+  for (int i = 0; i < 3; ++i) {
+    const Sheet& sheet = book.GetSheet(i);
+    EXPECT_EQ(sheet.Name(), sheets[i]);
+    const auto csv = ReadCsv(kDir + b.csv + "-sheet" + std::to_string(i + 1) + ".csv");
+    const int rows = std::max(sheet.RowCount(), static_cast<int>(csv.size()));
+    for (int r = 0; r < rows; ++r) {
+      const std::vector<std::string> none;
+      const std::vector<std::string>& line = r < static_cast<int>(csv.size()) ? csv[r] : none;
+      const int cols = std::max(sheet.ColCount(), static_cast<int>(line.size()));
+      for (int c = 0; c < cols; ++c) {
+        std::string name(1, static_cast<char>('A' + c));
+        name += std::to_string(r + 1);
+        std::string expected = c < static_cast<int>(line.size()) ? line[c] : "";
+        if (i == 0 && b.withoutResult.count(name) != 0) expected.clear();
+        ExpectCell(book, sheet, r, c, expected);
+      }
+    }
+  }
+  ASSERT_EQ(book.GetSheet(0).Merges().size(), 1u);
+  EXPECT_EQ(book.GetSheet(0).Merges()[0], (MergedArea{8, 0, 9, 2}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Books, OutsideWorkbooksTest,
+    ::testing::Values(Book{"libreoffice.xls", "libreoffice_xls", {}},
+                      Book{"libreoffice.xlsx", "libreoffice_xlsx", {}},
+                      Book{"openpyxl.xlsx", "openpyxl_xlsx", {"D2", "D3", "D4", "B7", "C7", "D7", "E7", "F7"}}),
+    [](const ::testing::TestParamInfo<Book>& info) {
+      std::string name = info.param.csv;
+      return name;
+    });
+
+}  // namespace
+}  // namespace xls
