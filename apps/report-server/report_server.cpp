@@ -31,9 +31,8 @@ constexpr const char* kReplyType = "text/plain; charset=GBK";
 // 8 KiB and clients post longer forms; the wrapper of every path parses them itself.
 constexpr const char* kLargeFormType = "application/x-tallyweir-form";
 constexpr const char* kNoSession = "未登录或登录已超时!";
-// The form of the job paths' message pairs when no test switch names one: one line, as long as
-// the client reads no other.
-constexpr PairForm kJobPairForm = PairForm::kOneLine;
+// The form of the job paths' message pairs when no test switch names one: one pair a line.
+constexpr PairForm kJobPairForm = PairForm::kLines;
 
 // The paths of the submit and download jobs, whose messages are "key=value" pairs.
 bool IsJobPath(const std::string& path) {

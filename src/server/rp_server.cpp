@@ -10,6 +10,7 @@
 #include "core/text_loader.h"
 #include "core/work_folders.h"
 #include "core/zlib_stream.h"
+#include "platform/inet/wininet.h"
 #include "platform/vcl/file_io.h"
 #include "platform/vcl/file_stream.h"
 #include "platform/vcl/file_utils.h"
@@ -22,7 +23,8 @@ namespace tw::server {
 using core::Exception;
 
 TRpServer::TRpServer()
-    : session_(std::make_unique<THttpSession>()),
+    : cookies_(inet::NewCookieJar()),
+      session_(NewSession()),
       result_(std::make_unique<TServerResult>()),
       reply_(std::make_unique<vcl::TMemoryStream>()),
       loginMap_(std::make_unique<core::TStringMap>("\r\n", "=")),
@@ -38,20 +40,25 @@ TRpServer::~TRpServer() {
 }
 
 void TRpServer::BindSessionEvents(THttpSession& session) {
+  // Each event holds the display it started with: a command that the display's message
+  // processing runs meanwhile may set another one (or none) on this server.
   session.OnBeforeSend = [this](THttpSession*) {
-    if (!progress_) return;
-    progress_->AddLog("正在发送请求...");
-    progress_->SetProgress(0, 100, 1, 0);
+    const core::Ref<core::IProgress> progress = progress_;
+    if (!progress) return;
+    progress->AddLog("正在发送请求...");
+    progress->SetProgress(0, 100, 1, 0);
   };
   session.OnBeforeReceive = [this](THttpSession*) {
-    if (!progress_) return;
-    progress_->AddLog("正在接收请求结果...");
-    progress_->SetProgress(0, 100, 1, 0);
+    const core::Ref<core::IProgress> progress = progress_;
+    if (!progress) return;
+    progress->AddLog("正在接收请求结果...");
+    progress->SetProgress(0, 100, 1, 0);
   };
   session.OnProgress = [this](THttpSession*, int64_t position, int64_t total) {
-    if (!progress_) return;
-    if (total > 500) progress_->SetPosition(static_cast<int>(position * 100 / total), 0);
-    progress_->ProcessMessages();
+    const core::Ref<core::IProgress> progress = progress_;
+    if (!progress) return;
+    if (total > 500) progress->SetPosition(static_cast<int>(position * 100 / total), 0);
+    progress->ProcessMessages();
   };
 }
 
@@ -98,7 +105,9 @@ bool TRpServer::IsBusy() const { return session_->Busy(); }
 void TRpServer::Cancel() { session_->Cancel(); }
 
 std::unique_ptr<THttpSession> TRpServer::NewSession() const {
-  return std::make_unique<THttpSession>();
+  auto session = std::make_unique<THttpSession>();
+  session->SetCookieJar(cookies_);
+  return session;
 }
 
 void TRpServer::SetProgress(core::Ref<core::IProgress> progress) {
@@ -213,6 +222,8 @@ void TRpServer::RequestToFile(std::string_view path, const core::TStringMap& req
   message->clear();
   THttpRequest& r = session_->Request();
   r.Clear();
+  // Job requests submit, start and steer the server's jobs: never sent twice.
+  r.SetOnce(true);
   for (int i = 0; i < request.count(); ++i) {
     std::string name = request.getValueName(i);
     if (name == "fn") r.AddFile("fn", request.getValue(i));

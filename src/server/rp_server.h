@@ -22,6 +22,9 @@ namespace tw::core {
 class IProgress;
 class TStringMap;
 }
+namespace inet {
+struct CookieJar;
+}
 
 namespace tw::server {
 
@@ -30,6 +33,8 @@ class TServerResult;
 
 class TRpServer {
  public:
+  // Its sessions keep their cookies in a jar of the server's own: another server of the
+  // process (another control) never sends, or logs out, this one's login.
   TRpServer();
   // Logs out when logged in.
   ~TRpServer();
@@ -65,6 +70,7 @@ class TRpServer {
 
   // The progress display of the running command or job (may be empty).
   void SetProgress(core::Ref<core::IProgress> progress);
+  const core::Ref<core::IProgress>& Progress() const { return progress_; }
 
   // --- login ---
   // Task login (taskOrGroup true: id is a task id) or group login; then reads the login
@@ -159,7 +165,8 @@ class TRpServer {
     password_ = password;
   }
   // A copy for a background job takes the other server's account type and login information
-  // (name, title, department and every pair of its last login reply).
+  // (name, title, department and every pair of its last login reply), and works in its login
+  // (their sessions share the cookies).
   void TakeLoginInformation(const TRpServer& other);
   const std::string& UserId() const { return userId_; }
   const std::string& UserType() const { return userType_; }
@@ -198,6 +205,7 @@ class TRpServer {
 
   std::string url_;
   bool secure_ = false;
+  std::shared_ptr<inet::CookieJar> cookies_;
   std::unique_ptr<THttpSession> session_;
   std::unique_ptr<TServerResult> result_;
   std::unique_ptr<vcl::TMemoryStream> reply_;

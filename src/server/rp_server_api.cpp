@@ -219,9 +219,9 @@ std::string TRpServer::Balance(std::string_view act, std::string_view taskId,
   r.SetMethod("POST");
   Send("client/balance.do", true);
   std::string message = result_->Message();
-  std::string status;
-  core::loadValue(message, "status", &status);
-  if (status == "OK") {
+  core::TStringMap pairs("\r\n", "=");
+  ReadReplyPairs(message, &pairs);
+  if (pairs.getValueDef("status", "") == "OK") {
     if (reply_->Size() <= reply_->Position()) throw core::Exception("client/balance.do");
     SavePayload(*reply_, *result_, targetFile);
   }

@@ -128,6 +128,8 @@ bool TRpServer::NeedRelogin() {
 }
 
 void TRpServer::TakeLoginInformation(const TRpServer& other) {
+  cookies_ = other.cookies_;
+  session_->SetCookieJar(cookies_);
   userType_ = other.userType_;
   userName_ = other.userName_;
   userTitle_ = other.userTitle_;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,23 @@ TEST_F(ServerTest, LoginReadsTheUserAndLogoutEndsTheSession) {
 
 // The login information is asked with the task stored before; the task of the login is stored
 // after it.
+// Two servers of one process (two controls) keep their logins apart: ending one never ends
+// the other's, and a copy for a background job works in the login it was copied from.
+TEST_F(ServerTest, EachServerKeepsItsOwnLogin) {
+  LoginU1();
+  auto other = std::make_unique<TRpServer>();
+  other->SetServerUrl(server->url());
+  other->LoginTask("t1", "u1", "secret", "");
+  EXPECT_NE(other->Session().CookiesFor(server->url()), client->Session().CookiesFor(server->url()));
+  auto copy = std::make_unique<TRpServer>();
+  copy->SetServerUrl(server->url());
+  copy->TakeLoginInformation(*other);
+  EXPECT_FALSE(copy->NeedRelogin());
+  other.reset();  // logs out
+  EXPECT_TRUE(copy->NeedRelogin());
+  EXPECT_FALSE(client->NeedRelogin());
+}
+
 TEST_F(ServerTest, LoginStoresItsTaskAfterTheLoginInformation) {
   LoginU1();
   THttpSession& session = client->Session();

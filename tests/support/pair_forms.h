@@ -26,8 +26,8 @@ class BothPairForms : public Fixture, public ::testing::WithParamInterface<const
   }
 };
 
-// The client reads "key=value" lines from its next change on; until then only the one-line form.
-inline const auto kPairForms = ::testing::Values("oneline");
+// The client reads either form: its job tests run against both.
+inline const auto kPairForms = ::testing::Values("lines", "oneline");
 
 inline std::string PairFormName(const ::testing::TestParamInfo<const char*>& info) { return info.param; }
 

@@ -126,6 +126,8 @@ class TRpPlugInCommander : public TRpBaseCommander {
   std::string NewMenuStyle;
   // Login of the page (never logged), submit tag, open time, the unit table's borrowing flag.
   std::string LoginId, LoginPassword, SubmitTag, OpenTime;
+  // The unit's server data this control has seen (SeenDataMark): loaded, merged or sent.
+  std::string ServerDataSeen;
   bool BorrowPreBbqXxbData = false;
   // The task's initial state (SetInitState): "swph" is the rounding-balance data set.
   std::string InitState;

@@ -1,6 +1,9 @@
 #pragma once
 // Small helpers the base commander's calculation, cell and audit groups share.
+#include <initializer_list>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/exception.h"
@@ -16,6 +19,15 @@ inline std::string ParamOf(const std::string& params, const char* name) {
   std::string value;
   core::LoadParam(params, name, &value);
   return value;
+}
+
+// A command's parameter text "name=value;..." of the pairs in order. Every value is quoted as
+// core::SetParam quotes it (when it holds ";" or "=" or starts with a double quote), so a value
+// that comes from a unit, a file name or the server never ends its pair or adds another.
+inline std::string ParamText(std::initializer_list<std::pair<std::string_view, std::string_view>> pairs) {
+  std::string text;
+  for (const auto& [name, value] : pairs) core::SetParam(&text, name, value);
+  return text;
 }
 
 // The trimmed, non-empty names of a ","-separated list, in order (repeats kept).

@@ -65,7 +65,7 @@ model::IDataset* UnitRow(model::TTask& task, const std::string& field) {
 // declined question.
 bool LoadFetched(C& c, const std::string& file, bool withReason) {
   try {
-    c.RunStep("LoadDataPackage", "fn=" + file + ";lockload=false");
+    c.RunStep("LoadDataPackage", ParamText({{"fn", file}, {"lockload", "false"}}));
     return true;
   } catch (const std::exception& e) {
     if (core::IsCancel(e) || !*e.what()) return false;

@@ -5,6 +5,7 @@
 #include <exception>
 #include <string>
 
+#include "core/date_text.h"
 #include "core/exception.h"
 #include "core/key_value.h"
 #include "core/logger.h"
@@ -14,6 +15,7 @@
 #include "host/commander/plugin_commander.h"
 #include "host/commands/command_groups.h"
 #include "host/commands/command_helpers.h"
+#include "host/commands/seen_server_data.h"
 #include "host/commands/temp_file.h"
 #include "model/defs/dataset.h"
 #include "model/prop_text.h"
@@ -36,6 +38,9 @@ namespace tw::host {
 namespace {
 
 using C = TRpPlugInCommander;
+
+// The open time of a unit none of whose server data were loaded: before any submission.
+constexpr const char* kNothingSeen = "1899-12-30 00:00:00";
 
 void Log(C& c, const std::string& line) {
   if (c.Progress()) c.Progress()->AddLog(line);
@@ -64,6 +69,11 @@ server::TDownLoadDataParam UnitParam(const std::string& taskId, const std::strin
   return param;
 }
 
+// LoadDataPackage of a package of cached units: none of them need be current.
+std::string CachedPackageParams(const std::string& file) {
+  return ParamText({{"fn", file}, {"needcheckiscurrent", "false"}, {"needlocate", "false"}, {"lockload", "false"}});
+}
+
 int UnitRowCount(model::TTask& task) {
   model::TReportProxy* xxb = task.XxbProxy();
   return xxb && xxb->Dataset() ? xxb->Dataset()->RecordCount() : 0;
@@ -75,6 +85,17 @@ bool CachedDataServes(view::TRpWorkSpace& ws, model::TTask& task, const std::str
                       const std::string& type, const std::string& date) {
   if (ws.CacheStamp.empty() || date.empty() || !task.FindBbh(bbq, id, type)) return false;
   return task.GetBbhSubmitDate(bbq, id, type) >= date;
+}
+
+// The open time of a unit whose data were taken from the server: the submission time the server
+// wrote into its package, else the moment the load began. A submission asks the server for data
+// submitted after it, and so finds what another user sent meanwhile.
+// packageFile: the package the data came in from the server, "" for data taken from the cache.
+void SetOpenTime(C& c, model::TTask& task, const std::string& bbq, const std::string& id, const std::string& type,
+                 const std::string& loadStart, const std::string& packageFile) {
+  const std::string submitted = task.FindBbh(bbq, id, type) ? task.GetBbhSubmitDate(bbq, id, type) : "";
+  c.OpenTime = submitted.empty() ? loadStart : submitted;
+  c.ServerDataSeen = packageFile.empty() ? "" : SeenDataMark(bbq, id, type, packageFile);
 }
 
 // After new data came: the need-submit list, the changed flag and the changed reports start
@@ -93,7 +114,8 @@ void MakeUnitCurrent(C& c, view::TRpWorkSpace& ws, model::TTask& task, const std
   unit.type_ = type;
   task.SetCurrentBbq(bbq);
   task.SetCurrentBbh(unit);
-  if (!file.empty()) c.RunStep("LoadDataPackage", "fn=" + file + ";needlocate=false;lockload=false");
+  if (!file.empty())
+    c.RunStep("LoadDataPackage", ParamText({{"fn", file}, {"needlocate", "false"}, {"lockload", "false"}}));
   if (task.FindBbh(bbq, id, type)) task.SelectBbh(bbq, id, type);
   ws.RefreshViews();
   ForgetChanges(c, ws);
@@ -122,7 +144,7 @@ bool LoadCacheFile(C& c, view::TRpWorkSpace& ws, model::TTask& task) {
     ws.CacheStamp.clear();
   }
   try {
-    c.RunStep("LoadDataPackage", "fn=" + file + ";needcheckiscurrent=false;needlocate=false;lockload=false");
+    c.RunStep("LoadDataPackage", CachedPackageParams(file));
   } catch (const std::exception& e) {
     core::GetLogger()->WriteEntry("缓存数据没有载入，文件保留:" + file + (*e.what() ? "，原因:" + std::string(e.what()) : ""));
     return false;
@@ -142,13 +164,16 @@ void cmdLoadData(C& c, const std::string& p) {
   if (id.empty()) id = c.Server().UserId();
   if (type.empty()) type = c.Server().UserType();
   const std::string date = ParamOf(p, "submitdate");
+  const std::string loadStart = core::NowText();
   if (CachedDataServes(ws, task, bbq, id, type, date)) {
     MakeUnitCurrent(c, ws, task, bbq, id, type, "");
+    SetOpenTime(c, task, bbq, id, type, loadStart, "");
     return;
   }
   if (ws.HasCachedBbhs()) StartCacheDownload(c, ws);
   if (LoadCacheFile(c, ws, task) && CachedDataServes(ws, task, bbq, id, type, date)) {
     MakeUnitCurrent(c, ws, task, bbq, id, type, "");
+    SetOpenTime(c, task, bbq, id, type, loadStart, "");
     return;
   }
   if (task.FindBbh(bbq, id, type)) task.DeleteBbhData(bbq, id, type);
@@ -167,11 +192,15 @@ void cmdLoadData(C& c, const std::string& p) {
     DownloadUnitData(c, param, c.Progress());
   } catch (const std::exception& e) {
     if (core::IsCancel(e)) throw;
+    // No server data were seen here: whatever the server holds is newer than this unit's data.
+    c.OpenTime = kNothingSeen;
+    c.ServerDataSeen.clear();
     progress.Hide();
     if (std::string(e.what()) != "null") ui::ShowInformation(e.what(), ws.Handle(), true);
     return;
   }
   MakeUnitCurrent(c, ws, task, bbq, id, type, file.name);
+  SetOpenTime(c, task, bbq, id, type, loadStart, file.name);
   task.CalcReportsDefaultValues(c.Progress(), true, false);
 }
 
@@ -249,7 +278,7 @@ void cmdLoadCacheBBhData(C& c, const std::string&) {
     return;
   }
   if (UnitRowCount(task) > ws.CacheTimeout) task.ClearAllData();
-  c.RunStep("LoadDataPackage", "fn=" + file.name + ";needcheckiscurrent=false;needlocate=false;lockload=false");
+  c.RunStep("LoadDataPackage", CachedPackageParams(file.name));
   ForgetChanges(c, ws);
   ws.ClearCachedBbhs();
   ws.CacheStamp = task.GetTaskId();

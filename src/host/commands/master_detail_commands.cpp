@@ -246,7 +246,8 @@ bool SourceAuditPasses(C& c, const TEntryLink& link, const char* command) {
   if (!link.auditBasic) return true;
   model::TReportProxy* src = TaskWorkspace(c).Task()->FindReportProxy(link.srcName);
   if (!src || !text::AnsiSameText(src->RptType, "basic")) return true;
-  return RunNested(c, std::string(command) + " rpt=" + link.srcName + ";auditkind=" + link.kind) != "false";
+  return RunNested(c, std::string(command) + " " + ParamText({{"rpt", link.srcName}, {"auditkind", link.kind}})) !=
+         "false";
 }
 
 }  // namespace

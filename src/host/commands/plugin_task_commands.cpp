@@ -97,7 +97,10 @@ void cmdSetXXbDataCopy(C& c, const std::string& p) {
 
 void cmdSetSubmitTag(C& c, const std::string& p) { c.SubmitTag = ParamOf(p, "submitTag"); }
 
-void cmdInitOpenTime(C& c, const std::string&) { c.OpenTime.clear(); }
+void cmdInitOpenTime(C& c, const std::string&) {
+  c.OpenTime.clear();
+  c.ServerDataSeen.clear();
+}
 
 void cmdClearExpCache(C& c, const std::string& p) {
   model::TTask* task = c.Task();

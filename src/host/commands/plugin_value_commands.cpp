@@ -56,9 +56,6 @@ std::vector<std::string> SplitAt(const std::string& text, char separator) {
   }
 }
 
-// Appends name=value with the key=value writer: a value holding ";" stays one value.
-void Put(std::string* line, const char* name, const std::string& value) { core::setValue(line, name, value, ";", "="); }
-
 // Items "other task,period,unit id,unit type,cell,key" separated by ";": every value the pool
 // does not keep yet is asked in one request and kept (errors leave the caches as they were).
 void cmdInitTc(C& c, const std::string& p) {
@@ -86,12 +83,12 @@ void cmdInitTc(C& c, const std::string& p) {
       if (pool->HasFieldValue(cacheKey)) continue;
       const std::string otherId = other->guid + "." + other->majorVersion;
       std::string line;
-      Put(&line, "cl", cell);
-      Put(&line, "taskid", otherId);
-      Put(&line, "userid", unitId);
-      Put(&line, "btype", unitType);
-      if (!period.empty()) Put(&line, "bbq", period);
-      if (!key.empty()) Put(&line, "key", key);
+      core::SetParam(&line, "cl", cell);
+      core::SetParam(&line, "taskid", otherId);
+      core::SetParam(&line, "userid", unitId);
+      core::SetParam(&line, "btype", unitType);
+      if (!period.empty()) core::SetParam(&line, "bbq", period);
+      if (!key.empty()) core::SetParam(&line, "key", key);
       lines.push_back(line);
       keys.push_back(cacheKey);
       related.push_back(true);
@@ -103,11 +100,11 @@ void cmdInitTc(C& c, const std::string& p) {
       const std::string cacheKey = text::AnsiLowerCase(server::Period8(period) + unitId + unitType + cell);
       if (pool->HasCellValue(cacheKey)) continue;
       std::string line;
-      Put(&line, "cl", cell);
-      Put(&line, "taskid", task->GetTaskId());
-      Put(&line, "userid", unitId);
-      Put(&line, "btype", unitType);
-      Put(&line, "bbq", server::Period8(period));
+      core::SetParam(&line, "cl", cell);
+      core::SetParam(&line, "taskid", task->GetTaskId());
+      core::SetParam(&line, "userid", unitId);
+      core::SetParam(&line, "btype", unitType);
+      core::SetParam(&line, "bbq", server::Period8(period));
       lines.push_back(line);
       keys.push_back(cacheKey);
       related.push_back(false);

@@ -22,6 +22,7 @@
 #include "host/commands/command_helpers.h"
 #include "host/commands/merge_server_data.h"
 #include "host/commands/qbe_mode.h"
+#include "host/commands/seen_server_data.h"
 #include "host/commands/unit_package.h"
 #include "model/task/measurement_units.h"
 #include "model/task/report_proxy.h"
@@ -91,16 +92,24 @@ void CheckConcurrentChange(C& c, view::TRpWorkSpace& ws, model::TTask& task) {
     std::string f;
     ~Remove() { vcl::DeleteFile(f); }
   } remove{file};
-  std::string text = "taskid=" + c.TaskId + ";bbq=" + task.CurrentBbq + ";bbh=" + task.CurrentBbh.id +
-                     ";btype=" + task.CurrentBbh.type_ + ";dataset=;silent=true;fn=" + file + ";date=" + c.OpenTime;
-  c.RunStep("LoadBbhDataToFile", text);
+  c.RunStep("LoadBbhDataToFile", ParamText({{"taskid", c.TaskId},
+                                              {"bbq", task.CurrentBbq},
+                                              {"bbh", task.CurrentBbh.id},
+                                              {"btype", task.CurrentBbh.type_},
+                                              {"dataset", ""},
+                                              {"silent", "true"},
+                                              {"fn", file},
+                                              {"date", c.OpenTime}}));
   if (!vcl::FileExists(file)) return;
+  const std::string seen = SeenDataMark(task.CurrentBbq, task.CurrentBbh.id, task.CurrentBbh.type_, file);
+  if (!c.ServerDataSeen.empty() && seen == c.ServerDataSeen) return;
   int answer = ui::ShowChoiceBox(
       "在您填报数据期间已有其他人填报了该户数据，请选择合适的处理策略后再上报\x01\n"
       "合并：服务器数据与本地数据合并\r\n上报：直接上报覆盖覆盖服务器上数据\r\n取消：将终止上报",
       "合并处理", "", " 合并\r\n上报\r\n取消");
   if ((answer & 2) != 0) return;
-  if ((answer & 1) != 0) MergeServerData(ws, file);
+  // Merged, the server's data count as seen: the next submission goes without the question.
+  if ((answer & 1) != 0 && MergeServerData(ws, file)) c.ServerDataSeen = seen;
   EndSilently();
 }
 
@@ -179,8 +188,11 @@ void Upload(C& c, model::TTask& task, const TSubmitParams& p, const std::string&
   const std::string parts = core::GetTempWorkFolder() + "packages\\";
   core::Ref<core::IProgress> progress;
   if (c.Progress()) progress = core::Ref<core::IProgress>(c.Progress());
+  // What went up is the unit's data on the server as far as this control knows.
+  auto sent = [&] { c.ServerDataSeen = SeenDataMark(task.CurrentBbq, task.CurrentBbh.id, task.CurrentBbh.type_, file); };
   if (!p.url.empty()) {
     c.Server().UploadData(c.TaskId, dataset, "plugin", p.submitTag, file, p.url);
+    sent();
   } else {
     core::TStringMap request("\r\n", "=");
     request.setValue("bbq", task.CurrentBbq);
@@ -193,6 +205,7 @@ void Upload(C& c, model::TTask& task, const TSubmitParams& p, const std::string&
     job.NewProtocol = c.NewTransferProtocol;
     if (!job.Upload(progress.get())) throw core::Exception("上报数据失败!");
     if (!job.SubmitTime().empty() && !c.OpenTime.empty()) c.OpenTime = job.SubmitTime();
+    sent();
   }
   if (cellFiles.empty()) return;
   core::TStringMap request("\r\n", "=");
@@ -279,12 +292,11 @@ bool TellSuccess(C& c, model::TTask& task, const TSubmitParams& p, const std::st
   if (AnyReportBalanced(task) && c.Server().CurrentUnitType() == "9" && !text::AnsiSameText(c.InitState, "swph") &&
       !text::AnsiSameText(ws.DataSetName(), "swph")) {
     if (ui::ConfirmYesNo("数据已经成功" + p.Action() + "到" + caption + "数据集,是否查看?")) {
-      std::string text;
-      core::SetParam(&text, "ds", dataset);
-      core::SetParam(&text, "bbq", task.CurrentBbq);
-      core::SetParam(&text, "bbh", task.CurrentBbh.id);
-      core::SetParam(&text, "btype", "0");
-      core::SetParam(&text, "dscaption", caption);
+      const std::string text = ParamText({{"ds", dataset},
+                                          {"bbq", task.CurrentBbq},
+                                          {"bbh", task.CurrentBbh.id},
+                                          {"btype", "0"},
+                                          {"dscaption", caption}});
       if (c.PageCommand) c.PageCommand("changebbh " + text);
     }
     c.SetResult("OK");

@@ -1,4 +1,4 @@
-// The process-wide cookie jar.
+// Cookie jars: the process's own, and jars that internet handles are given instead.
 #include <curl/curl.h>
 
 #include <cstring>
@@ -7,25 +7,34 @@
 #include "platform/inet/handles.h"
 
 namespace inet {
+
+// A libcurl share of cookies with its own locks.
+struct CookieJar {
+  CookieJar() {
+    detail::InitCurlOnce();
+    share = curl_share_init();
+    curl_share_setopt(share, CURLSHOPT_LOCKFUNC, Lock);
+    curl_share_setopt(share, CURLSHOPT_UNLOCKFUNC, Unlock);
+    curl_share_setopt(share, CURLSHOPT_USERDATA, this);
+    curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
+  }
+  ~CookieJar() { curl_share_cleanup(share); }
+  CookieJar(const CookieJar&) = delete;
+  CookieJar& operator=(const CookieJar&) = delete;
+
+  static void Lock(CURL*, curl_lock_data data, curl_lock_access, void* jar) {
+    static_cast<CookieJar*>(jar)->locks[data].lock();
+  }
+  static void Unlock(CURL*, curl_lock_data data, void* jar) {
+    static_cast<CookieJar*>(jar)->locks[data].unlock();
+  }
+
+  CURLSH* share = nullptr;
+  std::mutex locks[CURL_LOCK_DATA_LAST];
+};
+
 namespace detail {
 namespace {
-
-std::mutex locks[CURL_LOCK_DATA_LAST];
-
-void LockData(CURL*, curl_lock_data data, curl_lock_access, void*) { locks[data].lock(); }
-void UnlockData(CURL*, curl_lock_data data, void*) { locks[data].unlock(); }
-
-CURLSH* Share() {
-  static CURLSH* share = [] {
-    curl_global_init(CURL_GLOBAL_DEFAULT);
-    CURLSH* s = curl_share_init();
-    curl_share_setopt(s, CURLSHOPT_LOCKFUNC, LockData);
-    curl_share_setopt(s, CURLSHOPT_UNLOCKFUNC, UnlockData);
-    curl_share_setopt(s, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
-    return s;
-  }();
-  return share;
-}
 
 struct UrlPlace {
   std::string host, path;
@@ -48,8 +57,14 @@ bool CrackForCookie(const char* url, UrlPlace* place) {
 
 }  // namespace
 
-void UseSharedCookies(CURL* easy) {
-  curl_easy_setopt(easy, CURLOPT_SHARE, Share());
+const std::shared_ptr<CookieJar>& ProcessCookieJar() {
+  // Never freed: transfers may still use it while the process ends.
+  static const auto* jar = new std::shared_ptr<CookieJar>(std::make_shared<CookieJar>());
+  return *jar;
+}
+
+void UseCookies(CURL* easy, CookieJar& jar) {
+  curl_easy_setopt(easy, CURLOPT_SHARE, jar.share);
   curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");
 }
 
@@ -57,7 +72,26 @@ void UseSharedCookies(CURL* easy) {
 
 using namespace detail;
 
+std::shared_ptr<CookieJar> NewCookieJar() { return std::make_shared<CookieJar>(); }
+
+BOOL InternetSetCookieJar(HINTERNET internet, std::shared_ptr<CookieJar> jar) {
+  auto session = LookupAs<Session>(internet, Handle::Kind::kInternet);
+  if (!session) return 0;
+  std::lock_guard<std::mutex> guard(session->cookiesMutex);
+  session->cookies = jar ? std::move(jar) : ProcessCookieJar();
+  return 1;
+}
+
 BOOL InternetSetCookieA(const char* url, const char* cookieName, const char* cookieData) {
+  return InternetSetCookieInA(*ProcessCookieJar(), url, cookieName, cookieData);
+}
+
+BOOL InternetGetCookieA(const char* url, const char* cookieName, char* cookieData, DWORD* length) {
+  return InternetGetCookieInA(*ProcessCookieJar(), url, cookieName, cookieData, length);
+}
+
+BOOL InternetSetCookieInA(CookieJar& jar, const char* url, const char* cookieName,
+                          const char* cookieData) {
   if (!url || !cookieData) return Fail(ERROR_INVALID_PARAMETER);
   UrlPlace place;
   if (!CrackForCookie(url, &place)) return 0;
@@ -77,21 +111,21 @@ BOOL InternetSetCookieA(const char* url, const char* cookieName, const char* coo
   std::string line = place.host + "\tFALSE\t" + place.path + "\tFALSE\t0\t" + name + "\t" + value;
   CURL* easy = curl_easy_init();
   if (!easy) return Fail(ERROR_INTERNET_INTERNAL_ERROR);
-  UseSharedCookies(easy);
+  UseCookies(easy, jar);
   CURLcode rc = curl_easy_setopt(easy, CURLOPT_COOKIELIST, line.c_str());
   curl_easy_cleanup(easy);
   return rc == CURLE_OK ? 1 : Fail(ERROR_INTERNET_INTERNAL_ERROR);
 }
 
-BOOL InternetGetCookieA(const char* url, const char* cookieName, char* cookieData,
-                        DWORD* length) {
+BOOL InternetGetCookieInA(CookieJar& jar, const char* url, const char* cookieName,
+                          char* cookieData, DWORD* length) {
   if (!url || !length) return Fail(ERROR_INVALID_PARAMETER);
   UrlPlace place;
   if (!CrackForCookie(url, &place)) return 0;
   std::string urlPath = place.path + "/";
   CURL* easy = curl_easy_init();
   if (!easy) return Fail(ERROR_INTERNET_INTERNAL_ERROR);
-  UseSharedCookies(easy);
+  UseCookies(easy, jar);
   struct curl_slist* cookies = nullptr;
   curl_easy_getinfo(easy, CURLINFO_COOKIELIST, &cookies);
   std::string result;

@@ -22,12 +22,12 @@ std::unordered_map<Handle*, std::shared_ptr<Handle>>& Registry() {
 thread_local DWORD lastError = 0;
 thread_local std::string lastResponseInfo;
 
+}  // namespace
+
 void InitCurlOnce() {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
-
-}  // namespace
 
 Handle::~Handle() = default;
 
@@ -99,6 +99,7 @@ HINTERNET InternetOpenA(const char* agent, DWORD accessType, const char* proxy,
                         const char* /*proxyBypass*/, DWORD /*flags*/) {
   InitCurlOnce();
   auto session = std::make_shared<Session>();
+  session->cookies = ProcessCookieJar();
   session->agent = agent ? agent : "";
   session->accessType = accessType;
   session->proxy = proxy ? proxy : "";

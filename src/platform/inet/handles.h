@@ -44,6 +44,13 @@ struct Session : Handle {
   DWORD accessType = INTERNET_OPEN_TYPE_PRECONFIG;
   std::string proxy;
   std::atomic<INTERNET_STATUS_CALLBACK> callback{nullptr};
+  // The jar its transfers keep cookies in (the process's unless it was given another).
+  std::mutex cookiesMutex;
+  std::shared_ptr<CookieJar> cookies;
+  std::shared_ptr<CookieJar> Cookies() {
+    std::lock_guard<std::mutex> guard(cookiesMutex);
+    return cookies;
+  }
 };
 
 struct Connection : Handle {
@@ -61,6 +68,9 @@ struct Request : Handle {
   std::string verb, object;
   bool secure = false;
   bool followRedirects = true;  // INTERNET_FLAG_NO_AUTO_REDIRECT not given
+  bool keepConnection = false;  // INTERNET_FLAG_KEEP_CONNECTION given
+  // The jar of its internet handle, held while its transfer may use it.
+  std::shared_ptr<CookieJar> cookies;
   std::vector<std::string> headers;  // "Name: value"
 
   // Transfer state.
@@ -109,8 +119,12 @@ std::shared_ptr<T> LookupAs(HINTERNET handle, Handle::Kind kind) {
 std::string EffectiveOption(Handle& handle, std::string Handle::*member);
 DWORD EffectiveTimeout(Handle& handle, DWORD Handle::*member, DWORD fallback);
 
-// The process-wide cookie jar, shared by every transfer.
-void UseSharedCookies(CURL* easy);
+void InitCurlOnce();
+
+// The process's cookie jar: internet handles use it unless given another.
+const std::shared_ptr<CookieJar>& ProcessCookieJar();
+// The transfer keeps its cookies in the jar.
+void UseCookies(CURL* easy, CookieJar& jar);
 
 // The accepted certificate (PEM) of a host and port, empty when none.
 std::string AcceptedCertificate(const std::string& host, INTERNET_PORT port);

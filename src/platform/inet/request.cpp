@@ -205,6 +205,10 @@ std::string RequestUrl(const Request& r) {
   return url + EncodeUrl(r.object, 0);
 }
 
+bool SafeToRepeat(const Request& r) {
+  return r.keepConnection && (EqualNoCase(r.verb, "GET") || EqualNoCase(r.verb, "HEAD"));
+}
+
 // Sets the transfer up from the handle's state and runs it until the reply headers are in.
 BOOL Start(Request& r) {
   Connection& c = *r.connection;
@@ -258,7 +262,12 @@ BOOL Start(Request& r) {
   r.headerList = curl_slist_append(nullptr, "Expect:");
   for (const std::string& h : r.headers) r.headerList = curl_slist_append(r.headerList, h.c_str());
   curl_easy_setopt(e, CURLOPT_HTTPHEADER, r.headerList);
-  UseSharedCookies(e);
+  // libcurl sends a request again by itself when a kept-alive connection turns out closed
+  // before any answer; the server may have acted on the first one. A request not safe to
+  // repeat never rides a kept-alive connection, so it is sent once.
+  if (!SafeToRepeat(r)) curl_easy_setopt(e, CURLOPT_FRESH_CONNECT, 1L);
+  r.cookies = session->Cookies();
+  UseCookies(e, *r.cookies);
   SetProxy(r, *session);
   SetCredentials(r);
   if (r.secure) SetTls(r);
@@ -322,6 +331,7 @@ HINTERNET HttpOpenRequestA(HINTERNET connection, const char* verb, const char* o
   r->object = objectName ? objectName : "/";
   r->secure = (flags & INTERNET_FLAG_SECURE) != 0;
   r->followRedirects = (flags & INTERNET_FLAG_NO_AUTO_REDIRECT) == 0;
+  r->keepConnection = (flags & INTERNET_FLAG_KEEP_CONNECTION) != 0;
   return Register(std::move(r));
 }
 

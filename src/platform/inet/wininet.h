@@ -14,11 +14,17 @@
 //   flags are kept but never loosen a check. A certificate the user accepted through
 //   InternetErrorDlg is trusted for its host and port only.
 // - Bodies pass through as the server sent them (a deflated body stays deflated).
-// - One cookie jar serves every handle of the process.
+// - One cookie jar serves every internet handle of the process, unless a handle is given a jar
+//   of its own (InternetSetCookieJar): then its requests keep their cookies apart.
+// - A request is never sent again unasked: one that is not safe to repeat (any verb but GET
+//   and HEAD, or a request opened without INTERNET_FLAG_KEEP_CONNECTION) goes on a connection
+//   of its own, so a connection the server closed meanwhile cannot make the transport resend
+//   it; when the server then closes without answering, the call fails.
 // - A body written with InternetWriteFile goes out when HttpEndRequestA is called.
 // Failures answer FALSE (or nullptr) and set the thread's last error (GetLastError).
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "platform/win/types.h"
 
@@ -236,11 +242,23 @@ BOOL InternetCrackUrlA(const char* url, DWORD urlLength, DWORD flags,
 BOOL InternetCombineUrlA(const char* baseUrl, const char* relativeUrl, char* buffer,
                          DWORD* length, DWORD flags);
 // A session cookie for the URL's host and path; with a name, data is its value, without one,
-// data is "name=value".
+// data is "name=value". In the process's jar.
 BOOL InternetSetCookieA(const char* url, const char* cookieName, const char* cookieData);
-// "name=value; name=value" of the cookies the jar would send to the URL.
+// "name=value; name=value" of the cookies the process's jar would send to the URL.
 BOOL InternetGetCookieA(const char* url, const char* cookieName, char* cookieData,
                         DWORD* length);
+
+// A jar of cookies apart from the process's (handles that share one share their cookies).
+struct CookieJar;
+std::shared_ptr<CookieJar> NewCookieJar();
+// The internet handle's requests from now on keep their cookies in the jar (nullptr: the
+// process's). FALSE (ERROR_INVALID_HANDLE) for anything but a live internet handle.
+BOOL InternetSetCookieJar(HINTERNET internet, std::shared_ptr<CookieJar> jar);
+// InternetSetCookieA and InternetGetCookieA on the given jar.
+BOOL InternetSetCookieInA(CookieJar& jar, const char* url, const char* cookieName,
+                          const char* cookieData);
+BOOL InternetGetCookieInA(CookieJar& jar, const char* url, const char* cookieName,
+                          char* cookieData, DWORD* length);
 
 // Dialogs for a failed request. ERROR_INTERNET_INVALID_CA: shows the server's certificate and
 // asks (win::Ask, kind "InternetErrorDlg.Certificate"; default: refuse); accepted, the

@@ -79,6 +79,7 @@ std::string THtmlForm::WriteMultipart(vcl::TStream& body, std::string_view chars
 void THttpRequest::Clear() {
   method_.clear();
   form_.Clear();
+  once_ = false;
 }
 
 std::string THttpRequest::GetMethod() const {

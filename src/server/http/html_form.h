@@ -55,6 +55,10 @@ class THttpRequest {
   void SetMethod(std::string_view method) { method_ = method; }
   // The explicit method upper-cased, else the form's automatic choice upper-cased.
   std::string GetMethod() const;
+  // A request that changes what the server holds (a submission, a job started): the transport
+  // must never send it twice, whatever its method. A POST is always taken so.
+  void SetOnce(bool once) { once_ = once; }
+  bool Once() const { return once_; }
   const THtmlForm& Form() const { return form_; }
   THttpSession* Session() const { return session_; }
 
@@ -62,6 +66,7 @@ class THttpRequest {
   THttpSession* session_;
   THtmlForm form_;
   std::string method_;
+  bool once_ = false;
 };
 
 }  // namespace tw::server

@@ -233,6 +233,7 @@ void THttpSession::OpenInternet() {
   internet_ = InternetOpenA(kAgent, access, proxy.empty() ? nullptr : proxy.c_str(), nullptr,
                             INTERNET_FLAG_ASYNC);
   if (!internet_) RaiseLastError();
+  if (cookieJar_) InternetSetCookieJar(internet_, cookieJar_);
   previousCallback_ = reinterpret_cast<void*>(InternetSetStatusCallback(
       internet_, reinterpret_cast<INTERNET_STATUS_CALLBACK>(&THttpSession::StatusCallback)));
 }
@@ -289,9 +290,11 @@ bool THttpSession::SendOnce() {
   if (!request) {
     const char* accept[] = {"*/*", nullptr};
     std::string object = path_ + extra;
+    DWORD flags = requestFlags_ | (https_ ? INTERNET_FLAG_SECURE : 0);
+    // Without keep-alive the transport sends the request on a connection of its own, never twice.
+    if (request_->Once()) flags &= ~INTERNET_FLAG_KEEP_CONNECTION;
     request = HttpOpenRequestA(connection_, post ? "POST" : "GET", object.c_str(), nullptr,
-                               nullptr, accept, requestFlags_ | (https_ ? INTERNET_FLAG_SECURE : 0),
-                               reinterpret_cast<DWORD_PTR>(this));
+                               nullptr, accept, flags, reinterpret_cast<DWORD_PTR>(this));
     if (!request) RaiseLastError();
     std::lock_guard<core::TCriticalSection> guard(*lock_);
     requestHandle_ = request;
@@ -352,7 +355,22 @@ void THttpSession::SetSessionCookieForUrl() {
   if (!InternetCombineUrlA(url.c_str(), "", combined, &length, ICU_ENCODE_SPACES_ONLY)) return;
   std::string base(combined, length);
   base = base.substr(0, base.rfind('/') + 1);
-  InternetSetCookieA(base.c_str(), name.c_str(), value.c_str());
+  if (cookieJar_) InternetSetCookieInA(*cookieJar_, base.c_str(), name.c_str(), value.c_str());
+  else InternetSetCookieA(base.c_str(), name.c_str(), value.c_str());
+}
+
+void THttpSession::SetCookieJar(std::shared_ptr<inet::CookieJar> jar) {
+  cookieJar_ = std::move(jar);
+  if (internet_) InternetSetCookieJar(internet_, cookieJar_);
+}
+
+std::string THttpSession::CookiesFor(std::string_view url) const {
+  const std::string u(url);
+  char buffer[4096];
+  DWORD length = sizeof buffer;
+  const BOOL found = cookieJar_ ? InternetGetCookieInA(*cookieJar_, u.c_str(), nullptr, buffer, &length)
+                                : InternetGetCookieA(u.c_str(), nullptr, buffer, &length);
+  return found ? std::string(buffer, length) : std::string();
 }
 
 void THttpSession::ReadReply(vcl::TStream& target) {

@@ -22,6 +22,7 @@ class TCriticalSection;
 }
 namespace inet {
 struct InternetHandleTag;
+struct CookieJar;
 }
 
 namespace tw::server {
@@ -56,8 +57,13 @@ class THttpSession {
   void Cancel();
   void Disconnect();
 
-  // A cookie for the next request only.
+  // A cookie for the next request only (it then stays in the session's jar).
   void SetSessionCookie(std::string_view name, std::string_view value);
+  // The jar the session keeps its cookies in: the process's unless given one (sessions given
+  // the same jar share their cookies, and no other session sees them).
+  void SetCookieJar(std::shared_ptr<inet::CookieJar> jar);
+  // "name=value; name=value" of the cookies the session would send to the URL; "" for none.
+  std::string CookiesFor(std::string_view url) const;
   // Stored; no request sends it.
   void SetExtraHeaders(std::string_view headers);
   const std::string& ExtraHeaders() const { return extraHeaders_; }
@@ -129,6 +135,7 @@ class THttpSession {
   uint32_t requestFlags_ = 0x8440F200;
   std::string charset_ = "GBK";
   std::string cookieName_, cookieValue_;
+  std::shared_ptr<inet::CookieJar> cookieJar_;
   std::string extraHeaders_;
 
   // The URL of the running request.

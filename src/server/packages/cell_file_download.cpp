@@ -6,6 +6,7 @@
 #include "model/api/report_data_interfaces.h"
 #include "model/api/task_interfaces.h"
 #include "server/packages/split_package.h"
+#include "server/payload_lines.h"
 #include "server/rp_server.h"
 
 namespace tw::server {
@@ -51,8 +52,8 @@ void TRpFileDownload::Fetch() {
   std::string status, payload, message;
   server_->RequestToText("client/readstreamdata.do", read, &status, &payload, &message);
   if (status.rfind("OK", 0) != 0) throw core::Exception(message.empty() ? status : message);
-  core::TStringMap announced(";", "=");
-  announced.mergeStr(message);
+  core::TStringMap announced("\r\n", "=");
+  ReadReplyPairs(message, &announced);
   const int total = announced.getInt("total", -1);
   const long double totalSize = announced.getFlt("totalsize", -1);
   // Every part holds at least one byte and at most the part limit.

@@ -169,7 +169,11 @@ void TNewDownloadData::PollPacking(core::IProgress* progress) {
     ShowPacking(progress, reply);
     if (state.rfind("OK", 0) == 0) {
       JobState(progress, "数据打包完成!");
-      if (reply.Pair("hasdata") != "true" || reply.Pair("splitpkg") == "true") {
+      const bool hasData = reply.Pair("hasdata") == "true";
+      const std::string total = reply.Pair("total");
+      // Packed, and nothing to pack: no data, and the caller finds no file.
+      if (!hasData && (total.empty() || total == "0")) return;
+      if (!hasData || reply.Pair("splitpkg") == "true") {
         const int total = reply.pairs->getInt("total", -1);
         const long double size = reply.pairs->getFlt("totalsize", -1);
         // Every part holds at least one byte and at most the part limit.

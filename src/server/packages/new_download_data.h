@@ -27,8 +27,9 @@ class TNewDownloadData {
                    std::string partsFolder, std::string targetFile, std::string taskId);
   ~TNewDownloadData();
 
-  // The download; the caller then tests whether the target file exists. Every failure raises
-  // with its message, a cancel "cancel".
+  // The download; the caller then tests whether the target file exists (a packing job that
+  // ends with no data and no parts leaves none). Every failure raises with its message, a
+  // cancel "cancel".
   void Download(core::IProgress* progress);
   // As the submit job's check, on "checkdownload".
   bool CheckDownload();

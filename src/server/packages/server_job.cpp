@@ -5,17 +5,17 @@
 #include "core/exception.h"
 #include "core/progress.h"
 #include "core/string_map.h"
+#include "server/payload_lines.h"
 #include "server/rp_server.h"
 
 namespace tw::server {
 namespace {
 
-// The value of "msg" in a text of pairs (";" or line breaks between them); "" when none.
+// The value of "msg" among the pairs of a text; "" when none.
 std::string MsgIn(const std::string& text) {
-  size_t at = text.find("msg=");
-  if (at == std::string::npos) return {};
-  size_t end = text.find_first_of(";\r\n", at + 4);
-  return text.substr(at + 4, end == std::string::npos ? std::string::npos : end - at - 4);
+  core::TStringMap pairs("\r\n", "=");
+  ReadReplyPairs(text, &pairs);
+  return pairs.getValueDef("msg", "");
 }
 
 }  // namespace
@@ -25,8 +25,8 @@ std::string TJobReply::Pair(const char* name) const { return pairs->getValueDef(
 TJobReply SendJobRequest(TRpServer& server, const std::string& path, const core::TStringMap& fields) {
   TJobReply reply;
   server.RequestToText(path, fields, &reply.status, &reply.payload, &reply.message);
-  reply.pairs = std::make_shared<core::TStringMap>(";", "=");
-  reply.pairs->mergeStr(reply.message);
+  reply.pairs = std::make_shared<core::TStringMap>("\r\n", "=");
+  ReadReplyPairs(reply.message, reply.pairs.get());
   return reply;
 }
 
@@ -69,10 +69,11 @@ void JobState(core::IProgress* progress, const std::string& state) {
   if (progress) progress->ShowState(state);
 }
 
-TServerProgressLoan::TServerProgressLoan(TRpServer& server, core::IProgress* progress) : server_(server) {
+TServerProgressLoan::TServerProgressLoan(TRpServer& server, core::IProgress* progress)
+    : server_(server), previous_(server.Progress()) {
   server_.SetProgress(core::Ref<core::IProgress>(progress));
 }
 
-TServerProgressLoan::~TServerProgressLoan() { server_.SetProgress(nullptr); }
+TServerProgressLoan::~TServerProgressLoan() { server_.SetProgress(previous_); }
 
 }  // namespace tw::server

@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "core/ref.h"
+
 namespace tw::core {
 class IProgress;
 class TStringMap;
@@ -18,7 +20,7 @@ class TRpServer;
 struct TJobReply {
   std::string status;   // begins with "OK", "FAIL" (the path was not reached) or "EXCEPTION"
   std::string message, payload;
-  std::shared_ptr<core::TStringMap> pairs;  // the message's pairs (";" between them)
+  std::shared_ptr<core::TStringMap> pairs;  // the message's pairs (ReadReplyPairs)
   bool Ok() const { return status.rfind("OK", 0) == 0; }
   std::string Pair(const char* name) const;
 };
@@ -45,8 +47,9 @@ PartSender(TRpServer& server, std::shared_ptr<const core::TStringMap> fields);
 void JobLog(core::IProgress* progress, const std::string& line);
 void JobState(core::IProgress* progress, const std::string& state);
 
-// Lends the job's progress display to the server for the single request of old, and takes it
-// back however that ends.
+// Lends the job's progress display to the server for the single request of old, and gives the
+// server back the display it had before however that ends (a request running underneath, whose
+// display processes the messages that started this job, keeps its own).
 class TServerProgressLoan {
  public:
   TServerProgressLoan(TRpServer& server, core::IProgress* progress);
@@ -56,6 +59,7 @@ class TServerProgressLoan {
 
  private:
   TRpServer& server_;
+  core::Ref<core::IProgress> previous_;
 };
 
 }  // namespace tw::server

@@ -21,6 +21,7 @@
 #include "platform/vcl/file_io.h"
 #include "platform/vcl/file_stream.h"
 #include "platform/vcl/file_utils.h"
+#include "server/payload_lines.h"
 
 namespace tw::server {
 namespace {
@@ -222,7 +223,7 @@ bool TFilePakagePorcess::UploadParts(core::IProgress* progress) {
       request_->setValue("guid", guid);
       OnUploadPart(*request_, partFile, &status, &message);
       if (status.rfind("OK", 0) != 0) throw core::Exception(StatusReason(status));
-      reply->mergeStr(message);
+      ReadReplyPairs(message, reply);
       guid = reply->getValueDef("guid", "");
       if (guid.empty()) throw core::Exception("上传拆分文件后,无法获得拆分包的唯一标记!");
     };
@@ -235,7 +236,7 @@ bool TFilePakagePorcess::UploadParts(core::IProgress* progress) {
       request_->setValue("total", std::to_string(package_.Total()));
       request_->setValue("totalsize", std::to_string(package_.TotalSize()));
       request_->setValue("index", std::to_string(next));
-      core::TStringMap reply(";", "=");
+      core::TStringMap reply("\r\n", "=");
       send(part, &reply);
       const std::string lacking = reply.getValueDef("lackpkgindexs", "");
       if (progress) progress->SetPosition(reply.getInt("success", 0), 0);
@@ -257,13 +258,13 @@ bool TFilePakagePorcess::UploadParts(core::IProgress* progress) {
         progress->CheckCancel();
       }
     }
+    // The join query keeps the last part's fields ("index" among them).
     request_->setValue("act", "query");
-    request_->remove("index");
     if (progress) progress->ShowState("正在进行拆分包的合并......");
     for (int round = 0;; ++round) {
       if (round >= MaxJoinWaits) throw core::Exception("服务器合并拆分包超时!");
       request_->setValue("cancel", progress && progress->IsCancelled() ? "true" : "false");
-      core::TStringMap reply(";", "=");
+      core::TStringMap reply("\r\n", "=");
       send("", &reply);
       ShowServerProgress(progress, reply);
       const std::string state = reply.getValueDef("status", "");
@@ -284,15 +285,13 @@ bool TFilePakagePorcess::UploadParts(core::IProgress* progress) {
 }
 
 bool TFilePakagePorcess::DownloadParts(core::IProgress* progress) {
-  if (!OnDownloadPart) {
-    Log(progress, "无法下载文件,没有定义下载url");
-    return false;
-  }
+  if (!OnDownloadPart) throw core::Exception("无法下载文件,没有定义下载url");
   if (progress) {
     progress->ShowState("正在下载数据包......");
     progress->SetProgress(0, package_.Total(), 1, 0);
   }
-  int splittingWaits = 0;
+  // Answers in a row that bring no new part: "still cutting", or a part already here.
+  int idleAnswers = 0;
   // One pass: the scan goes on from the part last asked for, never again from part 0.
   int from = 0;
   for (std::string missing; !(missing = package_.FirstMissingPart(from)).empty();) {
@@ -307,12 +306,12 @@ bool TFilePakagePorcess::DownloadParts(core::IProgress* progress) {
       std::string status, message;
       OnDownloadPart(*request_, temp, &status, &message);
       if (status.rfind("OK", 0) != 0) throw core::Exception(StatusReason(status));
-      core::TStringMap reply(";", "=");
-      reply.mergeStr(message);
+      core::TStringMap reply("\r\n", "=");
+      ReadReplyPairs(message, &reply);
       const std::string state = reply.getValueDef("status", "");
       if (state == "SPLITING") {
         vcl::DeleteFile(temp);  // whatever came with "still cutting" is no part
-        if (++splittingWaits > MaxSplittingWaits) throw core::Exception("服务器拆分数据包超时!");
+        if (++idleAnswers > MaxSplittingWaits) throw core::Exception("服务器拆分数据包超时!");
         if (progress) progress->StepIt(0);
         Log(progress, "服务器正在进行大数据包拆分!");
         usleep(kSplittingPauseUs);
@@ -321,18 +320,26 @@ bool TFilePakagePorcess::DownloadParts(core::IProgress* progress) {
         // the same part forever.
         throw core::Exception(state.empty() ? message : state);
       } else {
-        splittingWaits = 0;
         if (!vcl::FileExists(temp)) throw core::Exception("没有成功下载数据包");
-        // A part must be the one asked for: its place decides where its bytes go.
+        // "index" names the part that came, which may be another than the one asked for; its
+        // head must agree, as its place decides where its bytes go.
         const int index = reply.getInt("index", -1);
-        if (index < 0 || std::to_string(index) != missing) throw core::Exception(kNoIndex);
+        if (index < 0 || index >= package_.Total()) throw core::Exception(kNoIndex);
         const TSplitPackageHead head = ReadPartFile(temp, nullptr);
         if (head.index != index || !text::AnsiSameText(head.guid, package_.Guid()))
           throw core::Exception(kNoIndex);
         const std::string target = package_.PartFileName(index);
+        const bool fresh = !vcl::FileExists(target);
         if (!core::local::CopyFile(text::LocalPath(temp), text::LocalPath(target), false))
           throw core::Exception("移动数据包文件失败!");
         vcl::DeleteFile(temp);
+        // A server that keeps sending parts this side has must not hold the client forever.
+        if (fresh) {
+          idleAnswers = 0;
+        } else {
+          if (++idleAnswers > MaxSplittingWaits) throw core::Exception("服务器拆分数据包超时!");
+          usleep(kSplittingPauseUs);
+        }
         if (progress) progress->StepIt(0);
         Log(progress, "成功下载分包:" + std::to_string(index + 1));
       }

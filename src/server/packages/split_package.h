@@ -97,8 +97,9 @@ class TFilePakagePorcess {
 
   TPartDownload OnDownloadPart;
   TPartUpload OnUploadPart;
-  // "Still cutting" answers in a row (200 ms apart) before the download gives up: a server that
-  // never finishes must not hold the client forever. About ten minutes by default.
+  // Answers in a row that bring no new part ("still cutting", 200 ms apart, or a part already
+  // fetched) before the download gives up: a server that never finishes must not hold the
+  // client forever. About ten minutes by default.
   int MaxSplittingWaits = 3000;
   // Join queries in a row (PollPauseMs apart) before the upload gives up, and part sends beyond
   // one per part (re-sends of what the server lacks): about ten minutes by default.
@@ -118,10 +119,11 @@ class TFilePakagePorcess {
   bool UploadParts(core::IProgress* progress);
 
   // Fetches every missing part. A server still cutting ("SPLITING") is asked again for the same
-  // part. False (with the reason logged to the progress) on any failure: no callback
-  // ("无法下载文件,没有定义下载url"), a status other than OK, a part whose index is missing
-  // ("无法获得分包的序号!"), outside the parts, or whose head is not that part's. A cancel raises
-  // "cancel".
+  // part; a part that comes under another index than asked is kept as the part it names.
+  // Without a download callback raises "无法下载文件,没有定义下载url". False (with the reason
+  // logged to the progress) on any other failure: a status other than OK, a part whose index is
+  // missing ("无法获得分包的序号!"), outside the parts, or whose head is not that part's. A
+  // cancel raises "cancel".
   bool DownloadParts(core::IProgress* progress);
   // Joins the parts into the file (overwritten); nothing for zero parts. A part whose head does
   // not match its place, or parts that do not add up to the total size, raise

@@ -21,6 +21,7 @@
 #include "model/task/task.h"
 #include "platform/text/gbk.h"
 #include "platform/win/win.h"
+#include "server/payload_lines.h"
 #include "view/workspace/workspace.h"
 
 namespace tw::view {
@@ -30,10 +31,10 @@ namespace {
 constexpr int kLogChars = 50;
 constexpr win::DWORD kBalancePollMs = 500;
 
-// A command's answer read as name=value lines.
+// A command's answer (the server's balance message) read as its name=value pairs.
 std::string AnswerValue(const std::string& answer, const char* name) {
   core::TStringMap map("\r\n", "=");
-  map.mergeStr(answer);
+  server::ReadReplyPairs(answer, &map);
   return map.getValueDef(name, "");
 }
 

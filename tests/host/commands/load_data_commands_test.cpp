@@ -155,7 +155,7 @@ TEST_P(CachedUnitsTest, ArriveInTheBackgroundAndCachedDataServesWithoutARequest)
 }
 
 INSTANTIATE_TEST_SUITE_P(Protocols, CachedUnitsTest,
-                         ::testing::Values(Protocol{false, "oneline"}, Protocol{true, "oneline"}),
+                         ::testing::Values(Protocol{false, "lines"}, Protocol{true, "lines"}, Protocol{true, "oneline"}),
                          [](const ::testing::TestParamInfo<Protocol>& info) {
                            return !info.param.jobPaths ? std::string("SingleDownload")
                                                        : std::string("JobPaths_") + info.param.pairs;

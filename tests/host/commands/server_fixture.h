@@ -48,11 +48,13 @@ class ServerStartUpTest : public StartUpTest {
     for (size_t p = log.find("downloadtask"); p != std::string::npos; p = log.find("downloadtask", p + 1)) ++n;
     return n;
   }
-  std::string InitUser(const std::string& date) {
-    return control->doCommand2("InitUser serverurl=" + server->url() + ";taskid=" + kRoadId +
-                               ";taskpublishdate=" + date +
-                               ";bbq=202405--;userid=U1;btype=0;username=一号单位;upid=;"
-                               "loginInfo=\"id=u1;pw=s3cret\"");
+  // The start-up for unit U1 on the control (the fixture's when none is given); extra
+  // parameters follow.
+  std::string InitUser(const std::string& date, TVostrelPlugin* on = nullptr, const std::string& extra = "") {
+    return (on ? on : control.get())
+        ->doCommand2("InitUser serverurl=" + server->url() + ";taskid=" + kRoadId + ";taskpublishdate=" + date +
+                     ";bbq=202405--;userid=U1;btype=0;username=一号单位;upid=;"
+                     "loginInfo=\"id=u1;pw=s3cret\"" + extra);
   }
 
   std::string serverRoot;
@@ -65,19 +67,26 @@ class TaskOnServerTest : public ServerStartUpTest {
   void SetUp() override {
     ServerStartUpTest::SetUp();
     if (HasFatalFailure()) return;
-    control->doCommand2("SetServerUrl serverurl=" + server->url());
-    control->doCommand2("LoginTask taskid=" + kRoadId + ";userid=u1;password=s3cret;btype=0");
-    ASSERT_EQ(InitUser("2026-12-13"), "");
+    ASSERT_EQ(LogInAndOpen(*control), "");
     ASSERT_NE(c->Task(), nullptr);
-    c->Workspace()->GetTabset().SelectReport("JB");
     boxes.clear();
+  }
+  // Logs the control in and opens the road task for U1 with report JB shown; "" on success.
+  std::string LogInAndOpen(TVostrelPlugin& on, const std::string& extra = "") {
+    on.doCommand2("SetServerUrl serverurl=" + server->url());
+    on.doCommand2("LoginTask taskid=" + kRoadId + ";userid=u1;password=s3cret;btype=0");
+    const std::string result = InitUser("2026-12-13", &on, extra);
+    auto* commander = static_cast<TStepCommander*>(on.Commander());
+    if (commander->Workspace() && commander->Task()) commander->Workspace()->GetTabset().SelectReport("JB");
+    return result;
   }
   void TearDown() override {
     if (c && c->Workspace()) c->Workspace()->CloseTask();
     ServerStartUpTest::TearDown();
   }
-  std::string Value(const std::string& cell) {
-    return c->Task()->FindReportProxy("JB")->GetReport()->FindDataCell(cell)->GetValue();
+  // A cell of report JB in the fixture's control, or in another one.
+  std::string Value(const std::string& cell, TStepCommander* in = nullptr) {
+    return (in ? in : c)->Task()->FindReportProxy("JB")->GetReport()->FindDataCell(cell)->GetValue();
   }
 };
 

@@ -76,20 +76,25 @@ class StartUpTest : public tw::testing::TempRootTest {
       if (!answers.empty()) answers.erase(answers.begin());
       return a;
     });
-    control = std::make_unique<TVostrelPlugin>();
-    control->MakeCommander = [](view::TRpWorkSpace* ws, TVostrelPlugin* owner) {
+    control = NewControl();
+    c = static_cast<TStepCommander*>(control->Commander());
+  }
+  // A control as the page makes it; its page commands and close requests are recorded.
+  std::unique_ptr<TVostrelPlugin> NewControl() {
+    auto made = std::make_unique<TVostrelPlugin>();
+    made->MakeCommander = [](view::TRpWorkSpace* ws, TVostrelPlugin* owner) {
       return std::make_unique<TStepCommander>(ws, owner);
     };
-    control->Callbacks.pageCommand = [this](const std::string& cmd, const std::string& param) {
+    made->Callbacks.pageCommand = [this](const std::string& cmd, const std::string& param) {
       events.push_back(cmd + "|" + param);
     };
-    control->Callbacks.closePage = [this] {
+    made->Callbacks.closePage = [this] {
       ++closeRequests;
       return true;
     };
-    control->doCommand2("setprogress null");
-    control->doCommand2("refreshCmdCtrls");
-    c = static_cast<TStepCommander*>(control->Commander());
+    made->doCommand2("setprogress null");
+    made->doCommand2("refreshCmdCtrls");
+    return made;
   }
   void TearDown() override {
     control.reset();

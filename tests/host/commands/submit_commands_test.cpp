@@ -94,31 +94,75 @@ TEST_P(SubmitDataFormsTest, TheServerReceivesTheTypedValuesAndTheListsOfWhatToSe
   EXPECT_EQ(Value("A1"), "12");
 }
 
+// Two controls on unit U1 against the report server. The second loads the unit's data; the
+// first submits meanwhile. The second's submission then asks, and loses nothing whatever the
+// answer: 取消 sends nothing, 合并 takes the server's values where the second has none and sends
+// nothing (its next submission, of the merged data, goes without asking), 上报 sends while the
+// first's package stays on the server.
 TEST_F(SubmitDataTest, DataSubmittedMeanwhileRaisesTheMergeChoice) {
-  // Another session's submission: the server holds the unit's package with A1 10 and B1 30.
+  control->doCommand2("SetCellValue rpt=JB;cell=A1;value=1");
+  ASSERT_EQ(control->doCommand2("SubmitData silent=true"), "OK");
+  std::unique_ptr<TVostrelPlugin> second = NewControl();
+  auto* other = static_cast<TStepCommander*>(second->Commander());
+  ASSERT_EQ(LogInAndOpen(*second, ";loaddata=true"), "");
+  ASSERT_EQ(Value("A1", other), "1");
+
   control->doCommand2("SetCellValue rpt=JB;cell=A1;value=10");
   control->doCommand2("SetCellValue rpt=JB;cell=B1;value=30");
   ASSERT_EQ(control->doCommand2("SubmitData silent=true"), "OK");
-  // Here the unit was opened before that submission: A1 emptied, B1 changed.
-  c->OpenTime = "2026-12-13 08:00:00";
-  control->doCommand2("SetCellValue rpt=JB;cell=A1;value=");
-  control->doCommand2("SetCellValue rpt=JB;cell=B1;value=7");
   const size_t before = Received().size();
+  const std::string firsts = Received().back();
+
+  second->doCommand2("SetCellValue rpt=JB;cell=A1;value=");
+  second->doCommand2("SetCellValue rpt=JB;cell=B1;value=7");
+  boxes.clear();
+  answers = {4};  // 取消
+  EXPECT_EQ(second->doCommand2("SubmitData silent=true"), "");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(Received().size(), before);
+  EXPECT_EQ(Value("A1", other), "");
+  EXPECT_EQ(Value("B1", other), "7");
+
   boxes.clear();
   answers = {1, win::IDOK};  // 合并, then OK in the merge form
-  EXPECT_EQ(control->doCommand2("SubmitData silent=true"), "");
-  EXPECT_EQ(Received().size(), before);  // nothing sent
+  EXPECT_EQ(second->doCommand2("SubmitData silent=true"), "");
   ASSERT_EQ(boxes.size(), 2u);
-  EXPECT_EQ(boxes[1], output::kCombineTemplate);  // after the choice box
-  EXPECT_EQ(Value("A1"), "10");  // empty here: the server's value ticked
-  EXPECT_EQ(Value("B1"), "7");   // both filled: kept
-  // 上报 goes on and overwrites the server's data; 取消 ends silently.
-  answers = {4};
-  EXPECT_EQ(control->doCommand2("SubmitData silent=true"), "");
+  EXPECT_EQ(boxes[1], output::kCombineTemplate);
   EXPECT_EQ(Received().size(), before);
-  answers = {2};
-  EXPECT_EQ(control->doCommand2("SubmitData silent=true"), "OK");
-  EXPECT_EQ(Received().size(), before + 1);
+  EXPECT_EQ(Value("A1", other), "10");  // empty here: the server's value ticked
+  EXPECT_EQ(Value("B1", other), "7");   // both filled: kept
+  boxes.clear();
+  EXPECT_EQ(second->doCommand2("SubmitData silent=true"), "OK");
+  EXPECT_TRUE(boxes.empty());
+  ASSERT_EQ(Received().size(), before + 1);
+
+  // The first submits again; the second's next submission asks, and 上报 sends.
+  control->doCommand2("SetCellValue rpt=JB;cell=A1;value=11");
+  ASSERT_EQ(control->doCommand2("SubmitData silent=true"), "OK");
+  second->doCommand2("SetCellValue rpt=JB;cell=B1;value=8");
+  boxes.clear();
+  answers = {2};  // 上报
+  EXPECT_EQ(second->doCommand2("SubmitData silent=true"), "OK");
+  ASSERT_EQ(boxes.size(), 1u);
+  ASSERT_EQ(Received().size(), before + 3);
+  EXPECT_TRUE(fs::exists(firsts));  // every submission stays on the server
+  // The server now holds the merged data with this control's last change.
+  ASSERT_EQ(second->doCommand2("loadData bbq=202405--;userid=U1;btype=0"), "");
+  EXPECT_EQ(Value("A1", other), "10");
+  EXPECT_EQ(Value("B1", other), "8");
+  other->Workspace()->CloseTask();
+}
+
+// The concurrent-change check names the unit in a command text: a unit id holding ";fn=" stays
+// the unit id and never names the file that the download replaces.
+TEST_F(SubmitDataTest, AUnitIdNeverAddsAParameterToTheCheck) {
+  core::str2file("keep", "c:\\victim.txt");
+  control->doCommand2("AddBbh bbq=202405--;userid=\"U9;fn=c:\\victim.txt\";btype=0;username=x;upid=");
+  ASSERT_EQ(c->Task()->CurrentBbh.id, "U9;fn=c:\\victim.txt");
+  c->OpenTime = "2026-12-13 08:00:00";
+  control->doCommand2("SetCellValue rpt=JB;cell=A1;value=5");
+  control->doCommand2("SubmitData silent=true");
+  EXPECT_EQ(core::file2str("c:\\victim.txt"), "keep");
 }
 
 struct FailCase {

@@ -4,6 +4,7 @@
 
 #include "platform/inet/wininet.h"
 #include "support/report_server_process.h"
+#include "support/scripted_http_server.h"
 #include "support/temp_root.h"
 
 namespace inet {
@@ -157,6 +158,39 @@ TEST_F(InetRequestTest, RedirectsAreFollowedWithinLimits) {
       }
     }
     InternetCloseHandle(request);
+  }
+}
+
+// The server reads a request and closes the connection without an answer. A GET kept alive
+// may go again on a fresh connection; anything else (a POST, or a GET opened without
+// keep-alive) is sent once and fails.
+TEST(InetResend, ARequestNotSafeToRepeatIsSentOnce) {
+  tw::testing::ScriptedHttpServer scripted([](const tw::testing::ScriptedHttpServer::Request& r) {
+    return tw::testing::ScriptedHttpServer::Answer{"ok", r.path == "/drop"};
+  });
+  struct Case {
+    const char* verb;
+    DWORD flags;
+    size_t sent;
+  } cases[] = {{"POST", INTERNET_FLAG_KEEP_CONNECTION, 1}, {"GET", 0, 1}, {"POST", 0, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.verb) + (c.flags ? " kept alive" : ""));
+    HINTERNET internet = InternetOpenA("agent", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0);
+    HINTERNET connection = InternetConnectA(internet, "127.0.0.1", static_cast<INTERNET_PORT>(scripted.port()),
+                                            nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0);
+    // A first request leaves a connection alive to be reused.
+    HINTERNET first = HttpOpenRequestA(connection, "GET", "/first", nullptr, nullptr, nullptr,
+                                       INTERNET_FLAG_KEEP_CONNECTION, 0);
+    ASSERT_TRUE(HttpSendRequestA(first, nullptr, 0, nullptr, 0));
+    char block[16];
+    DWORD read = 0;
+    while (InternetReadFile(first, block, sizeof block, &read) && read > 0) {
+    }
+    const size_t before = scripted.Requests().size();
+    HINTERNET request = HttpOpenRequestA(connection, c.verb, "/drop", nullptr, nullptr, nullptr, c.flags, 0);
+    EXPECT_FALSE(HttpSendRequestA(request, nullptr, 0, "a=1", 3));
+    EXPECT_EQ(scripted.Requests().size() - before, c.sent);
+    InternetCloseHandle(internet);
   }
 }
 

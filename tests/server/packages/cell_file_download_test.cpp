@@ -147,13 +147,31 @@ std::string Part(const std::string& guid, int index, int total, const std::strin
 
 class SplitPackageTest : public tw::testing::TempRootTest {};
 
-TEST_F(SplitPackageTest, OnlyThePartAskedForIsTaken) {
+TEST_F(SplitPackageTest, APartIsTakenAsThePartItNamesAndOnlyThen) {
+  {
+    // Part 1 comes when part 0 is asked for: kept as part 1, and part 0 is asked for again.
+    TFilePakagePorcess transfer("{G}", 2, 4, 2, "C:\\whole.bin", "C:\\parts");
+    std::vector<std::string> asked;
+    transfer.OnDownloadPart = [&](core::TStringMap& request, const std::string& file, std::string* status,
+                                  std::string* message) {
+      asked.push_back(request.getValueDef("lackpkgindexs", ""));
+      const int index = asked.size() == 1 ? 1 : 0;
+      core::str2file(Part("{G}", index, 2, index ? "bb" : "aa", 4), file);
+      *status = "OK";
+      *message = "status=SPLITED;index=" + std::to_string(index);
+    };
+    EXPECT_TRUE(transfer.DownloadParts(nullptr));
+    EXPECT_EQ(asked, (std::vector<std::string>{"0", "0"}));
+    EXPECT_TRUE(transfer.Merge(nullptr));
+    EXPECT_EQ(core::file2str("C:\\whole.bin"), "aabb");
+    transfer.Package().DeleteParts();
+  }
   struct Case {
     const char* what;
     std::string message;  // the reply's pairs
     std::string part;     // the payload
   } cases[] = {
-      {"another index", "status=SPLITED;index=1", Part("{G}", 1, 2, "bb", 4)},
+      {"an index outside the parts", "status=SPLITED;index=2", Part("{G}", 2, 2, "bb", 4)},
       {"no index", "status=SPLITED", Part("{G}", 0, 2, "aa", 4)},
       {"head of another part", "status=SPLITED;index=0", Part("{G}", 1, 2, "aa", 4)},
       {"head of another package", "status=SPLITED;index=0", Part("{H}", 0, 2, "aa", 4)},

@@ -97,18 +97,19 @@ struct UploadCase {
   std::string logged;        // the last log line
 };
 
+// The join query keeps the last part's fields, its index among them.
 TEST_P(SplitUploadFormsTest, PartsGoUpAndTheServerJoinsThem) {
   const std::string whole = Bytes(25);
   core::str2file(whole, "c:\\pk\\whole.NDT");
   const UploadCase cases[] = {
-      {"all parts", "", true, {"upload:0", "upload:1", "upload:2", "query:"}, "合并完成"},
+      {"all parts", "", true, {"upload:0", "upload:1", "upload:2", "query:2"}, "合并完成"},
       {"a lost part is sent again", "lose=1", true,
-       {"upload:0", "upload:1", "upload:1", "upload:2", "query:"}, "合并完成"},
-      {"a join that fails", "join=EXCEPTION", false, {"upload:0", "upload:1", "upload:2", "query:"},
+       {"upload:0", "upload:1", "upload:1", "upload:2", "query:2"}, "合并完成"},
+      {"a join that fails", "join=EXCEPTION", false, {"upload:0", "upload:1", "upload:2", "query:2"},
        "合并被终止"},
       {"a join that never ends", "join=PROCESSING", false,
-       {"upload:0", "upload:1", "upload:2", "query:", "query:", "query:"}, "服务器合并拆分包超时!"},
-      {"an unknown join status", "join=WHATEVER", false, {"upload:0", "upload:1", "upload:2", "query:"},
+       {"upload:0", "upload:1", "upload:2", "query:2", "query:2", "query:2"}, "服务器合并拆分包超时!"},
+      {"an unknown join status", "join=WHATEVER", false, {"upload:0", "upload:1", "upload:2", "query:2"},
        "服务器合并拆分包的状态不明:WHATEVER"},
   };
   LoginU1();

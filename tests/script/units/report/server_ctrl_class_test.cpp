@@ -8,7 +8,7 @@
 
 #include "script/units/report/report_script_test.h"
 #include "script/units/report/server_ctrl.h"
-#include "platform/inet/wininet.h"
+#include "server/http/http_session.h"
 #include "server/rp_server.h"
 #include "support/report_server_process.h"
 
@@ -24,7 +24,7 @@ class ServerCtrlClassTest : public ReportScriptTest {
     server = std::make_unique<tw::testing::ReportServerProcess>(root() + "/server");
     plugin = std::make_unique<server::TRpServer>();
     plugin->SetServerUrl(server->url());
-    // The process shares one cookie jar: each login's session id is kept to be put back.
+    // The plug-in's server keeps its cookies: each login's session id is kept to be put back.
     for (std::string* id : {&second, &first}) {
       plugin->LoginTask("t1", "u1", "secret", "");
       *id = SessionCookie();
@@ -49,16 +49,11 @@ class ServerCtrlClassTest : public ReportScriptTest {
   }
 
   std::string SessionCookie() const {
-    char value[256] = {};
-    win::DWORD size = sizeof value;
-    inet::InternetGetCookieA(server->url().c_str(), nullptr, value, &size);
-    const std::string jar = value;
+    const std::string jar = plugin->Session().CookiesFor(server->url());
     const size_t at = jar.find("TWSESSIONID=");
     return at == std::string::npos ? "" : jar.substr(at + 12, jar.find(';', at) - at - 12);
   }
-  void UseSession(const std::string& id) const {
-    inet::InternetSetCookieA(server->url().c_str(), "TWSESSIONID", id.c_str());
-  }
+  void UseSession(const std::string& id) const { plugin->Session().SetSessionCookie("TWSESSIONID", id); }
 
   std::unique_ptr<tw::testing::ReportServerProcess> server;
   std::unique_ptr<server::TRpServer> plugin;
