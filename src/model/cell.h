@@ -35,9 +35,6 @@ extern bool QueryInputMode;
 // The leading ">", "=", "<", "!" and "," of a typed condition form the operator, the rest is
 // the value.
 void SplitConditionOperator(const std::string& text, std::string& op, std::string& value);
-// The report on which query-by-example input was started; '' when none. Set and cleared by
-// the query commands.
-extern std::string QbeReportName;
 // Set while cell permissions are edited: data cells draw as plain text.
 extern bool CellPermissionEditMode;
 
