@@ -148,7 +148,7 @@ TRpPlugInCommander::~TRpPlugInCommander() {
   server_->SetProgress(nullptr);
   server_.reset();
   progress_ = nullptr;
-  DeleteCacheDataFile();
+  DeleteCacheDataFile(false);
 }
 
 const TCommandTable& TRpPlugInCommander::PlugInCommands() {

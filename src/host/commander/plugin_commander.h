@@ -161,7 +161,8 @@ class TRpPlugInCommander : public TRpBaseCommander {
   // a task. Deleting takes the folder of the last task opened when none is open any more: it
   // belongs to a data set that is going or gone.
   std::string GetCacheDataFile() const;
-  void DeleteCacheDataFile();
+  // taskAlive false: the workspace may be freed already, so only the remembered folder is read.
+  void DeleteCacheDataFile(bool taskAlive = true);
 
  private:
   TVostrelPlugin* control_;

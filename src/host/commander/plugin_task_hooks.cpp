@@ -93,8 +93,9 @@ std::string TRpPlugInCommander::GetCacheDataFile() const {
   return task ? task->TaskDir + "\\cachedatafile.NDT" : std::string();
 }
 
-void TRpPlugInCommander::DeleteCacheDataFile() {
-  const std::string folder = Task() ? Task()->TaskDir : lastTaskDir_;
+void TRpPlugInCommander::DeleteCacheDataFile(bool taskAlive) {
+  model::TTask* task = taskAlive ? Task() : nullptr;
+  const std::string folder = task ? task->TaskDir : lastTaskDir_;
   if (folder.empty()) return;
   const std::string file = folder + "\\cachedatafile.NDT";
   if (vcl::FileExists(file)) vcl::DeleteFile(file);

@@ -73,10 +73,15 @@ TEST_F(ServerBalanceTest, TheUnitsPackageGoesToTheServerAndTheBalancedDataComesB
   ASSERT_TRUE(core::ForceDir("C:\\balance"));
   const std::string fn = "C:\\balance\\u1.NDT";
   const std::string unit = ";bbq=202405--;userid=U1;btype=0;adjusttounit=10000;fn=" + fn;
-  const std::string started = Run("GetBalanceData act=getdata" + unit);
-  const size_t at = started.find("processguid=");
-  ASSERT_NE(at, std::string::npos) << started;
-  const std::string guid = started.substr(at + 12, started.find('\r', at) - at - 12);
+  // Starts a run on the server and answers its process guid.
+  auto start = [&] {
+    const std::string started = Run("GetBalanceData act=getdata" + unit);
+    const size_t at = started.find("processguid=");
+    EXPECT_NE(at, std::string::npos) << started;
+    return at == std::string::npos ? std::string() : started.substr(at + 12, started.find('\r', at) - at - 12);
+  };
+  const std::string guid = start();
+  ASSERT_FALSE(guid.empty());
   EXPECT_FALSE(vcl::FileExists(fn));
 
   EXPECT_EQ(Run("GetBalanceData act=query;processguid=" + guid + unit).rfind("status=OK", 0), 0u);
@@ -90,7 +95,8 @@ TEST_F(ServerBalanceTest, TheUnitsPackageGoesToTheServerAndTheBalancedDataComesB
   core::str2file(item->PackageData, values);
   EXPECT_EQ(Run("LoadDataPackage fn=" + values + ";lockload=false"), "");
 
-  EXPECT_EQ(Run("GetBalanceData act=query;cancel=true;processguid=" + guid + unit).rfind("status=CANCEL", 0), 0u);
+  // A run ends with its answer: the cancel goes to a run of its own.
+  EXPECT_EQ(Run("GetBalanceData act=query;cancel=true;processguid=" + start() + unit).rfind("status=CANCEL", 0), 0u);
   EXPECT_FALSE(vcl::FileExists(fn));
 }
 

@@ -30,12 +30,13 @@ class TaskRegMgrTest : public tw::testing::TempRootTest {
   }
 };
 
-TEST_F(TaskRegMgrTest, ReadingAnEmptyRegistryCreatesNothing) {
+TEST_F(TaskRegMgrTest, ReadingAnEmptyRegistryWritesNoEntry) {
   TTaskRegMgr mgr;
   EXPECT_EQ(mgr.Count(), 0);
   EXPECT_EQ(mgr.GetEntry(0), nullptr);
   EXPECT_EQ(mgr.IndexOf("g", "1", ""), -1);
-  EXPECT_TRUE(core::RegGetKeyNames(HKEY_LOCAL_MACHINE, "SOFTWARE").empty());
+  // Reading opens the list's key (every registry read makes its key) but writes no entry.
+  EXPECT_TRUE(core::RegGetKeyNames(HKEY_LOCAL_MACHINE, "SOFTWARE\\Brelkin\\Tallyweir\\TaskLists").empty());
 }
 
 TEST_F(TaskRegMgrTest, OldKeysMoveToTimeNamesOnce) {

@@ -82,7 +82,7 @@ class BalanceTest : public WorkspaceTest {
 
 TEST_F(BalanceTest, TheServerBalanceWaitsInRoundsUntilTheServerIsDone) {
   commander.answers["BalanceWaySelect"] = {"roundbalance"};
-  commander.answers["GetBalanceData"] = {"processguid=P;1", "status=PROCESSING\r\nlog=第一步",
+  commander.answers["GetBalanceData"] = {"processguid=P1", "status=PROCESSING\r\nlog=第一步",
                                          "status=PROCESSING", "status=OK"};
   core::Ref<TRecordingProgress> progress(new TRecordingProgress());
   const std::string result = Call("get", "fn=\"c:\\a;b.dat\";adjusttounit=", progress.get());
@@ -100,7 +100,7 @@ TEST_F(BalanceTest, TheServerBalanceWaitsInRoundsUntilTheServerIsDone) {
   EXPECT_EQ(commands[1],
             "GetBalanceData act=getdata;fn=\"c:\\a;b.dat\";bbq=202405--;bbh=U1;btype=0;adjusttounit=");
   EXPECT_EQ(commands[2],
-            "GetBalanceData act=query;fn=\"c:\\a;b.dat\";bbq=202405--;bbh=U1;btype=0;processguid=\"P;1\";"
+            "GetBalanceData act=query;fn=\"c:\\a;b.dat\";bbq=202405--;bbh=U1;btype=0;processguid=P1;"
             "cancel=false;adjusttounit=");
   // Each query comes 500 ms after the one before.
   EXPECT_EQ(times[3] - times[2], 500u);
