@@ -207,81 +207,60 @@ std::unique_ptr<model::TReport> MakeXxb() {
   return report;
 }
 
-// Rows of the balance sheet: caption, line number, whether it is a total.
+// Rows of a statement: caption and whether it is a total.
 struct Line {
   const char* caption;
   bool total;
 };
 
-std::unique_ptr<model::TReport> MakeBalance() {
+// A fixed statement: title, unit line, a heading row, one row a line (caption, line number and
+// an amount column each after those two), a closing note.
+std::unique_ptr<model::TReport> MakeStatement(const char* name, const char* title, const std::vector<const char*>& heads,
+                                              const std::vector<Line>& lines, const char* note,
+                                              const std::vector<int>& widths) {
   auto report = std::make_unique<model::TDataReport>();
-  report->Name = "ZCFZ";
-  const Line lines[] = {{"货币资金", false},   {"应收账款", false},   {"存货", false},
-                        {"固定资产", false},   {"资产总计", true},    {"短期借款", false},
-                        {"应付账款", false},   {"实收资本", false},   {"未分配利润", false},
-                        {"负债和所有者权益总计", true}};
-  const int first = 3, count = 10;
-  Sheet s(*report, first + count + 1, 4);
-  s.Text(0, 0, "资产负债表", Look::Title, 4);
+  report->Name = name;
+  const int first = 3, count = static_cast<int>(lines.size()), cols = static_cast<int>(heads.size());
+  Sheet s(*report, first + count + 1, cols);
+  s.Text(0, 0, title, Look::Title, cols);
   s.Text(1, 0, "编制单位：%USERNAME%", Look::Note, 2);
-  s.Text(1, 2, "金额单位：元", Look::NoteRight, 2);
-  const char* heads[] = {"项目", "行次", "期初余额", "期末余额"};
-  for (int c = 0; c < 4; ++c) s.Text(2, c, heads[c], Look::Header);
+  s.Text(1, 2, "金额单位：元", Look::NoteRight, cols - 2);
+  for (int c = 0; c < cols; ++c) s.Text(2, c, heads[c], Look::Header);
   for (int i = 0; i < count; ++i) {
     const int row = first + i;
     s.Text(row, 0, (lines[i].total ? "" : "  ") + std::string(lines[i].caption), lines[i].total ? Look::CaptionBold : Look::Indented);
     s.Text(row, 1, std::to_string(i + 1), Look::Header);
-    s.Data(row, 2, 'N', 16, lines[i].total ? Look::Total : Look::Number);
-    s.Data(row, 3, 'N', 16, lines[i].total ? Look::Total : Look::Number);
+    for (int c = 2; c < cols; ++c) s.Data(row, c, 'N', 16, lines[i].total ? Look::Total : Look::Number);
   }
-  s.Text(first + count, 0, "注：资产总计应等于负债和所有者权益总计。", Look::Note, 4);
-  s.Widths({200, 48, 130, 130});
+  s.Text(first + count, 0, note, Look::Note, cols);
+  s.Widths(widths);
   s.Heights(0, 0, 42);
   s.Heights(1, 1, 24);
   s.Heights(2, 2, 28);
   s.Heights(first, first + count - 1, 25);
   s.Heights(first + count, first + count, 24);
-  s.NoLines(0, 1, 4);
-  s.NoLines(first + count, first + count, 4);
-  s.Grid(2, first + count - 1, 4);
+  s.NoLines(0, 1, cols);
+  s.NoLines(first + count, first + count, cols);
+  s.Grid(2, first + count - 1, cols);
   report->RebuildIndexes();
   report->GetDraw().SetOrigin(20, 16);
-  Print(*report, "资产负债表");
+  Print(*report, title);
   return report;
 }
 
+std::unique_ptr<model::TReport> MakeBalance() {
+  return MakeStatement("ZCFZ", "资产负债表", {"项目", "行次", "期初余额", "期末余额"},
+                       {{"货币资金", false}, {"应收账款", false}, {"存货", false}, {"固定资产", false},
+                        {"资产总计", true}, {"短期借款", false}, {"应付账款", false}, {"实收资本", false},
+                        {"未分配利润", false}, {"负债和所有者权益总计", true}},
+                       "注：资产总计应等于负债和所有者权益总计。", {200, 48, 130, 130});
+}
+
 std::unique_ptr<model::TReport> MakeIncome() {
-  auto report = std::make_unique<model::TDataReport>();
-  report->Name = "LR";
-  const Line lines[] = {{"营业收入", false}, {"营业成本", false}, {"税金及附加", false},
-                        {"管理费用", false}, {"利润总额", true}};
-  const int first = 3, count = 5;
-  Sheet s(*report, first + count + 1, 3);
-  s.Text(0, 0, "利润表", Look::Title, 3);
-  s.Text(1, 0, "编制单位：%USERNAME%", Look::Note, 2);
-  s.Text(1, 2, "金额单位：元", Look::NoteRight);
-  const char* heads[] = {"项目", "行次", "本月数"};
-  for (int c = 0; c < 3; ++c) s.Text(2, c, heads[c], Look::Header);
-  for (int i = 0; i < count; ++i) {
-    const int row = first + i;
-    s.Text(row, 0, (lines[i].total ? "" : "  ") + std::string(lines[i].caption), lines[i].total ? Look::CaptionBold : Look::Indented);
-    s.Text(row, 1, std::to_string(i + 1), Look::Header);
-    s.Data(row, 2, 'N', 16, lines[i].total ? Look::Total : Look::Number);
-  }
-  s.Text(first + count, 0, "注：利润总额转入资产负债表的未分配利润。", Look::Note, 3);
-  s.Widths({200, 48, 140});
-  s.Heights(0, 0, 42);
-  s.Heights(1, 1, 24);
-  s.Heights(2, 2, 28);
-  s.Heights(first, first + count - 1, 25);
-  s.Heights(first + count, first + count, 24);
-  s.NoLines(0, 1, 3);
-  s.NoLines(first + count, first + count, 3);
-  s.Grid(2, first + count - 1, 3);
-  report->RebuildIndexes();
-  report->GetDraw().SetOrigin(20, 16);
-  Print(*report, "利润表");
-  return report;
+  return MakeStatement("LR", "利润表", {"项目", "行次", "本月数"},
+                       {{"营业收入", false}, {"营业成本", false}, {"税金及附加", false}, {"管理费用", false},
+                        {"利润总额", true}},
+                       "注：利润总额转入资产负债表的未分配利润。", {200, 48, 140});
 }
 
 std::unique_ptr<model::TReport> MakeSales() {
