@@ -29,6 +29,7 @@
 #include "server/packages/data_package_maker.h"
 #include "support/audit_lines.h"
 #include "support/temp_root.h"
+#include "support/test_paths.h"
 
 namespace tw::road {
 namespace {

@@ -16,6 +16,7 @@
 #include "platform/vcl/file_utils.h"
 #include "server/server_fixture.h"
 #include "server/special_data_rows.h"
+#include "support/test_paths.h"
 
 namespace tw::server {
 namespace {

@@ -7,6 +7,7 @@
 #include "platform/text/win_path.h"
 #include "server_files.h"
 #include "store.h"
+#include "support/test_paths.h"
 
 namespace report_server::testing {
 namespace {

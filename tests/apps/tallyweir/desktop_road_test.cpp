@@ -21,6 +21,7 @@
 #include "platform/text/encoding.h"
 #include "support/report_server_process.h"
 #include "support/temp_root.h"
+#include "support/test_paths.h"
 #include "support/x_session.h"
 
 // Last: Xlib's macros would break the headers above.

@@ -14,6 +14,7 @@
 #include "platform/text/win_path.h"
 #include "support/report_server_process.h"
 #include "support/temp_root.h"
+#include "support/test_paths.h"
 
 namespace {
 

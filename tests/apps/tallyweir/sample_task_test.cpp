@@ -10,6 +10,7 @@
 #include <string>
 
 #include "support/temp_root.h"
+#include "support/test_paths.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "platform/text/encoding.h"
 #include "support/report_server_process.h"
 #include "support/temp_root.h"
+#include "support/test_paths.h"
 
 namespace {
 

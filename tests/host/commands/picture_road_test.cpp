@@ -26,6 +26,7 @@
 #include "platform/win/win.h"
 #include "support/pump_until.h"
 #include "view/report/abstract_report_editor.h"
+#include "support/test_paths.h"
 
 namespace tw::host::testing {
 namespace {

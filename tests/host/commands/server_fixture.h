@@ -15,6 +15,7 @@
 #include "view/book/tab_set.h"
 #include "view/workspace/workspace.h"
 #include "support/report_server_process.h"
+#include "support/test_paths.h"
 
 namespace tw::host::testing {
 

@@ -21,6 +21,7 @@
 #include "platform/text/win_path.h"
 #include "platform/win/answers.h"
 #include "support/temp_root.h"
+#include "support/test_paths.h"
 
 namespace tw::host::testing {
 

@@ -21,6 +21,7 @@
 #include "view/book/task_book.h"
 #include "view/browser/browser_mgr.h"
 #include "view/report/abstract_report_editor.h"
+#include "support/test_paths.h"
 
 namespace tw::host::testing {
 namespace {

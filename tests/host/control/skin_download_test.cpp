@@ -26,6 +26,7 @@
 #include "support/temp_root.h"
 #include "ui/bars/rp_cool_bar.h"
 #include "ui/bars/skin_menus.h"
+#include "support/test_paths.h"
 
 namespace tw::host {
 namespace {

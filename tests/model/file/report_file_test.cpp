@@ -19,6 +19,7 @@
 #include "platform/vcl/string_stream.h"
 #include "support/random_pick.h"
 #include "support/temp_root.h"
+#include "support/test_paths.h"
 
 namespace tw::model {
 namespace {

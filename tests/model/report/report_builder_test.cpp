@@ -22,6 +22,7 @@
 #include "model/task/data/xxb.h"
 #include "platform/vcl/memory_stream.h"
 #include "platform/vcl/string_stream.h"
+#include "support/test_paths.h"
 
 namespace tw::model {
 namespace {

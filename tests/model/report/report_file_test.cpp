@@ -27,6 +27,7 @@
 #include "platform/vcl/memory_stream.h"
 #include "platform/vcl/string_stream.h"
 #include "support/random_pick.h"
+#include "support/test_paths.h"
 
 namespace tw::model {
 namespace {

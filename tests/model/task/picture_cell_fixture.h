@@ -7,6 +7,7 @@
 
 #include "core/file_funcs.h"
 #include "core/folder_funcs.h"
+#include "support/test_paths.h"
 
 namespace tw::model::testing {
 

@@ -18,6 +18,7 @@
 #include "model/task/task_folder.h"
 #include "support/raised_message.h"
 #include "support/temp_root.h"
+#include "support/test_paths.h"
 
 namespace tw::model {
 namespace {

@@ -14,6 +14,7 @@
 #include "platform/text/encoding.h"
 #include "platform/xls/workbook.h"
 #include "platform/xls/workbook_reader.h"
+#include "support/test_paths.h"
 
 namespace xls {
 namespace {

@@ -16,6 +16,7 @@
 #include "script/script_test_kit.h"
 #include "support/pdf_tools.h"
 #include "support/report_server_process.h"
+#include "support/test_paths.h"
 
 namespace tw::script {
 namespace {

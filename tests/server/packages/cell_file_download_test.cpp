@@ -27,6 +27,7 @@
 #include "server/server_fixture.h"
 #include "support/pair_forms.h"
 #include "support/raised_message.h"
+#include "support/test_paths.h"
 
 namespace tw::server {
 namespace {

@@ -19,6 +19,7 @@
 #include "server/packages/data_package_maker.h"
 #include "server/packages/fake_task.h"
 #include "support/temp_root.h"
+#include "support/test_paths.h"
 
 namespace tw::server {
 namespace {

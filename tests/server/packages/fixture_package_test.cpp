@@ -22,6 +22,7 @@
 #include "server/packages/plugin_package_loader.h"
 #include "support/raised_message.h"
 #include "support/temp_root.h"
+#include "support/test_paths.h"
 
 namespace tw::server {
 namespace {

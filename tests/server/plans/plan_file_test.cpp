@@ -12,6 +12,7 @@
 #include "platform/vcl/string_stream.h"
 #include "server/plans/init_data_plans.h"
 #include "server/plans/plan_classes.h"
+#include "support/test_paths.h"
 
 namespace tw::server {
 namespace {

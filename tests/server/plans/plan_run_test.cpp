@@ -25,6 +25,7 @@
 #include "support/gbk_print.h"
 #include "support/raised_message.h"
 #include "support/temp_root.h"
+#include "support/test_paths.h"
 
 namespace tw::server {
 namespace {

@@ -13,6 +13,7 @@
 #include "model/task/report_proxy.h"
 #include "model/task/task.h"
 #include "support/temp_root.h"
+#include "support/test_paths.h"
 
 namespace tw::view::testing {
 

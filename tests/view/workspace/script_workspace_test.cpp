@@ -16,6 +16,7 @@
 #include "view/book/tab_set.h"
 #include "view/workspace/script_workspace.h"
 #include "view/workspace/workspace_fixture.h"
+#include "support/test_paths.h"
 
 namespace tw::view::testing {
 namespace {

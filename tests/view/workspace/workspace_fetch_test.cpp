@@ -12,6 +12,7 @@
 #include "server/server_records.h"
 #include "support/report_server_process.h"
 #include "view/workspace/workspace_fixture.h"
+#include "support/test_paths.h"
 
 namespace tw::view::testing {
 namespace {

@@ -27,6 +27,7 @@
 #include "view/browser/browser_mgr.h"
 #include "view/report/report_editors.h"
 #include "view/workspace/workspace.h"
+#include "support/test_paths.h"
 
 namespace tw::view::testing {
 

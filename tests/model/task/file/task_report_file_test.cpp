@@ -13,6 +13,7 @@
 #include "model/report/report_host.h"
 #include "platform/vcl/memory_stream.h"
 #include "platform/vcl/string_stream.h"
+#include "support/test_paths.h"
 
 namespace tw::model {
 namespace {

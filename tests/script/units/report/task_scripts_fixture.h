@@ -7,6 +7,7 @@
 #include "platform/text/win_path.h"
 #include "script/task_script_mgr.h"
 #include "script/units/rptask/rptask_fixture.h"
+#include "support/test_paths.h"
 
 namespace tw::script::testing {
 

@@ -9,6 +9,7 @@
 #include "platform/vcl/file_io.h"
 #include "script/task_script_mgr.h"
 #include "script/units/rptask/rptask_fixture.h"
+#include "support/test_paths.h"
 
 namespace tw::script::testing {
 namespace {

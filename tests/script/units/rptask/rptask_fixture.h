@@ -19,6 +19,7 @@
 #include "script/script_engine.h"
 #include "script/script_test_kit.h"
 #include "support/temp_root.h"
+#include "support/test_paths.h"
 
 namespace tw::script::testing {
 
