@@ -1,5 +1,6 @@
 #include "host/control/pdf_file_printer.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -33,8 +34,10 @@ class PdfFileBackEnd : public printing::PrinterBackEnd {
       inner_->SubmitJob(printer, pdfPath, ticket);
       return;
     }
+    // The dialog opens in the person's home folder.
+    const char* home = std::getenv("HOME");
     std::string target;
-    ui::PromptSaveFileName(win::GetActiveWindow(), "", ui::MakeFileFilter("PDF 文件(*.pdf)", "*.pdf"), "pdf",
+    ui::PromptSaveFileName(win::GetActiveWindow(), home ? text::SystemPath(home) : std::string(), ui::MakeFileFilter("PDF 文件(*.pdf)", "*.pdf"), "pdf",
                            ticket.title.empty() ? "报表" : ticket.title, "打印到PDF文件", &target);
     if (target.empty()) return;
     std::error_code ec;
