@@ -335,7 +335,6 @@ bool TReportAuditMgr::AuditFormula(const std::string& condition, const std::stri
                                    int subIndex, const std::string& right) {
   if (AuditClosed()) return true;
   if (item.interrow && Report_.IsPlanar()) return true;
-  std::string planarKey = PlanarKey(item);
   if (IsBlank(condition)) throw core::Exception("审核公式:" + item.zz + "没有后缀形式");
   if (Report_.Host().EvaluateCompiled(Report_, condition) == "T") return true;
   if (!receiver) return false;
@@ -364,7 +363,7 @@ bool TReportAuditMgr::AuditFormula(const std::string& condition, const std::stri
   std::string recNo = RecordNumber();
   if (!recNo.empty()) info.setValue("bk", recNo);
   model::TAuditDetail* detail = AuditDetail();
-  if (detail && IgnoreNotedFailures() && LocateDetail(*detail, tag, item.zz, planarKey))
+  if (detail && IgnoreNotedFailures() && LocateDetail(*detail, tag, item.zz, PlanarKey(item)))
     return false;
   receiver->AddExpResult(&item, subIndex, Report_.Name, Left_, Right_, Difference_,
                          RelatedCells_, info);

@@ -52,7 +52,10 @@ TAuditDetail::TFieldMemo::TFieldMemo(TAuditDetail& detail) : Detail_(detail) {
 }
 
 TAuditDetail::TFieldMemo::~TFieldMemo() {
-  if (--Detail_.MemoDepth_ == 0) Detail_.Lengths_.clear();
+  if (--Detail_.MemoDepth_ > 0) return;
+  Detail_.Lengths_.clear();
+  Detail_.MemoUnit_.clear();
+  Detail_.MemoUnitKey_.clear();
 }
 
 std::optional<int> TAuditDetail::FieldLength(const std::string& field) {
@@ -97,7 +100,12 @@ std::string TAuditDetail::MakeKey(const std::string& bbq, const std::string& id,
     core::setStrLength(&text, std::max(*length, static_cast<int>(text.size())));
     return text;
   };
-  std::string key = Report_->getTask()->MakeBbhKey(bbq, id, type) + "0";
+  std::string unit = bbq + '\0' + id + '\0' + type;
+  if (MemoDepth_ == 0 || unit != MemoUnit_) {
+    MemoUnitKey_ = Report_->getTask()->MakeBbhKey(bbq, id, type);
+    MemoUnit_ = MemoDepth_ > 0 ? std::move(unit) : std::string();
+  }
+  std::string key = MemoUnitKey_ + "0";
   key += fitted("RPNAME", rpName);
   key += fitted("PLANARKEY", planarKey.empty() ? std::string("NULL") : planarKey);
   key += fitted("AUDITTAG", tag);

@@ -98,6 +98,7 @@ class TAuditDetail {
   core::Ref<IReport> Report_;
   int MemoDepth_ = 0;
   std::map<std::string, std::optional<int>, std::less<>> Lengths_;
+  std::string MemoUnit_, MemoUnitKey_;  // bbq, id and type by NULs; the task's key of them
 };
 
 }  // namespace tw::model
