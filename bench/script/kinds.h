@@ -41,6 +41,18 @@ inline constexpr const char* kPosCopy =
     "  while q > 0 do begin t := Copy(s, p, q - p); m := m + Length(t); p := q + 1; q := Pos(',', s, p); end;\n"
     "end;\n";
 
+// The end of both record sorts: the swap and the recursion, then the array filled and sorted.
+#define RECORD_SORT_END \
+    "    if i <= j then begin t := a[i]; a[i] := a[j]; a[j] := t; i := i + 1; j := j - 1; end;\n" \
+    "  until i > j;\n" \
+    "  if l < j then Sort(l, j); if i < r then Sort(i, r);\n" \
+    "end;\n" \
+    "begin SetLength(a, 30000); seed := 42;\n" \
+    "  for i := 0 to 29999 do begin seed := (seed * 1103515245 + 12345) mod 2147483648;\n" \
+    "    a[i].Key := 'K' + IntToStr(seed mod 1000000); a[i].N := i; end;\n" \
+    "  Sort(0, 29999);\n" \
+    "end;\n"
+
 // A quicksort of 30,000 records by a string key.
 inline constexpr const char* kRecordSort =
     "type TItem = record Key: string; N: Integer; end;\n"
@@ -51,15 +63,7 @@ inline constexpr const char* kRecordSort =
     "  repeat\n"
     "    while a[i].Key < pivot do i := i + 1;\n"
     "    while a[j].Key > pivot do j := j - 1;\n"
-    "    if i <= j then begin t := a[i]; a[i] := a[j]; a[j] := t; i := i + 1; j := j - 1; end;\n"
-    "  until i > j;\n"
-    "  if l < j then Sort(l, j); if i < r then Sort(i, r);\n"
-    "end;\n"
-    "begin SetLength(a, 30000); seed := 42;\n"
-    "  for i := 0 to 29999 do begin seed := (seed * 1103515245 + 12345) mod 2147483648;\n"
-    "    a[i].Key := 'K' + IntToStr(seed mod 1000000); a[i].N := i; end;\n"
-    "  Sort(0, 29999);\n"
-    "end;\n";
+    RECORD_SORT_END;
 
 // 200,000 binary searches in a sorted list of 30,000 strings.
 inline constexpr const char* kSortedLookups =
@@ -89,15 +93,7 @@ inline constexpr const char* kPlainRecordSort =
     "  repeat\n"
     "    while Less(a[i], pivot) do i := i + 1;\n"
     "    while Less(pivot, a[j]) do j := j - 1;\n"
-    "    if i <= j then begin t := a[i]; a[i] := a[j]; a[j] := t; i := i + 1; j := j - 1; end;\n"
-    "  until i > j;\n"
-    "  if l < j then Sort(l, j); if i < r then Sort(i, r);\n"
-    "end;\n"
-    "begin SetLength(a, 30000); seed := 42;\n"
-    "  for i := 0 to 29999 do begin seed := (seed * 1103515245 + 12345) mod 2147483648;\n"
-    "    a[i].Key := 'K' + IntToStr(seed mod 1000000); a[i].N := i; end;\n"
-    "  Sort(0, 29999);\n"
-    "end;\n";
+    RECORD_SORT_END;
 
 inline constexpr const char* kPlainSortedLookups =
     "var a: array of string; i, k, found: Integer;\n"
@@ -121,5 +117,7 @@ inline constexpr const char* kPlainSmallSearch =
     "    if Pos('9;', s) > 0 then n := n + 1;\n"
     "    if Pos('e5', s) > 0 then n := n + 1; end;\n"
     "end;\n";
+
+#undef RECORD_SORT_END
 
 }  // namespace script_bench
