@@ -35,6 +35,8 @@ tw::model::TTask& RoadTask(int rows) {
   static std::unique_ptr<tw::model::TTask> task = [] {
     const std::string root = std::filesystem::temp_directory_path() / ("tw_excel_bench_" + std::to_string(::getpid()));
     std::filesystem::create_directories(root + "/c/out");
+    static const std::string made = root;
+    std::atexit([] { std::filesystem::remove_all(made); });  // the written workbooks are large
     text::SetRootFolder(root);
     tw::core::ShellCopyOrMove(std::string(TW_FIXTURES_DIR) + "/road", kDir, false);
     auto t = std::make_unique<tw::model::TTask>();

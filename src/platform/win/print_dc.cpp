@@ -244,9 +244,10 @@ int g_jobNumber = 0;
 // Every finished page compresses its content with buffers of a quarter megabyte that come from
 // the top of the heap; handed back to the system after each page, they are mapped and zeroed
 // again for the next one, which costs more than drawing the page. The process keeps a few
-// megabytes of freed heap instead.
+// megabytes of freed heap instead. Fixing one threshold fixes the other as well, so blocks of
+// up to a few megabytes keep coming from the heap as they would once the heap has grown.
 void KeepFreedHeapForPages() {
-  static const bool kept = [] { return mallopt(M_TRIM_THRESHOLD, 8 << 20) == 1; }();
+  static const bool kept = [] { return mallopt(M_MMAP_THRESHOLD, 4 << 20) == 1 && mallopt(M_TRIM_THRESHOLD, 8 << 20) == 1; }();
   (void)kept;
 }
 
