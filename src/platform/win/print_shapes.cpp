@@ -76,6 +76,18 @@ bool SolidColor(const BrushSampler& brush, uint32_t* color) {
   return brush.IsSolid() && brush.At(0, 0, color);
 }
 
+// A one-dot stroke between the centres of two pixels.
+void SlantedStroke(ShapeSink& sink, uint32_t color, POINT a, POINT b, cairo_line_cap_t cap) {
+  cairo_t* cr = sink.Path(RECT{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)});
+  if (!cr) return;
+  SetColor(cr, color);
+  cairo_move_to(cr, a.x + 0.5, a.y + 0.5);
+  cairo_line_to(cr, b.x + 0.5, b.y + 0.5);
+  cairo_set_line_width(cr, 1);
+  cairo_set_line_cap(cr, cap);
+  cairo_stroke(cr);
+}
+
 // A one-dot line covers the pixels from a up to b, b itself left out, as the raster does.
 void ThinSegment(ShapeSink& sink, uint32_t color, POINT a, POINT b) {
   if (a.y == b.y) {
@@ -84,13 +96,8 @@ void ThinSegment(ShapeSink& sink, uint32_t color, POINT a, POINT b) {
   } else if (a.x == b.x) {
     if (a.y < b.y) sink.Box(a.x, a.y, a.x + 1, b.y, color);
     else sink.Box(a.x, b.y + 1, a.x + 1, a.y + 1, color);
-  } else if (cairo_t* cr = sink.Path(RECT{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)})) {
-    SetColor(cr, color);
-    cairo_move_to(cr, a.x + 0.5, a.y + 0.5);
-    cairo_line_to(cr, b.x + 0.5, b.y + 0.5);
-    cairo_set_line_width(cr, 1);
-    cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
-    cairo_stroke(cr);
+  } else {
+    SlantedStroke(sink, color, a, b, CAIRO_LINE_CAP_BUTT);
   }
 }
 
@@ -108,14 +115,8 @@ void DashedSegment(ShapeSink& sink, const Painter& p, POINT a, POINT b, int* cou
     if (first.y == last.y || first.x == last.x) {
       sink.Box(std::min(first.x, last.x), std::min(first.y, last.y), std::max(first.x, last.x) + 1,
                std::max(first.y, last.y) + 1, color);
-    } else if (cairo_t* cr = sink.Path(RECT{std::min(first.x, last.x), std::min(first.y, last.y),
-                                            std::max(first.x, last.x), std::max(first.y, last.y)})) {
-      SetColor(cr, color);
-      cairo_move_to(cr, first.x + 0.5, first.y + 0.5);
-      cairo_line_to(cr, last.x + 0.5, last.y + 0.5);
-      cairo_set_line_width(cr, 1);
-      cairo_set_line_cap(cr, CAIRO_LINE_CAP_SQUARE);
-      cairo_stroke(cr);
+    } else {
+      SlantedStroke(sink, color, first, last, CAIRO_LINE_CAP_SQUARE);
     }
   };
   p.ThinLine(a, b, counter, [&](int x, int y, uint8_t b2) {
