@@ -8,6 +8,7 @@
 #include "platform/win/constants.h"
 #include "platform/win/controls.h"
 #include "platform/win/dc.h"
+#include "platform/win/dialogs/dialogs.h"
 #include "platform/win/draw.h"
 #include "platform/win/gdi.h"
 #include "platform/win/messages.h"
@@ -415,6 +416,11 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
           return 0;
         case '\r':
           if ((style & ES_MULTILINE) && !readOnly) TypeChar(hwnd, "\r\n");
+          return 0;
+        case 27:
+          // A multi-line edit takes every key from its dialog; Escape still closes the dialog.
+          if ((style & ES_MULTILINE) && GetParent(hwnd) && GetClassNameString(GetParent(hwnd)) == WC_DIALOG)
+            PostMessage(GetParent(hwnd), WM_CLOSE, 0, 0);
           return 0;
         default:
           break;

@@ -23,5 +23,24 @@ TEST_F(InfoFormTest, TheAnswerProviderHearsTheNameAndTheText) {
   EXPECT_EQ(heard, (std::vector<std::string>{"Dialog", "TInfoForm", "信息", "下载数据出错:\r\nnet busy!"}));
 }
 
+// The button stands whole below the text, inside the window, as a button's size.
+TEST_F(InfoFormTest, TheButtonShowsBelowTheText) {
+  RECT button{}, memo{}, client{};
+  SetAnswerProvider([&](Question& q) {
+    GetClientRect(q.dialog, &client);
+    HWND ok = GetDlgItem(q.dialog, IDOK);
+    GetWindowRect(ok, &button);
+    MapWindowPoints(nullptr, q.dialog, reinterpret_cast<POINT*>(&button), 2);
+    GetWindowRect(GetDlgItem(q.dialog, 100), &memo);
+    MapWindowPoints(nullptr, q.dialog, reinterpret_cast<POINT*>(&memo), 2);
+    return IDOK;
+  });
+  ShowInfoForm("审核公式:  D8=D13", "审核详细信息");
+  EXPECT_GE(button.bottom - button.top, 18);
+  EXPECT_GE(button.right - button.left, 60);
+  EXPECT_GE(button.top, memo.bottom);
+  EXPECT_LE(button.bottom, client.bottom);
+}
+
 }  // namespace
 }  // namespace tw::ui

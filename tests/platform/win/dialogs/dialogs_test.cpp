@@ -157,6 +157,32 @@ TEST_F(Dialogs, KeysMoveBetweenControlsAndPressTheDefaultAndCancelButtons) {
   EXPECT_FALSE(IsDialogMessage(dialog, &other));
 }
 
+// A multi-line edit keeps Return for itself, but Escape from it closes its dialog (a read-only
+// text shown in a box is left with the key a person presses for it).
+TEST_F(Dialogs, EscapeFromAMultilineEditClosesTheDialog) {
+  DialogTemplate t;
+  t.style = WS_POPUP | WS_CAPTION | DS_SETFONT;
+  t.cx = 200;
+  t.cy = 100;
+  t.caption = "说明";
+  t.items = {DialogItem{WC_EDIT, "", 100, WS_VISIBLE | WS_TABSTOP | ES_MULTILINE | ES_READONLY | ES_WANTRETURN, 0, 4, 4, 190, 60},
+             DialogItem{WC_BUTTON, "确定", IDOK, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 70, 70, 50, 14}};
+  RegisterDialogTemplate("TwMemoDialog", t);
+  Script script;
+  HWND dialog = Keep(CreateDialogParam(nullptr, "TwMemoDialog", nullptr, InputProc, reinterpret_cast<LPARAM>(&script)));
+  ASSERT_NE(dialog, nullptr);
+  SetFocus(GetDlgItem(dialog, 100));
+  for (int vk : {VK_RETURN, VK_ESCAPE}) {
+    MSG m;
+    m.hwnd = GetFocus();
+    m.message = WM_KEYDOWN;
+    m.wParam = static_cast<WPARAM>(vk);
+    IsDialogMessage(dialog, &m);
+    PumpMessages();
+  }
+  EXPECT_EQ(script.commands, (std::vector<UINT>{IDCANCEL}));
+}
+
 TEST_F(Dialogs, NotificationAnswersGoThroughTheMessageResultWord) {
   auto proc = [](HWND dialog, UINT msg, WPARAM, LPARAM) -> INT_PTR {
     if (msg != WM_NOTIFY) return FALSE;
