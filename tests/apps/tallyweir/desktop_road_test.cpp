@@ -245,18 +245,15 @@ TEST_F(DesktopRoadTest, APersonLogsInTypesCalculatesAuditsAndSubmits) {
   EXPECT_FALSE(question.empty()) << "the audit asks";
   Keys({"Return"});
   // The audit window opens below the report (it moves the tabs up) with the failed rule. From
-  // another report, a double click on its line goes back to the balance sheet, where the rule's
-  // cells (the closing total among them) are marked red, and shows the rule in a box.
+  // another report, a click on its line goes back to the balance sheet, where the rule's cells
+  // (the closing total among them) are marked red.
   EXPECT_TRUE(WaitFor([&] { return DarkAround(kAuditFirstLine, 150) > 40; })) << "the failed rule is listed";
   Shot("road_audit");
   Click({kTabXxb.x, kTabXxb.y - 200});
   EXPECT_TRUE(WaitFor([&] { return DarkAround(kBalanceD8) == 0; })) << "the unit's details show";
-  Click(kAuditFirstLine, 2);
-  EXPECT_FALSE(Window("^审核详细信息$").empty()) << "the rule's details";
-  Keys({"Escape"});
-  EXPECT_TRUE(Gone("^审核详细信息$")) << "the details box closes";
+  Click(kAuditFirstLine);
   EXPECT_TRUE(WaitFor([&] { return DarkAround(kBalanceD8) > 20 && RedAround(kBalanceD8) > 300; }))
-      << "the double click went to the closing total";
+      << "the click went to the closing total";
   Click(kAuditClose);
 
   // The income statement: the profit carries into the balance sheet, which then balances.
