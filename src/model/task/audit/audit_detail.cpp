@@ -47,6 +47,26 @@ TAuditDetail::~TAuditDetail() = default;
 
 IReport* TAuditDetail::GetReport() const { return Report_.get(); }
 
+TAuditDetail::TFieldMemo::TFieldMemo(TAuditDetail& detail) : Detail_(detail) {
+  ++Detail_.MemoDepth_;
+}
+
+TAuditDetail::TFieldMemo::~TFieldMemo() {
+  if (--Detail_.MemoDepth_ > 0) return;
+  Detail_.Lengths_.clear();
+  Detail_.MemoUnit_.clear();
+  Detail_.MemoUnitKey_.clear();
+}
+
+std::optional<int> TAuditDetail::FieldLength(const std::string& field) {
+  if (MemoDepth_ > 0)
+    if (auto it = Lengths_.find(field); it != Lengths_.end()) return it->second;
+  core::Ref<IContextCell> cell = FieldCell(field);
+  const std::optional<int> length = cell ? std::optional<int>(cell->getDataLen()) : std::nullopt;
+  if (MemoDepth_ > 0) Lengths_.emplace(field, length);
+  return length;
+}
+
 IReportData2& TAuditDetail::Data() {
   core::Ref<IReportData2> data = Report_->getData2();
   if (!data) throw core::Exception("审核明细表不是变长表:" + Report_->getName());
@@ -66,21 +86,26 @@ std::string TAuditDetail::FieldCellName(const std::string& field) {
 }
 
 std::string TAuditDetail::FitToField(const std::string& field, const std::string& text) {
-  core::Ref<IContextCell> cell = FieldCell(field);
-  return cell ? CutToLength(text, cell->getDataLen()) : text;
+  const std::optional<int> length = FieldLength(field);
+  return length ? CutToLength(text, *length) : text;
 }
 
 std::string TAuditDetail::MakeKey(const std::string& bbq, const std::string& id,
                                   const std::string& type, const std::string& rpName,
                                   const std::string& tag, const std::string& planarKey) {
   auto fitted = [this](const char* field, const std::string& value) {
-    core::Ref<IContextCell> cell = FieldCell(field);
-    if (!cell) throw core::Exception(std::string("审核明细表,缺少字段:") + field);
-    std::string text = CutToLength(value, cell->getDataLen());
-    core::setStrLength(&text, std::max(cell->getDataLen(), static_cast<int>(text.size())));
+    const std::optional<int> length = FieldLength(field);
+    if (!length) throw core::Exception(std::string("审核明细表,缺少字段:") + field);
+    std::string text = CutToLength(value, *length);
+    core::setStrLength(&text, std::max(*length, static_cast<int>(text.size())));
     return text;
   };
-  std::string key = Report_->getTask()->MakeBbhKey(bbq, id, type) + "0";
+  std::string unit = bbq + '\0' + id + '\0' + type;
+  if (MemoDepth_ == 0 || unit != MemoUnit_) {
+    MemoUnitKey_ = Report_->getTask()->MakeBbhKey(bbq, id, type);
+    MemoUnit_ = MemoDepth_ > 0 ? std::move(unit) : std::string();
+  }
+  std::string key = MemoUnitKey_ + "0";
   key += fitted("RPNAME", rpName);
   key += fitted("PLANARKEY", planarKey.empty() ? std::string("NULL") : planarKey);
   key += fitted("AUDITTAG", tag);
@@ -120,7 +145,7 @@ void TAuditDetail::DeleteRow() {
   if (OnChanged) OnChanged();
 }
 
-bool TAuditDetail::HasAuditOk() { return static_cast<bool>(FieldCell("AUDITOK")); }
+bool TAuditDetail::HasAuditOk() { return FieldLength("AUDITOK").has_value(); }
 
 std::string TAuditDetail::GetAuditOk() {
   if (!HasAuditOk()) return {};
@@ -129,7 +154,7 @@ std::string TAuditDetail::GetAuditOk() {
 
 void TAuditDetail::SetAuditOk(const std::string& text) { SetFieldValue("AUDITOK", text); }
 
-bool TAuditDetail::HasAuditTime() { return static_cast<bool>(FieldCell("AUDITTIME")); }
+bool TAuditDetail::HasAuditTime() { return FieldLength("AUDITTIME").has_value(); }
 
 void TAuditDetail::SetAuditTime(const std::string& text) { SetFieldValue("AUDITTIME", text); }
 
@@ -144,9 +169,9 @@ void TAuditDetail::SetAuditTag(const std::string& text) { SetFieldValue("AUDITTA
 void TAuditDetail::SetPlanarKey(const std::string& text) { SetFieldValue("PLANARKEY", text); }
 
 void TAuditDetail::SetFieldValue(const std::string& field, const std::string& text) {
-  core::Ref<IContextCell> cell = FieldCell(field);
-  if (!cell) return;
-  Data().setStringByName(field, CutToLength(text, cell->getDataLen()));
+  const std::optional<int> length = FieldLength(field);
+  if (!length) return;
+  Data().setStringByName(field, CutToLength(text, *length));
   if (OnChanged) OnChanged();
 }
 
