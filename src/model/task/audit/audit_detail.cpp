@@ -54,8 +54,7 @@ TAuditDetail::TFieldMemo::TFieldMemo(TAuditDetail& detail) : Detail_(detail) {
 TAuditDetail::TFieldMemo::~TFieldMemo() {
   if (--Detail_.MemoDepth_ > 0) return;
   Detail_.Lengths_.clear();
-  Detail_.MemoUnit_.clear();
-  Detail_.MemoUnitKey_.clear();
+  Detail_.MemoLeadKnown_ = false;
 }
 
 std::optional<int> TAuditDetail::FieldLength(const std::string& field) {
@@ -100,13 +99,18 @@ std::string TAuditDetail::MakeKey(const std::string& bbq, const std::string& id,
     core::setStrLength(&text, std::max(*length, static_cast<int>(text.size())));
     return text;
   };
-  std::string unit = bbq + '\0' + id + '\0' + type;
-  if (MemoDepth_ == 0 || unit != MemoUnit_) {
-    MemoUnitKey_ = Report_->getTask()->MakeBbhKey(bbq, id, type);
-    MemoUnit_ = MemoDepth_ > 0 ? std::move(unit) : std::string();
+  // The unit's key and the report's name lead every key of a pass: made once while remembered.
+  const std::string* const lead[] = {&bbq, &id, &type, &rpName};
+  bool same = MemoDepth_ > 0 && MemoLeadKnown_;
+  for (size_t i = 0; same && i < MemoLead_.size(); ++i) same = *lead[i] == MemoLead_[i];
+  if (!same) {
+    std::string leadKey = Report_->getTask()->MakeBbhKey(bbq, id, type) + "0";
+    leadKey += fitted("RPNAME", rpName);
+    MemoLeadKey_ = std::move(leadKey);
+    for (size_t i = 0; MemoDepth_ > 0 && i < MemoLead_.size(); ++i) MemoLead_[i] = *lead[i];
+    MemoLeadKnown_ = MemoDepth_ > 0;
   }
-  std::string key = MemoUnitKey_ + "0";
-  key += fitted("RPNAME", rpName);
+  std::string key = MemoLeadKey_;
   key += fitted("PLANARKEY", planarKey.empty() ? std::string("NULL") : planarKey);
   key += fitted("AUDITTAG", tag);
   return key;

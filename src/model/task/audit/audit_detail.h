@@ -3,6 +3,7 @@
 // user wrote for one audit failure of one reporting unit. TAuditDetail builds the row key,
 // seeks, adds, fills and deletes rows; the audit managers use it to accept noted failures and
 // to keep the rows' pass state in step.
+#include <array>
 #include <functional>
 #include <map>
 #include <optional>
@@ -98,7 +99,10 @@ class TAuditDetail {
   core::Ref<IReport> Report_;
   int MemoDepth_ = 0;
   std::map<std::string, std::optional<int>, std::less<>> Lengths_;
-  std::string MemoUnit_, MemoUnitKey_;  // bbq, id and type by NULs; the task's key of them
+  // Unit (bbq, id, type) and report name of the last key made under a memo, and its lead.
+  std::array<std::string, 4> MemoLead_;
+  bool MemoLeadKnown_ = false;
+  std::string MemoLeadKey_;
 };
 
 }  // namespace tw::model

@@ -115,8 +115,10 @@ TEST(TAuditDetail, FieldMemoLooksEachKeyFieldUpOnceUntilItEnds) {
     EXPECT_TRUE(detail.HasAuditOk());
     EXPECT_TRUE(detail.HasAuditOk());
     EXPECT_EQ(report.fieldLookups, 4);  // RPNAME, PLANARKEY, AUDITTAG, AUDITOK
-    // The unit's key follows the unit asked for.
+    // The key's lead follows the unit and the report asked for.
     EXPECT_FALSE(detail.Locate("20240101", "U2", "0", "BB", "HL", "", "K1"));
+    EXPECT_TRUE(detail.Locate("20240101", "U1", "0", "BB", "HL", "", "K1"));
+    EXPECT_FALSE(detail.Locate("20240101", "U1", "0", "JB", "HL", "", "K1"));
     EXPECT_TRUE(detail.Locate("20240101", "U1", "0", "BB", "HL", "", "K1"));
   }
   report.fieldLookups = 0;
