@@ -39,6 +39,18 @@ function(tw_add_test name)
   endif()
   target_link_libraries(${name} PRIVATE ${A_DEPS} tw_test_support GTest::gtest GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  if(TW_TEST_PCH)
+    # GoogleTest and the standard headers make up most of what each test file parses: the
+    # first test program precompiles them and the others reuse its header (same flags).
+    get_property(pch_owner GLOBAL PROPERTY TW_TEST_PCH_OWNER)
+    if(pch_owner)
+      target_precompile_headers(${name} REUSE_FROM ${pch_owner})
+    else()
+      target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <string> <vector> <memory>
+        <filesystem> <functional> <map> <algorithm> <fstream>)
+      set_property(GLOBAL PROPERTY TW_TEST_PCH_OWNER ${name})
+    endif()
+  endif()
   set(env "TW_FIXTURES=${PROJECT_SOURCE_DIR}/tests/fixtures")
   if(TW_TEST_PER_SUITE)
     # One ctest entry per suite: a process start per suite instead of per test.
