@@ -42,6 +42,9 @@ function(tw_add_test name)
   if(TW_TEST_PCH)
     # GoogleTest and the standard headers make up most of what each test file parses: the
     # first test program precompiles them and the others reuse its header (same flags).
+    # -pthread (which most test programs get from their libraries) defines _REENTRANT, which
+    # the standard headers read: every program compiles with it so that one header serves all.
+    target_compile_options(${name} PRIVATE -pthread)
     get_property(pch_owner GLOBAL PROPERTY TW_TEST_PCH_OWNER)
     if(pch_owner)
       target_precompile_headers(${name} REUSE_FROM ${pch_owner})
