@@ -4,6 +4,7 @@
 #include <openssl/evp.h>
 #include <zlib.h>
 
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -198,6 +199,13 @@ ReportServer::ReportServer(const Options& options)
   // Headers and body leave in two sends; without this the second waits for the client's
   // delayed acknowledgement on a kept-alive connection.
   http_->set_tcp_nodelay(true);
+  // The library's own pool and listen queue are fixed small when it is built: the pool is
+  // chosen here, the queue once the socket is bound (see Bind).
+  http_->new_task_queue = [threads = options.workerThreads] { return new httplib::ThreadPool(threads); };
+  http_->set_socket_options([this](socket_t sock) {
+    httplib::default_socket_options(sock);
+    if (listenSocket_ < 0) listenSocket_ = sock;
+  });
   http_->set_logger([](const httplib::Request& req, const httplib::Response& res) { LogRequest(req, res); });
   // RefuseBody checks every body first; this bounds what it cannot see.
   http_->set_payload_max_length(options.maxBodyBytes);
@@ -281,8 +289,12 @@ ReportServer::ReportServer(const Options& options)
 ReportServer::~ReportServer() = default;
 
 int ReportServer::Bind() {
-  if (options_.port == 0) return http_->bind_to_any_port("127.0.0.1");
-  return http_->bind_to_port("127.0.0.1", options_.port) ? options_.port : -1;
+  int port = -1;
+  if (options_.port == 0) port = http_->bind_to_any_port("127.0.0.1");
+  else if (http_->bind_to_port("127.0.0.1", options_.port)) port = options_.port;
+  // A second listen on a listening socket only sets its queue length.
+  if (port <= 0 || listenSocket_ < 0 || listen(listenSocket_, options_.listenBacklog) != 0) return -1;
+  return port;
 }
 
 void ReportServer::Run() {

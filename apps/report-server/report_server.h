@@ -43,6 +43,11 @@ struct Options {
   // the start and every sweepIntervalSeconds.
   long long leftoverAgeSeconds = 86400;
   long long sweepIntervalSeconds = 3600;
+  // Fresh connections waiting to be taken: a burst of clients beyond it would have their
+  // connection attempts dropped and retried only a second later.
+  int listenBacklog = 1024;
+  // Threads answering requests; a kept-alive connection holds one until it ends or idles out.
+  size_t workerThreads = 64;
 };
 
 class ReportServer {
@@ -122,6 +127,7 @@ class ReportServer {
   Options options_;
   std::unique_ptr<Store> store_;
   std::unique_ptr<httplib::Server> http_;
+  int listenSocket_ = -1;  // the socket Bind listens on, once it is made
   Switches switches_;
   CellFileParts cellFileParts_;
   Sessions sessions_;

@@ -7,6 +7,11 @@
 // program before running the benchmarks.
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -39,6 +44,63 @@ void BM_BuildOrder(benchmark::State& state) {
   CountPerFormula(state, task);
 }
 BENCHMARK(BM_BuildOrder)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
+
+// The first build of the order in a fresh process against a second one right after it: each
+// iteration starts this program anew (--first-build=ROWS), which makes the task, times both
+// builds in thread CPU time and the page faults of each, and prints them.
+constexpr const char* kFirstBuildOption = "--first-build=";
+
+long PageFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_THREAD, &usage);
+  return usage.ru_minflt + usage.ru_majflt;
+}
+
+int FirstBuildChild(int rows) {
+  tw::bench::TCalcTask task(kReports, rows);
+  const long faults0 = PageFaults();
+  const double start = tw::bench::ThreadMs();
+  task.BuildOrder();
+  const double middle = tw::bench::ThreadMs();
+  const long faults1 = PageFaults();
+  task.BuildOrder();
+  const double end = tw::bench::ThreadMs();
+  std::printf("%f %f %ld %ld\n", middle - start, end - middle, faults1 - faults0,
+              PageFaults() - faults1);
+  return 0;
+}
+
+void BM_FirstBuildInProcess(benchmark::State& state) {
+  char self[4096] = {};
+  if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0) {
+    state.SkipWithError("no path of this program");
+    return;
+  }
+  const std::string command =
+      std::string(self) + " " + kFirstBuildOption + std::to_string(Rows(state));
+  std::vector<double> first, repeated;
+  long firstFaults = 0, repeatedFaults = 0;
+  for (auto _ : state) {
+    FILE* child = popen(command.c_str(), "r");
+    double a = 0, b = 0;
+    const bool read = child && std::fscanf(child, "%lf %lf %ld %ld", &a, &b, &firstFaults,
+                                           &repeatedFaults) == 4;
+    if (child) pclose(child);
+    if (!read) {
+      state.SkipWithError("the child printed no times");
+      return;
+    }
+    first.push_back(a);
+    repeated.push_back(b);
+  }
+  const double firstMs = tw::bench::Median(first), repeatedMs = tw::bench::Median(repeated);
+  state.counters["first_ms"] = firstMs;
+  state.counters["repeated_ms"] = repeatedMs;
+  state.counters["first_over_repeated"] = firstMs / repeatedMs;
+  state.counters["first_faults"] = static_cast<double>(firstFaults);
+  state.counters["repeated_faults"] = static_cast<double>(repeatedFaults);
+}
+BENCHMARK(BM_FirstBuildInProcess)->Arg(1)->Arg(16)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 // Planning every formula in the order built (as binding the task's order does): reading the
 // formulas and binding their reads.
@@ -190,6 +252,8 @@ BENCHMARK(BM_OrderShapes)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   const char* kOption = "--write-formulas=";
+  if (argc == 2 && std::strncmp(argv[1], kFirstBuildOption, std::strlen(kFirstBuildOption)) == 0)
+    return FirstBuildChild(std::atoi(argv[1] + std::strlen(kFirstBuildOption)));
   std::vector<char*> rest;
   for (int i = 0; i < argc; ++i) {
     if (std::strncmp(argv[i], kOption, std::strlen(kOption)) != 0) {

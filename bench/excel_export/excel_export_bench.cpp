@@ -1,6 +1,6 @@
-// Export of a variable-length report of 100,000 rows (the road fixture's BB: a code and two
-// numbers a row) to .xlsx, beside libxlsxwriter writing the same cells directly with one
-// format per column.
+// Export of a variable-length report of 10,000 and 100,000 rows (the road fixture's BB: a code
+// and two numbers a row; one unit per size) to .xlsx, beside libxlsxwriter writing the same
+// cells directly with one format per column. The argument is the number of rows.
 #include <benchmark/benchmark.h>
 
 #include <xlsxwriter.h>
@@ -21,59 +21,70 @@
 
 namespace {
 
-constexpr int kRows = 100000;
+constexpr int kSizes[] = {10000, 100000};
 constexpr const char* kDir = "C:\\tasks\\road";
 constexpr const char* kBbq = "202405--";
 
 std::string Code(int row) { return "C" + std::to_string(row); }
 
-// The task with the unit's rows, made once for all runs.
-tw::model::TTask& RoadTask() {
+std::string Unit(int rows) { return "U" + std::to_string(rows); }
+
+// The task with a unit per size, made once for all runs; the unit of the rows asked for is the
+// selected one.
+tw::model::TTask& RoadTask(int rows) {
   static std::unique_ptr<tw::model::TTask> task = [] {
     const std::string root = std::filesystem::temp_directory_path() / ("tw_excel_bench_" + std::to_string(::getpid()));
     std::filesystem::create_directories(root + "/c/out");
+    static const std::string made = root;
+    std::atexit([] { std::filesystem::remove_all(made); });  // the written workbooks are large
     text::SetRootFolder(root);
     tw::core::ShellCopyOrMove(std::string(TW_FIXTURES_DIR) + "/road", kDir, false);
     auto t = std::make_unique<tw::model::TTask>();
     t->LoadFromFolder(kDir, nullptr, true, true);
-    t->AddBbhFields(kBbq, "U1", "0", "一号单位", "");
-    t->SelectBbh(kBbq, "U1", "0");
-    tw::model::IRpData2& bb = *t->FindReportProxy("BB")->GetPlanarData();
-    for (int row = 0; row < kRows; ++row) {
-      bb.AppendRow();
-      bb.SetStringByName("A2", Code(row));
-      bb.SetStringByName("B2", std::to_string(row) + ".5");
-      bb.SetStringByName("C2", std::to_string(row * 2 + 1));
-      bb.Post();
+    for (int size : kSizes) {
+      t->AddBbhFields(kBbq, Unit(size), "0", "单位" + std::to_string(size), "");
+      t->SelectBbh(kBbq, Unit(size), "0");
+      tw::model::IRpData2& bb = *t->FindReportProxy("BB")->GetPlanarData();
+      for (int row = 0; row < size; ++row) {
+        bb.AppendRow();
+        bb.SetStringByName("A2", Code(row));
+        bb.SetStringByName("B2", std::to_string(row) + ".5");
+        bb.SetStringByName("C2", std::to_string(row * 2 + 1));
+        bb.Post();
+      }
     }
     return t;
   }();
+  task->SelectBbh(kBbq, Unit(rows), "0");
   return *task;
 }
 
 void BM_ExportPlanarReport(benchmark::State& state) {
-  tw::model::TTask& task = RoadTask();
+  const int rows = static_cast<int>(state.range(0));
+  tw::model::TTask& task = RoadTask(rows);
   const tw::core::Ref<tw::model::IReport> bb = task.FindReportProxy("BB")->GetIReport();
   for (auto _ : state) tw::output::ExportReportsToExcel({bb}, "c:\\out\\export.xlsx", nullptr);
-  state.SetItemsProcessed(state.iterations() * kRows);
+  state.SetItemsProcessed(state.iterations() * rows);
 }
-BENCHMARK(BM_ExportPlanarReport)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ExportPlanarReport)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The export's first half alone: the report read into the in-memory workbook.
 void BM_BuildWorkbook(benchmark::State& state) {
-  tw::model::TTask& task = RoadTask();
+  const int rows = static_cast<int>(state.range(0));
+  tw::model::TTask& task = RoadTask(rows);
   const tw::core::Ref<tw::model::IReport> bb = task.FindReportProxy("BB")->GetIReport();
   for (auto _ : state) {
     tw::output::TRpExportExcel exporter(nullptr);
     exporter.AddReport(bb);
     benchmark::DoNotOptimize(exporter.Workbook().GetSheet(0).RowCount());
   }
-  state.SetItemsProcessed(state.iterations() * kRows);
+  state.SetItemsProcessed(state.iterations() * rows);
 }
-BENCHMARK(BM_BuildWorkbook)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BuildWorkbook)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_LibxlsxwriterDirect(benchmark::State& state) {
-  RoadTask();
+  const int rows = static_cast<int>(state.range(0));
+  RoadTask(rows);
   const std::string path = text::LocalPath("c:\\out\\direct.xlsx");
   for (auto _ : state) {
     lxw_workbook* book = workbook_new(path.c_str());
@@ -87,7 +98,7 @@ void BM_LibxlsxwriterDirect(benchmark::State& state) {
     worksheet_write_string(sheet, 0, 0, "代码", text);
     worksheet_write_string(sheet, 0, 1, "金额", text);
     worksheet_write_string(sheet, 0, 2, "两倍", text);
-    for (int row = 0; row < kRows; ++row) {
+    for (int row = 0; row < rows; ++row) {
       worksheet_set_row(sheet, row + 1, 18.75, nullptr);
       worksheet_write_string(sheet, row + 1, 0, Code(row).c_str(), text);
       worksheet_write_number(sheet, row + 1, 1, row + 0.5, number);
@@ -95,8 +106,8 @@ void BM_LibxlsxwriterDirect(benchmark::State& state) {
     }
     workbook_close(book);
   }
-  state.SetItemsProcessed(state.iterations() * kRows);
+  state.SetItemsProcessed(state.iterations() * rows);
 }
-BENCHMARK(BM_LibxlsxwriterDirect)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LibxlsxwriterDirect)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

@@ -1,14 +1,17 @@
 // Calculating and auditing a variable-length report of 12,500 to 100,000 rows for one unit: the
 // road's task (tests/road/road_task.h) with its report BB (C2 = B2*2, audit item C2>=0), every
-// seventh row failing the audit. The row counts side by side show how the work grows.
+// seventh row failing the audit. The row counts side by side show how the work grows; the
+// floors beside them do the same work as plain C++ over rows of texts.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
 
+#include <charconv>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/audit/planar_audit_mgr.h"
 #include "engine/audit/task_audit.h"
@@ -105,6 +108,59 @@ void BM_AuditPlanar(benchmark::State& state) {
   state.counters["rows"] = rows_count;
 }
 BENCHMARK(BM_AuditPlanar)->Arg(12500)->Arg(25000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The rows as the floors hold them: the key and the two values as texts.
+struct TPlainRow {
+  std::string Code, B, C;
+};
+
+std::vector<TPlainRow> PlainRows(int count) {
+  std::vector<TPlainRow> rows(static_cast<size_t>(count));
+  char code[8];
+  for (int i = 0; i < count; ++i) {
+    std::snprintf(code, sizeof code, "%04d", i % 10000);
+    rows[static_cast<size_t>(i)] = {code, std::to_string(i % 7 - 1), {}};
+  }
+  return rows;
+}
+
+double ParseNumber(const std::string& text) {
+  double value = 0;
+  std::from_chars(text.data(), text.data() + text.size(), value);
+  return value;
+}
+
+// The floor of the calculation: C = B*2 parsed and written back as text.
+void BM_CalcPlanarFloor(benchmark::State& state) {
+  std::vector<TPlainRow> rows = PlainRows(static_cast<int>(state.range(0)));
+  char text[32];
+  for (auto _ : state) {
+    for (TPlainRow& row : rows) {
+      const auto end = std::to_chars(text, text + sizeof text, ParseNumber(row.B) * 2).ptr;
+      row.C.assign(text, end);
+    }
+    benchmark::ClobberMemory();
+  }
+  if (rows[2].C != "2") state.SkipWithError("wrong results");
+  state.counters["rows"] = static_cast<double>(rows.size());
+}
+BENCHMARK(BM_CalcPlanarFloor)->Arg(12500)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The floor of the audit: C >= 0 checked on every row, the failing rows' keys kept.
+void BM_AuditPlanarFloor(benchmark::State& state) {
+  std::vector<TPlainRow> rows = PlainRows(static_cast<int>(state.range(0)));
+  for (TPlainRow& row : rows) row.C = std::to_string(static_cast<int>(ParseNumber(row.B)) * 2);
+  std::vector<std::pair<int, std::string>> failed;
+  for (auto _ : state) {
+    failed.clear();
+    for (size_t i = 0; i < rows.size(); ++i)
+      if (!(ParseNumber(rows[i].C) >= 0)) failed.emplace_back(static_cast<int>(i), rows[i].Code);
+    benchmark::DoNotOptimize(failed.data());
+  }
+  if (failed.size() != (rows.size() + 6) / 7) state.SkipWithError("wrong results");
+  state.counters["rows"] = static_cast<double>(rows.size());
+}
+BENCHMARK(BM_AuditPlanarFloor)->Arg(12500)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 // cairo program drawing the same page content (texts in the same font, lines and fills) on a PDF
 // surface. The *First benchmarks time one print in a process that has drawn no page yet (its
 // fonts started, as after a report was shown): run each alone, e.g. --benchmark_filter=FirstPrint.
+// Both report the bytes of the written PDF per page (pdf_bytes_per_page).
 #include <benchmark/benchmark.h>
 
 #include <cairo-pdf.h>
@@ -138,12 +139,20 @@ void StartFonts() {
   (void)started;
 }
 
+void ReportPdfSize(benchmark::State& state, const std::string& path) {
+  std::error_code error;
+  const auto bytes = std::filesystem::file_size(path, error);
+  if (!error) state.counters["pdf_bytes_per_page"] = static_cast<double>(bytes) / kPages;
+}
+
 void Print(benchmark::State& state) {
   const tw::core::Ref<tw::model::IReport> planar = Planar();
   StartFonts();
   for (auto _ : state) tw::output::PrintReportWithOptions(planar, true, tw::output::TPrintSelectInfo{});
   g_drawn = true;
   state.SetItemsProcessed(state.iterations() * kPages);
+  const std::vector<std::string> jobs = printing::FolderJobs("C:\\printers", "Office");
+  if (!jobs.empty()) ReportPdfSize(state, jobs.back());
 }
 void BM_PrintPlanarReport(benchmark::State& state) { Print(state); }
 void BM_FirstPrint(benchmark::State& state) {
@@ -232,6 +241,7 @@ void Direct(benchmark::State& state) {
   }
   g_drawn = true;
   state.SetItemsProcessed(state.iterations() * kPages);
+  ReportPdfSize(state, path);
 }
 void BM_CairoDirect(benchmark::State& state) { Direct(state); }
 void BM_FirstDirect(benchmark::State& state) {

@@ -1,6 +1,6 @@
 #pragma once
 // The four kinds of work the interpreter is measured on, as script texts. The same programs in
-// Lua and Python lie in compare/ (for comparison runs by hand; see compare/run.sh).
+// Lua and Python lie in compare/ (see compare/run.sh; the bench runs the Lua ones it names).
 namespace script_bench {
 
 // Recursive calls: Fib(27), about 630,000 calls.
@@ -41,6 +41,18 @@ inline constexpr const char* kPosCopy =
     "  while q > 0 do begin t := Copy(s, p, q - p); m := m + Length(t); p := q + 1; q := Pos(',', s, p); end;\n"
     "end;\n";
 
+// The end of both record sorts: the swap and the recursion, then the array filled and sorted.
+#define RECORD_SORT_END \
+    "    if i <= j then begin t := a[i]; a[i] := a[j]; a[j] := t; i := i + 1; j := j - 1; end;\n" \
+    "  until i > j;\n" \
+    "  if l < j then Sort(l, j); if i < r then Sort(i, r);\n" \
+    "end;\n" \
+    "begin SetLength(a, 30000); seed := 42;\n" \
+    "  for i := 0 to 29999 do begin seed := (seed * 1103515245 + 12345) mod 2147483648;\n" \
+    "    a[i].Key := 'K' + IntToStr(seed mod 1000000); a[i].N := i; end;\n" \
+    "  Sort(0, 29999);\n" \
+    "end;\n"
+
 // A quicksort of 30,000 records by a string key.
 inline constexpr const char* kRecordSort =
     "type TItem = record Key: string; N: Integer; end;\n"
@@ -51,15 +63,7 @@ inline constexpr const char* kRecordSort =
     "  repeat\n"
     "    while a[i].Key < pivot do i := i + 1;\n"
     "    while a[j].Key > pivot do j := j - 1;\n"
-    "    if i <= j then begin t := a[i]; a[i] := a[j]; a[j] := t; i := i + 1; j := j - 1; end;\n"
-    "  until i > j;\n"
-    "  if l < j then Sort(l, j); if i < r then Sort(i, r);\n"
-    "end;\n"
-    "begin SetLength(a, 30000); seed := 42;\n"
-    "  for i := 0 to 29999 do begin seed := (seed * 1103515245 + 12345) mod 2147483648;\n"
-    "    a[i].Key := 'K' + IntToStr(seed mod 1000000); a[i].N := i; end;\n"
-    "  Sort(0, 29999);\n"
-    "end;\n";
+    RECORD_SORT_END;
 
 // 200,000 binary searches in a sorted list of 30,000 strings.
 inline constexpr const char* kSortedLookups =
@@ -74,5 +78,46 @@ inline constexpr const char* kSortedLookups =
     "      if a[mid] < key then lo := mid + 1 else hi := mid - 1; end;\n"
     "  end;\n"
     "end;\n";
+
+// The same three jobs written the plain way: records compared by a function taking them as
+// const, the list searched by a function taking it and the key as const, and a search for a
+// short text in many short strings. Their Lua peers are compare/plain_*.lua.
+inline constexpr const char* kPlainRecordSort =
+    "type TItem = record Key: string; N: Integer; end;\n"
+    "var a: array of TItem; i, seed: Integer;\n"
+    "function Less(const x, y: TItem): Boolean;\n"
+    "begin Result := (x.Key < y.Key) or ((x.Key = y.Key) and (x.N < y.N)); end;\n"
+    "procedure Sort(l, r: Integer);\n"
+    "var i, j: Integer; pivot, t: TItem;\n"
+    "begin i := l; j := r; pivot := a[(l + r) div 2];\n"
+    "  repeat\n"
+    "    while Less(a[i], pivot) do i := i + 1;\n"
+    "    while Less(pivot, a[j]) do j := j - 1;\n"
+    RECORD_SORT_END;
+
+inline constexpr const char* kPlainSortedLookups =
+    "var a: array of string; i, k, found: Integer;\n"
+    "function Find(const list: array of string; const key: string): Integer;\n"
+    "var lo, hi, mid: Integer;\n"
+    "begin Result := -1; lo := 0; hi := Length(list) - 1;\n"
+    "  while lo <= hi do begin mid := (lo + hi) div 2;\n"
+    "    if list[mid] = key then begin Result := mid; Exit; end;\n"
+    "    if list[mid] < key then lo := mid + 1 else hi := mid - 1; end;\n"
+    "end;\n"
+    "begin SetLength(a, 30000); for i := 0 to 29999 do a[i] := 'K' + IntToStr(100000 + i * 3);\n"
+    "  found := 0;\n"
+    "  for k := 1 to 200000 do\n"
+    "    if Find(a, 'K' + IntToStr(100000 + (k * 7) mod 90000)) >= 0 then found := found + 1;\n"
+    "end;\n";
+
+inline constexpr const char* kPlainSmallSearch =
+    "var s: string; k, n: Integer;\n"
+    "begin n := 0;\n"
+    "  for k := 1 to 300000 do begin s := 'row' + IntToStr(k) + ';name' + IntToStr(k mod 97);\n"
+    "    if Pos('9;', s) > 0 then n := n + 1;\n"
+    "    if Pos('e5', s) > 0 then n := n + 1; end;\n"
+    "end;\n";
+
+#undef RECORD_SORT_END
 
 }  // namespace script_bench

@@ -1,10 +1,15 @@
 // Calling a small compiled script function 100,000 times: from the host through the program
 // API (as events fire per painted cell) and from a loop inside the script; and four kinds of
-// whole-program work (calls, arrays, floats, string appends) to set beside other interpreters.
+// whole-program work (calls, arrays, floats, string appends) to set beside other interpreters;
+// the string and record programs run beside their Lua peers (compare/) in the same run.
 #include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <string>
 
 #include "kinds.h"
 #include "platform/scriptengine/program.h"
+#include "support/test_paths.h"
 
 namespace {
 
@@ -82,6 +87,44 @@ void BM_KindStringAppends200k(benchmark::State& state) { RunKind(state, script_b
 void BM_StringsPosCopy206K(benchmark::State& state) { RunKind(state, script_bench::kPosCopy); }
 void BM_StringsRecordSort30k(benchmark::State& state) { RunKind(state, script_bench::kRecordSort); }
 void BM_StringsSortedLookups200k(benchmark::State& state) { RunKind(state, script_bench::kSortedLookups); }
+void BM_PlainRecordSort30k(benchmark::State& state) { RunKind(state, script_bench::kPlainRecordSort); }
+void BM_PlainSortedLookups200k(benchmark::State& state) { RunKind(state, script_bench::kPlainSortedLookups); }
+void BM_PlainSmallSearch300k(benchmark::State& state) { RunKind(state, script_bench::kPlainSmallSearch); }
+BENCHMARK(BM_PlainRecordSort30k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainSortedLookups200k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainSmallSearch300k)->Unit(benchmark::kMillisecond);
+
+// The Lua peer of a program, in this run: the CPU time it measures around its own
+// work (start-up excluded). Skipped when lua5.4 is not installed.
+void RunLuaPeer(benchmark::State& state, const char* name) {
+  const std::string command =
+      std::string("lua5.4 ") + TW_SOURCE_DIR + "/bench/script/compare/" + name + ".lua 2>/dev/null";
+  for (auto _ : state) {
+    double seconds = -1;
+    if (FILE* out = popen(command.c_str(), "r")) {
+      if (std::fscanf(out, "%lf", &seconds) != 1) seconds = -1;
+      pclose(out);
+    }
+    if (seconds < 0) {
+      state.SkipWithError("lua5.4 is not installed");
+      return;
+    }
+    state.SetIterationTime(seconds);
+  }
+}
+void BM_PlainRecordSort30kLua(benchmark::State& state) { RunLuaPeer(state, "plain_recsort"); }
+void BM_PlainSortedLookups200kLua(benchmark::State& state) { RunLuaPeer(state, "plain_lookups"); }
+void BM_PlainSmallSearch300kLua(benchmark::State& state) { RunLuaPeer(state, "plain_smallsearch"); }
+void BM_StringsPosCopy206KLua(benchmark::State& state) { RunLuaPeer(state, "poscopy"); }
+void BM_StringsRecordSort30kLua(benchmark::State& state) { RunLuaPeer(state, "recsort"); }
+void BM_StringsSortedLookups200kLua(benchmark::State& state) { RunLuaPeer(state, "lookups"); }
+BENCHMARK(BM_StringsPosCopy206KLua)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StringsRecordSort30kLua)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StringsSortedLookups200kLua)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainRecordSort30kLua)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainSortedLookups200kLua)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainSmallSearch300kLua)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 BENCHMARK(BM_StringsPosCopy206K)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StringsRecordSort30k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StringsSortedLookups200k)->Unit(benchmark::kMillisecond);

@@ -115,6 +115,7 @@ class DetailReport : public Counted, public IReportStub, public IReportDrawStub 
   core::Ref<model::IReportDraw> getDraw() override { return core::Ref<model::IReportDraw>(this); }
   core::Ref<model::ITask> getTask() override { return core::Ref<model::ITask>(&task_); }
   core::Ref<model::IContextCell> getContextCellByDbFieldName(const std::string& name) override {
+    ++fieldLookups;
     auto it = cells_.find(name);
     return it == cells_.end() ? core::Ref<model::IContextCell>() : core::Ref<model::IContextCell>(it->second.get());
   }
@@ -124,6 +125,7 @@ class DetailReport : public Counted, public IReportStub, public IReportDrawStub 
   }
 
   DetailData& Data() { return data_; }
+  int fieldLookups = 0;
 
  private:
   std::map<std::string, int> lengths_;

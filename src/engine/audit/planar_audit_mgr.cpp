@@ -34,10 +34,11 @@ std::vector<model::TDataCell*> KeyCells(model::TReport2& report) {
   return cells;
 }
 
-std::vector<std::string> KeyFields(model::TReport2& report) {
-  std::vector<std::string> fields;
-  for (model::TDataCell* cell : KeyCells(report)) fields.push_back(cell->GetDbFieldName());
-  return fields;
+// The row's values of the cells' fields, concatenated.
+std::string KeyOfRow(model::IRpData2& rows, const std::vector<model::TDataCell*>& cells) {
+  std::string key;
+  for (model::TDataCell* cell : cells) key += rows.GetStringByName(cell->GetDbFieldName());
+  return key;
 }
 
 model::IRpData2& Rows(model::TReport2& report) {
@@ -98,12 +99,7 @@ class RowRecording {
 
 }  // namespace
 
-std::string PlanarRowKey(model::TReport2& report) {
-  std::string key;
-  model::IRpData2& rows = Rows(report);
-  for (const std::string& field : KeyFields(report)) key += rows.GetStringByName(field);
-  return key;
-}
+std::string PlanarRowKey(model::TReport2& report) { return KeyOfRow(Rows(report), KeyCells(report)); }
 
 TReportAuditMgr2::TReportAuditMgr2(model::TReport& report,
                                    model::IAuditTaskServices* services)
@@ -117,26 +113,40 @@ model::TReport2& TReportAuditMgr2::Planar() {
 
 model::IRpData& TReportAuditMgr2::TagData() { return Rows(Planar()); }
 
+const std::vector<model::TDataCell*>& TReportAuditMgr2::KeyCellsOfPass() {
+  if (!InPass() || !PassKeyCellsKnown_) {
+    PassKeyCells_ = KeyCells(Planar());
+    PassKeyCellsKnown_ = InPass();
+  }
+  return PassKeyCells_;
+}
+
+void TReportAuditMgr2::PassEnded() {
+  PassKeyCells_.clear();
+  PassKeyCellsKnown_ = false;
+}
+
 std::string TReportAuditMgr2::PlanarKey(const model::TAuditItem& item) {
   if (item.AuditTag().empty()) return {};
   // Keyed as the task keys the row for its audit notes: each value as wide as its cell.
   model::IRpData2& rows = Rows(Planar());
   std::string key;
-  for (model::TDataCell* cell : KeyCells(Planar()))
+  for (model::TDataCell* cell : KeyCellsOfPass())
     key += model::FitToWidth(rows.GetStringByName(cell->GetDbFieldName()), cell->GetDataLen(), ' ');
   return key;
 }
 
 std::string TReportAuditMgr2::RecordNumber() { return std::to_string(Rows(Planar()).GetRecNo()); }
 
-std::string TReportAuditMgr2::RowKey() { return PlanarRowKey(Planar()); }
+std::string TReportAuditMgr2::RowKey() { return KeyOfRow(Rows(Planar()), KeyCellsOfPass()); }
 
 std::string TReportAuditMgr2::RowKeyText(bool withSeparator, const std::string& separator) {
   if (!withSeparator) return RowKey();
   model::IRpData2& rows = Rows(Planar());
   model::TDataCell* code = Planar().GetCodeCell();
   std::string text;
-  for (const std::string& field : KeyFields(Planar())) {
+  for (model::TDataCell* cell : KeyCellsOfPass()) {
+    const std::string& field = cell->GetDbFieldName();
     std::string value = rows.GetStringByName(field);
     // The code is shown as the cell shows it ("102(存款)").
     if (code && field == code->GetDbFieldName()) {
@@ -160,6 +170,7 @@ bool TReportAuditMgr2::RowAuditAll(IOutputAuditInfo* receiver) {
 
 bool TReportAuditMgr2::RowAudit(bool rowMode, TAuditKindSet kinds, core::IProgress* progress,
                                 IOutputAuditInfo* receiver) {
+  TPassScope pass(*this);
   model::IRpData2& rows = Rows(Planar());
   int failed = 0, counter = 0;
   bool result = true;

@@ -8,6 +8,7 @@
 #include "engine/audit/report_audit_mgr.h"
 
 namespace tw::model {
+class TDataCell;
 class TReport2;
 }
 
@@ -56,6 +57,12 @@ class TReportAuditMgr2 : public TReportAuditMgr {
   int MarkReferencedRows(const std::vector<std::string>& recorded);
 
   model::TReport2& Planar();
+  // The key cells (code cell first), read once a pass.
+  const std::vector<model::TDataCell*>& KeyCellsOfPass();
+  void PassEnded() override;
+
+  std::vector<model::TDataCell*> PassKeyCells_;
+  bool PassKeyCellsKnown_ = false;
 };
 
 }  // namespace tw::engine

@@ -1,5 +1,6 @@
 #include "engine/audit/report_audit_mgr.h"
 
+#include <optional>
 #include <unordered_set>
 
 #include "core/date_text.h"
@@ -66,6 +67,26 @@ class CellRecording {
 
 }  // namespace
 
+struct TReportAuditMgr::TPass {
+  std::optional<model::IAuditTaskServices*> Services;
+  std::optional<model::TAuditDetail*> Detail;
+  std::optional<model::TAuditDetail::TFieldMemo> DetailFields;
+  std::optional<bool> Closed, IgnoreNoted;
+  std::optional<std::vector<std::pair<int, std::string>>> RequiredCells;
+  bool UnitKnown = false;
+  std::string Bbq, Id, Type;
+};
+
+TReportAuditMgr::TPassScope::TPassScope(TReportAuditMgr& mgr) : Mgr_(mgr) {
+  if (Mgr_.PassDepth_++ == 0) Mgr_.Pass_ = std::make_unique<TPass>();
+}
+
+TReportAuditMgr::TPassScope::~TPassScope() {
+  if (--Mgr_.PassDepth_ > 0) return;
+  Mgr_.Pass_.reset();
+  Mgr_.PassEnded();
+}
+
 TReportAuditMgr::TReportAuditMgr(model::TReport& report,
                                  model::IAuditTaskServices* services)
     : Report_(report), Services_(services), Expander_(std::make_unique<TCalcExpStrInfo>()) {
@@ -83,13 +104,47 @@ model::TDataReport& TReportAuditMgr::Data() {
 }
 
 model::IAuditTaskServices* TReportAuditMgr::Services() {
-  // The host is asked each time: a report changes hosts when a task takes it.
-  return Services_ ? Services_ : dynamic_cast<model::IAuditTaskServices*>(&Report_.Host());
+  if (Services_) return Services_;
+  if (Pass_ && Pass_->Services) return *Pass_->Services;
+  // The host is asked each pass: a report changes hosts when a task takes it.
+  auto* services = dynamic_cast<model::IAuditTaskServices*>(&Report_.Host());
+  if (Pass_) Pass_->Services = services;
+  return services;
 }
 
 bool TReportAuditMgr::AuditClosed() {
+  if (Pass_ && Pass_->Closed) return *Pass_->Closed;
   model::IAuditTaskServices* services = Services();
-  return services && services->IsAuditClosed();
+  const bool closed = services && services->IsAuditClosed();
+  if (Pass_) Pass_->Closed = closed;
+  return closed;
+}
+
+model::TAuditDetail* TReportAuditMgr::AuditDetail() {
+  if (Pass_ && Pass_->Detail) return *Pass_->Detail;
+  model::IAuditTaskServices* services = Services();
+  model::TAuditDetail* detail = services ? services->GetAuditDetail() : nullptr;
+  if (Pass_) {
+    Pass_->Detail = detail;
+    if (detail) Pass_->DetailFields.emplace(*detail);
+  }
+  return detail;
+}
+
+bool TReportAuditMgr::IgnoreNotedFailures() {
+  if (Pass_ && Pass_->IgnoreNoted) return *Pass_->IgnoreNoted;
+  const bool ignore = Report_.Host().GetOption("ignoreAuditNoteExp") == "true";
+  if (Pass_) Pass_->IgnoreNoted = ignore;
+  return ignore;
+}
+
+bool TReportAuditMgr::LocateDetail(model::TAuditDetail& detail, const std::string& tag,
+                                   const std::string& formula, const std::string& planarKey) {
+  TPass fresh;
+  TPass& unit = Pass_ ? *Pass_ : fresh;
+  if (!unit.UnitKnown) Services()->CurrentUnit(&unit.Bbq, &unit.Id, &unit.Type);
+  unit.UnitKnown = true;
+  return detail.Locate(unit.Bbq, unit.Id, unit.Type, Report_.Name, tag, formula, planarKey);
 }
 
 int TReportAuditMgr::DefaultDecimals() {
@@ -139,23 +194,34 @@ core::TStringMap& TReportAuditMgr::GetInfoMap() {
   return *InfoMap_;
 }
 
-bool TReportAuditMgr::CheckNotNull(IOutputAuditInfo* receiver) {
-  if (AuditClosed()) return true;
-  std::vector<std::string> empty;
+std::vector<std::pair<int, std::string>> TReportAuditMgr::RequiredCells() {
+  std::vector<std::pair<int, std::string>> cells;
   const std::unordered_set<const model::TCell*> shown = ShownCells(Report_);
   for (int i = 0; i < Report_.getDataCellCount(); ++i) {
     model::TDataCell* cell = Report_.getDataICell(i);
     if (!cell || !shown.contains(cell) || cell->GetName().empty()) continue;
     if (cell->IsNullAllowed()) continue;
     if (cell->GetPropValue("IsVirtual") == "true") continue;
-    if (Data().GetStringByIndex(i).empty()) empty.push_back(cell->GetName());
+    cells.emplace_back(i, cell->GetName());
   }
+  return cells;
+}
+
+bool TReportAuditMgr::CheckNotNull(IOutputAuditInfo* receiver) {
+  if (AuditClosed()) return true;
+  std::vector<std::pair<int, std::string>> fresh;
+  if (Pass_ && !Pass_->RequiredCells) Pass_->RequiredCells = RequiredCells();
+  const auto& required = Pass_ ? *Pass_->RequiredCells : (fresh = RequiredCells());
+  std::vector<std::string> empty;
+  for (const auto& [index, name] : required)
+    if (Data().GetStringByIndex(index).empty()) empty.push_back(name);
   if (!empty.empty() && receiver) receiver->AddNotNullResult(Report_.Name, empty, GetInfoMap());
   return empty.empty();
 }
 
 bool TReportAuditMgr::AuditItems(TAuditKindSet* kinds, IOutputAuditInfo* receiver,
                                  core::IProgress* progress) {
+  TPassScope pass(*this);
   if (progress) {
     progress->SetProgress(0, 1, 1, 0);
     progress->ShowState("正在审核非空表元");
@@ -213,17 +279,13 @@ bool TReportAuditMgr::AuditOne(model::TAuditItem& item, model::TAuditItem& formu
                                int subIndex, const std::string& tag,
                                IOutputAuditInfo* receiver) {
   bool passed = AuditFormula(formulas.hz, formulas.lhz, receiver, item, subIndex, formulas.rhz);
-  model::IAuditTaskServices* services = Services();
-  model::TAuditDetail* detail = services ? services->GetAuditDetail() : nullptr;
-  if (item.AuditTag().empty() || !detail) return passed;
-  const bool ignoreNoted = Report_.Host().GetOption("ignoreAuditNoteExp") == "true";
+  if (item.AuditTag().empty()) return passed;
+  model::TAuditDetail* detail = AuditDetail();
+  if (!detail) return passed;
+  const bool ignoreNoted = IgnoreNotedFailures();
   // A failing sub-item touches its row only when noted failures are accepted.
   if (!passed && subIndex >= 0 && !ignoreNoted) return false;
-  std::string bbq, id, type;
-  services->CurrentUnit(&bbq, &id, &type);
-  if (!detail->Locate(bbq, id, type, Report_.Name, tag, formulas.zz, PlanarKey(item))) {
-    return passed;
-  }
+  if (!LocateDetail(*detail, tag, formulas.zz, PlanarKey(item))) return passed;
   if (passed) {
     if (!detail->HasAuditOk()) {
       detail->DeleteRow();
@@ -273,7 +335,6 @@ bool TReportAuditMgr::AuditFormula(const std::string& condition, const std::stri
                                    int subIndex, const std::string& right) {
   if (AuditClosed()) return true;
   if (item.interrow && Report_.IsPlanar()) return true;
-  std::string planarKey = PlanarKey(item);
   if (IsBlank(condition)) throw core::Exception("审核公式:" + item.zz + "没有后缀形式");
   if (Report_.Host().EvaluateCompiled(Report_, condition) == "T") return true;
   if (!receiver) return false;
@@ -301,13 +362,9 @@ bool TReportAuditMgr::AuditFormula(const std::string& condition, const std::stri
   info.setValue("infodetail", Expander_->ExpandMap(&texts.InfoDetail(), "\r\n"));
   std::string recNo = RecordNumber();
   if (!recNo.empty()) info.setValue("bk", recNo);
-  model::IAuditTaskServices* services = Services();
-  model::TAuditDetail* detail = services ? services->GetAuditDetail() : nullptr;
-  if (detail && Report_.Host().GetOption("ignoreAuditNoteExp") == "true") {
-    std::string bbq, id, type;
-    services->CurrentUnit(&bbq, &id, &type);
-    if (detail->Locate(bbq, id, type, Report_.Name, tag, item.zz, planarKey)) return false;
-  }
+  model::TAuditDetail* detail = AuditDetail();
+  if (detail && IgnoreNotedFailures() && LocateDetail(*detail, tag, item.zz, PlanarKey(item)))
+    return false;
   receiver->AddExpResult(&item, subIndex, Report_.Name, Left_, Right_, Difference_,
                          RelatedCells_, info);
   return false;

@@ -77,6 +77,23 @@ class TReportAuditMgr : public model::IReportAuditMgr {
   // The data whose "SHTAG" holds the result: the report, or the current row of a planar one.
   virtual model::IRpData& TagData();
   model::IAuditTaskServices* Services();
+
+  // While one lives (nested ones join the outermost), the task's services, its close-audit
+  // condition and settings, the audit-detail table's fields and the report's layout are read
+  // once: nothing an audit does changes them, and a planar report audits every row with them.
+  class TPassScope {
+   public:
+    explicit TPassScope(TReportAuditMgr& mgr);
+    ~TPassScope();
+    TPassScope(const TPassScope&) = delete;
+    TPassScope& operator=(const TPassScope&) = delete;
+
+   private:
+    TReportAuditMgr& Mgr_;
+  };
+  bool InPass() const { return PassDepth_ > 0; }
+  // The outermost pass has ended: what a subclass kept for it goes.
+  virtual void PassEnded() {}
   // The task's close-audit condition holds.
   bool AuditClosed();
   model::TReport& Report() { return Report_; }
@@ -94,6 +111,17 @@ class TReportAuditMgr : public model::IReportAuditMgr {
 
  private:
   int DefaultDecimals();
+  model::TAuditDetail* AuditDetail();
+  bool IgnoreNotedFailures();
+  // Seeks the detail row of the failure for the current unit.
+  bool LocateDetail(model::TAuditDetail& detail, const std::string& tag,
+                    const std::string& formula, const std::string& planarKey);
+  // The shown, named, required and real cells: data index and name.
+  std::vector<std::pair<int, std::string>> RequiredCells();
+
+  struct TPass;
+  std::unique_ptr<TPass> Pass_;
+  int PassDepth_ = 0;
 
   model::TReport& Report_;
   model::IAuditTaskServices* Services_;

@@ -1,6 +1,7 @@
 #include "engine/calc/exp_calc_provider.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -181,6 +182,11 @@ void TExpCalcProvider::ReadOwnCell(const model::TDataCell& cell, TDataRec* value
 }
 
 void TExpCalcProvider::ReadShownNumber(long double number, int places, TDataRec* value) {
+  // A whole number below 10^18 prints exactly and reads back as itself at any decimals.
+  if (std::fabs(number) < 1e18L && number == std::truncl(number)) {
+    SetDataRecFloatDec(value, places, number);
+    return;
+  }
   char buffer[128];
   std::snprintf(buffer, sizeof buffer, "%.*Lf", places, number);
   CellTextToValue('N', buffer, places, value);

@@ -56,10 +56,10 @@ class TExpCalcProvider : public ICalcExp {
                      std::vector<TCellBinding>* bindings) override;
   // A cell of this report as its own data holds it.
   void ReadOwnCell(const model::TDataCell& cell, TDataRec* value);
-
- private:
   // A number as the cell shows it with places decimals, read back.
   static void ReadShownNumber(long double number, int places, TDataRec* value);
+
+ private:
   ICalcExp* Parent() const { return Parent_; }
   void Record(const std::string& name);
 

@@ -292,6 +292,7 @@ void TMemTabDataSet::SetCurrentRecord(int record) {
 void TMemTabDataSet::MakeCurrentEntries() {
   if (!currentEntriesDue_) return;
   currentEntriesDue_ = false;
+  CurPos();  // a place still due is found by the key the record has before a write changes it
   for (auto& tag : tags_) tag->currentEntry = BuildEntry(*tag, curRec_);
 }
 
@@ -382,6 +383,16 @@ int TMemTabDataSet::LocateForChange(TTagDef& tag, int record, const std::string*
   return found;
 }
 
+void TMemTabDataSet::SetPos(int pos) {
+  curPos_ = pos;
+  posDue_ = false;
+}
+
+int TMemTabDataSet::CurPos() {
+  if (posDue_) SetPos(curTag_ && curRec_ >= 0 ? LocateForMove(*curTag_, curRec_) : -1);
+  return curPos_;
+}
+
 int TMemTabDataSet::LocateForMove(TTagDef& tag, int record) {
   if (record < 0) return LocateForChange(tag, record, &kNoEntry, -1);
   return LocateForChange(tag, record, nullptr, -1);
@@ -407,13 +418,13 @@ bool TMemTabDataSet::Accepted(int position) {
 void TMemTabDataSet::First() {
   if (appendPending_) Post(true);
   if (curTag_ && curRec_ >= 0 && RecordCount() != 0) {
-    curPos_ = 0;
+    SetPos(0);
     SetCurrentRecord(EntryRecord(curTag_->entries.At(0)));
     eof_ = false;
-    while (!eof_ && !Accepted(curPos_)) Next();
+    while (!eof_ && !Accepted(CurPos())) Next();
   } else {
     eof_ = true;
-    curPos_ = -1;
+    SetPos(-1);
     SetCurrentRecord(-1);
   }
 }
@@ -422,29 +433,29 @@ void TMemTabDataSet::Last() {
   if (!curTag_ || curRec_ < 0 || RecordCount() == 0) return;
   if (appendPending_) Post(true);
   if (curTag_->entries.Count() == 0) return;
-  curPos_ = curTag_->entries.Count() - 1;
-  SetCurrentRecord(EntryRecord(curTag_->entries.At(curPos_)));
+  SetPos(curTag_->entries.Count() - 1);
+  SetCurrentRecord(EntryRecord(curTag_->entries.At(CurPos())));
   bof_ = false;
   eof_ = false;
-  while (!bof_ && !Accepted(curPos_)) Prior();
+  while (!bof_ && !Accepted(CurPos())) Prior();
 }
 
 void TMemTabDataSet::Next() {
   if (!curTag_ || curRec_ < 0) return;
   if (appendPending_) Post(true);
   bof_ = false;
-  const int oldPos = curPos_, oldRec = curRec_;
-  int pos = curPos_;
+  const int oldPos = CurPos(), oldRec = curRec_;
+  int pos = CurPos();
   const int n = curTag_->entries.Count();
   while (true) {
     if (pos + 1 >= n) {
       eof_ = true;
-      curPos_ = oldPos;
+      SetPos(oldPos);
       if (curRec_ != oldRec) SetCurrentRecord(oldRec);
       return;
     }
     ++pos;
-    curPos_ = pos;
+    SetPos(pos);
     SetCurrentRecord(EntryRecord(curTag_->entries.At(pos)));
     if (Accepted(pos)) return;
   }
@@ -454,17 +465,17 @@ void TMemTabDataSet::Prior() {
   if (!curTag_ || curRec_ < 0) return;
   if (appendPending_) Post(true);
   eof_ = false;
-  const int oldPos = curPos_, oldRec = curRec_;
-  int pos = std::min(curPos_, curTag_->entries.Count());
+  const int oldPos = CurPos(), oldRec = curRec_;
+  int pos = std::min(CurPos(), curTag_->entries.Count());
   while (true) {
     if (pos < 1) {
       bof_ = true;
-      curPos_ = oldPos;
+      SetPos(oldPos);
       if (curRec_ != oldRec) SetCurrentRecord(oldRec);
       return;
     }
     --pos;
-    curPos_ = pos;
+    SetPos(pos);
     SetCurrentRecord(EntryRecord(curTag_->entries.At(pos)));
     if (Accepted(pos)) return;
   }
@@ -518,7 +529,9 @@ bool TMemTabDataSet::SetRecNo(int n) {
   }
   if (appendPending_) Post(true);
   SetCurrentRecord(n - 1);
-  curPos_ = curTag_ ? LocateForMove(*curTag_, curRec_) : -1;
+  // Moving through the rows of another order only reads: the place in this one waits until
+  // something needs it.
+  posDue_ = true;
   eof_ = bof_ = false;
   return true;
 }
@@ -535,6 +548,7 @@ int TMemTabDataSet::RecordCount() {
 bool TMemTabDataSet::setTag(std::string_view name) {
   for (auto& tag : tags_) {
     if (text::AnsiSameText(tag->name, name)) {
+      CurPos();  // a place still due is the one in the order left
       curTag_ = tag.get();
       return true;
     }
@@ -617,7 +631,7 @@ bool TMemTabDataSet::DoSeek(std::string_view key, int start, bool clearBof) {
   }
   if (lo >= n || ComparePrefix(tag.entries.At(lo), key) != 0) return false;
   curTag_->lastSeekHit = lo;
-  curPos_ = lo;
+  SetPos(lo);
   SetCurrentRecord(EntryRecord(tag.entries.At(lo)));
   eof_ = false;
   if (clearBof) bof_ = false;
@@ -711,7 +725,7 @@ void TMemTabDataSet::Append() {
   for (auto& values : values_) values.resize(record + 1);
   states_.push_back('1');
   SetCurrentRecord(record);
-  curPos_ = record;
+  SetPos(record);
   appendPending_ = true;
   bof_ = false;
 }
@@ -722,7 +736,7 @@ void TMemTabDataSet::Cancel() {
   appendPending_ = false;
   const int previous = curRec_ - 1;
   SetCurrentRecord(previous);
-  curPos_ = curTag_ && previous >= 0 ? LocateForMove(*curTag_, previous) : -1;
+  SetPos(curTag_ && previous >= 0 ? LocateForMove(*curTag_, previous) : -1);
   if (curRec_ < 0) eof_ = bof_ = true;
 }
 
@@ -738,11 +752,11 @@ void TMemTabDataSet::Post(bool check) {
         tag->entries.Insert(pos, entry);
         done.emplace_back(tag.get(), pos);
         tag->currentEntry = std::move(entry);
-        if (tag.get() == curTag_) curPos_ = pos;
+        if (tag.get() == curTag_) SetPos(pos);
       }
     } catch (...) {
       for (auto it = done.rbegin(); it != done.rend(); ++it) it->first->entries.Erase(it->second);
-      curPos_ = curRec_;
+      SetPos(curRec_);
       throw;
     }
     appendPending_ = false;
@@ -758,13 +772,13 @@ void TMemTabDataSet::Post(bool check) {
       int newPos;
     };
     std::vector<Moved> moved;
-    const int savedPos = curPos_;
+    const int savedPos = CurPos();
     try {
       for (auto& tag : tags_) {
         std::string entry = BuildEntry(*tag, curRec_);
         if (entry == tag->currentEntry) continue;
         const int oldPos =
-            LocateForChange(*tag, curRec_, &tag->currentEntry, tag.get() == curTag_ ? curPos_ : -1);
+            LocateForChange(*tag, curRec_, &tag->currentEntry, tag.get() == curTag_ ? CurPos() : -1);
         if (oldPos < 0) throw core::Exception(kMsgReindexFailed);
         std::string oldEntry = tag->entries.At(oldPos);
         tag->entries.Erase(oldPos);
@@ -778,7 +792,7 @@ void TMemTabDataSet::Post(bool check) {
         tag->entries.Insert(pos, entry);
         moved.push_back({tag.get(), oldPos, std::move(oldEntry), pos});
         tag->currentEntry = std::move(entry);
-        if (tag.get() == curTag_) curPos_ = pos;
+        if (tag.get() == curTag_) SetPos(pos);
       }
     } catch (...) {
       for (auto it = moved.rbegin(); it != moved.rend(); ++it) {
@@ -786,7 +800,7 @@ void TMemTabDataSet::Post(bool check) {
         it->tag->entries.Insert(it->oldPos, it->oldEntry);
         it->tag->currentEntry = it->oldEntry;
       }
-      curPos_ = savedPos;
+      SetPos(savedPos);
       throw;
     }
     keyWritten_ = false;
@@ -808,19 +822,19 @@ void TMemTabDataSet::Delete() {
   for (auto& tag : tags_) {
     const bool current = tag.get() == curTag_;
     const std::string entry = BuildEntry(*tag, record);
-    const int pos = LocateForChange(*tag, record, &entry, current ? curPos_ : -1);
+    const int pos = LocateForChange(*tag, record, &entry, current ? CurPos() : -1);
     if (pos < 0) continue;
     tag->entries.Erase(pos);
     if (current) removedPos = pos;
   }
   states_[record] = '0';
   if (curTag_ && curTag_->entries.Count() > 0) {
-    int pos = removedPos < 0 ? curPos_ : removedPos;
+    int pos = removedPos < 0 ? CurPos() : removedPos;
     pos = std::clamp(pos, 0, curTag_->entries.Count() - 1);
-    curPos_ = pos;
+    SetPos(pos);
     SetCurrentRecord(EntryRecord(curTag_->entries.At(pos)));
   } else {
-    curPos_ = -1;
+    SetPos(-1);
     SetCurrentRecord(-1);
     eof_ = bof_ = true;
   }
@@ -837,7 +851,7 @@ void TMemTabDataSet::ClearAll() {
   }
   states_.clear();
   curRec_ = -1;
-  curPos_ = -1;
+  SetPos(-1);
   currentEntriesDue_ = false;
   appendPending_ = false;
   eof_ = bof_ = true;

@@ -180,6 +180,9 @@ class TMemTabDataSet : public core::TMyInterfacedObject, public IDataset {
   void MakeCurrentEntries();
   bool IsKeyField(int field) const { return field < static_cast<int>(anyKeyField_.size()) && anyKeyField_[field]; }
   int LocateForMove(TTagDef& tag, int record);
+  // The current record's place in the current order, located first when it is due.
+  int CurPos();
+  void SetPos(int pos);
   int SearchEntry(const TTagDef& tag, const std::string& entry, int record) const;
   bool Accepted(int position);
   bool DoSeek(std::string_view key, int start, bool clearBof);
@@ -210,6 +213,7 @@ class TMemTabDataSet : public core::TMyInterfacedObject, public IDataset {
   bool appendPending_ = false;
   int curRec_ = -1;
   int curPos_ = -1;
+  bool posDue_ = false;             // curPos_ not located yet for curRec_ (see CurPos)
   bool currentEntriesDue_ = false;  // the tags' currentEntry not made yet for curRec_
   bool keyWritten_ = false;         // a key field of curRec_ written since its entries were made
   std::vector<bool> anyKeyField_;   // by field index: a key field of some tag

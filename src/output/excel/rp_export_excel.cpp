@@ -215,9 +215,19 @@ int TRpExportExcel::WriteDataRows(model::IReport& report, model::IReportDraw& dr
   const core::Ref<model::IReportData2> data = report.getData2();
   std::vector<CellRef> cells(colCount);
   for (int col = 0; col < colCount; ++col) cells[col] = OriginCell(draw, d, col);
-  // Format, font and number flag are the column's: the first record builds them.
+  // Format, font and number flag are the column's: the first record builds them. So are the
+  // spans, and whether the cell hides its number, unless an expression decides that per record.
   std::vector<int> formats(colCount, -1);
   std::vector<char> numbers(colCount, 0);
+  std::vector<char> hiddenPerRecord(colCount, 0), hidden(colCount, 0);
+  std::vector<std::pair<int, int>> spans(colCount);
+  for (int col = 0; col < colCount; ++col) {
+    model::IContextCell* cell = cells[col].get();
+    if (cell == nullptr) continue;
+    spans[col] = {cell->getRowSpan(), cell->getColSpan()};
+    hiddenPerRecord[col] = !cell->isDataCell() || !cell->getProperty("nonVisibleHzExp").empty();
+    if (!hiddenPerRecord[col]) hidden[col] = cell->IsHiddenByExp();
+  }
   fontCache_.assign(colCount, -1);
   const std::string& name = sheet_->Name();
   ShowState("正在保存" + name + "...");
@@ -243,8 +253,8 @@ int TRpExportExcel::WriteDataRows(model::IReport& report, model::IReportDraw& dr
         formats[col] = BuildCellFormat(report, *cell, NumberFormatText(*cell), numbers[col] != 0,
                                        fontCache_[col], how);
       }
-      const bool number = numbers[col] != 0 && !cell->IsHiddenByExp();
-      MergeArea(row, col, cell->getRowSpan(), cell->getColSpan(), formats[col]);
+      const bool number = numbers[col] != 0 && !(hiddenPerRecord[col] ? cell->IsHiddenByExp() : hidden[col]);
+      MergeArea(row, col, spans[col].first, spans[col].second, formats[col]);
       WriteValue(row, col, cell->getDisplayText(), number, formats[col]);
     }
     ++w;

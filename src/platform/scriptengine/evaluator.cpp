@@ -93,15 +93,15 @@ inline void SetDefault(Value& v, const Type* t) {
 }
 
 // A value parameter takes its argument: typed ones without a Value in between, records and
-// static arrays as a copy.
-void SetValueParam(Exec& ex, Value& slot, const Expr* a, const Type* t) {
+// static arrays as a copy unless the routine cannot tell a shared one from a copy.
+void SetValueParam(Exec& ex, Value& slot, const Expr* a, const Type* t, bool share) {
   switch (t->kind) {
     case TK::Integer: case TK::Enum: slot.set_int(a->EvalInt(ex)); return;
     case TK::Float: slot.set_float(a->EvalFloat(ex)); return;
     case TK::Boolean: slot.set_bool(a->EvalBool(ex)); return;
     default: {
       Value v = a->Eval(ex);
-      if (v.kind() == VK::Record || v.kind() == VK::Array) slot = v.Clone();
+      if (!share && (v.kind() == VK::Record || v.kind() == VK::Array)) slot = v.Clone();
       else slot = std::move(v);
     }
   }
@@ -164,7 +164,7 @@ const FuncDecl* Dispatch(const FuncDecl* fn, const Value& self) {
     case ArgMode::Int: fr[1 + i].set_int(a->EvalInt(ex)); break;
     case ArgMode::Float: fr[1 + i].set_float(a->EvalFloat(ex)); break;
     case ArgMode::Bool: fr[1 + i].set_bool(a->EvalBool(ex)); break;
-    case ArgMode::Other: SetValueParam(ex, fr[1 + i], a, fn->params[i].type); break;
+    case ArgMode::Other: SetValueParam(ex, fr[1 + i], a, fn->params[i].type, fn->shares_value_params); break;
   }
 }
 
@@ -202,7 +202,7 @@ void FillArgsCopyOut(Exec& ex, const FuncDecl* fn, const std::vector<Expr*>& arg
     }
     if (!a) fr[1 + i] = p.def;
     else if (p.is_var) fr[1 + i] = Value::RefTo(a->RefArg(ex, pins));
-    else SetValueParam(ex, fr[1 + i], a, p.type);
+    else SetValueParam(ex, fr[1 + i], a, p.type, fn->shares_value_params);
   }
 }
 

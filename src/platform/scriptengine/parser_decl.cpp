@@ -1,6 +1,7 @@
 // Root items and declarations: uses, types, constants, variables, routines and classes.
 #include <algorithm>
 
+#include "platform/scriptengine/param_sharing.h"
 #include "platform/scriptengine/parser.h"
 #include "platform/scriptengine/program_impl.h"
 #include "platform/scriptengine/stdlib.h"
@@ -692,6 +693,7 @@ void Compiler::ParseRoutineBody(FuncDecl* fn) {
   }
   fn->body = body;
   fn->Seal();
+  fn->shares_value_params = WritesOnlyOwnLocals(*fn);
   for (const auto& [n, s] : scopes_[fn_scope_base_])
     if (s->kind == Symbol::Var && !s->global && !s->used && s->slot > static_cast<int>(fn->params.size()) &&
         s->slot != fn->result_slot && n != "SELF")

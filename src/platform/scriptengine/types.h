@@ -84,6 +84,9 @@ struct FuncDecl {
   bool plain_locals = false;
   int first_local = 0;
   std::vector<VK> local_kinds;
+  // Record and static-array value parameters share the caller's value instead of a copy
+  // (see WritesOnlyOwnLocals).
+  bool shares_value_params = false;
 
   int ParamIndex(const std::string& pname) const;  // -1 when missing (case-insensitive)
   int frame_size() const { return static_cast<int>(slot_types.size()); }

@@ -93,12 +93,12 @@ double ScaleY(const DcAttributes& a, double dy) {
   return a.mapMode == MM_TEXT ? dy : dy * a.viewportExt.cy / a.windowExt.cy;
 }
 
-bool ResolveTarget(HDC dc, DrawTarget* out) {
+bool ResolveTarget(HDC dc, DrawTarget* out, bool pixels) {
   DeviceContext* d = FindDc(dc);
   if (!d || !out) return false;
   *out = DrawTarget{};
   if (d->printer) {
-    if (!ResolvePrinterTarget(d, out)) return false;
+    if (!ResolvePrinterTarget(d, out, pixels)) return false;
   } else if (d->memory) {
     BitmapData* b = BitmapOf(d->a.bitmap);
     if (!b) return false;

@@ -134,10 +134,11 @@ static BOOL PaintShape(HDC dc, int left, int top, int right, int bottom, bool fi
   if (!p.Begin(dc)) return FALSE;
   RECT box = DeviceBox(p, left, top, right, bottom);
   if (box.right - box.left < 1 || box.bottom - box.top < 1) return TRUE;
+  const InsetPath path = pathOf(p, box);
+  if (PrintOutline(p, box, fillable, path)) return TRUE;
   ShapeMask m;
   m.Reset(MaskBox(p, box));
   if (m.width == 0) return TRUE;
-  const InsetPath path = pathOf(p, box);
   BrushSampler brush;
   const bool fill = fillable && brush.Load(p.Attr().brush, p.Attr(), false);
   if (fill) m.Render(4, [&](cairo_t* cr) { path(cr, 0); }, false, 0);

@@ -81,6 +81,7 @@ DeviceContext* FindDc(HDC dc);
 
 // The surface a DC draws on, where its device origin sits on that surface, and the pixels it
 // may touch (device coordinates of the DC, already cut to the visible part and clip regions).
+// A printer page has pixels only once something needs them (its surface is null until then).
 struct DrawTarget {
   cairo_surface_t* surface = nullptr;
   int originX = 0;
@@ -89,13 +90,17 @@ struct DrawTarget {
   bool monochrome = false;
   RECT* touched = nullptr;  // printer pages: grown to every pixel written
 };
-bool ResolveTarget(HDC dc, DrawTarget* out);
+// Without pixels a printer page's raster layer is not made: what draws into the document needs
+// only the page's geometry (Painter makes the layer when a drawing falls back to pixels).
+bool ResolveTarget(HDC dc, DrawTarget* out, bool pixels = true);
 
-// Printer DCs (print_dc.cpp): the raster layer of the open page as the target; a context on
+// Printer DCs (print_dc.cpp): the open page as the target, with its raster layer when pixels are
+// asked for; the raster layer alone (made on first use, nullptr outside a page); a context on
 // the page's document for text and plain shapes, in device units, after the pixels drawn so far
 // and the boxes waiting under the drawing's device box (all of them without one) are laid down
 // beneath it (nullptr for other DCs); device capabilities (false for other DCs).
-bool ResolvePrinterTarget(DeviceContext* d, DrawTarget* out);
+bool ResolvePrinterTarget(DeviceContext* d, DrawTarget* out, bool pixels);
+cairo_surface_t* PrinterLayer(DeviceContext* d);
 cairo_t* BeginDocumentText(DeviceContext* d, const RECT* box);
 // A solid box in dots on the open page's document, already cut to what is visible.
 void QueuePrinterBox(DeviceContext* d, const RECT& box, uint32_t color);

@@ -147,15 +147,22 @@ void ShapeMask::Render(uint8_t v, const std::function<void(cairo_t*)>& path, boo
 
 bool Painter::Begin(HDC dc) {
   dc_ = FindDc(dc);
-  if (!dc_ || !ResolveTarget(dc, &target_)) return false;
+  if (!dc_ || !ResolveTarget(dc, &target_, false)) return false;
+  if (GdiObject* p = FindGdi(dc_->a.pen, GdiKind::Pen)) pen_ = p->pen;
+  else pen_.lopnStyle = PS_NULL;
+  penColor_ = ToPixel(pen_.lopnColor);
+  return dc_->printer || Attach();
+}
+
+bool Painter::Attach() const {
+  if (data_) return true;
+  if (!target_.surface && dc_->printer) target_.surface = PrinterLayer(dc_);
+  if (!target_.surface) return false;
   cairo_surface_flush(target_.surface);
   data_ = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(target_.surface));
   stride_ = cairo_image_surface_get_stride(target_.surface) / 4;
   width_ = cairo_image_surface_get_width(target_.surface);
   height_ = cairo_image_surface_get_height(target_.surface);
-  if (GdiObject* p = FindGdi(dc_->a.pen, GdiKind::Pen)) pen_ = p->pen;
-  else pen_.lopnStyle = PS_NULL;
-  penColor_ = ToPixel(pen_.lopnColor);
   return data_ != nullptr;
 }
 
@@ -190,6 +197,7 @@ int Painter::DevX(double x) const { return static_cast<int>(std::floor(MapX(dc_-
 int Painter::DevY(double y) const { return static_cast<int>(std::floor(MapY(dc_->a, y) + 0.5)); }
 
 uint32_t* Painter::PixelAt(int dx, int dy) const {
+  if (!data_ && !Attach()) return nullptr;
   int sx = dx + target_.originX, sy = dy + target_.originY;
   if (sx < 0 || sy < 0 || sx >= width_ || sy >= height_) return nullptr;
   return data_ + static_cast<size_t>(sy) * stride_ + sx;
@@ -212,6 +220,7 @@ void Painter::Write(int dx, int dy, uint32_t value) {
 }
 
 void Painter::WriteBox(int left, int top, int right, int bottom, uint32_t value) {
+  if (!Attach()) return;
   const int sl = std::max(left + target_.originX, 0);
   const int st = std::max(top + target_.originY, 0);
   const int sr = std::min(right + target_.originX, width_);
@@ -247,44 +256,19 @@ void Painter::LineToMask(ShapeMask& m, POINT a, POINT b, int* styleCounter) cons
     }, true, width);
     return;
   }
+  ThinLine(a, b, styleCounter, [&m](int x, int y, uint8_t bit) { m.Set(x, y, bit); });
+}
+
+const std::vector<int>& Painter::Dashes() const {
   // Dash patterns of one-pixel pens, in pixels: on, off, on, off...
-  static const std::vector<int> kDash{18, 6}, kDot{3, 3}, kDashDot{9, 6, 3, 6},
+  static const std::vector<int> kSolid, kDash{18, 6}, kDot{3, 3}, kDashDot{9, 6, 3, 6},
       kDashDotDot{9, 3, 3, 3, 3, 3};
-  const std::vector<int>* pattern = nullptr;
   switch (pen_.lopnStyle & PS_STYLE_MASK) {
-    case PS_DASH: pattern = &kDash; break;
-    case PS_DOT: pattern = &kDot; break;
-    case PS_DASHDOT: pattern = &kDashDot; break;
-    case PS_DASHDOTDOT: pattern = &kDashDotDot; break;
-    default: break;
-  }
-  int period = 0;
-  if (pattern)
-    for (int n : *pattern) period += n;
-  auto styleBit = [&](int counter) -> uint8_t {
-    if (!pattern) return 1;
-    int pos = counter % period;
-    for (size_t i = 0; i < pattern->size(); ++i) {
-      if (pos < (*pattern)[i]) return (i % 2 == 0) ? 1 : 2;
-      pos -= (*pattern)[i];
-    }
-    return 1;
-  };
-  int x0 = a.x, y0 = a.y, x1 = b.x, y1 = b.y;
-  int dx = std::abs(x1 - x0), sx = x0 < x1 ? 1 : -1;
-  int dy = -std::abs(y1 - y0), sy = y0 < y1 ? 1 : -1;
-  int err = dx + dy;
-  while (!(x0 == x1 && y0 == y1)) {  // the end point is not painted
-    m.Set(x0, y0, styleBit((*styleCounter)++));
-    int e2 = 2 * err;
-    if (e2 >= dy) {
-      err += dy;
-      x0 += sx;
-    }
-    if (e2 <= dx) {
-      err += dx;
-      y0 += sy;
-    }
+    case PS_DASH: return kDash;
+    case PS_DOT: return kDot;
+    case PS_DASHDOT: return kDashDot;
+    case PS_DASHDOTDOT: return kDashDotDot;
+    default: return kSolid;
   }
 }
 

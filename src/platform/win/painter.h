@@ -69,6 +69,12 @@ class Painter {
 
   // Pen lines on the mask (device points): one pixel wide with dash style, or wide strokes.
   void LineToMask(ShapeMask& m, POINT a, POINT b, int* styleCounter) const;
+  // The pixels of a one-pixel line from a up to b (b left out), each with its bit of the pen's
+  // dashes (1 dash, 2 gap); the counter carries the dashes on from one line to the next.
+  template <class Visit>
+  void ThinLine(POINT a, POINT b, int* styleCounter, Visit&& visit) const;
+  // The pen's dashes in pixels (on, off, on, off...); empty for a solid pen.
+  const std::vector<int>& Dashes() const;
   int PenWidthDevice() const;
   bool PenIsNull() const;
   UINT PenStyle() const { return pen_.lopnStyle; }
@@ -78,14 +84,50 @@ class Painter {
 
  private:
   DeviceContext* dc_ = nullptr;
-  DrawTarget target_;
-  uint32_t* data_ = nullptr;
-  int stride_ = 0, width_ = 0, height_ = 0;
+  // A printer page's pixels are attached on the first pixel asked for (most of its drawing
+  // goes to the document and needs none).
+  mutable DrawTarget target_;
+  mutable uint32_t* data_ = nullptr;
+  mutable int stride_ = 0, width_ = 0, height_ = 0;
+  bool Attach() const;
   uint32_t penColor_ = 0;
   LOGPEN pen_;
   bool dirty_ = false;
   RECT touched_{0, 0, 0, 0};  // device box of the pixels written, for printer pages
   void Touch(int sx, int sy);
 };
+
+template <class Visit>
+void Painter::ThinLine(POINT a, POINT b, int* styleCounter, Visit&& visit) const {
+  const std::vector<int>& dashes = Dashes();
+  int period = 0;
+  for (int n : dashes) period += n;
+  auto styleBit = [&](int counter) -> uint8_t {
+    if (period == 0) return 1;
+    int pos = counter % period;
+    for (size_t i = 0; i < dashes.size(); ++i) {
+      if (pos < dashes[i]) return (i % 2 == 0) ? 1 : 2;
+      pos -= dashes[i];
+    }
+    return 1;
+  };
+  int x0 = a.x, y0 = a.y;
+  const int x1 = b.x, y1 = b.y;
+  const int dx = x1 > x0 ? x1 - x0 : x0 - x1, sx = x0 < x1 ? 1 : -1;
+  const int dy = -(y1 > y0 ? y1 - y0 : y0 - y1), sy = y0 < y1 ? 1 : -1;
+  int err = dx + dy;
+  while (!(x0 == x1 && y0 == y1)) {  // the end point is not painted
+    visit(x0, y0, styleBit((*styleCounter)++));
+    const int e2 = 2 * err;
+    if (e2 >= dy) {
+      err += dy;
+      x0 += sx;
+    }
+    if (e2 <= dx) {
+      err += dx;
+      y0 += sy;
+    }
+  }
+}
 
 }  // namespace win::detail

@@ -2,6 +2,7 @@
 
 #include <cairo-pdf.h>
 #include <cairo.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <cmath>
@@ -51,7 +52,8 @@ void MergeBoxes(std::vector<RECT>* boxes) {
 
 }  // namespace
 
-// Shapes and pictures are rendered into a transparent layer of the page in dots; before text
+// What the document cannot take as shapes (pictures, mixes with the pixels beneath, patterned
+// brushes) is rendered into a transparent layer of the page in dots, made on first need; before text
 // is set on the document the pixels drawn so far go down beneath it as one picture of their
 // box, so the document keeps the order in which things were drawn.
 struct PrinterJob {
@@ -170,17 +172,24 @@ struct PrinterJob {
   }
 };
 
-bool ResolvePrinterTarget(DeviceContext* d, DrawTarget* out) {
+cairo_surface_t* PrinterLayer(DeviceContext* d) {
   PrinterJob& job = *d->printer;
-  if (!job.inPage) return false;
+  if (!job.inPage) return nullptr;
   if (!job.layer) {
     job.layer = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, job.page.widthDots, job.page.heightDots);
     if (cairo_surface_status(job.layer) != CAIRO_STATUS_SUCCESS) {
       job.DropLayer();
-      return false;
+      return nullptr;
     }
   }
-  out->surface = job.layer;
+  return job.layer;
+}
+
+bool ResolvePrinterTarget(DeviceContext* d, DrawTarget* out, bool pixels) {
+  PrinterJob& job = *d->printer;
+  if (!job.inPage) return false;
+  out->surface = pixels ? PrinterLayer(d) : job.layer;
+  if (pixels && !out->surface) return false;
   out->visible = RectSet(RECT{0, 0, job.page.widthDots, job.page.heightDots});
   out->touched = &job.touched;
   return true;
@@ -232,6 +241,16 @@ PrinterJob* JobOf(HDC dc) {
 
 int g_jobNumber = 0;
 
+// Every finished page compresses its content with buffers of a quarter megabyte that come from
+// the top of the heap; handed back to the system after each page, they are mapped and zeroed
+// again for the next one, which costs more than drawing the page. The process keeps a few
+// megabytes of freed heap instead. Fixing one threshold fixes the other as well, so blocks of
+// up to a few megabytes keep coming from the heap as they would once the heap has grown.
+void KeepFreedHeapForPages() {
+  static const bool kept = [] { return mallopt(M_MMAP_THRESHOLD, 4 << 20) == 1 && mallopt(M_TRIM_THRESHOLD, 8 << 20) == 1; }();
+  (void)kept;
+}
+
 }  // namespace
 }  // namespace detail
 
@@ -256,6 +275,7 @@ bool IsPrinterDC(HDC dc, PRINTERPAGE* page) {
 int StartDoc(HDC dc, const DOCINFO* info) {
   PrinterJob* job = JobOf(dc);
   if (!job || job->document || !info || !info->lpszOutput || !*info->lpszOutput) return SP_ERROR;
+  KeepFreedHeapForPages();
   cairo_surface_t* pdf = cairo_pdf_surface_create(info->lpszOutput, job->page.widthDots * job->PointsPerDotX(),
                                                   job->page.heightDots * job->PointsPerDotY());
   if (cairo_surface_status(pdf) != CAIRO_STATUS_SUCCESS) {

@@ -3,6 +3,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "platform/win/constants.h"
 #include "platform/win/dc.h"
@@ -71,20 +72,20 @@ void SetColor(cairo_t* cr, uint32_t pixel) {
                        (pixel & 0xFF) / 255.0);
 }
 
-// Pens the document can draw: none, solid, or wide (wide pens are drawn solid anyway).
-bool PlainPen(const Painter& p) {
-  if (p.PenIsNull() || p.PenWidthDevice() > 1) return true;
-  switch (p.PenStyle() & PS_STYLE_MASK) {
-    case PS_DASH:
-    case PS_DOT:
-    case PS_DASHDOT:
-    case PS_DASHDOTDOT: return false;
-    default: return true;
-  }
-}
-
 bool SolidColor(const BrushSampler& brush, uint32_t* color) {
   return brush.IsSolid() && brush.At(0, 0, color);
+}
+
+// A one-dot stroke between the centres of two pixels.
+void SlantedStroke(ShapeSink& sink, uint32_t color, POINT a, POINT b, cairo_line_cap_t cap) {
+  cairo_t* cr = sink.Path(RECT{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)});
+  if (!cr) return;
+  SetColor(cr, color);
+  cairo_move_to(cr, a.x + 0.5, a.y + 0.5);
+  cairo_line_to(cr, b.x + 0.5, b.y + 0.5);
+  cairo_set_line_width(cr, 1);
+  cairo_set_line_cap(cr, cap);
+  cairo_stroke(cr);
 }
 
 // A one-dot line covers the pixels from a up to b, b itself left out, as the raster does.
@@ -95,13 +96,49 @@ void ThinSegment(ShapeSink& sink, uint32_t color, POINT a, POINT b) {
   } else if (a.x == b.x) {
     if (a.y < b.y) sink.Box(a.x, a.y, a.x + 1, b.y, color);
     else sink.Box(a.x, b.y + 1, a.x + 1, a.y + 1, color);
-  } else if (cairo_t* cr = sink.Path(RECT{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)})) {
-    SetColor(cr, color);
-    cairo_move_to(cr, a.x + 0.5, a.y + 0.5);
-    cairo_line_to(cr, b.x + 0.5, b.y + 0.5);
-    cairo_set_line_width(cr, 1);
-    cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
-    cairo_stroke(cr);
+  } else {
+    SlantedStroke(sink, color, a, b, CAIRO_LINE_CAP_BUTT);
+  }
+}
+
+// A one-dot dashed line as runs of dashes and gaps: a run along a row or column is a box, a
+// slanted one a stroke from its first pixel to its last. Gaps take the background colour when the
+// background is opaque, as on the screen.
+void DashedSegment(ShapeSink& sink, const Painter& p, POINT a, POINT b, int* counter) {
+  const uint32_t gap = ToPixel(p.Attr().bkColor);
+  const bool opaque = p.Attr().bkMode == OPAQUE;
+  POINT first{0, 0}, last{0, 0};
+  uint8_t bit = 0;
+  auto flush = [&] {
+    if (bit == 0 || (bit == 2 && !opaque)) return;
+    const uint32_t color = bit == 1 ? p.Pen() : gap;
+    if (first.y == last.y || first.x == last.x) {
+      sink.Box(std::min(first.x, last.x), std::min(first.y, last.y), std::max(first.x, last.x) + 1,
+               std::max(first.y, last.y) + 1, color);
+    } else {
+      SlantedStroke(sink, color, first, last, CAIRO_LINE_CAP_SQUARE);
+    }
+  };
+  p.ThinLine(a, b, counter, [&](int x, int y, uint8_t b2) {
+    if (b2 != bit) {
+      flush();
+      bit = b2;
+      first = POINT{x, y};
+    }
+    last = POINT{x, y};
+  });
+  flush();
+}
+
+// One-dot lines through the points, dashed or solid; the dashes run on from line to line.
+void ThinLines(ShapeSink& sink, const Painter& p, const std::vector<POINT>& dev, bool closed) {
+  const size_t n = dev.size();
+  const size_t lines = closed ? n : n - 1;
+  int counter = 0;
+  for (size_t i = 0; i < lines; ++i) {
+    const POINT a = dev[i], b = dev[(i + 1) % n];
+    if (p.Dashes().empty()) ThinSegment(sink, p.Pen(), a, b);
+    else DashedSegment(sink, p, a, b, &counter);
   }
 }
 
@@ -110,8 +147,7 @@ void StrokePoints(ShapeSink& sink, const Painter& p, const std::vector<POINT>& d
                   const RECT& box) {
   const int width = p.PenWidthDevice();
   if (width <= 1) {
-    for (size_t i = 0; i + 1 < dev.size(); ++i) ThinSegment(sink, p.Pen(), dev[i], dev[i + 1]);
-    if (closed) ThinSegment(sink, p.Pen(), dev.back(), dev.front());
+    ThinLines(sink, p, dev, closed);
     return;
   }
   cairo_t* cr = sink.Path(box);
@@ -130,7 +166,7 @@ void StrokePoints(ShapeSink& sink, const Painter& p, const std::vector<POINT>& d
 }  // namespace
 
 bool PrintPolyline(Painter& p, const std::vector<POINT>& dev, bool closed, bool fill) {
-  if (!ShapeSink::Takes(p) || !PlainPen(p)) return false;
+  if (!ShapeSink::Takes(p)) return false;
   BrushSampler brush;
   uint32_t fillColor = 0;
   const bool filled = fill && brush.Load(p.Attr().brush, p.Attr(), false);
@@ -154,7 +190,7 @@ bool PrintPolyline(Painter& p, const std::vector<POINT>& dev, bool closed, bool 
 }
 
 bool PrintRectangle(Painter& p, const RECT& box) {
-  if (!ShapeSink::Takes(p) || !PlainPen(p)) return false;
+  if (!ShapeSink::Takes(p)) return false;
   BrushSampler brush;
   uint32_t fillColor = 0;
   const bool filled = brush.Load(p.Attr().brush, p.Attr(), false);
@@ -177,10 +213,55 @@ bool PrintRectangle(Painter& p, const RECT& box) {
     cairo_stroke(cr);
     return true;
   }
-  sink.Box(box.left, box.top, box.right, box.top + 1, p.Pen());
-  sink.Box(box.left, box.bottom - 1, box.right, box.bottom, p.Pen());
-  sink.Box(box.left, box.top + 1, box.left + 1, box.bottom - 1, p.Pen());
-  sink.Box(box.right - 1, box.top + 1, box.right, box.bottom - 1, p.Pen());
+  if (p.Dashes().empty()) {
+    sink.Box(box.left, box.top, box.right, box.top + 1, p.Pen());
+    sink.Box(box.left, box.bottom - 1, box.right, box.bottom, p.Pen());
+    sink.Box(box.left, box.top + 1, box.left + 1, box.bottom - 1, p.Pen());
+    sink.Box(box.right - 1, box.top + 1, box.right, box.bottom - 1, p.Pen());
+    return true;
+  }
+  ThinLines(sink, p, {{box.left, box.top}, {box.right - 1, box.top}, {box.right - 1, box.bottom - 1},
+                      {box.left, box.bottom - 1}}, true);
+  if (box.right - box.left == 1 || box.bottom - box.top == 1)
+    sink.Box(box.right - 1, box.bottom - 1, box.right, box.bottom, p.Pen());
+  return true;
+}
+
+bool PrintOutline(Painter& p, const RECT& box, bool fillable, const std::function<void(cairo_t*, double)>& path) {
+  if (!ShapeSink::Takes(p)) return false;
+  BrushSampler brush;
+  uint32_t fillColor = 0;
+  const bool filled = fillable && brush.Load(p.Attr().brush, p.Attr(), false);
+  if (filled && !SolidColor(brush, &fillColor)) return false;
+  ShapeSink sink(p);
+  cairo_t* cr = sink.Path(box);
+  if (!cr) return true;
+  if (filled) {
+    path(cr, 0);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+    SetColor(cr, fillColor);
+    cairo_fill(cr);
+  }
+  if (p.PenIsNull()) return true;
+  const int width = p.PenWidthDevice();
+  path(cr, 0.5);
+  cairo_set_line_width(cr, width);
+  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+  const std::vector<int>& dashes = p.Dashes();
+  if (width > 1 || dashes.empty()) {
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+  } else {
+    // Gaps show the background when it is opaque; the dashes go over it.
+    if (p.Attr().bkMode == OPAQUE) {
+      SetColor(cr, ToPixel(p.Attr().bkColor));
+      cairo_stroke_preserve(cr);
+    }
+    const std::vector<double> lengths(dashes.begin(), dashes.end());
+    cairo_set_dash(cr, lengths.data(), static_cast<int>(lengths.size()), 0);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+  }
+  SetColor(cr, p.Pen());
+  cairo_stroke(cr);
   return true;
 }
 

@@ -395,7 +395,7 @@ void DrawRun(HDC dc, double x, double y, const std::string& gbk, const RECT* dev
              const int* advances) {
   DrawTarget t;
   DeviceContext* d = FindDc(dc);
-  if (!d || gbk.empty() || !ResolveTarget(dc, &t)) return;
+  if (!d || gbk.empty() || !ResolveTarget(dc, &t, false)) return;
   RectSet area = t.visible;
   if (deviceClip) area = area.Intersected(*deviceClip);
   if (area.Empty()) return;
@@ -435,6 +435,7 @@ void DrawRun(HDC dc, double x, double y, const std::string& gbk, const RECT* dev
   OffsetRect(&box, t.originX, t.originY);
   // A printer page keeps text as text in its document; other targets draw on their pixels.
   cairo_t* cr = BeginDocumentText(d, &box);
+  if (!cr && !t.surface) return;
   if (!cr) cr = cairo_create(t.surface);
   cairo_translate(cr, t.originX, t.originY);
   if (clip) {

@@ -72,9 +72,12 @@ std::map<std::string, double> InexactNumbers(const Sheet& sheet) {
       // Whole numbers below 10^15, the bulk of every report, are always written exactly.
       if (cells[col].kind != Cell::Kind::kNumber) continue;
       if (number == std::trunc(number) && std::fabs(number) < 1e15) continue;
+      // The library's 16 significant digits, rounded as printf rounds them, and read back.
       char written[40];
-      std::snprintf(written, sizeof written, "%.16G", cells[col].number);
-      if (std::strtod(written, nullptr) == cells[col].number) continue;
+      const auto end = std::to_chars(written, written + sizeof written, number, std::chars_format::scientific, 15).ptr;
+      double back = 0;
+      std::from_chars(written, end, back);
+      if (back == number) continue;
       std::string ref;
       for (int c = col + 1; c > 0; c = (c - 1) / 26) ref.insert(ref.begin(), static_cast<char>('A' + (c - 1) % 26));
       found[ref + std::to_string(row + 1)] = cells[col].number;

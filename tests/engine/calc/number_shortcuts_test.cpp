@@ -86,6 +86,29 @@ TEST_F(CalcTest, CellTextsReadAsTheNumbersTheirPrintedTextsGive) {
   }
 }
 
+TEST(NumberShortcuts, ShownNumbersAreThoseTheirPrintedTextsGive) {
+  std::vector<long double> numbers = EdgeNumbers();
+  for (long double whole : {1.0L, 7.0L, 123456789.0L, 999999999999999999.0L, 1e18L, 1e19L,
+                            9223372036854775807.0L, 18446744073709551615.0L, 1e30L})
+    for (long double sign : {1.0L, -1.0L}) numbers.push_back(sign * whole);
+  numbers.push_back(NAN);
+  numbers.push_back(INFINITY);
+  for (int places : {0, 2, 5, 18}) {
+    for (long double x : numbers) {
+      TDataRec shown, printed;
+      TExpCalcProvider::ReadShownNumber(x, places, &shown);
+      char text[128];
+      std::snprintf(text, sizeof text, "%.*Lf", places, x);
+      SetDataRecFloatDec(&printed, places, std::strtold(text, nullptr));
+      ASSERT_EQ(shown.Kind, printed.Kind) << text;
+      if (std::isnan(x)) continue;
+      ASSERT_EQ(shown.FloatValue, printed.FloatValue) << text << " " << places;
+      ASSERT_EQ(std::signbit(shown.FloatValue), std::signbit(printed.FloatValue)) << text;
+      ASSERT_EQ(shown.Decimals, printed.Decimals) << text;
+    }
+  }
+}
+
 // A number result the cell holds already is not stored again, and the report stays unchanged;
 // any setting or value that changed since the last store makes it a store like any other.
 // The twin takes every result through its display text.

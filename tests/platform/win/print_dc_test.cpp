@@ -115,7 +115,7 @@ TEST_F(PrinterDc, ThreePagesHoldTheirTextsAndShapes) {
   EXPECT_NEAR(static_cast<int>(inside & 0xFF), 200, 8);
 }
 
-// Solid shapes go into the document as shapes; a dashed line is laid down as a picture; either way what is drawn later lies on top.
+// Solid and dashed shapes go into the document as shapes; what is drawn later lies on top.
 TEST_F(PrinterDc, SolidShapesStayShapesAndEverythingKeepsItsOrder) {
   ASSERT_GT(StartDoc(dc, &info), 0);
   HBRUSH gray = CreateSolidBrush(RGB(200, 200, 200));
@@ -158,7 +158,7 @@ TEST_F(PrinterDc, SolidShapesStayShapesAndEverythingKeepsItsOrder) {
     DeleteObject(o);
 
   EXPECT_EQ(PdfImageCount(file, 1), 0);
-  EXPECT_GE(PdfImageCount(file, 2), 1);
+  EXPECT_EQ(PdfImageCount(file, 2), 0);
   PdfRaster r = RenderPdfPage(file, 1, 300);
   ASSERT_EQ(r.width, 2480);
   EXPECT_NEAR(static_cast<int>(r.At(500, 300) & 0xFF), 200, 8);  // the grey inside the frame
@@ -173,6 +173,112 @@ TEST_F(PrinterDc, SolidShapesStayShapesAndEverythingKeepsItsOrder) {
   PdfRaster q = RenderPdfPage(file, 2, 300);
   EXPECT_GT(q.DarkPixels(100, 199, 500, 202), 200);     // dashes on the grey
   EXPECT_EQ(q.DarkPixels(500, 150, 900, 250), 0);       // the white box covers them
+}
+
+// Dashed one-dot lines, frames and round shapes are paths of the document, dot for dot where the
+// screen puts them; only a picture is laid down as an image, beneath what is drawn after it.
+TEST_F(PrinterDc, DashedLinesAndRoundShapesAreShapesWhereTheScreenDrawsThem) {
+  constexpr int kWidth = 1200, kHeight = 1200;
+  const struct Pen {
+    int style, bkMode;
+  } pens[] = {{PS_DASH, TRANSPARENT}, {PS_DOT, TRANSPARENT}, {PS_DASHDOT, OPAQUE}, {PS_DASHDOTDOT, TRANSPARENT}};
+  HBRUSH gray = CreateSolidBrush(RGB(200, 200, 200));
+  // The same drawing on the printer page and on a screen bitmap of the page's size in dots.
+  auto draw = [&](HDC target) {
+    SetBkColor(target, RGB(0, 0, 255));
+    for (int i = 0; i < 4; ++i) {
+      HPEN pen = CreatePen(pens[i].style, 1, RGB(0, 0, 0));
+      HGDIOBJ old = SelectObject(target, pen);
+      SetBkMode(target, pens[i].bkMode);
+      MoveToEx(target, 100, 100 + i * 40, nullptr);
+      LineTo(target, 1000, 100 + i * 40);  // along a row
+      MoveToEx(target, 100 + i * 40, 300, nullptr);
+      LineTo(target, 100 + i * 40, 700);   // down a column
+      SelectObject(target, GetStockObject(NULL_BRUSH));
+      Rectangle(target, 400 + i * 150, 300, 501 + i * 150, 401);  // a dashed frame
+      SelectObject(target, old);
+      DeleteObject(pen);
+    }
+    SetBkMode(target, TRANSPARENT);
+    HGDIOBJ oldBrush = SelectObject(target, gray);
+    Ellipse(target, 400, 500, 800, 900);
+    RoundRect(target, 850, 500, 1150, 700, 60, 60);
+    SelectObject(target, oldBrush);
+  };
+  HDC desktop = GetDC(nullptr);
+  HDC screen = CreateCompatibleDC(desktop);
+  HBITMAP bitmap = CreateCompatibleBitmap(desktop, kWidth, kHeight);  // in colour
+  ReleaseDC(nullptr, desktop);
+  HGDIOBJ oldBitmap = SelectObject(screen, bitmap);
+  RECT all{0, 0, kWidth, kHeight};
+  FillRect(screen, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  draw(screen);
+
+  ASSERT_GT(StartDoc(dc, &info), 0);
+  ASSERT_GT(StartPage(dc), 0);
+  draw(dc);
+  ASSERT_GT(EndPage(dc), 0);
+  ASSERT_GT(StartPage(dc), 0);  // a picture, and a line over it
+  BitBlt(dc, 100, 100, 400, 400, screen, 400, 500, SRCCOPY);
+  MoveToEx(dc, 100, 300, nullptr);
+  LineTo(dc, 500, 300);
+  ASSERT_GT(EndPage(dc), 0);
+  ASSERT_GT(EndDoc(dc), 0);
+
+  EXPECT_EQ(PdfImageCount(file, 1), 0);
+  EXPECT_EQ(PdfImageCount(file, 2), 1);
+  const PdfRaster page = RenderPdfPage(file, 1, 300);
+  ASSERT_EQ(page.width, 2480);
+  // Dark, blue (the background), white, or something between.
+  auto kind = [](uint32_t rgb) {
+    const int r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
+    if (r < 96 && g < 96) return b < 96 ? 'k' : b > 160 ? 'b' : '?';
+    return r > 200 && g > 200 && b > 200 ? 'w' : '?';
+  };
+  auto screenKind = [&](int x, int y) {
+    const COLORREF c = GetPixel(screen, x, y);
+    return kind(static_cast<uint32_t>(GetRValue(c)) << 16 | GetGValue(c) << 8 | GetBValue(c));
+  };
+  for (int i = 0; i < 4; ++i) {
+    std::string row, rowOnScreen, column, columnOnScreen;
+    for (int x = 90; x < 1010; ++x) {
+      row += kind(page.At(x, 100 + i * 40) & 0xFFFFFF);
+      rowOnScreen += screenKind(x, 100 + i * 40);
+    }
+    for (int y = 290; y < 710; ++y) {
+      column += kind(page.At(100 + i * 40, y) & 0xFFFFFF);
+      columnOnScreen += screenKind(100 + i * 40, y);
+    }
+    EXPECT_EQ(row, rowOnScreen) << "pen " << i;
+    EXPECT_EQ(column, columnOnScreen) << "pen " << i;
+    EXPECT_NE(row.find(pens[i].bkMode == OPAQUE ? "bk" : "wk"), std::string::npos) << "pen " << i;  // the gaps
+    int frameDiffers = 0;
+    for (int x = 400 + i * 150; x <= 500 + i * 150; ++x)
+      for (int y : {300, 400}) frameDiffers += kind(page.At(x, y) & 0xFFFFFF) != screenKind(x, y);
+    EXPECT_EQ(frameDiffers, 0) << "pen " << i;
+  }
+  // The round shapes: their outlines and grey insides where the screen has them, give or take
+  // a dot at the curves.
+  int outline = 0, outlineOnScreen = 0;
+  for (int y = 500; y < 900; ++y)
+    for (int x = 400; x < 1150; ++x) {
+      outline += kind(page.At(x, y) & 0xFFFFFF) == 'k';
+      outlineOnScreen += screenKind(x, y) == 'k';
+    }
+  EXPECT_NEAR(outline, outlineOnScreen, outlineOnScreen / 10);
+  EXPECT_GT(outlineOnScreen, 1000);
+  EXPECT_NEAR(static_cast<int>(page.At(600, 700) & 0xFF), 200, 8);   // inside the ellipse
+  EXPECT_NEAR(static_cast<int>(page.At(1000, 600) & 0xFF), 200, 8);  // inside the round box
+  EXPECT_EQ(page.At(860, 505) & 0xFFFFFF, 0xFFFFFFu);                // outside its round corner
+
+  const PdfRaster picture = RenderPdfPage(file, 2, 300);
+  EXPECT_NEAR(static_cast<int>(picture.At(300, 250) & 0xFF), 200, 8);  // the ellipse's grey
+  EXPECT_GT(picture.DarkPixels(100, 299, 500, 302), 390);             // the line over it
+
+  SelectObject(screen, oldBitmap);
+  DeleteObject(bitmap);
+  DeleteDC(screen);
+  DeleteObject(gray);
 }
 
 // Boxes wait for more of their colour across the texts of a ruled table; where a later drawing

@@ -47,6 +47,25 @@ TAuditDetail::~TAuditDetail() = default;
 
 IReport* TAuditDetail::GetReport() const { return Report_.get(); }
 
+TAuditDetail::TFieldMemo::TFieldMemo(TAuditDetail& detail) : Detail_(detail) {
+  ++Detail_.MemoDepth_;
+}
+
+TAuditDetail::TFieldMemo::~TFieldMemo() {
+  if (--Detail_.MemoDepth_ > 0) return;
+  Detail_.Lengths_.clear();
+  Detail_.MemoLeadKnown_ = false;
+}
+
+std::optional<int> TAuditDetail::FieldLength(const std::string& field) {
+  if (MemoDepth_ > 0)
+    if (auto it = Lengths_.find(field); it != Lengths_.end()) return it->second;
+  core::Ref<IContextCell> cell = FieldCell(field);
+  const std::optional<int> length = cell ? std::optional<int>(cell->getDataLen()) : std::nullopt;
+  if (MemoDepth_ > 0) Lengths_.emplace(field, length);
+  return length;
+}
+
 IReportData2& TAuditDetail::Data() {
   core::Ref<IReportData2> data = Report_->getData2();
   if (!data) throw core::Exception("审核明细表不是变长表:" + Report_->getName());
@@ -66,22 +85,32 @@ std::string TAuditDetail::FieldCellName(const std::string& field) {
 }
 
 std::string TAuditDetail::FitToField(const std::string& field, const std::string& text) {
-  core::Ref<IContextCell> cell = FieldCell(field);
-  return cell ? CutToLength(text, cell->getDataLen()) : text;
+  const std::optional<int> length = FieldLength(field);
+  return length ? CutToLength(text, *length) : text;
 }
 
 std::string TAuditDetail::MakeKey(const std::string& bbq, const std::string& id,
                                   const std::string& type, const std::string& rpName,
                                   const std::string& tag, const std::string& planarKey) {
   auto fitted = [this](const char* field, const std::string& value) {
-    core::Ref<IContextCell> cell = FieldCell(field);
-    if (!cell) throw core::Exception(std::string("审核明细表,缺少字段:") + field);
-    std::string text = CutToLength(value, cell->getDataLen());
-    core::setStrLength(&text, std::max(cell->getDataLen(), static_cast<int>(text.size())));
+    const std::optional<int> length = FieldLength(field);
+    if (!length) throw core::Exception(std::string("审核明细表,缺少字段:") + field);
+    std::string text = CutToLength(value, *length);
+    core::setStrLength(&text, std::max(*length, static_cast<int>(text.size())));
     return text;
   };
-  std::string key = Report_->getTask()->MakeBbhKey(bbq, id, type) + "0";
-  key += fitted("RPNAME", rpName);
+  // The unit's key and the report's name lead every key of a pass: made once while remembered.
+  const std::string* const lead[] = {&bbq, &id, &type, &rpName};
+  bool same = MemoDepth_ > 0 && MemoLeadKnown_;
+  for (size_t i = 0; same && i < MemoLead_.size(); ++i) same = *lead[i] == MemoLead_[i];
+  if (!same) {
+    std::string leadKey = Report_->getTask()->MakeBbhKey(bbq, id, type) + "0";
+    leadKey += fitted("RPNAME", rpName);
+    MemoLeadKey_ = std::move(leadKey);
+    for (size_t i = 0; MemoDepth_ > 0 && i < MemoLead_.size(); ++i) MemoLead_[i] = *lead[i];
+    MemoLeadKnown_ = MemoDepth_ > 0;
+  }
+  std::string key = MemoLeadKey_;
   key += fitted("PLANARKEY", planarKey.empty() ? std::string("NULL") : planarKey);
   key += fitted("AUDITTAG", tag);
   return key;
@@ -120,7 +149,7 @@ void TAuditDetail::DeleteRow() {
   if (OnChanged) OnChanged();
 }
 
-bool TAuditDetail::HasAuditOk() { return static_cast<bool>(FieldCell("AUDITOK")); }
+bool TAuditDetail::HasAuditOk() { return FieldLength("AUDITOK").has_value(); }
 
 std::string TAuditDetail::GetAuditOk() {
   if (!HasAuditOk()) return {};
@@ -129,7 +158,7 @@ std::string TAuditDetail::GetAuditOk() {
 
 void TAuditDetail::SetAuditOk(const std::string& text) { SetFieldValue("AUDITOK", text); }
 
-bool TAuditDetail::HasAuditTime() { return static_cast<bool>(FieldCell("AUDITTIME")); }
+bool TAuditDetail::HasAuditTime() { return FieldLength("AUDITTIME").has_value(); }
 
 void TAuditDetail::SetAuditTime(const std::string& text) { SetFieldValue("AUDITTIME", text); }
 
@@ -144,9 +173,9 @@ void TAuditDetail::SetAuditTag(const std::string& text) { SetFieldValue("AUDITTA
 void TAuditDetail::SetPlanarKey(const std::string& text) { SetFieldValue("PLANARKEY", text); }
 
 void TAuditDetail::SetFieldValue(const std::string& field, const std::string& text) {
-  core::Ref<IContextCell> cell = FieldCell(field);
-  if (!cell) return;
-  Data().setStringByName(field, CutToLength(text, cell->getDataLen()));
+  const std::optional<int> length = FieldLength(field);
+  if (!length) return;
+  Data().setStringByName(field, CutToLength(text, *length));
   if (OnChanged) OnChanged();
 }
 

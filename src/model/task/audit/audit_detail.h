@@ -3,7 +3,10 @@
 // user wrote for one audit failure of one reporting unit. TAuditDetail builds the row key,
 // seeks, adds, fills and deletes rows; the audit managers use it to accept noted failures and
 // to keep the rows' pass state in step.
+#include <array>
 #include <functional>
+#include <map>
+#include <optional>
 #include <string>
 
 #include "core/ref.h"
@@ -28,6 +31,20 @@ class TAuditDetail {
   TAuditDetail& operator=(const TAuditDetail&) = delete;
 
   IReport* GetReport() const;
+
+  // While one lives, each field's length is looked up once: an audit pass keys every row by
+  // the same fields, and the table's layout stays as it is meanwhile. Memos may nest.
+  class TFieldMemo {
+   public:
+    explicit TFieldMemo(TAuditDetail& detail);
+    ~TFieldMemo();
+    TFieldMemo(const TFieldMemo&) = delete;
+    TFieldMemo& operator=(const TFieldMemo&) = delete;
+
+   private:
+    TAuditDetail& Detail_;
+  };
+
   // Called after every write and deletion: the owner marks the report's data changed.
   std::function<void()> OnChanged;
 
@@ -75,9 +92,17 @@ class TAuditDetail {
 
  private:
   core::Ref<IContextCell> FieldCell(const std::string& field);
+  // The data length of the field's cell; none when the report has no cell for it.
+  std::optional<int> FieldLength(const std::string& field);
   IReportData2& Data();
 
   core::Ref<IReport> Report_;
+  int MemoDepth_ = 0;
+  std::map<std::string, std::optional<int>, std::less<>> Lengths_;
+  // Unit (bbq, id, type) and report name of the last key made under a memo, and its lead.
+  std::array<std::string, 4> MemoLead_;
+  bool MemoLeadKnown_ = false;
+  std::string MemoLeadKey_;
 };
 
 }  // namespace tw::model

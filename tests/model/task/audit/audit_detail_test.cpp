@@ -102,5 +102,30 @@ TEST(TAuditDetail, KeyFieldsAreRequired) {
   }
 }
 
+TEST(TAuditDetail, FieldMemoLooksEachKeyFieldUpOnceUntilItEnds) {
+  DetailReport report(FullFields());
+  TAuditDetail detail{core::Ref<model::IReport>(&report)};
+  detail.AddDetail("20240101", "U1", "0", "BB", "HL", "B2<9", "K1", *Notes({"AUDITNOTE=x"}));
+  {
+    TAuditDetail::TFieldMemo memo(detail);
+    TAuditDetail::TFieldMemo nested(detail);
+    report.fieldLookups = 0;
+    for (const char* key : {"K1", "K2", "K1"})
+      EXPECT_EQ(detail.Locate("20240101", "U1", "0", "BB", "HL", "", key), key == std::string("K1"));
+    EXPECT_TRUE(detail.HasAuditOk());
+    EXPECT_TRUE(detail.HasAuditOk());
+    EXPECT_EQ(report.fieldLookups, 4);  // RPNAME, PLANARKEY, AUDITTAG, AUDITOK
+    // The key's lead follows the unit and the report asked for.
+    EXPECT_FALSE(detail.Locate("20240101", "U2", "0", "BB", "HL", "", "K1"));
+    EXPECT_TRUE(detail.Locate("20240101", "U1", "0", "BB", "HL", "", "K1"));
+    EXPECT_FALSE(detail.Locate("20240101", "U1", "0", "JB", "HL", "", "K1"));
+    EXPECT_TRUE(detail.Locate("20240101", "U1", "0", "BB", "HL", "", "K1"));
+  }
+  report.fieldLookups = 0;
+  EXPECT_TRUE(detail.Locate("20240101", "U1", "0", "BB", "HL", "", "K1"));
+  EXPECT_TRUE(detail.Locate("20240101", "U1", "0", "BB", "HL", "", "K1"));
+  EXPECT_EQ(report.fieldLookups, 6);  // without a memo the fields are asked each time
+}
+
 }  // namespace
 }  // namespace tw::model
