@@ -206,7 +206,9 @@ ReportServer::ReportServer(const Options& options)
     httplib::default_socket_options(sock);
     if (listenSocket_ < 0) listenSocket_ = sock;
   });
-  http_->set_logger([](const httplib::Request& req, const httplib::Response& res) { LogRequest(req, res); });
+  // The request's line is written before its answer leaves: a client that has its answer finds
+  // the line in the log.
+  http_->set_post_routing_handler([](const httplib::Request& req, httplib::Response& res) { LogRequest(req, res); });
   // RefuseBody checks every body first; this bounds what it cannot see.
   http_->set_payload_max_length(options.maxBodyBytes);
   // A fault outside the handlers' own catch: logged, never shown to the client.
@@ -422,6 +424,11 @@ void ReportServer::Route(const std::string& path, Handler handler) {
     Switch s = switches_.For(path);
     for (int waited = 0; waited < s.slowMs && !stopping_; waited += 10)
       usleep(10000);
+    // A held request waits for the test to release it; a forgotten one gives up after a minute.
+    for (int waited = 0; s.hold && waited < 60000 && !stopping_; waited += 10) {
+      usleep(10000);
+      s.hold = switches_.For(path).hold;
+    }
     if (!s.auth.empty() && !Authorized(req, s.auth)) {
       res.status = 401;
       res.set_header("WWW-Authenticate", "Basic realm=\"tallyweir\"");

@@ -14,6 +14,7 @@ void Switches::Set(const std::string& path, const std::map<std::string, std::str
     else if (key == "html") s.html = value == "true";
     else if (key == "malformed") s.malformed = value;
     else if (key == "slow") s.slowMs = std::stoi(value);
+    else if (key == "hold") s.hold = value == "true";
     else if (key == "busy") s.busy = value == "true";
     else if (key == "deflate") s.deflate = value == "on" || value == "true";
     else if (key == "auth") s.auth = value;

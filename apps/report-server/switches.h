@@ -1,7 +1,7 @@
 #pragma once
 // Test behaviours of the report server, per path: a status code, an HTML error page instead
-// of the reply format, a malformed reply, a slow reply, "net busy!", deflate, or Basic
-// authentication, a reply without Content-Length, a redirect; for part uploads a lost part or
+// of the reply format, a malformed reply, a slow reply, a reply held until released,
+// "net busy!", deflate, or Basic authentication, a reply without Content-Length, a redirect; for part uploads a lost part or
 // a join status; for the submit job its part limit and how it ends. Set through "/_test/switch" when the server runs with --test-switches.
 // The path "*" holds what concerns the whole server: the form of the job paths' message pairs.
 #include <map>
@@ -15,6 +15,7 @@ struct Switch {
   bool html = false;       // an HTML error page
   std::string malformed;   // "noresult", "unterminated" or "cut" (a body shorter than announced)
   int slowMs = 0;          // wait before answering
+  bool hold = false;       // wait until the switch is released ("hold=false" or "clear=1")
   bool busy = false;       // a failed reply whose message is "net busy!"
   bool deflate = false;    // Content-Encoding: deflate
   std::string auth;        // "user:password": Basic authentication required

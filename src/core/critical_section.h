@@ -13,6 +13,8 @@ class TCriticalSection {
 
   void Enter() { mutex_.lock(); }
   void Leave() { mutex_.unlock(); }
+  // Enters when no other thread holds it; never waits.
+  bool TryEnter() { return mutex_.try_lock(); }
   // For std::lock_guard and friends.
   void lock() { Enter(); }
   void unlock() { Leave(); }

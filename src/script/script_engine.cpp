@@ -63,11 +63,15 @@ se::Value TScriptMethod::GetParam(const std::string& name) const { return Call_-
 bool TScriptMethod::HasParam(const std::string& name) const { return Call_->HasParam(name); }
 
 se::Value TScriptMethod::RunScriptEvent() {
+  Cancelled_ = false;
   try {
     return Call_->Call();
   } catch (const std::exception& e) {
     const std::string message = e.what();
-    if (message.empty() || message == "cancel") return se::Value();
+    if (message.empty() || message == "cancel") {
+      Cancelled_ = true;
+      return se::Value();
+    }
     throw core::Exception("运行脚本事件(" + Name_ + ")出现异常：\r\n" + message);
   }
 }

@@ -54,10 +54,14 @@ class TScriptMethod {
   // core::Exception "运行脚本事件(<function>)出现异常：\r\n<message>"; those two end quietly
   // with an unassigned result.
   se::Value RunScriptEvent();
+  // Whether the last run ended by "cancel" or an empty failure: what it left in its var
+  // parameters was never meant to be taken.
+  bool Cancelled() const { return Cancelled_; }
 
  private:
   std::unique_ptr<se::FunctionCall> Call_;
   std::string Name_;
+  bool Cancelled_ = false;
 };
 
 class TScriptEngine {

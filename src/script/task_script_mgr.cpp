@@ -61,6 +61,7 @@ void TScriptTaskMgr::Run(const std::string& object, const std::string& event,
   for (const auto& [name, value] : args.Flags) handler->SetParam(name, value);
   for (const auto& [name, value] : args.Numbers) handler->SetParam(name, value);
   handler->RunScriptEvent();
+  if (handler->Cancelled()) return;  // the caller's values stand
   // "option" may be missing from the handler; every other name was set above.
   for (auto& [name, value] : args.Texts)
     if (handler->HasParam(name)) value = handler->GetParam(name).AsString();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
 
 #include "core/critical_section.h"
 #include "core/str_interface_list.h"
@@ -122,14 +123,29 @@ TEST(StrInterfaceList, HoldsOneCountPerEntry) {
   EXPECT_EQ(InterfaceToObject(a.get())->RefCount(), 1);
 }
 
-TEST(CriticalSection, MayBeEnteredAgainByItsHolder) {
+TEST(CriticalSection, MayBeEnteredAgainByItsHolderAndIsFreeAfterTheLastLeave) {
   TCriticalSection cs;
+  const auto otherEnters = [&cs] {
+    bool entered = false;
+    std::thread([&] {
+      entered = cs.TryEnter();
+      if (entered) cs.Leave();
+    }).join();
+    return entered;
+  };
   cs.Enter();
   cs.Enter();
+  EXPECT_TRUE(cs.TryEnter());
   cs.Leave();
   cs.Leave();
-  std::lock_guard<TCriticalSection> guard(cs);
-  SUCCEED();
+  EXPECT_FALSE(otherEnters());  // entered three times, left twice
+  cs.Leave();
+  EXPECT_TRUE(otherEnters());
+  {
+    std::lock_guard<TCriticalSection> guard(cs);
+    EXPECT_FALSE(otherEnters());
+  }
+  EXPECT_TRUE(otherEnters());
 }
 
 }  // namespace

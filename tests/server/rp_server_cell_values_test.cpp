@@ -66,15 +66,19 @@ TEST_F(CellValueTest, FailuresCarryTheirMessages) {
 
 TEST_F(CellValueTest, ABusyMainSessionLeavesTheRequestToAFreshOne) {
   LoginU1();
-  server->SetSwitch("client/needrelogin.jsp", "slow=1500");
+  // The server holds the main session's request until the test lets it go.
+  server->SetSwitch("client/needrelogin.jsp", "hold=true");
   std::thread slow([&] { client->NeedRelogin(); });
   while (!client->IsBusy()) usleep(1000);
   std::vector<std::string> values;
-  ASSERT_TRUE(client->ListCellValue("G-1.2", "2026", {"cl=A->V1;userid=0101;btype=0;bbq=2026----"},
-                                    "0101", "0", &values));
-  EXPECT_EQ(values, std::vector<std::string>{"12.5"});
-  EXPECT_TRUE(client->IsBusy());  // answered while the main session still waits
+  const bool listed = client->ListCellValue("G-1.2", "2026", {"cl=A->V1;userid=0101;btype=0;bbq=2026----"},
+                                            "0101", "0", &values);
+  const bool stillBusy = client->IsBusy();
+  server->SetSwitch("client/needrelogin.jsp", "hold=false");
   slow.join();
+  ASSERT_TRUE(listed);
+  EXPECT_EQ(values, std::vector<std::string>{"12.5"});
+  EXPECT_TRUE(stillBusy);  // answered while the main session still waits
 }
 
 }  // namespace

@@ -54,28 +54,7 @@ class TDesktopSession {
   // How many pixels of the area of the top-level window's client area the test accepts.
   template <class Accept>
   int CountPixels(win::HWND top, const win::RECT& area, Accept accept) {
-    XImage* image = XGetImage(probe_, win::DesktopWindowId(top), area.left, area.top, area.right - area.left,
-                              area.bottom - area.top, AllPlanes, ZPixmap);
-    if (!image) return -1;
-    // The colours straight from the true-colour masks: a colour look-up per pixel asks the
-    // server each time.
-    Visual* visual = DefaultVisual(probe_, 0);
-    auto component = [](unsigned long pixel, unsigned long mask) {
-      const int bits = __builtin_popcountl(mask);
-      const unsigned long value = (pixel & mask) >> __builtin_ctzl(mask);
-      return static_cast<int>(bits >= 8 ? value >> (bits - 8) : value << (8 - bits));
-    };
-    int count = 0;
-    for (int y = 0; y < area.bottom - area.top; ++y)
-      for (int x = 0; x < area.right - area.left; ++x) {
-        const unsigned long pixel = XGetPixel(image, x, y);
-        count += accept(component(pixel, visual->red_mask), component(pixel, visual->green_mask),
-                        component(pixel, visual->blue_mask))
-                     ? 1
-                     : 0;
-      }
-    XDestroyImage(image);
-    return count;
+    return CountShownPixels(probe_, top, area, accept);
   }
 
  private:

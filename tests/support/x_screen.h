@@ -111,6 +111,49 @@ inline bool ScreenMatches(Display* display, win::HWND top) {
   return same;
 }
 
+// How many pixels of an area of the top-level window (in its own coordinates) the display
+// shows in colours the test accepts (accept(r, g, b), 8 bits each); -1 when it cannot be read.
+template <class Accept>
+int CountShownPixels(Display* display, win::HWND top, const win::RECT& area, Accept accept) {
+  XImage* image = XGetImage(display, win::DesktopWindowId(top), area.left, area.top, area.right - area.left,
+                            area.bottom - area.top, AllPlanes, ZPixmap);
+  if (!image) return -1;
+  // The colours straight from the true-colour masks: a colour look-up per pixel asks the
+  // server each time.
+  Visual* visual = DefaultVisual(display, 0);
+  auto component = [](unsigned long pixel, unsigned long mask) {
+    const int bits = __builtin_popcountl(mask);
+    const unsigned long value = (pixel & mask) >> __builtin_ctzl(mask);
+    return static_cast<int>(bits >= 8 ? value >> (bits - 8) : value << (8 - bits));
+  };
+  int count = 0;
+  for (int y = 0; y < area.bottom - area.top; ++y)
+    for (int x = 0; x < area.right - area.left; ++x) {
+      const unsigned long pixel = XGetPixel(image, x, y);
+      count += accept(component(pixel, visual->red_mask), component(pixel, visual->green_mask),
+                      component(pixel, visual->blue_mask))
+                   ? 1
+                   : 0;
+    }
+  XDestroyImage(image);
+  return count;
+}
+
+// Dark pixels (text and lines) of an area of the top-level window as the display shows it.
+inline int DarkPixelsShown(Display* display, win::HWND top, const win::RECT& area) {
+  return CountShownPixels(display, top, area, [](int r, int g, int b) { return r < 0x40 && g < 0x40 && b < 0x40; });
+}
+
+// The same for a window inside the top-level one: its whole area.
+inline int DarkPixelsShownOf(Display* display, win::HWND top, win::HWND window) {
+  win::RECT r{};
+  win::GetWindowRect(window, &r);
+  win::POINT origin{0, 0};
+  win::ClientToScreen(top, &origin);
+  return DarkPixelsShown(display, top,
+                         {r.left - origin.x, r.top - origin.y, r.right - origin.x, r.bottom - origin.y});
+}
+
 // Gives the characters spare key codes, so that typing them needs no mapping of the moment
 // (which a client reading its events later could miss). False when the codes ran out.
 inline bool MapCharacters(Display* display, const std::u32string& characters) {

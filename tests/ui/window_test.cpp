@@ -69,6 +69,42 @@ TEST_F(Window, TheFixedFormsHaveTheirStyles) {
   EXPECT_EQ(panel->ParentHandle(), top->Handle());
 }
 
+// A panel's room no child covers shows the panel's colour again when it is painted, not what
+// was drawn there before (another window's picture, say).
+TEST_F(Window, PanelPaintsItsColourWhereNoChildIs) {
+  auto top = TWindow::MakeTopLevel();
+  top->SetBounds(0, 0, 300, 200);
+  auto panel = TWindow::Make<TWindowPanel>(top->Handle(), false);
+  panel->SetBounds(10, 10, 200, 100);
+  auto child = TWindow::Make<TWindowPanel>(panel->Handle(), false);
+  child->SetBounds(50, 0, 150, 100);
+  top->SetVisible(true);
+  panel->SetVisible(true);
+  child->SetVisible(true);
+  UpdateWindow(top->Handle());
+  HDC dc = GetDC(panel->Handle());
+  RECT all{0, 0, 200, 100};
+  HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+  FillRect(dc, &all, red);
+  DeleteObject(red);
+  ReleaseDC(panel->Handle(), dc);
+  RedrawWindow(panel->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  HBITMAP shot = CaptureWindow(panel->Handle());
+  const BitmapPixels p = GetBitmapPixels(shot);
+  int red_left = 0, face = 0;
+  const COLORREF c = GetSysColor(COLOR_BTNFACE);
+  const uint32_t faceRgb = (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
+  for (int y = 0; y < p.height; ++y)
+    for (int x = 0; x < p.width; ++x) {
+      const uint32_t v = p.data[y * p.stride + x] & 0xFFFFFF;
+      red_left += v == 0xFF0000 ? 1 : 0;
+      face += v == faceRgb ? 1 : 0;
+    }
+  DeleteObject(shot);
+  EXPECT_EQ(red_left, 0);
+  EXPECT_EQ(face, 200 * 100);
+}
+
 TEST_F(Window, OtherErrorsAreNotTheWindowsToShow) {
   class TThrows : public TWindow {
    public:

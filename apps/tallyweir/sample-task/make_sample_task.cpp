@@ -271,10 +271,12 @@ std::unique_ptr<model::TReport> MakeSales() {
   for (int c = 0; c < 5; ++c) s.Text(0, c, heads[c], Look::Header);
   s.Data(1, 0, 'C', 4, Look::Text, "\r\ninput.type=code\r\ninput.CodeName=CP\r\ninput.codeDisplayFormat=1");
   s.Data(1, 1, 'N', 12, Look::Number);
-  s.Data(1, 2, 'N', 12, Look::Number);
+  s.Data(1, 2, 'N', 12, Look::Number, "\r\nIsAutoSum=false");  // a price is not added up
   s.Data(1, 3, 'N', 16, Look::Number);
   s.Data(1, 4, 'C', 40, Look::Text);
+  // The total row: a cell under every column, where the view writes the sums.
   s.Text(2, 0, "合计", Look::Header);
+  for (int c = 1; c < 5; ++c) s.Text(2, c, "", Look::Total);
   s.Widths({150, 90, 90, 120, 180});
   s.Heights(0, 0, 28);
   s.Heights(1, 2, 25);

@@ -12,6 +12,7 @@
 #include "host/abi/start_form.h"
 #include "host/commander/plugin_commander.h"
 #include "host/control/library_start.h"
+#include "host/control/pdf_file_printer.h"
 #include "host/control/vostrel_plugin.h"
 #include "platform/text/encoding.h"
 #include "platform/text/gbk.h"
@@ -141,7 +142,14 @@ void vostrel_unload(void) {
   }, 0);
 }
 
-int vostrel_start_desktop(void) { return Guard([] { return win::StartDesktop() ? 1 : 0; }, 0); }
+// On the desktop a person can also print into a PDF file of their choosing.
+int vostrel_start_desktop(void) {
+  return Guard([] {
+    if (!win::StartDesktop()) return 0;
+    printing::SetBackEnd(tw::host::WithPdfFilePrinter(printing::MakeCupsBackEnd()));
+    return 1;
+  }, 0);
+}
 
 void vostrel_process_messages(void) {
   Guard([] {

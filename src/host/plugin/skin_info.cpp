@@ -2,6 +2,7 @@
 
 #include "core/file_funcs.h"
 #include "core/key_value.h"
+#include "platform/text/win_path.h"
 
 namespace tw::host {
 
@@ -19,7 +20,9 @@ std::string TSkinInfo::GetEntry(const std::string& entry) const {
 }
 
 std::string TSkinInfo::GetFile(const std::string& entry) const {
-  return core::ResolveRelativePath(folder_, GetEntry(entry));
+  // A downloaded skin names its own files: a name that is absolute or climbs out of the skin's
+  // folder is no file of the skin and gives the folder, as an absent entry does.
+  return text::ConfineName(folder_, GetEntry(entry)).value_or(folder_);
 }
 
 TSkinInfo& GetSkinInfo() {

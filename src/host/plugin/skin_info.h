@@ -9,9 +9,9 @@ class TSkinInfo {
  public:
   // Reads the whole file (empty when it cannot be opened) and keeps its folder.
   void Load(const std::string& fileName);
-  // An entry by name without regard to case, unquoted and resolved against the folder (a
-  // value with ":\" or "\\" unchanged, each leading "..\" one folder up); an absent entry
-  // gives the folder itself, which is no file.
+  // An entry by name without regard to case, unquoted and confined to the folder; an absent
+  // entry, or one that is absolute or leaves the folder ("..\", "c:\", "\\"), gives the
+  // folder itself, which is no file.
   std::string GetFile(const std::string& entry) const;
   // The entry's value as written (unquoted), '' when absent.
   std::string GetEntry(const std::string& entry) const;

@@ -66,6 +66,8 @@ std::unique_ptr<TAuditListView> TAuditListView::Create(IAuditHost* host) {
   list->ToolWin_->SetText("审核结果");
   list->ToolWin_->SetBounds(0, 0, 600, 200);
   list->Frame_->SetVisible(true);
+  // Docked, the panel sizes the frame (when it opens, when it is dragged): the list follows.
+  list->Frame_->SetOnResize([self](ui::TWindow*) { self->LayOut(); });
   list->LayOut();
   return list;
 }

@@ -327,6 +327,9 @@ void TRpGrid::PaintCells() {
   if (clip.left <= 0) c0 = 0;
   c1 = std::min(c1, ColCount() - 1);
   r1 = std::min(r1, RowCount() - 1);
+  // The rows need not fill the window: what lies beyond them is blank, not what was there.
+  PaintCanvas_.Brush = ui::TBrushState{};  // solid white
+  PaintCanvas_.FillRect(PaintRect_);
   for (int r = std::max(r0, 0); r <= r1; ++r)
     for (int c = std::max(c0, 0); c <= c1; ++c) DrawCell(r, c);
   DrawFocusFrame();

@@ -2,23 +2,30 @@
 // loopback report server with the sample task. A person logs in through the start form, types
 // the unit's details and a month's figures with Tab between the cells, calculates from the tool
 // bar (the totals appear; the failed audit that follows asks in a real box and opens the audit
-// window), completes the income statement so that the balance sheet balances, audits (a box says
-// it passed) and submits from the tool bar; a second client then downloads the same figures.
-// The steps are checked on the screen (text where the cells are, the boxes and the window's
-// title) and by the server; screenshots go to $TW_DESKTOP_SHOTS.
+// window, whose line a double click follows back to its report), completes the income statement
+// so that the balance sheet balances, audits (a box says it passed), types two rows into the
+// sales list (its total row adds them up), previews the balance sheet and prints it from the
+// preview into a PDF file, exports the task to a workbook and submits from the tool bar; a second
+// client then downloads the same figures. The steps are checked on the screen (text where the
+// cells are, the boxes and the window's title), in the files written and by the server;
+// screenshots go to $TW_DESKTOP_SHOTS.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/text/encoding.h"
+#include "platform/xls/workbook_reader.h"
+#include "support/pdf_tools.h"
 #include "support/report_server_process.h"
 #include "support/temp_root.h"
 #include "support/test_paths.h"
@@ -38,9 +45,11 @@ const std::string kSampleTaskId = "{6A3C2E10-5B7D-4C1A-9E2F-000000000098}.1";
 struct Spot {
   int x, y;
 };
-constexpr Spot kCalculate{114, 41}, kAudit{174, 41}, kSubmit{719, 41};
-constexpr Spot kTabXxb{120, 680}, kTabBalance{199, 680}, kTabIncome{261, 680};
-constexpr Spot kAuditClose{15, 503};  // the audit window, docked below
+constexpr Spot kCalculate{114, 41}, kAudit{174, 41}, kPreview{322, 41}, kExport{359, 41}, kSubmit{719, 41};
+constexpr Spot kTabXxb{120, 680}, kTabBalance{199, 680}, kTabIncome{261, 680}, kTabSales{325, 681};
+constexpr Spot kAuditClose{15, 503}, kAuditFirstLine{235, 526};  // the audit window, docked below
+constexpr Spot kPreviewPrint{16, 43}, kPreviewClose{81, 43};     // in the preview window
+constexpr Spot kSalesCode{95, 113}, kSalesTotalAmount{440, 638};
 constexpr Spot kXxbCode{324, 151};                         // XXB B3
 constexpr Spot kBalanceC4{335, 179}, kBalanceD8{465, 279};  // ZCFZ C4, D8 (a total)
 constexpr Spot kIncomeC4{340, 179};                        // LR C4
@@ -63,6 +72,7 @@ class DesktopRoadTest : public tw::testing::TempRootTest {
   }
   void TearDown() override {
     host_.reset();
+    if (savedHome_) setenv("HOME", savedHome_->c_str(), 1);
     if (probe_) XCloseDisplay(probe_);
     server_.reset();
     TempRootTest::TearDown();
@@ -93,6 +103,10 @@ class DesktopRoadTest : public tw::testing::TempRootTest {
     });
     return id.substr(0, id.find('\n'));
   }
+  // Whether no window of that name shows any more, waiting for it to go.
+  bool Gone(const std::string& name) {
+    return WaitFor([&] { return Run({"xdotool", "search", "--onlyvisible", "--name", text::GbkToUtf8(name)}).empty(); });
+  }
   void Keys(const std::vector<std::string>& keys) {
     std::vector<std::string> argv{"xdotool", "key", "--delay", "40"};
     argv.insert(argv.end(), keys.begin(), keys.end());
@@ -112,13 +126,14 @@ class DesktopRoadTest : public tw::testing::TempRootTest {
     usleep(400 * 1000);  // the program takes the click before the keys that follow it
   }
   // The client area's top-left on the screen: the main window's X window holds its frame.
-  void FindMainWindow(const std::string& id) {
+  void FindMainWindow(const std::string& id) { origin_ = ClientOrigin(id); }
+  Spot ClientOrigin(const std::string& id) {
     const std::string shell = Run({"xdotool", "getwindowgeometry", "--shell", id});
     auto value = [&](const char* key) {
       const size_t at = shell.find(std::string(key) + "=");
       return at == std::string::npos ? 0 : std::atoi(shell.c_str() + at + std::string(key).size() + 1);
     };
-    origin_ = {value("X") + 1, value("Y") + 1};
+    return {value("X") + 1, value("Y") + 1};
   }
   // How many pixels of the cell around the spot (its frame included) pass the test.
   template <class Accept>
@@ -136,17 +151,49 @@ class DesktopRoadTest : public tw::testing::TempRootTest {
     return dark;
   }
   // Dark pixels (text) inside the cell around the spot.
-  int DarkAround(Spot s) {
-    return PixelsAround(s, 55, 9, [](unsigned r, unsigned g, unsigned b) { return r < 0x60 && g < 0x60 && b < 0x60; });
+  int DarkAround(Spot s, int halfWidth = 55) {
+    return PixelsAround(s, halfWidth, 9, [](unsigned r, unsigned g, unsigned b) { return r < 0x60 && g < 0x60 && b < 0x60; });
   }
+  // Red pixels (the audit's mark) inside the cell around the spot.
+  int RedAround(Spot s) {
+    return PixelsAround(s, 55, 9, [](unsigned r, unsigned g, unsigned b) { return r > 0xC0 && g < 0x40 && b < 0x40; });
+  }
+  // A file appearing (a local path), waited for.
+  static bool Appears(const std::string& file) { return WaitFor([&] { return fs::exists(file) && fs::file_size(file) > 0; }); }
 
   void Shot(const std::string& name) { tw::testing::SaveDisplayShot(probe_, name); }
   int Received() {
     return static_cast<int>(std::distance(fs::directory_iterator(serverRoot_ + "/received"), fs::directory_iterator()));
   }
 
+  // The texts of the first row of any sheet whose first cell is the caption (GBK), joined by
+  // '|'; numbers written out in full.
+  static std::string SheetRow(const std::string& file, const std::string& caption) {
+    const xls::Workbook book = xls::ReadWorkbook(text::SystemPath(file));
+    for (int i = 0; i < book.SheetCount(); ++i) {
+      const xls::Sheet& sheet = book.GetSheet(i);
+      for (int row = 0; row < sheet.RowCount(); ++row) {
+        std::string first = sheet.TextAt(row, 0);
+        while (!first.empty() && first.front() == ' ') first.erase(0, 1);
+        if (first != caption) continue;
+        std::string joined = first;
+        for (int col = 1; col < sheet.ColCount(); ++col) {
+          const xls::Cell* cell = sheet.At(row, col);
+          if (!cell || cell->kind == xls::Cell::Kind::kEmpty) continue;
+          char number[32];
+          std::snprintf(number, sizeof number, "%.15g", cell->number);
+          joined += "|" + (cell->kind == xls::Cell::Kind::kNumber ? std::string(number) : cell->text);
+        }
+        return joined;
+      }
+    }
+    return "(no row " + caption + ")";
+  }
+
   tw::testing::XvfbServer xvfb_;
   Display* probe_ = nullptr;
+  std::string home_;
+  std::optional<std::string> savedHome_;
   std::string serverRoot_;
   std::unique_ptr<tw::testing::ReportServerProcess> server_;
   std::unique_ptr<XProgram> host_;
@@ -155,6 +202,10 @@ class DesktopRoadTest : public tw::testing::TempRootTest {
 
 TEST_F(DesktopRoadTest, APersonLogsInTypesCalculatesAuditsAndSubmits) {
   setenv("TALLYWEIR_ROOT", (root() + "/monday").c_str(), 1);
+  if (const char* home = std::getenv("HOME")) savedHome_ = home;
+  home_ = root() + "/home";
+  fs::create_directories(home_);
+  setenv("HOME", home_.c_str(), 1);
   host_ = std::make_unique<XProgram>(
       std::vector<std::string>{TW_TALLYWEIR, "--desktop", "--start",
                                "server=" + server_->url() + ";account=u1;userid=U1;username=Dongfang;bbq=202412--"},
@@ -193,8 +244,16 @@ TEST_F(DesktopRoadTest, APersonLogsInTypesCalculatesAuditsAndSubmits) {
   const std::string question = Window("^请确定$");
   EXPECT_FALSE(question.empty()) << "the audit asks";
   Keys({"Return"});
-  // The audit window opens below the report (it moves the tabs up); closed again.
+  // The audit window opens below the report (it moves the tabs up) with the failed rule. From
+  // another report, a click on its line goes back to the balance sheet, where the rule's cells
+  // (the closing total among them) are marked red.
+  EXPECT_TRUE(WaitFor([&] { return DarkAround(kAuditFirstLine, 150) > 40; })) << "the failed rule is listed";
   Shot("road_audit");
+  Click({kTabXxb.x, kTabXxb.y - 200});
+  EXPECT_TRUE(WaitFor([&] { return DarkAround(kBalanceD8) == 0; })) << "the unit's details show";
+  Click(kAuditFirstLine);
+  EXPECT_TRUE(WaitFor([&] { return DarkAround(kBalanceD8) > 20 && RedAround(kBalanceD8) > 300; }))
+      << "the click went to the closing total";
   Click(kAuditClose);
 
   // The income statement: the profit carries into the balance sheet, which then balances.
@@ -207,6 +266,54 @@ TEST_F(DesktopRoadTest, APersonLogsInTypesCalculatesAuditsAndSubmits) {
   EXPECT_FALSE(Window("^信息$").empty()) << "the audit's answer";
   Shot("road_balanced");
   Keys({"Return"});
+
+  // The sales list: two products typed in (the second on the row the first leaves below it);
+  // the total row adds up the quantities and the amounts.
+  Click(kTabSales);
+  int zero = 0;  // the amount's total reads 0 before any sale
+  EXPECT_TRUE(WaitFor([&] { return (zero = DarkAround(kSalesTotalAmount)) > 5; })) << "the total row";
+  Click(kSalesCode);
+  TypeWithTabs({"0101", "3", "250", ""});
+  Type("lathe");
+  Keys({"Return"});
+  TypeWithTabs({"0201", "2", "100"});
+  Keys({"Return"});
+  EXPECT_TRUE(WaitFor([&] { return DarkAround(kSalesTotalAmount) > 2 * zero; })) << "the sum shows in the total row";
+  Shot("road_sales");
+
+  // Preview the balance sheet and print it from there into a PDF file; the figures are in it.
+  Click(kTabBalance);
+  Click(kPreview);
+  const std::string preview = Window("^打印预览$");
+  ASSERT_FALSE(preview.empty()) << "the preview";
+  const Spot mainOrigin = origin_;
+  origin_ = ClientOrigin(preview);
+  Shot("road_preview");
+  Click(kPreviewPrint);
+  ASSERT_FALSE(Window("^打印$").empty()) << "the print form";
+  Keys({"Return"});  // the PDF file printer is chosen (the only printer here, or the default)
+  ASSERT_FALSE(Window("^打印到PDF文件$").empty()) << "the save dialog";
+  Keys({"Return"});  // the report's name in the home folder
+  const std::string pdf = home_ + "/" + text::GbkToUtf8("资产负债表") + ".pdf";
+  ASSERT_TRUE(Appears(pdf)) << pdf;
+  const std::string printed = tw::testing::PdfText(pdf);
+  for (const char* figure : {"150,000.00", "875,000.00", "230,000.00"})
+    EXPECT_NE(printed.find(figure), std::string::npos) << figure << "\n" << printed;
+  ASSERT_TRUE(Gone("^打印到PDF文件$"));
+  Click(kPreviewClose);
+  EXPECT_TRUE(Gone("^打印预览$")) << "the preview closes";
+  origin_ = mainOrigin;
+
+  // Export the task to a workbook through the tool bar and its save dialog; read it back.
+  Click(kExport);
+  ASSERT_FALSE(Window("^另存为$").empty()) << "the export's save dialog";
+  Keys({"Return"});
+  const std::string workbook = root() + "/monday/c/QYYB_" + text::GbkToUtf8("2024年12月") + "_Dongfang.XLS";
+  ASSERT_TRUE(Appears(workbook)) << workbook;
+  EXPECT_FALSE(Window("^请确定$").empty()) << "the export says where it went";
+  Keys({"Tab", "Return"});  // without opening it
+  EXPECT_EQ(SheetRow(workbook, "货币资金"), "货币资金|1|150000|230000");
+  EXPECT_EQ(SheetRow(workbook, "资产总计"), "资产总计|5|800000|875000");
 
   // Submit from the tool bar: the server keeps one more package.
   const int before = Received();

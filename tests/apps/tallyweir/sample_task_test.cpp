@@ -9,6 +9,12 @@
 #include <iterator>
 #include <string>
 
+#include "model/cell.h"
+#include "model/fixed_cells.h"
+#include "model/report/data_report.h"
+#include "model/task/report_proxy.h"
+#include "model/task/task.h"
+#include "platform/text/encoding.h"
 #include "support/temp_root.h"
 #include "support/test_paths.h"
 
@@ -39,6 +45,26 @@ TEST_F(SampleTaskTest, TheCommittedFilesAreTheWritersOutput) {
   for (const char* kept_file : {"_Resource/CP.COD", "_Resource/exceldata/monthly.spt", "_Resource/skins/main.cfg",
                                 "_Resource/skins/toolbar.bmp"})
     EXPECT_TRUE(fs::exists(kept / kept_file)) << kept_file;
+}
+
+// The sales list's total row has a cell under every column it adds up, where the view shows the
+// sum; a price is not added up.
+TEST_F(SampleTaskTest, TheSalesListsTotalRowHasACellForEverySum) {
+  tw::model::TTask task;
+  task.LoadFromFolder(text::SystemPath(std::string(TW_SOURCE_DIR) + "/apps/tallyweir/sample-task/task"), nullptr,
+                      true, true);
+  auto* sales = dynamic_cast<tw::model::TReport2*>(task.FindReportProxy("SRMX")->GetReport());
+  ASSERT_NE(sales, nullptr);
+  const int total = sales->GetHjRow();
+  ASSERT_GT(total, sales->GetDataRow());
+  std::string summed;
+  for (int col = 0; col < sales->ColCount(); ++col) {
+    auto* cell = dynamic_cast<tw::model::TDataCell*>(sales->GetOriginCell(sales->GetDataRow(), col));
+    if (!cell || !cell->IsNumeric() || !cell->IsAutoSum()) continue;
+    summed += cell->GetName() + " ";
+    EXPECT_NE(dynamic_cast<tw::model::TFixCell*>(sales->GetOriginCell(total, col)), nullptr) << cell->GetName();
+  }
+  EXPECT_EQ(summed, "B2 D2 ");
 }
 
 }  // namespace

@@ -3,8 +3,6 @@
 // task, and the previous period the server finds.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <string>
 
@@ -54,9 +52,8 @@ class TaskCellTest : public TaskOnServerTest {
   std::string Run(const std::string& command) { return control->doCommand2(command); }
   std::string Eval(const std::string& formula) { return task->FindReportProxy("JB")->EvaluateExp(formula); }
 
-  // Requests the server logged whose path holds the text (a line is written after its answer).
+  // Requests the server logged whose path holds the text (a line is written before its answer).
   int Requests(const std::string& path) {
-    usleep(100000);
     const std::string log = server->Log();
     int n = 0;
     for (size_t at = log.find(path); at != std::string::npos; at = log.find(path, at + 1)) ++n;

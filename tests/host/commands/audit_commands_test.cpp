@@ -11,6 +11,7 @@
 #include "platform/win/answers.h"
 #include "platform/win/constants.h"
 #include "platform/win/win.h"
+#include "ui/ui_fixture.h"
 #include "view/audit/audit_info_form_intf.h"
 #include "model/report/data_report.h"
 #include "model/defs/rpt_params.h"
@@ -45,11 +46,9 @@ TEST_F(AuditCommandsTest, AuditAllReportListsTheFailuresByKind) {
     EXPECT_TRUE(ws->IsAuditFormShown());
     EXPECT_EQ(Count("InitTCCache+"), 1);
   }
-  // The audit window lists the failures in the information panel (looked at: tw_audit_list.png).
+  // The audit window shows the failures' texts.
   win::PumpMessages();
-  win::HBITMAP shot = win::CaptureWindow(ws->Handle());
-  EXPECT_TRUE(win::SaveBitmapPng(shot, ::testing::TempDir() + "tw_audit_list.png"));
-  win::DeleteObject(shot);
+  EXPECT_GT(ui::DarkInWindow(ws->GetAuditForm().GetWindow()), 50);
   Run("CalculateAll");
   boxes.clear();
   EXPECT_EQ(Run("AuditAllReport err"), "true");

@@ -17,8 +17,14 @@ namespace {
 using CellCommandsTest = OpenTaskTest;
 
 TEST_F(CellCommandsTest, SetPropertyDottedFormsAndConditions) {
-  Run("setproperty JB.A1.value=8;JB.NOCELL.value=1;NOSUCH.A1.value=2");
+  // Pairs naming no report or no cell are passed over; the pairs after them still apply and
+  // none of them becomes a task property.
+  const int taskProperties = c->Task()->getPropertys().count();
+  EXPECT_EQ(Run("setproperty NOSUCH.A1.value=2;JB.NOCELL.value=1;JB.A1.value=8;JB.B1.value=9"), "");
   EXPECT_EQ(Stored("JB", "A1"), "8");
+  EXPECT_EQ(Stored("JB", "B1"), "9");
+  EXPECT_EQ(c->Task()->getPropertys().count(), taskProperties);
+  EXPECT_TRUE(boxes.empty());
   EXPECT_EQ(Run("setproperty JB.datafilter=A1>0"), "EXCEPTION 对变长表才能设置数据过滤条件");
   boxes.clear();
   Run("setproperty rowvisible=JB.2=1>2");
@@ -52,7 +58,14 @@ TEST_F(CellCommandsTest, RunScriptRunsATaskCommandScriptInsideItsFolder) {
       "var l: TStringList;\r\nbegin\r\n  l := TStringList.Create;\r\n  l.Add('ran');\r\n"
       "  l.SaveToFile('c:\\tw\\ran.txt');\r\n  l.Free;\r\nend.\r\n",
       std::string(kRoadNrp) + "\\_script\\proc\\mark.spt");
+  // A script the name would reach by climbing out of the script folder stays unrun.
+  core::str2file(
+      "var l: TStringList;\r\nbegin\r\n  l := TStringList.Create;\r\n  l.Add('out');\r\n"
+      "  l.SaveToFile('c:\\tw\\out.txt');\r\n  l.Free;\r\nend.\r\n",
+      std::string(kRoadNrp) + "\\mark.spt");
   EXPECT_EQ(Run("RunScript ..\\proc\\..\\..\\mark"), "");
+  EXPECT_EQ(Run("RunScript ..\\..\\mark"), "");
+  EXPECT_FALSE(vcl::FileExists("c:\\tw\\out.txt"));
   EXPECT_FALSE(vcl::FileExists("c:\\tw\\ran.txt"));
   EXPECT_EQ(Run("RunScript mark"), "");
   EXPECT_EQ(core::file2str("c:\\tw\\ran.txt"), "ran\r\n");

@@ -3,7 +3,6 @@
 // frozen panes drawn, a read-only refusal and where Enter moves. With TW_DESKTOP_SHOTS set the
 // display is written as PNG pictures to look at.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
@@ -40,13 +39,10 @@ class EditDesktopTest : public EditTaskTest {
     EditTaskTest::TearDown();
     desktop.Stop();
   }
-  // The queue runs a while so that the display catches up with the painting.
+  // Waits until the display shows the frame as the layer painted it.
   void Settle() {
     win::UpdateWindow(frame);
-    for (int i = 0; i < 40; ++i) {
-      win::PumpMessages();
-      usleep(5000);
-    }
+    EXPECT_TRUE(desktop.ShowsAsPainted(frame));
   }
   // The cell's area in the frame's client coordinates.
   win::RECT AreaOf(const std::string& cell) {

@@ -11,7 +11,9 @@
 #include "model/defs/lock_info.h"
 #include "model/report/report_draw.h"
 #include "model/task/rights/lock_processor.h"
+#include "model/cells/context_cell.h"
 #include "platform/win/win.h"
+#include "ui/ui_fixture.h"
 #include "view/report/report_view.h"
 
 namespace tw::host::testing {
@@ -131,16 +133,20 @@ TEST_F(LockCommandsTest, LockedCellsFromTheServerRefuseEditsAndShowTheirMark) {
   EXPECT_NE(view->GetCellDrawState(*view->GetFocusCell()) & kLockedState, 0u);
   view->SetFocusCell("B1");
   EXPECT_EQ(view->GetCellDrawState(*view->GetFocusCell()) & kLockedState, 0u);
-  // The picture shows the lock mark on A1 (looked at: tw_locked_cells.png); the fixture's
-  // report keeps no sizes.
+  // The view's picture shows the lock hatch's grey in A1 and not in B1; the fixture's report
+  // keeps no sizes.
   model::TReportDraw& draw = c->Task()->FindReportProxy("JB")->GetReport()->GetDraw();
   for (int col = 0; col < 4; ++col) draw.SetColWidth(col, 96);
   draw.SetRowHeight(0, 26);
   view->Invalidate();
   win::PumpMessages();
-  win::HBITMAP shot = win::CaptureWindow(c->Workspace()->Handle());
-  EXPECT_TRUE(win::SaveBitmapPng(shot, ::testing::TempDir() + "tw_locked_cells.png"));
-  win::DeleteObject(shot);
+  const auto hatch = [&](const char* cell) {
+    const view::TRect r = draw.getContextCellByName(cell)->GetRect();
+    const win::RECT device = view->RectLogicalToDevice(win::RECT{r.Left + 2, r.Top + 2, r.Right - 2, r.Bottom - 2});
+    return ui::PixelsInClient(view->Handle(), device, [](uint32_t v) { return v == 0xC0C0C0; });
+  };
+  EXPECT_GT(hatch("A1"), 100);
+  EXPECT_LT(hatch("B1"), 10);
   // A forced write passes the lock.
   Run("SetCellValue rpt=JB;cell=A1;value=5;force=true");
   EXPECT_EQ(Value("A1"), "5");

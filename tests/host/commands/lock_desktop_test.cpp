@@ -5,7 +5,6 @@
 // gets the hatch too. With TW_DESKTOP_SHOTS set the display is written as PNG
 // pictures to look at.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -65,12 +64,10 @@ class LockScreenTest : public TaskOnServerTest {
 
 class LockDesktopTest : public tw::testing::DesktopFixture<LockScreenTest> {
  protected:
+  // Waits until the display shows the frame as the layer painted it.
   void Settle() {
     win::UpdateWindow(frame);
-    for (int i = 0; i < 40; ++i) {
-      win::PumpMessages();
-      usleep(5000);
-    }
+    EXPECT_TRUE(tw::testing::PumpUntil([&] { return tw::testing::ScreenMatches(probe_, frame); }));
   }
   // Pixels of the lock hatch's grey that the display shows inside the cell (a hatched cell has
   // hundreds; the smoothing of a figure's edges may hit the grey a few times).

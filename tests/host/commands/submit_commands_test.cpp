@@ -159,7 +159,9 @@ TEST_F(SubmitDataTest, AUnitIdNeverAddsAParameterToTheCheck) {
   core::str2file("keep", "c:\\victim.txt");
   control->doCommand2("AddBbh bbq=202405--;userid=\"U9;fn=c:\\victim.txt\";btype=0;username=x;upid=");
   ASSERT_EQ(c->Task()->CurrentBbh.id, "U9;fn=c:\\victim.txt");
-  c->OpenTime = "2026-12-13 08:00:00";
+  // Loading the unit's data sets the time the check compares with.
+  ASSERT_EQ(control->doCommand2("loadData bbq=202405--;userid=\"U9;fn=c:\\victim.txt\";btype=0"), "");
+  ASSERT_FALSE(c->OpenTime.empty());
   control->doCommand2("SetCellValue rpt=JB;cell=A1;value=5");
   control->doCommand2("SubmitData silent=true");
   EXPECT_EQ(core::file2str("c:\\victim.txt"), "keep");

@@ -58,15 +58,25 @@ TEST_F(PluginFolderTest, SkinInfoResolvesEntriesAgainstItsFolder) {
   EXPECT_EQ(skin.Text(), "");
   EXPECT_EQ(skin.GetCoolBarFile(), folder);
   core::ForceDir(folder);
-  core::str2file("COOLBAR=\"..\\shared\\bar.cfg\"\ntaskbookPopupMenu=menu.cfg\ntabsetpopupmenu=c:\\abs\\t.cfg\n"
-                 "AuditPopupMenu=\\\\net\\a.cfg",
-                 folder + "main.cfg");
+  core::str2file("COOLBAR=\"sub\\bar.cfg\"\ntaskbookPopupMenu=menu.cfg\n", folder + "main.cfg");
   skin.Load(folder + "main.cfg");
   EXPECT_EQ(skin.LineSeparator(), "\n");
-  EXPECT_EQ(skin.GetCoolBarFile(), GetSkinsFolder() + "shared\\bar.cfg");
+  EXPECT_EQ(skin.GetCoolBarFile(), folder + "sub\\bar.cfg");
   EXPECT_EQ(skin.GetTaskBookMenuFile(), folder + "menu.cfg");
-  EXPECT_EQ(skin.GetTabsetMenuFile(), "c:\\abs\\t.cfg");
-  EXPECT_EQ(skin.GetAuditMenuFile(), "\\\\net\\a.cfg");
+  // A downloaded skin names files of its own folder only: anything else is no file.
+  for (const char* outside : {"..\\shared\\bar.cfg", "sub\\..\\..\\x.cfg", "c:\\abs\\t.cfg",
+                              "\\\\net\\a.cfg", "\\root.cfg", "/etc/x.cfg", "d:rel.cfg"}) {
+    const std::string value = outside;
+    core::str2file("coolbar=" + value + "\ntaskbookPopupMenu=\"" + value + "\"\ntabsetpopupmenu=" + value +
+                       "\nAuditPopupMenu=" + value + "\n",
+                   folder + "main.cfg");
+    skin.Load(folder + "main.cfg");
+    EXPECT_EQ(skin.GetEntry("TabsetPopupMenu"), value);
+    EXPECT_EQ(skin.GetCoolBarFile(), folder) << value;
+    EXPECT_EQ(skin.GetTaskBookMenuFile(), folder) << value;
+    EXPECT_EQ(skin.GetTabsetMenuFile(), folder) << value;
+    EXPECT_EQ(skin.GetAuditMenuFile(), folder) << value;
+  }
   core::str2file("coolbar=bar.cfg\r\n", folder + "main.cfg");
   skin.Load(folder + "main.cfg");
   EXPECT_EQ(skin.LineSeparator(), "\r\n");

@@ -14,7 +14,7 @@ namespace tw::model {
 namespace {
 
 std::string RandomName(std::mt19937& random) {
-  static const std::string kBytes = std::string("azAZmM09_`{@[\x7F ", 17) + std::string(1, '\0');
+  static const std::string kBytes = std::string("azAZmM09_`{@[\x7F ") + std::string(1, '\0');
   const size_t length = random() % 41;
   std::string name;
   const bool gbk = random() % 4 == 0;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <pugixml.hpp>
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -20,7 +22,9 @@
 #include "model/task/report_proxy.h"
 #include "model/task/task.h"
 #include "output/excel/export_formats.h"
+#include "platform/text/win_path.h"
 #include "platform/xls/workbook_reader.h"
+#include "platform/zip/zip_archive.h"
 #include "output/excel/road_task_test.h"
 
 namespace tw::output {
@@ -276,6 +280,71 @@ TEST_F(ExportExcelTest, TheLookOfAReportComesBack) {
   EXPECT_EQ(plain.fillColor, 0xFFFFFFu);
   EXPECT_TRUE(plain.shrink);
   EXPECT_EQ(book.GetFont(plain.font).name, "宋体");
+}
+
+// The XML part of the written workbook by its name in the archive.
+pugi::xml_document WorkbookPart(const std::string& file, const std::string& part) {
+  zipfile::ZipReader zip(text::LocalPath(file));
+  pugi::xml_document doc;
+  for (int i = 0; i < zip.Count(); ++i)
+    if (zip.Name(i) == part) {
+      const std::string bytes = zip.Read(i);
+      doc.load_buffer(bytes.data(), bytes.size());
+    }
+  return doc;
+}
+
+TEST_F(ExportExcelTest, BorderLinesArriveAsTheWorkbooksLineStyles) {
+  // Pen styles: solid, dash, dot, dash-dot, dash-dot-dot, clear, inside frame.
+  struct Case {
+    uint8_t width, pen;
+    const char* style;  // as the workbook's styles part names it; "" none
+  } cases[] = {{1, 0, "thin"},         {1, 1, "dashed"},        {1, 2, "dotted"},
+               {1, 3, "dashDot"},      {1, 4, "dashDotDot"},    {1, 5, ""},
+               {1, 6, "thin"},         {2, 0, "medium"},        {2, 1, "mediumDashed"},
+               {2, 2, "dotted"},       {2, 3, "mediumDashDot"}, {2, 4, "mediumDashDotDot"},
+               {2, 5, ""},             {2, 6, "medium"},        {3, 0, "thick"},
+               {3, 5, "thick"},        {0, 0, ""},              {4, 0, ""},
+               {1, 9, ""}};
+  const int n = static_cast<int>(std::size(cases));
+  auto report = std::make_unique<model::TDataReport>();
+  report->Name = "LINES";
+  report->SetRowCount(n);
+  report->SetColCount(1);
+  model::TReportDraw& draw = report->GetDraw();
+  draw.SetStoredColWidth(0, 80);
+  for (int row = 0; row < n; ++row) {
+    draw.SetStoredRowHeight(row, 20);
+    static_cast<model::TFixCell&>(report->PlaceNewCell("", row, 0, 1, 1)).SetPropText("Text=" + std::to_string(row));
+    model::TBorderLine line;
+    line.Width = cases[row].width;
+    line.PenStyle = cases[row].pen;
+    line.Color = 0x0000FF;
+    draw.Borders().SetBorderLine(row, 0, 0, line);
+  }
+  report->RebuildIndexes();
+  ExportReportsToExcel({task_.AddRuntimeReport(std::move(report))}, kFile, nullptr);
+
+  const pugi::xml_document styles = WorkbookPart(kFile, "xl/styles.xml");
+  const pugi::xml_document sheet = WorkbookPart(kFile, "xl/worksheets/sheet1.xml");
+  const pugi::xml_node styleSheet = styles.child("styleSheet");
+  std::vector<pugi::xml_node> borders, formats;
+  for (pugi::xml_node b : styleSheet.child("borders").children("border")) borders.push_back(b);
+  for (pugi::xml_node xf : styleSheet.child("cellXfs").children("xf")) formats.push_back(xf);
+  ASSERT_FALSE(borders.empty());
+  for (int row = 0; row < n; ++row) {
+    const Case& c = cases[row];
+    const std::string ref = "A" + std::to_string(row + 1);
+    const pugi::xml_node cell = sheet.select_node(("//c[@r='" + ref + "']").c_str()).node();
+    ASSERT_TRUE(cell) << ref;
+    const size_t format = cell.attribute("s").as_uint();
+    ASSERT_LT(format, formats.size()) << ref;
+    const size_t border = formats[format].attribute("borderId").as_uint();
+    ASSERT_LT(border, borders.size()) << ref;
+    const pugi::xml_node left = borders[border].child("left");
+    EXPECT_STREQ(left.attribute("style").as_string(), c.style) << int(c.width) << "/" << int(c.pen);
+    if (*c.style) EXPECT_STREQ(left.child("color").attribute("rgb").as_string(), "FFFF0000") << ref;
+  }
 }
 
 TEST_F(ExportExcelTest, SheetNamesFollowTheTitleSetting) {

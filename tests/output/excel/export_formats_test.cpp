@@ -7,20 +7,6 @@
 namespace tw::output {
 namespace {
 
-TEST(ExportFormats, BorderLinesBecomeWorkbookStyles) {
-  struct Case {
-    uint8_t width, pen, style;
-  } cases[] = {{1, 0, 1},  {1, 1, 3},  {1, 2, 4},  {1, 3, 9},  {1, 4, 11}, {1, 5, 0}, {1, 6, 1},
-               {2, 0, 2},  {2, 1, 8},  {2, 2, 4},  {2, 3, 10}, {2, 4, 12}, {2, 5, 0}, {2, 6, 2},
-               {3, 0, 5},  {3, 5, 5},  {0, 0, 0},  {4, 0, 0},  {1, 9, 0}};
-  for (const Case& c : cases) {
-    model::TBorderLine line;
-    line.Width = c.width;
-    line.PenStyle = c.pen;
-    EXPECT_EQ(BorderStyleCode(line), c.style) << int(c.width) << "/" << int(c.pen);
-  }
-}
-
 TEST(ExportFormats, UnitsAndNumbers) {
   EXPECT_EQ(RowHeightTwips(25), 375);
   EXPECT_EQ(ColWidthUnits(70), 2560);

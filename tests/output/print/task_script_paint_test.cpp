@@ -45,5 +45,33 @@ TEST_F(TaskScriptPaintTest, AnOnPaintReportScriptReadsTheReportAndPaintsThePage)
   EXPECT_EQ(texts.find(text::GbkToUtf8("说明")), std::string::npos) << texts;
 }
 
+// A page count handler that cancels, or fails without a word, after setting the count leaves
+// the count the layout computed: the printed job has that many pages.
+TEST_F(TaskScriptPaintTest, APageCountScriptThatCancelsLeavesTheComputedPages) {
+  EnterValues("10", "说明");
+  const std::string events = script::TaskScriptFolder(testing::kRoadDir) + "\\event";
+  core::ForceDir(events);
+  const struct {
+    const char* ending;
+    int pages;
+  } cases[] = {{"", 3}, {"raise Exception.Create('cancel');", 1}, {"raise Exception.Create('');", 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ending);
+    core::str2file(std::string("procedure onCalcPrintPageCount(rpt: TReport; var pagecount: integer);\r\n"
+                               "begin\r\n  pagecount := 3;\r\n  ") +
+                       c.ending + "\r\nend;\r\nbegin end.\r\n",
+                   events + "\\onPaintReport.spt");
+    script::TScriptTaskMgr scripts(script::TaskScriptFolder(testing::kRoadDir), &task);
+    task.SetScripts(&scripts);
+    TReportPrint print;
+    print.SetReport(report);
+    print.Print(TPrintSelectInfo{}, true);
+    task.SetScripts(nullptr);
+    const std::vector<std::string> jobs = printing::FolderJobs(testing::kPrinters, "Office");
+    ASSERT_FALSE(jobs.empty());
+    EXPECT_EQ(tw::testing::PdfPageCount(jobs.back()), c.pages);
+  }
+}
+
 }  // namespace
 }  // namespace tw::output

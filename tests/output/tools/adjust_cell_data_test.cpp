@@ -205,7 +205,7 @@ TEST_F(AdjustFormTest, EmptyFormulaIsRefusedAndCancelChangesNothing) {
 
 TEST_F(AdjustFormTest, ValueMode) {
   SetFixedFontMetrics(true);
-  std::string path;
+  bool painted = false;
   Script({[&](HWND d) {
     EXPECT_EQ(ui::GetWindowTextString(d), "设置表元值");
     EXPECT_EQ(ui::GetWindowTextString(GetDlgItem(d, kAdjustLabel)), "数据值：");
@@ -220,13 +220,15 @@ TEST_F(AdjustFormTest, ValueMode) {
     EXPECT_EQ(form.bottom - form.top, 126);
     EXPECT_LE(ui::GetWindowBoundsRect(GetDlgItem(d, IDOK)).bottom, ui::GetWindowClientHeight(d));
     SetDlgItemText(d, kAdjustValue, "12.5");
-    path = ui::SaveWindowPicture(d, "tw_input_cell_value.png");
+    ui::SaveWindowPicture(d, "tw_input_cell_value.png");
+    ui::ExpectTextsPainted(d);
+    painted = true;
     return IDOK;
   }});
   std::string value;
   EXPECT_TRUE(InputCellValueDialog(value));
   EXPECT_EQ(value, "12.5");
-  EXPECT_FALSE(path.empty());
+  EXPECT_TRUE(painted);
 
   round = 0;
   Script({[](HWND d) {
@@ -243,14 +245,16 @@ TEST_F(AdjustFormTest, ValueMode) {
 
 TEST_F(AdjustFormTest, FormulaPicture) {
   SetFixedFontMetrics(true);
-  std::string path;
+  bool painted = false;
   Script({[&](HWND d) {
-    path = ui::SaveWindowPicture(d, "tw_adjust_cell_data.png");
+    ui::SaveWindowPicture(d, "tw_adjust_cell_data.png");
+    ui::ExpectTextsPainted(d);
+    painted = true;
     return IDCANCEL;
   }});
   std::string history, formula;
   ShowAdjustCellDataDialog(history, formula);
-  EXPECT_FALSE(path.empty());
+  EXPECT_TRUE(painted);
 }
 
 }  // namespace

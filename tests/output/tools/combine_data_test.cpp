@@ -143,15 +143,17 @@ TEST_F(CombineDataTest, PermissionsCancelAndSelectButtons) {
 }
 
 TEST_F(CombineDataTest, Picture) {
-  std::string path;
+  bool painted = false;
   Script({[&](HWND d) {
     SetFixedFontMetrics(true);
-    path = ui::SaveWindowPicture(d, "tw_combine_data.png");
+    ui::SaveWindowPicture(d, "tw_combine_data.png");
+    ui::ExpectTextsPainted(d);
+    painted = true;
     SetFixedFontMetrics(false);
     return IDCANCEL;
   }});
   EXPECT_FALSE(ShowCombineDataDialog(task, *server, *local));
-  EXPECT_FALSE(path.empty());
+  EXPECT_TRUE(painted);
 }
 
 
@@ -226,7 +228,7 @@ TEST_F(CombineDataDesktop, ClickTicksACellNode) {
     ticked = tree->IsChecked(c1);
     PumpUntil([&] { return DarkPixels(h, box) > darkBefore; });
     darkAfter = DarkPixels(h, box);
-    if (const char* folder = std::getenv("TW_DESKTOP_SHOTS")) ui::SaveWindowPicture(d, std::string(folder) + "/combine.png");
+    ui::SaveWindowPicture(d, "combine.png");
     return IDOK;
   }});
   EXPECT_TRUE(ShowCombineDataDialog(task, *server, *local));

@@ -97,7 +97,8 @@ TEST_F(FindFormTest, FindCommandHidesTheReplacePartAndCloseHides) {
   EXPECT_TRUE(IsWindowVisible(Item(kFindNextButton)));
   SetFixedFontMetrics(true);
   PumpMessages();
-  EXPECT_FALSE(ui::SaveWindowPicture(form->Handle(), "tw_find_form.png").empty());
+  ui::SaveWindowPicture(form->Handle(), "tw_find_form.png");
+  ui::ExpectTextsPainted(form->Handle());
   // Enter presses "查找下一个".
   SetFocus(Item(kFindTextEdit));
   MSG enter{Item(kFindTextEdit), WM_KEYDOWN, VK_RETURN, 0};

@@ -50,16 +50,18 @@ TEST_F(PasteOptionTest, CodesFollowTheChoices) {
 
 TEST_F(PasteOptionTest, FormPicture) {
   SetFixedFontMetrics(true);
-  std::string path;
+  bool painted = false;
   SetAnswerProvider([&](Question& q) {
     EXPECT_EQ(ui::GetWindowTextString(q.dialog), "选择性粘贴");
     EXPECT_EQ(IsDlgButtonChecked(q.dialog, kPasteOpNone), static_cast<UINT>(BST_CHECKED));
     EXPECT_EQ(IsDlgButtonChecked(q.dialog, kPasteTranspose), static_cast<UINT>(BST_UNCHECKED));
-    path = ui::SaveWindowPicture(q.dialog, "tw_paste_option.png");
+    ui::SaveWindowPicture(q.dialog, "tw_paste_option.png");
+    ui::ExpectTextsPainted(q.dialog);
+    painted = true;
     return IDCANCEL;
   });
   EXPECT_EQ(ShowPasteOptionDialog(), "");
-  EXPECT_FALSE(path.empty());
+  EXPECT_TRUE(painted);
 }
 
 TEST(TransposeTableTextTest, Tables) {

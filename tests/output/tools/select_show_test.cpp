@@ -41,7 +41,7 @@ class SelectShowTest : public ui::UiTest {
 
 TEST_F(SelectShowTest, DetailFollowsTheCursor) {
   std::vector<std::string> details;
-  std::string path;
+  bool painted = false;
   Script({[&](HWND d) {
     EXPECT_EQ(ui::GetWindowTextString(d), "选择导入Excel脚本");
     EXPECT_EQ(ui::GetWindowTextString(GetDlgItem(d, kSelectShowPrompt)), "请选择一个导入Excel脚本：");
@@ -54,7 +54,9 @@ TEST_F(SelectShowTest, DetailFollowsTheCursor) {
     SendMessage(combo, WM_KEYDOWN, VK_DOWN, 0);
     details.push_back(Detail(d));
     SetFixedFontMetrics(true);
-    path = ui::SaveWindowPicture(d, "tw_select_show.png");
+    ui::SaveWindowPicture(d, "tw_select_show.png");
+    ui::ExpectTextsPainted(d);
+    painted = true;
     return IDOK;
   }});
   bool ok = true;
@@ -65,7 +67,7 @@ TEST_F(SelectShowTest, DetailFollowsTheCursor) {
   EXPECT_EQ(chosen, "三.ini");
   EXPECT_EQ(calls, (std::vector<std::string>{"脚本一.ini", "脚本二.ini", "三.ini"}));
   EXPECT_EQ(details, (std::vector<std::string>{"[脚本一.ini]\r\n第二行", "[脚本二.ini]\r\n第二行", "[三.ini]\r\n第二行"}));
-  EXPECT_FALSE(path.empty());
+  EXPECT_TRUE(painted);
 }
 
 TEST_F(SelectShowTest, TypedTextEmptyListAndCancel) {

@@ -205,10 +205,10 @@ TEST_F(HttpSessionTest, AServerAsking401IsAnsweredWithTheUsersCredentials) {
 }
 
 TEST_F(HttpSessionTest, CancelDuringASlowReplyEndsTheRequestAsCancelled) {
-  server->SetSwitch("_test/echo", "slow=3000");
+  // The server holds the reply until the test lets it go, after the cancel.
+  server->SetSwitch("_test/echo", "hold=true");
   std::thread canceller([&] {
     while (!session.Busy()) usleep(1000);
-    usleep(50000);
     session.Cancel();
   });
   std::string failure = FailureOf([&] { session.requestPageStr(Echo()); });
@@ -220,7 +220,7 @@ TEST_F(HttpSessionTest, CancelDuringASlowReplyEndsTheRequestAsCancelled) {
 }
 
 TEST_F(HttpSessionTest, ASecondRequestWhileOneRunsFailsNetBusy) {
-  server->SetSwitch("_test/echo", "slow=3000");
+  server->SetSwitch("_test/echo", "hold=true");
   std::string first = Echo() + "?first=1";
   std::string firstFailure;
   std::thread running([&] { firstFailure = FailureOf([&] { session.requestPageStr(first); }); });
@@ -228,6 +228,7 @@ TEST_F(HttpSessionTest, ASecondRequestWhileOneRunsFailsNetBusy) {
   std::string failure = FailureOf([&] { session.requestPageStr(Echo()); });
   session.Cancel();
   running.join();
+  server->SetSwitch("_test/echo", "clear=1");
   EXPECT_EQ(failure.rfind("net busy!" + first + "\r\nHOST:127.0.0.1;PORT:", 0), 0u) << failure;
   EXPECT_EQ(firstFailure, "cancel");
 }

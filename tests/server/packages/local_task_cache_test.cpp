@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "core/exception.h"
+#include "core/fake_progress.h"
 #include "core/file_funcs.h"
 #include "core/folder_funcs.h"
 #include "core/work_folders.h"
@@ -128,12 +129,24 @@ TEST_F(TaskCacheTest, ASecondCallerWaitsForTheReservation) {
     TTaskReservation gaveUp(cache, "G-1.2", nullptr, 0);
     EXPECT_FALSE(gaveUp.Held());
   }
+  // The waiter keeps its display live while it waits: once it has done so, it has found the
+  // id taken and has not got it.
+  struct WaitingDisplay : core::testing::FakeProgress {
+    std::atomic<int> polls{0};
+    void CheckCancel() override { ++polls; }
+  };
+  const core::Ref<WaitingDisplay> display(new WaitingDisplay);
   std::atomic<bool> got{false};
   std::thread second([&] {
-    TTaskReservation waiting(cache, "G-1.2", nullptr);
+    TTaskReservation waiting(cache, "G-1.2", display.get());
     got = waiting.Held();
   });
-  usleep(100 * 1000);
+  bool waited = false;
+  for (int i = 0; i < 15000 && !waited; ++i) {
+    waited = display->polls >= 2;
+    if (!waited) usleep(1000);
+  }
+  EXPECT_TRUE(waited);
   EXPECT_FALSE(got);
   cache.UnlockTask("G-1.2");
   second.join();

@@ -133,7 +133,7 @@ class CellValuesPoolTest : public testing::ServerTest {
     };
   }
 
-  // The request log once it stops growing: a line is written after its answer has gone.
+  // The request log once it stops growing: the worker thread's downloads may still be asking.
   std::string SettledLog() const {
     std::string log = server->Log();
     for (int i = 0; i < 50; ++i) {
@@ -160,8 +160,8 @@ class CellValuesPoolTest : public testing::ServerTest {
       text += std::to_string(CountIn(log, path));
     return text;
   }
-  // The server writes a request's log line after its answer: under load a line can come later
-  // than the log settles, so the counts are read again (up to 5 s) until they are the expected.
+  // Under load a worker thread's request can come later than the log settles, so the counts are
+  // read again (up to 5 s) until they are the expected.
   std::string Counts(const std::string& expected) const {
     std::string text = CountsIn(SettledLog());
     for (int i = 0; i < 100 && text != expected; ++i) {

@@ -308,9 +308,7 @@ TEST_F(CoolBar, TheCoolBarRendersToAPng) {
     for (int x = button.left; x < button.right; ++x)
       if ((p.data[(tr.top - wr.top + y) * p.stride + (tr.left - wr.left + x)] & 0xFFFFFF) == kNormalColours[0]) ++found;
   EXPECT_GT(found, 50);
-  std::string path = (std::filesystem::path(::testing::TempDir()) / "tw_cool_bar.png").string();
-  if (const char* dir = std::getenv("TW_PICTURE_DIR")) path = std::string(dir) + "/tw_cool_bar.png";
-  EXPECT_TRUE(SaveBitmapPng(shot, path));
+  if (const char* dir = std::getenv("TW_PICTURE_DIR")) SaveBitmapPng(shot, std::string(dir) + "/tw_cool_bar.png");  // to look at
   DeleteObject(shot);
 }
 

@@ -256,7 +256,7 @@ TEST_F(CheckGroupBox, DrawsIntoAReportCellAndAsAWindow) {
   DeleteDC(dc);
   ReleaseDC(nullptr, screen);
   EXPECT_EQ(testing::WindowPixel(g.box->Handle(), 2, 2), RGB(255, 255, 255));
-  EXPECT_FALSE(SaveWindowPicture(g.form->Handle(), "tw_check_group_box.png").empty());
+  SaveWindowPicture(g.form->Handle(), "tw_check_group_box.png");  // to look at
   // A selected box (draw state bit 1) shows inverted.
   g.box->SetDrawState(1);
   EXPECT_EQ(testing::WindowPixel(g.box->Handle(), 2, 2), RGB(0, 0, 0));

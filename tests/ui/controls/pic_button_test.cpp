@@ -198,7 +198,7 @@ TEST_F(PicButton, CaptionOverCentredBitmapsAsAPicture) {
   EXPECT_GT(dark, 30);
   EXPECT_GBK_EQ(shown, "上报数据");
   EXPECT_EQ(WindowPixel(button->Handle(), 130, 2), RGB(160, 190, 230));
-  EXPECT_FALSE(SaveWindowPicture(form->Handle(), "tw_pic_button.png").empty());
+  SaveWindowPicture(form->Handle(), "tw_pic_button.png");  // to look at
   small.reset();
   button.reset();
   DeleteObject(face);

@@ -1,6 +1,7 @@
 #include "ui/dialogs/choice_box.h"
 
 #include <deque>
+#include <set>
 
 #include "platform/win/win.h"
 #include "ui/ui_fixture.h"
@@ -78,9 +79,17 @@ TEST_F(ChoiceBoxTest, TwoButtonsStandRightAlignedWithoutChecks) {
 
 TEST_F(ChoiceBoxTest, Picture) {
   SetFixedFontMetrics(true);
-  std::string path;
+  bool shown = false;
   SetAnswerProvider([&](Question& q) {
-    path = SaveWindowPicture(q.dialog, "tw_choice_box.png");
+    SaveWindowPicture(q.dialog, "tw_choice_box.png");
+    ExpectTextsPainted(q.dialog);  // the question, the check boxes and the buttons
+    // The icon paints a picture, not a plain face.
+    std::set<uint32_t> colours;
+    RECT icon;
+    GetClientRect(GetDlgItem(q.dialog, 8802), &icon);
+    PixelsInClient(GetDlgItem(q.dialog, 8802), icon, [&colours](uint32_t v) { return colours.insert(v).second; });
+    EXPECT_GT(colours.size(), 3u);
+    shown = true;
     // The question icon stands left of the text.
     EXPECT_EQ(SendMessage(GetDlgItem(q.dialog, 8802), STM_GETICON, 0, 0),
               reinterpret_cast<LRESULT>(LoadIcon(ModuleInstance(), 8802)));
@@ -90,7 +99,7 @@ TEST_F(ChoiceBoxTest, Picture) {
   EXPECT_EQ(ShowChoiceBoxEx("数据已改变，是否需要上报？\r\n上报后不能再修改。", "请选择", "以后不再提示\r\n应用到全部报表",
                             "上报\r\n保存\r\n取消", nullptr, kChoiceCheck1, true),
             1 | kChoiceCheck1);
-  EXPECT_FALSE(path.empty());
+  EXPECT_TRUE(shown);
 }
 
 }  // namespace

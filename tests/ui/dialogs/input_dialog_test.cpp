@@ -117,15 +117,17 @@ TEST_F(InputDialogTest, OnOkCanKeepTheDialogOpenAndChangesAreReported) {
 
 TEST_F(InputDialogTest, Picture) {
   SetFixedFontMetrics(true);
-  std::string path;
+  bool shown = false;
   SetAnswerProvider([&](Question& q) {
     SetDlgItemText(q.dialog, 101, "secret");
-    path = SaveWindowPicture(q.dialog, "tw_input_dialog.png");
+    SaveWindowPicture(q.dialog, "tw_input_dialog.png");
+    ExpectTextsPainted(q.dialog);  // the labels, both values (the password masked) and the buttons
+    shown = true;
     return IDCANCEL;
   });
   std::vector<std::string> values = {"张三"};
   ShowInputDialog(nullptr, "登录服务器", "用户名\r\n密码\\p", {}, {}, values);
-  EXPECT_FALSE(path.empty());
+  EXPECT_TRUE(shown);
 }
 
 }  // namespace

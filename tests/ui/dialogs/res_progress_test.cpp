@@ -162,7 +162,8 @@ TEST_F(ResProgressTest, Picture) {
   p->SetProgress(0, 100, 1, 0);
   p->SetPosition(40, 0);
   p->AddLog("已拷贝：   1.200M（40%）");
-  EXPECT_FALSE(SaveWindowPicture(p->Handle(), "tw_progress_window.png").empty());
+  SaveWindowPicture(p->Handle(), "tw_progress_window.png");
+  ExpectTextsPainted(p->Handle());
   p->Hide();
 }
 

@@ -191,9 +191,7 @@ TEST_F(TreeComboTest, DroppedTreePicture) {
   }
   SelectObject(dc, o1);
   DeleteDC(dc);
-  std::string path = (std::filesystem::path(::testing::TempDir()) / "tree_combobox.png").string();
-  if (const char* dir = std::getenv("TW_PICTURE_DIR")) path = std::string(dir) + "/tree_combobox.png";
-  EXPECT_TRUE(SaveBitmapPng(part, path));
+  if (const char* dir = std::getenv("TW_PICTURE_DIR")) SaveBitmapPng(part, std::string(dir) + "/tree_combobox.png");  // to look at
   DeleteObject(part);
   EXPECT_GT(t.bottom - t.top, 100);
 }

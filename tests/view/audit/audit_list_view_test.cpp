@@ -206,6 +206,19 @@ TEST_F(AuditViewTest, TheThirdButtonFollowsDockingAndFloating) {
   EXPECT_EQ(list->ToolWindow()->Top() + list->ToolWindow()->Height(), 600);
 }
 
+// Docked into a panel that is still closed, the list follows when the panel opens and sizes
+// the frame it holds: it does not stay as small as the closed panel was.
+TEST_F(AuditViewTest, ADockedListFollowsTheFrameThePanelSizes) {
+  auto panel = ui::TWindow::Make<ui::TWindowPanel>(list->ToolWindow()->Handle());
+  host.panel = panel->Handle();
+  panel->SetBounds(0, 0, 0, 0);
+  list->DockInto(nullptr);
+  win::MoveWindow(list->Frame()->Handle(), 0, 0, 500, 150, win::TRUE);
+  EXPECT_EQ(list->Left(), 29);
+  EXPECT_EQ(list->Left() + list->Width(), 500);
+  EXPECT_EQ(list->Height(), 150);
+}
+
 TEST_F(AuditViewTest, TheToolWindowsCloseBoxHidesItAndKeepsTheResults) {
   AuditAll();
   list->Float();

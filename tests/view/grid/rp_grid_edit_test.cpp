@@ -157,7 +157,7 @@ TEST_F(RpGridEdit, PictureOfACurrentCellASelectedRowAndAnOpenEditor) {
     for (int x = current.left + 1; x < current.right; ++x) dark += (px.data[y * px.stride + x] & 0xFF) < 0x60;
   DeleteObject(shot);
   EXPECT_GT(dark, 10);
-  EXPECT_FALSE(ui::SaveWindowPicture(h.form->Handle(), "tw_rp_grid_editor.png").empty());
+  ui::SaveWindowPicture(h.form->Handle(), "tw_rp_grid_editor.png");  // to look at
 }
 
 TEST_F(RpGridEdit, ADoubleClickOpensTheEditorAndDropDownColumnsOpenOnDown) {

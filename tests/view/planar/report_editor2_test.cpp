@@ -24,6 +24,30 @@ TEST_F(PlanarEditor, GridCoversTheDataRowAndItsColumns) {
   EXPECT_EQ((r.bottom - r.top + 1) / Grid().RowHeight(), (r.bottom - r.top + 1) / 25);
 }
 
+// What another report left on the screen where the grid stands goes with the grid's painting,
+// also below its last row.
+TEST_F(PlanarEditor, GridPaintsOverWhatWasBelowItsRows) {
+  ShowEditor();
+  const win::COLORREF stale = win::RGB(255, 0, 0);
+  win::RECT all;
+  win::GetClientRect(Grid().Handle(), &all);
+  win::HDC dc = win::GetDC(Grid().Handle());
+  win::HBRUSH red = win::CreateSolidBrush(stale);
+  win::FillRect(dc, &all, red);
+  win::DeleteObject(red);
+  win::ReleaseDC(Grid().Handle(), dc);
+  Grid().Invalidate();
+  Paint();
+  win::HBITMAP shot = win::CaptureWindow(Grid().Handle());
+  const win::BitmapPixels p = win::GetBitmapPixels(shot);
+  int left = 0;
+  for (int y = 0; y < p.height; ++y)
+    for (int x = 0; x < p.width; ++x) left += (p.data[y * p.stride + x] & 0xFFFFFF) == 0xFF0000 ? 1 : 0;
+  win::DeleteObject(shot);
+  EXPECT_GT(p.height, 3 * Grid().RowHeight());  // room below the one row
+  EXPECT_EQ(left, 0);
+}
+
 TEST_F(PlanarEditor, TypedRowShowsItsFormulaBeforeThePostAndPosts) {
   ShowEditor();
   Grid().SetFocus();

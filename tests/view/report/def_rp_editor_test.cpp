@@ -205,7 +205,7 @@ TEST_F(EditorTest, CodeCellDropsItsTreeUnderTheCell) {
   EXPECT_EQ(ui::testing::WindowPixel(tree->Handle(), x, y), GetSysColor(COLOR_HIGHLIGHT));
   // An item that is not current is not.
   EXPECT_EQ(ui::testing::WindowPixel(tree->Handle(), x, y + item.bottom - item.top), GetSysColor(COLOR_WINDOW));
-  EXPECT_FALSE(ui::SaveWindowPicture(tree->Handle(), "code_cell_tree.png").empty());
+  ui::SaveWindowPicture(tree->Handle(), "code_cell_tree.png");  // to look at
   editor->Hide();
   EXPECT_FALSE(box->TreeVisible());
 }

@@ -19,21 +19,7 @@ class EditorDesktopTest : public tw::testing::DesktopFixture<EditorTest> {
     RunProgram({"xdotool", "mousemove", std::to_string(p.x), std::to_string(p.y), "click", "1"});
   }
   // How many pixels of the window's part on the display are dark (text and lines).
-  int DarkPixels(win::HWND top, const win::RECT& area) {
-    XImage* image = XGetImage(probe_, win::DesktopWindowId(top), area.left, area.top, area.right - area.left,
-                              area.bottom - area.top, AllPlanes, ZPixmap);
-    if (!image) return -1;
-    int dark = 0;
-    for (int y = 0; y < area.bottom - area.top; ++y)
-      for (int x = 0; x < area.right - area.left; ++x) {
-        XColor c;
-        c.pixel = XGetPixel(image, x, y);
-        XQueryColor(probe_, DefaultColormap(probe_, 0), &c);
-        dark += c.red < 0x4000 && c.green < 0x4000 && c.blue < 0x4000;
-      }
-    XDestroyImage(image);
-    return dark;
-  }
+  int DarkPixels(win::HWND top, const win::RECT& area) { return tw::testing::DarkPixelsShown(probe_, top, area); }
 
 };
 

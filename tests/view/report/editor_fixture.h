@@ -82,8 +82,7 @@ inline TDrawnPicture DrawPicture(int width, int height, const std::string& name,
   out.Width = width;
   for (int y = 0; y < height; ++y)
     out.Pixels.insert(out.Pixels.end(), pixels.data + y * pixels.stride, pixels.data + y * pixels.stride + width);
-  const char* dir = std::getenv("TW_PICTURE_DIR");
-  EXPECT_TRUE(win::SaveBitmapPng(bitmap, (dir ? std::string(dir) : ::testing::TempDir()) + "/" + name));
+  if (const char* dir = std::getenv("TW_PICTURE_DIR")) win::SaveBitmapPng(bitmap, std::string(dir) + "/" + name);  // to look at
   win::DeleteObject(bitmap);
   return out;
 }

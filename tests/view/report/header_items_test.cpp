@@ -73,11 +73,18 @@ TEST(HeaderItems, ShrinkingPastZeroHidesAndGoesOn) {
 }
 
 TEST(HeaderItems, EdgeZeroMovesTheStartNeverBelowZero) {
+  // The press lies off the edge (inside its grip): the start goes where the mouse is, not by
+  // the distance it moved.
   THeaderItems items = Make(10, {30});
-  items.DragEdge(0, 10, 25);
+  items.DragEdge(0, 12, 25);
   EXPECT_EQ(items.StartOffset(), 25);
-  items.DragEdge(0, 10, -5);
-  EXPECT_EQ(items.StartOffset(), 25);
+  items.DragEdge(0, 8, 20);
+  EXPECT_EQ(items.StartOffset(), 20);
+  items.DragEdge(0, 20, -5);
+  EXPECT_EQ(items.StartOffset(), 20);
+  items.DragEdge(0, 20, 0);
+  EXPECT_EQ(items.StartOffset(), 0);
+  EXPECT_EQ(items.Size(0), 30);
 }
 
 }  // namespace

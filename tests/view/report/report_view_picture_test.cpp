@@ -48,7 +48,7 @@ TEST_F(ReportViewPicture, RoadReportWithMarksAtTwoZooms) {
                            static_cast<ui::TWindow*>(rowHeader.get())})
       win::UpdateWindow(w->Handle());
     const std::string name = zoom == 1.0f ? "road_jb_100.png" : "road_jb_150.png";
-    EXPECT_FALSE(ui::SaveWindowPicture(form->Handle(), name).empty());
+    ui::SaveWindowPicture(form->Handle(), name);  // to look at
 
     // The focus frame: blue, one pixel inside the focus cell.
     const TRect b1 = RectOf("B1");

@@ -68,25 +68,7 @@ class WorkspaceDesktopTest : public tw::testing::DesktopFixture<WorkspaceTest> {
     return p;
   }
   // Dark pixels (text and lines) of a window's area as the display shows it.
-  int DarkPixels(win::HWND window) {
-    win::RECT r{};
-    win::GetWindowRect(window, &r);
-    win::POINT origin{0, 0};
-    win::ClientToScreen(form->Handle(), &origin);
-    XImage* image = XGetImage(probe_, win::DesktopWindowId(form->Handle()), r.left - origin.x, r.top - origin.y,
-                              r.right - r.left, r.bottom - r.top, AllPlanes, ZPixmap);
-    if (!image) return -1;
-    int dark = 0;
-    for (int y = 0; y < r.bottom - r.top; ++y)
-      for (int x = 0; x < r.right - r.left; ++x) {
-        XColor c;
-        c.pixel = XGetPixel(image, x, y);
-        XQueryColor(probe_, DefaultColormap(probe_, 0), &c);
-        dark += c.red < 0x4000 && c.green < 0x4000 && c.blue < 0x4000;
-      }
-    XDestroyImage(image);
-    return dark;
-  }
+  int DarkPixels(win::HWND window) { return tw::testing::DarkPixelsShownOf(probe_, form->Handle(), window); }
   std::string Value(const std::string& report, const std::string& cell) {
     return ws->Task()->FindReportProxy(report)->GetReport()->FindDataCell(cell)->GetValue();
   }

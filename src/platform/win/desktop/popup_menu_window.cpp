@@ -26,6 +26,7 @@ constexpr int kSeparatorHeight = 8;
 constexpr int kCheckSpace = 24;   // left of the caption: the check mark
 constexpr int kArrowSpace = 20;   // right of the caption: the sub-menu arrow
 constexpr int kShortcutGap = 24;  // between a caption and its shortcut text
+constexpr int kInset = 2;         // between the window's edge and its items
 
 struct Item {
   std::string caption, shortcut;  // the text before and after a tab
@@ -93,14 +94,15 @@ SIZE Layout(std::vector<Item>& items) {
   }
   SelectObject(dc, old);
   ReleaseDC(nullptr, dc);
-  int width = kCheckSpace + captions + shortcuts + kArrowSpace;
-  int y = 2;
+  // The items stand inset from the edges, so the width holds the insets besides the texts.
+  int width = kInset + kCheckSpace + captions + shortcuts + kArrowSpace + kInset;
+  int y = kInset;
   for (Item& item : items) {
     int height = item.Separator() ? kSeparatorHeight : kItemHeight;
-    item.rect = RECT{2, y, width - 2, y + height};
+    item.rect = RECT{kInset, y, width - kInset, y + height};
     y += height;
   }
-  return SIZE{width, y + 2};
+  return SIZE{width, y + kInset};
 }
 
 Tracking* TrackingOf(HWND hwnd) { return reinterpret_cast<Tracking*>(GetWindowLongPtr(hwnd, GWL_USERDATA)); }

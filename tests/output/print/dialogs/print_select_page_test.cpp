@@ -45,7 +45,10 @@ TEST_F(PrintSelectPageTest, TheFormGivesTheRunItsPrinterCopiesAndPages) {
     SetAnswerProvider([&](Question& q) {
       EXPECT_EQ(q.kind + " " + q.text, std::string("Dialog ") + kPrintSelectPageTemplate);
       HWND d = q.dialog;
-      if (c.printer == "Fine") EXPECT_FALSE(ui::SaveWindowPicture(d, "print-select-page.png").empty());
+      if (c.printer == "Fine") {
+        ui::SaveWindowPicture(d, "print-select-page.png");
+        ui::ExpectTextsPainted(d);
+      }
       EXPECT_FALSE(IsWindowVisible(GetDlgItem(d, kSelPrintSet)));
       EXPECT_FALSE(IsWindowVisible(GetDlgItem(d, kSelPreview)));
       EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, kSelRangeEdit)));

@@ -94,8 +94,9 @@ TEST_F(PrintSetTest, EveryFieldIsShownOnItsPageAndCollectedBack) {
     HWND page = ShowPage(sheet, 0), margin = ShowPage(sheet, 1), paging = ShowPage(sheet, 2), other = ShowPage(sheet, 3);
     EXPECT_FALSE(ApplyLit(sheet)) << "filling lights nothing";
     for (int i = 0; i < 4; ++i) {
-      ShowPage(sheet, i);
-      EXPECT_FALSE(ui::SaveWindowPicture(sheet, "print-set-" + std::to_string(i) + ".png").empty());
+      const HWND shownPage = ShowPage(sheet, i);
+      ui::SaveWindowPicture(sheet, "print-set-" + std::to_string(i) + ".png");
+      ui::ExpectTextsPainted(shownPage);
     }
     shown["landscape"] = Checked(page, kPsLandscape) ? "1" : "0";
     shown["mode"] = std::to_string(SendDlgItemMessage(page, kPsMode, CB_GETCURSEL, 0, 0));

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+
 #include "output/print/dialogs/print_templates.h"
 #include "output/print/road_print_fixture.h"
 #include "platform/win/win.h"
@@ -44,7 +47,29 @@ TEST_F(SelectReportsTest, CheckedReportsAreAppendedInTreeOrder) {
     EXPECT_EQ(ui::GetWindowTextString(GetDlgItem(q.dialog, kRptPrompt)), "请选择将打印设置应用到哪些报表：");
     HWND tree = GetDlgItem(q.dialog, kRptTree);
     seen = TreeTexts(tree);
-    EXPECT_FALSE(ui::SaveWindowPicture(q.dialog, "select-reports.png").empty());
+    // The tree paints its items' texts, and nothing below its last row.
+    auto rowBox = [tree](ui::HTreeItem item, bool textOnly) {
+      RECT box{};
+      std::memcpy(&box, &item, sizeof item);
+      if (!SendMessage(tree, TVM_GETITEMRECT, textOnly, reinterpret_cast<LPARAM>(&box))) return RECT{};
+      return box;
+    };
+    for (const char* text : {"信息表", "基本情况"}) {
+      const RECT label = rowBox(ui::FindTreeItemByPrefix(tree, text), true);
+      EXPECT_LT(label.left, label.right) << text;
+      EXPECT_GT(ui::InkInClient(tree, label), 0) << text;
+    }
+    RECT client;
+    GetClientRect(tree, &client);
+    LONG bottom = 0;
+    for (ui::HTreeItem kind = ui::GetNextTreeItem(tree, nullptr, TVGN_ROOT); kind;
+         kind = ui::GetNextTreeItem(tree, kind, TVGN_NEXT)) {
+      bottom = std::max(bottom, rowBox(kind, false).bottom);
+      for (ui::HTreeItem r = ui::GetNextTreeItem(tree, kind, TVGN_CHILD); r; r = ui::GetNextTreeItem(tree, r, TVGN_NEXT))
+        bottom = std::max(bottom, rowBox(r, false).bottom);
+    }
+    EXPECT_GT(bottom, 0);
+    if (bottom > 0 && bottom < client.bottom) EXPECT_EQ(ui::InkInClient(tree, {client.left, bottom, client.right, client.bottom}), 0);
     Check(tree, "审核明细表");
     Check(tree, "基本情况");
     return IDOK;

@@ -89,7 +89,8 @@ TEST_F(PreviewTest, PagesStepAndTheCommandsFollowThePage) {
     EXPECT_DOUBLE_EQ(form.Rate(), 0.5);
     EXPECT_EQ(form.PageArea().Paper().ClientWidth(), 397);
     form.PageArea().Paper().Repaint();
-    EXPECT_FALSE(ui::SaveWindowPicture(form.PageArea().Paper().Handle(), "preview-bb-50.png").empty());
+    ui::SaveWindowPicture(form.PageArea().Paper().Handle(), "preview-bb-50.png");
+    EXPECT_GT(ui::DarkInWindow(form.PageArea().Paper().Handle()), 50);  // the page's texts and lines
     return 1;
   });
   const std::vector<std::string> want = {"0 + - + +", "1 + + + +", "2 + + - -", "1 + + + +", "0 + - + +"};

@@ -485,5 +485,64 @@ TEST_F(DesktopTest, PopupMenusAreChosenWithTheKeyboard) {
   DestroyMenu(menu);
 }
 
+// Pixels of the window's client area (as the layer painted it) that differ from the colour.
+int InkPixels(HDC dc, int width, int height, COLORREF background) {
+  HDC copy = CreateCompatibleDC(dc);
+  HBITMAP bitmap = CreateCompatibleBitmap(dc, width, height);
+  HGDIOBJ old = SelectObject(copy, bitmap);
+  BitBlt(copy, 0, 0, width, height, dc, 0, 0, SRCCOPY);
+  BitmapPixels pixels = GetBitmapPixels(bitmap);
+  const uint32_t paper = (GetRValue(background) << 16) | (GetGValue(background) << 8) | GetBValue(background);
+  int ink = 0;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) ink += (pixels.data[y * pixels.stride + x] & 0xFFFFFF) != paper ? 1 : 0;
+  SelectObject(copy, old);
+  DeleteObject(bitmap);
+  DeleteDC(copy);
+  return ink;
+}
+
+TEST_F(DesktopTest, PopupMenuCaptionsShowWhole) {
+  Sample s = Make();
+  ASSERT_TRUE(PumpUntil([&] { return ScreenMatches(s.top); }));
+  // The caption alone, as the menu draws its captions, on a page of the menu's colour.
+  const std::string caption = "导出到工作簿";
+  HDC screen = GetDC(nullptr);
+  HDC page = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, 300, 30);
+  HGDIOBJ oldBitmap = SelectObject(page, bitmap);
+  HGDIOBJ oldFont = SelectObject(page, GetStockObject(DEFAULT_GUI_FONT));
+  RECT all{0, 0, 300, 30}, text{10, 4, 300, 26};
+  FillRect(page, &all, GetSysColorBrush(COLOR_MENU));
+  SetTextColor(page, GetSysColor(COLOR_MENUTEXT));
+  SetBkMode(page, TRANSPARENT);
+  DrawText(page, caption.c_str(), -1, &text, DT_SINGLELINE | DT_VCENTER);
+  const int whole = InkPixels(page, 300, 30, GetSysColor(COLOR_MENU));
+  SelectObject(page, oldFont);
+  SelectObject(page, oldBitmap);
+  DeleteObject(bitmap);
+  DeleteDC(page);
+  ReleaseDC(nullptr, screen);
+  ASSERT_GT(whole, 50);
+
+  // The menu's one item shows every pixel of it: the window is wide enough for its caption.
+  HMENU menu = CreatePopupMenu();
+  AppendMenu(menu, 0, 201, caption.c_str());
+  int shown = -1;
+  PendingClick pending{"TwPopupMenu", 0, s.top, server_.Display(), {"Escape"}};
+  pending.seen = [&](HWND h) {
+    RECT r;
+    GetClientRect(h, &r);
+    HDC dc = GetDC(h);
+    shown = InkPixels(dc, r.right, r.bottom, GetSysColor(COLOR_MENU));
+    ReleaseDC(h, dc);
+  };
+  POINT at{60, 80};
+  ClientToScreen(s.top, &at);
+  RunWhileClicking(pending, [&] { return TrackPopupMenu(menu, TPM_RETURNCMD, at.x, at.y, 0, s.top, nullptr); });
+  EXPECT_EQ(shown, whole);
+  DestroyMenu(menu);
+}
+
 }  // namespace
 }  // namespace tw::testing

@@ -168,12 +168,15 @@ TEST_F(AdoClassesTest, EdgeCasesOfDataSetsAndConnections) {
 TEST_F(AdoClassesTest, ConnectionErrorsReachTheScript) {
   std::filesystem::create_directories(text::LocalPath("c:\\data"));
   auto run = RunUnitScript("var c: TADOConnection; begin\n"
-                           "try c := TADOConnection.create('Driver=NoSuchDriver;Database=x'); except on E: Exception do Note('odbc: ' + Copy(E.Message, 1, 1)); end;\n"
+                           "try c := TADOConnection.create('Driver=NoSuchDriver;Database=x'); except on E: Exception do Note('odbc: ' + E.Message); end;\n"
                            "try c := TADOConnection.create('Provider=SQLite'); except on E: Exception do Note(E.Message); end;\n"
                            "c := TADOConnection.create('Provider=sqlite;Data Source=c:\\data\\ok.db');\n"
-                           "try c.ExecuteSQL('SELEC nonsense'); except on E: Exception do Note(Copy(E.Message, 1, 13)); end;\n"
+                           "try c.ExecuteSQL('SELEC nonsense'); except on E: Exception do Note(E.Message); end;\n"
+                           "Note(c.GetDataset('SELECT 41 + 1 AS n').GetFieldAsString('n'));\n"
                            "end.");
-  EXPECT_EQ(run.notes, (Notes{"odbc: [", "The connection string names no \"Data Source\"", "near \"SELEC\":"}))
+  // The failed statement leaves the connection usable.
+  EXPECT_EQ(run.notes, (Notes{"odbc: [01000] [unixODBC][Driver Manager]Can't open lib 'NoSuchDriver' : file not found",
+                              "The connection string names no \"Data Source\"", "near \"SELEC\": syntax error", "42"}))
       << run.messages;
 }
 

@@ -15,14 +15,14 @@ namespace {
 
 class ReportDataClassTest : public ReportScriptTest {
  protected:
-  std::vector<std::string> RunData(const std::string& body) {
+  std::vector<std::string> RunData(const std::string& body, const std::string& routines = "") {
     return RunWith("d := jb.getData; x := xxb.getData; d2 := bb.getData2; p := bb.getData;\r\n" + body,
                    "var d, x, p :TReportData; d2 :TReportData2; i :integer;\r\n"
                    "function Walk(w :TReportData2):string;\r\n"
                    "var ok :boolean;\r\n"
                    "begin Result := ''; ok := w.First;\r\n"
                    "  while ok do begin Result := Result + w.getStringByName('A2') + w.getHjTag + ' '; ok := w.next; end;\r\n"
-                   "end;\r\n");
+                   "end;\r\n" + routines);
   }
 };
 
@@ -104,6 +104,30 @@ TEST_F(ReportDataClassTest, PlanarRowsWalkedWithAndWithoutTheTotalRow) {
   ASSERT_TRUE(data->seekBbh("202405--", "U2", "0", true));
   ASSERT_TRUE(data->First());
   EXPECT_EQ(data->getStringByName("A2"), "09");
+}
+
+// A unit of another period walked as a task script walks it: every row once, in order, the
+// total row included, with other units' rows before and after the unit's.
+TEST_F(ReportDataClassTest, AUnitsRowsAreWalkedOnceAmongOtherUnits) {
+  for (const bool total : {false, true}) {
+    SCOPED_TRACE(total);
+    const std::string period = total ? "202401--" : "202402--";
+    const std::string totalRow =
+        total ? "Add('A', '合计'); d2.setHjTag('1'); d2.post;\r\n" : "";
+    const std::vector<std::string> notes = RunData(
+        "Add('B', 'b1'); Add('A', 'a1'); Add('0', 'z1'); " + totalRow + "Add('A', 'a2'); Add('B', 'b2');"
+        " Add('A', 'a3');\r\n"
+        "d2.addBbh('202312--', 'A', '0', ''); d2.setStringByName('A2', 'old'); d2.post;\r\n"
+        "Note(B(d2.seekBbh('" + period + "', 'A', '0')) + ' ' + Walk(d2));",
+        "procedure Add(id, a2 :string);\r\n"
+        "begin d2.addBbh('" + period + "', id, '0', ''); d2.setStringByName('A2', a2); d2.post; end;\r\n");
+    EXPECT_EQ(notes, std::vector<std::string>{std::string("T a10 a20 a30 ") + (total ? "合计1 " : "")});
+    core::Ref<model::IReportData2> data = intf->getReportByName("BB")->getData2();
+    std::string walked;
+    ASSERT_TRUE(data->seekBbh(period, "A", "0", true));
+    for (bool ok = data->First(); ok; ok = data->next()) walked += data->getStringByName("A2") + " ";
+    EXPECT_EQ(walked, std::string("a1 a2 a3 ") + (total ? "合计 " : ""));
+  }
 }
 
 }  // namespace

@@ -2,14 +2,13 @@
 // form fields, data locks taken, refused to another session and freed, and a busy session.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <thread>
 
 #include "script/units/report/report_script_test.h"
 #include "script/units/report/server_ctrl.h"
 #include "server/http/http_session.h"
 #include "server/rp_server.h"
+#include "support/pump_until.h"
 #include "support/report_server_process.h"
 
 namespace tw::script::testing {
@@ -97,12 +96,19 @@ TEST_F(ServerCtrlClassTest, LocksAreTakenRefusedToAnotherSessionAndFreed) {
 // lockData works on the client's own session: while it serves another request, the script hears
 // the session's refusal.
 TEST_F(ServerCtrlClassTest, ABusySessionRefusesTheLock) {
-  server->SetSwitch("client/lockdata.jsp", "slow=1500");
+  // The server holds the first request until the test lets it go.
+  server->SetSwitch("client/lockdata.jsp", "hold=true");
   std::thread running([this] { plugin->LockData("t1", "202405--", "U7", true, false, false); });
-  for (int i = 0; i < 100 && !plugin->IsBusy(); ++i) ::usleep(10000);
+  const bool busy = tw::testing::PumpUntil([this] { return plugin->IsBusy(); });
   const std::string refusal = Lock("U8", true);
+  server->SetSwitch("client/lockdata.jsp", "hold=false");
   running.join();
+  ASSERT_TRUE(busy);
   EXPECT_EQ(refusal.rfind("net busy!", 0), 0u) << refusal;
+  // The held request went through once released; the refused one locked nothing.
+  UseSession(second);
+  EXPECT_EQ(Lock("U7", true), "数据已被其他用户锁定:202405-- U7");
+  EXPECT_EQ(Lock("U8", true), "");
 }
 
 TEST_F(ServerCtrlClassTest, NoPlugInClientGivesNil) {

@@ -87,8 +87,7 @@ TEST_F(WorkspaceButtonDesktopTest, AReportButtonRunsAScriptThatFillsCellsAndMove
   EXPECT_EQ(jb.GetFocusCell()->GetName(), "B1");
   // The display shows exactly the layer's painting; its picture has the values and the frame.
   ASSERT_TRUE(PumpUntil([&] { return tw::testing::ScreenMatches(probe_, form->Handle()); }));
-  const std::string shot = ui::SaveWindowPicture(jb.Handle(), "workspace_button_script.png");
-  ASSERT_FALSE(shot.empty());
+  const win::HWND shot = jb.Handle();
   EXPECT_GT(InkInPicture(shot, DeviceRect(jb, "A1", 2)), 10);
   EXPECT_GT(InkInPicture(shot, DeviceRect(jb, "B1", 2)), 10);
   const win::RECT b1 = DeviceRect(jb, "B1", 2), a1 = DeviceRect(jb, "A1", 2);

@@ -236,8 +236,7 @@ TEST_F(WorkSpaceClassTest, AScriptDrivesTheViewsAndThePicturesShowIt) {
     return view.RectLogicalToDevice(win::RECT{r.Left + 2, r.Top + 2, r.Right - 2, r.Bottom - 2});
   };
   win::UpdateWindow(jb.Handle());
-  const std::string before = ui::SaveWindowPicture(jb.Handle(), "ws_script_jb_before.png");
-  ASSERT_FALSE(before.empty());
+  const win::HWND before = jb.Handle();
   EXPECT_EQ(InkInPicture(before, insideOf(jb, "A1")), 0);
 
   const std::vector<std::string> notes = Run(
@@ -257,7 +256,7 @@ TEST_F(WorkSpaceClassTest, AScriptDrivesTheViewsAndThePicturesShowIt) {
   // JB as it shows now, zoomed: the value's ink in A1.
   ws->GetWorkSpaceIntf().setCurrentSheet("JB");
   win::UpdateWindow(jb.Handle());
-  const std::string after = ui::SaveWindowPicture(jb.Handle(), "ws_script_jb_after.png");
+  const win::HWND after = jb.Handle();
   EXPECT_GT(InkInPicture(after, insideOf(jb, "A1")), 10);
   // The focus frame runs along B1's top edge; A1 has none.
   const win::RECT b1 = insideOf(jb, "B1"), a1 = insideOf(jb, "A1");
@@ -282,7 +281,7 @@ TEST_F(WorkSpaceClassTest, AScriptDrivesTheViewsAndThePicturesShowIt) {
   win::PaintNow(form->Handle());
   view::TRpDBGrid& grid = bb.Grid();
   const win::RECT amount = grid.CellRect(0, 1);
-  const std::string shown = ui::SaveWindowPicture(grid.Handle(), "ws_script_bb.png");
+  const win::HWND shown = grid.Handle();
   EXPECT_GT(InkInPicture(shown, win::RECT{amount.left + 2, amount.top + 2, amount.right - 2, amount.bottom - 2}), 5);
   const win::RECT empty = grid.CellRect(1, 1);
   EXPECT_EQ(InkInPicture(shown, win::RECT{empty.left + 2, empty.top + 2, empty.right - 2, empty.bottom - 2}), 0);
