@@ -39,6 +39,21 @@ function(tw_add_test name)
   endif()
   target_link_libraries(${name} PRIVATE ${A_DEPS} tw_test_support GTest::gtest GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  if(TW_TEST_PCH)
+    # GoogleTest and the standard headers make up most of what each test file parses: the
+    # first test program precompiles them and the others reuse its header (same flags).
+    # -pthread (which most test programs get from their libraries) defines _REENTRANT, which
+    # the standard headers read: every program compiles with it so that one header serves all.
+    target_compile_options(${name} PRIVATE -pthread)
+    get_property(pch_owner GLOBAL PROPERTY TW_TEST_PCH_OWNER)
+    if(pch_owner)
+      target_precompile_headers(${name} REUSE_FROM ${pch_owner})
+    else()
+      target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <string> <vector> <memory>
+        <filesystem> <functional> <map> <algorithm> <fstream>)
+      set_property(GLOBAL PROPERTY TW_TEST_PCH_OWNER ${name})
+    endif()
+  endif()
   set(env "TW_FIXTURES=${PROJECT_SOURCE_DIR}/tests/fixtures")
   if(TW_TEST_PER_SUITE)
     # One ctest entry per suite: a process start per suite instead of per test.
@@ -62,4 +77,27 @@ endfunction()
 # outside the unity batches.
 function(tw_unity_apart)
   set_source_files_properties(${ARGN} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+endfunction()
+
+# tw_unity_by_alias(target size): unity batches of at most `size` sources of the current folder
+# that agree on their file-local commander alias ("using C = ...;"): files that name a different
+# class C cannot share a batch. Sources kept apart by tw_unity_apart stay alone.
+function(tw_unity_by_alias target size)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD_MODE GROUP)
+  get_target_property(sources ${target} SOURCES)
+  foreach(src IN LISTS sources)
+    get_source_file_property(apart ${src} SKIP_UNITY_BUILD_INCLUSION)
+    if(apart)
+      continue()
+    endif()
+    file(STRINGS ${src} alias REGEX "^using C = " LIMIT_COUNT 1)
+    string(REGEX REPLACE "^using C = ([A-Za-z0-9_:]*).*" "\\1" alias "${alias}")
+    string(MAKE_C_IDENTIFIER "c${alias}" key)
+    if(NOT DEFINED count_${key})
+      set(count_${key} 0)
+    endif()
+    math(EXPR batch "${count_${key}} / ${size}")
+    math(EXPR count_${key} "${count_${key}} + 1")
+    set_source_files_properties(${src} PROPERTIES UNITY_GROUP "${key}_${batch}")
+  endforeach()
 endfunction()

@@ -39,7 +39,7 @@ TExpParams CallOrder(const TExpParams& args, int count) {
   size_t n = count == kAllArguments ? args.size() : static_cast<size_t>(count);
   TExpParams out;
   out.reserve(n);
-  for (size_t i = 0; i < n; ++i) out.push_back(const_cast<TDataRec*>(Arg(args, i)));
+  for (size_t i = 0; i < n; ++i) out.push_back(const_cast<TDataRec*>(CallArg(args, i)));
   return out;
 }
 
@@ -108,18 +108,18 @@ void HistoryOf(TCalcExp& calc, TDataRec* r, const std::string& ref, const std::s
 
 void His(TCalcExp& calc, TDataRec* r, const TExpParams& args) {
   std::string ref;
-  if (!TextOf(Arg(args, 0), &ref)) return SetDataRecError(r), void();
-  const TDataRec* n = Arg(args, 1);
+  if (!TextOf(CallArg(args, 0), &ref)) return SetDataRecError(r), void();
+  const TDataRec* n = CallArg(args, 1);
   HistoryOf(calc, r, ref, "@-" + core::FloatToPlainText(18, FloatOf(n)));
 }
 
 // HIS1 reads the reference from the text its first argument holds; a number holds none, so
 // the reference is then the default report with an empty cell name.
 void His1(TCalcExp& calc, TDataRec* r, const TExpParams& args) {
-  const TDataRec* first = Arg(args, 0);
+  const TDataRec* first = CallArg(args, 0);
   std::string ref = first->Kind == dkText ? first->TextValue : std::string();
   std::string offset;
-  if (!TextOf(Arg(args, 1), &offset)) return SetDataRecError(r), void();
+  if (!TextOf(CallArg(args, 1), &offset)) return SetDataRecError(r), void();
   HistoryOf(calc, r, ref, offset);
 }
 
@@ -127,7 +127,7 @@ void His1(TCalcExp& calc, TDataRec* r, const TExpParams& args) {
 void PeriodPart(TCalcExp& calc, TDataRec* r, const TExpParams& args) {
   ProviderOf(calc).CallFunction(106, TExpParams(), r);
   if (r->Kind != dkText) return;
-  const TDataRec* nv = Arg(args, 0);
+  const TDataRec* nv = CallArg(args, 0);
   int32_t n = 0;
   if (nv->Kind != dkEmpty && !GetDataRecInt(nv, &n)) return SetDataRecError(r), void();
   std::string period = r->TextValue;

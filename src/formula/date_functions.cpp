@@ -50,7 +50,7 @@ void Now(TCalcExp&, TDataRec* r, const TExpParams&) {
 void Date(TCalcExp&, TDataRec* r, const TExpParams& args) {
   int32_t part[3];
   for (int i = 0; i < 3; ++i) {
-    const TDataRec* v = Arg(args, i);
+    const TDataRec* v = CallArg(args, i);
     if (!IsNumericRec(v) || !GetDataRecInt(v, &part[i])) return SetDataRecError(r), void();
   }
   SetDataRecDate(r, FormatDateText(part[0], "-", part[1], part[2]));
@@ -58,14 +58,14 @@ void Date(TCalcExp&, TDataRec* r, const TExpParams& args) {
 
 void StrToDate(TCalcExp&, TDataRec* r, const TExpParams& args) {
   std::string s, date;
-  if (!TextOf(Arg(args, 0), &s, false) || !ParseDateText(s, &date)) {
+  if (!TextOf(CallArg(args, 0), &s, false) || !ParseDateText(s, &date)) {
     return SetDataRecError(r), void();
   }
   SetDataRecDate(r, date);
 }
 
 void DateToStr(TCalcExp&, TDataRec* r, const TExpParams& args) {
-  const TDataRec* v = Arg(args, 0);
+  const TDataRec* v = CallArg(args, 0);
   if (v->Kind == dkEmpty) return SetDataRecNull(r), void();
   if (v->Kind != dkDate) return SetDataRecError(r), void();
   SetDataRecString(r, NormalDateText(v->TextValue));
@@ -73,7 +73,7 @@ void DateToStr(TCalcExp&, TDataRec* r, const TExpParams& args) {
 
 void Days(TCalcExp&, TDataRec* r, const TExpParams& args) {
   core::TDateTime a, b;
-  if (!DayNumberOf(Arg(args, 0), &a) || !DayNumberOf(Arg(args, 1), &b)) {
+  if (!DayNumberOf(CallArg(args, 0), &a) || !DayNumberOf(CallArg(args, 1), &b)) {
     return SetDataRecError(r), void();
   }
   int32_t n = static_cast<int32_t>(a - b);
@@ -82,14 +82,14 @@ void Days(TCalcExp&, TDataRec* r, const TExpParams& args) {
 
 template <bool (*Read)(std::string_view, int*)>
 void DatePart(TCalcExp&, TDataRec* r, const TExpParams& args) {
-  const TDataRec* v = Arg(args, 0);
+  const TDataRec* v = CallArg(args, 0);
   int part;
   if (v->Kind != dkDate || !Read(v->TextValue, &part)) return SetDataRecError(r), void();
   SetDataRecInt(r, part);
 }
 
 void Day(TCalcExp&, TDataRec* r, const TExpParams& args) {
-  const TDataRec* v = Arg(args, 0);
+  const TDataRec* v = CallArg(args, 0);
   if (v->Kind != dkDate) return SetDataRecNull(r), void();
   int day;
   if (!ReadDay(v->TextValue, &day)) return SetDataRecError(r), void();
@@ -98,7 +98,7 @@ void Day(TCalcExp&, TDataRec* r, const TExpParams& args) {
 
 void Weekday(TCalcExp&, TDataRec* r, const TExpParams& args) {
   core::TDateTime n;
-  if (!DayNumberOf(Arg(args, 0), &n)) return SetDataRecError(r), void();
+  if (!DayNumberOf(CallArg(args, 0), &n)) return SetDataRecError(r), void();
   int64_t day = static_cast<int64_t>(n) - 1;
   SetDataRecInt(r, static_cast<int32_t>(((day % 7) + 7) % 7));
 }
@@ -117,7 +117,7 @@ std::string DayWords(int d) {
 }
 
 void DxDate(TCalcExp&, TDataRec* r, const TExpParams& args) {
-  const TDataRec* v = Arg(args, 0);
+  const TDataRec* v = CallArg(args, 0);
   if (v->Kind == dkEmpty) return SetDataRecNull(r), void();
   int y, m, d;
   if (v->Kind != dkDate || !ReadYear(v->TextValue, &y) || !ReadMonth(v->TextValue, &m) ||
@@ -134,7 +134,7 @@ void DxDate(TCalcExp&, TDataRec* r, const TExpParams& args) {
 }
 
 void Jidu(TCalcExp&, TDataRec* r, const TExpParams& args) {
-  const TDataRec* v = Arg(args, 0);
+  const TDataRec* v = CallArg(args, 0);
   std::string normal = v->Kind == dkDate ? NormalDateText(v->TextValue) : std::string();
   if (normal.size() <= 5) return SetDataRecNull(r), void();
   int m;
@@ -153,20 +153,20 @@ bool MonthOfText(const TDataRec* v, long double* month) {
 
 void Jsy(TCalcExp&, TDataRec* r, const TExpParams& args) {
   long double m;
-  bool first = MonthOfText(Arg(args, 0), &m) && (m == 1 || m == 4 || m == 7 || m == 10);
+  bool first = MonthOfText(CallArg(args, 0), &m) && (m == 1 || m == 4 || m == 7 || m == 10);
   SetDataRecBool(r, first);
 }
 
 void Jdy(TCalcExp&, TDataRec* r, const TExpParams& args) {
   long double m;
-  if (!MonthOfText(Arg(args, 0), &m)) return SetDataRecNull(r), void();
+  if (!MonthOfText(CallArg(args, 0), &m)) return SetDataRecNull(r), void();
   long double month = RoundHalfAway(m);
   if (month < 1 || month > 12) return SetDataRecNull(r), void();
   SetDataRecString(r, std::to_string((static_cast<int>(month) - 1) / 3 + 1));
 }
 
 void Wofm(TCalcExp&, TDataRec* r, const TExpParams& args) {
-  const TDataRec* v = Arg(args, 0);
+  const TDataRec* v = CallArg(args, 0);
   if (v->Kind == dkEmpty) return SetDataRecNull(r), void();
   core::TDateTime n;
   if (!DayNumberOf(v, &n)) return SetDataRecError(r), void();

@@ -13,7 +13,7 @@ namespace tw::engine {
 namespace {
 
 void Blank(TCalcExp&, TDataRec* r, const TExpParams& args) {
-  SetDataRecBool(r, Arg(args, 0)->Kind == dkEmpty);
+  SetDataRecBool(r, CallArg(args, 0)->Kind == dkEmpty);
 }
 
 void And(TCalcExp&, TDataRec* r, const TExpParams& args) {
@@ -41,7 +41,7 @@ bool ReadFloatText(const std::string& s, long double* x) {
 }
 
 void AsNum(TCalcExp&, TDataRec* r, const TExpParams& args) {
-  const TDataRec* v = Arg(args, 0);
+  const TDataRec* v = CallArg(args, 0);
   long double x;
   switch (v->Kind) {
     case dkEmpty: SetDataRecNull(r); return;
@@ -58,7 +58,7 @@ void AsNum(TCalcExp&, TDataRec* r, const TExpParams& args) {
 }
 
 void AsInt(TCalcExp&, TDataRec* r, const TExpParams& args) {
-  const TDataRec* v = Arg(args, 0);
+  const TDataRec* v = CallArg(args, 0);
   long double x;
   switch (v->Kind) {
     case dkEmpty: SetDataRecNull(r); return;
@@ -78,7 +78,7 @@ void AsInt(TCalcExp&, TDataRec* r, const TExpParams& args) {
 }
 
 void AsDate(TCalcExp&, TDataRec* r, const TExpParams& args) {
-  const TDataRec* v = Arg(args, 0);
+  const TDataRec* v = CallArg(args, 0);
   std::string date;
   if (v->Kind == dkEmpty) return SetDataRecNull(r), void();
   if (v->Kind == dkDate) return CopyDataRec(v, r), void();
@@ -101,7 +101,7 @@ bool TextTruth(const std::string& s) {
 }
 
 void AsBool(TCalcExp&, TDataRec* r, const TExpParams& args) {
-  const TDataRec* v = Arg(args, 0);
+  const TDataRec* v = CallArg(args, 0);
   switch (v->Kind) {
     case dkEmpty: SetDataRecNull(r); return;
     case dkNumber: SetDataRecBool(r, RoundHalfAway(v->FloatValue) != 0); return;
@@ -113,7 +113,7 @@ void AsBool(TCalcExp&, TDataRec* r, const TExpParams& args) {
 }
 
 void AsStr(TCalcExp&, TDataRec* r, const TExpParams& args) {
-  const TDataRec* v = Arg(args, 0);
+  const TDataRec* v = CallArg(args, 0);
   if (v->Kind == dkEmpty) return SetDataRecNull(r), void();
   if (v->Kind == dkLogical) return SetDataRecString(r, v->BoolValue ? "TRUE" : "FALSE"), void();
   SetDataRecString(r, DataRecToDisplayText(v));
@@ -129,7 +129,7 @@ std::string CodeText(const TDataRec* v) {
 char IdcCheckChar(std::string_view code) { return core::OrgCodeCheckCharEx(code); }
 
 void Idc(TCalcExp&, TDataRec* r, const TExpParams& args) {
-  std::string code = CodeText(Arg(args, 0));
+  std::string code = CodeText(CallArg(args, 0));
   bool shaped = code.size() == 9 ||
                 (code.size() == 10 && std::string_view(" -./").find(code[8]) != std::string_view::npos);
   char check = shaped ? IdcCheckChar(code.substr(0, 8)) : ' ';
@@ -138,9 +138,9 @@ void Idc(TCalcExp&, TDataRec* r, const TExpParams& args) {
 }
 
 void GenIdc(TCalcExp&, TDataRec* r, const TExpParams& args) {
-  std::string code = CodeText(Arg(args, 0));
+  std::string code = CodeText(CallArg(args, 0));
   if (code.size() != 8) return SetDataRecNull(r), void();
-  const TDataRec* sv = Arg(args, 1);
+  const TDataRec* sv = CallArg(args, 1);
   int32_t style = 0;
   if (sv->Kind != dkEmpty && !GetDataRecInt(sv, &style)) style = 0;
   char check = IdcCheckChar(code);
@@ -148,17 +148,17 @@ void GenIdc(TCalcExp&, TDataRec* r, const TExpParams& args) {
 }
 
 void Pdy(TCalcExp&, TDataRec* r, const TExpParams& args) {
-  std::string code = CodeText(Arg(args, 0));
+  std::string code = CodeText(CallArg(args, 0));
   SetDataRecString(r, std::string(1, core::OrgCodeCheckChar(code.substr(0, 8))));
 }
 
 void IdCard(TCalcExp&, TDataRec* r, const TExpParams& args) {
-  SetDataRecString(r, core::IdNumberWithCheck(CodeText(Arg(args, 0))));
+  SetDataRecString(r, core::IdNumberWithCheck(CodeText(CallArg(args, 0))));
 }
 
 void IdCheck(TCalcExp&, TDataRec* r, const TExpParams& args) {
-  std::string kind = text::AnsiUpperCase(CodeText(Arg(args, 0)));
-  std::string code = CodeText(Arg(args, 1));
+  std::string kind = text::AnsiUpperCase(CodeText(CallArg(args, 0)));
+  std::string code = CodeText(CallArg(args, 1));
   char check = ' ';
   if (kind == "IDC") check = IdcCheckChar(code.substr(0, 8));
   else if (kind == "PDY") check = core::OrgCodeCheckChar(code.substr(0, 8));

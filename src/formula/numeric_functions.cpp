@@ -131,8 +131,8 @@ void Stdev(TCalcExp&, TDataRec* r, const TExpParams& args) {
 }
 
 void Power(TCalcExp&, TDataRec* r, const TExpParams& args) {
-  long double x = Float(Arg(args, 0));
-  long double y = Float(Arg(args, 1));
+  long double x = Float(CallArg(args, 0));
+  long double y = Float(CallArg(args, 1));
   if (y == 0) {
     SetDouble(r, 1);
   } else if (x == 0 && y > 0) {
@@ -145,7 +145,7 @@ void Power(TCalcExp&, TDataRec* r, const TExpParams& args) {
 }
 
 void Sqrt(TCalcExp&, TDataRec* r, const TExpParams& args) {
-  long double x = Float(Arg(args, 0));
+  long double x = Float(CallArg(args, 0));
   if (x < 0) {
     SetDataRecError(r);
     return;
@@ -154,8 +154,8 @@ void Sqrt(TCalcExp&, TDataRec* r, const TExpParams& args) {
 }
 
 void Log(TCalcExp&, TDataRec* r, const TExpParams& args) {
-  const TDataRec* base = Arg(args, 0);
-  const TDataRec* x = Arg(args, 1);
+  const TDataRec* base = CallArg(args, 0);
+  const TDataRec* x = CallArg(args, 1);
   if (!IsNumericRec(base) || !IsNumericRec(x) || Float(base) <= 0 || Float(x) <= 0) {
     SetDataRecError(r);
     return;
@@ -164,7 +164,7 @@ void Log(TCalcExp&, TDataRec* r, const TExpParams& args) {
 }
 
 void Ln(TCalcExp&, TDataRec* r, const TExpParams& args) {
-  long double x = Float(Arg(args, 0));
+  long double x = Float(CallArg(args, 0));
   if (x <= 0) {
     SetDataRecError(r);
     return;
@@ -173,7 +173,7 @@ void Ln(TCalcExp&, TDataRec* r, const TExpParams& args) {
 }
 
 void Exp(TCalcExp&, TDataRec* r, const TExpParams& args) {
-  const TDataRec* v = Arg(args, 0);
+  const TDataRec* v = CallArg(args, 0);
   if (v->Kind == dkEmpty) {
     SetDataRecNull(r);
   } else if (IsNumericRec(v)) {
@@ -185,7 +185,7 @@ void Exp(TCalcExp&, TDataRec* r, const TExpParams& args) {
 
 template <long double (*F)(long double)>
 void Unary(TCalcExp&, TDataRec* r, const TExpParams& args) {
-  SetDouble(r, F(Float(Arg(args, 0))));
+  SetDouble(r, F(Float(CallArg(args, 0))));
 }
 
 long double SinL(long double x) { return std::sin(x); }
@@ -197,7 +197,7 @@ long double AsinhL(long double x) { return std::asinh(x); }
 long double DegreesL(long double x) { return x * 180 / kPi; }
 
 void Radians(TCalcExp&, TDataRec* r, const TExpParams& args) {
-  const TDataRec* v = Arg(args, 0);
+  const TDataRec* v = CallArg(args, 0);
   if (v->Kind == dkEmpty) {
     SetDataRecNull(r);
     return;
@@ -214,7 +214,7 @@ void Rand(TCalcExp&, TDataRec* r, const TExpParams&) {
 }
 
 void Abs(TCalcExp&, TDataRec* r, const TExpParams& args) {
-  const TDataRec* v = Arg(args, 0);
+  const TDataRec* v = CallArg(args, 0);
   if (v->Kind == dkEmpty) {
     SetDataRecNull(r);
   } else if (v->Kind == dkInteger && v->IntValue != INT32_MIN) {
@@ -227,16 +227,16 @@ void Abs(TCalcExp&, TDataRec* r, const TExpParams& args) {
 }
 
 void Sign(TCalcExp&, TDataRec* r, const TExpParams& args) {
-  long double x = Float(Arg(args, 0));
+  long double x = Float(CallArg(args, 0));
   SetDataRecInt(r, x > 0 ? 1 : (x < 0 ? -1 : 0));
 }
 
 void Int(TCalcExp&, TDataRec* r, const TExpParams& args) {
-  SetDataRecInt(r, TruncToIntText(Float(Arg(args, 0))));
+  SetDataRecInt(r, TruncToIntText(Float(CallArg(args, 0))));
 }
 
 void EvenOdd(TDataRec* r, const TExpParams& args, bool even) {
-  long double x = Float(Arg(args, 0));
+  long double x = Float(CallArg(args, 0));
   long double magnitude = std::fabs(x);
   long double whole = TruncValue(magnitude);
   if (magnitude != whole) whole += 1;
@@ -252,7 +252,7 @@ void Odd(TCalcExp&, TDataRec* r, const TExpParams& args) { EvenOdd(r, args, fals
 
 void Mod(TCalcExp&, TDataRec* r, const TExpParams& args) {
   int32_t a, b;
-  if (!IntArg(Arg(args, 0), &a) || !IntArg(Arg(args, 1), &b) || b == 0) {
+  if (!IntArg(CallArg(args, 0), &a) || !IntArg(CallArg(args, 1), &b) || b == 0) {
     SetDataRecError(r);
     return;
   }
@@ -261,7 +261,7 @@ void Mod(TCalcExp&, TDataRec* r, const TExpParams& args) {
 
 void Combinations(TCalcExp&, TDataRec* r, const TExpParams& args) {
   int32_t n, k;
-  if (!IntArg(Arg(args, 0), &n) || !IntArg(Arg(args, 1), &k)) {
+  if (!IntArg(CallArg(args, 0), &n) || !IntArg(CallArg(args, 1), &k)) {
     SetDataRecError(r);
     return;
   }
@@ -299,7 +299,7 @@ void Combinations(TCalcExp&, TDataRec* r, const TExpParams& args) {
 
 void Fact(TCalcExp&, TDataRec* r, const TExpParams& args) {
   int32_t n;
-  if (!IntArg(Arg(args, 0), &n) || n > 12) {
+  if (!IntArg(CallArg(args, 0), &n) || n > 12) {
     SetDataRecError(r);
     return;
   }
@@ -309,8 +309,8 @@ void Fact(TCalcExp&, TDataRec* r, const TExpParams& args) {
 }
 
 void Round(TCalcExp&, TDataRec* r, const TExpParams& args) {
-  const TDataRec* xv = Arg(args, 0);
-  const TDataRec* nv = Arg(args, 1);
+  const TDataRec* xv = CallArg(args, 0);
+  const TDataRec* nv = CallArg(args, 1);
   long double x = xv->Kind == dkEmpty ? 0 : Float(xv);
   long double n = nv->Kind == dkEmpty ? 0 : Float(nv);
   if (n != 0) {
@@ -328,10 +328,10 @@ void Round(TCalcExp&, TDataRec* r, const TExpParams& args) {
 }
 
 void Trunc(TCalcExp&, TDataRec* r, const TExpParams& args) {
-  const TDataRec* nv = Arg(args, 1);
+  const TDataRec* nv = CallArg(args, 1);
   long double n = nv->Kind == dkEmpty ? 0 : Float(nv);
   long double c = PowerOfTen(RoundHalfAway(n));
-  SetDouble(r, TruncValue(Float(Arg(args, 0)) * c) / c);
+  SetDouble(r, TruncValue(Float(CallArg(args, 0)) * c) / c);
 }
 
 }  // namespace

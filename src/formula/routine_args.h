@@ -14,7 +14,9 @@ namespace tw::engine {
 inline constexpr size_t kMaxBuiltText = size_t{1} << 20;
 
 // The argument at a call position; raises (giving the error value) when the call has fewer.
-inline const TDataRec* Arg(const TExpParams& args, size_t call_position) {
+// Not named Arg: the engine's context readers have an inline Arg of the same signature that
+// indexes as given, and the linker keeps one body for both.
+inline const TDataRec* CallArg(const TExpParams& args, size_t call_position) {
   if (call_position >= args.size()) throw core::Exception("Missing argument");
   return args[args.size() - 1 - call_position];
 }

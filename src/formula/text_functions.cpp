@@ -21,12 +21,12 @@ namespace {
 // Reads a text argument; false (the routine then gives the error value) for a logical or
 // the error value.
 bool Text(const TExpParams& args, size_t position, std::string* s) {
-  return TextOf(Arg(args, position), s);
+  return TextOf(CallArg(args, position), s);
 }
 
 // A count or position: integers as they are, numbers rounded half away from zero.
 bool Count(const TExpParams& args, size_t position, int32_t* n) {
-  return GetDataRecInt(Arg(args, position), n);
+  return GetDataRecInt(CallArg(args, position), n);
 }
 
 std::string Slice(const std::string& s, int64_t start, int64_t count) {
@@ -38,7 +38,7 @@ std::string Slice(const std::string& s, int64_t start, int64_t count) {
 void Left(TCalcExp&, TDataRec* r, const TExpParams& args) {
   std::string s;
   int32_t n;
-  if (Arg(args, 0)->Kind == dkEmpty) return SetDataRecNull(r), void();
+  if (CallArg(args, 0)->Kind == dkEmpty) return SetDataRecNull(r), void();
   if (!Text(args, 0, &s) || !Count(args, 1, &n)) return SetDataRecError(r), void();
   SetDataRecString(r, Slice(s, 0, n));
 }
@@ -46,7 +46,7 @@ void Left(TCalcExp&, TDataRec* r, const TExpParams& args) {
 void Right(TCalcExp&, TDataRec* r, const TExpParams& args) {
   std::string s;
   int32_t n;
-  if (Arg(args, 0)->Kind == dkEmpty) return SetDataRecNull(r), void();
+  if (CallArg(args, 0)->Kind == dkEmpty) return SetDataRecNull(r), void();
   if (!Text(args, 0, &s) || !Count(args, 1, &n)) return SetDataRecError(r), void();
   SetDataRecString(r, core::TailChars(s, n));
 }
@@ -75,7 +75,7 @@ void Find(TCalcExp&, TDataRec* r, const TExpParams& args) { FindIn(r, args, fals
 void Search(TCalcExp&, TDataRec* r, const TExpParams& args) { FindIn(r, args, true); }
 
 void Char(TCalcExp&, TDataRec* r, const TExpParams& args) {
-  const TDataRec* v = Arg(args, 0);
+  const TDataRec* v = CallArg(args, 0);
   if (v->Kind == dkEmpty) return SetDataRecNull(r), void();
   int32_t n;
   if (!IsNumericRec(v) || !GetDataRecInt(v, &n)) return SetDataRecError(r), void();
@@ -85,7 +85,7 @@ void Char(TCalcExp&, TDataRec* r, const TExpParams& args) {
 }
 
 void Code(TCalcExp&, TDataRec* r, const TExpParams& args) {
-  const TDataRec* v = Arg(args, 0);
+  const TDataRec* v = CallArg(args, 0);
   if (v->Kind == dkEmpty) return SetDataRecNull(r), void();
   if (v->Kind != dkText) return SetDataRecError(r), void();
   if (v->TextValue.empty()) return SetDataRecNull(r), void();
@@ -93,7 +93,7 @@ void Code(TCalcExp&, TDataRec* r, const TExpParams& args) {
 }
 
 void Clean(TCalcExp&, TDataRec* r, const TExpParams& args) {
-  const TDataRec* v = Arg(args, 0);
+  const TDataRec* v = CallArg(args, 0);
   if (v->Kind == dkEmpty) return SetDataRecNull(r), void();
   if (v->Kind != dkText) return SetDataRecError(r), void();
   std::string out;
@@ -169,7 +169,7 @@ void Substitute(TCalcExp&, TDataRec* r, const TExpParams& args) {
 }
 
 void Rept(TCalcExp&, TDataRec* r, const TExpParams& args) {
-  if (Arg(args, 0)->Kind == dkEmpty) return SetDataRecNull(r), void();
+  if (CallArg(args, 0)->Kind == dkEmpty) return SetDataRecNull(r), void();
   std::string s;
   int32_t n;
   if (!Text(args, 0, &s) || !Count(args, 1, &n)) return SetDataRecError(r), void();
@@ -179,8 +179,8 @@ void Rept(TCalcExp&, TDataRec* r, const TExpParams& args) {
 }
 
 void Format(TCalcExp&, TDataRec* r, const TExpParams& args) {
-  const TDataRec* format = Arg(args, 0);
-  const TDataRec* value = Arg(args, 1);
+  const TDataRec* format = CallArg(args, 0);
+  const TDataRec* value = CallArg(args, 1);
   if (format->Kind != dkText || (value->Kind != dkEmpty && !IsNumericRec(value))) {
     return SetDataRecError(r), void();
   }
@@ -191,7 +191,7 @@ void Format(TCalcExp&, TDataRec* r, const TExpParams& args) {
 }
 
 void Value(TCalcExp&, TDataRec* r, const TExpParams& args) {
-  if (Arg(args, 0)->Kind == dkEmpty) return SetDataRecError(r), void();
+  if (CallArg(args, 0)->Kind == dkEmpty) return SetDataRecError(r), void();
   std::string s;
   if (!Text(args, 0, &s)) return SetDataRecError(r), void();
   SetDataRecFloat(r, core::ParseFloatDef(s, 0));
@@ -199,8 +199,8 @@ void Value(TCalcExp&, TDataRec* r, const TExpParams& args) {
 
 void Same(TCalcExp&, TDataRec* r, const TExpParams& args) {
   std::string a, b;
-  if (!TextOf(Arg(args, 0), &a)) a.clear();
-  if (!TextOf(Arg(args, 1), &b)) b.clear();
+  if (!TextOf(CallArg(args, 0), &a)) a.clear();
+  if (!TextOf(CallArg(args, 1), &b)) b.clear();
   SetDataRecBool(r, text::AnsiSameText(a, b));
 }
 
@@ -229,7 +229,7 @@ void In(TCalcExp&, TDataRec* r, const TExpParams& args) {
 }
 
 void Str(TCalcExp&, TDataRec* r, const TExpParams& args) {
-  const TDataRec* v = Arg(args, 0);
+  const TDataRec* v = CallArg(args, 0);
   if (v->Kind == dkEmpty) return SetDataRecNull(r), void();
   int32_t n;
   if (!IsNumericRec(v) || !GetDataRecInt(v, &n)) return SetDataRecError(r), void();
@@ -237,7 +237,7 @@ void Str(TCalcExp&, TDataRec* r, const TExpParams& args) {
 }
 
 void Rmbdx(TCalcExp&, TDataRec* r, const TExpParams& args) {
-  const TDataRec* v = Arg(args, 0);
+  const TDataRec* v = CallArg(args, 0);
   if (v->Kind == dkEmpty) return SetDataRecNull(r), void();
   std::string words;
   if (!AmountInFinancialWords(FloatOf(v), &words)) return SetDataRecError(r), void();
@@ -245,7 +245,7 @@ void Rmbdx(TCalcExp&, TDataRec* r, const TExpParams& args) {
 }
 
 void NumUpper(TCalcExp&, TDataRec* r, const TExpParams& args) {
-  const TDataRec* v = Arg(args, 0);
+  const TDataRec* v = CallArg(args, 0);
   if (v->Kind == dkEmpty) return SetDataRecNull(r), void();
   std::string words = core::NumberToChineseText(FloatOf(v));
   // Formulas write the leading ten in full (一十五); the shared text drops the one (十五).
