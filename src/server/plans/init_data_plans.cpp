@@ -30,7 +30,8 @@ bool TinitplaDataPlans::AddSection(const std::string& text) { return AddFromText
 std::string TinitplaDataPlans::SectionText(int i) const { return GetItem(i)->GetText(); }
 
 TinitplaDataPlanIterator::TinitplaDataPlanIterator(const TinitplaDataPlans& plans,
-                                                   int occasion) {
+                                                   int occasion)
+    : core::TMyInterfacedObject(true) {  // handed out counted: the last reference frees it
   for (int i = 0; i < plans.Count(); ++i)
     if (plans.GetItem(i)->When & WhenBit(occasion)) Plans_.push_back(plans.GetItem(i));
 }

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "core/interfaced_object.h"
 #include "core/memo_grid.h"
 #include "platform/vcl/string_list.h"
 #include "server/plans/codegroup_plan.h"
@@ -122,6 +123,11 @@ TEST_F(PlanOptionsTest, IteratorYieldsThePlansOfOneOccasionInOrder) {
   } cases[] = {{kWhenNewUser, {0}}, {kWhenRptChange, {1, 2}}, {kWhenManual, {0, 2}}};
   for (const Case& c : cases) {
     core::Ref<core::IIterator> it = plans.GetIterator(c.occasion);
+    // Handed out counted, so the last reference frees it.
+    auto* object = dynamic_cast<core::TMyInterfacedObject*>(it.get());
+    ASSERT_NE(object, nullptr);
+    EXPECT_TRUE(object->Counted());
+    EXPECT_EQ(object->RefCount(), 1);
     std::vector<int> items;
     while (it->HasNext()) {
       auto* plan = static_cast<TinitplaDataPlan*>(it->Next());
