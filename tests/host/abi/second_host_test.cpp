@@ -21,7 +21,9 @@ class SecondHostTest : public tw::testing::TempRootTest {
  protected:
   void SetUp() override {
     TempRootTest::SetUp();
-    lib = dlopen(TW_VOSTREL, RTLD_NOW | RTLD_LOCAL);
+    // Kept mapped after dlclose: the leak checker then still sees the library's process-wide
+    // objects through its globals, instead of reporting them from an unloaded module.
+    lib = dlopen(TW_VOSTREL, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     ASSERT_NE(lib, nullptr) << dlerror();
   }
   void TearDown() override {
