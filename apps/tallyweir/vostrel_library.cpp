@@ -18,7 +18,9 @@ bool Find(void* handle, const char* name, F* f, std::string* missing) {
 }  // namespace
 
 bool VostrelLibrary::Load(const std::string& path, std::string* error) {
-  handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  // Never unmapped: the control's process-wide objects (threads' caches, registered classes)
+  // live until the program ends, and a leak checker must still find them through its globals.
+  handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
   if (!handle) {
     const char* message = dlerror();
     *error = message ? message : "cannot load " + path;
