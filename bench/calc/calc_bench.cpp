@@ -4,7 +4,9 @@
 // calculation and after the order is built.
 //   calc_bench [--write-formulas=FILE] [benchmark options]
 // writes the formulas (report, cell, formula text; tab-separated) for a run in a spreadsheet
-// program before running the benchmarks.
+// program before running the benchmarks;
+//   calc_bench --write-cells=LENGTH
+// writes every cell of the task LENGTH times as long (inputs too) and ends (calc_peer.sh).
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -304,6 +306,13 @@ int main(int argc, char** argv) {
     return FirstBuildChild(std::atoi(argv[1] + std::strlen(kFirstBuildOption)));
   if (argc == 2 && std::strncmp(argv[1], kPeakMemoryOption, std::strlen(kPeakMemoryOption)) == 0)
     return PeakMemoryChild(std::atoi(argv[1] + std::strlen(kPeakMemoryOption)));
+  // Every cell of the task of that length, for a spreadsheet program (calc_peer.sh).
+  const char* kCellsOption = "--write-cells=";
+  if (argc == 2 && std::strncmp(argv[1], kCellsOption, std::strlen(kCellsOption)) == 0) {
+    tw::bench::TCalcTask(kReports, kRows * std::atoi(argv[1] + std::strlen(kCellsOption)))
+        .WriteCells(std::cout);
+    return std::cout ? 0 : 1;
+  }
   std::vector<char*> rest;
   for (int i = 0; i < argc; ++i) {
     if (std::strncmp(argv[i], kOption, std::strlen(kOption)) != 0) {

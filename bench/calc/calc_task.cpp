@@ -166,6 +166,22 @@ void TCalcTask::WriteFormulas(std::ostream& out) const {
       out << Impl_->Host.Reports[r]->Name << '\t' << cell << '\t' << zz << '\n';
 }
 
+void TCalcTask::WriteCells(std::ostream& out) const {
+  for (size_t r = 0; r < Impl_->Formulas.size(); ++r) {
+    const model::TDataReport& report = *Impl_->Host.Reports[r];
+    const auto& formulas = Impl_->Formulas[r];
+    for (int row = 0; row < Impl_->Rows; ++row) {
+      for (char column = 'A'; column < 'E'; ++column)
+        out << report.Name << '\t' << column << row + 1 << '\t'
+            << Value(static_cast<int>(r), Name(column, row + 1)) << '\n';
+      for (size_t k = 0; k < 4; ++k) {
+        const auto& [cell, zz] = formulas[static_cast<size_t>(row) * 4 + k];
+        out << report.Name << '\t' << cell << "\t=" << zz << '\n';
+      }
+    }
+  }
+}
+
 model::TExpCalcSequence& TCalcTask::Order() const { return Impl_->Host.Sequence; }
 
 model::TDataReport& TCalcTask::Report(int index) const { return *Impl_->Host.Reports.at(static_cast<size_t>(index)); }
