@@ -181,7 +181,7 @@ uint8_t TCalcPlan::NoteHints(const model::TDataCell& cell, size_t reads) {
   cell.NoteCalcPlaces(true, note);
   if (const model::TCellExp* exp = cell.CellExp()) {
     note(exp);
-    note(&exp->Cond);
+    note(reinterpret_cast<const char*>(exp) + sizeof(*exp) - 1);
     note(exp->Exp.Hz.data());
   }
   // Reads of cells that bindings name: the task's and reports' providers bind to cells.
