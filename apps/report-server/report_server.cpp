@@ -262,6 +262,7 @@ ReportServer::ReportServer(const Options& options)
   Route("client/querylogininfs.do", &ReportServer::QueryLoginInfs);
   Route("querysumchild.do", &ReportServer::QuerySumChild);
   Route("client/queryxxb.do", &ReportServer::QueryXxb);
+  Route("client/listbbhofuser.jsp", &ReportServer::ListBbhOfUser);
   Route("lockbbh.do", &ReportServer::LockInfo);
   Route("client/qset.do", &ReportServer::Qset);
   Route("client/qs.do", &ReportServer::Qs);
@@ -721,6 +722,20 @@ void ReportServer::QueryXxb(const httplib::Request& req, httplib::Response& res)
   const std::map<std::string, std::string> answers = store_->Answers("xxb", Field(req, "taskid"));
   auto found = answers.find(question);
   Answer(res, Reply("OK", {}, found == answers.end() ? std::string() : found->second));
+}
+
+// The units the logged-in account reports for in a task (the request's, else the session's):
+// units/<task>/<account>.txt, one unit a line as the client reads it (id, name, type and parent
+// id, TAB between them). An account without a list has none.
+void ReportServer::ListBbhOfUser(const httplib::Request& req, httplib::Response& res) {
+  std::optional<Session> session = FindSession(req);
+  if (!session) {
+    Answer(res, Reply("FAIL", "未登录或登录已超时!"));
+    return;
+  }
+  const std::string task = Field(req, "taskid").empty() ? session->taskId : Field(req, "taskid");
+  std::optional<std::string> units = store_->Table("units", task, session->userId);
+  Answer(res, Reply("OK", {}, units ? *units : std::string()));
 }
 
 // A unit's lock information ("cmd=loadlockinfo", keyed "bbq;userid;btype") or the lock status

@@ -98,6 +98,7 @@ class ReportServer {
   void QueryLoginInfs(const httplib::Request&, httplib::Response&);
   void QuerySumChild(const httplib::Request&, httplib::Response&);
   void QueryXxb(const httplib::Request&, httplib::Response&);
+  void ListBbhOfUser(const httplib::Request&, httplib::Response&);
   void LockInfo(const httplib::Request&, httplib::Response&);
   void Qset(const httplib::Request&, httplib::Response&);
   void Qs(const httplib::Request&, httplib::Response&);

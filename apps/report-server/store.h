@@ -7,6 +7,8 @@
 //   cellvalues/<task>.txt  values for cell-value requests: lines "request line" TAB "value"
 //   servervalues/<task>.txt, sumchild/<task>.txt, xxb/<task>.txt  answers of the server-value,
 //                       child-sum and information-table queries, lines "question" TAB "answer"
+//   units/<task>/<user id>.txt  the units a user reports for in a task, one a line: id, name,
+//                       type and parent id, TAB between them
 //   lockinfo/<task>.txt, lockstatus/<task>.txt  a unit's lock information and lock status, the
 //                       same way ("bbq;unit id;unit type" TAB text)
 //   logininfs/<user id>.txt  a user's login information, lines "name" TAB "value"

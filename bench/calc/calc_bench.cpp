@@ -4,7 +4,9 @@
 // calculation and after the order is built.
 //   calc_bench [--write-formulas=FILE] [benchmark options]
 // writes the formulas (report, cell, formula text; tab-separated) for a run in a spreadsheet
-// program before running the benchmarks.
+// program before running the benchmarks;
+//   calc_bench --write-cells=LENGTH
+// writes every cell of the task LENGTH times as long (inputs too) and ends (calc_peer.sh).
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -70,26 +72,31 @@ int FirstBuildChild(int rows) {
   return 0;
 }
 
-void BM_FirstBuildInProcess(benchmark::State& state) {
+// Runs this program anew with the option and the bench's rows, and reads what it prints by the
+// format into the values; false (the bench skipped) when it prints nothing of the kind.
+template <typename... Values>
+bool RunChild(benchmark::State& state, const char* option, const char* format, Values*... values) {
   char self[4096] = {};
   if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0) {
     state.SkipWithError("no path of this program");
-    return;
+    return false;
   }
-  const std::string command =
-      std::string(self) + " " + kFirstBuildOption + std::to_string(Rows(state));
+  const std::string command = std::string(self) + " " + option + std::to_string(Rows(state));
+  FILE* child = popen(command.c_str(), "r");
+  const bool read = child && std::fscanf(child, format, values...) == int{sizeof...(values)};
+  if (child) pclose(child);
+  if (!read) state.SkipWithError("the child printed nothing");
+  return read;
+}
+
+void BM_FirstBuildInProcess(benchmark::State& state) {
   std::vector<double> first, repeated;
   long firstFaults = 0, repeatedFaults = 0;
   for (auto _ : state) {
-    FILE* child = popen(command.c_str(), "r");
     double a = 0, b = 0;
-    const bool read = child && std::fscanf(child, "%lf %lf %ld %ld", &a, &b, &firstFaults,
-                                           &repeatedFaults) == 4;
-    if (child) pclose(child);
-    if (!read) {
-      state.SkipWithError("the child printed no times");
+    if (!RunChild(state, kFirstBuildOption, "%lf %lf %ld %ld", &a, &b, &firstFaults,
+                  &repeatedFaults))
       return;
-    }
     first.push_back(a);
     repeated.push_back(b);
   }
@@ -101,6 +108,49 @@ void BM_FirstBuildInProcess(benchmark::State& state) {
   state.counters["repeated_faults"] = static_cast<double>(repeatedFaults);
 }
 BENCHMARK(BM_FirstBuildInProcess)->Arg(1)->Arg(16)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// Peak memory of a task and its full calculation in a fresh process: each iteration starts this
+// program anew (--peak-memory=ROWS), which reads its resident size, makes the task, builds and
+// binds the order, plans and calculates everything, and prints how far its peak resident size
+// rose above the first reading. The counters give the median rise and its bytes per formula
+// cell (with its input cell: the task has one input per formula).
+constexpr const char* kPeakMemoryOption = "--peak-memory=";
+
+// A size in kB from /proc/self/status ("VmRSS:", "VmHWM:"); 0 when not found.
+long StatusKb(const char* key) {
+  FILE* status = std::fopen("/proc/self/status", "r");
+  if (!status) return 0;
+  char line[256];
+  long kb = 0;
+  while (std::fgets(line, sizeof line, status))
+    if (std::strncmp(line, key, std::strlen(key)) == 0) kb = std::atol(line + std::strlen(key));
+  std::fclose(status);
+  return kb;
+}
+
+int PeakMemoryChild(int rows) {
+  const long before = StatusKb("VmRSS:");
+  tw::bench::TCalcTask task(kReports, rows);
+  task.BuildOrder();
+  task.PreparePlans();
+  task.CalcAll();
+  std::printf("%ld %d\n", StatusKb("VmHWM:") - before, task.FormulaCount());
+  return 0;
+}
+
+void BM_PeakMemory(benchmark::State& state) {
+  std::vector<double> kb;
+  int formulas = 0;
+  for (auto _ : state) {
+    double rise = 0;
+    if (!RunChild(state, kPeakMemoryOption, "%lf %d", &rise, &formulas)) return;
+    kb.push_back(rise);
+  }
+  const double rise = tw::bench::Median(kb);
+  state.counters["peak_rise_mb"] = rise / 1024;
+  state.counters["bytes_per_formula"] = rise * 1024 / formulas;
+}
+BENCHMARK(BM_PeakMemory)->Arg(1)->Arg(4)->Arg(16)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 // Planning every formula in the order built (as binding the task's order does): reading the
 // formulas and binding their reads.
@@ -254,6 +304,15 @@ int main(int argc, char** argv) {
   const char* kOption = "--write-formulas=";
   if (argc == 2 && std::strncmp(argv[1], kFirstBuildOption, std::strlen(kFirstBuildOption)) == 0)
     return FirstBuildChild(std::atoi(argv[1] + std::strlen(kFirstBuildOption)));
+  if (argc == 2 && std::strncmp(argv[1], kPeakMemoryOption, std::strlen(kPeakMemoryOption)) == 0)
+    return PeakMemoryChild(std::atoi(argv[1] + std::strlen(kPeakMemoryOption)));
+  // Every cell of the task of that length, for a spreadsheet program (calc_peer.sh).
+  const char* kCellsOption = "--write-cells=";
+  if (argc == 2 && std::strncmp(argv[1], kCellsOption, std::strlen(kCellsOption)) == 0) {
+    tw::bench::TCalcTask(kReports, kRows * std::atoi(argv[1] + std::strlen(kCellsOption)))
+        .WriteCells(std::cout);
+    return std::cout ? 0 : 1;
+  }
   std::vector<char*> rest;
   for (int i = 0; i < argc; ++i) {
     if (std::strncmp(argv[i], kOption, std::strlen(kOption)) != 0) {

@@ -70,7 +70,12 @@ std::string Name(char column, int row) { return std::string(1, column) + std::to
 struct TCalcTask::TImpl {
   TBenchHost Host;
   int Rows = 0;
-  std::vector<std::vector<std::pair<std::string, std::string>>> Formulas;  // per report
+
+  // The formula cells of a report row, in the order they are written (E to H).
+  static constexpr char kFormulaColumns[] = "EFGH";
+  const model::TDataCell& FormulaCell(size_t report, int row, int k) const {
+    return *Host.Reports[report]->FindDataCell(Name(kFormulaColumns[k], row));
+  }
 };
 
 TCalcTask::TCalcTask(int reports, int rows) : Impl_(std::make_unique<TImpl>()) {
@@ -91,15 +96,14 @@ TCalcTask::TCalcTask(int reports, int rows) : Impl_(std::make_unique<TImpl>()) {
         cell.SetDataType('N');
         cell.SetDataLen(18);
         cell.SetDecLen(2);
-        cell.SetName(core::GetCellNameByRowCol(row, col));
-        cell.SetFieldName(cell.GetName());
+        // Named as a task's loader names its cells (the field name is the name itself).
+        cell.SetNameAndFieldName(core::GetCellNameByRowCol(row, col));
         if (col < 4) cell.SetValue(std::to_string((row * 7 + col * 13 + r) % 97));
       }
     }
     report->RebuildIndexes();
     host.Reports.push_back(std::move(report));
   }
-  Impl_->Formulas.resize(reports);
   for (int r = 0; r < reports; ++r) {
     model::TDataReport& report = *host.Reports[r];
     const std::string previous = "R" + std::to_string(r == 0 ? reports : r);
@@ -117,7 +121,6 @@ TCalcTask::TCalcTask(int reports, int rows) : Impl_(std::make_unique<TImpl>()) {
       for (const auto& [column, zz] : formulas) {
         model::TDataCell* cell = report.FindDataCell(Name(column, row));
         cell->EnsureCellExp().Exp = {zz, converter.Convert(zz)};
-        Impl_->Formulas[r].emplace_back(cell->GetName(), zz);
       }
     }
   }
@@ -126,9 +129,7 @@ TCalcTask::TCalcTask(int reports, int rows) : Impl_(std::make_unique<TImpl>()) {
 TCalcTask::~TCalcTask() = default;
 
 int TCalcTask::FormulaCount() const {
-  int count = 0;
-  for (const auto& list : Impl_->Formulas) count += static_cast<int>(list.size());
-  return count;
+  return static_cast<int>(Impl_->Host.Reports.size()) * Impl_->Rows * 4;
 }
 
 void TCalcTask::BuildOrder() {
@@ -161,9 +162,28 @@ void TCalcTask::ChangeOneInput(int round) {
 }
 
 void TCalcTask::WriteFormulas(std::ostream& out) const {
-  for (size_t r = 0; r < Impl_->Formulas.size(); ++r)
-    for (const auto& [cell, zz] : Impl_->Formulas[r])
-      out << Impl_->Host.Reports[r]->Name << '\t' << cell << '\t' << zz << '\n';
+  for (size_t r = 0; r < Impl_->Host.Reports.size(); ++r)
+    for (int row = 1; row <= Impl_->Rows; ++row)
+      for (int k = 0; k < 4; ++k) {
+        const model::TDataCell& cell = Impl_->FormulaCell(r, row, k);
+        out << Impl_->Host.Reports[r]->Name << '\t' << cell.Name() << '\t'
+            << cell.CellExp()->Exp.Zz << '\n';
+      }
+}
+
+void TCalcTask::WriteCells(std::ostream& out) const {
+  for (size_t r = 0; r < Impl_->Host.Reports.size(); ++r) {
+    const model::TDataReport& report = *Impl_->Host.Reports[r];
+    for (int row = 1; row <= Impl_->Rows; ++row) {
+      for (char column = 'A'; column < 'E'; ++column)
+        out << report.Name << '\t' << column << row << '\t'
+            << Value(static_cast<int>(r), Name(column, row)) << '\n';
+      for (int k = 0; k < 4; ++k) {
+        const model::TDataCell& cell = Impl_->FormulaCell(r, row, k);
+        out << report.Name << '\t' << cell.Name() << "\t=" << cell.CellExp()->Exp.Zz << '\n';
+      }
+    }
+  }
 }
 
 model::TExpCalcSequence& TCalcTask::Order() const { return Impl_->Host.Sequence; }

@@ -28,6 +28,8 @@ class TCalcTask {
   void ChangeOneInput(int round);
   // One line per formula: report, cell and the formula text as a user writes it, by tabs.
   void WriteFormulas(std::ostream& out) const;
+  // One line per cell, row by row: report, cell and its input value or "=" and its formula.
+  void WriteCells(std::ostream& out) const;
   // A calculated value, for checking the run.
   std::string Value(int report, const std::string& cell) const;
   // The order built.

@@ -1,6 +1,8 @@
 // Export of a variable-length report of 10,000 and 100,000 rows (the road fixture's BB: a code
 // and two numbers a row; one unit per size) to .xlsx, beside libxlsxwriter writing the same
-// cells directly with one format per column. The argument is the number of rows.
+// cells directly with one format per column. The argument is the number of rows. Each side
+// runs once untimed first. KEEP_EXPORT=prefix keeps the exported workbooks as prefix<rows>.xlsx
+// (to compare the written files of two builds).
 #include <benchmark/benchmark.h>
 
 #include <xlsxwriter.h>
@@ -63,7 +65,12 @@ void BM_ExportPlanarReport(benchmark::State& state) {
   const int rows = static_cast<int>(state.range(0));
   tw::model::TTask& task = RoadTask(rows);
   const tw::core::Ref<tw::model::IReport> bb = task.FindReportProxy("BB")->GetIReport();
-  for (auto _ : state) tw::output::ExportReportsToExcel({bb}, "c:\\out\\export.xlsx", nullptr);
+  auto run = [&bb] { tw::output::ExportReportsToExcel({bb}, "c:\\out\\export.xlsx", nullptr); };
+  run();  // warms the process as the peer's first run warms it
+  for (auto _ : state) run();
+  if (const char* keep = std::getenv("KEEP_EXPORT"))
+    std::filesystem::copy_file(text::LocalPath("c:\\out\\export.xlsx"), keep + std::to_string(rows) + ".xlsx",
+                               std::filesystem::copy_options::overwrite_existing);
   state.SetItemsProcessed(state.iterations() * rows);
 }
 BENCHMARK(BM_ExportPlanarReport)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -82,11 +89,22 @@ void BM_BuildWorkbook(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildWorkbook)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The export's second half alone: the built workbook written to the file.
+void BM_SaveWorkbook(benchmark::State& state) {
+  const int rows = static_cast<int>(state.range(0));
+  tw::model::TTask& task = RoadTask(rows);
+  tw::output::TRpExportExcel exporter(nullptr);
+  exporter.AddReport(task.FindReportProxy("BB")->GetIReport());
+  for (auto _ : state) exporter.Save("c:\\out\\export.xlsx");
+  state.SetItemsProcessed(state.iterations() * rows);
+}
+BENCHMARK(BM_SaveWorkbook)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 void BM_LibxlsxwriterDirect(benchmark::State& state) {
   const int rows = static_cast<int>(state.range(0));
   RoadTask(rows);
   const std::string path = text::LocalPath("c:\\out\\direct.xlsx");
-  for (auto _ : state) {
+  auto run = [rows, &path] {
     lxw_workbook* book = workbook_new(path.c_str());
     lxw_worksheet* sheet = workbook_add_worksheet(book, "BB");
     lxw_format* text = workbook_add_format(book);
@@ -105,7 +123,9 @@ void BM_LibxlsxwriterDirect(benchmark::State& state) {
       worksheet_write_number(sheet, row + 1, 2, row * 2 + 1, number);
     }
     workbook_close(book);
-  }
+  };
+  run();
+  for (auto _ : state) run();
   state.SetItemsProcessed(state.iterations() * rows);
 }
 BENCHMARK(BM_LibxlsxwriterDirect)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -139,10 +139,14 @@ void StartFonts() {
   (void)started;
 }
 
-void ReportPdfSize(benchmark::State& state, const std::string& path) {
+// KEEP_PDF=prefix keeps the written document as prefix<side>.pdf.
+void ReportPdfSize(benchmark::State& state, const std::string& path, const char* side) {
   std::error_code error;
   const auto bytes = std::filesystem::file_size(path, error);
   if (!error) state.counters["pdf_bytes_per_page"] = static_cast<double>(bytes) / kPages;
+  if (const char* keep = std::getenv("KEEP_PDF"))
+    std::filesystem::copy_file(path, keep + std::string(side) + ".pdf", std::filesystem::copy_options::overwrite_existing,
+                               error);
 }
 
 void Print(benchmark::State& state) {
@@ -152,7 +156,7 @@ void Print(benchmark::State& state) {
   g_drawn = true;
   state.SetItemsProcessed(state.iterations() * kPages);
   const std::vector<std::string> jobs = printing::FolderJobs("C:\\printers", "Office");
-  if (!jobs.empty()) ReportPdfSize(state, jobs.back());
+  if (!jobs.empty()) ReportPdfSize(state, jobs.back(), "print");
 }
 void BM_PrintPlanarReport(benchmark::State& state) { Print(state); }
 void BM_FirstPrint(benchmark::State& state) {
@@ -241,7 +245,7 @@ void Direct(benchmark::State& state) {
   }
   g_drawn = true;
   state.SetItemsProcessed(state.iterations() * kPages);
-  ReportPdfSize(state, path);
+  ReportPdfSize(state, path, "direct");
 }
 void BM_CairoDirect(benchmark::State& state) { Direct(state); }
 void BM_FirstDirect(benchmark::State& state) {

@@ -49,12 +49,17 @@ std::string GroupThousands(const std::string& fixed) {
   const size_t start = (!fixed.empty() && fixed[0] == '-') ? 1 : 0;
   size_t end = fixed.find('.');
   if (end == std::string::npos) end = fixed.size();
-  std::string out = fixed.substr(0, start);
+  const size_t digits = end - start;
+  if (digits <= 3) return fixed;
+  std::string out;
+  out.reserve(fixed.size() + (digits - 1) / 3);
+  out.append(fixed, 0, start);
   for (size_t i = start; i < end; ++i) {
     if (i > start && (end - i) % 3 == 0) out += ',';
     out += fixed[i];
   }
-  return out + fixed.substr(end);
+  out.append(fixed, end, std::string::npos);
+  return out;
 }
 
 bool NumberFitsDataLen(const std::string& text, int dataLen) {
@@ -311,7 +316,8 @@ void TFltCell::SetAsFloat(long double value) { SetValueText(core::FloatToPlainTe
 void TFltCell::SetAsInteger(int value) { SetValueText(std::to_string(value)); }
 
 std::string TFltCell::FormatText(const std::string& value) const {
-  if (InQueryInput(OwnerReport()) || !core::isFltStr(value)) return value;
+  long double number = 0;
+  if (InQueryInput(OwnerReport()) || !core::TryParseFloat(value, &number)) return value;
   int decimals = ShownDecimals();
   ICellReport* report = OwnerReport();
   if (report && Owner() && report->NeedAdjust() && report->GetBalanceFlag() &&
@@ -320,7 +326,6 @@ std::string TFltCell::FormatText(const std::string& value) const {
   }
   const int width = decimals < 1 ? DataLen_ : DataLen_ - decimals - 1;
   if (width < 1) return {};
-  const long double number = core::ParseFloatDef(value, 0);
   const std::string fixed = core::FloatToFixedText(number, decimals);
   if (DataLen_ >= 18 && fixed.size() >= 18) return core::FloatToGeneralText(number, 16);
   return Havesprt_ ? GroupThousands(fixed) : fixed;

@@ -61,8 +61,8 @@ void CopyPart(char* to, const void* from, size_t n) {
 void TCalcPlan::Clear() {
   HintReaders_ = {};
   Slots_.clear();
-  Blocks_.clear();
-  Strings_.clear();
+  Blocks_.Clear();
+  Strings_.Clear();
   Last_ = SIZE_MAX;
   Stale_ = 0;
 }
@@ -85,10 +85,10 @@ const TCalcPlan::TBlock* TCalcPlan::Find(const model::TDataCell& cell, std::stri
   if (!block || block->BoundAt != CellBindingGeneration() || block->TextSize != compiled.size() ||
       std::memcmp(Start(*block) + PartsOf(*block).Text, compiled.data(), compiled.size()) != 0) {
     // Most of the blocks stale: filled anew as the formulas are found.
-    if (Stale_ > Blocks_.size() / 2 + 256) {
+    if (Stale_ > Blocks_.Taken() / 2 + 256) {
       for (TSlot& other : Slots_) other.Lines = 0;
-      Blocks_.clear();
-      Strings_.clear();
+      Blocks_.Clear();
+      Strings_.Clear();
       Stale_ = 0;
     }
     Stale_ += slot.Lines;
@@ -106,7 +106,7 @@ TPlanView TCalcPlan::View(const TBlock& block) const {
   view.Ops = reinterpret_cast<const TPlanOp*>(Start(block) + parts.Ops);
   view.OpEnd = block.OpCount;
   view.Numbers = reinterpret_cast<const long double*>(Start(block) + parts.Numbers);
-  view.Texts = Strings_.data() + block.StringsBase;
+  view.Texts = block.TextCount + block.ReadCount ? Strings_.At(block.StringsBase) : nullptr;
   view.Reads = reinterpret_cast<const TCellBinding*>(Start(block) + parts.Reads);
   view.Names = view.Texts + block.TextCount;
   view.Slots = block.Slots;
@@ -202,7 +202,7 @@ void TCalcPlan::PrefetchSlot(uint32_t slot, int step) const {
   if (!place.Lines) return;
   if (step == 1) {
     // The whole block (out of order it lies anywhere) and the cell's lines.
-    const uintptr_t first = LineOf(Blocks_.data() + place.At);
+    const uintptr_t first = LineOf(Blocks_.At(place.At));
     for (uintptr_t line = first; line < first + place.Lines; ++line) PrefetchLine(line);
     const uintptr_t cell = LineOf(place.Cell);
     for (uint32_t lines = place.CellLines, k = 0; lines; lines >>= 1, ++k)
@@ -226,7 +226,6 @@ void TCalcPlan::Plan(TSlot& slot, const model::TDataCell& cell, std::string_view
   if (block.Planned) {
     block.OpCount = static_cast<uint32_t>(Scratch_.Ops.size());
     block.ReadCount = static_cast<uint32_t>(Scratch_.Reads.size());
-    block.StringsBase = static_cast<uint32_t>(Strings_.size());
     block.TextCount = static_cast<uint16_t>(Scratch_.Texts.size());
     block.Slots = exp.Slots;
     block.Type = exp.Type;
@@ -236,21 +235,25 @@ void TCalcPlan::Plan(TSlot& slot, const model::TDataCell& cell, std::string_view
   block.HintCount = static_cast<uint8_t>(std::min<size_t>(Hints_.size(), UINT8_MAX));
   const TParts parts = PartsOf(block);
   const size_t lines = (parts.Numbers + numbers * sizeof(long double) + kLine - 1) / kLine;
-  if (compiled.size() > UINT32_MAX / 2 || Blocks_.size() + lines > UINT32_MAX / 2 ||
-      lines >= (1u << 24) || Strings_.size() + Scratch_.Texts.size() + Scratch_.Names.size() > UINT32_MAX / 2)
+  const size_t strings = block.Planned ? Scratch_.Texts.size() + Scratch_.Names.size() : 0;
+  if (compiled.size() > UINT32_MAX / 2 || !Blocks_.CanTake(lines) || lines >= (1u << 24) ||
+      !Strings_.CanTake(strings))
     return;  // far beyond any task: evaluated as text
-  slot.At = static_cast<uint32_t>(Blocks_.size());
+  slot.At = Blocks_.Take(lines);
   slot.Lines = static_cast<uint32_t>(lines);
-  Blocks_.resize(Blocks_.size() + lines);
-  char* start = reinterpret_cast<char*>(Blocks_.data() + slot.At);
+  if (strings) block.StringsBase = Strings_.Take(strings);
+  char* start = reinterpret_cast<char*>(Blocks_.At(slot.At));
   std::memcpy(start, &block, sizeof(block));
   CopyPart(start + parts.Hints, Hints_.data(), block.HintCount * sizeof(int32_t));
   if (block.Planned) {
     CopyPart(start + parts.Reads, Scratch_.Reads.data(), block.ReadCount * sizeof(TCellBinding));
     CopyPart(start + parts.Ops, Scratch_.Ops.data(), block.OpCount * sizeof(TPlanOp));
     CopyPart(start + parts.Numbers, Scratch_.Numbers.data(), numbers * sizeof(long double));
-    std::move(Scratch_.Texts.begin(), Scratch_.Texts.end(), std::back_inserter(Strings_));
-    std::move(Scratch_.Names.begin(), Scratch_.Names.end(), std::back_inserter(Strings_));
+    if (strings) {
+      std::string* texts = Strings_.At(block.StringsBase);
+      std::move(Scratch_.Texts.begin(), Scratch_.Texts.end(), texts);
+      std::move(Scratch_.Names.begin(), Scratch_.Names.end(), texts + Scratch_.Texts.size());
+    }
   }
   CopyPart(start + parts.Text, compiled.data(), block.TextSize);
 }

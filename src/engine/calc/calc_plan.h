@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/calc/chunked_runs.h"
 #include "formula/planned_exp.h"
 
 namespace tw::model {
@@ -88,7 +89,7 @@ class TCalcPlan {
   void PrefetchNoted(const TSlot& slot) const;
   bool ReaderBindsToCells(const ICalcExp* reader);
   const TBlock& BlockAt(const TSlot& slot) const {
-    return *reinterpret_cast<const TBlock*>(Blocks_.data() + slot.At);
+    return *reinterpret_cast<const TBlock*>(Blocks_.At(slot.At));
   }
   // The cell that comes in a while, the formula record of one coming sooner, the text of one
   // coming next (any none).
@@ -98,8 +99,8 @@ class TCalcPlan {
   ICalcExp& Provider_;
   TExpPlanner Planner_;
   std::vector<TSlot> Slots_;
-  std::vector<TLine> Blocks_;
-  std::vector<std::string> Strings_;
+  TChunkedRuns<TLine, 12> Blocks_;          // 256 KiB chunks
+  TChunkedRuns<std::string, 10> Strings_;   // a block's texts, then its reads' names
   TPlannedCode Scratch_;         // one formula's planning, copied into its block
   std::vector<int32_t> Hints_;   // likewise: lines from the cell's first line
   size_t Stale_ = 0;  // lines of blocks planned again since the blocks were filled

@@ -6,6 +6,7 @@
 
 #include "core/exception.h"
 #include "core/key_value.h"
+#include "host/control/unit_period_form.h"
 #include "output/tools/select_show_form.h"
 #include "server/rp_server.h"
 #include "ui/dialogs/input_dialog.h"
@@ -81,24 +82,52 @@ std::string RunStartForm(const std::string& defaults) {
     if (TaskItem(t) == chosen) task = &t;
   if (!task) return {};
 
-  // 3. The unit and the period.
-  std::vector<std::string> unit{core::GetParam(defaults, "userid"), core::GetParam(defaults, "username"),
-                                core::GetParam(defaults, "bbq")};
-  auto checkUnit = [](std::vector<std::string>& values, intptr_t, bool& mayClose) {
-    mayClose = !Trimmed(values[0]).empty() && !Trimmed(values[2]).empty();
-    if (!mayClose) ui::ShowWarning("请填写单位代码和报表期。");
-  };
-  if (!ui::ShowInputDialog(nullptr, task->caption + " - 单位和报表期", "单位代码:\r\n单位名称:\r\n报表期:",
-                           checkUnit, {}, unit))
-    return {};
+  // 3. The unit and the period: picked from the units the server lists for the account in this
+  // task and the periods of the task's kind; typed when the server lists none.
+  server::TRpServer connection;
+  StartUnit unit{core::GetParam(defaults, "userid"), core::GetParam(defaults, "username"), "0", ""};
+  std::string period = core::GetParam(defaults, "bbq");
+  std::vector<StartUnit> units;
+  try {
+    connection.SetServerUrl(url);
+    connection.LoginTask(task->id, account, login[2], "0");
+    server::TAccessBbhInfos listed;
+    connection.ListBbhOfUser("", task->id, &listed);
+    for (const server::TAccessBbhInfo& u : listed)
+      units.push_back({u.user.texts[0], u.user.texts[1], u.user.texts[2] == "9" ? "9" : "0", u.user.texts[3]});
+  } catch (const std::exception&) {
+    units.clear();  // a server without unit lists: the codes are typed
+  }
+  const std::string unitCaption = task->caption + " - 单位和报表期";
+  bool hasData = false;
+  if (!units.empty()) {
+    const int kind = task->BbqType;
+    if (!ShowUnitPeriodForm(unitCaption, UnitTree(units), OfferedPeriods(kind, period), kind, unit, period))
+      return {};
+    try {
+      hasData = connection.HasBbhData(task->id, period, unit.id, unit.type, "");
+    } catch (const std::exception&) {
+    }
+  } else {
+    std::vector<std::string> typed{unit.id, unit.name, period};
+    auto checkUnit = [](std::vector<std::string>& values, intptr_t, bool& mayClose) {
+      mayClose = !Trimmed(values[0]).empty() && !Trimmed(values[2]).empty();
+      if (!mayClose) ui::ShowWarning("请填写单位代码和报表期。");
+    };
+    if (!ui::ShowInputDialog(nullptr, unitCaption, "单位代码:\r\n单位名称:\r\n报表期:", checkUnit, {}, typed)) return {};
+    unit.id = Trimmed(typed[0]);
+    unit.name = Trimmed(typed[1]);
+    period = Trimmed(typed[2]);
+  }
 
   std::string commands = "SetServerUrl serverurl=" + ParamValue(url) + "\n";
   commands += "LoginTask taskid=" + ParamValue(task->id) + ";userid=" + ParamValue(account) +
               ";password=" + ParamValue(login[2]) + ";btype=0\n";
+  // The unit's data come from the server when it holds any for the period.
   commands += "InitPlugIn serverurl=" + ParamValue(url) + ";taskid=" + ParamValue(task->id) +
-              ";taskpublishdate=" + ParamValue(task->publishDate) + ";bbq=" + ParamValue(Trimmed(unit[2])) +
-              ";userid=" + ParamValue(Trimmed(unit[0])) + ";btype=0;username=" + ParamValue(Trimmed(unit[1])) +
-              ";upid=\n";
+              ";taskpublishdate=" + ParamValue(task->publishDate) + ";bbq=" + ParamValue(period) +
+              ";userid=" + ParamValue(unit.id) + ";btype=" + unit.type + ";username=" + ParamValue(unit.name) +
+              ";upid=" + ParamValue(unit.upid) + (hasData ? ";loaddata=true" : "") + "\n";
   login[2].assign(login[2].size(), '\0');
   return commands;
 }

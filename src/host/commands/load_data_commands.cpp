@@ -161,6 +161,12 @@ void cmdLoadData(C& c, const std::string& p) {
   model::TTask& task = c.RequireTask();
   std::string bbq = ParamOf(p, "bbq"), id = ParamOf(p, "userid"), type = ParamOf(p, "btype");
   if (bbq.empty()) bbq = task.CurrentBbq;
+  // Without a unit the current one's data come (the logged-in user's when none is current): a
+  // person who opened another unit of the account and picks a period stays with that unit.
+  if (id.empty() && !task.IsBbhEmpty()) {
+    id = task.CurrentBbh.id;
+    if (type.empty()) type = task.CurrentBbh.type_;
+  }
   if (id.empty()) id = c.Server().UserId();
   if (type.empty()) type = c.Server().UserType();
   const std::string date = ParamOf(p, "submitdate");

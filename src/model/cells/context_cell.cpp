@@ -116,19 +116,58 @@ std::string TContextCell::CodeIndentText() const {
 }
 
 std::string TContextCell::FormatDisplayText(const std::string& value) const {
-  TReport* report = DrawReport();
-  if (InQueryInput(report)) return value;
-  if (!report || !Shown_) return value;
-  IReportHost& host = report->Host();
-  if (IsContentHidden() || !host.IsCellVisible(*report, AddressName_)) return GetHiddenText();
-  TDataCell* data = ShownData();
-  if (data && !isHjCell() && CellPermissionEditMode)
-    return host.CellLevelCaption(report->Name, AddressName_, value);
+  return TDisplayTextPlan(*this).Text(value);
+}
+
+namespace {
+
+std::string Indented(const std::string& unit, int depth, const std::string& text) {
+  std::string prefix;
+  for (int i = 0; i < depth; ++i) prefix += unit;
+  return prefix + text;
+}
+
+}  // namespace
+
+TDisplayTextPlan::TDisplayTextPlan(const TContextCell& cell) : cell_(cell), report_(cell.DrawReport()) {
+  if (!report_ || !cell.Shown_) return;
+  hideByExp_ = !cell.Shown_->GetPropValue("nonVisibleHzExp").empty();
+  data_ = cell.ShownData();
+  if (!data_) return;
+  total_ = cell.isHjCell();
+  TCellInput input;
+  data_->GetInput(input);
+  indent_ = cell.CodeIndentText();
+  code_ = data_->GetDataType() == 'C' && text::AnsiSameText(input.InputType, "code") &&
+          data_->GetInputMode() == 0;
+  if (code_) {
+    codeFormat_ = input.CodeDisplayFormat;
+    codeIndex_ = input.CodeIndex;
+    if (codeFormat_ != 0 || !indent_.empty()) codeGroup_ = report_->FindCodeGroup(input.CodeName);
+  } else if (auto* draw2 = dynamic_cast<TReportDraw2*>(cell.Draw_)) {
+    auto* planar = dynamic_cast<TReport2*>(report_);
+    TDataCell* codeCell = planar ? planar->GetCodeCell() : nullptr;
+    ICodeGroup* group = planar ? planar->GetCodeCellCodeGroup() : nullptr;
+    if (codeCell && group && !draw2->CodeCellIndentStr.empty() && !draw2->OtherIndentCells.empty() &&
+        ("," + draw2->OtherIndentCells + ",").find("," + data_->GetName() + ",") != std::string::npos) {
+      rowPlanar_ = planar;
+      rowCodeCell_ = codeCell;
+      rowCodeGroup_ = group;
+      rowIndent_ = draw2->CodeCellIndentStr;
+    }
+  }
+}
+
+std::string TDisplayTextPlan::Text(const std::string& value) const {
+  if (InQueryInput(report_) || !report_ || !cell_.Shown_) return value;
+  IReportHost& host = report_->Host();
+  if (cell_.IsContentHidden(hideByExp_) || !host.IsCellVisible(*report_, cell_.AddressName_))
+    return cell_.GetHiddenText();
+  if (data_ && !total_ && CellPermissionEditMode)
+    return host.CellLevelCaption(report_->Name, cell_.AddressName_, value);
   std::string text = value;
-  if (data) {
-    text = data->Holder() ? data->Holder()->FormatText(value) : value;
-    TCellInput input;
-    data->GetInput(input);
+  if (data_) {
+    text = data_->Holder() ? data_->Holder()->FormatText(value) : value;
     bool tilde = false;
     auto takeTilde = [&tilde](std::string& s) {
       if (!s.empty() && s[0] == '~') {
@@ -136,49 +175,26 @@ std::string TContextCell::FormatDisplayText(const std::string& value) const {
         tilde = true;
       }
     };
-    const std::string indent = CodeIndentText();
-    auto indentBy = [&](ICodeGroup* group, const std::string& code, std::string& s) {
-      const int depth = group ? group->GetCodeDepth(code) : 0;
-      std::string prefix;
-      for (int i = 0; i < depth; ++i) prefix += indent;
-      s = prefix + s;
-    };
-    if (data->GetDataType() == 'C' && text::AnsiSameText(input.InputType, "code") &&
-        data->GetInputMode() == 0) {
-      ICodeGroup* group = nullptr;
-      if (input.CodeDisplayFormat != 0 || !indent.empty())
-        group = report->FindCodeGroup(input.CodeName);
-      if (group || input.CodeDisplayFormat == 0) {
+    if (code_) {
+      if (codeGroup_ || codeFormat_ == 0) {
         std::string name = value;
-        if (input.CodeDisplayFormat != 0 && group)
-          name = group->FormatCodeText(value, input.CodeIndex, 1);
+        if (codeFormat_ != 0 && codeGroup_) name = codeGroup_->FormatCodeText(value, codeIndex_, 1);
         takeTilde(name);
-        text = DisplayCodeText(value, name, input.CodeDisplayFormat);
-        if (!indent.empty()) indentBy(group, value, text);
+        text = DisplayCodeText(value, name, codeFormat_);
+        if (!indent_.empty()) text = Indented(indent_, codeGroup_ ? codeGroup_->GetCodeDepth(value) : 0, text);
       }
-    } else if (auto* draw2 = dynamic_cast<TReportDraw2*>(Draw_)) {
-      auto* planar = dynamic_cast<TReport2*>(report);
-      TDataCell* codeCell = planar ? planar->GetCodeCell() : nullptr;
-      ICodeGroup* group = planar ? planar->GetCodeCellCodeGroup() : nullptr;
-      if (codeCell && group && !draw2->CodeCellIndentStr.empty() &&
-          !draw2->OtherIndentCells.empty() &&
-          ("," + draw2->OtherIndentCells + ",").find("," + data->GetName() + ",") !=
-              std::string::npos) {
-        takeTilde(text);
-        IRpData* rows = planar->BoundData();
-        const std::string code = rows ? rows->GetStringByName(codeCell->GetName()) : "";
-        const int depth = group->GetCodeDepth(code);
-        std::string prefix;
-        for (int i = 0; i < depth; ++i) prefix += draw2->CodeCellIndentStr;
-        text = prefix + text;
-      }
+    } else if (rowCodeCell_) {
+      takeTilde(text);
+      IRpData* rows = rowPlanar_->BoundData();
+      const std::string code = rows ? rows->GetStringByName(rowCodeCell_->GetName()) : "";
+      text = Indented(rowIndent_, rowCodeGroup_->GetCodeDepth(code), text);
     }
-    if (!text.empty()) text = data->Prefix() + text + data->Suffix();
+    if (!text.empty()) text = data_->Prefix() + text + data_->Suffix();
     if (tilde) text = "~" + text;
   }
-  if (Draw_ && Draw_->DisplayTextHook)
-    Draw_->DisplayTextHook(const_cast<TContextCell&>(*this), text);
-  if (text.empty() && Shown_->IsUwordLink() && Shown_->IsLinkCell()) text = "...";
+  TReportDraw* draw = cell_.Draw_;
+  if (draw && draw->DisplayTextHook) draw->DisplayTextHook(const_cast<TContextCell&>(cell_), text);
+  if (text.empty() && cell_.Shown_->IsUwordLink() && cell_.Shown_->IsLinkCell()) text = "...";
   return text;
 }
 
@@ -443,9 +459,13 @@ std::string TContextCell::EvaluateProperty(const std::string& name, bool withFla
 }
 
 bool TContextCell::IsContentHidden() const {
+  return Shown_ && IsContentHidden(!Shown_->GetPropValue("nonVisibleHzExp").empty());
+}
+
+bool TContextCell::IsContentHidden(bool byExp) const {
   TReport* report = DrawReport();
   if (!report || !Shown_) return false;
-  if (!Shown_->GetPropValue("nonVisibleHzExp").empty() && report->Host().IsHostInitDone()) {
+  if (byExp && report->Host().IsHostInitDone()) {
     const std::string result = EvaluateProperty("nonVisibleHzExp", false);
     return !result.empty() && (result[0] == 'T' || result[0] == 't');
   }

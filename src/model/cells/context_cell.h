@@ -18,7 +18,9 @@ class TCanvas;
 namespace tw::model {
 
 class ICodeGroup;
+class TContextCell;
 class TReport;
+class TReport2;
 class TReportDraw;
 
 // Drawing-state flags the cells test.
@@ -36,6 +38,32 @@ inline constexpr uint32_t kStateBlueBack = 0x4000;
 inline constexpr uint32_t kStateHidden = 0x8000;
 inline constexpr uint32_t kStateDarkBack = 0x10000;
 inline constexpr uint32_t kStateForbidden = 0x20000;
+
+// What a cell's display text is made of apart from the value: looked up once, it formats the
+// texts of many values (a column of records) as TContextCell::FormatDisplayText formats each.
+// It holds on to the cell, which must outlive it unchanged.
+class TDisplayTextPlan {
+ public:
+  explicit TDisplayTextPlan(const TContextCell& cell);
+  std::string Text(const std::string& value) const;
+
+ private:
+  const TContextCell& cell_;
+  TReport* report_ = nullptr;
+  TDataCell* data_ = nullptr;
+  bool hideByExp_ = false;  // the cell has a formula deciding per record whether it hides
+  bool total_ = false;
+  // Code input shown through its dictionary: the dictionary and how.
+  bool code_ = false;
+  ICodeGroup* codeGroup_ = nullptr;
+  uint8_t codeFormat_ = 0, codeIndex_ = 0;
+  std::string indent_;
+  // Indented by the code of the record's code cell.
+  TReport2* rowPlanar_ = nullptr;
+  TDataCell* rowCodeCell_ = nullptr;
+  ICodeGroup* rowCodeGroup_ = nullptr;
+  std::string rowIndent_;
+};
 
 class TContextCell : public TCell {
  public:
@@ -111,6 +139,8 @@ class TContextCell : public TCell {
   bool IsIndicatorRow() const;
   bool IsContentHidden() const;
   std::string GetHiddenText() const;
+  // The hiding as IsContentHidden decides it, told whether the cell has a hiding formula.
+  bool IsContentHidden(bool byExp) const;
   // A copy the caller keeps (own font, every field but DrawState).
   std::unique_ptr<TCell> Clone() const override { return CloneContext(); }
   std::unique_ptr<TContextCell> CloneContext() const;
@@ -143,6 +173,7 @@ class TContextCell : public TCell {
   std::unique_ptr<TCell> NewInstance() const override;
 
  private:
+  friend class TDisplayTextPlan;
   // A compiled property formula evaluated for the report once the host is initialised ('' before).
   std::string EvaluateProperty(const std::string& name, bool withFlag) const;
   std::string CodeIndentText() const;

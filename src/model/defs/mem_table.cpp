@@ -413,6 +413,15 @@ bool TMemTabDataSet::Accepted(int position) {
   return accept;
 }
 
+bool TMemTabDataSet::PastScope(int position) const {
+  // Keys are of one width and ascend: past the scope's upper end no later key comes back into it
+  // (a filter may take records outside the scope, so the walk goes on with one).
+  if (filter_ || scopeA_.empty() || !curTag_->ascending) return false;
+  const std::string& entry = curTag_->entries.At(position);
+  const std::string_view key = std::string_view(entry).substr(0, entry.size() - kRecordDigits);
+  return key.substr(0, scopeA_.size()).compare(scopeA_) > 0;
+}
+
 // --- navigation --------------------------------------------------------------------------
 
 void TMemTabDataSet::First() {
@@ -448,7 +457,7 @@ void TMemTabDataSet::Next() {
   int pos = CurPos();
   const int n = curTag_->entries.Count();
   while (true) {
-    if (pos + 1 >= n) {
+    if (pos + 1 >= n || PastScope(pos + 1)) {
       eof_ = true;
       SetPos(oldPos);
       if (curRec_ != oldRec) SetCurrentRecord(oldRec);

@@ -185,6 +185,8 @@ class TMemTabDataSet : public core::TMyInterfacedObject, public IDataset {
   void SetPos(int pos);
   int SearchEntry(const TTagDef& tag, const std::string& entry, int record) const;
   bool Accepted(int position);
+  // No entry from this position on falls inside the scope.
+  bool PastScope(int position) const;
   bool DoSeek(std::string_view key, int start, bool clearBof);
   void ChangeHook() {}
 

@@ -271,26 +271,41 @@ std::string TRpCellWraper::FormatValueText(const std::string& value) {
   return Cell().FormatDisplayText(value);
 }
 
-std::string TRpCellWraper::getDisplayText() {
-  TContextCell& cell = Cell();
-  IDrawWraperOwner* owner = Draw_->Owner();
-  auto* planar = dynamic_cast<TReport2*>(cell.DrawReport());
-  if (owner && planar && !cell.ShowsLinkedCell() && owner->IsDataRowCurrent()) {
-    const bool total = cell.isHjCell();
-    const core::Ref<IReport> report = owner->OwnerReport();
-    if ((cell.IsDataCell() || total) && report && report->isDataReport() &&
-        report->isReport2()) {
-      std::string field;
-      if (total) {
-        auto* rowCell = dynamic_cast<TDataCell*>(cell.GetDataRowCell());
-        field = rowCell ? rowCell->GetDbFieldName() : std::string();
-      } else {
-        field = cell.ShownData()->GetDbFieldName();
-      }
-      return cell.FormatDisplayText(field.empty() ? std::string()
-                                                  : owner->CurrentRowValue(field));
-    }
+std::string TRpCellWraper::getDisplayText() { return TRecordTexts(*this).Text(); }
+
+TRecordTexts::TRecordTexts(IContextCell& cell) : cell_(cell), wrapper_(dynamic_cast<TRpCellWraper*>(&cell)) {}
+
+TRecordTexts::TRecordTexts(TRpCellWraper& cell) : cell_(cell), wrapper_(&cell) {}
+
+TRecordTexts::~TRecordTexts() = default;
+
+void TRecordTexts::Plan(const TContextCell& cell) {
+  planned_ = &cell;
+  plan_.reset();
+  rowValue_ = false;
+  field_.clear();
+  IDrawWraperOwner* owner = wrapper_->Draw_->Owner();
+  if (!owner || !dynamic_cast<TReport2*>(cell.DrawReport()) || cell.ShowsLinkedCell()) return;
+  const bool total = cell.isHjCell();
+  const core::Ref<IReport> report = owner->OwnerReport();
+  if (!(cell.IsDataCell() || total) || !report || !report->isDataReport() || !report->isReport2()) return;
+  rowValue_ = true;
+  if (total) {
+    auto* rowCell = dynamic_cast<TDataCell*>(cell.GetDataRowCell());
+    if (rowCell) field_ = rowCell->GetDbFieldName();
+  } else {
+    field_ = cell.ShownData()->GetDbFieldName();
   }
+  plan_ = std::make_unique<TDisplayTextPlan>(cell);
+}
+
+std::string TRecordTexts::Text() {
+  if (!wrapper_) return cell_.getDisplayText();
+  TContextCell& cell = wrapper_->Cell();
+  if (&cell != planned_) Plan(cell);
+  IDrawWraperOwner* owner = wrapper_->Draw_->Owner();
+  if (rowValue_ && owner && owner->IsDataRowCurrent())
+    return plan_->Text(field_.empty() ? std::string() : owner->CurrentRowValue(field_));
   return cell.GetDisplayText();
 }
 

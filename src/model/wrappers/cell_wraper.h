@@ -16,6 +16,7 @@ namespace tw::model {
 class ITask;
 class TContextCell;
 class TDataCell;
+class TDisplayTextPlan;
 class TLinkRptCell;
 class TRpReportDrawWraper;
 
@@ -105,6 +106,7 @@ class TRpCellWraper : public core::TMyInterfacedObject, public IContextCell {
   bool IsKeepSelfRowHeight() override;
 
  private:
+  friend class TRecordTexts;
   TDataCell* Data();
   // A value of the context cell's own property text ('' when absent).
   std::string ContextProp(const std::string& name);
@@ -112,6 +114,31 @@ class TRpCellWraper : public core::TMyInterfacedObject, public IContextCell {
   core::Ref<IReportDraw> DrawRef_;  // keeps the drawing wrapper
   TRpReportDrawWraper* Draw_;
   std::unique_ptr<TContextCell> Cell_;
+};
+
+// The display texts of one cell record after record, as getDisplayText gives them, with what
+// does not change between records looked up once: a column written for every record of a
+// planar report reads these. The cell must outlive it; a cell that is no cell wrapper is asked
+// each time.
+class TRecordTexts {
+ public:
+  explicit TRecordTexts(IContextCell& cell);
+  explicit TRecordTexts(TRpCellWraper& cell);
+  ~TRecordTexts();
+  TRecordTexts(const TRecordTexts&) = delete;
+  TRecordTexts& operator=(const TRecordTexts&) = delete;
+
+  std::string Text();
+
+ private:
+  void Plan(const TContextCell& cell);
+
+  IContextCell& cell_;
+  TRpCellWraper* wrapper_;
+  const TContextCell* planned_ = nullptr;
+  std::unique_ptr<TDisplayTextPlan> plan_;
+  bool rowValue_ = false;  // on a current data row the text is of the row's value of field_
+  std::string field_;
 };
 
 // The wrapper of a context cell for a drawing wrapper: the one the position's cell keeps,

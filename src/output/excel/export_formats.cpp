@@ -1,6 +1,7 @@
 #include "output/excel/export_formats.h"
 
 #include <cctype>
+#include <charconv>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -83,6 +84,15 @@ bool ParseNumberText(std::string_view text, double* value) {
   }
   while (n > 0 && plain[n - 1] == ' ') --n;
   if (n == 0) return false;
+  // Without sign, blank or exponent to pass over, the text reads as strtod reads it, faster.
+  const std::string_view digits(plain, n);
+  if (digits.find_first_of("+eE ") == std::string_view::npos) {
+    double number = 0;
+    const auto [last, error] = std::from_chars(plain, plain + n, number);
+    if (error != std::errc() || last != plain + n) return false;
+    *value = number;
+    return true;
+  }
   plain[n] = '\0';
   char* end = nullptr;
   errno = 0;

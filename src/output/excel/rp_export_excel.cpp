@@ -1,6 +1,7 @@
 #include "output/excel/rp_export_excel.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "core/exception.h"
 #include "core/number_text.h"
@@ -8,6 +9,7 @@
 #include "model/api/cell_interfaces.h"
 #include "model/api/report_data_interfaces.h"
 #include "model/api/task_interfaces.h"
+#include "model/wrappers/cell_wraper.h"
 #include "output/excel/export_formats.h"
 #include "output/excel/export_excel.h"
 #include "platform/xls/xlsx_writer.h"
@@ -221,9 +223,11 @@ int TRpExportExcel::WriteDataRows(model::IReport& report, model::IReportDraw& dr
   std::vector<char> numbers(colCount, 0);
   std::vector<char> hiddenPerRecord(colCount, 0), hidden(colCount, 0);
   std::vector<std::pair<int, int>> spans(colCount);
+  std::vector<std::unique_ptr<model::TRecordTexts>> texts(colCount);
   for (int col = 0; col < colCount; ++col) {
     model::IContextCell* cell = cells[col].get();
     if (cell == nullptr) continue;
+    texts[col] = std::make_unique<model::TRecordTexts>(*cell);
     spans[col] = {cell->getRowSpan(), cell->getColSpan()};
     hiddenPerRecord[col] = !cell->isDataCell() || !cell->getProperty("nonVisibleHzExp").empty();
     if (!hiddenPerRecord[col]) hidden[col] = cell->IsHiddenByExp();
@@ -255,7 +259,7 @@ int TRpExportExcel::WriteDataRows(model::IReport& report, model::IReportDraw& dr
       }
       const bool number = numbers[col] != 0 && !(hiddenPerRecord[col] ? cell->IsHiddenByExp() : hidden[col]);
       MergeArea(row, col, spans[col].first, spans[col].second, formats[col]);
-      WriteValue(row, col, cell->getDisplayText(), number, formats[col]);
+      WriteValue(row, col, texts[col]->Text(), number, formats[col]);
     }
     ++w;
     if (progress_ != nullptr) {

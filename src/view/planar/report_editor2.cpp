@@ -292,6 +292,10 @@ bool TReportEditor2::GridHasFocus() const {
   return focus && (focus == Grid_->Handle() || IsChild(Grid_->Handle(), focus));
 }
 
+bool TReportEditor2::IsGridWindow(HWND window) const {
+  return Grid_ && window && (window == Grid_->Handle() || IsChild(Grid_->Handle(), window));
+}
+
 void TReportEditor2::FocusGrid() {
   if (Grid_) Grid_->SetFocus();
 }

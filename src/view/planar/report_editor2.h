@@ -63,6 +63,8 @@ class TReportEditor2 : public TReportEditor {
   bool GetHighlightAuditErrors() const;
   void SetHighlightAuditErrors(bool on);
   bool GridHasFocus() const;
+  // Whether the window is the grid of rows or one inside it (its cell editor).
+  bool IsGridWindow(win::HWND window) const;
   void FocusGrid();
   void SelectNoRows();
   bool HasRowsToDelete();

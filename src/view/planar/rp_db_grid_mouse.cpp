@@ -136,6 +136,12 @@ void TRpDBGrid::RightClickAt(POINT point) {
   const bool valid = IsCellValid(row, column);
   if (valid && (row != GetCurRow() || column != GetCurCol()) && !IsRowSelected(row)) MakeCurrent(row, column);
   if (!Report_) return;
+  // The editor's right click opens the views' context menu at the point.
+  if (HWND editor = Editor_.Handle()) {
+    POINT inEditor = point;
+    MapWindowPoints(Handle(), editor, &inEditor, 1);
+    Editor_.DoRightClick(inEditor.x, inEditor.y);
+  }
   Editor_.Notify("mousedown", Report_->Name + " x=" + std::to_string(column) + ";y=" + std::to_string(row) +
                                   ";button=right");
   if (!valid) Editor_.Notify("focusrpf", Report_->Name);

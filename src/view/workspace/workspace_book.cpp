@@ -21,6 +21,7 @@
 #include "ui/dialogs/message_boxes.h"
 #include "ui/bars/menu_item.h"
 #include "view/audit/audit_info_form_intf.h"
+#include "view/planar/report_editor2.h"
 #include "view/book/status_bar.h"
 #include "view/book/tab_set.h"
 #include "view/book/task_book.h"
@@ -241,7 +242,11 @@ void TRpWorkSpace::RightClick(TReportView* view, win::HWND refocus, bool& handle
   // of UnselectAll points it at another cell.
   model::TContextCell* cell = view->CellAtPos(point.x, point.y);
   const std::string name = cell ? cell->GetName() : std::string();
-  if (name.empty() || !view->IsSelected(name)) {
+  // Over a planar editor's rows the grid has already made the clicked cell its current one: the
+  // report's own cell there (the row template) would take it away.
+  auto* planar = dynamic_cast<TReportEditor2*>(view);
+  const bool overRows = planar && planar->IsGridWindow(refocus);
+  if (!overRows && (name.empty() || !view->IsSelected(name))) {
     view->UnselectAll();
     if (!name.empty()) view->AddToSelection(name);
     view->SetFocusCell(name);

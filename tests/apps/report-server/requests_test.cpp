@@ -86,6 +86,27 @@ TEST_F(RequestsTest, CellValuesReadTheirFileOncePerRequest) {
   EXPECT_EQ(opens, 1);
 }
 
+// The units an account reports for in the task it logged in to (or the one asked for), as the
+// client reads them; an account or task without a list has none.
+TEST_F(RequestsTest, UnitsOfTheAccountComeFromItsList) {
+  const std::string units = "G1\tGroup\t9\t\nU1\tOne\t0\tG1\n";
+  WriteLocal("server/units/t1/u1.txt", units);
+  Start();
+  auto client = NewClient();
+  EXPECT_EQ(ResultOf(client->Post("client/listbbhofuser.jsp", {{"taskid", "t1"}})), "FAIL");
+  Login(*client);
+  for (const char* task : {"t1", ""}) {
+    const std::string reply =
+        client->Post("client/listbbhofuser.jsp", {{"group", ""}, {"taskid", task}, {"onlycurbbh", "true"}});
+    EXPECT_EQ(ResultOf(reply), "OK");
+    EXPECT_NE(reply.find("<detail>\r\n" + units), std::string::npos) << reply;
+  }
+  const std::string other = client->Post("client/listbbhofuser.jsp", {{"taskid", "t2"}});
+  EXPECT_EQ(ResultOf(other), "OK");
+  EXPECT_EQ(other.find("Group"), std::string::npos);
+  EXPECT_EQ(ResultOf(client->Post("client/listbbhofuser.jsp", {{"taskid", "../t1"}})), "OK");
+}
+
 long ResidentKiB(int pid) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
   for (std::string line; std::getline(status, line);)

@@ -1,18 +1,22 @@
 // The road by mouse and keyboard: the real host program on a private X server against the
-// loopback report server with the sample task. A person logs in through the start form, types
-// the unit's details and a month's figures with Tab between the cells, calculates from the tool
-// bar (the totals appear; the failed audit that follows asks in a real box and opens the audit
-// window, whose line a double click follows back to its report), completes the income statement
-// so that the balance sheet balances, audits (a box says it passed), types two rows into the
-// sales list (its total row adds them up), previews the balance sheet and prints it from the
-// preview into a PDF file, exports the task to a workbook and submits from the tool bar; a second
-// client then downloads the same figures. The steps are checked on the screen (text where the
-// cells are, the boxes and the window's title), in the files written and by the server;
-// screenshots go to $TW_DESKTOP_SHOTS.
+// loopback report server with the sample task, whose other units have reported already. A
+// person logs in through the start form and picks a unit from the account's unit tree and a
+// period, types the unit's details and a month's figures with Tab between the cells,
+// calculates from the tool bar (the totals appear; the failed audit that follows asks in a real
+// box and opens the audit window, whose line a double click follows back to its cells, with
+// the rule's details in a box), completes the income statement so that the balance sheet
+// balances, audits (a box says it passed), types a product into the sales list, adds a row from
+// the context menu and types another (its total row adds them up), previews the balance sheet
+// and prints it from the preview into a PDF file, exports the task to a workbook, submits from
+// the tool bar and opens the month before from the period button; a second client then
+// downloads the same figures. The steps are checked on the screen (text where the cells are,
+// the boxes and the window's title), in the files written and by the server; screenshots go to
+// $TW_DESKTOP_SHOTS.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -25,6 +29,7 @@
 
 #include "platform/text/encoding.h"
 #include "platform/xls/workbook_reader.h"
+#include "apps/tallyweir/sample_server.h"
 #include "support/pdf_tools.h"
 #include "support/report_server_process.h"
 #include "support/temp_root.h"
@@ -39,7 +44,7 @@ namespace {
 namespace fs = std::filesystem;
 using tw::testing::XProgram;
 
-const std::string kSampleTaskId = "{6A3C2E10-5B7D-4C1A-9E2F-000000000098}.1";
+using tw::testing::kSampleTaskId;
 
 // Places inside the main window's client area (the sample task's layout under the skin's bars).
 struct Spot {
@@ -53,6 +58,10 @@ constexpr Spot kSalesCode{95, 113}, kSalesTotalAmount{440, 638};
 constexpr Spot kXxbCode{324, 151};                         // XXB B3
 constexpr Spot kBalanceC4{335, 179}, kBalanceD8{465, 279};  // ZCFZ C4, D8 (a total)
 constexpr Spot kIncomeC4{340, 179};                        // LR C4
+constexpr Spot kBalanceC5{335, 204}, kBalanceD5{465, 204};
+constexpr Spot kPeriodArrow{72, 41};                        // the period button's menu arrow
+constexpr int kMenuFirstItem = 24, kMenuAppendRow = 139;    // below the spot that opened the menu
+constexpr Spot kFormGroup{80, 41}, kFormSecondCompany{100, 79};  // in the unit and period form
 
 class DesktopRoadTest : public tw::testing::TempRootTest {
  protected:
@@ -63,12 +72,10 @@ class DesktopRoadTest : public tw::testing::TempRootTest {
     probe_ = XOpenDisplay(xvfb_.Display().c_str());
     ASSERT_NE(probe_, nullptr);
     serverRoot_ = root() + "/server";
-    auto added = tw::testing::ReportServerProcess::Run(
-        {"--root", serverRoot_, "--add-task", std::string(TW_SOURCE_DIR) + "/apps/tallyweir/sample-task/task"});
-    ASSERT_EQ(added.exitCode, 0) << added.err;
-    fs::rename(serverRoot_ + "/tasks/QYYB", serverRoot_ + "/tasks/" + kSampleTaskId);
-    tw::testing::ReportServerProcess::AddUser(serverRoot_, "u1", "s3cret", "Alice");
+    tw::testing::PublishSample(serverRoot_);
     server_ = std::make_unique<tw::testing::ReportServerProcess>(serverRoot_);
+    const std::vector<std::string> preloaded = tw::testing::PreloadSample(serverRoot_, server_->url(), root() + "/preload");
+    ASSERT_EQ(Received(), 4) << ::testing::PrintToString(preloaded);
   }
   void TearDown() override {
     host_.reset();
@@ -93,12 +100,12 @@ class DesktopRoadTest : public tw::testing::TempRootTest {
     }
     return true;
   }
-  // The id of the first window whose name matches (a GBK pattern: this file's texts are
+  // The id of the first shown window whose name matches (a GBK pattern: this file's texts are
   // GBK, the display's names UTF-8), waiting for it; '' when none came.
   std::string Window(const std::string& name) {
     std::string id;
     WaitFor([&] {
-      id = Run({"xdotool", "search", "--name", text::GbkToUtf8(name)});
+      id = Run({"xdotool", "search", "--onlyvisible", "--name", text::GbkToUtf8(name)});
       return !id.empty();
     });
     return id.substr(0, id.find('\n'));
@@ -120,10 +127,15 @@ class DesktopRoadTest : public tw::testing::TempRootTest {
       Keys({"Tab"});
     }
   }
-  void Click(Spot s, int clicks = 1) {
+  void Click(Spot s, int clicks = 1, int button = 1) {
     Run({"xdotool", "mousemove", std::to_string(origin_.x + s.x), std::to_string(origin_.y + s.y), "click",
-         "--repeat", std::to_string(clicks), "1"});
+         "--repeat", std::to_string(clicks), std::to_string(button)});
     usleep(400 * 1000);  // the program takes the click before the keys that follow it
+  }
+  // How many of the program's windows show (menus count).
+  int ShownWindows() {
+    const std::string ids = Run({"xdotool", "search", "--onlyvisible", "--class", "tallyweir"});
+    return static_cast<int>(std::count(ids.begin(), ids.end(), '\n'));
   }
   // The client area's top-left on the screen: the main window's X window holds its frame.
   void FindMainWindow(const std::string& id) { origin_ = ClientOrigin(id); }
@@ -153,6 +165,15 @@ class DesktopRoadTest : public tw::testing::TempRootTest {
   // Dark pixels (text) inside the cell around the spot.
   int DarkAround(Spot s, int halfWidth = 55) {
     return PixelsAround(s, halfWidth, 9, [](unsigned r, unsigned g, unsigned b) { return r < 0x60 && g < 0x60 && b < 0x60; });
+  }
+  // Where the text of the cell around the spot is: one mark a pixel, dark or not.
+  std::string TextMask(Spot s) {
+    std::string mask;
+    PixelsAround(s, 55, 9, [&](unsigned r, unsigned g, unsigned b) {
+      mask += r < 0x60 && g < 0x60 && b < 0x60 ? '#' : '.';
+      return false;
+    });
+    return mask;
   }
   // Red pixels (the audit's mark) inside the cell around the spot.
   int RedAround(Spot s) {
@@ -207,21 +228,28 @@ TEST_F(DesktopRoadTest, APersonLogsInTypesCalculatesAuditsAndSubmits) {
   fs::create_directories(home_);
   setenv("HOME", home_.c_str(), 1);
   host_ = std::make_unique<XProgram>(
-      std::vector<std::string>{TW_TALLYWEIR, "--desktop", "--start",
-                               "server=" + server_->url() + ";account=u1;userid=U1;username=Dongfang;bbq=202412--"},
+      std::vector<std::string>{TW_TALLYWEIR, "--desktop", "--start", "server=" + server_->url() + ";account=u1;bbq=202501--"},
       xvfb_.Display());
   ASSERT_TRUE(host_->Started());
 
-  // The start form: the password field is the third; the unit and period keep their values.
+  // The start form: the password field is the third.
   const std::string login = Window("^登录报表服务器$");
   ASSERT_FALSE(login.empty()) << "the start form: " << (host_->Finished() ? host_->Output() : "still running");
   Keys({"Tab", "Tab"});
   Type("s3cret");
   Keys({"Return"});
-  ASSERT_FALSE(Window("单位和报表期").empty()) << "the unit and period form";
+  // The account's units as a tree, the group above its companies, and the periods from the
+  // latest down: the first company and the month before the latest are picked with the keys.
+  const std::string unitForm = Window("单位和报表期");
+  ASSERT_FALSE(unitForm.empty()) << "the unit and period form";
+  FindMainWindow(unitForm);
+  EXPECT_TRUE(WaitFor([&] { return DarkAround(kFormGroup, 100) > 40 && DarkAround(kFormSecondCompany, 100) > 40; }))
+      << "the group and its companies";
+  Keys({"Down", "Tab", "Down"});
+  Shot("road_start_unit");
   Keys({"Return"});
   // The window's title names the task, the unit and the period.
-  const std::string main = Window("^企业月报 - Dongfang（U1） - 2024年12月");
+  const std::string main = Window("^企业月报 - 东方机械有限公司（U1） - 2024年12月");
   ASSERT_FALSE(main.empty()) << Run({"xdotool", "search", "--name", "."});
   FindMainWindow(main);
 
@@ -251,9 +279,14 @@ TEST_F(DesktopRoadTest, APersonLogsInTypesCalculatesAuditsAndSubmits) {
   Shot("road_audit");
   Click({kTabXxb.x, kTabXxb.y - 200});
   EXPECT_TRUE(WaitFor([&] { return DarkAround(kBalanceD8) == 0; })) << "the unit's details show";
-  Click(kAuditFirstLine);
+  // A double click: the rule's details in a box, the report behind it at the rule's cells.
+  Click(kAuditFirstLine, 2);
+  EXPECT_FALSE(Window("^审核详细信息$").empty()) << "the rule's details";
+  Keys({"Escape"});
+  EXPECT_TRUE(Gone("^审核详细信息$")) << "the details box closes";
   EXPECT_TRUE(WaitFor([&] { return DarkAround(kBalanceD8) > 20 && RedAround(kBalanceD8) > 300; }))
-      << "the click went to the closing total";
+      << "the double click went to the closing total";
+  const std::string eighty = TextMask(kBalanceC5);  // "80,000.00", December's opening receivables
   Click(kAuditClose);
 
   // The income statement: the profit carries into the balance sheet, which then balances.
@@ -267,18 +300,28 @@ TEST_F(DesktopRoadTest, APersonLogsInTypesCalculatesAuditsAndSubmits) {
   Shot("road_balanced");
   Keys({"Return"});
 
-  // The sales list: two products typed in (the second on the row the first leaves below it);
-  // the total row adds up the quantities and the amounts.
+  // The sales list: a product typed in, a row added from the context menu ("增加一行"), a
+  // second product typed there; the total row adds up the quantities and the amounts.
   Click(kTabSales);
-  int zero = 0;  // the amount's total reads 0 before any sale
-  EXPECT_TRUE(WaitFor([&] { return (zero = DarkAround(kSalesTotalAmount)) > 5; })) << "the total row";
+  EXPECT_TRUE(WaitFor([&] { return DarkAround(kSalesTotalAmount) > 5; })) << "the total row";
+  const int zero = DarkAround(kSalesTotalAmount);  // the amount's total reads 0 before any sale
   Click(kSalesCode);
   TypeWithTabs({"0101", "3", "250", ""});
   Type("lathe");
   Keys({"Return"});
-  TypeWithTabs({"0201", "2", "100"});
-  Keys({"Return"});
-  EXPECT_TRUE(WaitFor([&] { return DarkAround(kSalesTotalAmount) > 2 * zero; })) << "the sum shows in the total row";
+  std::string first;  // the total after the first product
+  EXPECT_TRUE(WaitFor([&] { return DarkAround(kSalesTotalAmount) > 2 * zero; })) << "the first sale is summed";
+  first = TextMask(kSalesTotalAmount);
+  const int windows = ShownWindows();
+  Click(kSalesCode, 1, 3);
+  ASSERT_TRUE(WaitFor([&] { return ShownWindows() > windows; })) << "the context menu";
+  Shot("road_context_menu");
+  Click({kSalesCode.x + 40, kSalesCode.y + kMenuAppendRow});
+  TypeWithTabs({"0201", "2", "100", ""});
+  Type("drill");
+  Keys({"Down"});  // leaving the row stores it
+  EXPECT_TRUE(WaitFor([&] { return TextMask(kSalesTotalAmount) != first && DarkAround(kSalesTotalAmount) > 2 * zero; }))
+      << "the second sale is summed";
   Shot("road_sales");
 
   // Preview the balance sheet and print it from there into a PDF file; the figures are in it.
@@ -308,7 +351,8 @@ TEST_F(DesktopRoadTest, APersonLogsInTypesCalculatesAuditsAndSubmits) {
   Click(kExport);
   ASSERT_FALSE(Window("^另存为$").empty()) << "the export's save dialog";
   Keys({"Return"});
-  const std::string workbook = root() + "/monday/c/QYYB_" + text::GbkToUtf8("2024年12月") + "_Dongfang.XLS";
+  const std::string workbook =
+      root() + "/monday/c/QYYB_" + text::GbkToUtf8("2024年12月") + "_" + text::GbkToUtf8("东方机械有限公司") + ".XLS";
   ASSERT_TRUE(Appears(workbook)) << workbook;
   EXPECT_FALSE(Window("^请确定$").empty()) << "the export says where it went";
   Keys({"Tab", "Return"});  // without opening it
@@ -319,7 +363,24 @@ TEST_F(DesktopRoadTest, APersonLogsInTypesCalculatesAuditsAndSubmits) {
   const int before = Received();
   Click(kSubmit);
   EXPECT_TRUE(WaitFor([&] { return Received() == before + 1; })) << "the submission reached the server";
+  EXPECT_FALSE(Window("^信息$").empty()) << "the submission says it went";
   Shot("road_submitted");
+  Keys({"Return"});
+  EXPECT_TRUE(Gone("^信息$"));
+
+  // The month before, from the period button's menu: the server's November figures of the same
+  // unit show, and the title follows.
+  const int shown = ShownWindows();
+  Click(kPeriodArrow);
+  ASSERT_TRUE(WaitFor([&] { return ShownWindows() > shown; })) << "the period menu";
+  Shot("road_period_menu");
+  Click({kPeriodArrow.x, kPeriodArrow.y + kMenuFirstItem});
+  EXPECT_FALSE(Window("^企业月报 - 东方机械有限公司（U1） - 2024年11月").empty()) << "the title names November";
+  Click(kTabBalance);
+  // November's closing receivables are December's opening ones, written where they belong.
+  EXPECT_NE(eighty.find('#'), std::string::npos);
+  EXPECT_TRUE(WaitFor([&] { return TextMask(kBalanceD5) == eighty; })) << "November's figures";
+  Shot("road_november");
   host_.reset();
 
   // Another machine downloads the unit's figures.
@@ -331,10 +392,21 @@ TEST_F(DesktopRoadTest, APersonLogsInTypesCalculatesAuditsAndSubmits) {
                       << ";taskpublishdate=2026-12-13;bbq=202412--;userid=U1;btype=0;username=Dongfang;upid=;"
                          "loginInfo=\"id=u1;pw=s3cret\"\nloadData bbq=202412--;userid=U1;btype=0\n"
                          "GetCellValue rpt=ZCFZ;cell=C4\nGetCellValue rpt=ZCFZ;cell=D13\nGetCellValue rpt=LR;cell=C8\n"
-                         "GetCellValue rpt=XXB;cell=B3\n";
+                         "GetCellValue rpt=XXB;cell=B3\nGotoReport SRMX\n"
+                         "FindPlanarRowByCellValues rpt=SRMX;A2=0101;B2=3;C2=250\n"
+                         "FindPlanarRowByCellValues rpt=SRMX;A2=0201;B2=2;C2=100\n";
   const std::string output = Run({TW_TALLYWEIR, "--commands", file});
   for (const char* expected : {"result: 150000.00", "result: 875000.00", "result: 95000.00", "result: 91110105MA01K3LD2X"})
     EXPECT_NE(output.find(expected), std::string::npos) << expected << "\n" << output;
+  // Both products, each in a record of its own.
+  std::vector<int> records;
+  for (size_t at = output.find("command: FindPlanarRowByCellValues"); at != std::string::npos;
+       at = output.find("command: FindPlanarRowByCellValues", at + 1))
+    records.push_back(std::atoi(output.c_str() + output.find("result: ", at) + 8));
+  ASSERT_EQ(records.size(), 2u) << output;
+  EXPECT_GT(records[0], 0) << output;
+  EXPECT_GT(records[1], 0) << output;
+  EXPECT_NE(records[0], records[1]);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -14,7 +15,9 @@
 #include "model/report/data_report.h"
 #include "model/task/report_proxy.h"
 #include "model/task/task.h"
+#include "apps/tallyweir/sample_server.h"
 #include "platform/text/encoding.h"
+#include "support/report_server_process.h"
 #include "support/temp_root.h"
 #include "support/test_paths.h"
 
@@ -65,6 +68,45 @@ TEST_F(SampleTaskTest, TheSalesListsTotalRowHasACellForEverySum) {
     EXPECT_NE(dynamic_cast<tw::model::TFixCell*>(sales->GetOriginCell(total, col)), nullptr) << cell->GetName();
   }
   EXPECT_EQ(summed, "B2 D2 ");
+}
+
+// The group is a summary unit: what it shows for November are its companies' figures summed (as
+// the server holds them), and its summed number cells take no typing, while its text cells do.
+TEST_F(SampleTaskTest, TheGroupShowsItsCompaniesFiguresSummed) {
+  const std::string serverRoot = root() + "/server";
+  tw::testing::PublishSample(serverRoot);
+  tw::testing::ReportServerProcess server(serverRoot);
+  tw::testing::PreloadSample(serverRoot, server.url(), root() + "/preload");
+  const std::vector<std::string> cells = {"LR->C4",   "LR->C8",   "ZCFZ->C4", "ZCFZ->C7", "ZCFZ->C8",
+                                          "ZCFZ->C12", "ZCFZ->D5", "ZCFZ->D8", "ZCFZ->D12", "ZCFZ->D13"};
+  // The figures of a unit as a client that opens it for November reads them, after the lines.
+  auto open = [&](const std::string& unit, const std::string& type, const std::string& upid,
+                  const std::vector<std::string>& then) {
+    std::vector<std::string> lines = tw::testing::SampleLogin(server.url());
+    lines.push_back("InitPlugIn serverurl=" + server.url() + ";taskid=" + tw::testing::kSampleTaskId +
+                    ";taskpublishdate=" + tw::testing::SamplePublishDate(serverRoot) + ";bbq=202411--;userid=" + unit +
+                    ";btype=" + type + ";upid=" + upid + ";loaddata=true");
+    lines.insert(lines.end(), then.begin(), then.end());
+    for (const std::string& cell : cells)
+      lines.push_back("GetCellValue rpt=" + cell.substr(0, cell.find('-')) + ";cell=" + cell.substr(cell.find('>') + 1));
+    lines.push_back("GetCellValue rpt=XXB;cell=B5");
+    std::vector<std::string> results;
+    for (const std::string& line : tw::testing::RunHostProgram(root() + "/" + unit, lines))
+      if (line.rfind("result: ", 0) == 0) results.push_back(line.substr(8));
+    // The last answers are the cells'.
+    const size_t asked = cells.size() + 1;
+    return results.size() >= asked ? std::vector<std::string>(results.end() - asked, results.end()) : results;
+  };
+  const auto first = open("U1", "0", "G01", {}), second = open("U2", "0", "G01", {});
+  const auto group = open("G01", "9", "", {"SetCellValue rpt=ZCFZ;cell=C4;value=1", "SetCellValue rpt=XXB;cell=B5;value=010-1"});
+  ASSERT_EQ(group.size(), cells.size() + 1) << ::testing::PrintToString(group);
+  ASSERT_EQ(first.size(), group.size());
+  ASSERT_EQ(second.size(), group.size());
+  for (size_t i = 0; i < cells.size(); ++i) {
+    EXPECT_GT(std::atof(first[i].c_str()), 0) << cells[i];
+    EXPECT_DOUBLE_EQ(std::atof(group[i].c_str()), std::atof(first[i].c_str()) + std::atof(second[i].c_str())) << cells[i];
+  }
+  EXPECT_EQ(group.back(), "010-1");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/tallyweir/sample_server.h"
 #include "platform/text/encoding.h"
 #include "support/report_server_process.h"
 #include "support/temp_root.h"
@@ -37,22 +38,7 @@ class ServerQueriesTest : public tw::testing::TempRootTest {
     std::ofstream(serverRoot + "/" + kind + "/" + key + ".txt") << line << "\n";
   }
   // The program's output lines for a command file of the lines.
-  std::vector<std::string> Run(const std::vector<std::string>& lines) {
-    const std::string file = root() + "/commands.txt";
-    std::ofstream out(file);
-    for (const std::string& line : lines) out << line << "\n";
-    out.close();
-    std::vector<std::string> output;
-    FILE* pipe = popen((std::string(TW_TALLYWEIR) + " --commands " + file + " 2>&1").c_str(), "r");
-    char buffer[4096];
-    while (pipe && std::fgets(buffer, sizeof buffer, pipe)) {
-      std::string line = buffer;
-      if (!line.empty() && line.back() == '\n') line.pop_back();
-      output.push_back(line);
-    }
-    if (pipe) pclose(pipe);
-    return output;
-  }
+  std::vector<std::string> Run(const std::vector<std::string>& lines) { return tw::testing::RunHostProgram(root(), lines); }
   // The result line of the command; '' when it has none.
   static std::string ResultOf(const std::vector<std::string>& output, const std::string& command) {
     bool seen = false;

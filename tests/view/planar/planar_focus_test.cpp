@@ -44,6 +44,25 @@ TEST_F(PlanarFocus, TheRightButtonTellsTheCellItWasPressedOn) {
   EXPECT_EQ(Grid().GetCurCol(), 1);
 }
 
+// The views' context menu ("增加一行" among its items) opens over the rows as over the fixed part:
+// the editor is asked at the point, in its own coordinates.
+TEST_F(PlanarFocus, TheRightButtonOverTheRowsAsksForTheContextMenu) {
+  AddRow("01", "5");
+  ShowEditor();
+  std::vector<win::POINT> asked;
+  editor->OnCellMenu = [&](TReportView*, win::HWND, bool& handled, win::POINT at) {
+    asked.push_back(at);
+    handled = true;
+  };
+  const win::RECT r = Grid().CellRect(0, 1);
+  win::POINT expected{r.left + 5, r.top + 5};
+  win::MapWindowPoints(Grid().Handle(), editor->Handle(), &expected, 1);
+  win::SendMessage(Grid().Handle(), win::WM_RBUTTONUP, 0, win::MAKELPARAM(r.left + 5, r.top + 5));
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].x, expected.x);
+  EXPECT_EQ(asked[0].y, expected.y);
+}
+
 TEST_F(PlanarFocus, ARefreshStoresTheTypedRowFirst) {
   ShowEditor();
   Grid().SetFocus();

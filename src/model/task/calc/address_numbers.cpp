@@ -4,13 +4,19 @@
 #include <cstdint>
 #include <utility>
 
+#include "model/task/calc/calc_sequence_order_memory.h"
+
 namespace tw::model {
 
-TAddressNumbers NumberAddresses(const std::vector<const void*>& addresses) {
-  TAddressNumbers result;
+TAddressNumbers NumberAddresses(std::span<const void* const> addresses,
+                                std::pmr::memory_resource* memory) {
+  TAddressNumbers result(memory);
   const size_t m = addresses.size();
   result.Number.resize(m);
   if (m == 0) return result;
+  // Room for every address to be distinct: the lists are not grown while the sort's are held.
+  result.First.reserve(m);
+  const TOrderScratch scratch;
   const auto [low, high] = std::minmax_element(
       addresses.begin(), addresses.end(), [](const void* a, const void* b) {
         return reinterpret_cast<uintptr_t>(a) < reinterpret_cast<uintptr_t>(b);
@@ -24,12 +30,12 @@ TAddressNumbers NumberAddresses(const std::vector<const void*>& addresses) {
     uint64_t Offset;
     uint32_t Index;
   };
-  std::vector<TKey> keys(m), sorted(m);
+  std::pmr::vector<TKey> keys(m, scratch.Resource()), sorted(m, scratch.Resource());
   for (size_t i = 0; i < m; ++i)
     keys[i] = {reinterpret_cast<uintptr_t>(addresses[i]) - base, static_cast<uint32_t>(i)};
   constexpr int kBits = 11;
   constexpr size_t kDigits = size_t{1} << kBits;
-  std::vector<size_t> start(kDigits);
+  std::pmr::vector<size_t> start(kDigits, scratch.Resource());
   for (int shift = 0; shift < 64 && (shift == 0 || (span >> shift) != 0); shift += kBits) {
     std::fill(start.begin(), start.end(), 0);
     for (const TKey& key : keys) ++start[(key.Offset >> shift) & (kDigits - 1)];

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
+#include "model/task/calc/calc_sequence_order_memory.h"
 #include "model/task/calc/name_numbers.h"
 #include "platform/text/gbk.h"
 
@@ -10,7 +12,7 @@ namespace tw::model {
 
 namespace {
 
-bool LessNoCase(const std::string& a, const std::string& b) {
+bool LessNoCase(std::string_view a, std::string_view b) {
   return text::AnsiCompareText(a, b) < 0;
 }
 
@@ -22,7 +24,7 @@ bool TExpCell::Reads(const std::string& name) const {
 }
 
 TExpCalcSequence::TExpCalcSequence() = default;
-TExpCalcSequence::~TExpCalcSequence() = default;
+TExpCalcSequence::~TExpCalcSequence() { Clear(); }
 
 TExpCell* TExpCalcSequence::Get(int index) const {
   return index >= 0 && index < Count() ? Entries_[index] : nullptr;
@@ -91,21 +93,26 @@ void SortReadNames(std::vector<std::string>& names, std::vector<int>* companion)
 
 TExpCell& TExpCalcSequence::AddEntry(const std::string& name, std::vector<std::string> reads) {
   SortReadNames(reads, nullptr);
-  TExpCell& entry = Storage_.emplace_back();
+  Entries_.push_back(new (Storage_.allocate(sizeof(TExpCell), alignof(TExpCell))) TExpCell(&Storage_));
+  TExpCell& entry = *Entries_.back();
   entry.Name = name;
-  entry.ReadNames = std::move(reads);
-  entry.Position = Count();
-  Entries_.push_back(&entry);
+  entry.ReadNames.reserve(reads.size());
+  for (const std::string& read : reads) entry.ReadNames.emplace_back(read);
+  entry.Position = Count() - 1;
   if (IndexValid_) IndexEntry(entry.Position);
   ReadersValid_ = false;
   return entry;
 }
 
-void TExpCalcSequence::Reserve(size_t count) { Entries_.reserve(count); }
+void TExpCalcSequence::Reserve(size_t count) {
+  Entries_.reserve(count);
+  Storage_.Reserve(count * sizeof(TExpCell));
+}
 
 void TExpCalcSequence::Clear() {
-  Storage_.clear();
+  for (TExpCell* entry : Entries_) entry->~TExpCell();
   Entries_.clear();
+  Storage_.Rewind({});
   IndexSlots_.clear();
   IndexValid_ = false;
   NameNumbers_.Clear();
@@ -124,33 +131,48 @@ void TExpCalcSequence::MakeReaders() const {
   // Each entry's name and reads numbered, entry by entry (the entries read once, where their
   // names are).
   const size_t count = Entries_.size();
-  std::vector<std::string_view> names;
-  names.reserve(count * 4);
-  std::vector<uint32_t> ends(count);  // of each entry's names
-  std::vector<int> positions(count);
+  // The working lists in the order build's scratch memory; the tables kept are not grown
+  // while it is held.
+  const TOrderScratch scratch;
+  std::pmr::memory_resource* const memory = scratch.Resource();
+  size_t nameCount = count;
+  for (const TExpCell* entry : Entries_) nameCount += entry->ReadNames.size();
+  // The tables made before are given up whole, and their room taken from the front again.
+  NameNumbers_.Release();
+  GiveBackRoom(SlotOf_);
+  GiveBackRoom(Named_);
+  GiveBackRoom(Readers_);
+  TableRoom_.Rewind({});
+  // About the bytes the tables take per name.
+  TableRoom_.Reserve(nameCount * 48);
+  std::pmr::vector<std::string_view> names(memory);
+  names.reserve(nameCount);
+  std::pmr::vector<uint32_t> ends(count, memory);  // of each entry's names
+  std::pmr::vector<int> positions(count, memory);
   for (size_t i = 0; i < count; ++i) {
     positions[i] = Entries_[i]->Position;
     names.push_back(Entries_[i]->Name);
-    for (const std::string& read : Entries_[i]->ReadNames) names.push_back(read);
+    for (const std::pmr::string& read : Entries_[i]->ReadNames) names.push_back(read);
     ends[i] = static_cast<uint32_t>(names.size());
   }
-  std::vector<uint32_t> numbers;
-  NameNumbers_.Assign(names, &numbers);
+  std::pmr::vector<uint32_t> numbers(names.size(), memory);
+  NameNumbers_.Assign(names, numbers);
   const uint32_t numberCount = NameNumbers_.Count();
   // The readers of each number (entry indexes), in the order of the entries.
-  std::vector<uint32_t> named(count), from(numberCount + 1, 0);
+  std::pmr::vector<uint32_t> named(count, memory), from(numberCount + 1, 0, memory);
   for (size_t i = 0, at = 0; i < count; at = ends[i++]) {
     named[i] = numbers[at];
     while (++at < ends[i]) ++from[numbers[at] + 1];
   }
   for (uint32_t n = 0; n < numberCount; ++n) from[n + 1] += from[n];
-  std::vector<uint32_t> readers(names.size() - count), placed(from.begin(), from.end() - 1);
+  std::pmr::vector<uint32_t> readers(names.size() - count, memory);
+  std::pmr::vector<uint32_t> placed(from.begin(), from.end() - 1, memory);
   for (size_t i = 0, at = 0; i < count; at = ends[i++])
     while (++at < ends[i]) readers[placed[numbers[at]]++] = static_cast<uint32_t>(i);
   // Slots depth first from each number in turn, a name's readers in their order.
   constexpr uint32_t kNone = UINT32_MAX;
   SlotOf_.assign(numberCount, kNone);
-  std::vector<uint32_t> numberAt(numberCount), stack;
+  std::pmr::vector<uint32_t> numberAt(numberCount, memory), stack(memory);
   uint32_t slots = 0;
   for (uint32_t root = 0; root < numberCount; ++root) {
     stack.push_back(root);
@@ -165,7 +187,7 @@ void TExpCalcSequence::MakeReaders() const {
     }
   }
   // Per slot its record and its readers, slot after slot.
-  std::vector<int> firstPosition(numberCount, 0);  // of each number's first entry
+  std::pmr::vector<int> firstPosition(numberCount, 0, memory);  // of each number's first entry
   for (size_t i = count; i-- > 0;) firstPosition[named[i]] = positions[i];
   Named_.assign(numberCount, TNamed());
   Readers_.resize(readers.size());

@@ -3,12 +3,13 @@
 // The order is kept as text in the task file (one "name=read,read" line per entry), searched by
 // name without regard to case, and answers which entries depend on a changed cell.
 #include <cstdint>
-#include <deque>
+#include <memory_resource>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "model/task/calc/calc_sequence_order_memory.h"
 #include "model/task/calc/name_numbers.h"
 
 namespace tw::model {
@@ -30,10 +31,13 @@ class alignas(64) TExpCell {
     TReport* Owner = nullptr;
     uint32_t Slot = UINT32_MAX;
   };
+  explicit TExpCell(std::pmr::memory_resource* memory) : ReadNames(memory) {}
+
   mutable TFound Found;
 
   std::string Name;                    // "report->cell"
-  std::vector<std::string> ReadNames;  // direct reads, sorted without regard to case, unique
+  // Direct reads, sorted without regard to case, unique; kept where the order keeps its entries.
+  std::pmr::vector<std::pmr::string> ReadNames;
   int Position = 0;  // walks of dependents see a changed one after SortEntriesByPosition
   TDataCell* Cell = nullptr;           // bound by the task; none when not found
 
@@ -106,11 +110,13 @@ class TExpCalcSequence {
   void EnsureIndex() const;
   void IndexEntry(int index) const;
 
-  std::deque<TExpCell> Storage_;   // the entries, in the order they were added
-  std::vector<TExpCell*> Entries_;  // in the order
+  // The entries, one after another as they were added, in regions kept from one filling of
+  // the order to the next.
+  TRegionArena Storage_;
+  TLargeVector<TExpCell*> Entries_;  // in the order
   // Open table of entry indexes + 1 (0: free) by the hash of the upper-case name; an entry
   // whose name (any case) is there already is left out, so a name finds its first entry.
-  mutable std::vector<int> IndexSlots_;
+  mutable TLargeVector<int> IndexSlots_;
   mutable size_t Indexed_ = 0;
   mutable bool IndexValid_ = false;
   // The readers, for the walk of dependents: the read names and the entries' names numbered
@@ -125,10 +131,12 @@ class TExpCalcSequence {
     int Position = 0;                          // of its first entry; a read name only: 0
     uint32_t ReadersFrom = 0, ReadersEnd = 0;  // in Readers_
   };
-  mutable TNameNumbers NameNumbers_;
-  mutable std::vector<uint32_t> SlotOf_;        // per number
-  mutable std::vector<TNamed> Named_;           // per slot
-  mutable std::vector<TReader> Readers_;
+  // Room for the tables, kept from one making to the next (they are made whole each time).
+  mutable TRegionArena TableRoom_;
+  mutable TNameNumbers NameNumbers_{&TableRoom_};
+  mutable std::pmr::vector<uint32_t> SlotOf_{&TableRoom_};  // per number
+  mutable std::pmr::vector<TNamed> Named_{&TableRoom_};     // per slot
+  mutable std::pmr::vector<TReader> Readers_{&TableRoom_};
   mutable bool ReadersValid_ = false;
   mutable uint32_t Walks_ = 0;
   // What a walk leaves and works with, kept with their room from walk to walk: a change then

@@ -1,6 +1,9 @@
 #include "model/task/calc/calc_sequence_builder.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <memory_resource>
+#include <string_view>
 #include <unordered_set>
 
 #include "core/exception.h"
@@ -9,6 +12,7 @@
 #include "model/task/calc/address_numbers.h"
 #include "model/task/calc/calc_sequence.h"
 #include "model/task/calc/calc_sequence_order.h"
+#include "model/task/calc/calc_sequence_order_memory.h"
 #include "model/task/calc/formula_read_cells.h"
 #include "platform/text/gbk.h"
 
@@ -16,18 +20,53 @@ namespace tw::model {
 
 namespace {
 
-// The cells a build meets, by number: full name and its upper-case key that read lists are
-// sorted by, the cell's formula item (-1 for none), the last formula that read it.
+// The cells a build meets, by number: the cell's formula item (-1 for none), the last formula
+// that read it, and where its full name and the upper-case key read lists are sorted by lie in
+// the build's text.
 struct TBuildCell {
   int Item = -1;
   int ReadBy = -1;
-  std::string Name, Key;
+  uint32_t NameAt = 0, NameSize = 0, KeyAt = 0, KeySize = 0;
+};
+
+// The cells' names and keys, one after another in one block.
+class TBuildCells {
+ public:
+  TBuildCells(size_t count, std::pmr::memory_resource* memory)
+      : Cells_(count, memory), Text_(memory) {
+    Text_.reserve(count * 24);
+  }
+
+  TBuildCell& operator[](size_t number) { return Cells_[number]; }
+  size_t Count() const { return Cells_.size(); }
+  void SetName(size_t number, const std::string& name) {
+    TBuildCell& cell = Cells_[number];
+    cell.NameAt = Append(name, &cell.NameSize);
+    cell.KeyAt = Append(text::AnsiUpperCase(name), &cell.KeySize);
+  }
+  std::string_view Name(int number) const {
+    return {Text_.data() + Cells_[number].NameAt, Cells_[number].NameSize};
+  }
+  std::string_view Key(int number) const {
+    return {Text_.data() + Cells_[number].KeyAt, Cells_[number].KeySize};
+  }
+
+ private:
+  uint32_t Append(std::string_view text, uint32_t* size) {
+    const auto at = static_cast<uint32_t>(Text_.size());
+    Text_.append(text);
+    *size = static_cast<uint32_t>(text.size());
+    return at;
+  }
+
+  std::pmr::vector<TBuildCell> Cells_;
+  std::pmr::string Text_;
 };
 
 // Read cells as entries keep them: stably sorted by their names without regard to case, and
 // of equal names the first only (what SortReadNames does with the names).
-void SortReadNumbers(std::vector<int>& numbers, const std::vector<TBuildCell>& cells) {
-  const auto less = [&cells](int a, int b) { return cells[a].Key < cells[b].Key; };
+void SortReadNumbers(std::pmr::vector<int>& numbers, const TBuildCells& cells) {
+  const auto less = [&cells](int a, int b) { return cells.Key(a) < cells.Key(b); };
   if (numbers.size() <= 16) {
     for (size_t i = 1; i < numbers.size(); ++i)
       for (size_t j = i; j > 0 && less(numbers[j], numbers[j - 1]); --j)
@@ -36,7 +75,7 @@ void SortReadNumbers(std::vector<int>& numbers, const std::vector<TBuildCell>& c
     std::stable_sort(numbers.begin(), numbers.end(), less);
   }
   numbers.erase(std::unique(numbers.begin(), numbers.end(),
-                            [&cells](int a, int b) { return cells[a].Key == cells[b].Key; }),
+                            [&cells](int a, int b) { return cells.Key(a) == cells.Key(b); }),
                 numbers.end());
 }
 
@@ -61,45 +100,59 @@ void TExpSequenceCalclator::Build(TExpCalcSequence& target) {
   std::vector<TReport*> scanned;
   if (Restrict_) scanned.push_back(Restrict_);
   else scanned = Reports_;
+  // Everything but the order itself lives in the build's scratch memory.
+  const TOrderScratch scratch;
+  std::pmr::memory_resource* const memory = scratch.Resource();
 
-  // The formula cells and the cells each one reads (a cell again each time named), read
+  // The formula cells, then the cells each one reads (a cell again each time named), read
   // while the formula is at hand; cells are told apart by address, so no name is looked up.
-  std::vector<const void*> met, readCells;
-  std::vector<size_t> readsFrom{0};
+  // A formula cell's first place in the list is then its item.
+  const auto formulaOf = [](TDataCell* cell) -> const std::string* {
+    return cell && cell->CellExp() && !cell->CellExp()->Exp.Zz.empty() ? &cell->CellExp()->Exp.Zz
+                                                                        : nullptr;
+  };
+  size_t n = 0;
+  for (TReport* report : scanned)
+    for (int i = 0; report && i < report->getDataCellCount(); ++i)
+      n += formulaOf(report->getDataICell(i)) != nullptr;
+  std::pmr::vector<const void*> met(memory);
+  met.reserve(n * 4);  // a formula reads a few cells mostly
+  for (TReport* report : scanned)
+    for (int i = 0; report && i < report->getDataCellCount(); ++i)
+      if (formulaOf(report->getDataICell(i))) met.push_back(report->getDataICell(i));
+  std::pmr::vector<size_t> readsFrom(memory);
+  readsFrom.reserve(n + 1);
+  readsFrom.push_back(n);
   {
     TFormulaReadCells reader;
     std::vector<TCell*> found;
     for (TReport* report : scanned) {
-      if (!report) continue;
-      for (int i = 0; i < report->getDataCellCount(); ++i) {
-        TDataCell* cell = report->getDataICell(i);
-        if (!cell || !cell->CellExp() || cell->CellExp()->Exp.Zz.empty()) continue;
-        met.push_back(cell);
-        reader.Read(*report, cell->CellExp()->Exp.Zz, &found);
-        readCells.insert(readCells.end(), found.begin(), found.end());
-        readsFrom.push_back(readCells.size());
+      for (int i = 0; report && i < report->getDataCellCount(); ++i) {
+        const std::string* formula = formulaOf(report->getDataICell(i));
+        if (!formula) continue;
+        reader.Read(*report, *formula, &found);
+        met.insert(met.end(), found.begin(), found.end());
+        readsFrom.push_back(met.size());
       }
     }
   }
-  // The formula cells first, so that a formula cell's first place in the list is its item.
-  const size_t n = met.size();
-  met.insert(met.end(), readCells.begin(), readCells.end());
-  for (size_t& from : readsFrom) from += n;
   // Each cell once: its name, and the first formula item of a formula cell (a cell listed
   // twice keeps its first, as a map from cells to items would).
-  const TAddressNumbers numbers = NumberAddresses(met);
-  std::vector<TBuildCell> cells(numbers.First.size());
-  for (size_t number = 0; number < cells.size(); ++number) {
+  const TAddressNumbers numbers = NumberAddresses(met, memory);
+  TBuildCells cells(numbers.First.size(), memory);
+  for (size_t number = 0; number < cells.Count(); ++number) {
     const size_t first = static_cast<size_t>(numbers.First[number]);
     if (first < n) cells[number].Item = static_cast<int>(first);
-    cells[number].Name = static_cast<const TCell*>(met[first])->GetFullName();
-    cells[number].Key = text::AnsiUpperCase(cells[number].Name);
+    cells.SetName(number, static_cast<const TCell*>(met[first])->GetFullName());
   }
-  // The direct reads in the order the entries keep them, and the formula cells among them.
-  std::vector<std::vector<std::string>> reads(n);
-  TReadLists workReads;
+  // The direct reads in the order the entries keep them (cell numbers), and the formula cells
+  // among them.
+  TReadLists reads(memory), workReads(memory);
+  reads.From.reserve(n + 1);
+  reads.Items.reserve(met.size() - n);
+  workReads.From.reserve(n + 1);
   workReads.Items.reserve(met.size() - n);
-  std::vector<int> readNumbers;
+  std::pmr::vector<int> readNumbers(memory);
   for (size_t i = 0; i < n; ++i) {
     readNumbers.clear();
     for (size_t at = readsFrom[i]; at < readsFrom[i + 1]; ++at) {
@@ -109,24 +162,29 @@ void TExpSequenceCalclator::Build(TExpCalcSequence& target) {
       readNumbers.push_back(number);
     }
     SortReadNumbers(readNumbers, cells);
-    reads[i].reserve(readNumbers.size());
     for (int number : readNumbers) {
-      reads[i].push_back(cells[number].Name);
+      reads.Items.push_back(number);
       if (cells[number].Item >= 0) workReads.Items.push_back(cells[number].Item);
     }
+    reads.EndItem();
     workReads.EndItem();
   }
-  std::vector<std::string> names(n);
-  for (size_t i = 0; i < n; ++i) names[i] = cells[numbers.Number[i]].Name;
+  const auto nameOf = [&cells, &numbers](int item) { return cells.Name(numbers.Number[item]); };
+  const auto add = [&](int item) {
+    std::vector<std::string> names;
+    names.reserve(reads.Of(item).size());
+    for (int number : reads.Of(item)) names.emplace_back(cells.Name(number));
+    target.AddEntry(std::string(nameOf(item)), std::move(names));
+  };
 
   target.Reserve(n);
   try {
-    CheckOrderCycles(names, workReads);
+    CheckOrderCycles(nameOf, workReads);
   } catch (const core::Exception&) {
-    for (size_t i = 0; i < n; ++i) target.AddEntry(names[i], std::move(reads[i]));
+    for (size_t i = 0; i < n; ++i) add(static_cast<int>(i));
     throw;
   }
-  for (int item : ExchangeSortedOrder(workReads)) target.AddEntry(names[item], std::move(reads[item]));
+  for (int item : ExchangeSortedOrder(workReads, memory)) add(item);
 }
 
 }  // namespace tw::model

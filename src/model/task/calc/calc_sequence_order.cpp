@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/exception.h"
+#include "model/task/calc/calc_sequence_order_memory.h"
 
 namespace tw::model {
 
@@ -30,14 +31,15 @@ namespace {
 // are checked again, deepest first, and the chain is cut at a link that no longer holds.
 class TExchangeOrder {
  public:
-  explicit TExchangeOrder(const TReadLists& reads) {
+  // The sort's lists come from memory.
+  TExchangeOrder(const TReadLists& reads, std::pmr::memory_resource* memory)
+      : Memory_(memory), Items_(reads.Count(), memory), Heaps_(memory),
+        Occupant_(reads.Count(), memory), Stack_(memory), Chains_(memory), FreeChains_(memory),
+        HeadAt_(reads.Count(), -1, memory) {
     const int n = reads.Count();
-    Items_.resize(n);
-    Occupant_.resize(n);
     std::iota(Occupant_.begin(), Occupant_.end(), 0);
-    HeadAt_.assign(n, -1);
     Heaps_.reserve(reads.Items.size());
-    std::vector<int> unique;
+    std::pmr::vector<int> unique(memory);
     for (int item = 0; item < n; ++item) {
       unique.assign(reads.Items.begin() + reads.From[item], reads.Items.begin() + reads.From[item + 1]);
       std::sort(unique.begin(), unique.end());
@@ -51,9 +53,9 @@ class TExchangeOrder {
     }
   }
 
-  std::vector<int> Run() {
+  // Writes the items in order, one per place.
+  void Run(std::span<int> order) {
     const int n = static_cast<int>(Items_.size());
-    std::vector<int> order(n);
     for (int place = 0; place < n; ++place) {
       ++Round_;
       Active_ = HeadAt_[place];
@@ -67,19 +69,20 @@ class TExchangeOrder {
       ++Round_;
       CheckLinks(Active_);
     }
-    return order;
   }
 
  private:
   using TEntry = std::pair<int, int>;  // remembered earliest slot, read
 
   struct TChain {
-    std::vector<int> Items;    // from the first slot on
-    std::vector<int> Slots;    // from Base: the slots of the items in order
+    explicit TChain(std::pmr::memory_resource* memory)
+        : Items(memory), Slots(memory), Gaps(memory), Checked(memory) {}
+    std::pmr::vector<int> Items;    // from the first slot on
+    std::pmr::vector<int> Slots;    // from Base: the slots of the items in order
     int Base = 0;
-    std::vector<int> Gaps;     // indexes g of Slots with items between g and g + 1
+    std::pmr::vector<int> Gaps;     // indexes g of Slots with items between g and g + 1
     size_t GapsBegin = 0;
-    std::vector<int> Checked;  // links to check when moved: indexes of their first items
+    std::pmr::vector<int> Checked;  // links to check when moved: indexes of their first items
   };
 
   // What the sort keeps of an item, side by side (an item's reads are met at random).
@@ -104,7 +107,7 @@ class TExchangeOrder {
 
   int NewChain() {
     if (FreeChains_.empty()) {
-      Chains_.emplace_back();
+      Chains_.emplace_back(Memory_);
       return static_cast<int>(Chains_.size()) - 1;
     }
     const int c = FreeChains_.back();
@@ -283,15 +286,16 @@ class TExchangeOrder {
     Items_[item].Best = earliest;
   }
 
-  std::vector<TItem> Items_;
-  std::vector<TEntry> Heaps_;  // each item's reads, a heap by remembered slot (earliest on top)
-  std::vector<int> Occupant_;  // per slot, of the items off the chains
-  std::vector<int> Stack_;
+  std::pmr::memory_resource* Memory_;
+  std::pmr::vector<TItem> Items_;
+  std::pmr::vector<TEntry> Heaps_;  // each item's reads, a heap by remembered slot (earliest on top)
+  std::pmr::vector<int> Occupant_;  // per slot, of the items off the chains
+  std::pmr::vector<int> Stack_;
   int Round_ = 0;
 
-  std::vector<TChain> Chains_;
-  std::vector<int> FreeChains_;
-  std::vector<int> HeadAt_;  // the chain whose first item is at a slot, or -1
+  std::pmr::vector<TChain> Chains_;
+  std::pmr::vector<int> FreeChains_;
+  std::pmr::vector<int> HeadAt_;  // the chain whose first item is at a slot, or -1
   int Active_ = -1;                        // the chain being placed
   int TrustedFrom_ = 0;  // links of the active chain from this index on hold
 };
@@ -303,22 +307,31 @@ class TExchangeOrder {
 // contributes its direct reads, a finished one the open cells its reads reached. The walk
 // meets the cells in the order the closure of every cell would, so it names the same cell
 // and path. Raises with the cycle's cell and path.
-void CheckOrderCycles(const std::vector<std::string>& names, const TReadLists& reads) {
-  const int n = static_cast<int>(names.size());
+void CheckOrderCycles(const std::function<std::string_view(int)>& nameOf, const TReadLists& reads) {
+  const int n = reads.Count();
+  const TOrderScratch scratch;
+  std::pmr::memory_resource* const memory = scratch.Resource();
   enum : char { kNew, kOpen, kDone };
-  std::vector<char> state(n, kNew);
-  std::vector<std::vector<int>> openReached(n);  // open cells in a cell's read list
-  std::vector<int> path;
+  std::pmr::vector<char> state(n, kNew, memory);
+  // The open cells in a finished cell's read list: made when it finishes and kept unchanged,
+  // so the lists lie one after another in one block.
+  struct TReached {
+    int From = 0, Size = 0;
+  };
+  std::pmr::vector<TReached> reachedOf(n, memory);
+  std::pmr::vector<int> reachedAll(memory), reached(memory), path(memory);
+  reachedAll.reserve(reads.Items.size() + n);
   struct Frame {
     int item;
     size_t next;
   };
+  std::pmr::vector<Frame> stack(memory);
   for (int root = 0; root < n; ++root) {
     path.clear();
     path.push_back(root);
     if (state[root] != kNew) continue;
     state[root] = kOpen;
-    std::vector<Frame> stack{{root, 0}};
+    stack.assign(1, {root, 0});
     while (!stack.empty()) {
       Frame& top = stack.back();
       const int current = top.item;
@@ -332,27 +345,31 @@ void CheckOrderCycles(const std::vector<std::string>& names, const TReadLists& r
         continue;
       }
       // Every read visited: gather the open cells the read list holds.
-      std::vector<int>& reached = openReached[current];
+      reached.clear();
       for (int read : reads.Of(current)) {
         if (state[read] == kOpen) {
           reached.push_back(read);
           for (int further : reads.Of(read))
             if (state[further] == kOpen) reached.push_back(further);
         } else {
-          for (int further : openReached[read])
-            if (state[further] == kOpen) reached.push_back(further);
+          const TReached of = reachedOf[read];
+          for (int at = of.From; at < of.From + of.Size; ++at)
+            if (state[reachedAll[at]] == kOpen) reached.push_back(reachedAll[at]);
         }
       }
       std::sort(reached.begin(), reached.end());
       reached.erase(std::unique(reached.begin(), reached.end()), reached.end());
       if (std::binary_search(reached.begin(), reached.end(), current)) {
-        std::string message = names[current] + "公式出现循环引用:";
+        std::string message(nameOf(current));
+        message += "公式出现循环引用:";
         for (size_t i = 0; i < path.size(); ++i) {
           if (i > 0) message += ' ';
-          message += names[path[i]];
+          message += nameOf(path[i]);
         }
         throw core::Exception(message);
       }
+      reachedOf[current] = {static_cast<int>(reachedAll.size()), static_cast<int>(reached.size())};
+      reachedAll.insert(reachedAll.end(), reached.begin(), reached.end());
       state[current] = kDone;
       stack.pop_back();
     }
@@ -369,14 +386,20 @@ TReadLists TReadLists::FromLists(const std::vector<std::vector<int>>& lists) {
 }
 
 std::vector<int> ExchangeSortedOrder(const std::vector<std::vector<int>>& reads) {
-  return ExchangeSortedOrder(TReadLists::FromLists(reads));
+  const std::pmr::vector<int> order = ExchangeSortedOrder(TReadLists::FromLists(reads),
+                                                          std::pmr::get_default_resource());
+  return {order.begin(), order.end()};
 }
 
-std::vector<int> ExchangeSortedOrder(const TReadLists& reads) {
+std::pmr::vector<int> ExchangeSortedOrder(const TReadLists& reads,
+                                          std::pmr::memory_resource* memory) {
+  const int n = reads.Count();
+  std::pmr::vector<int> order(n, memory);
+  const TOrderScratch scratch;
+  std::pmr::memory_resource* const work = scratch.Resource();
   // Items connected by no reads never meet in the sort: each group of connected items is
   // sorted alone and its items fill the places the group's items were collected at.
-  const int n = reads.Count();
-  std::vector<int> root(n);
+  std::pmr::vector<int> root(n, work);
   std::iota(root.begin(), root.end(), 0);
   const auto find = [&root](int item) {
     while (root[item] != item) item = root[item] = root[root[item]];
@@ -386,7 +409,7 @@ std::vector<int> ExchangeSortedOrder(const TReadLists& reads) {
     for (int read : reads.Of(item)) root[find(item)] = find(read);
 
   // The groups' members in one block, each group's in item order (local numbers).
-  std::vector<int> groupOf(n), local(n), groupAt(n, -1), groupFrom;
+  std::pmr::vector<int> groupOf(n, work), local(n, work), groupAt(n, -1, work), groupFrom(work);
   for (int item = 0; item < n; ++item) {
     int& g = groupAt[find(item)];
     if (g < 0) {
@@ -397,13 +420,18 @@ std::vector<int> ExchangeSortedOrder(const TReadLists& reads) {
     local[item] = groupFrom[g]++;  // counts the members for now
   }
   const int groups = static_cast<int>(groupFrom.size());
-  if (groups == 1) return TExchangeOrder(reads).Run();
+  if (groups == 1) {
+    TExchangeOrder(reads, work).Run(order);
+    return order;
+  }
   int sum = 0;
   for (int& from : groupFrom) sum += std::exchange(from, sum);
   groupFrom.push_back(n);
-  std::vector<int> members(n), sorted(n);
+  std::pmr::vector<int> members(n, work), sorted(n, work);
   for (int item = 0; item < n; ++item) members[groupFrom[groupOf[item]] + local[item]] = item;
-  TReadLists groupReads;
+  TReadLists groupReads(work);
+  groupReads.From.reserve(n + 1);
+  groupReads.Items.reserve(reads.Items.size());
   for (int g = 0; g < groups; ++g) {
     const int from = groupFrom[g], size = groupFrom[g + 1] - from;
     if (size == 1) {
@@ -416,10 +444,11 @@ std::vector<int> ExchangeSortedOrder(const TReadLists& reads) {
       for (int read : reads.Of(members[at])) groupReads.Items.push_back(local[read]);
       groupReads.EndItem();
     }
-    const std::vector<int> order = TExchangeOrder(groupReads).Run();
-    std::copy(order.begin(), order.end(), sorted.begin() + from);
+    // Each group's sort gives its room back to the next.
+    const TOrderScratch group;
+    TExchangeOrder(groupReads, group.Resource()).Run({sorted.data() + from, static_cast<size_t>(size)});
   }
-  std::vector<int> order(n), taken(groupFrom.begin(), groupFrom.end() - 1);
+  std::pmr::vector<int> taken(groupFrom.begin(), groupFrom.end() - 1, work);
   for (int place = 0; place < n; ++place) {
     const int from = groupFrom[groupOf[place]];
     order[place] = members[from + sorted[taken[groupOf[place]]++]];

@@ -8,8 +8,10 @@
 // to place, so the time stays close to linear in cells and reads; what remains slow is a long
 // chain whose links span cells of its own group that it does not read while its cells read more
 // than the next one (each place checks those links again).
+#include <functional>
+#include <memory_resource>
 #include <span>
-#include <string>
+#include <string_view>
 #include <vector>
 
 namespace tw::model {
@@ -17,8 +19,10 @@ namespace tw::model {
 // The items each item of 0 to Count() - 1 reads directly, in one block: item i reads
 // Items[From[i]] to Items[From[i + 1] - 1].
 struct TReadLists {
-  std::vector<int> From{0};
-  std::vector<int> Items;
+  explicit TReadLists(std::pmr::memory_resource* memory = std::pmr::get_default_resource())
+      : From(1, 0, memory), Items(memory) {}
+  std::pmr::vector<int> From;
+  std::pmr::vector<int> Items;
 
   int Count() const { return static_cast<int>(From.size()) - 1; }
   std::span<const int> Of(int item) const {
@@ -29,13 +33,15 @@ struct TReadLists {
   static TReadLists FromLists(const std::vector<std::vector<int>>& lists);
 };
 
-// The items in calculation order (reads without cycles).
-std::vector<int> ExchangeSortedOrder(const TReadLists& reads);
+// The items in calculation order (reads without cycles), in a list from memory; the sort works
+// in the order build's scratch memory.
+std::pmr::vector<int> ExchangeSortedOrder(const TReadLists& reads, std::pmr::memory_resource* memory);
 // reads[i]: the items item i reads directly (indexes into reads).
 std::vector<int> ExchangeSortedOrder(const std::vector<std::vector<int>>& reads);
 
-// Raises core::Exception for a reference cycle among the cells (names[i] reads reads[i]):
-// the cycle's cell, "公式出现循环引用:" and the names walked on the way, joined by blanks.
-void CheckOrderCycles(const std::vector<std::string>& names, const TReadLists& reads);
+// Raises core::Exception for a reference cycle among the cells (cell i is named nameOf(i) and
+// reads reads.Of(i)): the cycle's cell, "公式出现循环引用:" and the names walked on the way,
+// joined by blanks.
+void CheckOrderCycles(const std::function<std::string_view(int)>& nameOf, const TReadLists& reads);
 
 }  // namespace tw::model

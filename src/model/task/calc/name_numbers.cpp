@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <bit>
-#include <memory>
+#include <memory_resource>
 #include <cstring>
 
+#include "model/task/calc/calc_sequence_order_memory.h"
+#include "model/task/calc/calc_sequence_order_memory.h"
 #include "platform/text/gbk.h"
 
 namespace tw::model {
@@ -129,11 +131,20 @@ uint32_t NameGroupHash(std::string_view name) { return HashOf(KeyOf(name)); }
 
 void TNameNumbers::Clear() {
   Shift_ = 32;
-  BucketStarts_.assign(2, 0);
+  BucketStarts_.clear();
   Hashes_.clear();
   Keys_.clear();
   LongNames_.clear();
   Numbers_.clear();
+}
+
+void TNameNumbers::Release() {
+  Clear();
+  GiveBackRoom(Hashes_);
+  GiveBackRoom(Keys_);
+  GiveBackRoom(LongNames_);
+  GiveBackRoom(Numbers_);
+  GiveBackRoom(BucketStarts_);
 }
 
 std::string_view TNameNumbers::LongNameOf(uint32_t group) const {
@@ -143,6 +154,7 @@ std::string_view TNameNumbers::LongNameOf(uint32_t group) const {
 }
 
 int TNameNumbers::GroupOf(uint32_t hash, const TKey& key, std::string_view name) const {
+  if (BucketStarts_.empty()) return -1;
   const size_t bucket = static_cast<uint64_t>(hash) >> Shift_;
   for (uint32_t group = BucketStarts_[bucket]; group < BucketStarts_[bucket + 1]; ++group)
     if (Hashes_[group] == hash && Keys_[group] == key &&
@@ -151,9 +163,10 @@ int TNameNumbers::GroupOf(uint32_t hash, const TKey& key, std::string_view name)
   return -1;
 }
 
-void TNameNumbers::Assign(std::span<const std::string_view> names,
-                          std::vector<uint32_t>* numbers) {
+void TNameNumbers::Assign(std::span<const std::string_view> names, std::span<uint32_t> numbers) {
   Clear();
+  const TOrderScratch scratch;
+  std::pmr::memory_resource* const memory = scratch.Resource();
   // The names parted by the top bits of their hashes into buckets of some dozens, each
   // grouped alone while it is in the cache (a bucket's groups lie together, in the order their
   // first names come).
@@ -162,28 +175,28 @@ void TNameNumbers::Assign(std::span<const std::string_view> names,
   while (bits < 16 && (count >> bits) > 64) ++bits;
   Shift_ = 32 - bits;
   const size_t buckets = size_t{1} << bits;
-  std::vector<uint32_t> starts(buckets + 1);
-  // Items are written before they are read: no room cleared first.
-  auto items = std::make_unique_for_overwrite<TItem[]>(count);
+  std::pmr::vector<uint32_t> starts(buckets + 1, memory);
+  // Each name's hash, kept in its number's place until the names are grouped; the keys are
+  // made again as the names are parted, which spares a list as long as the parted one.
   for (size_t i = 0; i < count; ++i) {
-    TItem& item = items[i];
-    item.Key = KeyOf(names[i]);
-    item.Hash = HashOf(item.Key);
-    item.Index = static_cast<uint32_t>(i);
-    ++starts[(static_cast<uint64_t>(item.Hash) >> Shift_) + 1];
+    numbers[i] = HashOf(KeyOf(names[i]));
+    ++starts[(static_cast<uint64_t>(numbers[i]) >> Shift_) + 1];
   }
   for (size_t b = 1; b <= buckets; ++b) starts[b] += starts[b - 1];
-  auto parted = std::make_unique_for_overwrite<TItem[]>(count);
+  // Written before read: no room cleared first (the scratch takes it back).
+  TItem* const parted = std::pmr::polymorphic_allocator<TItem>(memory).allocate(count);
   {
-    std::vector<uint32_t> next(starts.begin(), starts.end() - 1);
+    std::pmr::vector<uint32_t> next(starts.begin(), starts.end() - 1, memory);
     for (size_t i = 0; i < count; ++i)
-      parted[next[static_cast<uint64_t>(items[i].Hash) >> Shift_]++] = items[i];
+      parted[next[static_cast<uint64_t>(numbers[i]) >> Shift_]++] = {
+          KeyOf(names[i]), numbers[i], static_cast<uint32_t>(i)};
   }
-  items.reset();
-  std::vector<uint32_t>& groupOf = *numbers;
-  groupOf.resize(count);
+  std::span<uint32_t> groupOf = numbers;
   BucketStarts_.assign(buckets + 1, 0);
-  std::vector<uint32_t> slots;  // group + 1 by the low bits of the hash; 0: free
+  // Room for every name to be its own group: the lists are not moved as they fill.
+  Hashes_.reserve(count);
+  Keys_.reserve(count);
+  std::pmr::vector<uint32_t> slots(memory);  // group + 1 by the low bits of the hash; 0: free
   for (size_t b = 0; b < buckets; ++b) {
     BucketStarts_[b] = static_cast<uint32_t>(Hashes_.size());
     const uint32_t from = starts[b], end = starts[b + 1];

@@ -8,19 +8,27 @@
 #include <span>
 #include <string_view>
 #include <utility>
+#include <memory_resource>
 #include <vector>
 
 namespace tw::model {
 
 class TNameNumbers {
  public:
-  // Numbers the names, one number per name into numbers: from 0 on, in the order the names
-  // first come. The texts the views show must stay while Find is asked.
-  void Assign(std::span<const std::string_view> names, std::vector<uint32_t>* numbers);
+  // The lists kept come from memory.
+  explicit TNameNumbers(std::pmr::memory_resource* memory = std::pmr::get_default_resource())
+      : Hashes_(memory), Keys_(memory), LongNames_(memory), Numbers_(memory),
+        BucketStarts_(memory) {}
+
+  // Numbers the names, one number per name into numbers (as many as names): from 0 on, in the
+  // order the names first come. The texts the views show must stay while Find is asked.
+  void Assign(std::span<const std::string_view> names, std::span<uint32_t> numbers);
   // The number of a name (any case); -1 when no name had it.
   int Find(std::string_view name) const;
   uint32_t Count() const { return static_cast<uint32_t>(Numbers_.size()); }
   void Clear();
+  // Clear, and the lists' room given back.
+  void Release();
 
   // A name as a key: up to 15 bytes, its upper-case bytes (as AnsiUpperCase gives them) with
   // the length in the last byte, so equal keys are equal names; a longer name, its hash with a
@@ -40,11 +48,11 @@ class TNameNumbers {
   // Shift_; its groups from BucketStarts_ on): per group the hash, the key, its number; and
   // the first name of each group of longer names (by group), to compare whole.
   int Shift_ = 32;  // of the hash as 64 bits: 32 leaves one bucket
-  std::vector<uint32_t> BucketStarts_{0, 0};
-  std::vector<uint32_t> Hashes_;
-  std::vector<TKey> Keys_;
-  std::vector<std::pair<uint32_t, std::string_view>> LongNames_;
-  std::vector<uint32_t> Numbers_;
+  std::pmr::vector<uint32_t> Hashes_;
+  std::pmr::vector<TKey> Keys_;
+  std::pmr::vector<std::pair<uint32_t, std::string_view>> LongNames_;
+  std::pmr::vector<uint32_t> Numbers_;
+  std::pmr::vector<uint32_t> BucketStarts_;  // none before the first Assign
 };
 
 // The hash of a name's upper-case form (AnsiUpperCase), without making it.

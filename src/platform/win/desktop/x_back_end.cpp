@@ -252,6 +252,7 @@ void XBackEnd::TopLevelChanged(HWND hwnd) {
   if (!s->mapped) {
     XMapRaised(display_, s->xid);
     s->mapped = true;
+    s->shownAs = ++mapped_;
     s->wantsFocus = !Unmanaged(w);
     s->shadow.clear();
   }
@@ -343,9 +344,34 @@ void XBackEnd::OnMotion(Shown& s, XEvent& event) {
   InjectMouseMove(p.x, p.y);
 }
 
+XBackEnd::Shown* XBackEnd::KeyboardOwner() {
+  Shown* owner = nullptr;
+  for (auto& [hwnd, s] : shown_) {
+    Window* w = WindowOf(hwnd);
+    if (!s.mapped || !w || Unmanaged(w) || !IsWindowEnabled(hwnd)) continue;
+    if (!owner || s.shownAs > owner->shownAs) owner = &s;
+  }
+  return owner;
+}
+
+bool XBackEnd::FocusForKeys(Shown& s, ::Time time) {
+  HWND focus = GetFocus();
+  Window* top = focus ? TopLevelOf(WindowOf(focus)) : nullptr;
+  if (top ? IsWindowEnabled(top->handle) : IsWindowEnabled(s.hwnd)) return true;
+  Shown* owner = KeyboardOwner();
+  if (!owner) return false;
+  HWND restore = owner->lastFocus;
+  SetFocus(restore && IsWindow(restore) && IsChild(owner->hwnd, restore) ? restore : owner->hwnd);
+  XSetInputFocus(display_, owner->xid, RevertToParent, time);
+  return true;
+}
+
 void XBackEnd::OnKey(Shown& s, XKeyEvent& event, bool press) {
   lastTime_ = event.time;
-  if (!IsWindowEnabled(s.hwnd)) return;
+  // While a modal window runs the keys are its own, also those that still reach the window
+  // beneath it (the X server moves the keyboard only once the modal window shows) and those
+  // typed after a message handled in the modal loop put the focus back beneath it.
+  if (!FocusForKeys(s, event.time)) return;
   KeySym keysym = 0;
   std::string utf8;
   if (press) {

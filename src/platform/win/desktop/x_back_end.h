@@ -51,6 +51,7 @@ class XBackEnd final : public BackEnd {
     std::vector<uint32_t> shadow;  // what the X window shows now
     int shadowWidth = 0, shadowHeight = 0;
     HWND lastFocus = nullptr;
+    unsigned long shownAs = 0;  // the order in which the windows were mapped
   };
 
   Shown* Find(HWND hwnd);
@@ -66,6 +67,13 @@ class XBackEnd final : public BackEnd {
   void OnButton(Shown& s, XButtonEvent& event, bool press);
   void OnMotion(Shown& s, XEvent& event);
   void OnKey(Shown& s, XKeyEvent& event, bool press);
+  // Where the keyboard belongs while a modal window runs: the enabled window the desktop manages
+  // (menus aside) that showed last; none when none shows.
+  Shown* KeyboardOwner();
+  // Moves the program's focus out of a window that a modal one runs above (or, without a focus,
+  // away from the disabled window s the key reached) into the modal one, where its focus was
+  // last; false when no window can take the keys.
+  bool FocusForKeys(Shown& s, ::Time time);
   void OnConfigure(Shown& s, const XConfigureEvent& event);
   void OnFocus(Shown& s, bool in);
   void OnClientMessage(Shown& s, const XClientMessageEvent& event);
@@ -84,6 +92,7 @@ class XBackEnd final : public BackEnd {
   Time lastTime_ = CurrentTime;
   bool applying_ = false;  // our geometry follows the display's: do not send it back
   unsigned long long lastPresent_ = 0;
+  unsigned long mapped_ = 0;
   std::unique_ptr<XInputMethod> im_;
   std::unique_ptr<XSelection> selection_;
   std::map<int, Cursor> cursors_;

@@ -459,7 +459,8 @@ std::pair<std::string, std::string> PreviousBuild(const std::vector<TReport*>& r
   }
   TExpCalcSequence sequence;
   try {
-    CheckOrderCycles(names, TReadLists::FromLists(workReads));
+    CheckOrderCycles([&names](int i) -> std::string_view { return names[i]; },
+                     TReadLists::FromLists(workReads));
   } catch (const core::Exception& e) {
     for (size_t i = 0; i < n; ++i) sequence.AddEntry(names[i], reads[i]);
     return {sequence.SaveToText(), e.message()};

@@ -29,8 +29,8 @@ void ExpectPlainNumbers(const std::vector<std::string>& names,
                         const std::vector<std::string>& absent) {
   const std::vector<std::string_view> views(names.begin(), names.end());
   TNameNumbers numbers;
-  std::vector<uint32_t> assigned;
-  numbers.Assign(views, &assigned);
+  std::vector<uint32_t> assigned(views.size());
+  numbers.Assign(views, assigned);
   const std::vector<uint32_t> plain = PlainNumbers(names);
   ASSERT_EQ(assigned, plain);
   EXPECT_EQ(numbers.Count(), plain.empty() ? 0 : *std::max_element(plain.begin(), plain.end()) + 1);

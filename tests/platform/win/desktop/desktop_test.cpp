@@ -382,6 +382,53 @@ TEST_F(DesktopTest, ModalDialogsWaitForTheUser) {
   EXPECT_TRUE(IsWindowEnabled(s.top));
 }
 
+INT_PTR EndsWithItsCommand(HWND dialog, UINT msg, WPARAM wParam, LPARAM) {
+  if (msg == WM_COMMAND && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)) {
+    EndDialog(dialog, LOWORD(wParam));
+    return TRUE;
+  }
+  return msg == WM_INITDIALOG;
+}
+
+// Ends the modal dialog with 99 when the key never reached it, so that the test fails
+// instead of waiting for ever.
+void GiveUpOnTheDialog(HWND, UINT, UINT_PTR, DWORD) {
+  ForEachThreadWindow(0, [](HWND h) {
+    if (GetClassNameString(h) == WC_DIALOG && IsWindowVisible(h)) EndDialog(h, 99);
+    return true;
+  });
+}
+
+// While a modal window runs its keys are its own: also a key that still reaches the disabled
+// owner (the X server moves the keyboard to the new window only once it shows) and one typed
+// after a message handled in the modal loop put the focus back into the owner.
+TEST_F(DesktopTest, KeysTypedWhileAModalWindowRunsAreItsOwn) {
+  Sample s = Make();
+  ASSERT_TRUE(PumpUntil([&] { return Viewable(s.top); }));
+  DialogTemplate t;
+  t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
+  t.cx = 160;
+  t.cy = 60;
+  t.caption = "详细信息";
+  t.items = {{"EDIT", "", 100, WS_VISIBLE | WS_TABSTOP | ES_MULTILINE | ES_READONLY, 0, 8, 8, 140, 20},
+             {"BUTTON", "确定", IDOK, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 55, 36, 50, 14}};
+  struct Case {
+    std::vector<std::string> keys;
+    bool focusBeneath;
+  } cases[] = {{{"--window", std::to_string(DesktopWindowId(s.top)), "Escape"}, false}, {{"Escape"}, true}};
+  for (const Case& c : cases) {
+    PendingClick pending{WC_DIALOG, 0, s.top, server_.Display(), c.keys};
+    if (c.focusBeneath) pending.seen = [&](HWND) { SetFocus(s.edit); };
+    UINT_PTR watchdog = SetTimer(nullptr, 0, 20000, GiveUpOnTheDialog);
+    INT_PTR result = RunWhileClicking(pending, [&] {
+      return DialogBoxIndirectParam(ModuleInstance(), &t, s.top, EndsWithItsCommand, 0);
+    });
+    KillTimer(nullptr, watchdog);
+    EXPECT_EQ(result, IDCANCEL) << c.keys.front();
+    EXPECT_TRUE(pending.ownerWasDisabled);
+  }
+}
+
 // A cursor of our own picture: a red square with its point at 3, 4.
 HCURSOR MakeRedCursor() {
   HBITMAP color = CreateImageBitmap(16, 16, true);

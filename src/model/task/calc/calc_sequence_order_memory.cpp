@@ -1,0 +1,119 @@
+#include "model/task/calc/calc_sequence_order_memory.h"
+
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <new>
+
+namespace tw::model {
+
+namespace {
+
+constexpr size_t kHugePage = size_t{2} << 20;
+constexpr size_t kLarge = size_t{1} << 20;
+
+size_t RoundUp(size_t bytes, size_t to) { return (bytes + to - 1) / to * to; }
+
+// The bytes a block of that size is mapped with.
+size_t MappedSize(size_t bytes) {
+  return bytes >= kLarge ? RoundUp(bytes, kHugePage) : RoundUp(bytes, 4096);
+}
+
+// A mapping of MappedSize(bytes); a large one lies on a huge-page boundary (mapped a huge page
+// longer and trimmed) and asks for huge pages.
+char* MapBlock(size_t bytes) {
+  const size_t size = MappedSize(bytes);
+  const size_t extra = size >= kLarge ? kHugePage : 0;
+  void* mapped =
+      mmap(nullptr, size + extra, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) throw std::bad_alloc();
+  char* const start = static_cast<char*>(mapped);
+  if (extra == 0) return start;
+  char* const base = reinterpret_cast<char*>(RoundUp(reinterpret_cast<uintptr_t>(start), kHugePage));
+  if (base > start) munmap(start, static_cast<size_t>(base - start));
+  if (base < start + extra) munmap(base + size, static_cast<size_t>(start + extra - base));
+  madvise(base, size, MADV_HUGEPAGE);
+  return base;
+}
+
+void UnmapBlock(void* p, size_t bytes) { munmap(p, MappedSize(bytes)); }
+
+TRegionArena& ThreadArena() {
+  // A build of any size is worth a huge page.
+  thread_local TRegionArena arena(kHugePage);
+  return arena;
+}
+
+}  // namespace
+
+TRegionArena::~TRegionArena() {
+  for (const TRegion& region : Regions_) UnmapBlock(region.Base, region.Size);
+}
+
+size_t TRegionArena::Kept() const {
+  size_t bytes = 0;
+  for (const TRegion& region : Regions_) bytes += region.Size;
+  return bytes;
+}
+
+void TRegionArena::Reserve(size_t bytes) {
+  if (Regions_.empty() && bytes > 0) AddRegion(bytes);
+}
+
+void TRegionArena::AddRegion(size_t bytes) {
+  // Each region at least as large as all before, so that few are made.
+  const size_t size = MappedSize(std::max({bytes, Kept(), SmallestRegion_}));
+  Regions_.reserve(Regions_.size() + 1);
+  Regions_.push_back({MapBlock(size), size});
+}
+
+void* TRegionArena::do_allocate(size_t bytes, size_t alignment) {
+  while (true) {
+    if (Region_ < Regions_.size()) {
+      const size_t at = RoundUp(Used_, alignment);
+      if (at + bytes <= Regions_[Region_].Size) {
+        Used_ = at + bytes;
+        return Regions_[Region_].Base + at;
+      }
+      // The rest of a region too small stays unused until the arena is rewound.
+      if (Region_ + 1 < Regions_.size() || Used_ > 0) {
+        ++Region_;
+        Used_ = 0;
+        continue;
+      }
+    }
+    AddRegion(bytes + alignment);
+    Region_ = Regions_.size() - 1;
+    Used_ = 0;
+  }
+}
+
+void TRegionArena::do_deallocate(void* p, size_t bytes, size_t) {
+  if (Region_ < Regions_.size() && static_cast<char*>(p) + bytes == Regions_[Region_].Base + Used_)
+    Used_ = static_cast<size_t>(static_cast<char*>(p) - Regions_[Region_].Base);
+}
+
+bool TRegionArena::do_is_equal(const std::pmr::memory_resource& other) const noexcept {
+  return this == &other;
+}
+
+TOrderScratch::TOrderScratch() : Start_(ThreadArena().Mark()) {}
+
+TOrderScratch::~TOrderScratch() { ThreadArena().Rewind(Start_); }
+
+std::pmr::memory_resource* TOrderScratch::Resource() const { return &ThreadArena(); }
+
+size_t TOrderScratch::KeptBytes() { return ThreadArena().Kept(); }
+
+void* AllocateLarge(size_t bytes) {
+  if (bytes < kLarge) return ::operator new(bytes);
+  return MapBlock(bytes);
+}
+
+void FreeLarge(void* p, size_t bytes) noexcept {
+  if (bytes < kLarge) ::operator delete(p, bytes);
+  else UnmapBlock(p, bytes);
+}
+
+}  // namespace tw::model

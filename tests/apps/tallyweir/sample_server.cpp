@@ -1,0 +1,75 @@
+#include "apps/tallyweir/sample_server.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <utility>
+
+#include "support/report_server_process.h"
+#include "support/test_paths.h"
+
+namespace tw::testing {
+
+namespace fs = std::filesystem;
+
+void PublishSample(const std::string& serverRoot) {
+  ReportServerProcess::Run({"--root", serverRoot, "--add-task", std::string(TW_SOURCE_DIR) + "/apps/tallyweir/sample-task/task"});
+  fs::rename(serverRoot + "/tasks/QYYB", serverRoot + "/tasks/" + kSampleTaskId);
+  ReportServerProcess::AddUser(serverRoot, "u1", "s3cret", "Alice");
+  const std::string units = serverRoot + "/units/" + kSampleTaskId;
+  fs::create_directories(units);
+  fs::copy_file(std::string(TW_SOURCE_DIR) + "/apps/tallyweir/sample-task/units.txt", units + "/u1.txt");
+}
+
+std::string SamplePublishDate(const std::string& serverRoot) {
+  std::ifstream task(serverRoot + "/tasks/" + kSampleTaskId + "/task.txt");
+  for (std::string line; std::getline(task, line);) {
+    if (line.rfind("publishDate=", 0) != 0) continue;
+    line = line.substr(12);
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
+    return line;
+  }
+  return {};
+}
+
+std::vector<std::string> RunHostProgram(const std::string& programRoot, const std::vector<std::string>& lines) {
+  fs::create_directories(programRoot);
+  const std::string file = programRoot + "/commands.txt";
+  {
+    std::ofstream out(file);
+    for (const std::string& line : lines) out << line << "\n";
+  }
+  const std::string command =
+      "TALLYWEIR_ROOT='" + programRoot + "' " + std::string(TW_TALLYWEIR) + " --commands '" + file + "' 2>&1";
+  std::vector<std::string> output;
+  FILE* pipe = popen(command.c_str(), "r");
+  char buffer[4096];
+  while (pipe && std::fgets(buffer, sizeof buffer, pipe)) {
+    std::string line = buffer;
+    if (!line.empty() && line.back() == '\n') line.pop_back();
+    output.push_back(line);
+  }
+  if (pipe) pclose(pipe);
+  return output;
+}
+
+std::vector<std::string> SampleLogin(const std::string& url) {
+  return {"setprogress null", "SetServerUrl serverurl=" + url,
+          "LoginTask taskid=" + kSampleTaskId + ";userid=u1;password=s3cret;btype=0"};
+}
+
+std::vector<std::string> PreloadSample(const std::string& serverRoot, const std::string& url,
+                                       const std::string& programRoot) {
+  std::vector<std::string> lines = SampleLogin(url);
+  const std::string published = SamplePublishDate(serverRoot);
+  std::ifstream in(std::string(TW_SOURCE_DIR) + "/apps/tallyweir/demo/preload.txt");
+  for (std::string line; std::getline(in, line);) {
+    for (const auto& [name, value] :
+         {std::pair<std::string, std::string>{"$URL", url}, {"$TASK", kSampleTaskId}, {"$PUBLISHED", published}})
+      for (size_t at; (at = line.find(name)) != std::string::npos;) line.replace(at, name.size(), value);
+    lines.push_back(line);
+  }
+  return RunHostProgram(programRoot, lines);
+}
+
+}  // namespace tw::testing

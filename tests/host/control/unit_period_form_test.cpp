@@ -1,0 +1,54 @@
+// What the start form offers to pick: the account's units as a tree and the periods of the
+// task's kind.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "host/control/unit_period_form.h"
+#include "model/defs/report_period.h"
+
+namespace tw::host {
+namespace {
+
+std::string Shown(const std::vector<StartUnit>& tree) {
+  std::string text;
+  for (const StartUnit& u : tree) text += std::string(static_cast<size_t>(u.depth) * 2, ' ') + u.id + ";";
+  return text;
+}
+
+TEST(UnitTreeTest, EveryUnitStandsBelowItsParent) {
+  struct Case {
+    std::vector<StartUnit> listed;
+    const char* tree;
+  };
+  const Case cases[] = {
+      // Children follow their summary unit whatever the order listed; an unknown parent is none.
+      {{{"U1", "", "0", "G01"}, {"G01", "", "9", ""}, {"U2", "", "0", "G01"}, {"X", "", "0", "ZZ"}},
+       "G01;  U1;  U2;X;"},
+      {{{"G01", "", "9", ""}, {"G02", "", "9", "G01"}, {"U3", "", "0", "G02"}, {"U1", "", "0", "G01"}},
+       "G01;  G02;    U3;  U1;"},
+      // A unit that names itself is a root; a loop of parents comes after the roots, once each.
+      {{{"A", "", "9", "B"}, {"B", "", "9", "A"}, {"C", "", "0", "C"}}, "C;A;  B;"},
+      {{}, ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Shown(UnitTree(c.listed)), c.tree);
+}
+
+TEST(OfferedPeriodsTest, TheLatestAndThoseBeforeIt) {
+  EXPECT_EQ(OfferedPeriods(1, "202402--", 3), (std::vector<std::string>{"202402--", "202401--", "202312--"}));
+  EXPECT_EQ(OfferedPeriods(2, "202401--", 2), (std::vector<std::string>{"202401--", "202304--"}));
+  EXPECT_EQ(OfferedPeriods(0, "2024----", 2), (std::vector<std::string>{"2024----", "2023----"}));
+  EXPECT_EQ(OfferedPeriods(1, "202412--").size(), 12u);
+}
+
+TEST(OfferedPeriodsTest, WithoutAPeriodOfTheKindTheDueOneLeads) {
+  model::SetPeriodClock([] { return model::PeriodClockTime{2026, 12, 14, 10}; });
+  EXPECT_EQ(OfferedPeriods(1, "", 2), (std::vector<std::string>{"202611--", "202610--"}));
+  EXPECT_EQ(OfferedPeriods(1, "2024", 1), (std::vector<std::string>{"202611--"}));
+  EXPECT_EQ(OfferedPeriods(2, "202412--", 1), (std::vector<std::string>{model::IdealBbqOfNow(2)}));
+  model::SetPeriodClock(nullptr);
+}
+
+}  // namespace
+}  // namespace tw::host

@@ -1,0 +1,93 @@
+#include "model/task/calc/calc_sequence_order_memory.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace tw::model {
+namespace {
+
+struct TBlock {
+  size_t Bytes, Alignment;
+};
+
+bool Overlap(const char* a, size_t aBytes, const char* b, size_t bBytes) {
+  return a < b + bBytes && b < a + aBytes;
+}
+
+TEST(RegionArena, BlocksAreAlignedApartAndComeAgainAfterARewind) {
+  const TBlock blocks[] = {{1, 1}, {24, 8}, {100, 64}, {3, 2}, {70000, 16}, {5 << 20, 4096}, {8, 8}};
+  TRegionArena arena;
+  const TRegionArena::TMark start = arena.Mark();
+  std::vector<char*> first;
+  for (const TBlock& block : blocks) {
+    char* p = static_cast<char*>(arena.allocate(block.Bytes, block.Alignment));
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % block.Alignment, 0u) << block.Bytes;
+    for (size_t i = 0; i < first.size(); ++i)
+      EXPECT_FALSE(Overlap(p, block.Bytes, first[i], blocks[i].Bytes)) << block.Bytes;
+    first.push_back(p);
+  }
+  const size_t kept = arena.Kept();
+  arena.Rewind(start);
+  for (size_t i = 0; i < first.size(); ++i)
+    EXPECT_EQ(arena.allocate(blocks[i].Bytes, blocks[i].Alignment), first[i]) << i;
+  EXPECT_EQ(arena.Kept(), kept);
+}
+
+TEST(RegionArena, OnlyTheLastBlockFreedGivesItsRoomBack) {
+  TRegionArena arena;
+  void* a = arena.allocate(64, 8);
+  void* b = arena.allocate(64, 8);
+  arena.deallocate(a, 64, 8);
+  void* c = arena.allocate(64, 8);
+  EXPECT_NE(c, a);
+  arena.deallocate(c, 64, 8);
+  EXPECT_EQ(arena.allocate(64, 8), c);
+  EXPECT_NE(b, c);
+}
+
+TEST(RegionArena, LargeRegionsLieOnHugePageBoundaries) {
+  constexpr size_t kHugePage = size_t{2} << 20;
+  TRegionArena arena;
+  arena.Reserve(3 << 20);
+  const auto* p = static_cast<const char*>(arena.allocate(16, 16));
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % kHugePage, 0u);
+  EXPECT_EQ(arena.Kept(), 2 * kHugePage);
+  // A block larger than what is left comes from a new region at least as large as the others.
+  const auto* q = static_cast<const char*>(arena.allocate(5 << 20, 8));
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(q) % kHugePage, 0u);
+  EXPECT_EQ(arena.Kept(), 2 * kHugePage + 3 * kHugePage);
+}
+
+TEST(LargeAllocator, LargeListsLieOnHugePageBoundaries) {
+  for (const size_t count : {size_t{10}, size_t{1} << 20}) {
+    TLargeVector<uint32_t> list(count, 7);
+    EXPECT_EQ(list.back(), 7u);
+    if (count * sizeof(uint32_t) >= (size_t{1} << 20)) {
+      EXPECT_EQ(reinterpret_cast<uintptr_t>(list.data()) % (size_t{2} << 20), 0u);
+    }
+  }
+}
+
+TEST(OrderScratch, ScopesTakeBackWhatTheyHandedOutAndKeepTheRegions) {
+  void* outer = nullptr;
+  void* inner = nullptr;
+  size_t kept = 0;
+  {
+    const TOrderScratch scope;
+    outer = scope.Resource()->allocate(1000, 8);
+    {
+      const TOrderScratch nested;
+      inner = nested.Resource()->allocate(3 << 20, 8);
+    }
+    EXPECT_EQ(scope.Resource()->allocate(3 << 20, 8), inner);
+    kept = TOrderScratch::KeptBytes();
+  }
+  const TOrderScratch again;
+  EXPECT_EQ(again.Resource()->allocate(1000, 8), outer);
+  EXPECT_EQ(TOrderScratch::KeptBytes(), kept);
+}
+
+}  // namespace
+}  // namespace tw::model
