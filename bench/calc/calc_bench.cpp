@@ -49,7 +49,8 @@ BENCHMARK(BM_BuildOrder)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond)
 
 // The first build of the order in a fresh process against a second one right after it: each
 // iteration starts this program anew (--first-build=ROWS), which makes the task, times both
-// builds in thread CPU time and the page faults of each, and prints them.
+// builds in thread CPU time, counts the page faults of each and the memory the first one
+// touched (growth of the resident set), and prints them.
 constexpr const char* kFirstBuildOption = "--first-build=";
 
 long PageFaults() {
@@ -58,17 +59,21 @@ long PageFaults() {
   return usage.ru_minflt + usage.ru_majflt;
 }
 
+long StatusKb(const char* key);  // below
+
 int FirstBuildChild(int rows) {
   tw::bench::TCalcTask task(kReports, rows);
+  const long resident = StatusKb("VmRSS:");
   const long faults0 = PageFaults();
   const double start = tw::bench::ThreadMs();
   task.BuildOrder();
   const double middle = tw::bench::ThreadMs();
   const long faults1 = PageFaults();
+  const double touched = static_cast<double>(StatusKb("VmRSS:") - resident) / 1024;
   task.BuildOrder();
   const double end = tw::bench::ThreadMs();
-  std::printf("%f %f %ld %ld\n", middle - start, end - middle, faults1 - faults0,
-              PageFaults() - faults1);
+  std::printf("%f %f %ld %ld %f\n", middle - start, end - middle, faults1 - faults0,
+              PageFaults() - faults1, touched);
   return 0;
 }
 
@@ -92,10 +97,11 @@ bool RunChild(benchmark::State& state, const char* option, const char* format, V
 void BM_FirstBuildInProcess(benchmark::State& state) {
   std::vector<double> first, repeated;
   long firstFaults = 0, repeatedFaults = 0;
+  double firstMb = 0;
   for (auto _ : state) {
     double a = 0, b = 0;
-    if (!RunChild(state, kFirstBuildOption, "%lf %lf %ld %ld", &a, &b, &firstFaults,
-                  &repeatedFaults))
+    if (!RunChild(state, kFirstBuildOption, "%lf %lf %ld %ld %lf", &a, &b, &firstFaults,
+                  &repeatedFaults, &firstMb))
       return;
     first.push_back(a);
     repeated.push_back(b);
@@ -106,6 +112,7 @@ void BM_FirstBuildInProcess(benchmark::State& state) {
   state.counters["first_over_repeated"] = firstMs / repeatedMs;
   state.counters["first_faults"] = static_cast<double>(firstFaults);
   state.counters["repeated_faults"] = static_cast<double>(repeatedFaults);
+  state.counters["first_touched_mb"] = firstMb;
 }
 BENCHMARK(BM_FirstBuildInProcess)->Arg(1)->Arg(16)->Iterations(5)->Unit(benchmark::kMillisecond);
 

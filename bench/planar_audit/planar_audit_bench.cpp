@@ -109,9 +109,10 @@ void BM_AuditPlanar(benchmark::State& state) {
 }
 BENCHMARK(BM_AuditPlanar)->Arg(12500)->Arg(25000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-// The rows as the floors hold them: the key and the two values as texts.
+// The rows as the floors hold them: the key, the two values and the row's marks as texts (a
+// new row is no total row, has no OPTION flag and has not been audited).
 struct TPlainRow {
-  std::string Code, B, C;
+  std::string Code, B, C, Total = "0", Option, ShTag;
 };
 
 std::vector<TPlainRow> PlainRows(int count) {
@@ -130,13 +131,18 @@ double ParseNumber(const std::string& text) {
   return value;
 }
 
-// The floor of the calculation: C = B*2 parsed and written back as text.
+// The floor of the calculation: total rows passed over, C = B*2 parsed and written back as
+// text with C's decimals (none).
 void BM_CalcPlanarFloor(benchmark::State& state) {
   std::vector<TPlainRow> rows = PlainRows(static_cast<int>(state.range(0)));
   char text[32];
+  constexpr int kDecimals = 0;
   for (auto _ : state) {
     for (TPlainRow& row : rows) {
-      const auto end = std::to_chars(text, text + sizeof text, ParseNumber(row.B) * 2).ptr;
+      if (row.Total == "1") continue;
+      const double value = ParseNumber(row.B) * 2;
+      const auto end =
+          std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, kDecimals).ptr;
       row.C.assign(text, end);
     }
     benchmark::ClobberMemory();
@@ -146,15 +152,21 @@ void BM_CalcPlanarFloor(benchmark::State& state) {
 }
 BENCHMARK(BM_CalcPlanarFloor)->Arg(12500)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-// The floor of the audit: C >= 0 checked on every row, the failing rows' keys kept.
+// The floor of the audit: rows with the OPTION flag passed over, C >= 0 checked on every
+// other row and its SHTAG written, the failing rows' keys kept.
 void BM_AuditPlanarFloor(benchmark::State& state) {
   std::vector<TPlainRow> rows = PlainRows(static_cast<int>(state.range(0)));
   for (TPlainRow& row : rows) row.C = std::to_string(static_cast<int>(ParseNumber(row.B)) * 2);
   std::vector<std::pair<int, std::string>> failed;
   for (auto _ : state) {
     failed.clear();
-    for (size_t i = 0; i < rows.size(); ++i)
-      if (!(ParseNumber(rows[i].C) >= 0)) failed.emplace_back(static_cast<int>(i), rows[i].Code);
+    for (size_t i = 0; i < rows.size(); ++i) {
+      TPlainRow& row = rows[i];
+      if (!row.Option.empty() && row.Option[0] == '1') continue;
+      const bool passed = ParseNumber(row.C) >= 0;
+      row.ShTag = passed ? "1" : "0";
+      if (!passed) failed.emplace_back(static_cast<int>(i), row.Code);
+    }
     benchmark::DoNotOptimize(failed.data());
   }
   if (failed.size() != (rows.size() + 6) / 7) state.SkipWithError("wrong results");

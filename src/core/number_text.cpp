@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -334,6 +335,18 @@ std::string FloatToFixedText(long double value, int decimals, int precision) {
   if (decimals < 0) decimals = 0;
   if (precision < 1) precision = 1;
   if (precision > 19) precision = 19;
+  // A whole number of no more digits than kept is its digits and zero decimals: what the
+  // rounding below comes to, without it (most results of sums and products of entered values).
+  if (precision >= 15 && std::fabs(value) < 1e15L && value == std::truncl(value)) {
+    char text[24];
+    const auto whole = static_cast<long long>(value);
+    std::string out(text, std::to_chars(text, text + sizeof text, whole).ptr);
+    if (decimals > 0) {
+      out += '.';
+      out.append(static_cast<size_t>(decimals), '0');
+    }
+    return out;
+  }
   std::string digits;
   int intDigits = 0;
   if (value != 0) SignificantDigits(value, precision, &digits, &intDigits);

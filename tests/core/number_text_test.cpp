@@ -130,6 +130,18 @@ TEST(NumberTextTest, GeneralAndFixedFormats) {
   EXPECT_EQ(FloatToFixedText(0.4L, 0), "0");
 }
 
+TEST(NumberTextTest, WholeNumbersAreWrittenAsTheDigitsRoundedWouldBe) {
+  // Fourteen kept digits take the rounding path for any of these; the default takes the short
+  // one.
+  for (long double value : {0.0L, -0.0L, 2.0L, -14.0L, 100.0L, 99999999999999.0L, -12345678901.0L})
+    for (int decimals : {-1, 0, 2, 5})
+      EXPECT_EQ(FloatToFixedText(value, decimals), FloatToFixedText(value, decimals, 14))
+          << static_cast<double>(value) << " " << decimals;
+  EXPECT_EQ(FloatToFixedText(-14.0L, 2), "-14.00");
+  EXPECT_EQ(FloatToFixedText(-0.0L, 1), "0.0");
+  EXPECT_EQ(FloatToFixedText(1e15L, 1), "1000000000000000.0");
+}
+
 TEST(NumberTextTest, FormatDecimalText) {
   struct Case {
     const char* text;

@@ -70,7 +70,13 @@ class DetailData : public Counted, public IReportData2Stub {
   }
   void post(bool) override { ++posts; }
   void delete_() override { rows.erase(rows.begin() + current); }
+  int GetBookMark() override { return current; }
+  bool gotoBookmark(int bookmark) override {
+    current = bookmark;
+    return true;
+  }
   bool Seek(const std::string& key) override {
+    ++seeks;
     for (size_t i = 0; i < rows.size(); ++i) {
       if (KeyOf(rows[i]).starts_with(key)) {
         current = static_cast<int>(i);
@@ -83,6 +89,7 @@ class DetailData : public Counted, public IReportData2Stub {
   std::vector<DetailRow> rows;
   int current = -1;
   int posts = 0;
+  int seeks = 0;
 
  private:
   DetailRow& Current() { return rows.at(current); }

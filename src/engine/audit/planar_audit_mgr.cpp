@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <optional>
 
 #include "core/exception.h"
 #include "core/number_text.h"
@@ -106,9 +107,10 @@ TReportAuditMgr2::TReportAuditMgr2(model::TReport& report,
     : TReportAuditMgr(report, services) {}
 
 model::TReport2& TReportAuditMgr2::Planar() {
-  auto* planar = dynamic_cast<model::TReport2*>(&Report());
-  if (!planar) throw core::Exception("报表不是变长表:" + Report().Name);
-  return *planar;
+  // The report is always the same object: once seen as planar it stays so.
+  if (!Planar_) Planar_ = dynamic_cast<model::TReport2*>(&Report());
+  if (!Planar_) throw core::Exception("报表不是变长表:" + Report().Name);
+  return *Planar_;
 }
 
 model::IRpData& TReportAuditMgr2::TagData() { return Rows(Planar()); }
@@ -171,6 +173,10 @@ bool TReportAuditMgr2::RowAuditAll(IOutputAuditInfo* receiver) {
 bool TReportAuditMgr2::RowAudit(bool rowMode, TAuditKindSet kinds, core::IProgress* progress,
                                 IOutputAuditInfo* receiver) {
   TPassScope pass(*this);
+  // The report's formulas read the rows' cells with what a pass keeps.
+  auto* exps = dynamic_cast<TReportExpMgr*>(Planar().GetExpMgr());
+  std::optional<TReportExpMgr::TRowsPass> rowsPass;
+  if (exps) rowsPass.emplace(*exps);
   model::IRpData2& rows = Rows(Planar());
   int failed = 0, counter = 0;
   bool result = true;

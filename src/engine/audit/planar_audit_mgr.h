@@ -61,6 +61,7 @@ class TReportAuditMgr2 : public TReportAuditMgr {
   const std::vector<model::TDataCell*>& KeyCellsOfPass();
   void PassEnded() override;
 
+  model::TReport2* Planar_ = nullptr;  // the report, once seen as planar
   std::vector<model::TDataCell*> PassKeyCells_;
   bool PassKeyCellsKnown_ = false;
 };

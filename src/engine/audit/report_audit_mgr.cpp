@@ -139,12 +139,14 @@ bool TReportAuditMgr::IgnoreNotedFailures() {
 }
 
 bool TReportAuditMgr::LocateDetail(model::TAuditDetail& detail, const std::string& tag,
-                                   const std::string& formula, const std::string& planarKey) {
+                                   const std::string& formula, const model::TAuditItem& item) {
   TPass fresh;
   TPass& unit = Pass_ ? *Pass_ : fresh;
   if (!unit.UnitKnown) Services()->CurrentUnit(&unit.Bbq, &unit.Id, &unit.Type);
   unit.UnitKnown = true;
-  return detail.Locate(unit.Bbq, unit.Id, unit.Type, Report_.Name, tag, formula, planarKey);
+  // Without rows of the unit for the report, no key of a row is needed to know none is found.
+  if (!detail.MayHoldRowsOf(unit.Bbq, unit.Id, unit.Type, Report_.Name)) return false;
+  return detail.Locate(unit.Bbq, unit.Id, unit.Type, Report_.Name, tag, formula, PlanarKey(item));
 }
 
 int TReportAuditMgr::DefaultDecimals() {
@@ -264,8 +266,9 @@ std::string TReportAuditMgr::RecordNumber() {
 
 bool TReportAuditMgr::SetShTagFrom(bool passed) {
   model::IRpData& data = TagData();
-  const bool tag = passed && (!KeepFailedTags || data.GetShTag());
-  if (data.GetShTag() != tag) Data().SetModified(true);
+  const bool current = data.GetShTag();
+  const bool tag = passed && (!KeepFailedTags || current);
+  if (current != tag) Data().SetModified(true);
   data.SetShTag(tag);
   return passed;
 }
@@ -285,7 +288,7 @@ bool TReportAuditMgr::AuditOne(model::TAuditItem& item, model::TAuditItem& formu
   const bool ignoreNoted = IgnoreNotedFailures();
   // A failing sub-item touches its row only when noted failures are accepted.
   if (!passed && subIndex >= 0 && !ignoreNoted) return false;
-  if (!LocateDetail(*detail, tag, formulas.zz, PlanarKey(item))) return passed;
+  if (!LocateDetail(*detail, tag, formulas.zz, item)) return passed;
   if (passed) {
     if (!detail->HasAuditOk()) {
       detail->DeleteRow();
@@ -363,7 +366,7 @@ bool TReportAuditMgr::AuditFormula(const std::string& condition, const std::stri
   std::string recNo = RecordNumber();
   if (!recNo.empty()) info.setValue("bk", recNo);
   model::TAuditDetail* detail = AuditDetail();
-  if (detail && IgnoreNotedFailures() && LocateDetail(*detail, tag, item.zz, PlanarKey(item)))
+  if (detail && IgnoreNotedFailures() && LocateDetail(*detail, tag, item.zz, item))
     return false;
   receiver->AddExpResult(&item, subIndex, Report_.Name, Left_, Right_, Difference_,
                          RelatedCells_, info);

@@ -113,9 +113,9 @@ class TReportAuditMgr : public model::IReportAuditMgr {
   int DefaultDecimals();
   model::TAuditDetail* AuditDetail();
   bool IgnoreNotedFailures();
-  // Seeks the detail row of the failure for the current unit.
+  // Seeks the detail row of the failure for the current unit (keyed by the item's PlanarKey).
   bool LocateDetail(model::TAuditDetail& detail, const std::string& tag,
-                    const std::string& formula, const std::string& planarKey);
+                    const std::string& formula, const model::TAuditItem& item);
   // The shown, named, required and real cells: data index and name.
   std::vector<std::pair<int, std::string>> RequiredCells();
 

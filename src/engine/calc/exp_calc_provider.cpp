@@ -195,6 +195,7 @@ void TExpCalcProvider::ReadShownNumber(long double number, int places, TDataRec*
 bool TExpCalcProvider::BindCellRead(const std::string& ref, TCellBinding* binding) {
   if (Recording_) return false;  // each read is recorded by name
   model::TDataCell* cell = nullptr;
+  std::string_view cellName = ref;  // the name GetCellValue reads the data by
   const size_t gt = ref.find('>');
   if (gt == std::string::npos) {
     // A name of this report (most reads): without headers, the grid cell at the name's place.
@@ -203,7 +204,7 @@ bool TExpCalcProvider::BindCellRead(const std::string& ref, TCellBinding* bindin
     else if (core::GetRowColByCellName(ref, &row, &col))
       cell = model::AsDataCell(Report_.SlotCell(row, col));
   } else {
-    std::string_view report, cellName;
+    std::string_view report;
     SplitReferenceParts(ref, &report, &cellName);
     if (!text::AnsiSameText(report, Report_.Name)) {
       ICalcExp* parent = Parent();
@@ -211,10 +212,77 @@ bool TExpCalcProvider::BindCellRead(const std::string& ref, TCellBinding* bindin
     }
     cell = Report_.FindDataCell(std::string(cellName));
   }
-  if (!cell || !Data_ || Data_ != ReportAsData_) return false;
+  if (!cell || !Data_) return false;
+  if (Data_ != ReportAsData_) {
+    // Rows of data held elsewhere (a planar report's): read by the index of the field the
+    // data finds for the name, when that name is the cell's own and finds the cell.
+    if (cellName != cell->GetName() ||
+        (gt == std::string::npos && Report_.GetHeaderCount() == 0 &&
+         Report_.FindDataCell(ref) != cell))
+      return false;
+    TRowField& field = FindRowField(*cell);
+    if (!field.Field) return false;
+    binding->Reader = this;
+    binding->Target = &field;
+    return true;
+  }
   binding->Reader = this;
   binding->Target = cell;
   return true;
+}
+
+TExpCalcProvider::TRowField& TExpCalcProvider::FindRowField(const model::TDataCell& cell) {
+  TRowField& field = RowFields_[&cell];
+  const uint64_t generation = CellBindingGeneration();
+  const uint64_t names = model::FieldNamesCount();
+  if (field.Cell == &cell && field.At == generation && field.Names == names) return field;
+  field = {};
+  field.Cell = &cell;
+  if (Data_ && Data_ != ReportAsData_) field.Field = Data_->FieldIndexOf(cell.GetName());
+  field.At = CellBindingGeneration() == generation ? generation : 0;
+  field.Names = names;
+  return field;
+}
+
+std::optional<int> TExpCalcProvider::RowField(const model::TDataCell& cell) {
+  if (!Data_ || Data_ == ReportAsData_) return std::nullopt;
+  return FindRowField(cell).Field;
+}
+
+void TExpCalcProvider::SetRowsPass(bool on) { RowsPass_ = on ? ++RowsPasses_ : 0; }
+
+int TExpCalcProvider::RowFieldDecimals(TRowField& field) {
+  if (RowsPass_ != 0 && field.DecimalsPass == RowsPass_) return field.Decimals;
+  const int places = std::clamp(Report_.GetCellDecimals(*field.Cell), 0, 18);
+  if (RowsPass_ != 0) {
+    field.Decimals = places;
+    field.DecimalsPass = RowsPass_;
+  }
+  return places;
+}
+
+void TExpCalcProvider::ReadRowField(TRowField& field, TDataRec* value) {
+  const model::TDataCell& cell = *field.Cell;
+  // A field name changed since the read was bound: the field is found again.
+  const std::optional<int> index =
+      field.Names == model::FieldNamesCount() ? field.Field : FindRowField(cell).Field;
+  if (!index) {
+    GetCellValue(cell.GetName(), value);
+    return;
+  }
+  // What GetCellValue reads by the cell's name.
+  model::IRpData& data = *Data_;
+  const std::string text = data.GetStringByIndex(*index);
+  if (text.empty()) {
+    SetDataRecNull(value);
+    return;
+  }
+  const char type = cell.GetDataType();
+  if (type != 'N') {
+    CellTextToValue(type, text, -1, value);
+    return;
+  }
+  ReadShownNumber(data.GetFloatByIndex(*index), RowFieldDecimals(field), value);
 }
 
 bool TExpCalcProvider::BindAreaReads(const std::string& area, std::vector<std::string>* names,
@@ -240,7 +308,11 @@ bool TExpCalcProvider::BindAreaReads(const std::string& area, std::vector<std::s
 }
 
 void TExpCalcProvider::ReadBoundCell(const TCellBinding& binding, TDataRec* value) {
-  ReadOwnCell(*static_cast<const model::TDataCell*>(binding.Target), value);
+  // Bindings are made again when the data switches: the kind bound is the data's kind now.
+  // (A row field is the provider's own, given out as a constant target.)
+  if (Data_ != ReportAsData_)
+    ReadRowField(*const_cast<TRowField*>(static_cast<const TRowField*>(binding.Target)), value);
+  else ReadOwnCell(*static_cast<const model::TDataCell*>(binding.Target), value);
 }
 
 bool TExpCalcProvider::GetCellIterator(const std::string& area, std::vector<std::string>* names) {

@@ -2,7 +2,10 @@
 // TExpCalcProvider: the formula context of one report. It answers the evaluator's reads of the
 // report's own cells from the report data it is pointed at and forwards every other question
 // to the task's context (its parent); without a task those answer empty.
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/calc/cell_array_iterator.h"
@@ -56,11 +59,29 @@ class TExpCalcProvider : public ICalcExp {
                      std::vector<TCellBinding>* bindings) override;
   // A cell of this report as its own data holds it.
   void ReadOwnCell(const model::TDataCell& cell, TDataRec* value);
+  // The index of the field the data reads and writes for the cell's own name, found once while
+  // the cell bindings and field names stay; none when the report holds its data itself, the
+  // name finds another cell or the data cannot tell.
+  std::optional<int> RowField(const model::TDataCell& cell);
+  // While on, a cell read from the rows takes its decimals once: a walk over the rows changes
+  // no cell's decimals.
+  void SetRowsPass(bool on);
   // A number as the cell shows it with places decimals, read back.
   static void ReadShownNumber(long double number, int places, TDataRec* value);
 
  private:
   ICalcExp* Parent() const { return Parent_; }
+  // A cell read from the data's field of that index (rows of a planar report).
+  struct TRowField {
+    const model::TDataCell* Cell = nullptr;
+    std::optional<int> Field;
+    uint64_t At = 0, Names = 0;  // the cell binding generation and FieldNamesCount found at
+    int Decimals = 0;
+    uint64_t DecimalsPass = 0;  // the rows pass the decimals were taken in (0: none)
+  };
+  TRowField& FindRowField(const model::TDataCell& cell);
+  void ReadRowField(TRowField& field, TDataRec* value);
+  int RowFieldDecimals(TRowField& field);
   void Record(const std::string& name);
 
   model::TReport& Report_;
@@ -71,6 +92,10 @@ class TExpCalcProvider : public ICalcExp {
   std::vector<TAreaCell> AreaCells_;  // room for binding areas
   bool Recording_ = false;
   std::vector<std::string> Recorded_;
+  // Nodes stay where they are: bound reads point at them.
+  std::unordered_map<const model::TDataCell*, TRowField> RowFields_;
+  uint64_t RowsPass_ = 0;  // the current rows pass; 0 outside one
+  uint64_t RowsPasses_ = 0;
 };
 
 // A cell text made into a formula value by a type letter: '' gives the empty value; A, C, G, M

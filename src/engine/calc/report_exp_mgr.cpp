@@ -1,6 +1,7 @@
 #include "engine/calc/report_exp_mgr.h"
 
 #include <algorithm>
+#include <optional>
 #include <unordered_map>
 
 #include "core/exception.h"
@@ -53,6 +54,45 @@ void ShowProgressState(core::IProgress* progress, const std::string& state) {
 }
 
 }  // namespace
+
+struct TReportExpMgr::TPass {
+  model::TExpCalcSequence* Sequence = nullptr;  // the order Entries are of
+  std::vector<model::TExpCell*> Entries;
+  std::optional<bool> Allowed, Closed;
+};
+
+TReportExpMgr::TRowsPass::TRowsPass(TReportExpMgr& mgr) : Mgr_(mgr) {
+  if (Mgr_.PassDepth_++ > 0) return;
+  Mgr_.Pass_ = std::make_unique<TPass>();
+  Mgr_.Provider_->SetRowsPass(true);
+}
+
+TReportExpMgr::TRowsPass::~TRowsPass() {
+  if (--Mgr_.PassDepth_ > 0) return;
+  Mgr_.Pass_.reset();
+  Mgr_.Provider_->SetRowsPass(false);
+}
+
+const std::vector<model::TExpCell*>& TReportExpMgr::EntriesOf(model::TExpCalcSequence& sequence) {
+  TPass& pass = *Pass_;
+  if (pass.Sequence != &sequence) {
+    pass.Sequence = &sequence;
+    pass.Entries.clear();
+    for (int i = 0; i < sequence.Count(); ++i) {
+      model::TExpCell* entry = sequence.Get(i);
+      if (!entry->Cell || entry->Cell->Report() == static_cast<model::ICellReport*>(&Report_))
+        pass.Entries.push_back(entry);
+    }
+  }
+  return pass.Entries;
+}
+
+bool TReportExpMgr::FormulasClosed() {
+  if (Pass_ && Pass_->Closed) return *Pass_->Closed;
+  const bool closed = OptionIsTrue(Report_, kCloseExpOption);
+  if (Pass_) Pass_->Closed = closed;
+  return closed;
+}
 
 TReportExpMgr::TReportExpMgr(model::TReport& report)
     : Report_(report),
@@ -166,7 +206,7 @@ void TReportExpMgr::SetFormulaEnabledHandler(
 
 bool TReportExpMgr::IsCellExpEnabled(const model::TDataCell& cell) {
   Provider_->SetCurrentCell(cell.Name());
-  if (model::QueryInputMode || OptionIsTrue(Report_, kCloseExpOption)) return false;
+  if (model::QueryInputMode || FormulasClosed()) return false;
   if (OnCanCalcCell) {
     bool allow = true;
     OnCanCalcCell(*this, const_cast<model::TDataCell&>(cell), allow);
@@ -236,7 +276,7 @@ TReportExpMgr::TStore TReportExpMgr::StoresStraight(model::TDataCell& cell) {
   if (!data) return TStore::ByCell;
   // The report may be made while its manager is (when it cannot be seen as itself yet).
   if (!OwnData_) OwnData_ = dynamic_cast<model::TDataReport*>(&Report_);
-  return !IsXxbReport() && OwnData_ && data == static_cast<model::IRpData*>(OwnData_) &&
+  return OwnData_ && data == static_cast<model::IRpData*>(OwnData_) && !IsXxbReport() &&
                  StoresInPlace(cell)
              ? TStore::InCell
              : TStore::ByName;
@@ -255,6 +295,12 @@ void TReportExpMgr::StoreText(model::TDataCell& cell, const std::string& text) {
       }
       return;
     case TStore::ByName: {
+      // Rows of a planar report: the field's index found once, as the name would find it.
+      if (Report_.IsPlanar())
+        if (const std::optional<int> index = Provider_->RowField(cell)) {
+          Provider_->ReportData()->SetStringByIndex(*index, text);
+          return;
+        }
       std::string field = cell.GetName();
       if (IsXxbReport() && text::AnsiSameText(field, Report_.Host().UserNameCell()))
         field = "USERNAME";
@@ -367,6 +413,22 @@ void TReportExpMgr::CalcCellsInOrder(core::IProgress* progress, bool summaryRow)
   }
   SetProgressRange(progress, sequence->Count());
   int allowed = summaryRow ? 1 : -1;  // asked on the first entry of this report
+  if (Pass_) {
+    // The same walk over the entries of this report, the answer kept for the pass.
+    for (model::TExpCell* entry : EntriesOf(*sequence)) {
+      if (!entry->Cell) {
+        core::StepProgress(progress);
+        continue;
+      }
+      if (allowed < 0) {
+        if (!Pass_->Allowed) Pass_->Allowed = CanCalcReport();
+        allowed = *Pass_->Allowed ? 1 : 0;
+      }
+      if (!allowed) continue;
+      CalcOrderEntry(*this, progress, *entry->Cell, entry->Name, summaryRow);
+    }
+    return;
+  }
   for (int i = 0; i < sequence->Count(); ++i) {
     model::TExpCell* entry = sequence->Get(i);
     if (!entry->Cell) {

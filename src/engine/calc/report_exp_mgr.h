@@ -13,6 +13,7 @@
 namespace tw::model {
 class TDataReport;
 class TExpCalcSequence;
+class TExpCell;
 struct TCellExp;
 }  // namespace tw::model
 
@@ -72,6 +73,21 @@ class TReportExpMgr : public model::IReportExpMgr {
   // Visits every data cell with a formula record; templates: expands the cells' note
   // templates first (results dropped).
   void ForEachCellExp(const TCellExpVisitor& visitor, bool templates);
+
+  // While one lives (nested ones join the outermost), the report's entries of the calculation
+  // order, whether the report may be calculated, the task's close-formulas option and the
+  // decimals of the cells read from the rows are read once: a walk over a planar report's rows
+  // calculates or audits every row with them, and doing so changes none of them.
+  class TRowsPass {
+   public:
+    explicit TRowsPass(TReportExpMgr& mgr);
+    ~TRowsPass();
+    TRowsPass(const TRowsPass&) = delete;
+    TRowsPass& operator=(const TRowsPass&) = delete;
+
+   private:
+    TReportExpMgr& Mgr_;
+  };
 
   // The cell text of a result for a type letter: the error text gives '', "NULL" gives '' or
   // "NULL"/"F", quotes and date marks are taken off, integers cut at ".", logicals "T"/"F".
@@ -136,6 +152,14 @@ class TReportExpMgr : public model::IReportExpMgr {
   // What CalcExpValue does before evaluating a text.
   void BeforeEvaluation(const std::string& compiled);
   std::string CellLiteral(const std::string& reference);
+
+  // The order's entries of this report (and those without a cell), in order.
+  const std::vector<model::TExpCell*>& EntriesOf(model::TExpCalcSequence& sequence);
+  bool FormulasClosed();
+
+  struct TPass;
+  std::unique_ptr<TPass> Pass_;
+  int PassDepth_ = 0;
 
   model::TReport& Report_;
   std::unique_ptr<TExpCalcProvider> Provider_;

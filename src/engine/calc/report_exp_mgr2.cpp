@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "core/exception.h"
@@ -91,10 +92,17 @@ class TPlanarCalc {
     Sums_->SetSorted(true);
   }
 
+  // The row's "ISHJ" marks a total row.
+  bool IsTotalRow(const std::optional<int>& field) {
+    const std::string mark = field ? Rows_.GetStringByIndex(*field) : Rows_.GetStringByName("ISHJ");
+    return Trimmed(mark) == "1";
+  }
+
   void WalkRows() {
     int count = 0;
+    const std::optional<int> totalMark = Rows_.FieldIndexOf("ISHJ");
     for (Rows_.First(); !Rows_.Eof(); Rows_.Next()) {
-      if (Trimmed(Rows_.GetStringByName("ISHJ")) == "1") continue;
+      if (IsTotalRow(totalMark)) continue;
       ++count;
       if (Progress_)
         Progress_->AddLog("正在计算变长表:" + Report_.Name + "第" + std::to_string(count) +
@@ -212,6 +220,7 @@ void TReportExpMgr2::CalcAll(core::IProgress* progress) {
     TReportExpMgr::CalcAll(progress);
     return;
   }
+  TRowsPass pass(*this);
   TQsBatch fetches(Report().Host());
   TPlanarCalc(*this, *rows, progress).Run();
   if (fetches.Send()) RecalcQsCells(*rows);

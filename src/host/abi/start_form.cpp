@@ -67,7 +67,7 @@ std::string RunStartForm(const std::string& defaults) {
   // 2. The task, with its caption, version and publication date shown beside the list.
   std::vector<std::string> items;
   for (const server::TServerTaskInfo& t : tasks) items.push_back(TaskItem(t));
-  bool ok = items.size() == 1;
+  bool ok = true;  // cleared when the person cancels the list
   std::string chosen = items.front();
   if (items.size() > 1) {
     output::ShowSelectDialog("任务", items, ok, chosen, [&](const std::string& item, std::vector<std::string>& lines) {

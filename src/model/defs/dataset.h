@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -212,6 +213,11 @@ class IRpData : public virtual core::IInterface {
   virtual long double GetFloatByIndex(int index) = 0;
   virtual void SetFloatByIndex(int index, double value) = 0;
   virtual int GetFieldCount() = 0;
+  // The index the ...ByIndex calls take for the field a name reads and writes, so that a walk
+  // over many rows finds the name once; none when the name is read some other way. Good while
+  // the record set stays (switching it moves the cell binding generation) and no cell's field
+  // name changes (FieldNamesCount).
+  virtual std::optional<int> FieldIndexOf(std::string_view /*name*/) { return std::nullopt; }
   // Sets every field (index 0 .. count - 1) to an empty text.
   virtual void ClearValues() = 0;
   // "SHTAG" other than "0".

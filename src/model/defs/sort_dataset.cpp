@@ -267,7 +267,7 @@ void TSortDataset::Post() {
   if (active_ && bookmark < 0) {
     // No current row: nothing was written, so nothing enters the list.
     appending_ = false;
-  } else if (active_) {
+  } else if (active_ && (appending_ || sorted_)) {
     // Total rows ("ISHJ" = "1") never enter the list.
     const core::Ref<IMetaData> meta = dataset_->GetMetaData();
     const bool totalRow = meta && meta->getFieldInfoByName("ISHJ", nullptr) &&

@@ -73,26 +73,25 @@ bool ParseNumberText(std::string_view text, double* value) {
   // numbers of a report.
   char plain[64];
   size_t n = 0;
+  bool plainDecimal = true;  // no sign, blank or exponent to pass over
   for (char c : text) {
     if (c == ',') continue;
     if (c == ' ' && n == 0) continue;
-    if (!(std::isdigit(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '+' ||
-          c == 'e' || c == 'E' || c == ' ') ||
-        n + 1 >= sizeof plain)
-      return false;
+    const bool decimal = (c >= '0' && c <= '9') || c == '.' || c == '-';
+    if (!(decimal || c == '+' || c == 'e' || c == 'E' || c == ' ') || n + 1 >= sizeof plain) return false;
+    plainDecimal &= decimal;
     plain[n++] = c;
   }
-  while (n > 0 && plain[n - 1] == ' ') --n;
-  if (n == 0) return false;
-  // Without sign, blank or exponent to pass over, the text reads as strtod reads it, faster.
-  const std::string_view digits(plain, n);
-  if (digits.find_first_of("+eE ") == std::string_view::npos) {
+  if (plainDecimal && n > 0) {
+    // Read as strtod reads it, faster.
     double number = 0;
     const auto [last, error] = std::from_chars(plain, plain + n, number);
     if (error != std::errc() || last != plain + n) return false;
     *value = number;
     return true;
   }
+  while (n > 0 && plain[n - 1] == ' ') --n;
+  if (n == 0) return false;
   plain[n] = '\0';
   char* end = nullptr;
   errno = 0;

@@ -195,8 +195,16 @@ void WriteSheet(lxw_workbook* out, const Sheet& sheet, const std::string& name,
     return index > 0 && index < static_cast<int>(formats.size()) ? formats[index] : nullptr;
   };
   SetColumns(ws, sheet, formatOf(sheet.DefaultFormat()), path);
-  for (const auto& [row, twips] : sheet.RowHeights())
-    CheckError(worksheet_set_row(ws, row, twips / 20.0, nullptr), path);
+  // Heights go down in row order, each just before its row's cells when no merged area comes
+  // first: the library's rows and cells then lie in memory in the order it writes them.
+  std::vector<std::pair<int, int>> heights(sheet.RowHeights().begin(), sheet.RowHeights().end());
+  std::sort(heights.begin(), heights.end());
+  size_t nextHeight = 0;
+  auto heightsTo = [&](int lastRow) {
+    for (; nextHeight < heights.size() && heights[nextHeight].first <= lastRow; ++nextHeight)
+      CheckError(worksheet_set_row(ws, heights[nextHeight].first, heights[nextHeight].second / 20.0, nullptr), path);
+  };
+  if (!sheet.Merges().empty()) heightsTo(kXlsxMaxRows);
   // The merged areas first: libxlsxwriter fills them with blanks, the cells below replace them.
   for (const MergedArea& m : sheet.Merges()) {
     const Cell* first = sheet.At(m.firstRow, m.firstCol);
@@ -206,6 +214,7 @@ void WriteSheet(lxw_workbook* out, const Sheet& sheet, const std::string& name,
   }
   std::string utf8;
   for (int row = 0; row < sheet.RowCount(); ++row) {
+    heightsTo(row);
     const std::vector<Cell>& cells = sheet.Row(row);
     for (int col = 0; col < static_cast<int>(cells.size()); ++col) {
       const Cell& cell = cells[col];
@@ -231,6 +240,7 @@ void WriteSheet(lxw_workbook* out, const Sheet& sheet, const std::string& name,
       CheckError(error, path);
     }
   }
+  heightsTo(kXlsxMaxRows);
 }
 
 // Closes the libxlsxwriter workbook on every path; its error is the file's error.

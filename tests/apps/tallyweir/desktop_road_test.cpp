@@ -73,6 +73,9 @@ class DesktopRoadTest : public tw::testing::TempRootTest {
     ASSERT_NE(probe_, nullptr);
     serverRoot_ = root() + "/server";
     tw::testing::PublishSample(serverRoot_);
+    // A second task, so that the person picks the sample from the account's tasks.
+    auto added = tw::testing::ReportServerProcess::Run({"--root", serverRoot_, "--add-task", std::string(TW_FIXTURES_DIR) + "/road"});
+    ASSERT_EQ(added.exitCode, 0) << added.err;
     server_ = std::make_unique<tw::testing::ReportServerProcess>(serverRoot_);
     const std::vector<std::string> preloaded = tw::testing::PreloadSample(serverRoot_, server_->url(), root() + "/preload");
     ASSERT_EQ(Received(), 4) << ::testing::PrintToString(preloaded);
@@ -238,10 +241,13 @@ TEST_F(DesktopRoadTest, APersonLogsInTypesCalculatesAuditsAndSubmits) {
   Keys({"Tab", "Tab"});
   Type("s3cret");
   Keys({"Return"});
+  // The tasks the server lists for the account: the sample is the second.
+  ASSERT_FALSE(Window("^选择任务$").empty()) << "the task list";
+  Keys({"Down", "Return"});
   // The account's units as a tree, the group above its companies, and the periods from the
   // latest down: the first company and the month before the latest are picked with the keys.
   const std::string unitForm = Window("单位和报表期");
-  ASSERT_FALSE(unitForm.empty()) << "the unit and period form";
+  ASSERT_FALSE(unitForm.empty()) << "the unit and period form: " << (host_->Finished() ? host_->Output() : "still running");
   FindMainWindow(unitForm);
   EXPECT_TRUE(WaitFor([&] { return DarkAround(kFormGroup, 100) > 40 && DarkAround(kFormSecondCompany, 100) > 40; }))
       << "the group and its companies";

@@ -76,7 +76,8 @@ TEST_F(SampleTaskTest, TheGroupShowsItsCompaniesFiguresSummed) {
   const std::string serverRoot = root() + "/server";
   tw::testing::PublishSample(serverRoot);
   tw::testing::ReportServerProcess server(serverRoot);
-  tw::testing::PreloadSample(serverRoot, server.url(), root() + "/preload");
+  for (const std::string& line : tw::testing::PreloadSample(serverRoot, server.url(), root() + "/preload"))
+    EXPECT_NE(line.rfind("result: EXCEPTION", 0), 0u) << line;
   const std::vector<std::string> cells = {"LR->C4",   "LR->C8",   "ZCFZ->C4", "ZCFZ->C7", "ZCFZ->C8",
                                           "ZCFZ->C12", "ZCFZ->D5", "ZCFZ->D8", "ZCFZ->D12", "ZCFZ->D13"};
   // The figures of a unit as a client that opens it for November reads them, after the lines.

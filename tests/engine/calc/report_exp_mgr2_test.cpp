@@ -150,6 +150,18 @@ TEST_F(PlanarFieldNamesTest, FormulasReadAndWriteTheCellsFields) {
   EXPECT_NE(rows_->View().GetStringByName("DBL").find("10.00"), std::string::npos);
 }
 
+TEST_F(PlanarFieldNamesTest, FormulasFollowFieldNamesChangedBetweenCalculations) {
+  AddRow("01", "5");
+  Calc();
+  // The two cells trade fields: B1 now reads DBL (10.00), C1 writes AMT.
+  task_->Plan().FindDataCell("B1")->SetPropText("DBFieldName=DBL");
+  task_->Plan().FindDataCell("C1")->SetPropText("IsAutoSum=false\r\nDBFieldName=AMT");
+  Calc();
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"01:10.00:20.00"}));
+  rows_->First();
+  EXPECT_EQ(rows_->View().GetStringByName("AMT"), "20.00");
+}
+
 TEST_F(PlanarCalcTest, SummaryRowsSumTheirChildCodes) {
   task_->Plan().SubTotals = true;
   AddRow("0101", "5");

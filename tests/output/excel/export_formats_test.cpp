@@ -18,7 +18,9 @@ TEST(ExportFormats, UnitsAndNumbers) {
   } cases[] = {{"1,234,567.89", true, 1234567.89}, {"-3", true, -3}, {" 12 ", true, 12},
                {"1e3", true, 1000}, {"abc", false, 0}, {"", false, 0}, {",", false, 0},
                {"12元", false, 0}, {"0x10", false, 0}, {"inf", false, 0}, {"1e999", false, 0},
-               {"-", false, 0}};
+               {"-", false, 0}, {"1.", true, 1}, {".5", true, 0.5}, {"-0.25", true, -0.25},
+               {"+7", true, 7}, {"1..2", false, 0}, {"--1", false, 0}, {"1-2", false, 0},
+               {"1 2", false, 0}, {"0.1", true, 0.1}};
   for (const Case& c : cases) {
     double value = -1;
     EXPECT_EQ(ParseNumberText(c.text, &value), c.ok) << c.text;

@@ -55,6 +55,7 @@ TAuditDetail::TFieldMemo::~TFieldMemo() {
   if (--Detail_.MemoDepth_ > 0) return;
   Detail_.Lengths_.clear();
   Detail_.MemoLeadKnown_ = false;
+  Detail_.MemoLeadHoldsRows_.reset();
 }
 
 std::optional<int> TAuditDetail::FieldLength(const std::string& field) {
@@ -89,31 +90,60 @@ std::string TAuditDetail::FitToField(const std::string& field, const std::string
   return length ? CutToLength(text, *length) : text;
 }
 
-std::string TAuditDetail::MakeKey(const std::string& bbq, const std::string& id,
-                                  const std::string& type, const std::string& rpName,
-                                  const std::string& tag, const std::string& planarKey) {
-  auto fitted = [this](const char* field, const std::string& value) {
-    const std::optional<int> length = FieldLength(field);
-    if (!length) throw core::Exception(std::string("审核明细表,缺少字段:") + field);
-    std::string text = CutToLength(value, *length);
-    core::setStrLength(&text, std::max(*length, static_cast<int>(text.size())));
-    return text;
-  };
+int TAuditDetail::KeyFieldLength(const char* field) {
+  const std::optional<int> length = FieldLength(field);
+  if (!length) throw core::Exception(std::string("审核明细表,缺少字段:") + field);
+  return *length;
+}
+
+std::string TAuditDetail::Fitted(const char* field, const std::string& value) {
+  const int length = KeyFieldLength(field);
+  std::string text = CutToLength(value, length);
+  core::setStrLength(&text, std::max(length, static_cast<int>(text.size())));
+  return text;
+}
+
+const std::string& TAuditDetail::LeadKey(const std::string& bbq, const std::string& id,
+                                         const std::string& type, const std::string& rpName) {
   // The unit's key and the report's name lead every key of a pass: made once while remembered.
   const std::string* const lead[] = {&bbq, &id, &type, &rpName};
   bool same = MemoDepth_ > 0 && MemoLeadKnown_;
   for (size_t i = 0; same && i < MemoLead_.size(); ++i) same = *lead[i] == MemoLead_[i];
   if (!same) {
     std::string leadKey = Report_->getTask()->MakeBbhKey(bbq, id, type) + "0";
-    leadKey += fitted("RPNAME", rpName);
+    leadKey += Fitted("RPNAME", rpName);
     MemoLeadKey_ = std::move(leadKey);
     for (size_t i = 0; MemoDepth_ > 0 && i < MemoLead_.size(); ++i) MemoLead_[i] = *lead[i];
     MemoLeadKnown_ = MemoDepth_ > 0;
+    MemoLeadHoldsRows_.reset();
   }
-  std::string key = MemoLeadKey_;
-  key += fitted("PLANARKEY", planarKey.empty() ? std::string("NULL") : planarKey);
-  key += fitted("AUDITTAG", tag);
+  return MemoLeadKey_;
+}
+
+std::string TAuditDetail::MakeKey(const std::string& bbq, const std::string& id,
+                                  const std::string& type, const std::string& rpName,
+                                  const std::string& tag, const std::string& planarKey) {
+  std::string key = LeadKey(bbq, id, type, rpName);
+  key += Fitted("PLANARKEY", planarKey.empty() ? std::string("NULL") : planarKey);
+  key += Fitted("AUDITTAG", tag);
   return key;
+}
+
+bool TAuditDetail::MayHoldRowsOf(const std::string& bbq, const std::string& id,
+                                 const std::string& type, const std::string& rpName) {
+  if (MemoDepth_ == 0) return true;
+  const std::string& lead = LeadKey(bbq, id, type, rpName);
+  if (!MemoLeadHoldsRows_) {
+    // A key could not be made: that is told as making it tells it (the fields stay while the
+    // memo lives).
+    for (const char* field : {"PLANARKEY", "AUDITTAG"}) KeyFieldLength(field);
+    IReportData2& data = Data();
+    const int current = data.GetBookMark();
+    const bool found = data.Seek(lead);
+    if (found && current >= 0) data.gotoBookmark(current);
+    MemoLeadHoldsRows_ = found;
+  }
+  return *MemoLeadHoldsRows_;
 }
 
 bool TAuditDetail::Locate(const std::string& bbq, const std::string& id, const std::string& type,
@@ -129,6 +159,7 @@ void TAuditDetail::AddDetail(const std::string& bbq, const std::string& id,
                              const std::string& tag, const std::string& formula,
                              const std::string& planarKey, const vcl::TStringList& notes) {
   IReportData2& data = Data();
+  MemoLeadHoldsRows_.reset();  // a row may come
   if (!Locate(bbq, id, type, rpName, tag, formula, planarKey)) {
     data.addBbh(bbq, id, type, "");
     SetRpName(rpName);

@@ -58,6 +58,12 @@ class TAuditDetail {
   bool Locate(const std::string& bbq, const std::string& id, const std::string& type,
               const std::string& rpName, const std::string& tag, const std::string& formula,
               const std::string& planarKey);
+  // False when the table holds no row of the unit for the report, so that Locate finds none
+  // for any tag or key. Looked up once per unit and report while a memo lives (an audit only
+  // deletes rows and writes fields outside the key; AddDetail forgets it); true without one.
+  // The current row stays.
+  bool MayHoldRowsOf(const std::string& bbq, const std::string& id, const std::string& type,
+                     const std::string& rpName);
   // Finds or appends the row, then writes each name=value note pair (the empty marker clearing
   // the field) and posts it.
   void AddDetail(const std::string& bbq, const std::string& id, const std::string& type,
@@ -95,6 +101,12 @@ class TAuditDetail {
   // The data length of the field's cell; none when the report has no cell for it.
   std::optional<int> FieldLength(const std::string& field);
   IReportData2& Data();
+  // The key's lead: unit key, "0" and RPNAME fitted to its field (kept while a memo lives).
+  const std::string& LeadKey(const std::string& bbq, const std::string& id,
+                             const std::string& type, const std::string& rpName);
+  // The length of a field of the key; raises "审核明细表,缺少字段:" + field without one.
+  int KeyFieldLength(const char* field);
+  std::string Fitted(const char* field, const std::string& value);
 
   core::Ref<IReport> Report_;
   int MemoDepth_ = 0;
@@ -103,6 +115,8 @@ class TAuditDetail {
   std::array<std::string, 4> MemoLead_;
   bool MemoLeadKnown_ = false;
   std::string MemoLeadKey_;
+  // Whether rows of the memo's lead were found (unknown until asked).
+  std::optional<bool> MemoLeadHoldsRows_;
 };
 
 }  // namespace tw::model

@@ -145,6 +145,7 @@ void TExpCalcSequence::MakeReaders() const {
   TableRoom_.Rewind({});
   // About the bytes the tables take per name.
   TableRoom_.Reserve(nameCount * 48);
+  scratch.Reserve(nameCount * 64);  // about what the numbering works with at most
   std::pmr::vector<std::string_view> names(memory);
   names.reserve(nameCount);
   std::pmr::vector<uint32_t> ends(count, memory);  // of each entry's names

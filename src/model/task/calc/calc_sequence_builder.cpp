@@ -115,6 +115,8 @@ void TExpSequenceCalclator::Build(TExpCalcSequence& target) {
   for (TReport* report : scanned)
     for (int i = 0; report && i < report->getDataCellCount(); ++i)
       n += formulaOf(report->getDataICell(i)) != nullptr;
+  // About what a build of formulas reading a few cells each works with at most.
+  scratch.Reserve(n * 256);
   std::pmr::vector<const void*> met(memory);
   met.reserve(n * 4);  // a formula reads a few cells mostly
   for (TReport* report : scanned)

@@ -58,7 +58,7 @@ size_t TRegionArena::Kept() const {
 }
 
 void TRegionArena::Reserve(size_t bytes) {
-  if (Regions_.empty() && bytes > 0) AddRegion(bytes);
+  if (Kept() < bytes) AddRegion(bytes);
 }
 
 void TRegionArena::AddRegion(size_t bytes) {
@@ -103,6 +103,8 @@ TOrderScratch::TOrderScratch() : Start_(ThreadArena().Mark()) {}
 TOrderScratch::~TOrderScratch() { ThreadArena().Rewind(Start_); }
 
 std::pmr::memory_resource* TOrderScratch::Resource() const { return &ThreadArena(); }
+
+void TOrderScratch::Reserve(size_t bytes) const { ThreadArena().Reserve(bytes); }
 
 size_t TOrderScratch::KeptBytes() { return ThreadArena().Kept(); }
 

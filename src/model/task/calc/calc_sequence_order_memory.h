@@ -30,8 +30,8 @@ class TRegionArena final : public std::pmr::memory_resource {
     Region_ = mark.Region;
     Used_ = mark.Used;
   }
-  // A first region of at least the bytes, when there is none yet (sized from counts known
-  // before filling it).
+  // A region of at least the bytes when all kept hold less (sized from counts known before
+  // filling it, so that one region serves).
   void Reserve(size_t bytes);
   size_t Kept() const;
 
@@ -61,6 +61,8 @@ class TOrderScratch {
   TOrderScratch& operator=(const TOrderScratch&) = delete;
 
   std::pmr::memory_resource* Resource() const;
+  // Room for about the bytes a build will work with (TRegionArena::Reserve).
+  void Reserve(size_t bytes) const;
   // The regions this thread keeps for builds, in bytes.
   static size_t KeptBytes();
 

@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "model/task/calc/calc_sequence_order_memory.h"
-#include "model/task/calc/calc_sequence_order_memory.h"
 #include "platform/text/gbk.h"
 
 namespace tw::model {

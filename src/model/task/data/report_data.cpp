@@ -1,6 +1,7 @@
 #include "model/task/data/report_data.h"
 
 #include "core/exception.h"
+#include "formula/calc_provider.h"
 #include "model/cell.h"
 #include "model/report/data_report.h"
 #include "model/task/data/report_data_task.h"
@@ -59,6 +60,33 @@ std::string TReportDataImpl::FieldName(std::string_view name) const {
 }
 
 void TReportDataImpl::RunFilter() { Task_->ReportFilter(*Report_); }
+
+std::optional<int> TReportDataImpl::RecordSetField(std::string_view field) const {
+  if (!Dataset_) return std::nullopt;
+  const core::Ref<IMetaData> meta = Dataset_->GetMetaData();
+  TFieldInfo info;
+  if (!meta || !meta->getFieldInfoByName(field, &info)) return std::nullopt;
+  return info.index;
+}
+
+std::optional<int> TReportDataImpl::FieldIndexOf(std::string_view name) {
+  const std::optional<int> field = RecordSetField(FieldName(name));
+  if (!field) return std::nullopt;
+  return *field - FieldOffset_;
+}
+
+namespace {
+constexpr const char* kMarkFieldNames[] = {"SHTAG", "OPTION"};
+}  // namespace
+
+int TReportDataImpl::MarkField(int which) {
+  // Fields are only ever added to a record set: an index found stays its field's.
+  if (MarksOf_ != Dataset_.get()) {
+    MarksOf_ = Dataset_.get();
+    for (int i = 0; i < 2; ++i) MarkFields_[i] = RecordSetField(kMarkFieldNames[i]).value_or(-1);
+  }
+  return MarkFields_[which];
+}
 
 std::string TReportDataImpl::ReadField(const std::string& name) {
   return Dataset_->GetStringByName(name);
@@ -130,19 +158,28 @@ void TReportDataImpl::ClearValues() {
   for (int i = 0; i < count; ++i) SetStringByIndex(i, "");
 }
 
+namespace {
+constexpr int kShTag = 0, kOption = 1;
+}  // namespace
+
 bool TReportDataImpl::GetShTag() {
   if (!EnsureRow()) return false;
-  return Dataset_->GetStringByName("SHTAG") != "0";
+  const int field = MarkField(kShTag);
+  return (field >= 0 ? Dataset_->GetStringByIndex(field) : Dataset_->GetStringByName("SHTAG")) !=
+         "0";
 }
 
 void TReportDataImpl::SetShTag(bool value) {
   if (!EnsureRow()) return;
-  Dataset_->SetStringByName("SHTAG", value ? "1" : "0");
+  const char* text = value ? "1" : "0";
+  if (const int field = MarkField(kShTag); field >= 0) Dataset_->SetStringByIndex(field, text);
+  else Dataset_->SetStringByName("SHTAG", text);
 }
 
 std::string TReportDataImpl::GetOption() {
   if (!EnsureRow()) return {};
-  return Dataset_->GetStringByName("OPTION");
+  const int field = MarkField(kOption);
+  return field >= 0 ? Dataset_->GetStringByIndex(field) : Dataset_->GetStringByName("OPTION");
 }
 
 void TReportDataImpl::SetOption(std::string_view value) {
@@ -155,6 +192,7 @@ core::Ref<IDataset> TReportDataImpl::SetDataset(core::Ref<IDataset> dataset) {
   if (dataset.get() != Dataset_.get()) {
     Dataset_ = std::move(dataset);
     BindPending_ = true;
+    engine::InvalidateCellBindings();  // reads bound to the old record set's field indexes
   }
   return previous;
 }

@@ -2,6 +2,7 @@
 // TReportDataImpl: the values of one data report for the bound reporting unit, read and written
 // straight in the report's record set row. Binding a unit only remembers it; the first access
 // finds the unit's row and appends it when the unit has none.
+#include <optional>
 #include <string>
 
 #include "core/interfaced_object.h"
@@ -40,6 +41,8 @@ class TReportDataImpl : public core::TMyInterfacedObject, public virtual IRpData
   void SetFloatByIndex(int index, double value) override;
   // The report's data cells, counted once.
   int GetFieldCount() override;
+  // The record-set index of the name's field, less the cell fields' offset.
+  std::optional<int> FieldIndexOf(std::string_view name) override;
   // "SHTAG": "0" is false, any other text true; written "1" or "0".
   bool GetShTag() override;
   void SetShTag(bool value) override;
@@ -65,6 +68,10 @@ class TReportDataImpl : public core::TMyInterfacedObject, public virtual IRpData
   // cell's name gives its field name (DBFieldName), any other name stands for itself.
   std::string FieldName(std::string_view name) const;
   void RunFilter();
+  // The record-set index of a field; none when the record set lacks it.
+  std::optional<int> RecordSetField(std::string_view field) const;
+  // The record-set index of "SHTAG" or "OPTION", found once per record set (-1: by name).
+  int MarkField(int which);
   // Where values are read and written: the record set's current row here, the row view for
   // variable-length reports. Field indexes count every field of the record set.
   virtual std::string ReadField(const std::string& name);
@@ -84,6 +91,11 @@ class TReportDataImpl : public core::TMyInterfacedObject, public virtual IRpData
   std::string Bbq_;
   TBbh Bbh_;
   bool IsXxb_ = false;
+
+ private:
+  // The record set the mark fields were found in, and their indexes ("SHTAG", "OPTION").
+  const IDataset* MarksOf_ = nullptr;
+  int MarkFields_[2] = {-1, -1};
 };
 
 }  // namespace tw::model

@@ -219,9 +219,15 @@ bool TReportData2Impl::SeekRow(std::string_view key) {
   return View_->Seek(UnitKey_ + "0" + std::string(key));
 }
 
+std::optional<int> TReportData2Impl::FieldIndexOf(std::string_view name) {
+  const std::optional<int> index = TReportDataImpl::FieldIndexOf(name);
+  // The view writes the row number into its field when it is read by index.
+  if (index && *index + FieldOffset_ == View_->RowNumberField()) return std::nullopt;
+  return index;
+}
+
 bool TReportData2Impl::IsOptionSet() {
-  if (!EnsureRow()) return false;
-  const std::string option = Dataset_->GetStringByName("OPTION");
+  const std::string option = GetOption();
   return !option.empty() && option[0] == '1';
 }
 

@@ -86,6 +86,8 @@ class TReportData2Impl : public TReportDataImpl, public virtual IRpData2 {
   // The unit's row with that key (code and key-cell values) in the view.
   bool SeekRow(std::string_view key) override;
   bool IsOptionSet() override;
+  // None for the view's row-number field (read by name it is not written).
+  std::optional<int> FieldIndexOf(std::string_view name) override;
   // For a row made by SeekCode: some row of the view holds a child code of this row's code.
   bool HasChildCodeRows() override;
   // The row of a code; with append a missing one is made with "OPTION" "1".

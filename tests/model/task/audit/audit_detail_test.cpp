@@ -127,5 +127,47 @@ TEST(TAuditDetail, FieldMemoLooksEachKeyFieldUpOnceUntilItEnds) {
   EXPECT_EQ(report.fieldLookups, 6);  // without a memo the fields are asked each time
 }
 
+TEST(TAuditDetail, FieldMemoAsksOnceWhetherTheUnitHoldsRowsOfTheReport) {
+  DetailReport report(FullFields());
+  TAuditDetail detail{core::Ref<model::IReport>(&report)};
+  detail.AddDetail("20240101", "U1", "0", "JB", "LJ01", "", "", *Notes({}));
+  detail.AddDetail("20240101", "U1", "0", "BB", "HL", "", "K1", *Notes({}));
+  DetailData& data = report.Data();
+  EXPECT_TRUE(detail.MayHoldRowsOf("20240101", "U2", "0", "BB"));  // no memo: not asked
+  data.current = 0;
+  data.seeks = 0;
+  {
+    TAuditDetail::TFieldMemo memo(detail);
+    struct Case {
+      const char* id;
+      const char* report;
+      bool holds;
+    } cases[] = {{"U1", "BB", true}, {"U2", "BB", false}, {"U1", "XB", false}};
+    for (const Case& c : cases) {
+      data.seeks = 0;
+      for (int again = 0; again < 2; ++again)
+        EXPECT_EQ(detail.MayHoldRowsOf("20240101", c.id, "0", c.report), c.holds) << c.id << c.report;
+      EXPECT_EQ(data.seeks, 1) << c.id << c.report;
+      EXPECT_EQ(data.current, 0) << c.id << c.report;  // the current row stays
+    }
+    // A row added for the unit is seen.
+    detail.AddDetail("20240101", "U1", "0", "XB", "HL", "", "K1", *Notes({}));
+    EXPECT_TRUE(detail.MayHoldRowsOf("20240101", "U1", "0", "XB"));
+  }
+  for (const char* field : {"PLANARKEY", "AUDITTAG"}) {
+    auto fields = FullFields();
+    fields.erase(field);
+    DetailReport lacking(fields);
+    TAuditDetail other{core::Ref<model::IReport>(&lacking)};
+    TAuditDetail::TFieldMemo memo(other);
+    try {
+      other.MayHoldRowsOf("20240101", "U1", "0", "BB");
+      ADD_FAILURE() << field;
+    } catch (const core::Exception& e) {
+      EXPECT_EQ(std::string(e.what()), std::string("审核明细表,缺少字段:") + field);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tw::model

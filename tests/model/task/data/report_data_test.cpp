@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -373,6 +374,30 @@ TEST_F(PlanarDataTest, CodesMadeBySeekCodeAndTheirChildren) {
   EXPECT_TRUE(rows_->HasChildCodeRows());
   EXPECT_EQ(rows_->GetRecNo(), bookmark);
   EXPECT_EQ(task_.Data(1).RecordCount(), 3);
+}
+
+TEST_F(PlanarDataTest, FieldIndexesReadAndWriteWhatTheNamesDo) {
+  AddRow("01", "5");
+  AddRow("02", "7");
+  rows_->First();
+  for (const char* name : {"A1", "B1", "ISHJ", "SHTAG", "OPTION", "b1"}) {
+    const std::optional<int> index = rows_->FieldIndexOf(name);
+    ASSERT_TRUE(index) << name;
+    EXPECT_EQ(rows_->GetStringByIndex(*index), rows_->GetStringByName(name)) << name;
+  }
+  const int b1 = *rows_->FieldIndexOf("B1");
+  rows_->SetStringByIndex(b1, "9");
+  EXPECT_EQ(rows_->GetStringByName("B1"), "9");
+  EXPECT_EQ(rows_->GetFloatByIndex(b1), rows_->GetFloatByName("B1"));
+  EXPECT_FALSE(rows_->FieldIndexOf("NOSUCH"));
+
+  // The view's row-number field is read by name only (by index the view writes it).
+  TReport2SortInfo info = task_.Plan().SortInfo();
+  info.indexCell = "B1";
+  task_.Plan().SetSortInfo(info);
+  rows_->ApplySortSettings();
+  EXPECT_FALSE(rows_->FieldIndexOf("B1"));
+  EXPECT_TRUE(rows_->FieldIndexOf("A1"));
 }
 
 TEST_F(PlanarDataTest, FilterSwitchesAndConditions) {

@@ -252,8 +252,11 @@ TEST_F(DesktopTest, MovesAndCloseRequestsFromTheDesktop) {
   XSendEvent(probe_, xid, False, NoEventMask, &close);
   XFlush(probe_);
   EXPECT_TRUE(PumpUntil([&] { return !IsWindow(s.top); }));
-  XWindowAttributes a;
-  EXPECT_FALSE(XGetWindowAttributes(probe_, xid, &a));  // the X window went with it
+  // The X window goes with it (once the server has taken the program's request).
+  EXPECT_TRUE(PumpUntil([&] {
+    XWindowAttributes a;
+    return !XGetWindowAttributes(probe_, xid, &a);
+  }));
 }
 
 TEST_F(DesktopTest, ClipboardIsSharedWithAnotherProgram) {
