@@ -920,6 +920,27 @@ bool TDataCell::IsNullAllowed() const {
   return result == "TRUE" || result == "T";
 }
 
+const TExp TCellExp::kNoExp;
+
+TCellExp::TCellExp(const TCellExp& other)
+    : Exp(other.Exp),
+      StoresInPlaceAt(other.StoresInPlaceAt),
+      PlanSlot(other.PlanSlot),
+      KeptExp(other.KeptExp),
+      Rare_(other.Rare_ ? std::make_unique<TRare>(*other.Rare_) : nullptr) {}
+
+TCellExp& TCellExp::operator=(const TCellExp& other) {
+  if (this != &other) *this = TCellExp(other);
+  return *this;
+}
+
+TCellExp::~TCellExp() = default;
+
+TCellExp::TRare& TCellExp::EnsureRare() {
+  if (!Rare_) Rare_ = std::make_unique<TRare>();
+  return *Rare_;
+}
+
 TCellExp& TDataCell::EnsureCellExp() {
   if (!CellExp_) CellExp_ = std::make_unique<TCellExp>();
   return *CellExp_;

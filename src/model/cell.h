@@ -46,6 +46,13 @@ struct TExp {
 
 // A data cell's formula record: formula, calculation condition, default-value formula.
 struct TCellExp {
+  TCellExp() = default;
+  TCellExp(const TCellExp& other);
+  TCellExp& operator=(const TCellExp& other);
+  TCellExp(TCellExp&&) noexcept = default;
+  TCellExp& operator=(TCellExp&&) noexcept = default;
+  ~TCellExp();
+
   TExp Exp;
   // What a calculation reads of each formula comes first (fewer memory lines per formula).
   // The cell binding generation at which the calculation found the cell to be what its own
@@ -54,11 +61,24 @@ struct TCellExp {
   // The formula's place in its report's calculation plan (checked against the cell and the
   // text on use); none before it is planned.
   mutable uint32_t PlanSlot = UINT32_MAX;
-  TExp Cond;
-  TExp Default;
   // The calculation's reading of Exp.Hz, kept for its next evaluation (checked against the
   // text on use, so a changed formula is read again).
   mutable std::shared_ptr<const void> KeptExp;
+
+  // The calculation condition and the default-value formula: few formulas have them, so they
+  // are kept apart (a task holds many records), made on the first EnsureCond/EnsureDefault.
+  const TExp& Cond() const { return Rare_ ? Rare_->Cond : kNoExp; }
+  const TExp& Default() const { return Rare_ ? Rare_->Default : kNoExp; }
+  TExp& EnsureCond() { return EnsureRare().Cond; }
+  TExp& EnsureDefault() { return EnsureRare().Default; }
+
+ private:
+  struct TRare {
+    TExp Cond, Default;
+  };
+  static const TExp kNoExp;
+  TRare& EnsureRare();
+  std::unique_ptr<TRare> Rare_;
 };
 
 // Input settings of text and memo values (keys "input.*").

@@ -1,6 +1,9 @@
 #include "engine/calc/calc_plan.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <functional>
+#include <limits>
 #include <cstring>
 #include <iterator>
 
@@ -28,19 +31,35 @@ static_assert(sizeof(TCellBinding) % kUnit == 0 && sizeof(long double) % kUnit =
               sizeof(TCalcPlan::TBlock) == 32);
 
 // Where the parts of a block lie from its start: its notes of memory (right behind the sizes,
-// for asking ahead), reads, steps, text and numbers.
+// for asking ahead), reads and text.
 struct TParts {
-  size_t Hints, Reads, Ops, Text, Numbers;
+  size_t Hints, Reads, Text, End;
 };
 
 TParts PartsOf(const TCalcPlan::TBlock& block) {
   TParts parts;
   parts.Hints = sizeof(TCalcPlan::TBlock);
   parts.Reads = parts.Hints + Whole(block.HintCount * sizeof(int32_t));
-  parts.Ops = parts.Reads + block.ReadCount * sizeof(TCellBinding);
-  parts.Text = parts.Ops + Whole(block.OpCount * sizeof(TPlanOp));
-  parts.Numbers = parts.Text + Whole(block.TextSize);
+  parts.Text = parts.Reads + block.ReadCount * sizeof(TCellBinding);
+  parts.End = parts.Text + block.TextSize;
   return parts;
+}
+
+// A program: its sizes, then its steps and numbers, each part in whole units.
+struct TProgramHead {
+  uint32_t OpCount, NumberCount;
+};
+size_t OpsBytes(size_t ops) { return Whole(ops * sizeof(TPlanOp)); }
+
+// The bytes of a step or a number that hold no value (padding) are made zero, so that equal
+// programs have equal bytes.
+static_assert(offsetof(TPlanOp, Operator) == 2 && offsetof(TPlanOp, A) == 4 &&
+              sizeof(TPlanOp) == 12);
+static_assert(std::numeric_limits<long double>::digits == 64, "x87 numbers: 10 bytes of 16");
+void ClearPadding(TPlanOp* ops, size_t opCount, long double* numbers, size_t numberCount) {
+  for (size_t i = 0; i < opCount; ++i) reinterpret_cast<unsigned char*>(ops + i)[3] = 0;
+  for (size_t i = 0; i < numberCount; ++i)
+    std::memset(reinterpret_cast<unsigned char*>(numbers + i) + 10, 0, 6);
 }
 
 const char* Start(const TCalcPlan::TBlock& block) {
@@ -61,8 +80,7 @@ void CopyPart(char* to, const void* from, size_t n) {
 void TCalcPlan::Clear() {
   HintReaders_ = {};
   Slots_.clear();
-  Blocks_.Clear();
-  Strings_.Clear();
+  ClearBlocks();
   Last_ = SIZE_MAX;
   Stale_ = 0;
 }
@@ -87,9 +105,7 @@ const TCalcPlan::TBlock* TCalcPlan::Find(const model::TDataCell& cell, std::stri
     // Most of the blocks stale: filled anew as the formulas are found.
     if (Stale_ > Blocks_.Taken() / 2 + 256) {
       for (TSlot& other : Slots_) other.Lines = 0;
-      Blocks_.Clear();
-      Strings_.Clear();
-      Stale_ = 0;
+      ClearBlocks();
     }
     Stale_ += slot.Lines;
     HintReaders_ = {};
@@ -102,10 +118,13 @@ const TCalcPlan::TBlock* TCalcPlan::Find(const model::TDataCell& cell, std::stri
 
 TPlanView TCalcPlan::View(const TBlock& block) const {
   const TParts parts = PartsOf(block);
+  const auto* program = reinterpret_cast<const char*>(Programs_.At(block.Program));
+  TProgramHead head;
+  std::memcpy(&head, program, sizeof head);
   TPlanView view;
-  view.Ops = reinterpret_cast<const TPlanOp*>(Start(block) + parts.Ops);
-  view.OpEnd = block.OpCount;
-  view.Numbers = reinterpret_cast<const long double*>(Start(block) + parts.Numbers);
+  view.Ops = reinterpret_cast<const TPlanOp*>(program + kUnit);
+  view.OpEnd = head.OpCount;
+  view.Numbers = reinterpret_cast<const long double*>(program + kUnit + OpsBytes(head.OpCount));
   view.Texts = block.TextCount + block.ReadCount ? Strings_.At(block.StringsBase) : nullptr;
   view.Reads = reinterpret_cast<const TCellBinding*>(Start(block) + parts.Reads);
   view.Names = view.Texts + block.TextCount;
@@ -162,7 +181,7 @@ uint8_t TCalcPlan::NoteHints(const model::TDataCell& cell, size_t reads) {
   cell.NoteCalcPlaces(true, note);
   if (const model::TCellExp* exp = cell.CellExp()) {
     note(exp);
-    note(&exp->Cond);
+    note(reinterpret_cast<const char*>(exp) + sizeof(*exp) - 1);
     note(exp->Exp.Hz.data());
   }
   // Reads of cells that bindings name: the task's and reports' providers bind to cells.
@@ -212,6 +231,43 @@ void TCalcPlan::PrefetchSlot(uint32_t slot, int step) const {
   PrefetchNoted(place);
 }
 
+void TCalcPlan::ClearBlocks() {
+  Blocks_.Clear();
+  Strings_.Clear();
+  Programs_.Clear();
+  Recent_ = {};
+  Stale_ = 0;
+}
+
+bool TCalcPlan::KeepProgram(uint32_t* at) {
+  const size_t opCount = Scratch_.Ops.size(), numberCount = Scratch_.Numbers.size();
+  const size_t bytes = kUnit + OpsBytes(opCount) + numberCount * sizeof(long double);
+  const size_t units = bytes / kUnit;
+  if (opCount > UINT32_MAX / 2 || numberCount > UINT32_MAX / 2 || !Programs_.CanTake(units))
+    return false;
+  Program_.assign(units, TUnit{});
+  auto* program = reinterpret_cast<char*>(Program_.data());
+  const TProgramHead head{static_cast<uint32_t>(opCount), static_cast<uint32_t>(numberCount)};
+  std::memcpy(program, &head, sizeof head);
+  auto* ops = reinterpret_cast<TPlanOp*>(program + kUnit);
+  auto* numbers = reinterpret_cast<long double*>(program + kUnit + OpsBytes(opCount));
+  CopyPart(reinterpret_cast<char*>(ops), Scratch_.Ops.data(), opCount * sizeof(TPlanOp));
+  CopyPart(reinterpret_cast<char*>(numbers), Scratch_.Numbers.data(),
+           numberCount * sizeof(long double));
+  ClearPadding(ops, opCount, numbers, numberCount);
+  const uint64_t hash = std::hash<std::string_view>()(std::string_view(program, bytes));
+  TRecentProgram& recent = Recent_[hash % Recent_.size()];
+  if (recent.Units == units && recent.Hash == hash &&
+      std::memcmp(Programs_.At(recent.At), program, bytes) == 0) {
+    *at = recent.At;
+    return true;
+  }
+  *at = Programs_.Take(units);
+  std::memcpy(Programs_.At(*at), program, bytes);
+  recent = {hash, *at, static_cast<uint32_t>(units)};
+  return true;
+}
+
 void TCalcPlan::Plan(TSlot& slot, const model::TDataCell& cell, std::string_view compiled) {
   slot.Lines = 0;
   Scratch_.Clear();
@@ -219,22 +275,20 @@ void TCalcPlan::Plan(TSlot& slot, const model::TDataCell& cell, std::string_view
   TPlannedExp exp;
   TBlock block;
   block.Planned = Planner_.Plan(compiled, Provider_, Scratch_, &exp) &&
-                  Scratch_.Texts.size() <= UINT16_MAX;
+                  Scratch_.Texts.size() <= UINT16_MAX && KeepProgram(&block.Program);
   // Binding that moved the generation itself leaves nothing current.
   block.BoundAt = CellBindingGeneration() == generation ? generation : 0;
   block.TextSize = static_cast<uint32_t>(std::min<size_t>(compiled.size(), UINT32_MAX));
   if (block.Planned) {
-    block.OpCount = static_cast<uint32_t>(Scratch_.Ops.size());
     block.ReadCount = static_cast<uint32_t>(Scratch_.Reads.size());
     block.TextCount = static_cast<uint16_t>(Scratch_.Texts.size());
     block.Slots = exp.Slots;
     block.Type = exp.Type;
   }
-  const size_t numbers = block.Planned ? Scratch_.Numbers.size() : 0;
   slot.CellLines = NoteHints(cell, block.ReadCount);
   block.HintCount = static_cast<uint8_t>(std::min<size_t>(Hints_.size(), UINT8_MAX));
   const TParts parts = PartsOf(block);
-  const size_t lines = (parts.Numbers + numbers * sizeof(long double) + kLine - 1) / kLine;
+  const size_t lines = (parts.End + kLine - 1) / kLine;
   const size_t strings = block.Planned ? Scratch_.Texts.size() + Scratch_.Names.size() : 0;
   if (compiled.size() > UINT32_MAX / 2 || !Blocks_.CanTake(lines) || lines >= (1u << 24) ||
       !Strings_.CanTake(strings))
@@ -247,8 +301,6 @@ void TCalcPlan::Plan(TSlot& slot, const model::TDataCell& cell, std::string_view
   CopyPart(start + parts.Hints, Hints_.data(), block.HintCount * sizeof(int32_t));
   if (block.Planned) {
     CopyPart(start + parts.Reads, Scratch_.Reads.data(), block.ReadCount * sizeof(TCellBinding));
-    CopyPart(start + parts.Ops, Scratch_.Ops.data(), block.OpCount * sizeof(TPlanOp));
-    CopyPart(start + parts.Numbers, Scratch_.Numbers.data(), numbers * sizeof(long double));
     if (strings) {
       std::string* texts = Strings_.At(block.StringsBase);
       std::move(Scratch_.Texts.begin(), Scratch_.Texts.end(), texts);

@@ -2,8 +2,9 @@
 // TCalcPlan: the formulas of one report planned in calculation order (formula/planned_exp.h).
 // Each formula cell's plan is one block of memory holding what a run of it reads: the binding
 // generation and sizes, the memory lines its run reads (asked for ahead of it), its bound
-// reads, numbers, steps and compiled text, one after another, so that a run reads a few
-// neighbouring lines, in order or not. A formula is run from the plan while its text is the one
+// reads and compiled text, one after another, so that a run reads a few neighbouring lines, in
+// order or not. Its steps and numbers (its program) are shared by the formulas of one form (the
+// rows of a column mostly): a program met among the recent ones is not kept again. A formula is run from the plan while its text is the one
 // planned and its reads' binding generation stays; one found stale is planned again (into a
 // block at the end, the blocks being emptied and filled anew once most of them are stale).
 #include <array>
@@ -28,7 +29,8 @@ class TCalcPlan {
   struct alignas(16) TBlock {
     uint64_t BoundAt = 0;  // the binding generation; 0: not current
     uint32_t TextSize = 0;
-    uint32_t OpCount = 0, ReadCount = 0;
+    uint32_t Program = 0;  // its steps and numbers in the programs
+    uint32_t ReadCount = 0;
     uint32_t StringsBase = 0;  // its texts, then its reads' names, in the shared list
     uint16_t TextCount = 0, Slots = 0;
     uint8_t HintCount = 0;
@@ -79,8 +81,20 @@ class TCalcPlan {
   struct alignas(64) TLine {
     unsigned char Bytes[64];
   };
+  struct alignas(16) TUnit {
+    unsigned char Bytes[16];
+  };
+  // A program kept lately, by the hash of its bytes.
+  struct TRecentProgram {
+    uint64_t Hash = 0;
+    uint32_t At = 0, Units = 0;  // none: no units
+  };
 
   void Plan(TSlot& slot, const model::TDataCell& cell, std::string_view compiled);
+  // The program of the planning in Scratch_ among the programs, kept anew unless a recent one
+  // is the same; false when the programs cannot hold it.
+  bool KeepProgram(uint32_t* at);
+  void ClearBlocks();
   // The memory a run of the cell's formula reads: its cell's lines (as a mask), and as notes
   // its formula record, text and value holder, and the cells it reads with their holders (of
   // reads from Scratch_).
@@ -101,6 +115,9 @@ class TCalcPlan {
   std::vector<TSlot> Slots_;
   TChunkedRuns<TLine, 12> Blocks_;          // 256 KiB chunks
   TChunkedRuns<std::string, 10> Strings_;   // a block's texts, then its reads' names
+  TChunkedRuns<TUnit, 14> Programs_;        // 256 KiB chunks
+  std::array<TRecentProgram, 256> Recent_{};
+  std::vector<TUnit> Program_;              // the program being planned
   TPlannedCode Scratch_;         // one formula's planning, copied into its block
   std::vector<int32_t> Hints_;   // likewise: lines from the cell's first line
   size_t Stale_ = 0;  // lines of blocks planned again since the blocks were filled

@@ -215,7 +215,7 @@ bool TReportExpMgr::IsCellExpEnabled(const model::TDataCell& cell) {
   if (Report_.BalanceFlag) return false;
   const model::TCellExp* exp = cell.CellExp();
   if (!exp || exp->Exp.Zz.empty()) return false;
-  if (!exp->Cond.Zz.empty() && CalcExp(exp->Cond.Hz) != "T") return false;
+  if (!exp->Cond().Zz.empty() && CalcExp(exp->Cond().Hz) != "T") return false;
   return true;
 }
 
@@ -614,7 +614,7 @@ std::string TReportExpMgr::GetDependentCellNames(const std::string& cellName, bo
 void TReportExpMgr::WriteDefaultValue(model::TDataCell& cell) {
   Provider_->SetCurrentCell(cell.Name());
   const model::TCellExp* exp = cell.CellExp();
-  if (exp && !exp->Default.Zz.empty()) WriteResult(cell, CalcExp(exp->Default.Hz));
+  if (exp && !exp->Default().Zz.empty()) WriteResult(cell, CalcExp(exp->Default().Hz));
 }
 
 void TReportExpMgr::CalcDefaultValues(core::IProgress* progress) {
@@ -635,9 +635,9 @@ void TReportExpMgr::CalcDefaultValuesInto(std::vector<std::string>& values) {
   for (int i = 0; i < count; ++i) {
     model::TDataCell* cell = Report_.getDataICell(i);
     const model::TCellExp* exp = cell->CellExp();
-    if (!exp || exp->Default.Zz.empty()) continue;
+    if (!exp || exp->Default().Zz.empty()) continue;
     Provider_->SetCurrentCell(cell->Name());
-    values[i] = FormatResultText(cell->GetDataType(), CalcExp(exp->Default.Hz));
+    values[i] = FormatResultText(cell->GetDataType(), CalcExp(exp->Default().Hz));
   }
 }
 

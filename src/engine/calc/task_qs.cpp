@@ -33,8 +33,8 @@ void OfferReport(model::TReport& report) {
   mgr->ForEachCellExp(
       [mgr](model::TReport&, model::TDataCell&, model::TCellExp& exp) {
         OfferCompiled(*mgr, exp.Exp.Hz);
-        OfferCompiled(*mgr, exp.Cond.Hz);
-        OfferCompiled(*mgr, exp.Default.Hz);
+        OfferCompiled(*mgr, exp.Cond().Hz);
+        OfferCompiled(*mgr, exp.Default().Hz);
       },
       true);
   model::TAuditItemList& items = report.AuditItems();

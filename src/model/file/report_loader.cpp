@@ -623,10 +623,12 @@ void TAbstractReportLoader::ReadExpSection() {
     TCellExp exp;
     exp.Exp.Zz = core::GetParam(line, "zz");
     exp.Exp.Hz = core::UnescapeAttrValue(core::GetParam(line, "hz"));
-    exp.Cond.Zz = core::GetParam(line, "cc_zz");
-    exp.Cond.Hz = core::UnescapeAttrValue(core::GetParam(line, "cc_hz"));
-    exp.Default.Zz = core::GetParam(line, "dv_zz");
-    exp.Default.Hz = core::UnescapeAttrValue(core::GetParam(line, "dv_hz"));
+    // The condition and default value take room only when the line gives them.
+    TExp cond{core::GetParam(line, "cc_zz"), core::UnescapeAttrValue(core::GetParam(line, "cc_hz"))};
+    if (!cond.Zz.empty() || !cond.Hz.empty()) exp.EnsureCond() = std::move(cond);
+    TExp fallback{core::GetParam(line, "dv_zz"),
+                  core::UnescapeAttrValue(core::GetParam(line, "dv_hz"))};
+    if (!fallback.Zz.empty() || !fallback.Hz.empty()) exp.EnsureDefault() = std::move(fallback);
     AddCellExp(core::GetParam(line, "cl"), core::GetParam(line, "tp"), exp);
   });
 }

@@ -224,13 +224,13 @@ void TAbstractReportSaver::WriteExps() {
       core::PutParam(&s, "zz", exp.Exp.Zz);
       core::PutParam(&s, "hz", core::EscapeAttrValue(exp.Exp.Hz));
     }
-    if (!exp.Cond.Zz.empty()) {
-      core::PutParam(&s, "cc_zz", exp.Cond.Zz);
-      core::PutParam(&s, "cc_hz", core::EscapeAttrValue(exp.Cond.Hz));
+    if (!exp.Cond().Zz.empty()) {
+      core::PutParam(&s, "cc_zz", exp.Cond().Zz);
+      core::PutParam(&s, "cc_hz", core::EscapeAttrValue(exp.Cond().Hz));
     }
-    if (!exp.Default.Zz.empty()) {
-      core::PutParam(&s, "dv_zz", exp.Default.Zz);
-      core::PutParam(&s, "dv_hz", core::EscapeAttrValue(exp.Default.Hz));
+    if (!exp.Default().Zz.empty()) {
+      core::PutParam(&s, "dv_zz", exp.Default().Zz);
+      core::PutParam(&s, "dv_hz", core::EscapeAttrValue(exp.Default().Hz));
     }
     if (!s.empty()) WriteLine("cl=" + name + ";" + s);
   });

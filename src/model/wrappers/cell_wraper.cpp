@@ -147,9 +147,9 @@ std::string TRpCellWraper::getProperty(const std::string& nm) {
   }
   if (is("Prefix") || is("Suffix") || is("DetailName")) return data ? ContextProp(nm) : "";
   if (is("CalcCondition"))
-    return data && data->CellExp() ? data->CellExp()->Cond.Zz : std::string();
+    return data && data->CellExp() ? data->CellExp()->Cond().Zz : std::string();
   if (is("DefaultValue"))
-    return data && data->CellExp() ? data->CellExp()->Default.Zz : std::string();
+    return data && data->CellExp() ? data->CellExp()->Default().Zz : std::string();
   const bool fileCell = data && IsFileType(data->GetDataType());
   if (is("detailfield") || is("zip") || is("cellfilelength"))
     return fileCell ? data->GetPropValue(nm) : std::string();

@@ -154,9 +154,9 @@ void TPACellValuesPool::ConsiderCellExps(model::TReport& report, bool withDefaul
       [&](model::TReport& own, model::TDataCell& cell, model::TCellExp& exp) {
         if (!(summaryUnit && task_.IsSummedCellOfSummaryUnit(own, cell))) {
           ConsiderFormula(own, exp.Exp.Zz, exp.Exp.Hz);
-          ConsiderFormula(own, exp.Cond.Zz, exp.Cond.Hz);
+          ConsiderFormula(own, exp.Cond().Zz, exp.Cond().Hz);
         }
-        if (withDefaults) ConsiderFormula(own, exp.Default.Zz, exp.Default.Hz);
+        if (withDefaults) ConsiderFormula(own, exp.Default().Zz, exp.Default().Hz);
       },
       true);
 }

@@ -141,8 +141,8 @@ std::string TRpStatusbar::FormulaText(model::TDataCell& data) {
   std::string out;
   if (const model::TCellExp* exp = data.CellExp()) {
     out = "公式:" + exp->Exp.Zz;
-    if (!exp->Cond.Zz.empty()) out += "  计算条件:" + exp->Cond.Zz;
-    if (!exp->Default.Zz.empty()) out += "  缺省值:" + exp->Default.Zz;
+    if (!exp->Cond().Zz.empty()) out += "  计算条件:" + exp->Cond().Zz;
+    if (!exp->Default().Zz.empty()) out += "  缺省值:" + exp->Default().Zz;
   }
   if (!data.IsAutoSum()) out += " 非自动汇总";
   return out;

@@ -102,8 +102,8 @@ class CalcTest : public ::testing::Test {
     model::TDataCell& cell = Cell(report, name, type);
     model::TCellExp& exp = cell.EnsureCellExp();
     exp.Exp = {zz, Compile(report, zz)};
-    if (!cc.empty()) exp.Cond = {cc, Compile(report, cc)};
-    if (!dv.empty()) exp.Default = {dv, Compile(report, dv)};
+    if (!cc.empty()) exp.EnsureCond() = {cc, Compile(report, cc)};
+    if (!dv.empty()) exp.EnsureDefault() = {dv, Compile(report, dv)};
     return cell;
   }
   // R1: A1, B1 = A1+1, C1 = B1*2; R2: D1 = R1->A1+5.

@@ -144,10 +144,10 @@ std::unique_ptr<RecordReport> BuildReport() {
 
   TCellExp exp;
   exp.Exp = {"B2+1", "N\x01 B2 1 +"};
-  exp.Default = {"0", "I\x01 0"};
+  exp.EnsureDefault() = {"0", "I\x01 0"};
   r->exps.emplace_back("A2", "", exp);
   TCellExp cond;
-  cond.Cond = {"A2>0", "L\x01 A2 0 >"};
+  cond.EnsureCond() = {"A2>0", "L\x01 A2 0 >"};
   r->exps.emplace_back("C3", "", cond);
 
   AppendRetainedBlock(&r->retained, "<fxqs>",
@@ -312,8 +312,8 @@ TEST(ReportFile, ReadsBackEveryValue) {
 
   ASSERT_EQ(r->exps.size(), 2u);
   EXPECT_EQ(std::get<2>(r->exps[0]).Exp.Hz, "N\x01 B2 1 +");
-  EXPECT_EQ(std::get<2>(r->exps[0]).Default.Zz, "0");
-  EXPECT_EQ(std::get<2>(r->exps[1]).Cond.Hz, "L\x01 A2 0 >");
+  EXPECT_EQ(std::get<2>(r->exps[0]).Default().Zz, "0");
+  EXPECT_EQ(std::get<2>(r->exps[1]).Cond().Hz, "L\x01 A2 0 >");
   EXPECT_EQ(r->retained, built->retained);
   ASSERT_EQ(r->charts.Count(), 1);
   EXPECT_EQ(r->charts.Items(0)->Name(), "图一");

@@ -76,8 +76,8 @@ TEST_F(StatusBarTest, DataCellPanels) {
 
 TEST_F(StatusBarTest, FormulaWithConditionAndDefault) {
   model::TCellExp& exp = view->Report()->FindDataCell("C1")->EnsureCellExp();
-  exp.Cond.Zz = "A1>0";
-  exp.Default.Zz = "0";
+  exp.EnsureCond().Zz = "A1>0";
+  exp.EnsureDefault().Zz = "0";
   Over(Centre("C1"));
   EXPECT_EQ(bar->PanelText(3), "公式:A1+B1  计算条件:A1>0  缺省值:0");
 }
