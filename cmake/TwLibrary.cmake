@@ -39,6 +39,7 @@ function(tw_add_test name)
   endif()
   target_link_libraries(${name} PRIVATE ${A_DEPS} tw_test_support GTest::gtest GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  target_compile_options(${name} PRIVATE ${TW_TEST_OPTIMIZE})
   if(TW_TEST_PCH)
     # GoogleTest and the standard headers make up most of what each test file parses: the
     # first test program precompiles them and the others reuse its header (same flags).
@@ -79,6 +80,17 @@ function(tw_unity_apart)
   set_source_files_properties(${ARGN} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 endfunction()
 
+# Puts `src` into unity batch number (count of `key` so far) / `size` of that key.
+# The counts live in the caller's scope, one variable per key.
+macro(tw_unity_group_count src key size)
+  if(NOT DEFINED tw_count_${key})
+    set(tw_count_${key} 0)
+  endif()
+  math(EXPR tw_batch "${tw_count_${key}} / ${size}")
+  math(EXPR tw_count_${key} "${tw_count_${key}} + 1")
+  set_source_files_properties(${src} PROPERTIES UNITY_GROUP "${key}_${tw_batch}")
+endmacro()
+
 # tw_unity_by_alias(target size): unity batches of at most `size` sources of the current folder
 # that agree on their file-local commander alias ("using C = ...;"): files that name a different
 # class C cannot share a batch. Sources kept apart by tw_unity_apart stay alone.
@@ -93,11 +105,27 @@ function(tw_unity_by_alias target size)
     file(STRINGS ${src} alias REGEX "^using C = " LIMIT_COUNT 1)
     string(REGEX REPLACE "^using C = ([A-Za-z0-9_:]*).*" "\\1" alias "${alias}")
     string(MAKE_C_IDENTIFIER "c${alias}" key)
-    if(NOT DEFINED count_${key})
-      set(count_${key} 0)
+    tw_unity_group_count(${src} ${key} ${size})
+  endforeach()
+endfunction()
+
+# tw_unity_by_folder(target size): unity batches of at most `size` sources of one subfolder each
+# (the files of a subfolder share their fixtures, so a batch parses them once). Sources kept apart
+# by tw_unity_apart, and sources other than .cpp, stay alone.
+function(tw_unity_by_folder target size)
+  if(NOT TW_UNITY)
+    return()
+  endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+  get_target_property(sources ${target} SOURCES)
+  foreach(src IN LISTS sources)
+    get_source_file_property(apart ${src} SKIP_UNITY_BUILD_INCLUSION)
+    if(apart OR NOT src MATCHES "\\.cpp$")
+      continue()
     endif()
-    math(EXPR batch "${count_${key}} / ${size}")
-    math(EXPR count_${key} "${count_${key}} + 1")
-    set_source_files_properties(${src} PROPERTIES UNITY_GROUP "${key}_${batch}")
+    get_filename_component(dir ${src} DIRECTORY)
+    file(RELATIVE_PATH dir ${CMAKE_CURRENT_SOURCE_DIR} ${dir})
+    string(MAKE_C_IDENTIFIER "d${dir}" key)
+    tw_unity_group_count(${src} ${key} ${size})
   endforeach()
 endfunction()
