@@ -312,7 +312,7 @@ TEST_F(DesktopRoadTest, APersonLogsInTypesCalculatesAuditsAndSubmits) {
   EXPECT_TRUE(WaitFor([&] { return DarkAround(kSalesTotalAmount) > 5; })) << "the total row";
   const int zero = DarkAround(kSalesTotalAmount);  // the amount's total reads 0 before any sale
   Click(kSalesCode);
-  TypeWithTabs({"0101", "3", "250"});  // Tab passes over the calculated amount
+  TypeWithTabs({"0101", "3", "250", ""});
   Type("lathe");
   Keys({"Return"});
   std::string first;  // the total after the first product
@@ -323,7 +323,7 @@ TEST_F(DesktopRoadTest, APersonLogsInTypesCalculatesAuditsAndSubmits) {
   ASSERT_TRUE(WaitFor([&] { return ShownWindows() > windows; })) << "the context menu";
   Shot("road_context_menu");
   Click({kSalesCode.x + 40, kSalesCode.y + kMenuAppendRow});
-  TypeWithTabs({"0201", "2", "100"});
+  TypeWithTabs({"0201", "2", "100", ""});
   Type("drill");
   Keys({"Down"});  // leaving the row stores it
   EXPECT_TRUE(WaitFor([&] { return TextMask(kSalesTotalAmount) != first && DarkAround(kSalesTotalAmount) > 2 * zero; }))
