@@ -237,18 +237,11 @@ class TRpGrid : public ui::TWindow, public TRpDataviewHooks {
   void DblClickAt(win::POINT point);
   // Gives the open editor's window the focus.
   void FocusEditor();
-  // Which column a move to another row lands in: the same one, or the row's first or last
-  // focusable column (Tab wrapping over the end or the start of a row).
-  enum class RowEntry { SameColumn, RowStart, RowEnd };
-  void MoveDown(RowEntry entry = RowEntry::SameColumn);
-  void MoveUp(RowEntry entry = RowEntry::SameColumn);
+  void MoveDown();
+  void MoveUp();
   bool MoveRight();
   bool MoveLeft();
-  // Tab and Enter (forward) or Shift+Tab (backward): a step along the row as the arrows make it;
-  // from the row's last (first) column on to the next (previous) row. True when it left the row.
-  bool TabAlong(bool forward);
-  int FocusableColumn(int row, bool fromLeft) const;
-  int EntryColumn(int row, RowEntry entry) const;
+  int FocusableColumn(bool fromLeft) const;
   // Draws (or, drawn twice, removes) the rubber band from the down point.
   void DrawRubberBand(win::POINT to);
   void SelectShiftRange(int row);

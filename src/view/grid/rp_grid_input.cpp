@@ -26,21 +26,14 @@ bool Inside(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p
 
 // --- moving the current cell ---
 
-int TRpGrid::FocusableColumn(int row, bool fromLeft) const {
+int TRpGrid::FocusableColumn(bool fromLeft) const {
   auto* self = const_cast<TRpGrid*>(this);
   const int count = ColCount();
   for (int k = 0; k < count; ++k) {
     const int c = fromLeft ? k : count - 1 - k;
-    if (self->CanFocusCell(row, c)) return c;
+    if (self->CanFocusCell(CurRow_, c)) return c;
   }
   return -1;
-}
-
-int TRpGrid::EntryColumn(int row, RowEntry entry) const {
-  if (entry == RowEntry::SameColumn) return CurCol_;
-  const bool start = entry == RowEntry::RowStart;
-  const int c = FocusableColumn(row, start);
-  return c >= 0 ? c : start ? 0 : ColCount() - 1;
 }
 
 bool TRpGrid::MoveRight() {
@@ -65,20 +58,7 @@ bool TRpGrid::MoveLeft() {
   return false;
 }
 
-bool TRpGrid::TabAlong(bool forward) {
-  // Within the row it steps as the arrows do; only from the row's end it goes on to the next row.
-  if (forward ? CurCol_ < ColCount() - 1 : CurCol_ > 0) {
-    forward ? MoveRight() : MoveLeft();
-    return false;
-  }
-  if (forward)
-    MoveDown(RowEntry::RowStart);
-  else
-    MoveUp(RowEntry::RowEnd);
-  return true;
-}
-
-void TRpGrid::MoveDown(RowEntry entry) {
+void TRpGrid::MoveDown() {
   EndEdit(false);
   int row = CurRow_;
   if (IsRowEmpty(row)) {
@@ -98,16 +78,13 @@ void TRpGrid::MoveDown(RowEntry entry) {
   if (row >= RowCount() - 1) {
     const int moved = ScrollRows(1);
     MoveBarBy(moved);
-    if (moved == 0 && !IsReadOnly() && CanAddRows())
-      InsertRow(false);
-    else if (moved != 0 && entry != RowEntry::SameColumn)
-      MakeCurrent(CurRow_, EntryColumn(CurRow_, entry));
+    if (moved == 0 && !IsReadOnly() && CanAddRows()) InsertRow(false);
   } else {
-    MakeCurrent(row + 1, EntryColumn(row + 1, entry));
+    MakeCurrent(row + 1, CurCol_);
   }
 }
 
-void TRpGrid::MoveUp(RowEntry entry) {
+void TRpGrid::MoveUp() {
   EndEdit(false);
   if (IsRowEmpty(CurRow_)) {
     RemoveRow(CurRow_);
@@ -121,13 +98,10 @@ void TRpGrid::MoveUp(RowEntry entry) {
     if (row < 0) return;
     SetCurrentCell(row, CurCol_);
   }
-  if (row == 0) {
-    const int moved = ScrollRows(-1);
-    MoveBarBy(moved);
-    if (moved != 0 && entry != RowEntry::SameColumn) MakeCurrent(0, EntryColumn(0, entry));
-  } else {
-    MakeCurrent(row - 1, EntryColumn(row - 1, entry));
-  }
+  if (row == 0)
+    MoveBarBy(ScrollRows(-1));
+  else
+    MakeCurrent(row - 1, CurCol_);
 }
 
 // --- keyboard ---
@@ -138,16 +112,19 @@ void TRpGrid::WmKeyDown(int key) {
   bool repaint = Modified_;
   const bool ctrl = KeyDown(VK_CONTROL);
   switch (key) {
-    case VK_RIGHT:
-      MoveRight();
-      break;
     case VK_TAB:
     case VK_RETURN:
+    case VK_RIGHT:
       if (key == VK_RETURN && EnterMovesDown()) {
         MoveDown();
         repaint = true;
-      } else if (TabAlong(!(key == VK_TAB && KeyDown(VK_SHIFT)))) {
+      } else if (CurRow_ != RowCount() - 1) {
+        MoveRight();
+      } else if (key == VK_RETURN && CurCol_ == ColCount() - 1) {
+        MoveDown();
         repaint = true;
+      } else {
+        MoveRight();
       }
       break;
     case VK_LEFT:
@@ -184,7 +161,7 @@ void TRpGrid::WmKeyDown(int key) {
         MoveBarBy(0);
         SetCurrentCell(0, CurCol_);
         repaint = true;
-      } else if (int c = FocusableColumn(CurRow_, true); c >= 0) {
+      } else if (int c = FocusableColumn(true); c >= 0) {
         MakeCurrent(CurRow_, c);
       }
       break;
@@ -195,7 +172,7 @@ void TRpGrid::WmKeyDown(int key) {
         MoveBarBy(Dataview_.RecordCount() + 2);
         SetCurrentCell(RowCount() - 1, CurCol_);
         repaint = true;
-      } else if (int c = FocusableColumn(CurRow_, false); c >= 0) {
+      } else if (int c = FocusableColumn(false); c >= 0) {
         MakeCurrent(CurRow_, c);
       }
       break;

@@ -89,7 +89,7 @@ bool TRpGrid::InsertRow(bool before) {
     at = Dataview_.AddNewRowAtEnd();
   if (at < 0) return false;
   MakeCurrent(at, 0);
-  if (const int c = FocusableColumn(at, true); c > 0) SetCurrentCell(at, c);
+  if (const int c = FocusableColumn(true); c > 0) SetCurrentCell(at, c);
   AfterRowInserted(at);
   SetNewRowSerial(at, serial);
   Modified_ = true;

@@ -31,7 +31,6 @@ class TestGrid : public TRpGrid {
   bool RefuseAll = false;       // ValidateValue refuses without a message
   std::string EditRefusal;      // CanEditCell refuses with this message
   int DropDownColumn = -1;      // the column with a drop-down button
-  int FixedColumn = -1;         // a column that takes no focus of its own
   core::Ref<RecordingEditor> LastEditor;
 
   core::Ref<IInplaceEditor> CreateCellEditor(int, int, std::string& value, const win::RECT& rect) override {
@@ -48,7 +47,6 @@ class TestGrid : public TRpGrid {
     return EditRefusal.empty();
   }
   bool EnterMovesDown() override { return EnterDown; }
-  bool CanFocusCell(int, int column) override { return column != FixedColumn; }
   bool HasDropDown(int column) override { return column == DropDownColumn; }
 
   void CellClicked(int row, int column, bool&, int recNo) override {

@@ -1,6 +1,6 @@
 // The grid on the desktop back end under a private X server: a value typed into a cell and
 // Enter store it in its record, the wheel scrolls, and the screen shows what the grid painted;
-// the grid's moving keys (Tab on past a row's end too) come through the display's keyboard.
+// the grid's moving keys come through the display's keyboard.
 #include <gtest/gtest.h>
 #include <functional>
 #include <string>
@@ -124,8 +124,6 @@ TEST_F(RpGridDesktop, TheMovingKeysComeThroughTheDisplay) {
       {"Tab", [&] { return h.Current().second == 2; }},
       {"Home", [&] { return h.Current().second < 1; }},
       {"End", [&] { return h.Current().second == h.grid->ColCount() - 1; }},
-      {"Tab", [&] { return h.Current() == std::pair<int, int>(2, 0); }},
-      {"shift+Tab", [&] { return h.Current() == std::pair<int, int>(1, h.grid->ColCount() - 1); }},
       {"Next", [&] { return h.Current().first == rows - 1 && h.Window().front() != top; }},
       {"Prior", [&] { return h.Current().first == 0 && h.Window().front() == top; }},
   };

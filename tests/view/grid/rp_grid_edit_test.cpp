@@ -61,27 +61,6 @@ TEST_F(RpGridEdit, AKeptValueGoesIntoTheRowAndMovingDownStoresIt) {
   EXPECT_FALSE(h.grid->IsModified());
 }
 
-TEST_F(RpGridEdit, TabPastARowsEndKeepsTheValueAndStoresTheRowItLeaves) {
-  GridHost h(5);
-  struct Step {
-    std::pair<int, int> from;
-    int modifier;
-    std::pair<int, int> to;
-    int recNo, field;  // where the value is stored
-  } steps[] = {{{1, 2}, 0, {2, 0}, 2, 2}, {{2, 0}, VK_SHIFT, {1, 2}, 3, 0}};
-  for (const Step& s : steps) {
-    h.grid->SetCurrentCell(s.from.first, s.from.second);
-    h.Type("7");
-    ASSERT_TRUE(h.grid->IsEditing());
-    h.grid->LastEditor->Value = "77";
-    h.Key(VK_TAB, s.modifier);
-    EXPECT_FALSE(h.grid->IsEditing());
-    EXPECT_EQ(h.rows.ValueOf(s.recNo, s.field), "77");
-    EXPECT_EQ(h.Current(), s.to);
-    EXPECT_FALSE(h.grid->IsModified());
-  }
-}
-
 TEST_F(RpGridEdit, TypingIntoAnEmptyTableMakesTheFirstRowWithItsSerial) {
   GridHost h(0);
   h.Type("x");

@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <initializer_list>
-
 #include "grid_fixture.h"
 #include "ui/clipboard.h"
 #include "ui/controls/formatted_box.h"
@@ -23,23 +21,6 @@ Texts Range(int from, int to) {
   Texts out;
   for (int n = from; n <= to; ++n) out.push_back("r" + std::to_string(n));
   return out;
-}
-
-// A key (with a modifier held) and where it leaves the current cell and the window.
-struct KeyStep {
-  int key, modifier;
-  std::pair<int, int> current;  // row, column
-  const char* first;            // first record of the window
-};
-
-// Plays the keys; none of them stores anything.
-void ExpectKeySteps(GridHost& h, std::initializer_list<KeyStep> steps) {
-  for (const KeyStep& s : steps) {
-    h.Key(s.key, s.modifier);
-    EXPECT_EQ(h.Current(), s.current) << s.key << "+" << s.modifier;
-    EXPECT_EQ(h.Window().front(), s.first) << s.key << "+" << s.modifier;
-  }
-  EXPECT_EQ(h.rows.Log, Texts{});
 }
 
 TEST_F(RpGrid, ColumnsShareTheWidthAndPointsMapToCells) {
@@ -99,56 +80,42 @@ TEST_F(RpGrid, TheScrollBarShowsOnceTheWindowIsFullAndRangesOverTheRecordsPlusTw
 
 TEST_F(RpGrid, KeysMoveTheCurrentCellAndPageTheRecords) {
   GridHost h(25, 10);
-  ExpectKeySteps(h, {
-      {VK_RIGHT, 0, {0, 1}, "r1"},     {VK_TAB, 0, {0, 2}, "r1"},      {VK_RIGHT, 0, {0, 2}, "r1"},
+  struct Step {
+    int key, modifier;
+    std::pair<int, int> current;  // row, column
+    const char* first;            // first record of the window
+  } steps[] = {
+      {VK_RIGHT, 0, {0, 1}, "r1"},     {VK_TAB, 0, {0, 2}, "r1"},      {VK_RETURN, 0, {0, 2}, "r1"},
       {VK_LEFT, 0, {0, 1}, "r1"},      {VK_DOWN, 0, {1, 1}, "r1"},     {VK_HOME, 0, {1, 0}, "r1"},
       {VK_END, 0, {1, 2}, "r1"},       {VK_UP, 0, {0, 2}, "r1"},       {VK_UP, 0, {0, 2}, "r1"},
       {VK_NEXT, 0, {9, 2}, "r11"},     {VK_DOWN, 0, {9, 2}, "r12"},    {VK_PRIOR, 0, {0, 2}, "r2"},
       {VK_UP, 0, {0, 2}, "r1"},        {VK_END, VK_CONTROL, {9, 2}, "r16"},
       {VK_HOME, VK_CONTROL, {0, 2}, "r1"},
-  });
-}
-
-// Tab and Enter go on from a row's last column to the first focusable one of the next row,
-// Shift+Tab back from the first column to the last focusable one of the row above, scrolling
-// at the window's edges; arrows never leave the row.
-TEST_F(RpGrid, TabAndEnterGoOnPastTheRowsEndAndShiftTabComesBack) {
-  GridHost h(25, 10);
-  h.grid->FixedColumn = 0;
-  h.grid->SetCurrentCell(4, 1);
-  ExpectKeySteps(h, {
-      {VK_TAB, 0, {4, 2}, "r1"},        {VK_TAB, 0, {5, 1}, "r1"},        {VK_RETURN, 0, {5, 2}, "r1"},
-      {VK_RETURN, 0, {6, 1}, "r1"},     {VK_RIGHT, 0, {6, 2}, "r1"},      {VK_RIGHT, 0, {6, 2}, "r1"},
-      {VK_TAB, VK_SHIFT, {6, 1}, "r1"}, {VK_TAB, VK_SHIFT, {6, 0}, "r1"}, {VK_TAB, VK_SHIFT, {5, 2}, "r1"},
-      {VK_LEFT, 0, {5, 1}, "r1"},       {VK_NEXT, 0, {9, 1}, "r11"},      {VK_TAB, 0, {9, 2}, "r11"},
-      {VK_TAB, 0, {9, 1}, "r12"},       {VK_PRIOR, 0, {0, 1}, "r2"},      {VK_TAB, VK_SHIFT, {0, 0}, "r2"},
-      {VK_TAB, VK_SHIFT, {0, 2}, "r1"}, {VK_HOME, 0, {0, 1}, "r1"},       {VK_LEFT, 0, {0, 0}, "r1"},
-      {VK_TAB, VK_SHIFT, {0, 0}, "r1"},
-  });
-}
-
-TEST_F(RpGrid, EnterOrTabOnTheLastRowInTheLastColumnMovesDownAndAppendsAtTheEnd) {
-  for (int key : {VK_RETURN, VK_TAB}) {
-    SCOPED_TRACE(key);
-    GridHost h(3, 10);
-    h.grid->SetCurrentCell(2, 2);
-    h.Key(key);
-    EXPECT_EQ(h.Current(), (std::pair<int, int>{3, 0}));
-    EXPECT_EQ(h.Window(), (Texts{"r1", "r2", "r3", "+"}));
-    EXPECT_TRUE(h.grid->IsModified());
-    h.Key(VK_END);
-    h.Key(key);  // an empty new row stays, also from its last column
-    EXPECT_EQ(h.Current(), (std::pair<int, int>{3, 2}));
-    h.Key(VK_DOWN);
-    EXPECT_EQ(h.Current(), (std::pair<int, int>{3, 2}));
-    h.Key(VK_UP);  // leaving it upward drops it without touching the data
-    EXPECT_EQ(h.Window(), (Texts{"r1", "r2", "r3"}));
-    EXPECT_EQ(h.rows.Log, Texts{});
-    h.grid->ReadOnly = true;
-    h.grid->SetCurrentCell(2, 0);
-    h.Key(VK_DOWN);
-    EXPECT_EQ(h.Window(), (Texts{"r1", "r2", "r3"}));
+  };
+  for (const Step& s : steps) {
+    h.Key(s.key, s.modifier);
+    EXPECT_EQ(h.Current(), s.current) << s.key;
+    EXPECT_EQ(h.Window().front(), s.first) << s.key;
   }
+  EXPECT_EQ(h.rows.Log, Texts{});  // nothing was stored
+}
+
+TEST_F(RpGrid, EnterOnTheLastRowInTheLastColumnMovesDownAndAppendsAtTheEnd) {
+  GridHost h(3, 10);
+  h.grid->SetCurrentCell(2, 2);
+  h.Key(VK_RETURN);
+  EXPECT_EQ(h.Current(), (std::pair<int, int>{3, 0}));
+  EXPECT_EQ(h.Window(), (Texts{"r1", "r2", "r3", "+"}));
+  EXPECT_TRUE(h.grid->IsModified());
+  h.Key(VK_DOWN);  // an empty new row stays
+  EXPECT_EQ(h.Current(), (std::pair<int, int>{3, 0}));
+  h.Key(VK_UP);  // leaving it upward drops it without touching the data
+  EXPECT_EQ(h.Window(), (Texts{"r1", "r2", "r3"}));
+  EXPECT_EQ(h.rows.Log, Texts{});
+  h.grid->ReadOnly = true;
+  h.grid->SetCurrentCell(2, 0);
+  h.Key(VK_DOWN);
+  EXPECT_EQ(h.Window(), (Texts{"r1", "r2", "r3"}));
 }
 
 TEST_F(RpGrid, InsertPutsAnEmptyRowBeforeTheCurrentOneAndEscapeDropsIt) {

@@ -81,36 +81,6 @@ TEST_F(PlanarEditor, RowWithoutCodeStaysInEditAndPostsNothing) {
   if (!shown.empty()) EXPECT_EQ(shown.back(), "代码表元不能为空！");
 }
 
-// On a row between others, Tab and Enter in the last column store the row and go on to the next
-// row's code; Shift+Tab from the code goes back to the amount of the row above.
-TEST_F(PlanarEditor, TabAndEnterGoOnFromTheLastColumnOfARowBetweenOthers) {
-  AddRow("01", "5");
-  AddRow("02", "3");
-  AddRow("03", "4");
-  ShowEditor();
-  Grid().SetFocus();
-  const int row = RowOfCode("02");
-  ASSERT_EQ(row, 1);
-  Grid().SetCurrentCell(row, 1);
-  Type("6");
-  Key(win::VK_TAB);  // on to the formula
-  EXPECT_EQ(Grid().GetCurCol(), 2);
-  Key(win::VK_TAB);
-  EXPECT_EQ(Rows(), (std::vector<std::string>{"01|5|10", "02|6|12", "03|4|8"}));
-  EXPECT_EQ(Grid().GetCurRow(), row + 1);
-  EXPECT_EQ(Grid().GetCurCol(), 0);
-  win::InjectKeyDown(win::VK_SHIFT);
-  Key(win::VK_TAB);
-  win::InjectKeyUp(win::VK_SHIFT);
-  EXPECT_EQ(Grid().GetCurRow(), row);
-  EXPECT_EQ(Grid().GetCurCol(), 1);
-  Key(win::VK_RETURN);
-  Key(win::VK_RETURN);
-  EXPECT_EQ(Grid().GetCurRow(), row + 1);
-  EXPECT_EQ(Grid().GetCurCol(), 0);
-  EXPECT_EQ(Rows().size(), 3u);
-}
-
 // A unit of 100,000 rows: opening and scrolling read only the rows shown.
 TEST_F(PlanarEditor, AHundredThousandRowsAreReadOnlyAsShown) {
   tw::testing::CountingRows big({"A2", "B2", "C2"});
