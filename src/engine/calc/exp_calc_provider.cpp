@@ -70,6 +70,20 @@ bool IsPlaceName(std::string_view name, int row, int col) {
   return name == std::string_view(at, static_cast<size_t>(end - at));
 }
 
+// An empty text reads as null, the text of a cell that holds no number as its type says; true
+// when that settled the value (a number cell's text is the caller's).
+bool ReadUnlessNumber(const std::string& text, char type, TDataRec* value) {
+  if (text.empty()) {
+    SetDataRecNull(value);
+    return true;
+  }
+  if (type != 'N') {
+    CellTextToValue(type, text, -1, value);
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 void TExpCalcProvider::SetReportData(model::IRpData* data) {
@@ -159,15 +173,7 @@ void TExpCalcProvider::ReadOwnCell(const model::TDataCell& cell, TDataRec* value
     }
   }
   const std::string text = cell.GetValue();
-  if (text.empty()) {
-    SetDataRecNull(value);
-    return;
-  }
-  const char type = cell.GetDataType();
-  if (type != 'N') {
-    CellTextToValue(type, text, -1, value);
-    return;
-  }
+  if (ReadUnlessNumber(text, cell.GetDataType(), value)) return;
   // The number as the cell shows it: read as a number, cut to the cell's decimals.
   const int places = std::clamp(Report_.GetCellDecimals(cell), 0, 18);
   long double number = 0;
@@ -272,16 +278,7 @@ void TExpCalcProvider::ReadRowField(TRowField& field, TDataRec* value) {
   }
   // What GetCellValue reads by the cell's name.
   model::IRpData& data = *Data_;
-  const std::string text = data.GetStringByIndex(*index);
-  if (text.empty()) {
-    SetDataRecNull(value);
-    return;
-  }
-  const char type = cell.GetDataType();
-  if (type != 'N') {
-    CellTextToValue(type, text, -1, value);
-    return;
-  }
+  if (ReadUnlessNumber(data.GetStringByIndex(*index), cell.GetDataType(), value)) return;
   ReadShownNumber(data.GetFloatByIndex(*index), RowFieldDecimals(field), value);
 }
 
