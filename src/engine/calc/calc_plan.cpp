@@ -18,10 +18,10 @@ namespace {
 // Formulas asked ahead: far enough for memory to answer while the runs between take their time.
 constexpr size_t kAhead = 6;
 
-// The providers whose bindings name data cells.
+// The providers whose bindings name data cells (a report's, unless it reads rows held elsewhere).
 bool BindsToCells(const ICalcExp* reader) {
-  return dynamic_cast<const TExpCalcProvider*>(reader) ||
-         dynamic_cast<const TTaskExpProvider*>(reader);
+  if (const auto* report = dynamic_cast<const TExpCalcProvider*>(reader)) return report->BindsDataCells();
+  return dynamic_cast<const TTaskExpProvider*>(reader) != nullptr;
 }
 
 constexpr size_t kUnit = 16;

@@ -29,6 +29,9 @@ class TExpCalcProvider : public ICalcExp {
   // The rows the formulas read and write: the report's own data until pointed elsewhere.
   void SetReportData(model::IRpData* data);
   model::IRpData* ReportData() const { return Data_; }
+  // Whether the targets it binds reads to are data cells: they are the provider's own row fields
+  // while the rows read are held elsewhere.
+  bool BindsDataCells() const { return Data_ == ReportAsData_; }
   // The data cell whose formula is being evaluated.
   void SetCurrentCell(const std::string& name) { CurrentCell_ = name; }
   const std::string& CurrentCell() const { return CurrentCell_; }
