@@ -24,17 +24,25 @@ std::vector<StartUnit> UnitTree(const std::vector<StartUnit>& units) {
     if (listed.count(units[i].upid) && units[i].upid != units[i].id) children[units[i].upid].push_back(i);
   std::vector<StartUnit> tree;
   std::vector<bool> placed(units.size(), false);
-  auto place = [&](auto& self, size_t i, int depth) -> void {
-    if (placed[i]) return;
-    placed[i] = true;
-    tree.push_back(units[i]);
-    tree.back().depth = depth;
-    for (size_t child : children[units[i].id]) self(self, child, depth + 1);
+  // Walked with a list of its own: a server's list may chain its units arbitrarily deep.
+  std::vector<std::pair<size_t, int>> pending;  // unit, depth
+  auto place = [&](size_t root) {
+    pending.assign(1, {root, 0});
+    while (!pending.empty()) {
+      const auto [i, depth] = pending.back();
+      pending.pop_back();
+      if (placed[i]) continue;
+      placed[i] = true;
+      tree.push_back(units[i]);
+      tree.back().depth = depth;
+      const std::vector<size_t>& kids = children[units[i].id];
+      for (auto kid = kids.rbegin(); kid != kids.rend(); ++kid) pending.emplace_back(*kid, depth + 1);
+    }
   };
   for (size_t i = 0; i < units.size(); ++i)
-    if (!listed.count(units[i].upid) || units[i].upid == units[i].id) place(place, i, 0);
+    if (!listed.count(units[i].upid) || units[i].upid == units[i].id) place(i);
   // What is left hangs in a loop of parents: its first unit starts a tree.
-  for (size_t i = 0; i < units.size(); ++i) place(place, i, 0);
+  for (size_t i = 0; i < units.size(); ++i) place(i);
   return tree;
 }
 

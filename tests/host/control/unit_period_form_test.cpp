@@ -35,6 +35,20 @@ TEST(UnitTreeTest, EveryUnitStandsBelowItsParent) {
   for (const Case& c : cases) EXPECT_EQ(Shown(UnitTree(c.listed)), c.tree);
 }
 
+TEST(UnitTreeTest, AChainAsDeepAsTheListIsWalkedToItsEnd) {
+  // Each unit below the one before: deeper than a call stack could follow one call a level.
+  constexpr int kUnits = 300000;
+  std::vector<StartUnit> units;
+  units.reserve(kUnits);
+  for (int i = 0; i < kUnits; ++i)
+    units.push_back({"U" + std::to_string(i), "", "0", i == 0 ? "" : "U" + std::to_string(i - 1)});
+  const std::vector<StartUnit> tree = UnitTree(units);
+  ASSERT_EQ(tree.size(), units.size());
+  EXPECT_EQ(tree.front().id, "U0");
+  EXPECT_EQ(tree.back().id, "U" + std::to_string(kUnits - 1));
+  EXPECT_EQ(tree.back().depth, kUnits - 1);
+}
+
 TEST(OfferedPeriodsTest, TheLatestAndThoseBeforeIt) {
   EXPECT_EQ(OfferedPeriods(1, "202402--", 3), (std::vector<std::string>{"202402--", "202401--", "202312--"}));
   EXPECT_EQ(OfferedPeriods(2, "202401--", 2), (std::vector<std::string>{"202401--", "202304--"}));
