@@ -22,15 +22,10 @@ void TDecimalsText::Assign(std::string_view text) {
   Count_ = error == std::errc() && end == text.data() + text.size() ? n : 0;
 }
 
-TDecimalsText TDecimalsText::OfCount(int count) {
+TDecimalsText TDecimalsText::OfLongCount(int count) {
   TDecimalsText text;
-  if (count >= 0 && count <= 9) {  // the usual count, one digit
-    text.Chars_[0] = static_cast<char>('0' + count);
-    text.Size_ = 1;
-  } else {
-    const auto written = std::to_chars(text.Chars_, text.Chars_ + kCapacity, count);
-    text.Size_ = static_cast<uint8_t>(written.ptr - text.Chars_);
-  }
+  const auto written = std::to_chars(text.Chars_, text.Chars_ + kCapacity, count);
+  text.Size_ = static_cast<uint8_t>(written.ptr - text.Chars_);
   text.Count_ = count;
   return text;
 }

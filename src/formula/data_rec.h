@@ -40,7 +40,14 @@ class TDecimalsText {
   TDecimalsText& operator=(const char* text) { return *this = std::string_view(text); }
 
   // The text std::to_string writes for the count.
-  static TDecimalsText OfCount(int count);
+  static TDecimalsText OfCount(int count) {
+    if (count < 0 || count > 9) return OfLongCount(count);
+    TDecimalsText text;  // the usual count, one digit
+    text.Chars_[0] = static_cast<char>('0' + count);
+    text.Size_ = 1;
+    text.Count_ = count;
+    return text;
+  }
   // What the text reads as in full as a decimal int (std::from_chars); 0 when it does not.
   int Count() const { return Count_; }
   bool empty() const { return Size_ == 0; }
@@ -56,6 +63,7 @@ class TDecimalsText {
 
  private:
   void Assign(std::string_view text);
+  static TDecimalsText OfLongCount(int count);
 
   char Chars_[kCapacity] = {};
   uint8_t Size_ = 0;

@@ -375,7 +375,7 @@ void TCalcExp::EvaluatePlanned(const TPlanView& planned, uint64_t boundAt, TData
   --depth_;
 }
 
-void TCalcExp::RunPlanned(const TPlanView& code, uint64_t boundAt,
+[[gnu::flatten]] void TCalcExp::RunPlanned(const TPlanView& code, uint64_t boundAt,
                           std::vector<TDataRec*>& slots, Stack& top, TDataRec* result, bool* ok) {
   uint32_t at = code.OpBegin;
   while (at < code.OpEnd) {
@@ -434,7 +434,9 @@ void TCalcExp::RunPlanned(const TPlanView& code, uint64_t boundAt,
   }
 }
 
-bool TCalcExp::RunPlannedSteps(const TPlanView& code, uint32_t begin, uint32_t end,
+// Flattened: the stack's pushes and the values' making are a step's most part, and a call each
+// would double it.
+[[gnu::flatten]] bool TCalcExp::RunPlannedSteps(const TPlanView& code, uint32_t begin, uint32_t end,
                                uint64_t boundAt, const std::vector<TDataRec*>& slots,
                                Stack& stack, TDataRec* result) {
   for (uint32_t at = begin; at < end; ++at) {
