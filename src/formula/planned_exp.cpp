@@ -487,7 +487,14 @@ void TCalcExp::EvaluatePlanned(const TPlanView& planned, uint64_t boundAt, TData
         CallFunction(stack);
         break;
       case TPlanStep::Literal: {
-        // The IF result's literal token, run as the evaluator runs the token it inserts.
+        // The IF result's literal token, run as the evaluator runs the token it inserts; a
+        // number's token pushes its number, made here without the token.
+        if (long double number = 0; LiteralNumber(*slots[op.A], &number)) {
+          TDataRec* v = NewValue();
+          SetDataRecFloat(v, number);
+          stack.push_back(v);
+          break;
+        }
         const int step = RunToken(LiteralToken(*slots[op.A]), stack, result, false);
         if (step <= 0) return step == 0;
         break;
