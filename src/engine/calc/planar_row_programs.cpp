@@ -193,10 +193,28 @@ void TRowPrograms::RunDirect(TDirect& direct, TDataRec* value) {
   }
 }
 
+TRowPrograms::TEntry& TRowPrograms::EntryOf(std::string_view compiled) {
+  const auto orderHolds = [&](size_t place) {
+    return place < Order_.size() && Order_[place]->first == compiled;
+  };
+  if (!orderHolds(Next_)) {
+    if (orderHolds(0)) {
+      Next_ = 0;
+    } else {
+      auto found = Entries_.find(compiled);
+      if (found == Entries_.end()) {
+        found = Entries_.emplace(std::string(compiled), TEntry()).first;
+        found->second.Order = Order_.size();
+        Order_.push_back(&*found);
+      }
+      Next_ = found->second.Order;
+    }
+  }
+  return Order_[Next_++]->second;
+}
+
 bool TRowPrograms::Run(TCalcExp& evaluator, std::string_view compiled, TDataRec* value) {
-  auto found = Entries_.find(compiled);
-  if (found == Entries_.end()) found = Entries_.emplace(std::string(compiled), TEntry()).first;
-  TEntry& entry = found->second;
+  TEntry& entry = EntryOf(compiled);
   const uint64_t generation = CellBindingGeneration();
   if (entry.BoundAt != generation) {
     // A program running may be this one: read anew only when none runs.

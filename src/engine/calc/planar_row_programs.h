@@ -43,12 +43,15 @@ class TRowPrograms {
     TPlannedExp Planned;
     uint64_t BoundAt = UINT64_MAX;  // the generation read at (none yet)
     bool Runs = false;  // false: evaluated by its text
+    size_t Order = 0;   // its place in Order_
   };
   struct THash {
     using is_transparent = void;
     size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
   };
 
+  using TEntries = std::unordered_map<std::string, TEntry, THash, std::equal_to<>>;
+  TEntry& EntryOf(std::string_view compiled);
   // The steps of a formula the direct steps cover; none for another.
   std::unique_ptr<TDirect> ReadDirect(std::string_view compiled);
   void RunDirect(TDirect& direct, TDataRec* value);
@@ -56,7 +59,11 @@ class TRowPrograms {
 
   ICalcExp& Provider_;
   TExpPlanner Planner_;
-  std::unordered_map<std::string, TEntry, THash, std::equal_to<>> Entries_;
+  TEntries Entries_;
+  // The entries in the order first asked for, and the place after the last one asked for: a
+  // walk asks for the same formulas in the same order on every row.
+  std::vector<TEntries::value_type*> Order_;
+  size_t Next_ = 0;
   int Running_ = 0;  // programs running now (nested through functions)
   std::string Balance_;
   bool BalanceKnown_ = false;

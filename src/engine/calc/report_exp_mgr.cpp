@@ -59,7 +59,7 @@ void ShowProgressState(core::IProgress* progress, const std::string& state) {
 struct TReportExpMgr::TPass {
   model::TExpCalcSequence* Sequence = nullptr;  // the order Entries are of
   std::vector<model::TExpCell*> Entries;
-  std::optional<bool> Allowed, Closed;
+  std::optional<bool> Allowed, Closed, DataReport;
   std::unique_ptr<TRowPrograms> Programs;  // a planar report's formulas, made on first need
 };
 
@@ -405,7 +405,14 @@ void TReportExpMgr::CalcCellByName(const std::string& reference) {
 bool TReportExpMgr::CanCalcReport() { return MayCalcReport(Report_); }
 
 void TReportExpMgr::CalcAll(core::IProgress* progress) {
-  if (IsDataReport()) CalcCellsByTaskSequence(progress);
+  bool dataReport;
+  if (Pass_ && Pass_->DataReport) {
+    dataReport = *Pass_->DataReport;
+  } else {
+    dataReport = IsDataReport();
+    if (Pass_) Pass_->DataReport = dataReport;
+  }
+  if (dataReport) CalcCellsByTaskSequence(progress);
   else CalcCellsByOwnSequence(progress, false);
 }
 
@@ -420,7 +427,8 @@ void CalcOrderEntry(TReportExpMgr& mgr, core::IProgress* progress, model::TDataC
                     const std::string& name, bool summaryRow) {
   if (summaryRow && progress) progress->SetPosition(0, 0);
   if (!(summaryRow && cell.IsAutoSum())) {
-    ShowProgressState(progress, "正在计算公式表元:" + name);
+    // Without a progress no state text is made (a walk over rows comes here for every row).
+    if (progress) ShowProgressState(progress, "正在计算公式表元:" + name);
     mgr.CalcCell(cell);
   }
   core::StepProgress(progress);
