@@ -9,31 +9,6 @@ namespace tw::engine {
 
 namespace {
 
-bool IsComparison(TOperatorKind kind) {
-  switch (kind) {
-    case TOperatorKind::Equal:
-    case TOperatorKind::NotEqual:
-    case TOperatorKind::Less:
-    case TOperatorKind::Greater:
-    case TOperatorKind::LessEqual:
-    case TOperatorKind::GreaterEqual:
-      return true;
-    default:
-      return false;
-  }
-}
-
-CompareOp CompareOpOf(TOperatorKind kind) {
-  switch (kind) {
-    case TOperatorKind::NotEqual: return CompareOp::NotEqual;
-    case TOperatorKind::Less: return CompareOp::Less;
-    case TOperatorKind::Greater: return CompareOp::Greater;
-    case TOperatorKind::LessEqual: return CompareOp::LessEqual;
-    case TOperatorKind::GreaterEqual: return CompareOp::GreaterEqual;
-    default: return CompareOp::Equal;
-  }
-}
-
 // A value as fresh as one the evaluator hands out (its text keeps its storage).
 void MakeFresh(TDataRec& value) {
   value.IntValue = 0;
@@ -109,6 +84,7 @@ std::unique_ptr<TRowPrograms::TDirect> TRowPrograms::ReadDirect(std::string_view
       switch (token.Operator) {
         case TOperatorKind::Call:
         case TOperatorKind::Raise:
+        case TOperatorKind::Unknown:
           return nullptr;
         case TOperatorKind::NegativeNumber:
           step.Kind = TDirect::TKind::Literal;
@@ -179,9 +155,8 @@ void TRowPrograms::RunDirect(TDirect& direct, TDataRec* value) {
           case TOperatorKind::Mul: ok = DataRecMul(a, b, &r); break;
           case TOperatorKind::Div: ok = DataRecDiv(a, b, &r); break;
           case TOperatorKind::Concat: ok = DataRecConcat(a, b, &r); break;
-          default:
-            ok = IsComparison(step.Operator) &&
-                 DataRecCompare(CompareOpOf(step.Operator), a, b, BalanceDecimals(), &r);
+          default:  // the comparisons: other operators are not read into steps
+            ok = DataRecCompare(CompareOpOf(step.Operator), a, b, BalanceDecimals(), &r);
         }
       }
       if (!ok) SetDataRecError(&r);
