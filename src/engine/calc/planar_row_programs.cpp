@@ -9,6 +9,8 @@ namespace tw::engine {
 
 namespace {
 
+constexpr size_t kMaxEntries = 1024;
+
 // A value as fresh as one the evaluator hands out (its text keeps its storage).
 void MakeFresh(TDataRec& value) {
   value.IntValue = 0;
@@ -168,7 +170,7 @@ void TRowPrograms::RunDirect(TDirect& direct, TDataRec* value) {
   }
 }
 
-TRowPrograms::TEntry& TRowPrograms::EntryOf(std::string_view compiled) {
+TRowPrograms::TEntry* TRowPrograms::EntryOf(std::string_view compiled) {
   const auto orderHolds = [&](size_t place) {
     return place < Order_.size() && Order_[place]->first == compiled;
   };
@@ -178,6 +180,9 @@ TRowPrograms::TEntry& TRowPrograms::EntryOf(std::string_view compiled) {
     } else {
       auto found = Entries_.find(compiled);
       if (found == Entries_.end()) {
+        // Texts made for one row (conditional aggregates with the row's values put in) would
+        // be kept for every row: past a bound new texts are evaluated by text.
+        if (Entries_.size() >= kMaxEntries) return nullptr;
         found = Entries_.emplace(std::string(compiled), TEntry()).first;
         found->second.Order = Order_.size();
         Order_.push_back(&*found);
@@ -185,11 +190,13 @@ TRowPrograms::TEntry& TRowPrograms::EntryOf(std::string_view compiled) {
       Next_ = found->second.Order;
     }
   }
-  return Order_[Next_++]->second;
+  return &Order_[Next_++]->second;
 }
 
 bool TRowPrograms::Run(TCalcExp& evaluator, std::string_view compiled, TDataRec* value) {
-  TEntry& entry = EntryOf(compiled);
+  TEntry* found = EntryOf(compiled);
+  if (!found) return false;
+  TEntry& entry = *found;
   const uint64_t generation = CellBindingGeneration();
   if (entry.BoundAt != generation) {
     // A program running may be this one: read anew only when none runs.

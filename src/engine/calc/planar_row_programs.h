@@ -51,7 +51,8 @@ class TRowPrograms {
   };
 
   using TEntries = std::unordered_map<std::string, TEntry, THash, std::equal_to<>>;
-  TEntry& EntryOf(std::string_view compiled);
+  // The entry of a text; none once too many texts were met.
+  TEntry* EntryOf(std::string_view compiled);
   // The steps of a formula the direct steps cover; none for another.
   std::unique_ptr<TDirect> ReadDirect(std::string_view compiled);
   void RunDirect(TDirect& direct, TDataRec* value);

@@ -103,5 +103,21 @@ TEST_F(PlanarRowProgramsTest, FormulasAndRulesGiveWhatTheirTextsGive) {
   EXPECT_EQ(rowCount, 8);
 }
 
+// Texts made for one row each are not kept without bound: past 1024 texts a new one is left to
+// the evaluator, while those met before still run.
+TEST_F(PlanarRowProgramsTest, NewTextsPastTheBoundAreEvaluatedByText) {
+  TReportExpMgr& mgr = Mgr();
+  Rows().First();
+  TRowPrograms programs(mgr.Provider());
+  TDataRec value;
+  for (int i = 0; i < 1024; ++i)
+    ASSERT_TRUE(programs.Run(mgr.Evaluator(), tw::testing::CompileFor(Report(), "B2+" + std::to_string(i)),
+                             &value));
+  const std::string first = tw::testing::CompileFor(Report(), "B2+0");
+  EXPECT_FALSE(programs.Run(mgr.Evaluator(), tw::testing::CompileFor(Report(), "B2+1024"), &value));
+  EXPECT_TRUE(programs.Run(mgr.Evaluator(), first, &value));
+  EXPECT_EQ(DataRecToDisplayText(&value), mgr.CalcExp(first));
+}
+
 }  // namespace
 }  // namespace tw::engine
