@@ -21,12 +21,14 @@ namespace tw::model {
 namespace {
 
 // The cells a build meets, by number: the cell's formula item (-1 for none), the last formula
-// that read it, and where its full name and the upper-case key read lists are sorted by lie in
-// the build's text.
+// that read it, where its full name lies in the build's text (right before its upper-case key
+// that read lists are sorted by), and its name as the order keeps it once read.
 struct TBuildCell {
   int Item = -1;
   int ReadBy = -1;
-  uint32_t NameAt = 0, NameSize = 0, KeyAt = 0, KeySize = 0;
+  uint32_t NameAt = 0, NameSize = 0;
+  TKeptName ReadName;  // none until read
+  bool Kept = false;
 };
 
 // The cells' names and keys, one after another in one block.
@@ -41,24 +43,22 @@ class TBuildCells {
   size_t Count() const { return Cells_.size(); }
   void SetName(size_t number, const std::string& name) {
     TBuildCell& cell = Cells_[number];
-    cell.NameAt = Append(name, &cell.NameSize);
-    cell.KeyAt = Append(text::AnsiUpperCase(name), &cell.KeySize);
+    cell.NameAt = static_cast<uint32_t>(Text_.size());
+    cell.NameSize = static_cast<uint32_t>(name.size());
+    Text_.append(name);
+    Text_.append(text::AnsiUpperCase(name));
   }
   std::string_view Name(int number) const {
     return {Text_.data() + Cells_[number].NameAt, Cells_[number].NameSize};
   }
+  // Upper-casing keeps the length.
   std::string_view Key(int number) const {
-    return {Text_.data() + Cells_[number].KeyAt, Cells_[number].KeySize};
+    return {Text_.data() + Cells_[number].NameAt + Cells_[number].NameSize, Cells_[number].NameSize};
   }
+  // Of all names together.
+  size_t NameBytes() const { return Text_.size() / 2; }
 
  private:
-  uint32_t Append(std::string_view text, uint32_t* size) {
-    const auto at = static_cast<uint32_t>(Text_.size());
-    Text_.append(text);
-    *size = static_cast<uint32_t>(text.size());
-    return at;
-  }
-
   std::pmr::vector<TBuildCell> Cells_;
   std::pmr::string Text_;
 };
@@ -172,14 +172,22 @@ void TExpSequenceCalclator::Build(TExpCalcSequence& target) {
     workReads.EndItem();
   }
   const auto nameOf = [&cells, &numbers](int item) { return cells.Name(numbers.Number[item]); };
+  // Each read name is kept once by the order, for all its readers.
+  std::pmr::vector<TKeptName> readNames(memory);
   const auto add = [&](int item) {
-    std::vector<std::string> names;
-    names.reserve(reads.Of(item).size());
-    for (int number : reads.Of(item)) names.emplace_back(cells.Name(number));
-    target.AddEntry(std::string(nameOf(item)), std::move(names));
+    readNames.clear();
+    for (int number : reads.Of(item)) {
+      TBuildCell& cell = cells[number];
+      if (!cell.Kept) {
+        cell.ReadName = target.KeepName(cells.Name(number));
+        cell.Kept = true;
+      }
+      readNames.push_back(cell.ReadName);
+    }
+    target.AddKeptEntry(nameOf(item), readNames);
   };
 
-  target.Reserve(n);
+  target.Reserve(n, reads.Items.size(), cells.NameBytes());
   try {
     CheckOrderCycles(nameOf, workReads);
   } catch (const core::Exception&) {

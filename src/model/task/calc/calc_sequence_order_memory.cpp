@@ -65,16 +65,18 @@ void TRegionArena::AddRegion(size_t bytes) {
   // Each region at least as large as all before, so that few are made.
   const size_t size = MappedSize(std::max({bytes, Kept(), SmallestRegion_}));
   Regions_.reserve(Regions_.size() + 1);
-  Regions_.push_back({MapBlock(size), size});
+  Regions_.push_back({MapBlock(size), size, 0});
 }
 
 void* TRegionArena::do_allocate(size_t bytes, size_t alignment) {
   while (true) {
     if (Region_ < Regions_.size()) {
       const size_t at = RoundUp(Used_, alignment);
-      if (at + bytes <= Regions_[Region_].Size) {
+      TRegion& region = Regions_[Region_];
+      if (at + bytes <= region.Size) {
         Used_ = at + bytes;
-        return Regions_[Region_].Base + at;
+        region.Touched = std::max(region.Touched, Used_);
+        return region.Base + at;
       }
       // The rest of a region too small stays unused until the arena is rewound.
       if (Region_ + 1 < Regions_.size() || Used_ > 0) {
@@ -89,6 +91,20 @@ void* TRegionArena::do_allocate(size_t bytes, size_t alignment) {
   }
 }
 
+void TRegionArena::GiveBack(size_t keep) {
+  size_t before = 0;  // bytes of the regions before this one
+  for (TRegion& region : Regions_) {
+    const size_t page = region.Size >= kLarge ? kHugePage : 4096;
+    const size_t from = RoundUp(keep > before ? keep - before : 0, page);
+    const size_t to = RoundUp(region.Touched, page);
+    if (from < to) {
+      madvise(region.Base + from, to - from, MADV_DONTNEED);
+      region.Touched = from;
+    }
+    before += region.Size;
+  }
+}
+
 void TRegionArena::do_deallocate(void* p, size_t bytes, size_t) {
   if (Region_ < Regions_.size() && static_cast<char*>(p) + bytes == Regions_[Region_].Base + Used_)
     Used_ = static_cast<size_t>(static_cast<char*>(p) - Regions_[Region_].Base);
@@ -100,7 +116,11 @@ bool TRegionArena::do_is_equal(const std::pmr::memory_resource& other) const noe
 
 TOrderScratch::TOrderScratch() : Start_(ThreadArena().Mark()) {}
 
-TOrderScratch::~TOrderScratch() { ThreadArena().Rewind(Start_); }
+TOrderScratch::~TOrderScratch() {
+  TRegionArena& arena = ThreadArena();
+  arena.Rewind(Start_);
+  if (Start_.Region == 0 && Start_.Used == 0) arena.GiveBack(kHugePage);
+}
 
 std::pmr::memory_resource* TOrderScratch::Resource() const { return &ThreadArena(); }
 

@@ -34,11 +34,16 @@ class TRegionArena final : public std::pmr::memory_resource {
   // filling it, so that one region serves).
   void Reserve(size_t bytes);
   size_t Kept() const;
+  // Gives the pages touched beyond the first bytes of the regions back to the system; the
+  // regions stay, and what is handed out there again comes as fresh pages. Only for room that
+  // is handed out no more (after a rewind to before it).
+  void GiveBack(size_t keep);
 
  private:
   struct TRegion {
     char* Base;
     size_t Size;
+    size_t Touched;  // bytes from Base handed out since the pages were last given back
   };
   void* do_allocate(size_t bytes, size_t alignment) override;
   void do_deallocate(void* p, size_t bytes, size_t alignment) override;
@@ -52,7 +57,9 @@ class TRegionArena final : public std::pmr::memory_resource {
 
 // A scope of the thread's working memory for builds. What the scope handed out is taken back
 // when it ends; scopes nest (an inner one ends first), and a list of an outer scope is not
-// grown inside an inner one.
+// grown inside an inner one. When the outermost scope ends, the pages touched beyond the
+// first huge page go back to the system: a large build's working memory does not stay on top
+// of what follows it, and the next build has the regions' pages again at little cost.
 class TOrderScratch {
  public:
   TOrderScratch();

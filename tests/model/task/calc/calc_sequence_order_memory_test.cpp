@@ -1,8 +1,11 @@
 #include "model/task/calc/calc_sequence_order_memory.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace tw::model {
@@ -87,6 +90,37 @@ TEST(OrderScratch, ScopesTakeBackWhatTheyHandedOutAndKeepTheRegions) {
   const TOrderScratch again;
   EXPECT_EQ(again.Resource()->allocate(1000, 8), outer);
   EXPECT_EQ(TOrderScratch::KeptBytes(), kept);
+}
+
+// Pages of a block that are in memory.
+size_t ResidentPages(const char* block, size_t bytes) {
+  const auto page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  const uintptr_t start = reinterpret_cast<uintptr_t>(block) / page * page;
+  const size_t length = reinterpret_cast<uintptr_t>(block) + bytes - start;
+  std::vector<unsigned char> in((length + page - 1) / page);
+  if (mincore(reinterpret_cast<void*>(start), length, in.data()) != 0) return SIZE_MAX;
+  size_t resident = 0;
+  for (unsigned char flags : in) resident += flags & 1;
+  return resident;
+}
+
+TEST(OrderScratch, TheOutermostScopeGivesBackThePagesItTouched) {
+  constexpr size_t kBytes = size_t{16} << 20;
+  const auto pages = kBytes / static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  char* block = nullptr;
+  {
+    const TOrderScratch scope;
+    block = static_cast<char*>(scope.Resource()->allocate(kBytes, 4096));
+    std::memset(block, 1, kBytes);
+    {
+      const TOrderScratch nested;
+      nested.Resource()->allocate(64, 8);
+    }
+    EXPECT_EQ(ResidentPages(block, kBytes), pages);
+    EXPECT_EQ(block[kBytes - 1], 1);
+  }
+  // At most the first huge page of the thread's regions stays.
+  EXPECT_LE(ResidentPages(block, kBytes), pages / 8);
 }
 
 }  // namespace
