@@ -24,6 +24,7 @@ class TKeptName {
  public:
   TKeptName() = default;
   explicit TKeptName(const char* at) : At_(at) {}
+  explicit operator bool() const { return At_ != nullptr; }
   std::string_view View() const {
     uint32_t size = 0;
     std::memcpy(&size, At_, sizeof size);

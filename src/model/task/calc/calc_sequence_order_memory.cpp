@@ -91,17 +91,26 @@ void* TRegionArena::do_allocate(size_t bytes, size_t alignment) {
   }
 }
 
-void TRegionArena::GiveBack(size_t keep) {
-  size_t before = 0;  // bytes of the regions before this one
-  for (TRegion& region : Regions_) {
+void TRegionArena::GiveBackFrom(TMark from) {
+  for (size_t r = from.Region; r < Regions_.size(); ++r) {
+    TRegion& region = Regions_[r];
     const size_t page = region.Size >= kLarge ? kHugePage : 4096;
-    const size_t from = RoundUp(keep > before ? keep - before : 0, page);
-    const size_t to = RoundUp(region.Touched, page);
-    if (from < to) {
-      madvise(region.Base + from, to - from, MADV_DONTNEED);
-      region.Touched = from;
+    const size_t begin = RoundUp(r == from.Region ? from.Used : 0, page);
+    if (begin < region.Touched) {
+      madvise(region.Base + begin, RoundUp(region.Touched, page) - begin, MADV_DONTNEED);
+      region.Touched = begin;
     }
-    before += region.Size;
+  }
+}
+
+void TRegionArena::GiveBack(TMark from, TMark to) {
+  for (size_t r = from.Region; r <= to.Region && r < Regions_.size(); ++r) {
+    TRegion& region = Regions_[r];
+    const size_t page = region.Size >= kLarge ? kHugePage : 4096;
+    // Only whole pages: a huge page given back in part would come again in small ones.
+    const size_t begin = RoundUp(r == from.Region ? from.Used : 0, page);
+    const size_t end = (r == to.Region ? to.Used : region.Size) / page * page;
+    if (begin < end) madvise(region.Base + begin, end - begin, MADV_DONTNEED);
   }
 }
 
@@ -119,12 +128,20 @@ TOrderScratch::TOrderScratch() : Start_(ThreadArena().Mark()) {}
 TOrderScratch::~TOrderScratch() {
   TRegionArena& arena = ThreadArena();
   arena.Rewind(Start_);
-  if (Start_.Region == 0 && Start_.Used == 0) arena.GiveBack(kHugePage);
+  TRegionArena::TMark from = Start_;
+  if (from.Region == 0) from.Used = std::max(from.Used, kHugePage);
+  arena.GiveBackFrom(from);
 }
 
 std::pmr::memory_resource* TOrderScratch::Resource() const { return &ThreadArena(); }
 
 void TOrderScratch::Reserve(size_t bytes) const { ThreadArena().Reserve(bytes); }
+
+TRegionArena::TMark TOrderScratch::Mark() const { return ThreadArena().Mark(); }
+
+void TOrderScratch::GiveBack(TRegionArena::TMark from, TRegionArena::TMark to) const {
+  ThreadArena().GiveBack(from, to);
+}
 
 size_t TOrderScratch::KeptBytes() { return ThreadArena().Kept(); }
 
