@@ -125,14 +125,14 @@ TExpCell& TExpCalcSequence::AddKeptEntry(std::string_view name, std::span<const 
 }
 
 void TExpCalcSequence::Reserve(size_t count, size_t reads, size_t nameBytes) {
+  Storage_.Reserve(count * (sizeof(TExpCell*) + sizeof(TExpCell)) +
+                   reads * (sizeof(TKeptName) + sizeof(uint32_t)) + nameBytes);
   Entries_.reserve(count);
-  Storage_.Reserve(count * sizeof(TExpCell) + reads * (sizeof(TKeptName) + sizeof(uint32_t)) +
-                   nameBytes);
 }
 
 void TExpCalcSequence::Clear() {
   for (TExpCell* entry : Entries_) entry->~TExpCell();
-  Entries_.clear();
+  GiveBackRoom(Entries_);
   Storage_.Rewind({});
   IndexSlots_.clear();
   IndexValid_ = false;
@@ -338,6 +338,9 @@ std::string TExpCalcSequence::SaveToText() const {
 
 void TExpCalcSequence::LoadFromText(const std::string& text) {
   Clear();
+  // Room for at most a line per line break and a read per separator.
+  const auto lines = static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+  Reserve(lines, lines + static_cast<size_t>(std::count(text.begin(), text.end(), ',')), text.size());
   size_t pos = 0;
   while (pos < text.size()) {
     size_t end = text.find('\n', pos);

@@ -138,10 +138,10 @@ class TExpCalcSequence {
   void EnsureIndex() const;
   void IndexEntry(int index) const;
 
-  // The entries, each followed by its reads and the names first kept for it, in regions kept
-  // from one filling of the order to the next.
+  // The list of the entries, then the entries, each followed by its reads and the names first
+  // kept for it, in regions kept from one filling of the order to the next.
   TRegionArena Storage_;
-  TLargeVector<TExpCell*> Entries_;  // in the order
+  std::pmr::vector<TExpCell*> Entries_{&Storage_};  // in the order
   // Open table of entry indexes + 1 (0: free) by the hash of the upper-case name; an entry
   // whose name (any case) is there already is left out, so a name finds its first entry.
   mutable TLargeVector<int> IndexSlots_;
