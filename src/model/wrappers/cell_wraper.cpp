@@ -284,6 +284,8 @@ void TRecordTexts::Plan(const TContextCell& cell) {
   plan_.reset();
   rowValue_ = false;
   field_.clear();
+  reads_ = 0;
+  fieldIndex_.reset();
   IDrawWraperOwner* owner = wrapper_->Draw_->Owner();
   if (!owner || !dynamic_cast<TReport2*>(cell.DrawReport()) || cell.ShowsLinkedCell()) return;
   const bool total = cell.isHjCell();
@@ -304,9 +306,15 @@ std::string TRecordTexts::Text() {
   TContextCell& cell = wrapper_->Cell();
   if (&cell != planned_) Plan(cell);
   IDrawWraperOwner* owner = wrapper_->Draw_->Owner();
-  if (rowValue_ && owner && owner->IsDataRowCurrent())
-    return plan_->Text(field_.empty() ? std::string() : owner->CurrentRowValue(field_));
-  return cell.GetDisplayText();
+  if (!rowValue_ || !owner || !owner->IsDataRowCurrent()) return cell.GetDisplayText();
+  if (field_.empty()) return plan_->Text({});
+  // One text alone is read by name; a walk finds the index on its second record.
+  if (reads_ < 2 && ++reads_ == 2) {
+    namesAt_ = FieldNamesCount();
+    fieldIndex_ = owner->CurrentRowField(field_);
+  }
+  if (fieldIndex_ && namesAt_ != FieldNamesCount()) fieldIndex_.reset();
+  return plan_->Text(owner->CurrentRowValue(field_, fieldIndex_));
 }
 
 bool TRpCellWraper::canEdit() { return Cell().IsDataCell(); }
