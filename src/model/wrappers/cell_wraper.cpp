@@ -5,6 +5,7 @@
 #include "core/strfunc.h"
 #include "core/string_map.h"
 #include "core/text_loader.h"
+#include "formula/calc_provider.h"
 #include "model/cell.h"
 #include "model/cells/context_cell.h"
 #include "model/cells/special_cells.h"
@@ -311,9 +312,11 @@ std::string TRecordTexts::Text() {
   // One text alone is read by name; a walk finds the index on its second record.
   if (reads_ < 2 && ++reads_ == 2) {
     namesAt_ = FieldNamesCount();
+    boundAt_ = engine::CellBindingGeneration();
     fieldIndex_ = owner->CurrentRowField(field_);
   }
-  if (fieldIndex_ && namesAt_ != FieldNamesCount()) fieldIndex_.reset();
+  if (fieldIndex_ && (namesAt_ != FieldNamesCount() || boundAt_ != engine::CellBindingGeneration()))
+    fieldIndex_.reset();  // the record set or a field name may have changed: by name from here on
   return plan_->Text(owner->CurrentRowValue(field_, fieldIndex_));
 }
 
