@@ -72,7 +72,7 @@ struct TReportAuditMgr::TPass {
   std::optional<model::IAuditTaskServices*> Services;
   std::optional<model::TAuditDetail*> Detail;
   std::optional<model::TAuditDetail::TFieldMemo> DetailFields;
-  std::optional<bool> Closed, IgnoreNoted;
+  std::optional<bool> Closed, IgnoreNoted, DetailMayHoldRows;
   std::optional<TReportExpMgr*> TaskExps;
   std::optional<std::vector<std::pair<int, std::string>>> RequiredCells;
   bool UnitKnown = false;
@@ -146,8 +146,11 @@ bool TReportAuditMgr::LocateDetail(model::TAuditDetail& detail, const std::strin
   TPass& unit = Pass_ ? *Pass_ : fresh;
   if (!unit.UnitKnown) Services()->CurrentUnit(&unit.Bbq, &unit.Id, &unit.Type);
   unit.UnitKnown = true;
-  // Without rows of the unit for the report, no key of a row is needed to know none is found.
-  if (!detail.MayHoldRowsOf(unit.Bbq, unit.Id, unit.Type, Report_.Name)) return false;
+  // Without rows of the unit for the report, no key of a row is needed to know none is found;
+  // a pass asks once (an audit adds no notes, it only updates or removes them).
+  if (!unit.DetailMayHoldRows)
+    unit.DetailMayHoldRows = detail.MayHoldRowsOf(unit.Bbq, unit.Id, unit.Type, Report_.Name);
+  if (!*unit.DetailMayHoldRows) return false;
   return detail.Locate(unit.Bbq, unit.Id, unit.Type, Report_.Name, tag, formula, PlanarKey(item));
 }
 

@@ -30,12 +30,14 @@ const char kMsgBadNumber[] = "非法的数值串！";
 const std::string kNoEntry;
 
 // Leading and trailing characters up to the blank removed.
-std::string Trim(std::string_view s) {
+std::string_view TrimmedView(std::string_view s) {
   size_t b = 0, e = s.size();
   while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
   while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
-  return std::string(s.substr(b, e - b));
+  return s.substr(b, e - b);
 }
+
+std::string Trim(std::string_view s) { return std::string(TrimmedView(s)); }
 
 // A record number as "%8d" writes it, without the printf machinery: every move of the table
 // builds one.
@@ -574,21 +576,23 @@ bool TMemTabDataSet::setTag(std::string_view name) {
 
 // --- reading -----------------------------------------------------------------------------
 
-std::string TMemTabDataSet::GetStringByIndex(int index) {
-  if (curRec_ < 0) return "";
+std::string_view TMemTabDataSet::ConvertedText(int index) const {
+  if (curRec_ < 0) return {};
   CheckFieldIndex(index);
   const std::string* v = StoredValue(index);
-  if (!v) return "";
+  if (!v) return {};
   switch (fields_[index].type) {
     case 'I':
     case 'N':
-      return Trim(*v);
+      return TrimmedView(*v);
     case 'L':
       return v->empty() ? "" : *v == "1" ? "T" : "F";
     default:
       return *v;
   }
 }
+
+std::string TMemTabDataSet::GetStringByIndex(int index) { return std::string(CurrentText(index)); }
 
 std::string TMemTabDataSet::GetStringByName(std::string_view name) {
   if (curRec_ < 0) return "";
@@ -689,6 +693,13 @@ void TMemTabDataSet::SetStringByIndex(int index, std::string_view value) {
   }
   StoreValue(index, std::move(stored));
   if (!appendPending_ && curTag_ && curTag_->HasKeyField(index)) Post(true);
+}
+
+void TMemTabDataSet::SetChangedString(int index, std::string_view value) {
+  CheckFieldIndex(index);
+  const std::string* stored = StoredValue(index);
+  if (stored && *stored == value && fields_[index].type == 'C' && !IsKeyField(index)) return;
+  SetStringByIndex(index, value);
 }
 
 void TMemTabDataSet::SetStringByName(std::string_view name, std::string_view value) {

@@ -93,6 +93,19 @@ class TMemTabDataSet : public core::TMyInterfacedObject, public IDataset {
   core::Ref<IMetaData> GetMetaData() override;
   int RecordCount() override;
   std::string GetStringByIndex(int index) override;
+  // The text GetStringByIndex gives, without a copy: good until the field of the current
+  // record is written or the current record changes. Walks over many rows read through it.
+  std::string_view CurrentText(int index) const {
+    // Texts stored as they are read, of fields that have values up to the current record, are
+    // read here; the rest (numbers trimmed, logicals, no value, a bad index) out of line.
+    if (curRec_ >= 0 && static_cast<size_t>(index) < values_.size()) {
+      const std::vector<std::string>& values = values_[static_cast<size_t>(index)];
+      const char type = fields_[static_cast<size_t>(index)].type;
+      if (static_cast<size_t>(curRec_) < values.size() && type != 'I' && type != 'N' && type != 'L')
+        return values[static_cast<size_t>(curRec_)];
+    }
+    return ConvertedText(index);
+  }
   std::string GetStringByName(std::string_view name) override;
   int GetIntegerByIndex(int index) override;
   int GetIntegerByName(std::string_view name) override;
@@ -111,6 +124,9 @@ class TMemTabDataSet : public core::TMyInterfacedObject, public IDataset {
 
   // IDataset
   void SetStringByIndex(int index, std::string_view value) override;
+  // SetStringByIndex, except that a text field no index tag keys is left alone when the current
+  // record holds that text already: marks rewritten on every pass cost no copy.
+  void SetChangedString(int index, std::string_view value);
   void SetStringByName(std::string_view name, std::string_view value) override;
   void SetIntegerByIndex(int index, int value) override;
   void SetIntegerByName(std::string_view name, int value) override;
@@ -167,6 +183,7 @@ class TMemTabDataSet : public core::TMyInterfacedObject, public IDataset {
   template <bool Folded>
   void AppendFields(const std::vector<TFieldDef>& fields);
   const std::string* StoredValue(int field) const;
+  std::string_view ConvertedText(int index) const;
   void StoreValue(int field, std::string value);
   void RequireCurrentRecord() const;
 

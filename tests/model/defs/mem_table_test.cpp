@@ -476,6 +476,7 @@ TEST_F(MemTableTest, ValueCoercionByTypeLetter) {
     const int f = table_->FieldIndex(c.field);
     EXPECT_EQ(table_->Values(f)[table_->CurrentRecord()], c.stored) << c.field << c.written;
     EXPECT_EQ(ds_->GetStringByName(c.field), c.read) << c.field << c.written;
+    EXPECT_EQ(table_->CurrentText(f), c.read) << c.field << c.written;
   }
   ds_->SetStringByName("SHTAG", "");
   EXPECT_FALSE(ds_->GetBooleanByName("SHTAG"));
@@ -485,6 +486,44 @@ TEST_F(MemTableTest, ValueCoercionByTypeLetter) {
   EXPECT_EQ(ds_->GetStringByName("V1"), "2.35");
   ds_->SetBooleanByName("SHTAG", true);
   EXPECT_TRUE(ds_->GetBooleanByName("SHTAG"));
+}
+
+// Writing only what changed leaves the table as writing every time does: key fields (which
+// reorder the tags), numbers, logical and text fields, the same text and a new one.
+TEST_F(MemTableTest, ChangedStringsLeaveTheTableAsEveryWriteDoes) {
+  core::Ref<TMemTabDataSet> twin(new TMemTabDataSet());
+  for (TMemTabDataSet* table : {table_.get(), twin.get()}) {
+    if (table == twin.get()) {
+      for (int f = 0; f < table_->FieldCount(); ++f) {
+        const TMemField& field = table_->Field(f);
+        twin->AddField(table_->FieldName(f), field.type, field.size, field.decimals, 0);
+      }
+      twin->AddIndexTag("byuser", "USERID", false, false);
+      twin->AddIndexTag("MAININDEX", "BBQ+USERID+BTYPE", true, false);
+      twin->setTag("MAININDEX");
+    }
+    table->AddField("note", 'C', 4, 0, 0);
+    for (const char* user : {"A02", "A01"}) {
+      table->Append();
+      table->SetStringByName("BBQ", "2023----");
+      table->SetStringByName("USERID", user);
+      table->SetStringByName("NOTE", "x");
+      table->Post(true);
+    }
+  }
+  const std::pair<const char*, const char*> writes[] = {
+      {"NOTE", "x"}, {"NOTE", "y"}, {"USERID", "A01"}, {"USERID", "A03"}, {"SHTAG", "1"},
+      {"SHTAG", "1"}, {"V1", " 2.5"}, {"V1", "2.5"}, {"NOTE", ""}, {"NOTE", ""}};
+  table_->First();
+  twin->First();
+  for (const auto& [name, value] : writes) {
+    const int field = table_->FieldIndex(name);
+    table_->SetStringByIndex(field, value);
+    twin->SetChangedString(field, value);
+    EXPECT_EQ(Snapshot(*twin), Snapshot(*table_)) << name << value;
+    EXPECT_EQ(twin->CurrentRecord(), table_->CurrentRecord()) << name << value;
+    EXPECT_EQ(twin->GetStringByIndex(field), table_->GetStringByIndex(field)) << name << value;
+  }
 }
 
 TEST_F(MemTableTest, NumericKeysAreRightAligned) {

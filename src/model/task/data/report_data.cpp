@@ -1,8 +1,11 @@
 #include "model/task/data/report_data.h"
 
+#include <typeinfo>
+
 #include "core/exception.h"
 #include "formula/calc_provider.h"
 #include "model/cell.h"
+#include "model/defs/mem_table.h"
 #include "model/report/data_report.h"
 #include "model/task/data/report_data_task.h"
 #include "model/task/data/report_dataset_def.h"
@@ -79,13 +82,25 @@ namespace {
 constexpr const char* kMarkFieldNames[] = {"SHTAG", "OPTION"};
 }  // namespace
 
-int TReportDataImpl::MarkField(int which) {
+void TReportDataImpl::ResolveRecordSet() {
   // Fields are only ever added to a record set: an index found stays its field's.
-  if (MarksOf_ != Dataset_.get()) {
-    MarksOf_ = Dataset_.get();
-    for (int i = 0; i < 2; ++i) MarkFields_[i] = RecordSetField(kMarkFieldNames[i]).value_or(-1);
-  }
+  MarksOf_ = Dataset_.get();
+  for (int i = 0; i < 2; ++i) MarkFields_[i] = RecordSetField(kMarkFieldNames[i]).value_or(-1);
+  // A kind of the table may read or write otherwise: it keeps the calls through the interface.
+  IDataset* dataset = Dataset_.get();
+  Store_ = dataset && typeid(*dataset) == typeid(TMemTabDataSet)
+               ? dynamic_cast<TMemTabDataSet*>(dataset)
+               : nullptr;
+}
+
+int TReportDataImpl::MarkField(int which) {
+  if (MarksOf_ != Dataset_.get()) ResolveRecordSet();
   return MarkFields_[which];
+}
+
+TMemTabDataSet* TReportDataImpl::Store() {
+  if (MarksOf_ != Dataset_.get()) ResolveRecordSet();
+  return Store_;
 }
 
 std::string TReportDataImpl::ReadField(const std::string& name) {
@@ -162,24 +177,39 @@ namespace {
 constexpr int kShTag = 0, kOption = 1;
 }  // namespace
 
+std::string TReportDataImpl::ReadMark(int which) {
+  const int field = MarkField(which);
+  return field >= 0 ? Dataset_->GetStringByIndex(field) : Dataset_->GetStringByName(kMarkFieldNames[which]);
+}
+
 bool TReportDataImpl::GetShTag() {
   if (!EnsureRow()) return false;
   const int field = MarkField(kShTag);
-  return (field >= 0 ? Dataset_->GetStringByIndex(field) : Dataset_->GetStringByName("SHTAG")) !=
-         "0";
+  if (field >= 0 && Store_) return Store_->CurrentText(field) != "0";
+  return ReadMark(kShTag) != "0";
 }
 
 void TReportDataImpl::SetShTag(bool value) {
   if (!EnsureRow()) return;
   const char* text = value ? "1" : "0";
-  if (const int field = MarkField(kShTag); field >= 0) Dataset_->SetStringByIndex(field, text);
+  const int field = MarkField(kShTag);
+  if (field >= 0 && Store_) Store_->SetChangedString(field, text);
+  else if (field >= 0) Dataset_->SetStringByIndex(field, text);
   else Dataset_->SetStringByName("SHTAG", text);
 }
 
 std::string TReportDataImpl::GetOption() {
   if (!EnsureRow()) return {};
   const int field = MarkField(kOption);
-  return field >= 0 ? Dataset_->GetStringByIndex(field) : Dataset_->GetStringByName("OPTION");
+  if (field >= 0 && Store_) return std::string(Store_->CurrentText(field));
+  return ReadMark(kOption);
+}
+
+bool TReportDataImpl::OptionFlagged() {
+  if (!EnsureRow()) return false;
+  const int field = MarkField(kOption);
+  if (field >= 0 && Store_) return Store_->CurrentText(field).starts_with('1');
+  return ReadMark(kOption).starts_with('1');
 }
 
 void TReportDataImpl::SetOption(std::string_view value) {

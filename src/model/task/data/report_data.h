@@ -13,6 +13,7 @@ namespace tw::model {
 
 class IReportDataTask;
 class TDataReport;
+class TMemTabDataSet;
 
 class TReportDataImpl : public core::TMyInterfacedObject, public virtual IRpData {
  public:
@@ -72,6 +73,13 @@ class TReportDataImpl : public core::TMyInterfacedObject, public virtual IRpData
   std::optional<int> RecordSetField(std::string_view field) const;
   // The record-set index of "SHTAG" or "OPTION", found once per record set (-1: by name).
   int MarkField(int which);
+  // The record set when it is the in-memory table itself (not a kind of it): its current row is
+  // then read straight, without the calls through the interfaces. Found once per record set.
+  TMemTabDataSet* Store();
+  // "OPTION" begins with "1".
+  bool OptionFlagged();
+  // The text of "SHTAG" (0) or "OPTION" (1) through the record set's interface.
+  std::string ReadMark(int which);
   // Where values are read and written: the record set's current row here, the row view for
   // variable-length reports. Field indexes count every field of the record set.
   virtual std::string ReadField(const std::string& name);
@@ -93,9 +101,14 @@ class TReportDataImpl : public core::TMyInterfacedObject, public virtual IRpData
   bool IsXxb_ = false;
 
  private:
-  // The record set the mark fields were found in, and their indexes ("SHTAG", "OPTION").
+  // Finds the mark fields and the store of a record set not seen before.
+  void ResolveRecordSet();
+
+  // The record set the mark fields were found in, their indexes ("SHTAG", "OPTION") and the
+  // record set as the in-memory table (nullptr for any other kind).
   const IDataset* MarksOf_ = nullptr;
   int MarkFields_[2] = {-1, -1};
+  TMemTabDataSet* Store_ = nullptr;
 };
 
 }  // namespace tw::model

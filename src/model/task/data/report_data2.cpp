@@ -5,6 +5,7 @@
 #include "core/exception.h"
 #include "model/cell.h"
 #include "model/cell_report.h"
+#include "model/defs/mem_table.h"
 #include "model/defs/task_vocabulary.h"
 #include "model/prop_text.h"
 #include "model/report/data_report.h"
@@ -226,9 +227,26 @@ std::optional<int> TReportData2Impl::FieldIndexOf(std::string_view name) {
   return index;
 }
 
-bool TReportData2Impl::IsOptionSet() {
-  const std::string option = GetOption();
-  return !option.empty() && option[0] == '1';
+bool TReportData2Impl::IsOptionSet() { return OptionFlagged(); }
+
+TMemTabDataSet* TReportData2Impl::DirectStore(int field) {
+  // The view adds nothing to reading or writing a field other than its row number's.
+  TMemTabDataSet* store = Store();
+  if (!store || field == View_->RowNumberField() || View_->Dataset().get() != Dataset_.get())
+    return nullptr;
+  return TReportData2Impl::EnsureRow() ? store : nullptr;
+}
+
+std::string TReportData2Impl::GetStringByIndex(int index) {
+  if (TMemTabDataSet* store = DirectStore(index + FieldOffset_))
+    return std::string(store->CurrentText(index + FieldOffset_));
+  return TReportDataImpl::GetStringByIndex(index);
+}
+
+long double TReportData2Impl::GetFloatByIndex(int index) {
+  if (TMemTabDataSet* store = DirectStore(index + FieldOffset_))
+    return store->TMemTabDataSet::GetFloatByIndex(index + FieldOffset_);
+  return TReportDataImpl::GetFloatByIndex(index);
 }
 
 bool TReportData2Impl::HasChildCodeRows() {

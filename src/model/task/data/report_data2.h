@@ -86,6 +86,9 @@ class TReportData2Impl : public TReportDataImpl, public virtual IRpData2 {
   // The unit's row with that key (code and key-cell values) in the view.
   bool SeekRow(std::string_view key) override;
   bool IsOptionSet() override;
+  // A cell's field of the current row, read straight from the table when the view adds nothing.
+  std::string GetStringByIndex(int index) override;
+  long double GetFloatByIndex(int index) override;
   // None for the view's row-number field (read by name it is not written).
   std::optional<int> FieldIndexOf(std::string_view name) override;
   // For a row made by SeekCode: some row of the view holds a child code of this row's code.
@@ -118,6 +121,9 @@ class TReportData2Impl : public TReportDataImpl, public virtual IRpData2 {
 
  private:
   void FillNewRow();
+  // The table to read a field of the current row from directly; nullptr when the read goes
+  // through the view (another kind of record set, the row-number field, no unit bound).
+  TMemTabDataSet* DirectStore(int field);
 
   TReport2* Planar_;
   std::unique_ptr<TmySortDataset> View_;

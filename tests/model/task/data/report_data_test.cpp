@@ -400,6 +400,54 @@ TEST_F(PlanarDataTest, FieldIndexesReadAndWriteWhatTheNamesDo) {
   EXPECT_TRUE(rows_->FieldIndexOf("A1"));
 }
 
+// A kind of the table that answers reads by index with its own texts.
+class TMarkingTable : public TMemTabDataSet {
+ public:
+  std::string GetStringByIndex(int index) override {
+    return TMemTabDataSet::GetStringByIndex(index) + "*";
+  }
+};
+
+// Reads by index give what the view gives: the row number in the view's row-number field, the
+// marks and cells of the current row as stored, and a kind of the table is asked itself.
+TEST_F(PlanarDataTest, ReadsByIndexAreTheViewsReads) {
+  AddRow("02", "7");
+  AddRow("01", "5");
+  const int a1 = *rows_->FieldIndexOf("A1"), b1 = *rows_->FieldIndexOf("B1");
+  rows_->First();
+  rows_->SetShTag(false);
+  EXPECT_EQ(rows_->GetStringByIndex(a1), "01  ");
+  EXPECT_EQ(rows_->GetStringByIndex(b1), "5");
+  EXPECT_FALSE(rows_->GetShTag());
+  rows_->Next();
+  EXPECT_EQ(rows_->GetStringByIndex(a1), "02  ");
+  EXPECT_TRUE(rows_->GetShTag());
+
+  TReport2SortInfo info = task_.Plan().SortInfo();
+  info.indexCell = "B1";
+  info.indexCellStart = "10";
+  task_.Plan().SetSortInfo(info);
+  rows_->ApplySortSettings();
+  rows_->First();
+  rows_->Next();
+  EXPECT_EQ(rows_->GetStringByIndex(b1), "11");
+  EXPECT_EQ(task_.Data(1).GetStringByName("B1"), "11");  // the view writes the number it reads
+
+  core::Ref<IDataset> marking(new TMarkingTable());
+  TDefineRpDataset(6).DefineFields(&task_.Plan(), marking.get(), false, "");
+  marking->setTag("MAININDEX");
+  rows_->SetDataset(marking);
+  factory_.BindUnit("20240101", task_.Bbh, false);
+  AddRow("03", "4");
+  rows_->First();
+  EXPECT_EQ(rows_->GetStringByIndex(a1), "03  *");
+  rows_->SetOption("1");
+  EXPECT_TRUE(rows_->IsOptionSet());
+  EXPECT_EQ(rows_->GetOption(), "1*");
+  rows_->SetShTag(false);
+  EXPECT_TRUE(rows_->GetShTag());  // "0*" is not "0"
+}
+
 TEST_F(PlanarDataTest, FilterSwitchesAndConditions) {
   AddRow("01", "1");
   AddRow("02", "2");
