@@ -178,10 +178,11 @@ class TCell {
   core::Ref<core::IInterface>& WrapperSlot() { return Side().WrapperSlot; }
 
  protected:
-  // What few cells have, kept apart so that a cell stays small (a task walks thousands of
-  // them): made on first need, of the kind the cell's class makes (NewSide).
+  // The print colour and tab order of a cell whose text sets none.
   static constexpr uint32_t kNoPrintColor = 0xFFFFFF;
   static constexpr int kNoTabOrder = -1;
+  // What few cells have, kept apart so that a cell stays small (a task walks thousands of
+  // them): made on first need, of the kind the cell's class makes (NewSide).
   struct TSide {
     virtual ~TSide();
     std::unique_ptr<core::TStringMap> AddProps;
