@@ -114,7 +114,7 @@ void BM_FirstBuildInProcess(benchmark::State& state) {
   state.counters["repeated_faults"] = static_cast<double>(repeatedFaults);
   state.counters["first_touched_mb"] = firstMb;
 }
-BENCHMARK(BM_FirstBuildInProcess)->Arg(1)->Arg(16)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstBuildInProcess)->Arg(1)->Arg(4)->Arg(16)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 // Peak memory of a task and its full calculation in a fresh process: each iteration starts this
 // program anew (--peak-memory=ROWS), which reads its resident size, makes the task, builds and

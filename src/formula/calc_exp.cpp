@@ -24,17 +24,6 @@ using TokenSpan = std::span<const TExpToken* const>;
 // formulas of a large report).
 constexpr size_t kMaxPrograms = 1 << 16;
 
-CompareOp CompareOpOf(TOperatorKind kind) {
-  switch (kind) {
-    case TOperatorKind::NotEqual: return CompareOp::NotEqual;
-    case TOperatorKind::Less: return CompareOp::Less;
-    case TOperatorKind::Greater: return CompareOp::Greater;
-    case TOperatorKind::LessEqual: return CompareOp::LessEqual;
-    case TOperatorKind::GreaterEqual: return CompareOp::GreaterEqual;
-    default: return CompareOp::Equal;
-  }
-}
-
 }  // namespace
 
 struct TCalcExp::TProgram {

@@ -292,4 +292,15 @@ size_t ReadExpTokens(std::string_view body, std::vector<TExpToken>& room) {
   return count;
 }
 
+CompareOp CompareOpOf(TOperatorKind kind) {
+  switch (kind) {
+    case TOperatorKind::NotEqual: return CompareOp::NotEqual;
+    case TOperatorKind::Less: return CompareOp::Less;
+    case TOperatorKind::Greater: return CompareOp::Greater;
+    case TOperatorKind::LessEqual: return CompareOp::LessEqual;
+    case TOperatorKind::GreaterEqual: return CompareOp::GreaterEqual;
+    default: return CompareOp::Equal;
+  }
+}
+
 }  // namespace tw::engine

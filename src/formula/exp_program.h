@@ -12,6 +12,7 @@
 namespace tw::engine {
 
 struct TDataRec;
+enum class CompareOp;
 
 // The aggregate tokens of compiled formulas: "(SUMIF;" or "(COUNTIF;" ... "%)%".
 inline constexpr std::string_view kSumIfToken = "(SUMIF;";
@@ -104,6 +105,9 @@ struct TExpToken : TExpTokenClass {
     return std::string_view(Text).substr(PayloadAt, PayloadSize);
   }
 };
+
+// The comparison of a comparing operator (Equal for any other operator).
+CompareOp CompareOpOf(TOperatorKind kind);
 
 // One token classified.
 TExpToken ReadExpToken(std::string_view text);
