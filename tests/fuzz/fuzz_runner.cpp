@@ -267,7 +267,9 @@ int Run(int argc, char** argv) {
   if (!replay.empty()) {
     for (const std::string& file : replay) {
       fprintf(stderr, "[fuzz] replay %s\n", file.c_str());
+      const int64_t started = NowNs();
       runOne(ReadFile(file));
+      fprintf(stderr, "[fuzz] %lld ms\n", (long long)((NowNs() - started) / 1000000));
     }
     fprintf(stderr, "[fuzz] replay passed\n");
     return 0;

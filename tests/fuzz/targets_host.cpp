@@ -130,7 +130,10 @@ Register startForm(
                kUnitsLine +
                "01\t\xd7\xdc\t9\t\r\n0101\t\xd2\xbb\t0\t01\treadonly\r\n0102\ttwo\t9\t01\r\n"
                "010201\tthree\t0\t0102\r\n02\tloop\t0\t03\r\n03\tback\t0\t02\r\n",
-           std::string("<task>\r\nid=T3\r\nBbqType=4\r\n</task>\r\n") + kUnitsLine + "9\tself\t9\t9\r\n"};
+           std::string("<task>\r\nid=T3\r\nBbqType=4\r\n</task>\r\n") + kUnitsLine + "9\tself\t9\t9\r\n",
+           // A long name with line breaks inside, in one line of the list.
+           std::string("<task>\r\nid=T4\r\nBbqType=1\r\n</task>\r\n") + kUnitsLine + "0" +
+               std::string(600, '\xe4') + "\r\r\r1\ttwo\t9\t01\r\n"};
      },
      [](const std::string& s) {
        win::SetAnswerProvider([](win::Question&) { return 0; });  // OK first, then the close box
