@@ -188,8 +188,14 @@ bool TReportAuditMgr2::RowAudit(bool rowMode, TAuditKindSet kinds, core::IProgre
       progress->AddLog("正在审核变长表:" + Planar().Name + "第" + std::to_string(counter) +
                        "条记录!");
     }
-    bool passed = rowMode ? AuditCurrentRowAll(nullptr) : AuditCurrentRowByKinds(kinds, nullptr);
-    SetShTagFrom(passed);
+    bool passed;
+    if (rowMode) {
+      passed = AuditCurrentRowAll(nullptr);
+      SetShTagFrom(passed);
+    } else {
+      // Sets the row's "SHTAG" from its result already.
+      passed = AuditCurrentRowByKinds(kinds, nullptr);
+    }
     if (!passed) {
       result = false;
       ++failed;

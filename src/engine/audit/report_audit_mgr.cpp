@@ -19,6 +19,7 @@
 #include "model/report/report_host.h"
 #include "model/task/audit/audit_detail.h"
 #include "model/task/audit/audit_task_services.h"
+#include "model/task/task.h"
 #include "platform/text/gbk.h"
 
 namespace tw::engine {
@@ -72,6 +73,7 @@ struct TReportAuditMgr::TPass {
   std::optional<model::TAuditDetail*> Detail;
   std::optional<model::TAuditDetail::TFieldMemo> DetailFields;
   std::optional<bool> Closed, IgnoreNoted;
+  std::optional<TReportExpMgr*> TaskExps;
   std::optional<std::vector<std::pair<int, std::string>>> RequiredCells;
   bool UnitKnown = false;
   std::string Bbq, Id, Type;
@@ -147,6 +149,22 @@ bool TReportAuditMgr::LocateDetail(model::TAuditDetail& detail, const std::strin
   // Without rows of the unit for the report, no key of a row is needed to know none is found.
   if (!detail.MayHoldRowsOf(unit.Bbq, unit.Id, unit.Type, Report_.Name)) return false;
   return detail.Locate(unit.Bbq, unit.Id, unit.Type, Report_.Name, tag, formula, PlanarKey(item));
+}
+
+TReportExpMgr* TReportAuditMgr::TaskExps() {
+  if (Pass_ && Pass_->TaskExps) return *Pass_->TaskExps;
+  // The task evaluates a report's formulas with the report's own manager.
+  TReportExpMgr* mgr = dynamic_cast<model::TTask*>(&Report_.Host())
+                           ? dynamic_cast<TReportExpMgr*>(Report_.GetExpMgr())
+                           : nullptr;
+  if (Pass_) Pass_->TaskExps = mgr;
+  return mgr;
+}
+
+bool TReportAuditMgr::ConditionHolds(const std::string& condition) {
+  // Asked of the manager straight, a logical result needs no text.
+  if (TReportExpMgr* mgr = TaskExps()) return mgr->CalcCondition(condition);
+  return Report_.Host().EvaluateCompiled(Report_, condition) == "T";
 }
 
 int TReportAuditMgr::DefaultDecimals() {
@@ -339,7 +357,7 @@ bool TReportAuditMgr::AuditFormula(const std::string& condition, const std::stri
   if (AuditClosed()) return true;
   if (item.interrow && Report_.IsPlanar()) return true;
   if (IsBlank(condition)) throw core::Exception("审核公式:" + item.zz + "没有后缀形式");
-  if (Report_.Host().EvaluateCompiled(Report_, condition) == "T") return true;
+  if (ConditionHolds(condition)) return true;
   if (!receiver) return false;
   Left_.clear();
   Right_.clear();

@@ -26,6 +26,7 @@ class TReport;
 namespace tw::engine {
 
 class TCalcExpStrInfo;
+class TReportExpMgr;
 
 class TReportAuditMgr : public model::IReportAuditMgr {
  public:
@@ -111,6 +112,10 @@ class TReportAuditMgr : public model::IReportAuditMgr {
 
  private:
   int DefaultDecimals();
+  // The report's formula manager when the task evaluates its formulas with it (kept a pass).
+  TReportExpMgr* TaskExps();
+  // The compiled condition evaluates to "T" as the host evaluates it.
+  bool ConditionHolds(const std::string& condition);
   model::TAuditDetail* AuditDetail();
   bool IgnoreNotedFailures();
   // Seeks the detail row of the failure for the current unit (keyed by the item's PlanarKey).

@@ -9,6 +9,7 @@
 #include "engine/audit/planar_audit_mgr.h"
 #include "engine/calc/calc_plan.h"
 #include "engine/calc/exp_calc_provider.h"
+#include "engine/calc/planar_row_programs.h"
 #include "engine/calc/report_exp_mgr2.h"
 #include "formula/calc_exp.h"
 #include "formula/data_rec.h"
@@ -58,7 +59,8 @@ void ShowProgressState(core::IProgress* progress, const std::string& state) {
 struct TReportExpMgr::TPass {
   model::TExpCalcSequence* Sequence = nullptr;  // the order Entries are of
   std::vector<model::TExpCell*> Entries;
-  std::optional<bool> Allowed, Closed;
+  std::optional<bool> Allowed, Closed, DataReport;
+  std::unique_ptr<TRowPrograms> Programs;  // a planar report's formulas, made on first need
 };
 
 TReportExpMgr::TRowsPass::TRowsPass(TReportExpMgr& mgr) : Mgr_(mgr) {
@@ -122,7 +124,27 @@ std::string TReportExpMgr::CalcExp(const std::string& compiled) {
 void TReportExpMgr::CalcExpValue(const std::string& compiled, TDataRec* value,
                                  std::shared_ptr<const void>* kept) {
   BeforeEvaluation(compiled);
-  Evaluator_->EvaluateValue(compiled, value, kept);
+  if (!RunRowProgram(compiled, value)) Evaluator_->EvaluateValue(compiled, value, kept);
+}
+
+bool TReportExpMgr::CalcCondition(const std::string& compiled) {
+  if (compiled.empty()) return false;
+  try {
+    TDataRec value;
+    CalcExpValue(compiled, &value);
+    // A logical shows as "T" or "F" whatever the formula's type letter.
+    if (value.Kind == dkLogical) return value.BoolValue != 0;
+    return FormatResultText(FirstChar(compiled), DataRecToDisplayText(&value)) == kTrueText;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+bool TReportExpMgr::RunRowProgram(const std::string& compiled, TDataRec* value) {
+  // Recording lists every read by name: bound reads would not be listed.
+  if (!Pass_ || !Report_.IsPlanar() || Provider_->IsRecording()) return false;
+  if (!Pass_->Programs) Pass_->Programs = std::make_unique<TRowPrograms>(*Provider_);
+  return Pass_->Programs->Run(*Evaluator_, compiled, value);
 }
 
 void TReportExpMgr::BeforeEvaluation(const std::string& compiled) {
@@ -330,8 +352,10 @@ void TReportExpMgr::CalcCell(model::TDataCell& cell) {
     if (exp.Exp.Zz.size() == kSelf.size() && text::AnsiSameText(exp.Exp.Zz, kSelf)) return;
     const std::string& compiled = exp.Exp.Hz;
     TDataRec value;
-    if (Report_.IsPlanar() && (compiled.find("(SUMIF;") != std::string::npos ||
-                               compiled.find("(COUNTIF;") != std::string::npos))
+    // The type's size first: a comparison of the text per formula adds up.
+    if (Report_.Type.size() == 6 && Report_.IsPlanar() &&
+        (compiled.find("(SUMIF;") != std::string::npos ||
+         compiled.find("(COUNTIF;") != std::string::npos))
       CalcExpValue(ExpandConditionalAggregates(compiled), &value);
     else
       CalcPlannedValue(cell, exp, &value);
@@ -347,6 +371,7 @@ void TReportExpMgr::CalcPlannedValue(model::TDataCell& cell, const model::TCellE
                                      TDataRec* value) {
   const std::string& compiled = exp.Exp.Hz;
   BeforeEvaluation(compiled);
+  if (RunRowProgram(compiled, value)) return;
   if (!Plan_) PrepareCalcPlan();
   if (const TCalcPlan::TBlock* planned = Plan_->Find(cell, compiled)) {
     Plan_->PrefetchAhead(exp.PlanSlot);
@@ -382,7 +407,14 @@ void TReportExpMgr::CalcCellByName(const std::string& reference) {
 bool TReportExpMgr::CanCalcReport() { return MayCalcReport(Report_); }
 
 void TReportExpMgr::CalcAll(core::IProgress* progress) {
-  if (IsDataReport()) CalcCellsByTaskSequence(progress);
+  bool dataReport;
+  if (Pass_ && Pass_->DataReport) {
+    dataReport = *Pass_->DataReport;
+  } else {
+    dataReport = IsDataReport();
+    if (Pass_) Pass_->DataReport = dataReport;
+  }
+  if (dataReport) CalcCellsByTaskSequence(progress);
   else CalcCellsByOwnSequence(progress, false);
 }
 
@@ -397,7 +429,8 @@ void CalcOrderEntry(TReportExpMgr& mgr, core::IProgress* progress, model::TDataC
                     const std::string& name, bool summaryRow) {
   if (summaryRow && progress) progress->SetPosition(0, 0);
   if (!(summaryRow && cell.IsAutoSum())) {
-    ShowProgressState(progress, "正在计算公式表元:" + name);
+    // Without a progress no state text is made (a walk over rows comes here for every row).
+    if (progress) ShowProgressState(progress, "正在计算公式表元:" + name);
     mgr.CalcCell(cell);
   }
   core::StepProgress(progress);

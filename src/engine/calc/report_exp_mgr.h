@@ -48,6 +48,8 @@ class TReportExpMgr : public model::IReportExpMgr {
   // kept: see TCalcExp::EvaluateValue.
   void CalcExpValue(const std::string& compiled, TDataRec* value,
                     std::shared_ptr<const void>* kept = nullptr);
+  // The compiled condition gives "T" as CalcPostfix would; a failure gives false.
+  bool CalcCondition(const std::string& compiled);
   std::string FormatResult(char type, const std::string& result) override {
     return FormatResultText(type, result);
   }
@@ -149,6 +151,9 @@ class TReportExpMgr : public model::IReportExpMgr {
   std::vector<std::string> SortedDependents(const std::string& cellName);
   // CalcExpValue of a cell's formula, from the plan when it holds the formula.
   void CalcPlannedValue(model::TDataCell& cell, const model::TCellExp& exp, TDataRec* value);
+  // In a rows pass of a planar report: the formula's program run on the current row; false
+  // when the formula has none.
+  bool RunRowProgram(const std::string& compiled, TDataRec* value);
   // What CalcExpValue does before evaluating a text.
   void BeforeEvaluation(const std::string& compiled);
   std::string CellLiteral(const std::string& reference);

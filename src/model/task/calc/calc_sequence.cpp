@@ -18,9 +18,11 @@ bool LessNoCase(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-bool TExpCell::Reads(const std::string& name) const {
-  auto it = std::lower_bound(ReadNames.begin(), ReadNames.end(), name, LessNoCase);
-  return it != ReadNames.end() && text::AnsiSameText(*it, name);
+bool TExpCell::Reads(std::string_view name) const {
+  const TKeptName* const end = Reads_ + ReadCount_;
+  const TKeptName* const at = std::lower_bound(
+      Reads_, end, name, [](TKeptName read, std::string_view n) { return LessNoCase(read.View(), n); });
+  return at != end && text::AnsiSameText(at->View(), name);
 }
 
 TExpCalcSequence::TExpCalcSequence() = default;
@@ -93,25 +95,44 @@ void SortReadNames(std::vector<std::string>& names, std::vector<int>* companion)
 
 TExpCell& TExpCalcSequence::AddEntry(const std::string& name, std::vector<std::string> reads) {
   SortReadNames(reads, nullptr);
-  Entries_.push_back(new (Storage_.allocate(sizeof(TExpCell), alignof(TExpCell))) TExpCell(&Storage_));
+  std::vector<TKeptName> kept;
+  kept.reserve(reads.size());
+  for (const std::string& read : reads) kept.push_back(KeepName(read));
+  return AddKeptEntry(name, kept);
+}
+
+TKeptName TExpCalcSequence::KeepName(std::string_view name) {
+  const auto size = static_cast<uint32_t>(name.size());
+  char* const at = static_cast<char*>(Storage_.allocate(sizeof size + name.size(), 1));
+  std::memcpy(at, &size, sizeof size);
+  std::memcpy(at + sizeof size, name.data(), name.size());
+  return TKeptName(at);
+}
+
+TExpCell& TExpCalcSequence::AddKeptEntry(std::string_view name, std::span<const TKeptName> reads) {
+  Entries_.push_back(new (Storage_.allocate(sizeof(TExpCell), alignof(TExpCell))) TExpCell());
   TExpCell& entry = *Entries_.back();
   entry.Name = name;
-  entry.ReadNames.reserve(reads.size());
-  for (const std::string& read : reads) entry.ReadNames.emplace_back(read);
+  auto* const kept =
+      static_cast<TKeptName*>(Storage_.allocate(reads.size_bytes(), alignof(TKeptName)));
+  std::copy(reads.begin(), reads.end(), kept);
+  entry.Reads_ = kept;
+  entry.ReadCount_ = static_cast<uint32_t>(reads.size());
   entry.Position = Count() - 1;
   if (IndexValid_) IndexEntry(entry.Position);
   ReadersValid_ = false;
   return entry;
 }
 
-void TExpCalcSequence::Reserve(size_t count) {
+void TExpCalcSequence::Reserve(size_t count, size_t reads, size_t nameBytes) {
+  Storage_.Reserve(count * (sizeof(TExpCell*) + sizeof(TExpCell)) +
+                   reads * (sizeof(TKeptName) + sizeof(uint32_t)) + nameBytes);
   Entries_.reserve(count);
-  Storage_.Reserve(count * sizeof(TExpCell));
 }
 
 void TExpCalcSequence::Clear() {
   for (TExpCell* entry : Entries_) entry->~TExpCell();
-  Entries_.clear();
+  GiveBackRoom(Entries_);
   Storage_.Rewind({});
   IndexSlots_.clear();
   IndexValid_ = false;
@@ -136,7 +157,7 @@ void TExpCalcSequence::MakeReaders() const {
   const TOrderScratch scratch;
   std::pmr::memory_resource* const memory = scratch.Resource();
   size_t nameCount = count;
-  for (const TExpCell* entry : Entries_) nameCount += entry->ReadNames.size();
+  for (const TExpCell* entry : Entries_) nameCount += entry->ReadCount();
   // The tables made before are given up whole, and their room taken from the front again.
   NameNumbers_.Release();
   GiveBackRoom(SlotOf_);
@@ -153,7 +174,7 @@ void TExpCalcSequence::MakeReaders() const {
   for (size_t i = 0; i < count; ++i) {
     positions[i] = Entries_[i]->Position;
     names.push_back(Entries_[i]->Name);
-    for (const std::pmr::string& read : Entries_[i]->ReadNames) names.push_back(read);
+    for (size_t r = 0; r < Entries_[i]->ReadCount(); ++r) names.push_back(Entries_[i]->ReadName(r));
     ends[i] = static_cast<uint32_t>(names.size());
   }
   std::pmr::vector<uint32_t> numbers(names.size(), memory);
@@ -199,7 +220,7 @@ void TExpCalcSequence::MakeReaders() const {
     each.Position = firstPosition[number];
     each.ReadersFrom = end;
     for (uint32_t r = from[number]; r < from[number + 1]; ++r)
-      Readers_[end++] = {Entries_[readers[r]], SlotOf_[named[readers[r]]]};
+      Readers_[end++] = {readers[r], SlotOf_[named[readers[r]]]};
     each.ReadersEnd = end;
   }
   Walks_ = 0;
@@ -248,7 +269,8 @@ const std::vector<TExpCalcSequence::TReader>& TExpCalcSequence::DependentIndexes
 
 void TExpCalcSequence::CollectDependents(const std::string& name,
                                          std::vector<std::string>* out) const {
-  for (const TReader& reader : DependentIndexes(name, *out)) out->push_back(reader.Entry->Name);
+  for (const TReader& reader : DependentIndexes(name, *out))
+    out->push_back(Entries_[reader.Entry]->Name);
 }
 
 void TExpCalcSequence::CollectSortedDependentEntries(const std::string& name,
@@ -265,7 +287,7 @@ void TExpCalcSequence::CollectSortedDependentEntries(const std::string& name,
   }
   std::sort(keys.begin(), keys.end());
   out->resize(keys.size());
-  for (size_t i = 0; i < keys.size(); ++i) (*out)[i] = found[static_cast<uint32_t>(keys[i])].Entry;
+  for (size_t i = 0; i < keys.size(); ++i) (*out)[i] = Entries_[found[static_cast<uint32_t>(keys[i])].Entry];
 }
 
 void TExpCalcSequence::CollectSortedDependents(const std::string& name,
@@ -306,9 +328,9 @@ std::string TExpCalcSequence::SaveToText() const {
     if (i > 0) text += "\r\n";
     text += Entries_[i]->Name;
     text += '=';
-    for (size_t r = 0; r < Entries_[i]->ReadNames.size(); ++r) {
+    for (size_t r = 0; r < Entries_[i]->ReadCount(); ++r) {
       if (r > 0) text += ',';
-      text += Entries_[i]->ReadNames[r];
+      text += Entries_[i]->ReadName(r);
     }
   }
   return text;
@@ -316,6 +338,9 @@ std::string TExpCalcSequence::SaveToText() const {
 
 void TExpCalcSequence::LoadFromText(const std::string& text) {
   Clear();
+  // Room for at most a line per line break and a read per separator.
+  const auto lines = static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+  Reserve(lines, lines + static_cast<size_t>(std::count(text.begin(), text.end(), ',')), text.size());
   size_t pos = 0;
   while (pos < text.size()) {
     size_t end = text.find('\n', pos);

@@ -3,6 +3,7 @@
 // The order is kept as text in the task file (one "name=read,read" line per entry), searched by
 // name without regard to case, and answers which entries depend on a changed cell.
 #include <cstdint>
+#include <cstring>
 #include <memory_resource>
 #include <span>
 #include <string>
@@ -17,9 +18,26 @@ namespace tw::model {
 class TDataCell;
 class TReport;
 
-// One formula cell of the order. Entries start on a memory line, Found first: a walk of
-// dependents reads only that of an entry, one line.
-class alignas(64) TExpCell {
+// A name kept once by an order for all the entries that read it: its length and bytes lie
+// where it points.
+class TKeptName {
+ public:
+  TKeptName() = default;
+  explicit TKeptName(const char* at) : At_(at) {}
+  explicit operator bool() const { return At_ != nullptr; }
+  std::string_view View() const {
+    uint32_t size = 0;
+    std::memcpy(&size, At_, sizeof size);
+    return {At_ + sizeof size, size};
+  }
+
+ private:
+  const char* At_ = nullptr;
+};
+
+// One formula cell of the order. What walks of the order read of an entry (Found, Cell and
+// Position) comes first; the name and the read names after.
+class TExpCell {
  public:
   // What the name found when last looked up from a report, kept by the one looking up: the
   // cell and its report (none when not found) while the cell binding generation is At, and
@@ -31,18 +49,23 @@ class alignas(64) TExpCell {
     TReport* Owner = nullptr;
     uint32_t Slot = UINT32_MAX;
   };
-  explicit TExpCell(std::pmr::memory_resource* memory) : ReadNames(memory) {}
 
   mutable TFound Found;
+  TDataCell* Cell = nullptr;  // bound by the task; none when not found
+  int Position = 0;           // walks of dependents see a changed one after SortEntriesByPosition
 
-  std::string Name;                    // "report->cell"
-  // Direct reads, sorted without regard to case, unique; kept where the order keeps its entries.
-  std::pmr::vector<std::pmr::string> ReadNames;
-  int Position = 0;  // walks of dependents see a changed one after SortEntriesByPosition
-  TDataCell* Cell = nullptr;           // bound by the task; none when not found
+  std::string Name;  // "report->cell"
 
+  // Direct reads, sorted without regard to case, unique.
+  size_t ReadCount() const { return ReadCount_; }
+  std::string_view ReadName(size_t index) const { return Reads_[index].View(); }
   // True when the name (any case) is among the direct reads.
-  bool Reads(const std::string& name) const;
+  bool Reads(std::string_view name) const;
+
+ private:
+  friend class TExpCalcSequence;
+  uint32_t ReadCount_ = 0;
+  const TKeptName* Reads_ = nullptr;
 };
 
 // Read names as entries keep them: sorted without regard to case (equal names keep their
@@ -66,8 +89,13 @@ class TExpCalcSequence {
   int IndexOfName(const std::string& name) const;
   // Appends an entry at the end; its position is its index. Reads are sorted and made unique.
   TExpCell& AddEntry(const std::string& name, std::vector<std::string> reads);
-  // Room for a number of entries.
-  void Reserve(size_t count);
+  // A read name kept for entries to share (until Clear).
+  TKeptName KeepName(std::string_view name);
+  // Appends an entry reading kept names, in the order entries keep them (sorted and unique as
+  // SortReadNames leaves them).
+  TExpCell& AddKeptEntry(std::string_view name, std::span<const TKeptName> reads);
+  // Room for entries, the reads of all, and kept names of the bytes given.
+  void Reserve(size_t count, size_t reads = 0, size_t nameBytes = 0);
   void Clear();
 
   // Every entry that reads the name directly or through other entries, each once, in the
@@ -96,9 +124,9 @@ class TExpCalcSequence {
   void MakeReaders() const;
   // The walk slot of a name (any case) among the read and entry names; -1 when none has it.
   int SlotOf(std::string_view name) const;
-  // An entry that reads a name, with the walk slot of its own name (below).
+  // An entry (its index) that reads a name, with the walk slot of its own name (below).
   struct TReader {
-    const TExpCell* Entry;
+    uint32_t Entry;
     uint32_t Named;
   };
   // The entries CollectDependents lists, in its order; known names count as taken. Valid
@@ -110,10 +138,10 @@ class TExpCalcSequence {
   void EnsureIndex() const;
   void IndexEntry(int index) const;
 
-  // The entries, one after another as they were added, in regions kept from one filling of
-  // the order to the next.
+  // The list of the entries, then the entries, each followed by its reads and the names first
+  // kept for it, in regions kept from one filling of the order to the next.
   TRegionArena Storage_;
-  TLargeVector<TExpCell*> Entries_;  // in the order
+  std::pmr::vector<TExpCell*> Entries_{&Storage_};  // in the order
   // Open table of entry indexes + 1 (0: free) by the hash of the upper-case name; an entry
   // whose name (any case) is there already is left out, so a name finds its first entry.
   mutable TLargeVector<int> IndexSlots_;

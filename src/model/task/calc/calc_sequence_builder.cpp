@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory_resource>
+#include <numeric>
+#include <span>
 #include <string_view>
 #include <unordered_set>
 
@@ -21,12 +23,12 @@ namespace tw::model {
 namespace {
 
 // The cells a build meets, by number: the cell's formula item (-1 for none), the last formula
-// that read it, and where its full name and the upper-case key read lists are sorted by lie in
-// the build's text.
+// that read it, and where its full name lies in the build's text, right before its upper-case
+// key that read lists are sorted by.
 struct TBuildCell {
   int Item = -1;
   int ReadBy = -1;
-  uint32_t NameAt = 0, NameSize = 0, KeyAt = 0, KeySize = 0;
+  uint32_t NameAt = 0, NameSize = 0;
 };
 
 // The cells' names and keys, one after another in one block.
@@ -41,24 +43,22 @@ class TBuildCells {
   size_t Count() const { return Cells_.size(); }
   void SetName(size_t number, const std::string& name) {
     TBuildCell& cell = Cells_[number];
-    cell.NameAt = Append(name, &cell.NameSize);
-    cell.KeyAt = Append(text::AnsiUpperCase(name), &cell.KeySize);
+    cell.NameAt = static_cast<uint32_t>(Text_.size());
+    cell.NameSize = static_cast<uint32_t>(name.size());
+    Text_.append(name);
+    Text_.append(text::AnsiUpperCase(name));
   }
   std::string_view Name(int number) const {
     return {Text_.data() + Cells_[number].NameAt, Cells_[number].NameSize};
   }
+  // Upper-casing keeps the length.
   std::string_view Key(int number) const {
-    return {Text_.data() + Cells_[number].KeyAt, Cells_[number].KeySize};
+    return {Text_.data() + Cells_[number].NameAt + Cells_[number].NameSize, Cells_[number].NameSize};
   }
+  // Of all names together.
+  size_t NameBytes() const { return Text_.size() / 2; }
 
  private:
-  uint32_t Append(std::string_view text, uint32_t* size) {
-    const auto at = static_cast<uint32_t>(Text_.size());
-    Text_.append(text);
-    *size = static_cast<uint32_t>(text.size());
-    return at;
-  }
-
   std::pmr::vector<TBuildCell> Cells_;
   std::pmr::string Text_;
 };
@@ -117,6 +117,8 @@ void TExpSequenceCalclator::Build(TExpCalcSequence& target) {
       n += formulaOf(report->getDataICell(i)) != nullptr;
   // About what a build of formulas reading a few cells each works with at most.
   scratch.Reserve(n * 256);
+  // The lists up to the cells' numbers are given back once the reads are made of them.
+  const TRegionArena::TMark transient = scratch.Mark();
   std::pmr::vector<const void*> met(memory);
   met.reserve(n * 4);  // a formula reads a few cells mostly
   for (TReport* report : scanned)
@@ -141,19 +143,21 @@ void TExpSequenceCalclator::Build(TExpCalcSequence& target) {
   // Each cell once: its name, and the first formula item of a formula cell (a cell listed
   // twice keeps its first, as a map from cells to items would).
   const TAddressNumbers numbers = NumberAddresses(met, memory);
+  const TRegionArena::TMark transientEnd = scratch.Mark();
   TBuildCells cells(numbers.First.size(), memory);
   for (size_t number = 0; number < cells.Count(); ++number) {
     const size_t first = static_cast<size_t>(numbers.First[number]);
     if (first < n) cells[number].Item = static_cast<int>(first);
     cells.SetName(number, static_cast<const TCell*>(met[first])->GetFullName());
   }
-  // The direct reads in the order the entries keep them (cell numbers), and the formula cells
-  // among them.
+  // The direct reads in the order the entries keep them (cell numbers), the formula cells
+  // among them, and each formula cell's number.
   TReadLists reads(memory), workReads(memory);
   reads.From.reserve(n + 1);
   reads.Items.reserve(met.size() - n);
   workReads.From.reserve(n + 1);
   workReads.Items.reserve(met.size() - n);
+  std::pmr::vector<int> numberOf(numbers.Number.begin(), numbers.Number.begin() + n, memory);
   std::pmr::vector<int> readNumbers(memory);
   for (size_t i = 0; i < n; ++i) {
     readNumbers.clear();
@@ -171,22 +175,31 @@ void TExpSequenceCalclator::Build(TExpCalcSequence& target) {
     reads.EndItem();
     workReads.EndItem();
   }
-  const auto nameOf = [&cells, &numbers](int item) { return cells.Name(numbers.Number[item]); };
-  const auto add = [&](int item) {
-    std::vector<std::string> names;
-    names.reserve(reads.Of(item).size());
-    for (int number : reads.Of(item)) names.emplace_back(cells.Name(number));
-    target.AddEntry(std::string(nameOf(item)), std::move(names));
+  scratch.GiveBack(transient, transientEnd);
+  const auto nameOf = [&cells, &numberOf](int item) { return cells.Name(numberOf[item]); };
+  // The entries in that order; each read name is kept once by the order, for all its readers
+  // (the list of kept names takes the room the cycle check or the sort worked in).
+  const auto addAll = [&](std::span<const int> order) {
+    target.Reserve(n, reads.Items.size(), cells.NameBytes());
+    std::pmr::vector<TKeptName> kept(cells.Count(), memory), readNames(memory);
+    for (int item : order) {
+      readNames.clear();
+      for (int number : reads.Of(item)) {
+        if (!kept[number]) kept[number] = target.KeepName(cells.Name(number));
+        readNames.push_back(kept[number]);
+      }
+      target.AddKeptEntry(nameOf(item), readNames);
+    }
   };
-
-  target.Reserve(n);
   try {
     CheckOrderCycles(nameOf, workReads);
   } catch (const core::Exception&) {
-    for (size_t i = 0; i < n; ++i) add(static_cast<int>(i));
+    std::pmr::vector<int> collected(n, memory);
+    std::iota(collected.begin(), collected.end(), 0);
+    addAll(collected);
     throw;
   }
-  for (int item : ExchangeSortedOrder(workReads, memory)) add(item);
+  addAll(ExchangeSortedOrder(workReads, memory));
 }
 
 }  // namespace tw::model

@@ -65,16 +65,18 @@ void TRegionArena::AddRegion(size_t bytes) {
   // Each region at least as large as all before, so that few are made.
   const size_t size = MappedSize(std::max({bytes, Kept(), SmallestRegion_}));
   Regions_.reserve(Regions_.size() + 1);
-  Regions_.push_back({MapBlock(size), size});
+  Regions_.push_back({MapBlock(size), size, 0});
 }
 
 void* TRegionArena::do_allocate(size_t bytes, size_t alignment) {
   while (true) {
     if (Region_ < Regions_.size()) {
       const size_t at = RoundUp(Used_, alignment);
-      if (at + bytes <= Regions_[Region_].Size) {
+      TRegion& region = Regions_[Region_];
+      if (at + bytes <= region.Size) {
         Used_ = at + bytes;
-        return Regions_[Region_].Base + at;
+        region.Touched = std::max(region.Touched, Used_);
+        return region.Base + at;
       }
       // The rest of a region too small stays unused until the arena is rewound.
       if (Region_ + 1 < Regions_.size() || Used_ > 0) {
@@ -89,6 +91,29 @@ void* TRegionArena::do_allocate(size_t bytes, size_t alignment) {
   }
 }
 
+void TRegionArena::GiveBackFrom(TMark from) {
+  for (size_t r = from.Region; r < Regions_.size(); ++r) {
+    TRegion& region = Regions_[r];
+    const size_t page = region.Size >= kLarge ? kHugePage : 4096;
+    const size_t begin = RoundUp(r == from.Region ? from.Used : 0, page);
+    if (begin < region.Touched) {
+      madvise(region.Base + begin, RoundUp(region.Touched, page) - begin, MADV_DONTNEED);
+      region.Touched = begin;
+    }
+  }
+}
+
+void TRegionArena::GiveBack(TMark from, TMark to) {
+  for (size_t r = from.Region; r <= to.Region && r < Regions_.size(); ++r) {
+    TRegion& region = Regions_[r];
+    const size_t page = region.Size >= kLarge ? kHugePage : 4096;
+    // Only whole pages: a huge page given back in part would come again in small ones.
+    const size_t begin = RoundUp(r == from.Region ? from.Used : 0, page);
+    const size_t end = (r == to.Region ? to.Used : region.Size) / page * page;
+    if (begin < end) madvise(region.Base + begin, end - begin, MADV_DONTNEED);
+  }
+}
+
 void TRegionArena::do_deallocate(void* p, size_t bytes, size_t) {
   if (Region_ < Regions_.size() && static_cast<char*>(p) + bytes == Regions_[Region_].Base + Used_)
     Used_ = static_cast<size_t>(static_cast<char*>(p) - Regions_[Region_].Base);
@@ -100,11 +125,23 @@ bool TRegionArena::do_is_equal(const std::pmr::memory_resource& other) const noe
 
 TOrderScratch::TOrderScratch() : Start_(ThreadArena().Mark()) {}
 
-TOrderScratch::~TOrderScratch() { ThreadArena().Rewind(Start_); }
+TOrderScratch::~TOrderScratch() {
+  TRegionArena& arena = ThreadArena();
+  arena.Rewind(Start_);
+  TRegionArena::TMark from = Start_;
+  if (from.Region == 0) from.Used = std::max(from.Used, kHugePage);
+  arena.GiveBackFrom(from);
+}
 
 std::pmr::memory_resource* TOrderScratch::Resource() const { return &ThreadArena(); }
 
 void TOrderScratch::Reserve(size_t bytes) const { ThreadArena().Reserve(bytes); }
+
+TRegionArena::TMark TOrderScratch::Mark() const { return ThreadArena().Mark(); }
+
+void TOrderScratch::GiveBack(TRegionArena::TMark from, TRegionArena::TMark to) const {
+  ThreadArena().GiveBack(from, to);
+}
 
 size_t TOrderScratch::KeptBytes() { return ThreadArena().Kept(); }
 

@@ -1,8 +1,11 @@
 #include "model/task/calc/calc_sequence_order_memory.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace tw::model {
@@ -87,6 +90,63 @@ TEST(OrderScratch, ScopesTakeBackWhatTheyHandedOutAndKeepTheRegions) {
   const TOrderScratch again;
   EXPECT_EQ(again.Resource()->allocate(1000, 8), outer);
   EXPECT_EQ(TOrderScratch::KeptBytes(), kept);
+}
+
+// Pages of a block that are in memory.
+size_t ResidentPages(const char* block, size_t bytes) {
+  const auto page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  const uintptr_t start = reinterpret_cast<uintptr_t>(block) / page * page;
+  const size_t length = reinterpret_cast<uintptr_t>(block) + bytes - start;
+  std::vector<unsigned char> in((length + page - 1) / page);
+  if (mincore(reinterpret_cast<void*>(start), length, in.data()) != 0) return SIZE_MAX;
+  size_t resident = 0;
+  for (unsigned char flags : in) resident += flags & 1;
+  return resident;
+}
+
+TEST(OrderScratch, ScopesGiveBackThePagesTheyTouched) {
+  constexpr size_t kBytes = size_t{16} << 20, kHugePage = size_t{2} << 20;
+  const auto page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  char* outer = nullptr;
+  char* inner = nullptr;
+  {
+    const TOrderScratch scope;
+    outer = static_cast<char*>(scope.Resource()->allocate(kBytes, 4096));
+    std::memset(outer, 1, kBytes);
+    {
+      const TOrderScratch nested;
+      inner = static_cast<char*>(nested.Resource()->allocate(kBytes, 4096));
+      std::memset(inner, 2, kBytes);
+      EXPECT_EQ(ResidentPages(inner, kBytes), kBytes / page);
+    }
+    // The inner block's pages are gone but one it shares with the outer block, which stays.
+    EXPECT_LE(ResidentPages(inner, kBytes), kHugePage / page);
+    EXPECT_EQ(ResidentPages(outer, kBytes), kBytes / page);
+    EXPECT_EQ(outer[kBytes - 1], 1);
+  }
+  // At most the first huge page of the thread's regions stays.
+  EXPECT_LE(ResidentPages(outer, kBytes), kHugePage / page);
+}
+
+TEST(RegionArena, GivesBackTheWholePagesBetweenTwoMarks) {
+  constexpr size_t kHugePage = size_t{2} << 20;
+  const auto page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  TRegionArena arena;
+  arena.Reserve(16 * kHugePage);
+  const size_t sizes[] = {kHugePage + 4096, 5 * kHugePage, kHugePage};
+  char* blocks[3] = {};
+  TRegionArena::TMark marks[3] = {};
+  for (int i = 0; i < 3; ++i) {
+    blocks[i] = static_cast<char*>(arena.allocate(sizes[i], 8));
+    std::memset(blocks[i], 1, sizes[i]);
+    marks[i] = arena.Mark();
+  }
+  arena.GiveBack(marks[0], marks[1]);
+  // The huge pages the middle block shares with the others stay, with those blocks whole.
+  EXPECT_EQ(ResidentPages(blocks[0], sizes[0]), sizes[0] / page);
+  EXPECT_EQ(ResidentPages(blocks[2], sizes[2]), sizes[2] / page);
+  EXPECT_LE(ResidentPages(blocks[1], sizes[1]), 2 * kHugePage / page);
+  EXPECT_EQ(blocks[0][sizes[0] - 1] + blocks[2][0], 2);
 }
 
 }  // namespace

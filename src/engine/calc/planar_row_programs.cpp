@@ -1,0 +1,217 @@
+#include "engine/calc/planar_row_programs.h"
+
+#include <string>
+
+#include "formula/calc_exp.h"
+#include "formula/exp_program.h"
+
+namespace tw::engine {
+
+namespace {
+
+constexpr size_t kMaxEntries = 1024;
+
+// A value as fresh as one the evaluator hands out (its text keeps its storage).
+void MakeFresh(TDataRec& value) {
+  value.IntValue = 0;
+  value.BoolValue = 0;
+  value.TextValue.clear();
+  value.FloatValue = 0;
+  value.Kind = dkEmpty;
+  value.IsLiteral = false;
+  value.Decimals.clear();
+}
+
+// A literal operand as the evaluator pushes it.
+void SetLiteral(const TExpToken& token, TDataRec& value) {
+  switch (token.Operand) {
+    case TOperandKind::Date: SetDataRecDate(&value, token.Payload()); break;
+    case TOperandKind::Text: SetDataRecString(&value, token.Payload()); break;
+    case TOperandKind::Null: SetDataRecNull(&value); break;
+    case TOperandKind::Logical: SetDataRecBool(&value, token.Flag); break;
+    default: SetDataRecFloat(&value, token.Number); return;
+  }
+  value.IsLiteral = true;
+}
+
+}  // namespace
+
+// Each step writes the value of its place: a cell read, a literal made once, or an operator
+// over the values of earlier places.
+struct TRowPrograms::TDirect {
+  enum class TKind : uint8_t { Read, Literal, Unary, Binary };
+  struct TStep {
+    TKind Kind = TKind::Read;
+    TOperatorKind Operator = TOperatorKind::Unknown;
+    uint32_t A = 0, B = 0;
+    TCellBinding Read;
+  };
+  std::vector<TStep> Steps;
+  std::vector<TDataRec> Values;  // one per step
+  uint32_t Result = 0;
+};
+
+TRowPrograms::TRowPrograms(ICalcExp& provider) : Provider_(provider) {}
+
+TRowPrograms::~TRowPrograms() = default;
+
+std::unique_ptr<TRowPrograms::TDirect> TRowPrograms::ReadDirect(std::string_view compiled) {
+  // A text result is made into a text at the end: left to the planner.
+  if (compiled.size() <= 2 || compiled[0] == 'C') return nullptr;
+  std::string_view body = compiled.substr(1);
+  if (static_cast<unsigned char>(body[0]) <= 32) body.remove_prefix(1);
+  std::vector<TExpToken> tokens;
+  try {
+    tokens = ReadExpTokens(body);
+  } catch (...) {
+    return nullptr;
+  }
+  auto direct = std::make_unique<TDirect>();
+  std::vector<uint32_t> stack;
+  const uint64_t generation = CellBindingGeneration();
+  for (const TExpToken& token : tokens) {
+    if (token.Kind == TTokenKind::Stop) break;
+    TDirect::TStep step;
+    if (token.Kind == TTokenKind::Operand) {
+      if (token.Operand == TOperandKind::Cell) {
+        if (!Provider_.BindCellRead(token.Text, &step.Read) || !step.Read.Reader) return nullptr;
+      } else if (token.Operand == TOperandKind::Raise || token.Operand == TOperandKind::Area ||
+                 token.Operand == TOperandKind::Period) {
+        return nullptr;
+      } else {
+        step.Kind = TDirect::TKind::Literal;
+      }
+    } else if (token.Kind == TTokenKind::Operator) {
+      step.Operator = token.Operator;
+      switch (token.Operator) {
+        case TOperatorKind::Call:
+        case TOperatorKind::Raise:
+        case TOperatorKind::Unknown:
+          return nullptr;
+        case TOperatorKind::NegativeNumber:
+          step.Kind = TDirect::TKind::Literal;
+          break;
+        case TOperatorKind::Not:
+        case TOperatorKind::Negate:
+          if (stack.empty()) return nullptr;
+          step.Kind = TDirect::TKind::Unary;
+          step.A = stack.back();
+          stack.pop_back();
+          break;
+        default:
+          if (stack.size() < 2) return nullptr;
+          step.Kind = TDirect::TKind::Binary;
+          step.B = stack.back();
+          stack.pop_back();
+          step.A = stack.back();
+          stack.pop_back();
+      }
+    } else {
+      return nullptr;  // brackets, aggregates and bad tokens
+    }
+    stack.push_back(static_cast<uint32_t>(direct->Steps.size()));
+    direct->Steps.push_back(step);
+    direct->Values.emplace_back();
+    if (step.Kind == TDirect::TKind::Literal) {
+      if (token.Kind == TTokenKind::Operator) SetDataRecFloat(&direct->Values.back(), token.Number);
+      else SetLiteral(token, direct->Values.back());
+    }
+  }
+  // Binding that moved the generation leaves nothing current.
+  if (stack.empty() || CellBindingGeneration() != generation) return nullptr;
+  direct->Result = stack.back();
+  return direct;
+}
+
+const std::string& TRowPrograms::BalanceDecimals() {
+  if (!BalanceKnown_) {
+    Balance_ = std::to_string(Provider_.GetBalanceDecimals());
+    BalanceKnown_ = true;
+  }
+  return Balance_;
+}
+
+void TRowPrograms::RunDirect(TDirect& direct, TDataRec* value) {
+  *value = TDataRec();
+  try {
+    for (size_t i = 0; i < direct.Steps.size(); ++i) {
+      const TDirect::TStep& step = direct.Steps[i];
+      if (step.Kind == TDirect::TKind::Literal) continue;
+      TDataRec& r = direct.Values[i];
+      MakeFresh(r);
+      if (step.Kind == TDirect::TKind::Read) {
+        step.Read.Reader->ReadBoundCell(step.Read, &r);
+        continue;
+      }
+      const TDataRec& a = direct.Values[step.A];
+      bool ok = false;
+      if (step.Kind == TDirect::TKind::Unary) {
+        ok = step.Operator == TOperatorKind::Not ? DataRecNot(a, &r) : DataRecNegate(a, &r);
+      } else {
+        const TDataRec& b = direct.Values[step.B];
+        switch (step.Operator) {
+          case TOperatorKind::And: ok = DataRecAnd(a, b, &r); break;
+          case TOperatorKind::Or: ok = DataRecOr(a, b, &r); break;
+          case TOperatorKind::Add: ok = DataRecAdd(a, b, &r); break;
+          case TOperatorKind::Sub: ok = DataRecSub(a, b, &r); break;
+          case TOperatorKind::Mul: ok = DataRecMul(a, b, &r); break;
+          case TOperatorKind::Div: ok = DataRecDiv(a, b, &r); break;
+          case TOperatorKind::Concat: ok = DataRecConcat(a, b, &r); break;
+          default:  // the comparisons: other operators are not read into steps
+            ok = DataRecCompare(CompareOpOf(step.Operator), a, b, BalanceDecimals(), &r);
+        }
+      }
+      if (!ok) SetDataRecError(&r);
+    }
+    *value = direct.Values[direct.Result];
+  } catch (...) {
+    *value = TDataRec();
+    SetDataRecError(value);
+  }
+}
+
+TRowPrograms::TEntry* TRowPrograms::EntryOf(std::string_view compiled) {
+  const auto orderHolds = [&](size_t place) {
+    return place < Order_.size() && Order_[place]->first == compiled;
+  };
+  if (!orderHolds(Next_)) {
+    if (orderHolds(0)) {
+      Next_ = 0;
+    } else {
+      auto found = Entries_.find(compiled);
+      if (found == Entries_.end()) {
+        // Texts made for one row (conditional aggregates with the row's values put in) would
+        // be kept for every row: past a bound new texts are evaluated by text.
+        if (Entries_.size() >= kMaxEntries) return nullptr;
+        found = Entries_.emplace(std::string(compiled), TEntry()).first;
+        found->second.Order = Order_.size();
+        Order_.push_back(&*found);
+      }
+      Next_ = found->second.Order;
+    }
+  }
+  return &Order_[Next_++]->second;
+}
+
+bool TRowPrograms::Run(TCalcExp& evaluator, std::string_view compiled, TDataRec* value) {
+  TEntry* found = EntryOf(compiled);
+  if (!found) return false;
+  TEntry& entry = *found;
+  const uint64_t generation = CellBindingGeneration();
+  if (entry.BoundAt != generation) {
+    // A program running may be this one: read anew only when none runs.
+    if (Running_ > 0) return false;
+    entry.Code.Clear();
+    entry.BoundAt = generation;
+    entry.Direct = ReadDirect(compiled);
+    entry.Runs = entry.Direct || Planner_.Plan(compiled, Provider_, entry.Code, &entry.Planned);
+  }
+  if (!entry.Runs) return false;
+  ++Running_;
+  if (entry.Direct) RunDirect(*entry.Direct, value);
+  else evaluator.EvaluatePlanned(entry.Code, entry.Planned, entry.BoundAt, value);
+  --Running_;
+  return true;
+}
+
+}  // namespace tw::engine

@@ -1,0 +1,123 @@
+// The programs a walk over a planar report's rows runs: on the road's task, every formula and
+// rule of a table gives on every row exactly what evaluating its text gives.
+#include "engine/calc/planar_row_programs.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/calc/report_exp_mgr.h"
+#include "engine/calc/task_calc_engine.h"
+#include "formula/calc_exp.h"
+#include "formula/data_rec.h"
+#include "model/defs/dataset.h"
+#include "model/report/report_managers.h"
+#include "model/task/calc/task_engine.h"
+#include "model/task/report_proxy.h"
+#include "model/task/task.h"
+#include "road/road_task.h"
+#include "support/temp_root.h"
+
+namespace tw::engine {
+namespace {
+
+constexpr const char* kRowProgramsDir = "C:\\tasks\\rowprograms";
+constexpr const char* kRowProgramsBbq = "202405--";
+
+// What a value shows and carries.
+std::string Described(const TDataRec& value) {
+  return std::to_string(value.Kind) + "|" + DataRecToDisplayText(&value) + "|" +
+         std::string(value.Decimals.View());
+}
+
+class PlanarRowProgramsTest : public tw::testing::TempRootTest {
+ protected:
+  void SetUp() override {
+    TempRootTest::SetUp();
+    RegisterCalcEngine();
+    road::WriteRoadTaskFolderTo(kRowProgramsDir);
+    task_ = std::make_unique<model::TTask>();
+    road::OpenRoadAuditUnit(*task_, kRowProgramsDir, kRowProgramsBbq);
+    // Rows of numbers, empty cells, a zero divisor and a number field holding a non-number.
+    model::IRpData2& rows = Rows();
+    const char* values[][3] = {{"02", "", ""},       {"03", "0", "0"},        {"04", "2.5", "-4"},
+                               {"05", "-3", "7"},    {"06", "1234567.891", "3"}, {"", "x", "1"},
+                               {"07", "0.005", ""}};
+    for (const auto& row : values) {
+      rows.AppendRow();
+      rows.SetStringByName("A2", row[0]);
+      rows.SetStringByName("B2", row[1]);
+      rows.SetStringByName("C2", row[2]);
+      rows.Post();
+    }
+  }
+  void TearDown() override {
+    task_.reset();
+    model::SetReportManagerCreators(nullptr, nullptr);
+    model::SetTaskEngineCreator(nullptr);
+    TempRootTest::TearDown();
+  }
+  model::IRpData2& Rows() { return *task_->FindReportProxy("BB")->GetPlanarData(); }
+  model::TReport& Report() { return *task_->FindReport("BB"); }
+  TReportExpMgr& Mgr() { return dynamic_cast<TReportExpMgr&>(*Report().GetExpMgr()); }
+
+  std::unique_ptr<model::TTask> task_;
+};
+
+// Numbers, texts, empty cells, division by zero, rounding, IF and comparisons.
+const char* const kRowFormulas[] = {
+    "B2*2",           "B2/C2",           "B2+C2",           "B2-C2*3",
+    "-B2",            "ROUND(B2/3,2)",   "ROUND(B2,0)",     "ABS(B2)",
+    "IF(B2>0,B2,C2)", "IF(B2>=C2,1,0)",  "B2>=0",           "C2>=0",
+    "B2<>C2",         "B2=0",            "A2=\"03\"",       "A2<\"05\"",
+    "(B2>0)&(C2>0)",  "(B2>0)|(C2>0)",   "!(B2>0)",         "A2^\"-\"^A2",
+    "B2/0",           "IF(C2=0,B2*0,B2/C2)", "B2*1.5+0.25",     "(B2+C2)/2>=1",
+};
+
+TEST_F(PlanarRowProgramsTest, FormulasAndRulesGiveWhatTheirTextsGive) {
+  TReportExpMgr& mgr = Mgr();
+  std::vector<std::string> compiled;
+  for (const char* formula : kRowFormulas) compiled.push_back(tw::testing::CompileFor(Report(), formula));
+  model::IRpData2& rows = Rows();
+  int rowCount = 0;
+  for (rows.First(); !rows.Eof(); rows.Next(), ++rowCount) {
+    TRowPrograms programs(mgr.Provider());
+    for (size_t i = 0; i < compiled.size(); ++i) {
+      SCOPED_TRACE(std::string(kRowFormulas[i]) + " on row " + std::to_string(rowCount));
+      TDataRec byText, byProgram;
+      mgr.CalcExpValue(compiled[i], &byText);  // no walk: the text is read
+      const std::string shown = mgr.CalcPostfix(compiled[i]);
+      ASSERT_TRUE(programs.Run(mgr.Evaluator(), compiled[i], &byProgram));
+      EXPECT_EQ(Described(byProgram), Described(byText));
+      // A rule holds as the text's "T" holds, with or without a walk's programs.
+      EXPECT_EQ(mgr.CalcCondition(compiled[i]), shown == "T");
+      TReportExpMgr::TRowsPass pass(mgr);
+      TDataRec inWalk;
+      mgr.CalcExpValue(compiled[i], &inWalk);
+      EXPECT_EQ(Described(inWalk), Described(byText));
+      EXPECT_EQ(mgr.CalcCondition(compiled[i]), shown == "T");
+    }
+  }
+  EXPECT_EQ(rowCount, 8);
+}
+
+// Texts made for one row each are not kept without bound: past 1024 texts a new one is left to
+// the evaluator, while those met before still run.
+TEST_F(PlanarRowProgramsTest, NewTextsPastTheBoundAreEvaluatedByText) {
+  TReportExpMgr& mgr = Mgr();
+  Rows().First();
+  TRowPrograms programs(mgr.Provider());
+  TDataRec value;
+  for (int i = 0; i < 1024; ++i)
+    ASSERT_TRUE(programs.Run(mgr.Evaluator(), tw::testing::CompileFor(Report(), "B2+" + std::to_string(i)),
+                             &value));
+  const std::string first = tw::testing::CompileFor(Report(), "B2+0");
+  EXPECT_FALSE(programs.Run(mgr.Evaluator(), tw::testing::CompileFor(Report(), "B2+1024"), &value));
+  EXPECT_TRUE(programs.Run(mgr.Evaluator(), first, &value));
+  EXPECT_EQ(DataRecToDisplayText(&value), mgr.CalcExp(first));
+}
+
+}  // namespace
+}  // namespace tw::engine
