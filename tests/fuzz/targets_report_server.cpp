@@ -112,18 +112,22 @@ class Server {
     std::string tmpl = std::filesystem::temp_directory_path().string() + "/tw_fuzz_server_XXXXXX";
     root_ = mkdtemp(tmpl.data());
     report_server::Store::AddAccount(root_, "u1", "secret", "Alice");
-    WriteFile(root_ + "/tasks/t1/task.txt", "caption=Monthly\r\nguid=G-1\r\nmajorVersion=2\r\nBbqType=2\r\n");
-    WriteFile(root_ + "/tasks/t1/package", "PKG");
-    WriteFile(root_ + "/codes/REGION.txt", "<content>\r\n11\tA\r\n1101\tB\r\n12\tC\r\n</content>\r\n");
-    WriteFile(root_ + "/cellvalues/t1.txt", "JB.A1\t42\r\nJB.B1\tx\r\n");
-    WriteFile(root_ + "/servervalues/t1.txt", "a\t1\r\n");
-    WriteFile(root_ + "/sumchild/t1.txt", "s\t2\r\n");
-    WriteFile(root_ + "/xxb/t1.txt", "get;202401--;0101;0\tv\r\n");
-    WriteFile(root_ + "/units/t1/u1.txt", "01\tTop\t9\t\r\n0101\tOne\t0\t01\r\n");
-    WriteFile(root_ + "/lockinfo/t1.txt", "202401--;0101;0\tlockbbh=1\r\n");
-    WriteFile(root_ + "/qset/t1/src.txt", "bbq\tbbhid\tbtype\tz1\tz2\r\n202401--\t0101\t0\t1\t2\r\n");
-    WriteFile(root_ + "/listdata/t1/JB.txt", "bbq\tbbhid\tbtype\tA1\r\n202401--\t0101\t0\t5\r\n");
-    WriteFile(root_ + "/cellfiles/t1/JB/F/202401--_0101_0", "file bytes");
+    // What the handlers read: a task, code group, answers, units, data source and cell file.
+    const std::pair<const char*, const char*> files[] = {
+        {"/tasks/t1/task.txt", "caption=Monthly\r\nguid=G-1\r\nmajorVersion=2\r\nBbqType=2\r\n"},
+        {"/tasks/t1/package", "PKG"},
+        {"/codes/REGION.txt", "<content>\r\n11\tA\r\n1101\tB\r\n12\tC\r\n</content>\r\n"},
+        {"/cellvalues/t1.txt", "JB.A1\t42\r\nJB.B1\tx\r\n"},
+        {"/servervalues/t1.txt", "a\t1\r\n"},
+        {"/sumchild/t1.txt", "s\t2\r\n"},
+        {"/xxb/t1.txt", "get;202401--;0101;0\tv\r\n"},
+        {"/units/t1/u1.txt", "01\tTop\t9\t\r\n0101\tOne\t0\t01\r\n"},
+        {"/lockinfo/t1.txt", "202401--;0101;0\tlockbbh=1\r\n"},
+        {"/qset/t1/src.txt", "bbq\tbbhid\tbtype\tz1\tz2\r\n202401--\t0101\t0\t1\t2\r\n"},
+        {"/listdata/t1/JB.txt", "bbq\tbbhid\tbtype\tA1\r\n202401--\t0101\t0\t5\r\n"},
+        {"/cellfiles/t1/JB/F/202401--_0101_0", "file bytes"},
+    };
+    for (const auto& [path, text] : files) WriteFile(root_ + path, text);
     report_server::Options options;
     options.root = root_;
     options.maxSessions = 100000;
