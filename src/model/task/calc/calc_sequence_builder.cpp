@@ -124,9 +124,9 @@ void TExpSequenceCalclator::Build(TExpCalcSequence& target) {
   for (TReport* report : scanned)
     for (int i = 0; report && i < report->getDataCellCount(); ++i)
       if (formulaOf(report->getDataICell(i))) met.push_back(report->getDataICell(i));
-  std::pmr::vector<size_t> readsFrom(memory);
+  std::pmr::vector<uint32_t> readsFrom(memory);
   readsFrom.reserve(n + 1);
-  readsFrom.push_back(n);
+  readsFrom.push_back(static_cast<uint32_t>(n));
   {
     TFormulaReadCells reader;
     std::vector<TCell*> found;
@@ -136,7 +136,7 @@ void TExpSequenceCalclator::Build(TExpCalcSequence& target) {
         if (!formula) continue;
         reader.Read(*report, *formula, &found);
         met.insert(met.end(), found.begin(), found.end());
-        readsFrom.push_back(met.size());
+        readsFrom.push_back(static_cast<uint32_t>(met.size()));
       }
     }
   }
