@@ -12,6 +12,7 @@
 #include "core/strfunc.h"
 #include "core/text_loader.h"
 #include "model/defs/report_records.h"
+#include "model/number_display.h"
 #include "model/prop_text.h"
 #include "model/query_form.h"
 #include "model/report/unit_adjust.h"
@@ -316,19 +317,14 @@ void TFltCell::SetAsFloat(long double value) { SetValueText(core::FloatToPlainTe
 void TFltCell::SetAsInteger(int value) { SetValueText(std::to_string(value)); }
 
 std::string TFltCell::FormatText(const std::string& value) const {
-  long double number = 0;
-  if (InQueryInput(OwnerReport()) || !core::TryParseFloat(value, &number)) return value;
-  int decimals = ShownDecimals();
   ICellReport* report = OwnerReport();
+  if (InQueryInput(report)) return value;
+  int decimals = ShownDecimals();
   if (report && Owner() && report->NeedAdjust() && report->GetBalanceFlag() &&
       report->GetUnitDecimals() != -1) {
     if (CellHasUnitAdjust(*Owner())) decimals = report->GetUnitDecimals();
   }
-  const int width = decimals < 1 ? DataLen_ : DataLen_ - decimals - 1;
-  if (width < 1) return {};
-  const std::string fixed = core::FloatToFixedText(number, decimals);
-  if (DataLen_ >= 18 && fixed.size() >= 18) return core::FloatToGeneralText(number, 16);
-  return Havesprt_ ? GroupThousands(fixed) : fixed;
+  return NumberDisplayText(value, decimals, DataLen_, Havesprt_);
 }
 
 void TFltCell::SetPropText(std::string& text) { TakePropsFrom(text); }

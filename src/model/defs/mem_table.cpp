@@ -400,7 +400,10 @@ int TMemTabDataSet::LocateForMove(TTagDef& tag, int record) {
 
 bool TMemTabDataSet::Accepted(int position) {
   const std::string& entry = curTag_->entries.At(position);
-  const int record = EntryRecord(entry);
+  return Accepted(entry, EntryRecord(entry));
+}
+
+bool TMemTabDataSet::Accepted(const std::string& entry, int record) {
   if (record < 0 || record >= PhysicalCount() || states_[record] == '0') return false;
   bool accept = true;
   if (!scopeA_.empty() || !scopeB_.empty()) {
@@ -413,11 +416,10 @@ bool TMemTabDataSet::Accepted(int position) {
   return accept;
 }
 
-bool TMemTabDataSet::PastScope(int position) const {
+bool TMemTabDataSet::PastScope(const std::string& entry) const {
   // Keys are of one width and ascend: past the scope's upper end no later key comes back into it
   // (a filter may take records outside the scope, so the walk goes on with one).
   if (filter_ || scopeA_.empty() || !curTag_->ascending) return false;
-  const std::string& entry = curTag_->entries.At(position);
   const std::string_view key = std::string_view(entry).substr(0, entry.size() - kRecordDigits);
   return key.substr(0, scopeA_.size()).compare(scopeA_) > 0;
 }
@@ -457,7 +459,9 @@ void TMemTabDataSet::Next() {
   int pos = CurPos();
   const int n = curTag_->entries.Count();
   while (true) {
-    if (pos + 1 >= n || PastScope(pos + 1)) {
+    // The next entry is read once for the scope, its record and the acceptance.
+    const std::string* entry = pos + 1 < n ? &curTag_->entries.At(pos + 1) : nullptr;
+    if (!entry || PastScope(*entry)) {
       eof_ = true;
       SetPos(oldPos);
       if (curRec_ != oldRec) SetCurrentRecord(oldRec);
@@ -465,8 +469,9 @@ void TMemTabDataSet::Next() {
     }
     ++pos;
     SetPos(pos);
-    SetCurrentRecord(EntryRecord(curTag_->entries.At(pos)));
-    if (Accepted(pos)) return;
+    const int record = EntryRecord(*entry);
+    SetCurrentRecord(record);
+    if (Accepted(*entry, record)) return;
   }
 }
 
@@ -485,8 +490,10 @@ void TMemTabDataSet::Prior() {
     }
     --pos;
     SetPos(pos);
-    SetCurrentRecord(EntryRecord(curTag_->entries.At(pos)));
-    if (Accepted(pos)) return;
+    const std::string& entry = curTag_->entries.At(pos);
+    const int record = EntryRecord(entry);
+    SetCurrentRecord(record);
+    if (Accepted(entry, record)) return;
   }
 }
 

@@ -185,8 +185,10 @@ class TMemTabDataSet : public core::TMyInterfacedObject, public IDataset {
   void SetPos(int pos);
   int SearchEntry(const TTagDef& tag, const std::string& entry, int record) const;
   bool Accepted(int position);
-  // No entry from this position on falls inside the scope.
-  bool PastScope(int position) const;
+  // The same of an entry and its record, read already.
+  bool Accepted(const std::string& entry, int record);
+  // No entry from this one on falls inside the scope.
+  bool PastScope(const std::string& entry) const;
   bool DoSeek(std::string_view key, int start, bool clearBof);
   void ChangeHook() {}
 

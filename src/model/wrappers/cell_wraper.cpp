@@ -5,6 +5,7 @@
 #include "core/strfunc.h"
 #include "core/string_map.h"
 #include "core/text_loader.h"
+#include "formula/calc_provider.h"
 #include "model/cell.h"
 #include "model/cells/context_cell.h"
 #include "model/cells/special_cells.h"
@@ -284,6 +285,8 @@ void TRecordTexts::Plan(const TContextCell& cell) {
   plan_.reset();
   rowValue_ = false;
   field_.clear();
+  reads_ = 0;
+  fieldIndex_.reset();
   IDrawWraperOwner* owner = wrapper_->Draw_->Owner();
   if (!owner || !dynamic_cast<TReport2*>(cell.DrawReport()) || cell.ShowsLinkedCell()) return;
   const bool total = cell.isHjCell();
@@ -304,9 +307,17 @@ std::string TRecordTexts::Text() {
   TContextCell& cell = wrapper_->Cell();
   if (&cell != planned_) Plan(cell);
   IDrawWraperOwner* owner = wrapper_->Draw_->Owner();
-  if (rowValue_ && owner && owner->IsDataRowCurrent())
-    return plan_->Text(field_.empty() ? std::string() : owner->CurrentRowValue(field_));
-  return cell.GetDisplayText();
+  if (!rowValue_ || !owner || !owner->IsDataRowCurrent()) return cell.GetDisplayText();
+  if (field_.empty()) return plan_->Text({});
+  // One text alone is read by name; a walk finds the index on its second record.
+  if (reads_ < 2 && ++reads_ == 2) {
+    namesAt_ = FieldNamesCount();
+    boundAt_ = engine::CellBindingGeneration();
+    fieldIndex_ = owner->CurrentRowField(field_);
+  }
+  if (fieldIndex_ && (namesAt_ != FieldNamesCount() || boundAt_ != engine::CellBindingGeneration()))
+    fieldIndex_.reset();  // the record set or a field name may have changed: by name from here on
+  return plan_->Text(owner->CurrentRowValue(field_, fieldIndex_));
 }
 
 bool TRpCellWraper::canEdit() { return Cell().IsDataCell(); }

@@ -4,7 +4,9 @@
 // Every report cell keeps the wrapper last handed out for it, so a lookup of the same cell
 // answers the same interface, rebound to the fresh context cell. TCellLinkReport2 is what a
 // link-report cell refers to. Calls check that the report still exists.
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/interfaced_object.h"
@@ -139,6 +141,11 @@ class TRecordTexts {
   std::unique_ptr<TDisplayTextPlan> plan_;
   bool rowValue_ = false;  // on a current data row the text is of the row's value of field_
   std::string field_;
+  // A walk over many records reads field_ by index from its second record on, while the cell
+  // binding generation and FieldNamesCount stay as they were when the index was found.
+  int reads_ = 0;
+  std::optional<int> fieldIndex_;
+  uint64_t namesAt_ = 0, boundAt_ = 0;
 };
 
 // The wrapper of a context cell for a drawing wrapper: the one the position's cell keeps,

@@ -4,6 +4,7 @@
 // every context cell the wrapper hands out is a cell wrapper (cell_wraper.h). A change of a
 // size or the origin through the interface never moves the headers. Every call checks that
 // the report still exists and raises "报表已关闭..." when it is gone.
+#include <optional>
 #include <string>
 
 #include "core/interfaced_object.h"
@@ -24,8 +25,12 @@ class IDrawWraperOwner {
   virtual core::Ref<IReport> OwnerReport() = 0;
   // A row of the planar data is current (set by the planar data wrappers' row walks).
   virtual bool IsDataRowCurrent() = 0;
-  // A field of that current row, as the data wrapper in use walks the rows.
-  virtual std::string CurrentRowValue(const std::string& field) = 0;
+  // A field of that current row, as the data wrapper in use walks the rows; read by index
+  // when one is given (found by CurrentRowField for the same field).
+  virtual std::string CurrentRowValue(const std::string& field, std::optional<int> index) = 0;
+  // The index the row view reads a field by, found once for a walk over many rows; none when
+  // the field is read by name. Good while the walk's record set stays and FieldNamesCount too.
+  virtual std::optional<int> CurrentRowField(const std::string& field) = 0;
 };
 
 class TRpReportDrawWraper : public core::TMyInterfacedObject, public virtual IReportDraw {

@@ -1,6 +1,7 @@
 #include "model/wrappers/report_data_wraper.h"
 
 #include "core/exception.h"
+#include "formula/calc_provider.h"
 #include "model/cell.h"
 #include "model/defs/dataset.h"
 #include "model/prop_text.h"
@@ -401,6 +402,15 @@ bool TRpReportData2ViewImpl::next() {
   return Positioned(!view.Eof());
 }
 
-std::string TRpReportData2ViewImpl::getHjTag() { return View().GetStringByName("ISHJ"); }
+std::string TRpReportData2ViewImpl::getHjTag() {
+  IRpData2& view = View();
+  const uint64_t at = engine::CellBindingGeneration(), names = FieldNamesCount();
+  if (at != HjFieldAt_ || names != HjFieldNames_) {
+    HjField_ = view.FieldIndexOf("ISHJ");
+    HjFieldAt_ = engine::CellBindingGeneration() == at ? at : 0;
+    HjFieldNames_ = names;
+  }
+  return HjField_ ? view.GetStringByIndex(*HjField_) : view.GetStringByName("ISHJ");
+}
 
 }  // namespace tw::model

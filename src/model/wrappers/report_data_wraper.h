@@ -5,6 +5,8 @@
 // TRpReportData2ViewImpl reads the rows as the planar report's row view shows them (sorted and
 // filtered) instead. The report wrapper makes and caches them. Every call checks that the
 // report wrapper still exists.
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "core/interfaced_object.h"
@@ -188,6 +190,10 @@ class TRpReportData2ViewImpl : public TRpReportWraperData2 {
 
   core::Ref<IRpData2> View_;
   bool ViewWithHj_ = false;
+  // The index of the total mark's field, read for every record of a walk; found again when the
+  // cell binding generation or FieldNamesCount moved on.
+  std::optional<int> HjField_;
+  uint64_t HjFieldAt_ = 0, HjFieldNames_ = 0;
 };
 
 }  // namespace tw::model

@@ -373,15 +373,22 @@ void TRpReportWraper::HidePrintRowsCols() {
   MoveHeaders(*draw, x0, w0, SumColWidths(*draw));
 }
 
-std::string TRpReportWraper::CurrentRowValue(const std::string& field) {
+std::string TRpReportWraper::CurrentRowValue(const std::string& field, std::optional<int> index) {
   TReportProxy& entry = Entry();
   // The view wrapper walks the row view, the planar data wrapper the record set.
   if (entry.Task().Report2UseView()) {
     IRpData2* view = entry.GetPlanarData();
-    return view ? view->GetStringByName(field) : std::string();
+    if (!view) return {};
+    return index ? view->GetStringByIndex(*index) : view->GetStringByName(field);
   }
   const core::Ref<IDataset>& data = entry.Dataset();
   return data ? data->GetStringByName(field) : std::string();
+}
+
+std::optional<int> TRpReportWraper::CurrentRowField(const std::string& field) {
+  TReportProxy& entry = Entry();
+  IRpData2* view = entry.Task().Report2UseView() ? entry.GetPlanarData() : nullptr;
+  return view ? view->FieldIndexOf(field) : std::nullopt;
 }
 
 // ---- IDataWraperOwner

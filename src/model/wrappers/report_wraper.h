@@ -81,7 +81,8 @@ class TRpReportWraper : public core::TMyInterfacedObject,
   // ---- IDrawWraperOwner
   core::Ref<IReport> OwnerReport() override { return core::Ref<IReport>(this); }
   bool IsDataRowCurrent() override { return RowFlag_; }
-  std::string CurrentRowValue(const std::string& field) override;
+  std::string CurrentRowValue(const std::string& field, std::optional<int> index) override;
+  std::optional<int> CurrentRowField(const std::string& field) override;
 
   // ---- IDataWraperOwner
   TReport& DataReport() override { return Report(); }

@@ -182,6 +182,35 @@ TEST_F(ExportExcelTest, TheRoadReportsComeBackWithTheirValues) {
   EXPECT_EQ(book.GetFormat(b.At(1, 1)->format).numberFormat, NumberFormatText(*bb->getDraw()->getContextCell(1, 1)));
 }
 
+TEST_F(ExportExcelTest, EveryRecordWritesItsOwnRoundedNumbers) {
+  // The amounts have no decimals: each record's stored text is rounded as the cell shows it.
+  struct Record {
+    const char *code, *amount, *twice;
+    double amountShown, twiceShown;
+  } records[] = {{"01", "2.5", "-0.5", 3, -1},        {"02", "1234.4", "-0.4", 1234, 0},
+                 {"03", "999999.5", "7", 1000000, 7}, {"04", "0", "-12345.49", 0, -12345},
+                 {"05", "1e2", "12.", 100, 12}};
+  model::IRpData2& data = *task_.FindReportProxy("BB")->GetPlanarData();
+  for (const Record& r : records) {
+    data.AppendRow();
+    data.SetStringByName("A2", r.code);
+    data.SetStringByName("B2", r.amount);
+    data.SetStringByName("C2", r.twice);
+    data.Post();
+  }
+  ExportReportsToExcel({Report("BB")}, kFile, nullptr);
+  const xls::Workbook book = xls::ReadWorkbook(kFile);
+  const xls::Sheet& sheet = book.GetSheet(0);
+  ASSERT_EQ(sheet.RowCount(), 1 + static_cast<int>(std::size(records)));
+  for (int k = 0; k < static_cast<int>(std::size(records)); ++k) {
+    EXPECT_EQ(sheet.TextAt(k + 1, 0), records[k].code);
+    for (const auto& [col, shown] : {std::pair{1, records[k].amountShown}, std::pair{2, records[k].twiceShown}}) {
+      ASSERT_EQ(sheet.At(k + 1, col)->kind, Cell::Kind::kNumber) << k << "," << col;
+      EXPECT_EQ(sheet.At(k + 1, col)->number, shown) << k << "," << col;
+    }
+  }
+}
+
 TEST_F(ExportExcelTest, ManyRecordsMoveTheBarInSteps) {
   model::IRpData2& data = *task_.FindReportProxy("BB")->GetPlanarData();
   for (int row = 0; row < 1201; ++row) {
