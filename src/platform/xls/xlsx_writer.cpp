@@ -198,12 +198,11 @@ void WriteSheet(lxw_workbook* out, const Sheet& sheet, const std::string& name,
   SetColumns(ws, sheet, formatOf(sheet.DefaultFormat()), path);
   // Heights go down in row order, each just before its row's cells when no merged area comes
   // first: the library's rows and cells then lie in memory in the order it writes them.
-  std::vector<std::pair<int, int>> heights(sheet.RowHeights().begin(), sheet.RowHeights().end());
-  std::sort(heights.begin(), heights.end());
-  size_t nextHeight = 0;
+  int nextHeight = 0;
   auto heightsTo = [&](int lastRow) {
-    for (; nextHeight < heights.size() && heights[nextHeight].first <= lastRow; ++nextHeight)
-      CheckError(worksheet_set_row(ws, heights[nextHeight].first, heights[nextHeight].second / 20.0, nullptr), path);
+    for (const int end = std::min(lastRow + 1, sheet.RowHeightsEnd()); nextHeight < end; ++nextHeight)
+      if (sheet.HasRowHeight(nextHeight))
+        CheckError(worksheet_set_row(ws, nextHeight, sheet.RowHeight(nextHeight) / 20.0, nullptr), path);
   };
   if (!sheet.Merges().empty()) heightsTo(kXlsxMaxRows);
   // The merged areas first: libxlsxwriter fills them with blanks, the cells below replace them.
