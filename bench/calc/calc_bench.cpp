@@ -6,7 +6,9 @@
 // writes the formulas (report, cell, formula text; tab-separated) for a run in a spreadsheet
 // program before running the benchmarks;
 //   calc_bench --write-cells=LENGTH
-// writes every cell of the task LENGTH times as long (inputs too) and ends (calc_peer.sh).
+// writes every cell of the task LENGTH times as long (inputs too) and ends (calc_peer.sh);
+//   calc_bench --repeat-calc=LENGTH,COUNT
+// calculates that task in full COUNT more times after a first time, for a profiler.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -305,9 +307,30 @@ void BM_OrderShapes(benchmark::State& state) {
 }
 BENCHMARK(BM_OrderShapes)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
 
+// Repeated full calculations of a task already calculated once, for a profiler to watch
+// (--repeat-calc=LENGTH,COUNT; callgrind --toggle-collect=*RepeatedCalcs*).
+constexpr const char* kRepeatCalcOption = "--repeat-calc=";
+
+[[gnu::noinline]] void RepeatedCalcs(tw::bench::TCalcTask& task, int count) {
+  for (int i = 0; i < count; ++i) task.CalcAll();
+}
+
+int RepeatCalcChild(const char* arguments) {
+  int length = 1, count = 1;
+  if (std::sscanf(arguments, "%d,%d", &length, &count) < 1) return 1;
+  tw::bench::TCalcTask task(kReports, kRows * length);
+  task.BuildOrder();
+  task.PreparePlans();
+  task.CalcAll();
+  RepeatedCalcs(task, count);
+  return task.Value(0, "E1") == "78.00" && task.Value(0, "G1") == "31.33" ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::strncmp(argv[1], kRepeatCalcOption, std::strlen(kRepeatCalcOption)) == 0)
+    return RepeatCalcChild(argv[1] + std::strlen(kRepeatCalcOption));
   const char* kOption = "--write-formulas=";
   if (argc == 2 && std::strncmp(argv[1], kFirstBuildOption, std::strlen(kFirstBuildOption)) == 0)
     return FirstBuildChild(std::atoi(argv[1] + std::strlen(kFirstBuildOption)));

@@ -54,6 +54,16 @@ constexpr size_t kKeptValueChunks = 64;
 
 }  // namespace
 
+namespace {
+
+// RoundToInt of a function index as its literal gives it: a small whole number is itself.
+int FunctionIndexOf(long double number) {
+  if (number >= 0 && number < 1e6L && number == std::truncl(number)) return static_cast<int>(number);
+  return RoundToInt(number);
+}
+
+}  // namespace
+
 TDataRec* TCalcExp::NextValueChunk() {
   if (chunksUsed_ == valueChunks_.size())
     valueChunks_.push_back(std::make_unique<TDataRec[]>(kValueChunk));
@@ -110,12 +120,12 @@ void TCalcExp::EvaluateValue(std::string_view compiled, TDataRec* result,
 }
 
 void TCalcExp::BeginEvaluation(TDataRec* result) {
-  *result = TDataRec();
+  ClearValue(result);
   if (depth_ == 0) {
     nextValue_ = chunkEnd_ = nullptr;
     chunksUsed_ = 0;
     if (valueChunks_.size() > kKeptValueChunks) valueChunks_.resize(kKeptValueChunks);
-    literals_.clear();
+    if (!literals_.empty()) literals_.clear();
   }
   ++depth_;
 }
@@ -229,8 +239,14 @@ TDataRec* TCalcExp::Pop(Stack& stack) {
   return top;
 }
 
-std::string TCalcExp::BalanceDecimals() {
-  return std::to_string(Provider ? Provider->GetBalanceDecimals() : -1);
+std::string_view TCalcExp::BalanceDecimals() {
+  // The text of the count, written again only when the count changes.
+  const int count = Provider ? Provider->GetBalanceDecimals() : -1;
+  if (count != balanceCount_ || balanceText_.empty()) {
+    balanceCount_ = count;
+    balanceText_ = std::to_string(count);
+  }
+  return balanceText_;
 }
 
 void TCalcExp::PushOperand(const TExpToken& token, Stack& stack) {
@@ -392,7 +408,8 @@ void TCalcExp::ApplyOperator(const TExpToken& token, Stack& stack) {
   }
 }
 
-void TCalcExp::ApplyOperatorKind(TOperatorKind kind, Stack& stack) {
+// Flattened as a planned step is (formula/planned_exp.cpp).
+[[gnu::flatten]] void TCalcExp::ApplyOperatorKind(TOperatorKind kind, Stack& stack) {
   TDataRec* r = NewValue();
   bool ok = false;
   switch (kind) {
@@ -429,11 +446,11 @@ void TCalcExp::ApplyOperatorKind(TOperatorKind kind, Stack& stack) {
   stack.push_back(r);
 }
 
-void TCalcExp::CallFunction(Stack& stack) {
+[[gnu::flatten]] void TCalcExp::CallFunction(Stack& stack) {
   TDataRec* top = Pop(stack);
   int index = -1;
   if (top->Kind == dkInteger) index = top->IntValue;
-  else if (top->Kind == dkNumber) index = RoundToInt(top->FloatValue);
+  else if (top->Kind == dkNumber) index = FunctionIndexOf(top->FloatValue);
   TSpareList<TDataRec*> lease(spareLists_);
   TExpParams& args = lease.List;
   for (;;) {

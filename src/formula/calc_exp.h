@@ -60,6 +60,11 @@ class TCalcExp {
   // new value (texts keep their storage for the next use).
   TDataRec* NewValue() {
     TDataRec* v = nextValue_ != chunkEnd_ ? nextValue_++ : NextValueChunk();
+    ClearValue(v);
+    return v;
+  }
+  // Makes a value as a fresh one (its text keeps its storage).
+  static void ClearValue(TDataRec* v) {
     v->IntValue = 0;
     v->BoolValue = 0;
     v->TextValue.clear();
@@ -67,7 +72,6 @@ class TCalcExp {
     v->Kind = dkEmpty;
     v->IsLiteral = false;
     v->Decimals.clear();
-    return v;
   }
 
   // Argument readers for providers. Each answers false for a missing value and for an empty
@@ -147,7 +151,8 @@ class TCalcExp {
   void EvaluateIfCall(std::span<const TExpToken* const> call, TDataRec* r);
   void EvaluatePlain(const Tokens& tokens, TDataRec* r);
   TDataRec* Pop(Stack& stack);
-  std::string BalanceDecimals();
+  // The balance decimals as text (valid until the next call).
+  std::string_view BalanceDecimals();
 
   int depth_ = 0;
   // The first value of the next chunk (made when there is none yet).
@@ -164,6 +169,8 @@ class TCalcExp {
   std::vector<size_t> argumentEnds_;  // scratch of the IF argument split
   std::deque<TExpToken> literals_;  // IF results put in place of their calls
   TPrograms programs_;
+  int balanceCount_ = -1;
+  std::string balanceText_;
   std::array<FunctionRoutine, 154> routines_{};
 };
 

@@ -22,15 +22,10 @@ void TDecimalsText::Assign(std::string_view text) {
   Count_ = error == std::errc() && end == text.data() + text.size() ? n : 0;
 }
 
-TDecimalsText TDecimalsText::OfCount(int count) {
+TDecimalsText TDecimalsText::OfLongCount(int count) {
   TDecimalsText text;
-  if (count >= 0 && count <= 9) {  // the usual count, one digit
-    text.Chars_[0] = static_cast<char>('0' + count);
-    text.Size_ = 1;
-  } else {
-    const auto written = std::to_chars(text.Chars_, text.Chars_ + kCapacity, count);
-    text.Size_ = static_cast<uint8_t>(written.ptr - text.Chars_);
-  }
+  const auto written = std::to_chars(text.Chars_, text.Chars_ + kCapacity, count);
+  text.Size_ = static_cast<uint8_t>(written.ptr - text.Chars_);
   text.Count_ = count;
   return text;
 }
@@ -226,24 +221,6 @@ void RaiseIntOverflow() { throw core::Exception("Integer overflow"); }
 
 std::unique_ptr<TDataRec> NewDataRec() { return std::make_unique<TDataRec>(); }
 
-void CopyDataRec(const TDataRec* from, TDataRec* to) {
-  if (from && to) *to = *from;
-}
-
-bool SetDataRecInt(TDataRec* v, int32_t i) {
-  if (!v) return false;
-  v->IntValue = i;
-  v->Kind = dkInteger;
-  return true;
-}
-
-bool SetDataRecBool(TDataRec* v, bool b) {
-  if (!v) return false;
-  v->BoolValue = b ? 1 : 0;
-  v->Kind = dkLogical;
-  return true;
-}
-
 bool SetDataRecString(TDataRec* v, std::string_view s) {
   if (!v) return false;
   v->TextValue = std::string(s);
@@ -255,33 +232,6 @@ bool SetDataRecDate(TDataRec* v, std::string_view s) {
   if (!v) return false;
   v->TextValue = std::string(s);
   v->Kind = dkDate;
-  return true;
-}
-
-bool SetDataRecFloat(TDataRec* v, long double x) {
-  if (!v) return false;
-  v->FloatValue = x;
-  v->Kind = dkNumber;
-  return true;
-}
-
-bool SetDataRecFloatDec(TDataRec* v, int decimals, long double x) {
-  if (!v) return false;
-  v->FloatValue = x;
-  v->Decimals = TDecimalsText::OfCount(decimals);
-  v->Kind = dkNumber;
-  return true;
-}
-
-bool SetDataRecNull(TDataRec* v) {
-  if (!v) return false;
-  v->Kind = dkEmpty;
-  return true;
-}
-
-bool SetDataRecError(TDataRec* v) {
-  if (!v) return false;
-  v->Kind = dkError;
   return true;
 }
 

@@ -40,7 +40,14 @@ class TDecimalsText {
   TDecimalsText& operator=(const char* text) { return *this = std::string_view(text); }
 
   // The text std::to_string writes for the count.
-  static TDecimalsText OfCount(int count);
+  static TDecimalsText OfCount(int count) {
+    if (count < 0 || count > 9) return OfLongCount(count);
+    TDecimalsText text;  // the usual count, one digit
+    text.Chars_[0] = static_cast<char>('0' + count);
+    text.Size_ = 1;
+    text.Count_ = count;
+    return text;
+  }
   // What the text reads as in full as a decimal int (std::from_chars); 0 when it does not.
   int Count() const { return Count_; }
   bool empty() const { return Size_ == 0; }
@@ -56,6 +63,7 @@ class TDecimalsText {
 
  private:
   void Assign(std::string_view text);
+  static TDecimalsText OfLongCount(int count);
 
   char Chars_[kCapacity] = {};
   uint8_t Size_ = 0;
@@ -85,15 +93,57 @@ inline constexpr const char* kFalseText = "F";
 // --- construction and access; a null value does nothing and answers false ---
 // A new empty value; freed by its owner (the unique_ptr).
 std::unique_ptr<TDataRec> NewDataRec();
-void CopyDataRec(const TDataRec* from, TDataRec* to);
-bool SetDataRecInt(TDataRec* v, int32_t i);
-bool SetDataRecBool(TDataRec* v, bool b);
+// Field by field: most values hold no text, and copying an empty one costs more than emptying.
+inline void CopyDataRec(const TDataRec* from, TDataRec* to) {
+  if (!from || !to || from == to) return;
+  to->IntValue = from->IntValue;
+  to->BoolValue = from->BoolValue;
+  if (from->TextValue.empty()) to->TextValue.clear();
+  else to->TextValue = from->TextValue;
+  to->FloatValue = from->FloatValue;
+  to->Kind = from->Kind;
+  to->IsLiteral = from->IsLiteral;
+  to->Decimals = from->Decimals;
+}
+// The setters of kinds without text are inline: every step of a formula sets a value.
+inline bool SetDataRecInt(TDataRec* v, int32_t i) {
+  if (!v) return false;
+  v->IntValue = i;
+  v->Kind = dkInteger;
+  return true;
+}
+inline bool SetDataRecBool(TDataRec* v, bool b) {
+  if (!v) return false;
+  v->BoolValue = b ? 1 : 0;
+  v->Kind = dkLogical;
+  return true;
+}
 bool SetDataRecString(TDataRec* v, std::string_view s);
 bool SetDataRecDate(TDataRec* v, std::string_view s);
-bool SetDataRecFloat(TDataRec* v, long double x);  // Decimals untouched
-bool SetDataRecFloatDec(TDataRec* v, int decimals, long double x);
-bool SetDataRecNull(TDataRec* v);
-bool SetDataRecError(TDataRec* v);
+// Decimals untouched.
+inline bool SetDataRecFloat(TDataRec* v, long double x) {
+  if (!v) return false;
+  v->FloatValue = x;
+  v->Kind = dkNumber;
+  return true;
+}
+inline bool SetDataRecFloatDec(TDataRec* v, int decimals, long double x) {
+  if (!v) return false;
+  v->FloatValue = x;
+  v->Decimals = TDecimalsText::OfCount(decimals);
+  v->Kind = dkNumber;
+  return true;
+}
+inline bool SetDataRecNull(TDataRec* v) {
+  if (!v) return false;
+  v->Kind = dkEmpty;
+  return true;
+}
+inline bool SetDataRecError(TDataRec* v) {
+  if (!v) return false;
+  v->Kind = dkError;
+  return true;
+}
 bool SetDataRecBracket(TDataRec* v, std::string_view s);
 int32_t GetDataRecKind(const TDataRec* v);
 // Integer: its value; number: RoundToInt of it (raises beyond 32 bits); else false.

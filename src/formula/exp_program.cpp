@@ -206,19 +206,11 @@ std::string LiteralText(const TDataRec& w) {
 // The literal token ReadExpToken(LiteralText(w)) gives, made without the text where the
 // value's kind allows (numbers between 1e-4 and 1e18, integers, logicals, empty); its Text is
 // then left empty (only operators and cells are told by their text).
-TExpToken LiteralToken(const TDataRec& w) {
-  const auto number = [](long double magnitude, bool negative) {
-    TExpToken t;
-    t.Kind = negative ? TTokenKind::Operator : TTokenKind::Operand;
-    t.Operator = negative ? TOperatorKind::NegativeNumber : TOperatorKind::Unknown;
-    t.Operand = negative ? TOperandKind::Raise : TOperandKind::Number;
-    t.Number = negative ? -magnitude : magnitude;
-    t.IsIfIndex = !negative && magnitude == 15;  // the text "15"
-    return t;
-  };
+bool LiteralNumber(const TDataRec& w, long double* number) {
   switch (w.Kind) {
     case dkInteger:
-      return number(std::fabs(static_cast<long double>(w.IntValue)), w.IntValue < 0);
+      *number = static_cast<long double>(w.IntValue);
+      return true;
     case dkNumber: {
       static const std::array<long double, 22> kPowers = [] {
         std::array<long double, 22> powers{};
@@ -227,8 +219,11 @@ TExpToken LiteralToken(const TDataRec& w) {
         return powers;
       }();
       const long double x = w.FloatValue;
-      if (x == 0) return number(0, false);  // "0"
-      if (!std::isfinite(x)) break;
+      if (x == 0) {  // "0"
+        *number = 0;
+        return true;
+      }
+      if (!std::isfinite(x)) return false;
       // Without an exponent the plain text is the 18 digits with the point placed, which reads
       // back as their whole number over a power of ten (both exact: one rounding, as strtold).
       uint64_t whole = 0;
@@ -236,13 +231,32 @@ TExpToken LiteralToken(const TDataRec& w) {
       if (!core::EighteenDigitsWhole(std::fabs(x), &whole, &intDigits)) {
         std::string digits;
         core::EighteenDigits(x, &digits, &intDigits);
-        if (digits.size() != 18) break;
+        if (digits.size() != 18) return false;
         for (char c : digits) whole = whole * 10 + static_cast<uint64_t>(c - '0');
       }
-      if (intDigits < -3 || intDigits > 18) break;
-      return number(static_cast<long double>(whole) / kPowers[static_cast<size_t>(18 - intDigits)],
-                    x < 0);
+      if (intDigits < -3 || intDigits > 18) return false;
+      const long double magnitude =
+          static_cast<long double>(whole) / kPowers[static_cast<size_t>(18 - intDigits)];
+      *number = x < 0 ? -magnitude : magnitude;
+      return true;
     }
+    default:
+      return false;
+  }
+}
+
+TExpToken LiteralToken(const TDataRec& w) {
+  if (long double number = 0; LiteralNumber(w, &number)) {
+    const bool negative = number < 0;
+    TExpToken t;
+    t.Kind = negative ? TTokenKind::Operator : TTokenKind::Operand;
+    t.Operator = negative ? TOperatorKind::NegativeNumber : TOperatorKind::Unknown;
+    t.Operand = negative ? TOperandKind::Raise : TOperandKind::Number;
+    t.Number = number;
+    t.IsIfIndex = number == 15;  // the text "15"
+    return t;
+  }
+  switch (w.Kind) {
     case dkLogical: {
       TExpToken t;
       t.Kind = TTokenKind::Operand;

@@ -121,6 +121,9 @@ std::string LiteralText(const TDataRec& value);
 // from 1e-4 below 1e18, integers, logicals, empty); such a token's Text is left empty (only
 // operators and cells are told by their text).
 TExpToken LiteralToken(const TDataRec& value);
+// The number of LiteralToken's number for a number or an integer (a negative one is the
+// operator that pushes it): what running that token pushes. False for other values.
+bool LiteralNumber(const TDataRec& value, long double* number);
 
 // The tokens of a compiled formula's body; raises core::Exception for an aggregate without
 // its end mark.

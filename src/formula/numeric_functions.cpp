@@ -39,15 +39,15 @@ void SetFinite(TDataRec* r, long double x) {
 bool IntArg(const TDataRec* v, int32_t* i) { return GetDataRecInt(v, i); }
 
 void Sum(TCalcExp&, TDataRec* r, const TExpParams& args) {
-  TDataRec sum;
-  SetDataRecInt(&sum, 0);
+  // Summed in place (an addition reads both operands before it writes): no record per
+  // argument. A number sum holds no integer, as a record made for the number would.
+  TCalcExp::ClearValue(r);
+  SetDataRecInt(r, 0);
   for (size_t i = args.size(); i-- > 0;) {
     const TDataRec* v = args[i];
-    TDataRec next;
-    if (v->Kind == dkError || !DataRecAdd(sum, *v, &next)) break;
-    sum = next;
+    if (v->Kind == dkError || !DataRecAdd(*r, *v, r)) break;
   }
-  CopyDataRec(&sum, r);
+  if (r->Kind == dkNumber) r->IntValue = 0;
 }
 
 void Ave(TCalcExp&, TDataRec* r, const TExpParams& args) {

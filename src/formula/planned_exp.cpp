@@ -375,7 +375,7 @@ void TCalcExp::EvaluatePlanned(const TPlanView& planned, uint64_t boundAt, TData
   --depth_;
 }
 
-void TCalcExp::RunPlanned(const TPlanView& code, uint64_t boundAt,
+[[gnu::flatten]] void TCalcExp::RunPlanned(const TPlanView& code, uint64_t boundAt,
                           std::vector<TDataRec*>& slots, Stack& top, TDataRec* result, bool* ok) {
   uint32_t at = code.OpBegin;
   while (at < code.OpEnd) {
@@ -434,7 +434,9 @@ void TCalcExp::RunPlanned(const TPlanView& code, uint64_t boundAt,
   }
 }
 
-bool TCalcExp::RunPlannedSteps(const TPlanView& code, uint32_t begin, uint32_t end,
+// Flattened: the stack's pushes and the values' making are a step's most part, and a call each
+// would double it.
+[[gnu::flatten]] bool TCalcExp::RunPlannedSteps(const TPlanView& code, uint32_t begin, uint32_t end,
                                uint64_t boundAt, const std::vector<TDataRec*>& slots,
                                Stack& stack, TDataRec* result) {
   for (uint32_t at = begin; at < end; ++at) {
@@ -485,7 +487,14 @@ bool TCalcExp::RunPlannedSteps(const TPlanView& code, uint32_t begin, uint32_t e
         CallFunction(stack);
         break;
       case TPlanStep::Literal: {
-        // The IF result's literal token, run as the evaluator runs the token it inserts.
+        // The IF result's literal token, run as the evaluator runs the token it inserts; a
+        // number's token pushes its number, made here without the token.
+        if (long double number = 0; LiteralNumber(*slots[op.A], &number)) {
+          TDataRec* v = NewValue();
+          SetDataRecFloat(v, number);
+          stack.push_back(v);
+          break;
+        }
         const int step = RunToken(LiteralToken(*slots[op.A]), stack, result, false);
         if (step <= 0) return step == 0;
         break;

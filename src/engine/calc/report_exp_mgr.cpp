@@ -352,8 +352,10 @@ void TReportExpMgr::CalcCell(model::TDataCell& cell) {
     if (exp.Exp.Zz.size() == kSelf.size() && text::AnsiSameText(exp.Exp.Zz, kSelf)) return;
     const std::string& compiled = exp.Exp.Hz;
     TDataRec value;
-    if (Report_.IsPlanar() && (compiled.find("(SUMIF;") != std::string::npos ||
-                               compiled.find("(COUNTIF;") != std::string::npos))
+    // The type's size first: a comparison of the text per formula adds up.
+    if (Report_.Type.size() == 6 && Report_.IsPlanar() &&
+        (compiled.find("(SUMIF;") != std::string::npos ||
+         compiled.find("(COUNTIF;") != std::string::npos))
       CalcExpValue(ExpandConditionalAggregates(compiled), &value);
     else
       CalcPlannedValue(cell, exp, &value);

@@ -109,8 +109,20 @@ bool TTaskExpProvider::BindCellRead(const std::string& ref, TCellBinding* bindin
 void TTaskExpProvider::ReadBoundCell(const TCellBinding& binding, TDataRec* value) {
   const auto& cell = *static_cast<const model::TDataCell*>(binding.Target);
   const char type = cell.GetDataType();
-  TypedTextToValue(type, cell.GetValue(),
-                   type == 'N' ? cell.Report()->GetCellDecimals(cell) : -1, value);
+  if (type != 'N') {
+    TypedTextToValue(type, cell.GetValue(), -1, value);
+    return;
+  }
+  const int decimals = cell.Report()->GetCellDecimals(cell);
+  // A text fixed at the cell's decimals reads as the number kept beside it (the same number
+  // the text parses to), without a copy of the text.
+  long double number = 0;
+  const model::TDataCellImpl* holder = cell.Holder();
+  if (holder && holder->FixedNumber(decimals, &number)) {
+    SetDataRecFloatDec(value, decimals, number);
+    return;
+  }
+  TypedTextToValue(type, cell.GetValue(), decimals, value);
 }
 
 std::string TTaskExpProvider::ShiftedPeriod(int n) {

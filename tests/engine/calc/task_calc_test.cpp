@@ -238,6 +238,27 @@ TEST_F(TaskCalcTest, ContextFunctionsOfTheTask) {
   EXPECT_EQ(missing.Kind, dkEmpty);
 }
 
+// A bound read of another report's number cell gives what its text reads as at the cell's
+// decimals, whatever the text holds.
+TEST_F(TaskCalcTest, BoundReadsOfAnotherReportReadTheTextAtItsDecimals) {
+  model::TTask task;
+  task.LoadFromFolder(kTaskDir, nullptr, true, true);
+  TTaskExpProvider& provider = dynamic_cast<TTaskCalcEngine&>(task.Engine()).Provider();
+  model::TReport& report = *task.FindReport("JB");
+  model::TDataCell& cell = *report.FindDataCell("A1");
+  TCellBinding binding;
+  ASSERT_TRUE(provider.BindCellRead("JB->A1", &binding));
+  for (const char* text : {"5", "-0.25", "12.5", "1234567.891", "abc", "", "NULL"}) {
+    cell.SetValue(text);
+    TDataRec bound, byText;
+    provider.ReadBoundCell(binding, &bound);
+    TypedTextToValue('N', cell.GetValue(), report.GetCellDecimals(cell), &byText);
+    EXPECT_EQ(bound.Kind, byText.Kind) << text;
+    EXPECT_EQ(bound.FloatValue, byText.FloatValue) << text;
+    EXPECT_EQ(bound.Decimals, byText.Decimals) << text;
+  }
+}
+
 TEST(TypedTextToValue, LettersGiveKinds) {
   struct Case {
     char type;
