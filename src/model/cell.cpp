@@ -145,7 +145,7 @@ std::string TCell::GetFullName() const {
 
 void TCell::SetPropText(const std::string& text) {
   StorePropText(text);
-  core::KeyValueIndex props(PropText_);
+  core::KeyValueIndex props(PropText_.get());
   ReadCellProps(props);
 }
 
@@ -453,14 +453,17 @@ bool TakeHolderKeys(TDataCellImpl& holder, Keys& keys, size_t first) {
 
 template <typename Keys>
 void TCell::ApplyCellProps(Keys& keys) {
-  PrintColor_ = 0xFFFFFF;
-  TabOrder_ = -1;
+  if (Side_) {
+    Side_->PrintColor = kNoPrintColor;
+    Side_->TabOrder = kNoTabOrder;
+  }
   if (!keys.template HasAny<kAddProps, kPrintColor, kTabOrder>()) return;
   if (keys.Has(kAddProps)) AddProps().mergeStr(keys.View(kAddProps));
   int color = 0;
   if (keys.Has(kPrintColor) && core::TryParseInt(keys.View(kPrintColor), &color))
-    PrintColor_ = static_cast<uint32_t>(color);
-  if (keys.Has(kTabOrder)) TabOrder_ = core::ParseIntRoundDef(keys.View(kTabOrder), -1);
+    Side().PrintColor = static_cast<uint32_t>(color);
+  if (keys.Has(kTabOrder))
+    Side().TabOrder = core::ParseIntRoundDef(keys.View(kTabOrder), kNoTabOrder);
 }
 
 void TCell::ReadCellProps(core::KeyValueIndex& props) {
@@ -553,9 +556,9 @@ void TDataCell::operator delete(void* cell, size_t size) {
   ::operator delete(cell, size);
 }
 
-// Four whole memory lines on the usual 64-bit build (pool slots start on a line).
+// Three whole memory lines on the usual 64-bit build (pool slots start on a line).
 #if defined(__x86_64__) && defined(__GLIBCXX__) && _GLIBCXX_USE_CXX11_ABI
-static_assert(sizeof(TDataCell) == 4 * 64);
+static_assert(sizeof(TDataCell) == 3 * 64);
 #endif
 
 namespace {
@@ -634,7 +637,7 @@ void TDataCell::SetPropText(const std::string& text) {
   FieldNamesChanged();  // DBFieldName may come or go
   // The stored text is rewritten from the index over the text read: its own text is read from
   // a copy.
-  if (&text == &PropText_) {
+  if (&text == &PropText_.get()) {
     const std::string own = text;
     SetPropText(own);
     return;
@@ -704,8 +707,10 @@ void TDataCell::ReadDataProps(Keys& keys) {
   IsAutoSum_ = (type == 'I' || type == 'N') && keys.View(kIsAutoSum) != "false";
   // The holder takes the keys it writes back itself out of the stored text.
   const bool taken = Holder_ && TakeHolderKeys(*Holder_, keys, kHolderKeysStart);
-  keys.RestInto(&PropText_);
-  if (Holder_ && !taken) Holder_->SetPropText(PropText_);
+  std::string rest;
+  keys.RestInto(&rest);
+  if (Holder_ && !taken) Holder_->SetPropText(rest);
+  PropText_ = std::move(rest);
 }
 
 void TDataCellImpl::TakePropsFrom(std::string& text) {

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "core/ref.h"
+#include "model/cell_rare_text.h"
 #include "model/defs/style_pool.h"
 #include "ui/draw/draw_types.h"
 
@@ -163,8 +164,8 @@ class TCell {
   TFontRec GetLinkFontRec();
   TTextLayout ApplyLinkLayout(TTextLayout format) const;
 
-  uint32_t PrintColor() const { return PrintColor_; }
-  int TabOrder() const { return TabOrder_; }
+  uint32_t PrintColor() const { return Side_ ? Side_->PrintColor : kNoPrintColor; }
+  int TabOrder() const { return Side_ ? Side_->TabOrder : kNoTabOrder; }
   // Made on first use: most cells have none, and a map per cell weighs on opening a task.
   core::TStringMap& AddProps();
   const core::TStringMap& AddProps() const;
@@ -177,12 +178,17 @@ class TCell {
   core::Ref<core::IInterface>& WrapperSlot() { return Side().WrapperSlot; }
 
  protected:
+  // The print colour and tab order of a cell whose text sets none.
+  static constexpr uint32_t kNoPrintColor = 0xFFFFFF;
+  static constexpr int kNoTabOrder = -1;
   // What few cells have, kept apart so that a cell stays small (a task walks thousands of
   // them): made on first need, of the kind the cell's class makes (NewSide).
   struct TSide {
     virtual ~TSide();
     std::unique_ptr<core::TStringMap> AddProps;
     core::Ref<core::IInterface> WrapperSlot;
+    uint32_t PrintColor = kNoPrintColor;
+    int TabOrder = kNoTabOrder;
   };
   TSide& Side();
   TSide* FoundSide() const { return Side_.get(); }
@@ -200,12 +206,10 @@ class TCell {
   template <typename Keys>
   void ApplyCellProps(Keys& keys);
 
-  std::string PropText_;
+  TRareText PropText_;
 
  private:
   TResEntry* Style_ = nullptr;
-  uint32_t PrintColor_ = 0xFFFFFF;
-  int TabOrder_ = -1;
   std::unique_ptr<TSide> Side_;
   ICellReport* Report_ = nullptr;
 };
@@ -317,7 +321,7 @@ class TTextKeepingImpl : public TDataCellImpl {
   const std::string& StoredPropText() const override { return PropText_; }
 
  private:
-  std::string PropText_;
+  TRareText PropText_;
 };
 
 // Ends a data cell's holder: destroyed in place when its cell placed it in its room, else
@@ -338,8 +342,8 @@ void FieldNamesChanged();
 class TDataCell : public TCell {
  public:
   // Bytes a holder may take to be placed inside its cell (see cell_factory.h): the largest
-  // built-in holder, the number's.
-  static constexpr size_t kHolderRoom = 128;
+  // built-in holders, the number's and the text's.
+  static constexpr size_t kHolderRoom = 96;
 
   TDataCell();
   // What a report's loader gives each data cell it makes.

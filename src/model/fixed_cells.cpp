@@ -27,13 +27,15 @@ std::unique_ptr<TCell> TFixCell::NewInstance() const { return std::make_unique<T
 
 bool TFixCell::ReadButtonFlag(const char* name) const {
   std::string value;
-  if (!core::loadValue(PropText_, name, &value)) return true;
+  if (!core::loadValue(PropText_.get(), name, &value)) return true;
   return text::AnsiSameText(value, "true");
 }
 
 void TFixCell::SetPropText(const std::string& text) {
   TCell::SetPropText(text);
-  Text_ = core::UnescapeAttrValue(core::ExtractValue(&PropText_, "Text"));
+  std::string rest = PropText_;
+  Text_ = core::UnescapeAttrValue(core::ExtractValue(&rest, "Text"));
+  PropText_ = std::move(rest);
   // The button flags follow the property text each time it is applied, so a definition that
   // hides or disables its button is obeyed.
   ButtonEnabled_ = ReadButtonFlag("input.button.Enabled");
@@ -52,7 +54,7 @@ std::string TFixCell::GetDisplayText() const {
 }
 
 bool TFixCell::IsInputButton() const {
-  return text::AnsiSameText(core::GetSepValue(PropText_, "input.type", ""), "Button");
+  return text::AnsiSameText(core::GetSepValue(PropText_.get(), "input.type", ""), "Button");
 }
 
 namespace {
@@ -62,13 +64,13 @@ std::string ValueOr(const std::string& text, const char* name, const char* def) 
 }
 }  // namespace
 
-std::string TFixCell::GetButtonLeft() const { return ValueOr(PropText_, "input.button.left", "0"); }
-std::string TFixCell::GetButtonTop() const { return ValueOr(PropText_, "input.button.top", "0"); }
+std::string TFixCell::GetButtonLeft() const { return ValueOr(PropText_.get(), "input.button.left", "0"); }
+std::string TFixCell::GetButtonTop() const { return ValueOr(PropText_.get(), "input.button.top", "0"); }
 std::string TFixCell::GetButtonWidth() const {
-  return ValueOr(PropText_, "input.button.width", "75");
+  return ValueOr(PropText_.get(), "input.button.width", "75");
 }
 std::string TFixCell::GetButtonHeight() const {
-  return ValueOr(PropText_, "input.button.height", "25");
+  return ValueOr(PropText_.get(), "input.button.height", "25");
 }
 
 // ---- TBiasCell ----

@@ -254,24 +254,44 @@ bool TFltCell::MemoHolds(long double number, int decimals) const {
          std::signbit(number) == std::signbit(MemoNumber_);
 }
 
+namespace {
+
+// The value text of a number at the decimals, empty when longer than the data length.
+std::string NumberValueText(long double number, int decimals, int dataLen) {
+  std::string text = core::FloatToFixedText(number, decimals);
+  if (!NumberFitsDataLen(text, dataLen)) text.clear();
+  return text;
+}
+
+}  // namespace
+
+std::string TFltCell::MemoText() const {
+  return MemoDecimals_ < 0 ? std::string() : NumberValueText(MemoNumber_, MemoDecimals_, MemoLen_);
+}
+
+bool TFltCell::MemoInValue() const {
+  if (MemoInValue_ == TMemoIn::Unknown)
+    MemoInValue_ = MemoText() == Value_ ? TMemoIn::Value : TMemoIn::Elsewhere;
+  return MemoInValue_ == TMemoIn::Value;
+}
+
 bool TFltCell::HoldsNumberText(long double number) const {
-  return FixesAsNumber(number) && MemoHolds(number, ShownDecimals()) && MemoText_ == Value_;
+  return FixesAsNumber(number) && MemoHolds(number, ShownDecimals()) && MemoInValue();
 }
 
 bool TFltCell::NumberToValueText(long double number, std::string& text) const {
   if (!FixesAsNumber(number)) return false;
   const int decimals = ShownDecimals();
   if (MemoHolds(number, decimals)) {
-    text = MemoText_;
+    text = MemoInValue_ == TMemoIn::Value ? Value_ : MemoText();
     return true;
   }
-  text = core::FloatToFixedText(number, decimals);
-  if (!NumberFitsDataLen(text, DataLen_)) text.clear();
+  text = NumberValueText(number, decimals, DataLen_);
   if (decimals >= 0 && decimals <= 127) {
     MemoDecimals_ = static_cast<int8_t>(decimals);
     MemoLen_ = DataLen_;
     MemoNumber_ = number;
-    MemoText_ = text;
+    MemoInValue_ = text == Value_ ? TMemoIn::Value : TMemoIn::Elsewhere;
   }
   return true;
 }
@@ -279,6 +299,7 @@ bool TFltCell::NumberToValueText(long double number, std::string& text) const {
 void TFltCell::SetValueText(std::string text) {
   Value_ = std::move(text);
   FixedDecimals_ = kNotRead;
+  MemoInValue_ = TMemoIn::Unknown;
 }
 
 bool TFltCell::FixedNumber(int decimals, long double* number) const {
@@ -447,6 +468,16 @@ std::string TTimeCell::FormatText(const std::string& value) const {
 
 namespace {
 const char* const kLogicPairs[] = {"是,否", "真,假", "正确,错误", "√,×", "yes,no"};
+// The pairs as texts, and no pair, for the holders to point at.
+const std::string kLogicPairTexts[] = {kLogicPairs[0], kLogicPairs[1], kLogicPairs[2],
+                                       kLogicPairs[3], kLogicPairs[4]};
+constinit const std::string kNoLogicPair;
+
+const std::string* LogicPairText(const std::string& pair) {
+  for (const std::string& text : kLogicPairTexts)
+    if (text == pair) return &text;
+  return &kNoLogicPair;
+}
 
 // True when text is a beginning of format made of whole characters of it.
 bool IsWholeCharPrefix(const std::string& format, const std::string& text) {
@@ -455,7 +486,7 @@ bool IsWholeCharPrefix(const std::string& format, const std::string& text) {
 }
 }  // namespace
 
-TBoolCell::TBoolCell() { DataLen_ = 1; }
+TBoolCell::TBoolCell() : LogicFormat_(&kNoLogicPair) { DataLen_ = 1; }
 TBoolCell::~TBoolCell() = default;
 
 std::unique_ptr<TDataCellImpl> TBoolCell::NewInstance() const {
@@ -481,17 +512,17 @@ std::string TBoolCell::NormaliseLogicFormat(const std::string& format) {
 void TBoolCell::SetPropText(std::string& text) {
   std::string format = core::GetSepValue(text, "LogicFormat", "");
   if (format.empty()) format = kLogicPairs[0];
-  LogicFormat_ = NormaliseLogicFormat(format);
+  LogicFormat_ = LogicPairText(NormaliseLogicFormat(format));
   ReadCellEditInfo(&text, EditInfo_, false);
 }
 
 bool TBoolCell::Validate(std::string& text, std::string& message, const std::string&) {
   message.clear();
   if (text.empty()) return true;
-  if (LogicFormat_.empty()) {
+  if (LogicFormat_->empty()) {
     text = text[0] == 'T' ? "T" : "F";
   } else {
-    text = (text == "T" || IsWholeCharPrefix(LogicFormat_, text)) ? "T" : "F";
+    text = (text == "T" || IsWholeCharPrefix(*LogicFormat_, text)) ? "T" : "F";
   }
   return true;
 }
@@ -506,20 +537,20 @@ void TBoolCell::SetAsString(const std::string& value) {
 }
 
 std::string TBoolCell::FormatText(const std::string& value) const {
-  if (InQueryInput(OwnerReport()) || value.empty() || LogicFormat_.empty()) return value;
-  if (value == "T") return core::TextBefore(LogicFormat_ + ",", ",");
-  if (value == "F") return core::TextAfter(LogicFormat_, ",");
+  if (InQueryInput(OwnerReport()) || value.empty() || LogicFormat_->empty()) return value;
+  if (value == "T") return core::TextBefore(*LogicFormat_ + ",", ",");
+  if (value == "F") return core::TextAfter(*LogicFormat_, ",");
   return value;
 }
 
 void TBoolCell::GetInput(TCellInput& input) const {
-  if ((EditInfo_ && EditInfo_->inputMode != 0) || LogicFormat_.empty()) {
+  if ((EditInfo_ && EditInfo_->inputMode != 0) || LogicFormat_->empty()) {
     input = TCellInput();
     return;
   }
   input.InputType = "enum";
   input.Enums.clear();
-  for (char c : LogicFormat_) {
+  for (char c : *LogicFormat_) {
     if (c == ',') input.Enums += "\r\n";
     else input.Enums += c;
   }

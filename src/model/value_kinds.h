@@ -83,17 +83,23 @@ class TFltCell : public TDataCellImpl {
   int ShownDecimals() const;
   // The memo is of this number at these decimals and the current data length.
   bool MemoHolds(long double number, int decimals) const;
+  // The text the memo is of (none before the first), and whether it is the value text
+  // (worked out anew when not known).
+  std::string MemoText() const;
+  bool MemoInValue() const;
   void SetValueText(std::string text);
   std::string Value_;
   // Value_ read as a number is kept beside it (Number_, FixedDecimals_ of the holder base),
   // worked out on first need.
-  // The text NumberToValueText last gave, for its number, decimals and data length (a
-  // calculation writes the same result again and again).
+  // The number, decimals and data length NumberToValueText last gave a text for (a
+  // calculation writes the same result again and again). The text itself is not kept: it is
+  // most often the value text, and whether it is is noted (MemoInValue_).
   mutable int8_t MemoDecimals_ = -1;
   bool Havesprt_ = false;  // here, so that the holder has no gaps and fits its cell's room
+  enum class TMemoIn : uint8_t { Unknown, Value, Elsewhere };
+  mutable TMemoIn MemoInValue_ = TMemoIn::Unknown;
   mutable int MemoLen_ = 0;
   mutable long double MemoNumber_ = 0;
-  mutable std::string MemoText_;
 };
 
 // I: an integer, shown right-aligned in the data length.
@@ -173,7 +179,7 @@ class TBoolCell : public TDataCellImpl {
   void SetAsBoolean(bool value) override { Value_ = value ? "T" : "F"; }
   void SetPropText(std::string& text) override;
 
-  const std::string& LogicFormat() const { return LogicFormat_; }
+  const std::string& LogicFormat() const { return *LogicFormat_; }
   const TCellEditInfo* EditInfo() const { return EditInfo_.get(); }
   // A logic format made one of the built-in word pairs (see value_kinds.cpp).
   static std::string NormaliseLogicFormat(const std::string& format);
@@ -183,7 +189,9 @@ class TBoolCell : public TDataCellImpl {
 
  private:
   std::string Value_;
-  std::string LogicFormat_;
+  // One of the built-in word pairs (see NormaliseLogicFormat), or empty before any text is
+  // read: shared by every cell.
+  const std::string* LogicFormat_;
   std::unique_ptr<TCellEditInfo> EditInfo_;
 };
 

@@ -510,6 +510,38 @@ TEST(DataCell, MadeAtOnceReadsAsMadeStepByStep) {
   StylePool().Release(style);
 }
 
+TEST(DataCell, KeepsEveryBuiltInHolderWithinItsThreeMemoryLines) {
+#if defined(__x86_64__) && defined(__GLIBCXX__) && _GLIBCXX_USE_CXX11_ABI
+  EXPECT_EQ(sizeof(TDataCell), 3u * 64);
+#endif
+  for (const char letter : std::string("CDILMNT")) {
+    SCOPED_TRACE(letter);
+    auto cell = MakeData(letter, "");
+    const auto* start = reinterpret_cast<const char*>(cell.get());
+    const auto* holder = reinterpret_cast<const char*>(cell->Holder());
+    EXPECT_TRUE(holder > start && holder < start + sizeof(TDataCell));
+    EXPECT_EQ(cell->Holder()->PlacedLetter(), letter);
+  }
+}
+
+TEST(RareText, HoldsNothingUntilGivenATextAndCopiesApart) {
+  TRareText text;
+  EXPECT_TRUE(text.empty());
+  EXPECT_EQ(text.get(), "");
+  text = "a=1";
+  TRareText copy = text;
+  text = "b=2";
+  EXPECT_EQ(copy.get(), "a=1");
+  EXPECT_EQ(text.get(), "b=2");
+  copy = text;
+  EXPECT_EQ(copy.get(), "b=2");
+  text = "";
+  EXPECT_TRUE(text.empty());
+  EXPECT_EQ(copy.get(), "b=2");
+  const TRareText moved = std::move(copy);
+  EXPECT_EQ(static_cast<const std::string&>(moved), "b=2");
+}
+
 TEST(DataCell, UnknownTypeLetterRaisesAndLeavesNoHolder) {
   auto cell = MakeData('C', "");
   try {

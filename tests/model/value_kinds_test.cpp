@@ -165,6 +165,38 @@ TEST(NumberValue, StoresWithShownDecimalsAndConverts) {
   EXPECT_EQ(cell->GetAsFloat(), 0);
 }
 
+TEST(NumberValue, CalculatedTextsFollowTheValueSetBetween) {
+  // A calculation writes a number's text, then the same number again; the value may have been
+  // set otherwise in between, and the decimals or the data length changed.
+  auto cell = MakeCell('N', 10, 2);
+  std::string text;
+  ASSERT_TRUE(cell->ParseValueNumber(1.5L, text));
+  EXPECT_EQ(text, "1.50");
+  EXPECT_FALSE(cell->HoldsNumberText(1.5L));  // given, not yet written
+  cell->SetValue(text);
+  EXPECT_TRUE(cell->HoldsNumberText(1.5L));
+  EXPECT_FALSE(cell->HoldsNumberText(2.5L));
+  cell->SetValue("7.00");
+  EXPECT_FALSE(cell->HoldsNumberText(1.5L));
+  ASSERT_TRUE(cell->ParseValueNumber(1.5L, text));
+  EXPECT_EQ(text, "1.50");
+  EXPECT_EQ(cell->GetValue(), "7.00");
+  cell->SetValue("1.50");
+  EXPECT_TRUE(cell->HoldsNumberText(1.5L));
+  ASSERT_TRUE(cell->ParseValueNumber(1.5L, text));
+  EXPECT_EQ(text, "1.50");
+  cell->SetDecLen(3);
+  EXPECT_FALSE(cell->HoldsNumberText(1.5L));
+  ASSERT_TRUE(cell->ParseValueNumber(1.5L, text));
+  EXPECT_EQ(text, "1.500");
+  cell->SetDataLen(3);  // too short for the number's text: none is given
+  ASSERT_TRUE(cell->ParseValueNumber(1234.5L, text));
+  EXPECT_EQ(text, "");
+  cell->SetValue("");
+  EXPECT_TRUE(cell->HoldsNumberText(1234.5L));
+  EXPECT_FALSE(cell->HoldsNumberText(-0.0L));
+}
+
 TEST(NumberValue, UnitAdjustmentUsesUnitDecimals) {
   FakeReport report;
   report.Adjust = report.Balance = true;
@@ -229,6 +261,19 @@ TEST(LogicValue, NormalisesFormats) {
                {"", "是,否"}};
   for (const auto& c : cases)
     EXPECT_GBK_EQ(TBoolCell::NormaliseLogicFormat(c.given.empty() ? "是,否" : c.given), c.pair);
+}
+
+TEST(LogicValue, CellsOfOnePairShareItsWords) {
+  auto first = MakeCell('L', 0, 0, "LogicFormat=yes,no");
+  auto second = MakeCell('L', 0, 0, "LogicFormat=4");
+  auto other = MakeCell('L', 0, 0, "LogicFormat=3");
+  const auto words = [](const TDataCell& cell) -> const std::string& {
+    return static_cast<const TBoolCell*>(cell.Holder())->LogicFormat();
+  };
+  EXPECT_EQ(words(*first), "yes,no");
+  EXPECT_EQ(&words(*first), &words(*second));
+  EXPECT_GBK_EQ(words(*other), "√,×");
+  EXPECT_EQ(TBoolCell().LogicFormat(), "");  // before any text is read
 }
 
 TEST(LogicValue, MatchesWholeCharacters) {

@@ -427,7 +427,7 @@ void TDefRpEditor::FilterKey(WPARAM key, bool& allow) {
   }
   if (!toView) return;
   allow = false;
-  PostMessage(Parent_, WM_KEYDOWN, key, 0);
+  PostMessage(Parent_, WM_KEYDOWN, key, GetKeyState(VK_SHIFT) < 0 ? kHandedKeyShift : 0);
 }
 
 }  // namespace tw::view

@@ -29,6 +29,11 @@ using TValidateEvent = std::function<void(const std::string& text, bool& accept)
 // the value.
 using TCodeLookupEvent = std::function<void(bool cancel)>;
 
+// An editor hands a key on to its view as a posted key-down without a repeat count. The
+// display's later keys may be read before it (Shift's key-up after Shift+Tab), so the editor
+// marks whether Shift was down when it read the key.
+constexpr win::LPARAM kHandedKeyShift = win::LPARAM{1} << 24;
+
 class IInplaceEditor : public virtual core::IInterface {
  public:
   // Both answer the editor itself, so that calls can be chained.

@@ -16,6 +16,7 @@
 #include "platform/win/win.h"
 #include "ui/controls/pic_button.h"
 #include "ui/draw_helpers.h"
+#include "view/report/inplace_editor.h"
 #include "view/report/report_view_owner.h"
 #include "view/report/row_col_header.h"
 
@@ -381,7 +382,11 @@ void TReportView::Dispatch(ui::TMessage& m) {
       if (m.WParam == VK_TAB) {
         const bool fromEditor = (m.LParam & 0xFFFF) == 0;
         tabUpDone_ = fromEditor;
-        if (fromEditor) HandleKey(VK_TAB);
+        if (fromEditor) {
+          handedShift_ = (m.LParam & kHandedKeyShift) ? 1 : 0;
+          HandleKey(VK_TAB);
+          handedShift_ = -1;
+        }
         return;
       }
       bool allow = true;

@@ -326,6 +326,7 @@ class TReportView : public ui::TScrollWindow {
   void LeftUp(win::WPARAM keys, int x, int y);
   void SendMouseDownNotice(const char* button);
   bool ControlDown() const;
+  bool ShiftDown() const;
 
   model::TReport* report_ = nullptr;
   model::TLifeWatch reportLife_;  // a report freed under the view is let go, never touched
@@ -343,6 +344,7 @@ class TReportView : public ui::TScrollWindow {
   win::RECT closeRect_{0, 0, 0, 0};
   bool mouseDown_ = false, headerDrag_ = false, bandDrawn_ = false;
   bool tabUpDone_ = false;  // an editor's Tab already moved: its key-up does not
+  int handedShift_ = -1;    // Shift as an editor read it with the key it handed on; -1: none
   int dragHandle_ = -1;
   std::string downName_;
   win::POINT downPoint_{-1, -1}, lastPoint_{0, 0};

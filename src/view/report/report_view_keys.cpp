@@ -56,7 +56,7 @@ void TReportView::HandleKey(int key) {
         return;
       }
       // Shift+Tab goes back along the line.
-      target = NextCell(focusName_, EnterDown ? "v" : "h", key == VK_TAB && GetKeyState(VK_SHIFT) < 0);
+      target = NextCell(focusName_, EnterDown ? "v" : "h", key == VK_TAB && ShiftDown());
       break;
     case VK_PRIOR:
     case VK_NEXT:

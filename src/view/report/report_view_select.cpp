@@ -45,6 +45,10 @@ class TSelectedCellIterator : public model::TCountedIterator {
 
 bool TReportView::ControlDown() const { return (GetKeyState(VK_CONTROL) & 0x8000) != 0; }
 
+bool TReportView::ShiftDown() const {
+  return handedShift_ >= 0 ? handedShift_ == 1 : (GetKeyState(VK_SHIFT) & 0x8000) != 0;
+}
+
 bool TReportView::IsSelected(const std::string& name) const {
   auto it = std::lower_bound(selection_.begin(), selection_.end(), name, NameLess);
   return it != selection_.end() && strcasecmp(it->c_str(), name.c_str()) == 0;

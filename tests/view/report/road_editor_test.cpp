@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "model/defs/lock_info.h"
+#include "platform/win/back_end.h"
 #include "view/report/road_editor_fixture.h"
 
 namespace tw::view::testing {
@@ -39,6 +40,23 @@ TEST_F(RoadEditor, TypedValueRepaintsTheSumAndCtrlZRestoresIt) {
   EXPECT_EQ(Value("C1"), sum);
   EXPECT_EQ(CellPixels("C1"), before);
   ui::SaveWindowPicture(form->Handle(), "road_edit_undone.png");
+}
+
+// The display's keys arrive as the desktop reads them: all of Shift+Tab may be queued before
+// the editor hands its Tab on to the view, and Shift's key-up is read before that hand-on.
+TEST_F(RoadEditor, ShiftTabQueuedWholeFromAnOpenEditorGoesBack) {
+  const win::POINT b1 = Centre("B1");
+  Click(b1.x, b1.y);
+  Type("7");
+  ASSERT_TRUE(editor->IsEditing());
+  win::InjectKeyDown(win::VK_SHIFT, win::detail::kKeyStateOnRead);
+  win::InjectKeyDown(win::VK_TAB, win::detail::kKeyCharsSent | win::detail::kKeyStateOnRead);
+  win::InjectKeyUp(win::VK_TAB, win::detail::kKeyStateOnRead);
+  win::InjectKeyUp(win::VK_SHIFT, win::detail::kKeyStateOnRead);
+  win::PumpMessages();
+  EXPECT_FALSE(editor->IsEditing());
+  EXPECT_EQ(Value("B1"), "7");
+  EXPECT_EQ(view->FocusName(), "A1");
 }
 
 TEST_F(RoadEditor, LockAndFormulaRefuseWithTheirMessages) {
