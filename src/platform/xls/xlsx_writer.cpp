@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <malloc.h>
 #include <map>
 #include <sstream>
 #include <string>
@@ -18,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/memory/freed_heap.h"
 #include "platform/text/encoding.h"
 #include "platform/text/gbk.h"
 #include "platform/text/win_path.h"
@@ -243,16 +243,6 @@ void WriteSheet(lxw_workbook* out, const Sheet& sheet, const std::string& name,
   heightsTo(kXlsxMaxRows);
 }
 
-// A workbook of some thousand rows takes a few megabytes of heap, for its cells here and in the
-// library, freed together at the end; the system would get them back after every export, and
-// mapping and zeroing them again costs the next export a third of its time. The process keeps
-// a few megabytes of freed heap instead (fixing the trim threshold fixes the mapping threshold
-// as well, so blocks of up to a few megabytes keep coming from the heap).
-void KeepFreedHeapForWorkbooks() {
-  static const bool kept = mallopt(M_MMAP_THRESHOLD, 4 << 20) == 1 && mallopt(M_TRIM_THRESHOLD, 8 << 20) == 1;
-  (void)kept;
-}
-
 // Closes the libxlsxwriter workbook on every path; its error is the file's error.
 struct OutWorkbook {
   lxw_workbook* book = nullptr;
@@ -269,7 +259,7 @@ struct OutWorkbook {
 }  // namespace
 
 void WriteXlsx(const Workbook& book, std::string_view path) {
-  KeepFreedHeapForWorkbooks();
+  memory::KeepFreedHeap();  // a workbook's cells here and in the library, again for the next one
   const std::vector<std::string> names = SheetNamesToWrite(book);
   const std::string local = text::LocalPath(path);
   const std::string temp = local + ".~" + std::to_string(::getpid()) + ".tmp";
