@@ -3,6 +3,13 @@
 // cells directly with one format per column. The argument is the number of rows. Each side
 // runs once untimed first. KEEP_EXPORT=prefix keeps the exported workbooks as prefix<rows>.xlsx
 // (to compare the written files of two builds).
+//
+// 14 Dec 2026, 10,000 rows, one export against the peer's one run (callgrind instructions;
+// CPU-time medians of 9 interleaved processes on one pinned core, machine load 19-21 on 8
+// cores): before 601M instructions (building the workbook 124M, writing it 468M) against the
+// peer's 432M, 1.39x, 162 ms against 68 ms; after 539M (80M, 453M), 1.25x, 88 ms against 74 ms
+// (1.19x; 1.24x the median of the runs' own ratios). The written files are the same but for
+// their creation time.
 #include <benchmark/benchmark.h>
 
 #include <xlsxwriter.h>

@@ -341,8 +341,9 @@ std::string TFltCell::FormatText(const std::string& value) const {
   ICellReport* report = OwnerReport();
   if (InQueryInput(report)) return value;
   int decimals = ShownDecimals();
-  if (report && Owner() && report->NeedAdjust() && report->GetBalanceFlag() &&
-      report->GetUnitDecimals() != -1) {
+  // The report's property is read last: most reports have no balance.
+  if (report && Owner() && report->GetBalanceFlag() && report->GetUnitDecimals() != -1 &&
+      report->NeedAdjust()) {
     if (CellHasUnitAdjust(*Owner())) decimals = report->GetUnitDecimals();
   }
   return NumberDisplayText(value, decimals, DataLen_, Havesprt_);

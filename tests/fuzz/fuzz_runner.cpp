@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -40,6 +41,10 @@ std::map<std::string, Target>& Targets() {
 std::string g_input;
 char g_dumpPath[512] = "fuzz-crash.bin";
 std::atomic<int64_t> g_startedNs{0};
+// The first input of a process also makes what the target keeps (a task opened, a server
+// started): it has this long, however short the limit.
+constexpr int64_t kFirstInputNs = int64_t(60e9);
+std::atomic<bool> g_firstInput{true};
 pthread_t g_mainThread;
 
 int64_t NowNs() {
@@ -77,7 +82,7 @@ void Watchdog(int64_t limitNs, long maxRssMb) {
   for (;;) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     int64_t started = g_startedNs.load();
-    bool late = started != 0 && NowNs() - started > limitNs;
+    bool late = started != 0 && NowNs() - started > (g_firstInput ? std::max(limitNs, kFirstInputNs) : limitNs);
     long rssMb = 0;
     if (FILE* f = fopen("/proc/self/statm", "r")) {
       long size = 0, rss = 0;
@@ -256,12 +261,15 @@ int Run(int argc, char** argv) {
       _exit(1);
     }
     g_startedNs = 0;
+    g_firstInput = false;
   };
 
   if (!replay.empty()) {
     for (const std::string& file : replay) {
       fprintf(stderr, "[fuzz] replay %s\n", file.c_str());
+      const int64_t started = NowNs();
       runOne(ReadFile(file));
+      fprintf(stderr, "[fuzz] %lld ms\n", (long long)((NowNs() - started) / 1000000));
     }
     fprintf(stderr, "[fuzz] replay passed\n");
     return 0;

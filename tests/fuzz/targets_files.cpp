@@ -1,18 +1,12 @@
 // Readers of files from outside: report and task files, registration and code files, workbooks,
 // pictures, data packages and task packages. Every input is written to a file under a private
 // root folder and read as the system reads it.
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <stdlib.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/exception.h"
@@ -36,6 +30,7 @@
 #include "platform/xls/workbook_reader.h"
 #include "platform/xls/xlsx_writer.h"
 #include "platform/zip/zip_archive.h"
+#include "reply_server.h"
 #include "server/http/http_session.h"
 #include "server/packages/data_package_format.h"
 #include "server/packages/data_package_loader.h"
@@ -407,83 +402,6 @@ namespace {
 // ---- replies of the report server: a loopback HTTP server answers every request with the
 // input, the client runs its operations on it ---------------------------------------------
 
-class ReplyServer {
- public:
-  ReplyServer() {
-    fd_ = socket(AF_INET, SOCK_STREAM, 0);
-    int one = 1;
-    setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    listen(fd_, 16);
-    socklen_t len = sizeof a;
-    getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-    port_ = ntohs(a.sin_port);
-    std::thread([this] { Serve(); }).detach();
-  }
-  int Port() const { return port_; }
-  void SetReply(std::string reply) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    reply_ = std::move(reply);
-  }
-
- private:
-  void Serve() {
-    for (;;) {
-      int c = accept(fd_, nullptr, nullptr);
-      if (c < 0) continue;
-      timeval tv{2, 0};
-      setsockopt(c, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-      std::string request;
-      char buf[65536];
-      size_t headEnd = std::string::npos;
-      size_t need = 0;
-      for (;;) {
-        ssize_t n = recv(c, buf, sizeof buf, 0);
-        if (n <= 0) break;
-        request.append(buf, size_t(n));
-        if (headEnd == std::string::npos && (headEnd = request.find("\r\n\r\n")) != std::string::npos) {
-          size_t cl = request.find("Content-Length:");
-          if (cl == std::string::npos) cl = request.find("content-length:");
-          need = headEnd + 4 + (cl != std::string::npos && cl < headEnd ? strtoul(request.c_str() + cl + 15, nullptr, 10) : 0);
-        }
-        if (headEnd != std::string::npos && request.size() >= need) break;
-      }
-      std::string reply;
-      {
-        std::lock_guard<std::mutex> lock(mutex_);
-        reply = reply_;
-      }
-      size_t done = 0;
-      while (done < reply.size()) {
-        ssize_t n = send(c, reply.data() + done, reply.size() - done, MSG_NOSIGNAL);
-        if (n <= 0) break;
-        done += size_t(n);
-      }
-      shutdown(c, SHUT_WR);
-      close(c);
-    }
-  }
-  int fd_ = -1;
-  int port_ = 0;
-  std::mutex mutex_;
-  std::string reply_;
-};
-
-std::string HttpReply(const std::string& body) {
-  return "HTTP/1.1 200 OK\r\nContent-Type: text/plain; charset=GBK\r\nContent-Length: " +
-         std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
-}
-
-std::string ServerReply(const std::string& result, const std::string& payload,
-                        const std::string& option = {}) {
-  std::string s = "<result>\r\n" + result + "\r\n</result>\r\n";
-  if (!option.empty()) s += "<option>\r\n" + option + "\r\n</option>\r\n";
-  return s + "<detail>\r\n" + payload;
-}
-
 std::vector<std::string> ReplySeeds() {
   std::vector<std::string> bodies = {
       ServerReply("OK", "taskid=T1\r\ngroupname=\r\nid=u1\r\ntp=0\r\ncurbbhid=0101\r\n"
@@ -504,11 +422,6 @@ std::vector<std::string> ReplySeeds() {
   return out;
 }
 
-ReplyServer& Server() {
-  static ReplyServer* server = new ReplyServer;
-  return *server;
-}
-
 template <typename F>
 void Quietly(F&& f) {
   try {
@@ -521,9 +434,9 @@ Register serverReply(
     {"serverreply", ReplySeeds,
      [](const std::string& s) {
        Root();
-       Server().SetReply(s);
+       ReplyServer::Get().SetReply(s);
        server::TRpServer rp;
-       rp.SetServerUrl("http://127.0.0.1:" + std::to_string(Server().Port()) + "/");
+       rp.SetServerUrl(ReplyServer::Get().Url());
        rp.Session().SetTimeout(3000);
        Quietly([&] { rp.Login("T1", "u1", "pw", true, "0"); });
        Quietly([&] { rp.GetLoginInfo("", "", "", "", false); });
@@ -548,13 +461,7 @@ Register serverReply(
        Quietly([&] { rp.RequestToText("client/y.jsp", request, &status, &payload, &message); });
        Quietly([&] { rp.LoginOut(); });
      },
-     [](const std::string& s, uint64_t& random) {
-       // Mostly the body with a true length, so that the reply parsers are reached.
-       size_t head = s.find("\r\n\r\n");
-       if (head == std::string::npos) return MutateBytes(s, {s}, random);
-       std::string body = s.substr(head + 4);
-       return HttpReply(MutateBytes(body, {body}, random));
-     }});
+     MutateReplyBody});
 
 }  // namespace
 }  // namespace tw::fuzz

@@ -1,7 +1,7 @@
-// Command texts of the control: command lines with parameters, as a page sends them, run
-// against the road task open with JB shown. Only commands that act on the open task are fuzzed
-// (no file writers, scripts, printers or server requests): the run must not reach outside its
-// own root folder.
+// Command texts of the control, and the start form's lists from the report server. Command
+// lines with parameters, as a page sends them, run against the road task open with JB shown.
+// Only commands that act on the open task are fuzzed (no file writers, scripts, printers or
+// server requests): the run must not reach outside its own root folder.
 #include <stdio.h>
 #include <stdlib.h>
 #include <strings.h>
@@ -9,15 +9,21 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "core/exception.h"
 #include "core/folder_funcs.h"
 #include "fuzz_runner.h"
 #include "host/control/library_start.h"
+#include "host/control/unit_period_form.h"
 #include "host/control/vostrel_plugin.h"
 #include "model/task/task.h"
 #include "platform/text/win_path.h"
 #include "platform/win/answers.h"
+#include "reply_server.h"
+#include "server/http/http_session.h"
+#include "server/rp_server.h"
 
 namespace tw::fuzz {
 namespace {
@@ -102,6 +108,74 @@ Register commands({"commands",
                      // TW_FUZZ_SHOW=1 with --replay: what each command answered.
                      if (getenv("TW_FUZZ_SHOW")) fprintf(stderr, "%s -> %s\n", s.c_str(), answer.c_str());
                    }});
+
+}  // namespace
+}  // namespace tw::fuzz
+
+namespace tw::fuzz {
+namespace {
+
+// ---- the start form: the server's task list and the account's unit list, as the form takes
+// them (the periods of each listed task's kind, the units as a tree in the form's tree view) --
+
+// The two replies travel in one input: the task list's payload, this line, the unit list's.
+constexpr const char* kUnitsLine = "\r\n--units--\r\n";
+
+Register startForm(
+    {"startform",
+     [] {
+       return std::vector<std::string>{
+           std::string("<task>\r\nid=T1\r\ncaption=\xd4\xc2\xb1\xa8\r\nBbqType=2\r\npublishDate=2024-01-02\r\n"
+                       "</task>\r\n<task>\r\nid=T2\r\nBbqType=0\r\n</task>\r\n") +
+               kUnitsLine +
+               "01\t\xd7\xdc\t9\t\r\n0101\t\xd2\xbb\t0\t01\treadonly\r\n0102\ttwo\t9\t01\r\n"
+               "010201\tthree\t0\t0102\r\n02\tloop\t0\t03\r\n03\tback\t0\t02\r\n",
+           std::string("<task>\r\nid=T3\r\nBbqType=4\r\n</task>\r\n") + kUnitsLine + "9\tself\t9\t9\r\n",
+           // A long name with line breaks inside, in one line of the list.
+           std::string("<task>\r\nid=T4\r\nBbqType=1\r\n</task>\r\n") + kUnitsLine + "0" +
+               std::string(600, '\xe4') + "\r\r\r1\ttwo\t9\t01\r\n"};
+     },
+     [](const std::string& s) {
+       win::SetAnswerProvider([](win::Question&) { return 0; });  // OK first, then the close box
+       const size_t split = s.find(kUnitsLine);
+       const std::string tasksPayload = s.substr(0, split);
+       const std::string unitsPayload =
+           split == std::string::npos ? std::string() : s.substr(split + std::string_view(kUnitsLine).size());
+       server::TRpServer rp;
+       rp.SetServerUrl(ReplyServer::Get().Url());
+       rp.Session().SetTimeout(3000);
+       try {
+         ReplyServer::Get().SetReply(HttpReply(ServerReply("OK", tasksPayload)));
+         rp.ListTask("u1", "pw", "", "", false, "", nullptr);
+         ReplyServer::Get().SetReply(HttpReply(ServerReply("OK", unitsPayload)));
+         server::TAccessBbhInfos listed;
+         rp.ListBbhOfUser("", "T1", &listed);
+         std::vector<host::StartUnit> units;
+         for (const server::TAccessBbhInfo& u : listed)
+           units.push_back({u.user.texts[0], u.user.texts[1], u.user.texts[2] == "9" ? "9" : "0", u.user.texts[3]});
+         const std::vector<host::StartUnit> tree = host::UnitTree(units);
+         if (getenv("TW_FUZZ_SHOW")) fprintf(stderr, "%zu tasks, %zu units\n", rp.Tasks().size(), tree.size());
+         int shown = 0;
+         for (const server::TServerTaskInfo& t : rp.Tasks()) {
+           if (++shown > 3) break;
+           host::StartUnit unit{units.empty() ? std::string() : units.back().id, "", "0", ""};
+           std::string period;
+           host::ShowUnitPeriodForm(t.caption, tree, host::OfferedPeriods(t.BbqType, period), t.BbqType, unit,
+                                    period);
+         }
+       } catch (const core::Exception&) {
+       }
+     },
+     [](const std::string& s, uint64_t& random) {
+       // One of the two payloads mutated, the line between them kept.
+       const size_t split = s.find(kUnitsLine);
+       if (split == std::string::npos) return MutateBytes(s, {s}, random);
+       const size_t after = split + std::string_view(kUnitsLine).size();
+       std::string tasks = s.substr(0, split), units = s.substr(after);
+       if (NextRandom(random) % 2) tasks = MutateBytes(tasks, {tasks}, random);
+       else units = MutateBytes(units, {units}, random);
+       return tasks + kUnitsLine + units;
+     }});
 
 }  // namespace
 }  // namespace tw::fuzz

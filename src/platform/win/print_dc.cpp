@@ -2,7 +2,6 @@
 
 #include <cairo-pdf.h>
 #include <cairo.h>
-#include <malloc.h>
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +12,7 @@
 #include <tuple>
 #include <vector>
 
+#include "platform/memory/freed_heap.h"
 #include "platform/text/encoding.h"
 #include "platform/win/constants.h"
 #include "platform/win/dc.h"
@@ -241,16 +241,6 @@ PrinterJob* JobOf(HDC dc) {
 
 int g_jobNumber = 0;
 
-// Every finished page compresses its content with buffers of a quarter megabyte that come from
-// the top of the heap; handed back to the system after each page, they are mapped and zeroed
-// again for the next one, which costs more than drawing the page. The process keeps a few
-// megabytes of freed heap instead. Fixing one threshold fixes the other as well, so blocks of
-// up to a few megabytes keep coming from the heap as they would once the heap has grown.
-void KeepFreedHeapForPages() {
-  static const bool kept = [] { return mallopt(M_MMAP_THRESHOLD, 4 << 20) == 1 && mallopt(M_TRIM_THRESHOLD, 8 << 20) == 1; }();
-  (void)kept;
-}
-
 }  // namespace
 }  // namespace detail
 
@@ -275,7 +265,7 @@ bool IsPrinterDC(HDC dc, PRINTERPAGE* page) {
 int StartDoc(HDC dc, const DOCINFO* info) {
   PrinterJob* job = JobOf(dc);
   if (!job || job->document || !info || !info->lpszOutput || !*info->lpszOutput) return SP_ERROR;
-  KeepFreedHeapForPages();
+  memory::KeepFreedHeap();  // each page's compression buffers, again for the next page
   cairo_surface_t* pdf = cairo_pdf_surface_create(info->lpszOutput, job->page.widthDots * job->PointsPerDotX(),
                                                   job->page.heightDots * job->PointsPerDotY());
   if (cairo_surface_status(pdf) != CAIRO_STATUS_SUCCESS) {

@@ -652,6 +652,20 @@ BOOL TextOut(HDC dc, int x, int y, const char* text, int length) {
   return ExtTextOut(dc, x, y, 0, nullptr, text, length, nullptr);
 }
 
+std::string EllipsisLine(const std::string& line, int width, const std::function<int(const std::string&)>& measure) {
+  // The ends of the whole characters; the longest start that fits is found by halving, as a
+  // start measures no less than a shorter one.
+  std::vector<size_t> ends{0};
+  for (size_t i = 0; i < line.size(); i += CharLen(line, i)) ends.push_back(std::min(line.size(), i + CharLen(line, i)));
+  size_t fits = 0, over = ends.size();  // ends[fits] fits with the dots; ends[over] does not
+  while (over - fits > 1) {
+    const size_t mid = fits + (over - fits) / 2;
+    if (measure(line.substr(0, ends[mid]) + "...") > width) over = mid;
+    else fits = mid;
+  }
+  return line.substr(0, ends[fits]) + "...";
+}
+
 int DrawText(HDC dc, const char* text, int length, RECT* rect, UINT format) {
   DeviceContext* d = FindDc(dc);
   if (!d || !rect) return 0;
@@ -699,15 +713,8 @@ int DrawText(HDC dc, const char* text, int length, RECT* rect, UINT format) {
   if (!(format & DT_NOCLIP)) IntersectClipRect(dc, rect->left, rect->top, rect->right, rect->bottom);
   UINT oldAlign = SetTextAlign(dc, TA_LEFT | TA_TOP);
   for (std::string line : lines) {
-    if ((format & DT_END_ELLIPSIS) && Width(f, line) > width) {
-      std::string cut;
-      for (size_t i = 0; i < line.size(); i += CharLen(line, i)) {
-        std::string next = cut + line.substr(i, CharLen(line, i));
-        if (Width(f, next + "...") > width) break;
-        cut = next;
-      }
-      line = cut + "...";
-    }
+    if ((format & DT_END_ELLIPSIS) && Width(f, line) > width)
+      line = EllipsisLine(line, width, [&f](const std::string& text) { return Width(f, text); });
     int w = Width(f, line);
     int x = rect->left;
     if (format & DT_CENTER) x = rect->left + (width - w) / 2;

@@ -1,5 +1,6 @@
 #pragma once
 // Text on a DC with its selected font (GBK texts, drawn through pango as UTF-8).
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,10 @@ BOOL GetTextMetrics(HDC dc, TEXTMETRIC* metrics);
 int GetTextFace(HDC dc, int size, char* face);
 // The font families text is drawn with (every face name maps to one of them).
 std::vector<std::string> FontFamilies();
+
+// A line cut to fit width with "..." after it (DT_END_ELLIPSIS): the longest start of whole
+// characters that, with the dots, measures within width. The measure is the line's font's.
+std::string EllipsisLine(const std::string& line, int width, const std::function<int(const std::string&)>& measure);
 
 // Length -1 in the calls above means "up to the terminating zero".
 inline int TextLength(const char* text, int length) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <climits>
 #include <cstring>
 #include <functional>
 
@@ -15,6 +16,8 @@ WorkbookError::~WorkbookError() = default;
 namespace {
 
 const std::vector<Cell> kNoCells;
+// A row whose height was never set (any int may be set, -1 too).
+constexpr int kNoHeight = INT_MIN;
 // The most cells a new row takes room for ahead (as many as the widest .xls row).
 constexpr int kReserveCols = 256;
 
@@ -96,13 +99,15 @@ const std::vector<Cell>& Sheet::Row(int row) const {
 
 void Sheet::SetRowHeight(int row, int twips) {
   CheckPosition(row, 0);
+  if (row >= static_cast<int>(rowHeights_.size())) rowHeights_.resize(row + 1, kNoHeight);
   rowHeights_[row] = twips;
 }
 
-int Sheet::RowHeight(int row) const {
-  auto it = rowHeights_.find(row);
-  return it == rowHeights_.end() ? -1 : it->second;
+bool Sheet::HasRowHeight(int row) const {
+  return row >= 0 && row < static_cast<int>(rowHeights_.size()) && rowHeights_[row] != kNoHeight;
 }
+
+int Sheet::RowHeight(int row) const { return HasRowHeight(row) ? rowHeights_[row] : -1; }
 
 void Sheet::SetColWidth(int col, int units) {
   CheckPosition(0, col);

@@ -120,7 +120,9 @@ class Sheet {
   // The format of the sheet's empty cells (0: the workbook's default).
   void SetDefaultFormat(int format) { defaultFormat_ = format; }
   int DefaultFormat() const { return defaultFormat_; }
-  const std::unordered_map<int, int>& RowHeights() const { return rowHeights_; }
+  // Rows below this one have no height set; HasRowHeight tells the rows above that have one.
+  int RowHeightsEnd() const { return static_cast<int>(rowHeights_.size()); }
+  bool HasRowHeight(int row) const;
   const std::unordered_map<int, int>& ColWidths() const { return colWidths_; }
 
  private:
@@ -130,7 +132,7 @@ class Sheet {
   std::vector<std::vector<Cell>> rows_;
   int colCount_ = 0;
   std::vector<MergedArea> merges_;
-  std::unordered_map<int, int> rowHeights_;
+  std::vector<int> rowHeights_;  // by row; INT_MIN where none was set
   std::unordered_map<int, int> colWidths_;
   int defaultFormat_ = 0;
 };

@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <malloc.h>
 #include <map>
 #include <sstream>
 #include <string>
@@ -18,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/memory/freed_heap.h"
 #include "platform/text/encoding.h"
 #include "platform/text/gbk.h"
 #include "platform/text/win_path.h"
@@ -198,12 +198,11 @@ void WriteSheet(lxw_workbook* out, const Sheet& sheet, const std::string& name,
   SetColumns(ws, sheet, formatOf(sheet.DefaultFormat()), path);
   // Heights go down in row order, each just before its row's cells when no merged area comes
   // first: the library's rows and cells then lie in memory in the order it writes them.
-  std::vector<std::pair<int, int>> heights(sheet.RowHeights().begin(), sheet.RowHeights().end());
-  std::sort(heights.begin(), heights.end());
-  size_t nextHeight = 0;
+  int nextHeight = 0;
   auto heightsTo = [&](int lastRow) {
-    for (; nextHeight < heights.size() && heights[nextHeight].first <= lastRow; ++nextHeight)
-      CheckError(worksheet_set_row(ws, heights[nextHeight].first, heights[nextHeight].second / 20.0, nullptr), path);
+    for (const int end = std::min(lastRow + 1, sheet.RowHeightsEnd()); nextHeight < end; ++nextHeight)
+      if (sheet.HasRowHeight(nextHeight))
+        CheckError(worksheet_set_row(ws, nextHeight, sheet.RowHeight(nextHeight) / 20.0, nullptr), path);
   };
   if (!sheet.Merges().empty()) heightsTo(kXlsxMaxRows);
   // The merged areas first: libxlsxwriter fills them with blanks, the cells below replace them.
@@ -244,16 +243,6 @@ void WriteSheet(lxw_workbook* out, const Sheet& sheet, const std::string& name,
   heightsTo(kXlsxMaxRows);
 }
 
-// A workbook of some thousand rows takes a few megabytes of heap, for its cells here and in the
-// library, freed together at the end; the system would get them back after every export, and
-// mapping and zeroing them again costs the next export a third of its time. The process keeps
-// a few megabytes of freed heap instead (fixing the trim threshold fixes the mapping threshold
-// as well, so blocks of up to a few megabytes keep coming from the heap).
-void KeepFreedHeapForWorkbooks() {
-  static const bool kept = mallopt(M_MMAP_THRESHOLD, 4 << 20) == 1 && mallopt(M_TRIM_THRESHOLD, 8 << 20) == 1;
-  (void)kept;
-}
-
 // Closes the libxlsxwriter workbook on every path; its error is the file's error.
 struct OutWorkbook {
   lxw_workbook* book = nullptr;
@@ -270,7 +259,7 @@ struct OutWorkbook {
 }  // namespace
 
 void WriteXlsx(const Workbook& book, std::string_view path) {
-  KeepFreedHeapForWorkbooks();
+  memory::KeepFreedHeap();  // a workbook's cells here and in the library, again for the next one
   const std::vector<std::string> names = SheetNamesToWrite(book);
   const std::string local = text::LocalPath(path);
   const std::string temp = local + ".~" + std::to_string(::getpid()) + ".tmp";

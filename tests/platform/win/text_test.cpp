@@ -82,6 +82,35 @@ TEST_F(Text, DrawTextMeasuresLinesAndBreaksWords) {
   EXPECT_EQ(prefix.right, 30);
 }
 
+// A line cut with dots keeps the longest start that fits, whole characters only, and finds it
+// in a few measures: a long line of narrow or zero-width characters (a caption a server sent)
+// is not measured once per character.
+TEST(EllipsisLine, KeepsTheLongestStartThatFitsInAFewMeasures) {
+  // Every byte 1 wide but the control character 0x1A, which is not seen; the dots are 3.
+  int measures = 0;
+  auto measure = [&measures](const std::string& text) {
+    ++measures;
+    int w = 0;
+    for (char c : text) w += c == '\x1a' ? 0 : 1;
+    return w;
+  };
+  struct Case {
+    std::string line;
+    int width;
+    std::string cut;
+  } cases[] = {
+      {"abcdefgh", 6, "abc..."},
+      {"abcdefgh", 2, "..."},
+      {"\xd6\xd0\xce\xc4xyz", 6, "\xd6\xd0..."},  // a double-byte character is never split
+      {"\xb1" + std::string(4000, '\x1a') + "tail", 5, "\xb1" + std::string(4000, '\x1a') + "t..."},
+  };
+  for (const Case& c : cases) {
+    measures = 0;
+    EXPECT_EQ(EllipsisLine(c.line, c.width, measure), c.cut) << c.line.size();
+    EXPECT_LE(measures, 16) << c.line.size();
+  }
+}
+
 TEST_F(Text, TextIsDrawnInsideItsRectangleOnly) {
   SetTextColor(dc, RGB(0, 0, 0));
   SetBkMode(dc, TRANSPARENT);

@@ -54,6 +54,10 @@ class TExpCell {
   TDataCell* Cell = nullptr;  // bound by the task; none when not found
   int Position = 0;           // walks of dependents see a changed one after SortEntriesByPosition
 
+ private:
+  uint32_t ReadCount_ = 0;  // beside Position, in the room it leaves
+
+ public:
   std::string Name;  // "report->cell"
 
   // Direct reads, sorted without regard to case, unique.
@@ -64,7 +68,6 @@ class TExpCell {
 
  private:
   friend class TExpCalcSequence;
-  uint32_t ReadCount_ = 0;
   const TKeptName* Reads_ = nullptr;
 };
 

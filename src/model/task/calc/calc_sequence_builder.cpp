@@ -117,16 +117,14 @@ void TExpSequenceCalclator::Build(TExpCalcSequence& target) {
       n += formulaOf(report->getDataICell(i)) != nullptr;
   // About what a build of formulas reading a few cells each works with at most.
   scratch.Reserve(n * 256);
-  // The lists up to the cells' numbers are given back once the reads are made of them.
-  const TRegionArena::TMark transient = scratch.Mark();
   std::pmr::vector<const void*> met(memory);
   met.reserve(n * 4);  // a formula reads a few cells mostly
   for (TReport* report : scanned)
     for (int i = 0; report && i < report->getDataCellCount(); ++i)
       if (formulaOf(report->getDataICell(i))) met.push_back(report->getDataICell(i));
-  std::pmr::vector<size_t> readsFrom(memory);
+  std::pmr::vector<uint32_t> readsFrom(memory);
   readsFrom.reserve(n + 1);
-  readsFrom.push_back(n);
+  readsFrom.push_back(static_cast<uint32_t>(n));
   {
     TFormulaReadCells reader;
     std::vector<TCell*> found;
@@ -136,28 +134,26 @@ void TExpSequenceCalclator::Build(TExpCalcSequence& target) {
         if (!formula) continue;
         reader.Read(*report, *formula, &found);
         met.insert(met.end(), found.begin(), found.end());
-        readsFrom.push_back(met.size());
+        readsFrom.push_back(static_cast<uint32_t>(met.size()));
       }
     }
   }
   // Each cell once: its name, and the first formula item of a formula cell (a cell listed
   // twice keeps its first, as a map from cells to items would).
   const TAddressNumbers numbers = NumberAddresses(met, memory);
-  const TRegionArena::TMark transientEnd = scratch.Mark();
   TBuildCells cells(numbers.First.size(), memory);
   for (size_t number = 0; number < cells.Count(); ++number) {
     const size_t first = static_cast<size_t>(numbers.First[number]);
     if (first < n) cells[number].Item = static_cast<int>(first);
     cells.SetName(number, static_cast<const TCell*>(met[first])->GetFullName());
   }
-  // The direct reads in the order the entries keep them (cell numbers), the formula cells
-  // among them, and each formula cell's number.
+  // The direct reads in the order the entries keep them (cell numbers), and the formula cells
+  // among them.
   TReadLists reads(memory), workReads(memory);
   reads.From.reserve(n + 1);
   reads.Items.reserve(met.size() - n);
   workReads.From.reserve(n + 1);
   workReads.Items.reserve(met.size() - n);
-  std::pmr::vector<int> numberOf(numbers.Number.begin(), numbers.Number.begin() + n, memory);
   std::pmr::vector<int> readNumbers(memory);
   for (size_t i = 0; i < n; ++i) {
     readNumbers.clear();
@@ -175,8 +171,7 @@ void TExpSequenceCalclator::Build(TExpCalcSequence& target) {
     reads.EndItem();
     workReads.EndItem();
   }
-  scratch.GiveBack(transient, transientEnd);
-  const auto nameOf = [&cells, &numberOf](int item) { return cells.Name(numberOf[item]); };
+  const auto nameOf = [&cells, &numbers](int item) { return cells.Name(numbers.Number[item]); };
   // The entries in that order; each read name is kept once by the order, for all its readers
   // (the list of kept names takes the room the cycle check or the sort worked in).
   const auto addAll = [&](std::span<const int> order) {

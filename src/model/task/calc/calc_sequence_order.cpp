@@ -407,6 +407,13 @@ std::pmr::vector<int> ExchangeSortedOrder(const TReadLists& reads,
   };
   for (int item = 0; item < n; ++item)
     for (int read : reads.Of(item)) root[find(item)] = find(read);
+  int roots = 0;
+  for (int item = 0; item < n && roots < 2; ++item) roots += find(item) == item;
+  if (roots <= 1) {  // one group: sorted as it is, without the lists that part groups
+    GiveBackRoom(root);
+    TExchangeOrder(reads, work).Run(order);
+    return order;
+  }
 
   // The groups' members in one block, each group's in item order (local numbers).
   std::pmr::vector<int> groupOf(n, work), local(n, work), groupAt(n, -1, work), groupFrom(work);
@@ -420,10 +427,6 @@ std::pmr::vector<int> ExchangeSortedOrder(const TReadLists& reads,
     local[item] = groupFrom[g]++;  // counts the members for now
   }
   const int groups = static_cast<int>(groupFrom.size());
-  if (groups == 1) {
-    TExchangeOrder(reads, work).Run(order);
-    return order;
-  }
   int sum = 0;
   for (int& from : groupFrom) sum += std::exchange(from, sum);
   groupFrom.push_back(n);

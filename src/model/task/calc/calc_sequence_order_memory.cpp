@@ -103,17 +103,6 @@ void TRegionArena::GiveBackFrom(TMark from) {
   }
 }
 
-void TRegionArena::GiveBack(TMark from, TMark to) {
-  for (size_t r = from.Region; r <= to.Region && r < Regions_.size(); ++r) {
-    TRegion& region = Regions_[r];
-    const size_t page = region.Size >= kLarge ? kHugePage : 4096;
-    // Only whole pages: a huge page given back in part would come again in small ones.
-    const size_t begin = RoundUp(r == from.Region ? from.Used : 0, page);
-    const size_t end = (r == to.Region ? to.Used : region.Size) / page * page;
-    if (begin < end) madvise(region.Base + begin, end - begin, MADV_DONTNEED);
-  }
-}
-
 void TRegionArena::do_deallocate(void* p, size_t bytes, size_t) {
   if (Region_ < Regions_.size() && static_cast<char*>(p) + bytes == Regions_[Region_].Base + Used_)
     Used_ = static_cast<size_t>(static_cast<char*>(p) - Regions_[Region_].Base);
@@ -128,20 +117,13 @@ TOrderScratch::TOrderScratch() : Start_(ThreadArena().Mark()) {}
 TOrderScratch::~TOrderScratch() {
   TRegionArena& arena = ThreadArena();
   arena.Rewind(Start_);
-  TRegionArena::TMark from = Start_;
-  if (from.Region == 0) from.Used = std::max(from.Used, kHugePage);
-  arena.GiveBackFrom(from);
+  // Inner scopes keep their pages: the rest of the build touches them again.
+  if (Start_.Region == 0 && Start_.Used == 0) arena.GiveBackFrom({0, kHugePage});
 }
 
 std::pmr::memory_resource* TOrderScratch::Resource() const { return &ThreadArena(); }
 
 void TOrderScratch::Reserve(size_t bytes) const { ThreadArena().Reserve(bytes); }
-
-TRegionArena::TMark TOrderScratch::Mark() const { return ThreadArena().Mark(); }
-
-void TOrderScratch::GiveBack(TRegionArena::TMark from, TRegionArena::TMark to) const {
-  ThreadArena().GiveBack(from, to);
-}
 
 size_t TOrderScratch::KeptBytes() { return ThreadArena().Kept(); }
 

@@ -38,9 +38,6 @@ class TRegionArena final : public std::pmr::memory_resource {
   // what is handed out there again comes as fresh pages. Only for room handed out no more
   // (after a rewind to the mark or before it).
   void GiveBackFrom(TMark from);
-  // Gives the whole pages of what was handed out between two marks back to the system, room
-  // no longer used while later blocks are: other lists of the process take their place.
-  void GiveBack(TMark from, TMark to);
 
  private:
   struct TRegion {
@@ -60,10 +57,10 @@ class TRegionArena final : public std::pmr::memory_resource {
 
 // A scope of the thread's working memory for builds. What the scope handed out is taken back
 // when it ends; scopes nest (an inner one ends first), and a list of an outer scope is not
-// grown inside an inner one. When a scope ends, the whole pages it touched go back to the
-// system (but the thread's first huge page): a large build's working memory does not stay on
-// top of what follows it, lists made next take those pages first, and the next build has the
-// regions' pages again at little cost.
+// grown inside an inner one. When the outermost scope ends, the pages touched beyond the
+// thread's first huge page go back to the system: a large build's working memory does not
+// stay on top of what follows it, and the next build has the regions again (their pages
+// touched afresh).
 class TOrderScratch {
  public:
   TOrderScratch();
@@ -74,10 +71,6 @@ class TOrderScratch {
   std::pmr::memory_resource* Resource() const;
   // Room for about the bytes a build will work with (TRegionArena::Reserve).
   void Reserve(size_t bytes) const;
-  // Where handing out stands, and the pages of what was handed out between two marks given
-  // back (TRegionArena::GiveBack): lists of the scope that are no longer used.
-  TRegionArena::TMark Mark() const;
-  void GiveBack(TRegionArena::TMark from, TRegionArena::TMark to) const;
   // The regions this thread keeps for builds, in bytes.
   static size_t KeptBytes();
 

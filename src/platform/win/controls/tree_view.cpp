@@ -203,11 +203,12 @@ RowBoxes Boxes(HWND hwnd, Node* n, int row) {
   HDC dc = GetDC(hwnd);
   HGDIOBJ old = SelectObject(dc, FontOf(hwnd));
   std::string text = TextOfNode(hwnd, n);
-  SIZE t{0, 0};
-  GetTextExtentPoint32(dc, text.c_str(), static_cast<int>(text.size()), &t);
+  // Measured as DrawLine draws it: one line, whatever line breaks the text holds.
+  RECT t{0, 0, 0, 0};
+  DrawText(dc, text.c_str(), static_cast<int>(text.size()), &t, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
   SelectObject(dc, old);
   ReleaseDC(hwnd, dc);
-  b.label = RECT{x, y, x + t.cx + 6, y + h};
+  b.label = RECT{x, y, x + t.right + 6, y + h};
   return b;
 }
 

@@ -104,7 +104,7 @@ size_t ResidentPages(const char* block, size_t bytes) {
   return resident;
 }
 
-TEST(OrderScratch, ScopesGiveBackThePagesTheyTouched) {
+TEST(OrderScratch, TheOutermostScopeGivesBackThePagesTouched) {
   constexpr size_t kBytes = size_t{16} << 20, kHugePage = size_t{2} << 20;
   const auto page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
   char* outer = nullptr;
@@ -117,36 +117,14 @@ TEST(OrderScratch, ScopesGiveBackThePagesTheyTouched) {
       const TOrderScratch nested;
       inner = static_cast<char*>(nested.Resource()->allocate(kBytes, 4096));
       std::memset(inner, 2, kBytes);
-      EXPECT_EQ(ResidentPages(inner, kBytes), kBytes / page);
     }
-    // The inner block's pages are gone but one it shares with the outer block, which stays.
-    EXPECT_LE(ResidentPages(inner, kBytes), kHugePage / page);
+    // An inner scope keeps its pages for what the outer one hands out next.
     EXPECT_EQ(ResidentPages(outer, kBytes), kBytes / page);
+    EXPECT_EQ(ResidentPages(inner, kBytes), kBytes / page);
     EXPECT_EQ(outer[kBytes - 1], 1);
   }
   // At most the first huge page of the thread's regions stays.
-  EXPECT_LE(ResidentPages(outer, kBytes), kHugePage / page);
-}
-
-TEST(RegionArena, GivesBackTheWholePagesBetweenTwoMarks) {
-  constexpr size_t kHugePage = size_t{2} << 20;
-  const auto page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-  TRegionArena arena;
-  arena.Reserve(16 * kHugePage);
-  const size_t sizes[] = {kHugePage + 4096, 5 * kHugePage, kHugePage};
-  char* blocks[3] = {};
-  TRegionArena::TMark marks[3] = {};
-  for (int i = 0; i < 3; ++i) {
-    blocks[i] = static_cast<char*>(arena.allocate(sizes[i], 8));
-    std::memset(blocks[i], 1, sizes[i]);
-    marks[i] = arena.Mark();
-  }
-  arena.GiveBack(marks[0], marks[1]);
-  // The huge pages the middle block shares with the others stay, with those blocks whole.
-  EXPECT_EQ(ResidentPages(blocks[0], sizes[0]), sizes[0] / page);
-  EXPECT_EQ(ResidentPages(blocks[2], sizes[2]), sizes[2] / page);
-  EXPECT_LE(ResidentPages(blocks[1], sizes[1]), 2 * kHugePage / page);
-  EXPECT_EQ(blocks[0][sizes[0] - 1] + blocks[2][0], 2);
+  EXPECT_LE(ResidentPages(outer, kBytes) + ResidentPages(inner, kBytes), kHugePage / page);
 }
 
 }  // namespace

@@ -149,6 +149,24 @@ TEST_F(ViewControls, TreeAsksForCustomDrawingOfEachRow) {
   EXPECT_EQ(stages, (std::vector<DWORD>{CDDS_PREPAINT, CDDS_ITEMPREPAINT, CDDS_ITEMPREPAINT}));
 }
 
+// A label is as wide as the line it draws: line breaks inside an item's text (a name from a
+// server's list, say) are drawn as one line, so they are measured as one line too.
+TEST_F(ViewControls, TreeLabelsAreMeasuredAsTheyAreDrawn) {
+  HWND tree = Make(WC_TREEVIEW, 0, 10, 10, 200, 200);
+  const std::string wide(200, 'W');
+  for (const std::string& text : {"0101 " + wide, "0101\r\r" + wide + "\r\n1 two", "\n" + wide + "\r"}) {
+    HTREEITEM item = Add(tree, TVI_ROOT, text.c_str());
+    HDC dc = GetDC(tree);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessage(tree, WM_GETFONT, 0, 0)));
+    RECT drawn{0, 0, 0, 0};
+    DrawText(dc, text.c_str(), static_cast<int>(text.size()), &drawn, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+    SelectObject(dc, old);
+    ReleaseDC(tree, dc);
+    const RECT label = LabelRect(tree, item);
+    EXPECT_EQ(label.right - label.left, drawn.right + 6) << text;
+  }
+}
+
 class ListViews : public ViewControls {
  protected:
   HWND MakeReport(DWORD style) {
