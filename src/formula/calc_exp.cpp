@@ -337,12 +337,12 @@ void TCalcExp::SetLiteralValue(TOperandKind kind, std::string_view payload, bool
   }
 }
 
-void TCalcExp::ReadCell(const TCellBinding& binding, uint64_t boundAt, const std::string& name,
+void TCalcExp::ReadCell(const TCellBinding& binding, uint64_t boundAt, std::string_view name,
                         TDataRec* v) {
   if (binding.Reader && boundAt == CellBindingGeneration())
     binding.Reader->ReadBoundCell(binding, v);
   else
-    Provider->GetCellValue(name, v);
+    Provider->GetCellValue(std::string(name), v);
 }
 
 void TCalcExp::BindCell(const TExpToken& token, TCellRead& read) {

@@ -110,7 +110,7 @@ class TCalcExp {
   static void SetLiteralValue(TOperandKind kind, std::string_view payload, bool flag,
                               long double number, TDataRec* v);
   // A bound cell read while its generation stays, else the cell read by name.
-  void ReadCell(const TCellBinding& binding, uint64_t boundAt, const std::string& name,
+  void ReadCell(const TCellBinding& binding, uint64_t boundAt, std::string_view name,
                 TDataRec* v);
   void ApplyOperator(const TExpToken& token, Stack& stack);
   // Not, negate, the binary and the comparing operators.

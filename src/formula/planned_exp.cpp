@@ -1,5 +1,6 @@
 #include "formula/planned_exp.h"
 
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <limits>
@@ -12,6 +13,14 @@
 #include "formula/zz2hz.h"
 
 namespace tw::engine {
+
+std::string_view TPlanNames::operator[](size_t read) const {
+  if (Strings) return Strings[read];
+  uint16_t begin = 0, end = 0;
+  if (read > 0) std::memcpy(&begin, Packed + (read - 1) * sizeof begin, sizeof begin);
+  std::memcpy(&end, Packed + read * sizeof end, sizeof end);
+  return {Packed + Count * sizeof end + begin, static_cast<size_t>(end - begin)};
+}
 
 void TPlannedCode::Clear() {
   Ops.clear();
@@ -341,7 +350,7 @@ TPlanView TPlanView::Of(const TPlannedCode& code, const TPlannedExp& planned) {
   view.Numbers = code.Numbers.data();
   view.Texts = code.Texts.data();
   view.Reads = code.Reads.data() + planned.ReadBegin;
-  view.Names = code.Names.data() + planned.ReadBegin;
+  view.Names.Strings = code.Names.data() + planned.ReadBegin;
   view.Slots = planned.Slots;
   view.Type = planned.Type;
   return view;

@@ -63,6 +63,16 @@ struct TPlannedExp {
   char Type = ' ';  // the compiled text's type letter
 };
 
+// The names of a planned formula's reads, from its first read on: strings of a list, or packed
+// (each name's end as a 16-bit count of characters from the first, then the characters).
+struct TPlanNames {
+  const std::string* Strings = nullptr;
+  const char* Packed = nullptr;  // when Strings is none
+  uint32_t Count = 0;            // of packed names
+
+  std::string_view operator[](size_t read) const;
+};
+
 // Where a run finds one planned formula: its steps [OpBegin, OpEnd) of Ops (jumps name places
 // of Ops), the numbers and texts its steps name by index, its reads and their names from the
 // formula's first read on. The arrays may be the shared ones or a copy of the formula's alone.
@@ -72,7 +82,7 @@ struct TPlanView {
   const long double* Numbers = nullptr;
   const std::string* Texts = nullptr;
   const TCellBinding* Reads = nullptr;
-  const std::string* Names = nullptr;
+  TPlanNames Names;
   uint16_t Slots = 0;
   char Type = ' ';
 

@@ -30,10 +30,15 @@ constexpr size_t Whole(size_t bytes) { return (bytes + kUnit - 1) / kUnit * kUni
 static_assert(sizeof(TCellBinding) % kUnit == 0 && sizeof(long double) % kUnit == 0 &&
               sizeof(TCalcPlan::TBlock) == 32);
 
+// memcpy of n bytes; an empty part (whose vector may hold no storage at all) copies nothing.
+void CopyPart(char* to, const void* from, size_t n) {
+  if (n > 0) std::memcpy(to, from, n);
+}
+
 // Where the parts of a block lie from its start: its notes of memory (right behind the sizes,
-// for asking ahead), reads and text.
+// for asking ahead), reads, text and its reads' names (packed: read only when a binding fails).
 struct TParts {
-  size_t Hints, Reads, Text, End;
+  size_t Hints, Reads, Text, Names;
 };
 
 TParts PartsOf(const TCalcPlan::TBlock& block) {
@@ -41,8 +46,27 @@ TParts PartsOf(const TCalcPlan::TBlock& block) {
   parts.Hints = sizeof(TCalcPlan::TBlock);
   parts.Reads = parts.Hints + Whole(block.HintCount * sizeof(int32_t));
   parts.Text = parts.Reads + block.ReadCount * sizeof(TCellBinding);
-  parts.End = parts.Text + block.TextSize;
+  parts.Names = parts.Text + block.TextSize;
   return parts;
+}
+
+// The bytes of names packed as TPlanNames reads them; none when their characters pass what the
+// ends can count.
+size_t PackedNamesBytes(const std::vector<std::string>& names) {
+  size_t chars = 0;
+  for (const std::string& name : names) chars += name.size();
+  return chars > UINT16_MAX ? SIZE_MAX : names.size() * sizeof(uint16_t) + chars;
+}
+
+void PackNames(const std::vector<std::string>& names, char* to) {
+  char* chars = to + names.size() * sizeof(uint16_t);
+  uint16_t end = 0;
+  for (const std::string& name : names) {
+    CopyPart(chars + end, name.data(), name.size());
+    end = static_cast<uint16_t>(end + name.size());
+    std::memcpy(to, &end, sizeof end);
+    to += sizeof end;
+  }
 }
 
 // A program: its sizes, then its steps and numbers, each part in whole units.
@@ -70,11 +94,6 @@ uintptr_t LineOf(const void* place) { return reinterpret_cast<uintptr_t>(place) 
 
 void PrefetchLine(uintptr_t line) { __builtin_prefetch(reinterpret_cast<const void*>(line * kLine)); }
 
-// memcpy of n bytes; an empty part (whose vector may hold no storage at all) copies nothing.
-void CopyPart(char* to, const void* from, size_t n) {
-  if (n > 0) std::memcpy(to, from, n);
-}
-
 }  // namespace
 
 void TCalcPlan::Clear() {
@@ -99,18 +118,18 @@ const TCalcPlan::TBlock* TCalcPlan::Find(const model::TDataCell& cell, std::stri
   if (!exp || exp->PlanSlot >= Slots_.size()) return nullptr;
   TSlot& slot = Slots_[exp->PlanSlot];
   if (slot.Cell != &cell) return nullptr;
-  const TBlock* block = slot.Lines ? &BlockAt(slot) : nullptr;
+  const TBlock* block = slot.Units ? &BlockAt(slot) : nullptr;
   if (!block || block->BoundAt != CellBindingGeneration() || block->TextSize != compiled.size() ||
       std::memcmp(Start(*block) + PartsOf(*block).Text, compiled.data(), compiled.size()) != 0) {
     // Most of the blocks stale: filled anew as the formulas are found.
     if (Stale_ > Blocks_.Taken() / 2 + 256) {
-      for (TSlot& other : Slots_) other.Lines = 0;
+      for (TSlot& other : Slots_) other.Units = 0;
       ClearBlocks();
     }
-    Stale_ += slot.Lines;
+    Stale_ += slot.Units;
     HintReaders_ = {};
     Plan(slot, cell, compiled);
-    if (!slot.Lines) return nullptr;
+    if (!slot.Units) return nullptr;
     block = &BlockAt(slot);
   }
   return block->Planned ? block : nullptr;
@@ -125,9 +144,10 @@ TPlanView TCalcPlan::View(const TBlock& block) const {
   view.Ops = reinterpret_cast<const TPlanOp*>(program + kUnit);
   view.OpEnd = head.OpCount;
   view.Numbers = reinterpret_cast<const long double*>(program + kUnit + OpsBytes(head.OpCount));
-  view.Texts = block.TextCount + block.ReadCount ? Strings_.At(block.StringsBase) : nullptr;
+  view.Texts = block.TextCount ? Strings_.At(block.StringsBase) : nullptr;
   view.Reads = reinterpret_cast<const TCellBinding*>(Start(block) + parts.Reads);
-  view.Names = view.Texts + block.TextCount;
+  view.Names.Packed = Start(block) + parts.Names;
+  view.Names.Count = block.ReadCount;
   view.Slots = block.Slots;
   view.Type = block.Type;
   return view;
@@ -207,7 +227,7 @@ void TCalcPlan::PrefetchAhead(uint32_t slot) {
   const bool inOrder = index == Last_ + 1;
   Last_ = index;
   const size_t ahead = index + kAhead;
-  if (!inOrder || ahead >= Slots_.size() || !Slots_[ahead].Lines) return;
+  if (!inOrder || ahead >= Slots_.size() || !Slots_[ahead].Units) return;
   PrefetchNoted(Slots_[ahead]);
 }
 
@@ -218,11 +238,12 @@ void TCalcPlan::PrefetchSlot(uint32_t slot, int step) const {
     return;
   }
   const TSlot& place = Slots_[slot];
-  if (!place.Lines) return;
+  if (!place.Units) return;
   if (step == 1) {
     // The whole block (out of order it lies anywhere) and the cell's lines.
-    const uintptr_t first = LineOf(Blocks_.At(place.At));
-    for (uintptr_t line = first; line < first + place.Lines; ++line) PrefetchLine(line);
+    const auto* start = reinterpret_cast<const char*>(Blocks_.At(place.At));
+    const uintptr_t end = LineOf(start + place.Units * kUnit - 1);
+    for (uintptr_t line = LineOf(start); line <= end; ++line) PrefetchLine(line);
     const uintptr_t cell = LineOf(place.Cell);
     for (uint32_t lines = place.CellLines, k = 0; lines; lines >>= 1, ++k)
       if (lines & 1) PrefetchLine(cell + k);
@@ -269,13 +290,14 @@ bool TCalcPlan::KeepProgram(uint32_t* at) {
 }
 
 void TCalcPlan::Plan(TSlot& slot, const model::TDataCell& cell, std::string_view compiled) {
-  slot.Lines = 0;
+  slot.Units = 0;
   Scratch_.Clear();
   const uint64_t generation = CellBindingGeneration();
   TPlannedExp exp;
   TBlock block;
   block.Planned = Planner_.Plan(compiled, Provider_, Scratch_, &exp) &&
-                  Scratch_.Texts.size() <= UINT16_MAX && KeepProgram(&block.Program);
+                  Scratch_.Texts.size() <= UINT16_MAX &&
+                  PackedNamesBytes(Scratch_.Names) != SIZE_MAX && KeepProgram(&block.Program);
   // Binding that moved the generation itself leaves nothing current.
   block.BoundAt = CellBindingGeneration() == generation ? generation : 0;
   block.TextSize = static_cast<uint32_t>(std::min<size_t>(compiled.size(), UINT32_MAX));
@@ -288,24 +310,23 @@ void TCalcPlan::Plan(TSlot& slot, const model::TDataCell& cell, std::string_view
   slot.CellLines = NoteHints(cell, block.ReadCount);
   block.HintCount = static_cast<uint8_t>(std::min<size_t>(Hints_.size(), UINT8_MAX));
   const TParts parts = PartsOf(block);
-  const size_t lines = (parts.End + kLine - 1) / kLine;
-  const size_t strings = block.Planned ? Scratch_.Texts.size() + Scratch_.Names.size() : 0;
-  if (compiled.size() > UINT32_MAX / 2 || !Blocks_.CanTake(lines) || lines >= (1u << 24) ||
+  const size_t names = block.Planned ? PackedNamesBytes(Scratch_.Names) : 0;
+  const size_t units = Whole(parts.Names + names) / kUnit;
+  const size_t strings = block.TextCount;
+  if (compiled.size() > UINT32_MAX / 2 || !Blocks_.CanTake(units) || units >= (1u << 24) ||
       !Strings_.CanTake(strings))
     return;  // far beyond any task: evaluated as text
-  slot.At = Blocks_.Take(lines);
-  slot.Lines = static_cast<uint32_t>(lines);
+  slot.At = Blocks_.Take(units);
+  slot.Units = static_cast<uint32_t>(units);
   if (strings) block.StringsBase = Strings_.Take(strings);
   char* start = reinterpret_cast<char*>(Blocks_.At(slot.At));
   std::memcpy(start, &block, sizeof(block));
   CopyPart(start + parts.Hints, Hints_.data(), block.HintCount * sizeof(int32_t));
   if (block.Planned) {
     CopyPart(start + parts.Reads, Scratch_.Reads.data(), block.ReadCount * sizeof(TCellBinding));
-    if (strings) {
-      std::string* texts = Strings_.At(block.StringsBase);
-      std::move(Scratch_.Texts.begin(), Scratch_.Texts.end(), texts);
-      std::move(Scratch_.Names.begin(), Scratch_.Names.end(), texts + Scratch_.Texts.size());
-    }
+    if (strings)
+      std::move(Scratch_.Texts.begin(), Scratch_.Texts.end(), Strings_.At(block.StringsBase));
+    PackNames(Scratch_.Names, start + parts.Names);
   }
   CopyPart(start + parts.Text, compiled.data(), block.TextSize);
 }

@@ -2,10 +2,10 @@
 // TCalcPlan: the formulas of one report planned in calculation order (formula/planned_exp.h).
 // Each formula cell's plan is one block of memory holding what a run of it reads: the binding
 // generation and sizes, the memory lines its run reads (asked for ahead of it), its bound
-// reads and compiled text, one after another, so that a run reads a few neighbouring lines, in
-// order or not. Its steps and numbers (its program) are shared by the formulas of one form (the
-// rows of a column mostly): a program met among the recent ones is not kept again. A formula is run from the plan while its text is the one
-// planned and its reads' binding generation stays; one found stale is planned again (into a
+// reads, compiled text and its reads' names, one after another, so that a run reads a few
+// neighbouring lines, in order or not. Its steps and numbers (its program) are shared by the
+// formulas of one form (the rows of a column mostly): a program met among the recent ones is
+// not kept again. A formula is run from the plan while its text is the one planned and its reads' binding generation stays; one found stale is planned again (into a
 // block at the end, the blocks being emptied and filled anew once most of them are stale).
 #include <array>
 #include <cstdint>
@@ -31,7 +31,7 @@ class TCalcPlan {
     uint32_t TextSize = 0;
     uint32_t Program = 0;  // its steps and numbers in the programs
     uint32_t ReadCount = 0;
-    uint32_t StringsBase = 0;  // its texts, then its reads' names, in the shared list
+    uint32_t StringsBase = 0;  // its texts in the shared list
     uint16_t TextCount = 0, Slots = 0;
     uint8_t HintCount = 0;
     char Type = ' ';
@@ -71,15 +71,12 @@ class TCalcPlan {
 
  private:
   // A formula's place: its cell, the lines of the cell a run reads (bit k: the cell's line k
-  // from its first) and its block in the plan's lines (none yet: no lines).
+  // from its first) and its block in the plan's units (none yet: no units).
   struct alignas(16) TSlot {
     const model::TDataCell* Cell = nullptr;
     uint32_t At = 0;
-    uint32_t Lines : 24 = 0;
+    uint32_t Units : 24 = 0;
     uint32_t CellLines : 8 = 0;
-  };
-  struct alignas(64) TLine {
-    unsigned char Bytes[64];
   };
   struct alignas(16) TUnit {
     unsigned char Bytes[16];
@@ -113,14 +110,16 @@ class TCalcPlan {
   ICalcExp& Provider_;
   TExpPlanner Planner_;
   std::vector<TSlot> Slots_;
-  TChunkedRuns<TLine, 12> Blocks_;          // 256 KiB chunks
-  TChunkedRuns<std::string, 10> Strings_;   // a block's texts, then its reads' names
+  // Blocks in whole units rather than memory lines: a line's padding per formula would outweigh
+  // the odd line more a block read across lines costs.
+  TChunkedRuns<TUnit, 14> Blocks_;          // 256 KiB chunks
+  TChunkedRuns<std::string, 10> Strings_;   // the blocks' texts
   TChunkedRuns<TUnit, 14> Programs_;        // 256 KiB chunks
   std::array<TRecentProgram, 256> Recent_{};
   std::vector<TUnit> Program_;              // the program being planned
   TPlannedCode Scratch_;         // one formula's planning, copied into its block
   std::vector<int32_t> Hints_;   // likewise: lines from the cell's first line
-  size_t Stale_ = 0;  // lines of blocks planned again since the blocks were filled
+  size_t Stale_ = 0;  // units of blocks planned again since the blocks were filled
   size_t Last_ = SIZE_MAX;  // the slot last asked ahead from
   // While planning: the readers last asked about, whether their bindings name cells.
   std::array<std::pair<const ICalcExp*, bool>, 4> HintReaders_{};

@@ -287,7 +287,14 @@ void TReport::NoteLinkCellTarget(TCell* cell) {
   LinkCellOrder_.reset();
 }
 
-void TReport::RebuildIndexes() { DbFieldIndex_.Rebuild(DataCells_); }
+void TReport::RebuildIndexes() {
+  // Loading and building end here: the per-cell lists give back the room their growth (or a
+  // reader's estimate) left over, a few pointers per cell over a large report's life.
+  Owned_.shrink_to_fit();
+  Cells_.shrink_to_fit();
+  DataCells_.shrink_to_fit();
+  DbFieldIndex_.Rebuild(DataCells_);
+}
 
 // ---- headers
 

@@ -120,6 +120,27 @@ TEST_F(CalcPlanTest, PlannedFormulasStoreWhatTheirTextsStore) {
   EXPECT_EQ(PlannedCount(planned), static_cast<int>(std::size(kFormulas)));
 }
 
+TEST_F(CalcPlanTest, PlannedReadsKeepTheNamesTheyAreReadByOnceUnbound) {
+  auto& r = MakeReport("P");
+  BuildOrder();
+  PrepareCalcPlans(Host.Sequence);
+  size_t names = 0;
+  for (const TFormulaCase& f : kFormulas) {
+    const model::TDataCell& cell = *r.FindDataCell(f.cell);
+    const std::string& hz = cell.CellExp()->Exp.Hz;
+    const TCalcPlan::TBlock* block = Mgr(r).Plan()->Find(cell, hz);
+    ASSERT_NE(block, nullptr) << f.formula;
+    TPlannedCode code;
+    TPlannedExp exp;
+    ASSERT_TRUE(PlanExp(hz, Mgr(r).Provider(), code, &exp)) << f.formula;
+    const TPlanView view = Mgr(r).Plan()->View(*block);
+    ASSERT_EQ(block->ReadCount, code.Names.size()) << f.formula;
+    for (size_t i = 0; i < code.Names.size(); ++i, ++names)
+      EXPECT_EQ(view.Names[i], code.Names[i]) << f.formula << " read " << i;
+  }
+  EXPECT_GT(names, std::size(kFormulas));
+}
+
 TEST_F(CalcPlanTest, PlanFollowsFormulasCellsAndRecording) {
   auto& r = AddReport("R1");
   Cell(r, "A1").SetValue("2");

@@ -87,6 +87,19 @@ TEST(ReportTest, DataCellsAndFieldIndex) {
   EXPECT_EQ(report->GetCellCount(), 24);
 }
 
+TEST(ReportTest, CellListsKeepNoSpareRoomOnceIndexesAreRebuilt) {
+  // Cells placed one by one (as a reader or builder does), some of them over a reserve.
+  for (const auto& [placed, reserved] : {std::pair{300, 0}, std::pair{37, 512}}) {
+    TDataReport report;
+    report.SetSize(placed, 1);
+    report.ReserveCells(static_cast<size_t>(reserved));
+    for (int row = 0; row < placed; ++row) report.PlaceNewCell("N", row, 0);
+    report.RebuildIndexes();
+    ASSERT_EQ(report.getDataCellCount(), placed);
+    EXPECT_EQ(report.DataCells().capacity(), report.DataCells().size()) << placed;
+  }
+}
+
 TEST(ReportTest, CuttingRowsFreesCellsBeginningThereButKeepsMergesFromAbove) {
   auto report = MakeBalanceSheet();
   TCell* merged = report->FindCell("A4");
