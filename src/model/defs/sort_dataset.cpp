@@ -183,19 +183,15 @@ int TSortDataset::MoveBy(int n) {
   return target - old;
 }
 
-// Past the view's last row the table beneath is taken past its own end (and before its first row
-// for Prior) in one step, not record by record: the view's order is not the table's.
 void TSortDataset::Next() {
   if (!Eof() && MoveBy(1) == 0) {
-    dataset_->Last();
-    if (!dataset_->Eof()) dataset_->Next();
+    while (!dataset_->Eof()) dataset_->Next();
   }
 }
 
 void TSortDataset::Prior() {
   if (!Bof() && MoveBy(-1) == 0) {
-    dataset_->First();
-    if (!dataset_->Bof()) dataset_->Prior();
+    while (!dataset_->Bof()) dataset_->Prior();
   }
 }
 
