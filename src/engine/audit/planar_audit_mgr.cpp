@@ -194,7 +194,7 @@ bool TReportAuditMgr2::RowAudit(bool rowMode, TAuditKindSet kinds, core::IProgre
       SetShTagFrom(passed);
     } else {
       // Sets the row's "SHTAG" from its result already.
-      passed = AuditCurrentRowByKinds(kinds, nullptr);
+      passed = AuditRowByKinds(kinds);
     }
     if (!passed) {
       result = false;

@@ -276,10 +276,18 @@ void TExpCalcProvider::ReadRowField(TRowField& field, TDataRec* value) {
     GetCellValue(cell.GetName(), value);
     return;
   }
-  // What GetCellValue reads by the cell's name.
+  // What GetCellValue reads by the cell's name; a number's text is looked at, not copied.
   model::IRpData& data = *Data_;
-  if (ReadUnlessNumber(data.GetStringByIndex(*index), cell.GetDataType(), value)) return;
-  ReadShownNumber(data.GetFloatByIndex(*index), RowFieldDecimals(field), value);
+  const char type = cell.GetDataType();
+  if (type == 'N') {
+    long double number = 0;
+    if (data.GetFloatIfAnyByIndex(*index, &number))
+      ReadShownNumber(number, RowFieldDecimals(field), value);
+    else
+      SetDataRecNull(value);
+    return;
+  }
+  ReadUnlessNumber(data.GetStringByIndex(*index), type, value);
 }
 
 bool TExpCalcProvider::BindAreaReads(const std::string& area, std::vector<std::string>* names,
