@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -189,7 +190,9 @@ void TExpCalcProvider::ReadOwnCell(const model::TDataCell& cell, TDataRec* value
 
 void TExpCalcProvider::ReadShownNumber(long double number, int places, TDataRec* value) {
   // A whole number below 10^18 prints exactly and reads back as itself at any decimals.
-  if (std::fabs(number) < 1e18L && number == std::truncl(number)) {
+  // (Below 10^18 the whole part fits an int64: converting there and back is the truncation.)
+  if (std::fabs(number) < 1e18L &&
+      number == static_cast<long double>(static_cast<int64_t>(number))) {
     SetDataRecFloatDec(value, places, number);
     return;
   }
