@@ -121,7 +121,7 @@ std::string TReportExpMgr::CalcExp(const std::string& compiled) {
   return DataRecToDisplayText(&value);
 }
 
-void TReportExpMgr::CalcExpValue(const std::string& compiled, TDataRec* value,
+void TReportExpMgr::CalcExpValue(std::string_view compiled, TDataRec* value,
                                  std::shared_ptr<const void>* kept) {
   BeforeEvaluation(compiled);
   if (!RunRowProgram(compiled, value)) Evaluator_->EvaluateValue(compiled, value, kept);
@@ -133,10 +133,12 @@ bool TReportExpMgr::CalcCondition(const std::string& compiled) {
     TDataRec spare;
     BeforeEvaluation(compiled);
     // A row's program leaves its result in place: only a text result is copied.
-    const TDataRec* value = RowPrograms() ? Pass_->Programs->RunInPlace(*Evaluator_, compiled, &spare)
-                                          : nullptr;
-    if (!value) Evaluator_->EvaluateValue(compiled, &spare);
-    if (!value) value = &spare;
+    const TDataRec* value =
+        RowPrograms() ? Pass_->Programs->RunInPlace(*Evaluator_, compiled, &spare) : nullptr;
+    if (!value) {
+      Evaluator_->EvaluateValue(compiled, &spare);
+      value = &spare;
+    }
     // A logical shows as "T" or "F" whatever the formula's type letter.
     if (value->Kind == dkLogical) return value->BoolValue != 0;
     return FormatResultText(FirstChar(compiled), DataRecToDisplayText(value)) == kTrueText;
@@ -152,15 +154,15 @@ bool TReportExpMgr::RowPrograms() {
   return true;
 }
 
-bool TReportExpMgr::RunRowProgram(const std::string& compiled, TDataRec* value) {
+bool TReportExpMgr::RunRowProgram(std::string_view compiled, TDataRec* value) {
   return RowPrograms() && Pass_->Programs->Run(*Evaluator_, compiled, value);
 }
 
-void TReportExpMgr::BeforeEvaluation(const std::string& compiled) {
+void TReportExpMgr::BeforeEvaluation(std::string_view compiled) {
   if (Evaluator_->DefaultReport.empty()) Evaluator_->DefaultReport = Report_.Name;
   if (Provider_->IsRecording()) Provider_->SetRecording(true);
   Provider_->SetDefaultReportName(Report_.Name);
-  if (OnBeforeCalc) OnBeforeCalc(*this, compiled);
+  if (OnBeforeCalc) OnBeforeCalc(*this, std::string(compiled));
 }
 
 void TReportExpMgr::PrepareCalcPlan() {
@@ -245,7 +247,7 @@ bool TReportExpMgr::IsCellExpEnabled(const model::TDataCell& cell) {
   }
   if (Report_.BalanceFlag) return false;
   const model::TCellExp* exp = cell.CellExp();
-  if (!exp || exp->Exp.Zz.empty()) return false;
+  if (!exp || exp->Exp.Zz().empty()) return false;
   if (!exp->Cond().Zz.empty() && CalcExp(exp->Cond().Hz) != "T") return false;
   return true;
 }
@@ -345,10 +347,10 @@ bool TReportExpMgr::StoresInPlace(model::TDataCell& cell) {
   const model::TCellExp* exp = cell.CellExp();
   if (!exp) return false;
   const uint64_t generation = CellBindingGeneration();
-  if (exp->StoresInPlaceAt == generation) return true;
+  if (exp->StoresInPlaceAt(generation)) return true;
   const std::string& name = cell.Name();
   if (text::AnsiSameText(name, "USERNAME") || Report_.FindCell(name) != &cell) return false;
-  exp->StoresInPlaceAt = generation;
+  exp->MarkStoresInPlace(generation);
   return true;
 }
 
@@ -358,14 +360,14 @@ void TReportExpMgr::CalcCell(model::TDataCell& cell) {
     const model::TCellExp& exp = *cell.CellExp();
     // Sizes first: a formula's text is seldom this short, and comparing it costs a read of it.
     static constexpr std::string_view kSelf = "self()";
-    if (exp.Exp.Zz.size() == kSelf.size() && text::AnsiSameText(exp.Exp.Zz, kSelf)) return;
-    const std::string& compiled = exp.Exp.Hz;
+    if (exp.Exp.Zz().size() == kSelf.size() && text::AnsiSameText(exp.Exp.Zz(), kSelf)) return;
+    const std::string_view compiled = exp.Exp.Hz();
     TDataRec value;
     // The type's size first: a comparison of the text per formula adds up.
     if (Report_.Type.size() == 6 && Report_.IsPlanar() &&
-        (compiled.find("(SUMIF;") != std::string::npos ||
-         compiled.find("(COUNTIF;") != std::string::npos))
-      CalcExpValue(ExpandConditionalAggregates(compiled), &value);
+        (compiled.find("(SUMIF;") != std::string_view::npos ||
+         compiled.find("(COUNTIF;") != std::string_view::npos))
+      CalcExpValue(ExpandConditionalAggregates(std::string(compiled)), &value);
     else
       CalcPlannedValue(cell, exp, &value);
     WriteValue(cell, value);
@@ -378,7 +380,7 @@ void TReportExpMgr::CalcCell(model::TDataCell& cell) {
 
 void TReportExpMgr::CalcPlannedValue(model::TDataCell& cell, const model::TCellExp& exp,
                                      TDataRec* value) {
-  const std::string& compiled = exp.Exp.Hz;
+  const std::string_view compiled = exp.Exp.Hz();
   BeforeEvaluation(compiled);
   if (RunRowProgram(compiled, value)) return;
   if (!Plan_) PrepareCalcPlan();

@@ -37,8 +37,6 @@ std::string_view TrimmedView(std::string_view s) {
   return s.substr(b, e - b);
 }
 
-std::string Trim(std::string_view s) { return std::string(TrimmedView(s)); }
-
 // A record number as "%8d" writes it, without the printf machinery: every move of the table
 // builds one.
 std::string RecordText(int record) {
@@ -235,16 +233,23 @@ const std::string* TMemTabDataSet::StoredValue(int field) const {
   return curRec_ < static_cast<int>(values.size()) ? &values[curRec_] : nullptr;
 }
 
-void TMemTabDataSet::StoreValue(int field, std::string value) {
+void TMemTabDataSet::StoreValue(int field, std::string_view value) {
   // The entries before a key changes find the record in the tags when it is posted.
   if (!appendPending_ && IsKeyField(field)) {
     MakeCurrentEntries();
     keyWritten_ = true;
   }
   auto& values = WritableValues(field);
-  // A field added after records existed grows to reach the record.
-  if (curRec_ >= static_cast<int>(values.size())) values.resize(curRec_ + 1);
-  values[curRec_] = std::move(value);
+  // Written over in place: a rewritten value reuses the room of the one before.
+  if (curRec_ < static_cast<int>(values.size())) {
+    values[curRec_].assign(value.data(), value.size());
+    return;
+  }
+  // A field added after records existed grows to reach the record; the value may lie in one of
+  // the texts that growing moves.
+  std::string copy(value);
+  values.resize(curRec_ + 1);
+  values[curRec_] = std::move(copy);
 }
 
 std::string TMemTabDataSet::BuildKey(const TTagDef& tag, int record) const {
@@ -477,6 +482,42 @@ void TMemTabDataSet::Next() {
   }
 }
 
+int TMemTabDataSet::FirstPastScope(int from) const {
+  // Past-scope entries come last (see PastScope), so the first one is found by halving.
+  int hi = curTag_->entries.Count(), lo = std::clamp(from, 0, hi);
+  while (lo < hi) {
+    const int mid = lo + (hi - lo) / 2;
+    if (PastScope(curTag_->entries.At(mid))) {
+      hi = mid;
+    } else {
+      lo = mid + 1;
+    }
+  }
+  return lo;
+}
+
+void TMemTabDataSet::NextToEnd() {
+  if (eof_ || !curTag_ || curRec_ < 0) return;
+  if (appendPending_) Post(true);
+  bof_ = false;
+  eof_ = true;
+  const int start = CurPos(), startRec = curRec_;
+  // The walk stops at the first entry past the scope; the last record it accepts before that is
+  // the first accepted one looking back from there.
+  const int end = FirstPastScope(start + 1);
+  for (int pos = end - 1; pos > start; --pos) {
+    const std::string& entry = curTag_->entries.At(pos);
+    const int record = EntryRecord(entry);
+    SetCurrentRecord(record);
+    if (Accepted(entry, record)) {
+      SetPos(pos);
+      return;
+    }
+  }
+  SetPos(start);
+  if (curRec_ != startRec) SetCurrentRecord(startRec);
+}
+
 void TMemTabDataSet::Prior() {
   if (!curTag_ || curRec_ < 0) return;
   if (appendPending_) Post(true);
@@ -529,9 +570,7 @@ void TMemTabDataSet::SetScope(std::string_view a, std::string_view b) {
 }
 
 int TMemTabDataSet::GetRecNo() {
-  if (curRec_ < 0 || fields_.empty() || curRec_ >= static_cast<int>(Values(0).size())) {
-    return -1;
-  }
+  if (curRec_ < 0 || curRec_ >= ValuedRecords()) return -1;
   return curRec_ + 1;
 }
 
@@ -541,7 +580,7 @@ bool TMemTabDataSet::SetRecNo(int n) {
     return true;
   }
   if (n < 1) return false;
-  if (fields_.empty() || n - 1 >= static_cast<int>(Values(0).size())) {
+  if (n - 1 >= ValuedRecords()) {
     eof_ = bof_ = true;
     return false;
   }
@@ -670,28 +709,25 @@ bool TMemTabDataSet::SeekNext(std::string_view key) {
 void TMemTabDataSet::SetStringByIndex(int index, std::string_view value) {
   CheckFieldIndex(index);
   const char type = fields_[index].type;
+  RequireCurrentRecord();
   if (!value.empty() && (type == 'I' || type == 'L' || type == 'N')) {
-    RequireCurrentRecord();
-    std::string stored;
-    if (type == 'I') {
-      stored = Trim(value);
-      if (stored == "-") stored.clear();
-    } else if (type == 'L') {
-      stored = value == "1" || value == "Y" || value == "T" ? "1" : "0";
-    } else {
-      stored = Trim(value);
+    if (type == 'L') {
+      StoreValue(index, value == "1" || value == "Y" || value == "T" ? "1" : "0");
+      return;
     }
-    StoreValue(index, std::move(stored));
+    const std::string_view trimmed = TrimmedView(value);
+    StoreValue(index, type == 'I' && trimmed == "-" ? std::string_view() : trimmed);
     return;
   }
-  RequireCurrentRecord();
-  std::string stored(value);
   if (type == 'D') {
-    stored.erase(std::remove_if(stored.begin(), stored.end(),
+    std::string digits(value);
+    digits.erase(std::remove_if(digits.begin(), digits.end(),
                                 [](char c) { return c < '0' || c > '9'; }),
-                 stored.end());
+                 digits.end());
+    StoreValue(index, digits);
+  } else {
+    StoreValue(index, value);
   }
-  StoreValue(index, std::move(stored));
   if (!appendPending_ && curTag_ && curTag_->HasKeyField(index)) Post(true);
 }
 

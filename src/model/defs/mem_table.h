@@ -83,6 +83,9 @@ class TMemTabDataSet : public core::TMyInterfacedObject, public IDataset {
   int MoveBy(int n) override;
   void Skip(int n) override { MoveBy(n); }
   void Next() override;
+  // Where calling Next until Eof comes to rest, reached without visiting the records between:
+  // the last record after the current one the walk accepts (the current one when none), Eof set.
+  void NextToEnd();
   void Prior() override;
   bool Eof() override { return eof_; }
   bool Bof() override { return bof_; }
@@ -184,7 +187,7 @@ class TMemTabDataSet : public core::TMyInterfacedObject, public IDataset {
   void AppendFields(const std::vector<TFieldDef>& fields);
   const std::string* StoredValue(int field) const;
   std::string_view ConvertedText(int index) const;
-  void StoreValue(int field, std::string value);
+  void StoreValue(int field, std::string_view value);
   void RequireCurrentRecord() const;
 
   std::string BuildKey(const TTagDef& tag, int record) const;
@@ -206,6 +209,8 @@ class TMemTabDataSet : public core::TMyInterfacedObject, public IDataset {
   bool Accepted(const std::string& entry, int record);
   // No entry from this one on falls inside the scope.
   bool PastScope(const std::string& entry) const;
+  // The first position from `from` on whose entry is past the scope; the entry count when none.
+  int FirstPastScope(int from) const;
   bool DoSeek(std::string_view key, int start, bool clearBof);
   void ChangeHook() {}
 
@@ -219,6 +224,8 @@ class TMemTabDataSet : public core::TMyInterfacedObject, public IDataset {
            std::less<const char*>()(name.data(), fieldNames_.data() + fieldNames_.size());
   }
   std::vector<char> states_;
+  // The records the first field has values for: the records a record number may name.
+  int ValuedRecords() const { return values_.empty() ? 0 : static_cast<int>(values_[0].size()); }
   // The first field of each upper-cased name, placed when a name is looked up beyond the first
   // few fields: a definition adds many fields and looks up a few of the first.
   mutable TNameSlots nameSlots_;

@@ -192,6 +192,31 @@ TEST(MemTableValues, FieldsAddedAmongRecordsKeepTheirValuesAndKeys) {
   }
 }
 
+// A value given as a view of the table's own texts lands whole: its own field's text trimmed in
+// place, and another record's text of a field added after the records, which grows to reach
+// the record (short texts, held inside their strings, and long ones).
+TEST(MemTableValues, ValuesReadFromTheTableItselfAreWrittenWhole) {
+  for (const std::string text : {" 7.25 ", " 1234567890.123456789 "}) {
+    core::Ref<TMemTabDataSet> table(new TMemTabDataSet());
+    table->AddField("N", 'N', 30, 9, 0);
+    for (int i = 0; i < 3; ++i) {
+      table->Append();
+      table->Post(true);
+    }
+    table->AddField("LATE", 'C', 30, 0, 0);
+    table->SetRecNo(1);
+    table->SetStringByIndex(0, text);  // stored trimmed
+    table->SetStringByIndex(1, text);
+    const std::string trimmed = table->Values(0)[0];
+    EXPECT_EQ(" " + trimmed + " ", text);
+    table->SetStringByIndex(0, table->CurrentText(1));
+    EXPECT_EQ(table->Values(0)[0], trimmed);
+    ASSERT_TRUE(table->SetRecNo(3));
+    table->SetStringByIndex(1, table->Values(1)[0]);
+    EXPECT_EQ(table->Values(1), (std::vector<std::string>{text, "", text}));
+  }
+}
+
 class MemTableTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -396,6 +421,58 @@ TEST_F(MemTableTest, FirstWithEveryRowRejected) {
   ds_->First();
   EXPECT_TRUE(ds_->Eof());
   EXPECT_EQ(ds_->MoveBy(1), 0);
+}
+
+// The one-step end of a walk leaves the table as Next called until Eof does, from every record
+// (those outside the scope too): with and without a scope, a scope that holds nothing, one that
+// leaves the table's last record out, a filter, a tag that descends.
+TEST_F(MemTableTest, NextToEndStopsWhereTheWalkStops) {
+  ds_->AddIndexTag("USERDESC", "USERID", false, true);
+  const struct {
+    const char *bbq, *user, *type;
+    int cnt;
+  } rows[] = {{"2024----", "U03", "0", 3}, {"2023----", "U05", "0", 5}, {"2023----", "U01", "0", 1},
+              {"2025----", "U02", "0", 2}, {"2023----", "U04", "0", 4}, {"2024----", "U06", "0", 6},
+              {"2023----", "U02", "1", 8}};
+  for (const auto& row : rows) AddRow(row.bbq, row.user, row.type, row.cnt);
+  const auto evenCounts = [](IDataBrowse& d, bool& accept) {
+    accept = accept && d.GetIntegerByName("CNT") % 2 == 0;
+  };
+  const struct {
+    const char *tag, *high, *low;
+    bool filtered;
+  } cases[] = {{"MAININDEX", "", "", false},         {"MAININDEX", "2023", "2023", false},
+               {"MAININDEX", "2024", "2024", false}, {"MAININDEX", "2022", "2022", false},
+               {"MAININDEX", "", "", true},          {"MAININDEX", "2023", "2023", true},
+               {"MAININDEX", "2024", "", false},     {"BYUSER", "U04", "U02", false},
+               {"USERDESC", "", "", false},          {"USERDESC", "U04", "U02", false},
+               {"USERDESC", "U05", "U03", true}};
+  // Where the table stands, and where one step back from there takes it.
+  const auto state = [&] {
+    std::vector<int> seen{ds_->GetRecNo(), ds_->Eof(), ds_->Bof()};
+    ds_->Prior();
+    seen.insert(seen.end(), {ds_->GetRecNo(), ds_->Eof(), ds_->Bof()});
+    return seen;
+  };
+  // Both start alike: the table placed in the tag's order first.
+  const auto startAt = [&](int record) {
+    ds_->First();
+    ASSERT_TRUE(ds_->SetRecNo(record));
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(ds_->setTag(c.tag));
+    ds_->SetScope(c.high, c.low);
+    ds_->setFilter(c.filtered ? DatasetFilter(evenCounts) : nullptr);
+    for (int start = 1; start <= static_cast<int>(std::size(rows)); ++start) {
+      startAt(start);
+      while (!ds_->Eof()) ds_->Next();
+      const std::vector<int> walked = state();
+      startAt(start);
+      table_->NextToEnd();
+      EXPECT_EQ(state(), walked) << c.tag << " [" << c.high << "," << c.low << "] filtered "
+                                 << c.filtered << " from record " << start;
+    }
+  }
 }
 
 TEST_F(MemTableTest, MoveByCountsTheRowsPassed) {
