@@ -129,7 +129,8 @@ const std::vector<model::TDataCell*>& TReportAuditMgr2::KeyCellsOfPass() {
 }
 
 std::string TReportAuditMgr2::KeyValue(model::IRpData2& rows, size_t key) {
-  if (key < PassKeyFields_.size() && PassKeyFields_[key]) return rows.GetStringByIndex(*PassKeyFields_[key]);
+  if (key < PassKeyFields_.size() && PassKeyFields_[key])
+    return rows.GetStringByIndex(*PassKeyFields_[key]);
   return rows.GetStringByName(PassKeyCells_[key]->GetDbFieldName());
 }
 

@@ -3,7 +3,6 @@
 // row for row: the same rows pass, the same rows are listed as failed.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,21 +11,14 @@
 #include "engine/audit/audit_results.h"
 #include "engine/audit/planar_audit_mgr.h"
 #include "engine/audit/task_audit.h"
-#include "engine/calc/task_calc_engine.h"
-#include "model/defs/dataset.h"
+#include "engine/planar_road_test.h"
 #include "model/report/audit_item.h"
-#include "model/report/report_managers.h"
-#include "model/task/calc/task_engine.h"
-#include "model/task/report_proxy.h"
-#include "model/task/task.h"
 #include "road/road_task.h"
-#include "support/temp_root.h"
 
 namespace tw::engine {
 namespace {
 
 constexpr const char* kRulesDir = "C:\\tasks\\rowrules";
-constexpr const char* kRulesBbq = "202405--";
 
 class Collector : public IOutputAuditInfo {
  public:
@@ -71,39 +63,21 @@ const TRule kRules[] = {
     {"-B2<=C2", "-B2", "C2"},
 };
 
-class PlanarRowRulesTest : public tw::testing::TempRootTest {
+class PlanarRowRulesTest : public testing::PlanarRoadTest {
  protected:
   void SetUp() override {
     TempRootTest::SetUp();
-    RegisterCalcEngine();
-    road::WriteRoadTaskFolderTo(kRulesDir);
-    task_ = std::make_unique<model::TTask>();
-    road::OpenRoadAuditUnit(*task_, kRulesDir, kRulesBbq);
     // Beside the road's row "01": positives, negatives, zeros, empty cells, a number field
     // holding a non-number, numbers off by less than their decimals show.
-    const char* values[][3] = {{"0001", "1", "2"},     {"0002", "-1", "-2"},
-                               {"0003", "0", "0"},     {"0004", "", ""},
-                               {"0005", "2.5", "5.004"}, {"0006", "0.333", "0"},
-                               {"0007", "3", "x"},     {"0008", "1234567.891", "2469135.78"}};
-    model::IRpData2& rows = Rows();
-    for (const auto& row : values) {
-      rows.AppendRow();
-      rows.SetStringByName("A2", row[0]);
-      rows.SetStringByName("B2", row[1]);
-      rows.SetStringByName("C2", row[2]);
-      rows.Post();
-    }
+    OpenWithRows(kRulesDir, {{"0001", "1", "2"},
+                             {"0002", "-1", "-2"},
+                             {"0003", "0", "0"},
+                             {"0004", "", ""},
+                             {"0005", "2.5", "5.004"},
+                             {"0006", "0.333", "0"},
+                             {"0007", "3", "x"},
+                             {"0008", "1234567.891", "2469135.78"}});
   }
-  void TearDown() override {
-    task_.reset();
-    model::SetReportManagerCreators(nullptr, nullptr);
-    model::SetTaskEngineCreator(nullptr);
-    TempRootTest::TearDown();
-  }
-  model::IRpData2& Rows() { return *task_->FindReportProxy("BB")->GetPlanarData(); }
-  model::TReport& Report() { return *task_->FindReport("BB"); }
-
-  std::unique_ptr<model::TTask> task_;
 };
 
 TEST_F(PlanarRowRulesTest, TheAuditOfAllRowsAgreesWithEachRowAuditedOnItsOwn) {
@@ -133,7 +107,8 @@ TEST_F(PlanarRowRulesTest, TheAuditOfAllRowsAgreesWithEachRowAuditedOnItsOwn) {
     EXPECT_EQ(allPassed, failedKeys.empty());
     std::string listed;
     for (const std::string& key : failedKeys) listed += (listed.empty() ? "" : ";") + key;
-    EXPECT_EQ(all.rows, failedKeys.empty() ? "" : "BB:" + std::to_string(failedKeys.size()) + ":" + listed);
+    const std::string failed = std::to_string(failedKeys.size());
+    EXPECT_EQ(all.rows, failedKeys.empty() ? "" : "BB:" + failed + ":" + listed);
     // Each failing row alone tells its sides; the audit of all rows lists the rows only.
     EXPECT_EQ(each.messages.size(), failedKeys.size());
     EXPECT_TRUE(all.messages.empty());
