@@ -167,7 +167,7 @@ void TCalcTask::WriteFormulas(std::ostream& out) const {
       for (int k = 0; k < 4; ++k) {
         const model::TDataCell& cell = Impl_->FormulaCell(r, row, k);
         out << Impl_->Host.Reports[r]->Name << '\t' << cell.Name() << '\t'
-            << cell.CellExp()->Exp.Zz << '\n';
+            << cell.CellExp()->Exp.Zz() << '\n';
       }
 }
 
@@ -180,7 +180,7 @@ void TCalcTask::WriteCells(std::ostream& out) const {
             << Value(static_cast<int>(r), Name(column, row)) << '\n';
       for (int k = 0; k < 4; ++k) {
         const model::TDataCell& cell = Impl_->FormulaCell(r, row, k);
-        out << report.Name << '\t' << cell.Name() << "\t=" << cell.CellExp()->Exp.Zz << '\n';
+        out << report.Name << '\t' << cell.Name() << "\t=" << cell.CellExp()->Exp.Zz() << '\n';
       }
     }
   }

@@ -929,7 +929,7 @@ const TExp TCellExp::kNoExp;
 
 TCellExp::TCellExp(const TCellExp& other)
     : Exp(other.Exp),
-      StoresInPlaceAt(other.StoresInPlaceAt),
+      InPlaceMark_(other.InPlaceMark_),
       PlanSlot(other.PlanSlot),
       KeptExp(other.KeptExp),
       Rare_(other.Rare_ ? std::make_unique<TRare>(*other.Rare_) : nullptr) {}
@@ -940,6 +940,7 @@ TCellExp& TCellExp::operator=(const TCellExp& other) {
 }
 
 TCellExp::~TCellExp() = default;
+static_assert(sizeof(TCellExp) == 40, "a formula record in 48 bytes of the heap");
 
 TCellExp::TRare& TCellExp::EnsureRare() {
   if (!Rare_) Rare_ = std::make_unique<TRare>();

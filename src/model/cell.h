@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "core/ref.h"
+#include "model/cell_formula_text.h"
 #include "model/cell_rare_text.h"
 #include "model/defs/style_pool.h"
 #include "ui/draw/draw_types.h"
@@ -54,15 +55,26 @@ struct TCellExp {
   TCellExp& operator=(TCellExp&&) noexcept = default;
   ~TCellExp();
 
-  TExp Exp;
+  TFormulaText Exp;
   // What a calculation reads of each formula comes first (fewer memory lines per formula).
-  // The cell binding generation at which the calculation found the cell to be what its own
-  // name finds in its report (results then go straight into it); 0 before.
-  mutable uint64_t StoresInPlaceAt = 0;
+  // Whether the calculation found the cell, at this cell binding generation, to be what its
+  // own name finds in its report (results then go straight into it).
+  bool StoresInPlaceAt(uint64_t generation) const { return generation == InPlaceMark_; }
+  // Notes that it did. The mark is narrow: a generation past its range is not noted, and the
+  // finding is made again each time rather than ever taken from an older generation.
+  void MarkStoresInPlace(uint64_t generation) const {
+    InPlaceMark_ = generation <= UINT32_MAX ? static_cast<uint32_t>(generation) : 0;
+  }
+
+ private:
+  // 0: none (generations start at 1). Beside the plan slot: the record takes 40 bytes.
+  mutable uint32_t InPlaceMark_ = 0;
+
+ public:
   // The formula's place in its report's calculation plan (checked against the cell and the
   // text on use); none before it is planned.
   mutable uint32_t PlanSlot = UINT32_MAX;
-  // The calculation's reading of Exp.Hz, kept for its next evaluation (checked against the
+  // The calculation's reading of Exp.Hz(), kept for its next evaluation (checked against the
   // text on use, so a changed formula is read again).
   mutable std::shared_ptr<const void> KeptExp;
 

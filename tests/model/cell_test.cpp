@@ -542,6 +542,68 @@ TEST(RareText, HoldsNothingUntilGivenATextAndCopiesApart) {
   EXPECT_EQ(static_cast<const std::string&>(moved), "b=2");
 }
 
+TEST(FormulaText, KeepsBothTextsAndCopiesShareThem) {
+  const std::string kLong(300, 'x');
+  const struct {
+    std::string zz, hz;
+  } cases[] = {{"", ""}, {"A1+B1", ""}, {"", "N\x01 A1 B1 +"}, {"A1+B1", "N\x01 A1 B1 +"},
+               {kLong, "N\x01 " + kLong}, {std::string("A\0B", 3), std::string("\0", 1)}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.zz + "|" + c.hz);
+    TFormulaText text;
+    text = TExp{c.zz, c.hz};
+    EXPECT_EQ(text.Zz(), c.zz);
+    EXPECT_EQ(text.Hz(), c.hz);
+    TFormulaText copy = text;
+    EXPECT_EQ(copy.SharesWith(text), !(c.zz.empty() && c.hz.empty()));
+    // Set again from its own texts (views into the block it replaces).
+    copy.SetZz(copy.Zz().substr(copy.Zz().empty() ? 0 : 1));
+    copy.SetHz(copy.Hz());
+    EXPECT_EQ(copy.Zz(), c.zz.empty() ? "" : c.zz.substr(1));
+    EXPECT_EQ(copy.Hz(), c.hz);
+    EXPECT_FALSE(copy.SharesWith(text));
+    EXPECT_EQ(text.Zz(), c.zz);
+    text = copy;
+    TFormulaText moved = std::move(copy);
+    EXPECT_EQ(moved.Hz(), c.hz);
+    EXPECT_EQ(text.Zz(), moved.Zz());
+  }
+}
+
+TEST(CellExp, FormulaRecordIsSmallAndItsCopiesShareTheTexts) {
+#if defined(__x86_64__) && defined(__GLIBCXX__)
+  EXPECT_LE(sizeof(TCellExp), 40u);
+#endif
+  TDataCell cell;
+  cell.EnsureCellExp().Exp = {"A1*2", "N\x01 A1 2 *"};
+  cell.EnsureCellExp().EnsureCond() = {"A1>0", "L\x01 A1 0 >"};
+  const TCellExp copy = *cell.CellExp();
+  EXPECT_TRUE(copy.Exp.SharesWith(cell.CellExp()->Exp));
+  EXPECT_EQ(copy.Cond().Zz, "A1>0");
+  cell.EnsureCellExp().Exp.SetZz("A1*3");
+  EXPECT_EQ(copy.Exp.Zz(), "A1*2");
+  EXPECT_EQ(cell.CellExp()->Exp.Hz(), "N\x01 A1 2 *");
+}
+
+TEST(CellExp, InPlaceMarkNeverTakesAnotherGenerationForTheCurrentOne) {
+  constexpr uint64_t kWide = uint64_t{1} << 32;
+  const struct {
+    uint64_t marked, asked;
+    bool current;
+  } cases[] = {{0, 1, false},         {1, 1, true},         {7, 8, false},
+               {kWide - 1, kWide - 1, true}, {kWide, kWide, false}, {kWide + 7, 7, false},
+               {7, kWide + 7, false}, {kWide + 7, kWide + 7, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.marked) + " " + std::to_string(c.asked));
+    TCellExp exp;
+    EXPECT_FALSE(exp.StoresInPlaceAt(c.asked)) << "a new record is current at no generation";
+    exp.MarkStoresInPlace(c.marked);
+    EXPECT_EQ(exp.StoresInPlaceAt(c.asked), c.current);
+    // A narrow mark is carried by copies, never widened into a false match.
+    EXPECT_EQ(TCellExp(exp).StoresInPlaceAt(c.asked), c.current);
+  }
+}
+
 TEST(DataCell, UnknownTypeLetterRaisesAndLeavesNoHolder) {
   auto cell = MakeData('C', "");
   try {

@@ -106,11 +106,11 @@ void TCalcPlan::Clear() {
 
 void TCalcPlan::Add(model::TDataCell* cell) {
   const model::TCellExp* exp = cell ? cell->CellExp() : nullptr;
-  if (!exp || exp->Exp.Hz.empty()) return;
+  if (!exp || exp->Exp.Hz().empty()) return;
   exp->PlanSlot = static_cast<uint32_t>(Slots_.size());
   Slots_.emplace_back();
   Slots_.back().Cell = cell;
-  Plan(Slots_.back(), *cell, exp->Exp.Hz);
+  Plan(Slots_.back(), *cell, exp->Exp.Hz());
 }
 
 const TCalcPlan::TBlock* TCalcPlan::Find(const model::TDataCell& cell, std::string_view compiled) {
@@ -164,7 +164,7 @@ void TCalcPlan::AskAhead(const model::TDataCell* cell, const model::TDataCell* r
   }
   if (record) __builtin_prefetch(record->CellExp());
   if (text)
-    if (const model::TCellExp* exp = text->CellExp()) __builtin_prefetch(exp->Exp.Hz.data());
+    if (const model::TCellExp* exp = text->CellExp()) __builtin_prefetch(exp->Exp.Hz().data());
 }
 
 bool TCalcPlan::ReaderBindsToCells(const ICalcExp* reader) {
@@ -202,7 +202,7 @@ uint8_t TCalcPlan::NoteHints(const model::TDataCell& cell, size_t reads) {
   if (const model::TCellExp* exp = cell.CellExp()) {
     note(exp);
     note(reinterpret_cast<const char*>(exp) + sizeof(*exp) - 1);
-    note(exp->Exp.Hz.data());
+    note(exp->Exp.Hz().data());
   }
   // Reads of cells that bindings name: the task's and reports' providers bind to cells.
   for (size_t read = 0; read < reads; ++read) {

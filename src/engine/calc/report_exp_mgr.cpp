@@ -121,7 +121,7 @@ std::string TReportExpMgr::CalcExp(const std::string& compiled) {
   return DataRecToDisplayText(&value);
 }
 
-void TReportExpMgr::CalcExpValue(const std::string& compiled, TDataRec* value,
+void TReportExpMgr::CalcExpValue(std::string_view compiled, TDataRec* value,
                                  std::shared_ptr<const void>* kept) {
   BeforeEvaluation(compiled);
   if (!RunRowProgram(compiled, value)) Evaluator_->EvaluateValue(compiled, value, kept);
@@ -140,18 +140,18 @@ bool TReportExpMgr::CalcCondition(const std::string& compiled) {
   }
 }
 
-bool TReportExpMgr::RunRowProgram(const std::string& compiled, TDataRec* value) {
+bool TReportExpMgr::RunRowProgram(std::string_view compiled, TDataRec* value) {
   // Recording lists every read by name: bound reads would not be listed.
   if (!Pass_ || !Report_.IsPlanar() || Provider_->IsRecording()) return false;
   if (!Pass_->Programs) Pass_->Programs = std::make_unique<TRowPrograms>(*Provider_);
   return Pass_->Programs->Run(*Evaluator_, compiled, value);
 }
 
-void TReportExpMgr::BeforeEvaluation(const std::string& compiled) {
+void TReportExpMgr::BeforeEvaluation(std::string_view compiled) {
   if (Evaluator_->DefaultReport.empty()) Evaluator_->DefaultReport = Report_.Name;
   if (Provider_->IsRecording()) Provider_->SetRecording(true);
   Provider_->SetDefaultReportName(Report_.Name);
-  if (OnBeforeCalc) OnBeforeCalc(*this, compiled);
+  if (OnBeforeCalc) OnBeforeCalc(*this, std::string(compiled));
 }
 
 void TReportExpMgr::PrepareCalcPlan() {
@@ -236,7 +236,7 @@ bool TReportExpMgr::IsCellExpEnabled(const model::TDataCell& cell) {
   }
   if (Report_.BalanceFlag) return false;
   const model::TCellExp* exp = cell.CellExp();
-  if (!exp || exp->Exp.Zz.empty()) return false;
+  if (!exp || exp->Exp.Zz().empty()) return false;
   if (!exp->Cond().Zz.empty() && CalcExp(exp->Cond().Hz) != "T") return false;
   return true;
 }
@@ -336,10 +336,10 @@ bool TReportExpMgr::StoresInPlace(model::TDataCell& cell) {
   const model::TCellExp* exp = cell.CellExp();
   if (!exp) return false;
   const uint64_t generation = CellBindingGeneration();
-  if (exp->StoresInPlaceAt == generation) return true;
+  if (exp->StoresInPlaceAt(generation)) return true;
   const std::string& name = cell.Name();
   if (text::AnsiSameText(name, "USERNAME") || Report_.FindCell(name) != &cell) return false;
-  exp->StoresInPlaceAt = generation;
+  exp->MarkStoresInPlace(generation);
   return true;
 }
 
@@ -349,14 +349,14 @@ void TReportExpMgr::CalcCell(model::TDataCell& cell) {
     const model::TCellExp& exp = *cell.CellExp();
     // Sizes first: a formula's text is seldom this short, and comparing it costs a read of it.
     static constexpr std::string_view kSelf = "self()";
-    if (exp.Exp.Zz.size() == kSelf.size() && text::AnsiSameText(exp.Exp.Zz, kSelf)) return;
-    const std::string& compiled = exp.Exp.Hz;
+    if (exp.Exp.Zz().size() == kSelf.size() && text::AnsiSameText(exp.Exp.Zz(), kSelf)) return;
+    const std::string_view compiled = exp.Exp.Hz();
     TDataRec value;
     // The type's size first: a comparison of the text per formula adds up.
     if (Report_.Type.size() == 6 && Report_.IsPlanar() &&
-        (compiled.find("(SUMIF;") != std::string::npos ||
-         compiled.find("(COUNTIF;") != std::string::npos))
-      CalcExpValue(ExpandConditionalAggregates(compiled), &value);
+        (compiled.find("(SUMIF;") != std::string_view::npos ||
+         compiled.find("(COUNTIF;") != std::string_view::npos))
+      CalcExpValue(ExpandConditionalAggregates(std::string(compiled)), &value);
     else
       CalcPlannedValue(cell, exp, &value);
     WriteValue(cell, value);
@@ -369,7 +369,7 @@ void TReportExpMgr::CalcCell(model::TDataCell& cell) {
 
 void TReportExpMgr::CalcPlannedValue(model::TDataCell& cell, const model::TCellExp& exp,
                                      TDataRec* value) {
-  const std::string& compiled = exp.Exp.Hz;
+  const std::string_view compiled = exp.Exp.Hz();
   BeforeEvaluation(compiled);
   if (RunRowProgram(compiled, value)) return;
   if (!Plan_) PrepareCalcPlan();

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/report/report_managers.h"
@@ -46,7 +47,7 @@ class TReportExpMgr : public model::IReportExpMgr {
   std::string CalcExp(const std::string& compiled) override;
   // The result of a compiled formula as a value (CalcExp gives its display text).
   // kept: see TCalcExp::EvaluateValue.
-  void CalcExpValue(const std::string& compiled, TDataRec* value,
+  void CalcExpValue(std::string_view compiled, TDataRec* value,
                     std::shared_ptr<const void>* kept = nullptr);
   // The compiled condition gives "T" as CalcPostfix would; a failure gives false.
   bool CalcCondition(const std::string& compiled);
@@ -153,9 +154,9 @@ class TReportExpMgr : public model::IReportExpMgr {
   void CalcPlannedValue(model::TDataCell& cell, const model::TCellExp& exp, TDataRec* value);
   // In a rows pass of a planar report: the formula's program run on the current row; false
   // when the formula has none.
-  bool RunRowProgram(const std::string& compiled, TDataRec* value);
+  bool RunRowProgram(std::string_view compiled, TDataRec* value);
   // What CalcExpValue does before evaluating a text.
-  void BeforeEvaluation(const std::string& compiled);
+  void BeforeEvaluation(std::string_view compiled);
   std::string CellLiteral(const std::string& reference);
 
   // The order's entries of this report (and those without a cell), in order.

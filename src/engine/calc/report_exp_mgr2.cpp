@@ -232,7 +232,7 @@ void TReportExpMgr2::RecalcQsCells(model::IRpData2& rows) {
   OnCanCalcCell = [&saved](TReportExpMgr& mgr, model::TDataCell& cell, bool& allow) {
     if (saved) saved(mgr, cell, allow);
     const model::TCellExp* exp = cell.CellExp();
-    allow = allow && exp && HasQsCall(exp->Exp.Hz);
+    allow = allow && exp && HasQsCall(exp->Exp.Hz());
   };
   for (rows.First(); !rows.Eof(); rows.Next()) {
     const int bookmark = rows.GetRecNo();

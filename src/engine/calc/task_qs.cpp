@@ -21,10 +21,10 @@ namespace {
 bool CallSeen = false;
 
 // Evaluates a compiled text that calls QS, in the report's context.
-void OfferCompiled(TReportExpMgr& mgr, const std::string& compiled) {
+void OfferCompiled(TReportExpMgr& mgr, std::string_view compiled) {
   if (!HasQsCall(compiled)) return;
   CallSeen = true;
-  mgr.CalcExp(compiled);
+  mgr.CalcExp(std::string(compiled));
 }
 
 void OfferReport(model::TReport& report) {
@@ -32,7 +32,7 @@ void OfferReport(model::TReport& report) {
   if (!mgr) return;
   mgr->ForEachCellExp(
       [mgr](model::TReport&, model::TDataCell&, model::TCellExp& exp) {
-        OfferCompiled(*mgr, exp.Exp.Hz);
+        OfferCompiled(*mgr, exp.Exp.Hz());
         OfferCompiled(*mgr, exp.Cond().Hz);
         OfferCompiled(*mgr, exp.Default().Hz);
       },
@@ -51,8 +51,8 @@ void OfferReports(model::TTask& task) {
 
 }  // namespace
 
-bool HasQsCall(const std::string& compiled) {
-  return compiled.find("\x01" "132\x01") != std::string::npos;
+bool HasQsCall(std::string_view compiled) {
+  return compiled.find("\x01" "132\x01") != std::string_view::npos;
 }
 
 bool QsCallSeen() { return CallSeen; }

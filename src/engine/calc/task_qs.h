@@ -4,6 +4,7 @@
 // fixed reports' formulas and sends them in one request (the prefetch); a variable-length
 // report batches the fetches of its rows the same way during its calculation.
 #include <string>
+#include <string_view>
 
 #include "formula/calc_provider.h"
 
@@ -19,7 +20,7 @@ namespace tw::engine {
 inline constexpr int kQsFunction = 132;
 
 // The compiled formula calls QS.
-bool HasQsCall(const std::string& compiled);
+bool HasQsCall(std::string_view compiled);
 // Process-wide: some formula of the last prefetch called QS.
 bool QsCallSeen();
 

@@ -78,14 +78,14 @@ void cmdCalculateCell(C& c, const std::string&) {
   model::TContextCell* cell = view ? view->GetFocusCell() : nullptr;
   model::TDataCell* data = cell ? cell->ShownData() : nullptr;
   model::TReport* report = view ? view->Report() : nullptr;
-  if (!data || !report || !data->CellExp() || data->CellExp()->Exp.Zz.empty()) return;
+  if (!data || !report || !data->CellExp() || data->CellExp()->Exp.Zz().empty()) return;
   model::IReportExpMgr* mgr = report->GetExpMgr();
   if (!mgr) return;
-  const model::TExp& exp = data->CellExp()->Exp;
-  std::string compiled = exp.Hz;
+  const model::TFormulaText& exp = data->CellExp()->Exp;
+  std::string compiled(exp.Hz());
   if (compiled.empty() && ws->HasTask()) {
     if (model::TReportProxy* proxy = ws->Task()->FindReportProxy(report->Name))
-      compiled = proxy->CompileExp(exp.Zz, true);
+      compiled = proxy->CompileExp(std::string(exp.Zz()), true);
   }
   ui::ShowInformation(mgr->CalcExp(compiled));
 }

@@ -46,13 +46,13 @@ uint32_t TContextCell::GetFormulaBaseColor() const {
   if (!Shown_) return 0xFFFFFF;
   uint32_t color = Shown_->GetColor();
   TDataCell* data = ShownData();
-  if (!data || !Draw_ || !data->CellExp() || data->CellExp()->Exp.Hz.empty()) return color;
+  if (!data || !Draw_ || !data->CellExp() || data->CellExp()->Exp.Hz().empty()) return color;
   const TColorPlan& plan = Draw_->ColorPlan;
   if (!plan.AsksFormulaColors()) return color;
-  const std::string& compiled = data->CellExp()->Exp.Hz;
+  const std::string_view compiled = data->CellExp()->Exp.Hz();
   // Server data is a call of QS in the compiled form; digits elsewhere in it do not count.
   const bool serverData = engine::CompiledCallsFunction(compiled, engine::kFnQs);
-  const bool crossReport = compiled.find("->") != std::string::npos;
+  const bool crossReport = compiled.find("->") != std::string_view::npos;
   color = plan.Colors[kPlanInFormExp];
   if (crossReport) color = plan.Colors[kPlanOutFormExp];
   if (serverData) color = plan.Colors[kPlanQsExp];

@@ -477,6 +477,42 @@ void TMemTabDataSet::Next() {
   }
 }
 
+int TMemTabDataSet::FirstPastScope(int from) const {
+  // Past-scope entries come last (see PastScope), so the first one is found by halving.
+  int hi = curTag_->entries.Count(), lo = std::clamp(from, 0, hi);
+  while (lo < hi) {
+    const int mid = lo + (hi - lo) / 2;
+    if (PastScope(curTag_->entries.At(mid))) {
+      hi = mid;
+    } else {
+      lo = mid + 1;
+    }
+  }
+  return lo;
+}
+
+void TMemTabDataSet::NextToEnd() {
+  if (eof_ || !curTag_ || curRec_ < 0) return;
+  if (appendPending_) Post(true);
+  bof_ = false;
+  eof_ = true;
+  const int start = CurPos(), startRec = curRec_;
+  // The walk stops at the first entry past the scope; the last record it accepts before that is
+  // the first accepted one looking back from there.
+  const int end = FirstPastScope(start + 1);
+  for (int pos = end - 1; pos > start; --pos) {
+    const std::string& entry = curTag_->entries.At(pos);
+    const int record = EntryRecord(entry);
+    SetCurrentRecord(record);
+    if (Accepted(entry, record)) {
+      SetPos(pos);
+      return;
+    }
+  }
+  SetPos(start);
+  if (curRec_ != startRec) SetCurrentRecord(startRec);
+}
+
 void TMemTabDataSet::Prior() {
   if (!curTag_ || curRec_ < 0) return;
   if (appendPending_) Post(true);

@@ -83,6 +83,9 @@ class TMemTabDataSet : public core::TMyInterfacedObject, public IDataset {
   int MoveBy(int n) override;
   void Skip(int n) override { MoveBy(n); }
   void Next() override;
+  // Where calling Next until Eof comes to rest, reached without visiting the records between:
+  // the last record after the current one the walk accepts (the current one when none), Eof set.
+  void NextToEnd();
   void Prior() override;
   bool Eof() override { return eof_; }
   bool Bof() override { return bof_; }
@@ -206,6 +209,8 @@ class TMemTabDataSet : public core::TMyInterfacedObject, public IDataset {
   bool Accepted(const std::string& entry, int record);
   // No entry from this one on falls inside the scope.
   bool PastScope(const std::string& entry) const;
+  // The first position from `from` on whose entry is past the scope; the entry count when none.
+  int FirstPastScope(int from) const;
   bool DoSeek(std::string_view key, int start, bool clearBof);
   void ChangeHook() {}
 

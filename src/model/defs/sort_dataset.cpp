@@ -7,6 +7,7 @@
 #include "core/exception.h"
 #include "core/number_text.h"
 #include "core/strfunc.h"
+#include "model/defs/mem_table.h"
 #include "platform/text/gbk.h"
 
 namespace tw::model {
@@ -184,7 +185,11 @@ int TSortDataset::MoveBy(int n) {
 }
 
 void TSortDataset::Next() {
-  if (!Eof() && MoveBy(1) == 0) {
+  if (Eof() || MoveBy(1) != 0) return;
+  // Past the view's last row the table goes past its own end, as its own walk would take it.
+  if (auto* table = dynamic_cast<TMemTabDataSet*>(dataset_.get())) {
+    table->NextToEnd();
+  } else {
     while (!dataset_->Eof()) dataset_->Next();
   }
 }

@@ -621,8 +621,7 @@ void TAbstractReportLoader::ReadAuditSection() {
 void TAbstractReportLoader::ReadExpSection() {
   ForEachLine("</exp>", [this](const std::string& line) {
     TCellExp exp;
-    exp.Exp.Zz = core::GetParam(line, "zz");
-    exp.Exp.Hz = core::UnescapeAttrValue(core::GetParam(line, "hz"));
+    exp.Exp.Set(core::GetParam(line, "zz"), core::UnescapeAttrValue(core::GetParam(line, "hz")));
     // The condition and default value take room only when the line gives them.
     TExp cond{core::GetParam(line, "cc_zz"), core::UnescapeAttrValue(core::GetParam(line, "cc_hz"))};
     if (!cond.Zz.empty() || !cond.Hz.empty()) exp.EnsureCond() = std::move(cond);

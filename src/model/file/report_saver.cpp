@@ -220,9 +220,9 @@ void TAbstractReportSaver::WriteExps() {
   ForEachCellExp([this](const std::string& name, const std::string& type, const TCellExp& exp) {
     std::string s;
     if (type != "r") core::PutParam(&s, "tp", type);
-    if (!exp.Exp.Zz.empty()) {
-      core::PutParam(&s, "zz", exp.Exp.Zz);
-      core::PutParam(&s, "hz", core::EscapeAttrValue(exp.Exp.Hz));
+    if (!exp.Exp.Zz().empty()) {
+      core::PutParam(&s, "zz", exp.Exp.Zz());
+      core::PutParam(&s, "hz", core::EscapeAttrValue(exp.Exp.Hz()));
     }
     if (!exp.Cond().Zz.empty()) {
       core::PutParam(&s, "cc_zz", exp.Cond().Zz);

@@ -153,7 +153,7 @@ void TPACellValuesPool::ConsiderCellExps(model::TReport& report, bool withDefaul
   mgr->ForEachCellExp(
       [&](model::TReport& own, model::TDataCell& cell, model::TCellExp& exp) {
         if (!(summaryUnit && task_.IsSummedCellOfSummaryUnit(own, cell))) {
-          ConsiderFormula(own, exp.Exp.Zz, exp.Exp.Hz);
+          ConsiderFormula(own, std::string(exp.Exp.Zz()), std::string(exp.Exp.Hz()));
           ConsiderFormula(own, exp.Cond().Zz, exp.Cond().Hz);
         }
         if (withDefaults) ConsiderFormula(own, exp.Default().Zz, exp.Default().Hz);

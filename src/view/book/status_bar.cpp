@@ -140,7 +140,7 @@ void TRpStatusbar::ShowDataCell(TReportView& view, model::TContextCell& cell, mo
 std::string TRpStatusbar::FormulaText(model::TDataCell& data) {
   std::string out;
   if (const model::TCellExp* exp = data.CellExp()) {
-    out = "公式:" + exp->Exp.Zz;
+    out = "公式:" + std::string(exp->Exp.Zz());
     if (!exp->Cond().Zz.empty()) out += "  计算条件:" + exp->Cond().Zz;
     if (!exp->Default().Zz.empty()) out += "  缺省值:" + exp->Default().Zz;
   }

@@ -68,7 +68,7 @@ class CalcPlanTest : public CalcTest {
       model::TDataCell& cell = *r.FindDataCell(f.cell);
       ASSERT_TRUE(mgr.IsCellExpEnabled(cell));
       TDataRec value;
-      mgr.CalcExpValue(cell.CellExp()->Exp.Hz, &value, &cell.CellExp()->KeptExp);
+      mgr.CalcExpValue(cell.CellExp()->Exp.Hz(), &value, &cell.CellExp()->KeptExp);
       mgr.WriteValue(cell, value);
     }
   }
@@ -100,7 +100,7 @@ class CalcPlanTest : public CalcTest {
     int count = 0;
     for (const TFormulaCase& f : kFormulas) {
       const model::TDataCell& cell = *r.FindDataCell(f.cell);
-      count += Mgr(r).Plan()->Find(cell, cell.CellExp()->Exp.Hz) ? 1 : 0;
+      count += Mgr(r).Plan()->Find(cell, cell.CellExp()->Exp.Hz()) ? 1 : 0;
     }
     return count;
   }
@@ -127,7 +127,7 @@ TEST_F(CalcPlanTest, PlannedReadsKeepTheNamesTheyAreReadByOnceUnbound) {
   size_t names = 0;
   for (const TFormulaCase& f : kFormulas) {
     const model::TDataCell& cell = *r.FindDataCell(f.cell);
-    const std::string& hz = cell.CellExp()->Exp.Hz;
+    const std::string_view hz = cell.CellExp()->Exp.Hz();
     const TCalcPlan::TBlock* block = Mgr(r).Plan()->Find(cell, hz);
     ASSERT_NE(block, nullptr) << f.formula;
     TPlannedCode code;
@@ -155,7 +155,7 @@ TEST_F(CalcPlanTest, PlanFollowsFormulasCellsAndRecording) {
   b1.CellExp()->Exp = {"A1*4", Compile(r, "A1*4")};
   Mgr(r).CalcCell(b1);
   EXPECT_EQ(b1.GetValue(), "8.00");
-  EXPECT_NE(Mgr(r).Plan()->Find(b1, b1.CellExp()->Exp.Hz), nullptr);
+  EXPECT_NE(Mgr(r).Plan()->Find(b1, b1.CellExp()->Exp.Hz()), nullptr);
 
   // A replaced cell and a cell placed into the area are read anew.
   b1.CellExp()->Exp = {"A1*3+SUM(A1:A3)", Compile(r, "A1*3+SUM(A1:A3)")};
@@ -169,7 +169,7 @@ TEST_F(CalcPlanTest, PlanFollowsFormulasCellsAndRecording) {
   Mgr(r).CalcCell(b1);
   EXPECT_EQ(b1.GetValue(), "46.00");
   EXPECT_EQ(Mgr(r).Provider().GetRecordedCount(), 3);
-  EXPECT_EQ(Mgr(r).Plan()->Find(b1, b1.CellExp()->Exp.Hz), nullptr);
+  EXPECT_EQ(Mgr(r).Plan()->Find(b1, b1.CellExp()->Exp.Hz()), nullptr);
 }
 
 TEST_F(CalcPlanTest, ReadsBindTheCellsTheirNamesFind) {
@@ -215,7 +215,7 @@ TEST_F(CalcPlanTest, ReadsBindTheCellsTheirNamesFind) {
       model::TDataCell& cell = *r.FindDataCell(read.cell);
       mgr.CalcCell(cell);
       TDataRec value;
-      mgr.CalcExpValue(cell.CellExp()->Exp.Hz, &value, &cell.CellExp()->KeptExp);
+      mgr.CalcExpValue(cell.CellExp()->Exp.Hz(), &value, &cell.CellExp()->KeptExp);
       model::TDataCell& expected = Cell(byText, read.cell);
       Mgr(byText).WriteValue(expected, value);
       EXPECT_EQ(cell.GetValue(), expected.GetValue()) << read.formula << " " << stage;
@@ -225,7 +225,7 @@ TEST_F(CalcPlanTest, ReadsBindTheCellsTheirNamesFind) {
   PrepareCalcPlans(Host.Sequence);
   for (const TReadCase& read : kReads) {
     const model::TDataCell& cell = *r.FindDataCell(read.cell);
-    EXPECT_EQ(Mgr(r).Plan()->Find(cell, cell.CellExp()->Exp.Hz) != nullptr, read.planned)
+    EXPECT_EQ(Mgr(r).Plan()->Find(cell, cell.CellExp()->Exp.Hz()) != nullptr, read.planned)
         << read.formula;
   }
   expectSame("planned");
@@ -286,12 +286,12 @@ TEST_F(CalcPlanTest, AreasBindTheCellsTheirNamesFind) {
   TReportExpMgr& mgr = Mgr(r);
   for (const TAreaCase& area : kAreas) {
     model::TDataCell& cell = *r.FindDataCell(area.cell);
-    EXPECT_EQ(mgr.Plan()->Find(cell, cell.CellExp()->Exp.Hz) != nullptr, area.planned)
+    EXPECT_EQ(mgr.Plan()->Find(cell, cell.CellExp()->Exp.Hz()) != nullptr, area.planned)
         << area.formula;
     if (!area.planned) continue;
     mgr.CalcCell(cell);
     TDataRec value;
-    mgr.CalcExpValue(cell.CellExp()->Exp.Hz, &value, &cell.CellExp()->KeptExp);
+    mgr.CalcExpValue(cell.CellExp()->Exp.Hz(), &value, &cell.CellExp()->KeptExp);
     model::TDataCell& expected = Cell(byText, area.cell);
     Mgr(byText).WriteValue(expected, value);
     EXPECT_EQ(cell.GetValue(), expected.GetValue()) << area.formula;

@@ -185,7 +185,7 @@ TEST_F(ContextCellTest, ServerDataColourComesFromACallOfQs) {
                {cross, 2},
                {cross + qs.substr(2) + sep + "+" + sep, 3}};
   for (const Case& c : cases) {
-    report->FindDataCell("C3")->EnsureCellExp().Exp.Hz = c.compiled;
+    report->FindDataCell("C3")->EnsureCellExp().Exp.SetHz(c.compiled);
     EXPECT_EQ(At("C3").GetFormulaBaseColor(), c.color) << c.compiled;
   }
   draw.ColorPlan.NeedFormulaBg = false;

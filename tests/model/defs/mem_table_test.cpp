@@ -398,6 +398,58 @@ TEST_F(MemTableTest, FirstWithEveryRowRejected) {
   EXPECT_EQ(ds_->MoveBy(1), 0);
 }
 
+// The one-step end of a walk leaves the table as Next called until Eof does, from every record
+// (those outside the scope too): with and without a scope, a scope that holds nothing, one that
+// leaves the table's last record out, a filter, a tag that descends.
+TEST_F(MemTableTest, NextToEndStopsWhereTheWalkStops) {
+  ds_->AddIndexTag("USERDESC", "USERID", false, true);
+  const struct {
+    const char *bbq, *user, *type;
+    int cnt;
+  } rows[] = {{"2024----", "U03", "0", 3}, {"2023----", "U05", "0", 5}, {"2023----", "U01", "0", 1},
+              {"2025----", "U02", "0", 2}, {"2023----", "U04", "0", 4}, {"2024----", "U06", "0", 6},
+              {"2023----", "U02", "1", 8}};
+  for (const auto& row : rows) AddRow(row.bbq, row.user, row.type, row.cnt);
+  const auto evenCounts = [](IDataBrowse& d, bool& accept) {
+    accept = accept && d.GetIntegerByName("CNT") % 2 == 0;
+  };
+  const struct {
+    const char *tag, *high, *low;
+    bool filtered;
+  } cases[] = {{"MAININDEX", "", "", false},         {"MAININDEX", "2023", "2023", false},
+               {"MAININDEX", "2024", "2024", false}, {"MAININDEX", "2022", "2022", false},
+               {"MAININDEX", "", "", true},          {"MAININDEX", "2023", "2023", true},
+               {"MAININDEX", "2024", "", false},     {"BYUSER", "U04", "U02", false},
+               {"USERDESC", "", "", false},          {"USERDESC", "U04", "U02", false},
+               {"USERDESC", "U05", "U03", true}};
+  // Where the table stands, and where one step back from there takes it.
+  const auto state = [&] {
+    std::vector<int> seen{ds_->GetRecNo(), ds_->Eof(), ds_->Bof()};
+    ds_->Prior();
+    seen.insert(seen.end(), {ds_->GetRecNo(), ds_->Eof(), ds_->Bof()});
+    return seen;
+  };
+  // Both start alike: the table placed in the tag's order first.
+  const auto startAt = [&](int record) {
+    ds_->First();
+    ASSERT_TRUE(ds_->SetRecNo(record));
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(ds_->setTag(c.tag));
+    ds_->SetScope(c.high, c.low);
+    ds_->setFilter(c.filtered ? DatasetFilter(evenCounts) : nullptr);
+    for (int start = 1; start <= static_cast<int>(std::size(rows)); ++start) {
+      startAt(start);
+      while (!ds_->Eof()) ds_->Next();
+      const std::vector<int> walked = state();
+      startAt(start);
+      table_->NextToEnd();
+      EXPECT_EQ(state(), walked) << c.tag << " [" << c.high << "," << c.low << "] filtered "
+                                 << c.filtered << " from record " << start;
+    }
+  }
+}
+
 TEST_F(MemTableTest, MoveByCountsTheRowsPassed) {
   for (int i = 1; i <= 4; ++i) AddRow("2023----", "U0" + std::to_string(i), "0");
   ds_->First();

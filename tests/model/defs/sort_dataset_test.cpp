@@ -221,5 +221,32 @@ TEST_F(SortDatasetTest, InactiveViewPassesThroughAndDeleteDropsTheEntry) {
   EXPECT_EQ(view_->Position(), 0);
 }
 
+// Past its last row a view takes the table past its end where the table's own walk from that
+// row stops, also when a second view over the table has set another scope on it since.
+TEST_F(SortDatasetTest, StepPastTheLastRowEndsWhereTheTablesWalkEnds) {
+  Row("02", "b", 5);
+  Row("01", "a", 7);
+  Row("03", "c", 1);
+  Row("01", "d", -1);
+  Row("02", "e", 3);
+  Row("03", "f", 2);
+  Configure("AMT");
+  view_->SetScope("02", "02", true);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"e", "b"}));
+  ReportView other(ds_);
+  for (const char* scope : {"02", "01", "03", ""}) {
+    other.SetScope(scope, scope, true);
+    view_->Last();
+    const int last = ds_->GetRecNo();
+    while (!ds_->Eof()) ds_->Next();
+    const std::vector<int> walked{ds_->GetRecNo(), ds_->Eof(), ds_->Bof()};
+    ASSERT_TRUE(ds_->SetRecNo(last));
+    view_->Last();
+    view_->Next();
+    EXPECT_TRUE(view_->Eof());
+    EXPECT_EQ((std::vector<int>{ds_->GetRecNo(), ds_->Eof(), ds_->Bof()}), walked) << scope;
+  }
+}
+
 }  // namespace
 }  // namespace tw::model

@@ -311,7 +311,7 @@ TEST(ReportFile, ReadsBackEveryValue) {
   EXPECT_TRUE(c.interrow);
 
   ASSERT_EQ(r->exps.size(), 2u);
-  EXPECT_EQ(std::get<2>(r->exps[0]).Exp.Hz, "N\x01 B2 1 +");
+  EXPECT_EQ(std::get<2>(r->exps[0]).Exp.Hz(), "N\x01 B2 1 +");
   EXPECT_EQ(std::get<2>(r->exps[0]).Default().Zz, "0");
   EXPECT_EQ(std::get<2>(r->exps[1]).Cond().Hz, "L\x01 A2 0 >");
   EXPECT_EQ(r->retained, built->retained);

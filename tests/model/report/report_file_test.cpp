@@ -108,7 +108,7 @@ TEST(ReportDefinition, FixtureFillsTheReport) {
   EXPECT_EQ(a2->GetDecLen(), 2);
   EXPECT_EQ(a2->GetDbFieldName(), "F1");
   ASSERT_NE(a2->CellExp(), nullptr);
-  EXPECT_EQ(a2->CellExp()->Exp.Zz, "B2+1");
+  EXPECT_EQ(a2->CellExp()->Exp.Zz(), "B2+1");
   EXPECT_TRUE(report->HasExpressions);
   EXPECT_EQ(report->FindCellByDbFieldName("f1"), a2);
   EXPECT_NE(dynamic_cast<TLinkRptCell*>(report->SlotCell(1, 2)), nullptr);

@@ -85,7 +85,7 @@ TExpSequenceCalclator::TExpSequenceCalclator(std::vector<TReport*> reports)
     : Reports_(std::move(reports)) {}
 
 std::vector<std::string> TExpSequenceCalclator::ReadNamesOf(TReport& report,
-                                                            const std::string& formula) {
+                                                            std::string_view formula) {
   std::vector<TCell*> cells;
   TFormulaReadCells().Read(report, formula, &cells);
   std::vector<std::string> names;
@@ -107,21 +107,21 @@ void TExpSequenceCalclator::Build(TExpCalcSequence& target) {
   // The formula cells, then the cells each one reads (a cell again each time named), read
   // while the formula is at hand; cells are told apart by address, so no name is looked up.
   // A formula cell's first place in the list is then its item.
-  const auto formulaOf = [](TDataCell* cell) -> const std::string* {
-    return cell && cell->CellExp() && !cell->CellExp()->Exp.Zz.empty() ? &cell->CellExp()->Exp.Zz
-                                                                        : nullptr;
+  // Empty for a cell without formula.
+  const auto formulaOf = [](TDataCell* cell) -> std::string_view {
+    return cell && cell->CellExp() ? cell->CellExp()->Exp.Zz() : std::string_view();
   };
   size_t n = 0;
   for (TReport* report : scanned)
     for (int i = 0; report && i < report->getDataCellCount(); ++i)
-      n += formulaOf(report->getDataICell(i)) != nullptr;
+      n += !formulaOf(report->getDataICell(i)).empty();
   // About what a build of formulas reading a few cells each works with at most.
   scratch.Reserve(n * 256);
   std::pmr::vector<const void*> met(memory);
   met.reserve(n * 4);  // a formula reads a few cells mostly
   for (TReport* report : scanned)
     for (int i = 0; report && i < report->getDataCellCount(); ++i)
-      if (formulaOf(report->getDataICell(i))) met.push_back(report->getDataICell(i));
+      if (!formulaOf(report->getDataICell(i)).empty()) met.push_back(report->getDataICell(i));
   std::pmr::vector<uint32_t> readsFrom(memory);
   readsFrom.reserve(n + 1);
   readsFrom.push_back(static_cast<uint32_t>(n));
@@ -130,9 +130,9 @@ void TExpSequenceCalclator::Build(TExpCalcSequence& target) {
     std::vector<TCell*> found;
     for (TReport* report : scanned) {
       for (int i = 0; report && i < report->getDataCellCount(); ++i) {
-        const std::string* formula = formulaOf(report->getDataICell(i));
-        if (!formula) continue;
-        reader.Read(*report, *formula, &found);
+        const std::string_view formula = formulaOf(report->getDataICell(i));
+        if (formula.empty()) continue;
+        reader.Read(*report, formula, &found);
         met.insert(met.end(), found.begin(), found.end());
         readsFrom.push_back(static_cast<uint32_t>(met.size()));
       }

@@ -4,6 +4,7 @@
 // cells so that every cell comes after the cells it reads (see calc_sequence_order.h), in time
 // close to linear in the number of formula cells and references.
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tw::model {
@@ -26,7 +27,7 @@ class TExpSequenceCalclator {
 
   // The full names of the cells a formula text of the report reads (unsorted, unique): names
   // of earlier periods and names that find no cell are left out.
-  static std::vector<std::string> ReadNamesOf(TReport& report, const std::string& formula);
+  static std::vector<std::string> ReadNamesOf(TReport& report, std::string_view formula);
 
  private:
   std::vector<TReport*> Reports_;

@@ -79,7 +79,7 @@ TCell* TFormulaReadCells::Find(TReport& report, std::string_view reference) {
   return at->SlotCell(row, col);
 }
 
-void TFormulaReadCells::Read(TReport& report, const std::string& formula,
+void TFormulaReadCells::Read(TReport& report, std::string_view formula,
                              std::vector<TCell*>* cells) {
   cells->clear();
   engine::TRpParser& parser = State_->Parser;

@@ -23,7 +23,7 @@ class TFormulaReadCells {
   // Clears the list and adds the cells the formula of the report names, in the order named, a
   // cell again each time it is named (cells of areas in the area's order): names of earlier
   // periods ("@-") and names that find no cell are left out.
-  void Read(TReport& report, const std::string& formula, std::vector<TCell*>* cells);
+  void Read(TReport& report, std::string_view formula, std::vector<TCell*>* cells);
 
   // The cell a reference finds from the report, as report.FindCell(reference).
   TCell* Find(TReport& report, std::string_view reference);

@@ -49,7 +49,7 @@ class SequenceTask {
     core::GetRowColByCellName(name, &row, &col);
     TDataCell* cell = report.FindDataCell(name);
     if (!cell) cell = &Data(report, row, col, 'N', name);
-    if (!zz.empty()) cell->EnsureCellExp().Exp.Zz = zz;
+    if (!zz.empty()) cell->EnsureCellExp().Exp.SetZz(zz);
     report.RebuildIndexes();
     return *cell;
   }
@@ -252,12 +252,12 @@ ReferenceResult ReferenceOrder(const std::vector<TReport*>& reports) {
   for (TReport* report : reports)
     for (int i = 0; i < report->getDataCellCount(); ++i) {
       TDataCell* cell = report->getDataICell(i);
-      if (!cell->CellExp() || cell->CellExp()->Exp.Zz.empty()) continue;
+      if (!cell->CellExp() || cell->CellExp()->Exp.Zz().empty()) continue;
       item[Upper(cell->GetFullName())] = static_cast<int>(names.size());
       names.push_back(cell->GetFullName());
       std::set<std::string> reads;
       for (const std::string& read :
-           TExpSequenceCalclator::ReadNamesOf(*report, cell->CellExp()->Exp.Zz))
+           TExpSequenceCalclator::ReadNamesOf(*report, cell->CellExp()->Exp.Zz()))
         reads.insert(Upper(read));
       lists.push_back(reads);
     }
@@ -401,7 +401,7 @@ TEST(CalcSequenceBuilder, AgreesWithThePlainAlgorithmOnRandomTasks) {
 // without names: every name found by TReport::FindCell, cells mapped to their items by a hash
 // map, read names sorted by SortReadNames. The builder must give the same entries, in the same
 // order, and the same failures.
-std::vector<TCell*> PreviousReadCells(TReport& report, const std::string& formula) {
+std::vector<TCell*> PreviousReadCells(TReport& report, std::string_view formula) {
   std::vector<TCell*> cells;
   std::unordered_set<const TCell*> seen;
   const auto add = [&](const std::string& reference) {
@@ -436,7 +436,7 @@ std::pair<std::string, std::string> PreviousBuild(const std::vector<TReport*>& r
   for (TReport* report : reports)
     for (int i = 0; i < report->getDataCellCount(); ++i) {
       TDataCell* cell = report->getDataICell(i);
-      if (!cell || !cell->CellExp() || cell->CellExp()->Exp.Zz.empty()) continue;
+      if (!cell || !cell->CellExp() || cell->CellExp()->Exp.Zz().empty()) continue;
       itemOf.emplace(cell, static_cast<int>(formulaCells.size()));
       formulaCells.emplace_back(report, cell);
     }
@@ -448,7 +448,7 @@ std::pair<std::string, std::string> PreviousBuild(const std::vector<TReport*>& r
     auto [report, cell] = formulaCells[i];
     names[i] = cell->GetFullName();
     std::vector<int> items;
-    for (const TCell* read : PreviousReadCells(*report, cell->CellExp()->Exp.Zz)) {
+    for (const TCell* read : PreviousReadCells(*report, cell->CellExp()->Exp.Zz())) {
       reads[i].push_back(read->GetFullName());
       const auto found = itemOf.find(read);
       items.push_back(found == itemOf.end() ? -1 : found->second);
@@ -508,7 +508,7 @@ void FillTangledTask(SequenceTask& task, unsigned seed) {
     std::string zz = "1";
     const int count = 1 + static_cast<int>(random() % 3);
     for (int t = 0; t < count; ++t) zz += "+" + pick(terms);
-    cell->EnsureCellExp().Exp.Zz = zz;
+    cell->EnsureCellExp().Exp.SetZz(zz);
   }
 }
 
@@ -528,10 +528,10 @@ TEST(CalcSequenceBuilder, GivesWhatThePreviousBuildGave) {
         const TDataCell* cell = report->getDataICell(i);
         if (!cell->CellExp()) continue;
         std::vector<std::string> previous;
-        for (const TCell* read : PreviousReadCells(*report, cell->CellExp()->Exp.Zz))
+        for (const TCell* read : PreviousReadCells(*report, cell->CellExp()->Exp.Zz()))
           previous.push_back(read->GetFullName());
-        ASSERT_EQ(TExpSequenceCalclator::ReadNamesOf(*report, cell->CellExp()->Exp.Zz), previous)
-            << "seed " << seed << " " << cell->CellExp()->Exp.Zz;
+        ASSERT_EQ(TExpSequenceCalclator::ReadNamesOf(*report, cell->CellExp()->Exp.Zz()), previous)
+            << "seed " << seed << " " << cell->CellExp()->Exp.Zz();
       }
     (failure.empty() ? orders : failures)++;
   }
