@@ -81,7 +81,7 @@ const std::vector<model::TExpCell*>& TReportExpMgr::EntriesOf(model::TExpCalcSeq
     pass.Sequence = &sequence;
     pass.Entries.clear();
     for (int i = 0; i < sequence.Count(); ++i) {
-      model::TExpCell* entry = sequence.Get(i);
+      model::TExpCell* entry = sequence.GetInWalk(i);
       if (!entry->Cell || entry->Cell->Report() == static_cast<model::ICellReport*>(&Report_))
         pass.Entries.push_back(entry);
     }
@@ -207,7 +207,7 @@ void PrepareCalcPlans(const model::TExpCalcSequence& order) {
   };
   for (int i = 0; i < order.Count(); ++i) {
     TCalcPlan::AskAhead(cellAt, static_cast<size_t>(i));
-    model::TDataCell* cell = order.Get(i)->Cell;
+    model::TDataCell* cell = order.GetInWalk(i)->Cell;
     if (!cell || !cell->Report()) continue;
     if (cell->Report() != last) {
       last = cell->Report();
@@ -474,7 +474,7 @@ void TReportExpMgr::CalcCellsInOrder(core::IProgress* progress, bool summaryRow)
     return;
   }
   for (int i = 0; i < sequence->Count(); ++i) {
-    model::TExpCell* entry = sequence->Get(i);
+    model::TExpCell* entry = sequence->GetInWalk(i);
     if (!entry->Cell) {
       core::StepProgress(progress);
       continue;
