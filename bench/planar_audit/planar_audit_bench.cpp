@@ -17,6 +17,8 @@
 #include "engine/audit/task_audit.h"
 #include "engine/calc/task_calc_engine.h"
 #include "model/defs/dataset.h"
+#include "model/defs/mem_table.h"
+#include "model/defs/sort_dataset.h"
 #include "model/report/report_managers.h"
 #include "model/task/report_proxy.h"
 #include "model/task/task.h"
@@ -173,6 +175,47 @@ void BM_AuditPlanarFloor(benchmark::State& state) {
   state.counters["rows"] = static_cast<double>(rows.size());
 }
 BENCHMARK(BM_AuditPlanarFloor)->Arg(12500)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// A pass over rows a sorted view holds in the reverse of their table's order: the view's last row
+// is the table's first, so the step past it goes from the table's first record to its end.
+class TDescendingCodes : public tw::model::TSortDataset {
+ public:
+  using TSortDataset::TSortDataset;
+  std::string GetSortKey() override {
+    return tw::model::TextKeyDesc(dataset_->GetStringByIndex(0)) +
+           tw::model::IntSortKey(dataset_->GetRecNo(), false);
+  }
+};
+
+void BM_SortedViewPass(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  tw::core::Ref<tw::model::IDataset> table = tw::model::NewMemTable();
+  table->AddField("CODE", 'C', 6, 0, 0);
+  table->AddField("B", 'N', 12, 0, 0);
+  table->AddIndexTag("MAIN", "CODE", false, false);
+  table->setTag("MAIN");
+  char code[8];
+  long double expected = 0;
+  for (int i = 0; i < count; ++i) {
+    expected += i % 7 - 1;
+    table->Append();
+    std::snprintf(code, sizeof code, "%06d", i);
+    table->SetStringByIndex(0, code);
+    table->SetStringByIndex(1, std::to_string(i % 7 - 1));
+    table->Post(true);
+  }
+  TDescendingCodes view(table);
+  view.SetSorted(true);
+  view.MarkStale(true);
+  long double sum = 0;
+  for (auto _ : state) {
+    sum = 0;
+    for (view.First(); !view.Eof(); view.Next()) sum += table->GetFloatByIndex(1);
+  }
+  if (sum != expected) state.SkipWithError("wrong results");
+  state.counters["rows"] = count;
+}
+BENCHMARK(BM_SortedViewPass)->Arg(12500)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

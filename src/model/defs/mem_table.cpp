@@ -37,8 +37,6 @@ std::string_view TrimmedView(std::string_view s) {
   return s.substr(b, e - b);
 }
 
-std::string Trim(std::string_view s) { return std::string(TrimmedView(s)); }
-
 // A record number as "%8d" writes it, without the printf machinery: every move of the table
 // builds one.
 std::string RecordText(int record) {
@@ -235,16 +233,23 @@ const std::string* TMemTabDataSet::StoredValue(int field) const {
   return curRec_ < static_cast<int>(values.size()) ? &values[curRec_] : nullptr;
 }
 
-void TMemTabDataSet::StoreValue(int field, std::string value) {
+void TMemTabDataSet::StoreValue(int field, std::string_view value) {
   // The entries before a key changes find the record in the tags when it is posted.
   if (!appendPending_ && IsKeyField(field)) {
     MakeCurrentEntries();
     keyWritten_ = true;
   }
   auto& values = WritableValues(field);
-  // A field added after records existed grows to reach the record.
-  if (curRec_ >= static_cast<int>(values.size())) values.resize(curRec_ + 1);
-  values[curRec_] = std::move(value);
+  // Written over in place: a rewritten value reuses the room of the one before.
+  if (curRec_ < static_cast<int>(values.size())) {
+    values[curRec_].assign(value.data(), value.size());
+    return;
+  }
+  // A field added after records existed grows to reach the record; the value may lie in one of
+  // the texts that growing moves.
+  std::string copy(value);
+  values.resize(curRec_ + 1);
+  values[curRec_] = std::move(copy);
 }
 
 std::string TMemTabDataSet::BuildKey(const TTagDef& tag, int record) const {
@@ -565,9 +570,7 @@ void TMemTabDataSet::SetScope(std::string_view a, std::string_view b) {
 }
 
 int TMemTabDataSet::GetRecNo() {
-  if (curRec_ < 0 || fields_.empty() || curRec_ >= static_cast<int>(Values(0).size())) {
-    return -1;
-  }
+  if (curRec_ < 0 || curRec_ >= ValuedRecords()) return -1;
   return curRec_ + 1;
 }
 
@@ -577,7 +580,7 @@ bool TMemTabDataSet::SetRecNo(int n) {
     return true;
   }
   if (n < 1) return false;
-  if (fields_.empty() || n - 1 >= static_cast<int>(Values(0).size())) {
+  if (n - 1 >= ValuedRecords()) {
     eof_ = bof_ = true;
     return false;
   }
@@ -706,28 +709,25 @@ bool TMemTabDataSet::SeekNext(std::string_view key) {
 void TMemTabDataSet::SetStringByIndex(int index, std::string_view value) {
   CheckFieldIndex(index);
   const char type = fields_[index].type;
+  RequireCurrentRecord();
   if (!value.empty() && (type == 'I' || type == 'L' || type == 'N')) {
-    RequireCurrentRecord();
-    std::string stored;
-    if (type == 'I') {
-      stored = Trim(value);
-      if (stored == "-") stored.clear();
-    } else if (type == 'L') {
-      stored = value == "1" || value == "Y" || value == "T" ? "1" : "0";
-    } else {
-      stored = Trim(value);
+    if (type == 'L') {
+      StoreValue(index, value == "1" || value == "Y" || value == "T" ? "1" : "0");
+      return;
     }
-    StoreValue(index, std::move(stored));
+    const std::string_view trimmed = TrimmedView(value);
+    StoreValue(index, type == 'I' && trimmed == "-" ? std::string_view() : trimmed);
     return;
   }
-  RequireCurrentRecord();
-  std::string stored(value);
   if (type == 'D') {
-    stored.erase(std::remove_if(stored.begin(), stored.end(),
+    std::string digits(value);
+    digits.erase(std::remove_if(digits.begin(), digits.end(),
                                 [](char c) { return c < '0' || c > '9'; }),
-                 stored.end());
+                 digits.end());
+    StoreValue(index, digits);
+  } else {
+    StoreValue(index, value);
   }
-  StoreValue(index, std::move(stored));
   if (!appendPending_ && curTag_ && curTag_->HasKeyField(index)) Post(true);
 }
 

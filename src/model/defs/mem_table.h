@@ -187,7 +187,7 @@ class TMemTabDataSet : public core::TMyInterfacedObject, public IDataset {
   void AppendFields(const std::vector<TFieldDef>& fields);
   const std::string* StoredValue(int field) const;
   std::string_view ConvertedText(int index) const;
-  void StoreValue(int field, std::string value);
+  void StoreValue(int field, std::string_view value);
   void RequireCurrentRecord() const;
 
   std::string BuildKey(const TTagDef& tag, int record) const;
@@ -224,6 +224,8 @@ class TMemTabDataSet : public core::TMyInterfacedObject, public IDataset {
            std::less<const char*>()(name.data(), fieldNames_.data() + fieldNames_.size());
   }
   std::vector<char> states_;
+  // The records the first field has values for: the records a record number may name.
+  int ValuedRecords() const { return values_.empty() ? 0 : static_cast<int>(values_[0].size()); }
   // The first field of each upper-cased name, placed when a name is looked up beyond the first
   // few fields: a definition adds many fields and looks up a few of the first.
   mutable TNameSlots nameSlots_;

@@ -192,6 +192,31 @@ TEST(MemTableValues, FieldsAddedAmongRecordsKeepTheirValuesAndKeys) {
   }
 }
 
+// A value given as a view of the table's own texts lands whole: its own field's text trimmed in
+// place, and another record's text of a field added after the records, which grows to reach
+// the record (short texts, held inside their strings, and long ones).
+TEST(MemTableValues, ValuesReadFromTheTableItselfAreWrittenWhole) {
+  for (const std::string text : {" 7.25 ", " 1234567890.123456789 "}) {
+    core::Ref<TMemTabDataSet> table(new TMemTabDataSet());
+    table->AddField("N", 'N', 30, 9, 0);
+    for (int i = 0; i < 3; ++i) {
+      table->Append();
+      table->Post(true);
+    }
+    table->AddField("LATE", 'C', 30, 0, 0);
+    table->SetRecNo(1);
+    table->SetStringByIndex(0, text);  // stored trimmed
+    table->SetStringByIndex(1, text);
+    const std::string trimmed = table->Values(0)[0];
+    EXPECT_EQ(" " + trimmed + " ", text);
+    table->SetStringByIndex(0, table->CurrentText(1));
+    EXPECT_EQ(table->Values(0)[0], trimmed);
+    ASSERT_TRUE(table->SetRecNo(3));
+    table->SetStringByIndex(1, table->Values(1)[0]);
+    EXPECT_EQ(table->Values(1), (std::vector<std::string>{text, "", text}));
+  }
+}
+
 class MemTableTest : public ::testing::Test {
  protected:
   void SetUp() override {
