@@ -130,21 +130,32 @@ void TReportExpMgr::CalcExpValue(std::string_view compiled, TDataRec* value,
 bool TReportExpMgr::CalcCondition(const std::string& compiled) {
   if (compiled.empty()) return false;
   try {
-    TDataRec value;
-    CalcExpValue(compiled, &value);
+    TDataRec spare;
+    BeforeEvaluation(compiled);
+    // A row's program leaves its result in place: only a text result is copied.
+    const TDataRec* value =
+        RowPrograms() ? Pass_->Programs->RunInPlace(*Evaluator_, compiled, &spare) : nullptr;
+    if (!value) {
+      Evaluator_->EvaluateValue(compiled, &spare);
+      value = &spare;
+    }
     // A logical shows as "T" or "F" whatever the formula's type letter.
-    if (value.Kind == dkLogical) return value.BoolValue != 0;
-    return FormatResultText(FirstChar(compiled), DataRecToDisplayText(&value)) == kTrueText;
+    if (value->Kind == dkLogical) return value->BoolValue != 0;
+    return FormatResultText(FirstChar(compiled), DataRecToDisplayText(value)) == kTrueText;
   } catch (const std::exception&) {
     return false;
   }
 }
 
-bool TReportExpMgr::RunRowProgram(std::string_view compiled, TDataRec* value) {
+bool TReportExpMgr::RowPrograms() {
   // Recording lists every read by name: bound reads would not be listed.
   if (!Pass_ || !Report_.IsPlanar() || Provider_->IsRecording()) return false;
   if (!Pass_->Programs) Pass_->Programs = std::make_unique<TRowPrograms>(*Provider_);
-  return Pass_->Programs->Run(*Evaluator_, compiled, value);
+  return true;
+}
+
+bool TReportExpMgr::RunRowProgram(std::string_view compiled, TDataRec* value) {
+  return RowPrograms() && Pass_->Programs->Run(*Evaluator_, compiled, value);
 }
 
 void TReportExpMgr::BeforeEvaluation(std::string_view compiled) {
