@@ -1,6 +1,8 @@
 #include "model/report/field_name_index.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <stdexcept>
 
 #include "model/cell.h"
 #include "model/defs/dataset.h"
@@ -8,8 +10,9 @@
 namespace tw::model {
 
 void TFieldNameIndex::Rebuild(const std::vector<TDataCell*>& cells) {
-  // One pass reads each cell's name once and folds it straight into the names' text, which
-  // grows by doubling (most names are short, and the text keeps its room from the last rebuild).
+  // The names' length first (a cell's name is at hand, no copy), then each name folded
+  // straight into a text of that length: no room left over from growing it, which a big
+  // report would keep as long as it lives.
   namesCount_ = FieldNamesCount();
   list_ = cells.empty() ? nullptr : &cells;
   forgotten_.clear();
@@ -17,16 +20,17 @@ void TFieldNameIndex::Rebuild(const std::vector<TDataCell*>& cells) {
   forgottenCount_ = 0;
   ends_.resize(cells.size());
   placed_ = false;
-  names_.resize(std::max(names_.capacity(), cells.size() * 4));
+  size_t length = 0;
+  for (const TDataCell* cell : cells) length += cell->GetDbFieldName().size();
+  if (length > UINT32_MAX) throw std::length_error("field names too long");
+  names_.resize(length);
   size_t offset = 0;
   for (size_t i = 0; i < cells.size(); ++i) {
     const std::string& name = cells[i]->GetDbFieldName();
-    if (offset + name.size() > names_.size()) names_.resize(2 * (offset + name.size()));
     FoldFieldName(names_.data() + offset, name);
     offset += name.size();
     ends_[i] = static_cast<uint32_t>(offset);
   }
-  names_.resize(offset);
 }
 
 bool TFieldNameIndex::Holds(const std::vector<TDataCell*>& cells) const {

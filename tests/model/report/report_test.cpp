@@ -105,16 +105,24 @@ TEST(ReportTest, CellListsKeepNoSpareRoomOnceIndexesAreRebuilt) {
 // Besides its cells (which come from their own pool), a report's grid, lists and field-name
 // index take a few pointers' room per data cell, measured as the heap in use.
 TEST(ReportTest, ListsAndIndexesTakeAFewPointersPerDataCell) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "cells come from the heap under the address checker";
+#endif
   constexpr int kRows = 20000;
-  const size_t before = mallinfo2().uordblks;
+  // The heap's chunks in use and the large blocks it maps apart.
+  const auto inUse = [] {
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+  };
+  const size_t before = inUse();
   TDataReport report;
   report.SetSize(kRows, 1);
   for (int row = 0; row < kRows; ++row)
     static_cast<TDataCell&>(report.PlaceNewCell("N", row, 0))
         .SetNameAndFieldName(core::GetCellNameByRowCol(row, 0));
   report.RebuildIndexes();
-  const double perCell = static_cast<double>(mallinfo2().uordblks - before) / kRows;
-  EXPECT_LE(perCell, 34.0);
+  const double perCell = static_cast<double>(inUse() - before) / kRows;
+  EXPECT_LE(perCell, 40.0);
   EXPECT_EQ(report.FindCellByDbFieldName("a20000"), report.FindCell("A20000"));
 }
 
