@@ -390,7 +390,7 @@ void TReportExpMgr::CalcPlannedValue(model::TDataCell& cell, const model::TCellE
     Plan_->PrefetchAhead(exp.PlanSlot);
     Evaluator_->EvaluatePlanned(Plan_->View(*planned), planned->BoundAt, value);
   } else
-    Evaluator_->EvaluateValue(compiled, value, &exp.KeptExp);
+    Evaluator_->EvaluateValue(compiled, value, exp.KeptExp());
 }
 
 std::string TReportExpMgr::CalcPostfix(const std::string& postfix) {
