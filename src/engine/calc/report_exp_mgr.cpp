@@ -61,11 +61,13 @@ struct TReportExpMgr::TPass {
   std::vector<model::TExpCell*> Entries;
   std::optional<bool> Allowed, Closed, DataReport;
   std::unique_ptr<TRowPrograms> Programs;  // a planar report's formulas, made on first need
+  bool Planar = false;  // the report's kind, read once: a walk over its rows changes it not
 };
 
 TReportExpMgr::TRowsPass::TRowsPass(TReportExpMgr& mgr) : Mgr_(mgr) {
   if (Mgr_.PassDepth_++ > 0) return;
   Mgr_.Pass_ = std::make_unique<TPass>();
+  Mgr_.Pass_->Planar = Mgr_.Report_.IsPlanar();
   Mgr_.Provider_->SetRowsPass(true);
 }
 
@@ -149,7 +151,7 @@ bool TReportExpMgr::CalcCondition(const std::string& compiled) {
 
 bool TReportExpMgr::RowPrograms() {
   // Recording lists every read by name: bound reads would not be listed.
-  if (!Pass_ || !Report_.IsPlanar() || Provider_->IsRecording()) return false;
+  if (!Pass_ || !Pass_->Planar || Provider_->IsRecording()) return false;
   if (!Pass_->Programs) Pass_->Programs = std::make_unique<TRowPrograms>(*Provider_);
   return true;
 }
