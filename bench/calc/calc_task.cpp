@@ -149,7 +149,7 @@ void TCalcTask::CalcAll() {
   // As the task does: one walk over the whole order, each cell by its own report.
   const model::TExpCalcSequence& sequence = Impl_->Host.Sequence;
   for (int i = 0; i < sequence.Count(); ++i) {
-    model::TDataCell* cell = sequence.Get(i)->Cell;
+    model::TDataCell* cell = sequence.GetInWalk(i)->Cell;
     if (cell) static_cast<model::TReport*>(cell->Report())->GetExpMgr()->CalcCell(*cell);
   }
 }

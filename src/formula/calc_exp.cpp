@@ -58,7 +58,13 @@ namespace {
 
 // RoundToInt of a function index as its literal gives it: a small whole number is itself.
 int FunctionIndexOf(long double number) {
-  if (number >= 0 && number < 1e6L && number == std::truncl(number)) return static_cast<int>(number);
+  // Through a double, whose truncation to an integer leaves the x87 rounding mode alone (a
+  // long double's switches it twice, which costs more than the rest of a call): a whole number
+  // below a million is exact as a double, and one that is not whole does not come back equal.
+  if (number >= 0 && number < 1e6L) {
+    const int whole = static_cast<int>(static_cast<double>(number));
+    if (static_cast<long double>(whole) == number) return whole;
+  }
   return RoundToInt(number);
 }
 

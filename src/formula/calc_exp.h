@@ -112,6 +112,9 @@ class TCalcExp {
   // A bound cell read while its generation stays, else the cell read by name.
   void ReadCell(const TCellBinding& binding, uint64_t boundAt, std::string_view name,
                 TDataRec* v);
+  // ReadCell of a planned formula's read: its name, which lies apart from what a run reads, is
+  // read only when the binding is not current.
+  void ReadPlannedCell(const TPlanView& code, uint32_t read, uint64_t boundAt, TDataRec* v);
   void ApplyOperator(const TExpToken& token, Stack& stack);
   // Not, negate, the binary and the comparing operators.
   void ApplyOperatorKind(TOperatorKind kind, Stack& stack);

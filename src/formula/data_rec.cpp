@@ -400,6 +400,23 @@ bool DataRecCompare(CompareOp op, const TDataRec& a, const TDataRec& b,
                     std::string_view decimals, TDataRec* r) {
   if (!Comparable(a, b)) return false;
   bool result = false;
+  if (IsNumericRec(&a) && IsNumericRec(&b) && !(a.Kind == dkInteger && b.Kind == dkInteger)) {
+    // Two numbers compared by their decimals once: Equal, Less and Greater all ask the same.
+    const long double fa = AsFloat(a), fb = AsFloat(b);
+    const int order = fa == fb ? 0 : ByDecimals(a, b, decimals);
+    const bool equal = fa == fb || order == 0;
+    const bool greater = fa > fb && order == 1, less = fb > fa && order == -1;
+    switch (op) {
+      case CompareOp::Equal: result = equal; break;
+      case CompareOp::NotEqual: result = !equal; break;
+      case CompareOp::Greater: result = greater; break;
+      case CompareOp::Less: result = less; break;
+      case CompareOp::GreaterEqual: result = equal || !less; break;
+      case CompareOp::LessEqual: result = equal || !greater; break;
+    }
+    SetDataRecBool(r, result);
+    return true;
+  }
   switch (op) {
     case CompareOp::Equal: result = Equal(a, b, decimals); break;
     case CompareOp::NotEqual: result = !Equal(a, b, decimals); break;

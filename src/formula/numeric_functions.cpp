@@ -364,20 +364,26 @@ bool BelowRoundingTolerance(long double x, long double d, bool capped) {
     return std::pair<long double, long double>(std::floor(low + 0.5L) - 13,
                                                std::ceil(high + 0.5L) - 13);
   };
-  static const std::array<std::pair<long double, long double>, kHighestB - kLowestB + 1>
-      kBounds = [&bounds] {
-        std::array<std::pair<long double, long double>, kHighestB - kLowestB + 1> table{};
-        for (int b = kLowestB; b <= kHighestB; ++b) table[static_cast<size_t>(b - kLowestB)] = bounds(b);
-        return table;
-      }();
+  // Kept as integers (they are whole): indexing by a long double would switch the x87
+  // rounding mode for each conversion, which costs more than the test itself. Beyond the
+  // table the bounds lie outside the powers kept (below 10^-40 or above 10^0).
+  static const std::array<std::pair<int, int>, kHighestB - kLowestB + 1> kBounds = [&bounds] {
+    std::array<std::pair<int, int>, kHighestB - kLowestB + 1> table{};
+    for (int b = kLowestB; b <= kHighestB; ++b) {
+      const auto [least, most] = bounds(b);
+      table[static_cast<size_t>(b - kLowestB)] = {static_cast<int>(least), static_cast<int>(most)};
+    }
+    return table;
+  }();
   const long double size = std::fabs(d);
   int b = 0;
   std::frexp(std::fabs(x), &b);
-  const auto [least, most] =
-      b >= kLowestB && b <= kHighestB ? kBounds[static_cast<size_t>(b - kLowestB)] : bounds(b);
-  if (least >= -40 && most < 0) {
-    if (size < kSmallPowers[static_cast<size_t>(least + 40)] * 0.999L) return true;
-    if (size > kSmallPowers[static_cast<size_t>(most + 40)] * 1.001L) return false;
+  if (b >= kLowestB && b <= kHighestB) {
+    const auto [least, most] = kBounds[static_cast<size_t>(b - kLowestB)];
+    if (least >= -40 && most < 0) {
+      if (size < kSmallPowers[static_cast<size_t>(least + 40)] * 0.999L) return true;
+      if (size > kSmallPowers[static_cast<size_t>(most + 40)] * 1.001L) return false;
+    }
   }
   long double e = std::pow(10.0L, std::nearbyint(std::log10(std::fabs(x)) + 0.5L) - 13);
   if (capped && e >= 1) e = 0.05L;

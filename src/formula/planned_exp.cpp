@@ -443,6 +443,15 @@ void TCalcExp::EvaluatePlanned(const TPlanView& planned, uint64_t boundAt, TData
   }
 }
 
+void TCalcExp::ReadPlannedCell(const TPlanView& code, uint32_t read, uint64_t boundAt,
+                               TDataRec* v) {
+  const TCellBinding& binding = code.Reads[read];
+  if (binding.Reader && boundAt == CellBindingGeneration())
+    binding.Reader->ReadBoundCell(binding, v);
+  else
+    Provider->GetCellValue(std::string(code.Names[read]), v);
+}
+
 // Flattened: the stack's pushes and the values' making are a step's most part, and a call each
 // would double it.
 [[gnu::flatten]] bool TCalcExp::RunPlannedSteps(const TPlanView& code, uint32_t begin, uint32_t end,
@@ -485,7 +494,7 @@ void TCalcExp::EvaluatePlanned(const TPlanView& planned, uint64_t boundAt, TData
       case TPlanStep::Cell: {
         if (!Provider) throw core::Exception("No provider");
         TDataRec* v = NewValue();
-        ReadCell(code.Reads[op.Arg], boundAt, code.Names[op.Arg], v);
+        ReadPlannedCell(code, op.Arg, boundAt, v);
         stack.push_back(v);
         break;
       }

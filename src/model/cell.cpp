@@ -928,11 +928,13 @@ bool TDataCell::IsNullAllowed() const {
 const TExp TCellExp::kNoExp;
 
 TCellExp::TCellExp(const TCellExp& other)
-    : Exp(other.Exp),
-      InPlaceMark_(other.InPlaceMark_),
-      PlanSlot(other.PlanSlot),
-      KeptExp(other.KeptExp),
-      Rare_(other.Rare_ ? std::make_unique<TRare>(*other.Rare_) : nullptr) {}
+    : Exp(other.Exp), InPlaceMark_(other.InPlaceMark_), PlanSlot(other.PlanSlot) {
+  if (const TSide* side = other.Side_.get()) {
+    Side_ = std::make_unique<TSide>();
+    Side_->Kept = side->Kept;
+    if (side->Rare) Side_->Rare = std::make_unique<TRare>(*side->Rare);
+  }
+}
 
 TCellExp& TCellExp::operator=(const TCellExp& other) {
   if (this != &other) *this = TCellExp(other);
@@ -940,11 +942,17 @@ TCellExp& TCellExp::operator=(const TCellExp& other) {
 }
 
 TCellExp::~TCellExp() = default;
-static_assert(sizeof(TCellExp) == 40, "a formula record in 48 bytes of the heap");
+static_assert(sizeof(TCellExp) <= 24, "a formula record in 32 bytes of the heap");
+
+TCellExp::TSide& TCellExp::EnsureSide() const {
+  if (!Side_) Side_ = std::make_unique<TSide>();
+  return *Side_;
+}
 
 TCellExp::TRare& TCellExp::EnsureRare() {
-  if (!Rare_) Rare_ = std::make_unique<TRare>();
-  return *Rare_;
+  TSide& side = EnsureSide();
+  if (!side.Rare) side.Rare = std::make_unique<TRare>();
+  return *side.Rare;
 }
 
 TCellExp& TDataCell::EnsureCellExp() {

@@ -67,21 +67,22 @@ struct TCellExp {
   }
 
  private:
-  // 0: none (generations start at 1). Beside the plan slot: the record takes 40 bytes.
+  // 0: none (generations start at 1).
   mutable uint32_t InPlaceMark_ = 0;
 
  public:
   // The formula's place in its report's calculation plan (checked against the cell and the
   // text on use); none before it is planned.
   mutable uint32_t PlanSlot = UINT32_MAX;
-  // The calculation's reading of Exp.Hz(), kept for its next evaluation (checked against the
-  // text on use, so a changed formula is read again).
-  mutable std::shared_ptr<const void> KeptExp;
+  // Where the calculation keeps its reading of Exp.Hz() for the next evaluation (checked
+  // against the text on use, so a changed formula is read again). A formula that its report's
+  // calculation plan holds needs none: the room is made on the first ask.
+  std::shared_ptr<const void>* KeptExp() const { return &EnsureSide().Kept; }
 
   // The calculation condition and the default-value formula: few formulas have them, so they
   // are kept apart (a task holds many records), made on the first EnsureCond/EnsureDefault.
-  const TExp& Cond() const { return Rare_ ? Rare_->Cond : kNoExp; }
-  const TExp& Default() const { return Rare_ ? Rare_->Default : kNoExp; }
+  const TExp& Cond() const { return Side_ && Side_->Rare ? Side_->Rare->Cond : kNoExp; }
+  const TExp& Default() const { return Side_ && Side_->Rare ? Side_->Rare->Default : kNoExp; }
   TExp& EnsureCond() { return EnsureRare().Cond; }
   TExp& EnsureDefault() { return EnsureRare().Default; }
 
@@ -89,9 +90,15 @@ struct TCellExp {
   struct TRare {
     TExp Cond, Default;
   };
+  // What few records have, behind one pointer: the record takes 24 bytes.
+  struct TSide {
+    std::shared_ptr<const void> Kept;
+    std::unique_ptr<TRare> Rare;
+  };
   static const TExp kNoExp;
+  TSide& EnsureSide() const;
   TRare& EnsureRare();
-  std::unique_ptr<TRare> Rare_;
+  mutable std::unique_ptr<TSide> Side_;
 };
 
 // Input settings of text and memo values (keys "input.*").

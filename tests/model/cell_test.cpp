@@ -572,14 +572,22 @@ TEST(FormulaText, KeepsBothTextsAndCopiesShareThem) {
 
 TEST(CellExp, FormulaRecordIsSmallAndItsCopiesShareTheTexts) {
 #if defined(__x86_64__) && defined(__GLIBCXX__)
-  EXPECT_LE(sizeof(TCellExp), 40u);
+  EXPECT_LE(sizeof(TCellExp), 24u);
 #endif
   TDataCell cell;
   cell.EnsureCellExp().Exp = {"A1*2", "N\x01 A1 2 *"};
+  EXPECT_EQ(cell.CellExp()->Cond().Zz, "");
   cell.EnsureCellExp().EnsureCond() = {"A1>0", "L\x01 A1 0 >"};
+  const auto reading = std::make_shared<int>(5);
+  *cell.CellExp()->KeptExp() = reading;
   const TCellExp copy = *cell.CellExp();
   EXPECT_TRUE(copy.Exp.SharesWith(cell.CellExp()->Exp));
   EXPECT_EQ(copy.Cond().Zz, "A1>0");
+  EXPECT_EQ(copy.Default().Zz, "");
+  EXPECT_EQ(*copy.KeptExp(), reading);
+  cell.EnsureCellExp().EnsureDefault().Zz = "0";
+  EXPECT_EQ(copy.Default().Zz, "");
+  EXPECT_EQ(cell.CellExp()->Cond().Hz, "L\x01 A1 0 >");
   cell.EnsureCellExp().Exp.SetZz("A1*3");
   EXPECT_EQ(copy.Exp.Zz(), "A1*2");
   EXPECT_EQ(cell.CellExp()->Exp.Hz(), "N\x01 A1 2 *");

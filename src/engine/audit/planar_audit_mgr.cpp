@@ -118,13 +118,25 @@ model::IRpData& TReportAuditMgr2::TagData() { return Rows(Planar()); }
 const std::vector<model::TDataCell*>& TReportAuditMgr2::KeyCellsOfPass() {
   if (!InPass() || !PassKeyCellsKnown_) {
     PassKeyCells_ = KeyCells(Planar());
+    PassKeyFields_.clear();
+    // The fields the key cells' names read, found once a pass: an audit renames no field.
+    if (InPass())
+      for (model::TDataCell* cell : PassKeyCells_)
+        PassKeyFields_.push_back(Rows(Planar()).FieldIndexOf(cell->GetDbFieldName()));
     PassKeyCellsKnown_ = InPass();
   }
   return PassKeyCells_;
 }
 
+std::string TReportAuditMgr2::KeyValue(model::IRpData2& rows, size_t key) {
+  if (key < PassKeyFields_.size() && PassKeyFields_[key])
+    return rows.GetStringByIndex(*PassKeyFields_[key]);
+  return rows.GetStringByName(PassKeyCells_[key]->GetDbFieldName());
+}
+
 void TReportAuditMgr2::PassEnded() {
   PassKeyCells_.clear();
+  PassKeyFields_.clear();
   PassKeyCellsKnown_ = false;
 }
 
@@ -132,24 +144,31 @@ std::string TReportAuditMgr2::PlanarKey(const model::TAuditItem& item) {
   if (item.AuditTag().empty()) return {};
   // Keyed as the task keys the row for its audit notes: each value as wide as its cell.
   model::IRpData2& rows = Rows(Planar());
+  const std::vector<model::TDataCell*>& cells = KeyCellsOfPass();
   std::string key;
-  for (model::TDataCell* cell : KeyCellsOfPass())
-    key += model::FitToWidth(rows.GetStringByName(cell->GetDbFieldName()), cell->GetDataLen(), ' ');
+  for (size_t i = 0; i < cells.size(); ++i)
+    key += model::FitToWidth(KeyValue(rows, i), cells[i]->GetDataLen(), ' ');
   return key;
 }
 
 std::string TReportAuditMgr2::RecordNumber() { return std::to_string(Rows(Planar()).GetRecNo()); }
 
-std::string TReportAuditMgr2::RowKey() { return KeyOfRow(Rows(Planar()), KeyCellsOfPass()); }
+std::string TReportAuditMgr2::RowKey() {
+  model::IRpData2& rows = Rows(Planar());
+  std::string key;
+  for (size_t i = 0; i < KeyCellsOfPass().size(); ++i) key += KeyValue(rows, i);
+  return key;
+}
 
 std::string TReportAuditMgr2::RowKeyText(bool withSeparator, const std::string& separator) {
   if (!withSeparator) return RowKey();
   model::IRpData2& rows = Rows(Planar());
   model::TDataCell* code = Planar().GetCodeCell();
   std::string text;
-  for (model::TDataCell* cell : KeyCellsOfPass()) {
-    const std::string& field = cell->GetDbFieldName();
-    std::string value = rows.GetStringByName(field);
+  const std::vector<model::TDataCell*>& cells = KeyCellsOfPass();
+  for (size_t i = 0; i < cells.size(); ++i) {
+    const std::string& field = cells[i]->GetDbFieldName();
+    std::string value = KeyValue(rows, i);
     // The code is shown as the cell shows it ("102(存款)").
     if (code && field == code->GetDbFieldName()) {
       value = TrimBlanks(value);
@@ -194,7 +213,7 @@ bool TReportAuditMgr2::RowAudit(bool rowMode, TAuditKindSet kinds, core::IProgre
       SetShTagFrom(passed);
     } else {
       // Sets the row's "SHTAG" from its result already.
-      passed = AuditCurrentRowByKinds(kinds, nullptr);
+      passed = AuditRowByKinds(kinds);
     }
     if (!passed) {
       result = false;

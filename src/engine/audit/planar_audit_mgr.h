@@ -2,12 +2,14 @@
 // The audit manager of a variable-length report: every row of the unit is audited on its own,
 // failed rows are reported together, and inter-row items compare rows with each other.
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/audit/report_audit_mgr.h"
 
 namespace tw::model {
+class IRpData2;
 class TDataCell;
 class TReport2;
 }
@@ -62,7 +64,10 @@ class TReportAuditMgr2 : public TReportAuditMgr {
   void PassEnded() override;
 
   model::TReport2* Planar_ = nullptr;  // the report, once seen as planar
+  // The current row's value of the key cell of that place in KeyCellsOfPass.
+  std::string KeyValue(model::IRpData2& rows, size_t key);
   std::vector<model::TDataCell*> PassKeyCells_;
+  std::vector<std::optional<int>> PassKeyFields_;
   bool PassKeyCellsKnown_ = false;
 };
 

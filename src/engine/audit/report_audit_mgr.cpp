@@ -68,7 +68,20 @@ class CellRecording {
 
 }  // namespace
 
+// What a row audit of one set of kinds runs on every row: the conditions of its items in
+// order, and whether the required cells are checked. Unusable when a passing row needs more
+// than its conditions (noted failures to update, a condition with no compiled form, formulas
+// not run by the report's own manager, a closed audit).
+struct TReportAuditMgr::TRowRules {
+  TAuditKindSet Kinds = 0;
+  bool Usable = false, NotNull = false;
+  TReportExpMgr* Exps = nullptr;
+  std::vector<const std::string*> Conditions;
+};
+
 struct TReportAuditMgr::TPass {
+  std::optional<TRowRules> Rules;
+  std::optional<model::TDataReport*> Data;
   std::optional<model::IAuditTaskServices*> Services;
   std::optional<model::TAuditDetail*> Detail;
   std::optional<model::TAuditDetail::TFieldMemo> DetailFields;
@@ -100,7 +113,9 @@ TReportAuditMgr::TReportAuditMgr(model::TReport& report,
 TReportAuditMgr::~TReportAuditMgr() = default;
 
 model::TDataReport& TReportAuditMgr::Data() {
+  if (Pass_ && Pass_->Data && *Pass_->Data) return **Pass_->Data;
   auto* data = dynamic_cast<model::TDataReport*>(&Report_);
+  if (Pass_) Pass_->Data = data;
   if (!data) throw core::Exception("报表不能审核:" + Report_.Name);
   return *data;
 }
@@ -142,16 +157,69 @@ bool TReportAuditMgr::IgnoreNotedFailures() {
 
 bool TReportAuditMgr::LocateDetail(model::TAuditDetail& detail, const std::string& tag,
                                    const std::string& formula, const model::TAuditItem& item) {
-  TPass fresh;
-  TPass& unit = Pass_ ? *Pass_ : fresh;
+  std::optional<TPass> fresh;
+  TPass& unit = Pass_ ? *Pass_ : fresh.emplace();
+  if (!DetailMayHoldRows(detail, unit)) return false;
+  return detail.Locate(unit.Bbq, unit.Id, unit.Type, Report_.Name, tag, formula, PlanarKey(item));
+}
+
+bool TReportAuditMgr::DetailMayHoldRows(model::TAuditDetail& detail, TPass& unit) {
   if (!unit.UnitKnown) Services()->CurrentUnit(&unit.Bbq, &unit.Id, &unit.Type);
   unit.UnitKnown = true;
   // Without rows of the unit for the report, no key of a row is needed to know none is found;
   // a pass asks once (an audit adds no notes, it only updates or removes them).
   if (!unit.DetailMayHoldRows)
     unit.DetailMayHoldRows = detail.MayHoldRowsOf(unit.Bbq, unit.Id, unit.Type, Report_.Name);
-  if (!*unit.DetailMayHoldRows) return false;
-  return detail.Locate(unit.Bbq, unit.Id, unit.Type, Report_.Name, tag, formula, PlanarKey(item));
+  return *unit.DetailMayHoldRows;
+}
+
+const TReportAuditMgr::TRowRules& TReportAuditMgr::RowRules(TAuditKindSet kinds) {
+  std::optional<TRowRules>& kept = Pass_->Rules;
+  if (kept && kept->Kinds == kinds) return *kept;
+  TRowRules& rules = kept.emplace();
+  rules.Kinds = kinds;
+  rules.NotNull = AuditKindInSet(kinds, 0);
+  rules.Exps = TaskExps();
+  // A failure that raises is left to the general path, which raises it in its place.
+  rules.Usable = rules.Exps && !AuditClosed() && !RaiseOnFailure;
+  model::TAuditDetail* detail = AuditDetail();
+  model::TAuditItemList& items = Report_.AuditItems();
+  for (int i = 0; rules.Usable && i < items.Count(); ++i) {
+    model::TAuditItem& item = *items.GetItem(i);
+    if (!AuditKindInSet(kinds, item.kind)) continue;
+    if (!item.AuditTag().empty() && detail && DetailMayHoldRows(*detail, *Pass_)) {
+      rules.Usable = false;
+    } else if (!(item.interrow && Report_.IsPlanar())) {  // those hold here
+      model::TAuditItemList& subs = item.SubItems();
+      for (int s = subs.Count() > 0 ? 0 : -1; s < subs.Count(); ++s) {
+        const std::string& condition = s >= 0 ? subs.GetItem(s)->hz : item.hz;
+        if (IsBlank(condition)) rules.Usable = false;
+        rules.Conditions.push_back(&condition);
+      }
+    }
+  }
+  return rules;
+}
+
+std::optional<bool> TReportAuditMgr::RowHolds(TAuditKindSet kinds) {
+  const TRowRules& rules = RowRules(kinds);
+  if (!rules.Usable) return std::nullopt;
+  // As the general path without a receiver: every check made, the failures only counted.
+  bool holds = true;
+  if (rules.NotNull) {
+    if (!Pass_->RequiredCells) Pass_->RequiredCells = RequiredCells();
+    for (const auto& [index, name] : *Pass_->RequiredCells)
+      if (Data().GetStringByIndex(index).empty()) holds = false;
+  }
+  for (const std::string* condition : rules.Conditions)
+    if (!rules.Exps->CalcCondition(*condition)) holds = false;
+  return holds;
+}
+
+bool TReportAuditMgr::AuditRowByKinds(TAuditKindSet kinds) {
+  if (!Pass_) return TReportAuditMgr::AuditByKinds(kinds, nullptr, nullptr);
+  const std::optional<bool> holds = RowHolds(kinds);
+  return holds ? SetShTagFrom(*holds) : TReportAuditMgr::AuditByKinds(kinds, nullptr, nullptr);
 }
 
 TReportExpMgr* TReportAuditMgr::TaskExps() {

@@ -4,6 +4,7 @@
 // and keeps the unit's "SHTAG" and the audit-detail rows in step with the result.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,9 @@ class TReportAuditMgr : public model::IReportAuditMgr {
                     IOutputAuditInfo* receiver, model::TAuditItem& item, int subIndex,
                     const std::string& right);
   bool SetShTagFrom(bool passed);
+  // AuditByKinds of the current one of many rows, with no receiver: inside a pass a row whose
+  // checks all hold is checked with what the pass read once.
+  bool AuditRowByKinds(TAuditKindSet kinds);
   // The data whose "SHTAG" holds the result: the report, or the current row of a planar one.
   virtual model::IRpData& TagData();
   model::IAuditTaskServices* Services();
@@ -125,6 +129,12 @@ class TReportAuditMgr : public model::IReportAuditMgr {
   std::vector<std::pair<int, std::string>> RequiredCells();
 
   struct TPass;
+  struct TRowRules;
+  const TRowRules& RowRules(TAuditKindSet kinds);
+  // The row passes the not-null check and every condition of the kinds; none when more than
+  // these decide.
+  std::optional<bool> RowHolds(TAuditKindSet kinds);
+  bool DetailMayHoldRows(model::TAuditDetail& detail, TPass& unit);
   std::unique_ptr<TPass> Pass_;
   int PassDepth_ = 0;
 

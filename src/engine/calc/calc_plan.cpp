@@ -227,8 +227,15 @@ void TCalcPlan::PrefetchAhead(uint32_t slot) {
   const bool inOrder = index == Last_ + 1;
   Last_ = index;
   const size_t ahead = index + kAhead;
-  if (!inOrder || ahead >= Slots_.size() || !Slots_[ahead].Units) return;
-  PrefetchNoted(Slots_[ahead]);
+  if (!inOrder || ahead >= Slots_.size()) return;
+  // The start of the block whose notes are read that many formulas later: read here, it would
+  // be waited for.
+  if (const size_t further = ahead + kAhead; further < Slots_.size() && Slots_[further].Units) {
+    const auto* start = reinterpret_cast<const char*>(Blocks_.At(Slots_[further].At));
+    __builtin_prefetch(start);
+    __builtin_prefetch(start + kLine - 1);
+  }
+  if (Slots_[ahead].Units) PrefetchNoted(Slots_[ahead]);
 }
 
 void TCalcPlan::PrefetchSlot(uint32_t slot, int step) const {

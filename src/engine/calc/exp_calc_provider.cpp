@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -189,7 +190,9 @@ void TExpCalcProvider::ReadOwnCell(const model::TDataCell& cell, TDataRec* value
 
 void TExpCalcProvider::ReadShownNumber(long double number, int places, TDataRec* value) {
   // A whole number below 10^18 prints exactly and reads back as itself at any decimals.
-  if (std::fabs(number) < 1e18L && number == std::truncl(number)) {
+  // (Below 10^18 the whole part fits an int64: converting there and back is the truncation.)
+  if (std::fabs(number) < 1e18L &&
+      number == static_cast<long double>(static_cast<int64_t>(number))) {
     SetDataRecFloatDec(value, places, number);
     return;
   }
@@ -276,10 +279,18 @@ void TExpCalcProvider::ReadRowField(TRowField& field, TDataRec* value) {
     GetCellValue(cell.GetName(), value);
     return;
   }
-  // What GetCellValue reads by the cell's name.
+  // What GetCellValue reads by the cell's name; a number's text is looked at, not copied.
   model::IRpData& data = *Data_;
-  if (ReadUnlessNumber(data.GetStringByIndex(*index), cell.GetDataType(), value)) return;
-  ReadShownNumber(data.GetFloatByIndex(*index), RowFieldDecimals(field), value);
+  const char type = cell.GetDataType();
+  if (type == 'N') {
+    long double number = 0;
+    if (data.GetFloatIfAnyByIndex(*index, &number))
+      ReadShownNumber(number, RowFieldDecimals(field), value);
+    else
+      SetDataRecNull(value);
+    return;
+  }
+  ReadUnlessNumber(data.GetStringByIndex(*index), type, value);
 }
 
 bool TExpCalcProvider::BindAreaReads(const std::string& area, std::vector<std::string>* names,

@@ -131,8 +131,7 @@ const std::string& TRowPrograms::BalanceDecimals() {
   return Balance_;
 }
 
-void TRowPrograms::RunDirect(TDirect& direct, TDataRec* value) {
-  *value = TDataRec();
+const TDataRec* TRowPrograms::RunDirect(TDirect& direct, TDataRec* spare) {
   try {
     for (size_t i = 0; i < direct.Steps.size(); ++i) {
       const TDirect::TStep& step = direct.Steps[i];
@@ -163,10 +162,11 @@ void TRowPrograms::RunDirect(TDirect& direct, TDataRec* value) {
       }
       if (!ok) SetDataRecError(&r);
     }
-    *value = direct.Values[direct.Result];
+    return &direct.Values[direct.Result];
   } catch (...) {
-    *value = TDataRec();
-    SetDataRecError(value);
+    *spare = TDataRec();
+    SetDataRecError(spare);
+    return spare;
   }
 }
 
@@ -194,24 +194,32 @@ TRowPrograms::TEntry* TRowPrograms::EntryOf(std::string_view compiled) {
 }
 
 bool TRowPrograms::Run(TCalcExp& evaluator, std::string_view compiled, TDataRec* value) {
+  const TDataRec* result = RunInPlace(evaluator, compiled, value);
+  if (result && result != value) *value = *result;
+  return result;
+}
+
+const TDataRec* TRowPrograms::RunInPlace(TCalcExp& evaluator, std::string_view compiled,
+                                         TDataRec* spare) {
   TEntry* found = EntryOf(compiled);
-  if (!found) return false;
+  if (!found) return nullptr;
   TEntry& entry = *found;
   const uint64_t generation = CellBindingGeneration();
   if (entry.BoundAt != generation) {
     // A program running may be this one: read anew only when none runs.
-    if (Running_ > 0) return false;
+    if (Running_ > 0) return nullptr;
     entry.Code.Clear();
     entry.BoundAt = generation;
     entry.Direct = ReadDirect(compiled);
     entry.Runs = entry.Direct || Planner_.Plan(compiled, Provider_, entry.Code, &entry.Planned);
   }
-  if (!entry.Runs) return false;
+  if (!entry.Runs) return nullptr;
   ++Running_;
-  if (entry.Direct) RunDirect(*entry.Direct, value);
-  else evaluator.EvaluatePlanned(entry.Code, entry.Planned, entry.BoundAt, value);
+  const TDataRec* result = spare;
+  if (entry.Direct) result = RunDirect(*entry.Direct, spare);
+  else evaluator.EvaluatePlanned(entry.Code, entry.Planned, entry.BoundAt, spare);
   --Running_;
-  return true;
+  return result;
 }
 
 }  // namespace tw::engine

@@ -32,6 +32,9 @@ class TRowPrograms {
   // EvaluateValue gives), read on its first run and again once its reads' bindings went stale;
   // false (value untouched) when the text has none.
   bool Run(TCalcExp& evaluator, std::string_view compiled, TDataRec* value);
+  // Run without the copy: the result where the program keeps it (good until the next run) or
+  // in *spare; none when the text has no program.
+  const TDataRec* RunInPlace(TCalcExp& evaluator, std::string_view compiled, TDataRec* spare);
 
  private:
   struct TDirect;  // planar_row_programs.cpp
@@ -55,7 +58,8 @@ class TRowPrograms {
   TEntry* EntryOf(std::string_view compiled);
   // The steps of a formula the direct steps cover; none for another.
   std::unique_ptr<TDirect> ReadDirect(std::string_view compiled);
-  void RunDirect(TDirect& direct, TDataRec* value);
+  // The result's place among the steps' values (*spare with the error value when a step raised).
+  const TDataRec* RunDirect(TDirect& direct, TDataRec* spare);
   const std::string& BalanceDecimals();
 
   ICalcExp& Provider_;

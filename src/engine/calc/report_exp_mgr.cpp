@@ -94,7 +94,7 @@ const std::vector<model::TExpCell*>& TReportExpMgr::EntriesOf(model::TExpCalcSeq
     pass.Sequence = &sequence;
     pass.Entries.clear();
     for (int i = 0; i < sequence.Count(); ++i) {
-      model::TExpCell* entry = sequence.Get(i);
+      model::TExpCell* entry = sequence.GetInWalk(i);
       if (!entry->Cell || entry->Cell->Report() == static_cast<model::ICellReport*>(&Report_))
         pass.Entries.push_back(entry);
     }
@@ -149,21 +149,32 @@ void TReportExpMgr::CalcExpValue(std::string_view compiled, TDataRec* value,
 bool TReportExpMgr::CalcCondition(const std::string& compiled) {
   if (compiled.empty()) return false;
   try {
-    TDataRec value;
-    CalcExpValue(compiled, &value);
+    TDataRec spare;
+    BeforeEvaluation(compiled);
+    // A row's program leaves its result in place: only a text result is copied.
+    const TDataRec* value =
+        RowPrograms() ? Pass_->Programs->RunInPlace(*Evaluator_, compiled, &spare) : nullptr;
+    if (!value) {
+      Evaluator_->EvaluateValue(compiled, &spare);
+      value = &spare;
+    }
     // A logical shows as "T" or "F" whatever the formula's type letter.
-    if (value.Kind == dkLogical) return value.BoolValue != 0;
-    return FormatResultText(FirstChar(compiled), DataRecToDisplayText(&value)) == kTrueText;
+    if (value->Kind == dkLogical) return value->BoolValue != 0;
+    return FormatResultText(FirstChar(compiled), DataRecToDisplayText(value)) == kTrueText;
   } catch (const std::exception&) {
     return false;
   }
 }
 
-bool TReportExpMgr::RunRowProgram(std::string_view compiled, TDataRec* value) {
+bool TReportExpMgr::RowPrograms() {
   // Recording lists every read by name: bound reads would not be listed.
   if (!Pass_ || !PlanarReport() || Provider_->IsRecording()) return false;
   if (!Pass_->Programs) Pass_->Programs = std::make_unique<TRowPrograms>(*Provider_);
-  return Pass_->Programs->Run(*Evaluator_, compiled, value);
+  return true;
+}
+
+bool TReportExpMgr::RunRowProgram(std::string_view compiled, TDataRec* value) {
+  return RowPrograms() && Pass_->Programs->Run(*Evaluator_, compiled, value);
 }
 
 void TReportExpMgr::BeforeEvaluation(std::string_view compiled) {
@@ -215,7 +226,7 @@ void PrepareCalcPlans(const model::TExpCalcSequence& order) {
   };
   for (int i = 0; i < order.Count(); ++i) {
     TCalcPlan::AskAhead(cellAt, static_cast<size_t>(i));
-    model::TDataCell* cell = order.Get(i)->Cell;
+    model::TDataCell* cell = order.GetInWalk(i)->Cell;
     if (!cell || !cell->Report()) continue;
     if (cell->Report() != last) {
       last = cell->Report();
@@ -426,7 +437,7 @@ void TReportExpMgr::CalcPlannedValue(model::TDataCell& cell, const model::TCellE
     Plan_->PrefetchAhead(exp.PlanSlot);
     Evaluator_->EvaluatePlanned(Plan_->View(*planned), planned->BoundAt, value);
   } else
-    Evaluator_->EvaluateValue(compiled, value, &exp.KeptExp);
+    Evaluator_->EvaluateValue(compiled, value, exp.KeptExp());
 }
 
 std::string TReportExpMgr::CalcPostfix(const std::string& postfix) {
@@ -512,7 +523,7 @@ void TReportExpMgr::CalcCellsInOrder(core::IProgress* progress, bool summaryRow)
     return;
   }
   for (int i = 0; i < sequence->Count(); ++i) {
-    model::TExpCell* entry = sequence->Get(i);
+    model::TExpCell* entry = sequence->GetInWalk(i);
     if (!entry->Cell) {
       core::StepProgress(progress);
       continue;

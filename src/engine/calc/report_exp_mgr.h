@@ -160,6 +160,9 @@ class TReportExpMgr : public model::IReportExpMgr {
   // In a rows pass of a planar report: the formula's program run on the current row; false
   // when the formula has none.
   bool RunRowProgram(std::string_view compiled, TDataRec* value);
+  // In a rows pass of a planar report (and not recording): the pass's programs, made on first
+  // need.
+  bool RowPrograms();
   // What CalcExpValue does before evaluating a text.
   void BeforeEvaluation(std::string_view compiled);
   std::string CellLiteral(const std::string& reference);

@@ -55,7 +55,7 @@ void TTaskCalcEngine::BindCells() {
 int TTaskCalcEngine::CalcEntryCount() { return Sequence_->Count(); }
 
 model::TCalcEntry TTaskCalcEngine::GetCalcEntry(int index) {
-  model::TExpCell* entry = Sequence_->Get(index);
+  model::TExpCell* entry = Sequence_->GetInWalk(index);
   if (!entry || !entry->Cell) return {};
   return {static_cast<model::TReport*>(entry->Cell->Report()), entry->Cell};
 }

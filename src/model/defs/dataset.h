@@ -207,6 +207,13 @@ class IRpData : public virtual core::IInterface {
   virtual std::string GetStringByName(std::string_view name) = 0;
   virtual void SetStringByName(std::string_view name, std::string_view value) = 0;
   virtual std::string GetStringByIndex(int index) = 0;
+  // False when GetStringByIndex gives an empty text; else *number is GetFloatByIndex (a walk
+  // reading numbers asks once, without a copy of the text where the data holds it).
+  virtual bool GetFloatIfAnyByIndex(int index, long double* number) {
+    if (GetStringByIndex(index).empty()) return false;
+    *number = GetFloatByIndex(index);
+    return true;
+  }
   virtual void SetStringByIndex(int index, std::string_view value) = 0;
   virtual long double GetFloatByName(std::string_view name) = 0;
   virtual void SetFloatByName(std::string_view name, double value) = 0;

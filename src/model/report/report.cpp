@@ -107,10 +107,11 @@ void TReport::FreeGridCells() {
   // At close the cells have long left the cache, and a cell is freed from its last member
   // back: each is asked for a few cells ahead, in the order they are freed.
   constexpr size_t kAhead = 4;
-  for (size_t i = 0; i < Owned_.size(); ++i) {
-    if (i + kAhead < Owned_.size()) AskForCellMemory(Owned_[i + kAhead].get());
-    Owned_[i].reset();
+  for (size_t i = 0; i < Cells_.size(); ++i) {
+    if (i + kAhead < Cells_.size()) AskForCellMemory(Cells_[i + kAhead].get());
+    Cells_[i].reset();
   }
+  Lingering_.clear();
 }
 
 void TReport::SetHost(IReportHost* host) { Host_ = host ? host : &DefaultReportHost(); }
@@ -200,7 +201,6 @@ void TReport::SetSize(int rows, int cols) {
 }
 
 void TReport::ReserveCells(size_t count) {
-  Owned_.reserve(Owned_.size() + count);
   Cells_.reserve(Cells_.size() + count);
   DataCells_.reserve(DataCells_.size() + count);
 }
@@ -222,7 +222,7 @@ TCell& TReport::PlaceCell(std::unique_ptr<TCell> cell, int row, int col, int row
     // One position, the usual cell: what stood there (if anything) goes first.
     if (*origin) RemoveCell(*origin);
     placed->SetReport(this);
-    Owned_.push_back(std::move(cell));
+    Cells_.push_back(std::move(cell));
     *origin = placed;
   } else {
     std::vector<TCell*> overlapped;
@@ -233,11 +233,10 @@ TCell& TReport::PlaceCell(std::unique_ptr<TCell> cell, int row, int col, int row
           overlapped.push_back(old);
     for (TCell* old : overlapped) RemoveCell(old);
     placed->SetReport(this);
-    Owned_.push_back(std::move(cell));
+    Cells_.push_back(std::move(cell));
     for (int r = 0; r < rowSpan; ++r)
       std::fill_n(origin + static_cast<size_t>(r) * ColCount_, colSpan, placed);
   }
-  Cells_.push_back(placed);
   if (auto* data = AsDataCell(placed)) DataCells_.push_back(data);
   else ++OtherGridCells_;
   // Most cells keep no text of their own, and so name no link target.
@@ -266,15 +265,28 @@ void TReport::RemoveCell(TCell* cell) {
 
 void TReport::ForgetCell(TCell* cell) {
   engine::InvalidateCellBindings();
-  if (std::erase(Cells_, cell) && !AsDataCell(cell)) --OtherGridCells_;
+  // Taken out of the list first, freed last: the forgetting below still reads the cell.
+  std::unique_ptr<TCell> taken;
+  if (const auto listed = std::find_if(Cells_.begin(), Cells_.end(),
+                                       [cell](const auto& owned) { return owned.get() == cell; });
+      listed != Cells_.end()) {
+    taken = std::move(*listed);
+    Cells_.erase(listed);
+    if (!AsDataCell(cell)) --OtherGridCells_;
+  } else if (const auto lingering =
+                 std::find_if(Lingering_.begin(), Lingering_.end(),
+                              [cell](const auto& owned) { return owned.get() == cell; });
+             lingering != Lingering_.end()) {
+    taken = std::move(*lingering);
+    Lingering_.erase(lingering);
+  }
+  DbFieldIndex_.Forget(cell);  // while the cell is still in the list the index follows
   std::erase(DataCells_, static_cast<TDataCell*>(dynamic_cast<TDataCell*>(cell)));
   if (std::erase_if(LinkCellTargets_, [cell](const auto& entry) { return entry.second == cell; }))
     LinkCellOrder_.reset();
-  DbFieldIndex_.Forget(cell);
   // Slots beyond a cut may still name a merged cell that began before it; those keep it.
-  for (TCell* slot : Grid_)
-    if (slot == cell) return;
-  std::erase_if(Owned_, [cell](const auto& owned) { return owned.get() == cell; });
+  if (taken && std::find(Grid_.begin(), Grid_.end(), cell) != Grid_.end())
+    Lingering_.push_back(std::move(taken));
 }
 
 void TReport::NoteLinkCellTarget(TCell* cell) {
@@ -290,7 +302,6 @@ void TReport::NoteLinkCellTarget(TCell* cell) {
 void TReport::RebuildIndexes() {
   // Loading and building end here: the per-cell lists give back the room their growth (or a
   // reader's estimate) left over, a few pointers per cell over a large report's life.
-  Owned_.shrink_to_fit();
   Cells_.shrink_to_fit();
   DataCells_.shrink_to_fit();
   DbFieldIndex_.Rebuild(DataCells_);
@@ -425,7 +436,7 @@ TDataCell* TReport::getDataICell(int index) const {
 
 TCell* TReport::GetCell(int index) const {
   if (index < 0 || index >= GetCellCount()) return nullptr;
-  return Cells_[index];
+  return Cells_[index].get();
 }
 
 TCell* TReport::GetLinkedCell(const TCell& cell) {

@@ -259,9 +259,11 @@ class TReport : public ICellReport {
   std::vector<THeaderEntry> Headers_;
   TFieldNameIndex DbFieldIndex_;
   std::vector<TDataCell*> DataCells_;
-  std::vector<TCell*> Cells_;
   int OtherGridCells_ = 0;
-  std::vector<std::unique_ptr<TCell>> Owned_;  // grid cells
+  // The grid's cells, in the order placed (GetCell). A cell taken out while a slot beyond a cut
+  // still names it lingers apart until no slot does.
+  std::vector<std::unique_ptr<TCell>> Cells_;
+  std::vector<std::unique_ptr<TCell>> Lingering_;
   std::vector<std::pair<std::string, TCell*>> LinkCellTargets_;
   std::unique_ptr<std::vector<int>> LinkCellOrder_;
 

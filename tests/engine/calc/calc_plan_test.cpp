@@ -68,7 +68,7 @@ class CalcPlanTest : public CalcTest {
       model::TDataCell& cell = *r.FindDataCell(f.cell);
       ASSERT_TRUE(mgr.IsCellExpEnabled(cell));
       TDataRec value;
-      mgr.CalcExpValue(cell.CellExp()->Exp.Hz(), &value, &cell.CellExp()->KeptExp);
+      mgr.CalcExpValue(cell.CellExp()->Exp.Hz(), &value, cell.CellExp()->KeptExp());
       mgr.WriteValue(cell, value);
     }
   }
@@ -215,7 +215,7 @@ TEST_F(CalcPlanTest, ReadsBindTheCellsTheirNamesFind) {
       model::TDataCell& cell = *r.FindDataCell(read.cell);
       mgr.CalcCell(cell);
       TDataRec value;
-      mgr.CalcExpValue(cell.CellExp()->Exp.Hz(), &value, &cell.CellExp()->KeptExp);
+      mgr.CalcExpValue(cell.CellExp()->Exp.Hz(), &value, cell.CellExp()->KeptExp());
       model::TDataCell& expected = Cell(byText, read.cell);
       Mgr(byText).WriteValue(expected, value);
       EXPECT_EQ(cell.GetValue(), expected.GetValue()) << read.formula << " " << stage;
@@ -291,7 +291,7 @@ TEST_F(CalcPlanTest, AreasBindTheCellsTheirNamesFind) {
     if (!area.planned) continue;
     mgr.CalcCell(cell);
     TDataRec value;
-    mgr.CalcExpValue(cell.CellExp()->Exp.Hz(), &value, &cell.CellExp()->KeptExp);
+    mgr.CalcExpValue(cell.CellExp()->Exp.Hz(), &value, cell.CellExp()->KeptExp());
     model::TDataCell& expected = Cell(byText, area.cell);
     Mgr(byText).WriteValue(expected, value);
     EXPECT_EQ(cell.GetValue(), expected.GetValue()) << area.formula;

@@ -9,22 +9,14 @@
 #include <vector>
 
 #include "engine/calc/report_exp_mgr.h"
-#include "engine/calc/task_calc_engine.h"
+#include "engine/planar_road_test.h"
 #include "formula/calc_exp.h"
 #include "formula/data_rec.h"
-#include "model/defs/dataset.h"
-#include "model/report/report_managers.h"
-#include "model/task/calc/task_engine.h"
-#include "model/task/report_proxy.h"
-#include "model/task/task.h"
-#include "road/road_task.h"
-#include "support/temp_root.h"
 
 namespace tw::engine {
 namespace {
 
 constexpr const char* kRowProgramsDir = "C:\\tasks\\rowprograms";
-constexpr const char* kRowProgramsBbq = "202405--";
 
 // What a value shows and carries.
 std::string Described(const TDataRec& value) {
@@ -32,38 +24,20 @@ std::string Described(const TDataRec& value) {
          std::string(value.Decimals.View());
 }
 
-class PlanarRowProgramsTest : public tw::testing::TempRootTest {
+class PlanarRowProgramsTest : public testing::PlanarRoadTest {
  protected:
   void SetUp() override {
     TempRootTest::SetUp();
-    RegisterCalcEngine();
-    road::WriteRoadTaskFolderTo(kRowProgramsDir);
-    task_ = std::make_unique<model::TTask>();
-    road::OpenRoadAuditUnit(*task_, kRowProgramsDir, kRowProgramsBbq);
     // Rows of numbers, empty cells, a zero divisor and a number field holding a non-number.
-    model::IRpData2& rows = Rows();
-    const char* values[][3] = {{"02", "", ""},       {"03", "0", "0"},        {"04", "2.5", "-4"},
-                               {"05", "-3", "7"},    {"06", "1234567.891", "3"}, {"", "x", "1"},
-                               {"07", "0.005", ""}};
-    for (const auto& row : values) {
-      rows.AppendRow();
-      rows.SetStringByName("A2", row[0]);
-      rows.SetStringByName("B2", row[1]);
-      rows.SetStringByName("C2", row[2]);
-      rows.Post();
-    }
+    OpenWithRows(kRowProgramsDir, {{"02", "", ""},
+                                   {"03", "0", "0"},
+                                   {"04", "2.5", "-4"},
+                                   {"05", "-3", "7"},
+                                   {"06", "1234567.891", "3"},
+                                   {"", "x", "1"},
+                                   {"07", "0.005", ""}});
   }
-  void TearDown() override {
-    task_.reset();
-    model::SetReportManagerCreators(nullptr, nullptr);
-    model::SetTaskEngineCreator(nullptr);
-    TempRootTest::TearDown();
-  }
-  model::IRpData2& Rows() { return *task_->FindReportProxy("BB")->GetPlanarData(); }
-  model::TReport& Report() { return *task_->FindReport("BB"); }
   TReportExpMgr& Mgr() { return dynamic_cast<TReportExpMgr&>(*Report().GetExpMgr()); }
-
-  std::unique_ptr<model::TTask> task_;
 };
 
 // Numbers, texts, empty cells, division by zero, rounding, IF and comparisons.

@@ -3,6 +3,7 @@
 #include "model/report/report.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <map>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/cell_code.h"
 #include "core/exception.h"
 #include "core/listeners.h"
 #include "core/string_map.h"
@@ -98,6 +100,22 @@ TEST(ReportTest, CellListsKeepNoSpareRoomOnceIndexesAreRebuilt) {
     ASSERT_EQ(report.getDataCellCount(), placed);
     EXPECT_EQ(report.DataCells().capacity(), report.DataCells().size()) << placed;
   }
+}
+
+// Besides its cells (which come from their own pool), a report's grid, lists and field-name
+// index take a few pointers' room per data cell, measured as the heap in use.
+TEST(ReportTest, ListsAndIndexesTakeAFewPointersPerDataCell) {
+  constexpr int kRows = 20000;
+  const size_t before = mallinfo2().uordblks;
+  TDataReport report;
+  report.SetSize(kRows, 1);
+  for (int row = 0; row < kRows; ++row)
+    static_cast<TDataCell&>(report.PlaceNewCell("N", row, 0))
+        .SetNameAndFieldName(core::GetCellNameByRowCol(row, 0));
+  report.RebuildIndexes();
+  const double perCell = static_cast<double>(mallinfo2().uordblks - before) / kRows;
+  EXPECT_LE(perCell, 34.0);
+  EXPECT_EQ(report.FindCellByDbFieldName("a20000"), report.FindCell("A20000"));
 }
 
 TEST(ReportTest, CuttingRowsFreesCellsBeginningThereButKeepsMergesFromAbove) {

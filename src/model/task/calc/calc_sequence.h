@@ -86,6 +86,14 @@ class TExpCalcSequence {
   int Count() const { return static_cast<int>(Entries_.size()); }
   // The entry at an index of the order; none outside.
   TExpCell* Get(int index) const;
+  // Get for a walk of the order from its first entry on: asks the memory for the cell of an
+  // entry some places on (the entries lie apart, each with its reads), which a walk of a long
+  // order would otherwise wait for at each entry.
+  TExpCell* GetInWalk(int index) const {
+    if (index >= 0 && static_cast<size_t>(index) + kWalkAhead < Entries_.size())
+      __builtin_prefetch(&Entries_[index + kWalkAhead]->Cell);
+    return Get(index);
+  }
   // The entry of a name (any case); none.
   TExpCell* Find(const std::string& name) const;
   // Index of a name in the order, -1 when absent.
@@ -123,6 +131,7 @@ class TExpCalcSequence {
   void LoadFromText(const std::string& text);
 
  private:
+  static constexpr size_t kWalkAhead = 8;
   // Makes the readers (below) when they are not current.
   void MakeReaders() const;
   // The walk slot of a name (any case) among the read and entry names; -1 when none has it.

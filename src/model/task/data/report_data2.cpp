@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/exception.h"
+#include "core/number_text.h"
 #include "model/cell.h"
 #include "model/cell_report.h"
 #include "model/defs/mem_table.h"
@@ -241,6 +242,27 @@ std::string TReportData2Impl::GetStringByIndex(int index) {
   if (TMemTabDataSet* store = DirectStore(index + FieldOffset_))
     return std::string(store->CurrentText(index + FieldOffset_));
   return TReportDataImpl::GetStringByIndex(index);
+}
+
+bool TReportData2Impl::GetFloatIfAnyByIndex(int index, long double* number) {
+  TMemTabDataSet* store = DirectStore(index + FieldOffset_);
+  if (!store) return TReportDataImpl::GetFloatIfAnyByIndex(index, number);
+  const int field = index + FieldOffset_;
+  const int record = store->CurrentRecord();
+  const std::vector<std::string>& values = store->Values(field);
+  if (field >= 0 && field < store->FieldCount() && record >= 0 &&
+      static_cast<size_t>(record) < values.size()) {
+    // A stored text starting with a visible character reads as no empty text in any kind of
+    // field; GetFloatByIndex parses the stored text.
+    const std::string& stored = values[static_cast<size_t>(record)];
+    if (!stored.empty() && static_cast<unsigned char>(stored[0]) > ' ') {
+      *number = core::ParseFloatDef(stored, 0);
+      return true;
+    }
+  }
+  if (store->CurrentText(field).empty()) return false;
+  *number = store->TMemTabDataSet::GetFloatByIndex(field);
+  return true;
 }
 
 long double TReportData2Impl::GetFloatByIndex(int index) {
