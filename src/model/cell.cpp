@@ -530,31 +530,15 @@ TDataCell* AsDataCell(TCell* cell) {
 }
 
 namespace {
-// The pool of data cells, made before any code runs and never destroyed: cells may outlive
-// other statics. None under the address checker, which watches the heap.
-#if !defined(__SANITIZE_ADDRESS__)
-union TDataCellPool {
-  TSlotPool pool;
-  constexpr TDataCellPool() : pool(sizeof(TDataCell)) {}
-  ~TDataCellPool() {}
-};
-constinit TDataCellPool DataCells;
-#endif
+constinit TLastingSlotPool DataCells(sizeof(TDataCell));
+// A task holds a formula record per formula cell: 8-byte slots fit it whole.
+constinit TLastingSlotPool FormulaRecords(sizeof(TCellExp), 8);
 }  // namespace
 
-void* TDataCell::operator new(size_t size) {
-#if !defined(__SANITIZE_ADDRESS__)
-  if (size <= DataCells.pool.SlotSize()) return DataCells.pool.Take();
-#endif
-  return ::operator new(size);
-}
-
-void TDataCell::operator delete(void* cell, size_t size) {
-#if !defined(__SANITIZE_ADDRESS__)
-  if (size <= DataCells.pool.SlotSize()) return DataCells.pool.Give(cell);
-#endif
-  ::operator delete(cell, size);
-}
+void* TDataCell::operator new(size_t size) { return DataCells.Take(size); }
+void TDataCell::operator delete(void* cell, size_t size) { DataCells.Give(cell, size); }
+void* TCellExp::operator new(size_t size) { return FormulaRecords.Take(size); }
+void TCellExp::operator delete(void* exp, size_t size) { FormulaRecords.Give(exp, size); }
 
 // Three whole memory lines on the usual 64-bit build (pool slots start on a line).
 #if defined(__x86_64__) && defined(__GLIBCXX__) && _GLIBCXX_USE_CXX11_ABI

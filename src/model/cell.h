@@ -54,6 +54,9 @@ struct TCellExp {
   TCellExp(TCellExp&&) noexcept = default;
   TCellExp& operator=(TCellExp&&) noexcept = default;
   ~TCellExp();
+  // Records come from a pool of slots of their size (cell_pool.h).
+  static void* operator new(size_t size);
+  static void operator delete(void* exp, size_t size);
 
   TFormulaText Exp;
   // What a calculation reads of each formula comes first (fewer memory lines per formula).

@@ -5,15 +5,16 @@
 // regions (block_regions.h; one is kept for the next cells). Safe to use from any thread.
 #include <atomic>
 #include <cstddef>
+#include <new>
 
 namespace tw::model {
 
 class TSlotPool {
  public:
-  // Slots of slotSize bytes (rounded up to 16), 16-aligned; made before any code runs when
-  // slotSize is a constant.
-  explicit constexpr TSlotPool(size_t slotSize)
-      : SlotSize_(RoundUp(slotSize < sizeof(void*) ? sizeof(void*) : slotSize)),
+  // Slots of slotSize bytes rounded up to the grain (16, or 8 for records that need no more),
+  // aligned to it; made before any code runs when the sizes are constants.
+  explicit constexpr TSlotPool(size_t slotSize, size_t grain = 16)
+      : SlotSize_(RoundUp(slotSize < sizeof(void*) ? sizeof(void*) : slotSize, grain)),
         Capacity_((kBlockSize - kHeadSize) / SlotSize_) {}
   ~TSlotPool();
   TSlotPool(const TSlotPool&) = delete;
@@ -33,7 +34,9 @@ class TSlotPool {
   static constexpr size_t kBlockSize = size_t{1} << 15;
   // Room for a block's head in front of its slots.
   static constexpr size_t kHeadSize = 64;
-  static constexpr size_t RoundUp(size_t n) { return (n + 15) / 16 * 16; }
+  static constexpr size_t RoundUp(size_t n, size_t grain) {
+    return (n + grain - 1) / grain * grain;
+  }
   Block* NewBlock();
   void List(Block* block);
   void Unlist(Block* block);
@@ -43,6 +46,36 @@ class TSlotPool {
   Block* Open_ = nullptr;  // blocks with a free slot, the last freed into first
   size_t Blocks_ = 0;
   std::atomic_flag Busy_;
+};
+
+// A pool made before any code runs and never destroyed: its slots may outlive other statics.
+// Under the address checker, which watches the heap, the heap serves instead; so it does for
+// sizes above the slot's (a derived class's).
+class TLastingSlotPool {
+ public:
+  explicit constexpr TLastingSlotPool(size_t slotSize, size_t grain = 16)
+      : Pool_(slotSize, grain) {}
+  ~TLastingSlotPool() {}
+  TLastingSlotPool(const TLastingSlotPool&) = delete;
+  TLastingSlotPool& operator=(const TLastingSlotPool&) = delete;
+
+  void* Take(size_t size) {
+#if !defined(__SANITIZE_ADDRESS__)
+    if (size <= Pool_.SlotSize()) return Pool_.Take();
+#endif
+    return ::operator new(size);
+  }
+  void Give(void* slot, size_t size) {
+#if !defined(__SANITIZE_ADDRESS__)
+    if (size <= Pool_.SlotSize()) return Pool_.Give(slot);
+#endif
+    ::operator delete(slot, size);
+  }
+
+ private:
+  union {
+    TSlotPool Pool_;
+  };
 };
 
 }  // namespace tw::model

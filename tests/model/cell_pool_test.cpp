@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 #include <set>
+#include <string>
+#include <utility>
 #include <thread>
 #include <vector>
 
@@ -14,14 +16,18 @@
 namespace tw::model {
 namespace {
 
-// Slots are 16-aligned, whole and apart, however many are out; given back in any order they are
-// handed out again, and blocks whose slots are all back go to the heap but one.
+// Slots are aligned to their grain (16, or 8 where asked), whole and apart, however many are
+// out; given back in any order they are handed out again, and blocks whose slots are all back
+// go to the heap but one.
 TEST(SlotPool, SlotsAreApartAndComeBackInAnyOrder) {
-  for (size_t size : {1, 8, 24, 416, 5000}) {
-    SCOPED_TRACE(size);
-    TSlotPool pool(size);
+  const std::pair<size_t, size_t> sizes[] = {{1, 16},  {8, 16},  {24, 16}, {416, 16}, {5000, 16},
+                                             {1, 8},   {24, 8},  {40, 8},  {4999, 8}};
+  for (const auto& [size, grain] : sizes) {
+    SCOPED_TRACE(std::to_string(size) + "/" + std::to_string(grain));
+    TSlotPool pool(size, grain);
     ASSERT_GE(pool.SlotSize(), size);
-    ASSERT_EQ(pool.SlotSize() % 16, 0u);
+    ASSERT_LT(pool.SlotSize(), std::max<size_t>(size, 8) + grain);
+    ASSERT_EQ(pool.SlotSize() % grain, 0u);
     const size_t count = 200000 / pool.SlotSize() + 7;  // several blocks
     std::vector<unsigned char*> slots;
     for (int round = 0; round < 3; ++round) {
@@ -29,7 +35,7 @@ TEST(SlotPool, SlotsAreApartAndComeBackInAnyOrder) {
         std::memset(slots[i], static_cast<int>(i & 0xFF), pool.SlotSize());
       while (slots.size() < count) {
         auto* slot = static_cast<unsigned char*>(pool.Take());
-        ASSERT_EQ(reinterpret_cast<uintptr_t>(slot) % 16, 0u);
+        ASSERT_EQ(reinterpret_cast<uintptr_t>(slot) % grain, 0u);
         std::memset(slot, static_cast<int>(slots.size() & 0xFF), pool.SlotSize());
         slots.push_back(slot);
       }

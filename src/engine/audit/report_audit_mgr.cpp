@@ -355,6 +355,10 @@ std::string TReportAuditMgr::RecordNumber() {
 
 bool TReportAuditMgr::SetShTagFrom(bool passed) {
   model::IRpData& data = TagData();
+  if (!KeepFailedTags) {
+    if (data.ExchangeShTag(passed) != passed) Data().SetModified(true);
+    return passed;
+  }
   const bool current = data.GetShTag();
   const bool tag = passed && (!KeepFailedTags || current);
   if (current != tag) Data().SetModified(true);

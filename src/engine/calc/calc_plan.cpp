@@ -36,17 +36,16 @@ void CopyPart(char* to, const void* from, size_t n) {
 }
 
 // Where the parts of a block lie from its start: its notes of memory (right behind the sizes,
-// for asking ahead), reads, text and its reads' names (packed: read only when a binding fails).
+// for asking ahead), reads and its reads' names (packed: read only when a binding fails).
 struct TParts {
-  size_t Hints, Reads, Text, Names;
+  size_t Hints, Reads, Names;
 };
 
 TParts PartsOf(const TCalcPlan::TBlock& block) {
   TParts parts;
   parts.Hints = sizeof(TCalcPlan::TBlock);
   parts.Reads = parts.Hints + Whole(block.HintCount * sizeof(int32_t));
-  parts.Text = parts.Reads + block.ReadCount * sizeof(TCellBinding);
-  parts.Names = parts.Text + block.TextSize;
+  parts.Names = parts.Reads + block.ReadCount * sizeof(TCellBinding);
   return parts;
 }
 
@@ -119,8 +118,8 @@ const TCalcPlan::TBlock* TCalcPlan::Find(const model::TDataCell& cell, std::stri
   TSlot& slot = Slots_[exp->PlanSlot];
   if (slot.Cell != &cell) return nullptr;
   const TBlock* block = slot.Units ? &BlockAt(slot) : nullptr;
-  if (!block || block->BoundAt != CellBindingGeneration() || block->TextSize != compiled.size() ||
-      std::memcmp(Start(*block) + PartsOf(*block).Text, compiled.data(), compiled.size()) != 0) {
+  if (!block || block->BoundAt != CellBindingGeneration() || !slot.Texts.SharesWith(exp->Exp) ||
+      slot.Texts.Hz().data() != compiled.data()) {
     // Most of the blocks stale: filled anew as the formulas are found.
     if (Stale_ > Blocks_.Taken() / 2 + 256) {
       for (TSlot& other : Slots_) other.Units = 0;
@@ -298,6 +297,11 @@ bool TCalcPlan::KeepProgram(uint32_t* at) {
 
 void TCalcPlan::Plan(TSlot& slot, const model::TDataCell& cell, std::string_view compiled) {
   slot.Units = 0;
+  // The texts planned, held so that they stay these texts; a text that is not the cell's own
+  // is never found current.
+  const model::TCellExp* own = cell.CellExp();
+  if (own && own->Exp.Hz().data() == compiled.data()) slot.Texts = own->Exp;
+  else slot.Texts = model::TFormulaText();
   Scratch_.Clear();
   const uint64_t generation = CellBindingGeneration();
   TPlannedExp exp;
@@ -307,7 +311,6 @@ void TCalcPlan::Plan(TSlot& slot, const model::TDataCell& cell, std::string_view
                   PackedNamesBytes(Scratch_.Names) != SIZE_MAX && KeepProgram(&block.Program);
   // Binding that moved the generation itself leaves nothing current.
   block.BoundAt = CellBindingGeneration() == generation ? generation : 0;
-  block.TextSize = static_cast<uint32_t>(std::min<size_t>(compiled.size(), UINT32_MAX));
   if (block.Planned) {
     block.ReadCount = static_cast<uint32_t>(Scratch_.Reads.size());
     block.TextCount = static_cast<uint16_t>(Scratch_.Texts.size());
@@ -335,7 +338,6 @@ void TCalcPlan::Plan(TSlot& slot, const model::TDataCell& cell, std::string_view
       std::move(Scratch_.Texts.begin(), Scratch_.Texts.end(), Strings_.At(block.StringsBase));
     PackNames(Scratch_.Names, start + parts.Names);
   }
-  CopyPart(start + parts.Text, compiled.data(), block.TextSize);
 }
 
 }  // namespace tw::engine

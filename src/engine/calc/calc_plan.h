@@ -2,10 +2,12 @@
 // TCalcPlan: the formulas of one report planned in calculation order (formula/planned_exp.h).
 // Each formula cell's plan is one block of memory holding what a run of it reads: the binding
 // generation and sizes, the memory lines its run reads (asked for ahead of it), its bound
-// reads, compiled text and its reads' names, one after another, so that a run reads a few
+// reads and its reads' names, one after another, so that a run reads a few
 // neighbouring lines, in order or not. Its steps and numbers (its program) are shared by the
 // formulas of one form (the rows of a column mostly): a program met among the recent ones is
-// not kept again. A formula is run from the plan while its text is the one planned and its reads' binding generation stays; one found stale is planned again (into a
+// not kept again. A formula is run from the plan while its texts are the very ones planned (the
+// plan holds them: texts are replaced, never changed, so holding them is knowing them without a
+// read) and its reads' binding generation stays; one found stale is planned again (into a
 // block at the end, the blocks being emptied and filled anew once most of them are stale).
 #include <array>
 #include <cstdint>
@@ -16,6 +18,7 @@
 
 #include "engine/calc/chunked_runs.h"
 #include "formula/planned_exp.h"
+#include "model/cell_formula_text.h"
 
 namespace tw::model {
 class TDataCell;
@@ -28,7 +31,6 @@ class TCalcPlan {
   // The start of a formula's block; the rest of the block follows it (calc_plan.cpp).
   struct alignas(16) TBlock {
     uint64_t BoundAt = 0;  // the binding generation; 0: not current
-    uint32_t TextSize = 0;
     uint32_t Program = 0;  // its steps and numbers in the programs
     uint32_t ReadCount = 0;
     uint32_t StringsBase = 0;  // its texts in the shared list
@@ -71,12 +73,14 @@ class TCalcPlan {
 
  private:
   // A formula's place: its cell, the lines of the cell a run reads (bit k: the cell's line k
-  // from its first) and its block in the plan's units (none yet: no units).
+  // from its first), its block in the plan's units (none yet: no units) and the texts planned
+  // (none: a text not the cell's own).
   struct alignas(16) TSlot {
     const model::TDataCell* Cell = nullptr;
     uint32_t At = 0;
     uint32_t Units : 24 = 0;
     uint32_t CellLines : 8 = 0;
+    model::TFormulaText Texts;
   };
   struct alignas(16) TUnit {
     unsigned char Bytes[16];

@@ -60,7 +60,7 @@ void ShowProgressState(core::IProgress* progress, const std::string& state) {
 struct TReportExpMgr::TPass {
   model::TExpCalcSequence* Sequence = nullptr;  // the order Entries are of
   std::vector<model::TExpCell*> Entries;
-  std::optional<bool> Allowed, Closed, DataReport, Planar;
+  std::optional<bool> Allowed, Closed, DataReport;
   std::unique_ptr<TRowPrograms> Programs;  // a planar report's formulas, made on first need
   // Where a cell's numbers go on the rows (found again when the data, the cell bindings or the
   // field names change) and how the cell fixes them; Field < 0 where they go another way.
@@ -74,11 +74,13 @@ struct TReportExpMgr::TPass {
   const model::TDataCell* LastWriter = nullptr;  // a row of one formula writes for one cell
   TRowWrite* LastWrite = nullptr;
   std::string Text;  // room for the texts written, reused row after row
+  bool Planar = false;  // the report's kind, read once: a walk over its rows changes it not
 };
 
 TReportExpMgr::TRowsPass::TRowsPass(TReportExpMgr& mgr) : Mgr_(mgr) {
   if (Mgr_.PassDepth_++ > 0) return;
   Mgr_.Pass_ = std::make_unique<TPass>();
+  Mgr_.Pass_->Planar = Mgr_.Report_.IsPlanar();
   Mgr_.Provider_->SetRowsPass(true);
 }
 
@@ -102,11 +104,7 @@ const std::vector<model::TExpCell*>& TReportExpMgr::EntriesOf(model::TExpCalcSeq
   return pass.Entries;
 }
 
-bool TReportExpMgr::PlanarReport() {
-  if (!Pass_) return Report_.IsPlanar();
-  if (!Pass_->Planar) Pass_->Planar = Report_.IsPlanar();
-  return *Pass_->Planar;
-}
+bool TReportExpMgr::PlanarReport() { return Pass_ ? Pass_->Planar : Report_.IsPlanar(); }
 
 bool TReportExpMgr::FormulasClosed() {
   if (Pass_ && Pass_->Closed) return *Pass_->Closed;
@@ -168,7 +166,7 @@ bool TReportExpMgr::CalcCondition(const std::string& compiled) {
 
 bool TReportExpMgr::RowPrograms() {
   // Recording lists every read by name: bound reads would not be listed.
-  if (!Pass_ || !PlanarReport() || Provider_->IsRecording()) return false;
+  if (!Pass_ || !Pass_->Planar || Provider_->IsRecording()) return false;
   if (!Pass_->Programs) Pass_->Programs = std::make_unique<TRowPrograms>(*Provider_);
   return true;
 }
@@ -321,7 +319,7 @@ void TReportExpMgr::WriteValue(model::TDataCell& cell, const TDataRec& value) {
 }
 
 bool TReportExpMgr::WriteRowNumber(model::TDataCell& cell, long double number) {
-  if (!Pass_ || !PlanarReport()) return false;
+  if (!Pass_ || !Pass_->Planar) return false;
   if (Pass_->LastWriter != &cell) {
     Pass_->LastWrite = &Pass_->RowWrites[&cell];  // nodes stay where they are
     Pass_->LastWriter = &cell;

@@ -230,6 +230,12 @@ class IRpData : public virtual core::IInterface {
   // "SHTAG" other than "0".
   virtual bool GetShTag() = 0;
   virtual void SetShTag(bool value) = 0;
+  // SetShTag, answering what GetShTag answered before (a walk marking every row asks once).
+  virtual bool ExchangeShTag(bool value) {
+    const bool was = GetShTag();
+    SetShTag(value);
+    return was;
+  }
   virtual std::string GetOption() = 0;
   virtual void SetOption(std::string_view value) = 0;
   // Installs the record set when it differs; returns the previous one.

@@ -139,5 +139,18 @@ TEST_F(PlanarRowRulesTest, AFieldsNumberIsReadInOneCallAsItsTextAndNumberApart) 
   EXPECT_GT(numbers, 20);
 }
 
+// A walk marking every row sets the mark and learns the one before in one call.
+TEST_F(PlanarRowRulesTest, ARowsMarkIsExchangedForTheOneItHeld) {
+  model::IRpData2& rows = Rows();
+  for (bool mark : {false, true, true, false}) {
+    for (rows.First(); !rows.Eof(); rows.Next()) {
+      const bool before = rows.GetShTag();
+      EXPECT_EQ(rows.ExchangeShTag(mark), before);
+      EXPECT_EQ(rows.GetShTag(), mark);
+      EXPECT_EQ(rows.GetStringByName("SHTAG"), mark ? "1" : "0");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tw::engine

@@ -198,6 +198,15 @@ void TReportDataImpl::SetShTag(bool value) {
   else Dataset_->SetStringByName("SHTAG", text);
 }
 
+bool TReportDataImpl::ExchangeShTag(bool value) {
+  if (!EnsureRow()) return false;
+  const int field = MarkField(kShTag);
+  if (field < 0 || !Store_) return IRpData::ExchangeShTag(value);
+  const bool was = Store_->CurrentText(field) != "0";
+  Store_->SetChangedString(field, value ? "1" : "0");
+  return was;
+}
+
 std::string TReportDataImpl::GetOption() {
   if (!EnsureRow()) return {};
   const int field = MarkField(kOption);

@@ -47,6 +47,7 @@ class TReportDataImpl : public core::TMyInterfacedObject, public virtual IRpData
   // "SHTAG": "0" is false, any other text true; written "1" or "0".
   bool GetShTag() override;
   void SetShTag(bool value) override;
+  bool ExchangeShTag(bool value) override;
   std::string GetOption() override;
   void SetOption(std::string_view value) override;
 
