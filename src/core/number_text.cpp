@@ -330,8 +330,20 @@ std::string FloatToGeneralText(long double value, int precision) {
 }
 
 std::string FloatToFixedText(long double value, int decimals, int precision) {
-  if (std::isnan(value)) return "NAN";
-  if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
+  std::string out;
+  WriteFixedText(out, value, decimals, precision);
+  return out;
+}
+
+void WriteFixedText(std::string& out, long double value, int decimals, int precision) {
+  if (std::isnan(value)) {
+    out = "NAN";
+    return;
+  }
+  if (std::isinf(value)) {
+    out = value < 0 ? "-INF" : "INF";
+    return;
+  }
   if (decimals < 0) decimals = 0;
   if (precision < 1) precision = 1;
   if (precision > 19) precision = 19;
@@ -340,12 +352,13 @@ std::string FloatToFixedText(long double value, int decimals, int precision) {
   if (precision >= 15 && std::fabs(value) < 1e15L && value == std::truncl(value)) {
     char text[24];
     const auto whole = static_cast<long long>(value);
-    std::string out(text, std::to_chars(text, text + sizeof text, whole).ptr);
+    out.clear();  // and appended to: no overlap to allow for, as assign would
+    out.append(text, std::to_chars(text, text + sizeof text, whole).ptr);
     if (decimals > 0) {
       out += '.';
       out.append(static_cast<size_t>(decimals), '0');
     }
-    return out;
+    return;
   }
   std::string digits;
   int intDigits = 0;
@@ -358,7 +371,7 @@ std::string FloatToFixedText(long double value, int decimals, int precision) {
     RoundDigits(&digits, static_cast<size_t>(keep), &intDigits);
   }
   bool zero = digits.find_first_not_of('0') == std::string::npos;
-  std::string out = value < 0 && !zero ? "-" : "";
+  out.assign(value < 0 && !zero ? "-" : "");
   if (zero || intDigits <= 0) {
     out += "0";
   } else {
@@ -374,7 +387,6 @@ std::string FloatToFixedText(long double value, int decimals, int precision) {
                  : '0';
     }
   }
-  return out;
 }
 
 std::string FloatToPlainText(int precision, long double value) {

@@ -49,6 +49,8 @@ std::string FloatToGeneralText(long double value, int precision);
 // Fixed format with the given decimals after rounding to precision significant digits;
 // decimal halves round away from zero. Never uses an exponent.
 std::string FloatToFixedText(long double value, int decimals, int precision = 18);
+// The same text written over out (its room reused: a walk writing many numbers allocates none).
+void WriteFixedText(std::string& out, long double value, int decimals, int precision = 18);
 // The general format with precision digits (callers pass 18); when that would need an
 // exponent, the fixed format with precision digits and 18 decimals instead. Never holds "E".
 std::string FloatToPlainText(int precision, long double value);

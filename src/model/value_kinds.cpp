@@ -257,22 +257,35 @@ bool TFltCell::MemoHolds(long double number, int decimals) const {
 namespace {
 
 // The value text of a number at the decimals, empty when longer than the data length.
-std::string NumberValueText(long double number, int decimals, int dataLen) {
-  std::string text = core::FloatToFixedText(number, decimals);
+void NumberValueText(long double number, int decimals, int dataLen, std::string& text) {
+  core::WriteFixedText(text, number, decimals);
   if (!NumberFitsDataLen(text, dataLen)) text.clear();
-  return text;
 }
 
 }  // namespace
 
 std::string TFltCell::MemoText() const {
-  return MemoDecimals_ < 0 ? std::string() : NumberValueText(MemoNumber_, MemoDecimals_, MemoLen_);
+  std::string text;
+  if (MemoDecimals_ >= 0) NumberValueText(MemoNumber_, MemoDecimals_, MemoLen_, text);
+  return text;
 }
 
 bool TFltCell::MemoInValue() const {
   if (MemoInValue_ == TMemoIn::Unknown)
     MemoInValue_ = MemoText() == Value_ ? TMemoIn::Value : TMemoIn::Elsewhere;
   return MemoInValue_ == TMemoIn::Value;
+}
+
+std::optional<TNumberFixing> NumberFixingOf(const TDataCell& cell) {
+  const auto* holder = dynamic_cast<const TFltCell*>(cell.Holder());
+  if (!holder || !cell.Prefix().empty() || !cell.Suffix().empty()) return std::nullopt;
+  return TNumberFixing{holder->ShownDecimals(), holder->GetDataLen()};
+}
+
+bool FixNumberText(long double number, const TNumberFixing& fixing, std::string& text) {
+  if (!FixesAsNumber(number)) return false;
+  NumberValueText(number, fixing.Decimals, fixing.DataLen, text);
+  return true;
 }
 
 bool TFltCell::HoldsNumberText(long double number) const {
@@ -286,7 +299,7 @@ bool TFltCell::NumberToValueText(long double number, std::string& text) const {
     text = MemoInValue_ == TMemoIn::Value ? Value_ : MemoText();
     return true;
   }
-  text = NumberValueText(number, decimals, DataLen_);
+  NumberValueText(number, decimals, DataLen_, text);
   if (decimals >= 0 && decimals <= 127) {
     MemoDecimals_ = static_cast<int8_t>(decimals);
     MemoLen_ = DataLen_;

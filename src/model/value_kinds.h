@@ -1,6 +1,7 @@
 #pragma once
 // The value holders of data cells for the type letters C, M, N, I, D, T and L.
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "model/cell.h"
@@ -74,13 +75,13 @@ class TFltCell : public TDataCellImpl {
   bool TakeProps(const THolderKeys& keys) override;
   void GetPropText(std::string& text) const override;
   bool Havesprt() const { return Havesprt_; }
+  // Decimals shown: the task's rule for the owner cell, else the holder's own.
+  int ShownDecimals() const;
 
  protected:
   std::unique_ptr<TDataCellImpl> NewInstance() const override;
 
  private:
-  // Decimals shown: the task's rule for the owner cell, else the holder's own.
-  int ShownDecimals() const;
   // The memo is of this number at these decimals and the current data length.
   bool MemoHolds(long double number, int decimals) const;
   // The text the memo is of (none before the first), and whether it is the value text
@@ -199,5 +200,17 @@ class TBoolCell : public TDataCellImpl {
 // with "不合法的数字" for a text that is no number, false with an empty message for a number
 // longer than the data length (a leading "-" not counted).
 bool CheckNumberText(std::string& text, int decimals, int dataLen, std::string& message);
+
+// How ParseValueNumber fixes a calculated number for a cell: at the decimals the cell shows,
+// within its data length. None for a cell that has no such shortcut (another kind, or a prefix
+// or suffix). A walk that writes many numbers for one cell takes it once.
+struct TNumberFixing {
+  int Decimals = 0;
+  int DataLen = 0;
+};
+std::optional<TNumberFixing> NumberFixingOf(const TDataCell& cell);
+// The value text ParseValueNumber gives for the number so fixed (empty when too long); false
+// where it gives none (the number is then written through its display text).
+bool FixNumberText(long double number, const TNumberFixing& fixing, std::string& text);
 
 }  // namespace tw::model

@@ -197,6 +197,41 @@ TEST(NumberValue, CalculatedTextsFollowTheValueSetBetween) {
   EXPECT_FALSE(cell->HoldsNumberText(-0.0L));
 }
 
+// A walk writing many numbers for one cell takes the cell's fixing once and writes each number
+// into one reused text: the texts are the ones ParseValueNumber gives, and a cell it gives none
+// for (affixes, another kind) has no fixing.
+TEST(NumberValue, OneFixingWritesTheTextsParseValueNumberGives) {
+  FakeReport report;
+  report.Decimals = 3;
+  struct TCell {
+    char type;
+    int dataLen, decLen;
+    const char* props;
+    ICellReport* report;
+  };
+  const TCell cells[] = {{'N', 10, 2, "", nullptr}, {'N', 6, 0, "", nullptr},
+                         {'N', 12, 1, "", &report}, {'N', 10, 2, "Prefix=$", nullptr},
+                         {'N', 10, 2, "Suffix=%", nullptr}, {'I', 10, 0, "", nullptr},
+                         {'C', 10, 0, "", nullptr}};
+  const long double numbers[] = {0.0L, -0.0L, 2, -7,  1.005L, -1234.5678L, 123456.0L,
+                                 1e-5L, 1e20L, 99999.999L, 0.125L, -0.0004L, 1e16L};
+  for (const TCell& c : cells) {
+    auto cell = MakeCell(c.type, c.dataLen, c.decLen, c.props, c.report);
+    const std::optional<TNumberFixing> fixing = NumberFixingOf(*cell);
+    std::string probe;
+    ASSERT_EQ(fixing.has_value(), cell->ParseValueNumber(1.5L, probe)) << c.type << c.props;
+    if (!fixing) continue;
+    std::string reused = "a text longer than any number's";
+    for (const long double number : numbers) {
+      std::string expected;
+      const bool fixed = cell->ParseValueNumber(number, expected);
+      EXPECT_EQ(FixNumberText(number, *fixing, reused), fixed)
+          << c.dataLen << "." << c.decLen << " " << static_cast<double>(number);
+      if (fixed) EXPECT_EQ(reused, expected) << static_cast<double>(number);
+    }
+  }
+}
+
 TEST(NumberValue, UnitAdjustmentUsesUnitDecimals) {
   FakeReport report;
   report.Adjust = report.Balance = true;

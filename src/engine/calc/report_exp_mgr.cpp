@@ -23,6 +23,7 @@
 #include "model/report/report_host.h"
 #include "model/task/calc/calc_sequence.h"
 #include "model/task/calc/calc_sequence_builder.h"
+#include "model/value_kinds.h"
 #include "platform/text/gbk.h"
 
 namespace tw::engine {
@@ -61,6 +62,18 @@ struct TReportExpMgr::TPass {
   std::vector<model::TExpCell*> Entries;
   std::optional<bool> Allowed, Closed, DataReport;
   std::unique_ptr<TRowPrograms> Programs;  // a planar report's formulas, made on first need
+  // Where a cell's numbers go on the rows (found again when the data, the cell bindings or the
+  // field names change) and how the cell fixes them; Field < 0 where they go another way.
+  struct TRowWrite {
+    model::IRpData* Data = nullptr;
+    uint64_t At = 0, Names = 0;
+    int Field = -1;
+    model::TNumberFixing Fixing;
+  };
+  std::unordered_map<const model::TDataCell*, TRowWrite> RowWrites;
+  const model::TDataCell* LastWriter = nullptr;  // a row of one formula writes for one cell
+  TRowWrite* LastWrite = nullptr;
+  std::string Text;  // room for the texts written, reused row after row
   bool Planar = false;  // the report's kind, read once: a walk over its rows changes it not
 };
 
@@ -90,6 +103,8 @@ const std::vector<model::TExpCell*>& TReportExpMgr::EntriesOf(model::TExpCalcSeq
   }
   return pass.Entries;
 }
+
+bool TReportExpMgr::PlanarReport() { return Pass_ ? Pass_->Planar : Report_.IsPlanar(); }
 
 bool TReportExpMgr::FormulasClosed() {
   if (Pass_ && Pass_->Closed) return *Pass_->Closed;
@@ -240,7 +255,8 @@ void TReportExpMgr::SetFormulaEnabledHandler(
 }
 
 bool TReportExpMgr::IsCellExpEnabled(const model::TDataCell& cell) {
-  Provider_->SetCurrentCell(cell.Name());
+  // A walk over rows makes the same cell current row after row: compared, not copied again.
+  if (Provider_->CurrentCell() != cell.Name()) Provider_->SetCurrentCell(cell.Name());
   if (model::QueryInputMode || FormulasClosed()) return false;
   if (OnCanCalcCell) {
     bool allow = true;
@@ -290,6 +306,7 @@ void TReportExpMgr::WriteValue(model::TDataCell& cell, const TDataRec& value) {
   // 18 digits and read back (the same text either way).
   std::string text;
   if (value.Kind == dkNumber && cell.GetDataType() == 'N') {
+    if (WriteRowNumber(cell, value.FloatValue)) return;
     // A result the cell holds already (a calculation again over the same inputs) changes
     // nothing where it would go straight into the cell.
     if (StoresStraight(cell) == TStore::InCell && cell.HoldsNumberText(value.FloatValue)) return;
@@ -299,6 +316,34 @@ void TReportExpMgr::WriteValue(model::TDataCell& cell, const TDataRec& value) {
     }
   }
   WriteResult(cell, DataRecToDisplayText(&value));
+}
+
+bool TReportExpMgr::WriteRowNumber(model::TDataCell& cell, long double number) {
+  if (!Pass_ || !Pass_->Planar) return false;
+  if (Pass_->LastWriter != &cell) {
+    Pass_->LastWrite = &Pass_->RowWrites[&cell];  // nodes stay where they are
+    Pass_->LastWriter = &cell;
+  }
+  TPass::TRowWrite& write = *Pass_->LastWrite;
+  model::IRpData* data = Provider_->ReportData();
+  const uint64_t generation = CellBindingGeneration();
+  const uint64_t names = model::FieldNamesCount();
+  if (write.Data != data || write.At != generation || write.Names != names || !data) {
+    write = {};
+    // Only where StoreText would write the text to the row's field by its index.
+    if (data && StoresStraight(cell) == TStore::ByName)
+      if (const std::optional<model::TNumberFixing> fixing = model::NumberFixingOf(cell))
+        if (const std::optional<int> index = Provider_->RowField(cell)) {
+          write.Field = *index;
+          write.Fixing = *fixing;
+        }
+    write.Data = data;
+    write.At = CellBindingGeneration() == generation ? generation : 0;
+    write.Names = names;
+  }
+  if (write.Field < 0 || !model::FixNumberText(number, write.Fixing, Pass_->Text)) return false;
+  data->SetStringByIndex(write.Field, Pass_->Text);
+  return true;
 }
 
 bool TReportExpMgr::IsXxbReport() {
@@ -331,7 +376,7 @@ void TReportExpMgr::StoreText(model::TDataCell& cell, const std::string& text) {
       return;
     case TStore::ByName: {
       // Rows of a planar report: the field's index found once, as the name would find it.
-      if (Report_.IsPlanar())
+      if (PlanarReport())
         if (const std::optional<int> index = Provider_->RowField(cell)) {
           Provider_->ReportData()->SetStringByIndex(*index, text);
           return;
@@ -366,7 +411,7 @@ void TReportExpMgr::CalcCell(model::TDataCell& cell) {
     const std::string_view compiled = exp.Exp.Hz();
     TDataRec value;
     // The type's size first: a comparison of the text per formula adds up.
-    if (Report_.Type.size() == 6 && Report_.IsPlanar() &&
+    if (Report_.Type.size() == 6 && PlanarReport() &&
         (compiled.find("(SUMIF;") != std::string_view::npos ||
          compiled.find("(COUNTIF;") != std::string_view::npos))
       CalcExpValue(ExpandConditionalAggregates(std::string(compiled)), &value);

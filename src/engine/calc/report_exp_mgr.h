@@ -144,6 +144,11 @@ class TReportExpMgr : public model::IReportExpMgr {
   enum class TStore { ByCell, InCell, ByName };
   TStore StoresStraight(model::TDataCell& cell);
   bool IsXxbReport();
+  // The report is a planar one (asked once in a rows pass).
+  bool PlanarReport();
+  // In a rows pass of a planar report: a calculated number written to the current row's field
+  // of the cell as StoreText would write its fixed text; false where it is written otherwise.
+  bool WriteRowNumber(model::TDataCell& cell, long double number);
   // The report's data finds the cell itself by its name (checked once per cell binding
   // generation); false for a cell without formula record.
   bool StoresInPlace(model::TDataCell& cell);

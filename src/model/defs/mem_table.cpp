@@ -605,7 +605,9 @@ int TMemTabDataSet::RecordCount() {
 bool TMemTabDataSet::setTag(std::string_view name) {
   for (auto& tag : tags_) {
     if (text::AnsiSameText(tag->name, name)) {
-      CurPos();  // a place still due is the one in the order left
+      // The current record stays; its place in the new order is looked up when first needed
+      // (a place number of the order left means another record there).
+      if (curTag_ != tag.get()) posDue_ = true;
       curTag_ = tag.get();
       return true;
     }

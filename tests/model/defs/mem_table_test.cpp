@@ -396,6 +396,29 @@ TEST_F(MemTableTest, DescendingTagOrdersAndSeeks) {
   EXPECT_EQ(ds_->GetStringByName("USERID"), "B");
 }
 
+// After a change of order a walk goes on from the current record in the new order, also when
+// that record is then made current again by its number (which finds it current already).
+TEST_F(MemTableTest, WalkAfterATagChangeFollowsTheNewOrderFromTheCurrentRecord) {
+  ds_->AddIndexTag("DOWN", "USERID", false, true);
+  for (const char* u : {"B", "D", "A", "C"}) AddRow("2023----", u, "0");
+  struct TCase {
+    bool setRecNo, forward;
+    std::vector<std::string> expected;
+  };
+  for (const TCase& c : {TCase{false, true, {"A"}}, TCase{true, true, {"A"}},
+                         TCase{false, false, {"C", "D"}}, TCase{true, false, {"C", "D"}}}) {
+    ASSERT_TRUE(ds_->setTag("mainindex"));
+    ASSERT_TRUE(ds_->Seek("2023----B"));  // second of A B C D
+    ASSERT_TRUE(ds_->setTag("down"));     // third of D C B A
+    if (c.setRecNo) ASSERT_TRUE(ds_->SetRecNo(ds_->GetRecNo()));
+    std::vector<std::string> walked;
+    for (c.forward ? ds_->Next() : ds_->Prior(); c.forward ? !ds_->Eof() : !ds_->Bof();
+         c.forward ? ds_->Next() : ds_->Prior())
+      walked.push_back(ds_->GetStringByName("USERID"));
+    EXPECT_EQ(walked, c.expected) << c.setRecNo << c.forward;
+  }
+}
+
 TEST_F(MemTableTest, FilterAndScope) {
   for (int i = 1; i <= 6; ++i) AddRow("2023----", "U0" + std::to_string(i), "0", i);
   ds_->setFilter([](IDataBrowse& d, bool& accept) {
