@@ -16,6 +16,7 @@
 #include "engine/audit/planar_audit_mgr.h"
 #include "engine/audit/task_audit.h"
 #include "engine/calc/task_calc_engine.h"
+#include "formula/number_compare.h"
 #include "model/defs/dataset.h"
 #include "model/defs/mem_table.h"
 #include "model/defs/sort_dataset.h"
@@ -155,7 +156,9 @@ void BM_CalcPlanarFloor(benchmark::State& state) {
 BENCHMARK(BM_CalcPlanarFloor)->Arg(12500)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // The floor of the audit: rows with the OPTION flag passed over, C >= 0 checked on every
-// other row and its SHTAG written, the failing rows' keys kept.
+// other row and its SHTAG written, the failing rows' keys kept. The check is the one a
+// condition makes of two numbers: unequal ones are compared within the tolerance of their
+// decimals (C's "0", none given for the literal), as outside a balancing task.
 void BM_AuditPlanarFloor(benchmark::State& state) {
   std::vector<TPlainRow> rows = PlainRows(static_cast<int>(state.range(0)));
   for (TPlainRow& row : rows) row.C = std::to_string(static_cast<int>(ParseNumber(row.B)) * 2);
@@ -165,7 +168,9 @@ void BM_AuditPlanarFloor(benchmark::State& state) {
     for (size_t i = 0; i < rows.size(); ++i) {
       TPlainRow& row = rows[i];
       if (!row.Option.empty() && row.Option[0] == '1') continue;
-      const bool passed = ParseNumber(row.C) >= 0;
+      const double c = ParseNumber(row.C);
+      const int order = c == 0 ? 0 : tw::engine::CompareNumbers("0", "", c, 0);
+      const bool passed = !(c < 0 && order == -1);
       row.ShTag = passed ? "1" : "0";
       if (!passed) failed.emplace_back(static_cast<int>(i), row.Code);
     }

@@ -10,7 +10,14 @@
 namespace tw::engine {
 namespace {
 
-bool ReadCount(std::string_view text, int* n) { return core::TryParseInt(text, n); }
+bool ReadCount(std::string_view text, int* n) {
+  // Decimals are nearly always one digit: read without the general parse.
+  if (text.size() == 1 && text[0] >= '0' && text[0] <= '9') {
+    *n = text[0] - '0';
+    return true;
+  }
+  return core::TryParseInt(text, n);
+}
 
 int CountOrZero(std::string_view text) {
   int n = 0;

@@ -73,7 +73,10 @@ class TTaskExpProvider : public ICalcExp {
                    std::string* text) override;
   void CallFunction(int index, const TExpParams& args, TDataRec* result) override;
   bool HasCell(const std::string& name) override;
-  void SetDefaultReportName(const std::string& report) override { DefaultReport_ = report; }
+  // Set before every formula a walk runs, nearly always to the name it holds already.
+  void SetDefaultReportName(const std::string& report) override {
+    if (DefaultReport_ != report) DefaultReport_ = report;
+  }
   int GetBalanceDecimals() override;
   bool TranslateExp(const std::string& infix, std::string* compiled) override;
   // A named report's cell binds when the report is its own data (GetCellValue's text is then

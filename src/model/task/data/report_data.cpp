@@ -202,8 +202,11 @@ bool TReportDataImpl::ExchangeShTag(bool value) {
   if (!EnsureRow()) return false;
   const int field = MarkField(kShTag);
   if (field < 0 || !Store_) return IRpData::ExchangeShTag(value);
-  const bool was = Store_->CurrentText(field) != "0";
-  Store_->SetChangedString(field, value ? "1" : "0");
+  const std::string_view current = Store_->CurrentText(field);
+  const bool was = current != "0";
+  const std::string_view text = value ? "1" : "0";
+  // A repeated audit finds most marks as they were: nothing to write.
+  if (current != text) Store_->SetChangedString(field, text);
   return was;
 }
 
