@@ -16,7 +16,6 @@
 #include "engine/audit/planar_audit_mgr.h"
 #include "engine/audit/task_audit.h"
 #include "engine/calc/task_calc_engine.h"
-#include "formula/number_compare.h"
 #include "model/defs/dataset.h"
 #include "model/defs/mem_table.h"
 #include "model/defs/sort_dataset.h"
@@ -157,20 +156,20 @@ BENCHMARK(BM_CalcPlanarFloor)->Arg(12500)->Arg(100000)->Unit(benchmark::kMillise
 
 // The floor of the audit: rows with the OPTION flag passed over, C >= 0 checked on every
 // other row and its SHTAG written, the failing rows' keys kept. The check is the one a
-// condition makes of two numbers: unequal ones are compared within the tolerance of their
-// decimals (C's "0", none given for the literal), as outside a balancing task.
+// condition makes of two numbers outside a balancing task: a number within half a unit of C's
+// last decimal (its decimals are "0") of zero counts as zero. The tolerance follows from the
+// column's decimals once, as plain code written for this report would have it.
 void BM_AuditPlanarFloor(benchmark::State& state) {
   std::vector<TPlainRow> rows = PlainRows(static_cast<int>(state.range(0)));
   for (TPlainRow& row : rows) row.C = std::to_string(static_cast<int>(ParseNumber(row.B)) * 2);
   std::vector<std::pair<int, std::string>> failed;
+  const double tolerance = 0.5;  // 5 * 10^-(decimals + 1)
   for (auto _ : state) {
     failed.clear();
     for (size_t i = 0; i < rows.size(); ++i) {
       TPlainRow& row = rows[i];
       if (!row.Option.empty() && row.Option[0] == '1') continue;
-      const double c = ParseNumber(row.C);
-      const int order = c == 0 ? 0 : tw::engine::CompareNumbers("0", "", c, 0);
-      const bool passed = !(c < 0 && order == -1);
+      const bool passed = ParseNumber(row.C) > -tolerance;
       row.ShTag = passed ? "1" : "0";
       if (!passed) failed.emplace_back(static_cast<int>(i), row.Code);
     }
