@@ -476,7 +476,9 @@ TEST_F(DesktopTest, CursorsOfOurOwnPicturesShowOnTheDisplay) {
     hotY = image->yhot;
     centre = image->pixels[8 * image->width + 8];
     XFree(image);
-    return width == 16;
+    // The display's own cursor is 16 wide too: wait for the one with our hot spot, which the
+    // server shows only once the pointer's window has taken it.
+    return width == 16 && hotX == 3 && hotY == 4;
   }));
   EXPECT_EQ(hotX, 3);
   EXPECT_EQ(hotY, 4);
