@@ -84,6 +84,7 @@ struct TFieldDef {
 };
 
 class TSortDataset;
+class TMemTabDataSet;
 
 // Description of one field.
 struct TFieldInfo {
@@ -214,6 +215,10 @@ class IRpData : public virtual core::IInterface {
     *number = GetFloatByIndex(index);
     return true;
   }
+  // The in-memory table whose current record's stored text of *tableField is what the field of
+  // that index reads, when the data adds nothing to reading it; none otherwise. Good while the
+  // record set and the bound unit stay: a walk over the rows asks once.
+  virtual const TMemTabDataSet* DirectField(int /*index*/, int* /*tableField*/) { return nullptr; }
   virtual void SetStringByIndex(int index, std::string_view value) = 0;
   virtual long double GetFloatByName(std::string_view name) = 0;
   virtual void SetFloatByName(std::string_view name, double value) = 0;

@@ -74,6 +74,8 @@ class TSortDataset {
   void MoveToEntry(int index);
   // Every change of list_ other than an append at its end calls this.
   void ListReordered() { indexStale_ = true; }
+  // The record set's Eof, without the call through the interface for the table.
+  bool DatasetEof();
 
   core::Ref<IDataset> dataset_;
   std::vector<std::pair<std::string, int>> list_;
@@ -88,6 +90,10 @@ class TSortDataset {
   std::string scopeHigh_;
 
  private:
+  // The record set when it is the in-memory table itself: walks move it without the calls
+  // through the interface.
+  TMemTabDataSet* table_ = nullptr;
+  void FindTable();
   // bookmark -> list index, so that finding a row costs the same at any list size; made again
   // on the next lookup after the list was reordered.
   mutable std::unordered_map<int, int> bookmarkIndex_;

@@ -89,6 +89,7 @@ class TReportData2Impl : public TReportDataImpl, public virtual IRpData2 {
   // A cell's field of the current row, read straight from the table when the view adds nothing.
   std::string GetStringByIndex(int index) override;
   bool GetFloatIfAnyByIndex(int index, long double* number) override;
+  const TMemTabDataSet* DirectField(int index, int* tableField) override;
   long double GetFloatByIndex(int index) override;
   // None for the view's row-number field (read by name it is not written).
   std::optional<int> FieldIndexOf(std::string_view name) override;
