@@ -293,7 +293,12 @@ void TExpCalcProvider::ReadRowField(TRowField& field, TDataRec* value) {
     }
     if (RowsPass_ != 0 && field.Table) {
       if (const std::string* stored = field.Table->VisibleStoredText(field.TableField)) {
-        ReadShownNumber(model::StoredNumber(*stored), RowFieldDecimals(field), value);
+        // A whole number shows as itself at any decimals (see ReadShownNumber).
+        long double number = 0;
+        if (model::StoredWholeNumber(*stored, &number))
+          SetDataRecFloatDec(value, RowFieldDecimals(field), number);
+        else
+          ReadShownNumber(model::StoredNumber(*stored), RowFieldDecimals(field), value);
         return;
       }
     }

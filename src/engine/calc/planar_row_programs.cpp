@@ -44,6 +44,15 @@ struct TZeroBound {
   bool Known = false;
 };
 
+// Decimals texts are a digit or two: compared without the library's call.
+bool SameText(const TDecimalsText& a, const TDecimalsText& b) {
+  const std::string_view x = a.View(), y = b.View();
+  if (x.size() != y.size()) return false;
+  for (size_t i = 0; i < x.size(); ++i)
+    if (x[i] != y[i]) return false;
+  return true;
+}
+
 // As the general comparison of two numbers one of which is 0 (as doubles), into *r; false (r
 // untouched) for any other pair. balance: the decimals both numbers compare by, or none for
 // their own.
@@ -54,7 +63,7 @@ bool CompareWithZero(TZeroBound& zero, CompareOp op, const TDecimalsText* balanc
   if (x != 0 && y != 0) return false;
   const TDecimalsText& da = balance ? *balance : a.Decimals;
   const TDecimalsText& db = balance ? *balance : b.Decimals;
-  if (!zero.Known || !(zero.A == da) || !(zero.B == db)) {
+  if (!zero.Known || !SameText(zero.A, da) || !SameText(zero.B, db)) {
     zero.Bound = ZeroTolerance(da, db);
     zero.A = da;
     zero.B = db;

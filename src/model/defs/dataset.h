@@ -243,6 +243,10 @@ class IRpData : public virtual core::IInterface {
   }
   virtual std::string GetOption() = 0;
   virtual void SetOption(std::string_view value) = 0;
+  // The in-memory table whose current record holds the current row's marks, with the fields
+  // of "SHTAG" and "OPTION" (-1: not there), when they are read and written there as the calls
+  // above do; none otherwise. Good while the record set and the bound unit stay.
+  virtual TMemTabDataSet* DirectMarks(int* /*shTag*/, int* /*option*/) { return nullptr; }
   // Installs the record set when it differs; returns the previous one.
   virtual core::Ref<IDataset> SetDataset(core::Ref<IDataset> dataset) = 0;
   virtual void ReservedProc18() {}

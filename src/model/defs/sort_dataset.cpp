@@ -82,6 +82,22 @@ SortCodeDictionary::~SortCodeDictionary() = default;
 
 // --- the sorted view ---------------------------------------------------------------------
 
+void TSortDataset::RebuildIfStale() {
+  if (!stale_) return;
+  stale_ = false;
+  Rebuild();
+}
+
+void TSortDataset::MoveToEntry(int index) {
+  position_ = index;
+  if (table_) table_->TMemTabDataSet::SetRecNo(list_[index].second);
+  else dataset_->SetRecNo(list_[index].second);
+}
+
+bool TSortDataset::DatasetEof() {
+  return table_ ? table_->TMemTabDataSet::Eof() : dataset_->Eof();
+}
+
 TSortDataset::TSortDataset(core::Ref<IDataset> dataset) : dataset_(std::move(dataset)) {
   FindTable();
 }
@@ -94,9 +110,6 @@ void TSortDataset::FindTable() {
                : nullptr;
 }
 
-bool TSortDataset::DatasetEof() {
-  return table_ ? table_->TMemTabDataSet::Eof() : dataset_->Eof();
-}
 
 TSortDataset::~TSortDataset() = default;
 
@@ -130,20 +143,8 @@ int TSortDataset::IndexOfBookmark(int bookmark) const {
   return it == bookmarkIndex_.end() ? -1 : it->second;
 }
 
-void TSortDataset::RebuildIfStale() {
-  if (!stale_) return;
-  stale_ = false;
-  Rebuild();
-}
-
 void TSortDataset::PostPending() {
   if (modified_) Post();
-}
-
-void TSortDataset::MoveToEntry(int index) {
-  position_ = index;
-  if (table_) table_->TMemTabDataSet::SetRecNo(list_[index].second);
-  else dataset_->SetRecNo(list_[index].second);
 }
 
 void TSortDataset::Rebuild() {
