@@ -201,8 +201,10 @@ bool TReportAuditMgr2::RowAudit(bool rowMode, TAuditKindSet kinds, core::IProgre
   int failed = 0, counter = 0;
   bool result = true;
   TPlanarAuditAllResultList list;
+  model::TRowMarks* marks = nullptr;  // found on the first row, as the data is first asked
   for (rows.First(); !rows.Eof(); rows.Next()) {
-    if (PassMarks().OptionSet(rows)) continue;
+    if (!marks) marks = &PassMarks();
+    if (marks->OptionSet(rows)) continue;
     ++counter;
     if (progress) {
       progress->AddLog("正在审核变长表:" + Planar().Name + "第" + std::to_string(counter) +

@@ -88,7 +88,8 @@ struct TRowPrograms::TDirect {
     TOperatorKind Operator = TOperatorKind::Unknown;
     uint32_t A = 0, B = 0;
     TCellBinding Read;
-    TZeroBound Zero;  // of a comparison
+    CompareOp Compare = CompareOp::Equal;  // of a comparison
+    TZeroBound Zero;
   };
   std::vector<TStep> Steps;
   std::vector<TDataRec> Values;  // one per step
@@ -145,6 +146,7 @@ std::unique_ptr<TRowPrograms::TDirect> TRowPrograms::ReadDirect(std::string_view
         default:
           if (stack.size() < 2) return nullptr;
           step.Kind = TDirect::TKind::Binary;
+          step.Compare = CompareOpOf(token.Operator);
           step.B = stack.back();
           stack.pop_back();
           step.A = stack.back();
@@ -177,10 +179,6 @@ const std::string& TRowPrograms::BalanceDecimals() {
   return Balance_;
 }
 
-const TDecimalsText* TRowPrograms::BalanceText() {
-  if (!BalanceKnown_) BalanceDecimals();
-  return OwnDecimals_ ? nullptr : &BalanceAsDecimals_;
-}
 
 const TDataRec* TRowPrograms::RunDirect(TDirect& direct, TDataRec* spare) {
   try {
@@ -208,9 +206,8 @@ const TDataRec* TRowPrograms::RunDirect(TDirect& direct, TDataRec* spare) {
           case TOperatorKind::Div: ok = DataRecDiv(a, b, &r); break;
           case TOperatorKind::Concat: ok = DataRecConcat(a, b, &r); break;
           default:  // the comparisons: other operators are not read into steps
-            ok = CompareWithZero(step.Zero, CompareOpOf(step.Operator), BalanceText(), a, b,
-                                 &r) ||
-                 DataRecCompare(CompareOpOf(step.Operator), a, b, BalanceDecimals(), &r);
+            ok = CompareWithZero(step.Zero, step.Compare, BalanceText(), a, b, &r) ||
+                 DataRecCompare(step.Compare, a, b, BalanceDecimals(), &r);
         }
       }
       if (!ok) SetDataRecError(&r);

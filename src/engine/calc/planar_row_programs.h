@@ -62,7 +62,10 @@ class TRowPrograms {
   const TDataRec* RunDirect(TDirect& direct, TDataRec* spare);
   const std::string& BalanceDecimals();
   // The balance decimals numbers compare by; none when each compares by its own.
-  const TDecimalsText* BalanceText();
+  const TDecimalsText* BalanceText() {
+    if (!BalanceKnown_) BalanceDecimals();
+    return OwnDecimals_ ? nullptr : &BalanceAsDecimals_;
+  }
 
   ICalcExp& Provider_;
   TExpPlanner Planner_;
