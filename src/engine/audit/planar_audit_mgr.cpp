@@ -168,16 +168,15 @@ std::string TReportAuditMgr2::RowKeyText(bool withSeparator, const std::string& 
   std::string text;
   const std::vector<model::TDataCell*>& cells = KeyCellsOfPass();
   for (size_t i = 0; i < cells.size(); ++i) {
-    const std::string& field = cells[i]->GetDbFieldName();
+    if (i > 0) text += separator;
     std::string value = KeyValue(rows, i);
     // The code is shown as the cell shows it ("102(存款)").
-    if (code && field == code->GetDbFieldName()) {
+    if (code && cells[i]->GetDbFieldName() == code->GetDbFieldName()) {
       value = TrimBlanks(value);
       if (model::TDataCellImpl* holder = code->Holder()) value = holder->FormatText(value);
     }
-    text += value + separator;
+    text += value;
   }
-  if (!text.empty()) text.resize(text.size() - separator.size());
   return text;
 }
 
