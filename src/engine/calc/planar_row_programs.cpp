@@ -74,6 +74,11 @@ bool SameText(const TDecimalsText& a, const TDecimalsText& b) {
   return true;
 }
 
+// The order of two numbers one of which is 0, the other counting as 0 below the bound.
+int ZeroOrder(double x, double y, double bound) {
+  return x == y || std::fabs(x == 0 ? y : x) < bound ? 0 : (x - y > 0 ? 1 : -1);
+}
+
 // As the general comparison of numbers fa and fb (decimals da and db) when one of them is 0 (as
 // doubles): true with *result; false for any other pair. balance: the decimals both numbers
 // compare by, or none for their own.
@@ -91,9 +96,7 @@ inline bool CompareWithZero(TZeroBound& zero, CompareOp op, const TDecimalsText*
     zero.Known = true;
   }
   if (zero.Bound < 0) return false;
-  const double size = std::fabs(x == 0 ? y : x);
-  const int order = x == y || size < zero.Bound ? 0 : (x - y > 0 ? 1 : -1);
-  *result = NumbersCompare(op, fa, fb, fa == fb ? 0 : order);
+  *result = NumbersCompare(op, fa, fb, fa == fb ? 0 : ZeroOrder(x, y, zero.Bound));
   return true;
 }
 
@@ -246,7 +249,7 @@ const TDataRec* TRowPrograms::RunDirect(TDirect& direct, TDataRec* spare) {
     TDataRec& r = direct.Values[direct.Result];
     if (direct.LiteralZero) {
       // As CompareWithZero with the literal's side 0, the bound worked out once for the
-      // field's decimals.
+      // field's decimals (the literal's stay).
       if (direct.FieldPlaces != places) {
         const TDecimalsText* balance = BalanceText();
         const TDecimalsText own = TDecimalsText::OfCount(places);
@@ -254,10 +257,9 @@ const TDataRec* TRowPrograms::RunDirect(TDirect& direct, TDataRec* spare) {
             ZeroTolerance(balance ? *balance : own, balance ? *balance : literal.Decimals);
         direct.FieldPlaces = places;
       }
-      const double x = static_cast<double>(number);
       if (direct.FieldBound >= 0) {
-        const int size = x == 0 || std::fabs(x) < direct.FieldBound ? 0 : (x > 0 ? 1 : -1);
-        const int order = fieldFirst ? size : -size;
+        const int order = ZeroOrder(static_cast<double>(fa), static_cast<double>(fb),
+                                    direct.FieldBound);
         MakeFresh(r);
         SetDataRecBool(&r, NumbersCompare(compare.Compare, fa, fb, fa == fb ? 0 : order));
         return &r;
