@@ -74,14 +74,15 @@ class TCalcPlan {
  private:
   // A formula's place: its cell, the lines of the cell a run reads (bit k: the cell's line k
   // from its first), its block in the plan's units (none yet: no units) and the texts planned
-  // (none: a text not the cell's own).
-  struct alignas(16) TSlot {
+  // (none: a text not the cell's own). 24 bytes: a big task has one per formula.
+  struct TSlot {
     const model::TDataCell* Cell = nullptr;
     uint32_t At = 0;
     uint32_t Units : 24 = 0;
     uint32_t CellLines : 8 = 0;
     model::TFormulaText Texts;
   };
+  static_assert(sizeof(TSlot) == 24);
   struct alignas(16) TUnit {
     unsigned char Bytes[16];
   };
@@ -98,8 +99,11 @@ class TCalcPlan {
   void ClearBlocks();
   // The memory a run of the cell's formula reads: its cell's lines (as a mask), and as notes
   // its formula record, text and value holder, and the cells it reads with their holders (of
-  // reads from Scratch_).
-  uint8_t NoteHints(const model::TDataCell& cell, size_t reads);
+  // reads from Scratch_), but for cells of formulas calculated a few places before the one at
+  // this place (still in the cache when it runs).
+  uint8_t NoteHints(const model::TDataCell& cell, size_t place, size_t reads);
+  // The cell's formula is planned in this plan at most a few places before the place.
+  bool CalculatedShortlyBefore(const model::TDataCell& cell, size_t place) const;
   // Asks for the lines of the slot's cell and the places its block notes.
   void PrefetchNoted(const TSlot& slot) const;
   bool ReaderBindsToCells(const ICalcExp* reader);
