@@ -49,18 +49,9 @@ void SetLiteral(const TExpToken& token, TDataRec& value) {
   value.IsLiteral = true;
 }
 
+// The comparisons stand together in the operators' order, Equal to GreaterEqual.
 bool IsComparison(TOperatorKind op) {
-  switch (op) {
-    case TOperatorKind::Equal:
-    case TOperatorKind::NotEqual:
-    case TOperatorKind::Less:
-    case TOperatorKind::Greater:
-    case TOperatorKind::LessEqual:
-    case TOperatorKind::GreaterEqual:
-      return true;
-    default:
-      return false;
-  }
+  return op >= TOperatorKind::Equal && op <= TOperatorKind::GreaterEqual;
 }
 
 // Decimals texts are a digit or two: compared without the library's call.
