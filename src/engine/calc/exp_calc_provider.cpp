@@ -262,7 +262,7 @@ std::optional<int> TExpCalcProvider::RowField(const model::TDataCell& cell) {
 
 void TExpCalcProvider::SetRowsPass(bool on) { RowsPass_ = on ? ++RowsPasses_ : 0; }
 
-int TExpCalcProvider::RowFieldDecimals(TRowField& field) {
+[[gnu::always_inline]] int TExpCalcProvider::RowFieldDecimals(TRowField& field) {
   if (RowsPass_ != 0 && field.DecimalsPass == RowsPass_) return field.Decimals;
   const int places = std::clamp(Report_.GetCellDecimals(*field.Cell), 0, 18);
   if (RowsPass_ != 0) {
@@ -272,7 +272,8 @@ int TExpCalcProvider::RowFieldDecimals(TRowField& field) {
   return places;
 }
 
-const std::string* TExpCalcProvider::PassStoredText(TRowField& field, int index) {
+[[gnu::always_inline]] const std::string* TExpCalcProvider::PassStoredText(TRowField& field,
+                                                                          int index) {
   if (RowsPass_ == 0) return nullptr;
   // The table behind the data is found once a pass and its stored text read straight.
   if (field.TablePass != RowsPass_ || field.TableOf != Data_) {
