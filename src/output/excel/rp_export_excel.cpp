@@ -115,7 +115,9 @@ void TRpExportExcel::AddReport(const core::Ref<model::IReport>& reportRef) {
     sheet_->SetDefaultFormat(book_.FindOrAddFormat(background));
   }
   const std::string type = report.getType();
-  if (type == "planar" || type == "RpType_QueryList") {
+  // A report file that holds a fixed report under a planar entry has no rows to walk: it is
+  // written as the fixed report it is.
+  if ((type == "planar" || type == "RpType_QueryList") && report.getDraw2()) {
     const std::vector<HeaderLine> top = CollectHeaderLines(*draw, true);
     const int n = static_cast<int>(top.size());
     const int m = WritePlanar(report, n);

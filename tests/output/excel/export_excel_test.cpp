@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 
 #include "core/exception.h"
 #include "core/string_map.h"
@@ -386,6 +387,23 @@ TEST_F(ExportExcelTest, SheetNamesFollowTheTitleSetting) {
   EXPECT_EQ(book.GetSheet(1).Name(), "格式表_1");
   const std::string alias = Report("JB")->getAlias();
   EXPECT_EQ(book.GetSheet(2).Name(), alias.empty() ? "JB" : alias);
+}
+
+// A planar entry whose report file holds a fixed report: it is written as the fixed report it is,
+// beside the others.
+TEST_F(ExportExcelTest, AFixedReportUnderAPlanarEntryIsWrittenAsFixed) {
+  std::filesystem::copy_file(root() + "/c/tasks/road/_Reports/JB.rpf", root() + "/c/tasks/road/_Reports/BB.rpf",
+                             std::filesystem::copy_options::overwrite_existing);
+  model::TTask task;
+  task.LoadFromFolder(testing::kRoadDir, nullptr, true, true);
+  task.AddBbhFields(testing::kRoadBbq, "U1", "0", "一号单位", "");
+  task.SelectBbh(testing::kRoadBbq, "U1", "0");
+  const core::Ref<model::IReport> bb = task.FindReportProxy("BB")->GetIReport();
+  ASSERT_EQ(bb->getType(), "planar");
+  ExportReportsToExcel({bb, task.FindReportProxy("JB")->GetIReport()}, kFile, nullptr);
+  const xls::Workbook book = xls::ReadWorkbook(kFile);
+  ASSERT_EQ(book.SheetCount(), 2);
+  EXPECT_EQ(book.GetSheet(0).ColCount(), book.GetSheet(1).ColCount());
 }
 
 TEST_F(ExportExcelTest, FailuresKeepTheOldFile) {
