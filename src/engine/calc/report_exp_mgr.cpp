@@ -484,11 +484,11 @@ namespace {
 
 // One entry of an order walk: summed cells of a summary row only step the progress.
 void CalcOrderEntry(TReportExpMgr& mgr, core::IProgress* progress, model::TDataCell& cell,
-                    const std::string& name, bool summaryRow) {
+                    std::string_view name, bool summaryRow) {
   if (summaryRow && progress) progress->SetPosition(0, 0);
   if (!(summaryRow && cell.IsAutoSum())) {
     // Without a progress no state text is made (a walk over rows comes here for every row).
-    if (progress) ShowProgressState(progress, "正在计算公式表元:" + name);
+    if (progress) ShowProgressState(progress, "正在计算公式表元:" + std::string(name));
     mgr.CalcCell(cell);
   }
   core::StepProgress(progress);
@@ -540,7 +540,7 @@ void TReportExpMgr::CalcCellsByOwnSequence(core::IProgress* progress, bool summa
   if (!summaryRow && !CanCalcReport()) return;
   for (int i = 0; i < sequence.Count(); ++i) {
     model::TExpCell* entry = sequence.Get(i);
-    model::TDataCell* cell = Report_.FindDataCell(entry->Name);
+    model::TDataCell* cell = Report_.FindDataCell(std::string(entry->Name));
     if (!cell) {
       core::StepProgress(progress);
       continue;
@@ -590,10 +590,11 @@ model::TExpCell::TFound& FindDependent(model::TReport& from, const model::TExpCe
   if (found.At == generation && found.From == &from) return found;
   found = {};
   found.From = &from;
-  found.Cell = from.FindDataCell(entry.Name);
+  const std::string entryName(entry.Name);
+  found.Cell = from.FindDataCell(entryName);
   if (found.Cell) {
     std::string reportName, name;
-    model::SplitCellReference(entry.Name, reportName, name);
+    model::SplitCellReference(entryName, reportName, name);
     found.Owner = reportName.empty() ? &from : from.FindReport(reportName);
   }
   // A lookup that moved the generation itself (a report loaded on demand) notes nothing.

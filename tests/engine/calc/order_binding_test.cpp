@@ -31,17 +31,17 @@ TEST_F(CalcTest, BindingNotesWhatAnEntrysOwnReportFinds) {
   for (int i = 0; i < Host.Sequence.Count(); ++i) {
     const model::TExpCell& entry = *Host.Sequence.Get(i);
     std::string reportName, cellName;
-    model::SplitCellReference(entry.Name, reportName, cellName);
+    model::SplitCellReference(std::string(entry.Name), reportName, cellName);
     model::TReport* report = Host.FindReport(reportName);
-    EXPECT_EQ(entry.Cell, report ? report->FindDataCell(cellName) : nullptr) << entry.Name;
+    EXPECT_EQ(entry.Cell, report ? report->FindDataCell(cellName) : nullptr) << entry.Name.View();
     const model::TExpCell::TFound& found = entry.Found;
     if (!found.From) continue;
     ++noted;
     model::TReport& from = *const_cast<model::TReport*>(found.From);
-    EXPECT_EQ(found.At, CellBindingGeneration()) << entry.Name;
-    model::TDataCell* cell = from.FindDataCell(entry.Name);
-    EXPECT_EQ(found.Cell, cell) << entry.Name;
-    EXPECT_EQ(found.Owner, cell ? from.FindReport(reportName) : nullptr) << entry.Name;
+    EXPECT_EQ(found.At, CellBindingGeneration()) << entry.Name.View();
+    model::TDataCell* cell = from.FindDataCell(std::string(entry.Name));
+    EXPECT_EQ(found.Cell, cell) << entry.Name.View();
+    EXPECT_EQ(found.Owner, cell ? from.FindReport(reportName) : nullptr) << entry.Name.View();
   }
   EXPECT_EQ(noted, 6);
 
