@@ -37,6 +37,21 @@ class TKeptName {
   const char* At_ = nullptr;
 };
 
+// A cell binding generation as an entry notes it: in half a word (an order holds one per
+// entry), so a generation past that range is noted as none, and a note never answers for
+// another generation than its own. Generations start at 1; none is 0.
+class TGenerationMark {
+ public:
+  TGenerationMark& operator=(uint64_t generation) {
+    Mark_ = generation <= UINT32_MAX ? static_cast<uint32_t>(generation) : 0;
+    return *this;
+  }
+  bool operator==(uint64_t generation) const { return Mark_ != 0 && Mark_ == generation; }
+
+ private:
+  uint32_t Mark_ = 0;
+};
+
 // One formula cell of the order. What walks of the order read of an entry (Found, Cell and
 // Position) comes first; the name after, and the read names right behind the entry, in the
 // same block (entries are made by their order alone).
@@ -47,10 +62,10 @@ class TExpCell {
   // the cell's plan slot as a hint only.
   struct TFound {
     const TReport* From = nullptr;
-    uint64_t At = 0;
+    TGenerationMark At;
+    uint32_t Slot = UINT32_MAX;
     TDataCell* Cell = nullptr;
     TReport* Owner = nullptr;
-    uint32_t Slot = UINT32_MAX;
   };
 
   mutable TFound Found;

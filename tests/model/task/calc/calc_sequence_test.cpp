@@ -225,6 +225,25 @@ TEST(CalcSequenceBuilder, AnEntryAndItsReadersKeepOneName) {
   EXPECT_EQ(sequence.SaveToText(), "R1->A1=\r\nR1->B1=R1->A1\r\nR1->C1=R1->A1,R1->B1");
 }
 
+TEST(CalcSequence, AnEntryNotesGenerationsInHalfAWord) {
+  // A note answers for its own generation only; one past the narrow range is noted as none.
+  struct Case {
+    uint64_t noted, asked;
+    bool same;
+  };
+  const uint64_t wide = uint64_t{1} << 32;
+  for (const Case& each : {Case{1, 1, true}, Case{7, 8, false}, Case{UINT32_MAX, UINT32_MAX, true},
+                           Case{wide + 5, wide + 5, false}, Case{wide + 5, 5, false},
+                           Case{5, wide + 5, false}, Case{0, 0, false}}) {
+    TExpCell::TFound found;
+    found.At = each.noted;
+    EXPECT_EQ(found.At == each.asked, each.same) << each.noted << " " << each.asked;
+  }
+#if defined(__x86_64__) && defined(__GLIBCXX__) && _GLIBCXX_USE_CXX11_ABI
+  EXPECT_EQ(sizeof(TExpCell::TFound), 4 * sizeof(void*));
+#endif
+}
+
 TEST(CalcSequenceBuilder, RangesAndStoredLines) {
   SequenceTask task;
   TDataReport& r = task.Add("R");
