@@ -192,43 +192,44 @@ void TNameNumbers::Assign(std::span<const std::string_view> names, std::span<uin
   }
   std::span<uint32_t> groupOf = numbers;
   BucketStarts_.assign(buckets + 1, 0);
-  // Grouped in the working room, with room for every name to be its own group (the lists are
-  // not moved as they fill); kept at the size the groups take.
-  std::pmr::vector<uint32_t> hashes(memory);
-  std::pmr::vector<TKey> keys(memory);
-  hashes.reserve(count);
-  keys.reserve(count);
+  // Each group's hash and key are written over the parted items already grouped (groups never
+  // outnumber the items they come from), then kept at the size the groups take.
+  uint32_t groups = 0;
   std::pmr::vector<uint32_t> slots(memory);  // group + 1 by the low bits of the hash; 0: free
   for (size_t b = 0; b < buckets; ++b) {
-    BucketStarts_[b] = static_cast<uint32_t>(hashes.size());
+    BucketStarts_[b] = groups;
     const uint32_t from = starts[b], end = starts[b + 1];
     size_t size = 8;
     while (size < 2 * size_t{end - from}) size *= 2;
     slots.assign(size, 0);
     const size_t mask = size - 1;
     for (uint32_t i = from; i < end; ++i) {
-      const TItem& item = parted[i];
+      const TItem item = parted[i];  // a copy: the new group may take its place
       // Only a longer name is read itself (the names lie elsewhere, in their own order).
       size_t at = item.Hash & mask;
       for (; slots[at]; at = (at + 1) & mask) {
-        const uint32_t group = slots[at] - 1;
-        if (hashes[group] == item.Hash && keys[group] == item.Key &&
-            (!item.Key.IsLong() || SameName(LongNameOf(group), names[item.Index])))
+        const TItem& group = parted[slots[at] - 1];
+        if (group.Hash == item.Hash && group.Key == item.Key &&
+            (!item.Key.IsLong() || SameName(LongNameOf(slots[at] - 1), names[item.Index])))
           break;
       }
       if (!slots[at]) {
-        slots[at] = static_cast<uint32_t>(hashes.size()) + 1;
-        if (item.Key.IsLong())
-          LongNames_.emplace_back(static_cast<uint32_t>(hashes.size()), names[item.Index]);
-        hashes.push_back(item.Hash);
-        keys.push_back(item.Key);
+        slots[at] = groups + 1;
+        if (item.Key.IsLong()) LongNames_.emplace_back(groups, names[item.Index]);
+        parted[groups].Hash = item.Hash;
+        parted[groups].Key = item.Key;
+        ++groups;
       }
       groupOf[item.Index] = slots[at] - 1;
     }
   }
-  BucketStarts_[buckets] = static_cast<uint32_t>(hashes.size());
-  Hashes_.assign(hashes.begin(), hashes.end());
-  Keys_.assign(keys.begin(), keys.end());
+  BucketStarts_[buckets] = groups;
+  Hashes_.resize(groups);
+  Keys_.resize(groups);
+  for (uint32_t g = 0; g < groups; ++g) {
+    Hashes_[g] = parted[g].Hash;
+    Keys_[g] = parted[g].Key;
+  }
   // Numbers by first coming.
   Numbers_.assign(Hashes_.size(), UINT32_MAX);
   uint32_t next = 0;
