@@ -396,6 +396,20 @@ bool DataRecNot(const TDataRec& a, TDataRec* r) {
   return true;
 }
 
+bool NumbersCompare(CompareOp op, long double a, long double b, int order) {
+  const bool equal = a == b || order == 0;
+  const bool greater = a > b && order == 1, less = b > a && order == -1;
+  switch (op) {
+    case CompareOp::Equal: return equal;
+    case CompareOp::NotEqual: return !equal;
+    case CompareOp::Greater: return greater;
+    case CompareOp::Less: return less;
+    case CompareOp::GreaterEqual: return equal || !less;
+    case CompareOp::LessEqual: return equal || !greater;
+  }
+  return false;
+}
+
 bool DataRecCompare(CompareOp op, const TDataRec& a, const TDataRec& b,
                     std::string_view decimals, TDataRec* r) {
   if (!Comparable(a, b)) return false;
@@ -403,18 +417,7 @@ bool DataRecCompare(CompareOp op, const TDataRec& a, const TDataRec& b,
   if (IsNumericRec(&a) && IsNumericRec(&b) && !(a.Kind == dkInteger && b.Kind == dkInteger)) {
     // Two numbers compared by their decimals once: Equal, Less and Greater all ask the same.
     const long double fa = AsFloat(a), fb = AsFloat(b);
-    const int order = fa == fb ? 0 : ByDecimals(a, b, decimals);
-    const bool equal = fa == fb || order == 0;
-    const bool greater = fa > fb && order == 1, less = fb > fa && order == -1;
-    switch (op) {
-      case CompareOp::Equal: result = equal; break;
-      case CompareOp::NotEqual: result = !equal; break;
-      case CompareOp::Greater: result = greater; break;
-      case CompareOp::Less: result = less; break;
-      case CompareOp::GreaterEqual: result = equal || !less; break;
-      case CompareOp::LessEqual: result = equal || !greater; break;
-    }
-    SetDataRecBool(r, result);
+    SetDataRecBool(r, NumbersCompare(op, fa, fb, fa == fb ? 0 : ByDecimals(a, b, decimals)));
     return true;
   }
   switch (op) {

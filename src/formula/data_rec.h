@@ -183,6 +183,8 @@ bool DataRecNot(const TDataRec& a, TDataRec* r);
 enum class CompareOp { Equal, NotEqual, Greater, Less, GreaterEqual, LessEqual };
 bool DataRecCompare(CompareOp op, const TDataRec& a, const TDataRec& b,
                     std::string_view decimals, TDataRec* r);
+// The comparison of two numbers whose order by their decimals (-1, 0, 1) is known.
+bool NumbersCompare(CompareOp op, long double a, long double b, int order);
 
 // --- number routines ---
 // Integer part of x through its 18-digit text; x above 2147483647 gives 0.

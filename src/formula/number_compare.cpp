@@ -93,6 +93,15 @@ int SignificantDecimals(double x) {
   return r;
 }
 
+double ZeroTolerance(std::string_view da, std::string_view db) {
+  if (da.empty() && db.empty()) return -1;
+  // Each bound below which the two count as equal, the widest taking effect.
+  double bound = 1e-8;
+  if (AtMostFour(da) && AtMostFour(db)) bound = 1e-4;
+  const int m = std::max(CountOrZero(da), CountOrZero(db));
+  return std::max(bound, 5 * Pow10(-(m + 1)));
+}
+
 int CompareNumbers(std::string_view da, std::string_view db, double a, double b) {
   if (a == b) return 0;
   bool a_big = std::fabs(a) > std::fabs(b);
@@ -102,13 +111,9 @@ int CompareNumbers(std::string_view da, std::string_view db, double a, double b)
   std::string_view dsmall = a_big ? db : da;
   if (big == 0 || big < 1e-8) return 0;
   bool has_zero = a == 0 || b == 0;
+  if (has_zero && (!da.empty() || !db.empty()))
+    return big < ZeroTolerance(da, db) ? 0 : SignOf(a - b);
   if (has_zero && big < 1e-4 && AtMostFour(dsmall) && AtMostFour(dbig)) return 0;
-  if (has_zero && (!da.empty() || !db.empty())) {
-    int m = std::max(CountOrZero(da), CountOrZero(db));
-    double other = a == 0 ? std::fabs(b) : std::fabs(a);
-    if (other < 5 * Pow10(-(m + 1))) return 0;
-    return SignOf(a - b);
-  }
   double diff = std::fabs(a - b);
   if (!da.empty() && !db.empty()) {
     int m = std::max(CountOrZero(da), CountOrZero(db));

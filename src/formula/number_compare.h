@@ -9,6 +9,11 @@ namespace tw::engine {
 // given); numbers count as equal within the tolerance their decimals (given or shown) allow.
 int CompareNumbers(std::string_view da, std::string_view db, double a, double b);
 
+// For a number compared with an exact 0 by CompareNumbers: the size below which it counts as
+// equal (at or above it the signs decide); negative when neither decimals is given, as the
+// answer then depends on the digits the number shows.
+double ZeroTolerance(std::string_view da, std::string_view db);
+
 // Number of decimal places (0..8) that x shows.
 int SignificantDecimals(double x);
 

@@ -14,6 +14,7 @@
 #include "formula/calc_exp.h"
 #include "model/cell.h"
 #include "model/defs/dataset.h"
+#include "model/defs/row_marks.h"
 #include "model/defs/task_vocabulary.h"
 #include "model/report/audit_item.h"
 #include "model/report/data_report.h"
@@ -201,7 +202,7 @@ bool TReportAuditMgr2::RowAudit(bool rowMode, TAuditKindSet kinds, core::IProgre
   bool result = true;
   TPlanarAuditAllResultList list;
   for (rows.First(); !rows.Eof(); rows.Next()) {
-    if (rows.IsOptionSet()) continue;
+    if (PassMarks().OptionSet(rows)) continue;
     ++counter;
     if (progress) {
       progress->AddLog("正在审核变长表:" + Planar().Name + "第" + std::to_string(counter) +

@@ -14,6 +14,7 @@
 #include "formula/zz2hz.h"
 #include "model/cell.h"
 #include "model/defs/dataset.h"
+#include "model/defs/row_marks.h"
 #include "model/report/audit_item.h"
 #include "model/report/data_report.h"
 #include "model/report/report_host.h"
@@ -81,6 +82,7 @@ struct TReportAuditMgr::TRowRules {
 
 struct TReportAuditMgr::TPass {
   std::optional<TRowRules> Rules;
+  std::optional<model::TRowMarks> Marks;
   std::optional<model::TDataReport*> Data;
   std::optional<model::IAuditTaskServices*> Services;
   std::optional<model::TAuditDetail*> Detail;
@@ -353,12 +355,18 @@ std::string TReportAuditMgr::RecordNumber() {
   return std::to_string(rows->GetRecNo());
 }
 
+model::TRowMarks& TReportAuditMgr::PassMarks() {
+  if (!Pass_->Marks) Pass_->Marks.emplace(TagData());
+  return *Pass_->Marks;
+}
+
 bool TReportAuditMgr::SetShTagFrom(bool passed) {
-  model::IRpData& data = TagData();
   if (!KeepFailedTags) {
-    if (data.ExchangeShTag(passed) != passed) Data().SetModified(true);
+    const bool was = Pass_ ? PassMarks().ExchangeShTag(passed) : TagData().ExchangeShTag(passed);
+    if (was != passed) Data().SetModified(true);
     return passed;
   }
+  model::IRpData& data = TagData();
   const bool current = data.GetShTag();
   const bool tag = passed && (!KeepFailedTags || current);
   if (current != tag) Data().SetModified(true);

@@ -22,6 +22,7 @@ class TAuditDetail;
 class TAuditItem;
 class TDataReport;
 class TReport;
+class TRowMarks;
 }  // namespace tw::model
 
 namespace tw::engine {
@@ -81,6 +82,8 @@ class TReportAuditMgr : public model::IReportAuditMgr {
   bool AuditRowByKinds(TAuditKindSet kinds);
   // The data whose "SHTAG" holds the result: the report, or the current row of a planar one.
   virtual model::IRpData& TagData();
+  // In a pass: the marks of TagData, found once for the pass's rows.
+  model::TRowMarks& PassMarks();
   model::IAuditTaskServices* Services();
 
   // While one lives (nested ones join the outermost), the task's services, its close-audit

@@ -10,6 +10,7 @@
 #include "engine/calc/exp_calc_provider.h"
 #include "engine/calc/task_exp_provider.h"
 #include "model/cell.h"
+#include "platform/text/gbk.h"
 
 namespace tw::engine {
 
@@ -17,6 +18,9 @@ namespace {
 
 // Formulas asked ahead: far enough for memory to answer while the runs between take their time.
 constexpr size_t kAhead = 6;
+// A cell whose formula ran at most this many places before is read from the cache: asking for
+// it again costs a step and a note in the block.
+constexpr size_t kStillCached = 8;
 
 // The providers whose bindings name data cells (a report's, unless it reads rows held elsewhere).
 bool BindsToCells(const ICalcExp* reader) {
@@ -95,6 +99,12 @@ void PrefetchLine(uintptr_t line) { __builtin_prefetch(reinterpret_cast<const vo
 
 }  // namespace
 
+bool IsSelfInfix(std::string_view zz) {
+  // Sizes first: a formula's text is seldom this short.
+  static constexpr std::string_view kSelf = "self()";
+  return zz.size() == kSelf.size() && text::AnsiSameText(zz, kSelf);
+}
+
 void TCalcPlan::Clear() {
   HintReaders_ = {};
   Slots_.clear();
@@ -110,6 +120,28 @@ void TCalcPlan::Add(model::TDataCell* cell) {
   Slots_.emplace_back();
   Slots_.back().Cell = cell;
   Plan(Slots_.back(), *cell, exp->Exp.Hz());
+}
+
+const TCalcPlan::TSlot* TCalcPlan::SlotWithTexts(const model::TDataCell& cell) const {
+  const model::TCellExp* exp = cell.CellExp();
+  if (!exp || exp->PlanSlot >= Slots_.size()) return nullptr;
+  const TSlot& slot = Slots_[exp->PlanSlot];
+  return slot.Cell == &cell && slot.Texts.SharesWith(exp->Exp) ? &slot : nullptr;
+}
+
+TCalcPlan::TInfix TCalcPlan::InfixOf(const model::TDataCell& cell) const {
+  const TSlot* slot = SlotWithTexts(cell);
+  return slot ? static_cast<TInfix>(slot->Infix) : TInfix::Unknown;
+}
+
+const TCalcPlan::TBlock* TCalcPlan::Find(const model::TDataCell& cell) {
+  // Holding the cell's own texts, the slot holds its compiled text: no need to read it.
+  if (const TSlot* slot = SlotWithTexts(cell); slot && slot->Units) {
+    const TBlock& block = BlockAt(*slot);
+    if (block.BoundAt == CellBindingGeneration()) return block.Planned ? &block : nullptr;
+  }
+  const model::TCellExp* exp = cell.CellExp();
+  return exp ? Find(cell, exp->Exp.Hz()) : nullptr;
 }
 
 const TCalcPlan::TBlock* TCalcPlan::Find(const model::TDataCell& cell, std::string_view compiled) {
@@ -176,7 +208,13 @@ bool TCalcPlan::ReaderBindsToCells(const ICalcExp* reader) {
   return binds;
 }
 
-uint8_t TCalcPlan::NoteHints(const model::TDataCell& cell, size_t reads) {
+bool TCalcPlan::CalculatedShortlyBefore(const model::TDataCell& cell, size_t place) const {
+  const model::TCellExp* exp = cell.CellExp();
+  return exp && exp->PlanSlot < place && place - exp->PlanSlot <= kStillCached &&
+         Slots_[exp->PlanSlot].Cell == &cell;
+}
+
+uint8_t TCalcPlan::NoteHints(const model::TDataCell& cell, size_t place, size_t reads) {
   Hints_.clear();
   uint8_t cellLines = 0;
   const uintptr_t first = LineOf(&cell);
@@ -198,16 +236,17 @@ uint8_t TCalcPlan::NoteHints(const model::TDataCell& cell, size_t reads) {
   };
   static_assert(sizeof(model::TDataCell) / kLine + 1 <= 8, "a cell's lines fit the mask");
   cell.NoteCalcPlaces(true, note);
+  // The formula's texts are not read while they are the ones planned (InfixOf, Find).
   if (const model::TCellExp* exp = cell.CellExp()) {
     note(exp);
     note(reinterpret_cast<const char*>(exp) + sizeof(*exp) - 1);
-    note(exp->Exp.Hz().data());
   }
   // Reads of cells that bindings name: the task's and reports' providers bind to cells.
   for (size_t read = 0; read < reads; ++read) {
     const TCellBinding& binding = Scratch_.Reads[read];
     if (!ReaderBindsToCells(binding.Reader)) continue;
-    static_cast<const model::TDataCell*>(binding.Target)->NoteCalcPlaces(false, note);
+    const auto& target = *static_cast<const model::TDataCell*>(binding.Target);
+    if (!CalculatedShortlyBefore(target, place)) target.NoteCalcPlaces(false, note);
   }
   return cellLines;
 }
@@ -302,6 +341,11 @@ void TCalcPlan::Plan(TSlot& slot, const model::TDataCell& cell, std::string_view
   const model::TCellExp* own = cell.CellExp();
   if (own && own->Exp.Hz().data() == compiled.data()) slot.Texts = own->Exp;
   else slot.Texts = model::TFormulaText();
+  const std::string_view zz = slot.Texts.Zz();
+  slot.Infix = static_cast<uint32_t>(!own || !slot.Texts.SharesWith(own->Exp) ? TInfix::Unknown
+                                     : zz.empty()                             ? TInfix::Empty
+                                     : IsSelfInfix(zz)                        ? TInfix::Self
+                                                                              : TInfix::Formula);
   Scratch_.Clear();
   const uint64_t generation = CellBindingGeneration();
   TPlannedExp exp;
@@ -317,13 +361,13 @@ void TCalcPlan::Plan(TSlot& slot, const model::TDataCell& cell, std::string_view
     block.Slots = exp.Slots;
     block.Type = exp.Type;
   }
-  slot.CellLines = NoteHints(cell, block.ReadCount);
+  slot.CellLines = NoteHints(cell, static_cast<size_t>(&slot - Slots_.data()), block.ReadCount);
   block.HintCount = static_cast<uint8_t>(std::min<size_t>(Hints_.size(), UINT8_MAX));
   const TParts parts = PartsOf(block);
   const size_t names = block.Planned ? PackedNamesBytes(Scratch_.Names) : 0;
   const size_t units = Whole(parts.Names + names) / kUnit;
   const size_t strings = block.TextCount;
-  if (compiled.size() > UINT32_MAX / 2 || !Blocks_.CanTake(units) || units >= (1u << 24) ||
+  if (compiled.size() > UINT32_MAX / 2 || !Blocks_.CanTake(units) || units >= (1u << 22) ||
       !Strings_.CanTake(strings))
     return;  // far beyond any task: evaluated as text
   slot.At = Blocks_.Take(units);

@@ -26,8 +26,16 @@ class TDataCell;
 
 namespace tw::engine {
 
+// The infix text of a formula that stands for its own cell ("self()", any case): not
+// calculated.
+bool IsSelfInfix(std::string_view zz);
+
 class TCalcPlan {
  public:
+  // What the plan knows of a cell's infix text while the cell's texts are the ones it planned
+  // (a calculation then reads none of them).
+  enum class TInfix : uint8_t { Unknown, Empty, Self, Formula };
+
   // The start of a formula's block; the rest of the block follows it (calc_plan.cpp).
   struct alignas(16) TBlock {
     uint64_t BoundAt = 0;  // the binding generation; 0: not current
@@ -56,6 +64,9 @@ class TCalcPlan {
   // none when the cell is not in the plan or its text is not planned. Valid until the next
   // change of the plan.
   const TBlock* Find(const model::TDataCell& cell, std::string_view compiled);
+  // Find of the cell's own compiled text, which is read only when planned again.
+  const TBlock* Find(const model::TDataCell& cell);
+  TInfix InfixOf(const model::TDataCell& cell) const;
   // What a run of a block found reads.
   TPlanView View(const TBlock& block) const;
   // Asks the memory for what the formulas a few places behind the one at this slot read
@@ -74,14 +85,17 @@ class TCalcPlan {
  private:
   // A formula's place: its cell, the lines of the cell a run reads (bit k: the cell's line k
   // from its first), its block in the plan's units (none yet: no units) and the texts planned
-  // (none: a text not the cell's own).
-  struct alignas(16) TSlot {
+  // (none: a text not the cell's own) with what they say of the infix. 24 bytes: a big task
+  // has one per formula.
+  struct TSlot {
     const model::TDataCell* Cell = nullptr;
     uint32_t At = 0;
-    uint32_t Units : 24 = 0;
+    uint32_t Units : 22 = 0;
+    uint32_t Infix : 2 = 0;  // a TInfix
     uint32_t CellLines : 8 = 0;
     model::TFormulaText Texts;
   };
+  static_assert(sizeof(TSlot) == 24);
   struct alignas(16) TUnit {
     unsigned char Bytes[16];
   };
@@ -92,14 +106,19 @@ class TCalcPlan {
   };
 
   void Plan(TSlot& slot, const model::TDataCell& cell, std::string_view compiled);
+  // The slot of the cell when it holds the cell's own texts; none otherwise.
+  const TSlot* SlotWithTexts(const model::TDataCell& cell) const;
   // The program of the planning in Scratch_ among the programs, kept anew unless a recent one
   // is the same; false when the programs cannot hold it.
   bool KeepProgram(uint32_t* at);
   void ClearBlocks();
   // The memory a run of the cell's formula reads: its cell's lines (as a mask), and as notes
   // its formula record, text and value holder, and the cells it reads with their holders (of
-  // reads from Scratch_).
-  uint8_t NoteHints(const model::TDataCell& cell, size_t reads);
+  // reads from Scratch_), but for cells of formulas calculated a few places before the one at
+  // this place (still in the cache when it runs).
+  uint8_t NoteHints(const model::TDataCell& cell, size_t place, size_t reads);
+  // The cell's formula is planned in this plan at most a few places before the place.
+  bool CalculatedShortlyBefore(const model::TDataCell& cell, size_t place) const;
   // Asks for the lines of the slot's cell and the places its block notes.
   void PrefetchNoted(const TSlot& slot) const;
   bool ReaderBindsToCells(const ICalcExp* reader);

@@ -12,6 +12,8 @@
 #include "formula/data_rec.h"
 #include "model/cell.h"
 #include "model/defs/dataset.h"
+#include "model/defs/mem_table.h"
+#include "model/defs/stored_number.h"
 #include "model/prop_text.h"
 #include "model/report/report.h"
 #include "platform/text/gbk.h"
@@ -283,6 +285,23 @@ void TExpCalcProvider::ReadRowField(TRowField& field, TDataRec* value) {
   model::IRpData& data = *Data_;
   const char type = cell.GetDataType();
   if (type == 'N') {
+    // In a rows pass the table behind the data is found once and its stored text read straight.
+    if (RowsPass_ != 0 && (field.TablePass != RowsPass_ || field.TableOf != Data_)) {
+      field.Table = data.DirectField(*index, &field.TableField);
+      field.TablePass = RowsPass_;
+      field.TableOf = Data_;
+    }
+    if (RowsPass_ != 0 && field.Table) {
+      if (const std::string* stored = field.Table->VisibleStoredText(field.TableField)) {
+        // A whole number shows as itself at any decimals (see ReadShownNumber).
+        long double number = 0;
+        if (model::StoredWholeNumber(*stored, &number))
+          SetDataRecFloatDec(value, RowFieldDecimals(field), number);
+        else
+          ReadShownNumber(model::StoredNumber(*stored), RowFieldDecimals(field), value);
+        return;
+      }
+    }
     long double number = 0;
     if (data.GetFloatIfAnyByIndex(*index, &number))
       ReadShownNumber(number, RowFieldDecimals(field), value);

@@ -14,6 +14,7 @@
 namespace tw::model {
 class IRpData;
 class TDataCell;
+class TMemTabDataSet;
 class TReport;
 }  // namespace tw::model
 
@@ -81,6 +82,12 @@ class TExpCalcProvider : public ICalcExp {
     uint64_t At = 0, Names = 0;  // the cell binding generation and FieldNamesCount found at
     int Decimals = 0;
     uint64_t DecimalsPass = 0;  // the rows pass the decimals were taken in (0: none)
+    // The table the field is read from straight in the rows pass TablePass over the data
+    // TableOf (none: read through the data).
+    const model::TMemTabDataSet* Table = nullptr;
+    int TableField = -1;
+    uint64_t TablePass = 0;
+    const model::IRpData* TableOf = nullptr;
   };
   TRowField& FindRowField(const model::TDataCell& cell);
   void ReadRowField(TRowField& field, TDataRec* value);

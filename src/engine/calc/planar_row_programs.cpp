@@ -1,9 +1,11 @@
 #include "engine/calc/planar_row_programs.h"
 
+#include <cmath>
 #include <string>
 
 #include "formula/calc_exp.h"
 #include "formula/exp_program.h"
+#include "formula/number_compare.h"
 
 namespace tw::engine {
 
@@ -34,6 +36,47 @@ void SetLiteral(const TExpToken& token, TDataRec& value) {
   value.IsLiteral = true;
 }
 
+// The bound below which a number compared with 0 counts as 0, and the decimals it was worked
+// out for: a walk meets the same decimals on every row.
+struct TZeroBound {
+  TDecimalsText A, B;
+  double Bound = 0;
+  bool Known = false;
+};
+
+// Decimals texts are a digit or two: compared without the library's call.
+bool SameText(const TDecimalsText& a, const TDecimalsText& b) {
+  const std::string_view x = a.View(), y = b.View();
+  if (x.size() != y.size()) return false;
+  for (size_t i = 0; i < x.size(); ++i)
+    if (x[i] != y[i]) return false;
+  return true;
+}
+
+// As the general comparison of two numbers one of which is 0 (as doubles), into *r; false (r
+// untouched) for any other pair. balance: the decimals both numbers compare by, or none for
+// their own.
+bool CompareWithZero(TZeroBound& zero, CompareOp op, const TDecimalsText* balance,
+                     const TDataRec& a, const TDataRec& b, TDataRec* r) {
+  if (a.Kind != dkNumber || b.Kind != dkNumber) return false;
+  const double x = static_cast<double>(a.FloatValue), y = static_cast<double>(b.FloatValue);
+  if (x != 0 && y != 0) return false;
+  const TDecimalsText& da = balance ? *balance : a.Decimals;
+  const TDecimalsText& db = balance ? *balance : b.Decimals;
+  if (!zero.Known || !SameText(zero.A, da) || !SameText(zero.B, db)) {
+    zero.Bound = ZeroTolerance(da, db);
+    zero.A = da;
+    zero.B = db;
+    zero.Known = true;
+  }
+  if (zero.Bound < 0) return false;
+  const double size = std::fabs(x == 0 ? y : x);
+  const int order = x == y || size < zero.Bound ? 0 : (x - y > 0 ? 1 : -1);
+  const long double fa = a.FloatValue, fb = b.FloatValue;
+  SetDataRecBool(r, NumbersCompare(op, fa, fb, fa == fb ? 0 : order));
+  return true;
+}
+
 }  // namespace
 
 // Each step writes the value of its place: a cell read, a literal made once, or an operator
@@ -45,6 +88,7 @@ struct TRowPrograms::TDirect {
     TOperatorKind Operator = TOperatorKind::Unknown;
     uint32_t A = 0, B = 0;
     TCellBinding Read;
+    TZeroBound Zero;  // of a comparison
   };
   std::vector<TStep> Steps;
   std::vector<TDataRec> Values;  // one per step
@@ -126,15 +170,22 @@ std::unique_ptr<TRowPrograms::TDirect> TRowPrograms::ReadDirect(std::string_view
 const std::string& TRowPrograms::BalanceDecimals() {
   if (!BalanceKnown_) {
     Balance_ = std::to_string(Provider_.GetBalanceDecimals());
+    BalanceAsDecimals_ = Balance_;
+    OwnDecimals_ = Balance_ == "-1";
     BalanceKnown_ = true;
   }
   return Balance_;
 }
 
+const TDecimalsText* TRowPrograms::BalanceText() {
+  if (!BalanceKnown_) BalanceDecimals();
+  return OwnDecimals_ ? nullptr : &BalanceAsDecimals_;
+}
+
 const TDataRec* TRowPrograms::RunDirect(TDirect& direct, TDataRec* spare) {
   try {
     for (size_t i = 0; i < direct.Steps.size(); ++i) {
-      const TDirect::TStep& step = direct.Steps[i];
+      TDirect::TStep& step = direct.Steps[i];
       if (step.Kind == TDirect::TKind::Literal) continue;
       TDataRec& r = direct.Values[i];
       MakeFresh(r);
@@ -157,7 +208,9 @@ const TDataRec* TRowPrograms::RunDirect(TDirect& direct, TDataRec* spare) {
           case TOperatorKind::Div: ok = DataRecDiv(a, b, &r); break;
           case TOperatorKind::Concat: ok = DataRecConcat(a, b, &r); break;
           default:  // the comparisons: other operators are not read into steps
-            ok = DataRecCompare(CompareOpOf(step.Operator), a, b, BalanceDecimals(), &r);
+            ok = CompareWithZero(step.Zero, CompareOpOf(step.Operator), BalanceText(), a, b,
+                                 &r) ||
+                 DataRecCompare(CompareOpOf(step.Operator), a, b, BalanceDecimals(), &r);
         }
       }
       if (!ok) SetDataRecError(&r);

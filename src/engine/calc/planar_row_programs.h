@@ -61,6 +61,8 @@ class TRowPrograms {
   // The result's place among the steps' values (*spare with the error value when a step raised).
   const TDataRec* RunDirect(TDirect& direct, TDataRec* spare);
   const std::string& BalanceDecimals();
+  // The balance decimals numbers compare by; none when each compares by its own.
+  const TDecimalsText* BalanceText();
 
   ICalcExp& Provider_;
   TExpPlanner Planner_;
@@ -72,6 +74,8 @@ class TRowPrograms {
   int Running_ = 0;  // programs running now (nested through functions)
   std::string Balance_;
   bool BalanceKnown_ = false;
+  TDecimalsText BalanceAsDecimals_;
+  bool OwnDecimals_ = false;  // the balance decimals are "-1"
 };
 
 }  // namespace tw::engine

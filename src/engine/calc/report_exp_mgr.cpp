@@ -255,6 +255,10 @@ void TReportExpMgr::SetFormulaEnabledHandler(
 }
 
 bool TReportExpMgr::IsCellExpEnabled(const model::TDataCell& cell) {
+  return IsCellExpEnabled(cell, std::nullopt);
+}
+
+bool TReportExpMgr::IsCellExpEnabled(const model::TDataCell& cell, std::optional<bool> emptyInfix) {
   // A walk over rows makes the same cell current row after row: compared, not copied again.
   if (Provider_->CurrentCell() != cell.Name()) Provider_->SetCurrentCell(cell.Name());
   if (model::QueryInputMode || FormulasClosed()) return false;
@@ -265,7 +269,7 @@ bool TReportExpMgr::IsCellExpEnabled(const model::TDataCell& cell) {
   }
   if (Report_.BalanceFlag) return false;
   const model::TCellExp* exp = cell.CellExp();
-  if (!exp || exp->Exp.Zz().empty()) return false;
+  if (!exp || (emptyInfix ? *emptyInfix : exp->Exp.Zz().empty())) return false;
   if (!exp->Cond().Zz.empty() && CalcExp(exp->Cond().Hz) != "T") return false;
   return true;
 }
@@ -403,18 +407,20 @@ bool TReportExpMgr::StoresInPlace(model::TDataCell& cell) {
 
 void TReportExpMgr::CalcCell(model::TDataCell& cell) {
   try {
-    if (!IsCellExpEnabled(cell)) return;  // which makes the cell the current one
+    // The plan knows the texts it holds: a formula it holds is calculated without reading them.
+    using TInfix = TCalcPlan::TInfix;
+    const TInfix infix = Plan_ ? Plan_->InfixOf(cell) : TInfix::Unknown;
+    const std::optional<bool> emptyInfix =
+        infix == TInfix::Unknown ? std::nullopt : std::optional<bool>(infix == TInfix::Empty);
+    if (!IsCellExpEnabled(cell, emptyInfix)) return;  // which makes the cell the current one
     const model::TCellExp& exp = *cell.CellExp();
-    // Sizes first: a formula's text is seldom this short, and comparing it costs a read of it.
-    static constexpr std::string_view kSelf = "self()";
-    if (exp.Exp.Zz().size() == kSelf.size() && text::AnsiSameText(exp.Exp.Zz(), kSelf)) return;
-    const std::string_view compiled = exp.Exp.Hz();
+    if (infix == TInfix::Self || (infix == TInfix::Unknown && IsSelfInfix(exp.Exp.Zz()))) return;
     TDataRec value;
     // The type's size first: a comparison of the text per formula adds up.
     if (Report_.Type.size() == 6 && PlanarReport() &&
-        (compiled.find("(SUMIF;") != std::string_view::npos ||
-         compiled.find("(COUNTIF;") != std::string_view::npos))
-      CalcExpValue(ExpandConditionalAggregates(std::string(compiled)), &value);
+        (exp.Exp.Hz().find("(SUMIF;") != std::string_view::npos ||
+         exp.Exp.Hz().find("(COUNTIF;") != std::string_view::npos))
+      CalcExpValue(ExpandConditionalAggregates(std::string(exp.Exp.Hz())), &value);
     else
       CalcPlannedValue(cell, exp, &value);
     WriteValue(cell, value);
@@ -427,15 +433,15 @@ void TReportExpMgr::CalcCell(model::TDataCell& cell) {
 
 void TReportExpMgr::CalcPlannedValue(model::TDataCell& cell, const model::TCellExp& exp,
                                      TDataRec* value) {
-  const std::string_view compiled = exp.Exp.Hz();
-  BeforeEvaluation(compiled);
-  if (RunRowProgram(compiled, value)) return;
+  // The compiled text is read only where it is used: a formula run from the plan reads none.
+  BeforeEvaluation(OnBeforeCalc ? exp.Exp.Hz() : std::string_view());
+  if (Pass_ && RunRowProgram(exp.Exp.Hz(), value)) return;
   if (!Plan_) PrepareCalcPlan();
-  if (const TCalcPlan::TBlock* planned = Plan_->Find(cell, compiled)) {
+  if (const TCalcPlan::TBlock* planned = Plan_->Find(cell)) {
     Plan_->PrefetchAhead(exp.PlanSlot);
     Evaluator_->EvaluatePlanned(Plan_->View(*planned), planned->BoundAt, value);
   } else
-    Evaluator_->EvaluateValue(compiled, value, exp.KeptExp());
+    Evaluator_->EvaluateValue(exp.Exp.Hz(), value, exp.KeptExp());
 }
 
 std::string TReportExpMgr::CalcPostfix(const std::string& postfix) {

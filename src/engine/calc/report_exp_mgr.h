@@ -5,6 +5,7 @@
 // texts. Planar reports use a subclass that walks their rows.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -165,6 +166,8 @@ class TReportExpMgr : public model::IReportExpMgr {
   bool RowPrograms();
   // What CalcExpValue does before evaluating a text.
   void BeforeEvaluation(std::string_view compiled);
+  // IsCellExpEnabled told whether the infix text is empty (read from the text when unknown).
+  bool IsCellExpEnabled(const model::TDataCell& cell, std::optional<bool> emptyInfix);
   std::string CellLiteral(const std::string& reference);
 
   // The order's entries of this report (and those without a cell), in order.

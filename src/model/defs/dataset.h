@@ -84,6 +84,7 @@ struct TFieldDef {
 };
 
 class TSortDataset;
+class TMemTabDataSet;
 
 // Description of one field.
 struct TFieldInfo {
@@ -214,6 +215,10 @@ class IRpData : public virtual core::IInterface {
     *number = GetFloatByIndex(index);
     return true;
   }
+  // The in-memory table whose current record's stored text of *tableField is what the field of
+  // that index reads, when the data adds nothing to reading it; none otherwise. Good while the
+  // record set and the bound unit stay: a walk over the rows asks once.
+  virtual const TMemTabDataSet* DirectField(int /*index*/, int* /*tableField*/) { return nullptr; }
   virtual void SetStringByIndex(int index, std::string_view value) = 0;
   virtual long double GetFloatByName(std::string_view name) = 0;
   virtual void SetFloatByName(std::string_view name, double value) = 0;
@@ -238,6 +243,10 @@ class IRpData : public virtual core::IInterface {
   }
   virtual std::string GetOption() = 0;
   virtual void SetOption(std::string_view value) = 0;
+  // The in-memory table whose current record holds the current row's marks, with the fields
+  // of "SHTAG" and "OPTION" (-1: not there), when they are read and written there as the calls
+  // above do; none otherwise. Good while the record set and the bound unit stay.
+  virtual TMemTabDataSet* DirectMarks(int* /*shTag*/, int* /*option*/) { return nullptr; }
   // Installs the record set when it differs; returns the previous one.
   virtual core::Ref<IDataset> SetDataset(core::Ref<IDataset> dataset) = 0;
   virtual void ReservedProc18() {}

@@ -283,15 +283,7 @@ int TMemTabDataSet::EntryRecord(const std::string& entry) {
   return negative ? -value : value;
 }
 
-// The tags' entries of the record are made when something needs them (a write or a post):
-// moving through the rows only reads.
-void TMemTabDataSet::SetCurrentRecord(int record) {
-  curRec_ = record;
-  keyWritten_ = false;
-  if (record >= 0) {
-    currentEntriesDue_ = true;
-    return;
-  }
+void TMemTabDataSet::ClearCurrentEntries() {
   currentEntriesDue_ = false;
   for (auto& tag : tags_) tag->currentEntry.clear();
 }
@@ -569,29 +561,7 @@ void TMemTabDataSet::SetScope(std::string_view a, std::string_view b) {
   scopeB_ = std::string(b);
 }
 
-int TMemTabDataSet::GetRecNo() {
-  if (curRec_ < 0 || curRec_ >= ValuedRecords()) return -1;
-  return curRec_ + 1;
-}
-
-bool TMemTabDataSet::SetRecNo(int n) {
-  if (n == GetRecNo()) {
-    eof_ = bof_ = false;
-    return true;
-  }
-  if (n < 1) return false;
-  if (n - 1 >= ValuedRecords()) {
-    eof_ = bof_ = true;
-    return false;
-  }
-  if (appendPending_) Post(true);
-  SetCurrentRecord(n - 1);
-  // Moving through the rows of another order only reads: the place in this one waits until
-  // something needs it.
-  posDue_ = true;
-  eof_ = bof_ = false;
-  return true;
-}
+int TMemTabDataSet::GetRecNo() { return CurrentRecNo(); }
 
 core::Ref<IMetaData> TMemTabDataSet::GetMetaData() {
   if (!metaData_) metaData_ = std::make_unique<MetaData>(*this);

@@ -92,7 +92,25 @@ class TMemTabDataSet : public core::TMyInterfacedObject, public IDataset {
   IDataBrowse* setFilter(DatasetFilter filter) override;
   void SetScope(std::string_view a, std::string_view b) override;
   int GetRecNo() override;
-  bool SetRecNo(int n) override;
+  // Inline: a sorted view's walk sets every record it visits.
+  bool SetRecNo(int n) override {
+    if (n == CurrentRecNo()) {
+      eof_ = bof_ = false;
+      return true;
+    }
+    if (n < 1) return false;
+    if (n - 1 >= ValuedRecords()) {
+      eof_ = bof_ = true;
+      return false;
+    }
+    if (appendPending_) Post(true);
+    SetCurrentRecord(n - 1);
+    // Moving through the rows of another order only reads: the place in this one waits until
+    // something needs it.
+    posDue_ = true;
+    eof_ = bof_ = false;
+    return true;
+  }
   core::Ref<IMetaData> GetMetaData() override;
   int RecordCount() override;
   std::string GetStringByIndex(int index) override;
@@ -108,6 +126,16 @@ class TMemTabDataSet : public core::TMyInterfacedObject, public IDataset {
         return values[static_cast<size_t>(curRec_)];
     }
     return ConvertedText(index);
+  }
+  // The current record's stored text of the field when it starts with a visible character:
+  // it reads as itself in any kind of field (a number field's GetFloatByIndex parses it).
+  // nullptr otherwise.
+  const std::string* VisibleStoredText(int field) const {
+    if (curRec_ < 0 || static_cast<size_t>(field) >= values_.size()) return nullptr;
+    const std::vector<std::string>& values = values_[static_cast<size_t>(field)];
+    if (static_cast<size_t>(curRec_) >= values.size()) return nullptr;
+    const std::string& stored = values[static_cast<size_t>(curRec_)];
+    return !stored.empty() && static_cast<unsigned char>(stored[0]) > ' ' ? &stored : nullptr;
   }
   std::string GetStringByName(std::string_view name) override;
   int GetIntegerByIndex(int index) override;
@@ -193,7 +221,15 @@ class TMemTabDataSet : public core::TMyInterfacedObject, public IDataset {
   std::string BuildKey(const TTagDef& tag, int record) const;
   std::string BuildEntry(const TTagDef& tag, int record) const;
   static int EntryRecord(const std::string& entry);
-  void SetCurrentRecord(int record);
+  // The tags' entries of the record are made when something needs them (a write or a post):
+  // moving through the rows only reads.
+  void SetCurrentRecord(int record) {
+    curRec_ = record;
+    keyWritten_ = false;
+    if (record >= 0) currentEntriesDue_ = true;
+    else ClearCurrentEntries();
+  }
+  void ClearCurrentEntries();
   int FindInsertPosition(const TTagDef& tag, const std::string& entry, bool check) const;
   // knownEntry nullptr: made from the record when the quick probes miss.
   int LocateForChange(TTagDef& tag, int record, const std::string* knownEntry, int hint);
@@ -226,6 +262,7 @@ class TMemTabDataSet : public core::TMyInterfacedObject, public IDataset {
   std::vector<char> states_;
   // The records the first field has values for: the records a record number may name.
   int ValuedRecords() const { return values_.empty() ? 0 : static_cast<int>(values_[0].size()); }
+  int CurrentRecNo() const { return curRec_ < 0 || curRec_ >= ValuedRecords() ? -1 : curRec_ + 1; }
   // The first field of each upper-cased name, placed when a name is looked up beyond the first
   // few fields: a definition adds many fields and looks up a few of the first.
   mutable TNameSlots nameSlots_;

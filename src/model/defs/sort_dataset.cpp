@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <typeinfo>
 
 #include "core/exception.h"
 #include "core/number_text.h"
@@ -81,7 +82,34 @@ SortCodeDictionary::~SortCodeDictionary() = default;
 
 // --- the sorted view ---------------------------------------------------------------------
 
-TSortDataset::TSortDataset(core::Ref<IDataset> dataset) : dataset_(std::move(dataset)) {}
+void TSortDataset::RebuildIfStale() {
+  if (!stale_) return;
+  stale_ = false;
+  Rebuild();
+}
+
+void TSortDataset::MoveToEntry(int index) {
+  position_ = index;
+  if (table_) table_->TMemTabDataSet::SetRecNo(list_[index].second);
+  else dataset_->SetRecNo(list_[index].second);
+}
+
+bool TSortDataset::DatasetEof() {
+  return table_ ? table_->TMemTabDataSet::Eof() : dataset_->Eof();
+}
+
+TSortDataset::TSortDataset(core::Ref<IDataset> dataset) : dataset_(std::move(dataset)) {
+  FindTable();
+}
+
+void TSortDataset::FindTable() {
+  // Only the table itself: a kind derived from it may move otherwise.
+  IDataset* dataset = dataset_.get();
+  table_ = dataset && typeid(*dataset) == typeid(TMemTabDataSet)
+               ? static_cast<TMemTabDataSet*>(dataset)
+               : nullptr;
+}
+
 
 TSortDataset::~TSortDataset() = default;
 
@@ -115,19 +143,8 @@ int TSortDataset::IndexOfBookmark(int bookmark) const {
   return it == bookmarkIndex_.end() ? -1 : it->second;
 }
 
-void TSortDataset::RebuildIfStale() {
-  if (!stale_) return;
-  stale_ = false;
-  Rebuild();
-}
-
 void TSortDataset::PostPending() {
   if (modified_) Post();
-}
-
-void TSortDataset::MoveToEntry(int index) {
-  position_ = index;
-  dataset_->SetRecNo(list_[index].second);
 }
 
 void TSortDataset::Rebuild() {
@@ -185,6 +202,12 @@ int TSortDataset::MoveBy(int n) {
 }
 
 void TSortDataset::Next() {
+  // The step of a walk: a current list, nothing to post, a next entry.
+  if (active_ && !stale_ && !modified_ && position_ >= 0 && position_ + 1 < Count() &&
+      !DatasetEof()) {
+    MoveToEntry(position_ + 1);
+    return;
+  }
   if (Eof() || MoveBy(1) != 0) return;
   // Past the view's last row the table goes past its own end, as its own walk would take it.
   if (auto* table = dynamic_cast<TMemTabDataSet*>(dataset_.get())) {
@@ -203,7 +226,7 @@ void TSortDataset::Prior() {
 bool TSortDataset::Eof() {
   if (!active_) return dataset_->Eof();
   RebuildIfStale();
-  return list_.empty() || dataset_->Eof() || position_ < 0 || position_ >= Count();
+  return list_.empty() || position_ < 0 || position_ >= Count() || DatasetEof();
 }
 
 bool TSortDataset::Bof() {
@@ -338,7 +361,9 @@ TSortDataset* TSortDataset::SetSorted(bool value) {
 }
 
 void TSortDataset::SetDataset(core::Ref<IDataset> dataset) {
-  if (dataset.get() != dataset_.get()) dataset_ = std::move(dataset);
+  if (dataset.get() == dataset_.get()) return;
+  dataset_ = std::move(dataset);
+  FindTable();
 }
 
 void TSortDataset::ClearAll() {

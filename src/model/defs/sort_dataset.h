@@ -68,12 +68,15 @@ class TSortDataset {
   int IndexOfBookmark(int bookmark) const;
 
  protected:
-  void RebuildIfStale();
   void PostPending();
   void AddEntry(std::string key, int bookmark, bool appended);
-  void MoveToEntry(int index);
   // Every change of list_ other than an append at its end calls this.
   void ListReordered() { indexStale_ = true; }
+  // Every step of a walk calls these three: inline in sort_dataset.cpp, their only user.
+  inline void RebuildIfStale();
+  inline void MoveToEntry(int index);
+  // The record set's Eof, without the call through the interface for the table.
+  inline bool DatasetEof();
 
   core::Ref<IDataset> dataset_;
   std::vector<std::pair<std::string, int>> list_;
@@ -88,6 +91,10 @@ class TSortDataset {
   std::string scopeHigh_;
 
  private:
+  // The record set when it is the in-memory table itself: walks move it without the calls
+  // through the interface.
+  TMemTabDataSet* table_ = nullptr;
+  void FindTable();
   // bookmark -> list index, so that finding a row costs the same at any list size; made again
   // on the next lookup after the list was reordered.
   mutable std::unordered_map<int, int> bookmarkIndex_;

@@ -172,6 +172,28 @@ TEST_F(CalcPlanTest, PlanFollowsFormulasCellsAndRecording) {
   EXPECT_EQ(Mgr(r).Plan()->Find(b1, b1.CellExp()->Exp.Hz()), nullptr);
 }
 
+TEST_F(CalcPlanTest, PlannedFormulasWhoseInfixBecomesSelfOrEmptyAreLeftAlone) {
+  auto& r = AddReport("R1");
+  Cell(r, "A1").SetValue("2");
+  model::TDataCell& b1 = Formula(r, "B1", "A1*3");
+  BuildOrder();
+  Mgr(r).PrepareCalcPlan();
+  Mgr(r).CalcCell(b1);
+  ASSERT_EQ(b1.GetValue(), "6.00");
+  // The compiled text stays one the plan could run: only the new infix leaves the cell alone.
+  const std::string hz = Compile(r, "A1*5");
+  for (const char* zz : {"self()", "SELF()", ""}) {
+    b1.CellExp()->Exp = {zz, hz};
+    b1.SetValue("7");
+    Mgr(r).CalcCell(b1);
+    Mgr(r).CalcCell(b1);
+    EXPECT_EQ(b1.GetValue(), "7.00") << zz;
+    b1.CellExp()->Exp = {"A1*3", Compile(r, "A1*3")};
+    Mgr(r).CalcCell(b1);
+    EXPECT_EQ(b1.GetValue(), "6.00") << zz;
+  }
+}
+
 TEST_F(CalcPlanTest, ReadsBindTheCellsTheirNamesFind) {
   struct TReadCase {
     const char* cell;

@@ -77,6 +77,47 @@ TEST_F(PlanarRowProgramsTest, FormulasAndRulesGiveWhatTheirTextsGive) {
   EXPECT_EQ(rowCount, 8);
 }
 
+// Numbers compared with 0 on rows of every sign and size near the bounds decimals set, at
+// decimals 0 to 9 of the cell read: a walk's programs answer as evaluating the text does.
+class RowComparisonsTest : public testing::PlanarRoadTest {
+ protected:
+  void SetUp() override {
+    TempRootTest::SetUp();
+    OpenWithRows(kRowProgramsDir, {{"01", "", "0"},          {"02", "", "-0"},
+                                   {"03", "", "0.4"},        {"04", "", "-0.4"},
+                                   {"05", "", "-0.5"},       {"06", "", "0.05"},
+                                   {"07", "", "-0.05"},      {"08", "", "-0.0049"},
+                                   {"09", "", "0.00004"},    {"10", "", "-0.00011"},
+                                   {"11", "", "-0.0000004"}, {"12", "", "0.000000004"},
+                                   {"13", "", "-7"},         {"14", "", "12.5"},
+                                   {"15", "", ""},           {"16", "", "-0.000000001"}});
+  }
+};
+
+TEST_F(RowComparisonsTest, NumbersComparedWithZeroAnswerAsTheirTexts) {
+  auto& mgr = dynamic_cast<TReportExpMgr&>(*Report().GetExpMgr());
+  const char* const formulas[] = {"C2>=0", "C2>0", "C2<0",   "C2<=0",  "C2=0",
+                                  "C2<>0", "0>C2", "0<=C2", "-C2>=0", "C2>=0.001"};
+  std::vector<std::string> compiled;
+  for (const char* formula : formulas) compiled.push_back(tw::testing::CompileFor(Report(), formula));
+  model::TDataCell& c2 = *Report().FindDataCell("C2");
+  for (int decimals = 0; decimals <= 9; ++decimals) {
+    c2.SetDecLen(decimals);
+    model::IRpData2& rows = Rows();
+    for (rows.First(); !rows.Eof(); rows.Next()) {
+      TRowPrograms programs(mgr.Provider());
+      for (size_t i = 0; i < compiled.size(); ++i) {
+        SCOPED_TRACE(std::string(formulas[i]) + " at decimals " + std::to_string(decimals) +
+                     " on C2 " + rows.GetStringByName("C2"));
+        TDataRec byText, byProgram;
+        mgr.CalcExpValue(compiled[i], &byText);
+        ASSERT_TRUE(programs.Run(mgr.Evaluator(), compiled[i], &byProgram));
+        EXPECT_EQ(Described(byProgram), Described(byText));
+      }
+    }
+  }
+}
+
 // Texts made for one row each are not kept without bound: past 1024 texts a new one is left to
 // the evaluator, while those met before still run.
 TEST_F(PlanarRowProgramsTest, NewTextsPastTheBoundAreEvaluatedByText) {

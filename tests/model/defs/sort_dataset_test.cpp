@@ -248,5 +248,31 @@ TEST_F(SortDatasetTest, StepPastTheLastRowEndsWhereTheTablesWalkEnds) {
   }
 }
 
+// A walk that writes a row's sort field moves on from where the written row sorts now; a walk
+// over a table moved elsewhere behind the view's back (another order, another record) steps
+// from the view's own place.
+TEST_F(SortDatasetTest, WalksFollowWritesAndTableMovesBetweenSteps) {
+  Row("01", "a", 1);
+  Row("01", "b", 2);
+  Row("01", "c", 3);
+  Row("01", "d", 4);
+  Configure("AMT");
+  view_->MarkStale(true);
+  std::vector<std::string> walked;
+  for (view_->First(); !view_->Eof(); view_->Next()) {
+    walked.push_back(view_->GetStringByName("NAME"));
+    if (walked.back() == "b") {
+      // "b" sorts last now: the step after it ends the walk.
+      view_->SetStringByName("AMT", "9");
+    }
+    if (walked.back() == "a") {
+      ds_->setTag("MAIN");
+      ds_->Last();
+    }
+  }
+  EXPECT_EQ(walked, (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(Names(), (std::vector<std::string>{"a", "c", "d", "b"}));
+}
+
 }  // namespace
 }  // namespace tw::model

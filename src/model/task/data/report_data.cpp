@@ -6,6 +6,7 @@
 #include "formula/calc_provider.h"
 #include "model/cell.h"
 #include "model/defs/mem_table.h"
+#include "model/defs/row_marks.h"
 #include "model/report/data_report.h"
 #include "model/task/data/report_data_task.h"
 #include "model/task/data/report_dataset_def.h"
@@ -185,7 +186,7 @@ std::string TReportDataImpl::ReadMark(int which) {
 bool TReportDataImpl::GetShTag() {
   if (!EnsureRow()) return false;
   const int field = MarkField(kShTag);
-  if (field >= 0 && Store_) return Store_->CurrentText(field) != "0";
+  if (field >= 0 && Store_) return StoredShTag(*Store_, field);
   return ReadMark(kShTag) != "0";
 }
 
@@ -202,12 +203,7 @@ bool TReportDataImpl::ExchangeShTag(bool value) {
   if (!EnsureRow()) return false;
   const int field = MarkField(kShTag);
   if (field < 0 || !Store_) return IRpData::ExchangeShTag(value);
-  const std::string_view current = Store_->CurrentText(field);
-  const bool was = current != "0";
-  const std::string_view text = value ? "1" : "0";
-  // A repeated audit finds most marks as they were: nothing to write.
-  if (current != text) Store_->SetChangedString(field, text);
-  return was;
+  return ExchangeStoredShTag(*Store_, field, value);
 }
 
 std::string TReportDataImpl::GetOption() {
@@ -217,10 +213,17 @@ std::string TReportDataImpl::GetOption() {
   return ReadMark(kOption);
 }
 
+TMemTabDataSet* TReportDataImpl::MarksStore(int* shTag, int* option) {
+  if (!EnsureRow()) return nullptr;
+  *shTag = MarkField(kShTag);
+  *option = MarkField(kOption);
+  return Store_;
+}
+
 bool TReportDataImpl::OptionFlagged() {
   if (!EnsureRow()) return false;
   const int field = MarkField(kOption);
-  if (field >= 0 && Store_) return Store_->CurrentText(field).starts_with('1');
+  if (field >= 0 && Store_) return StoredOptionSet(*Store_, field);
   return ReadMark(kOption).starts_with('1');
 }
 

@@ -79,6 +79,9 @@ class TReportDataImpl : public core::TMyInterfacedObject, public virtual IRpData
   TMemTabDataSet* Store();
   // "OPTION" begins with "1".
   bool OptionFlagged();
+  // The table and mark fields the marks are read straight from (none when not the in-memory
+  // table), once the row is ensured; none without a row.
+  TMemTabDataSet* MarksStore(int* shTag, int* option);
   // The text of "SHTAG" (0) or "OPTION" (1) through the record set's interface.
   std::string ReadMark(int which);
   // Where values are read and written: the record set's current row here, the row view for

@@ -7,6 +7,7 @@
 #include "model/cell.h"
 #include "model/cell_report.h"
 #include "model/defs/mem_table.h"
+#include "model/defs/stored_number.h"
 #include "model/defs/task_vocabulary.h"
 #include "model/prop_text.h"
 #include "model/report/data_report.h"
@@ -244,21 +245,19 @@ std::string TReportData2Impl::GetStringByIndex(int index) {
   return TReportDataImpl::GetStringByIndex(index);
 }
 
+const TMemTabDataSet* TReportData2Impl::DirectField(int index, int* tableField) {
+  TMemTabDataSet* store = DirectStore(index + FieldOffset_);
+  if (store) *tableField = index + FieldOffset_;
+  return store;
+}
+
 bool TReportData2Impl::GetFloatIfAnyByIndex(int index, long double* number) {
   TMemTabDataSet* store = DirectStore(index + FieldOffset_);
   if (!store) return TReportDataImpl::GetFloatIfAnyByIndex(index, number);
   const int field = index + FieldOffset_;
-  const int record = store->CurrentRecord();
-  const std::vector<std::string>& values = store->Values(field);
-  if (field >= 0 && field < store->FieldCount() && record >= 0 &&
-      static_cast<size_t>(record) < values.size()) {
-    // A stored text starting with a visible character reads as no empty text in any kind of
-    // field; GetFloatByIndex parses the stored text.
-    const std::string& stored = values[static_cast<size_t>(record)];
-    if (!stored.empty() && static_cast<unsigned char>(stored[0]) > ' ') {
-      *number = core::ParseFloatDef(stored, 0);
-      return true;
-    }
+  if (const std::string* stored = store->VisibleStoredText(field)) {
+    *number = StoredNumber(*stored);
+    return true;
   }
   if (store->CurrentText(field).empty()) return false;
   *number = store->TMemTabDataSet::GetFloatByIndex(field);

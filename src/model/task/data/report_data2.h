@@ -86,9 +86,12 @@ class TReportData2Impl : public TReportDataImpl, public virtual IRpData2 {
   // The unit's row with that key (code and key-cell values) in the view.
   bool SeekRow(std::string_view key) override;
   bool IsOptionSet() override;
+  // The table's marks are the current row's (the view adds nothing to them).
+  TMemTabDataSet* DirectMarks(int* shTag, int* option) override { return MarksStore(shTag, option); }
   // A cell's field of the current row, read straight from the table when the view adds nothing.
   std::string GetStringByIndex(int index) override;
   bool GetFloatIfAnyByIndex(int index, long double* number) override;
+  const TMemTabDataSet* DirectField(int index, int* tableField) override;
   long double GetFloatByIndex(int index) override;
   // None for the view's row-number field (read by name it is not written).
   std::optional<int> FieldIndexOf(std::string_view name) override;
