@@ -60,7 +60,7 @@ TEST(NameNumbers, HoldRoomForTheirGroupsAloneAndTakeOtherNumbers) {
   // Many names read again and again (an order's reads): the lists kept are as long as the
   // groups, not as the names numbered.
   std::vector<std::string> names;
-  for (int i = 0; i < 4000; ++i) names.push_back("R1->A" + std::to_string(i % 40));
+  for (int i = 0; i < 60000; ++i) names.push_back("R1->A" + std::to_string(i % 40));
   const std::vector<std::string_view> views(names.begin(), names.end());
   TNameNumbers numbers;
   std::vector<uint32_t> assigned(views.size());
