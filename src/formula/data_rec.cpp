@@ -396,20 +396,6 @@ bool DataRecNot(const TDataRec& a, TDataRec* r) {
   return true;
 }
 
-bool NumbersCompare(CompareOp op, long double a, long double b, int order) {
-  const bool equal = a == b || order == 0;
-  const bool greater = a > b && order == 1, less = b > a && order == -1;
-  switch (op) {
-    case CompareOp::Equal: return equal;
-    case CompareOp::NotEqual: return !equal;
-    case CompareOp::Greater: return greater;
-    case CompareOp::Less: return less;
-    case CompareOp::GreaterEqual: return equal || !less;
-    case CompareOp::LessEqual: return equal || !greater;
-  }
-  return false;
-}
-
 bool DataRecCompare(CompareOp op, const TDataRec& a, const TDataRec& b,
                     std::string_view decimals, TDataRec* r) {
   if (!Comparable(a, b)) return false;

@@ -184,7 +184,19 @@ enum class CompareOp { Equal, NotEqual, Greater, Less, GreaterEqual, LessEqual }
 bool DataRecCompare(CompareOp op, const TDataRec& a, const TDataRec& b,
                     std::string_view decimals, TDataRec* r);
 // The comparison of two numbers whose order by their decimals (-1, 0, 1) is known.
-bool NumbersCompare(CompareOp op, long double a, long double b, int order);
+inline bool NumbersCompare(CompareOp op, long double a, long double b, int order) {
+  const bool equal = a == b || order == 0;
+  const bool greater = a > b && order == 1, less = b > a && order == -1;
+  switch (op) {
+    case CompareOp::Equal: return equal;
+    case CompareOp::NotEqual: return !equal;
+    case CompareOp::Greater: return greater;
+    case CompareOp::Less: return less;
+    case CompareOp::GreaterEqual: return equal || !less;
+    case CompareOp::LessEqual: return equal || !greater;
+  }
+  return false;
+}
 
 // --- number routines ---
 // Integer part of x through its 18-digit text; x above 2147483647 gives 0.

@@ -6,8 +6,8 @@ bool AuditKindInSet(TAuditKindSet kinds, int kind) {
   return kind >= 0 && kind <= 7 && (kinds & (1u << kind)) != 0;
 }
 
-int TPlanarAuditAllResultList::Add(int recNo, const std::string& keyText) {
-  Items_.push_back({recNo, keyText});
+int TPlanarAuditAllResultList::Add(int recNo, std::string keyText) {
+  Items_.push_back({recNo, std::move(keyText)});
   return 0;
 }
 

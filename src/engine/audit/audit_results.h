@@ -32,7 +32,7 @@ struct TPlanarAuditAllResultItem {
 
 class TPlanarAuditAllResultList {
  public:
-  int Add(int recNo, const std::string& keyText);  // appends; answers 0
+  int Add(int recNo, std::string keyText);  // appends; answers 0
   int Count() const { return static_cast<int>(Items_.size()); }
   const TPlanarAuditAllResultItem& Item(int index) const { return Items_.at(index); }
   void Clear() { Items_.clear(); }

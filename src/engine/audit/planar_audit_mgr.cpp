@@ -168,16 +168,15 @@ std::string TReportAuditMgr2::RowKeyText(bool withSeparator, const std::string& 
   std::string text;
   const std::vector<model::TDataCell*>& cells = KeyCellsOfPass();
   for (size_t i = 0; i < cells.size(); ++i) {
-    const std::string& field = cells[i]->GetDbFieldName();
+    if (i > 0) text += separator;
     std::string value = KeyValue(rows, i);
     // The code is shown as the cell shows it ("102(存款)").
-    if (code && field == code->GetDbFieldName()) {
+    if (code && cells[i]->GetDbFieldName() == code->GetDbFieldName()) {
       value = TrimBlanks(value);
       if (model::TDataCellImpl* holder = code->Holder()) value = holder->FormatText(value);
     }
-    text += value + separator;
+    text += value;
   }
-  if (!text.empty()) text.resize(text.size() - separator.size());
   return text;
 }
 
@@ -201,8 +200,10 @@ bool TReportAuditMgr2::RowAudit(bool rowMode, TAuditKindSet kinds, core::IProgre
   int failed = 0, counter = 0;
   bool result = true;
   TPlanarAuditAllResultList list;
+  model::TRowMarks* marks = nullptr;  // found on the first row, as the data is first asked
   for (rows.First(); !rows.Eof(); rows.Next()) {
-    if (PassMarks().OptionSet(rows)) continue;
+    if (!marks) marks = &PassMarks();
+    if (marks->OptionSet(rows)) continue;
     ++counter;
     if (progress) {
       progress->AddLog("正在审核变长表:" + Planar().Name + "第" + std::to_string(counter) +

@@ -10,6 +10,7 @@
 #include "core/string_map.h"
 #include "engine/audit/exp_text_expansion.h"
 #include "engine/calc/exp_calc_provider.h"
+#include "engine/calc/planar_row_programs.h"
 #include "engine/calc/report_exp_mgr.h"
 #include "formula/zz2hz.h"
 #include "model/cell.h"
@@ -78,6 +79,7 @@ struct TReportAuditMgr::TRowRules {
   bool Usable = false, NotNull = false;
   TReportExpMgr* Exps = nullptr;
   std::vector<const std::string*> Conditions;
+  std::vector<TRowProgramFound> Programs;  // of the conditions, kept row after row
 };
 
 struct TReportAuditMgr::TPass {
@@ -175,7 +177,7 @@ bool TReportAuditMgr::DetailMayHoldRows(model::TAuditDetail& detail, TPass& unit
   return *unit.DetailMayHoldRows;
 }
 
-const TReportAuditMgr::TRowRules& TReportAuditMgr::RowRules(TAuditKindSet kinds) {
+TReportAuditMgr::TRowRules& TReportAuditMgr::RowRules(TAuditKindSet kinds) {
   std::optional<TRowRules>& kept = Pass_->Rules;
   if (kept && kept->Kinds == kinds) return *kept;
   TRowRules& rules = kept.emplace();
@@ -200,11 +202,12 @@ const TReportAuditMgr::TRowRules& TReportAuditMgr::RowRules(TAuditKindSet kinds)
       }
     }
   }
+  rules.Programs.resize(rules.Conditions.size());
   return rules;
 }
 
 std::optional<bool> TReportAuditMgr::RowHolds(TAuditKindSet kinds) {
-  const TRowRules& rules = RowRules(kinds);
+  TRowRules& rules = RowRules(kinds);
   if (!rules.Usable) return std::nullopt;
   // As the general path without a receiver: every check made, the failures only counted.
   bool holds = true;
@@ -213,8 +216,8 @@ std::optional<bool> TReportAuditMgr::RowHolds(TAuditKindSet kinds) {
     for (const auto& [index, name] : *Pass_->RequiredCells)
       if (Data().GetStringByIndex(index).empty()) holds = false;
   }
-  for (const std::string* condition : rules.Conditions)
-    if (!rules.Exps->CalcCondition(*condition)) holds = false;
+  for (size_t i = 0; i < rules.Conditions.size(); ++i)
+    if (!rules.Exps->CalcCondition(*rules.Conditions[i], &rules.Programs[i])) holds = false;
   return holds;
 }
 

@@ -133,7 +133,7 @@ class TReportAuditMgr : public model::IReportAuditMgr {
 
   struct TPass;
   struct TRowRules;
-  const TRowRules& RowRules(TAuditKindSet kinds);
+  TRowRules& RowRules(TAuditKindSet kinds);
   // The row passes the not-null check and every condition of the kinds; none when more than
   // these decide.
   std::optional<bool> RowHolds(TAuditKindSet kinds);

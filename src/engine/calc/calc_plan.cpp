@@ -18,9 +18,6 @@ namespace {
 
 // Formulas asked ahead: far enough for memory to answer while the runs between take their time.
 constexpr size_t kAhead = 6;
-// A cell whose formula ran at most this many places before is read from the cache: asking for
-// it again costs a step and a note in the block.
-constexpr size_t kStillCached = 8;
 
 // The providers whose bindings name data cells (a report's, unless it reads rows held elsewhere).
 bool BindsToCells(const ICalcExp* reader) {
@@ -208,13 +205,7 @@ bool TCalcPlan::ReaderBindsToCells(const ICalcExp* reader) {
   return binds;
 }
 
-bool TCalcPlan::CalculatedShortlyBefore(const model::TDataCell& cell, size_t place) const {
-  const model::TCellExp* exp = cell.CellExp();
-  return exp && exp->PlanSlot < place && place - exp->PlanSlot <= kStillCached &&
-         Slots_[exp->PlanSlot].Cell == &cell;
-}
-
-uint8_t TCalcPlan::NoteHints(const model::TDataCell& cell, size_t place, size_t reads) {
+uint8_t TCalcPlan::NoteHints(const model::TDataCell& cell, size_t reads) {
   Hints_.clear();
   uint8_t cellLines = 0;
   const uintptr_t first = LineOf(&cell);
@@ -245,8 +236,7 @@ uint8_t TCalcPlan::NoteHints(const model::TDataCell& cell, size_t place, size_t 
   for (size_t read = 0; read < reads; ++read) {
     const TCellBinding& binding = Scratch_.Reads[read];
     if (!ReaderBindsToCells(binding.Reader)) continue;
-    const auto& target = *static_cast<const model::TDataCell*>(binding.Target);
-    if (!CalculatedShortlyBefore(target, place)) target.NoteCalcPlaces(false, note);
+    static_cast<const model::TDataCell*>(binding.Target)->NoteCalcPlaces(false, note);
   }
   return cellLines;
 }
@@ -361,7 +351,7 @@ void TCalcPlan::Plan(TSlot& slot, const model::TDataCell& cell, std::string_view
     block.Slots = exp.Slots;
     block.Type = exp.Type;
   }
-  slot.CellLines = NoteHints(cell, static_cast<size_t>(&slot - Slots_.data()), block.ReadCount);
+  slot.CellLines = NoteHints(cell, block.ReadCount);
   block.HintCount = static_cast<uint8_t>(std::min<size_t>(Hints_.size(), UINT8_MAX));
   const TParts parts = PartsOf(block);
   const size_t names = block.Planned ? PackedNamesBytes(Scratch_.Names) : 0;

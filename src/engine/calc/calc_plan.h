@@ -113,12 +113,9 @@ class TCalcPlan {
   bool KeepProgram(uint32_t* at);
   void ClearBlocks();
   // The memory a run of the cell's formula reads: its cell's lines (as a mask), and as notes
-  // its formula record, text and value holder, and the cells it reads with their holders (of
-  // reads from Scratch_), but for cells of formulas calculated a few places before the one at
-  // this place (still in the cache when it runs).
-  uint8_t NoteHints(const model::TDataCell& cell, size_t place, size_t reads);
-  // The cell's formula is planned in this plan at most a few places before the place.
-  bool CalculatedShortlyBefore(const model::TDataCell& cell, size_t place) const;
+  // its formula record and value holder, and the cells it reads with their holders (of reads
+  // from Scratch_).
+  uint8_t NoteHints(const model::TDataCell& cell, size_t reads);
   // Asks for the lines of the slot's cell and the places its block notes.
   void PrefetchNoted(const TSlot& slot) const;
   bool ReaderBindsToCells(const ICalcExp* reader);

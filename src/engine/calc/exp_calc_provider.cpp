@@ -262,7 +262,7 @@ std::optional<int> TExpCalcProvider::RowField(const model::TDataCell& cell) {
 
 void TExpCalcProvider::SetRowsPass(bool on) { RowsPass_ = on ? ++RowsPasses_ : 0; }
 
-int TExpCalcProvider::RowFieldDecimals(TRowField& field) {
+[[gnu::always_inline]] int TExpCalcProvider::RowFieldDecimals(TRowField& field) {
   if (RowsPass_ != 0 && field.DecimalsPass == RowsPass_) return field.Decimals;
   const int places = std::clamp(Report_.GetCellDecimals(*field.Cell), 0, 18);
   if (RowsPass_ != 0) {
@@ -270,6 +270,18 @@ int TExpCalcProvider::RowFieldDecimals(TRowField& field) {
     field.DecimalsPass = RowsPass_;
   }
   return places;
+}
+
+[[gnu::always_inline]] const std::string* TExpCalcProvider::PassStoredText(TRowField& field,
+                                                                          int index) {
+  if (RowsPass_ == 0) return nullptr;
+  // The table behind the data is found once a pass and its stored text read straight.
+  if (field.TablePass != RowsPass_ || field.TableOf != Data_) {
+    field.Table = Data_->DirectField(index, &field.TableField);
+    field.TablePass = RowsPass_;
+    field.TableOf = Data_;
+  }
+  return field.Table ? field.Table->VisibleStoredText(field.TableField) : nullptr;
 }
 
 void TExpCalcProvider::ReadRowField(TRowField& field, TDataRec* value) {
@@ -285,22 +297,14 @@ void TExpCalcProvider::ReadRowField(TRowField& field, TDataRec* value) {
   model::IRpData& data = *Data_;
   const char type = cell.GetDataType();
   if (type == 'N') {
-    // In a rows pass the table behind the data is found once and its stored text read straight.
-    if (RowsPass_ != 0 && (field.TablePass != RowsPass_ || field.TableOf != Data_)) {
-      field.Table = data.DirectField(*index, &field.TableField);
-      field.TablePass = RowsPass_;
-      field.TableOf = Data_;
-    }
-    if (RowsPass_ != 0 && field.Table) {
-      if (const std::string* stored = field.Table->VisibleStoredText(field.TableField)) {
-        // A whole number shows as itself at any decimals (see ReadShownNumber).
-        long double number = 0;
-        if (model::StoredWholeNumber(*stored, &number))
-          SetDataRecFloatDec(value, RowFieldDecimals(field), number);
-        else
-          ReadShownNumber(model::StoredNumber(*stored), RowFieldDecimals(field), value);
-        return;
-      }
+    if (const std::string* stored = PassStoredText(field, *index)) {
+      // A whole number shows as itself at any decimals (see ReadShownNumber).
+      long double number = 0;
+      if (model::StoredWholeNumber(*stored, &number))
+        SetDataRecFloatDec(value, RowFieldDecimals(field), number);
+      else
+        ReadShownNumber(model::StoredNumber(*stored), RowFieldDecimals(field), value);
+      return;
     }
     long double number = 0;
     if (data.GetFloatIfAnyByIndex(*index, &number))
@@ -310,6 +314,19 @@ void TExpCalcProvider::ReadRowField(TRowField& field, TDataRec* value) {
     return;
   }
   ReadUnlessNumber(data.GetStringByIndex(*index), type, value);
+}
+
+bool TExpCalcProvider::ReadBoundWhole(const TCellBinding& binding, long double* number,
+                                      int* decimals) {
+  if (binding.Reader != this || Data_ == ReportAsData_ || RowsPass_ == 0) return false;
+  TRowField& field = *const_cast<TRowField*>(static_cast<const TRowField*>(binding.Target));
+  // As ReadRowField goes: the field found for the current names, a number cell, the text stored.
+  if (field.Names != model::FieldNamesCount() || !field.Field || field.Cell->GetDataType() != 'N')
+    return false;
+  const std::string* stored = PassStoredText(field, *field.Field);
+  if (!stored || !model::StoredWholeNumber(*stored, number)) return false;
+  *decimals = RowFieldDecimals(field);
+  return true;
 }
 
 bool TExpCalcProvider::BindAreaReads(const std::string& area, std::vector<std::string>* names,

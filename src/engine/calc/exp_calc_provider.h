@@ -61,6 +61,9 @@ class TExpCalcProvider : public ICalcExp {
   // where no header can take a name and the name is the cell's own place.
   bool BindAreaReads(const std::string& area, std::vector<std::string>* names,
                      std::vector<TCellBinding>* bindings) override;
+  // In a rows pass, a bound read of a row's number field whose stored text is a whole number:
+  // the number and decimals ReadBoundCell gives it; false for any other read.
+  bool ReadBoundWhole(const TCellBinding& binding, long double* number, int* decimals);
   // A cell of this report as its own data holds it.
   void ReadOwnCell(const model::TDataCell& cell, TDataRec* value);
   // The index of the field the data reads and writes for the cell's own name, found once while
@@ -91,7 +94,11 @@ class TExpCalcProvider : public ICalcExp {
   };
   TRowField& FindRowField(const model::TDataCell& cell);
   void ReadRowField(TRowField& field, TDataRec* value);
-  int RowFieldDecimals(TRowField& field);
+  // In a rows pass, the field's stored text in the table behind the data (index: the data's
+  // field) when it reads as itself; none otherwise.
+  inline const std::string* PassStoredText(TRowField& field, int index);
+  // These two are inline in exp_calc_provider.cpp, their only user: every row read asks them.
+  inline int RowFieldDecimals(TRowField& field);
   void Record(const std::string& name);
 
   model::TReport& Report_;

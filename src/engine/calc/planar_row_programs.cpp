@@ -1,17 +1,30 @@
 #include "engine/calc/planar_row_programs.h"
 
+#include <atomic>
 #include <cmath>
+#include <cstring>
 #include <string>
 
+#include "engine/calc/exp_calc_provider.h"
 #include "formula/calc_exp.h"
 #include "formula/exp_program.h"
 #include "formula/number_compare.h"
 
 namespace tw::engine {
 
+// The bound below which a number compared with 0 counts as 0, and the decimals it was worked
+// out for: a walk meets the same decimals on every row.
+struct TZeroBound {
+  TDecimalsText A, B;
+  double Bound = 0;
+  bool Known = false;
+};
+
 namespace {
 
 constexpr size_t kMaxEntries = 1024;
+
+std::atomic<uint64_t> ProgramsMade{0};
 
 // A value as fresh as one the evaluator hands out (its text keeps its storage).
 void MakeFresh(TDataRec& value) {
@@ -36,16 +49,15 @@ void SetLiteral(const TExpToken& token, TDataRec& value) {
   value.IsLiteral = true;
 }
 
-// The bound below which a number compared with 0 counts as 0, and the decimals it was worked
-// out for: a walk meets the same decimals on every row.
-struct TZeroBound {
-  TDecimalsText A, B;
-  double Bound = 0;
-  bool Known = false;
-};
+// The comparisons stand together in the operators' order, Equal to GreaterEqual.
+bool IsComparison(TOperatorKind op) {
+  return op >= TOperatorKind::Equal && op <= TOperatorKind::GreaterEqual;
+}
 
 // Decimals texts are a digit or two: compared without the library's call.
 bool SameText(const TDecimalsText& a, const TDecimalsText& b) {
+  // The same bytes hold the same text: the decimals met on the row before, as a rule.
+  if (std::memcmp(&a, &b, sizeof a) == 0) return true;
   const std::string_view x = a.View(), y = b.View();
   if (x.size() != y.size()) return false;
   for (size_t i = 0; i < x.size(); ++i)
@@ -53,16 +65,21 @@ bool SameText(const TDecimalsText& a, const TDecimalsText& b) {
   return true;
 }
 
-// As the general comparison of two numbers one of which is 0 (as doubles), into *r; false (r
-// untouched) for any other pair. balance: the decimals both numbers compare by, or none for
-// their own.
-bool CompareWithZero(TZeroBound& zero, CompareOp op, const TDecimalsText* balance,
-                     const TDataRec& a, const TDataRec& b, TDataRec* r) {
-  if (a.Kind != dkNumber || b.Kind != dkNumber) return false;
-  const double x = static_cast<double>(a.FloatValue), y = static_cast<double>(b.FloatValue);
+// The order of two numbers one of which is 0, the other counting as 0 below the bound.
+int ZeroOrder(double x, double y, double bound) {
+  return x == y || std::fabs(x == 0 ? y : x) < bound ? 0 : (x - y > 0 ? 1 : -1);
+}
+
+// As the general comparison of numbers fa and fb (decimals da and db) when one of them is 0 (as
+// doubles): true with *result; false for any other pair. balance: the decimals both numbers
+// compare by, or none for their own.
+inline bool CompareWithZero(TZeroBound& zero, CompareOp op, const TDecimalsText* balance,
+                            long double fa, const TDecimalsText& ownA, long double fb,
+                            const TDecimalsText& ownB, bool* result) {
+  const double x = static_cast<double>(fa), y = static_cast<double>(fb);
   if (x != 0 && y != 0) return false;
-  const TDecimalsText& da = balance ? *balance : a.Decimals;
-  const TDecimalsText& db = balance ? *balance : b.Decimals;
+  const TDecimalsText& da = balance ? *balance : ownA;
+  const TDecimalsText& db = balance ? *balance : ownB;
   if (!zero.Known || !SameText(zero.A, da) || !SameText(zero.B, db)) {
     zero.Bound = ZeroTolerance(da, db);
     zero.A = da;
@@ -70,10 +87,19 @@ bool CompareWithZero(TZeroBound& zero, CompareOp op, const TDecimalsText* balanc
     zero.Known = true;
   }
   if (zero.Bound < 0) return false;
-  const double size = std::fabs(x == 0 ? y : x);
-  const int order = x == y || size < zero.Bound ? 0 : (x - y > 0 ? 1 : -1);
-  const long double fa = a.FloatValue, fb = b.FloatValue;
-  SetDataRecBool(r, NumbersCompare(op, fa, fb, fa == fb ? 0 : order));
+  *result = NumbersCompare(op, fa, fb, fa == fb ? 0 : ZeroOrder(x, y, zero.Bound));
+  return true;
+}
+
+// The same of two values into *r (r untouched when false).
+bool CompareWithZero(TZeroBound& zero, CompareOp op, const TDecimalsText* balance,
+                     const TDataRec& a, const TDataRec& b, TDataRec* r) {
+  if (a.Kind != dkNumber || b.Kind != dkNumber) return false;
+  bool result = false;
+  if (!CompareWithZero(zero, op, balance, a.FloatValue, a.Decimals, b.FloatValue, b.Decimals,
+                       &result))
+    return false;
+  SetDataRecBool(r, result);
   return true;
 }
 
@@ -88,14 +114,24 @@ struct TRowPrograms::TDirect {
     TOperatorKind Operator = TOperatorKind::Unknown;
     uint32_t A = 0, B = 0;
     TCellBinding Read;
-    TZeroBound Zero;  // of a comparison
+    CompareOp Compare = CompareOp::Equal;  // of a comparison
+    TZeroBound Zero;
   };
   std::vector<TStep> Steps;
   std::vector<TDataRec> Values;  // one per step
   uint32_t Result = 0;
+  // A comparison of a number field of the rows with a number literal (the usual rule): the
+  // places of the read and the literal, the comparison last.
+  bool FieldWithLiteral = false;
+  uint32_t ReadAt = 0, LiteralAt = 0;
+  // The literal is 0: the bound the field's decimals set, worked out for FieldPlaces (-1: none).
+  bool LiteralZero = false;
+  int FieldPlaces = -1;
+  double FieldBound = 0;
 };
 
-TRowPrograms::TRowPrograms(ICalcExp& provider) : Provider_(provider) {}
+TRowPrograms::TRowPrograms(ICalcExp& provider)
+    : Id_(++ProgramsMade), Provider_(provider), Rows_(dynamic_cast<TExpCalcProvider*>(&provider)) {}
 
 TRowPrograms::~TRowPrograms() = default;
 
@@ -145,6 +181,7 @@ std::unique_ptr<TRowPrograms::TDirect> TRowPrograms::ReadDirect(std::string_view
         default:
           if (stack.size() < 2) return nullptr;
           step.Kind = TDirect::TKind::Binary;
+          step.Compare = CompareOpOf(token.Operator);
           step.B = stack.back();
           stack.pop_back();
           step.A = stack.back();
@@ -164,6 +201,17 @@ std::unique_ptr<TRowPrograms::TDirect> TRowPrograms::ReadDirect(std::string_view
   // Binding that moved the generation leaves nothing current.
   if (stack.empty() || CellBindingGeneration() != generation) return nullptr;
   direct->Result = stack.back();
+  const std::vector<TDirect::TStep>& steps = direct->Steps;
+  if (steps.size() == 3 && direct->Result == 2 && steps[2].Kind == TDirect::TKind::Binary &&
+      IsComparison(steps[2].Operator)) {
+    const uint32_t read = steps[0].Kind == TDirect::TKind::Read ? 0 : 1;
+    direct->FieldWithLiteral = steps[read].Kind == TDirect::TKind::Read &&
+                               steps[1 - read].Kind == TDirect::TKind::Literal &&
+                               direct->Values[1 - read].Kind == dkNumber;
+    direct->ReadAt = read;
+    direct->LiteralAt = 1 - read;
+    direct->LiteralZero = static_cast<double>(direct->Values[1 - read].FloatValue) == 0;
+  }
   return direct;
 }
 
@@ -177,12 +225,48 @@ const std::string& TRowPrograms::BalanceDecimals() {
   return Balance_;
 }
 
-const TDecimalsText* TRowPrograms::BalanceText() {
-  if (!BalanceKnown_) BalanceDecimals();
-  return OwnDecimals_ ? nullptr : &BalanceAsDecimals_;
-}
 
 const TDataRec* TRowPrograms::RunDirect(TDirect& direct, TDataRec* spare) {
+  long double number = 0;
+  int places = 0;
+  if (direct.FieldWithLiteral && Rows_ &&
+      Rows_->ReadBoundWhole(direct.Steps[direct.ReadAt].Read, &number, &places)) {
+    // The field's whole number and the literal compared as the steps would compare them.
+    const TDirect::TStep& compare = direct.Steps[direct.Result];
+    const TDataRec& literal = direct.Values[direct.LiteralAt];
+    const bool fieldFirst = direct.ReadAt == 0;
+    const long double fa = fieldFirst ? number : literal.FloatValue;
+    const long double fb = fieldFirst ? literal.FloatValue : number;
+    TDataRec& r = direct.Values[direct.Result];
+    if (direct.LiteralZero) {
+      // As CompareWithZero with the literal's side 0, the bound worked out once for the
+      // field's decimals (the literal's stay).
+      if (direct.FieldPlaces != places) {
+        const TDecimalsText* balance = BalanceText();
+        const TDecimalsText own = TDecimalsText::OfCount(places);
+        direct.FieldBound =
+            ZeroTolerance(balance ? *balance : own, balance ? *balance : literal.Decimals);
+        direct.FieldPlaces = places;
+      }
+      if (direct.FieldBound >= 0) {
+        const int order = ZeroOrder(static_cast<double>(fa), static_cast<double>(fb),
+                                    direct.FieldBound);
+        MakeFresh(r);
+        SetDataRecBool(&r, NumbersCompare(compare.Compare, fa, fb, fa == fb ? 0 : order));
+        return &r;
+      }
+    } else {
+      const TDecimalsText decimals = TDecimalsText::OfCount(places);
+      bool result = false;
+      if (CompareWithZero(direct.Steps[direct.Result].Zero, compare.Compare, BalanceText(), fa,
+                          fieldFirst ? decimals : literal.Decimals, fb,
+                          fieldFirst ? literal.Decimals : decimals, &result)) {
+        MakeFresh(r);
+        SetDataRecBool(&r, result);
+        return &r;
+      }
+    }
+  }
   try {
     for (size_t i = 0; i < direct.Steps.size(); ++i) {
       TDirect::TStep& step = direct.Steps[i];
@@ -208,9 +292,8 @@ const TDataRec* TRowPrograms::RunDirect(TDirect& direct, TDataRec* spare) {
           case TOperatorKind::Div: ok = DataRecDiv(a, b, &r); break;
           case TOperatorKind::Concat: ok = DataRecConcat(a, b, &r); break;
           default:  // the comparisons: other operators are not read into steps
-            ok = CompareWithZero(step.Zero, CompareOpOf(step.Operator), BalanceText(), a, b,
-                                 &r) ||
-                 DataRecCompare(CompareOpOf(step.Operator), a, b, BalanceDecimals(), &r);
+            ok = CompareWithZero(step.Zero, step.Compare, BalanceText(), a, b, &r) ||
+                 DataRecCompare(step.Compare, a, b, BalanceDecimals(), &r);
         }
       }
       if (!ok) SetDataRecError(&r);
@@ -253,8 +336,16 @@ bool TRowPrograms::Run(TCalcExp& evaluator, std::string_view compiled, TDataRec*
 }
 
 const TDataRec* TRowPrograms::RunInPlace(TCalcExp& evaluator, std::string_view compiled,
-                                         TDataRec* spare) {
-  TEntry* found = EntryOf(compiled);
+                                         TDataRec* spare, TRowProgramFound* kept) {
+  TEntry* found = nullptr;
+  if (kept && kept->Id == Id_ && kept->Entry) {
+    // Entries stay where they are (nodes of the map): found before, as EntryOf would find it.
+    found = static_cast<TEntry*>(kept->Entry);
+    Next_ = found->Order + 1;
+  } else {
+    found = EntryOf(compiled);
+    if (kept) *kept = {Id_, found};
+  }
   if (!found) return nullptr;
   TEntry& entry = *found;
   const uint64_t generation = CellBindingGeneration();

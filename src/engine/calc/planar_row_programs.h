@@ -18,6 +18,14 @@
 namespace tw::engine {
 
 class TCalcExp;
+class TExpCalcProvider;
+
+// Where a text's program was found by the programs Id, to run it again without finding it by
+// its text (the caller keeps the text as it is).
+struct TRowProgramFound {
+  uint64_t Id = 0;
+  void* Entry = nullptr;
+};
 
 class TRowPrograms {
  public:
@@ -34,7 +42,9 @@ class TRowPrograms {
   bool Run(TCalcExp& evaluator, std::string_view compiled, TDataRec* value);
   // Run without the copy: the result where the program keeps it (good until the next run) or
   // in *spare; none when the text has no program.
-  const TDataRec* RunInPlace(TCalcExp& evaluator, std::string_view compiled, TDataRec* spare);
+  // found: kept by the caller between runs of the same text.
+  const TDataRec* RunInPlace(TCalcExp& evaluator, std::string_view compiled, TDataRec* spare,
+                             TRowProgramFound* found = nullptr);
 
  private:
   struct TDirect;  // planar_row_programs.cpp
@@ -62,9 +72,14 @@ class TRowPrograms {
   const TDataRec* RunDirect(TDirect& direct, TDataRec* spare);
   const std::string& BalanceDecimals();
   // The balance decimals numbers compare by; none when each compares by its own.
-  const TDecimalsText* BalanceText();
+  const TDecimalsText* BalanceText() {
+    if (!BalanceKnown_) BalanceDecimals();
+    return OwnDecimals_ ? nullptr : &BalanceAsDecimals_;
+  }
 
+  const uint64_t Id_;  // of these programs among all ever made
   ICalcExp& Provider_;
+  TExpCalcProvider* Rows_;  // the provider as the report's own, reading its rows; none else
   TExpPlanner Planner_;
   TEntries Entries_;
   // The entries in the order first asked for, and the place after the last one asked for: a

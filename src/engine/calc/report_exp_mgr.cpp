@@ -144,14 +144,15 @@ void TReportExpMgr::CalcExpValue(std::string_view compiled, TDataRec* value,
   if (!RunRowProgram(compiled, value)) Evaluator_->EvaluateValue(compiled, value, kept);
 }
 
-bool TReportExpMgr::CalcCondition(const std::string& compiled) {
+bool TReportExpMgr::CalcCondition(const std::string& compiled, TRowProgramFound* found) {
   if (compiled.empty()) return false;
   try {
     TDataRec spare;
     BeforeEvaluation(compiled);
     // A row's program leaves its result in place: only a text result is copied.
     const TDataRec* value =
-        RowPrograms() ? Pass_->Programs->RunInPlace(*Evaluator_, compiled, &spare) : nullptr;
+        RowPrograms() ? Pass_->Programs->RunInPlace(*Evaluator_, compiled, &spare, found)
+                      : nullptr;
     if (!value) {
       Evaluator_->EvaluateValue(compiled, &spare);
       value = &spare;

@@ -26,6 +26,7 @@ class TCalcExp;
 class TCalcPlan;
 struct TDataRec;
 class TExpCalcProvider;
+struct TRowProgramFound;
 
 class TReportExpMgr : public model::IReportExpMgr {
  public:
@@ -50,8 +51,9 @@ class TReportExpMgr : public model::IReportExpMgr {
   // kept: see TCalcExp::EvaluateValue.
   void CalcExpValue(std::string_view compiled, TDataRec* value,
                     std::shared_ptr<const void>* kept = nullptr);
-  // The compiled condition gives "T" as CalcPostfix would; a failure gives false.
-  bool CalcCondition(const std::string& compiled);
+  // The compiled condition gives "T" as CalcPostfix would; a failure gives false. found: kept
+  // by a caller asking the same text row after row in a rows pass.
+  bool CalcCondition(const std::string& compiled, TRowProgramFound* found = nullptr);
   std::string FormatResult(char type, const std::string& result) override {
     return FormatResultText(type, result);
   }

@@ -10,7 +10,7 @@ namespace tw::model {
 
 // An optional "-" and 1 to 18 digits into *value, exact as an integer (as the general parse
 // reads it); false for any other text.
-inline bool StoredWholeNumber(std::string_view text, long double* value) {
+[[gnu::always_inline]] inline bool StoredWholeNumber(std::string_view text, long double* value) {
   const bool negative = !text.empty() && text[0] == '-';
   const size_t digits = text.size() - (negative ? 1 : 0);
   if (digits < 1 || digits > 18) return false;

@@ -94,6 +94,7 @@ class RowComparisonsTest : public testing::PlanarRoadTest {
   }
 };
 
+// Each number by its own decimals, then both by the balance's decimals (0 and 3) in balance mode.
 TEST_F(RowComparisonsTest, NumbersComparedWithZeroAnswerAsTheirTexts) {
   auto& mgr = dynamic_cast<TReportExpMgr&>(*Report().GetExpMgr());
   const char* const formulas[] = {"C2>=0", "C2>0", "C2<0",   "C2<=0",  "C2=0",
@@ -101,18 +102,30 @@ TEST_F(RowComparisonsTest, NumbersComparedWithZeroAnswerAsTheirTexts) {
   std::vector<std::string> compiled;
   for (const char* formula : formulas) compiled.push_back(tw::testing::CompileFor(Report(), formula));
   model::TDataCell& c2 = *Report().FindDataCell("C2");
-  for (int decimals = 0; decimals <= 9; ++decimals) {
-    c2.SetDecLen(decimals);
-    model::IRpData2& rows = Rows();
-    for (rows.First(); !rows.Eof(); rows.Next()) {
-      TRowPrograms programs(mgr.Provider());
-      for (size_t i = 0; i < compiled.size(); ++i) {
-        SCOPED_TRACE(std::string(formulas[i]) + " at decimals " + std::to_string(decimals) +
-                     " on C2 " + rows.GetStringByName("C2"));
-        TDataRec byText, byProgram;
-        mgr.CalcExpValue(compiled[i], &byText);
-        ASSERT_TRUE(programs.Run(mgr.Evaluator(), compiled[i], &byProgram));
-        EXPECT_EQ(Described(byProgram), Described(byText));
+  std::string dataset = "main";
+  task_->SetHostValueGetter([&dataset](const std::string& name) {
+    return name == "dataset" ? dataset : std::string();
+  });
+  model::IRpData2& rows = Rows();
+  for (const char* balance : {"", "0", "3"}) {
+    dataset = *balance ? "SWPH" : "main";
+    if (*balance) task_->ApplyOptionText(std::string("ReserveredDec=") + balance);
+    for (int decimals = 0; decimals <= 9; ++decimals) {
+      c2.SetDecLen(decimals);
+      for (rows.First(); !rows.Eof(); rows.Next()) {
+        TRowPrograms programs(mgr.Provider());
+        for (size_t i = 0; i < compiled.size(); ++i) {
+          SCOPED_TRACE(std::string(formulas[i]) + " at decimals " + std::to_string(decimals) +
+                       " (balance \"" + balance + "\") on C2 " + rows.GetStringByName("C2"));
+          TDataRec byText, byProgram, inWalk;
+          mgr.CalcExpValue(compiled[i], &byText);
+          ASSERT_TRUE(programs.Run(mgr.Evaluator(), compiled[i], &byProgram));
+          EXPECT_EQ(Described(byProgram), Described(byText));
+          // A walk reads the row's stored number straight.
+          TReportExpMgr::TRowsPass pass(mgr);
+          mgr.CalcExpValue(compiled[i], &inWalk);
+          EXPECT_EQ(Described(inWalk), Described(byText));
+        }
       }
     }
   }
