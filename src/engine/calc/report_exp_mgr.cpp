@@ -214,7 +214,7 @@ TCalcPlan* TReportExpMgr::RestartCalcPlan() {
   return IsDataReport() && !Report_.IsPlanar() ? Plan_.get() : nullptr;
 }
 
-void PrepareCalcPlans(const model::TExpCalcSequence& order) {
+void PrepareCalcPlans(const model::TExpCalcSequence& order, std::vector<model::TDataCell*>* cells) {
   // One walk of the order, each formula planned into its report's plan as it comes: a cell is
   // read once, while memory asked for it ahead has it.
   std::unordered_map<model::ICellReport*, TCalcPlan*> plans;  // none: not planned here
@@ -223,9 +223,14 @@ void PrepareCalcPlans(const model::TExpCalcSequence& order) {
   const auto cellAt = [&order](size_t i) -> const model::TDataCell* {
     return i < static_cast<size_t>(order.Count()) ? order.Get(static_cast<int>(i))->Cell : nullptr;
   };
+  if (cells) {
+    cells->clear();
+    cells->reserve(static_cast<size_t>(order.Count()));
+  }
   for (int i = 0; i < order.Count(); ++i) {
     TCalcPlan::AskAhead(cellAt, static_cast<size_t>(i));
     model::TDataCell* cell = order.GetInWalk(i)->Cell;
+    if (cells) cells->push_back(cell);
     if (!cell || !cell->Report()) continue;
     if (cell->Report() != last) {
       last = cell->Report();

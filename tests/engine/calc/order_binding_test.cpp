@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "calc_fixture.h"
 #include "formula/calc_provider.h"
 #include "model/prop_text.h"
@@ -45,7 +47,12 @@ TEST_F(CalcTest, BindingNotesWhatAnEntrysOwnReportFinds) {
   }
   EXPECT_EQ(noted, 6);
 
-  PrepareCalcPlans(Host.Sequence);
+  // Planning lists every entry's cell in order, bound or not, planned in its report or not.
+  std::vector<model::TDataCell*> cells{&Cell(r1, "A1")};
+  PrepareCalcPlans(Host.Sequence, &cells);
+  ASSERT_EQ(cells.size(), static_cast<size_t>(Host.Sequence.Count()));
+  for (int i = 0; i < Host.Sequence.Count(); ++i)
+    EXPECT_EQ(cells[i], Host.Sequence.Get(i)->Cell) << Host.Sequence.Get(i)->Name;
   Cell(r1, "A1").SetValue("3");
   r1.GetExpMgr()->RecalcDependents("A1");
   EXPECT_EQ(Value(r1, "B1"), "4.00");
