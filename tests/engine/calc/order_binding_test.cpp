@@ -52,7 +52,7 @@ TEST_F(CalcTest, BindingNotesWhatAnEntrysOwnReportFinds) {
   PrepareCalcPlans(Host.Sequence, &cells);
   ASSERT_EQ(cells.size(), static_cast<size_t>(Host.Sequence.Count()));
   for (int i = 0; i < Host.Sequence.Count(); ++i)
-    EXPECT_EQ(cells[i], Host.Sequence.Get(i)->Cell) << Host.Sequence.Get(i)->Name;
+    EXPECT_EQ(cells[i], Host.Sequence.Get(i)->Cell) << Host.Sequence.Get(i)->Name.View();
   Cell(r1, "A1").SetValue("3");
   r1.GetExpMgr()->RecalcDependents("A1");
   EXPECT_EQ(Value(r1, "B1"), "4.00");
