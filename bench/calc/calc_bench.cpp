@@ -137,12 +137,23 @@ long StatusKb(const char* key) {
   return kb;
 }
 
-int PeakMemoryChild(int rows) {
+// With stages, the rise in resident size and its peak so far after each step, for finding
+// where the memory goes (calc_bench --memory-stages=ROWS).
+int PeakMemoryChild(int rows, bool stages = false) {
   const long before = StatusKb("VmRSS:");
+  const auto step = [&](const char* name) {
+    if (stages)
+      std::printf("%-14s rise %8ld kB, peak %8ld kB\n", name, StatusKb("VmRSS:") - before,
+                  StatusKb("VmHWM:") - before);
+  };
   tw::bench::TCalcTask task(kReports, rows);
+  step("task made");
   task.BuildOrder();
+  step("order built");
   task.PreparePlans();
+  step("plans made");
   task.CalcAll();
+  step("calculated");
   std::printf("%ld %d\n", StatusKb("VmHWM:") - before, task.FormulaCount());
   return 0;
 }
@@ -336,6 +347,9 @@ int main(int argc, char** argv) {
     return FirstBuildChild(std::atoi(argv[1] + std::strlen(kFirstBuildOption)));
   if (argc == 2 && std::strncmp(argv[1], kPeakMemoryOption, std::strlen(kPeakMemoryOption)) == 0)
     return PeakMemoryChild(std::atoi(argv[1] + std::strlen(kPeakMemoryOption)));
+  const char* kStagesOption = "--memory-stages=";
+  if (argc == 2 && std::strncmp(argv[1], kStagesOption, std::strlen(kStagesOption)) == 0)
+    return PeakMemoryChild(std::atoi(argv[1] + std::strlen(kStagesOption)), true);
   // Every cell of the task of that length, for a spreadsheet program (calc_peer.sh).
   const char* kCellsOption = "--write-cells=";
   if (argc == 2 && std::strncmp(argv[1], kCellsOption, std::strlen(kCellsOption)) == 0) {

@@ -70,6 +70,7 @@ std::string Name(char column, int row) { return std::string(1, column) + std::to
 struct TCalcTask::TImpl {
   TBenchHost Host;
   int Rows = 0;
+  std::vector<model::TDataCell*> Cells;  // the order's cells, as the task engine keeps them
 
   // The formula cells of a report row, in the order they are written (E to H).
   static constexpr char kFormulaColumns[] = "EFGH";
@@ -135,6 +136,7 @@ int TCalcTask::FormulaCount() const {
 void TCalcTask::BuildOrder() {
   std::vector<model::TReport*> reports;
   for (auto& report : Impl_->Host.Reports) reports.push_back(report.get());
+  Impl_->Cells.clear();
   model::TExpSequenceCalclator(reports).Build(Impl_->Host.Sequence);
   // Bound as the task binds its order.
   engine::BindCalcOrder(Impl_->Host.Sequence,
@@ -142,16 +144,14 @@ void TCalcTask::BuildOrder() {
 }
 
 void TCalcTask::PreparePlans() {
-  engine::PrepareCalcPlans(Impl_->Host.Sequence);
+  engine::PrepareCalcPlans(Impl_->Host.Sequence, &Impl_->Cells);
 }
 
 void TCalcTask::CalcAll() {
-  // As the task does: one walk over the whole order, each cell by its own report.
-  const model::TExpCalcSequence& sequence = Impl_->Host.Sequence;
-  for (int i = 0; i < sequence.Count(); ++i) {
-    model::TDataCell* cell = sequence.GetInWalk(i)->Cell;
+  // As the task does: one walk over the whole order's cells, each by its own report.
+  if (Impl_->Cells.size() != static_cast<size_t>(Impl_->Host.Sequence.Count())) PreparePlans();
+  for (model::TDataCell* cell : Impl_->Cells)
     if (cell) static_cast<model::TReport*>(cell->Report())->GetExpMgr()->CalcCell(*cell);
-  }
 }
 
 void TCalcTask::ChangeOneInput(int round) {

@@ -540,9 +540,10 @@ void TDataCell::operator delete(void* cell, size_t size) { DataCells.Give(cell, 
 void* TCellExp::operator new(size_t size) { return FormulaRecords.Take(size); }
 void TCellExp::operator delete(void* exp, size_t size) { FormulaRecords.Give(exp, size); }
 
-// Three whole memory lines on the usual 64-bit build (pool slots start on a line).
+// Eleven 16-byte slot grains on the usual 64-bit build: the holder room of 80 bytes takes the
+// built-in holders (see cell_factory.cpp), and the members leave no gaps.
 #if defined(__x86_64__) && defined(__GLIBCXX__) && _GLIBCXX_USE_CXX11_ABI
-static_assert(sizeof(TDataCell) == 3 * 64);
+static_assert(sizeof(TDataCell) == 176);
 #endif
 
 namespace {

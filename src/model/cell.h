@@ -3,7 +3,9 @@
 // TDataCellImpl. Every value is a text; the holder chosen by the data type letter converts,
 // validates and formats it. The concrete holders and the fixed, bias and line cells are in
 // value_kinds.h and fixed_cells.h.
+#include <cfloat>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -236,6 +238,23 @@ class TCell {
   ICellReport* Report_ = nullptr;
 };
 
+// A long double in the bytes its value takes (ten of its sixteen on x86), with no alignment of
+// its own: a holder keeps two of them beside its small fields, so that it fits its cell's room.
+class TPackedNumber {
+ public:
+  static constexpr size_t kBytes = LDBL_MANT_DIG == 64 ? 10 : sizeof(long double);
+  long double Get() const {
+    long double number = 0;
+    std::memcpy(&number, Bytes_, kBytes);
+    return number;
+  }
+  void Set(long double number) { std::memcpy(Bytes_, &number, kBytes); }
+  const unsigned char* End() const { return Bytes_ + kBytes; }
+
+ private:
+  unsigned char Bytes_[kBytes] = {};
+};
+
 // Base of the value holders. The defaults here are those of a holder that has no kind.
 class TDataCellImpl {
  public:
@@ -303,6 +322,9 @@ class TDataCellImpl {
   void CopySettingsFrom(const TDataCellImpl& source);
   // The type letter of a built-in holder its cell made in its own room; 0 for any other.
   char PlacedLetter() const { return Placed_; }
+  // Where the number the value text reads as ends (a calculation reading the cell asks for
+  // the memory up to there).
+  const void* KeptNumberEnd() const { return Number_.End() - 1; }
 
  protected:
   // A new holder of this kind as its construction leaves it.
@@ -313,11 +335,16 @@ class TDataCellImpl {
   // when taken, the text is left without them.
   void TakePropsFrom(std::string& text);
 
+ private:
+  TDataCell* Owner_ = nullptr;
+
+ protected:
   int DataLen_ = 0;
   // A number kind's decimals, and the number its value text reads as with the decimals of
   // that text (kNotRead before it is worked out, -1 when the text is no fixed number): first in
   // the holder beside its type, so that a calculation reading a number cell reads one memory
-  // line of it.
+  // line of it. The kinds' own fields follow the number's last byte (the holder's size is not
+  // rounded up to a long double's alignment).
   static constexpr int8_t kNotRead = -2;
   uint8_t DecLen_ = 0;
   mutable int8_t FixedDecimals_ = kNotRead;
@@ -329,10 +356,7 @@ class TDataCellImpl {
   char Placed_ = 0;
 
  protected:
-  mutable long double Number_ = 0;
-
- private:
-  TDataCell* Owner_ = nullptr;
+  mutable TPackedNumber Number_;
 };
 
 // A holder that keeps the text SetPropText was given, and reads its settings from it again when
@@ -364,8 +388,8 @@ void FieldNamesChanged();
 class TDataCell : public TCell {
  public:
   // Bytes a holder may take to be placed inside its cell (see cell_factory.h): the largest
-  // built-in holders, the number's and the text's.
-  static constexpr size_t kHolderRoom = 96;
+  // built-in holders, the number's, the text's and the logical value's.
+  static constexpr size_t kHolderRoom = 80;
 
   TDataCell();
   // What a report's loader gives each data cell it makes.
@@ -458,7 +482,7 @@ class TDataCell : public TCell {
     note(&Holder_);
     if (const TDataCellImpl* holder = Holder_.get()) {
       note(holder);
-      note(reinterpret_cast<const char*>(holder) + 31);  // the kept number's end
+      note(holder->KeptNumberEnd());
       // The lines a holder in the room spans; a smaller holder on the heap ends earlier, so
       // the addresses are made as numbers (they are only hints, never read through).
       if (written)
@@ -548,8 +572,8 @@ class TDataCell : public TCell {
   // to free); others, and copies, on the heap. The deleter knows which.
   // The holder's address right before the room it mostly lives in: read together, with the
   // holder's first bytes on one memory line. The members are laid out without gaps, so that a
-  // cell takes whole memory lines (see the size check in cell.cpp): a task walks its thousands
-  // of cells again and again.
+  // cell takes no more than its fields (see the size check in cell.cpp): a task holds and walks
+  // its thousands of cells again and again.
   std::unique_ptr<TDataCellImpl, THolderDelete> Holder_;
   alignas(16) unsigned char HolderRoom_[kHolderRoom];
   bool SwOption_ = true;

@@ -54,6 +54,14 @@ TDataCellImpl* MakeHolder(void* room, size_t size, std::unique_ptr<TDataCellImpl
 
 }  // namespace
 
+// Every built-in holder fits the room on the usual 64-bit build, and so makes no allocation.
+#if defined(__x86_64__) && defined(__GLIBCXX__) && _GLIBCXX_USE_CXX11_ABI
+static_assert(sizeof(TStrCell) <= TDataCell::kHolderRoom && sizeof(TMemoCell) <= TDataCell::kHolderRoom &&
+              sizeof(TFltCell) <= TDataCell::kHolderRoom && sizeof(TIntCell) <= TDataCell::kHolderRoom &&
+              sizeof(TDateCell) <= TDataCell::kHolderRoom && sizeof(TTimeCell) <= TDataCell::kHolderRoom &&
+              sizeof(TBoolCell) <= TDataCell::kHolderRoom);
+#endif
+
 // The built-in holder of the letter (see MakeHolder); raises for a letter without one.
 TDataCellImpl* TDataCellFactory::MakeBuiltInHolder(char letter, void* room, size_t size,
                                                    std::unique_ptr<TDataCellImpl>* made) {

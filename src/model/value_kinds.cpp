@@ -106,13 +106,14 @@ std::string TStrCell::CutToDataLen(const std::string& text) const {
 }
 
 ICodeGroup* TStrCell::FindCodeGroup() const {
-  if (!Input_ || Input_->InputType != "code") return nullptr;
+  if (!Input_ || Input_->Input.InputType != "code") return nullptr;
   ICellReport* report = OwnerReport();
-  return report ? report->FindCodeGroup(Input_->CodeName) : nullptr;
+  return report ? report->FindCodeGroup(Input_->Input.CodeName) : nullptr;
 }
 
 bool TStrCell::IsMultiChoice() const {
-  return EditInfo_ && (EditInfo_->inputMode == 1 || EditInfo_->inputMode == 3);
+  const TCellEditInfo* info = EditInfo();
+  return info && (info->inputMode == 1 || info->inputMode == 3);
 }
 
 bool TStrCell::CheckCode(ICodeGroup& group, const std::string& typed,
@@ -120,7 +121,7 @@ bool TStrCell::CheckCode(ICodeGroup& group, const std::string& typed,
   // A typed text that names no code parses to empty; it must fail rather than be stored as an
   // empty value without a word.
   if (code.empty() && !typed.empty()) return false;
-  if (Input_->OnlyAcceptLeaf) return group.IsLeafNode(code);
+  if (Input_->Input.OnlyAcceptLeaf) return group.IsLeafNode(code);
   return code.empty() || group.indexOf(code) != -1;
 }
 
@@ -132,7 +133,7 @@ std::string TStrCell::FormatText(const std::string& value) const {
   if (InQueryInput(OwnerReport())) return value;
   ICodeGroup* group = FindCodeGroup();
   if (!group) return value;
-  const int column = Input_->CodeIndex, mode = Input_->CodeDisplayFormat;
+  const int column = Input_->Input.CodeIndex, mode = Input_->Input.CodeDisplayFormat;
   if (!IsMultiChoice()) return group->FormatCodeText(value, column, mode);
   std::vector<std::string> pieces;
   core::CutStrToList(value, ",", &pieces);
@@ -148,8 +149,8 @@ bool TStrCell::Validate(std::string& text, std::string& message, const std::stri
   message.clear();
   const std::string typed = text;
   if (ICodeGroup* group = FindCodeGroup()) {
-    const int column = Input_->CodeIndex, mode = Input_->CodeDisplayFormat;
-    const bool allowOff = Input_->AllowOffCode;
+    const int column = Input_->Input.CodeIndex, mode = Input_->Input.CodeDisplayFormat;
+    const bool allowOff = Input_->Input.AllowOffCode;
     if (!IsMultiChoice()) {
       text = group->ParseCodeText(text, column, mode);
       if (text.empty() && allowOff) text = typed;
@@ -179,11 +180,11 @@ bool TStrCell::Validate(std::string& text, std::string& message, const std::stri
   return message.empty();
 }
 
-void TStrCell::GetInput(TCellInput& input) const { input = Input_ ? *Input_ : TCellInput(); }
+void TStrCell::GetInput(TCellInput& input) const { input = Input_ ? Input_->Input : TCellInput(); }
 
 void TStrCell::SetInput(const TCellInput& input) {
-  if (!Input_) Input_ = std::make_unique<TCellInput>();
-  *Input_ = input;
+  if (!Input_) Input_ = std::make_unique<TInputSettings>();
+  Input_->Input = input;
 }
 
 void TStrCell::SetPropText(std::string& text) {
@@ -209,7 +210,7 @@ void TStrCell::SetPropText(std::string& text) {
       !core::loadValue(text, "input.allowHandInput", &handInput) || handInput == "true";
   input.CodeListBoxWidth = getInt("input.codeListBoxWidth", 0);
   SetInput(input);
-  if (!input.CodeName.empty()) ReadCellEditInfo(&text, EditInfo_, false);
+  if (!input.CodeName.empty()) ReadCellEditInfo(&text, Input_->EditInfo, false);
 }
 
 // ---- M ----
@@ -250,8 +251,9 @@ bool FixesAsNumber(long double number) {
 }  // namespace
 
 bool TFltCell::MemoHolds(long double number, int decimals) const {
-  return MemoDecimals_ == decimals && MemoLen_ == DataLen_ && number == MemoNumber_ &&
-         std::signbit(number) == std::signbit(MemoNumber_);
+  if (MemoDecimals_ != decimals || MemoLen_ != DataLen_) return false;
+  const long double memo = MemoNumber_.Get();
+  return number == memo && std::signbit(number) == std::signbit(memo);
 }
 
 namespace {
@@ -266,7 +268,7 @@ void NumberValueText(long double number, int decimals, int dataLen, std::string&
 
 std::string TFltCell::MemoText() const {
   std::string text;
-  if (MemoDecimals_ >= 0) NumberValueText(MemoNumber_, MemoDecimals_, MemoLen_, text);
+  if (MemoDecimals_ >= 0) NumberValueText(MemoNumber_.Get(), MemoDecimals_, MemoLen_, text);
   return text;
 }
 
@@ -300,10 +302,10 @@ bool TFltCell::NumberToValueText(long double number, std::string& text) const {
     return true;
   }
   NumberValueText(number, decimals, DataLen_, text);
-  if (decimals >= 0 && decimals <= 127) {
+  if (decimals >= 0 && decimals <= 127 && DataLen_ >= INT16_MIN && DataLen_ <= INT16_MAX) {
     MemoDecimals_ = static_cast<int8_t>(decimals);
-    MemoLen_ = DataLen_;
-    MemoNumber_ = number;
+    MemoLen_ = static_cast<int16_t>(DataLen_);
+    MemoNumber_.Set(number);
     MemoInValue_ = text == Value_ ? TMemoIn::Value : TMemoIn::Elsewhere;
   }
   return true;
@@ -320,12 +322,15 @@ bool TFltCell::FixedNumber(int decimals, long double* number) const {
     const size_t point = Value_.find('.');
     const size_t places = point == std::string::npos ? 0 : Value_.size() - point - 1;
     FixedDecimals_ = -1;
+    long double read = 0;
     if (places <= 18 && core::IsFixedNumberText(Value_, static_cast<int>(places)) &&
-        core::TryParseFloat(Value_, &Number_))
+        core::TryParseFloat(Value_, &read)) {
       FixedDecimals_ = static_cast<int8_t>(places);
+      Number_.Set(read);
+    }
   }
   if (decimals < 0 || FixedDecimals_ != decimals) return false;
-  *number = Number_;
+  *number = Number_.Get();
   return true;
 }
 
@@ -486,10 +491,11 @@ const std::string kLogicPairTexts[] = {kLogicPairs[0], kLogicPairs[1], kLogicPai
                                        kLogicPairs[3], kLogicPairs[4]};
 constinit const std::string kNoLogicPair;
 
-const std::string* LogicPairText(const std::string& pair) {
-  for (const std::string& text : kLogicPairTexts)
-    if (text == pair) return &text;
-  return &kNoLogicPair;
+// The pair's number for a holder to keep: 1 and on for the pairs, 0 for none.
+uint8_t LogicPairNumber(const std::string& pair) {
+  for (uint8_t i = 0; i < std::size(kLogicPairTexts); ++i)
+    if (kLogicPairTexts[i] == pair) return i + 1;
+  return 0;
 }
 
 // True when text is a beginning of format made of whole characters of it.
@@ -499,7 +505,11 @@ bool IsWholeCharPrefix(const std::string& format, const std::string& text) {
 }
 }  // namespace
 
-TBoolCell::TBoolCell() : LogicFormat_(&kNoLogicPair) { DataLen_ = 1; }
+TBoolCell::TBoolCell() { DataLen_ = 1; }
+
+const std::string& TBoolCell::LogicFormat() const {
+  return LogicPair_ ? kLogicPairTexts[LogicPair_ - 1] : kNoLogicPair;
+}
 TBoolCell::~TBoolCell() = default;
 
 std::unique_ptr<TDataCellImpl> TBoolCell::NewInstance() const {
@@ -525,17 +535,17 @@ std::string TBoolCell::NormaliseLogicFormat(const std::string& format) {
 void TBoolCell::SetPropText(std::string& text) {
   std::string format = core::GetSepValue(text, "LogicFormat", "");
   if (format.empty()) format = kLogicPairs[0];
-  LogicFormat_ = LogicPairText(NormaliseLogicFormat(format));
+  LogicPair_ = LogicPairNumber(NormaliseLogicFormat(format));
   ReadCellEditInfo(&text, EditInfo_, false);
 }
 
 bool TBoolCell::Validate(std::string& text, std::string& message, const std::string&) {
   message.clear();
   if (text.empty()) return true;
-  if (LogicFormat_->empty()) {
+  if (LogicFormat().empty()) {
     text = text[0] == 'T' ? "T" : "F";
   } else {
-    text = (text == "T" || IsWholeCharPrefix(*LogicFormat_, text)) ? "T" : "F";
+    text = (text == "T" || IsWholeCharPrefix(LogicFormat(), text)) ? "T" : "F";
   }
   return true;
 }
@@ -550,20 +560,20 @@ void TBoolCell::SetAsString(const std::string& value) {
 }
 
 std::string TBoolCell::FormatText(const std::string& value) const {
-  if (InQueryInput(OwnerReport()) || value.empty() || LogicFormat_->empty()) return value;
-  if (value == "T") return core::TextBefore(*LogicFormat_ + ",", ",");
-  if (value == "F") return core::TextAfter(*LogicFormat_, ",");
+  if (InQueryInput(OwnerReport()) || value.empty() || LogicFormat().empty()) return value;
+  if (value == "T") return core::TextBefore(LogicFormat() + ",", ",");
+  if (value == "F") return core::TextAfter(LogicFormat(), ",");
   return value;
 }
 
 void TBoolCell::GetInput(TCellInput& input) const {
-  if ((EditInfo_ && EditInfo_->inputMode != 0) || LogicFormat_->empty()) {
+  if ((EditInfo_ && EditInfo_->inputMode != 0) || LogicFormat().empty()) {
     input = TCellInput();
     return;
   }
   input.InputType = "enum";
   input.Enums.clear();
-  for (char c : *LogicFormat_) {
+  for (char c : LogicFormat()) {
     if (c == ',') input.Enums += "\r\n";
     else input.Enums += c;
   }

@@ -24,8 +24,8 @@ class TStrCell : public TDataCellImpl {
   void SetAsString(const std::string& value) override;
   void SetPropText(std::string& text) override;
 
-  const TCellEditInfo* EditInfo() const { return EditInfo_.get(); }
-  const TCellInput* Input() const { return Input_.get(); }
+  const TCellEditInfo* EditInfo() const { return Input_ ? Input_->EditInfo.get() : nullptr; }
+  const TCellInput* Input() const { return Input_ ? &Input_->Input : nullptr; }
 
  protected:
   std::unique_ptr<TDataCellImpl> NewInstance() const override;
@@ -36,9 +36,14 @@ class TStrCell : public TDataCellImpl {
   bool IsMultiChoice() const;
   bool CheckCode(ICodeGroup& group, const std::string& typed, const std::string& code) const;
 
+  // The input settings and, for a code input, its edit settings: few cells have them, and
+  // one pointer lets the holder fit its cell's room.
+  struct TInputSettings {
+    TCellInput Input;
+    std::unique_ptr<TCellEditInfo> EditInfo;
+  };
   std::string Value_;
-  std::unique_ptr<TCellInput> Input_;
-  std::unique_ptr<TCellEditInfo> EditInfo_;
+  std::unique_ptr<TInputSettings> Input_;
 };
 
 // M: a memo; no length limit, every text accepted.
@@ -89,18 +94,21 @@ class TFltCell : public TDataCellImpl {
   std::string MemoText() const;
   bool MemoInValue() const;
   void SetValueText(std::string text);
-  std::string Value_;
-  // Value_ read as a number is kept beside it (Number_, FixedDecimals_ of the holder base),
-  // worked out on first need.
+  // The small fields first, right behind the base's number: the holder has no gaps and fits
+  // its cell's room.
   // The number, decimals and data length NumberToValueText last gave a text for (a
   // calculation writes the same result again and again). The text itself is not kept: it is
-  // most often the value text, and whether it is is noted (MemoInValue_).
+  // most often the value text, and whether it is is noted (MemoInValue_). A data length
+  // beyond MemoLen_'s range is not noted (the memo then holds nothing).
   mutable int8_t MemoDecimals_ = -1;
-  bool Havesprt_ = false;  // here, so that the holder has no gaps and fits its cell's room
+  bool Havesprt_ = false;
   enum class TMemoIn : uint8_t { Unknown, Value, Elsewhere };
   mutable TMemoIn MemoInValue_ = TMemoIn::Unknown;
-  mutable int MemoLen_ = 0;
-  mutable long double MemoNumber_ = 0;
+  mutable int16_t MemoLen_ = 0;
+  mutable TPackedNumber MemoNumber_;
+  // Value_ read as a number is kept beside it (Number_, FixedDecimals_ of the holder base),
+  // worked out on first need.
+  std::string Value_;
 };
 
 // I: an integer, shown right-aligned in the data length.
@@ -180,7 +188,7 @@ class TBoolCell : public TDataCellImpl {
   void SetAsBoolean(bool value) override { Value_ = value ? "T" : "F"; }
   void SetPropText(std::string& text) override;
 
-  const std::string& LogicFormat() const { return *LogicFormat_; }
+  const std::string& LogicFormat() const;
   const TCellEditInfo* EditInfo() const { return EditInfo_.get(); }
   // A logic format made one of the built-in word pairs (see value_kinds.cpp).
   static std::string NormaliseLogicFormat(const std::string& format);
@@ -189,11 +197,12 @@ class TBoolCell : public TDataCellImpl {
   std::unique_ptr<TDataCellImpl> NewInstance() const override;
 
  private:
-  std::string Value_;
-  // One of the built-in word pairs (see NormaliseLogicFormat), or empty before any text is
-  // read: shared by every cell.
-  const std::string* LogicFormat_;
+  // One of the built-in word pairs by its number from 1 (see NormaliseLogicFormat), or 0 for
+  // none before any text is read; first, right behind the base's number, so that the holder
+  // fits its cell's room.
+  uint8_t LogicPair_ = 0;
   std::unique_ptr<TCellEditInfo> EditInfo_;
+  std::string Value_;
 };
 
 // The number check of N and I: commas removed, the number written with the decimals; false

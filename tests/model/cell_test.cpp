@@ -510,9 +510,9 @@ TEST(DataCell, MadeAtOnceReadsAsMadeStepByStep) {
   StylePool().Release(style);
 }
 
-TEST(DataCell, KeepsEveryBuiltInHolderWithinItsThreeMemoryLines) {
+TEST(DataCell, KeepsEveryBuiltInHolderWithinItsElevenGrains) {
 #if defined(__x86_64__) && defined(__GLIBCXX__) && _GLIBCXX_USE_CXX11_ABI
-  EXPECT_EQ(sizeof(TDataCell), 3u * 64);
+  EXPECT_EQ(sizeof(TDataCell), 11u * 16);
 #endif
   for (const char letter : std::string("CDILMNT")) {
     SCOPED_TRACE(letter);

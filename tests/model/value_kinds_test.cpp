@@ -197,6 +197,33 @@ TEST(NumberValue, CalculatedTextsFollowTheValueSetBetween) {
   EXPECT_FALSE(cell->HoldsNumberText(-0.0L));
 }
 
+TEST(NumberValue, CalculatedTextsFollowDataLengthsOfAnySize) {
+  // Lengths far apart whose low 16 bits are equal: what was noted at one is not taken at the
+  // other.
+  auto cell = MakeCell('N', 3, 2);
+  std::string text;
+  ASSERT_TRUE(cell->ParseValueNumber(1234.5L, text));
+  EXPECT_EQ(text, "");
+  cell->SetDataLen(3 + 65536);
+  ASSERT_TRUE(cell->ParseValueNumber(1234.5L, text));
+  EXPECT_EQ(text, "1234.50");
+  cell->SetValue(text);
+  ASSERT_TRUE(cell->ParseValueNumber(1234.5L, text));
+  EXPECT_EQ(text, "1234.50");
+  cell->SetDataLen(3);
+  ASSERT_TRUE(cell->ParseValueNumber(1234.5L, text));
+  EXPECT_EQ(text, "");
+  // The number the value text reads as comes back whole.
+  cell->SetDataLen(30);
+  cell->SetValue("0.10");
+  long double number = 0;
+  ASSERT_TRUE(cell->Holder()->FixedNumber(2, &number));
+  EXPECT_EQ(number, 0.1L);
+  cell->SetValue("-12345678901234.56");
+  ASSERT_TRUE(cell->Holder()->FixedNumber(2, &number));
+  EXPECT_EQ(number, -12345678901234.56L);
+}
+
 // A walk writing many numbers for one cell takes the cell's fixing once and writes each number
 // into one reused text: the texts are the ones ParseValueNumber gives, and a cell it gives none
 // for (affixes, another kind) has no fixing.

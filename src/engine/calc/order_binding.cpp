@@ -47,7 +47,7 @@ void BindCalcOrder(model::TExpCalcSequence& order,
   std::string reportName, cellName;
   for (int i = 0; i < order.Count(); ++i) {
     model::TExpCell* entry = order.Get(i);
-    model::SplitCellReference(entry->Name, reportName, cellName);
+    model::SplitCellReference(std::string(entry->Name), reportName, cellName);
     auto [known, added] = reports.try_emplace(reportName);
     TNamedReport& named = known->second;
     if (added) {

@@ -214,7 +214,7 @@ TCalcPlan* TReportExpMgr::RestartCalcPlan() {
   return IsDataReport() && !Report_.IsPlanar() ? Plan_.get() : nullptr;
 }
 
-void PrepareCalcPlans(const model::TExpCalcSequence& order) {
+void PrepareCalcPlans(const model::TExpCalcSequence& order, std::vector<model::TDataCell*>* cells) {
   // One walk of the order, each formula planned into its report's plan as it comes: a cell is
   // read once, while memory asked for it ahead has it.
   std::unordered_map<model::ICellReport*, TCalcPlan*> plans;  // none: not planned here
@@ -223,9 +223,14 @@ void PrepareCalcPlans(const model::TExpCalcSequence& order) {
   const auto cellAt = [&order](size_t i) -> const model::TDataCell* {
     return i < static_cast<size_t>(order.Count()) ? order.Get(static_cast<int>(i))->Cell : nullptr;
   };
+  if (cells) {
+    cells->clear();
+    cells->reserve(static_cast<size_t>(order.Count()));
+  }
   for (int i = 0; i < order.Count(); ++i) {
     TCalcPlan::AskAhead(cellAt, static_cast<size_t>(i));
     model::TDataCell* cell = order.GetInWalk(i)->Cell;
+    if (cells) cells->push_back(cell);
     if (!cell || !cell->Report()) continue;
     if (cell->Report() != last) {
       last = cell->Report();
@@ -491,11 +496,11 @@ namespace {
 
 // One entry of an order walk: summed cells of a summary row only step the progress.
 void CalcOrderEntry(TReportExpMgr& mgr, core::IProgress* progress, model::TDataCell& cell,
-                    const std::string& name, bool summaryRow) {
+                    std::string_view name, bool summaryRow) {
   if (summaryRow && progress) progress->SetPosition(0, 0);
   if (!(summaryRow && cell.IsAutoSum())) {
     // Without a progress no state text is made (a walk over rows comes here for every row).
-    if (progress) ShowProgressState(progress, "正在计算公式表元:" + name);
+    if (progress) ShowProgressState(progress, "正在计算公式表元:" + std::string(name));
     mgr.CalcCell(cell);
   }
   core::StepProgress(progress);
@@ -547,7 +552,7 @@ void TReportExpMgr::CalcCellsByOwnSequence(core::IProgress* progress, bool summa
   if (!summaryRow && !CanCalcReport()) return;
   for (int i = 0; i < sequence.Count(); ++i) {
     model::TExpCell* entry = sequence.Get(i);
-    model::TDataCell* cell = Report_.FindDataCell(entry->Name);
+    model::TDataCell* cell = Report_.FindDataCell(std::string(entry->Name));
     if (!cell) {
       core::StepProgress(progress);
       continue;
@@ -597,10 +602,11 @@ model::TExpCell::TFound& FindDependent(model::TReport& from, const model::TExpCe
   if (found.At == generation && found.From == &from) return found;
   found = {};
   found.From = &from;
-  found.Cell = from.FindDataCell(entry.Name);
+  const std::string entryName(entry.Name);
+  found.Cell = from.FindDataCell(entryName);
   if (found.Cell) {
     std::string reportName, name;
-    model::SplitCellReference(entry.Name, reportName, name);
+    model::SplitCellReference(entryName, reportName, name);
     found.Owner = reportName.empty() ? &from : from.FindReport(reportName);
   }
   // A lookup that moved the generation itself (a report loaded on demand) notes nothing.

@@ -190,7 +190,10 @@ class TReportExpMgr : public model::IReportExpMgr {
 };
 
 // PrepareCalcPlan of every report with cells in the order that calculates by it, in one walk.
-void PrepareCalcPlans(const model::TExpCalcSequence& order);
+// cells, when given, is filled with each entry's cell in order (none where unbound): a walk of
+// the whole order then reads them one after another, not the entries lying apart.
+void PrepareCalcPlans(const model::TExpCalcSequence& order,
+                      std::vector<model::TDataCell*>* cells = nullptr);
 
 // Makes the engine's managers the ones every report made from now on gets.
 void RegisterReportManagers();

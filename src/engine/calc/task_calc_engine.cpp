@@ -24,7 +24,10 @@ TTaskCalcEngine::TTaskCalcEngine(model::TTask& task)
 
 TTaskCalcEngine::~TTaskCalcEngine() = default;
 
-void TTaskCalcEngine::LoadCalcSequence(const std::string& text) { Sequence_->LoadFromText(text); }
+void TTaskCalcEngine::LoadCalcSequence(const std::string& text) {
+  Cells_.clear();
+  Sequence_->LoadFromText(text);
+}
 
 std::string TTaskCalcEngine::CalcSequenceText() { return Sequence_->SaveToText(); }
 
@@ -35,7 +38,7 @@ void TTaskCalcEngine::BuildCalcSequence() {
   auto sequence = std::make_unique<model::TExpCalcSequence>();
   model::TExpSequenceCalclator(reports).Build(*sequence);
   const std::string text = sequence->SaveToText();
-  Sequence_->LoadFromText(text);
+  LoadCalcSequence(text);
   // The new order goes into the task file with the next save.
   Task_.Options().setValue("expCalcSequence", core::EscapeAttrValue(text));
   Task_.OptionsChanged = true;
@@ -49,12 +52,18 @@ void TTaskCalcEngine::PrepareCalcSequence() {
 void TTaskCalcEngine::BindCells() {
   BindCalcOrder(*Sequence_, [this](const std::string& name) { return Task_.FindReport(name); });
   // Each report's formulas planned in the order just bound.
-  PrepareCalcPlans(*Sequence_);
+  PrepareCalcPlans(*Sequence_, &Cells_);
 }
 
 int TTaskCalcEngine::CalcEntryCount() { return Sequence_->Count(); }
 
 model::TCalcEntry TTaskCalcEngine::GetCalcEntry(int index) {
+  if (Cells_.size() == static_cast<size_t>(Sequence_->Count())) {
+    model::TDataCell* cell =
+        index >= 0 && static_cast<size_t>(index) < Cells_.size() ? Cells_[index] : nullptr;
+    if (!cell) return {};
+    return {static_cast<model::TReport*>(cell->Report()), cell};
+  }
   model::TExpCell* entry = Sequence_->GetInWalk(index);
   if (!entry || !entry->Cell) return {};
   return {static_cast<model::TReport*>(entry->Cell->Report()), entry->Cell};

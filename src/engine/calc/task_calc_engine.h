@@ -4,10 +4,12 @@
 // task's formula context, and wires every loaded report's formula manager to both.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "model/task/calc/task_engine.h"
 
 namespace tw::model {
+class TDataCell;
 class TExpCalcSequence;
 class TTask;
 }  // namespace tw::model
@@ -42,6 +44,9 @@ class TTaskCalcEngine : public model::ITaskEngine {
 
   model::TTask& Task_;
   std::unique_ptr<model::TExpCalcSequence> Sequence_;
+  // The order's cells as last bound, in order, for walks of the whole order; dropped when the
+  // order is replaced (only binding sets its entries' cells).
+  std::vector<model::TDataCell*> Cells_;
   std::unique_ptr<TTaskExpProvider> Provider_;
 };
 

@@ -122,7 +122,7 @@ class CalcTest : public ::testing::Test {
     for (int i = 0; i < Host.Sequence.Count(); ++i) {
       model::TExpCell* entry = Host.Sequence.Get(i);
       model::TReport* any = Host.Reports.front().get();
-      entry->Cell = any->FindDataCell(entry->Name);
+      entry->Cell = any->FindDataCell(std::string(entry->Name));
     }
   }
   void CalcAll() {

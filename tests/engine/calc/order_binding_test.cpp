@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "calc_fixture.h"
 #include "formula/calc_provider.h"
 #include "model/prop_text.h"
@@ -31,21 +33,26 @@ TEST_F(CalcTest, BindingNotesWhatAnEntrysOwnReportFinds) {
   for (int i = 0; i < Host.Sequence.Count(); ++i) {
     const model::TExpCell& entry = *Host.Sequence.Get(i);
     std::string reportName, cellName;
-    model::SplitCellReference(entry.Name, reportName, cellName);
+    model::SplitCellReference(std::string(entry.Name), reportName, cellName);
     model::TReport* report = Host.FindReport(reportName);
-    EXPECT_EQ(entry.Cell, report ? report->FindDataCell(cellName) : nullptr) << entry.Name;
+    EXPECT_EQ(entry.Cell, report ? report->FindDataCell(cellName) : nullptr) << entry.Name.View();
     const model::TExpCell::TFound& found = entry.Found;
     if (!found.From) continue;
     ++noted;
     model::TReport& from = *const_cast<model::TReport*>(found.From);
-    EXPECT_EQ(found.At, CellBindingGeneration()) << entry.Name;
-    model::TDataCell* cell = from.FindDataCell(entry.Name);
-    EXPECT_EQ(found.Cell, cell) << entry.Name;
-    EXPECT_EQ(found.Owner, cell ? from.FindReport(reportName) : nullptr) << entry.Name;
+    EXPECT_EQ(found.At, CellBindingGeneration()) << entry.Name.View();
+    model::TDataCell* cell = from.FindDataCell(std::string(entry.Name));
+    EXPECT_EQ(found.Cell, cell) << entry.Name.View();
+    EXPECT_EQ(found.Owner, cell ? from.FindReport(reportName) : nullptr) << entry.Name.View();
   }
   EXPECT_EQ(noted, 6);
 
-  PrepareCalcPlans(Host.Sequence);
+  // Planning lists every entry's cell in order, bound or not, planned in its report or not.
+  std::vector<model::TDataCell*> cells{&Cell(r1, "A1")};
+  PrepareCalcPlans(Host.Sequence, &cells);
+  ASSERT_EQ(cells.size(), static_cast<size_t>(Host.Sequence.Count()));
+  for (int i = 0; i < Host.Sequence.Count(); ++i)
+    EXPECT_EQ(cells[i], Host.Sequence.Get(i)->Cell) << Host.Sequence.Get(i)->Name.View();
   Cell(r1, "A1").SetValue("3");
   r1.GetExpMgr()->RecalcDependents("A1");
   EXPECT_EQ(Value(r1, "B1"), "4.00");

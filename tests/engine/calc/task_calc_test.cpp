@@ -129,6 +129,30 @@ TEST_F(TaskCalcTest, EntriesBindTheCellsTheirNamesFind) {
   EXPECT_EQ(bound, 6);
 }
 
+// A walk of the order meets the cells of the order as it stands: one replaced is unbound until
+// bound again, then gives its own cells.
+TEST_F(TaskCalcTest, AReplacedOrderIsWalkedAsReplaced) {
+  model::TTask task;
+  task.LoadFromFolder(kTaskDir, nullptr, true, true);
+  task.Engine().LoadCalcSequence("JB->C1=\r\nJB->E1=\r\nXXB->B1=");
+  task.PrepareCalcSequence();
+  ASSERT_EQ(task.Engine().GetCalcEntry(0).cell, task.FindReport("JB")->FindDataCell("C1"));
+  task.Engine().LoadCalcSequence("XXB->B1=\r\nJB->C1=\r\nJB->E1=");
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(task.Engine().GetCalcEntry(i).cell, nullptr) << i;
+  task.PrepareCalcSequence();
+  const struct {
+    const char* Report;
+    const char* Cell;
+  } expected[] = {{"XXB", "B1"}, {"JB", "C1"}, {"JB", "E1"}};
+  for (int i = 0; i < 3; ++i) {
+    const model::TCalcEntry entry = task.Engine().GetCalcEntry(i);
+    ASSERT_EQ(entry.report, task.FindReport(expected[i].Report)) << i;
+    ASSERT_NE(entry.report, nullptr);
+    EXPECT_EQ(entry.cell, entry.report->FindDataCell(expected[i].Cell)) << i;
+  }
+  EXPECT_EQ(task.Engine().GetCalcEntry(3).cell, nullptr);
+}
+
 TEST_F(TaskCalcTest, ABuiltOrderMarksTheTaskChangedAndIsSaved) {
   model::TTask task;
   task.LoadFromFolder(kTaskDir, nullptr, true, true);  // the folder holds no order: built

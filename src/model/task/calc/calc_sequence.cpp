@@ -19,9 +19,9 @@ bool LessNoCase(std::string_view a, std::string_view b) {
 }  // namespace
 
 bool TExpCell::Reads(std::string_view name) const {
-  const TKeptName* const end = Reads_ + ReadCount_;
+  const TKeptName* const end = ReadList() + ReadCount_;
   const TKeptName* const at = std::lower_bound(
-      Reads_, end, name, [](TKeptName read, std::string_view n) { return LessNoCase(read.View(), n); });
+      ReadList(), end, name, [](TKeptName read, std::string_view n) { return LessNoCase(read.View(), n); });
   return at != end && text::AnsiSameText(at->View(), name);
 }
 
@@ -62,7 +62,7 @@ void TExpCalcSequence::IndexEntry(int index) const {
     Indexed_ = 0;
     for (int i = 0; i < index; ++i) IndexEntry(i);
   }
-  const std::string& name = Entries_[index]->Name;
+  const std::string_view name = Entries_[index]->Name;
   const size_t mask = IndexSlots_.size() - 1;
   size_t at = NoCaseHash(name) & mask;
   for (; IndexSlots_[at]; at = (at + 1) & mask)
@@ -109,14 +109,14 @@ TKeptName TExpCalcSequence::KeepName(std::string_view name) {
   return TKeptName(at);
 }
 
-TExpCell& TExpCalcSequence::AddKeptEntry(std::string_view name, std::span<const TKeptName> reads) {
-  Entries_.push_back(new (Storage_.allocate(sizeof(TExpCell), alignof(TExpCell))) TExpCell());
+TExpCell& TExpCalcSequence::AddKeptEntry(TKeptName name, std::span<const TKeptName> reads) {
+  static_assert(sizeof(TExpCell) % alignof(TKeptName) == 0, "the reads follow the entry");
+  void* const block =
+      Storage_.allocate(sizeof(TExpCell) + reads.size_bytes(), alignof(TExpCell));
+  Entries_.push_back(new (block) TExpCell());
   TExpCell& entry = *Entries_.back();
   entry.Name = name;
-  auto* const kept =
-      static_cast<TKeptName*>(Storage_.allocate(reads.size_bytes(), alignof(TKeptName)));
-  std::copy(reads.begin(), reads.end(), kept);
-  entry.Reads_ = kept;
+  std::copy(reads.begin(), reads.end(), reinterpret_cast<TKeptName*>(&entry + 1));
   entry.ReadCount_ = static_cast<uint32_t>(reads.size());
   entry.Position = Count() - 1;
   if (IndexValid_) IndexEntry(entry.Position);
@@ -137,7 +137,6 @@ void TExpCalcSequence::Clear() {
   IndexSlots_.clear();
   IndexValid_ = false;
   NameNumbers_.Clear();
-  SlotOf_.clear();
   Walked_.clear();
   Named_.clear();
   Readers_.clear();
@@ -160,7 +159,6 @@ void TExpCalcSequence::MakeReaders() const {
   for (const TExpCell* entry : Entries_) nameCount += entry->ReadCount();
   // The tables made before are given up whole, and their room taken from the front again.
   NameNumbers_.Release();
-  GiveBackRoom(SlotOf_);
   GiveBackRoom(Named_);
   GiveBackRoom(Readers_);
   TableRoom_.Rewind({});
@@ -180,6 +178,10 @@ void TExpCalcSequence::MakeReaders() const {
   std::pmr::vector<uint32_t> numbers(names.size(), memory);
   NameNumbers_.Assign(names, numbers);
   const uint32_t numberCount = NameNumbers_.Count();
+  // The numbering's working room goes back before the tables are made, but for about what
+  // the lists below take.
+  const size_t readCount = names.size() - count;
+  scratch.GiveBackUnused(sizeof(uint32_t) * (count + 6 * size_t{numberCount} + 2 * readCount) + 4096);
   // The readers of each number (entry indexes), in the order of the entries.
   std::pmr::vector<uint32_t> named(count, memory), from(numberCount + 1, 0, memory);
   for (size_t i = 0, at = 0; i < count; at = ends[i++]) {
@@ -187,13 +189,13 @@ void TExpCalcSequence::MakeReaders() const {
     while (++at < ends[i]) ++from[numbers[at] + 1];
   }
   for (uint32_t n = 0; n < numberCount; ++n) from[n + 1] += from[n];
-  std::pmr::vector<uint32_t> readers(names.size() - count, memory);
+  std::pmr::vector<uint32_t> readers(readCount, memory);
   std::pmr::vector<uint32_t> placed(from.begin(), from.end() - 1, memory);
   for (size_t i = 0, at = 0; i < count; at = ends[i++])
     while (++at < ends[i]) readers[placed[numbers[at]]++] = static_cast<uint32_t>(i);
   // Slots depth first from each number in turn, a name's readers in their order.
   constexpr uint32_t kNone = UINT32_MAX;
-  SlotOf_.assign(numberCount, kNone);
+  std::pmr::vector<uint32_t> slotOf(numberCount, kNone, memory);
   std::pmr::vector<uint32_t> numberAt(numberCount, memory), stack(memory);
   uint32_t slots = 0;
   for (uint32_t root = 0; root < numberCount; ++root) {
@@ -201,11 +203,11 @@ void TExpCalcSequence::MakeReaders() const {
     while (!stack.empty()) {
       const uint32_t number = stack.back();
       stack.pop_back();
-      if (SlotOf_[number] != kNone) continue;
-      SlotOf_[number] = slots;
+      if (slotOf[number] != kNone) continue;
+      slotOf[number] = slots;
       numberAt[slots++] = number;
       for (uint32_t r = from[number + 1]; r-- > from[number];)
-        if (const uint32_t next = named[readers[r]]; SlotOf_[next] == kNone) stack.push_back(next);
+        if (const uint32_t next = named[readers[r]]; slotOf[next] == kNone) stack.push_back(next);
     }
   }
   // Per slot its record and its readers, slot after slot.
@@ -220,16 +222,16 @@ void TExpCalcSequence::MakeReaders() const {
     each.Position = firstPosition[number];
     each.ReadersFrom = end;
     for (uint32_t r = from[number]; r < from[number + 1]; ++r)
-      Readers_[end++] = {readers[r], SlotOf_[named[readers[r]]]};
-    each.ReadersEnd = end;
+      Readers_[end++] = {readers[r], slotOf[named[readers[r]]]};
   }
+  // Names are found by their slots from now on.
+  NameNumbers_.Renumber(slotOf);
   Walks_ = 0;
   ReadersValid_ = true;
 }
 
 int TExpCalcSequence::SlotOf(std::string_view name) const {
-  const int number = NameNumbers_.Find(name);
-  return number < 0 ? -1 : static_cast<int>(SlotOf_[number]);
+  return NameNumbers_.Find(name);
 }
 
 const std::vector<TExpCalcSequence::TReader>& TExpCalcSequence::DependentIndexes(
@@ -250,7 +252,7 @@ const std::vector<TExpCalcSequence::TReader>& TExpCalcSequence::DependentIndexes
   for (const std::string& known_name : known)
     if (const int slot = SlotOf(known_name); slot >= 0) Named_[slot].TakenIn = walk;
   std::vector<TFrame>& stack = WalkStack_;
-  stack.assign(1, {Named_[start].ReadersFrom, Named_[start].ReadersEnd});
+  stack.assign(1, {Named_[start].ReadersFrom, ReadersEnd(static_cast<uint32_t>(start))});
   while (!stack.empty()) {
     TFrame& top = stack.back();
     if (top.Next >= top.End) {
@@ -262,7 +264,7 @@ const std::vector<TExpCalcSequence::TReader>& TExpCalcSequence::DependentIndexes
     if (named.TakenIn == walk) continue;
     named.TakenIn = walk;
     found.push_back(reader);
-    stack.push_back({named.ReadersFrom, named.ReadersEnd});
+    stack.push_back({named.ReadersFrom, ReadersEnd(reader.Named)});
   }
   return found;
 }
@@ -270,7 +272,7 @@ const std::vector<TExpCalcSequence::TReader>& TExpCalcSequence::DependentIndexes
 void TExpCalcSequence::CollectDependents(const std::string& name,
                                          std::vector<std::string>* out) const {
   for (const TReader& reader : DependentIndexes(name, *out))
-    out->push_back(Entries_[reader.Entry]->Name);
+    out->emplace_back(Entries_[reader.Entry]->Name.View());
 }
 
 void TExpCalcSequence::CollectSortedDependentEntries(const std::string& name,
@@ -295,7 +297,7 @@ void TExpCalcSequence::CollectSortedDependents(const std::string& name,
   std::vector<const TExpCell*> found;
   CollectSortedDependentEntries(name, &found);
   out->clear();
-  for (const TExpCell* entry : found) out->push_back(entry->Name);
+  for (const TExpCell* entry : found) out->emplace_back(entry->Name.View());
 }
 
 void TExpCalcSequence::SortByPosition(std::vector<std::string>& names) const {
@@ -326,7 +328,7 @@ std::string TExpCalcSequence::SaveToText() const {
   std::string text;
   for (int i = 0; i < Count(); ++i) {
     if (i > 0) text += "\r\n";
-    text += Entries_[i]->Name;
+    text += Entries_[i]->Name.View();
     text += '=';
     for (size_t r = 0; r < Entries_[i]->ReadCount(); ++r) {
       if (r > 0) text += ',';

@@ -26,17 +26,35 @@ class TKeptName {
   explicit TKeptName(const char* at) : At_(at) {}
   explicit operator bool() const { return At_ != nullptr; }
   std::string_view View() const {
+    if (!At_) return {};
     uint32_t size = 0;
     std::memcpy(&size, At_, sizeof size);
     return {At_ + sizeof size, size};
   }
+  operator std::string_view() const { return View(); }
 
  private:
   const char* At_ = nullptr;
 };
 
+// A cell binding generation as an entry notes it: in half a word (an order holds one per
+// entry), so a generation past that range is noted as none, and a note never answers for
+// another generation than its own. Generations start at 1; none is 0.
+class TGenerationMark {
+ public:
+  TGenerationMark& operator=(uint64_t generation) {
+    Mark_ = generation <= UINT32_MAX ? static_cast<uint32_t>(generation) : 0;
+    return *this;
+  }
+  bool operator==(uint64_t generation) const { return Mark_ != 0 && Mark_ == generation; }
+
+ private:
+  uint32_t Mark_ = 0;
+};
+
 // One formula cell of the order. What walks of the order read of an entry (Found, Cell and
-// Position) comes first; the name and the read names after.
+// Position) comes first; the name after, and the read names right behind the entry, in the
+// same block (entries are made by their order alone).
 class TExpCell {
  public:
   // What the name found when last looked up from a report, kept by the one looking up: the
@@ -44,10 +62,10 @@ class TExpCell {
   // the cell's plan slot as a hint only.
   struct TFound {
     const TReport* From = nullptr;
-    uint64_t At = 0;
+    TGenerationMark At;
+    uint32_t Slot = UINT32_MAX;
     TDataCell* Cell = nullptr;
     TReport* Owner = nullptr;
-    uint32_t Slot = UINT32_MAX;
   };
 
   mutable TFound Found;
@@ -58,17 +76,19 @@ class TExpCell {
   uint32_t ReadCount_ = 0;  // beside Position, in the room it leaves
 
  public:
-  std::string Name;  // "report->cell"
+  // "report->cell", kept by the order (an entry's name and the reads of it share one).
+  TKeptName Name;
 
   // Direct reads, sorted without regard to case, unique.
   size_t ReadCount() const { return ReadCount_; }
-  std::string_view ReadName(size_t index) const { return Reads_[index].View(); }
+  std::string_view ReadName(size_t index) const { return ReadList()[index].View(); }
   // True when the name (any case) is among the direct reads.
   bool Reads(std::string_view name) const;
 
  private:
   friend class TExpCalcSequence;
-  const TKeptName* Reads_ = nullptr;
+  TExpCell() = default;
+  const TKeptName* ReadList() const { return reinterpret_cast<const TKeptName*>(this + 1); }
 };
 
 // Read names as entries keep them: sorted without regard to case (equal names keep their
@@ -104,7 +124,10 @@ class TExpCalcSequence {
   TKeptName KeepName(std::string_view name);
   // Appends an entry reading kept names, in the order entries keep them (sorted and unique as
   // SortReadNames leaves them).
-  TExpCell& AddKeptEntry(std::string_view name, std::span<const TKeptName> reads);
+  TExpCell& AddKeptEntry(std::string_view name, std::span<const TKeptName> reads) {
+    return AddKeptEntry(KeepName(name), reads);
+  }
+  TExpCell& AddKeptEntry(TKeptName name, std::span<const TKeptName> reads);
   // Room for entries, the reads of all, and kept names of the bytes given.
   void Reserve(size_t count, size_t reads = 0, size_t nameBytes = 0);
   void Clear();
@@ -160,21 +183,25 @@ class TExpCalcSequence {
   mutable size_t Indexed_ = 0;
   mutable bool IndexValid_ = false;
   // The readers, for the walk of dependents: the read names and the entries' names numbered
-  // (any case, in the order they first come), and each number given a walk slot. Slots go
-  // depth first along the readers, as a walk meets the names, so a walk reads its tables one
-  // after another. Per slot what the walk reads of it together (the walk that took it last,
-  // its readers, the position of the first entry of that name, which dependents are sorted
-  // by), and the readers of all slots in one block, each with its own name's slot. The
-  // numbers keep views of the entries' names; positions are read when the tables are made.
+  // (any case) by walk slots. Slots go depth first along the readers, as a walk meets the
+  // names, so a walk reads its tables one after another. Per slot what the walk reads of it
+  // together (the walk that took it last, where its readers begin, the position of the first
+  // entry of that name, which dependents are sorted by), and the readers of all slots in one
+  // block, slot after slot (a slot's end is where the next one's begin), each with its own
+  // name's slot. The numbers keep views of the entries' names; positions are read when the
+  // tables are made.
   struct TNamed {
-    uint32_t TakenIn = 0;                      // the walk that took it
-    int Position = 0;                          // of its first entry; a read name only: 0
-    uint32_t ReadersFrom = 0, ReadersEnd = 0;  // in Readers_
+    uint32_t TakenIn = 0;      // the walk that took it
+    int Position = 0;          // of its first entry; a read name only: 0
+    uint32_t ReadersFrom = 0;  // in Readers_
   };
+  uint32_t ReadersEnd(uint32_t slot) const {
+    return slot + 1 < Named_.size() ? Named_[slot + 1].ReadersFrom
+                                    : static_cast<uint32_t>(Readers_.size());
+  }
   // Room for the tables, kept from one making to the next (they are made whole each time).
   mutable TRegionArena TableRoom_;
   mutable TNameNumbers NameNumbers_{&TableRoom_};
-  mutable std::pmr::vector<uint32_t> SlotOf_{&TableRoom_};  // per number
   mutable std::pmr::vector<TNamed> Named_{&TableRoom_};     // per slot
   mutable std::pmr::vector<TReader> Readers_{&TableRoom_};
   mutable bool ReadersValid_ = false;

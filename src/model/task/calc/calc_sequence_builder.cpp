@@ -172,18 +172,20 @@ void TExpSequenceCalclator::Build(TExpCalcSequence& target) {
     workReads.EndItem();
   }
   const auto nameOf = [&cells, &numbers](int item) { return cells.Name(numbers.Number[item]); };
-  // The entries in that order; each read name is kept once by the order, for all its readers
-  // (the list of kept names takes the room the cycle check or the sort worked in).
+  // The entries in that order; each name is kept once by the order, for the entry of that
+  // cell and all its readers (the list of kept names takes the room the cycle check or the
+  // sort worked in).
   const auto addAll = [&](std::span<const int> order) {
     target.Reserve(n, reads.Items.size(), cells.NameBytes());
     std::pmr::vector<TKeptName> kept(cells.Count(), memory), readNames(memory);
+    const auto keep = [&](int number) {
+      if (!kept[number]) kept[number] = target.KeepName(cells.Name(number));
+      return kept[number];
+    };
     for (int item : order) {
       readNames.clear();
-      for (int number : reads.Of(item)) {
-        if (!kept[number]) kept[number] = target.KeepName(cells.Name(number));
-        readNames.push_back(kept[number]);
-      }
-      target.AddKeptEntry(nameOf(item), readNames);
+      for (int number : reads.Of(item)) readNames.push_back(keep(number));
+      target.AddKeptEntry(keep(numbers.Number[item]), readNames);
     }
   };
   try {
@@ -194,7 +196,10 @@ void TExpSequenceCalclator::Build(TExpCalcSequence& target) {
     addAll(collected);
     throw;
   }
-  addAll(ExchangeSortedOrder(workReads, memory));
+  const std::pmr::vector<int> order = ExchangeSortedOrder(workReads, memory);
+  // The list of kept names is all the build still asks for.
+  scratch.GiveBackUnused(cells.Count() * sizeof(TKeptName) + 4096);
+  addAll(order);
 }
 
 }  // namespace tw::model

@@ -92,14 +92,20 @@ void* TRegionArena::do_allocate(size_t bytes, size_t alignment) {
 }
 
 void TRegionArena::GiveBackFrom(TMark from) {
-  for (size_t r = from.Region; r < Regions_.size(); ++r) {
-    TRegion& region = Regions_[r];
-    const size_t page = region.Size >= kLarge ? kHugePage : 4096;
-    const size_t begin = RoundUp(r == from.Region ? from.Used : 0, page);
-    if (begin < region.Touched) {
-      madvise(region.Base + begin, RoundUp(region.Touched, page) - begin, MADV_DONTNEED);
-      region.Touched = begin;
-    }
+  for (size_t r = from.Region; r < Regions_.size(); ++r) GiveBackPages(r, r == from.Region ? from.Used : 0);
+}
+
+void TRegionArena::GiveBackUnused(size_t keep) {
+  for (size_t r = Region_; r < Regions_.size(); ++r) GiveBackPages(r, (r == Region_ ? Used_ : 0) + keep);
+}
+
+void TRegionArena::GiveBackPages(size_t r, size_t from) {
+  TRegion& region = Regions_[r];
+  const size_t page = region.Size >= kLarge ? kHugePage : 4096;
+  const size_t begin = RoundUp(from, page);
+  if (begin < region.Touched) {
+    madvise(region.Base + begin, RoundUp(region.Touched, page) - begin, MADV_DONTNEED);
+    region.Touched = begin;
   }
 }
 
@@ -124,6 +130,8 @@ TOrderScratch::~TOrderScratch() {
 std::pmr::memory_resource* TOrderScratch::Resource() const { return &ThreadArena(); }
 
 void TOrderScratch::Reserve(size_t bytes) const { ThreadArena().Reserve(bytes); }
+
+void TOrderScratch::GiveBackUnused(size_t keep) const { ThreadArena().GiveBackUnused(keep); }
 
 size_t TOrderScratch::KeptBytes() { return ThreadArena().Kept(); }
 

@@ -38,6 +38,9 @@ class TRegionArena final : public std::pmr::memory_resource {
   // what is handed out there again comes as fresh pages. Only for room handed out no more
   // (after a rewind to the mark or before it).
   void GiveBackFrom(TMark from);
+  // Gives back the pages touched beyond what is handed out and the bytes after it, in the
+  // region handed out from and at the start of each later one (where the next blocks may go).
+  void GiveBackUnused(size_t keep);
 
  private:
   struct TRegion {
@@ -49,6 +52,8 @@ class TRegionArena final : public std::pmr::memory_resource {
   void do_deallocate(void* p, size_t bytes, size_t alignment) override;
   bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override;
   void AddRegion(size_t bytes);
+  // Gives back the whole pages of region r touched from the byte on.
+  void GiveBackPages(size_t r, size_t from);
 
   size_t SmallestRegion_;
   std::vector<TRegion> Regions_;
@@ -71,6 +76,10 @@ class TOrderScratch {
   std::pmr::memory_resource* Resource() const;
   // Room for about the bytes a build will work with (TRegionArena::Reserve).
   void Reserve(size_t bytes) const;
+  // Gives the pages touched beyond what is handed out now and the bytes to keep back to the
+  // system: what inner scopes worked in, before a build's last step makes what the build
+  // keeps (the two then do not weigh at once).
+  void GiveBackUnused(size_t keep = 0) const;
   // The regions this thread keeps for builds, in bytes.
   static size_t KeptBytes();
 

@@ -118,6 +118,10 @@ uint32_t HashOf(const TKey& key) {
   return static_cast<uint32_t>(mixed >> 32);
 }
 
+// Names' bytes of keys and hashes above which the kept lists are made at the size their groups
+// take.
+constexpr size_t kExactFrom = size_t{1} << 20;
+
 struct TItem {
   TKey Key;
   uint32_t Hash;
@@ -192,12 +196,17 @@ void TNameNumbers::Assign(std::span<const std::string_view> names, std::span<uin
   }
   std::span<uint32_t> groupOf = numbers;
   BucketStarts_.assign(buckets + 1, 0);
-  // Room for every name to be its own group: the lists are not moved as they fill.
-  Hashes_.reserve(count);
-  Keys_.reserve(count);
+  // Grouped with room for every name to be its own group (the lists are not moved as they
+  // fill). Many names are grouped in the working room, and the lists kept at the size the
+  // groups take; few straight into the kept lists, where the room left over weighs nothing.
+  const bool exact = count * (sizeof(uint32_t) + sizeof(TKey)) > kExactFrom;
+  std::pmr::vector<uint32_t> hashes(exact ? memory : Hashes_.get_allocator().resource());
+  std::pmr::vector<TKey> keys(exact ? memory : Keys_.get_allocator().resource());
+  hashes.reserve(count);
+  keys.reserve(count);
   std::pmr::vector<uint32_t> slots(memory);  // group + 1 by the low bits of the hash; 0: free
   for (size_t b = 0; b < buckets; ++b) {
-    BucketStarts_[b] = static_cast<uint32_t>(Hashes_.size());
+    BucketStarts_[b] = static_cast<uint32_t>(hashes.size());
     const uint32_t from = starts[b], end = starts[b + 1];
     size_t size = 8;
     while (size < 2 * size_t{end - from}) size *= 2;
@@ -209,21 +218,28 @@ void TNameNumbers::Assign(std::span<const std::string_view> names, std::span<uin
       size_t at = item.Hash & mask;
       for (; slots[at]; at = (at + 1) & mask) {
         const uint32_t group = slots[at] - 1;
-        if (Hashes_[group] == item.Hash && Keys_[group] == item.Key &&
+        if (hashes[group] == item.Hash && keys[group] == item.Key &&
             (!item.Key.IsLong() || SameName(LongNameOf(group), names[item.Index])))
           break;
       }
       if (!slots[at]) {
-        slots[at] = static_cast<uint32_t>(Hashes_.size()) + 1;
+        slots[at] = static_cast<uint32_t>(hashes.size()) + 1;
         if (item.Key.IsLong())
-          LongNames_.emplace_back(static_cast<uint32_t>(Hashes_.size()), names[item.Index]);
-        Hashes_.push_back(item.Hash);
-        Keys_.push_back(item.Key);
+          LongNames_.emplace_back(static_cast<uint32_t>(hashes.size()), names[item.Index]);
+        hashes.push_back(item.Hash);
+        keys.push_back(item.Key);
       }
       groupOf[item.Index] = slots[at] - 1;
     }
   }
-  BucketStarts_[buckets] = static_cast<uint32_t>(Hashes_.size());
+  BucketStarts_[buckets] = static_cast<uint32_t>(hashes.size());
+  if (exact) {
+    Hashes_.assign(hashes.begin(), hashes.end());
+    Keys_.assign(keys.begin(), keys.end());
+  } else {  // the same memory: the lists are taken over
+    Hashes_ = std::move(hashes);
+    Keys_ = std::move(keys);
+  }
   // Numbers by first coming.
   Numbers_.assign(Hashes_.size(), UINT32_MAX);
   uint32_t next = 0;
@@ -232,6 +248,16 @@ void TNameNumbers::Assign(std::span<const std::string_view> names, std::span<uin
     if (number == UINT32_MAX) number = next++;
     each = number;
   }
+}
+
+size_t TNameNumbers::HeldBytes() const {
+  return Hashes_.capacity() * sizeof(uint32_t) + Keys_.capacity() * sizeof(TKey) +
+         LongNames_.capacity() * sizeof(LongNames_[0]) + Numbers_.capacity() * sizeof(uint32_t) +
+         BucketStarts_.capacity() * sizeof(uint32_t);
+}
+
+void TNameNumbers::Renumber(std::span<const uint32_t> to) {
+  for (uint32_t& number : Numbers_) number = to[number];
 }
 
 int TNameNumbers::Find(std::string_view name) const {

@@ -26,6 +26,10 @@ class TNameNumbers {
   // The number of a name (any case); -1 when no name had it.
   int Find(std::string_view name) const;
   uint32_t Count() const { return static_cast<uint32_t>(Numbers_.size()); }
+  // Gives each number n the number to[n] instead (to holds Count() numbers, each once).
+  void Renumber(std::span<const uint32_t> to);
+  // The bytes the lists hold room for.
+  size_t HeldBytes() const;
   void Clear();
   // Clear, and the lists' room given back.
   void Release();

@@ -127,5 +127,31 @@ TEST(OrderScratch, TheOutermostScopeGivesBackThePagesTouched) {
   EXPECT_LE(ResidentPages(outer, kBytes) + ResidentPages(inner, kBytes), kHugePage / page);
 }
 
+TEST(OrderScratch, WhatInnerScopesUsedGoesBackOnRequestButTheRoomKeptAsked) {
+  constexpr size_t kBytes = size_t{16} << 20, kKeep = size_t{4} << 20;
+  constexpr size_t kHugePage = size_t{2} << 20;
+  const auto page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  const TOrderScratch scope;
+  char* const outer = static_cast<char*>(scope.Resource()->allocate(kBytes, 4096));
+  std::memset(outer, 1, kBytes);
+  char* inner = nullptr;
+  {
+    const TOrderScratch nested;
+    inner = static_cast<char*>(nested.Resource()->allocate(kBytes, 4096));
+    std::memset(inner, 2, kBytes);
+  }
+  scope.GiveBackUnused(kKeep);
+  // What is handed out stays, and so does the room asked to be kept (up to whole pages
+  // beyond it); the rest of what the inner scope touched is gone.
+  EXPECT_EQ(ResidentPages(outer, kBytes), kBytes / page);
+  EXPECT_EQ(outer[kBytes - 1], 1);
+  EXPECT_GE(ResidentPages(inner, kKeep), kKeep / page);
+  EXPECT_LE(ResidentPages(inner, kBytes), (kKeep + 2 * kHugePage) / page);
+  // Handed out again, the room is there as new.
+  char* const again = static_cast<char*>(scope.Resource()->allocate(kBytes, 4096));
+  EXPECT_EQ(again, inner);
+  EXPECT_EQ(again[kBytes - 1], 0);
+}
+
 }  // namespace
 }  // namespace tw::model

@@ -62,7 +62,7 @@ class SequenceTask {
     TExpCalcSequence sequence;
     TExpSequenceCalclator(All()).Build(sequence);
     std::vector<std::string> names;
-    for (int i = 0; i < sequence.Count(); ++i) names.push_back(sequence.Get(i)->Name);
+    for (int i = 0; i < sequence.Count(); ++i) names.emplace_back(sequence.Get(i)->Name.View());
     return names;
   }
 
@@ -142,10 +142,11 @@ std::vector<std::string> PlainDependents(const TExpCalcSequence& order, const st
     for (int i = 0; i < order.Count(); ++i) {
       const TExpCell* reader = order.Get(i);
       if (!reader->Reads(read)) continue;
-      const TExpCell* named = first(reader->Name);
+      const std::string readerName(reader->Name);
+      const TExpCell* named = first(readerName);
       if (!taken.insert(named ? named : reader).second) continue;
-      found.push_back(reader->Name);
-      walk(reader->Name);
+      found.push_back(readerName);
+      walk(readerName);
     }
   };
   walk(name);
@@ -200,6 +201,47 @@ TEST(CalcSequenceBuilder, CellsComeAfterWhatTheyReadAcrossReports) {
   task.Cell(r1, "C1", "R2->A1*2");
   task.Cell(r2, "A1", "R1->A1+@-1A1");  // an earlier period is no dependency
   EXPECT_EQ(task.Order(), (std::vector<std::string>{"R1->B1", "R1->A1", "R2->A1", "R1->C1"}));
+}
+
+TEST(CalcSequenceBuilder, AnEntryAndItsReadersKeepOneName) {
+  SequenceTask task;
+  TDataReport& r1 = task.Add("R1");
+  task.Cell(r1, "A1", "2");
+  task.Cell(r1, "B1", "A1+1");
+  task.Cell(r1, "C1", "B1*A1");
+  TExpCalcSequence sequence;
+  TExpSequenceCalclator(task.All()).Build(sequence);
+  const TExpCell* a1 = sequence.Find("R1->A1");
+  const TExpCell* b1 = sequence.Find("R1->B1");
+  const TExpCell* c1 = sequence.Find("R1->C1");
+  ASSERT_TRUE(a1 && b1 && c1);
+  ASSERT_EQ(c1->ReadCount(), 2u);
+  EXPECT_EQ(c1->ReadName(0), "R1->A1");
+  EXPECT_EQ(c1->ReadName(1), "R1->B1");
+  // The same bytes: the name is kept once by the order.
+  EXPECT_EQ(c1->ReadName(0).data(), a1->Name.View().data());
+  EXPECT_EQ(c1->ReadName(1).data(), b1->Name.View().data());
+  EXPECT_EQ(b1->ReadName(0).data(), a1->Name.View().data());
+  EXPECT_EQ(sequence.SaveToText(), "R1->A1=\r\nR1->B1=R1->A1\r\nR1->C1=R1->A1,R1->B1");
+}
+
+TEST(CalcSequence, AnEntryNotesGenerationsInHalfAWord) {
+  // A note answers for its own generation only; one past the narrow range is noted as none.
+  struct Case {
+    uint64_t noted, asked;
+    bool same;
+  };
+  const uint64_t wide = uint64_t{1} << 32;
+  for (const Case& each : {Case{1, 1, true}, Case{7, 8, false}, Case{UINT32_MAX, UINT32_MAX, true},
+                           Case{wide + 5, wide + 5, false}, Case{wide + 5, 5, false},
+                           Case{5, wide + 5, false}, Case{0, 0, false}}) {
+    TExpCell::TFound found;
+    found.At = each.noted;
+    EXPECT_EQ(found.At == each.asked, each.same) << each.noted << " " << each.asked;
+  }
+#if defined(__x86_64__) && defined(__GLIBCXX__) && _GLIBCXX_USE_CXX11_ABI
+  EXPECT_EQ(sizeof(TExpCell::TFound), 4 * sizeof(void*));
+#endif
 }
 
 TEST(CalcSequenceBuilder, RangesAndStoredLines) {

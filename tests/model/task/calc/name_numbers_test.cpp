@@ -56,6 +56,24 @@ TEST(NameNumbers, EqualNamesInAnyCaseShareTheNumberOfTheirFirstComing) {
   ExpectPlainNumbers({}, {"A"});
 }
 
+TEST(NameNumbers, HoldRoomForTheirGroupsAloneAndTakeOtherNumbers) {
+  // Many names read again and again (an order's reads): the lists kept are as long as the
+  // groups, not as the names numbered.
+  std::vector<std::string> names;
+  for (int i = 0; i < 60000; ++i) names.push_back("R1->A" + std::to_string(i % 40));
+  const std::vector<std::string_view> views(names.begin(), names.end());
+  TNameNumbers numbers;
+  std::vector<uint32_t> assigned(views.size());
+  numbers.Assign(views, assigned);
+  ASSERT_EQ(numbers.Count(), 40u);
+  EXPECT_LT(numbers.HeldBytes(), names.size() * sizeof(TNameNumbers::TKey) / 4);
+  // Renumbered, each name finds its new number.
+  std::vector<uint32_t> to(numbers.Count());
+  for (uint32_t n = 0; n < to.size(); ++n) to[n] = (n * 7 + 3) % numbers.Count();
+  numbers.Renumber(to);
+  for (size_t i = 0; i < 40; ++i) EXPECT_EQ(numbers.Find(names[i]), static_cast<int>(to[assigned[i]]));
+}
+
 TEST(NameNumbers, AgreeWithPlainScansOnRandomNames) {
   const std::string alphabet = "aAbB1->\xB1\x81\xFF";
   for (unsigned seed = 1; seed <= 60; ++seed) {
