@@ -403,7 +403,16 @@ TEST_F(ExportExcelTest, AFixedReportUnderAPlanarEntryIsWrittenAsFixed) {
   ExportReportsToExcel({bb, task.FindReportProxy("JB")->GetIReport()}, kFile, nullptr);
   const xls::Workbook book = xls::ReadWorkbook(kFile);
   ASSERT_EQ(book.SheetCount(), 2);
-  EXPECT_EQ(book.GetSheet(0).ColCount(), book.GetSheet(1).ColCount());
+  // Both sheets show the one fixed form (its one row and its columns), not a planar table.
+  const xls::Sheet& asFixed = book.GetSheet(0);
+  const xls::Sheet& fixed = book.GetSheet(1);
+  ASSERT_EQ(asFixed.ColCount(), fixed.ColCount());
+  EXPECT_EQ(asFixed.RowCount(), fixed.RowCount());
+  EXPECT_EQ(asFixed.RowHeight(0), fixed.RowHeight(0));
+  for (int col = 0; col < fixed.ColCount(); ++col) {
+    EXPECT_EQ(asFixed.ColWidth(col), fixed.ColWidth(col)) << col;
+    EXPECT_EQ(asFixed.TextAt(0, col), fixed.TextAt(0, col)) << col;
+  }
 }
 
 TEST_F(ExportExcelTest, FailuresKeepTheOldFile) {
