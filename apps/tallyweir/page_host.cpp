@@ -127,7 +127,8 @@ void PageHost::RunAction(const std::string& action, const std::string& argument)
   } else if (action == "answer") {
     // A file dialog's choice follows the button word: several files are separated by "|".
     const size_t blank = argument.find(' ');
-    Answer answer{AnswerCode(argument.substr(0, blank))};
+    Answer answer;
+    answer.button = AnswerCode(argument.substr(0, blank));
     if (blank != std::string::npos) answer.text = Trimmed(argument.substr(blank + 1));
     for (char& c : answer.text)
       if (c == '|') c = '\n';

@@ -72,6 +72,13 @@ struct Piece {
   std::string literal;
 };
 
+Piece Token(char kind, int count) {
+  Piece piece;
+  piece.kind = kind;
+  piece.count = count;
+  return piece;
+}
+
 bool IsLetter(char c, char letter) { return c == letter || c == letter - 'a' + 'A'; }
 
 std::vector<Piece> Pieces(std::string_view f) {
@@ -101,24 +108,24 @@ std::vector<Piece> Pieces(std::string_view f) {
       const size_t end = f.find(']', i);
       const std::string_view inner = f.substr(i + 1, (end == std::string_view::npos ? f.size() : end) - i - 1);
       if (!inner.empty() && std::strchr("hHmMsS", inner[0]) != nullptr)
-        out.push_back({static_cast<char>(IsLetter(inner[0], 'h') ? 'H' : IsLetter(inner[0], 'm') ? 'N' : 'S'),
-                       static_cast<int>(inner.size())});
+        out.push_back(Token(static_cast<char>(IsLetter(inner[0], 'h') ? 'H' : IsLetter(inner[0], 'm') ? 'N' : 'S'),
+                       static_cast<int>(inner.size())));
       i = end == std::string_view::npos ? f.size() : end + 1;
     } else if (f.substr(i, 5) == "AM/PM" || f.substr(i, 5) == "am/pm") {
-      out.push_back({'p', 5});
+      out.push_back(Token('p', 5));
       i += 5;
     } else if (f.substr(i, 3) == "A/P" || f.substr(i, 3) == "a/p") {
-      out.push_back({'a', 3});
+      out.push_back(Token('a', 3));
       i += 3;
     } else if (c == '.' && !out.empty() && out.back().kind == 's' && i + 1 < f.size() && f[i + 1] == '0') {
       size_t n = i + 1;
       while (n < f.size() && f[n] == '0') ++n;
-      out.push_back({'f', static_cast<int>(n - i - 1)});
+      out.push_back(Token('f', static_cast<int>(n - i - 1)));
       i = n;
     } else if (std::strchr("yYmMdDhHsS", static_cast<char>(c)) != nullptr) {
       size_t n = i + 1;
       while (n < f.size() && (f[n] | 0x20) == (c | 0x20)) ++n;
-      out.push_back({static_cast<char>(c | 0x20), static_cast<int>(n - i)});
+      out.push_back(Token(static_cast<char>(c | 0x20), static_cast<int>(n - i)));
       i = n;
     } else if (f.substr(i, 7) == "General" || f.substr(i, 7) == "general") {
       i += 7;

@@ -167,8 +167,13 @@ Sheet& Workbook::AddSheet(std::string name) {
 }
 
 const Sheet* Workbook::FindSheet(std::string_view name) const {
+  auto trimmed = [](std::string_view s) {
+    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+    return s;
+  };
   for (const auto& sheet : sheets_)
-    if (text::AnsiSameText(sheet->Name(), name)) return sheet.get();
+    if (text::AnsiSameText(trimmed(sheet->Name()), trimmed(name))) return sheet.get();
   return nullptr;
 }
 

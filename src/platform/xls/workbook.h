@@ -169,7 +169,8 @@ class Workbook {
   int SheetCount() const { return static_cast<int>(sheets_.size()); }
   Sheet& GetSheet(int index) { return *sheets_.at(index); }
   const Sheet& GetSheet(int index) const { return *sheets_.at(index); }
-  // The sheet of that name (without regard to ASCII case); nullptr when none.
+  // The sheet of that name (without regard to ASCII case and to blanks around either name);
+  // nullptr when none.
   const Sheet* FindSheet(std::string_view name) const;
 
   // Fonts and formats are appended; the index of the new entry is answered.

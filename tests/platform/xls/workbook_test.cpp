@@ -36,7 +36,9 @@ TEST(Workbook, EqualFormatsAreSharedAndSheetsFoundInAnyCase) {
   EXPECT_NE(book.FindOrAddFormat(f), first);
   EXPECT_EQ(book.FindOrAddFormat(CellFormat()), 0);
   book.AddSheet("Data");
+  book.AddSheet("资产负债表 ");
   EXPECT_NE(book.FindSheet("DATA"), nullptr);
+  EXPECT_EQ(book.FindSheet("资产负债表"), &book.GetSheet(1));  // a blank typed after a name is not seen
   EXPECT_EQ(book.FindSheet("Other"), nullptr);
 }
 
