@@ -237,6 +237,20 @@ TEST_F(ExcelImportTest, RowsAreFilteredKeyedAndNumbered) {
   EXPECT_EQ(LoggedKinds(item), (std::vector<std::string>{"2:0", "5:1"}));
 }
 
+// Rows after 60 empty ones come in; the empty rows are a gap, not records: nothing is logged
+// and the import ends as complete.
+TEST_F(ExcelImportTest, ARowAfterALongGapComesInAndTheGapIsNotLogged) {
+  std::vector<std::vector<const char*>> rows = {{"代码", "金额"}, {"01", "1"}};
+  rows.insert(rows.end(), 60, {"", ""});
+  rows.push_back({"02", "2"});
+  std::string text;
+  for (const std::string& line : Script(rows, "")) text += line + "\n";
+  WriteScript("gap", text);
+  EXPECT_EQ(ImportExcelFiles(Task(), "gap", {"c:\\out\\202405.xlsx"}, nullptr, nullptr, nullptr), 1);
+  EXPECT_EQ(BbRows(), (std::vector<std::string>{"01|1|", "02|2|"}));
+  EXPECT_EQ(questions_, (std::vector<std::string>{"MessageBox:导入数据完成！"}));
+}
+
 TEST_F(ExcelImportTest, ARowWhoseOnlyValueIsZeroWithGroupCommasIsNoEmptyRow) {
   // "0,000" is no number (group commas are not read there): the row holds a value.
   const std::vector<std::string> script = Script({{"代码", "金额"}, {"", "0,000"}, {"", "0"}, {"05", "1"}}, "");
