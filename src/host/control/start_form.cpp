@@ -1,4 +1,4 @@
-#include "host/abi/start_form.h"
+#include "host/control/start_form.h"
 
 #include <exception>
 #include <string>
