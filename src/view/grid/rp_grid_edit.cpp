@@ -52,6 +52,8 @@ void TRpGrid::BeginEdit(int row, int column, char typed) {
       editor->Show();
     Editing_ = true;
     InvalidateRect(Handle(), &rect, FALSE);
+    // The insert-row button hides while a cell is edited: its spot is drawn again without it.
+    InvalidateCell(HoverRow_, FirstWideColumn());
     return;
   }
   if (value != text) Modified_ = true;
@@ -88,6 +90,7 @@ void TRpGrid::EndEdit(bool cancel) {
   UpdateWindow(Handle());
   editor = nullptr;
   InvalidateCell(CurRow_, CurCol_);
+  InvalidateCell(HoverRow_, FirstWideColumn());
   SetFocus();
 }
 
