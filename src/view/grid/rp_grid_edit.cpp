@@ -40,6 +40,10 @@ void TRpGrid::BeginEdit(int row, int column, char typed) {
     if (!message.empty()) ui::ShowInformation(message, Handle());
     return;
   }
+  // Typing follows: the insert-row button gets out of the way of the text until the mouse moves
+  // again.
+  InvalidateCell(HoverRow_, FirstWideColumn());
+  HoverRow_ = -1;
   const std::string text = GetCellText(row, column);
   std::string value = text;
   RECT rect = EditorRect(row, column);
@@ -52,8 +56,6 @@ void TRpGrid::BeginEdit(int row, int column, char typed) {
       editor->Show();
     Editing_ = true;
     InvalidateRect(Handle(), &rect, FALSE);
-    // The insert-row button hides while a cell is edited: its spot is drawn again without it.
-    InvalidateCell(HoverRow_, FirstWideColumn());
     return;
   }
   if (value != text) Modified_ = true;
@@ -90,7 +92,6 @@ void TRpGrid::EndEdit(bool cancel) {
   UpdateWindow(Handle());
   editor = nullptr;
   InvalidateCell(CurRow_, CurCol_);
-  InvalidateCell(HoverRow_, FirstWideColumn());
   SetFocus();
 }
 
