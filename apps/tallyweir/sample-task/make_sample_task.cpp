@@ -325,7 +325,7 @@ void WriteTask(const std::string& dir) {
   task.Caption = "企业月报";
   task.BbqType = 1;
   task.ApplyOptionText(
-      "AuditDetailRpt=SHMX\r\nDefaultDec=2\r\ntabfmt=2\r\nignoreAuditNoteExp=true\r\nUserNameCell=B2\r\nuseridLen=10\r\n"
+      "AuditDetailRpt=SHMX\r\nDefaultDec=2\r\ntabfmt=2\r\nNeedAuditNote=true\r\nignoreAuditNoteExp=true\r\nUserNameCell=B2\r\nuseridLen=10\r\n"
       "updateTime=2024-12-01");
   task.AddReportEntry("XXB", "xxb", "单位基本情况", "", "", "_Reports\\XXB.rpf");
   task.AddReportEntry("ZCFZ", "basic", "资产负债表", "", "月报", "_Reports\\ZCFZ.rpf");

@@ -9,7 +9,7 @@
 #include <set>
 #include <string>
 
-#include "host/abi/start_form.h"
+#include "host/control/start_form.h"
 #include "host/commander/plugin_commander.h"
 #include "host/control/library_start.h"
 #include "host/control/pdf_file_printer.h"

@@ -7,6 +7,7 @@
 #include "core/iterator.h"
 #include "core/key_value.h"
 #include "platform/text/gbk.h"
+#include "platform/text/win_path.h"
 #include "host/commands/base_command_helpers.h"
 #include "host/commands/command_groups.h"
 #include "model/api/task_interfaces.h"
@@ -106,7 +107,7 @@ void cmdExport(C& c, const std::string& p) {
     } hide{progress, *ws};
     output::ExportReportsToExcel(chosen, file, &progress);
   }
-  if (vcl::FileExists(file) && ui::ConfirmYesNo("已经成功的导出 \"" + file + "\" .\n是否要立即查看？"))
+  if (vcl::FileExists(file) && ui::ConfirmYesNo("已经成功的导出 \"" + text::ShownPath(file) + "\" .\n是否要立即查看？"))
     ui::ShellOpenFile(file);
   c.SetResult("");
 }
