@@ -153,7 +153,7 @@ std::string Address(const sockaddr_storage& address, socklen_t size, int* port) 
 // connection.
 class GuardedStream : public httplib::Stream {
  public:
-  GuardedStream(Channel& channel, std::string& buffer, size_t& taken, const RequestState& request,
+  GuardedStream(Channel& channel, std::string& buffer, size_t& taken, RequestState& request,
                 long long readTimeoutMs, long long writeTimeoutMs)
       : channel_(channel), buffer_(buffer), taken_(taken), request_(request), readTimeoutMs_(readTimeoutMs),
         writeTimeoutMs_(writeTimeoutMs) {}
@@ -169,7 +169,10 @@ class GuardedStream : public httplib::Stream {
       taken_ += n;
       return static_cast<ssize_t>(n);
     }
-    return channel_.Read(ptr, size, ReadDeadline());
+    const ssize_t n = channel_.Read(ptr, size, ReadDeadline());
+    // A body cut short or too slow leaves the connection out of step: it ends after the reply.
+    if (n <= 0) request_.closeAfterReply = true;
+    return n;
   }
   // Whole or not at all: the library writes some texts with one call.
   ssize_t write(const char* ptr, size_t size) override {
@@ -197,7 +200,7 @@ class GuardedStream : public httplib::Stream {
   Channel& channel_;
   std::string& buffer_;
   size_t& taken_;
-  const RequestState& request_;
+  RequestState& request_;
   long long readTimeoutMs_, writeTimeoutMs_;
 };
 

@@ -95,8 +95,9 @@ TEST_F(RequestHeadsTest, ARefusedBodyEndsTheConnection) {
   EXPECT_EQ(HeadOf(answer).find("Keep-Alive"), std::string::npos) << HeadOf(answer);
 }
 
-// Clients that send a head a line at a time hold a thread no longer than the head time: with
-// every thread taken by them, a fresh client is still answered, and each slow one hears 408.
+// Clients that send a head a line at a time, or the body of a request without a session a byte
+// at a time, hold a thread no longer than the head time: with every thread taken by them, a
+// fresh client is still answered; each slow head hears 408, each slow body 400.
 class SlowHeadsTest : public tw::testing::TempRootTest {};
 
 TEST_F(SlowHeadsTest, AreCutAtTheHeadTimeAndAFreshClientIsAnswered) {
@@ -120,12 +121,15 @@ TEST_F(SlowHeadsTest, AreCutAtTheHeadTimeAndAFreshClientIsAnswered) {
       if (fd < 0) return;
       timeval poll{0, 100000};
       setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &poll, sizeof poll);
-      std::string line = "GET /client/needrelogin.jsp HTTP/1.1\r\n";
+      const bool body = i % 3 == 2;
+      std::string line = body ? "POST /client/logintask.jsp HTTP/1.1\r\nContent-Length: 100\r\n"
+                                "Content-Type: application/x-www-form-urlencoded\r\n\r\n"
+                              : "GET /client/needrelogin.jsp HTTP/1.1\r\n";
       ++started;
-      // A line every 100 ms, for at most 6 seconds or until the server answers or closes.
+      // A line (a byte) every 100 ms, for at most 6 seconds or until the server answers or closes.
       for (int round = 0; round < 60; ++round) {
         if (send(fd, line.data(), line.size(), MSG_NOSIGNAL) <= 0) break;
-        line = "X-Slow: " + std::to_string(round) + "\r\n";
+        line = body ? "a" : "X-Slow: " + std::to_string(round) + "\r\n";
         char buffer[4096];
         const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
         if (n == 0) break;
@@ -149,7 +153,8 @@ TEST_F(SlowHeadsTest, AreCutAtTheHeadTimeAndAFreshClientIsAnswered) {
   server.Stop();
   running.join();
   EXPECT_EQ(StatusesOf(fresh), std::vector<int>{200}) << fresh;
-  for (const std::string& answer : heard) EXPECT_EQ(StatusesOf(answer), std::vector<int>{408}) << answer;
+  for (int i = 0; i < kSlow; ++i)
+    EXPECT_EQ(StatusesOf(heard[i]), std::vector<int>{i % 3 == 2 ? 400 : 408}) << heard[i];
 }
 
 }  // namespace
