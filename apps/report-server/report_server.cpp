@@ -232,10 +232,10 @@ ReportServer::ReportServer(const Options& options)
     httplib::default_socket_options(sock);
     if (listenSocket_ < 0) listenSocket_ = sock;
   });
-  // The request's line is written before its answer leaves: a client that has its answer finds
-  // the line in the log.
   // Every reply tells the server's time (clients take a unit's open time from it). A reply that
-  // closes the connection does so, whatever the library added for kept connections.
+  // closes the connection does so, whatever the library added for kept connections. The
+  // request's line is written before its answer leaves: a client that has its answer finds the
+  // line in the log.
   http_->set_post_routing_handler([](const httplib::Request& req, httplib::Response& res) {
     res.set_header("Date", HttpDate(std::time(nullptr)));
     if (res.get_header_value("Connection") == "close") {
@@ -402,7 +402,6 @@ bool ReportServer::RefuseBody(const httplib::Request& req, httplib::Response& re
     res.status = status;
     // The body stays unread: the client must not send another request on this connection.
     res.set_header("Connection", "close");
-    CloseAfterReply();
     Answer(res, Reply("FAIL", Failure(path, text)));
     return true;
   };

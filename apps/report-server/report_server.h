@@ -71,9 +71,10 @@ class ReportServer {
   using Handler = void (ReportServer::*)(const httplib::Request&, httplib::Response&);
 
   void Route(const std::string& path, Handler handler);
-  // Refuses, before any of the body is read, a body over its limit or of no stated length, and
-  // a client still waiting to send its body to a path that needs a session the request lacks;
-  // answers whether it refused.
+  // Refuses, before any of the body is read, a body over its limit or of no stated length (a
+  // transfer coding, or no length where the library would read to the connection's end), and a
+  // client still waiting to send its body to a path that needs a session the request lacks; a
+  // refusal ends the connection after its reply. Answers whether it refused.
   bool RefuseBody(const httplib::Request& req, httplib::Response& res, bool clientWaits);
   // Reads the body of a POST into the request's fields and files; without the session the path
   // needs, reads it away unkept and answers the refusal. Answers whether the request goes on.
