@@ -10,6 +10,14 @@
 
 namespace report_server::testing {
 
+// Whether the server's memory figures mean what they say: under the address checker what is
+// freed stays in its quarantine for a while.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kMemoryFiguresHold = false;
+#else
+inline constexpr bool kMemoryFiguresHold = true;
+#endif
+
 class ReportServerTest : public tw::testing::TempRootTest {
  protected:
   void SetUp() override;
