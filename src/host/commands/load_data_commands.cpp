@@ -5,7 +5,6 @@
 #include <exception>
 #include <string>
 
-#include "core/date_text.h"
 #include "core/exception.h"
 #include "core/key_value.h"
 #include "core/logger.h"
@@ -23,6 +22,7 @@
 #include "model/task/task.h"
 #include "platform/text/gbk.h"
 #include "platform/vcl/file_utils.h"
+#include "server/http/http_session.h"
 #include "server/packages/new_download_data.h"
 #include "server/rp_server.h"
 #include "server/server_records.h"
@@ -38,9 +38,6 @@ namespace tw::host {
 namespace {
 
 using C = TRpPlugInCommander;
-
-// The open time of a unit none of whose server data were loaded: before any submission.
-constexpr const char* kNothingSeen = "1899-12-30 00:00:00";
 
 void Log(C& c, const std::string& line) {
   if (c.Progress()) c.Progress()->AddLog(line);
@@ -87,14 +84,14 @@ bool CachedDataServes(view::TRpWorkSpace& ws, model::TTask& task, const std::str
   return task.GetBbhSubmitDate(bbq, id, type) >= date;
 }
 
-// The open time of a unit whose data were taken from the server: the submission time the server
-// wrote into its package, else the moment the load began. A submission asks the server for data
-// submitted after it, and so finds what another user sent meanwhile.
-// packageFile: the package the data came in from the server, "" for data taken from the cache.
+// The open time of a unit whose data were taken from the server (OpenTimeOf). A submission asks
+// the server for data submitted after it, and so finds what another user sent meanwhile.
+// serverTime: the server's time when the download began; packageFile: the package the data came
+// in; both "" for data taken from the cache.
 void SetOpenTime(C& c, model::TTask& task, const std::string& bbq, const std::string& id, const std::string& type,
-                 const std::string& loadStart, const std::string& packageFile) {
+                 const std::string& serverTime, const std::string& packageFile) {
   const std::string submitted = task.FindBbh(bbq, id, type) ? task.GetBbhSubmitDate(bbq, id, type) : "";
-  c.OpenTime = submitted.empty() ? loadStart : submitted;
+  c.OpenTime = OpenTimeOf(submitted, serverTime);
   c.ServerDataSeen = packageFile.empty() ? "" : SeenDataMark(bbq, id, type, packageFile);
 }
 
@@ -170,16 +167,15 @@ void cmdLoadData(C& c, const std::string& p) {
   if (id.empty()) id = c.Server().UserId();
   if (type.empty()) type = c.Server().UserType();
   const std::string date = ParamOf(p, "submitdate");
-  const std::string loadStart = core::NowText();
   if (CachedDataServes(ws, task, bbq, id, type, date)) {
     MakeUnitCurrent(c, ws, task, bbq, id, type, "");
-    SetOpenTime(c, task, bbq, id, type, loadStart, "");
+    SetOpenTime(c, task, bbq, id, type, "", "");
     return;
   }
   if (ws.HasCachedBbhs()) StartCacheDownload(c, ws);
   if (LoadCacheFile(c, ws, task) && CachedDataServes(ws, task, bbq, id, type, date)) {
     MakeUnitCurrent(c, ws, task, bbq, id, type, "");
-    SetOpenTime(c, task, bbq, id, type, loadStart, "");
+    SetOpenTime(c, task, bbq, id, type, "", "");
     return;
   }
   if (task.FindBbh(bbq, id, type)) task.DeleteBbhData(bbq, id, type);
@@ -194,6 +190,7 @@ void cmdLoadData(C& c, const std::string& p) {
   param.reports = ParamOf(p, "fromreports");
   param.client = "plugin";
   param.fn = file.name;
+  c.Server().Session().ClearServerTime();
   try {
     DownloadUnitData(c, param, c.Progress());
   } catch (const std::exception& e) {
@@ -206,7 +203,7 @@ void cmdLoadData(C& c, const std::string& p) {
     return;
   }
   MakeUnitCurrent(c, ws, task, bbq, id, type, file.name);
-  SetOpenTime(c, task, bbq, id, type, loadStart, file.name);
+  SetOpenTime(c, task, bbq, id, type, c.Server().Session().ServerTime(), file.name);
   task.CalcReportsDefaultValues(c.Progress(), true, false);
 }
 
