@@ -1,5 +1,7 @@
 #include "view/browser/browser_mgr.h"
 
+#include <exception>
+
 #include "platform/win/win.h"
 #include "view/browser/list_browser.h"
 #include "view/browser/tree_browser.h"
@@ -94,6 +96,15 @@ bool TRpBrowserMgr::AskUnitChange(const std::string& oldId, const std::string& o
   bool accepted = true;
   if (OnUnitChange) OnUnitChange(oldId, oldType, newId, newType, accepted);
   return accepted;
+}
+
+std::vector<model::TBbh> TRpBrowserMgr::ListedUnits(const std::string& bbq, const std::string& upid) {
+  if (!OnListUnits) return {};
+  try {
+    return OnListUnits(bbq, upid);
+  } catch (const std::exception&) {
+    return {};  // a server that cannot list its units leaves the task's own
+  }
 }
 
 void TRpBrowserMgr::ShowStatus(const std::string& text) {

@@ -23,6 +23,7 @@
 #include "view/report/abstract_report_editor.h"
 #include "view/book/task_book.h"
 #include "view/browser/browser_mgr.h"
+#include "view/browser/tree_browser.h"
 #include "view/workspace/report_workspace.h"
 #include "view/workspace/script_workspace.h"
 #include "view/workspace/wait_cursor.h"
@@ -276,13 +277,21 @@ void TRpWorkSpace::OnBrowserUnitChange(const std::string&, const std::string&, c
   accepted = false;
   win::HWND focused = win::GetFocus();
   if (newId.empty()) ClearBbh();
-  else ChangeBbh(newId, newType);
+  else if (!task_ || task_->FindBbh(task_->CurrentBbq, newId, newType) || !Hooks.OnOpenUnit) ChangeBbh(newId, newType);
+  else Hooks.OnOpenUnit(ListedUnit(newId, newType));
   win::PostMessage(Handle(), win::WM_SETFOCUS, reinterpret_cast<win::WPARAM>(focused), 0);
   accepted = true;
   if (auditForm_) {
     auditForm_->Clear();
     auditForm_->SetMarking(false);
   }
+}
+
+model::TBbh TRpWorkSpace::ListedUnit(const std::string& id, const std::string& type_) {
+  model::TBbh unit{id, "", type_, "", 0};
+  if (TRpTreeBrowser* tree = browserMgr_->TreeBrowser())
+    if (const model::TBbh* shown = tree->NodeBbh(tree->FindNode(id, type_))) unit = *shown;
+  return unit;
 }
 
 void TRpWorkSpace::AddBbh(const std::string& id, const std::string& type_, const std::string& upid,
