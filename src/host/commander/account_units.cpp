@@ -8,7 +8,6 @@
 #include "core/key_value.h"
 #include "core/text_loader.h"
 #include "host/commander/plugin_commander.h"
-#include "host/commands/base_command_helpers.h"
 #include "model/defs/task_vocabulary.h"
 #include "model/task/task.h"
 #include "server/rp_server.h"
@@ -48,13 +47,15 @@ void TRpPlugInCommander::OpenListedUnit(const model::TBbh& unit) {
   } catch (const std::exception&) {
     reported = false;  // unknown: the unit opens empty, its data may still be downloaded
   }
+  // Run as the page runs them (no menu behind them): opening a unit is no download to report.
+  std::string result;
   if (reported) {
-    RunNested(*this, "loadData " + params);
+    Execute(nullptr, "loadData " + params, result);
     return;
   }
   core::PutParam(&params, "username", core::EscapeAttrValue(unit.name));
   core::PutParam(&params, "upid", unit.upid);
-  RunNested(*this, "AddBbh " + params);
+  Execute(nullptr, "AddBbh " + params, result);
 }
 
 void TRpPlugInCommander::InstallAccountUnits() {

@@ -18,6 +18,7 @@
 #include "host/commands/seen_server_data.h"
 #include "host/commands/temp_file.h"
 #include "model/defs/dataset.h"
+#include "model/defs/report_period.h"
 #include "model/prop_text.h"
 #include "model/task/report_proxy.h"
 #include "model/task/task.h"
@@ -155,12 +156,21 @@ bool LoadCacheFile(C& c, view::TRpWorkSpace& ws, model::TTask& task) {
   return true;
 }
 
+// A person who downloads the open unit's data from a menu or a button hears how it went (a
+// period picked shows itself in the title and the figures).
+void TellDownloaded(C& c, model::TTask& task, bool samePeriod, const std::string& what) {
+  if (!c.SenderMenu() || !samePeriod || c.Silent) return;
+  const std::string unit = task.CurrentBbh.name.empty() ? task.CurrentBbh.id : task.CurrentBbh.name;
+  ui::ShowInformation(unit + " " + model::BbqDisplayText(task.CurrentBbq, task.BbqType) + what);
+}
+
 void cmdLoadData(C& c, const std::string& p) {
   if (!c.TaskViewOpen()) return;
   view::TRpWorkSpace& ws = *c.Workspace();
   model::TTask& task = c.RequireTask();
   std::string bbq = ParamOf(p, "bbq"), id = ParamOf(p, "userid"), type = ParamOf(p, "btype");
   if (bbq.empty()) bbq = task.CurrentBbq;
+  const bool samePeriod = bbq == task.CurrentBbq;
   // Without a unit the current one's data come (the logged-in user's when none is current): a
   // person who opened another unit of the account and picks a period stays with that unit.
   if (id.empty() && !task.IsBbhEmpty()) {
@@ -174,6 +184,7 @@ void cmdLoadData(C& c, const std::string& p) {
   if (CachedDataServes(ws, task, bbq, id, type, date)) {
     MakeUnitCurrent(c, ws, task, bbq, id, type, "");
     SetOpenTime(c, task, bbq, id, type, loadStart, "");
+    TellDownloaded(c, task, samePeriod, "的数据与服务器上的相同，不用下载。");
     return;
   }
   if (ws.HasCachedBbhs()) StartCacheDownload(c, ws);
@@ -208,6 +219,8 @@ void cmdLoadData(C& c, const std::string& p) {
   MakeUnitCurrent(c, ws, task, bbq, id, type, file.name);
   SetOpenTime(c, task, bbq, id, type, loadStart, file.name);
   task.CalcReportsDefaultValues(c.Progress(), true, false);
+  progress.Hide();
+  TellDownloaded(c, task, samePeriod, "的数据已从服务器下载。");
 }
 
 void cmdLoadBbhDataToFile(C& c, const std::string& p) {

@@ -89,6 +89,7 @@ class TAuditListView : public ui::TListView, public IAuditInfoForm, public core:
   void cmdauditSaveAs() {}
   // Runs a published command by its name ("cmddetails"); false for an unknown name.
   bool RunPublished(const std::string& name);
+  static bool IsPublished(const std::string& name);
 
   // The related cells: with values "name(caption)=value; " each, else "report->name," each.
   std::string CellListText(const std::string& report, const std::vector<std::string>& cells,
@@ -122,6 +123,8 @@ class TAuditListView : public ui::TListView, public IAuditInfoForm, public core:
   void DoRightClick() override;
 
  private:
+  struct TPublished;
+  static const TPublished* FindPublished(const std::string& name);
   engine::TCheckResultItem& AddLine(std::unique_ptr<engine::TCheckResultItem> line,
                                     const std::vector<std::string>& columns);
   std::string CountCaption() const;  // "审核结果：共有N条审核没有通过！"

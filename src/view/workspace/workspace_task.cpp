@@ -194,7 +194,9 @@ void TRpWorkSpace::SetUnitCode(const std::string& options) {
   if (code.empty()) code = task_->Units().DatasetNameToUnitCode(dataSetName_, -1);
   if (!code.empty()) task_->UnitCodeInUse = code;
   task_->ApplyUnitToReports();
+  // Without a list of its own the unit may show its amounts in every unit of the task.
   measurementUnit_ = core::GetParam(options, "bbhunit");
+  if (measurementUnit_.empty()) measurementUnit_ = task_->Units().CodeList();
 }
 
 void TRpWorkSpace::CheckTaskOptionsChanged() {
