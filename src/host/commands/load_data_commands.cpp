@@ -159,7 +159,9 @@ bool LoadCacheFile(C& c, view::TRpWorkSpace& ws, model::TTask& task) {
 // A person who downloads the open unit's data from a menu or a button hears how it went (a
 // period picked shows itself in the title and the figures).
 void TellDownloaded(C& c, model::TTask& task, bool samePeriod, const std::string& what) {
-  if (!c.SenderMenu() || !samePeriod || c.Silent) return;
+  const std::string& running = c.CommandText();
+  const bool asked = text::AnsiSameText(running.substr(0, running.find(' ')), "loadData");
+  if (!asked || !c.SenderMenu() || !samePeriod || c.Silent) return;
   const std::string unit = task.CurrentBbh.name.empty() ? task.CurrentBbh.id : task.CurrentBbh.name;
   ui::ShowInformation(unit + " " + model::BbqDisplayText(task.CurrentBbq, task.BbqType) + what);
 }
