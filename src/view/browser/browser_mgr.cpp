@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "model/task/task.h"
 #include "platform/win/win.h"
 #include "view/browser/list_browser.h"
 #include "view/browser/tree_browser.h"
@@ -48,8 +49,11 @@ void TRpBrowserMgr::UseTree() {
 
 void TRpBrowserMgr::SetMode(int mode) {
   if (active_ && mode == mode_) return;
+  // The unit open in the task is the one to show; the old browser's row may be out of date.
   model::TBbh current;
-  const bool had = active_ && active_->GetCurrentBbh(current);
+  bool had = task_ && !task_->IsBbhEmpty();
+  if (had) current = task_->CurrentBbh;
+  else had = active_ && active_->GetCurrentBbh(current);
   if (mode == kTreeMode) UseTree();
   else UseList();
   if (had) active_->LocateBbh(current.id, current.type_);
