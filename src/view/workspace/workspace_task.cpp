@@ -278,11 +278,19 @@ void TRpWorkSpace::OnBrowserUnitChange(const std::string&, const std::string&, c
                                        const std::string& newType, bool& accepted) {
   accepted = false;
   win::HWND focused = win::GetFocus();
-  if (newId.empty()) ClearBbh();
-  else if (!task_ || task_->FindBbh(task_->CurrentBbq, newId, newType) || !Hooks.OnOpenUnit) ChangeBbh(newId, newType);
-  else Hooks.OnOpenUnit(ListedUnit(newId, newType));
+  bool opened = false;
+  if (newId.empty()) {
+    ClearBbh();
+  } else if (!task_ || task_->FindBbh(task_->CurrentBbq, newId, newType) || !Hooks.OnOpenUnit) {
+    ChangeBbh(newId, newType);
+  } else {
+    // Opening it rebuilds the browser: the unit is shown there anew, not by this change.
+    opened = true;
+    Hooks.OnOpenUnit(ListedUnit(newId, newType));
+    if (task_ && !task_->IsBbhEmpty()) browserMgr_->LocateBbh(task_->CurrentBbh.id, task_->CurrentBbh.type_);
+  }
   win::PostMessage(Handle(), win::WM_SETFOCUS, reinterpret_cast<win::WPARAM>(focused), 0);
-  accepted = true;
+  accepted = !opened;
   if (auditForm_) {
     auditForm_->Clear();
     auditForm_->SetMarking(false);
