@@ -19,6 +19,7 @@
 #include "ui/trees/list_view.h"
 #include "view/audit/audit_info_form.h"
 #include "view/audit/audit_list_view.h"
+#include "view/book/status_bar.h"
 #include "view/book/tab_set.h"
 #include "view/report/report_view.h"
 #include "view/workspace/workspace.h"
@@ -115,8 +116,18 @@ TEST_F(SampleSkinTest, EveryEntryNamesAKnownCommandAndAGreyedOneSaysWhy) {
   for (const Entry& e : entries) {
     const std::string name = e.command.substr(0, e.command.find(' '));
     EXPECT_TRUE(c->HasCommandMethod(name)) << e.where << ": " << e.command;
-    if (!e.enabled) EXPECT_FALSE(e.hint.empty()) << e.where << " is greyed without a reason: " << e.command;
+    EXPECT_TRUE(e.enabled || !e.hint.empty()) << e.where << " is greyed without a reason: " << e.command;
   }
+  // The entry under the mouse says in the status bar what it does and when it can be used.
+  ui::TMenuItem* view = Open({"视图"});
+  ASSERT_NE(view, nullptr);
+  ui::TMenuItem* forward = nullptr;
+  for (int i = 0; i < view->Count(); ++i)
+    if (view->GetItem(i)->Command == "GoNextReport") forward = view->GetItem(i);
+  ASSERT_NE(forward, nullptr);
+  ui::TMessage hover{win::WM_MENUSELECT, static_cast<win::WPARAM>(forward->CommandId()), 0, 0};
+  menu->HandleMenuMessage(hover);
+  EXPECT_EQ(ws->StatusBar().PanelText(0), forward->Hint);
   // The audit list's menu: its details need a selected line, and say so.
   Run("AuditAllReport");
   auto& list = dynamic_cast<view::TAuditInfoForm&>(ws->GetAuditForm()).List();
@@ -127,7 +138,7 @@ TEST_F(SampleSkinTest, EveryEntryNamesAKnownCommandAndAGreyedOneSaysWhy) {
   Collect(list.PopupMenu(), list, "审核结果", audit);
   bool details = false;
   for (const Entry& e : audit) {
-    if (!e.enabled) EXPECT_FALSE(e.hint.empty()) << e.where << " is greyed without a reason";
+    EXPECT_TRUE(e.enabled || !e.hint.empty()) << e.where << " is greyed without a reason";
     if (e.command != "details") continue;
     details = true;
     EXPECT_FALSE(e.enabled) << "no line is selected yet";
