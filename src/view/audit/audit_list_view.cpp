@@ -410,7 +410,6 @@ void TAuditListView::Execute(vcl::TObject* sender, const std::string& command,
 bool TAuditListView::GetCommandState(vcl::TObject* sender, const std::string& command) {
   const std::string name = CommandName(command);
   if (text::AnsiSameText(name, "details")) return FirstSelected() >= 0;  // a line to explain
-  if (IsPublished("cmd" + name)) return true;
   return Commander_ && Commander_->GetCommandState(sender, command);
 }
 
@@ -434,8 +433,6 @@ struct TAuditListView::TPublished {
   const char* name;
   void (TAuditListView::*run)();
 };
-
-bool TAuditListView::IsPublished(const std::string& name) { return FindPublished(name) != nullptr; }
 
 bool TAuditListView::RunPublished(const std::string& name) {
   const TPublished* entry = FindPublished(name);

@@ -89,7 +89,6 @@ class TAuditListView : public ui::TListView, public IAuditInfoForm, public core:
   void cmdauditSaveAs() {}
   // Runs a published command by its name ("cmddetails"); false for an unknown name.
   bool RunPublished(const std::string& name);
-  static bool IsPublished(const std::string& name);
 
   // The related cells: with values "name(caption)=value; " each, else "report->name," each.
   std::string CellListText(const std::string& report, const std::vector<std::string>& cells,
