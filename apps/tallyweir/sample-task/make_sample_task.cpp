@@ -175,7 +175,10 @@ void Rule(model::TReport& report, const std::string& tag, int kind, const std::s
   report.AuditItems().Add(std::move(item));
 }
 
+// Printed at the sheet's own size and shrunk only where the paper is too small, with the
+// page footer.
 void Print(model::TReport& report, const std::string& header) {
+  report.PrintOption.printMode = model::kPrintModeAutoFit;
   report.PrintOption.pageHeader = header;
   report.PrintOption.pageTail = "第&p页 共&s页";
   report.PrintOption.needPageNum = true;

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "core/exception.h"
 #include "core/iterator.h"
 #include "core/key_value.h"
 #include "platform/text/gbk.h"
@@ -129,7 +130,9 @@ bool ChooseImportScript(model::ITask& itask, std::string* name) {
 }
 
 // Imports the chosen workbooks until the import stops asking for another round; true when
-// values came in.
+// values came in. A workbook that cannot be read stops the import with its reader's error,
+// which the command shows and answers (the progress window that also shows it is hidden when
+// the command ends).
 bool ImportWorkbooks(C& c, view::TRpWorkSpace& ws, const std::string& script, std::vector<std::string>* changed) {
   ui::TResProgress& progress = c.ProgressWindow();
   core::Ref<model::ITask> itask = ws.Task()->GetITask(true);
@@ -149,7 +152,9 @@ bool ImportWorkbooks(C& c, view::TRpWorkSpace& ws, const std::string& script, st
                                                  const std::string& cell, bool acceptHidden, bool& skip) {
       c.SkipCellQuery(report, cell, skip, acceptHidden);
     };
-    const int answer = output::ImportExcelFiles(itask, script, files, &progress, changed, filter);
+    std::string error;
+    const int answer = output::ImportExcelFiles(itask, script, files, &progress, changed, filter, &error);
+    if (answer == 4) throw core::Exception("导入数据错误！" + error);
     if (answer != 2) return answer == 1;
   }
 }
