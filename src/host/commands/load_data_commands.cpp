@@ -17,6 +17,7 @@
 #include "host/commands/seen_server_data.h"
 #include "host/commands/temp_file.h"
 #include "model/defs/dataset.h"
+#include "model/defs/report_period.h"
 #include "model/prop_text.h"
 #include "model/task/report_proxy.h"
 #include "model/task/task.h"
@@ -152,12 +153,28 @@ bool LoadCacheFile(C& c, view::TRpWorkSpace& ws, model::TTask& task) {
   return true;
 }
 
+// A person who downloads the open unit's data from a menu or a button hears how it went (a
+// period picked shows itself in the title and the figures).
+// Whether the running command is this loadData, chosen from a menu or a button (read at its
+// start: state queries while it works replace the sender).
+bool AskedByPerson(C& c) {
+  const std::string& running = c.CommandText();
+  return c.SenderMenu() && text::AnsiSameText(running.substr(0, running.find(' ')), "loadData");
+}
+
+void TellDownloaded(C& c, model::TTask& task, bool asked, const std::string& what) {
+  if (!asked || c.Silent) return;
+  const std::string unit = task.CurrentBbh.name.empty() ? task.CurrentBbh.id : task.CurrentBbh.name;
+  ui::ShowInformation(unit + " " + model::BbqDisplayText(task.CurrentBbq, task.BbqType) + what);
+}
+
 void cmdLoadData(C& c, const std::string& p) {
   if (!c.TaskViewOpen()) return;
   view::TRpWorkSpace& ws = *c.Workspace();
   model::TTask& task = c.RequireTask();
   std::string bbq = ParamOf(p, "bbq"), id = ParamOf(p, "userid"), type = ParamOf(p, "btype");
   if (bbq.empty()) bbq = task.CurrentBbq;
+  const bool tell = AskedByPerson(c) && bbq == task.CurrentBbq;
   // Without a unit the current one's data come (the logged-in user's when none is current): a
   // person who opened another unit of the account and picks a period stays with that unit.
   if (id.empty() && !task.IsBbhEmpty()) {
@@ -170,6 +187,7 @@ void cmdLoadData(C& c, const std::string& p) {
   if (CachedDataServes(ws, task, bbq, id, type, date)) {
     MakeUnitCurrent(c, ws, task, bbq, id, type, "");
     SetOpenTime(c, task, bbq, id, type, "", "");
+    TellDownloaded(c, task, tell, "的数据与服务器上的相同，不用下载。");
     return;
   }
   if (ws.HasCachedBbhs()) StartCacheDownload(c, ws);
@@ -205,6 +223,8 @@ void cmdLoadData(C& c, const std::string& p) {
   MakeUnitCurrent(c, ws, task, bbq, id, type, file.name);
   SetOpenTime(c, task, bbq, id, type, c.Server().Session().ServerTime(), file.name);
   task.CalcReportsDefaultValues(c.Progress(), true, false);
+  progress.Hide();
+  TellDownloaded(c, task, tell, "的数据已从服务器下载。");
 }
 
 void cmdLoadBbhDataToFile(C& c, const std::string& p) {

@@ -347,9 +347,13 @@ void TSheetCtrl::DrawLeftEdge() {
 void TSheetCtrl::Paint() {
   PAINTSTRUCT ps;
   BeginPaint(Handle(), &ps);
+  // The strip is painted whole: after a resize the tabs sit elsewhere and nothing else clears
+  // where they were.
+  const RECT client = ClientRect();
+  FillRect(Canvas()->Handle(), &client, GetSysColorBrush(COLOR_BTNFACE));
   for (int n = 1; n <= 4; ++n) {
-    if (n == pressedButton_) continue;  // left as drawn while it is held
-    DrawScrollButton(n, BDR_RAISEDINNER, IsButtonEnabled(n) ? clBlack : kGreyArrow);
+    if (n == pressedButton_) DrawScrollButton(n, EDGE_SUNKEN, clBlack);  // held down
+    else DrawScrollButton(n, BDR_RAISEDINNER, IsButtonEnabled(n) ? clBlack : kGreyArrow);
   }
   if (Count() > 0) {
     DrawLeftEdge();
