@@ -1,6 +1,7 @@
 // Printer DCs: documents of pages at a printer's resolution written as PDF files, read back
 // with poppler-utils.
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <cmath>
 #include <filesystem>
@@ -10,6 +11,16 @@
 #include "platform/win/win.h"
 #include "support/pdf_tools.h"
 #include "support/temp_root.h"
+
+// Counts the heap settings changed in this process: what the library links against is this.
+namespace {
+int g_heapSettingsChanged = 0;
+}  // namespace
+extern "C" int __libc_mallopt(int param, int value);
+extern "C" int mallopt(int param, int value) {
+  ++g_heapSettingsChanged;
+  return __libc_mallopt(param, value);
+}
 
 namespace tw::testing {
 namespace {
@@ -74,6 +85,19 @@ class PrinterDc : public TempRootTest {
   HFONT font = nullptr;
   DOCINFO info;
 };
+
+// Heap settings are the program's: printing a document of pages changes none of them.
+using PrinterHostHeap = PrinterDc;
+TEST_F(PrinterHostHeap, NoHeapSettingIsChanged) {
+  ASSERT_GT(StartDoc(dc, &info), 0);
+  for (int page = 0; page < 3; ++page) {
+    ASSERT_GT(StartPage(dc), 0);
+    Text(350, 400, "第一页 资产负债表");
+    ASSERT_GT(EndPage(dc), 0);
+  }
+  ASSERT_GT(EndDoc(dc), 0);
+  EXPECT_EQ(g_heapSettingsChanged, 0);
+}
 
 TEST_F(PrinterDc, ThreePagesHoldTheirTextsAndShapes) {
   ASSERT_GT(StartDoc(dc, &info), 0);
