@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <vector>
 
 namespace win {
@@ -20,7 +21,7 @@ void HeapRoom::Open(size_t bytes) {
   for (void*& piece : pieces) piece = std::malloc(kPiece);
   // The piece highest in the heap is kept: a block freed below a block in use cannot join the
   // top of the heap, so the others stay as room.
-  const auto fence = std::max_element(pieces.begin(), pieces.end());
+  const auto fence = std::max_element(pieces.begin(), pieces.end(), std::less<void*>());
   fence_ = *fence;
   pieces.erase(fence);
   for (void* piece : pieces) std::free(piece);

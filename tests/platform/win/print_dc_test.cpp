@@ -1,7 +1,6 @@
 // Printer DCs: documents of pages at a printer's resolution written as PDF files, read back
 // with poppler-utils.
 #include <gtest/gtest.h>
-#include <malloc.h>
 
 #include <cmath>
 #include <filesystem>
@@ -9,18 +8,9 @@
 
 #include "platform/text/encoding.h"
 #include "platform/win/win.h"
+#include "support/heap_settings.h"
 #include "support/pdf_tools.h"
 #include "support/temp_root.h"
-
-// Counts the heap settings changed in this process: what the library links against is this.
-namespace {
-int g_heapSettingsChanged = 0;
-}  // namespace
-extern "C" int __libc_mallopt(int param, int value);
-extern "C" int mallopt(int param, int value) {
-  ++g_heapSettingsChanged;
-  return __libc_mallopt(param, value);
-}
 
 namespace tw::testing {
 namespace {
@@ -96,7 +86,7 @@ TEST_F(PrinterHostHeap, NoHeapSettingIsChanged) {
     ASSERT_GT(EndPage(dc), 0);
   }
   ASSERT_GT(EndDoc(dc), 0);
-  EXPECT_EQ(g_heapSettingsChanged, 0);
+  EXPECT_EQ(tw::testing::HeapSettingsChanged(), 0);
 }
 
 TEST_F(PrinterDc, ThreePagesHoldTheirTextsAndShapes) {

@@ -1,6 +1,5 @@
 // Workbooks written by the .xlsx writer and read back through the readers.
 #include <gtest/gtest.h>
-#include <malloc.h>
 
 #include <filesystem>
 
@@ -8,17 +7,8 @@
 #include "platform/xls/workbook_reader.h"
 #include "platform/xls/xlsx_writer.h"
 #include "platform/zip/zip_archive.h"
+#include "support/heap_settings.h"
 #include "support/temp_root.h"
-
-// Counts the heap settings changed in this process: what the library links against is this.
-namespace {
-int g_heapSettingsChanged = 0;
-}  // namespace
-extern "C" int __libc_mallopt(int param, int value);
-extern "C" int mallopt(int param, int value) {
-  ++g_heapSettingsChanged;
-  return __libc_mallopt(param, value);
-}
 
 namespace xls {
 namespace {
@@ -38,7 +28,7 @@ TEST_F(XlsxHostHeap, NoHeapSettingIsChanged) {
   Sheet& sheet = book.AddSheet("Sheet1");
   for (int row = 0; row < 2000; ++row) sheet.SetNumber(row, 0, row + 0.5);
   WriteXlsx(book, "c:\\out\\heap.xlsx");
-  EXPECT_EQ(g_heapSettingsChanged, 0);
+  EXPECT_EQ(tw::testing::HeapSettingsChanged(), 0);
 }
 
 TEST_F(XlsxTest, ValuesFormatsMergesAndSizesComeBack) {
