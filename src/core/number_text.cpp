@@ -422,12 +422,26 @@ std::string FormatDecimalText(std::string_view numberText, int decimals) {
   return out;
 }
 
+// More decimal places than lie between the largest extended number and the smallest above 0.
+constexpr long double kExtendedDigitsRange = 10000;
+
 std::string ExpToPlainNumber(std::string_view text) {
   size_t e = text.find('e');
   if (e == std::string_view::npos) e = text.find('E');
   if (e == std::string_view::npos) return std::string(text);
   std::string mantissa(text.substr(0, e));
-  int k = ParseIntRoundDef(text.substr(e + 1), 0);
+  // A zero has no digit to move: whatever its exponent, it is its mantissa.
+  if (mantissa.find_first_of("123456789") == std::string::npos) return mantissa;
+  // The exponent as a whole number (halves to the even one), beyond 32 bits as well.
+  long double exponent = 0;
+  if (!TryParseFloat(text.substr(e + 1), &exponent)) exponent = 0;
+  exponent = std::nearbyint(exponent);
+  // Beyond the mantissa's digits and the whole range of extended numbers the text is no number
+  // to write out: below it one that reads as 0, above it one that does not read at all.
+  const long double bound = static_cast<long double>(mantissa.size()) + kExtendedDigitsRange;
+  if (exponent < -bound) return "0";
+  if (exponent > bound) return std::string(text);
+  const long k = static_cast<long>(exponent);
   bool negative = false;
   if (!mantissa.empty() && (mantissa[0] == '-' || mantissa[0] == '+')) {
     negative = mantissa[0] == '-';

@@ -62,7 +62,10 @@ bool IsFixedNumberText(std::string_view text, int decimals);
 // result of 18 or more characters becomes the general format with 16 digits; '' for a text
 // that is not a number.
 std::string FormatDecimalText(std::string_view numberText, int decimals);
-// "1.5E3" -> "1500", "1.5E-3" -> "0.0015"; a text without "e"/"E" comes back unchanged.
+// "1.5E3" -> "1500", "1.5E-3" -> "0.0015"; a text without "e"/"E" comes back unchanged. A zero
+// mantissa comes back alone ("0e99999999" -> "0"); an exponent beyond the range of extended
+// numbers gives "0" below it and the text unchanged above it, so the result never holds more
+// than some thousand characters beyond the text's own.
 std::string ExpToPlainNumber(std::string_view text);
 
 // --- percentages ---

@@ -1,5 +1,6 @@
 #include "model/block_regions.h"
 
+#include <sanitizer/asan_interface.h>
 #include <sys/mman.h>
 
 #include <new>
@@ -7,7 +8,13 @@
 namespace tw::model {
 
 TBlockRegions::~TBlockRegions() {
-  for (const Region& region : Regions_) munmap(region.Base, kRegionSize);
+  for (const Region& region : Regions_) Unmap(region.Base);
+}
+
+void TBlockRegions::Unmap(char* base) {
+  // Whatever is mapped here next starts readable.
+  ASAN_UNPOISON_MEMORY_REGION(base, kRegionSize);
+  munmap(base, kRegionSize);
 }
 
 TBlockRegions& TBlockRegions::Shared() {
@@ -63,10 +70,20 @@ void TBlockRegions::Give(void* block) {
       ++Empty_;
       return;
     }
-    munmap(region.Base, kRegionSize);
+    Unmap(region.Base);
     Regions_.erase(Regions_.begin() + static_cast<std::ptrdiff_t>(i));
     return;
   }
+}
+
+void TBlockRegions::GiveBackEmpty() {
+  std::lock_guard<std::mutex> lock(Lock_);
+  std::erase_if(Regions_, [](const Region& region) {
+    if (region.Free != kAllFree) return false;
+    Unmap(region.Base);
+    return true;
+  });
+  Empty_ = 0;
 }
 
 size_t TBlockRegions::RegionCount() const {

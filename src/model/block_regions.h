@@ -2,8 +2,8 @@
 // Blocks of 32 KiB for the slot pools, cut from regions of 2 MiB that the kernel is asked to back
 // with huge pages: a big task's cells then take a few dozen page-table entries instead of
 // thousands, and cells made one after another lie side by side. Regions whose blocks are all back
-// are kept (up to a bound) for the next task, as the heap keeps freed memory. Safe to use from
-// any thread.
+// are kept (up to a bound) for the blocks taken next, until GiveBackEmpty (a task's close) hands
+// them to the system. Safe to use from any thread.
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -27,6 +27,8 @@ class TBlockRegions {
   void* Take();
   // Gives back a block that Take of this source gave.
   void Give(void* block);
+  // Hands the regions with every block back to the system.
+  void GiveBackEmpty();
   // Regions held, and those of them with every block back.
   size_t RegionCount() const;
   size_t EmptyRegionCount() const;
@@ -44,6 +46,7 @@ class TBlockRegions {
   static_assert(kRegionSize / kBlockSize == 64, "one bit a block");
 
   Region& NewRegion();
+  static void Unmap(char* base);
 
   mutable std::mutex Lock_;
   std::vector<Region> Regions_;

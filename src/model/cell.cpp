@@ -14,6 +14,7 @@
 #endif
 
 #include "model/cell_factory.h"
+#include "model/block_regions.h"
 #include "model/cell_pool.h"
 #include "model/cell_report.h"
 #include "core/change_count.h"
@@ -534,6 +535,12 @@ constinit TLastingSlotPool DataCells(sizeof(TDataCell));
 // A task holds a formula record per formula cell: 8-byte slots fit it whole.
 constinit TLastingSlotPool FormulaRecords(sizeof(TCellExp), 8);
 }  // namespace
+
+void GiveBackEmptyCellMemory() {
+  DataCells.GiveBackEmpty();
+  FormulaRecords.GiveBackEmpty();
+  TBlockRegions::Shared().GiveBackEmpty();
+}
 
 void* TDataCell::operator new(size_t size) { return DataCells.Take(size); }
 void TDataCell::operator delete(void* cell, size_t size) { DataCells.Give(cell, size); }

@@ -2,6 +2,8 @@
 
 #include "model/block_regions.h"
 
+#include <sanitizer/asan_interface.h>
+
 #include <cstdint>
 #include <new>
 #include <thread>
@@ -30,11 +32,34 @@ class TSlotPool::Lock {
   std::atomic_flag& Busy_;
 };
 
+namespace {
+
+// A block back to the regions: nothing of it may be read until it is handed out again.
+void GiveBlock(void* block, size_t size) {
+  ASAN_POISON_MEMORY_REGION(block, size);
+  TBlockRegions::Shared().Give(block);
+}
+
+}  // namespace
+
 TSlotPool::~TSlotPool() {
   // Only blocks with free slots are known here; a pool outlives its slots.
   while (Block* block = Open_) {
     Unlist(block);
-    TBlockRegions::Shared().Give(block);
+    GiveBlock(block, kBlockSize);
+  }
+}
+
+void TSlotPool::GiveBackEmpty() {
+  Lock lock(Busy_);
+  for (Block* block = Open_; block;) {
+    Block* next = block->Next;
+    if (block->Live == 0) {
+      Unlist(block);
+      --Blocks_;
+      GiveBlock(block, kBlockSize);
+    }
+    block = next;
   }
 }
 
@@ -42,6 +67,9 @@ TSlotPool::Block* TSlotPool::NewBlock() {
   static_assert(sizeof(Block) <= kHeadSize);
   static_assert(kBlockSize == TBlockRegions::kBlockSize);
   void* memory = TBlockRegions::Shared().Take();
+  // The slots stay poisoned until they are handed out.
+  ASAN_POISON_MEMORY_REGION(memory, kBlockSize);
+  ASAN_UNPOISON_MEMORY_REGION(memory, sizeof(Block));
   auto* block = new (memory) Block();
   block->Fresh = static_cast<char*>(memory) + kHeadSize;
   ++Blocks_;
@@ -70,10 +98,12 @@ void* TSlotPool::Take() {
   Block* block = Open_ ? Open_ : NewBlock();
   void* slot = block->Free;
   if (slot) {
+    ASAN_UNPOISON_MEMORY_REGION(slot, SlotSize_);
     block->Free = *static_cast<void**>(slot);
   } else {
     slot = block->Fresh;
-    block->Fresh += SlotSize_;
+    block->Fresh += Stride_;
+    ASAN_UNPOISON_MEMORY_REGION(slot, SlotSize_);
   }
   if (++block->Live == Capacity_) Unlist(block);
   return slot;
@@ -84,12 +114,13 @@ void TSlotPool::Give(void* slot) {
   Lock lock(Busy_);
   *static_cast<void**>(slot) = block->Free;
   block->Free = slot;
+  ASAN_POISON_MEMORY_REGION(slot, SlotSize_);
   if (!block->Listed) List(block);
   // An empty block goes back unless it is the only one with room.
   if (--block->Live == 0 && (block->Prev || block->Next)) {
     Unlist(block);
     --Blocks_;
-    TBlockRegions::Shared().Give(block);
+    GiveBlock(block, kBlockSize);
   }
 }
 

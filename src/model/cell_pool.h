@@ -2,7 +2,9 @@
 // Slots of one size, handed out from blocks of 32 KiB: a task makes and frees its many data
 // cells without the general heap, each in a few instructions, and freeing one touches only the
 // cell and the head of its block. A block whose slots are all free again goes back to the block
-// regions (block_regions.h; one is kept for the next cells). Safe to use from any thread.
+// regions (block_regions.h; one is kept for the next cells until GiveBackEmpty). Safe to use
+// from any thread. Under the address checker free slots are poisoned and each slot is followed
+// by a poisoned gap: a read or write of a slot given back, or past a slot's end, is reported.
 #include <atomic>
 #include <cstddef>
 #include <new>
@@ -15,7 +17,8 @@ class TSlotPool {
   // aligned to it; made before any code runs when the sizes are constants.
   explicit constexpr TSlotPool(size_t slotSize, size_t grain = 16)
       : SlotSize_(RoundUp(slotSize < sizeof(void*) ? sizeof(void*) : slotSize, grain)),
-        Capacity_((kBlockSize - kHeadSize) / SlotSize_) {}
+        Stride_(SlotSize_ + (kChecked ? grain : 0)),
+        Capacity_((kBlockSize - kHeadSize) / Stride_) {}
   ~TSlotPool();
   TSlotPool(const TSlotPool&) = delete;
   TSlotPool& operator=(const TSlotPool&) = delete;
@@ -27,6 +30,8 @@ class TSlotPool {
   void Give(void* slot);
   // Blocks held (full, partly used or the one kept empty).
   size_t BlockCount() const { return Blocks_; }
+  // Gives the block kept empty back to the block regions.
+  void GiveBackEmpty();
 
  private:
   struct Block;
@@ -34,6 +39,11 @@ class TSlotPool {
   static constexpr size_t kBlockSize = size_t{1} << 15;
   // Room for a block's head in front of its slots.
   static constexpr size_t kHeadSize = 64;
+#if defined(__SANITIZE_ADDRESS__)
+  static constexpr bool kChecked = true;
+#else
+  static constexpr bool kChecked = false;
+#endif
   static constexpr size_t RoundUp(size_t n, size_t grain) {
     return (n + grain - 1) / grain * grain;
   }
@@ -42,6 +52,7 @@ class TSlotPool {
   void Unlist(Block* block);
 
   size_t SlotSize_;
+  size_t Stride_;    // from one slot to the next: the slot and, when checked, its gap
   size_t Capacity_;  // slots per block
   Block* Open_ = nullptr;  // blocks with a free slot, the last freed into first
   size_t Blocks_ = 0;
@@ -49,8 +60,7 @@ class TSlotPool {
 };
 
 // A pool made before any code runs and never destroyed: its slots may outlive other statics.
-// Under the address checker, which watches the heap, the heap serves instead; so it does for
-// sizes above the slot's (a derived class's).
+// Sizes above the slot's (a derived class's) come from the heap.
 class TLastingSlotPool {
  public:
   explicit constexpr TLastingSlotPool(size_t slotSize, size_t grain = 16)
@@ -60,22 +70,24 @@ class TLastingSlotPool {
   TLastingSlotPool& operator=(const TLastingSlotPool&) = delete;
 
   void* Take(size_t size) {
-#if !defined(__SANITIZE_ADDRESS__)
     if (size <= Pool_.SlotSize()) return Pool_.Take();
-#endif
     return ::operator new(size);
   }
   void Give(void* slot, size_t size) {
-#if !defined(__SANITIZE_ADDRESS__)
     if (size <= Pool_.SlotSize()) return Pool_.Give(slot);
-#endif
     ::operator delete(slot, size);
   }
+  void GiveBackEmpty() { Pool_.GiveBackEmpty(); }
+  size_t BlockCount() const { return Pool_.BlockCount(); }
 
  private:
   union {
     TSlotPool Pool_;
   };
 };
+
+// Gives the cells' pools' empty blocks and the block regions left empty back to the system (a
+// task's close: what it freed does not stay with the process).
+void GiveBackEmptyCellMemory();
 
 }  // namespace tw::model

@@ -61,7 +61,8 @@ void TScriptTaskMgr::Run(const std::string& object, const std::string& event,
   for (const auto& [name, value] : args.Flags) handler->SetParam(name, value);
   for (const auto& [name, value] : args.Numbers) handler->SetParam(name, value);
   handler->RunScriptEvent();
-  if (handler->Cancelled()) return;  // the caller's values stand
+  // A handler that cancels hands back what it set before: the caller decides what it takes.
+  args.Cancelled = handler->Cancelled();
   // "option" may be missing from the handler; every other name was set above.
   for (auto& [name, value] : args.Texts)
     if (handler->HasParam(name)) value = handler->GetParam(name).AsString();

@@ -168,6 +168,29 @@ TEST(NumberTextTest, ExpToPlainNumber) {
   for (const Case& c : cases) EXPECT_EQ(ExpToPlainNumber(c.text), c.expected) << c.text;
 }
 
+// Exponents far beyond any number: a zero stays its mantissa, a number too small to be one
+// reads as 0 and is written so, one too large is no number and stays as it is; the texts
+// written read as the numbers their texts read as, in a few thousand characters at most.
+TEST(NumberTextTest, ExpToPlainNumberOfHugeExponents) {
+  struct Case {
+    const char* text;
+    const char* expected;
+  } cases[] = {
+      {"0e99999999", "0"},           {"0e2147483647", "0"},         {"-0.00E99999999999", "-0.00"},
+      {"0.0e-2147483648", "0.0"},    {"1e-3000000000", "0"},        {"-2.5E-99999999", "0"},
+      {"1e-4294967296", "0"},        {"1e99999999", "1e99999999"}, {"3e4294967297", "3e4294967297"},
+      {"1e+2", "100"},               {"0e0", "0"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ExpToPlainNumber(c.text), c.expected) << c.text;
+  for (const char* text : {"1e-4950", "-7.25e4000", "123.456e-4930", "1e4932", "0.000001e-4940"}) {
+    SCOPED_TRACE(text);
+    const std::string plain = ExpToPlainNumber(text);
+    EXPECT_LT(plain.size(), 5000u);
+    EXPECT_EQ(plain.find_first_of("eE"), std::string::npos);
+    EXPECT_EQ(ParseFloatDef(plain, -1), ParseFloatDef(text, -2));
+  }
+}
+
 TEST(NumberTextTest, Percentages) {
   struct Case {
     const char* text;

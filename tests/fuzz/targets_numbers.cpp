@@ -1,6 +1,6 @@
 // Number texts: the one-pass reads (plain whole numbers of stored texts, short decimals) against
 // the C library's conversion, the exact eighteen digits against printf's, and fixed texts that
-// must come back unchanged. Any difference in value aborts.
+// must come back unchanged, and texts without their exponent. Any difference in value aborts.
 #include <locale.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -53,13 +53,29 @@ void CheckDigits(long double v) {
   }
 }
 
+// A number text without its exponent: a few thousand characters beyond the text's own at most,
+// and, when the text is a number, one that reads as that number.
+void CheckPlain(const std::string& text, long double want) {
+  const std::string plain = core::ExpToPlainNumber(text);
+  if (plain.size() > text.size() + 10100) {
+    fprintf(stderr, "[numbers] \"%s\" without exponent takes %zu characters\n", text.c_str(), plain.size());
+    abort();
+  }
+  if (!core::isFltStr(text) || text.find_first_of(" ") != std::string::npos) return;
+  if (plain.find_first_of("eE") != std::string::npos) return;  // too large: the text stays
+  const long double got = core::ParseFloatDef(plain, 1);
+  if (!(got == want)) Differ("number without exponent", text, got, want);
+}
+
 Register numbers(
     {"numbers",
      [] {
        return std::vector<std::string>{
            "0", "-0", "7", "-12", "123456789012345678", "-999999999999999999", "1234567890123456789",
            "0.5", "-0.25", "12.345", "0.000001", "1e5", "1.5E-3", " 42 ", "+3", "00012", "3.",
-           ".5", "99999999999999999.99", "0.1000000000000000000001", "12,3", "-", ""};
+           ".5", "99999999999999999.99", "0.1000000000000000000001", "12,3", "-", "",
+           "0e99999999", "0e2147483647", "-0.0E-2147483648", "1e-3000000000", "1e99999999",
+           "2.5e-4951", "9.9e4932", "1e+4294967296", "-123.45e-99999999999"};
      },
      [](const std::string& input) {
        const std::string s = input.substr(0, 64);
@@ -77,6 +93,7 @@ Register numbers(
            abort();
          }
        }
+       CheckPlain(s, want);
        std::string written;
        for (int decimals : {0, 2, 6, 18}) {
          core::WriteFixedText(written, want, decimals);

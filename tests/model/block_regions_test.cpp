@@ -78,6 +78,24 @@ TEST(BlockRegions, PartlyUsedRegionsServeFirst) {
   EXPECT_EQ(regions.EmptyRegionCount(), 2u);
 }
 
+// The empty regions kept go to the system on request; those with a block out stay.
+TEST(BlockRegions, EmptyRegionsGoBackOnRequest) {
+  Regions regions;
+  const size_t perRegion = Regions::kRegionSize / Regions::kBlockSize;
+  std::vector<void*> blocks;
+  for (size_t i = 0; i < 3 * perRegion; ++i) blocks.push_back(regions.Take());
+  for (size_t i = 0; i < 2 * perRegion + 1; ++i) regions.Give(blocks[i]);
+  EXPECT_EQ(regions.EmptyRegionCount(), 2u);
+  regions.GiveBackEmpty();
+  EXPECT_EQ(regions.EmptyRegionCount(), 0u);
+  EXPECT_EQ(regions.RegionCount(), 1u);
+  for (size_t i = 2 * perRegion + 1; i < blocks.size(); ++i) regions.Give(blocks[i]);
+  regions.GiveBackEmpty();
+  EXPECT_EQ(regions.RegionCount(), 0u);
+  static_cast<char*>(regions.Take())[0] = 1;  // a new region serves
+  EXPECT_EQ(regions.RegionCount(), 1u);
+}
+
 TEST(BlockRegions, ThreadsTakeAndGiveAtOnce) {
   Regions regions;
   auto work = [&regions](char mark) {

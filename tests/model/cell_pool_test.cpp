@@ -83,5 +83,49 @@ TEST(SlotPool, ThreadsTakeAndGiveAtOnce) {
   EXPECT_EQ(pool.BlockCount(), 1u);
 }
 
+// The block a pool keeps empty goes back on request; a block with a slot out stays.
+TEST(SlotPool, TheBlockKeptEmptyGoesBackOnRequest) {
+  TSlotPool pool(64);
+  void* slot = pool.Take();
+  pool.Give(slot);
+  EXPECT_EQ(pool.BlockCount(), 1u);
+  pool.GiveBackEmpty();
+  EXPECT_EQ(pool.BlockCount(), 0u);
+  slot = pool.Take();
+  pool.GiveBackEmpty();
+  EXPECT_EQ(pool.BlockCount(), 1u);
+  pool.Give(slot);
+  pool.GiveBackEmpty();
+  EXPECT_EQ(pool.BlockCount(), 0u);
+}
+
+// Under the address checker a slot given back and the gap behind each slot are poisoned: a
+// pool's slots, the cells' and formula records' among them, are checked as heap blocks are.
+#if defined(__SANITIZE_ADDRESS__)
+TEST(SlotPoolDeathTest, ASlotUsedAfterItWentBackOrPastItsEndIsReported) {
+  for (const auto& [size, grain] : {std::pair<size_t, size_t>{40, 8}, {64, 16}}) {
+    TSlotPool pool(size, grain);
+    auto* slot = static_cast<volatile char*>(pool.Take());
+    for (size_t i = 0; i < size; ++i) slot[i] = 1;
+    EXPECT_DEATH(slot[size] = 2, "use-after-poison");
+    pool.Give(const_cast<char*>(slot));
+    EXPECT_DEATH(slot[8] = 2, "use-after-poison");
+    EXPECT_DEATH(pool.Give(const_cast<char*>(slot)), "use-after-poison");  // given back twice
+  }
+}
+
+TEST(SlotPoolDeathTest, CellsAndFormulaRecordsUsedAfterTheirDeleteAreReported) {
+  auto* cell = new TDataCell();
+  cell->SetName("A1");
+  volatile char* cellBytes = reinterpret_cast<volatile char*>(cell);
+  delete cell;
+  EXPECT_DEATH(cellBytes[16] = 0, "use-after-poison");
+  auto* exp = new TCellExp();
+  volatile char* expBytes = reinterpret_cast<volatile char*>(exp);
+  delete exp;
+  EXPECT_DEATH(expBytes[0] = 0, "use-after-poison");
+}
+#endif
+
 }  // namespace
 }  // namespace tw::model

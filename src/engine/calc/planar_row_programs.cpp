@@ -358,12 +358,16 @@ const TDataRec* TRowPrograms::RunInPlace(TCalcExp& evaluator, std::string_view c
     entry.Runs = entry.Direct || Planner_.Plan(compiled, Provider_, entry.Code, &entry.Planned);
   }
   if (!entry.Runs) return nullptr;
-  ++Running_;
-  const TDataRec* result = spare;
-  if (entry.Direct) result = RunDirect(*entry.Direct, spare);
-  else evaluator.EvaluatePlanned(entry.Code, entry.Planned, entry.BoundAt, spare);
-  --Running_;
-  return result;
+  // Counted while it runs, on every way out: a raise (a read of the task failing, a cancel)
+  // must not leave the programs taken for running ever after.
+  struct TRunning {
+    int& Count;
+    explicit TRunning(int& count) : Count(++count) {}
+    ~TRunning() { --Count; }
+  } running(Running_);
+  if (entry.Direct) return RunDirect(*entry.Direct, spare);
+  evaluator.EvaluatePlanned(entry.Code, entry.Planned, entry.BoundAt, spare);
+  return spare;
 }
 
 }  // namespace tw::engine

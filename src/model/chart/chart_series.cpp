@@ -54,7 +54,7 @@ TPointInfo::TPointInfo() : Options_(NewOptionMap()) {}
 TPointInfo::~TPointInfo() = default;
 
 void TPointInfo::ReadText(std::string_view body) {
-  Options_->mergeStr(body);
+  ReadChartMap(*Options_, body);
   ReadChartColor(*Options_, "color", &color);
   ReadChartText(*Options_, "text", &text);
   ReadChartText(*Options_, "value", &value);
@@ -166,7 +166,7 @@ void TChartserieinfo::ReadOptions(std::string_view body, const std::string& char
                                   const TImageinfos& images) {
   hasOptions = true;
   core::TStringMap& m = *Options_;
-  m.mergeStr(body);
+  ReadChartMap(m, body);
   ReadChartText(m, "title", &title);
   ReadChartText(m, "serieType", &serieType);
   ReadChartColor(m, "color", &color);

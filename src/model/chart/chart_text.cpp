@@ -122,6 +122,12 @@ bool ParseChartColor(std::string_view text, uint32_t* color) {
   return true;
 }
 
+void ReadChartMap(core::TStringMap& map, std::string_view body) {
+  // Set one by one in text order, as a merge sets them: the last of a name wins.
+  for (core::TStringMap::Pair& pair : map.parseItems(body))
+    map.setValue(TrimTextView(pair.name), pair.value);
+}
+
 std::string ChartMapText(const core::TStringMap& map) {
   std::string text;
   for (int i = 0; i < map.count(); ++i) {

@@ -41,6 +41,9 @@ std::string ChartColorText(uint32_t color);
 // index). False and *color unchanged for anything else.
 bool ParseChartColor(std::string_view text, uint32_t* color);
 
+// Merges the key=value pairs of an option body into the map, each name as a line of its own
+// reads back (outer blanks trimmed): after a quoted value the same line goes on with a name.
+void ReadChartMap(core::TStringMap& map, std::string_view body);
 // The pairs of a map as key=value lines in name order; values holding "=", ";" or CR LF, or
 // starting with a quote, are quoted.
 std::string ChartMapText(const core::TStringMap& map);

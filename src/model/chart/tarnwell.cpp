@@ -74,7 +74,7 @@ void TTarnwellInfo::ReadBlocks(std::string_view text) {
 
 void TTarnwellInfo::ReadOption(std::string_view body) {
   core::TStringMap& m = *Options_;
-  m.mergeStr(body);
+  ReadChartMap(m, body);
   auto intOrZero = [&m](const char* key, int* value) {
     if (m.exists(key)) *value = m.getInt(key, 0);
   };

@@ -11,6 +11,7 @@
 #include "model/api/task_interfaces.h"
 #include "model/cell.h"
 #include "model/cell_factory.h"
+#include "model/cell_pool.h"
 #include "model/cells/special_cells.h"
 #include "model/defs/codes/code_dictionary.h"
 #include "model/defs/dataset.h"
@@ -24,6 +25,7 @@
 #include "model/task/bbh_browser.h"
 #include "model/task/rights/bbh_permission.h"
 #include "model/task/calc/calc_items.h"
+#include "model/task/calc/calc_sequence_order_memory.h"
 #include "model/task/cell_code_mru.h"
 #include "model/task/data/define_task_dataset.h"
 #include "model/task/rights/lock_processor.h"
@@ -98,6 +100,10 @@ TTask::~TTask() {
     ClearReports();
     FreeImages();
     FreePictureCache();
+    // What the task's cells and its calculation order held goes back to the system, not to
+    // the process's reserves: a host that closes a task gets its memory back.
+    GiveBackEmptyCellMemory();
+    TOrderScratch::GiveBackIdle();
   } catch (...) {
     // Destruction goes on whatever a member raises.
   }

@@ -26,6 +26,10 @@ struct TScriptEventArgs {
   TReport* Report = nullptr;    // "rpt": the report's script object
   TCell* Cell = nullptr;        // "cl": the cell's script object
   ui::TCanvas* Canvas = nullptr;  // "canvas"
+  // Set by the run: the handler ended by "cancel" (or a failure without a message). What it
+  // left in the values above came back all the same; a caller that must not take them on a
+  // cancel keeps its own.
+  bool Cancelled = false;
 
   // The value of a name, added empty (false) when absent.
   std::string& Text(const std::string& name);

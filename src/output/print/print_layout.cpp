@@ -96,13 +96,9 @@ void RunPageCountScript(TReportPrint& print, TReport& model, TPrintInfo& info) {
   model::TScriptEventArgs args;
   args.Report = ReportObjectOf(*model.Report());
   args.Numbers.push_back({"pagecount", info.PageCount});
-  try {
-    print.ScriptMgr->Run("onPaintReport", "onCalcPrintPageCount", args);
-  } catch (const std::exception& e) {
-    // A handler that cancels (or fails without a word) leaves the page count the layout gave.
-    if (core::IsCancel(e) || *e.what() == '\0') return;
-    throw;
-  }
+  print.ScriptMgr->Run("onPaintReport", "onCalcPrintPageCount", args);
+  // A handler that cancels (or fails without a word) leaves the page count the layout gave.
+  if (args.Cancelled) return;
   for (const auto& [name, value] : args.Numbers)
     if (name == "pagecount") info.PageCount = value;
 }

@@ -17,7 +17,6 @@
 #include <utility>
 #include <vector>
 
-#include "platform/memory/freed_heap.h"
 #include "platform/text/encoding.h"
 #include "platform/text/gbk.h"
 #include "platform/text/win_path.h"
@@ -259,7 +258,6 @@ struct OutWorkbook {
 }  // namespace
 
 void WriteXlsx(const Workbook& book, std::string_view path) {
-  memory::KeepFreedHeap();  // a workbook's cells here and in the library, again for the next one
   const std::vector<std::string> names = SheetNamesToWrite(book);
   const std::string local = text::LocalPath(path);
   const std::string temp = local + ".~" + std::to_string(::getpid()) + ".tmp";

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/exception.h"
 #include "engine/calc/report_exp_mgr.h"
 #include "engine/planar_road_test.h"
 #include "formula/calc_exp.h"
@@ -129,6 +130,37 @@ TEST_F(RowComparisonsTest, NumbersComparedWithZeroAnswerAsTheirTexts) {
       }
     }
   }
+}
+
+// A program that raises while it runs (the host failing a read the comparison needs) is done
+// running all the same: once the bindings move, it is read again and runs on the next rows
+// instead of leaving them to the evaluator.
+TEST_F(RowComparisonsTest, AProgramThatRaisesIsNoLongerTakenForRunning) {
+  auto& mgr = dynamic_cast<TReportExpMgr&>(*Report().GetExpMgr());
+  const std::string compiled = tw::testing::CompileFor(Report(), "C2>0");
+  bool fail = false;
+  task_->SetHostValueGetter([&fail](const std::string& name) -> std::string {
+    if (fail && name == "dataset") throw core::Exception("cancel");
+    return std::string();
+  });
+  model::IRpData2& rows = Rows();
+  rows.First();
+  TReportExpMgr::TRowsPass pass(mgr);
+  TRowPrograms programs(mgr.Provider());
+  TDataRec value;
+  fail = true;
+  EXPECT_THROW(programs.Run(mgr.Evaluator(), compiled, &value), core::Exception);
+  fail = false;
+  int rowCount = 0;
+  for (; !rows.Eof(); rows.Next(), ++rowCount) {
+    InvalidateCellBindings();
+    SCOPED_TRACE(rows.GetStringByName("C2"));
+    ASSERT_TRUE(programs.Run(mgr.Evaluator(), compiled, &value));
+    TDataRec byText;
+    mgr.CalcExpValue(compiled, &byText);
+    EXPECT_EQ(Described(value), Described(byText));
+  }
+  EXPECT_EQ(rowCount, 17);
 }
 
 // Texts made for one row each are not kept without bound: past 1024 texts a new one is left to

@@ -640,6 +640,14 @@ TEST(ReportDefinition, OutsideTextsSaveToAFixedPoint) {
                   "<tarnwells>\r\n<tarnwell name=c1>\r\n<option>\r\n=x\r\n =y\r\n</option>\r\n"
                   "</tarnwell>\r\n</tarnwells>\r\n"),
        ""},
+      {"a chart option without a name whose value goes on with a name",
+       Definition("basic", "", 1, 1, "",
+                  "<tarnwells>\r\n<tarnwell name=c1>\r\n<option>\r\n=\"\" hz=\r\n</option>\r\n"
+                  "<chartseries>\r\n<chartserie name=s1>\r\n<option>\r\nserieType=bar\r\n"
+                  "title=\"t\" \tzb=3\r\n</option>\r\n<datasource>\r\n<point>\r\ntext=\"p\"  v=1\r\n"
+                  "</point>\r\n</datasource>\r\n</chartserie>\r\n</chartseries>\r\n"
+                  "</tarnwell>\r\n</tarnwells>\r\n"),
+       "\t\thz=\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

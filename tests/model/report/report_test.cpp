@@ -106,7 +106,7 @@ TEST(ReportTest, CellListsKeepNoSpareRoomOnceIndexesAreRebuilt) {
 // index take a few pointers' room per data cell, measured as the heap in use.
 TEST(ReportTest, ListsAndIndexesTakeAFewPointersPerDataCell) {
 #if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "cells come from the heap under the address checker";
+  GTEST_SKIP() << "the heap in use is the address checker's own";
 #endif
   constexpr int kRows = 20000;
   // The heap's chunks in use and the large blocks it maps apart.

@@ -243,15 +243,16 @@ TEST_F(PrintLayoutTest, AScriptMayChangeThePageCount) {
   EXPECT_EQ(print.GetPageCount(), 5);
 }
 
-// A handler that cancels, or fails without a word, leaves the page count the layout computed,
-// whatever it set before; any other failure fails the print.
+// A handler that cancels (the script layer hands back what it set and says so) leaves the page
+// count the layout computed, whatever it set before; a failure fails the print.
 TEST_F(PrintLayoutTest, APageCountScriptThatCancelsLeavesTheComputedCount) {
-  for (const char* message : {"cancel", "", "boom"}) {
+  for (const char* message : {"cancel", "boom"}) {
     testing::ScriptDouble scripts;
     scripts.On("onCalcPrintPageCount", [&](model::TScriptEventArgs& args) {
       for (auto& [name, value] : args.Numbers)
         if (name == "pagecount") value = 5;
-      throw core::Exception(message);
+      if (std::string(message) == "cancel") args.Cancelled = true;
+      else throw core::Exception(message);
     });
     task.SetScripts(&scripts);
     TReportPrint print;

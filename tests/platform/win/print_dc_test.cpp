@@ -8,6 +8,7 @@
 
 #include "platform/text/encoding.h"
 #include "platform/win/win.h"
+#include "support/heap_settings.h"
 #include "support/pdf_tools.h"
 #include "support/temp_root.h"
 
@@ -74,6 +75,19 @@ class PrinterDc : public TempRootTest {
   HFONT font = nullptr;
   DOCINFO info;
 };
+
+// Heap settings are the program's: printing a document of pages changes none of them.
+using PrinterHostHeap = PrinterDc;
+TEST_F(PrinterHostHeap, NoHeapSettingIsChanged) {
+  ASSERT_GT(StartDoc(dc, &info), 0);
+  for (int page = 0; page < 3; ++page) {
+    ASSERT_GT(StartPage(dc), 0);
+    Text(350, 400, "第一页 资产负债表");
+    ASSERT_GT(EndPage(dc), 0);
+  }
+  ASSERT_GT(EndDoc(dc), 0);
+  EXPECT_EQ(tw::testing::HeapSettingsChanged(), 0);
+}
 
 TEST_F(PrinterDc, ThreePagesHoldTheirTextsAndShapes) {
   ASSERT_GT(StartDoc(dc, &info), 0);

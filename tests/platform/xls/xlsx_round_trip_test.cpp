@@ -7,6 +7,7 @@
 #include "platform/xls/workbook_reader.h"
 #include "platform/xls/xlsx_writer.h"
 #include "platform/zip/zip_archive.h"
+#include "support/heap_settings.h"
 #include "support/temp_root.h"
 
 namespace xls {
@@ -19,6 +20,16 @@ class XlsxTest : public tw::testing::TempRootTest {
     std::filesystem::create_directories(root() + "/c/out");
   }
 };
+
+// Heap settings are the program's: writing a workbook changes none of them.
+using XlsxHostHeap = XlsxTest;
+TEST_F(XlsxHostHeap, NoHeapSettingIsChanged) {
+  Workbook book;
+  Sheet& sheet = book.AddSheet("Sheet1");
+  for (int row = 0; row < 2000; ++row) sheet.SetNumber(row, 0, row + 0.5);
+  WriteXlsx(book, "c:\\out\\heap.xlsx");
+  EXPECT_EQ(tw::testing::HeapSettingsChanged(), 0);
+}
 
 TEST_F(XlsxTest, ValuesFormatsMergesAndSizesComeBack) {
   Workbook book;

@@ -3,8 +3,11 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <new>
+#include <thread>
 
 namespace tw::model {
 
@@ -39,16 +42,55 @@ char* MapBlock(size_t bytes) {
 
 void UnmapBlock(void* p, size_t bytes) { munmap(p, MappedSize(bytes)); }
 
-TRegionArena& ThreadArena() {
-  // A build of any size is worth a huge page.
-  thread_local TRegionArena arena(kHugePage);
+// A thread's regions for builds, listed where every thread finds them: a task's close gives back
+// the pages of each one not in a build. State: 0 idle, 1 in a build of its thread, 2 having its
+// pages given back by another thread.
+struct TThreadArena {
+  TRegionArena Arena{kHugePage};  // a build of any size is worth a huge page
+  std::atomic<int> State{0};
+  int Depth = 0;  // scopes open on the thread
+
+  TThreadArena();
+  ~TThreadArena();
+};
+
+// Never destroyed: threads may end after the statics.
+std::mutex& ArenasLock() {
+  static auto* const lock = new std::mutex();
+  return *lock;
+}
+std::vector<TThreadArena*>& Arenas() {
+  static auto* const arenas = new std::vector<TThreadArena*>();
+  return *arenas;
+}
+
+TThreadArena::TThreadArena() {
+  std::lock_guard<std::mutex> lock(ArenasLock());
+  Arenas().push_back(this);
+}
+
+TThreadArena::~TThreadArena() {
+  std::lock_guard<std::mutex> lock(ArenasLock());
+  std::erase(Arenas(), this);
+}
+
+TThreadArena& OwnArena() {
+  thread_local TThreadArena arena;
   return arena;
 }
+
+TRegionArena& ThreadArena() { return OwnArena().Arena; }
 
 }  // namespace
 
 TRegionArena::~TRegionArena() {
   for (const TRegion& region : Regions_) UnmapBlock(region.Base, region.Size);
+}
+
+size_t TRegionArena::Touched() const {
+  size_t bytes = 0;
+  for (const TRegion& region : Regions_) bytes += region.Touched;
+  return bytes;
 }
 
 size_t TRegionArena::Kept() const {
@@ -118,13 +160,44 @@ bool TRegionArena::do_is_equal(const std::pmr::memory_resource& other) const noe
   return this == &other;
 }
 
-TOrderScratch::TOrderScratch() : Start_(ThreadArena().Mark()) {}
+TOrderScratch::TOrderScratch() {
+  TThreadArena& own = OwnArena();
+  if (own.Depth++ == 0) {
+    // Another thread giving back the pages is done in a moment.
+    for (int idle = 0; !own.State.compare_exchange_weak(idle, 1, std::memory_order_acquire); idle = 0)
+      std::this_thread::yield();
+  }
+  Start_ = own.Arena.Mark();
+}
 
 TOrderScratch::~TOrderScratch() {
-  TRegionArena& arena = ThreadArena();
-  arena.Rewind(Start_);
-  // Inner scopes keep their pages: the rest of the build touches them again.
-  if (Start_.Region == 0 && Start_.Used == 0) arena.GiveBackFrom({0, kHugePage});
+  TThreadArena& own = OwnArena();
+  own.Arena.Rewind(Start_);
+  if (--own.Depth > 0) return;  // inner scopes keep their pages: the build touches them again
+  own.Arena.GiveBackFrom({0, kHugePage});
+  own.State.store(0, std::memory_order_release);
+}
+
+void TOrderScratch::GiveBackIdle() {
+  std::lock_guard<std::mutex> lock(ArenasLock());
+  for (TThreadArena* arena : Arenas()) {
+    int idle = 0;
+    if (!arena->State.compare_exchange_strong(idle, 2, std::memory_order_acquire)) continue;
+    arena->Arena.GiveBackFrom({0, 0});
+    arena->State.store(0, std::memory_order_release);
+  }
+}
+
+size_t TOrderScratch::ResidentBytes() {
+  size_t bytes = 0;
+  std::lock_guard<std::mutex> lock(ArenasLock());
+  for (TThreadArena* arena : Arenas()) {
+    int idle = 0;
+    if (!arena->State.compare_exchange_strong(idle, 2, std::memory_order_acquire)) continue;
+    bytes += arena->Arena.Touched();
+    arena->State.store(0, std::memory_order_release);
+  }
+  return bytes;
 }
 
 std::pmr::memory_resource* TOrderScratch::Resource() const { return &ThreadArena(); }

@@ -34,6 +34,8 @@ class TRegionArena final : public std::pmr::memory_resource {
   // filling it, so that one region serves).
   void Reserve(size_t bytes);
   size_t Kept() const;
+  // The bytes handed out since the pages were last given back (at most what is in memory).
+  size_t Touched() const;
   // Gives the whole pages touched from a mark on back to the system; the regions stay, and
   // what is handed out there again comes as fresh pages. Only for room handed out no more
   // (after a rewind to the mark or before it).
@@ -65,7 +67,7 @@ class TRegionArena final : public std::pmr::memory_resource {
 // grown inside an inner one. When the outermost scope ends, the pages touched beyond the
 // thread's first huge page go back to the system: a large build's working memory does not
 // stay on top of what follows it, and the next build has the regions again (their pages
-// touched afresh).
+// touched afresh). GiveBackIdle (a task's close) gives back the first huge pages as well.
 class TOrderScratch {
  public:
   TOrderScratch();
@@ -82,6 +84,10 @@ class TOrderScratch {
   void GiveBackUnused(size_t keep = 0) const;
   // The regions this thread keeps for builds, in bytes.
   static size_t KeptBytes();
+  // Gives back every page of the threads' regions, except those of threads in a build now.
+  static void GiveBackIdle();
+  // The bytes of the regions of threads not in a build, touched and not given back since.
+  static size_t ResidentBytes();
 
  private:
   TRegionArena::TMark Start_;

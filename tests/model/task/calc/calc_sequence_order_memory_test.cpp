@@ -4,8 +4,11 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace tw::model {
@@ -151,6 +154,55 @@ TEST(OrderScratch, WhatInnerScopesUsedGoesBackOnRequestButTheRoomKeptAsked) {
   char* const again = static_cast<char*>(scope.Resource()->allocate(kBytes, 4096));
   EXPECT_EQ(again, inner);
   EXPECT_EQ(again[kBytes - 1], 0);
+}
+
+// A task's close gives back every page of the threads' build regions, the first huge page too,
+// but never those of a thread in a build.
+TEST(OrderScratch, IdleThreadsGiveBackEveryPageOnRequest) {
+  constexpr size_t kBytes = size_t{1} << 20;
+  const auto page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  char* kept = nullptr;
+  {
+    const TOrderScratch scope;
+    kept = static_cast<char*>(scope.Resource()->allocate(kBytes, 4096));
+    std::memset(kept, 1, kBytes);
+  }
+  EXPECT_EQ(ResidentPages(kept, kBytes), kBytes / page);
+  EXPECT_GE(TOrderScratch::ResidentBytes(), kBytes);
+
+  std::mutex lock;
+  std::condition_variable changed;
+  int step = 0;  // 1: the other thread is in its build; 2: it may end it
+  char* building = nullptr;
+  std::thread other([&] {
+    const TOrderScratch scope;
+    building = static_cast<char*>(scope.Resource()->allocate(kBytes, 4096));
+    std::memset(building, 2, kBytes);
+    std::unique_lock<std::mutex> hold(lock);
+    step = 1;
+    changed.notify_all();
+    changed.wait(hold, [&] { return step == 2; });
+    EXPECT_EQ(building[kBytes - 1], 2);
+  });
+  {
+    std::unique_lock<std::mutex> hold(lock);
+    changed.wait(hold, [&] { return step == 1; });
+  }
+  TOrderScratch::GiveBackIdle();
+  EXPECT_EQ(ResidentPages(kept, kBytes), 0u);
+  EXPECT_EQ(ResidentPages(building, kBytes), kBytes / page);
+  EXPECT_EQ(TOrderScratch::ResidentBytes(), 0u);  // the thread in its build is not counted
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    step = 2;
+  }
+  changed.notify_all();
+  other.join();
+  // Handed out again, the room comes as new pages.
+  const TOrderScratch again;
+  char* fresh = static_cast<char*>(again.Resource()->allocate(kBytes, 4096));
+  EXPECT_EQ(fresh, kept);
+  EXPECT_EQ(fresh[0], 0);
 }
 
 }  // namespace
