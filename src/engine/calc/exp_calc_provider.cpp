@@ -198,9 +198,7 @@ void TExpCalcProvider::ReadShownNumber(long double number, int places, TDataRec*
     SetDataRecFloatDec(value, places, number);
     return;
   }
-  char buffer[128];
-  std::snprintf(buffer, sizeof buffer, "%.*Lf", places, number);
-  CellTextToValue('N', buffer, places, value);
+  CellTextToValue('N', core::FloatToFixedText(number, places), places, value);
 }
 
 bool TExpCalcProvider::BindCellRead(const std::string& ref, TCellBinding* binding) {
