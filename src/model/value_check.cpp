@@ -67,7 +67,7 @@ bool CheckNumber(const TValueShape& shape, TValueEntry entry, std::string& text)
   const int decimals = shape.type == 'I' ? 0 : std::max(shape.shownDecimals, 0);
   std::string rounded = RoundedNumberText(plain, decimals);
   if (rounded.empty() || !NumberFits(rounded, shape)) return false;
-  text = std::move(rounded);
+  if (entry == TValueEntry::Given) text = std::move(rounded);
   return true;
 }
 
@@ -133,7 +133,7 @@ bool CheckCellValue(const TValueShape& shape, TValueEntry entry, std::string& te
       if (entry == TValueEntry::Typed) return core::DateTextToYmd(text).size() == 8;
       std::string date = core::GuessDate(text);
       if (date.empty()) return false;
-      text = std::move(date);
+      if (entry == TValueEntry::Given) text = std::move(date);
       return true;
     }
     default: return true;

@@ -25,8 +25,9 @@ TValueShape ValueShapeOf(const TDataCell& cell);
 TValueShape ValueShapeOf(ICell& cell);
 
 enum class TValueEntry {
-  Typed,  // typed by hand: a number with more decimals than shown is refused
-  Given,  // from a paste, command, script, workbook or package: numbers round to the decimals
+  Typed,   // typed by hand: a number with more decimals than shown is refused
+  Given,   // from a paste, command, script or workbook: numbers round to the decimals
+  Stored,  // a stored value in transit (a data package): checked alike, but kept as it is
 };
 
 // True when the cell takes the text; *text then becomes the value to store. Group commas ("," and

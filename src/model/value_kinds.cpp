@@ -1,5 +1,6 @@
 #include "model/value_kinds.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -90,7 +91,9 @@ bool CheckNumberText(std::string& text, int decimals, int dataLen, std::string& 
   shape.type = 'N';
   shape.dataLen = dataLen;
   shape.decLen = shape.shownDecimals = decimals;
-  return CheckCellValue(shape, TValueEntry::Given, text);
+  if (CheckCellValue(shape, TValueEntry::Given, text)) return true;
+  text = RoundedNumberText(text, std::max(decimals, 0));  // what was refused, as the cell would hold it
+  return false;
 }
 
 // ---- C ----

@@ -174,7 +174,7 @@ void TExcelScriptItem::ImportRows(const TImportTarget& target, const xls::Sheet&
     else if (unique && !IsNewKey(target, section, index, sheet, keyCells, report))
       kind = 2;
     if (kind >= 0) {
-      LogError(section.sheet, "", index + 1, -1, "", static_cast<uint8_t>(kind), "");
+      LogError(section.sheet, "", index, -1, "", static_cast<uint8_t>(kind), "");
       continue;
     }
     data->addBbh(target.period, target.unit, target.btype, target.unitName);

@@ -46,9 +46,17 @@ struct TRpLoadDataPackage::Structure {
   const model::TValueShape* ShapeOf(const std::string& cell) {
     auto found = shapes.find(cell);
     if (found == shapes.end()) {
-      core::Ref<model::IContextCell> context = report ? report->getICellByName(cell) : nullptr;
+      model::TRpDataCellInfo info;
       model::TValueShape shape;
-      if (context && context->isDataCell()) shape = model::ValueShapeOf(*context);
+      if (report && report->getDataCellInfoByName(cell, &info)) {
+        if (info.cell) {
+          shape = model::ValueShapeOf(*info.cell);
+        } else {
+          shape.type = info.dataType;
+          shape.dataLen = info.dataLen;
+          shape.decLen = shape.shownDecimals = info.decLen;
+        }
+      }
       found = shapes.emplace(cell, shape).first;
     }
     return &found->second;
@@ -509,7 +517,7 @@ bool TRpLoadDataPackage::PassValue(Unit& unit, ReportElement& element, const std
   // A value the cell cannot hold keeps the cell's old value, as on every other road in.
   const model::TValueShape& shape = *element.structure->ShapeOf(cell);
   const std::string given = *value;
-  if (model::CheckCellValue(shape, model::TValueEntry::Given, *value)) return true;
+  if (model::CheckCellValue(shape, model::TValueEntry::Stored, *value)) return true;
   *value = given;
   if (Progress) Progress->AddLog(model::CellValueMessage(shape.type, element.structure->name + "->" + cell, given));
   return false;

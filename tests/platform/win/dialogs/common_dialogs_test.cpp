@@ -168,14 +168,14 @@ TEST_F(CommonDialogFiles, WithoutAFolderTheDialogStartsAtHomeThenWhereTheLastFil
   std::vector<std::string> starts;
   SetAnswerProvider([&](Question& q) {
     starts.push_back(q.text);
-    q.input = "c:\out\202412.xlsx";
+    q.input = "c:\\out\\202412.xlsx";
     return IDOK;
   });
   ASSERT_TRUE(GetSaveFileName(&ofn));
   ASSERT_TRUE(GetOpenFileName(&ofn));
-  ofn.lpstrInitialDir = "c:\given";
+  ofn.lpstrInitialDir = "c:\\given";
   ASSERT_TRUE(GetOpenFileName(&ofn));
-  EXPECT_EQ(starts, (std::vector<std::string>{text::SystemPath(home), "c:\out", "c:\given"}));
+  EXPECT_EQ(starts, (std::vector<std::string>{text::SystemPath(home), "c:\\out", "c:\\given"}));
   setenv("HOME", previous.c_str(), 1);
   ForgetFileDialogFolder();
 }
