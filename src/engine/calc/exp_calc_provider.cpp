@@ -198,7 +198,9 @@ void TExpCalcProvider::ReadShownNumber(long double number, int places, TDataRec*
     SetDataRecFloatDec(value, places, number);
     return;
   }
-  CellTextToValue('N', core::FloatToFixedText(number, places), places, value);
+  char buffer[128];
+  std::snprintf(buffer, sizeof buffer, "%.*Lf", places, number);
+  CellTextToValue('N', buffer, places, value);
 }
 
 bool TExpCalcProvider::BindCellRead(const std::string& ref, TCellBinding* binding) {
