@@ -758,6 +758,10 @@ std::string TDataCell::GetDisplayText() const {
   return Holder_ ? Holder_->GetDisplayText() : std::string();
 }
 
+std::string TDataCell::FormatDisplayText(const std::string& text) const {
+  return Holder_ && IsNumeric() ? Holder_->FormatText(text) : text;
+}
+
 void TDataCell::DrawText(view::ICellCanvas& canvas, const view::TRect& rect, float zoom,
                          uint32_t flags, const std::string& text) {
   ui::TCanvas* toolkit = canvas.ToolkitCanvas();

@@ -417,6 +417,9 @@ class TDataCell : public TCell {
   std::string GetPropText() const override;
   std::string GetCellType() const override;
   std::string GetDisplayText() const override;
+  // A number shows with its decimals and separators wherever a value of the cell is shown
+  // without its context (the rows of a list, their totals); other values come back as given.
+  std::string FormatDisplayText(const std::string& text) const override;
   // The formatted box when one is made for the cell (unless flag 0x400) and the canvas is the
   // toolkit's, else the holder's own drawing, else the text.
   void DrawText(view::ICellCanvas& canvas, const view::TRect& rect, float zoom, uint32_t flags,

@@ -1,5 +1,6 @@
 #include "model/value_kinds.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "model/number_display.h"
 #include "model/prop_text.h"
 #include "model/query_form.h"
+#include "model/value_check.h"
 #include "model/report/unit_adjust.h"
 #include "platform/text/gbk.h"
 
@@ -85,8 +87,13 @@ bool CheckNumberText(std::string& text, int decimals, int dataLen, std::string& 
     message = kInvalidNumber;
     return false;
   }
-  text = core::FloatToFixedText(core::ParseFloatDef(text, 0), decimals);
-  return NumberFitsDataLen(text, dataLen);
+  TValueShape shape;
+  shape.type = 'N';
+  shape.dataLen = dataLen;
+  shape.decLen = shape.shownDecimals = decimals;
+  if (CheckCellValue(shape, TValueEntry::Given, text)) return true;
+  text = RoundedNumberText(text, std::max(decimals, 0));  // what was refused, as the cell would hold it
+  return false;
 }
 
 // ---- C ----

@@ -21,6 +21,7 @@
 #include "model/task/report_proxy.h"
 #include "model/task/task.h"
 #include "model/task/task_scripts_seam.h"
+#include "model/value_check.h"
 #include "platform/text/gbk.h"
 #include "script/script_mgr.h"
 #include "ui/dialogs/message_boxes.h"
@@ -88,9 +89,9 @@ bool RefusesValue(view::TAbstractReportEditor* view, const std::string& cell, co
   model::TContextCell* context = view && view->Report() ? view->Report()->GetDraw().getContextCellByName(cell) : nullptr;
   model::TDataCell* data = context ? context->ShownData() : nullptr;
   if (!data) return false;
-  std::string reason, checked = value, message;
+  std::string reason, checked = value;
   if (!force && !view->CanChangeCell(context, reason, false, false)) return true;
-  return !value.empty() && !data->ValidateText(checked, message, "");
+  return !model::CheckCellValue(model::ValueShapeOf(*data), model::TValueEntry::Given, checked);
 }
 
 // Pairs cell=value written into the report named by "rpt"; with "bk" 1 or more into the planar

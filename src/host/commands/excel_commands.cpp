@@ -66,6 +66,11 @@ std::string ScriptNameOf(const std::string& path) {
   return name.substr(0, name.find('.'));
 }
 
+// The workbooks of both formats in any case: the export writes .xlsx, other programs also .xls.
+std::string ExcelFileFilter() { return ui::MakeFileFilter("Excel 文件(*.XLS)", "*.xls;*.xlsx"); }
+// What the export writes, so a name chosen without extension gets this one.
+constexpr const char* kExportExtension = ".xlsx";
+
 std::string ProposedExportName(model::TTask& task) {
   return task.Name + "_" + task.GetCurrentBbqText(true) + "_" + task.CurrentBbh.name;
 }
@@ -84,7 +89,7 @@ void cmdExport(C& c, const std::string& p) {
   }
   std::string file = ParamOf(p, "fn");
   if (file.empty()) {
-    ui::PromptSaveFileName(win::GetActiveWindow(), "", ui::MakeFileFilter("Excel 文件(*.XLS)", "*.XLS"), ".XLS",
+    ui::PromptSaveFileName(win::GetActiveWindow(), "", ExcelFileFilter(), kExportExtension,
                            ProposedExportName(task), "", &file);
     if (file.empty()) return;
   }
@@ -141,7 +146,7 @@ bool ImportWorkbooks(C& c, view::TRpWorkSpace& ws, const std::string& script, st
     progress.Hide();
     std::string first;
     std::vector<std::string> files;
-    ui::PromptOpenFiles("", ui::MakeFileFilter("Excel 文件(*.XLS)", "*.XLS"), &first, &files);
+    ui::PromptOpenFiles("", ExcelFileFilter(), &first, &files);
     if (files.empty()) return false;
     ws.PostChanges(false, ws.UnitCheckOnPost());
     progress.SetCaption("请稍等...");

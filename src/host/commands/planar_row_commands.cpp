@@ -17,6 +17,7 @@
 #include "model/task/report_proxy.h"
 #include "model/task/task.h"
 #include "model/task/task_code_group.h"
+#include "model/value_check.h"
 #include "platform/text/gbk.h"
 #include "view/book/task_book.h"
 #include "view/dialogs/select_code_dlg.h"
@@ -184,11 +185,18 @@ void cmdGetSelectPlanarRowKeyValue(C& c, const std::string&) {
   c.SetResult(result);
 }
 
-bool RowMeets(model::IRpData2& rows, const core::TStringMap& pairs) {
+// Whether the row holds the values, each read as its cell stores it (3 is 3.00 in a number cell
+// of two decimals).
+bool RowMeets(model::IRpData2& rows, model::TReport2& report, const core::TStringMap& pairs) {
   for (int i = 0; i < pairs.count(); ++i) {
     std::string name = pairs.getValueName(i);
     if (std::string("rpt,bk").find(text::AnsiLowerCase(name)) != std::string::npos) continue;
-    if (rows.GetStringByName(name) != pairs.getValue(i)) return false;
+    std::string wanted = pairs.getValue(i);
+    if (const model::TDataCell* cell = report.FindDataCell(name)) {
+      std::string stored = wanted;
+      if (model::CheckCellValue(model::ValueShapeOf(*cell), model::TValueEntry::Given, stored)) wanted = stored;
+    }
+    if (rows.GetStringByName(name) != wanted) return false;
   }
   return true;
 }
@@ -215,7 +223,7 @@ void cmdFindPlanarRowByCellValues(C& c, const std::string& p) {
     rows->First();
   }
   for (; !rows->Eof(); rows->Next()) {
-    if (!RowMeets(*rows, pairs)) continue;
+    if (!RowMeets(*rows, *editor->GetReport2(), pairs)) continue;
     position.Keep();
     c.SetResult(std::to_string(rows->GetRecNo()));
     return;

@@ -728,11 +728,11 @@ void TMemTabDataSet::SetFloatByIndex(int index, double value) {
   CheckFieldIndex(index);
   if (!std::isfinite(value)) throw core::Exception(kMsgBadNumber);
   RequireCurrentRecord();
-  char buf[512];
-  const int n = std::snprintf(buf, sizeof buf, "%.*f", static_cast<int>(fields_[index].decimals),
-                              value);
-  if (n < 0 || n >= static_cast<int>(sizeof buf)) throw core::Exception(kMsgBadNumber);
-  StoreValue(index, buf);
+  // Rounded as every value into a cell is: at the field's decimals, halves away from zero, from
+  // the 15 digits a double carries (0.125 at two decimals is 0.13).
+  std::string text;
+  core::WriteFixedText(text, value, static_cast<int>(fields_[index].decimals), 15);
+  StoreValue(index, text);
 }
 
 void TMemTabDataSet::SetFloatByName(std::string_view name, double value) {

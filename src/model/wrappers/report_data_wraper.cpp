@@ -383,11 +383,18 @@ bool TRpReportData2ViewImpl::addBbh(const std::string& bbq, const std::string& i
                                     const std::string& type_, const std::string& /*name*/) {
   if (!IsCurrentUnit(bbq, id, type_)) throw core::Exception("");
   IRpData2& view = View();
+  // An ordinary row, as AppendRow leaves it: "OPTION" "1" would mark a row the report sums up
+  // for a code, which nobody may edit.
   view.AppendRow();
   SetUnitFields(view, bbq, id, type_);
-  view.SetStringByName("OPTION", "1");
   view.Post();
   return true;
+}
+
+void TRpReportData2ViewImpl::clear() {
+  View().ClearValues();
+  Owner().MarkDataChanged();
+  Owner().NotifyChange();
 }
 
 bool TRpReportData2ViewImpl::First() {

@@ -183,6 +183,8 @@ class TRpReportData2ViewImpl : public TRpReportWraperData2 {
   bool next() override;
   std::string getHjTag() override;
   void setHjTag(const std::string& /*value*/) override {}
+  // Removes the current unit's rows through the view (the only unit the view holds).
+  void clear() override;
 
  private:
   IRpData2& View();

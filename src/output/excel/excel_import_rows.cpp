@@ -12,6 +12,8 @@
 #include "model/api/task_interfaces.h"
 #include "model/defs/codes/code.h"
 #include "model/defs/codes/code_dictionary.h"
+#include "model/value_check.h"
+#include "output/excel/computed_rows.h"
 #include "output/excel/excel_script_item.h"
 #include "output/excel/excel_script_text.h"
 #include "output/excel/export_formats.h"
@@ -59,29 +61,8 @@ int CountUsedRows(const xls::Sheet& sheet, int maxRows) {
 }
 
 std::string TExcelScriptItem::NormalizeNumber(const std::string& text, model::ICell& cell) {
-  const int dec = std::max(0, cell.getDecLen());
-  const int allowed = dec == 0 ? cell.getDataLen() : cell.getDataLen() - dec - 1;
-  std::string plain;
-  const std::string trimmed = TrimText(text);
-  for (size_t i = 0; i < trimmed.size(); ++i) {
-    if (trimmed[i] == ',') continue;
-    if (trimmed.compare(i, 2, "，") == 0) {  // a double-byte comma
-      ++i;
-      continue;
-    }
-    plain += trimmed[i];
-  }
-  if (plain.empty()) return {};
-  double value = 0;
-  if (!ParseNumberText(plain, &value)) return {};
-  char buffer[400];
-  std::snprintf(buffer, sizeof buffer, "%.*f", dec, value);
-  std::string result = buffer;
-  if (result.find('E') != std::string::npos || result.find('e') != std::string::npos)
-    result = core::ExpToPlainNumber(result);
-  const int length = static_cast<int>(result.size());
-  if (result.find('.') != std::string::npos ? allowed < length - dec - 1 : allowed < length) return {};
-  return result;
+  std::string number = text;
+  return model::CheckCellValue(model::ValueShapeOf(cell), model::TValueEntry::Given, number) ? number : std::string();
 }
 
 bool TExcelScriptItem::IsRowEmpty(const xls::Sheet& sheet, int index, const TReport2Sheet& section) const {
@@ -196,8 +177,10 @@ void TExcelScriptItem::ImportRows(const TImportTarget& target, const xls::Sheet&
   const std::vector<std::string> keyCells = unique ? allKeys : std::vector<std::string>();
   serialIsKey_ = !serialCell.empty() && ContainsNoCase(allKeys, serialCell);
   const core::Ref<model::IReportData> data = report.getData();
+  const TComputedRows computed(report, section);
   for (int index = first; index <= last; ++index) {
     if (IsBlankLine(sheet, index, section.horizontal)) continue;
+    if (computed.Holds(sheet, index)) continue;  // the report computes it again
     int kind = -1;
     if (IsRowEmpty(sheet, index, section))
       kind = 0;
@@ -218,7 +201,9 @@ void TExcelScriptItem::ImportRows(const TImportTarget& target, const xls::Sheet&
       data->post(true);
     } catch (const std::exception& e) {
       data->delete_();
-      LogError(section.sheet, core::GetCellNameByRowCol(index, k), index + 1, k + 1, "", 3, e.what());
+      int row = index, col = k;
+      PairPosition(section, std::min(k, section.PairCount() - 1), index, &row, &col);
+      LogError(section.sheet, core::GetCellNameByRowCol(row, col), row + 1, col + 1, "", 3, e.what());
     }
   }
 }
@@ -226,13 +211,13 @@ void TExcelScriptItem::ImportRows(const TImportTarget& target, const xls::Sheet&
 bool TExcelScriptItem::WritePair(const TImportTarget& target, const xls::Sheet& sheet, model::IReport& report,
                                  const TReport2Sheet& section, model::IReportData& data, int index, int k,
                                  bool autoSum, const std::string& codeCell) {
-  const std::string logCell = core::GetCellNameByRowCol(index, k);
-  int row = 0, col = 0, namedRow = 0, namedCol = 0;
-  if (!core::GetRowColByCellName(section.excelCells[k], &namedRow, &namedCol) || namedCol < 0) {
-    LogError(section.sheet, logCell, -1, -1, "", 3, "无法从表元名取得行列号取得行列号");
+  int row = 0, col = 0;
+  if (!PairPosition(section, k, index, &row, &col)) {
+    LogError(section.sheet, section.excelCells[k], -1, -1, "", 3, "无法从表元名取得行列号取得行列号");
     return false;
   }
-  PairPosition(section, k, index, &row, &col);
+  // The log names the sheet's own cell of this row.
+  const std::string logCell = core::GetCellNameByRowCol(row, col);
   const std::string& name = section.reportCells[k];
   const core::Ref<model::IContextCell> cell = report.getICellByName(name);
   model::TRpDataCellInfo info;
@@ -242,7 +227,7 @@ bool TExcelScriptItem::WritePair(const TImportTarget& target, const xls::Sheet& 
   const std::string serialCell = report.getProperty("serialCell");
   const bool isSerial = !serialCell.empty() && text::AnsiSameText(name, serialCell);
   std::string value;
-  const TLogPlace place{section.sheet, logCell, namedRow + 1, namedCol + 1};
+  const TLogPlace place{section.sheet, logCell, row + 1, col + 1};
   if (!ConvertValue(place, sheet, *cell, row, col, true, isSerial, &value)) return false;
   const std::string group = cell->getProperty("code");
   if (autoSum && !group.empty() && text::AnsiSameText(text::AnsiUpperCase(name), codeCell) &&

@@ -342,12 +342,9 @@ bool TExcelScriptItem::ConvertValue(const TLogPlace& place, const xls::Sheet& sh
       break;
     case 'I':
     case 'N': {
-      // Rows take the number in the cell's decimals; a fixed report drops the separators.
-      std::string number = rows ? NormalizeNumber(value, cell) : value;
-      if (!rows) number.erase(std::remove(number.begin(), number.end(), ','), number.end());
-      double parsed = 0;
-      const bool bad = rows ? number.empty() : !ParseNumberText(number, &parsed);
-      if (!value.empty() && bad && !isSerial) {
+      // The number as every road takes it: in the cell's decimals and within its size.
+      const std::string number = NormalizeNumber(value, cell);
+      if (!value.empty() && number.empty() && !isSerial) {
         log("该EXCEL表元所对应的的报表表元是一个数值表元，但其值不是一个合法的数值或超出表元所能表达的数值范围");
         if (!rows) return false;  // a fixed report keeps its value
       }

@@ -15,9 +15,10 @@ class IReport;
 namespace tw::output {
 
 // Writes the reports (in the list's order) into the workbook file fileName (a system path) in
-// the .xlsx format, whatever its extension. The file is written beside and renamed: when it
-// cannot be replaced the old file stays and the error "文件"<name>"\r\n可能正在被其他程序访问！" is
-// raised. A view report raises "不支持视图表"<title>"导出到Excel！"; a cancel raises the cancel
+// the .xlsx format, whatever its extension. The file is written beside and renamed: into a
+// folder that does not exist the error "文件夹"<folder>"不存在，无法导出文件"<name>"！" is raised;
+// an existing file that cannot be replaced stays and raises "文件"<name>"\r\n可能正在被其他程序访问！";
+// any other failure raises the writer's own reason. A view report raises "不支持视图表"<title>"导出到Excel！"; a cancel raises the cancel
 // exception; in both cases nothing is written. Zoom factors and the task's planar view flag are
 // put back, also after an error.
 void ExportReportsToExcel(const std::vector<core::Ref<model::IReport>>& reports,

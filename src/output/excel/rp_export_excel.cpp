@@ -12,6 +12,7 @@
 #include "model/wrappers/cell_wraper.h"
 #include "output/excel/export_formats.h"
 #include "output/excel/export_excel.h"
+#include "platform/vcl/file_utils.h"
 #include "platform/xls/xlsx_writer.h"
 
 namespace tw::output {
@@ -468,10 +469,17 @@ void TRpExportExcel::WriteHeaderLine(model::IReport& report, model::IReportDraw&
 }
 
 void TRpExportExcel::Save(const std::string& fileName) {
+  // Say what failed: a folder that is not there is no file in use.
+  std::string folder = vcl::ExtractFilePath(fileName);
+  while (folder.size() > 1 && (folder.back() == '\\' || folder.back() == '/')) folder.pop_back();
+  if (!folder.empty() && !vcl::DirectoryExistsPath(folder))
+    throw core::Exception("文件夹" + Quoted(folder) + "不存在，无法导出文件" + Quoted(fileName) + "！");
   try {
     xls::WriteXlsx(book_, fileName);
-  } catch (const xls::WorkbookError&) {
-    throw core::Exception("文件" + Quoted(fileName) + "\r\n可能正在被其他程序访问！");
+  } catch (const xls::WorkbookError& e) {
+    // The old file stays; one there that could not be replaced is taken to be in use.
+    if (vcl::FileExists(fileName)) throw core::Exception("文件" + Quoted(fileName) + "\r\n可能正在被其他程序访问！");
+    throw core::Exception(e.what());
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 
 #include "core/datetime.h"
 #include "core/exception.h"
@@ -15,6 +16,7 @@
 #include "model/api/report_data_interfaces.h"
 #include "model/api/task_interfaces.h"
 #include "model/cell.h"
+#include "model/value_check.h"
 #include "platform/text/win_path.h"
 #include "platform/vcl/file_io.h"
 #include "platform/vcl/file_stream.h"
@@ -39,6 +41,26 @@ struct TRpLoadDataPackage::Structure {
   int filtered = -1;      // report filter answer, asked once: 1 skip, 0 load
   core::Ref<model::IReport> report;
   std::vector<Cell> cells;
+  // What each of the task's cells takes, looked up once per cell (see value_check.h).
+  std::map<std::string, model::TValueShape, std::less<>> shapes;
+  const model::TValueShape* ShapeOf(const std::string& cell) {
+    auto found = shapes.find(cell);
+    if (found == shapes.end()) {
+      model::TRpDataCellInfo info;
+      model::TValueShape shape;
+      if (report && report->getDataCellInfoByName(cell, &info)) {
+        if (info.cell) {
+          shape = model::ValueShapeOf(*info.cell);
+        } else {
+          shape.type = info.dataType;
+          shape.dataLen = info.dataLen;
+          shape.decLen = shape.shownDecimals = info.decLen;
+        }
+      }
+      found = shapes.emplace(cell, shape).first;
+    }
+    return &found->second;
+  }
 };
 
 struct TRpLoadDataPackage::CellElement {
@@ -491,7 +513,14 @@ bool TRpLoadDataPackage::PassValue(Unit& unit, ReportElement& element, const std
                                    std::string* value) {
   bool skip = false;
   if (OnValue) OnValue(unit.bbq, &skip, value, -1, cell, element.structure->name, unit.type, unit.id);
-  return !skip;
+  if (skip) return false;
+  // A value the cell cannot hold keeps the cell's old value, as on every other road in.
+  const model::TValueShape& shape = *element.structure->ShapeOf(cell);
+  const std::string given = *value;
+  if (model::CheckCellValue(shape, model::TValueEntry::Stored, *value)) return true;
+  *value = given;
+  if (Progress) Progress->AddLog(model::CellValueMessage(shape.type, element.structure->name + "->" + cell, given));
+  return false;
 }
 
 void TRpLoadDataPackage::ApplyFixed(Unit& unit, ReportElement& element, bool* skipUnit) {

@@ -146,9 +146,7 @@ std::string TCopyCellsCalcFactory::RowKey(const std::vector<std::string>& values
     if (!Accepts(value, cell.Target, false, true)) value.clear();
     long double number = 0;
     if (info.dataType == 'N' && !value.empty() && core::TryParseFloat(value, &number)) {
-      char text[128];
-      std::snprintf(text, sizeof text, "%.*Lf", info.decLen, number);
-      value = text;
+      value = core::FloatToFixedText(number, info.decLen);
     }
     key += FitToLength(value, info.dataLen);
   }

@@ -17,6 +17,7 @@
 #include "model/report/report_managers.h"
 #include "model/task/task.h"
 #include "model/task/task_scripts_seam.h"
+#include "model/value_check.h"
 #include "platform/text/gbk.h"
 #include "platform/win/win.h"
 #include "ui/canvas.h"
@@ -338,7 +339,13 @@ bool TRpDBGrid::AcceptValue(int, int column, std::string& value) {
   model::TContextCell* shared = GetColumnCell(column);
   if (!shared) return true;
   std::unique_ptr<model::TContextCell> cell = shared->CloneContext();
-  return Editor_.FireBeforeCellChange(*cell, value);
+  if (!Editor_.FireBeforeCellChange(*cell, value)) return false;
+  // Stored as a fixed cell stores it: a typed 7 in a cell of two decimals is 7.00.
+  if (model::TDataCell* data = cell->ShownData()) {
+    std::string stored = value;
+    if (model::CheckCellValue(model::ValueShapeOf(*data), model::TValueEntry::Given, stored)) value = stored;
+  }
+  return true;
 }
 
 void TRpDBGrid::SetCellValue(int row, int column, const std::string& value) {

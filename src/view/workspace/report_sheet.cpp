@@ -1,7 +1,6 @@
 // TReportSheet: one report view as scripts see it.
-#include <cstdlib>
-
 #include "core/exception.h"
+#include "core/number_text.h"
 #include "model/api/cell_interfaces.h"
 #include "model/api/task_interfaces.h"
 #include "model/cell.h"
@@ -12,6 +11,7 @@
 #include "model/report/report_draw.h"
 #include "model/task/report_proxy.h"
 #include "model/task/task.h"
+#include "model/value_check.h"
 #include "view/planar/report_editor2.h"
 #include "view/planar/rp_db_grid.h"
 #include "view/report/abstract_report_editor.h"
@@ -40,6 +40,17 @@ model::TContextCell* CellOf(TAbstractReportEditor& view, const std::string& name
 model::TFixCell* ButtonOf(TAbstractReportEditor& view, const std::string& name) {
   auto* cell = view.Report() ? dynamic_cast<model::TFixCell*>(view.Report()->FindCell(name)) : nullptr;
   return cell && cell->IsInputButton() ? cell : nullptr;
+}
+
+// The value as the cell takes it (see value_check.h); one it refuses raises the refusal and
+// nothing is written. Query input takes conditions, not values.
+std::string CheckedValue(model::TContextCell& cell, const std::string& value) {
+  model::TDataCell* data = cell.ShownData();
+  std::string checked = value;
+  if (!data || model::QueryInputMode) return checked;
+  if (!model::CheckCellValue(model::ValueShapeOf(*data), model::TValueEntry::Given, checked))
+    throw core::Exception(model::CellValueMessage(data->GetDataType(), cell.GetName(), value));
+  return checked;
 }
 
 }  // namespace
@@ -118,9 +129,10 @@ void TReportSheet::setCellValue(const std::string& name, const std::string& valu
     std::string reason;
     if (!view.CanChangeCell(cell, reason, false, false)) return;
   }
+  const std::string checked = CheckedValue(*cell, value);
   if (grid) {
     const int row = grid->GetCurRow(), current = grid->GetCurCol();
-    setGridCellValue(row, column, value, false);
+    setGridCellValue(row, column, checked, false);
     const int shown = grid->PostRow(row);
     const int record = grid->GetRowRecNo(shown >= 0 ? shown : row);
     // The shown rows are read again now, not at the next paint, so that the current cell stays
@@ -136,7 +148,7 @@ void TReportSheet::setCellValue(const std::string& name, const std::string& valu
     if (at >= 0) grid->SetCurrentCell(at, current);
     return;
   }
-  view.SetCellValue(*cell, value);
+  view.SetCellValue(*cell, checked);
   view.RepaintCell(*cell);
 }
 
@@ -172,13 +184,9 @@ void TReportSheet::SetRowCellValue(const std::string& name, const std::string& v
     std::string reason;
     if (!view.CanChangeCell(cell, reason, false, false)) return;
   }
-  if (data->GetDataType() == 'C') {
-    rows->SetStringByName(name, value);
-  } else if (data->GetDataType() == 'N') {
-    char* end = nullptr;
-    const double number = std::strtod(value.c_str(), &end);
-    rows->SetFloatByName(name, end && *end == '\0' && !value.empty() ? number : 0);
-  }
+  const std::string checked = CheckedValue(*cell, value);
+  if (data->GetDataType() == 'C') rows->SetStringByName(name, checked);
+  else if (data->GetDataType() == 'N') rows->SetFloatByName(name, core::ParseFloatDefDouble(checked, 0));
   rows->Post();
   owner_.Workspace().PostChanges(false, true);
   view.RefreshViews();

@@ -148,13 +148,15 @@ TEST_F(DesktopRoadTest, APersonLogsInTypesCalculatesAuditsAndSubmits) {
   // second product typed there; the total row adds up the quantities and the amounts.
   Click(kTabSales);
   EXPECT_TRUE(WaitFor([&] { return DarkAround(kSalesTotalAmount) > 5; })) << "the total row";
-  const int zero = DarkAround(kSalesTotalAmount);  // the amount's total reads 0 before any sale
+  const int zero = DarkAround(kSalesTotalAmount);  // the amount's total reads 0.00 before any sale
+  const std::string none = TextMask(kSalesTotalAmount);
   Click(kSalesCode);
   TypeWithTabs({"0101", "3", "250", ""});
   Type("lathe");
   Keys({"Return"});
   std::string first;  // the total after the first product
-  EXPECT_TRUE(WaitFor([&] { return DarkAround(kSalesTotalAmount) > 2 * zero; })) << "the first sale is summed";
+  EXPECT_TRUE(WaitFor([&] { return TextMask(kSalesTotalAmount) != none && DarkAround(kSalesTotalAmount) > zero; }))
+      << "the first sale is summed";
   first = TextMask(kSalesTotalAmount);
   const int windows = ShownWindows();
   Click(kSalesCode, 1, 3);
@@ -164,7 +166,7 @@ TEST_F(DesktopRoadTest, APersonLogsInTypesCalculatesAuditsAndSubmits) {
   TypeWithTabs({"0201", "2", "100", ""});
   Type("drill");
   Keys({"Down"});  // leaving the row stores it
-  EXPECT_TRUE(WaitFor([&] { return TextMask(kSalesTotalAmount) != first && DarkAround(kSalesTotalAmount) > 2 * zero; }))
+  EXPECT_TRUE(WaitFor([&] { return TextMask(kSalesTotalAmount) != first && DarkAround(kSalesTotalAmount) > zero; }))
       << "the second sale is summed";
   Shot("road_sales");
 
@@ -194,9 +196,9 @@ TEST_F(DesktopRoadTest, APersonLogsInTypesCalculatesAuditsAndSubmits) {
   // Export the task to a workbook through the tool bar and its save dialog; read it back.
   Click(kExport);
   ASSERT_FALSE(Window("^另存为$").empty()) << "the export's save dialog";
-  Keys({"Return"});
+  Keys({"Return"});  // in the folder the PDF went to, named for the format the export writes
   const std::string workbook =
-      root() + "/monday/c/QYYB_" + text::GbkToUtf8("2024年12月") + "_" + text::GbkToUtf8("东方机械有限公司") + ".XLS";
+      home_ + "/QYYB_" + text::GbkToUtf8("2024年12月") + "_" + text::GbkToUtf8("东方机械有限公司") + ".xlsx";
   ASSERT_TRUE(Appears(workbook)) << workbook;
   EXPECT_FALSE(Window("^请确定$").empty()) << "the export says where it went";
   Keys({"Tab", "Return"});  // without opening it

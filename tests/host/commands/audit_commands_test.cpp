@@ -172,7 +172,7 @@ TEST_F(AuditCommandsTest, ExportAuditResultWritesTheListedResults) {
   ASSERT_EQ(asked.size(), 4u);
   EXPECT_EQ(asked[0], "MessageBox:审核无误!");
   EXPECT_EQ(asked[1], "MessageBox:没有审核结果导出！");
-  EXPECT_EQ(asked[2], "SaveFile:");
+  EXPECT_EQ(asked[2].rfind("SaveFile:", 0), 0u) << asked[2];  // where the last file was chosen, or home
   EXPECT_EQ(asked[3], "MessageBox:导出完成，您需要查看吗?");
   EXPECT_EQ(proposed.rfind("审核结果", 0), 0u) << proposed;
   EXPECT_NE(proposed.find("_一号单位"), std::string::npos) << proposed;

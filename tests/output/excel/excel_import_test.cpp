@@ -421,6 +421,34 @@ TEST_F(ExcelImportTest, CodesWithChildrenMarkSummaryRows) {
   EXPECT_EQ(rows, (std::vector<std::string>{"01:1", "0101:", "0101:", "02:", "09:"}));
 }
 
+// A report that sums its codes computes the row of a code with children itself: a workbook row of
+// such a code (as an export writes it) is not taken as data.
+TEST_F(ExcelImportTest, RowsOfCodesTheReportSumsAreLeftToTheReport) {
+  WriteLocal("c/tasks/road/_resource/AREA.COD", "2\t2\r\n01\t北京\r\n0101\t东城\r\n02\t天津\r\n");
+  Task()->getCodeMgr()->LoadFolder(std::string(testing::kRoadDir) + "\\_Resource");
+  auto& bb = dynamic_cast<model::TReport2&>(*task_.FindReportProxy("BB")->GetReport());
+  bb.CodeCellName = "A2";
+  bb.SubTotals = true;
+  bb.FindDataCell("A2")->SetPropText("id=5\r\ninput.type=code\r\ninput.CodeName=AREA");
+  xls::Workbook book;
+  xls::Sheet& sheet = book.AddSheet("rows");
+  const char* codes[] = {"01", "0101", "02"};
+  for (int r = 0; r < 3; ++r) {
+    sheet.SetText(r + 1, 0, codes[r]);
+    sheet.SetNumber(r + 1, 1, 5);
+  }
+  xls::WriteXlsx(book, "c:\\out\\202405.xlsx");
+  TExcelScriptItem item(Task());
+  item.OpenFirst("c:\\out\\202405.xlsx", Lines("[task]\nbbq=\"202405\"\nuserid=\"U1\"\nbtype=\"0\"\n[id]\n[BB=rows]\nA2:B2=A2:B2\n"));
+  EXPECT_EQ(item.Execute(), 1);
+  const core::Ref<model::IReportData2> data = Task()->getReportByName("BB")->getData2();
+  std::vector<std::string> rows;
+  data->seekBbh(testing::kRoadBbq, "U1", "0", false);
+  for (bool more = data->First(); more; more = data->next()) rows.push_back(data->getStringByName("A2"));
+  EXPECT_EQ(rows, (std::vector<std::string>{"0101", "02"}));
+  EXPECT_EQ(item.Errors().Count(), 0);
+}
+
 TEST_F(ExcelImportTest, AHorizontalSectionReadsRecordsAlongColumns) {
   xls::Workbook book;
   xls::Sheet& sheet = book.AddSheet("cols");

@@ -436,12 +436,17 @@ TEST_F(ExportExcelTest, FailuresKeepTheOldFile) {
     EXPECT_TRUE(core::IsCancel(e));
   }
   EXPECT_EQ(ReadLocal("c/out/keep.xlsx"), "old");
+}
+
+// A failure says what failed: a folder that is not there is named as such, not as a file in use.
+TEST_F(ExportExcelTest, AMissingFolderIsNamed) {
   try {
     ExportReportsToExcel({Report("JB")}, "c:\\nofolder\\x.xlsx", nullptr);
     FAIL() << "a file that cannot be written was reported as written";
   } catch (const core::Exception& e) {
-    EXPECT_EQ(e.message(), "文件\"c:\\nofolder\\x.xlsx\"\r\n可能正在被其他程序访问！");
+    EXPECT_EQ(e.message(), "文件夹\"c:\\nofolder\"不存在，无法导出文件\"c:\\nofolder\\x.xlsx\"！");
   }
+  EXPECT_FALSE(std::filesystem::exists(text::LocalPath("c:\\nofolder")));
 }
 
 }  // namespace

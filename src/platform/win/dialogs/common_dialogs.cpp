@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -110,6 +111,29 @@ bool StoreChoice(OPENFILENAME* ofn, const std::vector<std::string>& paths) {
   return true;
 }
 
+// The folder of the last file chosen in a file dialog: the next one without a folder of its own
+// starts there.
+std::string& LastFolder() {
+  static std::string folder;
+  return folder;
+}
+
+// Where a file dialog starts: the folder it was given, else the last one used, else the user's
+// home.
+std::string StartFolder(const char* given) {
+  if (given && *given) return given;
+  if (!LastFolder().empty()) return LastFolder();
+  const char* home = std::getenv("HOME");
+  return home && *home ? text::SystemPath(home) : std::string();
+}
+
+void RememberFolder(const std::string& path) {
+  std::string folder = path.substr(0, NameStart(path));
+  if (folder.size() > 1 && (folder.back() == '\\' || folder.back() == '/') && folder[folder.size() - 2] != ':')
+    folder.pop_back();
+  if (!folder.empty()) LastFolder() = folder;
+}
+
 BOOL FileDialog(OPENFILENAME* ofn, bool save) {
   t_lastError = 0;
   if (!ofn || !ofn->lpstrFile || ofn->nMaxFile == 0) {
@@ -123,7 +147,7 @@ BOOL FileDialog(OPENFILENAME* ofn, bool save) {
     q.kind = save ? "SaveFile" : "OpenFile";
     q.owner = owner;
     q.caption = ofn->lpstrTitle ? ofn->lpstrTitle : (save ? "另存为" : "打开");
-    q.text = ofn->lpstrInitialDir ? ofn->lpstrInitialDir : "";
+    q.text = StartFolder(ofn->lpstrInitialDir);
     q.input = proposed;
     q.flags = ofn->Flags;
     q.filters = FilterPairs(ofn->lpstrFilter);
@@ -151,7 +175,9 @@ BOOL FileDialog(OPENFILENAME* ofn, bool save) {
       proposed = paths[0];
       continue;
     }
-    return StoreChoice(ofn, paths) ? TRUE : FALSE;
+    if (!StoreChoice(ofn, paths)) return FALSE;
+    RememberFolder(paths[0]);
+    return TRUE;
   }
   return FALSE;
 }
@@ -187,6 +213,7 @@ std::mutex& ListMutex() {
 BOOL GetOpenFileName(OPENFILENAME* ofn) { return FileDialog(ofn, false); }
 BOOL GetSaveFileName(OPENFILENAME* ofn) { return FileDialog(ofn, true); }
 DWORD CommDlgExtendedError() { return t_lastError; }
+void ForgetFileDialogFolder() { LastFolder().clear(); }
 
 PIDLIST_ABSOLUTE ILCreateFromPath(const char* path) {
   if (!path) return nullptr;

@@ -56,8 +56,12 @@ struct OPENFILENAME {
   const char* lpTemplateName = nullptr;
 };
 
+// A dialog without lpstrInitialDir starts in the folder of the last file chosen in one, else in
+// the user's home.
 BOOL GetOpenFileName(OPENFILENAME* ofn);
 BOOL GetSaveFileName(OPENFILENAME* ofn);
+// Forgets the last folder used: the next dialog without a folder starts at home again.
+void ForgetFileDialogFolder();
 // The reason the last file dialog of the thread gave nothing: 0 for a cancel.
 DWORD CommDlgExtendedError();
 

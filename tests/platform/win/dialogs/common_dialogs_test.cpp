@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -147,6 +148,36 @@ TEST_F(CommonDialogs, FolderBrowserPreselectsAndStaysInsideItsRoot) {
   answer = "d:\\elsewhere";
   EXPECT_EQ(SHBrowseForFolder(&bi), nullptr);
   ILFree(root);
+}
+
+// A dialog given no folder starts in the user's home, and afterwards where the last file was
+// chosen; one given a folder starts there.
+TEST_F(CommonDialogFiles, WithoutAFolderTheDialogStartsAtHomeThenWhereTheLastFileWasChosen) {
+  const std::string home = root() + "/home";
+  std::filesystem::create_directories(home);
+  const char* kept = std::getenv("HOME");
+  const std::string previous = kept ? kept : "";
+  setenv("HOME", home.c_str(), 1);
+  ForgetFileDialogFolder();
+  std::string filter = Filter({"Excel 文件(*.XLS)", "*.xls;*.xlsx"});
+  char file[260] = "";
+  OPENFILENAME ofn;
+  ofn.lpstrFilter = filter.c_str();
+  ofn.lpstrFile = file;
+  ofn.nMaxFile = sizeof file;
+  std::vector<std::string> starts;
+  SetAnswerProvider([&](Question& q) {
+    starts.push_back(q.text);
+    q.input = "c:\\out\\202412.xlsx";
+    return IDOK;
+  });
+  ASSERT_TRUE(GetSaveFileName(&ofn));
+  ASSERT_TRUE(GetOpenFileName(&ofn));
+  ofn.lpstrInitialDir = "c:\\given";
+  ASSERT_TRUE(GetOpenFileName(&ofn));
+  EXPECT_EQ(starts, (std::vector<std::string>{text::SystemPath(home), "c:\\out", "c:\\given"}));
+  setenv("HOME", previous.c_str(), 1);
+  ForgetFileDialogFolder();
 }
 
 }  // namespace

@@ -1,0 +1,47 @@
+#pragma once
+// The one check of a value entering a data cell, whatever road it takes: typing and paste in
+// the views, the value commands and scripts, workbook import and data packages. Every road
+// asks CheckCellValue and only reports a refusal in its own way (a box, a command error, a log
+// line), so that no road lets in what another refuses nor rounds differently.
+#include <string>
+
+namespace tw::model {
+
+class TDataCell;
+class ICell;
+
+// What a value is checked against.
+struct TValueShape {
+  char type = ' ';          // the cell's type letter
+  int dataLen = 0;          // characters of a text, digits and point of a number
+  int decLen = 0;           // decimals the cell stores
+  int shownDecimals = 0;    // decimals the task shows for the cell: where numbers round
+  bool dropDecLen = false;  // "swphExcept" in rounding-balance mode: the length less the decimals
+};
+
+// The shape of a data cell in its report (the decimals the report shows for it).
+TValueShape ValueShapeOf(const TDataCell& cell);
+// The same through the cell interface: the decimals the cell stores are the ones shown.
+TValueShape ValueShapeOf(ICell& cell);
+
+enum class TValueEntry {
+  Typed,   // typed by hand: a number with more decimals than shown is refused
+  Given,   // from a paste, command, script or workbook: numbers round to the decimals
+  Stored,  // a stored value in transit (a data package): checked alike, but kept as it is
+};
+
+// True when the cell takes the text; *text then becomes the value to store. Group commas ("," and
+// the full-width one) are dropped from numbers; a given number is rounded to the shown decimals,
+// halves away from zero (RoundedNumberText); a number must then fit the cell's length with its
+// decimals; a given text is cut to the length on a whole character, a typed one must fit; a
+// given date is read as GuessDate reads it. An empty text is always taken.
+bool CheckCellValue(const TValueShape& shape, TValueEntry entry, std::string& text);
+
+// The refusal of a value as the views word it: "表元:"<name>"的值:"<text> and what is wrong.
+std::string CellValueMessage(char type, const std::string& name, const std::string& text);
+
+// The rounding every road shares: the number of a text (exponent allowed) at decimals places,
+// halves away from zero; "" for a text that is no number.
+std::string RoundedNumberText(const std::string& text, int decimals);
+
+}  // namespace tw::model
