@@ -87,6 +87,7 @@ void TReportView::ResetSelection() {
 
 void TReportView::SetFocusCell(const std::string& name) {
   if (!report_) return;
+  extendEnd_.clear();
   if (!ControlDown()) UnselectAll();
   AddToSelection(name);
   if (name == focusName_) return;
@@ -239,6 +240,24 @@ void TReportView::SelectRect(const RECT& rect) {
     OnCellSelected(this);
     Notify("cellselected", selection);
   }
+}
+
+bool TReportView::ExtendSelectionTo(const std::string& end) {
+  if (!draw_ || end.empty() || focusName_.empty()) return false;
+  model::TContextCell* from = draw_->getContextCellByName(focusName_);
+  model::TContextCell* to = draw_->getContextCellByName(end);
+  if (!from || !to || from->IsHeader() || to->IsHeader()) return false;
+  const TRect a = draw_->GetCellRect(from->getRow(), from->getCol());
+  const TRect b = draw_->GetCellRect(to->getRow(), to->getCol());
+  UnselectAll();
+  AddToSelection(focusName_);
+  RepaintCellByName(focusName_);
+  // One pixel inside the block's edges: the neighbours that touch them stay out.
+  SelectRect(RECT{std::min(a.Left, b.Left) + 1, std::min(a.Top, b.Top) + 1, std::max(a.Right, b.Right) - 1,
+                  std::max(a.Bottom, b.Bottom) - 1});
+  extendEnd_ = end;
+  ScrollToCell(end);
+  return true;
 }
 
 // The cells of rows (columns) first to last: data cells unless any cell may be, spanning one row
