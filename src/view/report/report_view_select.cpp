@@ -244,11 +244,13 @@ void TReportView::SelectRect(const RECT& rect) {
 
 bool TReportView::ExtendSelectionTo(const std::string& end) {
   if (!draw_ || end.empty() || focusName_.empty()) return false;
+  // A context cell found by name lives only until the next look-up: read each one at once.
   model::TContextCell* from = draw_->getContextCellByName(focusName_);
+  if (!from || from->IsHeader()) return false;
+  const TRect a = from->GetRect();
   model::TContextCell* to = draw_->getContextCellByName(end);
-  if (!from || !to || from->IsHeader() || to->IsHeader()) return false;
-  const TRect a = draw_->GetCellRect(from->getRow(), from->getCol());
-  const TRect b = draw_->GetCellRect(to->getRow(), to->getCol());
+  if (!to || to->IsHeader()) return false;
+  const TRect b = to->GetRect();
   UnselectAll();
   AddToSelection(focusName_);
   RepaintCellByName(focusName_);

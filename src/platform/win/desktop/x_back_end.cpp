@@ -223,6 +223,7 @@ void XBackEnd::TopLevelChanged(HWND hwnd) {
     if (s && s->mapped) {
       XUnmapWindow(display_, s->xid);
       s->mapped = false;
+      if (!Unmanaged(w)) PassFocusOn(*s, w);
       XFlush(display_);
     }
     return;
@@ -260,6 +261,21 @@ void XBackEnd::TopLevelChanged(HWND hwnd) {
 }
 
 void XBackEnd::TopLevelDestroyed(HWND hwnd) { Drop(hwnd); }
+
+void XBackEnd::PassFocusOn(Shown& hidden, Window* w) {
+  HWND focus = GetFocus();
+  const bool held = GetActiveWindow() == hidden.hwnd || (focus && (focus == hidden.hwnd || IsChild(hidden.hwnd, focus)));
+  if (!held) return;
+  Shown* next = nullptr;
+  if (Window* owner = w->owner ? TopLevelOf(WindowOf(w->owner)) : nullptr)
+    if (Shown* o = Find(owner->handle); o && o->mapped && IsWindowEnabled(owner->handle)) next = o;
+  if (!next) next = KeyboardOwner();
+  if (!next) return;
+  HWND restore = next->lastFocus;
+  SetActiveWindow(next->hwnd);
+  SetFocus(restore && IsWindow(restore) && IsChild(next->hwnd, restore) ? restore : next->hwnd);
+  XSetInputFocus(display_, next->xid, RevertToParent, CurrentTime);
+}
 
 void XBackEnd::Poll() {
   uint64_t ignored;

@@ -78,6 +78,9 @@ class XBackEnd final : public BackEnd {
   // away from the disabled window s the key reached) into the modal one, where its focus was
   // last; false when no window can take the keys.
   bool FocusForKeys(Shown& s, ::Time time);
+  // A window that held the keyboard went out of sight: its owner (or the window that takes the
+  // keys next) gets it back, with the focus where it was, as the desktop would activate it.
+  void PassFocusOn(Shown& hidden, Window* w);
   void OnConfigure(Shown& s, const XConfigureEvent& event);
   void OnFocus(Shown& s, bool in);
   void OnClientMessage(Shown& s, const XClientMessageEvent& event);

@@ -432,6 +432,38 @@ TEST_F(DesktopTest, KeysTypedWhileAModalWindowRunsAreItsOwn) {
   }
 }
 
+// A tool window that shows after a modal dialog took over (and takes the display's keyboard as
+// it shows) does not take the dialog's keys: they belong to the innermost modal window.
+TEST_F(DesktopTest, KeysBelongToTheModalWindowNotToAToolWindowShownAfterIt) {
+  Sample s = Make();
+  ASSERT_TRUE(PumpUntil([&] { return Viewable(s.top); }));
+  DialogTemplate t;
+  t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
+  t.cx = 160;
+  t.cy = 60;
+  t.caption = "请确定";
+  t.items = {{"BUTTON", "确定", IDOK, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 20, 36, 50, 14},
+             {"BUTTON", "取消", IDCANCEL, WS_VISIBLE | WS_TABSTOP, 0, 90, 36, 50, 14}};
+  HWND tool = nullptr;
+  PendingClick pending{WC_DIALOG, 0, s.top, server_.Display(), {"Escape"}};
+  pending.seen = [&](HWND) {
+    tool = CreateWindowEx(WS_EX_TOOLWINDOW, "TwDesktopSample", "审核结果", WS_POPUP | WS_CAPTION | WS_SYSMENU, 500,
+                          320, 220, 120, s.top, nullptr, ModuleInstance(), nullptr);
+    made_.push_back(tool);
+    ShowWindow(tool, SW_SHOW);
+    // The display hands the keyboard to the new window before the key is typed.
+    EXPECT_TRUE(PumpUntil([&] { return Viewable(tool) && GetFocus() == tool; }));
+  };
+  UINT_PTR watchdog = SetTimer(nullptr, 0, 20000, GiveUpOnTheDialog);
+  INT_PTR result = RunWhileClicking(pending, [&] {
+    return DialogBoxIndirectParam(ModuleInstance(), &t, s.top, EndsWithItsCommand, 0);
+  });
+  KillTimer(nullptr, watchdog);
+  EXPECT_EQ(result, IDCANCEL);
+  ASSERT_NE(tool, nullptr);
+  EXPECT_TRUE(IsWindowVisible(tool));  // the tool window stays; only the keys went past it
+}
+
 // A cursor of our own picture: a red square with its point at 3, 4.
 HCURSOR MakeRedCursor() {
   HBITMAP color = CreateImageBitmap(16, 16, true);
