@@ -6,7 +6,8 @@
 //
 // --init: the start-up command that answers the control's first "run" (a no-op command fires
 // it). --commands: one command text a line; "#" comments; "@skins TEXT", "@showCoolbar
-// true|false", "@canClose", "@needSubmit", "@answer yes|no|cancel|ok" (the next box),
+// true|false", "@canClose", "@needSubmit", "@answer yes|no|cancel|ok [FILE]" (the next box;
+// a file dialog answered ok chooses FILE, several files separated by "|"),
 // "@location URL" (the page's address), "@jsresult CMD VALUE" (the page's script answers CMD
 // by storing VALUE with setjsresult), "@picture FILE.png", "@messages" are host actions.
 // The program ends when the control asks to close the page, or after the file (with --desktop

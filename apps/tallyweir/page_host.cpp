@@ -64,7 +64,10 @@ bool PageHost::Create() {
   callbacks.page_location = OnLocation;
   callbacks.browser_bar = OnBrowserBar;
   callbacks.close_page = OnClosePage;
-  if (answersBoxes_) callbacks.ask = OnAsk;
+  if (answersBoxes_) {
+    callbacks.ask = OnAsk;
+    callbacks.ask_text = OnAskText;
+  }
   library_.set_callbacks(control_, &callbacks);
   return true;
 }
@@ -122,7 +125,14 @@ void PageHost::RunAction(const std::string& action, const std::string& argument)
   } else if (action == "needSubmit") {
     Print("needSubmit", TrueFalse(library_.need_submit(control_)));
   } else if (action == "answer") {
-    answers_.push_back(AnswerCode(argument));
+    // A file dialog's choice follows the button word: several files are separated by "|".
+    const size_t blank = argument.find(' ');
+    Answer answer;
+    answer.button = AnswerCode(argument.substr(0, blank));
+    if (blank != std::string::npos) answer.text = Trimmed(argument.substr(blank + 1));
+    for (char& c : answer.text)
+      if (c == '|') c = '\n';
+    answers_.push_back(answer);
   } else if (action == "location") {
     location_ = argument;
     hasBrowser_ = true;
@@ -196,12 +206,21 @@ void PageHost::CloseWhenAllowed() {
 int PageHost::OnAsk(void* context, const char* kind, const char* text, const char* caption, unsigned) {
   auto* self = static_cast<PageHost*>(context);
   int answer = 0;
+  self->chosen_.clear();
   if (!self->answers_.empty()) {
-    answer = self->answers_.front();
+    answer = self->answers_.front().button;
+    self->chosen_ = self->answers_.front().text;
     self->answers_.pop_front();
   }
   self->Print("box", std::string(kind) + " [" + caption + "] " + text + (answer ? " -> " + std::to_string(answer) : ""));
   return answer;
+}
+
+char* PageHost::OnAskText(void* context, const char* kind, const char*) {
+  auto* self = static_cast<PageHost*>(context);
+  if (self->chosen_.empty()) return nullptr;
+  self->Print("choice", std::string(kind) + " " + self->chosen_);
+  return self->Copy(self->chosen_);
 }
 
 }  // namespace tallyweir

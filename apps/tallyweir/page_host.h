@@ -39,6 +39,7 @@ class PageHost {
   static int OnBrowserBar(void* context, const char* bar, int set);
   static int OnClosePage(void* context);
   static int OnAsk(void* context, const char* kind, const char* text, const char* caption, unsigned flags);
+  static char* OnAskText(void* context, const char* kind, const char* proposed);
   void RunAction(const std::string& action, const std::string& argument);
   // The page closes the window when the person asks it to (the report area's close button, the
   // skin's exit command): the control may still ask about changes not yet submitted.
@@ -50,7 +51,13 @@ class PageHost {
   vostrel_control* control_ = nullptr;
   std::string startCommand_;
   std::deque<std::string> queued_;
-  std::deque<int> answers_;
+  // "@answer WORD [TEXT]": the button of the next box, and the choice of a file dialog.
+  struct Answer {
+    int button = 0;
+    std::string text;
+  };
+  std::deque<Answer> answers_;
+  std::string chosen_;  // the text of the box answered last
   std::string location_;
   // "@jsresult CMD VALUE": the page's handler of CMD stores VALUE with setjsresult.
   std::map<std::string, std::string> jsResults_;

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -243,6 +244,32 @@ Register xlsx({"xlsx",
 // .xls files: the compound document and the BIFF8 records, mutated as bytes.
 Register xls97({"xls", [] { return Fixtures({"workbooks/libreoffice.xls"}); },
                 [](const std::string& s) { ReadEveryCell(s, "x/in.xls", "c:\\x\\in.xls"); }});
+
+// Workbooks read under a small bound: whatever rows, columns and texts the input places, the
+// room the sheets hold never passes what the reader counted against the bound.
+void ReadWithinBound(const std::string& bytes, const char* local, const char* path) {
+  constexpr size_t kBound = size_t{1} << 16;
+  WriteLocal(local, bytes);
+  try {
+    const xls::Workbook book = xls::DetectFormat(path) == xls::FileFormat::kXls ? xls::ReadXls(path, kBound)
+                                                                                  : xls::ReadXlsx(path, kBound);
+    size_t held = 0;
+    for (int i = 0; i < book.SheetCount(); ++i) held += book.GetSheet(i).Reserved();
+    if (held > kBound) throw std::logic_error("sheets hold " + std::to_string(held) + " cells past the bound");
+  } catch (const xls::WorkbookError&) {
+  }
+}
+
+Register xlsxRoom({"xlsx-room",
+                   [] {
+                     return Fixtures({"workbooks/import/202412_openpyxl.xlsx", "workbooks/import/202412_xlsxwriter.xlsx",
+                                      "workbooks/import/202412_libreoffice.xlsx"});
+                   },
+                   [](const std::string& s) { ReadWithinBound(s, "x/room.xlsx", "c:\\x\\room.xlsx"); },
+                   MutateZipEntry});
+
+Register xlsRoom({"xls-room", [] { return Fixtures({"workbooks/import/202412_libreoffice.xls"}); },
+                  [](const std::string& s) { ReadWithinBound(s, "x/room.xls", "c:\\x\\room.xls"); }});
 
 // ---- pictures -------------------------------------------------------------------------------
 

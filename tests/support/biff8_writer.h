@@ -33,6 +33,12 @@ class Biff8Writer {
   void Text(int sheet, int row, int col, const std::string& gbk) {
     sheets_.at(sheet).cells[{row, col}] = {true, 0, gbk, kGeneral};
   }
+  // Adds a sheet whose entry points at the records of an earlier sheet (it has none of its own).
+  int AddSheetOver(const std::string& gbkName, int earlier) {
+    const int index = AddSheet(gbkName);
+    sheets_.back().over = earlier;
+    return index;
+  }
   // A record written as it is after the sheet's cells, in the order given.
   void Raw(int sheet, uint16_t type, const std::string& data) { sheets_.at(sheet).raw.emplace_back(type, data); }
   // Little-endian bytes of a value, for the data of raw records.
@@ -59,6 +65,7 @@ class Biff8Writer {
     std::string name;
     std::map<std::pair<int, int>, CellValue> cells;
     std::vector<std::pair<uint16_t, std::string>> raw;
+    int over = -1;  // the sheet whose records this one's entry points at
   };
 
   static void U8(std::string& s, uint8_t v) { s.push_back(static_cast<char>(v)); }
@@ -130,10 +137,12 @@ class Biff8Writer {
     Record(globals, 0x000A, "");
 
     std::string stream = globals;
+    std::vector<uint32_t> offsets;
     for (size_t i = 0; i < sheets_.size(); ++i) {
-      const uint32_t at = static_cast<uint32_t>(stream.size());
-      std::memcpy(&stream[boundSheetPos[i]], &at, 4);  // little-endian host
       const SheetData& sheet = sheets_[i];
+      offsets.push_back(sheet.over >= 0 ? offsets.at(sheet.over) : static_cast<uint32_t>(stream.size()));
+      std::memcpy(&stream[boundSheetPos[i]], &offsets.back(), 4);  // little-endian host
+      if (sheet.over >= 0) continue;
       int rows = 0, cols = 0;
       for (const auto& [pos, cell] : sheet.cells)
         rows = std::max(rows, pos.first + 1), cols = std::max(cols, pos.second + 1);

@@ -56,6 +56,55 @@ std::string PdfText(const std::string& path, int page) {
   return Run("pdftotext -enc UTF-8" + range + " " + Quote(path) + " - 2>/dev/null");
 }
 
+namespace {
+
+double Attribute(const std::string& line, const std::string& name) {
+  const size_t at = line.find(name + "=\"");
+  return at == std::string::npos ? 0 : std::atof(line.c_str() + at + name.size() + 2);
+}
+
+std::string XmlText(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    bool replaced = false;
+    for (const auto& [entity, c] : {std::pair{"&amp;", '&'}, std::pair{"&lt;", '<'}, std::pair{"&gt;", '>'},
+                                    std::pair{"&quot;", '"'}, std::pair{"&apos;", '\''}}) {
+      const std::string e = entity;
+      if (text.compare(i, e.size(), e) == 0) {
+        out += c;
+        i += e.size() - 1;
+        replaced = true;
+        break;
+      }
+    }
+    if (!replaced) out += text[i];
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<PdfWord> PdfWords(const std::string& path, int page) {
+  const std::string n = std::to_string(page);
+  std::istringstream in(Run("pdftotext -bbox -enc UTF-8 -f " + n + " -l " + n + " " + Quote(path) + " - 2>/dev/null"));
+  std::vector<PdfWord> words;
+  std::string line;
+  while (std::getline(in, line)) {
+    const size_t open = line.find("<word "), close = line.find("</word>");
+    if (open == std::string::npos || close == std::string::npos) continue;
+    const size_t text = line.find('>', open) + 1;
+    words.push_back({XmlText(line.substr(text, close - text)), Attribute(line, "xMin"), Attribute(line, "yMin"),
+                     Attribute(line, "xMax"), Attribute(line, "yMax")});
+  }
+  return words;
+}
+
+const PdfWord* FindPdfWord(const std::vector<PdfWord>& words, const std::string& text) {
+  for (const PdfWord& word : words)
+    if (word.text == text) return &word;
+  return nullptr;
+}
+
 int PdfImageCount(const std::string& path, int page) {
   const std::string n = std::to_string(page);
   const std::string list = Run("pdfimages -list -f " + n + " -l " + n + " " + Quote(path) + " 2>/dev/null");

@@ -18,6 +18,16 @@ int PdfPageCount(const std::string& path);
 PdfPageSize PdfPageSizeOf(const std::string& path, int page);
 // The text of the whole document, or of one page (1-based) when page > 0.
 std::string PdfText(const std::string& path, int page = 0);
+// One word of a page and its box, in points from the page's top left.
+struct PdfWord {
+  std::string text;  // UTF-8
+  double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+};
+// The words of one page (1-based) as pdftotext places them; empty when it cannot read them.
+std::vector<PdfWord> PdfWords(const std::string& path, int page);
+// The first word of the page whose text is the given one; nullptr when there is none.
+const PdfWord* FindPdfWord(const std::vector<PdfWord>& words, const std::string& text);
+
 // Pictures placed on one page (1-based); -1 when pdfimages cannot read the document.
 int PdfImageCount(const std::string& path, int page);
 

@@ -174,7 +174,10 @@ void Rule(model::TReport& report, const std::string& tag, int kind, const std::s
   report.AuditItems().Add(std::move(item));
 }
 
+// Printed at the sheet's own size and shrunk only where the paper is too small, with the
+// page footer.
 void Print(model::TReport& report, const std::string& header) {
+  report.PrintOption.printMode = model::kPrintModeAutoFit;
   report.PrintOption.pageHeader = header;
   report.PrintOption.pageTail = "第&p页 共&s页";
   report.PrintOption.needPageNum = true;
@@ -322,7 +325,7 @@ void WriteTask(const std::string& dir) {
   task.Caption = "企业月报";
   task.BbqType = 1;
   task.ApplyOptionText(
-      "AuditDetailRpt=SHMX\r\nDefaultDec=2\r\ntabfmt=2\r\nignoreAuditNoteExp=true\r\nUserNameCell=B2\r\nuseridLen=10\r\n"
+      "AuditDetailRpt=SHMX\r\nDefaultDec=2\r\ntabfmt=2\r\nNeedAuditNote=true\r\nignoreAuditNoteExp=true\r\nUserNameCell=B2\r\nuseridLen=10\r\n"
       "updateTime=2024-12-01");
   task.AddReportEntry("XXB", "xxb", "单位基本情况", "", "", "_Reports\\XXB.rpf");
   task.AddReportEntry("ZCFZ", "basic", "资产负债表", "", "月报", "_Reports\\ZCFZ.rpf");

@@ -51,6 +51,10 @@ typedef struct vostrel_callbacks {
      the text it shows, empty when none), caption and flags); answers a button identifier, or 0
      for the box's default. */
   int (*ask)(void* context, const char* kind, const char* text, const char* caption, unsigned flags);
+  /* A file or folder dialog ("OpenFile", "SaveFile", "BrowseFolder") that ask answered with 1
+     (OK) asks for its choice: a malloc'd text (several files one a line), or NULL to keep what
+     the dialog proposed (proposed: a proposed file name or folder, often empty). */
+  char* (*ask_text)(void* context, const char* kind, const char* proposed);
 } vostrel_callbacks;
 
 /* Library start: registrations, the property map from "config.cfg". 0 on success. */

@@ -9,7 +9,7 @@
 #include <set>
 #include <string>
 
-#include "host/abi/start_form.h"
+#include "host/control/start_form.h"
 #include "host/commander/plugin_commander.h"
 #include "host/control/library_start.h"
 #include "host/control/pdf_file_printer.h"
@@ -118,9 +118,15 @@ void Wire(vostrel_control* c) {
     win::SetAnswerProvider([cb](win::Question& q) {
       // A dialog is heard by its name with the text it shows (empty when it shows none).
       const bool dialog = q.kind == "Dialog";
-      return cb.ask(cb.context, text::GbkToUtf8(dialog ? q.text : q.kind).c_str(),
-                    text::GbkToUtf8(dialog ? q.input : q.text).c_str(), text::GbkToUtf8(q.caption).c_str(),
-                    q.flags);
+      const int answer = cb.ask(cb.context, text::GbkToUtf8(dialog ? q.text : q.kind).c_str(),
+                                text::GbkToUtf8(dialog ? q.input : q.text).c_str(),
+                                text::GbkToUtf8(q.caption).c_str(), q.flags);
+      // A file or folder the host chose: the dialog's answer is its name, not only a button.
+      const bool choosesFile = q.kind == "OpenFile" || q.kind == "SaveFile" || q.kind == "BrowseFolder";
+      if (answer == win::IDOK && choosesFile && cb.ask_text)
+        if (char* chosen = cb.ask_text(cb.context, q.kind.c_str(), text::GbkToUtf8(q.input).c_str()))
+          q.input = Take(chosen);
+      return answer;
     });
 }
 

@@ -26,6 +26,7 @@
 #include "view/planar/report_editor2.h"
 #include "view/planar/rp_db_grid.h"
 #include "view/report/abstract_report_editor.h"
+#include "view/workspace/workspace_audit_target.h"
 
 namespace tw::host {
 
@@ -214,7 +215,9 @@ void cmdReaudit(C& c, const std::string&) {
                              dynamic_cast<view::TReportEditor2*>(remembered) != nullptr;
   if (remembered && !inplacePlanar && remembered->Report()) {
     view::TAbstractReportEditor* focused = ws->GetFocusedView();
-    if (focused && focused->Report() != remembered->Report()) ws->GetTaskBook().ShowReport(remembered->Report()->Name);
+    // Through the tab set, so that the tab names the report that shows.
+    if (focused && focused->Report() != remembered->Report())
+      view::TWorkspaceAuditTarget(*ws).ShowReport(remembered->Report()->Name);
   }
   const TLastAudit last = c.LastAudit;
   auto* focusedPlanar = ws ? dynamic_cast<view::TReportEditor2*>(ws->GetFocusedView()) : nullptr;

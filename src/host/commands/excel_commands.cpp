@@ -3,9 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "core/exception.h"
 #include "core/iterator.h"
 #include "core/key_value.h"
 #include "platform/text/gbk.h"
+#include "platform/text/win_path.h"
 #include "host/commands/base_command_helpers.h"
 #include "host/commands/command_groups.h"
 #include "model/api/task_interfaces.h"
@@ -105,7 +107,7 @@ void cmdExport(C& c, const std::string& p) {
     } hide{progress, *ws};
     output::ExportReportsToExcel(chosen, file, &progress);
   }
-  if (vcl::FileExists(file) && ui::ConfirmYesNo("已经成功的导出 \"" + file + "\" .\n是否要立即查看？"))
+  if (vcl::FileExists(file) && ui::ConfirmYesNo("已经成功的导出 \"" + text::ShownPath(file) + "\" .\n是否要立即查看？"))
     ui::ShellOpenFile(file);
   c.SetResult("");
 }
@@ -129,7 +131,9 @@ bool ChooseImportScript(model::ITask& itask, std::string* name) {
 }
 
 // Imports the chosen workbooks until the import stops asking for another round; true when
-// values came in.
+// values came in. A workbook that cannot be read stops the import with its reader's error,
+// which the command shows and answers (the progress window that also shows it is hidden when
+// the command ends).
 bool ImportWorkbooks(C& c, view::TRpWorkSpace& ws, const std::string& script, std::vector<std::string>* changed) {
   ui::TResProgress& progress = c.ProgressWindow();
   core::Ref<model::ITask> itask = ws.Task()->GetITask(true);
@@ -149,7 +153,9 @@ bool ImportWorkbooks(C& c, view::TRpWorkSpace& ws, const std::string& script, st
                                                  const std::string& cell, bool acceptHidden, bool& skip) {
       c.SkipCellQuery(report, cell, skip, acceptHidden);
     };
-    const int answer = output::ImportExcelFiles(itask, script, files, &progress, changed, filter);
+    std::string error;
+    const int answer = output::ImportExcelFiles(itask, script, files, &progress, changed, filter, &error);
+    if (answer == 4) throw core::Exception("导入数据错误！" + error);
     if (answer != 2) return answer == 1;
   }
 }

@@ -30,6 +30,7 @@
 #include "model/task/task.h"
 #include "model/task/task_scripts_seam.h"
 #include "platform/text/gbk.h"
+#include "platform/text/win_path.h"
 #include "platform/vcl/file_utils.h"
 #include "server/packages/cell_file_upload.h"
 #include "server/packages/new_upload_data.h"
@@ -375,9 +376,9 @@ void Submit(C& c, const std::string& params) {
       if (message.empty()) message = "上报数据失败!";
       const std::string copy = BackUpPackage(task, file);
       message += copy.empty() ? "\r\n请将数据保存到本地，防止数据丢失!"
-                              : "\r\n为防止数据丢失，数据已经保存到本地，路径:" + copy;
+                              : "\r\n为防止数据丢失，数据已经保存到本地，路径:" + text::ShownPath(copy);
       progress.Hide();
-      ui::ShowInformation(message);
+      ui::ShowErrorText(message);
       return;
     }
     if (p.submitReportsGiven) {

@@ -115,6 +115,7 @@ class TUnitPeriodForm : public ui::TModalDlg {
     ui::SetWindowTextString(Handle(), caption_);
     LayOut();
     HWND units = GetDlgItem(Handle(), kUnits);
+    // Every unit goes in expanded, in one pass down the list: no walk per level.
     std::vector<HTREEITEM> parents;  // the last item of every depth
     texts_.reserve(tree_.size());
     HTREEITEM chosen = nullptr;
@@ -125,7 +126,8 @@ class TUnitPeriodForm : public ui::TModalDlg {
       const size_t depth = std::min(static_cast<size_t>(u.depth), parents.size());
       insert.hParent = depth == 0 ? TVI_ROOT : parents[depth - 1];
       insert.hInsertAfter = TVI_LAST;
-      insert.item.mask = TVIF_TEXT | TVIF_PARAM;
+      insert.item.mask = TVIF_TEXT | TVIF_PARAM | TVIF_STATE;
+      insert.item.state = insert.item.stateMask = TVIS_EXPANDED | TVIS_EXPANDEDONCE;
       insert.item.pszText = texts_.back().data();
       insert.item.lParam = static_cast<LPARAM>(i);
       auto item = reinterpret_cast<HTREEITEM>(SendMessage(units, TVM_INSERTITEM, 0, reinterpret_cast<LPARAM>(&insert)));
@@ -133,9 +135,6 @@ class TUnitPeriodForm : public ui::TModalDlg {
       parents.push_back(item);
       if (!chosen || u.id == unit_.id) chosen = item;
     }
-    for (HTREEITEM item = reinterpret_cast<HTREEITEM>(SendMessage(units, TVM_GETNEXTITEM, TVGN_ROOT, 0)); item;
-         item = reinterpret_cast<HTREEITEM>(SendMessage(units, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(item))))
-      ExpandAll(units, item);
     if (chosen) SendMessage(units, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(chosen));
     HWND periods = GetDlgItem(Handle(), kPeriods);
     int selected = 0;
@@ -176,13 +175,6 @@ class TUnitPeriodForm : public ui::TModalDlg {
     ui::SetWindowBounds(GetDlgItem(Handle(), IDOK), kWidth - 170, kHeight - 40, 75, 25);
     ui::SetWindowBounds(GetDlgItem(Handle(), IDCANCEL), kWidth - 85, kHeight - 40, 75, 25);
     ui::CenterWindowOn(Handle(), nullptr, 0);
-  }
-
-  static void ExpandAll(HWND units, HTREEITEM item) {
-    SendMessage(units, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(item));
-    for (HTREEITEM child = reinterpret_cast<HTREEITEM>(SendMessage(units, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(item)));
-         child; child = reinterpret_cast<HTREEITEM>(SendMessage(units, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(child))))
-      ExpandAll(units, child);
   }
 
   // The index into the tree of the selected item; -1 without one.

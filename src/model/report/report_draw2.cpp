@@ -22,11 +22,12 @@ int TReportDraw2::GetDataRowTop() {
 
 int TReportDraw2::GetDataRowHeight() { return GetRowHeight(Planar_->GetDataRow()); }
 
+int UsablePlanarRowHeight(int height) { return height <= 4 ? 25 : height; }
+
 int TReportDraw2::GetPlanarRowHeight() {
   if (PlanarRowHeight == 0)
     PlanarRowHeight = Planar_->Properties().getInt("Planar_DataRowHeight", 25);
-  const int zoomed = core::RoundEven(PlanarRowHeight * static_cast<double>(ZoomV()));
-  return zoomed <= 4 ? 25 : zoomed;
+  return UsablePlanarRowHeight(core::RoundEven(PlanarRowHeight * static_cast<double>(ZoomV())));
 }
 
 void TReportDraw2::SetDataAreaHeight(int zoomed) {

@@ -10,6 +10,10 @@ namespace tw::model {
 
 class TReport2;
 
+// The height of one planar data row for a stored or zoomed height: 25 when it is 4 or less
+// (absent, zero or too small to show a line of text). Screen and paper use this one rule.
+int UsablePlanarRowHeight(int height);
+
 class TReportDraw2 : public TReportDraw {
  public:
   explicit TReportDraw2(TReport2& report);

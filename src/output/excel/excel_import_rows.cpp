@@ -21,27 +21,41 @@ namespace tw::output {
 namespace {
 
 constexpr int kScanColumns = 201;
-constexpr int kEmptyRowsBeforeGivingUp = 51;
 
 bool ContainsNoCase(const std::vector<std::string>& list, const std::string& name) {
   return std::any_of(list.begin(), list.end(), [&name](const std::string& s) { return text::AnsiSameText(s, name); });
 }
 
+// Whether the cell holds text, or a formula whose value the file does not know.
+bool HoldsValue(const xls::Sheet& sheet, int row, int col) {
+  const xls::Cell* cell = sheet.At(row, col);
+  return cell != nullptr && (cell->note == xls::CellNote::kNoResult || !sheet.TextAt(row, col).empty());
+}
+
+// Whether the row holds a value in any of its first columns.
+bool RowHoldsText(const xls::Sheet& sheet, int row, int columns) {
+  const int cols = std::min(static_cast<int>(sheet.Row(row).size()), columns);
+  for (int col = 0; col < cols; ++col)
+    if (HoldsValue(sheet, row, col)) return true;
+  return false;
+}
+
+// A workbook row (column of a horizontal section) holding nothing at all: a gap in the data,
+// not a record whose values are missing.
+bool IsBlankLine(const xls::Sheet& sheet, int index, bool horizontal) {
+  if (!horizontal) return !RowHoldsText(sheet, index, xls::kXlsxMaxCols);
+  for (int row = 0; row < sheet.RowCount(); ++row)
+    if (HoldsValue(sheet, row, index)) return false;
+  return true;
+}
+
 }  // namespace
 
+// A long run of empty rows inside the data is no end of it: every used row is read.
 int CountUsedRows(const xls::Sheet& sheet, int maxRows) {
-  int lastUsed = 0;
-  const int end = std::min(maxRows, sheet.RowCount());
-  for (int row = 0; row < end && row <= lastUsed + kEmptyRowsBeforeGivingUp; ++row) {
-    const std::vector<xls::Cell>& cells = sheet.Row(row);
-    const int cols = std::min(static_cast<int>(cells.size()), kScanColumns);
-    for (int col = 0; col < cols; ++col)
-      if (!sheet.TextAt(row, col).empty()) {
-        lastUsed = row;
-        break;
-      }
-  }
-  return lastUsed + 1;
+  for (int row = std::min(maxRows, sheet.RowCount()) - 1; row >= 0; --row)
+    if (RowHoldsText(sheet, row, kScanColumns)) return row + 1;
+  return 1;
 }
 
 std::string TExcelScriptItem::NormalizeNumber(const std::string& text, model::ICell& cell) {
@@ -183,6 +197,7 @@ void TExcelScriptItem::ImportRows(const TImportTarget& target, const xls::Sheet&
   serialIsKey_ = !serialCell.empty() && ContainsNoCase(allKeys, serialCell);
   const core::Ref<model::IReportData> data = report.getData();
   for (int index = first; index <= last; ++index) {
+    if (IsBlankLine(sheet, index, section.horizontal)) continue;
     int kind = -1;
     if (IsRowEmpty(sheet, index, section))
       kind = 0;
@@ -228,7 +243,7 @@ bool TExcelScriptItem::WritePair(const TImportTarget& target, const xls::Sheet& 
   const bool isSerial = !serialCell.empty() && text::AnsiSameText(name, serialCell);
   std::string value;
   const TLogPlace place{section.sheet, logCell, namedRow + 1, namedCol + 1};
-  ConvertValue(place, sheet, *cell, row, col, true, isSerial, &value);
+  if (!ConvertValue(place, sheet, *cell, row, col, true, isSerial, &value)) return false;
   const std::string group = cell->getProperty("code");
   if (autoSum && !group.empty() && text::AnsiSameText(text::AnsiUpperCase(name), codeCell) &&
       IsNonLeafCode(group, value))

@@ -24,6 +24,7 @@
 #include "output/excel/excel_script_text.h"
 #include "output/excel/export_formats.h"
 #include "platform/text/gbk.h"
+#include "platform/xls/number_formats.h"
 #include "ui/dialogs/choice_box.h"
 #include "ui/dialogs/message_boxes.h"
 
@@ -89,7 +90,12 @@ std::string TExcelScriptItem::ReadCellText(const xls::Sheet& sheet, int column, 
   if (found == nullptr || found->kind == xls::Cell::Kind::kEmpty) return {};
   if (found->kind == xls::Cell::Kind::kText) return found->text;
   std::string text = NumberText(found->number);
-  if (cell.getDataType() == 'D' && !IsYmdDate(text)) {
+  const char type = cell.getDataType();
+  // A date or time goes into a text cell as the workbook shows it, not as its serial number.
+  const std::string& format = book_.GetFormat(found->format).numberFormat;
+  if (type != 'D' && type != 'I' && type != 'N' && xls::IsDateFormat(format))
+    return xls::FormatSerial(found->number, format);
+  if (type == 'D' && !IsYmdDate(text)) {
     int year = 0, month = 0, day = 0;
     core::DecodeDate(std::floor(found->number), &year, &month, &day);
     char buffer[16];
@@ -171,9 +177,11 @@ int TExcelScriptItem::DecideExistingData(model::IReport& report, const TReport2S
 }
 
 const xls::Sheet* TExcelScriptItem::SheetOf(const TReport2Sheet& section) const {
+  // Blanks around a name are easily typed and never seen: "资产负债表 " is 资产负债表.
   const xls::Sheet* found = nullptr;
+  const std::string wanted = TrimText(section.sheet);
   for (int i = 0; i < book_.SheetCount(); ++i)
-    if (text::AnsiSameText(book_.GetSheet(i).Name(), section.sheet)) found = &book_.GetSheet(i);
+    if (text::AnsiSameText(TrimText(book_.GetSheet(i).Name()), wanted)) found = &book_.GetSheet(i);
   if (found != nullptr) return found;
   // Only a number names a sheet by its position; any other text finds none.
   const std::string number = TrimText(section.sheet);
@@ -242,7 +250,11 @@ int TExcelScriptItem::Execute() {
   for (size_t s = 0; s < sections_.size(); ++s) {
     const TReport2Sheet& section = *sections_[s];
     const xls::Sheet* sheet = SheetOf(section);
-    if (sheet == nullptr) continue;
+    if (sheet == nullptr) {
+      // The report keeps its values: say so, as the import would otherwise look complete.
+      LogError(section.sheet, "", -1, -1, "", 4, "Excel文件中没有名为" + section.sheet + "的工作表，报表" + section.reportName + "未导入");
+      continue;
+    }
     const core::Ref<model::IReport> report = task_->getReportByName(section.reportName);
     if (!report) continue;
     if (!report->IsVisible() && !acceptHidden) continue;
@@ -304,6 +316,14 @@ bool TExcelScriptItem::ConvertValue(const TLogPlace& place, const xls::Sheet& sh
   auto log = [&](const char* explanation) {
     LogError(place.sheet, place.cell, place.row, place.column, read, 4, explanation);
   };
+  const xls::Cell* source = sheet.At(row, col);
+  const xls::CellNote note = source != nullptr ? source->note : xls::CellNote::kNone;
+  // A formula whose result was never stored has no value to give: the cell keeps its own.
+  if (note == xls::CellNote::kNoResult) {
+    log("该EXCEL表元是公式，但文件中没有保存其计算结果，报表表元保留原值");
+    return false;
+  }
+  if (note == xls::CellNote::kReplacedChars) log("该EXCEL表元的文字含有GBK编码以外的字符，已替换为\"?\"");
   const std::string group = cell.getProperty("code");
   if (!group.empty() && !value.empty()) {
     value = CodeFromText(cell, group, -1, TrimText(value));
@@ -346,7 +366,8 @@ bool TExcelScriptItem::ConvertValue(const TLogPlace& place, const xls::Sheet& sh
 
 int ImportExcelFiles(const core::Ref<model::ITask>& task, const std::string& scriptName,
                      const std::vector<std::string>& files, core::IProgress* progress,
-                     std::vector<std::string>* changedReports, const TExcelCellFilter& filter) {
+                     std::vector<std::string>* changedReports, const TExcelCellFilter& filter,
+                     std::string* error) {
   if (!task || scriptName.empty() || files.empty() || !IsValidExcelScript(*task, scriptName)) return 0;
   try {
     TExcelScriptItem item(task);
@@ -379,6 +400,7 @@ int ImportExcelFiles(const core::Ref<model::ITask>& task, const std::string& scr
     if (result == 1 && item.Errors().Count() == 0) ui::ShowInformation("导入数据完成！");
     return 1;
   } catch (const std::exception& e) {
+    if (error != nullptr) *error = e.what();
     if (progress == nullptr) return 0;
     progress->ShowState(std::string("导入数据错误！") + e.what());
     progress->AddLog(std::string("导数据的过程中出现了异常！") + e.what());

@@ -57,8 +57,8 @@ struct TLogPlace {
   int row = -1, column = -1;
 };
 
-// The used rows of a sheet: reading stops 51 rows past the last row holding text in columns 0
-// to 200, or at maxRows; the last used row's index + 1 (1 when no row holds text).
+// The used rows of a sheet: the index + 1 of the last row (below maxRows) holding text in
+// columns 0 to 200, however many empty rows come before it; 1 when no row holds text.
 int CountUsedRows(const xls::Sheet& sheet, int maxRows);
 
 class TExcelScriptItem {
@@ -142,7 +142,8 @@ class TExcelScriptItem {
   const xls::Sheet* SheetOf(const TReport2Sheet& section) const;
   void MarkChanged(const std::string& report);
   bool Skipped(const std::string& report, const std::string& cell, bool acceptHidden);
-  // Reads and converts the value of a report cell; false when a fixed report keeps its value.
+  // Reads and converts the value of a report cell; false when the cell keeps its value (a
+  // fixed report's cell whose value cannot be taken, any cell whose source holds no value).
   bool ConvertValue(const TLogPlace& place, const xls::Sheet& sheet, model::ICell& cell, int row,
                     int col, bool rows, bool isSerial, std::string* out);
   void ImportFixed(const TImportTarget& target, const xls::Sheet& sheet, model::IReport& report,

@@ -55,7 +55,7 @@ std::string TImportExcelError::ShowLog() const {
                 second, msec);
   const std::string file = folder + "tempError" + stamp + ".txt";
   SaveToFile(file);
-  ui::ShellOpenFile(file);
+  ui::ShowTextFile(file, "错误日志");
   return file;
 }
 

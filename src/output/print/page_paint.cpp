@@ -1,5 +1,6 @@
 #include "output/print/page_paint.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <set>
 #include <vector>
@@ -96,6 +97,10 @@ void PaintCell(TReportPrint& print, TReport& model, const TPrintInfo& info, mode
     }
     if (!model.Option.zoomCellFontSizeByViewRate) state |= model::kStateNoFontZoom;
   }
+  // Filling the page stretches the axes apart; text grows with the smaller one, so a text that
+  // fits its cell on the sheet fits it on paper (the rectangle is already placed).
+  const std::pair<float, float> zoom = model.GetZoom();
+  if (zoom.first != zoom.second) model.SetZoom(std::min(zoom.first, zoom.second), std::min(zoom.first, zoom.second));
   if (!hasData) state |= model::kStateNoBox;
   if (info.ColorPrint) state |= model::kStateColorPrint;
   for (view::TBorderLine* line : {&borders.Left, &borders.Top, &borders.Right, &borders.Bottom})

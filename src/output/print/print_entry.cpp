@@ -2,41 +2,18 @@
 
 #include "model/api/task_interfaces.h"
 #include "output/print/insert_print.h"
+#include "output/print/no_print_rows.h"
 #include "output/print/report_print.h"
 
 namespace tw::output {
-
-namespace {
-
-// Hides the report's no-print rows and columns for its lifetime.
-class THiddenRowsCols {
- public:
-  explicit THiddenRowsCols(model::IReport& report) : Report_(report) { Report_.HidePrintRowsCols(); }
-  ~THiddenRowsCols() {
-    try {
-      Report_.RestoreHiddenRowsCols();
-    } catch (...) {
-      // A destructor never raises; the report's sizes are its own to repair then.
-    }
-  }
-  THiddenRowsCols(const THiddenRowsCols&) = delete;
-  THiddenRowsCols& operator=(const THiddenRowsCols&) = delete;
-
- private:
-  model::IReport& Report_;
-};
-
-}  // namespace
 
 void PrintReportWithOptions(const core::Ref<model::IReport>& report, bool printPageNumber,
                             const TPrintSelectInfo& selection) {
   if (!report) return;
   // Declared first, so the rows come back after the print has put its own changes back.
-  THiddenRowsCols hidden(*report);
+  TNoPrintRowsHidden hidden(*report);
   TReportPrint print;
-  print.SetReport(report);
-  print.SetPrintPageNumber(printPageNumber);
-  print.SetPrintOption(report->getPrintOption(), true);
+  print.Load(report, report->getPrintOption(), printPageNumber, 1, true);
   print.Print(selection, true);
   print.EndPrintJob();
 }

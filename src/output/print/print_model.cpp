@@ -7,6 +7,7 @@
 #include "model/api/cell_interfaces.h"
 #include "model/api/report_data_interfaces.h"
 #include "model/api/task_interfaces.h"
+#include "model/report/report_draw2.h"
 #include "ui/canvas.h"
 
 namespace tw::output {
@@ -300,7 +301,8 @@ int TReport::GetDataRow() const {
 }
 
 int TReport::GetDataRowHeight() const {
-  return IsPlanarPrint() ? Report_->getPropertyInt("Planar_DataRowHeight") : 20;
+  // The rows print as tall as the sheet shows them, also when the report names no height.
+  return IsPlanarPrint() ? model::UsablePlanarRowHeight(Report_->getPropertyInt("Planar_DataRowHeight")) : 20;
 }
 
 bool TReport::HasTotalRow() const {

@@ -6,6 +6,7 @@
 #include "core/key_value.h"
 #include "core/number_text.h"
 #include "model/api/task_interfaces.h"
+#include "output/print/no_print_rows.h"
 #include "output/print/print_job.h"
 #include "output/print/printer_access.h"
 #include "output/print/report_print.h"
@@ -41,24 +42,6 @@ TRange ReadRange(const std::string& piece) {
   if (dash != std::string::npos) RangeNumber(piece.substr(dash + 1));
   return range;
 }
-
-// Hides a report's no-print rows and columns for the lifetime.
-class TNoPrintRowsHidden {
- public:
-  explicit TNoPrintRowsHidden(model::IReport& report) : Report_(report) { Report_.HidePrintRowsCols(); }
-  ~TNoPrintRowsHidden() {
-    try {
-      Report_.RestoreHiddenRowsCols();
-    } catch (...) {
-      // A destructor never raises.
-    }
-  }
-  TNoPrintRowsHidden(const TNoPrintRowsHidden&) = delete;
-  TNoPrintRowsHidden& operator=(const TNoPrintRowsHidden&) = delete;
-
- private:
-  model::IReport& Report_;
-};
 
 std::string DisplayName(model::IReport& report) {
   for (const std::string& text : {report.getCaption(), report.getAlias()})
@@ -104,10 +87,11 @@ void TPrintTask::Run(const std::vector<std::string>& ranges) {
             TReportPrint& engine;
             ~TRelease() { engine.SetReport(nullptr); }
           } release{engine};
-          engine.SetReport(report);
-          engine.SetPrintOption(report->getPrintOption(), false);
-          engine.SetPrintPageNumber(Manager_.PageNumbers);
-          engine.SetFirstPageNumber(Manager_.PageNumber);
+          // Each report is laid out as its own print lays it out: with running page numbers
+          // the footer is on every report, else each report keeps its own footer setting.
+          const model::TrpfPrintOption option = report->getPrintOption();
+          engine.Load(report, option, Manager_.PageNumbers || option.needPageNum,
+                      Manager_.PageNumbers ? Manager_.PageNumber : 1, false);
           const int count = engine.GetPageCount();
           Manager_.LastPageCount = count;
           Manager_.PageNumber += count;

@@ -49,7 +49,8 @@ class TSequencePrintTask : public TPrintTask {
 
 class TPrintManage {
  public:
-  // startPage above 0 prints page numbers starting there; 0 prints none.
+  // startPage above 0 prints page numbers on every report, running on from there; 0 prints each
+  // report's footer as its own print does (its option's "打印页码"), counted within the report.
   TPrintManage(TReportList reports, int startPage);
   ~TPrintManage();
   TPrintManage(const TPrintManage&) = delete;
@@ -74,8 +75,8 @@ class TPrintManage {
 void PrintReportList(const TReportList& reports, const std::vector<std::string>& ranges, int startPage);
 // The same, answering the page count of the report printed last.
 int PrintReportListCounted(const TReportList& reports, const std::vector<std::string>& ranges, int startPage);
-// The task's visible reports of those names, in the order given, printed once without page
-// numbers; true.
+// The task's visible reports of those names, in the order given, printed once without running
+// page numbers (each with its own footer); true.
 bool SilentPrintReports(const core::Ref<model::ITask>& task, const std::vector<std::string>& names);
 
 // A page range piece: "n", or "a-b" cut at the first "-"; each side a whole number once

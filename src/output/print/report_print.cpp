@@ -110,6 +110,14 @@ void TReportPrint::SetPrintOption(const model::TrpfPrintOption& option, bool toP
   InitPrintInfo(*this, Model, Info, toPrinter);
 }
 
+void TReportPrint::Load(const core::Ref<model::IReport>& report, const model::TrpfPrintOption& option,
+                        bool pageNumbers, int firstPage, bool toPrinter) {
+  SetReport(report);
+  SetPrintPageNumber(pageNumbers);
+  SetFirstPageNumber(firstPage);
+  SetPrintOption(option, toPrinter);
+}
+
 void TReportPrint::PaintPage(ui::TCanvas& canvas, int page, bool toPrinter) {
   InCellPass = false;
   PaintPageWithScript(*this, Model, Info, toPrinter, page, canvas);

@@ -39,6 +39,11 @@ class TReportPrint {
   // Copies the option into the model and computes the page settings and the page count; with
   // toPrinter the option is applied to the printer first.
   void SetPrintOption(const model::TrpfPrintOption& option, bool toPrinter);
+  // Binds a report as every print of it does (one report, several, the preview): the report,
+  // whether its pages carry the footer line and the number of its first page, then the option,
+  // which lays the pages out.
+  void Load(const core::Ref<model::IReport>& report, const model::TrpfPrintOption& option, bool pageNumbers,
+            int firstPage, bool toPrinter);
   // Paints page (from 0) on the canvas: a printer page, or the preview's paper.
   void PaintPage(ui::TCanvas& canvas, int page, bool toPrinter);
   // The print job on the process's printer: the selected pages, copies and collation. A failure

@@ -224,32 +224,31 @@ BOOL InternetGetLastResponseInfoA(DWORD* error, char* buffer, DWORD* length) {
 
 const char* InternetErrorMessage(DWORD error) {
   switch (error) {
-    case ERROR_INVALID_HANDLE: return "The handle is invalid.";
-    case ERROR_INVALID_PARAMETER: return "The parameter is incorrect.";
-    case ERROR_INSUFFICIENT_BUFFER: return "The data area passed to a system call is too small.";
-    case ERROR_CANCELLED: return "The operation was canceled by the user.";
-    case ERROR_INTERNET_TIMEOUT: return "The operation timed out";
-    case ERROR_INTERNET_EXTENDED_ERROR: return "An extended error was returned from the server.";
-    case ERROR_INTERNET_INTERNAL_ERROR: return "An internal error occurred.";
-    case ERROR_INTERNET_INVALID_URL: return "The URL is invalid.";
-    case ERROR_INTERNET_UNRECOGNIZED_SCHEME: return "The URL does not use a recognized protocol";
-    case ERROR_INTERNET_NAME_NOT_RESOLVED: return "The server name or address could not be resolved";
-    case ERROR_INTERNET_INVALID_OPTION: return "The option is invalid.";
-    case ERROR_INTERNET_INCORRECT_PASSWORD: return "The password is incorrect.";
-    case ERROR_INTERNET_OPERATION_CANCELLED: return "The operation was canceled";
-    case ERROR_INTERNET_INCORRECT_HANDLE_STATE:
-      return "The operation is not valid for the state of the handle.";
-    case ERROR_INTERNET_CANNOT_CONNECT: return "A connection with the server could not be established";
-    case ERROR_INTERNET_CONNECTION_ABORTED: return "The connection with the server was terminated abnormally";
-    case ERROR_INTERNET_CONNECTION_RESET: return "The connection with the server was reset";
-    case ERROR_INTERNET_FORCE_RETRY: return "The request must be sent again.";
-    case ERROR_INTERNET_SEC_CERT_DATE_INVALID: return "The certificate is expired or not yet valid.";
-    case ERROR_INTERNET_SEC_CERT_CN_INVALID: return "The certificate's name does not match the server.";
-    case ERROR_INTERNET_INVALID_CA: return "The certificate authority is invalid or incorrect";
-    case ERROR_INTERNET_SEC_CERT_ERRORS: return "The certificate has errors.";
-    case ERROR_INTERNET_SECURITY_CHANNEL_ERROR: return "A security channel error occurred.";
-    case ERROR_HTTP_HEADER_NOT_FOUND: return "The requested header could not be located";
-    case ERROR_HTTP_INVALID_SERVER_RESPONSE: return "The server response could not be parsed";
+    case ERROR_INVALID_HANDLE: return "句柄无效。";
+    case ERROR_INVALID_PARAMETER: return "参数错误。";
+    case ERROR_INSUFFICIENT_BUFFER: return "传递给系统调用的数据区域太小。";
+    case ERROR_CANCELLED: return "操作已被用户取消。";
+    case ERROR_INTERNET_TIMEOUT: return "操作超时。";
+    case ERROR_INTERNET_EXTENDED_ERROR: return "服务器返回了扩展错误。";
+    case ERROR_INTERNET_INTERNAL_ERROR: return "发生内部错误。";
+    case ERROR_INTERNET_INVALID_URL: return "网址无效。";
+    case ERROR_INTERNET_UNRECOGNIZED_SCHEME: return "网址使用了无法识别的协议。";
+    case ERROR_INTERNET_NAME_NOT_RESOLVED: return "无法解析服务器的名称或地址。";
+    case ERROR_INTERNET_INVALID_OPTION: return "选项无效。";
+    case ERROR_INTERNET_INCORRECT_PASSWORD: return "密码不正确。";
+    case ERROR_INTERNET_OPERATION_CANCELLED: return "操作已取消。";
+    case ERROR_INTERNET_INCORRECT_HANDLE_STATE: return "句柄的状态不允许此操作。";
+    case ERROR_INTERNET_CANNOT_CONNECT: return "无法与服务器建立连接。";
+    case ERROR_INTERNET_CONNECTION_ABORTED: return "与服务器的连接意外终止。";
+    case ERROR_INTERNET_CONNECTION_RESET: return "与服务器的连接已被重置。";
+    case ERROR_INTERNET_FORCE_RETRY: return "需要重新发送请求。";
+    case ERROR_INTERNET_SEC_CERT_DATE_INVALID: return "证书已过期或尚未生效。";
+    case ERROR_INTERNET_SEC_CERT_CN_INVALID: return "证书的名称与服务器不符。";
+    case ERROR_INTERNET_INVALID_CA: return "证书颁发机构无效或不正确。";
+    case ERROR_INTERNET_SEC_CERT_ERRORS: return "证书有错误。";
+    case ERROR_INTERNET_SECURITY_CHANNEL_ERROR: return "安全通道出错。";
+    case ERROR_HTTP_HEADER_NOT_FOUND: return "找不到所请求的标头。";
+    case ERROR_HTTP_INVALID_SERVER_RESPONSE: return "无法解析服务器的响应。";
     default: return "";
   }
 }

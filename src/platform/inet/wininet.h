@@ -271,8 +271,8 @@ DWORD InternetErrorDlg(HWND owner, HINTERNET request, DWORD error, DWORD flags, 
 // The extended error of the thread's last failed call (the network library's own text).
 BOOL InternetGetLastResponseInfoA(DWORD* error, char* buffer, DWORD* length);
 
-// The message of an error code (English, as the system library gives them); empty for
-// unknown codes.
+// The message of an error code in the system's language (GBK), as the system library gives
+// them; empty for unknown codes. What the network library said is InternetGetLastResponseInfoA.
 const char* InternetErrorMessage(DWORD error);
 
 // Forgets every certificate the user accepted (tests and a change of user).

@@ -220,6 +220,8 @@ std::string LocalPath(std::string_view path) {
   });
 }
 
+std::string ShownPath(std::string_view path) { return Utf8ToGbk(LocalPath(path)); }
+
 std::string SystemPath(std::string_view utf8Path) {
   std::string root = RootFolder() + "/";
   std::string_view p = utf8Path;

@@ -29,6 +29,10 @@ std::string LocalPathAsWritten(std::string_view path);
 // with "/" kept.
 std::string SystemPath(std::string_view utf8Path);
 
+// A system path (GBK) as a person finds it on this machine's disk, for messages: the local path
+// in GBK ("c:\plugin\upload\a.NDT" shows as "/home/u/.tallyweir/c/plugin/upload/a.NDT").
+std::string ShownPath(std::string_view path);
+
 // The user's temporary folder in system form, ending with a separator; created on demand,
 // private to the user (under the root folder).
 std::string TempFolder();

@@ -33,10 +33,23 @@ struct StaticState {
   HICON icon = nullptr;
 };
 
+// An icon static takes its icon's size, as the system's does (a centred image keeps the
+// control's size): a template's guess at the size never clips the picture.
+void FitToIcon(HWND hwnd, HICON icon) {
+  ICONINFO info;
+  if (!icon || (GetWindowLongPtr(hwnd, GWL_STYLE) & SS_CENTERIMAGE) || !GetIconInfo(icon, &info)) return;
+  SIZE size{0, 0};
+  GetBitmapDimensionEx(info.hbmColor ? info.hbmColor : info.hbmMask, &size);
+  if (info.hbmColor) DeleteObject(info.hbmColor);
+  if (info.hbmMask) DeleteObject(info.hbmMask);
+  if (size.cx > 0 && size.cy > 0) SetWindowPos(hwnd, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 HICON SetStaticIcon(HWND hwnd, HICON icon) {
   auto* s = StateOf<StaticState>(hwnd);
   HICON old = s->icon;
   s->icon = icon;
+  FitToIcon(hwnd, icon);
   InvalidateRect(hwnd, nullptr, TRUE);
   return old;
 }
@@ -52,7 +65,7 @@ LRESULT StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       // An icon static of a dialog template names its icon as "#" and the icon's number.
       const std::string& name = WindowOf(hwnd)->text;
       if ((style & SS_TYPEMASK) == SS_ICON && name.size() > 1 && name[0] == '#')
-        StateOf<StaticState>(hwnd)->icon = LoadIcon(ModuleInstance(), std::atoi(name.c_str() + 1));
+        SetStaticIcon(hwnd, LoadIcon(ModuleInstance(), std::atoi(name.c_str() + 1)));
       return 0;
     }
     case WM_PAINT: {

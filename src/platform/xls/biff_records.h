@@ -33,6 +33,8 @@ class BiffStream {
   void Seek(size_t offset);
   // The next record; false at the end of the stream. BiffError for a record cut short.
   bool Next(BiffRecord* record);
+  // The offset of the next record header.
+  size_t Position() const { return pos_; }
 
  private:
   std::string_view bytes_;

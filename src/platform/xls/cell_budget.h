@@ -1,7 +1,7 @@
 #pragma once
-// The bound on the cells a read workbook may hold. Rows hold every cell up to their last one:
-// one cell far to the right on many rows of a small file would take gigabytes, so the cells
-// that placing one adds count against the bound of the whole workbook.
+// The bound on what a read workbook may hold. Every room a sheet takes counts: the cells a row
+// holds up to its last one, the cells a new row reserves ahead, the slots of the row list, and
+// long texts (by their bytes, in cells' worth); so no small file can take gigabytes.
 #include <cstddef>
 
 #include "platform/xls/workbook.h"
@@ -13,13 +13,19 @@ class CellBudget {
   explicit CellBudget(size_t maxCells) : max_(maxCells) {}
   // Counts what a cell at (row, col) adds to the sheet; false once the bound is passed.
   bool Take(const Sheet& sheet, int row, int col) {
-    const size_t have = sheet.Row(row).size();
-    const size_t need = static_cast<size_t>(col) + 1;
-    if (need > have) used_ += need - have;
+    used_ += sheet.GrowthFor(row, col);
     return used_ <= max_;
   }
+  // Counts a text of that many bytes (short ones live inside the cell); false past the bound.
+  bool TakeText(size_t bytes) {
+    if (bytes > kInlineBytes) used_ += (bytes + sizeof(Cell) - 1) / sizeof(Cell);
+    return used_ <= max_;
+  }
+  size_t Used() const { return used_; }
+  size_t Max() const { return max_; }
 
  private:
+  static constexpr size_t kInlineBytes = 15;
   size_t max_;
   size_t used_ = 0;
 };

@@ -5,6 +5,8 @@
 #include <gsf/gsf-input-stdio.h>
 #include <gsf/gsf-input.h>
 
+#include <iterator>
+
 #include "platform/text/win_path.h"
 #include "platform/xls/workbook.h"
 
@@ -32,15 +34,42 @@ struct OwnedError {
   throw WorkbookError("无法读取工作簿 " + std::string(path) + ": " + reason);
 }
 
-void IgnoreLog(const gchar*, GLogLevelFlags, const gchar*, gpointer) {}
+// While a thread reads a document, the messages of the libraries below (assertions and
+// warnings about a damaged document, some without a domain) are dropped: the read reports a
+// damaged document by its error, not by lines on the host's console. Messages of other threads
+// go on to the default handler, and the handlers are removed after the read.
+thread_local bool t_reading = false;
+
+void QuietLog(const gchar* domain, GLogLevelFlags level, const gchar* message, gpointer) {
+  if (!t_reading) g_log_default_handler(domain, level, message, nullptr);
+}
+
+class QuietReading {
+ public:
+  QuietReading() {
+    t_reading = true;
+    for (size_t i = 0; i < std::size(kDomains); ++i)
+      ids_[i] = g_log_set_handler(kDomains[i], kLevels, QuietLog, nullptr);
+  }
+  ~QuietReading() {
+    for (size_t i = 0; i < std::size(kDomains); ++i) g_log_remove_handler(kDomains[i], ids_[i]);
+    t_reading = false;
+  }
+  QuietReading(const QuietReading&) = delete;
+  QuietReading& operator=(const QuietReading&) = delete;
+
+ private:
+  static constexpr const char* kDomains[] = {nullptr, "libgsf", "libgsf:msole", "libgsf:utils", "GLib",
+                                             "GLib-GObject", "GLib-GIO"};
+  static constexpr GLogLevelFlags kLevels = static_cast<GLogLevelFlags>(
+      G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE | G_LOG_LEVEL_INFO | G_LOG_LEVEL_DEBUG);
+  guint ids_[std::size(kDomains)] = {};
+};
 
 }  // namespace
 
 std::optional<std::string> ReadCompoundStream(std::string_view path, const char* name, size_t maxBytes) {
-  // A damaged document is reported by the error raised below, not by lines on the console.
-  static const guint quiet = g_log_set_handler(
-      "libgsf:msole", static_cast<GLogLevelFlags>(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE), IgnoreLog, nullptr);
-  (void)quiet;
+  const QuietReading quiet;
   OwnedError error;
   Owned<GsfInput> file{gsf_input_stdio_new(text::LocalPath(path).c_str(), &error.error)};
   if (file.object == nullptr) Damaged(path, "无法打开文件 (" + error.Text() + ")");

@@ -1,17 +1,21 @@
 #include "platform/xls/number_formats.h"
 
+#include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "platform/xls/workbook.h"
 
 namespace xls {
 
 const std::map<int, std::string>& BuiltinNumberFormats() {
+  // 14 and 22 are the system's short date (and time): as a Chinese system shows them.
   static const std::map<int, std::string> formats = {
       {1, "0"}, {2, "0.00"}, {3, "#,##0"}, {4, "#,##0.00"}, {9, "0%"}, {10, "0.00%"},
-      {11, "0.00E+00"}, {12, "# ?/?"}, {13, "# ?\?/??"}, {14, "mm-dd-yy"}, {15, "d-mmm-yy"},
+      {11, "0.00E+00"}, {12, "# ?/?"}, {13, "# ?\?/??"}, {14, "yyyy/m/d"}, {15, "d-mmm-yy"},
       {16, "d-mmm"}, {17, "mmm-yy"}, {18, "h:mm AM/PM"}, {19, "h:mm:ss AM/PM"}, {20, "h:mm"},
-      {21, "h:mm:ss"}, {22, "m/d/yy h:mm"}, {37, "#,##0 ;(#,##0)"},
+      {21, "h:mm:ss"}, {22, "yyyy/m/d h:mm"}, {37, "#,##0 ;(#,##0)"},
       {38, "#,##0 ;[Red](#,##0)"}, {39, "#,##0.00;(#,##0.00)"},
       {40, "#,##0.00;[Red](#,##0.00)"}, {45, "mm:ss"}, {46, "[h]:mm:ss"}, {47, "mmss.0"},
       {48, "##0.0E+0"}, {49, "@"}};
@@ -51,6 +55,173 @@ DateKind DateKindOf(std::string_view f) {
   if (month && !time) date = true;  // beside an hour or a second an "m" is a minute
   if (date && time) return DateKind::kDateTime;
   return date ? DateKind::kDate : time ? DateKind::kTime : DateKind::kNone;
+}
+
+namespace {
+
+const char* const kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
+                               "July",    "August",   "September", "October", "November", "December"};
+const char* const kDays[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+
+// One piece of a format: a run of one letter ('y', 'm', 'd', 'h', 's', 'M' for a minute, 'H',
+// 'N', 'S' for elapsed hours, minutes and seconds, 'f' for decimals of a second, 'p' for
+// AM/PM, 'a' for A/P) with its length, or a literal text.
+struct Piece {
+  char kind = 0;
+  int count = 0;
+  std::string literal;
+};
+
+Piece Token(char kind, int count) {
+  Piece piece;
+  piece.kind = kind;
+  piece.count = count;
+  return piece;
+}
+
+bool IsLetter(char c, char letter) { return c == letter || c == letter - 'a' + 'A'; }
+
+std::vector<Piece> Pieces(std::string_view f) {
+  std::vector<Piece> out;
+  auto literal = [&out](std::string_view text) {
+    if (out.empty() || out.back().kind != 0) out.emplace_back();
+    out.back().literal.append(text);
+  };
+  for (size_t i = 0; i < f.size();) {
+    const unsigned char c = static_cast<unsigned char>(f[i]);
+    if (c >= 0x81 && c <= 0xFE && i + 1 < f.size()) {  // a double-byte character, whole
+      literal(f.substr(i, 2));
+      i += 2;
+    } else if (c == ';') {
+      break;
+    } else if (c == '"') {
+      const size_t end = f.find('"', i + 1);
+      literal(f.substr(i + 1, (end == std::string_view::npos ? f.size() : end) - i - 1));
+      i = end == std::string_view::npos ? f.size() : end + 1;
+    } else if (c == '\\') {
+      if (i + 1 < f.size()) literal(f.substr(i + 1, 1));
+      i += 2;
+    } else if (c == '_' || c == '*') {
+      if (c == '_') literal(" ");
+      i += 2;
+    } else if (c == '[') {
+      const size_t end = f.find(']', i);
+      const std::string_view inner = f.substr(i + 1, (end == std::string_view::npos ? f.size() : end) - i - 1);
+      if (!inner.empty() && std::strchr("hHmMsS", inner[0]) != nullptr)
+        out.push_back(Token(static_cast<char>(IsLetter(inner[0], 'h') ? 'H' : IsLetter(inner[0], 'm') ? 'N' : 'S'),
+                       static_cast<int>(inner.size())));
+      i = end == std::string_view::npos ? f.size() : end + 1;
+    } else if (f.substr(i, 5) == "AM/PM" || f.substr(i, 5) == "am/pm") {
+      out.push_back(Token('p', 5));
+      i += 5;
+    } else if (f.substr(i, 3) == "A/P" || f.substr(i, 3) == "a/p") {
+      out.push_back(Token('a', 3));
+      i += 3;
+    } else if (c == '.' && !out.empty() && out.back().kind == 's' && i + 1 < f.size() && f[i + 1] == '0') {
+      size_t n = i + 1;
+      while (n < f.size() && f[n] == '0') ++n;
+      out.push_back(Token('f', static_cast<int>(n - i - 1)));
+      i = n;
+    } else if (std::strchr("yYmMdDhHsS", static_cast<char>(c)) != nullptr) {
+      size_t n = i + 1;
+      while (n < f.size() && (f[n] | 0x20) == (c | 0x20)) ++n;
+      out.push_back(Token(static_cast<char>(c | 0x20), static_cast<int>(n - i)));
+      i = n;
+    } else if (f.substr(i, 7) == "General" || f.substr(i, 7) == "general") {
+      i += 7;
+    } else {
+      literal(f.substr(i, 1));
+      ++i;
+    }
+  }
+  // An "m" right after an hour or right before a second is a minute.
+  int lastTime = -1;
+  for (size_t k = 0; k < out.size(); ++k) {
+    const char kind = out[k].kind;
+    if (kind == 0) continue;
+    if (kind == 'm' && out[k].count <= 2 && lastTime >= 0 && (out[lastTime].kind == 'h' || out[lastTime].kind == 'H'))
+      out[k].kind = 'M';
+    if (kind == 's' || kind == 'S') {
+      for (int j = static_cast<int>(k) - 1; j >= 0; --j) {
+        if (out[j].kind == 0) continue;
+        if (out[j].kind == 'm' && out[j].count <= 2) out[j].kind = 'M';
+        break;
+      }
+    }
+    lastTime = static_cast<int>(k);
+  }
+  return out;
+}
+
+// Days since 1899-12-30 as year, month, day.
+void CivilDate(long long days, int* year, int* month, int* day) {
+  const long long z = days - 25569 + 719468;  // days since 0000-03-01
+  const long long era = (z >= 0 ? z : z - 146096) / 146097;
+  const long long doe = z - era * 146097;
+  const long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const long long mp = (5 * doy + 2) / 153;
+  *day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  *month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  *year = static_cast<int>(yoe + era * 400 + (*month <= 2));
+}
+
+std::string Padded(long long value, int width) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%0*lld", width, value);
+  return buffer;
+}
+
+}  // namespace
+
+std::string FormatSerial(double serial, std::string_view numberFormat) {
+  const std::vector<Piece> pieces = Pieces(numberFormat);
+  int decimals = 0;
+  bool twelve = false;
+  for (const Piece& p : pieces) {
+    if (p.kind == 'f') decimals = std::min(p.count, 3);
+    if (p.kind == 'p' || p.kind == 'a') twelve = true;
+  }
+  // The time rounded to what the format shows, in units of 10^-decimals seconds.
+  const long long scale = decimals == 0 ? 1 : decimals == 1 ? 10 : decimals == 2 ? 100 : 1000;
+  const long long perDay = 86400LL * scale;
+  const long long units = std::llround(serial * static_cast<double>(perDay));
+  const long long days = units >= 0 ? units / perDay : -((-units + perDay - 1) / perDay);
+  const long long inDay = units - days * perDay;
+  const long long seconds = inDay / scale, fraction = inDay % scale;
+  const long long hour = seconds / 3600, minute = seconds / 60 % 60, second = seconds % 60;
+  int year = 0, month = 0, day = 0;
+  CivilDate(days, &year, &month, &day);
+  const int weekday = static_cast<int>(((days + 6) % 7 + 7) % 7);  // 1899-12-30 was a Saturday
+  std::string out;
+  for (const Piece& p : pieces) {
+    switch (p.kind) {
+      case 0: out += p.literal; break;
+      case 'y': out += p.count <= 2 ? Padded(year % 100, 2) : Padded(year, 4); break;
+      case 'm':
+        out += p.count <= 2 ? Padded(month, p.count) : p.count == 3 ? std::string(kMonths[month - 1], 3)
+               : p.count == 4 ? std::string(kMonths[month - 1]) : std::string(kMonths[month - 1], 1);
+        break;
+      case 'd':
+        out += p.count <= 2 ? Padded(day, p.count) : p.count == 3 ? std::string(kDays[weekday], 3) : std::string(kDays[weekday]);
+        break;
+      case 'h': {
+        long long h = hour;
+        if (twelve) h = h % 12 == 0 ? 12 : h % 12;
+        out += Padded(h, std::min(p.count, 2));
+        break;
+      }
+      case 'M': out += Padded(minute, std::min(p.count, 2)); break;
+      case 's': out += Padded(second, std::min(p.count, 2)); break;
+      case 'H': out += Padded(days * 24 + hour, p.count); break;
+      case 'N': out += Padded((days * 24 + hour) * 60 + minute, p.count); break;
+      case 'S': out += Padded(days * 86400 + seconds, p.count); break;
+      case 'f': out += "." + Padded(fraction, decimals) + std::string(static_cast<size_t>(p.count - decimals), '0'); break;
+      case 'p': out += hour < 12 ? "AM" : "PM"; break;
+      case 'a': out += hour < 12 ? "A" : "P"; break;
+    }
+  }
+  return out;
 }
 
 bool IsDateFormat(std::string_view numberFormat) { return DateKindOf(numberFormat) != DateKind::kNone; }

@@ -18,4 +18,11 @@ enum class DateKind : uint8_t { kNone, kDate, kTime, kDateTime };
 // "h" or "s", else a month).
 DateKind DateKindOf(std::string_view numberFormat);
 
+// A date or time serial (days since 1899-12-30, the fraction the time of day) as the date or
+// time format (GBK) shows it: y/yy/yyyy, m/mm/mmm/mmmm, d/dd/ddd/dddd, h/hh, m/mm for minutes
+// (beside an hour or a second), s/ss with decimals after "ss.", [h]/[m]/[s] elapsed, AM/PM and
+// A/P; quoted texts, "\"-escaped and other characters as written, bracketed colours and
+// locales left out; the first section only. Seconds are rounded as the format shows them.
+std::string FormatSerial(double serial, std::string_view numberFormat);
+
 }  // namespace xls

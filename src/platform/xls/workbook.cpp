@@ -67,12 +67,45 @@ void Sheet::SetFormat(int row, int col, int format) {
     rows_[row][col].format = format;
 }
 
+void Sheet::SetNote(int row, int col, CellNote note) {
+  if (row >= 0 && col >= 0 && row < static_cast<int>(rows_.size()) &&
+      col < static_cast<int>(rows_[row].size()))
+    rows_[row][col].note = note;
+}
+
+Sheet::Room Sheet::RoomFor(int row, int col) const {
+  Room room{rows_.capacity(), 0};
+  if (row >= static_cast<int>(room.rows))
+    room.rows = std::min<size_t>(std::max<size_t>(row + 1, room.rows * 2), kXlsxMaxRows);
+  const size_t have = row < static_cast<int>(rows_.size()) ? rows_[row].capacity() : 0;
+  room.cells = have;
+  if (have == 0) {
+    // Rows tend to be like the one above: a new row takes room for as many cells ahead (at
+    // most as many as the widest .xls row), not for the widest row of the sheet.
+    const size_t above = row > 0 && row - 1 < static_cast<int>(rows_.size()) ? rows_[row - 1].size() : 0;
+    room.cells = std::max<size_t>(col + 1, std::min<size_t>(above, kReserveCols));
+  } else if (col >= static_cast<int>(have)) {
+    room.cells = std::max<size_t>(col + 1, std::min<size_t>(have * 2, kXlsxMaxCols));
+  }
+  return room;
+}
+
+size_t Sheet::GrowthFor(int row, int col) const {
+  if (row < 0 || col < 0 || row >= kXlsxMaxRows || col >= kXlsxMaxCols) return 0;
+  const Room room = RoomFor(row, col);
+  const size_t have = row < static_cast<int>(rows_.size()) ? rows_[row].capacity() : 0;
+  return (room.rows - rows_.capacity()) + (room.cells - have);
+}
+
 Cell& Sheet::Slot(int row, int col) {
   CheckPosition(row, col);
+  // The room is taken exactly as GrowthFor tells, so that what a reader counts is what is held.
+  const Room room = RoomFor(row, col);
+  reserved_ += GrowthFor(row, col);
+  rows_.reserve(room.rows);
   if (row >= static_cast<int>(rows_.size())) rows_.resize(row + 1);
   std::vector<Cell>& cells = rows_[row];
-  // Rows tend to be alike; a row far wider than the rest does not make every row as wide.
-  if (cells.empty()) cells.reserve(std::max(col + 1, std::min(colCount_, kReserveCols)));
+  cells.reserve(room.cells);
   if (col >= static_cast<int>(cells.size())) cells.resize(col + 1);
   if (col >= colCount_) colCount_ = col + 1;
   return cells[col];
@@ -134,8 +167,13 @@ Sheet& Workbook::AddSheet(std::string name) {
 }
 
 const Sheet* Workbook::FindSheet(std::string_view name) const {
+  auto trimmed = [](std::string_view s) {
+    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+    return s;
+  };
   for (const auto& sheet : sheets_)
-    if (text::AnsiSameText(sheet->Name(), name)) return sheet.get();
+    if (text::AnsiSameText(trimmed(sheet->Name()), trimmed(name))) return sheet.get();
   return nullptr;
 }
 

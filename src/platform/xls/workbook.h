@@ -71,9 +71,15 @@ struct CellFormat {
   bool operator==(const CellFormat&) const = default;
 };
 
+// What a reader could not take as the file holds it: a formula whose result the writer never
+// stored (the cell reads empty, its value is unknown), or a text holding characters outside GBK
+// (each became "?").
+enum class CellNote : uint8_t { kNone, kNoResult, kReplacedChars };
+
 struct Cell {
   enum class Kind : uint8_t { kEmpty, kNumber, kText };
   Kind kind = Kind::kEmpty;
+  CellNote note = CellNote::kNone;
   int format = 0;  // index into the workbook's formats
   double number = 0;
   std::string text;
@@ -97,6 +103,8 @@ class Sheet {
   void SetEmpty(int row, int col, int format = 0);
   // Gives a written cell another format (nothing where no cell was written).
   void SetFormat(int row, int col, int format);
+  // Notes what the reader could not take of a written cell (nothing where no cell was written).
+  void SetNote(int row, int col, CellNote note);
   // The cell at a position; nullptr when nothing was ever written there.
   const Cell* At(int row, int col) const;
   // The cell's text: a text as it is, a number in its shortest exact form, '' when empty.
@@ -105,6 +113,11 @@ class Sheet {
   // The used range: one past the last row / column holding a written cell (0 when none).
   int RowCount() const { return static_cast<int>(rows_.size()); }
   int ColCount() const { return colCount_; }
+  // The room the sheet holds for cells and rows, in cells (a row's slot counts as one cell,
+  // room a row reserved ahead counts as cells); and what placing a cell at (row, col) adds to
+  // it (0 for a position already held).
+  size_t Reserved() const { return reserved_; }
+  size_t GrowthFor(int row, int col) const;
   // Cells of one row (may be shorter than ColCount); empty past the used range.
   const std::vector<Cell>& Row(int row) const;
 
@@ -128,9 +141,16 @@ class Sheet {
  private:
   Cell& Slot(int row, int col);
 
+  // The capacities a new cell at (row, col) gives the row list and the row.
+  struct Room {
+    size_t rows, cells;
+  };
+  Room RoomFor(int row, int col) const;
+
   std::string name_;
   std::vector<std::vector<Cell>> rows_;
   int colCount_ = 0;
+  size_t reserved_ = 0;
   std::vector<MergedArea> merges_;
   std::vector<int> rowHeights_;  // by row; INT_MIN where none was set
   std::unordered_map<int, int> colWidths_;
@@ -149,7 +169,8 @@ class Workbook {
   int SheetCount() const { return static_cast<int>(sheets_.size()); }
   Sheet& GetSheet(int index) { return *sheets_.at(index); }
   const Sheet& GetSheet(int index) const { return *sheets_.at(index); }
-  // The sheet of that name (without regard to ASCII case); nullptr when none.
+  // The sheet of that name (without regard to ASCII case and to blanks around either name);
+  // nullptr when none.
   const Sheet* FindSheet(std::string_view name) const;
 
   // Fonts and formats are appended; the index of the new entry is answered.

@@ -22,12 +22,15 @@ Workbook ReadWorkbook(std::string_view path);
 // sheet names, merged areas, row heights, column widths, fonts and cell formats. .xls gives
 // sheet names, values (numbers, texts, booleans as 0/1, error values as their texts such as
 // "#DIV/0!", formula results) and merged areas; a date or time cell becomes its serial number
-// (1900 system) with the format "yyyy-mm-dd", "yyyy-mm-dd hh:mm:ss" or "hh:mm:ss". A formula
-// without a stored result, or with an empty text, is an empty cell. A record of an .xls file
-// that cannot be read refuses the workbook with the sheet and cell in the message.
-// The cells of all rows of a workbook (each row holds every cell up to its last one) are at
-// most maxCells, as many as the largest .xls sheet has by default; a workbook that needs more is
-// refused as damaged, so that a small file cannot take gigabytes.
+// (1900 system) under its own date or time format. A formula with an empty text is an empty
+// cell; one whose result was never stored is an empty cell noted CellNote::kNoResult, and a
+// text that held characters outside GBK is noted kReplacedChars. A record of an .xls file that
+// cannot be read, and a workbook with a password, refuse the workbook with the reason (and the
+// sheet and cell) in the message.
+// The room the sheets take (cells, room rows reserve ahead, row slots, long texts; see
+// CellBudget) is at most maxCells, as many cells as the largest .xls sheet has by default; a
+// workbook that needs more is refused as damaged, so that a small file cannot take gigabytes.
+// Sheets that would read one part (.xlsx) or one run of records (.xls) again are refused too.
 inline constexpr size_t kMaxXlsxCells = size_t{1} << 24;
 Workbook ReadXlsx(std::string_view path, size_t maxCells = kMaxXlsxCells);
 Workbook ReadXls(std::string_view path, size_t maxCells = kMaxXlsxCells);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "platform/xls/biff_records.h"
 #include "platform/xls/cell_budget.h"
 #include "platform/xls/compound_file.h"
+#include "platform/xls/gbk_cell_text.h"
 #include "platform/xls/number_formats.h"
 #include "platform/xls/workbook_reader.h"
 
@@ -20,7 +22,7 @@ namespace xls {
 namespace {
 
 enum Record : uint16_t {
-  kFormula = 0x0006, kEof = 0x000A, kDateMode = 0x0022, kBoundSheet = 0x0085, kMulRk = 0x00BD,
+  kFormula = 0x0006, kEof = 0x000A, kDateMode = 0x0022, kFilePass = 0x002F, kBoundSheet = 0x0085, kMulRk = 0x00BD,
   kRString = 0x00D6, kXf = 0x00E0, kMergeCells = 0x00E5, kSst = 0x00FC, kLabelSst = 0x00FD,
   kNumber = 0x0203, kLabel = 0x0204, kBoolErr = 0x0205, kString = 0x0207, kArray = 0x0221,
   kTable = 0x0236, kRk = 0x027E, kFormat = 0x041E, kShrFmla = 0x04BC, kBof = 0x0809,
@@ -32,11 +34,12 @@ constexpr size_t kMaxStreamBytes = size_t{1} << 28;
 // Days from the 1904 date system's day 0 to that of 1900.
 constexpr double k1904Offset = 1462;
 
-// Built-in formats of Chinese versions that are dates or times without a FORMAT record.
-DateKind BuiltinCjkDateKind(int id) {
-  if ((id >= 27 && id <= 31) || id == 36 || (id >= 50 && id <= 54) || id == 57 || id == 58) return DateKind::kDate;
-  if ((id >= 32 && id <= 35) || id == 55 || id == 56) return DateKind::kTime;
-  return DateKind::kNone;
+// Built-in formats of Chinese versions that are dates or times without a FORMAT record: the
+// format they are read with.
+const char* BuiltinCjkDateFormat(int id) {
+  if ((id >= 27 && id <= 31) || id == 36 || (id >= 50 && id <= 54) || id == 57 || id == 58) return "yyyy-mm-dd";
+  if ((id >= 32 && id <= 35) || id == 55 || id == 56) return "hh:mm:ss";
+  return "";
 }
 
 const char* ErrorText(uint8_t code) {
@@ -58,12 +61,6 @@ std::string CellName(int row, int col) {
   return name + std::to_string(row + 1);
 }
 
-// A format's text for telling dates: its ASCII characters (the format syntax is all ASCII).
-std::string AsciiOf(const std::u16string& s) {
-  std::string out;
-  for (char16_t c : s) out += c < 0x80 ? static_cast<char>(c) : ' ';
-  return out;
-}
 
 double RkValue(uint32_t rk) {
   double value;
@@ -80,6 +77,7 @@ struct SheetEntry {
   std::string name;
   uint32_t offset;
   uint8_t kind;  // 0 worksheet, 2 chart, 1 and 6 macros
+  size_t end;    // where the next sheet's records begin (or the stream ends)
 };
 
 class XlsReader {
@@ -99,6 +97,7 @@ class XlsReader {
       Damaged(std::string("工作簿全局数据错误: ") + e.what());
     }
     if (sheets_.empty()) Damaged("没有工作表");
+    BoundSheets(stream->size());
     book_.SetSourceFormat(FileFormat::kXls);
     for (const SheetEntry& entry : sheets_) {
       Sheet& sheet = book_.AddSheet(entry.name);
@@ -112,6 +111,18 @@ class XlsReader {
     throw WorkbookError("无法读取工作簿 " + path_ + ": " + reason);
   }
 
+  // Each sheet's records end where the next sheet's begin: sheets that share records would be
+  // read once per sheet, so a workbook whose sheets overlap is refused.
+  void BoundSheets(size_t streamEnd) {
+    std::set<size_t> starts;
+    for (const SheetEntry& entry : sheets_)
+      if (!starts.insert(entry.offset).second) Damaged("多个工作表共用数据 (偏移 " + std::to_string(entry.offset) + ")");
+    for (SheetEntry& entry : sheets_) {
+      auto next = starts.upper_bound(entry.offset);
+      entry.end = next == starts.end() ? streamEnd : *next;
+    }
+  }
+
   static void CheckBof(BiffStream& biff, uint16_t kind) {
     BiffRecord record;
     if (!biff.Next(&record) || record.type != kBof) throw BiffError("缺少开头记录");
@@ -123,7 +134,7 @@ class XlsReader {
 
   void ReadGlobals(BiffStream& biff) {
     CheckBof(biff, kGlobalsKind);
-    std::map<int, std::u16string> formats;
+    std::map<int, std::string> formats;
     std::vector<uint16_t> xfFormats;
     BiffRecord record;
     while (biff.Next(&record)) {
@@ -133,9 +144,10 @@ class XlsReader {
           ResolveDateKinds(formats, xfFormats);
           return;
         case kDateMode: date1904_ = f.U16() == 1; break;
+        case kFilePass: Damaged("工作簿设有打开密码，请先取消密码再导入");
         case kFormat: {
           const uint16_t id = f.U16();
-          formats[id] = f.String(false);
+          formats[id] = text::WideToGbk(f.String(false));
           break;
         }
         case kXf:
@@ -145,7 +157,7 @@ class XlsReader {
         case kSst: {
           f.U32();  // the strings used in all
           const uint32_t unique = f.U32();
-          for (uint32_t i = 0; i < unique; ++i) strings_.push_back(text::WideToGbk(f.String(false, true)));
+          for (uint32_t i = 0; i < unique; ++i) strings_.push_back(GbkOfWide(f.String(false, true)));
           break;
         }
         case kBoundSheet: {
@@ -163,32 +175,31 @@ class XlsReader {
     throw BiffError("缺少结束记录");
   }
 
-  void ResolveDateKinds(const std::map<int, std::u16string>& formats, const std::vector<uint16_t>& xfFormats) {
+  void ResolveDateKinds(const std::map<int, std::string>& formats, const std::vector<uint16_t>& xfFormats) {
     const std::map<int, std::string>& builtin = BuiltinNumberFormats();
     for (uint16_t id : xfFormats) {
-      DateKind kind = BuiltinCjkDateKind(id);
+      std::string format = BuiltinCjkDateFormat(id);
       if (auto own = formats.find(id); own != formats.end())
-        kind = DateKindOf(AsciiOf(own->second));
+        format = own->second;
       else if (auto known = builtin.find(id); known != builtin.end())
-        kind = DateKindOf(known->second);
-      xfDateKinds_.push_back(kind);
+        format = known->second;
+      xfDateFormats_.push_back(IsDateFormat(format) ? format : std::string());
     }
   }
 
   // The format of a number cell: a date or time keeps its serial number in the 1900 system
-  // under one of three formats; any other number has the general format.
+  // under its own number format, which tells how it shows; any other number has the general
+  // format.
   int NumberFormat(uint16_t xf, double* number) {
-    if (xf >= xfDateKinds_.size()) throw BiffError("单元格格式索引错误 " + std::to_string(xf));
-    const DateKind kind = xfDateKinds_[xf];
-    if (kind == DateKind::kNone) return 0;
+    if (xf >= xfDateFormats_.size()) throw BiffError("单元格格式索引错误 " + std::to_string(xf));
+    const std::string& text = xfDateFormats_[xf];
+    if (text.empty()) return 0;
     if (date1904_) *number += k1904Offset;
-    int& format = dateFormats_[static_cast<int>(kind) - 1];
-    if (format < 0) {
-      CellFormat f;
-      f.numberFormat = kind == DateKind::kDate ? "yyyy-mm-dd" : kind == DateKind::kTime ? "hh:mm:ss" : "yyyy-mm-dd hh:mm:ss";
-      format = book_.AddFormat(f);
-    }
-    return format;
+    auto known = dateFormats_.find(text);
+    if (known != dateFormats_.end()) return known->second;
+    CellFormat f;
+    f.numberFormat = text;
+    return dateFormats_[text] = book_.AddFormat(f);
   }
 
   // Where the cell record at hand puts its value.
@@ -209,16 +220,18 @@ class XlsReader {
     at.sheet->SetNumber(at.row, at.col, number, format);
   }
 
-  void PutText(const Place& at, std::string text) {
+  void PutText(const Place& at, const GbkCellText& text) {
     Reserve(at);
-    at.sheet->SetText(at.row, at.col, std::move(text));
+    if (!budget_.TakeText(text.text.size())) throw BiffError("单元格过多");
+    at.sheet->SetText(at.row, at.col, text.text);
+    if (text.replaced) at.sheet->SetNote(at.row, at.col, CellNote::kReplacedChars);
   }
 
   void PutBoolOrError(const Place& at, uint16_t xf, uint8_t value, bool isError) {
     if (!isError) return PutNumber(at, xf, value != 0 ? 1 : 0);
     const char* text = ErrorText(value);
     if (text == nullptr) throw BiffError("错误值未知 " + std::to_string(value));
-    PutText(at, text);
+    PutText(at, GbkCellText{text});
   }
 
   // One cell record of a worksheet; answers true for a formula whose text result follows in a
@@ -259,7 +272,7 @@ class XlsReader {
       case kLabel:
       case kRString:
         f.U16();
-        PutText(at, text::WideToGbk(f.String(false)));
+        PutText(at, GbkOfWide(f.String(false)));
         break;
       case kBoolErr: {
         const uint16_t xf = f.U16();
@@ -326,6 +339,7 @@ class XlsReader {
       BiffRecord record;
       while (depth > 0) {
         if (!biff.Next(&record)) throw BiffError("工作表不完整");
+        if (biff.Position() > entry.end) throw BiffError("工作表数据与其他工作表重叠");
         cell = false;
         if (record.type == kBof) ++depth;
         if (record.type == kEof) --depth;
@@ -336,8 +350,8 @@ class XlsReader {
           if (record.type != kString) throw BiffError("缺少公式的文本结果");
           awaitText = false;
           BiffFields f(record);
-          std::string text = text::WideToGbk(f.String(false));
-          if (!text.empty()) PutText(at, std::move(text));
+          const GbkCellText text = GbkOfWide(f.String(false));
+          if (!text.text.empty()) PutText(at, text);
           continue;
         }
         if (IsCellRecord(record.type)) {
@@ -361,11 +375,11 @@ class XlsReader {
   std::string path_;
   CellBudget budget_;
   Workbook book_;
-  std::vector<std::string> strings_;
+  std::vector<GbkCellText> strings_;
   std::vector<SheetEntry> sheets_;
-  std::vector<DateKind> xfDateKinds_;
+  std::vector<std::string> xfDateFormats_;  // by cell format: its date or time format, or ''
   bool date1904_ = false;
-  int dateFormats_[3] = {-1, -1, -1};  // by DateKind - 1
+  std::map<std::string, int> dateFormats_;  // a date or time format to its workbook format
 };
 
 }  // namespace

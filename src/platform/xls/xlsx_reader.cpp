@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "platform/text/gbk.h"
 #include "platform/xls/cell_budget.h"
 #include "platform/xls/cell_text_escapes.h"
+#include "platform/xls/gbk_cell_text.h"
 #include "platform/xls/number_formats.h"
 #include "platform/xls/palette.h"
 #include "platform/xls/workbook_reader.h"
@@ -53,13 +55,16 @@ class XlsxReader {
 
   bool HasPart(const std::string& name) const { return parts_.count(text::AnsiLowerCase(name)) != 0; }
 
-  // Parses a part into doc; a missing part is an error when required.
+  // Parses a part into doc; a missing part is an error when required. No part is read twice:
+  // sheets that name one part (or a part of the workbook's own) refuse the workbook, as they
+  // would take its room and time once per sheet.
   bool LoadPart(const std::string& name, pugi::xml_document& doc, bool required) {
     auto it = parts_.find(text::AnsiLowerCase(name));
     if (it == parts_.end()) {
       if (required) Damaged("缺少 " + name);
       return false;
     }
+    if (!loaded_.insert(it->second).second) Damaged("多个工作表共用部件 " + name);
     const std::string bytes = zip_->Read(it->second);
     const pugi::xml_parse_result result = doc.load_buffer(bytes.data(), bytes.size());
     if (!result) Damaged(name + ": " + result.description());
@@ -69,17 +74,23 @@ class XlsxReader {
   static std::string Gbk(const char* utf8) { return text::Utf8ToGbk(utf8); }
 
   // The texts of a string item: its own <t> or those of its runs (phonetic runs left out).
-  static std::string ItemText(const pugi::xml_node& item) {
+  static GbkCellText ItemText(const pugi::xml_node& item) {
     std::string utf8;
     if (pugi::xml_node t = item.child("t")) utf8 = t.text().get();
     for (pugi::xml_node r : item.children("r")) utf8 += r.child("t").text().get();
-    return text::Utf8ToGbk(DecodeCellEscapes(utf8));
+    return GbkOfUtf8(DecodeCellEscapes(utf8));
   }
 
   void ReadSharedStrings() {
     pugi::xml_document doc;
     if (!LoadPart(RelTarget("sharedStrings", "xl/sharedStrings.xml"), doc, false)) return;
     for (pugi::xml_node si : doc.child("sst").children("si")) strings_.push_back(ItemText(si));
+  }
+
+  void PutText(Sheet& sheet, int row, int col, const GbkCellText& text, int format) {
+    if (!budget_.TakeText(text.text.size())) Damaged("单元格过多");
+    sheet.SetText(row, col, text.text, format);
+    if (text.replaced) sheet.SetNote(row, col, CellNote::kReplacedChars);
   }
 
   // The target of the workbook's relation of that type, or the usual place.
@@ -210,6 +221,10 @@ class XlsxReader {
 
   void ReadSheets() {
     pugi::xml_document doc;
+    // An OpenDocument file is a zip package too; say what it is rather than what it lacks.
+    if (!HasPart("xl/workbook.xml") && HasPart("mimetype") &&
+        zip_->Read(parts_.at("mimetype")).rfind("application/vnd.oasis.opendocument", 0) == 0)
+      Damaged("这是OpenDocument格式的文件（如.ods），不是Excel工作簿，请另存为.xlsx或.xls再导入");
     LoadPart("xl/workbook.xml", doc, true);
     LoadWorkbookRels();
     pugi::xml_node sheets = doc.child("workbook").child("sheets");
@@ -255,13 +270,15 @@ class XlsxReader {
     const std::string type = c.attribute("t").as_string("n");
     const int format = FormatOf(c);
     if (type == "inlineStr") {
-      sheet.SetText(row, col, ItemText(c.child("is")), format);
+      PutText(sheet, row, col, ItemText(c.child("is")), format);
       return;
     }
-    // No value, or an empty one (a formula whose result was never stored), is an empty cell.
+    // No value, or an empty one, is an empty cell. A formula without one had its result never
+    // stored (only an empty text result is stored as an empty value): its value is unknown.
     const char* value = c.child("v").text().get();
     if (*value == '\0') {
       sheet.SetEmpty(row, col, format);
+      if (c.child("f") && (!c.child("v") || type != "str")) sheet.SetNote(row, col, CellNote::kNoResult);
       return;
     }
     if (type == "s") {
@@ -269,9 +286,9 @@ class XlsxReader {
       const unsigned long index = std::strtoul(value, &end, 10);
       if (end == value || *end != '\0' || index >= strings_.size())
         Damaged("共享字符串索引错误 " + std::string(value));
-      sheet.SetText(row, col, strings_[index], format);
+      PutText(sheet, row, col, strings_[index], format);
     } else if (type == "str" || type == "e") {
-      sheet.SetText(row, col, text::Utf8ToGbk(DecodeCellEscapes(value)), format);
+      PutText(sheet, row, col, GbkOfUtf8(DecodeCellEscapes(value)), format);
     } else {
       char* end = nullptr;
       const double number = std::strtod(value, &end);
@@ -329,7 +346,8 @@ class XlsxReader {
   std::map<std::string, int> parts_;
   std::map<std::string, Rel> rels_;
   bool relsLoaded_ = false;
-  std::vector<std::string> strings_;
+  std::set<int> loaded_;  // parts read so far
+  std::vector<GbkCellText> strings_;
   std::vector<int> xfFormats_;
   CellBudget budget_;
   Workbook book_;

@@ -31,10 +31,16 @@ constexpr DWORD kDialogFlags = FLAGS_ERROR_UI_FILTER_FOR_ERRORS |
                                FLAGS_ERROR_UI_FLAGS_GENERATE_DATA;
 
 // The text of a network error code: empty for a cancel, the server's extended information for
-// an extended error.
+// an extended error; a failed transfer says what failed, then what the network library said.
 std::string ErrorText(DWORD code) {
   if (code == ERROR_INTERNET_OPERATION_CANCELLED) return {};
   std::string text = InternetErrorMessage(code);
+  const bool network = code > 12000 && code < 12200;
+  if (network && code != ERROR_INTERNET_EXTENDED_ERROR) {
+    char info[1024] = {};
+    DWORD length = sizeof info;
+    if (InternetGetLastResponseInfoA(nullptr, info, &length) && info[0]) text += std::string("\r\n（") + info + "）";
+  }
   if (code == ERROR_INTERNET_EXTENDED_ERROR) {
     char info[4096] = {};
     DWORD length = sizeof info;
@@ -44,7 +50,7 @@ std::string ErrorText(DWORD code) {
     std::snprintf(head, sizeof head, "\r\nExtended error:%u - ", extended);
     text += head + std::string(info) + "\r\n";
   }
-  if (text.empty()) text = "System error " + std::to_string(code);
+  if (text.empty()) text = "系统错误 " + std::to_string(code);
   return text;
 }
 

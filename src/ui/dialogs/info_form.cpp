@@ -13,6 +13,9 @@ namespace {
 constexpr const char* kTemplateName = "TInfoForm";
 constexpr int kMemo = 100;
 constexpr int kStrip = 101;
+constexpr int kPanel = 102;
+constexpr int kPicture = 103;
+constexpr int kMargin = 10;  // between the panel's edges and the text
 constexpr int kWidth = 738;
 constexpr int kHeight = 351;
 constexpr int kStripHeight = 57;
@@ -28,7 +31,9 @@ void RegisterInfoTemplate() {
   t.cy = 220;
   t.caption = "信息";
   t.items = {
+      DialogItem{WC_STATIC, "", kPanel, WS_VISIBLE | SS_WHITERECT, 0, 0, 0, 0, 0},
       DialogItem{WC_STATIC, "", kStrip, WS_VISIBLE | SS_WHITERECT, 0, 0, 0, 0, 0},
+      DialogItem{WC_STATIC, "", kPicture, WS_VISIBLE | SS_ICON, 0, 0, 0, 0, 0},
       DialogItem{WC_EDIT, "", kMemo,
                  WS_VISIBLE | WS_TABSTOP | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | WS_VSCROLL | ES_WANTRETURN,
                  0, 0, 0, 0, 0},
@@ -43,7 +48,8 @@ struct InfoRecord {
   std::string caption;
 };
 
-// The memo fills the space above the button, which sits 5 pixels below it, centred.
+// The panel fills the space above the button, which sits 5 pixels below it, centred: the strip
+// with the information picture on top, the memo below it, clear of the panel's edges.
 void LayOut(HWND dialog) {
   SetWindowBounds(dialog, -1, -1, kWidth, kHeight);
   const int width = GetWindowClientWidth(dialog);
@@ -51,8 +57,10 @@ void LayOut(HWND dialog) {
   RECT button = GetWindowBoundsRect(GetDlgItem(dialog, IDOK));
   const int bw = button.right - button.left, bh = button.bottom - button.top;
   const int panel = height - bh - 10;
+  SetWindowBounds(GetDlgItem(dialog, kPanel), 0, 0, width, panel);
   SetWindowBounds(GetDlgItem(dialog, kStrip), 0, 0, width, kStripHeight);
-  SetWindowBounds(GetDlgItem(dialog, kMemo), 0, kStripHeight, width, panel - kStripHeight);
+  SetWindowBounds(GetDlgItem(dialog, kPicture), kMargin, (kStripHeight - 32) / 2, 32, 32);
+  SetWindowBounds(GetDlgItem(dialog, kMemo), kMargin, kStripHeight, width - 2 * kMargin, panel - kStripHeight - kMargin);
   SetWindowBounds(GetDlgItem(dialog, IDOK), (width - bw) / 2, panel + 5, bw, bh);
 }
 
@@ -62,12 +70,21 @@ INT_PTR InfoProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
       auto* rec = reinterpret_cast<InfoRecord*>(lParam);
       SetWindowTextString(dialog, rec->caption);
       SetDlgItemText(dialog, kMemo, rec->text.c_str());
+      SendDlgItemMessage(dialog, kPicture, STM_SETICON, reinterpret_cast<WPARAM>(LoadIcon(nullptr, IDI_INFORMATION)), 0);
       // A host that answers for the form hears its text, not only its name.
       SetProp(dialog, kDialogTextProp, &rec->text);
       LayOut(dialog);
       CenterWindowOn(dialog, nullptr, 0);
       return TRUE;
     }
+    case WM_CTLCOLORSTATIC:
+      // The picture and the read-only text stand on the panel's window colour.
+      if (reinterpret_cast<HWND>(lParam) == GetDlgItem(dialog, kPicture) ||
+          reinterpret_cast<HWND>(lParam) == GetDlgItem(dialog, kMemo)) {
+        SetBkColor(reinterpret_cast<HDC>(wParam), GetSysColor(COLOR_WINDOW));
+        return reinterpret_cast<INT_PTR>(GetSysColorBrush(COLOR_WINDOW));
+      }
+      return FALSE;
     case WM_COMMAND:
       if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
         EndDialog(dialog, LOWORD(wParam));

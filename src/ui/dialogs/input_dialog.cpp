@@ -1,5 +1,8 @@
 #include "ui/dialogs/input_dialog.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "platform/win/win.h"
 #include "ui/dialogs/message_boxes.h"
 #include "ui/window_utils.h"
@@ -28,8 +31,17 @@ struct InputRecord {
   int result = 0;
   intptr_t userData = 0;
   int fieldCount = 0;
+  int focusField = 0;
   bool initialized = false;
 };
+
+HWND confirming = nullptr;  // the dialog whose on-OK procedure runs
+
+void FocusField(HWND dialog, int index) {
+  HWND edit = GetDlgItem(dialog, kFirstEdit + index);
+  SetFocus(edit);
+  SendMessage(edit, EM_SETSEL, 0, -1);
+}
 
 void ReadValues(HWND dialog, InputRecord* rec) {
   for (int i = 0; i < rec->fieldCount; ++i)
@@ -67,7 +79,7 @@ void InitInput(HWND dialog, InputRecord* rec) {
     }
     SetWindowBounds(dialog, -1, -1, -1, GetWindowBoundsRect(dialog).bottom - GetWindowBoundsRect(dialog).top - up);
   }
-  if (rec->fieldCount > 0) SetFocus(GetDlgItem(dialog, kFirstEdit));
+  if (rec->fieldCount > 0) FocusField(dialog, std::clamp(rec->focusField, 0, rec->fieldCount - 1));
   CenterWindowOn(dialog, rec->owner, 0);
   rec->initialized = true;
 }
@@ -82,7 +94,11 @@ void FieldChanged(HWND dialog, InputRecord* rec, int index) {
 void Confirm(HWND dialog, InputRecord* rec) {
   ReadValues(dialog, rec);
   bool mayClose = true;
-  if (rec->onOk && *rec->onOk) (*rec->onOk)(rec->values, rec->userData, mayClose);
+  if (rec->onOk && *rec->onOk) {
+    HWND outer = std::exchange(confirming, dialog);
+    (*rec->onOk)(rec->values, rec->userData, mayClose);
+    confirming = outer;
+  }
   if (!mayClose) return;
   rec->result = IDOK;
   EndDialog(dialog, IDOK);
@@ -150,7 +166,8 @@ std::vector<InputField> CutInputPrompts(const std::string& prompts) {
 }
 
 bool ShowInputDialog(HWND owner, const std::string& caption, const std::string& prompts, const TInputOkProc& onOk,
-                     const TInputChangeProc& onChange, std::vector<std::string>& values, intptr_t userData) {
+                     const TInputChangeProc& onChange, std::vector<std::string>& values, intptr_t userData,
+                     int focusField) {
   InputRecord rec;
   rec.owner = DialogOwner(owner);
   rec.caption = caption;
@@ -159,11 +176,17 @@ bool ShowInputDialog(HWND owner, const std::string& caption, const std::string& 
   rec.onChange = &onChange;
   rec.values = values;
   rec.userData = userData;
+  rec.focusField = focusField;
   INT_PTR result = DialogBoxParam(nullptr, MAKEINTRESOURCE(kTemplate), rec.owner, InputProc,
                                   reinterpret_cast<LPARAM>(&rec));
   if (result != IDOK) return false;
   values = rec.values;
   return true;
+}
+
+void FocusInputField(int index) {
+  auto* rec = confirming ? reinterpret_cast<InputRecord*>(GetWindowLongPtr(confirming, DWLP_USER)) : nullptr;
+  if (rec && index >= 0 && index < rec->fieldCount) FocusField(confirming, index);
 }
 
 }  // namespace tw::ui

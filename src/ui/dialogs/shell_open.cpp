@@ -17,7 +17,9 @@
 #include "platform/win/back_end.h"
 #include "platform/win/win.h"
 #include "ui/dialogs/choice_box.h"
+#include "ui/dialogs/desktop_apps.h"
 #include "ui/dialogs/file_dialogs.h"
+#include "ui/dialogs/info_form.h"
 #include "ui/dialogs/message_boxes.h"
 
 extern char** environ;
@@ -107,6 +109,13 @@ bool ShellOpenFile(const std::string& file) {
   if (win::Ask(q) != win::IDOK) return false;
   const std::string local = text::LocalPath(file);
   return Launcher() ? Launcher()(local) : LaunchWithXdgOpen(local);
+}
+
+bool ShowTextFile(const std::string& file, const std::string& caption) {
+  if (!vcl::FileExists(file)) return false;
+  if (win::detail::ActiveBackEnd() == nullptr || Launcher() || HasGraphicalApp("text/plain")) return ShellOpenFile(file);
+  ShowInfoForm(core::file2str(file), caption);
+  return true;
 }
 
 bool ShellOpenUrl(const std::string& url) {

@@ -16,6 +16,12 @@ bool IsRunnableFile(const std::string& path);
 // a warning. True when the opener was started.
 bool ShellOpenFile(const std::string& file);
 
+// Shows a text file (system form) to the person: on the desktop, where no program with a window
+// of its own is associated with text files, in the long-text information window under the
+// caption (the opener would start a terminal editor that takes over the terminal the program
+// runs in); otherwise as ShellOpenFile. True when it was shown or the opener started.
+bool ShowTextFile(const std::string& file, const std::string& caption);
+
 // Opens a web address with the desktop's opener after the answer provider (kind "ShellOpen",
 // text the address) agrees; only http and https addresses are opened, any other is refused
 // (false). Headless without a provider nothing is opened. True when the opener was started.

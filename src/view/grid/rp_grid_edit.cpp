@@ -40,6 +40,10 @@ void TRpGrid::BeginEdit(int row, int column, char typed) {
     if (!message.empty()) ui::ShowInformation(message, Handle());
     return;
   }
+  // Typing follows: the insert-row button gets out of the way of the text until the mouse moves
+  // again.
+  InvalidateCell(HoverRow_, FirstWideColumn());
+  HoverRow_ = -1;
   const std::string text = GetCellText(row, column);
   std::string value = text;
   RECT rect = EditorRect(row, column);

@@ -1,5 +1,7 @@
 // The audit window of the workspace: made on first use, docked into the information panel or
 // floating in its tool window.
+#include <algorithm>
+
 #include "core/ref.h"
 #include "core/rp_property.h"
 #include "platform/win/win.h"
@@ -8,6 +10,7 @@
 #include "model/report/report.h"
 #include "model/task/report_proxy.h"
 #include "model/task/task.h"
+#include "view/book/tab_set.h"
 #include "view/book/task_book.h"
 #include "view/report/abstract_report_editor.h"
 #include "view/workspace/workspace.h"
@@ -101,7 +104,13 @@ win::RECT TRpWorkSpace::ClientArea() {
   POINT topLeft{r.left, r.top}, bottomRight{r.right, r.bottom};
   ClientToScreen(Handle(), &topLeft);
   ClientToScreen(Handle(), &bottomRight);
-  return RECT{topLeft.x, topLeft.y, bottomRight.x, bottomRight.y};
+  RECT area{topLeft.x, topLeft.y, bottomRight.x, bottomRight.y};
+  // The floating audit window stands above the sheet tabs, never on them.
+  RECT tabs{};
+  const HWND tabset = GetTabset().Handle();
+  if (GetWindowRect(tabset, &tabs) && tabs.bottom > tabs.top && tabs.top > area.top)
+    area.bottom = std::min(area.bottom, tabs.top);
+  return area;
 }
 
 IAuditJumpTarget* TRpWorkSpace::TaskBook() {

@@ -266,10 +266,9 @@ TEST_F(DesktopRoadTest, APersonLogsInTypesCalculatesAuditsAndSubmits) {
       xvfb_.Display());
   ASSERT_TRUE(host_->Started());
 
-  // The start form: the password field is the third.
+  // The start form: with the server and the account given, the cursor waits in the password.
   const std::string login = Window("^登录报表服务器$");
   ASSERT_FALSE(login.empty()) << "the start form: " << (host_->Finished() ? host_->Output() : "still running");
-  Keys({"Tab", "Tab"});
   Type("s3cret");
   Keys({"Return"});
   // The tasks the server lists for the account: the sample is the second.

@@ -173,6 +173,41 @@ TEST_F(HostProgramTest, TheDemoRoadAgainstTheReportServer) {
   EXPECT_EQ(exitCode, 0);
 }
 
+// A command file imports the workbook it names as the host's answer to the open dialog (the
+// import command has no file parameter), and a damaged workbook answers the reader's error.
+TEST_F(HostProgramTest, ACommandFileImportsTheWorkbookItNames) {
+  std::filesystem::create_directories(root() + "/c/tasks");
+  std::filesystem::copy(std::string(TW_SOURCE_DIR) + "/apps/tallyweir/sample-task/task", root() + "/c/tasks/sample.NRP",
+                        std::filesystem::copy_options::recursive);
+  std::filesystem::create_directories(root() + "/c/books");
+  for (const char* file : {"202412_libreoffice.xls", "202412_cut.xlsx"})
+    std::filesystem::copy_file(std::string(TW_FIXTURES_DIR) + "/workbooks/import/" + file, root() + "/c/books/" + file);
+  auto output = Run({"InitPluginTaskDir taskdir=C:\\tasks\\sample.NRP\\;bbq=202412--;userid=U1;btype=0;username=U1;upid=G01",
+                     "@answer ok c:\\books\\202412_libreoffice.xls", "@answer no", "ImportExcel monthly",
+                     "GetCellValue rpt=LR;cell=C5", "@answer ok c:\\books\\202412_cut.xlsx", "ImportExcel monthly"});
+  const int first = LineAt(output, "command: ImportExcel monthly");
+  ASSERT_GE(first, 0);
+  EXPECT_GE(LineAt(output, "choice: OpenFile c:\\books\\202412_libreoffice.xls", first), 0);
+  EXPECT_GE(LineAt(output, U("box: MessageBox [请确定] 有部分表元未导入，要查看错误日志吗？ -> 7"), first), 0);
+  const int value = LineAt(output, "command: GetCellValue rpt=LR;cell=C5");
+  const int valueAnswer = LineAt(output, "result: 410000.00", value);
+  EXPECT_GT(valueAnswer, value);
+  EXPECT_LE(valueAnswer, value + 2);
+  const int second = LineAt(output, "command: ImportExcel monthly", first + 1);
+  ASSERT_GT(second, first);
+  int answer = -1;
+  for (size_t i = second; i < output.size(); ++i)
+    if (output[i].rfind("result: ", 0) == 0) {
+      answer = static_cast<int>(i);
+      break;
+    }
+  ASSERT_GE(answer, 0);
+  EXPECT_EQ(output[answer].rfind(U("result: EXCEPTION 导入数据错误！无法读取工作簿 c:\\books\\202412_cut.xlsx"), 0), 0u)
+      << output[answer];
+  EXPECT_EQ(output[answer - 1].rfind(U("box: MessageBox"), 0), 0u) << output[answer - 1];
+  EXPECT_EQ(exitCode, 0);
+}
+
 // The road task with real sizes (the fixture's reports keep none, and a list shows no rows
 // without them) published to the loopback server with account u1; answers the task's key.
 std::string PublishSizedRoad(const std::string& serverRoot) {

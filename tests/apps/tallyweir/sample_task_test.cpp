@@ -14,6 +14,8 @@
 #include "model/fixed_cells.h"
 #include "model/report/data_report.h"
 #include "model/task/report_proxy.h"
+#include "model/report/audit_item.h"
+#include "model/report/report.h"
 #include "model/task/task.h"
 #include "apps/tallyweir/sample_server.h"
 #include "platform/text/encoding.h"
@@ -68,6 +70,21 @@ TEST_F(SampleTaskTest, TheSalesListsTotalRowHasACellForEverySum) {
     EXPECT_NE(dynamic_cast<tw::model::TFixCell*>(sales->GetOriginCell(total, col)), nullptr) << cell->GetName();
   }
   EXPECT_EQ(summed, "B2 D2 ");
+}
+
+// The rules that ask for a reason ("请说明原因") take the person's note: the task wants notes and
+// keeps them in its audit detail report, and those rules allow one.
+TEST_F(SampleTaskTest, TheRulesThatAskForAReasonTakeANote) {
+  tw::model::TTask task;
+  task.LoadFromFolder(text::SystemPath(std::string(TW_SOURCE_DIR) + "/apps/tallyweir/sample-task/task"), nullptr,
+                      true, true);
+  EXPECT_TRUE(task.GetNeedAuditNote());
+  const std::pair<const char*, const char*> rules[] = {{"ZCFZ", "ZC03"}, {"LR", "LR01"}};
+  for (const auto& [report, tag] : rules) {
+    const tw::model::TAuditItem* item = task.FindReportProxy(report)->GetReport()->AuditItems().FindByTag(tag);
+    ASSERT_NE(item, nullptr) << tag;
+    EXPECT_TRUE(item->canEditAuditNote) << tag;
+  }
 }
 
 // The group is a summary unit: what it shows for November are its companies' figures summed (as

@@ -18,6 +18,7 @@
 #include "model/fixed_cells.h"
 #include "model/task/report_proxy.h"
 #include "view/report/abstract_report_editor.h"
+#include "view/book/tab_set.h"
 #include "view/book/task_book.h"
 #include "view/planar/report_editor2.h"
 #include "view/planar/rp_db_grid.h"
@@ -82,6 +83,18 @@ TEST_F(AuditCommandsTest, ReauditRepeatsTheLastAudit) {
   // The audited command text is what a repeat runs again.
   Run("CalculateAll");
   EXPECT_EQ(Run("Reaudit"), "true");
+}
+
+// The repeat shows the audited report again, its tab with it.
+TEST_F(AuditCommandsTest, ReauditFromAnotherReportShowsTheAuditedOneAndItsTab) {
+  ws->GetTabset().SelectReport("JB");
+  EXPECT_EQ(Run("AuditCurrentReport err"), "false");
+  ws->GetTabset().SelectReport("BB");
+  Run("CalculateAll");
+  EXPECT_EQ(Run("Reaudit"), "true");
+  EXPECT_EQ(ws->GetTabset().GetCurrentReportName(), "JB");
+  ASSERT_NE(ws->GetFocusedView(), nullptr);
+  EXPECT_EQ(ws->GetFocusedView()->Report()->Name, "JB");
 }
 
 TEST_F(AuditCommandsTest, ReauditAfterTheTaskClosedNeverReachesItsView) {

@@ -73,6 +73,7 @@ class StartUpTest : public tw::testing::TempRootTest {
     ASSERT_TRUE(core::ShellCopyOrMove(std::string(TW_FIXTURES_DIR) + "/road", kRoadNrp, false));
     previous_ = win::SetAnswerProvider([this](win::Question& q) {
       boxes.push_back(q.text);
+      boxFlags.push_back(q.flags);
       int a = answers.empty() ? 0 : answers.front();
       if (!answers.empty()) answers.erase(answers.begin());
       return a;
@@ -119,6 +120,7 @@ class StartUpTest : public tw::testing::TempRootTest {
   std::unique_ptr<TVostrelPlugin> control;
   TStepCommander* c = nullptr;
   std::vector<std::string> boxes, events;
+  std::vector<win::UINT> boxFlags;  // the flags of each box in boxes
   std::vector<int> answers;
   int closeRequests = 0;
 

@@ -153,6 +153,24 @@ TEST_F(SubmitDataTest, DataSubmittedMeanwhileRaisesTheMergeChoice) {
   other->Workspace()->CloseTask();
 }
 
+// With the server gone the box says in the system's language what failed, then what the network
+// library said, and where the package waits on this machine's disk.
+TEST_F(SubmitDataTest, WithTheServerDownTheErrorSaysWhatFailedAndWhereThePackageIs) {
+  control->doCommand2("SetCellValue rpt=JB;cell=A1;value=10");
+  server->Stop();
+  boxes.clear();
+  boxFlags.clear();
+  answers = {win::IDOK};
+  EXPECT_EQ(control->doCommand2("SubmitData silent=true"), "");
+  ASSERT_EQ(boxes.size(), 1u);
+  const std::string& box = boxes[0];
+  EXPECT_TRUE(box.starts_with("无法与服务器建立连接。\r\n（")) << text::GbkToUtf8(box);
+  EXPECT_NE(box.find("127.0.0.1"), std::string::npos) << text::GbkToUtf8(box);
+  EXPECT_EQ(box.find("C:\\"), std::string::npos) << text::GbkToUtf8(box);
+  EXPECT_NE(box.find("路径:" + text::Utf8ToGbk(text::RootFolder()) + "/"), std::string::npos) << text::GbkToUtf8(box);
+  EXPECT_EQ(boxFlags[0] & 0xF0u, win::MB_ICONERROR);  // the error icon, not the information one
+}
+
 // The concurrent-change check names the unit in a command text: a unit id holding ";fn=" stays
 // the unit id and never names the file that the download replaces.
 TEST_F(SubmitDataTest, AUnitIdNeverAddsAParameterToTheCheck) {
@@ -200,10 +218,13 @@ TEST_F(SubmitDataTest, AFailedUploadKeepsABackUpCopyAndEverythingStillToSend) {
     const size_t at = boxes[0].find(marker);
     ASSERT_NE(at, std::string::npos) << text::GbkToUtf8(boxes[0]);
     EXPECT_TRUE(boxes[0].starts_with(k.message)) << text::GbkToUtf8(boxes[0]);
+    EXPECT_TRUE(boxFlags.back() & win::MB_ICONERROR);
+    // The copy's place as it is on this machine's disk.
     const std::string copy = boxes[0].substr(at + marker.size());
-    EXPECT_TRUE(copy.starts_with(core::GetPluginFolder() + "upload\\")) << text::GbkToUtf8(copy);
+    EXPECT_TRUE(copy.starts_with(text::Utf8ToGbk(text::LocalPath(core::GetPluginFolder() + "upload")) + "/"))
+        << text::GbkToUtf8(copy);
     EXPECT_TRUE(copy.ends_with("_U1(一号单位).NDT")) << text::GbkToUtf8(copy);
-    EXPECT_EQ(copy.find(':', copy.rfind('\\')), std::string::npos);  // the time has "-" for ":"
+    EXPECT_EQ(copy.find(':', copy.rfind('/')), std::string::npos);  // the time has "-" for ":"
     ASSERT_TRUE(vcl::FileExists(copy));
 
     // The copy holds the unit's data.

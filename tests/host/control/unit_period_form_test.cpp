@@ -7,6 +7,10 @@
 
 #include "host/control/unit_period_form.h"
 #include "model/defs/report_period.h"
+#include "platform/win/answers.h"
+#include "platform/win/constants.h"
+#include "platform/win/controls/view_controls.h"
+#include "platform/win/win.h"
 
 namespace tw::host {
 namespace {
@@ -47,6 +51,44 @@ TEST(UnitTreeTest, AChainAsDeepAsTheListIsWalkedToItsEnd) {
   EXPECT_EQ(tree.front().id, "U0");
   EXPECT_EQ(tree.back().id, "U" + std::to_string(kUnits - 1));
   EXPECT_EQ(tree.back().depth, kUnits - 1);
+}
+
+// The form over a chain of units, each below the one before, with the deepest picked first:
+// how many items there are, how many the tree visited listing its rows, and the choice.
+struct ChainShown {
+  int items = 0;
+  unsigned long long visits = 0;
+  std::string chosen;
+};
+ChainShown ShowChain(int depth) {
+  std::vector<StartUnit> units;
+  units.reserve(static_cast<size_t>(depth));
+  for (int i = 0; i < depth; ++i)
+    units.push_back({"U" + std::to_string(i), "", "9", i == 0 ? "" : "U" + std::to_string(i - 1)});
+  ChainShown shown;
+  win::AnswerProvider previous = win::SetAnswerProvider([&](win::Question& q) {
+    for (win::HWND c = win::GetWindow(q.dialog, win::GW_CHILD); c; c = win::GetWindow(c, win::GW_HWNDNEXT))
+      if (win::GetClassNameString(c) == win::WC_TREEVIEW) {
+        shown.items = static_cast<int>(win::SendMessage(c, win::TVM_GETCOUNT, 0, 0));
+        shown.visits = win::TreeViewRowVisits(c);
+      }
+    return win::IDOK;
+  });
+  StartUnit unit{"U" + std::to_string(depth - 1), "", "0", ""};
+  std::string period = "202405--";
+  if (ShowUnitPeriodForm("units", UnitTree(units), {"202405--"}, 1, unit, period)) shown.chosen = unit.id;
+  win::SetAnswerProvider(previous);
+  return shown;
+}
+
+TEST(UnitPeriodFormTest, AChainOfUnitsIsListedInAFewPassesWhateverItsDepth) {
+  for (int depth : {2000, 300000}) {
+    SCOPED_TRACE(depth);
+    const ChainShown shown = ShowChain(depth);
+    EXPECT_EQ(shown.items, depth);
+    EXPECT_LE(shown.visits, 4ull * static_cast<unsigned long long>(depth));
+    EXPECT_EQ(shown.chosen, "U" + std::to_string(depth - 1));
+  }
 }
 
 TEST(OfferedPeriodsTest, TheLatestAndThoseBeforeIt) {

@@ -215,12 +215,14 @@ TEST_F(ExcelImportTest, CellsNotTakenAreLogged) {
   EXPECT_EQ(JbValue("B1"), "55");  // no number: the cell keeps its value
   EXPECT_EQ(JbValue("C1"), "7");
   const std::vector<std::string> lines = item.Errors().WriteLines();
-  ASSERT_EQ(lines.size(), 5u);
+  ASSERT_EQ(lines.size(), 6u);
   EXPECT_EQ(lines[0], "EXCEL表名\tEXCEL表元名\t行号\t列号\t表元值\t错误名\t错误说明");
   EXPECT_EQ(lines[1], "");
   EXPECT_EQ(lines[2], std::string(52, '-') + "c:\\out\\202405.xlsx" + std::string(52, '-'));
   EXPECT_EQ(lines[3], "data\tB1\t1\t2\tabc\t未定义错误\t该EXCEL表元所对应的的报表表元是一个数值表元，但其值不是一个合法的数值或超出表元所能表达的数值范围");
   EXPECT_EQ(lines[4], "data\tD1\t1\t4\t\t未定义错误\t该EXCEL表元所对应的报表表元不存在");
+  // A report whose sheet the workbook lacks keeps its values, and the log says so.
+  EXPECT_EQ(lines[5], "nosheet\t\t-1\t-1\t\t未定义错误\tExcel文件中没有名为nosheet的工作表，报表JB未导入");
 }
 
 TEST_F(ExcelImportTest, RowsAreFilteredKeyedAndNumbered) {
@@ -233,6 +235,20 @@ TEST_F(ExcelImportTest, RowsAreFilteredKeyedAndNumbered) {
   EXPECT_EQ(item.Execute(), 1);
   EXPECT_EQ(BbRows(), (std::vector<std::string>{"00|9|", "01|15|", "03||", "04|1000|"}));
   EXPECT_EQ(LoggedKinds(item), (std::vector<std::string>{"2:0", "5:1"}));
+}
+
+// Rows after 60 empty ones come in; the empty rows are a gap, not records: nothing is logged
+// and the import ends as complete.
+TEST_F(ExcelImportTest, ARowAfterALongGapComesInAndTheGapIsNotLogged) {
+  std::vector<std::vector<const char*>> rows = {{"代码", "金额"}, {"01", "1"}};
+  rows.insert(rows.end(), 60, {"", ""});
+  rows.push_back({"02", "2"});
+  std::string text;
+  for (const std::string& line : Script(rows, "")) text += line + "\n";
+  WriteScript("gap", text);
+  EXPECT_EQ(ImportExcelFiles(Task(), "gap", {"c:\\out\\202405.xlsx"}, nullptr, nullptr, nullptr), 1);
+  EXPECT_EQ(BbRows(), (std::vector<std::string>{"01|1|", "02|2|"}));
+  EXPECT_EQ(questions_, (std::vector<std::string>{"MessageBox:导入数据完成！"}));
 }
 
 TEST_F(ExcelImportTest, ARowWhoseOnlyValueIsZeroWithGroupCommasIsNoEmptyRow) {
@@ -442,11 +458,13 @@ TEST_F(ExcelImportTest, AnXlsWorkbookIsImportedLikeAnXlsxOne) {
   EXPECT_EQ(JbValue("B1"), "3500");
 }
 
-TEST(CountUsedRows, GivesUpAfterFiftyOneEmptyRows) {
+// Every used row counts, however many empty rows come before it (a scan that gave up after 51
+// empty rows dropped the rows after a gap).
+TEST(CountUsedRows, ReachesTheLastUsedRow) {
   struct Case {
     std::vector<int> used;
     int maxRows, count;
-  } cases[] = {{{}, 100, 1}, {{0, 39}, 200, 40}, {{0, 39, 90}, 200, 91}, {{0, 39, 91, 119}, 200, 40},
+  } cases[] = {{{}, 100, 1}, {{0, 39}, 200, 40}, {{0, 39, 90}, 200, 91}, {{0, 39, 91, 119}, 200, 120},
                {{5, 70000}, xls::kXlsMaxRows, 6}, {{0, 10}, 5, 1}};
   for (const Case& c : cases) {
     xls::Sheet sheet("S");

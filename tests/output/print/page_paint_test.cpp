@@ -140,6 +140,21 @@ TEST_F(PagePaintTest, APrintedPageHoldsItsTextsOnA4) {
   EXPECT_EQ(task.FindReportProxy("JB")->GetReport()->FindDataCell("A1")->GetValue(), "10");
 }
 
+// Filling the page stretches JB's one row far more than its columns; its texts grow with the
+// columns, so the last column's text ends inside the page's right margin.
+TEST_F(PagePaintTest, FillingThePageKeepsTextsInsideTheirCells) {
+  EnterValues("10", "说明五个字");
+  model::TrpfPrintOption o = Option();
+  o.printMode = model::kPrintModeFillScreen;
+  const std::string pdf = PrintJob(o);
+  const std::vector<tw::testing::PdfWord> words = tw::testing::PdfWords(pdf, 1);
+  const tw::testing::PdfWord* note = tw::testing::FindPdfWord(words, Utf8("说明五个字"));
+  ASSERT_NE(note, nullptr) << PdfText(pdf);
+  const tw::testing::PdfPageSize page = tw::testing::PdfPageSizeOf(pdf, 1);
+  const double rightMargin = 10 / 25.4 * 72;
+  EXPECT_LE(note->xMax, page.width - rightMargin);
+}
+
 TEST_F(PagePaintTest, ZerosAndBlankFormsFilterTheTexts) {
   EnterValues("0.00", "0");
   model::TrpfPrintOption o = Option();

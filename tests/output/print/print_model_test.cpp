@@ -151,9 +151,13 @@ TEST_F(PrintModelTest, PlanarPrintsReadTheirDataRowHeight) {
   model.SetReport(task.GetITask(false)->getReportByName("BB"));
   ASSERT_TRUE(model.IsPlanarPrint());
   EXPECT_EQ(model.GetDataRow(), 1);
-  EXPECT_EQ(model.GetDataRowHeight(), 0);  // no "Planar_DataRowHeight"
-  task.FindReportProxy("BB")->GetReport()->Properties().setValue("Planar_DataRowHeight", "24");
-  EXPECT_EQ(model.GetDataRowHeight(), 24);
+  // Without "Planar_DataRowHeight", or with one too small for a line, rows are as tall as the
+  // sheet shows them.
+  EXPECT_EQ(model.GetDataRowHeight(), 25);
+  for (const auto& [stored, height] : {std::pair{"24", 24}, std::pair{"3", 25}, std::pair{"0", 25}}) {
+    task.FindReportProxy("BB")->GetReport()->Properties().setValue("Planar_DataRowHeight", stored);
+    EXPECT_EQ(model.GetDataRowHeight(), height) << stored;
+  }
 }
 
 TEST_F(PrintModelTest, AReportPrintBindsTheReportAndEndsItsJob) {

@@ -76,6 +76,11 @@ TEST_F(PrintReportsTest, RangesApplyToEachReportAndNeverEndWithAnEmptySheet) {
       {{"1", "9-10"}, 2},    // page 1 of each; the range past the pages is skipped
       {{"9-10", "1"}, 2},    // a range past the pages does not stop the later ones
   };
+  // Without running numbers each report keeps its own footer setting, as printed alone: JB
+  // (portrait) asks for it, XXB (landscape) not.
+  model::TrpfPrintOption o = Report("XXB")->getPrintOption();
+  o.needPageNum = false;
+  Report("XXB")->setPrintOption(o);
   for (const Case& c : cases) {
     const size_t before = Jobs().size();
     PrintReportList({Report("JB"), Report("XXB")}, c.ranges, 0);
@@ -84,7 +89,8 @@ TEST_F(PrintReportsTest, RangesApplyToEachReportAndNeverEndWithAnEmptySheet) {
     for (size_t i = before; i < jobs.size(); ++i) {
       pages += PdfPageCount(jobs[i]);
       EXPECT_FALSE(PdfText(jobs[i]).empty()) << "no empty sheet";
-      EXPECT_FALSE(HasPageNumber(PdfText(jobs[i]), 1)) << "no page numbers from start 0";
+      const tw::testing::PdfPageSize size = tw::testing::PdfPageSizeOf(jobs[i], 1);
+      EXPECT_EQ(HasPageNumber(PdfText(jobs[i]), 1), size.width < size.height) << "each report's own footer";
     }
     EXPECT_EQ(pages, c.pages) << c.ranges.front();
   }

@@ -120,7 +120,12 @@ TEST_P(OutsideWorkbooksTest, EveryCellIsWhatLibreOfficeReads) {
         std::string name(1, static_cast<char>('A' + c));
         name += std::to_string(r + 1);
         std::string expected = c < static_cast<int>(line.size()) ? line[c] : "";
-        if (i == 0 && b.withoutResult.count(name) != 0) expected.clear();
+        if (i == 0 && b.withoutResult.count(name) != 0) {
+          // LibreOffice computes what the writer left out; the reader notes it as unknown.
+          expected.clear();
+          ASSERT_NE(sheet.At(r, c), nullptr) << name;
+          EXPECT_EQ(sheet.At(r, c)->note, CellNote::kNoResult) << name;
+        }
         ExpectCell(book, sheet, r, c, expected);
       }
     }

@@ -1,3 +1,4 @@
+#include "platform/xls/number_formats.h"
 #include "platform/xls/workbook.h"
 
 #include <gtest/gtest.h>
@@ -35,7 +36,9 @@ TEST(Workbook, EqualFormatsAreSharedAndSheetsFoundInAnyCase) {
   EXPECT_NE(book.FindOrAddFormat(f), first);
   EXPECT_EQ(book.FindOrAddFormat(CellFormat()), 0);
   book.AddSheet("Data");
+  book.AddSheet("资产负债表 ");
   EXPECT_NE(book.FindSheet("DATA"), nullptr);
+  EXPECT_EQ(book.FindSheet("资产负债表"), &book.GetSheet(1));  // a blank typed after a name is not seen
   EXPECT_EQ(book.FindSheet("Other"), nullptr);
 }
 
@@ -48,6 +51,28 @@ TEST(Workbook, DateFormatsAreRecognised) {
                {"General", false},   {"\"day\"0", false},     {"[Red]0.0", false},
                {"", false},          {"0.00E+00", false},     {"@", false}};
   for (const Case& c : cases) EXPECT_EQ(IsDateFormat(c.format), c.date) << c.format;
+}
+
+// Serials as the formats show them, as a spreadsheet shows them (2024-12-05 is 45631).
+TEST(Workbook, DatesAndTimesShowAsTheirFormatShowsThem) {
+  struct Case {
+    double serial;
+    const char* format;
+    const char* shown;
+  } cases[] = {{45631, "yyyy-mm-dd", "2024-12-05"},
+               {0.604166666666667, "hh:mm:ss", "14:30:00"},
+               {0.604166666666667, "h:mm AM/PM", "2:30 PM"},
+               {45657.3369097222, "yyyy\\-mm\\-dd\\ hh:mm:ss", "2024-12-31 08:05:09"},
+               {45631, "yyyy\"年\"m\"月\"d\"日\"", "2024年12月5日"},
+               {45631, "yyyy年m月d日", "2024年12月5日"},
+               {45631, "d-mmm-yy", "5-Dec-24"},
+               {45631, "dddd, mmmm d", "Thursday, December 5"},
+               {45631, "m/d/yy;@", "12/5/24"},
+               {1.5, "[h]:mm", "36:00"},
+               {0.000011574, "mm:ss.00", "00:01.00"},
+               {45631.99999999, "yyyy-mm-dd hh:mm", "2024-12-06 00:00"},
+               {45631, "[$-804]yyyy/mm/dd;[Red]0", "2024/12/05"}};
+  for (const Case& c : cases) EXPECT_EQ(FormatSerial(c.serial, c.format), c.shown) << c.format;
 }
 
 TEST(Palette, NearestEntryByTheSumOfDifferences) {

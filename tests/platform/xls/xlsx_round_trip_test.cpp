@@ -195,8 +195,9 @@ TEST_F(XlsxTest, EscapedCharactersOfTextsAreDecodedAndWritten) {
   for (int i = 0; i < static_cast<int>(std::size(texts)); ++i) EXPECT_EQ(back.GetSheet(0).TextAt(i, 0), texts[i]);
 }
 
-TEST_F(XlsxTest, AFormulaWithoutAStoredResultIsAnEmptyCell) {
+TEST_F(XlsxTest, AFormulaWithoutAStoredResultIsAnEmptyCellNotedSo) {
   // As openpyxl and other writers leave formulas: the result is computed when the book opens.
+  // An empty text result (C1, F1) is a value; no value (A1, E1) is noted as unknown.
   WriteSheetXml("c:\\formulas.xlsx",
                 "<row r=\"1\"><c r=\"A1\"><f>B1*2</f><v></v></c><c r=\"B1\"><v>2</v></c>"
                 "<c r=\"C1\" t=\"str\"><f>\"a\"</f><v/></c><c r=\"D1\" t=\"s\"><v></v></c>"
@@ -206,6 +207,7 @@ TEST_F(XlsxTest, AFormulaWithoutAStoredResultIsAnEmptyCell) {
   for (int col : {0, 2, 3, 4, 5}) {
     ASSERT_NE(sheet.At(0, col), nullptr) << col;
     EXPECT_EQ(sheet.At(0, col)->kind, Cell::Kind::kEmpty) << col;
+    EXPECT_EQ(sheet.At(0, col)->note, col == 0 || col == 4 ? CellNote::kNoResult : CellNote::kNone) << col;
   }
   EXPECT_EQ(sheet.At(0, 1)->number, 2);
 }
@@ -264,8 +266,12 @@ TEST_F(XlsxTest, CellsBeyondTheBoundAreRefused) {
                  "<worksheet><sheetData>" + rows + "</sheetData></worksheet>");
     far.Close();
   }
-  EXPECT_THROW(ReadXlsx("c:\\far.xlsx", 3 * size_t{kXlsxMaxCols} - 1), WorkbookError);
-  const Workbook book = ReadXlsx("c:\\far.xlsx", 3 * size_t{kXlsxMaxCols});
+  // The bound takes the three full rows and the row slots.
+  const size_t held = ReadXlsx("c:\\far.xlsx").GetSheet(0).Reserved();
+  EXPECT_GE(held, 3 * size_t{kXlsxMaxCols});
+  EXPECT_LE(held, 3 * size_t{kXlsxMaxCols} + 4);
+  EXPECT_THROW(ReadXlsx("c:\\far.xlsx", held - 1), WorkbookError);
+  const Workbook book = ReadXlsx("c:\\far.xlsx", held);
   ASSERT_NE(book.GetSheet(0).At(2, kXlsxMaxCols - 1), nullptr);
   EXPECT_EQ(book.GetSheet(0).At(2, kXlsxMaxCols - 1)->number, 3);
 }

@@ -15,6 +15,7 @@
 #include "core/folder_funcs.h"
 #include "core/zlib_stream.h"
 #include "platform/inet/wininet.h"
+#include "platform/text/encoding.h"
 #include "platform/text/win_path.h"
 #include "platform/vcl/file_utils.h"
 #include "platform/win/answers.h"
@@ -236,7 +237,8 @@ TEST_F(HttpSessionTest, ASecondRequestWhileOneRunsFailsNetBusy) {
 TEST_F(HttpSessionTest, ABodyCutShortIsAnError) {
   server->SetSwitch("_test/echo", "malformed=cut");
   std::string failure = FailureOf([&] { session.requestPageStr(Echo()); });
-  EXPECT_EQ(failure.rfind("The server response could not be parsed", 0), 0u) << failure;
+  // What failed in the system's language, then what the network library said.
+  EXPECT_EQ(failure.rfind("无法解析服务器的响应。\r\n（", 0), 0u) << text::GbkToUtf8(failure);
 }
 
 TEST_F(HttpSessionTest, AnUntrustedCertificateIsRefusedUntilTheUserTrustsItForThatHost) {

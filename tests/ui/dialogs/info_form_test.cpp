@@ -42,5 +42,39 @@ TEST_F(InfoFormTest, TheButtonShowsBelowTheText) {
   EXPECT_LE(button.bottom, client.bottom);
 }
 
+// The strip on top carries the information picture, and the text keeps clear of the left edge.
+TEST_F(InfoFormTest, TheStripShowsThePictureAndTheTextStandsClearOfTheEdge) {
+  int pictureInk = -1, firstInkColumn = -1;
+  SetAnswerProvider([&](Question& q) {
+    UpdateWindow(q.dialog);
+    HBITMAP shot = CaptureWindow(q.dialog);
+    const BitmapPixels px = GetBitmapPixels(shot);
+    // The client area's place in the picture of the whole window.
+    POINT client{0, 0};
+    ClientToScreen(q.dialog, &client);
+    RECT frame;
+    GetWindowRect(q.dialog, &frame);
+    auto ink = [&](int x, int y) {
+      const uint32_t p = px.data[(y + client.y - frame.top) * px.stride + x + client.x - frame.left];
+      return ((p >> 16) & 0xFF) < 0xC0;  // the picture is blue, the text black
+    };
+    pictureInk = 0;
+    for (int y = 0; y < 57; ++y)
+      for (int x = 0; x < 60; ++x) pictureInk += ink(x, y);
+    for (int x = 0; x < 60 && firstInkColumn < 0; ++x)
+      for (int y = 60; y < 80; ++y)
+        if (ink(x, y)) {
+          firstInkColumn = x;
+          break;
+        }
+    SaveWindowPicture(q.dialog, "tw_info_form.png");  // to look at
+    DeleteObject(shot);
+    return IDOK;
+  });
+  ShowInfoForm("审核公式:  D8=D13\r\n审核详细信息:", "审核详细信息");
+  EXPECT_GT(pictureInk, 50);
+  EXPECT_GE(firstInkColumn, 8);
+}
+
 }  // namespace
 }  // namespace tw::ui

@@ -167,5 +167,23 @@ TEST_F(ResProgressTest, Picture) {
   p->Hide();
 }
 
+// The picture in the corner shows whole: its control is as large as the icon, inside the window.
+TEST_F(ResProgressTest, TheIconShowsWhole) {
+  HWND icon = Item(8803);
+  ICONINFO info;
+  ASSERT_TRUE(GetIconInfo(reinterpret_cast<HICON>(SendMessage(icon, STM_GETICON, 0, 0)), &info));
+  SIZE size{0, 0};
+  GetBitmapDimensionEx(info.hbmColor ? info.hbmColor : info.hbmMask, &size);
+  DeleteObject(info.hbmColor);
+  DeleteObject(info.hbmMask);
+  RECT shown, client;
+  GetWindowRect(icon, &shown);
+  MapWindowPoints(nullptr, p->Handle(), reinterpret_cast<POINT*>(&shown), 2);
+  GetClientRect(p->Handle(), &client);
+  EXPECT_EQ(shown.right - shown.left, size.cx);
+  EXPECT_EQ(shown.bottom - shown.top, size.cy);
+  EXPECT_LE(shown.right, client.right);
+}
+
 }  // namespace
 }  // namespace tw::ui

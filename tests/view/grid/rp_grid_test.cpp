@@ -274,6 +274,34 @@ TEST_F(RpGrid, TheInsertButtonShowsItsHintAndAClickInsertsARowBelow) {
   EXPECT_TRUE(h.grid->IsModified());
 }
 
+// Typing into a cell moves the insert button out of the way of the text until the mouse moves.
+TEST_F(RpGrid, TypingHidesTheInsertButtonUntilTheMouseMoves) {
+  GridHost h(5, 10);
+  const RECT cell = h.grid->CellRect(2, 0);
+  POINT p{cell.left + 8, cell.bottom - 5};
+  ClientToScreen(h.Handle(), &p);
+  // Dark pixels where the button stands (its arrow and edges).
+  auto buttonInk = [&] {
+    HBITMAP shot = CaptureWindow(h.grid->Handle());
+    const BitmapPixels px = GetBitmapPixels(shot);
+    int ink = 0;
+    for (int y = cell.top + 1; y < cell.bottom - 1; ++y)
+      for (int x = cell.left + 2; x < cell.left + 16; ++x) ink += ((px.data[y * px.stride + x] >> 8) & 0xFF) < 0x80;
+    DeleteObject(shot);
+    return ink;
+  };
+  const int before = buttonInk();
+  InjectMouseMove(p.x, p.y);
+  h.Paint();
+  ASSERT_GT(buttonInk(), before) << "the button shows under the mouse";
+  h.Type("7");
+  h.Key(VK_RETURN);
+  EXPECT_EQ(buttonInk(), before);
+  InjectMouseMove(p.x + 1, p.y);
+  h.Paint();
+  EXPECT_GT(buttonInk(), before) << "and comes back when the mouse moves";
+}
+
 // A formatted box of the tests whose text the test changes as a user would.
 class TestBox : public ui::TFormatedBox {
  public:

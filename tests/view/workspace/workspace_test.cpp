@@ -13,6 +13,7 @@
 #include "model/task/data/xxb.h"
 #include "ui/splitter_bar.h"
 #include "view/book/status_bar.h"
+#include "view/book/tab_set.h"
 #include "view/audit/audit_info_form_intf.h"
 #include "view/browser/list_browser.h"
 #include "view/workspace/report_workspace.h"
@@ -243,6 +244,19 @@ TEST_F(WorkspaceTest, TheAuditWindowDocksFloatsAndShows) {
   EXPECT_EQ(asked.back(), "审核无误!");
   EXPECT_FALSE(ws->IsAuditFormShown());
   EXPECT_EQ(form.GetItemCount(), 0);
+}
+
+// Floating, the audit window stands at the bottom of the workspace above the sheet tabs.
+TEST_F(WorkspaceTest, TheFloatingAuditWindowLeavesTheSheetTabsFree) {
+  OpenWithUnits();
+  ws->DockAuditForm(false);
+  win::RECT floating{}, tabs{}, area{};
+  win::GetWindowRect(ws->GetAuditForm().GetWindow(), &floating);
+  win::GetWindowRect(ws->GetTabset().Handle(), &tabs);
+  win::GetWindowRect(ws->Handle(), &area);
+  ASSERT_GT(tabs.bottom, tabs.top);
+  EXPECT_LE(floating.bottom, tabs.top);
+  EXPECT_GT(floating.bottom, area.top + (area.bottom - area.top) / 2);
 }
 
 }  // namespace

@@ -57,8 +57,16 @@ int CheckedIndex(HWND page, std::initializer_list<int> ids) {
   }
   return -1;
 }
-// The footer alignment button that shows an alignment value: left 1, right 2, centre any other.
-int AlignButtonOf(int align) { return align == 1 ? kPsAlignLeft : align == 2 ? kPsAlignRight : kPsAlignCentre; }
+// The footer alignment button that shows an alignment value: centre 0, left 1, right 2; none
+// (-1) for any other value, which the sheet then keeps.
+int AlignButtonOf(int align) {
+  switch (align) {
+    case 0: return kPsAlignCentre;
+    case 1: return kPsAlignLeft;
+    case 2: return kPsAlignRight;
+    default: return -1;
+  }
+}
 // The first full-width comma becomes ","; later ones stay.
 std::string FirstWideCommaToComma(std::string text) {
   const size_t at = text.find("，");
@@ -337,10 +345,9 @@ model::TrpfPrintOption TRpPrintSet::CollectOptions() {
     o.noPrintRow = FirstWideCommaToComma(Text(p, kPsNoPrintRows));
     o.noPrintCol = FirstWideCommaToComma(Text(p, kPsNoPrintCols));
     o.pageTail = Text(p, kPsPageFormat);
-    // A stored value the buttons cannot show (it shows as centre) stays unless another button
-    // is chosen.
+    // The checked button's value; a stored value no button shows stays while none is checked.
     const int align = CheckedIndex(p, {kPsAlignCentre, kPsAlignLeft, kPsAlignRight});
-    if (align >= 0 && AlignButtonOf(align) != AlignButtonOf(o.pageAlignOption)) o.pageAlignOption = align;
+    if (align >= 0) o.pageAlignOption = align;
   }
   // The printer's own settings, whatever page was shown.
   printing::TPrinter& printer = printing::Printer();

@@ -1,5 +1,6 @@
 #include "output/print/preview/preview_form.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -98,6 +99,10 @@ void TPreviewCoolBar::Build() {
   LoadFromFile(bands);
   Reports_ = dynamic_cast<ui::TMyCombobox*>(FindBand("rpts"));
   Rates_ = dynamic_cast<ui::TMyCombobox*>(FindBand("viewrate"));
+  // A narrow window puts the tool bar on a row of its own; the lists keep their widths then
+  // rather than stretching to the end of the first row.
+  KeepChildWidth(Reports_);
+  KeepChildWidth(Rates_);
   if (Reports_) {
     Reports_->AutoDropWidth = true;
     Reports_->OnChanging = [this](ui::TMyCombobox*, int index, bool&) { Form_.ReportChosen(index); };
@@ -108,6 +113,19 @@ void TPreviewCoolBar::Build() {
     Rate = 1;
     Rates_->SetItemIndex(6);  // "100%"
   }
+}
+
+void TPreviewCoolBar::KeepChildWidth(ui::TWindow* child) {
+  const std::vector<ui::TWindow*>& children = BandChildren();
+  const auto at = std::find(children.begin(), children.end(), child);
+  if (!child || at == children.end()) return;
+  const WPARAM index = static_cast<WPARAM>(at - children.begin());
+  REBARBANDINFO info{};
+  info.cbSize = sizeof info;
+  info.fMask = RBBIM_STYLE;
+  if (!SendMessage(Handle(), RB_GETBANDINFO, index, reinterpret_cast<LPARAM>(&info))) return;
+  info.fStyle |= RBBS_FIXEDSIZE;
+  SendMessage(Handle(), RB_SETBANDINFO, index, reinterpret_cast<LPARAM>(&info));
 }
 
 // ---- the form

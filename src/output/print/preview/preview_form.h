@@ -42,6 +42,8 @@ class TPreviewCoolBar : public ui::TRpCoolBar {
   double Rate = 1;
 
  private:
+  // The band of the child keeps the child at its own width where the band fills its row.
+  void KeepChildWidth(ui::TWindow* child);
   TPreviewForm& Form_;
   ui::TMyCombobox* Reports_ = nullptr;
   ui::TMyCombobox* Rates_ = nullptr;

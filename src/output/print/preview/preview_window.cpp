@@ -6,6 +6,7 @@
 #include "core/number_text.h"
 #include "model/api/task_interfaces.h"
 #include "output/print/dialogs/print_select_page.h"
+#include "output/print/no_print_rows.h"
 #include "output/print/page_select.h"
 #include "output/print/printer_access.h"
 #include "output/print/report_print.h"
@@ -19,19 +20,6 @@ namespace tw::output {
 namespace {
 
 constexpr int kPaperMargin = 50;
-
-// Hides a report's no-print rows and columns for the lifetime (the preview's print).
-struct TRowsHiddenFor {
-  model::IReport& report;
-  explicit TRowsHiddenFor(model::IReport& r) : report(r) { report.HidePrintRowsCols(); }
-  ~TRowsHiddenFor() {
-    try {
-      report.RestoreHiddenRowsCols();
-    } catch (...) {
-      // A destructor never raises.
-    }
-  }
-};
 
 }  // namespace
 
@@ -91,10 +79,8 @@ void TRpPreviewWindow::SetReport(const core::Ref<model::IReport>& report, double
   Report_ = report;
   model::TrpfPrintOption option = report->getPrintOption();
   if (!Engine_) Engine_ = std::make_unique<TReportPrint>();
-  Engine_->SetPrintPageNumber(option.needPageNum);
-  Engine_->SetReport(report);
   option.previewRate = rate;
-  Engine_->SetPrintOption(option, true);
+  Engine_->Load(report, option, option.needPageNum, 1, true);
   if (!Paper_) {
     Paper_ = ui::TWindow::Make<TPrintPaper>(Handle());
     Paper_->OnPaintPage = [this](ui::TWindow&, HDC dc) { PaintPaper(dc); };
@@ -173,7 +159,7 @@ void TRpPreviewWindow::Print() {
   const model::TrpfPrintOption option = Report_->getPrintOption();
   // "当前页" prints the page shown.
   if (!ShowPrintSelectPage(option.printerName, PageIndex_ + 1, selection)) return;
-  TRowsHiddenFor hidden(*Report_);
+  TNoPrintRowsHidden hidden(*Report_);
   Engine_->Print(selection, true);
 }
 

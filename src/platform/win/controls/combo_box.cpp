@@ -249,9 +249,12 @@ LRESULT ComboProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   ComboState* s = S(hwnd);
   switch (msg) {
     case WM_CREATE:
+      // Scroll bar styles of a combo box are its list's (which scrolls anyway), never a bar of
+      // its own beside the field: that bar showed as a second drop arrow.
+      SetWindowLongPtr(hwnd, GWL_STYLE, GetWindowLongPtr(hwnd, GWL_STYLE) & ~static_cast<LPARAM>(WS_VSCROLL | WS_HSCROLL));
       Create(hwnd, reinterpret_cast<const CREATESTRUCT*>(lParam));
       SetWindowPos(hwnd, nullptr, 0, 0, reinterpret_cast<const CREATESTRUCT*>(lParam)->cx, S(hwnd)->fieldHeight,
-                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
       return 0;
     case WM_WINDOWPOSCHANGING: {
       // The height asked for is the height with the list dropped; the window keeps its field's.

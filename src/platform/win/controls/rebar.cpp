@@ -112,8 +112,10 @@ void Layout(HWND hwnd) {
     int height = (b.info.fStyle & RBBS_VARIABLEHEIGHT) ? (b.rect.bottom - b.rect.top - 2 * edge)
                                                        : static_cast<int>(b.info.cyMinChild);
     int top = b.rect.top + std::max(edge, static_cast<int>((b.rect.bottom - b.rect.top - height) / 2));
-    SetWindowPos(child, nullptr, left, top, std::max(0, static_cast<int>(b.rect.right) - left - edge), height,
-                 SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    int width = std::max(0, static_cast<int>(b.rect.right) - left - edge);
+    // A band of fixed size that ends its row fills the row, its child keeps its own width.
+    if ((b.info.fStyle & RBBS_FIXEDSIZE) && b.info.cxMinChild > 0) width = std::min<int>(width, b.info.cxMinChild);
+    SetWindowPos(child, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
   }
   DWORD style = StyleOf(hwnd);
   if ((style & RBS_AUTOSIZE) || !(style & CCS_NORESIZE)) {

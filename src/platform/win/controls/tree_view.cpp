@@ -36,6 +36,7 @@ struct Node : TreeItemTag {
   UINT state = 0;
   int cChildren = 0;  // 1: shows a button without children yet
   LPARAM lParam = 0;
+  int level = 0;  // 0: a top-level item
 };
 
 struct TreeState {
@@ -50,6 +51,12 @@ struct TreeState {
   HIMAGELIST checkImages = nullptr;  // made for TVS_CHECKBOXES
   COLORREF background = CLR_NONE, textColor = CLR_NONE;
   bool focused = false;
+  // The visible rows, listed again only after the items or their expansion changed, and the
+  // scroll bar brought up to date only when it is next needed: filling a tree of n items costs
+  // n steps, not n listings of it.
+  std::vector<Node*> rows;
+  bool rowsListed = false, scrollStale = false;
+  uint64_t rowVisits = 0;  // items visited listing rows, for TreeViewRowVisits
   ~TreeState() {
     if (checkImages) ImageList_Destroy(checkImages);
   }
@@ -65,23 +72,27 @@ Node* NodeOf(TreeState* s, HTREEITEM h) {
 bool IsExpanded(const Node* n) { return n->state & TVIS_EXPANDED; }
 bool ShowsButton(const Node* n) { return !n->children.empty() || n->cChildren != 0; }
 
-int Level(const Node* n) {
-  int level = 0;
-  for (const Node* p = n->parent; p && p->parent; p = p->parent) ++level;
-  return level;
-}
+int Level(const Node* n) { return n->level; }
 
-// The visible rows in order (the items whose ancestors are all expanded).
-void Rows(Node* n, std::vector<Node*>& out) {
-  for (Node* c : n->children) {
-    out.push_back(c);
-    if (IsExpanded(c)) Rows(c, out);
+// The visible rows in order (the items whose ancestors are all expanded), walked with a list of
+// its own: a tree may be deeper than a call stack could follow.
+const std::vector<Node*>& Rows(TreeState* s) {
+  if (s->rowsListed) return s->rows;
+  s->rows.clear();
+  std::vector<std::pair<Node*, size_t>> path{{&s->root, 0}};  // an item, its next child
+  while (!path.empty()) {
+    auto& [n, next] = path.back();
+    if (next == n->children.size()) {
+      path.pop_back();
+      continue;
+    }
+    Node* c = n->children[next++];
+    ++s->rowVisits;
+    s->rows.push_back(c);
+    if (IsExpanded(c) && !c->children.empty()) path.emplace_back(c, 0);
   }
-}
-std::vector<Node*> Rows(TreeState* s) {
-  std::vector<Node*> out;
-  Rows(&s->root, out);
-  return out;
+  s->rowsListed = true;
+  return s->rows;
 }
 
 // Check boxes are the state images 1 (unchecked) and 2 (checked) of a list the tree makes.
@@ -123,20 +134,35 @@ int VisibleRows(HWND hwnd) {
 }
 
 int RowOf(TreeState* s, const Node* n) {
-  std::vector<Node*> rows = Rows(s);
+  const std::vector<Node*>& rows = Rows(s);
   auto it = std::find(rows.begin(), rows.end(), n);
   return it == rows.end() ? -1 : static_cast<int>(it - rows.begin());
 }
 
 void UpdateScroll(HWND hwnd) {
   TreeState* s = S(hwnd);
+  s->scrollStale = false;
   int count = static_cast<int>(Rows(s).size());
   s->top = std::clamp(s->top, 0, std::max(0, count - VisibleRows(hwnd)));
   ShowRowsOnScrollBar(hwnd, count, VisibleRows(hwnd), s->top);
 }
 
+// The scroll bar as the rows are now, when something changed them since it was set.
+void SettleScroll(HWND hwnd) {
+  if (S(hwnd)->scrollStale) UpdateScroll(hwnd);
+}
+
+// The first row, the size or the font changed: the scroll bar follows at once.
 void Changed(HWND hwnd) {
   UpdateScroll(hwnd);
+  InvalidateRect(hwnd, nullptr, TRUE);
+}
+
+// Items came or went, or one expanded or collapsed: the rows are listed again when next needed.
+void RowsChanged(HWND hwnd) {
+  TreeState* s = S(hwnd);
+  s->rowsListed = false;
+  s->scrollStale = true;
   InvalidateRect(hwnd, nullptr, TRUE);
 }
 
@@ -223,7 +249,11 @@ Node* Select(HWND hwnd, Node* n, UINT action) {
   s->selected = n;
   if (n) {
     n->state |= TVIS_SELECTED;
-    for (Node* p = n->parent; p && p->parent; p = p->parent) p->state |= TVIS_EXPANDED;
+    for (Node* p = n->parent; p && p->parent; p = p->parent)
+      if (!IsExpanded(p)) {
+        p->state |= TVIS_EXPANDED;
+        s->rowsListed = false;
+      }
     int row = RowOf(s, n);
     if (row < s->top) s->top = row;
     else if (row >= s->top + VisibleRows(hwnd)) s->top = row - VisibleRows(hwnd) + 1;
@@ -251,6 +281,7 @@ bool Expand(HWND hwnd, Node* n, WPARAM how, bool byUser) {
   } else {
     n->state &= ~TVIS_EXPANDED;
     if (how & TVE_COLLAPSERESET) n->state &= ~TVIS_EXPANDEDONCE;
+    RowsChanged(hwnd);
     // A selection inside the collapsed part moves up to the item.
     for (Node* p = s->selected ? s->selected->parent : nullptr; p; p = p->parent)
       if (p == n) {
@@ -258,22 +289,34 @@ bool Expand(HWND hwnd, Node* n, WPARAM how, bool byUser) {
         break;
       }
   }
-  Changed(hwnd);
+  RowsChanged(hwnd);
   if (ask) NotifyItems(hwnd, TVN_ITEMEXPANDED, expand ? TVE_EXPAND : TVE_COLLAPSE, nullptr, n);
   return true;
 }
 
-void Delete(HWND hwnd, Node* n) {
-  while (!n->children.empty()) Delete(hwnd, n->children.back());
-  TreeState* s = S(hwnd);
-  if (n == &s->root) return;
-  NotifyItems(hwnd, TVN_DELETEITEM, 0, n, nullptr);
-  s = S(hwnd);
-  if (s->selected == n) s->selected = nullptr;
-  if (s->dropHilite == n) s->dropHilite = nullptr;
-  auto& siblings = n->parent->children;
-  siblings.erase(std::remove(siblings.begin(), siblings.end(), n), siblings.end());
-  s->nodes.erase(n);
+// Deletes the item and everything below it, deepest first (the last child before its elder
+// siblings, every item after its children); the root stays.
+void Delete(HWND hwnd, Node* top) {
+  std::vector<Node*> path{top};
+  while (!path.empty()) {
+    Node* n = path.back();
+    if (!n->children.empty()) {
+      path.push_back(n->children.back());
+      continue;
+    }
+    path.pop_back();
+    TreeState* s = S(hwnd);
+    if (n == &s->root) continue;
+    NotifyItems(hwnd, TVN_DELETEITEM, 0, n, nullptr);
+    s = S(hwnd);
+    if (s->selected == n) s->selected = nullptr;
+    if (s->dropHilite == n) s->dropHilite = nullptr;
+    auto& siblings = n->parent->children;
+    if (!siblings.empty() && siblings.back() == n) siblings.pop_back();
+    else siblings.erase(std::remove(siblings.begin(), siblings.end(), n), siblings.end());
+    s->nodes.erase(n);
+  }
+  RowsChanged(hwnd);
 }
 
 Node* Insert(HWND hwnd, const TVINSERTSTRUCT& in) {
@@ -285,6 +328,7 @@ Node* Insert(HWND hwnd, const TVINSERTSTRUCT& in) {
   Node* n = node.get();
   const TVITEM& it = in.item;
   n->parent = parent;
+  n->level = parent == &s->root ? 0 : parent->level + 1;
   if (it.mask & TVIF_TEXT) {
     n->callbackText = it.pszText == LPSTR_TEXTCALLBACK;
     n->text = n->callbackText || !it.pszText ? "" : it.pszText;
@@ -307,7 +351,7 @@ Node* Insert(HWND hwnd, const TVINSERTSTRUCT& in) {
   }
   siblings.insert(at, n);
   s->nodes[n] = std::move(node);
-  Changed(hwnd);
+  RowsChanged(hwnd);
   return n;
 }
 
@@ -321,7 +365,6 @@ HTREEITEM Next(HWND hwnd, WPARAM flag, HTREEITEM item) {
     long i = (it - list.begin()) + step;
     return i >= 0 && i < static_cast<long>(list.size()) ? list[static_cast<size_t>(i)] : nullptr;
   };
-  std::vector<Node*> rows;
   switch (flag) {
     case TVGN_ROOT: return s->root.children.empty() ? nullptr : s->root.children.front();
     case TVGN_NEXT: return sibling(n, 1);
@@ -337,7 +380,7 @@ HTREEITEM Next(HWND hwnd, WPARAM flag, HTREEITEM item) {
     case TVGN_NEXTVISIBLE:
     case TVGN_PREVIOUSVISIBLE:
     case TVGN_LASTVISIBLE: {
-      rows = Rows(s);
+      const std::vector<Node*>& rows = Rows(s);
       if (rows.empty()) return nullptr;
       if (flag == TVGN_FIRSTVISIBLE) return rows[std::min<size_t>(static_cast<size_t>(s->top), rows.size() - 1)];
       if (flag == TVGN_LASTVISIBLE) return rows.back();
@@ -363,7 +406,7 @@ void HitTest(HWND hwnd, TVHITTESTINFO* h) {
     h->flags = TVHT_BELOW;
     return;
   }
-  std::vector<Node*> rows = Rows(s);
+  const std::vector<Node*>& rows = Rows(s);
   int row = s->top + h->pt.y / ItemHeight(hwnd);
   if (row >= static_cast<int>(rows.size())) {
     h->flags = TVHT_NOWHERE;
@@ -474,6 +517,7 @@ void PaintRow(HWND hwnd, HDC dc, Node* n, int row) {
 void Paint(HWND hwnd) {
   TreeState* s = S(hwnd);
   EnsureCheckImages(hwnd, s);
+  SettleScroll(hwnd);
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(hwnd, &ps);
   RECT client;
@@ -488,10 +532,13 @@ void Paint(HWND hwnd) {
   HGDIOBJ oldFont = SelectObject(dc, FontOf(hwnd));
   SetBkMode(dc, TRANSPARENT);
   if (!(answer & CDRF_SKIPDEFAULT)) {
-    std::vector<Node*> rows = Rows(S(hwnd));
-    int h = ItemHeight(hwnd);
-    for (int row = S(hwnd)->top; row < static_cast<int>(rows.size()) && (row - S(hwnd)->top) * h < client.bottom; ++row)
-      PaintRow(hwnd, dc, rows[static_cast<size_t>(row)], row);
+    // The rows in sight, copied: drawing asks the parent, which may change the tree.
+    const std::vector<Node*>& all = Rows(S(hwnd));
+    const int top = std::min(S(hwnd)->top, static_cast<int>(all.size()));
+    const int h = ItemHeight(hwnd);
+    const int shown = std::min(static_cast<int>(all.size()) - top, client.bottom / h + 1);
+    const std::vector<Node*> rows(all.begin() + top, all.begin() + top + shown);
+    for (int i = 0; i < shown; ++i) PaintRow(hwnd, dc, rows[static_cast<size_t>(i)], top + i);
   }
   if (answer & CDRF_NOTIFYPOSTPAINT) {
     cd.nmcd.dwDrawStage = CDDS_POSTPAINT;
@@ -529,7 +576,7 @@ LRESULT ItemInfo(HWND hwnd, UINT msg, TVITEM* item) {
     UINT mask = item->stateMask & ~TVIS_SELECTED;  // the selection changes through TVM_SELECTITEM
     n->state = (n->state & ~mask) | (item->state & mask);
   }
-  Changed(hwnd);
+  RowsChanged(hwnd);
   return TRUE;
 }
 
@@ -539,7 +586,7 @@ void KeyDown(HWND hwnd, int key) {
   kd.wVKey = static_cast<WORD>(key);
   NotifyParent(hwnd, kd.hdr, TVN_KEYDOWN);
   s = S(hwnd);
-  std::vector<Node*> rows = Rows(s);
+  const std::vector<Node*>& rows = Rows(s);
   if (rows.empty()) return;
   Node* n = s->selected;
   int row = n ? RowOf(s, n) : -1;
@@ -646,7 +693,6 @@ LRESULT TreeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       Node* n = (!item || item == TVI_ROOT) ? &s->root : NodeOf(s, item);
       if (!n) return FALSE;
       Delete(hwnd, n);
-      Changed(hwnd);
       return TRUE;
     }
     case TVM_EXPAND:
@@ -732,7 +778,7 @@ LRESULT TreeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (!n) return FALSE;
       std::stable_sort(n->children.begin(), n->children.end(),
                        [](Node* a, Node* b) { return text::AnsiCompareText(a->text, b->text) < 0; });
-      Changed(hwnd);
+      RowsChanged(hwnd);
       return TRUE;
     }
     case TVM_GETITEMHEIGHT:
@@ -767,3 +813,12 @@ LRESULT TreeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 void RegisterTreeViewClass() { RegisterControlClass(WC_TREEVIEW, TreeProc, CS_DBLCLKS, IDC_ARROW); }
 
 }  // namespace win::detail
+
+namespace win {
+
+unsigned long long TreeViewRowVisits(HWND tree) {
+  if (!IsWindow(tree) || GetClassNameString(tree) != WC_TREEVIEW) return 0;
+  return detail::S(tree)->rowVisits;
+}
+
+}  // namespace win

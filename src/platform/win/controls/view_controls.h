@@ -11,6 +11,9 @@ namespace win {
 inline constexpr const char* WC_TREEVIEW = "SysTreeView32";
 struct TreeItemTag {};
 using HTREEITEM = TreeItemTag*;
+// How many items the tree view has visited listing its visible rows since it was made (0 for
+// any other window): a figure for tests of how filling and expanding a tree grows.
+unsigned long long TreeViewRowVisits(HWND tree);
 inline const HTREEITEM TVI_ROOT = reinterpret_cast<HTREEITEM>(static_cast<intptr_t>(-0x10000));
 inline const HTREEITEM TVI_FIRST = reinterpret_cast<HTREEITEM>(static_cast<intptr_t>(-0x0FFFF));
 inline const HTREEITEM TVI_LAST = reinterpret_cast<HTREEITEM>(static_cast<intptr_t>(-0x0FFFE));

@@ -179,28 +179,37 @@ TEST_F(PrintSetTest, ARateThatIsNoPositiveNumberKeepsTheStoredRate) {
   }
 }
 
-// A footer alignment the three buttons cannot show is shown as centre and stays stored until the
-// user chooses another button.
+// A footer alignment the three buttons cannot show ticks none of them and stays stored until
+// the user chooses a button; a shown one is ticked and replaced by the chosen one.
 TEST_F(PrintSetTest, AnAlignmentTheButtonsCannotShowIsKept) {
   const struct {
     int stored, click;  // click: a button, or 0 for none
-    bool centreShown;
+    int shown;          // the button ticked when the page opens, 0 for none
     int saved;
-  } cases[] = {{7, 0, true, 7}, {7, kPsAlignCentre, true, 7}, {7, kPsAlignLeft, true, 1},
-               {7, kPsAlignRight, true, 2}, {0, kPsAlignRight, true, 2}, {2, kPsAlignCentre, false, 0}};
+  } cases[] = {{7, 0, 0, 7},
+               {-1, 0, 0, -1},
+               {7, kPsAlignCentre, 0, 0},
+               {7, kPsAlignLeft, 0, 1},
+               {7, kPsAlignRight, 0, 2},
+               {0, 0, kPsAlignCentre, 0},
+               {1, 0, kPsAlignLeft, 1},
+               {0, kPsAlignRight, kPsAlignCentre, 2},
+               {2, kPsAlignCentre, kPsAlignRight, 0}};
   for (const auto& c : cases) {
     model::TrpfPrintOption o = report->getPrintOption();
     o.pageAlignOption = c.stored;
     report->setPrintOption(o);
-    bool centre = false;
+    std::vector<int> ticked;
     Run([&](int round, HWND sheet) {
       if (round > 0) return IDCANCEL;
       HWND other = ShowPage(sheet, 3);
-      centre = Checked(other, kPsAlignCentre);
+      for (int id : {kPsAlignLeft, kPsAlignCentre, kPsAlignRight})
+        if (Checked(other, id)) ticked.push_back(id);
       if (c.click) Click(other, c.click);
+      else SetDlgItemText(other, kPsNoPrintRows, "2");  // another change, so that OK saves
       return IDOK;
     });
-    EXPECT_EQ(centre, c.centreShown) << c.stored << " " << c.click;
+    EXPECT_EQ(ticked, c.shown ? std::vector<int>{c.shown} : std::vector<int>{}) << c.stored << " " << c.click;
     EXPECT_EQ(report->getPrintOption().pageAlignOption, c.saved) << c.stored << " " << c.click;
   }
 }

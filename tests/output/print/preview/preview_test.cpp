@@ -164,5 +164,25 @@ TEST_F(PreviewTest, TheSettingsSheetFromThePreviewLaysThePagesOutAgain) {
   EXPECT_EQ(pagesAfter, 5);
 }
 
+// At 100 % the paper is the printer's page at the screen's 96 dots per inch (A4: 794 by 1123),
+// and the two lists of the cool bar keep their widths when the window is too narrow for the
+// tool bar beside them, so the rate list reads as a list, not as a strip across the window.
+TEST_F(PreviewTest, AtFullSizeThePaperIsThePageAndTheListsKeepTheirWidths) {
+  Preview(planar, [&](TPreviewForm& form, int round) {
+    if (round > 0) return 0;
+    EXPECT_DOUBLE_EQ(form.Rate(), 1);
+    EXPECT_EQ(form.PageArea().Paper().ClientWidth(), 794);
+    EXPECT_EQ(form.PageArea().Paper().ClientHeight(), 1123);
+    for (const int width : {1180, 700}) {
+      SetWindowPos(form.Handle(), nullptr, 0, 0, width, 600, SWP_NOMOVE | SWP_NOZORDER);
+      ui::SaveWindowPicture(form.Handle(), "preview-" + std::to_string(width) + ".png");
+      EXPECT_EQ(form.CoolBar().RateList()->Width(), 60) << width;
+      EXPECT_LE(form.CoolBar().ReportList()->Width(), 180) << width;
+      EXPECT_EQ(form.PageArea().Paper().ClientWidth(), 794) << width;
+    }
+    return 0;
+  });
+}
+
 }  // namespace
 }  // namespace tw::output

@@ -92,6 +92,17 @@ TEST_F(ListControls, ComboBoxKeepsTheFieldHeightAndRemembersTheDroppedHeight) {
   EXPECT_EQ(GetWindow(list, GW_CHILD), nullptr);  // a drop-down list has no edit field
 }
 
+// A template's WS_VSCROLL on a combo box is for its list: the field keeps its whole width and
+// shows one drop arrow, no scroll bar beside it.
+TEST_F(ListControls, AComboBoxWithAScrollStyleShowsNoBarOfItsOwn) {
+  HWND combo = Make(WC_COMBOBOX, CBS_DROPDOWNLIST | WS_VSCROLL, 10, 10, 150, 120);
+  RECT window, client;
+  GetWindowRect(combo, &window);
+  GetClientRect(combo, &client);
+  EXPECT_EQ(client.right, window.right - window.left);
+  EXPECT_FALSE(GetWindowLongPtr(combo, GWL_STYLE) & WS_VSCROLL);
+}
+
 TEST_F(ListControls, ComboBoxSelectionShowsInTheFieldAndTheListPicksWithTheMouse) {
   HWND combo = Make(WC_COMBOBOX, CBS_DROPDOWN | CBS_HASSTRINGS, 10, 10, 150, 120);
   for (const char* s : {"01 北京", "02 天津", "03 河北"}) SendMessage(combo, CB_ADDSTRING, 0, Text(s));

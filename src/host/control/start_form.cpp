@@ -1,4 +1,4 @@
-#include "host/abi/start_form.h"
+#include "host/control/start_form.h"
 
 #include <exception>
 #include <string>
@@ -33,6 +33,27 @@ std::string Trimmed(const std::string& s) {
 // How a task is offered in the list: its caption, then its key.
 std::string TaskItem(const server::TServerTaskInfo& t) { return t.caption + " [" + t.id + "]"; }
 
+// The first field still empty (the last when all are filled): where the person types first.
+int FirstEmptyField(const std::vector<std::string>& values) {
+  for (size_t i = 0; i < values.size(); ++i)
+    if (Trimmed(values[i]).empty()) return static_cast<int>(i);
+  return static_cast<int>(values.size()) - 1;
+}
+
+// What a refused log-in says: the first line of the error (what failed), without the address
+// lines after it, and with every text typed into the form masked - a password typed into the
+// wrong field must not show on the screen.
+std::string LoginFailure(const std::string& error, const std::vector<std::string>& fields) {
+  std::string shown = error.substr(0, error.find_first_of("\r\n"));
+  for (const std::string& field : fields) {
+    const std::string typed = Trimmed(field);
+    if (typed.size() < 3) continue;  // shorter texts stand for too many words
+    for (size_t at = shown.find(typed); at != std::string::npos; at = shown.find(typed, at + 3))
+      shown.replace(at, typed.size(), "***");
+  }
+  return "无法登录报表服务器：" + shown;
+}
+
 }  // namespace
 
 std::string RunStartForm(const std::string& defaults) {
@@ -44,6 +65,7 @@ std::string RunStartForm(const std::string& defaults) {
     const std::string url = Trimmed(values[0]), account = Trimmed(values[1]);
     if (url.empty() || account.empty()) {
       ui::ShowWarning("请填写报表服务器地址和用户名。");
+      ui::FocusInputField(url.empty() ? 0 : 1);
       return;
     }
     try {
@@ -57,10 +79,13 @@ std::string RunStartForm(const std::string& defaults) {
       }
       mayClose = true;
     } catch (const std::exception& e) {
-      ui::ShowErrorText(std::string("无法登录报表服务器：") + e.what());
+      ui::ShowErrorText(LoginFailure(e.what(), values));
+      // The password selected: what the person types next replaces it.
+      ui::FocusInputField(2);
     }
   };
-  if (!ui::ShowInputDialog(nullptr, "登录报表服务器", "服务器地址:\r\n用户名:\r\n密码:\\p", tryLogin, {}, login))
+  if (!ui::ShowInputDialog(nullptr, "登录报表服务器", "服务器地址:\r\n用户名:\r\n密码:\\p", tryLogin, {}, login, 0,
+                           FirstEmptyField(login)))
     return {};
   const std::string url = Trimmed(login[0]), account = Trimmed(login[1]);
 

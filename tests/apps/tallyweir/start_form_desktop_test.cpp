@@ -1,0 +1,55 @@
+// The start form as the README has a person use it: the server and the account are filled in,
+// the person types the password and presses Enter without moving the cursor; a mistyped password
+// is refused and selected, so that typing it again and Enter logs in.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "apps/tallyweir/host_on_display.h"
+#include "apps/tallyweir/sample_server.h"
+#include "support/report_server_process.h"
+#include "support/temp_root.h"
+
+namespace {
+
+class StartFormDesktopTest : public tw::testing::TempRootTest {
+ protected:
+  void SetUp() override {
+    TempRootTest::SetUp();
+    std::string reason;
+    if (!display_.Start(&reason)) GTEST_SKIP() << "no X server: " << reason;
+    serverRoot_ = root() + "/server";
+    tw::testing::PublishSample(serverRoot_);
+    server_ = std::make_unique<tw::testing::ReportServerProcess>(serverRoot_);
+  }
+  void TearDown() override {
+    host_.reset();
+    server_.reset();
+    TempRootTest::TearDown();
+  }
+
+  tw::testing::HostOnDisplay display_;
+  std::string serverRoot_;
+  std::unique_ptr<tw::testing::ReportServerProcess> server_;
+  std::unique_ptr<tw::testing::XProgram> host_;
+};
+
+TEST_F(StartFormDesktopTest, ThePasswordTypedStraightAwayAndRetypedAfterARefusalLogsIn) {
+  host_ = std::make_unique<tw::testing::XProgram>(
+      std::vector<std::string>{TW_TALLYWEIR, "--desktop", "--start", "server=" + server_->url() + ";account=u1;bbq=202501--"},
+      display_.Display());
+  ASSERT_FALSE(display_.Window("^登录报表服务器$").empty()) << (host_->Finished() ? host_->Output() : "still running");
+  const int shown = display_.ShownWindows();
+  display_.Type("s3cre7");
+  display_.Keys({"Return"});
+  ASSERT_TRUE(display_.WaitFor([&] { return display_.ShownWindows() > shown; })) << "the refusal's box";
+  display_.Keys({"Return"});
+  ASSERT_TRUE(display_.WaitFor([&] { return display_.ShownWindows() == shown; })) << "the box closes";
+  display_.Type("s3cret");
+  display_.Keys({"Return"});
+  EXPECT_FALSE(display_.Window("单位和报表期").empty()) << "logged in: the unit and period form";
+}
+
+}  // namespace

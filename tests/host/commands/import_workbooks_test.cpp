@@ -1,0 +1,247 @@
+// ImportExcel over the sample task with workbooks that other programs wrote (openpyxl,
+// xlsxwriter, LibreOffice .xlsx and .xls; tests/fixtures/workbooks/import): every mapped cell
+// comes in as LibreOffice shows it, and what cannot come in keeps its value and is logged. Damaged
+// and foreign files stop the import with the reader's error, shown and answered.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/folder_funcs.h"
+#include "host/commands/startup_fixture.h"
+#include "model/api/report_data_interfaces.h"
+#include "model/api/task_interfaces.h"
+#include "model/report/report.h"
+#include "model/task/report_proxy.h"
+#include "output/excel/excel_script_files.h"
+#include "platform/text/encoding.h"
+#include "platform/text/win_path.h"
+#include "platform/win/constants.h"
+
+namespace tw::host::testing {
+namespace {
+
+constexpr const char* kSampleNrp = "C:\\tasks\\sample.NRP";
+const std::string kBooks = std::string(TW_FIXTURES_DIR) + "/workbooks/import/";
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+std::vector<std::string> Split(const std::string& text, char by) {
+  std::vector<std::string> parts;
+  std::string part;
+  std::istringstream in(text);
+  while (std::getline(in, part, by)) {
+    if (!part.empty() && part.back() == '\r') part.pop_back();
+    parts.push_back(part);
+  }
+  return parts;
+}
+
+// The cells LibreOffice shows of one sheet (its CSV export, UTF-8), by "B12" (GBK texts).
+std::map<std::string, std::string> Shown(const std::string& csv) {
+  std::map<std::string, std::string> cells;
+  int row = 0;
+  for (const std::string& line : Split(ReadFile(csv), '\n')) {
+    ++row;
+    const std::vector<std::string> fields = Split(line, ',');
+    for (size_t col = 0; col < fields.size(); ++col)
+      if (!fields[col].empty())
+        cells[std::string(1, static_cast<char>('A' + col)) + std::to_string(row)] = text::Utf8ToGbk(fields[col]);
+  }
+  return cells;
+}
+
+// Equal numbers, up to the cells' two decimals (how a third decimal rounds is not this test's).
+bool SameNumber(const std::string& a, const std::string& b) {
+  char* endA = nullptr;
+  char* endB = nullptr;
+  const double x = std::strtod(a.c_str(), &endA), y = std::strtod(b.c_str(), &endB);
+  return endA != a.c_str() && endB != b.c_str() && *endA == '\0' && *endB == '\0' && std::fabs(x - y) < 0.0051;
+}
+
+class ImportWorkbooksTest : public StartUpTest {
+ protected:
+  void SetUp() override {
+    StartUpTest::SetUp();
+    ASSERT_TRUE(core::ShellCopyOrMove(std::string(TW_SOURCE_DIR) + "/apps/tallyweir/sample-task/task", kSampleNrp, false));
+    control->doCommand2("InitPluginTaskDir taskdir=" + std::string(kSampleNrp) + "\\;" +
+                        "bbq=202412--;userid=U1;btype=0;username=东方机械有限公司;upid=G01");
+    ASSERT_NE(c->Task(), nullptr);
+    std::filesystem::create_directories(root() + "/c/books");
+    // The open dialog takes the workbook, the log is looked at and its file noted, not opened.
+    win::SetAnswerProvider([this](win::Question& q) {
+      if (q.kind == "OpenFile") {
+        q.input = book;
+        return win::IDOK;
+      }
+      if (q.kind == "ShellOpen") {
+        logFile = q.text;
+        return win::IDCANCEL;
+      }
+      shown.push_back(q.text);
+      return q.text == "有部分表元未导入，要查看错误日志吗？" ? win::IDYES : 0;
+    });
+    // Values the unit held before: what the workbook cannot give must stay.
+    for (const char* set : {"rpt=XXB;cell=B2;value=旧名称", "rpt=XXB;cell=B6;value=86", "rpt=ZCFZ;cell=C4;value=1",
+                            "rpt=ZCFZ;cell=C7;value=450000", "rpt=LR;cell=C4;value=2"})
+      Run(std::string("SetCellValue ") + set);
+  }
+  void TearDown() override {
+    if (c->Workspace()) c->Workspace()->CloseTask();
+    StartUpTest::TearDown();
+  }
+  std::string Run(const std::string& command) { return control->doCommand2(command); }
+  // Imports the fixture file through the command with the sample task's script.
+  std::string Import(const std::string& file) {
+    std::filesystem::copy_file(kBooks + file, root() + "/c/books/" + file,
+                               std::filesystem::copy_options::overwrite_existing);
+    book = "c:\\books\\" + file;
+    shown.clear();
+    logFile.clear();
+    return Run("ImportExcel monthly");
+  }
+  std::string Stored(const std::string& report, const std::string& cell) {
+    return c->Task()->FindReportProxy(report)->GetReport()->FindDataCell(cell)->GetValue();
+  }
+  // The sales list's rows of the unit: the five columns joined by "|".
+  std::vector<std::string> SalesRows() {
+    const core::Ref<model::IReportData2> data = c->Task()->GetITask(true)->getReportByName("SRMX")->getData2();
+    std::vector<std::string> rows;
+    data->seekBbh("202412--", "U1", "0", false);
+    for (bool more = data->First(); more; more = data->next()) {
+      std::string row;
+      for (const char* col : {"A2", "B2", "C2", "D2", "E2"}) row += data->getStringByName(col) + "|";
+      rows.push_back(row);
+    }
+    return rows;
+  }
+  // The log's entries as "sheet!cell: kind explanation".
+  std::set<std::string> Logged() {
+    std::set<std::string> entries;
+    if (logFile.empty()) return entries;
+    for (const std::string& line : Split(ReadFile(text::LocalPath(logFile)), '\n')) {
+      const std::vector<std::string> f = Split(line, '\t');
+      if (f.size() == 7 && f[0] != "EXCEL表名") entries.insert(f[0] + "!" + f[1] + ": " + f[5]);
+    }
+    return entries;
+  }
+
+  std::string book, logFile;
+  std::vector<std::string> shown;
+};
+
+struct Book {
+  const char* file;
+  bool storesResults;  // openpyxl writes formulas without their results
+};
+
+void PrintTo(const Book& b, std::ostream* out) { *out << b.file; }
+
+class OutsideBooksTest : public ImportWorkbooksTest, public ::testing::WithParamInterface<Book> {};
+
+TEST_P(OutsideBooksTest, EveryCellComesInAsLibreOfficeShowsItAndWhatCannotIsLogged) {
+  const Book& b = GetParam();
+  EXPECT_EQ(Import(b.file), "");
+  std::string csv = kBooks + b.file;
+  csv.replace(csv.rfind('.'), 1, "_");
+  // The fixed reports, cell by cell (the cells the task calculates left out).
+  struct Section {
+    const char* report;
+    int sheet;
+    std::vector<std::string> cells;
+  } sections[] = {{"XXB", 1, {"B2", "B3", "B4", "B5", "B6"}},
+                  {"ZCFZ", 2, {"C4", "C5", "C6", "C7", "C9", "C10", "C11", "C12", "D4", "D5", "D6", "D7",
+                               "D9", "D10", "D11"}},
+                  {"LR", 3, {"C4", "C5", "C6", "C7"}}};
+  const std::set<std::string> withoutResult = b.storesResults ? std::set<std::string>{} : std::set<std::string>{"XXB!B6", "ZCFZ!C7"};
+  const std::map<std::string, std::string> before = {{"XXB!B6", "86"}, {"ZCFZ!C7", "450000"}};
+  for (const Section& s : sections) {
+    const std::map<std::string, std::string> expected = Shown(csv + "-sheet" + std::to_string(s.sheet) + ".csv");
+    for (const std::string& cell : s.cells) {
+      const std::string key = std::string(s.report) + "!" + cell;
+      const std::string value = Stored(s.report, cell);
+      if (withoutResult.count(key)) {
+        EXPECT_TRUE(SameNumber(value, before.at(key))) << key << " " << value;
+        continue;
+      }
+      const std::string want = expected.count(cell) ? expected.at(cell) : "";
+      EXPECT_TRUE(value == want || SameNumber(value, want)) << key << ": " << value << " / " << want;
+    }
+  }
+  // The sales list: every row, the one after 60 empty rows too; dates and times as shown.
+  const std::map<std::string, std::string> sales = Shown(csv + "-sheet4.csv");
+  std::vector<std::string> expectedRows;
+  for (int row = 2; row <= 80; ++row) {
+    if (!sales.count("A" + std::to_string(row))) continue;
+    std::string line;
+    for (char col : std::string("ABCDE")) {
+      std::string v = sales.at(std::string(1, col) + std::to_string(row));
+      if (col >= 'B' && col <= 'D') v += ".00";  // numbers in the cells' two decimals
+      line += v + "|";
+    }
+    expectedRows.push_back(line);
+  }
+  ASSERT_EQ(expectedRows.size(), 4u);
+  EXPECT_EQ(SalesRows(), expectedRows);
+  // Each cell not taken as it stands, and nothing else, is in the log the user was offered.
+  std::set<std::string> logged = {"单位基本情况!B4: 未定义错误", "销售明细表!E65: 未定义错误"};
+  if (!b.storesResults) logged.insert({"单位基本情况!B6: 未定义错误", "资产负债表!C7: 未定义错误"});
+  EXPECT_EQ(Logged(), logged);
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(shown.back(), "有部分表元未导入，要查看错误日志吗？");
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, OutsideBooksTest,
+                         ::testing::Values(Book{"202412_openpyxl.xlsx", false}, Book{"202412_xlsxwriter.xlsx", true},
+                                           Book{"202412_libreoffice.xlsx", true},
+                                           Book{"202412_libreoffice.xls", true}));
+
+// A section whose sheet the workbook lacks leaves its report as it was, and says so: the import
+// no longer looks complete.
+TEST_F(ImportWorkbooksTest, AReportWhoseSheetIsMissingIsLogged) {
+  const std::string dir = text::LocalPath(output::GetExcelScriptDir(*c->Task()->GetITask(true)));
+  std::ofstream(dir + "/other.spt") << "[task]\nbbq=LEFT($fn,6)\nuserid=\"U1\"\nbtype=\"0\"\n[id]\n[LR=损益表]\nC4:C8=C4:C8\n";
+  std::filesystem::copy_file(kBooks + "202412_libreoffice.xlsx", root() + "/c/books/202412_libreoffice.xlsx");
+  book = "c:\\books\\202412_libreoffice.xlsx";
+  EXPECT_EQ(Run("ImportExcel other"), "");
+  EXPECT_TRUE(SameNumber(Stored("LR", "C4"), "2"));
+  EXPECT_EQ(Logged(), (std::set<std::string>{"损益表!: 未定义错误"}));
+  EXPECT_EQ(std::count(shown.begin(), shown.end(), "导入数据完成！"), 0);
+}
+
+// Nothing comes in from a damaged or foreign file, and the reader's error is shown in a box
+// and answered to the host.
+TEST_F(ImportWorkbooksTest, DamagedAndForeignFilesShowTheReadersError) {
+  struct Case {
+    const char* file;
+    const char* says;
+  } cases[] = {{"202412_cut.xlsx", "无法读取工作簿"},
+               {"202412_badsheet.xlsx", "xl/worksheets/sheet2.xml"},
+               {"202412_cut.xls", "无法读取工作簿"},
+               {"202412_password.xls", "密码"},
+               {"202412_ods.xlsx", "OpenDocument"},
+               {"202412_csv.xlsx", "不是Excel工作簿文件"}};
+  for (const Case& k : cases) {
+    const std::string answer = Import(k.file);
+    EXPECT_EQ(answer.rfind("EXCEPTION 导入数据错误！无法读取工作簿 c:\\books\\" + std::string(k.file), 0), 0u) << answer;
+    EXPECT_NE(answer.find(k.says), std::string::npos) << answer;
+    EXPECT_NE(std::find(shown.begin(), shown.end(), answer.substr(10)), shown.end()) << k.file;
+    EXPECT_EQ(Stored("XXB", "B2"), "旧名称") << k.file;
+    EXPECT_TRUE(SameNumber(Stored("LR", "C4"), "2")) << k.file;
+  }
+}
+
+}  // namespace
+}  // namespace tw::host::testing

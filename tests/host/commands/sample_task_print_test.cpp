@@ -1,0 +1,181 @@
+// The sample task printed as its users print it: the control opens the committed task for unit
+// U1, rows go into the sales list, and the print commands write PDF files that are read back
+// with poppler: every product row, each page's footer, texts whole and at their own size.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "host/commands/startup_fixture.h"
+#include "host/control/pdf_file_printer.h"
+#include "model/api/report_data_interfaces.h"
+#include "model/api/task_interfaces.h"
+#include "output/print/dialogs/print_templates.h"
+#include "output/print/printer_access.h"
+#include "platform/print/back_end.h"
+#include "platform/text/encoding.h"
+#include "platform/text/win_path.h"
+#include "support/pdf_tools.h"
+#include "platform/win/win.h"
+#include "view/book/tab_set.h"
+#include "view/workspace/workspace.h"
+
+namespace tw::host::testing {
+namespace {
+
+constexpr const char* kSamplePrinters = "C:\\printers";
+constexpr const char* kSampleDir = "C:\\tasks\\sample.NRP";
+constexpr const char* kSamplePeriod = "202411--";
+
+struct TSaleRow {
+  const char* code;
+  const char* name;  // shown in place of the code
+  const char* quantity;
+  const char* price;
+  const char* remark;
+};
+
+// Products of code group CP with quantities, prices and remarks a person would type.
+const TSaleRow kSales[] = {{"0101", "数控车床", "2", "150000", "华东客户"}, {"0102", "立式铣床", "3", "80000", "含安装"},
+                           {"0103", "平面磨床", "1", "60000", "样机"},   {"0201", "齿轮箱", "5", "12000", "配套出口"},
+                           {"0202", "主轴", "2", "9000", "返修件"}};
+
+class SampleTaskPrintTest : public StartUpTest {
+ protected:
+  void SetUp() override {
+    printing::SetBackEnd(printing::MakeFolderBackEnd(kSamplePrinters, {{"Office", 300, 300, true}}));
+    output::ResetPrinterAccess();
+    StartUpTest::SetUp();
+    const std::string folder = text::LocalPath(kSampleDir);
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy(std::string(TW_SOURCE_DIR) + "/apps/tallyweir/sample-task/task", folder,
+                          std::filesystem::copy_options::recursive);
+    control->doCommand2(std::string("InitPluginTaskDir taskdir=") + kSampleDir + "\\;bbq=" + kSamplePeriod +
+                        ";userid=U1;btype=0;username=东方机械有限公司;upid=G01");
+    ASSERT_NE(c->Task(), nullptr);
+    boxes.clear();
+  }
+  void TearDown() override {
+    if (c && c->Workspace()) c->Workspace()->CloseTask();
+    StartUpTest::TearDown();
+    printing::SetBackEnd(nullptr);
+    output::ResetPrinterAccess();
+  }
+  std::string Run(const std::string& command) { return control->doCommand2(command); }
+  std::vector<std::string> Jobs() { return printing::FolderJobs(kSamplePrinters, "Office"); }
+  // The newest job's file after the command; empty when it printed nothing.
+  std::string PrintedBy(const std::string& command) {
+    const size_t before = Jobs().size();
+    Run(command);
+    const std::vector<std::string> jobs = Jobs();
+    return jobs.size() > before ? jobs.back() : std::string();
+  }
+  // The sales rows entered for the unit, then the task calculated as the user's command does.
+  void EnterSales() {
+    core::Ref<model::IReport> sales = c->Task()->GetITask(true)->getReportByName("SRMX");
+    ASSERT_TRUE(sales);
+    core::Ref<model::IReportData2> rows = sales->getData2();
+    ASSERT_TRUE(rows);
+    for (const TSaleRow& row : kSales) {
+      ASSERT_TRUE(rows->AppendRow(kSamplePeriod, "U1", "0"));
+      rows->setStringByName("A2", row.code);
+      rows->setStringByName("B2", row.quantity);
+      rows->setStringByName("C2", row.price);
+      rows->setStringByName("E2", row.remark);
+      rows->post(true);
+    }
+    Run("CalculateAll");
+  }
+  static std::string U(const std::string& gbk) { return text::GbkToUtf8(gbk); }
+  static bool Has(const std::string& text, const std::string& gbk) { return text.find(U(gbk)) != std::string::npos; }
+};
+
+// Every product row prints with its code, quantity and remark, then the total row.
+TEST_F(SampleTaskPrintTest, TheSalesListPrintsEveryRow) {
+  EnterSales();
+  const std::string pdf = PrintedBy("SilentPrint SRMX");
+  ASSERT_FALSE(pdf.empty());
+  ASSERT_EQ(tw::testing::PdfPageCount(pdf), 1);
+  const std::string text = tw::testing::PdfText(pdf);
+  for (const TSaleRow& row : kSales) {
+    EXPECT_TRUE(Has(text, row.name)) << row.code << "\n" << text;
+    EXPECT_TRUE(Has(text, row.remark)) << row.remark << "\n" << text;
+  }
+  EXPECT_TRUE(Has(text, "合计")) << text;
+  EXPECT_TRUE(Has(text, "13.00")) << text;  // the quantities added up
+  EXPECT_TRUE(Has(text, "第1页 共1页")) << text;
+}
+
+// Every report into one document, each laid out as its own print lays it out: every page ends
+// with the report's footer, counted within the report, and no text is cut.
+TEST_F(SampleTaskPrintTest, AllReportsPrintWithTheirFootersAndWholeTexts) {
+  EnterSales();
+  const std::string pdf = PrintedBy("SilentPrint *");
+  ASSERT_FALSE(pdf.empty());
+  ASSERT_EQ(Jobs().size(), 1u) << "one document";
+  const int pages = tw::testing::PdfPageCount(pdf);
+  ASSERT_GE(pages, 4);
+  // The four reports of the return carry the task's footer format; the audit detail the plain one.
+  std::string all;
+  int withFormat = 0;
+  for (int page = 1; page <= pages; ++page) {
+    const std::string text = tw::testing::PdfText(pdf, page);
+    EXPECT_TRUE(Has(text, "第1页")) << "page " << page << "\n" << text;
+    withFormat += Has(text, "第1页 共1页");
+    all += text;
+  }
+  EXPECT_EQ(withFormat, 4);
+  // The information table's captions end before the values beside them begin.
+  const std::vector<tw::testing::PdfWord> words = tw::testing::PdfWords(pdf, 1);
+  const tw::testing::PdfWord* caption = tw::testing::FindPdfWord(words, U("统一社会信用代码"));
+  const tw::testing::PdfWord* value = tw::testing::FindPdfWord(words, U("东方机械有限公司"));
+  ASSERT_TRUE(caption && value);
+  EXPECT_LT(caption->xMax, value->xMin);
+  for (const char* whole : {"统一社会信用代码 *", "职工人数（人）", "编制单位：东方机械有限公司", "金额单位：元",
+                            "负债和所有者权益总计", "利润总额", "华东客户"})
+    EXPECT_TRUE(Has(all, whole)) << whole << "\n" << all;
+}
+
+// The balance sheet printed from the menu into a PDF file the person names: the unit line
+// keeps its last character inside its cell of the columns "项目" (200) and "行次" (48).
+TEST_F(SampleTaskPrintTest, TheUnitLineOfTheBalanceSheetPrintsWhole) {
+  printing::SetBackEnd(WithPdfFilePrinter(printing::MakeFolderBackEnd(kSamplePrinters, {{"Office", 300, 300, true}})));
+  output::ResetPrinterAccess();
+  const std::string target = "C:\\out\\资产负债表.pdf";
+  std::filesystem::create_directories(text::LocalPath("C:\\out"));
+  std::vector<std::string> asked;
+  win::SetAnswerProvider([&](win::Question& q) {
+    asked.push_back(q.kind);
+    if (q.kind == "Dialog" && q.text == output::kPrintSelectPageTemplate) {
+      win::HWND printers = win::GetDlgItem(q.dialog, output::kSelPrinter);
+      win::SendMessage(printers, win::CB_SELECTSTRING, static_cast<win::WPARAM>(-1),
+                       reinterpret_cast<win::LPARAM>(kPdfFilePrinter));
+      return win::IDOK;
+    }
+    if (q.kind == "SaveFile") {
+      q.input = target;
+      return win::IDOK;
+    }
+    return 0;
+  });
+  c->Workspace()->GetTabset().SelectReport("ZCFZ");
+  Run("Print");
+  EXPECT_TRUE(Jobs().empty()) << "the job goes to the file, not to the printer";
+  const std::string pdf = text::LocalPath(target);
+  ASSERT_TRUE(std::filesystem::exists(pdf)) << ::testing::PrintToString(asked);
+  const std::vector<tw::testing::PdfWord> words = tw::testing::PdfWords(pdf, 1);
+  const tw::testing::PdfWord* item = tw::testing::FindPdfWord(words, U("项目"));
+  const tw::testing::PdfWord* line = tw::testing::FindPdfWord(words, U("行次"));
+  const tw::testing::PdfWord* unit = tw::testing::FindPdfWord(words, U("编制单位：东方机械有限公司"));
+  ASSERT_TRUE(item && line && unit) << tw::testing::PdfText(pdf);
+  // The centres of the two headings give the page's scale and the grid's left edge.
+  const double centreItem = (item->xMin + item->xMax) / 2, centreLine = (line->xMin + line->xMax) / 2;
+  const double scale = (centreLine - centreItem) / (100 + 24);
+  const double cellRight = centreItem - 100 * scale + 248 * scale;
+  EXPECT_LE(unit->xMax, cellRight);
+  EXPECT_TRUE(Has(tw::testing::PdfText(pdf), "第1页 共1页"));
+}
+
+}  // namespace
+}  // namespace tw::host::testing
