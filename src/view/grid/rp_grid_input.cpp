@@ -115,7 +115,7 @@ void TRpGrid::WmKeyDown(int key) {
     case VK_TAB:
       // Tab from the row's last field stores the row and goes on to the next row's first field,
       // as one types a list row after row; Right never leaves the row.
-      if (!KeyDown(VK_SHIFT) && CurCol_ >= FocusableColumn(false)) {
+      if (!KeyDown(VK_SHIFT) && CurCol_ >= ColCount() - 1) {
         const bool empty = IsRowEmpty(CurRow_);
         MoveDown();
         if (int c = FocusableColumn(true); !empty && c >= 0) MakeCurrent(CurRow_, c);
