@@ -11,7 +11,8 @@
 // "@location URL" (the page's address), "@jsresult CMD VALUE" (the page's script answers CMD
 // by storing VALUE with setjsresult), "@picture FILE.png", "@messages" are host actions.
 // The program ends when the control asks to close the page, or after the file (with --desktop
-// when the window is closed). With --desktop and no command file a person starts it: the start
+// when the window is closed: by its close box, Alt+F4, the close button of the report area or
+// the exit command of the skin's menu, each asking first about changes not yet submitted). With --desktop and no command file a person starts it: the start
 // form asks for the report server, the account and password, the task, unit and period
 // (--start gives its first values: "server=URL;account=ID;userid=UNIT;username=NAME;bbq=PERIOD"),
 // and the cool bar shows. On the desktop message boxes are real windows.
@@ -82,6 +83,9 @@ int main(int argc, char** argv) {
     char* version = library.version(page.Control());
     page.Print("version", version ? version : "");
     library.free_text(version);
+    // On the desktop the page hears the control's notices: its close button and the skin's exit
+    // command ("executeJS cmd=close") close the window.
+    if (desktop) page.RunCommand("initJsParam page");
     if (!init.empty()) {
       page.SetStartCommand(init);
       page.RunCommand("refreshCmdCtrls");

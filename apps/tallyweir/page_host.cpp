@@ -161,6 +161,10 @@ void PageHost::OnPageCommand(void* context, const char* cmd, const char* param) 
 char* PageHost::OnScriptCall(void* context, const char* object, const char* cmd, const char* param) {
   auto* self = static_cast<PageHost*>(context);
   self->Print("page", std::string(object) + " " + cmd + " " + param);
+  if (std::strcmp(cmd, "clickclosebtn") == 0 || std::strcmp(cmd, "close") == 0) {
+    self->CloseWhenAllowed();
+    return nullptr;
+  }
   // The page answers a script call by storing its value with setjsresult during the call.
   auto answer = self->jsResults_.find(cmd);
   if (answer != self->jsResults_.end())
@@ -190,6 +194,13 @@ int PageHost::OnClosePage(void* context) {
   self->closing_ = true;
   self->library_.quit(0);
   return 1;
+}
+
+void PageHost::CloseWhenAllowed() {
+  if (closing_ || !control_ || !library_.can_close(control_)) return;
+  Print("close", "window");
+  closing_ = true;
+  library_.quit(0);
 }
 
 int PageHost::OnAsk(void* context, const char* kind, const char* text, const char* caption, unsigned) {

@@ -41,6 +41,9 @@ class PageHost {
   static int OnAsk(void* context, const char* kind, const char* text, const char* caption, unsigned flags);
   static char* OnAskText(void* context, const char* kind, const char* proposed);
   void RunAction(const std::string& action, const std::string& argument);
+  // The page closes the window when the person asks it to (the report area's close button, the
+  // skin's exit command): the control may still ask about changes not yet submitted.
+  void CloseWhenAllowed();
   char* Copy(const std::string& text) const;
 
   VostrelLibrary& library_;

@@ -304,7 +304,7 @@ HBITMAP DrawSharedPicture(const std::string& name) {
   if (close) {
     bool active = name == "actclosebtn.bmp";
     HBRUSH face = CreateSolidBrush(active ? RGB(200, 40, 40) : RGB(160, 160, 160));
-    RECT box{1, 1, 12, 12};
+    RECT box{2, 2, 12, 12};  // pixel 1,1 stays magenta: it names the transparent colour
     HPEN none = static_cast<HPEN>(GetStockObject(NULL_PEN));
     HGDIOBJ op = SelectObject(dc, none);
     HGDIOBJ ob = SelectObject(dc, face);
@@ -315,10 +315,10 @@ HBITMAP DrawSharedPicture(const std::string& name) {
     HPEN white = CreatePen(PS_SOLID, 1, RGB(255, 255, 255));
     op = SelectObject(dc, white);
     for (int k = 0; k < 2; ++k) {
-      MoveToEx(dc, 3 + k, 3, nullptr);
+      MoveToEx(dc, 4 + k, 4, nullptr);
       LineTo(dc, 10 + k, 10);
-      MoveToEx(dc, 9 + k, 3, nullptr);
-      LineTo(dc, 2 + k, 10);
+      MoveToEx(dc, 9 + k, 4, nullptr);
+      LineTo(dc, 3 + k, 10);
     }
     SelectObject(dc, op);
     DeleteObject(white);

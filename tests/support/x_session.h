@@ -36,6 +36,7 @@ class XProgram {
   XProgram& operator=(const XProgram&) = delete;
 
   bool Started() const { return pid_ > 0; }
+  pid_t Pid() const { return pid_; }
   // True once it ended (then ExitCode and Output are final); never blocks.
   bool Finished();
   int ExitCode() const { return exitCode_; }

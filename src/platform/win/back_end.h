@@ -22,8 +22,14 @@ class BackEnd {
   // back end lets it go); the back end reads the window's state.
   virtual void TopLevelChanged(HWND top) = 0;
   virtual void TopLevelDestroyed(HWND top) = 0;
-  // Turns the events that are waiting into posted input; never blocks.
+  // Takes the events that are waiting from the display and handles those that come before the
+  // first input event; never blocks. Input waits for DeliverInput.
   virtual void Poll() = 0;
+  // Turns the next waiting input event (a key, a button, a move) into posted messages, routed
+  // by the program's state now: its focus, its windows and its modal runs as the messages
+  // before it left them. The queue asks for it only when no posted message would come first,
+  // so input typed while the program was busy is applied in order. False when none waits.
+  virtual bool DeliverInput() = 0;
   // Puts what changed on the windows' pixels on the screen. force: even if it was done a
   // moment ago (the queue is about to wait).
   virtual void Present(bool force) = 0;

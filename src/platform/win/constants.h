@@ -51,6 +51,7 @@ constexpr UINT WM_SYSKEYUP = 0x0105;
 constexpr UINT WM_SYSCHAR = 0x0106;
 constexpr UINT WM_COMMAND = 0x0111;
 constexpr UINT WM_SYSCOMMAND = 0x0112;
+constexpr WPARAM SC_CLOSE = 0xF060;  // WM_SYSCOMMAND: close the window (its close box, Alt+F4)
 constexpr UINT WM_TIMER = 0x0113;
 constexpr UINT WM_HSCROLL = 0x0114;
 constexpr UINT WM_VSCROLL = 0x0115;
@@ -224,6 +225,8 @@ constexpr int VK_PROCESSKEY = 0xE5;  // a key an input method took
 // Message queue.
 constexpr UINT PM_NOREMOVE = 0x0000;
 constexpr UINT PM_REMOVE = 0x0001;
+// Only what was posted already (and timers): input still waiting at the display stays there.
+constexpr UINT PM_QS_POSTMESSAGE = 0x00980000;
 
 // Scroll bars.
 constexpr int SB_HORZ = 0;

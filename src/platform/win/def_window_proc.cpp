@@ -7,6 +7,7 @@
 #include "platform/win/dc.h"
 #include "platform/win/draw.h"
 #include "platform/win/gdi.h"
+#include "platform/win/input.h"
 #include "platform/win/messages.h"
 #include "platform/win/region.h"
 #include "platform/win/scroll.h"
@@ -233,6 +234,16 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case WM_CLOSE:
       DestroyWindow(hwnd);
+      return 0;
+    case WM_SYSKEYDOWN:
+      // Alt+F4 asks the top-level window around the focus to close, as its close box does.
+      if (wParam == VK_F1 + 3 && (lParam & kKeyAltDown)) {
+        Window* top = TopLevelOf(w);
+        if (top) PostMessage(top->handle, WM_SYSCOMMAND, SC_CLOSE, 0);
+      }
+      return 0;
+    case WM_SYSCOMMAND:
+      if ((wParam & 0xFFF0) == SC_CLOSE) SendMessage(hwnd, WM_CLOSE, 0, 0);
       return 0;
     case WM_SETCURSOR: {
       if (w->parent && (w->style & WS_CHILD)) {

@@ -56,10 +56,10 @@ WPARAM MouseKeys() {
 
 // The window a mouse message at the screen point goes to, after the hit test and cursor
 // messages; 0 when it goes nowhere (no window, or outside the client area without capture).
-HWND RouteMouse(int sx, int sy, UINT message) {
+HWND RouteMouse(int sx, int sy, UINT message, HWND top) {
   detail::CursorPos() = POINT{sx, sy};
   if (HWND capture = GetCapture()) return capture;
-  HWND target = WindowFromPoint(POINT{sx, sy});
+  HWND target = top && IsWindow(top) ? detail::WindowInTopLevelAt(top, POINT{sx, sy}) : WindowFromPoint(POINT{sx, sy});
   if (!target) return nullptr;
   LRESULT hit = SendMessage(target, WM_NCHITTEST, 0, MAKELPARAM(sx, sy));
   // A window that answers "transparent" lets the mouse through to its parent.
@@ -104,14 +104,14 @@ HWND KeyTarget() {
 
 }  // namespace
 
-void InjectMouseMove(int screenX, int screenY) {
-  if (HWND target = RouteMouse(screenX, screenY, WM_MOUSEMOVE))
+void InjectMouseMove(int screenX, int screenY, HWND top) {
+  if (HWND target = RouteMouse(screenX, screenY, WM_MOUSEMOVE, top))
     PostMouse(target, WM_MOUSEMOVE, screenX, screenY);
 }
 
-void InjectMouseDown(MouseButton button, int screenX, int screenY) {
+void InjectMouseDown(MouseButton button, int screenX, int screenY, HWND top) {
   UINT message = DownMessage(button);
-  HWND target = RouteMouse(screenX, screenY, message);
+  HWND target = RouteMouse(screenX, screenY, message, top);
   SetKey(VirtualKeyOf(button), true);
   if (!target) {
     t_lastPress.valid = false;
@@ -135,8 +135,8 @@ void InjectMouseDown(MouseButton button, int screenX, int screenY) {
   PostMouse(target, message, screenX, screenY);
 }
 
-void InjectMouseUp(MouseButton button, int screenX, int screenY) {
-  HWND target = RouteMouse(screenX, screenY, UpMessage(button));
+void InjectMouseUp(MouseButton button, int screenX, int screenY, HWND top) {
+  HWND target = RouteMouse(screenX, screenY, UpMessage(button), top);
   SetKey(VirtualKeyOf(button), false);
   if (target) PostMouse(target, UpMessage(button), screenX, screenY);
 }
@@ -171,14 +171,16 @@ void InjectKeyDown(int virtualKey, LPARAM flags) {
   HWND target = KeyTarget();
   t_postedDown[virtualKey & 0xFF] = true;
   if (!target || !(flags & kKeyStateOnRead)) SetKey(virtualKey, true);
-  if (target) PostMessage(target, WM_KEYDOWN, virtualKey, 1 | flags);
+  if (target) PostMessage(target, (flags & kKeyAltDown) ? WM_SYSKEYDOWN : WM_KEYDOWN, virtualKey, 1 | flags);
 }
 
 void InjectKeyUp(int virtualKey, LPARAM flags) {
   HWND target = KeyTarget();
   t_postedDown[virtualKey & 0xFF] = false;
   if (!target || !(flags & kKeyStateOnRead)) SetKey(virtualKey, false);
-  if (target) PostMessage(target, WM_KEYUP, virtualKey, static_cast<LPARAM>(0xC0000001u) | flags);
+  if (target)
+    PostMessage(target, (flags & kKeyAltDown) ? WM_SYSKEYUP : WM_KEYUP, virtualKey,
+                static_cast<LPARAM>(0xC0000001u) | flags);
 }
 
 void NoteKeyRead(int virtualKey, bool down) { SetKey(virtualKey, down); }

@@ -11,18 +11,22 @@ namespace win {
 
 enum class MouseButton { Left, Right, Middle };
 
-void InjectMouseMove(int screenX, int screenY);
+// top: the top-level window a display delivered the event to, which the point is looked up in
+// (the display knows which window the person saw there); 0: the window under the point.
+void InjectMouseMove(int screenX, int screenY, HWND top = nullptr);
 // A press that follows one of the same button within the double-click time and distance on
 // a window whose class has CS_DBLCLKS comes as the double-click message.
-void InjectMouseDown(MouseButton button, int screenX, int screenY);
-void InjectMouseUp(MouseButton button, int screenX, int screenY);
+void InjectMouseDown(MouseButton button, int screenX, int screenY, HWND top = nullptr);
+void InjectMouseUp(MouseButton button, int screenX, int screenY, HWND top = nullptr);
 // Down and up at one point.
 void InjectClick(MouseButton button, int screenX, int screenY);
 // Clicks the centre of a window's client area (or the given client point).
 void InjectClickOnWindow(HWND hwnd);
 void InjectClickAt(HWND hwnd, int clientX, int clientY);
 void InjectWheel(int delta, int screenX, int screenY);
-// flags: extra bits of the message's lParam.
+// flags: extra bits of the message's lParam. A key with the Alt context bit (kKeyAltDown) comes
+// as WM_SYSKEYDOWN / WM_SYSKEYUP, as keys typed with Alt held do.
+constexpr LPARAM kKeyAltDown = LPARAM{1} << 29;
 void InjectKeyDown(int virtualKey, LPARAM flags = 0);
 void InjectKeyUp(int virtualKey, LPARAM flags = 0);
 // The key's down state as a key message read from the queue says (see kKeyStateOnRead).

@@ -46,6 +46,10 @@ std::shared_ptr<ThreadQueue> QueueOf(DWORD thread) {
 
 thread_local DWORD t_messageTime = 0;
 
+bool IsKeyMessage(UINT message) {
+  return message == WM_KEYDOWN || message == WM_KEYUP || message == WM_SYSKEYDOWN || message == WM_SYSKEYUP;
+}
+
 bool InFilter(UINT message, UINT minFilter, UINT maxFilter) {
   if (minFilter == 0 && maxFilter == 0) return true;
   return message >= minFilter && message <= maxFilter;
@@ -125,7 +129,8 @@ BOOL PeekMessage(MSG* msg, HWND hwnd, UINT minFilter, UINT maxFilter, UINT remov
   BackEnd* backEnd = ActiveBackEnd();
   if (backEnd) backEnd->Poll();
   auto q = QueueOf(CurrentThread());
-  {
+  // Input from the display becomes messages only once nothing posted comes before it.
+  do {
     std::lock_guard lock(q->mutex);
     for (auto it = q->posted.begin(); it != q->posted.end(); ++it) {
       if (hwnd && it->hwnd != hwnd) continue;
@@ -133,8 +138,8 @@ BOOL PeekMessage(MSG* msg, HWND hwnd, UINT minFilter, UINT maxFilter, UINT remov
       *msg = *it;
       if (remove & PM_REMOVE) {
         q->posted.erase(it);
-        if ((msg->message == WM_KEYDOWN || msg->message == WM_KEYUP) && (msg->lParam & kKeyStateOnRead))
-          NoteKeyRead(static_cast<int>(msg->wParam), msg->message == WM_KEYDOWN);
+        if (IsKeyMessage(msg->message) && (msg->lParam & kKeyStateOnRead))
+          NoteKeyRead(static_cast<int>(msg->wParam), msg->message == WM_KEYDOWN || msg->message == WM_SYSKEYDOWN);
       }
       t_messageTime = msg->time;
       return TRUE;
@@ -146,7 +151,7 @@ BOOL PeekMessage(MSG* msg, HWND hwnd, UINT minFilter, UINT maxFilter, UINT remov
       if (remove & PM_REMOVE) q->quit = false;
       return TRUE;
     }
-  }
+  } while (backEnd && !(remove & PM_QS_POSTMESSAGE) && backEnd->DeliverInput());
   if (InFilter(WM_PAINT, minFilter, maxFilter)) {
     if (HWND h = NextWindowToPaint(hwnd)) {
       *msg = MSG{};

@@ -16,6 +16,8 @@ void PostQuitMessage(int exitCode);
 // WM_TIMER for a due timer. hwnd filters by window (0: any); min/max filter by number (0, 0:
 // any). PeekMessage never blocks. GetMessage waits for a posted message or a due timer on the
 // real clock; with the test clock and nothing to deliver it answers -1 rather than block.
+// Input from a display becomes a message when it is read (routed by the focus and the windows
+// of that moment), after what was posted before; PM_QS_POSTMESSAGE leaves it waiting.
 BOOL PeekMessage(MSG* msg, HWND hwnd, UINT minFilter, UINT maxFilter, UINT remove);
 BOOL GetMessage(MSG* msg, HWND hwnd, UINT minFilter, UINT maxFilter);
 BOOL TranslateMessage(const MSG* msg);  // WM_KEYDOWN of a character key posts WM_CHAR

@@ -1,13 +1,48 @@
 #include "platform/win/modal_loop.h"
 
+#include <algorithm>
+#include <iterator>
+#include <vector>
+
 #include "platform/win/back_end.h"
 #include "platform/win/constants.h"
 #include "platform/win/messages.h"
+#include "platform/win/window.h"
 
 namespace win {
+namespace {
+
+thread_local std::vector<HWND> t_modalWindows;  // innermost last
+
+// Keeps the window on the stack while its loop runs, also when a handler raises.
+class ModalScope {
+ public:
+  explicit ModalScope(HWND window) : window_(window) {
+    if (window_) t_modalWindows.push_back(window_);
+  }
+  ~ModalScope() {
+    if (!window_) return;
+    auto it = std::find(t_modalWindows.rbegin(), t_modalWindows.rend(), window_);
+    if (it != t_modalWindows.rend()) t_modalWindows.erase(std::next(it).base());
+  }
+  ModalScope(const ModalScope&) = delete;
+  ModalScope& operator=(const ModalScope&) = delete;
+
+ private:
+  HWND window_;
+};
+
+}  // namespace
+
+HWND InnermostModalWindow() {
+  for (auto it = t_modalWindows.rbegin(); it != t_modalWindows.rend(); ++it)
+    if (IsWindow(*it) && IsWindowVisible(*it)) return *it;
+  return nullptr;
+}
 
 bool RunModalLoop(const std::function<bool()>& finished,
-                  const std::function<bool(const MSG&)>& filter) {
+                  const std::function<bool(const MSG&)>& filter, HWND window) {
+  ModalScope scope(window);
   bool waits = detail::ActiveBackEnd() != nullptr;
   while (!finished()) {
     MSG msg;

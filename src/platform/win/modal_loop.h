@@ -10,7 +10,11 @@ namespace win {
 // keeps every window painting; headless, where nothing arrives by itself, it returns once the
 // queue is empty. filter sees each message first and answers true when it handled it. A
 // WM_QUIT ends the loop and stays queued for the outer loop. Answers finished() at the end.
+// window: the modal window the loop runs for (0: none); while it runs the keyboard is its own.
 bool RunModalLoop(const std::function<bool()>& finished,
-                  const std::function<bool(const MSG&)>& filter = {});
+                  const std::function<bool(const MSG&)>& filter = {}, HWND window = nullptr);
+// The window of the innermost modal loop of the calling thread whose window still shows; 0 when
+// none does. Keys typed while it runs belong to it and to the windows it owns.
+HWND InnermostModalWindow();
 
 }  // namespace win

@@ -729,6 +729,15 @@ static HWND DeepestChildAt(Window* w, POINT screen) {
   return w->handle;
 }
 
+namespace detail {
+
+HWND WindowInTopLevelAt(HWND top, POINT screen) {
+  Window* w = WindowOf(top);
+  return w ? DeepestChildAt(w, screen) : nullptr;
+}
+
+}  // namespace detail
+
 HWND WindowFromPoint(POINT screenPoint) {
   std::vector<HWND> tops;
   {

@@ -51,6 +51,9 @@ struct Window {
 
 Window* WindowOf(HWND hwnd);
 Window* TopLevelOf(Window* w);
+// The deepest enabled, visible window of the top-level window at the screen point (the top-level
+// window itself when no child holds it).
+HWND WindowInTopLevelAt(HWND top, POINT screen);
 // Offset of a window's client area from its top-level window's rectangle origin.
 POINT ClientOffsetInRoot(Window* w);
 // The window's client area as it shows: cut by ancestors, without WS_CLIPCHILDREN children.

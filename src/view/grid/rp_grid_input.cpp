@@ -113,6 +113,16 @@ void TRpGrid::WmKeyDown(int key) {
   const bool ctrl = KeyDown(VK_CONTROL);
   switch (key) {
     case VK_TAB:
+      // Tab from the row's last field stores the row and goes on to the next row's first field,
+      // as one types a list row after row; Right never leaves the row.
+      if (!KeyDown(VK_SHIFT) && CurCol_ >= ColCount() - 1) {
+        const bool empty = IsRowEmpty(CurRow_);
+        MoveDown();
+        if (int c = FocusableColumn(true); !empty && c >= 0) MakeCurrent(CurRow_, c);
+        repaint = true;
+        break;
+      }
+      [[fallthrough]];
     case VK_RETURN:
     case VK_RIGHT:
       if (key == VK_RETURN && EnterMovesDown()) {

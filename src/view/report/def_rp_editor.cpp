@@ -291,9 +291,10 @@ void TDefRpEditor::Show() {
 
 void TDefRpEditor::SendFirstChar(char ch) {
   std::string text(1, ch);
-  // Characters typed before the editor came up wait in the view's queue.
+  // Characters already handed to the view before the editor came up belong to it; what the
+  // display still holds comes to the editor once it has the focus.
   MSG msg;
-  while (PeekMessage(&msg, Parent_, WM_KEYDOWN, WM_CHAR, PM_REMOVE)) {
+  while (PeekMessage(&msg, Parent_, WM_KEYDOWN, WM_CHAR, PM_REMOVE | PM_QS_POSTMESSAGE)) {
     if (msg.message == WM_KEYDOWN) TranslateMessage(&msg);
     else if (msg.message == WM_CHAR) text += static_cast<char>(msg.wParam);
   }

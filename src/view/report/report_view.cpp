@@ -64,6 +64,8 @@ void TReportView::PlaceCloseButton() {
     closeButton_->SetBitmap(0, ui::GetSharedBitmap("closebtn.bmp"));
     closeButton_->SetBitmap(1, ui::GetSharedBitmap("closebtn.bmp"));
     closeButton_->SetBitmap(2, ui::GetSharedBitmap("actclosebtn.bmp"));
+    // Its pictures are drawn as they are, with their key colour left out.
+    closeButton_->Stretch = false;
     closeButton_->SetTransparent(true);
     closeButton_->SetVisible(false);
     closeButton_->SetOnClick([this](ui::TWindow*) { CloseButtonClicked(); });

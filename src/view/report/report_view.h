@@ -189,6 +189,9 @@ class TReportView : public ui::TScrollWindow {
   win::RECT GetSelectionBounds();
   virtual void SelectAll();
   void SelectRect(const win::RECT& logical);
+  // Selects the block from the focus cell to the cell named end (Shift with an arrow or a
+  // click); the focus stays. False when either is no grid cell.
+  bool ExtendSelectionTo(const std::string& end);
   void SelectRows(int first, int last, bool anySpan, bool anyCell);
   void SelectCols(int first, int last, bool anySpan, bool anyCell);
   void SelectHeaderRange(TRowColHeader* header, int from, int to);
@@ -336,6 +339,7 @@ class TReportView : public ui::TScrollWindow {
   TRowColHeader* rowHeader_ = nullptr;
   TRowColHeader* colHeader_ = nullptr;
   std::string focusName_;
+  std::string extendEnd_;  // the far corner of a block extended from the focus cell; '' for none
   std::vector<std::string> selection_;  // sorted, no duplicates
   std::string zoomText_;
   bool expClosed_ = false, hideZero_ = false;

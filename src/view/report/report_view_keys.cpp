@@ -80,6 +80,12 @@ void TReportView::HandleKey(int key) {
         MoveToHeaderByKey(key, *focus);
         return;
       }
+      if (ShiftDown()) {
+        // Shift moves the far corner of a block that starts at the focus cell.
+        ExtendSelectionTo(NextCell(extendEnd_.empty() ? focusName_ : extendEnd_,
+                                   key == VK_LEFT || key == VK_RIGHT ? "h" : "v", key == VK_LEFT || key == VK_UP));
+        return;
+      }
       target = NextCell(focusName_, key == VK_LEFT || key == VK_RIGHT ? "h" : "v",
                         key == VK_LEFT || key == VK_UP);
       break;

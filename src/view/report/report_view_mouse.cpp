@@ -205,7 +205,9 @@ void TReportView::LeftUp(WPARAM, int x, int y) {
     SelectRect(RECT{downPoint_.x, downPoint_.y, lastPoint_.x, lastPoint_.y});
     PostMouseOverCell(p.x, p.y, true);
   } else if (!dragged) {
-    DoClick(p.x, p.y);
+    // Shift+click selects the block from the focus cell to the cell clicked.
+    model::TContextCell* clicked = ShiftDown() ? CellAtPos(p.x, p.y) : nullptr;
+    if (!clicked || !ExtendSelectionTo(clicked->GetName())) DoClick(p.x, p.y);
   }
   SendMouseDownNotice("left");
 }

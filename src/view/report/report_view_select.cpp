@@ -87,6 +87,7 @@ void TReportView::ResetSelection() {
 
 void TReportView::SetFocusCell(const std::string& name) {
   if (!report_) return;
+  extendEnd_.clear();
   if (!ControlDown()) UnselectAll();
   AddToSelection(name);
   if (name == focusName_) return;
@@ -239,6 +240,26 @@ void TReportView::SelectRect(const RECT& rect) {
     OnCellSelected(this);
     Notify("cellselected", selection);
   }
+}
+
+bool TReportView::ExtendSelectionTo(const std::string& end) {
+  if (!draw_ || end.empty() || focusName_.empty()) return false;
+  // A context cell found by name lives only until the next look-up: read each one at once.
+  model::TContextCell* from = draw_->getContextCellByName(focusName_);
+  if (!from || from->IsHeader()) return false;
+  const TRect a = from->GetRect();
+  model::TContextCell* to = draw_->getContextCellByName(end);
+  if (!to || to->IsHeader()) return false;
+  const TRect b = to->GetRect();
+  UnselectAll();
+  AddToSelection(focusName_);
+  RepaintCellByName(focusName_);
+  // One pixel inside the block's edges: the neighbours that touch them stay out.
+  SelectRect(RECT{std::min(a.Left, b.Left) + 1, std::min(a.Top, b.Top) + 1, std::max(a.Right, b.Right) - 1,
+                  std::max(a.Bottom, b.Bottom) - 1});
+  extendEnd_ = end;
+  ScrollToCell(end);
+  return true;
 }
 
 // The cells of rows (columns) first to last: data cells unless any cell may be, spanning one row

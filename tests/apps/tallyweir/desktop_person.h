@@ -5,6 +5,7 @@
 // menu tests drive the real host program through it.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -95,14 +96,40 @@ class DesktopRoadTest : public tw::testing::TempRootTest {
     argv.insert(argv.end(), keys.begin(), keys.end());
     Run(argv);
   }
-  void Type(const std::string& text) { Run({"xdotool", "type", "--delay", "30", text}); }
-  // Types the values into cells one after another, Tab between them.
-  void TypeWithTabs(const std::vector<std::string>& values) {
-    for (const std::string& v : values) {
-      Type(v);
-      Keys({"Tab"});
-    }
+  // Types at a typist's pace (and a barcode scanner's): 20 ms a key.
+  void Type(const std::string& text) { Run({"xdotool", "type", "--delay", "20", text}); }
+  static std::string WithTabs(const std::vector<std::string>& values) {
+    std::string text;
+    for (const std::string& v : values) text += v + "\t";
+    return text;
   }
+  // Types the values into cells one after another, Tab after each.
+  void TypeWithTabs(const std::vector<std::string>& values) { Type(WithTabs(values)); }
+  // Clicks the spot and types the text while the program is held busy (stopped) for the first
+  // 0.3 s: the click and the keys wait at the display, as they do on a loaded machine.
+  void ClickAndTypeWhileBusy(Spot s, const std::string& text) {
+    ASSERT_EQ(kill(host_->Pid(), SIGSTOP), 0);
+    Run({"xdotool", "mousemove", std::to_string(origin_.x + s.x), std::to_string(origin_.y + s.y), "click", "1"});
+    XProgram typing({"xdotool", "type", "--delay", "20", text}, xvfb_.Display());
+    usleep(300 * 1000);
+    kill(host_->Pid(), SIGCONT);
+    EXPECT_TRUE(WaitFor([&] { return typing.Finished(); }));
+  }
+  // Clicks a button of a message box by the mouse: the buttons (75 by 23, 8 apart) sit centred at
+  // the bottom of its client area, 12 from the edge.
+  void ClickBoxButton(const std::string& box, int index, int count) {
+    const std::string shell = Run({"xdotool", "getwindowgeometry", "--shell", box});
+    auto value = [&](const char* key) {
+      const size_t at = shell.find(std::string(key) + "=");
+      return at == std::string::npos ? 0 : std::atoi(shell.c_str() + at + std::string(key).size() + 1);
+    };
+    const int row = count * 75 + (count - 1) * 8;
+    const int x = value("X") + (value("WIDTH") - row) / 2 + index * 83 + 37;
+    const int y = value("Y") + value("HEIGHT") - 12 - 11;
+    Run({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click", "1"});
+  }
+  // The text on the clipboard (UTF-8, LF line ends).
+  std::string Clipboard() { return Run({"xclip", "-selection", "clipboard", "-o"}); }
   void Click(Spot s, int clicks = 1, int button = 1) {
     Run({"xdotool", "mousemove", std::to_string(origin_.x + s.x), std::to_string(origin_.y + s.y), "click",
          "--repeat", std::to_string(clicks), std::to_string(button)});

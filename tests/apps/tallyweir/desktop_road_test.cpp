@@ -8,12 +8,16 @@
 // balances, audits (a box says it passed), types a product into the sales list, adds a row from
 // the context menu and types another (its total row adds them up), previews the balance sheet
 // and prints it from the preview into a PDF file, exports the task to a workbook, submits from
-// the tool bar and opens the month before from the period button; a second client then
-// downloads the same figures. The steps are checked on the screen (text where the cells are,
+// the tool bar and opens the month before from the period button, then closes the window (its
+// close button and Alt+F4 ask about the change made there); a second client then downloads the
+// same figures. The figures are typed at a typist's pace, the balance sheet's while the program
+// is held busy; boxes over the progress window answer the mouse and Escape; Shift selects a
+// block that is copied, pasted and undone. The steps are checked on the screen (text where the cells are,
 // the boxes and the window's title), in the files written and by the server; screenshots go to
 // $TW_DESKTOP_SHOTS.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -54,10 +58,11 @@ constexpr Spot kTabXxb{120, 680}, kTabBalance{199, 680}, kTabIncome{261, 680}, k
 constexpr Spot kAuditClose{15, 503}, kAuditFirstLine{235, 526};  // the audit window, docked below
 constexpr Spot kPreviewPrint{16, 43}, kPreviewClose{81, 43};     // in the preview window
 constexpr Spot kSalesCode{95, 113}, kSalesTotalAmount{440, 638};
-constexpr Spot kXxbCode{324, 151};                         // XXB B3
+constexpr Spot kXxbCode{324, 151}, kXxbPhone{324, 203};    // XXB B3, B5
 constexpr Spot kBalanceC4{335, 179}, kBalanceD8{465, 279};  // ZCFZ C4, D8 (a total)
 constexpr Spot kIncomeC4{340, 179};                        // LR C4
-constexpr Spot kBalanceC5{335, 204}, kBalanceD5{465, 204};
+constexpr Spot kBalanceC5{335, 204}, kBalanceD5{465, 204}, kBalanceC6{335, 229};
+constexpr Spot kReportClose{1001, 67};                      // the report area's close button
 constexpr Spot kPeriodArrow{72, 41};                        // the period button's menu arrow
 constexpr int kMenuFirstItem = 24, kMenuAppendRow = 139;    // below the spot that opened the menu
 constexpr Spot kFormGroup{80, 41}, kFormSecondCompany{100, 79};  // in the unit and period form
@@ -106,8 +111,11 @@ TEST_F(DesktopRoadTest, APersonLogsInTypesCalculatesAuditsAndSubmits) {
   Click(kBalanceC4);
   Click(kBalanceC4);
   EXPECT_TRUE(WaitFor([&] { return DarkAround(kBalanceD8) == 0; })) << "no total before the calculation";
-  TypeWithTabs({"150000", "230000", "80000", "95000", "120000", "110000", "450000", "440000", "100000", "100000",
-                "90000", "70000", "500000", "500000", "110000"});
+  // Typed while the program is busy: each key lands in the cell it was typed into (checked in
+  // the exported workbook below, cell by cell).
+  ClickAndTypeWhileBusy(kBalanceC4, WithTabs({"150000", "230000", "80000", "95000", "120000", "110000", "450000",
+                                              "440000", "100000", "100000", "90000", "70000", "500000", "500000",
+                                              "110000"}));
   // Calculate: the totals appear; the closing side does not balance yet (no profit), so the audit
   // that follows asks in a real box whether to show the results.
   Click(kCalculate);
@@ -133,6 +141,21 @@ TEST_F(DesktopRoadTest, APersonLogsInTypesCalculatesAuditsAndSubmits) {
   const std::string eighty = TextMask(kBalanceC5);  // "80,000.00", December's opening receivables
   Click(kAuditClose);
 
+  // Submitting data that failed the audit asks over the progress window: Escape declines, and
+  // so does a click on "否"; nothing reaches the server.
+  const int unsent = Received();
+  for (int byMouse = 0; byMouse < 2; ++byMouse) {
+    Click(kSubmit);
+    const std::string ask = Window("^请确定$");
+    ASSERT_FALSE(ask.empty()) << "the submission asks";
+    EXPECT_FALSE(Window("^请稍等").empty()) << "over the progress window";
+    if (byMouse) ClickBoxButton(ask, 1, 2);
+    else Keys({"Escape"});
+    EXPECT_TRUE(Gone("^请确定$")) << (byMouse ? "the mouse" : "Escape") << " answers the box";
+    EXPECT_TRUE(Gone("^请稍等")) << "the submission ends";
+  }
+  EXPECT_EQ(Received(), unsent);
+
   // The income statement: the profit carries into the balance sheet, which then balances.
   Click(kTabIncome);
   Click(kIncomeC4);
@@ -144,6 +167,28 @@ TEST_F(DesktopRoadTest, APersonLogsInTypesCalculatesAuditsAndSubmits) {
   Shot("road_balanced");
   Keys({"Return"});
 
+  // Shift with the arrows, and Shift with a click, select a block that copies as one.
+  Click(kTabBalance);
+  const std::string block = "150,000.00\t230,000.00\n80,000.00\t95,000.00";
+  Click(kBalanceC4);
+  Keys({"shift+Right", "shift+Down", "ctrl+c"});
+  EXPECT_EQ(Clipboard(), block) << "Shift and the arrows";
+  Click(kTabIncome);  // away and back: the next copy starts afresh
+  Click(kTabBalance);
+  Click(kBalanceC4);
+  Run({"xdotool", "keydown", "shift", "mousemove", std::to_string(origin_.x + kBalanceD5.x),
+       std::to_string(origin_.y + kBalanceD5.y), "click", "1", "keyup", "shift"});
+  Keys({"ctrl+c"});
+  EXPECT_EQ(Clipboard(), block) << "Shift and a click";
+  // Pasted over the next two rows and undone with Ctrl+Z: every cell is as it was (the exported
+  // workbook below has them all).
+  const std::string stock = TextMask(kBalanceC6);
+  Click(kBalanceC6);
+  Keys({"ctrl+v"});
+  EXPECT_TRUE(WaitFor([&] { return TextMask(kBalanceC6) == TextMask(kBalanceC4); })) << "the paste";
+  Keys({"ctrl+z"});
+  EXPECT_TRUE(WaitFor([&] { return TextMask(kBalanceC6) == stock; })) << "the paste is undone";
+
   // The sales list: a product typed in, a row added from the context menu ("增加一行"), a
   // second product typed there; the total row adds up the quantities and the amounts.
   Click(kTabSales);
@@ -151,7 +196,7 @@ TEST_F(DesktopRoadTest, APersonLogsInTypesCalculatesAuditsAndSubmits) {
   const int zero = DarkAround(kSalesTotalAmount);  // the amount's total reads 0.00 before any sale
   const std::string none = TextMask(kSalesTotalAmount);
   Click(kSalesCode);
-  TypeWithTabs({"0101", "3", "250", ""});
+  TypeWithTabs({"0101", "3", "250"});
   Type("lathe");
   Keys({"Return"});
   std::string first;  // the total after the first product
@@ -163,9 +208,7 @@ TEST_F(DesktopRoadTest, APersonLogsInTypesCalculatesAuditsAndSubmits) {
   ASSERT_TRUE(WaitFor([&] { return ShownWindows() > windows; })) << "the context menu";
   Shot("road_context_menu");
   Click({kSalesCode.x + 40, kSalesCode.y + kMenuAppendRow});
-  TypeWithTabs({"0201", "2", "100", ""});
-  Type("drill");
-  Keys({"Down"});  // leaving the row stores it
+  TypeWithTabs({"0201", "2", "100", "drill"});  // Tab from the last field stores the row
   EXPECT_TRUE(WaitFor([&] { return TextMask(kSalesTotalAmount) != first && DarkAround(kSalesTotalAmount) > zero; }))
       << "the second sale is summed";
   Shot("road_sales");
@@ -202,8 +245,13 @@ TEST_F(DesktopRoadTest, APersonLogsInTypesCalculatesAuditsAndSubmits) {
   ASSERT_TRUE(Appears(workbook)) << workbook;
   EXPECT_FALSE(Window("^请确定$").empty()) << "the export says where it went";
   Keys({"Tab", "Return"});  // without opening it
-  EXPECT_EQ(SheetRow(workbook, "货币资金"), "货币资金|1|150000|230000");
-  EXPECT_EQ(SheetRow(workbook, "资产总计"), "资产总计|5|800000|875000");
+  for (const char* row : {"货币资金|1|150000|230000", "应收账款|2|80000|95000", "存货|3|120000|110000",
+                          "固定资产|4|450000|440000", "资产总计|5|800000|875000", "短期借款|6|100000|100000",
+                          "应付账款|7|90000|70000", "实收资本|8|500000|500000", "未分配利润|9|110000|205000",
+                          "负债和所有者权益总计|10|800000|875000"}) {
+    const std::string caption = std::string(row).substr(0, std::string(row).find('|'));
+    EXPECT_EQ(SheetRow(workbook, caption), row);
+  }
 
   // Submit from the tool bar: the server keeps one more package.
   const int before = Received();
@@ -227,6 +275,33 @@ TEST_F(DesktopRoadTest, APersonLogsInTypesCalculatesAuditsAndSubmits) {
   EXPECT_NE(eighty.find('#'), std::string::npos);
   EXPECT_TRUE(WaitFor([&] { return TextMask(kBalanceD5) == eighty; })) << "November's figures";
   Shot("road_november");
+
+  // A change to the unit's details, then closing (the window moved to the screen's corner, so
+  // that all of it shows): the report area's close button asks whether to submit first (Escape
+  // keeps the window), and so does Alt+F4, whose "否" closes it without submitting.
+  const std::string november = Window("^企业月报");
+  Run({"xdotool", "windowmove", november, "0", "0"});
+  EXPECT_TRUE(WaitFor([&] {
+    FindMainWindow(november);
+    return origin_.x <= 1 && origin_.y <= 1;
+  }));
+  Click(kTabXxb);
+  Click(kXxbPhone);
+  TypeWithTabs({"010-66881235"});
+  Shot("road_changed");
+  Click(kReportClose);
+  EXPECT_FALSE(Window("^请确定$").empty()) << "the close button asks";
+  Keys({"Escape"});
+  EXPECT_TRUE(Gone("^请确定$"));
+  EXPECT_FALSE(host_->Finished()) << "the window stays";
+  Keys({"alt+F4"});
+  const std::string closing = Window("^请确定$");
+  ASSERT_FALSE(closing.empty()) << "Alt+F4 asks";
+  Shot("road_closing");
+  ClickBoxButton(closing, 1, 3);
+  EXPECT_TRUE(WaitFor([&] { return host_->Finished(); })) << "the window closes";
+  EXPECT_NE(host_->Output().find("close: page"), std::string::npos) << host_->Output();
+  EXPECT_EQ(Received(), before + 1) << "nothing more was submitted";
   host_.reset();
 
   // Another machine downloads the unit's figures.

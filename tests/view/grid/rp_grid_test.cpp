@@ -118,6 +118,22 @@ TEST_F(RpGrid, EnterOnTheLastRowInTheLastColumnMovesDownAndAppendsAtTheEnd) {
   EXPECT_EQ(h.Window(), (Texts{"r1", "r2", "r3"}));
 }
 
+// Typing a list row after row: Tab from the last field goes on to the next row's first field,
+// and on the last row appends one as Enter does; Right stays in the row.
+TEST_F(RpGrid, TabFromTheLastFieldGoesOnToTheNextRowsFirstField) {
+  GridHost h(3, 10);
+  h.grid->SetCurrentCell(0, 2);
+  h.Key(VK_RIGHT);
+  EXPECT_EQ(h.Current(), (std::pair<int, int>{0, 2}));
+  h.Key(VK_TAB);
+  EXPECT_EQ(h.Current(), (std::pair<int, int>{1, 0}));
+  h.grid->SetCurrentCell(2, 2);
+  h.Key(VK_TAB);
+  EXPECT_EQ(h.Current(), (std::pair<int, int>{3, 0}));
+  EXPECT_EQ(h.Window(), (Texts{"r1", "r2", "r3", "+"}));
+  EXPECT_EQ(h.rows.Log, Texts{});  // nothing changed: nothing stored
+}
+
 TEST_F(RpGrid, InsertPutsAnEmptyRowBeforeTheCurrentOneAndEscapeDropsIt) {
   GridHost h(25, 10);
   h.grid->SetCurrentCell(3, 1);

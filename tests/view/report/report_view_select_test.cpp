@@ -119,6 +119,34 @@ TEST_F(ReportViewSelect, RubberBandSelectsTheCellsInside) {
   EXPECT_EQ(log.Last("cellselected"), "JB->D2");
 }
 
+// Shift with the arrows or a click selects the block from the focus cell to a far corner; the
+// focus stays where the block began.
+TEST_F(ReportViewSelect, ShiftExtendsTheSelectionFromTheFocusCell) {
+  auto* report = Keep(MakeGridReport());
+  Show(*report);
+  view->SetFocusCell("B2");
+  win::InjectKeyDown(win::VK_SHIFT);
+  Key(win::VK_RIGHT);
+  EXPECT_EQ(view->Selection(), (std::vector<std::string>{"B2", "C2"}));
+  Key(win::VK_DOWN);  // past B3:C3, one merged cell, which the block takes in
+  EXPECT_EQ(view->Selection(), (std::vector<std::string>{"B2", "B3", "B4", "C2", "C4"}));
+  Key(win::VK_DOWN);
+  Key(win::VK_LEFT);
+  EXPECT_EQ(view->Selection(), (std::vector<std::string>{"B2", "B3", "B4", "B5"}));
+  EXPECT_EQ(view->FocusName(), "B2");
+  const win::POINT d4 = Centre("D4");
+  Click(d4.x, d4.y);
+  EXPECT_EQ(view->Selection(), (std::vector<std::string>{"B2", "B3", "B4", "C2", "C4", "D2", "D3", "D4"}));
+  EXPECT_EQ(view->FocusName(), "B2");
+  win::InjectKeyUp(win::VK_SHIFT);
+  win::PumpMessages();
+  // Without Shift the block goes: a plain move or click selects one cell again.
+  Key(win::VK_RIGHT);
+  EXPECT_EQ(view->Selection(), (std::vector<std::string>{"C2"}));
+  Click(d4.x, d4.y);
+  EXPECT_EQ(view->Selection(), (std::vector<std::string>{"D4"}));
+}
+
 TEST_F(ReportViewSelect, ClicksSendTheirNotices) {
   auto* report = Keep(MakeGridReport());
   Show(*report);

@@ -29,7 +29,7 @@ void RunPreviewLoop(HWND window, HWND owner, const std::string& name, const bool
   } end{window, owner, disabled};
   ShowWindow(window, SW_SHOW);
   while (!closed) {
-    if (RunModalLoop([&closed] { return closed; })) break;
+    if (RunModalLoop([&closed] { return closed; }, {}, window)) break;
     Question q;
     q.kind = "Dialog";
     q.text = name;

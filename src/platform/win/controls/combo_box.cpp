@@ -169,6 +169,7 @@ LRESULT EditProc(HWND edit, UINT msg, WPARAM wParam, LPARAM lParam) {
   ComboState* s = S(combo);
   switch (msg) {
     case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:  // Alt+Down drops the list
       if (FieldKey(combo, static_cast<int>(wParam))) return 0;
       break;
     case WM_CHAR:
@@ -320,6 +321,9 @@ LRESULT ComboProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_KEYDOWN:
       FieldKey(hwnd, static_cast<int>(wParam));
       return 0;
+    case WM_SYSKEYDOWN:
+      if (FieldKey(hwnd, static_cast<int>(wParam))) return 0;
+      return DefWindowProc(hwnd, msg, wParam, lParam);
     case WM_CHAR: {
       if (s->edit || wParam < 32) return 0;
       char c[2] = {static_cast<char>(wParam), 0};

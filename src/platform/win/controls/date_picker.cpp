@@ -502,6 +502,9 @@ LRESULT PickerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         }
       return 0;
     }
+    case WM_SYSKEYDOWN:  // Alt+Down drops the calendar; other Alt keys are the system's
+      if (wParam != VK_DOWN && wParam != VK_UP) return DefWindowProc(hwnd, msg, wParam, lParam);
+      [[fallthrough]];
     case WM_KEYDOWN: {
       if (s->current < 0) return 0;
       Field f = s->segments[static_cast<size_t>(s->current)].field;

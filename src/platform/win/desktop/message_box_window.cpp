@@ -137,6 +137,9 @@ int RunMessageBoxWindow(const Question& question) {
   for (int i = 0; i < count; ++i)
     if (ids[i] == IDCANCEL) state.cancel = IDCANCEL;
   if (count == 1) state.cancel = ids[0];
+  // A question without Cancel is declined by Escape (and the close box): No changes nothing.
+  for (int i = 0; i < count && !state.cancel; ++i)
+    if (ids[i] == IDNO) state.cancel = IDNO;
 
   auto font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
   SIZE text = MeasureText(question.text, font);
@@ -148,7 +151,10 @@ int RunMessageBoxWindow(const Question& question) {
   int clientHeight = kMargin + bodyHeight + kMargin + kButtonHeight + kMargin;
 
   HWND owner = TopLevelOwner(question.owner);
-  HWND box = CreateWindowEx(WS_EX_DLGMODALFRAME, kClassName, question.caption.c_str(),
+  // Asked to stay on top, or above an owner that stays on top (a progress window): the box is
+  // topmost too, so that it shows and takes the mouse above every window it answers for.
+  const bool topmost = (question.flags & MB_TOPMOST) || (owner && (GetWindowLongPtr(owner, GWL_EXSTYLE) & WS_EX_TOPMOST));
+  HWND box = CreateWindowEx(WS_EX_DLGMODALFRAME | (topmost ? WS_EX_TOPMOST : 0), kClassName, question.caption.c_str(),
                             WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, clientWidth, clientHeight,
                             owner, nullptr, ModuleInstance(), nullptr);
   if (!box) return defaultId;
@@ -195,7 +201,7 @@ int RunMessageBoxWindow(const Question& question) {
   SetActiveWindow(box);
   SetFocus(defaultButton ? defaultButton : buttons.front());
   RunModalLoop([&] { return state.answer != 0 || !IsWindow(box); },
-               [&](const MSG& msg) { return IsWindow(box) && HandleKey(box, buttons, defaultId, msg); });
+               [&](const MSG& msg) { return IsWindow(box) && HandleKey(box, buttons, defaultId, msg); }, box);
   if (ownerWasEnabled) EnableWindow(owner, TRUE);
   if (IsWindow(box)) DestroyWindow(box);
   if (owner) SetActiveWindow(owner);

@@ -223,6 +223,7 @@ void XBackEnd::TopLevelChanged(HWND hwnd) {
     if (s && s->mapped) {
       XUnmapWindow(display_, s->xid);
       s->mapped = false;
+      if (!Unmanaged(w)) PassFocusOn(*s, w);
       XFlush(display_);
     }
     return;
@@ -261,6 +262,21 @@ void XBackEnd::TopLevelChanged(HWND hwnd) {
 
 void XBackEnd::TopLevelDestroyed(HWND hwnd) { Drop(hwnd); }
 
+void XBackEnd::PassFocusOn(Shown& hidden, Window* w) {
+  HWND focus = GetFocus();
+  const bool held = GetActiveWindow() == hidden.hwnd || (focus && (focus == hidden.hwnd || IsChild(hidden.hwnd, focus)));
+  if (!held) return;
+  Shown* next = nullptr;
+  if (Window* owner = w->owner ? TopLevelOf(WindowOf(w->owner)) : nullptr)
+    if (Shown* o = Find(owner->handle); o && o->mapped && IsWindowEnabled(owner->handle)) next = o;
+  if (!next) next = KeyboardOwner();
+  if (!next) return;
+  HWND restore = next->lastFocus;
+  SetActiveWindow(next->hwnd);
+  SetFocus(restore && IsWindow(restore) && IsChild(next->hwnd, restore) ? restore : next->hwnd);
+  XSetInputFocus(display_, next->xid, RevertToParent, CurrentTime);
+}
+
 void XBackEnd::Poll() {
   uint64_t ignored;
   while (read(wakeFd_, &ignored, sizeof ignored) > 0) {
@@ -269,16 +285,56 @@ void XBackEnd::Poll() {
     XEvent event;
     XNextEvent(display_, &event);
     if (XFilterEvent(&event, None)) continue;  // the input method took it
+    // The clipboard's conversation and the keyboard's layout do not wait for the program.
+    if (selection_->Handle(event)) continue;
+    if (event.type == MappingNotify) {
+      XRefreshKeyboardMapping(&event.xmapping);
+      continue;
+    }
+    waiting_.push_back(event);
+  }
+  HandleUpToInput();
+}
+
+namespace {
+
+bool IsInput(const XEvent& event) {
+  switch (event.type) {
+    case KeyPress:
+    case KeyRelease:
+    case ButtonPress:
+    case ButtonRelease:
+    case MotionNotify: return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+void XBackEnd::HandleUpToInput() {
+  while (!waiting_.empty() && !IsInput(waiting_.front())) {
+    XEvent event = waiting_.front();
+    waiting_.pop_front();
     Handle(event);
   }
 }
 
-void XBackEnd::Handle(XEvent& event) {
-  if (selection_->Handle(event)) return;
-  if (event.type == MappingNotify) {
-    XRefreshKeyboardMapping(&event.xmapping);
-    return;
+bool XBackEnd::DeliverInput() {
+  HandleUpToInput();
+  if (waiting_.empty()) return false;
+  XEvent event = waiting_.front();
+  waiting_.pop_front();
+  // Only the latest of a burst of moves matters.
+  while (event.type == MotionNotify && !waiting_.empty() && waiting_.front().type == MotionNotify &&
+         waiting_.front().xany.window == event.xany.window) {
+    event = waiting_.front();
+    waiting_.pop_front();
   }
+  Handle(event);
+  return true;
+}
+
+void XBackEnd::Handle(XEvent& event) {
   Shown* s = FindX(event.xany.window);
   if (!s) return;
   switch (event.type) {
@@ -330,21 +386,38 @@ void XBackEnd::OnButton(Shown& s, XButtonEvent& event, bool press) {
   }
   if (event.button > Button3) return;
   if (press)
-    InjectMouseDown(ButtonOf(event.button), p.x, p.y);
+    InjectMouseDown(ButtonOf(event.button), p.x, p.y, s.hwnd);
   else
-    InjectMouseUp(ButtonOf(event.button), p.x, p.y);
+    InjectMouseUp(ButtonOf(event.button), p.x, p.y, s.hwnd);
 }
 
 void XBackEnd::OnMotion(Shown& s, XEvent& event) {
-  // Only the latest of a burst of moves matters.
-  while (XCheckTypedWindowEvent(display_, s.xid, MotionNotify, &event)) {
-  }
   if (!IsWindowEnabled(s.hwnd)) return;
   POINT p = ScreenPoint(s, event.xmotion.x, event.xmotion.y);
-  InjectMouseMove(p.x, p.y);
+  InjectMouseMove(p.x, p.y, s.hwnd);
 }
 
+namespace {
+
+// Whether the top-level window is the modal one or one of the windows it owns.
+bool BelongsToModal(HWND top, HWND modal) {
+  for (int depth = 0; top && depth < 64; ++depth) {
+    if (top == modal) return true;
+    HWND owner = GetWindow(top, GW_OWNER);
+    Window* ownerTop = owner ? TopLevelOf(WindowOf(owner)) : nullptr;
+    top = ownerTop ? ownerTop->handle : nullptr;
+  }
+  return false;
+}
+
+}  // namespace
+
 XBackEnd::Shown* XBackEnd::KeyboardOwner() {
+  if (HWND modal = InnermostModalWindow()) {
+    Window* top = TopLevelOf(WindowOf(modal));
+    Shown* s = top ? Find(top->handle) : nullptr;
+    return s && s->mapped ? s : nullptr;
+  }
   Shown* owner = nullptr;
   for (auto& [hwnd, s] : shown_) {
     Window* w = WindowOf(hwnd);
@@ -357,7 +430,11 @@ XBackEnd::Shown* XBackEnd::KeyboardOwner() {
 bool XBackEnd::FocusForKeys(Shown& s, ::Time time) {
   HWND focus = GetFocus();
   Window* top = focus ? TopLevelOf(WindowOf(focus)) : nullptr;
-  if (top ? IsWindowEnabled(top->handle) : IsWindowEnabled(s.hwnd)) return true;
+  if (HWND modal = InnermostModalWindow()) {
+    if (top && IsWindowEnabled(top->handle) && BelongsToModal(top->handle, modal)) return true;
+  } else if (top ? IsWindowEnabled(top->handle) : IsWindowEnabled(s.hwnd)) {
+    return true;
+  }
   Shown* owner = KeyboardOwner();
   if (!owner) return false;
   HWND restore = owner->lastFocus;
@@ -381,13 +458,17 @@ void XBackEnd::OnKey(Shown& s, XKeyEvent& event, bool press) {
     XLookupString(&event, ignored, sizeof ignored, &keysym, nullptr);
   }
   int vk = VirtualKeyOfKeysym(keysym);
+  // Keys typed with Alt (and without Ctrl, which with Alt makes characters) are the system's:
+  // they type nothing and the window's default handling gives them their meaning (Alt+F4).
+  const bool alt = vk == VK_MENU || ((event.state & Mod1Mask) && !(event.state & ControlMask));
+  const LPARAM flags = kKeyStateOnRead | (alt ? kKeyAltDown : 0);
   if (!press) {
-    if (vk) InjectKeyUp(vk, kKeyStateOnRead);
+    if (vk) InjectKeyUp(vk, flags);
     return;
   }
-  if (vk) InjectKeyDown(vk, kKeyCharsSent | kKeyStateOnRead);
+  if (vk) InjectKeyDown(vk, kKeyCharsSent | flags);
   std::erase(utf8, '\x7f');  // Delete gives no character
-  if (!utf8.empty()) InjectText(text::Utf8ToGbk(utf8));
+  if (!utf8.empty() && !alt) InjectText(text::Utf8ToGbk(utf8));
 }
 
 void XBackEnd::OnConfigure(Shown& s, const XConfigureEvent& event) {
@@ -545,7 +626,7 @@ void XBackEnd::PutPixels(::Window xid, const uint32_t* pixels, int stride, int x
 
 void XBackEnd::Wait(long long ms) {
   XFlush(display_);
-  if (XPending(display_)) return;
+  if (!waiting_.empty() || XPending(display_)) return;
   pollfd fds[2] = {{ConnectionNumber(display_), POLLIN, 0}, {wakeFd_, POLLIN, 0}};
   long long limit = ms < 0 ? kLongestWaitMs : std::min(ms, kLongestWaitMs);
   poll(fds, 2, static_cast<int>(limit));
@@ -653,7 +734,8 @@ int XBackEnd::Ask(Question& question) {
                  [dialog](const MSG& msg) {
                    MSG copy = msg;
                    return IsWindow(dialog) && IsDialogMessage(dialog, &copy);
-                 });
+                 },
+                 dialog);
   }
   return 0;
 }

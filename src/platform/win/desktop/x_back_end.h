@@ -2,6 +2,7 @@
 // Internal: the X11 back end behind the desktop functions.
 #include <X11/Xlib.h>
 
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -24,6 +25,7 @@ class XBackEnd final : public BackEnd {
   void TopLevelChanged(HWND top) override;
   void TopLevelDestroyed(HWND top) override;
   void Poll() override;
+  bool DeliverInput() override;
   void Present(bool force) override;
   void Wait(long long ms) override;
   void Wake() override;
@@ -63,6 +65,8 @@ class XBackEnd final : public BackEnd {
   // Puts a rectangle of 0x00RRGGBB pixels (rows stride pixels apart) at x, y of the X window.
   void PutPixels(::Window xid, const uint32_t* pixels, int stride, int x, int y, int width, int height);
 
+  // Handles the waiting events that come before the first input event.
+  void HandleUpToInput();
   void Handle(XEvent& event);
   void OnButton(Shown& s, XButtonEvent& event, bool press);
   void OnMotion(Shown& s, XEvent& event);
@@ -74,6 +78,9 @@ class XBackEnd final : public BackEnd {
   // away from the disabled window s the key reached) into the modal one, where its focus was
   // last; false when no window can take the keys.
   bool FocusForKeys(Shown& s, ::Time time);
+  // A window that held the keyboard went out of sight: its owner (or the window that takes the
+  // keys next) gets it back, with the focus where it was, as the desktop would activate it.
+  void PassFocusOn(Shown& hidden, Window* w);
   void OnConfigure(Shown& s, const XConfigureEvent& event);
   void OnFocus(Shown& s, bool in);
   void OnClientMessage(Shown& s, const XClientMessageEvent& event);
@@ -88,6 +95,7 @@ class XBackEnd final : public BackEnd {
   bool directPixels_ = false;  // the screen takes our pixel layout as it is
   int wakeFd_ = -1;
   std::map<HWND, Shown> shown_;
+  std::deque<XEvent> waiting_;  // taken from the display, in its order, not handled yet
   Atom wmProtocols_, wmDelete_, netPing_, netName_, utf8_, motifHints_, netPid_;
   Time lastTime_ = CurrentTime;
   bool applying_ = false;  // our geometry follows the display's: do not send it back

@@ -357,6 +357,17 @@ TEST_F(DesktopTest, MessageBoxIsARealModalWindow) {
   EXPECT_TRUE(IsWindowEnabled(s.top));
 }
 
+// A small modal dialog (160 by 60 units) with the caption and the items.
+DialogTemplate SmallDialog(const char* caption, std::vector<DialogItem> items) {
+  DialogTemplate t;
+  t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
+  t.cx = 160;
+  t.cy = 60;
+  t.caption = caption;
+  t.items = std::move(items);
+  return t;
+}
+
 INT_PTR EndsWithSeven(HWND dialog, UINT msg, WPARAM wParam, LPARAM) {
   if (msg == WM_COMMAND && LOWORD(wParam) == IDOK) {
     EndDialog(dialog, 7);
@@ -368,14 +379,10 @@ INT_PTR EndsWithSeven(HWND dialog, UINT msg, WPARAM wParam, LPARAM) {
 TEST_F(DesktopTest, ModalDialogsWaitForTheUser) {
   Sample s = Make();
   ASSERT_TRUE(PumpUntil([&] { return Viewable(s.top); }));
-  DialogTemplate t;
-  t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
-  t.cx = 160;
-  t.cy = 60;
-  t.caption = "选择";
-  t.items = {{"STATIC", "继续吗?", IDC_STATIC, WS_VISIBLE, 0, 8, 8, 140, 10},
-             {"BUTTON", "确定", IDOK, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 20, 36, 50, 14},
-             {"BUTTON", "取消", IDCANCEL, WS_VISIBLE | WS_TABSTOP, 0, 90, 36, 50, 14}};
+  const DialogTemplate t = SmallDialog(
+      "选择", {{"STATIC", "继续吗?", IDC_STATIC, WS_VISIBLE, 0, 8, 8, 140, 10},
+           {"BUTTON", "确定", IDOK, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 20, 36, 50, 14},
+           {"BUTTON", "取消", IDCANCEL, WS_VISIBLE | WS_TABSTOP, 0, 90, 36, 50, 14}});
   PendingClick pending{WC_DIALOG, IDOK, s.top, server_.Display(), {}};
   INT_PTR result = RunWhileClicking(pending, [&] {
     return DialogBoxIndirectParam(ModuleInstance(), &t, s.top, EndsWithSeven, 0);
@@ -408,13 +415,9 @@ void GiveUpOnTheDialog(HWND, UINT, UINT_PTR, DWORD) {
 TEST_F(DesktopTest, KeysTypedWhileAModalWindowRunsAreItsOwn) {
   Sample s = Make();
   ASSERT_TRUE(PumpUntil([&] { return Viewable(s.top); }));
-  DialogTemplate t;
-  t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
-  t.cx = 160;
-  t.cy = 60;
-  t.caption = "详细信息";
-  t.items = {{"EDIT", "", 100, WS_VISIBLE | WS_TABSTOP | ES_MULTILINE | ES_READONLY, 0, 8, 8, 140, 20},
-             {"BUTTON", "确定", IDOK, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 55, 36, 50, 14}};
+  const DialogTemplate t = SmallDialog(
+      "详细信息", {{"EDIT", "", 100, WS_VISIBLE | WS_TABSTOP | ES_MULTILINE | ES_READONLY, 0, 8, 8, 140, 20},
+           {"BUTTON", "确定", IDOK, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 55, 36, 50, 14}});
   struct Case {
     std::vector<std::string> keys;
     bool focusBeneath;
@@ -430,6 +433,34 @@ TEST_F(DesktopTest, KeysTypedWhileAModalWindowRunsAreItsOwn) {
     EXPECT_EQ(result, IDCANCEL) << c.keys.front();
     EXPECT_TRUE(pending.ownerWasDisabled);
   }
+}
+
+// A tool window that shows after a modal dialog took over (and takes the display's keyboard as
+// it shows) does not take the dialog's keys: they belong to the innermost modal window.
+TEST_F(DesktopTest, KeysBelongToTheModalWindowNotToAToolWindowShownAfterIt) {
+  Sample s = Make();
+  ASSERT_TRUE(PumpUntil([&] { return Viewable(s.top); }));
+  const DialogTemplate t = SmallDialog(
+      "请确定", {{"BUTTON", "确定", IDOK, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 20, 36, 50, 14},
+           {"BUTTON", "取消", IDCANCEL, WS_VISIBLE | WS_TABSTOP, 0, 90, 36, 50, 14}});
+  HWND tool = nullptr;
+  PendingClick pending{WC_DIALOG, 0, s.top, server_.Display(), {"Escape"}};
+  pending.seen = [&](HWND) {
+    tool = CreateWindowEx(WS_EX_TOOLWINDOW, "TwDesktopSample", "审核结果", WS_POPUP | WS_CAPTION | WS_SYSMENU, 500,
+                          320, 220, 120, s.top, nullptr, ModuleInstance(), nullptr);
+    made_.push_back(tool);
+    ShowWindow(tool, SW_SHOW);
+    // The display hands the keyboard to the new window before the key is typed.
+    EXPECT_TRUE(PumpUntil([&] { return Viewable(tool) && GetFocus() == tool; }));
+  };
+  UINT_PTR watchdog = SetTimer(nullptr, 0, 20000, GiveUpOnTheDialog);
+  INT_PTR result = RunWhileClicking(pending, [&] {
+    return DialogBoxIndirectParam(ModuleInstance(), &t, s.top, EndsWithItsCommand, 0);
+  });
+  KillTimer(nullptr, watchdog);
+  EXPECT_EQ(result, IDCANCEL);
+  ASSERT_NE(tool, nullptr);
+  EXPECT_TRUE(IsWindowVisible(tool));  // the tool window stays; only the keys went past it
 }
 
 // A cursor of our own picture: a red square with its point at 3, 4.
