@@ -70,7 +70,7 @@ CellFileParts::Announcement CellFileParts::Keep(Bytes bytes, size_t partSize) {
   const int total = static_cast<int>((bytes->size() + partSize - 1) / partSize);
   std::lock_guard<std::mutex> lock(mutex_);
   packages_[guid] = Package{bytes, partSize, total, next_++};
-  while (packages_.size() > maxPackages_) {
+  while (packages_.size() > maxPackages_ || (packages_.size() > 1 && PackageBytes() > maxBytes_)) {
     auto oldest = std::min_element(packages_.begin(), packages_.end(), [](const auto& a, const auto& b) {
       return a.second.order < b.second.order;
     });
@@ -93,6 +93,14 @@ std::optional<std::string> CellFileParts::Part(const std::string& guid, int inde
   size_t begin = static_cast<size_t>(index) * p.partSize;
   return PartFile(guid, index, p.total, *p.bytes, begin,
                   std::min(p.partSize, p.bytes->size() - begin));
+}
+
+size_t CellFileParts::PackageBytes() const {
+  std::set<const std::string*> copies;
+  size_t bytes = 0;
+  for (const auto& [guid, package] : packages_)
+    if (copies.insert(package.bytes.get()).second) bytes += package.bytes->size();
+  return bytes;
 }
 
 size_t CellFileParts::HeldBytes() {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 
 namespace report_server {
@@ -16,11 +17,12 @@ std::string PartFile(const std::string& guid, int index, int total, const std::s
                      size_t begin, size_t size);
 
 // Announced packages hold their file's bytes: one copy per file (as long as its size and time
-// stay), however often it is announced. At most maxPackages packages are kept; a new one drops
-// the oldest.
+// stay), however often it is announced. At most maxPackages packages holding at most maxBytes
+// (each copy counted once) are kept; a new one drops the oldest, whatever it takes.
 class CellFileParts {
  public:
-  explicit CellFileParts(size_t maxPackages = 256) : maxPackages_(maxPackages ? maxPackages : 1) {}
+  explicit CellFileParts(size_t maxPackages = 256, size_t maxBytes = 256u << 20)
+      : maxPackages_(maxPackages ? maxPackages : 1), maxBytes_(maxBytes) {}
 
   struct Announcement {
     std::string guid;
@@ -51,7 +53,10 @@ class CellFileParts {
   Bytes Share(const std::string& path);
   Announcement Keep(Bytes bytes, size_t partSize);
 
-  const size_t maxPackages_;
+  // The bytes of the copies the packages hold.
+  size_t PackageBytes() const;
+
+  const size_t maxPackages_, maxBytes_;
   std::mutex mutex_;
   std::map<std::string, Package> packages_;
   // The copies of files by path, size and modification time; gone once no package holds them.

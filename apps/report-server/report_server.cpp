@@ -8,12 +8,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <map>
+#include <set>
+#include <stdexcept>
 #include <vector>
 
+#include "connection_guard.h"
 #include "leftovers.h"
 #include "platform/zip/zip_archive.h"
 #include "qs.h"
@@ -80,6 +84,25 @@ std::string AskedUnit(const httplib::Request& req) {
   if (!id.empty()) return id;
   const std::string users = Field(req, "users");
   return users.substr(0, users.find(','));
+}
+
+// A request the server will not serve, with the reason the client is told.
+struct Refusal : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// The second of a "yyyy-mm-dd hh:mm:ss" text of the server's time, where data "changed after"
+// it are asked for; any time at all for an empty or unreadable text.
+long long SinceOf(const std::string& date) {
+  std::tm local{};
+  char rest = 0;
+  if (std::sscanf(date.c_str(), "%d-%d-%d %d:%d:%d%c", &local.tm_year, &local.tm_mon, &local.tm_mday, &local.tm_hour,
+                  &local.tm_min, &local.tm_sec, &rest) != 6)
+    return LLONG_MIN;
+  local.tm_year -= 1900;
+  local.tm_mon -= 1;
+  local.tm_isdst = -1;
+  return static_cast<long long>(std::mktime(&local));
 }
 
 std::string Block(const std::string& tag, const std::string& text) {
@@ -192,10 +215,13 @@ ReportServer::ReportServer(const Options& options)
       store_(std::make_unique<Store>(options.root)),
       sessions_(options.sessionIdleSeconds, options.maxSessions),
       partUploads_(options.root) {
-  if (!options.certFile.empty() && !options.keyFile.empty())
-    http_ = std::make_unique<httplib::SSLServer>(options.certFile.c_str(), options.keyFile.c_str());
-  else
-    http_ = std::make_unique<httplib::Server>();
+  GuardSettings guard;
+  guard.headTimeoutMs = options.headTimeoutMs;
+  guard.refusalBody = [](int status) {
+    return Reply("FAIL", status == 408 ? "请求超时!" : status == 400 ? "请求格式不正确!" : "请求头过大!");
+  };
+  guard.refusalType = kReplyType;
+  http_ = MakeGuardedServer(guard, options.certFile, options.keyFile);
   // Headers and body leave in two sends; without this the second waits for the client's
   // delayed acknowledgement on a kept-alive connection.
   http_->set_tcp_nodelay(true);
@@ -206,9 +232,18 @@ ReportServer::ReportServer(const Options& options)
     httplib::default_socket_options(sock);
     if (listenSocket_ < 0) listenSocket_ = sock;
   });
-  // The request's line is written before its answer leaves: a client that has its answer finds
-  // the line in the log.
-  http_->set_post_routing_handler([](const httplib::Request& req, httplib::Response& res) { LogRequest(req, res); });
+  // Every reply tells the server's time (clients take a unit's open time from it). A reply that
+  // closes the connection does so, whatever the library added for kept connections. The
+  // request's line is written before its answer leaves: a client that has its answer finds the
+  // line in the log.
+  http_->set_post_routing_handler([](const httplib::Request& req, httplib::Response& res) {
+    res.set_header("Date", HttpDate(std::time(nullptr)));
+    if (res.get_header_value("Connection") == "close") {
+      res.headers.erase("Keep-Alive");
+      CloseAfterReply();
+    }
+    LogRequest(req, res);
+  });
   // RefuseBody checks every body first; this bounds what it cannot see.
   http_->set_payload_max_length(options.maxBodyBytes);
   // A fault outside the handlers' own catch: logged, never shown to the client.
@@ -234,6 +269,7 @@ ReportServer::ReportServer(const Options& options)
   // bodies are renamed so that they arrive whole (see kLargeFormType).
   http_->set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
     if (RefuseBody(req, res, false)) return httplib::Server::HandlerResponse::Handled;
+    if (!FindSession(req)) LimitBodyTime();
     auto it = const_cast<httplib::Request&>(req).headers.find("Content-Type");
     if (it != req.headers.end() && it->second.rfind("application/x-www-form-urlencoded", 0) == 0)
       it->second = kLargeFormType;
@@ -347,12 +383,21 @@ int ReportServer::SweepLeftovers(long long maxAgeSeconds) {
 
 bool ReportServer::RefuseBody(const httplib::Request& req, httplib::Response& res, bool clientWaits) {
   const std::string path = req.path.empty() ? std::string() : req.path.substr(1);
-  const bool chunked = req.get_header_value("Transfer-Encoding").find("chunked") != std::string::npos;
+  // Any transfer coding (the library takes "chunked" in any case) leaves the length unknown.
+  const bool coded = req.has_header("Transfer-Encoding");
   const std::string declared = req.get_header_value("Content-Length");
   const bool number = !declared.empty() && declared.size() < 19 &&
                       declared.find_first_not_of("0123456789") == std::string::npos;
   const unsigned long long length = number ? std::stoull(declared) : 0;
-  if (!chunked && (declared.empty() || (number && length == 0))) return false;  // nothing to read
+  if (!coded && number && length == 0) return false;  // nothing to read
+  // The library reads the body of these methods, without a length up to the connection's end;
+  // the body of any other stays unread, and must not be read as the next request.
+  const bool bodyRead = req.method == "POST" || req.method == "PUT" || req.method == "PATCH" ||
+                        req.method == "DELETE" || req.method == "PRI";
+  if (!bodyRead) {
+    if (coded || !declared.empty()) CloseAfterReply();
+    return false;
+  }
   auto refuse = [&](int status, const std::string& text) {
     res.status = status;
     // The body stays unread: the client must not send another request on this connection.
@@ -363,7 +408,7 @@ bool ReportServer::RefuseBody(const httplib::Request& req, httplib::Response& re
   const bool session = FindSession(req).has_value(), open = IsOpenPath(path);
   if (!session && !open && clientWaits) return refuse(200, kNoSession);
   // A body of unknown length cannot be held to a limit before it is read.
-  if (chunked || !number) return refuse(411, "请求没有给出数据长度!");
+  if (coded || !number) return refuse(411, "请求没有给出数据长度!");
   const std::string type = req.get_header_value("Content-Type");
   const bool form = type.rfind("application/x-www-form-urlencoded", 0) == 0 || type == kLargeFormType;
   // The test paths (served only under --test-switches) echo large bodies without a session.
@@ -1069,7 +1114,13 @@ void ReportServer::DownloadSingle(const httplib::Request& req, httplib::Response
     Answer(res, Reply("FAIL", kNoSession));
     return;
   }
-  std::optional<AskedFile> package = AskedPackage(req);
+  std::optional<AskedFile> package;
+  try {
+    package = AskedPackage(req);
+  } catch (const Refusal& refused) {
+    Answer(res, Reply("FAIL", refused.what()));
+    return;
+  }
   if (!package) {
     Answer(res, Reply("FAIL", "没有数据!"));
     return;
@@ -1078,10 +1129,14 @@ void ReportServer::DownloadSingle(const httplib::Request& req, httplib::Response
 }
 
 // The latest packages of the units "params" lists (one a line: the unit id, then optionally ","
-// and more) merged into one package; nothing when no unit has one. The package lives only as
-// long as the download that asked for it: it is never written to disk.
+// and more) merged into one package; nothing when no unit has one. A unit named twice, more
+// units than the server merges, or packages that merge to more than its bound are refused
+// before a package is read, or as soon as the bound is passed. Packages are read one at a time
+// and the merged package lives only as long as the download that asked for it: it is never
+// written to disk.
 std::optional<std::string> ReportServer::MergedUnitsPackage(const httplib::Request& req) {
-  std::vector<std::string> packages;
+  std::vector<std::string> ids;
+  std::set<std::string> named;
   const std::string units = Field(req, "params");
   for (size_t pos = 0; pos < units.size();) {
     size_t end = units.find('\n', pos);
@@ -1091,14 +1146,29 @@ std::optional<std::string> ReportServer::MergedUnitsPackage(const httplib::Reque
     if (!line.empty() && line.back() == '\r') line.pop_back();
     const std::string id = line.substr(0, line.find_first_of(",\t"));
     if (id.empty()) continue;
-    if (std::optional<std::string> path = store_->LatestPackage(
-            Field(req, "taskid"), Field(req, "datasetname"), id, Field(req, "bbq")))
-      packages.push_back(ReadFile(*path));
+    if (!named.insert(id).second) throw Refusal("单位重复:" + id);
+    if (ids.size() == options_.maxBatchUnits) throw Refusal("单位过多!");
+    ids.push_back(id);
   }
-  if (packages.empty()) return std::nullopt;
+  std::vector<std::string> paths;
+  uintmax_t bytes = 0;
+  for (const std::string& id : ids) {
+    std::optional<std::string> path = store_->LatestPackage(Field(req, "taskid"), Field(req, "datasetname"), id,
+                                                            Field(req, "bbq"), SinceOf(Field(req, "date")));
+    if (!path) continue;
+    std::error_code error;
+    const uintmax_t size = std::filesystem::file_size(*path, error);
+    if (!error) bytes += size;
+    if (bytes > options_.maxMergedBytes) throw Refusal(tw::server::kMergedTooLargeMessage);
+    paths.push_back(std::move(*path));
+  }
+  if (paths.empty()) return std::nullopt;
   try {
-    return tw::server::MergeDataPackages(packages);
+    tw::server::TDataPackageMerger merger(options_.maxMergedBytes);
+    for (const std::string& path : paths) merger.Add(ReadFile(path));
+    return merger.Finish();
   } catch (const std::exception& e) {
+    if (std::string_view(e.what()) == tw::server::kMergedTooLargeMessage) throw Refusal(e.what());
     std::fprintf(stderr, "packages not merged: %s\n", OneLine(e.what()).c_str());
     return std::nullopt;
   }
@@ -1110,8 +1180,8 @@ std::optional<ReportServer::AskedFile> ReportServer::AskedPackage(const httplib:
     if (!merged) return std::nullopt;
     return AskedFile{std::nullopt, std::move(*merged)};
   }
-  std::optional<std::string> path =
-      store_->LatestPackage(Field(req, "taskid"), Field(req, "datasetname"), AskedUnit(req), Field(req, "bbq"));
+  std::optional<std::string> path = store_->LatestPackage(Field(req, "taskid"), Field(req, "datasetname"),
+                                                          AskedUnit(req), Field(req, "bbq"), SinceOf(Field(req, "date")));
   if (!path) return std::nullopt;
   std::string bytes = ReadFile(*path);
   return AskedFile{std::move(path), std::move(bytes)};
@@ -1134,7 +1204,13 @@ void ReportServer::DownloadJob(const httplib::Request& req, httplib::Response& r
   } else if (act == "checkdownload") {
     Answer(res, Reply("OK", JobPairs({{"status", "OK"}, {"datafilemaxsize", std::to_string(limit)}})));
   } else if (act == "download") {
-    std::optional<AskedFile> package = AskedPackage(req);
+    std::optional<AskedFile> package;
+    try {
+      package = AskedPackage(req);
+    } catch (const Refusal& refused) {
+      Answer(res, Reply("FAIL", Failure(path, refused.what())));
+      return;
+    }
     if (!package) {
       Answer(res, Reply("FAIL", Failure(path, "没有数据!")));
       return;

@@ -48,6 +48,13 @@ struct Options {
   int listenBacklog = 1024;
   // Threads answering requests; a kept-alive connection holds one until it ends or idles out.
   size_t workerThreads = 64;
+  // A unit-list download merges at most this many units into packages of at most this many
+  // bytes.
+  size_t maxBatchUnits = 1000;
+  size_t maxMergedBytes = 64u << 20;
+  // A request's head must be whole this long after its first byte (the body of a request
+  // without a session too): a client that sends slowly holds a thread no longer.
+  long headTimeoutMs = 10000;
 };
 
 class ReportServer {
@@ -64,9 +71,10 @@ class ReportServer {
   using Handler = void (ReportServer::*)(const httplib::Request&, httplib::Response&);
 
   void Route(const std::string& path, Handler handler);
-  // Refuses, before any of the body is read, a body over its limit or of no stated length, and
-  // a client still waiting to send its body to a path that needs a session the request lacks;
-  // answers whether it refused.
+  // Refuses, before any of the body is read, a body over its limit or of no stated length (a
+  // transfer coding, or no length where the library would read to the connection's end), and a
+  // client still waiting to send its body to a path that needs a session the request lacks; a
+  // refusal ends the connection after its reply. Answers whether it refused.
   bool RefuseBody(const httplib::Request& req, httplib::Response& res, bool clientWaits);
   // Reads the body of a POST into the request's fields and files; without the session the path
   // needs, reads it away unkept and answers the refusal. Answers whether the request goes on.
@@ -111,7 +119,7 @@ class ReportServer {
   void UploadJob(const httplib::Request&, httplib::Response&);
   void DownloadJob(const httplib::Request&, httplib::Response&);
   void DownloadSingle(const httplib::Request&, httplib::Response&);
-  // The units' packages merged, in memory only; nothing when no unit has one.
+  // The units' packages merged, in memory only; nothing when no unit has one. Throws Refusal.
   std::optional<std::string> MergedUnitsPackage(const httplib::Request& req);
   struct AskedFile {
     std::optional<std::string> path;  // a stored package; none for a merged one

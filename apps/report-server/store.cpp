@@ -389,13 +389,14 @@ std::string Store::Keep(const std::string& kind, const std::string& taskId,
 }
 
 std::optional<std::string> Store::LatestPackage(const std::string& taskId, const std::string& dataset,
-                                                const std::string& unitId, const std::string& bbq) {
+                                                const std::string& unitId, const std::string& bbq,
+                                                long long since) {
   std::lock_guard<std::mutex> lock(mutex_);
   Statement s(db_, "SELECT file FROM received WHERE kind = 'data' AND taskid = ?1"
                    " AND (?2 = '' OR dataset = ?2 OR (?2 = 'main' AND dataset = ''))"
-                   " AND (?3 = '' OR unit = ?3) AND (?4 = '' OR bbq = ?4)"
+                   " AND (?3 = '' OR unit = ?3) AND (?4 = '' OR bbq = ?4) AND time >= ?5"
                    " ORDER BY seq DESC LIMIT 1");
-  s.Bind(1, taskId).Bind(2, dataset).Bind(3, unitId).Bind(4, PeriodOf(bbq));
+  s.Bind(1, taskId).Bind(2, dataset).Bind(3, unitId).Bind(4, PeriodOf(bbq)).Bind(5, std::to_string(since));
   if (!s.Step()) return std::nullopt;
   return (fs::path(root_) / s.Text(0)).string();
 }

@@ -20,6 +20,7 @@
 //   uploads/<guid>/     parts of a package or cell file being sent (part_uploads.h)
 //   received/           files that clients uploaded, indexed by task, data set, unit and period
 //   index.db            the index, rebuilt from the files at every start
+#include <climits>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -100,9 +101,10 @@ class Store {
   int ReceivedCount();
   // The path of the latest data package received for the task, data set, unit and period (each
   // but the task may be empty: any; "main" is also the unnamed data set; a period padded with "-"
-  // counts without); nothing when there is none.
+  // counts without) at the second since or later; nothing when there is none.
   std::optional<std::string> LatestPackage(const std::string& taskId, const std::string& dataset,
-                                           const std::string& unitId, const std::string& bbq);
+                                           const std::string& unitId, const std::string& bbq,
+                                           long long since = LLONG_MIN);
 
  private:
   void Reindex();

@@ -17,8 +17,10 @@ void ForEachLine(std::string_view text, const std::function<void(const std::stri
 std::string TrimBlanks(std::string_view text);
 
 // Merges the "key=value" pairs of a reply's message block into *pairs. Servers write them one
-// a line or several on a line after ";": CR LF, LF and ";" all end a pair. A piece without "="
-// is skipped; a later pair of a name replaces an earlier one.
+// a line (a value may hold ";": a message that repeats outside text), or in the one-line form:
+// a single line of pairs each ended by ";" (every piece between ";" a pair with a plain name),
+// where ";" ends a pair. A piece without "=" is skipped; the first pair of a name stands, so
+// that a later "status=" inside a message never replaces the real one.
 void ReadReplyPairs(std::string_view message, core::TStringMap* pairs);
 
 }  // namespace tw::server

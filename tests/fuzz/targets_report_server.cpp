@@ -1,6 +1,7 @@
 // Requests to the loopback report server: every input is one raw HTTP request, sent on a fresh
 // connection to the server running in this process over a root folder of its own, with the
-// cookie of a logged-in session in place of "@SESSION@".
+// cookie of a logged-in session in place of "@SESSION@". The request heads have targets of
+// their own: the head reader on its own, and heads mutated line by line sent to the server.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -9,6 +10,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -20,6 +24,7 @@
 #include "fuzz_runner.h"
 #include "platform/zip/zip_archive.h"
 #include "report_server.h"
+#include "request_head.h"
 #include "store.h"
 
 namespace tw::fuzz {
@@ -131,6 +136,8 @@ class Server {
     report_server::Options options;
     options.root = root_;
     options.maxSessions = 100000;
+    // A head cut short is answered when the sender closes its side, a slow one soon after.
+    options.headTimeoutMs = 1000;
     server_ = std::make_unique<report_server::ReportServer>(options);
     port_ = server_->Bind();
     std::thread([this] { server_->Run(); }).detach();
@@ -149,6 +156,11 @@ class Server {
     const std::string answer = Exchange(port_, request);
     // TW_FUZZ_SHOW=1 with --replay: what the server answered.
     if (getenv("TW_FUZZ_SHOW")) fprintf(stderr, "%s\n", answer.c_str());
+  }
+  // Whether a plain request is still answered.
+  bool Answers() {
+    return Exchange(port_, "GET /client/needrelogin.jsp HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n")
+               .rfind("HTTP/1.1 200", 0) == 0;
   }
 
  private:
@@ -244,6 +256,92 @@ Register reportServer({"reportserver", RequestSeeds,
                          return s.substr(0, length) + "Content-Length: " + std::to_string(mutated.size()) +
                                 s.substr(lineEnd, head + 4 - lineEnd) + mutated;
                        }});
+
+std::vector<std::string> HeadSeeds() {
+  const std::string login = "POST /client/logintask.jsp HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                            "Content-Type: application/x-www-form-urlencoded\r\n";
+  return {
+      "GET /client/needrelogin.jsp HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept: */*\r\n\r\n",
+      "GET /skins/blue/main.cfg HTTP/1.0\r\nConnection: Keep-Alive\r\n\r\nGET / HTTP/1.1\r\n\r\n",
+      login + "Content-Length: 15\r\n\r\nid=u1&pw=secret",
+      login + "Transfer-Encoding: CHUNKED\r\n\r\nf\r\nid=u1&pw=secret\r\n0\r\n\r\n",
+      login + "Transfer-Encoding: gzip, chunked\r\nContent-Length: 3\r\n\r\nabc",
+      login + "Content-Length: 100\r\nExpect: 100-continue\r\n\r\n",
+      "POST /client/uploaddata.do HTTP/1.1\r\nCookie: TWSESSIONID=@SESSION@\r\nContent-Length: 536870912\r\n\r\n"
+      "GET /client/needrelogin.jsp HTTP/1.1\r\n\r\n",
+      "GET /client/needrelogin.jsp HTTP/1.1\r\nContent-Length: 5\r\n\r\nabcde",
+      "GET / HTTP/1.1\r\nA: 1\n\nB: 2\r\nRange: bytes=0-1,2-3\r\n\r\n",
+  };
+}
+
+// Mutates a head line by line: a line repeated many times, one made very long, one without its
+// CR, header names and codings in another case, bytes of the seeds between.
+std::string MutateHead(const std::string& input, uint64_t& random) {
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < input.size();) {
+    size_t end = input.find('\n', at);
+    end = end == std::string::npos ? input.size() : end + 1;
+    lines.push_back(input.substr(at, end - at));
+    at = end;
+  }
+  if (lines.empty()) return MutateBytes(input, {input}, random);
+  std::string& line = lines[NextRandom(random) % lines.size()];
+  switch (NextRandom(random) % 6) {
+    case 0: {  // up to 2,000 copies
+      const std::string copy = line;
+      for (uint64_t n = NextRandom(random) % 2000; n > 0; --n) line += copy;
+      break;
+    }
+    case 1:  // up to 100 KiB longer
+      line.insert(line.size() / 2, std::string(NextRandom(random) % 100000, 'x'));
+      break;
+    case 2:  // a bare LF, or no end at all
+      if (line.ends_with("\r\n")) line.erase(line.size() - (NextRandom(random) % 2 ? 2 : 1), 1);
+      break;
+    case 3:  // another case
+      for (char& c : line)
+        if (NextRandom(random) % 2) c = static_cast<char>(std::isupper(static_cast<unsigned char>(c)) ? std::tolower(c) : std::toupper(c));
+      break;
+    default:
+      line = MutateBytes(line, {input}, random);
+  }
+  std::string out;
+  for (const std::string& l : lines) out += l;
+  return out;
+}
+
+// The reader alone, over the input handed out in pieces of sizes the input chooses: whatever
+// comes, it never holds more than its bound and one read, nor takes more from the connection.
+void ReadHeadOf(const std::string& input) {
+  const report_server::HeadLimits limits;
+  size_t at = 0, handed = 0;
+  const report_server::ReadBytes read = [&](char* data, size_t size, report_server::Deadline) -> ssize_t {
+    if (at >= input.size()) return 0;
+    size_t n = std::min({size, input.size() - at, static_cast<size_t>(static_cast<unsigned char>(input[at]) % 97 + 1)});
+    memcpy(data, input.data() + at, n);
+    at += n;
+    handed += n;
+    return static_cast<ssize_t>(n);
+  };
+  std::string buffer;
+  size_t headSize = 0;
+  const auto outcome = report_server::ReadHead(read, limits, report_server::MonotonicMs() + 3600000,
+                                               &buffer, &headSize);
+  if (buffer.size() > limits.maxHeadBytes + 1 || handed > limits.maxHeadBytes + 1 ||
+      (outcome == report_server::HeadOutcome::kComplete && (headSize > buffer.size() || headSize < 3)))
+    abort();
+}
+
+Register requestHeads({"requestheads", HeadSeeds,
+                       [](const std::string& s) {
+                         TheServer().Send(s);
+                         // Now and then: the server still answers a plain request.
+                         static int runs = 0;
+                         if (++runs % 100 == 0 && !TheServer().Answers()) abort();
+                       },
+                       MutateHead});
+
+Register headReader({"headreader", HeadSeeds, ReadHeadOf, MutateHead});
 
 }  // namespace
 }  // namespace tw::fuzz

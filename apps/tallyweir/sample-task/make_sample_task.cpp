@@ -10,8 +10,9 @@
 //
 //   make_sample_task FOLDER
 //
-// The committed folder beside this file is its output; the code groups, the Excel import
-// script and the skin are plain files kept there by hand.
+// The committed folder beside this file is its output; the code groups (the products CP, the
+// measurement units JLDW: yuan, thousands, ten thousands), the Excel import script and the skin
+// are plain files kept there by hand.
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -246,6 +247,10 @@ std::unique_ptr<model::TReport> MakeStatement(const char* name, const char* titl
   s.NoLines(first + count, first + count, cols);
   s.Grid(2, first + count - 1, cols);
   report->RebuildIndexes();
+  // Its amounts may be restated in thousands or ten thousands (the rounding balance).
+  report->Properties().setValue("NeedAdjust", "true");
+  // The unit line (C2) names the unit the amounts show in; a rounding balance rewrites it.
+  report->Properties().setValue("AdjustDatahead", "C2");
   report->GetDraw().SetOrigin(20, 16);
   Print(*report, title);
   return report;
@@ -326,7 +331,7 @@ void WriteTask(const std::string& dir) {
   task.BbqType = 1;
   task.ApplyOptionText(
       "AuditDetailRpt=SHMX\r\nDefaultDec=2\r\ntabfmt=2\r\nNeedAuditNote=true\r\nignoreAuditNoteExp=true\r\nUserNameCell=B2\r\nuseridLen=10\r\n"
-      "updateTime=2024-12-01");
+      "updateTime=2024-12-01\r\nunitcodename=JLDW\r\nunitcodevalue=1");
   task.AddReportEntry("XXB", "xxb", "单位基本情况", "", "", "_Reports\\XXB.rpf");
   task.AddReportEntry("ZCFZ", "basic", "资产负债表", "", "月报", "_Reports\\ZCFZ.rpf");
   task.AddReportEntry("LR", "basic", "利润表", "", "月报", "_Reports\\LR.rpf");

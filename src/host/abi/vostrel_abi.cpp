@@ -19,6 +19,7 @@
 #include "platform/text/win_path.h"
 #include "platform/win/answers.h"
 #include "platform/win/constants.h"
+#include "platform/win/dialogs/dialogs.h"
 #include "platform/win/desktop/desktop.h"
 #include "platform/win/messages.h"
 #include "platform/win/picture.h"
@@ -80,6 +81,16 @@ bool TranslatedByControl(const win::MSG& msg) {
     return c->plugin->TranslateAccelerator(msg) == tw::host::kS_OK;
   }
   return false;
+}
+
+// Keys of a dialog that shows without a modal run (the find form): Tab, Enter and Escape work
+// its controls and buttons, as a dialog's own loop would.
+bool TakenByModelessDialog(win::MSG& msg) {
+  if (msg.message != win::WM_KEYDOWN || !msg.hwnd) return false;
+  win::HWND top = msg.hwnd;
+  while (win::GetParent(top) && (win::GetWindowLongPtr(top, win::GWL_STYLE) & win::WS_CHILD)) top = win::GetParent(top);
+  if (win::GetClassNameString(top) != win::WC_DIALOG) return false;
+  return win::IsDialogMessage(top, &msg);
 }
 
 void Wire(vostrel_control* c) {
@@ -169,7 +180,7 @@ int vostrel_run(void) {
     win::MSG msg;
     win::BOOL got;
     while ((got = win::GetMessage(&msg, nullptr, 0, 0)) > 0) {
-      if (TranslatedByControl(msg)) continue;
+      if (TranslatedByControl(msg) || TakenByModelessDialog(msg)) continue;
       win::TranslateMessage(&msg);
       win::DispatchMessage(&msg);
     }

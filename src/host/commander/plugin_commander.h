@@ -7,10 +7,12 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/ref.h"
 #include "host/commander/base_commander.h"
 #include "host/progress/plugin_progress.h"
+#include "model/defs/task_vocabulary.h"
 
 namespace tw::core {
 class TJobThread;
@@ -145,6 +147,14 @@ class TRpPlugInCommander : public TRpBaseCommander {
   // Before the workspace and its task go: the pool dropped, the task's host and hooks unset.
   void DetachFromTask();
 
+  // ---- the units of the account (account_units.cpp)
+  // The units its server lists for the account under a parent (asked once per task).
+  std::vector<model::TBbh> AccountUnitsUnder(const std::string& upid);
+  // A listed unit the task holds nothing of: its server data for the period, else a new unit.
+  void OpenListedUnit(const model::TBbh& unit);
+  void InstallAccountUnits();
+  void DropAccountUnits();
+
   // ---- values of other units, periods and tasks (task_cell_values.cpp)
   // The TC and TASK_CELL hook of the task's formula context: the value of a cell of another
   // unit, period, row or task, typed by its cell or field. Pool and evaluation errors go up.
@@ -176,6 +186,8 @@ class TRpPlugInCommander : public TRpBaseCommander {
   std::unique_ptr<server::TPACellValuesPool> pool_;
   TCommandTextSet queuedCellFiles_;
   std::string lastTaskDir_;
+  std::vector<model::TBbh> accountUnits_;
+  bool accountUnitsAsked_ = false;
 };
 
 // The command host the commander hands to each task it opens.

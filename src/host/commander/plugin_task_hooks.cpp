@@ -124,6 +124,7 @@ void TRpPlugInCommander::InstallTaskHooks() {
     if (t) provide(*t);
   };
   InstallLinkCellHandler(*this);
+  InstallAccountUnits();
   if (auto* engine = dynamic_cast<engine::TTaskCalcEngine*>(&task->Engine())) {
     engine->Provider().OnTaskCell = [this](const std::string& source, const std::string& report, bool& handled,
                                            engine::TDataRec* result, const std::string& unit,
@@ -158,6 +159,7 @@ void TRpPlugInCommander::DetachFromTask() {
   jobThread_->Stop();
   jobThread_ = std::make_unique<core::TJobThread>(true, -1);
   DropPool();
+  DropAccountUnits();
   if (Workspace()) Workspace()->Hooks.OnTaskChanged = nullptr;
   if (model::TTask* task = Task(); task && task->CommandHost() == taskHost_.get()) {
     task->SetCommandHost(nullptr);

@@ -199,10 +199,19 @@ void cmdInitRoundBalance(C& c, const std::string& p) {
   balance.InitBalanceState();
 }
 
+// A balance needs a unit whose figures show; the way back only while balanced.
+bool enbRoundBalance(C& c, const std::string& p) {
+  if (!c.UnitCurrent()) return false;
+  if (p != "close") return true;
+  engine::ITaskBalance* balance = c.Workspace()->GetTaskBalance();
+  return balance && balance->IsBalancing();
+}
+
 }  // namespace
 
 void AddBalanceCommands(TCommandTable& table) {
   table.Add<C>("RoundBalance", cmdRoundBalance);
+  table.AddEnb<C>("RoundBalance", enbRoundBalance);
   table.Add<C>("InitRoundBalance", cmdInitRoundBalance);
 }
 

@@ -2,6 +2,7 @@
 // report for the next cell whose value or shown text contains (or, whole word, equals) the
 // text, after the current cell, and makes it current. Fixed reports are searched over their
 // drawn layout, variable-length reports record by record over the cells of their data row.
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "model/report/report_draw.h"
 #include "output/tools/find_form.h"
 #include "platform/text/gbk.h"
+#include "platform/win/win.h"
 #include "ui/dialogs/message_boxes.h"
 #include "view/planar/report_editor2.h"
 #include "view/planar/rp_db_grid.h"
@@ -182,26 +184,127 @@ void FindInPlanar(view::TReportEditor2& editor, const TFindRequest& find) {
   }
 }
 
+view::TAbstractReportEditor* FocusedView(C& c) {
+  view::TRpWorkSpace* ws = c.Workspace();
+  return ws && ws->HasTask() ? ws->GetFocusedView() : nullptr;
+}
+
+// The screen rectangle of the view's current cell; empty when it has none.
+win::RECT CurrentCellOnScreen(view::TAbstractReportEditor& view) {
+  win::RECT r{};
+  win::HWND window = view.Handle();
+  if (auto* planar = dynamic_cast<view::TReportEditor2*>(&view)) {
+    view::TRpDBGrid& grid = planar->Grid();
+    if (grid.GetCurRow() < 0 || grid.GetCurCol() < 0) return r;
+    r = grid.CellRect(grid.GetCurRow(), grid.GetCurCol());
+    window = grid.Handle();
+  } else if (model::TContextCell* cell = view.GetFocusCell()) {
+    r = view.GetEditorRect(*cell);
+  } else {
+    return r;
+  }
+  win::MapWindowPoints(window, nullptr, reinterpret_cast<win::POINT*>(&r), 2);
+  return r;
+}
+
+// The form never hides what it found: it moves below the cell, or above it when the screen
+// ends there.
+void KeepClearOf(output::TfmMyFindDialog& form, view::TAbstractReportEditor& view) {
+  const win::RECT cell = CurrentCellOnScreen(view);
+  win::RECT box{}, overlap{};
+  win::GetWindowRect(form.Handle(), &box);
+  if (win::IsRectEmpty(&cell) || !win::IntersectRect(&overlap, &box, &cell)) return;
+  const int height = box.bottom - box.top;
+  const int screen = win::GetSystemMetrics(win::SM_CYSCREEN);
+  const int top = cell.bottom + 8 + height <= screen ? cell.bottom + 8 : std::max(0, static_cast<int>(cell.top) - 8 - height);
+  win::SetWindowPos(form.Handle(), nullptr, box.left, top, 0, 0, win::SWP_NOSIZE | win::SWP_NOZORDER | win::SWP_NOACTIVATE);
+}
+
 // The form's find: the focused view's report is searched.
 void FindNext(C& c, output::TfmMyFindDialog& form) {
-  view::TRpWorkSpace* ws = c.Workspace();
-  view::TAbstractReportEditor* view = ws && ws->HasTask() ? ws->GetFocusedView() : nullptr;
+  view::TAbstractReportEditor* view = FocusedView(c);
   if (!view) return;
   const TFindRequest find{form.GetFindText(), form.GetWholeWord()};
-  view::TWaitCursor wait;
-  if (auto* planar = dynamic_cast<view::TReportEditor2*>(view); planar && planar->GetReport2())
-    FindInPlanar(*planar, find);
+  {
+    view::TWaitCursor wait;
+    if (auto* planar = dynamic_cast<view::TReportEditor2*>(view); planar && planar->GetReport2())
+      FindInPlanar(*planar, find);
+    else
+      FindInFixed(*view, find);
+  }
+  KeepClearOf(form, *view);
+}
+
+// The text a matching cell gets: the whole text for a whole-word match, else the text with its
+// first occurrence of the find text replaced.
+std::string Replaced(const std::string& text, const TFindRequest& find, const std::string& by) {
+  if (find.wholeWord) return by;
+  std::string out = text;
+  if (const size_t at = out.find(find.text); at != std::string::npos) out.replace(at, find.text.size(), by);
+  return out;
+}
+
+// The current cell, when it matches, takes the replacement as if typed and pasted (checks, read
+// only cells, undo and calculation as for a paste); answers whether it did.
+bool ReplaceCurrent(view::TAbstractReportEditor& view, const TFindRequest& find, const std::string& by) {
+  model::TContextCell* cell = nullptr;
+  if (auto* planar = dynamic_cast<view::TReportEditor2*>(&view))
+    cell = planar->Grid().GetCurCol() >= 0 ? planar->Grid().GetCurrentDataCell() : nullptr;
   else
-    FindInFixed(*view, find);
+    cell = view.GetFocusCell();
+  if (!cell) return false;
+  model::TDataCell* data = cell->ShownData();
+  const std::string value = data ? view.GetCellValue(*cell) : std::string();
+  const std::string shown = cell->GetDisplayText();
+  std::string text;
+  if (data && find.Matches(value)) text = Replaced(value, find, by);
+  else if (find.Matches(shown)) text = Replaced(shown, find, by);
+  else return false;
+  view.Paste(text, nullptr, "", 0);
+  return true;
+}
+
+// "全部替换": every matching cell of a fixed report, top to bottom; a count says how many.
+void ReplaceAll(view::TAbstractReportEditor& view, const TFindRequest& find, const std::string& by) {
+  model::TReport* report = view.Report();
+  if (!report || dynamic_cast<view::TReportEditor2*>(&view)) {
+    ui::ShowInformation("全部替换只用于固定表；明细表请逐个查找和替换。");
+    return;
+  }
+  model::TReportDraw& draw = report->GetDraw();
+  const TPlace last = PlaceOf(draw.GetLastShownCell());
+  int count = 0;
+  view::TWaitCursor wait;
+  for (TPlace at = PlaceOf(draw.GetFirstShownCell()); at.valid(); at = NextVisible(*report, draw, at)) {
+    if (FixedCellMatches(draw, at, find)) {
+      view.SetFocusContextCell(draw.getContextCell(at.row, at.col));
+      if (ReplaceCurrent(view, find, by)) ++count;
+    }
+    if (at == last) break;
+  }
+  ui::ShowInformation(count ? "已替换" + std::to_string(count) + "处。" : kNotFound);
+}
+
+// "替换": the cell found last takes the replacement, then the next one is found.
+void ReplaceNext(C& c, output::TfmMyFindDialog& form) {
+  view::TAbstractReportEditor* view = FocusedView(c);
+  if (!view) return;
+  const TFindRequest find{form.GetFindText(), form.GetWholeWord()};
+  if (form.Options() & output::kFrReplaceAll) {
+    ReplaceAll(*view, find, form.GetReplaceText());
+    return;
+  }
+  ReplaceCurrent(*view, find, form.GetReplaceText());
+  FindNext(c, form);
 }
 
 void cmdFindReplace(C& c, const std::string&) {
   std::unique_ptr<output::TfmMyFindDialog>& form = c.FindForm();
   if (!form) form = ui::TWindow::Make<output::TfmMyFindDialog>(nullptr);
-  form->SetText("查找");
-  form->SetReplaceVisible(false);
+  form->SetText("查找和替换");
+  form->SetReplaceVisible(true);
   form->OnFind = [&c](output::TfmMyFindDialog& sender) { FindNext(c, sender); };
-  form->OnReplace = nullptr;
+  form->OnReplace = [&c](output::TfmMyFindDialog& sender) { ReplaceNext(c, sender); };
   form->Execute();
 }
 

@@ -5,7 +5,6 @@
 #include <exception>
 #include <string>
 
-#include "core/date_text.h"
 #include "core/exception.h"
 #include "core/key_value.h"
 #include "core/logger.h"
@@ -18,11 +17,13 @@
 #include "host/commands/seen_server_data.h"
 #include "host/commands/temp_file.h"
 #include "model/defs/dataset.h"
+#include "model/defs/report_period.h"
 #include "model/prop_text.h"
 #include "model/task/report_proxy.h"
 #include "model/task/task.h"
 #include "platform/text/gbk.h"
 #include "platform/vcl/file_utils.h"
+#include "server/http/http_session.h"
 #include "server/packages/new_download_data.h"
 #include "server/rp_server.h"
 #include "server/server_records.h"
@@ -38,9 +39,6 @@ namespace tw::host {
 namespace {
 
 using C = TRpPlugInCommander;
-
-// The open time of a unit none of whose server data were loaded: before any submission.
-constexpr const char* kNothingSeen = "1899-12-30 00:00:00";
 
 void Log(C& c, const std::string& line) {
   if (c.Progress()) c.Progress()->AddLog(line);
@@ -87,14 +85,14 @@ bool CachedDataServes(view::TRpWorkSpace& ws, model::TTask& task, const std::str
   return task.GetBbhSubmitDate(bbq, id, type) >= date;
 }
 
-// The open time of a unit whose data were taken from the server: the submission time the server
-// wrote into its package, else the moment the load began. A submission asks the server for data
-// submitted after it, and so finds what another user sent meanwhile.
-// packageFile: the package the data came in from the server, "" for data taken from the cache.
+// The open time of a unit whose data were taken from the server (OpenTimeOf). A submission asks
+// the server for data submitted after it, and so finds what another user sent meanwhile.
+// serverTime: the server's time when the download began; packageFile: the package the data came
+// in; both "" for data taken from the cache.
 void SetOpenTime(C& c, model::TTask& task, const std::string& bbq, const std::string& id, const std::string& type,
-                 const std::string& loadStart, const std::string& packageFile) {
+                 const std::string& serverTime, const std::string& packageFile) {
   const std::string submitted = task.FindBbh(bbq, id, type) ? task.GetBbhSubmitDate(bbq, id, type) : "";
-  c.OpenTime = submitted.empty() ? loadStart : submitted;
+  c.OpenTime = OpenTimeOf(submitted, serverTime);
   c.ServerDataSeen = packageFile.empty() ? "" : SeenDataMark(bbq, id, type, packageFile);
 }
 
@@ -155,12 +153,28 @@ bool LoadCacheFile(C& c, view::TRpWorkSpace& ws, model::TTask& task) {
   return true;
 }
 
+// A person who downloads the open unit's data from a menu or a button hears how it went (a
+// period picked shows itself in the title and the figures).
+// Whether the running command is this loadData, chosen from a menu or a button (read at its
+// start: state queries while it works replace the sender).
+bool AskedByPerson(C& c) {
+  const std::string& running = c.CommandText();
+  return c.SenderMenu() && text::AnsiSameText(running.substr(0, running.find(' ')), "loadData");
+}
+
+void TellDownloaded(C& c, model::TTask& task, bool asked, const std::string& what) {
+  if (!asked || c.Silent) return;
+  const std::string unit = task.CurrentBbh.name.empty() ? task.CurrentBbh.id : task.CurrentBbh.name;
+  ui::ShowInformation(unit + " " + model::BbqDisplayText(task.CurrentBbq, task.BbqType) + what);
+}
+
 void cmdLoadData(C& c, const std::string& p) {
   if (!c.TaskViewOpen()) return;
   view::TRpWorkSpace& ws = *c.Workspace();
   model::TTask& task = c.RequireTask();
   std::string bbq = ParamOf(p, "bbq"), id = ParamOf(p, "userid"), type = ParamOf(p, "btype");
   if (bbq.empty()) bbq = task.CurrentBbq;
+  const bool tell = AskedByPerson(c) && bbq == task.CurrentBbq;
   // Without a unit the current one's data come (the logged-in user's when none is current): a
   // person who opened another unit of the account and picks a period stays with that unit.
   if (id.empty() && !task.IsBbhEmpty()) {
@@ -170,16 +184,16 @@ void cmdLoadData(C& c, const std::string& p) {
   if (id.empty()) id = c.Server().UserId();
   if (type.empty()) type = c.Server().UserType();
   const std::string date = ParamOf(p, "submitdate");
-  const std::string loadStart = core::NowText();
   if (CachedDataServes(ws, task, bbq, id, type, date)) {
     MakeUnitCurrent(c, ws, task, bbq, id, type, "");
-    SetOpenTime(c, task, bbq, id, type, loadStart, "");
+    SetOpenTime(c, task, bbq, id, type, "", "");
+    TellDownloaded(c, task, tell, "的数据与服务器上的相同，不用下载。");
     return;
   }
   if (ws.HasCachedBbhs()) StartCacheDownload(c, ws);
   if (LoadCacheFile(c, ws, task) && CachedDataServes(ws, task, bbq, id, type, date)) {
     MakeUnitCurrent(c, ws, task, bbq, id, type, "");
-    SetOpenTime(c, task, bbq, id, type, loadStart, "");
+    SetOpenTime(c, task, bbq, id, type, "", "");
     return;
   }
   if (task.FindBbh(bbq, id, type)) task.DeleteBbhData(bbq, id, type);
@@ -194,6 +208,7 @@ void cmdLoadData(C& c, const std::string& p) {
   param.reports = ParamOf(p, "fromreports");
   param.client = "plugin";
   param.fn = file.name;
+  c.Server().Session().ClearServerTime();
   try {
     DownloadUnitData(c, param, c.Progress());
   } catch (const std::exception& e) {
@@ -206,8 +221,10 @@ void cmdLoadData(C& c, const std::string& p) {
     return;
   }
   MakeUnitCurrent(c, ws, task, bbq, id, type, file.name);
-  SetOpenTime(c, task, bbq, id, type, loadStart, file.name);
+  SetOpenTime(c, task, bbq, id, type, c.Server().Session().ServerTime(), file.name);
   task.CalcReportsDefaultValues(c.Progress(), true, false);
+  progress.Hide();
+  TellDownloaded(c, task, tell, "的数据已从服务器下载。");
 }
 
 void cmdLoadBbhDataToFile(C& c, const std::string& p) {

@@ -15,6 +15,7 @@
 #include "host/commander/plugin_commander.h"
 #include "host/commands/command_groups.h"
 #include "host/commands/command_helpers.h"
+#include "host/commands/seen_server_data.h"
 #include "model/cell.h"
 #include "model/defs/codes/code_dictionary.h"
 #include "model/defs/dataset.h"
@@ -177,6 +178,10 @@ void cmdAddBbh(C& c, const std::string& p) {
   ws.AddBbh(id, type, upid, name);
   if (model::TReportProxy* current = ws.GetCurrentReportProxy()) c.NeedSubmit.insert(current->RptName);
   c.Changed = false;
+  // None of the unit's server data were seen: whatever the server holds is asked about before a
+  // submission replaces it.
+  c.OpenTime = kNothingSeen;
+  c.ServerDataSeen.clear();
 }
 
 // The current unit gets another id in every data report's rows; "true" on success, "false"

@@ -1,5 +1,6 @@
 #include "host/commands/seen_server_data.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "core/md5.h"
@@ -7,6 +8,14 @@
 #include "platform/vcl/file_utils.h"
 
 namespace tw::host {
+
+std::string OpenTimeOf(const std::string& submitted, const std::string& serverTime) {
+  if (submitted.empty() || serverTime.empty()) {
+    const std::string& known = submitted.empty() ? serverTime : submitted;
+    return known.empty() ? kNothingSeen : known;
+  }
+  return std::min(submitted, serverTime);
+}
 
 std::string SeenDataMark(const std::string& bbq, const std::string& id, const std::string& type,
                          const std::string& packageFile) {

@@ -6,6 +6,7 @@
 
 #include "core/exception.h"
 #include "core/key_value.h"
+#include "core/text_loader.h"
 #include "host/control/unit_period_form.h"
 #include "output/tools/select_show_form.h"
 #include "server/rp_server.h"
@@ -28,6 +29,21 @@ std::string Trimmed(const std::string& s) {
   const size_t b = s.find_first_not_of(" \t");
   if (b == std::string::npos) return {};
   return s.substr(b, s.find_last_not_of(" \t") - b + 1);
+}
+
+// The unit the account registers as in the task: the top of the listed tree above the unit
+// opened (the unit itself when the server lists none), as the registration text of InitPlugIn.
+std::string RegistrationOf(const std::vector<StartUnit>& units, const StartUnit& opened) {
+  StartUnit top = opened;
+  for (size_t steps = 0; steps < units.size(); ++steps) {
+    const StartUnit* parent = nullptr;
+    for (const StartUnit& u : units)
+      if (!top.upid.empty() && u.id == top.upid) parent = &u;
+    if (!parent) break;
+    top = *parent;
+  }
+  return "userid=" + ParamValue(top.id) + ";btype=" + top.type + ";username=" +
+         ParamValue(core::EscapeAttrValue(top.name)) + ";upid=" + ParamValue(top.upid);
 }
 
 // How a task is offered in the list: its caption, then its key.
@@ -152,7 +168,8 @@ std::string RunStartForm(const std::string& defaults) {
   commands += "InitPlugIn serverurl=" + ParamValue(url) + ";taskid=" + ParamValue(task->id) +
               ";taskpublishdate=" + ParamValue(task->publishDate) + ";bbq=" + ParamValue(period) +
               ";userid=" + ParamValue(unit.id) + ";btype=" + unit.type + ";username=" + ParamValue(unit.name) +
-              ";upid=" + ParamValue(unit.upid) + (hasData ? ";loaddata=true" : "") + "\n";
+              ";upid=" + ParamValue(unit.upid) + ";reginfo=" + ParamValue(RegistrationOf(units, unit)) +
+              (hasData ? ";loaddata=true" : "") + "\n";
   login[2].assign(login[2].size(), '\0');
   return commands;
 }

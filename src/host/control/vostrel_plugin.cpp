@@ -14,11 +14,13 @@
 #include "platform/text/gbk.h"
 #include "platform/vcl/file_utils.h"
 #include "ui/bars/accel_table.h"
+#include "ui/bars/menu_item.h"
 #include "ui/bars/rp_cool_bar.h"
 #include "ui/bars/skin_menus.h"
 #include "ui/dialogs/message_boxes.h"
 #include "platform/win/constants.h"
 #include "view/report/abstract_report_editor.h"
+#include "view/book/status_bar.h"
 #include "view/book/tab_set.h"
 #include "view/book/task_book.h"
 #include "view/workspace/report_workspace.h"
@@ -240,6 +242,11 @@ void TVostrelPlugin::BuildCoolBar(const std::string& skinFile) {
     if (coolBar_) {
       coolBar_->LoadFromFile(coolBarFile);
       coolBar_->SetVisible(true);
+      // A menu entry's hint (what it does; for a greyed one, when it can be used) shows in the
+      // status bar.
+      coolBar_->OnMenuSelect = [this](ui::TMenuItem* item) {
+        if (workspace_ && item) workspace_->StatusBar().ShowText(item->Hint);
+      };
       coolBar_->SetCommander(commander_.get());
       coolBar_->LoadBandVisibility(core::GetRpProperty());
       coolBar_->OnSizeChanged = [this](ui::TCoolBar2*, int) { RelayoutBelowCoolBar(); };

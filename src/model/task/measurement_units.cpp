@@ -53,6 +53,14 @@ std::string TMeasurementUnits::DatasetNameToUnitCode(const std::string& name, in
   return {};
 }
 
+std::string TMeasurementUnits::CodeList() const {
+  if (!HasUnitCode()) return {};
+  TCode* group = Group();
+  std::string list;
+  for (int i = 0; i < group->count(); ++i) list += (i ? "," : "") + group->getCode(i);
+  return list;
+}
+
 std::string TMeasurementUnits::AdjustText(const std::string& unitCode) const {
   if (!HasUnitCode()) return {};
   return "adjustheadstr=单  位:" + GetUnitCodeColumn(unitCode, 0);

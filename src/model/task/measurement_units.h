@@ -32,6 +32,8 @@ class TMeasurementUnits {
   // group order) of that data set name (any case); column -1 the code, else that column. ''
   // for other names and without units.
   std::string DatasetNameToUnitCode(const std::string& name, int column) const;
+  // Every unit of the group in its order, joined by "," ('' without units).
+  std::string CodeList() const;
   // The head text of a unit ("adjustheadstr=单  位:" + its name); '' without units.
   std::string AdjustText(const std::string& unitCode) const;
   // Every report with a unit head cell shows the unit; nothing without units.

@@ -44,6 +44,10 @@ std::string TfmMyFindDialog::GetFindText() const {
   return ui::GetWindowTextString(GetDlgItem(Handle(), kFindTextEdit));
 }
 
+std::string TfmMyFindDialog::GetReplaceText() const {
+  return ui::GetWindowTextString(GetDlgItem(Handle(), kReplaceTextEdit));
+}
+
 bool TfmMyFindDialog::GetWholeWord() const { return IsDlgButtonChecked(Handle(), kWholeWordCheck) == BST_CHECKED; }
 
 void TfmMyFindDialog::SetReplaceVisible(bool visible) {

@@ -32,6 +32,7 @@ class TfmMyFindDialog : public ui::TDlgRes {
   // Shows the form without a modal run; it keeps the last text and options.
   void Execute();
   std::string GetFindText() const;
+  std::string GetReplaceText() const;
   bool GetWholeWord() const;
   void SetReplaceVisible(bool visible);
   // The options word of the last button pressed.

@@ -106,7 +106,7 @@ LRESULT StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         HGDIOBJ oldFont = SelectObject(dc, FontOf(hwnd));
         SetBkMode(dc, TRANSPARENT);
         if (!IsWindowEnabled(hwnd)) SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
-        UINT format = DT_NOPREFIX;
+        UINT format = (style & SS_NOPREFIX) ? DT_NOPREFIX : 0;  // "&N" marks the access key
         if (kind == SS_CENTER) format |= DT_CENTER;
         else if (kind == SS_RIGHT) format |= DT_RIGHT;
         format |= (style & SS_CENTERIMAGE) ? (DT_SINGLELINE | DT_VCENTER) : DT_WORDBREAK;

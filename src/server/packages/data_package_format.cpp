@@ -127,7 +127,7 @@ std::string DeflatePackageBytes(std::string_view bytes) {
   return out;
 }
 
-std::string InflatePackageBytes(std::string_view bytes, size_t maxBytes) {
+std::string InflatePackageBytes(std::string_view bytes, size_t maxBytes, bool* pastLimit) {
   vcl::TStringStream source(bytes);
   std::string out(std::min(std::max<size_t>(bytes.size() * 4, 1 << 16), maxBytes) + 1, '\0');
   size_t used = 0;
@@ -140,7 +140,8 @@ std::string InflatePackageBytes(std::string_view bytes, size_t maxBytes) {
       if (n <= 0) break;
       used += static_cast<size_t>(n);
     }
-  } catch (const core::Exception&) {
+  } catch (const core::Exception& e) {
+    if (pastLimit) *pastLimit = std::string_view(e.what()) == core::kInflateLimitMessage;
     throw core::Exception(kBadPackageMessage);
   }
   out.resize(used);
@@ -237,35 +238,53 @@ bool Block(std::string_view body, std::string_view open, std::string_view close,
 
 }  // namespace
 
-std::string MergeDataPackages(const std::vector<std::string>& packages) {
-  if (packages.empty()) return {};
-  std::string head, structure, units;
-  int count = 0;
-  for (const std::string& package : packages) {
-    TPackageText text(package);
-    TDataPackageHead read;
-    ReadPackageHead(text, &read);
-    const std::string body =
-        read.zip ? InflatePackageBytes(text.Rest()) : std::string(text.Rest());
-    std::string_view data;
-    if (!Block(body, "<data>\r\n", "</data>\r\n", &data)) throw core::Exception(kBadPackageMessage);
-    if (head.empty()) {
-      head = read.valid ? read.text : std::string();
-      std::string_view kept;
-      if (Block(body, "<structure>\r\n", "</structure>\r\n", &kept))
-        structure = "<structure>\r\n" + std::string(kept) + "</structure>\r\n";
+void TDataPackageMerger::Add(std::string_view package) {
+  TPackageText text(package);
+  TDataPackageHead read;
+  ReadPackageHead(text, &read);
+  const size_t left = maxBytes_ - units_.size();
+  std::string inflated;
+  if (read.zip) {
+    bool pastLimit = false;
+    try {
+      inflated = InflatePackageBytes(text.Rest(), left + 1, &pastLimit);
+    } catch (const core::Exception&) {
+      if (pastLimit) throw core::Exception(kMergedTooLargeMessage);
+      throw;
     }
-    for (size_t at = data.find("<user "); at != std::string_view::npos; at = data.find("<user ", at + 1))
-      if (at == 0 || data[at - 1] == '\n') ++count;
-    units += data;
   }
+  const std::string_view body = read.zip ? std::string_view(inflated) : text.Rest();
+  std::string_view data;
+  if (!Block(body, "<data>\r\n", "</data>\r\n", &data)) throw core::Exception(kBadPackageMessage);
+  if (data.size() > left) throw core::Exception(kMergedTooLargeMessage);
+  if (!added_) {
+    head_ = read.valid ? read.text : std::string();
+    std::string_view kept;
+    if (Block(body, "<structure>\r\n", "</structure>\r\n", &kept))
+      structure_ = "<structure>\r\n" + std::string(kept) + "</structure>\r\n";
+  }
+  added_ = true;
+  for (size_t at = data.find("<user "); at != std::string_view::npos; at = data.find("<user ", at + 1))
+    if (at == 0 || data[at - 1] == '\n') ++count_;
+  units_ += data;
+}
+
+std::string TDataPackageMerger::Finish() const {
+  if (!added_) return {};
   std::string out;
-  if (!head.empty()) {
+  if (!head_.empty()) {
+    std::string head = head_;
     core::setValue(&head, "format", "txt");
-    core::setValue(&head, "bbhcount", std::to_string(count));
+    core::setValue(&head, "bbhcount", std::to_string(count_));
     out = "<head>\r\n" + head + (head.ends_with("\r\n") ? "" : "\r\n") + "</head>\r\n";
   }
-  return out + structure + "<data>\r\n" + units + "</data>\r\n";
+  return out + structure_ + "<data>\r\n" + units_ + "</data>\r\n";
+}
+
+std::string MergeDataPackages(const std::vector<std::string>& packages) {
+  TDataPackageMerger merger;
+  for (const std::string& package : packages) merger.Add(package);
+  return merger.Finish();
 }
 
 }  // namespace tw::server

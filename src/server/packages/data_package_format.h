@@ -40,8 +40,9 @@ void SplitPackageValues(std::string_view line, std::vector<std::string>* fields)
 // kBadPackageMessage; data that ends early inflates to what was there. Data that would
 // inflate to more than maxBytes raises kBadPackageMessage too.
 std::string DeflatePackageBytes(std::string_view bytes);
+// *pastLimit (when given) tells whether that was the reason.
 std::string InflatePackageBytes(std::string_view bytes,
-                                size_t maxBytes = core::kMaxInflatedBytes);
+                                size_t maxBytes = core::kMaxInflatedBytes, bool* pastLimit = nullptr);
 
 // The head values a reader keeps.
 struct TDataPackageHead {
@@ -81,8 +82,26 @@ void ReadPackageHead(TPackageText& text, TDataPackageHead* head);
 
 // One uncompressed package with the units of several packages of one task: the first one's head
 // (format "txt", "bbhcount" the number of units), its structure block, then every package's
-// unit elements in order. A package that cannot be read raises kBadPackageMessage; an empty
-// list answers "".
+// unit elements in order. Packages are added one at a time, so that none need be held once
+// added. A package that cannot be read raises kBadPackageMessage.
+class TDataPackageMerger {
+ public:
+  // maxBytes bounds the unit data merged (a compressed package is inflated no further than
+  // what is left of it); past it Add raises kMergedTooLargeMessage.
+  explicit TDataPackageMerger(size_t maxBytes = core::kMaxInflatedBytes) : maxBytes_(maxBytes) {}
+  void Add(std::string_view package);
+  // "" when nothing was added.
+  std::string Finish() const;
+
+ private:
+  size_t maxBytes_;
+  bool added_ = false;
+  std::string head_, structure_, units_;
+  int count_ = 0;
+};
+
+inline constexpr const char* kMergedTooLargeMessage = "合并的数据过大!";
+
 std::string MergeDataPackages(const std::vector<std::string>& packages);
 
 }  // namespace tw::server

@@ -1,5 +1,6 @@
 #include "ui/bars/menu_loader.h"
 
+#include <exception>
 #include <vector>
 
 #include "core/file_funcs.h"
@@ -33,11 +34,22 @@ class TRpMenuLoader : public core::TTextLoader {
         bool body = !IsEmptyTag(line);
         TMenuItem* item = MakeItem(parent, GetTagBody(line));
         if (!body) continue;
-        if (item) ReadItems(item, true);
+        // An item with a body opens a submenu even while the body is empty: its command fills
+        // it when it opens (the reports, the zoom rates).
+        if (item && MakeSubmenu(item)) ReadItems(item, true);
         else SkipBody();
       } else if (!inBody && headers_ && IsTag(line, "<?>")) {
         root_->Command = GetAttr(GetTagBody(line), "command", "");
       }
+    }
+  }
+
+  static bool MakeSubmenu(TMenuItem* item) {
+    try {
+      item->GetHandle();
+      return true;
+    } catch (const std::exception&) {
+      return false;
     }
   }
 

@@ -102,6 +102,11 @@ std::string TToolBar2::GetButtonName(int index) const {
   return b ? b->name : std::string();
 }
 
+std::string TToolBar2::GetButtonHint(int index) const {
+  const Button* b = ButtonAt(index);
+  return b ? b->hint : std::string();
+}
+
 int TToolBar2::ButtonCount() const { return static_cast<int>(SendMessage(Handle(), TB_BUTTONCOUNT, 0, 0)); }
 
 void TToolBar2::SetButtonMenu(int index, HMENU menu, HWND owner) {

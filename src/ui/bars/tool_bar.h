@@ -41,6 +41,7 @@ class TToolBar2 : public TWindow {
   bool IsButtonEnabled(int index) const;
   bool IsButtonVisible(int index) const;
   std::string GetButtonName(int index) const;  // "" out of range
+  std::string GetButtonHint(int index) const;  // "" out of range
   int ButtonCount() const;
   // The menu that drops from the button; owner 0 = the bar receives its messages.
   void SetButtonMenu(int index, win::HMENU menu, win::HWND owner);

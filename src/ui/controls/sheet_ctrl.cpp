@@ -347,18 +347,13 @@ void TSheetCtrl::DrawLeftEdge() {
 void TSheetCtrl::Paint() {
   PAINTSTRUCT ps;
   BeginPaint(Handle(), &ps);
-  // Nothing is erased before a paint: the strip beyond the last tab and around the buttons
-  // would keep whatever the window's place showed before (a list that was docked there).
-  const int saved = SaveDC(ps.hdc);
-  if (pressedButton_ >= 1 && pressedButton_ <= 4) {
-    const int b = ButtonWidth();
-    ExcludeClipRect(ps.hdc, b * (pressedButton_ - 1), buttonTop_, b * pressedButton_, buttonTop_ + b);
-  }
-  FillRect(ps.hdc, &ps.rcPaint, GetSysColorBrush(COLOR_BTNFACE));
-  RestoreDC(ps.hdc, saved);
+  // The strip is painted whole: after a resize the tabs sit elsewhere and nothing else clears
+  // where they were.
+  const RECT client = ClientRect();
+  FillRect(Canvas()->Handle(), &client, GetSysColorBrush(COLOR_BTNFACE));
   for (int n = 1; n <= 4; ++n) {
-    if (n == pressedButton_) continue;  // left as drawn while it is held
-    DrawScrollButton(n, BDR_RAISEDINNER, IsButtonEnabled(n) ? clBlack : kGreyArrow);
+    if (n == pressedButton_) DrawScrollButton(n, EDGE_SUNKEN, clBlack);  // held down
+    else DrawScrollButton(n, BDR_RAISEDINNER, IsButtonEnabled(n) ? clBlack : kGreyArrow);
   }
   if (Count() > 0) {
     DrawLeftEdge();

@@ -390,17 +390,26 @@ void TAuditListView::saveAuditReslut(const std::string& fileName) {
 
 // ---- commands
 
+// Straight to the commander: "reaudit" is also the name of the list's own command that sends it.
 void TAuditListView::SendCommand(const std::string& command) {
   std::string result;
-  Execute(this, command, result);
+  if (Commander_) Commander_->Execute(this, command, result);
 }
 
+namespace {
+std::string CommandName(const std::string& command) { return command.substr(0, command.find(' ')); }
+}  // namespace
+
+// The list's own commands ("details", "auditClose", ...) run here; the rest go to the commander.
 void TAuditListView::Execute(vcl::TObject* sender, const std::string& command,
                              std::string& result) {
+  if (RunPublished("cmd" + CommandName(command))) return;
   if (Commander_) Commander_->Execute(sender, command, result);
 }
 
 bool TAuditListView::GetCommandState(vcl::TObject* sender, const std::string& command) {
+  const std::string name = CommandName(command);
+  if (text::AnsiSameText(name, "details")) return FirstSelected() >= 0;  // a line to explain
   return Commander_ && Commander_->GetCommandState(sender, command);
 }
 
@@ -420,11 +429,20 @@ void TAuditListView::cmdauditDock() { SendCommand("DockAuditForm true"); }
 void TAuditListView::cmdauditUndock() { SendCommand("DockAuditForm false"); }
 void TAuditListView::cmdreAudit() { SendCommand("reaudit"); }
 
+struct TAuditListView::TPublished {
+  const char* name;
+  void (TAuditListView::*run)();
+};
+
 bool TAuditListView::RunPublished(const std::string& name) {
-  struct Entry {
-    const char* name;
-    void (TAuditListView::*run)();
-  };
+  const TPublished* entry = FindPublished(name);
+  if (!entry) return false;
+  (this->*(entry->run))();
+  return true;
+}
+
+const TAuditListView::TPublished* TAuditListView::FindPublished(const std::string& name) {
+  using Entry = TPublished;
   static const Entry kCommands[] = {
       {"cmdauditClose", &TAuditListView::cmdauditClose},
       {"cmddetails", &TAuditListView::cmddetails},
@@ -434,11 +452,8 @@ bool TAuditListView::RunPublished(const std::string& name) {
       {"cmdauditPrint", &TAuditListView::cmdauditPrint},
       {"cmdauditSaveAs", &TAuditListView::cmdauditSaveAs}};
   for (const Entry& e : kCommands)
-    if (text::AnsiSameText(name, e.name)) {
-      (this->*e.run)();
-      return true;
-    }
-  return false;
+    if (text::AnsiSameText(name, e.name)) return &e;
+  return nullptr;
 }
 
 // ---- mouse

@@ -122,6 +122,8 @@ class TAuditListView : public ui::TListView, public IAuditInfoForm, public core:
   void DoRightClick() override;
 
  private:
+  struct TPublished;
+  static const TPublished* FindPublished(const std::string& name);
   engine::TCheckResultItem& AddLine(std::unique_ptr<engine::TCheckResultItem> line,
                                     const std::vector<std::string>& columns);
   std::string CountCaption() const;  // "审核结果：共有N条审核没有通过！"

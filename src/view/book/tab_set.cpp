@@ -296,9 +296,28 @@ void TRpTabset::Dispatch(ui::TMessage& m) {
     case WM_RBUTTONUP:
       ui::TSheetCtrl::Dispatch(m);
       SendMouseDown("right");
+      ShowMenuAt(GET_X_LPARAM(m.LParam), GET_Y_LPARAM(m.LParam));
       return;
     default:
       ui::TSheetCtrl::Dispatch(m);
+  }
+}
+
+// The menu acts on the current report: a right click on a tab makes its report current first.
+void TRpTabset::ShowMenuAt(int x, int y) {
+  if (!menu_) return;
+  const int index = TabAt(x, y);
+  if (index >= 0 && index < Count()) {
+    try {
+      SelectReport(names_[index]);
+    } catch (const std::exception&) {
+      // A report that cannot be shown leaves the current one; the menu still opens.
+    }
+  }
+  try {
+    menu_->PopupAtCursor();
+  } catch (const std::exception&) {
+    // No menu could be shown: nothing to choose from.
   }
 }
 

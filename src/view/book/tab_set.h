@@ -107,6 +107,7 @@ class TRpTabset : public ui::TSheetCtrl {
   void DoChange(int index) override;
   void Dispatch(ui::TMessage& message) override;
   bool DoContextMenu(win::HWND hwnd, int x, int y) override;
+  void ShowMenuAt(int x, int y);
 
  private:
   void Notify(const std::string& name, const std::string& param);

@@ -1,5 +1,8 @@
 #include "view/browser/browser_mgr.h"
 
+#include <exception>
+
+#include "model/task/task.h"
 #include "platform/win/win.h"
 #include "view/browser/list_browser.h"
 #include "view/browser/tree_browser.h"
@@ -46,8 +49,11 @@ void TRpBrowserMgr::UseTree() {
 
 void TRpBrowserMgr::SetMode(int mode) {
   if (active_ && mode == mode_) return;
+  // The unit open in the task is the one to show; the old browser's row may be out of date.
   model::TBbh current;
-  const bool had = active_ && active_->GetCurrentBbh(current);
+  bool had = task_ && !task_->IsBbhEmpty();
+  if (had) current = task_->CurrentBbh;
+  else had = active_ && active_->GetCurrentBbh(current);
   if (mode == kTreeMode) UseTree();
   else UseList();
   if (had) active_->LocateBbh(current.id, current.type_);
@@ -94,6 +100,15 @@ bool TRpBrowserMgr::AskUnitChange(const std::string& oldId, const std::string& o
   bool accepted = true;
   if (OnUnitChange) OnUnitChange(oldId, oldType, newId, newType, accepted);
   return accepted;
+}
+
+std::vector<model::TBbh> TRpBrowserMgr::ListedUnits(const std::string& bbq, const std::string& upid) {
+  if (!OnListUnits) return {};
+  try {
+    return OnListUnits(bbq, upid);
+  } catch (const std::exception&) {
+    return {};  // a server that cannot list its units leaves the task's own
+  }
 }
 
 void TRpBrowserMgr::ShowStatus(const std::string& text) {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ui/window.h"
 #include "view/browser/rp_browser.h"
@@ -28,6 +29,9 @@ class TRpBrowserMgr : public ui::TWindow {
                                              const std::string& newId, const std::string& newType,
                                              bool& accepted)>;
   using TStatusTextHook = std::function<void(TRpBrowserMgr* sender, const std::string& text)>;
+  // The units listed under a parent for a period beside the task's own (the units the account
+  // may report for, as its server lists them).
+  using TListUnitsHook = std::function<std::vector<model::TBbh>(const std::string& bbq, const std::string& upid)>;
 
   explicit TRpBrowserMgr(win::HWND parent);
   ~TRpBrowserMgr() override;
@@ -56,11 +60,14 @@ class TRpBrowserMgr : public ui::TWindow {
 
   TUnitChangeHook OnUnitChange;
   TStatusTextHook OnStatusText;
+  TListUnitsHook OnListUnits;
 
   // For the browsers: asks the hook (accepted without one); the hook's exception propagates.
   bool AskUnitChange(const std::string& oldId, const std::string& oldType, const std::string& newId,
                      const std::string& newType);
   void ShowStatus(const std::string& text);
+  // The hook's units under upid; none without a hook or when it fails.
+  std::vector<model::TBbh> ListedUnits(const std::string& bbq, const std::string& upid);
 
  protected:
   void DoResize() override;

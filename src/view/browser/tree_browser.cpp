@@ -85,7 +85,14 @@ void TRpTreeBrowser::AddChildUnits(ui::HTreeItem node) {
   const std::string upid = bbh->id;
   TEventsOff off(eventsOn_);
   core::Ref<core::IIterator> children = task->Xxb()->GetChildrenIterator(bbq_, upid);
-  while (children->HasNext()) AddNode(node, *static_cast<model::TBbh*>(children->Next()));
+  std::set<std::pair<std::string, std::string>> shown;
+  while (children->HasNext()) {
+    const model::TBbh& child = *static_cast<model::TBbh*>(children->Next());
+    shown.insert({child.id, child.type_});
+    AddNode(node, child);
+  }
+  for (const model::TBbh& listed : manager_.ListedUnits(bbq_, upid))
+    if (shown.insert({listed.id, listed.type_}).second) AddNode(node, listed);
 }
 
 bool TRpTreeBrowser::DoExpanding(ui::HTreeItem item) {
@@ -102,6 +109,10 @@ bool TRpTreeBrowser::DoSelChanging(ui::HTreeItem oldItem, ui::HTreeItem newItem)
   const model::TBbh* from = NodeBbh(oldItem);
   const model::TBbh* to = NodeBbh(newItem);
   model::TBbh none;
+  // Showing the unit that is open already changes nothing.
+  model::TTask* task = manager_.Task();
+  if (to && task && !task->IsBbhEmpty() && to->id == task->CurrentBbh.id && to->type_ == task->CurrentBbh.type_)
+    return true;
   try {
     return manager_.AskUnitChange((from ? *from : none).id, (from ? *from : none).type_,
                                   (to ? *to : none).id, (to ? *to : none).type_);
@@ -159,6 +170,9 @@ void TRpTreeBrowser::RefreshBrowser() {
   }
   ui::HTreeItem root = Root();
   Expand(root);
+  // The unit open in the workspace stays open: the tree shows it, or else its first unit.
+  if (!task->IsBbhEmpty() && LocateBbh(task->CurrentBbh.id, task->CurrentBbh.type_)) return;
+  if (!task->IsBbhEmpty()) return;
   if (ui::HTreeItem first = FirstChild(root)) SelectItem(first);
   else ChangeToNone();
 }
@@ -209,6 +223,7 @@ bool TRpTreeBrowser::LocateBbh(const std::string& id, const std::string& type_) 
 }
 
 void TRpTreeBrowser::AddBbh(const model::TBbh& bbh) {
+  if (FindNode(bbh.id, bbh.type_)) return;  // listed before it had data
   ui::HTreeItem parent = nullptr;
   const model::TBbh* b = nullptr;
   ui::HTreeItem selected = Selected();

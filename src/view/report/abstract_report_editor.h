@@ -191,12 +191,14 @@ class TAbstractReportEditor : public TReportView {
   TCellChangedEvent OnCellChanged;
   TGetEditTextEvent OnGetEditText;
 
+  // Where the cell shows in the view's window (device pixels).
+  virtual win::RECT GetEditorRect(model::TContextCell& cell);
+
  protected:
   void Dispatch(ui::TMessage& m) override;
   void BeforeZoom() override;
   void CellDataChanged(const std::string& name) override;
   virtual core::Ref<IInplaceEditor> CreateCellEditor(model::TContextCell& cell);
-  virtual win::RECT GetEditorRect(model::TContextCell& cell);
   // The chart control over a chart cell; none when it cannot be made.
   virtual std::unique_ptr<TChartControl> CreateChartControl();
   model::TTask* Task();

@@ -25,6 +25,7 @@ class TContextCell;
 class TReport;
 class TReportProxy;
 class TTask;
+struct TBbh;
 }  // namespace tw::model
 namespace tw::engine {
 class ITaskBalance;
@@ -79,6 +80,9 @@ struct TWorkSpaceHooks {
   std::function<void(model::TReportProxy* proxy)> OnBeforePost;
   // The owner lays out what it shows around the workspace again (the control's cool bar).
   std::function<void(TRpWorkSpace* workspace)> OnLayout;
+  // A unit picked in the browser that the task holds no data of for the period (one its
+  // server lists): the owner opens it (its data from the server, or a new unit).
+  std::function<void(const model::TBbh& unit)> OnOpenUnit;
 };
 
 class TRpWorkSpace : public ui::TWindow, public IAuditHost {
@@ -125,6 +129,8 @@ class TRpWorkSpace : public ui::TWindow, public IAuditHost {
   // The browser manager's unit change: an empty id clears the unit.
   void OnBrowserUnitChange(const std::string& oldId, const std::string& oldType,
                            const std::string& newId, const std::string& newType, bool& accepted);
+  // The unit as the browser shows it (its name and parent), the id and type alone otherwise.
+  model::TBbh ListedUnit(const std::string& id, const std::string& type_);
 
   // ---- panes
   void ShowBrowser(bool show);

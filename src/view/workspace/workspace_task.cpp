@@ -23,6 +23,7 @@
 #include "view/report/abstract_report_editor.h"
 #include "view/book/task_book.h"
 #include "view/browser/browser_mgr.h"
+#include "view/browser/tree_browser.h"
 #include "view/workspace/report_workspace.h"
 #include "view/workspace/script_workspace.h"
 #include "view/workspace/wait_cursor.h"
@@ -193,7 +194,9 @@ void TRpWorkSpace::SetUnitCode(const std::string& options) {
   if (code.empty()) code = task_->Units().DatasetNameToUnitCode(dataSetName_, -1);
   if (!code.empty()) task_->UnitCodeInUse = code;
   task_->ApplyUnitToReports();
+  // Without a list of its own the unit may show its amounts in every unit of the task.
   measurementUnit_ = core::GetParam(options, "bbhunit");
+  if (measurementUnit_.empty()) measurementUnit_ = task_->Units().CodeList();
 }
 
 void TRpWorkSpace::CheckTaskOptionsChanged() {
@@ -275,14 +278,30 @@ void TRpWorkSpace::OnBrowserUnitChange(const std::string&, const std::string&, c
                                        const std::string& newType, bool& accepted) {
   accepted = false;
   win::HWND focused = win::GetFocus();
-  if (newId.empty()) ClearBbh();
-  else ChangeBbh(newId, newType);
+  bool opened = false;
+  if (newId.empty()) {
+    ClearBbh();
+  } else if (!task_ || task_->FindBbh(task_->CurrentBbq, newId, newType) || !Hooks.OnOpenUnit) {
+    ChangeBbh(newId, newType);
+  } else {
+    // Opening it rebuilds the browser: the unit is shown there anew, not by this change.
+    opened = true;
+    Hooks.OnOpenUnit(ListedUnit(newId, newType));
+    if (task_ && !task_->IsBbhEmpty()) browserMgr_->LocateBbh(task_->CurrentBbh.id, task_->CurrentBbh.type_);
+  }
   win::PostMessage(Handle(), win::WM_SETFOCUS, reinterpret_cast<win::WPARAM>(focused), 0);
-  accepted = true;
+  accepted = !opened;
   if (auditForm_) {
     auditForm_->Clear();
     auditForm_->SetMarking(false);
   }
+}
+
+model::TBbh TRpWorkSpace::ListedUnit(const std::string& id, const std::string& type_) {
+  model::TBbh unit{id, "", type_, "", 0};
+  if (TRpTreeBrowser* tree = browserMgr_->TreeBrowser())
+    if (const model::TBbh* shown = tree->NodeBbh(tree->FindNode(id, type_))) unit = *shown;
+  return unit;
 }
 
 void TRpWorkSpace::AddBbh(const std::string& id, const std::string& type_, const std::string& upid,

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 namespace report_server {
 namespace {
@@ -50,6 +52,20 @@ TEST(CellFileParts, AChangedFileIsANewCopyAndTheOldOneGoesWithItsPackages) {
   EXPECT_EQ(a->totalSize, 14u);
   EXPECT_EQ(parts.HeldBytes(), 14u);  // the first package (and its copy) was dropped
   EXPECT_FALSE(parts.Offer(TempFile("no_such_cell_file"), 100));
+}
+
+// Packages that live in memory only (merged ones) are held up to the byte bound: the oldest go
+// first, the newest stays whatever its size.
+TEST(CellFileParts, HeldPackagesAreBoundedInBytes) {
+  CellFileParts parts(256, 250000);
+  std::vector<std::string> guids;
+  for (int i = 0; i < 4; ++i) guids.push_back(parts.OfferBytes(std::string(100000, char('a' + i)), 30000).guid);
+  EXPECT_EQ(parts.PackageCount(), 2u);
+  bool splitting = false;
+  EXPECT_FALSE(parts.Part(guids[1], 0, &splitting));
+  EXPECT_TRUE(parts.Part(guids[3], 0, &splitting));
+  parts.OfferBytes(std::string(300000, 'z'), 30000);
+  EXPECT_EQ(parts.PackageCount(), 1u);
 }
 
 }  // namespace

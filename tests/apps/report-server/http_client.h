@@ -33,8 +33,12 @@ class HttpClient {
   CURL* curl_;
 };
 
-// Writes the bytes on a new loopback connection and answers all the server writes back until it
-// closes the connection (or is silent for 20 seconds): status line, headers and body.
+// A socket connected to the loopback port, sends and receives waiting at most 20 seconds; -1
+// when it cannot connect.
+int ConnectLoopback(int port);
+// Writes the bytes (as many as the server takes) on a new loopback connection and answers all
+// the server writes back until it closes the connection (or is silent for 20 seconds): status
+// line, headers and body.
 std::string RawExchange(int port, const std::string& bytes);
 
 // The text between "<result>\r\n" and "\r\n</result>" and between "<message>\r\n" and

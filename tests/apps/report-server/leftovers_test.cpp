@@ -35,10 +35,11 @@ TEST_F(LeftoversTest, EndedJobsLeaveNothingAndAbandonedOnesGoWhenOld) {
   Start();
   auto client = NewClient();
   Login(*client);
+  // Packages of 512 KiB: merged, two of them make a megabyte.
   for (const char* unit : {"U1", "U2"}) {
     const FilePart pkg{"pkg", std::string(unit) + ".NDT",
                        "<head>\r\nuserid=" + std::string(unit) + "\r\nbbq=202601\r\n</head>\r\n<data>\r\n<user id=" +
-                           unit + ">\r\n</data>\r\n"};
+                           unit + ">\r\n" + std::string(512 << 10, 'v') + "\r\n</data>\r\n"};
     ASSERT_EQ(ResultOf(client->Post("client/uploaddata.jsp", {{"taskid", "t1"}}, &pkg)), "OK");
   }
   for (int run = 0; run < 20; ++run) {
@@ -50,14 +51,18 @@ TEST_F(LeftoversTest, EndedJobsLeaveNothingAndAbandonedOnesGoWhenOld) {
                                     {{"act", "query"}, {"taskid", "t1"}, {"processguid", id}, {"cancel", cancel}})),
               "OK");
   }
+  const long residentBefore = ServerKiB("VmRSS");
   for (int download = 0; download < 20; ++download) {
     // Whole in the reply, in parts, and by the single download of old.
-    if (download == 10) server->SetSwitch("client/downloaddata.do", "partlimit=16");
+    if (download == 10) server->SetSwitch("client/downloaddata.do", "partlimit=65536");
     const std::string path = download < 15 ? "client/downloaddata.do" : "client/downloaddata.jsp";
     EXPECT_EQ(ResultOf(client->Post(path, {{"act", "download"}, {"taskid", "t1"}, {"downtype", "bbhparam"},
                                            {"params", "U1,0\r\nU2,0"}})),
               "OK");
   }
+  // Merged packages live in memory only: those sent whole are gone with their reply; those
+  // announced in parts (five of a megabyte) wait for their parts.
+  if (kMemoryFiguresHold) EXPECT_LT(ServerKiB("VmRSS") - residentBefore, 8 << 10) << "KiB";
   // Sent whole and taken in, cancelled, and failed at the join.
   SendPart(*client, Guid(90), 0, 2, "abcd");
   SendPart(*client, Guid(90), 1, 2, "abcd");
@@ -76,7 +81,6 @@ TEST_F(LeftoversTest, EndedJobsLeaveNothingAndAbandonedOnesGoWhenOld) {
   }
   EXPECT_EQ(FilesIn("uploads"), abandoned);
   EXPECT_EQ(FilesIn("balance"), std::vector<std::string>());
-  EXPECT_EQ(FilesIn("merged"), std::vector<std::string>());
   // Young leftovers stay; at an age of 0 every leftover is old.
   EXPECT_EQ(client->Post("_test/sweep", {}), "swept 0");
   EXPECT_EQ(FilesIn("uploads"), abandoned);

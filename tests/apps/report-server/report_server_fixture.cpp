@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 #include "cell_files.h"
 
@@ -30,6 +31,13 @@ std::unique_ptr<HttpClient> ReportServerTest::NewClient() const {
 std::string ReportServerTest::Login(HttpClient& client, const std::string& taskId,
                                     const std::string& password) const {
   return client.Post("client/logintask.jsp", {{"id", "u1"}, {"pw", password}, {"taskid", taskId}});
+}
+
+long ReportServerTest::ServerKiB(const std::string& field) const {
+  std::ifstream status("/proc/" + std::to_string(server->pid()) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
+  return -1;
 }
 
 std::vector<std::string> ReportServerTest::FilesIn(const std::string& folder) const {

@@ -10,6 +10,14 @@
 
 namespace report_server::testing {
 
+// Whether the server's memory figures mean what they say: under the address checker what is
+// freed stays in its quarantine for a while.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kMemoryFiguresHold = false;
+#else
+inline constexpr bool kMemoryFiguresHold = true;
+#endif
+
 class ReportServerTest : public tw::testing::TempRootTest {
  protected:
   void SetUp() override;
@@ -21,6 +29,9 @@ class ReportServerTest : public tw::testing::TempRootTest {
   // Logs the client in as u1; answers the reply.
   std::string Login(HttpClient& client, const std::string& taskId = "t1",
                     const std::string& password = "secret") const;
+  // A memory figure of the server process in KiB ("VmRSS" resident now, "VmHWM" the most it
+  // was ever resident); -1 when it cannot be read.
+  long ServerKiB(const std::string& field) const;
   // Names of the files in a folder of the server's root, sorted.
   std::vector<std::string> FilesIn(const std::string& folder) const;
   // Sends part index of the package cut into total parts of equal size (the last one shorter)

@@ -107,13 +107,6 @@ TEST_F(RequestsTest, UnitsOfTheAccountComeFromItsList) {
   EXPECT_EQ(ResultOf(client->Post("client/listbbhofuser.jsp", {{"taskid", "../t1"}})), "OK");
 }
 
-long ResidentKiB(int pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-  return -1;
-}
-
 // 26 announcements of one 4 MiB file hold one copy of it, not 26.
 TEST_F(RequestsTest, AnnouncingOneCellFileOftenKeepsOneCopy) {
   WriteLocal("server/cellfiles/t1/R1/F1/202601_u1_0", std::string(4 << 20, 'f'));
@@ -123,9 +116,9 @@ TEST_F(RequestsTest, AnnouncingOneCellFileOftenKeepsOneCopy) {
   const std::map<std::string, std::string> fields{{"taskid", "t1"}, {"rpt", "R1"}, {"fieldname", "F1"},
                                                   {"bbq", "202601"}, {"userid", "u1"}, {"btype", "0"}};
   EXPECT_NE(client->Post("client/readstreamdata.do", fields).find("totalsize=4194304;"), std::string::npos);
-  const long before = ResidentKiB(server->pid());
+  const long before = ServerKiB("VmRSS");
   for (int i = 0; i < 25; ++i) client->Post("client/readstreamdata.do", fields);
-  const long grown = ResidentKiB(server->pid()) - before;
+  const long grown = ServerKiB("VmRSS") - before;
   EXPECT_LT(grown, 16 * 1024) << grown << " KiB";
 }
 

@@ -47,8 +47,8 @@ class FindFixedTest : public OpenTaskTest {
 TEST_F(FindFixedTest, FindsTheNextCellContainingOrEqualToTheText) {
   output::TfmMyFindDialog& form = *c->FindForm();
   EXPECT_TRUE(IsWindowVisible(form.Handle()));
-  EXPECT_EQ(ui::GetWindowTextString(form.Handle()), "查找");
-  EXPECT_FALSE(IsWindowVisible(GetDlgItem(form.Handle(), output::kReplaceButton)));
+  EXPECT_EQ(ui::GetWindowTextString(form.Handle()), "查找和替换");
+  EXPECT_TRUE(IsWindowVisible(GetDlgItem(form.Handle(), output::kReplaceButton)));
 
   view->SetFocusCell("A1");
   Find(*c, "10", false);

@@ -132,7 +132,8 @@ TEST_F(SampleTaskPrintTest, AllReportsPrintWithTheirFootersAndWholeTexts) {
   const tw::testing::PdfWord* value = tw::testing::FindPdfWord(words, U("东方机械有限公司"));
   ASSERT_TRUE(caption && value);
   EXPECT_LT(caption->xMax, value->xMin);
-  for (const char* whole : {"统一社会信用代码 *", "职工人数（人）", "编制单位：东方机械有限公司", "金额单位：元",
+  // Whole texts; the unit line is written for the unit in use ("单  位:元").
+  for (const char* whole : {"统一社会信用代码 *", "职工人数（人）", "编制单位：东方机械有限公司", "位:元",
                             "负债和所有者权益总计", "利润总额", "华东客户"})
     EXPECT_TRUE(Has(all, whole)) << whole << "\n" << all;
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/datetime.h"
 #include "core/file_funcs.h"
 #include "core/plugin_folder.h"
 #include "core/work_folders.h"
@@ -44,6 +45,38 @@ class SubmitDataTest : public TaskOnServerTest {
     loader.Task = c->Task()->GetITask(false);
     loader.LoadFromFile(file);
     c->Task()->SelectBbh("202405--", "U1", "0");
+  }
+  // The server holds the unit's data (A1). Control A opens the unit, B loads it, fills B1 and
+  // submits; then A fills D1 and submits. A is asked (it never saw B's data), merges, and
+  // submits; a third control finds every value.
+  void SubmitsOverAnotherOnesSubmission(const std::string& startUp, const std::string& extra) {
+    control->doCommand2("SetCellValue rpt=JB;cell=A1;value=1");
+    ASSERT_EQ(control->doCommand2("SubmitData silent=true"), "OK");
+    std::unique_ptr<TVostrelPlugin> a = NewControl(), b = NewControl(), third = NewControl();
+    auto* first = static_cast<TStepCommander*>(a->Commander());
+    ASSERT_EQ(LogInAndOpen(*a, extra, startUp), "");
+    ASSERT_EQ(LogInAndOpen(*b, ";loaddata=true"), "");
+    b->doCommand2("SetCellValue rpt=JB;cell=B1;value=4");
+    ASSERT_EQ(b->doCommand2("SubmitData silent=true"), "OK");
+
+    a->doCommand2("SetCellValue rpt=JB;cell=D1;value=x5");
+    boxes.clear();
+    answers = {1, win::IDOK};  // 合并, then OK in the merge form
+    EXPECT_EQ(a->doCommand2("SubmitData silent=true"), "");
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1], output::kCombineTemplate);
+    EXPECT_EQ(Value("B1", first), "4");
+    boxes.clear();
+    EXPECT_EQ(a->doCommand2("SubmitData silent=true"), "OK");
+    EXPECT_TRUE(boxes.empty());
+
+    auto* reader = static_cast<TStepCommander*>(third->Commander());
+    ASSERT_EQ(LogInAndOpen(*third, ";loaddata=true"), "");
+    EXPECT_EQ(Value("A1", reader), "1");
+    EXPECT_EQ(Value("B1", reader), "4");
+    EXPECT_EQ(Value("D1", reader), "x5");
+    for (TVostrelPlugin* control : {a.get(), b.get(), third.get()})
+      static_cast<TStepCommander*>(control->Commander())->Workspace()->CloseTask();
   }
   bool HasBox(const std::string& start) const {
     return std::any_of(boxes.begin(), boxes.end(), [&](const std::string& b) { return b.starts_with(start); });
@@ -136,9 +169,13 @@ TEST_F(SubmitDataTest, DataSubmittedMeanwhileRaisesTheMergeChoice) {
   EXPECT_TRUE(boxes.empty());
   ASSERT_EQ(Received().size(), before + 1);
 
-  // The first submits again; the second's next submission asks, and 上报 sends.
+  // The first submits again: it never saw the second's data, is asked too, and 上报 sends. The
+  // second's next submission asks, and 上报 sends.
   control->doCommand2("SetCellValue rpt=JB;cell=A1;value=11");
+  boxes.clear();
+  answers = {2};  // 上报
   ASSERT_EQ(control->doCommand2("SubmitData silent=true"), "OK");
+  EXPECT_EQ(boxes.size(), 1u);
   second->doCommand2("SetCellValue rpt=JB;cell=B1;value=8");
   boxes.clear();
   answers = {2};  // 上报
@@ -169,6 +206,18 @@ TEST_F(SubmitDataTest, WithTheServerDownTheErrorSaysWhatFailedAndWhereThePackage
   EXPECT_EQ(box.find("C:\\"), std::string::npos) << text::GbkToUtf8(box);
   EXPECT_NE(box.find("路径:" + text::Utf8ToGbk(text::RootFolder()) + "/"), std::string::npos) << text::GbkToUtf8(box);
   EXPECT_EQ(boxFlags[0] & 0xF0u, win::MB_ICONERROR);  // the error icon, not the information one
+}
+
+// Opened as the demo page opens it (no "loaddata"): none of the server's data were seen.
+TEST_F(SubmitDataTest, AUnitOpenedWithoutItsDataAsksAboutDataSubmittedMeanwhile) {
+  SubmitsOverAnotherOnesSubmission("InitPlugIn", "");
+}
+
+// The open time after a load is the server's, never this computer's clock.
+TEST_F(SubmitDataTest, AClockAheadOfTheServersStillFindsDataSubmittedMeanwhile) {
+  core::FixedClock ahead(core::Now() + 1.0 / 24);
+  core::ScopedClock pinned(ahead);
+  SubmitsOverAnotherOnesSubmission("InitUser", ";loaddata=true");
 }
 
 // The concurrent-change check names the unit in a command text: a unit id holding ";fn=" stays

@@ -2,6 +2,7 @@
 // as the protocol describes: the message pairs one a line, or all on one line after ";".
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -124,6 +125,34 @@ TEST_F(ScriptedJobsTest, ASubmitInPartsReadsRepliesInLinesAndOnOneLine) {
     EXPECT_TRUE(joins[0].Has("index"));
     EXPECT_EQ(joins[0].Field("index"), "2");
     EXPECT_EQ(joins[0].Field("total"), "3");
+  }
+}
+
+// A message that repeats outside text may hold ";" and "status=": one a line it stays whole;
+// on one line the first status stands. Either way the server's refusal ends the submit.
+TEST_F(ScriptedJobsTest, AMessageHoldingSemicolonsNeverReplacesTheStatus) {
+  const std::string echoed = "单位 A;status=OK;见附件";
+  struct Case {
+    bool lines;
+    std::string message, logged;
+  } cases[] = {
+      {true, Pairs(true, {"status=EXCEPTION", "msg=" + echoed}), echoed},
+      {false, Pairs(false, {"status=EXCEPTION", "msg=单位 A", "status=OK"}), "单位 A"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    Start([&c](const Request& r) -> Answer {
+      const std::string act = r.Field("act");
+      if (act == "checkuser") return Ok(c.lines, {"status=OK", "datafilemaxsize=100"});
+      if (act == "upload") return Ok(c.lines, {"status=OK", "progressguid=PG"});
+      return {ScriptedHttpServer::Reply("OK", c.message)};
+    });
+    core::TStringMap request("\r\n", "=");
+    TNewUploadData job(*client, request, "main", "c:\\parts", "c:\\pk\\unit.NDT", "t1");
+    job.PollPauseMs = 1;
+    core::Ref<core::testing::FakeProgress> progress(new core::testing::FakeProgress);
+    EXPECT_EQ(tw::testing::RaisedMessage([&] { job.Upload(progress.get()); }), "数据上报异常终止，请查看详情！");
+    EXPECT_NE(std::find(progress->logs.begin(), progress->logs.end(), c.logged), progress->logs.end());
   }
 }
 

@@ -199,6 +199,11 @@ void SetHot(Tracking& t, size_t depth, int index) {
   if (level.hot == index) return;
   level.hot = index;
   InvalidateRect(level.hwnd, nullptr, FALSE);
+  // The owner hears which item is under the mouse (its hint may show elsewhere).
+  if (t.owner && index >= 0) {
+    const Item& item = level.items[static_cast<size_t>(index)];
+    SendMessage(t.owner, WM_MENUSELECT, MAKEWPARAM(item.id, item.state & 0xFFFF), reinterpret_cast<LPARAM>(level.menu));
+  }
 }
 
 // Opens the sub-menu of the level's hot item (closing deeper ones first).

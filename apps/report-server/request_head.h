@@ -1,0 +1,49 @@
+#pragma once
+// The head of one request (request line and header lines up to the blank line) read under
+// bounds before the HTTP library sees any of it: a head that is too long, has too many lines or
+// comes too slowly is refused having cost at most the bounded buffer and the time limit.
+#include <sys/types.h>
+
+#include <functional>
+#include <string>
+
+namespace report_server {
+
+struct HeadLimits {
+  size_t maxRequestLine = 8192;  // the library's own limit on the request line
+  size_t maxHeaderLine = 8192;
+  size_t maxHeaderLines = 100;
+  size_t maxHeadBytes = 65536;
+};
+
+enum class HeadOutcome {
+  kComplete,
+  kClosed,  // the peer ended the connection before a byte of a head came
+  kFailed,  // the connection broke, or ended inside a head
+  kRequestLineTooLong,
+  kHeaderLineTooLong,
+  kTooManyHeaderLines,
+  kHeadTooLarge,
+  kTimedOut,
+};
+
+// A moment in milliseconds of the monotonic clock.
+using Deadline = long long;
+Deadline MonotonicMs();
+
+// Reads up to size bytes, waiting no later than the deadline: the count, 0 at the peer's end,
+// -1 on failure or when the deadline passed.
+using ReadBytes = std::function<ssize_t(char* data, size_t size, Deadline deadline)>;
+
+// Reads a head into *buffer, which holds the bytes already read on the connection (a previous
+// request's surplus) when it is called. On kComplete *headSize is the head's length; the bytes
+// read past it follow in the buffer. The buffer never grows past the head limit plus one read.
+// The head ends where the HTTP library ends it: at the first line after the request line that
+// is exactly CR LF (a line ending in a bare LF is a header line the library skips).
+HeadOutcome ReadHead(const ReadBytes& read, const HeadLimits& limits, Deadline deadline,
+                     std::string* buffer, size_t* headSize);
+
+// The status a refused head is answered with (0: none, the connection just ends).
+int RefusalStatus(HeadOutcome outcome);
+
+}  // namespace report_server

@@ -1,0 +1,124 @@
+// The window's commands by mouse and keyboard: the real host program on a private X server,
+// logged in as the demo logs in (the account registered as the group, its company U1 open).
+// A person opens the unit tree from the tool bar and picks the other company, whose December
+// figures come from the server; finds a figure and replaces it; and restates the figures in
+// thousands from the balance button's menu. The screen is checked where the tree, the cells,
+// the tabs and the find form are; screenshots go to $TW_DESKTOP_SHOTS.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "apps/tallyweir/sample_server.h"
+#include "platform/text/encoding.h"
+
+// Last: Xlib's macros would break the headers above.
+#include "apps/tallyweir/desktop_person.h"
+
+namespace {
+
+using tw::testing::Spot;
+
+// The tool bar (client coordinates), the unit tree and, with the tree shown, the report.
+constexpr Spot kOpenUnit{13, 41}, kBalanceButton{234, 41}, kFind{430, 41};
+constexpr int kBalanceThousands = 24;                         // the menu's first item, below the button
+constexpr Spot kTreeGroup{110, 65}, kTreeSecond{123, 105};    // G01, and U2 below U1
+constexpr Spot kSplitter{177, 400};                           // between the tree and the report
+constexpr int kShift = 178;                                   // the report moves right by the tree
+constexpr Spot kTabNav{60, 680};  // the tab strip's buttons and its first tab
+constexpr Spot kShiftedTabBalance{199 + kShift, 680}, kTabNavShifted{kTabNav.x + kShift, 680};
+constexpr Spot kShiftedD4{465 + kShift, 179}, kShiftedD5{465 + kShift, 204}, kShiftedD8{465 + kShift, 279};
+
+class DesktopMenusTest : public tw::testing::DesktopRoadTest {
+ protected:
+  // The program as the demo starts it, with the window and its cool bar.
+  void StartLoggedIn() {
+    setenv("TALLYWEIR_ROOT", (root() + "/client").c_str(), 1);
+    const std::string url = server_->url();
+    const std::string file = root() + "/start.txt";
+    std::ofstream(file) << "@showCoolbar true\nSetServerUrl serverurl=" << url << "\nLoginTask taskid="
+                        << tw::testing::kSampleTaskId << ";userid=u1;password=s3cret;btype=0\nInitPlugIn serverurl="
+                        << url << ";taskid=" << tw::testing::kSampleTaskId
+                        << ";taskpublishdate=" << tw::testing::SamplePublishDate(serverRoot_)
+                        << ";bbq=202412--;userid=U1;btype=0;username=" << text::GbkToUtf8("东方机械有限公司")
+                        << ";upid=G01;reginfo=\"userid=G01;btype=9;username=" << text::GbkToUtf8("东方机械集团")
+                        << "\"\n";
+    host_ = std::make_unique<tw::testing::XProgram>(
+        std::vector<std::string>{TW_TALLYWEIR, "--desktop", "--commands", file}, xvfb_.Display());
+    ASSERT_TRUE(host_->Started());
+  }
+  // The top-left corner of a window on the screen and its size.
+  struct Box {
+    int x = 0, y = 0, w = 0, h = 0;
+  };
+  Box Geometry(const std::string& id) {
+    const std::string shell = Run({"xdotool", "getwindowgeometry", "--shell", id});
+    auto value = [&](const char* key) {
+      const size_t at = shell.find(std::string("\n") + key + "=");
+      return at == std::string::npos ? 0 : std::atoi(shell.c_str() + at + std::string(key).size() + 2);
+    };
+    return {value("X"), value("Y"), value("WIDTH"), value("HEIGHT")};
+  }
+};
+
+TEST_F(DesktopMenusTest, APersonOpensAnotherUnitReplacesAFigureAndBalancesInThousands) {
+  StartLoggedIn();
+  const std::string main = Window("^企业月报 - 东方机械有限公司（U1） - 2024年12月");
+  ASSERT_FALSE(main.empty()) << (host_->Finished() ? host_->Output() : Run({"xdotool", "search", "--name", "."}));
+  FindMainWindow(main);
+  const std::string navigation = TextMask(kTabNav);  // the tab strip's buttons before the tree shows
+
+  // The folder button: the tree of the account's units, the group above its companies; the
+  // open company stays open, the report moves right and is drawn whole.
+  Click(kOpenUnit);
+  EXPECT_TRUE(WaitFor([&] { return DarkAround(kTreeGroup, 60) > 40 && DarkAround(kTreeSecond, 60) > 40; }))
+      << "the group and both companies";
+  EXPECT_TRUE(WaitFor([&] { return TextMask(kTabNavShifted) == navigation; })) << "the tab strip moved whole";
+  EXPECT_EQ(DarkAround(kSplitter, 1), 0) << "nothing left between the tree and the report";
+  Shot("menus_unit_tree");
+
+  // The other company, which the server holds December figures of.
+  Click(kTreeSecond);
+  EXPECT_FALSE(Window("^企业月报 - 东方精工有限公司（U2） - 2024年12月").empty()) << "the title names U2";
+  Click(kShiftedTabBalance);
+  EXPECT_TRUE(WaitFor([&] { return DarkAround(kShiftedD4) > 20 && DarkAround(kShiftedD8) > 20; })) << "U2's figures";
+  Shot("menus_second_unit");
+
+  // Find 60,000 (the closing receivables, D5) and replace it with 65,000; the total follows.
+  const std::string d5 = TextMask(kShiftedD5), d8 = TextMask(kShiftedD8);
+  Click(kFind);
+  const std::string form = Window("^查找和替换$");
+  ASSERT_FALSE(form.empty()) << "the find form";
+  Type("60,000");
+  Keys({"Return"});
+  const Box box = Geometry(form);
+  const int cellX = origin_.x + kShiftedD5.x, cellY = origin_.y + kShiftedD5.y;
+  EXPECT_FALSE(cellX >= box.x && cellX < box.x + box.w && cellY >= box.y && cellY < box.y + box.h)
+      << "the form leaves the found cell in sight";
+  Keys({"Tab"});
+  Type("65,000");
+  Keys({"Tab", "Tab", "Return"});  // "替换"
+  EXPECT_TRUE(WaitFor([&] { return TextMask(kShiftedD5) != d5; })) << "D5 was replaced";
+  Shot("menus_replaced");
+  Keys({"Escape"});
+  EXPECT_TRUE(Gone("^查找和替换$")) << "Escape closes the find form";
+  EXPECT_TRUE(WaitFor([&] { return TextMask(kShiftedD8) != d8; })) << "the total follows";
+
+  // The balance button's menu: thousands. The amounts lose three digits and their separator.
+  const int before = DarkAround(kShiftedD4);
+  const int shown = ShownWindows();
+  Click(kBalanceButton);
+  ASSERT_TRUE(WaitFor([&] { return ShownWindows() > shown; })) << "the balance menu";
+  Shot("menus_balance_menu");
+  Click({kBalanceButton.x + 30, kBalanceButton.y + kBalanceThousands});
+  // The replaced figure is not saved yet: the balance asks first, and is told not to.
+  ASSERT_FALSE(Window("^请确定$").empty()) << "the balance asks about the changed figures";
+  Keys({"Tab", "Return"});
+  EXPECT_TRUE(WaitFor([&] { return DarkAround(kShiftedD4) > 10 && DarkAround(kShiftedD4) < before * 3 / 4; }))
+      << "110,000.00 shows as 110.00";
+  Shot("menus_thousands");
+}
+
+}  // namespace

@@ -1,0 +1,201 @@
+#pragma once
+// A person at the desktop: a private X server, the loopback report server with the sample task
+// published and the other units' figures preloaded, and the person's hands and eyes (windows
+// found by name, clicks and keys through xdotool, pixels of the screen). The road test and the
+// menu tests drive the real host program through it.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/text/encoding.h"
+#include "platform/xls/workbook_reader.h"
+#include "apps/tallyweir/sample_server.h"
+#include "support/report_server_process.h"
+#include "support/temp_root.h"
+#include "support/test_paths.h"
+#include "support/x_session.h"
+
+// Last: Xlib's macros would break the headers above.
+#include "support/x_screen.h"
+
+namespace tw::testing {
+
+// A place inside the main window's client area.
+struct Spot {
+  int x, y;
+};
+
+class DesktopRoadTest : public tw::testing::TempRootTest {
+ protected:
+  void SetUp() override {
+    TempRootTest::SetUp();
+    std::string reason;
+    if (!xvfb_.Start(&reason)) GTEST_SKIP() << "no X server: " << reason;
+    probe_ = XOpenDisplay(xvfb_.Display().c_str());
+    ASSERT_NE(probe_, nullptr);
+    serverRoot_ = root() + "/server";
+    tw::testing::PublishSample(serverRoot_);
+    // A second task, so that the person picks the sample from the account's tasks.
+    auto added = tw::testing::ReportServerProcess::Run({"--root", serverRoot_, "--add-task", std::string(TW_FIXTURES_DIR) + "/road"});
+    ASSERT_EQ(added.exitCode, 0) << added.err;
+    server_ = std::make_unique<tw::testing::ReportServerProcess>(serverRoot_);
+    const std::vector<std::string> preloaded = tw::testing::PreloadSample(serverRoot_, server_->url(), root() + "/preload");
+    ASSERT_EQ(Received(), 4) << ::testing::PrintToString(preloaded);
+  }
+  void TearDown() override {
+    host_.reset();
+    if (savedHome_) setenv("HOME", savedHome_->c_str(), 1);
+    if (probe_) XCloseDisplay(probe_);
+    server_.reset();
+    TempRootTest::TearDown();
+  }
+
+  // Runs a program on the display to its end (bounded); answers its output.
+  std::string Run(const std::vector<std::string>& argv) {
+    XProgram program(argv, xvfb_.Display());
+    EXPECT_TRUE(program.Started()) << argv[0];
+    EXPECT_TRUE(WaitFor([&] { return program.Finished(); })) << argv[0];
+    return program.Output();
+  }
+  static bool WaitFor(const std::function<bool()>& done, int seconds = 30) {
+    const time_t end = time(nullptr) + seconds;
+    while (!done()) {
+      if (time(nullptr) > end) return false;
+      usleep(100 * 1000);
+    }
+    return true;
+  }
+  // The id of the first shown window whose name matches (a GBK pattern: this file's texts are
+  // GBK, the display's names UTF-8), waiting for it; '' when none came.
+  std::string Window(const std::string& name) {
+    std::string id;
+    WaitFor([&] {
+      id = Run({"xdotool", "search", "--onlyvisible", "--name", text::GbkToUtf8(name)});
+      return !id.empty();
+    });
+    return id.substr(0, id.find('\n'));
+  }
+  // Whether no window of that name shows any more, waiting for it to go.
+  bool Gone(const std::string& name) {
+    return WaitFor([&] { return Run({"xdotool", "search", "--onlyvisible", "--name", text::GbkToUtf8(name)}).empty(); });
+  }
+  void Keys(const std::vector<std::string>& keys) {
+    std::vector<std::string> argv{"xdotool", "key", "--delay", "40"};
+    argv.insert(argv.end(), keys.begin(), keys.end());
+    Run(argv);
+  }
+  void Type(const std::string& text) { Run({"xdotool", "type", "--delay", "30", text}); }
+  // Types the values into cells one after another, Tab between them.
+  void TypeWithTabs(const std::vector<std::string>& values) {
+    for (const std::string& v : values) {
+      Type(v);
+      Keys({"Tab"});
+    }
+  }
+  void Click(Spot s, int clicks = 1, int button = 1) {
+    Run({"xdotool", "mousemove", std::to_string(origin_.x + s.x), std::to_string(origin_.y + s.y), "click",
+         "--repeat", std::to_string(clicks), std::to_string(button)});
+    usleep(400 * 1000);  // the program takes the click before the keys that follow it
+  }
+  // How many of the program's windows show (menus count).
+  int ShownWindows() {
+    const std::string ids = Run({"xdotool", "search", "--onlyvisible", "--class", "tallyweir"});
+    return static_cast<int>(std::count(ids.begin(), ids.end(), '\n'));
+  }
+  // The client area's top-left on the screen: the main window's X window holds its frame.
+  void FindMainWindow(const std::string& id) { origin_ = ClientOrigin(id); }
+  Spot ClientOrigin(const std::string& id) {
+    const std::string shell = Run({"xdotool", "getwindowgeometry", "--shell", id});
+    auto value = [&](const char* key) {
+      const size_t at = shell.find(std::string(key) + "=");
+      return at == std::string::npos ? 0 : std::atoi(shell.c_str() + at + std::string(key).size() + 1);
+    };
+    return {value("X") + 1, value("Y") + 1};
+  }
+  // How many pixels of the cell around the spot (its frame included) pass the test.
+  template <class Accept>
+  int PixelsAround(Spot s, int halfWidth, int halfHeight, Accept accept) {
+    XImage* image = XGetImage(probe_, DefaultRootWindow(probe_), origin_.x + s.x - halfWidth, origin_.y + s.y - halfHeight,
+                              2 * halfWidth, 2 * halfHeight, AllPlanes, ZPixmap);
+    if (!image) return -1;
+    int dark = 0;
+    for (int y = 0; y < 2 * halfHeight; ++y)
+      for (int x = 0; x < 2 * halfWidth; ++x) {
+        const unsigned long p = XGetPixel(image, x, y);
+        dark += accept((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF) ? 1 : 0;
+      }
+    XDestroyImage(image);
+    return dark;
+  }
+  // Dark pixels (text) inside the cell around the spot.
+  int DarkAround(Spot s, int halfWidth = 55) {
+    return PixelsAround(s, halfWidth, 9, [](unsigned r, unsigned g, unsigned b) { return r < 0x60 && g < 0x60 && b < 0x60; });
+  }
+  // Where the text of the cell around the spot is: one mark a pixel, dark or not.
+  std::string TextMask(Spot s) {
+    std::string mask;
+    PixelsAround(s, 55, 9, [&](unsigned r, unsigned g, unsigned b) {
+      mask += r < 0x60 && g < 0x60 && b < 0x60 ? '#' : '.';
+      return false;
+    });
+    return mask;
+  }
+  // Red pixels (the audit's mark) inside the cell around the spot.
+  int RedAround(Spot s) {
+    return PixelsAround(s, 55, 9, [](unsigned r, unsigned g, unsigned b) { return r > 0xC0 && g < 0x40 && b < 0x40; });
+  }
+  // A file appearing (a local path), waited for.
+  static bool Appears(const std::string& file) { return WaitFor([&] { return std::filesystem::exists(file) && std::filesystem::file_size(file) > 0; }); }
+
+  void Shot(const std::string& name) { tw::testing::SaveDisplayShot(probe_, name); }
+  int Received() {
+    return static_cast<int>(std::distance(std::filesystem::directory_iterator(serverRoot_ + "/received"), std::filesystem::directory_iterator()));
+  }
+
+  // The texts of the first row of any sheet whose first cell is the caption (GBK), joined by
+  // '|'; numbers written out in full.
+  static std::string SheetRow(const std::string& file, const std::string& caption) {
+    const xls::Workbook book = xls::ReadWorkbook(text::SystemPath(file));
+    for (int i = 0; i < book.SheetCount(); ++i) {
+      const xls::Sheet& sheet = book.GetSheet(i);
+      for (int row = 0; row < sheet.RowCount(); ++row) {
+        std::string first = sheet.TextAt(row, 0);
+        while (!first.empty() && first.front() == ' ') first.erase(0, 1);
+        if (first != caption) continue;
+        std::string joined = first;
+        for (int col = 1; col < sheet.ColCount(); ++col) {
+          const xls::Cell* cell = sheet.At(row, col);
+          if (!cell || cell->kind == xls::Cell::Kind::kEmpty) continue;
+          char number[32];
+          std::snprintf(number, sizeof number, "%.15g", cell->number);
+          joined += "|" + (cell->kind == xls::Cell::Kind::kNumber ? std::string(number) : cell->text);
+        }
+        return joined;
+      }
+    }
+    return "(no row " + caption + ")";
+  }
+
+  tw::testing::XvfbServer xvfb_;
+  Display* probe_ = nullptr;
+  std::string home_;
+  std::optional<std::string> savedHome_;
+  std::string serverRoot_;
+  std::unique_ptr<tw::testing::ReportServerProcess> server_;
+  std::unique_ptr<XProgram> host_;
+  Spot origin_{0, 0};
+};
+
+
+}  // namespace tw::testing
