@@ -88,14 +88,6 @@ void TSplitterBar::Dispatch(TMessage& m) {
     case WM_LBUTTONDBLCLK:
       ShowSizeCursor();
       return;
-    case WM_PAINT: {  // the bar is a strip of the face colour between the panes
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(Handle(), &ps);
-      const RECT r = ClientRect();
-      FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
-      EndPaint(Handle(), &ps);
-      return;
-    }
     default:
       TWindow::Dispatch(m);
   }

@@ -165,9 +165,20 @@ void TWindow::Dispatch(TMessage& m) {
     case WM_KILLFOCUS:
       if (OnKillFocus) OnKillFocus(this, reinterpret_cast<HWND>(m.WParam));
       break;
-    case WM_PAINT:
-      DefaultHandler(m);
+    case WM_PAINT: {
+      if (defaultProc_ != &DefWindowProc) {  // a control of the platform's paints itself
+        DefaultHandler(m);
+        break;
+      }
+      // A window that draws nothing of its own (a splitter, a bare pane) shows its class
+      // colour: nothing is erased, and what its place showed before would stay.
+      PAINTSTRUCT ps;
+      BeginPaint(handle_, &ps);
+      if (HBRUSH brush = GetClassBackground()) FillRect(ps.hdc, &ps.rcPaint, brush);
+      EndPaint(handle_, &ps);
+      m.Result = 0;
       break;
+    }
     case WM_SETCURSOR:
       WmSetCursor(m);
       break;

@@ -71,6 +71,30 @@ TEST_F(Window, TheFixedFormsHaveTheirStyles) {
 
 // A panel's room no child covers shows the panel's colour again when it is painted, not what
 // was drawn there before (another window's picture, say).
+// A window with no painting of its own (a splitter bar) covers what its place showed before.
+TEST_F(Window, AWindowThatDrawsNothingShowsItsClassColour) {
+  auto top = TWindow::MakeTopLevel();
+  top->SetBounds(0, 0, 200, 200);
+  auto bare = TWindow::Make<TOtherWindow>(top->Handle(), 0, WS_CHILD | WS_VISIBLE);
+  bare->SetBounds(10, 10, 5, 80);
+  top->SetVisible(true);
+  UpdateWindow(top->Handle());
+  HDC dc = GetDC(bare->Handle());
+  RECT all{0, 0, 5, 80};
+  FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  ReleaseDC(bare->Handle(), dc);
+  RedrawWindow(bare->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+  HBITMAP shot = CaptureWindow(bare->Handle());
+  const BitmapPixels p = GetBitmapPixels(shot);
+  const COLORREF c = GetSysColor(COLOR_BTNFACE);
+  const uint32_t faceRgb = (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
+  int face = 0;
+  for (int y = 0; y < p.height; ++y)
+    for (int x = 0; x < p.width; ++x) face += (p.data[y * p.stride + x] & 0xFFFFFF) == faceRgb;
+  DeleteObject(shot);
+  EXPECT_EQ(face, 5 * 80);
+}
+
 TEST_F(Window, PanelPaintsItsColourWhereNoChildIs) {
   auto top = TWindow::MakeTopLevel();
   top->SetBounds(0, 0, 300, 200);

@@ -131,6 +131,25 @@ void PaintFrameIfDirty(Window* w) {
   SendMessage(w->handle, WM_NCPAINT, 1, 0);
 }
 
+// A press on the window's scroll bar: an arrow moves a line, the track beside the thumb a page,
+// told to the window as its scroll message and the end of the scroll.
+static void PressBar(Window* w, int which, POINT screen) {
+  RECT wr;
+  GetWindowRect(w->handle, &wr);
+  const POINT p{screen.x - wr.left, screen.y - wr.top};
+  const BarLayout l = LayoutBar(w, which);
+  const bool before = which == SB_VERT ? p.y < l.thumb.top : p.x < l.thumb.left;
+  int code = -1;
+  if (PtInRect(&l.arrow1, p)) code = SB_LINEUP;
+  else if (PtInRect(&l.arrow2, p)) code = SB_LINEDOWN;
+  else if (l.hasThumb && !PtInRect(&l.thumb, p)) code = before ? SB_PAGEUP : SB_PAGEDOWN;
+  if (code < 0) return;
+  const HWND hwnd = w->handle;
+  const UINT message = which == SB_VERT ? WM_VSCROLL : WM_HSCROLL;
+  SendMessage(hwnd, message, static_cast<WPARAM>(code), 0);
+  if (IsWindow(hwnd)) SendMessage(hwnd, message, SB_ENDSCROLL, 0);
+}
+
 static LRESULT HitTest(Window* w, POINT screen) {
   RECT wr;
   GetWindowRect(w->handle, &wr);
@@ -181,6 +200,10 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case WM_NCHITTEST:
       return HitTest(w, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+    case WM_NCLBUTTONDOWN:
+      if (wParam == HTVSCROLL || wParam == HTHSCROLL)
+        PressBar(w, wParam == HTVSCROLL ? SB_VERT : SB_HORZ, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+      return 0;
     case WM_NCPAINT:
       PaintFrameNow(w);
       return 0;

@@ -56,6 +56,7 @@ WPARAM MouseKeys() {
 
 // The window a mouse message at the screen point goes to, after the hit test and cursor
 // messages; 0 when it goes nowhere (no window, or outside the client area without capture).
+// A press on a window's own scroll bar is told to that window as a non-client press.
 HWND RouteMouse(int sx, int sy, UINT message, HWND top) {
   detail::CursorPos() = POINT{sx, sy};
   if (HWND capture = GetCapture()) return capture;
@@ -71,7 +72,10 @@ HWND RouteMouse(int sx, int sy, UINT message, HWND top) {
   if (!IsWindow(target)) return nullptr;
   SendMessage(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target),
               MAKELONG(static_cast<int>(hit), static_cast<int>(message)));
-  if (hit != HTCLIENT || !IsWindow(target)) return nullptr;
+  if (!IsWindow(target)) return nullptr;
+  if ((hit == HTVSCROLL || hit == HTHSCROLL) && message == WM_LBUTTONDOWN)
+    PostMessage(target, WM_NCLBUTTONDOWN, static_cast<WPARAM>(hit), MAKELPARAM(sx, sy));
+  if (hit != HTCLIENT) return nullptr;
   return target;
 }
 

@@ -16,6 +16,8 @@ constexpr int kStrip = 101;
 constexpr int kPanel = 102;
 constexpr int kPicture = 103;
 constexpr int kMargin = 10;  // between the panel's edges and the text
+constexpr int kInset = 6;    // the face around the panel: the form stands out on a white sheet
+constexpr int kEdge = 2;     // the panel's sunken edge
 constexpr int kWidth = 738;
 constexpr int kHeight = 351;
 constexpr int kStripHeight = 57;
@@ -31,7 +33,7 @@ void RegisterInfoTemplate() {
   t.cy = 220;
   t.caption = "信息";
   t.items = {
-      DialogItem{WC_STATIC, "", kPanel, WS_VISIBLE | SS_WHITERECT, 0, 0, 0, 0, 0},
+      DialogItem{WC_STATIC, "", kPanel, WS_VISIBLE | SS_WHITERECT, WS_EX_CLIENTEDGE, 0, 0, 0, 0},
       DialogItem{WC_STATIC, "", kStrip, WS_VISIBLE | SS_WHITERECT, 0, 0, 0, 0, 0},
       DialogItem{WC_STATIC, "", kPicture, WS_VISIBLE | SS_ICON, 0, 0, 0, 0, 0},
       DialogItem{WC_EDIT, "", kMemo,
@@ -48,8 +50,9 @@ struct InfoRecord {
   std::string caption;
 };
 
-// The panel fills the space above the button, which sits 5 pixels below it, centred: the strip
-// with the information picture on top, the memo below it, clear of the panel's edges.
+// The panel, sunk into the form's face, fills the space above the button, which sits 5 pixels
+// below it, centred: the strip with the information picture on top, the memo below it, clear of
+// the panel's edges. Where no window manager frames the form, the face and the edge are its border.
 void LayOut(HWND dialog) {
   SetWindowBounds(dialog, -1, -1, kWidth, kHeight);
   const int width = GetWindowClientWidth(dialog);
@@ -57,10 +60,12 @@ void LayOut(HWND dialog) {
   RECT button = GetWindowBoundsRect(GetDlgItem(dialog, IDOK));
   const int bw = button.right - button.left, bh = button.bottom - button.top;
   const int panel = height - bh - 10;
-  SetWindowBounds(GetDlgItem(dialog, kPanel), 0, 0, width, panel);
-  SetWindowBounds(GetDlgItem(dialog, kStrip), 0, 0, width, kStripHeight);
-  SetWindowBounds(GetDlgItem(dialog, kPicture), kMargin, (kStripHeight - 32) / 2, 32, 32);
-  SetWindowBounds(GetDlgItem(dialog, kMemo), kMargin, kStripHeight, width - 2 * kMargin, panel - kStripHeight - kMargin);
+  SetWindowBounds(GetDlgItem(dialog, kPanel), kInset, kInset, width - 2 * kInset, panel - kInset);
+  const int inner = kInset + kEdge;  // the panel's client area
+  SetWindowBounds(GetDlgItem(dialog, kStrip), inner, inner, width - 2 * inner, kStripHeight);
+  SetWindowBounds(GetDlgItem(dialog, kPicture), inner + kMargin, inner + (kStripHeight - 32) / 2, 32, 32);
+  SetWindowBounds(GetDlgItem(dialog, kMemo), inner + kMargin, inner + kStripHeight, width - 2 * (inner + kMargin),
+                  panel - kEdge - inner - kStripHeight - kMargin);
   SetWindowBounds(GetDlgItem(dialog, IDOK), (width - bw) / 2, panel + 5, bw, bh);
 }
 

@@ -249,5 +249,20 @@ TEST_F(SheetCtrl, PaintsTabsButtonsAndColoursAsAPicture) {
   SaveWindowPicture(form->Handle(), "tw_sheet_ctrl.png");  // to look at
 }
 
+// Whatever the strip's place showed before (a list docked there that went away) is painted
+// over beyond the last tab and around the buttons.
+TEST_F(SheetCtrl, APaintCoversWhatThePlaceShowedBefore) {
+  Strip s(2, 300);
+  UpdateWindow(s.sheet->Handle());
+  HDC dc = GetDC(s.sheet->Handle());
+  RECT all{0, 0, 300, 18};
+  FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  ReleaseDC(s.sheet->Handle(), dc);
+  InvalidateRect(s.sheet->Handle(), nullptr, TRUE);
+  const COLORREF face = GetSysColor(COLOR_BTNFACE);
+  for (const POINT p : {POINT{250, 9}, POINT{299, 17}, POINT{8, 0}, POINT{40, 0}})
+    EXPECT_EQ(testing::WindowPixel(s.sheet->Handle(), p.x, p.y), face) << p.x << "," << p.y;
+}
+
 }  // namespace
 }  // namespace tw::ui

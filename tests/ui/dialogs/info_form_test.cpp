@@ -61,10 +61,14 @@ TEST_F(InfoFormTest, TheStripShowsThePictureAndTheTextStandsClearOfTheEdge) {
     pictureInk = 0;
     for (int y = 0; y < 57; ++y)
       for (int x = 0; x < 60; ++x) pictureInk += ink(x, y);
-    for (int x = 0; x < 60 && firstInkColumn < 0; ++x)
+    // Counted from the white panel's inside (its sunken edge is ink of its own).
+    POINT panel{0, 0};
+    ClientToScreen(GetDlgItem(q.dialog, 102), &panel);
+    const int inside = panel.x - client.x;
+    for (int x = inside; x < inside + 60 && firstInkColumn < 0; ++x)
       for (int y = 60; y < 80; ++y)
         if (ink(x, y)) {
-          firstInkColumn = x;
+          firstInkColumn = x - inside;
           break;
         }
     SaveWindowPicture(q.dialog, "tw_info_form.png");  // to look at
@@ -74,6 +78,38 @@ TEST_F(InfoFormTest, TheStripShowsThePictureAndTheTextStandsClearOfTheEdge) {
   ShowInfoForm("审核公式:  D8=D13\r\n审核详细信息:", "审核详细信息");
   EXPECT_GT(pictureInk, 50);
   EXPECT_GE(firstInkColumn, 8);
+}
+
+// Where no window manager draws a frame, the form still shows its edges on a white sheet: the
+// face colour runs around the white panel, whose edge is sunk (a dark line inside the face).
+TEST_F(InfoFormTest, TheFaceAndTheSunkenEdgeBorderTheWhitePanel) {
+  int whiteOnTheRim = -1, darkEdge = -1;
+  SetAnswerProvider([&](Question& q) {
+    UpdateWindow(q.dialog);
+    HBITMAP shot = CaptureWindow(q.dialog);
+    const BitmapPixels px = GetBitmapPixels(shot);
+    POINT client{0, 0};
+    ClientToScreen(q.dialog, &client);
+    RECT frame, area;
+    GetWindowRect(q.dialog, &frame);
+    GetClientRect(q.dialog, &area);
+    auto pixel = [&](int x, int y) {
+      const uint32_t p = px.data[(y + client.y - frame.top) * px.stride + x + client.x - frame.left];
+      return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+    };
+    const COLORREF white = GetSysColor(COLOR_WINDOW), shadow = GetSysColor(COLOR_BTNSHADOW);
+    whiteOnTheRim = darkEdge = 0;
+    for (int y = 0; y < area.bottom; ++y) {
+      whiteOnTheRim += (pixel(0, y) == white) + (pixel(2, y) == white) + (pixel(area.right - 1, y) == white);
+      for (int x = 3; x < 10; ++x) darkEdge += y == 100 && pixel(x, y) == shadow;
+    }
+    for (int x = 0; x < area.right; ++x) whiteOnTheRim += (pixel(x, 0) == white) + (pixel(x, 2) == white);
+    DeleteObject(shot);
+    return IDOK;
+  });
+  ShowInfoForm("审核公式:  D8=D13", "审核详细信息");
+  EXPECT_EQ(whiteOnTheRim, 0);
+  EXPECT_EQ(darkEdge, 1);
 }
 
 }  // namespace

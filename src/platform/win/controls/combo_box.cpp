@@ -318,6 +318,9 @@ LRESULT ComboProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (s->dropped) CloseUp(hwnd, true);
       else Drop(hwnd, true);
       return 0;
+    case WM_MOUSEWHEEL:  // the field keeps the focus while the list is open: the wheel scrolls the list
+      if (s->dropped) return SendMessage(s->list, msg, wParam, lParam);
+      return DefWindowProc(hwnd, msg, wParam, lParam);
     case WM_KEYDOWN:
       FieldKey(hwnd, static_cast<int>(wParam));
       return 0;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "sink.h"
@@ -167,6 +168,42 @@ TEST_F(ListControls, ComboBoxDropsAsHighAsItsParentSizesItOnDropDown) {
   ASSERT_EQ(GetClassNameString(list), WC_LISTBOX);
   DestroyWindow(parent_);
   EXPECT_FALSE(IsWindow(list));
+}
+
+// The open list of a combo box scrolls by its bar's arrows and track and by the wheel, while
+// the field keeps the focus.
+TEST_F(ListControls, ADroppedListScrollsByItsBarAndTheWheel) {
+  HWND combo = Make(WC_COMBOBOX, CBS_DROPDOWNLIST | WS_VSCROLL, 10, 10, 200, 200);
+  for (int i = 0; i < 24; ++i) SendMessage(combo, CB_ADDSTRING, 0, Text(("2024-" + std::to_string(i + 1)).c_str()));
+  SetFocus(combo);
+  SendMessage(combo, CB_SHOWDROPDOWN, TRUE, 0);
+  PumpMessages();
+  RECT r;
+  SendMessage(combo, CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<LPARAM>(&r));
+  HWND list = WindowFromPoint(POINT{r.left + 5, r.top + 5});
+  ASSERT_EQ(GetClassNameString(list), WC_LISTBOX);
+  RECT inside;
+  GetClientRect(list, &inside);
+  const int page = inside.bottom / static_cast<int>(SendMessage(list, LB_GETITEMHEIGHT, 0, 0));
+  const int bar = r.right - 1 - GetSystemMetrics(SM_CXVSCROLL) / 2;
+  auto top = [&] { return static_cast<int>(SendMessage(list, LB_GETTOPINDEX, 0, 0)); };
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    int top;
+  };
+  const Step steps[] = {
+      {"the down arrow", [&] { InjectClick(MouseButton::Left, bar, r.bottom - 4); }, 1},
+      {"the track below the thumb", [&] { InjectClick(MouseButton::Left, bar, r.bottom - 22); }, 1 + page},
+      {"the up arrow", [&] { InjectClick(MouseButton::Left, bar, r.top + 4); }, page},
+      {"the wheel", [&] { InjectWheel(-WHEEL_DELTA, r.left + 20, r.top + 20); }, page + 3},
+  };
+  for (const Step& step : steps) {
+    step.act();
+    PumpMessages();
+    EXPECT_EQ(top(), step.top) << step.what;
+    EXPECT_EQ(SendMessage(combo, CB_GETDROPPEDSTATE, 0, 0), 1) << step.what;
+  }
 }
 
 }  // namespace
