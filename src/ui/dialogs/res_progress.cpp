@@ -41,7 +41,9 @@ void ShowSharedProgress(bool visible, const std::string& caption, const std::str
   p.ShowState(state);
 }
 
-TResProgress::TResProgress() : TDlgRes(nullptr, kTemplate, WS_EX_TOOLWINDOW) {}
+// It shows the work only: keys typed meanwhile stay with the window they were typed into and
+// wait there until the work is done.
+TResProgress::TResProgress() : TDlgRes(nullptr, kTemplate, WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE) {}
 
 TResProgress::~TResProgress() {
   if (SharedPointer() == this) SharedPointer() = nullptr;

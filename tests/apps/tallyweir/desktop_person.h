@@ -105,11 +105,12 @@ class DesktopRoadTest : public tw::testing::TempRootTest {
   }
   // Types the values into cells one after another, Tab after each.
   void TypeWithTabs(const std::vector<std::string>& values) { Type(WithTabs(values)); }
-  // Clicks the spot and types the text while the program is held busy (stopped) for the first
-  // 0.3 s: the click and the keys wait at the display, as they do on a loaded machine.
-  void ClickAndTypeWhileBusy(Spot s, const std::string& text) {
+  // Clicks the spots and types the text while the program is held busy (stopped) for the first
+  // 0.3 s: the clicks and the keys wait at the display, as they do on a loaded machine.
+  void ClickAndTypeWhileBusy(const std::vector<Spot>& spots, const std::string& text) {
     ASSERT_EQ(kill(host_->Pid(), SIGSTOP), 0);
-    Run({"xdotool", "mousemove", std::to_string(origin_.x + s.x), std::to_string(origin_.y + s.y), "click", "1"});
+    for (Spot s : spots)
+      Run({"xdotool", "mousemove", std::to_string(origin_.x + s.x), std::to_string(origin_.y + s.y), "click", "1"});
     XProgram typing({"xdotool", "type", "--delay", "20", text}, xvfb_.Display());
     usleep(300 * 1000);
     kill(host_->Pid(), SIGCONT);

@@ -106,14 +106,13 @@ TEST_F(DesktopRoadTest, APersonLogsInTypesCalculatesAuditsAndSubmits) {
   Click(kTabXxb);
   Click(kXxbCode);
   TypeWithTabs({"91110105MA01K3LD2X", "Wang Min", "010-66881234", "86"});
-  // The balance sheet row by row: opening and closing columns, Tab between them.
-  Click(kTabBalance);
-  EXPECT_TRUE(WaitFor([&] { return DarkAround(kBalanceD8) == 0; })) << "no total before the calculation";
-  // Typed while the program is busy: each key lands in the cell it was typed into (checked in
-  // the exported workbook below, cell by cell).
-  ClickAndTypeWhileBusy(kBalanceC4, WithTabs({"150000", "230000", "80000", "95000", "120000", "110000", "450000",
-                                              "440000", "100000", "100000", "90000", "70000", "500000", "500000",
-                                              "110000"}));
+  // The balance sheet row by row: opening and closing columns, Tab between them. The tab, the
+  // first cell and the figures come while the program is busy (leaving the unit's details audits
+  // them under a progress window): each key lands in the cell it was typed into (checked in the
+  // exported workbook below, cell by cell).
+  ClickAndTypeWhileBusy({kTabBalance, kBalanceC4},
+                        WithTabs({"150000", "230000", "80000", "95000", "120000", "110000", "450000", "440000",
+                                  "100000", "100000", "90000", "70000", "500000", "500000", "110000"}));
   // Calculate: the totals appear; the closing side does not balance yet (no profit), so the audit
   // that follows asks in a real box whether to show the results.
   Click(kCalculate);

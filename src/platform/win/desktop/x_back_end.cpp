@@ -71,6 +71,9 @@ RECT ViewOf(const Window* w) {
 // Drop-downs, menus and tips: popups with an owner and no caption. The window manager leaves
 // them alone.
 bool Unmanaged(const Window* w) { return !Captioned(w) && (w->style & WS_POPUP) && w->owner; }
+// Whether showing or clicking the window gives it the display's keyboard: a window that only
+// shows the program at work (WS_EX_NOACTIVATE) leaves the keys where they are typed.
+bool TakesKeyboard(const Window* w) { return !Unmanaged(w) && !(w->exStyle & WS_EX_NOACTIVATE); }
 
 int Width(const RECT& r) { return r.right - r.left; }
 int Height(const RECT& r) { return r.bottom - r.top; }
@@ -254,7 +257,7 @@ void XBackEnd::TopLevelChanged(HWND hwnd) {
     XMapRaised(display_, s->xid);
     s->mapped = true;
     s->shownAs = ++mapped_;
-    s->wantsFocus = !Unmanaged(w);
+    s->wantsFocus = TakesKeyboard(w);
     s->shadow.clear();
   }
   XFlush(display_);
@@ -311,24 +314,37 @@ bool IsInput(const XEvent& event) {
 
 }  // namespace
 
+// Input made in a window that the program disabled for its work, without a modal window to
+// answer (a progress window shows over it), waits until the work is done: clicks and keys typed
+// ahead are the person's next steps in that window, not input for the progress window.
+bool XBackEnd::WaitsForWork(const XEvent& event) {
+  if (!IsInput(event)) return false;
+  Shown* s = FindX(event.xany.window);
+  return s && !IsWindowEnabled(s->hwnd) && !InnermostModalWindow();
+}
+
 void XBackEnd::HandleUpToInput() {
-  while (!waiting_.empty() && !IsInput(waiting_.front())) {
-    XEvent event = waiting_.front();
-    waiting_.pop_front();
+  // Handling may run the queue again, which reads more events: look afresh each time.
+  for (;;) {
+    auto next = std::find_if(waiting_.begin(), waiting_.end(), [&](const XEvent& e) { return !WaitsForWork(e); });
+    if (next == waiting_.end() || IsInput(*next)) return;
+    XEvent event = *next;
+    waiting_.erase(next);
     Handle(event);
   }
 }
 
 bool XBackEnd::DeliverInput() {
   HandleUpToInput();
-  if (waiting_.empty()) return false;
-  XEvent event = waiting_.front();
-  waiting_.pop_front();
+  auto next = std::find_if(waiting_.begin(), waiting_.end(), [&](const XEvent& e) { return !WaitsForWork(e); });
+  if (next == waiting_.end()) return false;
+  XEvent event = *next;
+  next = waiting_.erase(next);
   // Only the latest of a burst of moves matters.
-  while (event.type == MotionNotify && !waiting_.empty() && waiting_.front().type == MotionNotify &&
-         waiting_.front().xany.window == event.xany.window) {
-    event = waiting_.front();
-    waiting_.pop_front();
+  while (event.type == MotionNotify && next != waiting_.end() && next->type == MotionNotify &&
+         next->xany.window == event.xany.window) {
+    event = *next;
+    next = waiting_.erase(next);
   }
   Handle(event);
   return true;
@@ -381,7 +397,7 @@ void XBackEnd::OnButton(Shown& s, XButtonEvent& event, bool press) {
     return;
   }
   Window* w = WindowOf(s.hwnd);
-  if (press && w && !Unmanaged(w)) XSetInputFocus(display_, s.xid, RevertToParent, event.time);
+  if (press && w && TakesKeyboard(w)) XSetInputFocus(display_, s.xid, RevertToParent, event.time);
   POINT p = ScreenPoint(s, event.x, event.y);
   if (event.button == Button4 || event.button == Button5) {
     if (press) InjectWheel(event.button == Button4 ? WHEEL_DELTA : -WHEEL_DELTA, p.x, p.y);
@@ -424,7 +440,7 @@ XBackEnd::Shown* XBackEnd::KeyboardOwner() {
   Shown* owner = nullptr;
   for (auto& [hwnd, s] : shown_) {
     Window* w = WindowOf(hwnd);
-    if (!s.mapped || !w || Unmanaged(w) || !IsWindowEnabled(hwnd)) continue;
+    if (!s.mapped || !w || !TakesKeyboard(w) || !IsWindowEnabled(hwnd)) continue;
     if (!owner || s.shownAs > owner->shownAs) owner = &s;
   }
   return owner;

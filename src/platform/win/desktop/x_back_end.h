@@ -67,6 +67,7 @@ class XBackEnd final : public BackEnd {
 
   // Handles the waiting events that come before the first input event.
   void HandleUpToInput();
+  bool WaitsForWork(const XEvent& event);
   void Handle(XEvent& event);
   void OnButton(Shown& s, XButtonEvent& event, bool press);
   void OnMotion(Shown& s, XEvent& event);

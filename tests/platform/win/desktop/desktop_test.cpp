@@ -38,11 +38,15 @@ struct SampleCounts {
   int clicks = 0;
 };
 SampleCounts g_counts;
+std::function<void()> g_onClick;  // what the sample's button does besides counting
 
 LRESULT SampleProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_COMMAND:
-      if (LOWORD(wParam) == kButtonId && HIWORD(wParam) == BN_CLICKED) ++g_counts.clicks;
+      if (LOWORD(wParam) == kButtonId && HIWORD(wParam) == BN_CLICKED) {
+        ++g_counts.clicks;
+        if (g_onClick) g_onClick();
+      }
       return 0;
     case WM_SIZE:
       // The status bar follows the bottom edge when told of the new size.
@@ -91,6 +95,7 @@ class DesktopTest : public ::testing::Test {
     probe_ = XOpenDisplay(server_.Display().c_str());
     ASSERT_NE(probe_, nullptr);
     g_counts = SampleCounts{};
+    g_onClick = nullptr;
   }
   void TearDown() override {
     for (HWND h : made_)
@@ -504,6 +509,48 @@ TEST_F(DesktopTest, APressThatOpensAModalWindowKeepsNoHoldOnTheMouse) {
   EXPECT_EQ(GetCapture(), nullptr);
   RunProgram(ClickAt(CentreOnScreen(s.edit)));
   EXPECT_TRUE(PumpUntil([&] { return GetFocus() == s.edit; })) << "the click went to " << GetClassNameString(GetFocus());
+}
+
+// The button starts work under a progress window (the other windows disabled, the queue run
+// so that it paints) while the person, not waiting, clicks the field and types, before the
+// progress window shows (the program busy) or while it shows: the click and the keys wait for
+// the work and then land in the field.
+TEST_F(DesktopTest, InputTypedAheadWaitsForTheWorkUnderAProgressWindow) {
+  Sample s = Make();
+  ASSERT_TRUE(PumpUntil([&] { return ScreenMatches(s.top); }));
+  const POINT button = CentreOnScreen(s.button), edit = CentreOnScreen(s.edit);
+  for (const bool busyFirst : {true, false}) {
+    SetWindowText(s.edit, "");
+    SetFocus(s.button);
+    std::unique_ptr<XProgram> person;
+    bool worked = false, progressHadTheKeyboard = false;
+    g_onClick = [&] {
+      if (busyFirst) {
+        while (!person->Finished()) usleep(5000);
+      }
+      EnableWindow(s.top, FALSE);
+      HWND progress = CreateWindowEx(WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, "TwDesktopSample", "请稍等...",
+                                     WS_POPUP | WS_CAPTION, 120, 160, 240, 80, s.top, nullptr, ModuleInstance(), nullptr);
+      ShowWindow(progress, SW_SHOW);
+      PumpUntil([&] {
+        progressHadTheKeyboard |= GetFocus() == progress;
+        return Viewable(progress) && person->Finished();
+      });
+      worked = true;
+      DestroyWindow(progress);
+      EnableWindow(s.top, TRUE);
+    };
+    person = std::make_unique<XProgram>(
+        std::vector<std::string>{"xdotool", "mousemove", std::to_string(button.x), std::to_string(button.y), "click",
+                                 "1", "mousemove", std::to_string(edit.x), std::to_string(edit.y), "click", "1",
+                                 "type", "--delay", "20", "4711"},
+        server_.Display());
+    ASSERT_TRUE(PumpUntil([&] { return worked; }));
+    EXPECT_TRUE(PumpUntil([&] { return TextOf(s.edit) == "4711"; }))
+        << "busy first: " << busyFirst << ", the field holds \"" << TextOf(s.edit) << "\"";
+    EXPECT_EQ(GetFocus(), s.edit);
+    EXPECT_FALSE(progressHadTheKeyboard);
+  }
 }
 
 // A cursor of our own picture: a red square with its point at 3, 4.
