@@ -206,5 +206,57 @@ TEST_F(ListControls, ADroppedListScrollsByItsBarAndTheWheel) {
   }
 }
 
+// The thumb of an open list's bar follows the mouse while it is held, past the ends of the
+// bar too, and the list scrolls with it; a click on the thumb alone moves nothing.
+TEST_F(ListControls, ADroppedListScrollsByDraggingItsThumb) {
+  HWND combo = Make(WC_COMBOBOX, CBS_DROPDOWNLIST | WS_VSCROLL, 10, 10, 200, 200);
+  const int count = 40;
+  for (int i = 0; i < count; ++i) SendMessage(combo, CB_ADDSTRING, 0, Text(("2024-" + std::to_string(i + 1)).c_str()));
+  SetFocus(combo);
+  SendMessage(combo, CB_SHOWDROPDOWN, TRUE, 0);
+  PumpMessages();
+  RECT r;
+  SendMessage(combo, CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<LPARAM>(&r));
+  HWND list = WindowFromPoint(POINT{r.left + 5, r.top + 5});
+  ASSERT_EQ(GetClassNameString(list), WC_LISTBOX);
+  RECT inside;
+  GetClientRect(list, &inside);
+  const int last = count - inside.bottom / static_cast<int>(SendMessage(list, LB_GETITEMHEIGHT, 0, 0));
+  const int arrow = GetSystemMetrics(SM_CXVSCROLL);
+  const int bar = r.right - 1 - arrow / 2;
+  auto top = [&] { return static_cast<int>(SendMessage(list, LB_GETTOPINDEX, 0, 0)); };
+  auto step = [](auto act) {
+    act();
+    PumpMessages();
+  };
+
+  // The thumb of a list at its top starts just below the up arrow.
+  const int firstRow = r.top + 1 + arrow + 3;
+  step([&] { InjectClick(MouseButton::Left, bar, firstRow); });
+  EXPECT_EQ(top(), 0) << "a click on the thumb";
+
+  step([&] { InjectMouseDown(MouseButton::Left, bar, firstRow); });
+  step([&] { InjectMouseMove(bar, firstRow + 30); });
+  const int midway = top();
+  EXPECT_GT(midway, 0) << "the list follows the thumb before the button comes up";
+  EXPECT_LT(midway, last);
+  step([&] { InjectMouseMove(bar + 60, r.bottom + 80); });  // off the bar and below the list
+  step([&] { InjectMouseUp(MouseButton::Left, bar + 60, r.bottom + 80); });
+  EXPECT_EQ(top(), last);
+  EXPECT_EQ(GetCapture(), nullptr);
+  EXPECT_EQ(SendMessage(combo, CB_GETDROPPEDSTATE, 0, 0), 1);
+
+  // At the bottom it ends just above the down arrow; dragged back up, the list comes with it.
+  const int lastRow = r.bottom - 1 - arrow - 3;
+  step([&] { InjectMouseDown(MouseButton::Left, bar, lastRow); });
+  step([&] { InjectMouseMove(bar, lastRow - 30); });
+  EXPECT_EQ(top(), last - midway) << "the same distance up scrolls as far back";
+  step([&] { InjectMouseMove(bar, r.top - 50); });
+  step([&] { InjectMouseUp(MouseButton::Left, bar, r.top - 50); });
+  EXPECT_EQ(top(), 0);
+  EXPECT_EQ(SendMessage(combo, CB_GETDROPPEDSTATE, 0, 0), 1);
+  EXPECT_EQ(SendMessage(combo, CB_GETCURSEL, 0, 0), -1) << "dragging the thumb picks nothing";
+}
+
 }  // namespace
 }  // namespace tw::testing
