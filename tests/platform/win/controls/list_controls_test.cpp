@@ -17,6 +17,28 @@ class ListControls : public ControlTest {
     SendMessage(list, msg, i, reinterpret_cast<LPARAM>(buffer));
     return buffer;
   }
+  // A drop-down list combo box of count dated items with its list dropped (the field keeps the
+  // focus); the dropped list's place on the screen in r, its rows in page.
+  struct Dropped {
+    HWND combo = nullptr, list = nullptr;
+    RECT r;
+    int page = 0;
+    int Top() const { return static_cast<int>(SendMessage(list, LB_GETTOPINDEX, 0, 0)); }
+  };
+  Dropped DropList(int count) {
+    Dropped d;
+    d.combo = Make(WC_COMBOBOX, CBS_DROPDOWNLIST | WS_VSCROLL, 10, 10, 200, 200);
+    for (int i = 0; i < count; ++i) SendMessage(d.combo, CB_ADDSTRING, 0, Text(("2024-" + std::to_string(i + 1)).c_str()));
+    SetFocus(d.combo);
+    SendMessage(d.combo, CB_SHOWDROPDOWN, TRUE, 0);
+    PumpMessages();
+    SendMessage(d.combo, CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<LPARAM>(&d.r));
+    d.list = WindowFromPoint(POINT{d.r.left + 5, d.r.top + 5});
+    RECT inside;
+    GetClientRect(d.list, &inside);
+    d.page = inside.bottom / static_cast<int>(SendMessage(d.list, LB_GETITEMHEIGHT, 0, 0));
+    return d;
+  }
 };
 
 TEST_F(ListControls, ListBoxKeepsItemsSortedAndFindsThemByPrefixOrWholeText) {
@@ -173,20 +195,11 @@ TEST_F(ListControls, ComboBoxDropsAsHighAsItsParentSizesItOnDropDown) {
 // The open list of a combo box scrolls by its bar's arrows and track and by the wheel, while
 // the field keeps the focus.
 TEST_F(ListControls, ADroppedListScrollsByItsBarAndTheWheel) {
-  HWND combo = Make(WC_COMBOBOX, CBS_DROPDOWNLIST | WS_VSCROLL, 10, 10, 200, 200);
-  for (int i = 0; i < 24; ++i) SendMessage(combo, CB_ADDSTRING, 0, Text(("2024-" + std::to_string(i + 1)).c_str()));
-  SetFocus(combo);
-  SendMessage(combo, CB_SHOWDROPDOWN, TRUE, 0);
-  PumpMessages();
-  RECT r;
-  SendMessage(combo, CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<LPARAM>(&r));
-  HWND list = WindowFromPoint(POINT{r.left + 5, r.top + 5});
-  ASSERT_EQ(GetClassNameString(list), WC_LISTBOX);
-  RECT inside;
-  GetClientRect(list, &inside);
-  const int page = inside.bottom / static_cast<int>(SendMessage(list, LB_GETITEMHEIGHT, 0, 0));
+  const Dropped d = DropList(24);
+  ASSERT_EQ(GetClassNameString(d.list), WC_LISTBOX);
+  const RECT& r = d.r;
+  const int page = d.page;
   const int bar = r.right - 1 - GetSystemMetrics(SM_CXVSCROLL) / 2;
-  auto top = [&] { return static_cast<int>(SendMessage(list, LB_GETTOPINDEX, 0, 0)); };
   struct Step {
     const char* what;
     std::function<void()> act;
@@ -201,30 +214,23 @@ TEST_F(ListControls, ADroppedListScrollsByItsBarAndTheWheel) {
   for (const Step& step : steps) {
     step.act();
     PumpMessages();
-    EXPECT_EQ(top(), step.top) << step.what;
-    EXPECT_EQ(SendMessage(combo, CB_GETDROPPEDSTATE, 0, 0), 1) << step.what;
+    EXPECT_EQ(d.Top(), step.top) << step.what;
+    EXPECT_EQ(SendMessage(d.combo, CB_GETDROPPEDSTATE, 0, 0), 1) << step.what;
   }
 }
 
 // The thumb of an open list's bar follows the mouse while it is held, past the ends of the
 // bar too, and the list scrolls with it; a click on the thumb alone moves nothing.
 TEST_F(ListControls, ADroppedListScrollsByDraggingItsThumb) {
-  HWND combo = Make(WC_COMBOBOX, CBS_DROPDOWNLIST | WS_VSCROLL, 10, 10, 200, 200);
   const int count = 40;
-  for (int i = 0; i < count; ++i) SendMessage(combo, CB_ADDSTRING, 0, Text(("2024-" + std::to_string(i + 1)).c_str()));
-  SetFocus(combo);
-  SendMessage(combo, CB_SHOWDROPDOWN, TRUE, 0);
-  PumpMessages();
-  RECT r;
-  SendMessage(combo, CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<LPARAM>(&r));
-  HWND list = WindowFromPoint(POINT{r.left + 5, r.top + 5});
-  ASSERT_EQ(GetClassNameString(list), WC_LISTBOX);
-  RECT inside;
-  GetClientRect(list, &inside);
-  const int last = count - inside.bottom / static_cast<int>(SendMessage(list, LB_GETITEMHEIGHT, 0, 0));
+  const Dropped d = DropList(count);
+  ASSERT_EQ(GetClassNameString(d.list), WC_LISTBOX);
+  const RECT& r = d.r;
+  const HWND combo = d.combo;
+  const int last = count - d.page;
   const int arrow = GetSystemMetrics(SM_CXVSCROLL);
   const int bar = r.right - 1 - arrow / 2;
-  auto top = [&] { return static_cast<int>(SendMessage(list, LB_GETTOPINDEX, 0, 0)); };
+  auto top = [&] { return d.Top(); };
   auto step = [](auto act) {
     act();
     PumpMessages();
