@@ -40,6 +40,20 @@ struct BarLayout {
   bool hasThumb = false;
 };
 
+// The thumb the mouse holds: the window, its bar, where on the thumb it was taken (along the
+// bar) and the position the thumb stands for now. One at a time: there is one mouse.
+struct ThumbDrag {
+  HWND hwnd = nullptr;
+  int which = SB_VERT;
+  int grab = 0;
+  int pos = 0;
+};
+thread_local ThumbDrag t_thumbDrag;
+
+static bool Dragging(const Window* w, int which) {
+  return t_thumbDrag.hwnd == w->handle && t_thumbDrag.which == which;
+}
+
 static BarLayout LayoutBar(Window* w, int which) {
   BarLayout l{};
   int size = GetSystemMetrics(SM_CXVSCROLL);
@@ -60,7 +74,9 @@ static BarLayout LayoutBar(Window* w, int which) {
   int thumb = si.nPage ? std::max(8, static_cast<int>(static_cast<int64_t>(track) * si.nPage / range)) : size;
   thumb = std::min(thumb, track);
   int span = range - std::max<int>(static_cast<int>(si.nPage) - 1, 0) - 1;
-  int offset = span > 0 ? static_cast<int>(static_cast<int64_t>(track - thumb) * (si.nPos - si.nMin) / span) : 0;
+  // A dragged thumb stays under the pointer whatever the window makes of the track position.
+  const int pos = Dragging(w, which) ? t_thumbDrag.pos : si.nPos;
+  int offset = span > 0 ? static_cast<int>(static_cast<int64_t>(track - thumb) * (pos - si.nMin) / span) : 0;
   l.hasThumb = true;
   if (which == SB_VERT)
     l.thumb = RECT{l.bar.left, l.arrow1.bottom + offset, l.bar.right, l.arrow1.bottom + offset + thumb};
@@ -131,8 +147,69 @@ void PaintFrameIfDirty(Window* w) {
   SendMessage(w->handle, WM_NCPAINT, 1, 0);
 }
 
+static int Along(int which, POINT p) { return which == SB_VERT ? p.y : p.x; }
+
+static void RedrawFrame(Window* w) {
+  w->frameDirty = true;
+  if (IsWindowVisible(w->handle)) PaintFrameIfDirty(w);
+}
+
+// The pointer (window coordinates) moved the held thumb: the window hears of a new track
+// position as SB_THUMBTRACK, which carries it in the high word and in the bar's track position.
+static void MoveThumb(Window* w, POINT p) {
+  const int which = t_thumbDrag.which;
+  const SCROLLINFO& si = w->scroll[which];
+  const BarLayout l = LayoutBar(w, which);
+  if (!l.hasThumb) return;
+  const int start = Along(which, POINT{l.arrow1.right, l.arrow1.bottom});
+  const int end = Along(which, POINT{l.arrow2.left, l.arrow2.top});
+  const int thumb = Along(which, POINT{l.thumb.right, l.thumb.bottom}) - Along(which, POINT{l.thumb.left, l.thumb.top});
+  const int room = end - start - thumb;
+  const int span = si.nMax - si.nMin - std::max<int>(static_cast<int>(si.nPage) - 1, 0);
+  const int offset = std::clamp(Along(which, p) - t_thumbDrag.grab - start, 0, std::max(room, 0));
+  const int pos = si.nMin + (room > 0 ? static_cast<int>((static_cast<int64_t>(offset) * span + room / 2) / room) : 0);
+  if (pos == t_thumbDrag.pos) return;
+  t_thumbDrag.pos = pos;
+  w->scroll[which].nTrackPos = pos;
+  const HWND hwnd = w->handle;
+  SendMessage(hwnd, which == SB_VERT ? WM_VSCROLL : WM_HSCROLL, MAKEWPARAM(SB_THUMBTRACK, pos), 0);
+  if (Window* still = WindowOf(hwnd)) RedrawFrame(still);
+}
+
+// The button came up (or the capture went elsewhere): the window takes the thumb's position.
+static void DropThumb(bool tell) {
+  const ThumbDrag drag = t_thumbDrag;
+  t_thumbDrag = ThumbDrag{};
+  if (GetCapture() == drag.hwnd) ReleaseCapture();
+  Window* w = WindowOf(drag.hwnd);
+  if (!w) return;
+  if (tell) {
+    const UINT message = drag.which == SB_VERT ? WM_VSCROLL : WM_HSCROLL;
+    w->scroll[drag.which].nTrackPos = drag.pos;
+    SendMessage(drag.hwnd, message, MAKEWPARAM(SB_THUMBPOSITION, drag.pos), 0);
+    if (IsWindow(drag.hwnd)) SendMessage(drag.hwnd, message, SB_ENDSCROLL, 0);
+  }
+  if (Window* still = WindowOf(drag.hwnd)) RedrawFrame(still);
+}
+
+bool TakeThumbDragMessage(const MSG& m) {
+  if (!t_thumbDrag.hwnd || m.hwnd != t_thumbDrag.hwnd) return false;
+  if (m.message != WM_MOUSEMOVE && m.message != WM_LBUTTONUP) return false;
+  Window* w = WindowOf(m.hwnd);
+  if (!w || GetCapture() != m.hwnd) {
+    DropThumb(false);
+    return false;
+  }
+  // Captured mouse messages come in client coordinates.
+  const POINT p{GET_X_LPARAM(m.lParam) + w->client.left, GET_Y_LPARAM(m.lParam) + w->client.top};
+  MoveThumb(w, p);
+  if (m.message == WM_LBUTTONUP || !(m.wParam & MK_LBUTTON)) DropThumb(true);
+  return true;
+}
+
 // A press on the window's scroll bar: an arrow moves a line, the track beside the thumb a page,
-// told to the window as its scroll message and the end of the scroll.
+// told to the window as its scroll message and the end of the scroll; the thumb is taken and
+// follows the mouse until the button comes up.
 static void PressBar(Window* w, int which, POINT screen) {
   RECT wr;
   GetWindowRect(w->handle, &wr);
@@ -143,8 +220,16 @@ static void PressBar(Window* w, int which, POINT screen) {
   if (PtInRect(&l.arrow1, p)) code = SB_LINEUP;
   else if (PtInRect(&l.arrow2, p)) code = SB_LINEDOWN;
   else if (l.hasThumb && !PtInRect(&l.thumb, p)) code = before ? SB_PAGEUP : SB_PAGEDOWN;
-  if (code < 0) return;
   const HWND hwnd = w->handle;
+  if (code < 0) {
+    // A button already up again (a quick click on the thumb) takes nothing.
+    if (!l.hasThumb || !PtInRect(&l.thumb, p) || GetKeyState(VK_LBUTTON) >= 0) return;
+    const int pos = w->scroll[which].nPos;
+    w->scroll[which].nTrackPos = pos;
+    t_thumbDrag = ThumbDrag{hwnd, which, Along(which, p) - Along(which, POINT{l.thumb.left, l.thumb.top}), pos};
+    SetCapture(hwnd);
+    return;
+  }
   const UINT message = which == SB_VERT ? WM_VSCROLL : WM_HSCROLL;
   SendMessage(hwnd, message, static_cast<WPARAM>(code), 0);
   if (IsWindow(hwnd)) SendMessage(hwnd, message, SB_ENDSCROLL, 0);

@@ -211,7 +211,7 @@ LRESULT DispatchMessage(const MSG* msg) {
     return 0;
   }
   Window* w = WindowOf(msg->hwnd);
-  if (!w) return 0;
+  if (!w || TakeThumbDragMessage(*msg)) return 0;
   LRESULT r = SendMessage(msg->hwnd, msg->message, msg->wParam, msg->lParam);
   if (msg->message == WM_PAINT) {
     // A procedure that does not validate would get WM_PAINT for ever; validate for it.

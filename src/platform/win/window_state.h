@@ -70,6 +70,9 @@ HWND NextWindowToPaint(HWND filter);
 // Paints the frame (non-client area) of a window when it is marked dirty.
 void PaintFrameIfDirty(Window* w);
 void PaintFrameNow(Window* w);
+// While the mouse drags a scroll bar's thumb, its moves and release go to the bar, not to the
+// window's procedure: answers true for a message so taken.
+bool TakeThumbDragMessage(const MSG& message);
 // Clears the timers of a destroyed window.
 void DropTimersOf(HWND hwnd);
 // Due timer for the calling thread (fills msg) when one is due; restarts it.

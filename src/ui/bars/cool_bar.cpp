@@ -54,7 +54,10 @@ void TCoolBar2::InsertBand(int index, TWindow* child, const std::string& caption
   info.fStyle = RBBS_CHILDEDGE | (lineBreak ? RBBS_BREAK : 0) | (fixed ? RBBS_NOGRIPPER : 0);
   info.clrBack = GetSysColor(COLOR_BTNFACE);
   info.hwndChild = child->Handle();
-  info.cxMinChild = static_cast<UINT>(std::max(0, child->Width()));
+  // A wrapping tool bar can be as narrow as its widest button; other children keep their width.
+  auto* tools = dynamic_cast<TToolBar2*>(child);
+  int minWidth = tools && tools->Wrapable() ? tools->WidestButton() : child->Width();
+  info.cxMinChild = static_cast<UINT>(std::max(0, minWidth));
   info.cyMinChild = static_cast<UINT>(std::max(0, child->Height()));
   info.cx = static_cast<UINT>(std::max(0, width));
   info.cxIdeal = info.cx;

@@ -74,6 +74,7 @@ class TRpCoolBar::Loader : public core::TTextLoader {
       if (SkinFileExists(file)) w->LoadFromFile(file);
       w->SetShowText(true);
       w->SetAutoHeight(true);
+      w->SetWrapable(true);
       width = widthAttr >= 0 ? widthAttr : w->TotalButtonsWidth();
       guiFontAfter = true;
       band.window = std::move(w);

@@ -130,9 +130,35 @@ bool TToolBar2::SetButtonInfo(int index, const TBBUTTONINFO& info) {
 
 void TToolBar2::SetAutoHeight(bool autoHeight) {
   autoHeight_ = autoHeight;
-  if (!autoHeight || ButtonCount() == 0) return;
-  RECT r{};
-  if (SendMessage(Handle(), TB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&r))) SetHeight(r.bottom - r.top);
+  if (!autoHeight) return;
+  if (int height = RowsHeight(); height > 0) SetHeight(height);
+}
+
+int TToolBar2::RowsHeight() const {
+  int bottom = 0;
+  for (int i = 0; i < ButtonCount(); ++i) {
+    RECT r{};
+    if (SendMessage(Handle(), TB_GETITEMRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&r)))
+      bottom = std::max<int>(bottom, r.bottom);
+  }
+  return bottom;
+}
+
+void TToolBar2::SetWrapable(bool wrapable) {
+  wrapable_ = wrapable;
+  DWORD style = static_cast<DWORD>(SendMessage(Handle(), TB_GETSTYLE, 0, 0));
+  style = wrapable ? (style | TBSTYLE_WRAPABLE) : (style & ~TBSTYLE_WRAPABLE);
+  SendMessage(Handle(), TB_SETSTYLE, 0, static_cast<LPARAM>(style));
+  SetAutoHeight(autoHeight_);
+}
+
+int TToolBar2::WidestButton() const {
+  int widest = 0;
+  for (int i = 0; i < ButtonCount(); ++i) {
+    RECT r = ButtonRect(i);
+    widest = std::max<int>(widest, r.right - r.left);
+  }
+  return widest;
 }
 
 void TToolBar2::SetBitmaps(HBITMAP normal, HBITMAP hot, HBITMAP disabled) {
@@ -226,14 +252,12 @@ RECT TToolBar2::ButtonRect(int index) const {
 }
 
 int TToolBar2::ButtonAtPoint(int x, int y) const {
-  int sum = 0;
   for (int i = 0; i < static_cast<int>(buttons_.size()); ++i) {
     const Button& b = buttons_[i];
     if (!b.visible && !b.separator) continue;
     RECT r = ButtonRect(i);
-    if (y <= r.top || y >= r.bottom || x < sum) continue;
-    sum += r.right - r.left;
-    if (x < sum) return b.dropDown && x >= sum - kArrowPart ? -1 : i;
+    if (y <= r.top || y >= r.bottom || x < r.left || x >= r.right) continue;
+    return b.dropDown && x >= r.right - kArrowPart ? -1 : i;
   }
   return -1;
 }
@@ -335,6 +359,15 @@ void TToolBar2::WndProc(TMessage& m) {
       HandleButtonPress(m);
       break;
     case WM_SIZE: {
+      // A new width may have moved buttons to another row: the bar takes the rows' height,
+      // and that resize tells the cool bar.
+      if (wrapable_ && autoHeight_) {
+        int height = RowsHeight();
+        if (height > 0 && height != Height()) {
+          SetHeight(height);
+          break;
+        }
+      }
       RECT r = GetBoundsRect();
       SetWindowPos(Handle(), nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
       SendMessage(ParentHandle(), WM_BAND_CHILD_RESIZED, reinterpret_cast<WPARAM>(Handle()), r.bottom - r.top);

@@ -51,6 +51,12 @@ class TToolBar2 : public TWindow {
   void SetShowText(bool show);
   void SetListStyle(bool list);
   void SetAutoHeight(bool autoHeight);
+  // Buttons that do not fit the bar's width go on further rows; with auto height the bar grows
+  // to hold them and tells its cool bar.
+  void SetWrapable(bool wrapable);
+  bool Wrapable() const { return wrapable_; }
+  // The widest single button: the narrowest a wrapping bar can be.
+  int WidestButton() const;
   void SetUseImages(bool use);
   // One image list per bitmap at least 9 pixels high (square images of its height, the pixel
   // at 0,0 transparent). The bar keeps copies; the caller keeps the bitmaps.
@@ -110,12 +116,14 @@ class TToolBar2 : public TWindow {
   void AddRecord(const Button& record);
   void RebuildButtons();
   void ApplyBitmapSize();
+  int RowsHeight() const;  // the bottom of the lowest button; 0 without buttons
 
   std::vector<Button> buttons_;
   bool showHint_ = false;
   bool showText_ = false;
   bool useImages_ = true;
   bool autoHeight_ = true;
+  bool wrapable_ = false;
   bool listStyle_ = true;
   std::unique_ptr<TImageList> images_[3];  // normal, hot, disabled
 };

@@ -1,5 +1,6 @@
 #include "view/workspace/workspace.h"
 
+#include <algorithm>
 #include <atomic>
 #include <exception>
 #include <vector>
@@ -189,7 +190,11 @@ void TRpWorkSpace::DoLayout() {
   const int S = IsStatusBarVisible() ? statusHeight_ : 0;
   statusBar_->SetBoundsRect(RECT{0, H - S, W, H});
   const int splitterH = panelSplitter_->Height();
-  const int T = panelSplitter_->GetVisible() ? H - panelHeight_ - splitterH - S : H - S;
+  // The panel keeps its height while there is room; in a window too low for it, it gives way
+  // down to the report's tab strip, so that neither the tabs nor the panel's own top (its close
+  // button) go under the bars above the workspace.
+  const int room = std::max(0, H - S - splitterH - reportWorkSpace_->TabsetHeight());
+  const int T = panelSplitter_->GetVisible() ? H - std::min(panelHeight_, room) - splitterH - S : H - S;
   panelSplitter_->SetBounds(panelSplitter_->Left(), T, W, splitterH);
   browserSplitter_->SetBounds(browserSplitter_->Left(), 0, browserSplitter_->Width(), T);
   infoPanel_->SetBoundsRect(RECT{0, T + splitterH, W, H - S});

@@ -178,6 +178,38 @@ TEST_F(SampleSkinTest, TheUnitTreeKeepsTheOpenUnitAndHidesAgain) {
   EXPECT_FALSE(ws->IsBrowserVisible());
 }
 
+// The window made narrow: the tool bar's buttons go on further rows, each one the window under
+// its own face, and the report starts below the last row.
+TEST_F(SampleSkinTest, InANarrowWindowTheToolBarWrapsAndTheReportStartsBelowIt) {
+  const win::HWND frame = win::GetParent(control->Panel()->Handle());  // the control's own frame
+  const struct {
+    int width;
+    int minRows, maxRows;
+  } cases[] = {{1024, 1, 1}, {640, 2, 2}, {400, 3, 4}, {1024, 1, 1}};
+  for (const auto& c : cases) {
+    win::SetWindowPos(frame, nullptr, 0, 0, c.width, 480, win::SWP_NOMOVE | win::SWP_NOZORDER);
+    win::PumpMessages();
+    const std::string what = std::to_string(c.width);
+    const int rows = static_cast<int>(win::SendMessage(tools->Handle(), win::TB_GETROWS, 0, 0));
+    EXPECT_GE(rows, c.minRows) << what;
+    EXPECT_LE(rows, c.maxRows) << what;
+    for (int i = 0; i < tools->ButtonCount(); ++i) {
+      win::RECT r{};
+      win::SendMessage(tools->Handle(), win::TB_GETITEMRECT, static_cast<win::WPARAM>(i), reinterpret_cast<win::LPARAM>(&r));
+      if (tools->GetButtonName(i).empty() || !tools->IsButtonVisible(i)) continue;
+      win::POINT face{r.left + 4, (r.top + r.bottom) / 2};
+      EXPECT_EQ(tools->ButtonAtPoint(face.x, face.y), i) << what << " button " << i;
+      win::ClientToScreen(tools->Handle(), &face);
+      EXPECT_EQ(win::WindowFromPoint(face), tools->Handle()) << what << " button " << i;
+    }
+    win::RECT bar, report;
+    win::GetWindowRect(tools->Handle(), &bar);
+    win::GetWindowRect(ws->Handle(), &report);
+    EXPECT_LE(bar.bottom, report.top) << what;
+    EXPECT_EQ(ws->Top(), control->CoolBar()->Height()) << what;
+  }
+}
+
 TEST_F(SampleSkinTest, TheBalanceMenuRestatesTheAmountsAndGoesBack) {
   Run("SetCellValue rpt=ZCFZ;cell=D4;value=150000");
   Run("SetCellValue rpt=ZCFZ;cell=D5;value=80499");

@@ -138,6 +138,40 @@ TEST_F(CoolBar, TheDropDownArrowOpensTheButtonsMenuAndTheFaceClicks) {
   EXPECT_EQ(host.commander.Commands(), (std::vector<std::string>{"printpreview", "print"}));
 }
 
+// In a window narrower than its buttons the tool bar puts them on further rows: each button
+// lies whole inside the bar and clicks, and the cool bar grows to hold the rows.
+TEST_F(CoolBar, TheToolBarWrapsItsButtonsInANarrowWindow) {
+  Host host(CoolBarFile());
+  TRpToolBar* tools = host.Tools();
+  const std::vector<std::string> commands = {"SaveData", "calculateall", "readonlyswitch", "print"};
+  const int buttons[] = {0, 2, 3, 4};
+  int wideHeight = 0;
+  struct Case {
+    int width;
+    bool wraps;
+  } cases[] = {{640, false}, {150, true}, {90, true}, {640, false}};
+  for (const Case& c : cases) {
+    host.form->SetWidth(c.width);
+    host.bar->SetWidth(host.form->ClientWidth());
+    PumpMessages();
+    const int rows = static_cast<int>(SendMessage(tools->Handle(), TB_GETROWS, 0, 0));
+    EXPECT_EQ(rows > 1, c.wraps) << c.width;
+    RECT bar = tools->ClientRect(), inCool = tools->GetBoundsRect();
+    EXPECT_LE(inCool.right, host.bar->ClientWidth()) << c.width;
+    EXPECT_LE(inCool.bottom, host.bar->Height()) << c.width;
+    if (!c.wraps) wideHeight = host.bar->Height();
+    else EXPECT_GT(host.bar->Height(), wideHeight) << c.width;
+    host.commander.executed.clear();
+    for (int i : buttons) {
+      RECT r{};
+      ASSERT_TRUE(SendMessage(tools->Handle(), TB_GETITEMRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&r)));
+      EXPECT_TRUE(r.left >= 0 && r.right <= bar.right && r.bottom <= bar.bottom) << c.width << " button " << i;
+      ClickButton(tools, i, i == 4 ? 30 : -1);  // the print button's face, not its arrow
+    }
+    EXPECT_EQ(host.commander.Commands(), commands) << c.width;
+  }
+}
+
 TEST_F(CoolBar, APictureBandRunsItsCommand) {
   Host host(CoolBarFile());
   InjectClickOnWindow(host.bar->FindBand("logo")->Handle());

@@ -70,6 +70,34 @@ TEST_F(WorkspaceTest, LayoutPlacesThePanesAtEverySize) {
   }
 }
 
+// A window made too low for the panel below the report: the panel gives way down to the tab
+// strip, which stays whole above it, and takes its height again when the window grows.
+TEST_F(WorkspaceTest, AWindowTooLowForThePanelKeepsTheTabsAndThePanelInside) {
+  OpenWithUnits();
+  ws->GetAuditForm();
+  ws->SetBounds(0, 0, 640, 480);
+  ws->ShowStatusBar(true);
+  ws->ShowBrowser(false);
+  ws->ShowInfoPanel(true);
+  const struct {
+    int width, height;
+    const char* reportRect;
+    const char* panelRect;
+  } cases[] = {
+      {640, 480, "0,0,640,280", "0,283,640,462"},
+      {500, 180, "0,0,500,18", "0,21,500,162"},
+      {640, 480, "0,0,640,280", "0,283,640,462"},
+  };
+  for (const auto& c : cases) {
+    ws->SetBounds(0, 0, c.width, c.height);
+    const std::string what = std::to_string(c.width) + "x" + std::to_string(c.height);
+    EXPECT_EQ(Bounds(ws->ReportWorkSpace()), c.reportRect) << what;
+    EXPECT_EQ(Bounds(ws->InformationPanel()), c.panelRect) << what;
+  }
+  const win::RECT tabs = ws->GetTabset().GetBoundsRect();
+  EXPECT_EQ(RectText(tabs), "0,262,640,280") << "the tab strip at the report's foot";
+}
+
 TEST_F(WorkspaceTest, PanesShownTwiceOrWithoutTheirContentChangeNothing) {
   ws->ShowStatusBar(false);
   const std::string hidden = Bounds(ws->PanelSplitter());

@@ -1,5 +1,7 @@
 // The rebar (cool bar): bands in rows, each with an optional gripper and caption and a child
-// window; hidden bands take no room; with RBS_AUTOSIZE the bar's height follows its rows.
+// window; hidden bands take no room; with RBS_AUTOSIZE the bar's height follows its rows. The
+// last band of a row ends at the bar's edge: wider bars stretch it, narrower ones shrink it down
+// to its header and its child's minimum width.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -34,6 +36,7 @@ struct RebarState {
   COLORREF background = CLR_DEFAULT;
   int rows = 0;
   bool layingOut = false;
+  bool again = false;  // a band changed while the bar was laid out
 };
 
 RebarState* S(HWND hwnd) { return StateOf<RebarState>(hwnd); }
@@ -60,10 +63,10 @@ int BandHeight(const Band& b) {
   return std::max(child, 8) + ((b.info.fStyle & RBBS_CHILDEDGE) ? 4 : 0);
 }
 
-void Layout(HWND hwnd) {
+int MinWidth(HWND hwnd, const Band& b) { return HeaderWidth(hwnd, b) + static_cast<int>(b.info.cxMinChild); }
+
+void LayoutOnce(HWND hwnd) {
   RebarState* s = S(hwnd);
-  if (s->layingOut) return;
-  s->layingOut = true;
   RECT client;
   GetClientRect(hwnd, &client);
   bool borders = StyleOf(hwnd) & RBS_BANDBORDERS;
@@ -74,7 +77,7 @@ void Layout(HWND hwnd) {
     Band& b = s->bands[i];
     b.rect = RECT{};
     if (b.info.fStyle & RBBS_HIDDEN) continue;
-    int width = std::max<int>(static_cast<int>(b.info.cx), HeaderWidth(hwnd, b) + static_cast<int>(b.info.cxMinChild));
+    int width = std::max<int>(static_cast<int>(b.info.cx), MinWidth(hwnd, b));
     if (rows.empty() || ((b.info.fStyle & RBBS_BREAK) && !rows.back().empty()) ||
         (!rows.back().empty() && x + width > client.right)) {
       rows.emplace_back();
@@ -90,8 +93,8 @@ void Layout(HWND hwnd) {
     int left = 0;
     for (size_t k = 0; k < rows[r].size(); ++k) {
       Band& b = s->bands[rows[r][k]];
-      int width = std::max<int>(static_cast<int>(b.info.cx), HeaderWidth(hwnd, b) + static_cast<int>(b.info.cxMinChild));
-      int right = k + 1 == rows[r].size() ? std::max<int>(client.right, left + width) : left + width;
+      int width = std::max<int>(static_cast<int>(b.info.cx), MinWidth(hwnd, b));
+      int right = k + 1 == rows[r].size() ? std::max<int>(client.right, left + MinWidth(hwnd, b)) : left + width;
       b.rect = RECT{left, y, right, y + height};
       b.row = static_cast<int>(r);
       left = right + (borders ? kBorder : 0);
@@ -136,7 +139,24 @@ void Layout(HWND hwnd) {
       NotifyParent(hwnd, h, RBN_HEIGHTCHANGE);
     }
   }
-  s = S(hwnd);
+}
+
+// A child that changes its height when the bar gives it a width (a wrapping tool bar) asks for
+// another layout from inside this one: it runs when this one is done.
+void Layout(HWND hwnd) {
+  RebarState* s = S(hwnd);
+  if (s->layingOut) {
+    s->again = true;
+    return;
+  }
+  s->layingOut = true;
+  for (int pass = 0; pass < 4; ++pass) {
+    s->again = false;
+    LayoutOnce(hwnd);
+    s = S(hwnd);
+    if (!s || !s->again) break;
+  }
+  if (!s) return;
   s->layingOut = false;
   InvalidateRect(hwnd, nullptr, TRUE);
 }

@@ -1,5 +1,6 @@
 // The tool bar: a row of buttons with images from image lists, texts, check and drop-down
 // styles, hot tracking, tooltips for its buttons, and WM_COMMAND to its parent on a click.
+// With TBSTYLE_WRAPABLE the buttons that do not fit the bar's width go on further rows.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -29,7 +30,7 @@ struct Button {
   BYTE style = 0;
   uintptr_t data = 0;
   std::string text;
-  RECT rect;  // laid out; empty when hidden
+  RECT rect;  // laid out; empty when hidden or a separator where a row wrapped
 };
 
 struct BarState {
@@ -41,6 +42,7 @@ struct BarState {
   DWORD exStyle = 0;
   int hot = -1;
   int pressed = -1;  // the button held down by the mouse
+  int rows = 1;
   HWND tooltip = nullptr;
   std::vector<UINT_PTR> tools;  // the tooltip's tools of this bar
   bool ownsTooltip = false;
@@ -81,7 +83,11 @@ void Layout(HWND hwnd) {
   int height = list || !anyText ? std::max<int>(imageH, anyText ? tm.tmHeight : 0) + 6
                                 : imageH + tm.tmHeight + 8;
   height = std::max<int>(height, std::min<int>(s->buttonSize.cy, 64));
-  int x = 0;
+  RECT client;
+  GetClientRect(hwnd, &client);
+  const bool wrap = (StyleOf(hwnd) & TBSTYLE_WRAPABLE) && client.right > 0;
+  int x = 0, y = 0;
+  s->rows = 1;
   for (Button& b : s->buttons) {
     if (b.state & TBSTATE_HIDDEN) {
       b.rect = RECT{};
@@ -98,7 +104,17 @@ void Layout(HWND hwnd) {
       if (!(b.style & BTNS_AUTOSIZE)) w = std::max<int>(w, s->buttonSize.cx);
       if (HasArrow(*s, b) && !(b.style & BTNS_WHOLEDROPDOWN)) w += kArrowWidth;
     }
-    b.rect = RECT{x, 0, x + w, height};
+    if (wrap && x > 0 && x + w > client.right) {
+      x = 0;
+      y += height;
+      ++s->rows;
+      // A separator that does not fit ends its row unseen: the row break separates.
+      if (b.style & BTNS_SEP) {
+        b.rect = RECT{};
+        continue;
+      }
+    }
+    b.rect = RECT{x, y, x + w, y + height};
     x += w;
   }
   SelectObject(dc, old);
@@ -221,7 +237,7 @@ void Paint(HWND hwnd) {
   HGDIOBJ old = SelectObject(dc, FontOf(hwnd));
   SetBkMode(dc, TRANSPARENT);
   for (int i = 0; i < Count(*s); ++i)
-    if (!(s->buttons[i].state & TBSTATE_HIDDEN)) PaintButton(hwnd, dc, *s, i);
+    if (!IsRectEmpty(&s->buttons[i].rect)) PaintButton(hwnd, dc, *s, i);
   SelectObject(dc, old);
   EndPaint(hwnd, &ps);
 }
@@ -383,6 +399,9 @@ LRESULT ToolbarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       DefWindowProc(hwnd, msg, wParam, lParam);
       Layout(hwnd);
       return 0;
+    case WM_SIZE:
+      if (StyleOf(hwnd) & TBSTYLE_WRAPABLE) Layout(hwnd);
+      return DefWindowProc(hwnd, msg, wParam, lParam);
     case WM_NOTIFY: {
       // The tooltip asks the bar for a button's text; the bar's parent answers it.
       auto* h = reinterpret_cast<NMHDR*>(lParam);
@@ -523,6 +542,8 @@ LRESULT ToolbarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       s->buttonSize = SIZE{LOWORD(lParam), HIWORD(lParam)};
       Layout(hwnd);
       return TRUE;
+    case TB_GETROWS:
+      return s->rows;
     case TB_GETBUTTONSIZE: {
       int w = s->buttonSize.cx, h = s->buttonSize.cy;
       if (!s->buttons.empty()) {

@@ -17,6 +17,28 @@ class ListControls : public ControlTest {
     SendMessage(list, msg, i, reinterpret_cast<LPARAM>(buffer));
     return buffer;
   }
+  // A drop-down list combo box of count dated items with its list dropped (the field keeps the
+  // focus); the dropped list's place on the screen in r, its rows in page.
+  struct Dropped {
+    HWND combo = nullptr, list = nullptr;
+    RECT r;
+    int page = 0;
+    int Top() const { return static_cast<int>(SendMessage(list, LB_GETTOPINDEX, 0, 0)); }
+  };
+  Dropped DropList(int count) {
+    Dropped d;
+    d.combo = Make(WC_COMBOBOX, CBS_DROPDOWNLIST | WS_VSCROLL, 10, 10, 200, 200);
+    for (int i = 0; i < count; ++i) SendMessage(d.combo, CB_ADDSTRING, 0, Text(("2024-" + std::to_string(i + 1)).c_str()));
+    SetFocus(d.combo);
+    SendMessage(d.combo, CB_SHOWDROPDOWN, TRUE, 0);
+    PumpMessages();
+    SendMessage(d.combo, CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<LPARAM>(&d.r));
+    d.list = WindowFromPoint(POINT{d.r.left + 5, d.r.top + 5});
+    RECT inside;
+    GetClientRect(d.list, &inside);
+    d.page = inside.bottom / static_cast<int>(SendMessage(d.list, LB_GETITEMHEIGHT, 0, 0));
+    return d;
+  }
 };
 
 TEST_F(ListControls, ListBoxKeepsItemsSortedAndFindsThemByPrefixOrWholeText) {
@@ -173,20 +195,11 @@ TEST_F(ListControls, ComboBoxDropsAsHighAsItsParentSizesItOnDropDown) {
 // The open list of a combo box scrolls by its bar's arrows and track and by the wheel, while
 // the field keeps the focus.
 TEST_F(ListControls, ADroppedListScrollsByItsBarAndTheWheel) {
-  HWND combo = Make(WC_COMBOBOX, CBS_DROPDOWNLIST | WS_VSCROLL, 10, 10, 200, 200);
-  for (int i = 0; i < 24; ++i) SendMessage(combo, CB_ADDSTRING, 0, Text(("2024-" + std::to_string(i + 1)).c_str()));
-  SetFocus(combo);
-  SendMessage(combo, CB_SHOWDROPDOWN, TRUE, 0);
-  PumpMessages();
-  RECT r;
-  SendMessage(combo, CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<LPARAM>(&r));
-  HWND list = WindowFromPoint(POINT{r.left + 5, r.top + 5});
-  ASSERT_EQ(GetClassNameString(list), WC_LISTBOX);
-  RECT inside;
-  GetClientRect(list, &inside);
-  const int page = inside.bottom / static_cast<int>(SendMessage(list, LB_GETITEMHEIGHT, 0, 0));
+  const Dropped d = DropList(24);
+  ASSERT_EQ(GetClassNameString(d.list), WC_LISTBOX);
+  const RECT& r = d.r;
+  const int page = d.page;
   const int bar = r.right - 1 - GetSystemMetrics(SM_CXVSCROLL) / 2;
-  auto top = [&] { return static_cast<int>(SendMessage(list, LB_GETTOPINDEX, 0, 0)); };
   struct Step {
     const char* what;
     std::function<void()> act;
@@ -201,9 +214,54 @@ TEST_F(ListControls, ADroppedListScrollsByItsBarAndTheWheel) {
   for (const Step& step : steps) {
     step.act();
     PumpMessages();
-    EXPECT_EQ(top(), step.top) << step.what;
-    EXPECT_EQ(SendMessage(combo, CB_GETDROPPEDSTATE, 0, 0), 1) << step.what;
+    EXPECT_EQ(d.Top(), step.top) << step.what;
+    EXPECT_EQ(SendMessage(d.combo, CB_GETDROPPEDSTATE, 0, 0), 1) << step.what;
   }
+}
+
+// The thumb of an open list's bar follows the mouse while it is held, past the ends of the
+// bar too, and the list scrolls with it; a click on the thumb alone moves nothing.
+TEST_F(ListControls, ADroppedListScrollsByDraggingItsThumb) {
+  const int count = 40;
+  const Dropped d = DropList(count);
+  ASSERT_EQ(GetClassNameString(d.list), WC_LISTBOX);
+  const RECT& r = d.r;
+  const HWND combo = d.combo;
+  const int last = count - d.page;
+  const int arrow = GetSystemMetrics(SM_CXVSCROLL);
+  const int bar = r.right - 1 - arrow / 2;
+  auto top = [&] { return d.Top(); };
+  auto step = [](auto act) {
+    act();
+    PumpMessages();
+  };
+
+  // The thumb of a list at its top starts just below the up arrow.
+  const int firstRow = r.top + 1 + arrow + 3;
+  step([&] { InjectClick(MouseButton::Left, bar, firstRow); });
+  EXPECT_EQ(top(), 0) << "a click on the thumb";
+
+  step([&] { InjectMouseDown(MouseButton::Left, bar, firstRow); });
+  step([&] { InjectMouseMove(bar, firstRow + 30); });
+  const int midway = top();
+  EXPECT_GT(midway, 0) << "the list follows the thumb before the button comes up";
+  EXPECT_LT(midway, last);
+  step([&] { InjectMouseMove(bar + 60, r.bottom + 80); });  // off the bar and below the list
+  step([&] { InjectMouseUp(MouseButton::Left, bar + 60, r.bottom + 80); });
+  EXPECT_EQ(top(), last);
+  EXPECT_EQ(GetCapture(), nullptr);
+  EXPECT_EQ(SendMessage(combo, CB_GETDROPPEDSTATE, 0, 0), 1);
+
+  // At the bottom it ends just above the down arrow; dragged back up, the list comes with it.
+  const int lastRow = r.bottom - 1 - arrow - 3;
+  step([&] { InjectMouseDown(MouseButton::Left, bar, lastRow); });
+  step([&] { InjectMouseMove(bar, lastRow - 30); });
+  EXPECT_EQ(top(), last - midway) << "the same distance up scrolls as far back";
+  step([&] { InjectMouseMove(bar, r.top - 50); });
+  step([&] { InjectMouseUp(MouseButton::Left, bar, r.top - 50); });
+  EXPECT_EQ(top(), 0);
+  EXPECT_EQ(SendMessage(combo, CB_GETDROPPEDSTATE, 0, 0), 1);
+  EXPECT_EQ(SendMessage(combo, CB_GETCURSEL, 0, 0), -1) << "dragging the thumb picks nothing";
 }
 
 }  // namespace

@@ -236,6 +236,33 @@ TEST_F(DesktopTest, ResizeFromOutsideLaysTheWindowOut) {
   SaveScreenshot("resized");
 }
 
+// A list's scroll bar thumb held by the display's mouse follows it, off the bar too, and the
+// list scrolls with it; the mouse is the list's own until the button comes up.
+TEST_F(DesktopTest, AScrollBarThumbFollowsTheMouseThatHoldsIt) {
+  Sample s = Make();
+  HWND list = CreateWindowEx(0, WC_LISTBOX, "", WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL, 210, 50, 150, 130,
+                             s.top, nullptr, ModuleInstance(), nullptr);
+  const int count = 60;
+  for (int i = 0; i < count; ++i) SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(std::to_string(i).c_str()));
+  ASSERT_TRUE(PumpUntil([&] { return ScreenMatches(s.top); }));
+  RECT inside, r;
+  GetClientRect(list, &inside);
+  GetWindowRect(list, &r);
+  const int last = count - inside.bottom / static_cast<int>(SendMessage(list, LB_GETITEMHEIGHT, 0, 0));
+  const int arrow = GetSystemMetrics(SM_CXVSCROLL);
+  const std::string x = std::to_string(r.right - 1 - arrow / 2);
+  auto top = [&] { return static_cast<int>(SendMessage(list, LB_GETTOPINDEX, 0, 0)); };
+  // The thumb of a list at its top starts just below the up arrow.
+  RunProgram({"xdotool", "mousemove", x, std::to_string(r.top + 1 + arrow + 3), "mousedown", "1"});
+  EXPECT_TRUE(PumpUntil([&] { return GetCapture() == list; }));
+  RunProgram({"xdotool", "mousemove", x, std::to_string(r.top + 1 + arrow + 23)});
+  EXPECT_TRUE(PumpUntil([&] { return top() > 0 && top() < last; })) << top();
+  EXPECT_TRUE(PumpUntil([&] { return ScreenMatches(s.top); }));
+  SaveScreenshot("thumb_dragged");
+  RunProgram({"xdotool", "mousemove", std::to_string(r.right + 40), std::to_string(r.bottom + 60), "mouseup", "1"});
+  EXPECT_TRUE(PumpUntil([&] { return top() == last && GetCapture() == nullptr; })) << top();
+}
+
 TEST_F(DesktopTest, MovesAndCloseRequestsFromTheDesktop) {
   Sample s = Make();
   ASSERT_TRUE(PumpUntil([&] { return Viewable(s.top); }));
