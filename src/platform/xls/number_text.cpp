@@ -57,7 +57,7 @@ void RoundTo(Decimal& d, int keep) {
   if (d.digits.empty()) d.point = 0;
 }
 
-// The digits before the point ("" below one) and `count` digits after it.
+// The digits before the point ("" below one).
 std::string IntegerDigits(const Decimal& d) {
   if (d.point <= 0) return {};
   std::string out = d.digits.substr(0, static_cast<size_t>(d.point));
@@ -65,6 +65,7 @@ std::string IntegerDigits(const Decimal& d) {
   return out;
 }
 
+// The first `count` digits after the point.
 std::string FractionDigits(const Decimal& d, int count) {
   std::string out;
   for (int i = 0; i < count; ++i) {
