@@ -40,16 +40,6 @@ std::string Formatted(const char* format, const std::string& a, const std::strin
   return f;
 }
 
-// A number of the workbook as text: integers in decimal, others with up to 15 digits.
-std::string NumberText(double value) {
-  char buffer[40];
-  if (std::fabs(value) < 1e15 && value == std::floor(value))
-    std::snprintf(buffer, sizeof buffer, "%.0f", value);
-  else
-    std::snprintf(buffer, sizeof buffer, "%.15g", value);
-  return buffer;
-}
-
 // Eight digits that form a valid date (yyyymmdd).
 bool IsYmdDate(const std::string& text) {
   if (text.size() != 8) return false;
@@ -89,12 +79,12 @@ std::string TExcelScriptItem::ReadCellText(const xls::Sheet& sheet, int column, 
   const xls::Cell* found = sheet.At(row, column);
   if (found == nullptr || found->kind == xls::Cell::Kind::kEmpty) return {};
   if (found->kind == xls::Cell::Kind::kText) return found->text;
-  std::string text = NumberText(found->number);
+  std::string text = xls::GeneralNumberText(found->number);
   const char type = cell.getDataType();
-  // A date or time goes into a text cell as the workbook shows it, not as its serial number.
-  const std::string& format = book_.GetFormat(found->format).numberFormat;
-  if (type != 'D' && type != 'I' && type != 'N' && xls::IsDateFormat(format))
-    return xls::FormatSerial(found->number, format);
+  // A number goes into a text cell as the workbook shows it ("0012", "12.50", "12%", a date),
+  // less the blanks that only align it in its column.
+  if (type != 'D' && type != 'I' && type != 'N')
+    return TrimText(xls::FormatNumber(found->number, book_.GetFormat(found->format).numberFormat));
   if (type == 'D' && !IsYmdDate(text)) {
     int year = 0, month = 0, day = 0;
     core::DecodeDate(std::floor(found->number), &year, &month, &day);

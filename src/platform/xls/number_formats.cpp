@@ -22,6 +22,18 @@ const std::map<int, std::string>& BuiltinNumberFormats() {
   return formats;
 }
 
+namespace {
+
+// "[h]", "[mm]", "[ss]": elapsed hours, minutes, seconds (not a colour such as "[Magenta]").
+bool IsElapsed(std::string_view inner) {
+  if (inner.empty() || std::strchr("hHmMsS", inner[0]) == nullptr) return false;
+  for (char c : inner)
+    if ((c | 0x20) != (inner[0] | 0x20)) return false;
+  return true;
+}
+
+}  // namespace
+
 DateKind DateKindOf(std::string_view f) {
   bool date = false, time = false, month = false;
   bool inQuote = false;
@@ -41,7 +53,7 @@ DateKind DateKindOf(std::string_view f) {
           break;
         }
         const std::string_view inner = f.substr(i + 1, end - i - 1);
-        if (!inner.empty() && std::strchr("hHmMsS", inner[0]) != nullptr) time = true;
+        if (IsElapsed(inner)) time = true;
         i = end;
         break;
       }
@@ -107,7 +119,7 @@ std::vector<Piece> Pieces(std::string_view f) {
     } else if (c == '[') {
       const size_t end = f.find(']', i);
       const std::string_view inner = f.substr(i + 1, (end == std::string_view::npos ? f.size() : end) - i - 1);
-      if (!inner.empty() && std::strchr("hHmMsS", inner[0]) != nullptr)
+      if (IsElapsed(inner))
         out.push_back(Token(static_cast<char>(IsLetter(inner[0], 'h') ? 'H' : IsLetter(inner[0], 'm') ? 'N' : 'S'),
                        static_cast<int>(inner.size())));
       i = end == std::string_view::npos ? f.size() : end + 1;

@@ -1,6 +1,6 @@
 #pragma once
 // Number formats of the workbook files: those a file may use by number without writing them
-// out, and what a format shows of a date and a time.
+// out, and what a format shows of a number, a date and a time.
 #include <cstdint>
 #include <map>
 #include <string>
@@ -24,5 +24,17 @@ DateKind DateKindOf(std::string_view numberFormat);
 // A/P; quoted texts, "\"-escaped and other characters as written, bracketed colours and
 // locales left out; the first section only. Seconds are rounded as the format shows them.
 std::string FormatSerial(double serial, std::string_view numberFormat);
+
+// A number in the general way: an integer in decimal, another with up to 15 digits.
+std::string GeneralNumberText(double value);
+
+// A number as its format (GBK) shows it: a date or time as FormatSerial; else digit
+// placeholders 0 # ?, decimals, group commas and commas that divide by a thousand, percent,
+// E+ / E- notation, quoted and "\"-escaped texts, "_x" as a blank, "*x" left out, "General",
+// and sections for positive;negative;zero numbers (a minus before a negative number that the
+// only section shows as not zero). Bracketed colours are passed over, "[$text-locale]" shows
+// its text. Formats it does not show (fractions, conditions, "@" and other letters) give the
+// general text: a format never fails.
+std::string FormatNumber(double value, std::string_view numberFormat);
 
 }  // namespace xls

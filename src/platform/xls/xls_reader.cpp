@@ -141,7 +141,7 @@ class XlsReader {
       BiffFields f(record);
       switch (record.type) {
         case kEof:
-          ResolveDateKinds(formats, xfFormats);
+          ResolveNumberFormats(formats, xfFormats);
           return;
         case kDateMode: date1904_ = f.U16() == 1; break;
         case kFilePass: Damaged("工作簿设有打开密码，请先取消密码再导入");
@@ -175,7 +175,7 @@ class XlsReader {
     throw BiffError("缺少结束记录");
   }
 
-  void ResolveDateKinds(const std::map<int, std::string>& formats, const std::vector<uint16_t>& xfFormats) {
+  void ResolveNumberFormats(const std::map<int, std::string>& formats, const std::vector<uint16_t>& xfFormats) {
     const std::map<int, std::string>& builtin = BuiltinNumberFormats();
     for (uint16_t id : xfFormats) {
       std::string format = BuiltinCjkDateFormat(id);
@@ -183,23 +183,25 @@ class XlsReader {
         format = own->second;
       else if (auto known = builtin.find(id); known != builtin.end())
         format = known->second;
-      xfDateFormats_.push_back(IsDateFormat(format) ? format : std::string());
+      if (format == "General") format.clear();
+      const bool date = IsDateFormat(format);
+      xfNumberFormats_.push_back({std::move(format), date});
     }
   }
 
-  // The format of a number cell: a date or time keeps its serial number in the 1900 system
-  // under its own number format, which tells how it shows; any other number has the general
-  // format.
+  // The format of a number cell: the number format of its cell format, which tells how it
+  // shows; a date or time keeps its serial number in the 1900 system.
   int NumberFormat(uint16_t xf, double* number) {
-    if (xf >= xfDateFormats_.size()) throw BiffError("单元格格式索引错误 " + std::to_string(xf));
-    const std::string& text = xfDateFormats_[xf];
+    if (xf >= xfNumberFormats_.size()) throw BiffError("单元格格式索引错误 " + std::to_string(xf));
+    const XfNumberFormat& format = xfNumberFormats_[xf];
+    const std::string& text = format.text;
     if (text.empty()) return 0;
-    if (date1904_) *number += k1904Offset;
-    auto known = dateFormats_.find(text);
-    if (known != dateFormats_.end()) return known->second;
+    if (date1904_ && format.date) *number += k1904Offset;
+    auto known = numberFormats_.find(text);
+    if (known != numberFormats_.end()) return known->second;
     CellFormat f;
     f.numberFormat = text;
-    return dateFormats_[text] = book_.AddFormat(f);
+    return numberFormats_[text] = book_.AddFormat(f);
   }
 
   // Where the cell record at hand puts its value.
@@ -377,9 +379,13 @@ class XlsReader {
   Workbook book_;
   std::vector<GbkCellText> strings_;
   std::vector<SheetEntry> sheets_;
-  std::vector<std::string> xfDateFormats_;  // by cell format: its date or time format, or ''
+  struct XfNumberFormat {
+    std::string text;  // '' for the general format
+    bool date = false;
+  };
+  std::vector<XfNumberFormat> xfNumberFormats_;  // by cell format
   bool date1904_ = false;
-  std::map<std::string, int> dateFormats_;  // a date or time format to its workbook format
+  std::map<std::string, int> numberFormats_;  // a number format to its workbook format
 };
 
 }  // namespace

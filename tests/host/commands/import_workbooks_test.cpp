@@ -4,7 +4,9 @@
 // and foreign files stop the import with the reader's error, shown and answered.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -49,16 +51,29 @@ std::vector<std::string> Split(const std::string& text, char by) {
   return parts;
 }
 
-// The cells LibreOffice shows of one sheet (its CSV export, UTF-8), by "B12" (GBK texts).
+// The cells LibreOffice shows of one sheet (its CSV export, UTF-8; a field in double quotes may
+// hold commas and doubled quotes), by "B12" (GBK texts).
 std::map<std::string, std::string> Shown(const std::string& csv) {
   std::map<std::string, std::string> cells;
   int row = 0;
   for (const std::string& line : Split(ReadFile(csv), '\n')) {
     ++row;
-    const std::vector<std::string> fields = Split(line, ',');
-    for (size_t col = 0; col < fields.size(); ++col)
-      if (!fields[col].empty())
-        cells[std::string(1, static_cast<char>('A' + col)) + std::to_string(row)] = text::Utf8ToGbk(fields[col]);
+    std::string field;
+    bool quoted = false;
+    char col = 'A';
+    auto put = [&] {
+      if (!field.empty()) cells[std::string(1, col) + std::to_string(row)] = text::Utf8ToGbk(field);
+      field.clear();
+      ++col;
+    };
+    for (size_t i = 0; i < line.size(); ++i) {
+      const char ch = line[i];
+      if (ch == '"' && quoted && i + 1 < line.size() && line[i + 1] == '"') field += line[++i];
+      else if (ch == '"') quoted = !quoted;
+      else if (ch == ',' && !quoted) put();
+      else field += ch;
+    }
+    put();
   }
   return cells;
 }
@@ -207,6 +222,55 @@ INSTANTIATE_TEST_SUITE_P(Writers, OutsideBooksTest,
                          ::testing::Values(Book{"202412_openpyxl.xlsx", false}, Book{"202412_xlsxwriter.xlsx", true},
                                            Book{"202412_libreoffice.xlsx", true},
                                            Book{"202412_libreoffice.xls", true}));
+
+// Numbers in text cells come in as the workbook shows them: product codes under "0000" find
+// their codes, a phone number its area code, remarks their decimals, percent and group commas
+// (less the blanks that align them). Numbers in number cells stay the numbers they are.
+class FormattedBooksTest : public ImportWorkbooksTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(FormattedBooksTest, NumbersInTextCellsComeInAsTheWorkbookShowsThem) {
+  const std::string file = GetParam();
+  EXPECT_EQ(Import(file), "");
+  std::string csv = kBooks + file;
+  csv.replace(csv.rfind('.'), 1, "_");
+  const std::map<std::string, std::string> facts = Shown(csv + "-shown1.csv");
+  EXPECT_EQ(facts.at("B5"), "0571-88886666");
+  EXPECT_EQ(Stored("XXB", "B5"), facts.at("B5"));
+  EXPECT_EQ(facts.at("B6"), "128人");
+  EXPECT_TRUE(SameNumber(Stored("XXB", "B6"), "128")) << Stored("XXB", "B6");
+  const std::map<std::string, std::string> balance = Shown(csv + "-shown2.csv");
+  EXPECT_EQ(balance.at("C4") + " " + balance.at("D4"), "120,000.50 (15,000.00)");
+  EXPECT_TRUE(SameNumber(Stored("ZCFZ", "C4"), "120000.5")) << Stored("ZCFZ", "C4");
+  EXPECT_TRUE(SameNumber(Stored("ZCFZ", "D4"), "-15000")) << Stored("ZCFZ", "D4");
+  EXPECT_EQ(Shown(csv + "-shown3.csv").at("C4"), "5.80E+05");
+  EXPECT_TRUE(SameNumber(Stored("LR", "C4"), "580000")) << Stored("LR", "C4");
+  // The sales list: codes and remarks as shown, the numbers as they are (in two decimals).
+  const std::map<std::string, std::string> sales = Shown(csv + "-shown4.csv");
+  std::vector<std::string> expected;
+  for (int row = 2; sales.count("A" + std::to_string(row)); ++row) {
+    const std::string at = std::to_string(row);
+    std::string line = sales.at("A" + at) + "|";
+    for (const char* col : {"B", "C", "D"}) {
+      std::string number = sales.at(col + at);
+      number.erase(std::remove(number.begin(), number.end(), ','), number.end());
+      char two[40];
+      std::snprintf(two, sizeof two, "%.2f|", std::strtod(number.c_str(), nullptr));
+      line += two;
+    }
+    std::string remark = sales.at("E" + at);
+    remark.erase(0, remark.find_first_not_of(' '));
+    remark.erase(remark.find_last_not_of(' ') + 1);
+    expected.push_back(line + remark + "|");
+  }
+  ASSERT_EQ(expected.size(), 6u);
+  EXPECT_EQ(expected.front(), "0101|2.00|150000.00|300000.00|12.50|");
+  EXPECT_EQ(SalesRows(), expected);
+  EXPECT_EQ(Logged(), std::set<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, FormattedBooksTest,
+                         ::testing::Values("202412_formats_openpyxl.xlsx", "202412_formats_libreoffice.xlsx",
+                                           "202412_formats_libreoffice.xls"));
 
 // A section whose sheet the workbook lacks leaves its report as it was, and says so: the import
 // no longer looks complete.

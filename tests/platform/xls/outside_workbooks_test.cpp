@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/text/encoding.h"
+#include "platform/xls/number_formats.h"
 #include "platform/xls/workbook.h"
 #include "platform/xls/workbook_reader.h"
 #include "support/test_paths.h"
@@ -143,6 +144,40 @@ INSTANTIATE_TEST_SUITE_P(
       std::string name = info.param.csv;
       return name;
     });
+
+// Numbers under number formats (one a row: the format, then a number carrying it) show as
+// LibreOffice shows them in its export "as shown" (made by make_number_format_books.py).
+class NumberFormatBooksTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(NumberFormatBooksTest, EveryNumberShowsAsLibreOfficeShowsIt) {
+  const std::string stem = GetParam();
+  std::string csv = stem;
+  csv.replace(csv.rfind('.'), 1, "_");
+  const Workbook book = ReadWorkbook(kDir + stem);
+  const Sheet& sheet = book.GetSheet(0);
+  const auto shown = ReadCsv(kDir + csv + "-shown.csv");
+  ASSERT_EQ(sheet.RowCount(), static_cast<int>(shown.size()));
+  ASSERT_GE(shown.size(), 40u);
+  for (int r = 0; r < sheet.RowCount(); ++r) {
+    const Cell* cell = sheet.At(r, 1);
+    ASSERT_TRUE(cell != nullptr && cell->kind == Cell::Kind::kNumber) << r + 1;
+    const std::string& format = book.GetFormat(cell->format).numberFormat;
+    const std::string want = shown[r].size() > 1 ? shown[r][1] : "";
+    // The writers keep a format in their own words ("[Red]" as "[RED]", "-" as "\\-").
+    if (sheet.TextAt(r, 0) != "General") {
+      EXPECT_FALSE(format.empty()) << r + 1;
+    }
+    EXPECT_EQ(FormatNumber(cell->number, format), want) << r + 1 << " " << format;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Books, NumberFormatBooksTest,
+                         ::testing::Values("number_formats_openpyxl.xlsx", "number_formats_libreoffice.xlsx",
+                                           "number_formats_libreoffice.xls"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           std::string name = info.param;
+                           return name.substr(15, name.find('.') - 15) + "_" + name.substr(name.find('.') + 1);
+                         });
 
 }  // namespace
 }  // namespace xls

@@ -49,7 +49,8 @@ TEST(Workbook, DateFormatsAreRecognised) {
   } cases[] = {{"yyyy-mm-dd", true}, {"h:mm:ss", true},       {"[h]:mm", true},
                {"m/d/yy", true},     {"0.00_ ", false},       {"#,##0", false},
                {"General", false},   {"\"day\"0", false},     {"[Red]0.0", false},
-               {"", false},          {"0.00E+00", false},     {"@", false}};
+               {"", false},          {"0.00E+00", false},     {"@", false},
+               {"[Magenta]0.00", false}, {"[mm]:ss", true}};
   for (const Case& c : cases) EXPECT_EQ(IsDateFormat(c.format), c.date) << c.format;
 }
 
