@@ -105,6 +105,21 @@ TEST_F(FindPlanarTest, FindsRecordByRecordAndSkipsNothingButTotals) {
   EXPECT_EQ(grid.GetCurRecNo(), recNos[0]);
 }
 
+// Replace in the list: the found cell of its record takes the replacement, then the next match
+// is found.
+TEST_F(FindPlanarTest, ReplaceTakesTheFoundCellAndFindsTheNext) {
+  ASSERT_EQ(Run("FindReplace"), "");
+  view::TRpDBGrid& grid = editor->Grid();
+  grid.SetCurrentCell(0, grid.ColumnOfName("A2"));
+  Find(*c, "5", true);
+  ASSERT_EQ(grid.GetCurRecNo(), recNos[0]);
+  Press(*c, output::kReplaceButton, "5", true, "6");
+  EXPECT_EQ(Amounts(), (std::vector<std::string>{"6", "7", "5"}));
+  EXPECT_EQ(grid.GetCurRecNo(), recNos[2]);
+  EXPECT_EQ(grid.GetCurCol(), grid.ColumnOfName("B2"));
+  EXPECT_TRUE(boxes.empty());
+}
+
 // Replace all in the list: every record's matching cells take the replacement as typed values
 // (the formula C2 = B2 * 2 of a changed row follows); a value typing refuses is left out of the
 // count, and the calculated C2 takes nothing.
