@@ -2,8 +2,11 @@
 // report for the next cell whose value or shown text contains (or, whole word, equals) the
 // text, after the current cell, and makes it current. Fixed reports are searched over their
 // drawn layout, variable-length reports record by record over the cells of their data row.
+// Replacing stores the new text as a paste into the cell would; replacing all does so for every
+// match and counts the cells that took it.
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -126,12 +129,23 @@ std::vector<std::pair<std::string, int>> DataRowCells(view::TReportEditor2& edit
   return cells;
 }
 
-bool RowCellMatches(model::TReport2& report, model::IRpData2& rows, const std::string& name,
-                    const TFindRequest& find) {
+// What a cell holds for the search: a data cell's stored value and the text the cell shows.
+struct TCellTexts {
+  std::optional<std::string> value;
+  std::string shown;
+  bool Match(const TFindRequest& find) const { return (value && find.Matches(*value)) || find.Matches(shown); }
+};
+
+// A data-row cell in the current record: its field's value, shown as its holder formats it.
+TCellTexts RowCellTexts(model::TReport2& report, model::IRpData2& rows, const std::string& name) {
   model::TDataCell* data = report.FindDataCell(name);
   const std::string value = rows.GetStringByName(data ? data->GetDbFieldName() : name);
-  if (find.Matches(value)) return true;
-  return data && data->Holder() && find.Matches(data->Holder()->FormatText(value));
+  return {value, data && data->Holder() ? data->Holder()->FormatText(value) : value};
+}
+
+bool RowCellMatches(model::TReport2& report, model::IRpData2& rows, const std::string& name,
+                    const TFindRequest& find) {
+  return RowCellTexts(report, rows, name).Match(find);
 }
 
 void ShowFound(view::TReportEditor2& editor, int recNo, int column) {
@@ -244,43 +258,95 @@ std::string Replaced(const std::string& text, const TFindRequest& find, const st
   return out;
 }
 
+// The text a matching cell takes: made from its stored value when that matches, else from the
+// text it shows; none when neither matches.
+std::optional<std::string> ReplacementOf(const TCellTexts& texts, const TFindRequest& find, const std::string& by) {
+  if (texts.value && find.Matches(*texts.value)) return Replaced(*texts.value, find, by);
+  if (find.Matches(texts.shown)) return Replaced(texts.shown, find, by);
+  return std::nullopt;
+}
+
+// The replacement for the grid's current cell, read from its record; none when it does not match.
+std::optional<std::string> RowReplacement(view::TReportEditor2& editor, const TFindRequest& find,
+                                          const std::string& by) {
+  model::IRpData2* rows = editor.GetReport2()->PlanarData();
+  view::TRpDBGrid& grid = editor.Grid();
+  model::TContextCell* cell = grid.GetCurCol() >= 0 ? grid.GetCurrentDataCell() : nullptr;
+  const int recNo = grid.GetCurRecNo();
+  if (!rows || !cell || recNo <= 0 || !rows->SetRecNo(recNo)) return std::nullopt;
+  return ReplacementOf(RowCellTexts(*editor.GetReport2(), *rows, cell->GetName()), find, by);
+}
+
 // The current cell, when it matches, takes the replacement as if typed and pasted (checks, read
 // only cells, undo and calculation as for a paste); answers whether it did.
 bool ReplaceCurrent(view::TAbstractReportEditor& view, const TFindRequest& find, const std::string& by) {
-  model::TContextCell* cell = nullptr;
-  if (auto* planar = dynamic_cast<view::TReportEditor2*>(&view))
-    cell = planar->Grid().GetCurCol() >= 0 ? planar->Grid().GetCurrentDataCell() : nullptr;
-  else
-    cell = view.GetFocusCell();
+  // A grid cell takes it as a typed value: a refused one raises the typing's message.
+  if (auto* planar = dynamic_cast<view::TReportEditor2*>(&view); planar && planar->GetReport2()) {
+    const std::optional<std::string> text = RowReplacement(*planar, find, by);
+    return text && planar->Grid().PasteValue(*text, "");
+  }
+  model::TContextCell* cell = view.GetFocusCell();
   if (!cell) return false;
-  model::TDataCell* data = cell->ShownData();
-  const std::string value = data ? view.GetCellValue(*cell) : std::string();
-  const std::string shown = cell->GetDisplayText();
-  std::string text;
-  if (data && find.Matches(value)) text = Replaced(value, find, by);
-  else if (find.Matches(shown)) text = Replaced(shown, find, by);
-  else return false;
-  view.Paste(text, nullptr, "", 0);
+  TCellTexts texts{std::nullopt, cell->GetDisplayText()};
+  if (cell->ShownData()) texts.value = view.GetCellValue(*cell);
+  const std::optional<std::string> text = ReplacementOf(texts, find, by);
+  if (!text) return false;
+  view.Paste(*text, nullptr, "", 0);
   return true;
 }
 
-// "全部替换": every matching cell of a fixed report, top to bottom; a count says how many.
-void ReplaceAll(view::TAbstractReportEditor& view, const TFindRequest& find, const std::string& by) {
+// Every matching cell of a fixed report, top to bottom; answers how many took the replacement.
+int ReplaceAllInFixed(view::TAbstractReportEditor& view, const TFindRequest& find, const std::string& by) {
   model::TReport* report = view.Report();
-  if (!report || dynamic_cast<view::TReportEditor2*>(&view)) {
-    ui::ShowInformation("全部替换只用于固定表；明细表请逐个查找和替换。");
-    return;
-  }
+  if (!report) return 0;
   model::TReportDraw& draw = report->GetDraw();
   const TPlace last = PlaceOf(draw.GetLastShownCell());
   int count = 0;
-  view::TWaitCursor wait;
   for (TPlace at = PlaceOf(draw.GetFirstShownCell()); at.valid(); at = NextVisible(*report, draw, at)) {
     if (FixedCellMatches(draw, at, find)) {
       view.SetFocusContextCell(draw.getContextCell(at.row, at.col));
       if (ReplaceCurrent(view, find, by)) ++count;
     }
     if (at == last) break;
+  }
+  return count;
+}
+
+// Every matching cell of a variable-length report's records (totals rows follow the others and
+// are left alone). The matches are all found first, so that a replacement that still contains
+// the text is not replaced again. A value that typing would refuse is left out, not counted.
+int ReplaceAllInRows(view::TReportEditor2& editor, const TFindRequest& find, const std::string& by) {
+  model::TReport2& report = *editor.GetReport2();
+  model::IRpData2* rows = report.PlanarData();
+  if (!rows) return 0;
+  const std::vector<std::pair<std::string, int>> cells = DataRowCells(editor);
+  std::vector<std::pair<int, int>> found;  // record, grid column
+  for (rows->First(); !rows->Eof(); rows->Next()) {
+    if (rows->GetStringByName("ISHJ") == "1") continue;
+    for (const auto& [name, column] : cells)
+      if (column >= 0 && RowCellMatches(report, *rows, name, find)) found.emplace_back(rows->GetRecNo(), column);
+  }
+  view::TRpDBGrid& grid = editor.Grid();
+  int count = 0;
+  for (const auto& [recNo, column] : found) {
+    ShowFound(editor, recNo, column);
+    if (grid.GetCurRecNo() != recNo) continue;
+    const std::optional<std::string> text = RowReplacement(editor, find, by);
+    std::string refusal;
+    if (text && grid.ValidateValue(grid.GetCurRow(), column, refusal, *text) && grid.PasteValue(*text, "")) ++count;
+  }
+  return count;
+}
+
+// "全部替换": every matching cell of the focused report; a count says how many.
+void ReplaceAll(view::TAbstractReportEditor& view, const TFindRequest& find, const std::string& by) {
+  int count = 0;
+  {
+    view::TWaitCursor wait;
+    if (auto* planar = dynamic_cast<view::TReportEditor2*>(&view); planar && planar->GetReport2())
+      count = ReplaceAllInRows(*planar, find, by);
+    else
+      count = ReplaceAllInFixed(view, find, by);
   }
   ui::ShowInformation(count ? "已替换" + std::to_string(count) + "处。" : kNotFound);
 }

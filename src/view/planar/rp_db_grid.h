@@ -103,6 +103,10 @@ class TRpDBGrid : public TRpGrid {
   // so far stay. flags: the editor's paste flags (kPasteKeepLeadingBlanks).
   void PasteRows(const std::string& text, core::IProgress* progress, const std::string& options,
                  bool skipHidden, int flags);
+  // One value into the current cell, computed with the options from the cell's text and stored
+  // as a typed value is (a value the typed check refuses raises its message); false when the
+  // cell cannot be edited.
+  bool PasteValue(const std::string& text, const std::string& options);
 
   // ---- the grid's hooks
   void SyncHeaders(int firstColumn, int columnCount) override;
@@ -167,7 +171,6 @@ class TRpDBGrid : public TRpGrid {
  private:
   friend class TRowPaste;
   model::TTask* Task() const;
-  void PasteValue(const std::string& text, const std::string& options);
   void FinishPaste();
   // The row's values as the grid shows them, one per field.
   std::vector<std::string> RowValues(int row);

@@ -490,11 +490,11 @@ void TRpDBGrid::FinishPaste() {
   }
 }
 
-// One value into the current cell, computed with the options from the cell's text.
-void TRpDBGrid::PasteValue(const std::string& text, const std::string& options) {
+bool TRpDBGrid::PasteValue(const std::string& text, const std::string& options) {
   const int row = GetCurRow(), column = GetCurCol();
   std::string reason;
-  if (IsCellValid(row, column) && CanEditCell(row, column, true, reason)) {
+  const bool editable = IsCellValid(row, column) && CanEditCell(row, column, true, reason);
+  if (editable) {
     const std::string current = GetCellText(row, column);
     std::string value = current;
     try {
@@ -507,6 +507,7 @@ void TRpDBGrid::PasteValue(const std::string& text, const std::string& options) 
     InvalidateCell(row, column);
   }
   Editor_.PostData();
+  return editable;
 }
 
 }  // namespace tw::view

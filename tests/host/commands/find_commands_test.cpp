@@ -16,14 +16,19 @@ namespace {
 
 using namespace win;
 
-// Presses the form's find button with the text and the whole-word switch.
-void Find(TRpBaseCommander& c, const std::string& text, bool wholeWord) {
+// Fills the form's texts and whole-word switch and presses one of its buttons.
+void Press(TRpBaseCommander& c, int button, const std::string& text, bool wholeWord, const std::string& by = "") {
   output::TfmMyFindDialog& form = *c.FindForm();
   SetDlgItemText(form.Handle(), output::kFindTextEdit, text.c_str());
+  SetDlgItemText(form.Handle(), output::kReplaceTextEdit, by.c_str());
   CheckDlgButton(form.Handle(), output::kWholeWordCheck, wholeWord ? BST_CHECKED : BST_UNCHECKED);
   PumpMessages();
-  SendMessage(GetDlgItem(form.Handle(), output::kFindNextButton), BM_CLICK, 0, 0);
+  SendMessage(GetDlgItem(form.Handle(), button), BM_CLICK, 0, 0);
   PumpMessages();
+}
+
+void Find(TRpBaseCommander& c, const std::string& text, bool wholeWord) {
+  Press(c, output::kFindNextButton, text, wholeWord);
 }
 
 class FindFixedTest : public OpenTaskTest {
@@ -98,6 +103,58 @@ TEST_F(FindPlanarTest, FindsRecordByRecordAndSkipsNothingButTotals) {
   Find(*c, "1", true);
   EXPECT_EQ(boxes, (std::vector<std::string>{"没有查找到匹配文字!需要重新查找吗?", "没有查找到匹配文字!"}));
   EXPECT_EQ(grid.GetCurRecNo(), recNos[0]);
+}
+
+// Replace in the list: the found cell of its record takes the replacement, then the next match
+// is found.
+TEST_F(FindPlanarTest, ReplaceTakesTheFoundCellAndFindsTheNext) {
+  ASSERT_EQ(Run("FindReplace"), "");
+  view::TRpDBGrid& grid = editor->Grid();
+  grid.SetCurrentCell(0, grid.ColumnOfName("A2"));
+  Find(*c, "5", true);
+  ASSERT_EQ(grid.GetCurRecNo(), recNos[0]);
+  Press(*c, output::kReplaceButton, "5", true, "6");
+  EXPECT_EQ(Amounts(), (std::vector<std::string>{"6", "7", "5"}));
+  EXPECT_EQ(grid.GetCurRecNo(), recNos[2]);
+  EXPECT_EQ(grid.GetCurCol(), grid.ColumnOfName("B2"));
+  EXPECT_TRUE(boxes.empty());
+}
+
+// Replace all in the list: every record's matching cells take the replacement as typed values
+// (the formula C2 = B2 * 2 of a changed row follows); a value typing refuses is left out of the
+// count, and the calculated C2 takes nothing.
+TEST_F(FindPlanarTest, ReplaceAllReplacesEveryMatchingRecord) {
+  ASSERT_EQ(Run("FindReplace"), "");
+  struct Case {
+    const char* find;
+    bool wholeWord;
+    const char* by;
+    const char* told;
+    std::vector<std::string> codes, amounts, doubled;
+  };
+  const Case cases[] = {
+      // B2 of the first and last records; C2's 10 holds no 5.
+      {"5", false, "8", "已替换2处。", {"11", "12", "13"}, {"8", "7", "8"}, {"16", "", "16"}},
+      // "8x" is no number: refused in both amounts, nothing replaced.
+      {"8", true, "8x", "没有查找到匹配文字!", {"11", "12", "13"}, {"8", "7", "8"}, {"16", "", "16"}},
+      // The codes' first "1" (the middle row, now changed, is calculated); C2's 16 matches too
+      // but is calculated, not typed into.
+      {"1", false, "9", "已替换3处。", {"91", "92", "93"}, {"8", "7", "8"}, {"16", "14", "16"}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.find);
+    boxes.clear();
+    Press(*c, output::kReplaceAllButton, k.find, k.wholeWord, k.by);
+    EXPECT_EQ(boxes, std::vector<std::string>{k.told});
+    std::vector<std::string> codes, doubled;
+    for (rows->First(); !rows->Eof(); rows->Next()) {
+      codes.push_back(rows->GetStringByName("A2"));
+      doubled.push_back(rows->GetStringByName("C2"));
+    }
+    EXPECT_EQ(codes, k.codes);
+    EXPECT_EQ(Amounts(), k.amounts);
+    EXPECT_EQ(doubled, k.doubled);
+  }
 }
 
 }  // namespace
