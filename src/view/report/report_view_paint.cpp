@@ -81,9 +81,7 @@ void TReportView::PaintMessage() {
   EndPaint(Handle(), &ps);
 }
 
-// The report colour; while the task shows a rounding balance, the report's own area has grey
-// horizontal lines on it. The window around the report stays plain: the lines mark the report,
-// not the empty space a wide window or a small zoom leaves beside and below it.
+// The report colour; while the task shows a rounding balance, with grey horizontal lines on it.
 void TReportView::EraseBackground(HDC dc) {
   DropFreedReport();
   if (!report_ || !dc) return;
@@ -92,18 +90,14 @@ void TReportView::EraseBackground(HDC dc) {
   ui::TCanvas canvas;
   canvas.SetHandle(dc);
   const ui::TColor color = report_->ReadColor();
-  canvas.Brush.Color = color;
-  canvas.Brush.Style = ui::TBrushStyle::bsSolid;
-  canvas.FillRect(clip);
   model::TTask* task = owner_ ? owner_->Task() : nullptr;
-  if (draw_ && task && task->IsRoundBalanceMode()) {
-    const TPoint origin = draw_->GetTopLeftPt();
-    const RECT grid = RectLogicalToDevice(
-        {origin.X, origin.Y, origin.X + draw_->GetZoomedColsWidth(), origin.Y + draw_->GetZoomedRowsHeight()});
-    RECT striped;
-    if (IntersectRect(&striped, &clip, &grid))
-      ui::FillRectStyled(canvas, striped, color, ui::TBrushStyle::bsHorizontal, 0x808080);
+  if (task && task->IsRoundBalanceMode()) {
+    ui::FillRectStyled(canvas, clip, color, ui::TBrushStyle::bsHorizontal, 0x808080);
     canvas.Brush.Style = ui::TBrushStyle::bsClear;
+  } else {
+    canvas.Brush.Color = color;
+    canvas.Brush.Style = ui::TBrushStyle::bsSolid;
+    canvas.FillRect(clip);
   }
   canvas.SetHandle(nullptr);
 }

@@ -30,7 +30,6 @@ constexpr int kShift = 178;                                   // the report move
 constexpr Spot kTabNav{60, 680};  // the tab strip's buttons and its first tab
 constexpr Spot kShiftedTabBalance{199 + kShift, 680}, kTabNavShifted{kTabNav.x + kShift, 680};
 constexpr Spot kShiftedD4{465 + kShift, 179}, kShiftedD5{465 + kShift, 204}, kShiftedD8{465 + kShift, 279};
-constexpr Spot kBesideReport{660 + kShift, 236}, kBelowReport{256 + kShift, 536};  // the view's empty space
 
 class DesktopMenusTest : public tw::testing::DesktopRoadTest {
  protected:
@@ -120,10 +119,6 @@ TEST_F(DesktopMenusTest, APersonOpensAnotherUnitReplacesAFigureAndBalancesInThou
   EXPECT_TRUE(WaitFor([&] { return DarkAround(kShiftedD4) > 10 && DarkAround(kShiftedD4) < before * 3 / 4; }))
       << "110,000.00 shows as 110.00";
   Shot("menus_thousands");
-  // The space beside and below the report keeps the plain background.
-  for (const Spot plain : {kBesideReport, kBelowReport})
-    EXPECT_EQ(PixelsAround(plain, 55, 30, [](unsigned r, unsigned g, unsigned b) { return r + g + b < 3 * 0xF0; }), 0)
-        << plain.x << "," << plain.y;
 }
 
 }  // namespace
