@@ -196,8 +196,6 @@ void cmdLoadData(C& c, const std::string& p) {
     SetOpenTime(c, task, bbq, id, type, "", "");
     return;
   }
-  if (task.FindBbh(bbq, id, type)) task.DeleteBbhData(bbq, id, type);
-
   TCommandProgress progress(c, "请稍等...");
   progress.State("下载数据");
   Log(c, "");
@@ -220,6 +218,9 @@ void cmdLoadData(C& c, const std::string& p) {
     if (std::string(e.what()) != "null") ui::ShowInformation(e.what(), ws.Handle(), true);
     return;
   }
+  // The unit's rows give way to the package only once it came: a failed download keeps the
+  // open unit and its figures.
+  if (task.FindBbh(bbq, id, type)) task.DeleteBbhData(bbq, id, type);
   MakeUnitCurrent(c, ws, task, bbq, id, type, file.name);
   SetOpenTime(c, task, bbq, id, type, c.Server().Session().ServerTime(), file.name);
   task.CalcReportsDefaultValues(c.Progress(), true, false);

@@ -12,15 +12,6 @@ namespace tw::testing {
 
 namespace fs = std::filesystem;
 
-void PublishSample(const std::string& serverRoot) {
-  ReportServerProcess::Run({"--root", serverRoot, "--add-task", std::string(TW_SOURCE_DIR) + "/apps/tallyweir/sample-task/task"});
-  fs::rename(serverRoot + "/tasks/QYYB", serverRoot + "/tasks/" + kSampleTaskId);
-  ReportServerProcess::AddUser(serverRoot, "u1", "s3cret", "Alice");
-  const std::string units = serverRoot + "/units/" + kSampleTaskId;
-  fs::create_directories(units);
-  fs::copy_file(std::string(TW_SOURCE_DIR) + "/apps/tallyweir/sample-task/units.txt", units + "/u1.txt");
-}
-
 std::string SamplePublishDate(const std::string& serverRoot) {
   std::ifstream task(serverRoot + "/tasks/" + kSampleTaskId + "/task.txt");
   for (std::string line; std::getline(task, line);) {

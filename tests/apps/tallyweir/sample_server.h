@@ -5,12 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "support/sample_task_server.h"
+
 namespace tw::testing {
 
-inline const std::string kSampleTaskId = "{6A3C2E10-5B7D-4C1A-9E2F-000000000098}.1";
-
-// Publishes the task and writes the account and its unit list into the server folder.
-void PublishSample(const std::string& serverRoot);
 // The task's publication date on the server.
 std::string SamplePublishDate(const std::string& serverRoot);
 // Runs the host program headless on the command lines with its files under programRoot;

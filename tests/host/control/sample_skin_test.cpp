@@ -1,25 +1,35 @@
-// The sample task's skin walked through the control: its menu bar, tool bar and popup menus
-// over the sample task with a unit open. Every entry names a command the control knows; every
-// entry that is greyed says why in its hint (the status line and the tool tip show it); and the
-// entries that fill a menu, switch a pane, move between reports, balance or find do their job.
+// The sample task's skin walked through the control: its menu bar, tool bar (with the menus its
+// buttons drop) and popup menus over the sample task with a unit open. Every entry names a
+// command the control knows; every entry that is greyed says why in its hint (the status line and
+// the tool tip show it); and every enabled entry, chosen as a person chooses it over the loopback
+// report server, does its job.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/commands/startup_fixture.h"
+#include "output/print/dialogs/print_templates.h"
+#include "output/print/printer_access.h"
 #include "output/tools/find_form.h"
+#include "platform/print/back_end.h"
+#include "platform/win/input.h"
 #include "platform/win/win.h"
+#include "support/sample_task_server.h"
 #include "ui/bars/menu_item.h"
 #include "ui/bars/rp_cool_bar.h"
 #include "ui/bars/rp_menu_bar.h"
 #include "ui/bars/rp_tool_bar.h"
 #include "ui/trees/list_view.h"
+#include "ui/window_utils.h"
 #include "view/audit/audit_info_form.h"
 #include "view/audit/audit_list_view.h"
 #include "view/book/status_bar.h"
+#include "view/browser/browser_mgr.h"
 #include "view/book/tab_set.h"
 #include "view/report/report_view.h"
 #include "view/workspace/workspace.h"
@@ -30,22 +40,27 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kSampleNrp = "C:\\tasks\\qyyb.NRP";
+constexpr const char* kPrinters = "C:\\printers";
 
 struct Entry {
   std::string where, command, hint;
   bool enabled = false;
+  ui::TMenuItem* item = nullptr;  // a menu's entry
+  int button = -1;                // a tool bar button, or the one its menu drops from
 };
 
 class SampleSkinTest : public StartUpTest {
  protected:
   void SetUp() override {
+    printing::SetBackEnd(printing::MakeFolderBackEnd(kPrinters, {{"Office", 300, 300, true}}));
+    output::ResetPrinterAccess();
     StartUpTest::SetUp();
     const std::string sample = std::string(TW_SOURCE_DIR) + "/apps/tallyweir/sample-task/task";
     ASSERT_TRUE(core::ShellCopyOrMove(sample, kSampleNrp, false));
     // The account registers as the group; its company U1 is open (the demo's start).
     control->doCommand2("InitPluginTaskDir taskdir=" + std::string(kSampleNrp) +
                         "\\;bbq=202412--;userid=U1;btype=0;username=东方机械有限公司;upid=G01;"
-                        "reginfo=\"userid=G01;btype=9;username=东方机械集团\"");
+                        "reginfo=\"userid=G01;btype=9;username=东方机械集团\";" + Connection());
     ASSERT_NE(c->Task(), nullptr);
     ws = c->Workspace();
     const std::string folder = GetSkinFolder("qyyb");
@@ -64,7 +79,11 @@ class SampleSkinTest : public StartUpTest {
   void TearDown() override {
     if (ws) ws->CloseTask();
     StartUpTest::TearDown();
+    printing::SetBackEnd(nullptr);
+    output::ResetPrinterAccess();
   }
+  // The server part of the start-up command: none here.
+  virtual std::string Connection() { return ""; }
 
   // Every entry with a command below item, with its path of captions and its state now.
   void Collect(ui::TMenuItem* item, core::ICommander& commander, const std::string& path, std::vector<Entry>& out) {
@@ -72,7 +91,7 @@ class SampleSkinTest : public StartUpTest {
       ui::TMenuItem* child = item->GetItem(i);
       const std::string where = path + ">" + child->GetCaption();
       if (!child->Command.empty())
-        out.push_back({where, child->Command, child->Hint, commander.GetCommandState(child, child->Command)});
+        out.push_back({where, child->Command, child->Hint, commander.GetCommandState(child, child->Command), child});
       Collect(child, commander, where, out);
     }
   }
@@ -82,8 +101,15 @@ class SampleSkinTest : public StartUpTest {
     if (ui::TRpPopupMenu* tabs = ws->GetTabset().PopupMenu()) Collect(tabs, *c, "表标签", all);
     for (int i = 0; i < tools->ButtonCount(); ++i) {
       const std::string command = tools->GetButtonName(i);
+      const std::string where = "工具栏#" + std::to_string(i);
       if (!command.empty())
-        all.push_back({"工具栏#" + std::to_string(i), command, tools->GetButtonHint(i), c->GetCommandState(tools, command)});
+        all.push_back({where, command, tools->GetButtonHint(i), c->GetCommandState(tools, command), nullptr, i});
+      for (const auto& drop : tools->Menus()) {  // the menu that drops from the button
+        if (tools->GetButtonMenu(i) != drop->GetHandle()) continue;
+        const size_t first = all.size();
+        Collect(drop.get(), *c, where, all);
+        for (size_t k = first; k < all.size(); ++k) all[k].button = i;
+      }
     }
     return all;
   }
@@ -102,12 +128,100 @@ class SampleSkinTest : public StartUpTest {
     }
     return item;
   }
+  // Runs the entry as a person does: a menu's entry chosen with its menus opened, a tool bar
+  // button clicked, an entry of a button's menu chosen from the menu the button drops.
+  void Choose(const Entry& e) {
+    if (e.button >= 0) {
+      win::RECT r{};
+      win::SendMessage(tools->Handle(), win::TB_GETITEMRECT, static_cast<win::WPARAM>(e.button),
+                       reinterpret_cast<win::LPARAM>(&r));
+      pick = e.item ? e.item->CommandId() : 0;
+      // A drop-down button drops its menu from the arrow; a button with only a menu from its face.
+      const bool arrow = e.item && !tools->GetButtonName(e.button).empty();
+      win::InjectClickAt(tools->Handle(), arrow ? r.right - 4 : (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+      win::PumpMessages();
+      return;
+    }
+    std::vector<ui::TMenuItem*> chain;
+    for (ui::TMenuItem* up = e.item->Parent(); up; up = up->Parent()) chain.insert(chain.begin(), up);
+    auto* root = dynamic_cast<ui::TMenu*>(chain.front());
+    for (ui::TMenuItem* up : chain) {
+      if (up != root && !up->HasHandle()) continue;
+      ui::TMessage opening{win::WM_INITMENUPOPUP, reinterpret_cast<win::WPARAM>(up->GetHandle()), 0, 0};
+      root->HandleMenuMessage(opening);
+    }
+    ui::TMessage chosen{win::WM_COMMAND, static_cast<win::WPARAM>(e.item->CommandId()), 0, 0};
+    root->HandleMenuMessage(chosen);
+    win::PumpMessages();
+  }
+  // Every box and dialog is answered: a menu with the entry to choose, a question with 否 or
+  // 取消 and a dialog with 取消 (是 and 确定 when yes is set), a save dialog with saveAs when set,
+  // a preview by closing it.
+  void AnswerAsAPerson() {
+    win::SetAnswerProvider([this](win::Question& q) {
+      std::string shown = q.text;
+      if (q.dialog)
+        for (win::HWND w = win::GetWindow(q.dialog, win::GW_CHILD); w; w = win::GetWindow(w, win::GW_HWNDNEXT))
+          shown += " " + ui::GetWindowTextString(w);
+      asked.push_back(q.kind + "|" + q.caption + "|" + shown);
+      if (q.kind == "PopupMenu") {
+        // The person moves to the entry below the button to choose it.
+        win::InjectMouseMove(q.at.x + 8, q.at.y + 8);
+        return std::exchange(pick, 0);
+      }
+      if (q.kind == "SaveFile" && !saveAs.empty()) {
+        q.input = saveAs;
+        return static_cast<int>(win::IDOK);
+      }
+      if (q.text == "TPreviewForm") return 0;  // looked at and closed
+      if (q.kind != "MessageBox") return static_cast<int>(yes && q.dialog ? win::IDOK : win::IDCANCEL);
+      int buttons[3];
+      win::MessageBoxButtons(q.flags, buttons);
+      int answer = 0;
+      for (int b : buttons)
+        if (b == (yes ? win::IDYES : win::IDNO) || (!answer && b == win::IDCANCEL)) answer = b;
+      return answer;
+    });
+  }
   bool Enabled(const std::string& command) { return c->GetCommandState(nullptr, command); }
   std::string Run(const std::string& command) { return control->doCommand2(command); }
 
   view::TRpWorkSpace* ws = nullptr;
   ui::TRpPopupMenu* menu = nullptr;
   ui::TRpToolBar* tools = nullptr;
+  std::vector<std::string> asked;  // kind|caption|text of every question, in order
+  int pick = 0;                    // the entry to choose from the next popup menu
+  bool yes = false;
+  std::string saveAs;
+};
+
+// The same over the loopback report server that publishes the sample task: the account logs in
+// before the task opens, and what downloads or submits reaches the server.
+class SampleSkinOnServerTest : public SampleSkinTest {
+ protected:
+  std::string Connection() override {
+    const std::string serverRoot = root() + "/server";
+    tw::testing::PublishSample(serverRoot);
+    server = std::make_unique<tw::testing::ReportServerProcess>(serverRoot);
+    // Logged in first, as the host's start does.
+    Run("SetServerUrl serverurl=" + server->url());
+    Run("LoginTask taskid=" + tw::testing::kSampleTaskId + ";userid=u1;password=s3cret;btype=0");
+    return "serverurl=" + server->url() + ";taskid=" + tw::testing::kSampleTaskId;
+  }
+  // How often the server was asked for the path.
+  int Requests(const std::string& path) {
+    const std::string log = server->Log();
+    int n = 0;
+    for (size_t at = log.find(path); at != std::string::npos; at = log.find(path, at + 1)) ++n;
+    return n;
+  }
+  std::string Cell(const std::string& name) { return Run("GetCellValue rpt=ZCFZ;cell=" + name); }
+  void Type(const std::string& name, const std::string& value) {
+    Run("SetCellValue rpt=ZCFZ;cell=" + name + ";value=" + value);
+    ws->PostChanges(false, false);
+  }
+
+  std::unique_ptr<tw::testing::ReportServerProcess> server;
 };
 
 TEST_F(SampleSkinTest, EveryEntryNamesAKnownCommandAndAGreyedOneSaysWhy) {
@@ -231,6 +345,171 @@ TEST_F(SampleSkinTest, FindAlsoReplaces) {
   EXPECT_TRUE(win::IsWindowVisible(form));
   EXPECT_TRUE(win::IsWindowVisible(win::GetDlgItem(form, output::kReplaceButton)));
   EXPECT_TRUE(win::IsWindowVisible(win::GetDlgItem(form, output::kReplaceTextEdit)));
+}
+
+// Every enabled entry of the skin chosen as a person chooses it, in the order of the table, its
+// questions answered as a person answers them: each asks what it should and nothing more (a
+// failure or an unknown command would show as a box), and leaves its work behind.
+TEST_F(SampleSkinOnServerTest, EveryEnabledEntryDoesItsJob) {
+  const std::vector<Entry> entries = Walk();
+  control->Callbacks.scriptCall = [this](const std::string& object, const std::string& cmd, const std::string&) {
+    if (cmd != "exe") events.push_back(object + "." + cmd);
+    return std::string();
+  };
+  Run("initJsParam page");  // as the desktop host does: the page hears the control
+  auto current = [this] { return ws->GetCurrentView(); };
+  auto percent = [&] { return std::atoi(current()->ZoomText().c_str()); };
+  auto jobs = [] { return static_cast<int>(printing::FolderJobs(kPrinters, "Office").size()); };
+  auto& audit = dynamic_cast<view::TAuditInfoForm&>(ws->GetAuditForm()).List();
+  const std::string book = root() + "/out/sample.xls";
+  fs::create_directories(root() + "/out");
+  int run = 0;             // entries run so far
+  int seen = 0;            // a count before the entry runs
+  bool shown = false;      // a switch before the entry runs
+  std::string submitted;  // the figure the last submission sent
+
+  struct Job {
+    std::vector<std::string> asks;  // the starts of "kind|caption|text" of its questions, in order
+    std::function<void()> before;   // sets the scene where its work shows
+    std::function<void(const Entry&)> check;
+    bool yes = false;  // its work needs 是 or 确定
+  };
+  const auto flips = [&](std::function<bool()> state) {
+    return Job{{}, [&, state] { shown = state(); }, [&, state](const Entry&) { EXPECT_NE(state(), shown); }};
+  };
+  const auto fills = [](int count) {
+    return Job{{}, nullptr, [count](const Entry& e) { EXPECT_EQ(e.item->Count(), count) << "its submenu fills"; }};
+  };
+  const auto browser = [&](int mode) {
+    return Job{{}, [&] { Run("ViewBbh none"); }, [&, mode](const Entry&) {
+                 EXPECT_TRUE(ws->IsBrowserVisible());
+                 EXPECT_EQ(ws->BrowserMgr().Mode(), mode);
+               }};
+  };
+  const Job calculates{{}, [&] {
+                         ws->GetTabset().SelectReport("ZCFZ");
+                         for (const char* cell : {"D4=100", "D5=200", "D6=300", "D7=400", "D8=1"})
+                           Type(std::string(cell, 2), cell + 3);
+                       },
+                       [&](const Entry&) { EXPECT_EQ(Cell("D8"), "1000.00") << "资产总计 adds up again"; }};
+  const Job audits{{}, [&] {
+                     ws->GetTabset().SelectReport("ZCFZ");
+                     audit.Clear();
+                     Type("D4", "-5");  // 货币资金 below nought
+                   },
+                   [&](const Entry&) { EXPECT_GT(audit.GetItemCount(), 0) << "the audit lists what it found"; }};
+  const auto balances = [&](const std::string& figure) {
+    return Job{{"MessageBox|请确定|数据已经修改，需要保存吗？"}, [&] { Type("D4", "150000"); },
+               [&, figure](const Entry&) {
+                 EXPECT_EQ(Cell("D4"), figure);
+                 Run("RoundBalance close");
+                 EXPECT_EQ(Cell("D4"), "150000.00");
+               }};
+  };
+  const Job exports{{"SaveFile|另存为", "MessageBox|请确定|已经成功的导出 \"" + book + "\""},
+                    [&] { fs::remove(book); }, [&](const Entry&) { EXPECT_GT(fs::file_size(book), 0u); }};
+  // The server holds nothing for the unit and period: the person hears so, and the open unit, its
+  // period and its figures stay as they were.
+  const Job findsNothing{{"Dialog|信息|TInfoForm 确定 没有数据!"}, [&] { Type("D4", "8"); }, [&](const Entry&) {
+                           EXPECT_EQ(c->Task()->CurrentBbh.id, "U1");
+                           EXPECT_EQ(c->Task()->CurrentBbq, "202412--");
+                           EXPECT_EQ(Cell("D4"), "8.00");
+                           EXPECT_TRUE(Enabled("SubmitData"));
+                         }};
+  const std::vector<std::pair<std::string, Job>> table = {
+      {"SelectAll", {{}, [&] { current()->ClearSelection(); },
+                     [&](const Entry&) { EXPECT_GT(current()->GetSelectedCount(), 1); }}},
+      {"FindReplace", {{}, nullptr, [&](const Entry&) {
+                         ASSERT_TRUE(c->FindForm());
+                         EXPECT_TRUE(win::IsWindowVisible(c->FindForm()->Handle()));
+                         win::ShowWindow(c->FindForm()->Handle(), win::SW_HIDE);
+                       }}},
+      {"Zoom in", {{}, [&] { current()->ApplyZoomText("100%"); }, [&](const Entry&) { EXPECT_GT(percent(), 100); }}},
+      {"Zoom out", {{}, [&] { current()->ApplyZoomText("100%"); }, [&](const Entry&) { EXPECT_LT(percent(), 100); }}},
+      {"listZoomRate", fills(22)},
+      {"listReport", fills(5)},
+      {"GoBackReport", {{}, [&] {
+                          ws->GetTabset().SelectReport("ZCFZ");
+                          ws->GetTabset().SelectReport("LR");
+                        },
+                        [&](const Entry&) { EXPECT_EQ(ws->GetTabset().GetCurrentReportName(), "ZCFZ"); }}},
+      {"ViewBbh tree", browser(view::TRpBrowserMgr::kTreeMode)},
+      {"ViewBbh list", browser(view::TRpBrowserMgr::kListMode)},
+      {"ViewBbh none", {{}, [&] { Run("ViewBbh tree"); }, [&](const Entry&) { EXPECT_FALSE(ws->IsBrowserVisible()); }}},
+      {"RowColHeaderSwitch", flips([&] { return ws->IsRowColHeaderShown(); })},
+      {"StatusBarSwitch", flips([&] { return ws->IsStatusBarVisible(); })},
+      {"CalculateAll", calculates},
+      {"CalculateCurrentReport", calculates},
+      {"AuditAllReport", audits},
+      {"AuditCurrentReport", audits},
+      {"ShowAuditForm", flips([&] { return ws->IsAuditFormShown(); })},
+      {"InforPanelSwitch", flips([&] { return ws->IsInfoPanelVisible(); })},
+      {"RoundBalance adjusttounit=1000;plugin", balances("150.00")},
+      {"RoundBalance adjusttounit=10000;plugin", balances("15.00")},
+      {"Print", {{"Dialog|打印|" + std::string(output::kPrintSelectPageTemplate)}, [&] { seen = jobs(); },
+                 [&](const Entry&) { EXPECT_EQ(jobs(), seen + 1) << "the report went to the printer"; }, true}},
+      {"Printpreview", {{"Dialog||TPreviewForm"}}},
+      {"PrintSetup", {{"PropertySheet|打印设置"}}},
+      {"Export way=excel;reports=*B", exports},
+      {"Export way=excel", exports},
+      {"ImportExcel", {{"OpenFile|打开"}}},
+      {"loadData", findsNothing},  // before anything was submitted
+      {"SubmitData", {{"MessageBox|请确定|数据没有通过审核", "MessageBox|信息|成功上报数据!"}, [&] {
+                        submitted = std::to_string(150000 + run);
+                        Type("D4", submitted);
+                        seen = Requests("uploaddata");
+                      },
+                      [&](const Entry&) { EXPECT_EQ(Requests("uploaddata"), seen + 1); }, true}},
+      {"loadData bbq=202412--", {{"MessageBox|信息|东方机械有限公司 2024年12月的数据已从服务器下载。"},
+                                 [&] { Type("D4", "7"); },
+                                 [&](const Entry&) {
+                                   EXPECT_EQ(Cell("D4"), submitted + ".00") << "the figure submitted comes back";
+                                   EXPECT_EQ(c->Task()->CurrentBbh.id, "U1");
+                                 }}},
+      {"loadData bbq=202411--", findsNothing},
+      {"About", {{"MessageBox|信息|欢迎使用报表采集客户端!"}}},
+      {"executeJS cmd=close", {{}, nullptr, [&](const Entry&) {
+                                 EXPECT_EQ(events, std::vector<std::string>{"page.close"}) << "the page closes";
+                               }}},
+  };
+
+  int enabled = 0;
+  for (const Entry& e : entries) {
+    if (!e.enabled) continue;
+    ++enabled;
+    bool listed = false;
+    for (const auto& [command, job] : table) listed = listed || command == e.command;
+    EXPECT_TRUE(listed) << e.where << " has no check in the table: " << e.command;
+  }
+  AnswerAsAPerson();
+  saveAs = book;
+  for (const auto& [command, job] : table) {
+    EXPECT_TRUE(!job.asks.empty() || job.check) << command << " would pass doing nothing";
+    const int before = run;
+    for (const Entry& e : entries) {
+      if (!e.enabled || e.command != command) continue;
+      SCOPED_TRACE(e.where + " " + e.command);
+      ++run;
+      if (job.before) job.before();
+      asked.clear();
+      events.clear();
+      yes = job.yes;
+      Choose(e);
+      std::vector<std::string> questions;
+      bool dropped = false;
+      for (const std::string& q : asked) {
+        if (q.rfind("PopupMenu|", 0) == 0) dropped = true;
+        else questions.push_back(q);
+      }
+      EXPECT_EQ(dropped, e.button >= 0 && e.item != nullptr) << "a button's menu drops for its entries";
+      EXPECT_EQ(questions.size(), job.asks.size()) << ::testing::PrintToString(questions);
+      for (size_t k = 0; k < std::min(questions.size(), job.asks.size()); ++k)
+        EXPECT_EQ(questions[k].rfind(job.asks[k], 0), 0u) << questions[k] << " is not " << job.asks[k];
+      if (job.check) job.check(e);
+    }
+    EXPECT_GT(run, before) << "no enabled entry of the skin runs " << command;
+  }
+  EXPECT_EQ(run, enabled);
 }
 
 }  // namespace
