@@ -5,6 +5,7 @@
 // report server, does its job.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -24,6 +25,7 @@
 #include "ui/bars/rp_cool_bar.h"
 #include "ui/bars/rp_menu_bar.h"
 #include "ui/bars/rp_tool_bar.h"
+#include "ui/clipboard.h"
 #include "ui/trees/list_view.h"
 #include "ui/window_utils.h"
 #include "view/audit/audit_info_form.h"
@@ -132,6 +134,7 @@ class SampleSkinTest : public StartUpTest {
   // button clicked, an entry of a button's menu chosen from the menu the button drops.
   void Choose(const Entry& e) {
     if (e.button >= 0) {
+      tools->UpdateEnabledStates();  // as the bar's timer does while the person moves there
       win::RECT r{};
       win::SendMessage(tools->Handle(), win::TB_GETITEMRECT, static_cast<win::WPARAM>(e.button),
                        reinterpret_cast<win::LPARAM>(&r));
@@ -349,7 +352,8 @@ TEST_F(SampleSkinTest, FindAlsoReplaces) {
 
 // Every enabled entry of the skin chosen as a person chooses it, in the order of the table, its
 // questions answered as a person answers them: each asks what it should and nothing more (a
-// failure or an unknown command would show as a box), and leaves its work behind.
+// failure or an unknown command would show as a box), and leaves its work behind. An entry
+// greyed at the start runs too when the table sets the scene its hint asks for.
 TEST_F(SampleSkinOnServerTest, EveryEnabledEntryDoesItsJob) {
   const std::vector<Entry> entries = Walk();
   control->Callbacks.scriptCall = [this](const std::string& object, const std::string& cmd, const std::string&) {
@@ -416,6 +420,20 @@ TEST_F(SampleSkinOnServerTest, EveryEnabledEntryDoesItsJob) {
                            EXPECT_EQ(Cell("D4"), "8.00");
                            EXPECT_TRUE(Enabled("SubmitData"));
                          }};
+  // The cell of the balance sheet alone selected, as a click selects it.
+  const auto focus = [&](const std::string& cell) {
+    ws->GetTabset().SelectReport("ZCFZ");
+    current()->UnselectAll();
+    current()->SetFocusCell(cell);
+    current()->AddToSelection(cell);
+  };
+  const auto clipboard = [] {
+    ui::TClipboard& board = ui::GetClipboard();
+    board.Open();
+    const std::string text = board.GetText();
+    board.Close();
+    return text;
+  };
   const std::vector<std::pair<std::string, Job>> table = {
       {"SelectAll", {{}, [&] { current()->ClearSelection(); },
                      [&](const Entry&) { EXPECT_GT(current()->GetSelectedCount(), 1); }}},
@@ -428,6 +446,49 @@ TEST_F(SampleSkinOnServerTest, EveryEnabledEntryDoesItsJob) {
       {"Zoom out", {{}, [&] { current()->ApplyZoomText("100%"); }, [&](const Entry&) { EXPECT_LT(percent(), 100); }}},
       {"listZoomRate", fills(22)},
       {"listReport", fills(5)},
+      // Greyed at the start, each ready once a cell is selected, a change made or undone.
+      {"Copy", {{}, [&] {
+                  Type("D4", "123");
+                  focus("D4");
+                },
+                [&](const Entry&) { EXPECT_EQ(clipboard(), "123.00"); }}},
+      {"Cut", {{}, [&] {
+                 Type("D5", "77");
+                 focus("D5");
+               },
+               [&](const Entry&) {
+                 EXPECT_EQ(clipboard(), "77.00");
+                 EXPECT_EQ(Cell("D5"), "");
+               }}},
+      {"Paste", {{}, [&] {
+                   ui::GetClipboard().SetAsText("55");
+                   focus("D6");
+                 },
+                 [&](const Entry&) { EXPECT_EQ(Cell("D6"), "55.00"); }}},
+      {"Undo", {{}, [&] {
+                  Type("D7", "1");
+                  focus("D7");
+                  Run("Paste 66");
+                },
+                [&](const Entry&) { EXPECT_EQ(Cell("D7"), "1.00"); }}},
+      {"Redo", {{}, [&] {
+                  Type("D7", "1");
+                  focus("D7");
+                  Run("Paste 66");
+                  Run("Undo");
+                },
+                [&](const Entry&) { EXPECT_EQ(Cell("D7"), "66.00"); }}},
+      {"GoNextReport", {{}, [&] {
+                          ws->GetTabset().SelectReport("ZCFZ");
+                          ws->GetTabset().SelectReport("LR");
+                          Run("GoBackReport");
+                        },
+                        [&](const Entry&) { EXPECT_EQ(ws->GetTabset().GetCurrentReportName(), "LR"); }}},
+      {"RoundBalance close", {{}, [&] {
+                                Type("D4", "150000");
+                                Run("RoundBalance adjusttounit=1000;plugin");
+                              },
+                              [&](const Entry&) { EXPECT_EQ(Cell("D4"), "150000.00"); }}},
       {"GoBackReport", {{}, [&] {
                           ws->GetTabset().SelectReport("ZCFZ");
                           ws->GetTabset().SelectReport("LR");
@@ -485,12 +546,13 @@ TEST_F(SampleSkinOnServerTest, EveryEnabledEntryDoesItsJob) {
   saveAs = book;
   for (const auto& [command, job] : table) {
     EXPECT_TRUE(!job.asks.empty() || job.check) << command << " would pass doing nothing";
-    const int before = run;
     for (const Entry& e : entries) {
-      if (!e.enabled || e.command != command) continue;
+      if (e.command != command) continue;
       SCOPED_TRACE(e.where + " " + e.command);
-      ++run;
+      run += e.enabled;
       if (job.before) job.before();
+      // Greyed only while its reason holds.
+      ASSERT_TRUE(c->GetCommandState(e.item ? static_cast<vcl::TObject*>(e.item) : tools, e.command));
       asked.clear();
       events.clear();
       yes = job.yes;
@@ -507,7 +569,9 @@ TEST_F(SampleSkinOnServerTest, EveryEnabledEntryDoesItsJob) {
         EXPECT_EQ(questions[k].rfind(job.asks[k], 0), 0u) << questions[k] << " is not " << job.asks[k];
       if (job.check) job.check(e);
     }
-    EXPECT_GT(run, before) << "no enabled entry of the skin runs " << command;
+    EXPECT_NE(std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.command == command; }),
+              entries.end())
+        << "no entry of the skin runs " << command;
   }
   EXPECT_EQ(run, enabled);
 }
