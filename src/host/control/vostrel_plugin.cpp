@@ -239,20 +239,24 @@ void TVostrelPlugin::BuildCoolBar(const std::string& skinFile) {
     });
     std::string coolBarFile = skin.GetCoolBarFile();
     if (!FileExists(coolBarFile)) return;
+    // A menu entry's hint (what it does; for a greyed one, when it can be used) shows in the
+    // status bar, whichever of the skin's menus it is in.
+    const ui::TMenuItemEvent showHint = [this](ui::TMenuItem* item) {
+      if (workspace_ && item) workspace_->StatusBar().ShowText(item->Hint);
+    };
     if (coolBar_) {
       coolBar_->LoadFromFile(coolBarFile);
       coolBar_->SetVisible(true);
-      // A menu entry's hint (what it does; for a greyed one, when it can be used) shows in the
-      // status bar.
-      coolBar_->OnMenuSelect = [this](ui::TMenuItem* item) {
-        if (workspace_ && item) workspace_->StatusBar().ShowText(item->Hint);
-      };
+      coolBar_->OnMenuSelect = showHint;
       coolBar_->SetCommander(commander_.get());
       coolBar_->LoadBandVisibility(core::GetRpProperty());
       coolBar_->OnSizeChanged = [this](ui::TCoolBar2*, int) { RelayoutBelowCoolBar(); };
     }
     workspace_->LoadPopupMenu(skin.GetTaskBookMenuFile());
-    workspace_->ReportWorkSpace().Tabset().LoadPopupMenu(skin.Folder(), skin.GetEntry("tabsetPopupMenu"), commander_.get());
+    view::TRpTabset& tabs = workspace_->ReportWorkSpace().Tabset();
+    tabs.LoadPopupMenu(skin.Folder(), skin.GetEntry("tabsetPopupMenu"), commander_.get());
+    for (ui::TRpPopupMenu* popup : {workspace_->PopupMenu(), tabs.PopupMenu()})
+      if (popup) popup->OnSelect = showHint;
   } catch (const std::exception&) {
     // The next skins write downloads the skin again.
     core::GetRpProperty().setValue("skinversion" + skinKey_, "");

@@ -101,6 +101,7 @@ class SampleSkinTest : public StartUpTest {
     std::vector<Entry> all;
     Collect(menu, *c, "菜单", all);
     if (ui::TRpPopupMenu* tabs = ws->GetTabset().PopupMenu()) Collect(tabs, *c, "表标签", all);
+    if (ui::TRpPopupMenu* book = ws->PopupMenu()) Collect(book, *c, "表格", all);
     for (int i = 0; i < tools->ButtonCount(); ++i) {
       const std::string command = tools->GetButtonName(i);
       const std::string where = "工具栏#" + std::to_string(i);
@@ -130,6 +131,11 @@ class SampleSkinTest : public StartUpTest {
     }
     return item;
   }
+  // The menu an entry is in: the menu bar's, a button's or a popup menu.
+  static ui::TMenu* RootOf(ui::TMenuItem* item) {
+    while (item->Parent()) item = item->Parent();
+    return dynamic_cast<ui::TMenu*>(item);
+  }
   // Runs the entry as a person does: a menu's entry chosen with its menus opened, a tool bar
   // button clicked, an entry of a button's menu chosen from the menu the button drops.
   void Choose(const Entry& e) {
@@ -147,7 +153,7 @@ class SampleSkinTest : public StartUpTest {
     }
     std::vector<ui::TMenuItem*> chain;
     for (ui::TMenuItem* up = e.item->Parent(); up; up = up->Parent()) chain.insert(chain.begin(), up);
-    auto* root = dynamic_cast<ui::TMenu*>(chain.front());
+    ui::TMenu* root = RootOf(e.item);
     for (ui::TMenuItem* up : chain) {
       if (up != root && !up->HasHandle()) continue;
       ui::TMessage opening{win::WM_INITMENUPOPUP, reinterpret_cast<win::WPARAM>(up->GetHandle()), 0, 0};
@@ -235,16 +241,17 @@ TEST_F(SampleSkinTest, EveryEntryNamesAKnownCommandAndAGreyedOneSaysWhy) {
     EXPECT_TRUE(c->HasCommandMethod(name)) << e.where << ": " << e.command;
     EXPECT_TRUE(e.enabled || !e.hint.empty()) << e.where << " is greyed without a reason: " << e.command;
   }
-  // The entry under the mouse says in the status bar what it does and when it can be used.
-  ui::TMenuItem* view = Open({"视图"});
-  ASSERT_NE(view, nullptr);
-  ui::TMenuItem* forward = nullptr;
-  for (int i = 0; i < view->Count(); ++i)
-    if (view->GetItem(i)->Command == "GoNextReport") forward = view->GetItem(i);
-  ASSERT_NE(forward, nullptr);
-  ui::TMessage hover{win::WM_MENUSELECT, static_cast<win::WPARAM>(forward->CommandId()), 0, 0};
-  menu->HandleMenuMessage(hover);
-  EXPECT_EQ(ws->StatusBar().PanelText(0), forward->Hint);
+  // A greyed entry under the mouse says in the status bar what it does and when it can be used,
+  // in whichever of the skin's menus it is.
+  int greyed = 0;
+  for (const Entry& e : entries) {
+    if (e.enabled || !e.item) continue;
+    ++greyed;
+    ui::TMessage hover{win::WM_MENUSELECT, static_cast<win::WPARAM>(e.item->CommandId()), 0, 0};
+    RootOf(e.item)->HandleMenuMessage(hover);
+    EXPECT_EQ(ws->StatusBar().PanelText(0), e.hint) << e.where;
+  }
+  EXPECT_GT(greyed, 10);
   // The audit list's menu: its details need a selected line, and say so.
   Run("AuditAllReport");
   auto& list = dynamic_cast<view::TAuditInfoForm&>(ws->GetAuditForm()).List();
