@@ -36,12 +36,12 @@ struct OwnedError {
   throw WorkbookError("无法读取工作簿 " + std::string(path) + ": " + reason);
 }
 
-// While a thread reads a document, the reader library's own messages on that thread
-// (assertions and warnings about a damaged document, in its domains or in none) are dropped: the read reports the damage by
-// its error, not by lines on the host's console. The filter stands in front of GLib's default
-// handler only while some thread reads, and passes everything else on to the handler it stands
-// in front of: messages of other threads, other domains, fatal ones. Handlers installed for a
-// domain keep their messages untouched.
+// While a thread reads a document, the reader library's own messages on that thread (assertions
+// and warnings about a damaged document, in its domains or in none) are dropped: the read reports
+// the damage by its error, not by lines on the host's console. The filter stands in front of
+// GLib's default handler only while some thread reads, and passes everything else on to the
+// handler it stands in front of: messages of other threads, other domains, fatal ones. Handlers
+// installed for a domain keep their messages untouched.
 // GLib hands back the earlier default handler but not its user data: it is passed on with none,
 // as GLib's own handler and the ones this program's hosts install expect.
 bool LibraryDomain(const gchar* domain) {

@@ -99,10 +99,10 @@ TEST_F(CompoundFileTest, TheLibrarysComplaintsOnTheReadingThreadAreDroppedOtherT
   std::atomic<bool> reading{false}, done{false};
   std::atomic<int> sent{0}, sentWhileReading{0};
   std::thread other([&] {
-    const char* domains[] = {"libgsf:msole", "libgsf", nullptr, "GLib-GObject"};
+    const char* logDomains[] = {"libgsf:msole", "libgsf", nullptr, "GLib-GObject"};
     while (!done) {
       const bool during = reading;
-      g_log(domains[sent % 4], G_LOG_LEVEL_WARNING, "another thread's message %d", sent.load());
+      g_log(logDomains[sent % 4], G_LOG_LEVEL_WARNING, "another thread's message %d", sent.load());
       ++sent;
       if (during) ++sentWhileReading;
       std::this_thread::yield();
