@@ -145,6 +145,8 @@ void InjectMouseUp(MouseButton button, int screenX, int screenY, HWND top) {
   if (target) PostMouse(target, UpMessage(button), screenX, screenY);
 }
 
+void NoteButtonReleased(MouseButton button) { SetKey(VirtualKeyOf(button), false); }
+
 void InjectClick(MouseButton button, int screenX, int screenY) {
   InjectMouseDown(button, screenX, screenY);
   InjectMouseUp(button, screenX, screenY);

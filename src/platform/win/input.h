@@ -18,6 +18,8 @@ void InjectMouseMove(int screenX, int screenY, HWND top = nullptr);
 // a window whose class has CS_DBLCLKS comes as the double-click message.
 void InjectMouseDown(MouseButton button, int screenX, int screenY, HWND top = nullptr);
 void InjectMouseUp(MouseButton button, int screenX, int screenY, HWND top = nullptr);
+// A release no window takes (it came while a modal window ran): the button is up all the same.
+void NoteButtonReleased(MouseButton button);
 // Down and up at one point.
 void InjectClick(MouseButton button, int screenX, int screenY);
 // Clicks the centre of a window's client area (or the given client point).

@@ -821,6 +821,11 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
     // the focus (it is disabled only as long as its ancestor is), so disabling a container for
     // a moment, as the control's panel is around each command, does not leave the focus nowhere.
     if (t_input.focus == hwnd) SetFocus(nullptr);
+    // A top-level window disabled under a modal one gives up the mouse: the release of the
+    // press that opened the modal window goes to the modal loop, and a capture kept past it
+    // would take the next click anywhere on the screen.
+    const HWND capture = t_input.capture;
+    if (!w->parent && capture && (capture == hwnd || IsChild(hwnd, capture))) ReleaseCapture();
   }
   SendMessage(hwnd, WM_ENABLE, enable ? 1 : 0, 0);
   InvalidateRect(hwnd, nullptr, TRUE);

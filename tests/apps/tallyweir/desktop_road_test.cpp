@@ -108,8 +108,6 @@ TEST_F(DesktopRoadTest, APersonLogsInTypesCalculatesAuditsAndSubmits) {
   TypeWithTabs({"91110105MA01K3LD2X", "Wang Min", "010-66881234", "86"});
   // The balance sheet row by row: opening and closing columns, Tab between them.
   Click(kTabBalance);
-  Click(kBalanceC4);
-  Click(kBalanceC4);
   EXPECT_TRUE(WaitFor([&] { return DarkAround(kBalanceD8) == 0; })) << "no total before the calculation";
   // Typed while the program is busy: each key lands in the cell it was typed into (checked in
   // the exported workbook below, cell by cell).

@@ -376,7 +376,10 @@ POINT XBackEnd::ScreenPoint(const Shown& s, int x, int y) const {
 
 void XBackEnd::OnButton(Shown& s, XButtonEvent& event, bool press) {
   lastTime_ = event.time;
-  if (!IsWindowEnabled(s.hwnd)) return;  // a modal window runs above it
+  if (!IsWindowEnabled(s.hwnd)) {  // a modal window runs above it
+    if (!press && event.button <= Button3) NoteButtonReleased(ButtonOf(event.button));
+    return;
+  }
   Window* w = WindowOf(s.hwnd);
   if (press && w && !Unmanaged(w)) XSetInputFocus(display_, s.xid, RevertToParent, event.time);
   POINT p = ScreenPoint(s, event.x, event.y);

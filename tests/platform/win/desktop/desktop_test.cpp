@@ -463,6 +463,49 @@ TEST_F(DesktopTest, KeysBelongToTheModalWindowNotToAToolWindowShownAfterIt) {
   EXPECT_TRUE(IsWindowVisible(tool));  // the tool window stays; only the keys went past it
 }
 
+// A press that opens a modal window, as a sheet tab does when leaving the sheet runs its audit
+// under a progress window: its release comes while the owner is disabled.
+INT_PTR g_pressModal = 0;
+
+INT_PTR EndsWhenTheButtonIsUp(HWND dialog, UINT msg, WPARAM, LPARAM) {
+  if (msg == WM_INITDIALOG) SetTimer(dialog, 1, 20, nullptr);
+  if (msg == WM_TIMER && !(GetKeyState(VK_LBUTTON) & 0x8000)) EndDialog(dialog, IDOK);
+  return msg == WM_INITDIALOG;
+}
+
+LRESULT PressOpensModalProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg != WM_LBUTTONDOWN) return DefWindowProc(hwnd, msg, wParam, lParam);
+  SetCapture(hwnd);
+  const DialogTemplate t = SmallDialog("请稍等...", {{"STATIC", "正在审核", IDC_STATIC, WS_VISIBLE, 0, 8, 8, 140, 10}});
+  UINT_PTR watchdog = SetTimer(nullptr, 0, 10000, GiveUpOnTheDialog);
+  g_pressModal = DialogBoxIndirectParam(ModuleInstance(), &t, GetParent(hwnd), EndsWhenTheButtonIsUp, 0);
+  KillTimer(nullptr, watchdog);
+  return 0;
+}
+
+// The press's window loses the mouse to the modal window and the release is not lost: the next
+// click goes where it is made, with the button up.
+TEST_F(DesktopTest, APressThatOpensAModalWindowKeepsNoHoldOnTheMouse) {
+  Sample s = Make();
+  WNDCLASS wc{};
+  if (!GetClassInfo(ModuleInstance(), "TwPressOpensModal", &wc)) {
+    wc.lpfnWndProc = PressOpensModalProc;
+    wc.hInstance = ModuleInstance();
+    wc.lpszClassName = "TwPressOpensModal";
+    RegisterClass(wc);
+  }
+  HWND tab = CreateWindowEx(0, "TwPressOpensModal", "", WS_CHILD | WS_VISIBLE, 220, 60, 120, 28, s.top, nullptr,
+                            ModuleInstance(), nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return Viewable(s.top); }));
+  g_pressModal = 0;
+  RunProgram(ClickAt(CentreOnScreen(tab)));
+  ASSERT_TRUE(PumpUntil([] { return g_pressModal != 0; }));
+  EXPECT_EQ(g_pressModal, IDOK) << "the release never counted";
+  EXPECT_EQ(GetCapture(), nullptr);
+  RunProgram(ClickAt(CentreOnScreen(s.edit)));
+  EXPECT_TRUE(PumpUntil([&] { return GetFocus() == s.edit; })) << "the click went to " << GetClassNameString(GetFocus());
+}
+
 // A cursor of our own picture: a red square with its point at 3, 4.
 HCURSOR MakeRedCursor() {
   HBITMAP color = CreateImageBitmap(16, 16, true);
