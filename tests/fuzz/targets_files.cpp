@@ -27,6 +27,7 @@
 #include "platform/win/answers.h"
 #include "platform/win/constants.h"
 #include "platform/win/picture.h"
+#include "platform/xls/number_formats.h"
 #include "platform/xls/workbook.h"
 #include "platform/xls/workbook_reader.h"
 #include "platform/xls/xlsx_writer.h"
@@ -270,6 +271,28 @@ Register xlsxRoom({"xlsx-room",
 
 Register xlsRoom({"xls-room", [] { return Fixtures({"workbooks/import/202412_libreoffice.xls"}); },
                   [](const std::string& s) { ReadWithinBound(s, "x/room.xls", "c:\\x\\room.xls"); }});
+
+// Number formats as a workbook writes them, applied to text read from it: "value|format". Any
+// format shows any number as a bounded text without a fault.
+Register numberFormats({"number-formats",
+                        [] {
+                          return std::vector<std::string>{
+                              "12.5|0.00", "1234.5|#,##0.00", "0.125|0.0%", "12|0000", "-3|0;(0);\"zero\"",
+                              "12345|00.00E+00", "5|[Red]0.0;[Blue]-0.0", "7|\"\xb5\xda\"0\"\xc5\xfa\"",
+                              "1e300|#,##0,,", "-0.4|0", "45500.5|yyyy-mm-dd hh:mm:ss", "3|[$\xa3\xa4-804]#,##0.00",
+                              "2.5|# ?/?", "1|[>100]0;0.0", "9|_(* #,##0_)", "1e-300|0.000000000000000000000"};
+                        },
+                        [](const std::string& s) {
+                          const size_t bar = s.find('|');
+                          if (bar == std::string::npos) return;
+                          const double value = std::strtod(s.substr(0, bar).c_str(), nullptr);
+                          const std::string format = s.substr(bar + 1);
+                          const std::string shown = xls::FormatNumber(value, format);
+                          // The digits of a double, its shifts and the format's own texts, nothing more.
+                          if (shown.size() > 4 * xls::kLongestNumberFormat + 400)
+                            throw std::logic_error("a " + std::to_string(format.size()) + "-byte format shows " +
+                                                   std::to_string(shown.size()) + " bytes");
+                        }});
 
 // ---- pictures -------------------------------------------------------------------------------
 

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <ctime>
 
 extern char** environ;
 
@@ -138,6 +139,21 @@ bool XProgram::Finished() {
   Drain();
   exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
   pid_ = -1;
+  return true;
+}
+
+std::optional<std::string> RunToEnd(const std::vector<std::string>& argv, const std::string& display) {
+  XProgram program(argv, display);
+  if (!program.Started() || !WaitFor([&] { return program.Finished(); })) return std::nullopt;
+  return program.Output();
+}
+
+bool WaitFor(const std::function<bool()>& done, int seconds) {
+  const time_t end = time(nullptr) + seconds;
+  while (!done()) {
+    if (time(nullptr) > end) return false;
+    usleep(100 * 1000);
+  }
   return true;
 }
 

@@ -2,6 +2,8 @@
 // A private X server for the desktop tests, and other X programs run against it.
 #include <sys/types.h>
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,5 +51,12 @@ class XProgram {
   int exitCode_ = -1;
   std::string output_;
 };
+
+// Runs another program on the display to its end, waiting at most 30 s; answers its output,
+// nothing when it could not be started or did not end in time (then it is stopped).
+std::optional<std::string> RunToEnd(const std::vector<std::string>& argv, const std::string& display);
+
+// Asks done() every 0.1 s until it holds (true) or the seconds have passed (false).
+bool WaitFor(const std::function<bool()>& done, int seconds = 30);
 
 }  // namespace tw::testing

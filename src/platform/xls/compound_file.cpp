@@ -5,7 +5,9 @@
 #include <gsf/gsf-input-stdio.h>
 #include <gsf/gsf-input.h>
 
-#include <iterator>
+#include <atomic>
+#include <mutex>
+#include <string_view>
 
 #include "platform/text/win_path.h"
 #include "platform/xls/workbook.h"
@@ -34,36 +36,50 @@ struct OwnedError {
   throw WorkbookError("无法读取工作簿 " + std::string(path) + ": " + reason);
 }
 
-// While a thread reads a document, the messages of the libraries below (assertions and
-// warnings about a damaged document, some without a domain) are dropped: the read reports a
-// damaged document by its error, not by lines on the host's console. Messages of other threads
-// go on to the default handler, and the handlers are removed after the read.
-thread_local bool t_reading = false;
-
-void QuietLog(const gchar* domain, GLogLevelFlags level, const gchar* message, gpointer) {
-  if (!t_reading) g_log_default_handler(domain, level, message, nullptr);
+// While a thread reads a document, the reader library's own messages on that thread (assertions
+// and warnings about a damaged document, in its domains or in none) are dropped: the read reports
+// the damage by its error, not by lines on the host's console. The filter stands in front of
+// GLib's default handler only while some thread reads, and passes everything else on to the
+// handler it stands in front of: messages of other threads, other domains, fatal ones. Handlers
+// installed for a domain keep their messages untouched.
+// GLib hands back the earlier default handler but not its user data: it is passed on with none,
+// as GLib's own handler and the ones this program's hosts install expect.
+bool LibraryDomain(const gchar* domain) {
+  if (domain == nullptr) return true;
+  const std::string_view name(domain);
+  return name == "libgsf" || name.starts_with("libgsf:");
 }
 
 class QuietReading {
  public:
-  QuietReading() {
+  QuietReading() : outer_(t_reading) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (readers_++ == 0) previous_ = g_log_set_default_handler(Filter, nullptr);
     t_reading = true;
-    for (size_t i = 0; i < std::size(kDomains); ++i)
-      ids_[i] = g_log_set_handler(kDomains[i], kLevels, QuietLog, nullptr);
   }
   ~QuietReading() {
-    for (size_t i = 0; i < std::size(kDomains); ++i) g_log_remove_handler(kDomains[i], ids_[i]);
-    t_reading = false;
+    t_reading = outer_;
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (--readers_ > 0) return;
+    // A handler installed meanwhile stays.
+    const GLogFunc current = g_log_set_default_handler(previous_.load(), nullptr);
+    if (current != Filter) g_log_set_default_handler(current, nullptr);
   }
   QuietReading(const QuietReading&) = delete;
   QuietReading& operator=(const QuietReading&) = delete;
 
  private:
-  static constexpr const char* kDomains[] = {nullptr, "libgsf", "libgsf:msole", "libgsf:utils", "GLib",
-                                             "GLib-GObject", "GLib-GIO"};
-  static constexpr GLogLevelFlags kLevels = static_cast<GLogLevelFlags>(
-      G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE | G_LOG_LEVEL_INFO | G_LOG_LEVEL_DEBUG);
-  guint ids_[std::size(kDomains)] = {};
+  static void Filter(const gchar* domain, GLogLevelFlags level, const gchar* message, gpointer) {
+    if (t_reading && (level & G_LOG_FLAG_FATAL) == 0 && LibraryDomain(domain)) return;
+    // A thread that looked the handler up just before the last read ended still arrives here.
+    previous_.load()(domain, level, message, nullptr);
+  }
+
+  static inline thread_local bool t_reading = false;
+  static inline std::mutex mutex_;
+  static inline int readers_ = 0;
+  static inline std::atomic<GLogFunc> previous_{g_log_default_handler};
+  const bool outer_;
 };
 
 }  // namespace

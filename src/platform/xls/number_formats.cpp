@@ -187,6 +187,9 @@ std::string Padded(long long value, int width) {
 }  // namespace
 
 std::string FormatSerial(double serial, std::string_view numberFormat) {
+  // Days from 0001-01-01 to 9999-12-31 only: a serial beyond them names no day (and would
+  // overflow the arithmetic below), so it shows as the number it is.
+  if (!(serial >= -693593.0 && serial < 2958466.0)) return GeneralNumberText(serial);
   const std::vector<Piece> pieces = Pieces(numberFormat);
   int decimals = 0;
   bool twelve = false;
@@ -228,7 +231,13 @@ std::string FormatSerial(double serial, std::string_view numberFormat) {
       case 'H': out += Padded(days * 24 + hour, p.count); break;
       case 'N': out += Padded((days * 24 + hour) * 60 + minute, p.count); break;
       case 'S': out += Padded(days * 86400 + seconds, p.count); break;
-      case 'f': out += "." + Padded(fraction, decimals) + std::string(static_cast<size_t>(p.count - decimals), '0'); break;
+      case 'f': {
+        // The rounded fraction, cut or filled with zeros to this place's own count of digits.
+        std::string digits = Padded(fraction, decimals);
+        digits.resize(static_cast<size_t>(std::max(p.count, 0)), '0');
+        out += "." + digits;
+        break;
+      }
       case 'p': out += hour < 12 ? "AM" : "PM"; break;
       case 'a': out += hour < 12 ? "A" : "P"; break;
     }

@@ -1,6 +1,7 @@
 #pragma once
 // Number formats of the workbook files: those a file may use by number without writing them
 // out, and what a format shows of a number, a date and a time.
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -35,6 +36,8 @@ std::string GeneralNumberText(double value);
 // only section shows as not zero). Bracketed colours are passed over, "[$text-locale]" shows
 // its text. Formats it does not show (fractions, conditions, "@" and other letters) give the
 // general text: a format never fails.
+// A format longer than kLongestNumberFormat also gives the general text.
+constexpr size_t kLongestNumberFormat = 255;
 std::string FormatNumber(double value, std::string_view numberFormat);
 
 }  // namespace xls

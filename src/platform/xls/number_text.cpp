@@ -353,7 +353,9 @@ std::string GeneralNumberText(double value) {
 }
 
 std::string FormatNumber(double value, std::string_view numberFormat) {
-  if (!std::isfinite(value)) return GeneralNumberText(value);
+  // Spreadsheets keep a number format to 255 characters: a longer one comes from no spreadsheet
+  // (and its commas and percent signs would cost time and room to no purpose).
+  if (!std::isfinite(value) || numberFormat.size() > kLongestNumberFormat) return GeneralNumberText(value);
   if (DateKindOf(numberFormat) != DateKind::kNone) return FormatSerial(value, numberFormat);
   const std::vector<std::string_view> sections = Sections(numberFormat);
   if (sections.empty() || numberFormat.empty()) return GeneralNumberText(value);

@@ -64,19 +64,12 @@ class DesktopRoadTest : public tw::testing::TempRootTest {
 
   // Runs a program on the display to its end (bounded); answers its output.
   std::string Run(const std::vector<std::string>& argv) {
-    XProgram program(argv, xvfb_.Display());
-    EXPECT_TRUE(program.Started()) << argv[0];
-    EXPECT_TRUE(WaitFor([&] { return program.Finished(); })) << argv[0];
-    return program.Output();
+    const std::optional<std::string> output = RunToEnd(argv, xvfb_.Display());
+    EXPECT_TRUE(output) << argv[0] << " did not run to its end";
+    return output.value_or("");
   }
-  static bool WaitFor(const std::function<bool()>& done, int seconds = 30) {
-    const time_t end = time(nullptr) + seconds;
-    while (!done()) {
-      if (time(nullptr) > end) return false;
-      usleep(100 * 1000);
-    }
-    return true;
-  }
+  // The tests call it as the fixture's own.
+  static bool WaitFor(const std::function<bool()>& done, int seconds = 30) { return tw::testing::WaitFor(done, seconds); }
   // The id of the first shown window whose name matches (a GBK pattern: this file's texts are
   // GBK, the display's names UTF-8), waiting for it; '' when none came.
   std::string Window(const std::string& name) {

@@ -1,10 +1,6 @@
 #pragma once
 // The host program as a person meets it on a private X server: its windows found by their
 // titles, keys and text typed with xdotool at a typist's pace, screenshots.
-#include <unistd.h>
-
-#include <ctime>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,19 +21,7 @@ class HostOnDisplay {
   const std::string& Display() const { return xvfb_.Display(); }
 
   // Runs another program on the display to its end (bounded); answers its output.
-  std::string Run(const std::vector<std::string>& argv) {
-    XProgram program(argv, xvfb_.Display());
-    if (!program.Started() || !WaitFor([&] { return program.Finished(); })) return {};
-    return program.Output();
-  }
-  static bool WaitFor(const std::function<bool()>& done, int seconds = 30) {
-    const time_t end = time(nullptr) + seconds;
-    while (!done()) {
-      if (time(nullptr) > end) return false;
-      usleep(100 * 1000);
-    }
-    return true;
-  }
+  std::string Run(const std::vector<std::string>& argv) { return RunToEnd(argv, xvfb_.Display()).value_or(""); }
   // The id of the first shown window whose title matches the pattern (GBK), waiting for it;
   // '' when none came.
   std::string Window(const std::string& pattern, int seconds = 30) {

@@ -44,9 +44,9 @@ TEST_F(StartFormDesktopTest, ThePasswordTypedStraightAwayAndRetypedAfterARefusal
   const int shown = display_.ShownWindows();
   display_.Type("s3cre7");
   display_.Keys({"Return"});
-  ASSERT_TRUE(display_.WaitFor([&] { return display_.ShownWindows() > shown; })) << "the refusal's box";
+  ASSERT_TRUE(tw::testing::WaitFor([&] { return display_.ShownWindows() > shown; })) << "the refusal's box";
   display_.Keys({"Return"});
-  ASSERT_TRUE(display_.WaitFor([&] { return display_.ShownWindows() == shown; })) << "the box closes";
+  ASSERT_TRUE(tw::testing::WaitFor([&] { return display_.ShownWindows() == shown; })) << "the box closes";
   display_.Type("s3cret");
   display_.Keys({"Return"});
   EXPECT_FALSE(display_.Window("单位和报表期").empty()) << "logged in: the unit and period form";

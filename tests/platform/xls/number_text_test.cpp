@@ -74,6 +74,10 @@ TEST(NumberText, FormatsShowNumbersAsASpreadsheetDoes) {
       {"yyyy-mm-dd", 45631, "2024-12-05"},
   };
   for (const Case& c : cases) EXPECT_EQ(FormatNumber(c.value, c.format), c.shown) << c.format << " " << c.value;
+  // A format longer than a spreadsheet keeps one is no spreadsheet's: the general text.
+  EXPECT_EQ(FormatNumber(9, "0" + std::string(kLongestNumberFormat - 1, '%')).size(), 3 * kLongestNumberFormat - 2);
+  EXPECT_EQ(FormatNumber(9, "0" + std::string(kLongestNumberFormat, '%')), "9");
+  EXPECT_EQ(FormatNumber(9, "0" + std::string(100000, ',')), "9");
 }
 
 TEST(NumberText, TheGeneralTextIsTheShortestExactForm) {
