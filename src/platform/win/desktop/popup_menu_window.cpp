@@ -9,6 +9,7 @@
 #include "platform/win/dc.h"
 #include "platform/win/draw.h"
 #include "platform/win/gdi.h"
+#include "platform/win/input.h"
 #include "platform/win/menus.h"
 #include "platform/win/messages.h"
 #include "platform/win/modal_loop.h"
@@ -52,6 +53,10 @@ struct Tracking {
   std::vector<std::unique_ptr<Level>> levels;
   bool done = false;
   UINT chosen = 0;
+  // The press outside the menu that dismissed it (a button's down message; 0: none), on the
+  // screen: it goes on to the window under it once the menu is gone.
+  UINT dismissedBy = 0;
+  POINT dismissedAt{0, 0};
 };
 
 HFONT MenuFont() { return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)); }
@@ -260,7 +265,11 @@ void OnMouse(Tracking& t, HWND hwnd, UINT msg, LPARAM lParam) {
   int index = -1;
   bool over = HitTest(t, p, &depth, &index);
   if (msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN) {
-    if (!over) t.done = true;  // a click elsewhere dismisses the menu
+    if (!over && !t.done) {  // a click elsewhere dismisses the menu
+      t.done = true;
+      t.dismissedBy = msg;
+      t.dismissedAt = p;
+    }
     return;
   }
   if (!over) return;
@@ -364,6 +373,11 @@ UINT RunPopupMenuWindow(HMENU menu, POINT at, HWND owner) {
                });
   if (GetCapture() == root) ReleaseCapture();
   CloseBelow(t, 0);
+  // The click that dismissed the menu also clicks what it was made on (a cell, another button;
+  // the button that opened the menu knows a press on it then closes the menu).
+  if (t.dismissedBy)
+    InjectMouseDown(t.dismissedBy == WM_LBUTTONDOWN ? MouseButton::Left : MouseButton::Right, t.dismissedAt.x,
+                    t.dismissedAt.y);
   return t.done ? t.chosen : 0;
 }
 

@@ -685,6 +685,46 @@ TEST_F(DesktopTest, PopupMenusAreChosenWithTheKeyboard) {
   DestroyMenu(menu);
 }
 
+// A click beside an open popup menu, once the menu shows.
+struct BesideClick {
+  POINT at;
+  std::string display;
+  std::unique_ptr<XProgram> click;
+};
+BesideClick* g_beside = nullptr;
+
+void ClickBesideTheMenu(HWND, UINT, UINT_PTR, DWORD) {
+  if (!g_beside || g_beside->click) return;
+  ForEachThreadWindow(0, [](HWND h) {
+    if (GetClassNameString(h) != "TwPopupMenu" || !IsWindowVisible(h) || !DesktopWindowId(h)) return true;
+    g_beside->click = std::make_unique<XProgram>(
+        std::vector<std::string>{"xdotool", "mousemove", std::to_string(g_beside->at.x), std::to_string(g_beside->at.y),
+                                 "click", "1"},
+        g_beside->display);
+    return false;
+  });
+}
+
+// The click that dismisses a popup menu is not lost: it also reaches the window it was made on.
+TEST_F(DesktopTest, AClickBesideAPopupMenuClosesItAndReachesTheWindowUnderIt) {
+  Sample s = Make();
+  ASSERT_TRUE(PumpUntil([&] { return ScreenMatches(s.top); }));
+  HMENU menu = CreatePopupMenu();
+  AppendMenu(menu, 0, 201, "复制");
+  BesideClick beside{CentreOnScreen(s.button), server_.Display(), nullptr};
+  g_beside = &beside;
+  UINT_PTR timer = SetTimer(nullptr, 0, 50, ClickBesideTheMenu);
+  POINT at{250, 120};
+  ClientToScreen(s.top, &at);
+  const UINT chosen = static_cast<UINT>(TrackPopupMenu(menu, TPM_RETURNCMD, at.x, at.y, 0, s.top, nullptr));
+  KillTimer(nullptr, timer);
+  g_beside = nullptr;
+  EXPECT_EQ(chosen, 0u);
+  ASSERT_NE(beside.click, nullptr);
+  EXPECT_TRUE(PumpUntil([&] { return beside.click->Finished() && g_counts.clicks == 1; })) << g_counts.clicks;
+  DestroyMenu(menu);
+}
+
 // Pixels of the window's client area (as the layer painted it) that differ from the colour.
 int InkPixels(HDC dc, int width, int height, COLORREF background) {
   HDC copy = CreateCompatibleDC(dc);
