@@ -139,7 +139,11 @@ void TRpServer::TakeLoginInformation(const TRpServer& other) {
     loginMap_->setValue(other.loginMap_->getValueName(i), other.loginMap_->getValue(i));
 }
 
-void TRpServer::Relogin() { LoginTask(taskId_, userId_, password_, userType_); }
+void TRpServer::Relogin() {
+  // Copies: logging in rewrites the fields they come from while it still reads them.
+  const std::string taskId = taskId_, userId = userId_, password = password_, userType = userType_;
+  LoginTask(taskId, userId, password, userType);
+}
 
 void TRpServer::LoginOut() {
   if (!loggedIn_) return;

@@ -28,6 +28,12 @@ TEST_F(ServerTest, LoginReadsTheUserAndLogoutEndsTheSession) {
   client->LoginOut();
   EXPECT_FALSE(client->LoggedIn());
   EXPECT_TRUE(client->NeedRelogin());
+  // After a timeout the same login comes back with the same task and user.
+  client->Relogin();
+  EXPECT_TRUE(client->LoggedIn());
+  EXPECT_FALSE(client->NeedRelogin());
+  EXPECT_EQ(client->TaskId(), "t1");
+  EXPECT_EQ(client->UserId(), "u1");
 }
 
 // The login information is asked with the task stored before; the task of the login is stored

@@ -44,10 +44,13 @@ void Log(C& c, const std::string& line) {
   if (c.Progress()) c.Progress()->AddLog(line);
 }
 
-// Downloads a unit's data package into param.fn through the download job; "数据下载失败!"
-// when no file results. Only the file about to be written is deleted first.
+// Downloads a unit's data package into param.fn through the download job (logged in again when
+// the session timed out); "数据下载失败!" when no file results. Only the file about to be
+// written is deleted first.
 void DownloadUnitData(C& c, const server::TDownLoadDataParam& param, core::IProgress* progress) {
   if (vcl::FileExists(param.fn)) vcl::DeleteFile(param.fn);
+  // A session that timed out logs in again first, as a submission does.
+  if (c.Server().NeedRelogin()) c.Server().Relogin();
   core::TStringMap request("\r\n", "=");
   server::DownloadParamToMap(param, &request);
   server::TNewDownloadData job(c.Server(), request, param.datasetname, server::GetDataPackageDir(), param.fn,

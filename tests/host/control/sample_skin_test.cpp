@@ -20,6 +20,7 @@
 #include "platform/print/back_end.h"
 #include "platform/win/input.h"
 #include "platform/win/win.h"
+#include "server/rp_server.h"
 #include "support/sample_task_server.h"
 #include "ui/bars/menu_item.h"
 #include "ui/bars/rp_cool_bar.h"
@@ -528,8 +529,12 @@ TEST_F(SampleSkinOnServerTest, EveryEnabledEntryDoesItsJob) {
                         seen = Requests("uploaddata");
                       },
                       [&](const Entry&) { EXPECT_EQ(Requests("uploaddata"), seen + 1); }, true}},
+      // The session ended meanwhile (as after a timeout): the download logs in again first.
       {"loadData bbq=202412--", {{"MessageBox|信息|东方机械有限公司 2024年12月的数据已从服务器下载。"},
-                                 [&] { Type("D4", "7"); },
+                                 [&] {
+                                   Type("D4", "7");
+                                   c->Server().LoginOut();
+                                 },
                                  [&](const Entry&) {
                                    EXPECT_EQ(Cell("D4"), submitted + ".00") << "the figure submitted comes back";
                                    EXPECT_EQ(c->Task()->CurrentBbh.id, "U1");
