@@ -29,6 +29,15 @@ struct LastPress {
   bool valid = false;
 };
 thread_local LastPress t_lastPress;
+thread_local HWND t_mouseOver = nullptr;  // the window the mouse last moved over
+
+// The mouse is over another window now (0: none of ours): the one it left hears of it, so that
+// what it showed under the mouse (a hot button) goes.
+void MouseNowOver(HWND window) {
+  if (window == t_mouseOver) return;
+  if (t_mouseOver && IsWindow(t_mouseOver)) PostMessage(t_mouseOver, WM_MOUSELEAVE, 0, 0);
+  t_mouseOver = window;
+}
 
 int VirtualKeyOf(MouseButton b) {
   switch (b) {
@@ -109,9 +118,12 @@ HWND KeyTarget() {
 }  // namespace
 
 void InjectMouseMove(int screenX, int screenY, HWND top) {
-  if (HWND target = RouteMouse(screenX, screenY, WM_MOUSEMOVE, top))
-    PostMouse(target, WM_MOUSEMOVE, screenX, screenY);
+  HWND target = RouteMouse(screenX, screenY, WM_MOUSEMOVE, top);
+  MouseNowOver(target);
+  if (target) PostMouse(target, WM_MOUSEMOVE, screenX, screenY);
 }
+
+void InjectMouseLeave() { MouseNowOver(nullptr); }
 
 void InjectMouseDown(MouseButton button, int screenX, int screenY, HWND top) {
   UINT message = DownMessage(button);

@@ -12,8 +12,12 @@ namespace win {
 enum class MouseButton { Left, Right, Middle };
 
 // top: the top-level window a display delivered the event to, which the point is looked up in
-// (the display knows which window the person saw there); 0: the window under the point.
+// (the display knows which window the person saw there); 0: the window under the point. The
+// window the mouse moved over before is told WM_MOUSELEAVE when the mouse is over another now.
 void InjectMouseMove(int screenX, int screenY, HWND top = nullptr);
+// The mouse left the program's windows (or went under a window that takes no input): the window
+// it last moved over is told WM_MOUSELEAVE.
+void InjectMouseLeave();
 // A press that follows one of the same button within the double-click time and distance on
 // a window whose class has CS_DBLCLKS comes as the double-click message.
 void InjectMouseDown(MouseButton button, int screenX, int screenY, HWND top = nullptr);

@@ -14,7 +14,6 @@ namespace {
 
 constexpr int kImageSize = 16;
 constexpr COLORREF kTransparent = RGB(255, 0, 255);
-constexpr UINT kMouseLeave = 0x02A3;  // WM_MOUSELEAVE
 
 int StateOfIndex(int index) {
   switch (index) {
@@ -294,7 +293,7 @@ void TCheckTreeView::WndProc(TMessage& m) {
     }
     if (m.Msg == WM_LBUTTONDBLCLK && onState) return;
     if (m.Msg == WM_MOUSEMOVE && flatness_ == cfHotTrack) SetHot(h.hItem && (h.flags & TVHT_ONITEM) ? h.hItem : nullptr);
-  } else if (m.Msg == kMouseLeave) {
+  } else if (m.Msg == WM_MOUSELEAVE) {
     SetHot(nullptr);
   } else if (m.Msg == WM_KEYDOWN && m.WParam == VK_SPACE) {
     ToggleNode(Selected());

@@ -425,6 +425,9 @@ LRESULT ToolbarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       }
       return 0;
     }
+    case WM_MOUSELEAVE:
+      if (s->pressed < 0) SetHot(hwnd, -1);
+      return 0;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {
       Relay(hwnd, msg, wParam, lParam);

@@ -378,6 +378,8 @@ void XBackEnd::Handle(XEvent& event) {
       break;
     case LeaveNotify:
       if (pointerIn_ == s->xid) pointerIn_ = 0;
+      // Into a window of its own (a child of the X window) is no leaving, nor a grab begun.
+      if (event.xcrossing.mode == NotifyNormal && event.xcrossing.detail != NotifyInferior) InjectMouseLeave();
       break;
     case ClientMessage: OnClientMessage(*s, event.xclient); break;
     default: break;

@@ -87,6 +87,28 @@ TEST_F(BarControls, ToolBarButtonsClickDropDownAndChangeState) {
   EXPECT_EQ(SendMessage(bar, TB_COMMANDTOINDEX, 4, 0), 2);
 }
 
+// The button under the mouse shows raised until the mouse is over another window, also when it
+// went there in one jump (or while a box held the program).
+TEST_F(BarControls, ToolBarButtonIsHotOnlyWhileTheMouseIsOverIt) {
+  HWND bar = MakeToolBar();
+  Add(bar, 1, BTNS_BUTTON, "计算");
+  Add(bar, 2, BTNS_BUTTON, "审核");
+  const RECT r1 = ItemRect(bar, 1);
+  POINT over{(r1.left + r1.right) / 2, 5}, beside{10, 80};
+  ClientToScreen(bar, &over);
+  ClientToScreen(parent_, &beside);
+  InjectMouseMove(over.x, over.y);
+  PumpMessages();
+  EXPECT_EQ(SendMessage(bar, TB_GETHOTITEM, 0, 0), 1);
+  InjectMouseMove(beside.x, beside.y);
+  PumpMessages();
+  EXPECT_EQ(SendMessage(bar, TB_GETHOTITEM, 0, 0), -1);
+  InjectMouseMove(over.x, over.y);
+  InjectMouseLeave();  // off the program's windows
+  PumpMessages();
+  EXPECT_EQ(SendMessage(bar, TB_GETHOTITEM, 0, 0), -1);
+}
+
 TEST_F(BarControls, ToolBarAsksForTipTextsThroughItsParent) {
   UseTestClock(0);
   HWND bar = MakeToolBar();
