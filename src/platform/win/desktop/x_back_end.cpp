@@ -323,10 +323,14 @@ bool XBackEnd::WaitsForWork(const XEvent& event) {
   return s && !IsWindowEnabled(s->hwnd) && !InnermostModalWindow();
 }
 
+std::deque<XEvent>::iterator XBackEnd::NextToHandle() {
+  return std::find_if(waiting_.begin(), waiting_.end(), [&](const XEvent& e) { return !WaitsForWork(e); });
+}
+
 void XBackEnd::HandleUpToInput() {
   // Handling may run the queue again, which reads more events: look afresh each time.
   for (;;) {
-    auto next = std::find_if(waiting_.begin(), waiting_.end(), [&](const XEvent& e) { return !WaitsForWork(e); });
+    auto next = NextToHandle();
     if (next == waiting_.end() || IsInput(*next)) return;
     XEvent event = *next;
     waiting_.erase(next);
@@ -336,7 +340,7 @@ void XBackEnd::HandleUpToInput() {
 
 bool XBackEnd::DeliverInput() {
   HandleUpToInput();
-  auto next = std::find_if(waiting_.begin(), waiting_.end(), [&](const XEvent& e) { return !WaitsForWork(e); });
+  auto next = NextToHandle();
   if (next == waiting_.end()) return false;
   XEvent event = *next;
   next = waiting_.erase(next);

@@ -68,6 +68,7 @@ class XBackEnd final : public BackEnd {
   // Handles the waiting events that come before the first input event.
   void HandleUpToInput();
   bool WaitsForWork(const XEvent& event);
+  std::deque<XEvent>::iterator NextToHandle();  // the first waiting event not held for work
   void Handle(XEvent& event);
   void OnButton(Shown& s, XButtonEvent& event, bool press);
   void OnMotion(Shown& s, XEvent& event);
