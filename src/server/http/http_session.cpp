@@ -88,7 +88,7 @@ std::string HttpDateToLocalText(const std::string& date) {
                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
   char weekday[4] = {}, month[4] = {}, zone[4] = {};
   std::tm utc{};
-  if (std::sscanf(date.c_str(), "%3s %d %3s %d %d:%d:%d %3s", weekday, &utc.tm_mday, month, &utc.tm_year,
+  if (std::sscanf(date.c_str(), "%3s, %d %3s %d %d:%d:%d %3s", weekday, &utc.tm_mday, month, &utc.tm_year,
                   &utc.tm_hour, &utc.tm_min, &utc.tm_sec, zone) != 8 ||
       std::strcmp(zone, "GMT") != 0)
     return {};
