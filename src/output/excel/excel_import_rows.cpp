@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "core/cell_code.h"
 #include "core/number_text.h"
@@ -42,13 +43,23 @@ bool RowHoldsText(const xls::Sheet& sheet, int row, int columns) {
   return false;
 }
 
-// A workbook row (column of a horizontal section) holding nothing at all: a gap in the data,
-// not a record whose values are missing.
-bool IsBlankLine(const xls::Sheet& sheet, int index, bool horizontal) {
-  if (!horizontal) return !RowHoldsText(sheet, index, xls::kXlsxMaxCols);
-  for (int row = 0; row < sheet.RowCount(); ++row)
-    if (HoldsValue(sheet, row, index)) return false;
-  return true;
+// The columns that hold a value in some row, found in one pass over the sheet's cells (a pass
+// over every row for each column would take hours on a sheet both wide and tall).
+std::vector<bool> ColumnsHoldingValues(const xls::Sheet& sheet) {
+  std::vector<bool> used(static_cast<size_t>(std::max(sheet.ColCount(), 0)), false);
+  for (int row = 0; row < sheet.RowCount(); ++row) {
+    const int cols = std::min(static_cast<int>(sheet.Row(row).size()), sheet.ColCount());
+    for (int col = 0; col < cols; ++col)
+      if (!used[static_cast<size_t>(col)] && HoldsValue(sheet, row, col)) used[static_cast<size_t>(col)] = true;
+  }
+  return used;
+}
+
+// A workbook row (column of a horizontal section, looked up in the columns holding values)
+// holding nothing at all: a gap in the data, not a record whose values are missing.
+bool IsBlankLine(const xls::Sheet& sheet, int index, const std::vector<bool>* usedColumns) {
+  if (!usedColumns) return !RowHoldsText(sheet, index, xls::kXlsxMaxCols);
+  return index < 0 || static_cast<size_t>(index) >= usedColumns->size() || !(*usedColumns)[static_cast<size_t>(index)];
 }
 
 }  // namespace
@@ -178,8 +189,9 @@ void TExcelScriptItem::ImportRows(const TImportTarget& target, const xls::Sheet&
   serialIsKey_ = !serialCell.empty() && ContainsNoCase(allKeys, serialCell);
   const core::Ref<model::IReportData> data = report.getData();
   const TComputedRows computed(report, section);
+  const std::vector<bool> usedColumns = section.horizontal ? ColumnsHoldingValues(sheet) : std::vector<bool>();
   for (int index = first; index <= last; ++index) {
-    if (IsBlankLine(sheet, index, section.horizontal)) continue;
+    if (IsBlankLine(sheet, index, section.horizontal ? &usedColumns : nullptr)) continue;
     if (computed.Holds(sheet, index)) continue;  // the report computes it again
     int kind = -1;
     if (IsRowEmpty(sheet, index, section))

@@ -472,6 +472,26 @@ TEST_F(ExcelImportTest, AHorizontalSectionReadsRecordsAlongColumns) {
   EXPECT_EQ(item.Errors().Items()[0].kind, 0);
 }
 
+// A sheet as wide and as tall as a workbook goes (a value in its last column and one in its last
+// row): the section's empty columns are passed over without scanning every row for each.
+TEST_F(ExcelImportTest, AHorizontalSectionOverTheWholeSheetPassesItsEmptyColumnsQuickly) {
+  xls::Workbook book;
+  xls::Sheet& sheet = book.AddSheet("cols");
+  sheet.SetText(0, 1, "01");
+  sheet.SetNumber(1, 1, 5);
+  sheet.SetText(2, xls::kXlsxMaxCols - 1, "far");
+  sheet.SetText(xls::kXlsxMaxRows - 1, 0, "end");
+  xls::WriteXlsx(book, "c:\\out\\202405.xlsx");
+  const std::string script =
+      "[task]\nbbq=\"202405\"\nuserid=\"U1\"\nbtype=\"0\"\n[id]\n[BB=cols]\nhorz=true\nA2:B2=B1:B2\n";
+  TExcelScriptItem item(Task());
+  item.OpenFirst("c:\\out\\202405.xlsx", Lines(script));
+  EXPECT_EQ(item.Execute(), 1);
+  EXPECT_EQ(BbRows(), (std::vector<std::string>{"01|5|"}));
+  ASSERT_EQ(item.Errors().Count(), 1);  // the far column holds nothing where the section reads
+  EXPECT_EQ(item.Errors().Items()[0].row, xls::kXlsxMaxCols - 1);
+}
+
 TEST_F(ExcelImportTest, AnXlsWorkbookIsImportedLikeAnXlsxOne) {
   tw::testing::Biff8Writer xls;
   const int sheet = xls.AddSheet("基本表");
