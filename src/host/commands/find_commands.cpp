@@ -40,7 +40,7 @@ struct TFindRequest {
   bool wholeWord = false;
   // Whole word: equal without regard to case; otherwise contained (case-sensitive).
   bool Matches(const std::string& candidate) const {
-    return wholeWord ? text::AnsiSameText(candidate, text) : candidate.find(text) != std::string::npos;
+    return wholeWord ? text::AnsiSameText(candidate, text) : text::FindChars(candidate, text) != std::string::npos;
   }
 };
 
@@ -254,7 +254,7 @@ void FindNext(C& c, output::TfmMyFindDialog& form) {
 std::string Replaced(const std::string& text, const TFindRequest& find, const std::string& by) {
   if (find.wholeWord) return by;
   std::string out = text;
-  if (const size_t at = out.find(find.text); at != std::string::npos) out.replace(at, find.text.size(), by);
+  if (const size_t at = text::FindChars(out, find.text); at != std::string::npos) out.replace(at, find.text.size(), by);
   return out;
 }
 

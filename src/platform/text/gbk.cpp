@@ -25,6 +25,12 @@ bool IsTrailByteAt(std::string_view s, size_t pos) {
   return i > pos;
 }
 
+size_t FindChars(std::string_view s, std::string_view part, size_t from) {
+  for (size_t at = s.find(part, from); at != std::string_view::npos; at = s.find(part, at + 1))
+    if (!IsTrailByteAt(s, at)) return at;
+  return std::string_view::npos;
+}
+
 std::string AnsiUpperCase(std::string_view s) { return MapSingleBytes(s, Upper); }
 std::string AnsiLowerCase(std::string_view s) { return MapSingleBytes(s, Lower); }
 

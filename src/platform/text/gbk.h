@@ -28,6 +28,10 @@ inline size_t CharLengthAt(std::string_view s, size_t pos) {
 // True when the byte at pos is the trail byte of a double-byte character (scans from the start).
 bool IsTrailByteAt(std::string_view s, size_t pos);
 
+// The first place at or after `from` where `part` stands as whole characters: never from the
+// trail byte of a double-byte character (trail bytes may be ASCII letters); npos when none.
+size_t FindChars(std::string_view s, std::string_view part, size_t from = 0);
+
 // Upper or lower case of the ASCII letters of single-byte characters; double-byte characters
 // (whose trail bytes may be ASCII letters) are left as they are.
 std::string AnsiUpperCase(std::string_view s);

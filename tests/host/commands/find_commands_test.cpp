@@ -80,6 +80,15 @@ TEST_F(FindFixedTest, FindsTheNextCellContainingOrEqualToTheText) {
   EXPECT_EQ(c->FindForm().get(), &form);
 }
 
+// A letter is found as a character, never as the second byte of a Chinese one: "盇" is B1 41,
+// whose second byte is the letter A.
+TEST_F(FindFixedTest, ALetterIsNotFoundInsideAChineseCharacter) {
+  Run("SetCellValue rpt=JB;cell=D1;value=盇A");
+  view->SetFocusCell("D1");
+  Press(*c, output::kReplaceButton, "A", false, "B");
+  EXPECT_EQ(Run("GetCellValue rpt=JB;cell=D1"), "盇B");
+}
+
 using FindPlanarTest = PlanarListTest;
 
 TEST_F(FindPlanarTest, FindsRecordByRecordAndSkipsNothingButTotals) {

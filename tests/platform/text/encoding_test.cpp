@@ -80,4 +80,18 @@ TEST(GbkTest, LeadBytePairsOnlyWithATrailByte) {
   EXPECT_TRUE(IsTrailByteAt("\xBF\x40", 1));
 }
 
+TEST(GbkTest, FindCharsNeverStartsInsideACharacter) {
+  // "盇" is B1 41: its trail byte is the letter A.
+  struct Case {
+    std::string text, part;
+    size_t from, at;
+  } cases[] = {{"盇", "A", 0, std::string::npos},
+               {"盇A", "A", 0, 2},
+               {"A盇A", "A", 1, 3},
+               {"表格", "格", 0, 2},
+               {"\xb1\xed\xb8\xf1", "\xed\xb8", 0, std::string::npos},  // across two characters
+               {"abc", "", 1, 1}};
+  for (const Case& c : cases) EXPECT_EQ(text::FindChars(c.text, c.part, c.from), c.at) << c.part;
+}
+
 }  // namespace text
