@@ -110,6 +110,11 @@ std::string RoundedNumberText(const std::string& text, int decimals) {
   return rounded;
 }
 
+std::optional<std::string> GivenCellValue(const TValueShape& shape, std::string text) {
+  if (!CheckCellValue(shape, TValueEntry::Given, text)) return std::nullopt;
+  return text;
+}
+
 std::string CellValueMessage(char type, const std::string& name, const std::string& text) {
   const char* tail = type == 'C'   ? "不合法,超过表元定义的长度!"
                      : type == 'I' ? "不是合法的整型数!"

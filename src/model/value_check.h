@@ -3,6 +3,7 @@
 // the views, the value commands and scripts, workbook import and data packages. Every road
 // asks CheckCellValue and only reports a refusal in its own way (a box, a command error, a log
 // line), so that no road lets in what another refuses nor rounds differently.
+#include <optional>
 #include <string>
 
 namespace tw::model {
@@ -36,6 +37,8 @@ enum class TValueEntry {
 // decimals; a given text is cut to the length on a whole character, a typed one must fit; a
 // given date is read as GuessDate reads it. An empty text is always taken.
 bool CheckCellValue(const TValueShape& shape, TValueEntry entry, std::string& text);
+// The value a cell stores for a text given to it (not typed); none when it refuses the text.
+std::optional<std::string> GivenCellValue(const TValueShape& shape, std::string text);
 
 // The refusal of a value as the views word it: "表元:"<name>"的值:"<text> and what is wrong.
 std::string CellValueMessage(char type, const std::string& name, const std::string& text);

@@ -89,9 +89,9 @@ bool RefusesValue(view::TAbstractReportEditor* view, const std::string& cell, co
   model::TContextCell* context = view && view->Report() ? view->Report()->GetDraw().getContextCellByName(cell) : nullptr;
   model::TDataCell* data = context ? context->ShownData() : nullptr;
   if (!data) return false;
-  std::string reason, checked = value;
+  std::string reason;
   if (!force && !view->CanChangeCell(context, reason, false, false)) return true;
-  return !model::CheckCellValue(model::ValueShapeOf(*data), model::TValueEntry::Given, checked);
+  return !model::GivenCellValue(model::ValueShapeOf(*data), value);
 }
 
 // Pairs cell=value written into the report named by "rpt"; with "bk" 1 or more into the planar

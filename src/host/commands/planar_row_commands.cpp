@@ -192,10 +192,8 @@ bool RowMeets(model::IRpData2& rows, model::TReport2& report, const core::TStrin
     std::string name = pairs.getValueName(i);
     if (std::string("rpt,bk").find(text::AnsiLowerCase(name)) != std::string::npos) continue;
     std::string wanted = pairs.getValue(i);
-    if (const model::TDataCell* cell = report.FindDataCell(name)) {
-      std::string stored = wanted;
-      if (model::CheckCellValue(model::ValueShapeOf(*cell), model::TValueEntry::Given, stored)) wanted = stored;
-    }
+    if (const model::TDataCell* cell = report.FindDataCell(name))
+      wanted = model::GivenCellValue(model::ValueShapeOf(*cell), wanted).value_or(wanted);
     if (rows.GetStringByName(name) != wanted) return false;
   }
   return true;

@@ -72,8 +72,7 @@ int CountUsedRows(const xls::Sheet& sheet, int maxRows) {
 }
 
 std::string TExcelScriptItem::NormalizeNumber(const std::string& text, model::ICell& cell) {
-  std::string number = text;
-  return model::CheckCellValue(model::ValueShapeOf(cell), model::TValueEntry::Given, number) ? number : std::string();
+  return model::GivenCellValue(model::ValueShapeOf(cell), text).value_or(std::string());
 }
 
 bool TExcelScriptItem::IsRowEmpty(const xls::Sheet& sheet, int index, const TReport2Sheet& section) const {

@@ -341,10 +341,8 @@ bool TRpDBGrid::AcceptValue(int, int column, std::string& value) {
   std::unique_ptr<model::TContextCell> cell = shared->CloneContext();
   if (!Editor_.FireBeforeCellChange(*cell, value)) return false;
   // Stored as a fixed cell stores it: a typed 7 in a cell of two decimals is 7.00.
-  if (model::TDataCell* data = cell->ShownData()) {
-    std::string stored = value;
-    if (model::CheckCellValue(model::ValueShapeOf(*data), model::TValueEntry::Given, stored)) value = stored;
-  }
+  if (model::TDataCell* data = cell->ShownData())
+    value = model::GivenCellValue(model::ValueShapeOf(*data), value).value_or(value);
   return true;
 }
 

@@ -46,11 +46,10 @@ model::TFixCell* ButtonOf(TAbstractReportEditor& view, const std::string& name) 
 // nothing is written. Query input takes conditions, not values.
 std::string CheckedValue(model::TContextCell& cell, const std::string& value) {
   model::TDataCell* data = cell.ShownData();
-  std::string checked = value;
-  if (!data || model::QueryInputMode) return checked;
-  if (!model::CheckCellValue(model::ValueShapeOf(*data), model::TValueEntry::Given, checked))
-    throw core::Exception(model::CellValueMessage(data->GetDataType(), cell.GetName(), value));
-  return checked;
+  if (!data || model::QueryInputMode) return value;
+  std::optional<std::string> checked = model::GivenCellValue(model::ValueShapeOf(*data), value);
+  if (!checked) throw core::Exception(model::CellValueMessage(data->GetDataType(), cell.GetName(), value));
+  return *checked;
 }
 
 }  // namespace
