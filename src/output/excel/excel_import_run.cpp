@@ -168,15 +168,11 @@ int TExcelScriptItem::DecideExistingData(model::IReport& report, const TReport2S
 
 const xls::Sheet* TExcelScriptItem::SheetOf(const TReport2Sheet& section) const {
   // Blanks around a name are easily typed and never seen: "资产负债表 " is 资产负债表.
-  const xls::Sheet* found = nullptr;
-  const std::string wanted = TrimText(section.sheet);
-  for (int i = 0; i < book_.SheetCount(); ++i)
-    if (text::AnsiSameText(TrimText(book_.GetSheet(i).Name()), wanted)) found = &book_.GetSheet(i);
-  if (found != nullptr) return found;
-  // Only a number names a sheet by its position; any other text finds none.
-  const std::string number = TrimText(section.sheet);
-  if (number.empty() || number[0] == '-' || !IsIntegerText(number) || number.size() > 6) return nullptr;
-  const int index = std::stoi(number);
+  const std::string name = TrimText(section.sheet);
+  if (const xls::Sheet* found = book_.FindSheet(name)) return found;
+  // Only a name names a sheet by its position; any other text finds none.
+  if (name.empty() || name[0] == '-' || !IsIntegerText(name) || name.size() > 6) return nullptr;
+  const int index = std::stoi(name);
   return index < book_.SheetCount() ? &book_.GetSheet(index) : nullptr;
 }
 
