@@ -170,7 +170,7 @@ const xls::Sheet* TExcelScriptItem::SheetOf(const TReport2Sheet& section) const 
   // Blanks around a name are easily typed and never seen: "资产负债表 " is 资产负债表.
   const std::string name = TrimText(section.sheet);
   if (const xls::Sheet* found = book_.FindSheet(name)) return found;
-  // Only a name names a sheet by its position; any other text finds none.
+  // Only a number names a sheet by its position; any other text finds none.
   if (name.empty() || name[0] == '-' || !IsIntegerText(name) || name.size() > 6) return nullptr;
   const int index = std::stoi(name);
   return index < book_.SheetCount() ? &book_.GetSheet(index) : nullptr;
