@@ -21,8 +21,6 @@ class CellBudget {
     if (bytes > kInlineBytes) used_ += (bytes + sizeof(Cell) - 1) / sizeof(Cell);
     return used_ <= max_;
   }
-  size_t Used() const { return used_; }
-  size_t Max() const { return max_; }
 
  private:
   static constexpr size_t kInlineBytes = 15;
