@@ -6,6 +6,8 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <poll.h>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -22,11 +24,26 @@ namespace report_server {
 
 namespace {
 
-// What a handler may ask of the connection its request came on.
+// What a handler may ask of the connection its request came on, and how much of the request
+// the library has read.
 struct RequestState {
   long long headTimeoutMs = 0;
   bool closeAfterReply = false;
   std::optional<Deadline> bodyDeadline;
+  size_t headSize = 0, consumed = 0;
+
+  // Whether the connection ends after the reply to req: asked so, or the library answers before
+  // it has read the whole request (head and stated body), whose rest would be read as another.
+  bool EndsAfterReply(const httplib::Request& req) const {
+    if (closeAfterReply) return true;
+    const std::string declared = req.get_header_value("Content-Length");
+    size_t body = 0;
+    if (!declared.empty()) {
+      if (declared.size() > 18 || declared.find_first_not_of("0123456789") != std::string::npos) return true;
+      body = std::stoull(declared);
+    }
+    return consumed < headSize + body;
+  }
 };
 
 thread_local RequestState* tRequest = nullptr;
@@ -40,8 +57,9 @@ class Channel {
   virtual bool Open(Deadline) { return true; }
   // Up to size bytes: the count, 0 at the peer's end, -1 on failure or past the deadline.
   virtual ssize_t Read(char* data, size_t size, Deadline deadline) = 0;
-  // Some of the bytes: the count, -1 on failure or past the deadline.
-  virtual ssize_t Write(const char* data, size_t size, Deadline deadline) = 0;
+  // Some of the bytes: the count, -1 on failure or when the client took none of the bytes
+  // queued for it for stallMs.
+  virtual ssize_t Write(const char* data, size_t size, long long stallMs) = 0;
   // Bytes taken from the socket but not read yet.
   virtual bool Buffered() const { return false; }
   // Says goodbye where the protocol has a word for it.
@@ -58,9 +76,28 @@ class Channel {
       if (r == 0 || errno != EINTR) return false;
     }
   }
-  bool WriteAll(const char* data, size_t size, Deadline deadline) {
+  // Waits until the socket takes more bytes; false when the client has taken none of those
+  // queued for stallMs. The socket says it takes more only once a good part of its queue has
+  // gone, which on a slow link can take longer than a stall may: the queue going down is
+  // progress too.
+  bool WaitForRoom(long long stallMs) const {
+    int queued = Unsent();
+    Deadline deadline = MonotonicMs() + stallMs;
+    for (;;) {
+      if (Wait(POLLOUT, std::min(deadline, MonotonicMs() + 100))) return true;
+      const int left = Unsent();
+      if (left < queued) {
+        queued = left;
+        deadline = MonotonicMs() + stallMs;
+      } else if (MonotonicMs() >= deadline) {
+        return false;
+      }
+    }
+  }
+  // All the bytes, failing when the client takes none of them for stallMs.
+  bool WriteAll(const char* data, size_t size, long long stallMs) {
     for (size_t done = 0; done < size;) {
-      const ssize_t n = Write(data + done, size - done, deadline);
+      const ssize_t n = Write(data + done, size - done, stallMs);
       if (n <= 0) return false;
       done += static_cast<size_t>(n);
     }
@@ -68,6 +105,11 @@ class Channel {
   }
 
  protected:
+  // The bytes sent that the client has not acknowledged yet, and those still to send.
+  int Unsent() const {
+    int bytes = 0;
+    return ioctl(sock_, SIOCOUTQ, &bytes) == 0 ? bytes : 0;
+  }
   int sock_;
 };
 
@@ -81,9 +123,9 @@ class PlainChannel : public Channel {
       if (n >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) return n;
     }
   }
-  ssize_t Write(const char* data, size_t size, Deadline deadline) override {
+  ssize_t Write(const char* data, size_t size, long long stallMs) override {
     for (;;) {
-      if (!Wait(POLLOUT, deadline)) return -1;
+      if (!WaitForRoom(stallMs)) return -1;
       const ssize_t n = send(sock_, data, size, MSG_DONTWAIT | MSG_NOSIGNAL);
       if (n >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) return n;
     }
@@ -114,11 +156,13 @@ class TlsChannel : public Channel {
       if (!Retry(r, deadline)) return -1;
     }
   }
-  ssize_t Write(const char* data, size_t size, Deadline deadline) override {
+  ssize_t Write(const char* data, size_t size, long long stallMs) override {
     for (;;) {
       const int r = SSL_write(ssl_, data, static_cast<int>(std::min<size_t>(size, INT_MAX)));
       if (r > 0) return r;
-      if (!Retry(r, deadline)) return -1;
+      const bool waited = SSL_get_error(ssl_, r) == SSL_ERROR_WANT_WRITE ? WaitForRoom(stallMs)
+                                                                          : Retry(r, MonotonicMs() + stallMs);
+      if (!waited) return -1;
     }
   }
   bool Buffered() const override { return SSL_pending(ssl_) > 0; }
@@ -154,29 +198,31 @@ std::string Address(const sockaddr_storage& address, socklen_t size, int* port) 
 class GuardedStream : public httplib::Stream {
  public:
   GuardedStream(Channel& channel, std::string& buffer, size_t& taken, RequestState& request,
-                long long readTimeoutMs, long long writeTimeoutMs)
+                long long readTimeoutMs, long long stallTimeoutMs)
       : channel_(channel), buffer_(buffer), taken_(taken), request_(request), readTimeoutMs_(readTimeoutMs),
-        writeTimeoutMs_(writeTimeoutMs) {}
+        stallTimeoutMs_(stallTimeoutMs) {}
 
   bool is_readable() const override {
     return taken_ < buffer_.size() || channel_.Buffered() || channel_.Wait(POLLIN, ReadDeadline());
   }
-  bool is_writable() const override { return channel_.Wait(POLLOUT, MonotonicMs() + writeTimeoutMs_); }
+  bool is_writable() const override { return channel_.WaitForRoom(stallTimeoutMs_); }
   ssize_t read(char* ptr, size_t size) override {
     if (taken_ < buffer_.size()) {
       const size_t n = std::min(size, buffer_.size() - taken_);
       std::memcpy(ptr, buffer_.data() + taken_, n);
       taken_ += n;
+      request_.consumed += n;
       return static_cast<ssize_t>(n);
     }
     const ssize_t n = channel_.Read(ptr, size, ReadDeadline());
     // A body cut short or too slow leaves the connection out of step: it ends after the reply.
     if (n <= 0) request_.closeAfterReply = true;
+    else request_.consumed += static_cast<size_t>(n);
     return n;
   }
-  // Whole or not at all: the library writes some texts with one call.
+  // Whole or not at all: the library writes some texts, a whole body among them, with one call.
   ssize_t write(const char* ptr, size_t size) override {
-    return channel_.WriteAll(ptr, size, MonotonicMs() + writeTimeoutMs_) ? static_cast<ssize_t>(size) : -1;
+    return channel_.WriteAll(ptr, size, stallTimeoutMs_) ? static_cast<ssize_t>(size) : -1;
   }
   void get_remote_ip_and_port(std::string& ip, int& port) const override {
     sockaddr_storage address{};
@@ -201,7 +247,7 @@ class GuardedStream : public httplib::Stream {
   std::string& buffer_;
   size_t& taken_;
   RequestState& request_;
-  long long readTimeoutMs_, writeTimeoutMs_;
+  long long readTimeoutMs_, stallTimeoutMs_;
 };
 
 const char* Reason(int status) {
@@ -219,7 +265,17 @@ class GuardedServer : public Base {
  public:
   template <class... Args>
   explicit GuardedServer(GuardSettings settings, Args&&... args)
-      : Base(std::forward<Args>(args)...), settings_(std::move(settings)) {}
+      : Base(std::forward<Args>(args)...), settings_(std::move(settings)) {
+    this->set_post_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+      if (tRequest && (res.get_header_value("Connection") == "close" || tRequest->EndsAfterReply(req))) {
+        tRequest->closeAfterReply = true;
+        res.headers.erase("Connection");
+        res.headers.erase("Keep-Alive");
+        res.set_header("Connection", "close");
+      }
+      if (settings_.beforeReply) settings_.beforeReply(req, res);
+    });
+  }
 
  private:
   bool process_and_close_socket(socket_t sock) override {
@@ -263,8 +319,10 @@ class GuardedServer : public Base {
       }
       request.closeAfterReply = false;
       request.bodyDeadline.reset();
+      request.headSize = headSize;
+      request.consumed = 0;
       GuardedStream stream(channel, buffer, taken, request, this->read_timeout_sec_ * 1000LL,
-                           this->write_timeout_sec_ * 1000LL);
+                           settings_.stallTimeoutMs);
       bool closed = false;
       served = this->process_request(stream, count == 1, closed, nullptr);
       if (!served || closed) break;
@@ -292,7 +350,7 @@ class GuardedServer : public Base {
                               "\r\nConnection: close\r\nContent-Length: " + std::to_string(body.size()) +
                               "\r\nContent-Type: " + settings_.refusalType + "\r\nDate: " +
                               HttpDate(std::time(nullptr)) + "\r\n\r\n" + body;
-    if (channel.WriteAll(reply.data(), reply.size(), MonotonicMs() + settings_.headTimeoutMs)) Linger(channel);
+    if (channel.WriteAll(reply.data(), reply.size(), settings_.stallTimeoutMs)) Linger(channel);
   }
 
   // Before a connection closes with bytes of the client still unread, its end of the

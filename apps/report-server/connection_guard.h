@@ -1,8 +1,10 @@
 #pragma once
 // The report server's connections: each request's head is read under bounds (request_head.h)
 // before the HTTP library parses it, a head that breaks them is answered and the connection
-// closed, and a connection whose reply says "Connection: close" ends after that reply (a
-// refused body is never read as the next request).
+// closed. A reply after which the connection ends says "Connection: close": one the library
+// gave before it read all of its request (a refused head, a body left unread or cut short), one
+// a handler ends, one that says so itself. What is left unread is never read as the next
+// request.
 #include <ctime>
 #include <functional>
 #include <memory>
@@ -12,6 +14,8 @@
 
 namespace httplib {
 class Server;
+struct Request;
+struct Response;
 }
 
 namespace report_server {
@@ -23,6 +27,12 @@ struct GuardSettings {
   // The body and content type of the answer to a refused head of this status.
   std::function<std::string(int status)> refusalBody;
   std::string refusalType;
+  // A reply waits at most this long for the client to take any more of it: a slow reader is
+  // served however long the whole reply takes, a stalled one is cut.
+  long long stallTimeoutMs = 5000;
+  // Called with every reply before its head is written (the server's post-routing handler;
+  // the guard keeps that place for itself).
+  std::function<void(const httplib::Request&, httplib::Response&)> beforeReply;
 };
 
 // An HTTP server, or HTTPS with a certificate and key file, whose connections are guarded.

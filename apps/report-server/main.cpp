@@ -1,6 +1,6 @@
 // tallyweir-server --root DIR --port N [--cert FILE --key FILE] [--session-idle SECONDS]
-//                  [--max-sessions N] [--max-body BYTES] [--max-form BYTES] [--max-merged BYTES]
-//                  [--head-timeout MS] [--test-switches]
+//                  [--max-sessions N] [--max-account-sessions N] [--max-body BYTES] [--max-form BYTES]
+//                  [--max-merged BYTES] [--head-timeout MS] [--stall-timeout MS] [--test-switches]
 // tallyweir-server --root DIR --add-user ID --password PW|- [--name NAME]
 // tallyweir-server --root DIR --add-task FOLDER
 // Serves the report server's paths on 127.0.0.1 only. Port 0 picks a free port; the line
@@ -9,7 +9,8 @@
 // and the shell's history. --max-body bounds every request body (default four part limits),
 // --max-form url-encoded forms (default 1 MiB); both are refused before they are read.
 // --max-merged bounds the package a unit-list download merges (default 64 MiB); --head-timeout
-// the time a request's head may take to arrive (default 10000 ms).
+// the time a request's head may take to arrive (default 10000 ms); --stall-timeout the time a
+// reply waits for its client to take any of it (default 5000 ms).
 #include <malloc.h>
 #include <pthread.h>
 #include <unistd.h>
@@ -33,8 +34,9 @@ int Usage(const char* problem = nullptr) {
   if (problem) std::fprintf(stderr, "tallyweir-server: %s\n", problem);
   std::fprintf(stderr,
                "usage: tallyweir-server --root DIR --port N [--cert FILE --key FILE] "
-               "[--session-idle SECONDS] [--max-sessions N] [--max-body BYTES] [--max-form BYTES]\n"
-               "                        [--max-merged BYTES] [--head-timeout MS] [--test-switches]\n"
+               "[--session-idle SECONDS] [--max-sessions N] [--max-account-sessions N]\n"
+               "                        [--max-body BYTES] [--max-form BYTES] [--max-merged BYTES] [--head-timeout MS]\n"
+               "                        [--stall-timeout MS] [--test-switches]\n"
                "       tallyweir-server --root DIR --add-user ID --password PW|- [--name NAME]\n"
                "       tallyweir-server --root DIR --add-task FOLDER\n");
   return 2;
@@ -55,7 +57,7 @@ int main(int argc, char** argv) {
   report_server::Options options;
   std::string addUser, addTask, name;
   std::optional<std::string> password;
-  std::optional<long> port, idle, maxSessions, maxBody, maxForm, maxMerged, headTimeout;
+  std::optional<long> port, idle, maxSessions, maxAccountSessions, maxBody, maxForm, maxMerged, headTimeout, stallTimeout;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     const bool hasValue = i + 1 < argc;
@@ -66,10 +68,12 @@ int main(int argc, char** argv) {
     else if (arg == "--port") { if (!(port = WholeNumber(next(), 65535))) return Usage("bad port"); }
     else if (arg == "--session-idle") { if (!(idle = WholeNumber(next(), 86400 * 365)) || *idle == 0) return Usage("bad session idle time"); }
     else if (arg == "--max-sessions") { if (!(maxSessions = WholeNumber(next(), 1000000)) || *maxSessions == 0) return Usage("bad session count"); }
+    else if (arg == "--max-account-sessions") { if (!(maxAccountSessions = WholeNumber(next(), 1000000)) || *maxAccountSessions == 0) return Usage("bad session count"); }
     else if (arg == "--max-body") { if (!(maxBody = WholeNumber(next(), 2147483647)) || *maxBody == 0) return Usage("bad body limit"); }
     else if (arg == "--max-form") { if (!(maxForm = WholeNumber(next(), 2147483647)) || *maxForm == 0) return Usage("bad form limit"); }
     else if (arg == "--max-merged") { if (!(maxMerged = WholeNumber(next(), 2147483647)) || *maxMerged == 0) return Usage("bad merged package limit"); }
     else if (arg == "--head-timeout") { if (!(headTimeout = WholeNumber(next(), 3600000)) || *headTimeout == 0) return Usage("bad head timeout"); }
+    else if (arg == "--stall-timeout") { if (!(stallTimeout = WholeNumber(next(), 3600000)) || *stallTimeout == 0) return Usage("bad stall timeout"); }
     else if (arg == "--cert") options.certFile = next();
     else if (arg == "--key") options.keyFile = next();
     else if (arg == "--add-user") addUser = next();
@@ -81,10 +85,12 @@ int main(int argc, char** argv) {
   if (options.root.empty()) return Usage("--root is required");
   if (idle) options.sessionIdleSeconds = static_cast<int>(*idle);
   if (maxSessions) options.maxSessions = static_cast<size_t>(*maxSessions);
+  if (maxAccountSessions) options.maxAccountSessions = static_cast<size_t>(*maxAccountSessions);
   if (maxBody) options.maxBodyBytes = static_cast<size_t>(*maxBody);
   if (maxForm) options.maxFormBytes = static_cast<size_t>(*maxForm);
   if (maxMerged) options.maxMergedBytes = static_cast<size_t>(*maxMerged);
   if (headTimeout) options.headTimeoutMs = *headTimeout;
+  if (stallTimeout) options.stallTimeoutMs = *stallTimeout;
   // Packages and replies of a megabyte and more go back to the system when they are freed:
   // without a fixed threshold the allocator raises it after the first large free, and keeps
   // what later ones free in its own pools.

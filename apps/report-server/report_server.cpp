@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -213,7 +214,8 @@ void LogRequest(const httplib::Request& req, const httplib::Response& res) {
 ReportServer::ReportServer(const Options& options)
     : options_(options),
       store_(std::make_unique<Store>(options.root)),
-      sessions_(options.sessionIdleSeconds, options.maxSessions),
+      sessions_(options.sessionIdleSeconds, options.maxSessions, options.maxAccountSessions),
+      throttle_(options.throttle),
       partUploads_(options.root) {
   GuardSettings guard;
   guard.headTimeoutMs = options.headTimeoutMs;
@@ -221,6 +223,14 @@ ReportServer::ReportServer(const Options& options)
     return Reply("FAIL", status == 408 ? "请求超时!" : status == 400 ? "请求格式不正确!" : "请求头过大!");
   };
   guard.refusalType = kReplyType;
+  guard.stallTimeoutMs = options.stallTimeoutMs;
+  // Every reply tells the server's time (clients take a unit's open time from it). The
+  // request's line is written before its answer leaves: a client that has its answer finds the
+  // line in the log.
+  guard.beforeReply = [](const httplib::Request& req, httplib::Response& res) {
+    res.set_header("Date", HttpDate(std::time(nullptr)));
+    LogRequest(req, res);
+  };
   http_ = MakeGuardedServer(guard, options.certFile, options.keyFile);
   // Headers and body leave in two sends; without this the second waits for the client's
   // delayed acknowledgement on a kept-alive connection.
@@ -231,18 +241,6 @@ ReportServer::ReportServer(const Options& options)
   http_->set_socket_options([this](socket_t sock) {
     httplib::default_socket_options(sock);
     if (listenSocket_ < 0) listenSocket_ = sock;
-  });
-  // Every reply tells the server's time (clients take a unit's open time from it). A reply that
-  // closes the connection does so, whatever the library added for kept connections. The
-  // request's line is written before its answer leaves: a client that has its answer finds the
-  // line in the log.
-  http_->set_post_routing_handler([](const httplib::Request& req, httplib::Response& res) {
-    res.set_header("Date", HttpDate(std::time(nullptr)));
-    if (res.get_header_value("Connection") == "close") {
-      res.headers.erase("Keep-Alive");
-      CloseAfterReply();
-    }
-    LogRequest(req, res);
   });
   // RefuseBody checks every body first; this bounds what it cannot see.
   http_->set_payload_max_length(options.maxBodyBytes);
@@ -547,10 +545,24 @@ std::optional<Session> ReportServer::FindSession(const httplib::Request& req) {
   return sessions_.Find(CookieValues(req, kCookie));
 }
 
+std::optional<Account> ReportServer::CheckLogin(const httplib::Request& req, const char* passwordField,
+                                                std::string* refusal) {
+  const std::string id = Field(req, "id");
+  if (const double wait = throttle_.Admit(id, req.remote_addr); wait > 0) {
+    *refusal = "登录失败次数过多,请" + std::to_string(static_cast<long long>(std::ceil(wait))) + "秒后再试!";
+    return std::nullopt;
+  }
+  auto account = store_->CheckPassword(id, Field(req, passwordField));
+  if (account) throttle_.Succeeded(id, req.remote_addr);
+  else *refusal = "用户名或密码错误!";
+  return account;
+}
+
 void ReportServer::LoginTask(const httplib::Request& req, httplib::Response& res) {
-  auto account = store_->CheckPassword(Field(req, "id"), Field(req, "pw"));
+  std::string refusal;
+  auto account = CheckLogin(req, "pw", &refusal);
   if (!account) {
-    Answer(res, Reply("FAIL", "用户名或密码错误!"));
+    Answer(res, Reply("FAIL", refusal));
     return;
   }
   const std::string taskId = Field(req, "taskid");
@@ -559,7 +571,9 @@ void ReportServer::LoginTask(const httplib::Request& req, httplib::Response& res
     return;
   }
   std::string id = sessions_.Open(Session{account->id, taskId, Field(req, "group")});
-  res.set_header("Set-Cookie", std::string(kCookie) + "=" + id + "; Path=/; HttpOnly");
+  // Over HTTPS the cookie never goes out on a plain connection.
+  const bool https = !options_.certFile.empty() && !options_.keyFile.empty();
+  res.set_header("Set-Cookie", std::string(kCookie) + "=" + id + "; Path=/; HttpOnly" + (https ? "; Secure" : ""));
   Answer(res, Reply("OK"));
 }
 
@@ -593,8 +607,9 @@ void ReportServer::LoginOut(const httplib::Request& req, httplib::Response& res)
 }
 
 void ReportServer::ListTask(const httplib::Request& req, httplib::Response& res) {
-  if (!FindSession(req) && !store_->CheckPassword(Field(req, "id"), Field(req, "pw"))) {
-    Answer(res, Reply("FAIL", "用户名或密码错误!"));
+  std::string refusal;
+  if (!FindSession(req) && !CheckLogin(req, "pw", &refusal)) {
+    Answer(res, Reply("FAIL", refusal));
     return;
   }
   std::string guid = Field(req, "guid"), major = Field(req, "majorVersion");
@@ -628,8 +643,9 @@ void ReportServer::DownloadTask(const httplib::Request& req, httplib::Response& 
 }
 
 void ReportServer::ListCodes(const httplib::Request& req, httplib::Response& res) {
-  if (!FindSession(req) && !store_->CheckPassword(Field(req, "id"), Field(req, "pwd"))) {
-    Answer(res, Reply("FAIL", "用户名或密码错误!"));
+  std::string refusal;
+  if (!FindSession(req) && !CheckLogin(req, "pwd", &refusal)) {
+    Answer(res, Reply("FAIL", refusal));
     return;
   }
   std::string payload;

@@ -11,6 +11,7 @@
 #include "cell_files.h"
 #include "data_locks.h"
 #include "jobs.h"
+#include "login_throttle.h"
 #include "part_uploads.h"
 #include "reply_pairs.h"
 #include "sessions.h"
@@ -33,6 +34,9 @@ struct Options {
   bool testSwitches = false;
   int sessionIdleSeconds = 1800;  // an unused session expires after this time
   size_t maxSessions = 1000;
+  size_t maxAccountSessions = 20;  // and per account
+  // How repeated wrong passwords are slowed.
+  ThrottleLimits throttle;
   // A request body over this is refused before it is read: a few times the part limit.
   size_t maxBodyBytes = 4 * 5242880;
   // A url-encoded form of a session over this is refused; one without a session (a login)
@@ -55,6 +59,9 @@ struct Options {
   // A request's head must be whole this long after its first byte (the body of a request
   // without a session too): a client that sends slowly holds a thread no longer.
   long headTimeoutMs = 10000;
+  // A reply is cut when its client takes none of it for this long (however long it takes
+  // whole).
+  long stallTimeoutMs = 5000;
 };
 
 class ReportServer {
@@ -91,6 +98,9 @@ class ReportServer {
   void ApplyAfter(const Switch& s, httplib::Response& res);
   // The session of the request's cookie, if any.
   std::optional<Session> FindSession(const httplib::Request& req);
+  // The account of the request's "id" and password field, its attempt slowed as the throttle
+  // says; none, with the refusal's text, when it is refused.
+  std::optional<Account> CheckLogin(const httplib::Request& req, const char* passwordField, std::string* refusal);
 
   void LoginTask(const httplib::Request&, httplib::Response&);
   void GetLoginInfo(const httplib::Request&, httplib::Response&);
@@ -140,6 +150,7 @@ class ReportServer {
   Switches switches_;
   CellFileParts cellFileParts_;
   Sessions sessions_;
+  LoginThrottle throttle_;
   PartUploads partUploads_;
   Jobs jobs_;
   DataLocks locks_;

@@ -10,7 +10,35 @@ namespace {
 
 constexpr size_t kReadChunk = 4096;
 
+// The pieces of text between separators, empty ones left out, as the library counts them.
+size_t Pieces(const std::string& text, char separator) {
+  size_t count = 0, start = 0;
+  for (size_t at = 0; at <= text.size(); ++at)
+    if (at == text.size() || text[at] == separator) {
+      count += at > start;
+      start = at + 1;
+    }
+  return count;
+}
+
 }  // namespace
+
+bool IsRequestLine(const std::string& line) {
+  if (line.size() < 2 || line.compare(line.size() - 2, 2, "\r\n") != 0) return false;
+  const std::string text = line.substr(0, line.size() - 2);
+  for (const char c : text)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return false;
+  const size_t first = text.find(' '), second = first == std::string::npos ? first : text.find(' ', first + 1);
+  if (first == 0 || second == std::string::npos || second == first + 1 || text.find(' ', second + 1) != std::string::npos)
+    return false;
+  const std::string method = text.substr(0, first), version = text.substr(second + 1);
+  static const char* const kMethods[] = {"GET", "HEAD", "POST", "PUT", "DELETE", "CONNECT", "OPTIONS", "TRACE", "PATCH", "PRI"};
+  if (std::find(std::begin(kMethods), std::end(kMethods), method) == std::end(kMethods)) return false;
+  if (version != "HTTP/1.1" && version != "HTTP/1.0") return false;
+  std::string target = text.substr(first + 1, second - first - 1);
+  target = target.substr(0, target.find('#'));
+  return Pieces(target, '?') <= 2;
+}
 
 Deadline MonotonicMs() {
   timespec now{};
@@ -23,13 +51,16 @@ HeadOutcome ReadHead(const ReadBytes& read, const HeadLimits& limits, Deadline d
   size_t lineStart = 0, lines = 0, scanned = 0;
   for (;;) {
     for (size_t eol; (eol = buffer->find('\n', scanned)) != std::string::npos;) {
-      const size_t length = eol - lineStart;  // without the LF, with a CR before it
+      const size_t length = eol + 1 - lineStart;  // with its line end
       if (lines == 0) {
-        if (length > limits.maxRequestLine + 1) return HeadOutcome::kRequestLineTooLong;
-      } else if (length == 1 && (*buffer)[lineStart] == '\r') {
+        if (length > limits.maxRequestLine) return HeadOutcome::kRequestLineTooLong;
+        if (!IsRequestLine(buffer->substr(lineStart, length))) return HeadOutcome::kMalformed;
+      } else if (eol == lineStart || (*buffer)[eol - 1] != '\r') {
+        return HeadOutcome::kMalformed;
+      } else if (length == 2) {
         *headSize = eol + 1;
         return HeadOutcome::kComplete;
-      } else if (length > limits.maxHeaderLine + 1) {
+      } else if (length > limits.maxHeaderLine) {
         return HeadOutcome::kHeaderLineTooLong;
       } else if (lines > limits.maxHeaderLines) {
         return HeadOutcome::kTooManyHeaderLines;
@@ -38,10 +69,10 @@ HeadOutcome ReadHead(const ReadBytes& read, const HeadLimits& limits, Deadline d
       lineStart = scanned = eol + 1;
     }
     scanned = buffer->size();
-    // A line without its end is refused as soon as it is longer than a line may be.
+    // A line without its end is refused as soon as it could no longer end within its bound.
     const size_t open = buffer->size() - lineStart;
-    if (lines == 0 && open > limits.maxRequestLine + 1) return HeadOutcome::kRequestLineTooLong;
-    if (lines > 0 && open > limits.maxHeaderLine + 1) return HeadOutcome::kHeaderLineTooLong;
+    if (lines == 0 && open >= limits.maxRequestLine) return HeadOutcome::kRequestLineTooLong;
+    if (lines > 0 && open >= limits.maxHeaderLine) return HeadOutcome::kHeaderLineTooLong;
     if (buffer->size() > limits.maxHeadBytes) return HeadOutcome::kHeadTooLarge;
     if (MonotonicMs() >= deadline) return HeadOutcome::kTimedOut;
     const size_t want = std::min(kReadChunk, limits.maxHeadBytes + 1 - buffer->size());
@@ -63,7 +94,8 @@ int RefusalStatus(HeadOutcome outcome) {
     case HeadOutcome::kTooManyHeaderLines:
     case HeadOutcome::kHeadTooLarge: return 431;
     case HeadOutcome::kTimedOut: return 408;
-    case HeadOutcome::kFailed: return 400;
+    case HeadOutcome::kFailed:
+    case HeadOutcome::kMalformed: return 400;
     case HeadOutcome::kComplete:
     case HeadOutcome::kClosed: return 0;
   }

@@ -1,7 +1,10 @@
 #pragma once
 // The head of one request (request line and header lines up to the blank line) read under
 // bounds before the HTTP library sees any of it: a head that is too long, has too many lines or
-// comes too slowly is refused having cost at most the bounded buffer and the time limit.
+// comes too slowly is refused having cost at most the bounded buffer and the time limit. A head
+// it admits is one the library takes whole, as one head: its bounds are the library's, and a
+// request line the library would refuse, or a line ending in a bare LF, is refused as soon as it
+// has come.
 #include <sys/types.h>
 
 #include <functional>
@@ -9,8 +12,9 @@
 
 namespace report_server {
 
+// Line lengths count the line with its CR LF, as the library does.
 struct HeadLimits {
-  size_t maxRequestLine = 8192;  // the library's own limit on the request line
+  size_t maxRequestLine = 8192;  // the library's own limits
   size_t maxHeaderLine = 8192;
   size_t maxHeaderLines = 100;
   size_t maxHeadBytes = 65536;
@@ -25,6 +29,7 @@ enum class HeadOutcome {
   kTooManyHeaderLines,
   kHeadTooLarge,
   kTimedOut,
+  kMalformed,  // a request line the library refuses, or a line that ends in a bare LF
 };
 
 // A moment in milliseconds of the monotonic clock.
@@ -39,9 +44,14 @@ using ReadBytes = std::function<ssize_t(char* data, size_t size, Deadline deadli
 // request's surplus) when it is called. On kComplete *headSize is the head's length; the bytes
 // read past it follow in the buffer. The buffer never grows past the head limit plus one read.
 // The head ends where the HTTP library ends it: at the first line after the request line that
-// is exactly CR LF (a line ending in a bare LF is a header line the library skips).
+// is exactly CR LF.
 HeadOutcome ReadHead(const ReadBytes& read, const HeadLimits& limits, Deadline deadline,
                      std::string* buffer, size_t* headSize);
+
+// Whether the line (with its CR LF) is a request line the library takes: method, target and
+// version apart by single spaces, no control character, a known method, HTTP/1.0 or 1.1, and a
+// target of at most a path and a query.
+bool IsRequestLine(const std::string& line);
 
 // The status a refused head is answered with (0: none, the connection just ends).
 int RefusalStatus(HeadOutcome outcome);

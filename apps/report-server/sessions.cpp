@@ -17,9 +17,10 @@ double MonotonicSeconds() {
 
 }  // namespace
 
-Sessions::Sessions(int idleSeconds, size_t maxSessions, std::function<double()> clock)
+Sessions::Sessions(int idleSeconds, size_t maxSessions, size_t maxPerAccount, std::function<double()> clock)
     : idleSeconds_(idleSeconds > 0 ? idleSeconds : 1),
       maxSessions_(maxSessions ? maxSessions : 1),
+      maxPerAccount_(maxPerAccount ? maxPerAccount : 1),
       clock_(clock ? std::move(clock) : std::function<double()>(MonotonicSeconds)) {}
 
 void Sessions::DropExpired(double now) {
@@ -27,16 +28,30 @@ void Sessions::DropExpired(double now) {
     it = now - it->second.lastUse > idleSeconds_ ? entries_.erase(it) : std::next(it);
 }
 
+void Sessions::DropLeastUsed(const std::function<bool(const std::string& userId)>& among,
+                             std::map<std::string, size_t>& held) {
+  auto oldest = entries_.end();
+  for (auto it = entries_.begin(); it != entries_.end(); ++it)
+    if (among(it->second.session.userId) && (oldest == entries_.end() || it->second.lastUse < oldest->second.lastUse))
+      oldest = it;
+  if (oldest == entries_.end()) return;
+  --held[oldest->second.session.userId];
+  entries_.erase(oldest);
+}
+
 std::string Sessions::Open(const Session& session) {
   const double now = clock_();
   std::string id = RandomHex(16);
   std::lock_guard<std::mutex> lock(mutex_);
   DropExpired(now);
+  std::map<std::string, size_t> held;
+  for (const auto& [key, entry] : entries_) ++held[entry.session.userId];
+  while (held[session.userId] >= maxPerAccount_)
+    DropLeastUsed([&](const std::string& userId) { return userId == session.userId; }, held);
   while (entries_.size() >= maxSessions_) {
-    auto oldest = std::min_element(entries_.begin(), entries_.end(), [](const auto& a, const auto& b) {
-      return a.second.lastUse < b.second.lastUse;
-    });
-    entries_.erase(oldest);
+    size_t most = 0;
+    for (const auto& [userId, count] : held) most = std::max(most, count);
+    DropLeastUsed([&](const std::string& userId) { return held[userId] == most; }, held);
   }
   entries_[id] = Entry{session, now};
   return id;

@@ -1,7 +1,9 @@
 #pragma once
 // The logged-in sessions of the report server, by the id its cookie carries. A session that has
-// not been used for the idle time expires; at most a bound number are kept (a new login drops
-// the one used longest ago).
+// not been used for the idle time expires. At most a bound number are kept in all and per
+// account: a new login past an account's bound drops that account's session used longest ago,
+// and past the bound in all the one used longest ago of the account holding the most, so that
+// one account's many logins never push out another's session.
 #include <functional>
 #include <map>
 #include <mutex>
@@ -18,7 +20,7 @@ struct Session {
 class Sessions {
  public:
   // clock: seconds on a steady clock (tests pass their own); none: the monotonic clock.
-  Sessions(int idleSeconds, size_t maxSessions, std::function<double()> clock = nullptr);
+  Sessions(int idleSeconds, size_t maxSessions, size_t maxPerAccount, std::function<double()> clock = nullptr);
   // A new session; answers its id (32 hexadecimal digits).
   std::string Open(const Session& session);
   // The first live session among the ids; its idle time starts again.
@@ -32,9 +34,12 @@ class Sessions {
     double lastUse;
   };
   void DropExpired(double now);
+  // Drops the least recently used session of the accounts among says, counting it off held
+  // (sessions by account).
+  void DropLeastUsed(const std::function<bool(const std::string& userId)>& among, std::map<std::string, size_t>& held);
 
   const double idleSeconds_;
-  const size_t maxSessions_;
+  const size_t maxSessions_, maxPerAccount_;
   const std::function<double()> clock_;
   std::mutex mutex_;
   std::map<std::string, Entry> entries_;

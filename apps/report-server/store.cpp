@@ -199,11 +199,16 @@ std::optional<Account> Store::CheckPassword(const std::string& id, const std::st
     std::lock_guard<std::mutex> lock(mutex_);
     Statement s(db_, "SELECT salt, hash FROM accounts WHERE id = ?");
     s.Bind(1, id);
-    if (!s.Step()) return std::nullopt;
-    salt = s.Text(0);
-    hash = s.Text(1);
+    if (s.Step()) {
+      salt = s.Text(0);
+      hash = s.Text(1);
+    }
   }
-  if (hash.empty() || HashPassword(password, salt) != hash) return std::nullopt;
+  // An unknown account (or one without a password) costs the same hashing as a wrong password:
+  // the time of the answer does not tell which names exist.
+  const bool known = !hash.empty();
+  const std::string computed = HashPassword(password, known ? salt : std::string(32, '0'));
+  if (!known || computed != hash) return std::nullopt;
   return FindAccount(id);
 }
 

@@ -28,12 +28,19 @@ HttpClient::HttpClient(std::string baseUrl) : baseUrl_(std::move(baseUrl)), curl
   curl_easy_setopt(curl_, CURLOPT_PROXY, "");
   curl_easy_setopt(curl_, CURLOPT_COOKIEFILE, "");  // cookies kept in memory
   curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, Collect);
+  curl_easy_setopt(curl_, CURLOPT_HEADERFUNCTION, Collect);
+  curl_easy_setopt(curl_, CURLOPT_HEADERDATA, &headers_);
+}
+
+void HttpClient::TrustCertificate(const std::string& pemFile) {
+  curl_easy_setopt(curl_, CURLOPT_CAINFO, pemFile.c_str());
 }
 
 HttpClient::~HttpClient() { curl_easy_cleanup(curl_); }
 
 std::string HttpClient::Perform() {
   std::string body;
+  headers_.clear();
   curl_easy_setopt(curl_, CURLOPT_WRITEDATA, &body);
   return curl_easy_perform(curl_) == CURLE_OK ? body : std::string();
 }

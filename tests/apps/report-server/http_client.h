@@ -26,11 +26,16 @@ class HttpClient {
   std::string Get(const std::string& pathAndQuery);
   // The cookie header value the client holds ("NAME=VALUE"), empty when none.
   std::string Cookies();
+  // The header lines of the last reply.
+  const std::string& Headers() const { return headers_; }
+  // Trusts the certificate (a PEM file) for HTTPS.
+  void TrustCertificate(const std::string& pemFile);
 
  private:
   std::string Perform();
   std::string baseUrl_;
   CURL* curl_;
+  std::string headers_;
 };
 
 // A socket connected to the loopback port, sends and receives waiting at most 20 seconds; -1

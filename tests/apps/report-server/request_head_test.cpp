@@ -38,14 +38,13 @@ Deadline Later() { return MonotonicMs() + 3600000; }
 
 TEST(RequestHeadTest, AHeadEndsWhereTheLibraryEndsItAndTheRestStays) {
   const std::string head = "POST /a HTTP/1.1\r\nHost: x\r\nContent-Length: 3\r\n\r\n";
-  // A line ending in a bare LF is one the library skips, not the end of the head.
-  const std::string bare = "GET / HTTP/1.1\r\nA: 1\n\nB: 2\r\n\r\n";
   std::string lines100 = "GET / HTTP/1.1\r\n", lines101;
   for (int i = 0; i < 100; ++i) lines100 += "A: 1\r\n";
   lines101 = lines100 + "A: 1\r\n\r\n";
   lines100 += "\r\n";
-  // The request line may hold 8192 bytes.
-  const std::string longest = "GET /" + std::string(8178, 'a') + " HTTP/1.1\r\n\r\n";
+  // Lines may hold 8192 bytes with their CR LF, as the library reads them.
+  const std::string longest = "GET /" + std::string(8176, 'a') + " HTTP/1.1\r\n\r\n";
+  const std::string longestHeader = "GET / HTTP/1.1\r\nX: " + std::string(8187, 'b') + "\r\n\r\n";
   struct Case {
     const char* name;
     std::string bytes;
@@ -53,16 +52,22 @@ TEST(RequestHeadTest, AHeadEndsWhereTheLibraryEndsItAndTheRestStays) {
     size_t headSize;
   } cases[] = {
       {"a head, its body and the next request", head + "abcGET / HTTP/1.1\r\n\r\n", HeadOutcome::kComplete, head.size()},
-      {"bare line ends", bare, HeadOutcome::kComplete, bare.size()},
       {"nothing", "", HeadOutcome::kClosed, 0},
       {"cut short", "GET / HTTP/1.1\r\nHost:", HeadOutcome::kFailed, 0},
       {"a request line of 8192 bytes", longest, HeadOutcome::kComplete, longest.size()},
-      {"a request line of 8193 bytes", "GET /" + std::string(8179, 'a') + " HTTP/1.1\r\n\r\n",
+      {"a request line of 8193 bytes", "GET /" + std::string(8177, 'a') + " HTTP/1.1\r\n\r\n",
        HeadOutcome::kRequestLineTooLong, 0},
-      {"a long header line", "GET / HTTP/1.1\r\nX: " + std::string(9000, 'b') + "\r\n\r\n", HeadOutcome::kHeaderLineTooLong,
-       0},
+      {"a header line of 8192 bytes", longestHeader, HeadOutcome::kComplete, longestHeader.size()},
+      {"a header line of 8193 bytes", "GET / HTTP/1.1\r\nX: " + std::string(8188, 'b') + "\r\n\r\n",
+       HeadOutcome::kHeaderLineTooLong, 0},
       {"100 header lines", lines100, HeadOutcome::kComplete, lines100.size()},
       {"101 header lines", lines101, HeadOutcome::kTooManyHeaderLines, 0},
+      // Refused when the line has come, without waiting for the rest of the head.
+      {"a request line ending in a bare LF", "GET / HTTP/1.1\nHost: x\n", HeadOutcome::kMalformed, 0},
+      {"a header line ending in a bare LF", "GET / HTTP/1.1\r\nA: 1\nB: 2", HeadOutcome::kMalformed, 0},
+      {"a bare LF for the blank line", "GET / HTTP/1.1\r\nA: 1\r\n\n", HeadOutcome::kMalformed, 0},
+      {"an unknown method", "BREW /pot HTTP/1.1\r\n", HeadOutcome::kMalformed, 0},
+      {"an empty line before the request", "\r\nGET / HTTP/1.1\r\n\r\n", HeadOutcome::kMalformed, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -76,6 +81,32 @@ TEST(RequestHeadTest, AHeadEndsWhereTheLibraryEndsItAndTheRestStays) {
     // What was read past the head stays for the library: the body, then the next request.
     EXPECT_EQ(buffer, c.bytes.substr(0, buffer.size()));
   }
+}
+
+// Request lines as the library takes or refuses them.
+TEST(RequestHeadTest, ARequestLineIsTakenOnlyInTheLibrarysForm) {
+  const std::pair<const char*, bool> cases[] = {
+      {"GET /client/needrelogin.jsp HTTP/1.1\r\n", true},
+      {"POST /a?b=1&c=2 HTTP/1.0\r\n", true},
+      {"OPTIONS * HTTP/1.1\r\n", true},
+      {"GET /a?b#c?d?e HTTP/1.1\r\n", true},
+      {"GET /a?b=?c HTTP/1.1\r\n", false},
+      {"GET / HTTP/1.1\n", false},
+      {"GET / HTTP/1.1", false},
+      {"\r\n", false},
+      {"get / HTTP/1.1\r\n", false},
+      {"BREW / HTTP/1.1\r\n", false},
+      {"GET / HTTP/2.0\r\n", false},
+      {"GET /\r\n", false},
+      {"GET  / HTTP/1.1\r\n", false},
+      {"GET / HTTP/1.1 \r\n", false},
+      {"GET /a\tb HTTP/1.1\r\n", false},
+      {"GET /a\rb HTTP/1.1\r\n", false},
+  };
+  for (const auto& [line, taken] : cases) EXPECT_EQ(IsRequestLine(line), taken) << line;
+  const char nul[] = "GET /a\0b HTTP/1.1\r\n";
+  EXPECT_FALSE(IsRequestLine(std::string(nul, sizeof nul - 1)));
+  EXPECT_EQ(RefusalStatus(HeadOutcome::kMalformed), 400);
 }
 
 // The surplus of the request before is read as the start of the next head.

@@ -29,6 +29,14 @@ std::vector<int> StatusesOf(const std::string& answer) {
 
 std::string HeadOf(const std::string& answer) { return answer.substr(0, answer.find("\r\n\r\n") + 2); }
 
+// The answer is one reply of the status, which says that the connection ends after it.
+void ExpectOneReplyThenClose(const std::string& answer, int status) {
+  EXPECT_EQ(StatusesOf(answer), std::vector<int>{status}) << HeadOf(answer);
+  EXPECT_NE(HeadOf(answer).find("\r\nConnection: close\r\n"), std::string::npos) << HeadOf(answer);
+  EXPECT_EQ(HeadOf(answer).find("Keep-Alive"), std::string::npos) << HeadOf(answer);
+  EXPECT_NE(HeadOf(answer).find("\r\nDate: "), std::string::npos) << HeadOf(answer);
+}
+
 std::string Chunked(const std::string& body) {
   char size[32];
   std::snprintf(size, sizeof size, "%zx\r\n", body.size());
@@ -44,7 +52,8 @@ class RequestHeadsTest : public ReportServerTest {
 };
 
 // Each request is refused with its status and the connection closes after the one answer: the
-// rest of what was sent is never read as another request.
+// rest of what was sent is never read as another request. What the server admits as a head the
+// HTTP library takes whole; a line ending in a bare LF is answered at once.
 TEST_F(RequestHeadsTest, HeadsPastTheirBoundsAndBodiesOfUnknownLengthAreRefusedOnce) {
   std::string headerLines;
   for (int i = 0; i < 100000; ++i) headerLines += "X-Line: " + std::to_string(i) + "\r\n";
@@ -62,6 +71,15 @@ TEST_F(RequestHeadsTest, HeadsPastTheirBoundsAndBodiesOfUnknownLengthAreRefusedO
       {"100,000 header lines", "GET /client/needrelogin.jsp HTTP/1.1\r\n" + headerLines + "\r\n" + next, 431},
       {"a header line of 9 KiB", "GET / HTTP/1.1\r\nX-Long: " + std::string(9 << 10, 'h') + "\r\n\r\n" + next, 431},
       {"a request line without its end", "GET /" + std::string(64 << 10, 'a'), 414},
+      {"a header line of 8191 characters, then a request line",
+       "GET /nothing HTTP/1.1\r\nX: " + std::string(8188, 'a') +
+           "\r\nGET /client/getlogininfo.jsp HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n",
+       431},
+      {"a request line of 8191 characters", "GET /" + std::string(8177, 'a') + " HTTP/1.1\r\n\r\n" + next, 414},
+      {"an unknown method", "BREW /client/needrelogin.jsp HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n" + next, 400},
+      {"an empty line before a request", "\r\n" + next, 400},
+      {"bare LF line ends", "GET /client/needrelogin.jsp HTTP/1.1\nHost: 127.0.0.1\n\n", 400},
+      {"a header line ending in a bare LF", "GET /client/needrelogin.jsp HTTP/1.1\r\nHost: 127.0.0.1\n\r\n" + next, 400},
       {"CHUNKED", login + "Transfer-Encoding: CHUNKED\r\n\r\n" + Chunked(pairs) + next, 411},
       {"Chunked", login + "Transfer-Encoding: Chunked\r\n\r\n" + Chunked("id=u1&pw=secret") + next, 411},
       {"gzip, chunked", login + "Transfer-Encoding: gzip, chunked\r\n\r\n" + Chunked("id=u1") + next, 411},
@@ -71,14 +89,36 @@ TEST_F(RequestHeadsTest, HeadsPastTheirBoundsAndBodiesOfUnknownLengthAreRefusedO
   const long peakBefore = ServerKiB("VmHWM");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string answer = RawExchange(server->port(), c.bytes);
-    EXPECT_EQ(StatusesOf(answer), std::vector<int>{c.status}) << HeadOf(answer);
-    EXPECT_NE(HeadOf(answer).find("\r\nConnection: close\r\n"), std::string::npos) << HeadOf(answer);
-    EXPECT_EQ(HeadOf(answer).find("Keep-Alive"), std::string::npos) << HeadOf(answer);
-    EXPECT_NE(HeadOf(answer).find("\r\nDate: "), std::string::npos) << HeadOf(answer);
+    ExpectOneReplyThenClose(RawExchange(server->port(), c.bytes), c.status);
   }
   // None of it was held: what the server ever held grew by less than what one case sent.
   if (kMemoryFiguresHold) EXPECT_LT(ServerKiB("VmHWM") - peakBefore, 1024) << "KiB";
+}
+
+// Requests whose rest the server leaves unread (a body of a method that has none, a body that
+// does not come in time, a request the library answers before its body): the one reply says
+// that the connection ends, and it does.
+TEST_F(RequestHeadsTest, EveryReplyOnAConnectionAboutToCloseSaysSo) {
+  const std::string next = "GET /client/needrelogin.jsp HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+  const std::string length = "Content-Length: " + std::to_string(next.size()) + "\r\n\r\n";
+  const struct Case {
+    const char* name;
+    std::string bytes;
+    int status;
+  } cases[] = {
+      {"a GET with a body", "GET /client/needrelogin.jsp HTTP/1.1\r\nHost: 127.0.0.1\r\n" + length + next, 200},
+      {"an OPTIONS with a body", "OPTIONS /client/needrelogin.jsp HTTP/1.1\r\nHost: 127.0.0.1\r\n" + length + next, 404},
+      {"a body that does not come in time",
+       "POST /client/logintask.jsp HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+       "Content-Length: 100\r\n\r\nid=u1",
+       400},
+      {"a range the library refuses before the body",
+       "POST /client/needrelogin.jsp HTTP/1.1\r\nHost: 127.0.0.1\r\nRange: bytes=z\r\n" + length + next, 416},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExpectOneReplyThenClose(RawExchange(server->port(), c.bytes), c.status);
+  }
 }
 
 // A session's body over its limit is refused before it is read; what follows it on the

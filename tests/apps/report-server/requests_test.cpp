@@ -2,10 +2,13 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <memory>
 #include <sstream>
+#include <vector>
 
 #include "apps/report-server/report_server_fixture.h"
 #include "platform/zip/zip_archive.h"
+#include "server/http/test_certificate.h"
 #include "server_files.h"
 
 namespace report_server::testing {
@@ -57,6 +60,45 @@ TEST_F(RequestsTest, SessionsAreBounded) {
   Login(*second);
   EXPECT_EQ(second->Get("client/needrelogin.jsp"), "ok");
   EXPECT_EQ(first->Get("client/needrelogin.jsp"), "need");
+}
+
+// Bob's many logins fill the server's room for sessions; they push out his own oldest ones,
+// never Alice's.
+TEST_F(RequestsTest, OneAccountsLoginsNeverPushOutAnothersSession) {
+  tw::testing::ReportServerProcess::AddUser(serverRoot(), "u2", "other", "Bob");
+  Start({{"--max-sessions", "8"}});
+  auto alice = NewClient();
+  ASSERT_EQ(ResultOf(Login(*alice)), "OK");
+  std::vector<std::unique_ptr<HttpClient>> bob;
+  for (int i = 0; i < 20; ++i) {
+    bob.push_back(NewClient());
+    ASSERT_EQ(ResultOf(bob.back()->Post("client/logintask.jsp", {{"id", "u2"}, {"pw", "other"}, {"taskid", "t1"}})),
+              "OK");
+  }
+  EXPECT_EQ(alice->Get("client/needrelogin.jsp"), "ok");
+  EXPECT_EQ(bob.back()->Get("client/needrelogin.jsp"), "ok");
+  EXPECT_EQ(bob.front()->Get("client/needrelogin.jsp"), "need");
+}
+
+// Over HTTPS the session cookie is for secure connections only; over HTTP it cannot be.
+TEST_F(RequestsTest, TheSessionCookieIsSecureOverHttps) {
+  const std::string cert = root() + "/cert.pem", key = root() + "/key.pem";
+  tw::server::testing::WriteSelfSignedCertificate(cert, key);
+  for (const bool https : {true, false}) {
+    SCOPED_TRACE(https ? "https" : "http");
+    if (https) Start({{"--cert", cert, "--key", key}});
+    else Start();
+    HttpClient client(server->url(https));
+    client.TrustCertificate(cert);
+    ASSERT_EQ(ResultOf(Login(client)), "OK");
+    const std::string& headers = client.Headers();
+    const size_t line = headers.find("Set-Cookie: TWSESSIONID=");
+    ASSERT_NE(line, std::string::npos) << headers;
+    const std::string cookie = headers.substr(line, headers.find("\r\n", line) - line);
+    EXPECT_EQ(cookie.find("; HttpOnly") != std::string::npos, true) << cookie;
+    EXPECT_EQ(cookie.find("; Secure") != std::string::npos, https) << cookie;
+    EXPECT_EQ(client.Get("client/needrelogin.jsp"), "ok");
+  }
 }
 
 // The values file is opened once for a request of many lines, not once per line.

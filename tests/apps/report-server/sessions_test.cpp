@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace report_server {
 namespace {
 
 TEST(Sessions, AnIdleSessionExpiresAndAUsedOneLives) {
   double now = 0;
-  Sessions sessions(60, 100, [&] { return now; });
+  Sessions sessions(60, 100, 100, [&] { return now; });
   std::string idle = sessions.Open({"u1", "t1", ""});
   std::string used = sessions.Open({"u2", "t1", ""});
   now = 40;
@@ -23,7 +25,7 @@ TEST(Sessions, AnIdleSessionExpiresAndAUsedOneLives) {
 
 TEST(Sessions, TheNumberIsBoundedByDroppingTheLeastRecentlyUsed) {
   double now = 0;
-  Sessions sessions(3600, 2, [&] { return now; });
+  Sessions sessions(3600, 2, 2, [&] { return now; });
   std::string first = sessions.Open({"u1", "", ""});
   now = 1;
   std::string second = sessions.Open({"u2", "", ""});
@@ -37,6 +39,37 @@ TEST(Sessions, TheNumberIsBoundedByDroppingTheLeastRecentlyUsed) {
   EXPECT_TRUE(sessions.Find({third}));
   sessions.Close({first});
   EXPECT_FALSE(sessions.Find({first}));
+}
+
+// One account's logins drop that account's own sessions, past its bound and past the bound in
+// all; another account's session stays.
+TEST(Sessions, OneAccountsLoginsNeverPushOutAnothersSession) {
+  double now = 0;
+  Sessions perAccount(3600, 100, 3, [&] { return now; });
+  Sessions inAll(3600, 4, 100, [&] { return now; });
+  for (Sessions* sessions : {&perAccount, &inAll}) {
+    const std::string alice = sessions->Open({"alice", "", ""});
+    std::vector<std::string> bob;
+    for (int i = 0; i < 10; ++i) {
+      now += 1;
+      bob.push_back(sessions->Open({"bob", "", ""}));
+    }
+    EXPECT_TRUE(sessions->Find({alice}));
+    EXPECT_TRUE(sessions->Find({bob.back()}));
+    EXPECT_FALSE(sessions->Find({bob.front()}));
+    EXPECT_EQ(sessions->Count(), 4u);  // Alice and three of Bob's
+  }
+  // Bob's least recently used goes first: the one he used a moment ago stays.
+  Sessions bounded(3600, 100, 2, [&] { return now; });
+  const std::string first = bounded.Open({"bob", "", ""});
+  now += 1;
+  const std::string second = bounded.Open({"bob", "", ""});
+  now += 1;
+  ASSERT_TRUE(bounded.Find({first}));
+  now += 1;
+  bounded.Open({"bob", "", ""});
+  EXPECT_TRUE(bounded.Find({first}));
+  EXPECT_FALSE(bounded.Find({second}));
 }
 
 }  // namespace

@@ -1,0 +1,49 @@
+// A password check of the report server's store: a wrong password for an account against any
+// password for a name that is no account. Both should cost the same, so that the time of a
+// login's answer does not tell which names exist.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "store.h"
+
+namespace {
+
+class Accounts {
+ public:
+  Accounts() {
+    root_ = std::filesystem::temp_directory_path() / ("tw-bench-login-" + std::to_string(getpid()));
+    std::filesystem::create_directories(root_);
+    report_server::Store::AddAccount(root_.string(), "u1", "secret", "Bench");
+    store_ = std::make_unique<report_server::Store>(root_.string());
+  }
+  ~Accounts() {
+    store_.reset();
+    std::filesystem::remove_all(root_);
+  }
+  report_server::Store& Store() { return *store_; }
+
+ private:
+  std::filesystem::path root_;
+  std::unique_ptr<report_server::Store> store_;
+};
+
+Accounts& TheAccounts() {
+  static Accounts accounts;
+  return accounts;
+}
+
+void BM_WrongPassword(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(TheAccounts().Store().CheckPassword("u1", "guess"));
+}
+BENCHMARK(BM_WrongPassword)->Unit(benchmark::kMillisecond);
+
+void BM_UnknownAccount(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(TheAccounts().Store().CheckPassword("nobody", "guess"));
+}
+BENCHMARK(BM_UnknownAccount)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,83 @@
+// Clients on a slow link: a reply that takes far longer than the stall time to leave arrives
+// whole while its client keeps taking some of it; one whose client takes nothing is cut.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "apps/report-server/report_server_fixture.h"
+
+namespace report_server::testing {
+namespace {
+
+constexpr size_t kPackageBytes = 8u << 20;
+
+double Seconds() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+class SlowReaderTest : public ReportServerTest {
+ protected:
+  void SetUp() override {
+    ReportServerTest::SetUp();
+    for (size_t i = 0; i < kPackageBytes; i += 4096) package.append(4096, static_cast<char>('a' + i / 4096 % 26));
+    WriteLocal("server/tasks/t1/package", package);
+    Start({{"--stall-timeout", "500"}});
+    auto client = NewClient();
+    Login(*client);
+    cookie = client->Cookies();
+  }
+  // Asks for the task's package on a connection with a small receive buffer; reads it at
+  // bytesPerSecond after waiting pauseSeconds first. Answers all that came.
+  std::string Download(double bytesPerSecond, double pauseSeconds) const {
+    // The buffer is set before connecting: it bounds the window the client offers.
+    const int sock = socket(AF_INET, SOCK_STREAM, 0);
+    const int buffer = 16 << 10;
+    setsockopt(sock, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
+    timeval wait{20, 0};
+    setsockopt(sock, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(server->port()));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(sock, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+      close(sock);
+      return {};
+    }
+    const std::string request = "GET /client/downloadtask.jsp?taskid=t1 HTTP/1.1\r\nHost: 127.0.0.1\r\nCookie: " +
+                                cookie + "\r\nConnection: close\r\n\r\n";
+    send(sock, request.data(), request.size(), MSG_NOSIGNAL);
+    usleep(static_cast<useconds_t>(pauseSeconds * 1e6));
+    std::string answer;
+    const double start = Seconds();
+    char chunk[16 << 10];
+    for (ssize_t n; (n = recv(sock, chunk, sizeof chunk, 0)) > 0;) {
+      answer.append(chunk, static_cast<size_t>(n));
+      const double due = start + static_cast<double>(answer.size()) / bytesPerSecond;
+      if (const double ahead = due - Seconds(); ahead > 0) usleep(static_cast<useconds_t>(ahead * 1e6));
+    }
+    close(sock);
+    return answer;
+  }
+  std::string package, cookie;
+};
+
+TEST_F(SlowReaderTest, AReplyThatTakesLongArrivesWholeAndAStalledOneIsCut) {
+  // 3 MiB a second: near three seconds for the reply, over five times the stall time, and more
+  // bytes than the client takes in a stall time and the socket buffers hold.
+  const std::string slow = Download(3 << 20, 0);
+  ASSERT_GT(slow.size(), package.size());
+  EXPECT_EQ(slow.compare(slow.size() - package.size(), package.size(), package), 0)
+      << "got " << slow.size() << " bytes";
+  // Nothing taken for two stall times: the reply is given up, what the buffers held is all.
+  const std::string stalled = Download(64 << 20, 1);
+  EXPECT_LT(stalled.size(), package.size());
+}
+
+}  // namespace
+}  // namespace report_server::testing
