@@ -9,11 +9,17 @@
 namespace report_server::testing {
 namespace {
 
+// Limits of the free failures per name and per address, the defaults otherwise.
+ThrottleLimits Limits(int accountFailures, int addressFailures) {
+  ThrottleLimits limits;
+  limits.accountFailures = accountFailures;
+  limits.addressFailures = addressFailures;
+  return limits;
+}
+
 TEST(LoginThrottle, WaitsDoubleAfterTheFreeFailuresAndARightPasswordStartsAfresh) {
   double now = 0;
-  ThrottleLimits limits;
-  limits.accountFailures = 3;
-  limits.addressFailures = 100;
+  const ThrottleLimits limits = Limits(3, 100);
   LoginThrottle throttle(limits, [&] { return now; });
   for (int i = 0; i < 3; ++i) EXPECT_EQ(throttle.Admit("u1", "a"), 0);
   // Refused while it must wait, and counted for nothing: the wait stays as it was.
@@ -42,11 +48,7 @@ TEST(LoginThrottle, WaitsDoubleAfterTheFreeFailuresAndARightPasswordStartsAfresh
 }
 
 TEST(LoginThrottle, AnAddressIsSlowedAcrossNamesAndAttemptsAtOnceGainNothing) {
-  double now = 0;
-  ThrottleLimits limits;
-  limits.accountFailures = 100;
-  limits.addressFailures = 4;
-  LoginThrottle throttle(limits, [&] { return now; });
+  LoginThrottle throttle(Limits(100, 4), [] { return 0.0; });
   // Admitted attempts count until they succeed: four at once, the fifth waits.
   for (int i = 0; i < 4; ++i) EXPECT_EQ(throttle.Admit("n" + std::to_string(i), "a"), 0);
   EXPECT_GT(throttle.Admit("fresh", "a"), 0);
