@@ -27,6 +27,8 @@ TEST_F(CommandLineTest, RefusesWhatItCannotDoSafelyAndSaysWhatItDid) {
       {"a port out of range", {"--port", "65536"}, "", 2, "bad port"},
       {"a negative port", {"--port", "-1"}, "", 2, "bad port"},
       {"an option without its value", {"--port"}, "", 2, "missing value"},
+      {"no session for an account", {"--port", "0", "--max-account-sessions", "0"}, "", 2, "bad session count"},
+      {"a stall time with letters", {"--port", "0", "--stall-timeout", "5s"}, "", 2, "bad stall timeout"},
       {"password from the input", {"--add-user", "u2", "--password", "-", "--name", "Bob"}, "from stdin\r\n", 0,
        "account u2 added"},
       {"password replaced", {"--add-user", "u1", "--password", "changed"}, "", 0, "account u1 replaced"},
