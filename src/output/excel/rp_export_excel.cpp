@@ -71,9 +71,7 @@ std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
 // A file at fileName that cannot be replaced, with the disk's cause beside the message when it
 // is known (a full disk, a read-only folder, a folder standing at the name).
 [[noreturn]] void RaiseFileInUse(const std::string& fileName, int error) {
-  std::string message = "文件" + Quoted(fileName) + "\r\n可能正在被其他程序访问！";
-  if (text::IsDiskCause(error)) message += "\r\n原因：" + text::DiskFailureReason(error);
-  throw core::Exception(message);
+  throw core::Exception(text::WithDiskCause("文件" + Quoted(fileName) + "\r\n可能正在被其他程序访问！", error));
 }
 
 // The check before anything is exported: a name that cannot be replaced (a folder stands there,

@@ -54,6 +54,11 @@ bool IsDiskCause(int error) {
   }
 }
 
+std::string WithDiskCause(std::string message, int error) {
+  if (IsDiskCause(error)) message += "\r\n原因：" + DiskFailureReason(error);
+  return message;
+}
+
 std::string FileFailureMessage(std::string_view action, std::string_view path, int error) {
   std::string message = "无法" + std::string(action) + "文件\"" + ShownPath(path) + "\"";
   const std::string reason = DiskFailureReason(error);

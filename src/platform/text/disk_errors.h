@@ -16,6 +16,10 @@ std::string DiskFailureReason(int error);
 // contents: full, read-only, not permitted, a folder standing at the name.
 bool IsDiskCause(int error);
 
+// A message of the system's own with the disk's cause beside it: message, "\r\n原因：" and the
+// reason, when error is one of the disk's causes; the message alone otherwise.
+std::string WithDiskCause(std::string message, int error);
+
 // "无法<action>文件"<path as found on this machine's disk>"：<reason>", action e.g. "创建" or
 // "写入"; without the reason when error is 0.
 std::string FileFailureMessage(std::string_view action, std::string_view path, int error);
