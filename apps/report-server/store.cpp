@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <functional>
@@ -109,9 +110,37 @@ bool IsSafeName(const std::string& name) {
 Store::Store(const std::string& root) : root_(root) {
   for (const char* sub : {"accounts", "tasks", "codes", "received"})
     fs::create_directories(fs::path(root_) / sub);
+  const bool indexExisted = fs::exists(fs::path(root_) / "index.db");
   if (sqlite3_open((fs::path(root_) / "index.db").c_str(), &db_) != SQLITE_OK)
     throw std::runtime_error("cannot open the index");
   Reindex();
+  SweepReceived(indexExisted);
+}
+
+void Store::SweepReceived(bool indexExisted) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::set<std::string> recorded;
+  {
+    Statement s(db_, "SELECT file FROM received");
+    while (s.Step()) recorded.insert(s.Text(0));
+  }
+  for (const auto& entry : fs::directory_iterator(fs::path(root_) / "received")) {
+    const std::string name = entry.path().filename().string();
+    if (recorded.count("received/" + name) || !entry.is_regular_file()) continue;
+    const bool half = name[0] == '.';
+    if (!half) {
+      // "<number>-<name>": the number is never handed out again.
+      long long number = 0;
+      for (size_t i = 0; i < name.size() && i < 18 && name[i] >= '0' && name[i] <= '9'; ++i)
+        number = number * 10 + (name[i] - '0');
+      lastNumberOnDisk_ = std::max(lastNumberOnDisk_, number);
+    }
+    // Without the old index an unrecorded file may be a lost record's package: it stays.
+    if (!half && !indexExisted) continue;
+    std::error_code ignored;
+    if (fs::remove(entry.path(), ignored))
+      std::fprintf(stderr, "removed %s, left by a server that stopped while taking it in\n", name.c_str());
+  }
 }
 
 Store::~Store() { sqlite3_close(db_); }
@@ -370,7 +399,8 @@ std::string Store::Keep(const std::string& kind, const std::string& taskId,
   // The unit and the period come from the package's head.
   head = head.substr(0, head.find("</head>"));
   std::lock_guard<std::mutex> lock(mutex_);
-  Statement count(db_, "SELECT COALESCE(MAX(seq), 0) + 1 FROM received");
+  Statement count(db_, "SELECT MAX(COALESCE(MAX(seq), 0), CAST(?1 AS INTEGER)) + 1 FROM received");
+  count.Bind(1, std::to_string(lastNumberOnDisk_));
   if (!count.Step()) throw std::runtime_error("index: no sequence number");
   std::string seq = count.Text(0);
   std::string safe = IsSafeName(fileName) ? fileName : "upload";

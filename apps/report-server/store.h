@@ -114,10 +114,15 @@ class Store {
                    const std::string& userId, const std::string& fileName, std::string head,
                    const std::function<void(const std::filesystem::path&)>& place);
   void Exec(const char* sql);
+  // What a server killed while taking in a package left in received/: the half-written file of
+  // a write beside (a hidden name) and, when the index was there before this start, a whole file
+  // it never recorded. Both go; no later upload takes the number such a file carried.
+  void SweepReceived(bool indexExisted);
 
   std::string root_;
   sqlite3* db_ = nullptr;
   std::mutex mutex_;
+  long long lastNumberOnDisk_ = 0;  // the highest upload number a file in received/ had at start
 };
 
 // True for a name that may become one path component (no separators, no "." or "..").

@@ -8,6 +8,7 @@
 #include "core/local_files.h"
 #include "core/strfunc.h"
 #include "core/work_folders.h"
+#include "platform/text/disk_errors.h"
 #include "platform/text/gbk.h"
 #include "platform/text/win_path.h"
 #include "platform/vcl/errors.h"
@@ -43,6 +44,8 @@ std::string LoadFileText(std::string_view fileName) { return file2str(fileName);
 void str2file(std::string_view text, std::string_view fileName) {
   try {
     vcl::WriteFileBytes(fileName, text);
+  } catch (const vcl::EStreamError& e) {
+    throw Exception(text::WithDiskCause("can not create file :" + std::string(fileName), e.Error()));
   } catch (const vcl::Exception&) {
     throw Exception("can not create file :" + std::string(fileName));
   }

@@ -1,16 +1,24 @@
 #include "core/work_folders.h"
 
+#include <dirent.h>
 #include <sys/random.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <functional>
 #include <memory>
+#include <string_view>
+#include <vector>
 
 #include "core/exception.h"
 #include "core/folder_funcs.h"
 #include "core/local_files.h"
+#include "platform/text/disk_errors.h"
 #include "platform/text/win_path.h"
+#include "platform/vcl/errors.h"
+#include "platform/vcl/file_io.h"
 #include "platform/vcl/file_stream.h"
 #include "platform/vcl/file_utils.h"
 
@@ -28,10 +36,14 @@ uint32_t RandomNumber() {
   return v;
 }
 
-// Creates the file only when the name is free; true when this call made it.
+// Creates the file only when the name is free; true when this call made it. A folder that takes
+// no file at all (full, read-only, not permitted) is no name in use: its cause is raised at once.
 bool CreateExclusive(const std::string& name) {
   try {
     return vcl::TFileStream::CreateNew(name) != nullptr;
+  } catch (const vcl::EStreamError& e) {
+    if (text::IsDiskCause(e.Error())) throw Exception(e.what());
+    return false;
   } catch (const std::exception&) {
     return false;
   }
@@ -41,7 +53,41 @@ bool PathTaken(const std::string& name) {
   return local::Exists(text::LocalPath(vcl::ExcludeTrailingPathDelimiter(name)));
 }
 
+// Removes the files of folder that pick accepts by name, with below also in the folders below it
+// (links are not followed); answers how many went.
+int RemoveFilesIn(const std::string& folder, bool below, const std::function<bool(std::string_view)>& pick) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return 0;
+  std::unique_ptr<DIR, int (*)(DIR*)> guard(dir, ::closedir);
+  int removed = 0;
+  std::vector<std::string> folders;
+  while (dirent* entry = ::readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    const std::string path = folder + "/" + std::string(name);
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) continue;
+    if (S_ISDIR(st.st_mode)) {
+      if (below) folders.push_back(path);
+    }
+    else if (S_ISREG(st.st_mode) && pick(name) && ::unlink(path.c_str()) == 0) ++removed;
+  }
+  guard.reset();
+  for (const std::string& path : folders) removed += RemoveFilesIn(path, true, pick);
+  return removed;
+}
+
 }  // namespace
+
+int SweepLeftBehindFiles() {
+  // Half-written files beside their targets, anywhere under the root.
+  int removed = RemoveFilesIn(text::RootFolder(), true, vcl::IsBesideFileOfEndedProcess);
+  // Temporary files of ended processes: "<8 hex digits>-<process id><extension>".
+  removed += RemoveFilesIn(text::LocalPath(getTempPath()), false, [](std::string_view name) {
+    return vcl::TagOfEndedProcess(name.substr(0, name.find('.')));
+  });
+  return removed;
+}
 
 std::string getTempPath() { return text::TempFolder(); }
 
@@ -97,10 +143,11 @@ std::string GetTempWorkFolder() {
 std::string getTempFileName(std::string_view extension) {
   std::string folder = getTempPath();
   if (!DirectoryExists(folder)) ForceDir(folder);
-  // An unpredictable name first, then the numbered sequence; each made exclusively.
+  // An unpredictable name that also names this process (so that what a killed process leaves is
+  // known at the next start), then the numbered sequence; each made exclusively.
   char hex[16];
   std::snprintf(hex, sizeof hex, "%08x", RandomNumber());
-  std::string name = folder + hex + std::string(extension);
+  std::string name = folder + hex + "-" + std::to_string(::getpid()) + std::string(extension);
   if (CreateExclusive(name)) return name;
   for (int n = 1; n <= kMaxTempTries; ++n) {
     name = folder + std::to_string(n) + std::string(extension);

@@ -20,8 +20,14 @@ std::string GetTempWorkFolder();
 bool CanCreateInFolder(std::string_view folder);
 
 // A new file in getTempPath with the extension, created empty and exclusively so that the
-// name is reserved; raises "%s下的临时文件过多！" (the folder) after 20000 names in use.
+// name is reserved (8 hex digits, "-", the process id, the extension); raises
+// "%s下的临时文件过多！" (the folder) after 20000 names in use.
 std::string getTempFileName(std::string_view extension = ".tmp");
+// Removes what processes that were killed while writing left behind: the half-written files
+// beside their targets anywhere under the root folder, and their temporary files (named by
+// getTempFileName) in the temporary folder. Files of running processes stay. Answers
+// how many files went; run once when the library starts.
+int SweepLeftBehindFiles();
 // getTempFileName(".tmp"); the text is not used.
 std::string NewTempFileName(std::string_view unused = {});
 // folder + base + extension, or the first free folder + base + "_" + n + extension, n = 0, 1...

@@ -45,9 +45,14 @@ TEST_F(FileFuncsTest, WholeFileTextsAndSafeReplace) {
   } catch (const Exception& e) {
     EXPECT_STREQ(e.what(), "can not create file :c:\\missing\\a.txt");
   }
-  // A folder standing at the name is not deleted to make room.
+  // A folder standing at the name is not deleted to make room; the message says why.
   ForceDir("c:\\数据\\sub");
-  EXPECT_THROW(SaveTextFile("x", "c:\\数据\\sub"), Exception);
+  try {
+    SaveTextFile("x", "c:\\数据\\sub");
+    FAIL();
+  } catch (const Exception& e) {
+    EXPECT_GBK_EQ(e.what(), "can not create file :c:\\数据\\sub\r\n原因：同名的文件夹已存在");
+  }
   EXPECT_TRUE(DirectoryExists("c:\\数据\\sub"));
   vcl::TStringList names;
   listFiles("c:\\数据", names, "", true, true, false);

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "core/logger.h"
+#include "core/work_folders.h"
 #include "engine/balance/task_balance_link.h"
 #include "engine/calc/task_calc_engine.h"
 #include "host/plugin/property_file.h"
@@ -47,6 +48,8 @@ void StartLibrary() {
   static bool started = false;
   if (started) return;
   started = true;
+  // What a killed process left half-written or temporary goes before anything is written.
+  core::SweepLeftBehindFiles();
   engine::RegisterCalcEngine();
   engine::RegisterTaskBalance();
   // The cell editors (the default one, file cells, check boxes): without them no cell takes typing.

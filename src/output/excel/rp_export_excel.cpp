@@ -1,6 +1,7 @@
 #include "output/excel/rp_export_excel.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 
 #include "core/exception.h"
@@ -12,6 +13,10 @@
 #include "model/wrappers/cell_wraper.h"
 #include "output/excel/export_formats.h"
 #include "output/excel/export_excel.h"
+#include "platform/text/disk_errors.h"
+#include "platform/vcl/errors.h"
+#include "platform/vcl/file_io.h"
+#include "platform/vcl/file_stream.h"
 #include "platform/vcl/file_utils.h"
 #include "platform/xls/xlsx_writer.h"
 
@@ -62,6 +67,27 @@ core::Ref<model::IContextCell> OriginCell(model::IReportDraw& draw, int row, int
 }
 
 std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
+
+// A file at fileName that cannot be replaced, with the disk's cause beside the message when it
+// is known (a full disk, a read-only folder, a folder standing at the name).
+[[noreturn]] void RaiseFileInUse(const std::string& fileName, int error) {
+  throw core::Exception(text::WithDiskCause("文件" + Quoted(fileName) + "\r\n可能正在被其他程序访问！", error));
+}
+
+// The check before anything is exported: a name that cannot be replaced (a folder stands there,
+// or its folder takes no new file) fails at once, as a file that cannot be deleted.
+void CheckReplaceable(const std::string& fileName) {
+  if (vcl::DirectoryExistsPath(fileName)) RaiseFileInUse(fileName, EISDIR);
+  std::string probe;
+  try {
+    vcl::CreateFileBeside(fileName, &probe).reset();
+  } catch (const vcl::EStreamError& e) {
+    // A folder that is not there is said by the save, in its own words.
+    if (text::IsDiskCause(e.Error())) RaiseFileInUse(fileName, e.Error());
+    return;
+  }
+  vcl::DiscardFileBeside(probe);
+}
 
 xls::Border BorderOf(const model::TBorderLine& line) {
   xls::Border border;
@@ -478,13 +504,14 @@ void TRpExportExcel::Save(const std::string& fileName) {
     xls::WriteXlsx(book_, fileName);
   } catch (const xls::WorkbookError& e) {
     // The old file stays; one there that could not be replaced is taken to be in use.
-    if (vcl::FileExists(fileName)) throw core::Exception("文件" + Quoted(fileName) + "\r\n可能正在被其他程序访问！");
+    if (text::IsDiskCause(e.Error()) || vcl::FileExists(fileName)) RaiseFileInUse(fileName, e.Error());
     throw core::Exception(e.what());
   }
 }
 
 void ExportReportsToExcel(const std::vector<core::Ref<model::IReport>>& reports,
                           const std::string& fileName, core::IProgress* progress) {
+  CheckReplaceable(fileName);
   TRpExportExcel exporter(progress);
   for (const core::Ref<model::IReport>& report : reports) exporter.AddReport(report);
   exporter.Save(fileName);

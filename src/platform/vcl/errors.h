@@ -1,6 +1,8 @@
 #pragma once
 // Exceptions of the VCL stand-ins. Messages are the VCL's own English texts (GBK-safe ASCII plus
-// the GBK file names they quote).
+// the GBK file names they quote), except that a file that cannot be created or written says in
+// the user's language why (text/disk_errors.h): those are the messages a user sees of a full or
+// read-only disk.
 #include <stdexcept>
 #include <string>
 
@@ -24,11 +26,16 @@ class EStringListError : public EListError {
   ~EStringListError() override;
 };
 
-// Stream errors: short reads and writes, files that cannot be opened or created.
+// Stream errors: short reads and writes, files that cannot be opened or created. Error() is the
+// system's error number behind it (0 when none is known), for callers that word their own text.
 class EStreamError : public Exception {
  public:
-  using Exception::Exception;
+  explicit EStreamError(const std::string& message, int error = 0) : Exception(message), error_(error) {}
   ~EStreamError() override;
+  int Error() const { return error_; }
+
+ private:
+  int error_ = 0;
 };
 class EReadError : public EStreamError {
  public:

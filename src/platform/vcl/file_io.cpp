@@ -7,8 +7,10 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 
+#include "platform/text/disk_errors.h"
 #include "platform/text/win_path.h"
 #include "platform/vcl/errors.h"
 #include "platform/vcl/file_stream.h"
@@ -30,19 +32,11 @@ bool ReadAllFd(int fd, std::string* out) {
   }
 }
 
-// A fresh suffix per attempt: time, process and a counter, hex-coded.
-std::string TempSuffix() {
-  static std::atomic<unsigned> counter{0};
-  // <chrono> does not compile with the GBK execution character set; the C clock does.
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  uint64_t v = (static_cast<uint64_t>(ts.tv_sec) * 1000000000u + static_cast<uint64_t>(ts.tv_nsec)) ^
-               (static_cast<uint64_t>(::getpid()) << 32) ^ (counter.fetch_add(1) * 0x9E3779B9u);
-  static const char* digits = "0123456789abcdef";
-  std::string s;
-  for (int i = 0; i < 8; ++i, v >>= 4) s += digits[v & 15];
-  return s;
+[[noreturn]] void RaiseBesideError(std::string_view fileName, int error) {
+  throw EFCreateError(text::FileFailureMessage("写入", fileName, error), error);
 }
+
+bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
 
 }  // namespace
 
@@ -68,6 +62,41 @@ bool TryReadFileBytes(std::string_view fileName, std::string* bytes) {
   return ok;
 }
 
+std::string OwnedTempTag() {
+  static std::atomic<unsigned> counter{0};
+  // <chrono> does not compile with the GBK execution character set; the C clock does.
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  uint64_t v = (static_cast<uint64_t>(ts.tv_sec) * 1000000000u + static_cast<uint64_t>(ts.tv_nsec)) ^
+               (counter.fetch_add(1) * 0x9E3779B9u);
+  static const char* digits = "0123456789abcdef";
+  std::string s;
+  for (int i = 0; i < 8; ++i, v >>= 4) s += digits[v & 15];
+  return s + "-" + std::to_string(::getpid());
+}
+
+bool TagOfEndedProcess(std::string_view tag) {
+  if (tag.size() < 10 || tag.size() > 20 || tag[8] != '-') return false;
+  for (size_t i = 0; i < 8; ++i)
+    if (!IsHexDigit(tag[i])) return false;
+  long long pid = 0;
+  for (size_t i = 9; i < tag.size(); ++i) {
+    if (tag[i] < '0' || tag[i] > '9') return false;
+    pid = pid * 10 + (tag[i] - '0');
+  }
+  if (pid <= 0 || pid > 0x3FFFFFFF || pid == ::getpid()) return false;
+  // Another user's process answers EPERM: alive. A reused number keeps the file until it ends.
+  return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+bool IsBesideFileOfEndedProcess(std::string_view name) {
+  constexpr std::string_view kTail = ".tmp";
+  if (name.size() < 2 + kTail.size() || name[0] != '.' || !name.ends_with(kTail)) return false;
+  name.remove_suffix(kTail.size());
+  const size_t dot = name.rfind('.');
+  return dot != 0 && dot != std::string_view::npos && TagOfEndedProcess(name.substr(dot + 1));
+}
+
 std::string ReadFileBytes(std::string_view fileName) {
   std::string bytes;
   errno = 0;
@@ -81,14 +110,20 @@ std::unique_ptr<TFileStream> CreateFileBeside(std::string_view fileName, std::st
   std::string dir, base;
   text::SplitPath(fileName, &dir, &base);
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string name = dir + "." + base + "." + TempSuffix() + ".tmp";
-    if (auto stream = TFileStream::CreateNew(name)) {
+    std::string name = dir + "." + base + "." + OwnedTempTag() + ".tmp";
+    std::unique_ptr<TFileStream> stream;
+    try {
+      stream = TFileStream::CreateNew(name);
+    } catch (const EStreamError& e) {
+      RaiseBesideError(fileName, e.Error());
+    }
+    if (stream) {
+      stream->SetShownName(fileName);
       *tempName = name;
       return stream;
     }
   }
-  throw EFCreateError("Cannot create file \"" + std::string(fileName) + "\". " +
-                      std::strerror(EEXIST));
+  RaiseBesideError(fileName, EEXIST);
 }
 
 void CommitFileBeside(std::string_view tempName, std::string_view fileName) {
@@ -99,16 +134,14 @@ void CommitFileBeside(std::string_view tempName, std::string_view fileName) {
   if (::stat(to.c_str(), &old) == 0) {
     if (S_ISDIR(old.st_mode)) {
       ::unlink(from.c_str());
-      throw EFCreateError("Cannot create file \"" + std::string(fileName) + "\". " +
-                          std::strerror(EISDIR));
+      RaiseBesideError(fileName, EISDIR);
     }
     ::chmod(from.c_str(), old.st_mode & 07777);
   }
   if (::rename(from.c_str(), to.c_str()) != 0) {
     int err = errno;
     ::unlink(from.c_str());
-    throw EFCreateError("Cannot create file \"" + std::string(fileName) + "\". " +
-                        std::strerror(err));
+    RaiseBesideError(fileName, err);
   }
 }
 
@@ -146,20 +179,17 @@ void WriteFileBesideUnsynced(std::string_view fileName,
 }
 
 void WriteFileBytes(std::string_view fileName, std::string_view bytes) {
-  if (DirectoryExistsPath(fileName))
-    throw EFCreateError("Cannot create file \"" + std::string(fileName) + "\". " +
-                        std::strerror(EISDIR));
+  if (DirectoryExistsPath(fileName)) RaiseBesideError(fileName, EISDIR);
   std::string temp;
   std::unique_ptr<TFileStream> out = CreateFileBeside(fileName, &temp);
   try {
     out->WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
     out->Flush();
     out.reset();
-  } catch (const EStreamError&) {
+  } catch (const EStreamError& e) {
     out.reset();
     DiscardFileBeside(temp);
-    throw EFCreateError("Cannot create file \"" + std::string(fileName) + "\". " +
-                        std::strerror(EIO));
+    RaiseBesideError(fileName, e.Error() ? e.Error() : EIO);
   }
   CommitFileBeside(temp, fileName);
 }

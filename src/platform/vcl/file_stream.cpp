@@ -8,17 +8,25 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/text/disk_errors.h"
 #include "platform/text/win_path.h"
 #include "platform/vcl/errors.h"
 
 namespace vcl {
 
-TFileStream::TFileStream(std::string_view fileName, uint16_t mode) : fileName_(fileName) {
+namespace {
+
+[[noreturn]] void RaiseCreateError(std::string_view fileName, int error) {
+  throw EFCreateError(text::FileFailureMessage("创建", fileName, error), error);
+}
+
+}  // namespace
+
+TFileStream::TFileStream(std::string_view fileName, uint16_t mode) : fileName_(fileName), shownName_(fileName) {
   std::string local = text::LocalPath(fileName);
   if ((mode & fmCreate) == fmCreate) {
     fd_ = ::open(local.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd_ < 0)
-      throw EFCreateError("Cannot create file \"" + fileName_ + "\". " + std::strerror(errno));
+    if (fd_ < 0) RaiseCreateError(fileName_, errno);
     return;
   }
   int access = (mode & 3) == fmOpenWrite ? O_WRONLY
@@ -42,8 +50,7 @@ std::unique_ptr<TFileStream> TFileStream::CreateNew(std::string_view fileName) {
   int fd = ::open(local.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) {
     if (errno == EEXIST) return nullptr;
-    throw EFCreateError("Cannot create file \"" + std::string(fileName) + "\". " +
-                        std::strerror(errno));
+    RaiseCreateError(fileName, errno);
   }
   return std::unique_ptr<TFileStream>(new TFileStream(fileName, OpenFd{fd}));
 }
@@ -114,14 +121,23 @@ int TFileStream::Write(const void* buffer, int count) {
       filePos_ += n;
       return static_cast<int>(n);
     }
-    if (errno != EINTR) return 0;
+    if (errno != EINTR) {
+      writeError_ = errno;
+      return 0;
+    }
   }
+}
+
+void TFileStream::RaiseWriteError() {
+  throw EWriteError(text::FileFailureMessage("写入", shownName_, writeError_), writeError_);
 }
 
 void TFileStream::Flush() {
   DropReadAhead();
-  if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS)
-    throw EWriteError(std::string(kWriteErrorMessage) + ": " + std::strerror(errno));
+  if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) {
+    const int error = errno;
+    throw EWriteError(text::FileFailureMessage("写入", shownName_, error), error);
+  }
 }
 
 int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {

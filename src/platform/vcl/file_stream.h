@@ -28,7 +28,8 @@ inline constexpr uint16_t fmCreate = 0xFF00;
 // move or a size change first gives back what was read ahead.
 class TFileStream : public TStream {
  public:
-  // Raises EFOpenError "Cannot open file "name". reason" or EFCreateError for fmCreate.
+  // Raises EFOpenError "Cannot open file "name". reason", or for fmCreate EFCreateError
+  // "无法创建文件"path"：reason" (text/disk_errors.h).
   TFileStream(std::string_view fileName, uint16_t mode);
   ~TFileStream() override;
   // A new file opened for reading and writing, created exclusively: nullptr when the name is
@@ -47,18 +48,28 @@ class TFileStream : public TStream {
   void Flush();
 
   const std::string& FileName() const { return fileName_; }
+  // The file that messages about failed writes name: FileName, or the file a new file beside
+  // it is meant to replace.
+  void SetShownName(std::string_view fileName) { shownName_ = fileName; }
+
+ protected:
+  // EWriteError "无法写入文件"path"：reason" with the system's error of the failed write.
+  [[noreturn]] void RaiseWriteError() override;
 
  private:
   struct OpenFd {
     int fd;
   };
-  TFileStream(std::string_view fileName, OpenFd open) : fileName_(fileName), fd_(open.fd) {}
+  TFileStream(std::string_view fileName, OpenFd open)
+      : fileName_(fileName), shownName_(fileName), fd_(open.fd) {}
 
   // Moves the descriptor back over the unread read-ahead and empties it.
   void DropReadAhead();
 
   std::string fileName_;
+  std::string shownName_;
   int fd_ = -1;
+  int writeError_ = 0;  // errno of the last failed write
   std::vector<char> readAhead_;
   int next_ = 0;   // index of the next unread byte in readAhead_
   int avail_ = 0;  // unread bytes in readAhead_

@@ -39,12 +39,14 @@ void TStream::ReadBuffer(void* buffer, int64_t count) {
   if (count > 0 && ReadAll(buffer, count) != count) throw EReadError(kReadErrorMessage);
 }
 
+void TStream::RaiseWriteError() { throw EWriteError(kWriteErrorMessage); }
+
 void TStream::WriteBuffer(const void* buffer, int64_t count) {
   const char* in = static_cast<const char*>(buffer);
   int64_t done = 0;
   while (done < count) {
     int n = Write(in + done, static_cast<int>(std::min<int64_t>(count - done, kMaxChunk)));
-    if (n <= 0) throw EWriteError(kWriteErrorMessage);
+    if (n <= 0) RaiseWriteError();
     done += n;
   }
 }

@@ -36,6 +36,11 @@ class TStream : public TObject {
   // Copies count bytes from the source's position (count 0: the whole source from its start);
   // a short source raises EReadError. Answers the count copied.
   int64_t CopyFrom(TStream& source, int64_t count);
+
+ protected:
+  // What WriteBuffer raises when Write moved nothing: EWriteError "Stream write error"; a stream
+  // over a file says which file and why.
+  [[noreturn]] virtual void RaiseWriteError();
 };
 
 }  // namespace vcl

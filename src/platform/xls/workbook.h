@@ -14,11 +14,17 @@
 namespace xls {
 
 // Every failure of the workbook layer: a damaged or unknown file, a write that failed, a sheet
-// or cell outside the format's limits. The message (GBK) names the file and the reason.
+// or cell outside the format's limits. The message (GBK) names the file and the reason; Error()
+// is the system's error number of a file that could not be written (0 when none is known).
 class WorkbookError : public std::runtime_error {
  public:
-  explicit WorkbookError(const std::string& message) : std::runtime_error(message) {}
+  explicit WorkbookError(const std::string& message, int error = 0)
+      : std::runtime_error(message), error_(error) {}
   ~WorkbookError() override;
+  int Error() const { return error_; }
+
+ private:
+  int error_ = 0;
 };
 
 // Limits of the file formats.

@@ -6,20 +6,24 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 
+#include "platform/text/disk_errors.h"
 #include "platform/text/encoding.h"
 #include "platform/text/gbk.h"
 #include "platform/text/win_path.h"
+#include "platform/vcl/errors.h"
+#include "platform/vcl/file_io.h"
+#include "platform/vcl/file_stream.h"
+#include "platform/vcl/file_utils.h"
 #include "platform/xls/cell_text_escapes.h"
 #include "platform/xls/sheet_names.h"
 #include "platform/xls/workbook.h"
@@ -31,12 +35,22 @@ namespace {
 // libxlsxwriter reads colour 0 as "not set"; black has its own value.
 lxw_color_t ColorOf(uint32_t rgb) { return rgb == 0 ? static_cast<lxw_color_t>(LXW_COLOR_BLACK) : rgb; }
 
-[[noreturn]] void Fail(std::string_view path, const std::string& reason) {
-  throw WorkbookError("无法写入工作簿 " + std::string(path) + ": " + reason);
+[[noreturn]] void Fail(std::string_view path, const std::string& reason, int error = 0) {
+  throw WorkbookError("无法写入工作簿 " + std::string(path) + ": " + reason, error);
+}
+
+// A failure whose cause is the system's error number.
+[[noreturn]] void FailWith(std::string_view path, int error) {
+  Fail(path, error != 0 ? text::DiskFailureReason(error) : "未知原因", error);
 }
 
 void CheckError(lxw_error error, std::string_view path) {
-  if (error != LXW_NO_ERROR) Fail(path, lxw_strerror(error));
+  if (error == LXW_NO_ERROR) return;
+  // The library keeps no error number of its own; the one its failed file call left names the
+  // cause when it is one of the disk's.
+  const int cause = errno;
+  if (text::IsDiskCause(cause)) FailWith(path, cause);
+  Fail(path, lxw_strerror(error));
 }
 
 // The names the sheets are written under: a name the file can hold stays, any other is mended
@@ -259,11 +273,18 @@ struct OutWorkbook {
 
 void WriteXlsx(const Workbook& book, std::string_view path) {
   const std::vector<std::string> names = SheetNamesToWrite(book);
-  const std::string local = text::LocalPath(path);
-  const std::string temp = local + ".~" + std::to_string(::getpid()) + ".tmp";
-  std::error_code ignored;
+  // A folder standing at the name is never replaced: said before anything is written.
+  if (vcl::DirectoryExistsPath(path)) FailWith(path, EISDIR);
+  std::string tempName;
+  try {
+    vcl::CreateFileBeside(path, &tempName).reset();
+  } catch (const vcl::EStreamError& e) {
+    FailWith(path, e.Error());
+  }
+  const std::string temp = text::LocalPath(tempName);
   try {
     OutWorkbook out;
+    errno = 0;
     out.book = workbook_new(temp.c_str());
     if (out.book == nullptr) Fail(path, "无法创建文件");
     const std::vector<lxw_format*> formats = MakeFormats(out.book, book);
@@ -273,16 +294,17 @@ void WriteXlsx(const Workbook& book, std::string_view path) {
     for (int i = 0; i < book.SheetCount(); ++i) WriteSheet(out.book, book.GetSheet(i), names[i], formats, path);
     CheckError(out.Close(), path);
     RestoreExactNumbers(book, temp, path);
-    std::filesystem::rename(temp, local);
-  } catch (const std::filesystem::filesystem_error& e) {
-    std::filesystem::remove(temp, ignored);
-    Fail(path, e.code().message());
   } catch (const zipfile::ZipError& e) {
-    std::filesystem::remove(temp, ignored);
+    vcl::DiscardFileBeside(tempName);
     Fail(path, e.what());
   } catch (...) {
-    std::filesystem::remove(temp, ignored);
+    vcl::DiscardFileBeside(tempName);
     throw;
+  }
+  try {
+    vcl::CommitFileBeside(tempName, path);
+  } catch (const vcl::EStreamError& e) {
+    FailWith(path, e.Error());
   }
 }
 

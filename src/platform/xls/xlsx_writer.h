@@ -9,7 +9,9 @@ namespace xls {
 class Workbook;
 
 // Writes the workbook into a temporary file beside path (a system path, GBK) and renames it
-// over path: on failure WorkbookError is raised and an older file at path is kept. A workbook
+// over path: on failure WorkbookError is raised (with the system's error number when the disk or
+// the folder is the cause, e.g. a full disk, a read-only folder, a folder standing at path) and
+// an older file at path is kept. A workbook
 // without sheets gets one empty sheet "Sheet1". A sheet name the file cannot hold (empty, over 31
 // characters, with one of \ / ? * [ ] : or a control character, or the name of an earlier
 // sheet without regard to case) is written mended as xls::SheetNames makes it, so that every

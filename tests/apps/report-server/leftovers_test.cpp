@@ -1,5 +1,7 @@
 // What jobs leave on the server's disk: nothing once they end (answered, cancelled, failed);
-// what abandoned jobs leave goes once it is old.
+// what abandoned jobs leave goes once it is old; what a server killed while taking in a package
+// left in received/ goes at the next start, and its number is not handed out again.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -103,6 +105,42 @@ TEST_F(LeftoversTest, LeftoversOlderThanADayGoAtTheStart) {
   EXPECT_EQ(FilesIn("uploads"), std::vector<std::string>{Guid(3)});
   EXPECT_EQ(FilesIn("balance"), (std::vector<std::string>{"process-" + Guid(5) + ".NDT", "t1.NDT"}));
   EXPECT_EQ(FilesIn("merged"), std::vector<std::string>());
+}
+
+// A kill between writing a received file and recording it leaves the whole file unrecorded; a
+// kill during the write leaves the hidden file of the write beside it. With the old index both go
+// at the next start; without it (a lost index) only the half file does.
+TEST_F(LeftoversTest, WhatAKillLeftInReceivedGoesAtTheStartAndItsNumberStaysUnused) {
+  const auto upload = [](HttpClient& client, const std::string& name) {
+    const FilePart pkg{"pkg", name, "<head>\r\nuserid=U1\r\nbbq=202601\r\n</head>\r\n"};
+    return ResultOf(client.Post("client/uploaddata.jsp", {{"taskid", "t1"}}, &pkg));
+  };
+  for (const bool indexKept : {true, false}) {
+    SCOPED_TRACE(indexKept ? "index kept" : "index lost");
+    fs::remove_all(serverRoot() + "/received");
+    fs::remove(serverRoot() + "/index.db");
+    Start();
+    auto client = NewClient();
+    Login(*client);
+    ASSERT_EQ(upload(*client, "a.NDT"), "OK");
+    client.reset();
+    server->Stop();
+    WriteLocal("server/received/2-b.NDT", "a whole package never recorded");
+    WriteLocal("server/received/.3-c.NDT.Ab12Cd", "half a pac");
+    if (!indexKept) fs::remove(serverRoot() + "/index.db");
+
+    Start();
+    const std::vector<std::string> kept =
+        indexKept ? std::vector<std::string>{"1-a.NDT"} : std::vector<std::string>{"1-a.NDT", "2-b.NDT"};
+    EXPECT_EQ(FilesIn("received"), kept);
+    client = NewClient();
+    Login(*client);
+    ASSERT_EQ(upload(*client, "d.NDT"), "OK");
+    const std::vector<std::string> after = FilesIn("received");
+    EXPECT_NE(std::find(after.begin(), after.end(), "3-d.NDT"), after.end()) << ::testing::PrintToString(after);
+    client.reset();
+    server->Stop();
+  }
 }
 
 }  // namespace

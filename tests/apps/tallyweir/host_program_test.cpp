@@ -2,7 +2,11 @@
 // event and page call out.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <array>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <iterator>
@@ -10,8 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "core/file_funcs.h"
+#include "core/work_folders.h"
 #include "platform/text/encoding.h"
 #include "platform/text/win_path.h"
+#include "platform/vcl/file_io.h"
+#include "platform/vcl/file_stream.h"
 #include "support/report_server_process.h"
 #include "support/temp_root.h"
 #include "support/test_paths.h"
@@ -339,6 +347,53 @@ TEST_F(HostProgramTest, StatesAndObjectFactsOfTheOpenedTask) {
     ASSERT_GE(at, 0) << k.command;
     EXPECT_EQ(LineAt(output, k.result, at), at + 2) << k.command;
   }
+}
+
+// A process killed while it wrote leaves the hidden half file beside its target and a whole
+// file under a temporary name; the next start of the program removes both, and keeps what a
+// process still running is writing.
+TEST_F(HostProgramTest, WhatAKilledProcessLeftHalfWrittenIsGoneAtTheNextStart) {
+  const std::string target = "c:\\saved\\T1\\202405--_U1_0.NDT";
+  std::filesystem::create_directories(text::LocalPath("c:\\saved\\T1"));
+  // What a save and a submission leave when killed at their write.
+  const auto startWrites = [&target](std::string* beside, std::string* temp) {
+    auto half = vcl::CreateFileBeside(target, beside);
+    half->WriteBuffer("<head>", 6);
+    *temp = tw::core::getTempFileName(".tmp");
+    tw::core::str2file("a whole package", *temp);
+    return half;
+  };
+  int pipeEnds[2];
+  ASSERT_EQ(pipe(pipeEnds), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    std::string beside, temp;
+    auto kept = startWrites(&beside, &temp);
+    const std::string names = text::LocalPath(beside) + "\n" + text::LocalPath(temp) + "\n";
+    if (write(pipeEnds[1], names.data(), names.size()) < 0) _exit(1);
+    raise(SIGKILL);
+  }
+  close(pipeEnds[1]);
+  std::string names;
+  char buffer[1024];
+  for (ssize_t n; (n = read(pipeEnds[0], buffer, sizeof buffer)) > 0;) names.append(buffer, static_cast<size_t>(n));
+  close(pipeEnds[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+  const std::string killedBeside = names.substr(0, names.find('\n'));
+  const std::string killedTemp = names.substr(names.find('\n') + 1, names.rfind('\n') - names.find('\n') - 1);
+  std::string beside, temp;
+  auto running = startWrites(&beside, &temp);
+  for (const std::string& file : {killedBeside, killedTemp, text::LocalPath(beside), text::LocalPath(temp)})
+    ASSERT_TRUE(std::filesystem::exists(file)) << file;
+
+  Run({"test"});
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_FALSE(std::filesystem::exists(killedBeside)) << killedBeside;
+  EXPECT_FALSE(std::filesystem::exists(killedTemp)) << killedTemp;
+  EXPECT_TRUE(std::filesystem::exists(text::LocalPath(beside)));
+  EXPECT_TRUE(std::filesystem::exists(text::LocalPath(temp)));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // calculated afterwards (JB: C1 = A1 + B1).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -15,6 +16,7 @@
 #include "platform/win/win.h"
 #include "platform/xls/workbook.h"
 #include "platform/xls/xlsx_writer.h"
+#include "support/small_disk.h"
 
 namespace tw::host::testing {
 namespace {
@@ -101,6 +103,52 @@ TEST_F(ImportExcelTest, AnExportedWorkbookStaysUnderTheDrivesRoot) {
   EXPECT_EQ(Run("Export way=excel;reports=JB;fn=C:\\a\\..\\..\\e.xlsx"), "");
   EXPECT_FALSE(std::filesystem::exists(text::RootFolder() + "/e.xlsx"));
   EXPECT_TRUE(std::filesystem::exists(text::RootFolder() + "/c/e.xlsx"));
+}
+
+struct ExportOntoCase {
+  const char* name;
+  const char* reason;
+};
+
+// A name the export cannot replace (a folder stands there; the folder is read-only; the disk is
+// full) raises the in-use message with the disk's cause beside it; an earlier file stays as it
+// was and nothing else is written.
+TEST_F(ImportExcelTest, AnExportOntoANameThatCannotBeReplacedSaysSoAndWritesNothing) {
+  const ExportOntoCase cases[] = {
+      {"a folder at the name", "同名的文件夹已存在"},
+      {"a read-only folder", "文件夹只读"},
+      {"a full disk", "磁盘空间不足"},
+  };
+  const std::string folder = text::LocalPath("c:\\busy");
+  const std::string book = "C:\\busy\\jb.xlsx";
+  for (const ExportOntoCase& k : cases) {
+    SCOPED_TRACE(k.name);
+    std::filesystem::remove_all(folder);
+    tw::testing::SmallDisk disk(folder, 1024);
+    TW_SKIP_WITHOUT_DISK(disk);
+    std::string before;
+    if (k.reason == std::string("同名的文件夹已存在")) {
+      std::filesystem::create_directories(text::LocalPath(book) + "/inside");
+    } else {
+      ASSERT_EQ(Run("Export way=excel;reports=JB;fn=" + book), "");
+      before = ReadLocal("c/busy/jb.xlsx");
+      ASSERT_FALSE(before.empty());
+      Run("SetCellValue rpt=JB;cell=A1;value=77");
+      if (k.reason == std::string("文件夹只读")) disk.SetReadOnly(true);
+      else disk.Fill();
+    }
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    EXPECT_EQ(Run("Export way=excel;reports=JB;fn=" + book),
+              "EXCEPTION 文件\"" + book + "\"\r\n可能正在被其他程序访问！\r\n原因：" + k.reason);
+    std::vector<std::string> after;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) after.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(after, names);
+    if (before.empty()) EXPECT_TRUE(std::filesystem::is_directory(text::LocalPath(book) + "/inside"));
+    else EXPECT_EQ(ReadLocal("c/busy/jb.xlsx"), before);
+  }
 }
 
 TEST_F(ImportExcelTest, SeveralScriptsAskWhichAndACancelImportsNothing) {

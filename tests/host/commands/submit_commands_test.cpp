@@ -21,6 +21,7 @@
 #include "server/packages/data_package_loader.h"
 #include "output/tools/combine_data_form.h"
 #include "support/pair_forms.h"
+#include "support/small_disk.h"
 
 namespace tw::host::testing {
 namespace {
@@ -301,6 +302,76 @@ TEST_F(SubmitDataTest, ToFileIntoAFolderThatCannotBeMadeWritesIntoTheWorkFolder)
   core::str2file("a file, no folder", "c:\\blocker");
   EXPECT_EQ(control->doCommand2("SubmitData tofile=true;fndir=c:\\blocker\\saved;silent=true"), "OK");
   EXPECT_TRUE(vcl::FileExists(core::GetBaseWorkFolder() + "tasksdata\\" + kRoadId + "\\202405--_U1_0.NDT"));
+}
+
+struct DiskCase {
+  const char* name;
+  bool readOnly;
+  std::string reason;
+};
+const DiskCase kDiskCases[] = {{"a full disk", false, "磁盘空间不足"}, {"a read-only disk", true, "文件夹只读"}};
+
+// The names in a folder given as a local path, sorted.
+std::vector<std::string> NamesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A save onto a full or read-only disk says which file and why, keeps the file saved before and
+// leaves no half-written file.
+TEST_F(SubmitDataTest, ASaveOnAFullOrReadOnlyDiskSaysWhyAndKeepsTheSavedFile) {
+  const std::string file = "c:\\saved\\" + kRoadId + "\\202405--_U1_0.NDT";
+  const std::string folder = text::LocalPath("c:\\saved");
+  for (const DiskCase& k : kDiskCases) {
+    SCOPED_TRACE(k.name);
+    fs::remove_all(folder);
+    tw::testing::SmallDisk disk(folder, 512);
+    TW_SKIP_WITHOUT_DISK(disk);
+    control->doCommand2("SetCellValue rpt=JB;cell=A1;value=7");
+    ASSERT_EQ(control->doCommand2("SubmitData tofile=true;fndir=c:\\saved;silent=true"), "OK");
+    const std::string saved = core::file2str(file);
+    control->doCommand2("SetCellValue rpt=JB;cell=A1;value=8");
+    if (k.readOnly) disk.SetReadOnly(true);
+    else disk.Fill();
+    EXPECT_EQ(control->doCommand2("SubmitData tofile=true;fndir=c:\\saved;silent=true"),
+              "EXCEPTION 无法写入文件\"" + text::ShownPath(file) + "\"：" + k.reason);
+    EXPECT_EQ(core::file2str(file), saved);
+    EXPECT_EQ(NamesIn(text::LocalPath("c:\\saved\\" + kRoadId)), std::vector<std::string>{"202405--_U1_0.NDT"});
+  }
+}
+
+// A submission whose package cannot be written says which file and why, sends nothing and keeps
+// everything still to send; once the disk takes files again the same figures go.
+TEST_F(SubmitDataTest, ASubmissionOnAFullOrReadOnlyDiskSaysWhyAndKeepsWhatIsToSend) {
+  const std::string drive = root() + "/c";
+  for (const DiskCase& k : kDiskCases) {
+    SCOPED_TRACE(k.name);
+    control->doCommand2("SetCellValue rpt=JB;cell=A1;value=" + std::string(k.readOnly ? "21" : "20"));
+    c->Workspace()->PostChanges(false, false);
+    const TCommandTextSet needSubmit = c->NeedSubmit;
+    const size_t before = Received().size();
+    {
+      tw::testing::SmallDisk disk(drive, 4096);
+      TW_SKIP_WITHOUT_DISK(disk);
+      if (k.readOnly) disk.SetReadOnly(true);
+      else disk.Fill();
+      boxes.clear();
+      const std::string result = control->doCommand2("SubmitData silent=true");
+      EXPECT_TRUE(result.starts_with("EXCEPTION 无法")) << text::GbkToUtf8(result);
+      EXPECT_NE(result.find("文件\"" + text::Utf8ToGbk(drive) + "/"), std::string::npos) << text::GbkToUtf8(result);
+      EXPECT_TRUE(result.ends_with("\"：" + k.reason)) << text::GbkToUtf8(result);
+      EXPECT_EQ(Received().size(), before);
+      EXPECT_EQ(c->NeedSubmit, needSubmit);
+      EXPECT_TRUE(c->Changed);
+    }
+    EXPECT_EQ(control->doCommand2("SubmitData silent=true"), "OK");
+    ASSERT_EQ(Received().size(), before + 1);
+    control->doCommand2("SetCellValue rpt=JB;cell=A1;value=99");
+    LoadPackage(text::Utf8ToGbk(Received().back()));
+    EXPECT_EQ(Value("A1"), k.readOnly ? "21" : "20");
+  }
 }
 
 }  // namespace
