@@ -190,7 +190,11 @@ int TExcelScriptItem::Execute() {
   core::setStrLength(&padded, 8, '-');
   const int kind = task_->getBbqtype();
   if (!task_->GetBbqObject()->IsValidBbq(padded, kind)) {
-    ui::ShowInformation(Formatted("Excel文件名中报表期串不符合%s规则，请重新选择导入文件！", model::BbqKindName(kind)));
+    // Say how the script reads the period from a name, and which names it takes.
+    const std::string taken = TakenNames();
+    ui::ShowInformation(Formatted("Excel文件名中报表期串不符合%s规则，请重新选择导入文件！", model::BbqKindName(kind)) +
+                        "\r\n导入脚本从文件名取报表期串：bbq=" + bbqRule_ +
+                        (taken.empty() ? "" : "\r\n可导入的文件名如：" + taken));
     return 2;
   }
   if (!text::AnsiSameText(padded, current)) {
@@ -314,8 +318,9 @@ bool TExcelScriptItem::ConvertValue(const TLogPlace& place, const xls::Sheet& sh
   if (!group.empty() && !value.empty()) {
     value = CodeFromText(cell, group, -1, TrimText(value));
     if (value.empty()) {
+      // Logged as not taken, and so not taken: a fixed report keeps its value, a row gets none.
       log("该EXCEL表元所对应的报表表元是一个代码表元，但其值不是一个正确的代码或文字");
-      value = read;
+      if (!rows) return false;
     }
   }
   switch (cell.getDataType()) {

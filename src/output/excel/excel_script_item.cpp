@@ -4,9 +4,11 @@
 
 #include "core/cell_code.h"
 #include "core/exception.h"
+#include "core/strfunc.h"
 #include "model/api/task_interfaces.h"
 #include "output/excel/excel_script_check.h"
 #include "output/excel/excel_script_text.h"
+#include "output/excel/export_excel.h"
 #include "platform/text/gbk.h"
 #include "platform/text/win_path.h"
 #include "platform/vcl/file_utils.h"
@@ -91,6 +93,7 @@ void TExcelScriptItem::EvalTaskItem(const std::string& item, const std::string& 
   const size_t eq = item.find('=');
   const std::string name = Lower(TrimText(item.substr(0, eq)));
   std::string expression = eq == std::string::npos ? std::string() : TrimText(item.substr(eq + 1));
+  if (name == "bbq") bbqRule_ = expression;
   expression = ReplaceExcelRef(&book_, ReplaceTokenNoCase(expression, "$fn", baseName_));
   std::string result = EvalScriptExpression(*task_, expression);
   if (result == "ERR") throw core::Exception("计算" + line + "时，发生错误！");
@@ -102,6 +105,23 @@ void TExcelScriptItem::EvalTaskItem(const std::string& item, const std::string& 
   else if (name == "username") username = result;
   else if (name == "overwrite") overwrite = result;
   else if (name == "acceptinvis") acceptinvis = result;
+}
+
+std::string TExcelScriptItem::PeriodOfName(const std::string& baseName) const {
+  std::string period =
+      TrimText(EvalScriptExpression(*task_, ReplaceExcelRef(&book_, ReplaceTokenNoCase(bbqRule_, "$fn", baseName))));
+  core::setStrLength(&period, 8, '-');
+  return period;
+}
+
+std::string TExcelScriptItem::TakenNames() const {
+  std::string period = task_->getCurrentBbq();
+  period.erase(period.find_last_not_of('-') + 1);
+  std::string names;
+  for (const std::string& name : {period, ProposedWorkbookName(*task_)})
+    if (!bbqRule_.empty() && text::AnsiSameText(PeriodOfName(name), task_->getCurrentBbq()))
+      names += (names.empty() ? "" : "、") + name + ".xlsx";
+  return names;
 }
 
 void TExcelScriptItem::EvalDefinitions(const std::vector<std::string>& lines, size_t first) {

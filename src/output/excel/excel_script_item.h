@@ -138,6 +138,11 @@ class TExcelScriptItem {
   void ApplyUnitDefaults(bool fromCurrentUnit);
   void ReadIdLine(const std::string& line);
   void ReadSection(const std::vector<std::string>& lines, size_t* i);
+  // The period the script's "bbq" rule takes from a file name (without its extension).
+  std::string PeriodOfName(const std::string& baseName) const;
+  // The workbook names the rule takes for the current period, of those a user has at hand:
+  // the period itself and the name the export proposes ("" when neither).
+  std::string TakenNames() const;
 
   const xls::Sheet* SheetOf(const TReport2Sheet& section) const;
   void MarkChanged(const std::string& report);
@@ -164,6 +169,7 @@ class TExcelScriptItem {
   xls::Workbook book_;
   std::string fileName_;
   std::string baseName_;
+  std::string bbqRule_;  // the script's "bbq" expression as written
   std::map<std::string, IdEntry> idMap_;  // key upper-cased
   std::vector<std::unique_ptr<TReport2Sheet>> sections_;
   TExcelCellFilter filter_;
