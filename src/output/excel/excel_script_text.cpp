@@ -51,7 +51,27 @@ bool ParseRange(std::string_view text, Range* range, bool* isRange) {
   return true;
 }
 
+// Whether the range lies within the largest workbook (1,048,576 rows, 16,384 columns).
+bool WithinWorkbook(const Range& r) { return r.bottom < xls::kXlsxMaxRows && r.right < xls::kXlsxMaxCols; }
+
 }  // namespace
+
+bool WithinWorkbookBounds(std::string_view text) {
+  const std::string upper = text::AnsiUpperCase(TrimText(text));
+  for (const std::string& end : {upper.substr(0, upper.find(':')),
+                                 upper.find(':') == std::string::npos ? std::string() : upper.substr(upper.find(':') + 1)}) {
+    std::string prefix;
+    const std::string name = CutPrefix(end, &prefix);
+    const std::string letters = core::LeadingLetters(name);
+    const std::string digits = name.substr(letters.size());
+    if (letters.empty() || digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) continue;
+    long long col = 0, row = 0;
+    for (char c : letters) col = std::min(col * 26 + (c - 'A' + 1), 1LL << 40);
+    for (char c : digits) row = std::min(row * 10 + (c - '0'), 1LL << 40);
+    if (col > xls::kXlsxMaxCols || row > xls::kXlsxMaxRows) return false;
+  }
+  return true;
+}
 
 std::string TrimText(std::string_view text) {
   size_t first = 0, last = text.size();
@@ -77,7 +97,7 @@ std::vector<std::string> ExpandCellRange(std::string_view text) {
   std::vector<std::string> cells;
   Range r;
   bool isRange = false;
-  if (!ParseRange(text, &r, &isRange)) return cells;
+  if (!ParseRange(text, &r, &isRange) || !WithinWorkbook(r)) return cells;
   for (int row = r.top; row <= r.bottom; ++row)
     for (int col = r.left; col <= r.right; ++col) cells.push_back(core::GetCellNameByRowCol(row, col));
   return cells;

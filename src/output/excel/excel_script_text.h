@@ -21,8 +21,12 @@ std::vector<std::string> SplitTrimmed(std::string_view text, char separator);
 // The cell names of "B3" or "B3:D5", row by row (left to right within a row). A "->" report
 // prefix is dropped from each end; ends with different prefixes, ends that are no cell names
 // and a range given reversed ("D5:B3" reads as "B3:D5") are handled: the first two give no
-// cells, the last the normal order.
+// cells, the last the normal order. A range beyond the largest workbook gives no cells.
 std::vector<std::string> ExpandCellRange(std::string_view text);
+
+// Whether the cell names of "B3" or "B3:D5" lie within the largest workbook (1,048,576 rows,
+// 16,384 columns); a text that is no cell name is not judged here (true).
+bool WithinWorkbookBounds(std::string_view text);
 
 // Both sides are one cell, or both are ranges of the same size (height against width when
 // horizontal); every name must be a cell name.
