@@ -146,17 +146,21 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
+// What LibreOffice shows of the book's first sheet (BOOK_EXT-shown.csv beside it).
+std::vector<std::vector<std::string>> ShownCsv(std::string book) {
+  book.replace(book.rfind('.'), 1, "_");
+  return ReadCsv(kDir + book + "-shown.csv");
+}
+
 // Numbers under number formats (one a row: the format, then a number carrying it) show as
 // LibreOffice shows them in its export "as shown" (made by make_number_format_books.py).
 class NumberFormatBooksTest : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(NumberFormatBooksTest, EveryNumberShowsAsLibreOfficeShowsIt) {
   const std::string stem = GetParam();
-  std::string csv = stem;
-  csv.replace(csv.rfind('.'), 1, "_");
   const Workbook book = ReadWorkbook(kDir + stem);
   const Sheet& sheet = book.GetSheet(0);
-  const auto shown = ReadCsv(kDir + csv + "-shown.csv");
+  const auto shown = ShownCsv(stem);
   ASSERT_EQ(sheet.RowCount(), static_cast<int>(shown.size()));
   ASSERT_GE(shown.size(), 40u);
   for (int r = 0; r < sheet.RowCount(); ++r) {
@@ -189,11 +193,9 @@ class DateFormatBooksTest : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(DateFormatBooksTest, EveryDateAndTimeShowsAsLibreOfficeShowsIt) {
   const std::string stem = GetParam();
-  std::string csv = stem;
-  csv.replace(csv.rfind('.'), 1, "_");
   const Workbook book = ReadWorkbook(kDir + stem);
   const Sheet& sheet = book.GetSheet(0);
-  const auto shown = ReadCsv(kDir + csv + "-shown.csv");
+  const auto shown = ShownCsv(stem);
   ASSERT_EQ(sheet.RowCount(), static_cast<int>(shown.size()));
   ASSERT_GE(shown.size(), 60u);
   // LibreOffice reads the Chinese AM/PM marker in its built-ins but not in a format's own code,
