@@ -186,6 +186,7 @@ TEST_F(ExcelRoundTripTest, TheExportComesBackUnderTheNameItProposes) {
   for (const bool sales : {false, true}) {
     Open(sales ? "C:\\tasks\\sales.NRP" : "C:\\tasks\\nosales.NRP");
     TypeSample(sales);
+    Sales();  // shown, as a person sees it before exporting
     const std::map<std::string, std::string> fixed = FixedValues();
     const std::vector<std::string> rows = SalesRows();
     ASSERT_EQ(rows.size(), sales ? 2u : 0u);
