@@ -21,9 +21,10 @@ namespace tw::output {
 namespace {
 
 // The workbook column (row, horizontal) the section reads pair k from; -1 for none.
-int PairPlace(const TReport2Sheet& section, int k) {
+int PairPlace(const TReport2Sheet& section, int64_t k) {
   int row = 0, col = 0;
-  if (k < 0 || !core::GetRowColByCellName(section.excelCells[k], &row, &col) || col < 0) return -1;
+  if (k < 0) return -1;
+  section.excelCells.PositionOf(k, &row, &col);
   return section.horizontal ? row : col;
 }
 
@@ -39,8 +40,8 @@ TComputedRows::TComputedRows(model::IReport& report, const TReport2Sheet& sectio
     : horizontal_(section.horizontal) {
   core::Ref<model::IReportDraw> draw = report.getDraw();
   const int totalRow = report.HasHjRow() ? report.GetHjRow() : -1;
-  for (int k = 0; draw && totalRow >= 0 && k < section.PairCount(); ++k) {
-    const core::Ref<model::IContextCell> cell = report.getICellByName(section.reportCells[k]);
+  for (int64_t k = 0; draw && totalRow >= 0 && k < section.PairCount(); ++k) {
+    const core::Ref<model::IContextCell> cell = report.getICellByName(section.reportCells.At(k));
     const int at = PairPlace(section, k);
     if (!cell || at < 0) continue;
     const core::Ref<model::IContextCell> total = draw->getContextCell(totalRow, cell->getCol());

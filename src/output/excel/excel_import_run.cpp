@@ -269,16 +269,14 @@ void TExcelScriptItem::ImportFixed(const TImportTarget& target, const xls::Sheet
   const core::Ref<model::IReportData> data = report.getData();
   if (!data->seekBbh(target.period, target.unit, target.btype))
     data->addBbh(target.period, target.unit, target.btype, target.unitName);
-  int k = 0;
+  int64_t k = 0;
   try {
     for (; k < section.PairCount(); ++k) {
-      const std::string& excelCell = section.excelCells[k];
-      const std::string& name = section.reportCells[k];
+      // Each pair's names are made as it comes: a range is walked, never listed.
       int row = 0, col = 0;
-      if (!core::GetRowColByCellName(excelCell, &row, &col) || col < 0) {
-        LogError(section.sheet, excelCell, -1, -1, "", 4, "无法从表元名取得行列号取得行列号");
-        continue;
-      }
+      section.excelCells.PositionOf(k, &row, &col);
+      const std::string excelCell = core::GetCellNameByRowCol(row, col);
+      const std::string name = section.reportCells.At(k);
       const core::Ref<model::IContextCell> cell = report.getICellByName(name);
       if (!cell) {
         LogError(section.sheet, excelCell, row + 1, col + 1, "", 4, "该EXCEL表元所对应的报表表元不存在");
@@ -295,7 +293,7 @@ void TExcelScriptItem::ImportFixed(const TImportTarget& target, const xls::Sheet
       data->setStringByName(name, value);
     }
   } catch (const std::exception& e) {
-    LogError(section.sheet, "", target.section + 1, k + 1, "", 3, e.what());
+    LogError(section.sheet, "", target.section + 1, static_cast<int>(std::min<int64_t>(k + 1, INT32_MAX)), "", 3, e.what());
   }
 }
 

@@ -28,16 +28,6 @@ std::string ValueAfterEquals(const std::string& line) {
   return eq == std::string::npos ? std::string() : TrimText(line.substr(eq + 1));
 }
 
-template <typename Pick>
-int Extreme(const std::vector<std::string>& cells, int start, Pick pick) {
-  int value = start;
-  for (const std::string& cell : cells) {
-    int row = 0, col = 0;
-    if (core::GetRowColByCellName(cell, &row, &col) && col >= 0) value = pick(value, row, col);
-  }
-  return value;
-}
-
 }  // namespace
 
 std::vector<std::string> NonBlankLines(const std::vector<std::string>& lines) {
@@ -47,23 +37,9 @@ std::vector<std::string> NonBlankLines(const std::vector<std::string>& lines) {
   return kept;
 }
 
-int TReport2Sheet::IndexOfReportCell(const std::string& name) const {
-  for (size_t i = 0; i < reportCells.size(); ++i)
-    if (text::AnsiSameText(reportCells[i], name)) return static_cast<int>(i);
-  return -1;
-}
-
-int TReport2Sheet::MinRow() const {
-  return Extreme(excelCells, 65535, [](int v, int row, int) { return std::min(v, row); });
-}
-int TReport2Sheet::MaxRow() const {
-  return Extreme(excelCells, 0, [](int v, int row, int) { return std::max(v, row); });
-}
-int TReport2Sheet::MinCol() const {
-  return Extreme(excelCells, 255, [](int v, int, int col) { return std::min(v, col); });
-}
-int TReport2Sheet::MaxCol() const {
-  return Extreme(excelCells, 0, [](int v, int, int col) { return std::max(v, col); });
+int64_t TReport2Sheet::IndexOfReportCell(const std::string& name) const {
+  const int64_t at = reportCells.IndexOf(name);
+  return at < PairCount() ? at : -1;
 }
 
 TExcelScriptItem::TExcelScriptItem(core::Ref<model::ITask> task) : task_(std::move(task)) {}
@@ -184,15 +160,10 @@ void TExcelScriptItem::ReadSection(const std::vector<std::string>& lines, size_t
       section->overwriteInherited = false;
     } else {
       const size_t at = line.find('=');
-      for (const std::string& cell : ExpandCellRange(line.substr(0, at))) section->reportCells.push_back(cell);
-      if (at != std::string::npos)
-        for (const std::string& cell : ExpandCellRange(line.substr(at + 1))) section->excelCells.push_back(cell);
+      section->reportCells.Add(line.substr(0, at));
+      if (at != std::string::npos) section->excelCells.Add(line.substr(at + 1));
     }
   }
-  // Validated scripts pair every cell; anything else pairs as far as both lists go.
-  const size_t pairs = std::min(section->reportCells.size(), section->excelCells.size());
-  section->reportCells.resize(pairs);
-  section->excelCells.resize(pairs);
   sections_.push_back(std::move(section));
 }
 

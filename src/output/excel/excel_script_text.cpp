@@ -93,14 +93,57 @@ std::vector<std::string> SplitTrimmed(std::string_view line, char separator) {
   return items;
 }
 
-std::vector<std::string> ExpandCellRange(std::string_view text) {
-  std::vector<std::string> cells;
+void TCellRanges::Add(std::string_view text) {
   Range r;
   bool isRange = false;
-  if (!ParseRange(text, &r, &isRange) || !WithinWorkbook(r)) return cells;
-  for (int row = r.top; row <= r.bottom; ++row)
-    for (int col = r.left; col <= r.right; ++col) cells.push_back(core::GetCellNameByRowCol(row, col));
-  return cells;
+  if (!ParseRange(text, &r, &isRange) || !WithinWorkbook(r)) return;
+  pieces_.push_back({r.top, r.left, r.bottom, r.right, count_});
+  count_ += int64_t{r.bottom - r.top + 1} * (r.right - r.left + 1);
+}
+
+void TCellRanges::PositionOf(int64_t k, int* row, int* col) const {
+  auto piece = std::upper_bound(pieces_.begin(), pieces_.end(), k,
+                                [](int64_t at, const Piece& p) { return at < p.first; }) - 1;
+  const int64_t width = piece->right - piece->left + 1, offset = k - piece->first;
+  *row = piece->top + static_cast<int>(offset / width);
+  *col = piece->left + static_cast<int>(offset % width);
+}
+
+std::string TCellRanges::At(int64_t k) const {
+  int row = 0, col = 0;
+  PositionOf(k, &row, &col);
+  return core::GetCellNameByRowCol(row, col);
+}
+
+int64_t TCellRanges::IndexOf(std::string_view name) const {
+  Range cell;
+  bool isRange = false;
+  if (!ParseRange(name, &cell, &isRange) || isRange) return -1;
+  for (const Piece& p : pieces_)
+    if (cell.top >= p.top && cell.top <= p.bottom && cell.left >= p.left && cell.left <= p.right)
+      return p.first + int64_t{cell.top - p.top} * (p.right - p.left + 1) + (cell.left - p.left);
+  return -1;
+}
+
+int TCellRanges::MinRow(int none) const {
+  int v = none;
+  for (const Piece& p : pieces_) v = p.first == 0 ? p.top : std::min(v, p.top);
+  return v;
+}
+int TCellRanges::MaxRow(int none) const {
+  int v = none;
+  for (const Piece& p : pieces_) v = p.first == 0 ? p.bottom : std::max(v, p.bottom);
+  return v;
+}
+int TCellRanges::MinCol(int none) const {
+  int v = none;
+  for (const Piece& p : pieces_) v = p.first == 0 ? p.left : std::min(v, p.left);
+  return v;
+}
+int TCellRanges::MaxCol(int none) const {
+  int v = none;
+  for (const Piece& p : pieces_) v = p.first == 0 ? p.right : std::max(v, p.right);
+  return v;
 }
 
 bool SameRangeSize(std::string_view left, std::string_view right, bool horizontal) {
