@@ -125,24 +125,9 @@ int64_t TCellRanges::IndexOf(std::string_view name) const {
   return -1;
 }
 
-int TCellRanges::MinRow(int none) const {
+int TCellRanges::Extreme(int none, int Piece::*side, bool smallest) const {
   int v = none;
-  for (const Piece& p : pieces_) v = p.first == 0 ? p.top : std::min(v, p.top);
-  return v;
-}
-int TCellRanges::MaxRow(int none) const {
-  int v = none;
-  for (const Piece& p : pieces_) v = p.first == 0 ? p.bottom : std::max(v, p.bottom);
-  return v;
-}
-int TCellRanges::MinCol(int none) const {
-  int v = none;
-  for (const Piece& p : pieces_) v = p.first == 0 ? p.left : std::min(v, p.left);
-  return v;
-}
-int TCellRanges::MaxCol(int none) const {
-  int v = none;
-  for (const Piece& p : pieces_) v = p.first == 0 ? p.right : std::max(v, p.right);
+  for (const Piece& p : pieces_) v = p.first == 0 ? p.*side : smallest ? std::min(v, p.*side) : std::max(v, p.*side);
   return v;
 }
 

@@ -35,16 +35,17 @@ class TCellRanges {
   // The first position of a cell name (ASCII case ignored, a "->" prefix dropped); -1 for none.
   int64_t IndexOf(std::string_view name) const;
   // Smallest and largest row and column over the cells; `none` when there are no cells.
-  int MinRow(int none) const;
-  int MaxRow(int none) const;
-  int MinCol(int none) const;
-  int MaxCol(int none) const;
+  int MinRow(int none) const { return Extreme(none, &Piece::top, true); }
+  int MaxRow(int none) const { return Extreme(none, &Piece::bottom, false); }
+  int MinCol(int none) const { return Extreme(none, &Piece::left, true); }
+  int MaxCol(int none) const { return Extreme(none, &Piece::right, false); }
 
  private:
   struct Piece {
     int top = 0, left = 0, bottom = 0, right = 0;
     int64_t first = 0;  // the position of its first cell
   };
+  int Extreme(int none, int Piece::*side, bool smallest) const;
   std::vector<Piece> pieces_;
   int64_t count_ = 0;
 };
