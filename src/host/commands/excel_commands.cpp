@@ -71,10 +71,6 @@ std::string ExcelFileFilter() { return ui::MakeFileFilter("Excel 文件(*.XLS)",
 // What the export writes, so a name chosen without extension gets this one.
 constexpr const char* kExportExtension = ".xlsx";
 
-std::string ProposedExportName(model::TTask& task) {
-  return task.Name + "_" + task.GetCurrentBbqText(true) + "_" + task.CurrentBbh.name;
-}
-
 void cmdExport(C& c, const std::string& p) {
   c.SetResult("");
   view::TRpWorkSpace* ws = c.Workspace();
@@ -90,7 +86,7 @@ void cmdExport(C& c, const std::string& p) {
   std::string file = ParamOf(p, "fn");
   if (file.empty()) {
     ui::PromptSaveFileName(win::GetActiveWindow(), "", ExcelFileFilter(), kExportExtension,
-                           ProposedExportName(task), "", &file);
+                           output::ProposedWorkbookName(*task.GetITask(true)), "", &file);
     if (file.empty()) return;
   }
   TReportRefs candidates, chosen;

@@ -1,6 +1,7 @@
 // Recognising a report's computed rows in a workbook (see computed_rows.h).
 #include "output/excel/computed_rows.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "core/cell_code.h"
@@ -13,15 +14,17 @@
 #include "model/wrappers/report_data_wraper.h"
 #include "output/excel/excel_script_item.h"
 #include "output/excel/excel_script_text.h"
+#include "output/excel/export_formats.h"
 #include "platform/xls/workbook.h"
 
 namespace tw::output {
 namespace {
 
 // The workbook column (row, horizontal) the section reads pair k from; -1 for none.
-int PairPlace(const TReport2Sheet& section, int k) {
+int PairPlace(const TReport2Sheet& section, int64_t k) {
   int row = 0, col = 0;
-  if (k < 0 || !core::GetRowColByCellName(section.excelCells[k], &row, &col) || col < 0) return -1;
+  if (k < 0) return -1;
+  section.excelCells.PositionOf(k, &row, &col);
   return section.horizontal ? row : col;
 }
 
@@ -37,14 +40,19 @@ TComputedRows::TComputedRows(model::IReport& report, const TReport2Sheet& sectio
     : horizontal_(section.horizontal) {
   core::Ref<model::IReportDraw> draw = report.getDraw();
   const int totalRow = report.HasHjRow() ? report.GetHjRow() : -1;
-  for (int k = 0; draw && totalRow >= 0 && k < section.PairCount(); ++k) {
-    const core::Ref<model::IContextCell> cell = report.getICellByName(section.reportCells[k]);
+  for (int64_t k = 0; draw && totalRow >= 0 && k < section.PairCount(); ++k) {
+    const core::Ref<model::IContextCell> cell = report.getICellByName(section.reportCells.At(k));
     const int at = PairPlace(section, k);
     if (!cell || at < 0) continue;
     const core::Ref<model::IContextCell> total = draw->getContextCell(totalRow, cell->getCol());
     if (!total || total->isDataCell()) continue;
-    const std::string caption = TrimText(total->getDisplayText());
-    if (!caption.empty()) totalCaptions_.emplace_back(at, caption);
+    // The row is known by its words ("合计"): its figures are sums, shown in the view's format
+    // ("5,949.00", "0.00") and written as numbers, and differ from list to list.
+    std::string caption = TrimText(total->getDisplayText());
+    std::string digits = caption;
+    digits.erase(std::remove(digits.begin(), digits.end(), ','), digits.end());
+    double figure = 0;
+    if (!caption.empty() && !ParseNumberText(digits, &figure)) totalCaptions_.emplace_back(at, caption);
   }
   model::TReport2* planar = PlanarOf(report);
   model::TDataCell* codeCell = planar && planar->SubTotals ? planar->GetCodeCell() : nullptr;

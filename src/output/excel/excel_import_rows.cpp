@@ -103,8 +103,9 @@ bool TExcelScriptItem::PassesKeyTerms(const xls::Sheet& sheet, int index, const 
 }
 
 // The workbook cell of pair k for the current row: its row and column.
-bool TExcelScriptItem::PairPosition(const TReport2Sheet& section, int k, int index, int* row, int* col) const {
-  if (!core::GetRowColByCellName(section.excelCells[k], row, col) || *col < 0) return false;
+bool TExcelScriptItem::PairPosition(const TReport2Sheet& section, int64_t k, int index, int* row, int* col) const {
+  if (k < 0 || k >= section.excelCells.Count()) return false;
+  section.excelCells.PositionOf(k, row, col);
   (section.horizontal ? *col : *row) = index;
   return true;
 }
@@ -117,7 +118,7 @@ bool TExcelScriptItem::IsNewKey(const TImportTarget& target, const TReport2Sheet
   std::string key = task_->MakeBbhKey(target.period, target.unit, target.btype) + "0";
   for (const std::string& name : keyCells) {
     const core::Ref<model::IContextCell> cell = report.getICellByName(name);
-    const int pos = section.IndexOfReportCell(name);
+    const int64_t pos = section.IndexOfReportCell(name);
     int row = 0, col = 0;
     if (!cell || pos < 0 || !PairPosition(section, pos, index, &row, &col)) continue;
     std::string value = ReadCellText(sheet, col, row, *cell);
@@ -176,9 +177,8 @@ void TExcelScriptItem::ImportRows(const TImportTarget& target, const xls::Sheet&
     last = CountUsedRows(sheet, maxRows) - 1 + section.line;
   last = std::min(last, maxRows - 1);
   int firstRow = 0, firstCol = 0;
-  if (section.PairCount() == 0 || !core::GetRowColByCellName(section.excelCells[0], &firstRow, &firstCol) ||
-      firstCol < 0)
-    return;
+  if (section.PairCount() == 0) return;
+  section.excelCells.PositionOf(0, &firstRow, &firstCol);
   const int first = section.horizontal ? firstCol : firstRow;
   const bool autoSum = report.getPropertyBool("Automultisum");
   const std::string codeCell = report.getProperty("CodeCell");
@@ -204,7 +204,7 @@ void TExcelScriptItem::ImportRows(const TImportTarget& target, const xls::Sheet&
       continue;
     }
     data->addBbh(target.period, target.unit, target.btype, target.unitName);
-    int k = 0;
+    int64_t k = 0;
     try {
       bool numbered = false;
       for (; k < section.PairCount(); ++k) numbered |= WritePair(target, sheet, report, section, *data, index, k, autoSum, codeCell);
@@ -212,7 +212,7 @@ void TExcelScriptItem::ImportRows(const TImportTarget& target, const xls::Sheet&
       data->post(true);
     } catch (const std::exception& e) {
       data->delete_();
-      int row = index, col = k;
+      int row = index, col = 0;
       PairPosition(section, std::min(k, section.PairCount() - 1), index, &row, &col);
       LogError(section.sheet, core::GetCellNameByRowCol(row, col), row + 1, col + 1, "", 3, e.what());
     }
@@ -220,16 +220,16 @@ void TExcelScriptItem::ImportRows(const TImportTarget& target, const xls::Sheet&
 }
 
 bool TExcelScriptItem::WritePair(const TImportTarget& target, const xls::Sheet& sheet, model::IReport& report,
-                                 const TReport2Sheet& section, model::IReportData& data, int index, int k,
+                                 const TReport2Sheet& section, model::IReportData& data, int index, int64_t k,
                                  bool autoSum, const std::string& codeCell) {
   int row = 0, col = 0;
   if (!PairPosition(section, k, index, &row, &col)) {
-    LogError(section.sheet, section.excelCells[k], -1, -1, "", 3, "无法从表元名取得行列号取得行列号");
+    LogError(section.sheet, "", -1, -1, "", 3, "无法从表元名取得行列号取得行列号");
     return false;
   }
   // The log names the sheet's own cell of this row.
   const std::string logCell = core::GetCellNameByRowCol(row, col);
-  const std::string& name = section.reportCells[k];
+  const std::string name = section.reportCells.At(k);
   const core::Ref<model::IContextCell> cell = report.getICellByName(name);
   model::TRpDataCellInfo info;
   if (!cell || !report.getDataCellInfoByName(name, &info) || !text::AnsiSameText(info.name, name) ||

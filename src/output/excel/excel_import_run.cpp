@@ -190,7 +190,11 @@ int TExcelScriptItem::Execute() {
   core::setStrLength(&padded, 8, '-');
   const int kind = task_->getBbqtype();
   if (!task_->GetBbqObject()->IsValidBbq(padded, kind)) {
-    ui::ShowInformation(Formatted("Excel文件名中报表期串不符合%s规则，请重新选择导入文件！", model::BbqKindName(kind)));
+    // Say how the script reads the period from a name, and which names it takes.
+    const std::string taken = TakenNames();
+    ui::ShowInformation(Formatted("Excel文件名中报表期串不符合%s规则，请重新选择导入文件！", model::BbqKindName(kind)) +
+                        "\r\n导入脚本从文件名取报表期串：bbq=" + bbqRule_ +
+                        (taken.empty() ? "" : "\r\n可导入的文件名如：" + taken));
     return 2;
   }
   if (!text::AnsiSameText(padded, current)) {
@@ -265,16 +269,14 @@ void TExcelScriptItem::ImportFixed(const TImportTarget& target, const xls::Sheet
   const core::Ref<model::IReportData> data = report.getData();
   if (!data->seekBbh(target.period, target.unit, target.btype))
     data->addBbh(target.period, target.unit, target.btype, target.unitName);
-  int k = 0;
+  int64_t k = 0;
   try {
     for (; k < section.PairCount(); ++k) {
-      const std::string& excelCell = section.excelCells[k];
-      const std::string& name = section.reportCells[k];
+      // Each pair's names are made as it comes: a range is walked, never listed.
       int row = 0, col = 0;
-      if (!core::GetRowColByCellName(excelCell, &row, &col) || col < 0) {
-        LogError(section.sheet, excelCell, -1, -1, "", 4, "无法从表元名取得行列号取得行列号");
-        continue;
-      }
+      section.excelCells.PositionOf(k, &row, &col);
+      const std::string excelCell = core::GetCellNameByRowCol(row, col);
+      const std::string name = section.reportCells.At(k);
       const core::Ref<model::IContextCell> cell = report.getICellByName(name);
       if (!cell) {
         LogError(section.sheet, excelCell, row + 1, col + 1, "", 4, "该EXCEL表元所对应的报表表元不存在");
@@ -291,7 +293,7 @@ void TExcelScriptItem::ImportFixed(const TImportTarget& target, const xls::Sheet
       data->setStringByName(name, value);
     }
   } catch (const std::exception& e) {
-    LogError(section.sheet, "", target.section + 1, k + 1, "", 3, e.what());
+    LogError(section.sheet, "", target.section + 1, static_cast<int>(std::min<int64_t>(k + 1, INT32_MAX)), "", 3, e.what());
   }
 }
 
@@ -314,8 +316,9 @@ bool TExcelScriptItem::ConvertValue(const TLogPlace& place, const xls::Sheet& sh
   if (!group.empty() && !value.empty()) {
     value = CodeFromText(cell, group, -1, TrimText(value));
     if (value.empty()) {
+      // Logged as not taken, and so not taken: a fixed report keeps its value, a row gets none.
       log("该EXCEL表元所对应的报表表元是一个代码表元，但其值不是一个正确的代码或文字");
-      value = read;
+      if (!rows) return false;
     }
   }
   switch (cell.getDataType()) {

@@ -1,6 +1,7 @@
 #include "output/excel/excel_script_check.h"
 
 #include <cstdio>
+#include <string>
 
 #include "model/api/task_interfaces.h"
 #include "output/excel/excel_script_text.h"
@@ -173,6 +174,9 @@ class Checker {
       const size_t at = line.find('=');
       if (at == std::string::npos || at + 1 == line.size() || line.find('=', at + 1) != std::string::npos)
         return Fail("表元对应非法：%s", line, k);
+      // A range no workbook can hold would cost room and time by the cell: refused by its line.
+      if (!WithinWorkbookBounds(line.substr(0, at)) || !WithinWorkbookBounds(line.substr(at + 1)))
+        return Fail(("第" + std::to_string(k + 1) + "行的表元超出工作簿的范围（最多1048576行、16384列）：%s").c_str(), line, k);
       if (!SameRangeSize(line.substr(0, at), line.substr(at + 1), horizontal))
         return Fail("表元区间大小不一致：%s", line, k);
     }

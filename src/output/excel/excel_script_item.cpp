@@ -4,9 +4,11 @@
 
 #include "core/cell_code.h"
 #include "core/exception.h"
+#include "core/strfunc.h"
 #include "model/api/task_interfaces.h"
 #include "output/excel/excel_script_check.h"
 #include "output/excel/excel_script_text.h"
+#include "output/excel/export_excel.h"
 #include "platform/text/gbk.h"
 #include "platform/text/win_path.h"
 #include "platform/vcl/file_utils.h"
@@ -26,16 +28,6 @@ std::string ValueAfterEquals(const std::string& line) {
   return eq == std::string::npos ? std::string() : TrimText(line.substr(eq + 1));
 }
 
-template <typename Pick>
-int Extreme(const std::vector<std::string>& cells, int start, Pick pick) {
-  int value = start;
-  for (const std::string& cell : cells) {
-    int row = 0, col = 0;
-    if (core::GetRowColByCellName(cell, &row, &col) && col >= 0) value = pick(value, row, col);
-  }
-  return value;
-}
-
 }  // namespace
 
 std::vector<std::string> NonBlankLines(const std::vector<std::string>& lines) {
@@ -45,23 +37,9 @@ std::vector<std::string> NonBlankLines(const std::vector<std::string>& lines) {
   return kept;
 }
 
-int TReport2Sheet::IndexOfReportCell(const std::string& name) const {
-  for (size_t i = 0; i < reportCells.size(); ++i)
-    if (text::AnsiSameText(reportCells[i], name)) return static_cast<int>(i);
-  return -1;
-}
-
-int TReport2Sheet::MinRow() const {
-  return Extreme(excelCells, 65535, [](int v, int row, int) { return std::min(v, row); });
-}
-int TReport2Sheet::MaxRow() const {
-  return Extreme(excelCells, 0, [](int v, int row, int) { return std::max(v, row); });
-}
-int TReport2Sheet::MinCol() const {
-  return Extreme(excelCells, 255, [](int v, int, int col) { return std::min(v, col); });
-}
-int TReport2Sheet::MaxCol() const {
-  return Extreme(excelCells, 0, [](int v, int, int col) { return std::max(v, col); });
+int64_t TReport2Sheet::IndexOfReportCell(const std::string& name) const {
+  const int64_t at = reportCells.IndexOf(name);
+  return at < PairCount() ? at : -1;
 }
 
 TExcelScriptItem::TExcelScriptItem(core::Ref<model::ITask> task) : task_(std::move(task)) {}
@@ -91,6 +69,7 @@ void TExcelScriptItem::EvalTaskItem(const std::string& item, const std::string& 
   const size_t eq = item.find('=');
   const std::string name = Lower(TrimText(item.substr(0, eq)));
   std::string expression = eq == std::string::npos ? std::string() : TrimText(item.substr(eq + 1));
+  if (name == "bbq") bbqRule_ = expression;
   expression = ReplaceExcelRef(&book_, ReplaceTokenNoCase(expression, "$fn", baseName_));
   std::string result = EvalScriptExpression(*task_, expression);
   if (result == "ERR") throw core::Exception("计算" + line + "时，发生错误！");
@@ -102,6 +81,23 @@ void TExcelScriptItem::EvalTaskItem(const std::string& item, const std::string& 
   else if (name == "username") username = result;
   else if (name == "overwrite") overwrite = result;
   else if (name == "acceptinvis") acceptinvis = result;
+}
+
+std::string TExcelScriptItem::PeriodOfName(const std::string& baseName) const {
+  std::string period =
+      TrimText(EvalScriptExpression(*task_, ReplaceExcelRef(&book_, ReplaceTokenNoCase(bbqRule_, "$fn", baseName))));
+  core::setStrLength(&period, 8, '-');
+  return period;
+}
+
+std::string TExcelScriptItem::TakenNames() const {
+  std::string period = task_->getCurrentBbq();
+  period.erase(period.find_last_not_of('-') + 1);
+  std::string names;
+  for (const std::string& name : {period, ProposedWorkbookName(*task_)})
+    if (!bbqRule_.empty() && text::AnsiSameText(PeriodOfName(name), task_->getCurrentBbq()))
+      names += (names.empty() ? "" : "、") + name + ".xlsx";
+  return names;
 }
 
 void TExcelScriptItem::EvalDefinitions(const std::vector<std::string>& lines, size_t first) {
@@ -164,15 +160,10 @@ void TExcelScriptItem::ReadSection(const std::vector<std::string>& lines, size_t
       section->overwriteInherited = false;
     } else {
       const size_t at = line.find('=');
-      for (const std::string& cell : ExpandCellRange(line.substr(0, at))) section->reportCells.push_back(cell);
-      if (at != std::string::npos)
-        for (const std::string& cell : ExpandCellRange(line.substr(at + 1))) section->excelCells.push_back(cell);
+      section->reportCells.Add(line.substr(0, at));
+      if (at != std::string::npos) section->excelCells.Add(line.substr(at + 1));
     }
   }
-  // Validated scripts pair every cell; anything else pairs as far as both lists go.
-  const size_t pairs = std::min(section->reportCells.size(), section->excelCells.size());
-  section->reportCells.resize(pairs);
-  section->excelCells.resize(pairs);
   sections_.push_back(std::move(section));
 }
 

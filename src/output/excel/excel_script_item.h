@@ -1,6 +1,8 @@
 #pragma once
 // An Excel import script read for the workbooks of one import: the definitions evaluated for
 // the open workbook, the unit-code map and one section per report.
+#include <algorithm>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -8,6 +10,7 @@
 
 #include "core/ref.h"
 #include "output/excel/excel_import.h"
+#include "output/excel/excel_script_text.h"
 #include "output/excel/import_error_log.h"
 #include "platform/xls/workbook.h"
 
@@ -30,18 +33,19 @@ struct TReport2Sheet {
   std::string keyTerms;
   bool overwrite = true;
   bool overwriteInherited = true;
-  std::vector<std::string> reportCells;
-  std::vector<std::string> excelCells;
+  TCellRanges reportCells;
+  TCellRanges excelCells;
 
-  int PairCount() const { return static_cast<int>(reportCells.size()); }
+  // Pairs as far as both sides go (a validated script pairs every cell).
+  int64_t PairCount() const { return std::min(reportCells.Count(), excelCells.Count()); }
   // Position of a report cell name (ASCII case ignored); -1 when the section does not map it.
-  int IndexOfReportCell(const std::string& name) const;
+  int64_t IndexOfReportCell(const std::string& name) const;
   // Smallest and largest 0-based row and column over the workbook cells (255 / 65535 / 0 when
   // the section has none).
-  int MinRow() const;
-  int MaxRow() const;
-  int MinCol() const;
-  int MaxCol() const;
+  int MinRow() const { return excelCells.MinRow(65535); }
+  int MaxRow() const { return excelCells.MaxRow(0); }
+  int MinCol() const { return excelCells.MinCol(255); }
+  int MaxCol() const { return excelCells.MaxCol(0); }
 };
 
 // Where the data of one section go.
@@ -138,6 +142,11 @@ class TExcelScriptItem {
   void ApplyUnitDefaults(bool fromCurrentUnit);
   void ReadIdLine(const std::string& line);
   void ReadSection(const std::vector<std::string>& lines, size_t* i);
+  // The period the script's "bbq" rule takes from a file name (without its extension).
+  std::string PeriodOfName(const std::string& baseName) const;
+  // The workbook names the rule takes for the current period, of those a user has at hand:
+  // the period itself and the name the export proposes ("" when neither).
+  std::string TakenNames() const;
 
   const xls::Sheet* SheetOf(const TReport2Sheet& section) const;
   void MarkChanged(const std::string& report);
@@ -150,20 +159,21 @@ class TExcelScriptItem {
                    const TReport2Sheet& section);
   bool IsRowEmpty(const xls::Sheet& sheet, int index, const TReport2Sheet& section) const;
   bool PassesKeyTerms(const xls::Sheet& sheet, int index, const TReport2Sheet& section) const;
-  bool PairPosition(const TReport2Sheet& section, int k, int index, int* row, int* col) const;
+  bool PairPosition(const TReport2Sheet& section, int64_t k, int index, int* row, int* col) const;
   bool IsNewKey(const TImportTarget& target, const TReport2Sheet& section, int index,
                 const xls::Sheet& sheet, const std::vector<std::string>& keyCells,
                 model::IReport& report);
   bool IsNonLeafCode(const std::string& group, const std::string& value) const;
   // Writes pair k of the row; true when it numbered the row.
   bool WritePair(const TImportTarget& target, const xls::Sheet& sheet, model::IReport& report,
-                 const TReport2Sheet& section, model::IReportData& data, int index, int k,
+                 const TReport2Sheet& section, model::IReportData& data, int index, int64_t k,
                  bool autoSum, const std::string& codeCell);
 
   core::Ref<model::ITask> task_;
   xls::Workbook book_;
   std::string fileName_;
   std::string baseName_;
+  std::string bbqRule_;  // the script's "bbq" expression as written
   std::map<std::string, IdEntry> idMap_;  // key upper-cased
   std::vector<std::unique_ptr<TReport2Sheet>> sections_;
   TExcelCellFilter filter_;

@@ -51,7 +51,27 @@ bool ParseRange(std::string_view text, Range* range, bool* isRange) {
   return true;
 }
 
+// Whether the range lies within the largest workbook (1,048,576 rows, 16,384 columns).
+bool WithinWorkbook(const Range& r) { return r.bottom < xls::kXlsxMaxRows && r.right < xls::kXlsxMaxCols; }
+
 }  // namespace
+
+bool WithinWorkbookBounds(std::string_view text) {
+  const std::string upper = text::AnsiUpperCase(TrimText(text));
+  for (const std::string& end : {upper.substr(0, upper.find(':')),
+                                 upper.find(':') == std::string::npos ? std::string() : upper.substr(upper.find(':') + 1)}) {
+    std::string prefix;
+    const std::string name = CutPrefix(end, &prefix);
+    const std::string letters = core::LeadingLetters(name);
+    const std::string digits = name.substr(letters.size());
+    if (letters.empty() || digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) continue;
+    long long col = 0, row = 0;
+    for (char c : letters) col = std::min(col * 26 + (c - 'A' + 1), 1LL << 40);
+    for (char c : digits) row = std::min(row * 10 + (c - '0'), 1LL << 40);
+    if (col > xls::kXlsxMaxCols || row > xls::kXlsxMaxRows) return false;
+  }
+  return true;
+}
 
 std::string TrimText(std::string_view text) {
   size_t first = 0, last = text.size();
@@ -73,14 +93,42 @@ std::vector<std::string> SplitTrimmed(std::string_view line, char separator) {
   return items;
 }
 
-std::vector<std::string> ExpandCellRange(std::string_view text) {
-  std::vector<std::string> cells;
+void TCellRanges::Add(std::string_view text) {
   Range r;
   bool isRange = false;
-  if (!ParseRange(text, &r, &isRange)) return cells;
-  for (int row = r.top; row <= r.bottom; ++row)
-    for (int col = r.left; col <= r.right; ++col) cells.push_back(core::GetCellNameByRowCol(row, col));
-  return cells;
+  if (!ParseRange(text, &r, &isRange) || !WithinWorkbook(r)) return;
+  pieces_.push_back({r.top, r.left, r.bottom, r.right, count_});
+  count_ += int64_t{r.bottom - r.top + 1} * (r.right - r.left + 1);
+}
+
+void TCellRanges::PositionOf(int64_t k, int* row, int* col) const {
+  auto piece = std::upper_bound(pieces_.begin(), pieces_.end(), k,
+                                [](int64_t at, const Piece& p) { return at < p.first; }) - 1;
+  const int64_t width = piece->right - piece->left + 1, offset = k - piece->first;
+  *row = piece->top + static_cast<int>(offset / width);
+  *col = piece->left + static_cast<int>(offset % width);
+}
+
+std::string TCellRanges::At(int64_t k) const {
+  int row = 0, col = 0;
+  PositionOf(k, &row, &col);
+  return core::GetCellNameByRowCol(row, col);
+}
+
+int64_t TCellRanges::IndexOf(std::string_view name) const {
+  Range cell;
+  bool isRange = false;
+  if (!ParseRange(name, &cell, &isRange) || isRange) return -1;
+  for (const Piece& p : pieces_)
+    if (cell.top >= p.top && cell.top <= p.bottom && cell.left >= p.left && cell.left <= p.right)
+      return p.first + int64_t{cell.top - p.top} * (p.right - p.left + 1) + (cell.left - p.left);
+  return -1;
+}
+
+int TCellRanges::Extreme(int none, int Piece::*side, bool smallest) const {
+  int v = none;
+  for (const Piece& p : pieces_) v = p.first == 0 ? p.*side : smallest ? std::min(v, p.*side) : std::max(v, p.*side);
+  return v;
 }
 
 bool SameRangeSize(std::string_view left, std::string_view right, bool horizontal) {

@@ -10,6 +10,7 @@ class IProgress;
 }
 namespace tw::model {
 class IReport;
+class ITask;
 }
 
 namespace tw::output {
@@ -23,6 +24,10 @@ namespace tw::output {
 // existing file stays; any other failure raises the writer's own reason. A view report raises "不支持视图表"<title>"导出到Excel！"; a cancel raises the cancel
 // exception; in both cases nothing is written. Zoom factors and the task's planar view flag are
 // put back, also after an error.
+// The name the export proposes for the task's current period and unit (no extension): the
+// task's name, "_", the period's display text, "_" and the unit's name.
+std::string ProposedWorkbookName(model::ITask& task);
+
 void ExportReportsToExcel(const std::vector<core::Ref<model::IReport>>& reports,
                           const std::string& fileName, core::IProgress* progress);
 

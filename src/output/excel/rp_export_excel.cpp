@@ -517,4 +517,8 @@ void ExportReportsToExcel(const std::vector<core::Ref<model::IReport>>& reports,
   exporter.Save(fileName);
 }
 
+std::string ProposedWorkbookName(model::ITask& task) {
+  return task.getName() + "_" + task.getBbqDisplayText(task.getCurrentBbq()) + "_" + task.getBbh().name;
+}
+
 }  // namespace tw::output

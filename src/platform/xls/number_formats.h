@@ -12,6 +12,9 @@ namespace xls {
 // The built-in formats by their number.
 const std::map<int, std::string>& BuiltinNumberFormats();
 
+// Length of the character at i of a format (GBK): 2 for a double-byte character, else 1.
+size_t FormatCharLength(std::string_view format, size_t i);
+
 enum class DateKind : uint8_t { kNone, kDate, kTime, kDateTime };
 
 // Whether the format shows a date, a time or both (quoted texts, escaped characters and
@@ -19,11 +22,21 @@ enum class DateKind : uint8_t { kNone, kDate, kTime, kDateTime };
 // "h" or "s", else a month).
 DateKind DateKindOf(std::string_view numberFormat);
 
+// Days from day 0 of the 1904 date system (1904-01-01) to that of the 1900 system (1899-12-30).
+constexpr double k1904DateOffset = 1462;
+// Whether a number under the format is a day of the calendar (a date, with or without its
+// time): a workbook in the 1904 date system stores k1904DateOffset days less for it. A time of
+// day or an elapsed time ("[h]:mm") is the same number in both systems.
+bool ShowsCalendarDay(std::string_view numberFormat);
+
 // A date or time serial (days since 1899-12-30, the fraction the time of day) as the date or
-// time format (GBK) shows it: y/yy/yyyy, m/mm/mmm/mmmm, d/dd/ddd/dddd, h/hh, m/mm for minutes
+// time format (GBK) shows it on a Chinese system: y/yy/yyyy, m/mm, mmm/mmmm/mmmmm ("12月",
+// "十二月", "十"), d/dd, ddd/dddd ("四", "星期四"), q (the quarter, "Q4"), h/hh, m/mm for minutes
 // (beside an hour or a second), s/ss with decimals after "ss.", [h]/[m]/[s] elapsed, AM/PM and
-// A/P; quoted texts, "\"-escaped and other characters as written, bracketed colours and
-// locales left out; the first section only. Seconds are rounded as the format shows them.
+// 上午/下午 (both "上午"/"下午"), A/P; under a "[$-LCID]" of another language than Chinese the
+// names are English and AM/PM stays. Quoted texts, "\"-escaped and other characters as written
+// (double-byte characters whole), bracketed colours and locales left out; the first section
+// only. Seconds are rounded as the format shows them.
 std::string FormatSerial(double serial, std::string_view numberFormat);
 
 // A number in the general way: an integer in decimal, another with up to 15 digits.

@@ -95,12 +95,6 @@ bool IsColour(std::string_view name) {
          lower.find_first_not_of("0123456789", 5) == std::string::npos;
 }
 
-// Length of the character at i: two bytes for a GBK double-byte character.
-size_t CharLength(std::string_view s, size_t i) {
-  const unsigned char c = static_cast<unsigned char>(s[i]);
-  return c >= 0x81 && c <= 0xFE && i + 1 < s.size() ? 2 : 1;
-}
-
 // The parts of one section; nullopt for what this does not show.
 std::optional<std::vector<Part>> Parts(std::string_view s) {
   std::vector<Part> out;
@@ -111,7 +105,7 @@ std::optional<std::vector<Part>> Parts(std::string_view s) {
   bool point = false, exponent = false;
   for (size_t i = 0; i < s.size();) {
     const char c = s[i];
-    const size_t length = CharLength(s, i);
+    const size_t length = FormatCharLength(s, i);
     if (length == 2) {
       literal(s.substr(i, 2));
     } else if (c == '"') {
@@ -122,7 +116,7 @@ std::optional<std::vector<Part>> Parts(std::string_view s) {
     } else if (c == '\\' || c == '_' || c == '*') {
       if (i + 1 >= s.size()) return std::nullopt;
       // An escaped character shows; "_x" leaves the room of x (a blank); "*x" fills the cell.
-      const size_t next = CharLength(s, i + 1);
+      const size_t next = FormatCharLength(s, i + 1);
       if (c == '\\') literal(s.substr(i + 1, next));
       if (c == '_') literal(" ");
       i += next;
@@ -323,7 +317,7 @@ std::string ShowInSection(const Section& s, double value, bool* zero) {
 std::vector<std::string_view> Sections(std::string_view format) {
   std::vector<std::string_view> out;
   size_t start = 0;
-  for (size_t i = 0; i < format.size(); i += CharLength(format, i)) {
+  for (size_t i = 0; i < format.size(); i += FormatCharLength(format, i)) {
     const char c = format[i];
     if (c == '"') {
       const size_t end = format.find('"', i + 1);

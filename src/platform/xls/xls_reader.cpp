@@ -31,16 +31,6 @@ enum Record : uint16_t {
 constexpr uint16_t kBiff8 = 0x0600;
 constexpr uint16_t kGlobalsKind = 0x0005, kWorksheetKind = 0x0010;
 constexpr size_t kMaxStreamBytes = size_t{1} << 28;
-// Days from the 1904 date system's day 0 to that of 1900.
-constexpr double k1904Offset = 1462;
-
-// Built-in formats of Chinese versions that are dates or times without a FORMAT record: the
-// format they are read with.
-const char* BuiltinCjkDateFormat(int id) {
-  if ((id >= 27 && id <= 31) || id == 36 || (id >= 50 && id <= 54) || id == 57 || id == 58) return "yyyy-mm-dd";
-  if ((id >= 32 && id <= 35) || id == 55 || id == 56) return "hh:mm:ss";
-  return "";
-}
 
 const char* ErrorText(uint8_t code) {
   switch (code) {
@@ -178,13 +168,13 @@ class XlsReader {
   void ResolveNumberFormats(const std::map<int, std::string>& formats, const std::vector<uint16_t>& xfFormats) {
     const std::map<int, std::string>& builtin = BuiltinNumberFormats();
     for (uint16_t id : xfFormats) {
-      std::string format = BuiltinCjkDateFormat(id);
+      std::string format;
       if (auto own = formats.find(id); own != formats.end())
         format = own->second;
       else if (auto known = builtin.find(id); known != builtin.end())
         format = known->second;
       if (format == "General") format.clear();
-      const bool date = IsDateFormat(format);
+      const bool date = ShowsCalendarDay(format);
       xfNumberFormats_.push_back({std::move(format), date});
     }
   }
@@ -196,7 +186,7 @@ class XlsReader {
     const XfNumberFormat& format = xfNumberFormats_[xf];
     const std::string& text = format.text;
     if (text.empty()) return 0;
-    if (date1904_ && format.date) *number += k1904Offset;
+    if (date1904_ && format.date) *number += k1904DateOffset;
     auto known = numberFormats_.find(text);
     if (known != numberFormats_.end()) return known->second;
     CellFormat f;

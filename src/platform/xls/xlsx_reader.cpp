@@ -38,9 +38,12 @@ class XlsxReader {
       for (int i = 0; i < zip.Count(); ++i) parts_[text::AnsiLowerCase(zip.Name(i))] = i;
       zip_ = &zip;
       book_.SetSourceFormat(FileFormat::kXlsx);
+      pugi::xml_document workbook;
+      LoadWorkbook(workbook);
+      date1904_ = workbook.child("workbook").child("workbookPr").attribute("date1904").as_bool();
       ReadSharedStrings();
       ReadStyles();
-      ReadSheets();
+      ReadSheets(workbook);
       zip_ = nullptr;
     } catch (const zipfile::ZipError& e) {
       Damaged(e.what());
@@ -49,6 +52,10 @@ class XlsxReader {
   }
 
  private:
+  struct Rel {
+    std::string type, target;
+  };
+
   [[noreturn]] void Damaged(const std::string& reason) const {
     throw WorkbookError("无法读取工作簿 " + path_ + ": " + reason);
   }
@@ -66,8 +73,12 @@ class XlsxReader {
     }
     if (!loaded_.insert(it->second).second) Damaged("多个工作表共用部件 " + name);
     const std::string bytes = zip_->Read(it->second);
-    const pugi::xml_parse_result result = doc.load_buffer(bytes.data(), bytes.size());
+    const pugi::xml_parse_result result = doc.load_buffer(bytes.data(), bytes.size(), pugi::parse_default | pugi::parse_doctype);
     if (!result) Damaged(name + ": " + result.description());
+    // No part of a workbook declares a document type: one that does brings entities, which are
+    // neither expanded nor taken as text.
+    for (pugi::xml_node node : doc.children())
+      if (node.type() == pugi::node_doctype) Damaged(name + ": 含有文档类型声明（DOCTYPE），不予读取");
     return true;
   }
 
@@ -83,7 +94,7 @@ class XlsxReader {
 
   void ReadSharedStrings() {
     pugi::xml_document doc;
-    if (!LoadPart(RelTarget("sharedStrings", "xl/sharedStrings.xml"), doc, false)) return;
+    if (!LoadPart(RelTarget("sharedStrings", "sharedStrings.xml"), doc, false)) return;
     for (pugi::xml_node si : doc.child("sst").children("si")) strings_.push_back(ItemText(si));
   }
 
@@ -93,14 +104,72 @@ class XlsxReader {
     if (text.replaced) sheet.SetNote(row, col, CellNote::kReplacedChars);
   }
 
-  // The target of the workbook's relation of that type, or the usual place.
-  std::string RelTarget(const std::string& type, const std::string& fallback) {
-    LoadWorkbookRels();
+  // The target of the workbook's relation of that type, or the usual name beside the workbook.
+  std::string RelTarget(const std::string& type, const std::string& usual) {
     for (const auto& [id, rel] : rels_)
-      if (rel.type.size() >= type.size() &&
-          rel.type.compare(rel.type.size() - type.size(), type.size(), type) == 0)
-        return rel.target;
-    return fallback;
+      if (IsOfType(rel.type, type)) return rel.target;
+    return ResolveTarget(workbookPart_, usual);
+  }
+
+  // Whether a relationship's type (a URI, transitional or strict) ends in "/" + kind.
+  static bool IsOfType(const std::string& type, const std::string& kind) {
+    return type.size() > kind.size() && type.compare(type.size() - kind.size(), kind.size(), kind) == 0 &&
+           type[type.size() - kind.size() - 1] == '/';
+  }
+
+  // The part a relationship's target names: from the package's root when it starts with "/",
+  // else from the folder of the part whose relationships name it ("" for the package's own);
+  // "." and ".." steps are taken, and never above the root.
+  static std::string ResolveTarget(const std::string& source, const std::string& target) {
+    std::string path = target.rfind('/', 0) == 0 ? target : source.substr(0, source.rfind('/') + 1) + target;
+    std::vector<std::string> steps;
+    size_t start = 0;
+    while (start <= path.size()) {
+      size_t end = path.find('/', start);
+      if (end == std::string::npos) end = path.size();
+      const std::string step = path.substr(start, end - start);
+      if (step == "..") {
+        if (!steps.empty()) steps.pop_back();
+      } else if (!step.empty() && step != ".") {
+        steps.push_back(step);
+      }
+      start = end + 1;
+    }
+    std::string out;
+    for (const std::string& step : steps) out += (out.empty() ? "" : "/") + step;
+    return out;
+  }
+
+  // The relationships part of a part ("xl/book.xml" has "xl/_rels/book.xml.rels"), read into
+  // id -> (type, resolved target); external targets are left out.
+  std::map<std::string, Rel> ReadRels(const std::string& source) {
+    const size_t slash = source.rfind('/') + 1;  // 0 for a part at the root and for the package
+    const std::string name = source.substr(0, slash) + "_rels/" + source.substr(slash) + ".rels";
+    std::map<std::string, Rel> rels;
+    pugi::xml_document doc;
+    if (!LoadPart(name, doc, false)) return rels;
+    for (pugi::xml_node r : doc.child("Relationships").children("Relationship")) {
+      if (std::string(r.attribute("TargetMode").as_string()) == "External") continue;
+      rels[r.attribute("Id").as_string()] = {r.attribute("Type").as_string(),
+                                             ResolveTarget(source, r.attribute("Target").as_string())};
+    }
+    return rels;
+  }
+
+  // The workbook part, found as the package's relationships name it ("xl/workbook.xml" when
+  // they do not), parsed; then its own relationships.
+  void LoadWorkbook(pugi::xml_document& doc) {
+    for (const auto& [id, rel] : ReadRels(""))
+      if (IsOfType(rel.type, "officeDocument")) {
+        workbookPart_ = rel.target;
+        break;
+      }
+    // An OpenDocument file is a zip package too; say what it is rather than what it lacks.
+    if (!HasPart(workbookPart_) && HasPart("mimetype") &&
+        zip_->Read(parts_.at("mimetype")).rfind("application/vnd.oasis.opendocument", 0) == 0)
+      Damaged("这是OpenDocument格式的文件（如.ods），不是Excel工作簿，请另存为.xlsx或.xls再导入");
+    LoadPart(workbookPart_, doc, true);
+    rels_ = ReadRels(workbookPart_);
   }
 
   static uint32_t ColorOf(const pugi::xml_node& node, uint32_t def) {
@@ -145,7 +214,7 @@ class XlsxReader {
 
   void ReadStyles() {
     pugi::xml_document doc;
-    if (!LoadPart(RelTarget("styles", "xl/styles.xml"), doc, false)) {
+    if (!LoadPart(RelTarget("styles", "styles.xml"), doc, false)) {
       xfFormats_.push_back(0);
       return;
     }
@@ -199,45 +268,24 @@ class XlsxReader {
       f.wrap = align.attribute("wrapText").as_bool();
       f.shrink = align.attribute("shrinkToFit").as_bool();
       xfFormats_.push_back(book_.FindOrAddFormat(f));
+      xfDates_.push_back(ShowsCalendarDay(f.numberFormat));
     }
     if (xfFormats_.empty()) xfFormats_.push_back(0);
   }
 
-  struct Rel {
-    std::string type, target;
-  };
-
-  void LoadWorkbookRels() {
-    if (relsLoaded_) return;
-    relsLoaded_ = true;
-    pugi::xml_document doc;
-    if (!LoadPart("xl/_rels/workbook.xml.rels", doc, false)) return;
-    for (pugi::xml_node r : doc.child("Relationships").children("Relationship")) {
-      std::string target = r.attribute("Target").as_string();
-      target = target.rfind('/', 0) == 0 ? target.substr(1) : "xl/" + target;
-      rels_[r.attribute("Id").as_string()] = {r.attribute("Type").as_string(), target};
-    }
-  }
-
-  void ReadSheets() {
-    pugi::xml_document doc;
-    // An OpenDocument file is a zip package too; say what it is rather than what it lacks.
-    if (!HasPart("xl/workbook.xml") && HasPart("mimetype") &&
-        zip_->Read(parts_.at("mimetype")).rfind("application/vnd.oasis.opendocument", 0) == 0)
-      Damaged("这是OpenDocument格式的文件（如.ods），不是Excel工作簿，请另存为.xlsx或.xls再导入");
-    LoadPart("xl/workbook.xml", doc, true);
-    LoadWorkbookRels();
+  void ReadSheets(const pugi::xml_document& doc) {
     pugi::xml_node sheets = doc.child("workbook").child("sheets");
+    const std::string folder = workbookPart_.substr(0, workbookPart_.rfind('/') + 1);
     int number = 0;
     for (pugi::xml_node s : sheets.children("sheet")) {
       ++number;
       const std::string id = s.attribute("r:id").as_string();
       auto rel = rels_.find(id);
       const std::string part =
-          rel != rels_.end() ? rel->second.target : "xl/worksheets/sheet" + std::to_string(number) + ".xml";
+          rel != rels_.end() ? rel->second.target : folder + "worksheets/sheet" + std::to_string(number) + ".xml";
       Sheet& sheet = book_.AddSheet(Gbk(s.attribute("name").as_string()));
       // A chart sheet or another non-worksheet part gives an empty sheet.
-      if (rel != rels_.end() && rel->second.type.find("/worksheet") == std::string::npos) continue;
+      if (rel != rels_.end() && !IsOfType(rel->second.type, "worksheet")) continue;
       ReadSheet(part, sheet);
     }
     if (book_.SheetCount() == 0) Damaged("没有工作表");
@@ -293,7 +341,10 @@ class XlsxReader {
       char* end = nullptr;
       const double number = std::strtod(value, &end);
       if (end == value || *end != '\0' || !std::isfinite(number)) Damaged("数值错误 " + std::string(value));
-      sheet.SetNumber(row, col, number, format);
+      // Dates are kept in the 1900 date system, whatever the workbook counts from.
+      const size_t xf = c.attribute("s").as_uint();
+      const double day0 = date1904_ && xf < xfDates_.size() && xfDates_[xf] ? k1904DateOffset : 0;
+      sheet.SetNumber(row, col, number + day0, format);
     }
   }
 
@@ -344,8 +395,10 @@ class XlsxReader {
   std::string path_;
   zipfile::ZipReader* zip_ = nullptr;
   std::map<std::string, int> parts_;
-  std::map<std::string, Rel> rels_;
-  bool relsLoaded_ = false;
+  std::string workbookPart_ = "xl/workbook.xml";
+  std::map<std::string, Rel> rels_;  // the workbook's
+  bool date1904_ = false;
+  std::vector<bool> xfDates_;  // by cell format: whether its number shows a calendar date
   std::set<int> loaded_;  // parts read so far
   std::vector<GbkCellText> strings_;
   std::vector<int> xfFormats_;

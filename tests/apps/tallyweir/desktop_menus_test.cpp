@@ -7,12 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "apps/tallyweir/sample_server.h"
 #include "platform/text/encoding.h"
+#include "platform/xls/workbook_reader.h"
 
 // Last: Xlib's macros would break the headers above.
 #include "apps/tallyweir/desktop_person.h"
@@ -22,7 +24,8 @@ namespace {
 using tw::testing::Spot;
 
 // The tool bar (client coordinates), the unit tree and, with the tree shown, the report.
-constexpr Spot kOpenUnit{13, 41}, kBalanceButton{234, 41}, kFind{430, 41};
+constexpr Spot kOpenUnit{13, 41}, kBalanceButton{234, 41}, kFind{430, 41}, kExportButton{359, 41}, kImportButton{384, 41};
+constexpr Spot kPhone{324, 203};  // XXB B5, the unit's details shown first
 constexpr int kBalanceThousands = 24;                         // the menu's first item, below the button
 constexpr Spot kTreeGroup{110, 65}, kTreeSecond{123, 105};    // G01, and U2 below U1
 constexpr Spot kSplitter{177, 400};                           // between the tree and the report
@@ -119,6 +122,70 @@ TEST_F(DesktopMenusTest, APersonOpensAnotherUnitReplacesAFigureAndBalancesInThou
   EXPECT_TRUE(WaitFor([&] { return DarkAround(kShiftedD4) > 10 && DarkAround(kShiftedD4) < before * 3 / 4; }))
       << "110,000.00 shows as 110.00";
   Shot("menus_thousands");
+}
+
+// Out of the box, what 导出 writes under the name it proposes comes back through 导入: the
+// import ends with its information box and no question about a log, and the unit's figures are
+// the workbook's again (a phone number typed after the export is put back; exported again, the
+// workbook is the same cell for cell). The company's sales list is empty: its total row, whose
+// figures the view shows as "0.00", is no row.
+TEST_F(DesktopMenusTest, APersonExportsAndImportsTheWorkbookBack) {
+  if (const char* home = std::getenv("HOME")) savedHome_ = home;
+  home_ = root() + "/home";
+  std::filesystem::create_directories(home_);
+  setenv("HOME", home_.c_str(), 1);
+  StartLoggedIn();
+  const std::string main = Window("^企业月报 - 东方机械有限公司（U1） - 2024年12月");
+  ASSERT_FALSE(main.empty()) << (host_->Finished() ? host_->Output() : Run({"xdotool", "search", "--name", "."}));
+  FindMainWindow(main);
+  const std::string workbook =
+      home_ + "/QYYB_" + text::GbkToUtf8("2024年12月") + "_" + text::GbkToUtf8("东方机械有限公司") + ".xlsx";
+  auto exportBook = [&] {
+    Click(kExportButton);
+    ASSERT_FALSE(Window("^另存为$").empty()) << "the export's save dialog";
+    Keys({"Return"});  // the name it proposes
+    ASSERT_TRUE(Appears(workbook)) << workbook;
+    ASSERT_FALSE(Window("^请确定$").empty()) << "the export says where it went";
+    Keys({"Tab", "Return"});  // without opening it
+    ASSERT_TRUE(Gone("^请确定$"));
+  };
+  exportBook();
+  const std::string first = root() + "/first.xlsx";
+  std::filesystem::rename(workbook, first);
+  std::filesystem::copy_file(first, workbook);
+  // A figure typed after the export: the import puts back what the workbook holds.
+  Click(kPhone);
+  TypeWithTabs({"010-12345678"});
+
+  Click(kImportButton);
+  const std::string open = Window("^打开$");
+  ASSERT_FALSE(open.empty()) << "the import's open dialog";
+  Shot("excel_import_open");
+  // A double click on the workbook, the only one in the folder the export wrote to.
+  const Spot mainOrigin = origin_;
+  origin_ = ClientOrigin(open);
+  Click({100, 80}, 2);
+  origin_ = mainOrigin;
+  const std::string done = Window("^信息$");
+  Shot("excel_import_done");
+  ASSERT_FALSE(done.empty()) << "the import's information box";
+  EXPECT_EQ(Run({"xdotool", "search", "--name", "^请确定$"}), "") << "no question about a log";
+  Keys({"Return"});
+  ASSERT_TRUE(Gone("^信息$"));
+
+  std::filesystem::remove(workbook);
+  exportBook();
+  const xls::Workbook before = xls::ReadWorkbook(text::SystemPath(first));
+  const xls::Workbook after = xls::ReadWorkbook(text::SystemPath(workbook));
+  ASSERT_EQ(after.SheetCount(), before.SheetCount());
+  for (int i = 0; i < before.SheetCount(); ++i) {
+    const xls::Sheet& a = before.GetSheet(i);
+    const xls::Sheet& b = after.GetSheet(i);
+    ASSERT_EQ(b.RowCount(), a.RowCount()) << a.Name();
+    for (int row = 0; row < a.RowCount(); ++row)
+      for (int col = 0; col < std::max(a.ColCount(), b.ColCount()); ++col)
+        EXPECT_EQ(b.TextAt(row, col), a.TextAt(row, col)) << a.Name() << " " << row + 1 << ":" << col + 1;
+  }
 }
 
 }  // namespace

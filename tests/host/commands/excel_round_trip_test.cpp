@@ -8,6 +8,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/folder_funcs.h"
@@ -52,7 +53,9 @@ class ExcelRoundTripTest : public StartUpTest {
     SetAnswerProvider([this](Question& q) {
       if (q.kind == "OpenFile" || q.kind == "SaveFile") {
         dialogs.push_back(q);
-        q.input = q.kind == "OpenFile" ? openAnswer : saveAnswer;
+        // A save into a folder takes the name the dialog proposes; a file is opened once.
+        q.input = q.kind == "OpenFile" ? std::exchange(openAnswer, std::string())
+                  : saveAnswer.back() == '\\' ? saveAnswer + q.input : saveAnswer;
         return q.input.empty() ? IDCANCEL : IDOK;
       }
       boxes.push_back(q.text);
@@ -127,8 +130,8 @@ class ExcelRoundTripTest : public StartUpTest {
     }
     return out;
   }
-  // Types every fixed value and two sales rows.
-  void TypeSample() {
+  // Types every fixed value and, unless told not to, two sales rows.
+  void TypeSample(bool sales = true) {
     const std::vector<std::string> info = {"东方机械有限公司", "91310000MA1FL0XX1Q", "王明", "021-5555 0101", "128"};
     for (size_t i = 0; i < info.size(); ++i)
       EXPECT_EQ(Run("SetCellValue rpt=XXB;cell=" + kSampleTypedCells.at("XXB")[i] + ";value=" + info[i]), "");
@@ -137,8 +140,10 @@ class ExcelRoundTripTest : public StartUpTest {
       for (const std::string& cell : kSampleTypedCells.at(report))
         EXPECT_EQ(Run("SetCellValue rpt=" + std::string(report) + ";cell=" + cell + ";value=" +
                       std::to_string(150000 + 1234 * ++n) + ".5"), "");
-    AddSale("0101", "3", "50000", "首批");
-    AddSale("0201", "10", "1250.25", "");
+    if (sales) {
+      AddSale("0101", "3", "50000", "首批");
+      AddSale("0201", "10", "1250.25", "");
+    }
     Run("CalculateAll");
   }
   void Import(const std::string& book) {
@@ -149,7 +154,7 @@ class ExcelRoundTripTest : public StartUpTest {
 
   view::TRpWorkSpace* ws = nullptr;
   std::vector<Question> dialogs;
-  std::string openAnswer, saveAnswer;
+  std::string openAnswer, saveAnswer = "C:\\out\\";
 };
 
 TEST_F(ExcelRoundTripTest, EveryReportComesBackAsItWentOut) {
@@ -171,6 +176,37 @@ TEST_F(ExcelRoundTripTest, EveryReportComesBackAsItWentOut) {
   EXPECT_EQ(SalesRows(), sales);
   view::TReportEditor2& editor = Sales();
   EXPECT_EQ(editor.Grid().Total(editor.Grid().ColumnOfName("B2")), 13);
+}
+
+// Out of the box, what the export writes under the name it proposes comes back with the same
+// values and neither a log nor a question, with the sales list's rows and with none (its total
+// row is no row). A name whose period the script cannot read is refused with the names it takes.
+TEST_F(ExcelRoundTripTest, TheExportComesBackUnderTheNameItProposes) {
+  const std::string proposed = "C:\\out\\QYYB_2024年12月_东方机械有限公司.xlsx";
+  for (const bool sales : {false, true}) {
+    Open(sales ? "C:\\tasks\\sales.NRP" : "C:\\tasks\\nosales.NRP");
+    TypeSample(sales);
+    Sales();  // shown, as a person sees it before exporting
+    const std::map<std::string, std::string> fixed = FixedValues();
+    const std::vector<std::string> rows = SalesRows();
+    ASSERT_EQ(rows.size(), sales ? 2u : 0u);
+    std::filesystem::remove(text::LocalPath(proposed));
+    EXPECT_EQ(Run("Export way=excel;reports=*"), "");
+    ASSERT_TRUE(std::filesystem::exists(text::LocalPath(proposed))) << dialogs.back().input;
+
+    Open(sales ? "C:\\tasks\\sales2.NRP" : "C:\\tasks\\nosales2.NRP");
+    Import(proposed);
+    EXPECT_EQ(boxes, std::vector<std::string>{"导入数据完成！"}) << sales;
+    EXPECT_EQ(FixedValues(), fixed);
+    EXPECT_EQ(SalesRows(), rows);
+  }
+  std::filesystem::copy_file(text::LocalPath(proposed), text::LocalPath("C:\\out\\sales.xlsx"));
+  Import("C:\\out\\sales.xlsx");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0],
+            "Excel文件名中报表期串不符合月报规则，请重新选择导入文件！\r\n导入脚本从文件名取报表期串：bbq="
+            "IF(FIND(\"年\",$fn)>=0,STRCAT(MID($fn,FIND(\"年\",$fn)-4,4),MID($fn,FIND(\"年\",$fn)+2,2)),LEFT($fn,6))"
+            "\r\n可导入的文件名如：202412.xlsx、QYYB_2024年12月_东方机械有限公司.xlsx");
 }
 
 // The open dialog of the import lists the exported workbook; a workbook saved without extension

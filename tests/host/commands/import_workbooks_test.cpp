@@ -26,6 +26,8 @@
 #include "platform/text/encoding.h"
 #include "platform/text/win_path.h"
 #include "platform/win/constants.h"
+#include "platform/xls/workbook.h"
+#include "platform/xls/xlsx_writer.h"
 
 namespace tw::host::testing {
 namespace {
@@ -272,6 +274,70 @@ INSTANTIATE_TEST_SUITE_P(Writers, FormattedBooksTest,
                          ::testing::Values("202412_formats_openpyxl.xlsx", "202412_formats_libreoffice.xlsx",
                                            "202412_formats_libreoffice.xls"));
 
+// A book in the 1904 date system whose workbook, strings, styles and sheets are found through
+// the package's relationships (the workbook at xl/book.xml), its sales notes dates and times
+// under Chinese formats, and the same book as LibreOffice and Gnumeric save it: every value comes
+// in as LibreOffice shows it, and nothing is logged.
+struct DatesBook {
+  const char* file;
+  bool keepsMarker;  // the note under a format's own "上午/下午", which LibreOffice shows as the bare number
+};
+
+void PrintTo(const DatesBook& b, std::ostream* out) { *out << b.file; }
+
+class DatesBooksTest : public ImportWorkbooksTest, public ::testing::WithParamInterface<DatesBook> {};
+
+TEST_P(DatesBooksTest, DatesComeInAsLibreOfficeShowsThem) {
+  const DatesBook& b = GetParam();
+  EXPECT_EQ(Import(b.file), "");
+  std::string csv = kBooks + b.file;
+  csv.replace(csv.rfind('.'), 1, "_");
+  const std::map<std::string, std::string> facts = Shown(csv + "-shown1.csv");
+  for (const char* cell : {"B2", "B3", "B4", "B5"}) EXPECT_EQ(Stored("XXB", cell), facts.at(cell)) << cell;
+  EXPECT_TRUE(SameNumber(Stored("XXB", "B6"), facts.at("B6")));
+  const std::map<std::string, std::string> sales = Shown(csv + "-shown4.csv");
+  std::vector<std::string> expected;
+  for (int row = 2; sales.count("A" + std::to_string(row)); ++row) {
+    const std::string at = std::to_string(row);
+    std::string line = sales.at("A" + at) + "|";
+    for (const char* col : {"B", "C", "D"}) line += sales.at(col + at) + ".00|";
+    const std::string note = sales.at("E" + at);
+    line += (b.keepsMarker && sales.at("A" + at) == "0103" ? std::string("下午9时45分") : note) + "|";
+    expected.push_back(line);
+  }
+  ASSERT_EQ(expected.size(), 7u);
+  EXPECT_EQ(expected[0], "0101|1.00|100.00|100.00|2024年12月5日|");
+  std::vector<std::string> rows = SalesRows();  // in the order of their keys
+  std::sort(rows.begin(), rows.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(rows, expected);
+  EXPECT_EQ(Logged(), std::set<std::string>{});
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(shown.back(), "导入数据完成！");
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, DatesBooksTest,
+                         ::testing::Values(DatesBook{"202412_dates_handmade.xlsx", true},
+                                           DatesBook{"202412_dates_libreoffice.xlsx", false},
+                                           DatesBook{"202412_dates_libreoffice.xls", false},
+                                           DatesBook{"202412_dates_gnumeric.xlsx", true},
+                                           DatesBook{"202412_dates_gnumeric.xls", true}));
+
+// A product code the code list lacks is logged as not taken, and so it is not taken: the row
+// comes in without it, beside a row whose code is known.
+TEST_F(ImportWorkbooksTest, ACodeTheCodeListLacksIsNotTaken) {
+  xls::Workbook workbook;
+  xls::Sheet& sales = workbook.AddSheet("销售明细表");
+  const char* rows[][4] = {{"产品代码", "数量", "单价", "销售额"}, {"0101", "2", "3", "6"}, {"9999", "4", "5", "20"}};
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 4; ++c) sales.SetText(r, c, rows[r][c]);
+  xls::WriteXlsx(workbook, "c:\\books\\202412.xlsx");
+  book = "c:\\books\\202412.xlsx";
+  EXPECT_EQ(Run("ImportExcel monthly"), "");
+  EXPECT_EQ(SalesRows(), (std::vector<std::string>{"|4.00|5.00|20.00||", "0101|2.00|3.00|6.00||"}));
+  EXPECT_EQ(Logged().count("销售明细表!A3: 未定义错误"), 1u);
+}
+
 // A section whose sheet the workbook lacks leaves its report as it was, and says so: the import
 // no longer looks complete.
 TEST_F(ImportWorkbooksTest, AReportWhoseSheetIsMissingIsLogged) {
@@ -296,7 +362,9 @@ TEST_F(ImportWorkbooksTest, DamagedAndForeignFilesShowTheReadersError) {
                {"202412_cut.xls", "无法读取工作簿"},
                {"202412_password.xls", "密码"},
                {"202412_ods.xlsx", "OpenDocument"},
-               {"202412_csv.xlsx", "不是Excel工作簿文件"}};
+               {"202412_csv.xlsx", "不是Excel工作簿文件"},
+               // Entities (one of them an external file, one an expansion bomb) are never read.
+               {"202412_doctype.xlsx", "xl/tabs/t4.xml: 含有文档类型声明（DOCTYPE），不予读取"}};
   for (const Case& k : cases) {
     const std::string answer = Import(k.file);
     EXPECT_EQ(answer.rfind("EXCEPTION 导入数据错误！无法读取工作簿 c:\\books\\" + std::string(k.file), 0), 0u) << answer;

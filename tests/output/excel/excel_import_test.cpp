@@ -416,9 +416,9 @@ TEST_F(ExcelImportTest, CodesWithChildrenMarkSummaryRows) {
   data->seekBbh(testing::kRoadBbq, "U1", "0", false);
   for (bool more = data->First(); more; more = data->next())
     rows.push_back(data->getStringByName("A2") + ":" + data->getOption());
-  // 01 has a child; 0101 and 02 have none; 09 is no code of the group. A code's text with
-  // display format 1 is taken as its code.
-  EXPECT_EQ(rows, (std::vector<std::string>{"01:1", "0101:", "0101:", "02:", "09:"}));
+  // 01 has a child; 0101 and 02 have none; 09 is no code of the group: logged and not taken, its
+  // row has no code. A code's text with display format 1 is taken as its code.
+  EXPECT_EQ(rows, (std::vector<std::string>{":", "01:1", "0101:", "0101:", "02:"}));
 }
 
 // A report that sums its codes computes the row of a code with children itself: a workbook row of

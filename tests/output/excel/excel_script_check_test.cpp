@@ -58,6 +58,12 @@ TEST_F(ExcelScriptCheckTest, ScriptsAreJudgedWithTheirMessageAndLine) {
       {std::string(kHead) + "[id]\n[JB=0]\nA1=B1=C1\n", false, "表元对应非法：A1=B1=C1", 6},
       {std::string(kHead) + "[id]\n[JB=0]\nA1=\n", false, "表元对应非法：A1=", 6},
       {std::string(kHead) + "[id]\n$id=LEFT($userid,2)\n[JB=0]\nA1=B1\n", true, "", -1},
+      // Ranges within the largest workbook only, refused by their line (from 1).
+      {std::string(kHead) + "[id]\n[JB=0]\nA1048576:XFD1048576=A1:XFD1\n", true, "", -1},
+      {std::string(kHead) + "[id]\n[JB=0]\nA1:A2000000000=B1:B2000000000\n", false,
+       "第7行的表元超出工作簿的范围（最多1048576行、16384列）：A1:A2000000000=B1:B2000000000", 6},
+      {std::string(kHead) + "[id]\n[JB=0]\nA1=JB->XFE1\n", false,
+       "第7行的表元超出工作簿的范围（最多1048576行、16384列）：A1=JB->XFE1", 6},
   };
   for (const Case& c : cases) {
     std::string message = "unset";

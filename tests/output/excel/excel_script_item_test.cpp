@@ -14,6 +14,12 @@ namespace {
 
 using testing::Lines;
 
+std::vector<std::string> SideNames(const TCellRanges& cells) {
+  std::vector<std::string> names;
+  for (int64_t k = 0; k < cells.Count(); ++k) names.push_back(cells.At(k));
+  return names;
+}
+
 const char* const kScript =
     "{ 导入\n"
     "  两行注释 }\n"
@@ -75,8 +81,8 @@ TEST_F(ExcelScriptItemTest, TheScriptIsReadForItsWorkbooks) {
   const TReport2Sheet& jb = *item.Sections()[0];
   EXPECT_EQ(jb.reportName, "JB");
   EXPECT_EQ(jb.sheet, "Sheet1");
-  EXPECT_EQ(jb.reportCells, (std::vector<std::string>{"A1", "B1"}));
-  EXPECT_EQ(jb.excelCells, (std::vector<std::string>{"B4", "C4"}));
+  EXPECT_EQ(SideNames(jb.reportCells), (std::vector<std::string>{"A1", "B1"}));
+  EXPECT_EQ(SideNames(jb.excelCells), (std::vector<std::string>{"B4", "C4"}));
   EXPECT_EQ(jb.line, -2);
   EXPECT_FALSE(jb.horizontal);
   EXPECT_FALSE(jb.overwrite);
@@ -88,7 +94,7 @@ TEST_F(ExcelScriptItemTest, TheScriptIsReadForItsWorkbooks) {
   EXPECT_EQ(bb.sheet, "1");
   EXPECT_TRUE(bb.overwrite);
   EXPECT_TRUE(bb.overwriteInherited);
-  EXPECT_EQ(bb.excelCells, (std::vector<std::string>{"A6", "B6", "C6"}));  // reversed range
+  EXPECT_EQ(SideNames(bb.excelCells), (std::vector<std::string>{"A6", "B6", "C6"}));  // reversed range
   EXPECT_EQ(bb.IndexOfReportCell("c2"), 2);
 
   WriteBook("c:\\out\\202406其他.xlsx", "", "");

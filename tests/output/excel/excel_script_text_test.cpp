@@ -9,6 +9,15 @@ namespace {
 
 using Cells = std::vector<std::string>;
 
+// Every cell name of a side, in order.
+Cells Names(const char* text) {
+  TCellRanges cells;
+  cells.Add(text);
+  Cells names;
+  for (int64_t k = 0; k < cells.Count(); ++k) names.push_back(cells.At(k));
+  return names;
+}
+
 TEST(ExcelScriptText, RangesExpandRowByRow) {
   struct Case {
     const char* text;
@@ -21,7 +30,27 @@ TEST(ExcelScriptText, RangesExpandRowByRow) {
                {"A1:B", {}},
                {"3A", {}},
                {"", {}}};
-  for (const Case& c : cases) EXPECT_EQ(ExpandCellRange(c.text), c.cells) << c.text;
+  for (const Case& c : cases) EXPECT_EQ(Names(c.text), c.cells) << c.text;
+}
+
+// A range costs its corners: the largest workbook's cells are walked by position, and a cell
+// is found in the range by arithmetic.
+TEST(ExcelScriptText, RangesAreWalkedNotListed) {
+  TCellRanges cells;
+  cells.Add("B2:C3");
+  cells.Add("A1:XFD1048576");
+  cells.Add("A1:A1048577");  // beyond the largest workbook: no cells
+  ASSERT_EQ(cells.Count(), 4 + int64_t{1048576} * 16384);
+  EXPECT_EQ(cells.At(3), "C3");
+  EXPECT_EQ(cells.At(4), "A1");
+  EXPECT_EQ(cells.At(cells.Count() - 1), "XFD1048576");
+  EXPECT_EQ(cells.At(4 + 16384 + 2), "C2");
+  EXPECT_EQ(cells.IndexOf("c3"), 3);
+  EXPECT_EQ(cells.IndexOf("D2"), 4 + 16384 + 3);
+  EXPECT_EQ(cells.IndexOf("JB->XFD1048576"), cells.Count() - 1);
+  EXPECT_EQ(cells.IndexOf("A1:B2"), -1);
+  EXPECT_EQ(cells.MaxRow(0), 1048575);
+  EXPECT_EQ(cells.MinCol(255), 0);
 }
 
 TEST(ExcelScriptText, RangeSizesAndIntegers) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -145,17 +146,21 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
+// What LibreOffice shows of the book's first sheet (BOOK_EXT-shown.csv beside it).
+std::vector<std::vector<std::string>> ShownCsv(std::string book) {
+  book.replace(book.rfind('.'), 1, "_");
+  return ReadCsv(kDir + book + "-shown.csv");
+}
+
 // Numbers under number formats (one a row: the format, then a number carrying it) show as
 // LibreOffice shows them in its export "as shown" (made by make_number_format_books.py).
 class NumberFormatBooksTest : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(NumberFormatBooksTest, EveryNumberShowsAsLibreOfficeShowsIt) {
   const std::string stem = GetParam();
-  std::string csv = stem;
-  csv.replace(csv.rfind('.'), 1, "_");
   const Workbook book = ReadWorkbook(kDir + stem);
   const Sheet& sheet = book.GetSheet(0);
-  const auto shown = ReadCsv(kDir + csv + "-shown.csv");
+  const auto shown = ShownCsv(stem);
   ASSERT_EQ(sheet.RowCount(), static_cast<int>(shown.size()));
   ASSERT_GE(shown.size(), 40u);
   for (int r = 0; r < sheet.RowCount(); ++r) {
@@ -177,6 +182,51 @@ INSTANTIATE_TEST_SUITE_P(Books, NumberFormatBooksTest,
                          [](const ::testing::TestParamInfo<const char*>& info) {
                            std::string name = info.param;
                            return name.substr(15, name.find('.') - 15) + "_" + name.substr(name.find('.') + 1);
+                         });
+
+// Dates and times under their formats show as LibreOffice shows them with the locale zh-CN: one
+// case a row (a built-in format by its number, or a format's code), then a morning, an evening
+// with fractions of a second and an elapsed time under it. The book is written part by part by
+// make_date_books.py and saved again by LibreOffice and by Gnumeric; beside each, LibreOffice's
+// export "as shown".
+class DateFormatBooksTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(DateFormatBooksTest, EveryDateAndTimeShowsAsLibreOfficeShowsIt) {
+  const std::string stem = GetParam();
+  const Workbook book = ReadWorkbook(kDir + stem);
+  const Sheet& sheet = book.GetSheet(0);
+  const auto shown = ShownCsv(stem);
+  ASSERT_EQ(sheet.RowCount(), static_cast<int>(shown.size()));
+  ASSERT_GE(shown.size(), 60u);
+  // LibreOffice reads the Chinese AM/PM marker in its built-ins but not in a format's own code,
+  // where it shows the bare number (and saves no format): these show what the marker means.
+  const std::map<std::string, std::vector<std::string>> marked = {
+      {"上午/下午h\"时\"mm\"分\"", {"上午9时05分", "下午9时45分", "下午6时07分"}},
+      {"[$-804]上午/下午h:mm:ss", {"上午9:05:03", "下午9:45:59", "下午6:07:30"}}};
+  int checked = 0;
+  for (int r = 0; r < sheet.RowCount(); ++r) {
+    for (int c = 1; c <= 3; ++c) {
+      const Cell* cell = sheet.At(r, c);
+      ASSERT_TRUE(cell != nullptr && cell->kind == Cell::Kind::kNumber) << r + 1;
+      const std::string& format = book.GetFormat(cell->format).numberFormat;
+      std::string want = static_cast<int>(shown[r].size()) > c ? shown[r][c] : "";
+      if (auto mark = marked.find(shown[r][0]); mark != marked.end() && format.find("上午/下午") != std::string::npos) {
+        want = mark->second[c - 1];
+        ++checked;
+      }
+      EXPECT_EQ(FormatNumber(cell->number, format), want) << "row " << r + 1 << " (" << shown[r][0] << ") " << format;
+    }
+  }
+  EXPECT_EQ(checked, stem.find("libreoffice") == std::string::npos ? 6 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Books, DateFormatBooksTest,
+                         ::testing::Values("date_formats_handmade.xlsx", "date_formats_libreoffice.xlsx",
+                                           "date_formats_libreoffice.xls", "date_formats_gnumeric.xlsx",
+                                           "date_formats_gnumeric.xls"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           std::string name = info.param;
+                           return name.substr(13, name.find('.') - 13) + "_" + name.substr(name.find('.') + 1);
                          });
 
 }  // namespace

@@ -54,7 +54,8 @@ TEST(Workbook, DateFormatsAreRecognised) {
   for (const Case& c : cases) EXPECT_EQ(IsDateFormat(c.format), c.date) << c.format;
 }
 
-// Serials as the formats show them, as a spreadsheet shows them (2024-12-05 is 45631).
+// Serials as the formats show them, as LibreOffice shows them on a Chinese system (2024-12-05
+// is 45631).
 TEST(Workbook, DatesAndTimesShowAsTheirFormatShowsThem) {
   struct Case {
     double serial;
@@ -62,16 +63,20 @@ TEST(Workbook, DatesAndTimesShowAsTheirFormatShowsThem) {
     const char* shown;
   } cases[] = {{45631, "yyyy-mm-dd", "2024-12-05"},
                {0.604166666666667, "hh:mm:ss", "14:30:00"},
-               {0.604166666666667, "h:mm AM/PM", "2:30 PM"},
+               {0.604166666666667, "h:mm AM/PM", "2:30 下午"},
+               {0.604166666666667, "[$-409]h:mm AM/PM", "2:30 PM"},
                {45657.3369097222, "yyyy\\-mm\\-dd\\ hh:mm:ss", "2024-12-31 08:05:09"},
                {45631, "yyyy\"年\"m\"月\"d\"日\"", "2024年12月5日"},
                {45631, "yyyy年m月d日", "2024年12月5日"},
-               {45631, "d-mmm-yy", "5-Dec-24"},
-               {45631, "dddd, mmmm d", "Thursday, December 5"},
+               {45631, "d-mmm-yy", "5-12月-24"},
+               {45631, "dddd, mmmm d", "星期四, 十二月 5"},
+               {45631, "[$-409]dddd, mmmm d", "Thursday, December 5"},
                {45631, "m/d/yy;@", "12/5/24"},
                {1.5, "[h]:mm", "36:00"},
                {0.000011574, "mm:ss.00", "00:01.00"},
-               {45631.99999999, "yyyy-mm-dd hh:mm", "2024-12-06 00:00"},
+               // A clock shows the second begun, an elapsed time the nearest.
+               {45631.99999999, "yyyy-mm-dd hh:mm", "2024-12-05 23:59"},
+               {0.99999999, "[h]:mm", "24:00"},
                {45631, "[$-804]yyyy/mm/dd;[Red]0", "2024/12/05"},
                {0.5000058, "ss.0 ss.000", "00.5 00.501"},
                // Beyond the calendar (past 9999, before year 1, not a number): the plain number.

@@ -82,7 +82,7 @@ TEST_F(XlsReaderTest, SheetNamesTextsNumbersAndDatesAreRead) {
     int col;
     double serial;
     const char* format;
-  } dates[] = {{0, 45413, "yyyy/m/d"}, {1, 45413.5, "yyyy/m/d h:mm"}, {2, 0.25, "h:mm:ss"}};
+  } dates[] = {{0, 45413, "yyyy-m-d"}, {1, 45413.5, "yyyy-m-d h:mm"}, {2, 0.25, "h:mm:ss"}};
   for (const Date& d : dates) {
     const Cell* cell = s.At(3, d.col);
     ASSERT_NE(cell, nullptr);
