@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <ctime>
+#include <optional>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -217,6 +220,44 @@ TEST_F(SubmitDataTest, AUnitOpenedWithoutItsDataAsksAboutDataSubmittedMeanwhile)
 TEST_F(SubmitDataTest, AClockAheadOfTheServersStillFindsDataSubmittedMeanwhile) {
   core::FixedClock ahead(core::Now() + 1.0 / 24);
   core::ScopedClock pinned(ahead);
+  SubmitsOverAnotherOnesSubmission("InitUser", ";loaddata=true");
+}
+
+// The server in one time zone, its clients in another: the open time is the server's own text
+// both ways, so a client ahead of the server's zone and one behind it are both asked about data
+// submitted meanwhile.
+struct Zones {
+  const char* server;
+  const char* client;
+};
+
+class SubmitInOtherZonesTest : public SubmitDataTest, public ::testing::WithParamInterface<Zones> {
+ protected:
+  void SetUp() override {
+    const char* zone = std::getenv("TZ");
+    previousZone_ = zone ? std::optional<std::string>(zone) : std::nullopt;
+    setenv("TZ", GetParam().client, 1);
+    tzset();
+    SubmitDataTest::SetUp();
+  }
+  void TearDown() override {
+    SubmitDataTest::TearDown();
+    if (previousZone_) setenv("TZ", previousZone_->c_str(), 1);
+    else unsetenv("TZ");
+    tzset();
+  }
+  std::string ServerZone() override { return GetParam().server; }
+
+ private:
+  std::optional<std::string> previousZone_;
+};
+
+INSTANTIATE_TEST_SUITE_P(Zones, SubmitInOtherZonesTest,
+                         ::testing::Values(Zones{"UTC", "Asia/Shanghai"}, Zones{"Asia/Shanghai", "UTC"},
+                                           Zones{"UTC", "America/New_York"}),
+                         [](const ::testing::TestParamInfo<Zones>& info) { return std::to_string(info.index); });
+
+TEST_P(SubmitInOtherZonesTest, AClientOpenedWithItsDataIsAskedAboutDataSubmittedMeanwhile) {
   SubmitsOverAnotherOnesSubmission("InitUser", ";loaddata=true");
 }
 
