@@ -261,6 +261,34 @@ TEST_P(SubmitInOtherZonesTest, AClientOpenedWithItsDataIsAskedAboutDataSubmitted
   SubmitsOverAnotherOnesSubmission("InitUser", ";loaddata=true");
 }
 
+// The server stores a package but its answer is cut on the way back: the submission fails and
+// keeps its back-up copy; the retry is not asked about the control's own package, and the
+// server takes it.
+TEST_F(SubmitDataTest, APackageStoredBehindACutAnswerIsTheControlsOwnOnTheRetry) {
+  control->doCommand2("SetCellValue rpt=JB;cell=A1;value=1");
+  ASSERT_EQ(control->doCommand2("SubmitData silent=true"), "OK");
+  control->doCommand2("SetCellValue rpt=JB;cell=A1;value=2");
+  const size_t before = Received().size();
+  server->SetSwitch("client/uploaddata.jsp", "malformed=cut");
+  boxes.clear();
+  answers = {win::IDOK};
+  EXPECT_EQ(control->doCommand2("SubmitData silent=true"), "");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find("为防止数据丢失，数据已经保存到本地，路径:"), std::string::npos) << text::GbkToUtf8(boxes[0]);
+  ASSERT_EQ(Received().size(), before + 1);  // stored all the same
+
+  server->SetSwitch("client/uploaddata.jsp", "clear=1");
+  boxes.clear();
+  answers = {4};  // 取消, should the merge question come
+  EXPECT_EQ(control->doCommand2("SubmitData silent=true"), "OK");
+  EXPECT_TRUE(boxes.empty()) << text::GbkToUtf8(boxes.front());
+  EXPECT_GE(Received().size(), before + 1);
+  std::unique_ptr<TVostrelPlugin> reader = NewControl();
+  ASSERT_EQ(LogInAndOpen(*reader, ";loaddata=true"), "");
+  EXPECT_EQ(Value("A1", static_cast<TStepCommander*>(reader->Commander())), "2");
+  static_cast<TStepCommander*>(reader->Commander())->Workspace()->CloseTask();
+}
+
 // The concurrent-change check names the unit in a command text: a unit id holding ";fn=" stays
 // the unit id and never names the file that the download replaces.
 TEST_F(SubmitDataTest, AUnitIdNeverAddsAParameterToTheCheck) {
