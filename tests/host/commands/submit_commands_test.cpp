@@ -229,6 +229,7 @@ TEST_F(SubmitDataTest, AClockAheadOfTheServersStillFindsDataSubmittedMeanwhile) 
 struct Zones {
   const char* server;
   const char* client;
+  const char* name;
 };
 
 class SubmitInOtherZonesTest : public SubmitDataTest, public ::testing::WithParamInterface<Zones> {
@@ -253,9 +254,10 @@ class SubmitInOtherZonesTest : public SubmitDataTest, public ::testing::WithPara
 };
 
 INSTANTIATE_TEST_SUITE_P(Zones, SubmitInOtherZonesTest,
-                         ::testing::Values(Zones{"UTC", "Asia/Shanghai"}, Zones{"Asia/Shanghai", "UTC"},
-                                           Zones{"UTC", "America/New_York"}),
-                         [](const ::testing::TestParamInfo<Zones>& info) { return std::to_string(info.index); });
+                         ::testing::Values(Zones{"UTC", "Asia/Shanghai", "ClientAhead"},
+                                           Zones{"Asia/Shanghai", "UTC", "ClientBehind"},
+                                           Zones{"UTC", "America/New_York", "ClientBehindUtc"}),
+                         [](const ::testing::TestParamInfo<Zones>& info) { return std::string(info.param.name); });
 
 TEST_P(SubmitInOtherZonesTest, AClientOpenedWithItsDataIsAskedAboutDataSubmittedMeanwhile) {
   SubmitsOverAnotherOnesSubmission("InitUser", ";loaddata=true");
