@@ -207,19 +207,23 @@ void SubmissionDataset(view::TRpWorkSpace& ws, model::TTask& task, std::string* 
   if (caption->empty()) *caption = "舍位平衡";
 }
 
+// The fields both uploads (package and cell files) start from.
+void FillUploadRequest(core::TStringMap& request, model::TTask& task, const TSubmitParams& p, const std::string& dataset) {
+  request.setValue("bbq", task.CurrentBbq);
+  request.setValue("taskid", task.Guid + "." + task.GetMajorVersion());
+  request.setValue("clientType", "plugin");
+  request.setValue("dataset", dataset);
+  request.setValue("submittag", p.submitTag);
+  request.setValue("isswphdata", AnyReportBalanced(task) ? "true" : "false");
+}
+
+// The folder the uploads split their files in.
+std::string PartsFolder() { return core::GetTempWorkFolder() + "packages\\"; }
+
 // The package's upload (old protocol with "url", else the submit job).
 void UploadPackage(C& c, model::TTask& task, const TSubmitParams& p, const std::string& file, const std::string& dataset) {
-  ui::TResProgress& dialog = c.ProgressWindow();
-  struct HideDialog {
-    ui::TResProgress& d;
-    ~HideDialog() { d.Hide(); }
-  } hide{dialog};
-  dialog.SetCaption("正在提交数据...");
-  dialog.Show();
-  dialog.ShowState("正在提交数据到服务器，请稍等...");
-  const std::string balanced = AnyReportBalanced(task) ? "true" : "false";
-  const std::string taskId = task.Guid + "." + task.GetMajorVersion();
-  const std::string parts = core::GetTempWorkFolder() + "packages\\";
+  TShownProgressWindow shown(c, "正在提交数据...");
+  shown.Window().ShowState("正在提交数据到服务器，请稍等...");
   // What the package was built on: the server refuses it over data this control has not seen.
   const server::TSeenServerData seen{c.OpenTime, SeenDigest(c.ServerDataSeen, task.CurrentBbq, task.CurrentBbh.id,
                                                             task.CurrentBbh.type_)};
@@ -233,15 +237,10 @@ void UploadPackage(C& c, model::TTask& task, const TSubmitParams& p, const std::
     return;
   }
   core::TStringMap request("\r\n", "=");
-  request.setValue("bbq", task.CurrentBbq);
-  request.setValue("taskid", taskId);
-  request.setValue("clientType", "plugin");
-  request.setValue("dataset", dataset);
-  request.setValue("submittag", p.submitTag);
-  request.setValue("isswphdata", balanced);
+  FillUploadRequest(request, task, p, dataset);
   request.setValue("date", seen.openTime);
   request.setValue("seenmd5", seen.digest);
-  server::TNewUploadData job(c.Server(), request, dataset, parts, file, c.TaskId);
+  server::TNewUploadData job(c.Server(), request, dataset, PartsFolder(), file, c.TaskId);
   job.NewProtocol = c.NewTransferProtocol;
   if (!job.Upload(progress.get())) throw core::Exception("上报数据失败!");
   if (!job.SubmitTime().empty() && !c.OpenTime.empty()) c.OpenTime = job.SubmitTime();
@@ -252,25 +251,14 @@ void UploadPackage(C& c, model::TTask& task, const TSubmitParams& p, const std::
 void UploadCellFiles(C& c, model::TTask& task, const TSubmitParams& p, const std::string& dataset,
                      const std::vector<std::string>& cellFiles) {
   if (cellFiles.empty()) return;
-  ui::TResProgress& dialog = c.ProgressWindow();
-  struct HideDialog {
-    ui::TResProgress& d;
-    ~HideDialog() { d.Hide(); }
-  } hide{dialog};
+  TShownProgressWindow shown(c, "上传文件");
+  shown.Window().ShowState("本地文件预处理（分包后再发送）");
   core::Ref<core::IProgress> progress;
   if (c.Progress()) progress = core::Ref<core::IProgress>(c.Progress());
   core::TStringMap request("\r\n", "=");
-  request.setValue("bbq", task.CurrentBbq);
-  request.setValue("taskid", task.Guid + "." + task.GetMajorVersion());
-  request.setValue("submittag", p.submitTag);
-  request.setValue("clientType", "plugin");
-  request.setValue("dataset", dataset);
-  request.setValue("isswphdata", AnyReportBalanced(task) ? "true" : "false");
-  dialog.SetCaption("上传文件");
-  dialog.Show();
-  dialog.ShowState("本地文件预处理（分包后再发送）");
-  server::TRpFileUpload upload(c.Server(), core::Ref<core::IProgress>(&dialog), request, cellFiles,
-                               core::GetTempWorkFolder() + "packages\\", task.GetITask(false));
+  FillUploadRequest(request, task, p, dataset);
+  server::TRpFileUpload upload(c.Server(), core::Ref<core::IProgress>(&shown.Window()), request, cellFiles,
+                               PartsFolder(), task.GetITask(false));
   upload.UploadAll(progress.get());
 }
 

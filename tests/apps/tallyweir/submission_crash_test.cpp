@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "apps/tallyweir/sample_server.h"
 #include "platform/text/encoding.h"
 #include "support/report_server_process.h"
 #include "support/temp_root.h"
@@ -26,7 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kTaskId = "{5D1F0B7A-0000-4000-8000-000000000029}.2";
+const std::string kTaskId = kRoadTaskId;
 // The program prints UTF-8; the sources' literals are GBK.
 std::string U(const std::string& gbk) { return text::GbkToUtf8(gbk); }
 
@@ -93,11 +94,8 @@ class SubmissionCrashTest : public tw::testing::TempRootTest {
   void SetUp() override {
     TempRootTest::SetUp();
     serverRoot = root() + "/server";
-    auto added = tw::testing::ReportServerProcess::Run(
-        {"--root", serverRoot, "--add-task", std::string(TW_SOURCE_DIR) + "/tests/fixtures/road"});
-    ASSERT_EQ(added.exitCode, 0) << added.err;
-    fs::rename(serverRoot + "/tasks/T29", serverRoot + "/tasks/" + kTaskId);
-    tw::testing::ReportServerProcess::AddUser(serverRoot, "u1", "s3cret", "Alice");
+    std::string error;
+    ASSERT_TRUE(PublishRoad(serverRoot, &error)) << error;
     for (const std::string& line : Lines(ReadAll(serverRoot + "/tasks/" + kTaskId + "/task.txt")))
       if (line.rfind("publishDate=", 0) == 0) published = line.substr(12, line.find_last_not_of("\r") - 11);
     server = std::make_unique<tw::testing::ReportServerProcess>(serverRoot);
