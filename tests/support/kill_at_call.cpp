@@ -57,34 +57,29 @@ void Count(const char* what, const char* path) {
   if (n == std::atoi(Env("TW_KILL_AT"))) raise(SIGKILL);
 }
 
-int OpenFlags(int flags, va_list args, mode_t* mode) {
+// The mode argument that comes with a file's creation.
+void OpenFlags(int flags, va_list args, mode_t* mode) {
   *mode = (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? static_cast<mode_t>(va_arg(args, int)) : 0;
-  return flags;
 }
 
 }  // namespace
 
 extern "C" {
 
-int open(const char* path, int flags, ...) {
-  va_list args;
-  va_start(args, flags);
-  mode_t mode;
-  OpenFlags(flags, args, &mode);
-  va_end(args);
-  if (flags & (O_WRONLY | O_RDWR)) Arm(path);
-  return Real<OpenFn>("open")(path, flags, mode);
-}
-
-int open64(const char* path, int flags, ...) {
-  va_list args;
-  va_start(args, flags);
-  mode_t mode;
-  OpenFlags(flags, args, &mode);
-  va_end(args);
-  if (flags & (O_WRONLY | O_RDWR)) Arm(path);
-  return Real<OpenFn>("open64")(path, flags, mode);
-}
+// open and open64 alike: a file opened for writing may arm the count.
+#define TW_OPEN(name)                                                  \
+  int name(const char* path, int flags, ...) {                         \
+    va_list args;                                                      \
+    va_start(args, flags);                                             \
+    mode_t mode;                                                       \
+    OpenFlags(flags, args, &mode);                                     \
+    va_end(args);                                                      \
+    if (flags & (O_WRONLY | O_RDWR)) Arm(path);                        \
+    return Real<OpenFn>(#name)(path, flags, mode);                     \
+  }
+TW_OPEN(open)
+TW_OPEN(open64)
+#undef TW_OPEN
 
 ssize_t write(int fd, const void* buffer, size_t size) {
   if (armed && size > 0) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "apps/tallyweir/sample_server.h"
+#include "core/key_value.h"
 #include "platform/text/encoding.h"
 #include "support/report_server_process.h"
 #include "support/temp_root.h"
@@ -38,13 +39,7 @@ std::string ReadAll(const std::string& file) {
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
-  size_t pos = 0;
-  while (pos < text.size()) {
-    size_t end = text.find('\n', pos);
-    if (end == std::string::npos) end = text.size();
-    lines.push_back(text.substr(pos, end - pos));
-    pos = end + 1;
-  }
+  core::SplitToArray(&lines, text, "\n");
   return lines;
 }
 
