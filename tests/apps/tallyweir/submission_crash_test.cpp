@@ -100,12 +100,12 @@ class SubmissionCrashTest : public tw::testing::TempRootTest {
     ASSERT_EQ(ResultOf(seed.Output(), "SubmitData silent=true"), "OK");
   }
   // The start-up for unit U1 (with its server data when loaded), then the lines.
-  std::vector<std::string> Start(bool loaded, const std::vector<std::string>& then) const {
+  std::vector<std::string> Start(bool loaded, const std::vector<std::string>& then, const std::string& extra = {}) const {
     std::vector<std::string> lines{
         "setprogress null", "SetServerUrl serverurl=" + server->url(),
         "LoginTask taskid=" + kTaskId + ";userid=u1;password=s3cret;btype=0",
         "InitPlugIn serverurl=" + server->url() + ";taskid=" + kTaskId + ";taskpublishdate=" + published +
-            ";bbq=202405--;userid=U1;btype=0;username=U1;upid=;" + (loaded ? "loaddata=true;" : "") +
+            ";bbq=202405--;userid=U1;btype=0;username=U1;upid=;" + (loaded ? "loaddata=true;" : "") + extra +
             "loginInfo=\"id=u1;pw=s3cret\""};
     lines.insert(lines.end(), then.begin(), then.end());
     return lines;
@@ -150,6 +150,14 @@ class SubmissionCrashTest : public tw::testing::TempRootTest {
     for (const std::string& line : next.Output()) named = named || line.find(U("数据已经保存到本地")) != std::string::npos;
     EXPECT_EQ(named, !result.offered.empty());
     return result;
+  }
+  // Whether a program's submission has its package in the list (it has checked the server's
+  // data and is about to send it, or sends it).
+  static bool Listed(const std::string& home) {
+    std::error_code ignored;
+    for (const auto& e : fs::directory_iterator(home + kUpload + "/sending", ignored))
+      if (!e.path().filename().string().starts_with(".")) return true;
+    return false;
   }
   static bool Holds(const std::vector<std::string>& values, const std::string& value) {
     return std::find(values.begin(), values.end(), value) != values.end();
@@ -209,14 +217,8 @@ TEST_F(SubmissionCrashTest, AProgramKilledDuringTheUploadFindsItsPackageAtTheNex
   server->SetSwitch("client/uploaddata.jsp", "hold=true");
   ProgramRun run(home, Start(true, {"SetCellValue rpt=JB;cell=A1;value=77", "SubmitData silent=true"}));
   // The copy is in the list before the upload leaves.
-  bool listed = false;
-  for (int waited = 0; !listed && waited < 30000; waited += 20) {
-    std::error_code ignored;
-    for (const auto& e : fs::directory_iterator(home + kUpload + "/sending", ignored))
-      listed = listed || !e.path().filename().string().starts_with(".");
-    if (!listed) usleep(20000);
-  }
-  ASSERT_TRUE(listed);
+  for (int waited = 0; !Listed(home) && waited < 30000; waited += 20) usleep(20000);
+  ASSERT_TRUE(Listed(home));
   usleep(200000);  // the upload reaches the server meanwhile (either way the package is kept)
   kill(run.pid, SIGKILL);
   EXPECT_TRUE(run.Killed());
@@ -227,30 +229,29 @@ TEST_F(SubmissionCrashTest, AProgramKilledDuringTheUploadFindsItsPackageAtTheNex
 }
 
 // Two programs submit the same unit at once: the server holds their uploads until both have
-// checked for data submitted meanwhile (and found none), then lets them go. Each round one is
+// checked for data submitted meanwhile (and found none) and listed their packages, then lets
+// them go. Each round one is
 // answered OK, the other is asked the merge question ("合并处理"; unanswered, it sends nothing).
 TEST_F(SubmissionCrashTest, OfTwoProgramsSubmittingTheSameUnitAtOnceTheLaterIsAsked) {
-  auto downloads = [&] {
-    const std::string log = server->Log();
-    int n = 0;
-    for (size_t at = log.find("/client/downloaddata.jsp"); at != std::string::npos;
-         at = log.find("/client/downloaddata.jsp", at + 1))
-      ++n;
-    return n;
-  };
   for (int round = 0; round < 20; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
-    server->SetSwitch("client/uploaddata.jsp", "hold=true");
-    const int asked = downloads();
+    // Every other round by the submit job of the newer protocol.
+    const bool job = round % 2 == 1;
+    const std::string path = job ? "client/uploaddata.do" : "client/uploaddata.jsp";
+    server->SetSwitch(path, "hold=true");
     const size_t before = Received();
     std::vector<std::unique_ptr<ProgramRun>> runs;
-    for (int who : {1000, 2000})
+    std::vector<std::string> homes;
+    for (int who : {1000, 2000}) {
+      homes.push_back(root() + "/p" + std::to_string(who + round));
       runs.push_back(std::make_unique<ProgramRun>(
-          root() + "/p" + std::to_string(who + round),
-          Start(true, {"SetCellValue rpt=JB;cell=A1;value=" + std::to_string(who + round), "SubmitData silent=true"})));
-    // Each loads the unit, then checks before it uploads: two downloads each.
-    for (int waited = 0; downloads() < asked + 4 && waited < 60000; waited += 10) usleep(10000);
-    server->SetSwitch("client/uploaddata.jsp", "clear=1");
+          homes.back(),
+          Start(true, {"SetCellValue rpt=JB;cell=A1;value=" + std::to_string(who + round), "SubmitData silent=true"},
+                job ? "newUploadAndDownload=true;" : "")));
+    }
+    // Both have checked the server's data and listed their packages: the uploads go together.
+    for (int waited = 0; !(Listed(homes[0]) && Listed(homes[1])) && waited < 60000; waited += 10) usleep(10000);
+    server->SetSwitch(path, "clear=1");
     int ok = 0, question = 0;
     std::string outputs;
     for (auto& run : runs) {
