@@ -92,17 +92,26 @@ struct Refusal : std::runtime_error {
 };
 
 // The second of a "yyyy-mm-dd hh:mm:ss" text of the server's time, where data "changed after"
-// it are asked for; any time at all for an empty or unreadable text.
+// it are asked for; any time at all for an empty or unreadable text. A field out of its range
+// (a 99th day, a 25th hour, a year of five digits) or a time the zone skips makes the text
+// unreadable: it is never moved to another day.
 long long SinceOf(const std::string& date) {
-  std::tm local{};
+  int year, month, day, hour, minute, second;
   char rest = 0;
-  if (std::sscanf(date.c_str(), "%d-%d-%d %d:%d:%d%c", &local.tm_year, &local.tm_mon, &local.tm_mday, &local.tm_hour,
-                  &local.tm_min, &local.tm_sec, &rest) != 6)
+  if (std::sscanf(date.c_str(), "%4d-%2d-%2d %2d:%2d:%2d%c", &year, &month, &day, &hour, &minute, &second, &rest) != 6)
     return LLONG_MIN;
-  local.tm_year -= 1900;
-  local.tm_mon -= 1;
+  std::tm local{};
+  local.tm_year = year - 1900;
+  local.tm_mon = month - 1;
+  local.tm_mday = day;
+  local.tm_hour = hour;
+  local.tm_min = minute;
+  local.tm_sec = second;
   local.tm_isdst = -1;
-  return static_cast<long long>(std::mktime(&local));
+  const std::time_t when = std::mktime(&local);
+  const bool same = local.tm_year == year - 1900 && local.tm_mon == month - 1 && local.tm_mday == day &&
+                    local.tm_hour == hour && local.tm_min == minute && local.tm_sec == second;
+  return year >= 1 && same ? static_cast<long long>(when) : LLONG_MIN;
 }
 
 std::string Block(const std::string& tag, const std::string& text) {
