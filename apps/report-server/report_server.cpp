@@ -93,17 +93,26 @@ struct Refusal : std::runtime_error {
 };
 
 // The second of a "yyyy-mm-dd hh:mm:ss" text of the server's time, where data "changed after"
-// it are asked for; any time at all for an empty or unreadable text.
+// it are asked for; any time at all for an empty or unreadable text. A field out of its range
+// (a 99th day, a 25th hour, a year of five digits) or a time the zone skips makes the text
+// unreadable: it is never moved to another day.
 long long SinceOf(const std::string& date) {
-  std::tm local{};
+  int year, month, day, hour, minute, second;
   char rest = 0;
-  if (std::sscanf(date.c_str(), "%d-%d-%d %d:%d:%d%c", &local.tm_year, &local.tm_mon, &local.tm_mday, &local.tm_hour,
-                  &local.tm_min, &local.tm_sec, &rest) != 6)
+  if (std::sscanf(date.c_str(), "%4d-%2d-%2d %2d:%2d:%2d%c", &year, &month, &day, &hour, &minute, &second, &rest) != 6)
     return LLONG_MIN;
-  local.tm_year -= 1900;
-  local.tm_mon -= 1;
+  std::tm local{};
+  local.tm_year = year - 1900;
+  local.tm_mon = month - 1;
+  local.tm_mday = day;
+  local.tm_hour = hour;
+  local.tm_min = minute;
+  local.tm_sec = second;
   local.tm_isdst = -1;
-  return static_cast<long long>(std::mktime(&local));
+  const std::time_t when = std::mktime(&local);
+  const bool same = local.tm_year == year - 1900 && local.tm_mon == month - 1 && local.tm_mday == day &&
+                    local.tm_hour == hour && local.tm_min == minute && local.tm_sec == second;
+  return year >= 1 && same ? static_cast<long long>(when) : LLONG_MIN;
 }
 
 std::string Block(const std::string& tag, const std::string& text) {
@@ -187,15 +196,31 @@ bool Authorized(const httplib::Request& req, const std::string& userPassword) {
 
 // One line per request on the standard error: time, method, path (never the query, which may
 // carry a password), status. Headers and bodies (cookies, passwords) are never written.
-// Now as "yyyy-mm-dd hh:mm:ss".
-std::string NowText() {
-  time_t now = time(nullptr);
+// A moment as "yyyy-mm-dd hh:mm:ss" of the server's own zone, the text SinceOf reads.
+std::string TimeText(time_t when) {
   tm local;
-  localtime_r(&now, &local);
+  localtime_r(&when, &local);
   char stamp[32];
   strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
   return stamp;
 }
+
+std::string NowText() { return TimeText(time(nullptr)); }
+
+// What the client of an upload saw of its unit's data: the open time it sends as "date" (the
+// field of the download it asks before submitting) and the digest of the package it saw.
+SeenData SeenBy(const httplib::Request& req) {
+  SeenData seen;
+  const std::string date = Field(req, "date");
+  seen.given = !date.empty();
+  seen.since = SinceOf(date);
+  seen.digest = Field(req, "seenmd5");
+  return seen;
+}
+
+// The refusal of a package built on data older than the server holds: the client downloads
+// what it has not seen and asks its user.
+constexpr const char* kStaleUpload = "在您填报数据期间已有其他人填报了该户数据，请选择合适的处理策略后再上报";
 
 // Control characters made "?": one event, one log line.
 std::string OneLine(std::string text) {
@@ -676,7 +701,10 @@ void ReportServer::UploadData(const httplib::Request& req, httplib::Response& re
   const auto& file = req.get_file_value("pkg");
   try {
     store_->Receive("data", Field(req, "taskid"), Field(req, "datasetname"), session->userId,
-                    file.filename, file.content);
+                    file.filename, file.content, SeenBy(req));
+  } catch (const StaleUpload&) {
+    Answer(res, Reply("FAIL", kStaleUpload));
+    return;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "upload not stored: %s\n", e.what());
     Answer(res, Reply("FAIL", "服务器保存数据失败!"));
@@ -1061,20 +1089,25 @@ void ReportServer::UploadJob(const httplib::Request& req, httplib::Response& res
       Answer(res, Reply("FAIL", Failure(path, "没有上报数据包!")));
       return;
     }
+    Taken taken;
     try {
       if (joined)
         store_->ReceiveFile("data", Field(req, "taskid"), Field(req, "datasetname"), session->userId,
-                            guid + ".NDT", *joined);
+                            guid + ".NDT", *joined, SeenBy(req), &taken);
       else
         store_->Receive("data", Field(req, "taskid"), Field(req, "datasetname"), session->userId,
-                        req.get_file_value("fn").filename, req.get_file_value("fn").content);
+                        req.get_file_value("fn").filename, req.get_file_value("fn").content, SeenBy(req), &taken);
+    } catch (const StaleUpload&) {
+      Answer(res, Reply("FAIL", Failure(path, kStaleUpload)));
+      return;
     } catch (const std::exception& e) {
       std::fprintf(stderr, "upload not stored: %s\n", OneLine(e.what()).c_str());
       Answer(res, Reply("FAIL", Failure(path, "服务器保存数据失败!")));
       return;
     }
+    // A package the server holds already is its sender's: its time is the submission's.
     Answer(res, Reply("OK", JobPairs({{"status", "OK"}, {"progressguid", jobs_.Start()},
-                                      {"submittime", NowText()}, {"msg", "数据已收到"}})));
+                                      {"submittime", TimeText(static_cast<time_t>(taken.time))}, {"msg", "数据已收到"}})));
   } else if (act == "query") {
     const std::string id = Field(req, "progressguid");
     std::optional<Jobs::State> job = jobs_.Query(id);

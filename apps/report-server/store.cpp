@@ -4,7 +4,10 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cctype>
+#include <climits>
 #include <cstdio>
+#include <memory>
 #include <ctime>
 #include <filesystem>
 #include <functional>
@@ -371,34 +374,106 @@ std::string PeriodOf(std::string bbq) {
 
 }  // namespace
 
+namespace {
+
+// The MD5 of bytes, in lower-case hex.
+std::string Md5Hex(const std::function<bool(EVP_MD_CTX*)>& feed) {
+  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+  unsigned char out[EVP_MAX_MD_SIZE];
+  unsigned int size = 0;
+  if (!context || EVP_DigestInit_ex(context.get(), EVP_md5(), nullptr) != 1 || !feed(context.get()) ||
+      EVP_DigestFinal_ex(context.get(), out, &size) != 1)
+    throw std::runtime_error("cannot make a digest");
+  return Hex(out, size);
+}
+
+std::string Md5OfBytes(const std::string& bytes) {
+  return Md5Hex([&](EVP_MD_CTX* c) { return EVP_DigestUpdate(c, bytes.data(), bytes.size()) == 1; });
+}
+
+std::string Md5OfFile(const fs::path& path) {
+  return Md5Hex([&](EVP_MD_CTX* c) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::vector<char> block(1 << 16);
+    while (in.read(block.data(), static_cast<std::streamsize>(block.size())) || in.gcount() > 0)
+      if (EVP_DigestUpdate(c, block.data(), static_cast<size_t>(in.gcount())) != 1) return false;
+    return in.eof();
+  });
+}
+
+bool SameDigest(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+}  // namespace
+
 std::string Store::Receive(const std::string& kind, const std::string& taskId,
                            const std::string& dataset, const std::string& userId,
-                           const std::string& fileName, const std::string& bytes) {
-  return Keep(kind, taskId, dataset, userId, fileName, bytes.substr(0, 4096),
-              [&](const fs::path& file) { WriteFileAtomic(file, bytes); });
+                           const std::string& fileName, const std::string& bytes,
+                           const SeenData& seen, Taken* taken) {
+  return Keep(
+      kind, taskId, dataset, userId, fileName, bytes.substr(0, 4096), [&] { return Md5OfBytes(bytes); }, seen, taken,
+      [&](const fs::path& file) { WriteFileAtomic(file, bytes); }, [] {});
 }
 
 std::string Store::ReceiveFile(const std::string& kind, const std::string& taskId,
                                const std::string& dataset, const std::string& userId,
-                               const std::string& fileName, const std::string& path) {
+                               const std::string& fileName, const std::string& path,
+                               const SeenData& seen, Taken* taken) {
   // Only a file is taken in: a folder moved into received/ would be indexed as a package.
   if (!fs::is_regular_file(path)) throw std::runtime_error("not a file: " + path);
   std::ifstream in(path, std::ios::binary);
   std::string head(4096, '\0');
   in.read(head.data(), static_cast<std::streamsize>(head.size()));
   head.resize(static_cast<size_t>(in.gcount()));
-  return Keep(kind, taskId, dataset, userId, fileName, head, [&](const fs::path& file) {
-    fs::rename(path, file);
-  });
+  return Keep(
+      kind, taskId, dataset, userId, fileName, head, [&] { return Md5OfFile(path); }, seen, taken,
+      [&](const fs::path& file) { fs::rename(path, file); },
+      [&] {
+        std::error_code ignored;
+        fs::remove(path, ignored);
+      });
+}
+
+std::optional<Store::Held> Store::Latest(const std::string& taskId, const std::string& dataset,
+                                         const std::string& unitId, const std::string& bbq, long long since) {
+  Statement s(db_, "SELECT file, time FROM received WHERE kind = 'data' AND taskid = ?1"
+                   " AND (?2 = '' OR dataset = ?2 OR (?2 = 'main' AND dataset = ''))"
+                   " AND (?3 = '' OR unit = ?3) AND (?4 = '' OR bbq = ?4) AND time >= ?5"
+                   " ORDER BY seq DESC LIMIT 1");
+  s.Bind(1, taskId).Bind(2, dataset).Bind(3, unitId).Bind(4, PeriodOf(bbq)).Bind(5, std::to_string(since));
+  if (!s.Step()) return std::nullopt;
+  return Held{s.Text(0), std::atoll(s.Text(1).c_str())};
 }
 
 std::string Store::Keep(const std::string& kind, const std::string& taskId,
                         const std::string& dataset, const std::string& userId,
                         const std::string& fileName, std::string head,
-                        const std::function<void(const std::filesystem::path&)>& place) {
+                        const std::function<std::string()>& digest, const SeenData& seen, Taken* taken,
+                        const std::function<void(const std::filesystem::path&)>& place,
+                        const std::function<void()>& drop) {
   // The unit and the period come from the package's head.
   head = head.substr(0, head.find("</head>"));
+  const std::string bbq = PeriodOf(HeadValue(head, "bbq")), unit = HeadValue(head, "userid");
   std::lock_guard<std::mutex> lock(mutex_);
+  // A data package is judged against the unit's latest one while no other upload can come
+  // between: a package sent again is recognised as its sender's, one built on older data is
+  // refused.
+  if (kind == "data" && !unit.empty()) {
+    if (std::optional<Held> held = Latest(taskId, dataset, unit, bbq, LLONG_MIN)) {
+      const std::string heldDigest = Md5OfFile(fs::path(root_) / held->file);
+      if (SameDigest(heldDigest, digest())) {
+        drop();
+        if (taken) *taken = {held->file, true, held->time};
+        return held->file;
+      }
+      if (seen.given && !SameDigest(heldDigest, seen.digest) && held->time >= seen.since)
+        throw StaleUpload("the unit's data changed after the client's open time");
+    }
+  }
   Statement count(db_, "SELECT MAX(COALESCE(MAX(seq), 0), CAST(?1 AS INTEGER)) + 1 FROM received");
   count.Bind(1, std::to_string(lastNumberOnDisk_));
   if (!count.Step()) throw std::runtime_error("index: no sequence number");
@@ -407,12 +482,13 @@ std::string Store::Keep(const std::string& kind, const std::string& taskId,
   std::string relative = "received/" + seq + "-" + safe;
   const fs::path file = fs::path(root_) / relative;
   place(file);
+  const long long now = static_cast<long long>(std::time(nullptr));
   try {
     Statement s(db_, "INSERT INTO received(seq, kind, taskid, userid, name, file, time, dataset,"
                      " bbq, unit) VALUES(?,?,?,?,?,?,?,?,?,?)");
     s.Bind(1, seq).Bind(2, kind).Bind(3, taskId).Bind(4, userId).Bind(5, fileName)
-        .Bind(6, relative).Bind(7, std::to_string(std::time(nullptr))).Bind(8, dataset)
-        .Bind(9, PeriodOf(HeadValue(head, "bbq"))).Bind(10, HeadValue(head, "userid"));
+        .Bind(6, relative).Bind(7, std::to_string(now)).Bind(8, dataset)
+        .Bind(9, bbq).Bind(10, unit);
     s.Run();
   } catch (...) {
     // An upload the index does not know is no upload.
@@ -420,6 +496,7 @@ std::string Store::Keep(const std::string& kind, const std::string& taskId,
     fs::remove(file, ignored);
     throw;
   }
+  if (taken) *taken = {relative, false, now};
   return relative;
 }
 
@@ -427,13 +504,9 @@ std::optional<std::string> Store::LatestPackage(const std::string& taskId, const
                                                 const std::string& unitId, const std::string& bbq,
                                                 long long since) {
   std::lock_guard<std::mutex> lock(mutex_);
-  Statement s(db_, "SELECT file FROM received WHERE kind = 'data' AND taskid = ?1"
-                   " AND (?2 = '' OR dataset = ?2 OR (?2 = 'main' AND dataset = ''))"
-                   " AND (?3 = '' OR unit = ?3) AND (?4 = '' OR bbq = ?4) AND time >= ?5"
-                   " ORDER BY seq DESC LIMIT 1");
-  s.Bind(1, taskId).Bind(2, dataset).Bind(3, unitId).Bind(4, PeriodOf(bbq)).Bind(5, std::to_string(since));
-  if (!s.Step()) return std::nullopt;
-  return (fs::path(root_) / s.Text(0)).string();
+  std::optional<Held> held = Latest(taskId, dataset, unitId, bbq, since);
+  if (!held) return std::nullopt;
+  return (fs::path(root_) / held->file).string();
 }
 
 int Store::ReceivedCount() {

@@ -26,6 +26,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,27 @@ namespace report_server {
 
 struct Account {
   std::string id, name, title, department, tp;
+};
+
+// What a client saw of a unit's data when it built the package it uploads: its open time (the
+// server's own "yyyy-mm-dd hh:mm:ss" text, as a second) and the digest of the package it saw
+// ("" when it saw none). An upload that tells neither is not judged (older clients).
+struct SeenData {
+  bool given = false;
+  long long since = LLONG_MIN;
+  std::string digest;
+};
+
+// An upload refused because the store holds data of its unit that the client had not seen.
+struct StaleUpload : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// How an upload was taken in.
+struct Taken {
+  std::string path;          // the package under the root
+  bool alreadyHeld = false;  // the very package was the unit's latest already: nothing stored
+  long long time = 0;        // when the package was received
 };
 
 struct TaskEntry {
@@ -89,15 +111,20 @@ class Store {
                     const std::string& bytes);
   // Stores an uploaded file and indexes it; answers its path under the root.
   // The index keeps its task, data set, submitter, and the unit ("userid") and period ("bbq")
-  // its package head names.
+  // its package head names. A data package judged by what its client saw is refused
+  // (StaleUpload) when the unit's latest package is neither that one nor older than its open
+  // time; one that is the unit's latest package byte for byte is not stored again (taken says
+  // so). The judgement and the storing are one step for concurrent uploads.
   std::string Receive(const std::string& kind, const std::string& taskId,
                       const std::string& dataset, const std::string& userId,
-                      const std::string& fileName, const std::string& bytes);
+                      const std::string& fileName, const std::string& bytes,
+                      const SeenData& seen = {}, Taken* taken = nullptr);
   // As Receive, for a file already under the root (a joined package), which is moved into
-  // received/ instead of being copied.
+  // received/ instead of being copied (or removed when the store holds it already).
   std::string ReceiveFile(const std::string& kind, const std::string& taskId,
                           const std::string& dataset, const std::string& userId,
-                          const std::string& fileName, const std::string& path);
+                          const std::string& fileName, const std::string& path,
+                          const SeenData& seen = {}, Taken* taken = nullptr);
   int ReceivedCount();
   // The path of the latest data package received for the task, data set, unit and period (each
   // but the task may be empty: any; "main" is also the unnamed data set; a period padded with "-"
@@ -110,9 +137,20 @@ class Store {
   void Reindex();
   // Places the file under received/ (place writes or moves it there) and indexes it; a file the
   // index cannot take is removed again.
+  // digest: the MD5 of the whole file (hex), asked only for a judged data package.
   std::string Keep(const std::string& kind, const std::string& taskId, const std::string& dataset,
                    const std::string& userId, const std::string& fileName, std::string head,
-                   const std::function<void(const std::filesystem::path&)>& place);
+                   const std::function<std::string()>& digest, const SeenData& seen, Taken* taken,
+                   const std::function<void(const std::filesystem::path&)>& place,
+                   const std::function<void()>& drop);
+  struct Held {
+    std::string file;  // under the root
+    long long time = 0;
+  };
+  // The latest data package of a unit's record at the second since or later; the caller holds
+  // the lock.
+  std::optional<Held> Latest(const std::string& taskId, const std::string& dataset, const std::string& unitId,
+                             const std::string& bbq, long long since);
   void Exec(const char* sql);
   // What a server killed while taking in a package left in received/: the half-written file of
   // a write beside (a hidden name) and, when the index was there before this start, a whole file

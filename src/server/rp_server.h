@@ -31,6 +31,12 @@ namespace tw::server {
 class THttpSession;
 class TServerResult;
 
+// What a submission's package was built on, told to the server with the upload.
+struct TSeenServerData {
+  std::string openTime;  // the server's own text of the time the data were opened
+  std::string digest;    // the MD5 (hex) of the unit's package last seen on the server
+};
+
 class TRpServer {
  public:
   // Its sessions keep their cookies in a jar of the server's own: another server of the
@@ -103,9 +109,13 @@ class TRpServer {
 
   // --- data ---
   void DownloadData(const TDownLoadDataParam& param);
+  // seen: what the package was built on, "date" (the open time) and "seenmd5" (the digest of
+  // the unit's package last seen on the server), sent when not empty; a server refuses a
+  // package built on older data than it holds.
   void UploadData(std::string_view taskId, std::string_view datasetName,
                   std::string_view clientType, std::string_view submitTag,
-                  std::string_view packageFile, std::string_view path = {});
+                  std::string_view packageFile, std::string_view path = {},
+                  const TSeenServerData& seen = {});
   void LockData(std::string_view taskId, std::string_view bbq, std::string_view bbhs, bool lock,
                 bool lockChildren, bool rec);
   std::string ListPermissionForBbh(std::string_view taskId, std::string_view bbq,

@@ -64,7 +64,8 @@ void TRpServer::DownloadData(const TDownLoadDataParam& p) {
 
 void TRpServer::UploadData(std::string_view taskId, std::string_view datasetName,
                            std::string_view clientType, std::string_view submitTag,
-                           std::string_view packageFile, std::string_view path) {
+                           std::string_view packageFile, std::string_view path,
+                           const TSeenServerData& seen) {
   THttpRequest& r = session_->Request();
   r.Clear();
   r.AddField("taskid", taskId);
@@ -77,6 +78,8 @@ void TRpServer::UploadData(std::string_view taskId, std::string_view datasetName
   if (!submitTag.empty()) r.AddField("submittag", submitTag);
   r.AddField("curbbhid", curBbhId_);
   r.AddField("curbbhtype", curBbhType_);
+  if (!seen.openTime.empty()) r.AddField("date", seen.openTime);
+  if (!seen.digest.empty()) r.AddField("seenmd5", seen.digest);
   r.AddFile("pkg", packageFile);
   std::string target = path.empty() ? std::string("client/uploaddata.jsp") : std::string(path);
   if (!target.empty() && target[0] == '/') target.erase(0, 1);

@@ -8,6 +8,7 @@ namespace tw::testing {
 struct ServerLaunch {
   std::vector<std::string> arguments{"--test-switches"};  // after "--root R --port 0"
   long fileSizeLimit = 0;  // the server's file size limit in bytes (RLIMIT_FSIZE); 0: none
+  std::string timeZone = {};  // the server's TZ ("UTC", "Asia/Shanghai"); empty: this process's
 };
 
 class ReportServerProcess {

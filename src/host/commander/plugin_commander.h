@@ -130,6 +130,9 @@ class TRpPlugInCommander : public TRpBaseCommander {
   std::string LoginId, LoginPassword, SubmitTag, OpenTime;
   // The unit's server data this control has seen (SeenDataMark): loaded, merged or sent.
   std::string ServerDataSeen;
+  // The mark of the last package whose upload failed: the server may hold it all the same (its
+  // answer lost), and then it is this control's own, not someone else's.
+  std::string SentUnconfirmed;
   bool BorrowPreBbqXxbData = false;
   // The task's initial state (SetInitState): "swph" is the rounding-balance data set.
   std::string InitState;

@@ -30,6 +30,22 @@ inline std::string ParamText(std::initializer_list<std::pair<std::string_view, s
   return text;
 }
 
+// The commander's progress window shown with a caption for a scope, hidden when it ends.
+class TShownProgressWindow {
+ public:
+  TShownProgressWindow(TRpBaseCommander& c, const std::string& caption) : window_(c.ProgressWindow()) {
+    window_.SetCaption(caption);
+    window_.Show();
+  }
+  ~TShownProgressWindow() { window_.Hide(); }
+  TShownProgressWindow(const TShownProgressWindow&) = delete;
+  TShownProgressWindow& operator=(const TShownProgressWindow&) = delete;
+  ui::TResProgress& Window() { return window_; }
+
+ private:
+  ui::TResProgress& window_;
+};
+
 // The trimmed, non-empty names of a ","-separated list, in order (repeats kept).
 std::vector<std::string> NameList(const std::string& text);
 

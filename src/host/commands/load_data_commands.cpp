@@ -90,12 +90,11 @@ bool CachedDataServes(view::TRpWorkSpace& ws, model::TTask& task, const std::str
 
 // The open time of a unit whose data were taken from the server (OpenTimeOf). A submission asks
 // the server for data submitted after it, and so finds what another user sent meanwhile.
-// serverTime: the server's time when the download began; packageFile: the package the data came
-// in; both "" for data taken from the cache.
+// packageFile: the package the data came in; "" for data taken from the cache.
 void SetOpenTime(C& c, model::TTask& task, const std::string& bbq, const std::string& id, const std::string& type,
-                 const std::string& serverTime, const std::string& packageFile) {
+                 const std::string& packageFile) {
   const std::string submitted = task.FindBbh(bbq, id, type) ? task.GetBbhSubmitDate(bbq, id, type) : "";
-  c.OpenTime = OpenTimeOf(submitted, serverTime);
+  c.OpenTime = OpenTimeOf(submitted);
   c.ServerDataSeen = packageFile.empty() ? "" : SeenDataMark(bbq, id, type, packageFile);
 }
 
@@ -189,14 +188,14 @@ void cmdLoadData(C& c, const std::string& p) {
   const std::string date = ParamOf(p, "submitdate");
   if (CachedDataServes(ws, task, bbq, id, type, date)) {
     MakeUnitCurrent(c, ws, task, bbq, id, type, "");
-    SetOpenTime(c, task, bbq, id, type, "", "");
+    SetOpenTime(c, task, bbq, id, type, "");
     TellDownloaded(c, task, tell, "的数据与服务器上的相同，不用下载。");
     return;
   }
   if (ws.HasCachedBbhs()) StartCacheDownload(c, ws);
   if (LoadCacheFile(c, ws, task) && CachedDataServes(ws, task, bbq, id, type, date)) {
     MakeUnitCurrent(c, ws, task, bbq, id, type, "");
-    SetOpenTime(c, task, bbq, id, type, "", "");
+    SetOpenTime(c, task, bbq, id, type, "");
     return;
   }
   TCommandProgress progress(c, "请稍等...");
@@ -209,7 +208,6 @@ void cmdLoadData(C& c, const std::string& p) {
   param.reports = ParamOf(p, "fromreports");
   param.client = "plugin";
   param.fn = file.name;
-  c.Server().Session().ClearServerTime();
   try {
     DownloadUnitData(c, param, c.Progress());
   } catch (const std::exception& e) {
@@ -225,7 +223,7 @@ void cmdLoadData(C& c, const std::string& p) {
   // open unit and its figures.
   if (task.FindBbh(bbq, id, type)) task.DeleteBbhData(bbq, id, type);
   MakeUnitCurrent(c, ws, task, bbq, id, type, file.name);
-  SetOpenTime(c, task, bbq, id, type, c.Server().Session().ServerTime(), file.name);
+  SetOpenTime(c, task, bbq, id, type, file.name);
   task.CalcReportsDefaultValues(c.Progress(), true, false);
   progress.Hide();
   TellDownloaded(c, task, tell, "的数据已从服务器下载。");

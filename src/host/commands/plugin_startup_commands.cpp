@@ -5,6 +5,7 @@
 // shown and the host is asked to close the page.
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "core/date_text.h"
 #include "core/exception.h"
@@ -14,9 +15,11 @@
 #include "host/commander/plugin_commander.h"
 #include "host/commands/command_groups.h"
 #include "host/commands/command_helpers.h"
+#include "host/commands/pending_submissions.h"
 #include "host/control/vostrel_plugin.h"
 #include "model/defs/rpt_params.h"
 #include "model/task/task.h"
+#include "platform/text/win_path.h"
 #include "platform/win/timers.h"
 #include "server/rp_server.h"
 #include "server/values/cell_values_pool.h"
@@ -60,6 +63,16 @@ void AbortStartUp(C& c, const std::string& message, bool log) {
   if (c.Control()) c.Control()->ClosePage();
 }
 
+// Submissions a program that ended left in the upload list: the user hears where their
+// packages are, as after a failed upload.
+void TellUnsentSubmissions() {
+  const std::vector<std::string> copies = ReclaimPendingSubmissions();
+  if (copies.empty()) return;
+  std::string message = "上次上报数据时程序意外终止，服务器是否收到数据未能确认。\r\n为防止数据丢失，数据已经保存到本地，路径:";
+  for (const std::string& copy : copies) message += "\r\n" + text::ShownPath(copy);
+  ui::ShowErrorText(message);
+}
+
 void cmdInitPlugIn(C& c, const std::string& p) {
   core::GetLogger()->WriteEntry("初始打开插件......");
   uint64_t started = win::GetTickCount64();
@@ -92,6 +105,7 @@ void cmdInitPlugIn(C& c, const std::string& p) {
     progress.Hide();
     if (!core::IsCancel(e)) AbortStartUp(c, e.what(), true);
   }
+  TellUnsentSubmissions();
   std::string duration = core::DurationToTextMs(static_cast<uint32_t>(win::GetTickCount64() - started), true);
   core::GetLogger()->WriteEntry("初始打开插件完成！" + (duration.empty() ? std::string() : "耗时：" + duration + "."));
 }

@@ -1,6 +1,5 @@
 #include "host/commands/seen_server_data.h"
 
-#include <algorithm>
 #include <exception>
 
 #include "core/md5.h"
@@ -9,13 +8,7 @@
 
 namespace tw::host {
 
-std::string OpenTimeOf(const std::string& submitted, const std::string& serverTime) {
-  if (submitted.empty() || serverTime.empty()) {
-    const std::string& known = submitted.empty() ? serverTime : submitted;
-    return known.empty() ? kNothingSeen : known;
-  }
-  return std::min(submitted, serverTime);
-}
+std::string OpenTimeOf(const std::string& submitted) { return submitted.empty() ? kNothingSeen : submitted; }
 
 std::string SeenDataMark(const std::string& bbq, const std::string& id, const std::string& type,
                          const std::string& packageFile) {
@@ -27,6 +20,11 @@ std::string SeenDataMark(const std::string& bbq, const std::string& id, const st
     return "";
   }
   return bbq + "\t" + id + "\t" + type + "\t" + core::MD5DigestToHex(digest);
+}
+
+std::string SeenDigest(const std::string& mark, const std::string& bbq, const std::string& id, const std::string& type) {
+  const std::string unit = bbq + "\t" + id + "\t" + type + "\t";
+  return mark.starts_with(unit) ? mark.substr(unit.size()) : "";
 }
 
 }  // namespace tw::host

@@ -11,13 +11,16 @@ namespace tw::host {
 // whatever the server holds of the unit counts as submitted after it.
 inline constexpr const char* kNothingSeen = "1899-12-30 00:00:00";
 
-// The open time of data loaded from the server: the earlier of the submission time written in
-// them and the server's own time when it sent them ("" for either when unknown), never this
-// computer's clock, which may run ahead of the server's; kNothingSeen when neither is known.
-std::string OpenTimeOf(const std::string& submitted, const std::string& serverTime);
+// The open time of data loaded from the server: the submission time written in them, the
+// server's own text, which the server reads in its own time zone; kNothingSeen when they carry
+// none. Never a time of this computer, whose clock and zone may differ from the server's.
+std::string OpenTimeOf(const std::string& submitted);
 
 // The mark of a unit's package file; "" when the file is missing or unreadable.
 std::string SeenDataMark(const std::string& bbq, const std::string& id, const std::string& type,
                          const std::string& packageFile);
+
+// The package digest of a mark of the unit (bbq, id, type); "" for a mark of another unit or none.
+std::string SeenDigest(const std::string& mark, const std::string& bbq, const std::string& id, const std::string& type);
 
 }  // namespace tw::host

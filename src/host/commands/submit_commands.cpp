@@ -21,6 +21,7 @@
 #include "host/commands/command_groups.h"
 #include "host/commands/command_helpers.h"
 #include "host/commands/merge_server_data.h"
+#include "host/commands/pending_submissions.h"
 #include "host/commands/qbe_mode.h"
 #include "host/commands/seen_server_data.h"
 #include "host/commands/unit_package.h"
@@ -83,35 +84,77 @@ std::string Trimmed(const std::string& text) {
 
 bool AnyReportBalanced(model::TTask& task) { return task.IsRoundBalanceMode(); }
 
-// The concurrent-change check: the unit's server data changed since the open time arrives in a
-// temporary file; its presence raises the choice. Only "上报" goes on.
-void CheckConcurrentChange(C& c, view::TRpWorkSpace& ws, model::TTask& task) {
-  if (c.OpenTime.empty() || !c.HasCommandMethod("LoadBbhDataToFile")) return;
-  const std::string file = core::getTempFileName(".tmp");
-  vcl::DeleteFile(file);
-  struct Remove {
-    std::string f;
-    ~Remove() { vcl::DeleteFile(f); }
-  } remove{file};
+// The unit's server data changed since the open time, downloaded into a temporary file that
+// goes with the object; mark: the file's SeenDataMark, "" when nothing came.
+struct TServerDataSince {
+  std::string file = core::getTempFileName(".tmp"), mark;
+  ~TServerDataSince() { vcl::DeleteFile(file); }
+};
+
+// Downloads the unit's data changed since the open time; false when no open time asks for them.
+bool FetchServerDataSince(C& c, model::TTask& task, TServerDataSince& data) {
+  if (c.OpenTime.empty() || !c.HasCommandMethod("LoadBbhDataToFile")) return false;
+  vcl::DeleteFile(data.file);
   c.RunStep("LoadBbhDataToFile", ParamText({{"taskid", c.TaskId},
                                               {"bbq", task.CurrentBbq},
                                               {"bbh", task.CurrentBbh.id},
                                               {"btype", task.CurrentBbh.type_},
                                               {"dataset", ""},
                                               {"silent", "true"},
-                                              {"fn", file},
+                                              {"fn", data.file},
                                               {"date", c.OpenTime}}));
-  if (!vcl::FileExists(file)) return;
-  const std::string seen = SeenDataMark(task.CurrentBbq, task.CurrentBbh.id, task.CurrentBbh.type_, file);
-  if (!c.ServerDataSeen.empty() && seen == c.ServerDataSeen) return;
+  data.mark = vcl::FileExists(data.file)
+                  ? SeenDataMark(task.CurrentBbq, task.CurrentBbh.id, task.CurrentBbh.type_, data.file)
+                  : "";
+  return true;
+}
+
+// The choice about server data this control has not seen. Only "上报" goes on (the data shown
+// then count as seen: the server takes a package built over them); "合并" merges them (seen as
+// well) and, like "取消", ends the command.
+void AskAboutServerData(C& c, view::TRpWorkSpace& ws, const TServerDataSince& data) {
   int answer = ui::ShowChoiceBox(
       "在您填报数据期间已有其他人填报了该户数据，请选择合适的处理策略后再上报\x01\n"
       "合并：服务器数据与本地数据合并\r\n上报：直接上报覆盖覆盖服务器上数据\r\n取消：将终止上报",
       "合并处理", "", " 合并\r\n上报\r\n取消");
-  if ((answer & 2) != 0) return;
+  if ((answer & 2) != 0) {
+    c.ServerDataSeen = data.mark;
+    return;
+  }
   // Merged, the server's data count as seen: the next submission goes without the question.
-  if ((answer & 1) != 0 && MergeServerData(ws, file)) c.ServerDataSeen = seen;
+  if ((answer & 1) != 0 && MergeServerData(ws, data.file)) c.ServerDataSeen = data.mark;
   EndSilently();
+}
+
+// The concurrent-change check: the unit's server data changed since the open time arrive in a
+// temporary file; data this control has not seen raise the choice. A package this control sent
+// whose answer it never heard is its own.
+void CheckConcurrentChange(C& c, view::TRpWorkSpace& ws, model::TTask& task) {
+  TServerDataSince data;
+  if (!FetchServerDataSince(c, task, data) || data.mark.empty() || data.mark == c.ServerDataSeen) return;
+  if (data.mark == c.SentUnconfirmed) {
+    c.ServerDataSeen = data.mark;
+    return;
+  }
+  AskAboutServerData(c, ws, data);
+}
+
+// After an upload that failed: when the server refused the package for data another user sent
+// meanwhile, the user is asked about them as before a submission; true when the package goes
+// again ("上报"). Otherwise the failure stands, and the package counts as this control's own
+// should the server hold it after all.
+bool SendAgainAfterFailure(C& c, view::TRpWorkSpace& ws, model::TTask& task, const std::string& package) {
+  c.SentUnconfirmed = SeenDataMark(task.CurrentBbq, task.CurrentBbh.id, task.CurrentBbh.type_, package);
+  TServerDataSince data;
+  try {
+    if (!FetchServerDataSince(c, task, data)) return false;
+  } catch (const std::exception& e) {
+    if (core::IsCancel(e)) throw;
+    return false;
+  }
+  if (data.mark.empty() || data.mark == c.ServerDataSeen || data.mark == c.SentUnconfirmed) return false;
+  AskAboutServerData(c, ws, data);
+  return true;
 }
 
 // The task script may refuse the submission of this unit.
@@ -143,22 +186,13 @@ std::string PackageFile(C& c, model::TTask& task, const TSubmitParams& p) {
   return file;
 }
 
-// The back-up copy of a package whose upload failed, in the plug-in folder's "upload"
-// sub-folder; empty when it could not be made. Unit id and name lose the characters file
-// names do not allow, so the copy stays in that folder.
-std::string BackUpPackage(model::TTask& task, const std::string& file) {
-  if (!vcl::FileExists(file)) return "";
-  try {
-    const std::string folder = core::GetPluginFolder() + "upload\\";
-    if (!core::ForceDir(folder)) return "";
-    std::string name = core::ReplaceAllStr(core::NowText(), ":", "-") + "_" +
-                       task.GetITask(false)->getBbqDisplayText(task.CurrentBbq) + "_" + task.CurrentBbh.id + "(" +
-                       task.CurrentBbh.name + ")";
-    const std::string target = folder + core::RemoveBadFileNameChars(name) + ".NDT";
-    return core::CopyOneFile(file, target, false) ? target : "";
-  } catch (const std::exception&) {
-    return "";
-  }
+// The name of a package's back-up copy in the upload list: the time with "-" for ":", the
+// period's display text, the unit id and name, without the characters file names do not allow.
+std::string BackUpName(model::TTask& task) {
+  const std::string name = core::ReplaceAllStr(core::NowText(), ":", "-") + "_" +
+                           task.GetITask(false)->getBbqDisplayText(task.CurrentBbq) + "_" + task.CurrentBbh.id + "(" +
+                           task.CurrentBbh.name + ")";
+  return core::RemoveBadFileNameChars(name) + ".NDT";
 }
 
 // The data set the data goes to and its caption.
@@ -173,53 +207,58 @@ void SubmissionDataset(view::TRpWorkSpace& ws, model::TTask& task, std::string* 
   if (caption->empty()) *caption = "舍位平衡";
 }
 
-// The upload itself (old protocol with "url", else the submit job), then the separate cell files.
-void Upload(C& c, model::TTask& task, const TSubmitParams& p, const std::string& file, const std::string& dataset,
-            const std::vector<std::string>& cellFiles) {
-  ui::TResProgress& dialog = c.ProgressWindow();
-  struct HideDialog {
-    ui::TResProgress& d;
-    ~HideDialog() { d.Hide(); }
-  } hide{dialog};
-  dialog.SetCaption("正在提交数据...");
-  dialog.Show();
-  dialog.ShowState("正在提交数据到服务器，请稍等...");
-  const std::string balanced = AnyReportBalanced(task) ? "true" : "false";
-  const std::string taskId = task.Guid + "." + task.GetMajorVersion();
-  const std::string parts = core::GetTempWorkFolder() + "packages\\";
+// The fields both uploads (package and cell files) start from.
+void FillUploadRequest(core::TStringMap& request, model::TTask& task, const TSubmitParams& p, const std::string& dataset) {
+  request.setValue("bbq", task.CurrentBbq);
+  request.setValue("taskid", task.Guid + "." + task.GetMajorVersion());
+  request.setValue("clientType", "plugin");
+  request.setValue("dataset", dataset);
+  request.setValue("submittag", p.submitTag);
+  request.setValue("isswphdata", AnyReportBalanced(task) ? "true" : "false");
+}
+
+// The folder the uploads split their files in.
+std::string PartsFolder() { return core::GetTempWorkFolder() + "packages\\"; }
+
+// The package's upload (old protocol with "url", else the submit job).
+void UploadPackage(C& c, model::TTask& task, const TSubmitParams& p, const std::string& file, const std::string& dataset) {
+  TShownProgressWindow shown(c, "正在提交数据...");
+  shown.Window().ShowState("正在提交数据到服务器，请稍等...");
+  // What the package was built on: the server refuses it over data this control has not seen.
+  const server::TSeenServerData seen{c.OpenTime, SeenDigest(c.ServerDataSeen, task.CurrentBbq, task.CurrentBbh.id,
+                                                            task.CurrentBbh.type_)};
   core::Ref<core::IProgress> progress;
   if (c.Progress()) progress = core::Ref<core::IProgress>(c.Progress());
   // What went up is the unit's data on the server as far as this control knows.
   auto sent = [&] { c.ServerDataSeen = SeenDataMark(task.CurrentBbq, task.CurrentBbh.id, task.CurrentBbh.type_, file); };
   if (!p.url.empty()) {
-    c.Server().UploadData(c.TaskId, dataset, "plugin", p.submitTag, file, p.url);
+    c.Server().UploadData(c.TaskId, dataset, "plugin", p.submitTag, file, p.url, seen);
     sent();
-  } else {
-    core::TStringMap request("\r\n", "=");
-    request.setValue("bbq", task.CurrentBbq);
-    request.setValue("taskid", taskId);
-    request.setValue("clientType", "plugin");
-    request.setValue("dataset", dataset);
-    request.setValue("submittag", p.submitTag);
-    request.setValue("isswphdata", balanced);
-    server::TNewUploadData job(c.Server(), request, dataset, parts, file, c.TaskId);
-    job.NewProtocol = c.NewTransferProtocol;
-    if (!job.Upload(progress.get())) throw core::Exception("上报数据失败!");
-    if (!job.SubmitTime().empty() && !c.OpenTime.empty()) c.OpenTime = job.SubmitTime();
-    sent();
+    return;
   }
-  if (cellFiles.empty()) return;
   core::TStringMap request("\r\n", "=");
-  request.setValue("bbq", task.CurrentBbq);
-  request.setValue("taskid", taskId);
-  request.setValue("submittag", p.submitTag);
-  request.setValue("clientType", "plugin");
-  request.setValue("dataset", dataset);
-  request.setValue("isswphdata", balanced);
-  dialog.SetCaption("上传文件");
-  dialog.ShowState("本地文件预处理（分包后再发送）");
-  server::TRpFileUpload upload(c.Server(), core::Ref<core::IProgress>(&dialog), request, cellFiles, parts,
-                               task.GetITask(false));
+  FillUploadRequest(request, task, p, dataset);
+  request.setValue("date", seen.openTime);
+  request.setValue("seenmd5", seen.digest);
+  server::TNewUploadData job(c.Server(), request, dataset, PartsFolder(), file, c.TaskId);
+  job.NewProtocol = c.NewTransferProtocol;
+  if (!job.Upload(progress.get())) throw core::Exception("上报数据失败!");
+  if (!job.SubmitTime().empty() && !c.OpenTime.empty()) c.OpenTime = job.SubmitTime();
+  sent();
+}
+
+// The large cell files, sent apart after the package.
+void UploadCellFiles(C& c, model::TTask& task, const TSubmitParams& p, const std::string& dataset,
+                     const std::vector<std::string>& cellFiles) {
+  if (cellFiles.empty()) return;
+  TShownProgressWindow shown(c, "上传文件");
+  shown.Window().ShowState("本地文件预处理（分包后再发送）");
+  core::Ref<core::IProgress> progress;
+  if (c.Progress()) progress = core::Ref<core::IProgress>(c.Progress());
+  core::TStringMap request("\r\n", "=");
+  FillUploadRequest(request, task, p, dataset);
+  server::TRpFileUpload upload(c.Server(), core::Ref<core::IProgress>(&shown.Window()), request, cellFiles,
+                               PartsFolder(), task.GetITask(false));
   upload.UploadAll(progress.get());
 }
 
@@ -364,23 +403,47 @@ void Submit(C& c, const std::string& params) {
         throw core::Exception("上报数据文件过大:" + std::to_string(std::lround(megabytes)) + "M,文件最大为:" +
                               std::to_string(c.PackageSizeLimit) + "M");
     }
-    try {
-      if (c.Progress()) c.Server().SetProgress(core::Ref<core::IProgress>(c.Progress()));
-      if (c.Server().NeedRelogin()) {
-        progress.State("登陆服务器...");
-        c.Server().Relogin();
-      }
-      Upload(c, task, p, file, dataset, cellFiles);
-    } catch (const std::exception& e) {
+    // The package is in the upload list before it leaves, and leaves it when the server has it.
+    TPendingSubmission pending(file, BackUpName(task));
+    auto fail = [&](const std::exception& e) {
       std::string message = p.failInfo.empty() ? std::string(e.what()) : p.failInfo;
       if (message.empty()) message = "上报数据失败!";
-      const std::string copy = BackUpPackage(task, file);
+      const std::string copy = pending.Failed();
       message += copy.empty() ? "\r\n请将数据保存到本地，防止数据丢失!"
                               : "\r\n为防止数据丢失，数据已经保存到本地，路径:" + text::ShownPath(copy);
       progress.Hide();
       ui::ShowErrorText(message);
+    };
+    for (bool sent = false; !sent;) {
+      try {
+        if (c.Progress()) c.Server().SetProgress(core::Ref<core::IProgress>(c.Progress()));
+        if (c.Server().NeedRelogin()) {
+          progress.State("登陆服务器...");
+          c.Server().Relogin();
+        }
+        UploadPackage(c, task, p, file, dataset);
+        sent = true;
+      } catch (const std::exception& e) {
+        bool again = false;
+        try {
+          again = SendAgainAfterFailure(c, ws, task, file);
+        } catch (...) {
+          pending.Dropped();  // the user's choice ended the submission before anything was sent
+          throw;
+        }
+        if (!again) {
+          fail(e);
+          return;
+        }
+      }
+    }
+    try {
+      UploadCellFiles(c, task, p, dataset, cellFiles);
+    } catch (const std::exception& e) {
+      fail(e);
       return;
     }
+    pending.Confirmed();
     if (p.submitReportsGiven) {
       c.NeedSubmit.clear();
       std::vector<std::string> names;

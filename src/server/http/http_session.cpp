@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 
 #include "core/critical_section.h"
 #include "core/exception.h"
@@ -79,30 +78,6 @@ bool RawHeaderValue(const std::string& raw, const std::string& name, std::string
     pos += key.size();
   }
   return false;
-}
-
-// An HTTP date ("Tue, 15 Dec 2026 04:16:07 GMT") as the local "yyyy-mm-dd hh:mm:ss" of that
-// moment; "" for another text.
-std::string HttpDateToLocalText(const std::string& date) {
-  static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-  char weekday[4] = {}, month[4] = {}, zone[4] = {};
-  std::tm utc{};
-  if (std::sscanf(date.c_str(), "%3s, %d %3s %d %d:%d:%d %3s", weekday, &utc.tm_mday, month, &utc.tm_year,
-                  &utc.tm_hour, &utc.tm_min, &utc.tm_sec, zone) != 8 ||
-      std::strcmp(zone, "GMT") != 0)
-    return {};
-  utc.tm_mon = -1;
-  for (int m = 0; m < 12; ++m)
-    if (std::strcmp(month, kMonths[m]) == 0) utc.tm_mon = m;
-  if (utc.tm_mon < 0 || utc.tm_year < 1900) return {};
-  utc.tm_year -= 1900;
-  const std::time_t when = timegm(&utc);
-  std::tm local{};
-  if (when == -1 || !localtime_r(&when, &local)) return {};
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-  return text;
 }
 
 bool ParseInt64(const std::string& text, int64_t* value) {
@@ -419,9 +394,6 @@ void THttpSession::ReadReply(vcl::TStream& target) {
     size_t eol = rawHeaders_.find("\r\n");
     rawHeaders_ = eol == std::string::npos ? std::string() : rawHeaders_.substr(eol + 2);
   }
-  std::string date;
-  if (!serverTimeTaken_ && RawHeaderValue(rawHeaders_, "Date", &date)) serverTime_ = HttpDateToLocalText(date);
-  serverTimeTaken_ = true;
   if (statusCode_ == 401 || statusCode_ == 407) {
     Authenticate(target);
     return;

@@ -87,14 +87,6 @@ class THttpSession {
   void SetMaxInflatedBytes(int64_t bytes) { maxInflatedBytes_ = bytes; }
   int64_t MaxInflatedBytes() const { return maxInflatedBytes_; }
 
-  // The server's time by its own clock, as its replies tell it ("Date"): the local
-  // "yyyy-mm-dd hh:mm:ss" of the first reply since ClearServerTime; "" when none told it.
-  void ClearServerTime() {
-    serverTime_.clear();
-    serverTimeTaken_ = false;
-  }
-  const std::string& ServerTime() const { return serverTime_; }
-
   int StatusCode() const { return statusCode_; }
   const std::string& StatusText() const { return statusText_; }
   const std::string& RawHeaders() const { return rawHeaders_; }
@@ -170,8 +162,7 @@ class THttpSession {
   std::string authScheme_;
 
   int statusCode_ = 0;
-  std::string statusText_, rawHeaders_, serverTime_;
-  bool serverTimeTaken_ = false;
+  std::string statusText_, rawHeaders_;
   int64_t contentLength_ = -1;
 };
 

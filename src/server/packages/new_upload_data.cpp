@@ -49,6 +49,9 @@ void TNewUploadData::AddUploadFields(core::TStringMap& fields) const {
   fields.setValue("datasetname", Dataset());
   for (const char* key : {"submittag", "clientType", "isswphdata"})
     fields.setValue(key, request_->getValueDef(key, ""));
+  // What the package was built on goes only where the caller told it.
+  for (const char* key : {"date", "seenmd5"})
+    if (!request_->getValueDef(key, "").empty()) fields.setValue(key, request_->getValueDef(key, ""));
 }
 
 bool TNewUploadData::CheckUser() {
@@ -68,7 +71,8 @@ bool TNewUploadData::Upload(core::IProgress* progress) {
     {
       TServerProgressLoan loan(*server_, progress);
       server_->UploadData(taskId_, Dataset(), request_->getValueDef("clientType", ""),
-                          request_->getValueDef("submittag", ""), packageFile_);
+                          request_->getValueDef("submittag", ""), packageFile_, {},
+                          {request_->getValueDef("date", ""), request_->getValueDef("seenmd5", "")});
     }
     JobLog(progress, server_->LastMessage());
     return true;

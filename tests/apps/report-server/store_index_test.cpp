@@ -1,7 +1,11 @@
 // The index of received packages: by task, data set, unit and period.
+#include <openssl/evp.h>
 #include <sqlite3.h>
 
+#include <climits>
+#include <ctime>
 #include <filesystem>
+#include <fstream>
 
 #include "apps/report-server/report_server_fixture.h"
 #include "server_files.h"
@@ -13,6 +17,16 @@ namespace {
 std::string Package(const std::string& unit, const std::string& bbq, const std::string& body) {
   return "<head>\r\nID={8289FDC7-3AA6-4EF6-85FE-5B94A234BA0A}\r\nuserid=" + unit + "\r\nbbq=" + bbq +
          "\r\n</head>\r\n" + body;
+}
+
+std::string Md5(const std::string& bytes) {
+  unsigned char out[EVP_MAX_MD_SIZE];
+  unsigned int size = 0;
+  EVP_Digest(bytes.data(), bytes.size(), out, &size, EVP_md5(), nullptr);
+  static const char kHex[] = "0123456789ABCDEF";  // clients may write the digest in capitals
+  std::string hex;
+  for (unsigned int i = 0; i < size; ++i) hex += std::string{kHex[out[i] >> 4], kHex[out[i] & 15]};
+  return hex;
 }
 
 class StoreIndexTest : public ReportServerTest {};
@@ -64,6 +78,57 @@ TEST_F(StoreIndexTest, AnOlderIndexIsCarriedOver) {
   store.Receive("data", "t1", "main", "u1", "new.NDT", Package("0101", "202601", "new"));
   EXPECT_EQ(store.ReceivedCount(), 2);
   EXPECT_TRUE(store.LatestPackage("t1", "main", "0101", "202601"));
+}
+
+// An upload that tells what its client saw is judged against the unit's latest package in the
+// same step as it is stored: one built on older data is refused, the very package sent again is
+// recognised and kept once, an upload that tells nothing is taken as before.
+TEST_F(StoreIndexTest, AnUploadIsJudgedByWhatItsClientSaw) {
+  Store store(serverRoot());
+  const std::string p0 = Package("0101", "202601", "p0"), p1 = Package("0101", "202601", "p1"),
+                    p2 = Package("0101", "202601", "p2"), p3 = Package("0101", "202601", "p3");
+  const long long now = std::time(nullptr);
+  auto seen = [](long long since, const std::string& digest) { return SeenData{true, since, digest}; };
+  struct Case {
+    const char* name;
+    std::string unit, bytes;
+    SeenData seen;
+    enum { kStored, kHeld, kRefused } outcome;
+  } cases[] = {
+      {"the first package, nothing told", "0101", p0, {}, Case::kStored},
+      {"built on the latest package", "0101", p1, seen(LLONG_MIN, Md5(p0)), Case::kStored},
+      {"built on an older package", "0101", p2, seen(now - 3600, Md5(p0)), Case::kRefused},
+      {"built on nothing while the unit has data", "0101", p2, seen(LLONG_MIN, ""), Case::kRefused},
+      {"opened after the latest package came", "0101", p2, seen(now + 3600, Md5(p0)), Case::kStored},
+      {"the latest package sent again", "0101", p2, seen(now - 3600, Md5(p0)), Case::kHeld},
+      {"told nothing (an older client)", "0101", p3, {}, Case::kStored},
+      {"a unit the server holds nothing of", "0102", Package("0102", "202601", "q0"), seen(LLONG_MIN, ""),
+       Case::kStored},
+  };
+  int stored = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Taken taken;
+    if (c.outcome == Case::kRefused) {
+      EXPECT_THROW(store.Receive("data", "t1", "main", "u1", "x.NDT", c.bytes, c.seen, &taken), StaleUpload);
+    } else {
+      store.Receive("data", "t1", "main", "u1", "x.NDT", c.bytes, c.seen, &taken);
+      if (c.outcome == Case::kStored) ++stored;
+      EXPECT_EQ(taken.alreadyHeld, c.outcome == Case::kHeld);
+      EXPECT_EQ(ReadFile(std::filesystem::path(serverRoot()) / taken.path), c.bytes);
+    }
+    EXPECT_EQ(store.ReceivedCount(), stored);
+    EXPECT_EQ(ReadFile(*store.LatestPackage("t1", "main", c.unit, "202601")),
+              c.outcome == Case::kRefused ? p1 : c.bytes);
+  }
+  // Joined parts that are the latest package already are not kept twice, nor left behind.
+  const std::string joined = serverRoot() + "/joined.NDT";
+  std::ofstream(joined, std::ios::binary) << p3;
+  Taken taken;
+  store.ReceiveFile("data", "t1", "main", "u1", "y.NDT", joined, seen(now - 3600, ""), &taken);
+  EXPECT_TRUE(taken.alreadyHeld);
+  EXPECT_EQ(store.ReceivedCount(), stored);
+  EXPECT_FALSE(std::filesystem::exists(joined));
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/tallyweir/sample_server.h"
 #include "core/file_funcs.h"
 #include "core/work_folders.h"
 #include "platform/text/encoding.h"
@@ -233,12 +234,9 @@ std::string PublishSizedRoad(const std::string& serverRoot) {
     if (at != std::string::npos) text.replace(at, from.size(), to);
     std::ofstream(file, std::ios::binary) << text;
   }
-  auto added = tw::testing::ReportServerProcess::Run({"--root", serverRoot, "--add-task", folder});
-  EXPECT_EQ(added.exitCode, 0) << added.err;
-  const std::string taskId = "{5D1F0B7A-0000-4000-8000-000000000029}.2";
-  std::filesystem::rename(serverRoot + "/tasks/T29", serverRoot + "/tasks/" + taskId);
-  tw::testing::ReportServerProcess::AddUser(serverRoot, "u1", "s3cret", "Alice");
-  return taskId;
+  std::string error;
+  EXPECT_TRUE(tw::testing::PublishRoad(serverRoot, &error, folder)) << error;
+  return tw::testing::kRoadTaskId;
 }
 
 // The road's day through the host program against the loopback server: values typed into the

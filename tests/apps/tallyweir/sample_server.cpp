@@ -12,6 +12,18 @@ namespace tw::testing {
 
 namespace fs = std::filesystem;
 
+bool PublishRoad(const std::string& serverRoot, std::string* error, const std::string& taskFolder) {
+  auto added = ReportServerProcess::Run(
+      {"--root", serverRoot, "--add-task", taskFolder.empty() ? std::string(TW_FIXTURES_DIR) + "/road" : taskFolder});
+  if (added.exitCode != 0) {
+    *error = added.err;
+    return false;
+  }
+  fs::rename(serverRoot + "/tasks/T29", serverRoot + "/tasks/" + kRoadTaskId);
+  ReportServerProcess::AddUser(serverRoot, "u1", "s3cret", "Alice");
+  return true;
+}
+
 std::string SamplePublishDate(const std::string& serverRoot) {
   std::ifstream task(serverRoot + "/tasks/" + kSampleTaskId + "/task.txt");
   for (std::string line; std::getline(task, line);) {

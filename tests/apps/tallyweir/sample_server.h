@@ -9,6 +9,12 @@
 
 namespace tw::testing {
 
+// The road task's key on the server.
+inline const char* const kRoadTaskId = "{5D1F0B7A-0000-4000-8000-000000000029}.2";
+// Publishes the road task (the fixture's, or the copy in taskFolder) under its key with the
+// account u1 ("s3cret") on a server folder; false with the server's message when it cannot.
+bool PublishRoad(const std::string& serverRoot, std::string* error, const std::string& taskFolder = {});
+
 // The task's publication date on the server.
 std::string SamplePublishDate(const std::string& serverRoot);
 // Runs the host program headless on the command lines with its files under programRoot;

@@ -17,18 +17,15 @@
 
 namespace {
 
-const std::string kTaskId = "{5D1F0B7A-0000-4000-8000-000000000029}.2";
+const std::string kTaskId = tw::testing::kRoadTaskId;
 
 class ServerQueriesTest : public tw::testing::TempRootTest {
  protected:
   void SetUp() override {
     TempRootTest::SetUp();
     serverRoot = root() + "/server";
-    auto added = tw::testing::ReportServerProcess::Run(
-        {"--root", serverRoot, "--add-task", std::string(TW_FIXTURES_DIR) + "/road"});
-    ASSERT_EQ(added.exitCode, 0) << added.err;
-    std::filesystem::rename(serverRoot + "/tasks/T29", serverRoot + "/tasks/" + kTaskId);
-    tw::testing::ReportServerProcess::AddUser(serverRoot, "u1", "s3cret", "Alice");
+    std::string error;
+    ASSERT_TRUE(tw::testing::PublishRoad(serverRoot, &error)) << error;
     Answer("xxb", kTaskId, "check;202405--;U1;0\tyes");
     Answer("servervalues", kTaskId, "k1\tvalue one");
     server = std::make_unique<tw::testing::ReportServerProcess>(serverRoot);

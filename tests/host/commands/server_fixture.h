@@ -33,6 +33,8 @@ class ServerStartUpTest : public StartUpTest {
     tw::testing::ReportServerProcess::AddUser(serverRoot, "u1", "s3cret", "Alice");
     StartServer("2026-12-13");
   }
+  // The server's time zone (TZ): this process's unless a test names another.
+  virtual std::string ServerZone() { return ""; }
   // The task folder the server publishes: the road fixture unless a test brings its own copy.
   virtual std::string PublishedTask() { return std::string(TW_FIXTURES_DIR) + "/road"; }
   void StartServer(const std::string& publishDate) {
@@ -41,7 +43,9 @@ class ServerStartUpTest : public StartUpTest {
     size_t at = listing.find("publishDate=");
     listing = listing.substr(0, at) + "publishDate=" + publishDate + "\r\n";
     core::str2file(listing, text::Utf8ToGbk(serverRoot + "/tasks/" + kRoadId + "/task.txt"));
-    server = std::make_unique<tw::testing::ReportServerProcess>(serverRoot);
+    tw::testing::ServerLaunch launch;
+    launch.timeZone = ServerZone();
+    server = std::make_unique<tw::testing::ReportServerProcess>(serverRoot, launch);
   }
   int Downloads() {
     std::string log = server->Log();

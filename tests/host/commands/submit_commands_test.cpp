@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <ctime>
+#include <optional>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -219,6 +222,74 @@ TEST_F(SubmitDataTest, AClockAheadOfTheServersStillFindsDataSubmittedMeanwhile) 
   core::FixedClock ahead(core::Now() + 1.0 / 24);
   core::ScopedClock pinned(ahead);
   SubmitsOverAnotherOnesSubmission("InitUser", ";loaddata=true");
+}
+
+// The server in one time zone, its clients in another: the open time is the server's own text
+// both ways, so a client ahead of the server's zone and one behind it are both asked about data
+// submitted meanwhile.
+struct Zones {
+  const char* server;
+  const char* client;
+  const char* name;
+};
+
+class SubmitInOtherZonesTest : public SubmitDataTest, public ::testing::WithParamInterface<Zones> {
+ protected:
+  void SetUp() override {
+    const char* zone = std::getenv("TZ");
+    previousZone_ = zone ? std::optional<std::string>(zone) : std::nullopt;
+    setenv("TZ", GetParam().client, 1);
+    tzset();
+    SubmitDataTest::SetUp();
+  }
+  void TearDown() override {
+    SubmitDataTest::TearDown();
+    if (previousZone_) setenv("TZ", previousZone_->c_str(), 1);
+    else unsetenv("TZ");
+    tzset();
+  }
+  std::string ServerZone() override { return GetParam().server; }
+
+ private:
+  std::optional<std::string> previousZone_;
+};
+
+INSTANTIATE_TEST_SUITE_P(Zones, SubmitInOtherZonesTest,
+                         ::testing::Values(Zones{"UTC", "Asia/Shanghai", "ClientAhead"},
+                                           Zones{"Asia/Shanghai", "UTC", "ClientBehind"},
+                                           Zones{"UTC", "America/New_York", "ClientBehindUtc"}),
+                         [](const ::testing::TestParamInfo<Zones>& info) { return std::string(info.param.name); });
+
+TEST_P(SubmitInOtherZonesTest, AClientOpenedWithItsDataIsAskedAboutDataSubmittedMeanwhile) {
+  SubmitsOverAnotherOnesSubmission("InitUser", ";loaddata=true");
+}
+
+// The server stores a package but its answer is cut on the way back: the submission fails and
+// keeps its back-up copy; the retry is not asked about the control's own package, and the
+// server takes it.
+TEST_F(SubmitDataTest, APackageStoredBehindACutAnswerIsTheControlsOwnOnTheRetry) {
+  control->doCommand2("SetCellValue rpt=JB;cell=A1;value=1");
+  ASSERT_EQ(control->doCommand2("SubmitData silent=true"), "OK");
+  control->doCommand2("SetCellValue rpt=JB;cell=A1;value=2");
+  const size_t before = Received().size();
+  server->SetSwitch("client/uploaddata.jsp", "malformed=cut");
+  boxes.clear();
+  answers = {win::IDOK};
+  EXPECT_EQ(control->doCommand2("SubmitData silent=true"), "");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find("为防止数据丢失，数据已经保存到本地，路径:"), std::string::npos) << text::GbkToUtf8(boxes[0]);
+  ASSERT_EQ(Received().size(), before + 1);  // stored all the same
+
+  server->SetSwitch("client/uploaddata.jsp", "clear=1");
+  boxes.clear();
+  answers = {4};  // 取消, should the merge question come
+  EXPECT_EQ(control->doCommand2("SubmitData silent=true"), "OK");
+  EXPECT_TRUE(boxes.empty()) << text::GbkToUtf8(boxes.front());
+  EXPECT_GE(Received().size(), before + 1);
+  std::unique_ptr<TVostrelPlugin> reader = NewControl();
+  ASSERT_EQ(LogInAndOpen(*reader, ";loaddata=true"), "");
+  EXPECT_EQ(Value("A1", static_cast<TStepCommander*>(reader->Commander())), "2");
+  static_cast<TStepCommander*>(reader->Commander())->Workspace()->CloseTask();
 }
 
 // The concurrent-change check names the unit in a command text: a unit id holding ";fn=" stays

@@ -75,18 +75,6 @@ class HttpSessionTest : public ServerTest {
   THttpSession session;
 };
 
-// The server's clock as its reply's Date header tells it, in local time: the loopback server
-// shares this machine's clock.
-TEST_F(HttpSessionTest, TheServerTimeIsTakenFromTheReplysDate) {
-  session.ClearServerTime();
-  session.requestPageStr(Echo());
-  const std::string told = session.ServerTime();
-  std::tm local{};
-  ASSERT_NE(strptime(told.c_str(), "%Y-%m-%d %H:%M:%S", &local), nullptr) << "\"" << told << "\"";
-  local.tm_isdst = -1;
-  EXPECT_LE(std::abs(std::difftime(std::mktime(&local), std::time(nullptr))), 60.0) << told;
-}
-
 TEST_F(HttpSessionTest, FieldsGoInTheQueryUpTo300CharactersAndArePostedAbove) {
   struct Case {
     size_t valueLength;
