@@ -193,6 +193,11 @@ bool TRowPaste::ReadLine(const std::string& line) {
       continue;
     }
     leading = false;
+    // A text longer than the field keeps leaves the field as it is, never stored cut.
+    if (f.Type == 'C' && !f.Cell->KeepsWhole(value)) {
+      Kept_[c] = true;
+      continue;
+    }
     if (f.Group) {
       if (!value.empty() && f.Group->indexOf(value) < 0) {
         const std::string parsed = f.Cell->ParseValueText(value);
