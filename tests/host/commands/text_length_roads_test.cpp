@@ -1,7 +1,7 @@
 // A text cell keeps its length in GBK bytes on every road in (JB's D1 is C(20): ten Chinese
 // characters): typing stops at what the cell keeps, the commands refuse what it cannot keep, a
 // paste drops such a field, and what was typed goes through a data package and back byte for
-// byte.
+// byte. The commands that read the unit's data post the values set just before them.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -120,6 +120,18 @@ TEST_F(TextLengthRoadsTest, CommandsAndPasteRefuseWhatTheCellCannotKeep) {
     EXPECT_EQ(Shown("A1"), "7");
     EXPECT_EQ(Shown("D1"), k.kept ? k.value : "old");
   }
+}
+
+// A package made right after the values were set holds them: the command posts first.
+TEST_F(TextLengthRoadsTest, APackageMadeRightAfterSettingValuesHoldsThem) {
+  const std::string file = "C:\\pkgs\\now.NDT";
+  ASSERT_EQ(Run("SetReportCellValues rpt=JB;A1=41;D1=" + Repeated("汉", 10)), "");
+  ASSERT_EQ(Run("makeDataPackage fn=" + file + ";submitAllReport=true"), "");
+  ASSERT_EQ(Run("SetReportCellValues rpt=JB;A1=1;D1=x"), "");
+  ws->PostChanges(false, false);
+  ASSERT_EQ(Run("LoadDataPackage fn=" + file + ";lockload=false"), "");
+  EXPECT_EQ(Stored("JB", "A1"), "41");
+  EXPECT_EQ(Stored("JB", "D1"), Repeated("汉", 10));
 }
 
 }  // namespace
