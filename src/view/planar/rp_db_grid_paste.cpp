@@ -193,9 +193,10 @@ bool TRowPaste::ReadLine(const std::string& line) {
       continue;
     }
     leading = false;
-    // A text longer than the field keeps leaves the field as it is, never stored cut.
+    // A text longer than the field keeps is never stored cut: the field stays as it is, a key
+    // field counts as given no key.
     if (f.Type == 'C' && !f.Cell->KeepsWhole(value)) {
-      Kept_[c] = true;
+      Kept_[c] = !f.Key;
       continue;
     }
     if (f.Group) {
