@@ -134,5 +134,27 @@ TEST_F(TextLengthRoadsTest, APackageMadeRightAfterSettingValuesHoldsThem) {
   EXPECT_EQ(Stored("JB", "D1"), Repeated("汉", 10));
 }
 
+// Every command that reads the unit's data finds the values a command set just before it
+// posted: the view holds no pending edit once the command has run.
+TEST_F(TextLengthRoadsTest, EveryCommandThatReadsTheUnitsDataPostsFirst) {
+  const char* commands[] = {
+      "makeDataPackage fn=C:\\pkgs\\m.NDT;submitAllReport=true",
+      "Export way=excel;fn=C:\\pkgs\\m.xlsx",
+      "SilentPrint JB",
+      "CalculateAll",
+      "AuditAllReport",
+      "AuditCurrentReport",
+  };
+  int value = 50;
+  for (const char* command : commands) {
+    SCOPED_TRACE(command);
+    ASSERT_EQ(Run("SetReportCellValues rpt=JB;A1=" + std::to_string(++value)), "");
+    ASSERT_TRUE(View().GetModified());
+    Run(command);
+    EXPECT_FALSE(View().GetModified());
+    EXPECT_EQ(Stored("JB", "A1"), std::to_string(value));
+  }
+}
+
 }  // namespace
 }  // namespace tw::host::testing
