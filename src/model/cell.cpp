@@ -894,7 +894,7 @@ bool TDataCell::ValidateText(std::string& text, std::string& message,
   return Holder_->Validate(text, message, context);
 }
 
-std::string TDataCell::ParseValueText(const std::string& input) const {
+std::string TDataCell::WithoutAffixes(const std::string& input) const {
   std::string text = input;
   const std::string& prefix = Prefix();
   const std::string& suffix = Suffix();
@@ -903,9 +903,18 @@ std::string TDataCell::ParseValueText(const std::string& input) const {
   if (!suffix.empty() && text.size() >= suffix.size() &&
       text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0)
     text.erase(text.size() - suffix.size());
+  return text;
+}
+
+std::string TDataCell::ParseValueText(const std::string& input) const {
+  std::string text = WithoutAffixes(input);
   if (!Holder_) return text;
   std::string message;
   return Holder_->Validate(text, message, std::string()) ? text : std::string();
+}
+
+bool TDataCell::KeepsWhole(const std::string& input) const {
+  return !Holder_ || Holder_->KeepsWhole(WithoutAffixes(input));
 }
 
 bool TDataCell::ParseValueNumber(long double number, std::string& text) const {

@@ -271,6 +271,8 @@ class TDataCellImpl {
   // Checks and normalises a typed text; message is empty on success. The context is handed
   // through for callers and read by no kind.
   virtual bool Validate(std::string& text, std::string& message, const std::string& context);
+  // Validate keeps the whole text, cutting none of it to the data length.
+  virtual bool KeepsWhole(const std::string&) { return true; }
   // The value text of a calculated number, exactly what validating the number's 18-digit text
   // gives (empty when refused); false when this kind has no such shortcut for the number.
   virtual bool NumberToValueText(long double, std::string&) const { return false; }
@@ -449,6 +451,8 @@ class TDataCell : public TCell {
   bool ValidateText(std::string& text, std::string& message, const std::string& context) const;
   // The input without prefix and suffix, validated; empty when refused.
   std::string ParseValueText(const std::string& input) const;
+  // ParseValueText keeps all of the input: a text cell does not cut it to its length.
+  bool KeepsWhole(const std::string& input) const;
   // ParseValueText of a calculated number's 18-digit text without writing that text; false
   // when the cell has no shortcut for the number (then the caller goes through the text).
   bool ParseValueNumber(long double number, std::string& text) const;
@@ -570,6 +574,8 @@ class TDataCell : public TCell {
     const TRareSettings& rare = ValueSettings();
     return !(rare.Prefix.empty() && rare.Suffix.empty());
   }
+  // The input without a leading prefix and a trailing suffix.
+  std::string WithoutAffixes(const std::string& input) const;
 
   // The built-in holders live in the cell's own room (one allocation per data cell, and none
   // to free); others, and copies, on the heap. The deleter knows which.

@@ -110,6 +110,19 @@ std::string RoundedNumberText(const std::string& text, int decimals) {
   return rounded;
 }
 
+bool TextFits(int dataLen, const std::string& text) {
+  // A cell keeps its length in GBK bytes (a Chinese character takes two); no length, no limit.
+  return dataLen <= 0 || static_cast<int>(text.size()) <= dataLen;
+}
+
+std::string CutToDataLen(int dataLen, const std::string& text) {
+  return TextFits(dataLen, text) ? text : core::CopyWholeChars(text, 0, dataLen);
+}
+
+std::string CutTextMessage(const std::string& name, const std::string& text, const std::string& kept) {
+  return CellValueMessage('C', name, text) + "只保存了:" + kept;
+}
+
 std::optional<std::string> GivenCellValue(const TValueShape& shape, std::string text) {
   if (!CheckCellValue(shape, TValueEntry::Given, text)) return std::nullopt;
   return text;
@@ -129,11 +142,7 @@ bool CheckCellValue(const TValueShape& shape, TValueEntry entry, std::string& te
   switch (shape.type) {
     case 'N': return CheckNumber(shape, entry, text);
     case 'I': return entry == TValueEntry::Typed ? CheckInteger(shape, text) : CheckNumber(shape, entry, text);
-    case 'C':
-      if (entry == TValueEntry::Typed) return static_cast<int>(text::CharCount(text)) <= shape.dataLen;
-      if (shape.dataLen > 0 && static_cast<int>(text.size()) > shape.dataLen)
-        text = core::CopyWholeChars(text, 0, shape.dataLen);
-      return true;
+    case 'C': return TextFits(shape.dataLen, text);
     case 'D': {
       if (entry == TValueEntry::Typed) return core::DateTextToYmd(text).size() == 8;
       std::string date = core::GuessDate(text);

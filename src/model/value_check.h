@@ -14,7 +14,7 @@ class ICell;
 // What a value is checked against.
 struct TValueShape {
   char type = ' ';          // the cell's type letter
-  int dataLen = 0;          // characters of a text, digits and point of a number
+  int dataLen = 0;          // GBK bytes of a text (0: no limit), digits and point of a number
   int decLen = 0;           // decimals the cell stores
   int shownDecimals = 0;    // decimals the task shows for the cell: where numbers round
   bool dropDecLen = false;  // "swphExcept" in rounding-balance mode: the length less the decimals
@@ -34,11 +34,19 @@ enum class TValueEntry {
 // True when the cell takes the text; *text then becomes the value to store. Group commas ("," and
 // the full-width one) are dropped from numbers; a given number is rounded to the shown decimals,
 // halves away from zero (RoundedNumberText); a number must then fit the cell's length with its
-// decimals; a given text is cut to the length on a whole character, a typed one must fit; a
-// given date is read as GuessDate reads it. An empty text is always taken.
+// decimals; a text must fit the length in GBK bytes, whichever road it comes by (it is never
+// cut here: a road that cuts by its rules says so with CutTextMessage); a given date is read as
+// GuessDate reads it. An empty text is always taken.
 bool CheckCellValue(const TValueShape& shape, TValueEntry entry, std::string& text);
 // The value a cell stores for a text given to it (not typed); none when it refuses the text.
 std::optional<std::string> GivenCellValue(const TValueShape& shape, std::string text);
+
+// Whether a text fits the cell's length in GBK bytes, and the text cut there on a whole
+// character for the roads whose rules cut (a script's row value, a workbook import).
+bool TextFits(int dataLen, const std::string& text);
+std::string CutToDataLen(int dataLen, const std::string& text);
+// What such a road logs: the refusal of the text and the part of it the cell kept.
+std::string CutTextMessage(const std::string& name, const std::string& text, const std::string& kept);
 
 // The refusal of a value as the views word it: "表元:"<name>"的值:"<text> and what is wrong.
 std::string CellValueMessage(char type, const std::string& name, const std::string& text);

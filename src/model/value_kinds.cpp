@@ -108,8 +108,7 @@ std::unique_ptr<TDataCellImpl> TStrCell::NewInstance() const {
 std::string TStrCell::CutToDataLen(const std::string& text) const {
   // A data length of 0 means no limit, as for memo values: a text cell whose definition gives
   // no length keeps what it is given instead of dropping every text.
-  if (DataLen_ <= 0 || static_cast<int>(text.size()) <= DataLen_) return text;
-  return core::CopyWholeChars(text, 0, DataLen_);
+  return model::CutToDataLen(DataLen_, text);
 }
 
 ICodeGroup* TStrCell::FindCodeGroup() const {
@@ -153,6 +152,18 @@ std::string TStrCell::FormatText(const std::string& value) const {
 }
 
 bool TStrCell::Validate(std::string& text, std::string& message, const std::string&) {
+  const bool ok = ParseCodes(text, message);
+  text = CutToDataLen(text);
+  return ok;
+}
+
+bool TStrCell::KeepsWhole(const std::string& text) {
+  std::string parsed = text, message;
+  ParseCodes(parsed, message);
+  return model::TextFits(GetDataLen(), parsed);
+}
+
+bool TStrCell::ParseCodes(std::string& text, std::string& message) const {
   message.clear();
   const std::string typed = text;
   if (ICodeGroup* group = FindCodeGroup()) {
@@ -183,7 +194,6 @@ bool TStrCell::Validate(std::string& text, std::string& message, const std::stri
       }
     }
   }
-  text = CutToDataLen(text);
   return message.empty();
 }
 

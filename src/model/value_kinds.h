@@ -18,6 +18,7 @@ class TStrCell : public TDataCellImpl {
   char GetDataType() const override { return 'C'; }
   std::string FormatText(const std::string& value) const override;
   bool Validate(std::string& text, std::string& message, const std::string& context) override;
+  bool KeepsWhole(const std::string& text) override;
   void GetInput(TCellInput& input) const override;
   void SetInput(const TCellInput& input) override;
   std::string AsString() const override { return Value_; }
@@ -35,6 +36,8 @@ class TStrCell : public TDataCellImpl {
   class ICodeGroup* FindCodeGroup() const;
   bool IsMultiChoice() const;
   bool CheckCode(ICodeGroup& group, const std::string& typed, const std::string& code) const;
+  // Validate up to the cut to the data length: the codes of a code input parsed and checked.
+  bool ParseCodes(std::string& text, std::string& message) const;
 
   // The input settings and, for a code input, its edit settings: few cells have them, and
   // one pointer lets the holder fit its cell's room.

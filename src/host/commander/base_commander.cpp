@@ -7,12 +7,14 @@
 #include "core/string_map.h"
 #include "host/commander/error_log.h"
 #include "host/commands/command_groups.h"
+#include "model/cell.h"
 #include "model/report/report.h"
 #include "output/tools/find_form.h"
 #include "platform/text/gbk.h"
 #include "ui/dialogs/message_boxes.h"
 #include "ui/dialogs/res_progress.h"
 #include "view/report/report_view.h"
+#include "view/workspace/workspace.h"
 
 namespace tw::host {
 
@@ -36,6 +38,53 @@ std::string PutValue(const std::string& s, size_t pos, size_t length, const std:
   bool wholeValue = pos > 0 && s[pos - 1] == '=' && (pos + length == s.size() || s[pos + length] == ';');
   if (wholeValue && value.find_first_of(";\"") != std::string::npos) return core::QuoteText(value, '"');
   return value;
+}
+
+// How a command that reads the unit's data posts the edits still held by the views first.
+enum class TPostFirst {
+  AsSet,    // with the workspace's own audit and unit-check switches, as a user's post does
+  NoAudit,  // with its unit check only (an audit command audits by itself)
+  Quiet,    // with neither (a package, a submission: they run their own gates)
+};
+
+struct TReaderCommand {
+  const char* name;
+  TPostFirst post;
+};
+
+// The commands that read the unit's stored data (packages, export, print, submission, the
+// whole calculation, audit): a value typed, set by a command or by a script is in the data
+// before they read it. The current report's calculation works on its view and posts nothing.
+constexpr TReaderCommand kReaderCommands[] = {
+    {"makeDataPackage", TPostFirst::Quiet},
+    {"LoadDataPackage", TPostFirst::Quiet},
+    {"GetDataPackageHead", TPostFirst::Quiet},
+    {"LoadSpecialData", TPostFirst::Quiet},
+    {"SubmitData", TPostFirst::Quiet},
+    {"Export", TPostFirst::AsSet},
+    {"Print", TPostFirst::AsSet},
+    {"SilentPrint", TPostFirst::AsSet},
+    {"Printpreview", TPostFirst::AsSet},
+    {"CalculateAll", TPostFirst::AsSet},
+    {"AuditAllReport", TPostFirst::NoAudit},
+    {"AuditCurrentReport", TPostFirst::NoAudit},
+    {"AuditCurrentReportDetail", TPostFirst::NoAudit},
+    {"AuditPlanarCurrentRow", TPostFirst::NoAudit},
+    {"AuditInplaceReport", TPostFirst::NoAudit},
+    {"Audit", TPostFirst::NoAudit},
+    {"Reaudit", TPostFirst::NoAudit},
+};
+
+const TReaderCommand* FindReaderCommand(const std::string& name) {
+  for (const TReaderCommand& reader : kReaderCommands)
+    if (text::AnsiSameText(name, reader.name)) return &reader;
+  return nullptr;
+}
+
+void PostEditsFirst(view::TRpWorkSpace* ws, TPostFirst post) {
+  // Conditions typed for a query are no data: the command ends the query by itself.
+  if (!ws || !ws->HasTask() || model::QueryInputMode) return;
+  ws->PostChanges(post == TPostFirst::AsSet && ws->AuditOnPost(), post != TPostFirst::Quiet && ws->UnitCheckOnPost());
 }
 
 }  // namespace
@@ -111,6 +160,7 @@ std::string TRpBaseCommander::ParseCommandParams(const std::string& text) {
 void TRpBaseCommander::DispatchCommand(const std::string& name, const std::string& params) {
   const TCommandMethod* method = Commands().FindCommand(name);
   if (!method) throw core::Exception("不能识别的命令: \"" + name + "\".");
+  if (const TReaderCommand* reader = FindReaderCommand(name)) PostEditsFirst(Workspace(), reader->post);
   (*method)(*this, params);
 }
 

@@ -56,7 +56,6 @@ void cmdAuditAllReport(C& c, const std::string& p) {
   c.SetResult("true");
   const std::string command = c.CommandText();
   c.LastAudit = {command, nullptr, -1, 0};
-  ws.PostChanges(false, ws.UnitCheckOnPost());
   RunNested(c, "InitTCCache");
   const TAuditKinds kinds(p);
   bool infPassed = true, errPassed = true, passed = true, cancelled = false;
@@ -89,7 +88,6 @@ void AuditCurrent(C& c, const std::string& p, bool raise) {
   int found = 0;
   {
     TCalcProgress progress(c, "正在审核当前表，请稍等...");
-    ws.PostChanges(false, ws.UnitCheckOnPost());
     ws.SetAutoShowAudit(false);
     try {
       found = ws.AuditCurrentReport(kinds.inf, kinds.err, progress.get());
@@ -126,7 +124,6 @@ void cmdAuditCurrentReportDetail(C& c, const std::string& p) { AuditCurrent(c, p
 // logical items.
 void cmdAuditPlanarCurrentRow(C& c, const std::string& p) {
   view::TRpWorkSpace& ws = TaskWorkspace(c);
-  ws.PostChanges(false, ws.UnitCheckOnPost());
   view::TAbstractReportEditor* focused = ws.GetFocusedView();
   c.LastAudit.view = focused;
   auto* editor = dynamic_cast<view::TReportEditor2*>(focused);
@@ -207,7 +204,6 @@ bool IsInplace(view::TRpWorkSpace& ws, const view::TAbstractReportEditor* view) 
 
 void cmdReaudit(C& c, const std::string&) {
   view::TRpWorkSpace* ws = c.Workspace();
-  if (ws && ws->HasTask()) ws->PostChanges(false, ws->UnitCheckOnPost());
   // A view freed since (a closed task, a new user) counts as none.
   view::TAbstractReportEditor* remembered = ws && ws->HasTask() ? LiveView(*ws, c.LastAudit.view) : nullptr;
   if (!remembered) c.LastAudit.view = nullptr;

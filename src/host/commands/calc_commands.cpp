@@ -32,7 +32,6 @@ using C = TRpBaseCommander;
 void cmdCalculateAll(C& c, const std::string&) {
   c.SetResult("");
   view::TRpWorkSpace* ws = c.Workspace();
-  if (ws) ws->PostChanges(ws->AuditOnPost(), ws->UnitCheckOnPost());
   RunNested(c, "InitTCCache");
   {
     TCalcProgress progress(c, "正在计算，请稍等...", !c.Silent);

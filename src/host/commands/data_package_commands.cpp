@@ -92,7 +92,6 @@ std::string PackageFileOf(C& c, view::TRpWorkSpace& ws, model::TTask& task, cons
 void cmdLoadDataPackage(C& c, const std::string& p) {
   view::TRpWorkSpace& ws = TaskWorkspace(c);
   model::TTask& task = c.RequireTask();
-  ws.PostChanges(false, false);
   bool checkCurrent = true;
   const std::string file = PackageFileOf(c, ws, task, p, &checkCurrent);
   if (file.empty()) return;
@@ -136,7 +135,6 @@ void cmdLoadDataPackage(C& c, const std::string& p) {
 void cmdGetDataPackageHead(C& c, const std::string& p) {
   view::TRpWorkSpace& ws = TaskWorkspace(c);
   model::TTask& task = c.RequireTask();
-  ws.PostChanges(false, false);
   std::string file = p;
   if (file.empty()) {
     ws.CheckNotReadOnly();
@@ -161,7 +159,6 @@ void cmdGetOpenFile(C& c, const std::string& p) {
 void cmdLoadSpecialData(C& c, const std::string&) {
   view::TRpWorkSpace& ws = TaskWorkspace(c);
   model::TTask& task = c.RequireTask();
-  ws.PostChanges(false, false);
   if (server::LoadSpecialData(c.Server(), task, task.CurrentBbq, task.CurrentBbh.type_, task.CurrentBbh.id))
     ws.SelectBbq(task.CurrentBbq);
 }

@@ -67,8 +67,6 @@ std::string ResourceFolder(model::TTask& task) {
   return folder + "_Resource\\";
 }
 
-void PostPendingEdits(view::TRpWorkSpace& ws) { ws.PostChanges(ws.AuditOnPost(), ws.UnitCheckOnPost()); }
-
 void PrintCurrentReport(view::TRpWorkSpace& ws) {
   TCurrentPrintReport current = CurrentPrintReport(ws);
   if (!current) return;
@@ -95,7 +93,6 @@ void PrintCurrentReport(view::TRpWorkSpace& ws) {
 void cmdPrint(C& c, const std::string& p) {
   view::TRpWorkSpace* ws = c.Workspace();
   if (!ws || !ws->HasTask()) return;
-  PostPendingEdits(*ws);
   output::CheckPrinterInstalled(true);
   model::TTask& task = *ws->Task();
   core::Ref<model::ITask> itask = task.GetITask(true);
@@ -132,7 +129,6 @@ void cmdSilentPrint(C& c, const std::string& p) {
 void cmdPrintpreview(C& c, const std::string&) {
   view::TRpWorkSpace* ws = c.Workspace();
   if (!ws || !ws->HasTask()) return;
-  PostPendingEdits(*ws);
   TCurrentPrintReport current = CurrentPrintReport(*ws);
   if (!current) return;
   if (current.report->InsertPrint)

@@ -19,6 +19,7 @@
 #include "model/defs/codes/code.h"
 #include "model/defs/codes/code_dictionary.h"
 #include "model/defs/report_period.h"
+#include "model/value_check.h"
 #include "output/excel/excel_script_files.h"
 #include "output/excel/excel_script_item.h"
 #include "output/excel/excel_script_text.h"
@@ -301,7 +302,7 @@ bool TExcelScriptItem::ConvertValue(const TLogPlace& place, const xls::Sheet& sh
                                     int row, int col, bool rows, bool isSerial, std::string* out) {
   const std::string read = ReadCellText(sheet, col, row, cell);
   std::string value = read;
-  auto log = [&](const char* explanation) {
+  auto log = [&](const std::string& explanation) {
     LogError(place.sheet, place.cell, place.row, place.column, read, 4, explanation);
   };
   const xls::Cell* source = sheet.At(row, col);
@@ -341,8 +342,11 @@ bool TExcelScriptItem::ConvertValue(const TLogPlace& place, const xls::Sheet& sh
       break;
     }
     case 'C':
-      if (rows && cell.getDataLen() > 0 && static_cast<int>(value.size()) > cell.getDataLen())
-        value = core::CopyWholeChars(value, 0, cell.getDataLen());
+      // Cut to what the cell keeps, on a whole character, and said so in the import's log.
+      if (!model::TextFits(cell.getDataLen(), value)) {
+        value = model::CutToDataLen(cell.getDataLen(), value);
+        log("该EXCEL表元所对应的报表表元是一个字符表元，但其值超过表元定义的长度，只保存了:" + value);
+      }
       break;
     default: break;
   }

@@ -193,6 +193,12 @@ bool TRowPaste::ReadLine(const std::string& line) {
       continue;
     }
     leading = false;
+    // A text longer than the field keeps is never stored cut: the field stays as it is, a key
+    // field counts as given no key.
+    if (f.Type == 'C' && !f.Cell->KeepsWhole(value)) {
+      Kept_[c] = !f.Key;
+      continue;
+    }
     if (f.Group) {
       if (!value.empty() && f.Group->indexOf(value) < 0) {
         const std::string parsed = f.Cell->ParseValueText(value);

@@ -49,6 +49,9 @@ void TReportEditor::PutPastedValue(model::TContextCell& cell, const std::string&
   std::string reason;
   if (!CanChangeCell(&cell, reason, false, true)) return;
   model::TDataCell* data = cell.ShownData();
+  // A text longer than the cell keeps is refused like any field the cell refuses, never stored
+  // cut.
+  if (data && !data->KeepsWhole(value)) return;
   const std::string input = data ? data->ParseValueText(value) : value;
   // A field the cell's holder refuses keeps the old value rather than emptying the cell.
   if ((!value.empty() && input.empty()) || !CheckValueText(cell, input)) return;

@@ -1,5 +1,6 @@
 // TReportSheet: one report view as scripts see it.
 #include "core/exception.h"
+#include "core/logger.h"
 #include "core/number_text.h"
 #include "model/api/cell_interfaces.h"
 #include "model/api/task_interfaces.h"
@@ -50,6 +51,17 @@ std::string CheckedValue(model::TContextCell& cell, const std::string& value) {
   std::optional<std::string> checked = model::GivenCellValue(model::ValueShapeOf(*data), value);
   if (!checked) throw core::Exception(model::CellValueMessage(data->GetDataType(), cell.GetName(), value));
   return *checked;
+}
+
+// The text a row's text field keeps of a script's value: all of it when it fits (or in query
+// input), else what fits on whole characters, with a log line naming what was lost.
+std::string KeptRowText(model::TContextCell& cell, const std::string& value) {
+  model::TDataCell* data = cell.ShownData();
+  const int length = data ? data->GetDataLen() : 0;
+  if (model::QueryInputMode || model::TextFits(length, value)) return value;
+  std::string kept = model::CutToDataLen(length, value);
+  core::GetLogger()->WriteEntry(model::CutTextMessage(cell.GetName(), value, kept));
+  return kept;
 }
 
 }  // namespace
@@ -183,9 +195,11 @@ void TReportSheet::SetRowCellValue(const std::string& name, const std::string& v
     std::string reason;
     if (!view.CanChangeCell(cell, reason, false, false)) return;
   }
-  const std::string checked = CheckedValue(*cell, value);
-  if (data->GetDataType() == 'C') rows->SetStringByName(name, checked);
-  else if (data->GetDataType() == 'N') rows->SetFloatByName(name, core::ParseFloatDefDouble(checked, 0));
+  // A script's row value takes the conversions of this road, not the value check: a number
+  // field gets the text read as a number (0 when it is none), a text field the text as far as
+  // the field keeps it, and a cut is logged.
+  if (data->GetDataType() == 'C') rows->SetStringByName(name, KeptRowText(*cell, value));
+  else if (data->GetDataType() == 'N') rows->SetFloatByName(name, core::ParseFloatDefDouble(value, 0));
   rows->Post();
   owner_.Workspace().PostChanges(false, true);
   view.RefreshViews();

@@ -449,6 +449,38 @@ TEST_F(ExcelImportTest, RowsOfCodesTheReportSumsAreLeftToTheReport) {
   EXPECT_EQ(item.Errors().Count(), 0);
 }
 
+// A workbook text longer than the cell keeps (D1: C(20), GBK bytes) is cut on a whole character
+// and the log names the whole value read and what was kept; a text at the limit logs nothing.
+TEST_F(ExcelImportTest, ATextLongerThanTheCellKeepsIsCutAndLogged) {
+  struct Case {
+    const char* read;
+    const char* kept;
+  } cases[] = {
+      {"ab一二三四五六七八九", ""},
+      {"一二三四五六七八九十一", "一二三四五六七八九十"},
+      {"abc一二三四五六七八九", "abc一二三四五六七八"},
+  };
+  for (const Case& c : cases) {
+    xls::Workbook book;
+    book.AddSheet("JB").SetText(0, 3, c.read);
+    xls::WriteXlsx(book, "c:\\out\\202405.xlsx");
+    TExcelScriptItem item(Task());
+    item.OpenFirst("c:\\out\\202405.xlsx",
+                   Lines("[task]\nbbq=\"202405\"\nuserid=\"U1\"\nbtype=\"0\"\n[id]\n[JB=JB]\nD1=D1\n"));
+    EXPECT_EQ(item.Execute(), 1) << c.read;
+    EXPECT_EQ(JbValue("D1"), *c.kept ? c.kept : c.read);
+    if (!*c.kept) {
+      EXPECT_EQ(item.Errors().Count(), 0) << c.read;
+      continue;
+    }
+    ASSERT_EQ(item.Errors().Count(), 1) << c.read;
+    const TImportExcelErrorItem& e = item.Errors().Items()[0];
+    EXPECT_EQ(e.kind, 4);
+    EXPECT_EQ(e.value, c.read);
+    EXPECT_EQ(e.explanation, std::string("该EXCEL表元所对应的报表表元是一个字符表元，但其值超过表元定义的长度，只保存了:") + c.kept);
+  }
+}
+
 TEST_F(ExcelImportTest, AHorizontalSectionReadsRecordsAlongColumns) {
   xls::Workbook book;
   xls::Sheet& sheet = book.AddSheet("cols");

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "core/exception.h"
@@ -290,6 +291,33 @@ TEST_F(DataPackageTest, TheMakerChecksTextLengthsAndCleansValues) {
   EXPECT_EQ(tw::testing::RaisedMessage([&] { Make("c:\\pk\\none.NDT", {{"0999", "", "0", "", 0}}); }),
             "没有数据被打包!");
   EXPECT_FALSE(vcl::FileExists("c:\\pk\\none.NDT"));
+}
+
+// A text longer than the loading task's cell keeps (GBK bytes: a Chinese character takes two)
+// is refused with a log line naming it and the cell keeps its value, never a cut text; one at
+// the limit loads whole.
+TEST_F(DataPackageTest, ATextLongerThanTheCellKeepsIsLoggedAndNotCut) {
+  source->Report("A").cells[2].dataLen = 40;  // V3: the sender's cell is longer
+  testing::FakeData& a = source->Report("A").data;
+  ASSERT_TRUE(a.seekBbh(source->bbq, "0101", "0"));
+  const std::string fits = "一二三四五六七八九十", tooLong = "十九八七六五四三二一一";
+  for (const std::string& value : {fits, tooLong}) {
+    a.setStringByName("V3", value);
+    Make("c:\\pk\\long.NDT", {kUnit1}, false);
+    target = MakeFixtureTask("c:\\dst", false);
+    auto progress = core::Ref<core::testing::FakeProgress>(new core::testing::FakeProgress);
+    TRpLoadDataPackage loader;
+    loader.Task = core::Ref<model::ITask>(target.get());
+    loader.Progress = core::Ref<core::IProgress>(progress);
+    loader.LoadFromFile("c:\\pk\\long.NDT");
+    testing::FakeData& loaded = target->Report("A").data;
+    ASSERT_TRUE(loaded.seekBbh(target->bbq, "0101", "0"));
+    const bool whole = value == fits;
+    EXPECT_EQ(loaded.getStringByName("V3"), whole ? fits : "") << value;
+    const std::string refusal = "表元:A->V3的值:" + tooLong + "不合法,超过表元定义的长度!";
+    EXPECT_EQ(std::count(progress->logs.begin(), progress->logs.end(), refusal), whole ? 0 : 1)
+        << ::testing::PrintToString(progress->logs);
+  }
 }
 
 TEST_F(DataPackageTest, ACancelledOrRefusedSaveKeepsTheOlderPackage) {

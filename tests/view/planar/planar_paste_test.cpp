@@ -74,6 +74,16 @@ TEST_F(PlanarPaste, NumbersAreCleanedAndLettersDropped) {
   EXPECT_EQ(Rows(), (std::vector<std::string>{"01||0", "02|7|14"}));
 }
 
+// A text longer than the field keeps (GBK bytes) is refused like a missing one, never pasted
+// cut: the key field of a new row then gets the missing key's mark. A text at the limit goes in
+// whole.
+TEST_F(PlanarPaste, ATextLongerThanTheFieldKeepsIsNotPastedCut) {
+  report->FindDataCell("A2")->SetDataLen(20);
+  ShowEditor();
+  PasteAppending("一二三四五六七八九十一\t5\r\nab一二三四五六七八九\t6");
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"ab一二三四五六七八九|6|12", "err0|5|10"}));
+}
+
 TEST_F(PlanarPaste, AnEmptyKeyBecomesErrAndTheLastLineNeedsNoBreak) {
   ShowEditor();
   PasteAppending("\t3\r\n02\t4");

@@ -101,5 +101,51 @@ TEST_F(PlanarRows, CodeOutsideItsGroupIsRefusedAndNothingPosted) {
   EXPECT_EQ(shown.back(), "代码表元A2中的值“09”必须在代码组“KM”中存在！");
 }
 
+// Typing into a text field stops at the GBK bytes the field keeps (a Chinese character takes
+// two): the character that would not fit is refused as it is typed, so the row stores exactly
+// what the editor showed.
+TEST_F(PlanarRows, TypingATextFieldStopsAtTheBytesItKeeps) {
+  report->FindDataCell("A2")->SetDataLen(20);
+  ShowEditor();
+  auto chinese = [](int n, const char* ch = "备") {
+    std::string text;
+    for (int i = 0; i < n; ++i) text += ch;
+    return text;
+  };
+  struct Case {
+    std::string typed, kept;
+  };
+  const Case cases[] = {
+      {chinese(11), chinese(10)},
+      {chinese(21, "注"), chinese(10, "注")},
+      {"ab" + chinese(10), "ab" + chinese(9)},
+      {"a" + chinese(10), "a" + chinese(9)},
+  };
+  std::vector<std::string> expected;
+  int amount = 1;
+  for (const Case& c : cases) {
+    Grid().SetFocus();
+    if (!Grid().IsRowEmpty(Grid().GetCurRow())) Key(win::VK_INSERT);
+    // One character at a time, as a keyboard sends them.
+    for (size_t i = 0; i < c.typed.size();) {
+      const size_t n = static_cast<unsigned char>(c.typed[i]) >= 0x81 ? 2 : 1;
+      Type(c.typed.substr(i, n));
+      i += n;
+    }
+    char shownText[128] = {};
+    win::GetWindowText(win::GetFocus(), shownText, sizeof shownText);
+    EXPECT_EQ(std::string(shownText), c.kept) << c.typed.size();
+    Key(win::VK_TAB);
+    Type(std::to_string(amount));
+    Key(win::VK_TAB);
+    Key(win::VK_DOWN);
+    expected.push_back(c.kept + "|" + std::to_string(amount) + "|" + std::to_string(2 * amount));
+    ++amount;
+  }
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(Rows(), expected);
+  EXPECT_TRUE(shown.empty()) << shown.front();
+}
+
 }  // namespace
 }  // namespace tw::view::testing

@@ -24,8 +24,15 @@ TEST(CellValueChecks, EachTypeAcceptsAndRefuses) {
   };
   const Case cases[] = {
       {'C', 4, 0, 0, "abcd", true, ""},
-      {'C', 4, 0, 0, "中文字符", true, ""},  // characters, not bytes
+      // GBK bytes, as the cell keeps them: a Chinese character takes two.
+      {'C', 4, 0, 0, "中文", true, ""},
+      {'C', 4, 0, 0, "中文字", false, "表元:A1的值:中文字不合法,超过表元定义的长度!"},
       {'C', 4, 0, 0, "abcde", false, "表元:A1的值:abcde不合法,超过表元定义的长度!"},
+      {'C', 20, 0, 0, "一二三四五六七八九十", true, ""},
+      {'C', 20, 0, 0, "一二三四五六七八九十一", false, "表元:A1的值:一二三四五六七八九十一不合法,超过表元定义的长度!"},
+      {'C', 20, 0, 0, "ab一二三四五六七八九", true, ""},
+      {'C', 20, 0, 0, "abc一二三四五六七八九", false, "表元:A1的值:abc一二三四五六七八九不合法,超过表元定义的长度!"},
+      {'C', 0, 0, 0, "a text of a cell without a length", true, ""},
       {'D', 8, 0, 0, "", true, ""},
       {'D', 8, 0, 0, "2008-1-2", true, ""},
       {'I', 4, 0, 0, "-", true, ""},

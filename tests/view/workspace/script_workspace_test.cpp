@@ -143,8 +143,8 @@ TEST_F(ScriptWorkspaceTest, GridSheetsReadAndWriteTheRowsOfAVariableLengthReport
   bb->refreshGridRow(1);
   EXPECT_EQ(bb->getGridCellValue(1, 1), "8");
   EXPECT_EQ(bb->getGridCellValue(9, 9), "");
-  // By record: a number cell takes the number and refuses a text (keeping its value), an
-  // unreachable record raises.
+  // By record: a number cell takes the number, a text that is no number as 0; an unreachable
+  // record raises.
   const int second = ws->Task()->FindReportProxy("BB")->GetPlanarData()->GetRecNo();
   auto valueOf = [&](int record) {
     rows.SetRecNo(record);
@@ -152,8 +152,8 @@ TEST_F(ScriptWorkspaceTest, GridSheetsReadAndWriteTheRowsOfAVariableLengthReport
   };
   bb->SetRowCellValue("B2", "12", true, second);
   EXPECT_EQ(valueOf(second), "12");
-  EXPECT_EQ(Raised([&] { bb->SetRowCellValue("B2", "abc", true, second); }), "表元:B2的值:abc不是合法的浮点数!");
-  EXPECT_EQ(valueOf(second), "12");
+  bb->SetRowCellValue("B2", "abc", true, second);
+  EXPECT_EQ(valueOf(second), "0");
   EXPECT_EQ(Raised([&] { bb->SetRowCellValue("B2", "1", true, 99999); }), "无法定位到有效的记录位置！");
   const win::POINT at = bb->getGridSelectedRowCol();
   EXPECT_GE(at.y, 0);

@@ -80,6 +80,11 @@ void AddValueMembers(se::HostClassDecl& cls) {
   method("procedure setCellValue(const cl , value :string);", [](CallContext& c) {
     Sheet(c).setCellValue(Str(c, "cl"), Str(c, "value"), false);
   });
+  // A value into a row of a variable-length report (bk above 0: that record), with the road's
+  // own conversions; on a fixed report as setCellValue.
+  method("procedure SetRowCellValue(const cl , value :string; skipChecks :Boolean; bk :Integer);", [](CallContext& c) {
+    Sheet(c).SetRowCellValue(Str(c, "cl"), Str(c, "value"), c.ParamBool("skipChecks"), IntArg(c, "bk"));
+  });
   method("function  getCellValue(const cl :string):string;", [](CallContext& c) { c.SetResult(Sheet(c).getCellValue(Str(c, "cl"))); });
   method("procedure  post()", [](CallContext& c) { Sheet(c).post(); });
   method("procedure  setButtonCaption(buttonName , caption :string);", [](CallContext& c) {

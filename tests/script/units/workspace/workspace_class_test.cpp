@@ -5,7 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "core/file_funcs.h"
+#include "core/logger.h"
 #include "core/number_text.h"
+#include "core/plugin_folder.h"
 #include "model/cells/context_cell.h"
 #include "model/defs/dataset.h"
 #include "model/fixed_cells.h"
@@ -183,6 +186,33 @@ TEST_F(WorkSpaceClassTest, GridSheetOfAVariableLengthReportReadsAndWritesRows) {
   rows.First();
   rows.Next();
   EXPECT_EQ(rows.GetStringByName("B2"), "8");
+}
+
+// A script's row value keeps the conversions of its road: a number field takes a text that is
+// no number as 0 (the script goes on), a text field keeps what fits its GBK bytes and the cut
+// is logged with the whole value.
+TEST_F(WorkSpaceClassTest, RowValuesOfAScriptTakeTheirRoadsConversions) {
+  model::IRpData2& rows = FillBbRows();
+  ws->Task()->FindReportProxy("BB")->GetReport()->FindDataCell("A2")->SetDataLen(4);
+  core::ReleaseLogger();  // the log of this test's folder
+  Run("ws.setCurrentSheet('BB'); ws.getSheet('BB').refreshGridCurPageData;");
+  win::PumpMessages();
+  win::PaintNow(form->Handle());
+  win::PumpMessages();
+  rows.First();
+  const std::string record = std::to_string(rows.GetRecNo());
+  EXPECT_EQ(Run("sh := ws.getSheet('BB');\r\n"
+                "sh.SetRowCellValue('B2', 'abc', True, " + record + "); Note('number');\r\n"
+                "sh.SetRowCellValue('A2', '一二三', True, " + record + "); Note('text');\r\n"
+                "sh.SetRowCellValue('B2', '1,5', True, " + record + "); Note('commas');"),
+            (std::vector<std::string>{"number", "text", "commas"}));
+  rows.SetRecNo(std::stoi(record));
+  EXPECT_EQ(core::ParseFloatDef(rows.GetStringByName("B2"), -1), 0);
+  std::string code = rows.GetStringByName("A2");
+  while (!code.empty() && code.back() == ' ') code.pop_back();
+  EXPECT_EQ(code, "一二");
+  const std::string log = core::file2str(core::GetPluginFolder() + "log.txt");
+  EXPECT_NE(log.find("表元:A2的值:一二三不合法,超过表元定义的长度!只保存了:一二"), std::string::npos) << log;
 }
 
 TEST_F(WorkSpaceClassTest, SheetsScrollRectanglesAndCellsIntoView) {
