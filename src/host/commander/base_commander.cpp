@@ -61,7 +61,8 @@ constexpr TReaderCommand kReaderCommands[] = {
     {"GetDataPackageHead", TPostFirst::Quiet},
     {"LoadSpecialData", TPostFirst::Quiet},
     {"SubmitData", TPostFirst::Quiet},
-    {"Export", TPostFirst::AsSet},
+    // An export must not stop on an audit question (print and calculation always audited).
+    {"Export", TPostFirst::NoAudit},
     {"Print", TPostFirst::AsSet},
     {"SilentPrint", TPostFirst::AsSet},
     {"Printpreview", TPostFirst::AsSet},
