@@ -105,6 +105,10 @@ class Store {
   std::optional<std::string> LatestPackage(const std::string& taskId, const std::string& dataset,
                                            const std::string& unitId, const std::string& bbq,
                                            long long since = LLONG_MIN);
+  // The same for the latest package of any of the units; nothing when none is given.
+  std::optional<std::string> LatestPackageOf(const std::string& taskId, const std::string& dataset,
+                                             const std::vector<std::string>& units, const std::string& bbq,
+                                             long long since = LLONG_MIN);
 
  private:
   void Reindex();
@@ -114,11 +118,20 @@ class Store {
                    const std::string& userId, const std::string& fileName, std::string head,
                    const std::function<void(const std::filesystem::path&)>& place);
   void Exec(const char* sql);
+  // The latest package of the units (nullptr: of any unit).
+  std::optional<std::string> Latest(const std::string& taskId, const std::string& dataset,
+                                    const std::vector<std::string>* units, const std::string& bbq, long long since);
 
   std::string root_;
   sqlite3* db_ = nullptr;
   std::mutex mutex_;
 };
+
+// The unit ("userid") the head of a package names, read from its first bytes; "" when it names
+// none.
+std::string PackageHeadUnit(const std::string& bytes);
+// The first bytes of a file, as much as a package head takes; "" when it cannot be read.
+std::string FileHead(const std::string& path);
 
 // True for a name that may become one path component (no separators, no "." or "..").
 bool IsSafeName(const std::string& name);
