@@ -568,19 +568,26 @@ std::optional<std::string> ReportServer::UnitList(const Session& session, const 
   return store_->Table("units", task, session.userId);
 }
 
-std::vector<std::string> ReportServer::ReachedUnits(const Session& session, const httplib::Request& req) {
-  std::optional<std::string> list = UnitList(session, req);
-  return list ? UnitIds(*list) : std::vector<std::string>();
+std::vector<std::string> ReportServer::ReachedUnits(const Session& session) {
+  std::vector<std::string> units;
+  std::error_code error;
+  for (const auto& task : std::filesystem::directory_iterator(options_.root + "/units", error)) {
+    std::optional<std::string> list = store_->Table("units", task.path().filename().string(), session.userId);
+    if (!list) continue;
+    for (std::string& unit : UnitIds(*list))
+      if (std::find(units.begin(), units.end(), unit) == units.end()) units.push_back(std::move(unit));
+  }
+  return units;
 }
 
-void ReportServer::CheckReach(const Session& session, const httplib::Request& req,
-                              const std::vector<std::string>& units) {
-  std::vector<std::string> reached;
-  bool read = false;
+void ReportServer::CheckReach(const Session& session, const std::vector<std::string>& units) {
+  if (std::all_of(units.begin(), units.end(), [](const std::string& unit) { return unit.empty(); })) return;
+  const std::vector<std::string> reached = ReachedUnits(session);
   for (const std::string& unit : units) {
-    if (unit.empty()) continue;
-    if (!read) reached = ReachedUnits(session, req), read = true;
-    if (std::find(reached.begin(), reached.end(), unit) == reached.end()) throw Refusal("无权访问单位:" + unit);
+    if (unit.empty() || std::find(reached.begin(), reached.end(), unit) != reached.end()) continue;
+    std::fprintf(stderr, "%s account %s refused the unit %s\n", NowText().c_str(), OneLine(session.userId).c_str(),
+                 OneLine(unit).c_str());
+    throw Refusal("无权访问单位:" + unit);
   }
 }
 
@@ -695,7 +702,7 @@ void ReportServer::UploadData(const httplib::Request& req, httplib::Response& re
     return;
   }
   const auto& file = req.get_file_value("pkg");
-  CheckReach(*session, req, {PackageHeadUnit(file.content)});
+  CheckReach(*session, {PackageHeadUnit(file.content)});
   try {
     store_->Receive("data", Field(req, "taskid"), Field(req, "datasetname"), session->userId,
                     file.filename, file.content);
@@ -715,7 +722,7 @@ void ReportServer::HasBbhData(const httplib::Request& req, httplib::Response& re
     return;
   }
   const std::string unit = Field(req, "bbh");
-  CheckReach(*session, req, {unit});
+  CheckReach(*session, {unit});
   const bool has = !unit.empty() && store_->LatestPackage(Field(req, "taskid"), Field(req, "datasetname"), unit,
                                                           Field(req, "bbq"));
   Answer(res, has ? Reply("OK", JobPairs({{"hasdata", "true"}})) : Reply("FAIL", "没有数据!"));
@@ -803,7 +810,7 @@ void ReportServer::QueryXxb(const httplib::Request& req, httplib::Response& res)
     Answer(res, Reply("FAIL", "未登录或登录已超时!"));
     return;
   }
-  CheckReach(*session, req, {Field(req, "userid")});
+  CheckReach(*session, {Field(req, "userid")});
   const std::string question = Field(req, "action") + ";" + Field(req, "bbq") + ";" +
                                Field(req, "userid") + ";" + Field(req, "btype");
   const std::map<std::string, std::string> answers = store_->Answers("xxb", Field(req, "taskid"));
@@ -839,7 +846,7 @@ void ReportServer::LockInfo(const httplib::Request& req, httplib::Response& res)
     Answer(res, Reply("FAIL", "不能识别的命令:" + cmd));
     return;
   }
-  CheckReach(*session, req, {Field(req, status ? "curbbhid" : "userid")});
+  CheckReach(*session, {Field(req, status ? "curbbhid" : "userid")});
   const std::string question = status ? Field(req, "bbq") + ";" + Field(req, "curbbhid") + ";" + Field(req, "curbbhtype")
                                       : Field(req, "bbq") + ";" + Field(req, "userid") + ";" + Field(req, "btype");
   const std::map<std::string, std::string> answers =
@@ -859,7 +866,7 @@ void ReportServer::Qset(const httplib::Request& req, httplib::Response& res) {
     Answer(res, Reply("FAIL", "未登录或登录已超时!"));
     return;
   }
-  CheckReach(*session, req, {Field(req, "bbhid")});
+  CheckReach(*session, {Field(req, "bbhid")});
   const std::string cls = Field(req, "cls");
   const std::string source = QsetSourceName(cls, Field(req, "option"));
   std::optional<std::string> table =
@@ -891,7 +898,7 @@ void ReportServer::ListData(const httplib::Request& req, httplib::Response& res)
     Answer(res, Reply("FAIL", "未登录或登录已超时!"));
     return;
   }
-  CheckReach(*session, req, {Field(req, "bbh")});
+  CheckReach(*session, {Field(req, "bbh")});
   std::optional<std::string> table = store_->Table("listdata", Field(req, "taskid"), Field(req, "rpt"));
   if (!table) {
     Answer(res, Reply("FAIL", "找不到报表:" + Field(req, "rpt")));
@@ -1002,7 +1009,7 @@ void ReportServer::ReadStreamData(const httplib::Request& req, httplib::Response
     Answer(res, Reply("FAIL", "未登录或登录已超时!"));
     return;
   }
-  CheckReach(*session, req, {Field(req, "userid")});
+  CheckReach(*session, {Field(req, "userid")});
   std::optional<std::string> path =
       store_->CellFilePath(Field(req, "taskid"), Field(req, "rpt"), Field(req, "fieldname"),
                            Field(req, "bbq"), Field(req, "userid"), Field(req, "btype"));
@@ -1094,7 +1101,7 @@ void ReportServer::UploadJob(const httplib::Request& req, httplib::Response& res
       Answer(res, Reply("FAIL", Failure(path, "没有上报数据包!")));
       return;
     }
-    CheckReach(*session, req, {PackageHeadUnit(joined ? FileHead(*joined) : req.get_file_value("fn").content)});
+    CheckReach(*session, {PackageHeadUnit(joined ? FileHead(*joined) : req.get_file_value("fn").content)});
     try {
       if (joined)
         store_->ReceiveFile("data", Field(req, "taskid"), Field(req, "datasetname"), session->userId,
@@ -1138,7 +1145,7 @@ void ReportServer::UploadCellFile(const httplib::Request& req, httplib::Response
     Answer(res, Reply("FAIL", Failure(path, kNoSession)));
     return;
   }
-  CheckReach(*session, req, {Field(req, "userid")});
+  CheckReach(*session, {Field(req, "userid")});
   std::optional<std::string> bytes = partUploads_.TakeJoined(Field(req, "pkgguid"));
   if (!bytes) {
     Answer(res, Reply("FAIL", Failure(path, "找不到大字段数据包!")));
@@ -1203,7 +1210,7 @@ std::optional<std::string> ReportServer::MergedUnitsPackage(const httplib::Reque
     if (ids.size() == options_.maxBatchUnits) throw Refusal("单位过多!");
     ids.push_back(id);
   }
-  CheckReach(session, req, ids);
+  CheckReach(session, ids);
   std::vector<std::string> paths;
   uintmax_t bytes = 0;
   for (const std::string& id : ids) {
@@ -1236,8 +1243,8 @@ std::optional<ReportServer::AskedFile> ReportServer::AskedPackage(const httplib:
     return AskedFile{std::nullopt, std::move(*merged)};
   }
   const std::string unit = AskedUnit(req);
-  CheckReach(session, req, {unit});
-  const std::vector<std::string> units = unit.empty() ? ReachedUnits(session, req) : std::vector<std::string>{unit};
+  CheckReach(session, {unit});
+  const std::vector<std::string> units = unit.empty() ? ReachedUnits(session) : std::vector<std::string>{unit};
   std::optional<std::string> path = store_->LatestPackageOf(Field(req, "taskid"), Field(req, "datasetname"), units,
                                                             Field(req, "bbq"), SinceOf(Field(req, "date")));
   if (!path) return std::nullopt;
@@ -1334,8 +1341,8 @@ void ReportServer::LockData(const httplib::Request& req, httplib::Response& res)
   const std::string task = Field(req, "taskid"), bbq = Field(req, "bbq");
   const bool lock = Field(req, "lock") == "true";
   std::vector<std::string> units = SplitUnitList(Field(req, "bbhs"));
-  CheckReach(*session, req, units);
-  const std::vector<std::string> reached = ReachedUnits(*session, req);
+  CheckReach(*session, units);
+  const std::vector<std::string> reached = ReachedUnits(*session);
   if (lock && units.empty()) {
     if (reached.empty()) throw Refusal("没有可以锁定的单位!");
     units = reached;

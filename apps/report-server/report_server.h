@@ -94,12 +94,12 @@ class ReportServer {
   std::optional<Session> FindSession(const httplib::Request& req);
   // The unit list of the session's account in the request's task (else the session's task).
   std::optional<std::string> UnitList(const Session& session, const httplib::Request& req);
-  // The units an account reaches: the ones its unit list names (a summary unit's list names the
-  // units below it). None without a list.
-  std::vector<std::string> ReachedUnits(const Session& session, const httplib::Request& req);
+  // The units an account reaches: the ones its unit lists name, in any task (a unit's data in a
+  // related task is its own; a summary unit's list names the units below it). None without a list.
+  std::vector<std::string> ReachedUnits(const Session& session);
   // Every path that reads, writes or locks a unit's data asks this first: throws Refusal naming
   // the first unit the session's account does not reach. An empty id names no unit.
-  void CheckReach(const Session& session, const httplib::Request& req, const std::vector<std::string>& units);
+  void CheckReach(const Session& session, const std::vector<std::string>& units);
 
   void LoginTask(const httplib::Request&, httplib::Response&);
   void GetLoginInfo(const httplib::Request&, httplib::Response&);

@@ -13,8 +13,7 @@ void ReportServerTest::SetUp() {
   tw::testing::ReportServerProcess::AddUser(serverRoot(), "u1", "secret", "Alice");
   WriteLocal("server/tasks/t1/task.txt", "caption=Monthly\r\nguid=G-1\r\nmajorVersion=2\r\n");
   WriteLocal("server/tasks/t1/package", "PKG");
-  // The units whose data u1 may reach in t1: the ones the tests name.
-  WriteLocal("server/units/t1/u1.txt", "U1\tOne\t0\t\r\nU2\tTwo\t0\t\r\nU3\tThree\t0\t\r\nU9\tNine\t0\t\r\nu1\tOwn\t0\t\r\n");
+  tw::testing::ReportServerProcess::GrantUnits(serverRoot(), "t1", "u1", {"U1", "U2", "U3", "U9", "u1"});
 }
 
 void ReportServerTest::TearDown() {

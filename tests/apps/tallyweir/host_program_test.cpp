@@ -13,6 +13,7 @@
 #include "platform/text/encoding.h"
 #include "platform/text/win_path.h"
 #include "support/report_server_process.h"
+#include "support/sample_task_server.h"
 #include "support/temp_root.h"
 #include "support/test_paths.h"
 
@@ -129,12 +130,8 @@ TEST_F(HostProgramTest, NoCommandPrintsItsPassword) {
 // audited and submitted, and the program never shows the password.
 TEST_F(HostProgramTest, TheDemoRoadAgainstTheReportServer) {
   const std::string serverRoot = root() + "/server";
-  const std::string taskId = "{6A3C2E10-5B7D-4C1A-9E2F-000000000098}.1";
-  auto added = tw::testing::ReportServerProcess::Run(
-      {"--root", serverRoot, "--add-task", std::string(TW_SOURCE_DIR) + "/apps/tallyweir/sample-task/task"});
-  ASSERT_EQ(added.exitCode, 0) << added.err;
-  std::filesystem::rename(serverRoot + "/tasks/QYYB", serverRoot + "/tasks/" + taskId);
-  tw::testing::ReportServerProcess::AddUser(serverRoot, "u1", "s3cret", "Alice");
+  const std::string taskId = tw::testing::kSampleTaskId;
+  tw::testing::PublishSample(serverRoot);
   tw::testing::ReportServerProcess server(serverRoot);
   std::string published;
   std::ifstream listing(serverRoot + "/tasks/" + taskId + "/task.txt");
@@ -230,6 +227,7 @@ std::string PublishSizedRoad(const std::string& serverRoot) {
   const std::string taskId = "{5D1F0B7A-0000-4000-8000-000000000029}.2";
   std::filesystem::rename(serverRoot + "/tasks/T29", serverRoot + "/tasks/" + taskId);
   tw::testing::ReportServerProcess::AddUser(serverRoot, "u1", "s3cret", "Alice");
+  tw::testing::ReportServerProcess::GrantUnits(serverRoot, taskId, "u1", {"U1"});
   return taskId;
 }
 

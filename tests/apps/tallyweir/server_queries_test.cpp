@@ -29,6 +29,7 @@ class ServerQueriesTest : public tw::testing::TempRootTest {
     ASSERT_EQ(added.exitCode, 0) << added.err;
     std::filesystem::rename(serverRoot + "/tasks/T29", serverRoot + "/tasks/" + kTaskId);
     tw::testing::ReportServerProcess::AddUser(serverRoot, "u1", "s3cret", "Alice");
+    tw::testing::ReportServerProcess::GrantUnits(serverRoot, kTaskId, "u1", {"U1"});
     Answer("xxb", kTaskId, "check;202405--;U1;0\tyes");
     Answer("servervalues", kTaskId, "k1\tvalue one");
     server = std::make_unique<tw::testing::ReportServerProcess>(serverRoot);
