@@ -7,9 +7,11 @@
 
 #include "core/exception.h"
 #include "core/file_funcs.h"
+#include "core/file_times.h"
 #include "core/folder_funcs.h"
 #include "core/logger.h"
 #include "core/plugin_folder.h"
+#include "core/rp_property.h"
 #include "model/cells/context_cell.h"
 #include "model/defs/lock_info.h"
 #include "model/report/report.h"
@@ -17,10 +19,12 @@
 #include "model/api/task_interfaces.h"
 #include "model/task/report_proxy.h"
 #include "model/task/loaded_task.h"
+#include "platform/vcl/file_utils.h"
 #include "script/script_engine.h"
 #include "script/script_events.h"
 #include "script/support_events.h"
 #include "script/task_script_mgr.h"
+#include "script/task_script_trust.h"
 #include "script_test_kit.h"
 
 namespace tw::script {
@@ -251,6 +255,71 @@ TEST_F(TaskScriptTest, ScriptsAreFreedWithTheTask) {
   // The first task's manager is its own: it compiles the script for itself.
   EXPECT_TRUE(CanEdit("A1"));
   EXPECT_EQ(CallOf("onEditReport", "CallCount").AsInt(), 1);
+}
+
+// Every function that writes files may write inside the task's folder at once; outside it the
+// task needs the user's leave, which headless only the host setting gives: until then the call
+// raises and the file system stays as it was.
+TEST_F(TaskScriptTest, WritesOutsideTheTaskFolderWaitForLeave) {
+  const std::string inside = "C:\\tasks\\t1\\", outside = "c:\\outside\\";
+  struct Case {
+    const char* call;  // "%" stands for the folder
+    const char* made;  // what the call makes in the folder; "-" before a name: what it removes
+  } cases[] = {
+      {"str2file('x', '%new.txt')", "new.txt"},
+      {"copyfile('C:\\tasks\\t1\\keep.txt', '%copy.txt', false)", "copy.txt"},
+      {"copyDir('C:\\tasks\\t1\\_script', '%scripts', true)", "scripts"},
+      {"CreateDir('%dir')", "dir"},
+      {"ForceDir('%deep\\dir')", "deep"},
+      {"DeleteFile('%keep.txt')", "-keep.txt"},
+      {"RenameFile('%keep.txt', '%renamed.txt')", "renamed.txt"},
+      {"SetFileModifyTime('%stamped.txt', 0)", nullptr},
+      {"with TStringList.Create do begin Add('x'); SaveToFile('%list.txt'); Free; end", "list.txt"},
+      {"with TStringMap.Create(#13#10, '=') do begin saveToFile('%map.txt'); Free; end", "map.txt"},
+      {"TFileStream.create('%stream.txt', fmCreate).Free", "stream.txt"},
+  };
+  std::string script;
+  for (size_t i = 0; i < std::size(cases); ++i)
+    for (const std::string& folder : {inside, outside}) {
+      std::string call = cases[i].call;
+      for (size_t at = call.find('%'); at != std::string::npos; at = call.find('%', at + folder.size()))
+        call.replace(at, 1, folder);
+      script += "procedure f" + std::to_string(i) + (folder == inside ? "in" : "out") + ";\nbegin\n  " + call +
+                ";\nend;\n";
+    }
+  WriteEvent("onEditReport", script);
+  core::ForceDir(outside);
+  auto exists = [](const std::string& path) { return vcl::FileExists(path) || core::DirectoryExists(path); };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].call);
+    for (const std::string& folder : {inside, outside}) {
+      core::str2file("kept", folder + "keep.txt");
+      core::str2file("stamped", folder + "stamped.txt");
+      const std::string name = "f" + std::to_string(i) + (folder == inside ? "in" : "out");
+      if (folder == inside) {
+        EXPECT_NO_THROW(CallOf("onEditReport", name.c_str()));
+      } else {
+        try {
+          CallOf("onEditReport", name.c_str());
+          ADD_FAILURE() << "not refused";
+        } catch (const core::Exception& e) {
+          EXPECT_NE(std::string(e.what()).find("任务脚本未获允许，不能写入任务和单位目录以外的文件:c:\\outside\\"),
+                    std::string::npos)
+              << e.what();
+        }
+      }
+      const char* made = cases[i].made;
+      if (made && made[0] == '-') EXPECT_EQ(exists(folder + (made + 1)), folder == outside);
+      else if (made) EXPECT_EQ(exists(folder + made), folder == inside);
+    }
+  }
+  EXPECT_EQ(core::file2str(outside + "keep.txt"), "kept");
+  EXPECT_GT(core::GetFileModifyTime(outside + "stamped.txt"), 1.0);
+  // The host allows what nobody can be asked about.
+  core::GetRpProperty().setbool(kTaskScriptsAllowedSetting, true);
+  EXPECT_NO_THROW(CallOf("onEditReport", "f0out"));
+  core::GetRpProperty().remove(kTaskScriptsAllowedSetting);
+  EXPECT_EQ(core::file2str(outside + "new.txt"), "x");
 }
 
 }  // namespace
