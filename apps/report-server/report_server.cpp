@@ -633,6 +633,8 @@ void ReportServer::NeedRelogin(const httplib::Request& req, httplib::Response& r
 
 void ReportServer::LoginOut(const httplib::Request& req, httplib::Response& res) {
   sessions_.Close(CookieValues(req, kCookie));
+  // A session's locks end with it.
+  locks_.Release(CookieValues(req, kCookie));
   Answer(res, Reply("OK"));
 }
 
