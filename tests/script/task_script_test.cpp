@@ -277,6 +277,9 @@ TEST_F(TaskScriptTest, WritesOutsideTheTaskFolderWaitForLeave) {
       {"with TStringList.Create do begin Add('x'); SaveToFile('%list.txt'); Free; end", "list.txt"},
       {"with TStringMap.Create(#13#10, '=') do begin saveToFile('%map.txt'); Free; end", "map.txt"},
       {"TFileStream.create('%stream.txt', fmCreate).Free", "stream.txt"},
+      {"with TADOConnection.create('Provider=SQLite;Data Source=%db.sqlite') do begin ExecuteSQL('create table t(a)'); "
+       "Free; end",
+       "db.sqlite"},
   };
   std::string script;
   for (size_t i = 0; i < std::size(cases); ++i)
@@ -287,37 +290,45 @@ TEST_F(TaskScriptTest, WritesOutsideTheTaskFolderWaitForLeave) {
       script += "procedure f" + std::to_string(i) + (folder == inside ? "in" : "out") + ";\nbegin\n  " + call +
                 ";\nend;\n";
     }
+  // A database driver named by its path is a program, wherever it lies.
+  script += "procedure odbc;\nbegin\n  TADOConnection.create('Driver=C:\\tasks\\t1\\driver.so;Database=x');\nend;\n";
   WriteEvent("onEditReport", script);
   core::ForceDir(outside);
   auto exists = [](const std::string& path) { return vcl::FileExists(path) || core::DirectoryExists(path); };
+  // The message the call of a function raises; "" when it raises none.
+  auto Refusal = [this](const std::string& function) -> std::string {
+    try {
+      CallOf("onEditReport", function.c_str());
+    } catch (const core::Exception& e) {
+      return e.what();
+    }
+    return {};
+  };
   for (size_t i = 0; i < std::size(cases); ++i) {
     SCOPED_TRACE(cases[i].call);
     for (const std::string& folder : {inside, outside}) {
       core::str2file("kept", folder + "keep.txt");
       core::str2file("stamped", folder + "stamped.txt");
       const std::string name = "f" + std::to_string(i) + (folder == inside ? "in" : "out");
+      const std::string refusal = Refusal(name);
       if (folder == inside) {
-        EXPECT_NO_THROW(CallOf("onEditReport", name.c_str()));
+        EXPECT_EQ(refusal, "");
       } else {
-        try {
-          CallOf("onEditReport", name.c_str());
-          ADD_FAILURE() << "not refused";
-        } catch (const core::Exception& e) {
-          EXPECT_NE(std::string(e.what()).find("任务脚本未获允许，不能写入任务和单位目录以外的文件:c:\\outside\\"),
-                    std::string::npos)
-              << e.what();
-        }
+        EXPECT_NE(refusal.find("任务脚本未获允许，不能写入任务和单位目录以外的文件:c:\\outside\\"), std::string::npos)
+            << refusal;
       }
+      // What the call makes is there only inside; what it removes is gone only inside.
       const char* made = cases[i].made;
-      if (made && made[0] == '-') EXPECT_EQ(exists(folder + (made + 1)), folder == outside);
-      else if (made) EXPECT_EQ(exists(folder + made), folder == inside);
+      const bool removes = made && made[0] == '-';
+      if (made) EXPECT_EQ(exists(folder + (removes ? made + 1 : made)), (folder == inside) != removes);
     }
   }
+  EXPECT_NE(Refusal("odbc").find("任务脚本未获允许，不能运行程序:C:\\tasks\\t1\\driver.so"), std::string::npos);
   EXPECT_EQ(core::file2str(outside + "keep.txt"), "kept");
   EXPECT_GT(core::GetFileModifyTime(outside + "stamped.txt"), 1.0);
   // The host allows what nobody can be asked about.
   core::GetRpProperty().setbool(kTaskScriptsAllowedSetting, true);
-  EXPECT_NO_THROW(CallOf("onEditReport", "f0out"));
+  EXPECT_EQ(Refusal("f0out"), "");
   core::GetRpProperty().remove(kTaskScriptsAllowedSetting);
   EXPECT_EQ(core::file2str(outside + "new.txt"), "x");
 }
