@@ -65,6 +65,13 @@ std::string DataLocks::Unlock(const std::string& session, const std::string& tas
   return {};
 }
 
+void DataLocks::Release(const std::vector<std::string>& sessions) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::erase_if(entries_, [&](const Entry& e) {
+    return std::find(sessions.begin(), sessions.end(), e.session) != sessions.end();
+  });
+}
+
 std::vector<std::string> SplitUnitList(const std::string& bbhs) {
   std::vector<std::string> units;
   std::string item;

@@ -1,7 +1,7 @@
 #pragma once
 // The data locks of "client/lockdata.jsp": units of a task's period that one session holds. A
 // lock with children covers every unit whose code begins with its code; a lock of no unit
-// covers the whole period. Kept in memory: a restart frees every lock.
+// covers the whole period. Kept in memory: a restart frees every lock, a logout the session's.
 #include <mutex>
 #include <string>
 #include <vector>
@@ -18,6 +18,8 @@ class DataLocks {
   // when done; the refusal when the session holds none of them and another session does.
   std::string Unlock(const std::string& session, const std::string& task, const std::string& bbq,
                      const std::vector<std::string>& units);
+  // Frees every lock of the sessions (they ended).
+  void Release(const std::vector<std::string>& sessions);
 
  private:
   struct Entry {

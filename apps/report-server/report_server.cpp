@@ -92,6 +92,20 @@ struct Refusal : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The ids of a unit list's units (one a line, the id before the first TAB).
+std::vector<std::string> UnitIds(const std::string& list) {
+  std::vector<std::string> ids;
+  for (size_t pos = 0; pos < list.size();) {
+    size_t end = list.find('\n', pos);
+    if (end == std::string::npos) end = list.size();
+    std::string id = list.substr(pos, std::min(list.find('\t', pos), end) - pos);
+    if (!id.empty() && id.back() == '\r') id.pop_back();
+    if (!id.empty()) ids.push_back(std::move(id));
+    pos = end + 1;
+  }
+  return ids;
+}
+
 // The second of a "yyyy-mm-dd hh:mm:ss" text of the server's time, where data "changed after"
 // it are asked for; any time at all for an empty or unreadable text. A field out of its range
 // (a 99th day, a 25th hour, a year of five digits) or a time the zone skips makes the text
@@ -526,6 +540,8 @@ void ReportServer::Route(const std::string& path, Handler handler) {
     try {
       (this->*handler)(req, res);
       ApplyAfter(s, res);
+    } catch (const Refusal& refused) {
+      Answer(res, Reply("FAIL", Failure(path, refused.what())));
     } catch (const std::exception& e) {
       AnswerFault(req, res, e.what());
     }
@@ -583,6 +599,34 @@ std::optional<Account> ReportServer::CheckLogin(const httplib::Request& req, con
   return account;
 }
 
+std::optional<std::string> ReportServer::UnitList(const Session& session, const httplib::Request& req) {
+  const std::string task = Field(req, "taskid").empty() ? session.taskId : Field(req, "taskid");
+  return store_->Table("units", task, session.userId);
+}
+
+std::vector<std::string> ReportServer::ReachedUnits(const Session& session) {
+  std::vector<std::string> units;
+  std::error_code error;
+  for (const auto& task : std::filesystem::directory_iterator(options_.root + "/units", error)) {
+    std::optional<std::string> list = store_->Table("units", task.path().filename().string(), session.userId);
+    if (!list) continue;
+    for (std::string& unit : UnitIds(*list))
+      if (std::find(units.begin(), units.end(), unit) == units.end()) units.push_back(std::move(unit));
+  }
+  return units;
+}
+
+void ReportServer::CheckReach(const Session& session, const std::vector<std::string>& units) {
+  if (std::all_of(units.begin(), units.end(), [](const std::string& unit) { return unit.empty(); })) return;
+  const std::vector<std::string> reached = ReachedUnits(session);
+  for (const std::string& unit : units) {
+    if (unit.empty() || std::find(reached.begin(), reached.end(), unit) != reached.end()) continue;
+    std::fprintf(stderr, "%s account %s refused the unit %s\n", NowText().c_str(), OneLine(session.userId).c_str(),
+                 OneLine(unit).c_str());
+    throw Refusal("无权访问单位:" + unit);
+  }
+}
+
 void ReportServer::LoginTask(const httplib::Request& req, httplib::Response& res) {
   std::string refusal;
   auto account = CheckLogin(req, "pw", &refusal);
@@ -628,6 +672,8 @@ void ReportServer::NeedRelogin(const httplib::Request& req, httplib::Response& r
 
 void ReportServer::LoginOut(const httplib::Request& req, httplib::Response& res) {
   sessions_.Close(CookieValues(req, kCookie));
+  // A session's locks end with it.
+  locks_.Release(CookieValues(req, kCookie));
   Answer(res, Reply("OK"));
 }
 
@@ -699,6 +745,7 @@ void ReportServer::UploadData(const httplib::Request& req, httplib::Response& re
     return;
   }
   const auto& file = req.get_file_value("pkg");
+  CheckReach(*session, {PackageHeadUnit(file.content)});
   try {
     store_->Receive("data", Field(req, "taskid"), Field(req, "datasetname"), session->userId,
                     file.filename, file.content, SeenBy(req));
@@ -715,11 +762,13 @@ void ReportServer::UploadData(const httplib::Request& req, httplib::Response& re
 
 // OK when the unit ("bbh") has a stored package of the period and data set.
 void ReportServer::HasBbhData(const httplib::Request& req, httplib::Response& res) {
-  if (Field(req, "act") != "hasbbhdata" || !FindSession(req)) {
+  std::optional<Session> session = FindSession(req);
+  if (Field(req, "act") != "hasbbhdata" || !session) {
     Answer(res, Reply("FAIL", "不支持的请求!"));
     return;
   }
   const std::string unit = Field(req, "bbh");
+  CheckReach(*session, {unit});
   const bool has = !unit.empty() && store_->LatestPackage(Field(req, "taskid"), Field(req, "datasetname"), unit,
                                                           Field(req, "bbq"));
   Answer(res, has ? Reply("OK", JobPairs({{"hasdata", "true"}})) : Reply("FAIL", "没有数据!"));
@@ -802,10 +851,12 @@ void ReportServer::QuerySumChild(const httplib::Request& req, httplib::Response&
 
 // Information-table questions, kept as "action;bbq;userid;btype".
 void ReportServer::QueryXxb(const httplib::Request& req, httplib::Response& res) {
-  if (!FindSession(req)) {
+  std::optional<Session> session = FindSession(req);
+  if (!session) {
     Answer(res, Reply("FAIL", "未登录或登录已超时!"));
     return;
   }
+  CheckReach(*session, {Field(req, "userid")});
   const std::string question = Field(req, "action") + ";" + Field(req, "bbq") + ";" +
                                Field(req, "userid") + ";" + Field(req, "btype");
   const std::map<std::string, std::string> answers = store_->Answers("xxb", Field(req, "taskid"));
@@ -822,8 +873,7 @@ void ReportServer::ListBbhOfUser(const httplib::Request& req, httplib::Response&
     Answer(res, Reply("FAIL", "未登录或登录已超时!"));
     return;
   }
-  const std::string task = Field(req, "taskid").empty() ? session->taskId : Field(req, "taskid");
-  std::optional<std::string> units = store_->Table("units", task, session->userId);
+  std::optional<std::string> units = UnitList(*session, req);
   Answer(res, Reply("OK", {}, units ? *units : std::string()));
 }
 
@@ -831,7 +881,8 @@ void ReportServer::ListBbhOfUser(const httplib::Request& req, httplib::Response&
 // of the current unit ("cmd=loadlockstatus", keyed "bbq;curbbhid;curbbhtype"), from the answers
 // kept under "lockinfo" and "lockstatus"; a unit without one answers FAIL.
 void ReportServer::LockInfo(const httplib::Request& req, httplib::Response& res) {
-  if (!FindSession(req)) {
+  std::optional<Session> session = FindSession(req);
+  if (!session) {
     Answer(res, Reply("FAIL", "未登录或登录已超时!"));
     return;
   }
@@ -841,6 +892,7 @@ void ReportServer::LockInfo(const httplib::Request& req, httplib::Response& res)
     Answer(res, Reply("FAIL", "不能识别的命令:" + cmd));
     return;
   }
+  CheckReach(*session, {Field(req, status ? "curbbhid" : "userid")});
   const std::string question = status ? Field(req, "bbq") + ";" + Field(req, "curbbhid") + ";" + Field(req, "curbbhtype")
                                       : Field(req, "bbq") + ";" + Field(req, "userid") + ";" + Field(req, "btype");
   const std::map<std::string, std::string> answers =
@@ -855,10 +907,12 @@ void ReportServer::LockInfo(const httplib::Request& req, httplib::Response& res)
 // A data source's rows for one unit and period, columns in the order of "zbs". A source the
 // task does not have answers OK with an "EXCEPTION" text, as the query service does.
 void ReportServer::Qset(const httplib::Request& req, httplib::Response& res) {
-  if (!FindSession(req)) {
+  std::optional<Session> session = FindSession(req);
+  if (!session) {
     Answer(res, Reply("FAIL", "未登录或登录已超时!"));
     return;
   }
+  CheckReach(*session, {Field(req, "bbhid")});
   const std::string cls = Field(req, "cls");
   const std::string source = QsetSourceName(cls, Field(req, "option"));
   std::optional<std::string> table =
@@ -885,10 +939,12 @@ void ReportServer::Qset(const httplib::Request& req, httplib::Response& res) {
 // listdata/<task>/<report>.txt laid out as the query service's (columns bbq, bbhid, btype and
 // the fields).
 void ReportServer::ListData(const httplib::Request& req, httplib::Response& res) {
-  if (!FindSession(req)) {
+  std::optional<Session> session = FindSession(req);
+  if (!session) {
     Answer(res, Reply("FAIL", "未登录或登录已超时!"));
     return;
   }
+  CheckReach(*session, {Field(req, "bbh")});
   std::optional<std::string> table = store_->Table("listdata", Field(req, "taskid"), Field(req, "rpt"));
   if (!table) {
     Answer(res, Reply("FAIL", "找不到报表:" + Field(req, "rpt")));
@@ -994,10 +1050,12 @@ void ReportServer::Qs(const httplib::Request& req, httplib::Response& res) {
 
 // Reads a large cell file "out of the database" and announces its parts in the message.
 void ReportServer::ReadStreamData(const httplib::Request& req, httplib::Response& res) {
-  if (!FindSession(req)) {
+  std::optional<Session> session = FindSession(req);
+  if (!session) {
     Answer(res, Reply("FAIL", "未登录或登录已超时!"));
     return;
   }
+  CheckReach(*session, {Field(req, "userid")});
   std::optional<std::string> path =
       store_->CellFilePath(Field(req, "taskid"), Field(req, "rpt"), Field(req, "fieldname"),
                            Field(req, "bbq"), Field(req, "userid"), Field(req, "btype"));
@@ -1089,6 +1147,7 @@ void ReportServer::UploadJob(const httplib::Request& req, httplib::Response& res
       Answer(res, Reply("FAIL", Failure(path, "没有上报数据包!")));
       return;
     }
+    CheckReach(*session, {PackageHeadUnit(joined ? FileHead(*joined) : req.get_file_value("fn").content)});
     Taken taken;
     try {
       if (joined)
@@ -1132,10 +1191,12 @@ void ReportServer::UploadJob(const httplib::Request& req, httplib::Response& res
 // A large cell file whose parts were joined ("pkgguid") goes into the unit record's field.
 void ReportServer::UploadCellFile(const httplib::Request& req, httplib::Response& res) {
   const std::string path = "client/uploadstreamdata.do";
-  if (!FindSession(req)) {
+  std::optional<Session> session = FindSession(req);
+  if (!session) {
     Answer(res, Reply("FAIL", Failure(path, kNoSession)));
     return;
   }
+  CheckReach(*session, {Field(req, "userid")});
   std::optional<std::string> bytes = partUploads_.TakeJoined(Field(req, "pkgguid"));
   if (!bytes) {
     Answer(res, Reply("FAIL", Failure(path, "找不到大字段数据包!")));
@@ -1159,13 +1220,14 @@ void ReportServer::UploadCellFile(const httplib::Request& req, httplib::Response
 // The single download of old: the unit's latest package as the payload (a batch: the listed
 // units' packages merged).
 void ReportServer::DownloadSingle(const httplib::Request& req, httplib::Response& res) {
-  if (!FindSession(req)) {
+  std::optional<Session> session = FindSession(req);
+  if (!session) {
     Answer(res, Reply("FAIL", kNoSession));
     return;
   }
   std::optional<AskedFile> package;
   try {
-    package = AskedPackage(req);
+    package = AskedPackage(req, *session);
   } catch (const Refusal& refused) {
     Answer(res, Reply("FAIL", refused.what()));
     return;
@@ -1183,7 +1245,7 @@ void ReportServer::DownloadSingle(const httplib::Request& req, httplib::Response
 // before a package is read, or as soon as the bound is passed. Packages are read one at a time
 // and the merged package lives only as long as the download that asked for it: it is never
 // written to disk.
-std::optional<std::string> ReportServer::MergedUnitsPackage(const httplib::Request& req) {
+std::optional<std::string> ReportServer::MergedUnitsPackage(const httplib::Request& req, const Session& session) {
   std::vector<std::string> ids;
   std::set<std::string> named;
   const std::string units = Field(req, "params");
@@ -1199,6 +1261,7 @@ std::optional<std::string> ReportServer::MergedUnitsPackage(const httplib::Reque
     if (ids.size() == options_.maxBatchUnits) throw Refusal("单位过多!");
     ids.push_back(id);
   }
+  CheckReach(session, ids);
   std::vector<std::string> paths;
   uintmax_t bytes = 0;
   for (const std::string& id : ids) {
@@ -1223,14 +1286,18 @@ std::optional<std::string> ReportServer::MergedUnitsPackage(const httplib::Reque
   }
 }
 
-std::optional<ReportServer::AskedFile> ReportServer::AskedPackage(const httplib::Request& req) {
+std::optional<ReportServer::AskedFile> ReportServer::AskedPackage(const httplib::Request& req,
+                                                                  const Session& session) {
   if (Field(req, "downtype") == "bbhparam") {
-    std::optional<std::string> merged = MergedUnitsPackage(req);
+    std::optional<std::string> merged = MergedUnitsPackage(req, session);
     if (!merged) return std::nullopt;
     return AskedFile{std::nullopt, std::move(*merged)};
   }
-  std::optional<std::string> path = store_->LatestPackage(Field(req, "taskid"), Field(req, "datasetname"),
-                                                          AskedUnit(req), Field(req, "bbq"), SinceOf(Field(req, "date")));
+  const std::string unit = AskedUnit(req);
+  CheckReach(session, {unit});
+  const std::vector<std::string> units = unit.empty() ? ReachedUnits(session) : std::vector<std::string>{unit};
+  std::optional<std::string> path = store_->LatestPackageOf(Field(req, "taskid"), Field(req, "datasetname"), units,
+                                                            Field(req, "bbq"), SinceOf(Field(req, "date")));
   if (!path) return std::nullopt;
   std::string bytes = ReadFile(*path);
   return AskedFile{std::move(path), std::move(bytes)};
@@ -1241,7 +1308,8 @@ std::optional<ReportServer::AskedFile> ReportServer::AskedPackage(const httplib:
 // once, then done) announces the parts that client/downloadfile.do hands out.
 void ReportServer::DownloadJob(const httplib::Request& req, httplib::Response& res) {
   const std::string path = "client/downloaddata.do";
-  if (!FindSession(req)) {
+  std::optional<Session> session = FindSession(req);
+  if (!session) {
     Answer(res, Reply("FAIL", Failure(path, kNoSession)));
     return;
   }
@@ -1255,7 +1323,7 @@ void ReportServer::DownloadJob(const httplib::Request& req, httplib::Response& r
   } else if (act == "download") {
     std::optional<AskedFile> package;
     try {
-      package = AskedPackage(req);
+      package = AskedPackage(req, *session);
     } catch (const Refusal& refused) {
       Answer(res, Reply("FAIL", Failure(path, refused.what())));
       return;
@@ -1306,23 +1374,38 @@ void ReportServer::DownloadJob(const httplib::Request& req, httplib::Response& r
   }
 }
 
-// Locks are held per session: the first live session of the request's cookies.
+// Locks are held per session: the first live session of the request's cookies. A lock reaches no
+// further than the account: no unit named locks each of the account's units, and a unit's children
+// are the account's units below it.
 void ReportServer::LockData(const httplib::Request& req, httplib::Response& res) {
-  std::string session;
+  std::string sessionId;
+  std::optional<Session> session;
   for (const std::string& id : CookieValues(req, kCookie))
-    if (sessions_.Find({id})) {
-      session = id;
+    if ((session = sessions_.Find({id}))) {
+      sessionId = id;
       break;
     }
-  if (session.empty()) {
+  if (!session) {
     Answer(res, Reply("FAIL", "未登录或登录已超时!"));
     return;
   }
   const std::string task = Field(req, "taskid"), bbq = Field(req, "bbq");
-  const std::vector<std::string> units = SplitUnitList(Field(req, "bbhs"));
-  const std::string refusal = Field(req, "lock") == "true"
-                                  ? locks_.Lock(session, task, bbq, units, Field(req, "lockchildren") == "true")
-                                  : locks_.Unlock(session, task, bbq, units);
+  const bool lock = Field(req, "lock") == "true";
+  std::vector<std::string> units = SplitUnitList(Field(req, "bbhs"));
+  CheckReach(*session, units);
+  const std::vector<std::string> reached = ReachedUnits(*session);
+  if (lock && units.empty()) {
+    if (reached.empty()) throw Refusal("没有可以锁定的单位!");
+    units = reached;
+  } else if (Field(req, "lockchildren") == "true") {
+    const std::vector<std::string> named = units;
+    for (const std::string& unit : reached)
+      if (std::find(units.begin(), units.end(), unit) == units.end() &&
+          std::any_of(named.begin(), named.end(), [&](const std::string& n) { return unit.rfind(n, 0) == 0; }))
+        units.push_back(unit);
+  }
+  const std::string refusal = lock ? locks_.Lock(sessionId, task, bbq, units, false)
+                                   : locks_.Unlock(sessionId, task, bbq, units);
   Answer(res, refusal.empty() ? Reply("OK") : Reply("FAIL", refusal));
 }
 

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "cell_files.h"
 #include "data_locks.h"
@@ -101,6 +102,14 @@ class ReportServer {
   // The account of the request's "id" and password field, its attempt slowed as the throttle
   // says; none, with the refusal's text, when it is refused.
   std::optional<Account> CheckLogin(const httplib::Request& req, const char* passwordField, std::string* refusal);
+  // The unit list of the session's account in the request's task (else the session's task).
+  std::optional<std::string> UnitList(const Session& session, const httplib::Request& req);
+  // The units an account reaches: the ones its unit lists name, in any task (a unit's data in a
+  // related task is its own; a summary unit's list names the units below it). None without a list.
+  std::vector<std::string> ReachedUnits(const Session& session);
+  // Every path that reads, writes or locks a unit's data asks this first: throws Refusal naming
+  // the first unit the session's account does not reach. An empty id names no unit.
+  void CheckReach(const Session& session, const std::vector<std::string>& units);
 
   void LoginTask(const httplib::Request&, httplib::Response&);
   void GetLoginInfo(const httplib::Request&, httplib::Response&);
@@ -130,13 +139,14 @@ class ReportServer {
   void DownloadJob(const httplib::Request&, httplib::Response&);
   void DownloadSingle(const httplib::Request&, httplib::Response&);
   // The units' packages merged, in memory only; nothing when no unit has one. Throws Refusal.
-  std::optional<std::string> MergedUnitsPackage(const httplib::Request& req);
+  std::optional<std::string> MergedUnitsPackage(const httplib::Request& req, const Session& session);
   struct AskedFile {
     std::optional<std::string> path;  // a stored package; none for a merged one
     std::string bytes;
   };
-  // The package a download asks for: a batch ("downtype" = "bbhparam") or one unit's latest.
-  std::optional<AskedFile> AskedPackage(const httplib::Request& req);
+  // The package a download asks for: a batch ("downtype" = "bbhparam") or one unit's latest (no
+  // unit named: the latest of the account's units). Throws Refusal.
+  std::optional<AskedFile> AskedPackage(const httplib::Request& req, const Session& session);
   void UploadCellFile(const httplib::Request&, httplib::Response&);
   void LockData(const httplib::Request&, httplib::Response&);
   void Echo(const httplib::Request&, httplib::Response&);

@@ -366,6 +366,9 @@ std::string HeadValue(const std::string& head, const std::string& name) {
   return head.substr(at, head.find("\r\n", at) - at);
 }
 
+// A package's head lies in its first bytes.
+constexpr size_t kHeadBytes = 4096;
+
 // A period without the "-" that pads it to eight characters.
 std::string PeriodOf(std::string bbq) {
   while (!bbq.empty() && bbq.back() == '-') bbq.pop_back();
@@ -410,12 +413,24 @@ bool SameDigest(const std::string& a, const std::string& b) {
 
 }  // namespace
 
+std::string PackageHeadUnit(const std::string& bytes) {
+  return HeadValue(bytes.substr(0, bytes.find("</head>")), "userid");
+}
+
+std::string FileHead(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string head(kHeadBytes, '\0');
+  in.read(head.data(), static_cast<std::streamsize>(head.size()));
+  head.resize(static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+  return head;
+}
+
 std::string Store::Receive(const std::string& kind, const std::string& taskId,
                            const std::string& dataset, const std::string& userId,
                            const std::string& fileName, const std::string& bytes,
                            const SeenData& seen, Taken* taken) {
   return Keep(
-      kind, taskId, dataset, userId, fileName, bytes.substr(0, 4096), [&] { return Md5OfBytes(bytes); }, seen, taken,
+      kind, taskId, dataset, userId, fileName, bytes.substr(0, kHeadBytes), [&] { return Md5OfBytes(bytes); }, seen, taken,
       [&](const fs::path& file) { WriteFileAtomic(file, bytes); }, [] {});
 }
 
@@ -425,10 +440,7 @@ std::string Store::ReceiveFile(const std::string& kind, const std::string& taskI
                                const SeenData& seen, Taken* taken) {
   // Only a file is taken in: a folder moved into received/ would be indexed as a package.
   if (!fs::is_regular_file(path)) throw std::runtime_error("not a file: " + path);
-  std::ifstream in(path, std::ios::binary);
-  std::string head(4096, '\0');
-  in.read(head.data(), static_cast<std::streamsize>(head.size()));
-  head.resize(static_cast<size_t>(in.gcount()));
+  const std::string head = FileHead(path);
   return Keep(
       kind, taskId, dataset, userId, fileName, head, [&] { return Md5OfFile(path); }, seen, taken,
       [&](const fs::path& file) { fs::rename(path, file); },
@@ -436,17 +448,6 @@ std::string Store::ReceiveFile(const std::string& kind, const std::string& taskI
         std::error_code ignored;
         fs::remove(path, ignored);
       });
-}
-
-std::optional<Store::Held> Store::Latest(const std::string& taskId, const std::string& dataset,
-                                         const std::string& unitId, const std::string& bbq, long long since) {
-  Statement s(db_, "SELECT file, time FROM received WHERE kind = 'data' AND taskid = ?1"
-                   " AND (?2 = '' OR dataset = ?2 OR (?2 = 'main' AND dataset = ''))"
-                   " AND (?3 = '' OR unit = ?3) AND (?4 = '' OR bbq = ?4) AND time >= ?5"
-                   " ORDER BY seq DESC LIMIT 1");
-  s.Bind(1, taskId).Bind(2, dataset).Bind(3, unitId).Bind(4, PeriodOf(bbq)).Bind(5, std::to_string(since));
-  if (!s.Step()) return std::nullopt;
-  return Held{s.Text(0), std::atoll(s.Text(1).c_str())};
 }
 
 std::string Store::Keep(const std::string& kind, const std::string& taskId,
@@ -463,7 +464,8 @@ std::string Store::Keep(const std::string& kind, const std::string& taskId,
   // between: a package sent again is recognised as its sender's, one built on older data is
   // refused.
   if (kind == "data" && !unit.empty()) {
-    if (std::optional<Held> held = Latest(taskId, dataset, unit, bbq, LLONG_MIN)) {
+    const std::vector<std::string> units{unit};
+    if (std::optional<Held> held = Latest(taskId, dataset, &units, bbq, LLONG_MIN)) {
       const std::string heldDigest = Md5OfFile(fs::path(root_) / held->file);
       if (SameDigest(heldDigest, digest())) {
         drop();
@@ -503,10 +505,40 @@ std::string Store::Keep(const std::string& kind, const std::string& taskId,
 std::optional<std::string> Store::LatestPackage(const std::string& taskId, const std::string& dataset,
                                                 const std::string& unitId, const std::string& bbq,
                                                 long long since) {
+  const std::vector<std::string> unit{unitId};
   std::lock_guard<std::mutex> lock(mutex_);
-  std::optional<Held> held = Latest(taskId, dataset, unitId, bbq, since);
+  std::optional<Held> held = Latest(taskId, dataset, unitId.empty() ? nullptr : &unit, bbq, since);
   if (!held) return std::nullopt;
   return (fs::path(root_) / held->file).string();
+}
+
+std::optional<std::string> Store::LatestPackageOf(const std::string& taskId, const std::string& dataset,
+                                                  const std::vector<std::string>& units, const std::string& bbq,
+                                                  long long since) {
+  if (units.empty()) return std::nullopt;
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::optional<Held> held = Latest(taskId, dataset, &units, bbq, since);
+  if (!held) return std::nullopt;
+  return (fs::path(root_) / held->file).string();
+}
+
+std::optional<Store::Held> Store::Latest(const std::string& taskId, const std::string& dataset,
+                                         const std::vector<std::string>* units, const std::string& bbq,
+                                         long long since) {
+  std::string sql = "SELECT file, time FROM received WHERE kind = 'data' AND taskid = ?1"
+                    " AND (?2 = '' OR dataset = ?2 OR (?2 = 'main' AND dataset = ''))"
+                    " AND (?3 = '' OR bbq = ?3) AND time >= ?4";
+  if (units) {
+    sql += " AND unit IN (";
+    for (size_t i = 0; i < units->size(); ++i) sql += (i ? ",?" : "?") + std::to_string(i + 5);
+    sql += ")";
+  }
+  sql += " ORDER BY seq DESC LIMIT 1";
+  Statement s(db_, sql.c_str());
+  s.Bind(1, taskId).Bind(2, dataset).Bind(3, PeriodOf(bbq)).Bind(4, std::to_string(since));
+  for (size_t i = 0; units && i < units->size(); ++i) s.Bind(static_cast<int>(i + 5), (*units)[i]);
+  if (!s.Step()) return std::nullopt;
+  return Held{s.Text(0), std::atoll(s.Text(1).c_str())};
 }
 
 int Store::ReceivedCount() {

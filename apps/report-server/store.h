@@ -132,6 +132,10 @@ class Store {
   std::optional<std::string> LatestPackage(const std::string& taskId, const std::string& dataset,
                                            const std::string& unitId, const std::string& bbq,
                                            long long since = LLONG_MIN);
+  // The same for the latest package of any of the units; nothing when none is given.
+  std::optional<std::string> LatestPackageOf(const std::string& taskId, const std::string& dataset,
+                                             const std::vector<std::string>& units, const std::string& bbq,
+                                             long long since = LLONG_MIN);
 
  private:
   void Reindex();
@@ -147,10 +151,10 @@ class Store {
     std::string file;  // under the root
     long long time = 0;
   };
-  // The latest data package of a unit's record at the second since or later; the caller holds
-  // the lock.
-  std::optional<Held> Latest(const std::string& taskId, const std::string& dataset, const std::string& unitId,
-                             const std::string& bbq, long long since);
+  // The latest data package of the units (nullptr: of any unit) at the second since or later;
+  // the caller holds the lock.
+  std::optional<Held> Latest(const std::string& taskId, const std::string& dataset,
+                             const std::vector<std::string>* units, const std::string& bbq, long long since);
   void Exec(const char* sql);
   // What a server killed while taking in a package left in received/: the half-written file of
   // a write beside (a hidden name) and, when the index was there before this start, a whole file
@@ -162,6 +166,12 @@ class Store {
   std::mutex mutex_;
   long long lastNumberOnDisk_ = 0;  // the highest upload number a file in received/ had at start
 };
+
+// The unit ("userid") the head of a package names, read from its first bytes; "" when it names
+// none.
+std::string PackageHeadUnit(const std::string& bytes);
+// The first bytes of a file, as much as a package head takes; "" when it cannot be read.
+std::string FileHead(const std::string& path);
 
 // True for a name that may become one path component (no separators, no "." or "..").
 bool IsSafeName(const std::string& name);

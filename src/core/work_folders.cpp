@@ -131,6 +131,8 @@ std::string GetBaseWorkFolder() {
   throw Exception("不能创建临时文件!");
 }
 
+std::string GetUnitFilesFolder() { return GetBaseWorkFolder() + "tasksdata\\"; }
+
 std::string GetTempWorkFolder() {
   try {
     std::string folder = GetBaseWorkFolder() + "temp\\";

@@ -16,6 +16,8 @@ std::string GetCurrentFolder();
 // getTempPath + "brelkin\" / that + "temp\", tested for writing; raise "不能创建临时文件!".
 std::string GetBaseWorkFolder();
 std::string GetTempWorkFolder();
+// GetBaseWorkFolder + "tasksdata\": where the units' files go when the page names no folder.
+std::string GetUnitFilesFolder();
 // Whether a folder can be created in folder (the probe is removed again).
 bool CanCreateInFolder(std::string_view folder);
 

@@ -8,13 +8,22 @@
 #include <string>
 #include <vector>
 
+#include "core/rp_property.h"
 #include "model/task/task.h"
 #include "model/wrappers/cell_wraper.h"
 #include "model/wrappers/report_wraper.h"
 #include "platform/scriptengine/host_api.h"
 #include "script/script_units.h"
+#include "script/task_script_trust.h"
 
 namespace tw::script::testing {
+
+// While it lives, the host trusts the task scripts of the fixtures: they leave their notes in
+// c:\tw, outside the task's folder.
+struct TrustedTaskScripts {
+  TrustedTaskScripts() { core::GetRpProperty().setbool(kTaskScriptsAllowedSetting, true); }
+  ~TrustedTaskScripts() { core::GetRpProperty().remove(kTaskScriptsAllowedSetting); }
+};
 
 inline std::vector<std::string>& Notes() {
   static std::vector<std::string> notes;

@@ -7,9 +7,11 @@
 
 #include "core/exception.h"
 #include "core/file_funcs.h"
+#include "core/file_times.h"
 #include "core/folder_funcs.h"
 #include "core/logger.h"
 #include "core/plugin_folder.h"
+#include "core/rp_property.h"
 #include "model/cells/context_cell.h"
 #include "model/defs/lock_info.h"
 #include "model/report/report.h"
@@ -17,10 +19,12 @@
 #include "model/api/task_interfaces.h"
 #include "model/task/report_proxy.h"
 #include "model/task/loaded_task.h"
+#include "platform/vcl/file_utils.h"
 #include "script/script_engine.h"
 #include "script/script_events.h"
 #include "script/support_events.h"
 #include "script/task_script_mgr.h"
+#include "script/task_script_trust.h"
 #include "script_test_kit.h"
 
 namespace tw::script {
@@ -251,6 +255,82 @@ TEST_F(TaskScriptTest, ScriptsAreFreedWithTheTask) {
   // The first task's manager is its own: it compiles the script for itself.
   EXPECT_TRUE(CanEdit("A1"));
   EXPECT_EQ(CallOf("onEditReport", "CallCount").AsInt(), 1);
+}
+
+// Every function that writes files may write inside the task's folder at once; outside it the
+// task needs the user's leave, which headless only the host setting gives: until then the call
+// raises and the file system stays as it was.
+TEST_F(TaskScriptTest, WritesOutsideTheTaskFolderWaitForLeave) {
+  const std::string inside = "C:\\tasks\\t1\\", outside = "c:\\outside\\";
+  struct Case {
+    const char* call;  // "%" stands for the folder
+    const char* made;  // what the call makes in the folder; "-" before a name: what it removes
+  } cases[] = {
+      {"str2file('x', '%new.txt')", "new.txt"},
+      {"copyfile('C:\\tasks\\t1\\keep.txt', '%copy.txt', false)", "copy.txt"},
+      {"copyDir('C:\\tasks\\t1\\_script', '%scripts', true)", "scripts"},
+      {"CreateDir('%dir')", "dir"},
+      {"ForceDir('%deep\\dir')", "deep"},
+      {"DeleteFile('%keep.txt')", "-keep.txt"},
+      {"RenameFile('%keep.txt', '%renamed.txt')", "renamed.txt"},
+      {"SetFileModifyTime('%stamped.txt', 0)", nullptr},
+      {"with TStringList.Create do begin Add('x'); SaveToFile('%list.txt'); Free; end", "list.txt"},
+      {"with TStringMap.Create(#13#10, '=') do begin saveToFile('%map.txt'); Free; end", "map.txt"},
+      {"TFileStream.create('%stream.txt', fmCreate).Free", "stream.txt"},
+      {"with TADOConnection.create('Provider=SQLite;Data Source=%db.sqlite') do begin ExecuteSQL('create table t(a)'); "
+       "Free; end",
+       "db.sqlite"},
+  };
+  std::string script;
+  for (size_t i = 0; i < std::size(cases); ++i)
+    for (const std::string& folder : {inside, outside}) {
+      std::string call = cases[i].call;
+      for (size_t at = call.find('%'); at != std::string::npos; at = call.find('%', at + folder.size()))
+        call.replace(at, 1, folder);
+      script += "procedure f" + std::to_string(i) + (folder == inside ? "in" : "out") + ";\nbegin\n  " + call +
+                ";\nend;\n";
+    }
+  // A database driver named by its path is a program, wherever it lies.
+  script += "procedure odbc;\nbegin\n  TADOConnection.create('Driver=C:\\tasks\\t1\\driver.so;Database=x');\nend;\n";
+  WriteEvent("onEditReport", script);
+  core::ForceDir(outside);
+  auto exists = [](const std::string& path) { return vcl::FileExists(path) || core::DirectoryExists(path); };
+  // The message the call of a function raises; "" when it raises none.
+  auto Refusal = [this](const std::string& function) -> std::string {
+    try {
+      CallOf("onEditReport", function.c_str());
+    } catch (const core::Exception& e) {
+      return e.what();
+    }
+    return {};
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].call);
+    for (const std::string& folder : {inside, outside}) {
+      core::str2file("kept", folder + "keep.txt");
+      core::str2file("stamped", folder + "stamped.txt");
+      const std::string name = "f" + std::to_string(i) + (folder == inside ? "in" : "out");
+      const std::string refusal = Refusal(name);
+      if (folder == inside) {
+        EXPECT_EQ(refusal, "");
+      } else {
+        EXPECT_NE(refusal.find("任务脚本未获允许，不能写入任务和单位目录以外的文件:c:\\outside\\"), std::string::npos)
+            << refusal;
+      }
+      // What the call makes is there only inside; what it removes is gone only inside.
+      const char* made = cases[i].made;
+      const bool removes = made && made[0] == '-';
+      if (made) EXPECT_EQ(exists(folder + (removes ? made + 1 : made)), (folder == inside) != removes);
+    }
+  }
+  EXPECT_NE(Refusal("odbc").find("任务脚本未获允许，不能运行程序:C:\\tasks\\t1\\driver.so"), std::string::npos);
+  EXPECT_EQ(core::file2str(outside + "keep.txt"), "kept");
+  EXPECT_GT(core::GetFileModifyTime(outside + "stamped.txt"), 1.0);
+  // The host allows what nobody can be asked about.
+  core::GetRpProperty().setbool(kTaskScriptsAllowedSetting, true);
+  EXPECT_EQ(Refusal("f0out"), "");
+  core::GetRpProperty().remove(kTaskScriptsAllowedSetting);
+  EXPECT_EQ(core::file2str(outside + "new.txt"), "x");
 }
 
 }  // namespace

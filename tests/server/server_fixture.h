@@ -1,6 +1,6 @@
 #pragma once
-// A report server with one account ("u1" / "secret", named Alice), two tasks and two code
-// groups, started for each test on a free loopback port, and a client pointed at it.
+// A report server with one account ("u1" / "secret", named Alice) and the units it reports for,
+// two tasks and two code groups, started for each test on a free loopback port, and a client pointed at it.
 #include <memory>
 #include <string>
 

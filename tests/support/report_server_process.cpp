@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -145,6 +146,15 @@ void ReportServerProcess::AddUser(const std::string& root, const std::string& id
                                   const std::string& password, const std::string& name) {
   Outcome o = Run({"--root", root, "--add-user", id, "--password", "-", "--name", name}, password + "\n");
   if (o.exitCode != 0) throw std::runtime_error("add-user failed: " + o.err);
+}
+
+void ReportServerProcess::GrantUnits(const std::string& root, const std::string& taskId, const std::string& id,
+                                     const std::vector<std::string>& units) {
+  const std::string folder = root + "/units/" + taskId;
+  std::filesystem::create_directories(folder);
+  std::ofstream list(folder + "/" + id + ".txt", std::ios::binary);
+  for (const std::string& unit : units) list << unit << '\t' << unit << "\t0\t\r\n";
+  if (!list.flush()) throw std::runtime_error("unit list not written: " + folder);
 }
 
 }  // namespace tw::testing

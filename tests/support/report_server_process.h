@@ -36,6 +36,10 @@ class ReportServerProcess {
   // Writes an account (through the server's own command).
   static void AddUser(const std::string& root, const std::string& id, const std::string& password,
                       const std::string& name);
+  // Writes the account's unit list of a task: base units that its data may reach (their ids,
+  // GBK, doubling as their names).
+  static void GrantUnits(const std::string& root, const std::string& taskId, const std::string& id,
+                         const std::vector<std::string>& units);
 
   struct Outcome {
     int exitCode = -1;  // -1: ended by a signal

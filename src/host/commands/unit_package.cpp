@@ -14,7 +14,7 @@ namespace tw::host {
 
 std::string UnitFilesFolder(const std::string& fnDir) {
   std::string folder = fnDir;
-  if (folder.empty() || !core::ForceDir(folder)) folder = core::GetBaseWorkFolder() + "tasksdata\\";
+  if (folder.empty() || !core::ForceDir(folder)) folder = core::GetUnitFilesFolder();
   return vcl::IncludeTrailingPathDelimiter(folder);
 }
 

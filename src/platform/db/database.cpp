@@ -102,9 +102,19 @@ std::string QuoteIdentifier(std::string_view name) {
   return out + "\"";
 }
 
+std::string SqliteSource(std::string_view connectionString) {
+  return NamesSqlite(connectionString) ? detail::ConnectionValue(connectionString, "Data Source") : std::string();
+}
+
+std::string OdbcDriverFile(std::string_view connectionString) {
+  if (NamesSqlite(connectionString)) return {};
+  const std::string driver = detail::ConnectionValue(connectionString, "Driver");
+  return driver.find_first_of("/\\") == std::string::npos ? std::string() : driver;
+}
+
 std::unique_ptr<Connection> Connect(std::string_view connectionString) {
   if (NamesSqlite(connectionString)) {
-    const std::string source = detail::ConnectionValue(connectionString, "Data Source");
+    const std::string source = SqliteSource(connectionString);
     if (source.empty()) throw Error("The connection string names no \"Data Source\"");
     return detail::OpenSqlite(source == ":memory:" ? source : text::LocalPath(source));
   }

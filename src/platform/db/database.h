@@ -88,6 +88,12 @@ class Connection {
 std::unique_ptr<Connection> Connect(std::string_view connectionString);
 // True when the string's "Provider" names SQLite (keys and the name without regard to case).
 bool NamesSqlite(std::string_view connectionString);
+// The file a SQLite connection string opens (system path); '' for another provider and
+// ":memory:" for a database in memory.
+std::string SqliteSource(std::string_view connectionString);
+// The driver an ODBC connection string loads by its path ("Driver=/opt/x.so"); '' for a driver
+// the system's configuration names and for SQLite.
+std::string OdbcDriverFile(std::string_view connectionString);
 // A name quoted for SQL as an identifier ("a""b").
 std::string QuoteIdentifier(std::string_view name);
 

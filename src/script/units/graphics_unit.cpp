@@ -10,6 +10,7 @@
 #include "platform/scriptengine/errors.h"
 #include "platform/vcl/stream.h"
 #include "platform/win/win.h"
+#include "script/task_script_trust.h"
 #include "script/units/native_access.h"
 #include "script/units/persistent_assign.h"
 #include "script/units/script_graphic.h"
@@ -361,7 +362,10 @@ void TScriptUnit_Graphics::BuildGraphics(se::Unit& unit) {
   gmethod("procedure LoadFromStream(Stream: TStream); virtual; abstract;", [](CallContext& c) {
     Graphic(c).LoadFromStream(RequiredParamNative<vcl::TStream>(c, "Stream"));
   });
-  gmethod("procedure SaveToFile(Filename: string); virtual;", [](CallContext& c) { Graphic(c).SaveToFile(c.ParamStr("Filename")); });
+  gmethod("procedure SaveToFile(Filename: string); virtual;", [](CallContext& c) {
+    CheckScriptMayWrite(c, c.ParamStr("Filename"));
+    Graphic(c).SaveToFile(c.ParamStr("Filename"));
+  });
   gmethod("procedure LoadFromFile(Filename: string); virtual;", [](CallContext& c) { Graphic(c).LoadFromFile(c.ParamStr("Filename")); });
   gmethod("procedure SetWidth(Value :integer);", [](CallContext& c) { Graphic(c).SetWidth(Int(c, "Value")); });
   gmethod("function  GetWidth :integer;", [](CallContext& c) { c.SetResult(Graphic(c).Width()); });

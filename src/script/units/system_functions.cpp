@@ -27,6 +27,7 @@
 #include "platform/text/win_path.h"
 #include "platform/vcl/file_utils.h"
 #include "platform/vcl/string_list.h"
+#include "script/task_script_trust.h"
 #include "script/units/native_access.h"
 #include "script/units/system_unit.h"
 #include "script/units/unit_builders.h"
@@ -100,7 +101,10 @@ const Declared kFirst[] = {
      }},
     {"function  getTempPath():String;", [](CallContext& c) { c.SetResult(core::getTempPath()); }},
     {"function  getTempFileName():String;", [](CallContext& c) { c.SetResult(core::getTempFileName(".tmp")); }},
-    {"procedure str2file(const s, fn :string);", [](CallContext& c) { core::str2file(Str(c, "s"), Str(c, "fn")); }},
+    {"procedure str2file(const s, fn :string);", [](CallContext& c) {
+       CheckScriptMayWrite(c, Str(c, "fn"));
+       core::str2file(Str(c, "s"), Str(c, "fn"));
+     }},
     {"function  file2str(const fn :string):string;", [](CallContext& c) { c.SetResult(core::file2str(Str(c, "fn"))); }},
     {"procedure listDriver(drivers ,VolNames:TStrings );",
      [](CallContext& c) { core::listDriver(Lines(c, "drivers"), Lines(c, "VolNames")); }},
@@ -117,7 +121,11 @@ const Declared kFirst[] = {
     {"procedure ShellExecute(lpOperation, pFile, pParameters:string);",
      [](CallContext& c) { ShellExecute(Str(c, "pFile")); }},
     {"function  getExePath():String;", [](CallContext& c) { c.SetResult(core::getExePath()); }},
-    {"function execmd(cmd:string):string;", [](CallContext& c) { c.SetResult(core::execmd(std::string_view(Str(c, "cmd")))); }},
+    {"function execmd(cmd:string):string;",
+     [](CallContext& c) {
+       CheckScriptMayRun(c, Str(c, "cmd"));
+       c.SetResult(core::execmd(std::string_view(Str(c, "cmd"))));
+     }},
     {"function StringReplace(const S, OldPattern, NewPattern: string; ReplaceAll, IgnoreCase :boolean): string;",
      [](CallContext& c) {
        c.SetResult(se::ReplaceText(Str(c, "S"), Str(c, "OldPattern"), Str(c, "NewPattern"), c.ParamBool("ReplaceAll"),
@@ -205,17 +213,36 @@ const Declared kFirst[] = {
     {"function GetFileModifyTime(const fn:String):DateTime;",
      [](CallContext& c) { c.SetResult(core::GetFileModifyTime(Str(c, "fn"))); }},
     {"function SetFileModifyTime(const fn:String;ATime:DateTime):boolean;",
-     [](CallContext& c) { c.SetResult(core::SetFileModifyTime(Str(c, "fn"), c.ParamFloat("ATime"))); }},
+     [](CallContext& c) {
+       CheckScriptMayWrite(c, Str(c, "fn"));
+       c.SetResult(core::SetFileModifyTime(Str(c, "fn"), c.ParamFloat("ATime")));
+     }},
     {"procedure copyDir(const src,dec :string; overwrite:boolean);",
-     [](CallContext& c) { core::copyDir(Str(c, "src"), Str(c, "dec"), c.ParamBool("overwrite")); }},
+     [](CallContext& c) {
+       CheckScriptMayWrite(c, Str(c, "dec"));
+       core::copyDir(Str(c, "src"), Str(c, "dec"), c.ParamBool("overwrite"));
+     }},
     {"function RemoveDir(const Dir: string): Boolean;",
-     [](CallContext& c) { c.SetResult(::rmdir(text::LocalPath(Str(c, "Dir")).c_str()) == 0); }},
+     [](CallContext& c) {
+       CheckScriptMayWrite(c, Str(c, "Dir"));
+       c.SetResult(::rmdir(text::LocalPath(Str(c, "Dir")).c_str()) == 0);
+     }},
     {"function CreateDir(const Dir: string): Boolean;",
-     [](CallContext& c) { c.SetResult(::mkdir(text::LocalPath(Str(c, "Dir")).c_str(), 0777) == 0); }},
+     [](CallContext& c) {
+       CheckScriptMayWrite(c, Str(c, "Dir"));
+       c.SetResult(::mkdir(text::LocalPath(Str(c, "Dir")).c_str(), 0777) == 0);
+     }},
     {"function DeleteFile(const FileName: string): Boolean;",
-     [](CallContext& c) { c.SetResult(vcl::DeleteFile(Str(c, "FileName"))); }},
+     [](CallContext& c) {
+       CheckScriptMayWrite(c, Str(c, "FileName"));
+       c.SetResult(vcl::DeleteFile(Str(c, "FileName")));
+     }},
     {"function RenameFile(const OldName, NewName: string): Boolean;",
-     [](CallContext& c) { c.SetResult(vcl::RenameFile(Str(c, "OldName"), Str(c, "NewName"))); }},
+     [](CallContext& c) {
+       CheckScriptMayWrite(c, Str(c, "OldName"));
+       CheckScriptMayWrite(c, Str(c, "NewName"));
+       c.SetResult(vcl::RenameFile(Str(c, "OldName"), Str(c, "NewName")));
+     }},
     {"function ChangeFileExt(const FileName, Extension: string): string;",
      [](CallContext& c) { c.SetResult(vcl::ChangeFileExt(Str(c, "FileName"), Str(c, "Extension"))); }},
     {"function strToHex(const s :String):String;", [](CallContext& c) { c.SetResult(core::strToHex(Str(c, "s"))); }},
@@ -250,9 +277,14 @@ const Declared kFirst[] = {
 const Declared kSecond[] = {
     {"function copyfile(existingFileName,newFileName:String;failIfExists:boolean):Boolean;",
      [](CallContext& c) {
+       CheckScriptMayWrite(c, Str(c, "newFileName"));
        c.SetResult(core::CopyOneFile(Str(c, "existingFileName"), Str(c, "newFileName"), c.ParamBool("failIfExists")));
      }},
-    {"function ForceDir(Dir: string): Boolean;", [](CallContext& c) { c.SetResult(core::ForceDir(Str(c, "Dir"))); }},
+    {"function ForceDir(Dir: string): Boolean;",
+     [](CallContext& c) {
+       CheckScriptMayWrite(c, Str(c, "Dir"));
+       c.SetResult(core::ForceDir(Str(c, "Dir")));
+     }},
     {"function UrlParamsEncode(const ASrc: string): string;",
      [](CallContext& c) { c.SetResult(core::UrlParamsEncode(Str(c, "ASrc"))); }},
     {"function Md5(const str: string): string;",

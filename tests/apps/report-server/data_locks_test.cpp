@@ -64,6 +64,10 @@ TEST_F(LockDataTest, SessionsLockUnlockAndAreRefused) {
   EXPECT_EQ(ResultOf(lock(*second, "U1", "false")), "FAIL");
   EXPECT_EQ(ResultOf(lock(*first, "U1", "false")), "OK");
   EXPECT_EQ(ResultOf(lock(*second, "U1,U9", "true")), "OK");
+  // A session's locks end with it.
+  EXPECT_EQ(ResultOf(lock(*first, "U1", "true")), "FAIL");
+  second->Post("client/loginout.jsp", {});
+  EXPECT_EQ(ResultOf(lock(*first, "U1", "true")), "OK");
 }
 
 }  // namespace

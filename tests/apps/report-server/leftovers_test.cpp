@@ -112,7 +112,8 @@ TEST_F(LeftoversTest, LeftoversOlderThanADayGoAtTheStart) {
 // at the next start; without it (a lost index) only the half file does.
 TEST_F(LeftoversTest, WhatAKillLeftInReceivedGoesAtTheStartAndItsNumberStaysUnused) {
   const auto upload = [](HttpClient& client, const std::string& name) {
-    const FilePart pkg{"pkg", name, "<head>\r\nuserid=U1\r\nbbq=202601\r\n</head>\r\n"};
+    // Each package its own bytes: one the server already holds is not stored again.
+    const FilePart pkg{"pkg", name, "<head>\r\nuserid=U1\r\nbbq=202601\r\n</head>\r\n" + name};
     return ResultOf(client.Post("client/uploaddata.jsp", {{"taskid", "t1"}}, &pkg));
   };
   for (const bool indexKept : {true, false}) {

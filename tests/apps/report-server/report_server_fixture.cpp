@@ -13,6 +13,7 @@ void ReportServerTest::SetUp() {
   tw::testing::ReportServerProcess::AddUser(serverRoot(), "u1", "secret", "Alice");
   WriteLocal("server/tasks/t1/task.txt", "caption=Monthly\r\nguid=G-1\r\nmajorVersion=2\r\n");
   WriteLocal("server/tasks/t1/package", "PKG");
+  tw::testing::ReportServerProcess::GrantUnits(serverRoot(), "t1", "u1", {"U1", "U2", "U3", "U9", "u1"});
 }
 
 void ReportServerTest::TearDown() {

@@ -1,6 +1,6 @@
 #pragma once
-// A report server folder with the account u1 ("secret") and the task t1, and the server
-// process started on it.
+// A report server folder with the account u1 ("secret"), the task t1 and the units u1 reports
+// for in it, and the server process started on it.
 #include <memory>
 #include <string>
 

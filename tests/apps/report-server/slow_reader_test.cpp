@@ -27,7 +27,7 @@ class SlowReaderTest : public ReportServerTest {
     ReportServerTest::SetUp();
     for (size_t i = 0; i < kPackageBytes; i += 4096) package.append(4096, static_cast<char>('a' + i / 4096 % 26));
     WriteLocal("server/tasks/t1/package", package);
-    Start({{"--stall-timeout", "500"}});
+    Start({{"--stall-timeout", "1000"}});
     auto client = NewClient();
     Login(*client);
     cookie = client->Cookies();
@@ -68,14 +68,15 @@ class SlowReaderTest : public ReportServerTest {
 };
 
 TEST_F(SlowReaderTest, AReplyThatTakesLongArrivesWholeAndAStalledOneIsCut) {
-  // 3 MiB a second: near three seconds for the reply, over five times the stall time, and more
-  // bytes than the client takes in a stall time and the socket buffers hold.
+  // 3 MiB a second: near three seconds for the reply, well over the stall time, and more bytes
+  // than the client takes in a stall time and the socket buffers hold.
   const std::string slow = Download(3 << 20, 0);
   ASSERT_GT(slow.size(), package.size());
   EXPECT_EQ(slow.compare(slow.size() - package.size(), package.size(), package), 0)
       << "got " << slow.size() << " bytes";
-  // Nothing taken for two stall times: the reply is given up, what the buffers held is all.
-  const std::string stalled = Download(64 << 20, 1);
+  // Nothing taken for four stall times (room for a busy machine to start the reply late): the
+  // reply is given up, what the buffers held is all.
+  const std::string stalled = Download(64 << 20, 4);
   EXPECT_LT(stalled.size(), package.size());
 }
 

@@ -22,6 +22,7 @@
 #include "platform/vcl/file_io.h"
 #include "platform/vcl/file_stream.h"
 #include "support/report_server_process.h"
+#include "support/sample_task_server.h"
 #include "support/temp_root.h"
 #include "support/test_paths.h"
 
@@ -138,12 +139,8 @@ TEST_F(HostProgramTest, NoCommandPrintsItsPassword) {
 // audited and submitted, and the program never shows the password.
 TEST_F(HostProgramTest, TheDemoRoadAgainstTheReportServer) {
   const std::string serverRoot = root() + "/server";
-  const std::string taskId = "{6A3C2E10-5B7D-4C1A-9E2F-000000000098}.1";
-  auto added = tw::testing::ReportServerProcess::Run(
-      {"--root", serverRoot, "--add-task", std::string(TW_SOURCE_DIR) + "/apps/tallyweir/sample-task/task"});
-  ASSERT_EQ(added.exitCode, 0) << added.err;
-  std::filesystem::rename(serverRoot + "/tasks/QYYB", serverRoot + "/tasks/" + taskId);
-  tw::testing::ReportServerProcess::AddUser(serverRoot, "u1", "s3cret", "Alice");
+  const std::string taskId = tw::testing::kSampleTaskId;
+  tw::testing::PublishSample(serverRoot);
   tw::testing::ReportServerProcess server(serverRoot);
   std::string published;
   std::ifstream listing(serverRoot + "/tasks/" + taskId + "/task.txt");

@@ -53,34 +53,32 @@ TEST_F(CellCommandsTest, GetSelectCellsOptions) {
 
 TEST_F(CellCommandsTest, RunScriptRunsATaskCommandScriptInsideItsFolder) {
   core::ForceDir(std::string(kRoadNrp) + "\\_script\\proc");
-  core::ForceDir("c:\\tw\\");
   core::str2file(
       "var l: TStringList;\r\nbegin\r\n  l := TStringList.Create;\r\n  l.Add('ran');\r\n"
-      "  l.SaveToFile('c:\\tw\\ran.txt');\r\n  l.Free;\r\nend.\r\n",
+      "  l.SaveToFile('" + std::string(kRoadNrp) + "\\ran.txt');\r\n  l.Free;\r\nend.\r\n",
       std::string(kRoadNrp) + "\\_script\\proc\\mark.spt");
   // A script the name would reach by climbing out of the script folder stays unrun.
   core::str2file(
       "var l: TStringList;\r\nbegin\r\n  l := TStringList.Create;\r\n  l.Add('out');\r\n"
-      "  l.SaveToFile('c:\\tw\\out.txt');\r\n  l.Free;\r\nend.\r\n",
+      "  l.SaveToFile('" + std::string(kRoadNrp) + "\\out.txt');\r\n  l.Free;\r\nend.\r\n",
       std::string(kRoadNrp) + "\\mark.spt");
   EXPECT_EQ(Run("RunScript ..\\proc\\..\\..\\mark"), "");
   EXPECT_EQ(Run("RunScript ..\\..\\mark"), "");
-  EXPECT_FALSE(vcl::FileExists("c:\\tw\\out.txt"));
-  EXPECT_FALSE(vcl::FileExists("c:\\tw\\ran.txt"));
+  EXPECT_FALSE(vcl::FileExists(std::string(kRoadNrp) + "\\out.txt"));
+  EXPECT_FALSE(vcl::FileExists(std::string(kRoadNrp) + "\\ran.txt"));
   EXPECT_EQ(Run("RunScript mark"), "");
-  EXPECT_EQ(core::file2str("c:\\tw\\ran.txt"), "ran\r\n");
+  EXPECT_EQ(core::file2str(std::string(kRoadNrp) + "\\ran.txt"), "ran\r\n");
 }
 
 TEST_F(CellCommandsTest, TaskScriptsReachTheControlsServerClient) {
   core::ForceDir(std::string(kRoadNrp) + "\\_script\\proc");
-  core::ForceDir("c:\\tw\\");
   core::str2file(
       "var l: TStringList;\r\nbegin\r\n  l := TStringList.Create;\r\n"
       "  if getPlugInServerCtrl = nil then l.Add('nil') else l.Add('client');\r\n"
-      "  l.SaveToFile('c:\\tw\\server.txt');\r\n  l.Free;\r\nend.\r\n",
+      "  l.SaveToFile('" + std::string(kRoadNrp) + "\\server.txt');\r\n  l.Free;\r\nend.\r\n",
       std::string(kRoadNrp) + "\\_script\\proc\\server.spt");
   EXPECT_EQ(Run("RunScript server"), "");
-  EXPECT_EQ(core::file2str("c:\\tw\\server.txt"), "client\r\n");
+  EXPECT_EQ(core::file2str(std::string(kRoadNrp) + "\\server.txt"), "client\r\n");
 }
 
 }  // namespace

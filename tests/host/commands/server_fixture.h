@@ -1,6 +1,7 @@
 #pragma once
 // The control over the loopback report server: a server root with the road task published
-// under its client key and an account "u1", and the start-up that logs in and opens the task.
+// under its client key, an account "u1" and its units, and the start-up that logs in and opens
+// the task.
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -31,6 +32,7 @@ class ServerStartUpTest : public StartUpTest {
     // The client keys tasks by "<guid>.<major version>".
     std::filesystem::rename(serverRoot + "/tasks/T29", serverRoot + "/tasks/" + kRoadId);
     tw::testing::ReportServerProcess::AddUser(serverRoot, "u1", "s3cret", "Alice");
+    tw::testing::ReportServerProcess::GrantUnits(serverRoot, kRoadId, "u1", {"U1", "U2", "U3", "U7", "U9"});
     StartServer("2026-12-13");
   }
   // The server's time zone (TZ): this process's unless a test names another.

@@ -30,9 +30,8 @@ TEST_F(StartUpTest, InitPluginTaskDirOpensTheLocalTaskAndRunsItsOpenScript) {
   core::str2file(
       "procedure onAfterOpen;\r\nvar l: TStringList;\r\nbegin\r\n  l := TStringList.Create;\r\n"
       "  l.Add('opened ' + getCurrentTask.getBbh.id + ' ' + getCurrentTask.getCurrentBbq);\r\n"
-      "  l.SaveToFile('c:\\tw\\opened.txt');\r\n  l.Free;\r\nend;\r\n\r\nbegin\r\nend.\r\n",
+      "  l.SaveToFile('" + std::string(kRoadNrp) + "\\opened.txt');\r\n  l.Free;\r\nend;\r\n\r\nbegin\r\nend.\r\n",
       std::string(kRoadNrp) + "\\_script\\event\\onOpenTask.spt");
-  core::ForceDir("c:\\tw\\");
   std::string result = control->doCommand2("InitPluginTaskDir taskdir=" + std::string(kRoadNrp) + "\\;" + kUnit);
   EXPECT_EQ(result, "");
   EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes[0]);
@@ -40,7 +39,7 @@ TEST_F(StartUpTest, InitPluginTaskDirOpensTheLocalTaskAndRunsItsOpenScript) {
   ASSERT_NE(task, nullptr);
   EXPECT_EQ(task->CurrentBbh.id, "U1");
   EXPECT_EQ(task->CurrentBbq, "202405--");
-  EXPECT_EQ(core::file2str("c:\\tw\\opened.txt"), "opened U1 202405--\r\n");
+  EXPECT_EQ(core::file2str(std::string(kRoadNrp) + "\\opened.txt"), "opened U1 202405--\r\n");
   EXPECT_TRUE(c->InitDone());
   EXPECT_EQ(c->steps, (std::vector<std::string>{
                           "SetServerUrl", "SetSilent", "InitDatasetName", "SetCurrentBBh", "setXXbDataCopy",

@@ -43,6 +43,7 @@ class TaskScriptUnitsTest : public LoadedTaskTest {
     LoadedTaskTest::TearDown();
   }
   std::unique_ptr<tw::testing::ReportServerProcess> server;
+  testing::TrustedTaskScripts trusted_;
 };
 
 // 0x00RRGGBB of a pixel of a picture file.

@@ -20,6 +20,7 @@ class ServerCtrlClassTest : public ReportScriptTest {
     ReportScriptTest::SetUp();
     tw::testing::ReportServerProcess::AddUser(root() + "/server", "u1", "secret", "Alice");
     WriteLocal("server/tasks/t1/task.txt", "caption=Monthly\r\nguid=G-1\r\nmajorVersion=2\r\n");
+    tw::testing::ReportServerProcess::GrantUnits(root() + "/server", "t1", "u1", {"U1", "U2", "U7", "U8"});
     server = std::make_unique<tw::testing::ReportServerProcess>(root() + "/server");
     plugin = std::make_unique<server::TRpServer>();
     plugin->SetServerUrl(server->url());

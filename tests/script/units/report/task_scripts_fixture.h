@@ -5,6 +5,7 @@
 
 #include "model/task/task_scripts_seam.h"
 #include "platform/text/win_path.h"
+#include "script/script_test_kit.h"
 #include "script/task_script_mgr.h"
 #include "script/units/rptask/rptask_fixture.h"
 #include "support/test_paths.h"
@@ -25,6 +26,7 @@ class TaskScriptsTest : public RpTaskTest {
     RpTaskTest::TearDown();
     model::SetTaskScriptsCreator({});
   }
+  TrustedTaskScripts trusted_;
 };
 
 }  // namespace tw::script::testing

@@ -7,6 +7,7 @@
 #include "model/task/task_scripts_seam.h"
 #include "platform/text/win_path.h"
 #include "platform/vcl/file_io.h"
+#include "script/script_test_kit.h"
 #include "script/task_script_mgr.h"
 #include "script/units/rptask/rptask_fixture.h"
 #include "support/test_paths.h"
@@ -28,6 +29,7 @@ class OnAfterOpenTest : public RpTaskTest {
     RpTaskTest::TearDown();
     model::SetTaskScriptsCreator({});
   }
+  TrustedTaskScripts trusted_;
 };
 
 TEST_F(OnAfterOpenTest, TheScriptWritesPeriodsUnitsAndCodesAsTheModelHasThem) {
