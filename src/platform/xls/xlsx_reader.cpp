@@ -23,6 +23,12 @@
 namespace xls {
 namespace {
 
+// A part's tree parsed in place: its texts point into the part's own bytes, kept beside it, so a
+// part of megabytes is neither copied nor held twice.
+struct PartDocument : pugi::xml_document {
+  std::string bytes;
+};
+
 const char* const kBorderStyles[] = {"none",         "thin",          "medium",     "dashed",
                                      "dotted",       "thick",         "double",     "hair",
                                      "mediumDashed", "dashDot",       "mediumDashDot",
@@ -58,15 +64,16 @@ class XlsxReader {
   // Parses a part into doc; a missing part is an error when required. No part is read twice:
   // sheets that name one part (or a part of the workbook's own) refuse the workbook, as they
   // would take its room and time once per sheet.
-  bool LoadPart(const std::string& name, pugi::xml_document& doc, bool required) {
+  bool LoadPart(const std::string& name, PartDocument& doc, bool required) {
     auto it = parts_.find(text::AnsiLowerCase(name));
     if (it == parts_.end()) {
       if (required) Damaged("缺少 " + name);
       return false;
     }
     if (!loaded_.insert(it->second).second) Damaged("多个工作表共用部件 " + name);
-    const std::string bytes = zip_->Read(it->second);
-    const pugi::xml_parse_result result = doc.load_buffer(bytes.data(), bytes.size());
+    doc.reset();
+    doc.bytes = zip_->Read(it->second);
+    const pugi::xml_parse_result result = doc.load_buffer_inplace(doc.bytes.data(), doc.bytes.size());
     if (!result) Damaged(name + ": " + result.description());
     return true;
   }
@@ -82,7 +89,7 @@ class XlsxReader {
   }
 
   void ReadSharedStrings() {
-    pugi::xml_document doc;
+    PartDocument doc;
     if (!LoadPart(RelTarget("sharedStrings", "xl/sharedStrings.xml"), doc, false)) return;
     for (pugi::xml_node si : doc.child("sst").children("si")) strings_.push_back(ItemText(si));
   }
@@ -144,7 +151,7 @@ class XlsxReader {
   }
 
   void ReadStyles() {
-    pugi::xml_document doc;
+    PartDocument doc;
     if (!LoadPart(RelTarget("styles", "xl/styles.xml"), doc, false)) {
       xfFormats_.push_back(0);
       return;
@@ -210,7 +217,7 @@ class XlsxReader {
   void LoadWorkbookRels() {
     if (relsLoaded_) return;
     relsLoaded_ = true;
-    pugi::xml_document doc;
+    PartDocument doc;
     if (!LoadPart("xl/_rels/workbook.xml.rels", doc, false)) return;
     for (pugi::xml_node r : doc.child("Relationships").children("Relationship")) {
       std::string target = r.attribute("Target").as_string();
@@ -220,7 +227,7 @@ class XlsxReader {
   }
 
   void ReadSheets() {
-    pugi::xml_document doc;
+    PartDocument doc;
     // An OpenDocument file is a zip package too; say what it is rather than what it lacks.
     if (!HasPart("xl/workbook.xml") && HasPart("mimetype") &&
         zip_->Read(parts_.at("mimetype")).rfind("application/vnd.oasis.opendocument", 0) == 0)
@@ -298,7 +305,7 @@ class XlsxReader {
   }
 
   void ReadSheet(const std::string& part, Sheet& sheet) {
-    pugi::xml_document doc;
+    PartDocument doc;
     LoadPart(part, doc, true);
     pugi::xml_node ws = doc.child("worksheet");
     for (pugi::xml_node col : ws.child("cols").children("col")) {
