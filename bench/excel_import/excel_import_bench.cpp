@@ -7,6 +7,11 @@
 //   python3 -c "import openpyxl,time,sys; t=time.perf_counter(); wb=openpyxl.load_workbook(sys.argv[1],
 //     read_only=True); n=sum(1 for r in wb.active.iter_rows(values_only=True)); print(n, time.perf_counter()-t)"
 //     <the file kept with KEEP_BOOK=path>
+//
+// 15 Dec 2026, 10,000 rows, medians of three interleaved runs on one pinned core of a loaded
+// machine: before the entry read into a buffer of its size and the in-place parse 70 ms and 2,819
+// page faults a read, after 32 ms and 612; openpyxl 3.0.9 (read_only, every row's values) 250 ms,
+// so 0.13x of openpyxl's time (0.28x before).
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>

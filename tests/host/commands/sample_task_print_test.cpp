@@ -18,6 +18,7 @@
 #include "platform/print/back_end.h"
 #include "platform/text/encoding.h"
 #include "platform/text/win_path.h"
+#include "support/page_count_script.h"
 #include "support/pdf_tools.h"
 #include "platform/win/win.h"
 #include "view/book/tab_set.h"
@@ -169,10 +170,7 @@ TEST_F(SampleTaskPrintTest, APageCountHandlerThatCancelsLeavesTheLayoutsPages) {
                {"raise Exception.Create('纸张不足');", 0}};
   for (const auto& k : cases) {
     SCOPED_TRACE(k.ending);
-    core::str2file(std::string("procedure onCalcPrintPageCount(rpt: TReport; var pagecount: integer);\r\n"
-                               "begin\r\n  pagecount := 3;\r\n  ") +
-                       k.ending + "\r\nend;\r\nbegin end.\r\n",
-                   events + "\\onPaintReport.spt");
+    core::str2file(tw::testing::PageCountScript(k.ending), events + "\\onPaintReport.spt");
     // The scripts are read by a task as it opens.
     c->Workspace()->CloseTask();
     Open();
