@@ -4,6 +4,11 @@
 // surface. The *First benchmarks time one print in a process that has drawn no page yet (its
 // fonts started, as after a report was shown): run each alone, e.g. --benchmark_filter=FirstPrint.
 // Both report the bytes of the written PDF per page (pdf_bytes_per_page).
+//
+// 15 Dec 2026, steady prints (medians of 3 repetitions, 8 interleaved processes on one pinned
+// core of a loaded machine): with the heap room given back at each document's end the print took
+// a median 1.46x the cairo program's time (1.28-1.68x) and the process 7,370 page faults; with
+// the room kept across documents 1.36x (1.23-1.46x) and 3,487.
 #include <benchmark/benchmark.h>
 
 #include <cairo-pdf.h>

@@ -204,11 +204,12 @@ void PaintPlanarPage(TReportPrint& print, TReport& model, TPrintInfo& info, bool
 
   // The other rows; those below the data row follow the last printed row.
   const int hjRow = model.Report()->GetHjRow();
+  bool onTotalRecord = false;
   for (int i = 0; i < rowCount; ++i) {
     if (i == d) continue;
     if (i == hjRow && data2) {
       const model::TBbh unit = task->getBbh();
-      data2->SeekHjRow(task->getCurrentBbq(), unit.id, unit.type_, false);
+      onTotalRecord = data2->SeekHjRow(task->getCurrentBbq(), unit.id, unit.type_, false);
     }
     int rowBottom = y;
     for (int j = 0; j < colCount; ++j) {
@@ -241,6 +242,9 @@ void PaintPlanarPage(TReportPrint& print, TReport& model, TPrintInfo& info, bool
           else if (IsTotalLabel(text)) text = "本页小计";
         } else if (info.SumOnPerPage == 0 && !lastPage) {
           text.clear();
+        } else if (numeric && onTotalRecord) {
+          // A total shows in its column's format, as the rows above it and the screen do.
+          text = dataCell->FormatValueText(data->getStringByName(dataCell->getFieldName()));
         }
         if (numeric && !info.PrintZero) FilterDisplayText(info, *dataCell, text);
         cell = model.GetContextCell(i, j);

@@ -13,6 +13,14 @@
 
 namespace printing {
 
+namespace {
+
+// Room for the compression state of a document's open streams and what else a page frees
+// beside them.
+constexpr size_t kPageBufferRoom = size_t{4} << 20;
+
+}  // namespace
+
 TPrinter::~TPrinter() {
   Abort();
   DropInfoDc();
@@ -46,6 +54,7 @@ void TPrinter::Refresh() {
 void TPrinter::Reset() {
   Abort();
   DropInfoDc();
+  pageBuffers_.Close();
   loaded_ = false;
   infos_.clear();
   names_.clear();
@@ -151,6 +160,7 @@ void TPrinter::BeginDoc() {
   int fd = mkstemps(pattern.data(), 4);
   if (fd < 0) throw PrintError("Cannot create the print document");
   close(fd);
+  pageBuffers_.Open(kPageBufferRoom);
   win::HDC dc = win::CreatePrinterDC(Page());
   win::DOCINFO info;
   info.lpszDocName = Title.c_str();

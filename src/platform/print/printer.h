@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/print/back_end.h"
+#include "platform/win/heap_room.h"
 #include "platform/win/print_dc.h"
 
 namespace printing {
@@ -93,6 +94,11 @@ class TPrinter {
   std::string jobPrinter_;
   std::string jobMedia_;
   int pageNumber_ = 0;
+  // The buffers a document makes and frees at every page (the compression state of its open
+  // streams, some 300 KB each) land in this room, opened with the first document and kept
+  // across the documents that follow, so that each page and each document does not take them
+  // from the system and give them back again.
+  win::HeapRoom pageBuffers_;
 };
 
 // The process-wide printer.

@@ -17,7 +17,6 @@
 #include "platform/win/dc.h"
 #include "platform/win/gdi.h"
 #include "platform/win/gdi_state.h"
-#include "platform/win/heap_room.h"
 
 namespace win {
 namespace detail {
@@ -75,9 +74,6 @@ struct PrinterJob {
   bool failed = false;
   int pagesDone = 0;
   int jobNumber = 0;
-  // Each page's compression buffers, made and freed by the document at every page, are kept
-  // in this room between the pages of a document.
-  HeapRoom pageBuffers;
 
   ~PrinterJob() {
     DropLayer();
@@ -243,9 +239,6 @@ PrinterJob* JobOf(HDC dc) {
 }
 
 int g_jobNumber = 0;
-// Room for the compression state of the document's open streams (some 300 KB each) and what
-// else a page frees beside them.
-constexpr size_t kPageBufferRoom = size_t{4} << 20;
 
 }  // namespace
 }  // namespace detail
@@ -280,7 +273,6 @@ int StartDoc(HDC dc, const DOCINFO* info) {
   if (info->lpszDocName && *info->lpszDocName)
     cairo_pdf_surface_set_metadata(pdf, CAIRO_PDF_METADATA_TITLE, text::GbkToUtf8(info->lpszDocName).c_str());
   cairo_pdf_surface_set_metadata(pdf, CAIRO_PDF_METADATA_CREATOR, "Tallyweir");
-  job->pageBuffers.Open(kPageBufferRoom);
   job->document = pdf;
   job->output = info->lpszOutput;
   job->pagesDone = 0;
@@ -317,7 +309,6 @@ int EndDoc(HDC dc) {
   bool ok = !job->failed && cairo_surface_status(job->document) == CAIRO_STATUS_SUCCESS;
   cairo_surface_destroy(job->document);
   job->document = nullptr;
-  job->pageBuffers.Close();
   if (!ok) std::remove(job->output.c_str());
   job->output.clear();
   return ok ? 1 : SP_ERROR;
@@ -331,7 +322,6 @@ int AbortDoc(HDC dc) {
   cairo_surface_finish(job->document);
   cairo_surface_destroy(job->document);
   job->document = nullptr;
-  job->pageBuffers.Close();
   std::remove(job->output.c_str());
   job->output.clear();
   return 1;

@@ -1,11 +1,12 @@
 #include "platform/xls/compound_file.h"
 
+#include <gsf/gsf-infile-impl.h>
 #include <gsf/gsf-infile-msole.h>
 #include <gsf/gsf-infile.h>
 #include <gsf/gsf-input-stdio.h>
 #include <gsf/gsf-input.h>
 
-#include <atomic>
+#include <iterator>
 #include <mutex>
 #include <string_view>
 
@@ -37,48 +38,44 @@ struct OwnedError {
 }
 
 // While a thread reads a document, the reader library's own messages on that thread (assertions
-// and warnings about a damaged document, in its domains or in none) are dropped: the read reports
-// the damage by its error, not by lines on the host's console. The filter stands in front of
-// GLib's default handler only while some thread reads, and passes everything else on to the
-// handler it stands in front of: messages of other threads, other domains, fatal ones. Handlers
-// installed for a domain keep their messages untouched.
-// GLib hands back the earlier default handler but not its user data: it is passed on with none,
-// as GLib's own handler and the ones this program's hosts install expect.
-bool LibraryDomain(const gchar* domain) {
-  if (domain == nullptr) return true;
-  const std::string_view name(domain);
-  return name == "libgsf" || name.starts_with("libgsf:");
-}
+// and warnings about a damaged document) are dropped: the read reports the damage by its error,
+// not by lines on the host's console. Only the library's own log domains get a handler, and only
+// while some thread reads; the process-wide default handler, which the host may have set with data
+// of its own, is never touched. A message of another thread, or a fatal one, that meets the
+// handler goes on to GLib's default handler.
+constexpr const char* kLibraryDomains[] = {"libgsf", "libgsf:msole"};
 
 class QuietReading {
  public:
   QuietReading() : outer_(t_reading) {
     const std::lock_guard<std::mutex> lock(mutex_);
-    if (readers_++ == 0) previous_ = g_log_set_default_handler(Filter, nullptr);
+    if (readers_++ == 0)
+      for (size_t i = 0; i < std::size(kLibraryDomains); ++i)
+        handlers_[i] = g_log_set_handler(kLibraryDomains[i],
+                                         static_cast<GLogLevelFlags>(G_LOG_LEVEL_MASK | G_LOG_FLAG_FATAL |
+                                                                     G_LOG_FLAG_RECURSION),
+                                         Filter, nullptr);
     t_reading = true;
   }
   ~QuietReading() {
     t_reading = outer_;
     const std::lock_guard<std::mutex> lock(mutex_);
     if (--readers_ > 0) return;
-    // A handler installed meanwhile stays.
-    const GLogFunc current = g_log_set_default_handler(previous_.load(), nullptr);
-    if (current != Filter) g_log_set_default_handler(current, nullptr);
+    for (size_t i = 0; i < std::size(kLibraryDomains); ++i) g_log_remove_handler(kLibraryDomains[i], handlers_[i]);
   }
   QuietReading(const QuietReading&) = delete;
   QuietReading& operator=(const QuietReading&) = delete;
 
  private:
   static void Filter(const gchar* domain, GLogLevelFlags level, const gchar* message, gpointer) {
-    if (t_reading && (level & G_LOG_FLAG_FATAL) == 0 && LibraryDomain(domain)) return;
-    // A thread that looked the handler up just before the last read ended still arrives here.
-    previous_.load()(domain, level, message, nullptr);
+    if (t_reading && (level & G_LOG_FLAG_FATAL) == 0) return;
+    g_log_default_handler(domain, level, message, nullptr);
   }
 
   static inline thread_local bool t_reading = false;
   static inline std::mutex mutex_;
   static inline int readers_ = 0;
-  static inline std::atomic<GLogFunc> previous_{g_log_default_handler};
+  static inline guint handlers_[std::size(kLibraryDomains)] = {};
   const bool outer_;
 };
 
@@ -91,7 +88,10 @@ std::optional<std::string> ReadCompoundStream(std::string_view path, const char*
   if (file.object == nullptr) Damaged(path, "无法打开文件 (" + error.Text() + ")");
   Owned<GsfInfile> ole{gsf_infile_msole_new(file.object, &error.error)};
   if (ole.object == nullptr) Damaged(path, "文件已损坏 (" + error.Text() + ")");
-  Owned<GsfInput> stream{gsf_infile_child_by_name(ole.object, name)};
+  // The class's own lookup hands a damaged stream's reason back instead of logging it without a
+  // domain, where only the host's own handler could hear it.
+  Owned<GsfInput> stream{G_TYPE_INSTANCE_GET_CLASS(ole.object, GSF_INFILE_TYPE, GsfInfileClass)->child_by_name(ole.object, name, &error.error)};
+  if (error.error != nullptr) Damaged(path, "文件已损坏 (" + error.Text() + ")");
   if (stream.object == nullptr) return std::nullopt;
   const gsf_off_t size = gsf_input_size(stream.object);
   if (size < 0 || static_cast<unsigned long long>(size) > maxBytes) Damaged(path, "工作簿数据过大");

@@ -23,6 +23,12 @@
 namespace xls {
 namespace {
 
+// A part's tree parsed in place: its texts point into the part's own bytes, kept beside it, so a
+// part of megabytes is neither copied nor held twice.
+struct PartDocument : pugi::xml_document {
+  std::string bytes;
+};
+
 const char* const kBorderStyles[] = {"none",         "thin",          "medium",     "dashed",
                                      "dotted",       "thick",         "double",     "hair",
                                      "mediumDashed", "dashDot",       "mediumDashDot",
@@ -38,7 +44,7 @@ class XlsxReader {
       for (int i = 0; i < zip.Count(); ++i) parts_[text::AnsiLowerCase(zip.Name(i))] = i;
       zip_ = &zip;
       book_.SetSourceFormat(FileFormat::kXlsx);
-      pugi::xml_document workbook;
+      PartDocument workbook;
       LoadWorkbook(workbook);
       date1904_ = workbook.child("workbook").child("workbookPr").attribute("date1904").as_bool();
       ReadSharedStrings();
@@ -65,15 +71,17 @@ class XlsxReader {
   // Parses a part into doc; a missing part is an error when required. No part is read twice:
   // sheets that name one part (or a part of the workbook's own) refuse the workbook, as they
   // would take its room and time once per sheet.
-  bool LoadPart(const std::string& name, pugi::xml_document& doc, bool required) {
+  bool LoadPart(const std::string& name, PartDocument& doc, bool required) {
     auto it = parts_.find(text::AnsiLowerCase(name));
     if (it == parts_.end()) {
       if (required) Damaged("缺少 " + name);
       return false;
     }
     if (!loaded_.insert(it->second).second) Damaged("多个工作表共用部件 " + name);
-    const std::string bytes = zip_->Read(it->second);
-    const pugi::xml_parse_result result = doc.load_buffer(bytes.data(), bytes.size(), pugi::parse_default | pugi::parse_doctype);
+    doc.reset();
+    doc.bytes = zip_->Read(it->second);
+    const pugi::xml_parse_result result =
+        doc.load_buffer_inplace(doc.bytes.data(), doc.bytes.size(), pugi::parse_default | pugi::parse_doctype);
     if (!result) Damaged(name + ": " + result.description());
     // No part of a workbook declares a document type: one that does brings entities, which are
     // neither expanded nor taken as text.
@@ -93,7 +101,7 @@ class XlsxReader {
   }
 
   void ReadSharedStrings() {
-    pugi::xml_document doc;
+    PartDocument doc;
     if (!LoadPart(RelTarget("sharedStrings", "sharedStrings.xml"), doc, false)) return;
     for (pugi::xml_node si : doc.child("sst").children("si")) strings_.push_back(ItemText(si));
   }
@@ -146,7 +154,7 @@ class XlsxReader {
     const size_t slash = source.rfind('/') + 1;  // 0 for a part at the root and for the package
     const std::string name = source.substr(0, slash) + "_rels/" + source.substr(slash) + ".rels";
     std::map<std::string, Rel> rels;
-    pugi::xml_document doc;
+    PartDocument doc;
     if (!LoadPart(name, doc, false)) return rels;
     for (pugi::xml_node r : doc.child("Relationships").children("Relationship")) {
       if (std::string(r.attribute("TargetMode").as_string()) == "External") continue;
@@ -158,7 +166,7 @@ class XlsxReader {
 
   // The workbook part, found as the package's relationships name it ("xl/workbook.xml" when
   // they do not), parsed; then its own relationships.
-  void LoadWorkbook(pugi::xml_document& doc) {
+  void LoadWorkbook(PartDocument& doc) {
     for (const auto& [id, rel] : ReadRels(""))
       if (IsOfType(rel.type, "officeDocument")) {
         workbookPart_ = rel.target;
@@ -213,7 +221,7 @@ class XlsxReader {
   }
 
   void ReadStyles() {
-    pugi::xml_document doc;
+    PartDocument doc;
     if (!LoadPart(RelTarget("styles", "styles.xml"), doc, false)) {
       xfFormats_.push_back(0);
       return;
@@ -349,7 +357,7 @@ class XlsxReader {
   }
 
   void ReadSheet(const std::string& part, Sheet& sheet) {
-    pugi::xml_document doc;
+    PartDocument doc;
     LoadPart(part, doc, true);
     pugi::xml_node ws = doc.child("worksheet");
     for (pugi::xml_node col : ws.child("cols").children("col")) {

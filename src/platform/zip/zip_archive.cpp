@@ -170,10 +170,16 @@ std::string ZipReader::Read(int index, size_t maxBytes) const {
   if ((st.valid & ZIP_STAT_SIZE) && st.size > maxBytes) Fail(path_, "cannot read", tooLarge);
   zip_file_t* file = zip_fopen_index(archive_, static_cast<zip_uint64_t>(index), 0);
   if (!file) Fail(path_, "cannot read", ArchiveReason(archive_));
-  std::string bytes;
+  // An entry of known size is read straight into a buffer of that size (one allocation, no copy);
+  // what comes beyond it, or an entry of unknown size, is read on in blocks.
+  std::string bytes((st.valid & ZIP_STAT_SIZE) ? static_cast<size_t>(st.size) : 0, '\0');
+  size_t done = 0;
+  zip_int64_t n = 1;
+  while (done < bytes.size() && (n = zip_fread(file, bytes.data() + done, bytes.size() - done)) > 0)
+    done += static_cast<size_t>(n);
+  bytes.resize(done);
   char block[65536];
-  zip_int64_t n;
-  while ((n = zip_fread(file, block, sizeof block)) > 0) {
+  while (n > 0 && (n = zip_fread(file, block, sizeof block)) > 0) {
     bytes.append(block, static_cast<size_t>(n));
     if (bytes.size() > maxBytes) break;
   }

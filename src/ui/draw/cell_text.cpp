@@ -123,7 +123,13 @@ bool ShrinkFontStep(ICellCanvas& canvas) {
   if (canvas.TextExtent(kProbe).Width < w0) return true;
   // Negative heights are character heights: the smaller font lies the other way.
   canvas.SetFontHeight(h + 1);
-  return canvas.TextExtent(kProbe).Width < w0;
+  if (canvas.TextExtent(kProbe).Width < w0) return true;
+  // Widths are whole units: at small sizes (a page's cells are measured in the sheet's units)
+  // "啊" may stay as wide one step down while a long line still narrows. The step nearer to zero
+  // is taken while there is one; without one the font stays at the second try.
+  if (h >= -1 && h <= 1) return false;
+  canvas.SetFontHeight(h < 0 ? h + 1 : h - 1);
+  return true;
 }
 
 void ShrinkFontToFit(ICellCanvas& canvas, int boxWidth, int boxHeight, const std::string& text) {

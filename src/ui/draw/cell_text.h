@@ -25,7 +25,8 @@ void GetCellTextRects(ICellCanvas& canvas, const TRect& rect, const std::string&
 
 // Makes the font smaller until the text's lines fit the box or no step helps.
 void ShrinkFontToFit(ICellCanvas& canvas, int boxWidth, int boxHeight, const std::string& text);
-// True when one step made "啊" narrower (see cell_text.cpp for the two tries).
+// True when one step made "啊" narrower (see cell_text.cpp for the two tries), or, when neither
+// try changed its width, when the font could still step nearer to zero height.
 bool ShrinkFontStep(ICellCanvas& canvas);
 // Appends the pieces of one line that fit the rectangle's width.
 void WrapLineToWidth(std::vector<std::string>& lines, ICellCanvas& canvas, const TRect& rect,

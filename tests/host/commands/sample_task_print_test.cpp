@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "core/file_funcs.h"
+#include "core/folder_funcs.h"
 #include "host/commands/startup_fixture.h"
 #include "host/control/pdf_file_printer.h"
 #include "model/api/report_data_interfaces.h"
@@ -16,6 +18,7 @@
 #include "platform/print/back_end.h"
 #include "platform/text/encoding.h"
 #include "platform/text/win_path.h"
+#include "support/page_count_script.h"
 #include "support/pdf_tools.h"
 #include "platform/win/win.h"
 #include "view/book/tab_set.h"
@@ -51,10 +54,13 @@ class SampleTaskPrintTest : public StartUpTest {
     std::filesystem::create_directories(folder);
     std::filesystem::copy(std::string(TW_SOURCE_DIR) + "/apps/tallyweir/sample-task/task", folder,
                           std::filesystem::copy_options::recursive);
+    Open();
+    boxes.clear();
+  }
+  void Open() {
     control->doCommand2(std::string("InitPluginTaskDir taskdir=") + kSampleDir + "\\;bbq=" + kSamplePeriod +
                         ";userid=U1;btype=0;username=东方机械有限公司;upid=G01");
     ASSERT_NE(c->Task(), nullptr);
-    boxes.clear();
   }
   void TearDown() override {
     if (c && c->Workspace()) c->Workspace()->CloseTask();
@@ -71,8 +77,9 @@ class SampleTaskPrintTest : public StartUpTest {
     const std::vector<std::string> jobs = Jobs();
     return jobs.size() > before ? jobs.back() : std::string();
   }
-  // The sales rows entered for the unit, then the task calculated as the user's command does.
-  void EnterSales() {
+  // The sales rows entered for the unit, then the task calculated as the user's command does;
+  // the last row's remark may be another one.
+  void EnterSales(const char* lastRemark = nullptr) {
     core::Ref<model::IReport> sales = c->Task()->GetITask(true)->getReportByName("SRMX");
     ASSERT_TRUE(sales);
     core::Ref<model::IReportData2> rows = sales->getData2();
@@ -82,10 +89,19 @@ class SampleTaskPrintTest : public StartUpTest {
       rows->setStringByName("A2", row.code);
       rows->setStringByName("B2", row.quantity);
       rows->setStringByName("C2", row.price);
-      rows->setStringByName("E2", row.remark);
+      rows->setStringByName("E2", lastRemark && &row == &std::end(kSales)[-1] ? lastRemark : row.remark);
       rows->post(true);
     }
     Run("CalculateAll");
+  }
+  // Prints the current report through the print dialog onto the office printer.
+  std::string PrintedByDialog() {
+    win::SetAnswerProvider([&](win::Question& q) {
+      if (q.kind == "Dialog" && q.text == output::kPrintSelectPageTemplate) return win::IDOK;
+      boxes.push_back(q.text);
+      return 0;
+    });
+    return PrintedBy("Print");
   }
   static std::string U(const std::string& gbk) { return text::GbkToUtf8(gbk); }
   static bool Has(const std::string& text, const std::string& gbk) { return text.find(U(gbk)) != std::string::npos; }
@@ -105,6 +121,77 @@ TEST_F(SampleTaskPrintTest, TheSalesListPrintsEveryRow) {
   EXPECT_TRUE(Has(text, "合计")) << text;
   EXPECT_TRUE(Has(text, "13.00")) << text;  // the quantities added up
   EXPECT_TRUE(Has(text, "第1页 共1页")) << text;
+}
+
+// The sales list on paper, printed by the page's command and through the print dialog: every
+// total in its column's format as the rows and the screen show them, and a remark as long as its
+// field holds drawn whole, in a smaller font, inside the list's right border.
+TEST_F(SampleTaskPrintTest, TheSalesListPrintsFormattedTotalsAndWholeRemarks) {
+  const char* kLongRemark = "华东区域重点客户年度框架协议首批交付设备";  // 40 bytes, the field's length
+  ASSERT_EQ(std::string(kLongRemark).size(), 40u);
+  EnterSales(kLongRemark);
+  c->Workspace()->GetTabset().SelectReport("SRMX");
+  for (const bool dialog : {false, true}) {
+    SCOPED_TRACE(dialog ? "Print" : "SilentPrint");
+    const std::string pdf = dialog ? PrintedByDialog() : PrintedBy("SilentPrint SRMX");
+    ASSERT_FALSE(pdf.empty()) << ::testing::PrintToString(boxes);
+    const std::string text = tw::testing::PdfText(pdf, 1);
+    // Quantities 13, amounts 300,000 + 240,000 + 60,000 + 60,000 + 18,000; prices are not added.
+    EXPECT_TRUE(Has(text, "678,000.00")) << text;
+    EXPECT_TRUE(Has(text, "13.00")) << text;
+    EXPECT_FALSE(Has(text, "678000.00")) << text;
+    const std::vector<tw::testing::PdfWord> words = tw::testing::PdfWords(pdf, 1);
+    const tw::testing::PdfWord* code = tw::testing::FindPdfWord(words, U("产品代码"));
+    const tw::testing::PdfWord* quantity = tw::testing::FindPdfWord(words, U("数量"));
+    const tw::testing::PdfWord* remark = tw::testing::FindPdfWord(words, U(kLongRemark));
+    ASSERT_TRUE(code && quantity && remark) << text;
+    // The headings' centres give the scale; the columns are 150, 90, 90, 120 and 180 wide.
+    const double centre = (code->xMin + code->xMax) / 2;
+    const double scale = ((quantity->xMin + quantity->xMax) / 2 - centre) / (75 + 45);
+    const double rightBorder = centre - 75 * scale + (150 + 90 + 90 + 120 + 180) * scale;
+    EXPECT_LE(remark->xMax, rightBorder);
+    EXPECT_GE(remark->xMin, rightBorder - 180 * scale);
+  }
+}
+
+// A page count handler among the task's event scripts that raises "cancel", or raises without a
+// word, after setting the count leaves the pages the layout counted; another message stops the
+// print, shown wrapped as a failure to reach the printer, with nothing printed. Printed by the
+// page's command and through the print dialog.
+TEST_F(SampleTaskPrintTest, APageCountHandlerThatCancelsLeavesTheLayoutsPages) {
+  const std::string events = std::string(kSampleDir) + "\\_script\\event";
+  core::ForceDir(events);
+  const struct {
+    const char* ending;
+    int pages;  // 0: nothing printed
+  } cases[] = {{"", 3},
+               {"raise Exception.Create('cancel');", 1},
+               {"raise Exception.Create('');", 1},
+               {"raise Exception.Create('纸张不足');", 0}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.ending);
+    core::str2file(tw::testing::PageCountScript(k.ending), events + "\\onPaintReport.spt");
+    // The scripts are read by a task as it opens.
+    c->Workspace()->CloseTask();
+    Open();
+    EnterSales();
+    c->Workspace()->GetTabset().SelectReport("SRMX");
+    for (const bool dialog : {false, true}) {
+      SCOPED_TRACE(dialog ? "Print" : "SilentPrint");
+      boxes.clear();
+      const std::string pdf = dialog ? PrintedByDialog() : PrintedBy("SilentPrint SRMX");
+      if (k.pages == 0) {
+        EXPECT_TRUE(pdf.empty());
+        ASSERT_EQ(boxes.size(), 1u) << ::testing::PrintToString(boxes);
+        const std::string wrapped = "访问打印机失败！\r\n运行脚本事件(onCalcPrintPageCount)出现异常：\r\n纸张不足";
+        EXPECT_TRUE(boxes[0].ends_with(wrapped)) << U(boxes[0]);
+        continue;
+      }
+      EXPECT_TRUE(boxes.empty()) << ::testing::PrintToString(boxes);
+      ASSERT_FALSE(pdf.empty());
+      EXPECT_EQ(tw::testing::PdfPageCount(pdf), k.pages);
+    }
+  }
 }
 
 // Every report into one document, each laid out as its own print lays it out: every page ends

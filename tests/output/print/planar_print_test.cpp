@@ -42,7 +42,7 @@ using PlanarPrintTest = testing::PlanarPrintTest;
 
 TEST_F(PlanarPrintTest, PagesFollowTheTotalRowRule) {
   // Page sums of the unmarked rows, formatted by the amount cell: 1..10 without 5, then 11..20.
-  // The total row shows the unit's total as the data hold it.
+  // The total row shows the unit's total in the amount cell's format, as the rows do.
   const char* pageSums[] = {"50,000", "155,000"};
   struct Case {
     int rule;
@@ -62,7 +62,8 @@ TEST_F(PlanarPrintTest, PagesFollowTheTotalRowRule) {
         EXPECT_TRUE(Has(text, pageSums[page - 1]));
       }
       const bool total = c.totalEvery || (last && c.totalLast);
-      EXPECT_EQ(Has(text, "276000"), total);
+      EXPECT_EQ(Has(text, "276,000"), total);
+      EXPECT_FALSE(Has(text, "276000"));
       EXPECT_EQ(Has(text, "合"), total);
       EXPECT_TRUE(Has(text, page == 1 ? "r01" : page == 2 ? "r11" : "r21"));
       EXPECT_FALSE(Has(text, page == 1 ? "r11" : page == 2 ? "r21" : "r10"));

@@ -9,6 +9,7 @@
 #include "platform/print/back_end.h"
 #include "platform/text/encoding.h"
 #include "script/task_script_mgr.h"
+#include "support/page_count_script.h"
 #include "support/pdf_tools.h"
 #include "output/print/road_print_fixture.h"
 
@@ -57,10 +58,7 @@ TEST_F(TaskScriptPaintTest, APageCountScriptThatCancelsLeavesTheComputedPages) {
   } cases[] = {{"", 3}, {"raise Exception.Create('cancel');", 1}, {"raise Exception.Create('');", 1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.ending);
-    core::str2file(std::string("procedure onCalcPrintPageCount(rpt: TReport; var pagecount: integer);\r\n"
-                               "begin\r\n  pagecount := 3;\r\n  ") +
-                       c.ending + "\r\nend;\r\nbegin end.\r\n",
-                   events + "\\onPaintReport.spt");
+    core::str2file(tw::testing::PageCountScript(c.ending), events + "\\onPaintReport.spt");
     script::TScriptTaskMgr scripts(script::TaskScriptFolder(testing::kRoadDir), &task);
     task.SetScripts(&scripts);
     TReportPrint print;

@@ -92,6 +92,25 @@ TEST(CellText, ShrinkStepsTowardsSmallerFonts) {
   EXPECT_EQ(canvas.GetFontHeight(), 1);  // and the font stays at the second try
 }
 
+// A canvas whose widths are whole units of a coarser scale, as a printed page's cells are
+// measured in the sheet's units: one height step may leave "啊" as wide as before.
+class CoarseCanvas : public TestCanvas {
+ public:
+  TSize TextExtent(const std::string& text) override {
+    const TSize fine = TestCanvas::TextExtent(text);
+    return {(fine.Width * 2 + 2) / 3, fine.Height};
+  }
+};
+
+TEST(CellText, ShrinkingGoesOnPastAStepThatLeavesTheProbeAsWide) {
+  CoarseCanvas canvas;
+  canvas.SetFontHeight(-13);
+  const std::string text = "华东区域重点客户年度框架协议首批交付设备";
+  ShrinkFontToFit(canvas, 100, 25, text);
+  EXPECT_LE(canvas.TextExtent(text).Width, 100);
+  EXPECT_EQ(canvas.GetFontHeight(), -7);
+}
+
 TEST(CellText, ScriptLinesRaiseAndLower) {
   TestCanvas canvas;
   DrawCellText(canvas, {0, 0, 100, 30}, "~H_2O", Format(1, 1, 0, 0));

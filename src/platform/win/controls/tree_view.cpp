@@ -295,8 +295,10 @@ bool Expand(HWND hwnd, Node* n, WPARAM how, bool byUser) {
 }
 
 // Deletes the item and everything below it, deepest first (the last child before its elder
-// siblings, every item after its children); the root stays.
+// siblings, every item after its children); the root stays. The rows are listed anew after each
+// item goes: a parent that reads rows or hit-tests in a notice sees only items still there.
 void Delete(HWND hwnd, Node* top) {
+  RowsChanged(hwnd);
   std::vector<Node*> path{top};
   while (!path.empty()) {
     Node* n = path.back();
@@ -315,6 +317,7 @@ void Delete(HWND hwnd, Node* top) {
     if (!siblings.empty() && siblings.back() == n) siblings.pop_back();
     else siblings.erase(std::remove(siblings.begin(), siblings.end(), n), siblings.end());
     s->nodes.erase(n);
+    s->rowsListed = false;
   }
   RowsChanged(hwnd);
 }
@@ -597,7 +600,8 @@ void KeyDown(HWND hwnd, int key) {
     case VK_END: Select(hwnd, rows.back(), TVC_BYKEYBOARD); break;
     case VK_PRIOR: Select(hwnd, rows[static_cast<size_t>(std::max(row - VisibleRows(hwnd) + 1, 0))], TVC_BYKEYBOARD); break;
     case VK_NEXT:
-      Select(hwnd, rows[static_cast<size_t>(std::min<int>(row + VisibleRows(hwnd) - 1, static_cast<int>(rows.size()) - 1))], TVC_BYKEYBOARD);
+      // Without a selection in sight a window of one row would count from row -1.
+      Select(hwnd, rows[static_cast<size_t>(std::clamp(row + VisibleRows(hwnd) - 1, 0, static_cast<int>(rows.size()) - 1))], TVC_BYKEYBOARD);
       break;
     case VK_LEFT:
       if (n && IsExpanded(n)) Expand(hwnd, n, TVE_COLLAPSE, true);

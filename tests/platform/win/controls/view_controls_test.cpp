@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -129,6 +130,54 @@ TEST_F(ViewControls, TreeSelectionAsksFirstAndCheckBoxesToggle) {
   int deletes = 0;
   for (UINT c : SinkCodes(WM_NOTIFY)) deletes += c == TVN_DELETEITEM;
   EXPECT_EQ(deletes, 2);
+}
+
+// A parent that reads the rows or hit-tests while items are deleted meets only items still in
+// the tree (the address checker sees every read).
+TEST_F(ViewControls, TreeDeletionNoticesSeeOnlyItemsStillThere) {
+  HWND tree = Make(WC_TREEVIEW, TVS_HASBUTTONS | TVS_LINESATROOT, 10, 10, 200, 200);
+  HTREEITEM top = Add(tree, TVI_ROOT, "01 北京");
+  for (const char* name : {"0101 东城", "0102 西城", "0103 朝阳"}) Add(tree, top, name);
+  SendMessage(tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(top));
+  ASSERT_NE(SendMessage(tree, TVM_GETNEXTITEM, TVGN_LASTVISIBLE, 0), reinterpret_cast<LRESULT>(top));
+  std::vector<HTREEITEM> gone;
+  int looked = 0, stale = 0;
+  const auto look = [&](HTREEITEM item) {
+    if (!item) return;
+    ++looked;
+    stale += std::find(gone.begin(), gone.end(), item) != gone.end();
+    EXPECT_FALSE(ItemText(tree, item).empty());
+  };
+  SetSinkAnswer([&](NMHDR* h) -> LRESULT {
+    if (h->code != TVN_DELETEITEM) return 0;
+    for (WPARAM which : {TVGN_FIRSTVISIBLE, TVGN_LASTVISIBLE})
+      look(reinterpret_cast<HTREEITEM>(SendMessage(tree, TVM_GETNEXTITEM, which, 0)));
+    for (int y = 2; y < 100; y += 8) {
+      TVHITTESTINFO hit{};
+      hit.pt = POINT{40, y};
+      look(reinterpret_cast<HTREEITEM>(SendMessage(tree, TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit))));
+    }
+    gone.push_back(reinterpret_cast<NMTREEVIEW*>(h)->itemOld.hItem);
+    return 0;
+  });
+  SendMessage(tree, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(top));
+  SetSinkAnswer(nullptr);
+  ASSERT_EQ(gone.size(), 4u);
+  EXPECT_EQ(gone.back(), top);
+  EXPECT_GT(looked, 0);
+  EXPECT_EQ(stale, 0) << "items already deleted were handed out";
+  EXPECT_EQ(SendMessage(tree, TVM_GETCOUNT, 0, 0), 0);
+}
+
+// Page Down with nothing selected in a tree one row high selects the first row.
+TEST_F(ViewControls, TreePageDownWithoutSelectionInAOneRowTree) {
+  HWND tree = Make(WC_TREEVIEW, TVS_HASBUTTONS | TVS_LINESATROOT, 10, 10, 200, 18);
+  ASSERT_EQ(SendMessage(tree, TVM_GETVISIBLECOUNT, 0, 0), 1);
+  HTREEITEM first = Add(tree, TVI_ROOT, "01 甲");
+  Add(tree, TVI_ROOT, "02 乙");
+  ASSERT_EQ(SendMessage(tree, TVM_GETNEXTITEM, TVGN_CARET, 0), 0);
+  SendMessage(tree, WM_KEYDOWN, VK_NEXT, 0);
+  EXPECT_EQ(reinterpret_cast<HTREEITEM>(SendMessage(tree, TVM_GETNEXTITEM, TVGN_CARET, 0)), first);
 }
 
 TEST_F(ViewControls, TreeAsksForCustomDrawingOfEachRow) {

@@ -1,0 +1,89 @@
+// Reading an .xlsx of 10,000 rows as the sales list's import reads it: a product code and a
+// remark as shared strings, a quantity, a price and an amount as numbers, written once by
+// libxlsxwriter. Counters: the page faults of one read (minor_faults), the rows read per second.
+// The argument is the number of rows.
+//
+// openpyxl reading the same file (python3-openpyxl, by hand):
+//   python3 -c "import openpyxl,time,sys; t=time.perf_counter(); wb=openpyxl.load_workbook(sys.argv[1],
+//     read_only=True); n=sum(1 for r in wb.active.iter_rows(values_only=True)); print(n, time.perf_counter()-t)"
+//     <the file kept with KEEP_BOOK=path>
+//
+// 15 Dec 2026, 10,000 rows, medians of three interleaved runs on one pinned core of a loaded
+// machine: before the entry read into a buffer of its size and the in-place parse 70 ms and 2,819
+// page faults a read, after 32 ms and 612; openpyxl 3.0.9 (read_only, every row's values) 250 ms,
+// so 0.13x of openpyxl's time (0.28x before).
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+#include <unistd.h>
+#include <xlsxwriter.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "platform/text/encoding.h"
+#include "platform/text/win_path.h"
+#include "platform/xls/workbook.h"
+#include "platform/xls/workbook_reader.h"
+
+namespace {
+
+const char* const kRemarks[] = {"华东客户", "含安装", "样机", "配套出口", "返修件"};
+
+// The workbook of that many rows under the benchmark's own root, written once per size.
+std::string Book(int rows) {
+  static const std::string root = [] {
+    const std::string dir = std::filesystem::temp_directory_path() / ("tw_import_bench_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir + "/c");
+    static const std::string made = dir;
+    std::atexit([] { std::filesystem::remove_all(made); });
+    text::SetRootFolder(dir);
+    return dir;
+  }();
+  const std::string name = "c:\\sales" + std::to_string(rows) + ".xlsx";
+  const std::string path = text::LocalPath(name);
+  if (std::filesystem::exists(path)) return name;
+  lxw_workbook* book = workbook_new(path.c_str());
+  // The library takes UTF-8; this file's literals are GBK.
+  lxw_worksheet* sheet = workbook_add_worksheet(book, text::GbkToUtf8("销售明细表").c_str());
+  const char* heads[] = {"产品代码", "数量", "单价", "销售额", "备注"};
+  for (int c = 0; c < 5; ++c) worksheet_write_string(sheet, 0, static_cast<lxw_col_t>(c), text::GbkToUtf8(heads[c]).c_str(), nullptr);
+  std::string remarks[5];
+  for (int i = 0; i < 5; ++i) remarks[i] = text::GbkToUtf8(kRemarks[i]);
+  for (int r = 1; r <= rows; ++r) {
+    const std::string code = "0" + std::to_string(100 + r % 900);
+    const double quantity = 1 + r % 17, price = 100.25 + r % 1000;
+    worksheet_write_string(sheet, static_cast<lxw_row_t>(r), 0, code.c_str(), nullptr);
+    worksheet_write_number(sheet, static_cast<lxw_row_t>(r), 1, quantity, nullptr);
+    worksheet_write_number(sheet, static_cast<lxw_row_t>(r), 2, price, nullptr);
+    worksheet_write_number(sheet, static_cast<lxw_row_t>(r), 3, quantity * price, nullptr);
+    worksheet_write_string(sheet, static_cast<lxw_row_t>(r), 4, remarks[r % 5].c_str(), nullptr);
+  }
+  workbook_close(book);
+  if (const char* keep = std::getenv("KEEP_BOOK")) std::filesystem::copy_file(path, keep, std::filesystem::copy_options::overwrite_existing);
+  return name;
+}
+
+long MinorFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt;
+}
+
+void BM_ReadSalesBook(benchmark::State& state) {
+  const std::string book = Book(static_cast<int>(state.range(0)));
+  xls::ReadWorkbook(book);  // once untimed: the file in the page cache, the libraries started
+  long faults = 0;
+  for (auto _ : state) {
+    const long before = MinorFaults();
+    xls::Workbook read = xls::ReadWorkbook(book);
+    faults += MinorFaults() - before;
+    benchmark::DoNotOptimize(read.SheetCount());
+  }
+  state.counters["minor_faults"] = static_cast<double>(faults) / static_cast<double>(state.iterations());
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ReadSalesBook)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+}  // namespace
