@@ -49,18 +49,6 @@ class DesktopMenusTest : public tw::testing::DesktopRoadTest {
         std::vector<std::string>{TW_TALLYWEIR, "--desktop", "--commands", file}, xvfb_.Display());
     ASSERT_TRUE(host_->Started());
   }
-  // The top-left corner of a window on the screen and its size.
-  struct Box {
-    int x = 0, y = 0, w = 0, h = 0;
-  };
-  Box Geometry(const std::string& id) {
-    const std::string shell = Run({"xdotool", "getwindowgeometry", "--shell", id});
-    auto value = [&](const char* key) {
-      const size_t at = shell.find(std::string("\n") + key + "=");
-      return at == std::string::npos ? 0 : std::atoi(shell.c_str() + at + std::string(key).size() + 2);
-    };
-    return {value("X"), value("Y"), value("WIDTH"), value("HEIGHT")};
-  }
 };
 
 TEST_F(DesktopMenusTest, APersonOpensAnotherUnitReplacesAFigureAndBalancesInThousands) {
@@ -93,7 +81,7 @@ TEST_F(DesktopMenusTest, APersonOpensAnotherUnitReplacesAFigureAndBalancesInThou
   ASSERT_FALSE(form.empty()) << "the find form";
   Type("60,000");
   Keys({"Return"});
-  const Box box = Geometry(form);
+  const Box box = WindowBox(form);
   const int cellX = origin_.x + kShiftedD5.x, cellY = origin_.y + kShiftedD5.y;
   EXPECT_FALSE(cellX >= box.x && cellX < box.x + box.w && cellY >= box.y && cellY < box.y + box.h)
       << "the form leaves the found cell in sight";

@@ -45,6 +45,9 @@ class DesktopRoadTest : public tw::testing::TempRootTest {
     if (!xvfb_.Start(&reason)) GTEST_SKIP() << "no X server: " << reason;
     probe_ = XOpenDisplay(xvfb_.Display().c_str());
     ASSERT_NE(probe_, nullptr);
+    // A look at a window that went meanwhile, or at a place off the screen, finds nothing; the
+    // default handler would end the test program.
+    XSetErrorHandler([](::Display*, XErrorEvent*) { return 0; });
     serverRoot_ = root() + "/server";
     tw::testing::PublishSample(serverRoot_);
     // A second task, so that the person picks the sample from the account's tasks.
@@ -112,15 +115,25 @@ class DesktopRoadTest : public tw::testing::TempRootTest {
   // Clicks a button of a message box by the mouse: the buttons (75 by 23, 8 apart) sit centred at
   // the bottom of its client area, 12 from the edge.
   void ClickBoxButton(const std::string& box, int index, int count) {
-    const std::string shell = Run({"xdotool", "getwindowgeometry", "--shell", box});
-    auto value = [&](const char* key) {
-      const size_t at = shell.find(std::string(key) + "=");
-      return at == std::string::npos ? 0 : std::atoi(shell.c_str() + at + std::string(key).size() + 1);
-    };
+    const Box b = WindowBox(box);
     const int row = count * 75 + (count - 1) * 8;
-    const int x = value("X") + (value("WIDTH") - row) / 2 + index * 83 + 37;
-    const int y = value("Y") + value("HEIGHT") - 12 - 11;
+    const int x = b.x + (b.w - row) / 2 + index * 83 + 37;
+    const int y = b.y + b.h - 12 - 11;
     Run({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click", "1"});
+  }
+  // Where a window (an id xdotool printed) shows on the screen and its size. Asked of the
+  // display itself: xdotool counts a window that a window manager framed from the frame twice.
+  struct Box {
+    int x = 0, y = 0, w = 0, h = 0;
+  };
+  Box WindowBox(const std::string& id) {
+    const ::Window xid = std::strtoul(id.c_str(), nullptr, 10);
+    XWindowAttributes a;
+    if (!xid || !XGetWindowAttributes(probe_, xid, &a)) return {};
+    int x = 0, y = 0;
+    ::Window child;
+    XTranslateCoordinates(probe_, xid, DefaultRootWindow(probe_), 0, 0, &x, &y, &child);
+    return {x, y, a.width, a.height};
   }
   // The text on the clipboard (UTF-8, LF line ends).
   std::string Clipboard() { return Run({"xclip", "-selection", "clipboard", "-o"}); }
@@ -137,12 +150,8 @@ class DesktopRoadTest : public tw::testing::TempRootTest {
   // The client area's top-left on the screen: the main window's X window holds its frame.
   void FindMainWindow(const std::string& id) { origin_ = ClientOrigin(id); }
   Spot ClientOrigin(const std::string& id) {
-    const std::string shell = Run({"xdotool", "getwindowgeometry", "--shell", id});
-    auto value = [&](const char* key) {
-      const size_t at = shell.find(std::string(key) + "=");
-      return at == std::string::npos ? 0 : std::atoi(shell.c_str() + at + std::string(key).size() + 1);
-    };
-    return {value("X") + 1, value("Y") + 1};
+    const Box b = WindowBox(id);
+    return {b.x + 1, b.y + 1};
   }
   // How many pixels of the cell around the spot (its frame included) pass the test.
   template <class Accept>

@@ -280,7 +280,7 @@ TEST_F(DesktopRoadTest, APersonLogsInTypesCalculatesAuditsAndSubmits) {
   Run({"xdotool", "windowmove", november, "0", "0"});
   EXPECT_TRUE(WaitFor([&] {
     FindMainWindow(november);
-    return origin_.x <= 1 && origin_.y <= 1;
+    return origin_.x <= 10 && origin_.y <= 40;  // a window manager keeps its frame on the screen
   }));
   Click(kTabXxb);
   Click(kXxbPhone);
