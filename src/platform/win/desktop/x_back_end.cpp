@@ -740,7 +740,8 @@ void XBackEnd::PutPixels(::Window xid, const uint32_t* pixels, int stride, int x
 
 void XBackEnd::Wait(long long ms) {
   XFlush(display_);
-  if (!waiting_.empty() || XPending(display_)) return;
+  // Input held for the work does not end the wait: a loop waiting meanwhile sleeps.
+  if (NextToHandle() != waiting_.end() || XPending(display_)) return;
   pollfd fds[2] = {{ConnectionNumber(display_), POLLIN, 0}, {wakeFd_, POLLIN, 0}};
   long long limit = ms < 0 ? kLongestWaitMs : std::min(ms, kLongestWaitMs);
   poll(fds, 2, static_cast<int>(limit));
