@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -65,6 +66,22 @@ class DesktopRoadTest : public tw::testing::TempRootTest {
     TempRootTest::TearDown();
   }
 
+  // The program as the demo starts it, with the window and its cool bar.
+  void StartLoggedIn() {
+    setenv("TALLYWEIR_ROOT", (root() + "/client").c_str(), 1);
+    const std::string url = server_->url();
+    const std::string file = root() + "/start.txt";
+    std::ofstream(file) << "@showCoolbar true\nSetServerUrl serverurl=" << url << "\nLoginTask taskid="
+                        << kSampleTaskId << ";userid=u1;password=s3cret;btype=0\nInitPlugIn serverurl="
+                        << url << ";taskid=" << kSampleTaskId
+                        << ";taskpublishdate=" << SamplePublishDate(serverRoot_)
+                        << ";bbq=202412--;userid=U1;btype=0;username=" << text::GbkToUtf8("东方机械有限公司")
+                        << ";upid=G01;reginfo=\"userid=G01;btype=9;username=" << text::GbkToUtf8("东方机械集团")
+                        << "\"\n";
+    host_ = std::make_unique<XProgram>(
+        std::vector<std::string>{TW_TALLYWEIR, "--desktop", "--commands", file}, xvfb_.Display());
+    ASSERT_TRUE(host_->Started());
+  }
   // Runs a program on the display to its end (bounded); answers its output.
   std::string Run(const std::vector<std::string>& argv) {
     const std::optional<std::string> output = RunToEnd(argv, xvfb_.Display());
@@ -134,6 +151,42 @@ class DesktopRoadTest : public tw::testing::TempRootTest {
     ::Window child;
     XTranslateCoordinates(probe_, xid, DefaultRootWindow(probe_), 0, 0, &x, &y, &child);
     return {x, y, a.width, a.height};
+  }
+  // Whether the first window (an id xdotool printed) shows above the second: their frames when
+  // a window manager framed them, in the root window's stacking order.
+  bool StackedAbove(const std::string& upper, const std::string& lower) {
+    auto frameOf = [&](::Window w) -> ::Window {
+      for (int depth = 0; w && depth < 8; ++depth) {
+        ::Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(probe_, w, &root, &parent, &children, &count)) return 0;
+        if (children) XFree(children);
+        if (parent == root) return w;
+        w = parent;
+      }
+      return 0;
+    };
+    const ::Window a = frameOf(std::strtoul(upper.c_str(), nullptr, 10));
+    const ::Window b = frameOf(std::strtoul(lower.c_str(), nullptr, 10));
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!a || !b || !XQueryTree(probe_, DefaultRootWindow(probe_), &root, &parent, &children, &count)) return false;
+    int ia = -1, ib = -1;  // bottom first
+    for (unsigned i = 0; i < count; ++i) {
+      if (children[i] == a) ia = static_cast<int>(i);
+      if (children[i] == b) ib = static_cast<int>(i);
+    }
+    if (children) XFree(children);
+    return ib >= 0 && ia > ib;
+  }
+  // The first window that shows the program at work (a progress window); '' when none shows.
+  std::string WorkWindow() {
+    const std::string ids = Run({"xdotool", "search", "--onlyvisible", "--name", text::GbkToUtf8("^(正在|请稍等)")});
+    return ids.substr(0, ids.find('\n'));
+  }
+  // Whether every progress window has gone within the seconds.
+  bool NoWorkWindowWithin(int seconds) {
+    return WaitFor([&] { return WorkWindow().empty(); }, seconds);
   }
   // The text on the clipboard (UTF-8, LF line ends).
   std::string Clipboard() { return Run({"xclip", "-selection", "clipboard", "-o"}); }
