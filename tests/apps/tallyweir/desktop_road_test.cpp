@@ -423,6 +423,9 @@ TEST_F(DesktopWorkTest, FiguresTypedAfterATabAndACellLandInTheirCellsEveryTime) 
 // window, and the keys reach the report at once.
 TEST_F(DesktopWorkTest, AfterAltF4AndCancelTheKeysReachTheReport) {
   OpenWithUnitDetails();
+  // Away and back: leaving the details audits them under a progress window.
+  Click(kTabBalance);
+  Click(kTabXxb);
   Click(kXxbPhone);
   Keys({"alt+F4"});
   const std::string ask = Window("^请确定$");
