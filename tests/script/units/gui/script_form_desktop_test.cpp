@@ -55,6 +55,20 @@ void HideAfterPatience(HWND, UINT, UINT_PTR, DWORD) {
   if (IsWindow(g_waitingForm)) SendMessage(g_waitingForm, WM_SYSCOMMAND, SC_CLOSE, 0);
 }
 
+// The script's Collect while the user's shell commands act on the display; the form hides after
+// 30 s when they never reach it.
+std::string CollectWhileTheUserActs(FormScript& script, HWND form, const std::string& display,
+                                    const std::string& commands) {
+  tw::testing::XProgram user({"sh", "-c", commands}, display);
+  EXPECT_TRUE(user.Started());
+  g_waitingForm = form;
+  const UINT_PTR patience = SetTimer(nullptr, 0, 30000, &HideAfterPatience);
+  std::string result = script.Call("Collect");
+  KillTimer(nullptr, patience);
+  tw::testing::PumpUntil([&] { return user.Finished(); });
+  return result;
+}
+
 TEST_F(ScriptFormDesktopTest, ClickAndTypingReachTheWaitingScript) {
   FormScript script(
       "var f: TScriptForm;\n"
@@ -81,13 +95,7 @@ TEST_F(ScriptFormDesktopTest, ClickAndTypingReachTheWaitingScript) {
   const std::string commands = "sleep 0.5; xdotool mousemove " + std::to_string(b.x) + " " + std::to_string(b.y) +
                                " click 1; xdotool mousemove " + std::to_string(e.x) + " " + std::to_string(e.y) +
                                " click 1; sleep 0.2; xdotool type abc";
-  tw::testing::XProgram user({"sh", "-c", commands}, xserver.Display());
-  ASSERT_TRUE(user.Started());
-  g_waitingForm = form;
-  const UINT_PTR patience = SetTimer(nullptr, 0, 30000, &HideAfterPatience);
-  EXPECT_EQ(script.Call("Collect"), "pressed|abc");
-  KillTimer(nullptr, patience);
-  tw::testing::PumpUntil([&] { return user.Finished(); });
+  EXPECT_EQ(CollectWhileTheUserActs(script, form, xserver.Display(), commands), "pressed|abc");
   // The screen shows the form as it painted itself, typed text included.
   EXPECT_TRUE(tw::testing::PumpUntil([&] { return tw::testing::ScreenMatches(probe, form); }));
   HBITMAP shot = CaptureWindow(edit);
@@ -139,13 +147,7 @@ TEST_F(ScriptFormDesktopTest, AClickOnAWindowTheModalFormDisabledIsDropped) {
   const std::string commands = "sleep 0.5; xdotool mousemove " + std::to_string(o.x) + " " + std::to_string(o.y) +
                                " click 1; sleep 0.3; xdotool mousemove " + std::to_string(b.x) + " " +
                                std::to_string(b.y) + " click 1";
-  tw::testing::XProgram user({"sh", "-c", commands}, xserver.Display());
-  ASSERT_TRUE(user.Started());
-  g_waitingForm = form;
-  const UINT_PTR patience = SetTimer(nullptr, 0, 30000, &HideAfterPatience);
-  EXPECT_EQ(script.Call("Collect"), "done");
-  KillTimer(nullptr, patience);
-  tw::testing::PumpUntil([&] { return user.Finished(); });
+  EXPECT_EQ(CollectWhileTheUserActs(script, form, xserver.Display(), commands), "done");
   EXPECT_TRUE(IsWindowEnabled(other));
   // Whatever waits is handled now; the other window had no press.
   const DWORD until = GetTickCount() + 500;
