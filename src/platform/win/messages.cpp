@@ -264,18 +264,23 @@ static void InvalidateSet(Window* w, const RectSet& area, bool erase) {
   CoverChildren(w, cut, erase);
 }
 
-// Without WS_CLIPCHILDREN a window paints over its children in the area (client coordinates):
-// they must paint again, frames included, after it.
-static void CoverChildren(Window* w, const RectSet& area, bool erase) {
-  if (w->style & WS_CLIPCHILDREN) return;
+// The window's painting covered the area (client coordinates): every visible window inside it
+// paints again after it, frame and own children included, whatever their clipping.
+static void CoverDescendants(Window* w, const RectSet& area, bool erase) {
   for (HWND c : w->children) {
     Window* child = WindowOf(c);
     if (!child || !(child->style & WS_VISIBLE) || !area.Overlaps(child->rect)) continue;
     child->frameDirty = true;
     RectSet inChild = area;
     inChild.Offset(-child->rect.left - child->client.left, -child->rect.top - child->client.top);
-    InvalidateSet(child, inChild, erase);
+    InvalidateSet(child, inChild, erase);  // covers the child's own children unless it clips them
+    if (child->style & WS_CLIPCHILDREN) CoverDescendants(child, inChild, erase);
   }
+}
+
+// Without WS_CLIPCHILDREN a window paints over its children in the area: they paint again.
+static void CoverChildren(Window* w, const RectSet& area, bool erase) {
+  if (!(w->style & WS_CLIPCHILDREN)) CoverDescendants(w, area, erase);
 }
 
 BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
