@@ -57,7 +57,7 @@ constexpr Spot kCalculate{114, 41}, kAudit{174, 41}, kPreview{322, 41}, kExport{
 constexpr Spot kTabXxb{120, 680}, kTabBalance{199, 680}, kTabIncome{261, 680}, kTabSales{325, 681};
 constexpr Spot kAuditClose{15, 503}, kAuditFirstLine{235, 526};  // the audit window, docked below
 constexpr Spot kPreviewPrint{16, 43}, kPreviewClose{81, 43};     // in the preview window
-constexpr Spot kPreviewTitle{361, 187};                           // the page's title there
+constexpr Spot kPreviewLists{170, 14}, kPreviewTitle{361, 187};   // its report list, the page's title
 constexpr int kPreviewPageTop = 62;                               // where its page area starts
 constexpr Spot kSalesCode{95, 113}, kSalesTotalAmount{440, 638};
 constexpr Spot kXxbCode{324, 151}, kXxbPhone{324, 203};    // XXB B3, B5
@@ -243,6 +243,7 @@ TEST_F(DesktopRoadTest, APersonLogsInTypesCalculatesAuditsAndSubmits) {
   };
   const std::string title = stillPage();
   EXPECT_NE(title.find('#'), std::string::npos) << "the page's title";
+  EXPECT_TRUE(WaitFor([&] { return DarkAround(kPreviewLists) > 20; })) << "the report list";
   Shot("road_preview");
   Click({bar.x, previewBox.h - 20 - 30});
   EXPECT_TRUE(WaitFor([&] { return TextMask(kPreviewTitle) != title; })) << "the bar scrolls the page";
@@ -257,7 +258,8 @@ TEST_F(DesktopRoadTest, APersonLogsInTypesCalculatesAuditsAndSubmits) {
   for (const char* figure : {"150,000.00", "875,000.00", "230,000.00"})
     EXPECT_NE(printed.find(figure), std::string::npos) << figure << "\n" << printed;
   ASSERT_TRUE(Gone("^打印到PDF文件$"));
-  // After printing the bar still shows and works.
+  // After printing the report list still shows, and the bar shows and works.
+  EXPECT_TRUE(WaitFor([&] { return DarkAround(kPreviewLists) > 20; })) << "the report list after printing";
   EXPECT_TRUE(WaitFor([&] { return barInk() > 8; })) << "the scroll bar after printing";
   const std::string below = stillPage();  // scrolled down: no title there
   Click({bar.x, kPreviewPageTop + 30});   // above the thumb, which stands lower now
