@@ -114,10 +114,14 @@ void TWindow::DefaultHandler(TMessage& m) {
 void TWindow::WndProc(TMessage& m) {
   try {
     switch (m.Msg) {
+      case WM_ERASEBKGND:
+        // Windows paint their whole client area and nothing is erased; a dialog's face is its
+        // background, which its own procedure fills.
+        if (GetClassNameString(handle_) == WC_DIALOG) DefaultHandler(m);
+        break;
       case WM_PAINT:
       case WM_CONTEXTMENU:
       case WM_MOUSEWHEEL:
-      case WM_ERASEBKGND:  // windows paint their whole client area; nothing is erased
         break;
       case WM_KEYDOWN:
         if (DoKeyDown(m)) DefaultHandler(m);

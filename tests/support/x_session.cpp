@@ -7,8 +7,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
+
+#include <gtest/gtest.h>
+
+// Last: Xlib's macros would break the headers above.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 
 extern char** environ;
 
@@ -42,7 +49,60 @@ void Stop(pid_t pid) {
 
 }  // namespace
 
-XvfbServer::~XvfbServer() { Stop(pid_); }
+std::string WindowManagerOfTests() {
+  const char* name = std::getenv("TW_WINDOW_MANAGER");
+  return name ? name : "";
+}
+
+XvfbServer::~XvfbServer() {
+  Stop(managerPid_);
+  Stop(pid_);
+}
+
+namespace {
+
+// Whether a window manager announces itself on the display's root window.
+bool ManagerRuns(::Display* display) {
+  const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  const bool found = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type,
+                                        &format, &count, &after, &data) == Success &&
+                     count == 1;
+  if (data) XFree(data);
+  return found;
+}
+
+}  // namespace
+
+bool XvfbServer::StartWindowManager(const std::string& program, std::string* reason) {
+  std::vector<std::string> args{program};
+  if (program == "openbox") args.push_back("--sm-disable");
+  auto env = EnvironmentWithDisplay(display_);
+  auto argv = Pointers(args), envp = Pointers(env);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  const int rc = posix_spawnp(&managerPid_, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) {
+    managerPid_ = -1;
+    *reason = "the window manager " + program + " cannot be run: " + std::strerror(rc);
+    return false;
+  }
+  ::Display* display = XOpenDisplay(display_.c_str());
+  if (!display) {
+    *reason = "no connection to the display";
+    return false;
+  }
+  const bool runs = WaitFor([&] { return ManagerRuns(display); }, kServerStartMs / 1000);
+  XCloseDisplay(display);
+  if (!runs) *reason = "the window manager " + program + " did not start";
+  return runs;
+}
 
 bool XvfbServer::Start(std::string* reason, int depth) {
   int fds[2];
@@ -84,7 +144,11 @@ bool XvfbServer::Start(std::string* reason, int depth) {
     return false;
   }
   display_ = ":" + number;
-  return true;
+  const std::string manager = WindowManagerOfTests();
+  if (manager.empty() || StartWindowManager(manager, reason)) return true;
+  // Asked for and missing is a failure, not a reason to skip the desktop tests.
+  ADD_FAILURE() << *reason;
+  return false;
 }
 
 XProgram::XProgram(const std::vector<std::string>& argv, const std::string& display,

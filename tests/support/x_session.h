@@ -9,7 +9,9 @@
 
 namespace tw::testing {
 
-// Xvfb on a display number it picks itself; stopped when this goes away.
+// Xvfb on a display number it picks itself; stopped when this goes away. With the environment
+// variable TW_WINDOW_MANAGER naming a program (openbox), that window manager runs on it too, as
+// on a person's desktop, and the server counts as started once the manager manages the screen.
 class XvfbServer {
  public:
   XvfbServer() = default;
@@ -23,9 +25,15 @@ class XvfbServer {
   const std::string& Display() const { return display_; }
 
  private:
+  bool StartWindowManager(const std::string& program, std::string* reason);
+
   pid_t pid_ = -1;
+  pid_t managerPid_ = -1;
   std::string display_;
 };
+
+// The window manager the desktop tests run under (TW_WINDOW_MANAGER); empty for none.
+std::string WindowManagerOfTests();
 
 // Another program on the test display (no shell): its standard input is written and closed at
 // the start, its standard output is collected.

@@ -19,8 +19,8 @@ DialogTemplate FindTemplate() {
   const DWORD edit = WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL;
   const DWORD button = WS_VISIBLE | WS_TABSTOP;
   t.items = {
-      DialogItem{WC_STATIC, "查找内容(&N)：", IDC_STATIC, WS_VISIBLE, 0, 4, 12, 60, 9},
-      DialogItem{WC_STATIC, "替换为(&P)：", kReplaceLabel, WS_VISIBLE, 0, 11, 35, 53, 9},
+      DialogItem{WC_STATIC, "查找内容(&N)：", IDC_STATIC, WS_VISIBLE, 0, 11, 12, 52, 9},
+      DialogItem{WC_STATIC, "替换为(&P)：", kReplaceLabel, WS_VISIBLE, 0, 18, 35, 45, 9},
       DialogItem{WC_EDIT, "", kFindTextEdit, edit, 0, 64, 9, 116, 12},
       DialogItem{WC_EDIT, "", kReplaceTextEdit, edit, 0, 64, 32, 115, 12},
       DialogItem{WC_BUTTON, "查找下一个", kFindNextButton, button | WS_DISABLED | BS_DEFPUSHBUTTON, 0, 187, 5, 54, 14},

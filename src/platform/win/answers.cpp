@@ -18,6 +18,18 @@ AnswerProvider& Provider() {
   return p;
 }
 
+// The caption of a box given none: its kind, by its icon (a box of several buttons without one
+// asks).
+const char* KindCaption(UINT flags) {
+  switch (flags & 0xF0) {
+    case MB_ICONERROR: return "错误";
+    case MB_ICONWARNING: return "警告";
+    case MB_ICONQUESTION: return "请确定";
+    case MB_ICONINFORMATION: return "信息";
+    default: return (flags & 0xF) == MB_OK ? "信息" : "请确定";
+  }
+}
+
 }  // namespace
 
 AnswerProvider SetAnswerProvider(AnswerProvider provider) {
@@ -64,7 +76,7 @@ int MessageBox(HWND owner, const char* text, const char* caption, UINT flags) {
   q.kind = "MessageBox";
   q.owner = owner;
   q.text = text ? text : "";
-  q.caption = caption ? caption : "";
+  q.caption = caption && *caption ? caption : KindCaption(flags);
   q.flags = flags;
   q.defaultAnswer = DefaultMessageBoxAnswer(flags);
   return Ask(q);

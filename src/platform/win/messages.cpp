@@ -250,6 +250,8 @@ BOOL GetInputState() {
   return FALSE;
 }
 
+static void CoverChildren(Window* w, const RectSet& area, bool erase);
+
 static void InvalidateSet(Window* w, const RectSet& area, bool erase) {
   RECT client{0, 0, w->client.right - w->client.left, w->client.bottom - w->client.top};
   RectSet cut = area.Intersected(client);
@@ -259,17 +261,26 @@ static void InvalidateSet(Window* w, const RectSet& area, bool erase) {
   // right, and it keeps a burst of small invalidations cheap.
   if (w->update.Rects().size() > 64) w->update = RectSet(w->update.Box());
   if (erase) w->eraseNeeded = true;
-  // Without WS_CLIPCHILDREN the parent paints over its children: they must paint again.
-  if (!(w->style & WS_CLIPCHILDREN)) {
-    for (HWND c : w->children) {
-      Window* child = WindowOf(c);
-      if (!child || !(child->style & WS_VISIBLE) || !cut.Overlaps(child->rect)) continue;
-      child->frameDirty = true;  // the parent's painting covers the child's frame too
-      RectSet inChild = cut;
-      inChild.Offset(-child->rect.left - child->client.left, -child->rect.top - child->client.top);
-      InvalidateSet(child, inChild, erase);
-    }
+  CoverChildren(w, cut, erase);
+}
+
+// The window's painting covered the area (client coordinates): every visible window inside it
+// paints again after it, frame and own children included, whatever their clipping.
+static void CoverDescendants(Window* w, const RectSet& area, bool erase) {
+  for (HWND c : w->children) {
+    Window* child = WindowOf(c);
+    if (!child || !(child->style & WS_VISIBLE) || !area.Overlaps(child->rect)) continue;
+    child->frameDirty = true;
+    RectSet inChild = area;
+    inChild.Offset(-child->rect.left - child->client.left, -child->rect.top - child->client.top);
+    InvalidateSet(child, inChild, erase);  // covers the child's own children unless it clips them
+    if (child->style & WS_CLIPCHILDREN) CoverDescendants(child, inChild, erase);
   }
+}
+
+// Without WS_CLIPCHILDREN a window paints over its children in the area: they paint again.
+static void CoverChildren(Window* w, const RectSet& area, bool erase) {
+  if (!(w->style & WS_CLIPCHILDREN)) CoverDescendants(w, area, erase);
 }
 
 BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
@@ -358,6 +369,8 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
   bool erase = w->eraseNeeded;
   w->update.Clear();
   w->eraseNeeded = false;
+  // A child that painted since the area was invalidated is covered again now.
+  CoverChildren(w, area, erase);
   HDC dc = GetDCForPaint(hwnd, area);
   ps->hdc = dc;
   ps->rcPaint = area.Box();

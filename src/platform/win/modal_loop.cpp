@@ -17,14 +17,8 @@ thread_local std::vector<HWND> t_modalWindows;  // innermost last
 // Keeps the window on the stack while its loop runs, also when a handler raises.
 class ModalScope {
  public:
-  explicit ModalScope(HWND window) : window_(window) {
-    if (window_) t_modalWindows.push_back(window_);
-  }
-  ~ModalScope() {
-    if (!window_) return;
-    auto it = std::find(t_modalWindows.rbegin(), t_modalWindows.rend(), window_);
-    if (it != t_modalWindows.rend()) t_modalWindows.erase(std::next(it).base());
-  }
+  explicit ModalScope(HWND window) : window_(window) { BeginModalWindow(window_); }
+  ~ModalScope() { EndModalWindow(window_); }
   ModalScope(const ModalScope&) = delete;
   ModalScope& operator=(const ModalScope&) = delete;
 
@@ -33,6 +27,16 @@ class ModalScope {
 };
 
 }  // namespace
+
+void BeginModalWindow(HWND window) {
+  if (window) t_modalWindows.push_back(window);
+}
+
+void EndModalWindow(HWND window) {
+  if (!window) return;
+  auto it = std::find(t_modalWindows.rbegin(), t_modalWindows.rend(), window);
+  if (it != t_modalWindows.rend()) t_modalWindows.erase(std::next(it).base());
+}
 
 HWND InnermostModalWindow() {
   for (auto it = t_modalWindows.rbegin(); it != t_modalWindows.rend(); ++it)

@@ -13,6 +13,10 @@ namespace win {
 // window: the modal window the loop runs for (0: none); while it runs the keyboard is its own.
 bool RunModalLoop(const std::function<bool()>& finished,
                   const std::function<bool(const MSG&)>& filter = {}, HWND window = nullptr);
+// A window made modal outside a loop of its own (a form that runs modal while a script goes on
+// and waits for it now and then): from Begin to End it counts as a modal loop's window.
+void BeginModalWindow(HWND window);
+void EndModalWindow(HWND window);
 // The window of the innermost modal loop of the calling thread whose window still shows; 0 when
 // none does. Keys typed while it runs belong to it and to the windows it owns.
 HWND InnermostModalWindow();

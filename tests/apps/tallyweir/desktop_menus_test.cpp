@@ -34,37 +34,7 @@ constexpr Spot kTabNav{60, 680};  // the tab strip's buttons and its first tab
 constexpr Spot kShiftedTabBalance{199 + kShift, 680}, kTabNavShifted{kTabNav.x + kShift, 680};
 constexpr Spot kShiftedD4{465 + kShift, 179}, kShiftedD5{465 + kShift, 204}, kShiftedD8{465 + kShift, 279};
 
-class DesktopMenusTest : public tw::testing::DesktopRoadTest {
- protected:
-  // The program as the demo starts it, with the window and its cool bar.
-  void StartLoggedIn() {
-    setenv("TALLYWEIR_ROOT", (root() + "/client").c_str(), 1);
-    const std::string url = server_->url();
-    const std::string file = root() + "/start.txt";
-    std::ofstream(file) << "@showCoolbar true\nSetServerUrl serverurl=" << url << "\nLoginTask taskid="
-                        << tw::testing::kSampleTaskId << ";userid=u1;password=s3cret;btype=0\nInitPlugIn serverurl="
-                        << url << ";taskid=" << tw::testing::kSampleTaskId
-                        << ";taskpublishdate=" << tw::testing::SamplePublishDate(serverRoot_)
-                        << ";bbq=202412--;userid=U1;btype=0;username=" << text::GbkToUtf8("东方机械有限公司")
-                        << ";upid=G01;reginfo=\"userid=G01;btype=9;username=" << text::GbkToUtf8("东方机械集团")
-                        << "\"\n";
-    host_ = std::make_unique<tw::testing::XProgram>(
-        std::vector<std::string>{TW_TALLYWEIR, "--desktop", "--commands", file}, xvfb_.Display());
-    ASSERT_TRUE(host_->Started());
-  }
-  // The top-left corner of a window on the screen and its size.
-  struct Box {
-    int x = 0, y = 0, w = 0, h = 0;
-  };
-  Box Geometry(const std::string& id) {
-    const std::string shell = Run({"xdotool", "getwindowgeometry", "--shell", id});
-    auto value = [&](const char* key) {
-      const size_t at = shell.find(std::string("\n") + key + "=");
-      return at == std::string::npos ? 0 : std::atoi(shell.c_str() + at + std::string(key).size() + 2);
-    };
-    return {value("X"), value("Y"), value("WIDTH"), value("HEIGHT")};
-  }
-};
+class DesktopMenusTest : public tw::testing::DesktopRoadTest {};
 
 TEST_F(DesktopMenusTest, APersonOpensAnotherUnitReplacesAFigureAndBalancesInThousands) {
   StartLoggedIn();
@@ -94,9 +64,19 @@ TEST_F(DesktopMenusTest, APersonOpensAnotherUnitReplacesAFigureAndBalancesInThou
   Click(kFind);
   const std::string form = Window("^查找和替换$");
   ASSERT_FALSE(form.empty()) << "the find form";
+  // Its face is one colour with its labels, nothing white beside them, and "查找内容" keeps off
+  // its left edge.
+  const Box face = WindowBox(form);
+  auto inForm = [&](int x, int y) { return Spot{face.x - origin_.x + x, face.y - origin_.y + y}; };
+  auto white = [](unsigned r, unsigned g, unsigned b) { return r > 0xF8 && g > 0xF8 && b > 0xF8; };
+  auto dark = [](unsigned r, unsigned g, unsigned b) { return r < 0x60 && g < 0x60 && b < 0x60; };
+  EXPECT_TRUE(WaitFor([&] { return PixelsAround(inForm(45, 30), 45, 30, dark) > 20; })) << "the label shows";
+  EXPECT_EQ(PixelsAround(inForm(45, 30), 45, 30, white), 0) << "the face around the label";
+  EXPECT_EQ(PixelsAround(inForm(4, 30), 4, 30, dark), 0) << "the label's left margin";
+  Shot("menus_find_form");
   Type("60,000");
   Keys({"Return"});
-  const Box box = Geometry(form);
+  const Box box = WindowBox(form);
   const int cellX = origin_.x + kShiftedD5.x, cellY = origin_.y + kShiftedD5.y;
   EXPECT_FALSE(cellX >= box.x && cellX < box.x + box.w && cellY >= box.y && cellY < box.y + box.h)
       << "the form leaves the found cell in sight";

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -45,6 +46,9 @@ class DesktopRoadTest : public tw::testing::TempRootTest {
     if (!xvfb_.Start(&reason)) GTEST_SKIP() << "no X server: " << reason;
     probe_ = XOpenDisplay(xvfb_.Display().c_str());
     ASSERT_NE(probe_, nullptr);
+    // A look at a window that went meanwhile, or at a place off the screen, finds nothing; the
+    // default handler would end the test program.
+    XSetErrorHandler([](::Display*, XErrorEvent*) { return 0; });
     serverRoot_ = root() + "/server";
     tw::testing::PublishSample(serverRoot_);
     // A second task, so that the person picks the sample from the account's tasks.
@@ -62,6 +66,22 @@ class DesktopRoadTest : public tw::testing::TempRootTest {
     TempRootTest::TearDown();
   }
 
+  // The program as the demo starts it, with the window and its cool bar.
+  void StartLoggedIn() {
+    setenv("TALLYWEIR_ROOT", (root() + "/client").c_str(), 1);
+    const std::string url = server_->url();
+    const std::string file = root() + "/start.txt";
+    std::ofstream(file) << "@showCoolbar true\nSetServerUrl serverurl=" << url << "\nLoginTask taskid="
+                        << kSampleTaskId << ";userid=u1;password=s3cret;btype=0\nInitPlugIn serverurl="
+                        << url << ";taskid=" << kSampleTaskId
+                        << ";taskpublishdate=" << SamplePublishDate(serverRoot_)
+                        << ";bbq=202412--;userid=U1;btype=0;username=" << text::GbkToUtf8("东方机械有限公司")
+                        << ";upid=G01;reginfo=\"userid=G01;btype=9;username=" << text::GbkToUtf8("东方机械集团")
+                        << "\"\n";
+    host_ = std::make_unique<XProgram>(
+        std::vector<std::string>{TW_TALLYWEIR, "--desktop", "--commands", file}, xvfb_.Display());
+    ASSERT_TRUE(host_->Started());
+  }
   // Runs a program on the display to its end (bounded); answers its output.
   std::string Run(const std::vector<std::string>& argv) {
     const std::optional<std::string> output = RunToEnd(argv, xvfb_.Display());
@@ -112,15 +132,61 @@ class DesktopRoadTest : public tw::testing::TempRootTest {
   // Clicks a button of a message box by the mouse: the buttons (75 by 23, 8 apart) sit centred at
   // the bottom of its client area, 12 from the edge.
   void ClickBoxButton(const std::string& box, int index, int count) {
-    const std::string shell = Run({"xdotool", "getwindowgeometry", "--shell", box});
-    auto value = [&](const char* key) {
-      const size_t at = shell.find(std::string(key) + "=");
-      return at == std::string::npos ? 0 : std::atoi(shell.c_str() + at + std::string(key).size() + 1);
-    };
+    const Box b = WindowBox(box);
     const int row = count * 75 + (count - 1) * 8;
-    const int x = value("X") + (value("WIDTH") - row) / 2 + index * 83 + 37;
-    const int y = value("Y") + value("HEIGHT") - 12 - 11;
+    const int x = b.x + (b.w - row) / 2 + index * 83 + 37;
+    const int y = b.y + b.h - 12 - 11;
     Run({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click", "1"});
+  }
+  // Where a window (an id xdotool printed) shows on the screen and its size. Asked of the
+  // display itself: xdotool counts a window that a window manager framed from the frame twice.
+  struct Box {
+    int x = 0, y = 0, w = 0, h = 0;
+  };
+  Box WindowBox(const std::string& id) {
+    const ::Window xid = std::strtoul(id.c_str(), nullptr, 10);
+    XWindowAttributes a;
+    if (!xid || !XGetWindowAttributes(probe_, xid, &a)) return {};
+    int x = 0, y = 0;
+    ::Window child;
+    XTranslateCoordinates(probe_, xid, DefaultRootWindow(probe_), 0, 0, &x, &y, &child);
+    return {x, y, a.width, a.height};
+  }
+  // Whether the first window (an id xdotool printed) shows above the second: their frames when
+  // a window manager framed them, in the root window's stacking order.
+  bool StackedAbove(const std::string& upper, const std::string& lower) {
+    auto frameOf = [&](::Window w) -> ::Window {
+      for (int depth = 0; w && depth < 8; ++depth) {
+        ::Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(probe_, w, &root, &parent, &children, &count)) return 0;
+        if (children) XFree(children);
+        if (parent == root) return w;
+        w = parent;
+      }
+      return 0;
+    };
+    const ::Window a = frameOf(std::strtoul(upper.c_str(), nullptr, 10));
+    const ::Window b = frameOf(std::strtoul(lower.c_str(), nullptr, 10));
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!a || !b || !XQueryTree(probe_, DefaultRootWindow(probe_), &root, &parent, &children, &count)) return false;
+    int ia = -1, ib = -1;  // bottom first
+    for (unsigned i = 0; i < count; ++i) {
+      if (children[i] == a) ia = static_cast<int>(i);
+      if (children[i] == b) ib = static_cast<int>(i);
+    }
+    if (children) XFree(children);
+    return ib >= 0 && ia > ib;
+  }
+  // The first window that shows the program at work (a progress window); '' when none shows.
+  std::string WorkWindow() {
+    const std::string ids = Run({"xdotool", "search", "--onlyvisible", "--name", text::GbkToUtf8("^(正在|请稍等)")});
+    return ids.substr(0, ids.find('\n'));
+  }
+  // Whether every progress window has gone within the seconds.
+  bool NoWorkWindowWithin(int seconds) {
+    return WaitFor([&] { return WorkWindow().empty(); }, seconds);
   }
   // The text on the clipboard (UTF-8, LF line ends).
   std::string Clipboard() { return Run({"xclip", "-selection", "clipboard", "-o"}); }
@@ -137,12 +203,8 @@ class DesktopRoadTest : public tw::testing::TempRootTest {
   // The client area's top-left on the screen: the main window's X window holds its frame.
   void FindMainWindow(const std::string& id) { origin_ = ClientOrigin(id); }
   Spot ClientOrigin(const std::string& id) {
-    const std::string shell = Run({"xdotool", "getwindowgeometry", "--shell", id});
-    auto value = [&](const char* key) {
-      const size_t at = shell.find(std::string(key) + "=");
-      return at == std::string::npos ? 0 : std::atoi(shell.c_str() + at + std::string(key).size() + 1);
-    };
-    return {value("X") + 1, value("Y") + 1};
+    const Box b = WindowBox(id);
+    return {b.x + 1, b.y + 1};
   }
   // How many pixels of the cell around the spot (its frame included) pass the test.
   template <class Accept>

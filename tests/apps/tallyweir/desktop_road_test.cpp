@@ -57,6 +57,8 @@ constexpr Spot kCalculate{114, 41}, kAudit{174, 41}, kPreview{322, 41}, kExport{
 constexpr Spot kTabXxb{120, 680}, kTabBalance{199, 680}, kTabIncome{261, 680}, kTabSales{325, 681};
 constexpr Spot kAuditClose{15, 503}, kAuditFirstLine{235, 526};  // the audit window, docked below
 constexpr Spot kPreviewPrint{16, 43}, kPreviewClose{81, 43};     // in the preview window
+constexpr Spot kPreviewLists{170, 14}, kPreviewTitle{361, 187};   // its report list, the page's title
+constexpr int kPreviewPageTop = 62;                               // where its page area starts
 constexpr Spot kSalesCode{95, 113}, kSalesTotalAmount{440, 638};
 constexpr Spot kXxbCode{324, 151}, kXxbPhone{324, 203};    // XXB B3, B5
 constexpr Spot kBalanceC4{335, 179}, kBalanceD8{465, 279};  // ZCFZ C4, D8 (a total)
@@ -145,7 +147,9 @@ TEST_F(DesktopRoadTest, APersonLogsInTypesCalculatesAuditsAndSubmits) {
     Click(kSubmit);
     const std::string ask = Window("^请确定$");
     ASSERT_FALSE(ask.empty()) << "the submission asks";
-    EXPECT_FALSE(Window("^请稍等").empty()) << "over the progress window";
+    const std::string work = Window("^请稍等");
+    EXPECT_FALSE(work.empty()) << "over the progress window";
+    EXPECT_TRUE(StackedAbove(ask, work)) << "the box shows above the progress window";
     if (byMouse) ClickBoxButton(ask, 1, 2);
     else Keys({"Escape"});
     EXPECT_TRUE(Gone("^请确定$")) << (byMouse ? "the mouse" : "Escape") << " answers the box";
@@ -217,7 +221,32 @@ TEST_F(DesktopRoadTest, APersonLogsInTypesCalculatesAuditsAndSubmits) {
   ASSERT_FALSE(preview.empty()) << "the preview";
   const Spot mainOrigin = origin_;
   origin_ = ClientOrigin(preview);
+  // The page is taller than the window: the vertical scroll bar shows its arrows from the start,
+  // and a click on it below its thumb scrolls the page up.
+  const Box previewBox = WindowBox(preview);
+  const Spot bar{previewBox.w - 12, (kPreviewPageTop + previewBox.h - 20) / 2};
+  const int barHalfHeight = (previewBox.h - 20 - kPreviewPageTop) / 2 - 2;
+  auto barInk = [&] {
+    return PixelsAround(bar, 5, barHalfHeight, [](unsigned r, unsigned g, unsigned b) { return r + g + b < 200; });
+  };
+  EXPECT_TRUE(WaitFor([&] { return barInk() > 8; })) << "the preview's scroll bar shows when it opens";
+  // What the page shows where its title is, once it stands still; a click on the bar below its
+  // thumb moves it.
+  auto stillPage = [&] {
+    std::string shown;
+    WaitFor([&] {
+      shown = TextMask(kPreviewTitle);
+      usleep(300 * 1000);
+      return shown == TextMask(kPreviewTitle);
+    });
+    return shown;
+  };
+  const std::string title = stillPage();
+  EXPECT_NE(title.find('#'), std::string::npos) << "the page's title";
+  EXPECT_TRUE(WaitFor([&] { return DarkAround(kPreviewLists) > 20; })) << "the report list";
   Shot("road_preview");
+  Click({bar.x, previewBox.h - 20 - 30});
+  EXPECT_TRUE(WaitFor([&] { return TextMask(kPreviewTitle) != title; })) << "the bar scrolls the page";
   Click(kPreviewPrint);
   ASSERT_FALSE(Window("^打印$").empty()) << "the print form";
   Keys({"Return"});  // the PDF file printer is chosen (the only printer here, or the default)
@@ -229,6 +258,13 @@ TEST_F(DesktopRoadTest, APersonLogsInTypesCalculatesAuditsAndSubmits) {
   for (const char* figure : {"150,000.00", "875,000.00", "230,000.00"})
     EXPECT_NE(printed.find(figure), std::string::npos) << figure << "\n" << printed;
   ASSERT_TRUE(Gone("^打印到PDF文件$"));
+  // After printing the report list still shows, and the bar shows and works.
+  EXPECT_TRUE(WaitFor([&] { return DarkAround(kPreviewLists) > 20; })) << "the report list after printing";
+  EXPECT_TRUE(WaitFor([&] { return barInk() > 8; })) << "the scroll bar after printing";
+  const std::string below = stillPage();  // scrolled down: no title there
+  Click({bar.x, kPreviewPageTop + 30});   // above the thumb, which stands lower now
+  EXPECT_TRUE(WaitFor([&] { return TextMask(kPreviewTitle) != below; })) << "the bar scrolls the page after printing";
+  Shot("road_printed");
   Click(kPreviewClose);
   EXPECT_TRUE(Gone("^打印预览$")) << "the preview closes";
   origin_ = mainOrigin;
@@ -280,7 +316,7 @@ TEST_F(DesktopRoadTest, APersonLogsInTypesCalculatesAuditsAndSubmits) {
   Run({"xdotool", "windowmove", november, "0", "0"});
   EXPECT_TRUE(WaitFor([&] {
     FindMainWindow(november);
-    return origin_.x <= 1 && origin_.y <= 1;
+    return origin_.x <= 10 && origin_.y <= 40;  // a window manager keeps its frame on the screen
   }));
   Click(kTabXxb);
   Click(kXxbPhone);
@@ -325,6 +361,92 @@ TEST_F(DesktopRoadTest, APersonLogsInTypesCalculatesAuditsAndSubmits) {
   EXPECT_GT(records[0], 0) << output;
   EXPECT_GT(records[1], 0) << output;
   EXPECT_NE(records[0], records[1]);
+}
+
+// A figure as the balance sheet shows it: thousands apart, two decimals.
+std::string Shown(int figure) {
+  std::string digits = std::to_string(figure), out;
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return out + ".00";
+}
+
+// The program logged in as the demo is, with the unit's details filled in (so that leaving them
+// audits them under a progress window, and passes).
+class DesktopWorkTest : public DesktopRoadTest {
+ protected:
+  void OpenWithUnitDetails() {
+    StartLoggedIn();
+    const std::string main = Window("^企业月报 - 东方机械有限公司（U1） - 2024年12月");
+    ASSERT_FALSE(main.empty()) << (host_->Finished() ? host_->Output() : Run({"xdotool", "search", "--name", "."}));
+    FindMainWindow(main);
+    Click(kTabXxb);
+    Click(kXxbCode);
+    TypeWithTabs({"91110105MA01K3LD2X", "Wang Min", "010-66881234", "86"});
+  }
+  // The balance sheet does not balance: an audit of it asks whether to show why; No.
+  void DeclineAuditAnswer() {
+    const std::string box = "^" + text::GbkToUtf8("请确定") + "$";
+    if (WaitFor([&] { return !Run({"xdotool", "search", "--onlyvisible", "--name", box}).empty(); }, 2))
+      Keys({"Escape"});
+  }
+};
+
+// Under a window manager the progress window of that audit takes no keyboard: five times one
+// click on a tab and one on a cell, then figures at 20 ms a key while the program is held busy,
+// and every figure lands in its cell; the progress window is gone at once after the work.
+TEST_F(DesktopWorkTest, FiguresTypedAfterATabAndACellLandInTheirCellsEveryTime) {
+  OpenWithUnitDetails();
+  for (int run = 0; run < 5; ++run) {
+    if (run > 0) {
+      Click(kTabXxb);
+      DeclineAuditAnswer();
+    }
+    std::vector<std::string> typed;
+    std::string block;  // C4:D6 as copied
+    for (int i = 0; i < 6; ++i) {
+      const int figure = 100000 + run * 1000 + i * 11111;
+      typed.push_back(std::to_string(figure));
+      block += Shown(figure) + (i == 5 ? "" : i % 2 ? "\n" : "\t");
+    }
+    ClickAndTypeWhileBusy({kTabBalance, kBalanceC4}, WithTabs(typed));
+    DeclineAuditAnswer();
+    Click(kBalanceC4);
+    Keys({"shift+Right", "shift+Down", "shift+Down", "ctrl+c"});
+    EXPECT_TRUE(WaitFor([&] { return Clipboard() == block; }, 5)) << "run " << run << ": " << Clipboard();
+    EXPECT_TRUE(NoWorkWindowWithin(2)) << "run " << run;
+  }
+  Shot("work_typed");
+}
+
+// Alt+F4 after a change asks whether to submit, above any progress window; 取消 keeps the
+// window, and the keys reach the report at once.
+TEST_F(DesktopWorkTest, AfterAltF4AndCancelTheKeysReachTheReport) {
+  OpenWithUnitDetails();
+  // Away and back: leaving the details audits them under a progress window.
+  Click(kTabBalance);
+  Click(kTabXxb);
+  Click(kXxbPhone);
+  Keys({"alt+F4"});
+  const std::string ask = Window("^请确定$");
+  ASSERT_FALSE(ask.empty()) << "Alt+F4 asks";
+  if (const std::string work = WorkWindow(); !work.empty())
+    EXPECT_TRUE(StackedAbove(ask, work)) << "the question shows above the progress window";
+  Shot("work_closing");
+  ClickBoxButton(ask, 2, 3);
+  EXPECT_TRUE(Gone("^请确定$"));
+  EXPECT_TRUE(NoWorkWindowWithin(2));
+  EXPECT_FALSE(host_->Finished()) << "the window stays";
+  // The phone number's cell has the keyboard: down, up and a new number there.
+  const Spot number{kXxbPhone.x - 104, kXxbPhone.y};  // where its text is
+  const std::string before = TextMask(number);
+  EXPECT_NE(before.find('#'), std::string::npos) << "the number shows";
+  Keys({"Down", "Up"});
+  TypeWithTabs({"010-12345678"});
+  EXPECT_TRUE(WaitFor([&] { return TextMask(number) != before; }, 5)) << "the new number shows";
+  Shot("work_after_closing");
 }
 
 }  // namespace

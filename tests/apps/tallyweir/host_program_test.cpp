@@ -64,7 +64,7 @@ TEST_F(HostProgramTest, SetProgressAndTestBuildNothingAndEveryOtherCommandFiresR
   EXPECT_EQ(output, (std::vector<std::string>{
                         "command: setprogress null", "result: ", "command: test", "result: ", "canClose: false",
                         "command: refreshCmdCtrls", "event: run ", "result: ", "command: nosuch x", "event: run ",
-                        U("box: MessageBox [] 不能识别的命令: \"nosuch\"."),
+                        U("box: MessageBox [错误] 不能识别的命令: \"nosuch\"."),
                         U("result: EXCEPTION 不能识别的命令: \"nosuch\"."), "canClose: true", "needSubmit: false"}));
   EXPECT_EQ(exitCode, 0);
 }

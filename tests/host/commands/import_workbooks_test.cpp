@@ -108,6 +108,7 @@ class ImportWorkbooksTest : public StartUpTest {
         return win::IDCANCEL;
       }
       shown.push_back(q.text);
+      captions.push_back(q.caption);
       return q.text == "有部分表元未导入，要查看错误日志吗？" ? win::IDYES : 0;
     });
     // Values the unit held before: what the workbook cannot give must stay.
@@ -126,6 +127,7 @@ class ImportWorkbooksTest : public StartUpTest {
                                std::filesystem::copy_options::overwrite_existing);
     book = "c:\\books\\" + file;
     shown.clear();
+    captions.clear();
     logFile.clear();
     return Run("ImportExcel monthly");
   }
@@ -157,6 +159,7 @@ class ImportWorkbooksTest : public StartUpTest {
 
   std::string book, logFile;
   std::vector<std::string> shown;
+  std::vector<std::string> captions;  // of the boxes shown, in the same order
 };
 
 struct Book {
@@ -369,7 +372,9 @@ TEST_F(ImportWorkbooksTest, DamagedAndForeignFilesShowTheReadersError) {
     const std::string answer = Import(k.file);
     EXPECT_EQ(answer.rfind("EXCEPTION 导入数据错误！无法读取工作簿 c:\\books\\" + std::string(k.file), 0), 0u) << answer;
     EXPECT_NE(answer.find(k.says), std::string::npos) << answer;
-    EXPECT_NE(std::find(shown.begin(), shown.end(), answer.substr(10)), shown.end()) << k.file;
+    const auto box = std::find(shown.begin(), shown.end(), answer.substr(10));
+    ASSERT_NE(box, shown.end()) << k.file;
+    EXPECT_EQ(captions[static_cast<size_t>(box - shown.begin())], "错误") << "an error box has its caption";
     EXPECT_EQ(Stored("XXB", "B2"), "旧名称") << k.file;
     EXPECT_TRUE(SameNumber(Stored("LR", "C4"), "2")) << k.file;
   }

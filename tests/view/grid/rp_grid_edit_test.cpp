@@ -79,7 +79,7 @@ TEST_F(RpGridEdit, ARefusedValueKeepsTheEditorOpenAndTheDataAsItWas) {
   struct Case {
     const char* what;
     const char* box;
-  } cases[] = {{"validator", ":不接受"}, {"empty message", ":无效的表元值！"}, {"editor", ":代码不在代码组中"}};
+  } cases[] = {{"validator", "信息:不接受"}, {"empty message", "信息:无效的表元值！"}, {"editor", "信息:代码不在代码组中"}};
   for (const Case& c : cases) {
     GridHost h(5);
     Boxes boxes;
@@ -122,7 +122,7 @@ TEST_F(RpGridEdit, ARowWhoseRecordVanishedKeepsItsValueAndIsWrittenNowhere) {
   h.rows.Delete();
   h.rows.ResetCounts();
   h.Key(VK_DOWN);
-  EXPECT_EQ(boxes.texts, Texts{":error:1111"});
+  EXPECT_EQ(boxes.texts, Texts{"信息:error:1111"});
   EXPECT_EQ(h.rows.Log, Texts{});
   EXPECT_EQ(h.rows.FirstFields(), (Texts{"r1", "r2", "r4", "r5"}));
   EXPECT_EQ(h.grid->GetCellText(2, 1), "mine");

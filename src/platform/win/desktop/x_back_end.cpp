@@ -74,6 +74,9 @@ bool Unmanaged(const Window* w) { return !Captioned(w) && (w->style & WS_POPUP) 
 // Whether showing or clicking the window gives it the display's keyboard: a window that only
 // shows the program at work (WS_EX_NOACTIVATE) leaves the keys where they are typed.
 bool TakesKeyboard(const Window* w) { return !Unmanaged(w) && !(w->exStyle & WS_EX_NOACTIVATE); }
+// A managed window that never takes the keyboard: it shows the program at work (a progress
+// window).
+bool ShowsWork(const Window* w) { return !Unmanaged(w) && (w->exStyle & WS_EX_NOACTIVATE); }
 
 int Width(const RECT& r) { return r.right - r.left; }
 int Height(const RECT& r) { return r.bottom - r.top; }
@@ -98,6 +101,9 @@ XBackEnd::XBackEnd(Display* display) : display_(display) {
   utf8_ = XInternAtom(display_, "UTF8_STRING", False);
   motifHints_ = XInternAtom(display_, "_MOTIF_WM_HINTS", False);
   netPid_ = XInternAtom(display_, "_NET_WM_PID", False);
+  netType_ = XInternAtom(display_, "_NET_WM_WINDOW_TYPE", False);
+  netState_ = XInternAtom(display_, "_NET_WM_STATE", False);
+  netUserTime_ = XInternAtom(display_, "_NET_WM_USER_TIME", False);
   XSetWindowAttributes a{};
   a.event_mask = PropertyChangeMask;
   helper_ = XCreateWindow(display_, root_, -10, -10, 1, 1, 0, CopyFromParent, InputOnly,
@@ -170,21 +176,101 @@ XBackEnd::Shown& XBackEnd::Create(Window* w) {
   long pid = getpid();
   XChangeProperty(display_, s.xid, netPid_, XA_CARDINAL, 32, PropModeReplace,
                   reinterpret_cast<unsigned char*>(&pid), 1);
-  XWMHints hints{};
-  hints.flags = InputHint;
-  hints.input = True;
-  XSetWMHints(display_, s.xid, &hints);
   if (!Captioned(w) && !Unmanaged(w)) {
     // Our own frame is drawn: the window manager adds none.
     long motif[5] = {2, 0, 0, 0, 0};
     XChangeProperty(display_, s.xid, motifHints_, motifHints_, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(motif), 5);
   }
-  if (w->owner)
-    if (Shown* owner = Find(TopLevelOf(WindowOf(w->owner))->handle))
-      XSetTransientForHint(display_, s.xid, owner->xid);
   SetHints(s, w);
   return s;
+}
+
+XBackEnd::Shown* XBackEnd::OwnerShown(Window* w) {
+  if (Window* owner = w->owner ? TopLevelOf(WindowOf(w->owner)) : nullptr) {
+    Shown* o = Find(owner->handle);
+    return o && o->hwnd != w->handle ? o : nullptr;
+  }
+  if (!ShowsWork(w)) return nullptr;
+  // The work it shows disabled that window already: the active one, else the last shown.
+  Window* active = GetActiveWindow() ? TopLevelOf(WindowOf(GetActiveWindow())) : nullptr;
+  Shown* o = active ? Find(active->handle) : nullptr;
+  if (o && o->mapped && o->hwnd != w->handle) return o;
+  o = nullptr;
+  for (auto& [hwnd, other] : shown_) {
+    Window* ow = WindowOf(hwnd);
+    if (!other.mapped || hwnd == w->handle || !ow || !TakesKeyboard(ow)) continue;
+    if (!o || other.shownAs > o->shownAs) o = &other;
+  }
+  return o;
+}
+
+namespace {
+
+// The window's type for the window manager (_NET_WM_WINDOW_TYPE_*).
+const char* TypeOf(const Window* w) {
+  const std::string& cls = w->cls ? w->cls->name : std::string();
+  if (Unmanaged(w)) {
+    if (cls == "TwPopupMenu") return "_NET_WM_WINDOW_TYPE_POPUP_MENU";
+    if (cls == "tooltips_class32") return "_NET_WM_WINDOW_TYPE_TOOLTIP";
+    if (cls == "LISTBOX") return "_NET_WM_WINDOW_TYPE_COMBO";
+    return "_NET_WM_WINDOW_TYPE_DROPDOWN_MENU";
+  }
+  if (ShowsWork(w)) return "_NET_WM_WINDOW_TYPE_UTILITY";
+  if (w->owner || (w->exStyle & WS_EX_DLGMODALFRAME) || (w->style & DS_MODALFRAME))
+    return "_NET_WM_WINDOW_TYPE_DIALOG";
+  if (w->exStyle & WS_EX_TOOLWINDOW) return "_NET_WM_WINDOW_TYPE_UTILITY";
+  return "_NET_WM_WINDOW_TYPE_NORMAL";
+}
+
+}  // namespace
+
+void XBackEnd::Describe(Shown& s, Window* w) {
+  Shown* owner = OwnerShown(w);
+  if (owner)
+    XSetTransientForHint(display_, s.xid, owner->xid);
+  else
+    XDeleteProperty(display_, s.xid, XA_WM_TRANSIENT_FOR);
+  // The windows of the program are one group; the unmapped helper window leads it.
+  XWMHints hints{};
+  hints.flags = InputHint | WindowGroupHint;
+  hints.input = TakesKeyboard(w) ? True : False;
+  hints.window_group = helper_;
+  XSetWMHints(display_, s.xid, &hints);
+  Atom type = XInternAtom(display_, TypeOf(w), False);
+  XChangeProperty(display_, s.xid, netType_, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&type), 1);
+  std::vector<Atom> state;
+  if (ShowsWork(w)) {
+    for (const char* name : {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"})
+      state.push_back(XInternAtom(display_, name, False));
+  } else if (owner && !IsWindowEnabled(owner->hwnd)) {
+    // Its owner was disabled for it: it is modal for the owner.
+    state.push_back(XInternAtom(display_, "_NET_WM_STATE_MODAL", False));
+  }
+  if (state.empty())
+    XDeleteProperty(display_, s.xid, netState_);
+  else
+    XChangeProperty(display_, s.xid, netState_, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(state.data()), static_cast<int>(state.size()));
+  // A user time of 0 asks the window manager not to activate the window when it maps; others
+  // show in answer to the person's last input.
+  long time = TakesKeyboard(w) ? static_cast<long>(lastTime_) : 0;
+  if (TakesKeyboard(w) && lastTime_ == CurrentTime)
+    XDeleteProperty(display_, s.xid, netUserTime_);
+  else
+    XChangeProperty(display_, s.xid, netUserTime_, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&time), 1);
+}
+
+void XBackEnd::KeepUnder(Shown& s) {
+  HWND modal = InnermostModalWindow();
+  Window* top = modal ? TopLevelOf(WindowOf(modal)) : nullptr;
+  Shown* m = top ? Find(top->handle) : nullptr;
+  if (!m || m == &s || !m->mapped) return;
+  XWindowChanges below{};
+  below.sibling = m->xid;
+  below.stack_mode = Below;
+  XReconfigureWMWindow(display_, s.xid, screen_, CWSibling | CWStackMode, &below);
 }
 
 void XBackEnd::SetHints(Shown& s, Window* w) {
@@ -224,7 +310,8 @@ void XBackEnd::TopLevelChanged(HWND hwnd) {
   Shown* s = Find(hwnd);
   if (!(w->style & WS_VISIBLE)) {
     if (s && s->mapped) {
-      XUnmapWindow(display_, s->xid);
+      // Withdrawn, not only unmapped: a window manager that has not mapped it yet would.
+      XWithdrawWindow(display_, s->xid, screen_);
       s->mapped = false;
       if (!Unmanaged(w)) PassFocusOn(*s, w);
       XFlush(display_);
@@ -254,7 +341,9 @@ void XBackEnd::TopLevelChanged(HWND hwnd) {
                       static_cast<int>(utf8.size()));
   }
   if (!s->mapped) {
+    Describe(*s, w);
     XMapRaised(display_, s->xid);
+    if (ShowsWork(w)) KeepUnder(*s);
     s->mapped = true;
     s->shownAs = ++mapped_;
     s->wantsFocus = TakesKeyboard(w);
@@ -651,7 +740,8 @@ void XBackEnd::PutPixels(::Window xid, const uint32_t* pixels, int stride, int x
 
 void XBackEnd::Wait(long long ms) {
   XFlush(display_);
-  if (!waiting_.empty() || XPending(display_)) return;
+  // Input held for the work does not end the wait: a loop waiting meanwhile sleeps.
+  if (NextToHandle() != waiting_.end() || XPending(display_)) return;
   pollfd fds[2] = {{ConnectionNumber(display_), POLLIN, 0}, {wakeFd_, POLLIN, 0}};
   long long limit = ms < 0 ? kLongestWaitMs : std::min(ms, kLongestWaitMs);
   poll(fds, 2, static_cast<int>(limit));

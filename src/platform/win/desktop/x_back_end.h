@@ -61,6 +61,16 @@ class XBackEnd final : public BackEnd {
   Shown& Create(Window* w);
   void Drop(HWND hwnd);
   void SetHints(Shown& s, Window* w);
+  // Tells the window manager what the window is before it maps it: whose it is (transient for
+  // its owner), its type, whether it takes the keyboard and its state.
+  void Describe(Shown& s, Window* w);
+  // The shown window a window belongs to for the window manager: its owner's top-level window;
+  // for one that never takes the keyboard (a progress window) without an owner, the window the
+  // keyboard belongs to; none else.
+  Shown* OwnerShown(Window* w);
+  // Puts a window that never takes the keyboard under the windows that do and showed after it
+  // (a box that asks over a progress window stays above it).
+  void KeepUnder(Shown& s);
   void PutChanged(Shown& s);
   // Puts a rectangle of 0x00RRGGBB pixels (rows stride pixels apart) at x, y of the X window.
   void PutPixels(::Window xid, const uint32_t* pixels, int stride, int x, int y, int width, int height);
@@ -99,6 +109,7 @@ class XBackEnd final : public BackEnd {
   std::map<HWND, Shown> shown_;
   std::deque<XEvent> waiting_;  // taken from the display, in its order, not handled yet
   Atom wmProtocols_, wmDelete_, netPing_, netName_, utf8_, motifHints_, netPid_;
+  Atom netType_, netState_, netUserTime_;
   Time lastTime_ = CurrentTime;
   bool applying_ = false;  // our geometry follows the display's: do not send it back
   unsigned long long lastPresent_ = 0;

@@ -47,7 +47,9 @@ void TScriptForm::SetVisible(bool visible) {
 }
 
 void TScriptForm::FormHide() {
-  if (disabledWindows_) ui::EnableThreadWindows(std::move(disabledWindows_));
+  if (!disabledWindows_) return;
+  EndModalWindow(Handle());
+  ui::EnableThreadWindows(std::move(disabledWindows_));
 }
 
 void TScriptForm::WndProc(ui::TMessage& m) {
@@ -136,6 +138,9 @@ void TScriptForm::ShowModal() {
   ReleaseCapture();
   FormHide();
   disabledWindows_ = ui::DisableThreadWindows(nullptr);
+  // Until it hides, the other windows' input is for none of them: clicks there are dropped,
+  // not kept for after the form (as input typed ahead during work is).
+  BeginModalWindow(Handle());
   TGuiControl::SetVisible(true);
   SetActiveWindow(Handle());
 }

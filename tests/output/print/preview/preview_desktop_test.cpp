@@ -152,6 +152,116 @@ class PreviewDesktopTest : public testing::PlanarPrintTest {
   TDesktopRun run;
 };
 
+// Dark pixels (arrows, the thumb's edges) the screen shows over a scroll bar of a window.
+int BarInk(Display* probe, HWND hwnd, int bar) {
+  RECT r;
+  GetWindowRect(hwnd, &r);
+  const int size = GetSystemMetrics(bar == SB_VERT ? SM_CXVSCROLL : SM_CYHSCROLL);
+  const RECT area = bar == SB_VERT ? RECT{r.right - 2 - size, r.top + 2, r.right - 2, r.bottom - 2 - size}
+                                   : RECT{r.left + 2, r.bottom - 2 - size, r.right - 2 - size, r.bottom - 2};
+  XImage* image = XGetImage(probe, DefaultRootWindow(probe), area.left, area.top, area.right - area.left,
+                            area.bottom - area.top, AllPlanes, ZPixmap);
+  if (!image) return -1;
+  int dark = 0;
+  for (int y = 0; y < area.bottom - area.top; ++y)
+    for (int x = 0; x < area.right - area.left; ++x) {
+      const unsigned long v = XGetPixel(image, x, y);
+      if (((v >> 16) & 0xFF) + ((v >> 8) & 0xFF) + (v & 0xFF) < 200) ++dark;
+    }
+  XDestroyImage(image);
+  return dark;
+}
+
+// What the scroll bar test saw: the bars' ink when the preview showed, and the paper's top
+// before and after a click on the vertical bar below its thumb.
+struct TBarsSeen {
+  bool printFirst = false;  // print from the preview (by its tool bar) before looking
+  bool printed = false;
+  int vertical = -1, horizontal = -1;
+  int paperTop = 0, paperTopAfter = 0;
+  bool scrolled = false;
+};
+TBarsSeen g_bars;
+
+void BarsTick(HWND, UINT, UINT_PTR, DWORD) {
+  TDesktopRun& run = *g_run;
+  if (++run.ticks > 300) {
+    if (run.form) SendMessage(run.form->Handle(), WM_CLOSE, 0, 0);
+    return;
+  }
+  if (!run.form) EnumThreadWindows(0, FindPreview, 0);
+  if (!run.form) return;
+  HWND form = run.form->Handle();
+  HWND area = run.form->PageArea().Handle();
+  RECT paper;
+  GetWindowRect(run.form->PageArea().Paper().Handle(), &paper);
+  if (run.step == 0 && g_bars.printFirst && !g_bars.printed) {
+    // "打印", the tool bar's first button, by the mouse; Enter answers each of its dialogs.
+    HWND active = GetActiveWindow();
+    if (run.click && !run.click->Finished()) return;
+    if (active && active != form && IsWindowVisible(active)) {
+      if (tw::testing::ScreenMatches(run.probe, active))
+        run.click = std::make_unique<tw::testing::XProgram>(std::vector<std::string>{"xdotool", "key", "Return"}, run.display);
+      g_bars.printed = run.click != nullptr;
+      return;
+    }
+    if (run.click || !tw::testing::ScreenMatches(run.probe, form)) return;
+    auto* bar = dynamic_cast<ui::TToolBar2*>(run.form->CoolBar().FindBand("toolbar"));
+    RECT button{};
+    if (bar) SendMessage(bar->Handle(), TB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&button));
+    POINT at{(button.left + button.right) / 2, (button.top + button.bottom) / 2};
+    if (bar) ClientToScreen(bar->Handle(), &at);
+    run.click = std::make_unique<tw::testing::XProgram>(
+        std::vector<std::string>{"xdotool", "mousemove", std::to_string(at.x), std::to_string(at.y), "click", "1"},
+        run.display);
+    return;
+  }
+  if (run.step == 0) {
+    if (GetActiveWindow() != form || (run.click && !run.click->Finished())) return;
+    if (!tw::testing::ScreenMatches(run.probe, form)) return;
+    g_bars.vertical = BarInk(run.probe, area, SB_VERT);
+    g_bars.horizontal = BarInk(run.probe, area, SB_HORZ);
+    g_bars.paperTop = paper.top;
+    if (const char* folder = std::getenv("TW_DESKTOP_SHOTS")) WriteWindowPng(form, std::string(folder) + "/preview_bars.png");
+    // The vertical bar's page area, just above its lower arrow.
+    RECT r;
+    GetWindowRect(area, &r);
+    const int size = GetSystemMetrics(SM_CXVSCROLL);
+    POINT at{r.right - 2 - size / 2, r.bottom - 2 - 2 * size - 4};
+    run.click = std::make_unique<tw::testing::XProgram>(
+        std::vector<std::string>{"xdotool", "mousemove", std::to_string(at.x), std::to_string(at.y), "click", "1"},
+        run.display);
+    run.step = 1;
+    return;
+  }
+  if (run.step == 1 && run.click->Finished() && tw::testing::ScreenMatches(run.probe, form)) {
+    g_bars.paperTopAfter = paper.top;
+    g_bars.scrolled = run.form->PageArea().VertPos() > 0;
+    SendMessage(form, WM_CLOSE, 0, 0);
+  }
+}
+
+// The page is taller than the window: both bars show with their arrows as soon as the preview
+// opens, and a click on the vertical one scrolls the page up.
+TEST_F(PreviewDesktopTest, TheScrollBarsShowAndScrollFromTheStartAndAfterPrinting) {
+  for (const bool printFirst : {false, true}) {
+    g_bars = TBarsSeen{};
+    g_bars.printFirst = printFirst;
+    run.step = 0;
+    run.ticks = 0;
+    run.form = nullptr;
+    run.click.reset();
+    const UINT_PTR timer = SetTimer(nullptr, 0, 100, &BarsTick);
+    ShowPrintPreview(nullptr, task.GetITask(false), planar);
+    KillTimer(nullptr, timer);
+    EXPECT_EQ(g_bars.printed, printFirst);
+    EXPECT_GT(g_bars.vertical, 10) << "the vertical bar's arrows; printed first: " << printFirst;
+    EXPECT_GT(g_bars.horizontal, 10) << "the horizontal bar's arrows; printed first: " << printFirst;
+    EXPECT_TRUE(g_bars.scrolled) << "printed first: " << printFirst;
+    EXPECT_LT(g_bars.paperTopAfter, g_bars.paperTop) << "the page moved up; printed first: " << printFirst;
+  }
+}
+
 TEST_F(PreviewDesktopTest, ClicksStepThePageAndChangeTheRate) {
   const UINT_PTR timer = SetTimer(nullptr, 0, 100, &Tick);
   ShowPrintPreview(nullptr, task.GetITask(false), planar);

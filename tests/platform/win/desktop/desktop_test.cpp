@@ -3,6 +3,7 @@
 // shared with another program and message boxes are real modal windows.
 #include <cairo.h>
 #include <gtest/gtest.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include "platform/win/desktop/desktop.h"
 #include "platform/win/dialogs/dialog_templates.h"
 #include "platform/win/dialogs/dialogs.h"
+#include "platform/win/modal_loop.h"
 #include "support/pump_until.h"
 #include "support/x_session.h"
 #include "platform/win/win.h"
@@ -578,6 +580,35 @@ TEST_F(DesktopTest, InputTypedAheadWaitsForTheWorkUnderAProgressWindow) {
     EXPECT_EQ(GetFocus(), s.edit);
     EXPECT_FALSE(progressHadTheKeyboard);
   }
+}
+
+bool g_waited = false;
+void EndTheWait(HWND, UINT, UINT_PTR, DWORD) { g_waited = true; }
+
+double ThreadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// A click on a window disabled for work (no modal window answers for it) waits for the work;
+// a loop that waits meanwhile sleeps instead of turning over the held click, and the click comes
+// once the window is enabled again.
+TEST_F(DesktopTest, ALoopWaitingWhileAClickWaitsForTheWorkSleeps) {
+  Sample s = Make();
+  ASSERT_TRUE(PumpUntil([&] { return ScreenMatches(s.top); }));
+  EnableWindow(s.top, FALSE);
+  RunProgram(ClickAt(CentreOnScreen(s.button)));
+  g_waited = false;
+  const UINT_PTR timer = SetTimer(nullptr, 0, 1000, &EndTheWait);
+  const double before = ThreadCpuSeconds();
+  RunModalLoop([] { return g_waited; });
+  const double spent = ThreadCpuSeconds() - before;
+  KillTimer(nullptr, timer);
+  EXPECT_LT(spent, 0.3) << "seconds of work over one second of waiting";
+  EXPECT_EQ(g_counts.clicks, 0);
+  EnableWindow(s.top, TRUE);
+  EXPECT_TRUE(PumpUntil([&] { return g_counts.clicks == 1; })) << "the click after the work";
 }
 
 // A cursor of our own picture: a red square with its point at 3, 4.

@@ -64,6 +64,27 @@ TEST_F(Dialogs, ModalDialogReturnsWhatTheProviderPressesAfterItTyped) {
   EXPECT_EQ(asked, std::vector<std::string>{"Dialog 8810 输入"});
 }
 
+// A box keeps the caption it is given; without one it is named for its kind.
+TEST_F(Dialogs, MessageBoxesWithoutACaptionAreNamedForTheirKind) {
+  std::string caption;
+  SetAnswerProvider([&](Question& q) {
+    caption = q.caption;
+    return IDOK;
+  });
+  const struct {
+    const char* given;
+    UINT flags;
+    const char* shown;
+  } cases[] = {{nullptr, MB_ICONERROR, "错误"},           {"", MB_ICONWARNING, "警告"},
+               {nullptr, MB_ICONINFORMATION, "信息"},     {nullptr, MB_YESNO | MB_ICONQUESTION, "请确定"},
+               {nullptr, MB_OK, "信息"},                  {"", MB_YESNOCANCEL, "请确定"},
+               {"提示", MB_ICONERROR, "提示"}};
+  for (const auto& c : cases) {
+    MessageBox(nullptr, "text", c.given, c.flags);
+    EXPECT_EQ(caption, c.shown) << c.flags;
+  }
+}
+
 TEST_F(Dialogs, WithoutProviderTheDefaultButtonIsPressedThenTheCloseBox) {
   struct Case {
     int refuseOk;

@@ -86,7 +86,7 @@ TEST_F(GuiUnitTest, MessageBoxesAndQuestions) {
   EXPECT_EQ(NotesOf("begin showInfo('i'); showWarning('w'); showError('e'); showError('cancel'); showError('');\n"
                     "Note(BoolToStr(areyouSure('sure?'), True)); end."),
             Notes{"True"});
-  EXPECT_EQ(asked, (std::vector<std::string>{"信息:i", "警告:w", ":e", "请确定:sure?"}));
+  EXPECT_EQ(asked, (std::vector<std::string>{"信息:i", "警告:w", "错误:e", "请确定:sure?"}));
   answer = win::IDNO;
   EXPECT_EQ(NotesOf("begin Note(BoolToStr(areyouSure('again?'), True)); end."), Notes{"False"});
 }

@@ -55,6 +55,20 @@ void HideAfterPatience(HWND, UINT, UINT_PTR, DWORD) {
   if (IsWindow(g_waitingForm)) SendMessage(g_waitingForm, WM_SYSCOMMAND, SC_CLOSE, 0);
 }
 
+// The script's Collect while the user's shell commands act on the display; the form hides after
+// 30 s when they never reach it.
+std::string CollectWhileTheUserActs(FormScript& script, HWND form, const std::string& display,
+                                    const std::string& commands) {
+  tw::testing::XProgram user({"sh", "-c", commands}, display);
+  EXPECT_TRUE(user.Started());
+  g_waitingForm = form;
+  const UINT_PTR patience = SetTimer(nullptr, 0, 30000, &HideAfterPatience);
+  std::string result = script.Call("Collect");
+  KillTimer(nullptr, patience);
+  tw::testing::PumpUntil([&] { return user.Finished(); });
+  return result;
+}
+
 TEST_F(ScriptFormDesktopTest, ClickAndTypingReachTheWaitingScript) {
   FormScript script(
       "var f: TScriptForm;\n"
@@ -81,13 +95,7 @@ TEST_F(ScriptFormDesktopTest, ClickAndTypingReachTheWaitingScript) {
   const std::string commands = "sleep 0.5; xdotool mousemove " + std::to_string(b.x) + " " + std::to_string(b.y) +
                                " click 1; xdotool mousemove " + std::to_string(e.x) + " " + std::to_string(e.y) +
                                " click 1; sleep 0.2; xdotool type abc";
-  tw::testing::XProgram user({"sh", "-c", commands}, xserver.Display());
-  ASSERT_TRUE(user.Started());
-  g_waitingForm = form;
-  const UINT_PTR patience = SetTimer(nullptr, 0, 30000, &HideAfterPatience);
-  EXPECT_EQ(script.Call("Collect"), "pressed|abc");
-  KillTimer(nullptr, patience);
-  tw::testing::PumpUntil([&] { return user.Finished(); });
+  EXPECT_EQ(CollectWhileTheUserActs(script, form, xserver.Display(), commands), "pressed|abc");
   // The screen shows the form as it painted itself, typed text included.
   EXPECT_TRUE(tw::testing::PumpUntil([&] { return tw::testing::ScreenMatches(probe, form); }));
   HBITMAP shot = CaptureWindow(edit);
@@ -98,6 +106,54 @@ TEST_F(ScriptFormDesktopTest, ClickAndTypingReachTheWaitingScript) {
   EXPECT_GT(ink, 0) << "the typed text";
   DeleteObject(shot);
   if (const char* folder = std::getenv("TW_DESKTOP_SHOTS")) WriteWindowPng(form, std::string(folder) + "/script_form.png");
+}
+
+// Another window of the program: it counts the presses that reach it.
+int g_otherPresses = 0;
+LRESULT OtherProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_LBUTTONDOWN) ++g_otherPresses;
+  return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+// A modal form disables every other window until it hides: a click on one of them meanwhile is
+// dropped, not carried out once the form is gone.
+TEST_F(ScriptFormDesktopTest, AClickOnAWindowTheModalFormDisabledIsDropped) {
+  WNDCLASS wc{};
+  wc.lpfnWndProc = OtherProc;
+  wc.hInstance = ModuleInstance();
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<uintptr_t>(COLOR_BTNFACE + 1));
+  wc.lpszClassName = "TwScriptOther";
+  RegisterClass(wc);
+  HWND other = CreateWindowEx(0, "TwScriptOther", "Other", WS_OVERLAPPEDWINDOW, 20, 20, 260, 200, nullptr, nullptr,
+                              ModuleInstance(), nullptr);
+  ShowWindow(other, SW_SHOW);
+  ASSERT_TRUE(tw::testing::PumpUntil([&] { return tw::testing::ScreenMatches(probe, other); }));
+  g_otherPresses = 0;
+  FormScript script(
+      "var f: TScriptForm;\n"
+      "function Collect: string; begin Result := f.waitcmd; f.hide; end;\n"
+      "procedure Build; begin\n"
+      "  f := TScriptForm.create;\n"
+      "  f.loadFromString('<frame caption=Modal top=300 left=400 width=300 height=160>'#13#10 +\n"
+      "    '<button caption=Done name=ok top=10 left=10 height=30 width=90 onclick=done/>'#13#10 + '</frame>');\n"
+      "  f.showModal;\n"
+      "  Note(IntToStr(f.handle)); Note(IntToStr(f.getButton('ok').handle));\n"
+      "end;\nbegin end.");
+  HWND form = FormScript::NotedWindow(0), button = FormScript::NotedWindow(1);
+  ASSERT_TRUE(tw::testing::PumpUntil([&] { return tw::testing::ScreenMatches(probe, form); }));
+  EXPECT_FALSE(IsWindowEnabled(other));
+  const POINT o = ScreenCentre(other), b = ScreenCentre(button);
+  // While the script waits: a click on the other window, then the form's button.
+  const std::string commands = "sleep 0.5; xdotool mousemove " + std::to_string(o.x) + " " + std::to_string(o.y) +
+                               " click 1; sleep 0.3; xdotool mousemove " + std::to_string(b.x) + " " +
+                               std::to_string(b.y) + " click 1";
+  EXPECT_EQ(CollectWhileTheUserActs(script, form, xserver.Display(), commands), "done");
+  EXPECT_TRUE(IsWindowEnabled(other));
+  // Whatever waits is handled now; the other window had no press.
+  const DWORD until = GetTickCount() + 500;
+  tw::testing::PumpUntil([&] { return GetTickCount() > until; });
+  EXPECT_EQ(g_otherPresses, 0);
+  DestroyWindow(other);
 }
 
 }  // namespace
