@@ -72,6 +72,11 @@ void DataLocks::Release(const std::vector<std::string>& sessions) {
   });
 }
 
+void DataLocks::ReleaseEnded(const std::function<bool(const std::string& session)>& alive) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::erase_if(entries_, [&](const Entry& e) { return !alive(e.session); });
+}
+
 std::vector<std::string> SplitUnitList(const std::string& bbhs) {
   std::vector<std::string> units;
   std::string item;

@@ -1,7 +1,9 @@
 #pragma once
 // The data locks of "client/lockdata.jsp": units of a task's period that one session holds. A
 // lock with children covers every unit whose code begins with its code; a lock of no unit
-// covers the whole period. Kept in memory: a restart frees every lock, a logout the session's.
+// covers the whole period. Kept in memory: a restart frees every lock, a logout the session's,
+// and a session that idled out or was pushed out holds none.
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -20,6 +22,8 @@ class DataLocks {
                      const std::vector<std::string>& units);
   // Frees every lock of the sessions (they ended).
   void Release(const std::vector<std::string>& sessions);
+  // Frees every lock of a session that no longer lives.
+  void ReleaseEnded(const std::function<bool(const std::string& session)>& alive);
 
  private:
   struct Entry {

@@ -1404,6 +1404,8 @@ void ReportServer::LockData(const httplib::Request& req, httplib::Response& res)
           std::any_of(named.begin(), named.end(), [&](const std::string& n) { return unit.rfind(n, 0) == 0; }))
         units.push_back(unit);
   }
+  // A lock outlives no session: one that idled out or was pushed out frees its units here.
+  locks_.ReleaseEnded([this](const std::string& id) { return sessions_.Alive(id); });
   const std::string refusal = lock ? locks_.Lock(sessionId, task, bbq, units, false)
                                    : locks_.Unlock(sessionId, task, bbq, units);
   Answer(res, refusal.empty() ? Reply("OK") : Reply("FAIL", refusal));

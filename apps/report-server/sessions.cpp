@@ -57,6 +57,13 @@ std::string Sessions::Open(const Session& session) {
   return id;
 }
 
+bool Sessions::Alive(const std::string& id) {
+  const double now = clock_();
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = entries_.find(id);
+  return it != entries_.end() && now - it->second.lastUse <= idleSeconds_;
+}
+
 std::optional<Session> Sessions::Find(const std::vector<std::string>& ids) {
   const double now = clock_();
   std::lock_guard<std::mutex> lock(mutex_);

@@ -26,6 +26,8 @@ class Sessions {
   // The first live session among the ids; its idle time starts again.
   std::optional<Session> Find(const std::vector<std::string>& ids);
   void Close(const std::vector<std::string>& ids);
+  // True while the session lives; its idle time does not start again.
+  bool Alive(const std::string& id);
   size_t Count();
 
  private:

@@ -1,6 +1,7 @@
 // "client/lockdata.jsp": data locks per task, period and unit, children included, held by one
 // session and refused to every other; the lock table itself and the path over loopback.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "apps/report-server/report_server_fixture.h"
 #include "data_locks.h"
@@ -68,6 +69,23 @@ TEST_F(LockDataTest, SessionsLockUnlockAndAreRefused) {
   EXPECT_EQ(ResultOf(lock(*first, "U1", "true")), "FAIL");
   second->Post("client/loginout.jsp", {});
   EXPECT_EQ(ResultOf(lock(*first, "U1", "true")), "OK");
+}
+
+// A lock ends with its session also when the session idles out: its account, logged in again,
+// locks its unit and another session is no longer refused.
+TEST_F(LockDataTest, ALockEndsWithASessionThatIdledOut) {
+  Start({{"--session-idle", "1"}});
+  auto lock = [](HttpClient& client) {
+    return ResultOf(client.Post("client/lockdata.jsp", {{"taskid", "t1"}, {"bbq", "202405--"}, {"bbhs", "U1"},
+                                                       {"lock", "true"}, {"rec", "false"}}));
+  };
+  auto first = NewClient();
+  ASSERT_EQ(ResultOf(Login(*first)), "OK");
+  ASSERT_EQ(lock(*first), "OK");
+  sleep(2);
+  auto again = NewClient();
+  ASSERT_EQ(ResultOf(Login(*again)), "OK");
+  EXPECT_EQ(lock(*again), "OK");
 }
 
 }  // namespace
