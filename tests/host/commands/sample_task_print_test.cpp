@@ -86,10 +86,10 @@ class SampleTaskPrintTest : public StartUpTest {
     ASSERT_TRUE(rows);
     for (const TSaleRow& row : kSales) {
       ASSERT_TRUE(rows->AppendRow(kSamplePeriod, "U1", "0"));
-      rows->setStringByName("A2", row.code);
-      rows->setStringByName("B2", row.quantity);
-      rows->setStringByName("C2", row.price);
-      rows->setStringByName("E2", lastRemark && &row == &std::end(kSales)[-1] ? lastRemark : row.remark);
+      rows->setStringByName("A3", row.code);
+      rows->setStringByName("B3", row.quantity);
+      rows->setStringByName("C3", row.price);
+      rows->setStringByName("E3", lastRemark && &row == &std::end(kSales)[-1] ? lastRemark : row.remark);
       rows->post(true);
     }
     Run("CalculateAll");
@@ -107,13 +107,20 @@ class SampleTaskPrintTest : public StartUpTest {
   static bool Has(const std::string& text, const std::string& gbk) { return text.find(U(gbk)) != std::string::npos; }
 };
 
-// Every product row prints with its code, quantity and remark, then the total row.
+// The list prints under its title, then every product row with its code, quantity and remark,
+// then the total row.
 TEST_F(SampleTaskPrintTest, TheSalesListPrintsEveryRow) {
   EnterSales();
   const std::string pdf = PrintedBy("SilentPrint SRMX");
   ASSERT_FALSE(pdf.empty());
   ASSERT_EQ(tw::testing::PdfPageCount(pdf), 1);
   const std::string text = tw::testing::PdfText(pdf);
+  const std::vector<tw::testing::PdfWord> words = tw::testing::PdfWords(pdf, 1);
+  const tw::testing::PdfWord* title = tw::testing::FindPdfWord(words, U("销售明细表"));
+  const tw::testing::PdfWord* heading = tw::testing::FindPdfWord(words, U("产品代码"));
+  ASSERT_TRUE(title && heading) << text;
+  EXPECT_LT(title->yMax, heading->yMin) << "the title stands above the headings";
+  EXPECT_GT(title->yMax - title->yMin, heading->yMax - heading->yMin) << "in the title's larger font";
   for (const TSaleRow& row : kSales) {
     EXPECT_TRUE(Has(text, row.name)) << row.code << "\n" << text;
     EXPECT_TRUE(Has(text, row.remark)) << row.remark << "\n" << text;
