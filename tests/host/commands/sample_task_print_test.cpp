@@ -162,31 +162,58 @@ TEST_F(SampleTaskPrintTest, TheSalesListPrintsFormattedTotalsAndWholeRemarks) {
 }
 
 // A page count handler among the task's event scripts that raises "cancel", or raises without a
-// word, after setting the count leaves the pages the layout counted; another message stops the
-// print, shown wrapped as a failure to reach the printer, with nothing printed. Printed by the
-// page's command and through the print dialog.
+// word, after setting the count leaves the pages the layout counted, however the script raises it
+// (from a procedure it calls, re-raised, from a handler, after a finally block, of its own
+// exception class); another message stops the print, shown wrapped as a failure to reach the
+// printer, with nothing printed. Printed by the page's command, through the print dialog, every
+// report at once, and by a task's command script through the workspace.
 TEST_F(SampleTaskPrintTest, APageCountHandlerThatCancelsLeavesTheLayoutsPages) {
+  // Every report of the task without a handler: a page each, as the layout counts them.
+  EnterSales();
+  const int everyReport = tw::testing::PdfPageCount(PrintedBy("SilentPrint *"));
+  ASSERT_GE(everyReport, 4);
   const std::string events = std::string(kSampleDir) + "\\_script\\event";
   core::ForceDir(events);
+  // A task's command script that prints the list through the workspace.
+  core::ForceDir(std::string(kSampleDir) + "\\_script\\proc");
+  core::str2file("var ws: TWorkSpace;\r\nbegin\r\n  ws := getWorkSpace;\r\n  ws.doCommand('SilentPrint', 'SRMX');\r\nend.\r\n",
+                 std::string(kSampleDir) + "\\_script\\proc\\print.spt");
+  const char* kStop = "procedure Stop(const why: string);\r\nbegin\r\n  raise Exception.Create(why);\r\nend;\r\n";
+  const char* kOwnClass = "type ECancel = class(Exception) end;\r\n";
   const struct {
     const char* ending;
     int pages;  // 0: nothing printed
+    const char* declarations = "";
   } cases[] = {{"", 3},
                {"raise Exception.Create('cancel');", 1},
                {"raise Exception.Create('');", 1},
-               {"raise Exception.Create('纸张不足');", 0}};
+               {"Stop('cancel');", 1, kStop},
+               {"try StrToInt('x'); except raise Exception.Create('cancel'); end;", 1},
+               {"try raise Exception.Create('cancel'); except raise; end;", 1},
+               {"try raise Exception.Create('cancel'); finally pagecount := 4; end;", 1},
+               {"raise ECancel.Create('cancel');", 1, kOwnClass},
+               {"raise Exception.Create('纸张不足');", 0},
+               {"Stop('纸张不足');", 0, kStop},
+               {"raise ECancel.Create('纸张不足');", 0, kOwnClass}};
   for (const auto& k : cases) {
     SCOPED_TRACE(k.ending);
-    core::str2file(tw::testing::PageCountScript(k.ending), events + "\\onPaintReport.spt");
+    core::str2file(tw::testing::PageCountScript(k.ending, k.declarations), events + "\\onPaintReport.spt");
     // The scripts are read by a task as it opens.
     c->Workspace()->CloseTask();
     Open();
     EnterSales();
     c->Workspace()->GetTabset().SelectReport("SRMX");
-    for (const bool dialog : {false, true}) {
-      SCOPED_TRACE(dialog ? "Print" : "SilentPrint");
+    for (const char* road : {"SilentPrint SRMX", "Print", "SilentPrint *", "RunScript print"}) {
+      SCOPED_TRACE(road);
       boxes.clear();
-      const std::string pdf = dialog ? PrintedByDialog() : PrintedBy("SilentPrint SRMX");
+      const bool all = std::string(road) == "SilentPrint *";
+      const size_t before = Jobs().size();
+      const std::string pdf = std::string(road) == "Print" ? PrintedByDialog() : PrintedBy(road);
+      // The reports whose print options differ (the dialog keeps its printer in the list's) go
+      // in jobs of their own: the pages of every new job.
+      int pages = 0;
+      const std::vector<std::string> jobs = Jobs();
+      for (size_t i = before; i < jobs.size(); ++i) pages += tw::testing::PdfPageCount(jobs[i]);
       if (k.pages == 0) {
         EXPECT_TRUE(pdf.empty());
         ASSERT_EQ(boxes.size(), 1u) << ::testing::PrintToString(boxes);
@@ -196,7 +223,8 @@ TEST_F(SampleTaskPrintTest, APageCountHandlerThatCancelsLeavesTheLayoutsPages) {
       }
       EXPECT_TRUE(boxes.empty()) << ::testing::PrintToString(boxes);
       ASSERT_FALSE(pdf.empty());
-      EXPECT_EQ(tw::testing::PdfPageCount(pdf), k.pages);
+      // Every report counts its pages through the handler.
+      EXPECT_EQ(pages, all ? (k.pages == 3 ? 3 * everyReport : everyReport) : k.pages);
     }
   }
 }
