@@ -57,7 +57,7 @@ constexpr Spot kCalculate{114, 41}, kAudit{174, 41}, kPreview{322, 41}, kExport{
 constexpr Spot kTabXxb{120, 680}, kTabBalance{199, 680}, kTabIncome{261, 680}, kTabSales{325, 681};
 constexpr Spot kAuditClose{15, 503}, kAuditFirstLine{235, 526};  // the audit window, docked below
 constexpr Spot kPreviewPrint{16, 43}, kPreviewClose{81, 43};     // in the preview window
-constexpr Spot kSalesCode{95, 153}, kSalesTotalAmount{440, 638};
+constexpr Spot kSalesCode{95, 153}, kSalesTotalAmount{440, 653};
 constexpr Spot kXxbCode{324, 151}, kXxbPhone{324, 203};    // XXB B3, B5
 constexpr Spot kBalanceC4{335, 179}, kBalanceD8{465, 279};  // ZCFZ C4, D8 (a total)
 constexpr Spot kIncomeC4{340, 179};                        // LR C4
