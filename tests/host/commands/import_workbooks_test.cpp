@@ -328,7 +328,8 @@ INSTANTIATE_TEST_SUITE_P(Writers, DatesBooksTest,
 TEST_F(ImportWorkbooksTest, ACodeTheCodeListLacksIsNotTaken) {
   xls::Workbook workbook;
   xls::Sheet& sales = workbook.AddSheet("销售明细表");
-  const char* rows[][4] = {{"销售明细表", "", "", ""}, {"产品代码", "数量", "单价", "销售额"}, {"0101", "2", "3", "6"}, {"9999", "4", "5", "20"}};
+  const char* rows[][4] = {
+      {"销售明细表", "", "", ""}, {"产品代码", "数量", "单价", "销售额"}, {"0101", "2", "3", "6"}, {"9999", "4", "5", "20"}};
   for (int r = 0; r < 4; ++r)
     for (int c = 0; c < 4; ++c) sales.SetText(r, c, rows[r][c]);
   xls::WriteXlsx(workbook, "c:\\books\\202412.xlsx");

@@ -14,6 +14,7 @@
 #include "model/api/report_data_interfaces.h"
 #include "model/api/task_interfaces.h"
 #include "output/print/dialogs/print_templates.h"
+#include "output/print/preview/preview_form.h"
 #include "output/print/printer_access.h"
 #include "platform/print/back_end.h"
 #include "platform/text/encoding.h"
@@ -21,6 +22,7 @@
 #include "support/page_count_script.h"
 #include "support/pdf_tools.h"
 #include "platform/win/win.h"
+#include "ui/window.h"
 #include "view/book/tab_set.h"
 #include "view/workspace/workspace.h"
 
@@ -103,6 +105,24 @@ class SampleTaskPrintTest : public StartUpTest {
     });
     return PrintedBy("Print");
   }
+  // Opens the current report's preview and prints from there (its 打印) onto the office printer.
+  std::string PrintedByPreview() {
+    bool printed = false;
+    win::SetAnswerProvider([&](win::Question& q) {
+      if (q.kind == "Dialog" && q.text == "TPreviewForm") {
+        auto* form = dynamic_cast<output::TPreviewForm*>(ui::TWindow::FromHandle(q.dialog));
+        if (!form || printed) return 0;  // closes the preview
+        printed = true;
+        std::string result;
+        form->Execute(nullptr, "print", result);
+        return 1;
+      }
+      if (q.kind == "Dialog" && q.text == output::kPrintSelectPageTemplate) return win::IDOK;
+      boxes.push_back(q.text);
+      return 0;
+    });
+    return PrintedBy("Printpreview");
+  }
   static std::string U(const std::string& gbk) { return text::GbkToUtf8(gbk); }
   static bool Has(const std::string& text, const std::string& gbk) { return text.find(U(gbk)) != std::string::npos; }
 };
@@ -165,8 +185,8 @@ TEST_F(SampleTaskPrintTest, TheSalesListPrintsFormattedTotalsAndWholeRemarks) {
 // word, after setting the count leaves the pages the layout counted, however the script raises it
 // (from a procedure it calls, re-raised, from a handler, after a finally block, of its own
 // exception class); another message stops the print, shown wrapped as a failure to reach the
-// printer, with nothing printed. Printed by the page's command, through the print dialog, every
-// report at once, and by a task's command script through the workspace.
+// printer, with nothing printed. Printed by the page's command, through the print dialog, from the
+// preview, every report at once, and by a task's command script through the workspace.
 TEST_F(SampleTaskPrintTest, APageCountHandlerThatCancelsLeavesTheLayoutsPages) {
   // Every report of the task without a handler: a page each, as the layout counts them.
   EnterSales();
@@ -203,12 +223,13 @@ TEST_F(SampleTaskPrintTest, APageCountHandlerThatCancelsLeavesTheLayoutsPages) {
     Open();
     EnterSales();
     c->Workspace()->GetTabset().SelectReport("SRMX");
-    for (const char* road : {"SilentPrint SRMX", "Print", "SilentPrint *", "RunScript print"}) {
+    for (const std::string road : {"SilentPrint SRMX", "Print", "Printpreview", "SilentPrint *", "RunScript print"}) {
       SCOPED_TRACE(road);
       boxes.clear();
-      const bool all = std::string(road) == "SilentPrint *";
+      const bool all = road == "SilentPrint *";
       const size_t before = Jobs().size();
-      const std::string pdf = std::string(road) == "Print" ? PrintedByDialog() : PrintedBy(road);
+      const std::string pdf =
+          road == "Print" ? PrintedByDialog() : road == "Printpreview" ? PrintedByPreview() : PrintedBy(road);
       // The reports whose print options differ (the dialog keeps its printer in the list's) go
       // in jobs of their own: the pages of every new job.
       int pages = 0;
