@@ -274,23 +274,28 @@ std::unique_ptr<model::TReport> MakeIncome() {
 std::unique_ptr<model::TReport> MakeSales() {
   auto report = std::make_unique<model::TReport2>();
   report->Name = "SRMX";
-  Sheet s(*report, 3, 5);
+  Sheet s(*report, 4, 5);
+  // The title above the list, as the statements carry theirs: on screen, on paper and in the
+  // workbook the export writes.
+  s.Text(0, 0, "销售明细表", Look::Title, 5);
   const char* heads[] = {"产品代码", "数量", "单价", "销售额", "备注"};
-  for (int c = 0; c < 5; ++c) s.Text(0, c, heads[c], Look::Header);
-  s.Data(1, 0, 'C', 4, Look::Text, "\r\ninput.type=code\r\ninput.CodeName=CP\r\ninput.codeDisplayFormat=1");
-  s.Data(1, 1, 'N', 12, Look::Number);
-  s.Data(1, 2, 'N', 12, Look::Number, "\r\nIsAutoSum=false");  // a price is not added up
-  s.Data(1, 3, 'N', 16, Look::Number);
-  s.Data(1, 4, 'C', 40, Look::Text);
+  for (int c = 0; c < 5; ++c) s.Text(1, c, heads[c], Look::Header);
+  s.Data(2, 0, 'C', 4, Look::Text, "\r\ninput.type=code\r\ninput.CodeName=CP\r\ninput.codeDisplayFormat=1");
+  s.Data(2, 1, 'N', 12, Look::Number);
+  s.Data(2, 2, 'N', 12, Look::Number, "\r\nIsAutoSum=false");  // a price is not added up
+  s.Data(2, 3, 'N', 16, Look::Number);
+  s.Data(2, 4, 'C', 40, Look::Text);
   // The total row: a cell under every column, where the view writes the sums.
-  s.Text(2, 0, "合计", Look::Header);
-  for (int c = 1; c < 5; ++c) s.Text(2, c, "", Look::Total);
+  s.Text(3, 0, "合计", Look::Header);
+  for (int c = 1; c < 5; ++c) s.Text(3, c, "", Look::Total);
   s.Widths({150, 90, 90, 120, 180});
-  s.Heights(0, 0, 28);
-  s.Heights(1, 2, 25);
-  s.Grid(0, 2, 5);
+  s.Heights(0, 0, 40);
+  s.Heights(1, 1, 28);
+  s.Heights(2, 3, 25);
+  s.NoLines(0, 0, 5);
+  s.Grid(1, 3, 5);
   report->RebuildIndexes();
-  report->Properties().setValue("D2HZCodeCellName", "A2");
+  report->Properties().setValue("D2HZCodeCellName", "A3");
   report->GetDraw().SetOrigin(20, 16);
   Print(*report, "销售明细表");
   return report;
@@ -361,8 +366,8 @@ void WriteTask(const std::string& dir) {
   Formula(income, "C8", "C4-C5-C6-C7");
   Rule(income, "LR01", 1, "C5", "<=", "C4", "营业成本%C5%大于营业收入%C4%，请说明原因");
   model::TReport& sales = *task.FindReport("SRMX");
-  Formula(sales, "D2", "B2*C2");
-  Rule(sales, "XS01", 0, "D2", ">=", "0", "产品%A2%的销售额为负");
+  Formula(sales, "D3", "B3*C3");
+  Rule(sales, "XS01", 0, "D3", ">=", "0", "产品%A3%的销售额为负");
 
   for (const char* name : {"XXB", "ZCFZ", "LR", "SRMX", "SHMX"}) task.FindReportProxy(name)->SaveReport(nullptr, nullptr);
   task.SaveTaskFile();

@@ -59,7 +59,7 @@ constexpr Spot kAuditClose{15, 503}, kAuditFirstLine{235, 526};  // the audit wi
 constexpr Spot kPreviewPrint{16, 43}, kPreviewClose{81, 43};     // in the preview window
 constexpr Spot kPreviewLists{170, 14}, kPreviewTitle{361, 187};   // its report list, the page's title
 constexpr int kPreviewPageTop = 62;                               // where its page area starts
-constexpr Spot kSalesCode{95, 113}, kSalesTotalAmount{440, 638};
+constexpr Spot kSalesCode{95, 153}, kSalesTotalAmount{440, 653};
 constexpr Spot kXxbCode{324, 151}, kXxbPhone{324, 203};    // XXB B3, B5
 constexpr Spot kBalanceC4{335, 179}, kBalanceD8{465, 279};  // ZCFZ C4, D8 (a total)
 constexpr Spot kIncomeC4{340, 179};                        // LR C4
@@ -347,8 +347,8 @@ TEST_F(DesktopRoadTest, APersonLogsInTypesCalculatesAuditsAndSubmits) {
                          "loginInfo=\"id=u1;pw=s3cret\"\nloadData bbq=202412--;userid=U1;btype=0\n"
                          "GetCellValue rpt=ZCFZ;cell=C4\nGetCellValue rpt=ZCFZ;cell=D13\nGetCellValue rpt=LR;cell=C8\n"
                          "GetCellValue rpt=XXB;cell=B3\nGotoReport SRMX\n"
-                         "FindPlanarRowByCellValues rpt=SRMX;A2=0101;B2=3;C2=250\n"
-                         "FindPlanarRowByCellValues rpt=SRMX;A2=0201;B2=2;C2=100\n";
+                         "FindPlanarRowByCellValues rpt=SRMX;A3=0101;B3=3;C3=250\n"
+                         "FindPlanarRowByCellValues rpt=SRMX;A3=0201;B3=2;C3=100\n";
   const std::string output = Run({TW_TALLYWEIR, "--commands", file});
   for (const char* expected : {"result: 150000.00", "result: 875000.00", "result: 95000.00", "result: 91110105MA01K3LD2X"})
     EXPECT_NE(output.find(expected), std::string::npos) << expected << "\n" << output;

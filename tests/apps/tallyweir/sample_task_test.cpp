@@ -69,7 +69,7 @@ TEST_F(SampleTaskTest, TheSalesListsTotalRowHasACellForEverySum) {
     summed += cell->GetName() + " ";
     EXPECT_NE(dynamic_cast<tw::model::TFixCell*>(sales->GetOriginCell(total, col)), nullptr) << cell->GetName();
   }
-  EXPECT_EQ(summed, "B2 D2 ");
+  EXPECT_EQ(summed, "B3 D3 ");
 }
 
 // The rules that ask for a reason ("请说明原因") take the person's note: the task wants notes and

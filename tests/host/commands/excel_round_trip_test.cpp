@@ -107,7 +107,7 @@ class ExcelRoundTripTest : public StartUpTest {
     Sales();
     Run("appendrow");
     for (const auto& [cell, value] : std::vector<std::pair<std::string, std::string>>{
-             {"A2", code}, {"B2", quantity}, {"C2", price}, {"E2", note}})
+             {"A3", code}, {"B3", quantity}, {"C3", price}, {"E3", note}})
       EXPECT_EQ(Run("SetCellValue rpt=SRMX;cell=" + cell + ";value=" + value), "") << cell;
   }
   // The unit's sales rows: code|quantity|price|amount|note each.
@@ -116,7 +116,7 @@ class ExcelRoundTripTest : public StartUpTest {
     model::IRpData2* rows = Proxy("SRMX").GetPlanarData();
     for (rows->First(); !rows->Eof(); rows->Next()) {
       std::string row;
-      for (const char* cell : {"A2", "B2", "C2", "D2", "E2"}) row += rows->GetStringByName(cell) + "|";
+      for (const char* cell : {"A3", "B3", "C3", "D3", "E3"}) row += rows->GetStringByName(cell) + "|";
       out.push_back(row);
     }
     return out;
@@ -175,7 +175,7 @@ TEST_F(ExcelRoundTripTest, EveryReportComesBackAsItWentOut) {
   Import(kSampleBook);  // again: the unit's rows are replaced
   EXPECT_EQ(SalesRows(), sales);
   view::TReportEditor2& editor = Sales();
-  EXPECT_EQ(editor.Grid().Total(editor.Grid().ColumnOfName("B2")), 13);
+  EXPECT_EQ(editor.Grid().Total(editor.Grid().ColumnOfName("B3")), 13);
 }
 
 // Out of the box, what the export writes under the name it proposes comes back with the same
@@ -240,7 +240,7 @@ TEST_F(ExcelRoundTripTest, AnImportedRowTakesTyping) {
   view::TReportEditor2& editor = Sales();
   view::TRpDBGrid& grid = editor.Grid();
   ASSERT_EQ(grid.RowCount(), 2);
-  grid.SetCurrentCell(0, grid.ColumnOfName("B2"));
+  grid.SetCurrentCell(0, grid.ColumnOfName("B3"));
   win::SetFocus(grid.Handle());
   InjectText("7");
   Paint(editor);
@@ -250,7 +250,7 @@ TEST_F(ExcelRoundTripTest, AnImportedRowTakesTyping) {
   ASSERT_EQ(SalesRows().size(), 2u);
   EXPECT_EQ(SalesRows()[0].substr(0, 10), "0101|7.00|");
   model::IRpData2* rows = Proxy("SRMX").GetPlanarData();
-  for (rows->First(); !rows->Eof(); rows->Next()) EXPECT_FALSE(rows->IsOptionSet()) << rows->GetStringByName("A2");
+  for (rows->First(); !rows->Eof(); rows->Next()) EXPECT_FALSE(rows->IsOptionSet()) << rows->GetStringByName("A3");
 }
 
 // Numbers in the sales list show as in the fixed reports: with their separators and decimals.
@@ -258,8 +258,8 @@ TEST_F(ExcelRoundTripTest, TheSalesListShowsNumbersWithTheirFormat) {
   TypeSample();
   view::TReportEditor2& editor = Sales();
   view::TRpDBGrid& grid = editor.Grid();
-  EXPECT_EQ(grid.GetDisplayText(0, grid.ColumnOfName("D2")), "150,000.00");
-  EXPECT_EQ(grid.GetDisplayText(1, grid.ColumnOfName("C2")), "1,250.25");
+  EXPECT_EQ(grid.GetDisplayText(0, grid.ColumnOfName("D3")), "150,000.00");
+  EXPECT_EQ(grid.GetDisplayText(1, grid.ColumnOfName("C3")), "1,250.25");
   ws->GetTabset().SelectReport("ZCFZ");
   model::TReport& balance = *Proxy("ZCFZ").GetReport();
   EXPECT_EQ(balance.GetDraw().getContextCellByName("C4")->GetDisplayText(), "151,234.50");
@@ -273,7 +273,7 @@ TEST_F(ExcelRoundTripTest, EveryRoadChecksAndRoundsANumberAlike) {
     const char* value;
     double number;          // the same as a workbook number (0: no such form)
     const char* balance;    // ZCFZ->C4, 16 places with 2 decimals
-    const char* sales;      // SRMX->B2, 12 places with 2 decimals
+    const char* sales;      // SRMX->B3, 12 places with 2 decimals
   };
   const Case cases[] = {
       {"1E+20", 1e20, "", ""},
@@ -320,10 +320,10 @@ TEST_F(ExcelRoundTripTest, EveryRoadChecksAndRoundsANumberAlike) {
 
     // A sales row: by the command and by a workbook row.
     Sales();
-    EXPECT_EQ(Run("SetCellValue rpt=SRMX;cell=B2;value=1"), "");
-    Run(std::string("SetCellValue rpt=SRMX;cell=B2;value=") + k.value);
+    EXPECT_EQ(Run("SetCellValue rpt=SRMX;cell=B3;value=1"), "");
+    Run(std::string("SetCellValue rpt=SRMX;cell=B3;value=") + k.value);
     EXPECT_EQ(SalesRows()[0].substr(5, SalesRows()[0].find('|', 5) - 5), *k.sales ? k.sales : "1.00") << k.value;
-    workbook("销售明细表", "B2", k.value, k.number);
+    workbook("销售明细表", "B3", k.value, k.number);
     Import(kSampleBook);
     const std::vector<std::string> rows = SalesRows();
     ASSERT_EQ(rows.size(), 1u) << k.value << ::testing::PrintToString(rows) << ::testing::PrintToString(boxes);

@@ -141,7 +141,7 @@ class ImportWorkbooksTest : public StartUpTest {
     data->seekBbh("202412--", "U1", "0", false);
     for (bool more = data->First(); more; more = data->next()) {
       std::string row;
-      for (const char* col : {"A2", "B2", "C2", "D2", "E2"}) row += data->getStringByName(col) + "|";
+      for (const char* col : {"A3", "B3", "C3", "D3", "E3"}) row += data->getStringByName(col) + "|";
       rows.push_back(row);
     }
     return rows;
@@ -203,7 +203,7 @@ TEST_P(OutsideBooksTest, EveryCellComesInAsLibreOfficeShowsItAndWhatCannotIsLogg
   // The sales list: every row, the one after 60 empty rows too; dates and times as shown.
   const std::map<std::string, std::string> sales = Shown(csv + "-sheet4.csv");
   std::vector<std::string> expectedRows;
-  for (int row = 2; row <= 80; ++row) {
+  for (int row = 3; row <= 80; ++row) {
     if (!sales.count("A" + std::to_string(row))) continue;
     std::string line;
     for (char col : std::string("ABCDE")) {
@@ -216,7 +216,7 @@ TEST_P(OutsideBooksTest, EveryCellComesInAsLibreOfficeShowsItAndWhatCannotIsLogg
   ASSERT_EQ(expectedRows.size(), 4u);
   EXPECT_EQ(SalesRows(), expectedRows);
   // Each cell not taken as it stands, and nothing else, is in the log the user was offered.
-  std::set<std::string> logged = {"单位基本情况!B4: 未定义错误", "销售明细表!E65: 未定义错误"};
+  std::set<std::string> logged = {"单位基本情况!B4: 未定义错误", "销售明细表!E66: 未定义错误"};
   if (!b.storesResults) logged.insert({"单位基本情况!B6: 未定义错误", "资产负债表!C7: 未定义错误"});
   EXPECT_EQ(Logged(), logged);
   ASSERT_FALSE(shown.empty());
@@ -252,7 +252,7 @@ TEST_P(FormattedBooksTest, NumbersInTextCellsComeInAsTheWorkbookShowsThem) {
   // The sales list: codes and remarks as shown, the numbers as they are (in two decimals).
   const std::map<std::string, std::string> sales = Shown(csv + "-shown4.csv");
   std::vector<std::string> expected;
-  for (int row = 2; sales.count("A" + std::to_string(row)); ++row) {
+  for (int row = 3; sales.count("A" + std::to_string(row)); ++row) {
     const std::string at = std::to_string(row);
     std::string line = sales.at("A" + at) + "|";
     for (const char* col : {"B", "C", "D"}) {
@@ -300,7 +300,7 @@ TEST_P(DatesBooksTest, DatesComeInAsLibreOfficeShowsThem) {
   EXPECT_TRUE(SameNumber(Stored("XXB", "B6"), facts.at("B6")));
   const std::map<std::string, std::string> sales = Shown(csv + "-shown4.csv");
   std::vector<std::string> expected;
-  for (int row = 2; sales.count("A" + std::to_string(row)); ++row) {
+  for (int row = 3; sales.count("A" + std::to_string(row)); ++row) {
     const std::string at = std::to_string(row);
     std::string line = sales.at("A" + at) + "|";
     for (const char* col : {"B", "C", "D"}) line += sales.at(col + at) + ".00|";
@@ -331,14 +331,15 @@ INSTANTIATE_TEST_SUITE_P(Writers, DatesBooksTest,
 TEST_F(ImportWorkbooksTest, ACodeTheCodeListLacksIsNotTaken) {
   xls::Workbook workbook;
   xls::Sheet& sales = workbook.AddSheet("销售明细表");
-  const char* rows[][4] = {{"产品代码", "数量", "单价", "销售额"}, {"0101", "2", "3", "6"}, {"9999", "4", "5", "20"}};
-  for (int r = 0; r < 3; ++r)
+  const char* rows[][4] = {
+      {"销售明细表", "", "", ""}, {"产品代码", "数量", "单价", "销售额"}, {"0101", "2", "3", "6"}, {"9999", "4", "5", "20"}};
+  for (int r = 0; r < 4; ++r)
     for (int c = 0; c < 4; ++c) sales.SetText(r, c, rows[r][c]);
   xls::WriteXlsx(workbook, "c:\\books\\202412.xlsx");
   book = "c:\\books\\202412.xlsx";
   EXPECT_EQ(Run("ImportExcel monthly"), "");
   EXPECT_EQ(SalesRows(), (std::vector<std::string>{"|4.00|5.00|20.00||", "0101|2.00|3.00|6.00||"}));
-  EXPECT_EQ(Logged().count("销售明细表!A3: 未定义错误"), 1u);
+  EXPECT_EQ(Logged().count("销售明细表!A4: 未定义错误"), 1u);
 }
 
 // A section whose sheet the workbook lacks leaves its report as it was, and says so: the import

@@ -14,6 +14,7 @@
 #include "model/api/report_data_interfaces.h"
 #include "model/api/task_interfaces.h"
 #include "output/print/dialogs/print_templates.h"
+#include "output/print/preview/preview_form.h"
 #include "output/print/printer_access.h"
 #include "platform/print/back_end.h"
 #include "platform/text/encoding.h"
@@ -21,6 +22,7 @@
 #include "support/page_count_script.h"
 #include "support/pdf_tools.h"
 #include "platform/win/win.h"
+#include "ui/window.h"
 #include "view/book/tab_set.h"
 #include "view/workspace/workspace.h"
 
@@ -86,10 +88,10 @@ class SampleTaskPrintTest : public StartUpTest {
     ASSERT_TRUE(rows);
     for (const TSaleRow& row : kSales) {
       ASSERT_TRUE(rows->AppendRow(kSamplePeriod, "U1", "0"));
-      rows->setStringByName("A2", row.code);
-      rows->setStringByName("B2", row.quantity);
-      rows->setStringByName("C2", row.price);
-      rows->setStringByName("E2", lastRemark && &row == &std::end(kSales)[-1] ? lastRemark : row.remark);
+      rows->setStringByName("A3", row.code);
+      rows->setStringByName("B3", row.quantity);
+      rows->setStringByName("C3", row.price);
+      rows->setStringByName("E3", lastRemark && &row == &std::end(kSales)[-1] ? lastRemark : row.remark);
       rows->post(true);
     }
     Run("CalculateAll");
@@ -103,17 +105,42 @@ class SampleTaskPrintTest : public StartUpTest {
     });
     return PrintedBy("Print");
   }
+  // Opens the current report's preview and prints from there (its 打印) onto the office printer.
+  std::string PrintedByPreview() {
+    bool printed = false;
+    win::SetAnswerProvider([&](win::Question& q) {
+      if (q.kind == "Dialog" && q.text == "TPreviewForm") {
+        auto* form = dynamic_cast<output::TPreviewForm*>(ui::TWindow::FromHandle(q.dialog));
+        if (!form || printed) return 0;  // closes the preview
+        printed = true;
+        std::string result;
+        form->Execute(nullptr, "print", result);
+        return 1;
+      }
+      if (q.kind == "Dialog" && q.text == output::kPrintSelectPageTemplate) return win::IDOK;
+      boxes.push_back(q.text);
+      return 0;
+    });
+    return PrintedBy("Printpreview");
+  }
   static std::string U(const std::string& gbk) { return text::GbkToUtf8(gbk); }
   static bool Has(const std::string& text, const std::string& gbk) { return text.find(U(gbk)) != std::string::npos; }
 };
 
-// Every product row prints with its code, quantity and remark, then the total row.
+// The list prints under its title, then every product row with its code, quantity and remark,
+// then the total row.
 TEST_F(SampleTaskPrintTest, TheSalesListPrintsEveryRow) {
   EnterSales();
   const std::string pdf = PrintedBy("SilentPrint SRMX");
   ASSERT_FALSE(pdf.empty());
   ASSERT_EQ(tw::testing::PdfPageCount(pdf), 1);
   const std::string text = tw::testing::PdfText(pdf);
+  const std::vector<tw::testing::PdfWord> words = tw::testing::PdfWords(pdf, 1);
+  const tw::testing::PdfWord* title = tw::testing::FindPdfWord(words, U("销售明细表"));
+  const tw::testing::PdfWord* heading = tw::testing::FindPdfWord(words, U("产品代码"));
+  ASSERT_TRUE(title && heading) << text;
+  EXPECT_LT(title->yMax, heading->yMin) << "the title stands above the headings";
+  EXPECT_GT(title->yMax - title->yMin, heading->yMax - heading->yMin) << "in the title's larger font";
   for (const TSaleRow& row : kSales) {
     EXPECT_TRUE(Has(text, row.name)) << row.code << "\n" << text;
     EXPECT_TRUE(Has(text, row.remark)) << row.remark << "\n" << text;
@@ -155,31 +182,59 @@ TEST_F(SampleTaskPrintTest, TheSalesListPrintsFormattedTotalsAndWholeRemarks) {
 }
 
 // A page count handler among the task's event scripts that raises "cancel", or raises without a
-// word, after setting the count leaves the pages the layout counted; another message stops the
-// print, shown wrapped as a failure to reach the printer, with nothing printed. Printed by the
-// page's command and through the print dialog.
+// word, after setting the count leaves the pages the layout counted, however the script raises it
+// (from a procedure it calls, re-raised, from a handler, after a finally block, of its own
+// exception class); another message stops the print, shown wrapped as a failure to reach the
+// printer, with nothing printed. Printed by the page's command, through the print dialog, from the
+// preview, every report at once, and by a task's command script through the workspace.
 TEST_F(SampleTaskPrintTest, APageCountHandlerThatCancelsLeavesTheLayoutsPages) {
+  // Every report of the task without a handler: a page each, as the layout counts them.
+  EnterSales();
+  const int everyReport = tw::testing::PdfPageCount(PrintedBy("SilentPrint *"));
+  ASSERT_GE(everyReport, 4);
   const std::string events = std::string(kSampleDir) + "\\_script\\event";
   core::ForceDir(events);
+  // A task's command script that prints the list through the workspace.
+  core::ForceDir(std::string(kSampleDir) + "\\_script\\proc");
+  core::str2file("var ws: TWorkSpace;\r\nbegin\r\n  ws := getWorkSpace;\r\n  ws.doCommand('SilentPrint', 'SRMX');\r\nend.\r\n",
+                 std::string(kSampleDir) + "\\_script\\proc\\print.spt");
+  const char* kStop = "procedure Stop(const why: string);\r\nbegin\r\n  raise Exception.Create(why);\r\nend;\r\n";
+  const char* kOwnClass = "type ECancel = class(Exception) end;\r\n";
   const struct {
     const char* ending;
     int pages;  // 0: nothing printed
+    const char* declarations = "";
   } cases[] = {{"", 3},
                {"raise Exception.Create('cancel');", 1},
                {"raise Exception.Create('');", 1},
-               {"raise Exception.Create('纸张不足');", 0}};
+               {"Stop('cancel');", 1, kStop},
+               {"try StrToInt('x'); except raise Exception.Create('cancel'); end;", 1},
+               {"try raise Exception.Create('cancel'); except raise; end;", 1},
+               {"try raise Exception.Create('cancel'); finally pagecount := 4; end;", 1},
+               {"raise ECancel.Create('cancel');", 1, kOwnClass},
+               {"raise Exception.Create('纸张不足');", 0},
+               {"Stop('纸张不足');", 0, kStop},
+               {"raise ECancel.Create('纸张不足');", 0, kOwnClass}};
   for (const auto& k : cases) {
     SCOPED_TRACE(k.ending);
-    core::str2file(tw::testing::PageCountScript(k.ending), events + "\\onPaintReport.spt");
+    core::str2file(tw::testing::PageCountScript(k.ending, k.declarations), events + "\\onPaintReport.spt");
     // The scripts are read by a task as it opens.
     c->Workspace()->CloseTask();
     Open();
     EnterSales();
     c->Workspace()->GetTabset().SelectReport("SRMX");
-    for (const bool dialog : {false, true}) {
-      SCOPED_TRACE(dialog ? "Print" : "SilentPrint");
+    for (const std::string road : {"SilentPrint SRMX", "Print", "Printpreview", "SilentPrint *", "RunScript print"}) {
+      SCOPED_TRACE(road);
       boxes.clear();
-      const std::string pdf = dialog ? PrintedByDialog() : PrintedBy("SilentPrint SRMX");
+      const bool all = road == "SilentPrint *";
+      const size_t before = Jobs().size();
+      const std::string pdf =
+          road == "Print" ? PrintedByDialog() : road == "Printpreview" ? PrintedByPreview() : PrintedBy(road);
+      // The reports whose print options differ (the dialog keeps its printer in the list's) go
+      // in jobs of their own: the pages of every new job.
+      int pages = 0;
+      const std::vector<std::string> jobs = Jobs();
+      for (size_t i = before; i < jobs.size(); ++i) pages += tw::testing::PdfPageCount(jobs[i]);
       if (k.pages == 0) {
         EXPECT_TRUE(pdf.empty());
         ASSERT_EQ(boxes.size(), 1u) << ::testing::PrintToString(boxes);
@@ -189,7 +244,8 @@ TEST_F(SampleTaskPrintTest, APageCountHandlerThatCancelsLeavesTheLayoutsPages) {
       }
       EXPECT_TRUE(boxes.empty()) << ::testing::PrintToString(boxes);
       ASSERT_FALSE(pdf.empty());
-      EXPECT_EQ(tw::testing::PdfPageCount(pdf), k.pages);
+      // Every report counts its pages through the handler.
+      EXPECT_EQ(pages, all ? (k.pages == 3 ? 3 * everyReport : everyReport) : k.pages);
     }
   }
 }
