@@ -29,6 +29,12 @@ struct PartDocument : pugi::xml_document {
   std::string bytes;
 };
 
+// The largest column width (characters) and row height (points) a workbook can give: a damaged
+// file's NaN, negative or huge figure is taken as the nearest one a workbook can hold.
+constexpr double kMaxColWidthChars = 255, kMaxRowHeightPoints = 409;
+
+double InRange(double value, double most) { return value > 0 ? std::min(value, most) : 0; }
+
 const char* const kBorderStyles[] = {"none",         "thin",          "medium",     "dashed",
                                      "dotted",       "thick",         "double",     "hair",
                                      "mediumDashed", "dashDot",       "mediumDashDot",
@@ -367,7 +373,7 @@ class XlsxReader {
       if (last == kXlsxMaxCols && col.attribute("style")) sheet.SetDefaultFormat(FormatOf(col.attribute("style").as_uint()));
       if (!col.attribute("width") || !col.attribute("customWidth").as_bool()) continue;
       // The file's width holds the 5-pixel cell padding around the digits.
-      const long pixels = std::lround(col.attribute("width").as_double() * kDefaultDigitWidthPixels) - 5;
+      const long pixels = std::lround(InRange(col.attribute("width").as_double(), kMaxColWidthChars) * kDefaultDigitWidthPixels) - 5;
       const int units = static_cast<int>(std::lround(std::max(0L, pixels) * 256.0 / kDefaultDigitWidthPixels));
       for (int c = first; c <= last && last - first < 256; ++c) sheet.SetColWidth(c - 1, units);
     }
@@ -376,7 +382,7 @@ class XlsxReader {
       row = r.attribute("r") ? r.attribute("r").as_int() - 1 : row + 1;
       if (row < 0 || row >= kXlsxMaxRows) Damaged("行号错误");
       if (pugi::xml_attribute ht = r.attribute("ht"))
-        sheet.SetRowHeight(row, static_cast<int>(std::lround(ht.as_double() * 20)));
+        sheet.SetRowHeight(row, static_cast<int>(std::lround(InRange(ht.as_double(), kMaxRowHeightPoints) * 20)));
       int col = -1;
       for (pugi::xml_node c : r.children("c")) {
         int cellRow = row;

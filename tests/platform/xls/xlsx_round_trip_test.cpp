@@ -262,6 +262,35 @@ TEST_F(XlsxTest, DamagedWorkbooksAreRefused) {
   EXPECT_THROW(ReadXls("c:\\good.xlsx"), WorkbookError);
 }
 
+// A damaged file's widths and heights (not a number, negative, far past what a workbook holds)
+// are taken as the nearest a workbook can hold, never overflowing the sizes.
+TEST_F(XlsxTest, WidthsAndHeightsPastTheirRangeAreHeldToIt) {
+  struct Case {
+    const char* figure;
+    int width, height;  // units and twips read back
+  } cases[] = {
+      {"1e300", 255 * 256, 409 * 20},
+      {"-1e300", 0, 0},
+      {"nan", 0, 0},
+      {"-9.2233720368547758e18", 0, 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.figure);
+    const std::string figure = k.figure;
+    {
+      zipfile::ZipWriter zip("c:\\sizes.xlsx");
+      zip.AddBytes("xl/workbook.xml", "<workbook><sheets><sheet name=\"S\" sheetId=\"1\"/></sheets></workbook>");
+      zip.AddBytes("xl/worksheets/sheet1.xml",
+                   "<worksheet><cols><col min=\"1\" max=\"1\" width=\"" + figure + "\" customWidth=\"1\"/></cols>"
+                   "<sheetData><row r=\"1\" ht=\"" + figure + "\"><c r=\"A1\"><v>1</v></c></row></sheetData></worksheet>");
+      zip.Close();
+    }
+    const Workbook book = ReadXlsx("c:\\sizes.xlsx");
+    EXPECT_NEAR(book.GetSheet(0).ColWidth(0), k.width, 256);
+    EXPECT_EQ(book.GetSheet(0).RowHeight(0), k.height);
+  }
+}
+
 TEST_F(XlsxTest, CellsBeyondTheBoundAreRefused) {
   // Three rows with one cell each in the last column: every row holds all cells up to it.
   std::string rows;
