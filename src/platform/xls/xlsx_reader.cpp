@@ -379,8 +379,10 @@ class XlsxReader {
     }
     int row = -1;
     for (pugi::xml_node r : ws.child("sheetData").children("row")) {
-      row = r.attribute("r") ? r.attribute("r").as_int() - 1 : row + 1;
-      if (row < 0 || row >= kXlsxMaxRows) Damaged("行号错误");
+      // Read wide: a row number at the edge of an int is refused, not wrapped.
+      const long long number = r.attribute("r") ? r.attribute("r").as_llong() - 1 : row + 1LL;
+      if (number < 0 || number >= kXlsxMaxRows) Damaged("行号错误");
+      row = static_cast<int>(number);
       if (pugi::xml_attribute ht = r.attribute("ht"))
         sheet.SetRowHeight(row, static_cast<int>(std::lround(InRange(ht.as_double(), kMaxRowHeightPoints) * 20)));
       int col = -1;

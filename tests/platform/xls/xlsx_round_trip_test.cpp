@@ -248,6 +248,8 @@ TEST_F(XlsxTest, DamagedWorkbooksAreRefused) {
     // Cells without a reference go on to the next column, never past the last one.
     std::string cells;
     for (int i = 0; i <= kXlsxMaxCols; ++i) cells += "<c><v>1</v></c>";
+    // A row number at the edge of an int is refused, not wrapped into a valid one.
+    WriteSheetXml("c:\\edgerow.xlsx", "<row r=\"-2147483648\"><c><v>1</v></c></row>");
     zipfile::ZipWriter tooWide("c:\\toowide.xlsx");
     tooWide.AddBytes("xl/workbook.xml",
                      "<workbook><sheets><sheet name=\"S\" sheetId=\"1\"/></sheets></workbook>");
@@ -256,7 +258,7 @@ TEST_F(XlsxTest, DamagedWorkbooksAreRefused) {
     tooWide.Close();
   }
   for (const char* path : {"c:\\cut.xlsx", "c:\\text.xlsx", "c:\\noworkbook.xlsx",
-                           "c:\\badxml.xlsx", "c:\\badstring.xlsx", "c:\\toowide.xlsx",
+                           "c:\\badxml.xlsx", "c:\\badstring.xlsx", "c:\\toowide.xlsx", "c:\\edgerow.xlsx",
                            "c:\\missing.xlsx"})
     EXPECT_THROW(ReadWorkbook(path), WorkbookError) << path;
   EXPECT_THROW(ReadXls("c:\\good.xlsx"), WorkbookError);
