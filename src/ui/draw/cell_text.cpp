@@ -126,10 +126,13 @@ bool ShrinkFontStep(ICellCanvas& canvas) {
   if (canvas.TextExtent(kProbe).Width < w0) return true;
   // Widths are whole units: at small sizes (a page's cells are measured in the sheet's units)
   // "啊" may stay as wide one step down while a long line still narrows. The step nearer to zero
-  // is taken while there is one; without one the font stays at the second try.
+  // is taken while there is one and the probe is exactly as wide there (a step that widens it
+  // could be undone by the next one, for ever); else the font stays at the second try.
   if (h >= -1 && h <= 1) return false;
   canvas.SetFontHeight(h < 0 ? h + 1 : h - 1);
-  return true;
+  if (canvas.TextExtent(kProbe).Width == w0) return true;
+  canvas.SetFontHeight(h + 1);
+  return false;
 }
 
 void ShrinkFontToFit(ICellCanvas& canvas, int boxWidth, int boxHeight, const std::string& text) {

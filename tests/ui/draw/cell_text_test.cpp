@@ -111,6 +111,26 @@ TEST(CellText, ShrinkingGoesOnPastAStepThatLeavesTheProbeAsWide) {
   EXPECT_EQ(canvas.GetFontHeight(), -7);
 }
 
+// A font whose widths are not steady across sizes (wider one step down, narrower back up):
+// shrinking must not step between the two for ever but stop where no step narrows the probe.
+class UnsteadyCanvas : public TestCanvas {
+ public:
+  TSize TextExtent(const std::string& text) override {
+    const int h = GetFontHeight() < 0 ? -GetFontHeight() : GetFontHeight();
+    const int perChar = h == 5 ? 10 : h <= 4 ? 11 : 2 * h;
+    return {perChar * static_cast<int>(text.size() / 2), TestCanvas::TextExtent(text).Height};
+  }
+};
+
+TEST(CellText, ShrinkingStopsWhereASmallerFontIsWider) {
+  UnsteadyCanvas canvas;
+  canvas.SetFontHeight(-8);
+  ShrinkFontToFit(canvas, 20, 25, "华东区域重点客户");
+  // From -5 neither -6 nor -4 narrows it; the font stays at the second try, -4, as a step that
+  // narrows nothing always left it.
+  EXPECT_EQ(canvas.GetFontHeight(), -4);
+}
+
 TEST(CellText, ScriptLinesRaiseAndLower) {
   TestCanvas canvas;
   DrawCellText(canvas, {0, 0, 100, 30}, "~H_2O", Format(1, 1, 0, 0));
