@@ -79,7 +79,7 @@ DateKind DateKindOf(std::string_view f) {
       case '[': {
         const size_t end = f.find(']', i);
         if (end == std::string_view::npos) {
-          i = f.size();
+          i = f.size() - 1;  // the rest is the bracket's; the loop's step ends it
           break;
         }
         const std::string_view inner = f.substr(i + 1, end - i - 1);
