@@ -172,7 +172,9 @@ std::string ZipReader::Read(int index, size_t maxBytes) const {
   if (!file) Fail(path_, "cannot read", ArchiveReason(archive_));
   // An entry of known size is read straight into a buffer of that size (one allocation, no copy);
   // what comes beyond it, or an entry of unknown size, is read on in blocks.
-  std::string bytes((st.valid & ZIP_STAT_SIZE) ? static_cast<size_t>(st.size) : 0, '\0');
+  // A size the directory claims is trusted only so far: a lying one must not commit memory.
+  constexpr size_t kTrustedSize = size_t{64} << 20;
+  std::string bytes((st.valid & ZIP_STAT_SIZE) ? std::min(static_cast<size_t>(st.size), kTrustedSize) : 0, '\0');
   size_t done = 0;
   zip_int64_t n = 1;
   while (done < bytes.size() && (n = zip_fread(file, bytes.data() + done, bytes.size() - done)) > 0)
