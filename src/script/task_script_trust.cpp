@@ -27,14 +27,17 @@ fs::path Resolved(const std::string& systemPath) {
   std::error_code error;
   fs::path path = fs::absolute(text::LocalPath(systemPath), error);
   fs::path resolved = fs::weakly_canonical(path, error);
-  path = error ? path.lexically_normal() : resolved;
+  // A path that cannot be resolved is taken as outside every folder: it is asked about.
+  if (error) return {};
+  path = resolved;
   if (!path.empty() && path.filename().empty()) path = path.parent_path();
   return path;
 }
 
 bool IsInside(const fs::path& path, const std::string& folder) {
-  if (folder.empty()) return false;
+  if (folder.empty() || path.empty()) return false;
   const fs::path root = Resolved(folder);
+  if (root.empty()) return false;
   return std::mismatch(root.begin(), root.end(), path.begin(), path.end()).first == root.end();
 }
 
@@ -97,7 +100,11 @@ void CheckScriptMayWrite(const se::CallContext& call, const std::string& path) {
     unitFiles = core::GetUnitFilesFolder();
   } catch (const std::exception&) {
   }
-  if (IsInside(target, task->TaskDir) || IsInside(target, unitFiles) || TaskAllowed(*task)) return;
+  // The publish mark names what the user allowed: a script that rewrites it is asked, or it could
+  // make a new publication pass for one allowed before.
+  const bool mark = !target.empty() && target == Resolved(task->TaskDir + "\\" + server::kPublishMarkFile);
+  if (!mark && (IsInside(target, task->TaskDir) || IsInside(target, unitFiles))) return;
+  if (TaskAllowed(*task)) return;
   Refuse("任务脚本未获允许，不能写入任务和单位目录以外的文件:" + path);
 }
 

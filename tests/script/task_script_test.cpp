@@ -333,5 +333,28 @@ TEST_F(TaskScriptTest, WritesOutsideTheTaskFolderWaitForLeave) {
   EXPECT_EQ(core::file2str(outside + "new.txt"), "x");
 }
 
+// The task's publish mark names what the user allowed, and a page fetched into a file is a
+// write: a script rewriting the mark (to pass a new publication for an allowed one) or fetching
+// a page outside its folders is asked, like any other write.
+TEST_F(TaskScriptTest, ThePublishMarkAndAFetchedPageAreWritesThatWaitForLeave) {
+  core::str2file("2026-01-01", "C:\\tasks\\t1\\PUBLISHDATE.INI");
+  WriteEvent("onEditReport",
+             "procedure mark;\nbegin\n  str2file('2020-01-01', 'C:\\tasks\\t1\\PUBLISHDATE.INI');\nend;\n"
+             "procedure page;\nbegin\n  with THttpSession.create do begin requestPageFile('http://127.0.0.1:9/', "
+             "'c:\\outside\\page.html'); Free; end;\nend;\n");
+  for (const char* function : {"mark", "page"}) {
+    SCOPED_TRACE(function);
+    std::string refusal;
+    try {
+      CallOf("onEditReport", function);
+    } catch (const core::Exception& e) {
+      refusal = e.what();
+    }
+    EXPECT_NE(refusal.find("任务脚本未获允许，不能写入任务和单位目录以外的文件:"), std::string::npos) << refusal;
+  }
+  EXPECT_EQ(core::file2str("C:\\tasks\\t1\\PUBLISHDATE.INI"), "2026-01-01");
+  EXPECT_FALSE(vcl::FileExists("c:\\outside\\page.html"));
+}
+
 }  // namespace
 }  // namespace tw::script

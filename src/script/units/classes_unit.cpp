@@ -453,6 +453,7 @@ void TScriptUnit_Classes::BuildHttpSession(se::Unit& unit) {
     Session(c).requestPageStm(c.ParamStr("aurl"), RequiredParamNative<vcl::TStream>(c, "astm"));
   });
   AddScriptMethod(cls, "procedure requestPageFile(const aurl: string; const fn: string);", [](CallContext& c) {
+    CheckScriptMayWrite(c, c.ParamStr("fn"));
     Session(c).requestPageFile(c.ParamStr("aurl"), c.ParamStr("fn"));  // written beside, renamed
   });
   AddScriptDestructor(cls);
