@@ -138,9 +138,15 @@ void Store::SweepReceived(bool indexExisted) {
         number = number * 10 + (name[i] - '0');
       lastNumberOnDisk_ = std::max(lastNumberOnDisk_, number);
     }
-    // Without the old index an unrecorded file may be a lost record's package: it stays.
-    if (!half && !indexExisted) continue;
     std::error_code ignored;
+    // Without the old index an unrecorded file may be a lost record's package: it is set aside
+    // where no later start sweeps it.
+    if (!half && !indexExisted) {
+      const fs::path aside = fs::path(root_) / "received" / "unrecorded";
+      fs::create_directories(aside, ignored);
+      fs::rename(entry.path(), aside / name, ignored);
+      continue;
+    }
     if (fs::remove(entry.path(), ignored))
       std::fprintf(stderr, "removed %s, left by a server that stopped while taking it in\n", name.c_str());
   }
@@ -414,7 +420,9 @@ bool SameDigest(const std::string& a, const std::string& b) {
 }  // namespace
 
 std::string PackageHeadUnit(const std::string& bytes) {
-  return HeadValue(bytes.substr(0, bytes.find("</head>")), "userid");
+  // The head as Keep reads it, so the unit checked is the unit recorded.
+  const std::string head = bytes.substr(0, kHeadBytes);
+  return HeadValue(head.substr(0, head.find("</head>")), "userid");
 }
 
 std::string FileHead(const std::string& path) {

@@ -31,6 +31,15 @@ std::string Md5(const std::string& bytes) {
 
 class StoreIndexTest : public ReportServerTest {};
 
+// The unit an upload is checked for is the unit the store records: a head padded so that its
+// userid runs past the bytes the store reads names the cut unit, not the whole one.
+TEST(PackageHead, TheUnitIsReadFromTheBytesTheStoreKeeps) {
+  const std::string before = "<head>\r\n";
+  std::string package = before + std::string(4085 - before.size(), 'x') + "\r\nuserid=1100000001\r\n</head>\r\n";
+  EXPECT_EQ(PackageHeadUnit(package), "11");
+  EXPECT_EQ(PackageHeadUnit("<head>\r\nuserid=U1\r\n</head>\r\n"), "U1");
+}
+
 TEST_F(StoreIndexTest, TheLatestPackageOfAUnitPeriodAndDataSetIsFound) {
   Store store(serverRoot());
   store.Receive("data", "t1", "main", "u1", "a.NDT", Package("0101", "202601", "first"));
