@@ -35,9 +35,9 @@ int SenderOf(const std::string& fileName) {
   return end && *end == '_' && pid > 0 ? static_cast<int>(pid) : 0;
 }
 
-// Another program that is still running (this program's own id is a dead one's, reused: its
-// submissions run one at a time and are never in the list at a start).
-bool Running(int pid) { return pid != getpid() && (kill(pid, 0) == 0 || errno == EPERM); }
+// A program that is still running, this one among them: a second control opened in this process
+// must not take a copy whose submission is still on its way.
+bool Running(int pid) { return pid == getpid() || kill(pid, 0) == 0 || errno == EPERM; }
 
 // A free name in "upload" for a copy left by another program: the name itself, else with "(2)",
 // "(3)" … before the extension, so that it replaces no copy the user was told about.
@@ -91,11 +91,8 @@ std::vector<std::string> ReclaimPendingSubmissions() {
   if (!core::DirectoryExists(SendingFolder()) || !core::FindFiles(SendingFolder(), "", files)) return moved;
   for (int i = 0; i < files.Count(); ++i) {
     const std::string file = files[i], name = vcl::ExtractFileName(file);
-    // A copy that never got its name is half a copy.
-    if (name.starts_with(".")) {
-      vcl::DeleteFile(file);
-      continue;
-    }
+    // A copy that never got its name is half a copy, written beside under a hidden name: the
+    // library's start removes it once its writer has ended, and a live writer's is left alone.
     const int sender = SenderOf(name);
     if (sender == 0 || Running(sender)) continue;
     const std::string rest = name.substr(name.find('_') + 1);
