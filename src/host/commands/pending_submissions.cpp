@@ -91,8 +91,13 @@ std::vector<std::string> ReclaimPendingSubmissions() {
   if (!core::DirectoryExists(SendingFolder()) || !core::FindFiles(SendingFolder(), "", files)) return moved;
   for (int i = 0; i < files.Count(); ++i) {
     const std::string file = files[i], name = vcl::ExtractFileName(file);
-    // A copy that never got its name is half a copy, written beside under a hidden name: the
-    // library's start removes it once its writer has ended, and a live writer's is left alone.
+    // A copy that never got its name (".<its name>.<random>") is half a copy: it goes once its
+    // writer has ended; a live writer's is left alone.
+    if (name.starts_with(".")) {
+      const int writer = SenderOf(name.substr(1));
+      if (writer != 0 && !Running(writer)) vcl::DeleteFile(file);
+      continue;
+    }
     const int sender = SenderOf(name);
     if (sender == 0 || Running(sender)) continue;
     const std::string rest = name.substr(name.find('_') + 1);
