@@ -148,8 +148,9 @@ bool SendAgainAfterFailure(C& c, view::TRpWorkSpace& ws, model::TTask& task, con
   TServerDataSince data;
   try {
     if (!FetchServerDataSince(c, task, data)) return false;
-  } catch (const std::exception& e) {
-    if (core::IsCancel(e)) throw;
+  } catch (const std::exception&) {
+    // Also when the user cancels the fetch: the upload failed, and its copy is kept as after any
+    // failure.
     return false;
   }
   if (data.mark.empty() || data.mark == c.ServerDataSeen || data.mark == c.SentUnconfirmed) return false;
