@@ -9,6 +9,7 @@
 #include "platform/zip/zip_archive.h"
 #include "support/heap_settings.h"
 #include "support/temp_root.h"
+#include "support/xlsx_parts.h"
 
 namespace xls {
 namespace {
@@ -141,10 +142,7 @@ TEST_F(XlsxTest, ASheetPastTheOldRowLimitComesBack) {
 
 // A book with one sheet whose cells are given as the sheet part's <sheetData> content.
 void WriteSheetXml(const char* path, const std::string& rows) {
-  zipfile::ZipWriter zip(path);
-  zip.AddBytes("xl/workbook.xml", "<workbook><sheets><sheet name=\"S\" sheetId=\"1\"/></sheets></workbook>");
-  zip.AddBytes("xl/worksheets/sheet1.xml", "<worksheet><sheetData>" + rows + "</sheetData></worksheet>");
-  zip.Close();
+  tw::testing::WriteXlsxParts(path, {{"<worksheet><sheetData>" + rows + "</sheetData></worksheet>"}});
 }
 
 TEST_F(XlsxTest, SheetNamesTheFileCannotHoldAreWrittenMendedAndTheOldFileStaysOnFailure) {
@@ -235,27 +233,14 @@ TEST_F(XlsxTest, DamagedWorkbooksAreRefused) {
     zipfile::ZipWriter noWorkbook("c:\\noworkbook.xlsx");
     noWorkbook.AddBytes("xl/other.xml", "<a/>");
     noWorkbook.Close();
-    zipfile::ZipWriter badXml("c:\\badxml.xlsx");
-    badXml.AddBytes("xl/workbook.xml", "<workbook><sheets><sheet name=");
-    badXml.Close();
-    zipfile::ZipWriter badString("c:\\badstring.xlsx");
-    badString.AddBytes("xl/workbook.xml",
-                       "<workbook><sheets><sheet name=\"S\" sheetId=\"1\"/></sheets></workbook>");
-    badString.AddBytes("xl/worksheets/sheet1.xml",
-                       "<worksheet><sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>7</v></c></row>"
-                       "</sheetData></worksheet>");
-    badString.Close();
+    tw::testing::WriteXlsxParts("c:\\badxml.xlsx", {{}, "", "<workbook><sheets><sheet name="});
+    WriteSheetXml("c:\\badstring.xlsx", "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>7</v></c></row>");
     // Cells without a reference go on to the next column, never past the last one.
     std::string cells;
     for (int i = 0; i <= kXlsxMaxCols; ++i) cells += "<c><v>1</v></c>";
     // A row number at the edge of an int is refused, not wrapped into a valid one.
     WriteSheetXml("c:\\edgerow.xlsx", "<row r=\"-2147483648\"><c><v>1</v></c></row>");
-    zipfile::ZipWriter tooWide("c:\\toowide.xlsx");
-    tooWide.AddBytes("xl/workbook.xml",
-                     "<workbook><sheets><sheet name=\"S\" sheetId=\"1\"/></sheets></workbook>");
-    tooWide.AddBytes("xl/worksheets/sheet1.xml",
-                     "<worksheet><sheetData><row r=\"1\">" + cells + "</row></sheetData></worksheet>");
-    tooWide.Close();
+    WriteSheetXml("c:\\toowide.xlsx", "<row r=\"1\">" + cells + "</row>");
   }
   for (const char* path : {"c:\\cut.xlsx", "c:\\text.xlsx", "c:\\noworkbook.xlsx",
                            "c:\\badxml.xlsx", "c:\\badstring.xlsx", "c:\\toowide.xlsx", "c:\\edgerow.xlsx",
@@ -279,14 +264,10 @@ TEST_F(XlsxTest, WidthsAndHeightsPastTheirRangeAreHeldToIt) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.figure);
     const std::string figure = k.figure;
-    {
-      zipfile::ZipWriter zip("c:\\sizes.xlsx");
-      zip.AddBytes("xl/workbook.xml", "<workbook><sheets><sheet name=\"S\" sheetId=\"1\"/></sheets></workbook>");
-      zip.AddBytes("xl/worksheets/sheet1.xml",
-                   "<worksheet><cols><col min=\"1\" max=\"1\" width=\"" + figure + "\" customWidth=\"1\"/></cols>"
-                   "<sheetData><row r=\"1\" ht=\"" + figure + "\"><c r=\"A1\"><v>1</v></c></row></sheetData></worksheet>");
-      zip.Close();
-    }
+    tw::testing::WriteXlsxParts(
+        "c:\\sizes.xlsx",
+        {{"<worksheet><cols><col min=\"1\" max=\"1\" width=\"" + figure + "\" customWidth=\"1\"/></cols>"
+          "<sheetData><row r=\"1\" ht=\"" + figure + "\"><c r=\"A1\"><v>1</v></c></row></sheetData></worksheet>"}});
     const Workbook book = ReadXlsx("c:\\sizes.xlsx");
     EXPECT_NEAR(book.GetSheet(0).ColWidth(0), k.width, 256);
     EXPECT_EQ(book.GetSheet(0).RowHeight(0), k.height);
@@ -300,14 +281,7 @@ TEST_F(XlsxTest, CellsBeyondTheBoundAreRefused) {
     const std::string n = std::to_string(r);
     rows += "<row r=\"" + n + "\"><c r=\"XFD" + n + "\"><v>" + n + "</v></c></row>";
   }
-  {
-    zipfile::ZipWriter far("c:\\far.xlsx");
-    far.AddBytes("xl/workbook.xml",
-                 "<workbook><sheets><sheet name=\"S\" sheetId=\"1\"/></sheets></workbook>");
-    far.AddBytes("xl/worksheets/sheet1.xml",
-                 "<worksheet><sheetData>" + rows + "</sheetData></worksheet>");
-    far.Close();
-  }
+  WriteSheetXml("c:\\far.xlsx", rows);
   // The bound takes the three full rows and the row slots.
   const size_t held = ReadXlsx("c:\\far.xlsx").GetSheet(0).Reserved();
   EXPECT_GE(held, 3 * size_t{kXlsxMaxCols});
