@@ -9,6 +9,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/text/encoding.h"
@@ -23,6 +24,10 @@
 
 namespace xls {
 namespace {
+
+// A text of an element is held in the element itself (a value is one node, not two); a
+// document type is kept so that it can be refused.
+constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_doctype | pugi::parse_embed_pcdata;
 
 // A part's tree parsed in place: its texts point into the part's own bytes, kept beside it, so a
 // part of megabytes is neither copied nor held twice.
@@ -88,22 +93,33 @@ class XlsxReader {
   // sheets that name one part (or a part of the workbook's own) refuse the workbook, as they
   // would take its room and time once per sheet.
   bool LoadPart(const std::string& name, PartDocument& doc, bool required) {
+    if (!TakePart(name, required, &doc.bytes)) return false;
+    Parse(doc, doc.bytes.data(), doc.bytes.size(), name, false);
+    return true;
+  }
+
+  // The bytes of a part (see LoadPart).
+  bool TakePart(const std::string& name, bool required, std::string* bytes) {
     auto it = parts_.find(text::AnsiLowerCase(name));
     if (it == parts_.end()) {
       if (required) Damaged("缺少 " + name);
       return false;
     }
     if (!loaded_.insert(it->second).second) Damaged("多个工作表共用部件 " + name);
+    *bytes = zip_->Read(it->second);
+    return true;
+  }
+
+  // Parses size bytes in place into doc: a whole part, or a fragment of one.
+  void Parse(pugi::xml_document& doc, char* begin, size_t size, const std::string& name, bool fragment) {
     doc.reset();
-    doc.bytes = zip_->Read(it->second);
     const pugi::xml_parse_result result =
-        doc.load_buffer_inplace(doc.bytes.data(), doc.bytes.size(), pugi::parse_default | pugi::parse_doctype);
+        doc.load_buffer_inplace(begin, size, kParseOptions | (fragment ? pugi::parse_fragment : 0));
     if (!result) Damaged(name + ": " + result.description());
     // No part of a workbook declares a document type: one that does brings entities, which are
     // neither expanded nor taken as text.
     for (pugi::xml_node node : doc.children())
       if (node.type() == pugi::node_doctype) Damaged(name + ": 含有文档类型声明（DOCTYPE），不予读取");
-    return true;
   }
 
   static std::string Gbk(const char* utf8) { return text::Utf8ToGbk(utf8); }
@@ -388,10 +404,62 @@ class XlsxReader {
     }
   }
 
+  // Where the rows of a sheet part lie: the content of its <sheetData> element, [*begin, *end),
+  // and the element itself, [*open, *close). False for a part that cannot safely be cut there:
+  // no such element in plain UTF-8 markup, or markup before or among the rows that could hold
+  // the element's or a row's end tag as text (comments, CDATA, declarations, instructions).
+  static bool FindRows(const std::string& bytes, size_t* open, size_t* begin, size_t* end, size_t* close) {
+    constexpr std::string_view kOpen = "<sheetData", kClose = "</sheetData>";
+    *open = bytes.find(kOpen);
+    if (*open == std::string::npos || *open + kOpen.size() >= bytes.size()) return false;
+    const char next = bytes[*open + kOpen.size()];
+    if (next != '>' && next != '/' && next != ' ' && next != '\t' && next != '\r' && next != '\n') return false;
+    const size_t gt = bytes.find('>', *open);
+    if (gt == std::string::npos || bytes.find("<!--") < *open || bytes.find("<![CDATA[") < *open) return false;
+    *begin = gt + 1;
+    if (bytes[gt - 1] == '/') {
+      *end = *close = gt + 1;
+      return true;
+    }
+    *end = bytes.find(kClose, *begin);
+    if (*end == std::string::npos) return false;
+    *close = *end + kClose.size();
+    return std::min(bytes.find("<!", *begin), bytes.find("<?", *begin)) >= *end;
+  }
+
+  // A sheet part: its columns, rows and merged areas. The part less its rows is parsed whole,
+  // its rows a run at a time: no more than one run's tree is held beside the part's bytes.
   void ReadSheet(const std::string& part, Sheet& sheet) {
     PartDocument doc;
-    LoadPart(part, doc, true);
-    pugi::xml_node ws = doc.child("worksheet");
+    TakePart(part, true, &doc.bytes);
+    size_t open = 0, begin = 0, end = 0, close = 0;
+    int row = -1;
+    if (!FindRows(doc.bytes, &open, &begin, &end, &close)) {
+      Parse(doc, doc.bytes.data(), doc.bytes.size(), part, false);
+      const pugi::xml_node ws = doc.child("worksheet");
+      ReadColumns(ws, sheet);
+      ReadRows(ws.child("sheetData"), sheet, row);
+      ReadMerges(ws, sheet);
+      return;
+    }
+    std::string bytes = std::move(doc.bytes);
+    doc.bytes = bytes.substr(0, open) + "<sheetData/>" + bytes.substr(close);
+    Parse(doc, doc.bytes.data(), doc.bytes.size(), part, false);
+    const pugi::xml_node ws = doc.child("worksheet");
+    ReadColumns(ws, sheet);
+    constexpr size_t kRunBytes = size_t{256} << 10;
+    pugi::xml_document run;
+    for (size_t at = begin; at < end;) {
+      size_t stop = at + kRunBytes < end ? bytes.find("</row>", at + kRunBytes) : end;
+      stop = stop < end ? stop + 6 : end;
+      Parse(run, bytes.data() + at, stop - at, part, true);
+      ReadRows(run, sheet, row);
+      at = stop;
+    }
+    ReadMerges(ws, sheet);
+  }
+
+  void ReadColumns(const pugi::xml_node& ws, Sheet& sheet) {
     for (pugi::xml_node col : ws.child("cols").children("col")) {
       const int first = col.attribute("min").as_int(), last = col.attribute("max").as_int();
       if (first < 1 || last < first || last > kXlsxMaxCols) Damaged("列宽错误");
@@ -403,8 +471,11 @@ class XlsxReader {
       const int units = static_cast<int>(std::lround(std::max(0L, pixels) * 256.0 / kDefaultDigitWidthPixels));
       for (int c = first; c <= last && last - first < 256; ++c) sheet.SetColWidth(c - 1, units);
     }
-    int row = -1;
-    for (pugi::xml_node r : ws.child("sheetData").children("row")) {
+  }
+
+  // The rows under parent; row is the number of the row before them (-1 before the first).
+  void ReadRows(const pugi::xml_node& parent, Sheet& sheet, int& row) {
+    for (pugi::xml_node r : parent.children("row")) {
       cellRow_ = -1;
       // Read wide: a row number at the edge of an int is refused, not wrapped.
       const long long number = r.attribute("r") ? r.attribute("r").as_llong() - 1 : row + 1LL;
@@ -427,6 +498,9 @@ class XlsxReader {
       }
     }
     cellRow_ = -1;
+  }
+
+  void ReadMerges(const pugi::xml_node& ws, Sheet& sheet) {
     for (pugi::xml_node m : ws.child("mergeCells").children("mergeCell")) {
       const std::string ref = m.attribute("ref").as_string();
       const size_t colon = ref.find(':');
