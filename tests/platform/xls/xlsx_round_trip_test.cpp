@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include "platform/xls/number_formats.h"
 #include "platform/xls/workbook.h"
 #include "platform/xls/workbook_reader.h"
 #include "platform/xls/xlsx_writer.h"
@@ -290,6 +291,105 @@ TEST_F(XlsxTest, CellsBeyondTheBoundAreRefused) {
   const Workbook book = ReadXlsx("c:\\far.xlsx", held);
   ASSERT_NE(book.GetSheet(0).At(2, kXlsxMaxCols - 1), nullptr);
   EXPECT_EQ(book.GetSheet(0).At(2, kXlsxMaxCols - 1)->number, 3);
+}
+
+// What a cell stores comes in as a spreadsheet shows it: a formula result in a workbook that asks
+// for calculation on opening is no result (the cell reads empty, noted as of unknown value),
+// booleans show as TRUE and FALSE, and a value that is no number is the text it is.
+TEST_F(XlsxTest, StoredValuesComeInAsASpreadsheetShowsThem) {
+  const std::string rows =
+      "<worksheet><sheetData><row r=\"1\"><c r=\"A1\"><f>40000*2.5</f><v>0</v></c>"
+      "<c r=\"B1\" t=\"b\"><v>1</v></c><c r=\"C1\" t=\"b\"><v>0</v></c><c r=\"D1\"><v>TRUE</v></c>"
+      "<c r=\"E1\" t=\"str\"><f>\"x\"</f><v>x</v></c></row></sheetData></worksheet>";
+  for (const bool calculate : {false, true}) {
+    SCOPED_TRACE(calculate ? "fullCalcOnLoad" : "results kept");
+    const std::string workbook =
+        std::string("<workbook xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">") +
+        (calculate ? "<calcPr fullCalcOnLoad=\"1\"/>" : "") +
+        "<sheets><sheet name=\"S1\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>";
+    tw::testing::WriteXlsxParts("c:\\calc.xlsx", {{rows}, "", workbook});
+    const Workbook book = ReadWorkbook("c:\\calc.xlsx");
+    const Sheet& sheet = book.GetSheet(0);
+    for (int col : {0, 4}) {
+      EXPECT_EQ(sheet.At(0, col)->kind, calculate ? Cell::Kind::kEmpty : col ? Cell::Kind::kText : Cell::Kind::kNumber);
+      EXPECT_EQ(sheet.At(0, col)->note, calculate ? CellNote::kNoResult : CellNote::kNone);
+    }
+    if (!calculate) {
+      EXPECT_EQ(sheet.TextAt(0, 0), "0");
+      EXPECT_EQ(sheet.TextAt(0, 4), "x");
+    }
+    for (int col : {1, 2}) {
+      const Cell* cell = sheet.At(0, col);
+      EXPECT_EQ(FormatNumber(cell->number, book.GetFormat(cell->format).numberFormat), col == 1 ? "TRUE" : "FALSE");
+    }
+    EXPECT_EQ(sheet.At(0, 3)->kind, Cell::Kind::kText);
+    EXPECT_EQ(sheet.TextAt(0, 3), "TRUE");
+  }
+}
+
+// A refusal names the sheet and the cell whose value cannot be read.
+TEST_F(XlsxTest, ARefusalNamesTheSheetAndTheCell) {
+  WriteSheetXml("c:\\badstring.xlsx", "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row><row r=\"2\"><c r=\"C2\" t=\"s\"><v>7</v></c></row>");
+  try {
+    ReadWorkbook("c:\\badstring.xlsx");
+    ADD_FAILURE() << "read";
+  } catch (const WorkbookError& e) {
+    EXPECT_NE(std::string(e.what()).find("工作表 S1 单元格 C2: 共享字符串索引错误 7"), std::string::npos) << e.what();
+  }
+}
+
+// A sheet sent only through the workbook's relationships: one whose relationship is gone is
+// listed and empty, though its part is there under the usual name; shared strings without a
+// relationship are not read either.
+TEST_F(XlsxTest, PartsAreReachedThroughTheRelationshipsOnly) {
+  const std::string sheet = "<worksheet><sheetData><row r=\"1\"><c r=\"A1\"><v>15</v></c></row></sheetData></worksheet>";
+  tw::testing::WriteXlsxParts(
+      "c:\\rels.xlsx",
+      {{sheet, sheet}, "",
+       "<workbook xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>"
+       "<sheet name=\"S1\" sheetId=\"1\" r:id=\"rId1\"/><sheet name=\"S2\" sheetId=\"2\" r:id=\"rId9\"/>"
+       "</sheets></workbook>"});
+  const Workbook book = ReadWorkbook("c:\\rels.xlsx");
+  ASSERT_EQ(book.SheetCount(), 2);
+  EXPECT_EQ(book.GetSheet(0).TextAt(0, 0), "15");
+  EXPECT_EQ(book.GetSheet(1).Name(), "S2");
+  EXPECT_EQ(book.GetSheet(1).RowCount(), 0);
+}
+
+// Rows come in alike whether the sheet's rows can be read a run at a time or, with comments or
+// CDATA among them that could hold a row's end tag as text, the part is read whole.
+TEST_F(XlsxTest, RowsReadTheSameWhateverMarkupIsAmongThem) {
+  std::string plain;
+  for (int r = 1; r <= 30000; ++r)
+    plain += "<row r=\"" + std::to_string(r) + "\"><c r=\"A" + std::to_string(r) + "\"><v>" + std::to_string(r) +
+             "</v></c><c r=\"B" + std::to_string(r) + "\" t=\"inlineStr\"><is><t>&lt;/row&gt; " + std::to_string(r) +
+             "</t></is></c></row>";
+  const std::string cdata = "<row r=\"30001\"><c r=\"B30001\" t=\"inlineStr\"><is><t><![CDATA[</row></sheetData>]]></t></is></c></row>";
+  struct Case {
+    const char* name;
+    std::string rows;
+    int count;
+  } cases[] = {{"runs", plain, 30000}, {"comment", "<!-- </row> -->" + plain, 30000}, {"cdata", plain + cdata, 30001},
+               {"none", "", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteSheetXml("c:\\runs.xlsx", c.rows);
+    const Workbook book = ReadWorkbook("c:\\runs.xlsx");
+    const Sheet& sheet = book.GetSheet(0);
+    ASSERT_EQ(sheet.RowCount(), c.count);
+    if (c.count == 0) continue;
+    for (int r : {0, 9999, 29999}) {
+      EXPECT_EQ(sheet.TextAt(r, 0), std::to_string(r + 1));
+      EXPECT_EQ(sheet.TextAt(r, 1), "</row> " + std::to_string(r + 1));
+    }
+    if (c.count == 30001) {
+      EXPECT_EQ(sheet.TextAt(30000, 1), "</row></sheetData>");
+    }
+  }
+  tw::testing::WriteXlsxParts("c:\\empty.xlsx", {{"<worksheet><sheetData/><mergeCells><mergeCell ref=\"A1:B2\"/></mergeCells></worksheet>"}});
+  const Workbook empty = ReadWorkbook("c:\\empty.xlsx");
+  EXPECT_EQ(empty.GetSheet(0).RowCount(), 0);
+  EXPECT_EQ(empty.GetSheet(0).Merges().size(), 1u);
 }
 
 }  // namespace
