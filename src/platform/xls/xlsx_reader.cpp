@@ -415,7 +415,10 @@ class XlsxReader {
     const char next = bytes[*open + kOpen.size()];
     if (next != '>' && next != '/' && next != ' ' && next != '\t' && next != '\r' && next != '\n') return false;
     const size_t gt = bytes.find('>', *open);
-    if (gt == std::string::npos || bytes.find("<!--") < *open || bytes.find("<![CDATA[") < *open) return false;
+    // Past the XML declaration, nothing before the rows may be other markup than elements.
+    size_t instruction = bytes.find("<?");
+    if (instruction != std::string::npos && instruction < 4) instruction = bytes.find("<?", instruction + 2);
+    if (gt == std::string::npos || bytes.find("<!") < *open || instruction < *open) return false;
     *begin = gt + 1;
     if (bytes[gt - 1] == '/') {
       *end = *close = gt + 1;

@@ -365,6 +365,8 @@ TEST_F(XlsxTest, RowsReadTheSameWhateverMarkupIsAmongThem) {
              "</v></c><c r=\"B" + std::to_string(r) + "\" t=\"inlineStr\"><is><t>&lt;/row&gt; " + std::to_string(r) +
              "</t></is></c></row>";
   const std::string cdata = "<row r=\"30001\"><c r=\"B30001\" t=\"inlineStr\"><is><t><![CDATA[</row></sheetData>]]></t></is></c></row>";
+  // Before the rows: an instruction and a comment that hold the rows' start tag as text.
+  const std::string head = "<?note <sheetData>?><!-- <sheetData> -->";
   struct Case {
     const char* name;
     std::string rows;
@@ -374,6 +376,10 @@ TEST_F(XlsxTest, RowsReadTheSameWhateverMarkupIsAmongThem) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     WriteSheetXml("c:\\runs.xlsx", c.rows);
+    if (c.count == 30000) {  // the same rows behind markup before the sheet's rows
+      tw::testing::WriteXlsxParts("c:\\head.xlsx", {{"<worksheet>" + head + "<sheetData>" + c.rows + "</sheetData></worksheet>"}});
+      EXPECT_EQ(ReadWorkbook("c:\\head.xlsx").GetSheet(0).TextAt(29999, 1), "</row> 30000");
+    }
     const Workbook book = ReadWorkbook("c:\\runs.xlsx");
     const Sheet& sheet = book.GetSheet(0);
     ASSERT_EQ(sheet.RowCount(), c.count);
