@@ -11,7 +11,8 @@
 // (which one depended on the heap's history: the benchmark's CSV output alone gave 2,031);
 // with each value held in its element and the sheet's rows parsed a run at a time, 21-37 ms
 // and no page fault a read. openpyxl 3.0.9 (read_only, every row's values) 170-300 ms: the
-// script's median 21.9 ms against 205.6 ms, 0.11x.
+// script's median 21.9 ms against 205.6 ms, 0.11x. At load 5: before 48-49 ms, after 19 ms;
+// the script's median 18.8 ms against 147.2 ms, 0.13x.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
