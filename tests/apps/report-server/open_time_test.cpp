@@ -1,6 +1,7 @@
 // The open time a client sends ("date": the server's own "yyyy-mm-dd hh:mm:ss"): data changed
-// at or after it are downloaded, and an upload is judged by it. A malformed time counts as no
-// time at all (everything the server holds is newer), never as another day.
+// at or after it are downloaded. A malformed time counts as no time at all (everything the
+// server holds is newer), never as another day. An upload is judged by the package its client
+// saw, never by the time.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -33,7 +34,7 @@ class OpenTimeTest : public ReportServerTest {
 TEST_F(OpenTimeTest, AMalformedOpenTimeIsNoTimeAtAll) {
   struct Case {
     const char* date;
-    bool downloaded;  // the unit's package comes; an upload built on another package is refused
+    bool downloaded;  // the unit's package comes
   } cases[] = {
       {"", true},
       {"2000-01-01 00:00:00", true},
@@ -52,9 +53,9 @@ TEST_F(OpenTimeTest, AMalformedOpenTimeIsNoTimeAtAll) {
         "client/downloaddata.jsp", {{"taskid", "t1"}, {"userid", "U1"}, {"bbq", "202601"}, {"date", c.date}});
     EXPECT_EQ(ResultOf(reply), c.downloaded ? "OK" : "FAIL") << MessageOf(reply);
     if (!*c.date) continue;
-    // An upload built on a package the server does not hold, opened at that time.
+    // An upload built on a package the server does not hold is refused whatever its open time.
     const std::string uploaded = Upload(std::string("from ") + c.date, {{"date", c.date}, {"seenmd5", "0123"}});
-    EXPECT_EQ(ResultOf(uploaded), c.downloaded ? "FAIL" : "OK") << MessageOf(uploaded);
+    EXPECT_EQ(ResultOf(uploaded), "FAIL") << MessageOf(uploaded);
   }
 }
 
