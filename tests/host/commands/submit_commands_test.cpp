@@ -291,15 +291,21 @@ class SubmitJudgedByStoredDataTest : public SubmitDataTest {
     b->doCommand2("SetCellValue rpt=JB;cell=B1;value=4");
     ASSERT_EQ(b->doCommand2("SubmitData silent=true"), "OK");
     afterB();
-    // A server started again listens elsewhere.
+    // A server started again listens elsewhere and knows no session.
     a->doCommand2("SetServerUrl serverurl=" + server->url());
+    a->doCommand2("LoginTask taskid=" + kRoadId + ";userid=u1;password=s3cret;btype=0");
     const size_t held = Received().size();
     a->doCommand2("SetCellValue rpt=JB;cell=D1;value=x5");
     boxes.clear();
     answers = {4};  // 取消
     EXPECT_EQ(a->doCommand2("SubmitData silent=true"), "");
-    EXPECT_EQ(boxes.size(), 1u);
+    // The one box is the merge question (the choice box's template), no error.
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], "8809") << text::GbkToUtf8(boxes[0]);
     EXPECT_EQ(Received().size(), held);
+    // The submissions went the way asked for: by the submit job, whose reply tells a time.
+    if (extra.find("newUploadAndDownload=true") != std::string::npos)
+      EXPECT_NE(server->Log().find("/client/uploaddata.do"), std::string::npos);
     auto* seen = static_cast<TStepCommander*>(reader->Commander());
     ASSERT_EQ(LogInAndOpen(*reader, ";loaddata=true"), "");
     EXPECT_EQ(Value("B1", seen), "4");
@@ -307,7 +313,7 @@ class SubmitJudgedByStoredDataTest : public SubmitDataTest {
     for (TVostrelPlugin* control : {a.get(), b.get(), reader.get()})
       static_cast<TStepCommander*>(control->Commander())->Workspace()->CloseTask();
   }
-  // The server started again (in the time zone given), the fixture's control sent there.
+  // The server started again (in the time zone given), the fixture's control logged in there.
   void Restart(const std::string& timeZone) {
     zone = timeZone;
     StartServer("2026-12-13");
