@@ -59,5 +59,31 @@ TEST_F(OpenTimeTest, AMalformedOpenTimeIsNoTimeAtAll) {
   }
 }
 
+// A client that names the package it saw ("seenmd5") is sent the unit's data only when they are
+// another package, whatever open time it tells: the check before a submission downloads
+// nothing while the unit holds what the client saw, and a time far ahead hides nothing.
+TEST_F(OpenTimeTest, ADownloadNamingThePackageSeenAnswersOnlyAnotherOne) {
+  const std::string first = "<head>\r\nuserid=U1\r\nbbq=202601\r\n</head>\r\nfirst";
+  struct Case {
+    const char* path;
+    std::string seen;
+    const char* date;
+    bool downloaded;
+  } cases[] = {
+      {"client/downloaddata.jsp", Md5(first), "", false},
+      {"client/downloaddata.jsp", Md5(first), "1899-12-30 00:00:00", false},
+      {"client/downloaddata.jsp", "0123", "2999-12-31 23:59:59", true},
+      {"client/downloaddata.do", Md5(first), "1899-12-30 00:00:00", false},
+      {"client/downloaddata.do", "0123", "2999-12-31 23:59:59", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.path) + " " + c.seen + " " + c.date);
+    const std::string reply = client->Post(c.path, {{"act", "download"}, {"taskid", "t1"}, {"userid", "U1"},
+                                                    {"bbq", "202601"}, {"date", c.date}, {"seenmd5", c.seen}});
+    EXPECT_EQ(ResultOf(reply), c.downloaded ? "OK" : "FAIL") << MessageOf(reply);
+    EXPECT_EQ(reply.find(first) != std::string::npos, c.downloaded);
+  }
+}
+
 }  // namespace
 }  // namespace report_server::testing

@@ -1,5 +1,4 @@
 // The index of received packages: by task, data set, unit and period.
-#include <openssl/evp.h>
 #include <sqlite3.h>
 
 #include <climits>
@@ -17,16 +16,6 @@ namespace {
 std::string Package(const std::string& unit, const std::string& bbq, const std::string& body) {
   return "<head>\r\nID={8289FDC7-3AA6-4EF6-85FE-5B94A234BA0A}\r\nuserid=" + unit + "\r\nbbq=" + bbq +
          "\r\n</head>\r\n" + body;
-}
-
-std::string Md5(const std::string& bytes) {
-  unsigned char out[EVP_MAX_MD_SIZE];
-  unsigned int size = 0;
-  EVP_Digest(bytes.data(), bytes.size(), out, &size, EVP_md5(), nullptr);
-  static const char kHex[] = "0123456789ABCDEF";  // clients may write the digest in capitals
-  std::string hex;
-  for (unsigned int i = 0; i < size; ++i) hex += std::string{kHex[out[i] >> 4], kHex[out[i] & 15]};
-  return hex;
 }
 
 std::string LowerCase(std::string text) {
