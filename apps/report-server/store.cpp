@@ -197,24 +197,37 @@ void Store::SweepReceived(bool indexExisted) {
     }
   }
   const fs::path received = fs::path(root_) / "received", aside = received / "unrecorded";
+  std::vector<fs::path> unrecorded;
+  long long lastUnrecorded = 0;
   for (const auto& entry : fs::directory_iterator(received)) {
     const std::string name = entry.path().filename().string();
     if (recorded.count("received/" + name) || !entry.is_regular_file()) continue;
-    const bool half = name[0] == '.';
-    const long long number = half ? 0 : ReceivedNumber(name);
-    lastNumberOnDisk_ = std::max(lastNumberOnDisk_, number);
     std::error_code ignored;
-    // A whole file past the index's last record is an upload the server never answered.
-    if (half || (indexExisted && number > lastRecorded)) {
+    if (name[0] == '.') {
       if (fs::remove(entry.path(), ignored))
         std::fprintf(stderr, "removed %s, left by a server that stopped while taking it in\n", name.c_str());
-      if (!half) fs::remove(fs::path(root_) / "receipts" / (std::to_string(number) + ".txt"), ignored);
       continue;
     }
-    if (Recover(entry.path())) continue;
+    lastNumberOnDisk_ = std::max(lastNumberOnDisk_, ReceivedNumber(name));
+    lastUnrecorded = std::max(lastUnrecorded, ReceivedNumber(name));
+    unrecorded.push_back(entry.path());
+  }
+  for (const fs::path& file : unrecorded) {
+    const std::string name = file.filename().string();
+    const long long number = ReceivedNumber(name);
+    std::error_code ignored;
+    // Uploads are taken in one at a time: only the last file, past the index's last record, can
+    // be one a server stopped while taking in (never answered). Any other the index lost.
+    if (indexExisted && number == lastUnrecorded && number > lastRecorded) {
+      if (fs::remove(file, ignored))
+        std::fprintf(stderr, "removed %s, left by a server that stopped while taking it in\n", name.c_str());
+      fs::remove(fs::path(root_) / "receipts" / (std::to_string(number) + ".txt"), ignored);
+      continue;
+    }
+    if (Recover(file)) continue;
     // A file that names no unit of a task serves nobody: set aside where no later start sweeps it.
     fs::create_directories(aside, ignored);
-    fs::rename(entry.path(), aside / name, ignored);
+    fs::rename(file, aside / name, ignored);
   }
   if (!fs::is_directory(aside)) return;
   for (const auto& entry : fs::directory_iterator(aside)) {
@@ -574,7 +587,9 @@ std::string Store::Keep(const std::string& kind, const std::string& taskId,
   std::string relative = "received/" + seq + "-" + safe;
   const fs::path file = fs::path(root_) / relative;
   const long long now = ServerNow();
-  // The receipt comes first: a package on disk can always be indexed again as it was.
+  // The receipt comes first: a package on disk can always be indexed again as it was. The
+  // package's own flush to the disk comes after it; should the receipt be lost all the same,
+  // the package head still tells its unit, period and task.
   const fs::path receipt = fs::path(root_) / "receipts" / (seq + ".txt");
   std::map<std::string, std::string> lines{{"kind", kind},         {"taskid", taskId},
                                            {"dataset", dataset},   {"userid", userId},
@@ -582,7 +597,7 @@ std::string Store::Keep(const std::string& kind, const std::string& taskId,
                                            {"md5", identity}};
   // A value never adds a line of its own.
   for (auto& [key, value] : lines) std::replace_if(value.begin(), value.end(), [](char c) { return c == '\r' || c == '\n'; }, '?');
-  WriteFileAtomic(receipt, JoinLines(lines));
+  WriteFileAtomicUnsynced(receipt, JoinLines(lines));
   try {
     place(file);
     Statement s(db_, "INSERT INTO received(seq, kind, taskid, userid, name, file, time, dataset,"

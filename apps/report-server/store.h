@@ -163,8 +163,8 @@ class Store {
                              const std::vector<std::string>* units, const std::string& bbq, long long since);
   void Exec(const char* sql);
   // What a server killed while taking in a package left in received/: the half-written file of
-  // a write beside (a hidden name) and, when the index was there before this start, a whole file
-  // numbered past every recorded one. Both go; no later upload takes the number such a file
+  // a write beside (a hidden name) and, when the index was there before this start, the last
+  // whole file when it is numbered past every recorded one. Both go; no later upload takes the number such a file
   // carried. Every other package the index lacks (all of them when it was lost) is indexed again
   // from its receipt and head; one whose head names no unit or task is set aside in
   // received/unrecorded/, and packages set aside there by an earlier start come back once they

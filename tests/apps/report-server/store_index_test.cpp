@@ -175,5 +175,27 @@ TEST_F(StoreIndexTest, ALostIndexIsRebuiltFromTheReceivedPackages) {
   EXPECT_EQ(FilesIn("received/unrecorded"), std::vector<std::string>{"9-none.NDT"});
 }
 
+// An index that lost records (an older copy put back) has them again from the packages; only the
+// last file past its last record goes, as an upload a stopped server never answered.
+TEST_F(StoreIndexTest, RecordsAnIndexLostAreTakenBackFromThePackages) {
+  const std::string p1 = Package("0101", "202601", "p1"), p2 = Package("0101", "202601", "p2"),
+                    p3 = Package("0101", "202601", "p3");
+  {
+    Store store(serverRoot());
+    store.Receive("data", "t1", "SWPH", "u1", "a.NDT", p1);
+  }
+  std::filesystem::copy_file(serverRoot() + "/index.db", serverRoot() + "/index.old");
+  {
+    Store store(serverRoot());
+    store.Receive("data", "t1", "SWPH", "u1", "b.NDT", p2);
+    store.Receive("data", "t1", "SWPH", "u1", "c.NDT", p3);
+  }
+  std::filesystem::rename(serverRoot() + "/index.old", serverRoot() + "/index.db");
+  Store store(serverRoot());
+  EXPECT_EQ(store.ReceivedCount(), 2);
+  EXPECT_EQ(ReadFile(*store.LatestPackage("t1", "SWPH", "0101", "202601")), p2);
+  EXPECT_FALSE(std::filesystem::exists(serverRoot() + "/received/3-c.NDT"));
+}
+
 }  // namespace
 }  // namespace report_server::testing
