@@ -354,10 +354,13 @@ TEST_F(SubmitJudgedByStoredDataTest, ARestartInAnotherZoneDoesNotHideLaterData) 
 }
 
 // America/New_York: A submits at 01:50 summer time, B at 01:20 winter time half an hour later.
+// The packages go up in parts, joined on the server.
 TEST_F(SubmitJudgedByStoredDataTest, TheAutumnClockChangeDoesNotHideLaterData) {
   Restart("America/New_York");
+  server->SetSwitch("client/uploaddata.do", "partlimit=512");
   SetServerClock(1793512200);  // 2026-11-01 05:50 UTC
   AskedAboutTheOthersSubmission(";newUploadAndDownload=true", [&] { SetServerClock(1793514000); });
+  EXPECT_NE(server->Log().find("/client/uploadfile.do"), std::string::npos);
 }
 
 TEST_F(SubmitJudgedByStoredDataTest, ALostIndexDoesNotHideTheUnitsData) {
