@@ -83,6 +83,33 @@ TEST_F(StoreIndexTest, AnOlderIndexIsCarriedOver) {
   EXPECT_TRUE(store.LatestPackage("t1", "main", "0101", "202601"));
 }
 
+// The packages an index of the last server recorded without an identity have one from the start
+// on, and uploads over them are judged by it.
+TEST_F(StoreIndexTest, PackagesRecordedWithoutAnIdentityGetOne) {
+  const std::string held = Package("0101", "202601", "held");
+  std::filesystem::create_directories(serverRoot() + "/received");
+  std::ofstream(serverRoot() + "/received/1-held.NDT", std::ios::binary) << held;
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open((serverRoot() + "/index.db").c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db,
+                         "CREATE TABLE received(seq INTEGER PRIMARY KEY, kind TEXT, taskid TEXT, userid TEXT,"
+                         " name TEXT, file TEXT, time INTEGER, dataset TEXT DEFAULT '', bbq TEXT DEFAULT '',"
+                         " unit TEXT DEFAULT '');"
+                         "INSERT INTO received VALUES(1, 'data', 't1', 'u1', 'held.NDT', 'received/1-held.NDT', 0,"
+                         " 'main', '202601', '0101');",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+  Store store(serverRoot());
+  std::string identity;
+  ASSERT_TRUE(store.LatestPackage("t1", "main", "0101", "202601", LLONG_MIN, &identity));
+  EXPECT_TRUE(SameIdentity(identity, Md5(held)));
+  EXPECT_THROW(store.Receive("data", "t1", "main", "u1", "a.NDT", Package("0101", "202601", "a"), {true, "0123"}),
+               StaleUpload);
+  store.Receive("data", "t1", "main", "u1", "b.NDT", Package("0101", "202601", "b"), {true, Md5(held)});
+  EXPECT_EQ(store.ReceivedCount(), 2);
+}
+
 // An upload that tells what its client saw is judged against the unit's latest package in the
 // same step as it is stored, by the package's identity only: one built on another package is
 // refused, the very package sent again is recognised and kept once, an upload that tells
