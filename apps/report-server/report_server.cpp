@@ -25,6 +25,7 @@
 #include "qset.h"
 #include "random_ids.h"
 #include "server/packages/data_package_format.h"
+#include "server_clock.h"
 #include "server_files.h"
 #include "value_answers.h"
 
@@ -219,16 +220,15 @@ std::string TimeText(time_t when) {
   return stamp;
 }
 
-std::string NowText() { return TimeText(time(nullptr)); }
+std::string NowText() { return TimeText(static_cast<time_t>(ServerNow())); }
 
-// What the client of an upload saw of its unit's data: the open time it sends as "date" (the
-// field of the download it asks before submitting) and the digest of the package it saw.
+// What the client of an upload saw of its unit's data: the identity of the package it saw
+// ("seenmd5", none when it saw none). A client that sends its open time ("date") tells that it
+// saw what it names; the time itself is never compared.
 SeenData SeenBy(const httplib::Request& req) {
   SeenData seen;
-  const std::string date = Field(req, "date");
-  seen.given = !date.empty();
-  seen.since = SinceOf(date);
   seen.digest = Field(req, "seenmd5");
+  seen.given = !Field(req, "date").empty() || !seen.digest.empty();
   return seen;
 }
 
@@ -1296,9 +1296,14 @@ std::optional<ReportServer::AskedFile> ReportServer::AskedPackage(const httplib:
   const std::string unit = AskedUnit(req);
   CheckReach(session, {unit});
   const std::vector<std::string> units = unit.empty() ? ReachedUnits(session) : std::vector<std::string>{unit};
-  std::optional<std::string> path = store_->LatestPackageOf(Field(req, "taskid"), Field(req, "datasetname"), units,
-                                                            Field(req, "bbq"), SinceOf(Field(req, "date")));
-  if (!path) return std::nullopt;
+  // A client that names the package it saw ("seenmd5") asks for the unit's data unless they are
+  // still that package, whatever its open time says.
+  const std::string seen = Field(req, "seenmd5");
+  std::string identity;
+  std::optional<std::string> path =
+      store_->LatestPackageOf(Field(req, "taskid"), Field(req, "datasetname"), units, Field(req, "bbq"),
+                              seen.empty() ? SinceOf(Field(req, "date")) : LLONG_MIN, &identity);
+  if (!path || (!seen.empty() && SameIdentity(identity, seen))) return std::nullopt;
   std::string bytes = ReadFile(*path);
   return AskedFile{std::move(path), std::move(bytes)};
 }
@@ -1435,7 +1440,9 @@ void ReportServer::SetSwitch(const httplib::Request& req, httplib::Response& res
   std::map<std::string, std::string> fields;
   for (const auto& [name, value] : req.params)
     if (name != "path") fields[name] = value;
-  switches_.Set(req.get_param_value("path"), fields);
+  // The server's clock set to another moment, as an administrator may step it.
+  if (req.has_param("clock")) SetServerNow(std::atoll(req.get_param_value("clock").c_str()));
+  else switches_.Set(req.get_param_value("path"), fields);
   res.set_content("ok", "text/plain");
 }
 

@@ -2,37 +2,15 @@
 // password for a name that is no account. Both should cost the same, so that the time of a
 // login's answer does not tell which names exist.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
-#include <filesystem>
-#include <memory>
-#include <string>
-
-#include "store.h"
+#include "bench_store.h"
 
 namespace {
 
-class Accounts {
- public:
-  Accounts() {
-    root_ = std::filesystem::temp_directory_path() / ("tw-bench-login-" + std::to_string(getpid()));
-    std::filesystem::create_directories(root_);
-    report_server::Store::AddAccount(root_.string(), "u1", "secret", "Bench");
-    store_ = std::make_unique<report_server::Store>(root_.string());
-  }
-  ~Accounts() {
-    store_.reset();
-    std::filesystem::remove_all(root_);
-  }
-  report_server::Store& Store() { return *store_; }
-
- private:
-  std::filesystem::path root_;
-  std::unique_ptr<report_server::Store> store_;
-};
-
-Accounts& TheAccounts() {
-  static Accounts accounts;
+BenchStore& TheAccounts() {
+  static BenchStore accounts("login", [](const std::string& root) {
+    report_server::Store::AddAccount(root, "u1", "secret", "Bench");
+  });
   return accounts;
 }
 
