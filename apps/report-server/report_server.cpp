@@ -584,8 +584,19 @@ void ReportServer::ApplyAfter(const Switch& s, httplib::Response& res) {
   }
 }
 
-std::optional<Session> ReportServer::FindSession(const httplib::Request& req) {
-  return sessions_.Find(CookieValues(req, kCookie));
+std::optional<Session> ReportServer::FindSession(const httplib::Request& req, std::string* id) {
+  for (const std::string& cookie : CookieValues(req, kCookie)) {
+    std::optional<Session> session = sessions_.Find({cookie});
+    if (!session) continue;
+    const std::string credential = store_->Credential(session->userId);
+    if (credential != session->credential) {
+      sessions_.CloseStale(session->userId, credential);
+      continue;
+    }
+    if (id) *id = cookie;
+    return session;
+  }
+  return std::nullopt;
 }
 
 std::optional<Account> ReportServer::CheckLogin(const httplib::Request& req, const char* passwordField,
@@ -595,9 +606,21 @@ std::optional<Account> ReportServer::CheckLogin(const httplib::Request& req, con
     *refusal = "登录失败次数过多,请" + std::to_string(static_cast<long long>(std::ceil(wait))) + "秒后再试!";
     return std::nullopt;
   }
-  auto account = store_->CheckPassword(id, Field(req, passwordField));
-  if (account) throttle_.Succeeded(id, req.remote_addr);
-  else *refusal = "用户名或密码错误!";
+  std::optional<Account> account;
+  try {
+    account = store_->CheckPassword(id, Field(req, passwordField));
+  } catch (...) {
+    throttle_.Failed(id, req.remote_addr);
+    throw;
+  }
+  if (!account) {
+    throttle_.Failed(id, req.remote_addr);
+    *refusal = "用户名或密码错误!";
+    return account;
+  }
+  throttle_.Succeeded(id, req.remote_addr);
+  // Sessions opened under an older password end with the first login under the new one.
+  sessions_.CloseStale(account->id, account->credential);
   return account;
 }
 
@@ -663,7 +686,7 @@ void ReportServer::LoginTask(const httplib::Request& req, httplib::Response& res
     Answer(res, Reply("FAIL", "找不到任务:" + taskId));
     return;
   }
-  std::string id = sessions_.Open(Session{account->id, taskId, Field(req, "group")});
+  std::string id = sessions_.Open(Session{account->id, taskId, Field(req, "group"), account->credential});
   // Over HTTPS the cookie never goes out on a plain connection.
   const bool https = !options_.certFile.empty() && !options_.keyFile.empty();
   res.set_header("Set-Cookie", std::string(kCookie) + "=" + id + "; Path=/; HttpOnly" + (https ? "; Secure" : ""));
@@ -1084,7 +1107,10 @@ void ReportServer::Qs(const httplib::Request& req, httplib::Response& res) {
     Answer(res, Reply("FAIL", "未登录或登录已超时!"));
     return;
   }
-  CheckReach(*session, Field(req, "taskid"), {Field(req, "bbhid")});
+  // The unit of the request, and of each key.
+  std::vector<std::string> units = QsKeyUnits(Field(req, "params"));
+  units.push_back(Field(req, "bbhid"));
+  CheckReach(*session, Field(req, "taskid"), units);
   // The task's values: qset/<taskid>/$qs.txt.
   std::optional<std::string> table = store_->QueryTable(Field(req, "taskid"), "$qs");
   Answer(res, Reply("OK", {}, AnswerQsKeys(table ? *table : std::string(), Field(req, "params"))));
@@ -1431,12 +1457,7 @@ void ReportServer::DownloadJob(const httplib::Request& req, httplib::Response& r
 // are the account's units below it.
 void ReportServer::LockData(const httplib::Request& req, httplib::Response& res) {
   std::string sessionId;
-  std::optional<Session> session;
-  for (const std::string& id : CookieValues(req, kCookie))
-    if ((session = sessions_.Find({id}))) {
-      sessionId = id;
-      break;
-    }
+  std::optional<Session> session = FindSession(req, &sessionId);
   if (!session) {
     Answer(res, Reply("FAIL", "未登录或登录已超时!"));
     return;

@@ -99,8 +99,10 @@ class ReportServer {
   int SweepLeftovers(long long maxAgeSeconds);
   void SweepHourly();
   void ApplyAfter(const Switch& s, httplib::Response& res);
-  // The session of the request's cookie, if any.
-  std::optional<Session> FindSession(const httplib::Request& req);
+  // The first live session of the request's cookies (its id in *id), if any. A session whose
+  // account's password changed since its login is no session: it ends, with every other session
+  // of the account opened before the change.
+  std::optional<Session> FindSession(const httplib::Request& req, std::string* id = nullptr);
   // The account of the request's "id" and password field, its attempt slowed as the throttle
   // says; none, with the refusal's text, when it is refused.
   std::optional<Account> CheckLogin(const httplib::Request& req, const char* passwordField, std::string* refusal);

@@ -59,7 +59,7 @@ class TaskReachTest : public ReportServerTest {
       WriteLocal("server/cellvalues/" + t + ".txt", "cl=A->V1;userid=U1;bbq=202601\ta1-cell\r\n");
       WriteLocal("server/sumchild/" + t + ".txt", "sum\ta1-sum\r\n");
       WriteLocal("server/servervalues/" + t + ".txt", "wexist\ta1-server\r\n");
-      WriteLocal("server/qset/" + t + "/$qs.txt", "a\tb\tc\td\te\ta1-qs\r\n");
+      WriteLocal("server/qset/" + t + "/$qs.txt", "a\tb\tc\td\tU1\ta1-qs\r\n");
       WriteLocal("server/qsdata/" + t + "/fetch.main.NDT", "a1-qsdata");
     }
     Start();
@@ -146,7 +146,9 @@ TEST_F(TaskReachTest, AUnitOfAnotherTaskIsRefusedOnEveryPath) {
       {"child sums", "querysumchild.do", {{"taskid", "t2"}, {"userid", "U1"}, {"options", "sum"}}, nullptr, "a1-sum"},
       {"server values", "client/queryserverinfo.do",
        {{"act", "getservervalues"}, {"taskid", "t2"}, {"userid", "U1"}, {"options", "wexist"}}, nullptr, "a1-server"},
-      {"values", "client/qs.do", {{"taskid", "t2"}, {"bbhid", "U1"}, {"params", "a\tb\tc\td\te"}}, nullptr, "a1-qs"},
+      {"values", "client/qs.do", {{"taskid", "t2"}, {"bbhid", "U1"}, {"params", "a\tb\tc\td\tU1"}}, nullptr, "a1-qs"},
+      {"values by key", "client/qs.do", {{"taskid", "t2"}, {"bbhid", "U2"}, {"params", "a\tb\tc\td\tU1"}}, nullptr,
+       nullptr},
       {"configured fetch", "client/qsdata.do",
        {{"taskid", "t2"}, {"userid", "U1"}, {"type", "fetch"}, {"params", "dataset=main"}}, nullptr, "a1-qsdata"},
       {"balance run", "client/balance.do", {{"act", "getdata"}, {"taskid", "t2"}, {"bbh", "U1"}}, &balance, nullptr},
