@@ -28,9 +28,11 @@
 #include "random_ids.h"
 #include "server/packages/data_package_format.h"
 #include "server_files.h"
+#include "unit_lists.h"
 #include "value_answers.h"
 
 namespace report_server {
+namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kCookie = "TWSESSIONID";
@@ -93,20 +95,6 @@ std::string AskedUnit(const httplib::Request& req) {
 struct Refusal : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
-
-// The ids of a unit list's units (one a line, the id before the first TAB).
-std::vector<std::string> UnitIds(const std::string& list) {
-  std::vector<std::string> ids;
-  for (size_t pos = 0; pos < list.size();) {
-    size_t end = list.find('\n', pos);
-    if (end == std::string::npos) end = list.size();
-    std::string id = list.substr(pos, std::min(list.find('\t', pos), end) - pos);
-    if (!id.empty() && id.back() == '\r') id.pop_back();
-    if (!id.empty()) ids.push_back(std::move(id));
-    pos = end + 1;
-  }
-  return ids;
-}
 
 // The second of a "yyyy-mm-dd hh:mm:ss" text of the server's time, where data "changed after"
 // it are asked for; any time at all for an empty or unreadable text. A field out of its range
@@ -631,7 +619,13 @@ std::optional<std::string> ReportServer::UnitList(const Session& session, const 
 
 std::vector<std::string> ReportServer::ReachedUnits(const Session& session, const std::string& task) {
   std::optional<std::string> list = store_->Table("units", task, session.userId);
-  return list ? UnitIds(*list) : std::vector<std::string>{};
+  if (!list) return {};
+  return ReachedByList(*list, [&](const std::function<void(const std::string&)>& take) {
+    std::error_code error;
+    for (fs::directory_iterator it(fs::path(options_.root) / "units" / task, error), end; !error && it != end;
+         it.increment(error))
+      if (it->path().extension() == ".txt") take(ReadFile(it->path()));
+  });
 }
 
 void ReportServer::CheckReach(const Session& session, const std::string& task, const std::vector<std::string>& units) {

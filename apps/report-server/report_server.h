@@ -109,7 +109,7 @@ class ReportServer {
   // The unit list of the session's account in the request's task (else the session's task).
   std::optional<std::string> UnitList(const Session& session, const httplib::Request& req);
   // The units the session's account reaches in a task: the ones its unit list of that task
-  // names (a summary unit's list names the units below it). None without a list.
+  // names, and the units below its summary units there. None without a list.
   std::vector<std::string> ReachedUnits(const Session& session, const std::string& task);
   // Every path that reads, writes, keeps or locks a unit's data asks this first, of the task
   // whose data it touches: throws Refusal naming the first unit the session's account does not

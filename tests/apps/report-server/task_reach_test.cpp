@@ -1,6 +1,6 @@
-// An account reaches a unit of a task only through that task's unit list: a1 reports for U1 in
-// t1 and t2, b2 for U1 and U2 in t1 but only for U2 in t2, g0 for the summary unit G0 and the
-// units below it in t1. Every path that names a unit refuses b2 the unit U1 of t2, whatever
+// An account reaches a unit of a task only through that task's unit lists: a1 reports for U1 in
+// t1 and t2, b2 for U1 and U2 in t1 but only for U2 in t2, g0 for the summary unit G0 of t1 and
+// so for the units below it there. Every path that names a unit refuses b2 the unit U1 of t2, whatever
 // carries the name: a field, a request line, a package's head or one of its records.
 #include <gtest/gtest.h>
 
@@ -43,11 +43,12 @@ class TaskReachTest : public ReportServerTest {
     for (const char* id : {"a1", "b2", "g0"})
       tw::testing::ReportServerProcess::AddUser(serverRoot(), id, std::string("pw-") + id, id);
     WriteLocal("server/tasks/t2/task.txt", "caption=Yearly\r\nguid=G-2\r\nmajorVersion=1\r\n");
-    WriteLocal("server/units/t1/a1.txt", "U1\tOne\t0\t\r\n");
+    // In t1 U1 and U2 are below G0; g0's list names G0 alone.
+    WriteLocal("server/units/t1/a1.txt", "U1\tOne\t0\tG0\r\n");
     WriteLocal("server/units/t2/a1.txt", "U1\tOne\t0\t\r\n");
-    WriteLocal("server/units/t1/b2.txt", "U1\tOne\t0\t\r\nU2\tTwo\t0\t\r\n");
+    WriteLocal("server/units/t1/b2.txt", "U1\tOne\t0\tG0\r\nU2\tTwo\t0\tG0\r\n");
     WriteLocal("server/units/t2/b2.txt", "U2\tTwo\t0\t\r\n");
-    WriteLocal("server/units/t1/g0.txt", "G0\tGroup\t9\t\r\nU1\tOne\t0\tG0\r\nU2\tTwo\t0\tG0\r\n");
+    WriteLocal("server/units/t1/g0.txt", "G0\tGroup\t9\t\r\n");
     for (const char* task : {"t1", "t2"}) {
       const std::string t = task;
       WriteLocal("server/cellfiles/" + t + "/R1/F1/202601_U1_0", "a1's cell file");
@@ -204,8 +205,10 @@ TEST_F(TaskReachTest, APackageWithARecordOfAnUnreachedUnitIsRefusedWhole) {
             "无权访问单位:U1");
   EXPECT_EQ(FilesIn("received").size(), 2u);
   EXPECT_TRUE(FilesIn("balance").empty());
-  // The summary account's batch of its units holds the one record of U1 its owner sent.
+  // The summary account's batch of its units holds the one record of U1 its owner sent; in t2,
+  // where it has no list, it reaches nothing.
   auto g0 = LoginAs("g0");
+  EXPECT_EQ(MessageOf(g0->Post("client/downloaddata.jsp", {{"taskid", "t2"}, {"userid", "U1"}})), "无权访问单位:U1");
   EXPECT_EQ(ResultOf(Upload(*b2, "t1", NdtPackage("U2", {"U2"}, "b2's own"))), "OK");
   const std::string batch = g0->Post("client/downloaddata.do", {{"act", "download"}, {"taskid", "t1"},
                                                                 {"downtype", "bbhparam"}, {"params", "U1,0\r\nU2,0"}});
