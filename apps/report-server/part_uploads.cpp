@@ -117,8 +117,6 @@ PartUploads::Answer PartUploads::Upload(const std::string& owner, const std::str
     if (!Owns(owner, guid)) return {false, {}, "分包信息不正确!"};
   } else {
     MakeRoomFor(owner);
-    fs::create_directories(folder);
-    WriteFileAtomic(folder / "owner", owner);
   }
   fs::create_directories(folder);
   if (!fs::is_regular_file(folder / "owner")) WriteFileAtomic(folder / "owner", owner);
