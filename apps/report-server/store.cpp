@@ -2,6 +2,7 @@
 
 #include <openssl/evp.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
@@ -157,17 +158,26 @@ bool SameIdentity(const std::string& a, const std::string& b) {
          });
 }
 
+void MakeRoot(const std::string& root) {
+  fs::create_directories(root);
+  fs::permissions(root, fs::perms::owner_all, fs::perm_options::replace);
+}
+
 bool IsSafeName(const std::string& name) {
   return !name.empty() && name != "." && name != ".." &&
          name.find_first_of("/\\:") == std::string::npos && name.find('\0') == std::string::npos;
 }
 
 Store::Store(const std::string& root) : root_(root) {
+  MakeRoot(root_);
   for (const char* sub : {"accounts", "tasks", "codes", "received", "receipts"})
     fs::create_directories(fs::path(root_) / sub);
   const bool indexExisted = fs::exists(fs::path(root_) / "index.db");
   if (sqlite3_open((fs::path(root_) / "index.db").c_str(), &db_) != SQLITE_OK)
     throw std::runtime_error("cannot open the index");
+  // What the server keeps is its own only, whatever the umask made of it (the index's journal
+  // takes the index's mode).
+  fs::permissions(fs::path(root_) / "index.db", fs::perms::owner_read | fs::perms::owner_write);
   Reindex();
   FillIdentities();
   SweepReceived(indexExisted);
@@ -315,6 +325,7 @@ void Store::Exec(const char* sql) {
 bool Store::AddAccount(const std::string& root, const std::string& id,
                        const std::string& password, const std::string& name) {
   if (!IsSafeName(id)) throw std::runtime_error("bad account id");
+  MakeRoot(root);
   fs::create_directories(fs::path(root) / "accounts");
   std::map<std::string, std::string> m{{"name", name}, {"password", password}};
   HashClearPassword(&m);
@@ -326,10 +337,9 @@ bool Store::AddAccount(const std::string& root, const std::string& id,
 
 void Store::Reindex() {
   std::lock_guard<std::mutex> lock(mutex_);
+  // Accounts are no longer indexed: an older index's copy of their hashes goes.
   Exec("DROP TABLE IF EXISTS accounts; DROP TABLE IF EXISTS tasks;"
        "DROP TABLE IF EXISTS codegroups;"
-       "CREATE TABLE accounts(id TEXT PRIMARY KEY, name TEXT, title TEXT, department TEXT,"
-       " tp TEXT, salt TEXT, hash TEXT);"
        "CREATE TABLE tasks(id TEXT PRIMARY KEY, fields TEXT);"
        "CREATE TABLE codegroups(name TEXT PRIMARY KEY, file TEXT);"
        "CREATE TABLE IF NOT EXISTS received(seq INTEGER PRIMARY KEY, kind TEXT, taskid TEXT,"
@@ -345,18 +355,9 @@ void Store::Reindex() {
     if (!columns.count(column))
       Exec((std::string("ALTER TABLE received ADD COLUMN ") + column + " TEXT DEFAULT ''").c_str());
   Exec("CREATE INDEX IF NOT EXISTS received_by_record ON received(taskid, dataset, unit, bbq)");
-  for (const auto& entry : fs::directory_iterator(fs::path(root_) / "accounts")) {
-    if (entry.path().extension() != ".txt") continue;
-    auto m = ParseLines(ReadFile(entry.path()));
-    if (m.count("password")) {
-      HashClearPassword(&m);
-      WriteFileAtomic(entry.path(), JoinLines(m));
-    }
-    Statement s(db_, "INSERT OR REPLACE INTO accounts VALUES(?,?,?,?,?,?,?)");
-    s.Bind(1, entry.path().stem().string()).Bind(2, m["name"]).Bind(3, m["title"])
-        .Bind(4, m["department"]).Bind(5, m["tp"]).Bind(6, m["salt"]).Bind(7, m["hash"]);
-    s.Run();
-  }
+  // Accounts are read from their files at every use; a clear password is hashed now.
+  for (const auto& entry : fs::directory_iterator(fs::path(root_) / "accounts"))
+    if (entry.path().extension() == ".txt") AccountFields(entry.path().stem().string());
   for (const auto& entry : fs::directory_iterator(fs::path(root_) / "tasks")) {
     fs::path file = entry.path() / "task.txt";
     if (!entry.is_directory() || !fs::exists(file)) continue;
@@ -372,31 +373,55 @@ void Store::Reindex() {
   }
 }
 
+std::optional<std::map<std::string, std::string>> Store::AccountFields(const std::string& id) {
+  if (!IsSafeName(id)) return std::nullopt;
+  const fs::path file = fs::path(root_) / "accounts" / (id + ".txt");
+  std::lock_guard<std::mutex> lock(accountsMutex_);
+  std::error_code error;
+  if (!fs::is_regular_file(file, error)) return std::nullopt;
+  auto m = ParseLines(ReadFile(file));
+  if (m.count("password")) {
+    HashClearPassword(&m);
+    WriteFileAtomic(file, JoinLines(m));
+  }
+  return m;
+}
+
 std::optional<Account> Store::FindAccount(const std::string& id) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  Statement s(db_, "SELECT id, name, title, department, tp FROM accounts WHERE id = ?");
-  s.Bind(1, id);
-  if (!s.Step()) return std::nullopt;
-  return Account{s.Text(0), s.Text(1), s.Text(2), s.Text(3), s.Text(4)};
+  auto m = AccountFields(id);
+  if (!m) return std::nullopt;
+  return Account{id, (*m)["name"], (*m)["title"], (*m)["department"], (*m)["tp"], (*m)["salt"] + ":" + (*m)["hash"]};
+}
+
+std::string Store::Credential(const std::string& id) {
+  if (!IsSafeName(id)) return {};
+  struct stat st {};
+  if (stat((fs::path(root_) / "accounts" / (id + ".txt")).c_str(), &st) != 0) return {};
+  const long long changed = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+  {
+    std::lock_guard<std::mutex> lock(accountsMutex_);
+    auto it = credentials_.find(id);
+    if (it != credentials_.end() && it->second.device == st.st_dev && it->second.inode == st.st_ino &&
+        it->second.changed == changed)
+      return it->second.credential;
+  }
+  std::optional<Account> account = FindAccount(id);
+  if (!account) return {};
+  std::lock_guard<std::mutex> lock(accountsMutex_);
+  credentials_[id] = {static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino), changed,
+                      account->credential};
+  return account->credential;
 }
 
 std::optional<Account> Store::CheckPassword(const std::string& id, const std::string& password) {
-  std::string salt, hash;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    Statement s(db_, "SELECT salt, hash FROM accounts WHERE id = ?");
-    s.Bind(1, id);
-    if (s.Step()) {
-      salt = s.Text(0);
-      hash = s.Text(1);
-    }
-  }
+  auto m = AccountFields(id);
+  const std::string salt = m ? (*m)["salt"] : std::string(), hash = m ? (*m)["hash"] : std::string();
   // An unknown account (or one without a password) costs the same hashing as a wrong password:
   // the time of the answer does not tell which names exist.
   const bool known = !hash.empty();
   const std::string computed = HashPassword(password, known ? salt : std::string(32, '0'));
   if (!known || computed != hash) return std::nullopt;
-  return FindAccount(id);
+  return Account{id, (*m)["name"], (*m)["title"], (*m)["department"], (*m)["tp"], salt + ":" + hash};
 }
 
 std::vector<TaskEntry> Store::Tasks() {

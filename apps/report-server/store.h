@@ -1,7 +1,8 @@
 #pragma once
 // The report server's files under its root folder, with an SQLite index beside them:
 //   accounts/<id>.txt   key=value lines: name, title, department, tp, salt, hash (a line
-//                       "password=..." is replaced by salt and hash when the server starts)
+//                       "password=..." is replaced by salt and hash when the server starts or
+//                       first reads it); read at every use, so a change counts at once
 //   tasks/<id>/task.txt key=value lines of the task list, tasks/<id>/package the task package
 //   codes/<name>.txt    one code group as the client downloads it
 //   cellvalues/<task>.txt  values for cell-value requests: lines "request line" TAB "value"
@@ -40,6 +41,7 @@ namespace report_server {
 
 struct Account {
   std::string id, name, title, department, tp;
+  std::string credential;  // changes whenever the password does
 };
 
 // What a client saw of a unit's data when it built the package it uploads: the identity of the
@@ -82,6 +84,8 @@ class Store {
 
   std::optional<Account> CheckPassword(const std::string& id, const std::string& password);
   std::optional<Account> FindAccount(const std::string& id);
+  // The account's credential as its file holds it now; "" when there is no such account.
+  std::string Credential(const std::string& id);
   std::vector<TaskEntry> Tasks();
   bool HasTask(const std::string& taskId);
   // The task package's bytes; nothing when the task or its package is missing.
@@ -144,6 +148,9 @@ class Store {
 
  private:
   void Reindex();
+  // The key=value lines of the account's file, a clear password hashed first; nothing when there
+  // is no such account.
+  std::optional<std::map<std::string, std::string>> AccountFields(const std::string& id);
   // Places the file under received/ (place writes or moves it there) with its receipt and
   // indexes it; a file the index cannot take is removed again.
   // identity: the MD5 of the whole file (hex).
@@ -178,6 +185,15 @@ class Store {
   std::string root_;
   sqlite3* db_ = nullptr;
   std::mutex mutex_;
+  // Credentials by account, with the identity of the file they were read from: a file replaced
+  // is read again.
+  struct KnownCredential {
+    unsigned long long device = 0, inode = 0;
+    long long changed = 0;
+    std::string credential;
+  };
+  std::mutex accountsMutex_;
+  std::map<std::string, KnownCredential> credentials_;
   long long lastNumberOnDisk_ = 0;  // the highest upload number a file in received/ had at start
 };
 
@@ -189,6 +205,9 @@ std::string FileHead(const std::string& path);
 
 // True when two package identities (MD5 in hex, in either case) are the same.
 bool SameIdentity(const std::string& a, const std::string& b);
+
+// Creates the root folder when it is missing and makes it its owner's only (0700).
+void MakeRoot(const std::string& root);
 
 // True for a name that may become one path component (no separators, no "." or "..").
 bool IsSafeName(const std::string& name);

@@ -3,7 +3,10 @@
 // login's answer does not tell which names exist.
 #include <benchmark/benchmark.h>
 
+#include <string>
+
 #include "bench_store.h"
+#include "login_throttle.h"
 
 namespace {
 
@@ -23,5 +26,23 @@ void BM_UnknownAccount(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(TheAccounts().Store().CheckPassword("nobody", "guess"));
 }
 BENCHMARK(BM_UnknownAccount)->Unit(benchmark::kMillisecond);
+
+// A failed login's upkeep in the throttle when its tables hold range(0) names already: the same
+// at any count.
+void BM_ThrottleFailure(benchmark::State& state) {
+  double now = 0;
+  report_server::LoginThrottle throttle(report_server::ThrottleLimits{}, [&] { return now; });
+  for (long i = 0; i < state.range(0); ++i) {
+    throttle.Admit("name" + std::to_string(i), "address");
+    throttle.Failed("name" + std::to_string(i), "address");
+  }
+  long next = state.range(0);
+  for (auto _ : state) {
+    const std::string name = "name" + std::to_string(next++);
+    benchmark::DoNotOptimize(throttle.Admit(name, "address"));
+    throttle.Failed(name, "address");
+  }
+}
+BENCHMARK(BM_ThrottleFailure)->Arg(0)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
