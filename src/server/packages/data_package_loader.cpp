@@ -188,6 +188,12 @@ bool TypeCarries(char from, char to) {
   return (kind(to) == 'C' || kind(to) == 'M') && kind(from) != 'F';
 }
 
+// Why a value was not loaded: the report lacks its cell, or the cell's type changed.
+constexpr const char* kNoSuchCell = "没有装入,当前报表中没有这个表元!";
+std::string TypeChanged(char from, char to) {
+  return std::string("没有装入,表元的类型已由") + from + "改为" + to + "!";
+}
+
 std::string UpperAscii(std::string text) {
   for (char& c : text)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
@@ -563,7 +569,7 @@ bool TRpLoadDataPackage::PassValue(Unit& unit, ReportElement& element, const Pac
   Structure& s = *element.structure;
   const std::string place = s.name + "->" + cell;
   if (entry && entry->mapped < 0) {
-    if (!value->empty()) NoteValue(unit, place, *value, "没有装入,当前报表中没有这个表元!");
+    if (!value->empty()) NoteValue(unit, place, *value, kNoSuchCell);
     return false;
   }
   bool skip = false;
@@ -573,8 +579,7 @@ bool TRpLoadDataPackage::PassValue(Unit& unit, ReportElement& element, const Pac
   // too long is cut on a whole character, as a workbook import cuts it.
   const model::TValueShape& shape = *s.ShapeOf(cell);
   if (entry && !TypeCarries(entry->type, shape.type)) {
-    NoteValue(unit, place, *value,
-              std::string("没有装入,表元的类型已由") + entry->type + "改为" + shape.type + "!");
+    NoteValue(unit, place, *value, TypeChanged(entry->type, shape.type));
     return false;
   }
   std::optional<std::string> kept = model::KeptStoredValue(shape, *value);
@@ -646,7 +651,7 @@ void TRpLoadDataPackage::ApplyCellElement(Unit& unit, ReportElement& element, Ce
   const std::string place = s.name + "->" + cell.name;
   const std::string shown = cell.fileCell ? GetAttr(cell.attrs, "filename", "") : cell.bytes;
   if (!report.getDataCellInfoByName(cell.name, &info)) {
-    if (!shown.empty()) NoteValue(unit, place, shown, "没有装入,当前报表中没有这个表元!");
+    if (!shown.empty()) NoteValue(unit, place, shown, kNoSuchCell);
     return;
   }
   if (!cell.fileCell) {
@@ -656,7 +661,7 @@ void TRpLoadDataPackage::ApplyCellElement(Unit& unit, ReportElement& element, Ce
     return;
   }
   if (!IsFileCellType(info.dataType)) {
-    NoteValue(unit, place, shown, std::string("没有装入,表元的类型已由") + cell.type + "改为" + info.dataType + "!");
+    NoteValue(unit, place, shown, TypeChanged(cell.type, info.dataType));
     return;
   }
   std::string attrs = cell.attrs;

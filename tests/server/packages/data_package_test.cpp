@@ -154,7 +154,7 @@ TEST_F(DataPackageTest, ThePlainTextCarriesTheHeadStructureAndEscapedValues) {
     EXPECT_NE(text.find(expected), std::string::npos) << expected;
 }
 
-TEST_F(DataPackageTest, AMismatchedStructureLoadsByCellId) {
+TEST_F(DataPackageTest, AMismatchedStructureLoadsByCellName) {
   Make("c:\\pk\\d.NDT", {kUnit1});
   testing::FakeReport& a = target->Report("A");
   a.hash = "h2";
