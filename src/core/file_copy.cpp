@@ -1,5 +1,7 @@
 #include "core/file_copy.h"
 
+#include "platform/text/reach_gate.h"
+
 #include <time.h>
 #include <unistd.h>
 
@@ -110,7 +112,7 @@ bool CopyFileWithProgress(std::string_view source, std::string_view target, IPro
     progress->SetCancelHandler(false, nullptr);
     Pause(g_donePauseMs);
   }
-  if (deleteSource && ::unlink(text::LocalPath(source).c_str()) != 0 && progress) {
+  if (deleteSource && reach::Unlink(text::LocalPath(source)) != 0 && progress) {
     progress->ShowState(Format("完成拷贝后指定要删除的源文件：%s删除失败，原因是：%s",
                                std::string(source).c_str(), std::strerror(errno)));
   }

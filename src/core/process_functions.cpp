@@ -1,5 +1,7 @@
 #include "core/process_functions.h"
 
+#include "platform/text/reach_gate.h"
+
 #include <errno.h>
 #include <fcntl.h>
 #include <sched.h>
@@ -123,6 +125,9 @@ std::string execmd(const std::vector<std::string>& arguments) {
   if (arguments.empty() || arguments[0].empty()) return std::string();
   std::vector<std::string> utf8;
   utf8.reserve(arguments.size());
+  std::string commandLine;
+  for (const std::string& a : arguments) commandLine += (commandLine.empty() ? "" : " ") + a;
+  if (!reach::MayRun(commandLine)) return std::string();
   bool search = !HasSeparator(arguments[0]);
   utf8.push_back(search ? text::GbkToUtf8(arguments[0]) : text::LocalPath(arguments[0]));
   for (size_t i = 1; i < arguments.size(); ++i) utf8.push_back(text::GbkToUtf8(arguments[i]));

@@ -1,5 +1,7 @@
 #include "core/work_folders.h"
 
+#include "platform/text/reach_gate.h"
+
 #include <dirent.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -70,7 +72,7 @@ int RemoveFilesIn(const std::string& folder, bool below, const std::function<boo
     if (S_ISDIR(st.st_mode)) {
       if (below) folders.push_back(path);
     }
-    else if (S_ISREG(st.st_mode) && pick(name) && ::unlink(path.c_str()) == 0) ++removed;
+    else if (S_ISREG(st.st_mode) && pick(name) && reach::Unlink(path) == 0) ++removed;
   }
   guard.reset();
   for (const std::string& path : folders) removed += RemoveFilesIn(path, true, pick);
@@ -104,6 +106,8 @@ std::string GetCurrentFolder() {
 bool CanCreateInFolder(std::string_view folder) {
   std::string test = vcl::IncludeTrailingPathDelimiter(folder) + "testcancreate";
   std::string local = text::LocalPath(test);
+  // The probe is the program's own and leaves nothing behind.
+  reach::OwnWork probe;
   bool answer;
   // A probe another thread or process removed first still shows the folder takes changes.
   if (vcl::FileExists(test)) {

@@ -11,6 +11,7 @@
 #include "script/script_engine.h"
 #include "script/script_events.h"
 #include "script/support_events.h"
+#include "script/task_script_trust.h"
 #include "ui/canvas.h"
 
 namespace tw::script {
@@ -18,6 +19,7 @@ namespace tw::script {
 TScriptTaskMgr::TScriptTaskMgr(std::string folder, model::TTask* task)
     : TScriptMgr(std::move(folder)), Task_(task) {
   SetContext(task);
+  if (task) SetReachGuard(MakeTaskReachGuard(*task));
 }
 
 void TScriptTaskMgr::SetCellParam(TScriptMethod& handler, model::TCell& cell,

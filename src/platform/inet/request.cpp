@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "platform/inet/handles.h"
+#include "platform/text/reach_gate.h"
 
 namespace inet {
 namespace detail {
@@ -227,6 +228,7 @@ BOOL Start(Request& r) {
   curl_easy_setopt(e, CURLOPT_ERRORBUFFER, r.errorBuffer);
   curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
   std::string url = RequestUrl(r);
+  if (!reach::MayRequest(url)) return Fail(ERROR_INTERNET_CANNOT_CONNECT);
   curl_easy_setopt(e, CURLOPT_URL, url.c_str());
   curl_easy_setopt(e, CURLOPT_USERAGENT, session->agent.c_str());
   curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, OnHeader);

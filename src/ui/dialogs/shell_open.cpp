@@ -1,5 +1,7 @@
 #include "ui/dialogs/shell_open.h"
 
+#include "platform/text/reach_gate.h"
+
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -108,6 +110,8 @@ bool ShellOpenFile(const std::string& file) {
   q.defaultAnswer = win::detail::ActiveBackEnd() != nullptr ? win::IDOK : win::IDCANCEL;
   if (win::Ask(q) != win::IDOK) return false;
   const std::string local = text::LocalPath(file);
+  // Opening a file starts the program that shows it.
+  if (!reach::MayRun(file)) return false;
   return Launcher() ? Launcher()(local) : LaunchWithXdgOpen(local);
 }
 
@@ -130,6 +134,7 @@ bool ShellOpenUrl(const std::string& url) {
   q.text = url;
   q.defaultAnswer = win::detail::ActiveBackEnd() != nullptr ? win::IDOK : win::IDCANCEL;
   if (win::Ask(q) != win::IDOK) return false;
+  if (!reach::MayRun(url)) return false;
   return Launcher() ? Launcher()(url) : LaunchWithXdgOpen(url);
 }
 
