@@ -15,6 +15,22 @@
 #include "ui/canvas.h"
 
 namespace tw::script {
+namespace {
+
+// Marks a call of the task's scripts as under way for its life.
+struct RunningScript {
+  explicit RunningScript(model::TTask* task) : task(task) {
+    if (task) ++task->RunningScripts;
+  }
+  ~RunningScript() {
+    if (task) --task->RunningScripts;
+  }
+  RunningScript(const RunningScript&) = delete;
+  RunningScript& operator=(const RunningScript&) = delete;
+  model::TTask* task;
+};
+
+}  // namespace
 
 TScriptTaskMgr::TScriptTaskMgr(std::string folder, model::TTask* task)
     : TScriptMgr(std::move(folder)), Task_(task) {
@@ -52,6 +68,7 @@ void TScriptTaskMgr::Run(const std::string& object, const std::string& event,
   TScriptEvent* script = GetScriptEvent(object);
   TScriptMethod* handler = script ? script->RunEvent(event) : nullptr;
   if (!handler) return;
+  RunningScript running(Task_);
   LogScriptRun(skEvent, object, event);
   // The wrappers handed to the script live through the call.
   core::Ref<model::IReport> reportObject;
@@ -75,6 +92,7 @@ void TScriptTaskMgr::Run(const std::string& object, const std::string& event,
 }
 
 void TScriptTaskMgr::CallEvent(const std::string& eventAndFunction) {
+  RunningScript running(Task_);
   std::vector<TEventArg> none;
   se::Value result;
   TScriptMgr::CallEvent(eventAndFunction, none, result);

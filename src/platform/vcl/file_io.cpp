@@ -109,6 +109,8 @@ std::string ReadFileBytes(std::string_view fileName) {
 }
 
 std::unique_ptr<TFileStream> CreateFileBeside(std::string_view fileName, std::string* tempName) {
+  // Asked about the file that is meant, before its temporary neighbour.
+  if (!reach::MayWrite(text::LocalPath(fileName))) RaiseBesideError(fileName, EACCES);
   std::string dir, base;
   text::SplitPath(fileName, &dir, &base);
   for (int attempt = 0; attempt < 100; ++attempt) {
