@@ -185,8 +185,12 @@ TEST_F(TaskScriptLeaveTest, AHeadNamingTwoTasksIsRefusedOnBothSides) {
     auto added = tw::testing::ReportServerProcess::Run({"--root", root() + "/forged-server", "--add-task", forged});
     EXPECT_NE(added.exitCode, 0);
     ASSERT_TRUE(core::ShellCopyOrMove(text::SystemPath(forged), "C:\\tasks\\forged.NRP", false));
+    boxes.clear();
     control->doCommand2("InitPluginTaskDir taskdir=C:\\tasks\\forged.NRP;bbq=202405--;userid=U1;btype=0");
     EXPECT_FALSE(Commander().Task() && Commander().Task()->Guid == "{00000000-0000-4000-8000-000000000001}");
+    EXPECT_TRUE(std::any_of(boxes.begin(), boxes.end(), [](const std::string& box) {
+      return box.find("任务文件头重复:guid") != std::string::npos;
+    }));
     core::DeleteFolderTree("C:\\tasks\\forged.NRP");
   }
 }
@@ -222,28 +226,50 @@ TEST_F(TaskScriptPostTest, ReadingAndPostingOutsideWaitForLeave) {
 
 // An open script that closes its own task, or shows another in its place, goes on safely: the
 // task is freed only once its script has returned, and the leave's check keeps its own record.
-class TaskScriptOwnTaskTest : public TaskScriptLeaveTest {
+class TaskScriptClosesItsTaskTest : public TaskScriptLeaveTest {
  protected:
   std::string Script() const override {
     const std::string own = core::GetBaseWorkFolder() + "tasksCache\\" + kRoadId;
     return "  getWorkSpace().closeTask('" + own + "');\r\n"
            "  try\r\n    str2file('x', 'c:\\user\\out.txt');\r\n  except\r\n  end;\r\n"
-           "  getWorkSpace().showTask('" + kRoadNrp + "');\r\n"
+           "  str2file('closed', '" + own + "\\after.txt');\r\n";
+  }
+};
+
+TEST_F(TaskScriptClosesItsTaskTest, TheScriptGoesOnAndTheCheckNamesItsTask) {
+  OpenWith({});
+  EXPECT_FALSE(vcl::FileExists("c:\\user\\out.txt"));
+  // The script went on to its end after closing its task: its own folder is still its own.
+  EXPECT_EQ(core::file2str(core::GetBaseWorkFolder() + "tasksCache\\" + kRoadId + "\\after.txt"), "closed");
+  // Asked once, naming the task the server listed.
+  EXPECT_EQ(Asked(), 1);
+  EXPECT_TRUE(std::any_of(boxes.begin(), boxes.end(), [](const std::string& box) {
+    return box.find(kQuestion) != std::string::npos && box.find("测试任务") != std::string::npos &&
+           box.find("(" + kRoadId + ")") != std::string::npos;
+  }));
+  EXPECT_NE(Log().find("任务脚本未获允许，不能写入任务和单位目录以外的文件:"), std::string::npos);
+}
+
+class TaskScriptShowsAnotherTaskTest : public TaskScriptLeaveTest {
+ protected:
+  std::string Script() const override {
+    return "  getWorkSpace().showTask('" + std::string(kRoadNrp) + "');\r\n"
            "  try\r\n    str2file('y', 'c:\\user\\after.txt');\r\n  except\r\n  end;\r\n";
   }
 };
 
-TEST_F(TaskScriptOwnTaskTest, ClosingOrReplacingItsOwnTaskFromTheOpenScript) {
-  OpenWith({});
-  EXPECT_FALSE(vcl::FileExists("c:\\user\\out.txt"));
+// Without leave the other task's folder cannot be read for the script: the script goes on and
+// writes nothing outside; with leave the other task is shown and the script goes on under the
+// leave of its own task.
+TEST_F(TaskScriptShowsAnotherTaskTest, TheScriptGoesOnUnderItsOwnLeave) {
+  OpenWith({win::IDNO});
   EXPECT_FALSE(vcl::FileExists("c:\\user\\after.txt"));
-  // Asked once, about the task the server listed.
-  EXPECT_EQ(Asked(), 1);
-  EXPECT_TRUE(std::any_of(boxes.begin(), boxes.end(), [](const std::string& box) {
-    return box.find(kQuestion) != std::string::npos && box.find("(" + kRoadId + ")") != std::string::npos;
-  }));
-  const std::string log = Log();
-  EXPECT_NE(log.find("任务脚本未获允许，不能写入任务和单位目录以外的文件:"), std::string::npos);
+  EXPECT_NE(Log().find("任务脚本未获允许，不能读取任务和单位目录以外的文件:"), std::string::npos);
+  core::GetRpProperty().remove(std::string(script::kTaskScriptTrustPrefix) + kRoadId);
+  OpenWith({win::IDYES});
+  ASSERT_NE(Commander().Task(), nullptr);
+  EXPECT_EQ(Commander().Task()->TaskDir, kRoadNrp);
+  EXPECT_EQ(core::file2str("c:\\user\\after.txt"), "y");
 }
 
 }  // namespace
