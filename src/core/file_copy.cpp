@@ -1,7 +1,5 @@
 #include "core/file_copy.h"
 
-#include "platform/text/reach_gate.h"
-
 #include <time.h>
 #include <unistd.h>
 
@@ -16,6 +14,7 @@
 #include "core/folder_funcs.h"
 #include "core/progress.h"
 #include "core/stream_funcs.h"
+#include "platform/text/reach_gate.h"
 #include "platform/text/win_path.h"
 #include "platform/vcl/file_io.h"
 #include "platform/vcl/file_stream.h"

@@ -1,13 +1,12 @@
 #include "core/file_times.h"
 
-#include "platform/text/reach_gate.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
 
 #include <cmath>
 
+#include "platform/text/reach_gate.h"
 #include "platform/text/win_path.h"
 #include "platform/vcl/file_utils.h"
 

@@ -1,7 +1,5 @@
 #include "core/folder_funcs.h"
 
-#include "platform/text/reach_gate.h"
-
 #include <dirent.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -16,6 +14,7 @@
 #include "core/strfunc.h"
 #include "platform/text/encoding.h"
 #include "platform/text/gbk.h"
+#include "platform/text/reach_gate.h"
 #include "platform/text/win_path.h"
 #include "platform/vcl/file_utils.h"
 #include "platform/vcl/string_list.h"

@@ -1,5 +1,4 @@
 #include "core/local_files.h"
-#include "platform/text/reach_gate.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -9,6 +8,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <vector>
+
+#include "platform/text/reach_gate.h"
 
 namespace tw::core::local {
 namespace {

@@ -1,7 +1,5 @@
 #include "core/md5.h"
 
-#include "platform/text/reach_gate.h"
-
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -10,6 +8,7 @@
 #include <cstring>
 
 #include "core/exception.h"
+#include "platform/text/reach_gate.h"
 #include "platform/text/win_path.h"
 
 namespace tw::core {

@@ -1,7 +1,5 @@
 #include "core/process_functions.h"
 
-#include "platform/text/reach_gate.h"
-
 #include <errno.h>
 #include <fcntl.h>
 #include <sched.h>
@@ -13,6 +11,7 @@
 
 #include "platform/text/encoding.h"
 #include "platform/text/gbk.h"
+#include "platform/text/reach_gate.h"
 #include "platform/text/win_path.h"
 
 extern char** environ;

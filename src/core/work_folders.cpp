@@ -1,7 +1,5 @@
 #include "core/work_folders.h"
 
-#include "platform/text/reach_gate.h"
-
 #include <dirent.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -18,6 +16,7 @@
 #include "core/folder_funcs.h"
 #include "core/local_files.h"
 #include "platform/text/disk_errors.h"
+#include "platform/text/reach_gate.h"
 #include "platform/text/win_path.h"
 #include "platform/vcl/errors.h"
 #include "platform/vcl/file_io.h"

@@ -1,11 +1,11 @@
 #include "script/task_script_trust.h"
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <optional>
 
 #include "core/logger.h"
-#include "core/plugin_folder.h"
 #include "core/rp_property.h"
 #include "core/work_folders.h"
 #include "model/task/task.h"
@@ -13,7 +13,6 @@
 #include "platform/text/win_path.h"
 #include "platform/win/answers.h"
 #include "platform/win/constants.h"
-#include "server/packages/local_task_cache.h"
 #include "server/packages/task_publication.h"
 
 namespace tw::script {
@@ -119,7 +118,8 @@ class TaskGuard : public reach::Guard {
     q.caption = "请确定";
     q.text = "任务“" + caption_ + "”(" + listedId_ + ")的脚本要" + pending_ +
              "。\r\n只有信任此任务的发布者时才可允许。是否允许此任务的脚本运行程序、访问任务目录以外的文件和其他网址？";
-    q.flags = win::MB_YESNO | win::MB_ICONWARNING | win::MB_DEFBUTTON2;
+    // Cancel (and Escape, and the close box) decides nothing: asked again next time.
+    q.flags = win::MB_YESNOCANCEL | win::MB_ICONWARNING | win::MB_DEFBUTTON2;
     const int answer = win::Ask(q);
     if (answer == win::IDYES || answer == win::IDNO) {
       decided_ = answer == win::IDYES;

@@ -2,7 +2,6 @@
 // for each cell) applied to the selected number cells of a fixed report or of the chosen rows
 // of a variable-length report, or one typed value written into the chosen rows' selected
 // cells. The cells that refuse their new value are listed in a text file the user may open.
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>

@@ -1,7 +1,5 @@
 #include "ui/dialogs/shell_open.h"
 
-#include "platform/text/reach_gate.h"
-
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -14,6 +12,7 @@
 #include "core/file_funcs.h"
 #include "core/folder_funcs.h"
 #include "core/work_folders.h"
+#include "platform/text/reach_gate.h"
 #include "platform/text/win_path.h"
 #include "platform/vcl/file_utils.h"
 #include "platform/win/back_end.h"

@@ -22,7 +22,12 @@
 #include "platform/text/win_path.h"
 #include "platform/vcl/file_utils.h"
 #include "platform/win/constants.h"
+#include "platform/win/desktop/desktop.h"
+#include "platform/win/timers.h"
+#include "platform/win/window.h"
 #include "script/task_script_trust.h"
+#include "support/pump_until.h"
+#include "support/x_session.h"
 
 namespace tw::host::testing {
 namespace {
@@ -270,6 +275,87 @@ TEST_F(TaskScriptShowsAnotherTaskTest, TheScriptGoesOnUnderItsOwnLeave) {
   ASSERT_NE(Commander().Task(), nullptr);
   EXPECT_EQ(Commander().Task()->TaskDir, kRoadNrp);
   EXPECT_EQ(core::file2str("c:\\user\\after.txt"), "y");
+}
+
+// The same refusals on the desktop: the question is a real window the person answers with the
+// mouse (否) or the keyboard (Escape); the task is open and shown afterwards.
+class TaskScriptLeaveDesktopTest : public TaskScriptLeaveTest {
+ protected:
+  void SetUp() override {
+    std::string reason;
+    if (!x_.Start(&reason)) GTEST_SKIP() << "no X server for the desktop tests: " << reason;
+    ASSERT_TRUE(win::StartDesktop(x_.Display().c_str()));
+    TaskScriptLeaveTest::SetUp();
+    // The person answers on the screen.
+    win::SetAnswerProvider({});
+  }
+  void TearDown() override {
+    if (x_.Display().empty()) return;
+    TaskScriptLeaveTest::TearDown();
+    win::StopDesktop();
+  }
+  // While the start-up runs, the question's window gets the answer once it shows; any other box
+  // is acknowledged with Return.
+  struct Answering {
+    std::string display;
+    bool byKey;
+    int questions = 0;
+    std::vector<std::unique_ptr<tw::testing::XProgram>> programs;
+    win::HWND handled = nullptr;
+  };
+  static inline Answering* answering_ = nullptr;
+  static void AnswerWhenShown(win::HWND, win::UINT, win::UINT_PTR, win::DWORD) {
+    Answering& a = *answering_;
+    if (!a.programs.empty() && !a.programs.back()->Finished()) return;
+    win::ForEachThreadWindow(0, [&](win::HWND box) {
+      if (box == a.handled || win::GetClassNameString(box) != "TwMessageBox" || !win::IsWindowVisible(box) ||
+          !win::DesktopWindowId(box))
+        return true;
+      a.handled = box;
+      std::vector<std::string> argv{"xdotool"};
+      if (win::HWND no = win::GetDlgItem(box, win::IDNO)) {
+        ++a.questions;
+        if (a.byKey) {
+          argv.insert(argv.end(), {"key", "Escape"});
+        } else {
+          win::RECT r;
+          win::GetClientRect(no, &r);
+          win::POINT p{r.right / 2, r.bottom / 2};
+          win::ClientToScreen(no, &p);
+          argv.insert(argv.end(), {"mousemove", std::to_string(p.x), std::to_string(p.y), "click", "1"});
+        }
+      } else {
+        argv.insert(argv.end(), {"key", "Return"});
+      }
+      a.programs.push_back(std::make_unique<tw::testing::XProgram>(argv, a.display));
+      return false;
+    });
+  }
+  tw::testing::XvfbServer x_;
+};
+
+TEST_F(TaskScriptLeaveDesktopTest, RefusingByMouseOrEscapeLeavesTheTaskOpenOnTheScreen) {
+  for (const bool byKey : {false, true}) {
+    SCOPED_TRACE(byKey ? "Escape" : "否");
+    core::GetRpProperty().remove(std::string(script::kTaskScriptTrustPrefix) + kRoadId);
+    Answering answering{x_.Display(), byKey};
+    answering_ = &answering;
+    const win::UINT_PTR timer = win::SetTimer(nullptr, 0, 50, AnswerWhenShown);
+    OpenWith({});
+    win::KillTimer(nullptr, timer);
+    for (auto& program : answering.programs) EXPECT_TRUE(tw::testing::PumpUntil([&] { return program->Finished(); }));
+    answering_ = nullptr;
+    EXPECT_EQ(answering.questions, 1);
+    EXPECT_FALSE(vcl::FileExists("c:\\user\\out.txt"));
+    // Open, shown, and working.
+    ASSERT_TRUE(TaskOpen());
+    ASSERT_NE(Commander().Workspace(), nullptr);
+    EXPECT_TRUE(win::IsWindowVisible(Commander().Workspace()->Handle()));
+    control->doCommand2("SetCellValue rpt=JB;cell=B1;value=7");
+    EXPECT_EQ(control->doCommand2("GetCellValue rpt=JB;cell=B1"), "7");
+    // 否 is remembered; Escape decided nothing.
+    EXPECT_EQ(Remembered().ends_with("|no"), !byKey);
+  }
 }
 
 }  // namespace
