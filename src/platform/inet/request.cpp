@@ -241,7 +241,10 @@ BOOL Start(Request& r) {
   curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
   // Redirects are followed unless the request forbids them: a few hops, to http or https only
   // (from https to https only), and the user's credentials never go to another host.
-  curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, r.followRedirects ? 1L : 0L);
+  // During a script's call every address is asked of the gate: the reply of a redirect is
+  // answered as it is rather than followed unasked.
+  const bool follow = r.followRedirects && !reach::Current();
+  curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, follow ? 1L : 0L);
   curl_easy_setopt(e, CURLOPT_MAXREDIRS, kMaxRedirects);
   curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, r.secure ? "https" : "http,https");
   curl_easy_setopt(e, CURLOPT_UNRESTRICTED_AUTH, 0L);
