@@ -1,6 +1,6 @@
 // A task published on the report server whose open script runs a program and writes a file
-// outside its folders: refused until the user allows the task, asked once per publish date and
-// remembered; headless without an answer the host setting decides.
+// outside its folders: refused until the user allows the task, asked once per publication (server,
+// listed id, package) and remembered; headless without an answer the host setting decides.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -62,7 +62,7 @@ class TaskScriptTrustTest : public ServerStartUpTest {
   }
 };
 
-TEST_F(TaskScriptTrustTest, ProgramsAndOutsideWritesWaitForTheUsersLeavePerPublishDate) {
+TEST_F(TaskScriptTrustTest, ProgramsAndOutsideWritesWaitForTheUsersLeavePerPublication) {
   // Nobody answers and the host setting is absent: nothing runs, nothing is written, the user
   // is asked once while the task is open, and the log keeps why.
   Run run = Open("2026-12-13", {});
