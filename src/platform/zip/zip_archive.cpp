@@ -11,6 +11,7 @@
 #include <fstream>
 #include <optional>
 
+#include "platform/text/reach_gate.h"
 #include "platform/text/win_path.h"
 
 namespace zipfile {
@@ -63,6 +64,7 @@ void ZipWriter::AddFile(std::string_view entryName, std::string_view sourcePath)
   struct stat st;
   if (::stat(local.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
     Fail(sourcePath, "cannot read", "no such file");
+  if (!reach::MayRead(local)) Fail(sourcePath, "cannot read", "access denied");
   entries_.push_back({StoredName(entryName), local, {}});
 }
 
@@ -71,6 +73,7 @@ void ZipWriter::AddBytes(std::string_view entryName, std::string bytes) {
 }
 
 void ZipWriter::Close() {
+  if (!reach::MayWrite(path_)) Fail(path_, "cannot create", "access denied");
   std::error_code ec;
   fs::path target(path_);
   if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
@@ -120,6 +123,7 @@ void ZipWriter::Close() {
 
 ZipReader::ZipReader(std::string_view archivePath) : path_(archivePath) {
   const std::string local = text::LocalPath(archivePath);
+  if (!reach::MayRead(local)) Fail(path_, "cannot open", "access denied");
   int code = 0;
   archive_ = zip_open(local.c_str(), ZIP_RDONLY, &code);
   if (!archive_) Fail(path_, "cannot open", OpenReason(code));
@@ -240,10 +244,12 @@ std::vector<std::string> ZipReader::ExtractAll(std::string_view folder) const {
     if (declared > TotalLimit()) Fail(path_, "cannot extract", "archive too large");
   }
   std::error_code ec;
+  if (!reach::MayWrite(text::LocalPath(folder))) Fail(path_, "cannot extract", "access denied");
   fs::create_directories(text::LocalPath(folder), ec);
   std::vector<std::string> written;
   for (const Target& t : targets) {
     fs::path local(t.local);
+    if (!reach::MayWrite(t.local)) Fail(path_, "cannot extract", t.name);
     if (t.folder) {
       fs::create_directories(local, ec);
       continue;
