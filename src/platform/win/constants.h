@@ -681,6 +681,10 @@ constexpr UINT WM_INITMENUPOPUP = 0x0117;
 constexpr UINT WM_MENUSELECT = 0x011F;
 constexpr UINT WM_ENTERMENULOOP = 0x0211;
 constexpr UINT WM_EXITMENULOOP = 0x0212;
+// Sent to a popup menu's owner when Left or Right (wParam) leads out of the menu: at its top
+// level, or on an item without a sub-menu. lParam: the menu. A nonzero answer closes the menu
+// (nothing chosen); the owner opens the neighbouring one itself, as a menu bar does.
+constexpr UINT WM_NEXTMENU = 0x0213;
 constexpr UINT MIIM_STATE = 0x0001;
 constexpr UINT MIIM_ID = 0x0002;
 constexpr UINT MIIM_SUBMENU = 0x0004;
