@@ -158,6 +158,25 @@ TEST_F(DesktopMenusTest, OneMenuOpensAtATimeAlongTheMenuBar) {
   EXPECT_TRUE(WaitFor([&] { return menusShown().empty(); }, 10)) << "Escape closes the menu";
 }
 
+// On a 1024x768 screen the window opens inside it, also without a window manager: its right
+// edge with the report area's close button is in reach.
+TEST_F(DesktopMenusTest, TheWindowOpensInsideTheScreen) {
+  StartLoggedIn();
+  const std::string main = Window("^企业月报 - 东方机械有限公司（U1） - 2024年12月");
+  ASSERT_FALSE(main.empty()) << (host_->Finished() ? host_->Output() : Run({"xdotool", "search", "--name", "."}));
+  const Box box = WindowBox(main);
+  const int width = DisplayWidth(probe_, 0), height = DisplayHeight(probe_, 0);
+  ASSERT_EQ(width, 1024);
+  ASSERT_EQ(height, 768);
+  EXPECT_GE(box.x, 0);
+  EXPECT_GE(box.y, 0);
+  EXPECT_LE(box.x + box.w, width);
+  EXPECT_LE(box.y + box.h, height);
+  FindMainWindow(main);
+  EXPECT_LT(origin_.x + tw::testing::kReportClose.x, width) << "the report area's close button";
+  Shot("window_inside_screen");
+}
+
 // Out of the box, what 导出 writes under the name it proposes comes back through 导入: the
 // import ends with its information box and no question about a log, and the unit's figures are
 // the workbook's again (a phone number typed after the export is put back; exported again, the

@@ -191,6 +191,36 @@ TEST_F(DesktopTest, WindowAppearsAsPainted) {
   SaveScreenshot("window");
 }
 
+// A window opens inside the screen, no larger than it, wherever and however large it was asked
+// for: without a window manager nothing else would bring a part past the edge into reach.
+TEST_F(DesktopTest, WindowsOpenInsideTheScreen) {
+  const int width = DisplayWidth(probe_, 0), height = DisplayHeight(probe_, 0);
+  const RECT asked[] = {{60, 40, 60 + 1024, 40 + 720}, {900, 700, 1300, 1000}, {-50, -30, 250, 170}, {10, 10, 1500, 1000}};
+  for (const RECT& r : asked) {
+    Sample s = Make();
+    ShowWindow(s.top, SW_HIDE);
+    MoveWindow(s.top, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+    ShowWindow(s.top, SW_SHOW);
+    ASSERT_TRUE(PumpUntil([&] { return Viewable(s.top); }));
+    RECT frame;
+    GetWindowRect(s.top, &frame);
+    XWindowAttributes a;
+    XGetWindowAttributes(probe_, DesktopWindowId(s.top), &a);
+    const std::string where = std::to_string(r.left) + "," + std::to_string(r.top);
+    EXPECT_GE(frame.left, 0) << where;
+    EXPECT_GE(frame.top, 0) << where;
+    EXPECT_LE(frame.right, width) << where;
+    EXPECT_LE(frame.bottom, height) << where;
+    EXPECT_EQ(frame.right - frame.left, std::min<int>(r.right - r.left, width)) << where << ": as wide as asked when it fits";
+    EXPECT_GE(a.x, 0) << where;
+    EXPECT_GE(a.y, 0) << where;
+    EXPECT_LE(a.x + a.width, width) << where;
+    EXPECT_LE(a.y + a.height, height) << where;
+    EXPECT_TRUE(PumpUntil([&] { return ScreenMatches(s.top); })) << where << ": laid out in its new size";
+    DestroyWindow(s.top);
+  }
+}
+
 // A screen of fewer bits per pixel gets the pixels in its own layout.
 class ShallowDesktopTest : public DesktopTest {
  protected:
