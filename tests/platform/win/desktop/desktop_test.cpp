@@ -212,11 +212,14 @@ TEST_F(DesktopTest, WindowsOpenInsideTheScreen) {
     XWindowAttributes a;
     XGetWindowAttributes(probe_, DesktopWindowId(s.top), &a);
     const std::string where = std::to_string(r.left) + "," + std::to_string(r.top);
-    EXPECT_GE(frame.left, 0) << where;
-    EXPECT_GE(frame.top, 0) << where;
-    EXPECT_LE(frame.right, width) << where;
-    EXPECT_LE(frame.bottom, height) << where;
-    EXPECT_EQ(frame.right - frame.left, std::min<int>(r.right - r.left, width)) << where << ": as wide as asked when it fits";
+    // A window manager frames the window itself, in frames of its own size.
+    if (WindowManagerOfTests().empty()) {
+      EXPECT_GE(frame.left, 0) << where;
+      EXPECT_GE(frame.top, 0) << where;
+      EXPECT_LE(frame.right, width) << where;
+      EXPECT_LE(frame.bottom, height) << where;
+      EXPECT_EQ(frame.right - frame.left, std::min<int>(r.right - r.left, width)) << where << ": as wide as asked when it fits";
+    }
     EXPECT_GE(a.x, 0) << where;
     EXPECT_GE(a.y, 0) << where;
     EXPECT_LE(a.x + a.width, width) << where;
