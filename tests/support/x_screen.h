@@ -5,6 +5,7 @@
 // window-system headers: Xlib's macros (None, Bool, Status) would break them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -111,13 +112,14 @@ inline bool ScreenMatches(Display* display, win::HWND top) {
   return same;
 }
 
-// How many pixels of an area of the top-level window (in its own coordinates) the display
-// shows in colours the test accepts (accept(r, g, b), 8 bits each); -1 when it cannot be read.
+// Which pixels of an area of the top-level window (in its own coordinates) the display shows
+// in colours the test accepts (accept(r, g, b), 8 bits each): a row after row of '#' (accepted)
+// and '.', each row ended by '\n'; empty when it cannot be read.
 template <class Accept>
-int CountShownPixels(Display* display, win::HWND top, const win::RECT& area, Accept accept) {
+std::string ShownMask(Display* display, win::HWND top, const win::RECT& area, Accept accept) {
   XImage* image = XGetImage(display, win::DesktopWindowId(top), area.left, area.top, area.right - area.left,
                             area.bottom - area.top, AllPlanes, ZPixmap);
-  if (!image) return -1;
+  if (!image) return {};
   // The colours straight from the true-colour masks: a colour look-up per pixel asks the
   // server each time.
   Visual* visual = DefaultVisual(display, 0);
@@ -126,17 +128,27 @@ int CountShownPixels(Display* display, win::HWND top, const win::RECT& area, Acc
     const unsigned long value = (pixel & mask) >> __builtin_ctzl(mask);
     return static_cast<int>(bits >= 8 ? value >> (bits - 8) : value << (8 - bits));
   };
-  int count = 0;
-  for (int y = 0; y < area.bottom - area.top; ++y)
+  std::string mask;
+  for (int y = 0; y < area.bottom - area.top; ++y) {
     for (int x = 0; x < area.right - area.left; ++x) {
       const unsigned long pixel = XGetPixel(image, x, y);
-      count += accept(component(pixel, visual->red_mask), component(pixel, visual->green_mask),
-                      component(pixel, visual->blue_mask))
-                   ? 1
-                   : 0;
+      mask += accept(component(pixel, visual->red_mask), component(pixel, visual->green_mask),
+                     component(pixel, visual->blue_mask))
+                  ? '#'
+                  : '.';
     }
+    mask += '\n';
+  }
   XDestroyImage(image);
-  return count;
+  return mask;
+}
+
+// How many pixels of an area of the top-level window the display shows in colours the test
+// accepts; -1 when it cannot be read.
+template <class Accept>
+int CountShownPixels(Display* display, win::HWND top, const win::RECT& area, Accept accept) {
+  const std::string mask = ShownMask(display, top, area, accept);
+  return mask.empty() ? -1 : static_cast<int>(std::count(mask.begin(), mask.end(), '#'));
 }
 
 // Dark pixels (text and lines) of an area of the top-level window as the display shows it.

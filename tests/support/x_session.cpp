@@ -75,6 +75,24 @@ bool ManagerRuns(::Display* display) {
   return found;
 }
 
+// Whether the manager maps a window asked to show: it announces itself before it takes the
+// requests, and a request made meanwhile is lost (the window would never show). A probe window
+// is asked to show until one does.
+bool ManagerMapsWindows(::Display* display) {
+  ::Window probe = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 10, 10, 0, 0, 0);
+  XMapWindow(display, probe);
+  XSync(display, False);
+  const bool mapped = WaitFor(
+      [&] {
+        XWindowAttributes a;
+        return XGetWindowAttributes(display, probe, &a) && a.map_state == IsViewable;
+      },
+      1);
+  XDestroyWindow(display, probe);
+  XSync(display, False);
+  return mapped;
+}
+
 }  // namespace
 
 bool XvfbServer::StartWindowManager(const std::string& program, std::string* reason) {
@@ -98,7 +116,7 @@ bool XvfbServer::StartWindowManager(const std::string& program, std::string* rea
     *reason = "no connection to the display";
     return false;
   }
-  const bool runs = WaitFor([&] { return ManagerRuns(display); }, kServerStartMs / 1000);
+  const bool runs = WaitFor([&] { return ManagerRuns(display) && ManagerMapsWindows(display); }, kServerStartMs / 1000);
   XCloseDisplay(display);
   if (!runs) *reason = "the window manager " + program + " did not start";
   return runs;

@@ -603,12 +603,14 @@ constexpr DWORD SS_ICON = 0x0003;
 constexpr DWORD SS_BLACKRECT = 0x0004;
 constexpr DWORD SS_GRAYRECT = 0x0005;
 constexpr DWORD SS_WHITERECT = 0x0006;
+constexpr DWORD SS_LEFTNOWORDWRAP = 0x000C;
 constexpr DWORD SS_BITMAP = 0x000E;
 constexpr DWORD SS_TYPEMASK = 0x001F;
 constexpr DWORD SS_NOTIFY = 0x0100;
 constexpr DWORD SS_NOPREFIX = 0x0080;
 constexpr DWORD SS_CENTERIMAGE = 0x0200;
 constexpr DWORD SS_SUNKEN = 0x1000;
+constexpr DWORD SS_ENDELLIPSIS = 0x4000;
 constexpr UINT STM_SETICON = 0x0170;
 constexpr UINT STM_GETICON = 0x0171;
 constexpr UINT STM_SETIMAGE = 0x0172;
@@ -679,6 +681,10 @@ constexpr UINT WM_INITMENUPOPUP = 0x0117;
 constexpr UINT WM_MENUSELECT = 0x011F;
 constexpr UINT WM_ENTERMENULOOP = 0x0211;
 constexpr UINT WM_EXITMENULOOP = 0x0212;
+// Sent to a popup menu's owner when Left or Right (wParam) leads out of the menu: at its top
+// level, or on an item without a sub-menu. lParam: the menu. A nonzero answer closes the menu
+// (nothing chosen); the owner opens the neighbouring one itself, as a menu bar does.
+constexpr UINT WM_NEXTMENU = 0x0213;
 constexpr UINT MIIM_STATE = 0x0001;
 constexpr UINT MIIM_ID = 0x0002;
 constexpr UINT MIIM_SUBMENU = 0x0004;

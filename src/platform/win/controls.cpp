@@ -54,6 +54,29 @@ HICON SetStaticIcon(HWND hwnd, HICON icon) {
   return old;
 }
 
+// A static paints anew after a change of its text, font or state. A transparent one paints no
+// background of its own: what lies under it (its parent and the siblings there) paints first,
+// so that the old text is gone before the new one is drawn.
+void RepaintStatic(HWND hwnd) {
+  HWND parent = GetParent(hwnd);
+  if (!parent || !(GetWindowLongPtr(hwnd, GWL_EXSTYLE) & WS_EX_TRANSPARENT)) {
+    InvalidateRect(hwnd, nullptr, TRUE);
+    return;
+  }
+  RECT area;
+  GetWindowRect(hwnd, &area);
+  RECT inParent = area;
+  MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&inParent), 2);
+  InvalidateRect(parent, &inParent, TRUE);
+  // Also when the parent clips its children: the siblings under it and the static itself.
+  for (HWND sibling = GetWindow(parent, GW_CHILD); sibling; sibling = GetWindow(sibling, GW_HWNDNEXT)) {
+    RECT r, common;
+    if (!IsWindowVisible(sibling) || !GetWindowRect(sibling, &r) || !IntersectRect(&common, &r, &area)) continue;
+    MapWindowPoints(nullptr, sibling, reinterpret_cast<POINT*>(&common), 2);
+    InvalidateRect(sibling, &common, TRUE);
+  }
+}
+
 LRESULT StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   DWORD style = static_cast<DWORD>(GetWindowLongPtr(hwnd, GWL_STYLE));
   switch (msg) {
@@ -109,7 +132,10 @@ LRESULT StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         UINT format = (style & SS_NOPREFIX) ? DT_NOPREFIX : 0;  // "&N" marks the access key
         if (kind == SS_CENTER) format |= DT_CENTER;
         else if (kind == SS_RIGHT) format |= DT_RIGHT;
-        format |= (style & SS_CENTERIMAGE) ? (DT_SINGLELINE | DT_VCENTER) : DT_WORDBREAK;
+        if (style & SS_CENTERIMAGE) format |= DT_SINGLELINE | DT_VCENTER;
+        else if (kind == SS_LEFTNOWORDWRAP) format |= DT_SINGLELINE;
+        else format |= DT_WORDBREAK;
+        if (style & SS_ENDELLIPSIS) format |= DT_END_ELLIPSIS;
         DrawText(dc, text.c_str(), -1, &r, format);
         SelectObject(dc, oldFont);
       }
@@ -142,7 +168,7 @@ LRESULT StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_SETFONT:
     case WM_ENABLE: {
       LRESULT r = DefWindowProc(hwnd, msg, wParam, lParam);
-      InvalidateRect(hwnd, nullptr, TRUE);
+      RepaintStatic(hwnd);
       return r;
     }
     default:

@@ -34,6 +34,7 @@ struct EditState {
   bool dragging = false;
   char passwordChar = '*';
   int scrollX = 0;
+  size_t firstLine = 0;  // a multi-line edit's top line
   bool canUndo = false;
   std::string undoText;
   size_t undoAnchor = 0, undoCaret = 0;
@@ -86,6 +87,8 @@ void StoreText(HWND hwnd, const std::string& text) {
   DefWindowProc(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
 }
 
+void KeepCaretVisible(HWND hwnd);
+
 // Replaces the selection with the text, as typing or pasting does. Answers false (and sends
 // EN_MAXTEXT) when the result would pass the limit.
 bool ReplaceSelection(HWND hwnd, std::string insert, bool keepUndo = true) {
@@ -111,6 +114,7 @@ bool ReplaceSelection(HWND hwnd, std::string insert, bool keepUndo = true) {
   StoreText(hwnd, text);
   e->anchor = e->caret = start + insert.size();
   e->modified = true;
+  KeepCaretVisible(hwnd);
   InvalidateRect(hwnd, nullptr, TRUE);
   Notify(hwnd, EN_UPDATE);
   Notify(hwnd, EN_CHANGE);
@@ -182,7 +186,8 @@ size_t PosFromPoint(HWND hwnd, int x, int y) {
   HGDIOBJ old = SelectObject(dc, FontOf(hwnd));
   auto lines = LinesOf(text);
   int lh = std::max(1, LineHeight(dc));
-  size_t li = static_cast<size_t>(std::clamp(y / lh, 0, static_cast<int>(lines.size()) - 1));
+  const int row = (y < 0 ? y - lh + 1 : y) / lh + static_cast<int>(e->firstLine);
+  size_t li = static_cast<size_t>(std::clamp(row, 0, static_cast<int>(lines.size()) - 1));
   RECT r;
   GetClientRect(hwnd, &r);
   std::string line = text.substr(lines[li].start, lines[li].length);
@@ -202,9 +207,29 @@ size_t PosFromPoint(HWND hwnd, int x, int y) {
   return lines[li].start + best;
 }
 
+// A multi-line edit scrolls by whole lines so that the caret's line shows whole: a line added at
+// the end of a log is read, not hidden under the bottom edge.
+void KeepCaretLineVisible(HWND hwnd) {
+  EditState* e = StateOf(hwnd);
+  HDC dc = GetDC(hwnd);
+  HGDIOBJ old = SelectObject(dc, FontOf(hwnd));
+  const int lh = std::max(1, LineHeight(dc));
+  SelectObject(dc, old);
+  ReleaseDC(hwnd, dc);
+  RECT r;
+  GetClientRect(hwnd, &r);
+  const size_t shown = static_cast<size_t>(std::max(1, static_cast<int>(r.bottom) / lh));
+  const size_t line = LineOfPos(LinesOf(TextOf(hwnd)), e->caret);
+  if (line < e->firstLine) e->firstLine = line;
+  else if (line >= e->firstLine + shown) e->firstLine = line - shown + 1;
+}
+
 void KeepCaretVisible(HWND hwnd) {
   EditState* e = StateOf(hwnd);
-  if (StyleOf(hwnd) & ES_MULTILINE) return;
+  if (StyleOf(hwnd) & ES_MULTILINE) {
+    KeepCaretLineVisible(hwnd);
+    return;
+  }
   HDC dc = GetDC(hwnd);
   HGDIOBJ old = SelectObject(dc, FontOf(hwnd));
   RECT r;
@@ -248,7 +273,9 @@ void Paint(HWND hwnd) {
   auto lines = LinesOf(text);
   for (size_t li = 0; li < lines.size(); ++li) {
     std::string line = text.substr(lines[li].start, lines[li].length);
-    int y = static_cast<int>(li) * lh;
+    if (li < e->firstLine) continue;
+    int y = static_cast<int>(li - e->firstLine) * lh;
+    if (y >= r.bottom) break;
     int left = LineLeft(hwnd, dc, Shown(hwnd, line), r.right) - e->scrollX;
     TextOut(dc, left, y, Shown(hwnd, line).c_str(), -1);
     size_t a = std::max(s0, lines[li].start), b = std::min(s1, lines[li].start + lines[li].length);
@@ -323,6 +350,7 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       StoreText(hwnd, lParam ? reinterpret_cast<const char*>(lParam) : "");
       e->anchor = e->caret = 0;
       e->scrollX = 0;
+      e->firstLine = 0;
       e->modified = false;
       e->canUndo = false;
       InvalidateRect(hwnd, nullptr, TRUE);

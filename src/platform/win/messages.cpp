@@ -354,9 +354,13 @@ BOOL RedrawWindow(HWND hwnd, const RECT* rect, HRGN region, UINT flags) {
   if (flags & RDW_FRAME) w->frameDirty = true;
   if (flags & RDW_UPDATENOW) {
     UpdateWindow(hwnd);
+    // The lowest child first (the list holds the top one first): a child lying over a sibling
+    // paints over it, as it shows.
     if (flags & RDW_ALLCHILDREN)
-      if (Window* again = WindowOf(hwnd))
-        for (HWND c : std::vector<HWND>(again->children)) UpdateWindow(c);
+      if (Window* again = WindowOf(hwnd)) {
+        const std::vector<HWND> children = again->children;
+        for (auto c = children.rbegin(); c != children.rend(); ++c) UpdateWindow(*c);
+      }
   }
   return TRUE;
 }

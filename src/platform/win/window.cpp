@@ -673,6 +673,21 @@ static void ApplyZOrder(Window* w, HWND insertAfter) {
   }
 }
 
+// A top-level window opens inside the screen it shows on, no larger than it: without a window
+// manager nothing else would bring a part past the edge back into reach.
+static void FitOnScreen(const Window* w, WINDOWPOS& wp) {
+  if (w->parent || (w->style & WS_CHILD) || !ActiveBackEnd()) return;
+  const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
+  const int cx = std::min(wp.cx, width), cy = std::min(wp.cy, height);
+  const int x = std::clamp(wp.x, 0, width - cx), y = std::clamp(wp.y, 0, height - cy);
+  if (x != wp.x || y != wp.y) wp.flags &= ~SWP_NOMOVE;
+  if (cx != wp.cx || cy != wp.cy) wp.flags &= ~SWP_NOSIZE;
+  wp.x = x;
+  wp.y = y;
+  wp.cx = cx;
+  wp.cy = cy;
+}
+
 BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags) {
   Window* w = WindowOf(hwnd);
   if (!w) return FALSE;
@@ -691,6 +706,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
   w = WindowOf(hwnd);
   if (!w) return FALSE;
   bool wasVisible = w->style & WS_VISIBLE;
+  if (!wasVisible && (wp.flags & SWP_SHOWWINDOW)) FitOnScreen(w, wp);
   bool geometry = !(wp.flags & SWP_NOMOVE) || !(wp.flags & SWP_NOSIZE);
   if (wasVisible && geometry && !(wp.flags & SWP_NOREDRAW)) InvalidateParentArea(w);
   w->rect = RECT{wp.x, wp.y, wp.x + wp.cx, wp.y + wp.cy};

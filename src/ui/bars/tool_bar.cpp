@@ -393,20 +393,43 @@ void TMenuToolBar::HandleButtonPress(TMessage& m) {
     KillTimer(Handle(), kHoverTimer);
     toggle_ = false;
   }
-  // While the menu is open, the timer watches for the cursor moving to another button.
+  // While a menu is open, the timer watches for the cursor moving to another button; Left and
+  // Right in the menu move to the neighbouring menu.
+  GetCursorPos(&lastCursor_);
   SetTimer(Handle(), kHoverTimer, 10, nullptr);
-  if (b->menu) DropMenuOfButton(index);
+  for (;;) {
+    nextMenu_ = -1;
+    if (b->menu) DropMenuOfButton(index);
+    if (nextMenu_ < 0) break;
+    index = openMenu_ = nextMenu_;
+    b = ButtonAt(index);
+    GetCursorPos(&lastCursor_);
+  }
   KillTimer(Handle(), kHoverTimer);
   EndMenuPress(m, index);
+}
+
+int TMenuToolBar::NeighbourWithMenu(int index, UINT key) const {
+  const int count = ButtonCount();
+  for (int step = 1; step < count; ++step) {
+    const int i = ((index + (key == VK_LEFT ? -step : step)) % count + count) % count;
+    const Button* b = ButtonAt(i);
+    if (b && b->menu && b->visible && b->enabled && !b->separator) return i;
+  }
+  return -1;
 }
 
 void TMenuToolBar::HoverCheck() {
   POINT p;
   GetCursorPos(&p);
+  // Only a moving mouse picks a menu: one opened by the keys stays under a resting one.
+  if (p.x == lastCursor_.x && p.y == lastCursor_.y) return;
+  lastCursor_ = p;
   ScreenToClient(Handle(), &p);
   if (p.x <= 0 || p.y <= 0 || p.x >= Width() || p.y >= Height()) return;
   int index = ButtonAtPoint(p.x, p.y);
   const Button* b = ButtonAt(index);
+  // The press ends the open menu and opens this one.
   if (b && b->enabled && index != openMenu_)
     PostMessage(Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(p.x, p.y));
 }
@@ -414,6 +437,11 @@ void TMenuToolBar::HoverCheck() {
 void TMenuToolBar::WndProc(TMessage& m) {
   if (m.Msg == WM_TIMER && m.WParam == kHoverTimer) {
     HoverCheck();
+    return;
+  }
+  if (m.Msg == WM_NEXTMENU && openMenu_ >= 0) {
+    nextMenu_ = NeighbourWithMenu(openMenu_, static_cast<UINT>(m.WParam));
+    m.Result = nextMenu_ >= 0 ? 1 : 0;
     return;
   }
   TToolBar2::WndProc(m);

@@ -138,6 +138,12 @@ class TMenuToolBar : public TToolBar2 {
 
  private:
   void HoverCheck();
+  // The neighbour of the button in the direction (VK_LEFT / VK_RIGHT) whose menu can open,
+  // round the ends; -1 when none.
+  int NeighbourWithMenu(int index, win::UINT key) const;
+
+  int nextMenu_ = -1;             // the menu a key moved to from the one open
+  win::POINT lastCursor_{-1, -1};  // where the cursor was when the open menu was last looked at
 };
 
 }  // namespace tw::ui

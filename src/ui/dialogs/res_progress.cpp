@@ -60,7 +60,8 @@ void TResProgress::SetCaption(const std::string& caption) { SetText(caption); }
 
 void TResProgress::ShowState(const std::string& state) {
   if (!state.empty()) SetDlgItemText(Handle(), kStateText, state.c_str());
-  UpdateWindow(Handle());
+  // The window and its controls at once, the strip before the text on it.
+  RedrawWindow(Handle(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
 }
 
 void TResProgress::AddLog(const std::string& line) {

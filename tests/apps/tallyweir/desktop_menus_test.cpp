@@ -6,6 +6,7 @@
 // the tabs and the find form are; screenshots go to $TW_DESKTOP_SHOTS.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -33,6 +34,11 @@ constexpr int kShift = 178;                                   // the report move
 constexpr Spot kTabNav{60, 680};  // the tab strip's buttons and its first tab
 constexpr Spot kShiftedTabBalance{199 + kShift, 680}, kTabNavShifted{kTabNav.x + kShift, 680};
 constexpr Spot kShiftedD4{465 + kShift, 179}, kShiftedD5{465 + kShift, 204}, kShiftedD8{465 + kShift, 279};
+
+// The menu bar's row and its titles' middles (client coordinates).
+constexpr int kMenuBarRow = 12, kTitleHalf = 14;
+constexpr Spot kMenuTitles[] = {{17, kMenuBarRow}, {49, kMenuBarRow}, {81, kMenuBarRow}, {113, kMenuBarRow}, {145, kMenuBarRow}};
+enum Title { kFile, kEdit, kData, kView, kHelp };
 
 class DesktopMenusTest : public tw::testing::DesktopRoadTest {};
 
@@ -102,6 +108,73 @@ TEST_F(DesktopMenusTest, APersonOpensAnotherUnitReplacesAFigureAndBalancesInThou
   EXPECT_TRUE(WaitFor([&] { return DarkAround(kShiftedD4) > 10 && DarkAround(kShiftedD4) < before * 3 / 4; }))
       << "110,000.00 shows as 110.00";
   Shot("menus_thousands");
+}
+
+// The menu bar as in every desktop program: after a click on 视图, sliding the mouse along the
+// titles without a click opens the menu under it and closes the one before; Left and Right move
+// between the menus (round the ends); Escape closes the one open. One menu shows at a time.
+TEST_F(DesktopMenusTest, OneMenuOpensAtATimeAlongTheMenuBar) {
+  StartLoggedIn();
+  const std::string main = Window("^企业月报 - 东方机械有限公司（U1） - 2024年12月");
+  ASSERT_FALSE(main.empty()) << (host_->Finished() ? host_->Output() : Run({"xdotool", "search", "--name", "."}));
+  FindMainWindow(main);
+  // The left edges of the menus shown (screen x), left to right.
+  auto menusShown = [&] {
+    std::vector<int> lefts;
+    const std::string ids = Run({"xdotool", "search", "--onlyvisible", "--class", "tallyweir"});
+    for (size_t start = 0; start < ids.size();) {
+      const size_t end = ids.find('\n', start);
+      const std::string id = ids.substr(start, end - start);
+      start = end == std::string::npos ? ids.size() : end + 1;
+      const Box b = WindowBox(id);
+      if (id != main && b.y > origin_.y + kMenuBarRow && b.y < origin_.y + kMenuBarRow + 20) lefts.push_back(b.x);
+    }
+    std::sort(lefts.begin(), lefts.end());
+    return lefts;
+  };
+  // The one menu that shows drops from the title (its left edge under the title's).
+  auto onlyMenuUnder = [&](int title) {
+    return WaitFor([&] {
+      const std::vector<int> lefts = menusShown();
+      return lefts.size() == 1 && std::abs(lefts[0] - (origin_.x + kMenuTitles[title].x - kTitleHalf)) < kTitleHalf;
+    }, 10);
+  };
+  auto hover = [&](int title) {
+    Run({"xdotool", "mousemove", std::to_string(origin_.x + kMenuTitles[title].x), std::to_string(origin_.y + kMenuBarRow)});
+  };
+  Click({kMenuTitles[kView].x, kMenuBarRow});
+  Shot("menus_bar_click");
+  ASSERT_TRUE(onlyMenuUnder(kView)) << ::testing::PrintToString(menusShown());
+  hover(kData);
+  EXPECT_TRUE(onlyMenuUnder(kData)) << ::testing::PrintToString(menusShown());
+  hover(kFile);
+  EXPECT_TRUE(onlyMenuUnder(kFile)) << ::testing::PrintToString(menusShown());
+  Shot("menus_bar_slide");
+  Keys({"Right"});
+  EXPECT_TRUE(onlyMenuUnder(kEdit)) << "Right: " << ::testing::PrintToString(menusShown());
+  Keys({"Left", "Left"});
+  EXPECT_TRUE(onlyMenuUnder(kHelp)) << "Left round the start: " << ::testing::PrintToString(menusShown());
+  Keys({"Escape"});
+  EXPECT_TRUE(WaitFor([&] { return menusShown().empty(); }, 10)) << "Escape closes the menu";
+}
+
+// On a 1024x768 screen the window opens inside it, also without a window manager: its right
+// edge with the report area's close button is in reach.
+TEST_F(DesktopMenusTest, TheWindowOpensInsideTheScreen) {
+  StartLoggedIn();
+  const std::string main = Window("^企业月报 - 东方机械有限公司（U1） - 2024年12月");
+  ASSERT_FALSE(main.empty()) << (host_->Finished() ? host_->Output() : Run({"xdotool", "search", "--name", "."}));
+  const Box box = WindowBox(main);
+  const int width = DisplayWidth(probe_, 0), height = DisplayHeight(probe_, 0);
+  ASSERT_EQ(width, 1024);
+  ASSERT_EQ(height, 768);
+  EXPECT_GE(box.x, 0);
+  EXPECT_GE(box.y, 0);
+  EXPECT_LE(box.x + box.w, width);
+  EXPECT_LE(box.y + box.h, height);
+  FindMainWindow(main);
+  EXPECT_LT(origin_.x + tw::testing::kReportClose.x, width) << "the report area's close button";
+  Shot("window_inside_screen");
 }
 
 // Out of the box, what 导出 writes under the name it proposes comes back through 导入: the

@@ -37,6 +37,7 @@ namespace tw::testing {
 struct Spot {
   int x, y;
 };
+constexpr Spot kReportClose{1001, 67};  // the report area's close button
 
 class DesktopRoadTest : public tw::testing::TempRootTest {
  protected:

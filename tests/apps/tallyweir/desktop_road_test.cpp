@@ -51,6 +51,7 @@ using tw::testing::XProgram;
 using tw::testing::kSampleTaskId;
 using tw::testing::DesktopRoadTest;
 using tw::testing::Spot;
+using tw::testing::kReportClose;
 
 // Places inside the main window's client area (the sample task's layout under the skin's bars).
 constexpr Spot kCalculate{114, 41}, kAudit{174, 41}, kPreview{322, 41}, kExport{359, 41}, kSubmit{719, 41};
@@ -64,7 +65,6 @@ constexpr Spot kXxbCode{324, 151}, kXxbPhone{324, 203};    // XXB B3, B5
 constexpr Spot kBalanceC4{335, 179}, kBalanceD8{465, 279};  // ZCFZ C4, D8 (a total)
 constexpr Spot kIncomeC4{340, 179};                        // LR C4
 constexpr Spot kBalanceC5{335, 204}, kBalanceD5{465, 204}, kBalanceC6{335, 229};
-constexpr Spot kReportClose{1001, 67};                      // the report area's close button
 constexpr Spot kPeriodArrow{72, 41};                        // the period button's menu arrow
 constexpr int kMenuFirstItem = 24, kMenuAppendRow = 139;    // below the spot that opened the menu
 constexpr Spot kFormGroup{80, 41}, kFormSecondCompany{100, 79};  // in the unit and period form

@@ -164,5 +164,71 @@ TEST_F(Controls, MultiLineEditsCountTheirLines) {
   DeleteObject(shot);
 }
 
+// The pixels of a window as its top-level window shows them, one string.
+std::string PixelsOf(HWND hwnd) {
+  HBITMAP shot = CaptureWindow(hwnd);
+  const BitmapPixels p = GetBitmapPixels(shot);
+  std::string out;
+  for (int y = 0; y < p.height; ++y)
+    out.append(reinterpret_cast<const char*>(p.data + y * p.stride), static_cast<size_t>(p.width) * 4);
+  DeleteObject(shot);
+  return out;
+}
+
+// A transparent static draws on what lies under it: a new text replaces the old one there, as
+// a static that only ever held the new text shows it.
+TEST_F(Controls, ATransparentStaticShowsOnlyItsLatestText) {
+  auto make = [&](int x) {
+    HWND parent = Top(x, 0, 200, 60, WS_POPUP | WS_VISIBLE);
+    CreateWindowEx(0, "STATIC", "", WS_CHILD | WS_VISIBLE | SS_WHITERECT, 0, 0, 200, 40, parent, nullptr, nullptr, nullptr);
+    HWND text = CreateWindowEx(WS_EX_TRANSPARENT, "STATIC", "", WS_CHILD | WS_VISIBLE | SS_LEFT, 4, 8, 180, 20, parent,
+                               nullptr, nullptr, nullptr);
+    SendMessage(text, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), 0);
+    return std::pair{parent, text};
+  };
+  auto [parent, text] = make(0);
+  auto [fresh, freshText] = make(300);
+  SetWindowText(freshText, "完成");
+  for (const char* earlier : {"正在导入数据表", "正在提交数据到服务器"}) {
+    SetWindowText(text, earlier);
+    PumpMessages();
+    SetWindowText(text, "完成");
+    PumpMessages();
+    EXPECT_TRUE(PixelsOf(parent) == PixelsOf(fresh)) << earlier;
+  }
+}
+
+// A multi-line edit shows the caret's line whole: a line added at the end of a log one line
+// high is read, and the caret back at the start shows the first line again.
+TEST_F(Controls, MultiLineEditsScrollToTheCaretsLine) {
+  HWND parent = Top(0, 0, 700, 100);
+  auto font = reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT));
+  HDC dc = GetDC(parent);
+  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(font));
+  TEXTMETRIC tm;
+  GetTextMetrics(dc, &tm);
+  SelectObject(dc, old);
+  ReleaseDC(parent, dc);
+  auto make = [&](int x, const char* text) {  // one line high
+    HWND edit = CreateWindowEx(0, "EDIT", text, WS_CHILD | WS_VISIBLE | ES_MULTILINE | ES_READONLY, x, 10, 200,
+                               tm.tmHeight, parent, nullptr, nullptr, nullptr);
+    SendMessage(edit, WM_SETFONT, font, 0);
+    return edit;
+  };
+  HWND log = make(0, "");
+  HWND lastAlone = make(210, "第三行");
+  HWND firstAlone = make(420, "第一行");
+  for (const char* line : {"第一行", "\r\n第二行", "\r\n第三行"}) {
+    const auto end = static_cast<WPARAM>(GetWindowTextLength(log));
+    SendMessage(log, EM_SETSEL, end, static_cast<LPARAM>(end));
+    SendMessage(log, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(line));
+  }
+  PumpMessages();
+  EXPECT_TRUE(PixelsOf(log) == PixelsOf(lastAlone)) << "the line added last";
+  SendMessage(log, EM_SETSEL, 0, 0);
+  PumpMessages();
+  EXPECT_TRUE(PixelsOf(log) == PixelsOf(firstAlone)) << "the first line with the caret at the start";
+}
+
 }  // namespace
 }  // namespace tw::testing

@@ -57,7 +57,13 @@ struct Tracking {
   // screen: it goes on to the window under it once the menu is gone.
   UINT dismissedBy = 0;
   POINT dismissedAt{0, 0};
+  // A press posted to another window while the menu shows (a menu bar switching to the title
+  // under the mouse): it ends the menu and is delivered once the menu is gone.
+  MSG passedOn{};
 };
+
+// The menu that shows now; one at a time.
+thread_local Tracking* t_showing = nullptr;
 
 HFONT MenuFont() { return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)); }
 
@@ -294,6 +300,19 @@ int NextChoosable(const Level& level, int from, int step) {
   return -1;
 }
 
+// Left or Right leads out of the menu: its owner may take the key to open the next menu.
+void LeaveSideways(Tracking& t, UINT key) {
+  if (t.owner && SendMessage(t.owner, WM_NEXTMENU, key, reinterpret_cast<LPARAM>(t.levels.front()->menu)))
+    t.done = true;
+}
+
+// Whether the window is one of the menu's.
+bool OwnWindow(const Tracking& t, HWND hwnd) {
+  for (const auto& level : t.levels)
+    if (level->hwnd == hwnd) return true;
+  return false;
+}
+
 bool OnKey(Tracking& t, const MSG& msg) {
   if (msg.message == WM_CHAR || msg.message == WM_KEYUP) return true;  // keys belong to the menu
   if (msg.message != WM_KEYDOWN) return false;
@@ -308,9 +327,11 @@ bool OnKey(Tracking& t, const MSG& msg) {
     case VK_RIGHT:
       OpenHotSubMenu(t, depth);
       if (t.levels.size() > depth + 1) SetHot(t, depth + 1, NextChoosable(*t.levels[depth + 1], -1, 1));
+      else LeaveSideways(t, VK_RIGHT);
       break;
     case VK_LEFT:
       if (depth > 0) CloseBelow(t, depth);
+      else LeaveSideways(t, VK_LEFT);
       break;
     case VK_ESCAPE:
       if (depth > 0)
@@ -359,20 +380,34 @@ LRESULT MenuProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 UINT RunPopupMenuWindow(HMENU menu, POINT at, HWND owner) {
   EnsureClass();
+  // A menu opened while another shows takes its place: that one closes, nothing chosen.
+  if (Tracking* other = t_showing) {
+    other->done = true;
+    other->chosen = 0;
+    CloseBelow(*other, 0);
+  }
   Tracking t;
   t.owner = owner;
   OpenLevel(t, menu, at, nullptr);
   if (t.levels.empty()) return 0;
+  t_showing = &t;
   HWND root = t.levels.front()->hwnd;
   SetCapture(root);
   RunModalLoop([&] { return t.done || !IsWindow(root); },
                [&](const MSG& msg) {
                  if (!t.levels.empty() && OnKey(t, msg)) return true;
+                 if ((msg.message == WM_LBUTTONDOWN || msg.message == WM_RBUTTONDOWN) && !OwnWindow(t, msg.hwnd)) {
+                   t.done = true;
+                   t.passedOn = msg;
+                   return true;
+                 }
                  // The captured mouse goes to the first level; it finds the right one itself.
                  return false;
                });
+  t_showing = nullptr;
   if (GetCapture() == root) ReleaseCapture();
   CloseBelow(t, 0);
+  if (t.passedOn.message) PostMessage(t.passedOn.hwnd, t.passedOn.message, t.passedOn.wParam, t.passedOn.lParam);
   // The click that dismissed the menu also clicks what it was made on (a cell, another button;
   // the button that opened the menu knows a press on it then closes the menu).
   if (t.dismissedBy)

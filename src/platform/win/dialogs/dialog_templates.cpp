@@ -30,7 +30,9 @@ DialogTemplate ProgressTemplate() {
   t.cy = 82;
   t.items = {
       Item(WC_STATIC, "", 8888, kVisible | SS_WHITERECT, 0, 0, 239, 20),
-      Item(WC_STATIC, "", 100, kVisible | SS_LEFT, 3, 5, 184, 8, WS_EX_TRANSPARENT),
+      // The state: one line, a text too long for it ends in "...".
+      Item(WC_STATIC, "", 100, kVisible | SS_LEFTNOWORDWRAP | SS_ENDELLIPSIS | SS_NOPREFIX, 3, 5, 184, 8,
+           WS_EX_TRANSPARENT),
       Item(WC_STATIC, "#8803", 8803, kVisible | SS_ICON, 216, 3, 20, 20),
       Item(WC_EDIT, "", 101, kVisible | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL, 9, 25, 224, 12, WS_EX_CLIENTEDGE),
       Item(PROGRESS_CLASS, "", 102, kVisible, 9, 40, 224, 13),

@@ -38,6 +38,8 @@ constexpr int kStatusId = 103;
 
 struct SampleCounts {
   int clicks = 0;
+  std::vector<WPARAM> nextMenuKeys;  // the keys that led out of a menu the sample owns
+  LRESULT nextMenuAnswer = 0;        // whether the sample takes them
 };
 SampleCounts g_counts;
 std::function<void()> g_onClick;  // what the sample's button does besides counting
@@ -50,6 +52,9 @@ LRESULT SampleProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (g_onClick) g_onClick();
       }
       return 0;
+    case WM_NEXTMENU:
+      g_counts.nextMenuKeys.push_back(wParam);
+      return g_counts.nextMenuAnswer;
     case WM_SIZE:
       // The status bar follows the bottom edge when told of the new size.
       SendMessage(GetDlgItem(hwnd, kStatusId), WM_SIZE, wParam, lParam);
@@ -189,6 +194,39 @@ TEST_F(DesktopTest, WindowAppearsAsPainted) {
   EXPECT_EQ(a.x, origin.x);
   EXPECT_EQ(a.y, origin.y);
   SaveScreenshot("window");
+}
+
+// A window opens inside the screen, no larger than it, wherever and however large it was asked
+// for: without a window manager nothing else would bring a part past the edge into reach.
+TEST_F(DesktopTest, WindowsOpenInsideTheScreen) {
+  const int width = DisplayWidth(probe_, 0), height = DisplayHeight(probe_, 0);
+  const RECT asked[] = {{60, 40, 60 + 1024, 40 + 720}, {900, 700, 1300, 1000}, {-50, -30, 250, 170}, {10, 10, 1500, 1000}};
+  for (const RECT& r : asked) {
+    Sample s = Make();
+    ShowWindow(s.top, SW_HIDE);
+    MoveWindow(s.top, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+    ShowWindow(s.top, SW_SHOW);
+    ASSERT_TRUE(PumpUntil([&] { return Viewable(s.top); }));
+    RECT frame;
+    GetWindowRect(s.top, &frame);
+    XWindowAttributes a;
+    XGetWindowAttributes(probe_, DesktopWindowId(s.top), &a);
+    const std::string where = std::to_string(r.left) + "," + std::to_string(r.top);
+    // A window manager frames the window itself, in frames of its own size.
+    if (WindowManagerOfTests().empty()) {
+      EXPECT_GE(frame.left, 0) << where;
+      EXPECT_GE(frame.top, 0) << where;
+      EXPECT_LE(frame.right, width) << where;
+      EXPECT_LE(frame.bottom, height) << where;
+      EXPECT_EQ(frame.right - frame.left, std::min<int>(r.right - r.left, width)) << where << ": as wide as asked when it fits";
+    }
+    EXPECT_GE(a.x, 0) << where;
+    EXPECT_GE(a.y, 0) << where;
+    EXPECT_LE(a.x + a.width, width) << where;
+    EXPECT_LE(a.y + a.height, height) << where;
+    EXPECT_TRUE(PumpUntil([&] { return ScreenMatches(s.top); })) << where << ": laid out in its new size";
+    DestroyWindow(s.top);
+  }
 }
 
 // A screen of fewer bits per pixel gets the pixels in its own layout.
@@ -771,6 +809,79 @@ int InkPixels(HDC dc, int width, int height, COLORREF background) {
   DeleteObject(bitmap);
   DeleteDC(copy);
   return ink;
+}
+
+// Left and Right that lead out of a menu ask its owner: a menu bar that takes them closes the menu
+// (to open the next one itself); any other owner leaves the menu open.
+TEST_F(DesktopTest, LeftAndRightOutOfAMenuAskItsOwner) {
+  Sample s = Make();
+  ASSERT_TRUE(PumpUntil([&] { return ScreenMatches(s.top); }));
+  HMENU menu = CreatePopupMenu();
+  AppendMenu(menu, 0, 201, "复制");
+  AppendMenu(menu, 0, 203, "删除");
+  struct Case {
+    LRESULT taken;
+    std::vector<std::string> keys;
+    UINT chosen;
+    std::vector<WPARAM> asked;
+  } cases[] = {{1, {"Down", "Right", "Return"}, 0, {VK_RIGHT}},
+               {1, {"Left", "Return"}, 0, {VK_LEFT}},
+               {0, {"Down", "Right", "Left", "Down", "Return"}, 203, {VK_RIGHT, VK_LEFT}}};
+  for (const Case& c : cases) {
+    g_counts = SampleCounts{};
+    g_counts.nextMenuAnswer = c.taken;
+    PendingClick pending{"TwPopupMenu", 0, s.top, server_.Display(), c.keys};
+    POINT at{60, 80};
+    ClientToScreen(s.top, &at);
+    UINT chosen = RunWhileClicking(pending, [&] {
+      return static_cast<UINT>(TrackPopupMenu(menu, TPM_RETURNCMD, at.x, at.y, 0, s.top, nullptr));
+    });
+    EXPECT_EQ(chosen, c.chosen) << c.keys[1];
+    EXPECT_EQ(g_counts.nextMenuKeys, c.asked) << c.keys[1];
+    PumpMessages();  // the keys after the menu closed go to the window
+  }
+  DestroyMenu(menu);
+}
+
+// A menu opened while another shows takes its place: the first one closes, nothing chosen.
+HWND g_firstMenu = nullptr;
+bool g_firstMenuGone = false;
+std::string g_display;
+void OpenASecondMenu(HWND, UINT, UINT_PTR timer, DWORD) {
+  if (g_firstMenu) return;
+  ForEachThreadWindow(0, [](HWND h) {
+    if (GetClassNameString(h) != "TwPopupMenu" || !IsWindowVisible(h) || !DesktopWindowId(h)) return true;
+    g_firstMenu = h;
+    return false;
+  });
+  if (!g_firstMenu) return;
+  KillTimer(nullptr, timer);
+  HMENU second = CreatePopupMenu();
+  AppendMenu(second, 0, 301, "按行");
+  XProgram escape({"xdotool", "key", "Escape"}, g_display);
+  TrackPopupMenu(second, TPM_RETURNCMD, 300, 300, 0, nullptr, nullptr);
+  PumpUntil([&] { return escape.Finished(); });
+  g_firstMenuGone = !IsWindow(g_firstMenu);
+  // The first menu waits for a key of its own when it stayed.
+  if (!g_firstMenuGone) RunToEnd({"xdotool", "key", "Escape"}, g_display);
+  DestroyMenu(second);
+}
+
+TEST_F(DesktopTest, AMenuOpenedWhileAnotherShowsTakesItsPlace) {
+  Sample s = Make();
+  ASSERT_TRUE(PumpUntil([&] { return ScreenMatches(s.top); }));
+  HMENU menu = CreatePopupMenu();
+  AppendMenu(menu, 0, 201, "复制");
+  g_firstMenu = nullptr;
+  g_firstMenuGone = false;
+  g_display = server_.Display();
+  SetTimer(nullptr, 0, 50, OpenASecondMenu);
+  POINT at{60, 80};
+  ClientToScreen(s.top, &at);
+  EXPECT_EQ(TrackPopupMenu(menu, TPM_RETURNCMD, at.x, at.y, 0, s.top, nullptr), 0);
+  EXPECT_NE(g_firstMenu, nullptr);
+  EXPECT_TRUE(g_firstMenuGone) << "the first menu closed when the second opened";
+  DestroyMenu(menu);
 }
 
 TEST_F(DesktopTest, PopupMenuCaptionsShowWhole) {
