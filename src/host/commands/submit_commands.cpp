@@ -144,8 +144,14 @@ void CheckConcurrentChange(C& c, view::TRpWorkSpace& ws, model::TTask& task) {
 // meanwhile, the user is asked about them as before a submission; true when the package goes
 // again ("上报"). Otherwise the failure stands, and the package counts as this control's own
 // should the server hold it after all.
-bool SendAgainAfterFailure(C& c, view::TRpWorkSpace& ws, model::TTask& task, const std::string& package) {
+// A package whose upload ended without an answer counts as this control's own should the
+// server hold it after all.
+void MarkSentUnconfirmed(C& c, model::TTask& task, const std::string& package) {
   c.SentUnconfirmed = SeenDataMark(task.CurrentBbq, task.CurrentBbh.id, task.CurrentBbh.type_, package);
+}
+
+bool SendAgainAfterFailure(C& c, view::TRpWorkSpace& ws, model::TTask& task, const std::string& package) {
+  MarkSentUnconfirmed(c, task, package);
   TServerDataSince data;
   try {
     if (!FetchServerDataSince(c, task, data)) return false;
@@ -438,6 +444,12 @@ void Submit(C& c, const std::string& params) {
         UploadPackage(c, task, p, file, dataset);
         sent = true;
       } catch (const std::exception& e) {
+        // The user stopped it: no further call to the server.
+        if (core::IsCancel(e)) {
+          MarkSentUnconfirmed(c, task, file);
+          fail(e);
+          return;
+        }
         bool again = false;
         try {
           again = SendAgainAfterFailure(c, ws, task, file);

@@ -353,6 +353,8 @@ TEST_F(SubmissionCrashTest, AStartKilledDuringItsSweepNamesTheCopyAtTheNextStart
     if (!run.Killed()) break;
     ++points;
     const bool shown = !NamedCopies(run.Output()).empty();
+    // The sweep is over once the copy was named and left "sending": later calls are the start's.
+    const bool swept = shown && Listed(home) == 0;
     ProgramRun next(home, Start(false, {}));
     EXPECT_FALSE(next.Killed());
     const std::vector<std::string> named = NamedCopies(next.Output());
@@ -365,8 +367,9 @@ TEST_F(SubmissionCrashTest, AStartKilledDuringItsSweepNamesTheCopyAtTheNextStart
     EXPECT_EQ(copies.size(), 1u);
     EXPECT_EQ(ValuesOf(home + "-load", server->url(), copies), std::vector<std::string>{"55"});
     EXPECT_EQ(Listed(home), 0);
+    if (swept) break;
   }
-  EXPECT_GE(points, 2);  // before the copy is placed, and before its message
+  EXPECT_GE(points, 3);  // before the copy is placed, before its message, before it leaves "sending"
 }
 
 // Two programs of one user submit the same unit, and the server fails both uploads at the same
