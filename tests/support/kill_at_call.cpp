@@ -7,7 +7,7 @@
 //   TW_KILL_ARM   the text that arms the count ("" or unset: armed from the start)
 //   TW_KILL_AT    N (0 or unset: never; the count is only logged)
 //   TW_KILL_LOG   a file that gets one line per counted call: "N write|rename|link|unlink|connect|send|receive PATH"
-//   TW_KILL_OUTPUT  "1": every write to the standard output counts too ("N output")
+//   TW_KILL_OUTPUT  "1": every flush of the standard output (a line printed) counts too ("N output")
 //   TW_PID        a number the program gets as its process id, the same at every start (as in a
 //                 container that runs nothing else)
 #include <dlfcn.h>
@@ -122,13 +122,18 @@ TW_OPEN(open)
 TW_OPEN(open64)
 #undef TW_OPEN
 
+// A line the program prints goes out when it flushes the standard output.
+int fflush(FILE* stream) {
+  if (armed && stream == stdout && std::strcmp(Env("TW_KILL_OUTPUT"), "1") == 0) Count("output", "");
+  return Real<int (*)(FILE*)>("fflush")(stream);
+}
+
 pid_t getpid() {
   static const pid_t given = static_cast<pid_t>(std::atoi(Env("TW_PID")));
   return given > 0 ? given : static_cast<pid_t>(syscall(SYS_getpid));
 }
 
 ssize_t write(int fd, const void* buffer, size_t size) {
-  if (armed && size > 0 && fd == 1 && std::strcmp(Env("TW_KILL_OUTPUT"), "1") == 0) Count("output", "");
   if (armed && size > 0) {
     struct stat st;
     if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && lseek(fd, 0, SEEK_CUR) == 0) {
