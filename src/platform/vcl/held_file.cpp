@@ -21,10 +21,16 @@ std::string FolderOf(const std::string& localPath) {
   return slash == std::string::npos ? "." : slash == 0 ? "/" : localPath.substr(0, slash);
 }
 
-bool WriteAll(int fd, const std::string& bytes) {
+// Keeps errno of the failing call across the clean-up after it.
+struct KeepErrno {
+  int saved = errno;
+  ~KeepErrno() { errno = saved; }
+};
+
+bool WriteAll(int fd, const char* bytes, size_t size) {
   size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+  while (done < size) {
+    const ssize_t n = ::write(fd, bytes + done, size - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     done += static_cast<size_t>(n);
@@ -32,11 +38,28 @@ bool WriteAll(int fd, const std::string& bytes) {
   return true;
 }
 
-// Keeps errno of the failing call across the clean-up after it.
-struct KeepErrno {
-  int saved = errno;
-  ~KeepErrno() { errno = saved; }
-};
+// Copies the whole source file into fd, a block at a time.
+bool CopyInto(int fd, const std::string& sourcePath) {
+  const int in = ::open(sourcePath.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return false;
+  char block[65536];
+  bool copied = true;
+  for (;;) {
+    const ssize_t n = ::read(in, block, sizeof block);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      copied = n == 0;
+      break;
+    }
+    if (!WriteAll(fd, block, static_cast<size_t>(n))) {
+      copied = false;
+      break;
+    }
+  }
+  KeepErrno keep;
+  ::close(in);
+  return copied;
+}
 
 }  // namespace
 
@@ -50,9 +73,7 @@ void THeldFile::Release() {
 
 bool THeldFile::CreateCopy(std::string_view source, std::string_view target) {
   Release();
-  std::string bytes;
-  if (!TryReadFileBytes(source, &bytes)) return false;
-  const std::string to = text::LocalPath(target);
+  const std::string from = text::LocalPath(source), to = text::LocalPath(target);
   // A file without a name until it is whole and held: linked into place at the end.
   int fd = ::open(FolderOf(to).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0644);
   std::string temp;
@@ -62,7 +83,7 @@ bool THeldFile::CreateCopy(std::string_view source, std::string_view target) {
     fd = ::open(temp.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0644);
     if (fd < 0) return false;
   }
-  bool made = ::flock(fd, LOCK_EX) == 0 && WriteAll(fd, bytes) && SyncOpenFile(fd);
+  bool made = ::flock(fd, LOCK_EX) == 0 && CopyInto(fd, from) && SyncOpenFile(fd);
   if (made && temp.empty()) {
     char self[64];
     std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
