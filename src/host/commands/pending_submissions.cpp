@@ -75,8 +75,6 @@ TPendingSubmission::TPendingSubmission(const std::string& package, const std::st
 
 TPendingSubmission::~TPendingSubmission() = default;
 
-bool TPendingSubmission::Listed() const { return copy_->Held(); }
-
 void TPendingSubmission::Confirmed() {
   if (copy_->Held()) copy_->Remove();
   copy_->Release();

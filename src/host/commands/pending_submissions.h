@@ -26,8 +26,6 @@ class TPendingSubmission {
   TPendingSubmission(const TPendingSubmission&) = delete;
   TPendingSubmission& operator=(const TPendingSubmission&) = delete;
 
-  // Whether the copy is in the list.
-  bool Listed() const;
   // The server holds the package: the copy leaves the list.
   void Confirmed();
   // Nothing was sent, by the user's choice: the copy leaves the list.

@@ -140,16 +140,16 @@ void CheckConcurrentChange(C& c, view::TRpWorkSpace& ws, model::TTask& task) {
   AskAboutServerData(c, ws, data);
 }
 
-// After an upload that failed: when the server refused the package for data another user sent
-// meanwhile, the user is asked about them as before a submission; true when the package goes
-// again ("上报"). Otherwise the failure stands, and the package counts as this control's own
-// should the server hold it after all.
 // A package whose upload ended without an answer counts as this control's own should the
 // server hold it after all.
 void MarkSentUnconfirmed(C& c, model::TTask& task, const std::string& package) {
   c.SentUnconfirmed = SeenDataMark(task.CurrentBbq, task.CurrentBbh.id, task.CurrentBbh.type_, package);
 }
 
+// After an upload that failed: when the server refused the package for data another user sent
+// meanwhile, the user is asked about them as before a submission; true when the package goes
+// again ("上报"). Otherwise the failure stands, and the package counts as this control's own
+// should the server hold it after all.
 bool SendAgainAfterFailure(C& c, view::TRpWorkSpace& ws, model::TTask& task, const std::string& package) {
   MarkSentUnconfirmed(c, task, package);
   TServerDataSince data;
