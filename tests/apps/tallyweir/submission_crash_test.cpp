@@ -159,12 +159,13 @@ class SubmissionCrashTest : public tw::testing::TempRootTest {
       EXPECT_FALSE(half) << e.path();
       if (!half) result.copies.push_back(e.path().string());
     }
-    result.offered = ValuesOf(home + "-load", url, result.copies);
+    result.offered = ValuesOf(home, url, result.copies);
     EXPECT_EQ(result.named, !result.offered.empty());
     return result;
   }
   NextStart StartAgain(const std::string& home) const { return StartAgain(home, server->url()); }
-  // A1 of each package, loaded one after another by one program.
+  // A1 of each package, loaded one after another by one program (on a program's own folder, its
+  // task is at hand).
   std::vector<std::string> ValuesOf(const std::string& programRoot, const std::string& url,
                                     const std::vector<std::string>& packages) const {
     if (packages.empty()) return {};
@@ -320,7 +321,7 @@ TEST_F(SubmissionCrashTest, AProgramKilledDuringTheUploadFindsItsPackageAtTheNex
     EXPECT_FALSE(next.Killed());
     const std::vector<std::string> named = NamedCopies(next.Output());
     ASSERT_EQ(named.size(), 1u);
-    EXPECT_EQ(ValuesOf(home + "-load", server->url(), named), std::vector<std::string>{"77"});
+    EXPECT_EQ(ValuesOf(home, server->url(), named), std::vector<std::string>{"77"});
     EXPECT_EQ(Listed(home), 0);
     EXPECT_LE(Received(), before + 1);
   }
@@ -365,7 +366,7 @@ TEST_F(SubmissionCrashTest, AStartKilledDuringItsSweepNamesTheCopyAtTheNextStart
     for (const auto& e : fs::directory_iterator(home + kUpload))
       if (e.is_regular_file()) copies.push_back(e.path().string());
     EXPECT_EQ(copies.size(), 1u);
-    EXPECT_EQ(ValuesOf(home + "-load", server->url(), copies), std::vector<std::string>{"55"});
+    EXPECT_EQ(ValuesOf(home, server->url(), copies), std::vector<std::string>{"55"});
     EXPECT_EQ(Listed(home), 0);
     if (swept) break;
   }
@@ -380,12 +381,15 @@ TEST_F(SubmissionCrashTest, TwoProgramsFailingAtTheSameMomentKeepACopyEach) {
     SCOPED_TRACE("round " + std::to_string(round));
     server->SetSwitch("client/uploaddata.jsp", "hold=true&status=500");
     std::vector<std::unique_ptr<ProgramRun>> runs;
-    for (int who : {1000, 2000})
+    // One after the other up to the held upload (their starts do not race for the task's
+    // download into the folder they share), then both answered at once.
+    for (int who : {1000, 2000}) {
       runs.push_back(std::make_unique<ProgramRun>(
           root() + "/run" + std::to_string(who + round),
           Start(true, {"SetCellValue rpt=JB;cell=A1;value=" + std::to_string(who + round), "SubmitData silent=true"}),
           std::map<std::string, std::string>{{"TALLYWEIR_ROOT", home}}));
-    EXPECT_TRUE(WaitListed(home, 2));
+      EXPECT_TRUE(WaitListed(home, static_cast<int>(runs.size())));
+    }
     server->SetSwitch("client/uploaddata.jsp", "hold=false");
     std::vector<std::string> named;
     for (auto& run : runs) {
