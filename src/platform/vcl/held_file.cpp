@@ -76,26 +76,32 @@ bool THeldFile::CreateCopy(std::string_view source, std::string_view target) {
   const std::string from = text::LocalPath(source), to = text::LocalPath(target);
   // A file without a name until it is whole and held: linked into place at the end.
   int fd = ::open(FolderOf(to).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0644);
-  std::string temp;
-  if (fd < 0) {
-    // A file system without such files: a hidden new name, held at once and removed at the end.
-    temp = FolderOf(to) + "/." + to.substr(to.rfind('/') + 1) + "." + OwnedTempTag();
-    fd = ::open(temp.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-  }
-  bool made = ::flock(fd, LOCK_EX) == 0 && CopyInto(fd, from) && SyncOpenFile(fd);
-  if (made && temp.empty()) {
+  if (fd >= 0) {
     char self[64];
     std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
-    made = ::linkat(AT_FDCWD, self, AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) == 0;
-  } else if (made) {
-    made = ::link(temp.c_str(), to.c_str()) == 0;
+    if (::flock(fd, LOCK_EX) != 0 || !CopyInto(fd, from) || !SyncOpenFile(fd) ||
+        ::linkat(AT_FDCWD, self, AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+      KeepErrno keep;
+      ::close(fd);
+      // Without the process's own descriptors to link from, the other way below.
+      if (keep.saved != ENOENT) return false;
+      fd = -1;
+    }
   }
-  KeepErrno keep;
-  if (!temp.empty()) ::unlink(temp.c_str());
-  if (!made) {
-    ::close(fd);
-    return false;
+  if (fd < 0) {
+    // A file system without such files: a hidden new name, held at once, given its name when
+    // whole, and removed.
+    const std::string temp = FolderOf(to) + "/." + to.substr(to.rfind('/') + 1) + "." + OwnedTempTag();
+    fd = ::open(temp.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    const bool made = ::flock(fd, LOCK_EX) == 0 && CopyInto(fd, from) && SyncOpenFile(fd) &&
+                      ::link(temp.c_str(), to.c_str()) == 0;
+    KeepErrno keep;
+    ::unlink(temp.c_str());
+    if (!made) {
+      ::close(fd);
+      return false;
+    }
   }
   SyncFolderOf(to);
   fd_ = fd;
