@@ -259,11 +259,11 @@ TEST_F(SubmissionCrashTest, AProgramKilledBeforeEachCallOfASubmissionLosesNothin
     // Listed: the package's copy got its name in the list before the kill.
     bool listed = false, talking = false;
     for (const std::string& call : calls) {
-      const bool at_kill = call.rfind(std::to_string(at) + " ", 0) == 0;
-      if (!at_kill && call.find(kUpload + "/sending/") != std::string::npos &&
+      const bool atKill = call.rfind(std::to_string(at) + " ", 0) == 0;
+      if (!atKill && call.find(kUpload + "/sending/") != std::string::npos &&
           (call.find(" rename ") != std::string::npos || call.find(" link ") != std::string::npos))
         listed = true;
-      if (at_kill) talking = IsNetworkCall(call);
+      if (atKill) talking = IsNetworkCall(call);
     }
     if (!killed || ResultOf(run.Output(), "SubmitData silent=true") == "OK") done = true;
     if (!killed) {
