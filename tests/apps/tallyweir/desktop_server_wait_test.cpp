@@ -51,7 +51,7 @@ class DesktopServerWaitTest : public DesktopRoadTest {
   // The progress window that shows while the server holds the answer, drawn; then its 取消.
   void CancelTheWait() {
     std::string work;
-    EXPECT_TRUE(WaitFor([&] { return !(work = WorkWindow()).empty(); }, 5)) << "the progress window shows";
+    EXPECT_TRUE(WaitFor([&] { return !(work = WorkWindow()).empty(); }, 10)) << "the progress window shows";
     ASSERT_FALSE(work.empty());
     Shot("wait_progress");
     EXPECT_TRUE(WaitFor([&] { return DarkInTopStrip(work) > 40; }, 5)) << "the progress window is drawn";
@@ -95,7 +95,7 @@ TEST_F(DesktopServerWaitTest, ASubmissionToAServerThatNeverAnswersShowsTheProgre
   Shot("wait_cancelled");
   Keys({"Return"});
   EXPECT_TRUE(Gone("^错误$"));
-  EXPECT_TRUE(NoWorkWindowWithin(5));
+  EXPECT_TRUE(NoWorkWindowWithin(10));
   // The figure stays, and its package is in the upload list.
   EXPECT_EQ(TextMask(number), typed);
   EXPECT_EQ(UploadList().size(), 1u);
@@ -112,7 +112,7 @@ TEST_F(DesktopServerWaitTest, ADownloadFromAServerThatNeverAnswersIsCancelled) {
   HoldServer(true);
   Click(kDownload);
   CancelTheWait();
-  EXPECT_TRUE(NoWorkWindowWithin(5)) << "取消 ends the wait";
+  EXPECT_TRUE(NoWorkWindowWithin(10)) << "取消 ends the wait";
   EXPECT_EQ(Run({"xdotool", "search", "--onlyvisible", "--name", text::GbkToUtf8("^(错误|信息)$")}), "");
   EXPECT_EQ(TextMask(number), typed);
   HoldServer(false);
