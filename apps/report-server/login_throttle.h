@@ -1,49 +1,86 @@
 #pragma once
-// Repeated wrong passwords are slowed, per account name (whether the account exists or not, so
-// that names cannot be told apart by it) and per client address. After a few free failures an
-// attempt must wait, twice as long after every further failure, before its password is even
-// checked; an attempt that comes too early is refused at once, and counts for nothing. An
-// attempt counts as a failure from the moment it is admitted, so that many sent at once gain
-// nothing; a right password takes it back and starts its account afresh.
+// Repeated wrong passwords are slowed per account name and client address together: failures
+// from one address never hold the name back at another, and failures under one name never hold
+// back another name (so names that are no account cost a real account nothing). After a few
+// free failures an attempt of the name from the address must wait, twice as long after every
+// further failure, before its password is even checked; one that comes too early is refused
+// at once and counts for nothing. A right password starts the name afresh at that address and
+// makes the address known for the name.
+//
+// Besides, a name fails at most accountFailuresPerHour times an hour from addresses it never
+// logged in from; past that, only its known addresses are still heard (each with its free
+// failures): strangers cannot lock its owner out where the owner logged in before.
+//
+// Attempts in flight (admitted, their password not yet checked) are not failures: one that
+// could spend the last free failure of its name and address waits until those ahead of it are
+// judged, so that many sent at once gain nothing and right passwords sent at once are all heard.
+//
+// Records are kept by keyed hashes in tables of a fixed size allocated once; each lookup
+// touches one bucket of a few slots. A full bucket gives up its record of least worth: one
+// quiet for the forgetting time, else the one with the fewest failures that no known address
+// or attempt in flight needs.
+#include <condition_variable>
+#include <cstdint>
 #include <functional>
-#include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace report_server {
 
 struct ThrottleLimits {
-  int accountFailures = 5;   // free failures of one account name
-  int addressFailures = 20;  // free failures from one address
+  int freeFailures = 5;      // free failures of a name from one address
   double firstWait = 1;      // seconds after the first failure past the free ones
   double longestWait = 300;
-  double forgetAfter = 3600;  // a name or address without a failure this long starts afresh
-  size_t maxRecords = 100000;  // names and addresses remembered, each
+  double forgetAfter = 3600;  // failures this old are forgotten
+  int accountFailuresPerHour = 100;
+  size_t maxRecords = 100000;  // records of names with addresses, and of names
+  double longestQueue = 20;    // seconds an attempt waits for those in flight ahead of it
 };
 
 class LoginThrottle {
  public:
   // clock: seconds on a steady clock (tests pass their own); none: the monotonic clock.
   explicit LoginThrottle(const ThrottleLimits& limits, std::function<double()> clock = nullptr);
-  // The seconds the attempt must still wait, 0 when its password may be checked now (it then
-  // counts as a failure until Succeeded).
-  double Admit(const std::string& account, const std::string& address);
-  // The admitted attempt had the right password.
-  void Succeeded(const std::string& account, const std::string& address);
+  // The seconds the attempt must still wait, 0 when its password may be checked now; an
+  // admitted attempt is in flight until Failed or Succeeded.
+  double Admit(const std::string& name, const std::string& address);
+  void Failed(const std::string& name, const std::string& address);
+  void Succeeded(const std::string& name, const std::string& address);
 
  private:
   struct Record {
+    uint64_t key = 0;  // 0: a free slot
     int failures = 0;
-    double last = 0;
+    int inFlight = 0;
+    bool known = false;  // a right password came from this address (pair records)
+    double last = 0;     // the latest failure
+    double since = 0;    // the start of the hour counted (name records)
   };
-  using Records = std::map<std::string, Record>;
-  double Wait(const Records& records, const std::string& key, int free, double now) const;
-  void Count(Records& records, const std::string& key, double now);
+  class Table {
+   public:
+    explicit Table(size_t records);
+    // The record of the key, taken (a record of least worth given up) when there is none.
+    Record& Take(uint64_t key, double now, double forgetAfter);
+    // The record of the key; nullptr when there is none.
+    Record* Find(uint64_t key);
+
+   private:
+    static constexpr size_t kSlots = 8;  // per bucket
+    std::vector<Record> slots_;
+  };
+  uint64_t Key(const std::string& name, const std::string& address) const;
+  // Forgets what is older than the forgetting time.
+  void Age(Record& pair, Record& account, double now) const;
+  // The wait the pair's failures impose now.
+  double PairWait(const Record& pair, double now) const;
 
   const ThrottleLimits limits_;
   const std::function<double()> clock_;
+  const std::string secret_;
   std::mutex mutex_;
-  Records accounts_, addresses_;
+  std::condition_variable judged_;
+  Table pairs_, accounts_;
 };
 
 }  // namespace report_server

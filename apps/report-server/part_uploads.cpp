@@ -1,6 +1,8 @@
 #include "part_uploads.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <vector>
 #include <set>
 
 #include "leftovers.h"
@@ -61,7 +63,40 @@ std::optional<PartFileContent> ParsePartFile(const std::string& bytes) {
 
 PartUploads::PartUploads(std::string root) : root_(std::move(root)) {}
 
-PartUploads::Answer PartUploads::Upload(const std::string& guid, const std::string& indexText,
+bool PartUploads::Owns(const std::string& owner, const std::string& guid) const {
+  const fs::path uploads = fs::path(root_) / "uploads";
+  bool told = false;
+  for (const fs::path& file : {uploads / guid / "owner", uploads / (guid + ".owner")}) {
+    if (!fs::exists(file)) continue;
+    if (ReadFile(file) != owner) return false;
+    told = true;
+  }
+  return told && !owner.empty();
+}
+
+void PartUploads::MakeRoomFor(const std::string& owner) {
+  // Held packages of the owner by when they began, oldest first.
+  std::vector<std::pair<fs::file_time_type, std::string>> held;
+  std::error_code error;
+  for (fs::directory_iterator it(fs::path(root_) / "uploads", error), end; !error && it != end; it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    const bool folder = it->is_directory(), joined = name.ends_with(".owner");
+    if (!folder && !joined) continue;
+    const fs::path file = folder ? it->path() / "owner" : it->path();
+    std::error_code ignored;
+    if (ReadFile(file) == owner) held.emplace_back(fs::last_write_time(file, ignored), folder ? name : name.substr(0, name.size() - 6));
+  }
+  std::sort(held.begin(), held.end());
+  for (size_t i = 0; i + kMaxOpenPerAccount <= held.size(); ++i) {
+    std::error_code ignored;
+    const fs::path uploads = fs::path(root_) / "uploads";
+    fs::remove_all(uploads / held[i].second, ignored);
+    fs::remove(uploads / (held[i].second + ".pkg"), ignored);
+    fs::remove(uploads / (held[i].second + ".owner"), ignored);
+  }
+}
+
+PartUploads::Answer PartUploads::Upload(const std::string& owner, const std::string& guid, const std::string& indexText,
                                         const std::string& totalText,
                                         const std::string& totalSizeText,
                                         const std::string& partFile, long long loseIndex) {
@@ -76,7 +111,15 @@ PartUploads::Answer PartUploads::Upload(const std::string& guid, const std::stri
     return {false, {}, "分包文件格式错误!"};
   std::lock_guard<std::mutex> lock(mutex_);
   const fs::path folder = fs::path(root_) / "uploads" / guid;
+  const bool joined = fs::exists(fs::path(root_) / "uploads" / (guid + ".owner"));
+  if (fs::is_directory(folder) || joined) {
+    // Another account's guid names nothing it may add to.
+    if (!Owns(owner, guid)) return {false, {}, "分包信息不正确!"};
+  } else {
+    MakeRoomFor(owner);
+  }
   fs::create_directories(folder);
+  if (!fs::is_regular_file(folder / "owner")) WriteFileAtomic(folder / "owner", owner);
   // Every part of a package must tell the same whole.
   const fs::path head = folder / "head";
   if (!fs::is_regular_file(head)) WriteFileAtomic(head, HeadText(total, totalSize));
@@ -94,9 +137,10 @@ PartUploads::Answer PartUploads::Upload(const std::string& guid, const std::stri
   return {true, {{"success", std::to_string(held)}, {"guid", guid}, {"lackpkgindexs", lacking}}, {}};
 }
 
-PartUploads::Answer PartUploads::Join(const std::string& guid) {
+PartUploads::Answer PartUploads::Join(const std::string& owner, const std::string& guid) {
   if (!IsGuid(guid)) return {false, {}, "分包信息不正确!"};
   std::lock_guard<std::mutex> lock(mutex_);
+  if (!Owns(owner, guid)) return {true, {{"guid", guid}, {"status", "EXCEPTION"}, {"msg", "分包不全,无法合并!"}}, {}};
   const fs::path folder = fs::path(root_) / "uploads" / guid;
   const fs::path joined = fs::path(root_) / "uploads" / (guid + ".pkg");
   if (fs::is_regular_file(joined)) return {true, {{"guid", guid}, {"status", "COMBINED"}}, {}};
@@ -122,6 +166,7 @@ PartUploads::Answer PartUploads::Join(const std::string& guid) {
     return {true, {{"guid", guid}, {"status", "EXCEPTION"}, {"msg", "分包不全,无法合并!"}}, {}};
   }
   JoinFilesAtomic(joined, parts);
+  fs::rename(folder / "owner", fs::path(root_) / "uploads" / (guid + ".owner"));
   fs::remove_all(folder, ignored);
   return {true,
           {{"guid", guid}, {"status", "COMBINED"}, {"max", std::to_string(total)},
@@ -129,30 +174,38 @@ PartUploads::Answer PartUploads::Join(const std::string& guid) {
           {}};
 }
 
-PartUploads::Answer PartUploads::Cancel(const std::string& guid) {
-  if (IsGuid(guid)) {
-    std::lock_guard<std::mutex> lock(mutex_);
+PartUploads::Answer PartUploads::Cancel(const std::string& owner, const std::string& guid) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (IsGuid(guid) && Owns(owner, guid)) {
     std::error_code ignored;
     fs::remove_all(fs::path(root_) / "uploads" / guid, ignored);
     fs::remove(fs::path(root_) / "uploads" / (guid + ".pkg"), ignored);
+    fs::remove(fs::path(root_) / "uploads" / (guid + ".owner"), ignored);
   }
   return {true, {{"guid", guid}, {"status", "CANCEL"}}, {}};
 }
 
-std::optional<std::string> PartUploads::JoinedPath(const std::string& guid) {
-  if (!IsGuid(guid)) return std::nullopt;
-  const fs::path joined = fs::path(root_) / "uploads" / (guid + ".pkg");
-  if (!fs::is_regular_file(joined)) return std::nullopt;
-  return joined.string();
-}
-
-std::optional<std::string> PartUploads::TakeJoined(const std::string& guid) {
+std::optional<std::string> PartUploads::TakeJoinedFile(const std::string& owner, const std::string& guid) {
   if (!IsGuid(guid)) return std::nullopt;
   std::lock_guard<std::mutex> lock(mutex_);
-  const fs::path joined = fs::path(root_) / "uploads" / (guid + ".pkg");
-  if (!fs::is_regular_file(joined)) return std::nullopt;
-  std::string bytes = ReadFile(joined);
-  fs::remove(joined);
+  const fs::path uploads = fs::path(root_) / "uploads";
+  const fs::path joined = uploads / (guid + ".pkg");
+  if (!fs::is_regular_file(joined) || !Owns(owner, guid)) return std::nullopt;
+  // A hidden name: swept with the other leftovers when a server stops before moving it on.
+  const fs::path taken = uploads / (".taken-" + RandomHex(16));
+  fs::rename(joined, taken);
+  std::error_code ignored;
+  // Taken now: no sweep of old leftovers removes it while the caller works on it.
+  fs::last_write_time(taken, fs::file_time_type::clock::now(), ignored);
+  fs::remove(uploads / (guid + ".owner"), ignored);
+  return taken.string();
+}
+
+std::optional<std::string> PartUploads::TakeJoined(const std::string& owner, const std::string& guid) {
+  std::optional<std::string> taken = TakeJoinedFile(owner, guid);
+  if (!taken) return std::nullopt;
+  std::string bytes = ReadFile(*taken);
+  fs::remove(*taken);
   return bytes;
 }
 

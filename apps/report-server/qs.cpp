@@ -75,4 +75,15 @@ std::string AnswerQsKeys(const std::string& table, const std::string& params) {
   return answer;
 }
 
+std::vector<std::string> QsKeyUnits(const std::string& params) {
+  std::vector<std::string> units;
+  for (const std::string& key : Lines(params)) {
+    const size_t start = ValueStart(key + "\t");
+    if (start == std::string::npos) continue;
+    const size_t unit = key.rfind('\t', start - 2) + 1;
+    units.push_back(key.substr(unit, start - 1 - unit));
+  }
+  return units;
+}
+
 }  // namespace report_server

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -20,15 +21,19 @@
 
 #include "connection_guard.h"
 #include "leftovers.h"
+#include "package_records.h"
 #include "platform/zip/zip_archive.h"
 #include "qs.h"
 #include "qset.h"
 #include "random_ids.h"
 #include "server/packages/data_package_format.h"
+#include "server_clock.h"
 #include "server_files.h"
+#include "unit_lists.h"
 #include "value_answers.h"
 
 namespace report_server {
+namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kCookie = "TWSESSIONID";
@@ -91,20 +96,6 @@ std::string AskedUnit(const httplib::Request& req) {
 struct Refusal : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
-
-// The ids of a unit list's units (one a line, the id before the first TAB).
-std::vector<std::string> UnitIds(const std::string& list) {
-  std::vector<std::string> ids;
-  for (size_t pos = 0; pos < list.size();) {
-    size_t end = list.find('\n', pos);
-    if (end == std::string::npos) end = list.size();
-    std::string id = list.substr(pos, std::min(list.find('\t', pos), end) - pos);
-    if (!id.empty() && id.back() == '\r') id.pop_back();
-    if (!id.empty()) ids.push_back(std::move(id));
-    pos = end + 1;
-  }
-  return ids;
-}
 
 // The second of a "yyyy-mm-dd hh:mm:ss" text of the server's time, where data "changed after"
 // it are asked for; any time at all for an empty or unreadable text. A field out of its range
@@ -219,16 +210,15 @@ std::string TimeText(time_t when) {
   return stamp;
 }
 
-std::string NowText() { return TimeText(time(nullptr)); }
+std::string NowText() { return TimeText(static_cast<time_t>(ServerNow())); }
 
-// What the client of an upload saw of its unit's data: the open time it sends as "date" (the
-// field of the download it asks before submitting) and the digest of the package it saw.
+// What the client of an upload saw of its unit's data: the identity of the package it saw
+// ("seenmd5", none when it saw none). A client that sends its open time ("date") tells that it
+// saw what it names; the time itself is never compared.
 SeenData SeenBy(const httplib::Request& req) {
   SeenData seen;
-  const std::string date = Field(req, "date");
-  seen.given = !date.empty();
-  seen.since = SinceOf(date);
   seen.digest = Field(req, "seenmd5");
+  seen.given = !Field(req, "date").empty() || !seen.digest.empty();
   return seen;
 }
 
@@ -582,8 +572,19 @@ void ReportServer::ApplyAfter(const Switch& s, httplib::Response& res) {
   }
 }
 
-std::optional<Session> ReportServer::FindSession(const httplib::Request& req) {
-  return sessions_.Find(CookieValues(req, kCookie));
+std::optional<Session> ReportServer::FindSession(const httplib::Request& req, std::string* id) {
+  for (const std::string& cookie : CookieValues(req, kCookie)) {
+    std::optional<Session> session = sessions_.Find({cookie});
+    if (!session) continue;
+    const std::string credential = store_->Credential(session->userId);
+    if (credential != session->credential) {
+      sessions_.CloseStale(session->userId, credential);
+      continue;
+    }
+    if (id) *id = cookie;
+    return session;
+  }
+  return std::nullopt;
 }
 
 std::optional<Account> ReportServer::CheckLogin(const httplib::Request& req, const char* passwordField,
@@ -593,9 +594,21 @@ std::optional<Account> ReportServer::CheckLogin(const httplib::Request& req, con
     *refusal = "登录失败次数过多,请" + std::to_string(static_cast<long long>(std::ceil(wait))) + "秒后再试!";
     return std::nullopt;
   }
-  auto account = store_->CheckPassword(id, Field(req, passwordField));
-  if (account) throttle_.Succeeded(id, req.remote_addr);
-  else *refusal = "用户名或密码错误!";
+  std::optional<Account> account;
+  try {
+    account = store_->CheckPassword(id, Field(req, passwordField));
+  } catch (...) {
+    throttle_.Failed(id, req.remote_addr);
+    throw;
+  }
+  if (!account) {
+    throttle_.Failed(id, req.remote_addr);
+    *refusal = "用户名或密码错误!";
+    return account;
+  }
+  throttle_.Succeeded(id, req.remote_addr);
+  // Sessions opened under an older password end with the first login under the new one.
+  sessions_.CloseStale(account->id, account->credential);
   return account;
 }
 
@@ -604,26 +617,54 @@ std::optional<std::string> ReportServer::UnitList(const Session& session, const 
   return store_->Table("units", task, session.userId);
 }
 
-std::vector<std::string> ReportServer::ReachedUnits(const Session& session) {
-  std::vector<std::string> units;
-  std::error_code error;
-  for (const auto& task : std::filesystem::directory_iterator(options_.root + "/units", error)) {
-    std::optional<std::string> list = store_->Table("units", task.path().filename().string(), session.userId);
-    if (!list) continue;
-    for (std::string& unit : UnitIds(*list))
-      if (std::find(units.begin(), units.end(), unit) == units.end()) units.push_back(std::move(unit));
-  }
-  return units;
+std::vector<std::string> ReportServer::ReachedUnits(const Session& session, const std::string& task) {
+  std::optional<std::string> list = store_->Table("units", task, session.userId);
+  if (!list) return {};
+  return ReachedByList(*list, [&](const std::function<void(const std::string&)>& take) {
+    std::error_code error;
+    for (fs::directory_iterator it(fs::path(options_.root) / "units" / task, error), end; !error && it != end;
+         it.increment(error))
+      if (it->path().extension() == ".txt") take(ReadFile(it->path()));
+  });
 }
 
-void ReportServer::CheckReach(const Session& session, const std::vector<std::string>& units) {
+void ReportServer::CheckReach(const Session& session, const std::string& task, const std::vector<std::string>& units) {
   if (std::all_of(units.begin(), units.end(), [](const std::string& unit) { return unit.empty(); })) return;
-  const std::vector<std::string> reached = ReachedUnits(session);
+  const std::vector<std::string> reached = ReachedUnits(session, task);
   for (const std::string& unit : units) {
     if (unit.empty() || std::find(reached.begin(), reached.end(), unit) != reached.end()) continue;
-    std::fprintf(stderr, "%s account %s refused the unit %s\n", NowText().c_str(), OneLine(session.userId).c_str(),
-                 OneLine(unit).c_str());
+    std::fprintf(stderr, "%s account %s refused the unit %s of the task %s\n", NowText().c_str(),
+                 OneLine(session.userId).c_str(), OneLine(unit).c_str(), OneLine(task).c_str());
     throw Refusal("无权访问单位:" + unit);
+  }
+}
+
+void ReportServer::CheckPackageReach(const Session& session, const std::string& task, std::string_view package) {
+  CheckReach(session, task, PackageUnits(package));
+}
+
+void ReportServer::CheckCellRequestReach(const Session& session, const httplib::Request& req, const std::string& lines) {
+  const std::string defaultTask = Field(req, "defaulttaskid"), defaultUnit = Field(req, "defaultuserid");
+  CheckReach(session, defaultTask, {defaultUnit});
+  for (size_t pos = 0; pos < lines.size();) {
+    size_t eol = std::min(lines.find('\n', pos), lines.size());
+    // "key=value" pairs separated by ";": every task and unit a line names, else the defaults.
+    std::vector<std::string> tasks, units;
+    for (size_t at = pos; at < eol;) {
+      const size_t end = std::min(lines.find(';', at), eol);
+      std::string pair = lines.substr(at, end - at);
+      if (!pair.empty() && pair.back() == '\r') pair.pop_back();
+      const size_t eq = pair.find('=');
+      std::string key = pair.substr(0, eq);
+      for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      if (eq != std::string::npos && key == "taskid") tasks.push_back(pair.substr(eq + 1));
+      if (eq != std::string::npos && key == "userid") units.push_back(pair.substr(eq + 1));
+      at = end + 1;
+    }
+    if (tasks.empty()) tasks.push_back(defaultTask);
+    if (units.empty()) units.push_back(defaultUnit);
+    for (const std::string& task : tasks) CheckReach(session, task, units);
+    pos = eol + 1;
   }
 }
 
@@ -639,7 +680,7 @@ void ReportServer::LoginTask(const httplib::Request& req, httplib::Response& res
     Answer(res, Reply("FAIL", "找不到任务:" + taskId));
     return;
   }
-  std::string id = sessions_.Open(Session{account->id, taskId, Field(req, "group")});
+  std::string id = sessions_.Open(Session{account->id, taskId, Field(req, "group"), account->credential});
   // Over HTTPS the cookie never goes out on a plain connection.
   const bool https = !options_.certFile.empty() && !options_.keyFile.empty();
   res.set_header("Set-Cookie", std::string(kCookie) + "=" + id + "; Path=/; HttpOnly" + (https ? "; Secure" : ""));
@@ -745,7 +786,7 @@ void ReportServer::UploadData(const httplib::Request& req, httplib::Response& re
     return;
   }
   const auto& file = req.get_file_value("pkg");
-  CheckReach(*session, {PackageHeadUnit(file.content)});
+  CheckPackageReach(*session, Field(req, "taskid"), file.content);
   try {
     store_->Receive("data", Field(req, "taskid"), Field(req, "datasetname"), session->userId,
                     file.filename, file.content, SeenBy(req));
@@ -768,7 +809,7 @@ void ReportServer::HasBbhData(const httplib::Request& req, httplib::Response& re
     return;
   }
   const std::string unit = Field(req, "bbh");
-  CheckReach(*session, {unit});
+  CheckReach(*session, Field(req, "taskid"), {unit});
   const bool has = !unit.empty() && store_->LatestPackage(Field(req, "taskid"), Field(req, "datasetname"), unit,
                                                           Field(req, "bbq"));
   Answer(res, has ? Reply("OK", JobPairs({{"hasdata", "true"}})) : Reply("FAIL", "没有数据!"));
@@ -777,7 +818,8 @@ void ReportServer::HasBbhData(const httplib::Request& req, httplib::Response& re
 // The request lines travel as the one text file of a zip archive; the reply has one line per
 // request line, its stored value or an empty line.
 void ReportServer::ListCellValue(const httplib::Request& req, httplib::Response& res) {
-  if (!FindSession(req)) {
+  std::optional<Session> session = FindSession(req);
+  if (!session) {
     Answer(res, Reply("FAIL", "未登录或登录已超时!"));
     return;
   }
@@ -790,6 +832,7 @@ void ReportServer::ListCellValue(const httplib::Request& req, httplib::Response&
     Answer(res, Reply("FAIL", "请求包格式错误!"));
     return;
   }
+  CheckCellRequestReach(*session, req, lines);
   const std::map<std::string, std::string> values = store_->CellValues(Field(req, "defaulttaskid"));
   std::string payload;
   size_t pos = 0;
@@ -809,10 +852,12 @@ void ReportServer::ListCellValue(const httplib::Request& req, httplib::Response&
 // Server-computed values: one answer line per options text (sent percent-encoded, as clients
 // do for a new server).
 void ReportServer::QueryServerInfo(const httplib::Request& req, httplib::Response& res) {
-  if (!FindSession(req)) {
+  std::optional<Session> session = FindSession(req);
+  if (!session) {
     Answer(res, Reply("FAIL", "未登录或登录已超时!"));
     return;
   }
+  CheckReach(*session, Field(req, "taskid"), {Field(req, "userid"), Field(req, "bbhid"), Field(req, "bbh")});
   if (Field(req, "act") != "getservervalues") {
     Answer(res, Reply("FAIL", "不支持的请求!"));
     return;
@@ -841,10 +886,12 @@ void ReportServer::QueryLoginInfs(const httplib::Request& req, httplib::Response
 
 // Child sums: one value line per child-sum key.
 void ReportServer::QuerySumChild(const httplib::Request& req, httplib::Response& res) {
-  if (!FindSession(req)) {
+  std::optional<Session> session = FindSession(req);
+  if (!session) {
     Answer(res, Reply("FAIL", "未登录或登录已超时!"));
     return;
   }
+  CheckReach(*session, Field(req, "taskid"), {Field(req, "userid")});
   Answer(res, Reply("OK", {}, AnswerEachLine(store_->Answers("sumchild", Field(req, "taskid")),
                                              Field(req, "options"), false)));
 }
@@ -856,7 +903,7 @@ void ReportServer::QueryXxb(const httplib::Request& req, httplib::Response& res)
     Answer(res, Reply("FAIL", "未登录或登录已超时!"));
     return;
   }
-  CheckReach(*session, {Field(req, "userid")});
+  CheckReach(*session, Field(req, "taskid"), {Field(req, "userid")});
   const std::string question = Field(req, "action") + ";" + Field(req, "bbq") + ";" +
                                Field(req, "userid") + ";" + Field(req, "btype");
   const std::map<std::string, std::string> answers = store_->Answers("xxb", Field(req, "taskid"));
@@ -892,7 +939,7 @@ void ReportServer::LockInfo(const httplib::Request& req, httplib::Response& res)
     Answer(res, Reply("FAIL", "不能识别的命令:" + cmd));
     return;
   }
-  CheckReach(*session, {Field(req, status ? "curbbhid" : "userid")});
+  CheckReach(*session, Field(req, "taskid"), {Field(req, status ? "curbbhid" : "userid")});
   const std::string question = status ? Field(req, "bbq") + ";" + Field(req, "curbbhid") + ";" + Field(req, "curbbhtype")
                                       : Field(req, "bbq") + ";" + Field(req, "userid") + ";" + Field(req, "btype");
   const std::map<std::string, std::string> answers =
@@ -912,7 +959,7 @@ void ReportServer::Qset(const httplib::Request& req, httplib::Response& res) {
     Answer(res, Reply("FAIL", "未登录或登录已超时!"));
     return;
   }
-  CheckReach(*session, {Field(req, "bbhid")});
+  CheckReach(*session, Field(req, "taskid"), {Field(req, "bbhid")});
   const std::string cls = Field(req, "cls");
   const std::string source = QsetSourceName(cls, Field(req, "option"));
   std::optional<std::string> table =
@@ -944,7 +991,7 @@ void ReportServer::ListData(const httplib::Request& req, httplib::Response& res)
     Answer(res, Reply("FAIL", "未登录或登录已超时!"));
     return;
   }
-  CheckReach(*session, {Field(req, "bbh")});
+  CheckReach(*session, Field(req, "taskid"), {Field(req, "bbh")});
   std::optional<std::string> table = store_->Table("listdata", Field(req, "taskid"), Field(req, "rpt"));
   if (!table) {
     Answer(res, Reply("FAIL", "找不到报表:" + Field(req, "rpt")));
@@ -963,10 +1010,12 @@ void ReportServer::ListData(const httplib::Request& req, httplib::Response& res)
 // A configured data fetch: a "type" ending in "config" answers the configuration, any other the
 // package of the data set that its "params" name ("dataset=...").
 void ReportServer::QsData(const httplib::Request& req, httplib::Response& res) {
-  if (!FindSession(req)) {
+  std::optional<Session> session = FindSession(req);
+  if (!session) {
     Answer(res, Reply("FAIL", "未登录或登录已超时!"));
     return;
   }
+  CheckReach(*session, Field(req, "taskid"), {Field(req, "userid")});
   const std::string type = Field(req, "type");
   std::string params = Field(req, "params");
   if (params.size() >= 2 && params.front() == '"' && params.back() == '"')
@@ -992,14 +1041,20 @@ void ReportServer::QsData(const httplib::Request& req, httplib::Response& res) {
 // (balance/<taskid>.NDT under the root when there is one, else the package as sent);
 // "cancel=true" ends the process.
 void ReportServer::Balance(const httplib::Request& req, httplib::Response& res) {
-  if (!FindSession(req)) {
+  std::optional<Session> session = FindSession(req);
+  if (!session) {
     Answer(res, Reply("FAIL", "未登录或登录已超时!"));
     return;
   }
   const std::string folder = options_.root + "/balance/";
   const std::string act = Field(req, "act");
+  CheckReach(*session, Field(req, "taskid"), {Field(req, "bbh")});
   if (act == "getdata") {
-    const std::string id = RandomGuid();
+    CheckPackageReach(*session, Field(req, "taskid"), Field(req, "ndtData"));
+    std::vector<std::string> ended;
+    const std::string id = balanceRuns_.Start(session->userId, &ended);
+    std::error_code ignored;
+    for (const std::string& old : ended) std::filesystem::remove(folder + "process-" + old + ".NDT", ignored);
     std::filesystem::create_directories(folder);
     WriteFileAtomic(folder + "process-" + id + ".NDT", Field(req, "ndtData"));
     Answer(res, Reply("OK", "status=PROCESSING\r\nprocessguid=" + id));
@@ -1007,18 +1062,20 @@ void ReportServer::Balance(const httplib::Request& req, httplib::Response& res) 
   }
   const std::string id = Field(req, "processguid");
   const std::string sent = folder + "process-" + id + ".NDT";
-  if (act != "query" || !IsGuid(id) || !std::filesystem::is_regular_file(sent)) {
+  if (act != "query" || !IsGuid(id) || !balanceRuns_.Owns(session->userId, id) || !std::filesystem::is_regular_file(sent)) {
     Answer(res, Reply("FAIL", "找不到舍位平衡进程:" + id));
     return;
   }
   // The run ends with this answer, whichever it is (balanced, cancelled, failed).
   struct EndRun {
-    std::string file;
+    BalanceRuns& runs;
+    std::string id, file;
     ~EndRun() {
+      runs.End(id);
       std::error_code ignored;
       std::filesystem::remove(file, ignored);
     }
-  } end{sent};
+  } end{balanceRuns_, id, sent};
   if (Field(req, "cancel") == "true") {
     Answer(res, Reply("OK", "status=CANCEL"));
     return;
@@ -1039,10 +1096,15 @@ void ReportServer::Balance(const httplib::Request& req, httplib::Response& res) 
 }
 
 void ReportServer::Qs(const httplib::Request& req, httplib::Response& res) {
-  if (!FindSession(req)) {
+  std::optional<Session> session = FindSession(req);
+  if (!session) {
     Answer(res, Reply("FAIL", "未登录或登录已超时!"));
     return;
   }
+  // The unit of the request, and of each key.
+  std::vector<std::string> units = QsKeyUnits(Field(req, "params"));
+  units.push_back(Field(req, "bbhid"));
+  CheckReach(*session, Field(req, "taskid"), units);
   // The task's values: qset/<taskid>/$qs.txt.
   std::optional<std::string> table = store_->QueryTable(Field(req, "taskid"), "$qs");
   Answer(res, Reply("OK", {}, AnswerQsKeys(table ? *table : std::string(), Field(req, "params"))));
@@ -1055,7 +1117,7 @@ void ReportServer::ReadStreamData(const httplib::Request& req, httplib::Response
     Answer(res, Reply("FAIL", "未登录或登录已超时!"));
     return;
   }
-  CheckReach(*session, {Field(req, "userid")});
+  CheckReach(*session, Field(req, "taskid"), {Field(req, "userid")});
   std::optional<std::string> path =
       store_->CellFilePath(Field(req, "taskid"), Field(req, "rpt"), Field(req, "fieldname"),
                            Field(req, "bbq"), Field(req, "userid"), Field(req, "btype"));
@@ -1103,7 +1165,8 @@ void ReportServer::DownloadFile(const httplib::Request& req, httplib::Response& 
 
 // Parts of a package ("act=upload", the part file as "fn"), then the join ("act=query").
 void ReportServer::UploadFile(const httplib::Request& req, httplib::Response& res) {
-  if (!FindSession(req)) {
+  std::optional<Session> session = FindSession(req);
+  if (!session) {
     Answer(res, Reply("FAIL", "未登录或登录已超时!"));
     return;
   }
@@ -1111,12 +1174,12 @@ void ReportServer::UploadFile(const httplib::Request& req, httplib::Response& re
   const std::string act = Field(req, "act"), guid = Field(req, "guid");
   PartUploads::Answer answer;
   if (act == "upload") {
-    answer = partUploads_.Upload(guid, Field(req, "index"), Field(req, "total"), Field(req, "totalsize"),
+    answer = partUploads_.Upload(session->userId, guid, Field(req, "index"), Field(req, "total"), Field(req, "totalsize"),
                                  Field(req, "fn"), s.lose);
   } else if (act == "query") {
-    if (Field(req, "cancel") == "true") answer = partUploads_.Cancel(guid);
+    if (Field(req, "cancel") == "true") answer = partUploads_.Cancel(session->userId, guid);
     else if (!s.join.empty()) answer = {true, {{"guid", guid}, {"status", s.join}, {"msg", "合并被终止"}}, {}};
-    else answer = partUploads_.Join(guid);
+    else answer = partUploads_.Join(session->userId, guid);
   } else {
     answer = {false, {}, "不支持的请求!"};
   }
@@ -1141,13 +1204,22 @@ void ReportServer::UploadJob(const httplib::Request& req, httplib::Response& res
   } else if (act == "upload") {
     const std::string guid = Field(req, "pkgguid");
     const bool whole = req.has_file("fn") && !req.get_file_value("fn").filename.empty();
-    // Joined parts are moved into received/, a whole package is written there.
-    std::optional<std::string> joined = guid.empty() ? std::nullopt : partUploads_.JoinedPath(guid);
+    // Joined parts are taken where no later join reaches them and moved into received/ from
+    // there; a whole package is written there. Either is checked on the very bytes kept.
+    std::optional<std::string> joined = guid.empty() ? std::nullopt : partUploads_.TakeJoinedFile(session->userId, guid);
     if (!joined && !whole) {
       Answer(res, Reply("FAIL", Failure(path, "没有上报数据包!")));
       return;
     }
-    CheckReach(*session, {PackageHeadUnit(joined ? FileHead(*joined) : req.get_file_value("fn").content)});
+    // What is not kept goes: a refused package is not offered again.
+    struct DropUnkept {
+      std::optional<std::string> file;
+      ~DropUnkept() {
+        std::error_code ignored;
+        if (file) std::filesystem::remove(*file, ignored);
+      }
+    } drop{joined};
+    CheckPackageReach(*session, Field(req, "taskid"), joined ? ReadFile(*joined) : req.get_file_value("fn").content);
     Taken taken;
     try {
       if (joined)
@@ -1196,8 +1268,8 @@ void ReportServer::UploadCellFile(const httplib::Request& req, httplib::Response
     Answer(res, Reply("FAIL", Failure(path, kNoSession)));
     return;
   }
-  CheckReach(*session, {Field(req, "userid")});
-  std::optional<std::string> bytes = partUploads_.TakeJoined(Field(req, "pkgguid"));
+  CheckReach(*session, Field(req, "taskid"), {Field(req, "userid")});
+  std::optional<std::string> bytes = partUploads_.TakeJoined(session->userId, Field(req, "pkgguid"));
   if (!bytes) {
     Answer(res, Reply("FAIL", Failure(path, "找不到大字段数据包!")));
     return;
@@ -1261,7 +1333,7 @@ std::optional<std::string> ReportServer::MergedUnitsPackage(const httplib::Reque
     if (ids.size() == options_.maxBatchUnits) throw Refusal("单位过多!");
     ids.push_back(id);
   }
-  CheckReach(session, ids);
+  CheckReach(session, Field(req, "taskid"), ids);
   std::vector<std::string> paths;
   uintmax_t bytes = 0;
   for (const std::string& id : ids) {
@@ -1293,12 +1365,17 @@ std::optional<ReportServer::AskedFile> ReportServer::AskedPackage(const httplib:
     if (!merged) return std::nullopt;
     return AskedFile{std::nullopt, std::move(*merged)};
   }
-  const std::string unit = AskedUnit(req);
-  CheckReach(session, {unit});
-  const std::vector<std::string> units = unit.empty() ? ReachedUnits(session) : std::vector<std::string>{unit};
-  std::optional<std::string> path = store_->LatestPackageOf(Field(req, "taskid"), Field(req, "datasetname"), units,
-                                                            Field(req, "bbq"), SinceOf(Field(req, "date")));
-  if (!path) return std::nullopt;
+  const std::string unit = AskedUnit(req), task = Field(req, "taskid");
+  CheckReach(session, task, {unit});
+  const std::vector<std::string> units = unit.empty() ? ReachedUnits(session, task) : std::vector<std::string>{unit};
+  // A client that names the package it saw ("seenmd5") asks for the unit's data unless they are
+  // still that package, whatever its open time says.
+  const std::string seen = Field(req, "seenmd5");
+  std::string identity;
+  std::optional<std::string> path =
+      store_->LatestPackageOf(task, Field(req, "datasetname"), units, Field(req, "bbq"),
+                              seen.empty() ? SinceOf(Field(req, "date")) : LLONG_MIN, &identity);
+  if (!path || (!seen.empty() && SameIdentity(identity, seen))) return std::nullopt;
   std::string bytes = ReadFile(*path);
   return AskedFile{std::move(path), std::move(bytes)};
 }
@@ -1379,12 +1456,7 @@ void ReportServer::DownloadJob(const httplib::Request& req, httplib::Response& r
 // are the account's units below it.
 void ReportServer::LockData(const httplib::Request& req, httplib::Response& res) {
   std::string sessionId;
-  std::optional<Session> session;
-  for (const std::string& id : CookieValues(req, kCookie))
-    if ((session = sessions_.Find({id}))) {
-      sessionId = id;
-      break;
-    }
+  std::optional<Session> session = FindSession(req, &sessionId);
   if (!session) {
     Answer(res, Reply("FAIL", "未登录或登录已超时!"));
     return;
@@ -1392,8 +1464,8 @@ void ReportServer::LockData(const httplib::Request& req, httplib::Response& res)
   const std::string task = Field(req, "taskid"), bbq = Field(req, "bbq");
   const bool lock = Field(req, "lock") == "true";
   std::vector<std::string> units = SplitUnitList(Field(req, "bbhs"));
-  CheckReach(*session, units);
-  const std::vector<std::string> reached = ReachedUnits(*session);
+  CheckReach(*session, task, units);
+  const std::vector<std::string> reached = ReachedUnits(*session, task);
   if (lock && units.empty()) {
     if (reached.empty()) throw Refusal("没有可以锁定的单位!");
     units = reached;
@@ -1435,7 +1507,9 @@ void ReportServer::SetSwitch(const httplib::Request& req, httplib::Response& res
   std::map<std::string, std::string> fields;
   for (const auto& [name, value] : req.params)
     if (name != "path") fields[name] = value;
-  switches_.Set(req.get_param_value("path"), fields);
+  // The server's clock set to another moment, as an administrator may step it.
+  if (req.has_param("clock")) SetServerNow(std::atoll(req.get_param_value("clock").c_str()));
+  else switches_.Set(req.get_param_value("path"), fields);
   res.set_content("ok", "text/plain");
 }
 

@@ -6,9 +6,11 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
+#include "balance_runs.h"
 #include "cell_files.h"
 #include "data_locks.h"
 #include "jobs.h"
@@ -97,19 +99,27 @@ class ReportServer {
   int SweepLeftovers(long long maxAgeSeconds);
   void SweepHourly();
   void ApplyAfter(const Switch& s, httplib::Response& res);
-  // The session of the request's cookie, if any.
-  std::optional<Session> FindSession(const httplib::Request& req);
+  // The first live session of the request's cookies (its id in *id), if any. A session whose
+  // account's password changed since its login is no session: it ends, with every other session
+  // of the account opened before the change.
+  std::optional<Session> FindSession(const httplib::Request& req, std::string* id = nullptr);
   // The account of the request's "id" and password field, its attempt slowed as the throttle
   // says; none, with the refusal's text, when it is refused.
   std::optional<Account> CheckLogin(const httplib::Request& req, const char* passwordField, std::string* refusal);
   // The unit list of the session's account in the request's task (else the session's task).
   std::optional<std::string> UnitList(const Session& session, const httplib::Request& req);
-  // The units an account reaches: the ones its unit lists name, in any task (a unit's data in a
-  // related task is its own; a summary unit's list names the units below it). None without a list.
-  std::vector<std::string> ReachedUnits(const Session& session);
-  // Every path that reads, writes or locks a unit's data asks this first: throws Refusal naming
-  // the first unit the session's account does not reach. An empty id names no unit.
-  void CheckReach(const Session& session, const std::vector<std::string>& units);
+  // The units the session's account reaches in a task: the ones its unit list of that task
+  // names, and the units below its summary units there. None without a list.
+  std::vector<std::string> ReachedUnits(const Session& session, const std::string& task);
+  // Every path that reads, writes, keeps or locks a unit's data asks this first, of the task
+  // whose data it touches: throws Refusal naming the first unit the session's account does not
+  // reach there. An empty id names no unit.
+  void CheckReach(const Session& session, const std::string& task, const std::vector<std::string>& units);
+  // The same for every unit a package carries data for: its head's and its records'.
+  void CheckPackageReach(const Session& session, const std::string& task, std::string_view package);
+  // The same for the cell-value request lines: each line's units ("userid", else the request's
+  // "defaultuserid") in each of its tasks ("taskid", else "defaulttaskid").
+  void CheckCellRequestReach(const Session& session, const httplib::Request& req, const std::string& lines);
 
   void LoginTask(const httplib::Request&, httplib::Response&);
   void GetLoginInfo(const httplib::Request&, httplib::Response&);
@@ -162,6 +172,7 @@ class ReportServer {
   Sessions sessions_;
   LoginThrottle throttle_;
   PartUploads partUploads_;
+  BalanceRuns balanceRuns_;
   Jobs jobs_;
   DataLocks locks_;
   std::atomic<bool> stopping_{false};

@@ -85,6 +85,13 @@ void Sessions::Close(const std::vector<std::string>& ids) {
   for (const std::string& id : ids) entries_.erase(id);
 }
 
+void Sessions::CloseStale(const std::string& userId, const std::string& credential) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::erase_if(entries_, [&](const auto& entry) {
+    return entry.second.session.userId == userId && entry.second.session.credential != credential;
+  });
+}
+
 size_t Sessions::Count() {
   std::lock_guard<std::mutex> lock(mutex_);
   DropExpired(clock_());

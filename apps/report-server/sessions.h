@@ -15,6 +15,7 @@ namespace report_server {
 
 struct Session {
   std::string userId, taskId, group;
+  std::string credential;  // the account's credential at the login
 };
 
 class Sessions {
@@ -26,6 +27,8 @@ class Sessions {
   // The first live session among the ids; its idle time starts again.
   std::optional<Session> Find(const std::vector<std::string>& ids);
   void Close(const std::vector<std::string>& ids);
+  // Ends every session of the account opened under another credential (its password changed).
+  void CloseStale(const std::string& userId, const std::string& credential);
   // True while the session lives; its idle time does not start again.
   bool Alive(const std::string& id);
   size_t Count();

@@ -2,6 +2,7 @@
 
 #include <openssl/evp.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
@@ -16,7 +17,10 @@
 #include <sstream>
 #include <stdexcept>
 
+#include <sys/stat.h>
+
 #include "random_ids.h"
+#include "server_clock.h"
 #include "server_files.h"
 
 namespace report_server {
@@ -103,7 +107,61 @@ struct Statement {
   }
 };
 
+// The value of a "name=value" line of a package head; "" when the head has none.
+std::string HeadValue(const std::string& head, const std::string& name) {
+  size_t at = head.find("\r\n" + name + "=");
+  if (at == std::string::npos) return {};
+  at += name.size() + 3;
+  return head.substr(at, head.find("\r\n", at) - at);
+}
+
+// A package's head lies in its first bytes.
+constexpr size_t kHeadBytes = 4096;
+
+// A period without the "-" that pads it to eight characters.
+std::string PeriodOf(std::string bbq) {
+  while (!bbq.empty() && bbq.back() == '-') bbq.pop_back();
+  return bbq;
+}
+
+// The MD5 of bytes, in lower-case hex.
+std::string Md5Hex(const std::function<bool(EVP_MD_CTX*)>& feed) {
+  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+  unsigned char out[EVP_MAX_MD_SIZE];
+  unsigned int size = 0;
+  if (!context || EVP_DigestInit_ex(context.get(), EVP_md5(), nullptr) != 1 || !feed(context.get()) ||
+      EVP_DigestFinal_ex(context.get(), out, &size) != 1)
+    throw std::runtime_error("cannot make a digest");
+  return Hex(out, size);
+}
+
+std::string Md5OfBytes(const std::string& bytes) {
+  return Md5Hex([&](EVP_MD_CTX* c) { return EVP_DigestUpdate(c, bytes.data(), bytes.size()) == 1; });
+}
+
+std::string Md5OfFile(const fs::path& path) {
+  return Md5Hex([&](EVP_MD_CTX* c) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::vector<char> block(1 << 16);
+    while (in.read(block.data(), static_cast<std::streamsize>(block.size())) || in.gcount() > 0)
+      if (EVP_DigestUpdate(c, block.data(), static_cast<size_t>(in.gcount())) != 1) return false;
+    return in.eof();
+  });
+}
+
 }  // namespace
+
+bool SameIdentity(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+void MakeRoot(const std::string& root) {
+  fs::create_directories(root);
+  fs::permissions(root, fs::perms::owner_all, fs::perm_options::replace);
+}
 
 bool IsSafeName(const std::string& name) {
   return !name.empty() && name != "." && name != ".." &&
@@ -111,44 +169,145 @@ bool IsSafeName(const std::string& name) {
 }
 
 Store::Store(const std::string& root) : root_(root) {
-  for (const char* sub : {"accounts", "tasks", "codes", "received"})
+  MakeRoot(root_);
+  for (const char* sub : {"accounts", "tasks", "codes", "received", "receipts"})
     fs::create_directories(fs::path(root_) / sub);
   const bool indexExisted = fs::exists(fs::path(root_) / "index.db");
   if (sqlite3_open((fs::path(root_) / "index.db").c_str(), &db_) != SQLITE_OK)
     throw std::runtime_error("cannot open the index");
+  // What the server keeps is its own only, whatever the umask made of it (the index's journal
+  // takes the index's mode).
+  fs::permissions(fs::path(root_) / "index.db", fs::perms::owner_read | fs::perms::owner_write);
   Reindex();
+  FillIdentities();
   SweepReceived(indexExisted);
 }
+
+namespace {
+
+// The number a received file's name starts with ("<number>-<name>"); 0 when it has none.
+long long ReceivedNumber(const std::string& name) {
+  long long number = 0;
+  for (size_t i = 0; i < name.size() && i < 18 && name[i] >= '0' && name[i] <= '9'; ++i)
+    number = number * 10 + (name[i] - '0');
+  return number;
+}
+
+}  // namespace
 
 void Store::SweepReceived(bool indexExisted) {
   std::lock_guard<std::mutex> lock(mutex_);
   std::set<std::string> recorded;
+  long long lastRecorded = 0;
   {
-    Statement s(db_, "SELECT file FROM received");
-    while (s.Step()) recorded.insert(s.Text(0));
+    Statement s(db_, "SELECT file, seq FROM received");
+    while (s.Step()) {
+      recorded.insert(s.Text(0));
+      lastRecorded = std::max(lastRecorded, std::atoll(s.Text(1).c_str()));
+    }
   }
-  for (const auto& entry : fs::directory_iterator(fs::path(root_) / "received")) {
+  const fs::path received = fs::path(root_) / "received", aside = received / "unrecorded";
+  std::vector<fs::path> unrecorded;
+  long long lastUnrecorded = 0;
+  for (const auto& entry : fs::directory_iterator(received)) {
     const std::string name = entry.path().filename().string();
     if (recorded.count("received/" + name) || !entry.is_regular_file()) continue;
-    const bool half = name[0] == '.';
-    if (!half) {
-      // "<number>-<name>": the number is never handed out again.
-      long long number = 0;
-      for (size_t i = 0; i < name.size() && i < 18 && name[i] >= '0' && name[i] <= '9'; ++i)
-        number = number * 10 + (name[i] - '0');
-      lastNumberOnDisk_ = std::max(lastNumberOnDisk_, number);
-    }
     std::error_code ignored;
-    // Without the old index an unrecorded file may be a lost record's package: it is set aside
-    // where no later start sweeps it.
-    if (!half && !indexExisted) {
-      const fs::path aside = fs::path(root_) / "received" / "unrecorded";
-      fs::create_directories(aside, ignored);
-      fs::rename(entry.path(), aside / name, ignored);
+    if (name[0] == '.') {
+      if (fs::remove(entry.path(), ignored))
+        std::fprintf(stderr, "removed %s, left by a server that stopped while taking it in\n", name.c_str());
       continue;
     }
-    if (fs::remove(entry.path(), ignored))
-      std::fprintf(stderr, "removed %s, left by a server that stopped while taking it in\n", name.c_str());
+    lastNumberOnDisk_ = std::max(lastNumberOnDisk_, ReceivedNumber(name));
+    lastUnrecorded = std::max(lastUnrecorded, ReceivedNumber(name));
+    unrecorded.push_back(entry.path());
+  }
+  for (const fs::path& file : unrecorded) {
+    const std::string name = file.filename().string();
+    const long long number = ReceivedNumber(name);
+    std::error_code ignored;
+    // Uploads are taken in one at a time: only the last file, past the index's last record, can
+    // be one a server stopped while taking in (never answered). Any other the index lost.
+    if (indexExisted && number == lastUnrecorded && number > lastRecorded) {
+      if (fs::remove(file, ignored))
+        std::fprintf(stderr, "removed %s, left by a server that stopped while taking it in\n", name.c_str());
+      fs::remove(fs::path(root_) / "receipts" / (std::to_string(number) + ".txt"), ignored);
+      continue;
+    }
+    if (Recover(file)) continue;
+    // A file that names no unit of a task serves nobody: set aside where no later start sweeps it.
+    fs::create_directories(aside, ignored);
+    fs::rename(file, aside / name, ignored);
+  }
+  if (!fs::is_directory(aside)) return;
+  for (const auto& entry : fs::directory_iterator(aside)) {
+    const std::string name = entry.path().filename().string();
+    const fs::path back = received / name;
+    std::error_code ignored;
+    if (!entry.is_regular_file() || name[0] == '.' || fs::exists(back) || recorded.count("received/" + name)) continue;
+    lastNumberOnDisk_ = std::max(lastNumberOnDisk_, ReceivedNumber(name));
+    fs::rename(entry.path(), back, ignored);
+    if (!ignored && !Recover(back)) fs::rename(back, entry.path(), ignored);
+  }
+}
+
+bool Store::Recover(const fs::path& file) {
+  const std::string name = file.filename().string();
+  const long long number = ReceivedNumber(name);
+  const fs::path receiptFile = fs::path(root_) / "receipts" / (std::to_string(number) + ".txt");
+  std::map<std::string, std::string> receipt;
+  if (number > 0) receipt = ParseLines(ReadFile(receiptFile));
+  std::string head = FileHead(file.string());
+  head = head.substr(0, head.find("</head>"));
+  const std::string unit = HeadValue(head, "userid");
+  std::string task = receipt["taskid"];
+  if (task.empty()) {
+    // The task id a client uses is the guid and the major version its package head carries.
+    task = HeadValue(head, "guid");
+    const std::string major = HeadValue(head, "majorVersion");
+    if (!task.empty() && !major.empty()) task += "." + major;
+  }
+  if (unit.empty() || task.empty()) return false;
+  std::string identity = receipt["md5"], time = receipt["time"];
+  if (identity.empty()) identity = Md5OfFile(file);
+  if (time.empty()) {
+    struct stat st {};
+    time = std::to_string(::stat(file.c_str(), &st) == 0 ? static_cast<long long>(st.st_mtime) : 0);
+  }
+  const std::string dash = name.substr(name.find('-') == std::string::npos ? 0 : name.find('-') + 1);
+  Statement s(db_, "INSERT INTO received(seq, kind, taskid, userid, name, file, time, dataset, bbq, unit, md5)"
+                   " VALUES(NULLIF(CAST(?1 AS INTEGER), 0),?2,?3,?4,?5,?6,?7,?8,?9,?10,?11)");
+  s.Bind(1, std::to_string(number)).Bind(2, receipt.count("kind") ? receipt["kind"] : "data").Bind(3, task)
+      .Bind(4, receipt["userid"]).Bind(5, receipt.count("name") ? receipt["name"] : dash).Bind(6, "received/" + name)
+      .Bind(7, time).Bind(8, receipt["dataset"]).Bind(9, PeriodOf(HeadValue(head, "bbq"))).Bind(10, unit)
+      .Bind(11, identity);
+  try {
+    s.Run();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s not indexed again: %s\n", name.c_str(), e.what());
+    return false;
+  }
+  std::fprintf(stderr, "indexed %s again from its package head\n", name.c_str());
+  return true;
+}
+
+void Store::FillIdentities() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::vector<std::pair<std::string, std::string>> missing;
+  {
+    Statement s(db_, "SELECT seq, file FROM received WHERE kind = 'data' AND md5 = ''");
+    while (s.Step()) missing.emplace_back(s.Text(0), s.Text(1));
+  }
+  for (const auto& [seq, file] : missing) {
+    std::string identity;
+    try {
+      identity = Md5OfFile(fs::path(root_) / file);
+    } catch (const std::exception&) {
+      continue;  // a file gone: nothing to compare with
+    }
+    Statement s(db_, "UPDATE received SET md5 = ?1 WHERE seq = ?2");
+    s.Bind(1, identity).Bind(2, seq);
+    s.Run();
   }
 }
 
@@ -166,6 +325,7 @@ void Store::Exec(const char* sql) {
 bool Store::AddAccount(const std::string& root, const std::string& id,
                        const std::string& password, const std::string& name) {
   if (!IsSafeName(id)) throw std::runtime_error("bad account id");
+  MakeRoot(root);
   fs::create_directories(fs::path(root) / "accounts");
   std::map<std::string, std::string> m{{"name", name}, {"password", password}};
   HashClearPassword(&m);
@@ -177,37 +337,27 @@ bool Store::AddAccount(const std::string& root, const std::string& id,
 
 void Store::Reindex() {
   std::lock_guard<std::mutex> lock(mutex_);
+  // Accounts are no longer indexed: an older index's copy of their hashes goes.
   Exec("DROP TABLE IF EXISTS accounts; DROP TABLE IF EXISTS tasks;"
        "DROP TABLE IF EXISTS codegroups;"
-       "CREATE TABLE accounts(id TEXT PRIMARY KEY, name TEXT, title TEXT, department TEXT,"
-       " tp TEXT, salt TEXT, hash TEXT);"
        "CREATE TABLE tasks(id TEXT PRIMARY KEY, fields TEXT);"
        "CREATE TABLE codegroups(name TEXT PRIMARY KEY, file TEXT);"
        "CREATE TABLE IF NOT EXISTS received(seq INTEGER PRIMARY KEY, kind TEXT, taskid TEXT,"
        " userid TEXT, name TEXT, file TEXT, time INTEGER, dataset TEXT DEFAULT '',"
-       " bbq TEXT DEFAULT '', unit TEXT DEFAULT '');");
-  // An index of an older server lacks the data set, period and unit of its uploads.
+       " bbq TEXT DEFAULT '', unit TEXT DEFAULT '', md5 TEXT DEFAULT '');");
+  // An index of an older server lacks the data set, period, unit and identity of its uploads.
   std::set<std::string> columns;
   {
     Statement info(db_, "PRAGMA table_info(received)");
     while (info.Step()) columns.insert(info.Text(1));
   }
-  for (const char* column : {"dataset", "bbq", "unit"})
+  for (const char* column : {"dataset", "bbq", "unit", "md5"})
     if (!columns.count(column))
       Exec((std::string("ALTER TABLE received ADD COLUMN ") + column + " TEXT DEFAULT ''").c_str());
   Exec("CREATE INDEX IF NOT EXISTS received_by_record ON received(taskid, dataset, unit, bbq)");
-  for (const auto& entry : fs::directory_iterator(fs::path(root_) / "accounts")) {
-    if (entry.path().extension() != ".txt") continue;
-    auto m = ParseLines(ReadFile(entry.path()));
-    if (m.count("password")) {
-      HashClearPassword(&m);
-      WriteFileAtomic(entry.path(), JoinLines(m));
-    }
-    Statement s(db_, "INSERT OR REPLACE INTO accounts VALUES(?,?,?,?,?,?,?)");
-    s.Bind(1, entry.path().stem().string()).Bind(2, m["name"]).Bind(3, m["title"])
-        .Bind(4, m["department"]).Bind(5, m["tp"]).Bind(6, m["salt"]).Bind(7, m["hash"]);
-    s.Run();
-  }
+  // Accounts are read from their files at every use; a clear password is hashed now.
+  for (const auto& entry : fs::directory_iterator(fs::path(root_) / "accounts"))
+    if (entry.path().extension() == ".txt") AccountFields(entry.path().stem().string());
   for (const auto& entry : fs::directory_iterator(fs::path(root_) / "tasks")) {
     fs::path file = entry.path() / "task.txt";
     if (!entry.is_directory() || !fs::exists(file)) continue;
@@ -223,31 +373,55 @@ void Store::Reindex() {
   }
 }
 
+std::optional<std::map<std::string, std::string>> Store::AccountFields(const std::string& id) {
+  if (!IsSafeName(id)) return std::nullopt;
+  const fs::path file = fs::path(root_) / "accounts" / (id + ".txt");
+  std::lock_guard<std::mutex> lock(accountsMutex_);
+  std::error_code error;
+  if (!fs::is_regular_file(file, error)) return std::nullopt;
+  auto m = ParseLines(ReadFile(file));
+  if (m.count("password")) {
+    HashClearPassword(&m);
+    WriteFileAtomic(file, JoinLines(m));
+  }
+  return m;
+}
+
 std::optional<Account> Store::FindAccount(const std::string& id) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  Statement s(db_, "SELECT id, name, title, department, tp FROM accounts WHERE id = ?");
-  s.Bind(1, id);
-  if (!s.Step()) return std::nullopt;
-  return Account{s.Text(0), s.Text(1), s.Text(2), s.Text(3), s.Text(4)};
+  auto m = AccountFields(id);
+  if (!m) return std::nullopt;
+  return Account{id, (*m)["name"], (*m)["title"], (*m)["department"], (*m)["tp"], (*m)["salt"] + ":" + (*m)["hash"]};
+}
+
+std::string Store::Credential(const std::string& id) {
+  if (!IsSafeName(id)) return {};
+  struct stat st {};
+  if (stat((fs::path(root_) / "accounts" / (id + ".txt")).c_str(), &st) != 0) return {};
+  const long long changed = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+  {
+    std::lock_guard<std::mutex> lock(accountsMutex_);
+    auto it = credentials_.find(id);
+    if (it != credentials_.end() && it->second.device == st.st_dev && it->second.inode == st.st_ino &&
+        it->second.changed == changed)
+      return it->second.credential;
+  }
+  std::optional<Account> account = FindAccount(id);
+  if (!account) return {};
+  std::lock_guard<std::mutex> lock(accountsMutex_);
+  credentials_[id] = {static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino), changed,
+                      account->credential};
+  return account->credential;
 }
 
 std::optional<Account> Store::CheckPassword(const std::string& id, const std::string& password) {
-  std::string salt, hash;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    Statement s(db_, "SELECT salt, hash FROM accounts WHERE id = ?");
-    s.Bind(1, id);
-    if (s.Step()) {
-      salt = s.Text(0);
-      hash = s.Text(1);
-    }
-  }
+  auto m = AccountFields(id);
+  const std::string salt = m ? (*m)["salt"] : std::string(), hash = m ? (*m)["hash"] : std::string();
   // An unknown account (or one without a password) costs the same hashing as a wrong password:
   // the time of the answer does not tell which names exist.
   const bool known = !hash.empty();
   const std::string computed = HashPassword(password, known ? salt : std::string(32, '0'));
   if (!known || computed != hash) return std::nullopt;
-  return FindAccount(id);
+  return Account{id, (*m)["name"], (*m)["title"], (*m)["department"], (*m)["tp"], salt + ":" + hash};
 }
 
 std::vector<TaskEntry> Store::Tasks() {
@@ -362,63 +536,6 @@ bool Store::SaveCellFile(const std::string& taskId, const std::string& report,
   return true;
 }
 
-namespace {
-
-// The value of a "name=value" line of a package head; "" when the head has none.
-std::string HeadValue(const std::string& head, const std::string& name) {
-  size_t at = head.find("\r\n" + name + "=");
-  if (at == std::string::npos) return {};
-  at += name.size() + 3;
-  return head.substr(at, head.find("\r\n", at) - at);
-}
-
-// A package's head lies in its first bytes.
-constexpr size_t kHeadBytes = 4096;
-
-// A period without the "-" that pads it to eight characters.
-std::string PeriodOf(std::string bbq) {
-  while (!bbq.empty() && bbq.back() == '-') bbq.pop_back();
-  return bbq;
-}
-
-}  // namespace
-
-namespace {
-
-// The MD5 of bytes, in lower-case hex.
-std::string Md5Hex(const std::function<bool(EVP_MD_CTX*)>& feed) {
-  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-  unsigned char out[EVP_MAX_MD_SIZE];
-  unsigned int size = 0;
-  if (!context || EVP_DigestInit_ex(context.get(), EVP_md5(), nullptr) != 1 || !feed(context.get()) ||
-      EVP_DigestFinal_ex(context.get(), out, &size) != 1)
-    throw std::runtime_error("cannot make a digest");
-  return Hex(out, size);
-}
-
-std::string Md5OfBytes(const std::string& bytes) {
-  return Md5Hex([&](EVP_MD_CTX* c) { return EVP_DigestUpdate(c, bytes.data(), bytes.size()) == 1; });
-}
-
-std::string Md5OfFile(const fs::path& path) {
-  return Md5Hex([&](EVP_MD_CTX* c) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::vector<char> block(1 << 16);
-    while (in.read(block.data(), static_cast<std::streamsize>(block.size())) || in.gcount() > 0)
-      if (EVP_DigestUpdate(c, block.data(), static_cast<size_t>(in.gcount())) != 1) return false;
-    return in.eof();
-  });
-}
-
-bool SameDigest(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
-}
-
-}  // namespace
-
 std::string PackageHeadUnit(const std::string& bytes) {
   // The head as Keep reads it, so the unit checked is the unit recorded.
   const std::string head = bytes.substr(0, kHeadBytes);
@@ -437,8 +554,10 @@ std::string Store::Receive(const std::string& kind, const std::string& taskId,
                            const std::string& dataset, const std::string& userId,
                            const std::string& fileName, const std::string& bytes,
                            const SeenData& seen, Taken* taken) {
+  // The identity is made before the store is locked: other uploads do not wait for it.
+  const std::string identity = Md5OfBytes(bytes);
   return Keep(
-      kind, taskId, dataset, userId, fileName, bytes.substr(0, kHeadBytes), [&] { return Md5OfBytes(bytes); }, seen, taken,
+      kind, taskId, dataset, userId, fileName, bytes.substr(0, kHeadBytes), identity, seen, taken,
       [&](const fs::path& file) { WriteFileAtomic(file, bytes); }, [] {});
 }
 
@@ -449,8 +568,9 @@ std::string Store::ReceiveFile(const std::string& kind, const std::string& taskI
   // Only a file is taken in: a folder moved into received/ would be indexed as a package.
   if (!fs::is_regular_file(path)) throw std::runtime_error("not a file: " + path);
   const std::string head = FileHead(path);
+  const std::string identity = Md5OfFile(path);
   return Keep(
-      kind, taskId, dataset, userId, fileName, head, [&] { return Md5OfFile(path); }, seen, taken,
+      kind, taskId, dataset, userId, fileName, head, identity, seen, taken,
       [&](const fs::path& file) { fs::rename(path, file); },
       [&] {
         std::error_code ignored;
@@ -461,7 +581,7 @@ std::string Store::ReceiveFile(const std::string& kind, const std::string& taskI
 std::string Store::Keep(const std::string& kind, const std::string& taskId,
                         const std::string& dataset, const std::string& userId,
                         const std::string& fileName, std::string head,
-                        const std::function<std::string()>& digest, const SeenData& seen, Taken* taken,
+                        const std::string& identity, const SeenData& seen, Taken* taken,
                         const std::function<void(const std::filesystem::path&)>& place,
                         const std::function<void()>& drop) {
   // The unit and the period come from the package's head.
@@ -469,19 +589,19 @@ std::string Store::Keep(const std::string& kind, const std::string& taskId,
   const std::string bbq = PeriodOf(HeadValue(head, "bbq")), unit = HeadValue(head, "userid");
   std::lock_guard<std::mutex> lock(mutex_);
   // A data package is judged against the unit's latest one while no other upload can come
-  // between: a package sent again is recognised as its sender's, one built on older data is
-  // refused.
+  // between: a package sent again is recognised as its sender's, one built on another package
+  // than the latest is refused. Only what the store holds counts, never a time: clocks step,
+  // zones change, and a package's own texts are its sender's.
   if (kind == "data" && !unit.empty()) {
     const std::vector<std::string> units{unit};
     if (std::optional<Held> held = Latest(taskId, dataset, &units, bbq, LLONG_MIN)) {
-      const std::string heldDigest = Md5OfFile(fs::path(root_) / held->file);
-      if (SameDigest(heldDigest, digest())) {
+      if (SameIdentity(held->identity, identity)) {
         drop();
         if (taken) *taken = {held->file, true, held->time};
         return held->file;
       }
-      if (seen.given && !SameDigest(heldDigest, seen.digest) && held->time >= seen.since)
-        throw StaleUpload("the unit's data changed after the client's open time");
+      if (seen.given && !SameIdentity(held->identity, seen.digest))
+        throw StaleUpload("the unit's latest data are not those the client saw");
     }
   }
   Statement count(db_, "SELECT MAX(COALESCE(MAX(seq), 0), CAST(?1 AS INTEGER)) + 1 FROM received");
@@ -491,19 +611,31 @@ std::string Store::Keep(const std::string& kind, const std::string& taskId,
   std::string safe = IsSafeName(fileName) ? fileName : "upload";
   std::string relative = "received/" + seq + "-" + safe;
   const fs::path file = fs::path(root_) / relative;
-  place(file);
-  const long long now = static_cast<long long>(std::time(nullptr));
+  const long long now = ServerNow();
+  // The receipt comes first: a package on disk can always be indexed again as it was. The
+  // package's own flush to the disk comes after it; should the receipt be lost all the same,
+  // the package head still tells its unit, period and task.
+  const fs::path receipt = fs::path(root_) / "receipts" / (seq + ".txt");
+  std::map<std::string, std::string> lines{{"kind", kind},         {"taskid", taskId},
+                                           {"dataset", dataset},   {"userid", userId},
+                                           {"name", fileName},     {"time", std::to_string(now)},
+                                           {"md5", identity}};
+  // A value never adds a line of its own.
+  for (auto& [key, value] : lines) std::replace_if(value.begin(), value.end(), [](char c) { return c == '\r' || c == '\n'; }, '?');
+  WriteFileAtomicUnsynced(receipt, JoinLines(lines));
   try {
+    place(file);
     Statement s(db_, "INSERT INTO received(seq, kind, taskid, userid, name, file, time, dataset,"
-                     " bbq, unit) VALUES(?,?,?,?,?,?,?,?,?,?)");
+                     " bbq, unit, md5) VALUES(?,?,?,?,?,?,?,?,?,?,?)");
     s.Bind(1, seq).Bind(2, kind).Bind(3, taskId).Bind(4, userId).Bind(5, fileName)
         .Bind(6, relative).Bind(7, std::to_string(now)).Bind(8, dataset)
-        .Bind(9, bbq).Bind(10, unit);
+        .Bind(9, bbq).Bind(10, unit).Bind(11, identity);
     s.Run();
   } catch (...) {
     // An upload the index does not know is no upload.
     std::error_code ignored;
     fs::remove(file, ignored);
+    fs::remove(receipt, ignored);
     throw;
   }
   if (taken) *taken = {relative, false, now};
@@ -512,28 +644,30 @@ std::string Store::Keep(const std::string& kind, const std::string& taskId,
 
 std::optional<std::string> Store::LatestPackage(const std::string& taskId, const std::string& dataset,
                                                 const std::string& unitId, const std::string& bbq,
-                                                long long since) {
+                                                long long since, std::string* identity) {
   const std::vector<std::string> unit{unitId};
   std::lock_guard<std::mutex> lock(mutex_);
   std::optional<Held> held = Latest(taskId, dataset, unitId.empty() ? nullptr : &unit, bbq, since);
   if (!held) return std::nullopt;
+  if (identity) *identity = held->identity;
   return (fs::path(root_) / held->file).string();
 }
 
 std::optional<std::string> Store::LatestPackageOf(const std::string& taskId, const std::string& dataset,
                                                   const std::vector<std::string>& units, const std::string& bbq,
-                                                  long long since) {
+                                                  long long since, std::string* identity) {
   if (units.empty()) return std::nullopt;
   std::lock_guard<std::mutex> lock(mutex_);
   std::optional<Held> held = Latest(taskId, dataset, &units, bbq, since);
   if (!held) return std::nullopt;
+  if (identity) *identity = held->identity;
   return (fs::path(root_) / held->file).string();
 }
 
 std::optional<Store::Held> Store::Latest(const std::string& taskId, const std::string& dataset,
                                          const std::vector<std::string>* units, const std::string& bbq,
                                          long long since) {
-  std::string sql = "SELECT file, time FROM received WHERE kind = 'data' AND taskid = ?1"
+  std::string sql = "SELECT file, time, md5 FROM received WHERE kind = 'data' AND taskid = ?1"
                     " AND (?2 = '' OR dataset = ?2 OR (?2 = 'main' AND dataset = ''))"
                     " AND (?3 = '' OR bbq = ?3) AND time >= ?4";
   if (units) {
@@ -546,7 +680,7 @@ std::optional<Store::Held> Store::Latest(const std::string& taskId, const std::s
   s.Bind(1, taskId).Bind(2, dataset).Bind(3, PeriodOf(bbq)).Bind(4, std::to_string(since));
   for (size_t i = 0; units && i < units->size(); ++i) s.Bind(static_cast<int>(i + 5), (*units)[i]);
   if (!s.Step()) return std::nullopt;
-  return Held{s.Text(0), std::atoll(s.Text(1).c_str())};
+  return Held{s.Text(0), std::atoll(s.Text(1).c_str()), s.Text(2)};
 }
 
 int Store::ReceivedCount() {

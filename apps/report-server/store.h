@@ -1,7 +1,8 @@
 #pragma once
 // The report server's files under its root folder, with an SQLite index beside them:
 //   accounts/<id>.txt   key=value lines: name, title, department, tp, salt, hash (a line
-//                       "password=..." is replaced by salt and hash when the server starts)
+//                       "password=..." is replaced by salt and hash when the server starts or
+//                       first reads it); read at every use, so a change counts at once
 //   tasks/<id>/task.txt key=value lines of the task list, tasks/<id>/package the task package
 //   codes/<name>.txt    one code group as the client downloads it
 //   cellvalues/<task>.txt  values for cell-value requests: lines "request line" TAB "value"
@@ -19,7 +20,11 @@
 //   cellfiles/<task>/<report>/<field>/<bbq>_<unit id>_<unit type>  a large cell file
 //   uploads/<guid>/     parts of a package or cell file being sent (part_uploads.h)
 //   received/           files that clients uploaded, indexed by task, data set, unit and period
-//   index.db            the index, rebuilt from the files at every start
+//   receipts/<number>.txt  key=value lines of the upload received as received/<number>-<name>:
+//                       what its package head does not tell (kind, task, data set, submitter,
+//                       name, time) and its identity
+//   index.db            the index, rebuilt from the files at every start (received packages from
+//                       their receipts and heads when the index lost them)
 #include <climits>
 #include <filesystem>
 #include <functional>
@@ -36,14 +41,14 @@ namespace report_server {
 
 struct Account {
   std::string id, name, title, department, tp;
+  std::string credential;  // changes whenever the password does
 };
 
-// What a client saw of a unit's data when it built the package it uploads: its open time (the
-// server's own "yyyy-mm-dd hh:mm:ss" text, as a second) and the digest of the package it saw
-// ("" when it saw none). An upload that tells neither is not judged (older clients).
+// What a client saw of a unit's data when it built the package it uploads: the identity of the
+// unit's stored package it saw ("" when it saw none). An upload that tells nothing of what it
+// saw is not judged (older clients).
 struct SeenData {
   bool given = false;
-  long long since = LLONG_MIN;
   std::string digest;
 };
 
@@ -79,6 +84,8 @@ class Store {
 
   std::optional<Account> CheckPassword(const std::string& id, const std::string& password);
   std::optional<Account> FindAccount(const std::string& id);
+  // The account's credential as its file holds it now; "" when there is no such account.
+  std::string Credential(const std::string& id);
   std::vector<TaskEntry> Tasks();
   bool HasTask(const std::string& taskId);
   // The task package's bytes; nothing when the task or its package is missing.
@@ -110,11 +117,12 @@ class Store {
                     const std::string& bbq, const std::string& unitId, const std::string& unitType,
                     const std::string& bytes);
   // Stores an uploaded file and indexes it; answers its path under the root.
-  // The index keeps its task, data set, submitter, and the unit ("userid") and period ("bbq")
-  // its package head names. A data package judged by what its client saw is refused
-  // (StaleUpload) when the unit's latest package is neither that one nor older than its open
-  // time; one that is the unit's latest package byte for byte is not stored again (taken says
-  // so). The judgement and the storing are one step for concurrent uploads.
+  // The index keeps its task, data set, submitter, the unit ("userid") and period ("bbq") its
+  // package head names, and its identity: the MD5 of its bytes, made once before the store is
+  // locked. A data package judged by what its client saw is refused (StaleUpload) when the
+  // unit's latest package is not the one it saw; one that is the unit's latest package byte
+  // for byte is not stored again (taken says so). No time is compared. The judgement and the
+  // storing are one step for concurrent uploads.
   std::string Receive(const std::string& kind, const std::string& taskId,
                       const std::string& dataset, const std::string& userId,
                       const std::string& fileName, const std::string& bytes,
@@ -128,28 +136,33 @@ class Store {
   int ReceivedCount();
   // The path of the latest data package received for the task, data set, unit and period (each
   // but the task may be empty: any; "main" is also the unnamed data set; a period padded with "-"
-  // counts without) at the second since or later; nothing when there is none.
+  // counts without) at the second since or later; nothing when there is none. identity, when
+  // given, receives the package's identity.
   std::optional<std::string> LatestPackage(const std::string& taskId, const std::string& dataset,
                                            const std::string& unitId, const std::string& bbq,
-                                           long long since = LLONG_MIN);
+                                           long long since = LLONG_MIN, std::string* identity = nullptr);
   // The same for the latest package of any of the units; nothing when none is given.
   std::optional<std::string> LatestPackageOf(const std::string& taskId, const std::string& dataset,
                                              const std::vector<std::string>& units, const std::string& bbq,
-                                             long long since = LLONG_MIN);
+                                             long long since = LLONG_MIN, std::string* identity = nullptr);
 
  private:
   void Reindex();
-  // Places the file under received/ (place writes or moves it there) and indexes it; a file the
-  // index cannot take is removed again.
-  // digest: the MD5 of the whole file (hex), asked only for a judged data package.
+  // The key=value lines of the account's file, a clear password hashed first; nothing when there
+  // is no such account.
+  std::optional<std::map<std::string, std::string>> AccountFields(const std::string& id);
+  // Places the file under received/ (place writes or moves it there) with its receipt and
+  // indexes it; a file the index cannot take is removed again.
+  // identity: the MD5 of the whole file (hex).
   std::string Keep(const std::string& kind, const std::string& taskId, const std::string& dataset,
                    const std::string& userId, const std::string& fileName, std::string head,
-                   const std::function<std::string()>& digest, const SeenData& seen, Taken* taken,
+                   const std::string& identity, const SeenData& seen, Taken* taken,
                    const std::function<void(const std::filesystem::path&)>& place,
                    const std::function<void()>& drop);
   struct Held {
     std::string file;  // under the root
     long long time = 0;
+    std::string identity;
   };
   // The latest data package of the units (nullptr: of any unit) at the second since or later;
   // the caller holds the lock.
@@ -157,13 +170,30 @@ class Store {
                              const std::vector<std::string>* units, const std::string& bbq, long long since);
   void Exec(const char* sql);
   // What a server killed while taking in a package left in received/: the half-written file of
-  // a write beside (a hidden name) and, when the index was there before this start, a whole file
-  // it never recorded. Both go; no later upload takes the number such a file carried.
+  // a write beside (a hidden name) and, when the index was there before this start, the last
+  // whole file when it is numbered past every recorded one. Both go; no later upload takes the number such a file
+  // carried. Every other package the index lacks (all of them when it was lost) is indexed again
+  // from its receipt and head; one whose head names no unit or task is set aside in
+  // received/unrecorded/, and packages set aside there by an earlier start come back once they
+  // can be indexed.
   void SweepReceived(bool indexExisted);
+  // Indexes the package at received/<name> again; false when it cannot tell its unit and task.
+  bool Recover(const std::filesystem::path& file);
+  // Fills the identity of data packages an older server recorded without one.
+  void FillIdentities();
 
   std::string root_;
   sqlite3* db_ = nullptr;
   std::mutex mutex_;
+  // Credentials by account, with the identity of the file they were read from: a file replaced
+  // is read again.
+  struct KnownCredential {
+    unsigned long long device = 0, inode = 0;
+    long long changed = 0;
+    std::string credential;
+  };
+  std::mutex accountsMutex_;
+  std::map<std::string, KnownCredential> credentials_;
   long long lastNumberOnDisk_ = 0;  // the highest upload number a file in received/ had at start
 };
 
@@ -172,6 +202,12 @@ class Store {
 std::string PackageHeadUnit(const std::string& bytes);
 // The first bytes of a file, as much as a package head takes; "" when it cannot be read.
 std::string FileHead(const std::string& path);
+
+// True when two package identities (MD5 in hex, in either case) are the same.
+bool SameIdentity(const std::string& a, const std::string& b);
+
+// Creates the root folder when it is missing and makes it its owner's only (0700).
+void MakeRoot(const std::string& root);
 
 // True for a name that may become one path component (no separators, no "." or "..").
 bool IsSafeName(const std::string& name);

@@ -1,5 +1,6 @@
 #include "task_publish.h"
 
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <map>
@@ -7,6 +8,7 @@
 #include <stdexcept>
 
 #include "core/file_zip.h"
+#include "core/task_head.h"
 #include "platform/text/encoding.h"
 #include "platform/text/win_path.h"
 #include "server_files.h"
@@ -19,27 +21,40 @@ namespace {
 // The header "id" of every task package.
 constexpr const char* kTaskPackageId = "{93FED791-D7A5-4BCF-A1E7-B2678028D880}";
 
-// The name=value lines of the <head> block of Task.TSK.
+// The values of the <head> block of Task.TSK, read as the client reads them; a head that gives a
+// name twice is no task.
 std::map<std::string, std::string> TaskHead(const fs::path& file) {
   std::istringstream in(ReadFile(file));
-  std::map<std::string, std::string> head;
+  std::string text;
   bool inHead = false;
   for (std::string line; std::getline(in, line);) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line == "<head>") inHead = true;
     else if (line == "</head>") break;
-    else if (inHead && line.find('=') != std::string::npos) head.emplace(line.substr(0, line.find('=')), line.substr(line.find('=') + 1));
+    else if (inHead) text += line + "\r\n";
+  }
+  std::map<std::string, std::string> head;
+  try {
+    for (const char* name : {"guid", "name", "caption", "majorVersion", "minorVersion", "bbqType"})
+      head[name] = tw::core::TaskHeadValue(text, name);
+  } catch (const std::exception& e) {
+    throw std::runtime_error(std::string("no task in ") + file.string() + ": " + e.what());
   }
   return head;
 }
 
-std::string Today() {
-  time_t now = time(nullptr);
+// The day and the time to the millisecond: a task published again the same day is known as a
+// new publication, and clients holding the earlier one fetch it.
+std::string PublishStamp() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
   tm local;
-  localtime_r(&now, &local);
-  char day[16];
-  strftime(day, sizeof day, "%Y-%m-%d", &local);
-  return day;
+  localtime_r(&now.tv_sec, &local);
+  char stamp[32];
+  strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
+  char millis[24];
+  std::snprintf(millis, sizeof millis, ".%03ld", now.tv_nsec / 1000000);
+  return std::string(stamp) + millis;
 }
 
 }  // namespace
@@ -81,7 +96,7 @@ std::string PublishTask(const std::string& root, const std::string& folder) {
   WriteFileAtomic(target / "task.txt",
                   "caption=" + head["caption"] + "\r\nguid=" + head["guid"] + "\r\nmajorVersion=" +
                       head["majorVersion"] + "\r\nminorVersion=" + head["minorVersion"] +
-                      "\r\nBbqType=" + head["bbqType"] + "\r\npublishDate=" + Today() + "\r\n");
+                      "\r\nBbqType=" + head["bbqType"] + "\r\npublishDate=" + PublishStamp() + "\r\n");
   return id;
 }
 

@@ -3,15 +3,16 @@
 // libxlsxwriter. Counters: the page faults of one read (minor_faults), the rows read per second.
 // The argument is the number of rows.
 //
-// openpyxl reading the same file (python3-openpyxl, by hand):
-//   python3 -c "import openpyxl,time,sys; t=time.perf_counter(); wb=openpyxl.load_workbook(sys.argv[1],
-//     read_only=True); n=sum(1 for r in wb.active.iter_rows(values_only=True)); print(n, time.perf_counter()-t)"
-//     <the file kept with KEEP_BOOK=path>
+// Beside openpyxl (python3-openpyxl) reading the same file, runs interleaved:
+//   taskset -c 3 bench/excel_import/against_openpyxl.sh build/bench/excel_import/tw_excel_import_bench
 //
-// 15 Dec 2026, 10,000 rows, medians of three interleaved runs on one pinned core of a loaded
-// machine: before the entry read into a buffer of its size and the in-place parse 70 ms and 2,819
-// page faults a read, after 32 ms and 612; openpyxl 3.0.9 (read_only, every row's values) 250 ms,
-// so 0.13x of openpyxl's time (0.28x before).
+// 15 Dec 2026, 10,000 rows, one pinned core of a machine loaded by other builds (load 10-15):
+// with the whole sheet parsed into one tree, 70-130 ms and 633 or 2,880 page faults a read
+// (which one depended on the heap's history: the benchmark's CSV output alone gave 2,031);
+// with each value held in its element and the sheet's rows parsed a run at a time, 21-37 ms
+// and no page fault a read. openpyxl 3.0.9 (read_only, every row's values) 170-300 ms: the
+// script's median 21.9 ms against 205.6 ms, 0.11x. At load 5: before 48-49 ms, after 19 ms;
+// the script's median 18.8 ms against 147.2 ms, 0.13x.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>

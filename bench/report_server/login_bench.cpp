@@ -2,37 +2,18 @@
 // password for a name that is no account. Both should cost the same, so that the time of a
 // login's answer does not tell which names exist.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
-#include <filesystem>
-#include <memory>
 #include <string>
 
-#include "store.h"
+#include "bench_store.h"
+#include "login_throttle.h"
 
 namespace {
 
-class Accounts {
- public:
-  Accounts() {
-    root_ = std::filesystem::temp_directory_path() / ("tw-bench-login-" + std::to_string(getpid()));
-    std::filesystem::create_directories(root_);
-    report_server::Store::AddAccount(root_.string(), "u1", "secret", "Bench");
-    store_ = std::make_unique<report_server::Store>(root_.string());
-  }
-  ~Accounts() {
-    store_.reset();
-    std::filesystem::remove_all(root_);
-  }
-  report_server::Store& Store() { return *store_; }
-
- private:
-  std::filesystem::path root_;
-  std::unique_ptr<report_server::Store> store_;
-};
-
-Accounts& TheAccounts() {
-  static Accounts accounts;
+BenchStore& TheAccounts() {
+  static BenchStore accounts("login", [](const std::string& root) {
+    report_server::Store::AddAccount(root, "u1", "secret", "Bench");
+  });
   return accounts;
 }
 
@@ -45,5 +26,23 @@ void BM_UnknownAccount(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(TheAccounts().Store().CheckPassword("nobody", "guess"));
 }
 BENCHMARK(BM_UnknownAccount)->Unit(benchmark::kMillisecond);
+
+// A failed login's upkeep in the throttle when its tables hold range(0) names already: the same
+// at any count.
+void BM_ThrottleFailure(benchmark::State& state) {
+  double now = 0;
+  report_server::LoginThrottle throttle(report_server::ThrottleLimits{}, [&] { return now; });
+  for (long i = 0; i < state.range(0); ++i) {
+    throttle.Admit("name" + std::to_string(i), "address");
+    throttle.Failed("name" + std::to_string(i), "address");
+  }
+  long next = state.range(0);
+  for (auto _ : state) {
+    const std::string name = "name" + std::to_string(next++);
+    benchmark::DoNotOptimize(throttle.Admit(name, "address"));
+    throttle.Failed(name, "address");
+  }
+}
+BENCHMARK(BM_ThrottleFailure)->Arg(0)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "core/folder_funcs.h"
 #include "core/progress.h"
 #include "core/stream_funcs.h"
+#include "platform/text/reach_gate.h"
 #include "platform/text/win_path.h"
 #include "platform/vcl/file_io.h"
 #include "platform/vcl/file_stream.h"
@@ -110,7 +111,7 @@ bool CopyFileWithProgress(std::string_view source, std::string_view target, IPro
     progress->SetCancelHandler(false, nullptr);
     Pause(g_donePauseMs);
   }
-  if (deleteSource && ::unlink(text::LocalPath(source).c_str()) != 0 && progress) {
+  if (deleteSource && reach::Unlink(text::LocalPath(source)) != 0 && progress) {
     progress->ShowState(Format("完成拷贝后指定要删除的源文件：%s删除失败，原因是：%s",
                                std::string(source).c_str(), std::strerror(errno)));
   }

@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "platform/text/reach_gate.h"
 #include "platform/text/win_path.h"
 #include "platform/vcl/file_utils.h"
 
@@ -59,7 +60,7 @@ bool SetFileModifyTime(std::string_view fileName, TDateTime time) {
   timespec times[2];
   times[0].tv_sec = 0;
   times[0].tv_nsec = UTIME_OMIT;
-  if (!ToTimespec(time, &times[1])) return false;
+  if (!ToTimespec(time, &times[1]) || !reach::MayWrite(LocalOf(fileName))) return false;
   return ::utimensat(AT_FDCWD, LocalOf(fileName).c_str(), times, 0) == 0;
 }
 
@@ -92,7 +93,7 @@ std::string GetFileAttrText(std::string_view path) {
 bool SetFileAttrText(std::string_view path, std::string_view letters) {
   std::string local = LocalOf(path);
   struct stat st;
-  if (local.empty() || ::stat(local.c_str(), &st) != 0) return false;
+  if (local.empty() || ::stat(local.c_str(), &st) != 0 || !reach::MayWrite(local)) return false;
   bool readOnly = letters.find('R') != std::string_view::npos ||
                   letters.find('r') != std::string_view::npos;
   mode_t mode = st.st_mode & 07777;

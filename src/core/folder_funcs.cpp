@@ -14,6 +14,7 @@
 #include "core/strfunc.h"
 #include "platform/text/encoding.h"
 #include "platform/text/gbk.h"
+#include "platform/text/reach_gate.h"
 #include "platform/text/win_path.h"
 #include "platform/vcl/file_utils.h"
 #include "platform/vcl/string_list.h"
@@ -78,7 +79,7 @@ bool ForceDir(std::string_view folder) {
   }
   if (!parent.empty() && !ForceDir(parent)) return false;
   std::string local = LocalNoSlash(dir);
-  return ::mkdir(local.c_str(), 0777) == 0 || local::IsDir(local);
+  return reach::Mkdir(local, 0777) == 0 || local::IsDir(local);
 }
 
 void copyDir(std::string_view sourceFolder, std::string_view targetFolder, bool overwrite) {
@@ -131,7 +132,7 @@ bool ShellCopyOrMove(std::string_view source, std::string_view target, bool move
   if (slash != std::string::npos && slash > 0 && !local::MakeDirs(to.substr(0, slash)))
     return false;
   if (move) {
-    if (!(local::IsDir(from) && local::IsDir(to)) && std::rename(from.c_str(), to.c_str()) == 0)
+    if (!(local::IsDir(from) && local::IsDir(to)) && reach::Rename(from, to) == 0)
       return true;
   }
   bool ok = local::IsDir(from) ? local::CopyTree(from, to, true) : local::CopyFile(from, to, false);
@@ -155,6 +156,9 @@ bool DeletePathChecked(std::string_view path) {
 
 bool RecycleFile(std::string_view path) {
   if (!local::Exists(LocalNoSlash(path))) return false;
+  // The item leaves its folder; the program's own trash takes it.
+  if (!reach::MayWrite(LocalNoSlash(path))) return false;
+  reach::OwnWork trashing;
   const std::string trash = GetPluginFolder() + "trash\\";
   std::string folder, name;
   text::SplitPath(vcl::ExcludeTrailingPathDelimiter(path), &folder, &name);

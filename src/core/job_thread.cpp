@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/logger.h"
+#include "platform/text/reach_gate.h"
 
 namespace tw::core {
 
@@ -48,6 +49,7 @@ void TJobThread::Discard(TAbstractThreadJob* job) const {
 
 void TJobThread::AddJob(TAbstractThreadJob* job) {
   if (!job) return;
+  job->reachGuard_ = reach::Current();
   {
     std::lock_guard<std::mutex> lock(mutex_);
     queue_.push_back(job);
@@ -117,6 +119,7 @@ void TJobThread::Run() {
     current_ = job;
     lock.unlock();
     try {
+      reach::GuardScope scope(job->reachGuard_);
       job->Execute();
     } catch (const std::exception& e) {
       GetLogger()->WriteEntry(std::string("job failed: ") + e.what());

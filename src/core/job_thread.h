@@ -10,6 +10,8 @@
 #include <string>
 #include <thread>
 
+#include "platform/text/reach_gate.h"
+
 namespace tw::core {
 
 class TAbstractThreadJob {
@@ -35,6 +37,9 @@ class TAbstractThreadJob {
   static constexpr int kStateCancelled = 3;
 
  private:
+  friend class TJobThread;
+  // The gate's guard of the call that queued the job: its work is judged as that call's.
+  std::shared_ptr<reach::Guard> reachGuard_;
   std::atomic<bool> cancelled_{false};
   mutable std::mutex stateMutex_;
   int state_ = 0;

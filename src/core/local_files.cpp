@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "platform/text/reach_gate.h"
+
 namespace tw::core::local {
 namespace {
 
@@ -66,14 +68,15 @@ bool MakeDirs(const std::string& path) {
   if (::stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
   size_t slash = path.find_last_of('/', path.size() > 1 ? path.size() - 2 : 0);
   if (slash != std::string::npos && slash > 0 && !MakeDirs(path.substr(0, slash))) return false;
-  if (::mkdir(path.c_str(), 0777) == 0) return true;
+  if (reach::Mkdir(path, 0777) == 0) return true;
   return errno == EEXIST && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool CopyFile(const std::string& source, const std::string& target, bool failIfExists) {
   if (failIfExists && Exists(target)) return false;
   if (IsDir(target)) return false;
-  int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  if (!reach::MayWrite(target)) return false;
+  int in = reach::Open(source, O_RDONLY | O_CLOEXEC);
   if (in < 0) return false;
   struct stat st;
   if (::fstat(in, &st) != 0 || S_ISDIR(st.st_mode)) {
@@ -91,7 +94,7 @@ bool CopyFile(const std::string& source, const std::string& target, bool failIfE
   bool ok = CopyFd(in, out) && ::fchmod(out, st.st_mode & 0777) == 0;
   ::close(in);
   if (::close(out) != 0) ok = false;
-  if (ok) ok = ::rename(temp.c_str(), target.c_str()) == 0;
+  if (ok) ok = reach::Rename(temp, target) == 0;
   if (!ok) ::unlink(temp.c_str());
   return ok;
 }
@@ -112,9 +115,9 @@ bool CopyTree(const std::string& source, const std::string& target, bool overwri
 
 bool RemoveTree(const std::string& path) {
   if (!Exists(path)) return false;
-  if (!IsDir(path)) return ::unlink(path.c_str()) == 0;
+  if (!IsDir(path)) return reach::Unlink(path) == 0;
   for (const std::string& name : Entries(path)) RemoveTree(Join(path, name));
-  return ::rmdir(path.c_str()) == 0;
+  return reach::Rmdir(path) == 0;
 }
 
 uint64_t TreeSize(const std::string& path) {

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "core/exception.h"
+#include "platform/text/reach_gate.h"
 #include "platform/text/win_path.h"
 
 namespace tw::core {
@@ -133,7 +134,7 @@ void Md5OfText(std::string_view text, Md5Digest out) {
 
 void Md5OfFile(std::string_view fileName, Md5Digest out) {
   std::string local = text::LocalPath(fileName);
-  int fd = ::open(local.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = reach::Open(local, O_RDONLY | O_CLOEXEC);
   struct stat st;
   if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     if (fd >= 0) ::close(fd);

@@ -11,6 +11,7 @@
 
 #include "platform/text/encoding.h"
 #include "platform/text/gbk.h"
+#include "platform/text/reach_gate.h"
 #include "platform/text/win_path.h"
 
 extern char** environ;
@@ -123,6 +124,9 @@ std::string execmd(const std::vector<std::string>& arguments) {
   if (arguments.empty() || arguments[0].empty()) return std::string();
   std::vector<std::string> utf8;
   utf8.reserve(arguments.size());
+  std::string commandLine;
+  for (const std::string& a : arguments) commandLine += (commandLine.empty() ? "" : " ") + a;
+  if (!reach::MayRun(commandLine)) return std::string();
   bool search = !HasSeparator(arguments[0]);
   utf8.push_back(search ? text::GbkToUtf8(arguments[0]) : text::LocalPath(arguments[0]));
   for (size_t i = 1; i < arguments.size(); ++i) utf8.push_back(text::GbkToUtf8(arguments[i]));

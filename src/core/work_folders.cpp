@@ -16,6 +16,7 @@
 #include "core/folder_funcs.h"
 #include "core/local_files.h"
 #include "platform/text/disk_errors.h"
+#include "platform/text/reach_gate.h"
 #include "platform/text/win_path.h"
 #include "platform/vcl/errors.h"
 #include "platform/vcl/file_io.h"
@@ -70,7 +71,7 @@ int RemoveFilesIn(const std::string& folder, bool below, const std::function<boo
     if (S_ISDIR(st.st_mode)) {
       if (below) folders.push_back(path);
     }
-    else if (S_ISREG(st.st_mode) && pick(name) && ::unlink(path.c_str()) == 0) ++removed;
+    else if (S_ISREG(st.st_mode) && pick(name) && reach::Unlink(path) == 0) ++removed;
   }
   guard.reset();
   for (const std::string& path : folders) removed += RemoveFilesIn(path, true, pick);
@@ -104,6 +105,8 @@ std::string GetCurrentFolder() {
 bool CanCreateInFolder(std::string_view folder) {
   std::string test = vcl::IncludeTrailingPathDelimiter(folder) + "testcancreate";
   std::string local = text::LocalPath(test);
+  // The probe is the program's own and leaves nothing behind.
+  reach::OwnWork probe;
   bool answer;
   // A probe another thread or process removed first still shows the folder takes changes.
   if (vcl::FileExists(test)) {

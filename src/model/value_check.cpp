@@ -128,6 +128,12 @@ std::optional<std::string> GivenCellValue(const TValueShape& shape, std::string 
   return text;
 }
 
+std::optional<std::string> KeptStoredValue(const TValueShape& shape, std::string text) {
+  if (shape.type == 'C') return CutToDataLen(shape.dataLen, text);
+  if (!CheckCellValue(shape, TValueEntry::Stored, text)) return std::nullopt;
+  return text;
+}
+
 std::string CellValueMessage(char type, const std::string& name, const std::string& text) {
   const char* tail = type == 'C'   ? "不合法,超过表元定义的长度!"
                      : type == 'I' ? "不是合法的整型数!"

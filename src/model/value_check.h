@@ -40,9 +40,13 @@ enum class TValueEntry {
 bool CheckCellValue(const TValueShape& shape, TValueEntry entry, std::string& text);
 // The value a cell stores for a text given to it (not typed); none when it refuses the text.
 std::optional<std::string> GivenCellValue(const TValueShape& shape, std::string text);
+// What a cell keeps of a stored value in transit (a data package): a text longer than the cell
+// is cut to it on a whole character (the caller says so with CutTextMessage); anything else as
+// CheckCellValue with TValueEntry::Stored takes it; none when the cell refuses it.
+std::optional<std::string> KeptStoredValue(const TValueShape& shape, std::string text);
 
 // Whether a text fits the cell's length in GBK bytes, and the text cut there on a whole
-// character for the roads whose rules cut (a script's row value, a workbook import).
+// character for the roads whose rules cut (a script's row value, a workbook import, a package).
 bool TextFits(int dataLen, const std::string& text);
 std::string CutToDataLen(int dataLen, const std::string& text);
 // What such a road logs: the refusal of the text and the part of it the cell kept.

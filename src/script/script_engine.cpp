@@ -106,7 +106,10 @@ bool TScriptEngine::Compile(const std::string& text) {
   Program_ = Engine_->Compile(text);
   const double elapsed = NowMs() - start;
   const bool ok = Program_ && !Program_->HasErrors();
-  if (ok) Program_->SetUserObject(Context_);
+  if (ok) {
+    Program_->SetUserObject(Context_);
+    Program_->SetReachGuard(Guard_);
+  }
   if (Program_) {
     core::Ref<core::ILoger> print = PrintOutput;
     if (print)
@@ -150,6 +153,11 @@ TScriptMethod* TScriptEngine::GetMethod(const std::string& name) {
 void TScriptEngine::SetContext(void* context) {
   Context_ = context;
   if (Program_) Program_->SetUserObject(context);
+}
+
+void TScriptEngine::SetReachGuard(std::shared_ptr<reach::Guard> guard) {
+  Guard_ = std::move(guard);
+  if (Program_) Program_->SetReachGuard(Guard_);
 }
 
 void TScriptEngine::Log(const std::string& text) {

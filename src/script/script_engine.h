@@ -18,6 +18,10 @@ class FunctionCall;
 class Program;
 }  // namespace se
 
+namespace reach {
+class Guard;
+}
+
 namespace tw::core {
 class ILoger;
 }
@@ -82,6 +86,7 @@ class TScriptEngine {
   // The object scripts reach as their context (the task for task scripts).
   void SetContext(void* context);
   void* Context() const { return Context_; }
+  void SetReachGuard(std::shared_ptr<reach::Guard> guard);
   void Log(const std::string& text);
   // The messages of the last compile and run.
   std::string MessagesText() const;
@@ -100,6 +105,7 @@ class TScriptEngine {
   std::unique_ptr<se::Program> Program_;
   std::map<std::string, std::unique_ptr<TScriptMethod>> Methods_;
   void* Context_ = nullptr;
+  std::shared_ptr<reach::Guard> Guard_;
 };
 
 }  // namespace tw::script

@@ -52,6 +52,7 @@ TScriptEvent::TScriptEvent(const std::string& text, const std::string& name,
                            const TScriptMgr& manager)
     : Engine_(std::make_unique<TScriptEngine>()) {
   Engine_->SetContext(manager.Context());
+  Engine_->SetReachGuard(manager.ReachGuard());
   Engine_->LogOutput = core::Ref<core::ILoger>(core::GetLogger());
   const TScriptMgr* owner = &manager;
   Engine_->OnInclude = [owner](const std::string& unit, std::string& unitText) {

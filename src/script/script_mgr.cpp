@@ -125,6 +125,7 @@ void ReleaseScriptSysMgr() { g_sysMgr.reset(); }
 TScriptCmd::TScriptCmd(std::string text, TScriptMgr& manager)
     : Text_(std::move(text)), Engine_(std::make_unique<TScriptEngine>()) {
   Engine_->SetContext(manager.Context());
+  Engine_->SetReachGuard(manager.ReachGuard());
   const TScriptMgr* owner = &manager;
   Engine_->OnInclude = [owner](const std::string& name, std::string& unitText) {
     return owner->IncludeUnit(name, unitText);

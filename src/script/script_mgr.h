@@ -11,6 +11,10 @@
 
 #include "platform/scriptengine/value.h"
 
+namespace reach {
+class Guard;
+}
+
 namespace tw::script {
 
 class TScriptEngine;
@@ -58,6 +62,9 @@ class TScriptMgr {
   // The object handed to every engine the manager makes (the task for task scripts).
   void SetContext(void* context) { Context_ = context; }
   void* Context() const { return Context_; }
+  // The guard every engine of this manager puts on its program (see platform/text/reach_gate.h).
+  void SetReachGuard(std::shared_ptr<reach::Guard> guard) { Guard_ = std::move(guard); }
+  const std::shared_ptr<reach::Guard>& ReachGuard() const { return Guard_; }
 
   // From the manager's section of the supported-event list: the parameters of a handler (none
   // when the list does not name it), whether an event is supported, the names of all events,
@@ -91,6 +98,7 @@ class TScriptMgr {
   std::map<std::string, std::unique_ptr<TScriptEvent>> EventCache_;
   std::set<std::string> LoggedRuns_;
   void* Context_ = nullptr;
+  std::shared_ptr<reach::Guard> Guard_;
   std::string Folder_;
 };
 

@@ -11,13 +11,31 @@
 #include "script/script_engine.h"
 #include "script/script_events.h"
 #include "script/support_events.h"
+#include "script/task_script_trust.h"
 #include "ui/canvas.h"
 
 namespace tw::script {
+namespace {
+
+// Marks a call of the task's scripts as under way for its life.
+struct RunningScript {
+  explicit RunningScript(model::TTask* task) : task(task) {
+    if (task) ++task->RunningScripts;
+  }
+  ~RunningScript() {
+    if (task) --task->RunningScripts;
+  }
+  RunningScript(const RunningScript&) = delete;
+  RunningScript& operator=(const RunningScript&) = delete;
+  model::TTask* task;
+};
+
+}  // namespace
 
 TScriptTaskMgr::TScriptTaskMgr(std::string folder, model::TTask* task)
     : TScriptMgr(std::move(folder)), Task_(task) {
   SetContext(task);
+  if (task) SetReachGuard(MakeTaskReachGuard(*task));
 }
 
 void TScriptTaskMgr::SetCellParam(TScriptMethod& handler, model::TCell& cell,
@@ -50,6 +68,7 @@ void TScriptTaskMgr::Run(const std::string& object, const std::string& event,
   TScriptEvent* script = GetScriptEvent(object);
   TScriptMethod* handler = script ? script->RunEvent(event) : nullptr;
   if (!handler) return;
+  RunningScript running(Task_);
   LogScriptRun(skEvent, object, event);
   // The wrappers handed to the script live through the call.
   core::Ref<model::IReport> reportObject;
@@ -73,6 +92,7 @@ void TScriptTaskMgr::Run(const std::string& object, const std::string& event,
 }
 
 void TScriptTaskMgr::CallEvent(const std::string& eventAndFunction) {
+  RunningScript running(Task_);
   std::vector<TEventArg> none;
   se::Value result;
   TScriptMgr::CallEvent(eventAndFunction, none, result);

@@ -1,20 +1,19 @@
 #include "script/task_script_trust.h"
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
+#include <optional>
 
-#include "core/exception.h"
-#include "core/file_funcs.h"
 #include "core/logger.h"
 #include "core/rp_property.h"
 #include "core/work_folders.h"
 #include "model/task/task.h"
-#include "platform/scriptengine/host_api.h"
+#include "platform/text/reach_gate.h"
 #include "platform/text/win_path.h"
-#include "platform/vcl/file_utils.h"
 #include "platform/win/answers.h"
 #include "platform/win/constants.h"
-#include "server/packages/local_task_cache.h"
+#include "server/packages/task_publication.h"
 
 namespace tw::script {
 namespace {
@@ -22,90 +21,149 @@ namespace {
 namespace fs = std::filesystem;
 
 // A local path made absolute with "." and ".." and the links of its existing part resolved, so
-// that no spelling of a path leads out of a folder unseen.
-fs::path Resolved(const std::string& systemPath) {
+// that no spelling of a path leads out of a folder unseen; empty when it cannot be resolved.
+fs::path Resolved(const std::string& localPath) {
   std::error_code error;
-  fs::path path = fs::absolute(text::LocalPath(systemPath), error);
-  fs::path resolved = fs::weakly_canonical(path, error);
-  // A path that cannot be resolved is taken as outside every folder: it is asked about.
+  fs::path path = fs::absolute(localPath, error);
   if (error) return {};
-  path = resolved;
-  if (!path.empty() && path.filename().empty()) path = path.parent_path();
-  return path;
+  fs::path resolved = fs::weakly_canonical(path, error);
+  if (error) return {};
+  if (!resolved.empty() && resolved.filename().empty()) resolved = resolved.parent_path();
+  return resolved;
 }
 
-bool IsInside(const fs::path& path, const std::string& folder) {
+fs::path ResolvedFolder(const std::string& systemPath) {
+  return systemPath.empty() ? fs::path() : Resolved(text::LocalPath(systemPath));
+}
+
+bool IsInside(const fs::path& path, const fs::path& folder) {
   if (folder.empty() || path.empty()) return false;
-  const fs::path root = Resolved(folder);
-  if (root.empty()) return false;
-  return std::mismatch(root.begin(), root.end(), path.begin(), path.end()).first == root.end();
+  return std::mismatch(folder.begin(), folder.end(), path.begin(), path.end()).first == folder.end();
 }
 
-// The publish date the task's folder is marked with; "" for a folder without one.
-std::string PublishDate(const model::TTask& task) {
-  const std::string mark = task.TaskDir + "\\" + server::kPublishMarkFile;
+template <class F>
+fs::path FolderOr(F folder) {
   try {
-    return vcl::FileExists(mark) ? core::file2str(mark) : std::string();
+    return ResolvedFolder(folder());
   } catch (const std::exception&) {
     return {};
   }
 }
 
-// Whether the user allowed the task's scripts to reach beyond its folders; asks when no answer
-// for the task's publish date is remembered.
-bool TaskAllowed(const model::TTask& task) {
-  const std::string key = kTaskScriptTrustPrefix + task.GetTaskId();
-  const std::string date = PublishDate(task);
-  const std::string remembered = core::GetRpProperty().getValueDef(key, "");
-  if (remembered == date + "|yes") return true;
-  if (remembered == date + "|no") return false;
-  win::Question q;
-  q.kind = "MessageBox";
-  q.caption = "请确定";
-  q.text = "任务“" + task.Caption + "”(" + task.GetTaskId() + (date.empty() ? "" : "，发布于" + date) +
-           ")的脚本要运行程序或写入任务目录以外的文件。\r\n只有信任此任务的发布者时才可允许。是否允许？";
-  q.flags = win::MB_YESNO | win::MB_ICONWARNING | win::MB_DEFBUTTON2;
-  const int answer = win::Ask(q);
-  // Nobody answered: headless, the host's setting decides, and nothing is remembered.
-  if (answer == 0) return core::GetRpProperty().getBool(kTaskScriptsAllowedSetting, false);
-  const bool allowed = answer == win::IDYES;
-  core::GetRpProperty().setValue(key, date + (allowed ? "|yes" : "|no"));
-  return allowed;
+// "scheme://host:port" of an address, lower-case; "" when it has none.
+std::string Origin(const std::string& address) {
+  const size_t scheme = address.find("://");
+  if (scheme == std::string::npos) return {};
+  const size_t end = address.find_first_of("/?#", scheme + 3);
+  std::string origin = address.substr(0, end);
+  std::transform(origin.begin(), origin.end(), origin.begin(), [](unsigned char c) { return std::tolower(c); });
+  // The default ports written or not name the same place.
+  if (origin.starts_with("http://") && origin.find(':', 7) == std::string::npos) origin += ":80";
+  if (origin.starts_with("https://") && origin.find(':', 8) == std::string::npos) origin += ":443";
+  return origin;
 }
 
-const model::TTask* TaskOf(const se::CallContext& call) {
-  // Only the task's script manager gives its engines a context: the task.
-  return static_cast<const model::TTask*>(call.UserObject());
-}
+class TaskGuard : public reach::Guard {
+ public:
+  explicit TaskGuard(const model::TTask& task)
+      : id_(task.GetTaskId()), caption_(task.Caption), folder_(ResolvedFolder(task.TaskDir)) {
+    if (std::optional<server::TTaskPublication> p = server::FindTaskPublication(task.TaskDir)) {
+      publication_ = p->Text();
+      server_ = Origin(p->server);
+      // The leave belongs to the task the server listed, not to the id the folder's files give.
+      listedId_ = p->taskId;
+    } else {
+      publication_ = "local|" + text::SystemPath(folder_.string());
+      listedId_ = id_;
+    }
+    units_ = FolderOr([] { return core::GetUnitFilesFolder(); });
+    work_ = FolderOr([] { return core::GetBaseWorkFolder(); });
+    workTemp_ = FolderOr([] { return core::GetTempWorkFolder(); });
+    temp_ = FolderOr([] { return core::getTempPath(); });
+  }
 
-[[noreturn]] void Refuse(const std::string& message) {
-  core::GetLogger()->WriteEntry(message);
-  throw core::Exception(message);
-}
+  bool Allows(reach::Effect effect, const std::string& what) override {
+    if (Within(effect, what)) return true;
+    Describe(effect, what);
+    if (Leave()) return true;
+    core::GetLogger()->WriteEntry(Refusal(effect, what));
+    return false;
+  }
+
+ private:
+  // What the task's scripts may do without leave.
+  bool Within(reach::Effect effect, const std::string& what) const {
+    if (effect == reach::Effect::Run) return false;
+    if (effect == reach::Effect::Request) return !server_.empty() && Origin(what) == server_;
+    const fs::path target = Resolved(what);
+    if (IsInside(target, folder_) || IsInside(target, units_) || IsInside(target, workTemp_)) return true;
+    // The temporary folder, except the program's own work folder within it (its settings, log
+    // and other tasks).
+    return IsInside(target, temp_) && !IsInside(target, work_);
+  }
+
+  std::string Key() const { return kTaskScriptTrustPrefix + listedId_; }
+
+  bool Leave() {
+    if (decided_) return *decided_;
+    const std::string remembered = core::GetRpProperty().getValueDef(Key(), "");
+    if (remembered == publication_ + "|yes") return *(decided_ = true);
+    if (remembered == publication_ + "|no") return *(decided_ = false);
+    return Ask();
+  }
+
+  bool Ask() {
+    win::Question q;
+    q.kind = "MessageBox";
+    q.caption = "请确定";
+    q.text = "任务“" + caption_ + "”(" + listedId_ + ")的脚本要" + pending_ +
+             "。\r\n只有信任此任务的发布者时才可允许。是否允许此任务的脚本运行程序、访问任务目录以外的文件和其他网址？";
+    // Cancel (and Escape, and the close box) decides nothing: asked again next time.
+    q.flags = win::MB_YESNOCANCEL | win::MB_ICONWARNING | win::MB_DEFBUTTON2;
+    const int answer = win::Ask(q);
+    if (answer == win::IDYES || answer == win::IDNO) {
+      decided_ = answer == win::IDYES;
+      core::SetPropertyAtOnce(Key(), publication_ + (*decided_ ? "|yes" : "|no"));
+      return *decided_;
+    }
+    // Nobody answered: headless, the host's setting decides; a question closed unanswered
+    // decides nothing. Either way nothing is remembered, and nothing more is asked while the
+    // task is open.
+    decided_ = answer == 0 && core::GetRpProperty().getBool(kTaskScriptsAllowedSetting, false);
+    return *decided_;
+  }
+
+  std::string Refusal(reach::Effect effect, const std::string& what) const {
+    switch (effect) {
+      case reach::Effect::Run: return "任务脚本未获允许，不能运行程序:" + what;
+      case reach::Effect::Request: return "任务脚本未获允许，不能访问网址:" + what;
+      case reach::Effect::Read: return "任务脚本未获允许，不能读取任务和单位目录以外的文件:" + text::SystemPath(what);
+      case reach::Effect::Write: break;
+    }
+    return "任务脚本未获允许，不能写入任务和单位目录以外的文件:" + text::SystemPath(what);
+  }
+
+  // What the question names.
+  void Describe(reach::Effect effect, const std::string& what) {
+    switch (effect) {
+      case reach::Effect::Run: pending_ = "运行程序“" + what + "”"; break;
+      case reach::Effect::Request: pending_ = "访问网址“" + what + "”"; break;
+      case reach::Effect::Read: pending_ = "读取文件“" + text::SystemPath(what) + "”"; break;
+      case reach::Effect::Write: pending_ = "写入文件“" + text::SystemPath(what) + "”"; break;
+    }
+  }
+
+  const std::string id_, caption_;
+  const fs::path folder_;
+  fs::path units_, work_, workTemp_, temp_;
+  std::string publication_, listedId_, server_, pending_;
+  std::optional<bool> decided_;
+};
 
 }  // namespace
 
-void CheckScriptMayRun(const se::CallContext& call, const std::string& command) {
-  const model::TTask* task = TaskOf(call);
-  if (!task || TaskAllowed(*task)) return;
-  Refuse("任务脚本未获允许，不能运行程序:" + command);
-}
-
-void CheckScriptMayWrite(const se::CallContext& call, const std::string& path) {
-  const model::TTask* task = TaskOf(call);
-  if (!task) return;
-  const fs::path target = Resolved(path);
-  std::string unitFiles;
-  try {
-    unitFiles = core::GetUnitFilesFolder();
-  } catch (const std::exception&) {
-  }
-  // The publish mark names what the user allowed: a script that rewrites it is asked, or it could
-  // make a new publication pass for one allowed before.
-  const bool mark = !target.empty() && target == Resolved(task->TaskDir + "\\" + server::kPublishMarkFile);
-  if (!mark && (IsInside(target, task->TaskDir) || IsInside(target, unitFiles))) return;
-  if (TaskAllowed(*task)) return;
-  Refuse("任务脚本未获允许，不能写入任务和单位目录以外的文件:" + path);
+std::shared_ptr<reach::Guard> MakeTaskReachGuard(const model::TTask& task) {
+  return std::make_shared<TaskGuard>(task);
 }
 
 }  // namespace tw::script

@@ -1,14 +1,29 @@
 #pragma once
 // Task scripts come from the report server, which any publisher can fill: like a document's
-// macros, they run programs, or write outside the task's folder and the folder of the units'
-// files, only once the user allowed the task. The user is asked once per task and publish date
-// and the answer is remembered (the property "taskScriptTrust.<task id>"); headless, where no one
-// answers, the host setting "taskScriptsAllowed" decides, and without it nothing is allowed.
-// Scripts without a task (the system's own) are not concerned.
+// macros, they run programs, write outside the task's folder and the folder of the units'
+// files, read outside those and the temporary folders, or send requests to hosts other than the
+// task's own server only once the user allowed the task. Each such effect is asked of the guard
+// a task's script manager puts on its programs (platform/text/reach_gate.h), whatever road led
+// there. The guard holds its own record of the task, made when the task's scripts are first
+// used: the folder, and the publication the user is asked about (the server, the task id it
+// lists and the digest of the package as received; a task from a local folder is the folder).
+//
+// The user is asked once per publication; the answer is remembered in the property
+// "taskScriptTrust.<task id>" as "<publication>|yes" or "|no" and written to the settings at
+// once. A question closed without an answer decides nothing: the task's effects stay refused
+// while it is open, and the next opening asks again. Headless, where no one answers, the host
+// setting "taskScriptsAllowed" decides, and without it nothing is allowed. A refused effect fails
+// as a denied file or program does, and the log says why. Scripts without a task (the system's
+// own) are not concerned.
+#include <memory>
 #include <string>
 
-namespace se {
-class CallContext;
+namespace reach {
+class Guard;
+}
+
+namespace tw::model {
+class TTask;
 }
 
 namespace tw::script {
@@ -16,10 +31,7 @@ namespace tw::script {
 inline constexpr const char* kTaskScriptsAllowedSetting = "taskScriptsAllowed";
 inline constexpr const char* kTaskScriptTrustPrefix = "taskScriptTrust.";
 
-// Raises core::Exception (and logs it) when the calling script may not run the command.
-void CheckScriptMayRun(const se::CallContext& call, const std::string& command);
-// Raises core::Exception (and logs it) when the calling script may not write, make or remove
-// the file or folder (system path, relative to the current folder when not absolute).
-void CheckScriptMayWrite(const se::CallContext& call, const std::string& path);
+// The guard for the task's scripts, over its own record of the task.
+std::shared_ptr<reach::Guard> MakeTaskReachGuard(const model::TTask& task);
 
 }  // namespace tw::script

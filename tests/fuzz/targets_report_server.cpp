@@ -137,7 +137,7 @@ class Server {
     options.root = root_;
     options.maxSessions = 100000;
     // The harness logs in again and again; inputs that send wrong passwords must not lock it out.
-    options.throttle.accountFailures = options.throttle.addressFailures = 1 << 30;
+    options.throttle.freeFailures = options.throttle.accountFailuresPerHour = 1 << 30;
     // A head cut short is answered when the sender closes its side, a slow one soon after.
     options.headTimeoutMs = 1000;
     server_ = std::make_unique<report_server::ReportServer>(options);

@@ -42,7 +42,7 @@ void WriteEvent(const std::string& name, const std::string& text) {
 }
 
 class TaskScriptTest : public LoadedTaskTest {
- protected:
+ public:
   void SetUp() override {
     testing::RegisterTestKit();
     RegisterTaskScripts();
@@ -257,10 +257,16 @@ TEST_F(TaskScriptTest, ScriptsAreFreedWithTheTask) {
   EXPECT_EQ(CallOf("onEditReport", "CallCount").AsInt(), 1);
 }
 
-// Every function that writes files may write inside the task's folder at once; outside it the
-// task needs the user's leave, which headless only the host setting gives: until then the call
-// raises and the file system stays as it was.
-TEST_F(TaskScriptTest, WritesOutsideTheTaskFolderWaitForLeave) {
+// Every road a task script has to the machine, through its functions and its classes: without
+// leave nothing outside its folders is made, changed, removed or read, and the log says why;
+// with leave the same roads work. Inside its folder they work either way.
+void RunRoads(TaskScriptTest& test, bool allowed);
+
+TEST_F(TaskScriptTest, RoadsOutsideTheTaskFolderFailWithoutLeave) { RunRoads(*this, false); }
+TEST_F(TaskScriptTest, RoadsOutsideTheTaskFolderWorkWithLeave) { RunRoads(*this, true); }
+
+void RunRoads(TaskScriptTest& test, bool allowed) {
+  if (allowed) core::GetRpProperty().setbool(kTaskScriptsAllowedSetting, true);
   const std::string inside = "C:\\tasks\\t1\\", outside = "c:\\outside\\";
   struct Case {
     const char* call;  // "%" stands for the folder
@@ -280,6 +286,10 @@ TEST_F(TaskScriptTest, WritesOutsideTheTaskFolderWaitForLeave) {
       {"with TADOConnection.create('Provider=SQLite;Data Source=%db.sqlite') do begin ExecuteSQL('create table t(a)'); "
        "Free; end",
        "db.sqlite"},
+      // Reads: what the script got back is written inside its own folder.
+      {"str2file(file2str('%keep.txt'), 'C:\\tasks\\t1\\read.txt')", nullptr},
+      {"with TStringList.Create do begin LoadFromFile('%keep.txt'); SaveToFile('C:\\tasks\\t1\\read.txt'); Free; end",
+       nullptr},
   };
   std::string script;
   for (size_t i = 0; i < std::size(cases); ++i)
@@ -287,73 +297,52 @@ TEST_F(TaskScriptTest, WritesOutsideTheTaskFolderWaitForLeave) {
       std::string call = cases[i].call;
       for (size_t at = call.find('%'); at != std::string::npos; at = call.find('%', at + folder.size()))
         call.replace(at, 1, folder);
-      script += "procedure f" + std::to_string(i) + (folder == inside ? "in" : "out") + ";\nbegin\n  " + call +
-                ";\nend;\n";
+      script += "procedure f" + std::to_string(i) + (folder == inside ? "in" : "out") + ";\nbegin\n  try\n    " + call +
+                ";\n  except\n  end;\nend;\n";
     }
   // A database driver named by its path is a program, wherever it lies.
   script += "procedure odbc;\nbegin\n  TADOConnection.create('Driver=C:\\tasks\\t1\\driver.so;Database=x');\nend;\n";
+  script += "function run: string;\nbegin\n  result := execmd('echo ran');\nend;\n";
   WriteEvent("onEditReport", script);
   core::ForceDir(outside);
   auto exists = [](const std::string& path) { return vcl::FileExists(path) || core::DirectoryExists(path); };
-  // The message the call of a function raises; "" when it raises none.
-  auto Refusal = [this](const std::string& function) -> std::string {
-    try {
-      CallOf("onEditReport", function.c_str());
-    } catch (const core::Exception& e) {
-      return e.what();
-    }
-    return {};
-  };
   for (size_t i = 0; i < std::size(cases); ++i) {
     SCOPED_TRACE(cases[i].call);
     for (const std::string& folder : {inside, outside}) {
       core::str2file("kept", folder + "keep.txt");
       core::str2file("stamped", folder + "stamped.txt");
+      vcl::DeleteFile(inside + "read.txt");
       const std::string name = "f" + std::to_string(i) + (folder == inside ? "in" : "out");
-      const std::string refusal = Refusal(name);
-      if (folder == inside) {
-        EXPECT_EQ(refusal, "");
-      } else {
-        EXPECT_NE(refusal.find("任务脚本未获允许，不能写入任务和单位目录以外的文件:c:\\outside\\"), std::string::npos)
-            << refusal;
-      }
-      // What the call makes is there only inside; what it removes is gone only inside.
+      // A refusal fails the call as a denied file does; the script goes on.
+      EXPECT_NO_THROW(test.CallOf("onEditReport", name.c_str()));
+      const bool works = folder == inside || allowed;
+      // What the call makes is there only when it works; what it removes is gone only then.
       const char* made = cases[i].made;
       const bool removes = made && made[0] == '-';
-      if (made) EXPECT_EQ(exists(folder + (removes ? made + 1 : made)), (folder == inside) != removes);
+      if (made) EXPECT_EQ(exists(folder + (removes ? made + 1 : made)), works != removes);
+      if (std::string(cases[i].call).find("file2str") != std::string::npos ||
+          std::string(cases[i].call).find("LoadFromFile") != std::string::npos)
+        EXPECT_EQ(vcl::FileExists(inside + "read.txt") && core::file2str(inside + "read.txt").starts_with("kept"), works);
     }
   }
-  EXPECT_NE(Refusal("odbc").find("任务脚本未获允许，不能运行程序:C:\\tasks\\t1\\driver.so"), std::string::npos);
-  EXPECT_EQ(core::file2str(outside + "keep.txt"), "kept");
-  EXPECT_GT(core::GetFileModifyTime(outside + "stamped.txt"), 1.0);
-  // The host allows what nobody can be asked about.
-  core::GetRpProperty().setbool(kTaskScriptsAllowedSetting, true);
-  EXPECT_EQ(Refusal("f0out"), "");
+  if (!allowed) {
+    EXPECT_EQ(core::file2str(outside + "keep.txt"), "kept");
+    EXPECT_GT(core::GetFileModifyTime(outside + "stamped.txt"), 1.0);
+  }
+  EXPECT_EQ(test.CallOf("onEditReport", "run").AsString().find("ran") != std::string::npos, allowed);
+  std::string odbc;
+  try {
+    test.CallOf("onEditReport", "odbc");
+  } catch (const core::Exception& e) {
+    odbc = e.what();
+  }
+  if (!allowed) EXPECT_NE(odbc.find("拒绝访问:C:\\tasks\\t1\\driver.so"), std::string::npos) << odbc;
+  core::ReleaseLogger();
+  const std::string log = core::file2str(core::GetPluginFolder() + "log.txt");
+  EXPECT_EQ(log.find("任务脚本未获允许，不能写入任务和单位目录以外的文件:") != std::string::npos, !allowed);
+  EXPECT_EQ(log.find("任务脚本未获允许，不能读取任务和单位目录以外的文件:") != std::string::npos, !allowed);
+  EXPECT_EQ(log.find("任务脚本未获允许，不能运行程序:echo ran") != std::string::npos, !allowed);
   core::GetRpProperty().remove(kTaskScriptsAllowedSetting);
-  EXPECT_EQ(core::file2str(outside + "new.txt"), "x");
-}
-
-// The task's publish mark names what the user allowed, and a page fetched into a file is a
-// write: a script rewriting the mark (to pass a new publication for an allowed one) or fetching
-// a page outside its folders is asked, like any other write.
-TEST_F(TaskScriptTest, ThePublishMarkAndAFetchedPageAreWritesThatWaitForLeave) {
-  core::str2file("2026-01-01", "C:\\tasks\\t1\\PUBLISHDATE.INI");
-  WriteEvent("onEditReport",
-             "procedure mark;\nbegin\n  str2file('2020-01-01', 'C:\\tasks\\t1\\PUBLISHDATE.INI');\nend;\n"
-             "procedure page;\nbegin\n  with THttpSession.create do begin requestPageFile('http://127.0.0.1:9/', "
-             "'c:\\outside\\page.html'); Free; end;\nend;\n");
-  for (const char* function : {"mark", "page"}) {
-    SCOPED_TRACE(function);
-    std::string refusal;
-    try {
-      CallOf("onEditReport", function);
-    } catch (const core::Exception& e) {
-      refusal = e.what();
-    }
-    EXPECT_NE(refusal.find("任务脚本未获允许，不能写入任务和单位目录以外的文件:"), std::string::npos) << refusal;
-  }
-  EXPECT_EQ(core::file2str("C:\\tasks\\t1\\PUBLISHDATE.INI"), "2026-01-01");
-  EXPECT_FALSE(vcl::FileExists("c:\\outside\\page.html"));
 }
 
 }  // namespace

@@ -33,6 +33,7 @@ class QsRequesterTest : public ServerTest {
                "销售额\t202401--\th\tg\tU1\t100\r\n"
                "名称\t202401--\t\t\t甲 2&bbhid=U1\t甲\t乙\r\n"
                "销售额\t202401--\th\tg\tU2\t200\r\n");
+    tw::testing::ReportServerProcess::GrantUnits(serverRoot(), kTaskId, "u1", {"U1", "U2", kOddUnit});
     requester = std::make_unique<TRpServerQsRequester>(*client);
     cache.SetRequester(requester.get());
     cache.SetContext(kTaskId, "1", "202401--", kOddUnit, "0");

@@ -40,7 +40,8 @@ class SpecialDataSourceTest : public ServerTest {
     task.LoadFromFolder(kTaskDir, nullptr, true, true);
     rows = testing::KeyListByCode(task);
     for (const char* unit : {"U1", kOddUnit}) task.AddBbhFields(kBbq, unit, "0", "单位", "");
-    tw::testing::ReportServerProcess::GrantUnits(serverRoot(), "t1", "u1", {"U1", kOddUnit});
+    for (const char* taskId : {"t1", "{5D1F0B7A-0000-4000-8000-000000000029}.2"})
+      tw::testing::ReportServerProcess::GrantUnits(serverRoot(), taskId, "u1", {"U1", kOddUnit});
     AddRow("U1", "0101", "1");
     AddRow("U1", "0102", "2");
     AddRow(kOddUnit, "0101", "3");

@@ -183,7 +183,15 @@ void TRpPlugInCommander::AfterTaskOpened() {
   if (Workspace()) quiet.emplace(*Workspace());
   if (model::ITaskScripts* scripts = task->Scripts(); scripts && scripts->HasEvent("onOpenTask", "onAfterOpen")) {
     model::TScriptEventArgs args;
-    scripts->Run("onOpenTask", "onAfterOpen", args);
+    // The task is open whatever its open script does: a failure of the script is told and
+    // logged, and the task stays open and usable.
+    try {
+      scripts->Run("onOpenTask", "onAfterOpen", args);
+    } catch (const std::exception& e) {
+      if (core::IsCancel(e)) throw;
+      core::GetLogger()->WriteEntry(e.what());
+      ui::ShowErrorText(e.what());
+    }
   }
 }
 

@@ -2,12 +2,13 @@
 // for each cell) applied to the selected number cells of a fixed report or of the chosen rows
 // of a variable-length report, or one typed value written into the chosen rows' selected
 // cells. The cells that refuse their new value are listed in a text file the user may open.
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "core/exception.h"
+#include "core/file_funcs.h"
+
 #include "core/number_text.h"
 #include "core/rp_property.h"
 #include "core/work_folders.h"
@@ -59,9 +60,9 @@ void OfferFailures(const std::vector<std::string>& failures, const std::string& 
   if (failures.empty() || !ui::ConfirmYesNo(question)) return;
   const std::string file = core::getTempFileName(".txt");
   {
-    std::ofstream out(text::LocalPath(file), std::ios::binary);
-    out << header << "\r\n";
-    for (const std::string& line : failures) out << line << "\r\n";
+    std::string lines = header + "\r\n";
+    for (const std::string& line : failures) lines += line + "\r\n";
+    core::str2file(lines, file);
   }
   ui::ShellOpenFile(file);
 }

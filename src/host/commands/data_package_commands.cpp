@@ -3,6 +3,7 @@
 // head, choosing a package file, the task's special data from the server, and clearing the
 // task's data when another unit or period comes.
 #include <string>
+#include <vector>
 
 #include "core/exception.h"
 #include "core/folder_funcs.h"
@@ -89,6 +90,17 @@ std::string PackageFileOf(C& c, view::TRpWorkSpace& ws, model::TTask& task, cons
   return file;
 }
 
+// What the package could not put into its cells, told once the load has ended; the program's
+// log keeps every line.
+void TellNotLoaded(C& c, view::TRpWorkSpace& ws, const std::vector<std::string>& notes) {
+  if (notes.empty() || c.Silent) return;
+  constexpr size_t kShown = 20;
+  std::string text = "数据包中以下数据没有装入或被截断(已记入日志):";
+  for (size_t i = 0; i < notes.size() && i < kShown; ++i) text += "\r\n" + notes[i];
+  if (notes.size() > kShown) text += "\r\n……共" + std::to_string(notes.size()) + "条";
+  ui::ShowInformation(text, ws.Handle());
+}
+
 void cmdLoadDataPackage(C& c, const std::string& p) {
   view::TRpWorkSpace& ws = TaskWorkspace(c);
   model::TTask& task = c.RequireTask();
@@ -117,6 +129,7 @@ void cmdLoadDataPackage(C& c, const std::string& p) {
     });
   }
   loader.LoadFromFile(file, c.Progress() ? core::Ref<core::IProgress>(c.Progress()) : nullptr);
+  TellNotLoaded(c, ws, loader.Reader().Notes());
   for (const std::string& name : loader.LoadedReportNames()) {
     c.NoteReportChanged(name);
     ws.NoteReportChanged(name, view::TRpWorkSpace::kChangedList);

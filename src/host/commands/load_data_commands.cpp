@@ -53,6 +53,7 @@ void DownloadUnitData(C& c, const server::TDownLoadDataParam& param, core::IProg
   if (c.Server().NeedRelogin()) c.Server().Relogin();
   core::TStringMap request("\r\n", "=");
   server::DownloadParamToMap(param, &request);
+  for (const auto& [name, value] : param.more) request.setValue(name, value);
   server::TNewDownloadData job(c.Server(), request, param.datasetname, server::GetDataPackageDir(), param.fn,
                                param.taskid);
   job.NewProtocol = c.NewTransferProtocol;
@@ -88,13 +89,12 @@ bool CachedDataServes(view::TRpWorkSpace& ws, model::TTask& task, const std::str
   return task.GetBbhSubmitDate(bbq, id, type) >= date;
 }
 
-// The open time of a unit whose data were taken from the server (OpenTimeOf). A submission asks
-// the server for data submitted after it, and so finds what another user sent meanwhile.
-// packageFile: the package the data came in; "" for data taken from the cache.
-void SetOpenTime(C& c, model::TTask& task, const std::string& bbq, const std::string& id, const std::string& type,
+// What a control saw of a unit whose data were taken from the server: the package they came in
+// ("" for data taken from the cache, whose package is not the unit's own). The submission date
+// written in the data is the sender's text and never counts as the open time.
+void SetOpenTime(C& c, const std::string& bbq, const std::string& id, const std::string& type,
                  const std::string& packageFile) {
-  const std::string submitted = task.FindBbh(bbq, id, type) ? task.GetBbhSubmitDate(bbq, id, type) : "";
-  c.OpenTime = OpenTimeOf(submitted);
+  c.OpenTime = kNothingSeen;
   c.ServerDataSeen = packageFile.empty() ? "" : SeenDataMark(bbq, id, type, packageFile);
 }
 
@@ -188,14 +188,14 @@ void cmdLoadData(C& c, const std::string& p) {
   const std::string date = ParamOf(p, "submitdate");
   if (CachedDataServes(ws, task, bbq, id, type, date)) {
     MakeUnitCurrent(c, ws, task, bbq, id, type, "");
-    SetOpenTime(c, task, bbq, id, type, "");
+    SetOpenTime(c, bbq, id, type, "");
     TellDownloaded(c, task, tell, "的数据与服务器上的相同，不用下载。");
     return;
   }
   if (ws.HasCachedBbhs()) StartCacheDownload(c, ws);
   if (LoadCacheFile(c, ws, task) && CachedDataServes(ws, task, bbq, id, type, date)) {
     MakeUnitCurrent(c, ws, task, bbq, id, type, "");
-    SetOpenTime(c, task, bbq, id, type, "");
+    SetOpenTime(c, bbq, id, type, "");
     return;
   }
   TCommandProgress progress(c, "请稍等...");
@@ -223,7 +223,7 @@ void cmdLoadData(C& c, const std::string& p) {
   // open unit and its figures.
   if (task.FindBbh(bbq, id, type)) task.DeleteBbhData(bbq, id, type);
   MakeUnitCurrent(c, ws, task, bbq, id, type, file.name);
-  SetOpenTime(c, task, bbq, id, type, file.name);
+  SetOpenTime(c, bbq, id, type, file.name);
   task.CalcReportsDefaultValues(c.Progress(), true, false);
   progress.Hide();
   TellDownloaded(c, task, tell, "的数据已从服务器下载。");
@@ -235,6 +235,8 @@ void cmdLoadBbhDataToFile(C& c, const std::string& p) {
   param.fn = ParamOf(p, "fn");
   param.datasetname = ParamOf(p, "dataset");
   param.date = ParamOf(p, "date");
+  // The package already seen: a server that knows it answers nothing while it is the unit's latest.
+  if (!ParamOf(p, "seenmd5").empty()) param.more.emplace_back("seenmd5", ParamOf(p, "seenmd5"));
   param.zip = true;
   bool silent = false;
   core::LoadBoolParam(p, "silent", &silent);

@@ -8,8 +8,6 @@
 
 namespace tw::host {
 
-std::string OpenTimeOf(const std::string& submitted) { return submitted.empty() ? kNothingSeen : submitted; }
-
 std::string SeenDataMark(const std::string& bbq, const std::string& id, const std::string& type,
                          const std::string& packageFile) {
   if (!vcl::FileExists(packageFile)) return "";

@@ -85,25 +85,29 @@ std::string Trimmed(const std::string& text) {
 
 bool AnyReportBalanced(model::TTask& task) { return task.IsRoundBalanceMode(); }
 
-// The unit's server data changed since the open time, downloaded into a temporary file that
-// goes with the object; mark: the file's SeenDataMark, "" when nothing came.
+// The unit's server data other than the package this control saw, downloaded into a temporary
+// file that goes with the object; mark: the file's SeenDataMark, "" when nothing came.
 struct TServerDataSince {
   std::string file = core::getTempFileName(".tmp"), mark;
   ~TServerDataSince() { vcl::DeleteFile(file); }
 };
 
-// Downloads the unit's data changed since the open time; false when no open time asks for them.
+// Downloads the unit's data unless they are the package seen ("seenmd5"; a server that knows
+// only times answers by the open time); false when no open time asks for them.
 bool FetchServerDataSince(C& c, model::TTask& task, TServerDataSince& data) {
   if (c.OpenTime.empty() || !c.HasCommandMethod("LoadBbhDataToFile")) return false;
   vcl::DeleteFile(data.file);
-  c.RunStep("LoadBbhDataToFile", ParamText({{"taskid", c.TaskId},
-                                              {"bbq", task.CurrentBbq},
-                                              {"bbh", task.CurrentBbh.id},
-                                              {"btype", task.CurrentBbh.type_},
-                                              {"dataset", ""},
-                                              {"silent", "true"},
-                                              {"fn", data.file},
-                                              {"date", c.OpenTime}}));
+  c.RunStep("LoadBbhDataToFile",
+            ParamText({{"taskid", c.TaskId},
+                       {"bbq", task.CurrentBbq},
+                       {"bbh", task.CurrentBbh.id},
+                       {"btype", task.CurrentBbh.type_},
+                       {"dataset", ""},
+                       {"silent", "true"},
+                       {"fn", data.file},
+                       {"date", c.OpenTime},
+                       {"seenmd5", SeenDigest(c.ServerDataSeen, task.CurrentBbq, task.CurrentBbh.id,
+                                              task.CurrentBbh.type_)}}));
   data.mark = vcl::FileExists(data.file)
                   ? SeenDataMark(task.CurrentBbq, task.CurrentBbh.id, task.CurrentBbh.type_, data.file)
                   : "";

@@ -1,12 +1,11 @@
 #include "host/control/pdf_file_printer.h"
 
 #include <cstdlib>
-#include <filesystem>
 #include <string>
-#include <system_error>
 #include <utility>
 #include <vector>
 
+#include "core/file_funcs.h"
 #include "platform/text/win_path.h"
 #include "platform/win/win.h"
 #include "ui/dialogs/file_dialogs.h"
@@ -40,9 +39,8 @@ class PdfFileBackEnd : public printing::PrinterBackEnd {
     ui::PromptSaveFileName(win::GetActiveWindow(), home ? text::SystemPath(home) : std::string(), ui::MakeFileFilter("PDF 文件(*.pdf)", "*.pdf"), "pdf",
                            ticket.title.empty() ? "报表" : ticket.title, "打印到PDF文件", &target);
     if (target.empty()) return;
-    std::error_code ec;
-    std::filesystem::copy_file(pdfPath, text::LocalPath(target), std::filesystem::copy_options::overwrite_existing, ec);
-    if (ec) throw printing::PrintError("无法写入文件:" + target);
+    // The document's local path stays as it is under the mapping.
+    if (!core::CopyOneFile(pdfPath, target, false)) throw printing::PrintError("无法写入文件:" + target);
   }
 
  private:

@@ -9,6 +9,7 @@
 #include "core/listeners.h"
 #include "core/number_text.h"
 #include "core/strfunc.h"
+#include "model/defs/task_vocabulary.h"
 #include "platform/text/gbk.h"
 
 namespace tw::model {
@@ -261,7 +262,7 @@ std::string TMemTabDataSet::BuildKey(const TTagDef& tag, int record) const {
     if (field.type == 'I' || field.type == 'N') {
       core::PadLeftToWidth(&v, field.size, ' ');
     } else {
-      core::setStrLength(&v, field.size, ' ');
+      v = FitToWidth(v, field.size, ' ');
     }
     key += v;
   }

@@ -9,6 +9,7 @@
 #include "core/number_text.h"
 #include "core/strfunc.h"
 #include "model/defs/mem_table.h"
+#include "model/defs/task_vocabulary.h"
 #include "platform/text/gbk.h"
 
 namespace tw::model {
@@ -453,7 +454,7 @@ std::string TrpSortDataset::GetSortKey() {
         break;
       default: {
         std::string v = dataset_->GetStringByIndex(f.index);
-        core::setStrLength(&v, f.size, ' ');
+        v = FitToWidth(v, f.size, ' ');
         key += f.descending ? TextKeyDesc(v) : v;
       }
     }

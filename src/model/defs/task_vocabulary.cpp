@@ -65,8 +65,9 @@ std::string PeriodPartKeyword(std::string_view tName, int kind) {
 }
 
 std::string FitToWidth(std::string_view text, int width, char fill) {
-  std::string s(text);
-  core::setStrLength(&s, width < 0 ? 0 : width, fill);
+  if (width <= 0) return {};
+  std::string s = static_cast<int>(text.size()) <= width ? std::string(text) : core::CopyWholeChars(text, 0, width);
+  s.resize(static_cast<size_t>(width), fill);
   return s;
 }
 

@@ -110,7 +110,10 @@ struct TDownCellFileParam {
 std::string MakeBbhKeyText(std::string_view bbq, std::string_view userid, std::string_view btype,
                            int w1, int w2, int w3);
 
-// The text cut to the width or right-filled with the fill character.
+// The text cut to the width or right-filled with the fill character: exactly width bytes (none
+// for a width below 1). The cut falls on a whole character, a double-byte character that
+// would be cut in two giving its place to the fill, so that a key made of a too-long value
+// matches the key of the value a cell keeps. Every fixed-width part of a row key is made here.
 std::string FitToWidth(std::string_view text, int width, char fill);
 
 // Sets the eight parameter names in the map; nothing when map is nullptr.

@@ -118,6 +118,8 @@ class TTask : public vcl::TObject,
   std::string Guid, MajorVersion, MinorVersion, Name, Caption;
   uint8_t BbqType = 0;
   std::string TaskDir;  // no trailing separator
+  // Calls of the task's own scripts under way: a task is never freed under its running script.
+  int RunningScripts = 0;
 
   // ---- options
   core::TStringMap& Options() { return *Options_; }

@@ -13,6 +13,7 @@
 #include "model/api/task_interfaces.h"
 #include "model/defs/codes/code.h"
 #include "model/defs/codes/code_dictionary.h"
+#include "model/defs/task_vocabulary.h"
 #include "model/value_check.h"
 #include "output/excel/computed_rows.h"
 #include "output/excel/excel_script_item.h"
@@ -125,8 +126,7 @@ bool TExcelScriptItem::IsNewKey(const TImportTarget& target, const TReport2Sheet
     const std::string group = cell->getProperty("code");
     if (!group.empty() && !value.empty()) value = CodeFromText(*cell, group, -1, TrimText(value));
     if (value.empty() && !text::AnsiSameText(name, serialCell)) return false;
-    core::setStrLength(&value, cell->getDataLen(), ' ');
-    key += value;
+    key += model::FitToWidth(value, cell->getDataLen(), ' ');
   }
   return !report.getData2()->Seek(key);
 }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "platform/db/backends.h"
+#include "platform/text/reach_gate.h"
 #include "platform/text/win_path.h"
 
 namespace db {
@@ -116,8 +117,14 @@ std::unique_ptr<Connection> Connect(std::string_view connectionString) {
   if (NamesSqlite(connectionString)) {
     const std::string source = SqliteSource(connectionString);
     if (source.empty()) throw Error("The connection string names no \"Data Source\"");
-    return detail::OpenSqlite(source == ":memory:" ? source : text::LocalPath(source));
+    if (source == ":memory:") return detail::OpenSqlite(source);
+    // A database file is opened for writing and made when missing.
+    if (!reach::MayWrite(text::LocalPath(source))) throw Error("拒绝访问:" + source);
+    return detail::OpenSqlite(text::LocalPath(source));
   }
+  // A driver named by its file is a program loaded into this one.
+  const std::string driver = OdbcDriverFile(connectionString);
+  if (!driver.empty() && !reach::MayRun(driver)) throw Error("拒绝访问:" + driver);
   return detail::OpenOdbc(connectionString);
 }
 

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "platform/inet/handles.h"
+#include "platform/text/reach_gate.h"
 
 namespace inet {
 namespace detail {
@@ -227,6 +228,7 @@ BOOL Start(Request& r) {
   curl_easy_setopt(e, CURLOPT_ERRORBUFFER, r.errorBuffer);
   curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
   std::string url = RequestUrl(r);
+  if (!reach::MayRequest(url)) return Fail(ERROR_INTERNET_CANNOT_CONNECT);
   curl_easy_setopt(e, CURLOPT_URL, url.c_str());
   curl_easy_setopt(e, CURLOPT_USERAGENT, session->agent.c_str());
   curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, OnHeader);
@@ -239,7 +241,10 @@ BOOL Start(Request& r) {
   curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
   // Redirects are followed unless the request forbids them: a few hops, to http or https only
   // (from https to https only), and the user's credentials never go to another host.
-  curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, r.followRedirects ? 1L : 0L);
+  // During a script's call every address is asked of the gate: the reply of a redirect is
+  // answered as it is rather than followed unasked.
+  const bool follow = r.followRedirects && !reach::Current();
+  curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, follow ? 1L : 0L);
   curl_easy_setopt(e, CURLOPT_MAXREDIRS, kMaxRedirects);
   curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, r.secure ? "https" : "http,https");
   curl_easy_setopt(e, CURLOPT_UNRESTRICTED_AUTH, 0L);

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "platform/inet/handles.h"
+#include "platform/text/reach_gate.h"
 #include "platform/win/answers.h"
 #include "platform/win/constants.h"
 
@@ -31,9 +32,10 @@ struct PeerCertificate {
 
 // Connects without checking and reads the server's own certificate, to show it to the user.
 bool ReadPeerCertificate(const Request& r, PeerCertificate* cert) {
+  std::string url = "https://" + r.connection->host + ":" + std::to_string(r.connection->port) + "/";
+  if (!reach::MayRequest(url)) return false;
   CURL* e = curl_easy_init();
   if (!e) return false;
-  std::string url = "https://" + r.connection->host + ":" + std::to_string(r.connection->port) + "/";
   curl_easy_setopt(e, CURLOPT_URL, url.c_str());
   curl_easy_setopt(e, CURLOPT_CONNECT_ONLY, 1L);
   curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 0L);

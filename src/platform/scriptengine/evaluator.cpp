@@ -6,6 +6,7 @@
 #include "platform/scriptengine/ast.h"
 #include "platform/scriptengine/errors.h"
 #include "platform/scriptengine/host_api.h"
+#include "platform/scriptengine/program_impl.h"
 #include "platform/scriptengine/stdlib.h"
 
 namespace se {
@@ -131,7 +132,12 @@ void SetValueParam(Exec& ex, Value& slot, const Expr* a, const Type* t, bool sha
   ex.frame = fr;
   if (fn->native) {
     CallContext ctx(ex, *fn, fr);
-    fn->native(ctx);
+    if (ex.program && ex.program->guard) {
+      reach::GuardScope scope(ex.program->guard);
+      fn->native(ctx);
+    } else {
+      fn->native(ctx);
+    }
   } else if (fn->body) {
     fn->body->Run(ex);
   } else if (fn->is_abstract) {

@@ -128,6 +128,7 @@ bool Program::Execute() {
 
 void Program::SetUserObject(void* obj) { impl_->user_object = obj; }
 void* Program::user_object() const { return impl_->user_object; }
+void Program::SetReachGuard(std::shared_ptr<reach::Guard> guard) { impl_->guard = std::move(guard); }
 
 void Program::SetPrintOutput(std::function<void(const std::string&, bool)> out) {
   impl_->print = std::move(out);

@@ -10,6 +10,10 @@
 #include "platform/scriptengine/lexer.h"
 #include "platform/scriptengine/value.h"
 
+namespace reach {
+class Guard;
+}
+
 namespace se {
 
 class Unit;
@@ -86,6 +90,8 @@ class Program {
 
   void SetUserObject(void* obj);
   void* user_object() const;
+  // The gate's guard of what the program's host calls do (none: not asked).
+  void SetReachGuard(std::shared_ptr<reach::Guard> guard);
   // Receives Print (newline false) and PrintLn (newline true).
   void SetPrintOutput(std::function<void(const std::string&, bool)> out);
 

@@ -8,6 +8,7 @@
 #include "platform/scriptengine/ast.h"
 #include "platform/scriptengine/errors.h"
 #include "platform/scriptengine/symbols.h"
+#include "platform/text/reach_gate.h"
 
 namespace se {
 
@@ -27,6 +28,9 @@ class ProgramImpl {
   std::vector<const SymbolMap*> unit_maps;           // in unit order
   std::unique_ptr<Exec> exec;                        // present while begun
   void* user_object = nullptr;
+  // Installed around every host routine the program calls: what the call does on the machine
+  // is asked of it.
+  std::shared_ptr<reach::Guard> guard;
   std::function<void(const std::string&, bool)> print;
   Program* owner = nullptr;
 

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "platform/text/disk_errors.h"
+#include "platform/text/reach_gate.h"
 #include "platform/text/win_path.h"
 #include "platform/vcl/disk_sync.h"
 #include "platform/vcl/errors.h"
@@ -47,8 +48,9 @@ bool TryReadFileBytes(std::string_view fileName, std::string* bytes) {
   // LocalPath would answer, so the file is found with one look instead of a look and an open.
   // Any failure takes the usual way, whose open then gives the error.
   const std::string asWritten = text::LocalPathAsWritten(fileName);
-  int fd = asWritten.empty() ? -1 : ::open(asWritten.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) fd = ::open(text::LocalPath(fileName).c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = asWritten.empty() ? -1 : reach::Open(asWritten, O_RDONLY | O_CLOEXEC);
+  // A refusal is final: the other spelling names the same file.
+  if (fd < 0 && errno != EACCES) fd = reach::Open(text::LocalPath(fileName), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat st;
   bool ok = fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
@@ -108,6 +110,8 @@ std::string ReadFileBytes(std::string_view fileName) {
 }
 
 std::unique_ptr<TFileStream> CreateFileBeside(std::string_view fileName, std::string* tempName) {
+  // Asked about the file that is meant, before its temporary neighbour.
+  if (!reach::MayWrite(text::LocalPath(fileName))) RaiseBesideError(fileName, EACCES);
   std::string dir, base;
   text::SplitPath(fileName, &dir, &base);
   for (int attempt = 0; attempt < 100; ++attempt) {
@@ -138,19 +142,19 @@ void CommitBeside(std::string_view tempName, std::string_view fileName, bool dur
   struct stat old;
   if (::stat(to.c_str(), &old) == 0) {
     if (S_ISDIR(old.st_mode)) {
-      ::unlink(from.c_str());
+      reach::Unlink(from);
       RaiseBesideError(fileName, EISDIR);
     }
     ::chmod(from.c_str(), old.st_mode & 07777);
   }
   if (durable && !SyncLocalFile(from)) {
     int err = errno ? errno : EIO;
-    ::unlink(from.c_str());
+    reach::Unlink(from);
     RaiseBesideError(fileName, err);
   }
-  if (::rename(from.c_str(), to.c_str()) != 0) {
+  if (reach::Rename(from, to) != 0) {
     int err = errno;
-    ::unlink(from.c_str());
+    reach::Unlink(from);
     RaiseBesideError(fileName, err);
   }
   if (durable) SyncFolderOf(to);
@@ -163,7 +167,7 @@ void CommitFileBeside(std::string_view tempName, std::string_view fileName) {
 }
 
 void DiscardFileBeside(std::string_view tempName) {
-  ::unlink(text::LocalPath(tempName).c_str());
+  reach::Unlink(text::LocalPath(tempName));
 }
 
 namespace {

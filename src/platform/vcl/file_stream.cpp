@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/text/disk_errors.h"
+#include "platform/text/reach_gate.h"
 #include "platform/text/win_path.h"
 #include "platform/vcl/errors.h"
 
@@ -25,14 +26,14 @@ namespace {
 TFileStream::TFileStream(std::string_view fileName, uint16_t mode) : fileName_(fileName), shownName_(fileName) {
   std::string local = text::LocalPath(fileName);
   if ((mode & fmCreate) == fmCreate) {
-    fd_ = ::open(local.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    fd_ = reach::Open(local, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd_ < 0) RaiseCreateError(fileName_, errno);
     return;
   }
   int access = (mode & 3) == fmOpenWrite ? O_WRONLY
                : (mode & 3) == fmOpenReadWrite ? O_RDWR
                                                : O_RDONLY;
-  fd_ = ::open(local.c_str(), access | O_CLOEXEC);
+  fd_ = reach::Open(local, access | O_CLOEXEC);
   if (fd_ >= 0) {
     struct stat st;
     if (fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
@@ -47,7 +48,7 @@ TFileStream::TFileStream(std::string_view fileName, uint16_t mode) : fileName_(f
 
 std::unique_ptr<TFileStream> TFileStream::CreateNew(std::string_view fileName) {
   std::string local = text::LocalPath(fileName);
-  int fd = ::open(local.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  int fd = reach::Open(local, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) {
     if (errno == EEXIST) return nullptr;
     RaiseCreateError(fileName, errno);

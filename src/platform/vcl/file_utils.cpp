@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "platform/text/gbk.h"
+#include "platform/text/reach_gate.h"
 #include "platform/text/win_path.h"
 
 namespace vcl {
@@ -40,13 +41,13 @@ bool DirectoryExistsPath(std::string_view path) {
 
 bool DeleteFile(std::string_view fileName) {
   if (!FileExists(fileName)) return false;
-  return ::unlink(text::LocalPath(fileName).c_str()) == 0;
+  return reach::Unlink(text::LocalPath(fileName)) == 0;
 }
 
 bool RenameFile(std::string_view oldName, std::string_view newName) {
   std::string from = text::LocalPath(ExcludeTrailingPathDelimiter(oldName));
   std::string to = text::LocalPath(ExcludeTrailingPathDelimiter(newName));
-  return std::rename(from.c_str(), to.c_str()) == 0;
+  return reach::Rename(from, to) == 0;
 }
 
 std::string ExtractFilePath(std::string_view fileName) {

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "platform/text/reach_gate.h"
 #include "platform/text/win_path.h"
 #include "platform/vcl/disk_sync.h"
 #include "platform/vcl/file_io.h"
@@ -74,6 +75,8 @@ void THeldFile::Release() {
 bool THeldFile::CreateCopy(std::string_view source, std::string_view target) {
   Release();
   const std::string from = text::LocalPath(source), to = text::LocalPath(target);
+  // Asked about the files that are meant, before the nameless or hidden one that becomes it.
+  if (!reach::MayRead(from) || !reach::MayWrite(to)) return false;
   // A file without a name until it is whole and held: linked into place at the end.
   int fd = ::open(FolderOf(to).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0644);
   if (fd >= 0) {
@@ -112,6 +115,8 @@ bool THeldFile::CreateCopy(std::string_view source, std::string_view target) {
 bool THeldFile::Take(std::string_view file) {
   Release();
   const std::string path = text::LocalPath(file);
+  // Whoever takes a file may remove it.
+  if (!reach::MayWrite(path)) return false;
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat held, named;
@@ -129,7 +134,7 @@ bool THeldFile::Take(std::string_view file) {
 bool THeldFile::AddName(std::string_view name) const {
   if (fd_ < 0) return false;
   const std::string to = text::LocalPath(name);
-  if (::link(text::LocalPath(name_).c_str(), to.c_str()) != 0) return false;
+  if (!reach::MayWrite(to) || ::link(text::LocalPath(name_).c_str(), to.c_str()) != 0) return false;
   SyncFolderOf(to);
   return true;
 }
@@ -137,6 +142,7 @@ bool THeldFile::AddName(std::string_view name) const {
 bool THeldFile::MoveTo(std::string_view target) {
   if (fd_ < 0) return false;
   const std::string from = text::LocalPath(name_), to = text::LocalPath(target);
+  if (!reach::MayWrite(from) || !reach::MayWrite(to)) return false;
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
     // A file system that cannot refuse a replacing rename: a second name, then the first goes.
     if (errno != EINVAL && errno != ENOSYS) return false;
@@ -152,7 +158,7 @@ bool THeldFile::MoveTo(std::string_view target) {
 bool THeldFile::Remove() {
   if (fd_ < 0) return false;
   const std::string path = text::LocalPath(name_);
-  if (::unlink(path.c_str()) != 0 && errno != ENOENT) return false;
+  if (reach::Unlink(path) != 0 && errno != ENOENT) return false;
   SyncFolderOf(path);
   return true;
 }

@@ -15,6 +15,7 @@
 // libjpeg's header needs FILE and size_t declared first.
 #include <jpeglib.h>
 
+#include "platform/text/reach_gate.h"
 #include "platform/win/constants.h"
 #include "platform/win/dc.h"
 #include "platform/win/draw.h"
@@ -456,6 +457,7 @@ Picture LoadPicture(std::string_view bytes) {
 }
 
 Picture LoadPictureFile(const std::string& localPath) {
+  if (!reach::MayRead(localPath)) return Picture{};
   std::ifstream in(localPath, std::ios::binary);
   if (!in) return Picture{};
   std::ostringstream s;
@@ -619,7 +621,7 @@ std::string EncodeBmp(HBITMAP bitmap) {
 
 bool SaveBitmapBmp(HBITMAP bitmap, const std::string& localPath) {
   std::string bytes = EncodeBmp(bitmap);
-  if (bytes.empty()) return false;
+  if (bytes.empty() || !reach::MayWrite(localPath)) return false;
   std::ofstream out(localPath, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   return static_cast<bool>(out);

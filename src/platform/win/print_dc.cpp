@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/text/encoding.h"
+#include "platform/text/reach_gate.h"
 #include "platform/win/constants.h"
 #include "platform/win/dc.h"
 #include "platform/win/gdi.h"
@@ -264,6 +265,7 @@ bool IsPrinterDC(HDC dc, PRINTERPAGE* page) {
 int StartDoc(HDC dc, const DOCINFO* info) {
   PrinterJob* job = JobOf(dc);
   if (!job || job->document || !info || !info->lpszOutput || !*info->lpszOutput) return SP_ERROR;
+  if (!reach::MayWrite(info->lpszOutput)) return SP_ERROR;
   cairo_surface_t* pdf = cairo_pdf_surface_create(info->lpszOutput, job->page.widthDots * job->PointsPerDotX(),
                                                   job->page.heightDots * job->PointsPerDotY());
   if (cairo_surface_status(pdf) != CAIRO_STATUS_SUCCESS) {

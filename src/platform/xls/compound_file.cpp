@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string_view>
 
+#include "platform/text/reach_gate.h"
 #include "platform/text/win_path.h"
 #include "platform/xls/workbook.h"
 
@@ -84,6 +85,7 @@ class QuietReading {
 std::optional<std::string> ReadCompoundStream(std::string_view path, const char* name, size_t maxBytes) {
   const QuietReading quiet;
   OwnedError error;
+  if (!reach::MayRead(text::LocalPath(path))) Damaged(path, "无法打开文件 (拒绝访问)");
   Owned<GsfInput> file{gsf_input_stdio_new(text::LocalPath(path).c_str(), &error.error)};
   if (file.object == nullptr) Damaged(path, "无法打开文件 (" + error.Text() + ")");
   Owned<GsfInfile> ole{gsf_infile_msole_new(file.object, &error.error)};

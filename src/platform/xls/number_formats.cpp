@@ -254,6 +254,9 @@ std::string FormatSerial(double serial, std::string_view numberFormat) {
   const long long scale = decimals == 0 ? 1 : decimals == 1 ? 10 : decimals == 2 ? 100 : 1000;
   const long long perDay = 86400LL * scale;
   long long units = std::llround(serial * static_cast<double>(perDay));
+  // An elapsed time below zero is the time elapsed the other way, with a minus before it unless
+  // it shows as zero (a clock time below zero is the time of day of the day before).
+  if (elapsed && serial < 0) return (units == 0 ? "" : "-") + FormatSerial(-serial, numberFormat);
   if (decimals == 0 && !elapsed) {
     const long long millis = std::llround(serial * 86400000.0);
     units = millis >= 0 ? millis / 1000 : -((-millis + 999) / 1000);

@@ -152,6 +152,18 @@ int Sheet::ColWidth(int col) const {
   return it == colWidths_.end() ? -1 : it->second;
 }
 
+int Workbook::BooleanFormat(int format) {
+  CellFormat shown = formats_.at(format);
+  shown.numberFormat = kBooleanNumberFormat;
+  return FindOrAddFormat(shown);
+}
+
+std::string CellName(int row, int col) {
+  std::string name;
+  for (int c = col + 1; c > 0; c = (c - 1) / 26) name.insert(name.begin(), static_cast<char>('A' + (c - 1) % 26));
+  return name + std::to_string(row + 1);
+}
+
 Workbook::Workbook() {
   fonts_.emplace_back();
   AddFormat(CellFormat());

@@ -78,8 +78,8 @@ struct CellFormat {
 };
 
 // What a reader could not take as the file holds it: a formula whose result the writer never
-// stored (the cell reads empty, its value is unknown), or a text holding characters outside GBK
-// (each became "?").
+// stored, or stored without calculating it (the cell reads empty, its value is unknown), or a
+// text holding characters outside GBK (each became "?").
 enum class CellNote : uint8_t { kNone, kNoResult, kReplacedChars };
 
 struct Cell {
@@ -193,6 +193,10 @@ class Workbook {
   int FormatCount() const { return static_cast<int>(formats_.size()); }
   const CellFormat& GetFormat(int index) const { return formats_.at(index); }
 
+  // The format that shows a boolean (1 or 0) as a spreadsheet does, TRUE or FALSE, and is
+  // otherwise that format.
+  int BooleanFormat(int format);
+
   // The format the workbook was read from (kNone for one made in memory).
   FileFormat SourceFormat() const { return source_; }
   void SetSourceFormat(FileFormat format) { source_ = format; }
@@ -206,6 +210,12 @@ class Workbook {
   std::unordered_multimap<size_t, int> formatIndex_;  // hash of a format -> its indexes
   FileFormat source_ = FileFormat::kNone;
 };
+
+// The number format of booleans: 1 shows TRUE, 0 FALSE.
+inline constexpr const char* kBooleanNumberFormat = "\"TRUE\";\"TRUE\";\"FALSE\"";
+
+// "B12" for row 11, column 1.
+std::string CellName(int row, int col);
 
 // True for a number format that shows a date or a time ("yyyy-mm-dd", "h:mm", "m/d/yy";
 // quoted texts and bracketed colours are passed over; "[h]" counts as time).

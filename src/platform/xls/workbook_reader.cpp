@@ -5,11 +5,13 @@
 #include <fstream>
 #include <string>
 
+#include "platform/text/reach_gate.h"
 #include "platform/text/win_path.h"
 
 namespace xls {
 
 FileFormat DetectFormat(std::string_view path) {
+  if (!reach::MayRead(text::LocalPath(path))) return FileFormat::kNone;
   std::ifstream in(text::LocalPath(path), std::ios::binary);
   char head[8] = {};
   if (!in.read(head, sizeof head)) return FileFormat::kNone;

@@ -18,15 +18,18 @@ FileFormat DetectFormat(std::string_view path);
 Workbook ReadWorkbook(std::string_view path);
 
 // The readers of the two formats (also on a file of the other format: WorkbookError).
-// .xlsx gives values (shared and inline strings, numbers, booleans as 0/1, formula results),
-// sheet names, merged areas, row heights, column widths, fonts and cell formats. .xls gives
-// sheet names, values (numbers, texts, booleans as 0/1, error values as their texts such as
-// "#DIV/0!", formula results) and merged areas; a date or time cell becomes its serial number
-// (1900 system) under its own date or time format. A formula with an empty text is an empty
-// cell; one whose result was never stored is an empty cell noted CellNote::kNoResult, and a
-// text that held characters outside GBK is noted kReplacedChars. A record of an .xls file that
-// cannot be read, and a workbook with a password, refuse the workbook with the reason (and the
-// sheet and cell) in the message.
+// .xlsx gives values (shared and inline strings, numbers, booleans, formula results; a value
+// that is no number is its text), sheet names, merged areas, row heights, column widths, fonts
+// and cell formats; its parts are reached through the package's relationships only (a sheet
+// without one is empty). .xls gives sheet names, values (numbers, texts, booleans, error
+// values as their texts such as "#DIV/0!", formula results) and merged areas; a date or time
+// cell becomes its serial number (1900 system) under its own date or time format. A boolean is
+// 1 or 0 under a format showing TRUE or FALSE (kBooleanNumberFormat). A formula with an empty
+// text is an empty cell; one whose result was never stored, or stored by a writer that asks
+// for calculation on opening (.xlsx fullCalcOnLoad, the .xls formula's own option), is an
+// empty cell noted CellNote::kNoResult, and a text that held characters outside GBK is noted
+// kReplacedChars. A part or record that cannot be read, a damaged zip entry, and a workbook
+// with a password refuse the workbook with the reason (and the sheet and cell) in the message.
 // The room the sheets take (cells, room rows reserve ahead, row slots, long texts; see
 // CellBudget) is at most maxCells, as many cells as the largest .xls sheet has by default; a
 // workbook that needs more is refused as damaged, so that a small file cannot take gigabytes.

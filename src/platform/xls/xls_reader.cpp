@@ -29,6 +29,8 @@ enum Record : uint16_t {
 };
 
 constexpr uint16_t kBiff8 = 0x0600;
+// The option of a FORMULA record asking for the formula to be calculated when the file opens.
+constexpr uint16_t kCalcOnOpen = 0x0002;
 constexpr uint16_t kGlobalsKind = 0x0005, kWorksheetKind = 0x0010;
 constexpr size_t kMaxStreamBytes = size_t{1} << 28;
 
@@ -43,12 +45,6 @@ const char* ErrorText(uint8_t code) {
     case 0x2A: return "#N/A";
   }
   return nullptr;
-}
-
-std::string CellName(int row, int col) {
-  std::string name;
-  for (int c = col + 1; c > 0; c = (c - 1) / 26) name.insert(name.begin(), static_cast<char>('A' + (c - 1) % 26));
-  return name + std::to_string(row + 1);
 }
 
 
@@ -220,7 +216,11 @@ class XlsReader {
   }
 
   void PutBoolOrError(const Place& at, uint16_t xf, uint8_t value, bool isError) {
-    if (!isError) return PutNumber(at, xf, value != 0 ? 1 : 0);
+    if (!isError) {
+      PutNumber(at, xf, value != 0 ? 1 : 0);
+      at.sheet->SetFormat(at.row, at.col, book_.BooleanFormat(at.sheet->At(at.row, at.col)->format));
+      return;
+    }
     const char* text = ErrorText(value);
     if (text == nullptr) throw BiffError("错误值未知 " + std::to_string(value));
     PutText(at, GbkCellText{text});
@@ -276,6 +276,16 @@ class XlsReader {
         const uint16_t xf = f.U16();
         uint8_t result[8];
         for (uint8_t& b : result) b = f.U8();
+        const bool textResult = result[6] == 0xFF && result[7] == 0xFF && result[0] == 0;
+        // A writer that stored no calculated result asks for calculation on opening: what it
+        // stored is no result, and a text result after it is passed over.
+        if ((f.U16() & kCalcOnOpen) != 0) {
+          Reserve(at);
+          at.sheet->SetEmpty(at.row, at.col);
+          at.sheet->SetNote(at.row, at.col, CellNote::kNoResult);
+          dropText_ = textResult;
+          return textResult;
+        }
         if (result[6] != 0xFF || result[7] != 0xFF) {
           BiffFields again(record);
           again.Skip(6);
@@ -343,7 +353,8 @@ class XlsReader {
           awaitText = false;
           BiffFields f(record);
           const GbkCellText text = GbkOfWide(f.String(false));
-          if (!text.text.empty()) PutText(at, text);
+          if (!text.text.empty() && !dropText_) PutText(at, text);
+          dropText_ = false;
           continue;
         }
         if (IsCellRecord(record.type)) {
@@ -375,6 +386,7 @@ class XlsReader {
   };
   std::vector<XfNumberFormat> xfNumberFormats_;  // by cell format
   bool date1904_ = false;
+  bool dropText_ = false;  // the text result due is of a formula noted as without result
   std::map<std::string, int> numberFormats_;  // a number format to its workbook format
 };
 

@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/text/encoding.h"
@@ -22,6 +24,10 @@
 
 namespace xls {
 namespace {
+
+// A text of an element is held in the element itself (a value is one node, not two); a
+// document type is kept so that it can be refused.
+constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_doctype | pugi::parse_embed_pcdata;
 
 // A part's tree parsed in place: its texts point into the part's own bytes, kept beside it, so a
 // part of megabytes is neither copied nor held twice.
@@ -50,12 +56,10 @@ class XlsxReader {
       for (int i = 0; i < zip.Count(); ++i) parts_[text::AnsiLowerCase(zip.Name(i))] = i;
       zip_ = &zip;
       book_.SetSourceFormat(FileFormat::kXlsx);
-      PartDocument workbook;
-      LoadWorkbook(workbook);
-      date1904_ = workbook.child("workbook").child("workbookPr").attribute("date1904").as_bool();
+      LoadWorkbook();
       ReadSharedStrings();
       ReadStyles();
-      ReadSheets(workbook);
+      ReadSheets();
       zip_ = nullptr;
     } catch (const zipfile::ZipError& e) {
       Damaged(e.what());
@@ -67,9 +71,20 @@ class XlsxReader {
   struct Rel {
     std::string type, target;
   };
+  // A sheet as the workbook lists it: its name and the id of its relationship.
+  struct SheetEntry {
+    std::string name, id;
+  };
 
+  // The message names the sheet being read, and the cell when there is one.
   [[noreturn]] void Damaged(const std::string& reason) const {
-    throw WorkbookError("无法读取工作簿 " + path_ + ": " + reason);
+    std::string where;
+    if (sheetName_ != nullptr) {
+      where = "工作表 " + *sheetName_;
+      if (cellRow_ >= 0) where += " 单元格 " + CellName(cellRow_, cellCol_);
+      where += ": ";
+    }
+    throw WorkbookError("无法读取工作簿 " + path_ + ": " + where + reason);
   }
 
   bool HasPart(const std::string& name) const { return parts_.count(text::AnsiLowerCase(name)) != 0; }
@@ -78,22 +93,33 @@ class XlsxReader {
   // sheets that name one part (or a part of the workbook's own) refuse the workbook, as they
   // would take its room and time once per sheet.
   bool LoadPart(const std::string& name, PartDocument& doc, bool required) {
+    if (!TakePart(name, required, &doc.bytes)) return false;
+    Parse(doc, doc.bytes.data(), doc.bytes.size(), name, false);
+    return true;
+  }
+
+  // The bytes of a part (see LoadPart).
+  bool TakePart(const std::string& name, bool required, std::string* bytes) {
     auto it = parts_.find(text::AnsiLowerCase(name));
     if (it == parts_.end()) {
       if (required) Damaged("缺少 " + name);
       return false;
     }
     if (!loaded_.insert(it->second).second) Damaged("多个工作表共用部件 " + name);
+    *bytes = zip_->Read(it->second);
+    return true;
+  }
+
+  // Parses size bytes in place into doc: a whole part, or a fragment of one.
+  void Parse(pugi::xml_document& doc, char* begin, size_t size, const std::string& name, bool fragment) {
     doc.reset();
-    doc.bytes = zip_->Read(it->second);
     const pugi::xml_parse_result result =
-        doc.load_buffer_inplace(doc.bytes.data(), doc.bytes.size(), pugi::parse_default | pugi::parse_doctype);
+        doc.load_buffer_inplace(begin, size, kParseOptions | (fragment ? pugi::parse_fragment : 0));
     if (!result) Damaged(name + ": " + result.description());
     // No part of a workbook declares a document type: one that does brings entities, which are
     // neither expanded nor taken as text.
     for (pugi::xml_node node : doc.children())
       if (node.type() == pugi::node_doctype) Damaged(name + ": 含有文档类型声明（DOCTYPE），不予读取");
-    return true;
   }
 
   static std::string Gbk(const char* utf8) { return text::Utf8ToGbk(utf8); }
@@ -108,7 +134,7 @@ class XlsxReader {
 
   void ReadSharedStrings() {
     PartDocument doc;
-    if (!LoadPart(RelTarget("sharedStrings", "sharedStrings.xml"), doc, false)) return;
+    if (!LoadPart(RelTarget("sharedStrings"), doc, false)) return;
     for (pugi::xml_node si : doc.child("sst").children("si")) strings_.push_back(ItemText(si));
   }
 
@@ -118,11 +144,12 @@ class XlsxReader {
     if (text.replaced) sheet.SetNote(row, col, CellNote::kReplacedChars);
   }
 
-  // The target of the workbook's relation of that type, or the usual name beside the workbook.
-  std::string RelTarget(const std::string& type, const std::string& usual) {
+  // The target of the workbook's relation of that type; "" when there is none: a part is
+  // reached through the relationships only, never by its usual name.
+  std::string RelTarget(const std::string& type) {
     for (const auto& [id, rel] : rels_)
       if (IsOfType(rel.type, type)) return rel.target;
-    return ResolveTarget(workbookPart_, usual);
+    return {};
   }
 
   // Whether a relationship's type (a URI, transitional or strict) ends in "/" + kind.
@@ -170,9 +197,9 @@ class XlsxReader {
     return rels;
   }
 
-  // The workbook part, found as the package's relationships name it ("xl/workbook.xml" when
-  // they do not), parsed; then its own relationships.
-  void LoadWorkbook(PartDocument& doc) {
+  // The workbook part, found as the package's relationships name it, read for what the
+  // sheets need (its tree is let go before any sheet is parsed); then its own relationships.
+  void LoadWorkbook() {
     for (const auto& [id, rel] : ReadRels(""))
       if (IsOfType(rel.type, "officeDocument")) {
         workbookPart_ = rel.target;
@@ -182,7 +209,16 @@ class XlsxReader {
     if (!HasPart(workbookPart_) && HasPart("mimetype") &&
         zip_->Read(parts_.at("mimetype")).rfind("application/vnd.oasis.opendocument", 0) == 0)
       Damaged("这是OpenDocument格式的文件（如.ods），不是Excel工作簿，请另存为.xlsx或.xls再导入");
+    if (workbookPart_.empty()) Damaged("缺少工作簿部件（_rels/.rels 中没有指向它的关系）");
+    PartDocument doc;
     LoadPart(workbookPart_, doc, true);
+    const pugi::xml_node workbook = doc.child("workbook");
+    date1904_ = workbook.child("workbookPr").attribute("date1904").as_bool();
+    // A writer that stored no calculated results asks for all formulas to be calculated on
+    // opening: no result it stored is taken.
+    uncalculated_ = workbook.child("calcPr").attribute("fullCalcOnLoad").as_bool();
+    for (pugi::xml_node s : workbook.child("sheets").children("sheet"))
+      sheets_.push_back({Gbk(s.attribute("name").as_string()), s.attribute("r:id").as_string()});
     rels_ = ReadRels(workbookPart_);
   }
 
@@ -228,7 +264,7 @@ class XlsxReader {
 
   void ReadStyles() {
     PartDocument doc;
-    if (!LoadPart(RelTarget("styles", "styles.xml"), doc, false)) {
+    if (!LoadPart(RelTarget("styles"), doc, false)) {
       xfFormats_.push_back(0);
       return;
     }
@@ -287,20 +323,17 @@ class XlsxReader {
     if (xfFormats_.empty()) xfFormats_.push_back(0);
   }
 
-  void ReadSheets(const pugi::xml_document& doc) {
-    pugi::xml_node sheets = doc.child("workbook").child("sheets");
-    const std::string folder = workbookPart_.substr(0, workbookPart_.rfind('/') + 1);
-    int number = 0;
-    for (pugi::xml_node s : sheets.children("sheet")) {
-      ++number;
-      const std::string id = s.attribute("r:id").as_string();
-      auto rel = rels_.find(id);
-      const std::string part =
-          rel != rels_.end() ? rel->second.target : folder + "worksheets/sheet" + std::to_string(number) + ".xml";
-      Sheet& sheet = book_.AddSheet(Gbk(s.attribute("name").as_string()));
-      // A chart sheet or another non-worksheet part gives an empty sheet.
-      if (rel != rels_.end() && !IsOfType(rel->second.type, "worksheet")) continue;
-      ReadSheet(part, sheet);
+  void ReadSheets() {
+    for (const SheetEntry& entry : sheets_) {
+      Sheet& sheet = book_.AddSheet(entry.name);
+      // A sheet without a relationship, a chart sheet or another non-worksheet part gives an
+      // empty sheet.
+      auto rel = rels_.find(entry.id);
+      if (rel == rels_.end() || !IsOfType(rel->second.type, "worksheet")) continue;
+      sheetName_ = &entry.name;
+      ReadSheet(rel->second.target, sheet);
+      sheetName_ = nullptr;
+      cellRow_ = -1;
     }
     if (book_.SheetCount() == 0) Damaged("没有工作表");
   }
@@ -336,11 +369,13 @@ class XlsxReader {
       return;
     }
     // No value, or an empty one, is an empty cell. A formula without one had its result never
-    // stored (only an empty text result is stored as an empty value): its value is unknown.
+    // stored (only an empty text result is stored as an empty value): its value is unknown; so
+    // is a result stored in a workbook that asks for calculation on opening.
     const char* value = c.child("v").text().get();
-    if (*value == '\0') {
+    const bool formula = static_cast<bool>(c.child("f"));
+    if (*value == '\0' || (formula && uncalculated_)) {
       sheet.SetEmpty(row, col, format);
-      if (c.child("f") && (!c.child("v") || type != "str")) sheet.SetNote(row, col, CellNote::kNoResult);
+      if (formula && (!c.child("v") || type != "str" || uncalculated_)) sheet.SetNote(row, col, CellNote::kNoResult);
       return;
     }
     if (type == "s") {
@@ -351,10 +386,17 @@ class XlsxReader {
       PutText(sheet, row, col, strings_[index], format);
     } else if (type == "str" || type == "e") {
       PutText(sheet, row, col, GbkOfUtf8(DecodeCellEscapes(value)), format);
+    } else if (type == "b") {
+      sheet.SetNumber(row, col, std::strcmp(value, "0") == 0 ? 0 : 1, book_.BooleanFormat(format));
     } else {
       char* end = nullptr;
       const double number = std::strtod(value, &end);
-      if (end == value || *end != '\0' || !std::isfinite(number)) Damaged("数值错误 " + std::string(value));
+      if (end == value || *end != '\0' || !std::isfinite(number)) {
+        // A value that is no number is taken as the text it is: where a number is wanted the
+        // import says so for this cell, and no other value is lost with it.
+        PutText(sheet, row, col, GbkOfUtf8(DecodeCellEscapes(value)), format);
+        return;
+      }
       // Dates are kept in the 1900 date system, whatever the workbook counts from.
       const size_t xf = c.attribute("s").as_uint();
       const double day0 = date1904_ && xf < xfDates_.size() && xfDates_[xf] ? k1904DateOffset : 0;
@@ -362,10 +404,65 @@ class XlsxReader {
     }
   }
 
+  // Where the rows of a sheet part lie: the content of its <sheetData> element, [*begin, *end),
+  // and the element itself, [*open, *close). False for a part that cannot safely be cut there:
+  // no such element in plain UTF-8 markup, or markup before or among the rows that could hold
+  // the element's or a row's end tag as text (comments, CDATA, declarations, instructions).
+  static bool FindRows(const std::string& bytes, size_t* open, size_t* begin, size_t* end, size_t* close) {
+    constexpr std::string_view kOpen = "<sheetData", kClose = "</sheetData>";
+    *open = bytes.find(kOpen);
+    if (*open == std::string::npos || *open + kOpen.size() >= bytes.size()) return false;
+    const char next = bytes[*open + kOpen.size()];
+    if (next != '>' && next != '/' && next != ' ' && next != '\t' && next != '\r' && next != '\n') return false;
+    const size_t gt = bytes.find('>', *open);
+    // Past the XML declaration, nothing before the rows may be other markup than elements.
+    size_t instruction = bytes.find("<?");
+    if (instruction != std::string::npos && instruction < 4) instruction = bytes.find("<?", instruction + 2);
+    if (gt == std::string::npos || bytes.find("<!") < *open || instruction < *open) return false;
+    *begin = gt + 1;
+    if (bytes[gt - 1] == '/') {
+      *end = *close = gt + 1;
+      return true;
+    }
+    *end = bytes.find(kClose, *begin);
+    if (*end == std::string::npos) return false;
+    *close = *end + kClose.size();
+    return std::min(bytes.find("<!", *begin), bytes.find("<?", *begin)) >= *end;
+  }
+
+  // A sheet part: its columns, rows and merged areas. The part less its rows is parsed whole,
+  // its rows a run at a time: no more than one run's tree is held beside the part's bytes.
   void ReadSheet(const std::string& part, Sheet& sheet) {
     PartDocument doc;
-    LoadPart(part, doc, true);
-    pugi::xml_node ws = doc.child("worksheet");
+    TakePart(part, true, &doc.bytes);
+    size_t open = 0, begin = 0, end = 0, close = 0;
+    int row = -1;
+    if (!FindRows(doc.bytes, &open, &begin, &end, &close)) {
+      Parse(doc, doc.bytes.data(), doc.bytes.size(), part, false);
+      const pugi::xml_node ws = doc.child("worksheet");
+      ReadColumns(ws, sheet);
+      ReadRows(ws.child("sheetData"), sheet, row);
+      ReadMerges(ws, sheet);
+      return;
+    }
+    std::string bytes = std::move(doc.bytes);
+    doc.bytes = bytes.substr(0, open) + "<sheetData/>" + bytes.substr(close);
+    Parse(doc, doc.bytes.data(), doc.bytes.size(), part, false);
+    const pugi::xml_node ws = doc.child("worksheet");
+    ReadColumns(ws, sheet);
+    constexpr size_t kRunBytes = size_t{256} << 10;
+    pugi::xml_document run;
+    for (size_t at = begin; at < end;) {
+      size_t stop = at + kRunBytes < end ? bytes.find("</row>", at + kRunBytes) : end;
+      stop = stop < end ? stop + 6 : end;
+      Parse(run, bytes.data() + at, stop - at, part, true);
+      ReadRows(run, sheet, row);
+      at = stop;
+    }
+    ReadMerges(ws, sheet);
+  }
+
+  void ReadColumns(const pugi::xml_node& ws, Sheet& sheet) {
     for (pugi::xml_node col : ws.child("cols").children("col")) {
       const int first = col.attribute("min").as_int(), last = col.attribute("max").as_int();
       if (first < 1 || last < first || last > kXlsxMaxCols) Damaged("列宽错误");
@@ -377,8 +474,12 @@ class XlsxReader {
       const int units = static_cast<int>(std::lround(std::max(0L, pixels) * 256.0 / kDefaultDigitWidthPixels));
       for (int c = first; c <= last && last - first < 256; ++c) sheet.SetColWidth(c - 1, units);
     }
-    int row = -1;
-    for (pugi::xml_node r : ws.child("sheetData").children("row")) {
+  }
+
+  // The rows under parent; row is the number of the row before them (-1 before the first).
+  void ReadRows(const pugi::xml_node& parent, Sheet& sheet, int& row) {
+    for (pugi::xml_node r : parent.children("row")) {
+      cellRow_ = -1;
       // Read wide: a row number at the edge of an int is refused, not wrapped.
       const long long number = r.attribute("r") ? r.attribute("r").as_llong() - 1 : row + 1LL;
       if (number < 0 || number >= kXlsxMaxRows) Damaged("行号错误");
@@ -393,10 +494,16 @@ class XlsxReader {
         } else if (++col >= kXlsxMaxCols) {  // cells without a reference count on past the last column
           Damaged("单元格位置错误");
         }
+        cellRow_ = row;
+        cellCol_ = col;
         if (!budget_.Take(sheet, row, col)) Damaged("单元格过多");
         ReadCell(c, row, col, sheet);
       }
     }
+    cellRow_ = -1;
+  }
+
+  void ReadMerges(const pugi::xml_node& ws, Sheet& sheet) {
     for (pugi::xml_node m : ws.child("mergeCells").children("mergeCell")) {
       const std::string ref = m.attribute("ref").as_string();
       const size_t colon = ref.find(':');
@@ -411,9 +518,13 @@ class XlsxReader {
   std::string path_;
   zipfile::ZipReader* zip_ = nullptr;
   std::map<std::string, int> parts_;
-  std::string workbookPart_ = "xl/workbook.xml";
+  std::string workbookPart_;
   std::map<std::string, Rel> rels_;  // the workbook's
+  std::vector<SheetEntry> sheets_;
+  const std::string* sheetName_ = nullptr;  // of the sheet being read
+  int cellRow_ = -1, cellCol_ = -1;         // the cell being read (-1 before the first)
   bool date1904_ = false;
+  bool uncalculated_ = false;  // the stored formula results are not calculated ones
   std::vector<bool> xfDates_;  // by cell format: whether its number shows a calendar date
   std::set<int> loaded_;  // parts read so far
   std::vector<GbkCellText> strings_;

@@ -1,6 +1,7 @@
 #include "platform/zip/zip_archive.h"
 
 #include <zip.h>
+#include <zlib.h>
 
 #include <sys/stat.h>
 
@@ -10,6 +11,7 @@
 #include <fstream>
 #include <optional>
 
+#include "platform/text/reach_gate.h"
 #include "platform/text/win_path.h"
 
 namespace zipfile {
@@ -41,6 +43,16 @@ std::string StoredName(std::string_view name) {
   return s;
 }
 
+uint32_t Crc32(std::string_view bytes) {
+  uLong crc = ::crc32(0L, Z_NULL, 0);
+  for (size_t at = 0; at < bytes.size();) {
+    const uInt piece = static_cast<uInt>(std::min<size_t>(bytes.size() - at, 1u << 30));
+    crc = ::crc32(crc, reinterpret_cast<const Bytef*>(bytes.data() + at), piece);
+    at += piece;
+  }
+  return static_cast<uint32_t>(crc);
+}
+
 }  // namespace
 
 ZipWriter::ZipWriter(std::string_view archivePath) : path_(text::LocalPath(archivePath)) {}
@@ -52,6 +64,7 @@ void ZipWriter::AddFile(std::string_view entryName, std::string_view sourcePath)
   struct stat st;
   if (::stat(local.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
     Fail(sourcePath, "cannot read", "no such file");
+  if (!reach::MayRead(local)) Fail(sourcePath, "cannot read", "access denied");
   entries_.push_back({StoredName(entryName), local, {}});
 }
 
@@ -60,6 +73,7 @@ void ZipWriter::AddBytes(std::string_view entryName, std::string bytes) {
 }
 
 void ZipWriter::Close() {
+  if (!reach::MayWrite(path_)) Fail(path_, "cannot create", "access denied");
   std::error_code ec;
   fs::path target(path_);
   if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
@@ -109,6 +123,7 @@ void ZipWriter::Close() {
 
 ZipReader::ZipReader(std::string_view archivePath) : path_(archivePath) {
   const std::string local = text::LocalPath(archivePath);
+  if (!reach::MayRead(local)) Fail(path_, "cannot open", "access denied");
   int code = 0;
   archive_ = zip_open(local.c_str(), ZIP_RDONLY, &code);
   if (!archive_) Fail(path_, "cannot open", OpenReason(code));
@@ -162,33 +177,41 @@ std::string ZipReader::Read(int index, size_t maxBytes) const {
   const size_t left = limit > totalRead_ ? limit - totalRead_ : 0;
   const bool totalBinds = left < maxBytes;
   if (totalBinds) maxBytes = left;
+  const std::string name = Name(index);
+  auto fail = [&](const std::string& reason) { Fail(path_, "cannot read", name + ": " + reason); };
   const char* tooLarge = totalBinds ? "archive too large" : "entry too large";
   zip_stat_t st;
   zip_stat_init(&st);
-  if (zip_stat_index(archive_, static_cast<zip_uint64_t>(index), 0, &st) != 0)
-    Fail(path_, "cannot read", ArchiveReason(archive_));
-  if ((st.valid & ZIP_STAT_SIZE) && st.size > maxBytes) Fail(path_, "cannot read", tooLarge);
+  if (zip_stat_index(archive_, static_cast<zip_uint64_t>(index), 0, &st) != 0) fail(ArchiveReason(archive_));
+  const bool sized = (st.valid & ZIP_STAT_SIZE) != 0;
+  if (sized && st.size > maxBytes) fail(tooLarge);
   zip_file_t* file = zip_fopen_index(archive_, static_cast<zip_uint64_t>(index), 0);
-  if (!file) Fail(path_, "cannot read", ArchiveReason(archive_));
-  // An entry of known size is read straight into a buffer of that size (one allocation, no copy);
-  // what comes beyond it, or an entry of unknown size, is read on in blocks.
-  // A size the directory claims is trusted only so far: a lying one must not commit memory.
-  constexpr size_t kTrustedSize = size_t{64} << 20;
-  std::string bytes((st.valid & ZIP_STAT_SIZE) ? std::min(static_cast<size_t>(st.size), kTrustedSize) : 0, '\0');
+  if (!file) fail(ArchiveReason(archive_));
+  // The buffer grows with what arrives: a stated size only caps it, so a lying one commits no
+  // memory. One byte past the stated size is enough to tell the entry damaged.
+  const size_t most = sized ? static_cast<size_t>(st.size) + 1 : maxBytes + 1;
+  constexpr size_t kFirstBlock = size_t{1} << 20;
+  std::string bytes(std::min(most, kFirstBlock), '\0');
   size_t done = 0;
-  zip_int64_t n = 1;
-  while (done < bytes.size() && (n = zip_fread(file, bytes.data() + done, bytes.size() - done)) > 0)
+  zip_int64_t n = 0;
+  for (;;) {
+    if (done == bytes.size()) {
+      if (done >= most) break;
+      bytes.resize(std::min(most, done * 2));
+    }
+    n = zip_fread(file, bytes.data() + done, bytes.size() - done);
+    if (n <= 0) break;
     done += static_cast<size_t>(n);
-  bytes.resize(done);
-  char block[65536];
-  while (n > 0 && (n = zip_fread(file, block, sizeof block)) > 0) {
-    bytes.append(block, static_cast<size_t>(n));
-    if (bytes.size() > maxBytes) break;
   }
   std::string reason = n < 0 ? zip_file_strerror(file) : "";
   zip_fclose(file);
-  if (n < 0) Fail(path_, "cannot read", reason);
-  if (bytes.size() > maxBytes) Fail(path_, "cannot read", tooLarge);
+  if (n < 0) fail(reason);
+  bytes.resize(done);
+  if (done > maxBytes) fail(tooLarge);
+  // A damaged entry is refused whole: its size and its check sum must be those the directory
+  // holds.
+  if (sized && done != st.size) fail("size differs from the directory's (damaged entry)");
+  if ((st.valid & ZIP_STAT_CRC) && Crc32(bytes) != st.crc) fail("CRC error (damaged entry)");
   totalRead_ += bytes.size();
   return bytes;
 }
@@ -221,10 +244,12 @@ std::vector<std::string> ZipReader::ExtractAll(std::string_view folder) const {
     if (declared > TotalLimit()) Fail(path_, "cannot extract", "archive too large");
   }
   std::error_code ec;
+  if (!reach::MayWrite(text::LocalPath(folder))) Fail(path_, "cannot extract", "access denied");
   fs::create_directories(text::LocalPath(folder), ec);
   std::vector<std::string> written;
   for (const Target& t : targets) {
     fs::path local(t.local);
+    if (!reach::MayWrite(t.local)) Fail(path_, "cannot extract", t.name);
     if (t.folder) {
       fs::create_directories(local, ec);
       continue;

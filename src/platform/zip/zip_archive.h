@@ -64,8 +64,10 @@ class ZipReader {
   // The stored name (raw bytes, "\" made "/").
   std::string Name(int index) const;
   bool IsFolder(int index) const;
-  // The entry's bytes; raises ZipError for a damaged entry, one over maxBytes, or one that
-  // takes the reader past its total (every entry read counts, also one read again).
+  // The entry's bytes; raises ZipError, naming the entry, for a damaged entry (its bytes not
+  // of the size or the CRC the directory holds), one over maxBytes, or one that takes the
+  // reader past its total (every entry read counts, also one read again). The memory taken
+  // grows with the bytes that arrive, whatever size the directory claims.
   std::string Read(int index, size_t maxBytes = kMaxEntryBytes) const;
   // Writes every entry below the folder (created) and answers the names written. Every name is
   // checked first: an absolute name or one that climbs out of the folder raises ZipError

@@ -13,7 +13,6 @@
 #include "platform/vcl/errors.h"
 #include "platform/vcl/file_stream.h"
 #include "platform/vcl/string_list.h"
-#include "script/task_script_trust.h"
 #include "script/units/native_access.h"
 #include "script/units/persistent_assign.h"
 #include "script/units/unit_builders.h"
@@ -257,7 +256,6 @@ void TScriptUnit_Classes::BuildStreams(se::Unit& unit) {
   se::HostClassDecl& file = unit.AddClass("TFileStream", "TStream");
   AddScriptConstructor(unit, file, "create(FileName :string; mode :integer)", [](CallContext& c) {
     const uint16_t mode = FileModeOf(c.ParamInt("mode"));
-    if (mode == vcl::fmCreate || (mode & 3) != vcl::fmOpenRead) CheckScriptMayWrite(c, c.ParamStr("FileName"));
     std::shared_ptr<vcl::TStream> stream = std::make_shared<vcl::TFileStream>(c.ParamStr("FileName"), mode);
     Own(c, std::move(stream));
   });
@@ -313,7 +311,6 @@ void TScriptUnit_Classes::BuildStrings(se::Unit& unit) {
     Lines(c).SaveToStream(RequiredParamNative<vcl::TStream>(c, "Stream"));
   });
   method("procedure SaveToFile(const FileName: string); virtual;", [](CallContext& c) {
-    CheckScriptMayWrite(c, c.ParamStr("FileName"));
     Lines(c).SaveToFile(c.ParamStr("FileName"));
   });
   method("procedure Move(CurIndex, NewIndex: Integer); virtual;", [index](CallContext& c) {
@@ -453,7 +450,6 @@ void TScriptUnit_Classes::BuildHttpSession(se::Unit& unit) {
     Session(c).requestPageStm(c.ParamStr("aurl"), RequiredParamNative<vcl::TStream>(c, "astm"));
   });
   AddScriptMethod(cls, "procedure requestPageFile(const aurl: string; const fn: string);", [](CallContext& c) {
-    CheckScriptMayWrite(c, c.ParamStr("fn"));
     Session(c).requestPageFile(c.ParamStr("aurl"), c.ParamStr("fn"));  // written beside, renamed
   });
   AddScriptDestructor(cls);

@@ -10,7 +10,6 @@
 #include "platform/scriptengine/errors.h"
 #include "platform/vcl/stream.h"
 #include "platform/win/win.h"
-#include "script/task_script_trust.h"
 #include "script/units/native_access.h"
 #include "script/units/persistent_assign.h"
 #include "script/units/script_graphic.h"
@@ -363,7 +362,6 @@ void TScriptUnit_Graphics::BuildGraphics(se::Unit& unit) {
     Graphic(c).LoadFromStream(RequiredParamNative<vcl::TStream>(c, "Stream"));
   });
   gmethod("procedure SaveToFile(Filename: string); virtual;", [](CallContext& c) {
-    CheckScriptMayWrite(c, c.ParamStr("Filename"));
     Graphic(c).SaveToFile(c.ParamStr("Filename"));
   });
   gmethod("procedure LoadFromFile(Filename: string); virtual;", [](CallContext& c) { Graphic(c).LoadFromFile(c.ParamStr("Filename")); });

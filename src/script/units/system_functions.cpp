@@ -24,10 +24,10 @@
 #include "core/work_folders.h"
 #include "platform/scriptengine/stdlib.h"
 #include "platform/text/encoding.h"
+#include "platform/text/reach_gate.h"
 #include "platform/text/win_path.h"
 #include "platform/vcl/file_utils.h"
 #include "platform/vcl/string_list.h"
-#include "script/task_script_trust.h"
 #include "script/units/native_access.h"
 #include "script/units/system_unit.h"
 #include "script/units/unit_builders.h"
@@ -102,7 +102,6 @@ const Declared kFirst[] = {
     {"function  getTempPath():String;", [](CallContext& c) { c.SetResult(core::getTempPath()); }},
     {"function  getTempFileName():String;", [](CallContext& c) { c.SetResult(core::getTempFileName(".tmp")); }},
     {"procedure str2file(const s, fn :string);", [](CallContext& c) {
-       CheckScriptMayWrite(c, Str(c, "fn"));
        core::str2file(Str(c, "s"), Str(c, "fn"));
      }},
     {"function  file2str(const fn :string):string;", [](CallContext& c) { c.SetResult(core::file2str(Str(c, "fn"))); }},
@@ -123,7 +122,6 @@ const Declared kFirst[] = {
     {"function  getExePath():String;", [](CallContext& c) { c.SetResult(core::getExePath()); }},
     {"function execmd(cmd:string):string;",
      [](CallContext& c) {
-       CheckScriptMayRun(c, Str(c, "cmd"));
        c.SetResult(core::execmd(std::string_view(Str(c, "cmd"))));
      }},
     {"function StringReplace(const S, OldPattern, NewPattern: string; ReplaceAll, IgnoreCase :boolean): string;",
@@ -214,33 +212,26 @@ const Declared kFirst[] = {
      [](CallContext& c) { c.SetResult(core::GetFileModifyTime(Str(c, "fn"))); }},
     {"function SetFileModifyTime(const fn:String;ATime:DateTime):boolean;",
      [](CallContext& c) {
-       CheckScriptMayWrite(c, Str(c, "fn"));
        c.SetResult(core::SetFileModifyTime(Str(c, "fn"), c.ParamFloat("ATime")));
      }},
     {"procedure copyDir(const src,dec :string; overwrite:boolean);",
      [](CallContext& c) {
-       CheckScriptMayWrite(c, Str(c, "dec"));
        core::copyDir(Str(c, "src"), Str(c, "dec"), c.ParamBool("overwrite"));
      }},
     {"function RemoveDir(const Dir: string): Boolean;",
      [](CallContext& c) {
-       CheckScriptMayWrite(c, Str(c, "Dir"));
-       c.SetResult(::rmdir(text::LocalPath(Str(c, "Dir")).c_str()) == 0);
+       c.SetResult(reach::Rmdir(text::LocalPath(Str(c, "Dir"))) == 0);
      }},
     {"function CreateDir(const Dir: string): Boolean;",
      [](CallContext& c) {
-       CheckScriptMayWrite(c, Str(c, "Dir"));
-       c.SetResult(::mkdir(text::LocalPath(Str(c, "Dir")).c_str(), 0777) == 0);
+       c.SetResult(reach::Mkdir(text::LocalPath(Str(c, "Dir")), 0777) == 0);
      }},
     {"function DeleteFile(const FileName: string): Boolean;",
      [](CallContext& c) {
-       CheckScriptMayWrite(c, Str(c, "FileName"));
        c.SetResult(vcl::DeleteFile(Str(c, "FileName")));
      }},
     {"function RenameFile(const OldName, NewName: string): Boolean;",
      [](CallContext& c) {
-       CheckScriptMayWrite(c, Str(c, "OldName"));
-       CheckScriptMayWrite(c, Str(c, "NewName"));
        c.SetResult(vcl::RenameFile(Str(c, "OldName"), Str(c, "NewName")));
      }},
     {"function ChangeFileExt(const FileName, Extension: string): string;",
@@ -277,12 +268,10 @@ const Declared kFirst[] = {
 const Declared kSecond[] = {
     {"function copyfile(existingFileName,newFileName:String;failIfExists:boolean):Boolean;",
      [](CallContext& c) {
-       CheckScriptMayWrite(c, Str(c, "newFileName"));
        c.SetResult(core::CopyOneFile(Str(c, "existingFileName"), Str(c, "newFileName"), c.ParamBool("failIfExists")));
      }},
     {"function ForceDir(Dir: string): Boolean;",
      [](CallContext& c) {
-       CheckScriptMayWrite(c, Str(c, "Dir"));
        c.SetResult(core::ForceDir(Str(c, "Dir")));
      }},
     {"function UrlParamsEncode(const ASrc: string): string;",

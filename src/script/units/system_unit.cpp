@@ -7,7 +7,6 @@
 #include "core/string_map.h"
 #include "platform/scriptengine/errors.h"
 #include "platform/vcl/stream.h"
-#include "script/task_script_trust.h"
 #include "script/units/native_access.h"
 #include "script/units/unit_builders.h"
 
@@ -70,7 +69,6 @@ void TScriptUnit_SYSTEM::BuildStringMap(se::Unit& unit) {
     Map(c).loadFromStream(RequiredParamNative<vcl::TStream>(c, "stm"));
   });
   method("procedure saveToFile(const fn :string);", [](CallContext& c) {
-    CheckScriptMayWrite(c, c.ParamStr("fn"));
     Map(c).saveToFile(c.ParamStr("fn"));
   });
   method("procedure loadFromFile(const fn :string);", [](CallContext& c) { Map(c).loadFromFile(c.ParamStr("fn")); });

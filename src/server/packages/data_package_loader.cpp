@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <optional>
 
 #include "core/datetime.h"
 #include "core/exception.h"
 #include "core/file_zip.h"
 #include "core/folder_funcs.h"
 #include "core/key_value.h"
+#include "core/logger.h"
 #include "core/progress.h"
 #include "core/string_map.h"
 #include "core/work_folders.h"
@@ -17,6 +19,7 @@
 #include "model/api/task_interfaces.h"
 #include "model/cell.h"
 #include "model/value_check.h"
+#include "platform/text/gbk.h"
 #include "platform/text/win_path.h"
 #include "platform/vcl/file_io.h"
 #include "platform/vcl/file_stream.h"
@@ -25,15 +28,19 @@
 
 namespace tw::server {
 
+struct TRpLoadDataPackage::PackageCell {
+  std::string name;
+  char type = ' ';
+  int length = 0, decimals = 0, id = 0;
+  // The task's data cell of the same name: values go by name, so that a report whose ids
+  // were renumbered or swapped since the package was made never gets them crossed.
+  int mapped = -1;        // its index, -1 when the report has no cell of this name
+  std::string field;      // its record-set field (its own name or DBFieldName)
+};
+
 struct TRpLoadDataPackage::Structure {
-  struct Cell {
-    std::string name;
-    char type = ' ';
-    int length = 0, decimals = 0, id = 0;
-    int mapped = -1;  // index of the task's data cell, -1 for none
-    bool named = false;  // the task's report has a data cell of this name
-    std::string field;   // the record-set field of that cell (its own name or DBFieldName)
-  };
+  using Cell = PackageCell;
+
   std::string name, type, hash;
   bool matched = false;
   bool hasCells = false;
@@ -41,6 +48,12 @@ struct TRpLoadDataPackage::Structure {
   int filtered = -1;      // report filter answer, asked once: 1 skip, 0 load
   core::Ref<model::IReport> report;
   std::vector<Cell> cells;
+  // The package's entry of a cell name, none when the structure lists no such cell.
+  const Cell* Entry(const std::string& cell) const {
+    for (const Cell& c : cells)
+      if (text::AnsiSameText(c.name, cell)) return &c;
+    return nullptr;
+  }
   // What each of the task's cells takes, looked up once per cell (see value_check.h).
   std::map<std::string, model::TValueShape, std::less<>> shapes;
   const model::TValueShape* ShapeOf(const std::string& cell) {
@@ -65,6 +78,7 @@ struct TRpLoadDataPackage::Structure {
 
 struct TRpLoadDataPackage::CellElement {
   std::string name;
+  char type = ' ';      // the type it was written for (the package's own, else the task's)
   std::string attrs;    // the tag's attribute text
   bool fileCell = false;
   bool hasContent = false;
@@ -159,6 +173,27 @@ bool IsPlainFileName(std::string_view name) {
          text::FileNameStart(name) == 0;
 }
 
+// Whether a value written for a cell of type `from` still means the same in a cell of type
+// `to`: numbers stay numbers, a text or memo takes any value but a file, a file stays a file.
+bool TypeCarries(char from, char to) {
+  auto kind = [](char t) {
+    switch (t) {
+      case 'I': case 'N': return 'N';
+      case 'A': case 'G': return 'F';
+      case 'M': case 'X': return 'M';
+      default: return t;
+    }
+  };
+  if (kind(from) == kind(to)) return true;
+  return (kind(to) == 'C' || kind(to) == 'M') && kind(from) != 'F';
+}
+
+// Why a value was not loaded: the report lacks its cell, or the cell's type changed.
+constexpr const char* kNoSuchCell = "没有装入,当前报表中没有这个表元!";
+std::string TypeChanged(char from, char to) {
+  return std::string("没有装入,表元的类型已由") + from + "改为" + to + "!";
+}
+
 std::string UpperAscii(std::string text) {
   for (char& c : text)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
@@ -201,6 +236,7 @@ void TRpLoadDataPackage::LoadFromFile(const std::string& fileName) {
 
 void TRpLoadDataPackage::Load(const std::string& bytes, bool structureOnly) {
   structures_.clear();
+  notes_.clear();
   hasStructureBlock_ = false;
   Stop = false;
   counter_.SetProgress(Progress);
@@ -332,7 +368,7 @@ void TRpLoadDataPackage::CheckStructures() {
     if (!s.report) {
       if (OnStructureQuestion) OnStructureQuestion(s.name, "", &answer);
       answer = 0;
-    } else if (s.hash != s.report->getStructureHash()) {
+    } else if (s.hash != s.report->getStructureHash() || !SameCells(s)) {
       if (OnStructureQuestion) OnStructureQuestion(s.name, s.report->getName(), &answer);
     } else {
       s.matched = true;
@@ -341,22 +377,40 @@ void TRpLoadDataPackage::CheckStructures() {
     if (!s.matched && answer == 0) {
       if (s.type == "xxb") throw core::Exception("信息表必须导入!");
       s.dropped = true;
+      Note(s.report ? "数据包中" + s.name + "表的结构与当前报表不同,该表的数据没有装入!"
+                    : "当前任务中没有数据包中的" + s.name + "表,该表的数据没有装入!");
       continue;
     }
-    if (!s.hasCells) continue;
     for (Structure::Cell& c : s.cells) {
       model::TRpDataCellInfo info;
-      c.named = s.report->getDataCellInfoByName(c.name, &info);
-      c.field = c.named && info.cell ? info.cell->GetDbFieldName() : c.name;
       c.mapped = -1;
+      if (!s.report->getDataCellInfoByName(c.name, &info)) continue;
+      c.field = info.cell ? info.cell->GetDbFieldName() : c.name;
       int count = s.report->getDataCellCount();
       for (int k = 0; k < count; ++k)
-        if (s.report->getDataCellInfoByIndex(k).id == c.id) {
+        if (s.report->getDataCellInfoByIndex(k).id == info.id) {
           c.mapped = k;
           break;
         }
     }
   }
+}
+
+bool TRpLoadDataPackage::SameCells(Structure& s) {
+  if (!s.hasCells) return true;
+  if (static_cast<int>(s.cells.size()) != s.report->getDataCellCount()) return false;
+  for (size_t k = 0; k < s.cells.size(); ++k) {
+    const Structure::Cell& c = s.cells[k];
+    model::TRpDataCellInfo info = s.report->getDataCellInfoByIndex(static_cast<int>(k));
+    if (!text::AnsiSameText(c.name, info.name) || c.type != info.dataType || c.id != info.id) return false;
+  }
+  return true;
+}
+
+void TRpLoadDataPackage::Note(const std::string& line) {
+  notes_.push_back(line);
+  if (Progress) Progress->AddLog(line);
+  core::GetLogger()->WriteEntry(line);
 }
 
 TRpLoadDataPackage::Structure* TRpLoadDataPackage::UsableStructure(const std::string& name) {
@@ -455,10 +509,11 @@ void TRpLoadDataPackage::ReadCellElements(TPackageText& text, ReportElement* ele
     } catch (const std::exception&) {
       cell.length = -1;
     }
+    // The element is read as it was written: for the package's own type of the cell.
     model::TRpDataCellInfo info;
-    char type = ' ';
-    if (element->structure->report->getDataCellInfoByName(cell.name, &info)) type = info.dataType;
-    cell.fileCell = IsFileCellType(type);
+    if (const Structure::Cell* entry = element->structure->Entry(cell.name)) cell.type = entry->type;
+    else if (element->structure->report->getDataCellInfoByName(cell.name, &info)) cell.type = info.dataType;
+    cell.fileCell = IsFileCellType(cell.type);
     if (cell.fileCell) {
       std::string hasContent = UpperAscii(GetAttr(cell.attrs, "hascontent", ""));
       cell.hasContent = hasContent == "TRUE";
@@ -509,18 +564,37 @@ void TRpLoadDataPackage::ApplyUnit(Unit& unit) {
   counter_.Increment(false);
 }
 
-bool TRpLoadDataPackage::PassValue(Unit& unit, ReportElement& element, const std::string& cell,
-                                   std::string* value) {
+bool TRpLoadDataPackage::PassValue(Unit& unit, ReportElement& element, const PackageCell* entry,
+                                   const std::string& cell, std::string* value) {
+  Structure& s = *element.structure;
+  const std::string place = s.name + "->" + cell;
+  if (entry && entry->mapped < 0) {
+    if (!value->empty()) NoteValue(unit, place, *value, kNoSuchCell);
+    return false;
+  }
   bool skip = false;
-  if (OnValue) OnValue(unit.bbq, &skip, value, -1, cell, element.structure->name, unit.type, unit.id);
-  if (skip) return false;
-  // A value the cell cannot hold keeps the cell's old value, as on every other road in.
-  const model::TValueShape& shape = *element.structure->ShapeOf(cell);
-  const std::string given = *value;
-  if (model::CheckCellValue(shape, model::TValueEntry::Stored, *value)) return true;
-  *value = given;
-  if (Progress) Progress->AddLog(model::CellValueMessage(shape.type, element.structure->name + "->" + cell, given));
-  return false;
+  if (OnValue) OnValue(unit.bbq, &skip, value, -1, cell, s.name, unit.type, unit.id);
+  if (skip || value->empty()) return !skip;
+  // A value the cell cannot hold keeps the cell's old value, as on every other road in; a text
+  // too long is cut on a whole character, as a workbook import cuts it.
+  const model::TValueShape& shape = *s.ShapeOf(cell);
+  if (entry && !TypeCarries(entry->type, shape.type)) {
+    NoteValue(unit, place, *value, TypeChanged(entry->type, shape.type));
+    return false;
+  }
+  std::optional<std::string> kept = model::KeptStoredValue(shape, *value);
+  if (!kept) {
+    Note("单位" + unit.id + ":" + model::CellValueMessage(shape.type, place, *value));
+    return false;
+  }
+  if (*kept != *value) Note("单位" + unit.id + ":" + model::CutTextMessage(place, *value, *kept));
+  *value = std::move(*kept);
+  return true;
+}
+
+void TRpLoadDataPackage::NoteValue(const Unit& unit, const std::string& place, const std::string& value,
+                                   const std::string& reason) {
+  Note("单位" + unit.id + ":表元:" + place + "的值:" + value + reason);
 }
 
 void TRpLoadDataPackage::ApplyFixed(Unit& unit, ReportElement& element, bool* skipUnit) {
@@ -547,8 +621,7 @@ void TRpLoadDataPackage::ApplyFixed(Unit& unit, ReportElement& element, bool* sk
   if (s.hasCells) {
     for (const Structure::Cell& c : s.cells) {
       std::string value = field();
-      if (c.mapped < 0) continue;
-      if (PassValue(unit, element, c.name, &value)) data->setStringByIndex(c.mapped, value);
+      if (PassValue(unit, element, &c, c.name, &value)) data->setStringByIndex(c.mapped, value);
     }
   } else {
     int count = report.getDataCellCount();
@@ -556,7 +629,7 @@ void TRpLoadDataPackage::ApplyFixed(Unit& unit, ReportElement& element, bool* sk
       std::string value = field();
       if (report.IsBlobDataCell(k)) continue;
       std::string name = report.getDataCellInfoByIndex(k).name;
-      if (PassValue(unit, element, name, &value)) data->setStringByIndex(k, value);
+      if (PassValue(unit, element, nullptr, name, &value)) data->setStringByIndex(k, value);
     }
   }
   data->setOption(element.option);
@@ -565,17 +638,30 @@ void TRpLoadDataPackage::ApplyFixed(Unit& unit, ReportElement& element, bool* sk
     data->setStringByName("SUBMITDATE", unit.date);
     if (data->getUsername().empty()) data->setUsername(unit.name);
   }
-  for (CellElement& cell : element.cells) ApplyCellElement(element, cell, *data);
+  for (CellElement& cell : element.cells) ApplyCellElement(unit, element, cell, *data);
   if (OnReportLoaded) OnReportLoaded(report);
   if (!exists) data->post(true);
 }
 
-void TRpLoadDataPackage::ApplyCellElement(ReportElement& element, CellElement& cell,
+void TRpLoadDataPackage::ApplyCellElement(Unit& unit, ReportElement& element, CellElement& cell,
                                           model::IReportData& data) {
-  model::IReport& report = *element.structure->report;
-  if (!report.getDataCellInfoByName(cell.name, nullptr)) return;
+  Structure& s = *element.structure;
+  model::IReport& report = *s.report;
+  model::TRpDataCellInfo info;
+  const std::string place = s.name + "->" + cell.name;
+  const std::string shown = cell.fileCell ? GetAttr(cell.attrs, "filename", "") : cell.bytes;
+  if (!report.getDataCellInfoByName(cell.name, &info)) {
+    if (!shown.empty()) NoteValue(unit, place, shown, kNoSuchCell);
+    return;
+  }
   if (!cell.fileCell) {
-    data.setStringByName(cell.name, cell.bytes);
+    // A memo's content passes as every value does: the cell's lock, type and length.
+    if (PassValue(unit, element, s.Entry(cell.name), cell.name, &cell.bytes))
+      data.setStringByName(cell.name, cell.bytes);
+    return;
+  }
+  if (!IsFileCellType(info.dataType)) {
+    NoteValue(unit, place, shown, TypeChanged(cell.type, info.dataType));
     return;
   }
   std::string attrs = cell.attrs;
@@ -604,7 +690,7 @@ void TRpLoadDataPackage::ApplyCellElement(ReportElement& element, CellElement& c
 
 void TRpLoadDataPackage::StoreRowValues(Unit& unit, ReportElement& element,
                                         model::IReportData& data,
-                                        const std::vector<std::string>& fields, bool byName) {
+                                        const std::vector<std::string>& fields) {
   Structure& s = *element.structure;
   model::IReport& report = *s.report;
   size_t next = 0;
@@ -613,18 +699,13 @@ void TRpLoadDataPackage::StoreRowValues(Unit& unit, ReportElement& element,
     int count = report.getDataCellCount();
     for (int k = 0; k < count; ++k) {
       std::string value = field();
-      if (PassValue(unit, element, report.getDataCellInfoByIndex(k).name, &value))
+      if (PassValue(unit, element, nullptr, report.getDataCellInfoByIndex(k).name, &value))
         data.setStringByIndex(k, value);
     }
   } else {
     for (const Structure::Cell& c : s.cells) {
       std::string value = field();
-      if (byName) {
-        if (!c.named) continue;
-        if (PassValue(unit, element, c.name, &value)) data.setStringByName(c.field, value);
-      } else if (c.mapped >= 0 && PassValue(unit, element, c.name, &value)) {
-        data.setStringByIndex(c.mapped, value);
-      }
+      if (PassValue(unit, element, &c, c.name, &value)) data.setStringByName(c.field, value);
     }
   }
 }
@@ -658,7 +739,7 @@ void TRpLoadDataPackage::ApplyPlanar(Unit& unit, ReportElement& element, bool sk
     if (!appended) continue;
     try {
       SplitPackageValues(row, &fields);
-      StoreRowValues(unit, element, *data, fields, s.matched);
+      StoreRowValues(unit, element, *data, fields);
       auto tail = [&](size_t i) { return cellCount + i < fields.size() ? fields[cellCount + i] : std::string(); };
       data->setShTag(tail(0));
       std::string total = tail(1);

@@ -30,7 +30,10 @@ struct TDataPackageHead;
 class TRpLoadDataPackage : public core::TTextLoader {
  public:
   using HeadCheck = std::function<void(TRpLoadDataPackage&, bool* cancel)>;
-  // answer: 0 leave the report out, 1 load it by cell id, 2 cancel the load; preset 1.
+  // Asked for a report whose structure differs from the task's (its hash, or its cells' names,
+  // types and ids) or that the task lacks (taskReport empty; the report is then left out).
+  // answer: 0 leave the report out, 1 load it (values go by cell name), 2 cancel the load;
+  // preset 1.
   using StructureQuestion = std::function<void(const std::string& packageReport,
                                                const std::string& taskReport, int* answer)>;
   using InfoRowQuestion = std::function<void(const std::string& id, const std::string& name,
@@ -83,12 +86,16 @@ class TRpLoadDataPackage : public core::TTextLoader {
 
   // The head of the package being read.
   const TDataPackageHead& Head() const { return *head_; }
+  // What the last load left out or cut, one line each (report, cell, value and why); each line
+  // also goes to the progress log and the program's log.
+  const std::vector<std::string>& Notes() const { return notes_; }
   const std::string& SubmitDateText() const { return submitDate_; }
   double SubmitDate() const { return submitDateValue_; }
   TBbhCounter& Counter() { return counter_; }
 
  private:
   struct Structure;
+  struct PackageCell;
   struct Unit;
   struct ReportElement;
   struct CellElement;
@@ -104,14 +111,22 @@ class TRpLoadDataPackage : public core::TTextLoader {
   void ApplyFixed(Unit& unit, ReportElement& element, bool* skipUnit);
   void ApplyPlanar(Unit& unit, ReportElement& element, bool skipUnit);
   void StoreRowValues(Unit& unit, ReportElement& element, model::IReportData& data,
-                      const std::vector<std::string>& fields, bool byName);
-  void ApplyCellElement(ReportElement& element, CellElement& cell,
+                      const std::vector<std::string>& fields);
+  void ApplyCellElement(Unit& unit, ReportElement& element, CellElement& cell,
                         model::IReportData& data);
-  bool PassValue(Unit& unit, ReportElement& element, const std::string& cell,
-                 std::string* value);
+  // Whether the value goes into the cell: asks the value hook, then whether the cell (of the
+  // package entry's name, when the package lists it) takes the value; a text too long is cut.
+  // Every value left out but by the hook is noted with its cell and reason.
+  bool PassValue(Unit& unit, ReportElement& element, const PackageCell* entry,
+                 const std::string& cell, std::string* value);
+  static bool SameCells(Structure& s);
+  void Note(const std::string& line);
+  void NoteValue(const Unit& unit, const std::string& place, const std::string& value,
+                 const std::string& reason);
 
   std::unique_ptr<TDataPackageHead> head_;
   std::vector<std::unique_ptr<Structure>> structures_;
+  std::vector<std::string> notes_;
   bool hasStructureBlock_ = false;
   TBbhCounter counter_;
   std::string submitDate_;

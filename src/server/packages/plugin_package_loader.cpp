@@ -27,8 +27,8 @@ TRpPlugInDataPackageLoader::TRpPlugInDataPackageLoader(core::Ref<model::ITask> t
     if (std::find(loadedReports_.begin(), loadedReports_.end(), name) == loadedReports_.end())
       loadedReports_.push_back(name);
   };
-  reader_->OnStructureQuestion = [](const std::string&, const std::string&, int* answer) {
-    *answer = 1;
+  reader_->OnStructureQuestion = [this](const std::string& report, const std::string& taskReport, int* answer) {
+    AskStructure(report, taskReport, answer);
   };
   reader_->OnInfoRowQuestion = [](const std::string&, const std::string&, bool* answer, bool*) {
     *answer = true;
@@ -65,6 +65,20 @@ void TRpPlugInDataPackageLoader::CheckHead(bool*) {
     if (win::MessageBox(owner_, text.c_str(), "请确定", win::MB_YESNO | win::MB_ICONQUESTION) !=
         win::IDYES)
       throw core::Exception("");
+  }
+}
+
+void TRpPlugInDataPackageLoader::AskStructure(const std::string& report, const std::string& taskReport,
+                                              int* answer) {
+  // A report the task lacks is left out whatever the answer: nothing to ask.
+  if (taskReport.empty()) return;
+  const std::string text = "数据包中" + report + "表的结构与当前任务中的报表不同。\r\n"
+                           "是:按表元名称装入该表的数据(名称或类型不符的值不装入并记入日志)\r\n"
+                           "否:不装入该表的数据\r\n取消:停止装入";
+  switch (win::MessageBox(owner_, text.c_str(), "请确定", win::MB_YESNOCANCEL | win::MB_ICONQUESTION)) {
+    case win::IDYES: *answer = 1; break;
+    case win::IDNO: *answer = 0; break;
+    default: *answer = 2; break;
   }
 }
 

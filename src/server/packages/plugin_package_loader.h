@@ -1,8 +1,9 @@
 #pragma once
 // TRpPlugInDataPackageLoader: loads a data package into the open task the way the plug-in
 // does: a package of another task or period loads only after the user confirms, only the
-// current unit's data is taken, every report structure is loaded by cell id, and the names of
-// the reports that received data are recorded.
+// current unit's data is taken, a report whose structure changed since the package was made
+// loads (by cell name) only after the user agrees, and the names of the reports that received
+// data are recorded.
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,6 +34,8 @@ class TRpPlugInDataPackageLoader {
  private:
   void CheckHead(bool* cancel);
   void CheckUnit(std::string* id, std::string* type, std::string* bbq, bool* skip);
+  // Yes loads the changed report, No leaves it out, Cancel ends the load.
+  void AskStructure(const std::string& report, const std::string& taskReport, int* answer);
 
   core::Ref<model::ITask> task_;
   win::HWND owner_;

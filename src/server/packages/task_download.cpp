@@ -2,8 +2,10 @@
 
 #include "core/progress.h"
 #include "core/work_folders.h"
+#include "platform/text/reach_gate.h"
 #include "platform/vcl/file_utils.h"
 #include "server/packages/local_task_cache.h"
+#include "server/packages/task_publication.h"
 #include "server/rp_server.h"
 
 namespace tw::server {
@@ -34,7 +36,10 @@ std::string FetchTaskIntoCache(TRpServer& server, TLocalTaskCache& cache,
   }
   scope.file = core::getTempFileName(".tmp");
   server.DownloadTask(taskKey, "plugin", "", scope.file);
+  // The cache is the program's own, whichever call asked for the task.
+  reach::OwnWork cacheWork;
   cache.InstallTaskPackage(scope.file, publishDate, &folder, taskKey);
+  RecordTaskPublication(folder, {server.ServerUrl(), std::string(taskKey), PackageDigest(scope.file)});
   return folder;
 }
 

@@ -12,6 +12,7 @@
 #include "model/api/cell_interfaces.h"
 #include "model/defs/codes/code.h"
 #include "model/defs/codes/code_dictionary.h"
+#include "model/defs/task_vocabulary.h"
 #include "model/defs/codes/code_text.h"
 #include "model/prop_text.h"
 #include "model/task/report_proxy.h"
@@ -37,12 +38,6 @@ std::vector<std::string> RowValues(const core::TMemoGrid& grid, int row) {
 
 std::string ValueAt(const std::vector<std::string>& values, size_t i) {
   return i < values.size() ? model::TrimText(values[i]) : std::string();
-}
-
-// The value made exactly the field's length.
-std::string FitToLength(std::string value, int length) {
-  core::setStrLength(&value, length);
-  return value;
 }
 
 }  // namespace
@@ -148,7 +143,7 @@ std::string TCopyCellsCalcFactory::RowKey(const std::vector<std::string>& values
     if (info.dataType == 'N' && !value.empty() && core::TryParseFloat(value, &number)) {
       value = core::FloatToFixedText(number, info.decLen);
     }
-    key += FitToLength(value, info.dataLen);
+    key += model::FitToWidth(value, info.dataLen, ' ');
   }
   return key;
 }
@@ -163,7 +158,7 @@ std::string TCopyCellsCalcFactory::D2Key(const std::vector<std::string>& keyCell
     for (size_t i = 0; i < Cells.size(); ++i)
       if (text::AnsiSameText(Cells[i].Target, name)) value = ValueAt(values, i);
     if (value.empty()) throw core::Exception("关键字表元的值不能为空!");
-    key += FitToLength(value, info.dataLen);
+    key += model::FitToWidth(value, info.dataLen, ' ');
   }
   return key;
 }

@@ -13,6 +13,7 @@
 #include "model/api/task_interfaces.h"
 #include "model/defs/codes/code.h"
 #include "model/defs/codes/code_dictionary.h"
+#include "model/defs/task_vocabulary.h"
 #include "model/prop_text.h"
 #include "model/task/task.h"
 #include "platform/text/gbk.h"
@@ -207,8 +208,7 @@ int TinitplaDataPlan_URL::Execute(const std::string& period, const std::string& 
         std::string value = column < row.size() ? row[column] : std::string();
         if (value.empty()) throw core::Exception("关键字表元的值不能为空!");
         if (model::TCode* group = CodeGroupOf(report, *cell)) value = CodeOfText(*group, value);
-        core::setStrLength(&value, info.dataLen);
-        key += value;
+        key += model::FitToWidth(value, info.dataLen, ' ');
       }
       duplicate = data->Seek(key);
     }

@@ -1,5 +1,6 @@
 #include "server/values/download_jobs.h"
 
+
 #include <exception>
 #include <filesystem>
 
@@ -65,8 +66,7 @@ bool PlaceCellFile(const TCellFileArrival& a, const std::string& download,
     std::error_code error;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(text::LocalPath(scratch), error)) {
       if (!entry.is_regular_file()) continue;
-      std::filesystem::rename(entry.path(), text::LocalPath(localFile), error);
-      placed = !error;
+      placed = vcl::RenameFile(text::SystemPath(entry.path().string()), localFile);
       break;
     }
   } catch (const std::exception&) {

@@ -12,6 +12,7 @@
 #include "core/file_funcs.h"
 #include "core/folder_funcs.h"
 #include "core/work_folders.h"
+#include "platform/text/reach_gate.h"
 #include "platform/text/win_path.h"
 #include "platform/vcl/file_utils.h"
 #include "platform/win/back_end.h"
@@ -108,6 +109,8 @@ bool ShellOpenFile(const std::string& file) {
   q.defaultAnswer = win::detail::ActiveBackEnd() != nullptr ? win::IDOK : win::IDCANCEL;
   if (win::Ask(q) != win::IDOK) return false;
   const std::string local = text::LocalPath(file);
+  // Opening a file starts the program that shows it.
+  if (!reach::MayRun(file)) return false;
   return Launcher() ? Launcher()(local) : LaunchWithXdgOpen(local);
 }
 
@@ -130,6 +133,7 @@ bool ShellOpenUrl(const std::string& url) {
   q.text = url;
   q.defaultAnswer = win::detail::ActiveBackEnd() != nullptr ? win::IDOK : win::IDCANCEL;
   if (win::Ask(q) != win::IDOK) return false;
+  if (!reach::MayRun(url)) return false;
   return Launcher() ? Launcher()(url) : LaunchWithXdgOpen(url);
 }
 

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <exception>
 #include <optional>
+#include <vector>
 
 #include "core/exception.h"
 #include "core/key_value.h"
@@ -144,6 +145,10 @@ void TRpWorkSpace::DropTask() {
   // Scripts' task list and sheets let go of it before it is freed.
   if (scriptWorkSpace_) scriptWorkSpace_->TaskClosed(gone.get());
   const std::string folder = gone ? gone->TaskDir : std::string();
+  // Tasks closed by their own running script are freed once their scripts have returned.
+  static std::vector<std::unique_ptr<model::TTask>> retired;
+  std::erase_if(retired, [](const std::unique_ptr<model::TTask>& task) { return task->RunningScripts == 0; });
+  if (gone && gone->RunningScripts > 0) retired.push_back(std::move(gone));
   gone.reset();
   ShowBackground(true);
   if (!folder.empty() && Hooks.OnAfterClose) Hooks.OnAfterClose(folder);

@@ -167,12 +167,16 @@ TEST_F(AccountReachTest, NoUnitNamedMeansTheAccountsOwnUnits) {
   EXPECT_EQ(MessageOf(lock(*carolToo, "G101", "true", "false")), "数据已被其他用户锁定:202601-- G101");
   EXPECT_EQ(ResultOf(lock(*carol, "G1", "false", "true")), "OK");
   EXPECT_EQ(ResultOf(lock(*carolToo, "G101", "true", "false")), "OK");
-  // A unit the account reports for in another task is its own here too: a related task's rows.
+  // A unit the account reports for in another task is its own in that task only: a related
+  // task's rows.
   WriteLocal("server/units/t2/bob.txt", "U5\tFive\t0\t\r\n");
-  const std::map<std::string, std::string> rows{{"taskid", "t1"}, {"rpt", "R1"}, {"bbq", "202601"},
-                                                {"bbh", "U5"}, {"btype", "0"}, {"cells", "A"}};
-  EXPECT_EQ(ResultOf(bob->Post("client/listdata.do", rows)), "OK");
+  WriteLocal("server/listdata/t2/R1.txt", "bbq\tbbhid\tbtype\tA\r\n202601\tU5\t0\tbob-list\r\n");
+  std::map<std::string, std::string> rows{{"taskid", "t2"}, {"rpt", "R1"}, {"bbq", "202601"},
+                                          {"bbh", "U5"}, {"btype", "0"}, {"cells", "A"}};
+  EXPECT_NE(bob->Post("client/listdata.do", rows).find("bob-list"), std::string::npos);
   EXPECT_EQ(MessageOf(alice->Post("client/listdata.do", rows)), "无权访问单位:U5");
+  rows["taskid"] = "t1";
+  EXPECT_EQ(MessageOf(bob->Post("client/listdata.do", rows)), "无权访问单位:U5");
 }
 
 }  // namespace

@@ -36,6 +36,10 @@ void HttpClient::TrustCertificate(const std::string& pemFile) {
   curl_easy_setopt(curl_, CURLOPT_CAINFO, pemFile.c_str());
 }
 
+void HttpClient::ConnectFrom(const std::string& address) {
+  curl_easy_setopt(curl_, CURLOPT_INTERFACE, ("host!" + address).c_str());
+}
+
 HttpClient::~HttpClient() { curl_easy_cleanup(curl_); }
 
 std::string HttpClient::Perform() {

@@ -30,6 +30,8 @@ class HttpClient {
   const std::string& Headers() const { return headers_; }
   // Trusts the certificate (a PEM file) for HTTPS.
   void TrustCertificate(const std::string& pemFile);
+  // Connects from this local address ("127.0.0.2": another loopback address than the usual).
+  void ConnectFrom(const std::string& address);
 
  private:
   std::string Perform();

@@ -1,64 +1,126 @@
-// Wrong passwords slowed per account name and per address: the throttle on its own clock, and
-// through the server's login paths.
+// Wrong passwords slowed per account name and address together, with an hourly bound per name
+// that strangers cannot turn against its owner: the throttle on its own clock, and through the
+// server's login paths.
 #include "login_throttle.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
 
 #include "apps/report-server/report_server_fixture.h"
 
 namespace report_server::testing {
 namespace {
 
-// Limits of the free failures per name and per address, the defaults otherwise.
-ThrottleLimits Limits(int accountFailures, int addressFailures) {
+ThrottleLimits Limits(int freeFailures, int perHour = 100, size_t records = 100000) {
   ThrottleLimits limits;
-  limits.accountFailures = accountFailures;
-  limits.addressFailures = addressFailures;
+  limits.freeFailures = freeFailures;
+  limits.accountFailuresPerHour = perHour;
+  limits.maxRecords = records;
   return limits;
+}
+
+// An admitted attempt with a wrong password.
+void Fail(LoginThrottle& throttle, const std::string& name, const std::string& address) {
+  ASSERT_EQ(throttle.Admit(name, address), 0) << name << " from " << address;
+  throttle.Failed(name, address);
 }
 
 TEST(LoginThrottle, WaitsDoubleAfterTheFreeFailuresAndARightPasswordStartsAfresh) {
   double now = 0;
-  const ThrottleLimits limits = Limits(3, 100);
+  const ThrottleLimits limits = Limits(3);
   LoginThrottle throttle(limits, [&] { return now; });
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(throttle.Admit("u1", "a"), 0);
+  for (int i = 0; i < 3; ++i) Fail(throttle, "u1", "a");
   // Refused while it must wait, and counted for nothing: the wait stays as it was.
   EXPECT_DOUBLE_EQ(throttle.Admit("u1", "a"), 1);
-  EXPECT_DOUBLE_EQ(throttle.Admit("u1", "b"), 1);
+  EXPECT_DOUBLE_EQ(throttle.Admit("u1", "a"), 1);
   now = 0.5;
   EXPECT_DOUBLE_EQ(throttle.Admit("u1", "a"), 0.5);
-  // Another name is not slowed by it.
-  EXPECT_EQ(throttle.Admit("u2", "a"), 0);
-  throttle.Succeeded("u2", "a");
   now = 1;
-  EXPECT_EQ(throttle.Admit("u1", "a"), 0);
+  Fail(throttle, "u1", "a");
   EXPECT_DOUBLE_EQ(throttle.Admit("u1", "a"), 2);
   now = 3;
-  EXPECT_EQ(throttle.Admit("u1", "a"), 0);
+  Fail(throttle, "u1", "a");
   EXPECT_DOUBLE_EQ(throttle.Admit("u1", "a"), 4);
   now = 7;
-  EXPECT_EQ(throttle.Admit("u1", "a"), 0);
+  ASSERT_EQ(throttle.Admit("u1", "a"), 0);
   throttle.Succeeded("u1", "a");
   EXPECT_EQ(throttle.Admit("u1", "a"), 0);
-  // A name quiet for the forgetting time starts afresh.
-  for (int i = 0; i < 3; ++i) throttle.Admit("u3", "a");
+  throttle.Succeeded("u1", "a");
+  // Failures quiet for the forgetting time are forgotten.
+  for (int i = 0; i < 3; ++i) Fail(throttle, "u3", "a");
   EXPECT_GT(throttle.Admit("u3", "a"), 0);
   now += limits.forgetAfter;
   EXPECT_EQ(throttle.Admit("u3", "a"), 0);
 }
 
-TEST(LoginThrottle, AnAddressIsSlowedAcrossNamesAndAttemptsAtOnceGainNothing) {
-  LoginThrottle throttle(Limits(100, 4), [] { return 0.0; });
-  // Admitted attempts count until they succeed: four at once, the fifth waits.
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(throttle.Admit("n" + std::to_string(i), "a"), 0);
-  EXPECT_GT(throttle.Admit("fresh", "a"), 0);
-  EXPECT_EQ(throttle.Admit("fresh", "other address"), 0);
-  // One of them had the right password: its attempt is taken back.
-  throttle.Succeeded("n0", "a");
-  EXPECT_EQ(throttle.Admit("fresh", "a"), 0);
+// Failures hold back only their own name at their own address: not the name elsewhere, not
+// another name (however many names that are no account were tried), whatever the count.
+TEST(LoginThrottle, FailuresHoldBackOnlyTheirNameAtTheirAddress) {
+  double now = 0;
+  LoginThrottle throttle(Limits(5, 100, 64), [&] { return now; });
+  for (int i = 0; i < 5; ++i) Fail(throttle, "a1", "attacker");
+  EXPECT_GT(throttle.Admit("a1", "attacker"), 0);
+  EXPECT_EQ(throttle.Admit("a1", "owner"), 0);
+  throttle.Succeeded("a1", "owner");
+  // Thousands of names that are no account, from the owner's address too, in a small table.
+  for (int i = 0; i < 3000; ++i) Fail(throttle, "nobody" + std::to_string(i), i % 2 ? "owner" : "attacker");
+  EXPECT_EQ(throttle.Admit("b2", "owner"), 0);
+  throttle.Succeeded("b2", "owner");
+  EXPECT_EQ(throttle.Admit("a1", "owner"), 0);
+  throttle.Succeeded("a1", "owner");
+  // The flood gave the attacker no free guesses back: its record was worth keeping.
+  EXPECT_GT(throttle.Admit("a1", "attacker"), 0);
 }
 
-// Two accounts, u1 and u2; wrong passwords through the login paths from one address.
+// At most the hourly bound of failures from addresses a name never logged in from; its owner's
+// known address is still heard, with its own free failures.
+TEST(LoginThrottle, AnHourlyBoundPerNameLeavesTheOwnersKnownAddressOpen) {
+  double now = 0;
+  LoginThrottle throttle(Limits(5, 100), [&] { return now; });
+  ASSERT_EQ(throttle.Admit("a1", "office"), 0);
+  throttle.Succeeded("a1", "office");
+  for (int i = 0; i < 100; ++i) Fail(throttle, "a1", "bot" + std::to_string(i));
+  now = 60;
+  EXPECT_DOUBLE_EQ(throttle.Admit("a1", "fresh"), 3540);
+  EXPECT_GT(throttle.Admit("a1", "bot0"), 0);
+  EXPECT_EQ(throttle.Admit("b2", "fresh"), 0);
+  throttle.Succeeded("b2", "fresh");
+  // The known address: its free failures, then it waits too.
+  for (int i = 0; i < 5; ++i) Fail(throttle, "a1", "office");
+  EXPECT_GT(throttle.Admit("a1", "office"), 0);
+  now = 3600;
+  EXPECT_EQ(throttle.Admit("a1", "fresh"), 0);
+  throttle.Failed("a1", "fresh");
+}
+
+// Attempts in flight are no failures: right passwords sent at once are all heard; wrong ones
+// sent at once gain nothing.
+TEST(LoginThrottle, AttemptsAtOnceAreJudgedInTurn) {
+  LoginThrottle throttle(Limits(3), [] { return 0.0; });
+  std::atomic<int> admitted{0};
+  std::vector<std::thread> logins;
+  for (int i = 0; i < 16; ++i)
+    logins.emplace_back([&] {
+      if (throttle.Admit("a1", "office") == 0) {
+        ++admitted;
+        throttle.Succeeded("a1", "office");
+      }
+    });
+  for (std::thread& t : logins) t.join();
+  EXPECT_EQ(admitted, 16);
+  // Three wrong ones in flight: a fourth waits for their judgement and is then refused.
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(throttle.Admit("b2", "bot"), 0);
+  std::atomic<double> fourth{-1};
+  std::thread late([&] { fourth = throttle.Admit("b2", "bot"); });
+  for (int i = 0; i < 3; ++i) throttle.Failed("b2", "bot");
+  late.join();
+  EXPECT_GT(fourth, 0);
+}
+
+// Accounts u1 and u2; wrong passwords through the login paths.
 class LoginThrottleTest : public ReportServerTest {
  protected:
   void SetUp() override {
@@ -66,8 +128,9 @@ class LoginThrottleTest : public ReportServerTest {
     tw::testing::ReportServerProcess::AddUser(serverRoot(), "u2", "other", "Bob");
     Start();
   }
-  std::string LoginAs(const std::string& id, const std::string& password) {
+  std::string LoginAs(const std::string& id, const std::string& password, const std::string& from = {}) {
     auto client = NewClient();
+    if (!from.empty()) client->ConnectFrom(from);
     const std::string reply = client->Post("client/logintask.jsp", {{"id", id}, {"pw", password}, {"taskid", "t1"}});
     loggedIn = client->Get("client/needrelogin.jsp") == "ok";
     return reply;
@@ -75,11 +138,11 @@ class LoginThrottleTest : public ReportServerTest {
   bool loggedIn = false;
 };
 
-TEST_F(LoginThrottleTest, RepeatedWrongPasswordsAreRefusedForAWhileForKnownAndUnknownNames) {
+TEST_F(LoginThrottleTest, RepeatedWrongPasswordsHoldBackTheirNameAtTheirAddressOnly) {
   const std::string wrong = "用户名或密码错误!";
   const std::string waitOne = "登录失败次数过多,请1秒后再试!";
-  // Five free failures for a name, whether it is an account or not; then even the right
-  // password waits, and the answer does not tell the names apart.
+  // Five free failures for a name at an address, whether it is an account or not; then even
+  // the right password waits there, and the answer does not tell the names apart.
   for (const char* name : {"u1", "nobody"}) {
     SCOPED_TRACE(name);
     for (int i = 0; i < 5; ++i) EXPECT_EQ(MessageOf(LoginAs(name, "guess" + std::to_string(i))), wrong);
@@ -93,12 +156,25 @@ TEST_F(LoginThrottleTest, RepeatedWrongPasswordsAreRefusedForAWhileForKnownAndUn
   EXPECT_EQ(MessageOf(client->Post("client/listtask.jsp", {{"id", "u1"}, {"pw", "secret"}})), waitOne);
   EXPECT_EQ(MessageOf(client->Post("client/listcodes.do", {{"id", "u1"}, {"pwd", "secret"}, {"op", "listall"}})),
             waitOne);
-  // Another account is not slowed by them, until the address has failed twenty times.
+  // The name's owner at another address is heard.
+  EXPECT_EQ(ResultOf(LoginAs("u1", "secret", "127.0.0.2")), "OK");
+  EXPECT_TRUE(loggedIn);
+  // Failures under names that are no account hold back no account.
+  for (int i = 0; i < 30; ++i) EXPECT_EQ(MessageOf(LoginAs("name" + std::to_string(i), "x")), wrong);
   EXPECT_EQ(ResultOf(LoginAs("u2", "other")), "OK");
   EXPECT_TRUE(loggedIn);
-  for (int i = 0; i < 10; ++i) EXPECT_EQ(MessageOf(LoginAs("name" + std::to_string(i), "x")), wrong);
-  EXPECT_EQ(MessageOf(LoginAs("u2", "other")), waitOne);
-  EXPECT_FALSE(loggedIn);
+}
+
+// An office's clients starting together all log in.
+TEST_F(LoginThrottleTest, RightPasswordsSentAtOnceAreAllTaken) {
+  std::vector<std::unique_ptr<HttpClient>> clients;
+  for (int i = 0; i < 16; ++i) clients.push_back(NewClient());
+  std::vector<std::string> replies(clients.size());
+  std::vector<std::thread> logins;
+  for (size_t i = 0; i < clients.size(); ++i)
+    logins.emplace_back([&, i] { replies[i] = Login(*clients[i]); });
+  for (std::thread& t : logins) t.join();
+  for (const std::string& reply : replies) EXPECT_EQ(ResultOf(reply), "OK") << MessageOf(reply);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "apps/report-server/report_server_fixture.h"
 
+#include <openssl/evp.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -7,6 +9,16 @@
 #include "cell_files.h"
 
 namespace report_server::testing {
+
+std::string Md5(const std::string& bytes) {
+  unsigned char out[EVP_MAX_MD_SIZE];
+  unsigned int size = 0;
+  EVP_Digest(bytes.data(), bytes.size(), out, &size, EVP_md5(), nullptr);
+  static const char kHex[] = "0123456789ABCDEF";  // clients may write the digest in capitals
+  std::string hex;
+  for (unsigned int i = 0; i < size; ++i) hex += std::string{kHex[out[i] >> 4], kHex[out[i] & 15]};
+  return hex;
+}
 
 void ReportServerTest::SetUp() {
   TempRootTest::SetUp();

@@ -18,6 +18,9 @@ inline constexpr bool kMemoryFiguresHold = false;
 inline constexpr bool kMemoryFiguresHold = true;
 #endif
 
+// The MD5 of bytes in capital hex, as a client names a package it saw.
+std::string Md5(const std::string& bytes);
+
 class ReportServerTest : public tw::testing::TempRootTest {
  protected:
   void SetUp() override;

@@ -1,5 +1,4 @@
 // The index of received packages: by task, data set, unit and period.
-#include <openssl/evp.h>
 #include <sqlite3.h>
 
 #include <climits>
@@ -19,14 +18,9 @@ std::string Package(const std::string& unit, const std::string& bbq, const std::
          "\r\n</head>\r\n" + body;
 }
 
-std::string Md5(const std::string& bytes) {
-  unsigned char out[EVP_MAX_MD_SIZE];
-  unsigned int size = 0;
-  EVP_Digest(bytes.data(), bytes.size(), out, &size, EVP_md5(), nullptr);
-  static const char kHex[] = "0123456789ABCDEF";  // clients may write the digest in capitals
-  std::string hex;
-  for (unsigned int i = 0; i < size; ++i) hex += std::string{kHex[out[i] >> 4], kHex[out[i] & 15]};
-  return hex;
+std::string LowerCase(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
 }
 
 class StoreIndexTest : public ReportServerTest {};
@@ -89,15 +83,42 @@ TEST_F(StoreIndexTest, AnOlderIndexIsCarriedOver) {
   EXPECT_TRUE(store.LatestPackage("t1", "main", "0101", "202601"));
 }
 
+// The packages an index of the last server recorded without an identity have one from the start
+// on, and uploads over them are judged by it.
+TEST_F(StoreIndexTest, PackagesRecordedWithoutAnIdentityGetOne) {
+  const std::string held = Package("0101", "202601", "held");
+  std::filesystem::create_directories(serverRoot() + "/received");
+  std::ofstream(serverRoot() + "/received/1-held.NDT", std::ios::binary) << held;
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open((serverRoot() + "/index.db").c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db,
+                         "CREATE TABLE received(seq INTEGER PRIMARY KEY, kind TEXT, taskid TEXT, userid TEXT,"
+                         " name TEXT, file TEXT, time INTEGER, dataset TEXT DEFAULT '', bbq TEXT DEFAULT '',"
+                         " unit TEXT DEFAULT '');"
+                         "INSERT INTO received VALUES(1, 'data', 't1', 'u1', 'held.NDT', 'received/1-held.NDT', 0,"
+                         " 'main', '202601', '0101');",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+  Store store(serverRoot());
+  std::string identity;
+  ASSERT_TRUE(store.LatestPackage("t1", "main", "0101", "202601", LLONG_MIN, &identity));
+  EXPECT_TRUE(SameIdentity(identity, Md5(held)));
+  EXPECT_THROW(store.Receive("data", "t1", "main", "u1", "a.NDT", Package("0101", "202601", "a"), {true, "0123"}),
+               StaleUpload);
+  store.Receive("data", "t1", "main", "u1", "b.NDT", Package("0101", "202601", "b"), {true, Md5(held)});
+  EXPECT_EQ(store.ReceivedCount(), 2);
+}
+
 // An upload that tells what its client saw is judged against the unit's latest package in the
-// same step as it is stored: one built on older data is refused, the very package sent again is
-// recognised and kept once, an upload that tells nothing is taken as before.
+// same step as it is stored, by the package's identity only: one built on another package is
+// refused, the very package sent again is recognised and kept once, an upload that tells
+// nothing is taken as before.
 TEST_F(StoreIndexTest, AnUploadIsJudgedByWhatItsClientSaw) {
   Store store(serverRoot());
   const std::string p0 = Package("0101", "202601", "p0"), p1 = Package("0101", "202601", "p1"),
                     p2 = Package("0101", "202601", "p2"), p3 = Package("0101", "202601", "p3");
-  const long long now = std::time(nullptr);
-  auto seen = [](long long since, const std::string& digest) { return SeenData{true, since, digest}; };
+  auto seen = [](const std::string& digest) { return SeenData{true, digest}; };
   struct Case {
     const char* name;
     std::string unit, bytes;
@@ -105,14 +126,13 @@ TEST_F(StoreIndexTest, AnUploadIsJudgedByWhatItsClientSaw) {
     enum { kStored, kHeld, kRefused } outcome;
   } cases[] = {
       {"the first package, nothing told", "0101", p0, {}, Case::kStored},
-      {"built on the latest package", "0101", p1, seen(LLONG_MIN, Md5(p0)), Case::kStored},
-      {"built on an older package", "0101", p2, seen(now - 3600, Md5(p0)), Case::kRefused},
-      {"built on nothing while the unit has data", "0101", p2, seen(LLONG_MIN, ""), Case::kRefused},
-      {"opened after the latest package came", "0101", p2, seen(now + 3600, Md5(p0)), Case::kStored},
-      {"the latest package sent again", "0101", p2, seen(now - 3600, Md5(p0)), Case::kHeld},
+      {"built on the latest package", "0101", p1, seen(Md5(p0)), Case::kStored},
+      {"built on an older package", "0101", p2, seen(Md5(p0)), Case::kRefused},
+      {"built on nothing while the unit has data", "0101", p2, seen(""), Case::kRefused},
+      {"built on the latest package, told in small letters", "0101", p2, seen(LowerCase(Md5(p1))), Case::kStored},
+      {"the latest package sent again", "0101", p2, seen(Md5(p0)), Case::kHeld},
       {"told nothing (an older client)", "0101", p3, {}, Case::kStored},
-      {"a unit the server holds nothing of", "0102", Package("0102", "202601", "q0"), seen(LLONG_MIN, ""),
-       Case::kStored},
+      {"a unit the server holds nothing of", "0102", Package("0102", "202601", "q0"), seen(""), Case::kStored},
   };
   int stored = 0;
   for (const Case& c : cases) {
@@ -134,10 +154,74 @@ TEST_F(StoreIndexTest, AnUploadIsJudgedByWhatItsClientSaw) {
   const std::string joined = serverRoot() + "/joined.NDT";
   std::ofstream(joined, std::ios::binary) << p3;
   Taken taken;
-  store.ReceiveFile("data", "t1", "main", "u1", "y.NDT", joined, seen(now - 3600, ""), &taken);
+  store.ReceiveFile("data", "t1", "main", "u1", "y.NDT", joined, seen(""), &taken);
   EXPECT_TRUE(taken.alreadyHeld);
   EXPECT_EQ(store.ReceivedCount(), stored);
   EXPECT_FALSE(std::filesystem::exists(joined));
+}
+
+// With the index lost, the received packages are indexed again from their receipts and heads:
+// each unit, period and data set is served its latest package, and an upload built on another
+// is still refused. A package of an older server (no receipt) takes its task from its head; one
+// an earlier start set aside comes back; one that names no unit stays aside.
+TEST_F(StoreIndexTest, ALostIndexIsRebuiltFromTheReceivedPackages) {
+  const std::string head = "<head>\r\nID={8289FDC7-3AA6-4EF6-85FE-5B94A234BA0A}\r\nguid={T}\r\nmajorVersion=2\r\n";
+  const std::string p1 = Package("0101", "202601", "p1"), p2 = Package("0101", "202601", "p2"),
+                    swph = Package("0101", "202601", "swph"), old = head + "userid=0102\r\nbbq=202601\r\n</head>\r\nold",
+                    aside = head + "userid=0103\r\nbbq=202601\r\n</head>\r\naside";
+  {
+    Store store(serverRoot());
+    store.Receive("data", "t1", "main", "u1", "a.NDT", p1);
+    store.Receive("data", "t1", "SWPH", "u1", "b.NDT", swph);
+    store.Receive("data", "t1", "main", "u1", "c.NDT", p2);
+  }
+  std::filesystem::remove(serverRoot() + "/index.db");
+  std::ofstream(serverRoot() + "/received/7-old.NDT", std::ios::binary) << old;
+  std::filesystem::create_directories(serverRoot() + "/received/unrecorded");
+  std::ofstream(serverRoot() + "/received/unrecorded/8-aside.NDT", std::ios::binary) << aside;
+  std::ofstream(serverRoot() + "/received/unrecorded/9-none.NDT", std::ios::binary) << "no head";
+  Store store(serverRoot());
+  EXPECT_EQ(store.ReceivedCount(), 5);
+  struct Case {
+    std::string task, dataset, unit, bytes;
+  } cases[] = {{"t1", "main", "0101", p2}, {"t1", "SWPH", "0101", swph}, {"{T}.2", "", "0102", old},
+               {"{T}.2", "main", "0103", aside}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.task + "/" + c.dataset + "/" + c.unit);
+    std::string identity;
+    std::optional<std::string> path = store.LatestPackage(c.task, c.dataset, c.unit, "202601", LLONG_MIN, &identity);
+    ASSERT_TRUE(path);
+    EXPECT_EQ(ReadFile(*path), c.bytes);
+    EXPECT_TRUE(SameIdentity(identity, Md5(c.bytes)));
+  }
+  EXPECT_THROW(store.Receive("data", "t1", "main", "u1", "d.NDT", Package("0101", "202601", "d"), {true, Md5(p1)}),
+               StaleUpload);
+  Taken taken;
+  store.Receive("data", "t1", "main", "u1", "d.NDT", Package("0101", "202601", "d"), {true, Md5(p2)}, &taken);
+  EXPECT_EQ(taken.path, "received/10-d.NDT");
+  EXPECT_EQ(FilesIn("received/unrecorded"), std::vector<std::string>{"9-none.NDT"});
+}
+
+// An index that lost records (an older copy put back) has them again from the packages; only the
+// last file past its last record goes, as an upload a stopped server never answered.
+TEST_F(StoreIndexTest, RecordsAnIndexLostAreTakenBackFromThePackages) {
+  const std::string p1 = Package("0101", "202601", "p1"), p2 = Package("0101", "202601", "p2"),
+                    p3 = Package("0101", "202601", "p3");
+  {
+    Store store(serverRoot());
+    store.Receive("data", "t1", "SWPH", "u1", "a.NDT", p1);
+  }
+  std::filesystem::copy_file(serverRoot() + "/index.db", serverRoot() + "/index.old");
+  {
+    Store store(serverRoot());
+    store.Receive("data", "t1", "SWPH", "u1", "b.NDT", p2);
+    store.Receive("data", "t1", "SWPH", "u1", "c.NDT", p3);
+  }
+  std::filesystem::rename(serverRoot() + "/index.old", serverRoot() + "/index.db");
+  Store store(serverRoot());
+  EXPECT_EQ(store.ReceivedCount(), 2);
+  EXPECT_EQ(ReadFile(*store.LatestPackage("t1", "SWPH", "0101", "202601")), p2);
+  EXPECT_FALSE(std::filesystem::exists(serverRoot() + "/received/3-c.NDT"));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "core/file_funcs.h"
 #include "core/folder_funcs.h"
+#include "core/plugin_folder.h"
 #include "host/commands/open_task_fixture.h"
 #include "host/commands/server_fixture.h"
 #include "server/special_data_rows.h"
@@ -141,6 +142,49 @@ TEST_F(DataPackageCommandsTest, ACacheFoldersUnitFileLoadsAfterTheQuestion) {
   // A task id that climbs out of the folder names no cache file.
   c->TaskId = "..\\..\\elsewhere";
   EXPECT_EQ(Run("LoadDataPackage " + params), "EXCEPTION 缓存数据不存在!");
+}
+
+// The unit's own package with the structure of JB edited as if JB had changed since: A1 and
+// B1 swap their ids, C1 and D1 take new ones, and A1 was a text holding "八十六人". The user is
+// asked first; each value then goes to the cell of its name, and A1's, which the number cell of
+// today cannot take, is told and logged, A1 keeping its value.
+TEST_F(DataPackageCommandsTest, APackageOfAChangedReportLoadsByCellNameAfterAskingAndTellsWhatItLeftOut) {
+  const std::string file = "C:\\pkgs\\changed.NDT";
+  Run("SetCellValue rpt=JB;cell=D1;value=old");
+  ws->PostChanges(false, false);
+  ASSERT_EQ(Run("makeDataPackage fn=" + file + ";submitAllReport=true;needzip=false"), "");
+  std::string text = core::file2str(file);
+  const size_t structure = text.find("<report name=JB");
+  const size_t cellsAt = text.find("cells=", structure) + 6;
+  const size_t cellsEnd = text.find("\r\n", cellsAt);
+  const std::string cells = text.substr(cellsAt, cellsEnd - cellsAt);
+  ASSERT_EQ(cells, "A1/N/12/3,B1/N/12/4,C1/N/12/7,D1/C/20/8");
+  text.replace(cellsAt, cells.size(), "A1/C/20/4,B1/N/12/3,C1/N/12/105,D1/C/20/106");
+  const size_t row = text.find("\r\n", text.find("<report name=JB", text.find("<data>"))) + 2;
+  const std::string values = text.substr(row, text.find("\r\n", row) - row);
+  ASSERT_EQ(values, "10,30,40,old,");
+  text.replace(row, values.size(), "八十六人,30,40,new,");
+  core::str2file(text, file);
+  Run("SetReportCellValues rpt=JB;A1=1;B1=2;D1=kept");
+  ws->PostChanges(false, false);
+  boxes.clear();
+
+  answers = {win::IDCANCEL};
+  EXPECT_EQ(Run("LoadDataPackage fn=" + file + ";lockload=false"), "");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].substr(0, boxes[0].find("\r\n")), "数据包中JB表的结构与当前任务中的报表不同。");
+  EXPECT_EQ(Stored("JB", "A1"), "1");
+
+  boxes.clear();
+  answers = {win::IDYES};
+  EXPECT_EQ(Run("LoadDataPackage fn=" + file + ";lockload=false"), "");
+  EXPECT_EQ(Stored("JB", "A1"), "1");
+  EXPECT_EQ(Stored("JB", "B1"), "30");
+  EXPECT_EQ(Stored("JB", "D1"), "new");
+  const std::string note = "单位U1:表元:JB->A1的值:八十六人没有装入,表元的类型已由C改为N!";
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[1], "数据包中以下数据没有装入或被截断(已记入日志):\r\n" + note) << Shown();
+  EXPECT_NE(core::file2str(core::GetPluginFolder() + "log.txt").find(note), std::string::npos);
 }
 
 TEST_F(DataPackageCommandsTest, ClearDataOfTheCurrentPeriodKeepsTheDataAndClearsTheStates) {

@@ -113,7 +113,8 @@ class ImportWorkbooksTest : public StartUpTest {
     });
     // Values the unit held before: what the workbook cannot give must stay.
     for (const char* set : {"rpt=XXB;cell=B2;value=旧名称", "rpt=XXB;cell=B6;value=86", "rpt=ZCFZ;cell=C4;value=1",
-                            "rpt=ZCFZ;cell=C7;value=450000", "rpt=LR;cell=C4;value=2"})
+                            "rpt=ZCFZ;cell=C5;value=3", "rpt=ZCFZ;cell=C7;value=450000", "rpt=ZCFZ;cell=C9;value=7",
+                            "rpt=LR;cell=C4;value=2"})
       Run(std::string("SetCellValue ") + set);
   }
   void TearDown() override {
@@ -164,7 +165,11 @@ class ImportWorkbooksTest : public StartUpTest {
 
 struct Book {
   const char* file;
-  bool storesResults;  // openpyxl writes formulas without their results
+  // Cells that keep the unit's value: formulas whose writer stored no calculated result (none,
+  // or one it asks to be calculated on opening), a value that is no number in a number cell.
+  std::set<std::string> kept;
+  // Beside those, the cells in the log: characters outside GBK.
+  std::set<std::string> logged;
 };
 
 void PrintTo(const Book& b, std::ostream* out) { *out << b.file; }
@@ -185,14 +190,14 @@ TEST_P(OutsideBooksTest, EveryCellComesInAsLibreOfficeShowsItAndWhatCannotIsLogg
                   {"ZCFZ", 2, {"C4", "C5", "C6", "C7", "C9", "C10", "C11", "C12", "D4", "D5", "D6", "D7",
                                "D9", "D10", "D11"}},
                   {"LR", 3, {"C4", "C5", "C6", "C7"}}};
-  const std::set<std::string> withoutResult = b.storesResults ? std::set<std::string>{} : std::set<std::string>{"XXB!B6", "ZCFZ!C7"};
-  const std::map<std::string, std::string> before = {{"XXB!B6", "86"}, {"ZCFZ!C7", "450000"}};
+  const std::map<std::string, std::string> before = {
+      {"XXB!B6", "86"}, {"ZCFZ!C5", "3"}, {"ZCFZ!C7", "450000"}, {"ZCFZ!C9", "7"}};
   for (const Section& s : sections) {
     const std::map<std::string, std::string> expected = Shown(csv + "-sheet" + std::to_string(s.sheet) + ".csv");
     for (const std::string& cell : s.cells) {
       const std::string key = std::string(s.report) + "!" + cell;
       const std::string value = Stored(s.report, cell);
-      if (withoutResult.count(key)) {
+      if (b.kept.count(key)) {
         EXPECT_TRUE(SameNumber(value, before.at(key))) << key << " " << value;
         continue;
       }
@@ -216,17 +221,30 @@ TEST_P(OutsideBooksTest, EveryCellComesInAsLibreOfficeShowsItAndWhatCannotIsLogg
   ASSERT_EQ(expectedRows.size(), 4u);
   EXPECT_EQ(SalesRows(), expectedRows);
   // Each cell not taken as it stands, and nothing else, is in the log the user was offered.
-  std::set<std::string> logged = {"单位基本情况!B4: 未定义错误", "销售明细表!E66: 未定义错误"};
-  if (!b.storesResults) logged.insert({"单位基本情况!B6: 未定义错误", "资产负债表!C7: 未定义错误"});
+  const std::map<std::string, std::string> sheets = {{"XXB", "单位基本情况"}, {"ZCFZ", "资产负债表"}};
+  std::set<std::string> logged;
+  for (const std::string& cell : b.logged) logged.insert(cell + ": 未定义错误");
+  for (const std::string& key : b.kept)
+    logged.insert(sheets.at(key.substr(0, key.find('!'))) + key.substr(key.find('!')) + ": 未定义错误");
   EXPECT_EQ(Logged(), logged);
   ASSERT_FALSE(shown.empty());
   EXPECT_EQ(shown.back(), "有部分表元未导入，要查看错误日志吗？");
 }
 
-INSTANTIATE_TEST_SUITE_P(Writers, OutsideBooksTest,
-                         ::testing::Values(Book{"202412_openpyxl.xlsx", false}, Book{"202412_xlsxwriter.xlsx", true},
-                                           Book{"202412_libreoffice.xlsx", true},
-                                           Book{"202412_libreoffice.xls", true}));
+// openpyxl stores no formula results; xlsxwriter and Excel::Writer::XLSX store 0 and ask for
+// calculation on opening (fullCalcOnLoad), Spreadsheet::WriteExcel with the formula's flags.
+// By hand: booleans in text cells, the text TRUE in a number cell, a sheet no relationship
+// reaches (LibreOffice lists it empty).
+const std::set<std::string> kNonGbk = {"单位基本情况!B4", "销售明细表!E66"};
+INSTANTIATE_TEST_SUITE_P(
+    Writers, OutsideBooksTest,
+    ::testing::Values(Book{"202412_openpyxl.xlsx", {"XXB!B6", "ZCFZ!C7"}, kNonGbk},
+                      Book{"202412_xlsxwriter.xlsx", {"XXB!B6", "ZCFZ!C7"}, kNonGbk},
+                      Book{"202412_libreoffice.xlsx", {}, kNonGbk}, Book{"202412_libreoffice.xls", {}, kNonGbk},
+                      Book{"202412_writeexcel.xls", {"XXB!B6", "ZCFZ!C7", "ZCFZ!C9"}, kNonGbk},
+                      Book{"202412_writerxlsx.xlsx", {"XXB!B6", "ZCFZ!C7", "ZCFZ!C9"}, {"销售明细表!E66"}},
+                      Book{"202412_booleans.xlsx", {"ZCFZ!C5"}, {"销售明细表!E66"}},
+                      Book{"202412_norel.xlsx", {}, kNonGbk}));
 
 // Numbers in text cells come in as the workbook shows them: product codes under "0000" find
 // their codes, a phone number its area code, remarks their decimals, percent and group commas
@@ -368,7 +386,11 @@ TEST_F(ImportWorkbooksTest, DamagedAndForeignFilesShowTheReadersError) {
                {"202412_ods.xlsx", "OpenDocument"},
                {"202412_csv.xlsx", "不是Excel工作簿文件"},
                // Entities (one of them an external file, one an expansion bomb) are never read.
-               {"202412_doctype.xlsx", "xl/tabs/t4.xml: 含有文档类型声明（DOCTYPE），不予读取"}};
+               {"202412_doctype.xlsx", "xl/tabs/t4.xml: 含有文档类型声明（DOCTYPE），不予读取"},
+               // An entry whose size or CRC is not the directory's is damaged, whatever parts
+               // were read before it.
+               {"202412_badsize.xlsx", "xl/worksheets/sheet4.xml: size differs"},
+               {"202412_badcrc.xlsx", "xl/worksheets/sheet3.xml: CRC error"}};
   for (const Case& k : cases) {
     const std::string answer = Import(k.file);
     EXPECT_EQ(answer.rfind("EXCEPTION 导入数据错误！无法读取工作簿 c:\\books\\" + std::string(k.file), 0), 0u) << answer;

@@ -32,7 +32,10 @@ class ServerStartUpTest : public StartUpTest {
     // The client keys tasks by "<guid>.<major version>".
     std::filesystem::rename(serverRoot + "/tasks/T29", serverRoot + "/tasks/" + kRoadId);
     tw::testing::ReportServerProcess::AddUser(serverRoot, "u1", "s3cret", "Alice");
-    tw::testing::ReportServerProcess::GrantUnits(serverRoot, kRoadId, "u1", {"U1", "U2", "U3", "U7", "U9"});
+    // A unit of a task is reached through that task's unit list only: the road task's, and the
+    // related task's the tests read from.
+    for (const std::string& task : {kRoadId, std::string("{R}.1")})
+      tw::testing::ReportServerProcess::GrantUnits(serverRoot, task, "u1", {"U1", "U2", "U3", "U7", "U9"});
     StartServer("2026-12-13");
   }
   // The server's time zone (TZ): this process's unless a test names another.

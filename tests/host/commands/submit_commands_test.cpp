@@ -8,6 +8,7 @@
 #include <ctime>
 #include <optional>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "platform/win/constants.h"
 #include "platform/vcl/file_utils.h"
 #include "server/packages/data_package_loader.h"
+#include "server/rp_server.h"
 #include "output/tools/combine_data_form.h"
 #include "support/pair_forms.h"
 #include "support/small_disk.h"
@@ -262,6 +264,111 @@ INSTANTIATE_TEST_SUITE_P(Zones, SubmitInOtherZonesTest,
 
 TEST_P(SubmitInOtherZonesTest, AClientOpenedWithItsDataIsAskedAboutDataSubmittedMeanwhile) {
   SubmitsOverAnotherOnesSubmission("InitUser", ";loaddata=true");
+}
+
+// Whether a submission replaces the server's data is decided by the package the server stored,
+// never by a clock or a text inside a package: in each case control A opened the unit with the
+// server's data and submitted, something happened to the clocks or the server, B opened the unit with its data and
+// submitted; A, which never saw B's data, is asked, and cancelled leaves B's data on the server.
+class SubmitJudgedByStoredDataTest : public SubmitDataTest {
+ protected:
+  std::string ServerZone() override { return zone; }
+  // extra: more start-up parameters of A and B; afterA: what happens after A's submission,
+  // afterB: after B's.
+  void AskedAboutTheOthersSubmission(const std::string& extra, const std::function<void()>& afterA,
+                                     const std::function<void()>& afterB = [] {}) {
+    if (Received().empty()) {
+      control->doCommand2("SetCellValue rpt=JB;cell=C1;value=3");
+      boxes.clear();
+      ASSERT_EQ(control->doCommand2("SubmitData silent=true"), "OK") << (boxes.empty() ? "" : text::GbkToUtf8(boxes[0]));
+    }
+    std::unique_ptr<TVostrelPlugin> a = NewControl(), b = NewControl(), reader = NewControl();
+    ASSERT_EQ(LogInAndOpen(*a, ";loaddata=true" + extra), "");
+    a->doCommand2("SetCellValue rpt=JB;cell=A1;value=1");
+    ASSERT_EQ(a->doCommand2("SubmitData silent=true"), "OK");
+    afterA();
+    ASSERT_EQ(LogInAndOpen(*b, ";loaddata=true" + extra), "");
+    b->doCommand2("SetCellValue rpt=JB;cell=B1;value=4");
+    ASSERT_EQ(b->doCommand2("SubmitData silent=true"), "OK");
+    afterB();
+    // A server started again listens elsewhere and knows no session.
+    a->doCommand2("SetServerUrl serverurl=" + server->url());
+    a->doCommand2("LoginTask taskid=" + kRoadId + ";userid=u1;password=s3cret;btype=0");
+    const size_t held = Received().size();
+    a->doCommand2("SetCellValue rpt=JB;cell=D1;value=x5");
+    boxes.clear();
+    answers = {4};  // 取消
+    EXPECT_EQ(a->doCommand2("SubmitData silent=true"), "");
+    // The one box is the merge question (the choice box's template), no error.
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], "8809") << text::GbkToUtf8(boxes[0]);
+    EXPECT_EQ(Received().size(), held);
+    // The submissions went the way asked for: by the submit job, whose reply tells a time.
+    if (extra.find("newUploadAndDownload=true") != std::string::npos)
+      EXPECT_NE(server->Log().find("/client/uploaddata.do"), std::string::npos);
+    auto* seen = static_cast<TStepCommander*>(reader->Commander());
+    ASSERT_EQ(LogInAndOpen(*reader, ";loaddata=true"), "");
+    EXPECT_EQ(Value("B1", seen), "4");
+    EXPECT_EQ(Value("D1", seen), "");
+    for (TVostrelPlugin* control : {a.get(), b.get(), reader.get()})
+      static_cast<TStepCommander*>(control->Commander())->Workspace()->CloseTask();
+  }
+  // The server started again (in the time zone given), the fixture's control logged in there.
+  void Restart(const std::string& timeZone) {
+    zone = timeZone;
+    StartServer("2026-12-13");
+    control->doCommand2("SetServerUrl serverurl=" + server->url());
+    control->doCommand2("LoginTask taskid=" + kRoadId + ";userid=u1;password=s3cret;btype=0");
+  }
+  // Sets the server's clock to the second when (seconds since 1970, UTC).
+  void SetServerClock(long long when) { server->SetSwitch("*", "clock=" + std::to_string(when)); }
+  // The package of the unit's data as this control makes it, its unit line carrying a submission
+  // date far ahead, stored on the server as an older client sends it.
+  void StoreAPackageDatedAhead() {
+    control->doCommand2("SetCellValue rpt=JB;cell=A1;value=1");
+    ASSERT_EQ(control->doCommand2("SubmitData tofile=true;fndir=c:\\planted;needzip=false;silent=true"), "OK");
+    const std::string file = "c:\\planted\\" + kRoadId + "\\202405--_U1_0.NDT";
+    std::string package = core::file2str(file);
+    const size_t user = package.find("<user ");
+    ASSERT_NE(user, std::string::npos);
+    package.insert(user + 6, "date=\"2999-12-31 23:59:59\" ");
+    core::str2file(package, file);
+    c->Server().UploadData(kRoadId, "", "plugin", "submited", file, "");
+  }
+  std::string zone;
+};
+
+TEST_F(SubmitJudgedByStoredDataTest, APackageDatedAheadDoesNotHideLaterData) {
+  StoreAPackageDatedAhead();
+  AskedAboutTheOthersSubmission("", [] {});
+}
+
+TEST_F(SubmitJudgedByStoredDataTest, TheServersClockSteppedBackDoesNotHideLaterData) {
+  AskedAboutTheOthersSubmission(";newUploadAndDownload=true",
+                                [&] { SetServerClock(static_cast<long long>(std::time(nullptr)) - 3600); });
+}
+
+TEST_F(SubmitJudgedByStoredDataTest, ARestartInAnotherZoneDoesNotHideLaterData) {
+  Restart("Asia/Shanghai");
+  AskedAboutTheOthersSubmission(";newUploadAndDownload=true", [&] { Restart("UTC"); });
+}
+
+// America/New_York: A submits at 01:50 summer time, B at 01:20 winter time half an hour later.
+// The packages go up in parts, joined on the server.
+TEST_F(SubmitJudgedByStoredDataTest, TheAutumnClockChangeDoesNotHideLaterData) {
+  Restart("America/New_York");
+  server->SetSwitch("client/uploaddata.do", "partlimit=512");
+  SetServerClock(1793512200);  // 2026-11-01 05:50 UTC
+  AskedAboutTheOthersSubmission(";newUploadAndDownload=true", [&] { SetServerClock(1793514000); });
+  EXPECT_NE(server->Log().find("/client/uploadfile.do"), std::string::npos);
+}
+
+TEST_F(SubmitJudgedByStoredDataTest, ALostIndexDoesNotHideTheUnitsData) {
+  AskedAboutTheOthersSubmission("", [] {}, [&] {
+    server.reset();
+    fs::remove(serverRoot + "/index.db");
+    Restart("");
+  });
 }
 
 // The server stores a package but its answer is cut on the way back: the submission fails and

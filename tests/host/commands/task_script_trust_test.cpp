@@ -1,6 +1,6 @@
 // A task published on the report server whose open script runs a program and writes a file
-// outside its folders: refused until the user allows the task, asked once per publish date and
-// remembered; headless without an answer the host setting decides.
+// outside its folders: refused until the user allows the task, asked once per publication (server,
+// listed id, package) and remembered; headless without an answer the host setting decides.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -49,26 +49,27 @@ class TaskScriptTrustTest : public ServerStartUpTest {
     core::ForceDir("c:\\tw\\");
     boxes.clear();
     answers = std::move(answersGiven);
+    // Each opening is a new one: the leave's question comes once per open task.
+    auto* commander = static_cast<TStepCommander*>(control->Commander());
+    if (commander->Workspace()) commander->Workspace()->CloseTask();
     control->doCommand2("SetServerUrl serverurl=" + server->url());
     control->doCommand2("LoginTask taskid=" + kRoadId + ";userid=u1;password=s3cret;btype=0");
     InitUser(date);
     const int asked = static_cast<int>(std::count_if(boxes.begin(), boxes.end(), [](const std::string& box) {
-      return box.find("的脚本要运行程序或写入任务目录以外的文件") != std::string::npos;
+      return box.find("是否允许此任务的脚本运行程序") != std::string::npos;
     }));
     return {fs::exists(Mark()), vcl::FileExists("c:\\tw\\outside.txt"), asked};
   }
 };
 
-TEST_F(TaskScriptTrustTest, ProgramsAndOutsideWritesWaitForTheUsersLeavePerPublishDate) {
+TEST_F(TaskScriptTrustTest, ProgramsAndOutsideWritesWaitForTheUsersLeavePerPublication) {
   // Nobody answers and the host setting is absent: nothing runs, nothing is written, the user
-  // hears why and the log keeps it.
+  // is asked once while the task is open, and the log keeps why.
   Run run = Open("2026-12-13", {});
   EXPECT_FALSE(run.programRan);
   EXPECT_FALSE(run.written);
-  EXPECT_EQ(run.asked, 2);
-  const std::string refusal = "任务脚本未获允许，不能写入任务和单位目录以外的文件:c:\\tw\\outside.txt";
-  EXPECT_TRUE(std::any_of(boxes.begin(), boxes.end(),
-                          [&](const std::string& box) { return box.find(refusal) != std::string::npos; }));
+  EXPECT_EQ(run.asked, 1);
+  const std::string refusal = "任务脚本未获允许，不能写入任务和单位目录以外的文件:";
   core::ReleaseLogger();
   const std::string log = core::file2str(core::GetPluginFolder() + "log.txt");
   EXPECT_NE(log.find("任务脚本未获允许，不能运行程序:touch " + Mark()), std::string::npos);
@@ -83,12 +84,14 @@ TEST_F(TaskScriptTrustTest, ProgramsAndOutsideWritesWaitForTheUsersLeavePerPubli
   } cases[] = {
       {"allowed", "2026-12-13", {win::IDYES}, true, 1},
       {"remembered", "2026-12-13", {}, true, 0},
-      {"a new publication is asked again", "2026-12-14", {win::IDNO}, false, 1},
+      // The server is part of the publication: one at another address is asked about.
+      {"another publication is asked again", "2026-12-14", {win::IDNO}, false, 1},
       {"the refusal is remembered", "2026-12-14", {}, false, 0},
   };
+  std::string date = "2026-12-13";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.date != "2026-12-13") StartServer(c.date);
+    if (c.date != date) StartServer(date = c.date);
     run = Open(c.date, c.answers);
     EXPECT_EQ(run.programRan, c.allowed);
     EXPECT_EQ(run.written, c.allowed);
@@ -100,8 +103,76 @@ TEST_F(TaskScriptTrustTest, ProgramsAndOutsideWritesWaitForTheUsersLeavePerPubli
   run = Open("2026-12-15", {});
   EXPECT_TRUE(run.programRan);
   EXPECT_TRUE(run.written);
-  EXPECT_EQ(core::GetRpProperty().getValueDef(std::string(script::kTaskScriptTrustPrefix) + kRoadId, ""),
-            "2026-12-14|no");
+  EXPECT_TRUE(core::GetRpProperty().getValueDef(std::string(script::kTaskScriptTrustPrefix) + kRoadId, "").ends_with("|no"));
+}
+
+// Every host command a task script reaches through doCommand that takes a path, and the
+// script's own functions beside them: without leave none of them changes a user's file outside
+// the task's folders, and the task opens; with leave the same roads work.
+class TaskScriptRoadsTest : public ServerStartUpTest {
+ protected:
+  struct Road {
+    const char* name;
+    std::string call;  // a statement of the open script
+  };
+  static std::vector<Road> Roads() {
+    const std::string id = kRoadId;
+    return {
+        {"pkg.dat", "getWorkSpace().doCommand('makeDataPackage', 'fn=c:\\user\\pkg.dat;needzip=false')"},
+        {"load.dat", "getWorkSpace().doCommand('LoadBbhDataToFile', 'taskid=" + id +
+                         ";bbq=202405--;bbh=U9;btype=0;silent=true;fn=c:\\user\\load.dat')"},
+        {"book.xlsx", "getWorkSpace().doCommand('Export', 'way=excel;reports=JB;fn=c:\\user\\book.xlsx')"},
+        {"str.txt", "str2file('x', 'c:\\user\\str.txt')"},
+        {"ran.txt", "execmd('touch " + std::string() + "RAN')"},
+    };
+  }
+  std::string PublishedTask() override {
+    const std::string task = root() + "/published";
+    fs::copy(std::string(TW_FIXTURES_DIR) + "/road", task, fs::copy_options::recursive);
+    fs::create_directories(task + "/_script/event");
+    std::string body;
+    for (const Road& road : Roads()) {
+      std::string call = road.call;
+      const size_t ran = call.find("RAN");
+      if (ran != std::string::npos) call.replace(ran, 3, text::LocalPath("c:\\user\\ran.txt"));
+      body += "  try\r\n    " + call + ";\r\n  except\r\n  end;\r\n";
+    }
+    core::str2file("procedure onAfterOpen;\r\nbegin\r\n" + body + "end;\r\n\r\nbegin\r\nend.\r\n",
+                   text::SystemPath(task + "/_script/event/onOpenTask.spt"));
+    return task;
+  }
+  // Opens the task with the user's files in place; answers the roads whose file changed.
+  std::vector<std::string> Open() {
+    core::ForceDir("c:\\user\\");
+    for (const Road& road : Roads())
+      if (std::string(road.name) != "ran.txt") core::str2file("mine", std::string("c:\\user\\") + road.name);
+    fs::remove(text::LocalPath("c:\\user\\ran.txt"));
+    control->doCommand2("SetServerUrl serverurl=" + server->url());
+    control->doCommand2("LoginTask taskid=" + kRoadId + ";userid=u1;password=s3cret;btype=0");
+    InitUser("2026-12-13");
+    std::vector<std::string> changed;
+    for (const Road& road : Roads()) {
+      const std::string file = std::string("c:\\user\\") + road.name;
+      const bool mine = vcl::FileExists(file) && core::file2str(file) == "mine";
+      if (std::string(road.name) == "ran.txt" ? vcl::FileExists(file) : !mine) changed.push_back(road.name);
+    }
+    return changed;
+  }
+  bool TaskOpen() {
+    auto* commander = static_cast<TStepCommander*>(control->Commander());
+    return commander->Task() && commander->Task()->GetTaskId() == kRoadId;
+  }
+};
+
+TEST_F(TaskScriptRoadsTest, NoRoadChangesAUsersFileWithoutLeaveAndTheTaskOpens) {
+  EXPECT_EQ(Open(), std::vector<std::string>{});
+  EXPECT_TRUE(TaskOpen());
+}
+
+TEST_F(TaskScriptRoadsTest, EveryRoadWorksWithLeave) {
+  answers = {win::IDYES};
+  EXPECT_EQ(Open(), (std::vector<std::string>{"pkg.dat", "load.dat", "book.xlsx", "str.txt", "ran.txt"}));
+  EXPECT_TRUE(TaskOpen());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "core/file_funcs.h"
 #include "core/folder_funcs.h"
+#include "core/plugin_folder.h"
 #include "host/commands/edit_task_fixture.h"
 #include "platform/win/messages.h"
 #include "platform/win/win.h"
@@ -83,6 +84,29 @@ TEST_F(TextLengthRoadsTest, ATypedTextGoesThroughAPackageByteForByte) {
   EXPECT_NE(packed.find(text), std::string::npos);
   EXPECT_EQ(core::file2str(second), packed);
   EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
+// A package whose text is longer than the cell keeps (made where the cell was longer) loads
+// what fits, cut on a whole character, and says so in a box and in the log.
+TEST_F(TextLengthRoadsTest, APackagesTooLongTextLoadsCutOnAWholeCharacterAndIsTold) {
+  const std::string file = "C:\\pkgs\\long.NDT";
+  ASSERT_EQ(Run("SetCellValue rpt=JB;cell=D1;value=short"), "");
+  ASSERT_EQ(Run("makeDataPackage fn=" + file + ";submitAllReport=true;needzip=false"), "");
+  std::string text = core::file2str(file);
+  const std::string sent = "a" + Repeated("字", 10);  // 21 bytes
+  const size_t at = text.find(",short,");
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at + 1, 5, sent);
+  core::str2file(text, file);
+  ASSERT_EQ(Run("SetCellValue rpt=JB;cell=D1;value=x"), "");
+  boxes.clear();
+  ASSERT_EQ(Run("LoadDataPackage fn=" + file + ";lockload=false"), "");
+  const std::string kept = "a" + Repeated("字", 9);
+  EXPECT_EQ(Stored("JB", "D1"), kept);
+  const std::string note = "单位U1:表元:JB->D1的值:" + sent + "不合法,超过表元定义的长度!只保存了:" + kept;
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0], "数据包中以下数据没有装入或被截断(已记入日志):\r\n" + note);
+  EXPECT_NE(core::file2str(core::GetPluginFolder() + "log.txt").find(note), std::string::npos);
 }
 
 // The value commands: what the cell keeps is stored whole, anything longer is refused by name

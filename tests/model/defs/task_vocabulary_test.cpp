@@ -18,6 +18,20 @@ TEST(TaskVocabularyTest, BbhKeyText) {
   EXPECT_EQ(FitToWidth("abcdef", 4, '*'), "abcd");
 }
 
+// A key part is cut where a cell cuts its value, on a whole character: the half of a
+// double-byte character that would stay gives its place to the fill.
+TEST(TaskVocabularyTest, AKeyPartIsCutOnAWholeCharacter) {
+  struct Case {
+    std::string text;
+    int width;
+    std::string part;
+  } cases[] = {
+      {"abc汉", 4, "abc "},    {"ab汉字", 4, "ab汉"},   {"汉字", 3, "汉 "},   {"汉", 1, " "},
+      {"ab汉", 4, "ab汉"},     {"a", 3, "a  "},         {"abc", 0, ""},       {"abc", -1, ""},
+  };
+  for (const Case& c : cases) EXPECT_GBK_EQ(FitToWidth(c.text, c.width, ' '), c.part) << c.text << "/" << c.width;
+}
+
 TEST(TaskVocabularyTest, DownloadParametersAsText) {
   TDownCellFileParam p;
   p.taskid = "T1";

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 
 #include "core/string_map.h"
@@ -99,6 +100,25 @@ class ExcelImportTest : public testing::ScriptTaskTest {
     for (const TImportExcelErrorItem& e : item.Errors().Items())
       kinds.push_back(std::to_string(e.row) + ":" + std::to_string(e.kind));
     return kinds;
+  }
+  // BB's rows keyed by A2 (unique) with the unit holding the row held|9; the item imports the
+  // sheet rows code|row number (an empty code left out) from the second row on, appending.
+  void ImportKeyedRows(TExcelScriptItem& item, const std::vector<const char*>& codes, const char* held) {
+    xls::Workbook book;
+    xls::Sheet& sheet = book.AddSheet("rows");
+    for (int r = 0; r < static_cast<int>(codes.size()); ++r) {
+      if (*codes[r]) sheet.SetText(r + 1, 0, codes[r]);
+      sheet.SetNumber(r + 1, 1, r + 1);
+    }
+    xls::WriteXlsx(book, "c:\\out\\202405.xlsx");
+    AddDatasetRow(held, "9");
+    core::TStringMap& props = task_.FindReportProxy("BB")->GetReport()->Properties();
+    props.setValue("D2KeyUnique", "true");
+    props.setValue("D2KeyCells", "A2");
+    const std::string script =
+        "[task]\nbbq=\"202405\"\nuserid=\"U1\"\nbtype=\"0\"\noverwrite=false\n[id]\n[BB=rows]\nA2:B2=A2:B2\n";
+    item.OpenFirst("c:\\out\\202405.xlsx", Lines(script));
+    EXPECT_EQ(item.Execute(), 1);
   }
   void AddBbRow(const char* code, const char* amount) {
     model::IRpData2& data = *task_.FindReportProxy("BB")->GetPlanarData();
@@ -341,29 +361,34 @@ TEST_F(ExcelImportTest, TheLogIsShownOnlyWhenTheUserAgrees) {
 }
 
 TEST_F(ExcelImportTest, UniqueKeysAndSerialNumbers) {
-  xls::Workbook book;
-  xls::Sheet& sheet = book.AddSheet("rows");
-  const char* codes[] = {"01", "02", "01", "", "03"};
-  for (int r = 0; r < 5; ++r) {
-    if (*codes[r]) sheet.SetText(r + 1, 0, codes[r]);
-    sheet.SetNumber(r + 1, 1, r + 1);
-  }
-  xls::WriteXlsx(book, "c:\\out\\202405.xlsx");
-  AddDatasetRow("03", "9");
-  core::TStringMap& props = task_.FindReportProxy("BB")->GetReport()->Properties();
-  props.setValue("D2KeyUnique", "true");
-  props.setValue("D2KeyCells", "A2");
-  const std::string script =
-      "[task]\nbbq=\"202405\"\nuserid=\"U1\"\nbtype=\"0\"\noverwrite=false\n[id]\n[BB=rows]\nA2:B2=A2:B2\n";
   TExcelScriptItem item(Task());
-  item.OpenFirst("c:\\out\\202405.xlsx", Lines(script));
-  EXPECT_EQ(item.Execute(), 1);
+  ImportKeyedRows(item, {"01", "02", "01", "", "03"}, "03");
   EXPECT_EQ(BbRows(), (std::vector<std::string>{"01|1|", "02|2|", "03|9|"}));
   std::vector<std::string> kinds;
   for (const TImportExcelErrorItem& e : item.Errors().Items())
     kinds.push_back(std::to_string(e.row) + ":" + std::to_string(e.kind));
   // A key seen before, an empty key cell and a key the unit already holds.
   EXPECT_EQ(kinds, (std::vector<std::string>{"3:2", "4:2", "5:2"}));
+}
+
+// A key longer than its cell (A2 keeps 4 bytes) is cut where the stored value is cut, on a whole
+// character: "abc汉" is the key "abc" the unit already holds, and "ab汉" the one a row just took.
+TEST_F(ExcelImportTest, AKeyCutInsideACharacterMatchesTheRowItsValueBecomes) {
+  TExcelScriptItem item(Task());
+  ImportKeyedRows(item, {"abc汉", "ab汉字", "ab汉"}, "abc");
+  std::vector<std::string> rows = BbRows();
+  std::sort(rows.begin(), rows.end());
+  EXPECT_EQ(rows, (std::vector<std::string>{"abc|9|", "ab汉|2|"}));
+  // Left out: the key the unit holds and the key the second row took; the second row's cut is
+  // logged as well.
+  std::vector<std::string> keys;
+  int cuts = 0;
+  for (const TImportExcelErrorItem& e : item.Errors().Items()) {
+    if (e.kind == 2) keys.push_back(std::to_string(e.row));
+    cuts += e.kind == 4 && e.explanation.find("只保存了:ab汉") != std::string::npos;
+  }
+  EXPECT_EQ(keys, (std::vector<std::string>{"1", "3"}));
+  EXPECT_EQ(cuts, 1);
 }
 
 TEST_F(ExcelImportTest, SerialNumbersFollowTheLastOne) {

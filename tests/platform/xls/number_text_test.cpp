@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/xls/number_formats.h"
+#include "platform/xls/workbook.h"
 
 namespace xls {
 namespace {
@@ -72,6 +73,9 @@ TEST(NumberText, FormatsShowNumbersAsASpreadsheetDoes) {
       {"0.0E+", 12, "12"},
       // Dates and times keep their own way.
       {"yyyy-mm-dd", 45631, "2024-12-05"},
+      // The boolean format of the readers.
+      {kBooleanNumberFormat, 1, "TRUE"},
+      {kBooleanNumberFormat, 0, "FALSE"},
   };
   for (const Case& c : cases) EXPECT_EQ(FormatNumber(c.value, c.format), c.shown) << c.format << " " << c.value;
   // A format longer than a spreadsheet keeps one is no spreadsheet's: the general text.
@@ -85,6 +89,30 @@ TEST(NumberText, TheGeneralTextIsTheShortestExactForm) {
   EXPECT_EQ(GeneralNumberText(-0.125), "-0.125");
   EXPECT_EQ(GeneralNumberText(1e20), "1e+20");
   EXPECT_EQ(GeneralNumberText(0.1 + 0.2), "0.3");
+}
+
+// Elapsed times below zero show the time elapsed with a minus before it, as LibreOffice shows
+// them; a clock time below zero shows the time of day of the day before.
+TEST(NumberText, NegativeElapsedTimesShowAsLibreOfficeShowsThem) {
+  struct Case {
+    const char* format;
+    double value;
+    const char* shown;
+  } cases[] = {
+      {"[h]:mm", -0.01, "-0:14"},
+      {"[mm]:ss", -0.001, "-01:26"},
+      {"[m]:ss", -0.001, "-1:26"},
+      {"[mm]:ss", -0.0001, "-00:09"},
+      {"[h]:mm", -0.000001, "0:00"},
+      {"[h]:mm:ss", -1.5, "-36:00:00"},
+      {"[ss]", -0.0005, "-43"},
+      {"[hh]:mm", -0.25, "-06:00"},
+      {"[h]:mm", 0.01, "0:14"},
+      {"[mm]:ss", 0.001, "01:26"},
+      {"h:mm", -0.01, "23:45"},
+      {"hh:mm:ss", -0.25, "18:00:00"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FormatNumber(c.value, c.format), c.shown) << c.format << " " << c.value;
 }
 
 }  // namespace

@@ -4,19 +4,25 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 #include "platform/xls/workbook.h"
 #include "platform/xls/workbook_reader.h"
+#include "platform/xls/xlsx_writer.h"
 #include "platform/zip/zip_archive.h"
 #include "support/biff8_writer.h"
 #include "support/temp_root.h"
+#include "support/xlsx_parts.h"
+#include "support/zip_entry_patch.h"
 #include "support/test_paths.h"
 
 namespace xls {
@@ -46,6 +52,9 @@ class WorkbookRoomTest : public tw::testing::TempRootTest {
     for (int i = 1; i <= sheets; ++i)
       list += "<sheet name=\"S" + std::to_string(i) + "\" sheetId=\"" + std::to_string(i) + "\" r:id=\"rId1\"/>";
     zipfile::ZipWriter zip(path);
+    zip.AddBytes("_rels/.rels",
+                 "<Relationships><Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/"
+                 "officeDocument/2006/relationships/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>");
     zip.AddBytes("xl/workbook.xml",
                  "<workbook xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
                  "<sheets>" + list + "</sheets></workbook>");
@@ -95,13 +104,8 @@ TEST_F(WorkbookRoomTest, LongTextsCountByTheirBytes) {
   std::string rows;
   for (int r = 1; r <= 2000; ++r)
     rows += "<row r=\"" + std::to_string(r) + "\"><c r=\"A" + std::to_string(r) + "\" t=\"s\"><v>0</v></c></row>";
-  {
-    zipfile::ZipWriter zip("c:\\long.xlsx");
-    zip.AddBytes("xl/workbook.xml", "<workbook><sheets><sheet name=\"S\" sheetId=\"1\"/></sheets></workbook>");
-    zip.AddBytes("xl/sharedStrings.xml", "<sst><si><t>" + std::string(65536, 'x') + "</t></si></sst>");
-    zip.AddBytes("xl/worksheets/sheet1.xml", "<worksheet><sheetData>" + rows + "</sheetData></worksheet>");
-    zip.Close();
-  }
+  tw::testing::WriteXlsxParts("c:\\long.xlsx", {{"<worksheet><sheetData>" + rows + "</sheetData></worksheet>"},
+                                                 "<sst><si><t>" + std::string(65536, 'x') + "</t></si></sst>"});
   const size_t perText = 65536 / sizeof(Cell) + 1;
   EXPECT_THROW(ReadXlsx("c:\\long.xlsx", 1000 * perText), WorkbookError);
   EXPECT_NO_THROW(ReadXlsx("c:\\long.xlsx", 2000 * perText + 8192));
@@ -160,6 +164,72 @@ TEST_F(WorkbookRoomTest, DamagedXlsFilesPrintNothing) {
   close(saved);
   EXPECT_GT(refused, 2);
   EXPECT_EQ(ReadLocalFile(err), "");
+}
+
+// A figure of /proc/self/status in kB ("VmRSS:", "VmHWM:").
+long StatusKb(const char* field) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind(field, 0) == 0) return std::stol(line.substr(std::strlen(field)));
+  return -1;
+}
+
+// How far above what it held before the process's resident memory rose while fn ran, in kB:
+// measured in a child process, so that no other test's memory counts.
+long PeakGrowthKb(const std::function<void()>& fn) {
+  int pipeEnds[2];
+  if (pipe(pipeEnds) != 0) return -1;
+  const pid_t child = fork();
+  if (child == 0) {
+    close(pipeEnds[0]);
+    std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts from what is held now
+    const long before = StatusKb("VmRSS:");
+    try {
+      fn();
+    } catch (...) {
+    }
+    const long growth = StatusKb("VmHWM:") - before;
+    const ssize_t written = write(pipeEnds[1], &growth, sizeof growth);
+    _exit(written == sizeof growth ? 0 : 1);
+  }
+  close(pipeEnds[1]);
+  long growth = -1;
+  if (read(pipeEnds[0], &growth, sizeof growth) != sizeof growth) growth = -1;
+  close(pipeEnds[0]);
+  waitpid(child, nullptr, 0);
+  return growth;
+}
+
+// A workbook whose parts claim 64 MiB each (or only its sheet does) takes memory for the bytes
+// that arrive, not for what they claim, and is refused as damaged, naming the part: eight such
+// parts of a 72 KB workbook once took 136 MB.
+TEST_F(WorkbookRoomTest, SizesThePartsClaimCommitNoMemory) {
+  Workbook book;
+  Sheet& sheet = book.AddSheet("S");
+  for (int row = 0; row < 20000; ++row)
+    for (int col = 0; col < 5; ++col) col % 2 ? sheet.SetNumber(row, col, row * 7 + col) : sheet.SetText(row, col, "t" + std::to_string(row % 97));
+  xls::WriteXlsx(book, "c:\\true.xlsx");
+  const std::string honest = ReadLocal("c/true.xlsx");
+  ASSERT_GT(honest.size() * zipfile::ZipReader::kMaxInflateRatio, size_t{64} << 20);
+  const long honestKb = PeakGrowthKb([] { ReadWorkbook("c:\\true.xlsx"); });
+  for (const char* liar : {"", "xl/worksheets/sheet1.xml"}) {
+    SCOPED_TRACE(*liar ? liar : "every part");
+    std::string lying = honest;
+    tw::testing::SetZipEntrySize(lying, liar, 64u << 20);
+    WriteLocal("c/lying.xlsx", lying);
+    try {
+      ReadWorkbook("c:\\lying.xlsx");
+      ADD_FAILURE() << "read";
+    } catch (const WorkbookError& e) {
+      EXPECT_NE(std::string(e.what()).find(*liar ? liar : "_rels/.rels"), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find("size differs"), std::string::npos) << e.what();
+    }
+    const long lyingKb = PeakGrowthKb([] { ReadWorkbook("c:\\lying.xlsx"); });
+    ASSERT_GE(lyingKb, 0);
+    EXPECT_LT(lyingKb, honestKb + 8 * 1024) << "honest " << honestKb << " kB";
+    EXPECT_LT(lyingKb, 32 * 1024);
+  }
 }
 
 }  // namespace

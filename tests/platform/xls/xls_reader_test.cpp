@@ -7,6 +7,7 @@
 #include <vector>
 #include <string>
 
+#include "platform/xls/number_formats.h"
 #include "platform/xls/workbook.h"
 #include "platform/xls/workbook_reader.h"
 #include "support/biff8_writer.h"
@@ -27,6 +28,11 @@ std::string Double(double value) {
 // A FORMULA record with its stored result (8 bytes) and a one-token formula.
 std::string Formula(int row, int col, const std::string& result) {
   return At(row, col) + result + Biff8Writer::Le(0, 2) + Biff8Writer::Le(0, 4) + Biff8Writer::Le(1, 2) + "\x17";
+}
+// A FORMULA record whose writer asks for calculation on opening (option 0x0002; Spreadsheet::
+// WriteExcel sets 0x0003 with the result 0).
+std::string FormulaToCalculate(int row, int col, const std::string& result) {
+  return At(row, col) + result + Biff8Writer::Le(3, 2) + Biff8Writer::Le(0, 4) + Biff8Writer::Le(1, 2) + "\x17";
 }
 // A special formula result: 0 text, 1 boolean, 2 error, 3 empty text.
 std::string Special(uint8_t type, uint8_t value = 0) {
@@ -203,6 +209,34 @@ TEST_F(XlsReaderTest, DamagedBytesGiveAClearErrorAndNeverAMemoryFault) {
     }
   }
   EXPECT_GT(refused, 0);
+}
+
+// A result its writer marked as not calculated is no result: the cell reads empty, noted as of
+// unknown value, and a text result after it is passed over. Booleans show as TRUE and FALSE.
+TEST_F(XlsReaderTest, AResultToBeCalculatedOnOpeningIsNoResultAndBooleansShowByName) {
+  Biff8Writer xls;
+  const int s = xls.AddSheet("数据");
+  xls.Raw(s, kFormula, FormulaToCalculate(0, 0, Double(0)));
+  xls.Raw(s, kFormula, FormulaToCalculate(0, 1, Special(0)));
+  xls.Raw(s, kString, Latin("stale"));
+  xls.Raw(s, kFormula, FormulaToCalculate(0, 2, Special(1, 1)));
+  xls.Raw(s, kFormula, Formula(1, 0, Double(100000)));
+  xls.Raw(s, kFormula, Formula(1, 1, Special(1, 1)));
+  xls.Raw(s, kBoolErr, At(1, 2) + std::string(2, '\0'));
+  xls.Save(root() + "/c/calc.xls");
+  const Workbook book = ReadWorkbook("c:\\calc.xls");
+  const Sheet& sheet = book.GetSheet(0);
+  for (int col = 0; col < 3; ++col) {
+    ASSERT_NE(sheet.At(0, col), nullptr) << col;
+    EXPECT_EQ(sheet.At(0, col)->kind, Cell::Kind::kEmpty) << col;
+    EXPECT_EQ(sheet.At(0, col)->note, CellNote::kNoResult) << col;
+  }
+  EXPECT_EQ(sheet.At(1, 0)->number, 100000);
+  EXPECT_EQ(sheet.At(1, 0)->note, CellNote::kNone);
+  const Cell* yes = sheet.At(1, 1);
+  const Cell* no = sheet.At(1, 2);
+  EXPECT_EQ(FormatNumber(yes->number, book.GetFormat(yes->format).numberFormat), "TRUE");
+  EXPECT_EQ(FormatNumber(no->number, book.GetFormat(no->format).numberFormat), "FALSE");
 }
 
 }  // namespace

@@ -3,12 +3,14 @@
 
 #include <filesystem>
 
+#include "platform/xls/number_formats.h"
 #include "platform/xls/workbook.h"
 #include "platform/xls/workbook_reader.h"
 #include "platform/xls/xlsx_writer.h"
 #include "platform/zip/zip_archive.h"
 #include "support/heap_settings.h"
 #include "support/temp_root.h"
+#include "support/xlsx_parts.h"
 
 namespace xls {
 namespace {
@@ -141,10 +143,7 @@ TEST_F(XlsxTest, ASheetPastTheOldRowLimitComesBack) {
 
 // A book with one sheet whose cells are given as the sheet part's <sheetData> content.
 void WriteSheetXml(const char* path, const std::string& rows) {
-  zipfile::ZipWriter zip(path);
-  zip.AddBytes("xl/workbook.xml", "<workbook><sheets><sheet name=\"S\" sheetId=\"1\"/></sheets></workbook>");
-  zip.AddBytes("xl/worksheets/sheet1.xml", "<worksheet><sheetData>" + rows + "</sheetData></worksheet>");
-  zip.Close();
+  tw::testing::WriteXlsxParts(path, {{"<worksheet><sheetData>" + rows + "</sheetData></worksheet>"}});
 }
 
 TEST_F(XlsxTest, SheetNamesTheFileCannotHoldAreWrittenMendedAndTheOldFileStaysOnFailure) {
@@ -235,27 +234,14 @@ TEST_F(XlsxTest, DamagedWorkbooksAreRefused) {
     zipfile::ZipWriter noWorkbook("c:\\noworkbook.xlsx");
     noWorkbook.AddBytes("xl/other.xml", "<a/>");
     noWorkbook.Close();
-    zipfile::ZipWriter badXml("c:\\badxml.xlsx");
-    badXml.AddBytes("xl/workbook.xml", "<workbook><sheets><sheet name=");
-    badXml.Close();
-    zipfile::ZipWriter badString("c:\\badstring.xlsx");
-    badString.AddBytes("xl/workbook.xml",
-                       "<workbook><sheets><sheet name=\"S\" sheetId=\"1\"/></sheets></workbook>");
-    badString.AddBytes("xl/worksheets/sheet1.xml",
-                       "<worksheet><sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>7</v></c></row>"
-                       "</sheetData></worksheet>");
-    badString.Close();
+    tw::testing::WriteXlsxParts("c:\\badxml.xlsx", {{}, "", "<workbook><sheets><sheet name="});
+    WriteSheetXml("c:\\badstring.xlsx", "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>7</v></c></row>");
     // Cells without a reference go on to the next column, never past the last one.
     std::string cells;
     for (int i = 0; i <= kXlsxMaxCols; ++i) cells += "<c><v>1</v></c>";
     // A row number at the edge of an int is refused, not wrapped into a valid one.
     WriteSheetXml("c:\\edgerow.xlsx", "<row r=\"-2147483648\"><c><v>1</v></c></row>");
-    zipfile::ZipWriter tooWide("c:\\toowide.xlsx");
-    tooWide.AddBytes("xl/workbook.xml",
-                     "<workbook><sheets><sheet name=\"S\" sheetId=\"1\"/></sheets></workbook>");
-    tooWide.AddBytes("xl/worksheets/sheet1.xml",
-                     "<worksheet><sheetData><row r=\"1\">" + cells + "</row></sheetData></worksheet>");
-    tooWide.Close();
+    WriteSheetXml("c:\\toowide.xlsx", "<row r=\"1\">" + cells + "</row>");
   }
   for (const char* path : {"c:\\cut.xlsx", "c:\\text.xlsx", "c:\\noworkbook.xlsx",
                            "c:\\badxml.xlsx", "c:\\badstring.xlsx", "c:\\toowide.xlsx", "c:\\edgerow.xlsx",
@@ -279,14 +265,10 @@ TEST_F(XlsxTest, WidthsAndHeightsPastTheirRangeAreHeldToIt) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.figure);
     const std::string figure = k.figure;
-    {
-      zipfile::ZipWriter zip("c:\\sizes.xlsx");
-      zip.AddBytes("xl/workbook.xml", "<workbook><sheets><sheet name=\"S\" sheetId=\"1\"/></sheets></workbook>");
-      zip.AddBytes("xl/worksheets/sheet1.xml",
-                   "<worksheet><cols><col min=\"1\" max=\"1\" width=\"" + figure + "\" customWidth=\"1\"/></cols>"
-                   "<sheetData><row r=\"1\" ht=\"" + figure + "\"><c r=\"A1\"><v>1</v></c></row></sheetData></worksheet>");
-      zip.Close();
-    }
+    tw::testing::WriteXlsxParts(
+        "c:\\sizes.xlsx",
+        {{"<worksheet><cols><col min=\"1\" max=\"1\" width=\"" + figure + "\" customWidth=\"1\"/></cols>"
+          "<sheetData><row r=\"1\" ht=\"" + figure + "\"><c r=\"A1\"><v>1</v></c></row></sheetData></worksheet>"}});
     const Workbook book = ReadXlsx("c:\\sizes.xlsx");
     EXPECT_NEAR(book.GetSheet(0).ColWidth(0), k.width, 256);
     EXPECT_EQ(book.GetSheet(0).RowHeight(0), k.height);
@@ -300,14 +282,7 @@ TEST_F(XlsxTest, CellsBeyondTheBoundAreRefused) {
     const std::string n = std::to_string(r);
     rows += "<row r=\"" + n + "\"><c r=\"XFD" + n + "\"><v>" + n + "</v></c></row>";
   }
-  {
-    zipfile::ZipWriter far("c:\\far.xlsx");
-    far.AddBytes("xl/workbook.xml",
-                 "<workbook><sheets><sheet name=\"S\" sheetId=\"1\"/></sheets></workbook>");
-    far.AddBytes("xl/worksheets/sheet1.xml",
-                 "<worksheet><sheetData>" + rows + "</sheetData></worksheet>");
-    far.Close();
-  }
+  WriteSheetXml("c:\\far.xlsx", rows);
   // The bound takes the three full rows and the row slots.
   const size_t held = ReadXlsx("c:\\far.xlsx").GetSheet(0).Reserved();
   EXPECT_GE(held, 3 * size_t{kXlsxMaxCols});
@@ -316,6 +291,111 @@ TEST_F(XlsxTest, CellsBeyondTheBoundAreRefused) {
   const Workbook book = ReadXlsx("c:\\far.xlsx", held);
   ASSERT_NE(book.GetSheet(0).At(2, kXlsxMaxCols - 1), nullptr);
   EXPECT_EQ(book.GetSheet(0).At(2, kXlsxMaxCols - 1)->number, 3);
+}
+
+// What a cell stores comes in as a spreadsheet shows it: a formula result in a workbook that asks
+// for calculation on opening is no result (the cell reads empty, noted as of unknown value),
+// booleans show as TRUE and FALSE, and a value that is no number is the text it is.
+TEST_F(XlsxTest, StoredValuesComeInAsASpreadsheetShowsThem) {
+  const std::string rows =
+      "<worksheet><sheetData><row r=\"1\"><c r=\"A1\"><f>40000*2.5</f><v>0</v></c>"
+      "<c r=\"B1\" t=\"b\"><v>1</v></c><c r=\"C1\" t=\"b\"><v>0</v></c><c r=\"D1\"><v>TRUE</v></c>"
+      "<c r=\"E1\" t=\"str\"><f>\"x\"</f><v>x</v></c></row></sheetData></worksheet>";
+  for (const bool calculate : {false, true}) {
+    SCOPED_TRACE(calculate ? "fullCalcOnLoad" : "results kept");
+    const std::string workbook =
+        std::string("<workbook xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">") +
+        (calculate ? "<calcPr fullCalcOnLoad=\"1\"/>" : "") +
+        "<sheets><sheet name=\"S1\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>";
+    tw::testing::WriteXlsxParts("c:\\calc.xlsx", {{rows}, "", workbook});
+    const Workbook book = ReadWorkbook("c:\\calc.xlsx");
+    const Sheet& sheet = book.GetSheet(0);
+    for (int col : {0, 4}) {
+      EXPECT_EQ(sheet.At(0, col)->kind, calculate ? Cell::Kind::kEmpty : col ? Cell::Kind::kText : Cell::Kind::kNumber);
+      EXPECT_EQ(sheet.At(0, col)->note, calculate ? CellNote::kNoResult : CellNote::kNone);
+    }
+    if (!calculate) {
+      EXPECT_EQ(sheet.TextAt(0, 0), "0");
+      EXPECT_EQ(sheet.TextAt(0, 4), "x");
+    }
+    for (int col : {1, 2}) {
+      const Cell* cell = sheet.At(0, col);
+      EXPECT_EQ(FormatNumber(cell->number, book.GetFormat(cell->format).numberFormat), col == 1 ? "TRUE" : "FALSE");
+    }
+    EXPECT_EQ(sheet.At(0, 3)->kind, Cell::Kind::kText);
+    EXPECT_EQ(sheet.TextAt(0, 3), "TRUE");
+  }
+}
+
+// A refusal names the sheet and the cell whose value cannot be read.
+TEST_F(XlsxTest, ARefusalNamesTheSheetAndTheCell) {
+  WriteSheetXml("c:\\badstring.xlsx", "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row><row r=\"2\"><c r=\"C2\" t=\"s\"><v>7</v></c></row>");
+  try {
+    ReadWorkbook("c:\\badstring.xlsx");
+    ADD_FAILURE() << "read";
+  } catch (const WorkbookError& e) {
+    EXPECT_NE(std::string(e.what()).find("工作表 S1 单元格 C2: 共享字符串索引错误 7"), std::string::npos) << e.what();
+  }
+}
+
+// A sheet sent only through the workbook's relationships: one whose relationship is gone is
+// listed and empty, though its part is there under the usual name; shared strings without a
+// relationship are not read either.
+TEST_F(XlsxTest, PartsAreReachedThroughTheRelationshipsOnly) {
+  const std::string sheet = "<worksheet><sheetData><row r=\"1\"><c r=\"A1\"><v>15</v></c></row></sheetData></worksheet>";
+  tw::testing::WriteXlsxParts(
+      "c:\\rels.xlsx",
+      {{sheet, sheet}, "",
+       "<workbook xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>"
+       "<sheet name=\"S1\" sheetId=\"1\" r:id=\"rId1\"/><sheet name=\"S2\" sheetId=\"2\" r:id=\"rId9\"/>"
+       "</sheets></workbook>"});
+  const Workbook book = ReadWorkbook("c:\\rels.xlsx");
+  ASSERT_EQ(book.SheetCount(), 2);
+  EXPECT_EQ(book.GetSheet(0).TextAt(0, 0), "15");
+  EXPECT_EQ(book.GetSheet(1).Name(), "S2");
+  EXPECT_EQ(book.GetSheet(1).RowCount(), 0);
+}
+
+// Rows come in alike whether the sheet's rows can be read a run at a time or, with comments or
+// CDATA among them that could hold a row's end tag as text, the part is read whole.
+TEST_F(XlsxTest, RowsReadTheSameWhateverMarkupIsAmongThem) {
+  std::string plain;
+  for (int r = 1; r <= 30000; ++r)
+    plain += "<row r=\"" + std::to_string(r) + "\"><c r=\"A" + std::to_string(r) + "\"><v>" + std::to_string(r) +
+             "</v></c><c r=\"B" + std::to_string(r) + "\" t=\"inlineStr\"><is><t>&lt;/row&gt; " + std::to_string(r) +
+             "</t></is></c></row>";
+  const std::string cdata = "<row r=\"30001\"><c r=\"B30001\" t=\"inlineStr\"><is><t><![CDATA[</row></sheetData>]]></t></is></c></row>";
+  // Before the rows: an instruction and a comment that hold the rows' start tag as text.
+  const std::string head = "<?note <sheetData>?><!-- <sheetData> -->";
+  struct Case {
+    const char* name;
+    std::string rows;
+    int count;
+  } cases[] = {{"runs", plain, 30000}, {"comment", "<!-- </row> -->" + plain, 30000}, {"cdata", plain + cdata, 30001},
+               {"none", "", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteSheetXml("c:\\runs.xlsx", c.rows);
+    if (c.count == 30000) {  // the same rows behind markup before the sheet's rows
+      tw::testing::WriteXlsxParts("c:\\head.xlsx", {{"<worksheet>" + head + "<sheetData>" + c.rows + "</sheetData></worksheet>"}});
+      EXPECT_EQ(ReadWorkbook("c:\\head.xlsx").GetSheet(0).TextAt(29999, 1), "</row> 30000");
+    }
+    const Workbook book = ReadWorkbook("c:\\runs.xlsx");
+    const Sheet& sheet = book.GetSheet(0);
+    ASSERT_EQ(sheet.RowCount(), c.count);
+    if (c.count == 0) continue;
+    for (int r : {0, 9999, 29999}) {
+      EXPECT_EQ(sheet.TextAt(r, 0), std::to_string(r + 1));
+      EXPECT_EQ(sheet.TextAt(r, 1), "</row> " + std::to_string(r + 1));
+    }
+    if (c.count == 30001) {
+      EXPECT_EQ(sheet.TextAt(30000, 1), "</row></sheetData>");
+    }
+  }
+  tw::testing::WriteXlsxParts("c:\\empty.xlsx", {{"<worksheet><sheetData/><mergeCells><mergeCell ref=\"A1:B2\"/></mergeCells></worksheet>"}});
+  const Workbook empty = ReadWorkbook("c:\\empty.xlsx");
+  EXPECT_EQ(empty.GetSheet(0).RowCount(), 0);
+  EXPECT_EQ(empty.GetSheet(0).Merges().size(), 1u);
 }
 
 }  // namespace

@@ -4,8 +4,10 @@
 #include <zip.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "support/temp_root.h"
+#include "support/zip_entry_patch.h"
 
 namespace zipfile {
 namespace {
@@ -150,6 +152,47 @@ TEST_F(ZipTest, ASmallArchiveCannotGiveMoreThanDeflateCould) {
   writer.AddBytes("a.bin", zeros);
   writer.Close();
   EXPECT_EQ(ZipReader("c:\\zeros.zip").Read(0), zeros);
+}
+
+// An entry whose bytes are not of the size or the CRC the directory states is refused by name,
+// on every road that reads it (a read from a file, from memory, an extraction), and a size
+// larger than the bytes commits no memory for what never arrives.
+TEST_F(ZipTest, AnEntryOfAnotherSizeOrCrcIsRefusedByName) {
+  std::string text;
+  for (int i = 0; i < 20000; ++i) text += "row " + std::to_string(i) + "\n";
+  ZipWriter writer("c:\\good.zip");
+  writer.AddBytes("first.txt", "fine");
+  writer.AddBytes("dir/second.txt", text);
+  writer.Close();
+  const std::string good = ReadLocal("c/good.zip");
+  struct Case {
+    const char* name;
+    std::function<void(std::string&)> damage;
+    const char* says;
+  } cases[] = {
+      {"smaller", [](std::string& a) { tw::testing::SetZipEntrySize(a, "dir/second.txt", 1); }, "size differs"},
+      {"larger", [](std::string& a) { tw::testing::SetZipEntrySize(a, "dir/second.txt", 16u << 20); }, "size differs"},
+      {"crc", [](std::string& a) { tw::testing::FlipZipEntryCrc(a, "dir/second.txt"); }, "CRC"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string damaged = good;
+    c.damage(damaged);
+    WriteLocal("c/damaged.zip", damaged);
+    ZipReader reader("c:\\damaged.zip");
+    EXPECT_EQ(reader.Read(0), "fine");
+    for (const ZipReader* r : {&reader, new ZipReader(ZipReader::FromBytes{}, damaged, "memory")}) {
+      try {
+        r->Read(1);
+        ADD_FAILURE() << "read";
+      } catch (const ZipError& e) {
+        EXPECT_NE(std::string(e.what()).find(std::string("dir/second.txt: ") + c.says), std::string::npos) << e.what();
+      }
+      if (r != &reader) delete r;
+    }
+    EXPECT_THROW(ZipReader("c:\\damaged.zip").ExtractAll("c:\\out"), ZipError);
+    EXPECT_FALSE(ExistsLocal("c/out/dir/second.txt"));
+  }
 }
 
 }  // namespace

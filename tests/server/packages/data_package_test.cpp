@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 
 #include "core/exception.h"
 #include "core/fake_progress.h"
@@ -153,7 +154,7 @@ TEST_F(DataPackageTest, ThePlainTextCarriesTheHeadStructureAndEscapedValues) {
     EXPECT_NE(text.find(expected), std::string::npos) << expected;
 }
 
-TEST_F(DataPackageTest, AMismatchedStructureLoadsByCellId) {
+TEST_F(DataPackageTest, AMismatchedStructureLoadsByCellName) {
   Make("c:\\pk\\d.NDT", {kUnit1});
   testing::FakeReport& a = target->Report("A");
   a.hash = "h2";
@@ -294,15 +295,21 @@ TEST_F(DataPackageTest, TheMakerChecksTextLengthsAndCleansValues) {
 }
 
 // A text longer than the loading task's cell keeps (GBK bytes: a Chinese character takes two)
-// is refused with a log line naming it and the cell keeps its value, never a cut text; one at
-// the limit loads whole.
-TEST_F(DataPackageTest, ATextLongerThanTheCellKeepsIsLoggedAndNotCut) {
+// loads cut on a whole character, with a line naming the cell, the text and what was kept; one
+// at the limit loads whole.
+TEST_F(DataPackageTest, ATextLongerThanTheCellKeepsLoadsCutOnAWholeCharacterAndIsNoted) {
   source->Report("A").cells[2].dataLen = 40;  // V3: the sender's cell is longer
   testing::FakeData& a = source->Report("A").data;
   ASSERT_TRUE(a.seekBbh(source->bbq, "0101", "0"));
-  const std::string fits = "一二三四五六七八九十", tooLong = "十九八七六五四三二一一";
-  for (const std::string& value : {fits, tooLong}) {
-    a.setStringByName("V3", value);
+  struct Case {
+    std::string value, kept;
+  } cases[] = {
+      {"一二三四五六七八九十", "一二三四五六七八九十"},
+      {"十九八七六五四三二一一", "十九八七六五四三二一"},
+      {"a十九八七六五四三二一", "a十九八七六五四三二"},  // 21 bytes: the last character would be cut in two
+  };
+  for (const Case& c : cases) {
+    a.setStringByName("V3", c.value);
     Make("c:\\pk\\long.NDT", {kUnit1}, false);
     target = MakeFixtureTask("c:\\dst", false);
     auto progress = core::Ref<core::testing::FakeProgress>(new core::testing::FakeProgress);
@@ -312,11 +319,128 @@ TEST_F(DataPackageTest, ATextLongerThanTheCellKeepsIsLoggedAndNotCut) {
     loader.LoadFromFile("c:\\pk\\long.NDT");
     testing::FakeData& loaded = target->Report("A").data;
     ASSERT_TRUE(loaded.seekBbh(target->bbq, "0101", "0"));
-    const bool whole = value == fits;
-    EXPECT_EQ(loaded.getStringByName("V3"), whole ? fits : "") << value;
-    const std::string refusal = "表元:A->V3的值:" + tooLong + "不合法,超过表元定义的长度!";
-    EXPECT_EQ(std::count(progress->logs.begin(), progress->logs.end(), refusal), whole ? 0 : 1)
+    EXPECT_EQ(loaded.getStringByName("V3"), c.kept) << c.value;
+    const bool whole = c.value == c.kept;
+    const std::string note =
+        "单位0101:表元:A->V3的值:" + c.value + "不合法,超过表元定义的长度!只保存了:" + c.kept;
+    EXPECT_EQ(loader.Notes(), whole ? std::vector<std::string>{} : std::vector<std::string>{note}) << c.value;
+    EXPECT_EQ(std::count(progress->logs.begin(), progress->logs.end(), note), whole ? 0 : 1)
         << ::testing::PrintToString(progress->logs);
+  }
+}
+
+// A report changed since its package was made: every value goes to the cell of its own name
+// (ids renumbered or swapped cross nothing), and every value that cannot go there is noted with
+// its cell and why; cells the package does not name keep their values.
+TEST_F(DataPackageTest, AChangedReportGetsEachValueInItsOwnCellOrANote) {
+  testing::FakeData& sent = source->Report("A").data;
+  ASSERT_TRUE(sent.seekBbh(source->bbq, "0101", "0"));
+  sent.setStringByName("V5", "99");
+  Make("c:\\pk\\d.NDT", {kUnit1}, false);
+  const std::string v3 = "行一\r\n行二\t制表\\斜";
+  using Change = std::function<void(testing::FakeTask&)>;
+  auto cell = [](testing::FakeTask& t, const char* name) -> model::TRpDataCellInfo& {
+    testing::FakeReport& a = t.Report("A");
+    return a.cells[a.IndexOf(name)];
+  };
+  struct Case {
+    const char* name;
+    Change change;
+    std::vector<std::pair<std::string, std::string>> values;  // A's cells after the load
+    std::vector<std::string> notes;
+  } cases[] = {
+      {"ids renumbered",
+       [](testing::FakeTask& t) {
+         for (auto& c : t.Report("A").cells) c.id += 100;
+       },
+       {{"V1", "1234.5678"}, {"V2", "-7"}, {"V3", v3}, {"V5", "99"}},
+       {}},
+      {"ids swapped",
+       [&](testing::FakeTask& t) { std::swap(cell(t, "V1").id, cell(t, "V5").id); },
+       {{"V1", "1234.5678"}, {"V5", "99"}, {"V2", "-7"}},
+       {}},
+      {"types changed",
+       [&](testing::FakeTask& t) {
+         cell(t, "V1").dataType = 'C';  // a number is still a text
+         cell(t, "V1").dataLen = 20;
+         cell(t, "V3").dataType = 'N';  // a text is no number
+         cell(t, "V4").dataType = 'I';  // nor is a date
+       },
+       {{"V1", "1234.5678"}, {"V3", "old"}, {"V4", "old"}, {"V2", "-7"}},
+       {"单位0101:表元:A->V3的值:" + v3 + "没有装入,表元的类型已由C改为N!",
+        "单位0101:表元:A->V4的值:20260131没有装入,表元的类型已由D改为I!"}},
+      {"a cell removed and one added",
+       [](testing::FakeTask& t) {
+         auto& cells = t.Report("A").cells;
+         cells.erase(cells.begin() + 1);  // V2
+         t.Report("A").AddCell("NEW", 'N', 10, 2);  // takes V2's id
+       },
+       {{"V1", "1234.5678"}, {"V3", v3}, {"NEW", "old"}, {"V5", "99"}},
+       {"单位0101:表元:A->V2的值:-7没有装入,当前报表中没有这个表元!"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    target = MakeFixtureTask("c:\\dst", false);
+    c.change(*target);
+    testing::FakeData& a = target->Report("A").data;
+    a.addBbh(target->bbq, "0101", "0", "");
+    for (int k = 0; k < target->Report("A").getDataCellCount(); ++k) a.setStringByIndex(k, "old");
+    TRpLoadDataPackage loader;
+    loader.Task = core::Ref<model::ITask>(target.get());
+    std::vector<std::string> asked;
+    loader.OnStructureQuestion = [&](const std::string& report, const std::string&, int*) { asked.push_back(report); };
+    loader.LoadFromFile("c:\\pk\\d.NDT");
+    EXPECT_EQ(asked, std::vector<std::string>{"A"});
+    ASSERT_TRUE(a.seekBbh(target->bbq, "0101", "0"));
+    for (const auto& [name, value] : c.values) EXPECT_EQ(a.getStringByName(name), value) << name;
+    EXPECT_EQ(loader.Notes(), c.notes);
+  }
+}
+
+// Rows of a variable-length report go by cell name as well.
+TEST_F(DataPackageTest, RowsOfAChangedReportGoByCellName) {
+  Make("c:\\pk\\d.NDT", {kUnit1}, false);
+  testing::FakeReport& p = target->Report("P");
+  std::swap(p.cells[0].id, p.cells[1].id);
+  Load("c:\\pk\\d.NDT");
+  ASSERT_EQ(p.data.rows.size(), 3u);
+  EXPECT_EQ(p.data.rows[2].values, (std::vector<std::string>{"项目 2,x", "201.25"}));
+}
+
+// The plug-in asks before it loads a report whose structure changed: Yes loads it by name, No
+// leaves it out with a note, Cancel ends the load before anything is written.
+TEST_F(DataPackageTest, ThePlugInAsksBeforeLoadingAChangedReport) {
+  Make("c:\\pk\\d.NDT", {kUnit1});
+  for (auto& c : target->Report("A").cells) c.id += 100;
+  std::vector<std::string> asked;
+  int answer = win::IDCANCEL;
+  win::SetAnswerProvider([&](win::Question& q) {
+    asked.push_back(q.text);
+    return answer;
+  });
+  auto before = target->Snapshot();
+  for (int given : {win::IDCANCEL, win::IDNO, win::IDYES}) {
+    SCOPED_TRACE(given);
+    answer = given;
+    asked.clear();
+    TRpPlugInDataPackageLoader loader(core::Ref<model::ITask>(target.get()), nullptr);
+    const std::string raised = tw::testing::RaisedMessage([&] { loader.LoadFromFile("c:\\pk\\d.NDT", nullptr); });
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].substr(0, asked[0].find("\r\n")), "数据包中A表的结构与当前任务中的报表不同。");
+    testing::FakeData& a = target->Report("A").data;
+    if (given == win::IDCANCEL) {
+      EXPECT_EQ(raised, "cancel");
+      EXPECT_EQ(target->Snapshot(), before);
+    } else if (given == win::IDNO) {
+      EXPECT_EQ(raised, "");
+      EXPECT_FALSE(a.seekBbh(target->bbq, "0101", "0"));
+      EXPECT_EQ(loader.Reader().Notes(), std::vector<std::string>{"数据包中A表的结构与当前报表不同,该表的数据没有装入!"});
+    } else {
+      EXPECT_EQ(raised, "");
+      ASSERT_TRUE(a.seekBbh(target->bbq, "0101", "0"));
+      EXPECT_EQ(a.getStringByName("V1"), "1234.5678");
+      EXPECT_TRUE(loader.Reader().Notes().empty());
+    }
   }
 }
 

@@ -171,6 +171,11 @@ TEST_F(PlanRunTest, UniqueKeyCellsKeepRowsFromBeingAddedTwice) {
   EXPECT_EQ(Run(text), 2);
   EXPECT_EQ(Run(text), 0);
   EXPECT_EQ(Rows().size(), 2u);
+  // A key longer than A2 (20 bytes) cut inside a character is the key of the row it made.
+  const std::string cut = "type=_fixrows\r\nwhen=,WManual\r\ncells=A2,B2\r\ndatas=r3=" + std::string(19, 'k') + "汉,3";
+  EXPECT_EQ(Run(cut), 1);
+  EXPECT_EQ(Run(cut), 0);
+  EXPECT_EQ(Rows().size(), 3u);
   EXPECT_GBK_EQ(RaisedMessage([&] {
                   Run("type=_fixrows\r\nwhen=,WManual\r\ncells=A2,B2\r\ndatas=r1=,5");
                 }),

@@ -8,6 +8,7 @@
 #include "core/net_functions.h"
 #include "model/cell.h"
 #include "model/defs/dataset.h"
+#include "model/defs/task_vocabulary.h"
 #include "model/defs/txt_dataset.h"
 #include "model/prop_text.h"
 #include "model/report/data_report.h"
@@ -18,13 +19,6 @@
 
 namespace tw::model {
 namespace {
-
-// The value made exactly width characters: blank-filled or cut.
-std::string FixedWidth(std::string value, int width) {
-  if (width < 0) width = 0;
-  value.resize(static_cast<size_t>(width), ' ');
-  return value;
-}
 
 // The key part of a reply row: the row's values of the report's key cells, in order, each as
 // wide as its cell, up to the first key cell the list does not hold.
@@ -37,7 +31,7 @@ std::string ReplyRowKeyPart(TReport2& report, const std::vector<std::string>& ce
       if (text::AnsiSameText(cells[i], keyCell)) column = static_cast<int>(i);
     if (column < 0 || column >= reply.getFieldCount()) break;
     const TDataCell* cell = report.FindDataCell(keyCell);
-    part += FixedWidth(reply.GetStringByIndex(column), cell ? cell->GetDataLen() : 0);
+    part += FitToWidth(reply.GetStringByIndex(column), cell ? cell->GetDataLen() : 0, ' ');
   }
   return part;
 }

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "core/exception.h"
+#include "core/task_head.h"
 #include "core/key_value.h"
 #include "core/stream_funcs.h"
 #include "core/text_loader.h"
@@ -44,11 +45,7 @@ std::string_view UntilView(vcl::TStream& stream, std::string_view endTag, std::s
   return *owned;
 }
 
-std::string ValueOf(const std::string& text, const char* name) {
-  std::string value;
-  core::loadValue(text, name, &value);
-  return value;
-}
+std::string ValueOf(const std::string& text, const char* name) { return core::TaskHeadValue(text, name); }
 
 }  // namespace
 

@@ -9,7 +9,6 @@
 #include "platform/xls/workbook.h"
 #include "platform/xls/workbook_reader.h"
 #include "platform/xls/xlsx_writer.h"
-#include "script/task_script_trust.h"
 #include "script/units/exclasses/exclasses_unit.h"
 #include "script/units/native_access.h"
 #include "script/units/script_values.h"
@@ -106,7 +105,6 @@ void TScriptUnit_ADO::BuildWorkbook(se::Unit& unit) {
   // Always the .xlsx format, written beside the file and renamed over it.
   AddScriptMethod(excel, "procedure save();", [](CallContext& c) {
     TExcelObj& book = Excel(c);
-    CheckScriptMayWrite(c, book.FileName);
     xls::WriteXlsx(book.Book, book.FileName);
   });
   AddScriptMethod(excel, "function SheetsCount :integer;", [](CallContext& c) { c.SetResult(Excel(c).Book.SheetCount()); });

@@ -8,7 +8,6 @@
 #include "platform/db/database.h"
 #include "platform/scriptengine/errors.h"
 #include "platform/text/gbk.h"
-#include "script/task_script_trust.h"
 #include "script/units/exclasses/ado_objects.h"
 #include "script/units/exclasses/field_values.h"
 #include "script/units/native_access.h"
@@ -239,19 +238,6 @@ void TScriptUnit_ADO::BuildDataset(se::Unit& unit) {
   method("function GetCommandTimeout:integer;", [](CallContext& c) { c.SetResult(Dataset(c).CommandTimeout); });
 }
 
-namespace {
-
-// Opening a database reaches this machine: a SQLite file is written like any file, and a driver
-// named by its path is a program the driver manager loads.
-void CheckScriptMayOpen(const CallContext& c, const std::string& connectionString) {
-  const std::string file = db::SqliteSource(connectionString);
-  if (!file.empty() && file != ":memory:") CheckScriptMayWrite(c, file);
-  const std::string driver = db::OdbcDriverFile(connectionString);
-  if (!driver.empty()) CheckScriptMayRun(c, driver);
-}
-
-}  // namespace
-
 void TScriptUnit_ADO::BuildConnection(se::Unit& unit) {
   se::HostClassDecl& cls = unit.AddClass("TADOConnection");
   auto method = [&cls](const char* decl, se::NativeHandler handler) { AddScriptMethod(cls, decl, std::move(handler)); };
@@ -259,7 +245,6 @@ void TScriptUnit_ADO::BuildConnection(se::Unit& unit) {
     auto connection = std::make_shared<TADODataBaseObj>();
     connection->ConnectionString = c.ParamStr("ConnectionString");
     if (!connection->ConnectionString.empty()) {
-      CheckScriptMayOpen(c, connection->ConnectionString);
       connection->Open();
     }
     c.SetOwnedExternal(connection);
@@ -267,7 +252,6 @@ void TScriptUnit_ADO::BuildConnection(se::Unit& unit) {
   AddScriptProperty(cls, "property ConnectionString: String read GetConnectionString write SetConnectionString;");
   AddScriptProperty(cls, "property CommandTimeout: integer read GetCommandTimeout write SetCommandTimeout;");
   method("procedure Open;", [](CallContext& c) {
-    CheckScriptMayOpen(c, Connection(c).ConnectionString);
     Connection(c).Open();
   });
   method("procedure Close;", [](CallContext& c) { Connection(c).Close(); });

@@ -1,0 +1,41 @@
+# Fails, naming the file and line, when a source file under SRC touches the machine (opens,
+# writes, removes or renames a file, starts a program, sends a request) by a system or library
+# call of its own instead of the gated functions of platform/text/reach_gate.h. The files below
+# may: each asks the gate itself before the call, or does the program's own bookkeeping.
+cmake_minimum_required(VERSION 3.25)
+# Run: cmake -DSRC=<src folder> -P check_reach_gate.cmake
+set(allowed
+  # The gate.
+  platform/text/reach_gate.cpp
+  # Ask the gate before the library or system call.
+  platform/vcl/file_io.cpp platform/zip/zip_archive.cpp platform/win/picture.cpp
+  platform/win/print_dc.cpp platform/xls/workbook_reader.cpp platform/xls/compound_file.cpp
+  platform/xls/xlsx_writer.cpp platform/db/sqlite_connection.cpp platform/inet/request.cpp platform/inet/trust.cpp
+  core/file_times.cpp core/local_files.cpp core/process_functions.cpp ui/dialogs/shell_open.cpp
+  platform/vcl/held_file.cpp
+  # Syncs to the disk what the gated calls wrote; reads and writes nothing.
+  platform/vcl/disk_sync.cpp
+  # The program's own: its log, its registry, the folder probe, the desktop's application list,
+  # the print queue's folder.
+  core/logger.cpp platform/registry/registry.cpp core/work_folders.cpp ui/dialogs/desktop_apps.cpp
+  platform/print/back_end.cpp)
+set(raw "(::open|::openat|::creat|::unlink|::rename|std::rename|::rmdir|::mkdir|::chmod|::utimensat|::truncate|::symlink|::link)\\(|std::[io]?fstream|fopen\\(|posix_spawnp?\\(|exec[lv]p?e?\\(|(fs|std::filesystem)::(remove|remove_all|rename|copy|copy_file|create_directory|create_directories|create_symlink|permissions|last_write_time)\\(|sqlite3_open|zip_open\\(|workbook_new\\(|gsf_input_stdio_new|cairo_pdf_surface_create\\(|curl_easy_perform")
+file(GLOB_RECURSE sources RELATIVE "${SRC}" "${SRC}/*.cpp" "${SRC}/*.h")
+set(failures "")
+foreach(source IN LISTS sources)
+  if(source IN_LIST allowed)
+    continue()
+  endif()
+  file(STRINGS "${SRC}/${source}" lines)
+  set(number 0)
+  foreach(line IN LISTS lines)
+    math(EXPR number "${number} + 1")
+    string(REGEX REPLACE "^[ \t]*//.*" "" code "${line}")
+    if(code MATCHES "${raw}")
+      string(APPEND failures "src/${source}:${number}: \"${CMAKE_MATCH_0}\" passes by the reach gate\n")
+    endif()
+  endforeach()
+endforeach()
+if(failures)
+  message(FATAL_ERROR "${failures}")
+endif()

@@ -1,0 +1,14 @@
+#pragma once
+// The head of a task file: "name=value" lines between "<head>" and "</head>". The client and the
+// report server read a task's identity from it the one way, so that no task passes for another
+// on either side.
+#include <string>
+#include <string_view>
+
+namespace tw::core {
+
+// The value of the name, found without regard to case ("" when absent). A head that gives the
+// name twice, in any case, names two tasks: raises core::Exception "任务文件头重复:<name>".
+std::string TaskHeadValue(std::string_view head, std::string_view name);
+
+}  // namespace tw::core
