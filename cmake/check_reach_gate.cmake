@@ -12,6 +12,9 @@ set(allowed
   platform/win/print_dc.cpp platform/xls/workbook_reader.cpp platform/xls/compound_file.cpp
   platform/xls/xlsx_writer.cpp platform/db/sqlite_connection.cpp platform/inet/request.cpp platform/inet/trust.cpp
   core/file_times.cpp core/local_files.cpp core/process_functions.cpp ui/dialogs/shell_open.cpp
+  platform/vcl/held_file.cpp
+  # Syncs to the disk what the gated calls wrote; reads and writes nothing.
+  platform/vcl/disk_sync.cpp
   # The program's own: its log, its registry, the folder probe, the desktop's application list,
   # the print queue's folder.
   core/logger.cpp platform/registry/registry.cpp core/work_folders.cpp ui/dialogs/desktop_apps.cpp

@@ -122,7 +122,9 @@ bool TRpServer::NeedRelogin() {
     session_->Request().Clear();
     std::string text = session_->requestPageStr(core::CombineUrl(GetBaseUrl(), "client/needrelogin.jsp"));
     return text.find("need") != std::string::npos;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    // The user's cancel ends what asked; any other failure means no new login.
+    if (core::IsCancel(e)) throw;
     return false;
   }
 }

@@ -1,4 +1,10 @@
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <functional>
 
 #include <memory>
 #include <string>
@@ -8,12 +14,63 @@
 #include "core/fake_progress.h"
 #include "core/string_map.h"
 #include "server/http/http_session.h"
+#include "server/rp_server.h"
 #include "server/server_fixture.h"
 
 namespace tw::server {
 namespace {
 
 using testing::ServerTest;
+
+// A server that takes connections and never answers: the listening socket is never accepted
+// from, so the system takes the connection and the request, and no answer ever comes.
+class SilentServer {
+ public:
+  SilentServer() {
+    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (bind(fd_, reinterpret_cast<sockaddr*>(&address), size) == 0 && listen(fd_, 8) == 0 &&
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size) == 0)
+      port_ = ntohs(address.sin_port);
+  }
+  ~SilentServer() { close(fd_); }
+  std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
+// The wait view shows a moment into the login check and its cancel ends the check with the
+// user's cancel (never "no new login needed", which would send the submission on); the view is
+// hidden again.
+TEST(ServerWaitTest, TheLoginCheckOfAServerThatNeverAnswersEndsWithTheCancel) {
+  SilentServer silent;
+  TRpServer server;
+  server.SetServerUrl(silent.Url());
+  int shown = 0, hidden = 0;
+  const THttpSession::TWaitView previous = THttpSession::SetWaitView([&](bool waiting, std::function<void()> cancel) {
+    if (!waiting) {
+      ++hidden;
+      return;
+    }
+    ++shown;
+    cancel();
+  });
+  std::string message = "(none)";
+  try {
+    server.NeedRelogin();
+  } catch (const std::exception& e) {
+    message = e.what();
+  }
+  THttpSession::SetWaitView(previous);
+  EXPECT_EQ(message, core::kCancelMessage);
+  EXPECT_EQ(shown, 1);
+  EXPECT_EQ(hidden, 1);
+}
 
 TEST_F(ServerTest, LoginReadsTheUserAndLogoutEndsTheSession) {
   LoginU1();

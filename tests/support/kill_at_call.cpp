@@ -1,13 +1,22 @@
-// Preloaded into a program under test: ends the program with SIGKILL just before its Nth write
-// or rename, as a crash would, counted from the first file opened for writing whose path holds
-// a given text. Each file written counts once (its first write), each rename once.
+// Preloaded into a program under test: ends the program with SIGKILL just before its Nth call
+// that changes files or talks over the network, as a crash would, counted from the first file
+// opened for writing (or renamed or linked to a path) that holds a given text. Each file written
+// counts once (its first write); each rename, link and unlink once; on a network socket its
+// connect, the first send after a receive (a request going out) and the first receive after a
+// send (its answer coming in).
 //   TW_KILL_ARM   the text that arms the count ("" or unset: armed from the start)
 //   TW_KILL_AT    N (0 or unset: never; the count is only logged)
-//   TW_KILL_LOG   a file that gets one line per counted call: "N write|rename PATH"
+//   TW_KILL_LOG   a file that gets one line per counted call: "N write|rename|link|unlink|connect|send|receive PATH"
+//   TW_KILL_OUTPUT  "1": every flush of the standard output (a line printed) counts too ("N output")
+//   TW_PID        a number the program gets as its process id, the same at every start (as in a
+//                 container that runs nothing else)
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -22,6 +31,19 @@ using WriteFn = ssize_t (*)(int, const void*, size_t);
 using RenameFn = int (*)(const char*, const char*);
 using OpenFn = int (*)(const char*, int, ...);
 using OpenAtFn = int (*)(int, const char*, int, ...);
+using LinkFn = int (*)(const char*, const char*);
+using LinkAtFn = int (*)(int, const char*, int, const char*, int);
+using RenameAtFn = int (*)(int, const char*, int, const char*);
+using RenameAt2Fn = int (*)(int, const char*, int, const char*, unsigned);
+using UnlinkFn = int (*)(const char*);
+using UnlinkAtFn = int (*)(int, const char*, int);
+using ConnectFn = int (*)(int, const sockaddr*, socklen_t);
+using SendFn = ssize_t (*)(int, const void*, size_t, int);
+using SendToFn = ssize_t (*)(int, const void*, size_t, int, const sockaddr*, socklen_t);
+using SendMsgFn = ssize_t (*)(int, const msghdr*, int);
+using RecvFn = ssize_t (*)(int, void*, size_t, int);
+using RecvFromFn = ssize_t (*)(int, void*, size_t, int, sockaddr*, socklen_t*);
+using RecvMsgFn = ssize_t (*)(int, msghdr*, int);
 
 std::atomic<int> count{0};
 std::atomic<bool> armed{false};
@@ -57,6 +79,25 @@ void Count(const char* what, const char* path) {
   if (n == std::atoi(Env("TW_KILL_AT"))) raise(SIGKILL);
 }
 
+// The last way each network socket went: 'c' connected, 's' sent, 'r' received.
+char lastWay[4096];
+
+bool IsNetworkSocket(int fd) {
+  sockaddr_storage address{};
+  socklen_t size = sizeof address;
+  if (getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) return false;
+  return address.ss_family == AF_INET || address.ss_family == AF_INET6;
+}
+
+// A send or receive that turns the socket's way: counted once per request and per answer.
+void CountWay(int fd, char way) {
+  if (!armed || fd < 0 || fd >= static_cast<int>(sizeof lastWay) || lastWay[fd] == way || !IsNetworkSocket(fd)) return;
+  lastWay[fd] = way;
+  char name[32];
+  std::snprintf(name, sizeof name, "socket %d", fd);
+  Count(way == 's' ? "send" : "receive", name);
+}
+
 // The mode argument that comes with a file's creation.
 void OpenFlags(int flags, va_list args, mode_t* mode) {
   *mode = (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? static_cast<mode_t>(va_arg(args, int)) : 0;
@@ -81,6 +122,17 @@ TW_OPEN(open)
 TW_OPEN(open64)
 #undef TW_OPEN
 
+// A line the program prints goes out when it flushes the standard output.
+int fflush(FILE* stream) {
+  if (armed && stream == stdout && std::strcmp(Env("TW_KILL_OUTPUT"), "1") == 0) Count("output", "");
+  return Real<int (*)(FILE*)>("fflush")(stream);
+}
+
+pid_t getpid() {
+  static const pid_t given = static_cast<pid_t>(std::atoi(Env("TW_PID")));
+  return given > 0 ? given : static_cast<pid_t>(syscall(SYS_getpid));
+}
+
 ssize_t write(int fd, const void* buffer, size_t size) {
   if (armed && size > 0) {
     struct stat st;
@@ -99,6 +151,80 @@ int rename(const char* from, const char* to) {
   Arm(to);
   Count("rename", to);
   return Real<RenameFn>("rename")(from, to);
+}
+
+int renameat(int fromDir, const char* from, int toDir, const char* to) {
+  Arm(to);
+  Count("rename", to);
+  return Real<RenameAtFn>("renameat")(fromDir, from, toDir, to);
+}
+
+int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned flags) {
+  Arm(to);
+  Count("rename", to);
+  return Real<RenameAt2Fn>("renameat2")(fromDir, from, toDir, to, flags);
+}
+
+int link(const char* from, const char* to) {
+  Arm(to);
+  Count("link", to);
+  return Real<LinkFn>("link")(from, to);
+}
+
+int linkat(int fromDir, const char* from, int toDir, const char* to, int flags) {
+  Arm(to);
+  Count("link", to);
+  return Real<LinkAtFn>("linkat")(fromDir, from, toDir, to, flags);
+}
+
+int unlink(const char* path) {
+  Count("unlink", path);
+  return Real<UnlinkFn>("unlink")(path);
+}
+
+int unlinkat(int dir, const char* path, int flags) {
+  Count("unlink", path);
+  return Real<UnlinkAtFn>("unlinkat")(dir, path, flags);
+}
+
+int connect(int fd, const sockaddr* address, socklen_t size) {
+  if (armed && address && (address->sa_family == AF_INET || address->sa_family == AF_INET6)) {
+    if (fd >= 0 && fd < static_cast<int>(sizeof lastWay)) lastWay[fd] = 'c';
+    char name[32];
+    std::snprintf(name, sizeof name, "socket %d", fd);
+    Count("connect", name);
+  }
+  return Real<ConnectFn>("connect")(fd, address, size);
+}
+
+ssize_t send(int fd, const void* buffer, size_t size, int flags) {
+  CountWay(fd, 's');
+  return Real<SendFn>("send")(fd, buffer, size, flags);
+}
+
+ssize_t sendto(int fd, const void* buffer, size_t size, int flags, const sockaddr* to, socklen_t toSize) {
+  CountWay(fd, 's');
+  return Real<SendToFn>("sendto")(fd, buffer, size, flags, to, toSize);
+}
+
+ssize_t sendmsg(int fd, const msghdr* message, int flags) {
+  CountWay(fd, 's');
+  return Real<SendMsgFn>("sendmsg")(fd, message, flags);
+}
+
+ssize_t recv(int fd, void* buffer, size_t size, int flags) {
+  if (!(flags & MSG_PEEK)) CountWay(fd, 'r');
+  return Real<RecvFn>("recv")(fd, buffer, size, flags);
+}
+
+ssize_t recvfrom(int fd, void* buffer, size_t size, int flags, sockaddr* from, socklen_t* fromSize) {
+  if (!(flags & MSG_PEEK)) CountWay(fd, 'r');
+  return Real<RecvFromFn>("recvfrom")(fd, buffer, size, flags, from, fromSize);
+}
+
+ssize_t recvmsg(int fd, msghdr* message, int flags) {
+  if (!(flags & MSG_PEEK)) CountWay(fd, 'r');
+  return Real<RecvMsgFn>("recvmsg")(fd, message, flags);
 }
 
 }  // extern "C"

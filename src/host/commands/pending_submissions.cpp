@@ -1,18 +1,17 @@
 #include "host/commands/pending_submissions.h"
 
-#include <signal.h>
-#include <unistd.h>
-
-#include <atomic>
+#include <cctype>
 #include <cerrno>
-#include <cstdlib>
 #include <exception>
+#include <functional>
 
 #include "core/file_funcs.h"
 #include "core/folder_funcs.h"
 #include "core/logger.h"
 #include "core/plugin_folder.h"
+#include "platform/vcl/file_io.h"
 #include "platform/vcl/file_utils.h"
+#include "platform/vcl/held_file.h"
 #include "platform/vcl/string_list.h"
 
 namespace tw::host {
@@ -21,31 +20,40 @@ namespace {
 std::string UploadFolder() { return core::GetPluginFolder() + "upload\\"; }
 std::string SendingFolder() { return UploadFolder() + "sending\\"; }
 
-// A copy in "sending" is named "<process id>_<number>_<back-up name>": the process that sends
-// it, and which of its submissions.
-std::string SendingName(const std::string& name) {
-  static std::atomic<unsigned> next{0};
-  return std::to_string(getpid()) + "_" + std::to_string(++next) + "_" + name;
+// A copy in "sending" is named "<tag>_<back-up name>": the tag keeps apart the copies of one
+// back-up name.
+std::string SendingName(const std::string& name) { return vcl::OwnedTempTag() + "_" + name; }
+
+bool AllDigits(const std::string& text) {
+  if (text.empty()) return false;
+  for (char ch : text)
+    if (!std::isdigit(static_cast<unsigned char>(ch))) return false;
+  return true;
 }
 
-// The process id a sending copy's name starts with; 0 for another name.
-int SenderOf(const std::string& fileName) {
-  char* end = nullptr;
-  const long pid = std::strtol(fileName.c_str(), &end, 10);
-  return end && *end == '_' && pid > 0 ? static_cast<int>(pid) : 0;
+// The back-up name a copy in "sending" carries (also of a copy named "<pid>_<number>_<name>" by
+// an earlier version).
+std::string BackUpNameOf(const std::string& sendingName) {
+  std::string rest = sendingName.substr(sendingName.find('_') + 1);
+  const size_t underscore = rest.find('_');
+  if (AllDigits(sendingName.substr(0, sendingName.find('_'))) && underscore != std::string::npos &&
+      AllDigits(rest.substr(0, underscore)))
+    rest = rest.substr(underscore + 1);
+  return rest;
 }
 
-// A program that is still running, this one among them: a second control opened in this process
-// must not take a copy whose submission is still on its way.
-bool Running(int pid) { return pid == getpid() || kill(pid, 0) == 0 || errno == EPERM; }
-
-// A free name in "upload" for a copy left by another program: the name itself, else with "(2)",
-// "(3)" … before the extension, so that it replaces no copy the user was told about.
-std::string FreeBackUpName(const std::string& name) {
-  std::string target = UploadFolder() + name;
+// Places a copy in "upload" by place(path): under the name, or the name with "(2)", "(3)" …
+// before the extension while another copy has it (place fails with EEXIST). Answers the path,
+// "" when it could not be placed.
+std::string PlaceUnderFreeName(const std::string& name, const std::function<bool(const std::string&)>& place) {
+  if (!core::ForceDir(UploadFolder())) return "";
   const std::string stem = vcl::ChangeFileExt(name, ""), ext = vcl::ExtractFileExt(name);
-  for (int n = 2; vcl::FileExists(target); ++n) target = UploadFolder() + stem + "(" + std::to_string(n) + ")" + ext;
-  return target;
+  for (int n = 1; n < 1000; ++n) {
+    const std::string target = UploadFolder() + (n == 1 ? name : stem + "(" + std::to_string(n) + ")" + ext);
+    if (place(target)) return target;
+    if (errno != EEXIST) return "";
+  }
+  return "";
 }
 
 void Log(const std::string& text) {
@@ -58,56 +66,71 @@ void Log(const std::string& text) {
 }  // namespace
 
 TPendingSubmission::TPendingSubmission(const std::string& package, const std::string& name)
-    : package_(package), name_(name) {
-  const std::string target = SendingFolder() + SendingName(name);
-  // Copied beside and renamed: the list never holds half a package.
-  if (core::ForceDir(SendingFolder()) && core::CopyOneFile(package, target, true)) listed_ = target;
-  else Log("待上报的数据包没有保存到本地:" + target);
+    : package_(package), name_(name), copy_(std::make_unique<vcl::THeldFile>()) {
+  bool listed = core::ForceDir(SendingFolder());
+  for (int tries = 0; listed && !copy_->CreateCopy(package, SendingFolder() + SendingName(name)); ++tries)
+    listed = errno == EEXIST && tries < 10;
+  if (!listed) Log("待上报的数据包没有保存到本地:" + SendingFolder() + name);
 }
 
+TPendingSubmission::~TPendingSubmission() = default;
+
 void TPendingSubmission::Confirmed() {
-  if (!listed_.empty()) vcl::DeleteFile(listed_);
-  listed_.clear();
+  if (copy_->Held()) copy_->Remove();
+  copy_->Release();
 }
 
 std::string TPendingSubmission::Failed() {
   try {
-    if (!core::ForceDir(UploadFolder())) return "";
-    // The back-up copy replaces one of the same name (the same unit in the same second).
-    const std::string target = UploadFolder() + name_;
-    if (!listed_.empty() && vcl::RenameFile(listed_, target)) {
-      listed_.clear();
-      return target;
+    if (copy_->Held()) {
+      const std::string placed = PlaceUnderFreeName(name_, [this](const std::string& to) { return copy_->MoveTo(to); });
+      copy_->Release();
+      if (!placed.empty()) return placed;
     }
-    return vcl::FileExists(package_) && core::CopyOneFile(package_, target, false) ? target : "";
+    // No copy in the list: one made now from the package.
+    if (!vcl::FileExists(package_)) return "";
+    vcl::THeldFile made;
+    return PlaceUnderFreeName(name_, [&](const std::string& to) { return made.CreateCopy(package_, to); });
   } catch (const std::exception&) {
     return "";
   }
 }
 
-std::vector<std::string> ReclaimPendingSubmissions() {
-  std::vector<std::string> moved;
-  vcl::TStringList files;
-  if (!core::DirectoryExists(SendingFolder()) || !core::FindFiles(SendingFolder(), "", files)) return moved;
+TReclaimedSubmissions::TReclaimedSubmissions() {
+  vcl::TStringList files, listed;
+  if (!core::DirectoryExists(SendingFolder()) || !core::FindFiles(SendingFolder(), "", files)) return;
+  core::FindFiles(UploadFolder(), "", listed);
   for (int i = 0; i < files.Count(); ++i) {
     const std::string file = files[i], name = vcl::ExtractFileName(file);
-    // A copy that never got its name (".<its name>.<random>") is half a copy: it goes once its
-    // writer has ended; a live writer's is left alone.
+    auto copy = std::make_unique<vcl::THeldFile>();
+    // Held: its program lives and sends it.
+    if (!copy->Take(file)) continue;
+    // A copy that never got its name: half a copy of a program that ended.
     if (name.starts_with(".")) {
-      const int writer = SenderOf(name.substr(1));
-      if (writer != 0 && !Running(writer)) vcl::DeleteFile(file);
+      copy->Remove();
       continue;
     }
-    const int sender = SenderOf(name);
-    if (sender == 0 || Running(sender)) continue;
-    const std::string rest = name.substr(name.find('_') + 1);
-    const std::string target = FreeBackUpName(rest.substr(rest.find('_') + 1));
-    if (vcl::RenameFile(file, target)) {
-      Log("上次上报时程序终止，数据包已保存:" + target);
-      moved.push_back(target);
-    }
+    // Placed in the list by a start that ended before it told the user: the same file.
+    std::string placed;
+    for (int j = 0; j < listed.Count() && placed.empty(); ++j)
+      if (copy->IsSameFile(listed[j])) placed = listed[j];
+    if (placed.empty())
+      placed = PlaceUnderFreeName(BackUpNameOf(name), [&](const std::string& to) { return copy->AddName(to); });
+    if (placed.empty()) continue;
+    Log("上次上报时程序终止，数据包已保存:" + placed);
+    paths_.push_back(placed);
+    held_.push_back(std::move(copy));
   }
-  return moved;
+}
+
+TReclaimedSubmissions::~TReclaimedSubmissions() = default;
+
+void TReclaimedSubmissions::Shown() {
+  for (auto& copy : held_) {
+    copy->Remove();
+    copy->Release();
+  }
+  held_.clear();
 }
 
 }  // namespace tw::host

@@ -64,13 +64,14 @@ void AbortStartUp(C& c, const std::string& message, bool log) {
 }
 
 // Submissions a program that ended left in the upload list: the user hears where their
-// packages are, as after a failed upload.
+// packages are, as after a failed upload. Until they have been told, every start tells them.
 void TellUnsentSubmissions() {
-  const std::vector<std::string> copies = ReclaimPendingSubmissions();
-  if (copies.empty()) return;
+  TReclaimedSubmissions copies;
+  if (copies.Paths().empty()) return;
   std::string message = "上次上报数据时程序意外终止，服务器是否收到数据未能确认。\r\n为防止数据丢失，数据已经保存到本地，路径:";
-  for (const std::string& copy : copies) message += "\r\n" + text::ShownPath(copy);
+  for (const std::string& copy : copies.Paths()) message += "\r\n" + text::ShownPath(copy);
   ui::ShowErrorText(message);
+  copies.Shown();
 }
 
 void cmdInitPlugIn(C& c, const std::string& p) {

@@ -1,7 +1,8 @@
 // The plug-in commander's submission: SubmitData sends the current unit's data to the report
-// server (or saves it as a package file). It checks for concurrent changes, lets the task
-// script veto, gates on the audit, makes the package, uploads it by the old or the new
-// protocol with the large cell files apart, and keeps a back-up copy after a failed upload.
+// server (or saves it as a package file). It lets the task script veto, gates on the audit,
+// makes the package and lists its copy; only then does it talk to the server: it checks for
+// concurrent changes, uploads by the old or the new protocol with the large cell files apart,
+// and keeps the copy as a back-up copy after a failed or cancelled upload.
 #include <cmath>
 #include <exception>
 #include <string>
@@ -143,12 +144,18 @@ void CheckConcurrentChange(C& c, view::TRpWorkSpace& ws, model::TTask& task) {
   AskAboutServerData(c, ws, data);
 }
 
+// A package whose upload ended without an answer counts as this control's own should the
+// server hold it after all.
+void MarkSentUnconfirmed(C& c, model::TTask& task, const std::string& package) {
+  c.SentUnconfirmed = SeenDataMark(task.CurrentBbq, task.CurrentBbh.id, task.CurrentBbh.type_, package);
+}
+
 // After an upload that failed: when the server refused the package for data another user sent
 // meanwhile, the user is asked about them as before a submission; true when the package goes
 // again ("上报"). Otherwise the failure stands, and the package counts as this control's own
 // should the server hold it after all.
 bool SendAgainAfterFailure(C& c, view::TRpWorkSpace& ws, model::TTask& task, const std::string& package) {
-  c.SentUnconfirmed = SeenDataMark(task.CurrentBbq, task.CurrentBbh.id, task.CurrentBbh.type_, package);
+  MarkSentUnconfirmed(c, task, package);
   TServerDataSince data;
   try {
     if (!FetchServerDataSince(c, task, data)) return false;
@@ -358,7 +365,6 @@ void Submit(C& c, const std::string& params) {
   // Conditions typed for a query are never data.
   EndQueryModeFirst(c);
   ws.PostChanges(false, false);
-  CheckConcurrentChange(c, ws, task);
   if (ScriptVetoes(ws, task)) return;
   const TSubmitParams p(params);
   if (!p.toFile && p.url.empty()) ws.CheckNotReadOnly();
@@ -408,10 +414,11 @@ void Submit(C& c, const std::string& params) {
         throw core::Exception("上报数据文件过大:" + std::to_string(std::lround(megabytes)) + "M,文件最大为:" +
                               std::to_string(c.PackageSizeLimit) + "M");
     }
-    // The package is in the upload list before it leaves, and leaves it when the server has it.
+    // The package is in the upload list before anything of the submission goes to the server,
+    // and leaves it when the server has it.
     TPendingSubmission pending(file, BackUpName(task));
     auto fail = [&](const std::exception& e) {
-      std::string message = p.failInfo.empty() ? std::string(e.what()) : p.failInfo;
+      std::string message = !p.failInfo.empty() ? p.failInfo : core::IsCancel(e) ? p.Action() + "已取消!" : e.what();
       if (message.empty()) message = "上报数据失败!";
       const std::string copy = pending.Failed();
       message += copy.empty() ? "\r\n请将数据保存到本地，防止数据丢失!"
@@ -419,6 +426,18 @@ void Submit(C& c, const std::string& params) {
       progress.Hide();
       ui::ShowErrorText(message);
     };
+    try {
+      CheckConcurrentChange(c, ws, task);
+    } catch (const std::exception& e) {
+      // The user's answer ends the submission before anything was sent (no message); a cancel
+      // keeps the copy as after any failure.
+      if (!core::IsCancel(e)) {
+        pending.Dropped();
+        throw;
+      }
+      fail(e);
+      return;
+    }
     for (bool sent = false; !sent;) {
       try {
         if (c.Progress()) c.Server().SetProgress(core::Ref<core::IProgress>(c.Progress()));
@@ -429,6 +448,12 @@ void Submit(C& c, const std::string& params) {
         UploadPackage(c, task, p, file, dataset);
         sent = true;
       } catch (const std::exception& e) {
+        // The user stopped it: no further call to the server.
+        if (core::IsCancel(e)) {
+          MarkSentUnconfirmed(c, task, file);
+          fail(e);
+          return;
+        }
         bool again = false;
         try {
           again = SendAgainAfterFailure(c, ws, task, file);

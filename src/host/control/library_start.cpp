@@ -8,6 +8,7 @@
 #include "engine/balance/task_balance_link.h"
 #include "engine/calc/task_calc_engine.h"
 #include "host/plugin/property_file.h"
+#include "host/progress/server_wait.h"
 #include "script/task_script_mgr.h"
 #include "server/http/http_session.h"
 #include "server/plans/plan_classes.h"
@@ -56,6 +57,7 @@ void StartLibrary() {
   view::RegisterReportEditors();
   script::RegisterTaskScripts();
   server::SetConnectingProgressView(ui::ShowSharedProgress);
+  InstallServerWaitView();
   server::RegisterServerCodeMgr();
   server::RegisterInitDataPlans();
   ui::SetUrlProbe(ProbeWithSession);

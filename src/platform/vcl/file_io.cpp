@@ -13,6 +13,7 @@
 #include "platform/text/disk_errors.h"
 #include "platform/text/reach_gate.h"
 #include "platform/text/win_path.h"
+#include "platform/vcl/disk_sync.h"
 #include "platform/vcl/errors.h"
 #include "platform/vcl/file_stream.h"
 #include "platform/vcl/file_utils.h"
@@ -130,7 +131,11 @@ std::unique_ptr<TFileStream> CreateFileBeside(std::string_view fileName, std::st
   RaiseBesideError(fileName, EEXIST);
 }
 
-void CommitFileBeside(std::string_view tempName, std::string_view fileName) {
+namespace {
+
+// Renames the new file over fileName. Durable: its bytes reach the disk before the rename and
+// the folder's new entry after it, so that a power cut leaves the old file or the whole new one.
+void CommitBeside(std::string_view tempName, std::string_view fileName, bool durable) {
   std::string from = text::LocalPath(tempName);
   std::string to = text::LocalPath(fileName);
   while (to.size() > 1 && to.back() == '/') to.pop_back();
@@ -142,11 +147,23 @@ void CommitFileBeside(std::string_view tempName, std::string_view fileName) {
     }
     ::chmod(from.c_str(), old.st_mode & 07777);
   }
+  if (durable && !SyncLocalFile(from)) {
+    int err = errno ? errno : EIO;
+    reach::Unlink(from);
+    RaiseBesideError(fileName, err);
+  }
   if (reach::Rename(from, to) != 0) {
     int err = errno;
     reach::Unlink(from);
     RaiseBesideError(fileName, err);
   }
+  if (durable) SyncFolderOf(to);
+}
+
+}  // namespace
+
+void CommitFileBeside(std::string_view tempName, std::string_view fileName) {
+  CommitBeside(tempName, fileName, true);
 }
 
 void DiscardFileBeside(std::string_view tempName) {
@@ -168,7 +185,7 @@ void WriteBeside(std::string_view fileName, const std::function<void(TFileStream
     DiscardFileBeside(temp);
     throw;
   }
-  CommitFileBeside(temp, fileName);
+  CommitBeside(temp, fileName, durable);
 }
 
 }  // namespace

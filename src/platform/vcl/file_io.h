@@ -34,7 +34,8 @@ bool IsBesideFileOfEndedProcess(std::string_view name);
 
 // The two steps of a safe write for callers that stream the content: a new file beside
 // fileName (its system name in *tempName), then CommitFileBeside to rename it over fileName
-// (keeping an existing file's permission bits) or DiscardFileBeside to remove it.
+// (keeping an existing file's permission bits; the new file's bytes reach the disk before the
+// rename and the folder's entry after it) or DiscardFileBeside to remove it.
 std::unique_ptr<TFileStream> CreateFileBeside(std::string_view fileName, std::string* tempName);
 void CommitFileBeside(std::string_view tempName, std::string_view fileName);
 void DiscardFileBeside(std::string_view tempName);
@@ -42,7 +43,7 @@ void DiscardFileBeside(std::string_view tempName);
 // renamed over fileName. When write or the flush raises, the new file is removed, fileName stays
 // as it was and the exception passes on.
 void WriteFileBesideWith(std::string_view fileName, const std::function<void(TFileStream&)>& write);
-// The same without waiting for the disk before the rename: for transient copies (parts cut
+// The same without waiting for the disk: for transient copies (parts cut
 // from a package that stays) whose loss in a crash costs nothing but cutting them again.
 void WriteFileBesideUnsynced(std::string_view fileName,
                              const std::function<void(TFileStream&)>& write);

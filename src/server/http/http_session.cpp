@@ -1,7 +1,11 @@
 #include "server/http/http_session.h"
 
+#include <time.h>
+
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <utility>
 
 #include "core/critical_section.h"
 #include "core/exception.h"
@@ -89,7 +93,45 @@ bool ParseInt64(const std::string& text, int64_t* value) {
   return true;
 }
 
+int64_t NowMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+std::mutex waitViewMutex;
+THttpSession::TWaitView& WaitView() {
+  static THttpSession::TWaitView view;
+  return view;
+}
+
+THttpSession::TWaitView CurrentWaitView() {
+  std::lock_guard<std::mutex> lock(waitViewMutex);
+  return WaitView();
+}
+
 }  // namespace
+
+THttpSession::TWaitView THttpSession::SetWaitView(TWaitView view) {
+  std::lock_guard<std::mutex> lock(waitViewMutex);
+  return std::exchange(WaitView(), std::move(view));
+}
+
+void THttpSession::NoteWaiting() {
+  if (waitShown_ || NowMs() - startedMs_ < kWaitShownAfterMs) return;
+  waitShown_ = true;
+  if (const TWaitView view = CurrentWaitView()) view(true, [this] { Cancel(); });
+}
+
+void THttpSession::EndWaiting() {
+  if (!waitShown_) return;
+  waitShown_ = false;
+  try {
+    if (const TWaitView view = CurrentWaitView()) view(false, nullptr);
+  } catch (...) {
+    // Hiding runs as the request ends, also from its clean-up: it never throws from there.
+  }
+}
 
 THttpSession::THttpSession()
     : request_(std::make_unique<THttpRequest>(this)),
@@ -106,6 +148,7 @@ void THttpSession::StatusCallback(Handle, uintptr_t context, uint32_t status, vo
   auto* self = reinterpret_cast<THttpSession*>(context);
   if (!self) return;
   if (status == INTERNET_STATUS_WAITING) {
+    self->NoteWaiting();
     if (self->pumpMessages_) win::PumpMessages();
     return;
   }
@@ -135,6 +178,8 @@ void THttpSession::requestPageStm(std::string_view url, vcl::TStream& target) {
       busy_ = true;
       cancelled_ = false;
       runningUrl_ = url;
+      startedMs_ = NowMs();
+      waitShown_ = false;
       statusList_.clear();
       asyncError_ = 0;
     }
@@ -153,6 +198,7 @@ void THttpSession::requestPageStm(std::string_view url, vcl::TStream& target) {
   struct Idle {
     THttpSession* s;
     ~Idle() {
+      s->EndWaiting();
       s->request_->Clear();
       std::lock_guard<core::TCriticalSection> guard(*s->lock_);
       s->runningUrl_.clear();

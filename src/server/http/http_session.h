@@ -93,6 +93,14 @@ class THttpSession {
   int64_t ContentLength() const { return contentLength_; }
   bool Busy() const { return busy_.load(); }
 
+  // What the user sees while a request waits for the server: shown with a way to cancel that
+  // request once it has waited a moment, hidden when it ends (waiting false, no cancel). Set
+  // for the process by the host; without one nothing shows. Answers the previous one.
+  using TWaitView = std::function<void(bool waiting, std::function<void()> cancel)>;
+  static TWaitView SetWaitView(TWaitView view);
+  // How long a request waits before the view shows.
+  static constexpr int64_t kWaitShownAfterMs = 300;
+
   TNotifyEvent OnBeforeSend;
   TNotifyEvent OnBeforeReceive;
   TProgressEvent OnProgress;
@@ -118,6 +126,9 @@ class THttpSession {
   [[noreturn]] void RaiseLastError();
   static void StatusCallback(Handle handle, uintptr_t context, uint32_t status, void* info,
                              uint32_t infoLength);
+  // A wait tick of the running request: the wait view once it has waited long enough.
+  void NoteWaiting();
+  void EndWaiting();
 
   std::unique_ptr<THttpRequest> request_;
   std::unique_ptr<core::TCriticalSection> lock_;
@@ -157,6 +168,8 @@ class THttpSession {
   std::atomic<bool> busy_{false};
   std::atomic<bool> cancelled_{false};
   std::string runningUrl_;
+  int64_t startedMs_ = 0;
+  bool waitShown_ = false;
   bool reuseRequest_ = false;
   int authTries_ = 0;
   std::string authScheme_;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <fstream>
@@ -84,6 +85,18 @@ struct ProgramRun {
   std::vector<std::string> Output() const { return Lines(ReadAll(outputFile)); }
 };
 
+// A server of its own for one trial: a copy of the seeded server's folder.
+struct TrialServer {
+  std::string root;
+  std::unique_ptr<tw::testing::ReportServerProcess> process;
+  size_t Received() const {
+    std::error_code ignored;
+    return static_cast<size_t>(std::distance(fs::directory_iterator(root + "/received", ignored),
+                                             fs::directory_iterator()));
+  }
+  std::string Url() const { return process->url(); }
+};
+
 class SubmissionCrashTest : public tw::testing::TempRootTest {
  protected:
   void SetUp() override {
@@ -101,66 +114,110 @@ class SubmissionCrashTest : public tw::testing::TempRootTest {
   }
   // The start-up for unit U1 (with its server data when loaded), then the lines.
   std::vector<std::string> Start(bool loaded, const std::vector<std::string>& then, const std::string& extra = {}) const {
+    return StartAt(server->url(), loaded, then, extra);
+  }
+  std::vector<std::string> StartAt(const std::string& url, bool loaded, const std::vector<std::string>& then,
+                                   const std::string& extra = {}) const {
     std::vector<std::string> lines{
-        "setprogress null", "SetServerUrl serverurl=" + server->url(),
+        "setprogress null", "SetServerUrl serverurl=" + url,
         "LoginTask taskid=" + kTaskId + ";userid=u1;password=s3cret;btype=0",
-        "InitPlugIn serverurl=" + server->url() + ";taskid=" + kTaskId + ";taskpublishdate=" + published +
+        "InitPlugIn serverurl=" + url + ";taskid=" + kTaskId + ";taskpublishdate=" + published +
             ";bbq=202405--;userid=U1;btype=0;username=U1;upid=;" + (loaded ? "loaddata=true;" : "") + extra +
             "loginInfo=\"id=u1;pw=s3cret\""};
     lines.insert(lines.end(), then.begin(), then.end());
     return lines;
   }
-  size_t Received() const {
-    std::error_code ignored;
-    return static_cast<size_t>(std::distance(fs::directory_iterator(serverRoot + "/received", ignored),
-                                             fs::directory_iterator()));
-  }
-  // A1 of the unit's data on the server, as a fresh program loads it.
-  std::string ServerValue(const std::string& programRoot) const {
-    ProgramRun check(programRoot, Start(true, {"GetCellValue rpt=JB;cell=A1"}));
-    check.Killed();
-    return ResultOf(check.Output(), "GetCellValue rpt=JB;cell=A1");
+  size_t Received() const { return TrialServer{serverRoot, nullptr}.Received(); }
+  // A server of its own, started on a copy of the seeded server's folder.
+  std::unique_ptr<TrialServer> NewServer(const std::string& name) const {
+    auto trial = std::make_unique<TrialServer>();
+    trial->root = root() + "/" + name;
+    fs::copy(serverRoot, trial->root, fs::copy_options::recursive);
+    trial->process = std::make_unique<tw::testing::ReportServerProcess>(trial->root);
+    return trial;
   }
 
-  // The next start of a program killed while it submitted: A1 on the server, and A1 of each
-  // package in its upload list (none half: no hidden file, nothing left in "sending"), which
-  // the start names when there is one.
+  // The next start of a program killed while it submitted: A1 on the server, A1 of each package
+  // in its upload list (none half: no hidden file, nothing left in "sending"), and whether the
+  // start named them.
   struct NextStart {
     std::string onServer;
-    std::vector<std::string> offered;
+    std::vector<std::string> offered, copies;
+    bool named = false;
   };
-  NextStart StartAgain(const std::string& home) const {
+  NextStart StartAgain(const std::string& home, const std::string& url) const {
     NextStart result;
-    ProgramRun next(home, Start(true, {"GetCellValue rpt=JB;cell=A1"}));
+    ProgramRun next(home, StartAt(url, true, {"GetCellValue rpt=JB;cell=A1"}));
     EXPECT_FALSE(next.Killed());
     result.onServer = ResultOf(next.Output(), "GetCellValue rpt=JB;cell=A1");
+    for (const std::string& line : next.Output())
+      result.named = result.named || line.find(U("数据已经保存到本地")) != std::string::npos;
     std::error_code ignored;
     for (const auto& e : fs::recursive_directory_iterator(home + kUpload, ignored)) {
       if (!e.is_regular_file()) continue;
       const bool half = e.path().filename().string().starts_with(".") || e.path().parent_path().filename() == "sending";
       EXPECT_FALSE(half) << e.path();
-      if (half) continue;
-      const std::string copy = e.path().string();
-      ProgramRun load(home + "-load", Start(false, {"LoadDataPackage fn=" + copy, "GetCellValue rpt=JB;cell=A1"}));
-      load.Killed();
-      EXPECT_EQ(ResultOf(load.Output(), "LoadDataPackage fn=" + copy), "") << copy;
-      result.offered.push_back(ResultOf(load.Output(), "GetCellValue rpt=JB;cell=A1"));
+      if (!half) result.copies.push_back(e.path().string());
     }
-    bool named = false;
-    for (const std::string& line : next.Output()) named = named || line.find(U("数据已经保存到本地")) != std::string::npos;
-    EXPECT_EQ(named, !result.offered.empty());
+    result.offered = ValuesOf(home, url, result.copies);
+    EXPECT_EQ(result.named, !result.offered.empty());
     return result;
   }
-  // Whether a program's submission has its package in the list (it has checked the server's
-  // data and is about to send it, or sends it).
-  static bool Listed(const std::string& home) {
+  NextStart StartAgain(const std::string& home) const { return StartAgain(home, server->url()); }
+  // A1 of each package, loaded one after another by one program (on a program's own folder, its
+  // task is at hand).
+  std::vector<std::string> ValuesOf(const std::string& programRoot, const std::string& url,
+                                    const std::vector<std::string>& packages) const {
+    if (packages.empty()) return {};
+    std::vector<std::string> lines;
+    for (const std::string& package : packages) {
+      lines.push_back("LoadDataPackage fn=" + package);
+      lines.push_back("GetCellValue rpt=JB;cell=A1");
+    }
+    ProgramRun load(programRoot, StartAt(url, false, lines));
+    load.Killed();
+    const std::vector<std::string> output = load.Output();
+    std::vector<std::string> values;
+    for (const std::string& package : packages) EXPECT_EQ(ResultOf(output, "LoadDataPackage fn=" + package), "") << package;
+    for (size_t i = 0; i < output.size(); ++i) {
+      if (output[i] != "command: GetCellValue rpt=JB;cell=A1") continue;
+      size_t j = i + 1;
+      while (j < output.size() && output[j].rfind("result: ", 0) != 0) ++j;
+      if (j < output.size()) values.push_back(output[j].substr(8));
+    }
+    EXPECT_EQ(values.size(), packages.size());
+    return values;
+  }
+  // How many copies a program's submissions have in the list's "sending" folder.
+  static int Listed(const std::string& home) {
+    int listed = 0;
     std::error_code ignored;
     for (const auto& e : fs::directory_iterator(home + kUpload + "/sending", ignored))
-      if (!e.path().filename().string().starts_with(".")) return true;
-    return false;
+      listed += !e.path().filename().string().starts_with(".");
+    return listed;
+  }
+  static bool WaitListed(const std::string& home, int count = 1) {
+    for (int waited = 0; Listed(home) < count && waited < 30000; waited += 10) usleep(10000);
+    return Listed(home) >= count;
   }
   static bool Holds(const std::vector<std::string>& values, const std::string& value) {
     return std::find(values.begin(), values.end(), value) != values.end();
+  }
+  // The copies' paths that a program's boxes name (after "路径:", one a line).
+  static std::vector<std::string> NamedCopies(const std::vector<std::string>& output) {
+    std::vector<std::string> paths;
+    const std::string mark = U("路径:"), lineEnd = "\\r\\n";
+    for (const std::string& line : output) {
+      const size_t at = line.find(mark);
+      if (line.rfind("box: ", 0) != 0 || at == std::string::npos) continue;
+      std::string rest = line.substr(at + mark.size());
+      for (size_t end; !rest.empty(); rest = end == std::string::npos ? "" : rest.substr(end + lineEnd.size())) {
+        end = rest.find(lineEnd);
+        const std::string piece = rest.substr(0, end);
+        if (piece.ends_with(".NDT")) paths.push_back(piece);
+      }
+    }
+    return paths;
   }
 
   static inline const std::string kUpload = "/c/temp/brelkin/plugin/upload";
@@ -168,64 +225,184 @@ class SubmissionCrashTest : public tw::testing::TempRootTest {
   std::unique_ptr<tw::testing::ReportServerProcess> server;
 };
 
-TEST_F(SubmissionCrashTest, AProgramKilledAtEachWriteAndRenameOfASubmissionLosesNothing) {
+bool IsNetworkCall(const std::string& call) {
+  for (const char* kind : {" connect ", " send ", " receive "})
+    if (call.find(kind) != std::string::npos) return true;
+  return false;
+}
+
+// Killed before each call of a submission that writes, renames, links or removes a file, or
+// that connects, sends or receives, one kill a run: the copy is listed before the first call to
+// the server, and every kill ends with the figures on the server or offered whole at the next
+// start, never stored twice. The runs go three at a time, each against a server of its own.
+TEST_F(SubmissionCrashTest, AProgramKilledBeforeEachCallOfASubmissionLosesNothing) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the preloaded library would come before the address checker's";
 #endif
-  int points = 0;
-  for (int at = 1;; ++at) {
+  std::atomic<int> points{0}, network{0};
+  std::atomic<bool> done{false};
+  auto trial = [&](int at) {
     SCOPED_TRACE("killed at call " + std::to_string(at));
+    const std::unique_ptr<TrialServer> own = NewServer("server" + std::to_string(at));
     const std::string home = root() + "/kill" + std::to_string(at), value = std::to_string(100 + at);
-    const size_t before = Received();
+    const size_t before = own->Received();
     // The package command that fails on a missing folder arms the count: the calls counted
     // are the submission's (and the program's end).
-    ProgramRun run(home, Start(true, {"SetCellValue rpt=JB;cell=A1;value=" + value, "makeDataPackage fn=c:\\nofolder\\arm.NDT",
-                               "SubmitData silent=true"}),
-            {{"LD_PRELOAD", TW_KILL_AT_CALL}, {"TW_KILL_ARM", "/nofolder/"}, {"TW_KILL_AT", std::to_string(at)},
-             {"TW_KILL_LOG", home + "-calls.txt"}});
+    ProgramRun run(home,
+                   StartAt(own->Url(), true,
+                           {"SetCellValue rpt=JB;cell=A1;value=" + value, "makeDataPackage fn=c:\\nofolder\\arm.NDT",
+                            "SubmitData silent=true"}),
+                   {{"LD_PRELOAD", TW_KILL_AT_CALL}, {"TW_KILL_ARM", "/nofolder/"}, {"TW_KILL_AT", std::to_string(at)},
+                    {"TW_KILL_LOG", home + "-calls.txt"}});
     const bool killed = run.Killed();
     const std::vector<std::string> calls = Lines(ReadAll(home + "-calls.txt"));
-    // Listed: the package's copy was renamed into the list before the kill.
-    bool listed = false;
-    for (const std::string& call : calls)
-      if (call.find(" rename ") != std::string::npos && call.find(kUpload + "/sending/") != std::string::npos &&
-          call.rfind(std::to_string(at) + " ", 0) != 0)
+    // Listed: the package's copy got its name in the list before the kill.
+    bool listed = false, talking = false;
+    for (const std::string& call : calls) {
+      const bool atKill = call.rfind(std::to_string(at) + " ", 0) == 0;
+      if (!atKill && call.find(kUpload + "/sending/") != std::string::npos &&
+          (call.find(" rename ") != std::string::npos || call.find(" link ") != std::string::npos))
         listed = true;
+      if (atKill) talking = IsNetworkCall(call);
+    }
+    if (!killed || ResultOf(run.Output(), "SubmitData silent=true") == "OK") done = true;
     if (!killed) {
       EXPECT_EQ(ResultOf(run.Output(), "SubmitData silent=true"), "OK");
-      break;
+      return;
     }
     ++points;
-
-    const NextStart next = StartAgain(home);
-    EXPECT_LE(Received(), before + 1);  // never stored twice
+    if (talking) {
+      ++network;
+      EXPECT_TRUE(listed) << "a call to the server before the copy was listed";
+    }
+    const NextStart next = StartAgain(home, own->Url());
+    EXPECT_LE(own->Received(), before + 1);  // never stored twice
     // Kept: on the server or offered back; only a kill before the package was listed may lose
     // the figures, and then the server has nothing of them.
     const bool kept = next.onServer == value || Holds(next.offered, value);
-    EXPECT_TRUE(kept || (!listed && Received() == before)) << "server " << next.onServer;
-    // Later calls are the program's end after a submission that was answered.
-    if (ResultOf(run.Output(), "SubmitData silent=true") == "OK") break;
+    EXPECT_TRUE(kept || (!listed && own->Received() == before)) << "server " << next.onServer;
+  };
+  constexpr int kTogether = 3;
+  for (int first = 1; !done && first < 200; first += kTogether) {
+    std::vector<std::thread> runs;
+    for (int at = first; at < first + kTogether; ++at) runs.emplace_back(trial, at);
+    for (std::thread& run : runs) run.join();
   }
-  EXPECT_GE(points, 4);  // the check download, the package, its copy in the list, the end
+  // The package, its copy in the list, the login check's and the concurrency check's requests
+  // and answers, the upload's connection, request and answer, the copy leaving the list.
+  EXPECT_GE(points, 10);
+  EXPECT_GE(network, 7);
 }
 
 // Killed while the server holds its upload: the package waits in the list, and the next start
-// names it whatever became of the upload; the server keeps it at most once.
+// names it whatever became of the upload; the server keeps it at most once. Also for a program
+// that gets the same process id at every start.
 TEST_F(SubmissionCrashTest, AProgramKilledDuringTheUploadFindsItsPackageAtTheNextStart) {
-  const std::string home = root() + "/held";
-  const size_t before = Received();
+  for (const std::string pid : {"", "4242"}) {
+    SCOPED_TRACE("process id " + pid);
+    const std::string home = root() + "/held" + pid;
+    std::map<std::string, std::string> environment;
+    if (!pid.empty()) {
+#if defined(__SANITIZE_ADDRESS__)
+      continue;  // the preloaded library would come before the address checker's
+#endif
+      environment = {{"LD_PRELOAD", TW_KILL_AT_CALL}, {"TW_PID", pid}};
+    }
+    const size_t before = Received();
+    server->SetSwitch("client/uploaddata.jsp", "hold=true");
+    ProgramRun run(home, Start(true, {"SetCellValue rpt=JB;cell=A1;value=77", "SubmitData silent=true"}), environment);
+    // The copy is in the list before the upload leaves.
+    ASSERT_TRUE(WaitListed(home));
+    usleep(200000);  // the upload reaches the server meanwhile (either way the package is kept)
+    kill(run.pid, SIGKILL);
+    EXPECT_TRUE(run.Killed());
+    server->SetSwitch("client/uploaddata.jsp", "clear=1");
+    ProgramRun next(home, Start(true, {}), environment);
+    EXPECT_FALSE(next.Killed());
+    const std::vector<std::string> named = NamedCopies(next.Output());
+    ASSERT_EQ(named.size(), 1u);
+    EXPECT_EQ(ValuesOf(home, server->url(), named), std::vector<std::string>{"77"});
+    EXPECT_EQ(Listed(home), 0);
+    EXPECT_LE(Received(), before + 1);
+  }
+}
+
+// A start killed before each call of its sweep, from placing a dead program's copy in the upload
+// list on: until a start has shown the message that names it, every start names it; it is in
+// the list once and whole.
+TEST_F(SubmissionCrashTest, AStartKilledDuringItsSweepNamesTheCopyAtTheNextStart) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the preloaded library would come before the address checker's";
+#endif
+  const std::string dead = root() + "/dead";
   server->SetSwitch("client/uploaddata.jsp", "hold=true");
-  ProgramRun run(home, Start(true, {"SetCellValue rpt=JB;cell=A1;value=77", "SubmitData silent=true"}));
-  // The copy is in the list before the upload leaves.
-  for (int waited = 0; !Listed(home) && waited < 30000; waited += 20) usleep(20000);
-  ASSERT_TRUE(Listed(home));
-  usleep(200000);  // the upload reaches the server meanwhile (either way the package is kept)
-  kill(run.pid, SIGKILL);
-  EXPECT_TRUE(run.Killed());
+  {
+    ProgramRun run(dead, Start(true, {"SetCellValue rpt=JB;cell=A1;value=55", "SubmitData silent=true"}));
+    ASSERT_TRUE(WaitListed(dead));
+    kill(run.pid, SIGKILL);
+    run.Killed();
+  }
   server->SetSwitch("client/uploaddata.jsp", "clear=1");
-  const NextStart next = StartAgain(home);
-  EXPECT_TRUE(Holds(next.offered, "77"));
-  EXPECT_LE(Received(), before + 1);
+  int points = 0;
+  for (int at = 1; at < 50; ++at) {
+    SCOPED_TRACE("killed at call " + std::to_string(at));
+    const std::string home = root() + "/sweep" + std::to_string(at);
+    fs::copy(dead, home, fs::copy_options::recursive);
+    ProgramRun run(home, Start(false, {}),
+                   {{"LD_PRELOAD", TW_KILL_AT_CALL}, {"TW_KILL_ARM", "/upload/"}, {"TW_KILL_AT", std::to_string(at)},
+                    {"TW_KILL_OUTPUT", "1"}});
+    if (!run.Killed()) break;
+    ++points;
+    const bool shown = !NamedCopies(run.Output()).empty();
+    // The sweep is over once the copy was named and left "sending": later calls are the start's.
+    const bool swept = shown && Listed(home) == 0;
+    ProgramRun next(home, Start(false, {}));
+    EXPECT_FALSE(next.Killed());
+    const std::vector<std::string> named = NamedCopies(next.Output());
+    if (!shown) {
+      EXPECT_EQ(named.size(), 1u) << "named again until shown";
+    }
+    std::vector<std::string> copies;
+    for (const auto& e : fs::directory_iterator(home + kUpload))
+      if (e.is_regular_file()) copies.push_back(e.path().string());
+    EXPECT_EQ(copies.size(), 1u);
+    EXPECT_EQ(ValuesOf(home, server->url(), copies), std::vector<std::string>{"55"});
+    EXPECT_EQ(Listed(home), 0);
+    if (swept) break;
+  }
+  EXPECT_GE(points, 3);  // before the copy is placed, before its message, before it leaves "sending"
+}
+
+// Two programs of one user submit the same unit, and the server fails both uploads at the same
+// moment: each is told of a copy of its own, and both copies are in the list.
+TEST_F(SubmissionCrashTest, TwoProgramsFailingAtTheSameMomentKeepACopyEach) {
+  const std::string home = root() + "/shared";
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    server->SetSwitch("client/uploaddata.jsp", "hold=true&status=500");
+    std::vector<std::unique_ptr<ProgramRun>> runs;
+    // One after the other up to the held upload (their starts do not race for the task's
+    // download into the folder they share), then both answered at once.
+    for (int who : {1000, 2000}) {
+      runs.push_back(std::make_unique<ProgramRun>(
+          root() + "/run" + std::to_string(who + round),
+          Start(true, {"SetCellValue rpt=JB;cell=A1;value=" + std::to_string(who + round), "SubmitData silent=true"}),
+          std::map<std::string, std::string>{{"TALLYWEIR_ROOT", home}}));
+      EXPECT_TRUE(WaitListed(home, static_cast<int>(runs.size())));
+    }
+    server->SetSwitch("client/uploaddata.jsp", "hold=false");
+    std::vector<std::string> named;
+    for (auto& run : runs) {
+      EXPECT_FALSE(run->Killed());
+      for (const std::string& path : NamedCopies(run->Output())) named.push_back(path);
+    }
+    server->SetSwitch("client/uploaddata.jsp", "clear=1");
+    ASSERT_EQ(named.size(), 2u);
+    EXPECT_NE(named[0], named[1]);
+    std::vector<std::string> values = ValuesOf(root() + "/load" + std::to_string(round), server->url(), named);
+    std::sort(values.begin(), values.end());
+    EXPECT_EQ(values, (std::vector<std::string>{std::to_string(1000 + round), std::to_string(2000 + round)}));
+  }
 }
 
 // Two programs submit the same unit at once: the server holds their uploads until both have

@@ -451,7 +451,8 @@ TEST_F(SubmitDataTest, AFailedUploadKeepsABackUpCopyAndEverythingStillToSend) {
     const std::string copy = boxes[0].substr(at + marker.size());
     EXPECT_TRUE(copy.starts_with(text::Utf8ToGbk(text::LocalPath(core::GetPluginFolder() + "upload")) + "/"))
         << text::GbkToUtf8(copy);
-    EXPECT_TRUE(copy.ends_with("_U1(一号单位).NDT")) << text::GbkToUtf8(copy);
+    // A copy made in the same second as the case before gets "(2)": it never replaces that one.
+    EXPECT_TRUE(copy.ends_with("_U1(一号单位).NDT") || copy.ends_with("_U1(一号单位)(2).NDT")) << text::GbkToUtf8(copy);
     EXPECT_EQ(copy.find(':', copy.rfind('/')), std::string::npos);  // the time has "-" for ":"
     ASSERT_TRUE(vcl::FileExists(copy));
 

@@ -1,0 +1,36 @@
+#include "platform/vcl/disk_sync.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+namespace vcl {
+namespace {
+
+bool SyncPath(const std::string& path, int flags) {
+  const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool synced = SyncOpenFile(fd);
+  ::close(fd);
+  return synced;
+}
+
+}  // namespace
+
+bool SyncOpenFile(int fd) {
+  // EINVAL / EROFS: a file system (or special file) that keeps nothing to sync.
+  return ::fsync(fd) == 0 || errno == EINVAL || errno == EROFS;
+}
+
+bool SyncLocalFile(std::string_view localPath) { return SyncPath(std::string(localPath), O_RDONLY); }
+
+bool SyncFolderOf(std::string_view localPath) {
+  const size_t slash = localPath.rfind('/');
+  std::string folder = slash == std::string_view::npos ? "." : std::string(localPath.substr(0, slash));
+  if (folder.empty()) folder = "/";
+  return SyncPath(folder, O_RDONLY | O_DIRECTORY);
+}
+
+}  // namespace vcl

@@ -1,0 +1,43 @@
+#pragma once
+// THeldFile: a file this process holds a lock on. No other holder, in this process or another,
+// can take it while it is held, and the system lets it go when the process ends, however it
+// ends: whoever can take it knows that its writer is gone. Paths are system paths.
+#include <string>
+#include <string_view>
+
+namespace vcl {
+
+class THeldFile {
+ public:
+  THeldFile() = default;
+  // Lets go of the file (it stays where it is).
+  ~THeldFile();
+  THeldFile(const THeldFile&) = delete;
+  THeldFile& operator=(const THeldFile&) = delete;
+
+  // Copies source into a new file named target that appears there whole, its bytes on the disk,
+  // and already held: nobody sees it half written or unheld. False, with nothing made, when it
+  // cannot be made (errno EEXIST: target exists; it is never replaced).
+  bool CreateCopy(std::string_view source, std::string_view target);
+  // Takes an existing file that nobody holds; false when another holds it or it is gone.
+  bool Take(std::string_view file);
+  // Gives the held file a second name in a folder of the same disk; false when it cannot
+  // (errno EEXIST: the name is taken; no file is ever replaced).
+  bool AddName(std::string_view name) const;
+  // Moves the held file to another name of the same disk, still held; false as AddName.
+  bool MoveTo(std::string_view target);
+  // Removes the held file's name (it stays held until let go); true when it is gone.
+  bool Remove();
+  // Whether the file at path is the held file (under any of its names).
+  bool IsSameFile(std::string_view path) const;
+  void Release();
+
+  bool Held() const { return fd_ >= 0; }
+  const std::string& Name() const { return name_; }
+
+ private:
+  int fd_ = -1;
+  std::string name_;
+};
+
+}  // namespace vcl

@@ -1,0 +1,122 @@
+// A server that takes the connection and never answers: the real host program on a private X
+// server submits a typed figure, or downloads the unit's data; the progress window shows at once
+// with its 取消 button, keeps painting, and 取消 ends the wait. The figure stays in the report,
+// and a submission's package waits in the upload list.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/text/encoding.h"
+
+// Last: Xlib's macros would break the headers above.
+#include "apps/tallyweir/desktop_person.h"
+
+namespace tw::testing::server_wait {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr Spot kSubmit{719, 41}, kDownload{663, 41}, kTabXxb{120, 680}, kXxbPhone{324, 203};
+const char* const kPaths[] = {"client/needrelogin.jsp", "client/downloaddata.jsp", "client/downloaddata.do",
+                              "client/uploaddata.jsp", "client/uploaddata.do", "client/listcellvalue.jsp"};
+
+class DesktopServerWaitTest : public DesktopRoadTest {
+ protected:
+  // The back-up copies in the program's upload list.
+  std::vector<std::string> UploadList() const {
+    std::vector<std::string> copies;
+    std::error_code ignored;
+    for (const auto& e : fs::directory_iterator(root() + "/client/c/temp/brelkin/plugin/upload", ignored))
+      if (e.is_regular_file()) copies.push_back(e.path().string());
+    return copies;
+  }
+  // Every path the roads below take holds its answer (or no longer does).
+  void HoldServer(bool hold) {
+    for (const char* path : kPaths) server_->SetSwitch(path, hold ? "hold=true" : "clear=1");
+  }
+  // The window opened with a figure typed into the unit's phone; answers where its text is.
+  Spot OpenAndType() {
+    StartLoggedIn();
+    const std::string main = Window("^企业月报 - 东方机械有限公司（U1） - 2024年12月");
+    EXPECT_FALSE(main.empty()) << (host_->Finished() ? host_->Output() : Run({"xdotool", "search", "--name", "."}));
+    FindMainWindow(main);
+    Click(kTabXxb);
+    Click(kXxbPhone);
+    TypeWithTabs({"010-77776666"});
+    return {kXxbPhone.x - 104, kXxbPhone.y};
+  }
+  // The progress window that shows while the server holds the answer, drawn; then its 取消.
+  void CancelTheWait() {
+    std::string work;
+    EXPECT_TRUE(WaitFor([&] { return !(work = WorkWindow()).empty(); }, 10)) << "the progress window shows";
+    ASSERT_FALSE(work.empty());
+    Shot("wait_progress");
+    EXPECT_TRUE(WaitFor([&] { return DarkInTopStrip(work) > 40; }, 5)) << "the progress window is drawn";
+    ClickProgressCancel(work);
+  }
+  // Clicks the 取消 button of a progress window: its template puts the button's middle at 208 of
+  // 239 dialog units across and 66 of 82 down the client area, a unit a third higher than wide,
+  // below the caption when there is one.
+  void ClickProgressCancel(const std::string& window) {
+    const Box b = WindowBox(window);
+    const double across = b.w / 239.0, down = across * 4 / 3;
+    const int caption = std::max(0, b.h - static_cast<int>(82 * down));
+    const int x = b.x + static_cast<int>(208 * across), y = b.y + caption + static_cast<int>(66 * down);
+    Run({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click", "1"});
+  }
+  // Dark pixels (its text) in the top strip of a window.
+  int DarkInTopStrip(const std::string& window) {
+    const Box b = WindowBox(window);
+    const Spot saved = origin_;
+    origin_ = {0, 0};
+    const int dark = PixelsAround({b.x + b.w / 2, b.y + b.h / 8}, b.w / 2 - 2, b.h / 8,
+                                  [](unsigned r, unsigned g, unsigned bl) { return r < 0x60 && g < 0x60 && bl < 0x60; });
+    origin_ = saved;
+    return dark;
+  }
+};
+
+TEST_F(DesktopServerWaitTest, ASubmissionToAServerThatNeverAnswersShowsTheProgressAndIsCancelled) {
+  const Spot number = OpenAndType();
+  const std::string typed = TextMask(number);
+  ASSERT_NE(typed.find('#'), std::string::npos) << "the number shows";
+  HoldServer(true);
+  const int before = Received();
+  Click(kSubmit);
+  // An audit question first, when the details do not pass: yes, submit.
+  if (WaitFor([&] { return !Run({"xdotool", "search", "--onlyvisible", "--name", text::GbkToUtf8("^请确定$")}).empty(); }, 2))
+    Keys({"Return"});
+  CancelTheWait();
+  const std::string box = Window("^错误$");
+  ASSERT_FALSE(box.empty()) << "取消 ends the wait";
+  Shot("wait_cancelled");
+  Keys({"Return"});
+  EXPECT_TRUE(Gone("^错误$"));
+  EXPECT_TRUE(NoWorkWindowWithin(10));
+  // The figure stays, and its package is in the upload list.
+  EXPECT_EQ(TextMask(number), typed);
+  EXPECT_EQ(UploadList().size(), 1u);
+  HoldServer(false);
+  EXPECT_EQ(Received(), before);
+}
+
+// The same wait on another road: the unit's data downloaded from the tool bar. 取消 ends it
+// without a word, and the typed figure stays.
+TEST_F(DesktopServerWaitTest, ADownloadFromAServerThatNeverAnswersIsCancelled) {
+  const Spot number = OpenAndType();
+  const std::string typed = TextMask(number);
+  ASSERT_NE(typed.find('#'), std::string::npos) << "the number shows";
+  HoldServer(true);
+  Click(kDownload);
+  CancelTheWait();
+  EXPECT_TRUE(NoWorkWindowWithin(10)) << "取消 ends the wait";
+  EXPECT_EQ(Run({"xdotool", "search", "--onlyvisible", "--name", text::GbkToUtf8("^(错误|信息)$")}), "");
+  EXPECT_EQ(TextMask(number), typed);
+  HoldServer(false);
+}
+
+}  // namespace
+}  // namespace tw::testing::server_wait

@@ -1,0 +1,88 @@
+#include "platform/vcl/held_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+
+#include "platform/vcl/file_io.h"
+#include "support/temp_root.h"
+
+namespace vcl {
+namespace {
+
+class HeldFileTest : public tw::testing::TempRootTest {
+ protected:
+  void SetUp() override {
+    TempRootTest::SetUp();
+    WriteLocal("c/source.txt", "figures");
+    std::filesystem::create_directories(root() + "/c/list");
+  }
+  std::string Bytes(const std::string& name) const { return ReadLocal(name); }
+};
+
+// Held while its holder keeps it: another holder in the same process (a second control) or in
+// a child process cannot take it; once let go, or once the holding process ended, it can be.
+TEST_F(HeldFileTest, OnlyOneHolderAtATimeAndTheSystemLetsGoOfAnEndedOne) {
+  THeldFile copy;
+  ASSERT_TRUE(copy.CreateCopy("c:\\source.txt", "c:\\list\\copy.NDT"));
+  EXPECT_EQ(Bytes("c/list/copy.NDT"), "figures");
+  THeldFile other;
+  EXPECT_FALSE(other.Take("c:\\list\\copy.NDT"));
+  const pid_t child = fork();
+  if (child == 0) {
+    THeldFile inChild;
+    _exit(inChild.Take("c:\\list\\copy.NDT") ? 1 : 0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "taken from a living holder";
+  copy.Release();
+  EXPECT_TRUE(other.Take("c:\\list\\copy.NDT"));
+  other.Release();
+
+  // A holder that ends without letting go.
+  const pid_t holder = fork();
+  if (holder == 0) {
+    THeldFile inChild;
+    _exit(inChild.Take("c:\\list\\copy.NDT") ? 0 : 1);  // ends holding it
+  }
+  waitpid(holder, &status, 0);
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(other.Take("c:\\list\\copy.NDT"));
+}
+
+// No name is ever taken from another file: a copy, a second name and a move all refuse a taken
+// name and leave its file as it was.
+TEST_F(HeldFileTest, NoFileIsEverReplaced) {
+  WriteLocal("c/list/taken.NDT", "other figures");
+  THeldFile copy;
+  EXPECT_FALSE(copy.CreateCopy("c:\\source.txt", "c:\\list\\taken.NDT"));
+  EXPECT_EQ(errno, EEXIST);
+  ASSERT_TRUE(copy.CreateCopy("c:\\source.txt", "c:\\list\\copy.NDT"));
+  EXPECT_FALSE(copy.AddName("c:\\list\\taken.NDT"));
+  EXPECT_EQ(errno, EEXIST);
+  EXPECT_FALSE(copy.MoveTo("c:\\list\\taken.NDT"));
+  EXPECT_EQ(errno, EEXIST);
+  EXPECT_EQ(Bytes("c/list/taken.NDT"), "other figures");
+
+  ASSERT_TRUE(copy.AddName("c:\\second.NDT"));
+  EXPECT_TRUE(copy.IsSameFile("c:\\second.NDT"));
+  EXPECT_FALSE(copy.IsSameFile("c:\\list\\taken.NDT"));
+  ASSERT_TRUE(copy.MoveTo("c:\\list\\moved.NDT"));
+  EXPECT_FALSE(std::filesystem::exists(root() + "/c/list/copy.NDT"));
+  EXPECT_EQ(Bytes("c/list/moved.NDT"), "figures");
+  EXPECT_TRUE(copy.Remove());
+  EXPECT_FALSE(std::filesystem::exists(root() + "/c/list/moved.NDT"));
+  EXPECT_EQ(Bytes("c/second.NDT"), "figures");
+  // Nothing half made is left in the folder.
+  int entries = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(root() + "/c/list")) ++entries;
+  EXPECT_EQ(entries, 1);
+}
+
+}  // namespace
+}  // namespace vcl
