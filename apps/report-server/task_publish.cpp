@@ -69,6 +69,7 @@ std::string PublishTask(const std::string& root, const std::string& folder) {
     if (id.size() > 2 && id.front() == '{' && id.back() == '}') id = id.substr(1, id.size() - 2);
     if (!IsSafeName(id)) throw std::runtime_error("the task's guid is no plain name");
   }
+  MakeRoot(root);
   const fs::path target = fs::path(root) / "tasks" / id;
   fs::create_directories(target);
   // Packed beside and renamed: a failure keeps an older package.

@@ -5,6 +5,7 @@
 
 #include "apps/report-server/report_server_fixture.h"
 #include "server_files.h"
+#include "support/test_paths.h"
 
 namespace report_server::testing {
 namespace {
@@ -39,6 +40,10 @@ TEST_F(AccountChangesTest, APasswordChangedOnARunningServerCountsAtOnceAndEndsTh
 TEST_F(AccountChangesTest, WhatHoldsSecretsIsTheOwnersOnlyWhateverTheUmask) {
   const mode_t old = umask(0);
   tw::testing::ReportServerProcess::AddUser(root() + "/fresh", "a1", "pw", "A");
+  // A root begun by publishing a task is the owner's only too.
+  const auto published = tw::testing::ReportServerProcess::Run(
+      {"--root", root() + "/published", "--add-task", std::string(TW_FIXTURES_DIR) + "/task29"});
+  ASSERT_EQ(published.exitCode, 0) << published.err;
   tw::testing::ReportServerProcess::AddUser(serverRoot(), "a2", "pw", "B");
   Start();
   auto client = NewClient();
@@ -46,6 +51,7 @@ TEST_F(AccountChangesTest, WhatHoldsSecretsIsTheOwnersOnlyWhateverTheUmask) {
   tw::testing::ReportServerProcess::AddUser(serverRoot(), "a3", "pw", "C");
   umask(old);
   EXPECT_EQ(ModeOf(root() + "/fresh"), 0700u);
+  EXPECT_EQ(ModeOf(root() + "/published"), 0700u);
   EXPECT_EQ(ModeOf(root() + "/fresh/accounts/a1.txt"), 0600u);
   EXPECT_EQ(ModeOf(serverRoot()), 0700u);
   EXPECT_EQ(ModeOf(serverRoot() + "/index.db"), 0600u);
