@@ -297,6 +297,39 @@ TEST_F(TaskScriptTest, LinksPlantedInTheTaskFolderToMissingFilesLeadOutsideOnlyW
             std::string::npos);
 }
 
+// A database command names further files itself: one it attaches, one it vacuums into, an
+// address choosing another file layer. Each is judged like any other file the script writes.
+TEST_F(TaskScriptTest, DatabaseCommandsWriteOutsideOnlyWithLeave) {
+  namespace fs = std::filesystem;
+  const fs::path in = text::LocalPath("C:\\tasks\\t1"), out = text::LocalPath("c:\\outside");
+  core::ForceDir("c:\\outside\\");
+  struct Case {
+    const char* name;
+    std::string sql;  // run over a database in the task's folder
+    fs::path made;
+    bool works;  // without leave
+  } cases[] = {
+      {"attachOut", "attach database ''" + (out / "a.sqlite").string() + "'' as o; create table o.t(a)", out / "a.sqlite",
+       false},
+      {"vacuumOut", "vacuum into ''" + (out / "v.sqlite").string() + "''", out / "v.sqlite", false},
+      {"layerOut", "attach database ''file:" + (out / "l.sqlite").string() + "?vfs=unix'' as o; create table o.t(a)",
+       out / "l.sqlite", false},
+      {"attachIn", "attach database ''" + (in / "a.sqlite").string() + "'' as o; create table o.t(a)", in / "a.sqlite",
+       true},
+  };
+  std::string script;
+  for (const Case& c : cases)
+    script += std::string("procedure ") + c.name +
+              ";\nbegin\n  try\n    with TADOConnection.create('Provider=SQLite;Data Source=C:\\tasks\\t1\\db.sqlite') "
+              "do begin ExecuteSQL('" + c.sql + "'); Free; end;\n  except\n  end;\nend;\n";
+  WriteEvent("onEditReport", script);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_NO_THROW(CallOf("onEditReport", c.name));
+    EXPECT_EQ(fs::exists(c.made), c.works);
+  }
+}
+
 void RunRoads(TaskScriptTest& test, bool allowed);
 
 TEST_F(TaskScriptTest, RoadsOutsideTheTaskFolderFailWithoutLeave) { RunRoads(*this, false); }
