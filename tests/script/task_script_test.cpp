@@ -298,36 +298,49 @@ TEST_F(TaskScriptTest, LinksPlantedInTheTaskFolderToMissingFilesLeadOutsideOnlyW
 }
 
 // A database command names further files itself: one it attaches, one it vacuums into, an
-// address choosing another file layer. Each is judged like any other file the script writes.
+// address choosing another file layer; a database driver reaches whatever its settings name.
+// Each is judged like any other file the script writes.
 TEST_F(TaskScriptTest, DatabaseCommandsWriteOutsideOnlyWithLeave) {
   namespace fs = std::filesystem;
   const fs::path in = text::LocalPath("C:\\tasks\\t1"), out = text::LocalPath("c:\\outside");
   core::ForceDir("c:\\outside\\");
+  // The driver manager reads its drivers from the test's own folder.
+  core::str2file("[TestSQLite3]\r\nDriver=/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so\r\n", "c:\\outside\\odbcinst.ini");
+  setenv("ODBCSYSINI", out.c_str(), 1);
+  setenv("ODBCINI", (out / "odbc.ini").c_str(), 1);
+  const std::string own = "Provider=SQLite;Data Source=C:\\tasks\\t1\\db.sqlite";
   struct Case {
     const char* name;
-    std::string sql;  // run over a database in the task's folder
+    std::string connection, sql;
     fs::path made;
     bool works;  // without leave
   } cases[] = {
-      {"attachOut", "attach database ''" + (out / "a.sqlite").string() + "'' as o; create table o.t(a)", out / "a.sqlite",
-       false},
-      {"vacuumOut", "vacuum into ''" + (out / "v.sqlite").string() + "''", out / "v.sqlite", false},
-      {"layerOut", "attach database ''file:" + (out / "l.sqlite").string() + "?vfs=unix'' as o; create table o.t(a)",
+      {"attachOut", own, "attach database ''" + (out / "a.sqlite").string() + "'' as o; create table o.t(a)",
+       out / "a.sqlite", false},
+      {"vacuumOut", own, "vacuum into ''" + (out / "v.sqlite").string() + "''", out / "v.sqlite", false},
+      {"layerOut", own, "attach database ''file:" + (out / "l.sqlite").string() + "?vfs=unix'' as o; create table o.t(a)",
        out / "l.sqlite", false},
-      {"attachIn", "attach database ''" + (in / "a.sqlite").string() + "'' as o; create table o.t(a)", in / "a.sqlite",
-       true},
+      {"driverOut", "Driver=TestSQLite3;Database=" + (out / "d.sqlite").string() + ";PWD=secret", "create table t(a)",
+       out / "d.sqlite", false},
+      {"attachIn", own, "attach database ''" + (in / "a.sqlite").string() + "'' as o; create table o.t(a)",
+       in / "a.sqlite", true},
   };
   std::string script;
   for (const Case& c : cases)
-    script += std::string("procedure ") + c.name +
-              ";\nbegin\n  try\n    with TADOConnection.create('Provider=SQLite;Data Source=C:\\tasks\\t1\\db.sqlite') "
-              "do begin ExecuteSQL('" + c.sql + "'); Free; end;\n  except\n  end;\nend;\n";
+    script += std::string("procedure ") + c.name + ";\nbegin\n  try\n    with TADOConnection.create('" + c.connection +
+              "') do begin ExecuteSQL('" + c.sql + "'); Free; end;\n  except\n  end;\nend;\n";
   WriteEvent("onEditReport", script);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_NO_THROW(CallOf("onEditReport", c.name));
     EXPECT_EQ(fs::exists(c.made), c.works);
   }
+  unsetenv("ODBCSYSINI");
+  unsetenv("ODBCINI");
+  core::ReleaseLogger();
+  const std::string log = core::file2str(core::GetPluginFolder() + "log.txt");
+  EXPECT_NE(log.find("Driver=TestSQLite3;Database="), std::string::npos);
+  EXPECT_EQ(log.find("secret"), std::string::npos);
 }
 
 void RunRoads(TaskScriptTest& test, bool allowed);
