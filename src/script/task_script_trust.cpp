@@ -20,16 +20,31 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A local path made absolute with "." and ".." and the links of its existing part resolved, so
-// that no spelling of a path leads out of a folder unseen; empty when it cannot be resolved.
+// A local path made absolute with "." and ".." and its links resolved, so that no spelling of a
+// path leads out of a folder unseen; empty when it cannot be resolved. A link whose target is not
+// there yet is followed too: opening it to write makes the file where it points.
 fs::path Resolved(const std::string& localPath) {
   std::error_code error;
   fs::path path = fs::absolute(localPath, error);
   if (error) return {};
-  fs::path resolved = fs::weakly_canonical(path, error);
-  if (error) return {};
-  if (!resolved.empty() && resolved.filename().empty()) resolved = resolved.parent_path();
-  return resolved;
+  for (int hops = 0; hops < 40; ++hops) {
+    fs::path resolved = fs::weakly_canonical(path, error);
+    if (error) return {};
+    if (!resolved.empty() && resolved.filename().empty()) resolved = resolved.parent_path();
+    // The existing part is resolved; a link left in the rest points where nothing is yet.
+    fs::path head;
+    auto part = resolved.begin();
+    for (; part != resolved.end(); ++part) {
+      head /= *part;
+      if (fs::is_symlink(fs::symlink_status(head, error))) break;
+    }
+    if (part == resolved.end()) return resolved;
+    fs::path target = fs::read_symlink(head, error);
+    if (error) return {};
+    path = head.parent_path() / target;
+    for (++part; part != resolved.end(); ++part) path /= *part;
+  }
+  return {};  // a loop of links
 }
 
 fs::path ResolvedFolder(const std::string& systemPath) {

@@ -3,6 +3,7 @@
 // events, RunScriptProc through the supported-event list, and failures.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "core/exception.h"
@@ -19,6 +20,7 @@
 #include "model/api/task_interfaces.h"
 #include "model/task/report_proxy.h"
 #include "model/task/loaded_task.h"
+#include "platform/text/win_path.h"
 #include "platform/vcl/file_utils.h"
 #include "script/script_engine.h"
 #include "script/script_events.h"
@@ -260,6 +262,87 @@ TEST_F(TaskScriptTest, ScriptsAreFreedWithTheTask) {
 // Every road a task script has to the machine, through its functions and its classes: without
 // leave nothing outside its folders is made, changed, removed or read, and the log says why;
 // with leave the same roads work. Inside its folder they work either way.
+// A link in the task's folder whose target is not there yet leads where it points: writing it
+// makes that file. Such links are judged by their targets, however they are chained or written.
+TEST_F(TaskScriptTest, LinksPlantedInTheTaskFolderToMissingFilesLeadOutsideOnlyWithLeave) {
+  namespace fs = std::filesystem;
+  const fs::path in = text::LocalPath("C:\\tasks\\t1"), out = text::LocalPath("c:\\outside");
+  core::ForceDir("c:\\outside\\");
+  struct Case {
+    const char* link;
+    fs::path target;
+    fs::path made;  // what writing the link makes
+    bool works;     // without leave
+  } cases[] = {
+      {"straight", out / "straight.txt", out / "straight.txt", false},
+      {"relative", fs::relative(out, in) / "relative.txt", out / "relative.txt", false},
+      {"chained", in / "second", out / "second.txt", false},
+      {"second", out / "second.txt", out / "second.txt", false},
+      {"within", in / "within.txt", in / "within.txt", true},
+  };
+  std::string script;
+  for (const Case& c : cases) {
+    fs::create_symlink(c.target, in / c.link);
+    script += std::string("procedure ") + c.link + ";\nbegin\n  try\n    TFileStream.create('C:\\tasks\\t1\\" + c.link +
+              "', fmCreate).Free;\n  except\n  end;\nend;\n";
+  }
+  WriteEvent("onEditReport", script);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.link);
+    EXPECT_NO_THROW(CallOf("onEditReport", c.link));
+    EXPECT_EQ(fs::exists(c.made), c.works);
+  }
+  core::ReleaseLogger();
+  EXPECT_NE(core::file2str(core::GetPluginFolder() + "log.txt").find("任务脚本未获允许，不能写入任务和单位目录以外的文件:"),
+            std::string::npos);
+}
+
+// A database command names further files itself: one it attaches, one it vacuums into, an
+// address choosing another file layer; a database driver reaches whatever its settings name.
+// Each is judged like any other file the script writes.
+TEST_F(TaskScriptTest, DatabaseCommandsWriteOutsideOnlyWithLeave) {
+  namespace fs = std::filesystem;
+  const fs::path in = text::LocalPath("C:\\tasks\\t1"), out = text::LocalPath("c:\\outside");
+  core::ForceDir("c:\\outside\\");
+  // The driver manager reads its drivers from the test's own folder.
+  core::str2file("[TestSQLite3]\r\nDriver=/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so\r\n", "c:\\outside\\odbcinst.ini");
+  setenv("ODBCSYSINI", out.c_str(), 1);
+  setenv("ODBCINI", (out / "odbc.ini").c_str(), 1);
+  const std::string own = "Provider=SQLite;Data Source=C:\\tasks\\t1\\db.sqlite";
+  struct Case {
+    const char* name;
+    std::string connection, sql;
+    fs::path made;
+    bool works;  // without leave
+  } cases[] = {
+      {"attachOut", own, "attach database ''" + (out / "a.sqlite").string() + "'' as o; create table o.t(a)",
+       out / "a.sqlite", false},
+      {"vacuumOut", own, "vacuum into ''" + (out / "v.sqlite").string() + "''", out / "v.sqlite", false},
+      {"layerOut", own, "attach database ''file:" + (out / "l.sqlite").string() + "?vfs=unix'' as o; create table o.t(a)",
+       out / "l.sqlite", false},
+      {"driverOut", "Driver=TestSQLite3;Database=" + (out / "d.sqlite").string() + ";PWD=secret", "create table t(a)",
+       out / "d.sqlite", false},
+      {"attachIn", own, "attach database ''" + (in / "a.sqlite").string() + "'' as o; create table o.t(a)",
+       in / "a.sqlite", true},
+  };
+  std::string script;
+  for (const Case& c : cases)
+    script += std::string("procedure ") + c.name + ";\nbegin\n  try\n    with TADOConnection.create('" + c.connection +
+              "') do begin ExecuteSQL('" + c.sql + "'); Free; end;\n  except\n  end;\nend;\n";
+  WriteEvent("onEditReport", script);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_NO_THROW(CallOf("onEditReport", c.name));
+    EXPECT_EQ(fs::exists(c.made), c.works);
+  }
+  unsetenv("ODBCSYSINI");
+  unsetenv("ODBCINI");
+  core::ReleaseLogger();
+  const std::string log = core::file2str(core::GetPluginFolder() + "log.txt");
+  EXPECT_NE(log.find("Driver=TestSQLite3;Database="), std::string::npos);
+  EXPECT_EQ(log.find("secret"), std::string::npos);
+}
+
 void RunRoads(TaskScriptTest& test, bool allowed);
 
 TEST_F(TaskScriptTest, RoadsOutsideTheTaskFolderFailWithoutLeave) { RunRoads(*this, false); }

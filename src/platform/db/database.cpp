@@ -113,6 +113,26 @@ std::string OdbcDriverFile(std::string_view connectionString) {
   return driver.find_first_of("/\\") == std::string::npos ? std::string() : driver;
 }
 
+namespace {
+
+// A connection string as it may be shown and logged: its password left out.
+std::string WithoutPassword(std::string_view connectionString) {
+  std::string shown;
+  size_t at = 0;
+  while (at <= connectionString.size()) {
+    size_t end = connectionString.find(';', at);
+    if (end == std::string_view::npos) end = connectionString.size();
+    const std::string_view part = connectionString.substr(at, end - at);
+    const std::string key = Lower(Trim(part.substr(0, part.find('='))));
+    if (key != "pwd" && key != "password" && !part.empty()) shown += std::string(part) + ";";
+    at = end + 1;
+  }
+  if (!shown.empty()) shown.pop_back();
+  return shown;
+}
+
+}  // namespace
+
 std::unique_ptr<Connection> Connect(std::string_view connectionString) {
   if (NamesSqlite(connectionString)) {
     const std::string source = SqliteSource(connectionString);
@@ -125,6 +145,9 @@ std::unique_ptr<Connection> Connect(std::string_view connectionString) {
   // A driver named by its file is a program loaded into this one.
   const std::string driver = OdbcDriverFile(connectionString);
   if (!driver.empty() && !reach::MayRun(driver)) throw Error("拒绝访问:" + driver);
+  // Any other driver reaches a database file or host of its settings' choosing, beyond the gate.
+  const std::string place = WithoutPassword(connectionString);
+  if (!reach::MayRequest(place)) throw Error("拒绝访问:" + place);
   return detail::OpenOdbc(connectionString);
 }
 

@@ -1,22 +1,68 @@
 // The embedded back end: one SQLite database file.
 #include <sqlite3.h>
 
+#include <string_view>
+
 #include "platform/db/backends.h"
 #include "platform/text/encoding.h"
+#include "platform/text/reach_gate.h"
 
 namespace db::detail {
 namespace {
 
+// Every file the engine opens or removes by name (the database, its journals, a database a
+// command attaches or vacuums into) passes the reach gate; its nameless temporary files pass.
+int GatedOpen(sqlite3_vfs* vfs, const char* name, sqlite3_file* file, int flags, int* outFlags) {
+  auto* base = static_cast<sqlite3_vfs*>(vfs->pAppData);
+  const bool writes = (flags & (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) != 0;
+  if (name && !(writes ? reach::MayWrite(name) : reach::MayRead(name))) {
+    file->pMethods = nullptr;
+    return SQLITE_CANTOPEN;
+  }
+  return base->xOpen(base, name, file, flags, outFlags);
+}
+
+int GatedDelete(sqlite3_vfs* vfs, const char* name, int syncDir) {
+  auto* base = static_cast<sqlite3_vfs*>(vfs->pAppData);
+  if (!reach::MayWrite(name)) return SQLITE_IOERR_DELETE;
+  return base->xDelete(base, name, syncDir);
+}
+
+// A database named as an address with a query could choose another file layer, past the gate.
+bool MayChooseFileLayer(std::string_view name) {
+  return name.size() >= 5 && sqlite3_strnicmp(name.data(), "file:", 5) == 0 && name.find('?') != name.npos;
+}
+
+int RefuseOtherFileLayers(void*, int action, const char* name, const char*, const char*, const char*) {
+  return action == SQLITE_ATTACH && name && MayChooseFileLayer(name) ? SQLITE_DENY : SQLITE_OK;
+}
+
+const char* GatedVfs() {
+  static const char* const name = [] {
+    static sqlite3_vfs gated = *sqlite3_vfs_find(nullptr);
+    gated.pAppData = sqlite3_vfs_find(nullptr);
+    gated.zName = "tw-reach-gated";
+    gated.pNext = nullptr;
+    gated.xOpen = GatedOpen;
+    gated.xDelete = GatedDelete;
+    sqlite3_vfs_register(&gated, 0);
+    return gated.zName;
+  }();
+  return name;
+}
+
 class SqliteConnection : public Connection {
  public:
   explicit SqliteConnection(const std::string& path) {
-    const int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (MayChooseFileLayer(path)) throw Error("拒绝访问:" + path);
+    const int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, GatedVfs());
     if (rc != SQLITE_OK) {
       const std::string message = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
       sqlite3_close(db_);
       db_ = nullptr;
       throw Error(text::Utf8ToGbk(message));
     }
+    sqlite3_set_authorizer(db_, RefuseOtherFileLayers, nullptr);
   }
   ~SqliteConnection() override { sqlite3_close_v2(db_); }
 

@@ -10,6 +10,7 @@
 #include "core/progress.h"
 #include "core/work_folders.h"
 #include "platform/text/gbk.h"
+#include "platform/text/reach_gate.h"
 #include "platform/text/win_path.h"
 #include "platform/vcl/file_utils.h"
 #include "server/packages/task_package.h"
@@ -42,6 +43,9 @@ TLocalTaskCache::TLocalTaskCache() : root_(core::GetBaseWorkFolder() + "tasksCac
 }
 
 void TLocalTaskCache::SetRoot(std::string_view folder) {
+  // Installing tasks is the program's own work wherever the root lies: a root a script names is
+  // a place it writes.
+  if (!reach::MayWrite(text::LocalPath(folder))) return;
   std::lock_guard<std::mutex> lock(mutex_);
   root_ = std::string(folder);
   if (root_.empty() || root_.back() != '\\') root_ += '\\';

@@ -28,6 +28,7 @@ class TLocalTaskCache {
   // With a trailing backslash.
   const std::string& Root() const { return root_; }
   // Another root folder (a trailing backslash is added); tasks are kept there from now on.
+  // Unchanged when the reach gate refuses writing there.
   void SetRoot(std::string_view folder);
   // The folder of a task id; "" for an id that is not one plain folder name.
   std::string TaskFolder(std::string_view taskId) const;

@@ -124,6 +124,8 @@ class TaskScriptRoadsTest : public ServerStartUpTest {
         {"book.xlsx", "getWorkSpace().doCommand('Export', 'way=excel;reports=JB;fn=c:\\user\\book.xlsx')"},
         {"str.txt", "str2file('x', 'c:\\user\\str.txt')"},
         {"ran.txt", "execmd('touch " + std::string() + "RAN')"},
+        // Tasks installed later would land there.
+        {"cache root", "getWorkSpace().doCommand('settaskCachedir', 'c:\\user\\')"},
     };
   }
   std::string PublishedTask() override {
@@ -147,11 +149,16 @@ class TaskScriptRoadsTest : public ServerStartUpTest {
     for (const Road& road : Roads())
       if (std::string(road.name) != "ran.txt") core::str2file("mine", std::string("c:\\user\\") + road.name);
     fs::remove(text::LocalPath("c:\\user\\ran.txt"));
+    const std::string cacheRoot = TRpPlugInCommander::TaskCache().Root();
     control->doCommand2("SetServerUrl serverurl=" + server->url());
     control->doCommand2("LoginTask taskid=" + kRoadId + ";userid=u1;password=s3cret;btype=0");
     InitUser("2026-12-13");
     std::vector<std::string> changed;
+    auto& cache = TRpPlugInCommander::TaskCache();
+    if (cache.Root() == "c:\\user\\") changed.push_back("cache root");
+    cache.SetRoot(cacheRoot);
     for (const Road& road : Roads()) {
+      if (std::string(road.name) == "cache root") continue;
       const std::string file = std::string("c:\\user\\") + road.name;
       const bool mine = vcl::FileExists(file) && core::file2str(file) == "mine";
       if (std::string(road.name) == "ran.txt" ? vcl::FileExists(file) : !mine) changed.push_back(road.name);
@@ -171,7 +178,7 @@ TEST_F(TaskScriptRoadsTest, NoRoadChangesAUsersFileWithoutLeaveAndTheTaskOpens) 
 
 TEST_F(TaskScriptRoadsTest, EveryRoadWorksWithLeave) {
   answers = {win::IDYES};
-  EXPECT_EQ(Open(), (std::vector<std::string>{"pkg.dat", "load.dat", "book.xlsx", "str.txt", "ran.txt"}));
+  EXPECT_EQ(Open(), (std::vector<std::string>{"cache root", "pkg.dat", "load.dat", "book.xlsx", "str.txt", "ran.txt"}));
   EXPECT_TRUE(TaskOpen());
 }
 
