@@ -404,12 +404,27 @@ class XlsxReader {
     }
   }
 
+  // Whether a part's XML declaration, if it has one, leaves it in UTF-8: a run of rows alone
+  // has no declaration to be read in another encoding by.
+  static bool DeclaresUtf8(const std::string& bytes) {
+    const size_t start = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    if (bytes.compare(start, 5, "<?xml") != 0) return true;
+    const std::string_view declaration = std::string_view(bytes).substr(start, bytes.find("?>", start) - start);
+    const size_t name = declaration.find("encoding");
+    if (name == std::string::npos) return true;
+    const size_t quote = declaration.find_first_of("\"'", name);
+    if (quote == std::string::npos) return false;
+    const std::string value = text::AnsiLowerCase(declaration.substr(quote + 1, declaration.find(declaration[quote], quote + 1) - quote - 1));
+    return value == "utf-8" || value == "utf8";
+  }
+
   // Where the rows of a sheet part lie: the content of its <sheetData> element, [*begin, *end),
   // and the element itself, [*open, *close). False for a part that cannot safely be cut there:
   // no such element in plain UTF-8 markup, or markup before or among the rows that could hold
   // the element's or a row's end tag as text (comments, CDATA, declarations, instructions).
   static bool FindRows(const std::string& bytes, size_t* open, size_t* begin, size_t* end, size_t* close) {
     constexpr std::string_view kOpen = "<sheetData", kClose = "</sheetData>";
+    if (!DeclaresUtf8(bytes)) return false;
     *open = bytes.find(kOpen);
     if (*open == std::string::npos || *open + kOpen.size() >= bytes.size()) return false;
     const char next = bytes[*open + kOpen.size()];

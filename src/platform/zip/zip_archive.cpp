@@ -243,6 +243,12 @@ std::vector<std::string> ZipReader::ExtractAll(std::string_view folder) const {
     declared += st.size;
     if (declared > TotalLimit()) Fail(path_, "cannot extract", "archive too large");
   }
+  // A damaged entry anywhere leaves the folder as it was: every entry is read, and so checked,
+  // before the first is written. The check pass does not count against the reader's total.
+  const size_t before = totalRead_;
+  for (const Target& t : targets)
+    if (!t.folder) Read(t.index);
+  totalRead_ = before;
   std::error_code ec;
   if (!reach::MayWrite(text::LocalPath(folder))) Fail(path_, "cannot extract", "access denied");
   fs::create_directories(text::LocalPath(folder), ec);

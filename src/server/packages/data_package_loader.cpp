@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <map>
 #include <optional>
+#include <set>
 
 #include "core/datetime.h"
 #include "core/exception.h"
@@ -35,6 +36,7 @@ struct TRpLoadDataPackage::PackageCell {
   // The task's data cell of the same name: values go by name, so that a report whose ids
   // were renumbered or swapped since the package was made never gets them crossed.
   int mapped = -1;        // its index, -1 when the report has no cell of this name
+  bool twice = false;     // an earlier entry names the same cell: that one's value is loaded
   std::string field;      // its record-set field (its own name or DBFieldName)
 };
 
@@ -188,8 +190,10 @@ bool TypeCarries(char from, char to) {
   return (kind(to) == 'C' || kind(to) == 'M') && kind(from) != 'F';
 }
 
-// Why a value was not loaded: the report lacks its cell, or the cell's type changed.
+// Why a value was not loaded: the report lacks its cell, the package named the cell before, or
+// the cell's type changed.
 constexpr const char* kNoSuchCell = "没有装入,当前报表中没有这个表元!";
+constexpr const char* kNamedTwice = "没有装入,数据包中这个表元出现了两次!";
 std::string TypeChanged(char from, char to) {
   return std::string("没有装入,表元的类型已由") + from + "改为" + to + "!";
 }
@@ -381,9 +385,11 @@ void TRpLoadDataPackage::CheckStructures() {
                     : "当前任务中没有数据包中的" + s.name + "表,该表的数据没有装入!");
       continue;
     }
+    std::set<int> taken;
     for (Structure::Cell& c : s.cells) {
       model::TRpDataCellInfo info;
       c.mapped = -1;
+      c.twice = false;
       if (!s.report->getDataCellInfoByName(c.name, &info)) continue;
       c.field = info.cell ? info.cell->GetDbFieldName() : c.name;
       int count = s.report->getDataCellCount();
@@ -392,6 +398,10 @@ void TRpLoadDataPackage::CheckStructures() {
           c.mapped = k;
           break;
         }
+      if (c.mapped >= 0 && !taken.insert(c.mapped).second) {
+        c.mapped = -1;
+        c.twice = true;
+      }
     }
   }
 }
@@ -569,7 +579,7 @@ bool TRpLoadDataPackage::PassValue(Unit& unit, ReportElement& element, const Pac
   Structure& s = *element.structure;
   const std::string place = s.name + "->" + cell;
   if (entry && entry->mapped < 0) {
-    if (!value->empty()) NoteValue(unit, place, *value, kNoSuchCell);
+    if (!value->empty()) NoteValue(unit, place, *value, entry->twice ? kNamedTwice : kNoSuchCell);
     return false;
   }
   bool skip = false;

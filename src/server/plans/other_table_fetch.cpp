@@ -9,6 +9,7 @@
 #include "engine/calc/task_calc_engine.h"
 #include "engine/calc/task_exp_provider.h"
 #include "model/defs/dataset.h"
+#include "model/defs/task_vocabulary.h"
 #include "model/task/calc/task_engine.h"
 #include "model/task/report_proxy.h"
 #include "model/task/task.h"
@@ -32,15 +33,15 @@ std::string MissingField(size_t index, const std::string& name) {
   return text;
 }
 
-// One source row: the values of the cells in order (a key cell's padded or cut to the field's
-// length when it has one), named by the key values joined.
+// One source row: the values of the cells in order (a key cell's padded or cut on a whole
+// character to the field's length when it has one), named by the key values joined.
 void AddSourceRow(const std::vector<std::string>& cells, const std::vector<std::string>& values,
                   const std::vector<int>& lengths, core::TMemoGrid& grid) {
   std::string key;
   std::vector<std::string> row = values;
   for (size_t i = 0; i < cells.size(); ++i) {
     if (cells[i].empty() || cells[i].front() != '*') continue;
-    if (lengths[i] > 0) row[i].resize(static_cast<size_t>(lengths[i]), ' ');
+    if (lengths[i] > 0) row[i] = model::FitToWidth(row[i], lengths[i], ' ');
     key += row[i];
   }
   const int index = grid.AddRow(key);

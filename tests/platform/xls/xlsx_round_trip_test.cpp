@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include "platform/text/encoding.h"
 #include "platform/xls/number_formats.h"
 #include "platform/xls/workbook.h"
 #include "platform/xls/workbook_reader.h"
@@ -396,6 +397,16 @@ TEST_F(XlsxTest, RowsReadTheSameWhateverMarkupIsAmongThem) {
   const Workbook empty = ReadWorkbook("c:\\empty.xlsx");
   EXPECT_EQ(empty.GetSheet(0).RowCount(), 0);
   EXPECT_EQ(empty.GetSheet(0).Merges().size(), 1u);
+}
+
+// A part in another encoding than UTF-8 reads its rows as a whole parse reads them.
+TEST_F(XlsxTest, RowsOfAPartInAnotherEncodingReadInIt) {
+  const std::string row = "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>caf\xE9</t></is></c></row>";
+  for (const char* declaration : {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>", "<?xml version='1.0' encoding='latin1'?>"}) {
+    SCOPED_TRACE(declaration);
+    tw::testing::WriteXlsxParts("c:\\latin.xlsx", {{std::string(declaration) + "<worksheet><sheetData>" + row + "</sheetData></worksheet>"}});
+    EXPECT_EQ(ReadWorkbook("c:\\latin.xlsx").GetSheet(0).TextAt(0, 0), text::Utf8ToGbk("caf\xC3\xA9"));
+  }
 }
 
 }  // namespace

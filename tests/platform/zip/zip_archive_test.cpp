@@ -192,6 +192,7 @@ TEST_F(ZipTest, AnEntryOfAnotherSizeOrCrcIsRefusedByName) {
     }
     EXPECT_THROW(ZipReader("c:\\damaged.zip").ExtractAll("c:\\out"), ZipError);
     EXPECT_FALSE(ExistsLocal("c/out/dir/second.txt"));
+    EXPECT_FALSE(ExistsLocal("c/out/first.txt"));  // nothing of a damaged archive is written
   }
 }
 

@@ -397,6 +397,48 @@ TEST_F(DataPackageTest, AChangedReportGetsEachValueInItsOwnCellOrANote) {
   }
 }
 
+// A package that names a cell twice loads the first value into it and notes the second, on a
+// fixed report and on a list report's rows.
+TEST_F(DataPackageTest, ACellThePackageNamesTwiceTakesTheFirstValueAndTheSecondIsNoted) {
+  testing::FakeData& sent = source->Report("A").data;
+  ASSERT_TRUE(sent.seekBbh(source->bbq, "0101", "0"));
+  sent.setStringByName("V5", "99");
+  testing::FakeReport& a = source->Report("A");
+  a.cells[a.IndexOf("V5")].name = "V1";
+  testing::FakeReport& p = source->Report("P");
+  const std::vector<std::vector<std::string>> rows = [&] {
+    std::vector<std::vector<std::string>> out;
+    for (const auto& row : p.data.rows)
+      if (row.id == "0101") out.push_back(row.values);
+    return out;
+  }();
+  p.cells[1].name = p.cells[0].name;
+  Make("c:\\pk\\d.NDT", {kUnit1});
+  TRpLoadDataPackage loader;
+  loader.Task = core::Ref<model::ITask>(target.get());
+  loader.LoadFromFile("c:\\pk\\d.NDT");
+  testing::FakeData& got = target->Report("A").data;
+  ASSERT_TRUE(got.seekBbh(target->bbq, "0101", "0"));
+  EXPECT_EQ(got.getStringByName("V1"), "1234.5678");
+  EXPECT_EQ(got.getStringByName("V5"), "");
+  const std::string twice = "没有装入,数据包中这个表元出现了两次!";
+  ASSERT_FALSE(loader.Notes().empty());
+  EXPECT_EQ(loader.Notes()[0], "单位0101:表元:A->V1的值:99" + twice);
+  int rowNotes = 0;
+  for (const std::string& note : loader.Notes())
+    if (note.find("P->" + p.cells[0].name) != std::string::npos && note.ends_with(twice)) ++rowNotes;
+  testing::FakeReport& q = target->Report("P");
+  ASSERT_EQ(q.data.rows.size(), rows.size());
+  int written = 0;
+  for (size_t r = 0; r < rows.size(); ++r) {
+    EXPECT_EQ(q.data.rows[r].values[0], rows[r][0]);
+    EXPECT_EQ(q.data.rows[r].values[1], "");
+    written += !rows[r][1].empty();
+  }
+  EXPECT_GT(written, 0);
+  EXPECT_EQ(rowNotes, written);
+}
+
 // Rows of a variable-length report go by cell name as well.
 TEST_F(DataPackageTest, RowsOfAChangedReportGoByCellName) {
   Make("c:\\pk\\d.NDT", {kUnit1}, false);

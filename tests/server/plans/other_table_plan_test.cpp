@@ -19,6 +19,7 @@
 #include "model/task/report_proxy.h"
 #include "model/task/task.h"
 #include "model/task/task_folder.h"
+#include "platform/vcl/string_list.h"
 #include "server/plans/other_table_fetch.h"
 #include "server/plans/plan_classes.h"
 #include "server/rp_server.h"
@@ -77,6 +78,19 @@ class OtherTablePlanTest : public testing::ServerTest {
     return count;
   }
 
+  // A fetch of the related task's BB rows of U&1, key A2 and B2, through the server.
+  TPlanFetch ServerFetch() {
+    TPlanFetch fetch;
+    fetch.task = &task;
+    fetch.otherTask = "last";
+    fetch.report = "BB";
+    fetch.period = kOtherPeriod;
+    fetch.unitId = "U&1";
+    fetch.unitType = "0";
+    fetch.cells = {"*A2", "B2"};
+    return fetch;
+  }
+
   model::TTask task;
   std::unique_ptr<testing::ServerCommandHost> host;
 };
@@ -120,14 +134,7 @@ TEST_F(OtherTablePlanTest, ARelatedTasksRowsComeFromTheServer) {
 
   // The server's fields are text fields of 100 characters: key values are padded to it.
   core::TMemoGrid grid;
-  TPlanFetch fetch;
-  fetch.task = &task;
-  fetch.otherTask = "last";
-  fetch.report = "BB";
-  fetch.period = kOtherPeriod;
-  fetch.unitId = "U&1";
-  fetch.unitType = "0";
-  fetch.cells = {"*A2", "B2"};
+  TPlanFetch fetch = ServerFetch();
   TRpGetplanaroutCells().Fetch(fetch, grid);
   ASSERT_EQ(grid.RowCount(), 2);
   EXPECT_EQ(grid.GetRowName(0), "07" + std::string(98, ' '));
@@ -137,6 +144,19 @@ TEST_F(OtherTablePlanTest, ARelatedTasksRowsComeFromTheServer) {
   TRpGetplanaroutCells().Fetch(fetch, grid);
   EXPECT_EQ(grid.RowCount(), 0);
   EXPECT_EQ(host->commands.size(), asked);
+}
+
+// A key value longer than the server's text field is cut on a whole character: a double-byte
+// character that would be cut in two gives its place to the fill.
+TEST_F(OtherTablePlanTest, AServerKeyLongerThanItsFieldIsCutOnAWholeCharacter) {
+  const std::string code = std::string(99, 'a') + "汉";
+  WriteLocal("server/listdata/{R}.1/BB.txt", "bbq\tbbhid\tbtype\tA2\tB2\r\n202405--\tU&1\t0\t" + code + "\t70\r\n");
+  core::TMemoGrid grid;
+  TRpGetplanaroutCells().Fetch(ServerFetch(), grid);
+  ASSERT_EQ(grid.RowCount(), 1);
+  const std::string kept = std::string(99, 'a') + " ";
+  EXPECT_EQ(grid.GetRowName(0), kept);
+  EXPECT_EQ(grid.GetRow(0)->Fields().Strings(0), kept);
 }
 
 }  // namespace
