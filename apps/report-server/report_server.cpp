@@ -1219,7 +1219,8 @@ void ReportServer::UploadJob(const httplib::Request& req, httplib::Response& res
         if (file) std::filesystem::remove(*file, ignored);
       }
     } drop{joined};
-    CheckPackageReach(*session, Field(req, "taskid"), joined ? ReadFile(*joined) : req.get_file_value("fn").content);
+    CheckReach(*session, Field(req, "taskid"),
+               joined ? PackageFileUnits(*joined) : PackageUnits(req.get_file_value("fn").content));
     Taken taken;
     try {
       if (joined)
