@@ -274,6 +274,26 @@ TEST_F(TaskReachTest, ARecordDeepInALargePackageIsFoundWithoutHoldingThePackage)
   if (kMemoryFiguresHold) EXPECT_LT(ServerKiB("VmHWM") - peakBefore, 24 << 10) << "KiB";
 }
 
+// An announced download is its account's: another account's guid names no part, and however
+// often another account asks, the first one's download stays.
+TEST_F(TaskReachTest, AnAnnouncedDownloadIsItsAccountsAlone) {
+  const std::map<std::string, std::string> read{{"taskid", "t1"}, {"rpt", "R1"},     {"fieldname", "F1"},
+                                                {"bbq", "202601"}, {"userid", "U1"}, {"btype", "0"},
+                                                {"subpkgsize", "4"}};
+  const std::string announced = a1->Post("client/readstreamdata.do", read);
+  const size_t at = announced.find("pkgguid=");
+  ASSERT_NE(at, std::string::npos) << announced;
+  const std::string guid = announced.substr(at + 8, 38);
+  auto part = [&](HttpClient& client) {
+    return client.Post("client/downloadfile.do", {{"act", "download"}, {"guid", guid}, {"lackpkgindexs", "0"}});
+  };
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(MessageOf(part(*b2)), "找不到分包:0");
+  for (int i = 0; i < 300; ++i) ASSERT_EQ(ResultOf(b2->Post("client/readstreamdata.do", read)), "OK");
+  EXPECT_NE(part(*a1).find("SPLIT"), std::string::npos);
+  const std::string bytes = part(*a1);
+  EXPECT_NE(bytes.find("a1's"), std::string::npos) << bytes;
+}
+
 // What the server keeps between requests is its account's: another account's guid of joined
 // parts or of a balance run names nothing, and an account keeps a bounded number of runs.
 TEST_F(TaskReachTest, WhatIsKeptBetweenRequestsIsItsAccountsAndBounded) {
