@@ -53,23 +53,33 @@ CellFileParts::Bytes CellFileParts::Share(const std::string& path) {
   return bytes;
 }
 
-std::optional<CellFileParts::Announcement> CellFileParts::Offer(const std::string& path,
+std::optional<CellFileParts::Announcement> CellFileParts::Offer(const std::string& owner, const std::string& path,
                                                                 size_t partSize) {
   Bytes bytes = Share(path);
   if (!bytes) return std::nullopt;
-  return Keep(std::move(bytes), partSize);
+  return Keep(owner, std::move(bytes), partSize);
 }
 
-CellFileParts::Announcement CellFileParts::OfferBytes(std::string bytes, size_t partSize) {
-  return Keep(std::make_shared<const std::string>(std::move(bytes)), partSize);
+CellFileParts::Announcement CellFileParts::OfferBytes(const std::string& owner, std::string bytes, size_t partSize) {
+  return Keep(owner, std::make_shared<const std::string>(std::move(bytes)), partSize);
 }
 
-CellFileParts::Announcement CellFileParts::Keep(Bytes bytes, size_t partSize) {
+CellFileParts::Announcement CellFileParts::Keep(const std::string& owner, Bytes bytes, size_t partSize) {
   if (partSize == 0) partSize = 1;
   const std::string guid = RandomGuid();
   const int total = static_cast<int>((bytes->size() + partSize - 1) / partSize);
   std::lock_guard<std::mutex> lock(mutex_);
-  packages_[guid] = Package{bytes, partSize, total, next_++};
+  packages_[guid] = Package{owner, bytes, partSize, total, next_++};
+  // An account's own oldest goes first: no account pushes out another's downloads by asking often.
+  while (true) {
+    auto oldest = packages_.end();
+    size_t owned = 0;
+    for (auto it = packages_.begin(); it != packages_.end(); ++it)
+      if (it->second.owner == owner && (++owned, oldest == packages_.end() || it->second.order < oldest->second.order))
+        oldest = it;
+    if (owned <= kMaxPerOwner) break;
+    packages_.erase(oldest);
+  }
   while (packages_.size() > maxPackages_ || (packages_.size() > 1 && PackageBytes() > maxBytes_)) {
     auto oldest = std::min_element(packages_.begin(), packages_.end(), [](const auto& a, const auto& b) {
       return a.second.order < b.second.order;
@@ -81,11 +91,11 @@ CellFileParts::Announcement CellFileParts::Keep(Bytes bytes, size_t partSize) {
   return Announcement{guid, total, bytes->size()};
 }
 
-std::optional<std::string> CellFileParts::Part(const std::string& guid, int index,
+std::optional<std::string> CellFileParts::Part(const std::string& owner, const std::string& guid, int index,
                                                bool* splitting) {
   std::lock_guard<std::mutex> lock(mutex_);
   auto it = packages_.find(guid);
-  if (it == packages_.end() || index < 0 || index >= it->second.total) return std::nullopt;
+  if (it == packages_.end() || it->second.owner != owner || index < 0 || index >= it->second.total) return std::nullopt;
   Package& p = it->second;
   *splitting = !p.asked;
   p.asked = true;

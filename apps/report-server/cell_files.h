@@ -17,10 +17,13 @@ std::string PartFile(const std::string& guid, int index, int total, const std::s
                      size_t begin, size_t size);
 
 // Announced packages hold their file's bytes: one copy per file (as long as its size and time
-// stay), however often it is announced. At most maxPackages packages holding at most maxBytes
-// (each copy counted once) are kept; a new one drops the oldest, whatever it takes.
+// stay), however often it is announced. A package is its owner's (the account it was announced
+// to): to another account its guid names nothing. An owner keeps at most kMaxPerOwner packages
+// (a new one drops its own oldest); at most maxPackages packages holding at most maxBytes (each
+// copy counted once) are kept in all; a new one drops the oldest, whatever it takes.
 class CellFileParts {
  public:
+  static constexpr size_t kMaxPerOwner = 8;
   explicit CellFileParts(size_t maxPackages = 256, size_t maxBytes = 256u << 20)
       : maxPackages_(maxPackages ? maxPackages : 1), maxBytes_(maxBytes) {}
 
@@ -31,12 +34,12 @@ class CellFileParts {
   };
   // Reads the file (or takes the copy packages already hold) and keeps it under a new package
   // guid, cut into parts of partSize bytes (at least 1). Nothing when the file cannot be read.
-  std::optional<Announcement> Offer(const std::string& path, size_t partSize);
+  std::optional<Announcement> Offer(const std::string& owner, const std::string& path, size_t partSize);
   // The same for bytes that live only in the package (no file holds them).
-  Announcement OfferBytes(std::string bytes, size_t partSize);
+  Announcement OfferBytes(const std::string& owner, std::string bytes, size_t partSize);
   // One part of a package. The first request of a package finds it still being cut
   // (splitting true); nothing for an unknown guid or an index out of range.
-  std::optional<std::string> Part(const std::string& guid, int index, bool* splitting);
+  std::optional<std::string> Part(const std::string& owner, const std::string& guid, int index, bool* splitting);
   // Bytes of file content held now, and the number of packages.
   size_t HeldBytes();
   size_t PackageCount();
@@ -44,6 +47,7 @@ class CellFileParts {
  private:
   using Bytes = std::shared_ptr<const std::string>;
   struct Package {
+    std::string owner;
     Bytes bytes;
     size_t partSize;
     int total;
@@ -51,7 +55,7 @@ class CellFileParts {
     bool asked = false;
   };
   Bytes Share(const std::string& path);
-  Announcement Keep(Bytes bytes, size_t partSize);
+  Announcement Keep(const std::string& owner, Bytes bytes, size_t partSize);
 
   // The bytes of the copies the packages hold.
   size_t PackageBytes() const;

@@ -7,9 +7,12 @@
 namespace report_server {
 
 // The unit its head names ("" when none) and the unit of every record ("<user id=...>" line)
-// of its body, a compressed body inflated. A package a loader would refuse (no head nor data
-// block, a body that does not inflate) answers its head's unit alone: no loader applies its
-// records.
+// of its body, a compressed body inflated as it is read (never held whole). A package a loader
+// would refuse (a head of another version, a body that does not inflate) answers what was read
+// before the fault: no loader applies its records. A record line or a head longer than any
+// real package has raises std::runtime_error.
 std::vector<std::string> PackageUnits(std::string_view package);
+// The same of a file, read in place.
+std::vector<std::string> PackageFileUnits(const std::string& path);
 
 }  // namespace report_server

@@ -1123,7 +1123,7 @@ void ReportServer::ReadStreamData(const httplib::Request& req, httplib::Response
                            Field(req, "bbq"), Field(req, "userid"), Field(req, "btype"));
   long long partSize = std::atoll(Field(req, "subpkgsize").c_str());
   std::optional<CellFileParts::Announcement> a;
-  if (path) a = cellFileParts_.Offer(*path, partSize > 0 ? static_cast<size_t>(partSize) : 5242880);
+  if (path) a = cellFileParts_.Offer(session->userId, *path, partSize > 0 ? static_cast<size_t>(partSize) : 5242880);
   if (!a) {
     Answer(res, Reply("FAIL", "没有找到大字段数据!"));
     return;
@@ -1136,7 +1136,8 @@ void ReportServer::ReadStreamData(const httplib::Request& req, httplib::Response
 
 // One part of an announced package, the index asked as "lackpkgindexs".
 void ReportServer::DownloadFile(const httplib::Request& req, httplib::Response& res) {
-  if (Field(req, "act") != "download" || !FindSession(req)) {
+  std::optional<Session> session = FindSession(req);
+  if (Field(req, "act") != "download" || !session) {
     Answer(res, Reply("FAIL", "不支持的请求!"));
     return;
   }
@@ -1149,7 +1150,7 @@ void ReportServer::DownloadFile(const httplib::Request& req, httplib::Response& 
   std::optional<std::string> part;
   if (!index.empty() && index.size() < 10 &&
       index.find_first_not_of("0123456789") == std::string::npos)
-    part = cellFileParts_.Part(Field(req, "guid"), std::atoi(index.c_str()), &splitting);
+    part = cellFileParts_.Part(session->userId, Field(req, "guid"), std::atoi(index.c_str()), &splitting);
   if (!part) {
     Answer(res, Reply("FAIL", "找不到分包:" + index));
     return;
@@ -1219,7 +1220,8 @@ void ReportServer::UploadJob(const httplib::Request& req, httplib::Response& res
         if (file) std::filesystem::remove(*file, ignored);
       }
     } drop{joined};
-    CheckPackageReach(*session, Field(req, "taskid"), joined ? ReadFile(*joined) : req.get_file_value("fn").content);
+    CheckReach(*session, Field(req, "taskid"),
+               joined ? PackageFileUnits(*joined) : PackageUnits(req.get_file_value("fn").content));
     Taken taken;
     try {
       if (joined)
@@ -1417,8 +1419,8 @@ void ReportServer::DownloadJob(const httplib::Request& req, httplib::Response& r
       return;
     }
     std::optional<CellFileParts::Announcement> parts =
-        package->path ? cellFileParts_.Offer(*package->path, static_cast<size_t>(limit))
-                      : cellFileParts_.OfferBytes(std::move(package->bytes), static_cast<size_t>(limit));
+        package->path ? cellFileParts_.Offer(session->userId, *package->path, static_cast<size_t>(limit))
+                      : cellFileParts_.OfferBytes(session->userId, std::move(package->bytes), static_cast<size_t>(limit));
     if (!parts) {
       Answer(res, Reply("FAIL", Failure(path, "没有数据!")));
       return;

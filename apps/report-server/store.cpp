@@ -256,11 +256,15 @@ bool Store::Recover(const fs::path& file) {
   const long long number = ReceivedNumber(name);
   const fs::path receiptFile = fs::path(root_) / "receipts" / (std::to_string(number) + ".txt");
   std::map<std::string, std::string> receipt;
-  if (number > 0) receipt = ParseLines(ReadFile(receiptFile));
+  const bool receipted = number > 0 && fs::exists(receiptFile);
+  if (receipted) receipt = ParseLines(ReadFile(receiptFile));
   std::string head = FileHead(file.string());
   head = head.substr(0, head.find("</head>"));
   const std::string unit = HeadValue(head, "userid");
   std::string task = receipt["taskid"];
+  // A receipt that tells no task was damaged (a write a stop cut short): the head's task is the
+  // sender's word and may be another task than the one it was sent into.
+  if (task.empty() && receipted) return false;
   if (task.empty()) {
     // The task id a client uses is the guid and the major version its package head carries.
     task = HeadValue(head, "guid");

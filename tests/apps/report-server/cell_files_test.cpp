@@ -24,7 +24,7 @@ TEST(CellFileParts, AFileAnnouncedOftenIsHeldOnce) {
   CellFileParts parts(8);
   std::string last;
   for (int i = 0; i < 26; ++i) {
-    auto a = parts.Offer(path, 30000);
+    auto a = parts.Offer("u1", path, 30000);
     ASSERT_TRUE(a);
     EXPECT_EQ(a->total, 4);
     EXPECT_EQ(a->totalSize, 100000u);
@@ -33,9 +33,9 @@ TEST(CellFileParts, AFileAnnouncedOftenIsHeldOnce) {
   EXPECT_EQ(parts.HeldBytes(), 100000u);
   EXPECT_EQ(parts.PackageCount(), 8u);
   bool splitting = false;
-  ASSERT_TRUE(parts.Part(last, 3, &splitting));
+  ASSERT_TRUE(parts.Part("u1", last, 3, &splitting));
   EXPECT_TRUE(splitting);
-  auto part = parts.Part(last, 3, &splitting);
+  auto part = parts.Part("u1", last, 3, &splitting);
   ASSERT_TRUE(part);
   EXPECT_FALSE(splitting);
   EXPECT_NE(part->find("size=10000\r\n"), std::string::npos);
@@ -45,13 +45,13 @@ TEST(CellFileParts, AChangedFileIsANewCopyAndTheOldOneGoesWithItsPackages) {
   const std::string path = TempFile("cell_file_changed");
   Write(path, "first");
   CellFileParts parts(1);
-  ASSERT_TRUE(parts.Offer(path, 100));
+  ASSERT_TRUE(parts.Offer("u1", path, 100));
   Write(path, "second, longer");
-  auto a = parts.Offer(path, 100);
+  auto a = parts.Offer("u1", path, 100);
   ASSERT_TRUE(a);
   EXPECT_EQ(a->totalSize, 14u);
   EXPECT_EQ(parts.HeldBytes(), 14u);  // the first package (and its copy) was dropped
-  EXPECT_FALSE(parts.Offer(TempFile("no_such_cell_file"), 100));
+  EXPECT_FALSE(parts.Offer("u1", TempFile("no_such_cell_file"), 100));
 }
 
 // Packages that live in memory only (merged ones) are held up to the byte bound: the oldest go
@@ -59,12 +59,12 @@ TEST(CellFileParts, AChangedFileIsANewCopyAndTheOldOneGoesWithItsPackages) {
 TEST(CellFileParts, HeldPackagesAreBoundedInBytes) {
   CellFileParts parts(256, 250000);
   std::vector<std::string> guids;
-  for (int i = 0; i < 4; ++i) guids.push_back(parts.OfferBytes(std::string(100000, char('a' + i)), 30000).guid);
+  for (int i = 0; i < 4; ++i) guids.push_back(parts.OfferBytes("u1", std::string(100000, char('a' + i)), 30000).guid);
   EXPECT_EQ(parts.PackageCount(), 2u);
   bool splitting = false;
-  EXPECT_FALSE(parts.Part(guids[1], 0, &splitting));
-  EXPECT_TRUE(parts.Part(guids[3], 0, &splitting));
-  parts.OfferBytes(std::string(300000, 'z'), 30000);
+  EXPECT_FALSE(parts.Part("u1", guids[1], 0, &splitting));
+  EXPECT_TRUE(parts.Part("u1", guids[3], 0, &splitting));
+  parts.OfferBytes("u1", std::string(300000, 'z'), 30000);
   EXPECT_EQ(parts.PackageCount(), 1u);
 }
 

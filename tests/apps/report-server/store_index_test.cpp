@@ -202,6 +202,25 @@ TEST_F(StoreIndexTest, ALostIndexIsRebuiltFromTheReceivedPackages) {
   EXPECT_EQ(FilesIn("received/unrecorded"), std::vector<std::string>{"9-none.NDT"});
 }
 
+// A package's head is its sender's word: with its receipt damaged, a lost index is not rebuilt
+// into the task the head names (another than the one it was sent into); the package is set aside.
+TEST_F(StoreIndexTest, APackageWhoseReceiptIsDamagedIsNotIndexedByItsHeadsTask) {
+  const std::string forged = "<head>\r\nID={8289FDC7-3AA6-4EF6-85FE-5B94A234BA0A}\r\nguid={T}\r\nmajorVersion=2\r\n"
+                             "userid=0102\r\nbbq=202601\r\n</head>\r\nforged";
+  {
+    Store store(serverRoot());
+    store.Receive("data", "t1", "main", "u1", "a.NDT", Package("0101", "202601", "p1"));
+    store.Receive("data", "t1", "main", "u2", "b.NDT", forged);
+  }
+  std::filesystem::remove(serverRoot() + "/index.db");
+  std::ofstream(serverRoot() + "/receipts/2.txt", std::ios::binary | std::ios::trunc).flush();
+  Store store(serverRoot());
+  EXPECT_FALSE(store.LatestPackage("{T}.2", "main", "0102", "202601", LLONG_MIN));
+  EXPECT_FALSE(store.LatestPackage("t1", "main", "0102", "202601", LLONG_MIN));
+  EXPECT_TRUE(store.LatestPackage("t1", "main", "0101", "202601", LLONG_MIN));
+  EXPECT_EQ(FilesIn("received/unrecorded"), std::vector<std::string>{"2-b.NDT"});
+}
+
 // An index that lost records (an older copy put back) has them again from the packages; only the
 // last file past its last record goes, as an upload a stopped server never answered.
 TEST_F(StoreIndexTest, RecordsAnIndexLostAreTakenBackFromThePackages) {

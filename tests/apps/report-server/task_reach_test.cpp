@@ -248,6 +248,52 @@ TEST_F(TaskReachTest, JoiningAgainWhileUploadingCannotSlipAnotherUnitIn) {
   EXPECT_EQ(own2.find("foreign"), std::string::npos) << own2;
 }
 
+// A record is found wherever it lies in a large package, and the server reads the package as it
+// goes: neither a small compressed upload nor a package of many parts is held whole in its memory.
+TEST_F(TaskReachTest, ARecordDeepInALargePackageIsFoundWithoutHoldingThePackage) {
+  std::string filler;
+  for (int i = 0; i < 4096; ++i) filler += "0,0,0,0,0,0,0,0,0,0,0,0\r\n";
+  std::string body = "<data>\r\n<user id=U2 bbq=202601>\r\n";
+  while (body.size() < (96u << 20)) body += filler;
+  body += "</user>\r\n<user id=U1 bbq=202601>\r\nb2's deep record\r\n</user>\r\n</data>\r\n";
+  const std::string head = "<head>\r\nID=" + std::string(tw::server::kDataPackageId) +
+                           "\r\nversion=3.0\r\nformat=zip\r\nuserid=U2\r\nbbq=202601\r\n</head>\r\n";
+  const std::string zipped = head + tw::server::DeflatePackageBytes(body);
+  const std::string plain = "<head>\r\nuserid=U2\r\nbbq=202601\r\n</head>\r\n" + body.substr(0, 32u << 20) +
+                            body.substr(body.size() - 90);
+  body.clear();
+  body.shrink_to_fit();
+  const long peakBefore = ServerKiB("VmHWM");
+  EXPECT_EQ(MessageOf(Upload(*b2, "t2", zipped)), "无权访问单位:U1");
+  const int total = 12;
+  for (int i = 0; i < total; ++i) SendPart(*b2, kPartsGuid, i, total, plain);
+  ASSERT_NE(b2->Post("client/uploadfile.do", {{"act", "query"}, {"guid", kPartsGuid}}).find("COMBINED"), std::string::npos);
+  EXPECT_EQ(MessageOf(b2->Post("client/uploaddata.do", {{"act", "upload"}, {"taskid", "t2"}, {"pkgguid", kPartsGuid}})),
+            "msg=无权访问单位:U1");
+  EXPECT_EQ(FilesIn("received").size(), 2u);
+  if (kMemoryFiguresHold) EXPECT_LT(ServerKiB("VmHWM") - peakBefore, 24 << 10) << "KiB";
+}
+
+// An announced download is its account's: another account's guid names no part, and however
+// often another account asks, the first one's download stays.
+TEST_F(TaskReachTest, AnAnnouncedDownloadIsItsAccountsAlone) {
+  const std::map<std::string, std::string> read{{"taskid", "t1"}, {"rpt", "R1"},     {"fieldname", "F1"},
+                                                {"bbq", "202601"}, {"userid", "U1"}, {"btype", "0"},
+                                                {"subpkgsize", "4"}};
+  const std::string announced = a1->Post("client/readstreamdata.do", read);
+  const size_t at = announced.find("pkgguid=");
+  ASSERT_NE(at, std::string::npos) << announced;
+  const std::string guid = announced.substr(at + 8, 38);
+  auto part = [&](HttpClient& client) {
+    return client.Post("client/downloadfile.do", {{"act", "download"}, {"guid", guid}, {"lackpkgindexs", "0"}});
+  };
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(MessageOf(part(*b2)), "找不到分包:0");
+  for (int i = 0; i < 300; ++i) ASSERT_EQ(ResultOf(b2->Post("client/readstreamdata.do", read)), "OK");
+  EXPECT_NE(part(*a1).find("SPLIT"), std::string::npos);
+  const std::string bytes = part(*a1);
+  EXPECT_NE(bytes.find("a1's"), std::string::npos) << bytes;
+}
+
 // What the server keeps between requests is its account's: another account's guid of joined
 // parts or of a balance run names nothing, and an account keeps a bounded number of runs.
 TEST_F(TaskReachTest, WhatIsKeptBetweenRequestsIsItsAccountsAndBounded) {
