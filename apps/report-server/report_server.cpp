@@ -29,6 +29,7 @@
 #include "server/packages/data_package_format.h"
 #include "server_clock.h"
 #include "server_files.h"
+#include "text_lines.h"
 #include "unit_lists.h"
 #include "value_answers.h"
 
@@ -1323,12 +1324,7 @@ std::optional<std::string> ReportServer::MergedUnitsPackage(const httplib::Reque
   std::vector<std::string> ids;
   std::set<std::string> named;
   const std::string units = Field(req, "params");
-  for (size_t pos = 0; pos < units.size();) {
-    size_t end = units.find('\n', pos);
-    if (end == std::string::npos) end = units.size();
-    std::string line = units.substr(pos, end - pos);
-    pos = end + 1;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+  for (const std::string& line : Lines(units)) {
     const std::string id = line.substr(0, line.find_first_of(",\t"));
     if (id.empty()) continue;
     if (!named.insert(id).second) throw Refusal("单位重复:" + id);

@@ -4,16 +4,13 @@
 #include <map>
 #include <set>
 
+#include "text_lines.h"
+
 namespace report_server {
 
 std::vector<ListedUnit> ParseUnitList(const std::string& list) {
   std::vector<ListedUnit> units;
-  for (size_t pos = 0; pos < list.size();) {
-    size_t end = list.find('\n', pos);
-    if (end == std::string::npos) end = list.size();
-    std::string line = list.substr(pos, end - pos);
-    pos = end + 1;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+  for (const std::string& line : Lines(list)) {
     std::vector<std::string> fields;
     for (size_t at = 0; at <= line.size();) {
       const size_t tab = std::min(line.find('\t', at), line.size());
