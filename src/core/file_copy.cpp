@@ -95,7 +95,7 @@ bool CopyFileWithProgress(std::string_view source, std::string_view target, IPro
     }
     out->Flush();
     out.reset();
-    vcl::CommitFileBeside(temp, target);
+    vcl::CommitFileBeside(temp, target, vcl::TBesideBytes::Synced);
     temp.clear();
   } catch (const std::exception& e) {
     if (progress) progress->ShowState(Format("文件拷贝出现异常！异常信息：%s", e.what()));

@@ -9,6 +9,7 @@
 #include "core/folder_funcs.h"
 #include "core/logger.h"
 #include "core/plugin_folder.h"
+#include "platform/text/disk_errors.h"
 #include "platform/vcl/file_io.h"
 #include "platform/vcl/file_utils.h"
 #include "platform/vcl/held_file.h"
@@ -56,6 +57,16 @@ std::string PlaceUnderFreeName(const std::string& name, const std::function<bool
   return "";
 }
 
+// The tails a copy in "sending" gets when it could not be removed after the server confirmed it,
+// or after the user chose to send nothing: no start offers it.
+const std::string kConfirmedTail = ".confirmed", kDroppedTail = ".dropped";
+
+// A copy whose submission ended, the server holding it or nothing sent: its tail says so, or,
+// where not even its name could change, it was emptied.
+bool IsSettled(const std::string& file) {
+  return file.ends_with(kConfirmedTail) || file.ends_with(kDroppedTail) || core::GetPathSize(file) == 0;
+}
+
 void Log(const std::string& text) {
   try {
     core::GetLogger()->WriteEntry(text);
@@ -67,16 +78,30 @@ void Log(const std::string& text) {
 
 TPendingSubmission::TPendingSubmission(const std::string& package, const std::string& name)
     : package_(package), name_(name), copy_(std::make_unique<vcl::THeldFile>()) {
+  std::string copy = SendingFolder() + SendingName(name);
+  errno = 0;
   bool listed = core::ForceDir(SendingFolder());
-  for (int tries = 0; listed && !copy_->CreateCopy(package, SendingFolder() + SendingName(name)); ++tries)
+  for (int tries = 0; listed && !copy_->CreateCopy(package, copy); ++tries) {
     listed = errno == EEXIST && tries < 10;
-  if (!listed) Log("待上报的数据包没有保存到本地:" + SendingFolder() + name);
+    if (listed) copy = SendingFolder() + SendingName(name);
+  }
+  if (listed) return;
+  failure_ = text::FileFailureMessage("写入", copy, errno ? errno : EIO);
+  Log("待上报的数据包没有保存到本地:" + failure_);
 }
 
 TPendingSubmission::~TPendingSubmission() = default;
 
-void TPendingSubmission::Confirmed() {
-  if (copy_->Held()) copy_->Remove();
+void TPendingSubmission::Confirmed() { Settle(kConfirmedTail); }
+
+void TPendingSubmission::Dropped() { Settle(kDroppedTail); }
+
+void TPendingSubmission::Settle(const std::string& tail) {
+  if (copy_->Held() && !copy_->Remove()) {
+    const std::string reason = text::DiskFailureReason(errno);
+    if (!copy_->MoveTo(copy_->Name() + tail) && !copy_->Empty())
+      Log("待上报的数据包副本无法删除，也无法标记:" + copy_->Name() + " " + reason);
+  }
   copy_->Release();
 }
 
@@ -105,8 +130,9 @@ TReclaimedSubmissions::TReclaimedSubmissions() {
     auto copy = std::make_unique<vcl::THeldFile>();
     // Held: its program lives and sends it.
     if (!copy->Take(file)) continue;
-    // A copy that never got its name: half a copy of a program that ended.
-    if (name.starts_with(".")) {
+    // A copy that never got its name: half a copy of a program that ended. A settled one goes
+    // too: there is nothing to offer.
+    if (name.starts_with(".") || IsSettled(file)) {
       copy->Remove();
       continue;
     }

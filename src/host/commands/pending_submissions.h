@@ -5,7 +5,8 @@
 // a back-up copy in "upload" under the name the user is told. While its program lives the copy
 // in "sending" is held (a lock the system lets go when the program ends), so a copy there that
 // nobody holds was left by a program that ended during its submission: a start moves it beside
-// the back-up copies and names it to the user. No copy ever replaces another.
+// the back-up copies and names it to the user, unless its name (or its emptied bytes) says that
+// the server confirmed it or that it was never sent. No copy ever replaces another.
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,24 +20,31 @@ namespace tw::host {
 class TPendingSubmission {
  public:
   // package: the file about to be sent; name: the back-up copy's name ("….NDT"). A copy that
-  // cannot be made is logged: the submission goes on with the figures still in the workspace.
+  // cannot be made is logged and said by Failure(): the submission asks before it goes on
+  // without one.
   TPendingSubmission(const std::string& package, const std::string& name);
   // Leaves a copy without an outcome listed, no longer held: the next start offers it.
   ~TPendingSubmission();
   TPendingSubmission(const TPendingSubmission&) = delete;
   TPendingSubmission& operator=(const TPendingSubmission&) = delete;
 
-  // The server holds the package: the copy leaves the list.
+  // Why the package has no copy in the list, in the user's words ("" when it has one).
+  const std::string& Failure() const { return failure_; }
+  // The server holds the package: the copy leaves the list. On a disk that cannot remove it, it
+  // is named as confirmed (or, where no name can change, emptied): no start offers it.
   void Confirmed();
-  // Nothing was sent, by the user's choice: the copy leaves the list.
-  void Dropped() { Confirmed(); }
+  // Nothing was sent, by the user's choice: the copy leaves the list, as after Confirmed.
+  void Dropped();
   // The submission failed: the copy becomes a back-up copy under its name, or under the name
   // with "(2)", "(3)" … before the extension when another copy has it (made now from the
   // package when the list has none); answers its path, "" when there is none.
   std::string Failed();
 
  private:
-  std::string package_, name_;
+  // The copy leaves the list; one that cannot go gets the tail on its name.
+  void Settle(const std::string& tail);
+
+  std::string package_, name_, failure_;
   std::unique_ptr<vcl::THeldFile> copy_;
 };
 

@@ -33,6 +33,8 @@
 #include "model/task/task_scripts_seam.h"
 #include "platform/text/gbk.h"
 #include "platform/text/win_path.h"
+#include "platform/win/answers.h"
+#include "platform/win/constants.h"
 #include "platform/vcl/file_utils.h"
 #include "server/packages/cell_file_upload.h"
 #include "server/packages/new_upload_data.h"
@@ -232,6 +234,21 @@ void FillUploadRequest(core::TStringMap& request, model::TTask& task, const TSub
 // The folder the uploads split their files in.
 std::string PartsFolder() { return core::GetTempWorkFolder() + "packages\\"; }
 
+// No copy of the package could be kept in the upload list: before anything is sent the user
+// chooses to send it without one (true) or to cancel, the figures staying in the unit. Where
+// nobody answers, the submission is refused with the reason.
+bool SendWithoutCopy(const std::string& failure) {
+  const std::string why = "待上报的数据包无法保存到本地，上报中断时数据可能丢失:\r\n" + failure;
+  win::Question q;
+  q.kind = "MessageBox";
+  q.caption = "请确定";
+  q.text = why + "\r\n是否不保存本地副本继续上报？选\"否\"取消上报，数据仍保留在本单位中。";
+  q.flags = win::MB_YESNO | win::MB_ICONWARNING | win::MB_DEFBUTTON2;
+  const int answer = win::Ask(q);
+  if (answer == 0) throw core::Exception(why + "\r\n数据没有上报。");
+  return answer == win::IDYES;
+}
+
 // The package's upload (old protocol with "url", else the submit job).
 void UploadPackage(C& c, model::TTask& task, const TSubmitParams& p, const std::string& file, const std::string& dataset) {
   TShownProgressWindow shown(c, "正在提交数据...");
@@ -417,6 +434,10 @@ void Submit(C& c, const std::string& params) {
     // The package is in the upload list before anything of the submission goes to the server,
     // and leaves it when the server has it.
     TPendingSubmission pending(file, BackUpName(task));
+    if (!pending.Failure().empty()) {
+      progress.Hide();
+      if (!SendWithoutCopy(pending.Failure())) return;
+    }
     auto fail = [&](const std::exception& e) {
       std::string message = !p.failInfo.empty() ? p.failInfo : core::IsCancel(e) ? p.Action() + "已取消!" : e.what();
       if (message.empty()) message = "上报数据失败!";

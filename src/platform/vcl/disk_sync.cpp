@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <string>
 
+#include "platform/vcl/disk_calls.h"
+
 namespace vcl {
 namespace {
 
@@ -21,7 +23,7 @@ bool SyncPath(const std::string& path, int flags) {
 
 bool SyncOpenFile(int fd) {
   // EINVAL / EROFS: a file system (or special file) that keeps nothing to sync.
-  return ::fsync(fd) == 0 || errno == EINVAL || errno == EROFS;
+  return DiskCalls().Sync(fd) == 0 || errno == EINVAL || errno == EROFS;
 }
 
 bool SyncLocalFile(std::string_view localPath) { return SyncPath(std::string(localPath), O_RDONLY); }

@@ -133,9 +133,12 @@ std::unique_ptr<TFileStream> CreateFileBeside(std::string_view fileName, std::st
 
 namespace {
 
-// Renames the new file over fileName. Durable: its bytes reach the disk before the rename and
-// the folder's new entry after it, so that a power cut leaves the old file or the whole new one.
-void CommitBeside(std::string_view tempName, std::string_view fileName, bool durable) {
+enum class TDurability { None, FolderOnly, BytesAndFolder };
+
+// Renames the new file over fileName. Durable: its bytes reach the disk before the rename (synced
+// here unless the writer synced them through its open stream) and the folder's new entry after
+// it, so that a power cut leaves the old file or the whole new one. One sync each.
+void CommitBeside(std::string_view tempName, std::string_view fileName, TDurability durable) {
   std::string from = text::LocalPath(tempName);
   std::string to = text::LocalPath(fileName);
   while (to.size() > 1 && to.back() == '/') to.pop_back();
@@ -147,7 +150,7 @@ void CommitBeside(std::string_view tempName, std::string_view fileName, bool dur
     }
     ::chmod(from.c_str(), old.st_mode & 07777);
   }
-  if (durable && !SyncLocalFile(from)) {
+  if (durable == TDurability::BytesAndFolder && !SyncLocalFile(from)) {
     int err = errno ? errno : EIO;
     reach::Unlink(from);
     RaiseBesideError(fileName, err);
@@ -157,13 +160,14 @@ void CommitBeside(std::string_view tempName, std::string_view fileName, bool dur
     reach::Unlink(from);
     RaiseBesideError(fileName, err);
   }
-  if (durable) SyncFolderOf(to);
+  if (durable != TDurability::None) SyncFolderOf(to);
 }
 
 }  // namespace
 
-void CommitFileBeside(std::string_view tempName, std::string_view fileName) {
-  CommitBeside(tempName, fileName, true);
+void CommitFileBeside(std::string_view tempName, std::string_view fileName, TBesideBytes bytes) {
+  CommitBeside(tempName, fileName,
+               bytes == TBesideBytes::Synced ? TDurability::FolderOnly : TDurability::BytesAndFolder);
 }
 
 void DiscardFileBeside(std::string_view tempName) {
@@ -185,7 +189,7 @@ void WriteBeside(std::string_view fileName, const std::function<void(TFileStream
     DiscardFileBeside(temp);
     throw;
   }
-  CommitBeside(temp, fileName, durable);
+  CommitBeside(temp, fileName, durable ? TDurability::FolderOnly : TDurability::None);
 }
 
 }  // namespace
@@ -212,7 +216,7 @@ void WriteFileBytes(std::string_view fileName, std::string_view bytes) {
     DiscardFileBeside(temp);
     RaiseBesideError(fileName, e.Error() ? e.Error() : EIO);
   }
-  CommitFileBeside(temp, fileName);
+  CommitFileBeside(temp, fileName, TBesideBytes::Synced);
 }
 
 }  // namespace vcl

@@ -35,9 +35,12 @@ bool IsBesideFileOfEndedProcess(std::string_view name);
 // The two steps of a safe write for callers that stream the content: a new file beside
 // fileName (its system name in *tempName), then CommitFileBeside to rename it over fileName
 // (keeping an existing file's permission bits; the new file's bytes reach the disk before the
-// rename and the folder's entry after it) or DiscardFileBeside to remove it.
+// rename and the folder's entry after it) or DiscardFileBeside to remove it. A caller that synced
+// the bytes through the stream (Flush) says so, and they are not synced a second time.
+enum class TBesideBytes { Unsynced, Synced };
 std::unique_ptr<TFileStream> CreateFileBeside(std::string_view fileName, std::string* tempName);
-void CommitFileBeside(std::string_view tempName, std::string_view fileName);
+void CommitFileBeside(std::string_view tempName, std::string_view fileName,
+                      TBesideBytes bytes = TBesideBytes::Unsynced);
 void DiscardFileBeside(std::string_view tempName);
 // Both steps around a writer: write streams the content into the new file, which is flushed and
 // renamed over fileName. When write or the flush raises, the new file is removed, fileName stays

@@ -11,6 +11,8 @@
 #include "platform/text/disk_errors.h"
 #include "platform/text/reach_gate.h"
 #include "platform/text/win_path.h"
+#include "platform/vcl/disk_calls.h"
+#include "platform/vcl/disk_sync.h"
 #include "platform/vcl/errors.h"
 
 namespace vcl {
@@ -117,7 +119,7 @@ int TFileStream::Write(const void* buffer, int count) {
   if (count <= 0) return 0;
   DropReadAhead();
   for (;;) {
-    ssize_t n = ::write(fd_, buffer, static_cast<size_t>(count));
+    ssize_t n = DiskCalls().Write(fd_, buffer, static_cast<size_t>(count));
     if (n >= 0) {
       filePos_ += n;
       return static_cast<int>(n);
@@ -135,7 +137,7 @@ void TFileStream::RaiseWriteError() {
 
 void TFileStream::Flush() {
   DropReadAhead();
-  if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) {
+  if (!SyncOpenFile(fd_)) {
     const int error = errno;
     throw EWriteError(text::FileFailureMessage("写入", shownName_, error), error);
   }

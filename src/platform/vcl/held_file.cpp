@@ -11,6 +11,7 @@
 
 #include "platform/text/reach_gate.h"
 #include "platform/text/win_path.h"
+#include "platform/vcl/disk_calls.h"
 #include "platform/vcl/disk_sync.h"
 #include "platform/vcl/file_io.h"
 
@@ -28,12 +29,22 @@ struct KeepErrno {
   ~KeepErrno() { errno = saved; }
 };
 
+// What a file system answers where it has no such thing (nameless files, links, renames that
+// refuse to replace): vfat, exFAT, some network mounts.
+bool Unsupported(int error) {
+  return error == EPERM || error == EOPNOTSUPP || error == ENOSYS || error == EINVAL || error == EISDIR;
+}
+
 bool WriteAll(int fd, const char* bytes, size_t size) {
   size_t done = 0;
   while (done < size) {
-    const ssize_t n = ::write(fd, bytes + done, size - done);
+    const ssize_t n = DiskCalls().Write(fd, bytes + done, size - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
+    if (n < 0) return false;
+    if (n == 0) {
+      errno = ENOSPC;
+      return false;
+    }
     done += static_cast<size_t>(n);
   }
   return true;
@@ -62,6 +73,77 @@ bool CopyInto(int fd, const std::string& sourcePath) {
   return copied;
 }
 
+// Gives the file at from the name to, never replacing a file there (EEXIST).
+bool NameWithoutReplacing(const std::string& from, const std::string& to) {
+  TDiskCalls& calls = DiskCalls();
+  if (calls.Rename(from.c_str(), to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (!Unsupported(errno)) return false;
+  // A file system that cannot refuse a replacing rename: a second name, then the first goes.
+  if (calls.Link(from.c_str(), to.c_str(), 0) == 0) {
+    calls.Unlink(from.c_str());
+    return true;
+  }
+  if (!Unsupported(errno)) return false;
+  // Nor links: the name is looked at, then taken by a plain rename. Only a writer choosing the
+  // same name in between could lose its file; the names here carry their process's tag.
+  struct stat there;
+  if (::lstat(to.c_str(), &there) == 0) {
+    errno = EEXIST;
+    return false;
+  }
+  return errno == ENOENT && calls.Rename(from.c_str(), to.c_str(), 0) == 0;
+}
+
+// The copy as a file without a name until it is whole, synced and held, then linked into place:
+// its descriptor, held; -1 when it cannot be made, *otherWay when the disk has no such files or
+// links (or the process none of its own descriptors to link from).
+int NamelessCopy(const std::string& from, const std::string& to, bool* otherWay) {
+  TDiskCalls& calls = DiskCalls();
+  const int fd = calls.Open(FolderOf(to).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0644);
+  *otherWay = fd < 0;
+  if (fd < 0) return -1;
+  char self[64];
+  std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+  if (calls.Lock(fd, LOCK_EX) == 0 && CopyInto(fd, from) && SyncOpenFile(fd) &&
+      calls.Link(self, to.c_str(), AT_SYMLINK_FOLLOW) == 0)
+    return fd;
+  KeepErrno keep;
+  ::close(fd);
+  *otherWay = keep.saved == ENOENT || Unsupported(keep.saved);
+  return -1;
+}
+
+// The plain copy: written under a hidden new name beside to, held at once, synced, then given
+// the name to (never replacing a file there). Its descriptor, held; -1 when it cannot be made.
+int PlainCopy(const std::string& from, const std::string& to) {
+  TDiskCalls& calls = DiskCalls();
+  const std::string temp = FolderOf(to) + "/." + to.substr(to.rfind('/') + 1) + "." + OwnedTempTag();
+  const int fd = calls.Open(temp.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0644);
+  if (fd < 0) return -1;
+  if (calls.Lock(fd, LOCK_EX) == 0 && CopyInto(fd, from) && SyncOpenFile(fd) && NameWithoutReplacing(temp, to))
+    return fd;
+  KeepErrno keep;
+  calls.Unlink(temp.c_str());
+  ::close(fd);
+  return -1;
+}
+
+// Whether the open file and the file at path hold the same bytes.
+bool SameBytes(int fd, const std::string& path) {
+  std::string bytes;
+  struct stat held;
+  if (::fstat(fd, &held) != 0 || !TryReadFileBytes(path, &bytes) || static_cast<off_t>(bytes.size()) != held.st_size)
+    return false;
+  char block[65536];
+  for (off_t at = 0; at < held.st_size;) {
+    const ssize_t n = ::pread(fd, block, sizeof block, at);
+    if (n <= 0 || bytes.compare(static_cast<size_t>(at), static_cast<size_t>(n), block, static_cast<size_t>(n)) != 0)
+      return false;
+    at += n;
+  }
+  return true;
+}
+
 }  // namespace
 
 THeldFile::~THeldFile() { Release(); }
@@ -77,35 +159,10 @@ bool THeldFile::CreateCopy(std::string_view source, std::string_view target) {
   const std::string from = text::LocalPath(source), to = text::LocalPath(target);
   // Asked about the files that are meant, before the nameless or hidden one that becomes it.
   if (!reach::MayRead(from) || !reach::MayWrite(to)) return false;
-  // A file without a name until it is whole and held: linked into place at the end.
-  int fd = ::open(FolderOf(to).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0644);
-  if (fd >= 0) {
-    char self[64];
-    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
-    if (::flock(fd, LOCK_EX) != 0 || !CopyInto(fd, from) || !SyncOpenFile(fd) ||
-        ::linkat(AT_FDCWD, self, AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) != 0) {
-      KeepErrno keep;
-      ::close(fd);
-      // Without the process's own descriptors to link from, the other way below.
-      if (keep.saved != ENOENT) return false;
-      fd = -1;
-    }
-  }
-  if (fd < 0) {
-    // A file system without such files: a hidden new name, held at once, given its name when
-    // whole, and removed.
-    const std::string temp = FolderOf(to) + "/." + to.substr(to.rfind('/') + 1) + "." + OwnedTempTag();
-    fd = ::open(temp.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    const bool made = ::flock(fd, LOCK_EX) == 0 && CopyInto(fd, from) && SyncOpenFile(fd) &&
-                      ::link(temp.c_str(), to.c_str()) == 0;
-    KeepErrno keep;
-    ::unlink(temp.c_str());
-    if (!made) {
-      ::close(fd);
-      return false;
-    }
-  }
+  bool otherWay = false;
+  int fd = NamelessCopy(from, to, &otherWay);
+  if (fd < 0 && otherWay) fd = PlainCopy(from, to);
+  if (fd < 0) return false;
   SyncFolderOf(to);
   fd_ = fd;
   name_ = target;
@@ -121,7 +178,7 @@ bool THeldFile::Take(std::string_view file) {
   if (fd < 0) return false;
   struct stat held, named;
   // Taken after its holder removed it: the name is gone (or is another file's now).
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &held) != 0 || ::stat(path.c_str(), &named) != 0 ||
+  if (DiskCalls().Lock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &held) != 0 || ::stat(path.c_str(), &named) != 0 ||
       held.st_dev != named.st_dev || held.st_ino != named.st_ino) {
     ::close(fd);
     return false;
@@ -133,8 +190,15 @@ bool THeldFile::Take(std::string_view file) {
 
 bool THeldFile::AddName(std::string_view name) const {
   if (fd_ < 0) return false;
-  const std::string to = text::LocalPath(name);
-  if (!reach::MayWrite(to) || ::link(text::LocalPath(name_).c_str(), to.c_str()) != 0) return false;
+  const std::string from = text::LocalPath(name_), to = text::LocalPath(name);
+  if (!reach::MayWrite(to)) return false;
+  if (DiskCalls().Link(from.c_str(), to.c_str(), 0) != 0) {
+    if (!Unsupported(errno)) return false;
+    // A disk without links: a copy under the name.
+    const int copy = PlainCopy(from, to);
+    if (copy < 0) return false;
+    ::close(copy);
+  }
   SyncFolderOf(to);
   return true;
 }
@@ -143,12 +207,7 @@ bool THeldFile::MoveTo(std::string_view target) {
   if (fd_ < 0) return false;
   const std::string from = text::LocalPath(name_), to = text::LocalPath(target);
   if (!reach::MayWrite(from) || !reach::MayWrite(to)) return false;
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
-    // A file system that cannot refuse a replacing rename: a second name, then the first goes.
-    if (errno != EINVAL && errno != ENOSYS) return false;
-    if (::link(from.c_str(), to.c_str()) != 0) return false;
-    ::unlink(from.c_str());
-  }
+  if (!NameWithoutReplacing(from, to)) return false;
   SyncFolderOf(to);
   if (FolderOf(from) != FolderOf(to)) SyncFolderOf(from);
   name_ = target;
@@ -158,15 +217,19 @@ bool THeldFile::MoveTo(std::string_view target) {
 bool THeldFile::Remove() {
   if (fd_ < 0) return false;
   const std::string path = text::LocalPath(name_);
-  if (reach::Unlink(path) != 0 && errno != ENOENT) return false;
+  if (!reach::MayWrite(path) || (DiskCalls().Unlink(path.c_str()) != 0 && errno != ENOENT)) return false;
   SyncFolderOf(path);
   return true;
 }
 
 bool THeldFile::IsSameFile(std::string_view path) const {
   struct stat held, other;
-  return fd_ >= 0 && ::fstat(fd_, &held) == 0 && ::stat(text::LocalPath(path).c_str(), &other) == 0 &&
-         held.st_dev == other.st_dev && held.st_ino == other.st_ino;
+  if (fd_ < 0 || ::fstat(fd_, &held) != 0 || ::stat(text::LocalPath(path).c_str(), &other) != 0) return false;
+  return (held.st_dev == other.st_dev && held.st_ino == other.st_ino) || SameBytes(fd_, std::string(path));
+}
+
+bool THeldFile::Empty() {
+  return fd_ >= 0 && ::ftruncate(fd_, 0) == 0 && SyncOpenFile(fd_);
 }
 
 }  // namespace vcl

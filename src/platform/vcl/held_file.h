@@ -16,19 +16,25 @@ class THeldFile {
   THeldFile& operator=(const THeldFile&) = delete;
 
   // Copies source into a new file named target that appears there whole, its bytes on the disk,
-  // and already held: nobody sees it half written or unheld. False, with nothing made, when it
-  // cannot be made (errno EEXIST: target exists; it is never replaced).
+  // and already held: nobody sees it half written or unheld. Made without a name and linked into
+  // place, or, on a disk without such files or links, written under a hidden name and renamed.
+  // False, with nothing made and errno telling why, when it cannot be made (EEXIST: target
+  // exists; it is never replaced).
   bool CreateCopy(std::string_view source, std::string_view target);
   // Takes an existing file that nobody holds; false when another holds it or it is gone.
   bool Take(std::string_view file);
-  // Gives the held file a second name in a folder of the same disk; false when it cannot
-  // (errno EEXIST: the name is taken; no file is ever replaced).
+  // Gives the held file a second name in a folder of the same disk (on a disk without links, a
+  // copy of it under that name); false when it cannot (errno EEXIST: the name is taken; no file
+  // is ever replaced).
   bool AddName(std::string_view name) const;
   // Moves the held file to another name of the same disk, still held; false as AddName.
   bool MoveTo(std::string_view target);
   // Removes the held file's name (it stays held until let go); true when it is gone.
   bool Remove();
-  // Whether the file at path is the held file (under any of its names).
+  // Empties a file this holder made (CreateCopy), for a disk that cannot remove or rename it.
+  bool Empty();
+  // Whether the file at path is the held file (under any of its names, or the copy AddName made
+  // on a disk without links: the same bytes).
   bool IsSameFile(std::string_view path) const;
   void Release();
 

@@ -2,6 +2,9 @@
 // receives carries the typed values back, a failed upload keeps a back-up copy and every list
 // of what is still to send, "tofile" writes the package where asked.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -22,10 +25,12 @@
 #include "platform/text/encoding.h"
 #include "platform/win/constants.h"
 #include "platform/vcl/file_utils.h"
+#include "server/packages/data_package_format.h"
 #include "server/packages/data_package_loader.h"
 #include "server/rp_server.h"
 #include "output/tools/combine_data_form.h"
 #include "support/pair_forms.h"
+#include "support/disk_stand_in.h"
 #include "support/small_disk.h"
 
 namespace tw::host::testing {
@@ -481,6 +486,186 @@ TEST_F(SubmitDataTest, ToFileIntoAFolderThatCannotBeMadeWritesIntoTheWorkFolder)
   core::str2file("a file, no folder", "c:\\blocker");
   EXPECT_EQ(control->doCommand2("SubmitData tofile=true;fndir=c:\\blocker\\saved;silent=true"), "OK");
   EXPECT_TRUE(vcl::FileExists(core::GetBaseWorkFolder() + "tasksdata\\" + kRoadId + "\\202405--_U1_0.NDT"));
+}
+
+
+// The copies of submissions in the upload list's "sending" folder (hidden ones too), as found
+// on this machine's disk.
+std::vector<std::string> SendingCopies() {
+  std::vector<std::string> files;
+  std::error_code ignored;
+  for (const auto& e : fs::directory_iterator(text::LocalPath(core::GetPluginFolder() + "upload\\sending"), ignored))
+    files.push_back(e.path().string());
+  return files;
+}
+
+// The row of report JB a package file holds (A1 and what follows).
+std::string FiguresOfJB(const std::string& file) {
+  server::TDataPackageMerger merged;
+  merged.Add(core::file2str(file));
+  const std::string text = merged.Finish(), mark = "<report name=JB type=basic shtag=0>\r\n";
+  const size_t at = text.find(mark);
+  return at == std::string::npos ? "" : text.substr(at + mark.size(), text.find("\r\n", at + mark.size()) - at - mark.size());
+}
+
+const std::string kKilledMessage = "上次上报数据时程序意外终止，服务器是否收到数据未能确认。";
+const std::string kNoCopy = "待上报的数据包无法保存到本地，上报中断时数据可能丢失:\r\n";
+
+// The program's folder on a disk without links, nameless files and renames that refuse to
+// replace (a USB stick, a shared drive): the submission keeps its copy all the same. An OK
+// leaves nothing in the list, a failed upload names its copy, and a program killed while the
+// server holds its upload leaves a copy that the next start names.
+TEST_F(SubmitDataTest, OnADiskWithoutLinksEverySubmissionKeepsItsCopy) {
+  tw::testing::DiskStandIn disk(root());
+  disk.noLinks = true;
+  const size_t before = Received().size();
+  control->doCommand2("SetCellValue rpt=JB;cell=A1;value=31");
+  EXPECT_EQ(control->doCommand2("SubmitData silent=true"), "OK");
+  EXPECT_EQ(Received().size(), before + 1);
+  EXPECT_TRUE(SendingCopies().empty());
+  EXPECT_GT(disk.refused, 0);
+
+  server->SetSwitch("client/uploaddata.jsp", "status=500");
+  control->doCommand2("SetCellValue rpt=JB;cell=A1;value=32");
+  boxes.clear();
+  answers = {win::IDOK};
+  EXPECT_EQ(control->doCommand2("SubmitData silent=true;url=client/uploaddata.jsp"), "");
+  const std::string marker = "为防止数据丢失，数据已经保存到本地，路径:";
+  ASSERT_EQ(boxes.size(), 1u);
+  ASSERT_NE(boxes[0].find(marker), std::string::npos) << text::GbkToUtf8(boxes[0]);
+  const std::string kept = boxes[0].substr(boxes[0].find(marker) + marker.size());
+  server->SetSwitch("client/uploaddata.jsp", "clear=1");
+
+  // Killed while the server holds the upload.
+  control->doCommand2("SetCellValue rpt=JB;cell=A1;value=33");
+  ASSERT_EQ(Value("A1"), "33");
+  server->SetSwitch("client/uploaddata.jsp", "hold=true");
+  const pid_t child = fork();
+  if (child == 0) {
+    control->doCommand2("SubmitData silent=true;url=client/uploaddata.jsp");
+    _exit(0);
+  }
+  bool listed = false;
+  for (int waited = 0; !listed && waited < 30000; waited += 10) {
+    for (const std::string& copy : SendingCopies()) listed = listed || !fs::path(copy).filename().string().starts_with(".");
+    if (!listed) usleep(10000);
+  }
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  server->SetSwitch("client/uploaddata.jsp", "clear=1");
+  ASSERT_TRUE(listed);
+  boxes.clear();
+  std::unique_ptr<TVostrelPlugin> next = NewControl();
+  ASSERT_EQ(LogInAndOpen(*next, "", "InitPlugIn"), "");
+  static_cast<TStepCommander*>(next->Commander())->Workspace()->CloseTask();
+  ASSERT_EQ(boxes.size(), 1u);
+  ASSERT_TRUE(boxes[0].starts_with(kKilledMessage)) << text::GbkToUtf8(boxes[0]);
+  const std::string named = boxes[0].substr(boxes[0].find(marker) + marker.size() + 2);  // after "\r\n"
+  EXPECT_TRUE(SendingCopies().empty());
+  EXPECT_EQ(FiguresOfJB(kept), "32,,32,,");
+  EXPECT_EQ(FiguresOfJB(named), "33,,33,,");
+}
+
+struct NoRoomCase {
+  const char* name;
+  std::vector<int> answers;
+  std::string result;
+  bool sent;
+};
+
+// A disk with room for the package but not for its copy: before anything is sent the user hears
+// why no copy is kept and chooses; nobody to ask, the submission is refused with the reason.
+// Played by the stand-in, and by a small disk where one can be mounted.
+TEST_F(SubmitDataTest, ADiskWithoutRoomForTheCopyTellsBeforeAnythingIsSent) {
+  const NoRoomCase cases[] = {
+      {"nobody answers", {}, "EXCEPTION " + kNoCopy, false},
+      {"cancelled", {win::IDNO}, "", false},
+      {"sent without a copy", {win::IDYES}, "OK", true},
+  };
+  const std::string upload = text::LocalPath(core::GetPluginFolder() + "upload");
+  for (const bool mounted : {false, true}) {
+    SCOPED_TRACE(mounted ? "a small disk" : "the stand-in");
+    fs::create_directories(upload);
+    std::optional<tw::testing::SmallDisk> small;
+    std::optional<tw::testing::DiskStandIn> standIn;
+    if (mounted) {
+      small.emplace(upload, 0);
+      TW_SKIP_WITHOUT_DISK(*small);
+      small->Fill();
+    } else {
+      standIn.emplace(upload);
+      standIn->writeError = ENOSPC;
+    }
+    int round = 0;
+    for (const NoRoomCase& k : cases) {
+      SCOPED_TRACE(k.name);
+      const std::string value = std::to_string((mounted ? 50 : 40) + round++);
+      control->doCommand2("SetCellValue rpt=JB;cell=A1;value=" + value);
+      const size_t before = Received().size();
+      boxes.clear();
+      answers = k.answers;
+      const std::string result = control->doCommand2("SubmitData silent=true");
+      EXPECT_TRUE(result.starts_with(k.result)) << text::GbkToUtf8(result);
+      ASSERT_FALSE(boxes.empty());
+      EXPECT_TRUE(boxes[0].starts_with(kNoCopy)) << text::GbkToUtf8(boxes[0]);
+      EXPECT_NE(boxes[0].find("：磁盘空间不足"), std::string::npos) << text::GbkToUtf8(boxes[0]);
+      EXPECT_EQ(Received().size(), before + (k.sent ? 1 : 0)) << text::GbkToUtf8(result) << text::GbkToUtf8(boxes.back());
+      EXPECT_EQ(c->NeedSubmit.empty(), k.sent);
+      EXPECT_EQ(Value("A1"), value);
+      if (k.sent) {
+        LoadPackage(text::Utf8ToGbk(Received().back()));
+        EXPECT_EQ(Value("A1"), value);
+      }
+    }
+  }
+}
+
+// The server confirmed the package but its copy cannot be removed from the list (an I/O error,
+// and also no rename): the next start does not offer it as unconfirmed, and the list is emptied.
+TEST_F(SubmitDataTest, AConfirmedCopyThatCannotBeRemovedIsNeverOfferedAgain) {
+  for (const bool renames : {true, false}) {
+    SCOPED_TRACE(renames ? "renamed as confirmed" : "emptied");
+    {
+      tw::testing::DiskStandIn disk(text::LocalPath(core::GetPluginFolder() + "upload"));
+      disk.unlinkError = EIO;
+      if (!renames) disk.renameError = EIO;
+      control->doCommand2("SetCellValue rpt=JB;cell=A1;value=" + std::string(renames ? "51" : "52"));
+      EXPECT_EQ(control->doCommand2("SubmitData silent=true"), "OK");
+      EXPECT_EQ(SendingCopies().size(), 1u);
+    }
+    boxes.clear();
+    std::unique_ptr<TVostrelPlugin> next = NewControl();
+    ASSERT_EQ(LogInAndOpen(*next, "", "InitPlugIn"), "");
+    static_cast<TStepCommander*>(next->Commander())->Workspace()->CloseTask();
+    for (const std::string& box : boxes) EXPECT_FALSE(box.starts_with(kKilledMessage)) << text::GbkToUtf8(box);
+    EXPECT_TRUE(SendingCopies().empty());
+  }
+}
+
+// Every write fails from the copy on (a disk gone bad): the messages name the disk's failure.
+TEST_F(SubmitDataTest, ADiskThatFailsFromTheCopyOnIsNamed) {
+  // The unit's data on the server, loaded: the submission checks for data sent meanwhile.
+  control->doCommand2("SetCellValue rpt=JB;cell=A1;value=60");
+  ASSERT_EQ(control->doCommand2("SubmitData silent=true"), "OK");
+  ASSERT_EQ(control->doCommand2("loadData bbq=202405--;userid=U1;btype=0"), "");
+  ASSERT_FALSE(c->OpenTime.empty());
+  c->NewTransferProtocol = true;
+  server->SetSwitch("client/uploaddata.do", "partlimit=100");
+  for (const std::vector<int>& given : {std::vector<int>{}, std::vector<int>{win::IDYES, win::IDOK}}) {
+    SCOPED_TRACE(given.empty() ? "nobody answers" : "sent without a copy");
+    tw::testing::DiskStandIn disk(root());
+    disk.writeError = EIO;
+    disk.failFrom = "/upload/sending";
+    control->doCommand2("SetCellValue rpt=JB;cell=A1;value=61");
+    boxes.clear();
+    answers = given;
+    const std::string result = control->doCommand2("SubmitData silent=true");
+    std::string said = result;
+    for (const std::string& box : boxes) said += "\n" + box;
+    EXPECT_EQ(said.find("非法数据包格式"), std::string::npos) << text::GbkToUtf8(said);
+    EXPECT_NE(said.find("磁盘读写错误"), std::string::npos) << text::GbkToUtf8(said);
+    EXPECT_FALSE(c->NeedSubmit.empty()) << text::GbkToUtf8(said);
+  }
 }
 
 struct DiskCase {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/vcl/file_io.h"
+#include "support/disk_stand_in.h"
 #include "support/temp_root.h"
 
 namespace vcl {
@@ -56,8 +57,15 @@ TEST_F(HeldFileTest, OnlyOneHolderAtATimeAndTheSystemLetsGoOfAnEndedOne) {
 }
 
 // No name is ever taken from another file: a copy, a second name and a move all refuse a taken
-// name and leave its file as it was.
-TEST_F(HeldFileTest, NoFileIsEverReplaced) {
+// name and leave its file as it was; also on a disk without links, nameless files and renames
+// that refuse to replace, where the second name is a copy.
+class HeldFileOnDisksTest : public HeldFileTest, public ::testing::WithParamInterface<bool> {};
+INSTANTIATE_TEST_SUITE_P(Disks, HeldFileOnDisksTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "WithoutLinks" : "System"; });
+
+TEST_P(HeldFileOnDisksTest, NoFileIsEverReplaced) {
+  tw::testing::DiskStandIn disk(root() + "/c");
+  disk.noLinks = GetParam();
   WriteLocal("c/list/taken.NDT", "other figures");
   THeldFile copy;
   EXPECT_FALSE(copy.CreateCopy("c:\\source.txt", "c:\\list\\taken.NDT"));
@@ -82,6 +90,29 @@ TEST_F(HeldFileTest, NoFileIsEverReplaced) {
   int entries = 0;
   for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(root() + "/c/list")) ++entries;
   EXPECT_EQ(entries, 1);
+  EXPECT_EQ(disk.refused > 0, GetParam());
+}
+
+// On a disk without links a copy is held all the same, and a start that finds it unheld can
+// take it; the second name is the same file's bytes.
+TEST_F(HeldFileTest, ACopyOnADiskWithoutLinksIsHeldUntilItsHolderEnds) {
+  tw::testing::DiskStandIn disk(root() + "/c");
+  disk.noLinks = true;
+  const pid_t holder = fork();
+  if (holder == 0) {
+    THeldFile inChild;
+    _exit(inChild.CreateCopy("c:\source.txt", "c:\list\copy.NDT") ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(holder, &status, 0);
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  THeldFile copy, other;
+  ASSERT_TRUE(copy.Take("c:\list\copy.NDT"));
+  EXPECT_FALSE(other.Take("c:\list\copy.NDT"));
+  ASSERT_TRUE(copy.AddName("c:\second.NDT"));
+  EXPECT_TRUE(copy.IsSameFile("c:\second.NDT"));
+  EXPECT_EQ(Bytes("c/second.NDT"), "figures");
+  EXPECT_GT(disk.refused, 0);
 }
 
 }  // namespace

@@ -1,0 +1,43 @@
+#include "platform/vcl/disk_calls.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+
+namespace vcl {
+namespace {
+
+TDiskCalls g_system;
+std::atomic<TDiskCalls*> g_inForce{&g_system};
+
+}  // namespace
+
+int TDiskCalls::Open(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
+
+ssize_t TDiskCalls::Write(int fd, const void* bytes, size_t size) { return ::write(fd, bytes, size); }
+
+int TDiskCalls::Sync(int fd) { return ::fsync(fd); }
+
+int TDiskCalls::Lock(int fd, int operation) { return ::flock(fd, operation); }
+
+int TDiskCalls::Link(const char* from, const char* to, int flags) {
+  return ::linkat(AT_FDCWD, from, AT_FDCWD, to, flags);
+}
+
+int TDiskCalls::Rename(const char* from, const char* to, unsigned flags) {
+  return flags == 0 ? std::rename(from, to) : ::renameat2(AT_FDCWD, from, AT_FDCWD, to, flags);
+}
+
+int TDiskCalls::Unlink(const char* path) { return ::unlink(path); }
+
+TDiskCalls& DiskCalls() { return *g_inForce.load(); }
+
+TDiskCallsScope::TDiskCallsScope(TDiskCalls& standIn) : previous_(g_inForce.exchange(&standIn)) {}
+
+TDiskCallsScope::~TDiskCallsScope() { g_inForce.store(previous_); }
+
+}  // namespace vcl
