@@ -13,6 +13,9 @@ set(allowed
   platform/xls/xlsx_writer.cpp platform/db/sqlite_connection.cpp platform/inet/request.cpp platform/inet/trust.cpp
   core/file_times.cpp core/local_files.cpp core/process_functions.cpp ui/dialogs/shell_open.cpp
   platform/vcl/held_file.cpp
+  # The system calls behind the file layer, which a test may stand in for; only the files above
+  # that ask the gate call them (the pattern below names any other).
+  platform/vcl/disk_calls.cpp
   # Connect asks the gate before it hands a connection string to the driver manager.
   platform/db/odbc_connection.cpp
   # Syncs to the disk what the gated calls wrote; reads and writes nothing.
@@ -21,7 +24,7 @@ set(allowed
   # the print queue's folder.
   core/logger.cpp platform/registry/registry.cpp core/work_folders.cpp ui/dialogs/desktop_apps.cpp
   platform/print/back_end.cpp)
-set(raw "(::open|::openat|::creat|::unlink|::rename|std::rename|::rmdir|::mkdir|::chmod|::utimensat|::truncate|::symlink|::link)\\(|std::[io]?fstream|fopen\\(|posix_spawnp?\\(|exec[lv]p?e?\\(|(fs|std::filesystem)::(remove|remove_all|rename|copy|copy_file|create_directory|create_directories|create_symlink|permissions|last_write_time)\\(|sqlite3_open|SQLDriverConnect|SQLConnect\\(|SQLBrowseConnect|zip_open\\(|workbook_new\\(|gsf_input_stdio_new|cairo_pdf_surface_create\\(|curl_easy_perform")
+set(raw "DiskCalls\\(\\)\\.(Open|Link|Rename|Unlink)\\(|(::open|::openat|::creat|::unlink|::rename|std::rename|::rmdir|::mkdir|::chmod|::utimensat|::truncate|::symlink|::link)\\(|std::[io]?fstream|fopen\\(|posix_spawnp?\\(|exec[lv]p?e?\\(|(fs|std::filesystem)::(remove|remove_all|rename|copy|copy_file|create_directory|create_directories|create_symlink|permissions|last_write_time)\\(|sqlite3_open|SQLDriverConnect|SQLConnect\\(|SQLBrowseConnect|zip_open\\(|workbook_new\\(|gsf_input_stdio_new|cairo_pdf_surface_create\\(|curl_easy_perform")
 file(GLOB_RECURSE sources RELATIVE "${SRC}" "${SRC}/*.cpp" "${SRC}/*.h")
 set(failures "")
 foreach(source IN LISTS sources)
