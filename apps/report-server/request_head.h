@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace report_server {
@@ -39,6 +40,21 @@ Deadline MonotonicMs();
 // Reads up to size bytes, waiting no later than the deadline: the count, 0 at the peer's end,
 // -1 on failure or when the deadline passed.
 using ReadBytes = std::function<ssize_t(char* data, size_t size, Deadline deadline)>;
+
+// A head judged piece by piece as its bytes come, each byte looked at once.
+class HeadScan {
+ public:
+  // What the buffer (the bytes of the head so far, more appended since the last call) makes of
+  // the head: kComplete with *headSize its length, a refusal, or nothing while it may still
+  // come whole.
+  std::optional<HeadOutcome> Scan(const std::string& buffer, const HeadLimits& limits, size_t* headSize);
+
+ private:
+  size_t lineStart_ = 0, lines_ = 0, scanned_ = 0;
+};
+
+// The most bytes a head reader asks for at once.
+inline constexpr size_t kHeadReadChunk = 4096;
 
 // Reads a head into *buffer, which holds the bytes already read on the connection (a previous
 // request's surplus) when it is called. On kComplete *headSize is the head's length; the bytes
