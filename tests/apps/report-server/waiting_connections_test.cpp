@@ -118,12 +118,13 @@ TEST_F(WaitingConnectionsTest, SlowHeadsHoldNoThreadAnAccountIsServedMeanwhile) 
       slow.push_back(fd);
     }
     EXPECT_EQ(LogInAndUpload(c.account), "OK OK");
-    size_t stillOpen = 0;
+    size_t stillOpen = 0, answered = 0;
     for (const int fd : slow) {
       const Left left = LeftOf(fd);
-      EXPECT_EQ(left.heard, "");
+      answered += !left.heard.empty();
       stillOpen += !left.closed;
     }
+    EXPECT_EQ(answered, 0u);
     if (shared) {
       EXPECT_LE(stillOpen, defaults.connectionsPerAddress);
       EXPECT_GE(stillOpen, defaults.connectionsPerAddress - 8);
@@ -152,11 +153,14 @@ TEST_F(WaitingConnectionsTest, IdleKeptAliveConnectionsHoldNoThread) {
     ASSERT_EQ(reply.find("Connection: close"), std::string::npos) << reply;
   }
   EXPECT_EQ(LogInAndUpload("127.0.0.200"), "OK OK");
+  size_t closed = 0, answered = 0;
   for (const int fd : kept) {
     const Left left = LeftOf(fd);
-    EXPECT_FALSE(left.closed);
-    EXPECT_EQ(left.heard, "");
+    closed += left.closed;
+    answered += !left.heard.empty();
   }
+  EXPECT_EQ(closed, 0u);
+  EXPECT_EQ(answered, 0u);
 }
 
 }  // namespace
