@@ -175,6 +175,7 @@ class GuardedServer : public Base {
     room.perAddress = settings_.connectionsPerAddress;
     room.maxConnections = settings_.waitingConnections;
     room.maxHeadBytes = settings_.waitingHeadBytes;
+    room.smallBody = settings_.waitingBodyBytes;
     room.refusal = [this](int status) { return RefusalReply(status); };
     auto pool = std::make_unique<httplib::ThreadPool>(settings_.workerThreads);
     // The room stops before the pool does: its handing on never finds the pool gone.

@@ -41,6 +41,8 @@ struct GuardSettings {
   size_t connectionsPerAddress = 256;
   size_t waitingConnections = 4096;
   size_t waitingHeadBytes = 64u << 20;
+  // A body stated this long or shorter is read before a thread is taken, within the head time.
+  size_t waitingBodyBytes = 8192;
   // Called with every reply before its head is written (the server's post-routing handler;
   // the guard keeps that place for itself).
   std::function<void(const httplib::Request&, httplib::Response&)> beforeReply;

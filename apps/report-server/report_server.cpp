@@ -264,6 +264,7 @@ ReportServer::ReportServer(const Options& options)
   guard.stallTimeoutMs = options.stallTimeoutMs;
   guard.workerThreads = options.workerThreads;
   guard.connectionsPerAddress = options.connectionsPerAddress;
+  guard.waitingBodyBytes = Options::kOpenFormBytes;
   guard.waitingConnections = std::min(options.waitingConnections, OpenFileLimit() / 4 * 3);
   // Every reply tells the server's time (clients take a unit's open time from it). The
   // request's line is written before its answer leaves: a client that has its answer finds the

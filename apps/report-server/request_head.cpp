@@ -3,6 +3,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <cctype>
 
 namespace report_server {
 
@@ -88,6 +89,27 @@ HeadOutcome ReadHead(const ReadBytes& read, const HeadLimits& limits, Deadline d
     if (n < 0 && MonotonicMs() >= deadline) return HeadOutcome::kTimedOut;
     return HeadOutcome::kFailed;
   }
+}
+
+std::optional<std::string> HeaderValue(const std::string& buffer, size_t headSize, const std::string& name) {
+  const std::string start = "\r\n" + name + ":";
+  for (size_t at = buffer.find("\r\n"); at != std::string::npos && at + start.size() < headSize;
+       at = buffer.find("\r\n", at + 2)) {
+    if (!std::equal(start.begin(), start.end(), buffer.begin() + static_cast<long>(at),
+                    [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); }))
+      continue;
+    size_t begin = at + start.size();
+    while (begin < headSize && (buffer[begin] == ' ' || buffer[begin] == '\t')) ++begin;
+    return buffer.substr(begin, buffer.find("\r\n", begin) - begin);
+  }
+  return std::nullopt;
+}
+
+std::optional<size_t> StatedLength(const std::string& buffer, size_t headSize) {
+  const std::optional<std::string> digits = HeaderValue(buffer, headSize, "content-length");
+  if (!digits || digits->empty() || digits->size() > 18 || digits->find_first_not_of("0123456789") != std::string::npos)
+    return std::nullopt;
+  return static_cast<size_t>(std::stoull(*digits));
 }
 
 int RefusalStatus(HeadOutcome outcome) {

@@ -129,6 +129,7 @@ void WaitingRoom::Enter(std::unique_ptr<Connection> connection) {
     case Connection::Stage::kLinger: StartLinger(c); return;
   }
   c->scan = HeadScan();
+  c->whole = 0;
   Advance(c);
 }
 
@@ -158,14 +159,23 @@ void WaitingRoom::Advance(Connection* c) {
         c->stage = Connection::Stage::kHead;
         c->deadline = MonotonicMs() + settings_.headTimeoutMs;
       }
-      if (const std::optional<HeadOutcome> outcome = c->scan.Scan(c->buffer, settings_.limits, &c->headSize)) {
-        if (*outcome != HeadOutcome::kComplete) return Refuse(c, *outcome);
+      if (c->whole == 0) {
+        if (const std::optional<HeadOutcome> outcome = c->scan.Scan(c->buffer, settings_.limits, &c->headSize)) {
+          if (*outcome != HeadOutcome::kComplete) return Refuse(c, *outcome);
+          // A client that waits to be told to go on sends its body only after the head's answer.
+          const std::optional<size_t> body = StatedLength(c->buffer, c->headSize);
+          const bool waits = HeaderValue(c->buffer, c->headSize, "expect").has_value();
+          c->whole = c->headSize + (body && *body <= settings_.smallBody && !waits ? *body : 0);
+        }
+      }
+      if (c->whole != 0 && c->buffer.size() >= c->whole) {
         settings_.ready(Leave(c));
         return;
       }
     }
     const size_t had = c->buffer.size();
-    c->buffer.resize(had + std::min(kHeadReadChunk, settings_.limits.maxHeadBytes + 1 - had));
+    const size_t most = std::max(settings_.limits.maxHeadBytes + 1, c->whole);
+    c->buffer.resize(had + std::min(kHeadReadChunk, most - had));
     const ssize_t n = c->channel->ReadNow(c->buffer.data() + had, c->buffer.size() - had);
     c->buffer.resize(had + static_cast<size_t>(std::max<ssize_t>(n, 0)));
     if (n > 0) {
@@ -230,7 +240,8 @@ void WaitingRoom::Expire(long long now) {
   for (const auto& [c, owned] : held_)
     if (now >= c->deadline) due.push_back(c);
   for (Connection* c : due) {
-    if (c->stage == Connection::Stage::kHead) Refuse(c, HeadOutcome::kTimedOut);
+    // A body too slow is a request cut short.
+    if (c->stage == Connection::Stage::kHead) Refuse(c, c->whole ? HeadOutcome::kFailed : HeadOutcome::kTimedOut);
     else Close(c);
   }
 }

@@ -1,5 +1,5 @@
 #pragma once
-// Connections that wait for their next request's head: fresh ones in their handshake and first
+// Connections that wait for their next request's head (and a small body): fresh ones in their handshake and first
 // head, kept-alive ones between requests, ones that end after a reply and read away what their
 // client still sends. One thread watches them all; a connection takes an answering thread only
 // once a whole head has come, so slow heads and idle connections hold none.
@@ -34,8 +34,9 @@ struct Connection {
 
   std::unique_ptr<Channel> channel;
   const std::string address;  // the client's
-  std::string buffer;         // a whole head first when it is passed on, what came after it behind
+  std::string buffer;         // a whole request first when it is passed on, what came after it behind
   size_t headSize = 0;
+  size_t whole = 0;           // the head's and its small body's length, once the head is whole
   size_t requestsLeft;        // on this connection, this one among them
   bool answered = false;      // a reply went out: closing says goodbye
 
@@ -57,6 +58,9 @@ struct RoomSettings {
   size_t perAddress = 256;
   size_t maxConnections = 4096;
   size_t maxHeadBytes = 64u << 20;
+  // A body stated this long or shorter comes whole in the room too: a login's form (what a
+  // request without a session may carry) holds no thread while it trickles in.
+  size_t smallBody = 8192;
   // The whole reply to a refused head of this status.
   std::function<std::string(int status)> refusal;
   // Takes a connection whose head came whole (buffer, headSize), on the room's thread.

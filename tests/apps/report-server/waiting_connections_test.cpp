@@ -96,25 +96,30 @@ class WaitingConnectionsTest : public ReportServerTest {
   std::vector<int> open_;
 };
 
-// Strangers open connections and send the start of a head, then nothing (they would send a
-// byte every few seconds, each within the head time). Spread over addresses, every one stays
+// Strangers open connections and send the start of a head (or of a login's body), then nothing
+// (they would send a byte every few seconds, each within the head time). Spread over addresses, every one stays
 // open; all from the account's own address, the longest waiting are closed past the bound of
 // one address, and the account still gets in.
 TEST_F(WaitingConnectionsTest, SlowHeadsHoldNoThreadAnAccountIsServedMeanwhile) {
   const Options defaults;
+  const std::string head = "GET /client/needrelogin.jsp HTTP/1.1\r\nX-Slow: ";
+  const std::string body = "POST /client/logintask.jsp HTTP/1.1\r\nContent-Length: 100\r\n"
+                           "Content-Type: application/x-www-form-urlencoded\r\n\r\nid=";
   struct Case {
     int connections, addresses;
     const char* account;  // the account's address
-  } cases[] = {{100, 1, "127.0.0.200"}, {1000, 8, "127.0.0.200"}, {1000, 1, "127.0.0.1"}};
+    const std::string& start;  // what each slow connection sends
+  } cases[] = {{100, 1, "127.0.0.200", head}, {1000, 8, "127.0.0.200", head}, {1000, 1, "127.0.0.1", head},
+               {100, 1, "127.0.0.200", body}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.connections) + " slow connections from " + std::to_string(c.addresses) +
-                 " addresses, the account from " + c.account);
+                 " addresses, the account from " + c.account + ", each sent " + c.start);
     const bool shared = std::string(c.account) == "127.0.0.1";
     std::vector<int> slow;
     for (int i = 0; i < c.connections; ++i) {
       const int fd = Open(shared ? "127.0.0.1" : "127.0.0." + std::to_string(2 + i % c.addresses));
       ASSERT_GE(fd, 0) << i;
-      ASSERT_EQ(send(fd, "GET /client/needrelogin.jsp HTTP/1.1\r\nX-Slow: ", 45, MSG_NOSIGNAL), 45);
+      ASSERT_EQ(send(fd, c.start.data(), c.start.size(), MSG_NOSIGNAL), static_cast<ssize_t>(c.start.size()));
       slow.push_back(fd);
     }
     EXPECT_EQ(LogInAndUpload(c.account), "OK OK");
