@@ -15,6 +15,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "answering_threads.h"
 #include "channels.h"
 #include "waiting_room.h"
 
@@ -177,12 +178,12 @@ class GuardedServer : public Base {
     room.maxHeadBytes = settings_.waitingHeadBytes;
     room.smallBody = settings_.waitingBodyBytes;
     room.refusal = [this](int status) { return RefusalReply(status); };
-    auto pool = std::make_unique<httplib::ThreadPool>(settings_.workerThreads);
+    auto pool = std::make_unique<AnsweringThreads>(settings_.workerThreads);
     // The room stops before the pool does: its handing on never finds the pool gone.
     room.ready = [this, pool = pool.get()](std::unique_ptr<Connection> connection) {
       // A task is copied: the connection rides along shared.
       auto shared = std::make_shared<std::unique_ptr<Connection>>(std::move(connection));
-      pool->enqueue([this, shared] { Serve(std::move(*shared)); });
+      pool->Enqueue([this, shared] { Serve(std::move(*shared)); });
     };
     std::lock_guard<std::mutex> lock(hallMutex_);
     pool_ = std::move(pool);
@@ -191,7 +192,7 @@ class GuardedServer : public Base {
 
   void CloseHall() {
     std::unique_ptr<WaitingRoom> room;
-    std::unique_ptr<httplib::ThreadPool> pool;
+    std::unique_ptr<AnsweringThreads> pool;
     {
       std::lock_guard<std::mutex> lock(hallMutex_);
       room = std::move(room_);
@@ -199,7 +200,7 @@ class GuardedServer : public Base {
     }
     // The room first: a request being answered closes its connection after the reply.
     room->Stop();
-    pool->shutdown();
+    pool->Finish();
   }
 
   // Answers the request whose head is at the start of the connection's buffer, then gives the
@@ -237,7 +238,7 @@ class GuardedServer : public Base {
 
   GuardSettings settings_;
   std::mutex hallMutex_;
-  std::unique_ptr<httplib::ThreadPool> pool_;
+  std::unique_ptr<AnsweringThreads> pool_;
   std::unique_ptr<WaitingRoom> room_;
 };
 
