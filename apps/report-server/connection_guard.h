@@ -1,7 +1,9 @@
 #pragma once
 // The report server's connections: each request's head is read under bounds (request_head.h)
 // before the HTTP library parses it, a head that breaks them is answered and the connection
-// closed. A reply after which the connection ends says "Connection: close": one the library
+// closed. Heads are read, and kept-alive connections wait for their next request, in one
+// waiting room (waiting_room.h): an answering thread is taken only by a request whose head has
+// come whole. A reply after which the connection ends says "Connection: close": one the library
 // gave before it read all of its request (a refused head, a body left unread or cut short), one
 // a handler ends, one that says so itself. What is left unread is never read as the next
 // request.
@@ -30,6 +32,17 @@ struct GuardSettings {
   // A reply waits at most this long for the client to take any more of it: a slow reader is
   // served however long the whole reply takes, a stalled one is cut.
   long long stallTimeoutMs = 5000;
+  // Threads answering requests whose heads came whole.
+  size_t workerThreads = 64;
+  // Connections waiting for a head (or, kept alive, for their next request) from one client
+  // address, and from all; and the bytes of heads they hold in all. Past a bound the
+  // connection that has waited longest (of that address, or of the address with the most) is
+  // closed.
+  size_t connectionsPerAddress = 256;
+  size_t waitingConnections = 4096;
+  size_t waitingHeadBytes = 64u << 20;
+  // A body stated this long or shorter is read before a thread is taken, within the head time.
+  size_t waitingBodyBytes = 8192;
   // Called with every reply before its head is written (the server's post-routing handler;
   // the guard keeps that place for itself).
   std::function<void(const httplib::Request&, httplib::Response&)> beforeReply;

@@ -25,10 +25,10 @@ LoginThrottle::Record& LoginThrottle::Table::Take(uint64_t key, double now, doub
   if (Record* held = Find(key)) return *held;
   const size_t first = key % (slots_.size() / kSlots) * kSlots;
   // The worth of keeping a record: none for a free slot or one long quiet; most for one an
-  // attempt in flight or a known address needs; else its failures.
+  // attempt in flight needs; else its failures.
   auto worth = [&](const Record& r) -> long long {
     if (r.key == 0) return -2;
-    if (r.inFlight > 0 || r.known) return LLONG_MAX;
+    if (r.inFlight > 0) return LLONG_MAX;
     if (now - r.last >= forgetAfter) return -1;
     return r.failures;
   };
@@ -67,6 +67,28 @@ void LoginThrottle::Age(Record& pair, Record& account, double now) const {
   if (account.failures > 0 && now - account.since >= 3600) account.failures = 0;
 }
 
+bool LoginThrottle::Known(uint64_t accountKey, uint64_t pairKey) const {
+  const auto it = known_.find(accountKey);
+  return it != known_.end() && std::any_of(it->second.begin(), it->second.end(),
+                                           [&](const KnownAddress& k) { return k.pairKey == pairKey; });
+}
+
+void LoginThrottle::Remember(uint64_t accountKey, uint64_t pairKey, double now) {
+  std::vector<KnownAddress>& addresses = known_[accountKey];
+  for (KnownAddress& k : addresses)
+    if (k.pairKey == pairKey) {
+      k.lastUsed = now;
+      return;
+    }
+  if (addresses.size() < std::max<size_t>(1, limits_.knownPerName)) {
+    addresses.push_back({pairKey, now});
+    return;
+  }
+  *std::min_element(addresses.begin(), addresses.end(), [](const KnownAddress& a, const KnownAddress& b) {
+    return a.lastUsed < b.lastUsed;
+  }) = {pairKey, now};
+}
+
 double LoginThrottle::PairWait(const Record& pair, double now) const {
   if (pair.failures < limits_.freeFailures) return 0;
   const double wait =
@@ -85,7 +107,7 @@ double LoginThrottle::Admit(const std::string& name, const std::string& address)
     Age(pair, account, now);
     if (const double wait = PairWait(pair, now); wait > 0) return wait;
     const bool spent = account.failures >= limits_.accountFailuresPerHour;
-    if (spent && !(pair.known && pair.failures < limits_.freeFailures)) return std::max(1.0, account.since + 3600 - now);
+    if (spent && !(Known(accountKey, pairKey) && pair.failures < limits_.freeFailures)) return std::max(1.0, account.since + 3600 - now);
     // Attempts ahead that could spend what is left are judged first.
     const bool crowded = (pair.inFlight > 0 && pair.failures + pair.inFlight >= limits_.freeFailures) ||
                          (!spent && account.inFlight > 0 &&
@@ -125,7 +147,7 @@ void LoginThrottle::Succeeded(const std::string& name, const std::string& addres
     Record& pair = pairs_.Take(pairKey, now, limits_.forgetAfter);
     pair.inFlight = std::max(0, pair.inFlight - 1);
     pair.failures = 0;
-    pair.known = true;
+    Remember(accountKey, pairKey, now);
     if (Record* account = accounts_.Find(accountKey)) account->inFlight = std::max(0, account->inFlight - 1);
   }
   judged_.notify_all();

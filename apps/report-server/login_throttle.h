@@ -15,15 +15,18 @@
 // could spend the last free failure of its name and address waits until those ahead of it are
 // judged, so that many sent at once gain nothing and right passwords sent at once are all heard.
 //
-// Records are kept by keyed hashes in tables of a fixed size allocated once; each lookup
+// Failures are kept by keyed hashes in tables of a fixed size allocated once; each lookup
 // touches one bucket of a few slots. A full bucket gives up its record of least worth: one
-// quiet for the forgetting time, else the one with the fewest failures that no known address
-// or attempt in flight needs.
+// quiet for the forgetting time, else the one with the fewest failures that no attempt in
+// flight needs. Known addresses are kept apart, per name, and never given up for another
+// name's sake: only a right password makes one, so there are at most knownPerName for each
+// account; past that a name's new known address takes the place of its longest unused.
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace report_server {
@@ -35,6 +38,7 @@ struct ThrottleLimits {
   double forgetAfter = 3600;  // failures this old are forgotten
   int accountFailuresPerHour = 100;
   size_t maxRecords = 100000;  // records of names with addresses, and of names
+  size_t knownPerName = 64;    // known addresses kept per name
   double longestQueue = 20;    // seconds an attempt waits for those in flight ahead of it
 };
 
@@ -53,7 +57,6 @@ class LoginThrottle {
     uint64_t key = 0;  // 0: a free slot
     int failures = 0;
     int inFlight = 0;
-    bool known = false;  // a right password came from this address (pair records)
     double last = 0;     // the latest failure
     double since = 0;    // the start of the hour counted (name records)
   };
@@ -72,6 +75,9 @@ class LoginThrottle {
   uint64_t Key(const std::string& name, const std::string& address) const;
   // Forgets what is older than the forgetting time.
   void Age(Record& pair, Record& account, double now) const;
+  // Whether a right password of the name came from the address (its pair key).
+  bool Known(uint64_t accountKey, uint64_t pairKey) const;
+  void Remember(uint64_t accountKey, uint64_t pairKey, double now);
   // The wait the pair's failures impose now.
   double PairWait(const Record& pair, double now) const;
 
@@ -81,6 +87,11 @@ class LoginThrottle {
   std::mutex mutex_;
   std::condition_variable judged_;
   Table pairs_, accounts_;
+  struct KnownAddress {
+    uint64_t pairKey;
+    double lastUsed;
+  };
+  std::unordered_map<uint64_t, std::vector<KnownAddress>> known_;  // by account key
 };
 
 }  // namespace report_server

@@ -13,6 +13,7 @@
 // reply waits for its client to take any of it (default 5000 ms).
 #include <malloc.h>
 #include <pthread.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -95,6 +96,12 @@ int main(int argc, char** argv) {
   // without a fixed threshold the allocator raises it after the first large free, and keeps
   // what later ones free in its own pools.
   mallopt(M_MMAP_THRESHOLD, 256 << 10);
+  // Each connection waiting for its request takes a file descriptor: the server may open as
+  // many as the system lets it.
+  if (rlimit files{}; getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+    files.rlim_cur = files.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &files);
+  }
   // A write past a file size limit fails with an error the server answers, not with a signal.
   std::signal(SIGXFSZ, SIG_IGN);
   try {

@@ -4,6 +4,7 @@
 #include <openssl/evp.h>
 #include <zlib.h>
 
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -239,6 +240,13 @@ void LogRequest(const httplib::Request& req, const httplib::Response& res) {
                res.status);
 }
 
+// The process's open-file limit: each waiting connection takes a descriptor.
+size_t OpenFileLimit() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return SIZE_MAX;
+  return static_cast<size_t>(limit.rlim_cur);
+}
+
 }  // namespace
 
 ReportServer::ReportServer(const Options& options)
@@ -254,6 +262,10 @@ ReportServer::ReportServer(const Options& options)
   };
   guard.refusalType = kReplyType;
   guard.stallTimeoutMs = options.stallTimeoutMs;
+  guard.workerThreads = options.workerThreads;
+  guard.connectionsPerAddress = options.connectionsPerAddress;
+  guard.waitingBodyBytes = Options::kOpenFormBytes;
+  guard.waitingConnections = std::min(options.waitingConnections, OpenFileLimit() / 4 * 3);
   // Every reply tells the server's time (clients take a unit's open time from it). The
   // request's line is written before its answer leaves: a client that has its answer finds the
   // line in the log.
@@ -265,9 +277,8 @@ ReportServer::ReportServer(const Options& options)
   // Headers and body leave in two sends; without this the second waits for the client's
   // delayed acknowledgement on a kept-alive connection.
   http_->set_tcp_nodelay(true);
-  // The library's own pool and listen queue are fixed small when it is built: the pool is
-  // chosen here, the queue once the socket is bound (see Bind).
-  http_->new_task_queue = [threads = options.workerThreads] { return new httplib::ThreadPool(threads); };
+  // The library's listen queue is fixed small when it is built: it is chosen once the socket is
+  // bound (see Bind).
   http_->set_socket_options([this](socket_t sock) {
     httplib::default_socket_options(sock);
     if (listenSocket_ < 0) listenSocket_ = sock;

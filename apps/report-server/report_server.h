@@ -53,8 +53,16 @@ struct Options {
   // Fresh connections waiting to be taken: a burst of clients beyond it would have their
   // connection attempts dropped and retried only a second later.
   int listenBacklog = 1024;
-  // Threads answering requests; a kept-alive connection holds one until it ends or idles out.
+  // Threads answering requests. A connection takes one only once its request's head has come
+  // whole, and gives it back after the reply: slow heads and idle kept-alive connections hold
+  // none.
   size_t workerThreads = 64;
+  // Connections waiting for a request's head (or kept alive between requests) from one client
+  // address, and from all (at most three quarters of the open-file limit): past either bound
+  // the one that has waited longest (of that address, or of the address with the most) is
+  // closed, so a client that comes with its request at once is always heard.
+  size_t connectionsPerAddress = 256;
+  size_t waitingConnections = 4096;
   // A unit-list download merges at most this many units into packages of at most this many
   // bytes.
   size_t maxBatchUnits = 1000;

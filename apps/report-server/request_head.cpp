@@ -3,12 +3,11 @@
 #include <time.h>
 
 #include <algorithm>
+#include <cctype>
 
 namespace report_server {
 
 namespace {
-
-constexpr size_t kReadChunk = 4096;
 
 // The pieces of text between separators, empty ones left out, as the library counts them.
 size_t Pieces(const std::string& text, char separator) {
@@ -46,36 +45,41 @@ Deadline MonotonicMs() {
   return static_cast<Deadline>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
+std::optional<HeadOutcome> HeadScan::Scan(const std::string& buffer, const HeadLimits& limits, size_t* headSize) {
+  for (size_t eol; (eol = buffer.find('\n', scanned_)) != std::string::npos;) {
+    const size_t length = eol + 1 - lineStart_;  // with its line end
+    if (lines_ == 0) {
+      if (length > limits.maxRequestLine) return HeadOutcome::kRequestLineTooLong;
+      if (!IsRequestLine(buffer.substr(lineStart_, length))) return HeadOutcome::kMalformed;
+    } else if (eol == lineStart_ || buffer[eol - 1] != '\r') {
+      return HeadOutcome::kMalformed;
+    } else if (length == 2) {
+      *headSize = eol + 1;
+      return HeadOutcome::kComplete;
+    } else if (length > limits.maxHeaderLine) {
+      return HeadOutcome::kHeaderLineTooLong;
+    } else if (lines_ > limits.maxHeaderLines) {
+      return HeadOutcome::kTooManyHeaderLines;
+    }
+    ++lines_;
+    lineStart_ = scanned_ = eol + 1;
+  }
+  scanned_ = buffer.size();
+  // A line without its end is refused as soon as it could no longer end within its bound.
+  const size_t open = buffer.size() - lineStart_;
+  if (lines_ == 0 && open >= limits.maxRequestLine) return HeadOutcome::kRequestLineTooLong;
+  if (lines_ > 0 && open >= limits.maxHeaderLine) return HeadOutcome::kHeaderLineTooLong;
+  if (buffer.size() > limits.maxHeadBytes) return HeadOutcome::kHeadTooLarge;
+  return std::nullopt;
+}
+
 HeadOutcome ReadHead(const ReadBytes& read, const HeadLimits& limits, Deadline deadline,
                      std::string* buffer, size_t* headSize) {
-  size_t lineStart = 0, lines = 0, scanned = 0;
+  HeadScan scan;
   for (;;) {
-    for (size_t eol; (eol = buffer->find('\n', scanned)) != std::string::npos;) {
-      const size_t length = eol + 1 - lineStart;  // with its line end
-      if (lines == 0) {
-        if (length > limits.maxRequestLine) return HeadOutcome::kRequestLineTooLong;
-        if (!IsRequestLine(buffer->substr(lineStart, length))) return HeadOutcome::kMalformed;
-      } else if (eol == lineStart || (*buffer)[eol - 1] != '\r') {
-        return HeadOutcome::kMalformed;
-      } else if (length == 2) {
-        *headSize = eol + 1;
-        return HeadOutcome::kComplete;
-      } else if (length > limits.maxHeaderLine) {
-        return HeadOutcome::kHeaderLineTooLong;
-      } else if (lines > limits.maxHeaderLines) {
-        return HeadOutcome::kTooManyHeaderLines;
-      }
-      ++lines;
-      lineStart = scanned = eol + 1;
-    }
-    scanned = buffer->size();
-    // A line without its end is refused as soon as it could no longer end within its bound.
-    const size_t open = buffer->size() - lineStart;
-    if (lines == 0 && open >= limits.maxRequestLine) return HeadOutcome::kRequestLineTooLong;
-    if (lines > 0 && open >= limits.maxHeaderLine) return HeadOutcome::kHeaderLineTooLong;
-    if (buffer->size() > limits.maxHeadBytes) return HeadOutcome::kHeadTooLarge;
+    if (const std::optional<HeadOutcome> outcome = scan.Scan(*buffer, limits, headSize)) return *outcome;
     if (MonotonicMs() >= deadline) return HeadOutcome::kTimedOut;
-    const size_t want = std::min(kReadChunk, limits.maxHeadBytes + 1 - buffer->size());
+    const size_t want = std::min(kHeadReadChunk, limits.maxHeadBytes + 1 - buffer->size());
     const size_t had = buffer->size();
     buffer->resize(had + want);
     const ssize_t n = read(buffer->data() + had, want, deadline);
@@ -85,6 +89,27 @@ HeadOutcome ReadHead(const ReadBytes& read, const HeadLimits& limits, Deadline d
     if (n < 0 && MonotonicMs() >= deadline) return HeadOutcome::kTimedOut;
     return HeadOutcome::kFailed;
   }
+}
+
+std::optional<std::string> HeaderValue(const std::string& buffer, size_t headSize, const std::string& name) {
+  const std::string start = "\r\n" + name + ":";
+  for (size_t at = buffer.find("\r\n"); at != std::string::npos && at + start.size() < headSize;
+       at = buffer.find("\r\n", at + 2)) {
+    if (!std::equal(start.begin(), start.end(), buffer.begin() + static_cast<long>(at),
+                    [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); }))
+      continue;
+    size_t begin = at + start.size();
+    while (begin < headSize && (buffer[begin] == ' ' || buffer[begin] == '\t')) ++begin;
+    return buffer.substr(begin, buffer.find("\r\n", begin) - begin);
+  }
+  return std::nullopt;
+}
+
+std::optional<size_t> StatedLength(const std::string& buffer, size_t headSize) {
+  const std::optional<std::string> digits = HeaderValue(buffer, headSize, "content-length");
+  if (!digits || digits->empty() || digits->size() > 18 || digits->find_first_not_of("0123456789") != std::string::npos)
+    return std::nullopt;
+  return static_cast<size_t>(std::stoull(*digits));
 }
 
 int RefusalStatus(HeadOutcome outcome) {

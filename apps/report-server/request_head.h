@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace report_server {
@@ -40,6 +41,21 @@ Deadline MonotonicMs();
 // -1 on failure or when the deadline passed.
 using ReadBytes = std::function<ssize_t(char* data, size_t size, Deadline deadline)>;
 
+// A head judged piece by piece as its bytes come, each byte looked at once.
+class HeadScan {
+ public:
+  // What the buffer (the bytes of the head so far, more appended since the last call) makes of
+  // the head: kComplete with *headSize its length, a refusal, or nothing while it may still
+  // come whole.
+  std::optional<HeadOutcome> Scan(const std::string& buffer, const HeadLimits& limits, size_t* headSize);
+
+ private:
+  size_t lineStart_ = 0, lines_ = 0, scanned_ = 0;
+};
+
+// The most bytes a head reader asks for at once.
+inline constexpr size_t kHeadReadChunk = 4096;
+
 // Reads a head into *buffer, which holds the bytes already read on the connection (a previous
 // request's surplus) when it is called. On kComplete *headSize is the head's length; the bytes
 // read past it follow in the buffer. The buffer never grows past the head limit plus one read.
@@ -52,6 +68,13 @@ HeadOutcome ReadHead(const ReadBytes& read, const HeadLimits& limits, Deadline d
 // version apart by single spaces, no control character, a known method, HTTP/1.0 or 1.1, and a
 // target of at most a path and a query.
 bool IsRequestLine(const std::string& line);
+
+// The value of a whole head's first header line of the name (in lower case), its leading blanks
+// left out; none when the head has none.
+std::optional<std::string> HeaderValue(const std::string& buffer, size_t headSize, const std::string& name);
+// The body length a whole head states in its Content-Length; none when it states none, or one
+// that is not a plain number.
+std::optional<size_t> StatedLength(const std::string& buffer, size_t headSize);
 
 // The status a refused head is answered with (0: none, the connection just ends).
 int RefusalStatus(HeadOutcome outcome);

@@ -40,9 +40,9 @@ class HttpClient {
   std::string headers_;
 };
 
-// A socket connected to the loopback port, sends and receives waiting at most 20 seconds; -1
-// when it cannot connect.
-int ConnectLoopback(int port);
+// A socket connected to the loopback port (from the local address when one is given,
+// "127.0.0.2"), sends and receives waiting at most 20 seconds; -1 when it cannot connect.
+int ConnectLoopback(int port, const std::string& from = {});
 // Writes the bytes (as many as the server takes) on a new loopback connection and answers all
 // the server writes back until it closes the connection (or is silent for 20 seconds): status
 // line, headers and body.

@@ -96,6 +96,32 @@ TEST(LoginThrottle, AnHourlyBoundPerNameLeavesTheOwnersKnownAddressOpen) {
   throttle.Failed("a1", "fresh");
 }
 
+// Known addresses outlast any number of others: after right logins from 100,000 addresses
+// (more than the tables hold), strangers spend each owner's hourly bound and every owner is
+// still heard where it logged in from.
+TEST(LoginThrottle, AKnownAddressIsNeverGivenUpForOthers) {
+  double now = 0;
+  LoginThrottle throttle(Limits(5, 100), [&] { return now; });
+  constexpr int kOwners = 50;
+  for (int i = 0; i < kOwners; ++i) {
+    ASSERT_EQ(throttle.Admit("owner" + std::to_string(i), "office" + std::to_string(i)), 0);
+    throttle.Succeeded("owner" + std::to_string(i), "office" + std::to_string(i));
+  }
+  for (int i = 0; i < 100000; ++i) {
+    now += 0.001;
+    const std::string name = "user" + std::to_string(i % 1000), address = "host" + std::to_string(i);
+    ASSERT_EQ(throttle.Admit(name, address), 0) << name << " from " << address;
+    throttle.Succeeded(name, address);
+  }
+  for (int i = 0; i < kOwners; ++i) {
+    const std::string owner = "owner" + std::to_string(i);
+    for (int bot = 0; bot < 100; ++bot) Fail(throttle, owner, "bot" + std::to_string(bot));
+    EXPECT_GT(throttle.Admit(owner, "bot0"), 0);
+    ASSERT_EQ(throttle.Admit(owner, "office" + std::to_string(i)), 0) << owner;
+    throttle.Succeeded(owner, "office" + std::to_string(i));
+  }
+}
+
 // Attempts in flight are no failures: right passwords sent at once are all heard; wrong ones
 // sent at once gain nothing.
 TEST(LoginThrottle, AttemptsAtOnceAreJudgedInTurn) {

@@ -1,0 +1,90 @@
+#pragma once
+// The bytes of one accepted connection, plain or TLS: reads and writes that never block, and
+// waits on them bounded by a deadline or by how long the client takes none of a reply.
+#include <openssl/ssl.h>
+#include <sys/socket.h>
+#include <sys/types.h>
+
+#include <string>
+
+#include "request_head.h"
+
+namespace report_server {
+
+class Channel {
+ public:
+  // What a call that could not go on now waits for; kFailed: the connection is of no more use.
+  static constexpr ssize_t kWouldBlock = -2;
+  enum class Handshake { kDone, kWaiting, kFailed };
+
+  explicit Channel(int sock) : sock_(sock) {}
+  virtual ~Channel() = default;
+  Channel(const Channel&) = delete;
+  Channel& operator=(const Channel&) = delete;
+
+  // One step of the handshake, where there is one: kWaiting until the socket is ready for
+  // Wants().
+  virtual Handshake Open() { return Handshake::kDone; }
+  // Up to size bytes of what has come: the count, 0 at the peer's end, -1 on failure,
+  // kWouldBlock when none is there yet (then Wants() tells what to wait for).
+  virtual ssize_t ReadNow(char* data, size_t size) = 0;
+  // Some of the bytes, as many as the socket takes now: the count, -1 on failure, kWouldBlock.
+  virtual ssize_t WriteNow(const char* data, size_t size) = 0;
+  // Bytes taken from the socket but not read yet.
+  virtual bool Buffered() const { return false; }
+  // Says goodbye where the protocol has a word for it.
+  virtual void End() {}
+  // The poll events the last call that could not go on waits for.
+  short Wants() const { return wants_; }
+  int Socket() const { return sock_; }
+
+  // Up to size bytes, waiting no later than the deadline: the count, 0 at the peer's end, -1 on
+  // failure or past the deadline.
+  ssize_t Read(char* data, size_t size, Deadline deadline);
+  // Some of the bytes: the count, -1 on failure or when the client took none of the bytes
+  // queued for it for stallMs.
+  ssize_t Write(const char* data, size_t size, long long stallMs);
+  // All the bytes, failing when the client takes none of them for stallMs.
+  bool WriteAll(const char* data, size_t size, long long stallMs);
+  // Waits for the events; false when the deadline passed first or the wait failed.
+  bool Wait(short events, Deadline deadline) const;
+  // Waits until the socket takes more bytes; false when the client has taken none of those
+  // queued for stallMs.
+  bool WaitForRoom(long long stallMs) const;
+
+ protected:
+  // The bytes sent that the client has not acknowledged yet, and those still to send.
+  int Unsent() const;
+  int sock_;
+  short wants_ = 0;
+};
+
+class PlainChannel : public Channel {
+ public:
+  using Channel::Channel;
+  ssize_t ReadNow(char* data, size_t size) override;
+  ssize_t WriteNow(const char* data, size_t size) override;
+};
+
+class TlsChannel : public Channel {
+ public:
+  // Puts the socket in non-blocking mode.
+  TlsChannel(int sock, SSL_CTX* context);
+  ~TlsChannel() override;
+  Handshake Open() override;
+  ssize_t ReadNow(char* data, size_t size) override;
+  ssize_t WriteNow(const char* data, size_t size) override;
+  bool Buffered() const override;
+  void End() override;
+
+ private:
+  // What a call that answered r comes to: kWouldBlock (wants_ set) or -1.
+  ssize_t Retry(int r);
+  SSL* ssl_;
+  bool ended_ = false;
+};
+
+// The numeric host of a socket address ("127.0.0.1"), its port in *port; empty when it has none.
+std::string Address(const sockaddr_storage& address, socklen_t size, int* port);
+
+}  // namespace report_server
