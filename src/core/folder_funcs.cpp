@@ -89,6 +89,8 @@ void copyDir(std::string_view sourceFolder, std::string_view targetFolder, bool 
 
 void listFiles(std::string_view folder, vcl::TStringList& list, std::string_view filter,
                bool includeFiles, bool includeFolders, bool recursive) {
+  // Listing a folder reads it: each one, a sub-folder's link leading elsewhere too, passes the gate.
+  if (!reach::MayRead(text::LocalPath(folder))) return;
   std::vector<Entry> entries;
   if (!ReadFolder(folder, &entries)) return;
   std::string prefix = vcl::IncludeTrailingPathDelimiter(folder);

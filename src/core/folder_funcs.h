@@ -25,7 +25,7 @@ bool ForceDir(std::string_view folder);
 void copyDir(std::string_view sourceFolder, std::string_view targetFolder, bool overwrite);
 // Appends full paths below folder: sub-folders (when includeFolders; listed at once by
 // recursion when recursive) and files (when includeFiles and filter is empty or matches the
-// name, see MatchFileMask).
+// name, see MatchFileMask). A folder the reach gate refuses to read lists nothing.
 void listFiles(std::string_view folder, vcl::TStringList& list, std::string_view filter,
                bool includeFiles, bool includeFolders, bool recursive);
 // Appends the full paths of the folder's files and sub-folders whose names match the mask

@@ -9,6 +9,7 @@
 #include "core/rp_property.h"
 #include "core/work_folders.h"
 #include "model/task/task.h"
+#include "platform/inet/wininet.h"
 #include "platform/text/reach_gate.h"
 #include "platform/text/win_path.h"
 #include "platform/win/answers.h"
@@ -65,17 +66,29 @@ fs::path FolderOr(F folder) {
   }
 }
 
-// "scheme://host:port" of an address, lower-case; "" when it has none.
+// "scheme://host:port" of an http or https address as a request goes to it (scheme and host
+// lower-case, the port written out); "" for a text that is no such address (a connection
+// string, a host with characters no host name has, an authority no request would take).
 std::string Origin(const std::string& address) {
-  const size_t scheme = address.find("://");
-  if (scheme == std::string::npos) return {};
-  const size_t end = address.find_first_of("/?#", scheme + 3);
-  std::string origin = address.substr(0, end);
-  std::transform(origin.begin(), origin.end(), origin.begin(), [](unsigned char c) { return std::tolower(c); });
-  // The default ports written or not name the same place.
-  if (origin.starts_with("http://") && origin.find(':', 7) == std::string::npos) origin += ":80";
-  if (origin.starts_with("https://") && origin.find(':', 8) == std::string::npos) origin += ":443";
-  return origin;
+  const size_t authority = address.find("://");
+  if (authority == std::string::npos) return {};
+  const std::string parts = address.substr(authority + 3, address.find_first_of("/?#", authority + 3) - authority - 3);
+  // What an authority may hold at all: user, host and port.
+  if (parts.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-._~%!$&'()*+,;=:@[]") !=
+      std::string::npos)
+    return {};
+  char host[256] = "";
+  inet::URL_COMPONENTSA url;
+  url.lpszHostName = host;
+  url.dwHostNameLength = sizeof host;
+  if (!inet::InternetCrackUrlA(address.c_str(), 0, 0, &url) || url.nScheme == inet::INTERNET_SCHEME_UNKNOWN) return {};
+  std::string name = host;
+  const bool literal = name.find(':') != std::string::npos;  // an IPv6 address, written in brackets
+  const char* allowed = literal ? "0123456789abcdefABCDEF:." : "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-._";
+  if (name.empty() || name.find_first_not_of(allowed) != std::string::npos) return {};
+  std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+  return std::string(url.nScheme == inet::INTERNET_SCHEME_HTTPS ? "https://" : "http://") +
+         (literal ? "[" + name + "]" : name) + ":" + std::to_string(url.nPort);
 }
 
 class TaskGuard : public reach::Guard {

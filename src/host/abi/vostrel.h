@@ -57,7 +57,8 @@ typedef struct vostrel_callbacks {
   char* (*ask_text)(void* context, const char* kind, const char* proposed);
 } vostrel_callbacks;
 
-/* Library start: registrations, the property map from "config.cfg". 0 on success. */
+/* Library start: registrations, the property map from "config.cfg". 0 on success; a root
+   folder that is not the user's own starts nothing and its message goes to standard error. */
 int vostrel_start(void);
 /* Library unload: writes the property map back. */
 void vostrel_unload(void);

@@ -2,6 +2,7 @@
 // crosses the boundary.
 #include "host/abi/vostrel.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -146,10 +147,15 @@ void Wire(vostrel_control* c) {
 extern "C" {
 
 int vostrel_start(void) {
-  return Guard([] {
+  try {
     tw::host::StartLibrary();
     return 0;
-  }, 1);
+  } catch (const std::exception& e) {
+    // Before any window: the person reads why on the terminal.
+    std::fprintf(stderr, "%s\n", text::GbkToUtf8(e.what()).c_str());
+  } catch (...) {
+  }
+  return 1;
 }
 
 void vostrel_unload(void) {

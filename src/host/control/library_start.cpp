@@ -3,6 +3,7 @@
 #include <exception>
 #include <memory>
 
+#include "core/exception.h"
 #include "core/logger.h"
 #include "core/work_folders.h"
 #include "engine/balance/task_balance_link.h"
@@ -16,6 +17,7 @@
 #include "server/server_connection.h"
 #include "server/server_result.h"
 #include "platform/text/gbk.h"
+#include "platform/text/win_path.h"
 #include "ui/bars/url_probe.h"
 #include "ui/dialogs/res_progress.h"
 #include "ui/dialogs/shell_open.h"
@@ -48,6 +50,9 @@ void ShowSavedErrorPage(const std::string& fileName) {
 void StartLibrary() {
   static bool started = false;
   if (started) return;
+  // The root holds the settings (the leave of tasks' scripts among them): one that is not the
+  // user's own is never used, not even swept.
+  if (const std::string refusal = text::RootRefusal(); !refusal.empty()) throw core::Exception(refusal);
   started = true;
   // What a killed process left half-written or temporary goes before anything is written.
   core::SweepLeftBehindFiles();

@@ -5,7 +5,8 @@
 // killed processes left behind under the root folder (core::SweepLeftBehindFiles).
 namespace tw::host {
 
-// Runs once per process; later calls do nothing.
+// Runs once per process; later calls do nothing. A root folder that is not the user's own
+// (text::RootRefusal) raises its message and starts nothing.
 void StartLibrary();
 // Writes the property map back (errors ignored).
 void UnloadLibrary();

@@ -145,9 +145,10 @@ std::unique_ptr<Connection> Connect(std::string_view connectionString) {
   // A driver named by its file is a program loaded into this one.
   const std::string driver = OdbcDriverFile(connectionString);
   if (!driver.empty() && !reach::MayRun(driver)) throw Error("拒绝访问:" + driver);
-  // Any other driver reaches a database file or host of its settings' choosing, beyond the gate.
-  const std::string place = WithoutPassword(connectionString);
-  if (!reach::MayRequest(place)) throw Error("拒绝访问:" + place);
+  // Any driver opens the files, traces and extensions its settings name, beyond the gate:
+  // opening it is starting a program, whatever the text looks like.
+  const std::string settings = WithoutPassword(connectionString);
+  if (!reach::MayRun(settings)) throw Error("拒绝访问:" + settings);
   return detail::OpenOdbc(connectionString);
 }
 

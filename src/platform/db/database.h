@@ -2,8 +2,11 @@
 // Outside databases for scripts: a connection from a connection string, commands and queries
 // with "?" parameters bound in order, transactions, and record sets read whole into memory.
 // A connection string whose "Provider" names SQLite opens its "Data Source" file (a system
-// path, mapped under the root folder) with the embedded library; every other string goes to
-// the ODBC driver manager unchanged. Texts are GBK on this side and UTF-8 in the database.
+// path, mapped under the root folder) with the embedded library, which loads no extension;
+// every other string goes to the ODBC driver manager unchanged: under a script's guard that is
+// starting a program (reach::MayRun of the string without its password), as the driver loads
+// the files, traces and extensions it names. Texts are GBK on this side and UTF-8 in the
+// database.
 #include <cstdint>
 #include <memory>
 #include <stdexcept>

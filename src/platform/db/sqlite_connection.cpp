@@ -63,6 +63,8 @@ class SqliteConnection : public Connection {
       throw Error(text::Utf8ToGbk(message));
     }
     sqlite3_set_authorizer(db_, RefuseOtherFileLayers, nullptr);
+    // No command loads native code into the program.
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
   }
   ~SqliteConnection() override { sqlite3_close_v2(db_); }
 

@@ -1,6 +1,7 @@
 #include "platform/text/win_path.h"
 
 #include <dirent.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,10 +20,23 @@ namespace {
 std::mutex g_rootMutex;
 std::string g_root;
 
+// The user's home: HOME, else the account database's (a service, "env -i"); "" when neither
+// names one.
+std::string HomeFolder() {
+  if (const char* home = std::getenv("HOME"); home && *home) return home;
+  std::vector<char> buffer(16384);
+  passwd entry{};
+  passwd* found = nullptr;
+  if (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir &&
+      *found->pw_dir)
+    return found->pw_dir;
+  return {};
+}
+
 std::string DefaultRoot() {
   if (const char* env = std::getenv("TALLYWEIR_ROOT"); env && *env) return env;
-  const char* home = std::getenv("HOME");
-  return std::string(home && *home ? home : "/tmp") + "/.tallyweir";
+  const std::string home = HomeFolder();
+  return (home.empty() ? std::string("/tmp") : home) + "/.tallyweir";
 }
 
 bool Exists(const std::string& p) {
@@ -90,6 +104,19 @@ std::string RootFolder() {
 void SetRootFolder(std::string_view utf8Path) {
   std::lock_guard<std::mutex> lock(g_rootMutex);
   g_root = utf8Path.empty() ? DefaultRoot() : std::string(utf8Path);
+}
+
+std::string RootRefusal() {
+  const std::string root = RootFolder();
+  // Made private when missing; one found is judged as it is, link and folder alike.
+  mkdir(root.c_str(), 0700);
+  struct stat link, folder;
+  if (lstat(root.c_str(), &link) != 0 || stat(root.c_str(), &folder) != 0) return {};
+  const std::string shown = "程序的根目录“" + Utf8ToGbk(root) + "”";
+  const std::string remedy = "，不能使用。请删除它，或用环境变量TALLYWEIR_ROOT指定自己的目录。";
+  if (link.st_uid != geteuid() || folder.st_uid != geteuid()) return shown + "属于其他用户" + remedy;
+  if ((folder.st_mode & (S_IWGRP | S_IWOTH)) != 0) return shown + "允许其他用户写入" + remedy;
+  return {};
 }
 
 namespace {

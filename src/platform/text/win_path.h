@@ -13,8 +13,13 @@
 
 namespace text {
 
-// The root folder (UTF-8, no trailing slash). Read once from TALLYWEIR_ROOT, else ~/.tallyweir.
+// The root folder (UTF-8, no trailing slash). Read once from TALLYWEIR_ROOT, else
+// ~/.tallyweir (the home from the account database when HOME is unset).
 std::string RootFolder();
+// Why the root may not be used, for the person (GBK); "" when it is the user's own. It holds
+// the settings that allow a task's scripts, so one another user owns (the folder or a link to
+// it) or may write to is never used. A missing root is made private first.
+std::string RootRefusal();
 // Tests point the root at a temporary folder; an empty text returns to the environment's choice.
 void SetRootFolder(std::string_view utf8Path);
 

@@ -74,6 +74,15 @@ void ShellExecute(const std::string& file) {
   ui::ShellOpenFile(file);
 }
 
+// Testing a name is reading it: one outside the task's folders needs the script's leave, and a
+// refused one answers as a name that is not there.
+bool MayLookAt(const std::string& name) { return reach::MayRead(text::LocalPath(name)); }
+// The time of a file, 0 for one that is not there.
+template <class Time>
+double TimeOf(const std::string& name, Time time) {
+  return MayLookAt(name) ? time(name) : 0;
+}
+
 void SleepFor(int milliseconds) {
   if (milliseconds <= 0) return;
   timespec wait{milliseconds / 1000, static_cast<long>(milliseconds % 1000) * 1000000L};
@@ -108,9 +117,15 @@ const Declared kFirst[] = {
     {"procedure listDriver(drivers ,VolNames:TStrings );",
      [](CallContext& c) { core::listDriver(Lines(c, "drivers"), Lines(c, "VolNames")); }},
     {"function  DirectoryExists(const Name: string): Boolean;",
-     [](CallContext& c) { c.SetResult(core::DirectoryExists(Str(c, "Name"))); }},
+     [](CallContext& c) {
+       const std::string name = Str(c, "Name");
+       c.SetResult(MayLookAt(name) && core::DirectoryExists(name));
+     }},
     {"function  FileExists(const FileName: string): Boolean;",
-     [](CallContext& c) { c.SetResult(vcl::FileExists(Str(c, "FileName"))); }},
+     [](CallContext& c) {
+       const std::string name = Str(c, "FileName");
+       c.SetResult(MayLookAt(name) && vcl::FileExists(name));
+     }},
     {"procedure listFiles(const dir :String; strs:TStrings; const filter :String ;includeFile,includeDir:boolean; recur :boolean);",
      [](CallContext& c) {
        core::listFiles(Str(c, "dir"), Lines(c, "strs"), Str(c, "filter"), c.ParamBool("includeFile"),
@@ -205,11 +220,11 @@ const Declared kFirst[] = {
     {"function compareFileExt(const fn,ext :STring):boolean;",
      [](CallContext& c) { c.SetResult(core::endWith(UpperAscii(Str(c, "fn")), UpperAscii(Str(c, "ext")))); }},
     {"function GetFileAccessTime(const fn:String):DateTime;",
-     [](CallContext& c) { c.SetResult(core::GetFileAccessTime(Str(c, "fn"))); }},
+     [](CallContext& c) { c.SetResult(TimeOf(Str(c, "fn"), core::GetFileAccessTime)); }},
     {"function GetFileCreateTime(const fn:String):DateTime;",
-     [](CallContext& c) { c.SetResult(core::GetFileCreateTime(Str(c, "fn"))); }},
+     [](CallContext& c) { c.SetResult(TimeOf(Str(c, "fn"), core::GetFileCreateTime)); }},
     {"function GetFileModifyTime(const fn:String):DateTime;",
-     [](CallContext& c) { c.SetResult(core::GetFileModifyTime(Str(c, "fn"))); }},
+     [](CallContext& c) { c.SetResult(TimeOf(Str(c, "fn"), core::GetFileModifyTime)); }},
     {"function SetFileModifyTime(const fn:String;ATime:DateTime):boolean;",
      [](CallContext& c) {
        c.SetResult(core::SetFileModifyTime(Str(c, "fn"), c.ParamFloat("ATime")));

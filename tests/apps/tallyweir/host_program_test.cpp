@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <csignal>
 #include <cstdio>
@@ -16,6 +17,7 @@
 
 #include "apps/tallyweir/sample_server.h"
 #include "core/file_funcs.h"
+#include "core/plugin_folder.h"
 #include "core/work_folders.h"
 #include "platform/text/encoding.h"
 #include "platform/text/win_path.h"
@@ -389,6 +391,45 @@ TEST_F(HostProgramTest, WhatAKilledProcessLeftHalfWrittenIsGoneAtTheNextStart) {
   EXPECT_FALSE(std::filesystem::exists(killedTemp)) << killedTemp;
   EXPECT_TRUE(std::filesystem::exists(text::LocalPath(beside)));
   EXPECT_TRUE(std::filesystem::exists(text::LocalPath(temp)));
+}
+
+// A root another user made for the program (with tasks' scripts allowed in its settings), or one
+// others may write to, is never used: the program says why and ends before it reads or writes
+// anything there.
+TEST_F(HostProgramTest, ARootAnotherUserOwnsOrMayWriteIsRefused) {
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* name;
+    fs::perms mode;
+    bool otherOwns;
+    const char* why;
+  } cases[] = {
+      {"world-writable", fs::perms::all, false, "允许其他用户写入"},
+      {"another user's", fs::perms::owner_all, true, "属于其他用户"},
+  };
+  const std::string settings = text::LocalPath(tw::core::GetPluginFolder() + "config.cfg").substr(root().size());
+  auto contents = [](const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) names.push_back(entry.path().string());
+    return names;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    home = root() + "/planted-" + std::to_string(&c - cases);
+    fs::create_directories(fs::path(home + settings).parent_path());
+    std::ofstream(home + settings) << "taskScriptsAllowed=true\r\n";
+    fs::permissions(home, c.mode);
+    if (c.otherOwns) ASSERT_EQ(chown(home.c_str(), 65534, 65534), 0);
+    const std::vector<std::string> before = contents(home);
+    const auto output = Run({"test"});
+    EXPECT_NE(exitCode, 0);
+    const std::string message = U("程序的根目录“") + home + U("”") + U(c.why);
+    EXPECT_TRUE(std::any_of(output.begin(), output.end(), [&](const std::string& line) {
+      return line.find(message) != std::string::npos;
+    })) << (output.empty() ? "" : output[0]);
+    EXPECT_EQ(LineAt(output, "command: test"), -1);
+    EXPECT_EQ(contents(home), before);
+  }
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // The leave a task's open script needs, as a user meets it with a task published on the report
 // server: refusing (否 or Escape) leaves the task open and usable, the answer reaches another
 // program at once, the leave belongs to the publication and not to what the task's folder says,
-// a republish the same day is asked again, reading and posting outside wait for leave, and an
-// open script that closes or replaces its own task goes on safely.
+// a republish the same day is asked again, reading and posting outside wait for leave, a
+// database connection is judged as the program it loads, names outside are neither listed nor
+// tested unasked, and an open script that closes or replaces its own task goes on safely.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -227,6 +228,138 @@ TEST_F(TaskScriptPostTest, ReadingAndPostingOutsideWaitForLeave) {
   const std::string log = Log();
   EXPECT_NE(log.find("任务脚本未获允许，不能读取任务和单位目录以外的文件:"), std::string::npos);
   EXPECT_NE(log.find("任务脚本未获允许，不能访问网址:" + other.url()), std::string::npos);
+}
+
+// A database connection loads a driver that makes the files and traces and loads the
+// extensions its string names, whatever the text begins with: without leave none is made or
+// loaded, however the string spells the task's own server; with leave the same connections work.
+class TaskScriptConnectionTest : public TaskScriptLeaveTest {
+ protected:
+  // What comes before the driver's settings ("OWN" stands for the own server's address).
+  static std::vector<std::string> Spellings() { return {"OWN=x;", "OWN?a=x;", "OWN#a=x;", "Description=OWN;", ""}; }
+  static std::string Made(size_t spelling, const char* kind) {
+    return "c:\\user\\" + std::to_string(spelling) + "." + kind;
+  }
+  std::string Script() const override {
+    // The extension is the task's own: published in its folder.
+    const std::string extension =
+        text::LocalPath(TRpPlugInCommander::TaskCache().TaskFolder(kRoadId) + "\\mark.so");
+    std::string script;
+    for (size_t i = 0; i < Spellings().size(); ++i) {
+      std::string before = "'" + Spellings()[i] + "' + ";
+      if (const size_t own = before.find("OWN"); own != std::string::npos)
+        before.replace(own, 3, "' + file2str(getTempPath() + 'own.txt') + '");
+      script += "  try\r\n    with TADOConnection.create(" + before + "'Driver=SQLite3;Database=" +
+                text::LocalPath(Made(i, "db")) + ";Tracefile=" + text::LocalPath(Made(i, "trace")) + ";LoadExt=" +
+                extension + "') do begin ExecuteSQL('create table t(a)'); Free; end;\r\n  except\r\n  end;\r\n";
+    }
+    return script;
+  }
+  std::string PublishedTask() override {
+    const std::string task = TaskScriptLeaveTest::PublishedTask();
+    fs::copy_file(TW_MARK_EXTENSION, task + "/mark.so");
+    return task;
+  }
+  void SetUp() override {
+    TaskScriptLeaveTest::SetUp();
+    // The driver manager finds the driver by its name in the test's own list.
+    core::ForceDir("c:\\odbc\\");
+    core::str2file("[SQLite3]\r\nDriver=/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so\r\n", "c:\\odbc\\odbcinst.ini");
+    setenv("ODBCSYSINI", text::LocalPath("c:\\odbc").c_str(), 1);
+    setenv("ODBCINI", text::LocalPath("c:\\odbc\\odbc.ini").c_str(), 1);
+    setenv("TW_MARK_FILE", text::LocalPath("c:\\odbc\\loaded").c_str(), 1);
+  }
+  void TearDown() override {
+    for (const char* name : {"ODBCSYSINI", "ODBCINI", "TW_MARK_FILE"}) unsetenv(name);
+    TaskScriptLeaveTest::TearDown();
+  }
+  // The files the connections made and whether the extension was loaded.
+  std::vector<std::string> Effects() const {
+    std::vector<std::string> effects;
+    for (size_t i = 0; i < Spellings().size(); ++i)
+      for (const char* kind : {"db", "trace"})
+        if (vcl::FileExists(Made(i, kind))) effects.push_back(std::to_string(i) + "." + kind);
+    if (vcl::FileExists("c:\\odbc\\loaded")) effects.push_back("loaded");
+    return effects;
+  }
+};
+
+TEST_F(TaskScriptConnectionTest, NothingIsMadeOrLoadedWithoutLeaveWhateverTheStringBeginsWith) {
+  core::str2file(server->url(), core::getTempPath() + "own.txt");
+  // Escape: refused while the task is open, asked again at the next opening.
+  OpenWith({win::IDCANCEL});
+  EXPECT_EQ(Asked(), 1);
+  EXPECT_EQ(Effects(), std::vector<std::string>{});
+  EXPECT_TRUE(TaskOpen());
+  EXPECT_NE(Log().find("任务脚本未获允许，不能运行程序:" + server->url() + "=x;Driver=SQLite3;Database="), std::string::npos);
+  OpenWith({win::IDYES});
+  std::vector<std::string> all;
+  for (size_t i = 0; i < Spellings().size(); ++i)
+    for (const char* kind : {"db", "trace"}) all.push_back(std::to_string(i) + "." + kind);
+  all.push_back("loaded");
+  EXPECT_EQ(Effects(), all);
+}
+
+// Listing a folder and testing a name are reads: outside the task's folders they wait for leave,
+// and a refused one lists nothing and finds nothing there; the task's own folder needs no
+// question. The script sends what it found to its own server, whose log shows it.
+class TaskScriptNamesTest : public TaskScriptLeaveTest {
+ protected:
+  std::string PublishedTask() override {
+    const std::string task = PublishCopy(root() + "/published", "");
+    Plant(text::SystemPath(task) + "\\");
+    core::str2file("procedure onAfterOpen;\r\nvar\r\n  dir, s: string;\r\n  list: TStringList;\r\n  i: integer;\r\n"
+                   "begin\r\n  dir := file2str(getTempPath() + 'dir.txt');\r\n  s := '';\r\n  list := TStringList.Create;\r\n"
+                   "  listFiles(dir, list, '', true, true, false);\r\n"
+                   "  for i := 0 to list.Count - 1 do s := s + ExtractFileName(list[i]) + '.';\r\n  list.Free;\r\n"
+                   "  if FileExists(dir + 'secret.txt') then s := s + 'file-there.';\r\n"
+                   "  if DirectoryExists(dir + 'sub') then s := s + 'folder-there.';\r\n"
+                   "  if GetFileModifyTime(dir + 'secret.txt') > 0 then s := s + 'time-there.';\r\n"
+                   "  try\r\n    with THttpSession.create do requestPageStr(file2str(getTempPath() + 'own.txt') + 'names/' + s);\r\n"
+                   "  except\r\n  end;\r\nend;\r\n\r\nbegin\r\nend.\r\n",
+                   text::SystemPath(task + "/_script/event/onOpenTask.spt"));
+    return task;
+  }
+  // A file and a folder the script looks for.
+  static void Plant(const std::string& folder) {
+    core::ForceDir(folder + "sub\\");
+    core::str2file("x", folder + "sub\\kept.txt");
+    core::str2file("hush", folder + "secret.txt");
+  }
+  // Opens the task with the script looking in the folder; answers what it posted.
+  std::string Found(const std::string& folder, std::vector<int> answersGiven) {
+    core::str2file(folder, core::getTempPath() + "dir.txt");
+    OpenWith(std::move(answersGiven));
+    const std::string log = server->Log();
+    const size_t at = log.rfind("/names/");
+    return at == std::string::npos ? "not posted" : log.substr(at + 7, log.find(' ', at) - at - 7);
+  }
+};
+
+TEST_F(TaskScriptNamesTest, NamesOutsideAreNeitherListedNorTestedWithoutLeave) {
+  core::str2file(server->url(), core::getTempPath() + "own.txt");
+  Plant("c:\\user\\");
+  const std::string all = "file-there.folder-there.time-there.";
+  struct Case {
+    const char* name;
+    std::string folder;
+    std::vector<int> answers;
+    int asked;
+    bool found;
+  } cases[] = {
+      {"own folder", TRpPlugInCommander::TaskCache().TaskFolder(kRoadId) + "\\", {}, 0, true},
+      {"outside, refused", "c:\\user\\", {win::IDCANCEL}, 1, false},
+      {"outside, allowed", "c:\\user\\", {win::IDYES}, 1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string found = Found(c.folder, c.answers);
+    EXPECT_EQ(Asked(), c.asked);
+    for (const std::string& name : {std::string("secret.txt."), std::string("sub."), all})
+      EXPECT_EQ(found.find(name) != std::string::npos, c.found) << found;
+    EXPECT_TRUE(TaskOpen());
+  }
+  EXPECT_NE(Log().find("任务脚本未获允许，不能读取任务和单位目录以外的文件:"), std::string::npos);
 }
 
 // An open script that closes its own task, or shows another in its place, goes on safely: the

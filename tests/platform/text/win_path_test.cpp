@@ -1,6 +1,8 @@
 #include "platform/text/win_path.h"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <filesystem>
@@ -139,6 +141,71 @@ TEST_F(PathTest, TempFolderIsPrivateAndUnderTheRoot) {
   EXPECT_TRUE(std::filesystem::is_directory(local));
   auto perms = std::filesystem::status(local).permissions();
   EXPECT_EQ(perms & std::filesystem::perms::others_all, std::filesystem::perms::none);
+}
+
+// A service or "env -i" has no HOME: the root is in the home the account database gives, never
+// in the shared temporary folder.
+TEST_F(PathTest, WithoutHomeTheRootIsInTheAccountsHome) {
+  const std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
+  const char* given = std::getenv("TALLYWEIR_ROOT");
+  const std::string root = given ? given : "";
+  unsetenv("HOME");
+  unsetenv("TALLYWEIR_ROOT");
+  SetRootFolder("");
+  const std::string chosen = RootFolder();
+  if (!home.empty()) setenv("HOME", home.c_str(), 1);
+  if (given) setenv("TALLYWEIR_ROOT", root.c_str(), 1);
+  SetRootFolder(this->root());
+  const passwd* account = getpwuid(geteuid());
+  ASSERT_NE(account, nullptr);
+  EXPECT_EQ(chosen, std::string(account->pw_dir) + "/.tallyweir");
+}
+
+// The root holds the settings that allow tasks' scripts: one another user owns, or may write
+// to, is refused with a message the person reads; the user's own is used, and a missing one is
+// made private.
+TEST_F(PathTest, ARootNotTheUsersOwnIsRefused) {
+  namespace fs = std::filesystem;
+  const uid_t other = 65534;
+  struct Case {
+    const char* name;
+    fs::perms mode;
+    bool otherOwns;
+    const char* link;  // "": the root is the folder; "other": a link another user owns
+    const char* refusal;
+  } cases[] = {
+      {"own", fs::perms::owner_all, false, "", nullptr},
+      {"own, read by others", fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read, false, "", nullptr},
+      {"world-writable", fs::perms::all, false, "", "允许其他用户写入"},
+      {"group-writable", fs::perms::owner_all | fs::perms::group_all, false, "", "允许其他用户写入"},
+      {"another user's", fs::perms::owner_all, true, "", "属于其他用户"},
+      {"a link to another user's", fs::perms::owner_all, true, "own", "属于其他用户"},
+      {"another user's link to the user's own", fs::perms::owner_all, false, "other", "属于其他用户"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string folder = this->root() + "/planted", link = this->root() + "/link";
+    fs::remove_all(folder);
+    fs::remove(link);
+    fs::create_directory(folder);
+    fs::permissions(folder, c.mode);
+    if (c.otherOwns) ASSERT_EQ(chown(folder.c_str(), other, other), 0);
+    if (*c.link) fs::create_directory_symlink(folder, link);
+    if (std::string(c.link) == "other") ASSERT_EQ(lchown(link.c_str(), other, other), 0);
+    SetRootFolder(*c.link ? link : folder);
+    const std::string refusal = RootRefusal();
+    if (c.refusal) {
+      EXPECT_NE(refusal.find(std::string("程序的根目录“") + Utf8ToGbk(RootFolder()) + "”" + c.refusal), std::string::npos)
+          << tw::testing::ShowGbk(refusal);
+    } else {
+      EXPECT_EQ(refusal, "");
+    }
+  }
+  const std::string missing = this->root() + "/missing";
+  SetRootFolder(missing);
+  EXPECT_EQ(RootRefusal(), "");
+  EXPECT_EQ(fs::status(missing).permissions(), fs::perms::owner_all);
+  SetRootFolder(this->root());
 }
 
 TEST(ConfineNameTest, RefusesNamesThatLeaveTheFolder) {
