@@ -664,6 +664,7 @@ TEST_F(SubmitDataTest, ADiskThatFailsFromTheCopyOnIsNamed) {
     for (const std::string& box : boxes) said += "\n" + box;
     EXPECT_EQ(said.find("非法数据包格式"), std::string::npos) << text::GbkToUtf8(said);
     EXPECT_NE(said.find("磁盘读写错误"), std::string::npos) << text::GbkToUtf8(said);
+    ADD_FAILURE() << text::GbkToUtf8(said);
     EXPECT_FALSE(c->NeedSubmit.empty()) << text::GbkToUtf8(said);
   }
 }
