@@ -2,8 +2,8 @@
 // A disk of a kind this machine may not have at hand, played through the file layer's system
 // calls (vcl::TDiskCalls) for the files whose local path holds a text, while the object lives:
 // a file system without links, nameless files and renames that refuse to replace (vfat, exFAT,
-// some network mounts answer EPERM, EOPNOTSUPP, EINVAL), one whose writes or removals fail, and
-// a count of the syncs it was asked for.
+// some network mounts answer EPERM, EOPNOTSUPP, EINVAL) or without locks, one whose writes or
+// removals fail, and a count of the syncs it was asked for.
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/file.h>
@@ -25,6 +25,8 @@ class DiskStandIn : public vcl::TDiskCalls {
 
   // No links, no nameless files, no renames that refuse to replace.
   bool noLinks = false;
+  // No locks on its files (flock answers ENOLCK, as some network mounts do).
+  bool noLocks = false;
   // The error every write and sync of a file on the disk fails with (0: none), from the first
   // file opened whose path holds failFrom on ("": from the start).
   int writeError = 0;
@@ -49,6 +51,10 @@ class DiskStandIn : public vcl::TDiskCalls {
     struct stat st;
     if (On(PathOf(fd)) && ::fstat(fd, &st) == 0) ++(S_ISDIR(st.st_mode) ? folderSyncs : fileSyncs);
     return TDiskCalls::Sync(fd);
+  }
+  int Lock(int fd, int operation) override {
+    if (noLocks && On(PathOf(fd))) return Refuse(ENOLCK);
+    return TDiskCalls::Lock(fd, operation);
   }
   int Link(const char* from, const char* to, int flags) override {
     if (noLinks && On(to)) return Refuse(EPERM);

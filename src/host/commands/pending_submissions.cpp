@@ -127,6 +127,13 @@ TReclaimedSubmissions::TReclaimedSubmissions() {
   core::FindFiles(UploadFolder(), "", listed);
   for (int i = 0; i < files.Count(); ++i) {
     const std::string file = files[i], name = vcl::ExtractFileName(file);
+    // The lock file of a copy on a disk that refuses locks: one whose copy and program are gone
+    // goes.
+    if (vcl::THeldFile::IsLeftLockFile(file)) {
+      vcl::DeleteFile(file);
+      continue;
+    }
+    if (name.ends_with(".lock")) continue;
     auto copy = std::make_unique<vcl::THeldFile>();
     // Held: its program lives and sends it.
     if (!copy->Take(file)) continue;

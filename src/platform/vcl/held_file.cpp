@@ -73,6 +73,70 @@ bool CopyInto(int fd, const std::string& sourcePath) {
   return copied;
 }
 
+// The tail of the lock file that holds a file on a disk that refuses locks (some network
+// mounts): "<file>.lock", made exclusively, naming its process (OwnedTempTag).
+constexpr const char* kLockTail = ".lock";
+
+// Whether the lock file at lock names a process that lives (this one too: another holder in it).
+// One without a name in it was left by a process that ended while it made it.
+bool LockFileHeld(const std::string& lock) {
+  const int fd = ::open(lock.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno != ENOENT;
+  char tag[64];
+  const ssize_t n = ::read(fd, tag, sizeof tag);
+  ::close(fd);
+  return n > 0 && !TagOfEndedProcess(std::string_view(tag, static_cast<size_t>(n)));
+}
+
+// Makes the lock file of the file at path, naming this process, in place of one left by a
+// process that ended; its path in *lockFile. False (EEXIST) while a living process holds it.
+bool MakeLockFile(const std::string& path, std::string* lockFile) {
+  TDiskCalls& calls = DiskCalls();
+  const std::string lock = path + kLockTail, tag = OwnedTempTag();
+  for (int tries = 0; tries < 2; ++tries) {
+    const int fd = calls.Open(lock.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+      const bool made = WriteAll(fd, tag.data(), tag.size()) && SyncOpenFile(fd);
+      KeepErrno keep;
+      ::close(fd);
+      if (!made) {
+        calls.Unlink(lock.c_str());
+        return false;
+      }
+      *lockFile = lock;
+      return true;
+    }
+    if (errno != EEXIST || LockFileHeld(lock)) {
+      if (errno == ENOENT) errno = EEXIST;
+      return false;
+    }
+    calls.Unlink(lock.c_str());
+  }
+  errno = EEXIST;
+  return false;
+}
+
+// Holds the open file fd that is (or is about to be) the file at path: its own lock, or where the
+// disk refuses locks, its lock file (*lockFile; left "" for a file locked itself). Never both
+// kinds at once for one file: a lock file whose process lives keeps any other holder out.
+bool Hold(int fd, const std::string& path, int operation, std::string* lockFile) {
+  lockFile->clear();
+  if (LockFileHeld(path + kLockTail)) {
+    errno = EWOULDBLOCK;
+    return false;
+  }
+  if (DiskCalls().Lock(fd, operation) == 0) return true;
+  return (errno == ENOLCK || Unsupported(errno)) && MakeLockFile(path, lockFile);
+}
+
+// Removes a lock file (none when "").
+void DropLockFile(std::string* lockFile) {
+  if (lockFile->empty()) return;
+  KeepErrno keep;
+  DiskCalls().Unlink(lockFile->c_str());
+  lockFile->clear();
+}
+
 // Gives the file at from the name to, never replacing a file there (EEXIST).
 bool NameWithoutReplacing(const std::string& from, const std::string& to) {
   TDiskCalls& calls = DiskCalls();
@@ -97,33 +161,42 @@ bool NameWithoutReplacing(const std::string& from, const std::string& to) {
 // The copy as a file without a name until it is whole, synced and held, then linked into place:
 // its descriptor, held; -1 when it cannot be made, *otherWay when the disk has no such files or
 // links (or the process none of its own descriptors to link from).
-int NamelessCopy(const std::string& from, const std::string& to, bool* otherWay) {
+int NamelessCopy(const std::string& from, const std::string& to, bool* otherWay, std::string* lockFile) {
   TDiskCalls& calls = DiskCalls();
   const int fd = calls.Open(FolderOf(to).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0644);
   *otherWay = fd < 0;
   if (fd < 0) return -1;
   char self[64];
   std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
-  if (calls.Lock(fd, LOCK_EX) == 0 && CopyInto(fd, from) && SyncOpenFile(fd) &&
+  if (Hold(fd, to, LOCK_EX, lockFile) && CopyInto(fd, from) && SyncOpenFile(fd) &&
       calls.Link(self, to.c_str(), AT_SYMLINK_FOLLOW) == 0)
     return fd;
   KeepErrno keep;
+  DropLockFile(lockFile);
   ::close(fd);
   *otherWay = keep.saved == ENOENT || Unsupported(keep.saved);
   return -1;
 }
 
 // The plain copy: written under a hidden new name beside to, held at once, synced, then given
-// the name to (never replacing a file there). Its descriptor, held; -1 when it cannot be made.
-int PlainCopy(const std::string& from, const std::string& to) {
+// the name to (never replacing a file there). Its descriptor, held (by *lockFile where the disk
+// refuses locks: the hidden name's lock file gives way to to's before the rename); -1 when it
+// cannot be made.
+int PlainCopy(const std::string& from, const std::string& to, std::string* lockFile) {
   TDiskCalls& calls = DiskCalls();
   const std::string temp = FolderOf(to) + "/." + to.substr(to.rfind('/') + 1) + "." + OwnedTempTag();
   const int fd = calls.Open(temp.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0644);
   if (fd < 0) return -1;
-  if (calls.Lock(fd, LOCK_EX) == 0 && CopyInto(fd, from) && SyncOpenFile(fd) && NameWithoutReplacing(temp, to))
+  std::string tempLock;
+  if (Hold(fd, temp, LOCK_EX, &tempLock) && CopyInto(fd, from) && SyncOpenFile(fd) &&
+      (tempLock.empty() || MakeLockFile(to, lockFile)) && NameWithoutReplacing(temp, to)) {
+    DropLockFile(&tempLock);
     return fd;
+  }
   KeepErrno keep;
+  DropLockFile(lockFile);
   calls.Unlink(temp.c_str());
+  DropLockFile(&tempLock);
   ::close(fd);
   return -1;
 }
@@ -150,6 +223,7 @@ THeldFile::~THeldFile() { Release(); }
 
 void THeldFile::Release() {
   if (fd_ >= 0) ::close(fd_);  // the lock goes with the last descriptor
+  DropLockFile(&lockFile_);
   fd_ = -1;
   name_.clear();
 }
@@ -160,8 +234,8 @@ bool THeldFile::CreateCopy(std::string_view source, std::string_view target) {
   // Asked about the files that are meant, before the nameless or hidden one that becomes it.
   if (!reach::MayRead(from) || !reach::MayWrite(to)) return false;
   bool otherWay = false;
-  int fd = NamelessCopy(from, to, &otherWay);
-  if (fd < 0 && otherWay) fd = PlainCopy(from, to);
+  int fd = NamelessCopy(from, to, &otherWay, &lockFile_);
+  if (fd < 0 && otherWay) fd = PlainCopy(from, to, &lockFile_);
   if (fd < 0) return false;
   SyncFolderOf(to);
   fd_ = fd;
@@ -178,8 +252,9 @@ bool THeldFile::Take(std::string_view file) {
   if (fd < 0) return false;
   struct stat held, named;
   // Taken after its holder removed it: the name is gone (or is another file's now).
-  if (DiskCalls().Lock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &held) != 0 || ::stat(path.c_str(), &named) != 0 ||
+  if (!Hold(fd, path, LOCK_EX | LOCK_NB, &lockFile_) || ::fstat(fd, &held) != 0 || ::stat(path.c_str(), &named) != 0 ||
       held.st_dev != named.st_dev || held.st_ino != named.st_ino) {
+    DropLockFile(&lockFile_);
     ::close(fd);
     return false;
   }
@@ -195,9 +270,11 @@ bool THeldFile::AddName(std::string_view name) const {
   if (DiskCalls().Link(from.c_str(), to.c_str(), 0) != 0) {
     if (!Unsupported(errno)) return false;
     // A disk without links: a copy under the name.
-    const int copy = PlainCopy(from, to);
+    std::string lockFile;
+    const int copy = PlainCopy(from, to, &lockFile);
     if (copy < 0) return false;
     ::close(copy);
+    DropLockFile(&lockFile);
   }
   SyncFolderOf(to);
   return true;
@@ -207,7 +284,17 @@ bool THeldFile::MoveTo(std::string_view target) {
   if (fd_ < 0) return false;
   const std::string from = text::LocalPath(name_), to = text::LocalPath(target);
   if (!reach::MayWrite(from) || !reach::MayWrite(to)) return false;
-  if (!NameWithoutReplacing(from, to)) return false;
+  // Held by a lock file: the new name's is made first, the old name's goes after the move.
+  std::string lockFile;
+  if (!lockFile_.empty() && !MakeLockFile(to, &lockFile)) return false;
+  if (!NameWithoutReplacing(from, to)) {
+    DropLockFile(&lockFile);
+    return false;
+  }
+  if (!lockFile.empty()) {
+    DropLockFile(&lockFile_);
+    lockFile_ = lockFile;
+  }
   SyncFolderOf(to);
   if (FolderOf(from) != FolderOf(to)) SyncFolderOf(from);
   name_ = target;
@@ -226,6 +313,14 @@ bool THeldFile::IsSameFile(std::string_view path) const {
   struct stat held, other;
   if (fd_ < 0 || ::fstat(fd_, &held) != 0 || ::stat(text::LocalPath(path).c_str(), &other) != 0) return false;
   return (held.st_dev == other.st_dev && held.st_ino == other.st_ino) || SameBytes(fd_, std::string(path));
+}
+
+bool THeldFile::IsLeftLockFile(std::string_view file) {
+  const std::string path = text::LocalPath(file);
+  if (!path.ends_with(kLockTail) || LockFileHeld(path)) return false;
+  struct stat there;
+  return ::stat(path.substr(0, path.size() - std::string_view(kLockTail).size()).c_str(), &there) != 0 &&
+         errno == ENOENT;
 }
 
 bool THeldFile::Empty() {

@@ -1,7 +1,10 @@
 #pragma once
 // THeldFile: a file this process holds a lock on. No other holder, in this process or another,
 // can take it while it is held, and the system lets it go when the process ends, however it
-// ends: whoever can take it knows that its writer is gone. Paths are system paths.
+// ends: whoever can take it knows that its writer is gone. On a disk that refuses locks (some
+// network mounts) a lock file beside it, "<file>.lock", made exclusively and naming its process,
+// holds it instead: it goes when the file is let go, and one left by a process that ended holds
+// nothing. Paths are system paths.
 #include <string>
 #include <string_view>
 
@@ -37,13 +40,15 @@ class THeldFile {
   // on a disk without links: the same bytes).
   bool IsSameFile(std::string_view path) const;
   void Release();
+  // Whether file is a lock file that holds nothing: left by a process that ended, its file gone.
+  static bool IsLeftLockFile(std::string_view file);
 
   bool Held() const { return fd_ >= 0; }
   const std::string& Name() const { return name_; }
 
  private:
   int fd_ = -1;
-  std::string name_;
+  std::string name_, lockFile_;
 };
 
 }  // namespace vcl

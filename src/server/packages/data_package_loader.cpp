@@ -1,6 +1,7 @@
 #include "server/packages/data_package_loader.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <map>
 #include <optional>
@@ -20,6 +21,7 @@
 #include "model/api/task_interfaces.h"
 #include "model/cell.h"
 #include "model/value_check.h"
+#include "platform/text/disk_errors.h"
 #include "platform/text/gbk.h"
 #include "platform/text/win_path.h"
 #include "platform/vcl/file_io.h"
@@ -213,7 +215,10 @@ TRpLoadDataPackage::~TRpLoadDataPackage() = default;
 
 void TRpLoadDataPackage::ReadHeadToMap(const std::string& fileName, core::TStringMap* map) {
   std::string bytes;
-  if (!vcl::TryReadFileBytes(fileName, &bytes)) throw core::Exception(kBadPackageMessage);
+  // A file that cannot be read is the disk's failure, not a malformed package.
+  errno = 0;
+  if (!vcl::TryReadFileBytes(fileName, &bytes))
+    throw core::Exception(text::FileFailureMessage("读取", fileName, errno ? errno : EIO));
   if (IsStructureFileName(fileName)) bytes = InflatePackageBytes(bytes);
   TPackageText text(bytes);
   TDataPackageHead head;

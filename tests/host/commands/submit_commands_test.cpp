@@ -515,9 +515,15 @@ const std::string kNoCopy = "待上报的数据包无法保存到本地，上报
 // replace (a USB stick, a shared drive): the submission keeps its copy all the same. An OK
 // leaves nothing in the list, a failed upload names its copy, and a program killed while the
 // server holds its upload leaves a copy that the next start names.
-TEST_F(SubmitDataTest, OnADiskWithoutLinksEverySubmissionKeepsItsCopy) {
+// Also where the disk refuses locks too (a network mount): a lock file beside the copy holds it.
+class SubmitDataOnDisksTest : public SubmitDataTest, public ::testing::WithParamInterface<bool> {};
+INSTANTIATE_TEST_SUITE_P(Disks, SubmitDataOnDisksTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "WithoutLinksOrLocks" : "WithoutLinks"; });
+
+TEST_P(SubmitDataOnDisksTest, EverySubmissionKeepsItsCopy) {
   tw::testing::DiskStandIn disk(root());
   disk.noLinks = true;
+  disk.noLocks = GetParam();
   const size_t before = Received().size();
   control->doCommand2("SetCellValue rpt=JB;cell=A1;value=31");
   EXPECT_EQ(control->doCommand2("SubmitData silent=true"), "OK");
@@ -547,7 +553,10 @@ TEST_F(SubmitDataTest, OnADiskWithoutLinksEverySubmissionKeepsItsCopy) {
   }
   bool listed = false;
   for (int waited = 0; !listed && waited < 30000; waited += 10) {
-    for (const std::string& copy : SendingCopies()) listed = listed || !fs::path(copy).filename().string().starts_with(".");
+    for (const std::string& copy : SendingCopies()) {
+      const std::string name = fs::path(copy).filename().string();
+      listed = listed || (!name.starts_with(".") && !name.ends_with(".lock"));
+    }
     if (!listed) usleep(10000);
   }
   kill(child, SIGKILL);

@@ -27,10 +27,27 @@ class HeldFileTest : public tw::testing::TempRootTest {
 
 // Held while its holder keeps it: another holder in the same process (a second control) or in
 // a child process cannot take it; once let go, or once the holding process ended, it can be.
-TEST_F(HeldFileTest, OnlyOneHolderAtATimeAndTheSystemLetsGoOfAnEndedOne) {
+// Also on a disk that refuses locks (with or without links), where a lock file beside the copy
+// holds it and goes with it.
+struct LockDisk {
+  const char* name;
+  bool noLocks, noLinks;
+};
+class HeldFileLocksTest : public HeldFileTest, public ::testing::WithParamInterface<LockDisk> {};
+INSTANTIATE_TEST_SUITE_P(Disks, HeldFileLocksTest,
+                         ::testing::Values(LockDisk{"System", false, false}, LockDisk{"WithoutLocks", true, false},
+                                           LockDisk{"WithoutLocksOrLinks", true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(HeldFileLocksTest, OnlyOneHolderAtATimeAndTheSystemLetsGoOfAnEndedOne) {
+  tw::testing::DiskStandIn disk(root() + "/c");
+  disk.noLocks = GetParam().noLocks;
+  disk.noLinks = GetParam().noLinks;
+  const auto locked = [&] { return std::filesystem::exists(root() + "/c/list/copy.NDT.lock"); };
   THeldFile copy;
   ASSERT_TRUE(copy.CreateCopy("c:\\source.txt", "c:\\list\\copy.NDT"));
   EXPECT_EQ(Bytes("c/list/copy.NDT"), "figures");
+  EXPECT_EQ(locked(), GetParam().noLocks);
   THeldFile other;
   EXPECT_FALSE(other.Take("c:\\list\\copy.NDT"));
   const pid_t child = fork();
@@ -53,7 +70,19 @@ TEST_F(HeldFileTest, OnlyOneHolderAtATimeAndTheSystemLetsGoOfAnEndedOne) {
   }
   waitpid(holder, &status, 0);
   ASSERT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(locked(), GetParam().noLocks) << "the ended holder's lock file stays";
   EXPECT_TRUE(other.Take("c:\\list\\copy.NDT"));
+  // Moved, still held; let go, its lock file goes.
+  ASSERT_TRUE(other.MoveTo("c:\\list\\moved.NDT"));
+  EXPECT_FALSE(locked());
+  EXPECT_FALSE(copy.Take("c:\\list\\moved.NDT"));
+  other.Release();
+  EXPECT_TRUE(copy.Take("c:\\list\\moved.NDT"));
+  copy.Release();
+  int entries = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(root() + "/c/list")) ++entries;
+  EXPECT_EQ(entries, 1);
+  EXPECT_EQ(disk.refused > 0, GetParam().noLocks || GetParam().noLinks);
 }
 
 // No name is ever taken from another file: a copy, a second name and a move all refuse a taken

@@ -553,6 +553,10 @@ TEST_F(DataPackageTest, TheHeadReadsIntoAMap) {
   WriteLocal("c/pk/nohead.NDT", "<data>\r\n<data>\r\n");
   EXPECT_EQ(tw::testing::RaisedMessage([&] { TRpLoadDataPackage::ReadHeadToMap("c:\\pk\\nohead.NDT", &map); }),
             kBadPackageMessage);
+  // A file that cannot be read: named, with the reason, never taken for a malformed package.
+  const std::string unread = tw::testing::RaisedMessage([&] { TRpLoadDataPackage::ReadHeadToMap("c:\\pk\\gone.NDT", &map); });
+  EXPECT_NE(unread.find("gone.NDT"), std::string::npos) << unread;
+  EXPECT_NE(unread, kBadPackageMessage);
 }
 
 TEST(DataPackageInflateTest, DataThatInflatesPastTheLimitIsRefused) {
