@@ -257,25 +257,26 @@ void TDataPackageMerger::Add(std::string_view package) {
   std::string_view data;
   if (!Block(body, "<data>\r\n", "</data>\r\n", &data)) throw core::Exception(kBadPackageMessage);
   if (data.size() > left) throw core::Exception(kMergedTooLargeMessage);
-  if (!added_) {
+  if (added_ == 0) {
     head_ = read.valid ? read.text : std::string();
     std::string_view kept;
     if (Block(body, "<structure>\r\n", "</structure>\r\n", &kept))
       structure_ = "<structure>\r\n" + std::string(kept) + "</structure>\r\n";
   }
-  added_ = true;
+  ++added_;
   for (size_t at = data.find("<user "); at != std::string_view::npos; at = data.find("<user ", at + 1))
     if (at == 0 || data[at - 1] == '\n') ++count_;
   units_ += data;
 }
 
 std::string TDataPackageMerger::Finish() const {
-  if (!added_) return {};
+  if (added_ == 0) return {};
   std::string out;
   if (!head_.empty()) {
     std::string head = head_;
     core::setValue(&head, "format", "txt");
     core::setValue(&head, "bbhcount", std::to_string(count_));
+    if (added_ > 1) core::ExtractValue(&head, kLatestPackageKey, "\r\n");
     out = "<head>\r\n" + head + (head.ends_with("\r\n") ? "" : "\r\n") + "</head>\r\n";
   }
   return out + structure_ + "<data>\r\n" + units_ + "</data>\r\n";
