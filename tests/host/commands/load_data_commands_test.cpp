@@ -70,8 +70,8 @@ class LoadDataCommandsTest : public TaskOnServerTest {
     rows->Post();
     c->NoteReportChanged("BB");
   }
-  std::vector<std::string> ListAmounts() {
-    model::IRpData2* rows = c->Task()->FindReportProxy("BB")->GetPlanarData();
+  std::vector<std::string> ListAmounts(TStepCommander* in) {
+    model::IRpData2* rows = in->Task()->FindReportProxy("BB")->GetPlanarData();
     std::vector<std::string> out;
     for (rows->First(); !rows->Eof(); rows->Next()) out.push_back(rows->GetStringByName("B2"));
     return out;
@@ -105,34 +105,38 @@ TEST_F(LoadDataCommandsTest, TheUnitsSubmittedDataComesBack) {
 }
 
 // The month submitted whole, then one report changed and submitted alone (as the submission
-// sends only what changed): a download brings every report with the server's figures, the
-// figures downloaded count as the ones seen (the next submission goes without a question), and
-// the batch download brings them the same.
+// sends only what changed): on another machine the batch download and the unit's download bring
+// every report with the server's figures, and the figures downloaded count as the ones seen
+// there (its next submission goes without a question).
 TEST_F(LoadDataCommandsTest, AfterOneReportWentAloneEveryReportComesBackWithTheServersFigures) {
   Run("SetCellValue rpt=JB;cell=A1;value=86");
   AddListRow("11", "5");
   ASSERT_EQ(Run("SubmitData silent=true"), "OK");
-  Run("SetCellValue rpt=JB;cell=A1;value=87");
-  ASSERT_EQ(c->NeedSubmit.count("BB"), 0u);
+  // A row added to the list, nothing typed into a report shown: the list goes alone.
+  AddListRow("12", "7");
+  ASSERT_FALSE(c->Workspace()->DataChanged());
   ASSERT_EQ(Run("SubmitData silent=true"), "OK");
 
-  EXPECT_EQ(LoadU1(), "");
-  EXPECT_TRUE(boxes.empty()) << Shown();
-  EXPECT_EQ(Value("A1"), "87");
-  EXPECT_EQ(ListAmounts(), std::vector<std::string>{"5"});
+  std::unique_ptr<TVostrelPlugin> second = NewControl();
+  auto* other = static_cast<TStepCommander*>(second->Commander());
+  ASSERT_EQ(LogInAndOpen(*second), "");
+  second->doCommand2("cacheBbhs set U1,0");
+  EXPECT_EQ(second->doCommand2("loadCacheBBhData"), "");
+  ASSERT_TRUE(other->Task()->FindBbh("202405--", "U1", "0"));
+  other->Task()->SelectBbh("202405--", "U1", "0");
+  EXPECT_EQ(Value("A1", other), "86");
+  EXPECT_EQ(ListAmounts(other), (std::vector<std::string>{"5", "7"}));
 
-  Run("SetCellValue rpt=JB;cell=A1;value=88");
-  EXPECT_EQ(Run("SubmitData silent=true"), "OK");
+  other->Task()->ClearAllData();
+  EXPECT_EQ(second->doCommand2("loadData bbq=202405--;userid=U1;btype=0"), "");
   EXPECT_TRUE(boxes.empty()) << Shown();
+  EXPECT_EQ(Value("A1", other), "86");
+  EXPECT_EQ(ListAmounts(other), (std::vector<std::string>{"5", "7"}));
 
-  c->Task()->ClearAllData();
-  Run("cacheBbhs set U1,0");
-  EXPECT_EQ(Run("loadCacheBBhData"), "");
+  second->doCommand2("SetCellValue rpt=JB;cell=A1;value=88");
+  EXPECT_EQ(second->doCommand2("SubmitData silent=true"), "OK");
   EXPECT_TRUE(boxes.empty()) << Shown();
-  ASSERT_TRUE(c->Task()->FindBbh("202405--", "U1", "0"));
-  c->Task()->SelectBbh("202405--", "U1", "0");
-  EXPECT_EQ(Value("A1"), "88");
-  EXPECT_EQ(ListAmounts(), std::vector<std::string>{"5"});
+  other->Workspace()->CloseTask();
 }
 
 // A change not yet submitted is asked about before any download replaces it or leaves it behind
