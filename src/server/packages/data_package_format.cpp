@@ -238,21 +238,22 @@ bool Block(std::string_view body, std::string_view open, std::string_view close,
 
 }  // namespace
 
+std::string InflateForMerge(std::string_view bytes, size_t maxBytes) {
+  bool pastLimit = false;
+  try {
+    return InflatePackageBytes(bytes, maxBytes, &pastLimit);
+  } catch (const core::Exception&) {
+    if (pastLimit) throw core::Exception(kMergedTooLargeMessage);
+    throw;
+  }
+}
+
 void TDataPackageMerger::Add(std::string_view package) {
   TPackageText text(package);
   TDataPackageHead read;
   ReadPackageHead(text, &read);
   const size_t left = maxBytes_ - units_.size();
-  std::string inflated;
-  if (read.zip) {
-    bool pastLimit = false;
-    try {
-      inflated = InflatePackageBytes(text.Rest(), left + 1, &pastLimit);
-    } catch (const core::Exception&) {
-      if (pastLimit) throw core::Exception(kMergedTooLargeMessage);
-      throw;
-    }
-  }
+  const std::string inflated = read.zip ? InflateForMerge(text.Rest(), left + 1) : std::string();
   const std::string_view body = read.zip ? std::string_view(inflated) : text.Rest();
   std::string_view data;
   if (!Block(body, "<data>\r\n", "</data>\r\n", &data)) throw core::Exception(kBadPackageMessage);

@@ -108,6 +108,9 @@ class TDataPackageMerger {
 
 inline constexpr const char* kMergedTooLargeMessage = "合并的数据过大!";
 
+// InflatePackageBytes for packages put together: past maxBytes it raises kMergedTooLargeMessage.
+std::string InflateForMerge(std::string_view bytes, size_t maxBytes);
+
 std::string MergeDataPackages(const std::vector<std::string>& packages);
 
 }  // namespace tw::server

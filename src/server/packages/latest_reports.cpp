@@ -167,16 +167,7 @@ void TLatestReports::Add(std::string_view package) {
   TPackageText text(package);
   TDataPackageHead head;
   ReadPackageHead(text, &head);
-  std::string inflated;
-  if (head.zip) {
-    bool pastLimit = false;
-    try {
-      inflated = InflatePackageBytes(text.Rest(), maxBytes_ + 1, &pastLimit);
-    } catch (const core::Exception&) {
-      if (pastLimit) throw core::Exception(kMergedTooLargeMessage);
-      throw;
-    }
-  }
+  const std::string inflated = head.zip ? InflateForMerge(text.Rest(), maxBytes_ + 1) : std::string();
   Read read;
   ReadPackage(head.zip ? std::string_view(inflated) : text.Rest(), head, &read);
   if (added_++ == 0) {
