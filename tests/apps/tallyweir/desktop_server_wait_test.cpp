@@ -114,6 +114,7 @@ TEST_F(DesktopServerWaitTest, ADownloadFromAServerThatNeverAnswersIsCancelled) {
   const std::string ask = Window("^请确定$");
   ASSERT_FALSE(ask.empty()) << "the download asks about the typed figure";
   ClickBoxButton(ask, 0, 2);
+  EXPECT_TRUE(Gone("^请确定$"));
   CancelTheWait();
   EXPECT_TRUE(NoWorkWindowWithin(10)) << "取消 ends the wait";
   EXPECT_EQ(Run({"xdotool", "search", "--onlyvisible", "--name", text::GbkToUtf8("^(错误|信息)$")}), "");
