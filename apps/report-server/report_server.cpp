@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "connection_guard.h"
+#include "latest_figures.h"
 #include "leftovers.h"
 #include "package_records.h"
 #include "platform/zip/zip_archive.h"
@@ -1325,12 +1326,12 @@ void ReportServer::DownloadSingle(const httplib::Request& req, httplib::Response
   Answer(res, Reply("OK", "下载成功!", package->bytes));
 }
 
-// The latest packages of the units "params" lists (one a line: the unit id, then optionally ","
-// and more) merged into one package; nothing when no unit has one. A unit named twice, more
-// units than the server merges, or packages that merge to more than its bound are refused
-// before a package is read, or as soon as the bound is passed. Packages are read one at a time
-// and the merged package lives only as long as the download that asked for it: it is never
-// written to disk.
+// The latest figures of the units "params" lists (one a line: the unit id, then optionally ","
+// and more; each unit's as a single download answers them) merged into one package; nothing
+// when no unit has one. A unit named twice, more units than the server merges, or latest
+// packages that merge to more than its bound are refused before a package is read, or as soon
+// as the bound is passed. Units are read one at a time and the merged package lives only as long
+// as the download that asked for it: it is never written to disk.
 std::optional<std::string> ReportServer::MergedUnitsPackage(const httplib::Request& req, const Session& session) {
   std::vector<std::string> ids;
   std::set<std::string> named;
@@ -1343,22 +1344,24 @@ std::optional<std::string> ReportServer::MergedUnitsPackage(const httplib::Reque
     ids.push_back(id);
   }
   CheckReach(session, Field(req, "taskid"), ids);
-  std::vector<std::string> paths;
+  std::vector<std::pair<std::string, std::string>> latest;  // path and identity
   uintmax_t bytes = 0;
   for (const std::string& id : ids) {
+    std::string identity;
     std::optional<std::string> path = store_->LatestPackage(Field(req, "taskid"), Field(req, "datasetname"), id,
-                                                            Field(req, "bbq"), SinceOf(Field(req, "date")));
+                                                            Field(req, "bbq"), SinceOf(Field(req, "date")), &identity);
     if (!path) continue;
     std::error_code error;
     const uintmax_t size = std::filesystem::file_size(*path, error);
     if (!error) bytes += size;
     if (bytes > options_.maxMergedBytes) throw Refusal(tw::server::kMergedTooLargeMessage);
-    paths.push_back(std::move(*path));
+    latest.emplace_back(std::move(*path), std::move(identity));
   }
-  if (paths.empty()) return std::nullopt;
+  if (latest.empty()) return std::nullopt;
   try {
     tw::server::TDataPackageMerger merger(options_.maxMergedBytes);
-    for (const std::string& path : paths) merger.Add(ReadFile(path));
+    for (const auto& [path, identity] : latest)
+      merger.Add(LatestFigures(*store_, path, identity, options_.maxMergedBytes).bytes);
     return merger.Finish();
   } catch (const std::exception& e) {
     if (std::string_view(e.what()) == tw::server::kMergedTooLargeMessage) throw Refusal(e.what());
@@ -1385,8 +1388,13 @@ std::optional<ReportServer::AskedFile> ReportServer::AskedPackage(const httplib:
       store_->LatestPackageOf(task, Field(req, "datasetname"), units, Field(req, "bbq"),
                               seen.empty() ? SinceOf(Field(req, "date")) : LLONG_MIN, &identity);
   if (!path || (!seen.empty() && SameIdentity(identity, seen))) return std::nullopt;
-  std::string bytes = ReadFile(*path);
-  return AskedFile{std::move(path), std::move(bytes)};
+  try {
+    Figures figures = LatestFigures(*store_, *path, identity, options_.maxMergedBytes);
+    return AskedFile{std::move(figures.path), std::move(figures.bytes)};
+  } catch (const std::exception& e) {
+    if (std::string_view(e.what()) == tw::server::kMergedTooLargeMessage) throw Refusal(e.what());
+    throw;
+  }
 }
 
 // The download job: "checkdownload" gives the part limit; "download" answers the unit's latest

@@ -162,8 +162,9 @@ class ReportServer {
     std::optional<std::string> path;  // a stored package; none for a merged one
     std::string bytes;
   };
-  // The package a download asks for: a batch ("downtype" = "bbhparam") or one unit's latest (no
-  // unit named: the latest of the account's units). Throws Refusal.
+  // The package a download asks for: a batch ("downtype" = "bbhparam") or one unit's latest
+  // figures of every report (no unit named: the unit of the account's latest package). Throws
+  // Refusal.
   std::optional<AskedFile> AskedPackage(const httplib::Request& req, const Session& session);
   void UploadCellFile(const httplib::Request&, httplib::Response&);
   void LockData(const httplib::Request&, httplib::Response&);

@@ -687,6 +687,21 @@ std::optional<Store::Held> Store::Latest(const std::string& taskId, const std::s
   return Held{s.Text(0), std::atoll(s.Text(1).c_str()), s.Text(2)};
 }
 
+std::vector<std::string> Store::PackagesAlike(const std::string& path) {
+  const std::string file = fs::path(path).lexically_relative(root_).generic_string();
+  std::lock_guard<std::mutex> lock(mutex_);
+  // The unnamed data set and "main" are one.
+  Statement s(db_,
+              "SELECT r.file FROM received r, received p WHERE p.file = ?1 AND p.kind = 'data'"
+              " AND r.kind = 'data' AND r.taskid = p.taskid AND r.unit = p.unit AND r.bbq = p.bbq"
+              " AND (r.dataset = p.dataset OR (r.dataset IN ('', 'main') AND p.dataset IN ('', 'main')))"
+              " ORDER BY r.seq DESC");
+  s.Bind(1, file);
+  std::vector<std::string> paths;
+  while (s.Step()) paths.push_back((fs::path(root_) / s.Text(0)).string());
+  return paths;
+}
+
 int Store::ReceivedCount() {
   std::lock_guard<std::mutex> lock(mutex_);
   Statement s(db_, "SELECT COUNT(*) FROM received");

@@ -145,6 +145,10 @@ class Store {
   std::optional<std::string> LatestPackageOf(const std::string& taskId, const std::string& dataset,
                                              const std::vector<std::string>& units, const std::string& bbq,
                                              long long since = LLONG_MIN, std::string* identity = nullptr);
+  // The data packages of the same task, data set, unit and period as the package at path (a path
+  // LatestPackage answers), newest first and that package among them; empty when the index holds
+  // no such package.
+  std::vector<std::string> PackagesAlike(const std::string& path);
 
  private:
   void Reindex();

@@ -225,8 +225,7 @@ bool TRpPlugInCommander::CloseQuestion() {
     ui::ShowErrorText(e.what());
     return false;
   }
-  if (Workspace()) Workspace()->PostChanges(true, true);
-  if (!Changed) return true;
+  if (!UnsubmittedChanges(true)) return true;
   win::HWND owner = control_ && control_->Panel() ? control_->Panel()->Handle() : nullptr;
   int answer = win::MessageBox(owner, "数据已改变是否需要上报?", "请确定",
                                win::MB_YESNOCANCEL | win::MB_ICONQUESTION | win::MB_TOPMOST);
@@ -236,6 +235,11 @@ bool TRpPlugInCommander::CloseQuestion() {
     Execute(nullptr, "SubmitData", ignored);
   }
   return true;
+}
+
+bool TRpPlugInCommander::UnsubmittedChanges(bool auditAfterPost) {
+  if (Workspace()) Workspace()->PostChanges(auditAfterPost, auditAfterPost);
+  return Changed;
 }
 
 void TRpPlugInCommander::LoadSkinFile(const std::string& fileName) {

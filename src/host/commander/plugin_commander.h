@@ -78,6 +78,9 @@ class TRpPlugInCommander : public TRpBaseCommander {
   // The control's canClose: posts pending edits; without changes true; else asks
   // "数据已改变是否需要上报?" (Yes submits first, No closes, Cancel keeps the page).
   bool CloseQuestion();
+  // Whether the open unit's data changed since they were loaded or submitted, pending edits
+  // posted first (audited after the post with auditAfterPost, as closing does).
+  bool UnsubmittedChanges(bool auditAfterPost);
 
   // The "exe" notice and boxes show passwords as "***".
   static std::string HidePasswords(const std::string& params);

@@ -23,6 +23,8 @@
 #include "model/task/task.h"
 #include "platform/text/gbk.h"
 #include "platform/vcl/file_utils.h"
+#include "platform/win/answers.h"
+#include "platform/win/constants.h"
 #include "server/http/http_session.h"
 #include "server/packages/new_download_data.h"
 #include "server/rp_server.h"
@@ -155,6 +157,17 @@ bool LoadCacheFile(C& c, view::TRpWorkSpace& ws, model::TTask& task) {
   return true;
 }
 
+// A download gives the open unit's figures way to the server's (or to another unit's or
+// period's, after which its changes are no longer to be submitted): changes not yet submitted are
+// asked about first, as closing the window asks; true when the download goes on. "否" is the
+// box's default, so that with nobody to answer (headless without an answer provider) the changes
+// stay and nothing is downloaded.
+bool MayGiveChangesWay(C& c) {
+  if (!c.UnsubmittedChanges(false)) return true;
+  return win::MessageBox(ui::DialogOwner(nullptr), "数据已改变尚未上报，下载后这些改变将丢失，是否继续下载?", "请确定",
+                         win::MB_YESNO | win::MB_ICONQUESTION | win::MB_DEFBUTTON2 | win::MB_TOPMOST) == win::IDYES;
+}
+
 // A person who downloads the open unit's data from a menu or a button hears how it went (a
 // period picked shows itself in the title and the figures).
 // Whether the running command is this loadData, chosen from a menu or a button (read at its
@@ -185,6 +198,7 @@ void cmdLoadData(C& c, const std::string& p) {
   }
   if (id.empty()) id = c.Server().UserId();
   if (type.empty()) type = c.Server().UserType();
+  if (!MayGiveChangesWay(c)) return;
   const std::string date = ParamOf(p, "submitdate");
   if (CachedDataServes(ws, task, bbq, id, type, date)) {
     MakeUnitCurrent(c, ws, task, bbq, id, type, "");
@@ -283,6 +297,7 @@ void cmdLoadCacheBBhData(C& c, const std::string&) {
   if (!c.TaskViewOpen()) return;
   view::TRpWorkSpace& ws = *c.Workspace();
   model::TTask& task = c.RequireTask();
+  if (!MayGiveChangesWay(c)) return;
   TCommandProgress progress(c, "请稍等...");
   progress.State("下载数据");
   Log(c, "");

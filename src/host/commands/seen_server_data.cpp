@@ -1,23 +1,51 @@
 #include "host/commands/seen_server_data.h"
 
 #include <exception>
+#include <fstream>
 
+#include "core/key_value.h"
 #include "core/md5.h"
 #include "platform/text/win_path.h"
 #include "platform/vcl/file_utils.h"
+#include "server/packages/data_package_format.h"
 
 namespace tw::host {
+
+namespace {
+
+// The identity of the stored package a package the server built stands for (the head key it
+// writes); "" for any other package.
+std::string StoredIdentity(const std::string& packageFile) {
+  std::ifstream file(text::LocalPath(packageFile), std::ios::binary);
+  std::string head(4096, '\0');
+  file.read(head.data(), static_cast<std::streamsize>(head.size()));
+  head.resize(static_cast<size_t>(file.gcount()));
+  std::string identity;
+  try {
+    server::TPackageText text(head);
+    server::TDataPackageHead read;
+    server::ReadPackageHead(text, &read);
+    if (read.valid) core::loadValue(read.text, server::kLatestPackageKey, &identity);
+  } catch (const std::exception&) {
+    return "";
+  }
+  return identity;
+}
+
+}  // namespace
 
 std::string SeenDataMark(const std::string& bbq, const std::string& id, const std::string& type,
                          const std::string& packageFile) {
   if (!vcl::FileExists(packageFile)) return "";
+  const std::string unit = bbq + "\t" + id + "\t" + type + "\t";
+  if (const std::string stored = StoredIdentity(packageFile); !stored.empty()) return unit + stored;
   core::Md5Digest digest;
   try {
     core::Md5OfFile(text::LocalPath(packageFile), digest);
   } catch (const std::exception&) {
     return "";
   }
-  return bbq + "\t" + id + "\t" + type + "\t" + core::MD5DigestToHex(digest);
+  return unit + core::MD5DigestToHex(digest);
 }
 
 std::string SeenDigest(const std::string& mark, const std::string& bbq, const std::string& id, const std::string& type) {

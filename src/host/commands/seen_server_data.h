@@ -14,7 +14,9 @@ namespace tw::host {
 // compared with the one seen.
 inline constexpr const char* kNothingSeen = "1899-12-30 00:00:00";
 
-// The mark of a unit's package file; "" when the file is missing or unreadable.
+// The mark of a unit's package file; "" when the file is missing or unreadable. A package the
+// server built from the unit's stored packages is marked with the identity of the latest of them,
+// which its head names.
 std::string SeenDataMark(const std::string& bbq, const std::string& id, const std::string& type,
                          const std::string& packageFile);
 

@@ -238,44 +238,46 @@ bool Block(std::string_view body, std::string_view open, std::string_view close,
 
 }  // namespace
 
+std::string InflateForMerge(std::string_view bytes, size_t maxBytes) {
+  bool pastLimit = false;
+  try {
+    return InflatePackageBytes(bytes, maxBytes, &pastLimit);
+  } catch (const core::Exception&) {
+    if (pastLimit) throw core::Exception(kMergedTooLargeMessage);
+    throw;
+  }
+}
+
 void TDataPackageMerger::Add(std::string_view package) {
   TPackageText text(package);
   TDataPackageHead read;
   ReadPackageHead(text, &read);
   const size_t left = maxBytes_ - units_.size();
-  std::string inflated;
-  if (read.zip) {
-    bool pastLimit = false;
-    try {
-      inflated = InflatePackageBytes(text.Rest(), left + 1, &pastLimit);
-    } catch (const core::Exception&) {
-      if (pastLimit) throw core::Exception(kMergedTooLargeMessage);
-      throw;
-    }
-  }
+  const std::string inflated = read.zip ? InflateForMerge(text.Rest(), left + 1) : std::string();
   const std::string_view body = read.zip ? std::string_view(inflated) : text.Rest();
   std::string_view data;
   if (!Block(body, "<data>\r\n", "</data>\r\n", &data)) throw core::Exception(kBadPackageMessage);
   if (data.size() > left) throw core::Exception(kMergedTooLargeMessage);
-  if (!added_) {
+  if (added_ == 0) {
     head_ = read.valid ? read.text : std::string();
     std::string_view kept;
     if (Block(body, "<structure>\r\n", "</structure>\r\n", &kept))
       structure_ = "<structure>\r\n" + std::string(kept) + "</structure>\r\n";
   }
-  added_ = true;
+  ++added_;
   for (size_t at = data.find("<user "); at != std::string_view::npos; at = data.find("<user ", at + 1))
     if (at == 0 || data[at - 1] == '\n') ++count_;
   units_ += data;
 }
 
 std::string TDataPackageMerger::Finish() const {
-  if (!added_) return {};
+  if (added_ == 0) return {};
   std::string out;
   if (!head_.empty()) {
     std::string head = head_;
     core::setValue(&head, "format", "txt");
     core::setValue(&head, "bbhcount", std::to_string(count_));
+    if (added_ > 1) core::ExtractValue(&head, kLatestPackageKey, "\r\n");
     out = "<head>\r\n" + head + (head.ends_with("\r\n") ? "" : "\r\n") + "</head>\r\n";
   }
   return out + structure_ + "<data>\r\n" + units_ + "</data>\r\n";

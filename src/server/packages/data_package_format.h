@@ -44,6 +44,11 @@ std::string DeflatePackageBytes(std::string_view bytes);
 std::string InflatePackageBytes(std::string_view bytes,
                                 size_t maxBytes = core::kMaxInflatedBytes, bool* pastLimit = nullptr);
 
+// The head key of a package a report server built from a unit's stored packages: the identity
+// (MD5) of the unit's latest stored package, which the built package stands for; a client
+// names that package as the one it saw.
+inline constexpr const char* kLatestPackageKey = "latestmd5";
+
 // The head values a reader keeps.
 struct TDataPackageHead {
   bool valid = false;  // a head block with the format identifier was read
@@ -81,9 +86,10 @@ class TPackageText {
 void ReadPackageHead(TPackageText& text, TDataPackageHead* head);
 
 // One uncompressed package with the units of several packages of one task: the first one's head
-// (format "txt", "bbhcount" the number of units), its structure block, then every package's
-// unit elements in order. Packages are added one at a time, so that none need be held once
-// added. A package that cannot be read raises kBadPackageMessage.
+// (format "txt", "bbhcount" the number of units; of several packages, without kLatestPackageKey,
+// which names one unit's), its structure block, then every package's unit elements in order.
+// Packages are added one at a time, so that none need be held once added. A package that cannot
+// be read raises kBadPackageMessage.
 class TDataPackageMerger {
  public:
   // maxBytes bounds the unit data merged (a compressed package is inflated no further than
@@ -95,12 +101,15 @@ class TDataPackageMerger {
 
  private:
   size_t maxBytes_;
-  bool added_ = false;
+  int added_ = 0;
   std::string head_, structure_, units_;
   int count_ = 0;
 };
 
 inline constexpr const char* kMergedTooLargeMessage = "合并的数据过大!";
+
+// InflatePackageBytes for packages put together: past maxBytes it raises kMergedTooLargeMessage.
+std::string InflateForMerge(std::string_view bytes, size_t maxBytes);
 
 std::string MergeDataPackages(const std::vector<std::string>& packages);
 

@@ -103,19 +103,47 @@ TEST_F(DesktopServerWaitTest, ASubmissionToAServerThatNeverAnswersShowsTheProgre
   EXPECT_EQ(Received(), before);
 }
 
-// The same wait on another road: the unit's data downloaded from the tool bar. 取消 ends it
-// without a word, and the typed figure stays.
+// The same wait on another road: the unit's data downloaded from the tool bar, after 是 to the
+// question about the typed figure. 取消 ends it without a word, and the typed figure stays.
 TEST_F(DesktopServerWaitTest, ADownloadFromAServerThatNeverAnswersIsCancelled) {
   const Spot number = OpenAndType();
   const std::string typed = TextMask(number);
   ASSERT_NE(typed.find('#'), std::string::npos) << "the number shows";
   HoldServer(true);
   Click(kDownload);
+  const std::string ask = Window("^请确定$");
+  ASSERT_FALSE(ask.empty()) << "the download asks about the typed figure";
+  ClickBoxButton(ask, 0, 2);
+  EXPECT_TRUE(Gone("^请确定$"));
   CancelTheWait();
   EXPECT_TRUE(NoWorkWindowWithin(10)) << "取消 ends the wait";
   EXPECT_EQ(Run({"xdotool", "search", "--onlyvisible", "--name", text::GbkToUtf8("^(错误|信息)$")}), "");
   EXPECT_EQ(TextMask(number), typed);
   HoldServer(false);
+}
+
+// A figure typed and not submitted: the download button asks first, and 否 keeps the figure
+// without a request to the server.
+TEST_F(DesktopServerWaitTest, ADownloadOverATypedFigureAsksAndNoKeepsIt) {
+  const Spot number = OpenAndType();
+  const std::string typed = TextMask(number);
+  ASSERT_NE(typed.find('#'), std::string::npos) << "the number shows";
+  const auto downloads = [&] {
+    const std::string log = server_->Log();
+    int n = 0;
+    for (size_t at = log.find("downloaddata"); at != std::string::npos; at = log.find("downloaddata", at + 1)) ++n;
+    return n;
+  };
+  const int before = downloads();
+  Click(kDownload);
+  const std::string ask = Window("^请确定$");
+  ASSERT_FALSE(ask.empty()) << "the download asks about the typed figure";
+  Shot("download_asks");
+  ClickBoxButton(ask, 1, 2);
+  EXPECT_TRUE(Gone("^请确定$"));
+  EXPECT_TRUE(NoWorkWindowWithin(5));
+  EXPECT_EQ(TextMask(number), typed);
+  EXPECT_EQ(downloads(), before);
 }
 
 }  // namespace

@@ -11,14 +11,19 @@
 #include "core/file_funcs.h"
 #include "core/folder_funcs.h"
 #include "host/commands/server_fixture.h"
+#include "model/defs/dataset.h"
 #include "platform/text/encoding.h"
 #include "platform/vcl/file_utils.h"
 #include "platform/win/answers.h"
+#include "platform/win/constants.h"
 #include "support/pair_forms.h"
 #include "ui/window_utils.h"
 
 namespace tw::host::testing {
 namespace {
+
+// What a download asks over changes not yet submitted.
+const std::string kAskBeforeDownload = "数据已改变尚未上报，下载后这些改变将丢失，是否继续下载?";
 
 class LoadDataCommandsTest : public TaskOnServerTest {
  protected:
@@ -56,6 +61,21 @@ class LoadDataCommandsTest : public TaskOnServerTest {
     return n;
   }
   std::string LoadU1(const std::string& extra = "") { return Run("loadData bbq=202405--;userid=U1;btype=0" + extra); }
+  // A row of U1 in the road's list report BB (code A2, amount B2), and the amounts of its rows.
+  void AddListRow(const std::string& code, const std::string& amount) {
+    model::IRpData2* rows = c->Task()->FindReportProxy("BB")->GetPlanarData();
+    rows->AppendRow();
+    rows->SetStringByName("A2", code);
+    rows->SetStringByName("B2", amount);
+    rows->Post();
+    c->NoteReportChanged("BB");
+  }
+  std::vector<std::string> ListAmounts(TStepCommander* in) {
+    model::IRpData2* rows = in->Task()->FindReportProxy("BB")->GetPlanarData();
+    std::vector<std::string> out;
+    for (rows->First(); !rows->Eof(); rows->Next()) out.push_back(rows->GetStringByName("B2"));
+    return out;
+  }
   std::string Shown() const { return boxes.empty() ? "" : text::GbkToUtf8(boxes.back()); }
 
  private:
@@ -68,8 +88,11 @@ TEST_F(LoadDataCommandsTest, TheUnitsSubmittedDataComesBack) {
   Run("SetCellValue rpt=JB;cell=A1;value=99");
   ASSERT_EQ(Value("A1"), "99");
 
+  // The change not yet submitted is asked about first; "是" lets the server's figures in.
+  answers = {win::IDYES};
   EXPECT_EQ(LoadU1(), "");
-  EXPECT_TRUE(boxes.empty()) << Shown();
+  EXPECT_EQ(boxes, std::vector<std::string>{kAskBeforeDownload});
+  boxes.clear();
   EXPECT_EQ(Value("A1"), "10");
   EXPECT_EQ(c->Task()->CurrentBbh.id, "U1");
   EXPECT_TRUE(c->NeedSubmit.empty());
@@ -79,6 +102,79 @@ TEST_F(LoadDataCommandsTest, TheUnitsSubmittedDataComesBack) {
   // A unit the server has no data of: the reason is shown and the unit's rows are gone.
   EXPECT_EQ(Run("loadData bbq=202405--;userid=U7;btype=0"), "");
   EXPECT_EQ(boxes.back(), "没有数据!") << Shown();
+}
+
+// The month submitted whole, then one report changed and submitted alone (as the submission
+// sends only what changed): on another machine the batch download and the unit's download bring
+// every report with the server's figures, and the figures downloaded count as the ones seen
+// there (its next submission goes without a question).
+TEST_F(LoadDataCommandsTest, AfterOneReportWentAloneEveryReportComesBackWithTheServersFigures) {
+  Run("SetCellValue rpt=JB;cell=A1;value=86");
+  AddListRow("11", "5");
+  ASSERT_EQ(Run("SubmitData silent=true"), "OK");
+  // A row added to the list, nothing typed into a report shown: the list goes alone.
+  AddListRow("12", "7");
+  ASSERT_FALSE(c->Workspace()->DataChanged());
+  ASSERT_EQ(Run("SubmitData silent=true"), "OK");
+
+  std::unique_ptr<TVostrelPlugin> second = NewControl();
+  auto* other = static_cast<TStepCommander*>(second->Commander());
+  ASSERT_EQ(LogInAndOpen(*second), "");
+  second->doCommand2("cacheBbhs set U1,0");
+  EXPECT_EQ(second->doCommand2("loadCacheBBhData"), "");
+  ASSERT_TRUE(other->Task()->FindBbh("202405--", "U1", "0"));
+  other->Task()->SelectBbh("202405--", "U1", "0");
+  EXPECT_EQ(Value("A1", other), "86");
+  EXPECT_EQ(ListAmounts(other), (std::vector<std::string>{"5", "7"}));
+
+  other->Task()->ClearAllData();
+  EXPECT_EQ(second->doCommand2("loadData bbq=202405--;userid=U1;btype=0"), "");
+  EXPECT_TRUE(boxes.empty()) << Shown();
+  EXPECT_EQ(Value("A1", other), "86");
+  EXPECT_EQ(ListAmounts(other), (std::vector<std::string>{"5", "7"}));
+
+  second->doCommand2("SetCellValue rpt=JB;cell=A1;value=88");
+  EXPECT_EQ(second->doCommand2("SubmitData silent=true"), "OK");
+  EXPECT_TRUE(boxes.empty()) << Shown();
+  other->Workspace()->CloseTask();
+}
+
+// A change not yet submitted is asked about before any download replaces it or leaves it behind
+// (the unit's own data, another month's, the batch): "否" keeps it, and so does the box's
+// default when nobody answers; nothing is then downloaded.
+TEST_F(LoadDataCommandsTest, AChangeNotYetSubmittedIsAskedAboutBeforeADownload) {
+  SubmitUnit("U1", "87");
+  struct Case {
+    const char* name;
+    std::string command;
+    int answer;
+    bool downloads;
+  } cases[] = {
+      {"nobody answers", "loadData bbq=202405--;userid=U1;btype=0", 0, false},
+      {"否", "loadData bbq=202405--;userid=U1;btype=0", win::IDNO, false},
+      {"否 to another month", "loadData bbq=202406--;userid=U1;btype=0", win::IDNO, false},
+      {"否 to the batch", "loadCacheBBhData", win::IDNO, false},
+      {"是", "loadData bbq=202405--;userid=U1;btype=0", win::IDYES, true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Run("SetCellValue rpt=JB;cell=A1;value=99");
+    if (k.command == "loadCacheBBhData") Run("cacheBbhs set U1,0");
+    boxes.clear();
+    answers = {k.answer};
+    const int before = Requests("downloaddata");
+    EXPECT_EQ(Run(k.command), "");
+    EXPECT_EQ(boxes, std::vector<std::string>{kAskBeforeDownload});
+    EXPECT_EQ(Requests("downloaddata") > before, k.downloads);
+    EXPECT_EQ(c->Task()->CurrentBbq, "202405--");
+    EXPECT_EQ(Value("A1"), k.downloads ? "87" : "99");
+    EXPECT_EQ(c->Changed, !k.downloads);
+    Run("cacheBbhs clear");
+  }
+  // Nothing changed: nothing asked.
+  boxes.clear();
+  EXPECT_EQ(LoadU1(), "");
+  EXPECT_TRUE(boxes.empty()) << Shown();
 }
 
 // Both transfer protocols: the server's job paths (their pairs in either form) and the single

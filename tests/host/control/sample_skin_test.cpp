@@ -422,12 +422,14 @@ TEST_F(SampleSkinOnServerTest, EveryEnabledEntryDoesItsJob) {
                     [&] { fs::remove(book); }, [&](const Entry&) { EXPECT_GT(fs::file_size(book), 0u); }};
   // The server holds nothing for the unit and period: the person hears so, and the open unit, its
   // period and its figures stay as they were.
-  const Job findsNothing{{"Dialog|信息|TInfoForm 确定 没有数据!"}, [&] { Type("D4", "8"); }, [&](const Entry&) {
+  // A figure typed and not submitted is asked about before a download (是 lets it go).
+  const std::string asksFirst = "MessageBox|请确定|数据已改变尚未上报";
+  const Job findsNothing{{asksFirst, "Dialog|信息|TInfoForm 确定 没有数据!"}, [&] { Type("D4", "8"); }, [&](const Entry&) {
                            EXPECT_EQ(c->Task()->CurrentBbh.id, "U1");
                            EXPECT_EQ(c->Task()->CurrentBbq, "202412--");
                            EXPECT_EQ(Cell("D4"), "8.00");
                            EXPECT_TRUE(Enabled("SubmitData"));
-                         }};
+                         }, true};
   // The cell of the balance sheet alone selected, as a click selects it.
   const auto focus = [&](const std::string& cell) {
     ws->GetTabset().SelectReport("ZCFZ");
@@ -530,7 +532,7 @@ TEST_F(SampleSkinOnServerTest, EveryEnabledEntryDoesItsJob) {
                       },
                       [&](const Entry&) { EXPECT_EQ(Requests("uploaddata"), seen + 1); }, true}},
       // The session ended meanwhile (as after a timeout): the download logs in again first.
-      {"loadData bbq=202412--", {{"MessageBox|信息|东方机械有限公司 2024年12月的数据已从服务器下载。"},
+      {"loadData bbq=202412--", {{asksFirst, "MessageBox|信息|东方机械有限公司 2024年12月的数据已从服务器下载。"},
                                  [&] {
                                    Type("D4", "7");
                                    c->Server().LoginOut();
@@ -538,7 +540,8 @@ TEST_F(SampleSkinOnServerTest, EveryEnabledEntryDoesItsJob) {
                                  [&](const Entry&) {
                                    EXPECT_EQ(Cell("D4"), submitted + ".00") << "the figure submitted comes back";
                                    EXPECT_EQ(c->Task()->CurrentBbh.id, "U1");
-                                 }}},
+                                 },
+                                 true}},
       {"loadData bbq=202411--", findsNothing},
       {"About", {{"MessageBox|信息|欢迎使用报表采集客户端!"}}},
       {"executeJS cmd=close", {{}, nullptr, [&](const Entry&) {

@@ -1,0 +1,50 @@
+#pragma once
+// A unit's latest figures of every report as one data package, built from the packages a report
+// server holds for the unit and period: a client may send only the reports it changed, so the
+// unit's latest package need not carry them all. Each report comes from the newest package that
+// carries it, with that package's structure entry (its values were written for it); the reports
+// keep the order the packages give them. The elements are taken as they were written: cell
+// contents are passed over by their lengths, never read as lines.
+#include <cstddef>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/zlib_stream.h"
+#include "server/packages/data_package_format.h"
+
+namespace tw::server {
+
+class TLatestReports {
+ public:
+  // maxBytes bounds the report elements kept and every package inflated; past it Add raises
+  // kMergedTooLargeMessage.
+  explicit TLatestReports(size_t maxBytes = core::kMaxInflatedBytes) : maxBytes_(maxBytes) {}
+  // The next package, newest first. A package that cannot be read raises kBadPackageMessage.
+  void Add(std::string_view package);
+  // Whether a package after the first brought a report.
+  bool OlderReportsTaken() const { return olderTaken_; }
+  // One uncompressed package: the first package's head (format "txt", "bbhcount" the units,
+  // kLatestPackageKey the identity given), the structure entries of the reports taken, and each
+  // unit with its reports; "" when nothing was added.
+  std::string Finish(const std::string& latestIdentity) const;
+
+ private:
+  struct Unit {
+    std::string tag;                                // its "<user ...>" line
+    std::map<std::string, std::string> reports;     // element text by upper-cased report name
+  };
+  size_t maxBytes_;
+  size_t kept_ = 0;
+  int added_ = 0;
+  bool olderTaken_ = false;
+  bool validHead_ = false;
+  std::string head_;                                // the first package's head key lines
+  std::vector<std::string> order_;                  // upper-cased report names
+  std::map<std::string, std::string> structures_;   // structure entries by upper-cased name
+  std::vector<std::string> unitOrder_;              // unit keys as first met
+  std::map<std::string, Unit> units_;
+};
+
+}  // namespace tw::server
