@@ -24,7 +24,7 @@ constexpr const char* kTaskPackageId = "{93FED791-D7A5-4BCF-A1E7-B2678028D880}";
 // The values of the <head> block of Task.TSK, read by the client's own reader; a head that gives a
 // name twice is no task.
 std::map<std::string, std::string> TaskHead(const fs::path& file) {
-  tw::vcl::TMemoryStream stream;
+  vcl::TMemoryStream stream;
   const std::string bytes = ReadFile(file);
   stream.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
   stream.SetPosition(0);

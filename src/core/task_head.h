@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace tw::vcl {
+namespace vcl {
 class TStream;
 }
 
