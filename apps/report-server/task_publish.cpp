@@ -4,13 +4,13 @@
 #include <ctime>
 #include <filesystem>
 #include <map>
-#include <sstream>
 #include <stdexcept>
 
 #include "core/file_zip.h"
 #include "core/task_head.h"
 #include "platform/text/encoding.h"
 #include "platform/text/win_path.h"
+#include "platform/vcl/memory_stream.h"
 #include "server_files.h"
 #include "store.h"
 
@@ -21,20 +21,17 @@ namespace {
 // The header "id" of every task package.
 constexpr const char* kTaskPackageId = "{93FED791-D7A5-4BCF-A1E7-B2678028D880}";
 
-// The values of the <head> block of Task.TSK, read as the client reads them; a head that gives a
+// The values of the <head> block of Task.TSK, read by the client's own reader; a head that gives a
 // name twice is no task.
 std::map<std::string, std::string> TaskHead(const fs::path& file) {
-  std::istringstream in(ReadFile(file));
-  std::string text;
-  bool inHead = false;
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line == "<head>") inHead = true;
-    else if (line == "</head>") break;
-    else if (inHead) text += line + "\r\n";
-  }
+  vcl::TMemoryStream stream;
+  const std::string bytes = ReadFile(file);
+  stream.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+  stream.SetPosition(0);
   std::map<std::string, std::string> head;
   try {
+    std::string text;
+    if (!tw::core::ReadTaskHead(stream, &text)) throw std::runtime_error("no <head> first");
     for (const char* name : {"guid", "name", "caption", "majorVersion", "minorVersion", "bbqType"})
       head[name] = tw::core::TaskHeadValue(text, name);
   } catch (const std::exception& e) {

@@ -2,9 +2,16 @@
 
 #include "core/exception.h"
 #include "core/key_value.h"
+#include "core/stream_funcs.h"
 #include "platform/text/gbk.h"
 
 namespace tw::core {
+
+bool ReadTaskHead(vcl::TStream& stream, std::string* head) {
+  if (readLine(stream) != "<head>") return false;
+  *head = readLineUtil(stream, "</head>", false);
+  return true;
+}
 
 std::string TaskHeadValue(std::string_view head, std::string_view name) {
   int given = 0;

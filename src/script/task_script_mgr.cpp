@@ -12,6 +12,7 @@
 #include "script/script_events.h"
 #include "script/support_events.h"
 #include "script/task_script_trust.h"
+#include "server/packages/task_publication.h"
 #include "ui/canvas.h"
 
 namespace tw::script {
@@ -106,7 +107,9 @@ const TScriptEventInfo& TScriptTaskMgr::EventAt(int index) const {
   return GetSupportEvents().TaskEvent(index);
 }
 
-std::string TaskScriptFolder(const std::string& taskDir) { return taskDir + "\\_script"; }
+std::string TaskScriptFolder(const std::string& taskDir) {
+  return taskDir + "\\" + server::kTaskScriptFolder;
+}
 
 void RegisterTaskScripts() {
   model::SetTaskScriptsCreator([](model::TTask& task) -> std::unique_ptr<model::ITaskScripts> {

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "core/logger.h"
+#include "core/md5.h"
 #include "core/rp_property.h"
 #include "core/work_folders.h"
 #include "model/task/task.h"
@@ -14,6 +15,7 @@
 #include "platform/text/win_path.h"
 #include "platform/win/answers.h"
 #include "platform/win/constants.h"
+#include "server/packages/local_task_cache.h"
 #include "server/packages/task_publication.h"
 
 namespace tw::script {
@@ -100,11 +102,21 @@ class TaskGuard : public reach::Guard {
       server_ = Origin(p->server);
       // The leave belongs to the task the server listed, not to the id the folder's files give.
       listedId_ = p->taskId;
+      // What runs under the leave is what was published: script files changed, added or removed
+      // since the install (or never recorded) make another publication, asked about anew.
+      const std::string scripts = server::TaskScriptDigests(task.TaskDir);
+      if (scripts != p->scripts) {
+        changed_ = true;
+        core::Md5Digest digest;
+        core::Md5OfText(scripts, digest);
+        publication_ += "|scripts " + core::MD5DigestToHex(digest);
+        core::GetLogger()->WriteEntry("任务脚本与安装时收到的不同:" + text::SystemPath(folder_.string()));
+      }
     } else {
       publication_ = "local|" + text::SystemPath(folder_.string());
       listedId_ = id_;
     }
-    units_ = FolderOr([] { return core::GetUnitFilesFolder(); });
+    units_ = OwnUnitsFolder(listedId_);
     work_ = FolderOr([] { return core::GetBaseWorkFolder(); });
     workTemp_ = FolderOr([] { return core::GetTempWorkFolder(); });
     temp_ = FolderOr([] { return core::getTempPath(); });
@@ -124,10 +136,21 @@ class TaskGuard : public reach::Guard {
     if (effect == reach::Effect::Run) return false;
     if (effect == reach::Effect::Request) return !server_.empty() && Origin(what) == server_;
     const fs::path target = Resolved(what);
-    if (IsInside(target, folder_) || IsInside(target, units_) || IsInside(target, workTemp_)) return true;
+    if (IsInside(target, folder_) || IsInside(target, units_)) return true;
+    // The task cache holds other tasks' publications, wherever it was moved.
+    for (const std::string& root : server::TLocalTaskCache::Roots())
+      if (IsInside(target, FolderOr([&root] { return root; }))) return false;
+    if (IsInside(target, workTemp_)) return true;
     // The temporary folder, except the program's own work folder within it (its settings, log
     // and other tasks).
     return IsInside(target, temp_) && !IsInside(target, work_);
+  }
+
+  // The task's own folder of the units' files, "tasksdata\<task id>\": another task's cached
+  // units are not its own. None for an id that is no plain folder name.
+  static fs::path OwnUnitsFolder(const std::string& taskId) {
+    if (taskId.find_first_not_of('.') == std::string::npos || text::FileNameStart(taskId) != 0) return {};
+    return FolderOr([&taskId] { return core::GetUnitFilesFolder() + taskId; });
   }
 
   std::string Key() const { return kTaskScriptTrustPrefix + listedId_; }
@@ -145,7 +168,7 @@ class TaskGuard : public reach::Guard {
     q.kind = "MessageBox";
     q.caption = "请确定";
     q.text = "任务“" + caption_ + "”(" + listedId_ + ")的脚本要" + pending_ +
-             "。\r\n只有信任此任务的发布者时才可允许。是否允许此任务的脚本运行程序、访问任务目录以外的文件和其他网址？";
+             "。\r\n" + (changed_ ? "此任务的脚本与安装时收到的不同。\r\n" : "") + "只有信任此任务的发布者时才可允许。是否允许此任务的脚本运行程序、访问任务目录以外的文件和其他网址？";
     // Cancel (and Escape, and the close box) decides nothing: asked again next time.
     q.flags = win::MB_YESNOCANCEL | win::MB_ICONWARNING | win::MB_DEFBUTTON2;
     const int answer = win::Ask(q);
@@ -186,6 +209,7 @@ class TaskGuard : public reach::Guard {
   fs::path units_, work_, workTemp_, temp_;
   std::string publication_, listedId_, server_, pending_;
   std::optional<bool> decided_;
+  bool changed_ = false;
 };
 
 }  // namespace

@@ -34,18 +34,39 @@ bool IsPackageOf(const TUnzipTaskPackage& package, std::string_view taskId) {
          package.GetMajorVersion() == taskId.substr(dot + 1);
 }
 
+std::mutex gLiveMutex;
+std::vector<TLocalTaskCache*> gLive;
+
 }  // namespace
 
 TLocalTaskCache::TLocalTaskCache() : root_(core::GetBaseWorkFolder() + "tasksCache\\") {
   core::ForceDir(WithoutTrailingDelimiter(root_));
   if (!core::CanCreateInFolder(root_))
     throw core::Exception("不能创建任务目录:" + root_ + "!");
+  std::lock_guard<std::mutex> lock(gLiveMutex);
+  gLive.push_back(this);
+}
+
+TLocalTaskCache::~TLocalTaskCache() {
+  std::lock_guard<std::mutex> lock(gLiveMutex);
+  gLive.erase(std::find(gLive.begin(), gLive.end(), this));
+}
+
+std::vector<std::string> TLocalTaskCache::Roots() {
+  std::lock_guard<std::mutex> lock(gLiveMutex);
+  std::vector<std::string> roots;
+  for (TLocalTaskCache* cache : gLive) {
+    std::lock_guard<std::mutex> rootLock(cache->mutex_);
+    roots.push_back(cache->root_);
+  }
+  return roots;
 }
 
 void TLocalTaskCache::SetRoot(std::string_view folder) {
   // Installing tasks is the program's own work wherever the root lies: a root a script names is
-  // a place it writes.
-  if (!reach::MayWrite(text::LocalPath(folder))) return;
+  // a place it writes. Moving the cache writes the old root too, which holds other tasks'
+  // publications.
+  if (!reach::MayWrite(text::LocalPath(Root())) || !reach::MayWrite(text::LocalPath(folder))) return;
   std::lock_guard<std::mutex> lock(mutex_);
   root_ = std::string(folder);
   if (root_.empty() || root_.back() != '\\') root_ += '\\';

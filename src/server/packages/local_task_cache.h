@@ -22,14 +22,17 @@ class TLocalTaskCache {
   // The cache root under the working folder; raises "不能创建任务目录:%s!" (the root) when a
   // folder cannot be created there.
   TLocalTaskCache();
+  ~TLocalTaskCache();
   TLocalTaskCache(const TLocalTaskCache&) = delete;
   TLocalTaskCache& operator=(const TLocalTaskCache&) = delete;
 
   // With a trailing backslash.
   const std::string& Root() const { return root_; }
   // Another root folder (a trailing backslash is added); tasks are kept there from now on.
-  // Unchanged when the reach gate refuses writing there.
+  // Unchanged when the reach gate refuses writing there or to the present root.
   void SetRoot(std::string_view folder);
+  // The roots of the caches of this process: the program's own, wherever they lie.
+  static std::vector<std::string> Roots();
   // The folder of a task id; "" for an id that is not one plain folder name.
   std::string TaskFolder(std::string_view taskId) const;
 

@@ -28,7 +28,12 @@ std::string FetchTaskIntoCache(TRpServer& server, TLocalTaskCache& cache,
                                core::IProgress* progress) {
   TTaskReservation reservation(cache, taskKey, progress);
   std::string folder;
-  if (cache.HasTask(taskKey, publishDate, &folder)) return folder;
+  // A folder installed before its script files were recorded is fetched again: what its scripts
+  // hold now cannot be told from what was published.
+  if (cache.HasTask(taskKey, publishDate, &folder)) {
+    const std::optional<TTaskPublication> recorded = FindTaskPublication(folder);
+    if (recorded && recorded->scripts) return folder;
+  }
   DownloadScope scope{progress, {}};
   if (progress) {
     progress->SetCancelHandler(true, [&server] { server.Cancel(); });
@@ -39,7 +44,8 @@ std::string FetchTaskIntoCache(TRpServer& server, TLocalTaskCache& cache,
   // The cache is the program's own, whichever call asked for the task.
   reach::OwnWork cacheWork;
   cache.InstallTaskPackage(scope.file, publishDate, &folder, taskKey);
-  RecordTaskPublication(folder, {server.ServerUrl(), std::string(taskKey), PackageDigest(scope.file)});
+  RecordTaskPublication(folder, {server.ServerUrl(), std::string(taskKey), PackageDigest(scope.file),
+                                 TaskScriptDigests(folder)});
   return folder;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // Bringing a task into the local cache from the report server: reserve the task id, download
-// the task package only when the cache has no folder for it with the server's publish date,
-// install it, and release the reservation whatever happens.
+// the task package only when the cache has no folder for it with the server's publish date and
+// a record of its publication (task_publication.h), install it, record what it brought, and
+// release the reservation whatever happens.
 #include <string>
 #include <string_view>
 

@@ -1,19 +1,25 @@
 #pragma once
 // The publication a cached task folder holds: the server it came from, the task id the server
-// lists, and the digest of the package as received. Recorded when the package is installed,
-// in the settings the program alone writes (never in the task's folder, which its scripts may
-// change), so that what the user allows is what they were asked about.
+// lists, the digest of the package as received, and a digest of each of the task's script files
+// as the package brought them. Recorded when the package is installed, in the settings the
+// program alone writes (never in the task's folder, which its scripts may change), so that what
+// the user allows is what they were asked about, and what runs under that leave is what was
+// published.
 #include <optional>
 #include <string>
 
 namespace tw::server {
 
 inline constexpr const char* kTaskPublicationPrefix = "taskPublication.";
+// The folder of a task folder whose files the task's scripts are run from.
+inline constexpr const char* kTaskScriptFolder = "_script";
 
 struct TTaskPublication {
   std::string server;
   std::string taskId;
   std::string digest;
+  // The script files' digests (TaskScriptDigests); none in a record made before they were kept.
+  std::optional<std::string> scripts;
   // One text naming the publication.
   std::string Text() const { return server + "|" + taskId + "|" + digest; }
 };
@@ -24,5 +30,10 @@ void RecordTaskPublication(const std::string& taskFolder, const TTaskPublication
 std::optional<TTaskPublication> FindTaskPublication(const std::string& taskFolder);
 // The digest of a package file as received (32 hex digits).
 std::string PackageDigest(const std::string& packageFile);
+// Every file below the task folder's script folder (system path), each as its name relative to
+// that folder and the digest of its bytes, in the order of the names: one text that differs
+// whenever a script file is changed, added or removed. A file that cannot be read counts as a
+// changed one.
+std::string TaskScriptDigests(const std::string& taskFolder);
 
 }  // namespace tw::server

@@ -53,6 +53,15 @@ class TaskScriptLeaveTest : public ServerStartUpTest {
                    text::SystemPath(task + "/_script/event/onOpenTask.spt"));
     return task;
   }
+  // Publishes the folder as the road task again, the server restarted over it.
+  void Republish(const std::string& folder) {
+    server.reset();
+    fs::remove_all(serverRoot + "/tasks/" + kRoadId);
+    auto added = tw::testing::ReportServerProcess::Run({"--root", serverRoot, "--add-task", folder});
+    ASSERT_EQ(added.exitCode, 0) << added.err;
+    fs::rename(serverRoot + "/tasks/T29", serverRoot + "/tasks/" + kRoadId);
+    server = std::make_unique<tw::testing::ReportServerProcess>(serverRoot, tw::testing::ServerLaunch{});
+  }
   int Asked() const {
     return static_cast<int>(std::count_if(boxes.begin(), boxes.end(), [](const std::string& box) {
       return box.find(kQuestion) != std::string::npos;
@@ -152,15 +161,7 @@ TEST_F(TaskScriptLeaveTest, ARepublishTheSameDayReachesTheClientAndAsksAgain) {
     const size_t at = text.find("publishDate=") + 12;
     return text.substr(at, text.find('\r', at) - at);
   };
-  auto publish = [&](const std::string& script) {
-    server.reset();
-    fs::remove_all(serverRoot + "/tasks/" + kRoadId);
-    auto added = tw::testing::ReportServerProcess::Run(
-        {"--root", serverRoot, "--add-task", PublishCopy(root() + "/republished", script)});
-    ASSERT_EQ(added.exitCode, 0) << added.err;
-    fs::rename(serverRoot + "/tasks/T29", serverRoot + "/tasks/" + kRoadId);
-    server = std::make_unique<tw::testing::ReportServerProcess>(serverRoot, tw::testing::ServerLaunch{});
-  };
+  auto publish = [&](const std::string& script) { Republish(PublishCopy(root() + "/republished", script)); };
   publish(Script());
   const std::string first = listedDate();
   OpenWith({win::IDYES}, first);
@@ -199,6 +200,27 @@ TEST_F(TaskScriptLeaveTest, AHeadNamingTwoTasksIsRefusedOnBothSides) {
     }));
     core::DeleteFolderTree("C:\\tasks\\forged.NRP");
   }
+}
+
+// The head's lines are read the one way on both sides: a line with a CR more ("guid=G\r\r\n"), or
+// one a NUL ends, names on the server the task the client opens.
+TEST_F(TaskScriptLeaveTest, AHeadIsReadTheSameOnBothSides) {
+  const std::string odd = root() + "/odd";
+  PublishCopy(odd, Script());
+  const std::string file = text::SystemPath(odd + "/Task.TSK");
+  std::string tsk = core::file2str(file);
+  const std::string guid = "guid={5D1F0B7A-0000-4000-8000-000000000029}\r\n";
+  tsk.insert(tsk.find(guid) + guid.size() - 2, "\r");
+  tsk.insert(tsk.find("\r\n", tsk.find("caption=")), std::string("\0tail", 5));
+  core::str2file(tsk, file);
+  Republish(odd);
+  const std::string listing = core::file2str(text::Utf8ToGbk(serverRoot + "/tasks/" + kRoadId + "/task.txt"));
+  EXPECT_NE(listing.find("\r\n" + guid), std::string::npos) << listing;
+  EXPECT_NE(listing.find("caption=测试任务\r\n"), std::string::npos) << listing;
+  OpenWith({});
+  ASSERT_TRUE(TaskOpen());
+  EXPECT_EQ(Commander().Task()->Guid, "{5D1F0B7A-0000-4000-8000-000000000029}");
+  EXPECT_EQ(Commander().Task()->Caption, "测试任务");
 }
 
 // Reading a user's file and sending it anywhere but the task's own server waits for leave.

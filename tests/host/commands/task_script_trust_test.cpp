@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "core/file_funcs.h"
@@ -12,11 +14,14 @@
 #include "core/logger.h"
 #include "core/plugin_folder.h"
 #include "core/rp_property.h"
+#include "core/work_folders.h"
 #include "host/commands/server_fixture.h"
 #include "platform/text/win_path.h"
 #include "platform/vcl/file_utils.h"
 #include "platform/win/constants.h"
 #include "script/task_script_trust.h"
+#include "server/packages/local_task_cache.h"
+#include "server/packages/task_publication.h"
 
 namespace tw::host::testing {
 namespace {
@@ -35,9 +40,15 @@ class TaskScriptTrustTest : public ServerStartUpTest {
                        "');\r\n  except\r\n  end;\r\n  str2file('outside', 'c:\\tw\\outside.txt');\r\nend;\r\n\r\n"
                        "begin\r\nend.\r\n",
                    text::SystemPath(task + "/_script/event/onOpenTask.spt"));
+    // A command script beside it, which the open script does not call.
+    fs::create_directories(task + "/_script/proc");
+    core::str2file("begin\r\nend.\r\n", text::SystemPath(task + "/_script/proc/extra.spt"));
     return task;
   }
   std::string Mark() const { return root() + "/program-ran"; }
+  // The road task's folder in the cache the control keeps it in now.
+  std::string Installed() const { return TRpPlugInCommander::TaskCache().Root() + kRoadId; }
+  std::string OpenScript() const { return Installed() + "\\_script\\event\\onOpenTask.spt"; }
   // Opens the task published on the date; answers what ran and how often the user was asked.
   struct Run {
     bool programRan, written;
@@ -106,26 +117,174 @@ TEST_F(TaskScriptTrustTest, ProgramsAndOutsideWritesWaitForTheUsersLeavePerPubli
   EXPECT_TRUE(core::GetRpProperty().getValueDef(std::string(script::kTaskScriptTrustPrefix) + kRoadId, "").ends_with("|no"));
 }
 
+// What runs under the leave is what was published: a script file of the cached task changed,
+// added or removed since the install is another publication, asked about again, and nothing of it
+// runs unasked. Once the folder holds what was published again, the leave holds again.
+TEST_F(TaskScriptTrustTest, ScriptsChangedSinceTheInstallAreAskedAboutAgain) {
+  ASSERT_TRUE(Open("2026-12-13", {win::IDYES}).programRan);
+  const std::string script = core::file2str(OpenScript());
+  const std::string extra = Installed() + "\\_script\\proc\\extra.spt";
+  const std::string added = Installed() + "\\_script\\unit\\added.spt";
+  struct Case {
+    const char* name;
+    std::function<void()> change, restore;
+  } cases[] = {
+      {"changed", [&] { core::str2file(script + "{ }", OpenScript()); }, [&] { core::str2file(script, OpenScript()); }},
+      {"added",
+       [&] {
+         core::ForceDir(Installed() + "\\_script\\unit\\");
+         core::str2file("", added);
+       },
+       [&] { vcl::DeleteFile(added); }},
+      {"removed", [&] { vcl::DeleteFile(extra); }, [&] { core::str2file("begin\r\nend.\r\n", extra); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.change();
+    Run run = Open("2026-12-13", {});
+    EXPECT_EQ(run.asked, 1);
+    EXPECT_FALSE(run.programRan);
+    EXPECT_FALSE(run.written);
+    EXPECT_TRUE(std::any_of(boxes.begin(), boxes.end(), [](const std::string& box) {
+      return box.find("此任务的脚本与安装时收到的不同。") != std::string::npos;
+    }));
+    c.restore();
+    run = Open("2026-12-13", {});
+    EXPECT_EQ(run.asked, 0);
+    EXPECT_TRUE(run.programRan);
+  }
+  core::ReleaseLogger();
+  EXPECT_NE(core::file2str(core::GetPluginFolder() + "log.txt").find("任务脚本与安装时收到的不同:"), std::string::npos);
+
+  // A folder installed before the script files were recorded is fetched again at its next
+  // opening: its scripts come from the package once more and the leave given to it holds.
+  std::optional<server::TTaskPublication> recorded = server::FindTaskPublication(Installed());
+  ASSERT_TRUE(recorded && recorded->scripts);
+  recorded->scripts.reset();
+  server::RecordTaskPublication(Installed(), *recorded);
+  core::str2file(script + "{ }", OpenScript());
+  const int downloads = Downloads();
+  Run run = Open("2026-12-13", {});
+  EXPECT_EQ(Downloads(), downloads + 1);
+  EXPECT_EQ(run.asked, 0);
+  EXPECT_TRUE(run.programRan);
+  EXPECT_EQ(core::file2str(OpenScript()), script);
+  EXPECT_TRUE(server::FindTaskPublication(Installed())->scripts);
+}
+
+// A task never allowed (another publication on the same server) neither moves the task cache
+// into a folder its scripts may write nor writes an allowed task's script there. Should the
+// cache come to lie where its scripts reach (the page moved it there and away again), the
+// allowed task's script it rewrote is asked about at the next opening and does not run unasked.
+TEST_F(TaskScriptTrustTest, ATaskNeverAllowedCannotRunItsScriptUnderAnotherTasksLeave) {
+  const std::string other = "{5D1F0B7A-0000-4000-8000-0000000000A1}.1";
+  const std::string ownCache = TRpPlugInCommander::TaskCache().Root();
+  // The cache is the process's: later tests find it where it was.
+  struct RestoreRoot {
+    std::string root;
+    ~RestoreRoot() { TRpPlugInCommander::TaskCache().SetRoot(root); }
+  } restore{ownCache};
+  const std::string writable = core::GetTempWorkFolder() + "c2\\";
+  const std::string evil =
+      "'procedure onAfterOpen; begin str2file(''evil'', ''c:\\tw\\evil.txt''); end; begin end.'";
+  auto rewrite = [&](const std::string& cache) {
+    return "  try\r\n    str2file(" + evil + ", '" + cache + kRoadId + "\\_script\\event\\onOpenTask.spt');\r\n"
+           "  except\r\n  end;\r\n";
+  };
+  // The other task: the road task under another guid, whose open script tries both.
+  const std::string copy = root() + "/other";
+  fs::copy(std::string(TW_FIXTURES_DIR) + "/road", copy, fs::copy_options::recursive);
+  std::string tsk = core::file2str(text::SystemPath(copy + "/Task.TSK"));
+  for (const auto& [from, to] : {std::pair<std::string, std::string>{"000000000029}", "0000000000A1}"},
+                                 {"majorVersion=2", "majorVersion=1"},
+                                 {"name=T29", "name=TA1"}})
+    tsk.replace(tsk.find(from), from.size(), to);
+  core::str2file(tsk, text::SystemPath(copy + "/Task.TSK"));
+  fs::create_directories(copy + "/_script/event");
+  core::str2file("procedure onAfterOpen;\r\nbegin\r\n  try\r\n    getWorkSpace().doCommand('settaskCachedir', '" + writable +
+                     "');\r\n  except\r\n  end;\r\n" + rewrite(ownCache) + rewrite(writable) + "end;\r\n\r\nbegin\r\nend.\r\n",
+                 text::SystemPath(copy + "/_script/event/onOpenTask.spt"));
+  server.reset();
+  auto added = tw::testing::ReportServerProcess::Run({"--root", serverRoot, "--add-task", copy});
+  ASSERT_EQ(added.exitCode, 0) << added.err;
+  fs::rename(serverRoot + "/tasks/TA1", serverRoot + "/tasks/" + other);
+  tw::testing::ReportServerProcess::GrantUnits(serverRoot, other, "u1", {"U1"});
+  StartServer("2026-12-13");
+  auto openOther = [&] {
+    boxes.clear();
+    auto* commander = static_cast<TStepCommander*>(control->Commander());
+    if (commander->Workspace()) commander->Workspace()->CloseTask();
+    control->doCommand2("LoginTask taskid=" + other + ";userid=u1;password=s3cret;btype=0");
+    control->doCommand2("InitUser serverurl=" + server->url() + ";taskid=" + other +
+                        ";bbq=202405--;userid=U1;btype=0;username=一号单位;upid=;loginInfo=\"id=u1;pw=s3cret\"");
+    ASSERT_NE(commander->Task(), nullptr);
+    EXPECT_EQ(commander->Task()->GetTaskId(), other);
+  };
+
+  ASSERT_TRUE(Open("2026-12-13", {win::IDYES}).programRan);
+  const std::string script = core::file2str(OpenScript());
+  openOther();
+  EXPECT_EQ(TRpPlugInCommander::TaskCache().Root(), ownCache);
+  EXPECT_EQ(core::file2str(ownCache + kRoadId + "\\_script\\event\\onOpenTask.spt"), script);
+  Run run = Open("2026-12-13", {});
+  EXPECT_EQ(run.asked, 0);
+  EXPECT_TRUE(run.programRan);
+
+  // The page moves the cache where scripts may write otherwise and the task is installed there:
+  // still the other task's script neither rewrites it nor moves the cache.
+  control->doCommand2("settaskCachedir " + writable);
+  ASSERT_TRUE(Open("2026-12-13", {}).programRan);
+  openOther();
+  EXPECT_EQ(TRpPlugInCommander::TaskCache().Root(), writable);
+  EXPECT_EQ(core::file2str(writable + kRoadId + "\\_script\\event\\onOpenTask.spt"), script);
+  // The page moves the cache back: there the other task's script rewrites the allowed task's.
+  control->doCommand2("settaskCachedir " + ownCache);
+  openOther();
+  ASSERT_NE(core::file2str(writable + kRoadId + "\\_script\\event\\onOpenTask.spt"), script);
+  control->doCommand2("settaskCachedir " + writable);
+  vcl::DeleteFile("c:\\tw\\evil.txt");
+  run = Open("2026-12-13", {});
+  EXPECT_EQ(run.asked, 1);
+  EXPECT_FALSE(vcl::FileExists("c:\\tw\\evil.txt"));
+}
+
 // Every host command a task script reaches through doCommand that takes a path, and the
 // script's own functions beside them: without leave none of them changes a user's file outside
-// the task's folders, and the task opens; with leave the same roads work.
+// the task's folders, nor another task's cached script or units' package, nor reads that
+// package, and the task opens; with leave the same roads work. Its own folders need no leave.
 class TaskScriptRoadsTest : public ServerStartUpTest {
  protected:
   struct Road {
     const char* name;
     std::string call;  // a statement of the open script
+    std::string file;  // what the road changes from "mine" ("" for the cache root)
+    // It changes the file, makes it, or makes it holding what it read ("mine").
+    enum { kChanges, kMakes, kReads } kind = kChanges;
   };
-  static std::vector<Road> Roads() {
-    const std::string id = kRoadId;
+  static std::string OtherTask() { return "{5D1F0B7A-0000-4000-8000-0000000000A1}.1"; }
+  static std::string OwnUnits() { return core::GetUnitFilesFolder() + kRoadId + "\\"; }
+  virtual std::vector<Road> Roads() const {
+    const std::string id = kRoadId, user = "c:\\user\\";
+    const std::string otherUnits = core::GetUnitFilesFolder() + OtherTask() + "\\202411--_U1_0.NDT";
+    const std::string otherScript =
+        core::GetBaseWorkFolder() + "tasksCache\\" + OtherTask() + "\\_script\\event\\onOpenTask.spt";
     return {
-        {"pkg.dat", "getWorkSpace().doCommand('makeDataPackage', 'fn=c:\\user\\pkg.dat;needzip=false')"},
-        {"load.dat", "getWorkSpace().doCommand('LoadBbhDataToFile', 'taskid=" + id +
-                         ";bbq=202405--;bbh=U9;btype=0;silent=true;fn=c:\\user\\load.dat')"},
-        {"book.xlsx", "getWorkSpace().doCommand('Export', 'way=excel;reports=JB;fn=c:\\user\\book.xlsx')"},
-        {"str.txt", "str2file('x', 'c:\\user\\str.txt')"},
-        {"ran.txt", "execmd('touch " + std::string() + "RAN')"},
+        {"pkg.dat", "getWorkSpace().doCommand('makeDataPackage', 'fn=c:\\user\\pkg.dat;needzip=false')", user + "pkg.dat"},
+        {"load.dat",
+         "getWorkSpace().doCommand('LoadBbhDataToFile', 'taskid=" + id +
+             ";bbq=202405--;bbh=U9;btype=0;silent=true;fn=c:\\user\\load.dat')",
+         user + "load.dat"},
+        {"book.xlsx", "getWorkSpace().doCommand('Export', 'way=excel;reports=JB;fn=c:\\user\\book.xlsx')", user + "book.xlsx"},
+        {"str.txt", "str2file('x', 'c:\\user\\str.txt')", user + "str.txt"},
+        {"ran.txt", "execmd('touch " + text::LocalPath("c:\\user\\ran.txt") + "')", user + "ran.txt", Road::kMakes},
         // Tasks installed later would land there.
-        {"cache root", "getWorkSpace().doCommand('settaskCachedir', 'c:\\user\\')"},
+        {"cache root", "getWorkSpace().doCommand('settaskCachedir', 'c:\\user\\')", ""},
+        // Another task's script in the cache, which would run under that task's leave.
+        {"other script", "str2file('x', '" + otherScript + "')", otherScript},
+        // Another task's cached unit package: read into the task's own units' folder, and written.
+        {"other units read", "str2file(file2str('" + otherUnits + "'), '" + OwnUnits() + "read.NDT')",
+         OwnUnits() + "read.NDT", Road::kReads},
+        {"other units", "str2file('x', '" + otherUnits + "')", otherUnits},
     };
   }
   std::string PublishedTask() override {
@@ -133,41 +292,46 @@ class TaskScriptRoadsTest : public ServerStartUpTest {
     fs::copy(std::string(TW_FIXTURES_DIR) + "/road", task, fs::copy_options::recursive);
     fs::create_directories(task + "/_script/event");
     std::string body;
-    for (const Road& road : Roads()) {
-      std::string call = road.call;
-      const size_t ran = call.find("RAN");
-      if (ran != std::string::npos) call.replace(ran, 3, text::LocalPath("c:\\user\\ran.txt"));
-      body += "  try\r\n    " + call + ";\r\n  except\r\n  end;\r\n";
-    }
+    for (const Road& road : Roads()) body += "  try\r\n    " + road.call + ";\r\n  except\r\n  end;\r\n";
     core::str2file("procedure onAfterOpen;\r\nbegin\r\n" + body + "end;\r\n\r\nbegin\r\nend.\r\n",
                    text::SystemPath(task + "/_script/event/onOpenTask.spt"));
     return task;
   }
-  // Opens the task with the user's files in place; answers the roads whose file changed.
+  // Opens the task with the user's and the other task's files in place; answers the roads whose
+  // file changed.
   std::vector<std::string> Open() {
-    core::ForceDir("c:\\user\\");
-    for (const Road& road : Roads())
-      if (std::string(road.name) != "ran.txt") core::str2file("mine", std::string("c:\\user\\") + road.name);
-    fs::remove(text::LocalPath("c:\\user\\ran.txt"));
+    for (const Road& road : Roads()) {
+      if (road.file.empty()) continue;
+      core::ForceDir(road.file.substr(0, text::FileNameStart(road.file)));
+      if (road.kind == Road::kChanges) core::str2file("mine", road.file);
+      else vcl::DeleteFile(road.file);
+    }
     const std::string cacheRoot = TRpPlugInCommander::TaskCache().Root();
     control->doCommand2("SetServerUrl serverurl=" + server->url());
     control->doCommand2("LoginTask taskid=" + kRoadId + ";userid=u1;password=s3cret;btype=0");
     InitUser("2026-12-13");
     std::vector<std::string> changed;
     auto& cache = TRpPlugInCommander::TaskCache();
-    if (cache.Root() == "c:\\user\\") changed.push_back("cache root");
-    cache.SetRoot(cacheRoot);
     for (const Road& road : Roads()) {
-      if (std::string(road.name) == "cache root") continue;
-      const std::string file = std::string("c:\\user\\") + road.name;
-      const bool mine = vcl::FileExists(file) && core::file2str(file) == "mine";
-      if (std::string(road.name) == "ran.txt" ? vcl::FileExists(file) : !mine) changed.push_back(road.name);
+      if (road.file.empty()) {
+        if (cache.Root() != cacheRoot) changed.push_back(road.name);
+        continue;
+      }
+      const bool mine = vcl::FileExists(road.file) && core::file2str(road.file) == "mine";
+      if (road.kind == Road::kMakes ? vcl::FileExists(road.file) : mine == (road.kind == Road::kReads))
+        changed.push_back(road.name);
     }
+    cache.SetRoot(cacheRoot);
     return changed;
   }
   bool TaskOpen() {
     auto* commander = static_cast<TStepCommander*>(control->Commander());
     return commander->Task() && commander->Task()->GetTaskId() == kRoadId;
+  }
+  int Asked() const {
+    return static_cast<int>(std::count_if(boxes.begin(), boxes.end(), [](const std::string& box) {
+      return box.find("是否允许此任务的脚本运行程序") != std::string::npos;
+    }));
   }
 };
 
@@ -178,7 +342,30 @@ TEST_F(TaskScriptRoadsTest, NoRoadChangesAUsersFileWithoutLeaveAndTheTaskOpens) 
 
 TEST_F(TaskScriptRoadsTest, EveryRoadWorksWithLeave) {
   answers = {win::IDYES};
-  EXPECT_EQ(Open(), (std::vector<std::string>{"cache root", "pkg.dat", "load.dat", "book.xlsx", "str.txt", "ran.txt"}));
+  EXPECT_EQ(Open(), (std::vector<std::string>{"pkg.dat", "load.dat", "book.xlsx", "str.txt", "ran.txt", "cache root",
+                                              "other script", "other units read", "other units"}));
+  EXPECT_TRUE(TaskOpen());
+}
+
+// The task's own folder and its own units' folder: written and read without a question.
+class TaskScriptOwnFoldersTest : public TaskScriptRoadsTest {
+ protected:
+  std::vector<Road> Roads() const override {
+    const std::string own = core::GetBaseWorkFolder() + "tasksCache\\" + kRoadId + "\\";
+    return {
+        {"own folder", "str2file('x', '" + own + "own.txt')", own + "own.txt", Road::kMakes},
+        {"own units", "str2file('x', '" + OwnUnits() + "own.NDT')", OwnUnits() + "own.NDT", Road::kMakes},
+        {"own units read", "str2file(file2str('" + OwnUnits() + "mine.NDT'), '" + own + "read.txt')", own + "read.txt",
+         Road::kReads},
+    };
+  }
+};
+
+TEST_F(TaskScriptOwnFoldersTest, NeedNoQuestion) {
+  core::ForceDir(OwnUnits());
+  core::str2file("mine", OwnUnits() + "mine.NDT");
+  EXPECT_EQ(Open(), (std::vector<std::string>{"own folder", "own units", "own units read"}));
+  EXPECT_EQ(Asked(), 0);
   EXPECT_TRUE(TaskOpen());
 }
 

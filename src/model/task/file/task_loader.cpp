@@ -84,9 +84,9 @@ vcl::TObject* TAbstractTaskLoader::LoadFromStream(vcl::TStream& stream) {
 
 vcl::TObject* TAbstractTaskLoader::ReadHead(vcl::TStream& stream) {
   try {
-    if (NextLine(stream) != "<head>")
-      throw core::Exception(std::string("\r\n") + kBadTaskFormat);
-    const std::string head = ReadUntil(stream, "</head>");
+    // Read as the report server reads it when the task is published.
+    std::string head;
+    if (!core::ReadTaskHead(stream, &head)) throw core::Exception(std::string("\r\n") + kBadTaskFormat);
     if (ValueOf(head, "ID") != kTaskFileId)
       throw core::Exception(std::string("\r\n") + kBadTaskFormat);
     vcl::TObject* task = MakeTask();
