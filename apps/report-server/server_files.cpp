@@ -72,9 +72,19 @@ void WriteBeside(const fs::path& path, bool durable,
   fd = -1;
   if (closed != 0) fail("close");
   if (rename(name.data(), path.c_str()) != 0) fail("rename over");
+  if (durable) SyncFolder(path.parent_path());
 }
 
 }  // namespace
+
+void SyncFolder(const fs::path& folder) {
+  const int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) throw std::runtime_error("cannot open the folder " + folder.string() + ": " + std::strerror(errno));
+  const int synced = fsync(fd);
+  const int error = errno;
+  close(fd);
+  if (synced != 0) throw std::runtime_error("cannot flush the folder " + folder.string() + ": " + std::strerror(error));
+}
 
 void WriteFileAtomic(const fs::path& path, const std::string& bytes) {
   WriteBeside(path, true, [&](const auto& put) { put(bytes.data(), bytes.size()); });

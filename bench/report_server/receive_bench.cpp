@@ -1,12 +1,17 @@
 // Judged uploads of 1 MB packages into the report server's store, from one client and from 32
 // at once, each submitting its own unit over the package it sent before: the time per upload.
 // The store is locked only to judge and keep a package; its identity is made before.
+// Checked uploads: what the server does with each upload it takes, the units of its records
+// read (the reach check) and the package kept, for a small compressed package and a 1 MB plain
+// one, from 1, 8 and 32 clients at once: uploads per second.
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 
 #include <string>
 
 #include "bench_store.h"
+#include "package_records.h"
+#include "server/packages/data_package_format.h"
 
 namespace {
 
@@ -39,5 +44,42 @@ void BM_JudgedUpload(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_JudgedUpload)->Threads(1)->Threads(32)->Iterations(16)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+enum PackageSize { kSmallZipped, kLargePlain };
+
+// A unit's package of the given size whose records differ from round to round.
+std::string CheckedPackage(PackageSize size, const std::string& unit, long round) {
+  std::string records = "<data>\r\n<user id=" + unit + " bbq=202601>\r\n<report id=R1>\r\n";
+  const size_t wanted = size == kSmallZipped ? (4u << 10) : (1u << 20);
+  for (long line = 0; records.size() < wanted; ++line)
+    records += std::to_string(round) + "," + std::to_string(line) + ",12.5,0,0,\"text of a cell\",7,8,9\r\n";
+  records += "</report>\r\n</user>\r\n</data>\r\n";
+  const std::string head = "<head>\r\nID=" + std::string(tw::server::kDataPackageId) + "\r\nversion=3.0\r\nformat=" +
+                           (size == kSmallZipped ? "zip" : "txt") + "\r\nuserid=" + unit + "\r\nbbq=202601\r\n</head>\r\n";
+  return head + (size == kSmallZipped ? tw::server::DeflatePackageBytes(records) : records);
+}
+
+void BM_CheckedUpload(benchmark::State& state) {
+  report_server::Store& store = TheStore().Store();
+  const auto size = static_cast<PackageSize>(state.range(0));
+  const std::string unit = "C" + std::to_string(size) + "-" + std::to_string(state.thread_index()) + "-" +
+                           std::to_string(state.threads());
+  std::string seen;
+  long round = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const std::string package = CheckedPackage(size, unit, ++round);
+    state.ResumeTiming();
+    if (report_server::PackageUnits(package).size() != 2) state.SkipWithError("the units were not read");
+    store.Receive("data", "t1", "main", "u1", "u.NDT", package, {!seen.empty(), seen});
+    seen = Md5(package);
+  }
+  state.SetLabel(size == kSmallZipped ? "small compressed" : "1 MB plain");
+  state.counters["uploads_per_s"] = benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_CheckedUpload)->Arg(kSmallZipped)->Iterations(200)->Threads(1)->Threads(8)->Threads(32)
+    ->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CheckedUpload)->Arg(kLargePlain)->Iterations(16)->Threads(1)->Threads(8)->Threads(32)
+    ->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
