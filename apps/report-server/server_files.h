@@ -14,7 +14,11 @@ std::string ReadFile(const std::filesystem::path& path);
 // the rename are checked: on a failure (a full disk, a file size limit) it throws
 // std::runtime_error, the old file stays as it was and no temporary file is left.
 void WriteFileAtomic(const std::filesystem::path& path, const std::string& bytes);
-// The same without waiting for the disk: for transient files (parts of an upload) whose loss in
+// Writes bytes to a new hidden file beside path (".<name>.XXXXXX") and flushes it to the disk,
+// for the caller to rename (and remove when it does not); answers its path. Fails as
+// WriteFileAtomic does.
+std::filesystem::path WriteFileBeside(const std::filesystem::path& path, const std::string& bytes);
+// The same as WriteFileAtomic without waiting for the disk: for transient files (parts of an upload) whose loss in
 // a crash only makes the client send them again.
 void WriteFileAtomicUnsynced(const std::filesystem::path& path, const std::string& bytes);
 // Flushes a folder's names (a rename or a removal in it) to the disk; throws std::runtime_error

@@ -564,11 +564,11 @@ std::string Store::Receive(const std::string& kind, const std::string& taskId,
                            const std::string& dataset, const std::string& userId,
                            const std::string& fileName, const std::string& bytes,
                            const SeenData& seen, Taken* taken) {
-  // The identity is made before the store is locked: other uploads do not wait for it.
+  // The identity is made and the bytes are on the disk (under a hidden name, which a start
+  // sweeps away) before the store is locked: other uploads do not wait for them.
   const std::string identity = Md5OfBytes(bytes);
-  return Keep(
-      kind, taskId, dataset, userId, fileName, bytes.substr(0, kPackageHeadBytes), identity, seen, taken,
-      [&](const fs::path& file) { WriteFileAtomic(file, bytes); }, [] {});
+  const fs::path written = WriteFileBeside(fs::path(root_) / "received" / (IsSafeName(fileName) ? fileName : "upload"), bytes);
+  return Keep(kind, taskId, dataset, userId, fileName, bytes.substr(0, kPackageHeadBytes), identity, seen, taken, written);
 }
 
 std::string Store::ReceiveFile(const std::string& kind, const std::string& taskId,
@@ -579,24 +579,25 @@ std::string Store::ReceiveFile(const std::string& kind, const std::string& taskI
   if (!fs::is_regular_file(path)) throw std::runtime_error("not a file: " + path);
   const std::string head = FileHead(path);
   const std::string identity = Md5OfFile(path);
-  return Keep(
-      kind, taskId, dataset, userId, fileName, head, identity, seen, taken,
-      [&](const fs::path& file) {
-        fs::rename(path, file);
-        SyncFolder(file.parent_path());
-      },
-      [&] {
-        std::error_code ignored;
-        fs::remove(path, ignored);
-      });
+  return Keep(kind, taskId, dataset, userId, fileName, head, identity, seen, taken, path);
 }
 
 std::string Store::Keep(const std::string& kind, const std::string& taskId,
                         const std::string& dataset, const std::string& userId,
                         const std::string& fileName, std::string head,
                         const std::string& identity, const SeenData& seen, Taken* taken,
-                        const std::function<void(const std::filesystem::path&)>& place,
-                        const std::function<void()>& drop) {
+                        const std::filesystem::path& source) {
+  // The source goes unless it was moved into received/ (never by its name afterwards: another
+  // write may have taken that name again).
+  bool moved = false;
+  struct DropSource {
+    const fs::path& source;
+    const bool& moved;
+    ~DropSource() {
+      std::error_code ignored;
+      if (!moved) fs::remove(source, ignored);
+    }
+  } dropSource{source, moved};
   // The unit and the period come from the package's head.
   head = head.substr(0, head.find("</head>"));
   const std::string bbq = PeriodOf(HeadValue(head, "bbq")), unit = HeadValue(head, "userid");
@@ -609,7 +610,6 @@ std::string Store::Keep(const std::string& kind, const std::string& taskId,
     const std::vector<std::string> units{unit};
     if (std::optional<Held> held = Latest(taskId, dataset, &units, bbq, LLONG_MIN)) {
       if (SameIdentity(held->identity, identity)) {
-        drop();
         if (taken) *taken = {held->file, true, held->time};
         return held->file;
       }
@@ -625,9 +625,9 @@ std::string Store::Keep(const std::string& kind, const std::string& taskId,
   std::string relative = "received/" + seq + "-" + safe;
   const fs::path file = fs::path(root_) / relative;
   const long long now = ServerNow();
-  // The receipt comes first: a package on disk can always be indexed again as it was. The
-  // package's own flush to the disk comes after it; should the receipt be lost all the same,
-  // the package head still tells its unit, period and task.
+  // The receipt comes first: a package under its name can always be indexed again as it was.
+  // Its flush to the disk is not waited for (the index row's is); should the receipt be lost
+  // all the same, the package head still tells its unit, period and task.
   const fs::path receipt = fs::path(root_) / "receipts" / (seq + ".txt");
   std::map<std::string, std::string> lines{{"kind", kind},         {"taskid", taskId},
                                            {"dataset", dataset},   {"userid", userId},
@@ -637,7 +637,9 @@ std::string Store::Keep(const std::string& kind, const std::string& taskId,
   for (auto& [key, value] : lines) std::replace_if(value.begin(), value.end(), [](char c) { return c == '\r' || c == '\n'; }, '?');
   WriteFileAtomicUnsynced(receipt, JoinLines(lines));
   try {
-    place(file);
+    fs::rename(source, file);
+    moved = true;
+    SyncFolder(file.parent_path());
     Statement s(db_, "INSERT INTO received(seq, kind, taskid, userid, name, file, time, dataset,"
                      " bbq, unit, md5) VALUES(?,?,?,?,?,?,?,?,?,?,?)");
     s.Bind(1, seq).Bind(2, kind).Bind(3, taskId).Bind(4, userId).Bind(5, fileName)

@@ -129,7 +129,7 @@ class Store {
                       const std::string& fileName, const std::string& bytes,
                       const SeenData& seen = {}, Taken* taken = nullptr);
   // As Receive, for a file already under the root (a joined package), which is moved into
-  // received/ instead of being copied (or removed when the store holds it already).
+  // received/ instead of being copied (or removed when the store does not keep it).
   std::string ReceiveFile(const std::string& kind, const std::string& taskId,
                           const std::string& dataset, const std::string& userId,
                           const std::string& fileName, const std::string& path,
@@ -152,15 +152,14 @@ class Store {
   // The key=value lines of the account's file, a clear password hashed first; nothing when there
   // is no such account.
   std::optional<std::map<std::string, std::string>> AccountFields(const std::string& id);
-  // Places the file under received/ (place writes or moves it there, on the disk with its name)
-  // with its receipt and indexes it; a file the index cannot take is removed again. It returns
-  // once the package, its name and its row are on the disk.
+  // Moves the file at source (under the root, on the disk) into received/ with its receipt and
+  // indexes it; it returns once the package, its name and its row are on the disk. The source
+  // goes whatever comes of it: a file the index cannot take is removed again.
   // identity: the MD5 of the whole file (hex).
   std::string Keep(const std::string& kind, const std::string& taskId, const std::string& dataset,
                    const std::string& userId, const std::string& fileName, std::string head,
                    const std::string& identity, const SeenData& seen, Taken* taken,
-                   const std::function<void(const std::filesystem::path&)>& place,
-                   const std::function<void()>& drop);
+                   const std::filesystem::path& source);
   struct Held {
     std::string file;  // under the root
     long long time = 0;

@@ -215,7 +215,7 @@ TEST_F(PackageKeepingTest, TheAnswerGoesOutOnceThePackageItsNameAndItsRowAreOnTh
 #endif
   const std::string log = root() + "/calls.txt";
   Start({{"--test-switches"}, 0, {},
-         {{"LD_PRELOAD", TW_KILL_AT_CALL}, {"TW_KILL_ARM", "/receipts/"}, {"TW_KILL_SYNC", "1"}, {"TW_KILL_LOG", log}}});
+         {{"LD_PRELOAD", TW_KILL_AT_CALL}, {"TW_KILL_SYNC", "1"}, {"TW_KILL_LOG", log}}});
   auto client = NewClient();
   Login(*client);
   ASSERT_EQ(Upload(*client, "a.NDT", p1), "上报成功!");
@@ -223,16 +223,22 @@ TEST_F(PackageKeepingTest, TheAnswerGoesOutOnceThePackageItsNameAndItsRowAreOnTh
   server->Stop();
   const std::vector<LoggedCall> calls = LoggedCalls(log);
   const std::string received = CanonicalPath(serverRoot() + "/received").string();
-  auto first = [&](const std::function<bool(const LoggedCall&)>& is) {
-    return std::find_if(calls.begin(), calls.end(), is) - calls.begin();
+  // The first call from one on that is what is looked for.
+  auto first = [&](long from, const std::function<bool(const LoggedCall&)>& is) {
+    return std::find_if(calls.begin() + std::min<long>(from, static_cast<long>(calls.size())), calls.end(), is) -
+           calls.begin();
   };
-  const long written = first([&](const LoggedCall& c) { return c.what == "write" && c.path.find("/received/.1-a.NDT.") != std::string::npos; });
+  const long written = first(0, [&](const LoggedCall& c) {
+    return c.what == "write" && c.path.find("/received/.a.NDT.") != std::string::npos;
+  });
   ASSERT_LT(written, static_cast<long>(calls.size())) << ReadFile(log);
-  const long flushed = first([&](const LoggedCall& c) { return c.what == "fsync" && c.path == calls[written].path; });
-  const long renamed = first([&](const LoggedCall& c) { return c.what == "rename" && CanonicalPath(c.path) == received + "/1-a.NDT"; });
-  const long folder = first([&](const LoggedCall& c) { return c.what == "fsync" && c.path == received; });
-  const long row = first([&](const LoggedCall& c) { return c.what == "fsync" && c.path.ends_with("/index.db-wal"); });
-  const long answer = first([&](const LoggedCall& c) { return c.what == "send"; });
+  const long flushed = first(written, [&](const LoggedCall& c) { return c.what == "fsync" && c.path == calls[written].path; });
+  const long renamed = first(written, [&](const LoggedCall& c) {
+    return c.what == "rename" && CanonicalPath(c.path) == received + "/1-a.NDT";
+  });
+  const long folder = first(renamed, [&](const LoggedCall& c) { return c.what == "fsync" && c.path == received; });
+  const long row = first(folder, [&](const LoggedCall& c) { return c.what == "fsync" && c.path.ends_with("/index.db-wal"); });
+  const long answer = first(written, [&](const LoggedCall& c) { return c.what == "send"; });
   ASSERT_LT(answer, static_cast<long>(calls.size())) << ReadFile(log);
   EXPECT_LT(written, flushed) << ReadFile(log);
   EXPECT_LT(flushed, renamed) << ReadFile(log);
