@@ -18,8 +18,8 @@ void WriteFileAtomic(const std::filesystem::path& path, const std::string& bytes
 // for the caller to rename (and remove when it does not); answers its path. Fails as
 // WriteFileAtomic does.
 std::filesystem::path WriteFileBeside(const std::filesystem::path& path, const std::string& bytes);
-// The same as WriteFileAtomic without waiting for the disk: for transient files (parts of an upload) whose loss in
-// a crash only makes the client send them again.
+// WriteFileAtomic without waiting for the disk: for transient files (parts of an upload) whose
+// loss in a crash only makes the client send them again.
 void WriteFileAtomicUnsynced(const std::filesystem::path& path, const std::string& bytes);
 // Flushes a folder's names (a rename or a removal in it) to the disk; throws std::runtime_error
 // when it cannot.

@@ -3,7 +3,8 @@
 // The store is locked only to judge and keep a package; its identity is made before.
 // Checked uploads: what the server does with each upload it takes, the units of its records
 // read (the reach check) and the package kept, for a small compressed package and a 1 MB plain
-// one, from 1, 8 and 32 clients at once: uploads per second.
+// one, from 1, 8 and 32 clients at once: uploads per second; and the reach check alone.
+//   build/bench/report_server/report_server_receive_bench --benchmark_filter='Checked|Reach'
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 
