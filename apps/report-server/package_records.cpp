@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
+#include <memory>
+#include <utility>
 #include <stdexcept>
 
 #include "core/exception.h"
@@ -77,79 +79,93 @@ size_t HeadEnd(std::string_view package, size_t limit) {
   return std::string_view::npos;
 }
 
-// Reads up to count more bytes of a package into buffer; 0 at its end.
-using ReadMore = std::function<size_t(char* buffer, size_t count)>;
+// The next piece of a package's bytes, empty at its end; valid until the next call.
+using NextPiece = std::function<std::string_view()>;
 
-// Inflates the zlib stream that starts with first and goes on with what more reads into the
+// A buffer of that many bytes left as it is (nothing filled in that is written over anyway).
+std::unique_ptr<char[]> Buffer(size_t size) { return std::make_unique_for_overwrite<char[]>(size); }
+
+// Inflates the zlib stream that starts with first and goes on with the next pieces into the
 // lines, as far as it goes: damaged data or data past what a loader inflates end it (a loader
-// then applies nothing of the package).
-void InflateInto(std::string_view first, const ReadMore& more, RecordLines& lines) {
+// then applies nothing of the package). Nothing past the stream's end is read.
+void InflateInto(std::string_view first, const NextPiece& next, RecordLines& lines) {
   z_stream z{};
   if (inflateInit(&z) != Z_OK) throw std::runtime_error("cannot inflate");
   struct End {
     z_stream& z;
     ~End() { inflateEnd(&z); }
   } end{z};
-  std::string in(1 << 16, '\0'), out(1 << 16, '\0');
+  constexpr size_t kOut = 1 << 16;
+  const std::unique_ptr<char[]> out = Buffer(kOut);
   std::string_view pending = first;
   int64_t total = 0;
   while (true) {
-    if (pending.empty()) {
-      const size_t got = more(in.data(), in.size());
-      if (got == 0) break;
-      pending = std::string_view(in.data(), got);
-    }
+    if (pending.empty() && (pending = next()).empty()) break;
     z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(pending.data()));
     z.avail_in = static_cast<uInt>(std::min<size_t>(pending.size(), 1u << 30));
     const uInt offered = z.avail_in;
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = static_cast<uInt>(out.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.get());
+    z.avail_out = static_cast<uInt>(kOut);
     const int status = inflate(&z, Z_NO_FLUSH);
     pending.remove_prefix(offered - z.avail_in);
-    const size_t made = out.size() - z.avail_out;
+    const size_t made = kOut - z.avail_out;
     total += static_cast<int64_t>(made);
     if (total > tw::core::kMaxInflatedBytes) return;
-    lines.Feed(std::string_view(out.data(), made));
+    lines.Feed(std::string_view(out.get(), made));
     if (status == Z_STREAM_END) break;
     if (status != Z_OK && status != Z_BUF_ERROR) return;
   }
   lines.EndLine();
 }
 
-std::vector<std::string> UnitsOf(const ReadMore& more) {
-  // The head is looked for in the first bytes; the rest is read a piece at a time.
-  std::string first(kLongestKeptLine + 16, '\0');
-  size_t got = 0;
-  for (size_t n; got < first.size() && (n = more(first.data() + got, first.size() - got)) > 0;) got += n;
-  first.resize(got);
-  const bool whole = got < kLongestKeptLine + 16;
-  std::vector<std::string> units{PackageHeadUnit(first.substr(0, 4096))};
+// True once the first bytes tell where the head ends whatever follows them: they open no head
+// block, or a "</head>" line ends within them.
+bool HeadSettled(std::string_view first) {
+  if (first.size() < kPackageHeadBytes) return false;  // the unit the store records is read from these
+  const size_t end = HeadEnd(first, kLongestKeptLine);
+  return end == 0 || (end != std::string_view::npos && first[end - 1] == '\n');
+}
+
+std::vector<std::string> UnitsOf(const NextPiece& next) {
+  // The head is looked for in the first bytes, gathered only as far as it takes; the rest is
+  // read a piece at a time.
+  std::string gathered;
+  std::string_view first = next();
+  bool ended = first.empty();
+  while (!ended && !HeadSettled(first) && first.size() < kLongestKeptLine + 16) {
+    if (gathered.empty()) gathered.assign(first);  // the piece is gone at the next call
+    const std::string_view more = next();
+    ended = more.empty();
+    gathered.append(more);
+    first = gathered;
+  }
+  std::vector<std::string> units{PackageHeadUnit(std::string(first.substr(0, kPackageHeadBytes)))};
   RecordLines lines(&units);
   size_t headEnd = HeadEnd(first, kLongestKeptLine);
   if (headEnd == std::string_view::npos) {
     // A head that never closes is no head to a loader; one that closes later than any real
     // head does is refused.
-    if (!whole) throw std::runtime_error("a package head past its bound");
+    if (first.size() >= kLongestKeptLine + 16) throw std::runtime_error("a package head past its bound");
     headEnd = 0;
   }
   tw::server::TDataPackageHead head;
   if (headEnd > 0) {
     try {
-      tw::server::TPackageText text(std::string_view(first).substr(0, headEnd));
+      tw::server::TPackageText text(first.substr(0, headEnd));
       tw::server::ReadPackageHead(text, &head);
     } catch (const tw::core::Exception&) {
       head = {};  // a head of another version, or none: its lines are read as they are
     }
   }
+  const NextPiece rest = [&] { return ended ? std::string_view() : next(); };
   if (head.valid && head.zip) {
-    InflateInto(std::string_view(first).substr(headEnd), more, lines);
+    InflateInto(first.substr(headEnd), rest, lines);
     return units;
   }
   // Every record line anywhere: a merger copies the data block whole, and a loader of the
   // merged package reads each of its lines.
   lines.Feed(first);
-  std::string piece(1 << 16, '\0');
-  for (size_t n; (n = more(piece.data(), piece.size())) > 0;) lines.Feed(std::string_view(piece.data(), n));
+  for (std::string_view piece; !(piece = rest()).empty();) lines.Feed(piece);
   lines.EndLine();
   return units;
 }
@@ -157,12 +173,8 @@ std::vector<std::string> UnitsOf(const ReadMore& more) {
 }  // namespace
 
 std::vector<std::string> PackageUnits(std::string_view package) {
-  return UnitsOf([&package](char* buffer, size_t count) {
-    const size_t n = std::min(count, package.size());
-    std::copy_n(package.data(), n, buffer);
-    package.remove_prefix(n);
-    return n;
-  });
+  // Held in memory already: read where it lies, in one piece.
+  return UnitsOf([&package] { return std::exchange(package, std::string_view()); });
 }
 
 std::vector<std::string> PackageFileUnits(const std::string& path) {
@@ -170,10 +182,12 @@ std::vector<std::string> PackageFileUnits(const std::string& path) {
   // hold in memory.
   std::ifstream in(path, std::ios::binary);
   if (!in) throw std::runtime_error("cannot open " + path);
-  return UnitsOf([&in, &path](char* buffer, size_t count) {
-    in.read(buffer, static_cast<std::streamsize>(count));
+  constexpr size_t kPiece = 1 << 16;
+  const std::unique_ptr<char[]> buffer = Buffer(kPiece);
+  return UnitsOf([&] {
+    in.read(buffer.get(), static_cast<std::streamsize>(kPiece));
     if (in.bad()) throw std::runtime_error("cannot read " + path);
-    return static_cast<size_t>(in.gcount());
+    return std::string_view(buffer.get(), static_cast<size_t>(in.gcount()));
   });
 }
 

@@ -32,10 +32,11 @@ std::string ReadFile(const fs::path& path) {
 
 namespace {
 
-// Hands produce a writer into a new file beside path, flushes the file to the disk when durable
-// and renames it over path; any failure (also one produce throws) removes the new file.
-void WriteBeside(const fs::path& path, bool durable,
-                 const std::function<void(const std::function<void(const char*, size_t)>&)>& produce) {
+using Producer = std::function<void(const std::function<void(const char*, size_t)>&)>;
+
+// Hands produce a writer into a new hidden file beside path, flushes the file to the disk when
+// durable and answers its name; any failure (also one produce throws) removes the new file.
+std::string WriteHidden(const fs::path& path, bool durable, const Producer& produce) {
   // A unique name per write: two requests writing one file never share a temporary file.
   std::string pattern = (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
   std::vector<char> name(pattern.begin(), pattern.end());
@@ -71,13 +72,37 @@ void WriteBeside(const fs::path& path, bool durable,
   const int closed = close(fd);
   fd = -1;
   if (closed != 0) fail("close");
-  if (rename(name.data(), path.c_str()) != 0) fail("rename over");
+  return name.data();
+}
+
+// The same, the new file renamed over path (and its name flushed to the disk when durable).
+void WriteBeside(const fs::path& path, bool durable, const Producer& produce) {
+  const std::string name = WriteHidden(path, durable, produce);
+  if (rename(name.c_str(), path.c_str()) != 0) {
+    const int error = errno;
+    unlink(name.c_str());
+    throw std::runtime_error("cannot rename over " + path.string() + ": " + std::strerror(error));
+  }
+  if (durable) SyncFolder(path.parent_path());
 }
 
 }  // namespace
 
+void SyncFolder(const fs::path& folder) {
+  const int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) throw std::runtime_error("cannot open the folder " + folder.string() + ": " + std::strerror(errno));
+  const int synced = fsync(fd);
+  const int error = errno;
+  close(fd);
+  if (synced != 0) throw std::runtime_error("cannot flush the folder " + folder.string() + ": " + std::strerror(error));
+}
+
 void WriteFileAtomic(const fs::path& path, const std::string& bytes) {
   WriteBeside(path, true, [&](const auto& put) { put(bytes.data(), bytes.size()); });
+}
+
+fs::path WriteFileBeside(const fs::path& path, const std::string& bytes) {
+  return WriteHidden(path, true, [&](const auto& put) { put(bytes.data(), bytes.size()); });
 }
 
 void WriteFileAtomicUnsynced(const fs::path& path, const std::string& bytes) {

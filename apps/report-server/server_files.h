@@ -9,14 +9,21 @@ namespace report_server {
 // The file's bytes; empty when it is no regular file or cannot be read.
 std::string ReadFile(const std::filesystem::path& path);
 
-// Writes bytes to a new file beside path, flushes it to the disk and renames it over path.
-// Every write, the flush, the close and the rename are checked: on a failure (a full disk, a
-// file size limit) it throws std::runtime_error, the old file stays as it was and no temporary
-// file is left.
+// Writes bytes to a new file beside path, flushes it to the disk, renames it over path and
+// flushes the folder (the new name is on the disk too). Every write, the flush, the close and
+// the rename are checked: on a failure (a full disk, a file size limit) it throws
+// std::runtime_error, the old file stays as it was and no temporary file is left.
 void WriteFileAtomic(const std::filesystem::path& path, const std::string& bytes);
-// The same without waiting for the disk: for transient files (parts of an upload) whose loss in
-// a crash only makes the client send them again.
+// Writes bytes to a new hidden file beside path (".<name>.XXXXXX") and flushes it to the disk,
+// for the caller to rename (and remove when it does not); answers its path. Fails as
+// WriteFileAtomic does.
+std::filesystem::path WriteFileBeside(const std::filesystem::path& path, const std::string& bytes);
+// WriteFileAtomic without waiting for the disk: for transient files (parts of an upload) whose
+// loss in a crash only makes the client send them again.
 void WriteFileAtomicUnsynced(const std::filesystem::path& path, const std::string& bytes);
+// Flushes a folder's names (a rename or a removal in it) to the disk; throws std::runtime_error
+// when it cannot.
+void SyncFolder(const std::filesystem::path& folder);
 // The files one after another, streamed into a new file beside path and renamed over it as
 // WriteFileAtomic does; an unreadable file fails the same way.
 void JoinFilesAtomic(const std::filesystem::path& path, const std::vector<std::filesystem::path>& parts);

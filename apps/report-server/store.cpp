@@ -115,9 +115,6 @@ std::string HeadValue(const std::string& head, const std::string& name) {
   return head.substr(at, head.find("\r\n", at) - at);
 }
 
-// A package's head lies in its first bytes.
-constexpr size_t kHeadBytes = 4096;
-
 // A period without the "-" that pads it to eight characters.
 std::string PeriodOf(std::string bbq) {
   while (!bbq.empty() && bbq.back() == '-') bbq.pop_back();
@@ -172,15 +169,29 @@ Store::Store(const std::string& root) : root_(root) {
   MakeRoot(root_);
   for (const char* sub : {"accounts", "tasks", "codes", "received", "receipts"})
     fs::create_directories(fs::path(root_) / sub);
-  const bool indexExisted = fs::exists(fs::path(root_) / "index.db");
-  if (sqlite3_open((fs::path(root_) / "index.db").c_str(), &db_) != SQLITE_OK)
+  if (sqlite3_open((fs::path(root_) / "index.db").c_str(), &db_) != SQLITE_OK) {
+    sqlite3_close(db_);
     throw std::runtime_error("cannot open the index");
-  // What the server keeps is its own only, whatever the umask made of it (the index's journal
-  // takes the index's mode).
-  fs::permissions(fs::path(root_) / "index.db", fs::perms::owner_read | fs::perms::owner_write);
-  Reindex();
-  FillIdentities();
-  SweepReceived(indexExisted);
+  }
+  try {
+    // What the server keeps is its own only, whatever the umask made of it (the index's
+    // write-ahead log takes the index's mode).
+    fs::permissions(fs::path(root_) / "index.db", fs::perms::owner_read | fs::perms::owner_write);
+    // A row is on the disk when its commit returns: the write-ahead log is flushed at every
+    // commit (and where no such log can be kept, the journal's folder after its removal).
+    Exec("PRAGMA journal_mode=WAL");
+    Exec("PRAGMA synchronous=EXTRA");
+    // The start's rebuild is one step: one stopped halfway leaves the index as it was.
+    Exec("BEGIN IMMEDIATE");
+    Reindex();
+    FillIdentities();
+    SweepReceived();
+    Exec("COMMIT");
+  } catch (...) {
+    sqlite3_close_v2(db_);  // rolls back what was begun
+    db_ = nullptr;
+    throw;
+  }
 }
 
 namespace {
@@ -195,20 +206,15 @@ long long ReceivedNumber(const std::string& name) {
 
 }  // namespace
 
-void Store::SweepReceived(bool indexExisted) {
+void Store::SweepReceived() {
   std::lock_guard<std::mutex> lock(mutex_);
   std::set<std::string> recorded;
-  long long lastRecorded = 0;
   {
-    Statement s(db_, "SELECT file, seq FROM received");
-    while (s.Step()) {
-      recorded.insert(s.Text(0));
-      lastRecorded = std::max(lastRecorded, std::atoll(s.Text(1).c_str()));
-    }
+    Statement s(db_, "SELECT file FROM received");
+    while (s.Step()) recorded.insert(s.Text(0));
   }
   const fs::path received = fs::path(root_) / "received", aside = received / "unrecorded";
   std::vector<fs::path> unrecorded;
-  long long lastUnrecorded = 0;
   for (const auto& entry : fs::directory_iterator(received)) {
     const std::string name = entry.path().filename().string();
     if (recorded.count("received/" + name) || !entry.is_regular_file()) continue;
@@ -219,25 +225,18 @@ void Store::SweepReceived(bool indexExisted) {
       continue;
     }
     lastNumberOnDisk_ = std::max(lastNumberOnDisk_, ReceivedNumber(name));
-    lastUnrecorded = std::max(lastUnrecorded, ReceivedNumber(name));
     unrecorded.push_back(entry.path());
   }
+  // A file under its own name is whole (written beside and renamed, or joined and moved), and
+  // may have been answered OK: an index that lacks it (put back from a copy, or rebuilt by a
+  // start that stopped halfway) lost it. A sender whose upload was never answered sends the same
+  // bytes again and is told the server holds them.
   for (const fs::path& file : unrecorded) {
-    const std::string name = file.filename().string();
-    const long long number = ReceivedNumber(name);
-    std::error_code ignored;
-    // Uploads are taken in one at a time: only the last file, past the index's last record, can
-    // be one a server stopped while taking in (never answered). Any other the index lost.
-    if (indexExisted && number == lastUnrecorded && number > lastRecorded) {
-      if (fs::remove(file, ignored))
-        std::fprintf(stderr, "removed %s, left by a server that stopped while taking it in\n", name.c_str());
-      fs::remove(fs::path(root_) / "receipts" / (std::to_string(number) + ".txt"), ignored);
-      continue;
-    }
     if (Recover(file)) continue;
     // A file that names no unit of a task serves nobody: set aside where no later start sweeps it.
+    std::error_code ignored;
     fs::create_directories(aside, ignored);
-    fs::rename(file, aside / name, ignored);
+    fs::rename(file, aside / file.filename(), ignored);
   }
   if (!fs::is_directory(aside)) return;
   for (const auto& entry : fs::directory_iterator(aside)) {
@@ -272,8 +271,12 @@ bool Store::Recover(const fs::path& file) {
     if (!task.empty() && !major.empty()) task += "." + major;
   }
   if (unit.empty() || task.empty()) return false;
-  std::string identity = receipt["md5"], time = receipt["time"];
-  if (identity.empty()) identity = Md5OfFile(file);
+  std::string identity = Md5OfFile(file), time = receipt["time"];
+  // A receipt that names other bytes is not this file's: its task and sender are not taken.
+  if (!receipt["md5"].empty() && !SameIdentity(receipt["md5"], identity)) {
+    std::fprintf(stderr, "%s does not match its receipt\n", name.c_str());
+    return false;
+  }
   if (time.empty()) {
     struct stat st {};
     time = std::to_string(::stat(file.c_str(), &st) == 0 ? static_cast<long long>(st.st_mtime) : 0);
@@ -288,6 +291,9 @@ bool Store::Recover(const fs::path& file) {
   try {
     s.Run();
   } catch (const std::exception& e) {
+    // Only a record the index refuses (its number taken) is this file's fault; an index that
+    // cannot be written (a full disk) stops the start, every file staying where it is.
+    if (sqlite3_errcode(db_) != SQLITE_CONSTRAINT) throw;
     std::fprintf(stderr, "%s not indexed again: %s\n", name.c_str(), e.what());
     return false;
   }
@@ -542,13 +548,13 @@ bool Store::SaveCellFile(const std::string& taskId, const std::string& report,
 
 std::string PackageHeadUnit(const std::string& bytes) {
   // The head as Keep reads it, so the unit checked is the unit recorded.
-  const std::string head = bytes.substr(0, kHeadBytes);
+  const std::string head = bytes.substr(0, kPackageHeadBytes);
   return HeadValue(head.substr(0, head.find("</head>")), "userid");
 }
 
 std::string FileHead(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  std::string head(kHeadBytes, '\0');
+  std::string head(kPackageHeadBytes, '\0');
   in.read(head.data(), static_cast<std::streamsize>(head.size()));
   head.resize(static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0)));
   return head;
@@ -558,11 +564,11 @@ std::string Store::Receive(const std::string& kind, const std::string& taskId,
                            const std::string& dataset, const std::string& userId,
                            const std::string& fileName, const std::string& bytes,
                            const SeenData& seen, Taken* taken) {
-  // The identity is made before the store is locked: other uploads do not wait for it.
+  // The identity is made and the bytes are on the disk (under a hidden name, which a start
+  // sweeps away) before the store is locked: other uploads do not wait for them.
   const std::string identity = Md5OfBytes(bytes);
-  return Keep(
-      kind, taskId, dataset, userId, fileName, bytes.substr(0, kHeadBytes), identity, seen, taken,
-      [&](const fs::path& file) { WriteFileAtomic(file, bytes); }, [] {});
+  const fs::path written = WriteFileBeside(fs::path(root_) / "received" / (IsSafeName(fileName) ? fileName : "upload"), bytes);
+  return Keep(kind, taskId, dataset, userId, fileName, bytes.substr(0, kPackageHeadBytes), identity, seen, taken, written);
 }
 
 std::string Store::ReceiveFile(const std::string& kind, const std::string& taskId,
@@ -573,21 +579,25 @@ std::string Store::ReceiveFile(const std::string& kind, const std::string& taskI
   if (!fs::is_regular_file(path)) throw std::runtime_error("not a file: " + path);
   const std::string head = FileHead(path);
   const std::string identity = Md5OfFile(path);
-  return Keep(
-      kind, taskId, dataset, userId, fileName, head, identity, seen, taken,
-      [&](const fs::path& file) { fs::rename(path, file); },
-      [&] {
-        std::error_code ignored;
-        fs::remove(path, ignored);
-      });
+  return Keep(kind, taskId, dataset, userId, fileName, head, identity, seen, taken, path);
 }
 
 std::string Store::Keep(const std::string& kind, const std::string& taskId,
                         const std::string& dataset, const std::string& userId,
                         const std::string& fileName, std::string head,
                         const std::string& identity, const SeenData& seen, Taken* taken,
-                        const std::function<void(const std::filesystem::path&)>& place,
-                        const std::function<void()>& drop) {
+                        const std::filesystem::path& source) {
+  // The source goes unless it was moved into received/ (never by its name afterwards: another
+  // write may have taken that name again).
+  bool moved = false;
+  struct DropSource {
+    const fs::path& source;
+    const bool& moved;
+    ~DropSource() {
+      std::error_code ignored;
+      if (!moved) fs::remove(source, ignored);
+    }
+  } dropSource{source, moved};
   // The unit and the period come from the package's head.
   head = head.substr(0, head.find("</head>"));
   const std::string bbq = PeriodOf(HeadValue(head, "bbq")), unit = HeadValue(head, "userid");
@@ -600,7 +610,6 @@ std::string Store::Keep(const std::string& kind, const std::string& taskId,
     const std::vector<std::string> units{unit};
     if (std::optional<Held> held = Latest(taskId, dataset, &units, bbq, LLONG_MIN)) {
       if (SameIdentity(held->identity, identity)) {
-        drop();
         if (taken) *taken = {held->file, true, held->time};
         return held->file;
       }
@@ -616,9 +625,9 @@ std::string Store::Keep(const std::string& kind, const std::string& taskId,
   std::string relative = "received/" + seq + "-" + safe;
   const fs::path file = fs::path(root_) / relative;
   const long long now = ServerNow();
-  // The receipt comes first: a package on disk can always be indexed again as it was. The
-  // package's own flush to the disk comes after it; should the receipt be lost all the same,
-  // the package head still tells its unit, period and task.
+  // The receipt comes first: a package under its name can always be indexed again as it was.
+  // Its flush to the disk is not waited for (the index row's is); should the receipt be lost
+  // all the same, the package head still tells its unit, period and task.
   const fs::path receipt = fs::path(root_) / "receipts" / (seq + ".txt");
   std::map<std::string, std::string> lines{{"kind", kind},         {"taskid", taskId},
                                            {"dataset", dataset},   {"userid", userId},
@@ -628,7 +637,9 @@ std::string Store::Keep(const std::string& kind, const std::string& taskId,
   for (auto& [key, value] : lines) std::replace_if(value.begin(), value.end(), [](char c) { return c == '\r' || c == '\n'; }, '?');
   WriteFileAtomicUnsynced(receipt, JoinLines(lines));
   try {
-    place(file);
+    fs::rename(source, file);
+    moved = true;
+    SyncFolder(file.parent_path());
     Statement s(db_, "INSERT INTO received(seq, kind, taskid, userid, name, file, time, dataset,"
                      " bbq, unit, md5) VALUES(?,?,?,?,?,?,?,?,?,?,?)");
     s.Bind(1, seq).Bind(2, kind).Bind(3, taskId).Bind(4, userId).Bind(5, fileName)

@@ -23,8 +23,9 @@
 //   receipts/<number>.txt  key=value lines of the upload received as received/<number>-<name>:
 //                       what its package head does not tell (kind, task, data set, submitter,
 //                       name, time) and its identity
-//   index.db            the index, rebuilt from the files at every start (received packages from
-//                       their receipts and heads when the index lost them)
+//   index.db            the index (with its write-ahead log index.db-wal), rebuilt from the files
+//                       at every start (received packages from their receipts and heads when
+//                       the index lost them)
 #include <climits>
 #include <filesystem>
 #include <functional>
@@ -128,7 +129,7 @@ class Store {
                       const std::string& fileName, const std::string& bytes,
                       const SeenData& seen = {}, Taken* taken = nullptr);
   // As Receive, for a file already under the root (a joined package), which is moved into
-  // received/ instead of being copied (or removed when the store holds it already).
+  // received/ instead of being copied (or removed when the store does not keep it).
   std::string ReceiveFile(const std::string& kind, const std::string& taskId,
                           const std::string& dataset, const std::string& userId,
                           const std::string& fileName, const std::string& path,
@@ -155,14 +156,14 @@ class Store {
   // The key=value lines of the account's file, a clear password hashed first; nothing when there
   // is no such account.
   std::optional<std::map<std::string, std::string>> AccountFields(const std::string& id);
-  // Places the file under received/ (place writes or moves it there) with its receipt and
-  // indexes it; a file the index cannot take is removed again.
+  // Moves the file at source (under the root, on the disk) into received/ with its receipt and
+  // indexes it; it returns once the package, its name and its row are on the disk. The source
+  // goes whatever comes of it: a file the index cannot take is removed again.
   // identity: the MD5 of the whole file (hex).
   std::string Keep(const std::string& kind, const std::string& taskId, const std::string& dataset,
                    const std::string& userId, const std::string& fileName, std::string head,
                    const std::string& identity, const SeenData& seen, Taken* taken,
-                   const std::function<void(const std::filesystem::path&)>& place,
-                   const std::function<void()>& drop);
+                   const std::filesystem::path& source);
   struct Held {
     std::string file;  // under the root
     long long time = 0;
@@ -174,13 +175,13 @@ class Store {
                              const std::vector<std::string>* units, const std::string& bbq, long long since);
   void Exec(const char* sql);
   // What a server killed while taking in a package left in received/: the half-written file of
-  // a write beside (a hidden name) and, when the index was there before this start, the last
-  // whole file when it is numbered past every recorded one. Both go; no later upload takes the number such a file
-  // carried. Every other package the index lacks (all of them when it was lost) is indexed again
-  // from its receipt and head; one whose head names no unit or task is set aside in
-  // received/unrecorded/, and packages set aside there by an earlier start come back once they
-  // can be indexed.
-  void SweepReceived(bool indexExisted);
+  // a write beside (a hidden name) goes. Every other package the index lacks (all of them when
+  // it was lost, those past an older copy put back) is indexed again from its receipt (when its
+  // bytes are those the receipt names) or its head; one that names no unit or task, or whose
+  // bytes its receipt does not name, is set aside in received/unrecorded/, and packages set
+  // aside there by an earlier start come back once they can be indexed. No later upload takes
+  // the number a file carried. A package is never removed.
+  void SweepReceived();
   // Indexes the package at received/<name> again; false when it cannot tell its unit and task.
   bool Recover(const std::filesystem::path& file);
   // Fills the identity of data packages an older server recorded without one.
@@ -200,6 +201,9 @@ class Store {
   std::map<std::string, KnownCredential> credentials_;
   long long lastNumberOnDisk_ = 0;  // the highest upload number a file in received/ had at start
 };
+
+// A package's head lies in its first bytes: this many are read for it.
+inline constexpr size_t kPackageHeadBytes = 4096;
 
 // The unit ("userid") the head of a package names, read from its first bytes; "" when it names
 // none.

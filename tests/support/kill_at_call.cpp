@@ -8,6 +8,10 @@
 //   TW_KILL_AT    N (0 or unset: never; the count is only logged)
 //   TW_KILL_LOG   a file that gets one line per counted call: "N write|rename|link|unlink|connect|send|receive PATH"
 //   TW_KILL_OUTPUT  "1": every flush of the standard output (a line printed) counts too ("N output")
+//   TW_KILL_SYNC  "1": every flush of a file or folder to the disk counts too ("N fsync PATH")
+//   TW_KILL_KEEP  a folder: what a power cut would undo can be undone after the kill. Each file
+//                 removed is linked there first as N (its count), and each rename logs where
+//                 it came from ("N from PATH", after its own line)
 //   TW_PID        a number the program gets as its process id, the same at every start (as in a
 //                 container that runs nothing else)
 #include <dlfcn.h>
@@ -28,6 +32,8 @@
 namespace {
 
 using WriteFn = ssize_t (*)(int, const void*, size_t);
+using PwriteFn = ssize_t (*)(int, const void*, size_t, off_t);
+using SyncFn = int (*)(int);
 using RenameFn = int (*)(const char*, const char*);
 using OpenFn = int (*)(const char*, int, ...);
 using OpenAtFn = int (*)(int, const char*, int, ...);
@@ -64,21 +70,63 @@ void Arm(const char* path) {
   if (!*text || std::strstr(path, text)) armed = true;
 }
 
-void Count(const char* what, const char* path) {
-  if (!armed) return;
-  const int n = ++count;
+void Log(int n, const char* what, const char* path) {
   static const int log = [] {
     const char* file = Env("TW_KILL_LOG");
     return *file ? Real<OpenFn>("open")(file, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644) : -1;
   }();
-  if (log >= 0) {
-    char line[4200];
-    const int size = std::snprintf(line, sizeof line, "%d %s %s\n", n, what, path);
-    if (size > 0) Real<WriteFn>("write")(log, line, static_cast<size_t>(size) < sizeof line ? size : sizeof line - 1);
-  }
-  if (n == std::atoi(Env("TW_KILL_AT"))) raise(SIGKILL);
+  if (log < 0) return;
+  char line[4200];
+  const int size = std::snprintf(line, sizeof line, "%d %s %s\n", n, what, path);
+  if (size > 0) Real<WriteFn>("write")(log, line, static_cast<size_t>(size) < sizeof line ? size : sizeof line - 1);
 }
 
+// The call's number; the program ends here when it is the one to end at.
+int Count(const char* what, const char* path) {
+  if (!armed) return 0;
+  const int n = ++count;
+  Log(n, what, path);
+  if (n == std::atoi(Env("TW_KILL_AT"))) raise(SIGKILL);
+  return n;
+}
+
+// The path of an open file.
+void PathOf(int fd, char (&path)[4096]) {
+  char link[64];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  const ssize_t n = readlink(link, path, sizeof path - 1);
+  path[n > 0 ? n : 0] = 0;
+}
+
+// The first write of a regular file (at its start) counts.
+void CountWrite(int fd, size_t size, off_t at) {
+  struct stat st;
+  if (!armed || size == 0 || at != 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return;
+  char path[4096];
+  PathOf(fd, path);
+  Count("write", path);
+}
+
+// A flush to the disk, counted when asked for.
+void CountSync(int fd) {
+  if (!armed || std::strcmp(Env("TW_KILL_SYNC"), "1") != 0) return;
+  char path[4096];
+  PathOf(fd, path);
+  Count("fsync", path);
+}
+
+// A file about to be removed is linked aside under its count, so that the removal can be undone.
+void KeepRemoved(int n, int dir, const char* path) {
+  const char* keep = Env("TW_KILL_KEEP");
+  if (!*keep || n == 0) return;
+  char aside[4200];
+  std::snprintf(aside, sizeof aside, "%s/%d", keep, n);
+  Real<LinkAtFn>("linkat")(dir, path, AT_FDCWD, aside, 0);
+}
+
+void LogFrom(int n, const char* from) {
+  if (*Env("TW_KILL_KEEP") && n > 0) Log(n, "from", from);
+}
 // The last way each network socket went: 'c' connected, 's' sent, 'r' received.
 char lastWay[4096];
 
@@ -134,34 +182,45 @@ pid_t getpid() {
 }
 
 ssize_t write(int fd, const void* buffer, size_t size) {
-  if (armed && size > 0) {
-    struct stat st;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && lseek(fd, 0, SEEK_CUR) == 0) {
-      char link[64], path[4096] = {};
-      std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-      const ssize_t n = readlink(link, path, sizeof path - 1);
-      if (n > 0) path[n] = 0;
-      Count("write", path);
-    }
-  }
+  if (armed && size > 0) CountWrite(fd, size, lseek(fd, 0, SEEK_CUR));
   return Real<WriteFn>("write")(fd, buffer, size);
+}
+
+ssize_t pwrite(int fd, const void* buffer, size_t size, off_t at) {
+  CountWrite(fd, size, at);
+  return Real<PwriteFn>("pwrite")(fd, buffer, size, at);
+}
+
+ssize_t pwrite64(int fd, const void* buffer, size_t size, off_t at) {
+  CountWrite(fd, size, at);
+  return Real<PwriteFn>("pwrite64")(fd, buffer, size, at);
+}
+
+int fsync(int fd) {
+  CountSync(fd);
+  return Real<SyncFn>("fsync")(fd);
+}
+
+int fdatasync(int fd) {
+  CountSync(fd);
+  return Real<SyncFn>("fdatasync")(fd);
 }
 
 int rename(const char* from, const char* to) {
   Arm(to);
-  Count("rename", to);
+  LogFrom(Count("rename", to), from);
   return Real<RenameFn>("rename")(from, to);
 }
 
 int renameat(int fromDir, const char* from, int toDir, const char* to) {
   Arm(to);
-  Count("rename", to);
+  LogFrom(Count("rename", to), from);
   return Real<RenameAtFn>("renameat")(fromDir, from, toDir, to);
 }
 
 int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned flags) {
   Arm(to);
-  Count("rename", to);
+  LogFrom(Count("rename", to), from);
   return Real<RenameAt2Fn>("renameat2")(fromDir, from, toDir, to, flags);
 }
 
@@ -178,12 +237,13 @@ int linkat(int fromDir, const char* from, int toDir, const char* to, int flags) 
 }
 
 int unlink(const char* path) {
-  Count("unlink", path);
+  KeepRemoved(Count("unlink", path), AT_FDCWD, path);
   return Real<UnlinkFn>("unlink")(path);
 }
 
 int unlinkat(int dir, const char* path, int flags) {
-  Count("unlink", path);
+  const int n = Count("unlink", path);
+  if (!(flags & AT_REMOVEDIR)) KeepRemoved(n, dir, path);
   return Real<UnlinkAtFn>("unlinkat")(dir, path, flags);
 }
 

@@ -20,10 +20,12 @@ namespace {
 
 // Starts the server program with its standard streams on the given descriptors (-1: inherited).
 int Start(const std::vector<std::string>& args, int stdinFd, int stdoutFd, int stderrFd,
-          long fileSizeLimit, const std::string& timeZone = {}) {
+          long fileSizeLimit, const std::string& timeZone = {},
+          const std::map<std::string, std::string>& environment = {}) {
   int pid = fork();
   if (pid != 0) return pid;
   if (!timeZone.empty()) setenv("TZ", timeZone.c_str(), 1);
+  for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
   if (stdinFd >= 0) dup2(stdinFd, 0);
   if (stdoutFd >= 0) dup2(stdoutFd, 1);
   if (stderrFd >= 0) dup2(stderrFd, 2);
@@ -62,7 +64,7 @@ ReportServerProcess::ReportServerProcess(const std::string& root, const ServerLa
   int log = open(logPath_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   std::vector<std::string> args{TW_REPORT_SERVER, "--root", root, "--port", "0"};
   args.insert(args.end(), launch.arguments.begin(), launch.arguments.end());
-  pid_ = Start(args, -1, fds[1], log, launch.fileSizeLimit, launch.timeZone);
+  pid_ = Start(args, -1, fds[1], log, launch.fileSizeLimit, launch.timeZone, launch.environment);
   close(fds[1]);
   if (log >= 0) close(log);
   std::string line;

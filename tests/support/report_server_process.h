@@ -1,5 +1,6 @@
 #pragma once
 // Starts tallyweir-server on a free loopback port for a test and stops it again.
+#include <map>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@ struct ServerLaunch {
   std::vector<std::string> arguments{"--test-switches"};  // after "--root R --port 0"
   long fileSizeLimit = 0;  // the server's file size limit in bytes (RLIMIT_FSIZE); 0: none
   std::string timeZone = {};  // the server's TZ ("UTC", "Asia/Shanghai"); empty: this process's
+  std::map<std::string, std::string> environment = {};  // set for the server besides this process's
 };
 
 class ReportServerProcess {

@@ -108,9 +108,9 @@ TEST_F(LeftoversTest, LeftoversOlderThanADayGoAtTheStart) {
 }
 
 // A kill between writing a received file and recording it leaves the whole file unrecorded; a
-// kill during the write leaves the hidden file of the write beside it. With the old index both go
-// at the next start; without it (a lost index) only the half file does: the whole ones are
-// indexed again from their heads, and one whose head names no unit is set aside for good.
+// kill during the write leaves the hidden file of the write beside it. With the index kept or
+// lost, only the half file goes at the next start: a whole one is indexed again from its receipt
+// or head, and one whose head names no unit is set aside for good.
 TEST_F(LeftoversTest, WhatAKillLeftInReceivedGoesAtTheStartAndItsNumberStaysUnused) {
   const auto upload = [](HttpClient& client, const std::string& name) {
     // Each package its own bytes: one the server already holds is not stored again.
@@ -132,13 +132,10 @@ TEST_F(LeftoversTest, WhatAKillLeftInReceivedGoesAtTheStartAndItsNumberStaysUnus
     if (!indexKept) fs::remove(serverRoot() + "/index.db");
 
     Start();
-    EXPECT_EQ(FilesIn("received"), (indexKept ? std::vector<std::string>{"1-a.NDT"}
-                                              : std::vector<std::string>{"1-a.NDT", "unrecorded"}));
-    if (!indexKept) {
-      server->Stop();
-      Start();
-      EXPECT_EQ(FilesIn("received/unrecorded"), std::vector<std::string>{"2-b.NDT"});
-    }
+    EXPECT_EQ(FilesIn("received"), (std::vector<std::string>{"1-a.NDT", "unrecorded"}));
+    server->Stop();
+    Start();
+    EXPECT_EQ(FilesIn("received/unrecorded"), std::vector<std::string>{"2-b.NDT"});
     client = NewClient();
     Login(*client);
     ASSERT_EQ(upload(*client, "d.NDT"), "OK");
@@ -146,7 +143,7 @@ TEST_F(LeftoversTest, WhatAKillLeftInReceivedGoesAtTheStartAndItsNumberStaysUnus
     // The number a leftover carried is not handed out again beside it; packages set aside stay.
     const std::string taken = "3-d.NDT";
     EXPECT_NE(std::find(after.begin(), after.end(), taken), after.end()) << ::testing::PrintToString(after);
-    if (!indexKept) EXPECT_EQ(FilesIn("received/unrecorded"), std::vector<std::string>{"2-b.NDT"});
+    EXPECT_EQ(FilesIn("received/unrecorded"), std::vector<std::string>{"2-b.NDT"});
     client.reset();
     server->Stop();
   }

@@ -221,11 +221,13 @@ TEST_F(StoreIndexTest, APackageWhoseReceiptIsDamagedIsNotIndexedByItsHeadsTask) 
   EXPECT_EQ(FilesIn("received/unrecorded"), std::vector<std::string>{"2-b.NDT"});
 }
 
-// An index that lost records (an older copy put back) has them again from the packages; only the
-// last file past its last record goes, as an upload a stopped server never answered.
+// An index that lost records (an older copy put back, or a rebuild stopped halfway) has them
+// again from the packages, the last one too: a file under its own name is whole and may have
+// been answered OK. One whose bytes are not those its receipt names is set aside, not indexed
+// under the receipt's task.
 TEST_F(StoreIndexTest, RecordsAnIndexLostAreTakenBackFromThePackages) {
   const std::string p1 = Package("0101", "202601", "p1"), p2 = Package("0101", "202601", "p2"),
-                    p3 = Package("0101", "202601", "p3");
+                    p3 = Package("0101", "202601", "p3"), q1 = Package("0102", "202601", "q1");
   {
     Store store(serverRoot());
     store.Receive("data", "t1", "SWPH", "u1", "a.NDT", p1);
@@ -234,13 +236,20 @@ TEST_F(StoreIndexTest, RecordsAnIndexLostAreTakenBackFromThePackages) {
   {
     Store store(serverRoot());
     store.Receive("data", "t1", "SWPH", "u1", "b.NDT", p2);
-    store.Receive("data", "t1", "SWPH", "u1", "c.NDT", p3);
+    store.Receive("data", "t1", "SWPH", "u2", "c.NDT", q1);
+    store.Receive("data", "t1", "SWPH", "u1", "d.NDT", p3);
   }
   std::filesystem::rename(serverRoot() + "/index.old", serverRoot() + "/index.db");
+  std::ofstream(serverRoot() + "/received/3-c.NDT", std::ios::binary | std::ios::trunc) << Package("0102", "202601", "q?");
   Store store(serverRoot());
-  EXPECT_EQ(store.ReceivedCount(), 2);
-  EXPECT_EQ(ReadFile(*store.LatestPackage("t1", "SWPH", "0101", "202601")), p2);
-  EXPECT_FALSE(std::filesystem::exists(serverRoot() + "/received/3-c.NDT"));
+  EXPECT_EQ(store.ReceivedCount(), 3);
+  EXPECT_EQ(ReadFile(*store.LatestPackage("t1", "SWPH", "0101", "202601")), p3);
+  EXPECT_FALSE(store.LatestPackage("t1", "SWPH", "0102", "202601"));
+  EXPECT_EQ(FilesIn("received"), (std::vector<std::string>{"1-a.NDT", "2-b.NDT", "4-d.NDT", "unrecorded"}));
+  EXPECT_EQ(FilesIn("received/unrecorded"), std::vector<std::string>{"3-c.NDT"});
+  Taken taken;
+  store.Receive("data", "t1", "SWPH", "u1", "e.NDT", p3, {true, Md5(p2)}, &taken);
+  EXPECT_TRUE(taken.alreadyHeld);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // a full disk): the old file stays, nothing half-written is left, and the client is told.
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "apps/report-server/report_server_fixture.h"
@@ -62,10 +63,13 @@ TEST_F(WriteFailureTest, AnUploadThatCannotBeWrittenIsAnErrorAndLeavesNothing) {
 // The index cannot grow past the limit: the upload whose index row cannot be written fails and
 // keeps no file; every upload answered as a success is indexed.
 TEST_F(WriteFailureTest, AnUploadTheIndexCannotTakeIsAnErrorAndLeavesNothing) {
+  // The index and its write-ahead log as a start leaves them, a few rows more allowed.
   Start();
+  long indexSize = 0;
+  for (const char* file : {"/index.db", "/index.db-wal"})
+    indexSize = std::max(indexSize, static_cast<long>(std::filesystem::file_size(serverRoot() + file)));
   server->Stop();
-  const auto indexSize = static_cast<long>(std::filesystem::file_size(serverRoot() + "/index.db"));
-  Start({{}, indexSize + 2048});
+  Start({{}, indexSize + 16384});
   auto client = NewClient();
   Login(*client);
   int succeeded = 0, failed = 0;
