@@ -1,11 +1,11 @@
 #include "host/commands/seen_server_data.h"
 
 #include <exception>
-#include <fstream>
 
 #include "core/key_value.h"
 #include "core/md5.h"
 #include "platform/text/win_path.h"
+#include "platform/vcl/file_stream.h"
 #include "platform/vcl/file_utils.h"
 #include "server/packages/data_package_format.h"
 
@@ -16,12 +16,17 @@ namespace {
 // The identity of the stored package a package the server built stands for (the head key it
 // writes); "" for any other package.
 std::string StoredIdentity(const std::string& packageFile) {
-  std::ifstream file(text::LocalPath(packageFile), std::ios::binary);
-  std::string head(4096, '\0');
-  file.read(head.data(), static_cast<std::streamsize>(head.size()));
-  head.resize(static_cast<size_t>(file.gcount()));
   std::string identity;
   try {
+    vcl::TFileStream file(packageFile, vcl::fmOpenRead);
+    std::string head(4096, '\0');
+    int got = 0;
+    while (got < static_cast<int>(head.size())) {
+      const int n = file.Read(head.data() + got, static_cast<int>(head.size()) - got);
+      if (n <= 0) break;
+      got += n;
+    }
+    head.resize(static_cast<size_t>(got));
     server::TPackageText text(head);
     server::TDataPackageHead read;
     server::ReadPackageHead(text, &read);
