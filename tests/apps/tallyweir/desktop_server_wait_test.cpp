@@ -211,5 +211,20 @@ TEST_F(DesktopServerWaitTest, CalculationsLeaveNoProgressWindowBehind) {
   Shot("calculations_done");
 }
 
+// The question Alt+F4 asks about the changed figures answers by its buttons' letters: Alt+N is
+// its 否(N), which closes the window without submitting.
+TEST_F(DesktopServerWaitTest, TheClosingQuestionAnswersByItsButtonsLetters) {
+  OpenAndType();
+  const int before = Received();
+  Keys({"alt+F4"});
+  const std::string question = Window("^请确定$");
+  ASSERT_FALSE(question.empty()) << "Alt+F4 asks";
+  EXPECT_TRUE(WaitFor([&] { return DarkIn(question) > 40; }, 10)) << "the question is drawn";
+  Shot("closing_question_letters");
+  Keys({"alt+n"});
+  EXPECT_TRUE(WaitFor([&] { return host_->Finished(); })) << "the window closes";
+  EXPECT_EQ(Received(), before) << "nothing was submitted";
+}
+
 }  // namespace
 }  // namespace tw::testing::server_wait

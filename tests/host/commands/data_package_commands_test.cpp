@@ -172,7 +172,7 @@ TEST_F(DataPackageCommandsTest, APackageOfAChangedReportLoadsByCellNameAfterAski
   answers = {win::IDCANCEL};
   EXPECT_EQ(Run("LoadDataPackage fn=" + file + ";lockload=false"), "");
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].substr(0, boxes[0].find("\r\n")), "数据包中JB表的结构与当前任务中的报表不同。");
+  EXPECT_EQ(boxes[0].substr(0, boxes[0].find("\r\n")), "数据包中“基本表”的结构与当前任务中的报表不同。");
   EXPECT_EQ(Stored("JB", "A1"), "1");
 
   boxes.clear();

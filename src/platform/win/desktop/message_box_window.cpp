@@ -1,6 +1,8 @@
 #include "platform/win/desktop/message_box_window.h"
 
 #include <algorithm>
+#include <cctype>
+#include <string>
 #include <vector>
 
 #include "platform/win/answers.h"
@@ -30,17 +32,30 @@ struct BoxState {
   int cancel = 0;  // the answer of Escape and closing; 0 when the box has none
 };
 
+// The buttons' captions; the letter after '&' answers by the button, alone or with Alt.
 const char* ButtonText(int id) {
   switch (id) {
     case IDOK: return "确定";
     case IDCANCEL: return "取消";
-    case IDABORT: return "中止";
-    case IDRETRY: return "重试";
-    case IDIGNORE: return "忽略";
-    case IDYES: return "是";
-    case IDNO: return "否";
+    case IDABORT: return "中止(&A)";
+    case IDRETRY: return "重试(&R)";
+    case IDIGNORE: return "忽略(&I)";
+    case IDYES: return "是(&Y)";
+    case IDNO: return "否(&N)";
     default: return "";
   }
+}
+
+// The button whose caption marks the key's letter; 0 for none.
+int ButtonOfLetter(const std::vector<HWND>& buttons, WPARAM key) {
+  if (key < 'A' || key > 'Z') return 0;
+  for (HWND b : buttons) {
+    const std::string caption = ButtonText(GetDlgCtrlID(b));
+    const size_t mark = caption.find('&');
+    if (mark != std::string::npos && mark + 1 < caption.size() && std::toupper(caption[mark + 1]) == static_cast<int>(key))
+      return GetDlgCtrlID(b);
+  }
+  return 0;
 }
 
 // The message icon the flags ask for; 0 for none.
@@ -96,12 +111,19 @@ SIZE MeasureText(const std::string& text, HFONT font) {
   return SIZE{r.right - r.left, r.bottom - r.top};
 }
 
-// Enter, Escape and the arrow and tab keys of the box; true when the key was the box's.
+// Enter, Escape, the arrow and tab keys and the buttons' letters (alone or with Alt) of the
+// box; true when the key was the box's.
 bool HandleKey(HWND box, const std::vector<HWND>& buttons, int defaultId, const MSG& msg) {
   if (msg.hwnd != box && !IsChild(box, msg.hwnd)) return false;
-  if (msg.message == WM_CHAR) return msg.wParam == '\r' || msg.wParam == 27 || msg.wParam == '\t';
-  if (msg.message != WM_KEYDOWN) return false;
+  if (msg.message == WM_CHAR) return msg.wParam == '\r' || msg.wParam == 27 || msg.wParam == '\t' || std::isalpha(static_cast<int>(msg.wParam));
   BoxState* s = StateOf(box);
+  if (msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN) {
+    if (const int id = ButtonOfLetter(buttons, msg.wParam)) {
+      s->answer = id;
+      return true;
+    }
+  }
+  if (msg.message != WM_KEYDOWN) return false;
   HWND focus = GetFocus();
   auto at = std::find(buttons.begin(), buttons.end(), focus);
   switch (static_cast<int>(msg.wParam)) {
