@@ -30,6 +30,7 @@ constexpr int kIconSize = 32;
 struct BoxState {
   int answer = 0;
   int cancel = 0;  // the answer of Escape and closing; 0 when the box has none
+  HWND focus = nullptr;  // the button that has the focus when the box has it
 };
 
 // The buttons' captions; the letter after '&' answers by the button, alone or with Alt.
@@ -79,6 +80,11 @@ LRESULT BoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_CLOSE:
       if (BoxState* s = StateOf(hwnd); s && s->cancel) s->answer = s->cancel;
+      return 0;
+    case WM_SETFOCUS:
+      // The box activated (the desktop gave it the keyboard): its button takes the focus, and
+      // shows it.
+      if (BoxState* s = StateOf(hwnd); s && s->focus && IsWindow(s->focus)) SetFocus(s->focus);
       return 0;
     default:
       return DefWindowProc(hwnd, msg, wParam, lParam);
@@ -139,6 +145,7 @@ bool HandleKey(HWND box, const std::vector<HWND>& buttons, int defaultId, const 
       size_t i = at == buttons.end() ? 0 : static_cast<size_t>(at - buttons.begin());
       bool back = msg.wParam == VK_LEFT || (msg.wParam == VK_TAB && GetKeyState(VK_SHIFT) < 0);
       i = (i + (back ? buttons.size() - 1 : 1)) % buttons.size();
+      s->focus = buttons[i];
       SetFocus(buttons[i]);
       return true;
     }
@@ -221,7 +228,8 @@ int RunMessageBoxWindow(const Question& question) {
   if (ownerWasEnabled) EnableWindow(owner, FALSE);
   ShowWindow(box, SW_SHOW);
   SetActiveWindow(box);
-  SetFocus(defaultButton ? defaultButton : buttons.front());
+  state.focus = defaultButton ? defaultButton : buttons.front();
+  SetFocus(state.focus);
   RunModalLoop([&] { return state.answer != 0 || !IsWindow(box); },
                [&](const MSG& msg) { return IsWindow(box) && HandleKey(box, buttons, defaultId, msg); }, box);
   if (ownerWasEnabled) EnableWindow(owner, TRUE);
