@@ -415,8 +415,14 @@ bool XBackEnd::WaitsForWork(Waiting& waiting) {
   if (!s) return false;
   const bool enabled = IsWindowEnabled(s->hwnd);
   const bool modal = InnermostModalWindow() != nullptr;
-  if (!enabled && !modal) waiting.held = true;
-  return waiting.held && (!enabled || modal);
+  if (!enabled && !modal && !waiting.held) {
+    // A release belongs where its press went: held only behind held input (a press handled
+    // before the work began ends in the window that took it, a modal one say).
+    const bool release = waiting.event.type == ButtonRelease || waiting.event.type == KeyRelease;
+    waiting.held = !release;
+    for (auto it = waiting_.begin(); release && it != waiting_.end() && &*it != &waiting; ++it) waiting.held = waiting.held || it->held;
+  }
+  return waiting.held ? !enabled || modal : !enabled && !modal;
 }
 
 bool XBackEnd::CancelsWork(const XEvent& event) {
