@@ -21,6 +21,7 @@ namespace fs = std::filesystem;
 
 constexpr Spot kSubmit{719, 41}, kDownload{663, 41}, kCalculate{114, 41}, kTabXxb{120, 680}, kXxbPhone{324, 203};
 constexpr Spot kTabBalance{199, 680}, kBalanceD5{465, 204}, kBalanceD8{465, 279};  // ZCFZ D5, D8 (a total)
+constexpr Spot kBalanceTotalCaption{55, 279};                                       // ZCFZ A8
 const char* const kPaths[] = {"client/needrelogin.jsp", "client/downloaddata.jsp", "client/downloaddata.do",
                               "client/uploaddata.jsp", "client/uploaddata.do", "client/listcellvalue.jsp"};
 
@@ -57,6 +58,8 @@ class DesktopServerWaitTest : public DesktopRoadTest {
     ASSERT_FALSE(main.empty()) << (host_->Finished() ? host_->Output() : Run({"xdotool", "search", "--name", "."}));
     FindMainWindow(main);
     Click(kTabBalance);
+    // The balance sheet shows ("资产总计" where the details have nothing) before the click.
+    ASSERT_TRUE(WaitFor([&] { return DarkAround(kBalanceTotalCaption, 30) > 20; })) << "the balance sheet";
     Click(kBalanceD5);
     Type("95000");
     Keys({"Return"});
@@ -211,9 +214,10 @@ TEST_F(DesktopServerWaitTest, CalculationsLeaveNoProgressWindowBehind) {
   Shot("calculations_done");
 }
 
-// The question Alt+F4 asks about the changed figures answers by its buttons' letters: Alt+N is
-// its 否(N), which closes the window without submitting.
-TEST_F(DesktopServerWaitTest, TheClosingQuestionAnswersByItsButtonsLetters) {
+// The question Alt+F4 asks about the changed figures: Ctrl+C copies its text (as it does in
+// every box, the one of values a load left out among them), and it answers by its buttons'
+// letters: Alt+N is its 否(N), which closes the window without submitting.
+TEST_F(DesktopServerWaitTest, TheClosingQuestionCopiesItsTextAndAnswersByItsButtonsLetters) {
   OpenAndType();
   const int before = Received();
   Keys({"alt+F4"});
@@ -221,6 +225,9 @@ TEST_F(DesktopServerWaitTest, TheClosingQuestionAnswersByItsButtonsLetters) {
   ASSERT_FALSE(question.empty()) << "Alt+F4 asks";
   EXPECT_TRUE(WaitFor([&] { return DarkIn(question) > 40; }, 10)) << "the question is drawn";
   Shot("closing_question_letters");
+  Keys({"ctrl+c"});
+  EXPECT_TRUE(WaitFor([&] { return Clipboard() == text::GbkToUtf8("数据已改变是否需要上报?"); }, 10)) << Clipboard();
+  EXPECT_FALSE(Window("^请确定$").empty()) << "copying leaves the question";
   Keys({"alt+n"});
   EXPECT_TRUE(WaitFor([&] { return host_->Finished(); })) << "the window closes";
   EXPECT_EQ(Received(), before) << "nothing was submitted";

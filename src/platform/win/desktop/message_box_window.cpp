@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/win/answers.h"
+#include "platform/win/clipboard.h"
 #include "platform/win/constants.h"
 #include "platform/win/dc.h"
 #include "platform/win/gdi.h"
@@ -31,6 +32,7 @@ struct BoxState {
   int answer = 0;
   int cancel = 0;  // the answer of Escape and closing; 0 when the box has none
   HWND focus = nullptr;  // the button that has the focus when the box has it
+  std::string text;      // its message
 };
 
 // The buttons' captions; the letter after '&' answers by the button, alone or with Alt.
@@ -117,19 +119,33 @@ SIZE MeasureText(const std::string& text, HFONT font) {
   return SIZE{r.right - r.left, r.bottom - r.top};
 }
 
-// Enter, Escape, the arrow and tab keys and the buttons' letters (alone or with Alt) of the
-// box; true when the key was the box's.
+// Puts the box's message on the clipboard.
+void CopyText(HWND box) {
+  const BoxState* s = StateOf(box);
+  if (!s || !OpenClipboard(box)) return;
+  EmptyClipboard();
+  SetClipboardData(CF_TEXT, s->text);
+  CloseClipboard();
+}
+
+// Enter, Escape, the arrow and tab keys, Ctrl+C and the buttons' letters (alone or with Alt)
+// of the box; true when the key was the box's.
 bool HandleKey(HWND box, const std::vector<HWND>& buttons, int defaultId, const MSG& msg) {
   if (msg.hwnd != box && !IsChild(box, msg.hwnd)) return false;
   if (msg.message == WM_CHAR) return msg.wParam == '\r' || msg.wParam == 27 || msg.wParam == '\t' || std::isalpha(static_cast<int>(msg.wParam));
   BoxState* s = StateOf(box);
-  if (msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN) {
+  if ((msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN) && GetKeyState(VK_CONTROL) >= 0) {
     if (const int id = ButtonOfLetter(buttons, msg.wParam)) {
       s->answer = id;
       return true;
     }
   }
   if (msg.message != WM_KEYDOWN) return false;
+  if (msg.wParam == 'C' && GetKeyState(VK_CONTROL) < 0) {
+    // Ctrl+C copies the box's text, to be kept or passed on.
+    CopyText(box);
+    return true;
+  }
   HWND focus = GetFocus();
   auto at = std::find(buttons.begin(), buttons.end(), focus);
   switch (static_cast<int>(msg.wParam)) {
@@ -163,6 +179,7 @@ int RunMessageBoxWindow(const Question& question) {
   int count = ids[2] ? 3 : ids[1] ? 2 : 1;
   int defaultId = DefaultMessageBoxAnswer(question.flags);
   BoxState state;
+  state.text = question.text;
   for (int i = 0; i < count; ++i)
     if (ids[i] == IDCANCEL) state.cancel = IDCANCEL;
   if (count == 1) state.cancel = ids[0];
