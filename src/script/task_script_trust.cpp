@@ -167,8 +167,9 @@ class TaskGuard : public reach::Guard {
     win::Question q;
     q.kind = "MessageBox";
     q.caption = "请确定";
-    q.text = "任务“" + caption_ + "”(" + listedId_ + ")的脚本要" + pending_ +
-             "。\r\n" + (changed_ ? "此任务的脚本与安装时收到的不同。\r\n" : "") + "只有信任此任务的发布者时才可允许。是否允许此任务的脚本运行程序、访问任务目录以外的文件和其他网址？";
+    q.text = "任务“" + caption_ + "”的脚本要" + pending_ + "。\r\n" +
+             (changed_ ? "此任务的脚本与安装时收到的不同。\r\n" : "") +
+             "只有信任此任务的发布者时才可允许。是否允许此任务的脚本运行程序、访问任务目录以外的文件和其他网址？";
     // Cancel (and Escape, and the close box) decides nothing: asked again next time.
     q.flags = win::MB_YESNOCANCEL | win::MB_ICONWARNING | win::MB_DEFBUTTON2;
     const int answer = win::Ask(q);

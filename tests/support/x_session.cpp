@@ -98,13 +98,16 @@ bool ManagerMapsWindows(::Display* display) {
 bool XvfbServer::StartWindowManager(const std::string& program, std::string* reason) {
   std::vector<std::string> args{program};
   if (program == "openbox") args.push_back("--sm-disable");
+  // xfwm4 reads its settings over a session bus: it gets one of its own, gone with it.
+  if (program == "xfwm4") args = {"dbus-run-session", "--", "xfwm4"};
   auto env = EnvironmentWithDisplay(display_);
+  env.push_back("NO_AT_BRIDGE=1");
   auto argv = Pointers(args), envp = Pointers(env);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  const int rc = posix_spawnp(&managerPid_, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+  const int rc = posix_spawnp(&managerPid_, args.front().c_str(), &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) {
     managerPid_ = -1;

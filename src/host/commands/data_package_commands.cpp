@@ -8,6 +8,7 @@
 #include "core/exception.h"
 #include "core/folder_funcs.h"
 #include "core/key_value.h"
+#include "core/logger.h"
 #include "core/string_map.h"
 #include "core/work_folders.h"
 #include "host/commander/plugin_commander.h"
@@ -95,7 +96,10 @@ std::string PackageFileOf(C& c, view::TRpWorkSpace& ws, model::TTask& task, cons
 void TellNotLoaded(C& c, view::TRpWorkSpace& ws, const std::vector<std::string>& notes) {
   if (notes.empty() || c.Silent) return;
   constexpr size_t kShown = 20;
-  std::string text = "数据包中以下数据没有装入或被截断(已记入日志):";
+  // The box shows the first notes; the log holds them all, and the box says where it is.
+  const core::Ref<core::IRpLoger> log = core::GetLogger();
+  const auto* file = dynamic_cast<const core::TFileLoger*>(log.get());
+  std::string text = "数据包中以下数据没有装入或被截断(已记入日志" + (file ? "文件" + file->FileName() : std::string()) + "):";
   for (size_t i = 0; i < notes.size() && i < kShown; ++i) text += "\r\n" + notes[i];
   if (notes.size() > kShown) text += "\r\n……共" + std::to_string(notes.size()) + "条";
   ui::ShowInformation(text, ws.Handle());

@@ -483,10 +483,14 @@ void FillDevice(HDC dc, const RECT& logical, COLORREF color) {
   DeleteObject(b);
 }
 
-std::string StripPrefix(const std::string& s) {
+// The text without its '&' marks; *mark: where the access key ("&Y") stands in it, npos for
+// none ("&&" is a plain '&').
+std::string StripPrefix(const std::string& s, size_t* mark = nullptr) {
   std::string out;
+  if (mark) *mark = std::string::npos;
   for (size_t i = 0; i < s.size(); ++i) {
     if (s[i] == '&' && i + 1 < s.size()) {
+      if (mark && s[i + 1] != '&' && static_cast<unsigned char>(s[i + 1]) < 0x80) *mark = out.size();
       out += s[++i];
       continue;
     }
@@ -672,7 +676,8 @@ int DrawText(HDC dc, const char* text, int length, RECT* rect, UINT format) {
   std::string s(text ? text : "", text ? TextLength(text, length) : 0);
   FontSpec f = SpecOf(d->a.font);
   Metrics m = MetricsOf(f);
-  if (!(format & DT_NOPREFIX)) s = StripPrefix(s);
+  size_t mark = std::string::npos;
+  if (!(format & DT_NOPREFIX)) s = StripPrefix(s, &mark);
   if (format & DT_EXPANDTABS) {
     std::string t;
     for (char c : s) t += c == '\t' ? std::string(8, ' ') : std::string(1, c);
@@ -720,6 +725,12 @@ int DrawText(HDC dc, const char* text, int length, RECT* rect, UINT format) {
     if (format & DT_CENTER) x = rect->left + (width - w) / 2;
     else if (format & DT_RIGHT) x = rect->right - w;
     ExtTextOut(dc, x, y, 0, nullptr, line.data(), static_cast<int>(line.size()), nullptr);
+    // The access key of a one-line text is underlined.
+    if ((format & DT_SINGLELINE) && mark < line.size() && s.find_first_of("\r\n") == std::string::npos) {
+      const int left = x + Width(f, line.substr(0, mark)), right = left + Width(f, line.substr(mark, 1));
+      RECT under{left, y + m.ascent + 1, right, y + m.ascent + 2};
+      FillDevice(dc, under, GetTextColor(dc));
+    }
     y += lineHeight;
   }
   SetTextAlign(dc, oldAlign);

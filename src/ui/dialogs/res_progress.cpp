@@ -1,5 +1,7 @@
 #include "ui/dialogs/res_progress.h"
 
+#include <vector>
+
 #include "platform/win/win.h"
 #include "ui/window_utils.h"
 
@@ -7,6 +9,11 @@ using namespace win;
 
 namespace tw::ui {
 namespace {
+
+// The progress windows that show now, the latest last, and whether Escape came while none of
+// them had a cancel button: the work's next cancel button takes it.
+std::vector<TResProgress*> shownProgress;
+bool escapeWaits = false;
 
 // The shared window until it is freed at exit.
 TResProgress*& SharedPointer() {
@@ -52,6 +59,7 @@ TResProgress::~TResProgress() {
   } catch (...) {
     // A destructor never throws; the base destroys the window.
   }
+  std::erase(shownProgress, this);
 }
 
 HWND TResProgress::BarWindow(int bar) const { return GetDlgItem(Handle(), bar == 1 ? kBar1 : kBar0); }
@@ -125,6 +133,10 @@ void TResProgress::CheckCancel() {
 void TResProgress::SetCancelHandler(bool show, CancelHandler handler) {
   cancelHandler_ = std::move(handler);
   ShowWindow(GetDlgItem(Handle(), kCancelButton), show ? SW_SHOW : SW_HIDE);
+  if (show && escapeWaits) {
+    escapeWaits = false;
+    Cancel();
+  }
 }
 
 void TResProgress::ProcessMessages() { ProcessPendingMessages(); }
@@ -139,6 +151,7 @@ void TResProgress::Show() {
     SetVisible(true);
     // Topmost brings it to the top as well.
     SetWindowTopmost(Handle(), true);
+    shownProgress.push_back(this);
   }
   ++showCount_;
   cancelled_ = false;
@@ -147,6 +160,8 @@ void TResProgress::Show() {
 void TResProgress::Hide() {
   if (showCount_ == 0) return;  // an unmatched hide keeps the count at 0
   if (--showCount_ > 0) return;
+  std::erase(shownProgress, this);
+  if (shownProgress.empty()) escapeWaits = false;
   if (disabled_) EnableThreadWindows(std::move(disabled_));
   SetVisible(false);
   SetDlgItemText(Handle(), kLogEdit, "");
@@ -162,6 +177,19 @@ void TResProgress::Dispatch(TMessage& m) {
     case WM_COMMAND:
       if (LOWORD(m.WParam) == kCancelButton && HIWORD(m.WParam) == BN_CLICKED) {
         Cancel();
+        return;
+      }
+      break;
+    case WM_KEYDOWN:
+      // Escape typed during the work, wherever the focus was: as the latest cancel button that
+      // shows, else as the next one to show.
+      if (m.WParam == VK_ESCAPE) {
+        for (auto it = shownProgress.rbegin(); it != shownProgress.rend(); ++it)
+          if (IsWindowVisible(GetDlgItem((*it)->Handle(), kCancelButton))) {
+            (*it)->Cancel();
+            return;
+          }
+        escapeWaits = !shownProgress.empty();
         return;
       }
       break;

@@ -19,7 +19,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr Spot kSubmit{719, 41}, kDownload{663, 41}, kTabXxb{120, 680}, kXxbPhone{324, 203};
+constexpr Spot kSubmit{719, 41}, kDownload{663, 41}, kCalculate{114, 41}, kTabXxb{120, 680}, kXxbPhone{324, 203};
+constexpr Spot kTabBalance{199, 680}, kBalanceD5{465, 204}, kBalanceD8{465, 279};  // ZCFZ D5, D8 (a total)
+constexpr Spot kBalanceTotalCaption{55, 279};                                       // ZCFZ A8
 const char* const kPaths[] = {"client/needrelogin.jsp", "client/downloaddata.jsp", "client/downloaddata.do",
                               "client/uploaddata.jsp", "client/uploaddata.do", "client/listcellvalue.jsp"};
 
@@ -48,13 +50,43 @@ class DesktopServerWaitTest : public DesktopRoadTest {
     TypeWithTabs({"010-77776666"});
     return {kXxbPhone.x - 104, kXxbPhone.y};
   }
-  // The progress window that shows while the server holds the answer, drawn; then its 取消.
-  void CancelTheWait() {
+  // The window opened at the balance sheet, 95000 typed into the closing receivables (its total
+  // follows).
+  void OpenAtTheBalanceSheet() {
+    StartLoggedIn();
+    const std::string main = Window("^企业月报 - 东方机械有限公司（U1） - 2024年12月");
+    ASSERT_FALSE(main.empty()) << (host_->Finished() ? host_->Output() : Run({"xdotool", "search", "--name", "."}));
+    FindMainWindow(main);
+    Click(kTabBalance);
+    // The balance sheet shows ("资产总计" where the details have nothing) before the click.
+    ASSERT_TRUE(WaitFor([&] { return DarkAround(kBalanceTotalCaption, 30) > 20; })) << "the balance sheet";
+    Click(kBalanceD5);
+    Type("95000");
+    Keys({"Return"});
+    ASSERT_TRUE(WaitFor([&] { return DarkAround(kBalanceD5) > 20 && DarkAround(kBalanceD8) > 20; })) << "the figures";
+  }
+  // 上报 clicked while the server holds its answers: the audit's question (when the details do
+  // not pass) is answered yes, and the progress window shows, drawn; answers it.
+  std::string SubmitIntoAWait() {
+    HoldServer(true);
+    Click(kSubmit);
+    if (WaitFor([&] { return !Run({"xdotool", "search", "--onlyvisible", "--name", text::GbkToUtf8("^请确定$")}).empty(); }, 2))
+      Keys({"Return"});
+    return ShownWork();
+  }
+  // The progress window that shows while the server holds the answer, drawn.
+  std::string ShownWork() {
     std::string work;
     EXPECT_TRUE(WaitFor([&] { return !(work = WorkWindow()).empty(); }, 10)) << "the progress window shows";
+    if (work.empty()) return work;
+    EXPECT_TRUE(WaitFor([&] { return DarkInTopStrip(work) > 40; }, 5)) << "the progress window is drawn";
+    return work;
+  }
+  // The progress window that shows while the server holds the answer, drawn; then its 取消.
+  void CancelTheWait() {
+    const std::string work = ShownWork();
     ASSERT_FALSE(work.empty());
     Shot("wait_progress");
-    EXPECT_TRUE(WaitFor([&] { return DarkInTopStrip(work) > 40; }, 5)) << "the progress window is drawn";
     ClickProgressCancel(work);
   }
   // Clicks the 取消 button of a progress window: its template puts the button's middle at 208 of
@@ -68,11 +100,13 @@ class DesktopServerWaitTest : public DesktopRoadTest {
     Run({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click", "1"});
   }
   // Dark pixels (its text) in the top strip of a window.
-  int DarkInTopStrip(const std::string& window) {
+  int DarkInTopStrip(const std::string& window) { return DarkIn(window, 8); }
+  // Dark pixels in the middle of a window: its middle half across, a part of its height.
+  int DarkIn(const std::string& window, int part = 2) {
     const Box b = WindowBox(window);
     const Spot saved = origin_;
     origin_ = {0, 0};
-    const int dark = PixelsAround({b.x + b.w / 2, b.y + b.h / 8}, b.w / 2 - 2, b.h / 8,
+    const int dark = PixelsAround({b.x + b.w / 2, b.y + b.h / part}, b.w / 2 - 2, b.h / part - 1,
                                   [](unsigned r, unsigned g, unsigned bl) { return r < 0x60 && g < 0x60 && bl < 0x60; });
     origin_ = saved;
     return dark;
@@ -144,6 +178,87 @@ TEST_F(DesktopServerWaitTest, ADownloadOverATypedFigureAsksAndNoKeepsIt) {
   EXPECT_TRUE(NoWorkWindowWithin(5));
   EXPECT_EQ(TextMask(number), typed);
   EXPECT_EQ(downloads(), before);
+}
+
+// A person who keeps working during the wait: a click on the closing receivables and a figure
+// typed with its Enter go to the cell once the wait is over, not to the box that tells of the
+// submission, which stays until it is answered.
+TEST_F(DesktopServerWaitTest, AFigureTypedDuringTheWaitLandsInItsCellAndTheBoxAfterItStays) {
+  ASSERT_NO_FATAL_FAILURE(OpenAtTheBalanceSheet());
+  const std::string d5 = TextMask(kBalanceD5), d8 = TextMask(kBalanceD8);
+  const int before = Received();
+  ASSERT_FALSE(SubmitIntoAWait().empty());
+  Click(kBalanceD5);
+  Type("96000");
+  Keys({"Return"});
+  HoldServer(false);
+  const std::string box = Window("^信息$");
+  ASSERT_FALSE(box.empty()) << "the submission says it went";
+  EXPECT_TRUE(WaitFor([&] { return DarkIn(box) > 10; }, 10)) << "the box is drawn";
+  EXPECT_TRUE(NoWorkWindowWithin(10));
+  Shot("wait_typed_ahead_box");
+  EXPECT_EQ(Run({"xdotool", "search", "--onlyvisible", "--name", text::GbkToUtf8("^信息$")}).substr(0, box.size()), box)
+      << "the box waits for its answer";
+  EXPECT_EQ(TextMask(kBalanceD5), d5) << "the figure waits for the box";
+  ClickBoxButton(box, 0, 1);
+  EXPECT_TRUE(Gone("^信息$"));
+  EXPECT_TRUE(WaitFor([&] { return TextMask(kBalanceD5) != d5 && TextMask(kBalanceD8) != d8; }, 10))
+      << "96000 in the closing receivables, and the total follows";
+  Shot("wait_typed_ahead_landed");
+  EXPECT_EQ(Received(), before + 1);
+}
+
+// Escape during the wait, with the focus in the report: the wait ends as its 取消 ends it, and
+// no figure changes.
+TEST_F(DesktopServerWaitTest, EscapeDuringTheWaitCancelsIt) {
+  ASSERT_NO_FATAL_FAILURE(OpenAtTheBalanceSheet());
+  const std::string d5 = TextMask(kBalanceD5), d8 = TextMask(kBalanceD8);
+  const int before = Received();
+  ASSERT_FALSE(SubmitIntoAWait().empty());
+  Keys({"Escape"});
+  const std::string box = Window("^错误$");
+  ASSERT_FALSE(box.empty()) << "Escape ends the wait";
+  Keys({"Return"});
+  EXPECT_TRUE(Gone("^错误$"));
+  EXPECT_TRUE(NoWorkWindowWithin(10));
+  EXPECT_EQ(TextMask(kBalanceD5), d5);
+  EXPECT_EQ(TextMask(kBalanceD8), d8);
+  HoldServer(false);
+  EXPECT_EQ(Received(), before);
+  EXPECT_EQ(UploadList().size(), 1u) << "the package waits in the upload list";
+}
+
+// The calculation's progress window goes with every calculation, whatever the window manager
+// does with it meanwhile (it may map it after it was hidden).
+TEST_F(DesktopServerWaitTest, CalculationsLeaveNoProgressWindowBehind) {
+  ASSERT_NO_FATAL_FAILURE(OpenAtTheBalanceSheet());
+  for (int i = 0; i < 8; ++i) {
+    Click(kCalculate);
+    // The details' audit question, when they do not pass: no.
+    const std::string ask = Run({"xdotool", "search", "--onlyvisible", "--name", text::GbkToUtf8("^请确定$")});
+    if (!ask.empty()) Keys({"Escape"});
+    ASSERT_TRUE(NoWorkWindowWithin(10)) << "calculation " << i;
+  }
+  Shot("calculations_done");
+}
+
+// The question Alt+F4 asks about the changed figures: Ctrl+C copies its text (as it does in
+// every box, the one of values a load left out among them), and it answers by its buttons'
+// letters: Alt+N is its 否(N), which closes the window without submitting.
+TEST_F(DesktopServerWaitTest, TheClosingQuestionCopiesItsTextAndAnswersByItsButtonsLetters) {
+  OpenAndType();
+  const int before = Received();
+  Keys({"alt+F4"});
+  const std::string question = Window("^请确定$");
+  ASSERT_FALSE(question.empty()) << "Alt+F4 asks";
+  EXPECT_TRUE(WaitFor([&] { return DarkIn(question) > 40; }, 10)) << "the question is drawn";
+  Shot("closing_question_letters");
+  Keys({"ctrl+c"});
+  EXPECT_TRUE(WaitFor([&] { return Clipboard() == text::GbkToUtf8("数据已改变是否需要上报?"); }, 10)) << Clipboard();
+  EXPECT_FALSE(Window("^请确定$").empty()) << "copying leaves the question";
+  Keys({"alt+n"});
+  EXPECT_TRUE(WaitFor([&] { return host_->Finished(); })) << "the window closes";
+  EXPECT_EQ(Received(), before) << "nothing was submitted";
 }
 
 }  // namespace

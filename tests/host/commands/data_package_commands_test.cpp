@@ -172,7 +172,7 @@ TEST_F(DataPackageCommandsTest, APackageOfAChangedReportLoadsByCellNameAfterAski
   answers = {win::IDCANCEL};
   EXPECT_EQ(Run("LoadDataPackage fn=" + file + ";lockload=false"), "");
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].substr(0, boxes[0].find("\r\n")), "数据包中JB表的结构与当前任务中的报表不同。");
+  EXPECT_EQ(boxes[0].substr(0, boxes[0].find("\r\n")), "数据包中“基本表”的结构与当前任务中的报表不同。");
   EXPECT_EQ(Stored("JB", "A1"), "1");
 
   boxes.clear();
@@ -183,7 +183,7 @@ TEST_F(DataPackageCommandsTest, APackageOfAChangedReportLoadsByCellNameAfterAski
   EXPECT_EQ(Stored("JB", "D1"), "new");
   const std::string note = "单位U1:表元:JB->A1的值:八十六人没有装入,表元的类型已由C改为N!";
   ASSERT_EQ(boxes.size(), 2u);
-  EXPECT_EQ(boxes[1], "数据包中以下数据没有装入或被截断(已记入日志):\r\n" + note) << Shown();
+  EXPECT_EQ(boxes[1], "数据包中以下数据没有装入或被截断(已记入日志文件" + core::GetPluginFolder() + "log.txt" + "):\r\n" + note) << Shown();
   EXPECT_NE(core::file2str(core::GetPluginFolder() + "log.txt").find(note), std::string::npos);
 }
 

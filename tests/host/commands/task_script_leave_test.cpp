@@ -401,11 +401,12 @@ TEST_F(TaskScriptClosesItsTaskTest, TheScriptGoesOnAndTheCheckNamesItsTask) {
   EXPECT_FALSE(vcl::FileExists("c:\\user\\out.txt"));
   // The script went on to its end after closing its task: its own folder is still its own.
   EXPECT_EQ(core::file2str(core::GetBaseWorkFolder() + "tasksCache\\" + kRoadId + "\\after.txt"), "closed");
-  // Asked once, naming the task the server listed.
+  // Asked once, naming the task the server listed by its caption, as the person knows it (not
+  // by its id).
   EXPECT_EQ(Asked(), 1);
   EXPECT_TRUE(std::any_of(boxes.begin(), boxes.end(), [](const std::string& box) {
-    return box.find(kQuestion) != std::string::npos && box.find("测试任务") != std::string::npos &&
-           box.find("(" + kRoadId + ")") != std::string::npos;
+    return box.find(kQuestion) != std::string::npos && box.find("任务“测试任务”的脚本要") != std::string::npos &&
+           box.find(kRoadId) == std::string::npos;
   }));
   EXPECT_NE(Log().find("任务脚本未获允许，不能写入任务和单位目录以外的文件:"), std::string::npos);
 }

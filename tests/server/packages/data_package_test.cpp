@@ -454,6 +454,7 @@ TEST_F(DataPackageTest, RowsOfAChangedReportGoByCellName) {
 TEST_F(DataPackageTest, ThePlugInAsksBeforeLoadingAChangedReport) {
   Make("c:\\pk\\d.NDT", {kUnit1});
   for (auto& c : target->Report("A").cells) c.id += 100;
+  target->Report("A").caption = "资产负债表";
   std::vector<std::string> asked;
   int answer = win::IDCANCEL;
   win::SetAnswerProvider([&](win::Question& q) {
@@ -468,7 +469,7 @@ TEST_F(DataPackageTest, ThePlugInAsksBeforeLoadingAChangedReport) {
     TRpPlugInDataPackageLoader loader(core::Ref<model::ITask>(target.get()), nullptr);
     const std::string raised = tw::testing::RaisedMessage([&] { loader.LoadFromFile("c:\\pk\\d.NDT", nullptr); });
     ASSERT_EQ(asked.size(), 1u);
-    EXPECT_EQ(asked[0].substr(0, asked[0].find("\r\n")), "数据包中A表的结构与当前任务中的报表不同。");
+    EXPECT_EQ(asked[0].substr(0, asked[0].find("\r\n")), "数据包中“资产负债表”的结构与当前任务中的报表不同。");
     testing::FakeData& a = target->Report("A").data;
     if (given == win::IDCANCEL) {
       EXPECT_EQ(raised, "cancel");

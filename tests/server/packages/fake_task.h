@@ -112,6 +112,7 @@ class FakeReport : public core::TMyInterfacedObject, public IReportStub, public 
   core::TMyInterfacedObject* GetImplementingObject() override { return this; }
 
   std::string getName() override { return name; }
+  std::string getCaption() override { return caption; }
   std::string getType() override { return type; }
   bool isReport2() override { return type == "planar"; }
   std::string getStructureHash() override { return hash; }
@@ -137,6 +138,7 @@ class FakeReport : public core::TMyInterfacedObject, public IReportStub, public 
 
   FakeTask* task;
   std::string name, type, hash = "h1";
+  std::string caption;  // its tab's name
   std::vector<model::TRpDataCellInfo> cells;
   std::map<std::string, std::unique_ptr<FakeCell>> contextCells;
   std::map<std::string, std::string> properties;

@@ -1,9 +1,12 @@
 #include "platform/win/desktop/message_box_window.h"
 
 #include <algorithm>
+#include <cctype>
+#include <string>
 #include <vector>
 
 #include "platform/win/answers.h"
+#include "platform/win/clipboard.h"
 #include "platform/win/constants.h"
 #include "platform/win/dc.h"
 #include "platform/win/gdi.h"
@@ -28,19 +31,34 @@ constexpr int kIconSize = 32;
 struct BoxState {
   int answer = 0;
   int cancel = 0;  // the answer of Escape and closing; 0 when the box has none
+  HWND focus = nullptr;  // the button that has the focus when the box has it
+  std::string text;      // its message
 };
 
+// The buttons' captions; the letter after '&' answers by the button, alone or with Alt.
 const char* ButtonText(int id) {
   switch (id) {
     case IDOK: return "确定";
     case IDCANCEL: return "取消";
-    case IDABORT: return "中止";
-    case IDRETRY: return "重试";
-    case IDIGNORE: return "忽略";
-    case IDYES: return "是";
-    case IDNO: return "否";
+    case IDABORT: return "中止(&A)";
+    case IDRETRY: return "重试(&R)";
+    case IDIGNORE: return "忽略(&I)";
+    case IDYES: return "是(&Y)";
+    case IDNO: return "否(&N)";
     default: return "";
   }
+}
+
+// The button whose caption marks the key's letter; 0 for none.
+int ButtonOfLetter(const std::vector<HWND>& buttons, WPARAM key) {
+  if (key < 'A' || key > 'Z') return 0;
+  for (HWND b : buttons) {
+    const std::string caption = ButtonText(GetDlgCtrlID(b));
+    const size_t mark = caption.find('&');
+    if (mark != std::string::npos && mark + 1 < caption.size() && std::toupper(caption[mark + 1]) == static_cast<int>(key))
+      return GetDlgCtrlID(b);
+  }
+  return 0;
 }
 
 // The message icon the flags ask for; 0 for none.
@@ -64,6 +82,11 @@ LRESULT BoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_CLOSE:
       if (BoxState* s = StateOf(hwnd); s && s->cancel) s->answer = s->cancel;
+      return 0;
+    case WM_SETFOCUS:
+      // The box activated (the desktop gave it the keyboard): its button takes the focus, and
+      // shows it.
+      if (BoxState* s = StateOf(hwnd); s && s->focus && IsWindow(s->focus)) SetFocus(s->focus);
       return 0;
     default:
       return DefWindowProc(hwnd, msg, wParam, lParam);
@@ -96,12 +119,33 @@ SIZE MeasureText(const std::string& text, HFONT font) {
   return SIZE{r.right - r.left, r.bottom - r.top};
 }
 
-// Enter, Escape and the arrow and tab keys of the box; true when the key was the box's.
+// Puts the box's message on the clipboard.
+void CopyText(HWND box) {
+  const BoxState* s = StateOf(box);
+  if (!s || !OpenClipboard(box)) return;
+  EmptyClipboard();
+  SetClipboardData(CF_TEXT, s->text);
+  CloseClipboard();
+}
+
+// Enter, Escape, the arrow and tab keys, Ctrl+C and the buttons' letters (alone or with Alt)
+// of the box; true when the key was the box's.
 bool HandleKey(HWND box, const std::vector<HWND>& buttons, int defaultId, const MSG& msg) {
   if (msg.hwnd != box && !IsChild(box, msg.hwnd)) return false;
-  if (msg.message == WM_CHAR) return msg.wParam == '\r' || msg.wParam == 27 || msg.wParam == '\t';
-  if (msg.message != WM_KEYDOWN) return false;
+  if (msg.message == WM_CHAR) return msg.wParam == '\r' || msg.wParam == 27 || msg.wParam == '\t' || std::isalpha(static_cast<int>(msg.wParam));
   BoxState* s = StateOf(box);
+  if ((msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN) && GetKeyState(VK_CONTROL) >= 0) {
+    if (const int id = ButtonOfLetter(buttons, msg.wParam)) {
+      s->answer = id;
+      return true;
+    }
+  }
+  if (msg.message != WM_KEYDOWN) return false;
+  if (msg.wParam == 'C' && GetKeyState(VK_CONTROL) < 0) {
+    // Ctrl+C copies the box's text, to be kept or passed on.
+    CopyText(box);
+    return true;
+  }
   HWND focus = GetFocus();
   auto at = std::find(buttons.begin(), buttons.end(), focus);
   switch (static_cast<int>(msg.wParam)) {
@@ -117,6 +161,7 @@ bool HandleKey(HWND box, const std::vector<HWND>& buttons, int defaultId, const 
       size_t i = at == buttons.end() ? 0 : static_cast<size_t>(at - buttons.begin());
       bool back = msg.wParam == VK_LEFT || (msg.wParam == VK_TAB && GetKeyState(VK_SHIFT) < 0);
       i = (i + (back ? buttons.size() - 1 : 1)) % buttons.size();
+      s->focus = buttons[i];
       SetFocus(buttons[i]);
       return true;
     }
@@ -134,6 +179,7 @@ int RunMessageBoxWindow(const Question& question) {
   int count = ids[2] ? 3 : ids[1] ? 2 : 1;
   int defaultId = DefaultMessageBoxAnswer(question.flags);
   BoxState state;
+  state.text = question.text;
   for (int i = 0; i < count; ++i)
     if (ids[i] == IDCANCEL) state.cancel = IDCANCEL;
   if (count == 1) state.cancel = ids[0];
@@ -199,7 +245,8 @@ int RunMessageBoxWindow(const Question& question) {
   if (ownerWasEnabled) EnableWindow(owner, FALSE);
   ShowWindow(box, SW_SHOW);
   SetActiveWindow(box);
-  SetFocus(defaultButton ? defaultButton : buttons.front());
+  state.focus = defaultButton ? defaultButton : buttons.front();
+  SetFocus(state.focus);
   RunModalLoop([&] { return state.answer != 0 || !IsWindow(box); },
                [&](const MSG& msg) { return IsWindow(box) && HandleKey(box, buttons, defaultId, msg); }, box);
   if (ownerWasEnabled) EnableWindow(owner, TRUE);

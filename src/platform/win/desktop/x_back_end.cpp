@@ -1,6 +1,7 @@
 #include "platform/win/desktop/x_back_end.h"
 
 #include <X11/XKBlib.h>
+#include <X11/keysym.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/cursorfont.h>
@@ -383,7 +384,7 @@ void XBackEnd::Poll() {
       XRefreshKeyboardMapping(&event.xmapping);
       continue;
     }
-    waiting_.push_back(event);
+    waiting_.push_back(Waiting{event});
   }
   HandleUpToInput();
 }
@@ -405,23 +406,58 @@ bool IsInput(const XEvent& event) {
 
 // Input made in a window that the program disabled for its work, without a modal window to
 // answer (a progress window shows over it), waits until the work is done: clicks and keys typed
-// ahead are the person's next steps in that window, not input for the progress window.
-bool XBackEnd::WaitsForWork(const XEvent& event) {
-  if (!IsInput(event)) return false;
-  Shown* s = FindX(event.xany.window);
-  return s && !IsWindowEnabled(s->hwnd) && !InnermostModalWindow();
+// ahead are the person's next steps in that window, not input for the progress window. Nor are
+// they for a box that shows once the work is done (a box takes only what is given while it
+// shows): held input waits until its window takes input again.
+bool XBackEnd::WaitsForWork(Waiting& waiting) {
+  if (!IsInput(waiting.event)) return false;
+  Shown* s = FindX(waiting.event.xany.window);
+  if (!s) return false;
+  const bool enabled = IsWindowEnabled(s->hwnd);
+  const bool modal = InnermostModalWindow() != nullptr;
+  if (!enabled && !modal && !waiting.held) {
+    // A release belongs where its press went: held only behind held input (a press handled
+    // before the work began ends in the window that took it, a modal one say).
+    const bool release = waiting.event.type == ButtonRelease || waiting.event.type == KeyRelease;
+    waiting.held = !release;
+    for (auto it = waiting_.begin(); release && it != waiting_.end() && &*it != &waiting; ++it) waiting.held = waiting.held || it->held;
+  }
+  return waiting.held ? !enabled || modal : !enabled && !modal;
 }
 
-std::deque<XEvent>::iterator XBackEnd::NextToHandle() {
-  return std::find_if(waiting_.begin(), waiting_.end(), [&](const XEvent& e) { return !WaitsForWork(e); });
+bool XBackEnd::CancelsWork(const XEvent& event) {
+  if (event.type != KeyPress && event.type != KeyRelease) return false;
+  XKeyEvent key = event.xkey;
+  if (XLookupKeysym(&key, 0) != XK_Escape) return false;
+  Shown* work = nullptr;
+  for (auto& [hwnd, s] : shown_) {
+    Window* w = WindowOf(hwnd);
+    if (s.mapped && w && ShowsWork(w) && (!work || s.shownAs > work->shownAs)) work = &s;
+  }
+  if (!work) return false;  // nothing shows the work: the key waits with the rest
+  if (event.type == KeyPress) PostMessage(work->hwnd, WM_KEYDOWN, VK_ESCAPE, 1);
+  return true;
+}
+
+std::deque<XBackEnd::Waiting>::iterator XBackEnd::NextToHandle() {
+  for (auto it = waiting_.begin(); it != waiting_.end();) {
+    const bool wasHeld = it->held;
+    if (!WaitsForWork(*it)) return it;
+    // Escape during the work is the work's, wherever the focus is.
+    if (!wasHeld && CancelsWork(it->event))
+      it = waiting_.erase(it);
+    else
+      ++it;
+  }
+  return waiting_.end();
 }
 
 void XBackEnd::HandleUpToInput() {
   // Handling may run the queue again, which reads more events: look afresh each time.
   for (;;) {
     auto next = NextToHandle();
-    if (next == waiting_.end() || IsInput(*next)) return;
-    XEvent event = *next;
+    if (next == waiting_.end() || IsInput(next->event)) return;
+    XEvent event = next->event;
     waiting_.erase(next);
     Handle(event);
   }
@@ -431,12 +467,17 @@ bool XBackEnd::DeliverInput() {
   HandleUpToInput();
   auto next = NextToHandle();
   if (next == waiting_.end()) return false;
-  XEvent event = *next;
+  XEvent event = next->event;
+  if (next->held) {
+    // Held input reached its window again: what follows goes where the focus is then (into a
+    // dialog a held click opened, say), unless more work holds it once more.
+    for (Waiting& w : waiting_) w.held = false;
+  }
   next = waiting_.erase(next);
   // Only the latest of a burst of moves matters.
-  while (event.type == MotionNotify && next != waiting_.end() && next->type == MotionNotify &&
-         next->xany.window == event.xany.window) {
-    event = *next;
+  while (event.type == MotionNotify && next != waiting_.end() && next->event.type == MotionNotify &&
+         next->event.xany.window == event.xany.window) {
+    event = next->event;
     next = waiting_.erase(next);
   }
   Handle(event);
@@ -452,6 +493,13 @@ void XBackEnd::Handle(XEvent& event) {
       break;
     case ConfigureNotify: OnConfigure(*s, event.xconfigure); break;
     case MapNotify:
+      if (!s->mapped) {
+        // Hidden before the window manager mapped it (it took the map request after the
+        // withdrawal): it stays hidden.
+        XWithdrawWindow(display_, s->xid, screen_);
+        XFlush(display_);
+        break;
+      }
       if (s->wantsFocus) XSetInputFocus(display_, s->xid, RevertToParent, CurrentTime);
       s->wantsFocus = false;
       break;

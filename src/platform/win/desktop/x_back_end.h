@@ -75,10 +75,18 @@ class XBackEnd final : public BackEnd {
   // Puts a rectangle of 0x00RRGGBB pixels (rows stride pixels apart) at x, y of the X window.
   void PutPixels(::Window xid, const uint32_t* pixels, int stride, int x, int y, int width, int height);
 
+  // An event taken from the display, not handled yet. Input made while the program works is
+  // marked held: it belongs to the window it was made in.
+  struct Waiting {
+    XEvent event;
+    bool held = false;
+  };
   // Handles the waiting events that come before the first input event.
   void HandleUpToInput();
-  bool WaitsForWork(const XEvent& event);
-  std::deque<XEvent>::iterator NextToHandle();  // the first waiting event not held for work
+  bool WaitsForWork(Waiting& waiting);
+  std::deque<Waiting>::iterator NextToHandle();  // the first waiting event not held for work
+  // Escape typed during the work: the window that shows the work hears it (its 取消).
+  bool CancelsWork(const XEvent& event);
   void Handle(XEvent& event);
   void OnButton(Shown& s, XButtonEvent& event, bool press);
   void OnMotion(Shown& s, XEvent& event);
@@ -107,7 +115,7 @@ class XBackEnd final : public BackEnd {
   bool directPixels_ = false;  // the screen takes our pixel layout as it is
   int wakeFd_ = -1;
   std::map<HWND, Shown> shown_;
-  std::deque<XEvent> waiting_;  // taken from the display, in its order, not handled yet
+  std::deque<Waiting> waiting_;  // taken from the display, in its order, not handled yet
   Atom wmProtocols_, wmDelete_, netPing_, netName_, utf8_, motifHints_, netPid_;
   Atom netType_, netState_, netUserTime_;
   Time lastTime_ = CurrentTime;
