@@ -8,6 +8,11 @@
 //   TW_KILL_AT    N (0 or unset: never; the count is only logged)
 //   TW_KILL_LOG   a file that gets one line per counted call: "N write|rename|link|unlink|connect|send|receive PATH"
 //   TW_KILL_OUTPUT  "1": every flush of the standard output (a line printed) counts too ("N output")
+//   TW_FAIL_FROM  N: from the Nth call on, in place of a kill, every call that changes a file fails
+//                 as on a disk gone bad (each write, sync, truncation, rename, link and removal,
+//                 and each open for writing); the standard output and error go on
+//   TW_FAIL_OPENS "0": opens for writing go on (only what they would write fails)
+//   TW_FAIL_ERROR  the error those calls fail with (a number; unset: EIO)
 //   TW_PID        a number the program gets as its process id, the same at every start (as in a
 //                 container that runs nothing else)
 #include <dlfcn.h>
@@ -17,9 +22,11 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -46,7 +53,7 @@ using RecvFromFn = ssize_t (*)(int, void*, size_t, int, sockaddr*, socklen_t*);
 using RecvMsgFn = ssize_t (*)(int, msghdr*, int);
 
 std::atomic<int> count{0};
-std::atomic<bool> armed{false};
+std::atomic<bool> armed{false}, failing{false};
 
 template <typename F>
 F Real(const char* name) {
@@ -77,6 +84,25 @@ void Count(const char* what, const char* path) {
     if (size > 0) Real<WriteFn>("write")(log, line, static_cast<size_t>(size) < sizeof line ? size : sizeof line - 1);
   }
   if (n == std::atoi(Env("TW_KILL_AT"))) raise(SIGKILL);
+  const int from = std::atoi(Env("TW_FAIL_FROM"));
+  if (from > 0 && n >= from) failing = true;
+}
+
+// True (errno set) when the disk fails a call that changes a file.
+bool Fails() {
+  if (!failing) return false;
+  const int error = std::atoi(Env("TW_FAIL_ERROR"));
+  errno = error > 0 ? error : EIO;
+  return true;
+}
+
+// An open for writing, unless TW_FAIL_OPENS is "0".
+bool FailsToOpen() { return std::strcmp(Env("TW_FAIL_OPENS"), "0") != 0 && Fails(); }
+
+// A write to a file on the disk (not to a socket, a pipe or the standard output and error).
+bool FailsOnFile(int fd) {
+  struct stat st;
+  return failing && fd > 2 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && Fails();
 }
 
 // The last way each network socket went: 'c' connected, 's' sent, 'r' received.
@@ -116,6 +142,7 @@ extern "C" {
     OpenFlags(flags, args, &mode);                                     \
     va_end(args);                                                      \
     if (flags & (O_WRONLY | O_RDWR)) Arm(path);                        \
+    if ((flags & (O_WRONLY | O_RDWR | O_CREAT)) && FailsToOpen()) return -1; \
     return Real<OpenFn>(#name)(path, flags, mode);                     \
   }
 TW_OPEN(open)
@@ -144,46 +171,75 @@ ssize_t write(int fd, const void* buffer, size_t size) {
       Count("write", path);
     }
   }
+  if (FailsOnFile(fd)) return -1;
   return Real<WriteFn>("write")(fd, buffer, size);
 }
+
+ssize_t pwrite(int fd, const void* buffer, size_t size, off_t at) {
+  if (FailsOnFile(fd)) return -1;
+  return Real<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite")(fd, buffer, size, at);
+}
+
+ssize_t pwrite64(int fd, const void* buffer, size_t size, off64_t at) {
+  if (FailsOnFile(fd)) return -1;
+  return Real<ssize_t (*)(int, const void*, size_t, off64_t)>("pwrite64")(fd, buffer, size, at);
+}
+
+ssize_t writev(int fd, const iovec* pieces, int count) {
+  if (FailsOnFile(fd)) return -1;
+  return Real<ssize_t (*)(int, const iovec*, int)>("writev")(fd, pieces, count);
+}
+
+int fsync(int fd) { return FailsOnFile(fd) ? -1 : Real<int (*)(int)>("fsync")(fd); }
+
+int fdatasync(int fd) { return FailsOnFile(fd) ? -1 : Real<int (*)(int)>("fdatasync")(fd); }
+
+int ftruncate(int fd, off_t size) { return FailsOnFile(fd) ? -1 : Real<int (*)(int, off_t)>("ftruncate")(fd, size); }
 
 int rename(const char* from, const char* to) {
   Arm(to);
   Count("rename", to);
+  if (Fails()) return -1;
   return Real<RenameFn>("rename")(from, to);
 }
 
 int renameat(int fromDir, const char* from, int toDir, const char* to) {
   Arm(to);
   Count("rename", to);
+  if (Fails()) return -1;
   return Real<RenameAtFn>("renameat")(fromDir, from, toDir, to);
 }
 
 int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned flags) {
   Arm(to);
   Count("rename", to);
+  if (Fails()) return -1;
   return Real<RenameAt2Fn>("renameat2")(fromDir, from, toDir, to, flags);
 }
 
 int link(const char* from, const char* to) {
   Arm(to);
   Count("link", to);
+  if (Fails()) return -1;
   return Real<LinkFn>("link")(from, to);
 }
 
 int linkat(int fromDir, const char* from, int toDir, const char* to, int flags) {
   Arm(to);
   Count("link", to);
+  if (Fails()) return -1;
   return Real<LinkAtFn>("linkat")(fromDir, from, toDir, to, flags);
 }
 
 int unlink(const char* path) {
   Count("unlink", path);
+  if (Fails()) return -1;
   return Real<UnlinkFn>("unlink")(path);
 }
 
 int unlinkat(int dir, const char* path, int flags) {
   Count("unlink", path);
+  if (Fails()) return -1;
   return Real<UnlinkAtFn>("unlinkat")(dir, path, flags);
 }
 
