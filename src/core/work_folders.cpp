@@ -43,7 +43,8 @@ bool CreateExclusive(const std::string& name) {
   try {
     return vcl::TFileStream::CreateNew(name) != nullptr;
   } catch (const vcl::EStreamError& e) {
-    if (text::IsDiskCause(e.Error())) throw Exception(e.what());
+    // A disk that is full, read-only or failing takes no other name either.
+    if (text::IsDiskCause(e.Error()) || e.Error() == EIO) throw Exception(e.what());
     return false;
   } catch (const std::exception&) {
     return false;

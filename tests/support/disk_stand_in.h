@@ -33,6 +33,8 @@ class DiskStandIn : public vcl::TDiskCalls {
   std::string failFrom;
   // The error every removal, and every rename, of a file on the disk fails with (0: none).
   int unlinkError = 0, renameError = 0;
+  // The error every sync of a file on the disk fails with (0: none), its writes going on.
+  int syncError = 0;
 
   // Calls the disk refused for want of a feature; syncs of files and of folders on it.
   std::atomic<int> refused{0}, fileSyncs{0}, folderSyncs{0};
@@ -49,7 +51,10 @@ class DiskStandIn : public vcl::TDiskCalls {
   int Sync(int fd) override {
     if (Failing(fd)) return Fail(writeError);
     struct stat st;
-    if (On(PathOf(fd)) && ::fstat(fd, &st) == 0) ++(S_ISDIR(st.st_mode) ? folderSyncs : fileSyncs);
+    if (On(PathOf(fd)) && ::fstat(fd, &st) == 0) {
+      if (syncError && S_ISREG(st.st_mode)) return Fail(syncError);
+      ++(S_ISDIR(st.st_mode) ? folderSyncs : fileSyncs);
+    }
     return TDiskCalls::Sync(fd);
   }
   int Lock(int fd, int operation) override {

@@ -12,6 +12,11 @@
 //   TW_KILL_KEEP  a folder: what a power cut would undo can be undone after the kill. Each file
 //                 removed is linked there first as N (its count), and each rename logs where
 //                 it came from ("N from PATH", after its own line)
+//   TW_FAIL_FROM  N: from the Nth call on, in place of a kill, every call that changes a file fails
+//                 as on a disk gone bad (each write, sync, truncation, rename, link and removal,
+//                 and each open for writing); the standard output and error go on
+//   TW_FAIL_OPENS "0": opens for writing go on (only what they would write fails)
+//   TW_FAIL_ERROR  the error those calls fail with (a number; unset: EIO)
 //   TW_PID        a number the program gets as its process id, the same at every start (as in a
 //                 container that runs nothing else)
 #include <dlfcn.h>
@@ -21,9 +26,11 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -52,7 +59,7 @@ using RecvFromFn = ssize_t (*)(int, void*, size_t, int, sockaddr*, socklen_t*);
 using RecvMsgFn = ssize_t (*)(int, msghdr*, int);
 
 std::atomic<int> count{0};
-std::atomic<bool> armed{false};
+std::atomic<bool> armed{false}, failing{false};
 
 template <typename F>
 F Real(const char* name) {
@@ -87,7 +94,26 @@ int Count(const char* what, const char* path) {
   const int n = ++count;
   Log(n, what, path);
   if (n == std::atoi(Env("TW_KILL_AT"))) raise(SIGKILL);
+  const int from = std::atoi(Env("TW_FAIL_FROM"));
+  if (from > 0 && n >= from) failing = true;
   return n;
+}
+
+// True (errno set) when the disk fails a call that changes a file.
+bool Fails() {
+  if (!failing) return false;
+  const int error = std::atoi(Env("TW_FAIL_ERROR"));
+  errno = error > 0 ? error : EIO;
+  return true;
+}
+
+// An open for writing, unless TW_FAIL_OPENS is "0".
+bool FailsToOpen() { return std::strcmp(Env("TW_FAIL_OPENS"), "0") != 0 && Fails(); }
+
+// A write to a file on the disk (not to a socket, a pipe or the standard output and error).
+bool FailsOnFile(int fd) {
+  struct stat st;
+  return failing && fd > 2 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && Fails();
 }
 
 // The path of an open file.
@@ -164,6 +190,7 @@ extern "C" {
     OpenFlags(flags, args, &mode);                                     \
     va_end(args);                                                      \
     if (flags & (O_WRONLY | O_RDWR)) Arm(path);                        \
+    if ((flags & (O_WRONLY | O_RDWR | O_CREAT)) && FailsToOpen()) return -1; \
     return Real<OpenFn>(#name)(path, flags, mode);                     \
   }
 TW_OPEN(open)
@@ -183,67 +210,86 @@ pid_t getpid() {
 
 ssize_t write(int fd, const void* buffer, size_t size) {
   if (armed && size > 0) CountWrite(fd, size, lseek(fd, 0, SEEK_CUR));
+  if (FailsOnFile(fd)) return -1;
   return Real<WriteFn>("write")(fd, buffer, size);
 }
 
 ssize_t pwrite(int fd, const void* buffer, size_t size, off_t at) {
   CountWrite(fd, size, at);
+  if (FailsOnFile(fd)) return -1;
   return Real<PwriteFn>("pwrite")(fd, buffer, size, at);
 }
 
 ssize_t pwrite64(int fd, const void* buffer, size_t size, off_t at) {
   CountWrite(fd, size, at);
+  if (FailsOnFile(fd)) return -1;
   return Real<PwriteFn>("pwrite64")(fd, buffer, size, at);
 }
 
 int fsync(int fd) {
   CountSync(fd);
+  if (FailsOnFile(fd)) return -1;
   return Real<SyncFn>("fsync")(fd);
 }
 
 int fdatasync(int fd) {
   CountSync(fd);
+  if (FailsOnFile(fd)) return -1;
   return Real<SyncFn>("fdatasync")(fd);
 }
+
+ssize_t writev(int fd, const iovec* pieces, int count) {
+  if (FailsOnFile(fd)) return -1;
+  return Real<ssize_t (*)(int, const iovec*, int)>("writev")(fd, pieces, count);
+}
+
+int ftruncate(int fd, off_t size) { return FailsOnFile(fd) ? -1 : Real<int (*)(int, off_t)>("ftruncate")(fd, size); }
 
 int rename(const char* from, const char* to) {
   Arm(to);
   LogFrom(Count("rename", to), from);
+  if (Fails()) return -1;
   return Real<RenameFn>("rename")(from, to);
 }
 
 int renameat(int fromDir, const char* from, int toDir, const char* to) {
   Arm(to);
   LogFrom(Count("rename", to), from);
+  if (Fails()) return -1;
   return Real<RenameAtFn>("renameat")(fromDir, from, toDir, to);
 }
 
 int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned flags) {
   Arm(to);
   LogFrom(Count("rename", to), from);
+  if (Fails()) return -1;
   return Real<RenameAt2Fn>("renameat2")(fromDir, from, toDir, to, flags);
 }
 
 int link(const char* from, const char* to) {
   Arm(to);
   Count("link", to);
+  if (Fails()) return -1;
   return Real<LinkFn>("link")(from, to);
 }
 
 int linkat(int fromDir, const char* from, int toDir, const char* to, int flags) {
   Arm(to);
   Count("link", to);
+  if (Fails()) return -1;
   return Real<LinkAtFn>("linkat")(fromDir, from, toDir, to, flags);
 }
 
 int unlink(const char* path) {
   KeepRemoved(Count("unlink", path), AT_FDCWD, path);
+  if (Fails()) return -1;
   return Real<UnlinkFn>("unlink")(path);
 }
 
 int unlinkat(int dir, const char* path, int flags) {
   const int n = Count("unlink", path);
   if (!(flags & AT_REMOVEDIR)) KeepRemoved(n, dir, path);
+  if (Fails()) return -1;
   return Real<UnlinkAtFn>("unlinkat")(dir, path, flags);
 }
 

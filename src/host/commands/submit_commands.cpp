@@ -3,6 +3,7 @@
 // makes the package and lists its copy; only then does it talk to the server: it checks for
 // concurrent changes, uploads by the old or the new protocol with the large cell files apart,
 // and keeps the copy as a back-up copy after a failed or cancelled upload.
+#include <cerrno>
 #include <cmath>
 #include <exception>
 #include <string>
@@ -31,6 +32,7 @@
 #include "model/api/task_interfaces.h"
 #include "model/task/task.h"
 #include "model/task/task_scripts_seam.h"
+#include "platform/text/disk_errors.h"
 #include "platform/text/gbk.h"
 #include "platform/text/win_path.h"
 #include "platform/win/answers.h"
@@ -98,7 +100,10 @@ struct TServerDataSince {
 // only times answers by the open time); false when no open time asks for them.
 bool FetchServerDataSince(C& c, model::TTask& task, TServerDataSince& data) {
   if (c.OpenTime.empty() || !c.HasCommandMethod("LoadBbhDataToFile")) return false;
-  vcl::DeleteFile(data.file);
+  // "Nothing came" is told by no file: the empty one reserving the name would pass for the
+  // server's data were it left.
+  if (!vcl::DeleteFile(data.file) && vcl::FileExists(data.file))
+    throw core::Exception(text::FileFailureMessage("删除", data.file, errno ? errno : EIO));
   c.RunStep("LoadBbhDataToFile",
             ParamText({{"taskid", c.TaskId},
                        {"bbq", task.CurrentBbq},

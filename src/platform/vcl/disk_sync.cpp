@@ -22,8 +22,9 @@ bool SyncPath(const std::string& path, int flags) {
 }  // namespace
 
 bool SyncOpenFile(int fd) {
-  // EINVAL / EROFS: a file system (or special file) that keeps nothing to sync.
-  return DiskCalls().Sync(fd) == 0 || errno == EINVAL || errno == EROFS;
+  // EINVAL: a special file that keeps nothing to sync. EROFS is no such answer: a file system
+  // that turned read-only after an error (ext4) gives it for bytes it may have lost.
+  return DiskCalls().Sync(fd) == 0 || errno == EINVAL;
 }
 
 bool SyncLocalFile(std::string_view localPath) { return SyncPath(std::string(localPath), O_RDONLY); }

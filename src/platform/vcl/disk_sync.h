@@ -5,7 +5,7 @@
 
 namespace vcl {
 
-// Syncs the open file's bytes; true on success (also where the file system has nothing to sync).
+// Syncs the open file's bytes; true on success (also for a special file with nothing to sync).
 bool SyncOpenFile(int fd);
 // Syncs the bytes of the file at the local path; false when it cannot be opened or synced.
 bool SyncLocalFile(std::string_view localPath);

@@ -373,6 +373,36 @@ TEST_F(SubmissionCrashTest, AStartKilledDuringItsSweepNamesTheCopyAtTheNextStart
   EXPECT_GE(points, 3);  // before the copy is placed, before its message, before it leaves "sending"
 }
 
+// Every call that changes a file fails from the copy in the list on (a disk gone bad), opens
+// for writing too or not: whether the user sends without a copy or nobody answers, the
+// submission ends with the disk's failure named, nothing is sent, and the figures stay in the unit.
+TEST_F(SubmissionCrashTest, ADiskThatFailsFromTheCopyOnIsNamedAndTheFiguresStay) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the preloaded library would come before the address checker's";
+#endif
+  for (const char* opens : {"1", "0"}) {
+    for (const bool sendWithoutCopy : {false, true}) {
+      SCOPED_TRACE(std::string("opens fail: ") + opens + (sendWithoutCopy ? ", sent without a copy" : ", unanswered"));
+      const std::string home = root() + "/bad" + opens + (sendWithoutCopy ? "y" : "n");
+      std::vector<std::string> then{"SetCellValue rpt=JB;cell=A1;value=61"};
+      if (sendWithoutCopy) then.push_back("@answer yes");
+      then.insert(then.end(), {"SubmitData silent=true", "GetCellValue rpt=JB;cell=A1"});
+      const size_t before = Received();
+      ProgramRun run(home, Start(true, then),
+                     {{"LD_PRELOAD", TW_KILL_AT_CALL}, {"TW_KILL_ARM", "/upload/sending"}, {"TW_FAIL_FROM", "1"},
+                      {"TW_FAIL_OPENS", opens}, {"TW_KILL_LOG", home + "-calls.txt"}});
+      EXPECT_FALSE(run.Killed());
+      const std::string result = ResultOf(run.Output(), "SubmitData silent=true");
+      EXPECT_EQ(result.find(U("非法数据包格式")), std::string::npos) << result;
+      EXPECT_NE(result.find(U("：磁盘读写错误")), std::string::npos) << result;
+      EXPECT_EQ(ResultOf(run.Output(), "GetCellValue rpt=JB;cell=A1"), "61");
+      EXPECT_EQ(Received(), before);
+      // The failures began at the copy.
+      EXPECT_NE(ReadAll(home + "-calls.txt").find("1 write " + home + kUpload + "/sending/"), std::string::npos);
+    }
+  }
+}
+
 // Two programs of one user submit the same unit, and the server fails both uploads at the same
 // moment: each is told of a copy of its own, and both copies are in the list.
 TEST_F(SubmissionCrashTest, TwoProgramsFailingAtTheSameMomentKeepACopyEach) {
@@ -451,3 +481,4 @@ TEST_F(SubmissionCrashTest, OfTwoProgramsSubmittingTheSameUnitAtOnceTheLaterIsAs
 
 }  // namespace
 }  // namespace tw::testing::crash
+

@@ -40,5 +40,17 @@ TEST_F(SafeWriteTest, OneSyncOfTheFileAndOneOfItsFolder) {
   }
 }
 
+// A file system that turned read-only after an error answers the sync of a file just written
+// with EROFS (ext4 does): the bytes may be lost, and the write fails.
+TEST_F(SafeWriteTest, ASyncRefusedByADiskTurnedReadOnlyIsAFailure) {
+  WriteLocal("c/source.txt", "figures");
+  std::filesystem::create_directories(root() + "/c/out");
+  tw::testing::DiskStandIn disk(root() + "/c/out");
+  disk.syncError = EROFS;
+  EXPECT_THROW(WriteFileBytes("c:\\out\\bytes.txt", "figures"), std::exception);
+  THeldFile copy;
+  EXPECT_FALSE(copy.CreateCopy("c:\\source.txt", "c:\\out\\copy.txt"));
+}
+
 }  // namespace
 }  // namespace vcl
