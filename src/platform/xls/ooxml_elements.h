@@ -1,0 +1,69 @@
+#pragma once
+// Elements and attributes of an Office Open XML part found by their namespace and local name,
+// whatever prefix a writer bound the namespace to ("x:row" and "row" alike).
+#include <pugixml.hpp>
+
+#include <string_view>
+
+namespace xls {
+
+// The vocabularies the reader takes: each by its transitional and its strict namespace. An
+// element in no namespace at all (a hand-written part) counts as one of any.
+enum class Vocabulary : uint8_t { kSpreadsheet, kPackageRelationships, kRelationships };
+
+class OoxmlElements {
+ public:
+  // outer: where the namespaces of a fragment's elements are looked up when the fragment itself
+  // does not declare them (the element a run of a part was cut out of); none for a whole part.
+  explicit OoxmlElements(Vocabulary vocabulary, pugi::xml_node outer = {}) : vocabulary_(vocabulary), outer_(outer) {}
+
+  // Whether node is the element of that local name in the vocabulary.
+  bool Is(const pugi::xml_node& node, std::string_view local) const;
+  // The first such child of parent; an empty node when there is none.
+  pugi::xml_node Child(const pugi::xml_node& parent, std::string_view local) const;
+
+  // Such children of parent, for a range-for.
+  class Range {
+   public:
+    class Iterator {
+     public:
+      Iterator(const OoxmlElements* names, pugi::xml_node node, std::string_view local)
+          : names_(names), node_(node), local_(local) {}
+      pugi::xml_node operator*() const { return node_; }
+      Iterator& operator++() {
+        node_ = names_->Next(node_.next_sibling(), local_);
+        return *this;
+      }
+      bool operator!=(const Iterator& other) const { return node_ != other.node_; }
+
+     private:
+      const OoxmlElements* names_;
+      pugi::xml_node node_;
+      std::string_view local_;
+    };
+    Range(const OoxmlElements* names, const pugi::xml_node& parent, std::string_view local)
+        : first_(names, names->Child(parent, local), local), end_(names, {}, local) {}
+    Iterator begin() const { return first_; }
+    Iterator end() const { return end_; }
+
+   private:
+    Iterator first_, end_;
+  };
+  Range Children(const pugi::xml_node& parent, std::string_view local) const { return Range(this, parent, local); }
+
+  // The attribute of that local name in the relationships vocabulary ("r:id", whatever the
+  // prefix); an empty attribute when the element has none.
+  pugi::xml_attribute RelationshipAttribute(const pugi::xml_node& node, std::string_view local) const;
+
+ private:
+  // node or the first sibling after it that is the element local.
+  pugi::xml_node Next(pugi::xml_node node, std::string_view local) const;
+  // Whether prefix ("" for the default namespace) stands, at node, for one of the vocabulary's
+  // namespaces, or for none.
+  bool InVocabulary(const pugi::xml_node& node, std::string_view prefix, Vocabulary vocabulary) const;
+
+  Vocabulary vocabulary_;
+  pugi::xml_node outer_;
+};
+
+}  // namespace xls
