@@ -68,8 +68,10 @@ std::string ScriptNameOf(const std::string& path) {
 
 // The workbooks of both formats in any case: the export writes .xlsx, other programs also .xls.
 std::string ExcelFileFilter() { return ui::MakeFileFilter("Excel 文件(*.XLS)", "*.xls;*.xlsx"); }
-// What the export writes, so a name chosen without extension gets this one.
+// What the export writes, so a name chosen without extension gets this one, and what its save
+// dialog offers.
 constexpr const char* kExportExtension = ".xlsx";
+std::string ExportFileFilter() { return ui::MakeFileFilter("Excel 工作簿(*.xlsx)", "*.xlsx"); }
 
 void cmdExport(C& c, const std::string& p) {
   c.SetResult("");
@@ -85,7 +87,7 @@ void cmdExport(C& c, const std::string& p) {
   }
   std::string file = ParamOf(p, "fn");
   if (file.empty()) {
-    ui::PromptSaveFileName(win::GetActiveWindow(), "", ExcelFileFilter(), kExportExtension,
+    ui::PromptSaveFileName(win::GetActiveWindow(), "", ExportFileFilter(), kExportExtension,
                            output::ProposedWorkbookName(*task.GetITask(true)), "", &file);
     if (file.empty()) return;
   }
@@ -108,7 +110,7 @@ void cmdExport(C& c, const std::string& p) {
     } hide{progress, *ws};
     output::ExportReportsToExcel(chosen, file, &progress);
   }
-  if (vcl::FileExists(file) && ui::ConfirmYesNo("已经成功的导出 \"" + text::ShownPath(file) + "\" .\n是否要立即查看？"))
+  if (vcl::FileExists(file) && ui::ConfirmYesNo("已经成功的导出 \"" + text::ShownPath(file) + "\"，是否要立即查看？"))
     ui::ShellOpenFile(file);
   c.SetResult("");
 }

@@ -178,7 +178,7 @@ TEST_F(ExportCommandsTest, ExportWritesOneWorkbookThatReadsBack) {
   answers = {IDNO};
   EXPECT_EQ(Run(std::string("Export way=EXCEL;fn=") + kBook), "");
   // Where the workbook is on this machine's disk.
-  EXPECT_EQ(boxes, std::vector<std::string>{std::string("已经成功的导出 \"") + text::ShownPath(kBook) + "\" .\n是否要立即查看？"});
+  EXPECT_EQ(boxes, std::vector<std::string>{std::string("已经成功的导出 \"") + text::ShownPath(kBook) + "\"，是否要立即查看？"});
   xls::Workbook book = xls::ReadWorkbook(kBook);
   ASSERT_EQ(book.SheetCount(), 1);
   EXPECT_EQ(book.GetSheet(0).Name(), "JB");
