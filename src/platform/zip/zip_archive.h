@@ -17,6 +17,8 @@ namespace zipfile {
 class ZipError : public std::runtime_error {
  public:
   ZipError(const std::string& message, std::string reason) : std::runtime_error(message), reason_(std::move(reason)) {}
+  // A failure its raiser words once, for every reader.
+  explicit ZipError(const std::string& message) : ZipError(message, message) {}
   ~ZipError() override;
   // Why, in the words of the system's own messages (Chinese), without the archive's name: the
   // entry concerned, when there is one, and what is wrong with it.
