@@ -1,18 +1,9 @@
 #include "platform/xls/iso_date.h"
 
-#include <cstdint>
+#include <ctime>
 
 namespace xls {
 namespace {
-
-// Days from 1970-01-01 to that day of the proleptic Gregorian calendar.
-int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d) {
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const int64_t yoe = y - era * 400;
-  const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  return era * 146097 + yoe * 365 + yoe / 4 - yoe / 100 + doy - 719468;
-}
 
 // The n digits at *at as a number, moving past them; -1 when they are not all digits.
 int Digits(std::string_view text, size_t* at, size_t n) {
@@ -42,10 +33,16 @@ bool IsoDateSerial(std::string_view text, double* serial) {
   const int month = Digits(text, &at, 2);
   if (!Take(text, &at, '-')) return false;
   const int day = Digits(text, &at, 2);
-  static constexpr int kMonthDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
-  if (year < 1 || month < 1 || month > 12 || day < 1 || day > kMonthDays[month - 1] || (month == 2 && day == 29 && !leap))
-    return false;
+  if (year < 1 || month < 1 || day < 1) return false;
+  // The calendar's own count of days (UTC, so no zone moves it); an impossible day is one the
+  // count moves to another.
+  std::tm date{};
+  date.tm_year = year - 1900;
+  date.tm_mon = month - 1;
+  date.tm_mday = day;
+  constexpr time_t kDay = 86400, k1899_12_30 = -25569 * kDay;
+  const time_t since = timegm(&date);
+  if (date.tm_mday != day || date.tm_mon != month - 1) return false;
   double seconds = 0;
   if (Take(text, &at, 'T')) {
     const int hour = Digits(text, &at, 2);
@@ -74,7 +71,7 @@ bool IsoDateSerial(std::string_view text, double* serial) {
     }
   }
   if (at != text.size()) return false;
-  const double days = static_cast<double>(DaysFromCivil(year, month, day) - DaysFromCivil(1899, 12, 30));
+  const double days = static_cast<double>((since - k1899_12_30) / kDay);
   *serial = days >= 0 ? days + seconds / 86400 : days - seconds / 86400;
   return true;
 }
