@@ -11,9 +11,9 @@ namespace tw::testing {
 
 struct XlsxParts {
   std::vector<std::string> sheets;  // each sheet part's XML
-  std::string sharedStrings;        // the shared strings part's XML, "" for none
-  std::string workbook;             // the workbook part's XML, "" for one listing the sheets
-  std::string styles;               // the styles part's XML, "" for none
+  std::string sharedStrings{};      // the shared strings part's XML, "" for none
+  std::string workbook{};           // the workbook part's XML, "" for one listing the sheets
+  std::string styles{};             // the styles part's XML, "" for none
 };
 
 inline void WriteXlsxParts(const std::string& path, const XlsxParts& parts) {

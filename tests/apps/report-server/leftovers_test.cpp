@@ -64,7 +64,7 @@ TEST_F(LeftoversTest, EndedJobsLeaveNothingAndAbandonedOnesGoWhenOld) {
   }
   // Merged packages live in memory only: those sent whole are gone with their reply; those
   // announced in parts (five of a megabyte) wait for their parts.
-  if (kMemoryFiguresHold) EXPECT_LT(ServerKiB("VmRSS") - residentBefore, 8 << 10) << "KiB";
+  if (kMemoryFiguresHold) { EXPECT_LT(ServerKiB("VmRSS") - residentBefore, 8 << 10) << "KiB"; }
   // Sent whole and taken in, cancelled, and failed at the join.
   SendPart(*client, Guid(90), 0, 2, "abcd");
   SendPart(*client, Guid(90), 1, 2, "abcd");
@@ -146,7 +146,7 @@ TEST_F(LeftoversTest, WhatAKillLeftInReceivedGoesAtTheStartAndItsNumberStaysUnus
     // The number a leftover carried is not handed out again beside it; packages set aside stay.
     const std::string taken = "3-d.NDT";
     EXPECT_NE(std::find(after.begin(), after.end(), taken), after.end()) << ::testing::PrintToString(after);
-    if (!indexKept) EXPECT_EQ(FilesIn("received/unrecorded"), std::vector<std::string>{"2-b.NDT"});
+    if (!indexKept) { EXPECT_EQ(FilesIn("received/unrecorded"), std::vector<std::string>{"2-b.NDT"}); }
     client.reset();
     server->Stop();
   }

@@ -206,7 +206,7 @@ TEST_F(AuditViewTest, TheThirdButtonFollowsDockingAndFloating) {
     win::SelectObject(dc, old);
     win::ReleaseDC(button, dc);
     EXPECT_LE(list->Button(i)->Width(), list->Left());
-    if (i > 0) EXPECT_GT(list->Button(i)->Top(), list->Button(i - 1)->Top() + list->Button(i - 1)->Height());
+    if (i > 0) { EXPECT_GT(list->Button(i)->Top(), list->Button(i - 1)->Top() + list->Button(i - 1)->Height()); }
   }
   EXPECT_EQ(list->Height(), panel->ClientHeight());
   win::SendMessage(list->Button(2)->Handle(), win::WM_LBUTTONDOWN, 0, 0);
