@@ -27,12 +27,12 @@ void SplitName(const char* name, std::string_view* prefix, std::string_view* loc
   *local = colon != nullptr ? std::string_view(colon + 1) : std::string_view(name);
 }
 
-// The namespace declared for prefix on node or its ancestors; nullptr when none is.
-const char* Declared(pugi::xml_node node, const std::string& attribute) {
-  for (; node; node = node.parent()) {
-    if (node.type() != pugi::node_element) continue;
-    for (pugi::xml_attribute a : node.attributes())
-      if (attribute == a.name()) return a.value();
+// The namespace the element itself declares for prefix; nullptr when it declares none.
+const char* DeclaredOn(const pugi::xml_node& node, std::string_view prefix) {
+  for (pugi::xml_attribute a : node.attributes()) {
+    const char* name = a.name();
+    if (std::strncmp(name, "xmlns", 5) != 0) continue;
+    if (prefix.empty() ? name[5] == '\0' : name[5] == ':' && std::string_view(name + 6) == prefix) return a.value();
   }
   return nullptr;
 }
@@ -40,19 +40,32 @@ const char* Declared(pugi::xml_node node, const std::string& attribute) {
 }  // namespace
 
 bool OoxmlElements::InVocabulary(const pugi::xml_node& node, std::string_view prefix, Vocabulary vocabulary) const {
-  const std::string attribute = prefix.empty() ? std::string("xmlns") : "xmlns:" + std::string(prefix);
-  const char* uri = Declared(node, attribute);
-  if (uri == nullptr) uri = Declared(outer_, attribute);
-  if (uri == nullptr || *uri == '\0') return true;
-  const Namespaces& names = kNamespaces[static_cast<size_t>(vocabulary)];
-  return std::strcmp(uri, names.transitional) == 0 || std::strcmp(uri, names.strict) == 0;
+  return Resolve(node, prefix, vocabulary);
+}
+
+bool OoxmlElements::Resolve(const pugi::xml_node& node, std::string_view prefix, Vocabulary vocabulary,
+                            bool inOuter) const {
+  if (node.type() != pugi::node_element) return outer_ && !inOuter ? Resolve(outer_, prefix, vocabulary, true) : true;
+  if (const char* uri = DeclaredOn(node, prefix)) {
+    if (*uri == '\0') return true;
+    const Namespaces& names = kNamespaces[static_cast<size_t>(vocabulary)];
+    return std::strcmp(uri, names.transitional) == 0 || std::strcmp(uri, names.strict) == 0;
+  }
+  for (const Resolved& r : resolved_)
+    if (r.node == node && r.vocabulary == vocabulary && r.prefix == prefix) return r.in;
+  const pugi::xml_node parent = node.parent();
+  const bool in = parent ? Resolve(parent, prefix, vocabulary, inOuter)
+                         : outer_ && !inOuter ? Resolve(outer_, prefix, vocabulary, true) : true;
+  resolved_[nextResolved_] = {node, std::string(prefix), vocabulary, in};
+  nextResolved_ = (nextResolved_ + 1) % std::size(resolved_);
+  return in;
 }
 
 bool OoxmlElements::Is(const pugi::xml_node& node, std::string_view local) const {
   if (node.type() != pugi::node_element) return false;
   std::string_view prefix, name;
   SplitName(node.name(), &prefix, &name);
-  return name == local && InVocabulary(node, prefix, vocabulary_);
+  return name == local && (declaresNone_ ? Resolve(outer_, prefix, vocabulary_, true) : InVocabulary(node, prefix, vocabulary_));
 }
 
 pugi::xml_node OoxmlElements::Next(pugi::xml_node node, std::string_view local) const {

@@ -3,6 +3,7 @@
 // whatever prefix a writer bound the namespace to ("x:row" and "row" alike).
 #include <pugixml.hpp>
 
+#include <string>
 #include <string_view>
 
 namespace xls {
@@ -15,7 +16,10 @@ class OoxmlElements {
  public:
   // outer: where the namespaces of a fragment's elements are looked up when the fragment itself
   // does not declare them (the element a run of a part was cut out of); none for a whole part.
-  explicit OoxmlElements(Vocabulary vocabulary, pugi::xml_node outer = {}) : vocabulary_(vocabulary), outer_(outer) {}
+  // declaresNone: no element of the fragment declares a namespace (its text holds no "xmlns"),
+  // so that each is in outer's namespaces without a look at its own attributes.
+  explicit OoxmlElements(Vocabulary vocabulary, pugi::xml_node outer = {}, bool declaresNone = false)
+      : vocabulary_(vocabulary), outer_(outer), declaresNone_(declaresNone && outer) {}
 
   // Whether node is the element of that local name in the vocabulary.
   bool Is(const pugi::xml_node& node, std::string_view local) const;
@@ -62,8 +66,24 @@ class OoxmlElements {
   // namespaces, or for none.
   bool InVocabulary(const pugi::xml_node& node, std::string_view prefix, Vocabulary vocabulary) const;
 
+  // Whether prefix stands for one of the vocabulary's namespaces (or none) at node: declared on
+  // it, else as at its parent, else (past the top of node's own tree, unless that is outer_'s)
+  // as at outer_.
+  bool Resolve(const pugi::xml_node& node, std::string_view prefix, Vocabulary vocabulary, bool inOuter = false) const;
+
   Vocabulary vocabulary_;
   pugi::xml_node outer_;
+  bool declaresNone_;
+  // The last answers of Resolve: the cells of a row and the values of a cell ask for their
+  // parent's again and again, which would otherwise walk up to the root each time.
+  struct Resolved {
+    pugi::xml_node node;
+    std::string prefix;
+    Vocabulary vocabulary;
+    bool in;
+  };
+  mutable Resolved resolved_[4];
+  mutable size_t nextResolved_ = 0;
 };
 
 }  // namespace xls

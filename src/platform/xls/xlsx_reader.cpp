@@ -506,10 +506,11 @@ class XlsxReader {
     for (size_t lt = bytes.find('<', at); lt < end; lt = bytes.find('<', lt)) {
       // The tag's '>', past the attributes' values (which may hold one).
       size_t gt = lt + 1;
-      while ((gt = bytes.find_first_of("\"'>", gt)) < end && bytes[gt] != '>') {
-        gt = bytes.find(bytes[gt], gt + 1);
-        if (gt >= end) return end;
-        ++gt;
+      for (char quote = 0; gt < end; ++gt) {
+        const char ch = bytes[gt];
+        if (quote != 0) quote = ch == quote ? 0 : quote;
+        else if (ch == '>') break;
+        else if (ch == '"' || ch == '\'') quote = ch;
       }
       if (gt >= end) return end;
       if (bytes[lt + 1] == '/') --depth;
@@ -544,10 +545,12 @@ class XlsxReader {
     const pugi::xml_node ws = sml_.Child(doc, "worksheet");
     ReadColumns(ws, sheet);
     const OoxmlElements whole = sml_;
-    sml_ = OoxmlElements(Vocabulary::kSpreadsheet, sml_.Child(ws, "sheetData"));
+    const pugi::xml_node rows = sml_.Child(ws, "sheetData");
     pugi::xml_document run;
     for (size_t at = begin; at < end;) {
       const size_t stop = RunEnd(bytes, at, end);
+      sml_ = OoxmlElements(Vocabulary::kSpreadsheet, rows,
+                           std::string_view(bytes).substr(at, stop - at).find("xmlns") == std::string_view::npos);
       Parse(run, bytes.data() + at, stop - at, part, true);
       ReadRows(run, sheet, row);
       at = stop;
